@@ -1,0 +1,146 @@
+#include "runtime/core/dispatch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+IcallCodeRange icall_code_range = {0, 0};
+IcallRecentRing icall_recent_ring = {};
+
+namespace dispatch_detail {
+GuestFn* flat_table = nullptr;
+}
+
+namespace {
+
+const DispatchEntry* s_entries = nullptr;
+size_t s_count = 0;
+GuestFn s_kernel_entry = nullptr;
+
+struct WildTarget {
+  uint32_t target;
+  uint64_t skipped;
+};
+constexpr int kWildTargets = 16;
+WildTarget s_wild[kWildTargets];
+std::atomic<int> s_wild_count{0};
+std::atomic<uint32_t> s_unimpl_count{0};
+
+bool is_power_of_ten(uint64_t n) {
+  if (n == 0) return false;
+  while (n % 10 == 0) n /= 10;
+  return n == 1;
+}
+
+}  // namespace
+
+void dispatch_set_table(const DispatchEntry* entries, size_t count) {
+  std::free(dispatch_detail::flat_table);
+  dispatch_detail::flat_table = nullptr;
+  s_entries = entries;
+  s_count = count;
+}
+
+const DispatchEntry* dispatch_table(size_t* count) {
+  if (count != nullptr) *count = s_count;
+  return s_entries;
+}
+
+bool dispatch_build_flat_table() {
+  if (dispatch_detail::flat_table != nullptr) return true;
+  auto* flat = static_cast<GuestFn*>(std::calloc(kDispatchFlatCount, sizeof(GuestFn)));
+  if (flat == nullptr) return false;
+  for (size_t i = 0; i < s_count; ++i) {
+    uint32_t index = s_entries[i].guest - kDispatchFirst;
+    if (index < kDispatchFlatCount) flat[index] = s_entries[i].fn;
+  }
+  dispatch_detail::flat_table = flat;
+  return true;
+}
+
+GuestFn dispatch_search(uint32_t guest) {
+  size_t lo = 0;
+  size_t hi = s_count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    uint32_t at = s_entries[mid].guest;
+    if (at == guest) return s_entries[mid].fn;
+    if (at < guest) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
+
+void kernel_call_entry_register(GuestFn entry) { s_kernel_entry = entry; }
+
+GuestFn kernel_thunk_target(uint32_t guest) {
+  uint32_t d = guest + 0x02000000u;  // 0xFE000000 wraps to 0
+  if (d > kKernelThunkSlots * 4 - 1) return nullptr;
+  guest_ctx().g_kernel_slot = static_cast<int32_t>(d / 4);
+  return s_kernel_entry;
+}
+
+void icall_report_unresolved(uint32_t guest) {
+  constexpr auto r = std::memory_order_relaxed;
+  std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu)\n", guest,
+               static_cast<unsigned long long>(icall_recent_ring.total.load(r)));
+  std::fprintf(stderr, "  Recent ICALL targets:\n");
+  uint32_t written = icall_recent_ring.written.load(r);
+  for (uint32_t i = 0; i < 16; ++i) {
+    uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
+    if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
+  }
+  std::fflush(stderr);
+}
+
+void icall_skip_wild_target(uint32_t guest) {
+  int n = s_wild_count.load(std::memory_order_relaxed);
+  int i = 0;
+  while (i < n && s_wild[i].target != guest) ++i;
+  if (i == n) {
+    if (n >= kWildTargets) return;  // table full: neither counted nor reported
+    s_wild[i] = {guest, 0};
+    s_wild_count.store(n + 1, std::memory_order_relaxed);
+  }
+  uint64_t count = ++s_wild[i].skipped;
+  if (is_power_of_ten(count)) {
+    std::fprintf(
+        stderr,
+        "[ICALL] target 0x%08X is not code -- skipped %llu time(s) (null or wild function "
+        "pointer, at call #%llu)\n",
+        guest, static_cast<unsigned long long>(count),
+        static_cast<unsigned long long>(icall_recent_ring.total.load(std::memory_order_relaxed)));
+    std::fflush(stderr);
+  }
+}
+
+namespace {
+bool unimpl_trap_fatal() {
+  const char* v = std::getenv("RECOMP_UNIMPL_TRAP");
+  return v != nullptr && v[0] != '\0' && v[0] != '0';
+}
+}  // namespace
+
+void unimpl_trap(const char* instruction, uint32_t guest) {
+  bool fatal = unimpl_trap_fatal();
+  uint32_t n = s_unimpl_count.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (fatal || n <= 50) {
+    std::fprintf(stderr,
+                 "[UNIMPL] untranslated instruction REACHED: `%s` at 0x%08X (a no-op; set "
+                 "RECOMP_UNIMPL_TRAP=1 to stop here)\n",
+                 instruction, guest);
+    std::fflush(stderr);
+  }
+  if (fatal) std::abort();
+}
+
+void dispatch_reset_diagnostics() {
+  for (auto& s : icall_recent_ring.slot) s.store(0, std::memory_order_relaxed);
+  icall_recent_ring.written.store(0, std::memory_order_relaxed);
+  icall_recent_ring.total.store(0, std::memory_order_relaxed);
+  s_wild_count.store(0, std::memory_order_relaxed);
+  s_unimpl_count.store(0, std::memory_order_relaxed);
+}

@@ -1,0 +1,142 @@
+// The guest-function table and indirect calls.
+//
+// Every translated guest function is a host function without arguments; the table maps guest entry
+// addresses to them. Indirect calls of translated code (function pointers, virtual slots, the
+// kernel thunk table) go through icall_sequence(); the runtime calls guest routines by address
+// with dispatch_lookup().
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/core/guest_context.h"
+#include "runtime/core/guest_memory.h"
+
+struct DispatchEntry {
+  uint32_t guest;  // guest entry address
+  uint32_t zero;
+  GuestFn fn;
+};
+
+// Range of the flat table: one host-function slot per guest address in [first, last].
+inline constexpr uint32_t kDispatchFirst = 0x11000;
+inline constexpr uint32_t kDispatchLast = 0x2EE0C5;
+inline constexpr uint32_t kDispatchFlatCount = kDispatchLast - kDispatchFirst + 1;  // 3,002,566
+
+// Synthetic kernel thunk addresses: 0xFE000000 + 4 x slot, slot below 378.
+inline constexpr uint32_t kKernelThunkBase = 0xFE000000;
+inline constexpr uint32_t kKernelThunkSlots = 378;
+
+// The table in use: sorted by guest address, no duplicates. The program installs the generated
+// title table at start-up; tests install their own. Installing a table drops the flat table.
+void dispatch_set_table(const DispatchEntry* entries, size_t count);
+const DispatchEntry* dispatch_table(size_t* count);
+
+// Builds the flat table once; false when it could not be allocated (lookups then use the binary
+// search).
+bool dispatch_build_flat_table();
+// Binary search of the table (what dispatch_lookup does without the flat table).
+GuestFn dispatch_search(uint32_t guest);
+
+// Lookup steps of an indirect call after the table: reserved per-file local targets (always null)
+// and the synthetic kernel addresses.
+inline GuestFn icall_local_lookup(uint32_t) { return nullptr; }
+GuestFn kernel_thunk_target(uint32_t guest);
+// The common kernel entry that kernel_thunk_target hands back; registered by the kernel
+// replacement. Until then a kernel thunk address resolves to nothing.
+void kernel_call_entry_register(GuestFn entry);
+
+// Reports.
+void icall_report_unresolved(uint32_t guest);
+void icall_skip_wild_target(uint32_t guest);
+void unimpl_trap(const char* instruction, uint32_t guest);
+
+// [lo, hi) of the executable sections of the loaded image; hi = 0 means no range is known.
+struct IcallCodeRange {
+  uint32_t lo;
+  uint32_t hi;
+};
+extern IcallCodeRange icall_code_range;
+
+// Most recent indirect-call targets, for diagnostics. Written without locks: a lost increment or
+// a mixed ring only affects reports.
+struct IcallRecentRing {
+  std::atomic<uint32_t> slot[16];
+  std::atomic<uint32_t> written;
+  std::atomic<uint64_t> total;
+};
+extern IcallRecentRing icall_recent_ring;
+
+// Clears the ring, the counters and the wild-target table (tests start from a clean state).
+void dispatch_reset_diagnostics();
+
+namespace dispatch_detail {
+extern GuestFn* flat_table;
+}
+
+// Translated host function for a guest entry address, or null; only entry points are found. With
+// the flat table this is one bounds test and one load.
+inline GuestFn dispatch_lookup(uint32_t t) {
+  GuestFn* flat = dispatch_detail::flat_table;
+  if (flat != nullptr) {
+    uint32_t i = t - kDispatchFirst;
+    return i < kDispatchFlatCount ? flat[i] : nullptr;
+  }
+  return dispatch_search(t);
+}
+
+inline void icall_note_target(uint32_t t) {
+  constexpr auto r = std::memory_order_relaxed;
+  uint32_t w = icall_recent_ring.written.load(r);
+  icall_recent_ring.slot[w & 15].store(t, r);
+  icall_recent_ring.written.store(w + 1, r);
+  icall_recent_ring.total.store(icall_recent_ring.total.load(r) + 1, r);
+}
+
+// Resolves an indirect target through the lookup chain: local, table, kernel thunk.
+inline GuestFn icall_resolve(uint32_t t) {
+  GuestFn fn = icall_local_lookup(t);
+  if (fn == nullptr) fn = dispatch_lookup(t);
+  if (fn == nullptr) fn = kernel_thunk_target(t);
+  return fn;
+}
+
+// The indirect-call sequence: push the return address, note the target, test it against the
+// code range and call what it resolves to. A wild or unresolved target is reported and skipped
+// with EAX = 0 and ESP as before the call.
+inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
+  uint32_t esp = c.g_esp;
+  c.g_esp = esp - 4;
+  st32(c.g_esp, ret);
+  icall_note_target(t);
+  IcallCodeRange range = icall_code_range;
+  if (!(t >= kKernelThunkBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
+    icall_skip_wild_target(t);
+    c.g_eax = 0;
+    c.g_esp = esp;
+    return;
+  }
+  GuestFn fn = icall_resolve(t);
+  if (fn == nullptr) {
+    icall_report_unresolved(t);
+    c.g_eax = 0;
+    c.g_esp = esp;
+    return;
+  }
+  fn();
+}
+
+// An indirect jump (JMP through a register, memory or a jump table entry that is not a known case):
+// the target runs in place of the jump on the current frame. When nothing resolves, the target
+// is reported, the return address of the running function is dropped and EAX = 0.
+inline void ijump_sequence(GuestContext& c, uint32_t t) {
+  GuestFn fn = icall_resolve(t);
+  if (fn == nullptr) {
+    icall_report_unresolved(t);
+    c.g_esp += 4;
+    c.g_eax = 0;
+    return;
+  }
+  fn();
+}

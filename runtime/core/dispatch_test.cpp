@@ -1,0 +1,243 @@
+#include <string>
+
+#include "runtime/core/testing/guest_test.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+uint32_t s_hits = 0;
+void first_fn() {
+  s_hits = 1;
+  guest_ctx().ret();
+}
+void last_fn() {
+  s_hits = 2;
+  guest_ctx().ret();
+}
+void middle_fn() {
+  s_hits = 3;
+  guest_ctx().ret();
+}
+void kernel_entry() {
+  s_hits = 4;
+  guest_ctx().ret();
+}
+
+class DispatchTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    s_hits = 0;
+    map(kDispatchFirst, first_fn);
+    map(0x1CDDE0, middle_fn);
+    map(kDispatchLast, last_fn);
+  }
+};
+
+TEST_F(DispatchTest, FirstAndLastEntriesResolveThroughBothLookups) {
+  EXPECT_EQ(dispatch_lookup(kDispatchFirst), &first_fn);  // binary search
+  EXPECT_EQ(dispatch_lookup(kDispatchLast), &last_fn);
+  ASSERT_TRUE(dispatch_build_flat_table());
+  ASSERT_TRUE(dispatch_build_flat_table());               // built once
+  EXPECT_EQ(dispatch_lookup(kDispatchFirst), &first_fn);  // flat table
+  EXPECT_EQ(dispatch_lookup(kDispatchLast), &last_fn);
+  EXPECT_EQ(dispatch_lookup(0x1CDDE0), &middle_fn);
+}
+
+TEST_F(DispatchTest, OnlyEntryPointsResolve) {
+  for (bool flat : {false, true}) {
+    if (flat) {
+      ASSERT_TRUE(dispatch_build_flat_table());
+    }
+    EXPECT_EQ(dispatch_lookup(0x1CDDE1), nullptr) << flat;
+    EXPECT_EQ(dispatch_lookup(0x1CDDDF), nullptr) << flat;
+    EXPECT_EQ(dispatch_lookup(kDispatchFirst - 1), nullptr) << flat;
+    EXPECT_EQ(dispatch_lookup(kDispatchLast + 1), nullptr) << flat;
+    EXPECT_EQ(dispatch_lookup(0), nullptr) << flat;
+    EXPECT_EQ(dispatch_lookup(0xFFFFFFFF), nullptr) << flat;
+  }
+}
+
+TEST_F(DispatchTest, FlatTableCoversEveryAddressOfTheTable) {
+  // A dense table: every 16th address in a stretch, checked against the binary search.
+  std::vector<DispatchEntry> dense;
+  for (uint32_t a = 0x100000; a < 0x100000 + 0x4000; a += 16) dense.push_back({a, 0, middle_fn});
+  dispatch_set_table(dense.data(), dense.size());
+  ASSERT_TRUE(dispatch_build_flat_table());
+  for (uint32_t a = 0x100000 - 4; a < 0x100000 + 0x4004; ++a) {
+    ASSERT_EQ(dispatch_lookup(a), dispatch_search(a)) << std::hex << a;
+  }
+}
+
+TEST_F(DispatchTest, KernelThunkAddressesRecordTheSlot) {
+  kernel_call_entry_register(kernel_entry);
+  EXPECT_EQ(kernel_thunk_target(0xFE000004), &kernel_entry);
+  EXPECT_EQ(c.g_kernel_slot, 1);
+  EXPECT_EQ(kernel_thunk_target(0xFE000000), &kernel_entry);
+  EXPECT_EQ(c.g_kernel_slot, 0);
+  EXPECT_EQ(kernel_thunk_target(0xFE0005E7), &kernel_entry);  // low bits ignored
+  EXPECT_EQ(c.g_kernel_slot, 377);
+  c.g_kernel_slot = -1;
+  for (uint32_t a : {0xFE0005E8u, 0xFE000600u, 0xFFFFFFFFu, 0xFDFFFFFCu, 0x1CDDE0u}) {
+    EXPECT_EQ(kernel_thunk_target(a), nullptr) << std::hex << a;
+  }
+  EXPECT_EQ(c.g_kernel_slot, -1);
+}
+
+TEST_F(DispatchTest, KernelCallThroughTheThunkTableReachesTheEntry) {
+  kernel_call_entry_register(kernel_entry);
+  st32(0x20000, 0xFE000004);  // a kernel thunk table slot
+  icall_code_range = {0x11000, 0x2EE0C6};
+  EXPECT_EQ(icall_std(ld32(0x20000)), 0);
+  EXPECT_EQ(s_hits, 4u);
+  EXPECT_EQ(c.g_kernel_slot, 1);
+}
+
+TEST_F(DispatchTest, UnresolvedTargetIsReportedWithTheRecentRingAndSkipped) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  c.g_eax = 5;
+  icall_std(kDispatchFirst);
+  icall_std(kDispatchLast);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(icall_std(0x1CDDE1, 1u, 2u), 0);  // inside a function: not an entry
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(err,
+            "[ICALL] Failed to resolve VA 0x001CDDE1 (total calls: 3)\n"
+            "  Recent ICALL targets:\n"
+            "    [13] 0x00011000\n"
+            "    [14] 0x002EE0C5\n"
+            "    [15] 0x001CDDE1\n");
+}
+
+TEST_F(DispatchTest, ThunkAddressesPastTheLastSlotAreReportedEveryTime) {
+  kernel_call_entry_register(kernel_entry);
+  icall_code_range = {0x11000, 0x2EE0C6};
+  for (uint32_t t : {0xFE0005E8u, 0xFFFFFFFFu}) {
+    testing::internal::CaptureStderr();
+    icall_std(t);
+    icall_std(t);
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t first = err.find("Failed to resolve");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(err.find("Failed to resolve", first + 1), std::string::npos);
+    EXPECT_EQ(s_hits, 0u);
+  }
+}
+
+TEST_F(DispatchTest, RecentRingKeepsTheLastSixteenOldestFirst) {
+  for (uint32_t i = 1; i <= 20; ++i) icall_std(0x300000 + i);  // unresolved (no range known)
+  testing::internal::CaptureStderr();
+  icall_report_unresolved(0xABCDEF);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("(total calls: 20)"));
+  EXPECT_THAT(err, HasSubstr("    [ 0] 0x00300005\n"));
+  EXPECT_THAT(err, HasSubstr("    [15] 0x00300014\n"));
+  EXPECT_EQ(err.find("0x00300004"), std::string::npos);
+}
+
+TEST_F(DispatchTest, WildTargetsAreSkippedAndReportedAtPowersOfTen) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  c.g_eax = 9;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) {
+    // A null function pointer: nothing popped, the return address given back.
+    EXPECT_EQ(icall_this(0, 0x1234, 7u), 0);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(err,
+            "[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or wild function "
+            "pointer, at call #1)\n"
+            "[ICALL] target 0x00000000 is not code -- skipped 10 time(s) (null or wild function "
+            "pointer, at call #10)\n"
+            "[ICALL] target 0x00000000 is not code -- skipped 100 time(s) (null or wild function "
+            "pointer, at call #100)\n");
+}
+
+TEST_F(DispatchTest, SeventeenthWildTargetIsSkippedSilently) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  for (uint32_t t = 1; t <= 16; ++t) {
+    for (int i = 0; i < 9; ++i) icall_std(0x400000 + t);
+  }
+  testing::internal::CaptureStderr();
+  icall_std(0x500000);  // a 17th distinct target: the table is full
+  icall_std(0x400001);  // the 10th skip of an earlier target still prints
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("0x00500000"), std::string::npos);
+  EXPECT_THAT(err, HasSubstr("target 0x00400001 is not code -- skipped 10 time(s)"));
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
+TEST_F(DispatchTest, WithoutACodeRangeEveryTargetIsLookedUp) {
+  icall_code_range = {0, 0};
+  testing::internal::CaptureStderr();
+  icall_std(0x10);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("[ICALL] Failed to resolve VA 0x00000010"));
+  EXPECT_EQ(err.find("is not code"), std::string::npos);
+}
+
+TEST_F(DispatchTest, TargetsAtTheCodeRangeEdges) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  EXPECT_EQ(icall_std(kDispatchFirst), 0);
+  EXPECT_EQ(s_hits, 1u);
+  EXPECT_EQ(icall_std(kDispatchLast), 0);
+  EXPECT_EQ(s_hits, 2u);
+  testing::internal::CaptureStderr();
+  icall_std(0x2EE0C6);  // hi is outside
+  icall_std(0x10FFF);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("target 0x002EE0C6 is not code"));
+  EXPECT_THAT(err, HasSubstr("target 0x00010FFF is not code"));
+}
+
+class UnimplTrapTest : public GuestTest {
+ protected:
+  void TearDown() override {
+    unsetenv_trap();
+    GuestTest::TearDown();
+  }
+  static void unsetenv_trap() {
+#ifdef _WIN32
+    _putenv("RECOMP_UNIMPL_TRAP=");
+#else
+    unsetenv("RECOMP_UNIMPL_TRAP");
+#endif
+  }
+  static void set_trap(const char* v) {
+#ifdef _WIN32
+    _putenv((std::string("RECOMP_UNIMPL_TRAP=") + v).c_str());
+#else
+    setenv("RECOMP_UNIMPL_TRAP", v, 1);
+#endif
+  }
+};
+
+TEST_F(UnimplTrapTest, PrintsTheFirstFiftyAndGoesOn) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 60; ++i) unimpl_trap("wbinvd", 0x1D9C89);
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string line =
+      "[UNIMPL] untranslated instruction REACHED: `wbinvd` at 0x001D9C89 (a no-op; set "
+      "RECOMP_UNIMPL_TRAP=1 to stop here)\n";
+  std::string fifty;
+  for (int i = 0; i < 50; ++i) fifty += line;
+  EXPECT_EQ(err, fifty);
+}
+
+TEST_F(UnimplTrapTest, ZeroBehavesAsUnset) {
+  set_trap("0");
+  testing::internal::CaptureStderr();
+  unimpl_trap("daa", 0x100);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("`daa` at 0x00000100"));
+}
+
+TEST_F(UnimplTrapTest, SetStopsTheProcess) {
+  set_trap("1");
+  EXPECT_DEATH(unimpl_trap("cli", 0x2000), "untranslated instruction REACHED: `cli` at 0x00002000");
+}
+
+}  // namespace

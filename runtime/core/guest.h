@@ -1,0 +1,180 @@
+// The guest calling kit: the one header that translated code includes.
+//
+//   GUEST_FUNCTION(0x1CDDE0, Random_Int) {   // guest entry address, name
+//     uint32_t self = c.g_ecx;                // c: this thread's GuestContext
+//     ...
+//     c.ret(0);                               // RET n
+//   }
+//
+// See docs/translated-code.md.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <type_traits>
+
+#include "runtime/core/dispatch.h"
+#include "runtime/core/guest_context.h"
+#include "runtime/core/guest_helpers.h"
+#include "runtime/core/guest_memory.h"
+
+// Defines the translated function `name` for the guest entry address `addr`. The body sees the
+// calling thread's GuestContext as `c`, fetched once. The build scans these declarations to
+// generate the guest-function table, so each function is declared exactly once, here.
+#define GUEST_FUNCTION(addr, name)          \
+  static void name##_body(GuestContext& c); \
+  void name() { name##_body(guest_ctx()); } \
+  static void name##_body(GuestContext& c)
+
+// Lists a further guest entry address for an existing translated function (a second entry point
+// with the same body). The table then maps `addr` to `name` too.
+#define GUEST_ENTRY(addr, name) \
+  [[maybe_unused]] static constexpr GuestFn GUEST_KIT_CAT(guest_entry_, __LINE__) = &name
+
+#define GUEST_KIT_CAT2(a, b) a##b
+#define GUEST_KIT_CAT(a, b) GUEST_KIT_CAT2(a, b)
+
+// The title's setjmp: a host setjmp on the record for the guest jump buffer. Evaluates to 0 on the
+// direct return and to 1 after guest_longjmp, which has put the value into EAX.
+#define GUEST_SETJMP(c, guest_buf) __builtin_setjmp(*guest_setjmp_slot(guest_buf))
+
+// --- GuestContext members that need the rest of the kit ---------------------------------------
+
+inline void GuestContext::call(uint32_t ret, GuestFn fn) {
+  push(ret);
+  fn();
+}
+
+inline void GuestContext::icall(uint32_t ret, uint32_t target) {
+  icall_sequence(*this, ret, target);
+}
+
+inline void GuestContext::ijump(uint32_t target) { ijump_sequence(*this, target); }
+
+namespace guest_kit_detail {
+
+template <class T>
+constexpr uint32_t arg_bytes() {
+  static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>,
+                "guest arguments are integers, floats or doubles (guest addresses are uint32_t)");
+  return (std::is_same_v<T, double> || (std::is_integral_v<T> && sizeof(T) == 8)) ? 8 : 4;
+}
+
+template <class T>
+inline void push_one(GuestContext& c, T v) {
+  if constexpr (std::is_same_v<T, float>) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    c.push(bits);
+  } else if constexpr (std::is_same_v<T, double>) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    c.push(static_cast<uint32_t>(bits >> 32));
+    c.push(static_cast<uint32_t>(bits));
+  } else if constexpr (arg_bytes<T>() == 8) {
+    auto bits = static_cast<uint64_t>(v);
+    c.push(static_cast<uint32_t>(bits >> 32));
+    c.push(static_cast<uint32_t>(bits));
+  } else {
+    static_assert(!std::is_same_v<T, long double>, "no 80-bit guest arguments");
+    c.push(static_cast<uint32_t>(v));
+  }
+}
+
+inline void push_reversed(GuestContext&) {}
+template <class T, class... R>
+inline void push_reversed(GuestContext& c, T first, R... rest) {
+  push_reversed(c, rest...);
+  push_one(c, first);
+}
+
+}  // namespace guest_kit_detail
+
+// Bytes that the arguments take on the guest stack.
+template <class... A>
+constexpr uint32_t guest_arg_bytes() {
+  return (0u + ... + guest_kit_detail::arg_bytes<A>());
+}
+
+template <class... A>
+void GuestContext::push_args(A... args) {
+  guest_kit_detail::push_reversed(*this, args...);
+}
+
+template <class... A>
+void GuestContext::call_this(uint32_t ret, GuestFn fn, uint32_t self, A... args) {
+  push_args(args...);
+  g_ecx = self;
+  call(ret, fn);
+}
+
+template <class... A>
+void GuestContext::call_std(uint32_t ret, GuestFn fn, A... args) {
+  push_args(args...);
+  call(ret, fn);
+}
+
+template <class... A>
+void GuestContext::call_cdecl(uint32_t ret, GuestFn fn, A... args) {
+  push_args(args...);
+  call(ret, fn);
+  g_esp += guest_arg_bytes<A...>();
+}
+
+template <class... A>
+void GuestContext::icall_this(uint32_t ret, uint32_t target, uint32_t self, A... args) {
+  push_args(args...);
+  g_ecx = self;
+  icall(ret, target);
+}
+
+template <class... A>
+void GuestContext::icall_std(uint32_t ret, uint32_t target, A... args) {
+  push_args(args...);
+  icall(ret, target);
+}
+
+template <class... A>
+void GuestContext::icall_cdecl(uint32_t ret, uint32_t target, A... args) {
+  push_args(args...);
+  icall(ret, target);
+  g_esp += guest_arg_bytes<A...>();
+}
+
+template <class... A>
+void GuestContext::vcall(uint32_t ret, uint32_t self, uint32_t slot, A... args) {
+  uint32_t target = ld32(ld32(self) + 4 * slot);
+  icall_this(ret, target, self, args...);
+}
+
+// A buffer on the guest stack for locals whose guest address is passed on (vectors, matrices,
+// records built on the stack): ESP goes down by size and is aligned down; the buffer's guest
+// address is addr(). The scope's end gives the stack back (ESP as before), so put the function's
+// RET after the scope or release() the buffer first.
+class GuestLocal {
+ public:
+  GuestLocal(GuestContext& c, uint32_t size, uint32_t align = 4) : c_(c), saved_(c.g_esp) {
+    c.g_esp = (c.g_esp - size) & ~(align - 1);
+    addr_ = c.g_esp;
+  }
+  ~GuestLocal() { release(); }
+  GuestLocal(const GuestLocal&) = delete;
+  GuestLocal& operator=(const GuestLocal&) = delete;
+
+  uint32_t addr() const { return addr_; }
+  uint32_t operator+(uint32_t offset) const { return addr_ + offset; }
+
+  void release() {
+    if (!live_) return;
+    // ESP above the buffer here means a RET ran inside the scope.
+    assert(c_.g_esp <= addr_ && "guest locals released after RET");
+    c_.g_esp = saved_;
+    live_ = false;
+  }
+
+ private:
+  GuestContext& c_;
+  uint32_t saved_;
+  uint32_t addr_;
+  bool live_ = true;
+};

@@ -1,0 +1,252 @@
+#include <cmath>
+#include <cstring>
+
+#include "runtime/core/testing/guest_test.h"
+
+// Translated functions written with the kit, as the title's are, exercised below.
+
+// thiscall (a, b), pops 8: EAX = this + a + b. Also entered at a second address.
+GUEST_FUNCTION(0x120000, KitTest_Sum3) {
+  c.g_eax = c.g_ecx + c.arg(0) + c.arg(1);
+  c.ret(8);
+}
+GUEST_ENTRY(0x120010, KitTest_Sum3);
+
+// cdecl (float x): ST0 = x * 2 under precision control.
+GUEST_FUNCTION(0x120020, KitTest_Twice) {
+  c.fpush(c.arg_f32(0));
+  c.st(0) = c.fprec(c.st(0) * 2.0);
+  c.ret(0);
+}
+
+// thiscall, pops 0: builds a vector on the guest stack (8-aligned), passes its address to the
+// stdcall guest function at 0x296237 (out, v, M) and answers that function's EAX + 1.
+GUEST_FUNCTION(0x120030, KitTest_Locals) {
+  uint32_t self = c.g_ecx;
+  {
+    GuestLocal v(c, 16, 8);
+    stf32(v + 0, 1.0f);
+    stf32(v + 4, 2.0f);
+    stf32(v + 8, 3.0f);
+    stf32(v + 12, 1.0f);
+    c.icall_std(0x120045, 0x296237, self, v.addr(), self + 0x10);
+  }
+  c.g_eax += 1;
+  c.ret(0);
+}
+
+// thiscall (n), pops 4: calls virtual slot 2 of this with n, then a cdecl memmove-like routine.
+GUEST_FUNCTION(0x120050, KitTest_Virtual) {
+  uint32_t self = c.g_ecx;
+  uint32_t n = c.arg(0);
+  c.vcall(0x120058, self, 2, n);
+  c.icall_cdecl(0x120060, 0x274370, self + 4, self + 8, n);
+  c.ret(4);
+}
+
+// A frame function (PUSH EBP / MOV EBP, ESP / ... / LEAVE): publishes its frame before its call.
+GUEST_FUNCTION(0x120070, KitTest_Frame) {
+  uint32_t fp = c.frame_enter();
+  c.g_esp -= 8;      // SUB ESP, 8
+  c.g_ebp = 0x1111;  // EBP used as a general register in between
+  c.frame_sync(fp);
+  c.icall_std(0x120080, 0x1000, 1u);
+  c.frame_leave(fp);
+  c.ret(0);
+}
+
+// A tail jump through a table entry: the target returns straight to this function's caller.
+GUEST_FUNCTION(0x120090, KitTest_TailJump) { c.ijump(ld32(0x30000 + 4 * c.g_eax)); }
+
+namespace {
+
+class GuestKitTest : public GuestTest {};
+
+TEST_F(GuestKitTest, MemoryIsLittleEndianUnalignedAndWraps) {
+  st32(0x1001, 0x11223344);
+  EXPECT_EQ(ld8(0x1001), 0x44);
+  EXPECT_EQ(ld16(0x1002), 0x2233);
+  EXPECT_EQ(ld32(0x1001), 0x11223344u);
+  EXPECT_EQ(lds8(0x1004), 0x11);
+  st16(0x1003, 0xFFFE);
+  EXPECT_EQ(lds16(0x1003), -2);
+  stf64(0x2003, 1.5);
+  EXPECT_EQ(ldf64(0x2003), 1.5);
+  stf32(0x2011, -0.25f);
+  EXPECT_EQ(ld32(0x2011), 0xBE800000u);
+  uint32_t base = 0x100;
+  st32(0x80, 7);
+  EXPECT_EQ(ld32(base + 0xFFFFFF80u), 7u);  // address arithmetic wraps at 32 bits
+  EXPECT_EQ(guest_ptr(0x80), guest_base + 0x80);
+}
+
+TEST_F(GuestKitTest, StringsAndBytes) {
+  guest_write_string(0x3000, "Ember");
+  EXPECT_EQ(guest_strlen(0x3000), 5u);
+  EXPECT_EQ(guest_string(0x3000), "Ember");
+  EXPECT_EQ(guest_string(0x3000, 3), "Emb");
+  EXPECT_EQ(ld8(0x3005), 0);
+  const uint8_t bytes[3] = {1, 2, 3};
+  guest_write_bytes(0x3010, bytes, 3);
+  uint8_t back[3] = {};
+  guest_read_bytes(0x3010, back, 3);
+  EXPECT_EQ(std::memcmp(bytes, back, 3), 0);
+}
+
+TEST_F(GuestKitTest, LockedCompareExchangeAnswersTheOldValue) {
+  st32(0x4000 + 0x100, 5);
+  EXPECT_EQ(guest_cmpxchg32(0x4100, 5, 9), 5u);
+  EXPECT_EQ(ld32(0x4100), 9u);
+  EXPECT_EQ(guest_cmpxchg32(0x4100, 5, 1), 9u);
+  EXPECT_EQ(ld32(0x4100), 9u);
+}
+
+TEST_F(GuestKitTest, PushPopAndArguments) {
+  c.push(0xAAAA);
+  c.push(0xBBBB);
+  EXPECT_EQ(c.g_esp, kStackTop - 8);
+  EXPECT_EQ(ld32(c.g_esp), 0xBBBBu);
+  EXPECT_EQ(c.arg(0), 0xAAAAu);  // as seen by a callee with [ESP] its return address
+  EXPECT_EQ(c.pop(), 0xBBBBu);
+  EXPECT_EQ(c.pop(), 0xAAAAu);
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+TEST_F(GuestKitTest, ThiscallPopsItsArgumentsAndKeepsTheStackExact) {
+  EXPECT_EQ(call_this(KitTest_Sum3, 100, 20u, 3u), 8);
+  EXPECT_EQ(c.g_eax, 123u);
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+TEST_F(GuestKitTest, SecondEntryAddressReachesTheSameBody) {
+  EXPECT_EQ(icall_this(0x120010, 1, 2u, 3u), 8);
+  EXPECT_EQ(c.g_eax, 6u);
+  EXPECT_EQ(dispatch_lookup(0x120010), &KitTest_Sum3);
+}
+
+TEST_F(GuestKitTest, CdeclFloatArgumentAndSt0Result) {
+  EXPECT_EQ(call_std(KitTest_Twice, 1.1f), 0);  // cdecl: the callee pops nothing
+  EXPECT_EQ(c.fpop(), 2.0 * static_cast<double>(1.1f));
+  c.g_fpu_cw = 0x007F;
+  call_std(KitTest_Twice, 1.1f);
+  EXPECT_EQ(c.fpop(), static_cast<double>(2.0f * 1.1f));
+}
+
+TEST_F(GuestKitTest, StackRecordIsPassedByGuestAddressToAFake) {
+  constexpr uint32_t kSelf = 0x500000;
+  std::vector<float> seen;
+  auto& transform =
+      fake(0x296237, "VectorTransform")
+          .pops(12)
+          .returns(41)
+          .does([&](GuestContext&, const FakeCall& call) { seen = floats_at(call.args[1], 4); });
+  EXPECT_EQ(call_this(KitTest_Locals, kSelf), 0);
+  ASSERT_EQ(transform.count(), 1u);
+  const FakeCall& call = transform.call(0);
+  EXPECT_EQ(call.ret, 0x120045u);
+  EXPECT_EQ(call.args[0], kSelf);
+  EXPECT_EQ(call.args[2], kSelf + 0x10);
+  EXPECT_EQ(call.args[1] % 8, 0u);
+  EXPECT_LT(call.args[1], kStackTop - 4);  // below the caller's return address
+  EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(c.g_eax, 42u);
+}
+
+TEST_F(GuestKitTest, VirtualSlotReachesAFakeThroughTheGuestVtable) {
+  constexpr uint32_t kVtable = 0x2A0000;
+  constexpr uint32_t kObject = 0x510000;
+  put_vtable(kVtable, {0x200000, 0x200010, 0x200020});
+  put_object(kObject, kVtable);
+  auto& slot2 = fake(0x200020, "Slot2").pops(4).returns(1);
+  auto& other = fake(0x200010, "Slot1");
+  auto& copy = fake(0x274370, "memmove");
+  EXPECT_EQ(call_this(KitTest_Virtual, kObject, 16u), 4);
+  ASSERT_EQ(slot2.count(), 1u);
+  EXPECT_EQ(slot2.call(0).ecx, kObject);
+  EXPECT_EQ(slot2.call(0).args[0], 16u);
+  EXPECT_EQ(slot2.call(0).ret, 0x120058u);
+  EXPECT_EQ(other.count(), 0u);
+  ASSERT_EQ(copy.count(), 1u);
+  EXPECT_EQ(copy.call(0).args[0], kObject + 4);
+  EXPECT_EQ(copy.call(0).args[1], kObject + 8);
+  EXPECT_EQ(copy.call(0).args[2], 16u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot2", "memmove"}));
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+TEST_F(GuestKitTest, FakeAnswersInSt0AndRegisters) {
+  auto& f =
+      fake(0x2748E8).returns_st0(0.5).does([](GuestContext& g, const FakeCall&) { g.g_edx = 3; });
+  c.fpush(0.25);
+  EXPECT_EQ(icall_std(0x2748E8), 0);
+  EXPECT_EQ(f.call(0).st0, 0.25);
+  EXPECT_EQ(c.st(0), 0.5);
+  EXPECT_EQ(c.st(1), 0.25);
+  EXPECT_EQ(c.g_edx, 3u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"0x002748E8"}));
+}
+
+TEST_F(GuestKitTest, DoubleAnd64BitArgumentsTakeEightBytesLowWordFirst) {
+  auto& f = fake(0x273F5E, "vsprintf");
+  uint64_t bits;
+  const double d = 2.5;
+  std::memcpy(&bits, &d, 8);
+  c.icall_cdecl(0x1000, 0x273F5E, 7u, d, uint64_t{0x1122334455667788ull}, 1.0f);
+  ASSERT_EQ(f.count(), 1u);
+  const FakeCall& call = f.call(0);
+  EXPECT_EQ(call.args[0], 7u);
+  EXPECT_EQ(call.args[1], static_cast<uint32_t>(bits));
+  EXPECT_EQ(call.args[2], static_cast<uint32_t>(bits >> 32));
+  EXPECT_EQ(call.args[3], 0x55667788u);
+  EXPECT_EQ(call.args[4], 0x11223344u);
+  EXPECT_EQ(call.arg_f32(5), 1.0f);
+  EXPECT_EQ(c.g_esp, kStackTop);  // the caller popped 24 bytes
+  EXPECT_EQ((guest_arg_bytes<uint32_t, double, uint64_t, float>()), 24u);
+}
+
+TEST_F(GuestKitTest, FrameFunctionPublishesItsFrameAndRestoresTheStack) {
+  c.g_ebp_frame = 0xF00D;
+  auto& callee = fake(0x1000, "callee").pops(4);
+  uint32_t ebp_seen = 0;
+  uint32_t frame_seen = 0;
+  callee.does([&](GuestContext& g, const FakeCall&) {
+    ebp_seen = g.g_ebp;
+    frame_seen = g.g_ebp_frame;
+  });
+  EXPECT_EQ(call_std(KitTest_Frame), 0);
+  const uint32_t fp = kStackTop - 4 - 4;  // below the return address and the saved frame
+  EXPECT_EQ(ebp_seen, fp);
+  EXPECT_EQ(frame_seen, fp);
+  EXPECT_EQ(ld32(fp), 0xF00Du);  // the prologue pushed the frame mirror, not EBP
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+TEST_F(GuestKitTest, IndirectJumpRunsTheTargetOnTheCallersFrame) {
+  put_words(0x30000, {0x120000, 0x120020});
+  c.g_eax = 0;
+  EXPECT_EQ(call_this(KitTest_TailJump, 1, 2u, 3u), 8);  // Sum3 pops its 8 bytes
+  EXPECT_EQ(c.g_eax, 6u);
+}
+
+TEST_F(GuestKitTest, UnresolvedIndirectJumpDropsTheReturnAddress) {
+  st32(0x30000, 0x3FFFF0);
+  c.g_eax = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call_std(KitTest_TailJump), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
+TEST_F(GuestKitTest, GuestLocalAlignsAndGivesTheStackBack) {
+  c.g_esp = kStackTop - 4;
+  {
+    GuestLocal a(c, 12, 16);
+    EXPECT_EQ(a.addr() % 16, 0u);
+    EXPECT_LE(a.addr(), kStackTop - 4 - 12);
+    c.push(1);  // a cdecl call's argument not yet popped when the scope ends
+  }
+  EXPECT_EQ(c.g_esp, kStackTop - 4);
+}
+
+}  // namespace

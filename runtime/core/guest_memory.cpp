@@ -1,0 +1,3 @@
+#include "runtime/core/guest_memory.h"
+
+uint8_t* guest_base = nullptr;

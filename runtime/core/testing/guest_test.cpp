@@ -1,0 +1,197 @@
+#include "runtime/core/testing/guest_test.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "runtime/core/guest_space.h"
+
+namespace {
+
+struct LinkedTable {
+  const DispatchEntry* entries;
+  size_t count;
+};
+
+std::vector<LinkedTable>& linked_tables() {
+  static std::vector<LinkedTable> tables;
+  return tables;
+}
+
+uint8_t* s_space = nullptr;  // one reservation for the whole test program
+GuestTest* s_current = nullptr;
+FakeGuestFunction* s_fake_slots[GuestTest::kMaxFakes];
+
+template <int I>
+void fake_thunk() {
+  fake_guest_function_enter(I);
+}
+
+template <size_t... I>
+constexpr std::array<GuestFn, sizeof...(I)> make_thunks(std::index_sequence<I...>) {
+  return {&fake_thunk<static_cast<int>(I)>...};
+}
+
+constexpr auto kFakeThunks = make_thunks(std::make_index_sequence<GuestTest::kMaxFakes>{});
+
+}  // namespace
+
+GuestTableRegistrar::GuestTableRegistrar(const DispatchEntry* entries, size_t count) {
+  linked_tables().push_back({entries, count});
+}
+
+float FakeCall::arg_f32(int i) const {
+  float f;
+  std::memcpy(&f, &args[i], 4);
+  return f;
+}
+
+FakeGuestFunction& FakeGuestFunction::pops(uint32_t bytes) {
+  pops_ = bytes;
+  return *this;
+}
+
+FakeGuestFunction& FakeGuestFunction::returns(uint32_t eax) {
+  sets_eax_ = true;
+  eax_ = eax;
+  return *this;
+}
+
+FakeGuestFunction& FakeGuestFunction::returns_st0(double value) {
+  pushes_st0_ = true;
+  st0_ = value;
+  return *this;
+}
+
+FakeGuestFunction& FakeGuestFunction::does(
+    std::function<void(GuestContext&, const FakeCall&)> action) {
+  action_ = std::move(action);
+  return *this;
+}
+
+void fake_guest_function_enter(int slot) {
+  FakeGuestFunction* f = s_fake_slots[slot];
+  GuestContext& c = guest_ctx();
+  FakeCall call{};
+  call.ecx = c.g_ecx;
+  call.edx = c.g_edx;
+  call.eax = c.g_eax;
+  call.esi = c.g_esi;
+  call.edi = c.g_edi;
+  call.ebx = c.g_ebx;
+  call.esp = c.g_esp;
+  call.ret = ld32(c.g_esp);
+  for (int i = 0; i < 8; ++i) call.args[i] = c.arg(i);
+  call.st0 = c.st(0);
+  f->calls_.push_back(call);
+  if (s_current != nullptr) s_current->call_log_.push_back(f->name_);
+  if (f->action_) f->action_(c, call);
+  if (f->sets_eax_) c.g_eax = f->eax_;
+  if (f->pushes_st0_) c.fpush(f->st0_);
+  c.ret(f->pops_);
+}
+
+GuestTest::GuestTest() : c(guest_ctx()) {}
+
+void GuestTest::SetUp() {
+  if (s_space == nullptr) {
+    s_space = guest_space_reserve();
+    ASSERT_NE(s_space, nullptr) << "cannot reserve a guest address space";
+  }
+  ASSERT_TRUE(guest_space_commit(s_space, 0, kRamSize));
+  guest_base = s_space;
+
+  c = GuestContext{};
+  c.g_esp = kStackTop;
+  c.g_fs_base = kThreadBlock;
+  // The thread block words a guest thread reads: end of the exception-handler chain, stack top,
+  // stack base, and the block's own address.
+  st32(kThreadBlock + 0x00, 0xFFFFFFFFu);
+  st32(kThreadBlock + 0x04, kStackTop);
+  st32(kThreadBlock + 0x08, kStackBase);
+  st32(kThreadBlock + 0x18, kThreadBlock);
+
+  icall_code_range = {0, 0};
+  dispatch_reset_diagnostics();
+  s_current = this;
+  install_table();
+}
+
+void GuestTest::TearDown() {
+  s_current = nullptr;
+  for (auto& slot : s_fake_slots) slot = nullptr;
+  dispatch_set_table(nullptr, 0);
+  kernel_call_entry_register(nullptr);
+  // Give the RAM back so that the next test starts from zeroed memory.
+  guest_space_decommit(s_space, 0, kRamSize);
+}
+
+int GuestTest::finish_call(uint32_t esp0, uint32_t arg_bytes) {
+  // The callee popped its return address and its own arguments; what is left is the caller's.
+  int popped = static_cast<int>(c.g_esp - esp0 + arg_bytes);
+  c.g_esp = esp0;
+  return popped;
+}
+
+FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
+  int slot = static_cast<int>(fakes_.size());
+  if (slot >= kMaxFakes) {
+    ADD_FAILURE() << "more than " << kMaxFakes << " fakes in one test";
+    slot = kMaxFakes - 1;
+  }
+  auto f = std::make_unique<FakeGuestFunction>();
+  f->address_ = addr;
+  if (name.empty()) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", addr);
+    f->name_ = buf;
+  } else {
+    f->name_ = name;
+  }
+  s_fake_slots[slot] = f.get();
+  overrides_[addr] = kFakeThunks[static_cast<size_t>(slot)];
+  fakes_.push_back(std::move(f));
+  install_table();
+  return *fakes_.back();
+}
+
+void GuestTest::map(uint32_t addr, GuestFn fn) {
+  overrides_[addr] = fn;
+  install_table();
+}
+
+void GuestTest::install_table() {
+  std::map<uint32_t, GuestFn> all;
+  for (const LinkedTable& t : linked_tables()) {
+    for (size_t i = 0; i < t.count; ++i) all[t.entries[i].guest] = t.entries[i].fn;
+  }
+  for (const auto& [addr, fn] : overrides_) all[addr] = fn;
+  table_.clear();
+  for (const auto& [addr, fn] : all) table_.push_back({addr, 0, fn});
+  dispatch_set_table(table_.data(), table_.size());
+}
+
+void GuestTest::put_words(uint32_t addr, std::initializer_list<uint32_t> words) {
+  for (uint32_t w : words) {
+    st32(addr, w);
+    addr += 4;
+  }
+}
+
+void GuestTest::put_floats(uint32_t addr, std::initializer_list<float> values) {
+  for (float v : values) {
+    stf32(addr, v);
+    addr += 4;
+  }
+}
+
+std::vector<float> GuestTest::floats_at(uint32_t addr, int n) const {
+  std::vector<float> out;
+  for (int i = 0; i < n; ++i) out.push_back(ldf32(addr + 4 * static_cast<uint32_t>(i)));
+  return out;
+}
+
+void GuestTest::put_vtable(uint32_t vtable, std::initializer_list<uint32_t> slots) {
+  put_words(vtable, slots);
+}

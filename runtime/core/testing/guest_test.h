@@ -1,0 +1,159 @@
+// GoogleTest fixture for translated code.
+//
+// Each test gets a fresh guest address space (64 MB of zeroed guest RAM from guest 0, which also
+// holds the title image's range, so constants, virtual tables and globals can be placed at their
+// guest addresses), a main thread block at 0x4000, a guest stack, and a fresh GuestContext. The
+// guest-function table holds the translated functions linked into the test program, plus the
+// fakes and mappings the test registers.
+//
+//   TEST_F(RandomTest, IntFromSeedZero) {
+//     st32(kRng, 0);
+//     EXPECT_EQ(call_this(Random_Int, kRng), 0);   // bytes popped
+//     EXPECT_EQ(c.g_eax, 0x00261E27u);
+//   }
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/guest.h"
+
+// Registers a library's generated table with the fixture (done by the generated table sources
+// that test programs link).
+struct GuestTableRegistrar {
+  GuestTableRegistrar(const DispatchEntry* entries, size_t count);
+};
+
+// Entered by the host function that stands for the fake in slot `slot`.
+void fake_guest_function_enter(int slot);
+
+// One call that reached a fake.
+struct FakeCall {
+  uint32_t ecx;
+  uint32_t edx;
+  uint32_t eax;
+  uint32_t esi;
+  uint32_t edi;
+  uint32_t ebx;
+  uint32_t ret;      // guest return address at [ESP]
+  uint32_t esp;      // ESP on entry (pointing at the return address)
+  uint32_t args[8];  // the stack words after the return address
+  double st0;        // ST(0) on entry
+  float arg_f32(int i) const;
+};
+
+// A guest function stood in for by the test: records every call in order and answers as told.
+class FakeGuestFunction {
+ public:
+  // Bytes of stack arguments it pops on return (thiscall and stdcall); 0 by default.
+  FakeGuestFunction& pops(uint32_t bytes);
+  FakeGuestFunction& returns(uint32_t eax);
+  // Pushes value onto the guest x87 stack before returning (an ST0 result).
+  FakeGuestFunction& returns_st0(double value);
+  // Runs on each call, after recording it and before the result and the pops are applied.
+  FakeGuestFunction& does(std::function<void(GuestContext&, const FakeCall&)> action);
+
+  const std::vector<FakeCall>& calls() const { return calls_; }
+  size_t count() const { return calls_.size(); }
+  const FakeCall& call(size_t i) const { return calls_.at(i); }
+  uint32_t address() const { return address_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class GuestTest;
+  friend void fake_guest_function_enter(int slot);
+  uint32_t address_ = 0;
+  std::string name_;
+  uint32_t pops_ = 0;
+  bool sets_eax_ = false;
+  uint32_t eax_ = 0;
+  bool pushes_st0_ = false;
+  double st0_ = 0;
+  std::function<void(GuestContext&, const FakeCall&)> action_;
+  std::vector<FakeCall> calls_;
+};
+
+class GuestTest : public ::testing::Test {
+ public:
+  static constexpr uint32_t kRamSize = 0x4000000;
+  static constexpr uint32_t kThreadBlock = 0x4000;
+  static constexpr uint32_t kStackBase = 0x780000;
+  static constexpr uint32_t kStackSize = 0x800000;
+  static constexpr uint32_t kStackTop = kStackBase + kStackSize - 16;  // initial ESP
+  static constexpr uint32_t kTestReturn = 0x00C0FFEE;  // return address the fixture's calls push
+  static constexpr int kMaxFakes = 128;
+
+ protected:
+  GuestTest();
+  void SetUp() override;
+  void TearDown() override;
+
+  GuestContext& c;
+
+  // --- calls into translated code; each returns the argument bytes the callee popped ---------
+  template <class... A>
+  int call_this(GuestFn fn, uint32_t self, A... args) {
+    uint32_t esp0 = c.g_esp;
+    c.call_this(kTestReturn, fn, self, args...);
+    return finish_call(esp0, guest_arg_bytes<A...>());
+  }
+  template <class... A>
+  int call_std(GuestFn fn, A... args) {
+    uint32_t esp0 = c.g_esp;
+    c.call_std(kTestReturn, fn, args...);
+    return finish_call(esp0, guest_arg_bytes<A...>());
+  }
+  // By guest address through the indirect-call sequence.
+  template <class... A>
+  int icall_this(uint32_t target, uint32_t self, A... args) {
+    uint32_t esp0 = c.g_esp;
+    c.icall_this(kTestReturn, target, self, args...);
+    return finish_call(esp0, guest_arg_bytes<A...>());
+  }
+  template <class... A>
+  int icall_std(uint32_t target, A... args) {
+    uint32_t esp0 = c.g_esp;
+    c.icall_std(kTestReturn, target, args...);
+    return finish_call(esp0, guest_arg_bytes<A...>());
+  }
+  template <class... A>
+  int vcall(uint32_t self, uint32_t slot, A... args) {
+    uint32_t esp0 = c.g_esp;
+    c.vcall(kTestReturn, self, slot, args...);
+    return finish_call(esp0, guest_arg_bytes<A...>());
+  }
+
+  // --- the guest-function table -----------------------------------------------------------------
+  // Stands in a fake for the guest function at addr for this test.
+  FakeGuestFunction& fake(uint32_t addr, const std::string& name = "");
+  // Maps addr to a host function for this test (a translated function, or a test's own).
+  void map(uint32_t addr, GuestFn fn);
+  // Names of the fakes in the order they were called (the address in hex for unnamed ones).
+  const std::vector<std::string>& call_log() const { return call_log_; }
+
+  // --- guest memory ---------------------------------------------------------------------------
+  void put_words(uint32_t addr, std::initializer_list<uint32_t> words);
+  void put_floats(uint32_t addr, std::initializer_list<float> values);
+  std::vector<float> floats_at(uint32_t addr, int n) const;
+  // A virtual table of guest function addresses at vtable, and an object at self that uses it.
+  void put_vtable(uint32_t vtable, std::initializer_list<uint32_t> slots);
+  void put_object(uint32_t self, uint32_t vtable) { st32(self, vtable); }
+
+ private:
+  friend void fake_guest_function_enter(int slot);
+  int finish_call(uint32_t esp0, uint32_t arg_bytes);
+  void install_table();
+
+  std::vector<std::unique_ptr<FakeGuestFunction>> fakes_;
+  std::map<uint32_t, GuestFn> overrides_;
+  std::vector<DispatchEntry> table_;
+  std::vector<std::string> call_log_;
+};
