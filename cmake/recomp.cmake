@@ -1,12 +1,15 @@
 # Project-wide options and the helpers that every area's CMakeLists.txt uses.
 
 # Compile options of all project code. Float code follows the guest: no fused multiply-add, no
-# fast-math, SSE2 arithmetic.
-add_library(recomp_options INTERFACE)
-target_include_directories(recomp_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_options(recomp_options INTERFACE
+# fast-math, SSE2 arithmetic. recomp_options adds the sanitizers (when on) to recomp_options_nosan,
+# which only the benchmarks use directly.
+add_library(recomp_options_nosan INTERFACE)
+target_include_directories(recomp_options_nosan INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(recomp_options_nosan INTERFACE
   -Wall -Wextra $<$<BOOL:${RECOMP_WERROR}>:-Werror>
   -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse)
+add_library(recomp_options INTERFACE)
+target_link_libraries(recomp_options INTERFACE recomp_options_nosan)
 if(RECOMP_SANITIZE)
   target_compile_options(recomp_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -14,7 +17,7 @@ if(RECOMP_SANITIZE)
 endif()
 if(WIN32)
   # Tests and programs carry their runtime with them: nothing to copy beside them under Wine.
-  target_link_options(recomp_options INTERFACE -static)
+  target_link_options(recomp_options_nosan INTERFACE -static)
   # Wine runs the Windows test programs; each gets a private prefix made on first use.
   set(RECOMP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh

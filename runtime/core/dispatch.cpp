@@ -7,9 +7,7 @@
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
-namespace dispatch_detail {
-GuestFn* flat_table = nullptr;
-}
+GuestFn* dispatch_flat_table = nullptr;
 
 namespace {
 
@@ -18,8 +16,8 @@ size_t s_count = 0;
 GuestFn s_kernel_entry = nullptr;
 
 struct WildTarget {
-  uint32_t target;
-  uint64_t skipped;
+  std::atomic<uint32_t> target;
+  std::atomic<uint64_t> skipped;
 };
 constexpr int kWildTargets = 16;
 WildTarget s_wild[kWildTargets];
@@ -35,8 +33,8 @@ bool is_power_of_ten(uint64_t n) {
 }  // namespace
 
 void dispatch_set_table(const DispatchEntry* entries, size_t count) {
-  std::free(dispatch_detail::flat_table);
-  dispatch_detail::flat_table = nullptr;
+  std::free(dispatch_flat_table);
+  dispatch_flat_table = nullptr;
   s_entries = entries;
   s_count = count;
 }
@@ -47,14 +45,14 @@ const DispatchEntry* dispatch_table(size_t* count) {
 }
 
 bool dispatch_build_flat_table() {
-  if (dispatch_detail::flat_table != nullptr) return true;
+  if (dispatch_flat_table != nullptr) return true;
   auto* flat = static_cast<GuestFn*>(std::calloc(kDispatchFlatCount, sizeof(GuestFn)));
   if (flat == nullptr) return false;
   for (size_t i = 0; i < s_count; ++i) {
     uint32_t index = s_entries[i].guest - kDispatchFirst;
     if (index < kDispatchFlatCount) flat[index] = s_entries[i].fn;
   }
-  dispatch_detail::flat_table = flat;
+  dispatch_flat_table = flat;
   return true;
 }
 
@@ -97,15 +95,18 @@ void icall_report_unresolved(uint32_t guest) {
 }
 
 void icall_skip_wild_target(uint32_t guest) {
-  int n = s_wild_count.load(std::memory_order_relaxed);
+  constexpr auto r = std::memory_order_relaxed;
+  int n = s_wild_count.load(r);
   int i = 0;
-  while (i < n && s_wild[i].target != guest) ++i;
+  while (i < n && s_wild[i].target.load(r) != guest) ++i;
   if (i == n) {
     if (n >= kWildTargets) return;  // table full: neither counted nor reported
-    s_wild[i] = {guest, 0};
-    s_wild_count.store(n + 1, std::memory_order_relaxed);
+    s_wild[i].target.store(guest, r);
+    s_wild[i].skipped.store(0, r);
+    s_wild_count.store(n + 1, r);
   }
-  uint64_t count = ++s_wild[i].skipped;
+  uint64_t count = s_wild[i].skipped.load(r) + 1;
+  s_wild[i].skipped.store(count, r);
   if (is_power_of_ten(count)) {
     std::fprintf(
         stderr,

@@ -71,14 +71,14 @@ extern IcallRecentRing icall_recent_ring;
 // Clears the ring, the counters and the wild-target table (tests start from a clean state).
 void dispatch_reset_diagnostics();
 
-namespace dispatch_detail {
-extern GuestFn* flat_table;
-}
+// One host-function slot per guest address from kDispatchFirst (null where no function begins);
+// null until dispatch_build_flat_table() succeeds. Read-only once built.
+extern GuestFn* dispatch_flat_table;
 
 // Translated host function for a guest entry address, or null; only entry points are found. With
 // the flat table this is one bounds test and one load.
 inline GuestFn dispatch_lookup(uint32_t t) {
-  GuestFn* flat = dispatch_detail::flat_table;
+  GuestFn* flat = dispatch_flat_table;
   if (flat != nullptr) {
     uint32_t i = t - kDispatchFirst;
     return i < kDispatchFlatCount ? flat[i] : nullptr;

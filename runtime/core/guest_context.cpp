@@ -6,7 +6,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-thread_local GuestContext t_guest_context;
+thread_local constinit GuestContext t_guest_context;
 
 HostJmpBuf* guest_setjmp_slot(uint32_t guest_buf) {
   GuestContext& c = guest_ctx();

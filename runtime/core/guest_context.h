@@ -170,10 +170,31 @@ struct GuestContext {
   void set_ax(uint16_t v) { g_eax = (g_eax & 0xFFFF0000u) | v; }
 };
 
-extern thread_local GuestContext t_guest_context;
+extern thread_local constinit GuestContext t_guest_context;
 
+#if defined(_WIN32)
+// The Windows toolchain emulates thread_local through a library call that takes a lock, which
+// costs tens of nanoseconds per access. The hot path reads a pointer to this thread's context
+// from the thread's own TLS slot in its thread environment block instead (as TlsGetValue does);
+// the first access on a thread fills the slot.
+extern uint32_t guest_ctx_tls_index;  // a TLS index below 64, or 0xFFFFFFFF until allocated
+GuestContext& guest_ctx_bind();
+
+inline GuestContext& guest_ctx() {
+  uint32_t index = guest_ctx_tls_index;
+  if (__builtin_expect(index < 64, 1)) {
+    char* teb;
+    __asm__("movq %%gs:0x30, %0" : "=r"(teb));  // the thread environment block's own address
+    GuestContext* ctx;
+    __builtin_memcpy(&ctx, teb + 0x1480 + 8 * index, sizeof ctx);  // TlsSlots[index]
+    if (__builtin_expect(ctx != nullptr, 1)) return *ctx;
+  }
+  return guest_ctx_bind();
+}
+#else
 // The calling thread's register file. Fetch once per function.
 inline GuestContext& guest_ctx() { return t_guest_context; }
+#endif
 
 // Host jump buffer for the guest jump buffer at guest_buf (see GUEST_SETJMP in guest.h).
 HostJmpBuf* guest_setjmp_slot(uint32_t guest_buf);

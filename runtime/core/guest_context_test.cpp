@@ -37,6 +37,19 @@ TEST(GuestContextTest, EachThreadHasItsOwnRegisters) {
   EXPECT_EQ(&guest_ctx(), &mine);
 }
 
+#if defined(_WIN32)
+TEST(GuestContextTest, WindowsFastPathFindsThisThreadsContext) {
+  GuestContext& first = guest_ctx();
+  EXPECT_EQ(&first, &t_guest_context);
+  EXPECT_LT(guest_ctx_tls_index, 64u);
+  GuestContext* other = nullptr;
+  std::thread t([&] { other = &guest_ctx(); });
+  t.join();
+  EXPECT_NE(other, &first);
+  EXPECT_EQ(&guest_ctx(), &first);
+}
+#endif
+
 class GuestRegisterTest : public GuestTest {};
 
 TEST_F(GuestRegisterTest, PopfdKeepsOnlyTheDefinedBitsAndPushfdGivesThemBack) {
