@@ -192,30 +192,9 @@ inline int32_t sse_cvt_to_int32(double x, uint32_t mxcsr, bool truncate) {
   return kCvtInt32Indefinite;
 }
 
-// The same conversion with the rounding spelt out here instead of going through x87_frndint.
+// The same conversion; translated code names it where the guest spelt the rounding out inline.
 inline int32_t sse_cvt_round_to_int32(double x, uint32_t mxcsr, bool truncate) {
-  double r;
-  if (truncate) {
-    r = std::trunc(x);
-  } else {
-    switch ((mxcsr >> 13) & 3u) {
-      case 1:
-        r = std::floor(x);
-        break;
-      case 2:
-        r = std::ceil(x);
-        break;
-      case 3:
-        r = std::trunc(x);
-        break;
-      default:
-        r = std::floor(x);
-        if (x - r > 0.5 || (x - r == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-        break;
-    }
-  }
-  if (r >= -2147483648.0 && r <= 2147483647.0) return static_cast<int32_t>(r);
-  return kCvtInt32Indefinite;
+  return sse_cvt_to_int32(x, mxcsr, truncate);
 }
 
 // FIST / FISTP to a 16-, 32- or 64-bit integer under the x87 control word's rounding. Out of
