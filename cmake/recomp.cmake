@@ -64,20 +64,28 @@ function(guest_table_generate name)
   set(${name}_ABS_SOURCES ${abs_sources} PARENT_SCOPE)
 endfunction()
 
-# title_library(<name> SOURCES ... [TESTS ...] [LIBS ...])
-# A library of translated guest functions (title_<name>), its test program (title_<name>_test,
-# which links the library's own table), and its part in the program's guest-function table.
+# title_library(<name> SOURCES ... [TESTS ...] [LIBS ...] [TEST_WITH <other title library> ...])
+# A library of translated guest functions (title_<name>), its own table as an object library
+# (title_<name>_table, linked only by test programs), its test program (title_<name>_test), and
+# its part in the program's guest-function table. TEST_WITH puts the functions of other title
+# libraries (for example platform stand-ins) into the test program's table too.
 function(title_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
   guest_table_generate(${name} SOURCES ${ARG_SOURCES})
   add_library(title_${name} STATIC ${ARG_SOURCES} ${${name}_FUNCTIONS_H})
   target_include_directories(title_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(title_${name} PUBLIC runtime_core_kit ${ARG_LIBS} PRIVATE recomp_options)
+  add_library(title_${name}_table OBJECT ${${name}_TABLE_CPP})
+  target_link_libraries(title_${name}_table PRIVATE title_${name} guest_testing recomp_options)
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_LIBRARIES title_${name})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_SOURCES ${${name}_ABS_SOURCES})
   if(ARG_TESTS)
+    set(with)
+    foreach(other IN LISTS ARG_TEST_WITH)
+      list(APPEND with title_${other} title_${other}_table)
+    endforeach()
     recomp_test(title_${name}_test
-      SOURCES ${ARG_TESTS} ${${name}_TABLE_CPP}
-      LIBS title_${name} guest_testing)
+      SOURCES ${ARG_TESTS}
+      LIBS title_${name} title_${name}_table ${with} guest_testing)
   endif()
 endfunction()
