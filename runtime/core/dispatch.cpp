@@ -138,6 +138,13 @@ void unimpl_trap(const char* instruction, uint32_t guest) {
   if (fatal) std::abort();
 }
 
+void title_precondition_stop(const char* routine, uint32_t guest) {
+  std::fprintf(stderr, "[title] %s (guest 0x%08X): precondition violated, stopping\n", routine,
+               guest);
+  std::fflush(stderr);
+  std::abort();
+}
+
 void dispatch_reset_diagnostics() {
   for (auto& s : icall_recent_ring.slot) s.store(0, std::memory_order_relaxed);
   icall_recent_ring.written.store(0, std::memory_order_relaxed);

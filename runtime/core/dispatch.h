@@ -51,6 +51,9 @@ void kernel_call_entry_register(GuestFn entry);
 void icall_report_unresolved(uint32_t guest);
 void icall_skip_wild_target(uint32_t guest);
 void unimpl_trap(const char* instruction, uint32_t guest);
+// Where the title stops the guest thread on a violated internal precondition (a routine that
+// spins on itself): report the routine and its guest address, and end the program.
+[[noreturn]] void title_precondition_stop(const char* routine, uint32_t guest);
 
 // [lo, hi) of the executable sections of the loaded image; hi = 0 means no range is known.
 struct IcallCodeRange {

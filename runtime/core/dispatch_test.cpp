@@ -193,6 +193,11 @@ TEST_F(DispatchTest, TargetsAtTheCodeRangeEdges) {
   EXPECT_THAT(err, HasSubstr("target 0x00010FFF is not code"));
 }
 
+TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
+  EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
+               "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");
+}
+
 class UnimplTrapTest : public GuestTest {
  protected:
   void TearDown() override {

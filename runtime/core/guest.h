@@ -21,10 +21,10 @@
 // Defines the translated function `name` for the guest entry address `addr`. The body sees the
 // calling thread's GuestContext as `c`, fetched once. The build scans these declarations to
 // generate the guest-function table, so each function is declared exactly once, here.
-#define GUEST_FUNCTION(addr, name)          \
-  static void name##_body(GuestContext& c); \
-  void name() { name##_body(guest_ctx()); } \
-  static void name##_body(GuestContext& c)
+#define GUEST_FUNCTION(addr, name)                           \
+  static void name##_body([[maybe_unused]] GuestContext& c); \
+  void name() { name##_body(guest_ctx()); }                  \
+  static void name##_body([[maybe_unused]] GuestContext& c)
 
 // Lists a further guest entry address for an existing translated function (a second entry point
 // with the same body). The table then maps `addr` to `name` too.

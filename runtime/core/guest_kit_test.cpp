@@ -186,6 +186,21 @@ TEST_F(GuestKitTest, FakeAnswersInSt0AndRegisters) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"0x002748E8"}));
 }
 
+TEST_F(GuestKitTest, ClearedFakesStartCountingAgain) {
+  auto& a = fake(0x200000, "A");
+  auto& b = fake(0x200010, "B");
+  icall_std(0x200000);
+  icall_std(0x200010);
+  clear_calls();
+  EXPECT_EQ(a.count(), 0u);
+  EXPECT_TRUE(call_log().empty());
+  icall_std(0x200010);
+  EXPECT_EQ(b.count(), 1u);
+  b.clear();
+  EXPECT_EQ(b.count(), 0u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(GuestKitTest, DoubleAnd64BitArgumentsTakeEightBytesLowWordFirst) {
   auto& f = fake(0x273F5E, "vsprintf");
   uint64_t bits;

@@ -156,6 +156,11 @@ FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
   return *fakes_.back();
 }
 
+void GuestTest::clear_calls() {
+  for (auto& f : fakes_) f->clear();
+  call_log_.clear();
+}
+
 void GuestTest::map(uint32_t addr, GuestFn fn) {
   overrides_[addr] = fn;
   install_table();

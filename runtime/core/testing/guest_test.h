@@ -62,6 +62,8 @@ class FakeGuestFunction {
   FakeGuestFunction& does(std::function<void(GuestContext&, const FakeCall&)> action);
 
   const std::vector<FakeCall>& calls() const { return calls_; }
+  // Forgets the calls recorded so far (for table-driven tests that run several cases).
+  void clear() { calls_.clear(); }
   size_t count() const { return calls_.size(); }
   const FakeCall& call(size_t i) const { return calls_.at(i); }
   uint32_t address() const { return address_; }
@@ -138,6 +140,8 @@ class GuestTest : public ::testing::Test {
   void map(uint32_t addr, GuestFn fn);
   // Names of the fakes in the order they were called (the address in hex for unnamed ones).
   const std::vector<std::string>& call_log() const { return call_log_; }
+  // Forgets the calls of every fake so far.
+  void clear_calls();
 
   // --- guest memory ---------------------------------------------------------------------------
   void put_words(uint32_t addr, std::initializer_list<uint32_t> words);

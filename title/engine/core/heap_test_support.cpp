@@ -1,0 +1,292 @@
+#include "title/engine/core/heap_test_support.h"
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "title/table/engine_core_functions.h"
+
+namespace heap_testing {
+
+int g_reserve_stuck = 0;
+
+namespace {
+
+std::string hex(uint32_t v) {
+  std::ostringstream s;
+  s << "0x" << std::hex << std::uppercase << v;
+  return s.str();
+}
+
+// Allocated user pointers of the default heap, for the tracking check.
+std::map<uint32_t, uint32_t> allocated_payloads(uint32_t heap) {
+  std::map<uint32_t, uint32_t> out;
+  uint32_t end = ld32(heap + kHeapEnd);
+  for (uint32_t h = ld32(heap + kHeapFirst); h < end; h = block_next(h)) {
+    if (!block_is_free(h)) out[h + kBlockHeaderSize] = block_payload(h);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string check_heap(uint32_t heap, HeapShape* shape) {
+  HeapShape local;
+  HeapShape& s = shape != nullptr ? *shape : local;
+  s = HeapShape{};
+  uint32_t base = ld32(heap + kHeapBase);
+  uint32_t first = ld32(heap + kHeapFirst);
+  uint32_t end = ld32(heap + kHeapEnd);
+  if (first != ((base + 15) & ~15u)) return "first block is not the base rounded up to 16";
+  if (end + 5 * kBlockHeaderSize > base + ld32(heap + kHeapSize)) {
+    return "end area lies beyond the region";
+  }
+
+  std::set<uint32_t> free_blocks;
+  uint32_t prev_payload = 0;
+  bool prev_free = false;
+  uint32_t h = first;
+  uint32_t total = 0;
+  for (size_t guard = 0; h < end; ++guard) {
+    if (guard > 10000000) return "physical chain does not end";
+    uint32_t sw = ld32(h + kBlockSizeWord);
+    uint32_t payload = sw & kBlockSizeMask;
+    if ((ld32(h + kBlockPrevSize) & kBlockSizeMask) != prev_payload) {
+      return "previous-size of " + hex(h) + " is " + hex(ld32(h + kBlockPrevSize)) + ", expected " +
+             hex(prev_payload);
+    }
+    if (sw & kBlockNeverFreed) return "real block " + hex(h) + " carries the never-freed flag";
+    bool is_free = (sw & kBlockFree) != 0;
+    if (is_free) {
+      if (sw & 0xEu) return "free block " + hex(h) + " has flags " + hex(sw & 0xF);
+      if (prev_free) return "free blocks touch at " + hex(h);
+      free_blocks.insert(h);
+      s.free_bytes += payload;
+    }
+    s.blocks.push_back(
+        {h, payload, sw & kBlockFlagMask, ld32(h + kBlockPrevSize) & kBlockFlagMask});
+    total += kBlockHeaderSize + payload;
+    prev_free = is_free;
+    prev_payload = payload;
+    h += kBlockHeaderSize + payload;
+  }
+  if (h != end) return "physical chain overruns the end area at " + hex(h);
+  if (total != end - first) return "block sizes do not add up";
+  for (uint32_t b = 0; b < kHeapSizeClassCount; ++b) {
+    uint32_t sentinel = end + kBlockHeaderSize * b;
+    if (ld32(sentinel + kBlockSizeWord) != kBlockSentinelSizeWord) {
+      return "sentinel " + std::to_string(b) + " has size word " +
+             hex(ld32(sentinel + kBlockSizeWord));
+    }
+    if (ld32(sentinel + kBlockListNext) != 0)
+      return "sentinel " + std::to_string(b) + " has a next";
+  }
+  if ((ld32(end + kBlockPrevSize) & kBlockSizeMask) != prev_payload) {
+    return "sentinel 0 does not hold the last block's payload";
+  }
+
+  std::set<uint32_t> listed;
+  for (uint32_t b = 0; b < kHeapSizeClassCount; ++b) {
+    uint32_t head = heap_list_head(heap, b);
+    if (ld32(head + kBlockListPrev) != 0) return "list head " + std::to_string(b) + " has a prev";
+    uint32_t prev = head;
+    uint32_t n = ld32(head + kBlockListNext);
+    for (size_t guard = 0; n < end; ++guard) {
+      if (guard > 10000000) return "list " + std::to_string(b) + " does not end";
+      if (free_blocks.count(n) == 0) {
+        return "list " + std::to_string(b) + " holds " + hex(n) + ", not a free block";
+      }
+      if (!listed.insert(n).second) return hex(n) + " is listed twice";
+      if (ld32(n + kBlockListPrev) != prev) return "back link of " + hex(n) + " is wrong";
+      if (heap_size_class(block_payload(n)) < b) {
+        return hex(n) + " of payload " + hex(block_payload(n)) + " is on list " + std::to_string(b);
+      }
+      s.lists[b].push_back(n);
+      prev = n;
+      n = ld32(n + kBlockListNext);
+    }
+    uint32_t sentinel = end + kBlockHeaderSize * b;
+    if (n != sentinel) return "list " + std::to_string(b) + " ends at " + hex(n);
+    if (ld32(sentinel + kBlockListPrev) != prev) {
+      return "sentinel " + std::to_string(b) + " does not point back at the list's last node";
+    }
+  }
+  if (listed.size() != free_blocks.size()) return "a free block is on no list";
+  return "";
+}
+
+std::string check_tracking(uint32_t heap) {
+  uint32_t def = ld32(kHeapDefault);
+  std::map<uint32_t, uint32_t> def_blocks = allocated_payloads(def);
+  std::map<uint32_t, uint32_t> record_of;  // tracked block -> record
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    uint32_t pool = heap_pool(heap, kind);
+    int32_t capacity = lds32(pool + kTrackPoolCapacity);
+    int32_t count = lds32(pool + kTrackPoolCount);
+    uint32_t array = ld32(pool + kTrackPoolChunks);
+    std::string name = "pool " + std::to_string(kind) + ": ";
+    if (count < 0 || count > capacity) return name + "count outside the capacity";
+    if (count == 0) continue;
+    auto a = def_blocks.find(array);
+    if (a == def_blocks.end()) return name + "chunk array is not a live default-heap block";
+    if (a->second < kTrackChunkEntrySize * static_cast<uint32_t>(capacity)) {
+      return name + "chunk array smaller than its capacity";
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t entry = array + kTrackChunkEntrySize * static_cast<uint32_t>(i);
+      int32_t used = lds32(entry + kTrackChunkUsed);
+      uint32_t records = ld32(entry + kTrackChunkRecords);
+      if (used < 1 || used > 128)
+        return name + "chunk " + std::to_string(i) + " has " + std::to_string(used) + " records";
+      auto r = def_blocks.find(records);
+      if (r == def_blocks.end() || r->second < kTrackChunkBytes) {
+        return name + "records block is not a live default-heap block of 0x800 bytes";
+      }
+      for (int32_t j = 0; j < used; ++j) {
+        uint32_t rec = records + kTrackRecordSize * static_cast<uint32_t>(j);
+        if (lds8(rec + kTrackKind) != static_cast<int32_t>(kind)) {
+          return name + "record " + hex(rec) + " has kind " +
+                 std::to_string(lds8(rec + kTrackKind));
+        }
+        uint32_t h = ld32(rec + kTrackBlock);
+        if (h == 0) continue;
+        if (!(ld32(h + kBlockSizeWord) & kBlockTracked)) {
+          return name + "record " + hex(rec) + " points at " + hex(h) + ", which is not tracked";
+        }
+        if (ld32(h + kBlockUser) != rec) return name + "block " + hex(h) + " has another record";
+        if (!record_of.emplace(h, rec).second) return name + "two records for " + hex(h);
+      }
+    }
+  }
+  uint32_t end = ld32(heap + kHeapEnd);
+  for (uint32_t h = ld32(heap + kHeapFirst); h < end; h = block_next(h)) {
+    if ((ld32(h + kBlockSizeWord) & kBlockTracked) && record_of.count(h) == 0) {
+      return "tracked block " + hex(h) + " has no record";
+    }
+  }
+  return "";
+}
+
+void StandInListNodeInsertAfter() {
+  GuestContext& g = guest_ctx();
+  uint32_t node = g.g_ecx;
+  uint32_t n = g.arg(0);
+  uint32_t next = ld32(node + 4);
+  st32(n + 0, node);
+  st32(n + 4, next);
+  if (next != 0) st32(next + 0, n);
+  st32(node + 4, n);
+  g.ret(4);
+}
+
+void StandInListNodeInsertBefore() {
+  GuestContext& g = guest_ctx();
+  uint32_t node = g.g_ecx;
+  uint32_t n = g.arg(0);
+  uint32_t prev = ld32(node + 0);
+  st32(n + 0, prev);
+  st32(n + 4, node);
+  if (prev != 0) st32(prev + 4, n);
+  st32(node + 0, n);
+  g.ret(4);
+}
+
+// KeyedPairArray_Reserve: capacity + step, further steps while below a positive minimum, then
+// MemRealloc of the pair block. A step that can never reach the minimum is counted and given up.
+void StandInKeyedPairArrayReserve() {
+  GuestContext& g = guest_ctx();
+  uint32_t self = g.g_ecx;
+  int32_t minimum = lds32(g.g_esp + 4);
+  int32_t step = lds32(self + 4);
+  int32_t capacity = lds32(self + 0) + step;
+  if (minimum > 0 && capacity < minimum) {
+    if (step <= 0) {
+      ++g_reserve_stuck;
+      g.ret(4);
+      return;
+    }
+    while (capacity < minimum) capacity += step;
+  }
+  g.icall_cdecl(0x1C20D0 + 1, 0x1B7D40, ld32(self + 12),
+                8 * static_cast<uint32_t>(capacity));  // MemRealloc
+  st32(self + 0, static_cast<uint32_t>(capacity));
+  st32(self + 12, g.g_eax);
+  g.ret(4);
+}
+
+void StandInMemmove() {
+  GuestContext& g = guest_ctx();
+  uint32_t dst = g.arg(0);
+  uint32_t src = g.arg(1);
+  uint32_t n = g.arg(2);
+  std::memmove(guest_ptr(dst), guest_ptr(src), n);
+  g.g_eax = dst;
+  g.ret(0);
+}
+
+void HeapFixture::SetUp() {
+  GuestTest::SetUp();
+  g_reserve_stuck = 0;
+  map(0x1F5DC0, StandInListNodeInsertAfter);
+  map(0x1F5DE0, StandInListNodeInsertBefore);
+  map(0x1C20D0, StandInKeyedPairArrayReserve);
+  map(0x274370, StandInMemmove);
+  for (uint32_t i = 0; i < 7; ++i) st32(kHeapAlignTable + 4 * i, kTestAlign[i]);
+  for (uint32_t i = 0; i < 8; ++i) st32(kHeapClassValueTable + 4 * i, kTestClassValues[i]);
+  guest_write_string(kHeapName0, "main");
+  guest_write_string(kHeapName1, "data");
+}
+
+void HeapFixture::init_heap(uint32_t heap, uint32_t base, uint32_t size, uint32_t slot,
+                            uint32_t name) {
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    put_words(heap_pool(heap, kind), {0, kTestPoolGrowth, 0, 0});
+  }
+  EXPECT_EQ(call_this(Heap_Init, heap, base, size, slot, name), 16);
+}
+
+void HeapFixture::init_title_heaps(uint32_t size0, uint32_t size1) {
+  st32(kHeapRegionSize0, size0);
+  st32(kHeapRegionSize1, size1);
+  for (uint32_t s = 0; s < kHeapSlotCount; ++s) st32(kHeapTable + 4 * s, 0);
+  st32(kHeapRegionBase0, kRegion0);
+  st32(kHeapRegionBase1, kRegion1);
+  init_heap(kHeapRecord0, kRegion0, ld32(kHeapRegionSize0), 0, kHeapName0);
+  init_heap(kHeapRecord1, kRegion1, ld32(kHeapRegionSize1), 1, kHeapName1);
+  st32(kHeapDefault, ld32(kHeapTable));
+}
+
+uint32_t HeapFixture::mem_alloc(uint32_t size, uint32_t flags) {
+  EXPECT_EQ(call_std(MemAlloc, size, flags), 0);
+  return c.g_eax;
+}
+
+uint32_t HeapFixture::mem_realloc(uint32_t p, uint32_t size) {
+  EXPECT_EQ(call_std(MemRealloc, p, size), 0);
+  return c.g_eax;
+}
+
+void HeapFixture::mem_free(uint32_t p) { EXPECT_EQ(call_std(MemFree, p), 0); }
+
+uint32_t HeapFixture::heap_alloc_block(uint32_t heap, uint32_t size, uint32_t flags) {
+  EXPECT_EQ(call_this(Heap_AllocBlock, heap, size, flags), 8);
+  return c.g_eax;
+}
+
+void HeapFixture::expect_heap_ok(uint32_t heap, HeapShape* shape) {
+  EXPECT_EQ(check_heap(heap, shape), "");
+}
+
+std::vector<uint32_t> HeapFixture::list_of(uint32_t heap, uint32_t b) {
+  std::vector<uint32_t> out;
+  uint32_t end = ld32(heap + kHeapEnd);
+  for (uint32_t n = ld32(heap_list_head(heap, b) + kBlockListNext); n != 0 && n < end;
+       n = ld32(n + kBlockListNext)) {
+    out.push_back(n);
+    if (out.size() > 100000) break;
+  }
+  return out;
+}
+
+}  // namespace heap_testing

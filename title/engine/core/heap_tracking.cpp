@@ -1,0 +1,423 @@
+// Tracked blocks: cache data whose lifetime is counted in maintenance passes. Each tracked block
+// carries a 16-byte record in one of its heap's three record pools (kind 2 counts down and is
+// never reclaimed early, kind 1 may be reclaimed early, kind 0 has run out and is reclaimed
+// first). The periodic maintenance ages the records and sorts the free lists; an allocation that
+// finds nothing reclaims tracked blocks; a maintenance call after exhaustion runs the recovery,
+// which frees every tracked block, tells the title and compacts heap 1.
+#include <atomic>
+
+#include "runtime/core/guest.h"
+#include "title/engine/core/heap.h"
+#include "title/table/engine_core_functions.h"
+
+namespace {
+
+// Pool work in progress. The records blocks and chunk arrays come from the default heap, and an
+// allocation that finds no room there reclaims tracked blocks of that heap, which walks and
+// changes its pools. Reached from inside a pool's own growth (a chunk counted but not yet filled
+// in, an array being reallocated) or from inside an aging pass, that walk would read a chunk that
+// does not exist yet, or free records and arrays still in use. While pool work is in progress the
+// reclaim therefore frees no tracked block and only searches; the allocation may fail instead,
+// which sets the exhausted flag as any failed allocation does.
+std::atomic<int> s_pool_work{0};
+
+class PoolWork {
+ public:
+  PoolWork() { s_pool_work.fetch_add(1, std::memory_order_relaxed); }
+  ~PoolWork() { s_pool_work.fetch_sub(1, std::memory_order_relaxed); }
+  PoolWork(const PoolWork&) = delete;
+  PoolWork& operator=(const PoolWork&) = delete;
+};
+
+uint32_t chunk_entry(uint32_t pool, uint32_t index) {
+  return ld32(pool + kTrackPoolChunks) + kTrackChunkEntrySize * index;
+}
+
+// The tracked block stops being tracked: its user word comes back from the record.
+void untrack(uint32_t h, uint32_t rec) {
+  st32(h + kBlockUser, ld32(rec + kTrackSavedUser));
+  st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) & ~kBlockTracked);
+}
+
+void heap_free(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
+  c.icall_this(ret, 0x1D8770, heap, h);  // Heap_Free
+}
+
+// KeyedPairArray_Reserve of the pool's chunk array to at least `minimum` entries. Two faults of
+// that growth are kept away from the pool: a growth step of 0 or below would never reach the
+// minimum (the reserve loops for good), so such a step becomes 1 first; and a failed reallocation
+// would leave the array address 0 with the old array lost, so the old array and capacity are put
+// back and false is answered.
+bool reserve_chunks(GuestContext& c, uint32_t ret, uint32_t pool, uint32_t minimum) {
+  if (lds32(pool + kTrackPoolGrowth) <= 0) st32(pool + kTrackPoolGrowth, 1);
+  uint32_t old_array = ld32(pool + kTrackPoolChunks);
+  uint32_t old_capacity = ld32(pool + kTrackPoolCapacity);
+  c.icall_this(ret, 0x1C20D0, pool, minimum);  // KeyedPairArray_Reserve
+  if (ld32(pool + kTrackPoolChunks) == 0) {
+    st32(pool + kTrackPoolChunks, old_array);
+    st32(pool + kTrackPoolCapacity, old_capacity);
+    return false;
+  }
+  return true;
+}
+
+// Heap_AllocTracked and Heap_AllocTrackedAutoFree: `self` is the entry address of the one running.
+void alloc_tracked(GuestContext& c, uint32_t self, uint8_t options) {
+  uint32_t heap = c.g_ecx;
+  uint32_t size = c.arg(0);
+  int32_t lifetime = static_cast<int16_t>(c.arg(1));
+  uint32_t slot = c.arg(2);
+  uint32_t flags = c.arg(3);
+
+  c.icall_this(self + 1, 0x1D91F0, heap, size, flags);  // Heap_AllocBlock
+  uint32_t h = c.g_eax;
+  if (h == 0) {
+    c.ret(16);
+    return;
+  }
+  st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) & kBlockSizeMask);
+  st32(h + kBlockOwner, slot);
+  st32(h + kBlockUser, 0);
+  if (slot != 0) st32(slot, h + kBlockHeaderSize);
+
+  uint32_t kind = lifetime >= 0 ? kTrackKindKept : kTrackKindReclaimable;
+  uint32_t count =
+      lifetime < 0 ? 0u - static_cast<uint32_t>(lifetime) : static_cast<uint32_t>(lifetime);
+  c.call_this(self + 2, Heap_AttachRecord, heap, h, kind, count, static_cast<uint32_t>(options));
+  if (c.g_eax == 0) {
+    // No record could be had (its records block could not be allocated, where the title stopped
+    // the thread for good): the allocation fails as a whole; freeing clears the owner slot.
+    heap_free(c, self + 3, heap, h);
+    c.g_eax = 0;
+    c.ret(16);
+    return;
+  }
+  c.g_eax = h + kBlockHeaderSize;
+  c.ret(16);
+}
+
+}  // namespace
+
+// this = heap; (size, lifetime: signed low half, owner slot or 0, flags): a tracked allocation
+// whose block stays (demoted to kind 0) when its lifetime runs out. User pointer or 0.
+GUEST_FUNCTION(0x1D9410, Heap_AllocTracked) { alloc_tracked(c, 0x1D9410, 0); }
+GUEST_ENTRY(0x1D9480, Heap_AllocTracked);
+
+// The same, but the block is freed when its lifetime runs out.
+GUEST_FUNCTION(0x1D9490, Heap_AllocTrackedAutoFree) {
+  alloc_tracked(c, 0x1D9490, kTrackOptionAutoFree);
+}
+GUEST_ENTRY(0x1D9500, Heap_AllocTrackedAutoFree);
+
+// this = heap; (block header, kind, count: low 16 bits, options: low 8 bits): gives the block a
+// record of the kind (reusing its record when it has one of that kind) and answers the record.
+// Answers 0, with the block untracked, when no record could be had.
+GUEST_FUNCTION(0x1D8B90, Heap_AttachRecord) {
+  uint32_t heap = c.g_ecx;
+  uint32_t h = c.arg(0);
+  uint32_t kind = c.arg(1);
+  uint16_t count = static_cast<uint16_t>(c.arg(2));
+  uint8_t options = static_cast<uint8_t>(c.arg(3));
+
+  uint32_t rec = 0;
+  if (ld32(h + kBlockSizeWord) & kBlockTracked) {
+    uint32_t old = ld32(h + kBlockUser);
+    if (lds8(old + kTrackKind) == static_cast<int32_t>(kind)) {
+      rec = old;
+    } else {
+      untrack(h, old);
+      st32(old + kTrackBlock, 0);
+      st16(old + kTrackCount, 0);
+    }
+  }
+  if (rec == 0) {
+    c.call_this(0x1D8B90 + 1, TrackPool_NewRecord, heap_pool(heap, kind));
+    rec = c.g_eax;
+    if (rec == 0) {
+      c.ret(16);
+      return;
+    }
+    st8(rec + kTrackKind, static_cast<uint8_t>(kind));
+    st32(rec + kTrackSavedUser, ld32(h + kBlockUser));
+    st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) | kBlockTracked);
+    st32(h + kBlockUser, rec);
+  }
+  st32(rec + kTrackBlock, h);
+  st8(rec + kTrackOptions, options);
+  st16(rec + kTrackCount, count);
+  c.g_eax = rec;
+  c.ret(16);
+}
+
+// this = pool: a record from the last chunk, or from a new chunk of 128 records. Where the title
+// stopped the thread for good when the new chunk's records block could not be allocated, this
+// answers 0 and leaves the pool as it was.
+GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
+  uint32_t pool = c.g_ecx;
+  int32_t count = lds32(pool + kTrackPoolCount);
+  if (count != 0) {
+    uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(count - 1));
+    int32_t used = lds32(entry + kTrackChunkUsed);
+    if (used < static_cast<int32_t>(kTrackRecordsPerChunk)) {
+      st32(entry + kTrackChunkUsed, static_cast<uint32_t>(used + 1));
+      c.g_eax = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(used);
+      c.ret(0);
+      return;
+    }
+  }
+  PoolWork work;
+  if (count + 1 > lds32(pool + kTrackPoolCapacity) &&
+      !reserve_chunks(c, 0x1D8AA0 + 1, pool, static_cast<uint32_t>(count + 1))) {
+    c.g_eax = 0;
+    c.ret(0);
+    return;
+  }
+  st32(pool + kTrackPoolCount, static_cast<uint32_t>(count + 1));
+  c.icall_cdecl(0x1D8AA0 + 2, 0x1B7D20, kTrackChunkBytes, 0u);  // MemAlloc
+  uint32_t block = c.g_eax;
+  if (block == 0) {
+    st32(pool + kTrackPoolCount, ld32(pool + kTrackPoolCount) - 1);
+    c.ret(0);
+    return;
+  }
+  uint32_t entry = chunk_entry(pool, ld32(pool + kTrackPoolCount) - 1);
+  st32(entry + kTrackChunkRecords, block);
+  st32(entry + kTrackChunkUsed, 1);
+  c.g_eax = block;
+  c.ret(0);
+}
+
+// this = pool; (record): removes the record; the pool's last record moves into its place (its
+// block follows it); an emptied last chunk is freed.
+GUEST_FUNCTION(0x1D8B10, TrackPool_FreeRecord) {
+  uint32_t pool = c.g_ecx;
+  uint32_t rec = c.arg(0);
+  uint32_t count = ld32(pool + kTrackPoolCount);
+  uint32_t entry = chunk_entry(pool, count - 1);
+  uint32_t used = ld32(entry + kTrackChunkUsed);
+  uint32_t last = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * (used - 1);
+  if (rec != last) {
+    for (uint32_t i = 0; i < kTrackRecordSize; i += 4) st32(rec + i, ld32(last + i));
+    uint32_t h = ld32(rec + kTrackBlock);
+    if (h != 0) st32(h + kBlockUser, rec);
+  }
+  used -= 1;
+  st32(entry + kTrackChunkUsed, used);
+  if (used == 0) {
+    heap_free(c, 0x1D8B10 + 1, ld32(kHeapDefault),
+              ld32(entry + kTrackChunkRecords) - kBlockHeaderSize);
+    c.call_this(0x1D8B10 + 2, TrackPool_SetChunkCount, pool, count - 1, 0xFFFFFFFFu);
+  }
+  c.ret(4);
+}
+
+// this = pool; (count, growth step or -1): sets the number of chunks, growing or shrinking the
+// chunk array as needed.
+GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
+  uint32_t pool = c.g_ecx;
+  int32_t n = lds32(c.g_esp + 4);
+  uint32_t growth = c.arg(1);
+  if (growth != 0xFFFFFFFFu) st32(pool + kTrackPoolGrowth, growth);
+  if (n == 0) {
+    uint32_t array = ld32(pool + kTrackPoolChunks);
+    if (array != 0) c.icall_cdecl(0x1D89E0 + 1, 0x1B7D90, array);  // MemFree
+    st32(pool + kTrackPoolChunks, 0);
+    st32(pool + kTrackPoolCapacity, 0);
+    st32(pool + kTrackPoolCount, 0);
+  } else if (n < lds32(pool + kTrackPoolCapacity)) {
+    st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
+  } else if (n > lds32(pool + kTrackPoolCount)) {
+    PoolWork work;
+    if (reserve_chunks(c, 0x1D89E0 + 2, pool, static_cast<uint32_t>(n))) {
+      st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
+    }
+  } else {
+    c.icall_cdecl(0x1D89E0 + 3, 0x1B7D40, ld32(pool + kTrackPoolChunks),
+                  kTrackChunkEntrySize * static_cast<uint32_t>(n));  // MemRealloc
+    st32(pool + kTrackPoolChunks, c.g_eax);
+    st32(pool + kTrackPoolCapacity, static_cast<uint32_t>(n));
+    st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
+  }
+  c.ret(8);
+}
+
+// this = pool; (heap that owns the tracked blocks): frees every tracked block of the pool (last
+// record first), every records block and the chunk array.
+GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
+  uint32_t pool = c.g_ecx;
+  uint32_t heap = c.arg(0);
+  for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
+    uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
+    for (int32_t j = lds32(entry + kTrackChunkUsed) - 1; j >= 0; --j) {
+      uint32_t rec = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(j);
+      uint32_t h = ld32(rec + kTrackBlock);
+      if (h != 0) {
+        untrack(h, rec);
+        heap_free(c, 0x1D8810 + 1, heap, h);
+      }
+    }
+    heap_free(c, 0x1D8810 + 2, ld32(kHeapDefault),
+              ld32(entry + kTrackChunkRecords) - kBlockHeaderSize);
+  }
+  uint32_t array = ld32(pool + kTrackPoolChunks);
+  if (array != 0) c.icall_cdecl(0x1D8810 + 3, 0x1B7D90, array);  // MemFree
+  st32(pool + kTrackPoolChunks, 0);
+  st32(pool + kTrackPoolCapacity, 0);
+  st32(pool + kTrackPoolCount, 0);
+  c.ret(4);
+}
+
+// this = heap: one maintenance pass over the kind-1 and kind-2 records (last first). A count that
+// runs out frees the block (options bit 0) or demotes it to kind 0; released records go.
+GUEST_FUNCTION(0x1D8C00, Heap_AgeRecords) {
+  uint32_t heap = c.g_ecx;
+  PoolWork work;
+  for (uint32_t kind : {kTrackKindReclaimable, kTrackKindKept}) {
+    uint32_t pool = heap_pool(heap, kind);
+    for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
+      for (int32_t j = lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + kTrackChunkUsed) - 1;
+           j >= 0; --j) {
+        uint32_t rec = ld32(chunk_entry(pool, static_cast<uint32_t>(i)) + kTrackChunkRecords) +
+                       kTrackRecordSize * static_cast<uint32_t>(j);
+        int32_t left = lds16(rec + kTrackCount) - 1;
+        if (left > 0) {
+          st16(rec + kTrackCount, static_cast<uint16_t>(left));
+          continue;
+        }
+        uint32_t h = ld32(rec + kTrackBlock);
+        if (h == 0) {
+          c.call_this(0x1D8C00 + 1, TrackPool_FreeRecord, pool, rec);
+        } else if (ld8(rec + kTrackOptions) & kTrackOptionAutoFree) {
+          untrack(h, rec);
+          c.call_this(0x1D8C00 + 2, TrackPool_FreeRecord, pool, rec);
+          heap_free(c, 0x1D8C00 + 3, heap, h);
+        } else {
+          // Demoted: the record is released and a kind-0 record takes over the block.
+          st16(rec + kTrackCount, 0);
+          c.call_this(0x1D8C00 + 4, Heap_AttachRecord, heap, h, kTrackKindExpired, 0u,
+                      static_cast<uint32_t>(ld8(rec + kTrackOptions)));
+        }
+      }
+    }
+  }
+  c.ret(0);
+}
+
+namespace {
+
+// Heap_Reclaim's first step: frees the first kind-0 or kind-1 tracked block (last record first)
+// whose payload holds need bytes. False when none does.
+bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
+  for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable}) {
+    uint32_t pool = heap_pool(heap, kind);
+    for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
+      uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
+      for (int32_t j = lds32(entry + kTrackChunkUsed) - 1; j >= 0; --j) {
+        uint32_t rec =
+            ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(j);
+        uint32_t h = ld32(rec + kTrackBlock);
+        if (h != 0 && block_payload(h) >= need) {
+          untrack(h, rec);
+          c.call_this(0x1D8F30 + 1, TrackPool_FreeRecord, pool, rec);
+          heap_free(c, 0x1D8F30 + 2, heap, h);
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// this = heap; (need): frees the first kind-0 or kind-1 tracked block (last record first) whose
+// payload holds need bytes, or else every kind-0 block; answers Heap_FindFirstFit(need). Kind-2
+// blocks are never touched. During pool work (see PoolWork) it only searches.
+GUEST_FUNCTION(0x1D8F30, Heap_Reclaim) {
+  uint32_t heap = c.g_ecx;
+  uint32_t need = c.arg(0);
+  if (s_pool_work.load(std::memory_order_relaxed) == 0 && !reclaim_one(c, heap, need)) {
+    c.call_this(0x1D8F30 + 3, TrackPool_Destroy, heap_pool(heap, kTrackKindExpired), heap);
+  }
+  c.icall_this(0x1D8F30 + 4, 0x1D83C0, heap, need);  // Heap_FindFirstFit
+  c.ret(4);
+}
+
+// cdecl (context, passes): `passes` maintenance passes over every heap (aging, then a sorting pass
+// of the free lists), then the recovery when an allocation failed and the recovery is enabled.
+GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
+  uint32_t context = c.arg(0);
+  int32_t passes = lds32(c.g_esp + 8);
+  for (int32_t k = 0; k < passes; ++k) {
+    for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
+      uint32_t heap = ld32(kHeapTable + 4 * slot);
+      if (heap == 0) continue;
+      c.call_this(0x1D9C30 + 1, Heap_AgeRecords, heap);
+      c.icall_this(0x1D9C30 + 2, 0x1D84C0, heap);  // Heap_SortFreeLists
+    }
+  }
+  if (ld8(kHeapExhausted) != 0 && ld8(kHeapRecoveryEnabled) != 0) {
+    c.call_cdecl(0x1D9C30 + 3, Heap_RecoverMemory, context);
+    unimpl_trap("wbinvd", kHeapWbinvdAddress);
+  }
+  c.ret(0);
+}
+
+// cdecl (context): the recovery after exhaustion. The renderer object's virtual slots 15 and 13
+// run, every tracked block of every heap is freed, the title's callbacks run around the
+// compaction of heap 1 (the package manager re-resolves after a compaction that moved blocks),
+// and the exhausted flag is cleared.
+GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
+  uint32_t context = c.arg(0);
+  c.vcall(0x1D9B90 + 1, ld32(kHeapRendererObject), kHeapRecoveryRendererSlot1);
+  c.vcall(0x1D9B90 + 2, ld32(kHeapRendererObject), kHeapRecoveryRendererSlot2);
+  for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
+    uint32_t heap = ld32(kHeapTable + 4 * slot);
+    if (heap == 0) continue;
+    for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable, kTrackKindKept}) {
+      c.call_this(0x1D9B90 + 3 + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
+    }
+  }
+  uint32_t before = ld32(kHeapRecoverBefore);
+  if (before != 0) c.icall_cdecl(0x1D9B90 + 6, before, context);
+  c.icall_this(0x1D9B90 + 7, 0x1D9AE0, ld32(kHeapSlot1));  // Heap_Compact
+  if (c.al() != 0) {
+    c.icall_this(0x1D9B90 + 8, 0x1CEA90, ld32(kHeapPackageManager), 1u);  // package re-resolution
+    uint32_t after = ld32(kHeapRecoverAfter);
+    if (after != 0) c.icall_cdecl(0x1D9B90 + 9, after, context);
+  }
+  st8(kHeapExhausted, 0);
+  c.ret(0);
+}
+
+// cdecl (on: low byte).
+GUEST_FUNCTION(0x1D8510, Heap_SetRecoveryEnabled) {
+  st8(kHeapRecoveryEnabled, static_cast<uint8_t>(c.arg(0)));
+  c.ret(0);
+}
+
+// No arguments: the next maintenance call recovers (when enabled).
+GUEST_FUNCTION(0x1D8520, Heap_MarkExhausted) {
+  st8(kHeapExhausted, 1);
+  c.ret(0);
+}
+
+// cdecl (before, after): the recovery callbacks.
+GUEST_FUNCTION(0x1D8530, Heap_SetRecoveryCallbacks) {
+  st32(kHeapRecoverBefore, c.arg(0));
+  st32(kHeapRecoverAfter, c.arg(1));
+  c.ret(0);
+}
+
+// this = heap: frees every tracked block and the three pools (at exit).
+GUEST_FUNCTION(0x1D8A60, Heap_Destroy) {
+  uint32_t heap = c.g_ecx;
+  for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable, kTrackKindKept}) {
+    c.call_this(0x1D8A60 + 1 + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
+  }
+  uint32_t at = 0x1D8A60 + 4;
+  for (uint32_t kind : {kTrackKindKept, kTrackKindReclaimable, kTrackKindExpired}) {
+    c.icall_cdecl(at++, 0x1B7D90, ld32(heap_pool(heap, kind) + kTrackPoolChunks));  // MemFree
+  }
+  c.ret(0);
+}

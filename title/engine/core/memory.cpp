@@ -1,0 +1,133 @@
+// The memory entry points of the whole title: MemAlloc, MemRealloc and MemFree choose the heap
+// (the default heap, or the heap whose region holds the pointer) and hand the work to it; four
+// setters write a block's owner slot, movable flag, user word and tracking count. Two console
+// operations that lie between them in the title image close the file.
+#include "title/engine/core/memory.h"
+
+#include "runtime/core/guest.h"
+#include "title/engine/core/heap.h"
+#include "title/table/engine_core_functions.h"
+
+namespace {
+
+// The heap that owns user pointer p: the first set slot (0 to 3) whose first block header and end
+// area enclose it (unsigned, both ends included); 0 when none does.
+uint32_t heap_owning(uint32_t p) {
+  for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
+    uint32_t heap = ld32(kHeapTable + 4 * slot);
+    if (heap != 0 && ld32(heap + kHeapFirst) <= p && p <= ld32(heap + kHeapEnd)) return heap;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// cdecl (size, flags): a user pointer of the default heap, or 0.
+GUEST_FUNCTION(0x1B7D20, MemAlloc) {
+  uint32_t size = c.arg(0);
+  uint32_t flags = c.arg(1);
+  c.icall_this(0x1B7D20 + 1, 0x1D93E0, ld32(kHeapDefault), size, flags);  // Heap_Alloc
+  c.ret(0);
+}
+
+// cdecl (user pointer or 0, new size): resizes in place or moves the block; 0 when that fails
+// (the old block stays valid).
+GUEST_FUNCTION(0x1B7D40, MemRealloc) {
+  uint32_t p = c.arg(0);
+  uint32_t size = c.arg(1);
+  uint32_t heap = p == 0 ? ld32(kHeapDefault) : heap_owning(p);
+  if (heap == 0) {
+    // A pointer that no heap owns: the title never passes one, and the resize would run on a heap
+    // record at address 0. Answer a failed resize and touch nothing.
+    c.g_eax = 0;
+    c.ret(0);
+    return;
+  }
+  c.icall_this(0x1B7D40 + 1, 0x1D9510, heap, p, size);  // Heap_Resize
+  c.ret(0);
+}
+
+// cdecl (user pointer or 0): frees the block in the heap that owns it.
+GUEST_FUNCTION(0x1B7D90, MemFree) {
+  uint32_t p = c.arg(0);
+  if (p != 0) {
+    uint32_t heap = heap_owning(p);
+    // A pointer that no heap owns: the title's thread spins here for good.
+    if (heap == 0) title_precondition_stop("MemFree of a pointer that no heap owns", 0x1B7D90);
+    c.icall_this(0x1B7D90 + 1, 0x1D8770, heap, p - kBlockHeaderSize);  // Heap_Free
+  }
+  c.ret(0);
+}
+
+// cdecl (user pointer, owner slot or 0): the block's owner slot; the slot gets the pointer. Freeing
+// the block clears the slot, moving it rewrites the slot.
+GUEST_FUNCTION(0x1B7DD0, MemSetOwnerSlot) {
+  uint32_t p = c.arg(0);
+  uint32_t slot = c.arg(1);
+  st32(p - kBlockHeaderSize + kBlockOwner, slot);
+  if (slot != 0) st32(slot, p);
+  c.ret(0);
+}
+
+// cdecl (user pointer, on: low byte): sets or clears the movable flag.
+GUEST_FUNCTION(0x1B7DF0, MemSetBlockFlag) {
+  uint32_t p = c.arg(0);
+  uint8_t on = static_cast<uint8_t>(c.arg(1));
+  uint32_t sw = p - kBlockHeaderSize + kBlockSizeWord;
+  if (on != 0) {
+    st32(sw, ld32(sw) | kBlockMovable);
+  } else {
+    st32(sw, ld32(sw) & ~kBlockMovable);
+  }
+  c.ret(0);
+}
+
+// cdecl (user pointer, word): the block's user word (its relocation callback), kept in the tracking
+// record while one is attached.
+GUEST_FUNCTION(0x1B7E10, MemSetUserWord) {
+  uint32_t p = c.arg(0);
+  uint32_t w = c.arg(1);
+  uint32_t h = p - kBlockHeaderSize;
+  if (ld32(h + kBlockSizeWord) & kBlockTracked) {
+    st32(ld32(h + kBlockUser) + kTrackSavedUser, w);
+  } else {
+    st32(h + kBlockUser, w);
+  }
+  c.ret(0);
+}
+
+// cdecl (user pointer, count: signed low half): restarts a tracked block's lifetime with |count|.
+// Untracked blocks are left as they are.
+GUEST_FUNCTION(0x1B7E30, MemSetRecordCount) {
+  uint32_t p = c.arg(0);
+  int32_t count = static_cast<int16_t>(c.arg(1));
+  uint32_t h = p - kBlockHeaderSize;
+  if (ld32(h + kBlockSizeWord) & kBlockTracked) {
+    uint32_t magnitude =
+        count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+    st16(ld32(h + kBlockUser) + kTrackCount, static_cast<uint16_t>(magnitude));
+  }
+  c.ret(0);
+}
+
+// this = console; (x, y: low 16 bits each): the cursor, without clamping.
+GUEST_FUNCTION(0x1B7E50, Console_SetCursorRaw) {
+  uint32_t console = c.g_ecx;
+  st32(console + kConsoleCursorX, c.arg(0) & 0xFFFFu);
+  st32(console + kConsoleCursorY, c.arg(1) & 0xFFFFu);
+  c.ret(8);
+}
+
+// this = console: frees the cell grid and leaves an empty console with the default attribute.
+GUEST_FUNCTION(0x1B7E70, Console_FreeGrid) {
+  uint32_t console = c.g_ecx;
+  uint32_t grid = ld32(console + kConsoleGrid);
+  if (grid != 0) {
+    c.call_cdecl(0x1B7E70 + 1, MemFree, grid);
+    st32(console + kConsoleGrid, 0);
+  }
+  st16(console + kConsoleAttribute, kConsoleDefaultAttribute);
+  st16(console + kConsoleColumns, 0);
+  st16(console + kConsoleRows, 0);
+  c.ret(0);
+}

@@ -1,0 +1,178 @@
+#include "title/engine/core/named_object.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/subsystem_hooks.h"
+#include "title/table/engine_core_functions.h"
+
+namespace {
+
+constexpr uint32_t kObject = 0x500000;    // a NamedObject
+constexpr uint32_t kObject2 = 0x500100;   // a second one
+constexpr uint32_t kSource = 0x510000;    // a RefString
+constexpr uint32_t kChars = 0x511000;     // its characters
+constexpr uint32_t kElements = 0x520000;  // the name list's element block
+constexpr uint32_t kTable = 0x530000;     // the settings table
+
+constexpr uint32_t kMemFree = 0x1B7D90;
+constexpr uint32_t kRefStringRelease = 0x1BF590;
+constexpr uint32_t kRefStringAssign = 0x1BF610;
+constexpr uint32_t kRefStringEquals = 0x1BF650;
+constexpr uint32_t kRefStringFormat = 0x1BFDA0;
+constexpr uint32_t kNamedTableFind = 0x1DA220;
+constexpr uint32_t kNamedTableRegister = 0x1D9FD0;
+constexpr uint32_t kNamedTableResetEntry = 0x1DA040;
+
+using Log = std::vector<std::string>;
+
+class NamedObjectTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    format_ = &fake(kRefStringFormat, "RefString_Format");  // caller pops
+    equals_ = &fake(kRefStringEquals, "RefString_Equals");  // caller pops
+    release_ = &fake(kRefStringRelease, "RefString_Release");
+    mem_free_ = &fake(kMemFree, "MemFree");
+    st32(kSource, kChars);
+    guest_write_string(kChars, "Thing");
+  }
+  // A global name list of count elements.
+  void name_list(int32_t count) {
+    st32(kNameListCount, static_cast<uint32_t>(count));
+    st32(kNameListElements, kElements);
+  }
+
+  FakeGuestFunction* format_ = nullptr;
+  FakeGuestFunction* equals_ = nullptr;
+  FakeGuestFunction* release_ = nullptr;
+  FakeGuestFunction* mem_free_ = nullptr;
+};
+
+TEST_F(NamedObjectTest, ConstructorFormatsTheNameAndStartsWithoutAnIndex) {
+  for (uint32_t i = 0; i < 4; ++i) st32(kObject + 4 * i, 0xCCCCCCCC);
+  format_->does([](GuestContext&, const FakeCall&) {
+    EXPECT_EQ(ld32(kObject), kNamedObjectVtable);
+    EXPECT_EQ(ld32(kObject + kNamedObjectName), 0u);  // empty before it is formatted
+  });
+  EXPECT_EQ(call_this(NamedObject_ctor, kObject, kSource), 4);
+  EXPECT_EQ(c.g_eax, kObject);
+  ASSERT_EQ(format_->count(), 1u);
+  EXPECT_EQ(format_->call(0).args[0], kObject + kNamedObjectName);
+  EXPECT_EQ(format_->call(0).args[1], kNamedObjectNameFormat);
+  EXPECT_EQ(format_->call(0).args[2], kChars);
+  EXPECT_EQ(ld32(kObject + kNamedObjectIndex), 0xFFFFFFFFu);
+  EXPECT_EQ(ld8(kObject + kNamedObjectFlag), 0);
+  EXPECT_EQ(ld8(kNamedObjectOnce), 1);
+  EXPECT_EQ(equals_->count(), 0u);  // the list is empty
+}
+
+TEST_F(NamedObjectTest, AnEmptySourceGivesTheEmptyText) {
+  st32(kSource, 0);
+  call_this(NamedObject_ctor, kObject, kSource);
+  EXPECT_EQ(format_->call(0).args[2], kNamedObjectEmptyText);
+}
+
+TEST_F(NamedObjectTest, TwoObjectsFromOneSourceEachFormatTheirOwnName) {
+  auto& assign = fake(kRefStringAssign, "RefString_Assign");
+  call_this(NamedObject_ctor, kObject, kSource);
+  call_this(NamedObject_ctor, kObject2, kSource);
+  ASSERT_EQ(format_->count(), 2u);
+  EXPECT_EQ(format_->call(0).args[0], kObject + kNamedObjectName);
+  EXPECT_EQ(format_->call(1).args[0], kObject2 + kNamedObjectName);
+  EXPECT_EQ(format_->call(1).args[2], kChars);
+  EXPECT_EQ(assign.count(), 0u);  // nothing shared with the source
+  EXPECT_EQ(ld8(kNamedObjectOnce), 1);
+}
+
+struct ListCase {
+  int32_t count;
+  int32_t match;  // element that compares equal, -1 none
+  uint32_t index;
+  size_t compares;
+};
+
+TEST_F(NamedObjectTest, SetNameFindsTheFirstEqualNameInTheGlobalList) {
+  const ListCase cases[] = {
+      {0, -1, 0xFFFFFFFF, 0},   // empty list
+      {3, -1, 0xFFFFFFFF, 3},   // no equal name
+      {3, 0, 0, 1},             //
+      {3, 1, 1, 2},             // stops at the first equal one
+      {3, 2, 2, 3},             //
+      {-2, -1, 0xFFFFFFFF, 0},  // a negative count compares nothing
+  };
+  int32_t match = -1;
+  equals_->does([&match](GuestContext& g, const FakeCall& k) {
+    g.g_eax = (k.args[0] == kElements + 4 * static_cast<uint32_t>(match)) ? 1 : 0;
+  });
+  for (const ListCase& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.count << " " << k.match);
+    name_list(k.count);
+    match = k.match;
+    st32(kObject + kNamedObjectIndex, 0x77);
+    size_t before = equals_->count();
+    EXPECT_EQ(call_this(NamedObject_SetName, kObject, kSource), 4);
+    EXPECT_EQ(ld32(kObject + kNamedObjectIndex), k.index);
+    ASSERT_EQ(equals_->count(), before + k.compares);
+    for (size_t i = 0; i < k.compares; ++i) {
+      EXPECT_EQ(equals_->call(before + i).args[0], kElements + 4 * i);
+      EXPECT_EQ(equals_->call(before + i).args[1], kObject + kNamedObjectName);
+    }
+  }
+}
+
+TEST_F(NamedObjectTest, DestructorReinstallsTheVtableAndReleasesTheName) {
+  st32(kObject, 0x999999);
+  release_->does(
+      [](GuestContext&, const FakeCall&) { EXPECT_EQ(ld32(kObject), kNamedObjectVtable); });
+  EXPECT_EQ(call_this(NamedObject_dtor, kObject), 0);
+  ASSERT_EQ(release_->count(), 1u);
+  EXPECT_EQ(release_->call(0).ecx, kObject + kNamedObjectName);
+  EXPECT_EQ(mem_free_->count(), 0u);
+}
+
+TEST_F(NamedObjectTest, DeletingDestructorFreesOnlyWithBitZero) {
+  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(flags);
+    size_t frees = mem_free_->count();
+    size_t releases = release_->count();
+    EXPECT_EQ(call_this(NamedObject_DeletingDtor, kObject, flags), 4);
+    EXPECT_EQ(c.g_eax, kObject);
+    EXPECT_EQ(release_->count(), releases + 1);
+    ASSERT_EQ(mem_free_->count(), frees + (flags & 1));
+    if (flags & 1) {
+      EXPECT_EQ(mem_free_->call(frees).args[0], kObject);
+    }
+  }
+}
+
+TEST_F(NamedObjectTest, ReturnSecondArgumentAnswersItAndPopsBoth) {
+  c.g_ecx = 0x4444;
+  EXPECT_EQ(call_std(ReturnSecondArgument, 0x11111111u, 0x22222222u), 8);
+  EXPECT_EQ(c.g_eax, 0x22222222u);
+  EXPECT_EQ(c.g_ecx, 0x4444u);
+}
+
+TEST_F(NamedObjectTest, RegisterByteSettingBindsByte24UnderItsGroupAndShowsIt) {
+  st32(kSingletonSettingsTable, kTable);
+  auto& find = fake(kNamedTableFind, "NamedTable_Find").pops(8).returns(7);
+  auto& reg = fake(kNamedTableRegister, "NamedTable_Register").pops(16).returns(42);
+  auto& reset = fake(kNamedTableResetEntry, "NamedTable_ResetEntry").pops(8);
+  EXPECT_EQ(call_this(NamedObject_RegisterByteSetting, kObject), 0);
+  EXPECT_EQ(call_log(), (Log{"NamedTable_Find", "NamedTable_Register", "NamedTable_ResetEntry"}));
+  EXPECT_EQ(find.call(0).ecx, kTable);
+  EXPECT_EQ(find.call(0).args[0], kNamedObjectSettingGroup);
+  EXPECT_EQ(find.call(0).args[1], 1u);
+  EXPECT_EQ(reg.call(0).ecx, kTable);
+  EXPECT_EQ(reg.call(0).args[0], kNamedObjectSettingName);
+  EXPECT_EQ(reg.call(0).args[1], 7u);
+  EXPECT_EQ(reg.call(0).args[2], 8u);
+  EXPECT_EQ(reg.call(0).args[3], kObject + 24);
+  EXPECT_EQ(reset.call(0).ecx, kTable);
+  EXPECT_EQ(reset.call(0).args[0], 42u);
+  EXPECT_EQ(reset.call(0).args[1], 1u);
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The application base class's subsystem hooks: create hooks that allocate, construct and
+// publish the engine's singletons, destroy hooks that hand each singleton to its own shut-down
+// routine, and frame hooks that give each subsystem its share of the frame.
+//
+// A create hook allocates, runs the constructor only when the allocation gave a block, and
+// publishes the object or 0. The title then ran the hook's set-up step on whatever was published;
+// here a set-up step that would go through a null object is skipped instead (the hook answers as
+// it would without that step), so a failed allocation never makes the hooks write at guest 0.
+#include "title/engine/core/subsystem_hooks.h"
+
+#include "runtime/core/guest.h"
+#include "title/table/engine_core_functions.h"
+
+namespace {
+
+// Memory.
+constexpr uint32_t kMemAlloc = 0x1B7D20;  // MemAlloc (cdecl: size, flags)
+// Renderer.
+constexpr uint32_t kRendererCtor = 0x1CFD40;            // Renderer_ctor (method)
+constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;  // RendererBase_FrameItems (method)
+// Assets.
+constexpr uint32_t kAssetManagerInit = 0x1D2340;     // AssetManager_Init (method)
+constexpr uint32_t kAssetManagerFrame = 0x1D2B40;    // AssetManager_Frame
+constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;  // Assets_RendererFrame (method)
+constexpr uint32_t kAssetsShutdown = 0x1D48E0;       // Assets_Shutdown
+// Pads.
+constexpr uint32_t kPadManagerDestroy = 0x1C06D0;            // PadManager_Destroy
+constexpr uint32_t kPadManagerPoll = 0x1D2200;               // PadManager_Poll (method)
+constexpr uint32_t kPadManagerBaseUpdateActions = 0x1C07E0;  // PadManagerBase_UpdateActions
+// Sound.
+constexpr uint32_t kSoundManagerCtor = 0x235750;     // SoundManager_ctor (method)
+constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;  // SoundQueue_SetObject (cdecl: queue)
+constexpr uint32_t kSoundQueueShutdown = 0x1CC410;   // SoundQueue_Shutdown
+constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;     // SoundQueue_Update (method)
+// Packages.
+constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;         // PackageManager_ctor (method)
+constexpr uint32_t kPackageManagerSetInstance = 0x1CE820;  // PackageManager_SetInstance (cdecl)
+constexpr uint32_t kPackageManagerInit = 0x1CEB50;         // PackageManager_Init (method)
+constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;        // PackageManager_Frame (method)
+constexpr uint32_t kPackageManagerDestroy = 0x1CF470;      // PackageManager_Destroy
+// Debug settings table and debug item list.
+constexpr uint32_t kNamedTableCtor = 0x1DA1A0;             // NamedTable_ctor (method)
+constexpr uint32_t kNamedTableInstall = 0x1D9FA0;          // NamedTable_Install (cdecl: table)
+constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;  // NamedTable_DestroyInstance
+constexpr uint32_t kDebugItemListInit = 0x1BF390;          // DebugItemList_Init (method)
+constexpr uint32_t kDebugItemListInstall = 0x1BF410;       // DebugItemList_Install (cdecl: list)
+constexpr uint32_t kDebugItemListDestroy = 0x1BF550;       // DebugItemList_Destroy
+// Heap maintenance and the title's shared empty routine.
+constexpr uint32_t kHeapMaintain = 0x1D9C30;  // Heap_Maintain (cdecl: context, passes)
+constexpr uint32_t kEmptyFunction = 0x55D60;  // EmptyFunction
+
+// MemAlloc(size, 0) from the hook's first call site and, when that gave a block, the constructor
+// on it from the second; answers the object (the constructor's EAX) or 0.
+uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, uint32_t ctor) {
+  c.icall_cdecl(hook + 1, kMemAlloc, size, 0u);  // MemAlloc
+  uint32_t block = c.g_eax;
+  if (block == 0) return 0;
+  c.icall_this(hook + 2, ctor, block);
+  return c.g_eax;
+}
+
+}  // namespace
+
+// --- publishing --------------------------------------------------------------------------------
+
+// RendererObject = renderer; AL = 1.
+GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
+  st32(kSingletonRenderer, c.arg(0));
+  c.set_al(1);
+  c.ret(0);
+}
+
+// --- create hooks ------------------------------------------------------------------------------
+
+// The renderer: allocated, constructed, published, initialised through its slot 1; when that
+// answers true the asset manager is set up. Answers slot 1's answer (false without a renderer).
+GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
+  uint32_t renderer = allocate_and_construct(c, 0x1C0AB0, kRendererSize, kRendererCtor);
+  c.call_cdecl(0x1C0AB3, Renderer_SetObject, renderer);
+  if (c.al() == 0) {
+    c.ret(0);
+    return;
+  }
+  renderer = ld32(kSingletonRenderer);
+  if (renderer == 0) {  // no renderer to initialise: the title called through a null object here
+    c.set_al(0);
+    c.ret(0);
+    return;
+  }
+  c.vcall(0x1C0AB4, renderer, kRendererSlotInit);
+  if (c.al() == 0) {
+    c.set_al(0);
+    c.ret(0);
+    return;
+  }
+  c.icall_this(0x1C0AB5, kAssetManagerInit, kAssetManagerObject);  // AssetManager_Init
+  c.set_al(1);
+  c.ret(0);
+}
+
+// The sound manager: allocated, constructed, published as the sound queue object, initialised
+// through its slot 1. Answers slot 1's answer (false without a manager).
+GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
+  uint32_t manager = allocate_and_construct(c, 0x1C0B40, kSoundManagerSize, kSoundManagerCtor);
+  c.icall_cdecl(0x1C0B43, kSoundQueueSetObject, manager);  // SoundQueue_SetObject
+  if (c.al() == 0) {
+    c.ret(0);
+    return;
+  }
+  manager = ld32(kSingletonSoundQueue);
+  if (manager == 0) {  // no manager to initialise: the title called through a null object here
+    c.set_al(0);
+    c.ret(0);
+    return;
+  }
+  c.vcall(0x1C0B44, manager, kSoundManagerSlotInit);
+  if (c.al() == 0) {
+    c.set_al(0);
+    c.ret(0);
+    return;
+  }
+  c.icall_this(0x1C0B45, kEmptyFunction, ld32(kSingletonSoundQueue));  // EmptyFunction
+  c.set_al(1);
+  c.ret(0);
+}
+
+// A 256-byte block that nothing reads afterwards; answers true.
+GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
+  c.icall_cdecl(0x1C0B91, kMemAlloc, kBuffer256Size, 0u);  // MemAlloc
+  st32(kSingletonBuffer256, c.g_eax);
+  c.set_al(1);
+  c.ret(0);
+}
+
+// The two-word block of the package and debug code; answers true.
+GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
+  c.icall_cdecl(0x1C0BB1, kMemAlloc, kWordPairSize, 0u);  // MemAlloc
+  st32(kSingletonWordPair, c.g_eax);
+  c.set_al(1);
+  c.ret(0);
+}
+
+// The package manager: allocated, constructed, published, initialised (its answer ignored).
+// Answers true once published.
+GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
+  uint32_t manager = allocate_and_construct(c, 0x1C0BD0, kPackageManagerSize, kPackageManagerCtor);
+  c.icall_cdecl(0x1C0BD3, kPackageManagerSetInstance, manager);  // PackageManager_SetInstance
+  if (c.al() == 0) {
+    c.ret(0);
+    return;
+  }
+  manager = ld32(kSingletonPackageManager);
+  // Without a manager the title initialised a null object; that step is skipped.
+  if (manager != 0) c.icall_this(0x1C0BD4, kPackageManagerInit, manager);  // PackageManager_Init
+  c.set_al(1);
+  c.ret(0);
+}
+
+// A hook with nothing to create: the shared empty routine, then true.
+GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
+  c.icall(0x1C0C11, kEmptyFunction);  // EmptyFunction, ECX as it came
+  c.set_al(1);
+  c.ret(0);
+}
+
+// The debug settings table: allocated, constructed, then installed (which publishes it and
+// registers the root settings); answers the installer's answer as a bool. Without a table the
+// title installed a null object, whose settings went to guest 0; here 0 is published directly
+// and the hook answers false.
+GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
+  uint32_t table = allocate_and_construct(c, 0x1C0C20, kNamedTableSize, kNamedTableCtor);
+  if (table == 0) {
+    st32(kSingletonSettingsTable, 0);
+    c.set_al(0);
+    c.ret(0);
+    return;
+  }
+  c.icall_cdecl(0x1C0C23, kNamedTableInstall, table);  // NamedTable_Install
+  c.set_al(c.al() != 0 ? 1 : 0);
+  c.ret(0);
+}
+
+// The debug item list: allocated, initialised, installed (0 when the allocation failed, which
+// the installer handles); answers the installer's EAX.
+GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
+  uint32_t list = allocate_and_construct(c, 0x1C0C60, kDebugItemListSize, kDebugItemListInit);
+  c.icall_cdecl(0x1C0C63, kDebugItemListInstall, list);  // DebugItemList_Install
+  c.ret(0);
+}
+
+// --- destroy hooks: each continues in the subsystem's own shut-down routine --------------------
+
+// Deletes the renderer through its slot 0; RendererObject keeps the old pointer.
+GUEST_FUNCTION(0x1C1130, Renderer_Destroy) {
+  uint32_t renderer = ld32(kSingletonRenderer);
+  if (renderer != 0) c.vcall(0x1C1131, renderer, kRendererSlotDelete, 1u);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x1C0C90, Application_DestroyRenderer) {
+  static_cast<void>(c);
+  Renderer_Destroy();  // continues there; it returns to our caller
+}
+
+GUEST_FUNCTION(0x1C0CA0, Application_DestroyPadManager) {
+  c.ijump(kPadManagerDestroy);  // PadManager_Destroy
+}
+
+GUEST_FUNCTION(0x1C0CB0, Application_DestroyAssets) {
+  c.ijump(kAssetsShutdown);  // Assets_Shutdown
+}
+
+GUEST_FUNCTION(0x1C0CC0, Application_DestroySoundQueue) {
+  c.ijump(kSoundQueueShutdown);  // SoundQueue_Shutdown
+}
+
+GUEST_FUNCTION(0x1C0CD0, Application_DestroyPackageManager) {
+  c.ijump(kPackageManagerDestroy);  // PackageManager_Destroy
+}
+
+GUEST_FUNCTION(0x1C0CE0, Application_DestroyNamedTable) {
+  c.ijump(kNamedTableDestroyInstance);  // NamedTable_DestroyInstance
+}
+
+GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
+  c.ijump(kDebugItemListDestroy);  // DebugItemList_Destroy
+}
+
+// --- frame hooks -------------------------------------------------------------------------------
+
+// The renderer's frame: its slot 9, the item pass, and its slot 10, which returns to our caller.
+GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
+  c.vcall(0x1C0DA1, ld32(kSingletonRenderer), kRendererSlotFrameBefore);
+  c.icall_this(0x1C0DA2, kRendererBaseFrameItems, ld32(kSingletonRenderer));  // FrameItems
+  uint32_t renderer = ld32(kSingletonRenderer);
+  c.g_ecx = renderer;
+  c.ijump(ld32(ld32(renderer) + 4 * kRendererSlotFrameAfter));
+}
+
+// The asset manager's frame (ECX still the application), then the assets' renderer step.
+GUEST_FUNCTION(0x1C0DC0, Application_FrameAssets) {
+  c.icall(0x1C0DC1, kAssetManagerFrame);  // AssetManager_Frame
+  c.g_ecx = ld32(kSingletonRenderer);
+  c.ijump(kAssetsRendererFrame);  // Assets_RendererFrame
+}
+
+// Polls the pads, then updates their action words.
+GUEST_FUNCTION(0x1C0DD0, Application_FramePads) {
+  c.icall_this(0x1C0DD1, kPadManagerPoll, ld32(kSingletonPadManager));  // PadManager_Poll
+  c.g_ecx = ld32(kSingletonPadManager);
+  c.ijump(kPadManagerBaseUpdateActions);  // PadManagerBase_UpdateActions
+}
+
+GUEST_FUNCTION(0x1C0DF0, Application_FrameSound) {
+  c.g_ecx = ld32(kSingletonSoundQueue);
+  c.ijump(kSoundQueueUpdate);  // SoundQueue_Update
+}
+
+GUEST_FUNCTION(0x1C0E00, Application_FramePackages) {
+  c.g_ecx = ld32(kSingletonPackageManager);
+  c.ijump(kPackageManagerFrame);  // PackageManager_Frame
+}
+
+// The title heap's periodic maintenance: context 0, one pass.
+GUEST_FUNCTION(0x1C0E10, Application_FrameHeap) {
+  c.icall_cdecl(0x1C0E11, kHeapMaintain, kFrameHeapContext, kFrameHeapPasses);  // Heap_Maintain
+  c.ret(0);
+}

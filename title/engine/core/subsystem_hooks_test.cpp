@@ -1,0 +1,484 @@
+#include "title/engine/core/subsystem_hooks.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/debug_item_list.h"
+#include "title/table/engine_core_functions.h"
+
+namespace {
+
+constexpr uint32_t kApp = 0x500000;            // the application (ECX of every hook)
+constexpr uint32_t kBlocks = 0x540000;         // MemAlloc hands out blocks from here, 0x2000 apart
+constexpr uint32_t kRendererVt = 0x530000;     // vtable the renderer's constructor installs
+constexpr uint32_t kSoundVt = 0x531000;        // vtable the sound manager's constructor installs
+constexpr uint32_t kNullVt = 0x532000;         // vtable of the trap object at guest 0
+constexpr uint32_t kRendererSlots = 0x600000;  // fake for renderer slot n at + 0x10 n
+constexpr uint32_t kSoundSlots = 0x601000;     // fake for sound manager slot n at + 0x10 n
+constexpr uint32_t kThroughNull = 0x602000;    // every slot of the trap object
+
+// Callees, by guest address.
+constexpr uint32_t kMemAlloc = 0x1B7D20;
+constexpr uint32_t kRendererCtor = 0x1CFD40;
+constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;
+constexpr uint32_t kAssetManagerInit = 0x1D2340;
+constexpr uint32_t kAssetManagerFrame = 0x1D2B40;
+constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;
+constexpr uint32_t kAssetsShutdown = 0x1D48E0;
+constexpr uint32_t kPadManagerCreate = 0x1C0B00;
+constexpr uint32_t kPadManagerDestroy = 0x1C06D0;
+constexpr uint32_t kPadManagerPoll = 0x1D2200;
+constexpr uint32_t kPadManagerBaseUpdateActions = 0x1C07E0;
+constexpr uint32_t kSoundManagerCtor = 0x235750;
+constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;
+constexpr uint32_t kSoundQueueShutdown = 0x1CC410;
+constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;
+constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;
+constexpr uint32_t kPackageManagerSetInstance = 0x1CE820;
+constexpr uint32_t kPackageManagerInit = 0x1CEB50;
+constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;
+constexpr uint32_t kPackageManagerDestroy = 0x1CF470;
+constexpr uint32_t kNamedTableCtor = 0x1DA1A0;
+constexpr uint32_t kNamedTableInstall = 0x1D9FA0;
+constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;
+constexpr uint32_t kDebugItemListInit = 0x1BF390;
+constexpr uint32_t kDebugItemListInstall = 0x1BF410;
+constexpr uint32_t kDebugItemListDestroy = 0x1BF550;
+constexpr uint32_t kHeapMaintain = 0x1D9C30;
+constexpr uint32_t kEmptyFunction = 0x55D60;
+
+using Log = std::vector<std::string>;
+
+class SubsystemHooksTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    mem_alloc_ = &fake(kMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = fail_alloc_ ? 0 : kBlocks + 0x2000 * next_block_++;
+    });
+    // A trap object at guest 0: a call through a null object lands in through_null.
+    st32(0, kNullVt);
+    for (uint32_t n = 0; n < 20; ++n) st32(kNullVt + 4 * n, kThroughNull);
+    through_null_ = &fake(kThroughNull, "through_null");
+    for (uint32_t n = 0; n < 20; ++n) {
+      st32(kRendererVt + 4 * n, kRendererSlots + 0x10 * n);
+      st32(kSoundVt + 4 * n, kSoundSlots + 0x10 * n);
+    }
+  }
+
+  uint32_t block(uint32_t i) const { return kBlocks + 0x2000 * i; }
+
+  // A constructor that installs vtable (when not 0) and answers this.
+  FakeGuestFunction& ctor(uint32_t addr, const std::string& name, uint32_t vtable = 0) {
+    return fake(addr, name).does([vtable](GuestContext& g, const FakeCall& k) {
+      if (vtable != 0) st32(k.ecx, vtable);
+      g.g_eax = k.ecx;
+    });
+  }
+  // A cdecl publisher that stores its argument in global and answers AL = answer.
+  FakeGuestFunction& publisher(uint32_t addr, const std::string& name, uint32_t global,
+                               uint32_t answer = 1) {
+    return fake(addr, name)
+        .does([global](GuestContext&, const FakeCall& k) { st32(global, k.args[0]); })
+        .returns(answer);
+  }
+  FakeGuestFunction& renderer_slot(uint32_t n, const std::string& name) {
+    return fake(kRendererSlots + 0x10 * n, name);
+  }
+  FakeGuestFunction& sound_slot(uint32_t n, const std::string& name) {
+    return fake(kSoundSlots + 0x10 * n, name);
+  }
+  // Answers the hook's AL after a call from the application.
+  uint8_t run_hook(GuestFn hook) {
+    EXPECT_EQ(call_this(hook, kApp), 0);
+    return c.al();
+  }
+
+  FakeGuestFunction* mem_alloc_ = nullptr;
+  FakeGuestFunction* through_null_ = nullptr;
+  bool fail_alloc_ = false;
+  uint32_t next_block_ = 0;
+};
+
+// --- publishing --------------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, RendererSetObjectPublishesAndAnswersTrue) {
+  c.g_eax = 0;
+  EXPECT_EQ(call_std(Renderer_SetObject, 0x12345678u), 0);  // caller pops
+  EXPECT_EQ(ld32(kSingletonRenderer), 0x12345678u);
+  EXPECT_EQ(c.al(), 1);
+}
+
+// --- renderer ----------------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, CreateRendererBuildsPublishesAndInitialises) {
+  auto& ctor_fn = ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  auto& init = renderer_slot(1, "renderer_init").returns(1);
+  auto& assets = fake(kAssetManagerInit, "AssetManager_Init").returns(0);  // answer ignored
+  EXPECT_EQ(run_hook(Application_CreateRenderer), 1);
+  EXPECT_EQ(call_log(), (Log{"MemAlloc", "Renderer_ctor", "renderer_init", "AssetManager_Init"}));
+  EXPECT_EQ(mem_alloc_->call(0).args[0], kRendererSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
+  EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
+  EXPECT_EQ(ld32(kSingletonRenderer), block(0));
+  EXPECT_EQ(init.call(0).ecx, block(0));
+  EXPECT_EQ(assets.call(0).ecx, kAssetManagerObject);
+}
+
+TEST_F(SubsystemHooksTest, CreateRendererAnswersFalseWhenItsInitialisationFails) {
+  ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  renderer_slot(1, "renderer_init").returns(0xFFFFFF00);
+  auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
+  EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
+  EXPECT_EQ(assets.count(), 0u);
+  EXPECT_EQ(ld32(kSingletonRenderer), block(0));  // stays published
+}
+
+TEST_F(SubsystemHooksTest, CreateRendererWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
+  fail_alloc_ = true;
+  st32(kSingletonRenderer, 0xDEAD0000);
+  auto& ctor_fn = ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
+  EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
+  EXPECT_EQ(ctor_fn.count(), 0u);
+  EXPECT_EQ(ld32(kSingletonRenderer), 0u);
+  EXPECT_EQ(through_null_->count(), 0u);
+  EXPECT_EQ(assets.count(), 0u);
+}
+
+// --- sound -------------------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, SoundQueueCreateBuildsPublishesAndInitialises) {
+  auto& ctor_fn = ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
+  auto& init = sound_slot(1, "sound_init").returns(1);
+  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  EXPECT_EQ(run_hook(SoundQueue_Create), 1);
+  EXPECT_EQ(call_log(), (Log{"MemAlloc", "SoundManager_ctor", "SoundQueue_SetObject", "sound_init",
+                             "EmptyFunction"}));
+  EXPECT_EQ(mem_alloc_->call(0).args[0], kSoundManagerSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
+  EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
+  EXPECT_EQ(publish.call(0).args[0], block(0));
+  EXPECT_EQ(init.call(0).ecx, block(0));
+  EXPECT_EQ(empty.call(0).ecx, block(0));
+}
+
+TEST_F(SubsystemHooksTest, SoundQueueCreateStopsWhenPublishingOrInitialisingFails) {
+  ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue, 0);
+  auto& init = sound_slot(1, "sound_init").returns(0);
+  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  EXPECT_EQ(run_hook(SoundQueue_Create), 0);
+  EXPECT_EQ(init.count(), 0u);
+
+  publish.returns(1);
+  EXPECT_EQ(run_hook(SoundQueue_Create), 0);
+  EXPECT_EQ(init.count(), 1u);
+  EXPECT_EQ(empty.count(), 0u);
+}
+
+TEST_F(SubsystemHooksTest, SoundQueueCreateWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
+  fail_alloc_ = true;
+  auto& ctor_fn = ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
+  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  EXPECT_EQ(run_hook(SoundQueue_Create), 0);
+  EXPECT_EQ(ctor_fn.count(), 0u);
+  ASSERT_EQ(publish.count(), 1u);
+  EXPECT_EQ(publish.call(0).args[0], 0u);
+  EXPECT_EQ(through_null_->count(), 0u);
+  EXPECT_EQ(empty.count(), 0u);
+}
+
+// --- the two plain blocks ----------------------------------------------------------------------
+
+struct BlockCase {
+  GuestFn hook;
+  uint32_t size;
+  uint32_t global;
+};
+
+TEST_F(SubsystemHooksTest, BlockHooksStoreTheirAllocationAndAnswerTrue) {
+  const BlockCase cases[] = {{Application_CreateBuffer256, 256, kSingletonBuffer256},
+                             {Application_CreateWordPair, 8, kSingletonWordPair}};
+  for (const BlockCase& k : cases) {
+    SCOPED_TRACE(k.size);
+    for (bool fail : {false, true}) {
+      fail_alloc_ = fail;
+      st32(k.global, 0xDEAD0000);
+      size_t calls = mem_alloc_->count();
+      EXPECT_EQ(run_hook(k.hook), 1);
+      ASSERT_EQ(mem_alloc_->count(), calls + 1);
+      EXPECT_EQ(mem_alloc_->call(calls).args[0], k.size);
+      EXPECT_EQ(mem_alloc_->call(calls).args[1], 0u);
+      EXPECT_EQ(ld32(k.global), fail ? 0 : block(next_block_ - 1));
+    }
+  }
+}
+
+// --- package manager ---------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
+  auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
+  auto& publish =
+      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+  auto& init = fake(kPackageManagerInit, "PackageManager_Init").returns(0);  // answer ignored
+  EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);
+  EXPECT_EQ(call_log(), (Log{"MemAlloc", "PackageManager_ctor", "PackageManager_SetInstance",
+                             "PackageManager_Init"}));
+  EXPECT_EQ(mem_alloc_->call(0).args[0], kPackageManagerSize);
+  EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
+  EXPECT_EQ(publish.call(0).args[0], block(0));
+  EXPECT_EQ(init.call(0).ecx, block(0));
+}
+
+TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsItsSetUp) {
+  fail_alloc_ = true;
+  auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
+  auto& publish =
+      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+  auto& init = fake(kPackageManagerInit, "PackageManager_Init");
+  EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);  // still true, as the title answers
+  EXPECT_EQ(ctor_fn.count(), 0u);
+  EXPECT_EQ(publish.call(0).args[0], 0u);
+  EXPECT_EQ(init.count(), 0u);
+}
+
+TEST_F(SubsystemHooksTest, CreatePackageManagerStopsWhenPublishingFails) {
+  ctor(kPackageManagerCtor, "PackageManager_ctor");
+  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager, 0);
+  auto& init = fake(kPackageManagerInit, "PackageManager_Init");
+  EXPECT_EQ(run_hook(Application_CreatePackageManager), 0);
+  EXPECT_EQ(init.count(), 0u);
+}
+
+// --- stub, settings table, debug item list -----------------------------------------------------
+
+TEST_F(SubsystemHooksTest, CreateStubRunsTheEmptyRoutineAndAnswersTrue) {
+  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  EXPECT_EQ(run_hook(Application_CreateStub), 1);
+  ASSERT_EQ(empty.count(), 1u);
+  EXPECT_EQ(empty.call(0).ecx, kApp);
+  EXPECT_EQ(mem_alloc_->count(), 0u);
+}
+
+TEST_F(SubsystemHooksTest, CreateNamedTableInstallsTheTableAndAnswersTheInstallerAsABool) {
+  auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
+  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  const uint32_t answers[][2] = {{1, 1}, {0, 0}, {0xFFFFFF00, 0}, {0x00000080, 1}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a[0]);
+    install.returns(a[0]);
+    size_t n = install.count();
+    EXPECT_EQ(run_hook(Application_CreateNamedTable), a[1]);
+    EXPECT_EQ(mem_alloc_->call(n).args[0], kNamedTableSize);
+    EXPECT_EQ(ctor_fn.call(n).ecx, block(n));
+    ASSERT_EQ(install.count(), n + 1);
+    EXPECT_EQ(install.call(n).args[0], block(n));
+    EXPECT_EQ(ld32(kSingletonSettingsTable), block(n));
+  }
+}
+
+TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersFalse) {
+  fail_alloc_ = true;
+  st32(kSingletonSettingsTable, 0xDEAD0000);
+  auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
+  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  EXPECT_EQ(run_hook(Application_CreateNamedTable), 0);
+  EXPECT_EQ(ctor_fn.count(), 0u);
+  EXPECT_EQ(install.count(), 0u);  // it would register its settings into a null table
+  EXPECT_EQ(ld32(kSingletonSettingsTable), 0u);
+}
+
+TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersEax) {
+  auto& install =
+      publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer, 0x12345601);
+  for (uint32_t i = 0; i < 4; ++i) st32(block(0) + 4 * i, 0x51515151);
+  EXPECT_EQ(call_this(Application_CreateDebugItemList, kApp), 0);
+  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(mem_alloc_->call(0).args[0], kDebugItemListSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(block(0) + 4 * i), 0u) << i;  // initialised
+  EXPECT_EQ(install.call(0).args[0], block(0));
+}
+
+TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
+  fail_alloc_ = true;
+  auto& init = fake(kDebugItemListInit, "DebugItemList_Init");
+  auto& install = publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer);
+  EXPECT_EQ(run_hook(Application_CreateDebugItemList), 1);
+  EXPECT_EQ(init.count(), 0u);
+  ASSERT_EQ(install.count(), 1u);
+  EXPECT_EQ(install.call(0).args[0], 0u);
+}
+
+// --- destroy hooks -----------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, RendererDestroyDeletesThePublishedRendererAndKeepsThePointer) {
+  auto& del = renderer_slot(0, "renderer_delete").pops(4);
+  put_object(block(0), kRendererVt);
+  st32(kSingletonRenderer, block(0));
+  EXPECT_EQ(call_this(Renderer_Destroy, kApp), 0);
+  ASSERT_EQ(del.count(), 1u);
+  EXPECT_EQ(del.call(0).ecx, block(0));
+  EXPECT_EQ(del.call(0).args[0], 1u);
+  EXPECT_EQ(ld32(kSingletonRenderer), block(0));
+
+  st32(kSingletonRenderer, 0);
+  EXPECT_EQ(call_this(Application_DestroyRenderer, kApp), 0);
+  EXPECT_EQ(del.count(), 1u);
+  EXPECT_EQ(through_null_->count(), 0u);
+}
+
+struct ContinueCase {
+  GuestFn hook;
+  uint32_t target;
+  const char* name;
+};
+
+TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) {
+  const ContinueCase cases[] = {
+      {Application_DestroyPadManager, kPadManagerDestroy, "PadManager_Destroy"},
+      {Application_DestroyAssets, kAssetsShutdown, "Assets_Shutdown"},
+      {Application_DestroySoundQueue, kSoundQueueShutdown, "SoundQueue_Shutdown"},
+      {Application_DestroyPackageManager, kPackageManagerDestroy, "PackageManager_Destroy"},
+      {Application_DestroyNamedTable, kNamedTableDestroyInstance, "NamedTable_DestroyInstance"},
+      {Application_DestroyDebugItemList, kDebugItemListDestroy, "DebugItemList_Destroy"},
+  };
+  for (const ContinueCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto& target = fake(k.target, k.name);
+    EXPECT_EQ(call_this(k.hook, kApp), 0);
+    ASSERT_EQ(target.count(), 1u);
+    // Reached by a jump: the routine returns straight to the hook's caller.
+    EXPECT_EQ(target.call(0).ret, kTestReturn);
+    EXPECT_EQ(target.call(0).esp, kStackTop - 4);
+  }
+}
+
+// --- frame hooks -------------------------------------------------------------------------------
+
+TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotTen) {
+  put_object(block(0), kRendererVt);
+  st32(kSingletonRenderer, block(0));
+  auto& before = renderer_slot(9, "renderer9");
+  auto& items = fake(kRendererBaseFrameItems, "RendererBase_FrameItems");
+  auto& after = renderer_slot(10, "renderer10");
+  EXPECT_EQ(call_this(Application_FrameRenderer, kApp), 0);
+  EXPECT_EQ(call_log(), (Log{"renderer9", "RendererBase_FrameItems", "renderer10"}));
+  EXPECT_EQ(before.call(0).ecx, block(0));
+  EXPECT_EQ(items.call(0).ecx, block(0));
+  EXPECT_EQ(after.call(0).ecx, block(0));
+  EXPECT_EQ(after.call(0).ret, kTestReturn);
+}
+
+TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
+  st32(kSingletonRenderer, block(3));
+  auto& frame = fake(kAssetManagerFrame, "AssetManager_Frame");
+  auto& renderer_step = fake(kAssetsRendererFrame, "Assets_RendererFrame");
+  EXPECT_EQ(call_this(Application_FrameAssets, kApp), 0);
+  EXPECT_EQ(call_log(), (Log{"AssetManager_Frame", "Assets_RendererFrame"}));
+  EXPECT_EQ(frame.call(0).ecx, kApp);
+  EXPECT_EQ(renderer_step.call(0).ecx, block(3));
+}
+
+TEST_F(SubsystemHooksTest, FramePadsPollsThenUpdatesTheActions) {
+  st32(kSingletonPadManager, block(2));
+  auto& poll = fake(kPadManagerPoll, "PadManager_Poll");
+  auto& actions = fake(kPadManagerBaseUpdateActions, "PadManagerBase_UpdateActions");
+  for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(call_this(Application_FramePads, kApp), 0);
+  EXPECT_EQ(call_log(), (Log{"PadManager_Poll", "PadManagerBase_UpdateActions", "PadManager_Poll",
+                             "PadManagerBase_UpdateActions"}));
+  EXPECT_EQ(poll.call(0).ecx, block(2));
+  EXPECT_EQ(actions.call(0).ecx, block(2));
+}
+
+struct FrameCase {
+  GuestFn hook;
+  uint32_t global;
+  uint32_t target;
+  const char* name;
+};
+
+TEST_F(SubsystemHooksTest, SoundAndPackageFrameHooksRunTheirSubsystemsStep) {
+  const FrameCase cases[] = {
+      {Application_FrameSound, kSingletonSoundQueue, kSoundQueueUpdate, "SoundQueue_Update"},
+      {Application_FramePackages, kSingletonPackageManager, kPackageManagerFrame,
+       "PackageManager_Frame"},
+  };
+  uint32_t i = 0;
+  for (const FrameCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    st32(k.global, block(++i));
+    auto& step = fake(k.target, k.name);
+    EXPECT_EQ(call_this(k.hook, kApp), 0);
+    ASSERT_EQ(step.count(), 1u);
+    EXPECT_EQ(step.call(0).ecx, block(i));
+  }
+}
+
+TEST_F(SubsystemHooksTest, FrameHeapRunsOneMaintenancePassWithContextZero) {
+  auto& maintain = fake(kHeapMaintain, "Heap_Maintain");  // caller pops
+  EXPECT_EQ(call_this(Application_FrameHeap, kApp), 0);
+  ASSERT_EQ(maintain.count(), 1u);
+  EXPECT_EQ(maintain.call(0).args[0], 0u);
+  EXPECT_EQ(maintain.call(0).args[1], 1u);
+  EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+// --- the whole start-up stage with these hooks -------------------------------------------------
+
+TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
+  constexpr uint32_t kAppVt = 0x510000;
+  // One arrangement of the hooks in the create slots; the renderer comes before its start-up
+  // step, the settings table before anything that registers settings.
+  const std::pair<uint32_t, uint32_t> slots[] = {
+      {15, 0x1C0C20},                          // Application_CreateNamedTable
+      {13, 0x1C0B90},                          // Application_CreateBuffer256
+      {8, 0x1C0AB0},                           // Application_CreateRenderer
+      {9, kPadManagerCreate}, {10, 0x1C0B40},  // SoundQueue_Create
+      {11, 0x1C0BD0},                          // Application_CreatePackageManager
+      {12, 0x1C0BB0},                          // Application_CreateWordPair
+      {14, 0x1C0C60},                          // Application_CreateDebugItemList
+      {16, 0x1C0C10},                          // Application_CreateStub
+  };
+  for (const auto& [slot, fn] : slots) st32(kAppVt + 4 * slot, fn);
+  put_object(kApp, kAppVt);
+
+  fake(kPadManagerCreate, "PadManager_Create")
+      .does([](GuestContext&, const FakeCall&) { st32(kSingletonPadManager, 0x5F0000); })
+      .returns(1);
+  ctor(kNamedTableCtor, "NamedTable_ctor");
+  publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  renderer_slot(1, "renderer_init").returns(1);
+  auto& startup = renderer_slot(16, "renderer_startup");
+  fake(kAssetManagerInit, "AssetManager_Init");
+  ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
+  publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
+  sound_slot(1, "sound_init").returns(1);
+  fake(kEmptyFunction, "EmptyFunction");
+  ctor(kPackageManagerCtor, "PackageManager_ctor");
+  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+  fake(kPackageManagerInit, "PackageManager_Init");
+  publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer);
+
+  EXPECT_EQ(call_this(Application_CreateSubsystems, kApp), 0);
+  EXPECT_EQ(c.al(), 1);
+  // Blocks in allocation order: table, 256 bytes, renderer, sound, packages, word pair, list.
+  EXPECT_EQ(ld32(kSingletonSettingsTable), block(0));
+  EXPECT_EQ(ld32(kSingletonBuffer256), block(1));
+  EXPECT_EQ(ld32(kSingletonRenderer), block(2));
+  EXPECT_EQ(ld32(kSingletonPadManager), 0x5F0000u);
+  EXPECT_EQ(ld32(kSingletonSoundQueue), block(3));
+  EXPECT_EQ(ld32(kSingletonPackageManager), block(4));
+  EXPECT_EQ(ld32(kSingletonWordPair), block(5));
+  EXPECT_EQ(ld32(kDebugItemListPointer), block(6));
+  ASSERT_EQ(startup.count(), 1u);
+  EXPECT_EQ(startup.call(0).ecx, block(2));
+  EXPECT_EQ(through_null_->count(), 0u);
+}
+
+}  // namespace

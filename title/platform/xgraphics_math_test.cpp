@@ -1,0 +1,183 @@
+#include <array>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/table/platform_functions.h"
+
+namespace {
+
+constexpr uint32_t kOut = 0x500000;
+constexpr uint32_t kVec = 0x500100;
+constexpr uint32_t kMatA = 0x500200;
+constexpr uint32_t kMatB = 0x500300;
+constexpr uint32_t kPcSingle = 0x007F;  // x87 control word with 24-bit precision control
+
+using Mat = std::array<float, 16>;
+
+class XgxMathTest : public GuestTest {
+ protected:
+  void put_matrix(uint32_t addr, const Mat& m) {
+    for (uint32_t i = 0; i < 16; ++i) stf32(addr + 4 * i, m[i]);
+  }
+  Mat matrix_at(uint32_t addr) {
+    Mat m{};
+    for (uint32_t i = 0; i < 16; ++i) m[i] = ldf32(addr + 4 * i);
+    return m;
+  }
+};
+
+// Rows: v x M with an integer matrix whose four rows all count (the fourth row is translation).
+TEST_F(XgxMathTest, VectorTransformIsRowVectorTimesMatrix) {
+  put_matrix(kMatA, {1, 2, 3, 4,     //
+                     5, 6, 7, 8,     //
+                     9, 10, 11, 12,  //
+                     13, 14, 15, 16});
+  put_floats(kVec, {1, 10, 100, 1000});
+  c.g_eax = 0;
+  EXPECT_EQ(call_std(Xgx_VectorTransform, kOut, kVec, kMatA), 12);
+  EXPECT_EQ(c.g_eax, kOut);
+  // out[j] = 1 M0j + 10 M1j + 100 M2j + 1000 M3j
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{13951, 15062, 16173, 17284}));
+}
+
+TEST_F(XgxMathTest, VectorTransformOfAPointWithWOneAddsTheTranslation) {
+  put_matrix(kMatA, {2, 0, 0, 0,  //
+                     0, 3, 0, 0,  //
+                     0, 0, 4, 0,  //
+                     -1, -2, -3, 1});
+  put_floats(kVec, {1.5f, 2, -0.5f, 1});
+  call_std(Xgx_VectorTransform, kOut, kVec, kMatA);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{2, 4, -5, 1}));
+}
+
+TEST_F(XgxMathTest, VectorTransformMayWriteOverItsInputs) {
+  put_matrix(kMatA, {0, 1, 0, 0,  //
+                     1, 0, 0, 0,  //
+                     0, 0, 1, 0,  //
+                     0, 0, 0, 1});
+  put_floats(kVec, {1, 2, 3, 4});
+  call_std(Xgx_VectorTransform, kVec, kVec, kMatA);
+  EXPECT_EQ(floats_at(kVec, 4), (std::vector<float>{2, 1, 3, 4}));
+
+  // Output over the matrix's first row: every component still comes from the old matrix.
+  put_matrix(kMatA, {1, 2, 3, 4,  //
+                     0, 1, 0, 0,  //
+                     0, 0, 1, 0,  //
+                     0, 0, 0, 1});
+  put_floats(kVec, {1, 1, 1, 1});
+  call_std(Xgx_VectorTransform, kMatA, kVec, kMatA);
+  EXPECT_EQ(floats_at(kMatA, 4), (std::vector<float>{1, 3, 4, 5}));
+}
+
+// 1 + 2^-24 + 2^-24: exact in double (1 + 2^-23, a float), but with 24-bit precision control the
+// first sum rounds to 1 (a tie to even) and so does the second.
+TEST_F(XgxMathTest, VectorTransformSumsInIndexOrderUnderThePrecisionControl) {
+  const float tiny = 0x1p-24f;
+  put_matrix(kMatA, {1, 0, 0, 0,     //
+                     tiny, 0, 0, 0,  //
+                     tiny, 0, 0, 0,  //
+                     0, 0, 0, 0});
+  put_floats(kVec, {1, 1, 1, 0});
+  call_std(Xgx_VectorTransform, kOut, kVec, kMatA);
+  EXPECT_EQ(ldf32(kOut), 1.0f + 0x1p-23f);
+
+  c.g_fpu_cw = kPcSingle;
+  call_std(Xgx_VectorTransform, kOut, kVec, kMatA);
+  EXPECT_EQ(ldf32(kOut), 1.0f);
+
+  // The order matters too: with the small terms first they add up before meeting the 1.
+  put_matrix(kMatA, {tiny, 0, 0, 0,  //
+                     tiny, 0, 0, 0,  //
+                     1, 0, 0, 0,     //
+                     0, 0, 0, 0});
+  call_std(Xgx_VectorTransform, kOut, kVec, kMatA);
+  EXPECT_EQ(ldf32(kOut), 1.0f + 0x1p-23f);
+}
+
+TEST_F(XgxMathTest, VectorTransformLeavesTheX87StackAsItWas) {
+  put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  put_floats(kVec, {1, 2, 3, 4});
+  c.fpush(42.0);
+  uint32_t top = c.g_fpu_top;
+  call_std(Xgx_VectorTransform, kOut, kVec, kMatA);
+  EXPECT_EQ(c.g_fpu_top, top);
+  EXPECT_EQ(c.st(0), 42.0);
+}
+
+TEST_F(XgxMathTest, MatrixMultiplyAppliesTheFirstMatrixFirst) {
+  // A: translate by (1, 2, 3); B: scale by 2. A x B moves a point, then scales it.
+  put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
+  put_matrix(kMatB, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
+  c.g_eax = 0;
+  EXPECT_EQ(call_std(Xgx_MatrixMultiply, kOut, kMatA, kMatB), 12);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(matrix_at(kOut), (Mat{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 4, 6, 1}));
+
+  call_std(Xgx_MatrixMultiply, kOut, kMatB, kMatA);
+  EXPECT_EQ(matrix_at(kOut), (Mat{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}));
+}
+
+TEST_F(XgxMathTest, MatrixMultiplyOfGeneralMatrices) {
+  Mat a{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  Mat b{1, 0, 2, 0, 0, 1, 0, 2, 3, 0, 1, 0, 0, 3, 0, 1};
+  put_matrix(kMatA, a);
+  put_matrix(kMatB, b);
+  call_std(Xgx_MatrixMultiply, kOut, kMatA, kMatB);
+  Mat want{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a[4 * i + k] * b[4 * k + j];
+      want[4 * i + j] = s;  // small integers: exact in any order
+    }
+  }
+  EXPECT_EQ(matrix_at(kOut), want);
+}
+
+struct AliasCase {
+  const char* name;
+  uint32_t out;  // kMatA or kMatB
+};
+
+TEST_F(XgxMathTest, MatrixMultiplyIntoOneOfItsInputs) {
+  const Mat a{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1};
+  const Mat b{0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 7, 8, 9, 1};
+  put_matrix(kMatA, a);
+  put_matrix(kMatB, b);
+  call_std(Xgx_MatrixMultiply, kOut, kMatA, kMatB);
+  const Mat want = matrix_at(kOut);
+
+  for (AliasCase k : {AliasCase{"out is a", kMatA}, AliasCase{"out is b", kMatB}}) {
+    put_matrix(kMatA, a);
+    put_matrix(kMatB, b);
+    call_std(Xgx_MatrixMultiply, k.out, kMatA, kMatB);
+    EXPECT_EQ(matrix_at(k.out), want) << k.name;
+  }
+  // Squaring in place.
+  put_matrix(kMatA, a);
+  call_std(Xgx_MatrixMultiply, kMatA, kMatA, kMatA);
+  put_matrix(kMatB, a);
+  call_std(Xgx_MatrixMultiply, kOut, kMatB, kMatB);
+  EXPECT_EQ(matrix_at(kMatA), matrix_at(kOut));
+}
+
+TEST_F(XgxMathTest, MatrixMultiplyFollowsThePrecisionControl) {
+  const float tiny = 0x1p-24f;
+  put_matrix(kMatA, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put_matrix(kMatB, {1, 0, 0, 0, tiny, 0, 0, 0, tiny, 0, 0, 0, 0, 0, 0, 0});
+  call_std(Xgx_MatrixMultiply, kOut, kMatA, kMatB);
+  EXPECT_EQ(ldf32(kOut), 1.0f + 0x1p-23f);
+  c.g_fpu_cw = kPcSingle;
+  call_std(Xgx_MatrixMultiply, kOut, kMatA, kMatB);
+  EXPECT_EQ(ldf32(kOut), 1.0f);
+}
+
+TEST_F(XgxMathTest, ReachableAtTheirGuestAddresses) {
+  put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  put_floats(kVec, {1, 2, 3, 4});
+  EXPECT_EQ(icall_std(0x296237, kOut, kVec, kMatA), 12);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(icall_std(0x29657D, kOut, kMatA, kMatA), 12);
+  EXPECT_EQ(matrix_at(kOut), matrix_at(kMatA));
+}
+
+}  // namespace
