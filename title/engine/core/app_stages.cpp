@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kMemFree = 0x1B7D90;           // MemFree (cdecl: pointer)
 constexpr uint32_t kRefStringRelease = 0x1BF590;  // RefString_Release (method)
 constexpr uint32_t kStringArrayClear = 0x1C01F0;  // StringArray_Clear (method)
 
@@ -100,7 +99,7 @@ GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C0E91, Application_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C0E92, kMemFree, self);  // MemFree
+  if ((flags & 1) != 0) c.icall_cdecl(0x1C0E92, guest_addr::MemFree, self);  // MemFree
   c.g_eax = self;
   c.ret(4);
 }

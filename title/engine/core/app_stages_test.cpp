@@ -16,7 +16,6 @@ constexpr uint32_t kRendererVt = 0x530000;     // its vtable
 constexpr uint32_t kSlotFakes = 0x600000;      // fake for application slot n at + 0x10 n
 constexpr uint32_t kRendererFakes = 0x608000;  // fake for renderer slot n at + 0x10 n
 
-constexpr uint32_t kMemFree = 0x1B7D90;
 constexpr uint32_t kRefStringRelease = 0x1BF590;
 constexpr uint32_t kStringArrayClear = 0x1C01F0;
 
@@ -189,7 +188,7 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
         EXPECT_EQ(ld32(kApp), kApplicationVtable);  // the base vtable is back before anything runs
       });
   auto& release = fake(kRefStringRelease, "RefString_Release");
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   st32(kApp, 0x999999);
   EXPECT_EQ(call_this(Application_dtor, kApp), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"StringArray_Clear", "RefString_Release"}));
@@ -201,7 +200,7 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
 TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
   fake(kStringArrayClear, "StringArray_Clear");
   fake(kRefStringRelease, "RefString_Release");
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u, 2u, 3u, 0xFFFFFFFEu}) {
     SCOPED_TRACE(flags);
     size_t from = call_log().size();
@@ -223,7 +222,7 @@ TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
 TEST_F(AppStagesTest, DeletingDestructorReachableThroughSlotZero) {
   fake(kStringArrayClear, "StringArray_Clear");
   fake(kRefStringRelease, "RefString_Release");
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   st32(kAppVtable, 0x1C0E90);
   EXPECT_EQ(vcall(kApp, 0, 1u), 4);
   EXPECT_EQ(mem_free.count(), 1u);

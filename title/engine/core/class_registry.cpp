@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x1CE7A0, ClassRegistry_Register) {
   uint32_t pair = c.g_esp + 4;  // the two stack arguments are laid out as a pair
   uint32_t registry = ld32(kClassRegistry);
   if (registry == 0) {
-    c.icall_cdecl(0x1CE7A1, 0x1B7D20, kKeyedPairArraySize, 0u);  // MemAlloc
+    c.icall_cdecl(0x1CE7A1, guest_addr::MemAlloc, kKeyedPairArraySize, 0u);  // MemAlloc
     registry = c.g_eax;
     st32(registry + kKeyedPairArrayCapacity, 0);
     st32(registry + kKeyedPairArrayStep, kClassRegistryGrowth);

@@ -10,7 +10,6 @@
 namespace {
 
 // Guest addresses of the routines the registry calls.
-constexpr uint32_t kMemAlloc = 0x1B7D20;
 constexpr uint32_t kKeyedPairArrayReserve = 0x1C20D0;
 constexpr uint32_t kMemmove = 0x274370;
 constexpr uint32_t kRegisteredBaseConstruct = 0x2376C0;
@@ -34,7 +33,7 @@ class ClassRegistryTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     next_block_ = kHeapStart;
-    fake(kMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
+    fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
       g.g_eax = allocate(k.args[0]);
     });
     fake(kKeyedPairArrayReserve, "Reserve").pops(4).does([this](GuestContext&, const FakeCall& k) {
@@ -110,7 +109,7 @@ TEST_F(ClassRegistryTest, FirstRegistrationCreatesTheRegistry) {
 
 TEST_F(ClassRegistryTest, RegistryRecordIsSixteenBytesWithoutFlags) {
   std::vector<FakeCall> allocs;
-  fake(kMemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall& k) {
+  fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall& k) {
     allocs.push_back(k);
     g.g_eax = allocate(k.args[0]);
   });

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kMemFree = 0x1B7D90;                    // MemFree (cdecl: pointer)
 constexpr uint32_t kRefStringRelease = 0x1BF590;           // RefString_Release (method)
 constexpr uint32_t kRefStringInitFromCStr = 0x1BF8C0;      // RefString_InitFromCStr (method)
 constexpr uint32_t kRefStringConcatCStrString = 0x1BFB80;  // (cdecl: result, text, string)
@@ -185,7 +184,7 @@ GUEST_FUNCTION(0x1BF550, DebugItemList_Destroy) {
       }
       c.vcall(0x1BF551, item, kDebugItemSlotDelete, 1u);  // the item's deleting destructor
     }
-    c.icall_cdecl(0x1BF552, kMemFree, list);  // MemFree
+    c.icall_cdecl(0x1BF552, guest_addr::MemFree, list);  // MemFree
   }
   c.ret(0);
 }

@@ -18,7 +18,6 @@ constexpr uint32_t kRenderer = 0x530000;    // the published renderer
 constexpr uint32_t kTable = 0x540000;       // the settings table
 constexpr uint32_t kGroups = 0x541000;      // its 48-byte group records
 
-constexpr uint32_t kMemFree = 0x1B7D90;
 constexpr uint32_t kRefStringRelease = 0x1BF590;
 constexpr uint32_t kRefStringInitFromCStr = 0x1BF8C0;
 constexpr uint32_t kRefStringConcatCStrString = 0x1BFB80;
@@ -339,7 +338,7 @@ TEST_F(DebugItemListTest, DestroyDeletesEveryItemThenFreesTheList) {
   make_list({item(0), item(1), item(2)});
   st32(kDebugItemListPointer, kList);
   auto& del = unlinking_delete();
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
   EXPECT_EQ(call_log(), (Log{"item_delete", "item_delete", "item_delete", "MemFree"}));
   for (uint32_t i = 0; i < 3; ++i) {
@@ -353,7 +352,7 @@ TEST_F(DebugItemListTest, DestroyDeletesEveryItemThenFreesTheList) {
 TEST_F(DebugItemListTest, DestroyOfTheEmptyListOnlyFreesIt) {
   make_list({});
   st32(kDebugItemListPointer, kList);
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
   EXPECT_EQ(call_log(), (Log{"MemFree"}));
   EXPECT_EQ(mem_free.call(0).args[0], kList);
@@ -361,7 +360,7 @@ TEST_F(DebugItemListTest, DestroyOfTheEmptyListOnlyFreesIt) {
 }
 
 TEST_F(DebugItemListTest, DestroyWithoutAListDoesNothing) {
-  auto& mem_free = fake(kMemFree, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
   EXPECT_EQ(mem_free.count(), 0u);
   EXPECT_EQ(ld32(0 + kDebugItemListThird), 0u);
@@ -377,7 +376,7 @@ TEST_F(DebugItemListTest, DestroyStepsOverNodesWithoutAnItem) {
     st32(kDebugItemListPointer, kList);
     size_t from = call_log().size();
     auto& del = unlinking_delete();
-    fake(kMemFree, "MemFree");
+    fake(guest_addr::MemFree, "MemFree");
     EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
     std::vector<std::string> expected;
     for (uint32_t it : layout) {

@@ -173,7 +173,7 @@ GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
     return;
   }
   st32(pool + kTrackPoolCount, static_cast<uint32_t>(count + 1));
-  c.icall_cdecl(0x1D8AA0 + 2, 0x1B7D20, kTrackChunkBytes, 0u);  // MemAlloc
+  c.icall_cdecl(0x1D8AA0 + 2, guest_addr::MemAlloc, kTrackChunkBytes, 0u);  // MemAlloc
   uint32_t block = c.g_eax;
   if (block == 0) {
     st32(pool + kTrackPoolCount, ld32(pool + kTrackPoolCount) - 1);
@@ -220,7 +220,7 @@ GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
   if (growth != 0xFFFFFFFFu) st32(pool + kTrackPoolGrowth, growth);
   if (n == 0) {
     uint32_t array = ld32(pool + kTrackPoolChunks);
-    if (array != 0) c.icall_cdecl(0x1D89E0 + 1, 0x1B7D90, array);  // MemFree
+    if (array != 0) c.icall_cdecl(0x1D89E0 + 1, guest_addr::MemFree, array);  // MemFree
     st32(pool + kTrackPoolChunks, 0);
     st32(pool + kTrackPoolCapacity, 0);
     st32(pool + kTrackPoolCount, 0);
@@ -232,7 +232,7 @@ GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
       st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
     }
   } else {
-    c.icall_cdecl(0x1D89E0 + 3, 0x1B7D40, ld32(pool + kTrackPoolChunks),
+    c.icall_cdecl(0x1D89E0 + 3, guest_addr::MemRealloc, ld32(pool + kTrackPoolChunks),
                   kTrackChunkEntrySize * static_cast<uint32_t>(n));  // MemRealloc
     st32(pool + kTrackPoolChunks, c.g_eax);
     st32(pool + kTrackPoolCapacity, static_cast<uint32_t>(n));
@@ -260,7 +260,7 @@ GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
               ld32(entry + kTrackChunkRecords) - kBlockHeaderSize);
   }
   uint32_t array = ld32(pool + kTrackPoolChunks);
-  if (array != 0) c.icall_cdecl(0x1D8810 + 3, 0x1B7D90, array);  // MemFree
+  if (array != 0) c.icall_cdecl(0x1D8810 + 3, guest_addr::MemFree, array);  // MemFree
   st32(pool + kTrackPoolChunks, 0);
   st32(pool + kTrackPoolCapacity, 0);
   st32(pool + kTrackPoolCount, 0);
@@ -417,7 +417,8 @@ GUEST_FUNCTION(0x1D8A60, Heap_Destroy) {
   }
   uint32_t at = 0x1D8A60 + 4;
   for (uint32_t kind : {kTrackKindKept, kTrackKindReclaimable, kTrackKindExpired}) {
-    c.icall_cdecl(at++, 0x1B7D90, ld32(heap_pool(heap, kind) + kTrackPoolChunks));  // MemFree
+    c.icall_cdecl(at++, guest_addr::MemFree,
+                  ld32(heap_pool(heap, kind) + kTrackPoolChunks));  // MemFree
   }
   c.ret(0);
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kMemFree = 0x1B7D90;               // MemFree (cdecl: pointer)
 constexpr uint32_t kRefStringRelease = 0x1BF590;      // RefString_Release (method)
 constexpr uint32_t kRefStringEquals = 0x1BF650;       // RefString_Equals (cdecl: a, b)
 constexpr uint32_t kRefStringFormat = 0x1BFDA0;       // RefString_Format (cdecl: s, format, ...)
@@ -73,7 +72,7 @@ GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C10B1, NamedObject_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C10B2, kMemFree, self);  // MemFree
+  if ((flags & 1) != 0) c.icall_cdecl(0x1C10B2, guest_addr::MemFree, self);  // MemFree
   c.g_eax = self;
   c.ret(4);
 }

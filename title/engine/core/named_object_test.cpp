@@ -16,7 +16,6 @@ constexpr uint32_t kChars = 0x511000;     // its characters
 constexpr uint32_t kElements = 0x520000;  // the name list's element block
 constexpr uint32_t kTable = 0x530000;     // the settings table
 
-constexpr uint32_t kMemFree = 0x1B7D90;
 constexpr uint32_t kRefStringRelease = 0x1BF590;
 constexpr uint32_t kRefStringAssign = 0x1BF610;
 constexpr uint32_t kRefStringEquals = 0x1BF650;
@@ -34,7 +33,7 @@ class NamedObjectTest : public GuestTest {
     format_ = &fake(kRefStringFormat, "RefString_Format");  // caller pops
     equals_ = &fake(kRefStringEquals, "RefString_Equals");  // caller pops
     release_ = &fake(kRefStringRelease, "RefString_Release");
-    mem_free_ = &fake(kMemFree, "MemFree");
+    mem_free_ = &fake(guest_addr::MemFree, "MemFree");
     st32(kSource, kChars);
     guest_write_string(kChars, "Thing");
   }

@@ -13,8 +13,6 @@
 namespace {
 
 // Guest routines called by address.
-constexpr uint32_t kMemAlloc = 0x1B7D20;
-constexpr uint32_t kMemFree = 0x1B7D90;
 constexpr uint32_t kReturnTrue = 0x69C50;
 constexpr uint32_t kUsbDeviceQuery = 0x2E79BD;
 constexpr uint32_t kUsbOpen = 0x2E7C58;
@@ -119,7 +117,7 @@ GUEST_FUNCTION(0x1C07C0, PadManagerBase_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C07C1, PadManagerBase_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1C07C2, kMemFree, self);  // MemFree
+  if (flags & 1) c.icall_cdecl(0x1C07C2, guest_addr::MemFree, self);  // MemFree
   c.g_eax = self;
   c.ret(4);
 }
@@ -150,7 +148,7 @@ GUEST_FUNCTION(0x1D1BA0, PadManager_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1D1BA1, PadManager_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1D1BA2, kMemFree, self);  // MemFree
+  if (flags & 1) c.icall_cdecl(0x1D1BA2, guest_addr::MemFree, self);  // MemFree
   c.g_eax = self;
   c.ret(4);
 }
@@ -426,7 +424,7 @@ GUEST_FUNCTION(0x1C06C0, PadManager_SetObject) {
 // the allocation failed, leaving a null manager that the first frame would poll; the hook answers
 // false then, so that start-up stops instead.
 GUEST_FUNCTION(0x1C0B00, PadManager_Create) {
-  c.icall_cdecl(0x1C0B01, kMemAlloc, kPadManagerSize, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C0B01, guest_addr::MemAlloc, kPadManagerSize, 0u);  // MemAlloc
   uint32_t manager = c.g_eax;
   if (manager != 0) {
     c.call_this(0x1C0B02, PadManager_ctor, manager);

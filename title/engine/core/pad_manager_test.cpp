@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kPm = 0x500000;     // a PadManager
 constexpr uint32_t kState = 0x510000;  // a PadStateRecord for the decode
-constexpr uint32_t kMemAllocAddr = 0x1B7D20;
-constexpr uint32_t kMemFreeAddr = 0x1B7D90;
 constexpr uint32_t kReturnTrueAddr = 0x69C50;
 constexpr uint32_t kQueryAddr = 0x2E79BD;
 constexpr uint32_t kOpenAddr = 0x2E7C58;
@@ -764,7 +762,7 @@ TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
       {PadManager_DeletingDtor, 2, false},     {PadManager_DeletingDtor, 3, true},
       {PadManagerBase_DeletingDtor, 0, false}, {PadManagerBase_DeletingDtor, 1, true},
   };
-  auto& mem_free = fake(kMemFreeAddr, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   auto& close = fake(kCloseAddr, "close").pops(4);
   size_t frees = 0;
   for (const Case& k : cases) {
@@ -791,7 +789,7 @@ TEST_F(PadManagerTest, SetObjectPublishesAndAnswersTrue) {
 }
 
 TEST_F(PadManagerTest, CreateBuildsAndPublishesTheManager) {
-  auto& alloc = fake(kMemAllocAddr, "MemAlloc").returns(kPm);
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kPm);
   auto& yes = fake(kReturnTrueAddr, "ReturnTrue").returns(0x12345601);
   c.g_ecx = 0x777;  // the application, ignored
   EXPECT_EQ(call_std(PadManager_Create), 0);
@@ -807,7 +805,7 @@ TEST_F(PadManagerTest, CreateBuildsAndPublishesTheManager) {
 
 // The title answers true with a null manager; the first frame would then poll address 0.
 TEST_F(PadManagerTest, CreateAnswersFalseWhenTheAllocationFails) {
-  fake(kMemAllocAddr, "MemAlloc").returns(0);
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
   auto& yes = fake(kReturnTrueAddr, "ReturnTrue").returns(1);
   st32(kPadManagerObject, 0xDEAD);
   c.g_eax = 0xFF;

@@ -15,8 +15,6 @@
 namespace {
 
 // Title heap entry points and runtime-library routines, called by guest address.
-constexpr uint32_t kMemAlloc = 0x1B7D20;  // MemAlloc (cdecl: size, flags)
-constexpr uint32_t kMemFree = 0x1B7D90;   // MemFree (cdecl: user pointer)
 constexpr uint32_t kStrncpy = 0x274240;   // strncpy (cdecl: destination, source, count)
 constexpr uint32_t kVsprintf = 0x273F5E;  // vsprintf (cdecl: buffer, format, argument pointer)
 
@@ -28,7 +26,7 @@ uint16_t rep_length(uint32_t p) { return p == 0 ? 0 : ld16(ref_rep_length(p)); }
 void release_rep(GuestContext& c, uint32_t ret, uint32_t p) {
   int32_t old = lds32(ref_rep_count(p));
   st32(ref_rep_count(p), static_cast<uint32_t>(old - 1));
-  if (old == 1) c.icall_cdecl(ret, kMemFree, ref_rep_block(p));  // MemFree
+  if (old == 1) c.icall_cdecl(ret, guest_addr::MemFree, ref_rep_block(p));  // MemFree
 }
 
 void add_ref(uint32_t p) {
@@ -50,7 +48,7 @@ uint16_t capacity_class(const uint16_t (&classes)[N], uint32_t n) {
 // and returns its character pointer.
 uint32_t alloc_rep(GuestContext& c, uint32_t ret, uint16_t capacity) {
   uint32_t size = static_cast<uint32_t>(capacity) + kRefRepHeaderSize;
-  c.icall_cdecl(ret, kMemAlloc, size, 0u);  // MemAlloc
+  c.icall_cdecl(ret, guest_addr::MemAlloc, size, 0u);  // MemAlloc
   return c.g_eax + kRefRepChars;
 }
 

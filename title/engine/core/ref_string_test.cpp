@@ -6,100 +6,21 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/fake_title_heap.h"
 #include "title/table/engine_core_functions.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr uint32_t kMemAllocAddr = 0x1B7D20;
-constexpr uint32_t kMemFreeAddr = 0x1B7D90;
 constexpr uint32_t kStrncpyAddr = 0x274240;
 constexpr uint32_t kVsprintfAddr = 0x273F5E;
 
 constexpr uint32_t kStrings = 0x500000;  // RefString objects, 16 bytes apart
 constexpr uint32_t kTexts = 0x510000;    // zero-terminated source texts
-constexpr uint32_t kHeapBase = 0x1000000;
-constexpr uint32_t kHeapEnd = 0x3000000;
 
-// A bump allocator standing in for the title heap: every block is 16-aligned, filled with 0x51
-// like a fresh heap, and followed by a guard area that must stay intact; freed blocks are
-// poisoned with 0xDD. Frees of anything but a live block are recorded as faults.
-class FakeHeap {
- public:
-  static constexpr uint32_t kGuard = 32;
-
-  uint32_t alloc(uint32_t size) {
-    uint32_t p = next_;
-    next_ = (p + size + kGuard + 15) & ~15u;
-    if (next_ > kHeapEnd) return 0;
-    std::memset(guest_ptr(p), 0x51, size);
-    std::memset(guest_ptr(p + size), 0xFD, kGuard);
-    blocks_[p] = {size, true};
-    return p;
-  }
-  void free(uint32_t p) {
-    auto it = blocks_.find(p);
-    if (it == blocks_.end() || !it->second.live) {
-      faults_.push_back(p);
-      return;
-    }
-    it->second.live = false;
-    std::memset(guest_ptr(p), 0xDD, it->second.size);
-  }
-  uint32_t size(uint32_t p) const { return blocks_.at(p).size; }
-  bool live(uint32_t p) const {
-    auto it = blocks_.find(p);
-    return it != blocks_.end() && it->second.live;
-  }
-  int live_count() const {
-    int n = 0;
-    for (const auto& [p, b] : blocks_) n += b.live ? 1 : 0;
-    return n;
-  }
-  // Blocks whose guard area was written.
-  std::vector<uint32_t> overruns() const {
-    std::vector<uint32_t> bad;
-    for (const auto& [p, b] : blocks_) {
-      for (uint32_t i = 0; i < kGuard; ++i) {
-        if (ld8(p + b.size + i) != 0xFD) {
-          bad.push_back(p);
-          break;
-        }
-      }
-    }
-    return bad;
-  }
-  const std::vector<uint32_t>& faults() const { return faults_; }
-
- private:
-  struct Block {
-    uint32_t size;
-    bool live;
-  };
-  uint32_t next_ = kHeapBase;
-  std::map<uint32_t, Block> blocks_;
-  std::vector<uint32_t> faults_;
-};
-
-class RefStringTest : public GuestTest {
+class RefStringTest : public FakeTitleHeapTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    alloc_ = &fake(kMemAllocAddr, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
-      EXPECT_EQ(k.args[1], 0u) << "allocation flags";
-      g.g_eax = heap_.alloc(k.args[0]);
-    });
-    free_ = &fake(kMemFreeAddr, "MemFree").does([this](GuestContext&, const FakeCall& k) {
-      if (k.args[0] != 0) heap_.free(k.args[0]);
-    });
-  }
-  void TearDown() override {
-    EXPECT_THAT(heap_.overruns(), ElementsAre()) << "blocks written past their end";
-    EXPECT_THAT(heap_.faults(), ElementsAre()) << "frees of blocks that are not live";
-    GuestTest::TearDown();
-  }
-
   // The address of RefString object i.
   static uint32_t obj(int i) { return kStrings + 16 * static_cast<uint32_t>(i); }
   // A guest copy of text (a fresh address each time).
@@ -136,9 +57,6 @@ class RefStringTest : public GuestTest {
     return obj(i);
   }
 
-  FakeHeap heap_;
-  FakeGuestFunction* alloc_ = nullptr;
-  FakeGuestFunction* free_ = nullptr;
   uint32_t next_text_ = kTexts;
 };
 

@@ -10,8 +10,6 @@
 namespace {
 
 // Guest routines called by address.
-constexpr uint32_t kMemAlloc = 0x1B7D20;
-constexpr uint32_t kMemFree = 0x1B7D90;
 constexpr uint32_t kRefStringRelease = 0x1BF590;
 constexpr uint32_t kRefStringAssignCStr = 0x1BFA40;
 constexpr uint32_t kListNodeInsertAfter = 0x1F5DC0;
@@ -81,7 +79,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   st32(kRendererStateWord, 0);
   for (uint32_t i = 0; i < kRendererScaleCount; ++i) stf32(kRendererScales + 4 * i, 1.0f);
 
-  c.icall_cdecl(0x1C1322, kMemAlloc, kRecordPoolSize, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C1322, guest_addr::MemAlloc, kRecordPoolSize, 0u);  // MemAlloc
   uint32_t pool = c.g_eax;
   if (pool != 0) {
     for (uint32_t i = 0; i < kRecordPoolClearedSize; i += 4) st32(pool + i, 0);
@@ -135,8 +133,8 @@ GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
   }
   uint32_t pool = ld32(self + kRendererPool);
   if (pool != 0) {
-    c.icall_this(0x1C1504, kRecordPoolDtor, pool);  // RecordPool_dtor
-    c.icall_cdecl(0x1C1505, kMemFree, pool);        // MemFree
+    c.icall_this(0x1C1504, kRecordPoolDtor, pool);       // RecordPool_dtor
+    c.icall_cdecl(0x1C1505, guest_addr::MemFree, pool);  // MemFree
   }
   c.icall_this(0x1C1506, kRefStringRelease, self + kRendererName);  // RefString_Release
   c.ret(0);
@@ -146,7 +144,7 @@ GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C1B81, RendererBase_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1C1B82, kMemFree, self);  // MemFree
+  if (flags & 1) c.icall_cdecl(0x1C1B82, guest_addr::MemFree, self);  // MemFree
   c.g_eax = self;
   c.ret(4);
 }

@@ -15,8 +15,6 @@ constexpr uint32_t kList = kR + kRendererList;
 constexpr uint32_t kItems = 0x510000;  // render items, 0x200 bytes apart
 constexpr uint32_t kItemVtable = 0x5F0000;
 
-constexpr uint32_t kMemAllocAddr = 0x1B7D20;
-constexpr uint32_t kMemFreeAddr = 0x1B7D90;
 constexpr uint32_t kRefStringReleaseAddr = 0x1BF590;
 constexpr uint32_t kRefStringAssignCStrAddr = 0x1BFA40;
 constexpr uint32_t kInsertAfterAddr = 0x1F5DC0;
@@ -701,7 +699,7 @@ class RendererCtorTest : public RendererBaseTest {
                      name_at_assign_ = ld32(k.ecx);
                      g.g_eax = k.ecx;
                    });
-    alloc_ = &fake(kMemAllocAddr, "MemAlloc").returns(kPool);
+    alloc_ = &fake(guest_addr::MemAlloc, "MemAlloc").returns(kPool);
     find_ =
         &fake(kFindAddr, "NamedTable_Find").pops(8).does([](GuestContext& g, const FakeCall& k) {
           g.g_eax = k.args[0] == kRendererSettingsRootText ? 3 : 4;
@@ -824,7 +822,7 @@ TEST_F(RendererBaseTest, DestructorDeletesEveryItemFromTheTail) {
   auto& del = fake(kSlot0Addr, "delete").pops(4);
   auto& debug = fake(kDebugDataReleaseAddr, "ItemDebugData_Release");
   auto& pool_dtor = fake(kPoolDtorAddr, "RecordPool_dtor");
-  auto& mem_free = fake(kMemFreeAddr, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   auto& release = fake(kRefStringReleaseAddr, "RefString_Release");
   for (int i = 0; i < 3; ++i) make_item(item(i), 0);
   st32(item(0) + kRenderItemDebugData, 0x600);
@@ -861,7 +859,7 @@ TEST_F(RendererBaseTest, DestructorOfAnEmptyRendererWithoutPool) {
 
 TEST_F(RendererBaseTest, DeletingDestructorFreesOnlyWithBit0) {
   fake(kRefStringReleaseAddr, "RefString_Release");
-  auto& mem_free = fake(kMemFreeAddr, "MemFree");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u, 2u, 3u}) {
     size_t before = mem_free.count();
     c.g_eax = 0;

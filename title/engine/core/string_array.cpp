@@ -10,9 +10,6 @@
 namespace {
 
 // Title heap entry points, runtime-library and data-package routines, called by guest address.
-constexpr uint32_t kMemAlloc = 0x1B7D20;           // MemAlloc (cdecl: size, flags)
-constexpr uint32_t kMemRealloc = 0x1B7D40;         // MemRealloc (cdecl: user pointer, size)
-constexpr uint32_t kMemFree = 0x1B7D90;            // MemFree (cdecl: user pointer)
 constexpr uint32_t kMemmove = 0x274370;            // memmove (cdecl: destination, source, bytes)
 constexpr uint32_t kPointerSlotsClear = 0x1CA6A0;  // PointerSlots_Clear (EAX first, ECX count)
 constexpr uint32_t kRefStringReserve = 0x1BF6B0;   // RefString_Reserve (thiscall: n)
@@ -25,7 +22,7 @@ uint32_t element(uint32_t self, uint32_t index) {
 void release_rep(GuestContext& c, uint32_t ret, uint32_t p) {
   int32_t old = lds32(ref_rep_count(p));
   st32(ref_rep_count(p), static_cast<uint32_t>(old - 1));
-  if (old == 1) c.icall_cdecl(ret, kMemFree, ref_rep_block(p));  // MemFree
+  if (old == 1) c.icall_cdecl(ret, guest_addr::MemFree, ref_rep_block(p));  // MemFree
 }
 
 // The element at slot takes the string at value as RefString_Assign does: its own reference is
@@ -76,7 +73,7 @@ GUEST_FUNCTION(0x1C01F0, StringArray_Clear) {
   uint32_t block = ld32(self + kStringArrayData);
   if (block != 0) {
     release_range(c, 0x1C01F1, block, ld32(self + kStringArrayCount));
-    c.icall_cdecl(0x1C01F2, kMemFree, block);  // MemFree
+    c.icall_cdecl(0x1C01F2, guest_addr::MemFree, block);  // MemFree
     st32(self + kStringArrayData, 0);
   }
   st32(self + kStringArrayCapacity, 0);
@@ -115,7 +112,7 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
   if (new_count == 0) {
     if (block != 0) {
       release_range(c, 0x1C0291, block, static_cast<uint32_t>(count));
-      c.icall_cdecl(0x1C0292, kMemFree, block);  // MemFree
+      c.icall_cdecl(0x1C0292, guest_addr::MemFree, block);  // MemFree
       st32(self + kStringArrayData, 0);
     }
     st32(self + kStringArrayCapacity, 0);
@@ -124,7 +121,7 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
     return;
   }
   if (block == 0) {
-    c.icall_cdecl(0x1C0293, kMemAlloc, n * kStringArrayElementSize, 0u);  // MemAlloc
+    c.icall_cdecl(0x1C0293, guest_addr::MemAlloc, n * kStringArrayElementSize, 0u);  // MemAlloc
     block = c.g_eax;
     st32(self + kStringArrayData, block);
     for (uint32_t i = 0; i < n; ++i) st32(block + kStringArrayElementSize * i, 0);
@@ -145,7 +142,7 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
     }
     int32_t new_capacity = capacity + grow;
     if (new_count > new_capacity) new_capacity = new_count;
-    c.icall_cdecl(0x1C0296, kMemRealloc, block,
+    c.icall_cdecl(0x1C0296, guest_addr::MemRealloc, block,
                   static_cast<uint32_t>(new_capacity) * kStringArrayElementSize);  // MemRealloc
     st32(self + kStringArrayData, c.g_eax);
     clear_slots(c, 0x1C0297, element(self, static_cast<uint32_t>(count)),

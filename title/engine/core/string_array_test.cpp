@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/fake_title_heap.h"
 #include "title/engine/core/ref_string.h"
 #include "title/table/engine_core_functions.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr uint32_t kMemAllocAddr = 0x1B7D20;
-constexpr uint32_t kMemReallocAddr = 0x1B7D40;
-constexpr uint32_t kMemFreeAddr = 0x1B7D90;
 constexpr uint32_t kMemmoveAddr = 0x274370;
 constexpr uint32_t kPointerSlotsClearAddr = 0x1CA6A0;
 
@@ -23,99 +21,16 @@ constexpr uint32_t kArray = 0x500000;    // a StringArray
 constexpr uint32_t kArray2 = 0x500040;   // a second one
 constexpr uint32_t kStrings = 0x501000;  // RefString objects, 16 bytes apart
 constexpr uint32_t kTexts = 0x510000;
-constexpr uint32_t kHeapBase = 0x1000000;
 
-// A bump allocator standing in for the title heap: blocks filled with 0x51 like a fresh heap,
-// each followed by a guard area that must stay intact; freed blocks are poisoned with 0xDD.
-class FakeHeap {
- public:
-  static constexpr uint32_t kGuard = 32;
-
-  uint32_t alloc(uint32_t size) {
-    uint32_t p = next_;
-    next_ = (p + size + kGuard + 15) & ~15u;
-    std::memset(guest_ptr(p), 0x51, size);
-    std::memset(guest_ptr(p + size), 0xFD, kGuard);
-    blocks_[p] = {size, true};
-    return p;
-  }
-  void free(uint32_t p) {
-    auto it = blocks_.find(p);
-    if (it == blocks_.end() || !it->second.live) {
-      faults_.push_back(p);
-      return;
-    }
-    it->second.live = false;
-    std::memset(guest_ptr(p), 0xDD, it->second.size);
-  }
-  uint32_t realloc(uint32_t p, uint32_t size) {
-    uint32_t q = alloc(size);
-    if (p != 0) {
-      uint32_t old = blocks_.at(p).size;
-      std::memmove(guest_ptr(q), guest_ptr(p), old < size ? old : size);
-      free(p);
-    }
-    return q;
-  }
-  bool live(uint32_t p) const {
-    auto it = blocks_.find(p);
-    return it != blocks_.end() && it->second.live;
-  }
-  uint32_t size(uint32_t p) const { return blocks_.at(p).size; }
-  int live_count() const {
-    int n = 0;
-    for (const auto& [p, b] : blocks_) n += b.live ? 1 : 0;
-    return n;
-  }
-  std::vector<uint32_t> overruns() const {
-    std::vector<uint32_t> bad;
-    for (const auto& [p, b] : blocks_) {
-      for (uint32_t i = 0; i < kGuard; ++i) {
-        if (ld8(p + b.size + i) != 0xFD) {
-          bad.push_back(p);
-          break;
-        }
-      }
-    }
-    return bad;
-  }
-  const std::vector<uint32_t>& faults() const { return faults_; }
-
- private:
-  struct Block {
-    uint32_t size;
-    bool live;
-  };
-  uint32_t next_ = kHeapBase;
-  std::map<uint32_t, Block> blocks_;
-  std::vector<uint32_t> faults_;
-};
-
-class StringArrayTest : public GuestTest {
+class StringArrayTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
-    alloc_ = &fake(kMemAllocAddr, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
-      EXPECT_EQ(k.args[1], 0u) << "allocation flags";
-      g.g_eax = heap_.alloc(k.args[0]);
-    });
-    realloc_ =
-        &fake(kMemReallocAddr, "MemRealloc").does([this](GuestContext& g, const FakeCall& k) {
-          g.g_eax = heap_.realloc(k.args[0], k.args[1]);
-        });
-    free_ = &fake(kMemFreeAddr, "MemFree").does([this](GuestContext&, const FakeCall& k) {
-      if (k.args[0] != 0) heap_.free(k.args[0]);
-    });
+    FakeTitleHeapTest::SetUp();
     clear_ = &fake(kPointerSlotsClearAddr, "PointerSlots_Clear")
                   .does([](GuestContext& g, const FakeCall&) {
                     for (uint32_t i = 0; i < g.g_ecx; ++i) st32(g.g_eax + 4 * i, 0);
                     g.g_eax += 4 * g.g_ecx;
                   });
-  }
-  void TearDown() override {
-    EXPECT_THAT(heap_.overruns(), ElementsAre()) << "blocks written past their end";
-    EXPECT_THAT(heap_.faults(), ElementsAre()) << "frees of blocks that are not live";
-    GuestTest::TearDown();
   }
 
   static uint32_t obj(int i) { return kStrings + 16 * static_cast<uint32_t>(i); }
@@ -160,10 +75,6 @@ class StringArrayTest : public GuestTest {
     }
   }
 
-  FakeHeap heap_;
-  FakeGuestFunction* alloc_ = nullptr;
-  FakeGuestFunction* realloc_ = nullptr;
-  FakeGuestFunction* free_ = nullptr;
   FakeGuestFunction* clear_ = nullptr;
   uint32_t next_text_ = kTexts;
 };

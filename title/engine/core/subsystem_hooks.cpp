@@ -14,7 +14,6 @@
 namespace {
 
 // Memory.
-constexpr uint32_t kMemAlloc = 0x1B7D20;  // MemAlloc (cdecl: size, flags)
 // Renderer.
 constexpr uint32_t kRendererCtor = 0x1CFD40;            // Renderer_ctor (method)
 constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;  // RendererBase_FrameItems (method)
@@ -52,7 +51,7 @@ constexpr uint32_t kEmptyFunction = 0x55D60;  // EmptyFunction
 // MemAlloc(size, 0) from the hook's first call site and, when that gave a block, the constructor
 // on it from the second; answers the object (the constructor's EAX) or 0.
 uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, uint32_t ctor) {
-  c.icall_cdecl(hook + 1, kMemAlloc, size, 0u);  // MemAlloc
+  c.icall_cdecl(hook + 1, guest_addr::MemAlloc, size, 0u);  // MemAlloc
   uint32_t block = c.g_eax;
   if (block == 0) return 0;
   c.icall_this(hook + 2, ctor, block);
@@ -126,7 +125,7 @@ GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
 
 // A 256-byte block that nothing reads afterwards; answers true.
 GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
-  c.icall_cdecl(0x1C0B91, kMemAlloc, kBuffer256Size, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C0B91, guest_addr::MemAlloc, kBuffer256Size, 0u);  // MemAlloc
   st32(kSingletonBuffer256, c.g_eax);
   c.set_al(1);
   c.ret(0);
@@ -134,7 +133,7 @@ GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
 
 // The two-word block of the package and debug code; answers true.
 GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
-  c.icall_cdecl(0x1C0BB1, kMemAlloc, kWordPairSize, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C0BB1, guest_addr::MemAlloc, kWordPairSize, 0u);  // MemAlloc
   st32(kSingletonWordPair, c.g_eax);
   c.set_al(1);
   c.ret(0);

@@ -19,7 +19,6 @@ constexpr uint32_t kSoundSlots = 0x601000;     // fake for sound manager slot n 
 constexpr uint32_t kThroughNull = 0x602000;    // every slot of the trap object
 
 // Callees, by guest address.
-constexpr uint32_t kMemAlloc = 0x1B7D20;
 constexpr uint32_t kRendererCtor = 0x1CFD40;
 constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;
 constexpr uint32_t kAssetManagerInit = 0x1D2340;
@@ -54,9 +53,10 @@ class SubsystemHooksTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    mem_alloc_ = &fake(kMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = fail_alloc_ ? 0 : kBlocks + 0x2000 * next_block_++;
-    });
+    mem_alloc_ =
+        &fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) {
+          g.g_eax = fail_alloc_ ? 0 : kBlocks + 0x2000 * next_block_++;
+        });
     // A trap object at guest 0: a call through a null object lands in through_null.
     st32(0, kNullVt);
     for (uint32_t n = 0; n < 20; ++n) st32(kNullVt + 4 * n, kThroughNull);
