@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   if (!kit_cases_setup()) return 1;
   size_t count = 0;
   const KitCase* cases = kit_cases(&count);
-  for (size_t i = 0; i < count; ++i) benchmark::RegisterBenchmark(cases[i].name, run_case, &cases[i]);
+  for (size_t i = 0; i < count; ++i)
+    benchmark::RegisterBenchmark(cases[i].name, run_case, &cases[i]);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -17,11 +17,11 @@ constexpr uint32_t kStackTop = kStackBase + kStackSize - 16;
 constexpr uint32_t kReturnAddress = 0x00012345;  // pushed and popped, never returned to
 constexpr uint32_t kSelf = 0x00800000;           // ECX of the thiscall, never dereferenced
 
-std::vector<DispatchEntry> s_table;      // sorted by guest address
-std::vector<uint32_t> s_targets;         // guest addresses in visiting order
-std::vector<GuestFn> s_host_order;       // bench_host_a/b, split as the table's functions
-std::vector<GuestFn> s_ctx_order;        // bench_ctx_a/b, split the same way
-uint32_t s_cursor = 0;                   // next position in the visiting order
+std::vector<DispatchEntry> s_table;  // sorted by guest address
+std::vector<uint32_t> s_targets;     // guest addresses in visiting order
+std::vector<GuestFn> s_host_order;   // bench_host_a/b, split as the table's functions
+std::vector<GuestFn> s_ctx_order;    // bench_ctx_a/b, split the same way
+uint32_t s_cursor = 0;               // next position in the visiting order
 
 // Fixed xorshift: every run builds the same table and visits it in the same order.
 struct Xorshift {
@@ -104,16 +104,15 @@ bool prepare_search() {
 }
 
 const KitCase kCases[] = {
-    {"host_icall", "plain host call through a function pointer", prepare_nothing,
-     run_host_calls},
+    {"host_icall", "plain host call through a function pointer", prepare_nothing, run_host_calls},
     {"guest_icall_flat", "GuestContext::icall by guest address, flat table", prepare_flat,
      run_icalls},
-    {"guest_icall_search", "GuestContext::icall by guest address, binary search",
-     prepare_search, run_icalls},
-    {"guest_call_this", "direct call_this with one stack argument, callee RET 4",
-     prepare_nothing, run_direct_calls},
-    {"guest_ctx_access", "host call through a pointer + one guest_ctx() access",
-     prepare_nothing, run_ctx_calls},
+    {"guest_icall_search", "GuestContext::icall by guest address, binary search", prepare_search,
+     run_icalls},
+    {"guest_call_this", "direct call_this with one stack argument, callee RET 4", prepare_nothing,
+     run_direct_calls},
+    {"guest_ctx_access", "host call through a pointer + one guest_ctx() access", prepare_nothing,
+     run_ctx_calls},
 };
 
 }  // namespace

@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (i == 0) base = f.median;
-    std::printf("%-20s %8.2f %8.2f %7.2f  %s\n", cases[i].name, f.median, f.best,
-                f.median / base, cases[i].what);
+    std::printf("%-20s %8.2f %8.2f %7.2f  %s\n", cases[i].name, f.median, f.best, f.median / base,
+                cases[i].what);
     std::fflush(stdout);
   }
   return 0;

@@ -28,7 +28,7 @@ GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
       return;
     }
   }
-  c.vcall(++site, ld32(kSingletonRenderer), kRendererSlotStartUp);  // answer ignored
+  c.vcall(++site, ld32(kRendererObject), kRendererSlotStartUp);  // answer ignored
   for (uint32_t slot : kAppCreateLaterSlots) {
     c.vcall(++site, self, slot);
     if (c.al() == 0) {

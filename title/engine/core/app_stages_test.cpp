@@ -34,7 +34,7 @@ class AppStagesTest : public GuestTest {
     for (uint32_t n = 0; n < 20; ++n) st32(kRendererVt + 4 * n, kRendererFakes + 0x10 * n);
     renderer16_ = &fake(kRendererFakes + 0x10 * 16, "renderer16").returns(0);
     put_object(kRenderer, kRendererVt);
-    st32(kSingletonRenderer, kRenderer);
+    st32(kRendererObject, kRenderer);
   }
 
   // The fakes called since the log had `from` entries.

@@ -25,24 +25,24 @@ constexpr uint32_t kNamedTableResetEntry = 0x1DA040;  // NamedTable_ResetEntry (
 
 // Marks a group of the debug settings table as shown.
 void show_group(uint32_t group) {
-  uint32_t groups = ld32(ld32(kSingletonSettingsTable) + kSettingsTableGroups);
+  uint32_t groups = ld32(ld32(kSettingsTableObject) + kSettingsTableGroups);
   st16(groups + group * kSettingsTableGroupSize + kSettingsTableGroupShown, 1);
 }
 
 // Registers one byte toggle under a group and makes its entry visible; two call sites.
 void register_toggle(GuestContext& c, uint32_t site, uint32_t name, uint32_t group,
                      uint32_t variable) {
-  c.icall_this(site, kNamedTableRegister, ld32(kSingletonSettingsTable), name, group,
+  c.icall_this(site, kNamedTableRegister, ld32(kSettingsTableObject), name, group,
                kSettingsKindByte, variable);  // NamedTable_Register
   uint32_t entry = c.g_eax;
-  c.icall_this(site + 1, kNamedTableResetEntry, ld32(kSingletonSettingsTable), entry,
+  c.icall_this(site + 1, kNamedTableResetEntry, ld32(kSettingsTableObject), entry,
                1u);  // NamedTable_ResetEntry
 }
 
 // The path group, or the root group found again when there is none.
 uint32_t parent_group(GuestContext& c, uint32_t site, uint32_t path) {
   if (path != 0) return path;
-  c.icall_this(site, kNamedTableFind, ld32(kSingletonSettingsTable), kDebugTextRoot,
+  c.icall_this(site, kNamedTableFind, ld32(kSettingsTableObject), kDebugTextRoot,
                0u);  // NamedTable_Find
   return c.g_eax;
 }
@@ -121,7 +121,7 @@ GUEST_FUNCTION(0x1BF3A0, DebugItemList_ShowItem) {
     if (k-- != 0) continue;
     c.icall_this(0x1BF3A1, kRendererHasItem, item);  // Renderer_HasItem
     if (c.al() == 0) {
-      c.icall_this(0x1BF3A2, kRendererAddItem, ld32(kSingletonRenderer), item);  // Renderer_AddItem
+      c.icall_this(0x1BF3A2, kRendererAddItem, ld32(kRendererObject), item);  // Renderer_AddItem
       c.call_this(0x1BF3A3, DebugItem_Describe, item);
     }
     break;
@@ -136,16 +136,16 @@ GUEST_FUNCTION(0x1BF410, DebugItemList_Install) {
   uint32_t list = c.arg(0);
   st32(kDebugItemListPointer, list);
 
-  c.icall_this(0x1BF411, kNamedTableFind, ld32(kSingletonSettingsTable), kDebugTextRoot,
+  c.icall_this(0x1BF411, kNamedTableFind, ld32(kSettingsTableObject), kDebugTextRoot,
                0u);  // NamedTable_Find
   uint32_t root = c.g_eax;
-  c.icall_this(0x1BF412, kNamedTableBuildPath, ld32(kSingletonSettingsTable), kDebugTextPath,
+  c.icall_this(0x1BF412, kNamedTableBuildPath, ld32(kSettingsTableObject), kDebugTextPath,
                root);  // NamedTable_BuildPath
   uint32_t path = c.g_eax;
   show_group(path);
 
   uint32_t parent = parent_group(c, 0x1BF413, path);
-  c.icall_this(0x1BF414, kNamedTableBuildPath, ld32(kSingletonSettingsTable), kDebugTextGroupA,
+  c.icall_this(0x1BF414, kNamedTableBuildPath, ld32(kSettingsTableObject), kDebugTextGroupA,
                parent);  // NamedTable_BuildPath
   uint32_t group = c.g_eax;
   show_group(group);
@@ -154,7 +154,7 @@ GUEST_FUNCTION(0x1BF410, DebugItemList_Install) {
   register_toggle(c, 0x1BF419, kDebugTextToggle3, group, kDebugToggleA3);
 
   parent = parent_group(c, 0x1BF41B, path);
-  c.icall_this(0x1BF41C, kNamedTableBuildPath, ld32(kSingletonSettingsTable), kDebugTextGroupB,
+  c.icall_this(0x1BF41C, kNamedTableBuildPath, ld32(kSettingsTableObject), kDebugTextGroupB,
                parent);  // NamedTable_BuildPath
   group = c.g_eax;
   show_group(group);

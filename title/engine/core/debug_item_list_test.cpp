@@ -42,7 +42,7 @@ class DebugItemListTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     put_vtable(kItemVt, {kItemDelete});
-    st32(kSingletonRenderer, kRenderer);
+    st32(kRendererObject, kRenderer);
   }
 
   // A list whose nodes hold the given items in order (0 = a node without an item).
@@ -90,7 +90,7 @@ class DebugItemListInstallTest : public DebugItemListTest {
   // A settings table with the root at 2 and groups found by their texts.
   void SetUp() override {
     DebugItemListTest::SetUp();
-    st32(kSingletonSettingsTable, kTable);
+    st32(kSettingsTableObject, kTable);
     st32(kTable + kSettingsTableGroups, kGroups);
     find_ = &fake(kNamedTableFind, "Find").pops(8).returns(2);
     build_ = &fake(kNamedTableBuildPath, "BuildPath")

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "runtime/core/guest_memory.h"
+#include "title/engine/core/package_fixup.h"
+#include "title/engine/core/renderer_base.h"
 
 // --- Globals
 // --------------------------------------------------------------------------------------
@@ -43,13 +45,11 @@ inline constexpr uint32_t kHeapName1 = 0x33B4E0;
 inline constexpr uint32_t kHeapRegionSize0 = 0x347E98;
 inline constexpr uint32_t kHeapRegionSize1 = 0x347E9C;
 
-// Globals of other parts of the title that the recovery reaches: the renderer object pointer
-// (the recovery first calls its virtual slots 15 and 13, in this order) and the package manager
-// pointer (re-resolves its references after a compaction moved blocks).
-inline constexpr uint32_t kHeapRendererObject = 0x4703F0;
+// The recovery first calls the renderer object's (kRendererObject) virtual slots 15 and 13, in
+// this order; after a compaction moved blocks the package manager (kPackageManagerInstance)
+// re-resolves its references.
 inline constexpr uint32_t kHeapRecoveryRendererSlot1 = 15;
 inline constexpr uint32_t kHeapRecoveryRendererSlot2 = 13;
-inline constexpr uint32_t kHeapPackageManager = 0x470464;
 
 // Where the title executes the cache write-back-and-invalidate after a recovery.
 inline constexpr uint32_t kHeapWbinvdAddress = 0x1D9C89;

@@ -74,7 +74,7 @@ class HeapRandomRun : public HeapFixture {
     map(kReresolve, NoOpPop4);
     for (uint32_t s = 0; s < 16; ++s) st32(kRendererVtable + 4 * s, kNoOp);
     put_object(kRenderer, kRendererVtable);
-    st32(kHeapRendererObject, kRenderer);
+    st32(kRendererObject, kRenderer);
     init_title_heaps(0x20000, 0x18000);
     call_std(Heap_SetRecoveryEnabled, 1u);
     call_std(Heap_SetRecoveryCallbacks, kNoOp, kNoOp);
@@ -357,6 +357,39 @@ TEST_F(HeapRandomRun, InvariantsHoldThroughAMixedRun) {
   EXPECT_GT(recoveries, 10);
   EXPECT_GT(g_moves, 50);
   EXPECT_GT(compaction_moves, 20);
+}
+
+}  // namespace
+
+namespace {
+
+class HeapSteadyMix : public HeapFixture {};
+
+// A long steady allocate/free mix of small and large blocks, all freed at the end, leaves the
+// heap as one free block again, however often it is repeated.
+TEST_F(HeapSteadyMix, FreeingEverythingMergesBackIntoOneBlock) {
+  init_title_heaps(0x400000, 0x40000);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 4; ++round) {
+    uint32_t live[256] = {};
+    for (int i = 0; i < 20000; ++i) {
+      int slot = i % 256;
+      mem_free(live[slot]);
+      live[slot] = mem_alloc(i % 8 == 7 ? 4096 + next() % (60 * 1024) : 16 + next() % 497);
+      ASSERT_NE(live[slot], 0u) << "round " << round << " step " << i;
+    }
+    for (uint32_t p : live) mem_free(p);
+    HeapShape shape;
+    expect_heap_ok(kHeapRecord0, &shape);
+    size_t free_blocks = 0;
+    for (const BlockInfo& b : shape.blocks) free_blocks += (b.flags & 1) ? 1 : 0;
+    EXPECT_EQ(shape.blocks.size(), 1u)
+        << "round " << round << ": " << free_blocks << " free of " << shape.blocks.size();
+  }
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 
 namespace heap_testing {
 
-int g_reserve_stuck = 0;
-
 namespace {
 
 std::string hex(uint32_t v) {
@@ -168,70 +166,10 @@ std::string check_tracking(uint32_t heap) {
   return "";
 }
 
-void StandInListNodeInsertAfter() {
-  GuestContext& g = guest_ctx();
-  uint32_t node = g.g_ecx;
-  uint32_t n = g.arg(0);
-  uint32_t next = ld32(node + 4);
-  st32(n + 0, node);
-  st32(n + 4, next);
-  if (next != 0) st32(next + 0, n);
-  st32(node + 4, n);
-  g.ret(4);
-}
-
-void StandInListNodeInsertBefore() {
-  GuestContext& g = guest_ctx();
-  uint32_t node = g.g_ecx;
-  uint32_t n = g.arg(0);
-  uint32_t prev = ld32(node + 0);
-  st32(n + 0, prev);
-  st32(n + 4, node);
-  if (prev != 0) st32(prev + 4, n);
-  st32(node + 0, n);
-  g.ret(4);
-}
-
-// KeyedPairArray_Reserve: capacity + step, further steps while below a positive minimum, then
-// MemRealloc of the pair block. A step that can never reach the minimum is counted and given up.
-void StandInKeyedPairArrayReserve() {
-  GuestContext& g = guest_ctx();
-  uint32_t self = g.g_ecx;
-  int32_t minimum = lds32(g.g_esp + 4);
-  int32_t step = lds32(self + 4);
-  int32_t capacity = lds32(self + 0) + step;
-  if (minimum > 0 && capacity < minimum) {
-    if (step <= 0) {
-      ++g_reserve_stuck;
-      g.ret(4);
-      return;
-    }
-    while (capacity < minimum) capacity += step;
-  }
-  g.icall_cdecl(0x1C20D0 + 1, 0x1B7D40, ld32(self + 12),
-                8 * static_cast<uint32_t>(capacity));  // MemRealloc
-  st32(self + 0, static_cast<uint32_t>(capacity));
-  st32(self + 12, g.g_eax);
-  g.ret(4);
-}
-
-void StandInMemmove() {
-  GuestContext& g = guest_ctx();
-  uint32_t dst = g.arg(0);
-  uint32_t src = g.arg(1);
-  uint32_t n = g.arg(2);
-  std::memmove(guest_ptr(dst), guest_ptr(src), n);
-  g.g_eax = dst;
-  g.ret(0);
-}
-
 void HeapFixture::SetUp() {
   GuestTest::SetUp();
   g_reserve_stuck = 0;
-  map(0x1F5DC0, StandInListNodeInsertAfter);
-  map(0x1F5DE0, StandInListNodeInsertBefore);
-  map(0x1C20D0, StandInKeyedPairArrayReserve);
-  map(0x274370, StandInMemmove);
+  for (const HeapStandIn& s : kHeapStandIns) map(s.guest, s.fn);
   for (uint32_t i = 0; i < 7; ++i) st32(kHeapAlignTable + 4 * i, kTestAlign[i]);
   for (uint32_t i = 0; i < 8; ++i) st32(kHeapClassValueTable + 4 * i, kTestClassValues[i]);
   guest_write_string(kHeapName0, "main");

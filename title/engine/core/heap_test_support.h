@@ -1,6 +1,5 @@
 // Test support of the memory manager's tests: a fixture that lays out the title-image tables and
-// stands in for the routines of other parts of the title that the heap calls (list node insertion,
-// the chunk array's growth, memmove), heap creation the way the title's start-up does it, and an
+// maps the stand-ins of heap_standins.h, heap creation the way the title's start-up does it, and an
 // invariant checker that reads the heap's own structures in guest memory.
 #pragma once
 
@@ -10,6 +9,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/heap.h"
+#include "title/engine/core/heap_standins.h"
 
 namespace heap_testing {
 
@@ -54,15 +54,6 @@ std::string check_heap(uint32_t heap, HeapShape* shape = nullptr);
 // other, and every tracked block of the heap owned by exactly one record. Also checks that the
 // chunk arrays and records blocks are live blocks of the default heap.
 std::string check_tracking(uint32_t heap);
-
-// Host stand-ins registered by the fixture.
-void StandInListNodeInsertAfter();
-void StandInListNodeInsertBefore();
-void StandInKeyedPairArrayReserve();
-void StandInMemmove();
-
-// Number of calls of the chunk-array growth whose growth step could never reach the minimum.
-extern int g_reserve_stuck;
 
 class HeapFixture : public GuestTest {
  protected:

@@ -369,8 +369,8 @@ GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
 // and the exhausted flag is cleared.
 GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
   uint32_t context = c.arg(0);
-  c.vcall(0x1D9B90 + 1, ld32(kHeapRendererObject), kHeapRecoveryRendererSlot1);
-  c.vcall(0x1D9B90 + 2, ld32(kHeapRendererObject), kHeapRecoveryRendererSlot2);
+  c.vcall(0x1D9B90 + 1, ld32(kRendererObject), kHeapRecoveryRendererSlot1);
+  c.vcall(0x1D9B90 + 2, ld32(kRendererObject), kHeapRecoveryRendererSlot2);
   for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
     uint32_t heap = ld32(kHeapTable + 4 * slot);
     if (heap == 0) continue;
@@ -382,7 +382,8 @@ GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
   if (before != 0) c.icall_cdecl(0x1D9B90 + 6, before, context);
   c.icall_this(0x1D9B90 + 7, 0x1D9AE0, ld32(kHeapSlot1));  // Heap_Compact
   if (c.al() != 0) {
-    c.icall_this(0x1D9B90 + 8, 0x1CEA90, ld32(kHeapPackageManager), 1u);  // package re-resolution
+    c.icall_this(0x1D9B90 + 8, 0x1CEA90, ld32(kPackageManagerInstance),
+                 1u);  // package re-resolution
     uint32_t after = ld32(kHeapRecoverAfter);
     if (after != 0) c.icall_cdecl(0x1D9B90 + 9, after, context);
   }

@@ -71,8 +71,8 @@ class TrackedBlockTest : public HeapFixture {
     st32(kRendererVtable + 4 * 15, kSlot15);
     st32(kRendererVtable + 4 * 13, kSlot13);
     put_object(kRenderer, kRendererVtable);
-    st32(kHeapRendererObject, kRenderer);
-    st32(kHeapPackageManager, kPackageManager);
+    st32(kRendererObject, kRenderer);
+    st32(kPackageManagerInstance, kPackageManager);
   }
 };
 

@@ -81,14 +81,14 @@ GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) {
 // entry visible.
 GUEST_FUNCTION(0x1C10E0, NamedObject_RegisterByteSetting) {
   uint32_t self = c.g_ecx;
-  c.icall_this(0x1C10E1, kNamedTableFind, ld32(kSingletonSettingsTable), kNamedObjectSettingGroup,
+  c.icall_this(0x1C10E1, kNamedTableFind, ld32(kSettingsTableObject), kNamedObjectSettingGroup,
                1u);  // NamedTable_Find
   uint32_t group = c.g_eax;
-  c.icall_this(0x1C10E2, kNamedTableRegister, ld32(kSingletonSettingsTable),
-               kNamedObjectSettingName, group, kSettingsKindByte,
+  c.icall_this(0x1C10E2, kNamedTableRegister, ld32(kSettingsTableObject), kNamedObjectSettingName,
+               group, kSettingsKindByte,
                self + kNamedObjectSettingByte);  // NamedTable_Register
   uint32_t entry = c.g_eax;
-  c.icall_this(0x1C10E3, kNamedTableResetEntry, ld32(kSingletonSettingsTable), entry,
+  c.icall_this(0x1C10E3, kNamedTableResetEntry, ld32(kSettingsTableObject), entry,
                1u);  // NamedTable_ResetEntry
   c.ret(0);
 }

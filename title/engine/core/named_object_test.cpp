@@ -154,7 +154,7 @@ TEST_F(NamedObjectTest, ReturnSecondArgumentAnswersItAndPopsBoth) {
 }
 
 TEST_F(NamedObjectTest, RegisterByteSettingBindsByte24UnderItsGroupAndShowsIt) {
-  st32(kSingletonSettingsTable, kTable);
+  st32(kSettingsTableObject, kTable);
   auto& find = fake(kNamedTableFind, "NamedTable_Find").pops(8).returns(7);
   auto& reg = fake(kNamedTableRegister, "NamedTable_Register").pops(16).returns(42);
   auto& reset = fake(kNamedTableResetEntry, "NamedTable_ResetEntry").pops(8);

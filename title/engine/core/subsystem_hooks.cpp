@@ -64,7 +64,7 @@ uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, u
 
 // RendererObject = renderer; AL = 1.
 GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
-  st32(kSingletonRenderer, c.arg(0));
+  st32(kRendererObject, c.arg(0));
   c.set_al(1);
   c.ret(0);
 }
@@ -80,7 +80,7 @@ GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
     c.ret(0);
     return;
   }
-  renderer = ld32(kSingletonRenderer);
+  renderer = ld32(kRendererObject);
   if (renderer == 0) {  // no renderer to initialise: the title called through a null object here
     c.set_al(0);
     c.ret(0);
@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
     c.ret(0);
     return;
   }
-  manager = ld32(kSingletonPackageManager);
+  manager = ld32(kPackageManagerInstance);
   // Without a manager the title initialised a null object; that step is skipped.
   if (manager != 0) c.icall_this(0x1C0BD4, kPackageManagerInit, manager);  // PackageManager_Init
   c.set_al(1);
@@ -169,7 +169,7 @@ GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
 GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
   uint32_t table = allocate_and_construct(c, 0x1C0C20, kNamedTableSize, kNamedTableCtor);
   if (table == 0) {
-    st32(kSingletonSettingsTable, 0);
+    st32(kSettingsTableObject, 0);
     c.set_al(0);
     c.ret(0);
     return;
@@ -191,7 +191,7 @@ GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
 
 // Deletes the renderer through its slot 0; RendererObject keeps the old pointer.
 GUEST_FUNCTION(0x1C1130, Renderer_Destroy) {
-  uint32_t renderer = ld32(kSingletonRenderer);
+  uint32_t renderer = ld32(kRendererObject);
   if (renderer != 0) c.vcall(0x1C1131, renderer, kRendererSlotDelete, 1u);
   c.ret(0);
 }
@@ -229,9 +229,9 @@ GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
 
 // The renderer's frame: its slot 9, the item pass, and its slot 10, which returns to our caller.
 GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
-  c.vcall(0x1C0DA1, ld32(kSingletonRenderer), kRendererSlotFrameBefore);
-  c.icall_this(0x1C0DA2, kRendererBaseFrameItems, ld32(kSingletonRenderer));  // FrameItems
-  uint32_t renderer = ld32(kSingletonRenderer);
+  c.vcall(0x1C0DA1, ld32(kRendererObject), kRendererSlotFrameBefore);
+  c.icall_this(0x1C0DA2, kRendererBaseFrameItems, ld32(kRendererObject));  // FrameItems
+  uint32_t renderer = ld32(kRendererObject);
   c.g_ecx = renderer;
   c.ijump(ld32(ld32(renderer) + 4 * kRendererSlotFrameAfter));
 }
@@ -239,14 +239,14 @@ GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
 // The asset manager's frame (ECX still the application), then the assets' renderer step.
 GUEST_FUNCTION(0x1C0DC0, Application_FrameAssets) {
   c.icall(0x1C0DC1, kAssetManagerFrame);  // AssetManager_Frame
-  c.g_ecx = ld32(kSingletonRenderer);
+  c.g_ecx = ld32(kRendererObject);
   c.ijump(kAssetsRendererFrame);  // Assets_RendererFrame
 }
 
 // Polls the pads, then updates their action words.
 GUEST_FUNCTION(0x1C0DD0, Application_FramePads) {
-  c.icall_this(0x1C0DD1, kPadManagerPoll, ld32(kSingletonPadManager));  // PadManager_Poll
-  c.g_ecx = ld32(kSingletonPadManager);
+  c.icall_this(0x1C0DD1, kPadManagerPoll, ld32(kPadManagerObject));  // PadManager_Poll
+  c.g_ecx = ld32(kPadManagerObject);
   c.ijump(kPadManagerBaseUpdateActions);  // PadManagerBase_UpdateActions
 }
 
@@ -256,7 +256,7 @@ GUEST_FUNCTION(0x1C0DF0, Application_FrameSound) {
 }
 
 GUEST_FUNCTION(0x1C0E00, Application_FramePackages) {
-  c.g_ecx = ld32(kSingletonPackageManager);
+  c.g_ecx = ld32(kPackageManagerInstance);
   c.ijump(kPackageManagerFrame);  // PackageManager_Frame
 }
 

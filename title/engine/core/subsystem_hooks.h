@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "title/engine/core/debug_item_list.h"
+#include "title/engine/core/package_fixup.h"
+#include "title/engine/core/pad_manager.h"
+#include "title/engine/core/renderer_base.h"
 
-// Singleton pointers, 0 until their create hook runs.
-inline constexpr uint32_t kSingletonRenderer = 0x4703F0;
-inline constexpr uint32_t kSingletonPadManager = 0x46FF98;
+// Singleton pointers, 0 until their create hook runs (the renderer, pad manager and package
+// manager pointers are kRendererObject, kPadManagerObject and kPackageManagerInstance, the
+// settings table kSettingsTableObject).
 inline constexpr uint32_t kSingletonSoundQueue = 0x470410;
-inline constexpr uint32_t kSingletonPackageManager = 0x470464;
-inline constexpr uint32_t kSingletonSettingsTable = 0x4705CC;
 // kDebugItemListPointer (0x46FF94) is the debug item list's own.
 // Two blocks the create hooks allocate and never free: 256 bytes (nothing reads it) and two
 // words read by the package and debug code.
@@ -42,7 +43,7 @@ inline constexpr uint32_t kSoundManagerSlotInit = 1;
 inline constexpr uint32_t kFrameHeapContext = 0;
 inline constexpr uint32_t kFrameHeapPasses = 1;
 
-// The debug settings table (its pointer at kSingletonSettingsTable): groups are 48-byte records in
+// The debug settings table (its pointer at kSettingsTableObject): groups are 48-byte records in
 // the array that +20 points to; a group is shown once its 16-bit word +10 is 1. Byte toggles are
 // registered as settings of kind 8.
 inline constexpr uint32_t kSettingsTableGroups = 20;

@@ -106,7 +106,7 @@ class SubsystemHooksTest : public GuestTest {
 TEST_F(SubsystemHooksTest, RendererSetObjectPublishesAndAnswersTrue) {
   c.g_eax = 0;
   EXPECT_EQ(call_std(Renderer_SetObject, 0x12345678u), 0);  // caller pops
-  EXPECT_EQ(ld32(kSingletonRenderer), 0x12345678u);
+  EXPECT_EQ(ld32(kRendererObject), 0x12345678u);
   EXPECT_EQ(c.al(), 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(SubsystemHooksTest, CreateRendererBuildsPublishesAndInitialises) {
   EXPECT_EQ(mem_alloc_->call(0).args[0], kRendererSize);
   EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
   EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
-  EXPECT_EQ(ld32(kSingletonRenderer), block(0));
+  EXPECT_EQ(ld32(kRendererObject), block(0));
   EXPECT_EQ(init.call(0).ecx, block(0));
   EXPECT_EQ(assets.call(0).ecx, kAssetManagerObject);
 }
@@ -132,17 +132,17 @@ TEST_F(SubsystemHooksTest, CreateRendererAnswersFalseWhenItsInitialisationFails)
   auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
   EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
   EXPECT_EQ(assets.count(), 0u);
-  EXPECT_EQ(ld32(kSingletonRenderer), block(0));  // stays published
+  EXPECT_EQ(ld32(kRendererObject), block(0));  // stays published
 }
 
 TEST_F(SubsystemHooksTest, CreateRendererWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
   fail_alloc_ = true;
-  st32(kSingletonRenderer, 0xDEAD0000);
+  st32(kRendererObject, 0xDEAD0000);
   auto& ctor_fn = ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
   auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
   EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
-  EXPECT_EQ(ld32(kSingletonRenderer), 0u);
+  EXPECT_EQ(ld32(kRendererObject), 0u);
   EXPECT_EQ(through_null_->count(), 0u);
   EXPECT_EQ(assets.count(), 0u);
 }
@@ -223,7 +223,7 @@ TEST_F(SubsystemHooksTest, BlockHooksStoreTheirAllocationAndAnswerTrue) {
 TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
   auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
   auto& publish =
-      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init").returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "PackageManager_ctor", "PackageManager_SetInstance",
@@ -238,7 +238,7 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsIt
   fail_alloc_ = true;
   auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
   auto& publish =
-      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);  // still true, as the title answers
   EXPECT_EQ(ctor_fn.count(), 0u);
@@ -248,7 +248,7 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsIt
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerStopsWhenPublishingFails) {
   ctor(kPackageManagerCtor, "PackageManager_ctor");
-  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager, 0);
+  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance, 0);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 0);
   EXPECT_EQ(init.count(), 0u);
@@ -266,7 +266,7 @@ TEST_F(SubsystemHooksTest, CreateStubRunsTheEmptyRoutineAndAnswersTrue) {
 
 TEST_F(SubsystemHooksTest, CreateNamedTableInstallsTheTableAndAnswersTheInstallerAsABool) {
   auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
-  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
   const uint32_t answers[][2] = {{1, 1}, {0, 0}, {0xFFFFFF00, 0}, {0x00000080, 1}};
   for (const auto& a : answers) {
     SCOPED_TRACE(a[0]);
@@ -277,19 +277,19 @@ TEST_F(SubsystemHooksTest, CreateNamedTableInstallsTheTableAndAnswersTheInstalle
     EXPECT_EQ(ctor_fn.call(n).ecx, block(n));
     ASSERT_EQ(install.count(), n + 1);
     EXPECT_EQ(install.call(n).args[0], block(n));
-    EXPECT_EQ(ld32(kSingletonSettingsTable), block(n));
+    EXPECT_EQ(ld32(kSettingsTableObject), block(n));
   }
 }
 
 TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersFalse) {
   fail_alloc_ = true;
-  st32(kSingletonSettingsTable, 0xDEAD0000);
+  st32(kSettingsTableObject, 0xDEAD0000);
   auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
-  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
   EXPECT_EQ(run_hook(Application_CreateNamedTable), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
   EXPECT_EQ(install.count(), 0u);  // it would register its settings into a null table
-  EXPECT_EQ(ld32(kSingletonSettingsTable), 0u);
+  EXPECT_EQ(ld32(kSettingsTableObject), 0u);
 }
 
 TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersEax) {
@@ -319,14 +319,14 @@ TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
 TEST_F(SubsystemHooksTest, RendererDestroyDeletesThePublishedRendererAndKeepsThePointer) {
   auto& del = renderer_slot(0, "renderer_delete").pops(4);
   put_object(block(0), kRendererVt);
-  st32(kSingletonRenderer, block(0));
+  st32(kRendererObject, block(0));
   EXPECT_EQ(call_this(Renderer_Destroy, kApp), 0);
   ASSERT_EQ(del.count(), 1u);
   EXPECT_EQ(del.call(0).ecx, block(0));
   EXPECT_EQ(del.call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kSingletonRenderer), block(0));
+  EXPECT_EQ(ld32(kRendererObject), block(0));
 
-  st32(kSingletonRenderer, 0);
+  st32(kRendererObject, 0);
   EXPECT_EQ(call_this(Application_DestroyRenderer, kApp), 0);
   EXPECT_EQ(del.count(), 1u);
   EXPECT_EQ(through_null_->count(), 0u);
@@ -362,7 +362,7 @@ TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) 
 
 TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotTen) {
   put_object(block(0), kRendererVt);
-  st32(kSingletonRenderer, block(0));
+  st32(kRendererObject, block(0));
   auto& before = renderer_slot(9, "renderer9");
   auto& items = fake(kRendererBaseFrameItems, "RendererBase_FrameItems");
   auto& after = renderer_slot(10, "renderer10");
@@ -375,7 +375,7 @@ TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotT
 }
 
 TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
-  st32(kSingletonRenderer, block(3));
+  st32(kRendererObject, block(3));
   auto& frame = fake(kAssetManagerFrame, "AssetManager_Frame");
   auto& renderer_step = fake(kAssetsRendererFrame, "Assets_RendererFrame");
   EXPECT_EQ(call_this(Application_FrameAssets, kApp), 0);
@@ -385,7 +385,7 @@ TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
 }
 
 TEST_F(SubsystemHooksTest, FramePadsPollsThenUpdatesTheActions) {
-  st32(kSingletonPadManager, block(2));
+  st32(kPadManagerObject, block(2));
   auto& poll = fake(kPadManagerPoll, "PadManager_Poll");
   auto& actions = fake(kPadManagerBaseUpdateActions, "PadManagerBase_UpdateActions");
   for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(call_this(Application_FramePads, kApp), 0);
@@ -405,7 +405,7 @@ struct FrameCase {
 TEST_F(SubsystemHooksTest, SoundAndPackageFrameHooksRunTheirSubsystemsStep) {
   const FrameCase cases[] = {
       {Application_FrameSound, kSingletonSoundQueue, kSoundQueueUpdate, "SoundQueue_Update"},
-      {Application_FramePackages, kSingletonPackageManager, kPackageManagerFrame,
+      {Application_FramePackages, kPackageManagerInstance, kPackageManagerFrame,
        "PackageManager_Frame"},
   };
   uint32_t i = 0;
@@ -448,10 +448,10 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   put_object(kApp, kAppVt);
 
   fake(kPadManagerCreate, "PadManager_Create")
-      .does([](GuestContext&, const FakeCall&) { st32(kSingletonPadManager, 0x5F0000); })
+      .does([](GuestContext&, const FakeCall&) { st32(kPadManagerObject, 0x5F0000); })
       .returns(1);
   ctor(kNamedTableCtor, "NamedTable_ctor");
-  publisher(kNamedTableInstall, "NamedTable_Install", kSingletonSettingsTable);
+  publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
   ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
   renderer_slot(1, "renderer_init").returns(1);
   auto& startup = renderer_slot(16, "renderer_startup");
@@ -461,19 +461,19 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   sound_slot(1, "sound_init").returns(1);
   fake(kEmptyFunction, "EmptyFunction");
   ctor(kPackageManagerCtor, "PackageManager_ctor");
-  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kSingletonPackageManager);
+  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
   fake(kPackageManagerInit, "PackageManager_Init");
   publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer);
 
   EXPECT_EQ(call_this(Application_CreateSubsystems, kApp), 0);
   EXPECT_EQ(c.al(), 1);
   // Blocks in allocation order: table, 256 bytes, renderer, sound, packages, word pair, list.
-  EXPECT_EQ(ld32(kSingletonSettingsTable), block(0));
+  EXPECT_EQ(ld32(kSettingsTableObject), block(0));
   EXPECT_EQ(ld32(kSingletonBuffer256), block(1));
-  EXPECT_EQ(ld32(kSingletonRenderer), block(2));
-  EXPECT_EQ(ld32(kSingletonPadManager), 0x5F0000u);
+  EXPECT_EQ(ld32(kRendererObject), block(2));
+  EXPECT_EQ(ld32(kPadManagerObject), 0x5F0000u);
   EXPECT_EQ(ld32(kSingletonSoundQueue), block(3));
-  EXPECT_EQ(ld32(kSingletonPackageManager), block(4));
+  EXPECT_EQ(ld32(kPackageManagerInstance), block(4));
   EXPECT_EQ(ld32(kSingletonWordPair), block(5));
   EXPECT_EQ(ld32(kDebugItemListPointer), block(6));
   ASSERT_EQ(startup.count(), 1u);
