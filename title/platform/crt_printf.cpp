@@ -36,7 +36,7 @@
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -60,10 +60,11 @@ class GuestOut {
     for (uint32_t i = 0; i < n; ++i) put(ch);
   }
   // One field: prefix (sign, 0x) and body, padded to the width.
-  void field(const Spec& spec, const std::string& prefix, const std::string& body, bool zero_pad) {
+  void field(const Directive& directive, const std::string& prefix, const std::string& body,
+             bool zero_pad) {
     uint64_t len = prefix.size() + body.size();
-    uint32_t pad = spec.width > len ? static_cast<uint32_t>(spec.width - len) : 0;
-    if (spec.left) {
+    uint32_t pad = directive.width > len ? static_cast<uint32_t>(directive.width - len) : 0;
+    if (directive.left) {
       put(prefix);
       put(body);
       fill(' ', pad);
@@ -98,11 +99,11 @@ uint32_t read_number(uint32_t& q) {
 
 // --- integers ----------------------------------------------------------------------------------
 
-void format_integer(GuestOut& out, const Spec& spec, char conv, uint32_t value) {
+void format_integer(GuestOut& out, const Directive& directive, char conv, uint32_t value) {
   bool is_signed = conv == 'd' || conv == 'i';
   bool negative = false;
   uint32_t magnitude = value;
-  if (spec.half)
+  if (directive.half)
     magnitude = is_signed ? static_cast<uint32_t>(static_cast<int16_t>(value)) : value & 0xFFFF;
   if (is_signed && static_cast<int32_t>(magnitude) < 0) {
     negative = true;
@@ -112,18 +113,19 @@ void format_integer(GuestOut& out, const Spec& spec, char conv, uint32_t value) 
   const char* hex = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   uint32_t base = (conv == 'x' || conv == 'X') ? 16 : 10;
   for (uint32_t v = magnitude; v != 0; v /= base) digits.insert(digits.begin(), hex[v % base]);
-  uint32_t min_digits = spec.has_precision ? spec.precision : 1;
+  uint32_t min_digits = directive.has_precision ? directive.precision : 1;
   if (digits.size() < min_digits) digits.insert(0, min_digits - digits.size(), '0');
   std::string prefix;
   if (negative) {
     prefix = "-";
-  } else if (is_signed && spec.plus) {
+  } else if (is_signed && directive.plus) {
     prefix = "+";
-  } else if (is_signed && spec.space) {
+  } else if (is_signed && directive.space) {
     prefix = " ";
   }
-  if (spec.alt && base == 16 && magnitude != 0) prefix += conv == 'X' ? "0X" : "0x";
-  out.field(spec, prefix, digits, spec.zero && !spec.left && !spec.has_precision);
+  if (directive.alt && base == 16 && magnitude != 0) prefix += conv == 'X' ? "0X" : "0x";
+  out.field(directive, prefix, digits,
+            directive.zero && !directive.left && !directive.has_precision);
 }
 
 // --- floating point ----------------------------------------------------------------------------
@@ -215,7 +217,7 @@ std::string exponent_text(const std::string& r, int exp, bool point) {
   return s + e;
 }
 
-void format_float(GuestOut& out, const Spec& spec, char conv, double x) {
+void format_float(GuestOut& out, const Directive& directive, char conv, double x) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   bool negative = (bits >> 63) != 0;
@@ -236,27 +238,27 @@ void format_float(GuestOut& out, const Spec& spec, char conv, double x) {
   } else {
     d = decimal_digits(negative ? -x : x);
   }
-  uint32_t precision = spec.has_precision ? spec.precision : 6;
+  uint32_t precision = directive.has_precision ? directive.precision : 6;
   std::string body;
   int exp = 0;
   if (conv == 'f') {
     int64_t k = static_cast<int64_t>(d.exp) + 1 + precision;
     std::string r = round_digits(d, static_cast<int>(k > 0x7FFFFFFF ? 0x7FFFFFFF : k), exp);
-    body = fixed_text(r, exp, precision, spec.alt);
+    body = fixed_text(r, exp, precision, directive.alt);
   } else if (conv == 'e') {
     std::string r = round_digits(d, static_cast<int>(precision) + 1, exp);
     if (d.digits[0] == '0') exp = 0;  // zero
-    body = exponent_text(r, exp, spec.alt);
+    body = exponent_text(r, exp, directive.alt);
   } else {
     int significant = precision == 0 ? 1 : static_cast<int>(precision);
     std::string r = round_digits(d, significant, exp);
     if (d.digits[0] == '0') exp = 0;
     if (exp < -4 || exp >= significant) {
-      body = exponent_text(r, exp, spec.alt);
+      body = exponent_text(r, exp, directive.alt);
     } else {
-      body = fixed_text(r, exp, static_cast<uint32_t>(significant - 1 - exp), spec.alt);
+      body = fixed_text(r, exp, static_cast<uint32_t>(significant - 1 - exp), directive.alt);
     }
-    if (!spec.alt) {
+    if (!directive.alt) {
       // Drop trailing zeros of the fraction, and the point when nothing is left behind it.
       size_t e = body.find('e');
       std::string tail = e == std::string::npos ? "" : body.substr(e);
@@ -268,8 +270,8 @@ void format_float(GuestOut& out, const Spec& spec, char conv, double x) {
       body = mant + tail;
     }
   }
-  std::string prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  out.field(spec, prefix, body, spec.zero && !spec.left);
+  std::string prefix = negative ? "-" : directive.plus ? "+" : directive.space ? " " : "";
+  out.field(directive, prefix, body, directive.zero && !directive.left);
 }
 
 // --- the formatter -----------------------------------------------------------------------------
@@ -285,19 +287,19 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       out.put(ch);
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (;; ++q) {
       uint8_t f = ld8(q);
       if (f == '-') {
-        spec.left = true;
+        directive.left = true;
       } else if (f == '+') {
-        spec.plus = true;
+        directive.plus = true;
       } else if (f == ' ') {
-        spec.space = true;
+        directive.space = true;
       } else if (f == '#') {
-        spec.alt = true;
+        directive.alt = true;
       } else if (f == '0') {
-        spec.zero = true;
+        directive.zero = true;
       } else {
         break;
       }
@@ -307,30 +309,30 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       cur += 4;
       ++q;
       if (w < 0) {
-        spec.left = true;
-        spec.width = 0u - static_cast<uint32_t>(w);
+        directive.left = true;
+        directive.width = 0u - static_cast<uint32_t>(w);
       } else {
-        spec.width = static_cast<uint32_t>(w);
+        directive.width = static_cast<uint32_t>(w);
       }
     } else {
-      spec.width = read_number(q);
+      directive.width = read_number(q);
     }
     if (ld8(q) == '.') {
       ++q;
-      spec.has_precision = true;
+      directive.has_precision = true;
       if (ld8(q) == '*') {
         auto p = static_cast<int32_t>(ld32(cur));
         cur += 4;
         ++q;
-        spec.has_precision = p >= 0;
-        spec.precision = p < 0 ? 0 : static_cast<uint32_t>(p);
+        directive.has_precision = p >= 0;
+        directive.precision = p < 0 ? 0 : static_cast<uint32_t>(p);
       } else {
-        spec.precision = read_number(q);
+        directive.precision = read_number(q);
       }
     }
     for (;; ++q) {
       if (ld8(q) == 'h') {
-        spec.half = true;
+        directive.half = true;
       } else if (ld8(q) != 'l') {
         break;
       }
@@ -343,11 +345,11 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       case 'u':
       case 'x':
       case 'X':
-        format_integer(out, spec, static_cast<char>(conv), ld32(cur));
+        format_integer(out, directive, static_cast<char>(conv), ld32(cur));
         cur += 4;
         break;
       case 'p': {
-        Spec hex = spec;
+        Directive hex = directive;
         hex.has_precision = true;
         hex.precision = 8;
         hex.half = false;
@@ -356,22 +358,23 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
         break;
       }
       case 'c':
-        out.field(spec, "", std::string(1, static_cast<char>(ld32(cur))), spec.zero && !spec.left);
+        out.field(directive, "", std::string(1, static_cast<char>(ld32(cur))),
+                  directive.zero && !directive.left);
         cur += 4;
         break;
       case 's': {
         uint32_t text = ld32(cur);
         cur += 4;
-        uint32_t limit = spec.has_precision ? spec.precision : 0xFFFFFFFFu;
+        uint32_t limit = directive.has_precision ? directive.precision : 0xFFFFFFFFu;
         std::string s =
             text == 0 ? std::string("(null)").substr(0, limit) : guest_string(text, limit);
-        out.field(spec, "", s, spec.zero && !spec.left);
+        out.field(directive, "", s, directive.zero && !directive.left);
         break;
       }
       case 'e':
       case 'f':
       case 'g':
-        format_float(out, spec, static_cast<char>(conv), ldf64(cur));
+        format_float(out, directive, static_cast<char>(conv), ldf64(cur));
         cur += 8;
         break;
       case 'n':
