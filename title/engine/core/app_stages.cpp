@@ -8,12 +8,7 @@
 #include "title/engine/core/subsystem_hooks.h"
 #include "title/table/engine_core_functions.h"
 
-namespace {
-
-constexpr uint32_t kRefStringRelease = 0x1BF590;  // RefString_Release (method)
-constexpr uint32_t kStringArrayClear = 0x1C01F0;  // StringArray_Clear (method)
-
-}  // namespace
+namespace {}  // namespace
 
 // Creates the subsystems: slots 15, 13 and 8 (one of them makes the renderer), the renderer's
 // start-up step, then slots 9, 10, 11, 12 and 14; the first hook that answers false stops the
@@ -89,8 +84,8 @@ GUEST_FUNCTION(0x1C0D00, Application_FrameStep) {
 GUEST_FUNCTION(0x1C09C0, Application_dtor) {
   uint32_t self = c.g_ecx;
   st32(self + kApplicationVtableOffset, kApplicationVtable);
-  c.icall_this(0x1C09C1, kStringArrayClear, self + kApplicationStrings);  // StringArray_Clear
-  c.icall_this(0x1C09C2, kRefStringRelease, self + kApplicationName);     // RefString_Release
+  c.icall_this(0x1C09C1, guest_addr::StringArray_Clear, self + kApplicationStrings);
+  c.icall_this(0x1C09C2, guest_addr::RefString_Release, self + kApplicationName);
   c.ret(0);
 }
 
@@ -99,7 +94,7 @@ GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C0E91, Application_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C0E92, guest_addr::MemFree, self);  // MemFree
+  if ((flags & 1) != 0) c.icall_cdecl(0x1C0E92, guest_addr::MemFree, self);
   c.g_eax = self;
   c.ret(4);
 }

@@ -16,9 +16,6 @@ constexpr uint32_t kRendererVt = 0x530000;     // its vtable
 constexpr uint32_t kSlotFakes = 0x600000;      // fake for application slot n at + 0x10 n
 constexpr uint32_t kRendererFakes = 0x608000;  // fake for renderer slot n at + 0x10 n
 
-constexpr uint32_t kRefStringRelease = 0x1BF590;
-constexpr uint32_t kStringArrayClear = 0x1C01F0;
-
 std::string slot_name(uint32_t n) { return "slot" + std::to_string(n); }
 
 class AppStagesTest : public GuestTest {
@@ -184,10 +181,12 @@ TEST_F(AppStagesTest, FrameStepCallsEveryHookOnTheApplication) {
 
 TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
   auto& clear =
-      fake(kStringArrayClear, "StringArray_Clear").does([](GuestContext&, const FakeCall&) {
-        EXPECT_EQ(ld32(kApp), kApplicationVtable);  // the base vtable is back before anything runs
-      });
-  auto& release = fake(kRefStringRelease, "RefString_Release");
+      fake(guest_addr::StringArray_Clear, "StringArray_Clear")
+          .does([](GuestContext&, const FakeCall&) {
+            EXPECT_EQ(ld32(kApp),
+                      kApplicationVtable);  // the base vtable is back before anything runs
+          });
+  auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   st32(kApp, 0x999999);
   EXPECT_EQ(call_this(Application_dtor, kApp), 0);
@@ -198,8 +197,8 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
 }
 
 TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
-  fake(kStringArrayClear, "StringArray_Clear");
-  fake(kRefStringRelease, "RefString_Release");
+  fake(guest_addr::StringArray_Clear, "StringArray_Clear");
+  fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u, 2u, 3u, 0xFFFFFFFEu}) {
     SCOPED_TRACE(flags);
@@ -220,8 +219,8 @@ TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
 }
 
 TEST_F(AppStagesTest, DeletingDestructorReachableThroughSlotZero) {
-  fake(kStringArrayClear, "StringArray_Clear");
-  fake(kRefStringRelease, "RefString_Release");
+  fake(guest_addr::StringArray_Clear, "StringArray_Clear");
+  fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   st32(kAppVtable, 0x1C0E90);
   EXPECT_EQ(vcall(kApp, 0, 1u), 4);

@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kRefStringRelease = 0x1BF590;           // RefString_Release (method)
-constexpr uint32_t kRefStringInitFromCStr = 0x1BF8C0;      // RefString_InitFromCStr (method)
-constexpr uint32_t kRefStringConcatCStrString = 0x1BFB80;  // (cdecl: result, text, string)
-constexpr uint32_t kRefStringConcatStringCStr = 0x1BFBD0;  // (cdecl: result, string, text)
-constexpr uint32_t kNamedObjectCtor = 0x1C1060;            // NamedObject_ctor (method: name)
-constexpr uint32_t kNamedObjectDtor = 0x1C10A0;            // NamedObject_dtor (method)
 constexpr uint32_t kEmptyStateHandler = 0x103200;    // Character_EmptyStateHandler (method, pops 8)
 constexpr uint32_t kRendererHasItem = 0x1BCA10;      // Renderer_HasItem (method on the item)
 constexpr uint32_t kRendererAddItem = 0x1C1580;      // Renderer_AddItem (method: item)
@@ -59,14 +53,13 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
     const uint32_t name = frame + 4;      // RefString: prefix + name + suffix
     const uint32_t label = frame + 8;     // RefString: the label of one value
     const uint32_t object = frame + 16;   // NamedObject
-    c.icall_cdecl(0x1BF261, kRefStringConcatCStrString, prefixed, kDebugItemNamePrefix,
+    c.icall_cdecl(0x1BF261, guest_addr::RefString_ConcatCStrString, prefixed, kDebugItemNamePrefix,
                   item + kDebugItemName);  // RefString_ConcatCStrString
-    c.icall_cdecl(0x1BF262, kRefStringConcatStringCStr, name, prefixed,
-                  kDebugItemNameSuffix);                     // RefString_ConcatStringCStr
-    c.icall_this(0x1BF263, kNamedObjectCtor, object, name);  // NamedObject_ctor
-    c.icall_this(0x1BF264, kRefStringRelease, name);         // RefString_Release
-    c.icall_this(0x1BF265, kRefStringRelease, prefixed);     // RefString_Release
-
+    c.icall_cdecl(0x1BF262, guest_addr::RefString_ConcatStringCStr, name, prefixed,
+                  kDebugItemNameSuffix);  // RefString_ConcatStringCStr
+    c.icall_this(0x1BF263, guest_addr::NamedObject_ctor, object, name);
+    c.icall_this(0x1BF264, guest_addr::RefString_Release, name);
+    c.icall_this(0x1BF265, guest_addr::RefString_Release, prefixed);
     struct Shown {
       uint32_t label;
       uint32_t field;
@@ -77,17 +70,17 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
                            {kDebugItemLabelD, kDebugItemValueD}};
     uint32_t site = 0x1BF265;
     for (const Shown& s : shown) {
-      c.icall_this(++site, kRefStringInitFromCStr, label, s.label);  // RefString_InitFromCStr
+      c.icall_this(++site, guest_addr::RefString_InitFromCStr, label, s.label);
       c.icall_this(++site, kEmptyStateHandler, object, label,
-                   ld32(item + s.field));              // Character_EmptyStateHandler
-      c.icall_this(++site, kRefStringRelease, label);  // RefString_Release
+                   ld32(item + s.field));  // Character_EmptyStateHandler
+      c.icall_this(++site, guest_addr::RefString_Release, label);
     }
     c.icall_this(0x1BF272, kRendererHasItem, item);  // Renderer_HasItem
     uint32_t held = c.al() != 0 ? 1 : 0;
-    c.icall_this(0x1BF273, kRefStringInitFromCStr, label, kDebugItemLabelShown);
+    c.icall_this(0x1BF273, guest_addr::RefString_InitFromCStr, label, kDebugItemLabelShown);
     c.icall_this(0x1BF274, kEmptyStateHandler, object, label, held);
-    c.icall_this(0x1BF275, kRefStringRelease, label);
-    c.icall_this(0x1BF276, kNamedObjectDtor, object);  // NamedObject_dtor
+    c.icall_this(0x1BF275, guest_addr::RefString_Release, label);
+    c.icall_this(0x1BF276, guest_addr::NamedObject_dtor, object);
   }
   c.ret(0);
 }
@@ -184,7 +177,7 @@ GUEST_FUNCTION(0x1BF550, DebugItemList_Destroy) {
       }
       c.vcall(0x1BF551, item, kDebugItemSlotDelete, 1u);  // the item's deleting destructor
     }
-    c.icall_cdecl(0x1BF552, guest_addr::MemFree, list);  // MemFree
+    c.icall_cdecl(0x1BF552, guest_addr::MemFree, list);
   }
   c.ret(0);
 }

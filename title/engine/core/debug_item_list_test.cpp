@@ -18,12 +18,6 @@ constexpr uint32_t kRenderer = 0x530000;    // the published renderer
 constexpr uint32_t kTable = 0x540000;       // the settings table
 constexpr uint32_t kGroups = 0x541000;      // its 48-byte group records
 
-constexpr uint32_t kRefStringRelease = 0x1BF590;
-constexpr uint32_t kRefStringInitFromCStr = 0x1BF8C0;
-constexpr uint32_t kRefStringConcatCStrString = 0x1BFB80;
-constexpr uint32_t kRefStringConcatStringCStr = 0x1BFBD0;
-constexpr uint32_t kNamedObjectCtor = 0x1C1060;
-constexpr uint32_t kNamedObjectDtor = 0x1C10A0;
 constexpr uint32_t kEmptyStateHandler = 0x103200;
 constexpr uint32_t kRendererHasItem = 0x1BCA10;
 constexpr uint32_t kRendererAddItem = 0x1C1580;
@@ -190,12 +184,12 @@ TEST_F(DebugItemListTest, ShowItemPicksTheNthItemFromTheFirstNumber) {
   make_list({item(0), 0, item(1), item(2)}, 5);
   auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(0);
   auto& add = fake(kRendererAddItem, "Renderer_AddItem").pops(4);
-  auto& concat = fake(kRefStringConcatCStrString, "ConcatCStrString");
-  fake(kRefStringConcatStringCStr, "ConcatStringCStr");
-  fake(kNamedObjectCtor, "NamedObject_ctor").pops(4);
-  fake(kNamedObjectDtor, "NamedObject_dtor");
-  fake(kRefStringRelease, "RefString_Release");
-  fake(kRefStringInitFromCStr, "RefString_InitFromCStr").pops(4);
+  auto& concat = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
+  fake(guest_addr::RefString_ConcatStringCStr, "ConcatStringCStr");
+  fake(guest_addr::NamedObject_ctor, "NamedObject_ctor").pops(4);
+  fake(guest_addr::NamedObject_dtor, "NamedObject_dtor");
+  fake(guest_addr::RefString_Release, "RefString_Release");
+  fake(guest_addr::RefString_InitFromCStr, "RefString_InitFromCStr").pops(4);
   fake(kEmptyStateHandler, "Character_EmptyStateHandler").pops(8);
   const PickCase cases[] = {
       {4, 0, 0},          {-100, 0, 0},     // below the first number
@@ -228,7 +222,7 @@ TEST_F(DebugItemListTest, ShowItemLeavesAnItemTheRendererAlreadyHolds) {
   make_list({item(0)});
   auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(1);
   auto& add = fake(kRendererAddItem, "Renderer_AddItem").pops(4);
-  auto& concat = fake(kRefStringConcatCStrString, "ConcatCStrString");
+  auto& concat = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
   EXPECT_EQ(call_this(DebugItemList_ShowItem, kList, 0u), 4);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(has.count(), 1u);
@@ -249,12 +243,12 @@ TEST_F(DebugItemListTest, ShowItemOnTheEmptyListChangesNothing) {
 TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
   const uint32_t it = item(0);
   put_words(it + kDebugItemValueA, {0xA0, 0xB0, 0xC0, 0xD0});
-  auto& concat1 = fake(kRefStringConcatCStrString, "ConcatCStrString");
-  auto& concat2 = fake(kRefStringConcatStringCStr, "ConcatStringCStr");
-  auto& ctor = fake(kNamedObjectCtor, "NamedObject_ctor").pops(4);
-  auto& dtor = fake(kNamedObjectDtor, "NamedObject_dtor");
-  auto& release = fake(kRefStringRelease, "Release");
-  auto& init = fake(kRefStringInitFromCStr, "Init").pops(4);
+  auto& concat1 = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
+  auto& concat2 = fake(guest_addr::RefString_ConcatStringCStr, "ConcatStringCStr");
+  auto& ctor = fake(guest_addr::NamedObject_ctor, "NamedObject_ctor").pops(4);
+  auto& dtor = fake(guest_addr::NamedObject_dtor, "NamedObject_dtor");
+  auto& release = fake(guest_addr::RefString_Release, "Release");
+  auto& init = fake(guest_addr::RefString_InitFromCStr, "Init").pops(4);
   auto& handler = fake(kEmptyStateHandler, "Handler").pops(8);
   auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(0xFFFFFF01);
 
@@ -319,12 +313,12 @@ TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
 }
 
 TEST_F(DebugItemListTest, DescribeShowsZeroForAnItemTheRendererDoesNotHold) {
-  fake(kRefStringConcatCStrString);
-  fake(kRefStringConcatStringCStr);
-  fake(kNamedObjectCtor).pops(4);
-  fake(kNamedObjectDtor);
-  fake(kRefStringRelease);
-  fake(kRefStringInitFromCStr).pops(4);
+  fake(guest_addr::RefString_ConcatCStrString);
+  fake(guest_addr::RefString_ConcatStringCStr);
+  fake(guest_addr::NamedObject_ctor).pops(4);
+  fake(guest_addr::NamedObject_dtor);
+  fake(guest_addr::RefString_Release);
+  fake(guest_addr::RefString_InitFromCStr).pops(4);
   auto& handler = fake(kEmptyStateHandler, "Handler").pops(8);
   fake(kRendererHasItem).returns(0x00000100);
   call_this(DebugItem_Describe, item(0));

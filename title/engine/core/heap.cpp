@@ -136,7 +136,7 @@ GUEST_FUNCTION(0x1D91F0, Heap_AllocBlock) {
     c.call_this(0x1D91F0 + 4, Heap_FindFirstFit, heap, need);
     b = c.g_eax;
     if (b == 0) {
-      c.icall_this(0x1D91F0 + 5, 0x1D8F30, heap, need);  // Heap_Reclaim
+      c.icall_this(0x1D91F0 + 5, guest_addr::Heap_Reclaim, heap, need);
       b = c.g_eax;
       if (b == 0) {
         st8(kHeapExhausted, 1);

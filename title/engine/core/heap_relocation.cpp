@@ -49,14 +49,14 @@ void move_block(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32
   st32(h + kBlockOwner, 0);
   st32(h + kBlockUser, 0);
   notify(c, ret + 2, h2, 2);
-  c.icall_this(ret + 3, 0x1D8770, heap, h);  // Heap_Free
+  c.icall_this(ret + 3, guest_addr::Heap_Free, heap, h);
 }
 
 // Block_Split of h to `payload`; a block split off goes back to the lists through Heap_LinkFree.
 void split_and_release(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32_t payload) {
-  c.icall_this(ret, 0x1D8570, h, payload, 0u);  // Block_Split
+  c.icall_this(ret, guest_addr::Block_Split, h, payload, 0u);
   uint32_t m = c.g_eax;
-  if (m != h) c.icall_this(ret + 1, 0x1D82B0, heap, m);  // Heap_LinkFree
+  if (m != h) c.icall_this(ret + 1, guest_addr::Heap_LinkFree, heap, m);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
   uint32_t size = c.arg(1);
 
   if (p == 0) {
-    c.icall_this(0x1D9510 + 1, 0x1D91F0, heap, size, 0u);  // Heap_AllocBlock
+    c.icall_this(0x1D9510 + 1, guest_addr::Heap_AllocBlock, heap, size, 0u);
     uint32_t h = c.g_eax;
     if (h != 0) {
       st32(h + kBlockOwner, 0);
@@ -172,7 +172,7 @@ GUEST_FUNCTION(0x1D9AE0, Heap_Compact) {
       }
     }
   }
-  if (moved) c.icall_this(0x1D9AE0 + 3, 0x1D84C0, heap);  // Heap_SortFreeLists
+  if (moved) c.icall_this(0x1D9AE0 + 3, guest_addr::Heap_SortFreeLists, heap);
   c.set_al(moved);
   c.ret(0);
 }
@@ -224,7 +224,7 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
     }
 
     if (align != 0) {
-      c.icall_this(0x1D9690 + 7, 0x1D85E0, heap, p, align);  // Heap_CarveAlignedLow
+      c.icall_this(0x1D9690 + 7, guest_addr::Heap_CarveAlignedLow, heap, p, align);
       h2 = c.g_eax;
     } else {
       block_unlink(p);
@@ -232,7 +232,7 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
     }
     if (h2 != h) copy_up(h2 + kBlockHeaderSize, h + kBlockHeaderSize, payload);
 
-    c.icall_this(0x1D9690 + 8, 0x1D8570, h2, payload, 0u);  // Block_Split
+    c.icall_this(0x1D9690 + 8, guest_addr::Block_Split, h2, payload, 0u);
     uint32_t m = c.g_eax;
     if (m != h2) {
       st32(m + kBlockSizeWord, (ld32(m + kBlockSizeWord) & ~0xEu) | kBlockFree);
@@ -294,15 +294,15 @@ GUEST_FUNCTION(0x1D9920, Heap_SlideUp) {
   block_set_prev_size(block_next(h), merged);
   notify(c, 0x1D9920 + 7, h, 1);
   c.icall_cdecl(0x1D9920 + 8, 0x274370, top + kBlockHeaderSize, h + kBlockHeaderSize,
-                payload);                                         // memmove
-  c.icall_this(0x1D9920 + 9, 0x1D8670, heap, h, align, payload);  // Heap_CarveAlignedHigh
+                payload);  // memmove
+  c.icall_this(0x1D9920 + 9, guest_addr::Heap_CarveAlignedHigh, heap, h, align, payload);
   h2 = c.g_eax;
   c.call_this(0x1D9920 + 10, Block_CopyHeader, h2, h);
   carry_record(h2);
   notify(c, 0x1D9920 + 11, h2, 2);
   // When nothing could be carved below it (an empty payload), h is the moved block itself and
   // must not be released.
-  if (h2 != h) c.icall_this(0x1D9920 + 12, 0x1D8700, heap, h);  // Heap_ReleaseBlock
+  if (h2 != h) c.icall_this(0x1D9920 + 12, guest_addr::Heap_ReleaseBlock, heap, h);
   split_and_release(c, 0x1D9920 + 13, heap, h2, payload);
   c.g_eax = h2;
   c.ret(4);

@@ -40,7 +40,7 @@ void untrack(uint32_t h, uint32_t rec) {
 }
 
 void heap_free(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
-  c.icall_this(ret, 0x1D8770, heap, h);  // Heap_Free
+  c.icall_this(ret, guest_addr::Heap_Free, heap, h);
 }
 
 // KeyedPairArray_Reserve of the pool's chunk array to at least `minimum` entries. Two faults of
@@ -69,7 +69,7 @@ void alloc_tracked(GuestContext& c, uint32_t self, uint8_t options) {
   uint32_t slot = c.arg(2);
   uint32_t flags = c.arg(3);
 
-  c.icall_this(self + 1, 0x1D91F0, heap, size, flags);  // Heap_AllocBlock
+  c.icall_this(self + 1, guest_addr::Heap_AllocBlock, heap, size, flags);
   uint32_t h = c.g_eax;
   if (h == 0) {
     c.ret(16);
@@ -339,7 +339,7 @@ GUEST_FUNCTION(0x1D8F30, Heap_Reclaim) {
   if (s_pool_work.load(std::memory_order_relaxed) == 0 && !reclaim_one(c, heap, need)) {
     c.call_this(0x1D8F30 + 3, TrackPool_Destroy, heap_pool(heap, kTrackKindExpired), heap);
   }
-  c.icall_this(0x1D8F30 + 4, 0x1D83C0, heap, need);  // Heap_FindFirstFit
+  c.icall_this(0x1D8F30 + 4, guest_addr::Heap_FindFirstFit, heap, need);
   c.ret(4);
 }
 
@@ -353,7 +353,7 @@ GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
       uint32_t heap = ld32(kHeapTable + 4 * slot);
       if (heap == 0) continue;
       c.call_this(0x1D9C30 + 1, Heap_AgeRecords, heap);
-      c.icall_this(0x1D9C30 + 2, 0x1D84C0, heap);  // Heap_SortFreeLists
+      c.icall_this(0x1D9C30 + 2, guest_addr::Heap_SortFreeLists, heap);
     }
   }
   if (ld8(kHeapExhausted) != 0 && ld8(kHeapRecoveryEnabled) != 0) {
@@ -380,7 +380,7 @@ GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
   }
   uint32_t before = ld32(kHeapRecoverBefore);
   if (before != 0) c.icall_cdecl(0x1D9B90 + 6, before, context);
-  c.icall_this(0x1D9B90 + 7, 0x1D9AE0, ld32(kHeapSlot1));  // Heap_Compact
+  c.icall_this(0x1D9B90 + 7, guest_addr::Heap_Compact, ld32(kHeapSlot1));
   if (c.al() != 0) {
     c.icall_this(0x1D9B90 + 8, 0x1CEA90, ld32(kPackageManagerInstance),
                  1u);  // package re-resolution

@@ -26,7 +26,7 @@ uint32_t heap_owning(uint32_t p) {
 GUEST_FUNCTION(0x1B7D20, MemAlloc) {
   uint32_t size = c.arg(0);
   uint32_t flags = c.arg(1);
-  c.icall_this(0x1B7D20 + 1, 0x1D93E0, ld32(kHeapDefault), size, flags);  // Heap_Alloc
+  c.icall_this(0x1B7D20 + 1, guest_addr::Heap_Alloc, ld32(kHeapDefault), size, flags);
   c.ret(0);
 }
 
@@ -43,7 +43,7 @@ GUEST_FUNCTION(0x1B7D40, MemRealloc) {
     c.ret(0);
     return;
   }
-  c.icall_this(0x1B7D40 + 1, 0x1D9510, heap, p, size);  // Heap_Resize
+  c.icall_this(0x1B7D40 + 1, guest_addr::Heap_Resize, heap, p, size);
   c.ret(0);
 }
 
@@ -54,7 +54,7 @@ GUEST_FUNCTION(0x1B7D90, MemFree) {
     uint32_t heap = heap_owning(p);
     // A pointer that no heap owns: the title's thread spins here for good.
     if (heap == 0) title_precondition_stop("MemFree of a pointer that no heap owns", 0x1B7D90);
-    c.icall_this(0x1B7D90 + 1, 0x1D8770, heap, p - kBlockHeaderSize);  // Heap_Free
+    c.icall_this(0x1B7D90 + 1, guest_addr::Heap_Free, heap, p - kBlockHeaderSize);
   }
   c.ret(0);
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kRefStringRelease = 0x1BF590;      // RefString_Release (method)
-constexpr uint32_t kRefStringEquals = 0x1BF650;       // RefString_Equals (cdecl: a, b)
-constexpr uint32_t kRefStringFormat = 0x1BFDA0;       // RefString_Format (cdecl: s, format, ...)
 constexpr uint32_t kNamedTableFind = 0x1DA220;        // NamedTable_Find (method: text, flag)
 constexpr uint32_t kNamedTableRegister = 0x1D9FD0;    // NamedTable_Register (method, 4 args)
 constexpr uint32_t kNamedTableResetEntry = 0x1DA040;  // NamedTable_ResetEntry (method: entry, flag)
@@ -26,12 +23,14 @@ GUEST_FUNCTION(0x1C0FE0, NamedObject_SetName) {
   uint32_t source = c.arg(0);
   uint32_t text = ld32(source);
   if (text == 0) text = kNamedObjectEmptyText;
-  c.icall_cdecl(0x1C0FE1, kRefStringFormat, self + kNamedObjectName, kNamedObjectNameFormat,
+  c.icall_cdecl(0x1C0FE1, guest_addr::RefString_Format, self + kNamedObjectName,
+                kNamedObjectNameFormat,
                 text);  // RefString_Format
   st32(self + kNamedObjectIndex, kNamedObjectNoIndex);
   for (int32_t i = 0; i < lds32(kNameListCount); ++i) {
     uint32_t element = ld32(kNameListElements) + 4 * static_cast<uint32_t>(i);
-    c.icall_cdecl(0x1C0FE2, kRefStringEquals, element, self + kNamedObjectName);  // Equals
+    c.icall_cdecl(0x1C0FE2, guest_addr::RefString_Equals, element,
+                  self + kNamedObjectName);  // Equals
     if (c.al() != 0) {
       st32(self + kNamedObjectIndex, static_cast<uint32_t>(i));
       break;
@@ -63,7 +62,7 @@ GUEST_FUNCTION(0x1C1060, NamedObject_ctor) {
 GUEST_FUNCTION(0x1C10A0, NamedObject_dtor) {
   uint32_t self = c.g_ecx;
   st32(self, kNamedObjectVtable);
-  c.icall_this(0x1C10A1, kRefStringRelease, self + kNamedObjectName);  // RefString_Release
+  c.icall_this(0x1C10A1, guest_addr::RefString_Release, self + kNamedObjectName);
   c.ret(0);
 }
 
@@ -72,7 +71,7 @@ GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C10B1, NamedObject_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C10B2, guest_addr::MemFree, self);  // MemFree
+  if ((flags & 1) != 0) c.icall_cdecl(0x1C10B2, guest_addr::MemFree, self);
   c.g_eax = self;
   c.ret(4);
 }

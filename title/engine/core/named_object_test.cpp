@@ -16,10 +16,6 @@ constexpr uint32_t kChars = 0x511000;     // its characters
 constexpr uint32_t kElements = 0x520000;  // the name list's element block
 constexpr uint32_t kTable = 0x530000;     // the settings table
 
-constexpr uint32_t kRefStringRelease = 0x1BF590;
-constexpr uint32_t kRefStringAssign = 0x1BF610;
-constexpr uint32_t kRefStringEquals = 0x1BF650;
-constexpr uint32_t kRefStringFormat = 0x1BFDA0;
 constexpr uint32_t kNamedTableFind = 0x1DA220;
 constexpr uint32_t kNamedTableRegister = 0x1D9FD0;
 constexpr uint32_t kNamedTableResetEntry = 0x1DA040;
@@ -30,9 +26,9 @@ class NamedObjectTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    format_ = &fake(kRefStringFormat, "RefString_Format");  // caller pops
-    equals_ = &fake(kRefStringEquals, "RefString_Equals");  // caller pops
-    release_ = &fake(kRefStringRelease, "RefString_Release");
+    format_ = &fake(guest_addr::RefString_Format, "RefString_Format");  // caller pops
+    equals_ = &fake(guest_addr::RefString_Equals, "RefString_Equals");  // caller pops
+    release_ = &fake(guest_addr::RefString_Release, "RefString_Release");
     mem_free_ = &fake(guest_addr::MemFree, "MemFree");
     st32(kSource, kChars);
     guest_write_string(kChars, "Thing");
@@ -74,7 +70,7 @@ TEST_F(NamedObjectTest, AnEmptySourceGivesTheEmptyText) {
 }
 
 TEST_F(NamedObjectTest, TwoObjectsFromOneSourceEachFormatTheirOwnName) {
-  auto& assign = fake(kRefStringAssign, "RefString_Assign");
+  auto& assign = fake(guest_addr::RefString_Assign, "RefString_Assign");
   call_this(NamedObject_ctor, kObject, kSource);
   call_this(NamedObject_ctor, kObject2, kSource);
   ASSERT_EQ(format_->count(), 2u);

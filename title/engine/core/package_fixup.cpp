@@ -113,7 +113,7 @@ GUEST_FUNCTION(0x1CE2F0, PackageTable_Construct) {
     if (constructed(entry)) continue;
     st16(entry + kFixupEntrySlot, ld16(entry + kFixupEntrySlot) | kFixupConstructed);
     uint32_t object = ld32(entry + kFixupRefAddress);
-    c.icall_cdecl(0x1CE2F2, 0x1CE030, object, ld32(object));  // ClassRegistry_Create
+    c.icall_cdecl(0x1CE2F2, guest_addr::ClassRegistry_Create, object, ld32(object));
     c.vcall(0x1CE2F3, object, kFixupObjectAttachedSlot, package, entry);
   }
   c.ret(0);

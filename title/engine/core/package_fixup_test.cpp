@@ -14,7 +14,6 @@ namespace {
 
 // Guest addresses of the routines the walkers call.
 constexpr uint32_t kPackageFileSlotData = 0x1C2A80;
-constexpr uint32_t kClassRegistryCreate = 0x1CE030;
 constexpr uint32_t kSprintf = 0x27411D;
 constexpr uint32_t kPackageRefGetPartMethod = 0x1C1D90;
 
@@ -44,10 +43,11 @@ class PackageFixupTest : public GuestTest {
                         auto it = data_.find(k.args[0]);
                         g.g_eax = it == data_.end() ? 0 : it->second;
                       });
-    create_ = &fake(kClassRegistryCreate, "Create").does([](GuestContext& g, const FakeCall& k) {
-      st32(k.args[0], kVtable);
-      g.g_eax = k.args[0];
-    });
+    create_ = &fake(guest_addr::ClassRegistry_Create, "Create")
+                   .does([](GuestContext& g, const FakeCall& k) {
+                     st32(k.args[0], kVtable);
+                     g.g_eax = k.args[0];
+                   });
     put_vtable(kVtable, {0, kAttached, kReleased});
     attached_ = &fake(kAttached, "Attached").pops(8);
     released_ = &fake(kReleased, "Released").pops(8);
@@ -202,7 +202,7 @@ TEST_F(PackageFixupTest, UnavailableSlotWaitsForALaterRun) {
 
 // With the real class registry: the class key becomes the vtable whose slot 1 is then called.
 TEST_F(PackageFixupTest, ConstructGoesThroughTheClassRegistry) {
-  map(kClassRegistryCreate, ClassRegistry_Create);
+  map(guest_addr::ClassRegistry_Create, ClassRegistry_Create);
   const uint32_t registry = 0x190000;
   const uint32_t pairs = 0x190100;
   put_words(registry, {16, 16, 2, pairs});

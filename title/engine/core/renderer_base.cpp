@@ -10,8 +10,6 @@
 namespace {
 
 // Guest routines called by address.
-constexpr uint32_t kRefStringRelease = 0x1BF590;
-constexpr uint32_t kRefStringAssignCStr = 0x1BFA40;
 constexpr uint32_t kListNodeInsertAfter = 0x1F5DC0;
 constexpr uint32_t kListForEach = 0x1F5E20;
 constexpr uint32_t kListPushFront = 0x1F5E60;
@@ -65,7 +63,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   // The name starts as a null string before the assignment: the block is fresh heap memory, and
   // the assignment would release whatever pointer it found there.
   st32(self + kRendererName, 0);
-  c.icall_this(0x1C1321, kRefStringAssignCStr, self + kRendererName,
+  c.icall_this(0x1C1321, guest_addr::RefString_AssignCStr, self + kRendererName,
                kEmptyText);  // RefString_AssignCStr
   for (uint32_t i = 0; i < kRendererFlagBytes; ++i) st8(self + kRendererFlags + i, 0);
 
@@ -79,7 +77,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   st32(kRendererStateWord, 0);
   for (uint32_t i = 0; i < kRendererScaleCount; ++i) stf32(kRendererScales + 4 * i, 1.0f);
 
-  c.icall_cdecl(0x1C1322, guest_addr::MemAlloc, kRecordPoolSize, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C1322, guest_addr::MemAlloc, kRecordPoolSize, 0u);
   uint32_t pool = c.g_eax;
   if (pool != 0) {
     for (uint32_t i = 0; i < kRecordPoolClearedSize; i += 4) st32(pool + i, 0);
@@ -133,10 +131,10 @@ GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
   }
   uint32_t pool = ld32(self + kRendererPool);
   if (pool != 0) {
-    c.icall_this(0x1C1504, kRecordPoolDtor, pool);       // RecordPool_dtor
-    c.icall_cdecl(0x1C1505, guest_addr::MemFree, pool);  // MemFree
+    c.icall_this(0x1C1504, kRecordPoolDtor, pool);  // RecordPool_dtor
+    c.icall_cdecl(0x1C1505, guest_addr::MemFree, pool);
   }
-  c.icall_this(0x1C1506, kRefStringRelease, self + kRendererName);  // RefString_Release
+  c.icall_this(0x1C1506, guest_addr::RefString_Release, self + kRendererName);
   c.ret(0);
 }
 
@@ -144,7 +142,7 @@ GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   c.call_this(0x1C1B81, RendererBase_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1C1B82, guest_addr::MemFree, self);  // MemFree
+  if (flags & 1) c.icall_cdecl(0x1C1B82, guest_addr::MemFree, self);
   c.g_eax = self;
   c.ret(4);
 }

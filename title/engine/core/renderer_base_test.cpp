@@ -15,8 +15,6 @@ constexpr uint32_t kList = kR + kRendererList;
 constexpr uint32_t kItems = 0x510000;  // render items, 0x200 bytes apart
 constexpr uint32_t kItemVtable = 0x5F0000;
 
-constexpr uint32_t kRefStringReleaseAddr = 0x1BF590;
-constexpr uint32_t kRefStringAssignCStrAddr = 0x1BFA40;
 constexpr uint32_t kInsertAfterAddr = 0x1F5DC0;
 constexpr uint32_t kForEachAddr = 0x1F5E20;
 constexpr uint32_t kPushFrontAddr = 0x1F5E60;
@@ -693,7 +691,7 @@ class RendererCtorTest : public RendererBaseTest {
     for (uint32_t a = kRendererMatrices; a < kRendererStateWord + 4; a += 4) st32(a, 0xABABABAB);
     for (uint32_t i = 0; i < 8; ++i) st8(kRendererStateBytes + i, 0xAB);
     for (uint32_t i = 0; i < 20; ++i) st8(kPool + i, 0xAB);
-    assign_ = &fake(kRefStringAssignCStrAddr, "RefString_AssignCStr")
+    assign_ = &fake(guest_addr::RefString_AssignCStr, "RefString_AssignCStr")
                    .pops(4)
                    .does([this](GuestContext& g, const FakeCall& k) {
                      name_at_assign_ = ld32(k.ecx);
@@ -823,7 +821,7 @@ TEST_F(RendererBaseTest, DestructorDeletesEveryItemFromTheTail) {
   auto& debug = fake(kDebugDataReleaseAddr, "ItemDebugData_Release");
   auto& pool_dtor = fake(kPoolDtorAddr, "RecordPool_dtor");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  auto& release = fake(kRefStringReleaseAddr, "RefString_Release");
+  auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   for (int i = 0; i < 3; ++i) make_item(item(i), 0);
   st32(item(0) + kRenderItemDebugData, 0x600);
   st32(item(2) + kRenderItemDebugData, 0x602);
@@ -850,7 +848,7 @@ TEST_F(RendererBaseTest, DestructorDeletesEveryItemFromTheTail) {
 }
 
 TEST_F(RendererBaseTest, DestructorOfAnEmptyRendererWithoutPool) {
-  auto& release = fake(kRefStringReleaseAddr, "RefString_Release");
+  auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   fake(kPoolDtorAddr, "RecordPool_dtor");
   call_this(RendererBase_dtor, kR);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"RefString_Release"}));
@@ -858,7 +856,7 @@ TEST_F(RendererBaseTest, DestructorOfAnEmptyRendererWithoutPool) {
 }
 
 TEST_F(RendererBaseTest, DeletingDestructorFreesOnlyWithBit0) {
-  fake(kRefStringReleaseAddr, "RefString_Release");
+  fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u, 2u, 3u}) {
     size_t before = mem_free.count();

@@ -12,7 +12,6 @@ namespace {
 // Title heap entry points, runtime-library and data-package routines, called by guest address.
 constexpr uint32_t kMemmove = 0x274370;            // memmove (cdecl: destination, source, bytes)
 constexpr uint32_t kPointerSlotsClear = 0x1CA6A0;  // PointerSlots_Clear (EAX first, ECX count)
-constexpr uint32_t kRefStringReserve = 0x1BF6B0;   // RefString_Reserve (thiscall: n)
 
 uint32_t element(uint32_t self, uint32_t index) {
   return ld32(self + kStringArrayData) + kStringArrayElementSize * index;
@@ -22,7 +21,7 @@ uint32_t element(uint32_t self, uint32_t index) {
 void release_rep(GuestContext& c, uint32_t ret, uint32_t p) {
   int32_t old = lds32(ref_rep_count(p));
   st32(ref_rep_count(p), static_cast<uint32_t>(old - 1));
-  if (old == 1) c.icall_cdecl(ret, guest_addr::MemFree, ref_rep_block(p));  // MemFree
+  if (old == 1) c.icall_cdecl(ret, guest_addr::MemFree, ref_rep_block(p));
 }
 
 // The element at slot takes the string at value as RefString_Assign does: its own reference is
@@ -73,7 +72,7 @@ GUEST_FUNCTION(0x1C01F0, StringArray_Clear) {
   uint32_t block = ld32(self + kStringArrayData);
   if (block != 0) {
     release_range(c, 0x1C01F1, block, ld32(self + kStringArrayCount));
-    c.icall_cdecl(0x1C01F2, guest_addr::MemFree, block);  // MemFree
+    c.icall_cdecl(0x1C01F2, guest_addr::MemFree, block);
     st32(self + kStringArrayData, 0);
   }
   st32(self + kStringArrayCapacity, 0);
@@ -112,7 +111,7 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
   if (new_count == 0) {
     if (block != 0) {
       release_range(c, 0x1C0291, block, static_cast<uint32_t>(count));
-      c.icall_cdecl(0x1C0292, guest_addr::MemFree, block);  // MemFree
+      c.icall_cdecl(0x1C0292, guest_addr::MemFree, block);
       st32(self + kStringArrayData, 0);
     }
     st32(self + kStringArrayCapacity, 0);
@@ -121,7 +120,7 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
     return;
   }
   if (block == 0) {
-    c.icall_cdecl(0x1C0293, guest_addr::MemAlloc, n * kStringArrayElementSize, 0u);  // MemAlloc
+    c.icall_cdecl(0x1C0293, guest_addr::MemAlloc, n * kStringArrayElementSize, 0u);
     block = c.g_eax;
     st32(self + kStringArrayData, block);
     for (uint32_t i = 0; i < n; ++i) st32(block + kStringArrayElementSize * i, 0);
@@ -223,7 +222,7 @@ GUEST_FUNCTION(0x1C0440, RefString_Split) {
       st32(token + kRefStringChars, 0);
       if (ld8(buffer.addr()) != 0) {
         uint32_t m = guest_strlen(buffer.addr());
-        c.icall_this(0x1C0441, kRefStringReserve, token.addr(), m);  // RefString_Reserve
+        c.icall_this(0x1C0441, guest_addr::RefString_Reserve, token.addr(), m);
         uint32_t chars = ld32(token + kRefStringChars);
         for (uint32_t i = 0; i <= m; ++i) st8(chars + i, ld8(buffer + i));
       }

@@ -15,43 +15,34 @@ namespace {
 
 // Memory.
 // Renderer.
-constexpr uint32_t kRendererCtor = 0x1CFD40;            // Renderer_ctor (method)
-constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;  // RendererBase_FrameItems (method)
+constexpr uint32_t kRendererCtor = 0x1CFD40;  // Renderer_ctor (method)
 // Assets.
 constexpr uint32_t kAssetManagerInit = 0x1D2340;     // AssetManager_Init (method)
 constexpr uint32_t kAssetManagerFrame = 0x1D2B40;    // AssetManager_Frame
 constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;  // Assets_RendererFrame (method)
 constexpr uint32_t kAssetsShutdown = 0x1D48E0;       // Assets_Shutdown
 // Pads.
-constexpr uint32_t kPadManagerDestroy = 0x1C06D0;            // PadManager_Destroy
-constexpr uint32_t kPadManagerPoll = 0x1D2200;               // PadManager_Poll (method)
-constexpr uint32_t kPadManagerBaseUpdateActions = 0x1C07E0;  // PadManagerBase_UpdateActions
 // Sound.
 constexpr uint32_t kSoundManagerCtor = 0x235750;     // SoundManager_ctor (method)
 constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;  // SoundQueue_SetObject (cdecl: queue)
 constexpr uint32_t kSoundQueueShutdown = 0x1CC410;   // SoundQueue_Shutdown
 constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;     // SoundQueue_Update (method)
 // Packages.
-constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;         // PackageManager_ctor (method)
-constexpr uint32_t kPackageManagerSetInstance = 0x1CE820;  // PackageManager_SetInstance (cdecl)
-constexpr uint32_t kPackageManagerInit = 0x1CEB50;         // PackageManager_Init (method)
-constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;        // PackageManager_Frame (method)
-constexpr uint32_t kPackageManagerDestroy = 0x1CF470;      // PackageManager_Destroy
+constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;     // PackageManager_ctor (method)
+constexpr uint32_t kPackageManagerInit = 0x1CEB50;     // PackageManager_Init (method)
+constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;    // PackageManager_Frame (method)
+constexpr uint32_t kPackageManagerDestroy = 0x1CF470;  // PackageManager_Destroy
 // Debug settings table and debug item list.
 constexpr uint32_t kNamedTableCtor = 0x1DA1A0;             // NamedTable_ctor (method)
 constexpr uint32_t kNamedTableInstall = 0x1D9FA0;          // NamedTable_Install (cdecl: table)
 constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;  // NamedTable_DestroyInstance
-constexpr uint32_t kDebugItemListInit = 0x1BF390;          // DebugItemList_Init (method)
-constexpr uint32_t kDebugItemListInstall = 0x1BF410;       // DebugItemList_Install (cdecl: list)
-constexpr uint32_t kDebugItemListDestroy = 0x1BF550;       // DebugItemList_Destroy
 // Heap maintenance and the title's shared empty routine.
-constexpr uint32_t kHeapMaintain = 0x1D9C30;  // Heap_Maintain (cdecl: context, passes)
 constexpr uint32_t kEmptyFunction = 0x55D60;  // EmptyFunction
 
 // MemAlloc(size, 0) from the hook's first call site and, when that gave a block, the constructor
 // on it from the second; answers the object (the constructor's EAX) or 0.
 uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, uint32_t ctor) {
-  c.icall_cdecl(hook + 1, guest_addr::MemAlloc, size, 0u);  // MemAlloc
+  c.icall_cdecl(hook + 1, guest_addr::MemAlloc, size, 0u);
   uint32_t block = c.g_eax;
   if (block == 0) return 0;
   c.icall_this(hook + 2, ctor, block);
@@ -125,7 +116,7 @@ GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
 
 // A 256-byte block that nothing reads afterwards; answers true.
 GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
-  c.icall_cdecl(0x1C0B91, guest_addr::MemAlloc, kBuffer256Size, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C0B91, guest_addr::MemAlloc, kBuffer256Size, 0u);
   st32(kSingletonBuffer256, c.g_eax);
   c.set_al(1);
   c.ret(0);
@@ -133,7 +124,7 @@ GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
 
 // The two-word block of the package and debug code; answers true.
 GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
-  c.icall_cdecl(0x1C0BB1, guest_addr::MemAlloc, kWordPairSize, 0u);  // MemAlloc
+  c.icall_cdecl(0x1C0BB1, guest_addr::MemAlloc, kWordPairSize, 0u);
   st32(kSingletonWordPair, c.g_eax);
   c.set_al(1);
   c.ret(0);
@@ -143,7 +134,7 @@ GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
 // Answers true once published.
 GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
   uint32_t manager = allocate_and_construct(c, 0x1C0BD0, kPackageManagerSize, kPackageManagerCtor);
-  c.icall_cdecl(0x1C0BD3, kPackageManagerSetInstance, manager);  // PackageManager_SetInstance
+  c.icall_cdecl(0x1C0BD3, guest_addr::PackageManager_SetInstance, manager);
   if (c.al() == 0) {
     c.ret(0);
     return;
@@ -182,8 +173,9 @@ GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
 // The debug item list: allocated, initialised, installed (0 when the allocation failed, which
 // the installer handles); answers the installer's EAX.
 GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
-  uint32_t list = allocate_and_construct(c, 0x1C0C60, kDebugItemListSize, kDebugItemListInit);
-  c.icall_cdecl(0x1C0C63, kDebugItemListInstall, list);  // DebugItemList_Install
+  uint32_t list =
+      allocate_and_construct(c, 0x1C0C60, kDebugItemListSize, guest_addr::DebugItemList_Init);
+  c.icall_cdecl(0x1C0C63, guest_addr::DebugItemList_Install, list);
   c.ret(0);
 }
 
@@ -201,9 +193,7 @@ GUEST_FUNCTION(0x1C0C90, Application_DestroyRenderer) {
   Renderer_Destroy();  // continues there; it returns to our caller
 }
 
-GUEST_FUNCTION(0x1C0CA0, Application_DestroyPadManager) {
-  c.ijump(kPadManagerDestroy);  // PadManager_Destroy
-}
+GUEST_FUNCTION(0x1C0CA0, Application_DestroyPadManager) { c.ijump(guest_addr::PadManager_Destroy); }
 
 GUEST_FUNCTION(0x1C0CB0, Application_DestroyAssets) {
   c.ijump(kAssetsShutdown);  // Assets_Shutdown
@@ -222,7 +212,7 @@ GUEST_FUNCTION(0x1C0CE0, Application_DestroyNamedTable) {
 }
 
 GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
-  c.ijump(kDebugItemListDestroy);  // DebugItemList_Destroy
+  c.ijump(guest_addr::DebugItemList_Destroy);
 }
 
 // --- frame hooks -------------------------------------------------------------------------------
@@ -230,7 +220,7 @@ GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
 // The renderer's frame: its slot 9, the item pass, and its slot 10, which returns to our caller.
 GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
   c.vcall(0x1C0DA1, ld32(kRendererObject), kRendererSlotFrameBefore);
-  c.icall_this(0x1C0DA2, kRendererBaseFrameItems, ld32(kRendererObject));  // FrameItems
+  c.icall_this(0x1C0DA2, guest_addr::RendererBase_FrameItems, ld32(kRendererObject));  // FrameItems
   uint32_t renderer = ld32(kRendererObject);
   c.g_ecx = renderer;
   c.ijump(ld32(ld32(renderer) + 4 * kRendererSlotFrameAfter));
@@ -245,9 +235,9 @@ GUEST_FUNCTION(0x1C0DC0, Application_FrameAssets) {
 
 // Polls the pads, then updates their action words.
 GUEST_FUNCTION(0x1C0DD0, Application_FramePads) {
-  c.icall_this(0x1C0DD1, kPadManagerPoll, ld32(kPadManagerObject));  // PadManager_Poll
+  c.icall_this(0x1C0DD1, guest_addr::PadManager_Poll, ld32(kPadManagerObject));
   c.g_ecx = ld32(kPadManagerObject);
-  c.ijump(kPadManagerBaseUpdateActions);  // PadManagerBase_UpdateActions
+  c.ijump(guest_addr::PadManagerBase_UpdateActions);
 }
 
 GUEST_FUNCTION(0x1C0DF0, Application_FrameSound) {
@@ -262,6 +252,6 @@ GUEST_FUNCTION(0x1C0E00, Application_FramePackages) {
 
 // The title heap's periodic maintenance: context 0, one pass.
 GUEST_FUNCTION(0x1C0E10, Application_FrameHeap) {
-  c.icall_cdecl(0x1C0E11, kHeapMaintain, kFrameHeapContext, kFrameHeapPasses);  // Heap_Maintain
+  c.icall_cdecl(0x1C0E11, guest_addr::Heap_Maintain, kFrameHeapContext, kFrameHeapPasses);
   c.ret(0);
 }

@@ -20,31 +20,21 @@ constexpr uint32_t kThroughNull = 0x602000;    // every slot of the trap object
 
 // Callees, by guest address.
 constexpr uint32_t kRendererCtor = 0x1CFD40;
-constexpr uint32_t kRendererBaseFrameItems = 0x1C17F0;
 constexpr uint32_t kAssetManagerInit = 0x1D2340;
 constexpr uint32_t kAssetManagerFrame = 0x1D2B40;
 constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;
 constexpr uint32_t kAssetsShutdown = 0x1D48E0;
-constexpr uint32_t kPadManagerCreate = 0x1C0B00;
-constexpr uint32_t kPadManagerDestroy = 0x1C06D0;
-constexpr uint32_t kPadManagerPoll = 0x1D2200;
-constexpr uint32_t kPadManagerBaseUpdateActions = 0x1C07E0;
 constexpr uint32_t kSoundManagerCtor = 0x235750;
 constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;
 constexpr uint32_t kSoundQueueShutdown = 0x1CC410;
 constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;
 constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;
-constexpr uint32_t kPackageManagerSetInstance = 0x1CE820;
 constexpr uint32_t kPackageManagerInit = 0x1CEB50;
 constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;
 constexpr uint32_t kPackageManagerDestroy = 0x1CF470;
 constexpr uint32_t kNamedTableCtor = 0x1DA1A0;
 constexpr uint32_t kNamedTableInstall = 0x1D9FA0;
 constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;
-constexpr uint32_t kDebugItemListInit = 0x1BF390;
-constexpr uint32_t kDebugItemListInstall = 0x1BF410;
-constexpr uint32_t kDebugItemListDestroy = 0x1BF550;
-constexpr uint32_t kHeapMaintain = 0x1D9C30;
 constexpr uint32_t kEmptyFunction = 0x55D60;
 
 using Log = std::vector<std::string>;
@@ -222,8 +212,8 @@ TEST_F(SubsystemHooksTest, BlockHooksStoreTheirAllocationAndAnswerTrue) {
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
   auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
-  auto& publish =
-      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
+  auto& publish = publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
+                            kPackageManagerInstance);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init").returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "PackageManager_ctor", "PackageManager_SetInstance",
@@ -237,8 +227,8 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
 TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsItsSetUp) {
   fail_alloc_ = true;
   auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
-  auto& publish =
-      publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
+  auto& publish = publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
+                            kPackageManagerInstance);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);  // still true, as the title answers
   EXPECT_EQ(ctor_fn.count(), 0u);
@@ -248,7 +238,8 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsIt
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerStopsWhenPublishingFails) {
   ctor(kPackageManagerCtor, "PackageManager_ctor");
-  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance, 0);
+  publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
+            kPackageManagerInstance, 0);
   auto& init = fake(kPackageManagerInit, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 0);
   EXPECT_EQ(init.count(), 0u);
@@ -293,8 +284,8 @@ TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersF
 }
 
 TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersEax) {
-  auto& install =
-      publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer, 0x12345601);
+  auto& install = publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
+                            kDebugItemListPointer, 0x12345601);
   for (uint32_t i = 0; i < 4; ++i) st32(block(0) + 4 * i, 0x51515151);
   EXPECT_EQ(call_this(Application_CreateDebugItemList, kApp), 0);
   EXPECT_EQ(c.g_eax, 0x12345601u);
@@ -306,8 +297,9 @@ TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheIn
 
 TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
   fail_alloc_ = true;
-  auto& init = fake(kDebugItemListInit, "DebugItemList_Init");
-  auto& install = publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer);
+  auto& init = fake(guest_addr::DebugItemList_Init, "DebugItemList_Init");
+  auto& install =
+      publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", kDebugItemListPointer);
   EXPECT_EQ(run_hook(Application_CreateDebugItemList), 1);
   EXPECT_EQ(init.count(), 0u);
   ASSERT_EQ(install.count(), 1u);
@@ -340,12 +332,13 @@ struct ContinueCase {
 
 TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) {
   const ContinueCase cases[] = {
-      {Application_DestroyPadManager, kPadManagerDestroy, "PadManager_Destroy"},
+      {Application_DestroyPadManager, guest_addr::PadManager_Destroy, "PadManager_Destroy"},
       {Application_DestroyAssets, kAssetsShutdown, "Assets_Shutdown"},
       {Application_DestroySoundQueue, kSoundQueueShutdown, "SoundQueue_Shutdown"},
       {Application_DestroyPackageManager, kPackageManagerDestroy, "PackageManager_Destroy"},
       {Application_DestroyNamedTable, kNamedTableDestroyInstance, "NamedTable_DestroyInstance"},
-      {Application_DestroyDebugItemList, kDebugItemListDestroy, "DebugItemList_Destroy"},
+      {Application_DestroyDebugItemList, guest_addr::DebugItemList_Destroy,
+       "DebugItemList_Destroy"},
   };
   for (const ContinueCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -364,7 +357,7 @@ TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotT
   put_object(block(0), kRendererVt);
   st32(kRendererObject, block(0));
   auto& before = renderer_slot(9, "renderer9");
-  auto& items = fake(kRendererBaseFrameItems, "RendererBase_FrameItems");
+  auto& items = fake(guest_addr::RendererBase_FrameItems, "RendererBase_FrameItems");
   auto& after = renderer_slot(10, "renderer10");
   EXPECT_EQ(call_this(Application_FrameRenderer, kApp), 0);
   EXPECT_EQ(call_log(), (Log{"renderer9", "RendererBase_FrameItems", "renderer10"}));
@@ -386,8 +379,8 @@ TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
 
 TEST_F(SubsystemHooksTest, FramePadsPollsThenUpdatesTheActions) {
   st32(kPadManagerObject, block(2));
-  auto& poll = fake(kPadManagerPoll, "PadManager_Poll");
-  auto& actions = fake(kPadManagerBaseUpdateActions, "PadManagerBase_UpdateActions");
+  auto& poll = fake(guest_addr::PadManager_Poll, "PadManager_Poll");
+  auto& actions = fake(guest_addr::PadManagerBase_UpdateActions, "PadManagerBase_UpdateActions");
   for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(call_this(Application_FramePads, kApp), 0);
   EXPECT_EQ(call_log(), (Log{"PadManager_Poll", "PadManagerBase_UpdateActions", "PadManager_Poll",
                              "PadManagerBase_UpdateActions"}));
@@ -420,7 +413,7 @@ TEST_F(SubsystemHooksTest, SoundAndPackageFrameHooksRunTheirSubsystemsStep) {
 }
 
 TEST_F(SubsystemHooksTest, FrameHeapRunsOneMaintenancePassWithContextZero) {
-  auto& maintain = fake(kHeapMaintain, "Heap_Maintain");  // caller pops
+  auto& maintain = fake(guest_addr::Heap_Maintain, "Heap_Maintain");  // caller pops
   EXPECT_EQ(call_this(Application_FrameHeap, kApp), 0);
   ASSERT_EQ(maintain.count(), 1u);
   EXPECT_EQ(maintain.call(0).args[0], 0u);
@@ -435,19 +428,20 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   // One arrangement of the hooks in the create slots; the renderer comes before its start-up
   // step, the settings table before anything that registers settings.
   const std::pair<uint32_t, uint32_t> slots[] = {
-      {15, 0x1C0C20},                          // Application_CreateNamedTable
-      {13, 0x1C0B90},                          // Application_CreateBuffer256
-      {8, 0x1C0AB0},                           // Application_CreateRenderer
-      {9, kPadManagerCreate}, {10, 0x1C0B40},  // SoundQueue_Create
-      {11, 0x1C0BD0},                          // Application_CreatePackageManager
-      {12, 0x1C0BB0},                          // Application_CreateWordPair
-      {14, 0x1C0C60},                          // Application_CreateDebugItemList
-      {16, 0x1C0C10},                          // Application_CreateStub
+      {15, 0x1C0C20},  // Application_CreateNamedTable
+      {13, 0x1C0B90},  // Application_CreateBuffer256
+      {8, 0x1C0AB0},   // Application_CreateRenderer
+      {9, guest_addr::PadManager_Create},
+      {10, 0x1C0B40},  // SoundQueue_Create
+      {11, 0x1C0BD0},  // Application_CreatePackageManager
+      {12, 0x1C0BB0},  // Application_CreateWordPair
+      {14, 0x1C0C60},  // Application_CreateDebugItemList
+      {16, 0x1C0C10},  // Application_CreateStub
   };
   for (const auto& [slot, fn] : slots) st32(kAppVt + 4 * slot, fn);
   put_object(kApp, kAppVt);
 
-  fake(kPadManagerCreate, "PadManager_Create")
+  fake(guest_addr::PadManager_Create, "PadManager_Create")
       .does([](GuestContext&, const FakeCall&) { st32(kPadManagerObject, 0x5F0000); })
       .returns(1);
   ctor(kNamedTableCtor, "NamedTable_ctor");
@@ -461,9 +455,10 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   sound_slot(1, "sound_init").returns(1);
   fake(kEmptyFunction, "EmptyFunction");
   ctor(kPackageManagerCtor, "PackageManager_ctor");
-  publisher(kPackageManagerSetInstance, "PackageManager_SetInstance", kPackageManagerInstance);
+  publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
+            kPackageManagerInstance);
   fake(kPackageManagerInit, "PackageManager_Init");
-  publisher(kDebugItemListInstall, "DebugItemList_Install", kDebugItemListPointer);
+  publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", kDebugItemListPointer);
 
   EXPECT_EQ(call_this(Application_CreateSubsystems, kApp), 0);
   EXPECT_EQ(c.al(), 1);
