@@ -1,0 +1,470 @@
+#include "runtime/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string join_crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+const std::vector<std::string> kSettingsLines = {
+    "; Torvale: The Ember Road -- settings",
+    "; Delete this file to get the defaults back.",
+    "",
+    "[Display]",
+    "; 1 = borderless fullscreen. Alt+Enter switches in game and is remembered.",
+    "Fullscreen = 0",
+    "; Window size in windowed mode. Remembered when you resize the window.",
+    "WindowWidth = 1280",
+    "WindowHeight = 720",
+    "; 1 = 16:9, the game's own widescreen mode. 0 = the original 4:3.",
+    "Widescreen = 1",
+    "; Sharpness: the game draws at 640x480 times this (1-4). Higher costs more GPU.",
+    "; 0 = enough to cover your monitor (3 at 1080p, 4 at 1440p and up); anything",
+    "; above the screen's size is scaled down, which smooths jagged edges.",
+    "RenderScale = 0",
+    "; 1 = wait for the monitor's refresh (no tearing, can add a little input lag).",
+    "VSync = 0",
+    "",
+    "[Controls]",
+    "; 1 = keyboard and mouse play as player 1, alongside any controller.",
+    "; Key bindings are in mkb.ini beside the game.",
+    "KeyboardMouse = 1",
+    "",
+    "[Game]",
+    "; 1 = start at the title screen, without the company logo movies.",
+    "SkipIntros = 1",
+    "; Language, European edition only (the US one is English only): Auto, English,",
+    "; French, German, Spanish, Italian or Dutch. Auto follows the Windows display",
+    "; language, and English when the game lacks it.",
+    "Language = Auto",
+    "",
+    "[Troubleshooting]",
+    "; 1 = write torvale.log beside the game, for bug reports. It costs a little speed.",
+    "Log = 0",
+};
+
+const std::vector<std::string> kMkbLines = {
+    "; Torvale: The Ember Road -- keyboard and mouse",
+    "; Delete this file to get the defaults back.",
+    ";",
+    "; Each line gives an Xbox controller input up to four keys or mouse",
+    "; buttons, separated by commas. Leave the right side empty to unbind.",
+    "; Names: A-Z, 0-9, F1-F12 (F9 is taken: it releases the mouse), Space,",
+    "; Enter, Esc, Tab, Backspace, CapsLock, Shift, LShift, RShift, Ctrl, LCtrl,",
+    "; RCtrl, Alt, LAlt, RAlt, Up, Down, Left, Right, Insert, Delete, Home, End,",
+    "; PageUp, PageDown, Num0-Num9, Mouse1 (left), Mouse2 (right), Mouse3",
+    "; (middle), Mouse4, Mouse5, WheelUp, WheelDown.",
+    "; The on-screen button prompts always show the Xbox controller's buttons.",
+    "",
+    "[Mouse]",
+    "; The mouse turns the camera.",
+    "sens = 1.0",
+    "invert_y = 0",
+    "",
+    "[Movement]",
+    "MoveForward = W",
+    "MoveBack = S",
+    "MoveLeft = A",
+    "MoveRight = D",
+    "; Camera from the keyboard, for playing without a mouse.",
+    "CameraUp =",
+    "CameraDown =",
+    "CameraLeft =",
+    "CameraRight =",
+    "",
+    "[Buttons]",
+    "; A: jump, glide; confirm in menus. B: back in menus.",
+    "A = Space, Enter",
+    "B = Mouse1, Backspace",
+    "X = Mouse2",
+    "Y = E, Mouse3",
+    "RightTrigger = Shift",
+    "LeftTrigger = Ctrl",
+    "Black = F",
+    "White = R",
+    "LeftStickClick =",
+    "RightStickClick = Mouse4",
+    "",
+    "[Menus]",
+    "; The d-pad moves in menus.",
+    "DpadUp = Up, 1",
+    "DpadRight = Right, 2",
+    "DpadDown = Down, 3",
+    "DpadLeft = Left, 4",
+    "; Start pauses; Back opens the task list.",
+    "Start = Esc",
+    "Back = Tab",
+};
+
+// Each test gets its own empty folder and a settings record with the defaults.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("settings_test_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = fs::temp_directory_path() / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    g_settings = SettingsKeys{};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    g_settings = SettingsKeys{};
+  }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  static void write_file(const std::string& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+  }
+  static std::string read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Names of the entries of the test folder.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void load(const std::string& text) {
+    write_file(path("torvale.ini"), text);
+    settings_load_file(path("torvale.ini").c_str());
+  }
+
+  fs::path dir_;
+};
+
+TEST(SettingsText, DefaultTextsAreExact) {
+  EXPECT_EQ(std::string(kSettingsDefaultText), join_crlf(kSettingsLines));
+  EXPECT_EQ(std::string(kMkbDefaultText), join_crlf(kMkbLines));
+  EXPECT_EQ(kSettingsLines.size(), 34u);
+  EXPECT_EQ(kMkbLines.size(), 50u);
+}
+
+TEST(SettingsText, RecordDefaults) {
+  const SettingsKeys s;
+  EXPECT_EQ(s.fullscreen, 0);
+  EXPECT_EQ(s.window_width, 1280);
+  EXPECT_EQ(s.window_height, 720);
+  EXPECT_EQ(s.render_scale, 0);
+  EXPECT_EQ(s.widescreen, 1);
+  EXPECT_EQ(s.vsync, 0);
+  EXPECT_EQ(s.keyboard_mouse, 1);
+  EXPECT_EQ(s.skip_intros, 1);
+  EXPECT_EQ(s.language, 0);
+  EXPECT_EQ(s.log, 0);
+}
+
+TEST(SettingsText, ParseInt) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"1920", 1920},
+      {"  42", 42},
+      {"\t7", 7},
+      {"-1", -1},
+      {"+5", 5},
+      {"3x", 3},
+      {"yes", 0},
+      {"", 0},
+      {"-", 0},
+      {"12 34", 12},
+      {"0010", 10},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999999999999", INT_MIN},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"1.5", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settings_parse_int(c.text), c.value) << c.text;
+}
+
+TEST(SettingsText, LanguageNames) {
+  const char* names[] = {"Auto", "English", "French", "German", "Spanish", "Italian", "Dutch"};
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(settings_language_name(i), names[i]);
+  for (int n : {-1, 7, 100, INT_MIN, INT_MAX}) EXPECT_STREQ(settings_language_name(n), "Auto") << n;
+}
+
+TEST(SettingsText, LanguageFromPrimary) {
+  struct Case {
+    int number, primary, expected;
+  } cases[] = {
+      {1, 0x07, 1}, {2, 0x09, 2},  {6, 0x07, 6},  // a chosen language is kept
+      {0, 0x07, 3}, {0, 0x0A, 4},  {0, 0x0C, 2}, {0, 0x10, 5},
+      {0, 0x13, 6}, {0, 0x09, 1},  {0, 0x11, 1}, {0, 0, 1},  // English and everything else
+      {7, 0x0C, 2}, {-1, 0x10, 5},                           // out of range counts as Auto
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(settings_language_from_primary(c.number, c.primary), c.expected)
+        << c.number << " " << c.primary;
+  }
+}
+
+TEST(SettingsText, PathBeside) {
+  char out[32];
+  EXPECT_TRUE(settings_path_beside("C:\\Games\\t.exe", "mkb.ini", out, sizeof out));
+  EXPECT_STREQ(out, "C:\\Games\\mkb.ini");
+  EXPECT_TRUE(settings_path_beside("C:\\a\\b\\game.exe", "torvale.ini", out, sizeof out));
+  EXPECT_STREQ(out, "C:\\a\\b\\torvale.ini");
+  EXPECT_TRUE(settings_path_beside("\\x", "y", out, sizeof out));
+  EXPECT_STREQ(out, "\\y");
+  EXPECT_FALSE(settings_path_beside("game.exe", "mkb.ini", out, sizeof out));
+  EXPECT_FALSE(settings_path_beside("", "mkb.ini", out, sizeof out));
+  // "C:\" + 8 characters + terminator = 12 bytes.
+  EXPECT_TRUE(settings_path_beside("C:\\g.exe", "abcd.ini", out, 12));
+  EXPECT_STREQ(out, "C:\\abcd.ini");
+  EXPECT_FALSE(settings_path_beside("C:\\g.exe", "abcd.ini", out, 11));
+}
+
+TEST_F(SettingsTest, MissingFileIsCreatedWithDefaults) {
+  g_settings.window_width = 1024;  // the record keeps what it has
+  settings_load_file(path("torvale.ini").c_str());
+  EXPECT_EQ(read_file(path("torvale.ini")), kSettingsDefaultText);
+  EXPECT_EQ(g_settings.window_width, 1024);
+  EXPECT_EQ(entries(), std::vector<std::string>{"torvale.ini"});
+
+  // Reading the new file gives the defaults.
+  g_settings = SettingsKeys{};
+  g_settings.fullscreen = 1;
+  g_settings.language = 4;
+  settings_load_file(path("torvale.ini").c_str());
+  EXPECT_EQ(g_settings.fullscreen, 0);
+  EXPECT_EQ(g_settings.language, 0);
+}
+
+TEST_F(SettingsTest, MissingFolderCreatesNothing) {
+  const std::string p = (dir_ / "absent" / "torvale.ini").string();
+  settings_load_file(p.c_str());
+  EXPECT_FALSE(fs::exists(p));
+  EXPECT_EQ(g_settings.window_width, 1280);
+}
+
+TEST_F(SettingsTest, ReadsEveryKey) {
+  struct Case {
+    const char* text;
+    int SettingsKeys::*field;
+    int expected;
+  } cases[] = {
+      {"  windowwidth=  1920  \r\n", &SettingsKeys::window_width, 1920},
+      {"WindowWidth = 100\r\n", &SettingsKeys::window_width, 1280},
+      {"WindowWidth = 320\r\n", &SettingsKeys::window_width, 320},
+      {"WindowWidth = 319\r\n", &SettingsKeys::window_width, 1280},
+      {"WindowWidth = 16384\r\n", &SettingsKeys::window_width, 16384},
+      {"WindowWidth = 16385\r\n", &SettingsKeys::window_width, 1280},
+      {"WindowWidth = wide\r\n", &SettingsKeys::window_width, 1280},
+      {"WindowHeight = 1080\r\n", &SettingsKeys::window_height, 1080},
+      {"WindowHeight = 240\r\n", &SettingsKeys::window_height, 240},
+      {"WindowHeight = 239\r\n", &SettingsKeys::window_height, 720},
+      {"WindowHeight = 16385\r\n", &SettingsKeys::window_height, 720},
+      {"RenderScale = 5\r\n", &SettingsKeys::render_scale, 0},
+      {"RenderScale = 3x\r\n", &SettingsKeys::render_scale, 3},
+      {"RenderScale = 4\r\n", &SettingsKeys::render_scale, 4},
+      {"RenderScale = -1\r\n", &SettingsKeys::render_scale, 0},
+      {"Fullscreen = yes\r\n", &SettingsKeys::fullscreen, 0},
+      {"Fullscreen = -1\r\n", &SettingsKeys::fullscreen, 1},
+      {"Fullscreen = 7\r\n", &SettingsKeys::fullscreen, 1},
+      {"Fullscreen =\r\n", &SettingsKeys::fullscreen, 0},
+      {"[Fullscreen = 1\r\n", &SettingsKeys::fullscreen, 0},
+      {"#Fullscreen = 1\r\n", &SettingsKeys::fullscreen, 0},
+      {";Fullscreen = 1\r\n", &SettingsKeys::fullscreen, 0},
+      {"  # Fullscreen = 1\r\n", &SettingsKeys::fullscreen, 0},
+      {"Fullscreen 1\r\n", &SettingsKeys::fullscreen, 0},
+      {"Full screen = 1\r\n", &SettingsKeys::fullscreen, 0},
+      {"Widescreen = 0\r\n", &SettingsKeys::widescreen, 0},
+      {"WIDESCREEN = 2\n", &SettingsKeys::widescreen, 1},
+      {"VSync = 1", &SettingsKeys::vsync, 1},
+      {"vsync\t=\t1\r\n", &SettingsKeys::vsync, 1},
+      {"KeyboardMouse = 0\r\n", &SettingsKeys::keyboard_mouse, 0},
+      {"KeyboardMouse = off\r\n", &SettingsKeys::keyboard_mouse, 0},
+      {"SkipIntros = 0\r\n", &SettingsKeys::skip_intros, 0},
+      {"Log = 1\r\n", &SettingsKeys::log, 1},
+      {"Language = german\r\n", &SettingsKeys::language, 3},
+      {"Language = DUTCH\r\n", &SettingsKeys::language, 6},
+      {"Language = English\r\n", &SettingsKeys::language, 1},
+      {"Language = Klingon\r\n", &SettingsKeys::language, 0},
+      {"Language = 3\r\n", &SettingsKeys::language, 0},
+      {"Language = Germanic\r\n", &SettingsKeys::language, 0},
+      {"Language = French\r\nLanguage = Martian\r\n", &SettingsKeys::language, 2},
+      {"Language = French\r\nLanguage = auto\r\n", &SettingsKeys::language, 0},
+      {"WindowWidth = 1920\r\nWindowWidth = 100\r\n", &SettingsKeys::window_width, 1920},
+      {"WindowWidth = 800\r\nwindowwidth = 1024\r\n", &SettingsKeys::window_width, 1024},
+      {"Window = 1920\r\nWindowWidthX = 1920\r\n", &SettingsKeys::window_width, 1280},
+      {"WindowWidth = 1920 = 3\r\n", &SettingsKeys::window_width, 1920},
+  };
+  for (const Case& c : cases) {
+    g_settings = SettingsKeys{};
+    load(c.text);
+    EXPECT_EQ(g_settings.*c.field, c.expected) << c.text;
+  }
+}
+
+TEST_F(SettingsTest, ReadsAWholeFileAndLongLines) {
+  std::string text = std::string("; ") + std::string(1000, 'x') + "\r\n";
+  text += "[Display]\r\nFullscreen = 1\r\nWindowWidth = 1600\r\nWindowHeight = 900\r\n";
+  text += "RenderScale = 2\r\nWidescreen = 0\r\nVSync = 1\r\n[Controls]\r\nKeyboardMouse = 0\r\n";
+  text += "[Game]\r\nSkipIntros = 0\r\nLanguage = Italian\r\n[Troubleshooting]\r\nLog = 1";
+  load(text);
+  EXPECT_EQ(g_settings.fullscreen, 1);
+  EXPECT_EQ(g_settings.window_width, 1600);
+  EXPECT_EQ(g_settings.window_height, 900);
+  EXPECT_EQ(g_settings.render_scale, 2);
+  EXPECT_EQ(g_settings.widescreen, 0);
+  EXPECT_EQ(g_settings.vsync, 1);
+  EXPECT_EQ(g_settings.keyboard_mouse, 0);
+  EXPECT_EQ(g_settings.skip_intros, 0);
+  EXPECT_EQ(g_settings.language, 5);
+  EXPECT_EQ(g_settings.log, 1);
+  // Reading never changes the file.
+  EXPECT_EQ(read_file(path("torvale.ini")), text);
+}
+
+TEST_F(SettingsTest, ApplyKeyIgnoresUnknownKeys) {
+  settings_apply_key("Unknown", "5");
+  settings_apply_key("", "5");
+  settings_apply_key("WindowWidthh", "1920");
+  EXPECT_EQ(g_settings.window_width, 1280);
+  settings_apply_key("windowHEIGHT", "1000");
+  EXPECT_EQ(g_settings.window_height, 1000);
+}
+
+TEST(SettingsText, ReplaceValue) {
+  struct Case {
+    const char* content;
+    const char* key;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"A = 1\r\nB = 2\r\n", "B", "7", "A = 1\r\nB = 7\r\n"},
+      {"A = 1\r\n  b\t= 2 ; note\r\nC = 3", "B", "7", "A = 1\r\nB = 7\r\nC = 3"},
+      {"; B = 2\r\nB=2\r\n", "B", "7", "; B = 2\r\nB = 7\r\n"},
+      {"B = 1\r\nB = 2\r\n", "B", "7", "B = 7\r\nB = 2\r\n"},
+      {"A = 1", "WindowWidth", "1280", "A = 1\r\nWindowWidth = 1280\r\n"},
+      {"A = 1\n", "B", "2", "A = 1\nB = 2\r\n"},
+      {"", "B", "2", "B = 2\r\n"},
+      {"WindowWidth = 1280\r\n", "Window", "5", "WindowWidth = 1280\r\nWindow = 5\r\n"},
+      {"B\r\nB2 = 1\r\n", "B", "3", "B\r\nB2 = 1\r\nB = 3\r\n"},
+      {"A = 1\nB = 2\nC = 3\n", "B", "", "A = 1\nB = \r\nC = 3\n"},
+      {"[X]\r\nB = 2", "B", "9", "[X]\r\nB = 9\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini_replace_value(c.content, c.key, c.value), c.expected) << c.content;
+  }
+}
+
+TEST_F(SettingsTest, WriteKeepsOtherLines) {
+  const std::string text =
+      "; my comment\r\n[Display]\r\nFullscreen = 0\r\n# other\r\nWindowWidth = 800\r\n"
+      "Odd line without equals\r\nLanguage = French\r\n";
+  write_file(path("torvale.ini"), text);
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  EXPECT_EQ(read_file(path("torvale.ini")),
+            "; my comment\r\n[Display]\r\nFullscreen = 1\r\n# other\r\nWindowWidth = 1920\r\n"
+            "Odd line without equals\r\nLanguage = French\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"torvale.ini"});  // nothing left beside it
+}
+
+TEST_F(SettingsTest, WriteAppendsAfterUnterminatedLastLine) {
+  write_file(path("torvale.ini"), "Fullscreen = 1");
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1280");
+  EXPECT_EQ(read_file(path("torvale.ini")), "Fullscreen = 1\r\nWindowWidth = 1280\r\n");
+}
+
+TEST_F(SettingsTest, WriteIntoMissingFileUsesTemplate) {
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  std::vector<std::string> lines = kSettingsLines;
+  lines[7] = "WindowWidth = 1920";
+  EXPECT_EQ(read_file(path("torvale.ini")), join_crlf(lines));
+
+  ini_set_value(path("mkb.ini").c_str(), kMkbDefaultText, "sens", "2.5");
+  lines = kMkbLines;
+  lines[14] = "sens = 2.5";
+  EXPECT_EQ(read_file(path("mkb.ini")), join_crlf(lines));
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsOldFile) {
+  const std::string text = "; keep me\r\nFullscreen = 0\r\nWindowWidth = 800\r\n";
+  write_file(path("torvale.ini"), text);
+  // A folder where the new copy would be written makes the write fail.
+  fs::create_directory(path("torvale.ini.new"));
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  EXPECT_EQ(read_file(path("torvale.ini")), text);
+  EXPECT_TRUE(fs::is_directory(path("torvale.ini.new")));
+
+  // Once the obstacle is gone the same write succeeds.
+  fs::remove(path("torvale.ini.new"));
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  EXPECT_EQ(read_file(path("torvale.ini")), "; keep me\r\nFullscreen = 1\r\nWindowWidth = 800\r\n");
+}
+
+TEST_F(SettingsTest, UnreadableTargetIsNotReplaced) {
+  // A folder in place of the file cannot be read as text: nothing is written over it.
+  fs::create_directory(path("torvale.ini"));
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  EXPECT_TRUE(fs::is_directory(path("torvale.ini")));
+  EXPECT_EQ(entries(), std::vector<std::string>{"torvale.ini"});
+}
+
+TEST_F(SettingsTest, MkbEnsureCreatesOnlyWhenMissing) {
+  mkb_ini_ensure_file(path("mkb.ini").c_str());
+  EXPECT_EQ(read_file(path("mkb.ini")), kMkbDefaultText);
+
+  write_file(path("mkb.ini"), "sens = 3\r\n");
+  mkb_ini_ensure_file(path("mkb.ini").c_str());
+  EXPECT_EQ(read_file(path("mkb.ini")), "sens = 3\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"mkb.ini"});
+}
+
+TEST_F(SettingsTest, MkbReadFloat) {
+  struct Case {
+    const char* text;
+    const char* key;
+    double expected;
+  } cases[] = {
+      {"sens = 1.5\r\n", "sens", 1.5},
+      {"  SENS\t=2.25\r\n", "sens", 2.25},
+      {"sensitivity = 4\r\nsens = 0.5\r\n", "sens", 0.5},
+      {"sens = 1.5\r\nsens = 3\r\n", "sens", 1.5},
+      {"; sens = 9\r\n", "sens", -1.0},
+      {"invert_y = 1", "invert_y", 1.0},
+      {"invert_y = -2e1\r\n", "invert_y", -20.0},
+      {"sens = fast\r\n", "sens", 0.0},
+      {"sens 5\r\n", "sens", -1.0},
+      {"", "sens", -1.0},
+  };
+  for (const Case& c : cases) {
+    write_file(path("mkb.ini"), c.text);
+    EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), c.key, -1.0), c.expected)
+        << c.text;
+  }
+  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("none.ini").c_str(), "sens", 7.0), 7.0);
+  mkb_ini_ensure_file(path("defaults.ini").c_str());
+  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("defaults.ini").c_str(), "sens", 7.0), 1.0);
+  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("defaults.ini").c_str(), "invert_y", 7.0), 0.0);
+}
+
+}  // namespace

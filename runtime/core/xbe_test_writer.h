@@ -1,0 +1,100 @@
+// Test support: writes small Xbox executables in the published layout, for the reader's tests.
+//
+// File layout of a written image (base address `base`, headers 0x1000 bytes):
+//   0x000 image header, 0x180 certificate, 0x240 TLS directory (when asked for),
+//   0x300 section headers, then their names, then from 0x1000 each section's raw data in order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/xbe.h"
+
+struct TestXbeSection {
+  std::string name;
+  uint32_t flags = 0;
+  uint32_t virtual_address = 0;
+  uint32_t virtual_size = 0;
+  std::vector<uint8_t> data;  // raw data; its size is the raw size
+};
+
+struct TestXbe {
+  uint32_t base = 0x10000;
+  uint32_t entry_point = 0x11000;
+  uint32_t kernel_thunk = 0x12000;
+  bool debug_keys = false;  // encode with the debug keys instead of the retail keys
+  uint32_t title_id = 0x515801A1;
+  std::u16string title_name = u"Test Title";
+  uint32_t cert_version = 1;
+  std::vector<TestXbeSection> sections;
+  bool tls = false;
+  uint32_t tls_raw_start = 0, tls_raw_end = 0, tls_index = 0, tls_zero_fill = 0;
+};
+
+constexpr uint32_t kTestXbeCertOffset = 0x180;
+constexpr uint32_t kTestXbeTlsOffset = 0x240;
+constexpr uint32_t kTestXbeSectionHeadersOffset = 0x300;
+constexpr uint32_t kTestXbeHeadersSize = 0x1000;
+
+inline void test_xbe_put32(std::vector<uint8_t>& f, size_t off, uint32_t v) {
+  std::memcpy(f.data() + off, &v, 4);
+}
+
+inline std::vector<uint8_t> test_xbe_write(const TestXbe& x) {
+  std::vector<uint8_t> f(kTestXbeHeadersSize, 0);
+  std::memcpy(f.data(), "XBEH", 4);
+  test_xbe_put32(f, kXbeOffBaseAddress, x.base);
+  test_xbe_put32(f, kXbeOffSizeOfHeaders, kTestXbeHeadersSize);
+  test_xbe_put32(f, kXbeOffCertificate, x.base + kTestXbeCertOffset);
+  test_xbe_put32(f, kXbeOffSectionCount, static_cast<uint32_t>(x.sections.size()));
+  test_xbe_put32(f, kXbeOffSectionHeaders, x.base + kTestXbeSectionHeadersOffset);
+  test_xbe_put32(f, kXbeOffEntryPoint,
+                 x.entry_point ^ (x.debug_keys ? kXbeEntryKeyDebug : kXbeEntryKeyRetail));
+  test_xbe_put32(f, kXbeOffKernelThunk,
+                 x.kernel_thunk ^ (x.debug_keys ? kXbeThunkKeyDebug : kXbeThunkKeyRetail));
+
+  const uint32_t c = kTestXbeCertOffset;
+  test_xbe_put32(f, c + 0x00, kXbeCertSize);
+  test_xbe_put32(f, c + kXbeCertOffTitleId, x.title_id);
+  for (size_t i = 0; i < x.title_name.size() && i < kXbeCertTitleNameChars; ++i) {
+    uint16_t ch = static_cast<uint16_t>(x.title_name[i]);
+    std::memcpy(f.data() + c + kXbeCertOffTitleName + 2 * i, &ch, 2);
+  }
+  test_xbe_put32(f, c + kXbeCertOffVersion, x.cert_version);
+
+  if (x.tls) {
+    test_xbe_put32(f, kXbeOffTls, x.base + kTestXbeTlsOffset);
+    test_xbe_put32(f, kTestXbeTlsOffset + 0x00, x.tls_raw_start);
+    test_xbe_put32(f, kTestXbeTlsOffset + 0x04, x.tls_raw_end);
+    test_xbe_put32(f, kTestXbeTlsOffset + 0x08, x.tls_index);
+    test_xbe_put32(f, kTestXbeTlsOffset + 0x10, x.tls_zero_fill);
+  }
+
+  uint32_t names = kTestXbeSectionHeadersOffset +
+                   static_cast<uint32_t>(x.sections.size()) * kXbeSectionHeaderSize;
+  for (size_t i = 0; i < x.sections.size(); ++i) {
+    const TestXbeSection& s = x.sections[i];
+    size_t h = kTestXbeSectionHeadersOffset + i * kXbeSectionHeaderSize;
+    uint32_t raw = static_cast<uint32_t>(f.size());
+    test_xbe_put32(f, h + 0x00, s.flags);
+    test_xbe_put32(f, h + 0x04, s.virtual_address);
+    test_xbe_put32(f, h + 0x08, s.virtual_size);
+    test_xbe_put32(f, h + 0x0C, raw);
+    test_xbe_put32(f, h + 0x10, static_cast<uint32_t>(s.data.size()));
+    test_xbe_put32(f, h + 0x14, x.base + names);
+    std::memcpy(f.data() + names, s.name.c_str(), s.name.size() + 1);
+    names += static_cast<uint32_t>(s.name.size()) + 1;
+    f.insert(f.end(), s.data.begin(), s.data.end());
+  }
+  test_xbe_put32(f, kXbeOffSizeOfImage, static_cast<uint32_t>(f.size()));
+  return f;
+}
+
+// Section header field of section i in a written image (offset 0x04 virtual address, 0x08 virtual
+// size, 0x0C raw offset, 0x10 raw size, 0x14 name address).
+inline void test_xbe_set_section_field(std::vector<uint8_t>& f, size_t i, uint32_t field,
+                                       uint32_t v) {
+  test_xbe_put32(f, kTestXbeSectionHeadersOffset + i * kXbeSectionHeaderSize + field, v);
+}
