@@ -10,12 +10,6 @@ target_compile_options(recomp_options_nosan INTERFACE
   -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse)
 add_library(recomp_options INTERFACE)
 target_link_libraries(recomp_options INTERFACE recomp_options_nosan)
-if(NOT WIN32)
-  # Thread-local variables live in the executable itself. The local-exec model needs no linker
-  # rewrite of their accesses; with the default model the linker can turn an `add` into a `lea`
-  # after which the sanitizer's null check reads flags that nothing set.
-  target_compile_options(recomp_options_nosan INTERFACE -ftls-model=local-exec)
-endif()
 if(RECOMP_SANITIZE)
   target_compile_options(recomp_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -140,6 +140,11 @@ uint32_t xbox_HeapAlloc(uint32_t size, uint32_t alignment) {
   if (want > 0xFFFFFFFFu) return 0;
   size = static_cast<uint32_t>(want);
 
+  // Merges leave empty slots behind, and a table that filled up with them would lose every later
+  // block (neither freeable nor measurable) until the heap runs out. Drop the empty slots once the
+  // table is full; the records keep their address order.
+  if (s_heap_blocks.size() >= kHeapMaxRecords) std::erase_if(s_heap_blocks, is_empty_slot);
+
   // Reuse the first free block the aligned request fits in.
   for (size_t i = 0; s_heap_free_records != 0 && i < s_heap_blocks.size(); ++i) {
     HeapBlock blk = s_heap_blocks[i];

@@ -236,6 +236,29 @@ TEST_F(GuestHeapTest, FullRecordTableKeepsTailsAndSkipsFrontSplits) {
   EXPECT_EQ(records().size(), kHeapMaxRecords);
 }
 
+TEST_F(GuestHeapTest, FullTableDropsEmptySlotsSoLaterBlocksStayRecorded) {
+  testing::internal::CaptureStderr();
+  uint32_t first = guest_heap_alloc(16, 4);
+  uint32_t second = guest_heap_alloc(16, 4);
+  for (uint32_t i = 2; i < kHeapMaxRecords; ++i) ASSERT_NE(guest_heap_alloc(16, 4), 0u);
+  // A merge leaves an empty slot in the full table.
+  guest_heap_free(first);
+  guest_heap_free(second);
+  uint32_t later = guest_heap_alloc(4096, 4);  // fits no free block: from the top
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(later, 0u);
+  EXPECT_EQ(guest_heap_block_size(later), 4096u);
+  std::vector<HeapBlock> recs = records();
+  EXPECT_EQ(recs.size(), kHeapMaxRecords);
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), is_empty), 0);
+  EXPECT_EQ(recs.front().address, first);
+  EXPECT_EQ(recs.front().size, 32u);
+  EXPECT_EQ(recs.front().free, 1);
+  EXPECT_EQ(recs.back().address, later);
+  quiet_free(later);
+  EXPECT_EQ(guest_heap_block_size(later), 0u);
+}
+
 TEST_F(GuestHeapTest, WorkerStacksAreLimitedToEight) {
   std::vector<uint32_t> esps;
   for (int i = 0; i < 8; ++i) {

@@ -6,7 +6,11 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#if defined(_WIN32)
 thread_local constinit GuestContext t_guest_context;
+#else
+thread_local constinit GuestContext t_guest_context __attribute__((tls_model("local-exec")));
+#endif
 
 HostJmpBuf* guest_setjmp_slot(uint32_t guest_buf) {
   GuestContext& c = guest_ctx();

@@ -170,7 +170,14 @@ struct GuestContext {
   void set_ax(uint16_t v) { g_eax = (g_eax & 0xFFFF0000u) | v; }
 };
 
+// Local-exec: the context lives in the executable itself, so its accesses need no linker rewrite
+// (with the default model the linker can turn an `add` into a `lea`, after which the sanitizer's
+// null check on the context reads flags that nothing set).
+#if defined(_WIN32)
 extern thread_local constinit GuestContext t_guest_context;
+#else
+extern thread_local constinit GuestContext t_guest_context __attribute__((tls_model("local-exec")));
+#endif
 
 #if defined(_WIN32)
 // The Windows toolchain emulates thread_local through a library call that takes a lock, which
