@@ -5,6 +5,7 @@
 #include "title/engine/core/app_stages.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/deleting_dtor.h"
 #include "title/engine/core/subsystem_hooks.h"
 #include "title/table/engine_core_functions.h"
 
@@ -90,11 +91,4 @@ GUEST_FUNCTION(0x1C09C0, Application_dtor) {
 }
 
 // The destructor, then MemFree(this) when bit 0 of flags is set; EAX = this.
-GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.call_this(0x1C0E91, Application_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C0E92, guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
-}
+GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) { deleting_dtor(c, 0x1C0E90, Application_dtor); }

@@ -5,6 +5,7 @@
 #include "title/engine/core/named_object.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/deleting_dtor.h"
 #include "title/engine/core/subsystem_hooks.h"
 #include "title/table/engine_core_functions.h"
 
@@ -67,14 +68,7 @@ GUEST_FUNCTION(0x1C10A0, NamedObject_dtor) {
 }
 
 // The destructor, then MemFree(this) when bit 0 of flags is set; EAX = this.
-GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.call_this(0x1C10B1, NamedObject_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(0x1C10B2, guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
-}
+GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) { deleting_dtor(c, 0x1C10B0, NamedObject_dtor); }
 
 // Registers the byte at +24 as a byte setting under the group found by its text, and makes the
 // entry visible.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/deleting_dtor.h"
 #include "title/platform/usb_pad.h"
 #include "title/table/engine_core_functions.h"
 
@@ -114,12 +115,7 @@ GUEST_FUNCTION(0x1C06B0, PadManagerBase_dtor) {
 }
 
 GUEST_FUNCTION(0x1C07C0, PadManagerBase_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.call_this(0x1C07C1, PadManagerBase_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1C07C2, guest_addr::MemFree, self);  // MemFree
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor(c, 0x1C07C0, PadManagerBase_dtor);
 }
 
 // The base, then the four ports closed with empty feedback records. EAX = this.
@@ -144,14 +140,7 @@ GUEST_FUNCTION(0x1D1B10, PadManager_dtor) {
   PadManagerBase_dtor();
 }
 
-GUEST_FUNCTION(0x1D1BA0, PadManager_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.call_this(0x1D1BA1, PadManager_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1D1BA2, guest_addr::MemFree, self);  // MemFree
-  c.g_eax = self;
-  c.ret(4);
-}
+GUEST_FUNCTION(0x1D1BA0, PadManager_DeletingDtor) { deleting_dtor(c, 0x1D1BA0, PadManager_dtor); }
 
 // --- polling and decoding -----------------------------------------------------------------------
 

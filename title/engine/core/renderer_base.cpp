@@ -5,6 +5,7 @@
 #include "title/engine/core/renderer_base.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/deleting_dtor.h"
 #include "title/table/engine_core_functions.h"
 
 namespace {
@@ -139,12 +140,7 @@ GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
 }
 
 GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.call_this(0x1C1B81, RendererBase_dtor, self);
-  if (flags & 1) c.icall_cdecl(0x1C1B82, guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor(c, 0x1C1B80, RendererBase_dtor);
 }
 
 // --- the item list ------------------------------------------------------------------------------
