@@ -6,6 +6,7 @@
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 
 inline constexpr uint32_t kTestHeapStart = GuestTest::kStackBase + GuestTest::kStackSize;
 inline constexpr uint32_t kTestRamEnd = 0x4000000;
@@ -19,14 +20,3 @@ inline GuestAllocLayout test_layout(uint32_t tls_size = 0x28) {
                           kTestImageEnd};
 }
 
-inline void test_setenv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value == nullptr ? "" : value);
-#else
-  if (value == nullptr) {
-    unsetenv(name);
-  } else {
-    setenv(name, value, 1);
-  }
-#endif
-}

@@ -1,0 +1,18 @@
+// The program's own folder and the process's symbol services.
+//
+// exe_dir is filled once by start-up, before any other thread runs, and only read afterwards.
+#pragma once
+
+inline constexpr int kExeDirCapacity = 260;
+
+// Folder of the running program: its full path up to the last backslash; "." until exe_dir_init
+// has run or when the path cannot be had.
+extern char exe_dir[kExeDirCapacity];
+
+// Fills exe_dir from the running program's full path.
+void exe_dir_init();
+
+// Prepares the symbol services for this process (undecorated names, symbols loaded on first use,
+// the loaded modules taken in at once), for the crash report and the sampling profiler. False
+// when the services could not be started; symbol lookups then find nothing.
+bool symbols_init();
