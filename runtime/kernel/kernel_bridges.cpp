@@ -1,0 +1,17 @@
+// The map from kernel ordinal to bridge: every domain's table, one line each. An ordinal may
+// appear in one table only (the tests check the whole list).
+#include "runtime/kernel/console.h"
+#include "runtime/kernel/crypto.h"
+#include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_data.h"
+#include "runtime/kernel/processor.h"
+#include "runtime/kernel/rtl_format.h"
+#include "runtime/kernel/rtl_string.h"
+
+std::span<const std::span<const KernelBridgeEntry>> kernel_bridge_tables() {
+  static const std::span<const KernelBridgeEntry> tables[] = {
+      kernel_bridges_data(),       kernel_bridges_console(),    kernel_bridges_processor(),
+      kernel_bridges_rtl_format(), kernel_bridges_rtl_string(), kernel_bridges_crypto(),
+  };
+  return tables;
+}
