@@ -16,6 +16,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_helpers.h"
+#include "runtime/core/guest_io.h"
 #include "runtime/core/guest_memory.h"
 
 // Defines the translated function `name` for the guest entry address `addr`. The body sees the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/guest_io.h"
 #include "runtime/core/watch.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
@@ -332,4 +333,18 @@ std::span<const KernelBridgeEntry> kernel_bridges_processor() {
       {360, bridge_HalInitiateShutdown},
   };
   return table;
+}
+
+void processor_register_io() {
+  guest_io_hooks.cpuid = [](uint32_t leaf, uint32_t sub_leaf, uint32_t out[4]) {
+    CpuidResult r{};
+    cpuid_emulate(leaf, sub_leaf, &r);
+    out[0] = r.eax;
+    out[1] = r.ebx;
+    out[2] = r.ecx;
+    out[3] = r.edx;
+  };
+  guest_io_hooks.rdtsc = guest_rdtsc;
+  guest_io_hooks.port_in = port_in;
+  guest_io_hooks.port_out = port_out;
 }

@@ -33,6 +33,9 @@ uint64_t guest_rdtsc();
 // port and direction reported once (the first 32).
 uint32_t port_in(uint16_t port, int size);
 void port_out(uint16_t port, uint32_t value, int size);
+// Makes the kit's CPUID, RDTSC, IN and OUT routines (runtime/core/guest_io.h) answer with the four
+// functions above; start-up calls it before the title runs.
+void processor_register_io();
 
 // ---- kernel bridges ---------------------------------------------------------------------------
 

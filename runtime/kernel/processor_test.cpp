@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/guest_io.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
@@ -510,3 +511,28 @@ TEST_F(ProcessorDeathTest, InitiateShutdownExitsWithZero) {
 }
 
 }  // namespace
+
+// Translated code reaches the emulated processor through the kit once start-up registered it.
+TEST_F(ProcessorTest, KitInstructionsReachTheEmulatedProcessor) {
+  processor_register_io();
+  CpuidResult direct{};
+  cpuid_emulate(0, 0, &direct);
+  c.g_eax = 0;
+  c.g_ecx = 0;
+  guest_cpuid(c);
+  EXPECT_EQ(c.g_eax, direct.eax);
+  EXPECT_EQ(c.g_ebx, direct.ebx);
+  EXPECT_EQ(c.g_ecx, direct.ecx);
+  EXPECT_EQ(c.g_edx, direct.edx);
+
+  c.g_eax = 0x12345678;
+  guest_in(c, 0x1234, 1);  // an unmodelled port reads 0 into AL only
+  EXPECT_EQ(c.g_eax, 0x12345600u);
+
+  guest_rdtsc_op(c);
+  uint64_t first = (uint64_t{c.g_edx} << 32) | c.g_eax;
+  guest_rdtsc_op(c);
+  uint64_t second = (uint64_t{c.g_edx} << 32) | c.g_eax;
+  EXPECT_GE(second, first);
+  guest_io_hooks = GuestIoHooks{};
+}

@@ -1,0 +1,3 @@
+#include "runtime/core/guest_io.h"
+
+GuestIoHooks guest_io_hooks;
