@@ -1,0 +1,384 @@
+// The portable parts of the file system: read overlays, the missing-file report, the open
+// mappings and lists, the guest records and the write-settle wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/kernel/files/info.h"
+#include "runtime/kernel/files/io.h"
+#include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/open.h"
+#include "runtime/kernel/files/overlay.h"
+#include "runtime/kernel/files/paths.h"
+#include "runtime/kernel/kernel_test_util.h"
+#include "runtime/kernel/ntstatus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- read overlays ----------------------------------------------------------------------------
+
+struct Span {
+  uint64_t offset;
+  uint32_t length;
+};
+
+std::vector<uint8_t> overlay_bytes(const std::vector<Span>& spans, uint32_t version = 1,
+                                   int32_t count = -1, uint8_t fill = 0xA0) {
+  std::vector<uint8_t> b = {'R', 'O', 'V', 'L'};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(version);
+  put32(count < 0 ? static_cast<uint32_t>(spans.size()) : static_cast<uint32_t>(count));
+  for (const Span& s : spans) {
+    put32(static_cast<uint32_t>(s.offset));
+    put32(static_cast<uint32_t>(s.offset >> 32));
+    put32(s.length);
+    put32(0);
+  }
+  uint8_t v = fill;
+  for (const Span& s : spans)
+    for (uint32_t i = 0; i < s.length; ++i) b.push_back(v++);
+  return b;
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / "f1_overlay_test";
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    kernel_test_setenv("RECOMP_READ_OVERLAY", dir.string().c_str());
+    read_overlay_reset_for_test();
+  }
+  void TearDown() override {
+    read_overlay_reset_for_test();
+    kernel_test_setenv("RECOMP_READ_OVERLAY", nullptr);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // A read of `count` bytes at `pos` of a game file whose bytes are all 0x11.
+  std::vector<uint8_t> read(uint64_t handle, uint64_t pos, size_t count) {
+    std::vector<uint8_t> b(count, 0x11);
+    read_overlay_apply(handle, pos, b.data(), b.size());
+    return b;
+  }
+};
+
+TEST_F(OverlayTest, SpansPatchExactlyTheirBytes) {
+  write("game.bin.ovl", overlay_bytes({{100, 4}, {104, 2}, {1000, 3}}));
+  read_overlay_attach(7, "X:\\data\\game.bin");
+  ASSERT_TRUE(read_overlay_present(7));
+  EXPECT_FALSE(read_overlay_present(8));
+  // Read of 10 at 98: bytes 2..5 from span 0, 6..7 from span 1 (touching).
+  EXPECT_EQ(read(7, 98, 10), (std::vector<uint8_t>{0x11, 0x11, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4,
+                                                   0xA5, 0x11, 0x11}));
+  EXPECT_EQ(read(7, 90, 10), std::vector<uint8_t>(10, 0x11));  // ends at the span's offset
+  EXPECT_EQ(read(7, 101, 2), (std::vector<uint8_t>{0xA1, 0xA2}));
+  EXPECT_EQ(read(7, 999, 3), (std::vector<uint8_t>{0x11, 0xA6, 0xA7}));
+  read_overlay_detach(7);
+  EXPECT_FALSE(read_overlay_present(7));
+  EXPECT_EQ(read(7, 98, 10), std::vector<uint8_t>(10, 0x11));
+}
+
+TEST_F(OverlayTest, InvalidOverlaysNeverPatch) {
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"version 2", overlay_bytes({{0, 4}}, 2)},
+      {"no spans", overlay_bytes({}, 1, 0)},
+      {"too many spans", overlay_bytes({{0, 4}}, 1, 0x100001)},
+      {"out of order", overlay_bytes({{10, 4}, {0, 4}})},
+      {"overlapping", overlay_bytes({{0, 8}, {4, 4}})},
+      {"short header", {'R', 'O', 'V', 'L', 1, 0}},
+      {"bad magic", [] {
+         auto b = overlay_bytes({{0, 4}});
+         b[0] = 'X';
+         return b;
+       }()},
+      {"span bytes outside the file", [] {
+         auto b = overlay_bytes({{0, 4}, {8, 16}});
+         b.resize(b.size() - 1);
+         return b;
+       }()},
+      {"span past the end of any file", overlay_bytes({{~uint64_t{0} - 1, 4}})},
+  };
+  for (const Case& k : cases) {
+    write("g.bin.ovl", k.bytes);
+    read_overlay_attach(5, "g.bin");
+    EXPECT_FALSE(read_overlay_present(5)) << k.why;
+    EXPECT_EQ(read(5, 0, 32), std::vector<uint8_t>(32, 0x11)) << k.why;
+  }
+  EXPECT_EQ(read_overlay_count(), 0);
+}
+
+TEST_F(OverlayTest, TableHoldsSixteenAndNoFolderMeansNone) {
+  write("a.ovl", overlay_bytes({{0, 1}}));
+  for (uint64_t h = 1; h <= 17; ++h) read_overlay_attach(h, "D:\\x\\a");
+  EXPECT_EQ(read_overlay_count(), kOverlayTableSize);
+  EXPECT_FALSE(read_overlay_present(17));
+  // Re-attaching under a handle value drops the old entry first.
+  read_overlay_attach(1, "D:\\x\\other");
+  EXPECT_EQ(read_overlay_count(), kOverlayTableSize - 1);
+
+  read_overlay_reset_for_test();
+  kernel_test_setenv("RECOMP_READ_OVERLAY", nullptr);
+  read_overlay_attach(1, "D:\\x\\a");
+  EXPECT_EQ(read_overlay_count(), 0);
+}
+
+// ---- missing-file report ----------------------------------------------------------------------
+
+class MissingTest : public ::testing::Test {
+ protected:
+  fs::path game = fs::temp_directory_path() / "f1_missing_game";
+  void SetUp() override {
+    fs::remove_all(game);
+    fs::create_directories(game / "media");
+    paths_set_for_test(game.string(), "S:\\save", "S:\\save");
+    kernel_test_setenv("RECOMP_MISSING_FILES", nullptr);
+    missing_files_reset_for_test();
+  }
+  void TearDown() override {
+    kernel_test_setenv("RECOMP_MISSING_FILES", nullptr);
+    missing_files_reset_for_test();
+    paths_reset_for_test();
+    fs::remove_all(game);
+  }
+  // What a failed read-only open of the path does.
+  static void miss(const char* xbox, uint32_t status = STATUS_OBJECT_NAME_NOT_FOUND) {
+    std::string host;
+    xbox_path_to_host(xbox, &host);
+    missing_files_note(xbox, status, 0x80000000u, 1, 0, false);
+  }
+};
+
+TEST_F(MissingTest, RepeatsOfOneGameFile) {
+  for (int i = 0; i < 3; ++i) {
+    const bool repeat = missing_files_is_repeat("D:\\media\\a.xmv");
+    EXPECT_EQ(repeat, i > 0);
+    miss("D:\\media\\a.xmv");
+  }
+  int32_t count = 0;
+  EXPECT_EQ(missing_files_entry_class("d:\\MEDIA\\A.XMV", &count), 2);  // case shares the entry
+  EXPECT_EQ(count, 3);
+  uint32_t high = 0, low = 0, failed = 0;
+  missing_files_counts(&high, &low, &failed);
+  EXPECT_EQ(high, 1u);
+  EXPECT_EQ(low, 0u);
+  EXPECT_EQ(failed, 3u);
+  testing::internal::CaptureStderr();
+  missing_files_report("exit");
+  missing_files_report("exit");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out,
+            "  [FILE] summary: 1 game file missing, 0 not found under absent directories, 3 "
+            "failed opens, 2 repeats not printed\n");
+}
+
+TEST_F(MissingTest, WhatIsNotRecorded) {
+  miss("D:\\nodir\\a.bin");  // low: folder absent
+  missing_files_note("D:\\media\\w.bin", STATUS_OBJECT_NAME_NOT_FOUND, 0x40000000u, 1, 0, false);
+  missing_files_note("D:\\media\\c.bin", STATUS_OBJECT_NAME_NOT_FOUND, 0x80000000u, 3, 0, false);
+  missing_files_note("D:\\media\\d", STATUS_OBJECT_NAME_NOT_FOUND, 0x80000000u, 1, 1, false);
+  missing_files_note("D:\\media\\e.bin", STATUS_ACCESS_DENIED, 0x80000000u, 1, 0, false);
+  missing_files_note("T:\\save.bin", STATUS_OBJECT_NAME_NOT_FOUND, 0x80000000u, 1, 0, false);
+  missing_files_note("D:\\media\\p.bin", STATUS_OBJECT_NAME_NOT_FOUND, 0, 1, 0, true);
+  EXPECT_EQ(missing_files_entry_class("D:\\nodir\\a.bin", nullptr), 3);
+  for (const char* p : {"D:\\media\\w.bin", "D:\\media\\c.bin", "D:\\media\\d",
+                        "D:\\media\\e.bin", "T:\\save.bin", "D:\\media\\p.bin"})
+    EXPECT_EQ(missing_files_entry_class(p, nullptr), 0) << p;
+  // Only "low" misses: no summary at all.
+  testing::internal::CaptureStderr();
+  missing_files_report("exit");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(MissingTest, AllModeListsEveryMissAndTheReason) {
+  kernel_test_setenv("RECOMP_MISSING_FILES", "all");
+  missing_files_reset_for_test();
+  testing::internal::CaptureStderr();
+  miss("D:\\media\\a.bin");
+  miss("D:\\nodir\\b.bin");
+  miss("T:\\s.bin");
+  missing_files_note("D:\\media\\p.bin", STATUS_OBJECT_NAME_NOT_FOUND, 0, 1, 0, true);
+  missing_files_report("firmware");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("  [FILE] missing D:\\media\\a.bin -> "), std::string::npos) << out;
+  EXPECT_NE(out.find("  [FILE] not found (no such directory) D:\\nodir\\b.bin -> "),
+            std::string::npos);
+  EXPECT_NE(out.find("  [FILE] not found (hdd) T:\\s.bin -> S:\\save\\TitleData\\s.bin\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  [FILE] not found (game, probe) D:\\media\\p.bin"), std::string::npos);
+  EXPECT_NE(out.find("  [FILE] summary: 1 game file missing, 1 not found under absent "
+                     "directories, 2 failed opens, 1 other, 1 probe [at firmware]\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(MissingTest, OffModeRecordsNothing) {
+  kernel_test_setenv("RECOMP_MISSING_FILES", "0");
+  missing_files_reset_for_test();
+  testing::internal::CaptureStderr();
+  miss("D:\\media\\a.bin");
+  missing_files_report("exit");
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("[FILE]"), std::string::npos);
+  EXPECT_EQ(missing_files_entry_class("D:\\media\\a.bin", nullptr), 0);
+}
+
+TEST_F(MissingTest, FullTableCountsOverflow) {
+  kernel_test_setenv("RECOMP_MISSING_FILES", "all");
+  missing_files_reset_for_test();
+  testing::internal::CaptureStderr();
+  char path[64];
+  for (int i = 0; i < 1025; ++i) {
+    std::snprintf(path, sizeof path, "E:\\f%d", i);  // unknown: "other", no host path
+    missing_files_note(path, STATUS_OBJECT_NAME_NOT_FOUND, 0, 1, 0, false);
+  }
+  missing_files_note("E:\\g", STATUS_OBJECT_NAME_NOT_FOUND, 0, 1, 0, false);
+  missing_files_report("exit");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("  [FILE] missing-file table full (1024 paths): further misses are counted, "
+                     "not named\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(", 1024 other, 2 past the 1024-path table [at exit]\n"), std::string::npos);
+}
+
+TEST(MissingKey, Fnv1aOfLowerCase) {
+  char key[160];
+  EXPECT_EQ(missing_files_key("", key), 0x811C9DC5u);
+  EXPECT_EQ(missing_files_key("A", key), missing_files_key("a", key));
+  EXPECT_EQ(missing_files_key("a", key), 0xE40C292Cu);
+  EXPECT_STREQ(key, "a");
+}
+
+// ---- open mappings and lists ------------------------------------------------------------------
+
+TEST(OpenMaps, AccessDispositionAndErrors) {
+  EXPECT_EQ(file_access_map(0), kHostGenericRead);
+  EXPECT_EQ(file_access_map(0x100000), 0x80100000u);
+  EXPECT_EQ(file_access_map(0x40000000 | 0x20000), 0x40000000u);  // READ_CONTROL dropped
+  EXPECT_EQ(file_access_map(2 | 0x100000), 0x100002u);
+  const uint32_t dispositions[] = {kHostCreateAlways, kHostOpenExisting,     kHostCreateNew,
+                                   kHostOpenAlways,   kHostTruncateExisting, kHostCreateAlways,
+                                   kHostOpenExisting};
+  for (uint32_t d = 0; d < 7; ++d) EXPECT_EQ(file_disposition_map(d), dispositions[d]) << d;
+  EXPECT_TRUE(file_disposition_truncates(5));
+  EXPECT_FALSE(file_disposition_truncates(3));
+  EXPECT_EQ(file_open_error_status(2), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(file_open_error_status(3), STATUS_OBJECT_PATH_NOT_FOUND);
+  EXPECT_EQ(file_open_error_status(5), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(file_open_error_status(183), STATUS_OBJECT_NAME_COLLISION);
+  EXPECT_EQ(file_open_error_status(32), STATUS_UNSUCCESSFUL);
+  EXPECT_TRUE(file_name_is_dvd_device("\\??\\DEVICE\\CDROM0"));
+  EXPECT_FALSE(file_name_is_dvd_device("\\Device\\CdRom0\\"));
+  EXPECT_EQ(fat_time_round(39999999), 20000000);
+  EXPECT_EQ(fat_time_round(-5), -5);
+}
+
+TEST(OpenLists, HiddenFiles) {
+  kernel_test_setenv("RECOMP_HIDE_FILES", "vantor.xmv;;KRTAlogo.xmv");
+  open_reset_for_test();
+  hidden_files_load();
+  EXPECT_TRUE(hidden_file_match("C:\\g\\media\\Vantor.XMV"));
+  EXPECT_TRUE(hidden_file_match("vantor.xmv"));
+  EXPECT_TRUE(hidden_file_match("C:\\g\\KRTAlogo.xmv"));
+  EXPECT_FALSE(hidden_file_match("C:\\g\\xvantor.xmv"));
+  EXPECT_FALSE(hidden_file_match("C:\\g\\vantor.xmv2"));
+  kernel_test_setenv("RECOMP_HIDE_FILES", nullptr);
+  open_reset_for_test();
+}
+
+TEST(OpenLists, PendingTruncateAndAsyncHandles) {
+  open_reset_for_test();
+  for (uint64_t h = 1; h <= 64; ++h) ASSERT_TRUE(truncate_pending_add(h));
+  EXPECT_FALSE(truncate_pending_add(65));
+  EXPECT_FALSE(truncate_pending_add(0));
+  EXPECT_TRUE(truncate_pending_take(7));
+  EXPECT_FALSE(truncate_pending_take(7));
+  EXPECT_FALSE(truncate_pending_take(~uint64_t{0}));
+  async_handle_note(0x48000001);
+  async_handle_note(0x48000001);
+  EXPECT_TRUE(async_handle_listed(0x48000001));
+  EXPECT_FALSE(async_handle_listed(0));
+  async_handle_forget(0x48000001);
+  EXPECT_FALSE(async_handle_listed(0x48000001));
+  open_reset_for_test();
+}
+
+// ---- records and scan patterns ----------------------------------------------------------------
+
+TEST(InfoRecords, LayoutsAndPatterns) {
+  FileFacts f;
+  f.creation = 20000001;
+  f.last_write = 60000000;
+  f.size = 4097;
+  f.attributes = 0x10;
+  uint8_t r[128];
+  auto u64 = [&](int o) { uint64_t v; std::memcpy(&v, r + o, 8); return v; };
+  auto u32 = [&](int o) { uint32_t v; std::memcpy(&v, r + o, 4); return v; };
+  EXPECT_EQ(file_standard_record(f, r), 24u);
+  EXPECT_EQ(u64(0), 8192u);
+  EXPECT_EQ(u64(8), 4097u);
+  EXPECT_EQ(r[21], 1);
+  EXPECT_EQ(file_network_open_record(f, r), 56u);
+  EXPECT_EQ(u64(0), 20000000u);
+  EXPECT_EQ(u64(24), 60000000u);
+  EXPECT_EQ(u32(48), 0x10u);
+  EXPECT_EQ(file_directory_record(f, "save.sav", r, 72), 72u);
+  EXPECT_EQ(u32(60), 8u);
+  EXPECT_EQ(std::memcmp(r + 64, "save.sav", 8), 0);
+  std::memset(r, 0xEE, sizeof r);
+  EXPECT_EQ(file_directory_record(f, "save.sav", r, 70), 72u);  // name does not fit
+  EXPECT_EQ(r[64], 0);
+  EXPECT_EQ(r[70], 0xEE);  // nothing past the buffer
+  EXPECT_EQ(volume_size_record(uint64_t{16384} * 10, 16384 * 3 + 5, r), 24u);
+  EXPECT_EQ(u64(0), 10u);
+  EXPECT_EQ(u64(8), 3u);
+  EXPECT_EQ(partition_information_record(0x1234, r), 32u);
+  EXPECT_EQ(u64(8), 0x1234u);
+  EXPECT_EQ(r[24], 6);
+
+  std::string p;
+  EXPECT_TRUE(directory_scan_pattern("C:\\g", "*.sav", 5, &p));
+  EXPECT_EQ(p, "C:\\g\\*.sav");
+  EXPECT_TRUE(directory_scan_pattern("C:\\g", nullptr, 0, &p));
+  EXPECT_EQ(p, "C:\\g\\*");
+  EXPECT_FALSE(directory_scan_pattern("C:\\g", "..\\*", 4, &p));
+  EXPECT_FALSE(directory_scan_pattern("C:\\g", "C:*", 3, &p));
+  const std::string long_mask(300, 'a');
+  EXPECT_FALSE(directory_scan_pattern("C:\\g", long_mask.data(), long_mask.size(), &p));
+}
+
+// ---- write settling ---------------------------------------------------------------------------
+
+TEST(WriteSettle, ReturnsAtOnceWithoutWritesAndWaitsForQuiet) {
+  io_reset_for_test();
+  auto t0 = std::chrono::steady_clock::now();
+  file_wait_writes_settled(kWriteSettleQuietMs, kWriteSettleLimitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  file_note_write();
+  EXPECT_NE(file_last_write_tick(), 0u);
+  t0 = std::chrono::steady_clock::now();
+  file_wait_writes_settled(100, 5000);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(60));
+  // A limit shorter than the quiet time ends the wait.
+  file_note_write();
+  t0 = std::chrono::steady_clock::now();
+  file_wait_writes_settled(60000, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+  io_reset_for_test();
+}
+
+}  // namespace

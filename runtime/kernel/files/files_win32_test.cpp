@@ -1,0 +1,253 @@
+// The file exports on the real Windows file API: a test-built game folder and save folder in a
+// temporary directory, opened, read, written, scanned and closed through the bridges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "runtime/kernel/files/guest_buffers.h"
+#include "runtime/kernel/files/info.h"
+#include "runtime/kernel/files/io.h"
+#include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/open.h"
+#include "runtime/kernel/files/overlay.h"
+#include "runtime/kernel/files/paths.h"
+#include "runtime/kernel/kernel_test_util.h"
+#include "runtime/kernel/ntstatus.h"
+#include "runtime/kernel/threads/handles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kName = 0x20000;   // ANSI_STRING + text
+constexpr uint32_t kAttr = 0x20400;   // OBJECT_ATTRIBUTES
+constexpr uint32_t kHandle = 0x20500;
+constexpr uint32_t kIosb = 0x20510;
+constexpr uint32_t kOffset = 0x20520;
+constexpr uint32_t kBuffer = 0x30000;
+
+class FilesWin32Test : public GuestTest {
+ protected:
+  fs::path root = fs::temp_directory_path() / "f1_files_win32";
+  fs::path game = root / "game";
+  fs::path save = root / "save";
+  fs::path outside = root / "outside.txt";
+
+  void SetUp() override {
+    GuestTest::SetUp();
+    fs::remove_all(root);
+    fs::create_directories(game / "media");
+    fs::create_directories(save / "UserData");
+    put(game / "media" / "data.bin", std::string("0123456789ABCDEFGHIJ"));
+    put(outside, "outside");
+    paths_set_for_test(game.string(), save.string(), save.string());
+    guest_range_ram_size_set(kRamSize);
+    open_reset_for_test();
+    io_reset_for_test();
+    read_overlay_reset_for_test();
+    handles_reset_for_test();
+    files_register_handle_hooks();
+  }
+  void TearDown() override {
+    read_overlay_reset_for_test();
+    kernel_test_setenv("RECOMP_READ_OVERLAY", nullptr);
+    handles_reset_for_test();
+    paths_reset_for_test();
+    guest_range_ram_size_set(0);
+    fs::remove_all(root);
+    GuestTest::TearDown();
+  }
+  static void put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string text(const fs::path& p) { return kernel_test_read_file(p); }
+
+  void name(const char* xbox) {
+    const uint16_t n = static_cast<uint16_t>(std::strlen(xbox));
+    st16(kName, n);
+    st16(kName + 2, static_cast<uint16_t>(n + 1));
+    st32(kName + 4, kName + 8);
+    std::memcpy(guest_base + kName + 8, xbox, n + 1);
+    st32(kAttr, 0);
+    st32(kAttr + 4, kName);
+    st32(kAttr + 8, 0);
+  }
+  // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
+  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20) {
+    name(xbox);
+    st32(kHandle, 0);
+    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, 7, disposition, options};
+    for (int i = 8; i >= 0; --i) c.push(args[i]);
+    const uint32_t esp = c.g_esp;
+    bridge_NtCreateFile();
+    EXPECT_EQ(c.g_esp, esp);
+    c.g_esp += 36;
+    return c.g_eax;
+  }
+  uint32_t transfer(void (*bridge)(), uint32_t handle, uint32_t length, int64_t offset) {
+    st32(kOffset, static_cast<uint32_t>(offset));
+    st32(kOffset + 4, static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32));
+    const uint32_t args[] = {handle, 0, 0, 0, kIosb, kBuffer, length, kOffset};
+    for (int i = 7; i >= 0; --i) c.push(args[i]);
+    bridge();
+    c.g_esp += 32;
+    return c.g_eax;
+  }
+  void close(uint32_t handle) {
+    c.push(handle);
+    bridge_NtClose();
+    c.g_esp += 4;
+  }
+  std::string buffer(uint32_t n) { return std::string(reinterpret_cast<char*>(guest_base + kBuffer), n); }
+};
+
+TEST_F(FilesWin32Test, ReadAtOffsetsAndEndOfFile) {
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(ld32(kIosb + 4), 1u);
+  EXPECT_EQ(transfer(bridge_NtReadFile, h, 16, 10), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kIosb + 4), 10u);
+  EXPECT_EQ(buffer(10), "ABCDEFGHIJ");
+  EXPECT_EQ(transfer(bridge_NtReadFile, h, 16, 20), STATUS_END_OF_FILE);
+  EXPECT_EQ(ld32(kIosb), STATUS_END_OF_FILE);
+  EXPECT_EQ(transfer(bridge_NtReadFile, h, 0, 5), STATUS_SUCCESS);
+  close(h);
+}
+
+TEST_F(FilesWin32Test, OverlayPatchesReadsByteForByte) {
+  const fs::path ovl = root / "ovl";
+  fs::create_directories(ovl);
+  // One span: offset 4, length 3, bytes "xyz".
+  std::string o = "ROVL";
+  auto u32 = [&](uint32_t v) { o.append(reinterpret_cast<const char*>(&v), 4); };
+  u32(1); u32(1); u32(4); u32(0); u32(3); u32(0);
+  o += "xyz";
+  put(ovl / "data.bin.ovl", o);
+  kernel_test_setenv("RECOMP_READ_OVERLAY", ovl.string().c_str());
+  read_overlay_reset_for_test();
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  const std::string expect = "0123xyz789ABCDEFGHIJ";
+  for (int at = 0; at < 20; ++at)
+    for (uint32_t n : {1u, 3u, 8u}) {
+      transfer(bridge_NtReadFile, h, n, at);
+      const uint32_t got = ld32(kIosb + 4);
+      EXPECT_EQ(buffer(got), expect.substr(at, got)) << at << " " << n;
+    }
+  close(h);
+  // Sequential reads (offset -2: the current position) of a fresh handle are patched too.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  const uint32_t h2 = ld32(kHandle);
+  transfer(bridge_NtReadFile, h2, 5, -2);
+  EXPECT_EQ(buffer(5), "0123x");
+  transfer(bridge_NtReadFile, h2, 5, -2);
+  EXPECT_EQ(buffer(5), "yz789");
+  close(h2);
+  EXPECT_EQ(read_overlay_count(), 0);
+  EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
+}
+
+TEST_F(FilesWin32Test, SaveWrittenAndSettledIsWhole) {
+  put(save / "UserData" / "slot.sav", "0123456789");
+  ASSERT_EQ(create("U:\\slot.sav", 0x40000000, 5), STATUS_SUCCESS);  // FILE_OVERWRITE_IF
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(fs::file_size(save / "UserData" / "slot.sav"), 10u);  // until the first write
+  std::string data(100000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  std::memcpy(guest_base + kBuffer, data.data(), data.size());
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 60000, -2), STATUS_SUCCESS);
+  std::memcpy(guest_base + kBuffer, data.data() + 60000, 40000);
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 40000, -2), STATUS_SUCCESS);
+  close(h);
+  file_wait_writes_settled(50, 2000);
+  EXPECT_EQ(text(save / "UserData" / "slot.sav"), data);
+
+  // Overwrite and close without a write leaves the file empty.
+  ASSERT_EQ(create("U:\\slot.sav", 0x40000000, 5), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(fs::file_size(save / "UserData" / "slot.sav"), 0u);
+  EXPECT_EQ(create("U:\\slot.sav", 0x40000000, 2), STATUS_OBJECT_NAME_COLLISION);
+}
+
+TEST_F(FilesWin32Test, HostilePathsNeverReachOutside) {
+  const char* cases[] = {"D:\\..\\outside.txt", "D:\\media\\..\\..\\outside.txt",
+                         "U:\\..\\..\\outside.txt", "E:\\outside.txt", "D:\\CON", "D:\\nul",
+                         "\\\\?\\C:\\outside.txt"};
+  for (const char* xbox : cases) {
+    EXPECT_EQ(create(xbox, 0x40000000, 5), STATUS_OBJECT_PATH_NOT_FOUND) << xbox;
+    EXPECT_EQ(ld32(kHandle), 0u);
+    name(xbox);
+    c.push(kAttr);
+    bridge_NtDeleteFile();
+    c.g_esp += 4;
+    EXPECT_NE(c.g_eax, STATUS_SUCCESS) << xbox;
+  }
+  EXPECT_EQ(text(outside), "outside");
+  EXPECT_FALSE(fs::exists(root / "CON"));
+}
+
+TEST_F(FilesWin32Test, DvdDeviceAndHiddenFiles) {
+  EXPECT_EQ(create("\\??\\DEVICE\\CDROM0", 0x80000000, 1), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kHandle), kDvdDeviceHandle);
+  kernel_test_setenv("RECOMP_HIDE_FILES", "data.bin");
+  open_reset_for_test();
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_OBJECT_NAME_NOT_FOUND);
+  kernel_test_setenv("RECOMP_HIDE_FILES", nullptr);
+  open_reset_for_test();
+}
+
+TEST_F(FilesWin32Test, DirectoryScanWithPatterns) {
+  for (const char* f : {"a.sav", "b.sav", "c.txt"}) put(save / "UserData" / f, "x");
+  ASSERT_EQ(create("U:\\", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  uint32_t last = 0;
+  auto scan = [&](const char* mask, uint32_t restart) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+      uint32_t mask_va = 0;
+      if (mask != nullptr) {
+        mask_va = 0x21000;
+        st16(mask_va, static_cast<uint16_t>(std::strlen(mask)));
+        st16(mask_va + 2, static_cast<uint16_t>(std::strlen(mask) + 1));
+        st32(mask_va + 4, 0x21010);
+        std::memcpy(guest_base + 0x21010, mask, std::strlen(mask) + 1);
+      }
+      const uint32_t args[] = {h, 0, 0, 0, kIosb, kBuffer, 512, 1, mask_va, i == 0 ? restart : 0};
+      for (int k = 9; k >= 0; --k) c.push(args[k]);
+      bridge_NtQueryDirectoryFile();
+      c.g_esp += 40;
+      last = c.g_eax;
+      if (c.g_eax != STATUS_SUCCESS) break;
+      names.emplace_back(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(scan("*.sav", 1), (std::vector<std::string>{"a.sav", "b.sav"}));
+  EXPECT_EQ(last, STATUS_NO_MORE_FILES);
+  EXPECT_EQ(scan(nullptr, 1), (std::vector<std::string>{"a.sav", "b.sav", "c.txt"}));
+  EXPECT_EQ(scan("*.none", 1), std::vector<std::string>{});
+  EXPECT_EQ(last, STATUS_NO_MORE_FILES);
+  // A mask that would leave the directory is refused.
+  EXPECT_EQ(scan("..\\*", 1), std::vector<std::string>{});
+  EXPECT_EQ(last, STATUS_OBJECT_NAME_INVALID);
+  close(h);
+}
+
+TEST_F(FilesWin32Test, VolumeFreeSpaceIsTheSaveFolders) {
+  const uint32_t args[] = {0, kIosb, kBuffer, 24, 3};
+  for (int k = 4; k >= 0; --k) c.push(args[k]);
+  bridge_NtQueryVolumeInformationFile();
+  c.g_esp += 20;
+  ASSERT_EQ(c.g_eax, STATUS_SUCCESS);
+  const fs::space_info space = fs::space(save);
+  EXPECT_EQ(ld32(kBuffer), static_cast<uint32_t>(space.capacity / 16384));
+}
+
+}  // namespace

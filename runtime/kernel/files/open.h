@@ -1,0 +1,78 @@
+// Opening files: NtCreateFile, NtOpenFile, IoCreateFile, NtDeleteFile and
+// NtQueryFullAttributesFile on the host's file API. The guest name is translated to a host path
+// (paths.h), listed hidden files are refused, the truncation of overwritten files is deferred to
+// the first read, write, query or close, read overlays are attached, and failed opens go to the
+// missing-file report. "\Device\CdRom0" itself is answered with the synthetic DVD handle.
+//
+// The mappings, lists and checks here are portable; the host opens live in open_win32.cpp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "runtime/kernel/kernel_bridge.h"
+
+inline constexpr uint32_t kDvdDeviceHandle = 0xDECD0001;
+
+// Host file API values (the Windows numbers).
+inline constexpr uint32_t kHostCreateNew = 1;
+inline constexpr uint32_t kHostCreateAlways = 2;
+inline constexpr uint32_t kHostOpenExisting = 3;
+inline constexpr uint32_t kHostOpenAlways = 4;
+inline constexpr uint32_t kHostTruncateExisting = 5;
+inline constexpr uint32_t kHostGenericRead = 0x80000000;
+
+// DesiredAccess to host access: the kept bits, GENERIC_READ added to 0 or SYNCHRONIZE alone.
+uint32_t file_access_map(uint32_t desired);
+// CreateDisposition to the host creation disposition.
+uint32_t file_disposition_map(uint32_t disposition);
+// FILE_SUPERSEDE, FILE_OVERWRITE and FILE_OVERWRITE_IF.
+bool file_disposition_truncates(uint32_t disposition);
+// Win32 error of a failed host open to the status returned.
+uint32_t file_open_error_status(uint32_t win32_error);
+// The name names the DVD device itself ("\Device\CdRom0", optionally after "\??\", any case).
+bool file_name_is_dvd_device(const char* name);
+// A 100-ns time rounded down to 2 seconds (0 and negative times stay).
+int64_t fat_time_round(int64_t time);
+
+// The hidden-file list: RECOMP_HIDE_FILES (';'-separated) read once at the first open.
+void hidden_files_load();
+// True when the last component(s) of the host path equal a listed entry (case ignored).
+bool hidden_file_match(const std::string& host_path);
+
+// Deferred truncations of overwritten files (64 host handles).
+bool truncate_pending_add(uint64_t handle);
+bool truncate_pending_take(uint64_t handle);
+void truncate_pending_run(uint64_t handle);
+// Truncates to length 0 keeping the file position (host side).
+void file_truncate_keep_position(uint64_t handle);
+
+// Guest handles opened without a synchronous-I/O option (64 values).
+void async_handle_note(uint32_t handle);
+bool async_handle_listed(uint32_t handle);
+void async_handle_forget(uint32_t handle);
+
+// The Win32 error of the most recent failed host open.
+uint32_t file_last_open_error();
+void file_last_open_error_set(uint32_t error);
+
+// Host path of a name relative to a root directory, or of an Xbox path. Refuses a relative name
+// that would leave the root (see host_rest_is_safe).
+bool object_name_to_host_path(uint64_t root, const char* name, std::string* out);
+
+std::span<const KernelBridgeEntry> kernel_bridges_open();
+void bridge_NtCreateFile();
+void bridge_NtOpenFile();
+void bridge_IoCreateFile();
+void bridge_NtDeleteFile();
+void bridge_NtQueryFullAttributesFile();
+
+// Opens a file the way the three open exports do; the status.
+uint32_t file_open_logged(uint32_t file_handle_ptr, uint32_t desired_access,
+                          uint32_t object_attributes, uint32_t io_status_block,
+                          uint32_t file_attributes, uint32_t share_access, uint32_t disposition,
+                          uint32_t options, bool success_lines);
+
+// For tests: empties the lists and reads the hidden-file list again at the next open.
+void open_reset_for_test();

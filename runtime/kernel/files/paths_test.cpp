@@ -1,0 +1,256 @@
+// Xbox path translation, confinement, symbolic links and the partition table.
+#include "runtime/kernel/files/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/core/testing/guest_test.h"
+#include "runtime/kernel/ntstatus.h"
+
+namespace {
+
+const std::string kGame = "G:\\game";
+const std::string kSave = "S:\\save";
+const std::string kUser = "S:\\user";
+
+class PathsTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    paths_set_for_test(kGame, kSave, kUser);
+  }
+  void TearDown() override {
+    paths_reset_for_test();
+    GuestTest::TearDown();
+  }
+  static std::string host(const char* xbox) {
+    std::string out;
+    return xbox_path_to_host(xbox, &out) ? out : std::string("<refused>");
+  }
+  // ANSI_STRING at `at` with its text right behind it.
+  static uint32_t ansi(uint32_t at, const char* text) {
+    const uint16_t n = static_cast<uint16_t>(std::strlen(text));
+    st16(at, n);
+    st16(at + 2, static_cast<uint16_t>(n + 1));
+    st32(at + 4, at + 8);
+    std::memcpy(guest_base + at + 8, text, n + 1);
+    return at;
+  }
+};
+
+TEST_F(PathsTest, EveryPathFormReachesItsFolder) {
+  struct Case {
+    const char* xbox;
+    std::string host;
+  } cases[] = {
+      {"D:\\a.bin", kGame + "\\a.bin"},
+      {"d:\\Media\\x.xmv", kGame + "\\Media\\x.xmv"},
+      {"\\Device\\CdRom0\\a.bin", kGame + "\\a.bin"},
+      {"\\??\\D:\\a.bin", kGame + "\\a.bin"},
+      {"Y:\\f", kGame + "\\f"},
+      {"C:\\f", kGame + "\\f"},
+      {"T:\\x", kSave + "\\TitleData\\x"},
+      {"\\??\\T:\\x", kSave + "\\TitleData\\x"},
+      {"U:\\x", kSave + "\\UserData\\x"},
+      {"Z:\\x", kSave + "\\Cache\\x"},
+      {"\\Device\\Harddisk0\\Partition1\\UDATA\\s", kUser + "\\UDATA\\\\s"},
+      {"\\Device\\Harddisk0\\Partition1\\TDATA\\s", kUser + "\\TDATA\\\\s"},
+      {"\\Device\\Harddisk0\\Partition1\\CACHE\\s", kUser + "\\TitleCache\\\\s"},
+      {"\\Device\\Harddisk0\\Partition1\\UDATAX\\f", kGame + "\\UDATAX\\f"},
+      {"\\Device\\Harddisk0\\Partition2\\f", kGame + "\\f"},
+      {"\\Device\\Harddisk0\\Partition2x", kSave + "\\SystemData\\x"},
+      {"\\Device\\Harddisk0\\Partition3", kSave + "\\Partition3.img"},
+      {"\\Device\\Harddisk0\\Partition3\\", kSave + "\\Partition3.img"},
+      {"\\Device\\Harddisk0\\Partition3/", kSave + "\\Partition3.img"},
+      {"\\Device\\Harddisk0\\Partition33", kSave + "\\Cache\\3"},
+      {"\\device\\harddisk0\\partition0", kSave + "\\Partition0.img"},
+      {"D:\\dir\\", kGame + "\\dir"},
+      {"D:\\", kGame},
+      {"D:\\a/b", kGame + "\\a\\b"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(host(k.xbox), k.host) << k.xbox;
+  EXPECT_EQ(last_host_path(), kGame + "\\a\\b");
+}
+
+TEST_F(PathsTest, HostilePathsAreRefused) {
+  const char* cases[] = {
+      "D:\\..\\x",
+      "D:\\a\\..\\..\\x",
+      "D:\\a\\..",
+      "D:\\..",
+      "D:\\.. \\x",
+      "D:\\a\\...\\x",
+      "D:/../x",
+      "T:\\..\\..\\Windows\\win.ini",
+      "\\Device\\Harddisk0\\Partition1\\UDATA\\..\\..\\x",
+      "\\Device\\CdRom0\\..\\x",
+      "E:\\x",
+      "Q:\\x",
+      "\\\\?\\C:\\Windows\\win.ini",
+      "\\\\server\\share\\x",
+      "/etc/passwd",
+      "relative.txt",
+      "D:\\C:\\Windows",
+      "D:\\a.bin:stream",
+      "D:\\CON",
+      "D:\\dir\\nul.txt",
+      "D:\\com1",
+      "D:\\LPT9.dat",
+      "D:\\conin$",
+      "\\Device\\Harddisk1\\Partition1\\x",
+  };
+  for (const char* xbox : cases) {
+    EXPECT_EQ(host(xbox), "<refused>") << xbox;
+    EXPECT_EQ(last_host_path(), "") << xbox;
+  }
+  // Names that only look like the refused ones pass.
+  EXPECT_EQ(host("D:\\a..b\\.\\console.bin"), kGame + "\\a..b\\.\\console.bin");
+  EXPECT_EQ(host("D:\\com10"), kGame + "\\com10");
+}
+
+TEST_F(PathsTest, OverLongResultsAreRefused) {
+  std::string xbox = "D:\\";
+  xbox += std::string(259 - kGame.size() - 2, 'a');  // game + '\' + name = 258 units
+  EXPECT_EQ(host(xbox.c_str()).size(), 258u);
+  xbox += "b";
+  EXPECT_EQ(host(xbox.c_str()), kGame + "\\" + xbox.substr(3));
+  xbox += "c";
+  EXPECT_EQ(host(xbox.c_str()), "<refused>");
+}
+
+TEST_F(PathsTest, LinksRewriteDriveLetters) {
+  EXPECT_EQ(symlink_create("\\??\\D:", "\\Device\\CdRom0"), STATUS_SUCCESS);
+  EXPECT_EQ(host("D:\\a.bin"), kGame + "\\a.bin");
+  EXPECT_EQ(symlink_create("\\??\\T:", "\\Device\\Harddisk0\\Partition1\\TDATA\\id"),
+            STATUS_SUCCESS);
+  EXPECT_EQ(host("T:\\x"), kUser + "\\TDATA\\\\id\\x");
+  EXPECT_EQ(xbox_path_kind("T:\\x"), kXboxPathUser);
+  // A link to a target outside every row leaves the path as it was.
+  EXPECT_EQ(symlink_create("\\??\\U:", "\\Device\\Nowhere"), STATUS_SUCCESS);
+  EXPECT_EQ(host("U:\\x"), kSave + "\\UserData\\x");
+}
+
+TEST_F(PathsTest, LinkLoopsFailCleanly) {
+  // Q: -> R: and R: -> Q: never settle; each rewrite matches a row only through the other.
+  ASSERT_EQ(symlink_create("\\??\\Q:", "C:\\q"), STATUS_SUCCESS);
+  EXPECT_EQ(host("Q:\\x"), kGame + "\\q\\x");
+  ASSERT_EQ(symlink_create("\\??\\C:", "C:\\"), STATUS_SUCCESS);  // C: names itself
+  EXPECT_EQ(host("C:\\x"), "<refused>");
+  EXPECT_EQ(host("Q:\\x"), "<refused>");
+  EXPECT_EQ(xbox_path_kind("C:\\x"), kXboxPathGame);  // the kind stops after 8 rewrites
+}
+
+TEST_F(PathsTest, PathKinds) {
+  struct Case {
+    const char* path;
+    int kind;
+  } cases[] = {
+      {"", kXboxPathUnknown},
+      {"abc", kXboxPathUnknown},
+      {"E:\\x", kXboxPathUnknown},
+      {"D:\\x", kXboxPathGame},
+      {"T:\\x", kXboxPathHdd},
+      {"\\Device\\Harddisk0\\Partition1\\UDATA", kXboxPathUser},
+      {"\\Device\\Harddisk0\\Partition2", kXboxPathDevice},
+      {"\\Device\\CdRom0", kXboxPathDevice},
+      {"\\??\\Device\\CdRom0\\", kXboxPathDevice},
+      {"\\Device\\CdRom0\\x", kXboxPathGame},
+  };
+  for (const Case& k : cases) EXPECT_EQ(xbox_path_kind(k.path), k.kind) << k.path;
+}
+
+TEST_F(PathsTest, LinkTableLimits) {
+  char name[16];
+  for (int i = 0; i < kSymlinkCount; ++i) {
+    std::snprintf(name, sizeof name, "\\??\\L%d:", i);
+    ASSERT_EQ(symlink_create(name, "\\Device\\CdRom0"), STATUS_SUCCESS);
+  }
+  EXPECT_EQ(symlink_create("\\??\\X:", "t"), STATUS_INSUFFICIENT_RESOURCES);
+  EXPECT_EQ(symlink_create("\\??\\L0:", "other"), STATUS_OBJECT_NAME_COLLISION);
+  EXPECT_STREQ(symlink_lookup("\\??\\L0:"), "\\Device\\CdRom0");
+  EXPECT_EQ(symlink_lookup("\\??\\l0:"), nullptr);  // case-sensitive
+  EXPECT_EQ(symlink_delete("\\??\\L0:"), STATUS_SUCCESS);
+  EXPECT_EQ(symlink_delete("\\??\\L0:"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+TEST_F(PathsTest, LinkBridgesReadBackTheRealTarget) {
+  const uint32_t link = ansi(0x10000, "\\??\\T:");
+  const uint32_t target = ansi(0x10100, "\\Device\\Harddisk0\\Partition1\\TDATA\\4d530001");
+  c.push(target);
+  c.push(link);
+  const uint32_t esp = c.g_esp;
+  bridge_IoCreateSymbolicLink();
+  EXPECT_EQ(c.g_eax, STATUS_SUCCESS);
+  EXPECT_EQ(c.g_esp, esp);
+  c.g_esp += 8;
+
+  // OBJECT_ATTRIBUTES {root 0, name, attributes 0}
+  st32(0x10200, 0);
+  st32(0x10204, link);
+  st32(0x10208, 0);
+  c.push(0x10200);
+  c.push(0x10300);
+  bridge_NtOpenSymbolicLinkObject();
+  c.g_esp += 8;
+  const uint32_t handle = ld32(0x10300);
+  EXPECT_NE(handle, kSymlinkPseudoHandle);
+
+  // LinkTarget {0, 128, buffer}
+  st16(0x10400, 0);
+  st16(0x10402, 128);
+  st32(0x10404, 0x10500);
+  c.push(0x10408);
+  c.push(0x10400);
+  c.push(handle);
+  bridge_NtQuerySymbolicLinkObject();
+  c.g_esp += 12;
+  EXPECT_EQ(c.g_eax, STATUS_SUCCESS);
+  const std::string expect = "\\Device\\Harddisk0\\Partition1\\TDATA\\4d530001";
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(guest_base + 0x10500)), expect);
+  EXPECT_EQ(ld16(0x10400), expect.size());
+  EXPECT_EQ(ld32(0x10408), expect.size());
+
+  // A name the table does not hold reads as the DVD device; a small buffer is refused.
+  st32(0x10204, ansi(0x10600, "\\??\\D:"));
+  c.push(0x10200);
+  c.push(0x10300);
+  bridge_NtOpenSymbolicLinkObject();
+  c.g_esp += 8;
+  EXPECT_EQ(ld32(0x10300), kSymlinkPseudoHandle);
+  st16(0x10402, 14);
+  c.push(0);
+  c.push(0x10400);
+  c.push(kSymlinkPseudoHandle);
+  bridge_NtQuerySymbolicLinkObject();
+  c.g_esp += 12;
+  EXPECT_EQ(c.g_eax, STATUS_BUFFER_TOO_SMALL);
+  st16(0x10402, 15);
+  c.push(0);
+  c.push(0x10400);
+  c.push(kSymlinkPseudoHandle);
+  bridge_NtQuerySymbolicLinkObject();
+  c.g_esp += 12;
+  EXPECT_EQ(c.g_eax, STATUS_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(guest_base + 0x10500), "\\Device\\CdRom0");
+}
+
+TEST(PartitionTable, SectorLayout) {
+  uint8_t s[512];
+  partition_table_build(s);
+  EXPECT_EQ(std::memcmp(s, "****PARTINFO****", 16), 0);
+  EXPECT_EQ(std::memcmp(s + 48, "XBOX_PART_X     ", 16), 0);
+  EXPECT_EQ(std::memcmp(s + 48 + 32 * 4, "XBOX_PART_E     ", 16), 0);
+  auto le = [&](int o) { return s[o] | s[o + 1] << 8 | s[o + 2] << 16 | uint32_t(s[o + 3]) << 24; };
+  EXPECT_EQ(le(48 + 16), 0x80000000u);
+  EXPECT_EQ(le(48 + 20), 0x400u);
+  EXPECT_EQ(le(48 + 32 * 3 + 20), 0x465400u);
+  EXPECT_EQ(le(48 + 32 * 3 + 24), 0xFA000u);
+  EXPECT_EQ(le(48 + 32 * 4 + 24), 0x465400u);
+  for (int i = 208; i < 512; ++i) ASSERT_EQ(s[i], 0) << i;
+  EXPECT_EQ(partition_image_length(1), 0x8CA80000ull);
+  EXPECT_EQ(partition_image_length(5), 0x2EE00000ull);
+}
+
+}  // namespace

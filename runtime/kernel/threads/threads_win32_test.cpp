@@ -1,0 +1,195 @@
+// Tests of guest worker threads on real host threads: suspension, alerts, and eight workers
+// hammering events, mutants and critical sections through the kernel exports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <initializer_list>
+#include <thread>
+
+#include "runtime/core/guest_alloc.h"
+#include "runtime/core/guest_space.h"
+#include "runtime/kernel/ntstatus.h"
+#include "runtime/kernel/threads/objects_test_fixture.h"
+#include "runtime/kernel/threads/threads.h"
+
+namespace {
+
+constexpr uint32_t kHeapStart = GuestTest::kStackBase + GuestTest::kStackSize;
+constexpr uint32_t kWindowBytes = 0x100000;
+constexpr uint32_t kRoutine = 0x00013000;
+constexpr uint32_t kMain = 0x00013F00;
+constexpr uint32_t kHandles = 0x00160000;   // handle variables of the workers, 4 bytes apart
+constexpr uint32_t kShared = 0x00161000;    // the stress test's guest words
+constexpr uint32_t kTimeout = 0x00162000;   // a 2 s relative timeout
+constexpr uint32_t kCritical = 0x00163000;  // a guest critical section
+
+// Calls an export on the calling thread's own GuestContext with these stack arguments.
+uint32_t bridge_call(KernelBridge bridge, std::initializer_list<uint32_t> args) {
+  GuestContext& g = guest_ctx();
+  const uint32_t esp0 = g.g_esp;
+  uint32_t at = esp0 - 4 * static_cast<uint32_t>(args.size());
+  g.g_esp = at;
+  for (uint32_t a : args) {
+    st32(at, a);
+    at += 4;
+  }
+  bridge();
+  g.g_esp = esp0;
+  return g.g_eax;
+}
+
+class WorkerThreadsTest : public ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    ASSERT_TRUE(guest_space_commit(guest_base, kContigWindow, kWindowBytes));
+    guest_alloc_configure(GuestAllocLayout{kHeapStart, kRamSize, kThreadBlock, 0x00700000, 0,
+                                           0x10000, 0x300000});
+    guest_cs_reset_for_test();
+    threads_reset_for_test();
+    cpu_lock_register_hooks();
+    fake(kMain, "main").pops(8);
+    ASSERT_EQ(call(bridge_PsCreateSystemThread, {0, 0, 0, 0, 0, 0, kMain}), STATUS_SUCCESS);
+    guest_store<int64_t>(kTimeout, -20000000);
+  }
+  void TearDown() override {
+    threads_reset_for_test();
+    guest_space_decommit(guest_base, kContigWindow, kWindowBytes);
+    ObjectsTest::TearDown();
+  }
+  // Starts a worker at routine with context 1 = index; its handle variable is kHandles + 4 index.
+  uint32_t spawn(uint32_t routine, uint32_t index) {
+    EXPECT_EQ(call(bridge_PsCreateSystemThread, {kHandles + 4 * index, 0, 0, 0, index, 0, routine}),
+              STATUS_SUCCESS);
+    return ld32(kHandles + 4 * index);
+  }
+  // Waits (bounded) until the worker behind the handle has ended.
+  bool ended(uint32_t handle, int limit_ms = 5000) {
+    const uint32_t object = guest_thread_object_for_handle(handle);
+    if (object == 0) return false;
+    for (int i = 0; i < limit_ms && ld32(object + 4) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ld32(object + 4) == 1;
+  }
+};
+
+std::atomic<bool> s_spin_stop{false};
+std::atomic<uint32_t> s_delay_status{0};
+
+void spinning_worker() {
+  while (!s_spin_stop.load()) std::this_thread::yield();
+  guest_ctx().ret(8);
+}
+
+void alertable_sleeper() {
+  guest_store<int64_t>(kTimeout + 8, -100000000);  // 10 s
+  s_delay_status = bridge_call(bridge_KeDelayExecutionThread, {1, 1, kTimeout + 8});
+  guest_ctx().ret(8);
+}
+
+TEST_F(WorkerThreadsTest, SuspendAndResumeAWorkerThroughItsHandle) {
+  s_spin_stop = false;
+  map(kRoutine, spinning_worker);
+  const uint32_t handle = spawn(kRoutine, 0);
+  ASSERT_TRUE(guest_handle_valid(handle));
+  EXPECT_EQ(call(bridge_NtSuspendThread, {handle, kOut}), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kOut), 0u);
+  EXPECT_EQ(call(bridge_KeSuspendThread, {handle}), 1u);
+  EXPECT_EQ(call(bridge_KeResumeThread, {handle}), 2u);
+  EXPECT_EQ(call(bridge_NtResumeThread, {handle, kOut}), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kOut), 1u);
+  s_spin_stop = true;
+  EXPECT_TRUE(ended(handle));
+}
+
+TEST_F(WorkerThreadsTest, AlertEndsAnAlertableDelay) {
+  s_delay_status = 0xFFFF;
+  map(kRoutine, alertable_sleeper);
+  const auto t0 = std::chrono::steady_clock::now();
+  const uint32_t handle = spawn(kRoutine, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(call(bridge_KeAlertThread, {handle, 0}), STATUS_SUCCESS);
+  EXPECT_TRUE(ended(handle));
+  EXPECT_EQ(s_delay_status.load(), 0x101u);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(call(bridge_KeAlertThread, {0x12345678, 0}), STATUS_UNSUCCESSFUL);
+}
+
+// --- the stress test ------------------------------------------------------------------------------
+// Eight workers. Each one, per round: adds to a word under the guest critical section, adds to
+// another under the mutant, and passes a token around a ring of synchronization events (worker i
+// waits on event i and sets event i + 1). Every read-modify-write yields in the middle, so a lock
+// that lets two threads in loses counts; a lost wake-up stalls the ring into a timeout.
+constexpr int kWorkers = 8;
+constexpr int kRounds = 150;
+constexpr uint32_t kCsCount = kShared + 0x00;
+constexpr uint32_t kMutantCount = kShared + 0x04;
+constexpr uint32_t kRingCount = kShared + 0x08;
+constexpr uint32_t kFailures = kShared + 0x0C;
+constexpr uint32_t kMutant = kShared + 0x10;
+constexpr uint32_t kEvents = kShared + 0x20;  // 8 event handles
+
+void add_slowly(uint32_t address) {
+  const uint32_t v = ld32(address);
+  std::this_thread::yield();
+  st32(address, v + 1);
+}
+
+void note_failure() {
+  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(guest_base + kFailures)).fetch_add(1);
+}
+
+void stress_worker() {
+  GuestContext& g = guest_ctx();
+  const uint32_t me = g.arg(0);
+  const uint32_t my_event = ld32(kEvents + 4 * me);
+  const uint32_t next_event = ld32(kEvents + 4 * ((me + 1) % kWorkers));
+  for (int round = 0; round < kRounds; ++round) {
+    bridge_call(bridge_RtlEnterCriticalSection, {kCritical});
+    add_slowly(kCsCount);
+    bridge_call(bridge_RtlLeaveCriticalSection, {kCritical});
+
+    if (bridge_call(bridge_NtWaitForSingleObject, {ld32(kMutant), 0, kTimeout}) != 0) {
+      note_failure();
+    } else {
+      add_slowly(kMutantCount);
+      if (bridge_call(bridge_NtReleaseMutant, {ld32(kMutant), 0}) != 0) note_failure();
+    }
+
+    if (bridge_call(bridge_NtWaitForSingleObject, {my_event, 0, kTimeout}) != 0) {
+      note_failure();
+      break;  // the ring is broken; stop rather than wait out every round
+    }
+    add_slowly(kRingCount);
+    bridge_call(bridge_NtSetEvent, {next_event, 0});
+  }
+  g.ret(8);
+}
+
+TEST_F(WorkerThreadsTest, EightWorkersHammerEventsMutantsAndCriticalSections) {
+  for (uint32_t a = kShared; a < kShared + 0x100; a += 4) st32(a, 0);
+  EXPECT_EQ(call(bridge_RtlInitializeCriticalSection, {kCritical}), 0u);
+  ASSERT_EQ(call(bridge_NtCreateMutant, {kMutant, 0, 0}), STATUS_SUCCESS);
+  for (uint32_t i = 0; i < kWorkers; ++i) {
+    // Synchronization events; the first holds the token.
+    ASSERT_EQ(call(bridge_NtCreateEvent, {kEvents + 4 * i, 0, 1, i == 0 ? 1u : 0u}),
+              STATUS_SUCCESS);
+  }
+  map(kRoutine, stress_worker);
+  uint32_t handles[kWorkers];
+  for (uint32_t i = 0; i < kWorkers; ++i) handles[i] = spawn(kRoutine, i);
+  for (uint32_t i = 0; i < kWorkers; ++i) EXPECT_TRUE(ended(handles[i], 20000)) << i;
+
+  EXPECT_EQ(ld32(kFailures), 0u);
+  EXPECT_EQ(ld32(kCsCount), uint32_t{kWorkers * kRounds});
+  EXPECT_EQ(ld32(kMutantCount), uint32_t{kWorkers * kRounds});
+  EXPECT_EQ(ld32(kRingCount), uint32_t{kWorkers * kRounds});
+  // The token is back with the first worker's event; nobody else is signalled.
+  for (uint32_t i = 0; i < kWorkers; ++i) {
+    EXPECT_EQ(poll_handle(ld32(kEvents + 4 * i)), i == 0 ? 0u : 0x102u) << i;
+  }
+}
+
+}  // namespace
