@@ -28,14 +28,22 @@ endif()
 
 include(GoogleTest)
 
-# recomp_test(<name> SOURCES ... LIBS ...): one test program per area.
+# recomp_test(<name> [DISPLAY] SOURCES ... LIBS ...): one test program per area.
 # Natively every test case is its own CTest test; under Wine each program runs once as a whole
-# (starting Wine per test case would cost more than the tests).
+# (starting Wine per test case would cost more than the tests). DISPLAY runs the program under Wine
+# on a virtual display of its own (xvfb-run), for tests that show windows; without xvfb-run such
+# tests skip what needs a display.
+find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-display
+                     ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1)
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,106 @@
+// The game folder beside the launcher, the installed release and the start of the game program.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "launcher/game_folder.h"
+#include "launcher/install_job_ui.h"
+
+void launcher_dir_path(const wchar_t* name, wchar_t* out) {
+  wchar_t module[kLauncherPathChars];
+  const DWORD n = GetModuleFileNameW(nullptr, module, kLauncherPathChars);
+  out[0] = L'\0';
+  if (n == 0 || n >= DWORD(kLauncherPathChars)) return;  // failed, or the path was cut
+  launcher_path_join(module, name, out);
+}
+
+void game_dir_path(wchar_t* out) { launcher_dir_path(kGameDirName, out); }
+
+bool folder_has_xbe(const wchar_t* folder) {
+  // An empty folder would name "\default.xbe" at the root of the current drive.
+  if (!folder || !folder[0]) return false;
+  wchar_t path[kLauncherPathChars];
+  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", folder);
+  if (n < 0 || n >= kLauncherPathChars) return false;
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool game_files_installed() {
+  wchar_t dir[kLauncherPathChars];
+  game_dir_path(dir);
+  return folder_has_xbe(dir) || folder_has_xbe(kFallbackGameDir);
+}
+
+int xbe_release_read(const wchar_t* path) {
+  if (!path || !path[0]) return kReleaseNone;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kReleaseNone;
+  int release = kReleaseNone;
+  uint8_t header[kXbeHeaderBytes];
+  uint8_t cert[kXbeCertBytes];
+  DWORD got = 0;
+  uint32_t offset = 0;
+  LARGE_INTEGER at;
+  if (ReadFile(file, header, sizeof header, &got, nullptr) &&
+      xbe_cert_offset(header, got, &offset)) {
+    at.QuadPart = offset;
+    got = 0;
+    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+        ReadFile(file, cert, sizeof cert, &got, nullptr)) {
+      release = xbe_release_from_cert(cert, got);
+    }
+  }
+  CloseHandle(file);
+  return release;
+}
+
+namespace {
+
+int release_in(const wchar_t* folder) {
+  if (!folder[0]) return kReleaseNone;
+  wchar_t path[kLauncherPathChars];
+  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", folder);
+  if (n < 0 || n >= kLauncherPathChars) return kReleaseNone;
+  return xbe_release_read(path);
+}
+
+}  // namespace
+
+int installed_release() {
+  wchar_t dir[kLauncherPathChars];
+  game_dir_path(dir);
+  const int release = release_in(dir);
+  return release != kReleaseNone ? release : release_in(kFallbackGameDir);
+}
+
+bool game_start(void* dialog) {
+  HWND hwnd = static_cast<HWND>(dialog);
+  if (!game_files_installed()) {
+    const int answer = MessageBoxW(hwnd, L"The game files are not installed yet. Install them now?",
+                                   L"Torvale: The Ember Road", MB_ICONQUESTION | MB_YESNO);
+    if (answer == IDYES) install_source_choose(hwnd);
+    if (!game_files_installed()) return false;
+  }
+  const int release = installed_release();
+  wchar_t program[kLauncherPathChars];
+  launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs, program);
+  if (program[0]) {
+    wchar_t folder[kLauncherPathChars];
+    wcscpy(folder, program);
+    if (wchar_t* slash = wcsrchr(folder, L'\\')) *slash = L'\0';
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                       &process)) {
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      return true;
+    }
+  }
+  wchar_t text[kLauncherPathChars + 64];
+  swprintf(text, sizeof text / sizeof text[0], L"Could not start the game:\n%ls", program);
+  MessageBoxW(hwnd, text, L"Play", MB_ICONERROR | MB_OK);
+  return false;
+}

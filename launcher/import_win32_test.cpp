@@ -1,0 +1,179 @@
+// "/import" and the settings dialog through the real program, started as a separate process in
+// a folder of its own (needs a display: run under Xvfb; without one the tests skip).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "launcher/game_folder.h"
+#include "launcher/gui_test_util.h"
+#include "launcher/launcher_ids.h"
+
+namespace {
+
+using namespace gui_test;
+
+bool have_display() { return GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0; }
+
+class LauncherProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+    root_ = make_temp_dir(L"e2e");
+    home_ = root_ + L"\\launcher";
+    src_ = root_ + L"\\src";
+    games_ = home_ + L"\\game_files";
+    CreateDirectoryW(home_.c_str(), nullptr);
+    CreateDirectoryW(src_.c_str(), nullptr);
+    exe_ = home_ + L"\\torvale_launcher.exe";
+    ASSERT_TRUE(CopyFileW((exe_dir() + L"\\" LAUNCHER_EXE_NAME_W).c_str(), exe_.c_str(), FALSE));
+  }
+  void TearDown() override {
+    if (!root_.empty()) remove_tree(root_);
+  }
+
+  void source_file(const std::wstring& rel, const std::string& bytes) {
+    for (size_t at = rel.find(L'\\'); at != std::wstring::npos; at = rel.find(L'\\', at + 1)) {
+      CreateDirectoryW((src_ + L"\\" + rel.substr(0, at)).c_str(), nullptr);
+    }
+    ASSERT_TRUE(write_file(src_ + L"\\" + rel, bytes));
+  }
+
+  bool start(const std::wstring& args) {
+    std::wstring line = L"\"" + exe_ + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          home_.c_str(), &si, &process_);
+  }
+  // Waits for the end of the program; its exit code, or -1 on a time-out.
+  int finish(DWORD ms = 60000) {
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 99);
+      WaitForSingleObject(process_.hProcess, 5000);
+    } else {
+      GetExitCodeProcess(process_.hProcess, &code);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    return int(code);
+  }
+  // The first dialog of the program with this title (and, when given, this control).
+  HWND wait_dialog(const wchar_t* title, int control = 0, DWORD ms = 30000) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+      for (HWND w : dialogs_of(process_.dwProcessId, title)) {
+        if (!control || GetDlgItem(w, control)) return w;
+      }
+      if (WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+
+  std::wstring root_, home_, src_, games_, exe_;
+  PROCESS_INFORMATION process_{};
+};
+
+TEST_F(LauncherProgram, ImportInstallsQuietlyWithExitCode0) {
+  std::string big(5 * 1024 * 1024 + 123, '\0');  // more than one 4 MiB chunk
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 2654435761u) >> 13);
+  const std::vector<std::pair<std::wstring, std::string>> files = {
+      {L"default.xbe", xbe_bytes(kTorvaleTitleId, 2)},
+      {L"data\\big.bin", big},
+      {L"data\\deep\\er\\note.txt", "hello"},
+      {L"empty.dat", ""},
+  };
+  for (const auto& f : files) source_file(f.first, f.second);
+  ASSERT_TRUE(start(L"/IMPORT \"" + src_ + L"\" ignored"));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  BoxAnswerer info(process_.dwProcessId, L"Torvale: The Ember Road");
+  EXPECT_EQ(finish(), 0);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(info.texts().empty());  // no success message for "/import"
+  for (const auto& f : files) {
+    EXPECT_TRUE(read_file(games_ + L"\\" + f.first) == f.second) << "differs: " << f.first.size();
+  }
+}
+
+TEST_F(LauncherProgram, ImportOfAMissingSourceFailsWithExitCode1) {
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\\nothing\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{src_ + L"\\nothing could not be opened."});
+}
+
+TEST_F(LauncherProgram, ImportOfAnotherGameFailsWithExitCode2) {
+  source_file(L"default.xbe", xbe_bytes(0x4D530004, 1));
+  source_file(L"data.bin", "x");
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 2);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind(L"This is a different version of the game", 0), 0u);
+  EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
+  EXPECT_FALSE(exists(games_ + L"\\data.bin"));
+}
+
+TEST_F(LauncherProgram, CancelDuringTheCopyExitsWith3AndLeavesNoInstall) {
+  source_file(L"default.xbe", xbe_bytes(kTorvaleTitleId, 1));
+  // Large sparse files: cheap to make, slow enough to copy that Cancel lands mid-copy.
+  for (const wchar_t* name : {L"a.big", L"b.big", L"c.big"}) {
+    HANDLE f = CreateFileW((src_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 256ll << 20;
+    SetFilePointerEx(f, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(f);
+    CloseHandle(f);
+  }
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  HWND progress = wait_dialog(L"Installing the game files", IDC_INSTALL_PROGRESS);
+  ASSERT_NE(progress, nullptr);
+  bool sent = false;
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (!sent && GetTickCount64() < end && IsWindow(progress)) {
+    wchar_t status[300] = {};
+    GetDlgItemTextW(progress, IDC_INSTALL_STATUS, status, 300);
+    if (wcsncmp(status, L"Copying", 7) == 0) {
+      PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+      sent = true;
+    }
+    Sleep(2);
+  }
+  EXPECT_TRUE(sent) << "the copy was never seen";
+  EXPECT_EQ(finish(), 3);
+  EXPECT_TRUE(boxes.texts().empty());
+  // A cancelled install does not read as installed.
+  EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
+}
+
+TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
+  const std::string ini = "; mine\r\nFullscreen = 0\r\n";
+  ASSERT_TRUE(write_file(home_ + L"\\torvale.ini", ini));
+  // "/import" without a source opens the settings dialog.
+  ASSERT_TRUE(start(L"/import"));
+  HWND dialog = wait_dialog(L"Torvale: The Ember Road", IDC_MODE);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(exists(home_ + L"\\mkb.ini"));  // made at start when missing
+  SendDlgItemMessageW(dialog, IDC_MODE, CB_SETCURSEL, 1, 0);
+  SendDlgItemMessageW(dialog, IDC_VSYNC, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED), 0);
+  const std::string saved = read_file(home_ + L"\\torvale.ini");
+  SendDlgItemMessageW(dialog, IDC_VSYNC, BM_SETCHECK, BST_UNCHECKED, 0);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(saved,
+            "; mine\r\nFullscreen = 1\r\nWindowWidth = 1280\r\nWindowHeight = 720\r\n"
+            "Widescreen = 1\r\nRenderScale = 0\r\nVSync = 1\r\nKeyboardMouse = 1\r\n"
+            "SkipIntros = 1\r\nLanguage = Auto\r\n");
+  EXPECT_EQ(read_file(home_ + L"\\torvale.ini"), saved);  // Exit wrote nothing more
+  EXPECT_NE(read_file(home_ + L"\\mkb.ini").find("sens = 1.00\r\n"), std::string::npos);
+}
+
+}  // namespace

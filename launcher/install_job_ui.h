@@ -1,0 +1,28 @@
+// The user-interface side of an install (Windows only): the source chooser, the file picker and
+// the progress dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "launcher/install_job.h"
+
+// The chooser behind the settings dialog's Install and Reinstall button and Play's install
+// offer: asks for the kind of source, then the source, runs the install and refreshes the
+// dialog's game-files status.
+void install_source_choose(HWND settings_dialog);
+
+// The shell's file-open dialog in folder mode or disc-image mode; true only when a path (at most
+// 259 characters) was copied to `out` (kLauncherPathChars characters).
+bool source_picker_show(HWND owner, bool folder_mode, wchar_t* out);
+
+// Dialog procedure of the progress dialog (resource 101); its WM_INITDIALOG parameter is the job.
+INT_PTR CALLBACK install_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Texts of the two ways a job can fail to run at all.
+inline constexpr const wchar_t kInstallNoWindowText[] =
+    L"The install window could not be opened, so nothing was installed.";
+inline constexpr const wchar_t kInstallNoThreadText[] =
+    L"The install could not be started, so nothing was installed.";
+inline constexpr const wchar_t kInstallBadGameDirText[] =
+    L"The game folder beside the launcher could not be used: its path is empty or too long. "
+    L"Move the launcher to a folder with a shorter path and try again.";

@@ -1,0 +1,187 @@
+// One install job: the entry used by the settings dialog and "/import", the source chooser, the
+// file picker and the progress dialog (resource 101).
+#include <windows.h>
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include <cwchar>
+#include <new>
+
+#include "launcher/game_folder.h"
+#include "launcher/install_job_ui.h"
+#include "launcher/launcher_ids.h"
+#include "launcher/settings_dialog.h"
+
+namespace {
+
+void text_copy(wchar_t* dst, size_t cap, const wchar_t* src) {
+  size_t n = src ? wcsnlen(src, cap - 1) : 0;
+  wmemcpy(dst, src ? src : L"", n);
+  dst[n] = L'\0';
+}
+
+DWORD WINAPI worker_thread(void* job) { return install_worker(static_cast<InstallJob*>(job)); }
+
+// After a job that failed or was cancelled once it had written into the game folder, the folder
+// holds a partial install: without its default.xbe it no longer reads as installed.
+void partial_install_forget(const InstallJob* job) {
+  if (job->status == kInstallInstalled || (!job->touched && job->copied == 0)) return;
+  wchar_t path[kLauncherPathChars];
+  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", job->game_dir);
+  if (n <= 0 || n >= kLauncherPathChars) return;
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path);
+}
+
+}  // namespace
+
+int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, int mode) {
+  InstallJob* job = new (std::nothrow) InstallJob{};
+  if (!job) return kInstallFailed;
+  text_copy(job->source, kLauncherPathChars, source);
+  text_copy(job->game_dir, kLauncherPathChars, game_dir);
+  job->mode = mode;
+
+  // Until the worker has run, the job has failed: a dialog that does not open, or a worker that
+  // does not start, never reads as installed.
+  job->status = kInstallFailed;
+  if (!game_dir_acceptable(game_dir)) {
+    // An empty or cut folder path would put the install (or the removal of another release) at
+    // the root of a drive.
+    text_copy(job->message, kInstallMessageChars, kInstallBadGameDirText);
+  } else {
+    text_copy(job->message, kInstallMessageChars, kInstallNoWindowText);
+    wchar_t xbe[kLauncherPathChars];
+    const int n = swprintf(xbe, kLauncherPathChars, L"%ls\\default.xbe", job->game_dir);
+    job->installed_release = (n > 0 && n < kLauncherPathChars) ? xbe_release_read(xbe)
+                                                                : kReleaseNone;
+    CreateDirectoryW(job->game_dir, nullptr);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
+                    static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));
+    partial_install_forget(job);
+  }
+
+  HWND owner = static_cast<HWND>(parent);
+  if (job->status == kInstallFailed || job->status == kInstallWrongVersion) {
+    MessageBoxW(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
+  } else if (job->status == kInstallInstalled && !(mode & kInstallModeQuiet)) {
+    MessageBoxW(owner,
+                job->source_release == kReleaseEuropean
+                    ? L"The game files (European release) are installed."
+                    : L"The game files (US release) are installed.",
+                L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
+  }
+  const int status = job->status;
+  delete job;
+  return status;
+}
+
+void install_post_progress(InstallJob* job) {
+  const LPARAM position = job->total ? LPARAM(job->copied * 1000 / job->total) : 0;
+  PostMessageW(static_cast<HWND>(job->dialog), kInstallMsgProgress, 0, position);
+}
+
+INT_PTR CALLBACK install_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  InstallJob* job = reinterpret_cast<InstallJob*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  switch (message) {
+    case WM_INITDIALOG: {
+      job = reinterpret_cast<InstallJob*>(lparam);
+      SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
+      job->dialog = dialog;
+      SendMessageW(dialog, WM_SETICON, ICON_BIG,
+                   reinterpret_cast<LPARAM>(
+                       LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_LAUNCHER))));
+      SendDlgItemMessageW(dialog, IDC_INSTALL_PROGRESS, PBM_SETRANGE32, 0, 1000);
+      SetDlgItemTextW(dialog, IDC_INSTALL_STATUS, L"Reading the game's file list...");
+      job->message[0] = L'\0';
+      HANDLE thread = CreateThread(nullptr, 0, worker_thread, job, 0, nullptr);
+      if (thread) {
+        CloseHandle(thread);
+      } else {
+        job->status = kInstallFailed;
+        text_copy(job->message, kInstallMessageChars, kInstallNoThreadText);
+        EndDialog(dialog, 0);
+      }
+      return TRUE;
+    }
+    case kInstallMsgProgress:
+      SendDlgItemMessageW(dialog, IDC_INSTALL_PROGRESS, PBM_SETPOS, WPARAM(lparam), 0);
+      return TRUE;
+    case kInstallMsgDone:
+      EndDialog(dialog, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) != IDCANCEL || !job) return FALSE;
+      job->cancel.exchange(1);
+      EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+      SetDlgItemTextW(dialog, IDC_INSTALL_STATUS, L"Cancelling...");
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool source_picker_show(HWND owner, bool folder_mode, wchar_t* out) {
+  out[0] = L'\0';
+  IFileOpenDialog* picker = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFileOpenDialog, reinterpret_cast<void**>(&picker)))) {
+    return false;
+  }
+  if (folder_mode) {
+    picker->SetOptions(FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    picker->SetTitle(L"The game's folder or disc drive (the one with default.xbe)");
+  } else {
+    static const COMDLG_FILTERSPEC kTypes[] = {
+        {L"Xbox disc images (*.iso, *.xiso)", L"*.iso;*.xiso"},
+        {L"All files", L"*.*"},
+    };
+    picker->SetOptions(FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST);
+    picker->SetFileTypes(2, kTypes);
+    picker->SetTitle(L"The game's Xbox disc image");
+  }
+  bool copied = false;
+  if (SUCCEEDED(picker->Show(owner))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(picker->GetResult(&item)) && item) {
+      wchar_t* path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        text_copy(out, kLauncherPathChars, path);
+        copied = out[0] != L'\0';
+        CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+  }
+  picker->Release();
+  return copied;
+}
+
+void install_source_choose(HWND settings_dialog) {
+  static const TASKDIALOG_BUTTON kLinks[] = {
+      {100, L"From a folder or disc\nThe game's files on your PC, or the disc in a drive that can "
+            L"read it."},
+      {101, L"From a disc image\nAn .iso of the Xbox disc (a full image or a trimmed xiso)."},
+  };
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = settings_dialog;
+  config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+  config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+  config.pszWindowTitle = L"Install game files";
+  config.pszMainInstruction = L"Where is your copy of the game?";
+  config.pszContent =
+      L"The game's files are copied from your own copy of Torvale: The Ember Road for the "
+      L"original Xbox (about 900 MB).";
+  config.pButtons = kLinks;
+  config.cButtons = 2;
+  int chosen = 0;
+  if (FAILED(TaskDialogIndirect(&config, &chosen, nullptr, nullptr))) return;
+  if (chosen != 100 && chosen != 101) return;
+  wchar_t path[kLauncherPathChars];
+  if (!source_picker_show(settings_dialog, chosen == 100, path)) return;
+  wchar_t game_dir[kLauncherPathChars];
+  game_dir_path(game_dir);
+  install_run(settings_dialog, path, game_dir, 0);
+  game_status_update(settings_dialog);
+}

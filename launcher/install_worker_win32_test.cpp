@@ -1,0 +1,585 @@
+// The install worker end to end, without the dialogs: a job in, the game folder, status and
+// message out. Sources are test-built disc images (trimmed and full, sparse) and folders.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/disc_image_test_writer.h"
+#include "launcher/install_worker.h"
+#include "launcher/release_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t kWrongVersion[] =
+    L"This is a different version of the game than the one this port was made from (Torvale: The "
+    L"Ember Road for the original Xbox, title QX-417, the US or European release). Other versions "
+    L"do not work with it.";
+constexpr const wchar_t kDamaged[] = L"The disc image is damaged: its file list could not be read.";
+constexpr const wchar_t kNoXbe[] =
+    L"No default.xbe there. Choose the top folder of the game, the disc drive, or an Xbox disc "
+    L"image of Torvale: The Ember Road.";
+
+// The head of a default.xbe: title ID and certificate version in a certificate at 0x180.
+std::vector<uint8_t> xbe_bytes(uint32_t title_id, uint32_t version, size_t size = 6000) {
+  std::vector<uint8_t> f(size, 0);
+  std::memcpy(f.data(), "XBEH", 4);
+  auto put = [&](size_t off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
+  put(260, 0x10000);
+  put(280, 0x10180);
+  put(0x180 + 8, title_id);
+  put(0x180 + 172, version);
+  for (size_t i = 0x400; i < size; ++i) f[i] = static_cast<uint8_t>(i * 7);
+  return f;
+}
+
+TestDiscNode game_tree(uint32_t version = 1, uint32_t title = 0x515801A1) {
+  return TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(title, version)),
+      TestDiscNode::folder("media", {
+          TestDiscNode::file("intro.xmv", (4u << 20) + 4097, 2),
+          TestDiscNode::folder("sounds", {
+              TestDiscNode::file("a.wav", 2048, 3),
+              TestDiscNode::file("empty.bin", 0, 4),
+          }),
+      }),
+      TestDiscNode::file("readme.txt", 17, 5),
+  });
+}
+
+// Relative path (backslashes) -> node, for every file of a tree.
+void files_of(const TestDiscNode& d, const std::string& prefix,
+              std::map<std::string, const TestDiscNode*>& out) {
+  for (const TestDiscNode& c : d.children) {
+    std::string p = prefix.empty() ? c.name : prefix + "\\" + c.name;
+    if (c.dir) files_of(c, p, out);
+    else out[p] = &c;
+  }
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// Every file below `root` as relative path (backslashes) -> size.
+std::map<std::string, uint64_t> files_on_disk(const fs::path& root) {
+  std::map<std::string, uint64_t> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string rel = fs::relative(e.path(), root).string();
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    out[rel] = e.file_size();
+  }
+  return out;
+}
+
+std::string wide_to_narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+class InstallWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("install_worker_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    game_ = root_ / "game_files";
+    fs::create_directories(game_);
+    g_release_digests = kBuiltinReleaseDigests;
+  }
+  void TearDown() override {
+    g_release_digests = kBuiltinReleaseDigests;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  std::unique_ptr<InstallJob> job(const std::wstring& source, int mode = 0,
+                                  int installed_release = kReleaseNone) {
+    auto j = std::make_unique<InstallJob>();
+    path_copy_cut(j->source, source.c_str());
+    path_copy_cut(j->game_dir, game_.wstring().c_str());
+    j->mode = mode;
+    j->installed_release = installed_release;
+    return j;
+  }
+  // Runs the worker to its end on this thread.
+  std::unique_ptr<InstallJob> run(const std::wstring& source, int mode = 0,
+                                  int installed_release = kReleaseNone) {
+    auto j = job(source, mode, installed_release);
+    EXPECT_EQ(install_worker(j.get()), 0u);
+    EXPECT_EQ(j->files, nullptr);  // the worker frees the list
+    EXPECT_EQ(j->image, nullptr);  // and closes the image
+    return j;
+  }
+
+  std::wstring image(const TestDiscNode& tree, uint64_t partition = 0, const char* name = "src.iso") {
+    fs::path p = root_ / name;
+    EXPECT_TRUE(TestDiscWriter().write(p.string(), tree, partition));
+    return p.wstring();
+  }
+  std::wstring folder(const TestDiscNode& tree, const char* name = "src") {
+    fs::path p = root_ / name;
+    write_tree(tree, p);
+    return p.wstring();
+  }
+  static void write_tree(const TestDiscNode& d, const fs::path& at) {
+    fs::create_directories(at);
+    for (const TestDiscNode& c : d.children) {
+      if (c.dir) {
+        write_tree(c, at / c.name);
+        continue;
+      }
+      std::ofstream out(at / c.name, std::ios::binary);
+      std::vector<char> buf(c.size);
+      for (uint64_t i = 0; i < c.size; ++i) buf[i] = static_cast<char>(c.byte(i));
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    }
+  }
+
+  // The game folder holds exactly the tree's files, byte for byte (plus `extra` names).
+  void expect_installed(const TestDiscNode& tree, const std::set<std::string>& extra = {}) {
+    std::map<std::string, const TestDiscNode*> want;
+    files_of(tree, "", want);
+    std::map<std::string, uint64_t> got = files_on_disk(game_);
+    std::set<std::string> got_names, want_names = extra;
+    for (const auto& [k, v] : got) got_names.insert(lower(k));
+    for (const auto& [k, v] : want) want_names.insert(lower(k));
+    EXPECT_EQ(got_names, want_names);
+    for (const auto& [rel, node] : want) {
+      std::ifstream in(game_ / rel, std::ios::binary);
+      std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_EQ(data.size(), node->size) << rel;
+      for (uint64_t i = 0; i < node->size; ++i) {
+        if (static_cast<uint8_t>(data[i]) != node->byte(i)) FAIL() << rel << " differs at " << i;
+      }
+    }
+  }
+  bool installed() const { return fs::exists(game_ / "default.xbe"); }
+
+  fs::path root_, game_;
+};
+
+TEST_F(InstallWorkerTest, InstallsTrimmedAndFullImagesAtEveryPartitionOffset) {
+  for (uint64_t partition : kDiscPartitionOffsets) {
+    SCOPED_TRACE(partition);
+    fs::remove_all(game_);
+    fs::create_directories(game_);
+    fs::remove(root_ / "src.iso");
+    TestDiscNode tree = game_tree(2);
+    auto j = run(image(tree, partition));
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    EXPECT_EQ(j->source_release, kReleaseEuropean);
+    EXPECT_EQ(j->partition_offset, partition);
+    EXPECT_EQ(j->copied, uint64_t(6000 + (4u << 20) + 4097 + 2048 + 17));
+    expect_installed(tree);
+  }
+}
+
+TEST_F(InstallWorkerTest, InstallsFromAFolderWithOrWithoutTrailingBackslashSkippingHiddenFiles) {
+  TestDiscNode tree = game_tree(1);
+  std::wstring src = folder(tree);
+  fs::create_directories(fs::path(src) / "hiddendir");
+  std::ofstream(fs::path(src) / "hiddendir" / "x.bin") << "x";
+  std::ofstream(fs::path(src) / "hidden.bin") << "hidden";
+  std::ofstream(fs::path(src) / "system.bin") << "system";
+  SetFileAttributesW((fs::path(src) / "hiddendir").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((fs::path(src) / "hidden.bin").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((fs::path(src) / "system.bin").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  for (const std::wstring& s : {src, src + L"\\"}) {
+    fs::remove_all(game_);
+    fs::create_directories(game_);
+    auto j = run(s);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    EXPECT_EQ(j->source_release, kReleaseUs);
+    expect_installed(tree);
+  }
+}
+
+TEST_F(InstallWorkerTest, ReleaseByDigestTableFirstThenByHeader) {
+  // The SHA-1 of the test default.xbe (US header), as the table would hold it.
+  std::vector<uint8_t> us = xbe_bytes(0x515801A1, 1);
+  std::wstring img = image(game_tree(1));
+  std::wstring dir = folder(game_tree(1));
+
+  // Its digest, through CNG here as well.
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  uint8_t digest[20];
+  ASSERT_TRUE(BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA1_ALGORITHM, nullptr, 0)));
+  ASSERT_TRUE(BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)));
+  ASSERT_TRUE(BCRYPT_SUCCESS(BCryptHashData(hash, us.data(), static_cast<ULONG>(us.size()), 0)));
+  ASSERT_TRUE(BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, 20, 0)));
+  BCryptDestroyHash(hash);
+  BCryptCloseAlgorithmProvider(alg, 0);
+  char hex[41];
+  digest_to_hex(digest, hex);
+
+  // In the table as the European digest: the digest decides, whatever the certificate says.
+  const ReleaseDigest table[] = {{kReleaseUs, "0000000000000000000000000000000000000000"},
+                                 {kReleaseEuropean, hex}};
+  g_release_digests = {table, 2};
+  for (const std::wstring& src : {img, dir}) {
+    fs::remove_all(game_);
+    fs::create_directories(game_);
+    auto j = run(src);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->source_release, kReleaseEuropean);
+  }
+  // Not in the table: the header says US.
+  g_release_digests = kBuiltinReleaseDigests;
+  for (const std::wstring& src : {img, dir}) {
+    auto j = run(src);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->source_release, kReleaseUs);
+  }
+}
+
+TEST_F(InstallWorkerTest, AnotherGameOrVersionIsTheWrongVersionAndNothingIsCopied) {
+  struct Case {
+    const char* what;
+    uint32_t title, version;
+  };
+  const Case cases[] = {{"wrong title ID", 0x4D530004, 1}, {"certificate version 3", 0x515801A1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto j = run(image(game_tree(c.version, c.title)));
+    EXPECT_EQ(j->status, kInstallWrongVersion);
+    EXPECT_EQ(j->source_release, kReleaseNone);
+    EXPECT_STREQ(j->message, kWrongVersion);
+    EXPECT_TRUE(files_on_disk(game_).empty());
+  }
+}
+
+TEST_F(InstallWorkerTest, TheOtherReleaseIsRefusedUnlessReplacingAndThenTheFolderIsEmptiedFirst) {
+  TestDiscNode old_tree = game_tree(1);
+  write_tree(old_tree, game_);
+  std::ofstream(game_ / "old_only.bin") << "old";
+  std::wstring img = image(game_tree(2));
+
+  auto refused = run(img, 0, kReleaseUs);
+  EXPECT_EQ(refused->status, kInstallWrongVersion);
+  EXPECT_STREQ(refused->message,
+               L"This is the European release of the game, but the US release is installed. To "
+               L"change to the European release, run Setup again and choose this copy.");
+  expect_installed(old_tree, {"old_only.bin"});
+
+  auto replaced = run(img, kInstallModeReplace | kInstallModeQuiet, kReleaseUs);
+  EXPECT_EQ(replaced->status, kInstallInstalled) << wide_to_narrow(replaced->message);
+  expect_installed(game_tree(2));  // old_only.bin is gone with the other release
+}
+
+TEST_F(InstallWorkerTest, ReinstallingTheSameReleaseKeepsFilesTheSourceDoesNotHave) {
+  std::ofstream((game_ / "mine.cfg")) << "keep";
+  TestDiscNode tree = game_tree(1);
+  std::wstring img = image(tree);
+  EXPECT_EQ(run(img, 0, kReleaseUs)->status, kInstallInstalled);
+  EXPECT_EQ(run(img, 0, kReleaseUs)->status, kInstallInstalled);
+  expect_installed(tree, {"mine.cfg"});
+}
+
+// An image whose default.xbe is good but whose other files claim 4 GiB each (all at one sector):
+// more than any test disk has free.
+std::wstring huge_image(const fs::path& at, uint32_t version) {
+  std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, version, 2048);
+  std::vector<uint8_t> root(2048 * 4, 0xFF);
+  size_t off = 0;
+  for (int i = 0; i < 200; ++i) {
+    std::string name = i == 0 ? "default.xbe" : "big" + std::to_string(i);
+    size_t len = (14 + name.size() + 3) & ~size_t(3);
+    if (off / 2048 != (off + len - 1) / 2048) off = (off / 2048 + 1) * 2048;
+    size_t next = off + len;
+    if (next / 2048 != (next + 20 - 1) / 2048) next = (next / 2048 + 1) * 2048;
+    test_disc_entry(root, off, 0, i == 199 ? 0 : static_cast<uint16_t>(next / 4), 40,
+                    i == 0 ? 2048u : 0xFFFFF800u, 0x20, name);
+    off = next;
+  }
+  std::vector<uint8_t> vd(2048, 0);
+  std::memcpy(vd.data(), kDiscVolumeMagic, 20);
+  test_disc_put32(vd, 20, 33);
+  test_disc_put32(vd, 24, static_cast<uint32_t>(root.size()));
+  std::string p = at.string();
+  test_file_write_at(p, kDiscVolumeOffset, vd.data(), vd.size());
+  test_file_write_at(p, 33 * 2048, root.data(), root.size());
+  test_file_write_at(p, 40 * 2048, xbe.data(), xbe.size());
+  return at.wstring();
+}
+
+TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
+  TestDiscNode old_tree = game_tree(1);
+  write_tree(old_tree, game_);
+  std::wstring img = huge_image(root_ / "huge.iso", 2);
+  auto j = run(img, kInstallModeReplace, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallFailed);
+  // 199 files of 4 GiB - 2 KiB and one of 2 KiB.
+  wchar_t want[128];
+  std::swprintf(want, 128, L"There is not enough free space: the game needs %.1f GB.",
+                (199.0 * 0xFFFFF800u + 2048) / 1073741824.0);
+  EXPECT_STREQ(j->message, want);
+  expect_installed(old_tree);  // the installed release is all still there
+}
+
+TEST_F(InstallWorkerTest, SourceAndListingFailuresGiveTheirMessagesAndKeepWhatIsInstalled) {
+  TestDiscNode old_tree = game_tree(1);
+  write_tree(old_tree, game_);
+  std::ofstream(root_ / "notxbox.iso") << std::string(0x30000, 'z');
+  // A root directory whose subdirectory block lies past the end of the image.
+  std::vector<uint8_t> root(2048, 0xFF);
+  test_disc_entry(root, 0, 0, 0, 90000, 2048, 0x10, "d");
+  std::vector<uint8_t> vd(2048, 0);
+  std::memcpy(vd.data(), kDiscVolumeMagic, 20);
+  test_disc_put32(vd, 20, 33);
+  test_disc_put32(vd, 24, 2048);
+  std::string damaged = (root_ / "damaged.iso").string();
+  test_file_write_at(damaged, kDiscVolumeOffset, vd.data(), vd.size());
+  test_file_write_at(damaged, 33 * 2048, root.data(), root.size());
+  // default.xbe only inside a subfolder does not count.
+  std::wstring nested = folder(TestDiscNode::folder("", {TestDiscNode::folder(
+                                   "sub", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1))})}),
+                               "nested");
+  std::wstring missing = (root_ / "missing").wstring();
+
+  struct Case {
+    std::wstring source;
+    int status;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {missing, kInstallFailed, missing + L" could not be opened."},
+      {(root_ / "notxbox.iso").wstring(), kInstallFailed, L"This file is not an Xbox disc image."},
+      {(root_ / "damaged.iso").wstring(), kInstallFailed, kDamaged},
+      {nested, kInstallFailed, kNoXbe},
+      {folder(TestDiscNode::folder("", {}), "empty"), kInstallFailed, kNoXbe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(wide_to_narrow(c.source));
+    auto j = run(c.source, kInstallModeReplace, kReleaseEuropean);
+    EXPECT_EQ(j->status, c.status);
+    EXPECT_EQ(std::wstring(j->message), c.message);
+    expect_installed(old_tree);
+  }
+}
+
+TEST_F(InstallWorkerTest, AFileThatCannotBeReadFailsTheCopyAndTheFolderNoLongerReadsAsInstalled) {
+  // Reinstall of the same release from an image cut short inside readme.txt, the last file on
+  // the disc (its sector is followed by the image's closing sector).
+  TestDiscNode tree = game_tree(1);
+  write_tree(tree, game_);
+  std::wstring img = image(tree);
+  fs::resize_file(img, fs::file_size(img) - 2 * 2048 + 10);
+  auto j = run(img, 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_STREQ(j->message, L"readme.txt could not be copied. If it is on a disc, the disc may be "
+                           L"scratched or dirty.");
+  EXPECT_FALSE(fs::exists(game_ / "readme.txt"));  // the file being copied is deleted
+  EXPECT_TRUE(fs::exists(game_ / "media" / "intro.xmv"));  // files copied before stay
+  EXPECT_FALSE(installed());
+}
+
+TEST_F(InstallWorkerTest, HostileImagesWriteNothingOutsideTheGameFolder) {
+  // Entries that try to leave the folder, next to a good default.xbe and a good file.
+  std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1, 2048);
+  const std::vector<std::string> names = {"default.xbe", "..", ".", "..\\escape1", "../escape2",
+                                          "", "C:escape3", "x:y", "NUL", "CON.txt", "... ", "good"};
+  std::vector<uint8_t> root(2048, 0xFF);
+  size_t off = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    size_t len = (14 + names[i].size() + 3) & ~size_t(3);
+    bool dir = names[i] == ".." || names[i] == ".";
+    uint16_t next = i + 1 < names.size() ? static_cast<uint16_t>((off + len) / 4) : 0;
+    // ".." and "." as directories point at the root itself.
+    test_disc_entry(root, off, 0, next, dir ? 33 : 40, dir ? 2048 : 2048, dir ? 0x10 : 0x20, names[i]);
+    off += len;
+  }
+  std::vector<uint8_t> vd(2048, 0);
+  std::memcpy(vd.data(), kDiscVolumeMagic, 20);
+  test_disc_put32(vd, 20, 33);
+  test_disc_put32(vd, 24, 2048);
+  std::string p = (root_ / "hostile.iso").string();
+  test_file_write_at(p, kDiscVolumeOffset, vd.data(), vd.size());
+  test_file_write_at(p, 33 * 2048, root.data(), root.size());
+  test_file_write_at(p, 40 * 2048, xbe.data(), xbe.size());
+
+  auto before = fs::directory_iterator(root_);
+  std::set<std::string> root_before;
+  for (const auto& e : before) root_before.insert(e.path().filename().string());
+  auto j = run((root_ / "hostile.iso").wstring());
+  EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+  std::set<std::string> root_after;
+  for (const auto& e : fs::directory_iterator(root_)) root_after.insert(e.path().filename().string());
+  EXPECT_EQ(root_after, root_before);
+  std::map<std::string, uint64_t> got = files_on_disk(game_);
+  EXPECT_EQ(got, (std::map<std::string, uint64_t>{{"default.xbe", 2048}, {"good", 2048}}));
+}
+
+TEST_F(InstallWorkerTest, AnEmptyOrUnusableGameFolderIsNeverWrittenOrCleared) {
+  std::wstring img = image(game_tree(1));
+  // Work from a folder of its own so that "the root of the current drive" is observable.
+  wchar_t drive_root[4] = {};
+  std::wstring cur = fs::current_path().wstring();
+  std::wcsncpy(drive_root, cur.c_str(), 3);
+  const std::wstring bad_dirs[] = {L"", L"\\", drive_root, std::wstring(drive_root, 2),
+                                   game_.wstring() + L"\\..\\..\\..\\..\\..\\..\\.."};
+  for (const std::wstring& d : bad_dirs) {
+    SCOPED_TRACE(wide_to_narrow(d));
+    auto j = job(img, kInstallModeReplace, kReleaseEuropean);
+    path_copy_cut(j->game_dir, d.c_str());
+    install_worker(j.get());
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_STREQ(j->message,
+                 L"The game folder could not be found: the launcher's folder path is empty or too "
+                 L"long. Move the launcher to a folder with a shorter path.");
+    EXPECT_FALSE(fs::exists(fs::path(drive_root) / "readme.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(drive_root) / "default.xbe"));
+  }
+  // folder_clear refuses a drive root and an empty path outright.
+  folder_clear(L"");
+  folder_clear(drive_root);
+  EXPECT_TRUE(fs::exists(img));
+}
+
+TEST_F(InstallWorkerTest, ASourceInsideTheGameFolderOrHoldingItIsRefused) {
+  TestDiscNode tree = game_tree(1);
+  write_tree(tree, game_);
+  fs::path inner_img = game_ / "copy.iso";
+  ASSERT_TRUE(TestDiscWriter().write(inner_img.string(), game_tree(2)));
+  for (const std::wstring& src : {game_.wstring(), inner_img.wstring(), root_.wstring()}) {
+    SCOPED_TRACE(wide_to_narrow(src));
+    auto j = run(src, kInstallModeReplace, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(std::wstring(j->message),
+              src + L" is the game folder or holds it. Choose your own copy of the game, not the "
+                    L"installed game files.");
+    expect_installed(tree, {"copy.iso"});
+  }
+}
+
+TEST_F(InstallWorkerTest, CancelBeforeTheCheckEndsAsCancelledWithNothingCopied) {
+  auto j = job(image(game_tree(1)));
+  j->cancel.store(1);
+  install_worker(j.get());
+  EXPECT_EQ(j->status, kInstallCancelled);
+  EXPECT_STREQ(j->message, L"Cancelled.");
+  EXPECT_TRUE(files_on_disk(game_).empty());
+}
+
+// A stand-in for the progress dialog: a hidden window with a status control 1020. The
+// worker sets the status line with SetDlgItemTextW, which waits until this thread has handled
+// it; so setting Cancel while handling "Copying <n-th file>" stops the worker exactly there.
+struct FakeDialog {
+  static inline std::vector<std::wstring> lines;
+  static inline int cancel_at_copy = 0;  // 0: never
+  static inline InstallJob* job = nullptr;
+  static inline bool done = false;
+  static inline int progress_messages = 0;
+
+  static LRESULT CALLBACK status_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SETTEXT) {
+      lines.push_back(reinterpret_cast<const wchar_t*>(lp));
+      int copies = 0;
+      for (const std::wstring& l : lines) copies += l.rfind(L"Copying ", 0) == 0;
+      if (cancel_at_copy != 0 && copies == cancel_at_copy) job->cancel.exchange(1);
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  static LRESULT CALLBACK dialog_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == kInstallMsgDone) done = true;
+    if (m == kInstallMsgProgress) ++progress_messages;
+    return DefWindowProcW(w, m, wp, lp);
+  }
+
+  HWND dialog = nullptr;
+  HWND status = nullptr;
+  FakeDialog() {
+    lines.clear();
+    done = false;
+    progress_messages = 0;
+    WNDCLASSW c = {};
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpfnWndProc = dialog_proc;
+    c.lpszClassName = L"InstallWorkerTestDialog";
+    RegisterClassW(&c);
+    c.lpfnWndProc = status_proc;
+    c.lpszClassName = L"InstallWorkerTestStatus";
+    RegisterClassW(&c);
+    dialog = CreateWindowExW(0, L"InstallWorkerTestDialog", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                             nullptr, c.hInstance, nullptr);
+    if (dialog != nullptr) {
+      status = CreateWindowExW(0, L"InstallWorkerTestStatus", L"", WS_CHILD, 0, 0, 10, 10, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kInstallStatusLine)), c.hInstance,
+                      nullptr);
+    }
+  }
+  ~FakeDialog() {
+    if (dialog != nullptr) DestroyWindow(dialog);
+  }
+  // Runs the worker on its own thread, serving this thread's messages until it has posted its end.
+  void run(InstallJob* j) {
+    job = j;
+    j->dialog = dialog;
+    std::thread worker([j] { install_worker(j); });
+    MSG msg;
+    while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    worker.join();
+  }
+};
+
+TEST_F(InstallWorkerTest, CancelDuringTheCopyKeepsEarlierFilesDeletesTheCurrentOneAndIsNotInstalled) {
+  FakeDialog dlg;
+  if (dlg.status == nullptr) GTEST_SKIP() << "no display for the stand-in dialog (run under Xvfb)";
+  ASSERT_EQ(GetDlgItem(dlg.dialog, kInstallStatusLine), dlg.status);
+  TestDiscNode tree = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+      TestDiscNode::file("one.bin", 3000, 1),
+      TestDiscNode::file("two.bin", (4u << 20) * 2, 2),
+      TestDiscNode::file("three.bin", 10, 3),
+  });
+  write_tree(game_tree(1), game_);  // an earlier install of the same release
+  auto j = job(image(tree), 0, kReleaseUs);
+  FakeDialog::cancel_at_copy = 2;  // while "Copying <second file>" is shown
+  dlg.run(j.get());
+  FakeDialog::cancel_at_copy = 0;
+  EXPECT_EQ(j->status, kInstallCancelled);
+  EXPECT_STREQ(j->message, L"Cancelled.");
+  EXPECT_TRUE(FakeDialog::done);
+  ASSERT_GE(FakeDialog::lines.size(), 3u);
+  EXPECT_EQ(FakeDialog::lines[0], L"Checking the game's version...");
+  // One file copied, the second deleted, default.xbe (copied last) not there: not installed.
+  std::wstring first = FakeDialog::lines[1].substr(8), second = FakeDialog::lines[2].substr(8);
+  EXPECT_TRUE(fs::exists(game_ / first));
+  EXPECT_NE(second, L"default.xbe");
+  EXPECT_FALSE(installed());
+  EXPECT_GE(FakeDialog::progress_messages, 1);
+}
+
+TEST_F(InstallWorkerTest, StatusLinesOfAReplacementAndDefaultXbeLast) {
+  FakeDialog dlg;
+  if (dlg.status == nullptr) GTEST_SKIP() << "no display for the stand-in dialog (run under Xvfb)";
+  ASSERT_EQ(GetDlgItem(dlg.dialog, kInstallStatusLine), dlg.status);
+  write_tree(game_tree(2), game_);
+  TestDiscNode tree = game_tree(1);
+  auto j = job(image(tree), kInstallModeReplace, kReleaseEuropean);
+  dlg.run(j.get());
+  EXPECT_EQ(j->status, kInstallInstalled);
+  ASSERT_GE(FakeDialog::lines.size(), 3u);
+  EXPECT_EQ(FakeDialog::lines[0], L"Checking the game's version...");
+  EXPECT_EQ(FakeDialog::lines[1], L"Removing the other release's game files...");
+  EXPECT_EQ(FakeDialog::lines.back(), L"Copying default.xbe");
+  expect_installed(tree);
+}
+
+}  // namespace

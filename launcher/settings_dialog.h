@@ -1,0 +1,37 @@
+// The launcher's entry and its settings dialog (resource 100), Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include "runtime/core/settings.h"
+
+// Mouse values shown by the dialog: sensitivity in twentieths (5..80) and invert (0/1).
+struct MouseValues {
+  int sensitivity;
+  int invert;
+};
+
+// The program's GUI entry; returns the exit code.
+int launcher_main();
+
+INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The built-in settings, copied before settings_load; Defaults fills the dialog from them.
+void settings_defaults_take();
+
+void settings_dlg_fill(HWND dialog, SettingsKeys settings, MouseValues mouse);
+void settings_dlg_save(HWND dialog);
+void settings_dlg_update_enabled(HWND dialog);
+void sharpness_list_fill(HWND dialog);
+void window_size_list_fill(HWND dialog, int width, int height);
+void language_row_show(HWND dialog, bool show);
+void game_status_update(HWND dialog);
+void sensitivity_label_update(HWND dialog);
+void saves_folder_open(HWND dialog);
+int render_scale_auto(HWND dialog, bool widescreen);
+void monitor_size(HWND dialog, int* width, int* height);
+
+void combo_add(HWND dialog, int id, const wchar_t* text, LPARAM data);
+void combo_select_data(HWND dialog, int id, LPARAM value);
+LPARAM combo_selected_data(HWND dialog, int id);
+void control_shift_y(HWND dialog, int id, int delta);

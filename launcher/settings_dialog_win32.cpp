@@ -1,0 +1,377 @@
+// The settings dialog (resource 100): display, control and language settings, the game-files
+// status and install button, Saves folder, Defaults, Play, Save and Exit.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "launcher/game_folder.h"
+#include "launcher/install_job_ui.h"
+#include "launcher/launcher_ids.h"
+#include "launcher/settings_dialog.h"
+#include "launcher/settings_logic.h"
+
+namespace {
+
+SettingsKeys g_defaults;        // built-in values, taken before settings_load
+int g_language_row_shown = 1;   // the row is shown in the resource
+
+constexpr int kLanguageRowDlu = 18;
+
+const wchar_t* const kLanguageItems[] = {
+    L"Auto (follows Windows)", L"English",
+    L"Fran\u00e7ais (French)",  L"Deutsch (German)",
+    L"Espa\u00f1ol (Spanish)",  L"Italiano (Italian)",
+    L"Nederlands (Dutch)"};
+
+// Controls below the Language row, moved when it is shown or hidden.
+const int kBelowLanguageRow[] = {IDC_SKIP_INTROS, IDC_GAME_STATUS, IDC_INSTALL, IDC_SAVES_FOLDER,
+                                 IDC_DEFAULTS,    IDOK,            IDC_SAVE,    IDCANCEL};
+
+bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void check(HWND dialog, int id, int value) {
+  CheckDlgButton(dialog, id, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
+
+bool mkb_ini_exists() {
+  wchar_t path[kLauncherPathChars];
+  launcher_dir_path(L"mkb.ini", path);
+  return path[0] && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void shell_open(HWND dialog, const wchar_t* path) {
+  ShellExecuteW(dialog, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int trackbar_position(HWND dialog) {
+  return int(SendDlgItemMessageW(dialog, IDC_SENSITIVITY, TBM_GETPOS, 0, 0));
+}
+
+void set_window_icons(HWND dialog) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HICON big = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LAUNCHER));
+  HICON small = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(IDI_LAUNCHER), IMAGE_ICON, 16, 16, 0));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (small) SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+void init_dialog(HWND dialog) {
+  g_language_row_shown = 1;  // a fresh dialog from the resource shows the row
+  set_window_icons(dialog);
+  combo_add(dialog, IDC_MODE, L"Windowed", 0);
+  combo_add(dialog, IDC_MODE, L"Fullscreen (borderless)", 1);
+  MouseValues mouse;
+  mouse.sensitivity = sensitivity_from_mkb(mkb_read_float("sens", 1.0));
+  mouse.invert = invert_from_mkb(mkb_read_float("invert_y", 0.0));
+  settings_dlg_fill(dialog, g_settings, mouse);
+  game_status_update(dialog);
+}
+
+BOOL on_command(HWND dialog, int id, int notification) {
+  switch (id) {
+    case IDOK:
+      settings_dlg_save(dialog);
+      if (game_start(dialog)) EndDialog(dialog, IDOK);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    case IDC_MODE:
+      if (notification != CBN_SELCHANGE) return FALSE;
+      settings_dlg_update_enabled(dialog);
+      return TRUE;
+    case IDC_KEYBOARD_MOUSE:
+      settings_dlg_update_enabled(dialog);
+      return TRUE;
+    case IDC_WIDESCREEN:
+      sharpness_list_fill(dialog);
+      return TRUE;
+    case IDC_KEY_BINDINGS: {
+      wchar_t path[kLauncherPathChars];
+      launcher_dir_path(L"mkb.ini", path);
+      if (path[0]) shell_open(dialog, path);
+      return TRUE;
+    }
+    case IDC_SAVES_FOLDER:
+      saves_folder_open(dialog);
+      return TRUE;
+    case IDC_SAVE:
+      settings_dlg_save(dialog);
+      return TRUE;
+    case IDC_DEFAULTS:
+      settings_dlg_fill(dialog, g_defaults, MouseValues{kSensitivityDefault, 0});
+      return TRUE;
+    case IDC_INSTALL:
+      install_source_choose(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void settings_defaults_take() { g_defaults = g_settings; }
+
+int launcher_main() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  int code = 0;
+  if (argv && argc >= 3 && _wcsicmp(argv[1], L"/import") == 0) {
+    wchar_t game_dir[kLauncherPathChars];
+    game_dir_path(game_dir);
+    code = install_run(nullptr, argv[2], game_dir, kInstallModeQuiet | kInstallModeReplace);
+  } else {
+    settings_defaults_take();
+    settings_load();
+    mkb_ini_ensure();
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr,
+                    settings_dlg_proc, 0);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (argv) LocalFree(argv);
+  return code;
+}
+
+INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      init_dialog(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      return on_command(dialog, LOWORD(wparam), HIWORD(wparam));
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lparam) == GetDlgItem(dialog, IDC_SENSITIVITY)) {
+        sensitivity_label_update(dialog);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DPICHANGED:
+      sharpness_list_fill(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void settings_dlg_fill(HWND dialog, SettingsKeys s, MouseValues mouse) {
+  HWND bar = GetDlgItem(dialog, IDC_SENSITIVITY);
+  SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(kSensitivityMin, kSensitivityMax));
+  SendMessageW(bar, TBM_SETPAGESIZE, 0, 5);
+  SendMessageW(bar, TBM_SETPOS, TRUE, mouse.sensitivity);
+  sensitivity_label_update(dialog);
+  check(dialog, IDC_INVERT_Y, mouse.invert);
+  check(dialog, IDC_SKIP_INTROS, s.skip_intros);
+  SendDlgItemMessageW(dialog, IDC_LANGUAGE, CB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < 7; ++i) combo_add(dialog, IDC_LANGUAGE, kLanguageItems[i], i);
+  combo_select_data(dialog, IDC_LANGUAGE, s.language);
+  combo_select_data(dialog, IDC_MODE, s.fullscreen);
+  window_size_list_fill(dialog, s.window_width, s.window_height);
+  check(dialog, IDC_WIDESCREEN, s.widescreen);
+  check(dialog, IDC_VSYNC, s.vsync);
+  check(dialog, IDC_KEYBOARD_MOUSE, s.keyboard_mouse);
+  SendDlgItemMessageW(dialog, IDC_SHARPNESS, CB_RESETCONTENT, 0, 0);
+  g_settings.render_scale = s.render_scale;
+  sharpness_list_fill(dialog);
+  settings_dlg_update_enabled(dialog);
+}
+
+void settings_dlg_save(HWND dialog) {
+  SettingsKeys s = g_settings;
+  const uint32_t size = uint32_t(combo_selected_data(dialog, IDC_WINDOW_SIZE));
+  if (size != 0) {
+    s.window_width = int(size >> 16);
+    s.window_height = int(size & 0xFFFF);
+  }
+  s.fullscreen = combo_selected_data(dialog, IDC_MODE) != 0 ? 1 : 0;
+  s.render_scale = int(combo_selected_data(dialog, IDC_SHARPNESS));
+  s.widescreen = checked(dialog, IDC_WIDESCREEN);
+  s.vsync = checked(dialog, IDC_VSYNC);
+  s.keyboard_mouse = checked(dialog, IDC_KEYBOARD_MOUSE);
+  s.skip_intros = checked(dialog, IDC_SKIP_INTROS);
+  s.language = int(combo_selected_data(dialog, IDC_LANGUAGE));
+
+  settings_write_int("Fullscreen", s.fullscreen);
+  settings_write_int("WindowWidth", s.window_width);
+  settings_write_int("WindowHeight", s.window_height);
+  settings_write_int("Widescreen", s.widescreen);
+  settings_write_int("RenderScale", s.render_scale);
+  settings_write_int("VSync", s.vsync);
+  settings_write_int("KeyboardMouse", s.keyboard_mouse);
+  settings_write_int("SkipIntros", s.skip_intros);
+  settings_write_text("Language", settings_language_name(s.language));
+  g_settings = s;
+
+  char text[32];
+  sensitivity_text(trackbar_position(dialog), text, sizeof text);
+  mkb_write_text("sens", text);
+  mkb_write_text("invert_y", checked(dialog, IDC_INVERT_Y) ? "1" : "0");
+}
+
+void settings_dlg_update_enabled(HWND dialog) {
+  const bool windowed = combo_selected_data(dialog, IDC_MODE) == 0;
+  enable(dialog, IDC_WINDOW_SIZE, windowed);
+  enable(dialog, IDC_WINDOW_SIZE_LABEL, windowed);
+  const bool mouse = checked(dialog, IDC_KEYBOARD_MOUSE);
+  enable(dialog, IDC_KEY_BINDINGS, mouse && mkb_ini_exists());
+  for (int id : {IDC_SENSITIVITY, IDC_SENSITIVITY_LABEL, IDC_SENSITIVITY_VALUE, IDC_INVERT_Y}) {
+    enable(dialog, id, mouse);
+  }
+}
+
+void monitor_size(HWND dialog, int* width, int* height) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  HMONITOR monitor = MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST);
+  if (monitor && GetMonitorInfoW(monitor, &info)) {
+    *width = info.rcMonitor.right - info.rcMonitor.left;
+    *height = info.rcMonitor.bottom - info.rcMonitor.top;
+  } else {
+    *width = 1920;
+    *height = 1080;
+  }
+}
+
+int render_scale_auto(HWND dialog, bool widescreen) {
+  int w = 0, h = 0;
+  monitor_size(dialog, &w, &h);
+  return render_scale_auto_for(w, h, widescreen);
+}
+
+void sharpness_list_fill(HWND dialog) {
+  const bool empty = SendDlgItemMessageW(dialog, IDC_SHARPNESS, CB_GETCOUNT, 0, 0) <= 0;
+  const LPARAM keep = empty ? g_settings.render_scale : combo_selected_data(dialog, IDC_SHARPNESS);
+  SendDlgItemMessageW(dialog, IDC_SHARPNESS, CB_RESETCONTENT, 0, 0);
+  const int scale = render_scale_auto(dialog, checked(dialog, IDC_WIDESCREEN));
+  wchar_t text[80];
+  for (int n = 0; n <= 4; ++n) {
+    sharpness_text(n, scale, text, 80);
+    combo_add(dialog, IDC_SHARPNESS, text, n);
+  }
+  combo_select_data(dialog, IDC_SHARPNESS, keep);
+}
+
+void window_size_list_fill(HWND dialog, int width, int height) {
+  SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_RESETCONTENT, 0, 0);
+  int mw = 0, mh = 0;
+  monitor_size(dialog, &mw, &mh);
+  WindowSizeItem items[kWindowSizeItemsMax];
+  const int n = window_size_list(mw, mh, width, height, items);
+  wchar_t text[64];
+  for (int i = 0; i < n; ++i) {
+    window_size_text(items[i], text, 64);
+    combo_add(dialog, IDC_WINDOW_SIZE, text, window_size_pack(items[i].w, items[i].h));
+  }
+  combo_select_data(dialog, IDC_WINDOW_SIZE, window_size_pack(width, height));
+}
+
+void language_row_show(HWND dialog, bool show) {
+  if (int(show) == g_language_row_shown) return;
+  RECT row{0, 0, 1, kLanguageRowDlu};
+  MapDialogRect(dialog, &row);
+  const int delta = show ? row.bottom : -row.bottom;
+  const int cmd = show ? SW_SHOW : SW_HIDE;
+  ShowWindow(GetDlgItem(dialog, IDC_LANGUAGE_LABEL), cmd);
+  ShowWindow(GetDlgItem(dialog, IDC_LANGUAGE), cmd);
+  for (int id : kBelowLanguageRow) control_shift_y(dialog, id, delta);
+  RECT r;
+  HWND group = GetDlgItem(dialog, IDC_GAME_GROUP);
+  GetWindowRect(group, &r);
+  SetWindowPos(group, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + delta,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(dialog, &r);
+  SetWindowPos(dialog, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + delta,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(dialog, nullptr, TRUE);
+  g_language_row_shown = show ? 1 : 0;
+}
+
+void game_status_update(HWND dialog) {
+  int release = kReleaseNone;
+  if (game_files_installed()) {
+    release = installed_release();
+    SetDlgItemTextW(dialog, IDC_GAME_STATUS,
+                    release == kReleaseEuropean ? L"Game files: installed (European)"
+                                                : L"Game files: installed (US)");
+    SetDlgItemTextW(dialog, IDC_INSTALL, L"Reinstall game files...");
+  } else {
+    SetDlgItemTextW(dialog, IDC_GAME_STATUS, L"Game files: not installed yet");
+    SetDlgItemTextW(dialog, IDC_INSTALL, L"Install game files...");
+  }
+  language_row_show(dialog, release == kReleaseEuropean);
+}
+
+void sensitivity_label_update(HWND dialog) {
+  char text[32];
+  sensitivity_text(trackbar_position(dialog), text, sizeof text);
+  SetDlgItemTextA(dialog, IDC_SENSITIVITY_VALUE, text);
+}
+
+void saves_folder_open(HWND dialog) {
+  wchar_t save_dir[kLauncherPathChars + 1];
+  wchar_t local[kLauncherPathChars + 1];
+  // A value that does not fit reports the size it needs (more than the buffer holds).
+  DWORD n = GetEnvironmentVariableW(L"RECOMP_SAVE_DIR", save_dir, kLauncherPathChars + 1);
+  const bool have_save_dir = n > 0 && n <= kLauncherPathChars;
+  n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, kLauncherPathChars + 1);
+  const bool have_local = n > 0 && n <= kLauncherPathChars;
+  wchar_t base[kLauncherPathChars + 16];
+  if (!saves_base_dir(have_save_dir ? save_dir : nullptr, have_local ? local : nullptr, base,
+                      sizeof base / sizeof base[0])) {
+    return;
+  }
+  wchar_t udata[kLauncherPathChars + 32];
+  swprintf(udata, sizeof udata / sizeof udata[0], L"%ls\\UDATA", base);
+  if (GetFileAttributesW(udata) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, udata);
+  } else if (GetFileAttributesW(base) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, base);
+  } else {
+    MessageBoxW(dialog,
+                L"There are no saves yet. The folder is made the first time the game saves.",
+                L"Saves folder", MB_ICONINFORMATION | MB_OK);
+  }
+}
+
+void combo_add(HWND dialog, int id, const wchar_t* text, LPARAM data) {
+  const LRESULT index =
+      SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (index >= 0) SendDlgItemMessageW(dialog, id, CB_SETITEMDATA, WPARAM(index), data);
+}
+
+void combo_select_data(HWND dialog, int id, LPARAM value) {
+  const LRESULT count = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0);
+  LRESULT pick = 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, WPARAM(i), 0) == value) {
+      pick = i;
+      break;
+    }
+  }
+  SendDlgItemMessageW(dialog, id, CB_SETCURSEL, WPARAM(pick), 0);
+}
+
+LPARAM combo_selected_data(HWND dialog, int id) {
+  const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+  if (index == CB_ERR) return 0;
+  return SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, WPARAM(index), 0);
+}
+
+void control_shift_y(HWND dialog, int id, int delta) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  SetWindowPos(control, nullptr, r.left, r.top + delta, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

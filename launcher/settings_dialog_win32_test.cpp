@@ -1,0 +1,403 @@
+// The settings dialog driven with window messages in this process (it needs a display: run
+// under Xvfb; without one the tests skip).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/game_folder.h"
+#include "launcher/gui_test_util.h"
+#include "launcher/install_job_ui.h"
+#include "launcher/launcher_ids.h"
+#include "launcher/settings_dialog.h"
+#include "launcher/settings_logic.h"
+
+namespace {
+
+using namespace gui_test;
+
+class SettingsDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = exe_dir();
+    ini_ = dir_ + L"\\torvale.ini";
+    mkb_ = dir_ + L"\\mkb.ini";
+    games_ = dir_ + L"\\game_files";
+    remove_tree(games_);
+  }
+  void TearDown() override {
+    if (dialog_) DestroyWindow(dialog_);
+    DeleteFileW(ini_.c_str());
+    DeleteFileW(mkb_.c_str());
+    remove_tree(games_);
+  }
+
+  void install(uint32_t cert_version) {
+    CreateDirectoryW(games_.c_str(), nullptr);
+    ASSERT_TRUE(write_file(games_ + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, cert_version)));
+  }
+
+  // Writes both files, loads them as the launcher does and opens the dialog; false without a
+  // display.
+  bool open(const std::string& ini_text, const std::string& mkb_text, bool show = false) {
+    EXPECT_TRUE(write_file(ini_, ini_text));
+    EXPECT_TRUE(write_file(mkb_, mkb_text));
+    g_settings = SettingsKeys{};
+    settings_defaults_take();
+    settings_load();
+    mkb_ini_ensure();
+    dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                                 nullptr, settings_dlg_proc, 0);
+    if (dialog_ && show) {
+      ShowWindow(dialog_, SW_SHOWNA);
+      pump(50);
+    }
+    return dialog_ != nullptr;
+  }
+
+  void command(int id, int code = BN_CLICKED) {
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, code),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
+  }
+  void set_check(int id, bool on) {
+    CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED);
+    command(id);
+  }
+  void select_data(int id, LPARAM data) {
+    combo_select_data(dialog_, id, data);
+    command(id, CBN_SELCHANGE);
+  }
+  void set_sensitivity(int position) {
+    HWND bar = GetDlgItem(dialog_, IDC_SENSITIVITY);
+    SendMessageW(bar, TBM_SETPOS, TRUE, position);
+    SendMessageW(dialog_, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                 reinterpret_cast<LPARAM>(bar));
+  }
+  int sensitivity() {
+    return int(SendDlgItemMessageW(dialog_, IDC_SENSITIVITY, TBM_GETPOS, 0, 0));
+  }
+  bool is_checked(int id) { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+  bool enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog_, id)) != FALSE; }
+  bool visible(int id) { return (GetWindowLongW(GetDlgItem(dialog_, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  std::wstring text(int id) { return window_text(GetDlgItem(dialog_, id)); }
+  RECT client_rect_of(int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog_, id), &r);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+
+  std::wstring dir_, ini_, mkb_, games_;
+  HWND dialog_ = nullptr;
+};
+
+#define OPEN_OR_SKIP(...) \
+  if (!open(__VA_ARGS__)) GTEST_SKIP() << "no display (run under Xvfb)"
+
+const char kIniWithComments[] =
+    "; keep me\r\n"
+    "# and me  \r\n"
+    "[Display]\r\n"
+    "Fullscreen = 0\r\n"
+    "WindowWidth=1280\r\n"
+    "  ; indented comment\r\n"
+    "WindowHeight = 720\r\n";
+const char kMkbWithComments[] =
+    "; bindings\r\n"
+    "[Mouse]\r\n"
+    "sens = 1.0\r\n"
+    "invert_y = 0\r\n"
+    "[Keys]\r\n"
+    "forward = W\r\n";
+
+TEST_F(SettingsDialog, SaveWritesBothFilesAndKeepsOtherLines) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments, true);
+  select_data(IDC_MODE, 1);
+  set_check(IDC_WIDESCREEN, false);
+  select_data(IDC_SHARPNESS, 2);
+  set_check(IDC_VSYNC, true);
+  set_check(IDC_SKIP_INTROS, false);
+  set_sensitivity(37);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"1.85");
+  set_check(IDC_INVERT_Y, true);
+  const std::string mkb_before = read_file(mkb_);
+  command(IDC_SAVE);
+
+  EXPECT_EQ(read_file(ini_),
+            "; keep me\r\n"
+            "# and me  \r\n"
+            "[Display]\r\n"
+            "Fullscreen = 1\r\n"
+            "WindowWidth = 1280\r\n"
+            "  ; indented comment\r\n"
+            "WindowHeight = 720\r\n"
+            "Widescreen = 0\r\n"
+            "RenderScale = 2\r\n"
+            "VSync = 1\r\n"
+            "KeyboardMouse = 1\r\n"
+            "SkipIntros = 0\r\n"
+            "Language = Auto\r\n");
+  EXPECT_EQ(read_file(mkb_),
+            "; bindings\r\n"
+            "[Mouse]\r\n"
+            "sens = 1.85\r\n"
+            "invert_y = 1\r\n"
+            "[Keys]\r\n"
+            "forward = W\r\n");
+  EXPECT_EQ(g_settings.fullscreen, 1);
+  EXPECT_EQ(g_settings.render_scale, 2);
+  EXPECT_EQ(g_settings.widescreen, 0);
+  EXPECT_EQ(g_settings.vsync, 1);
+  EXPECT_EQ(g_settings.skip_intros, 0);
+  EXPECT_EQ(g_settings.window_width, 1280);
+  EXPECT_EQ(g_settings.window_height, 720);
+  EXPECT_TRUE(IsWindowVisible(dialog_));  // Save keeps the dialog open
+}
+
+TEST_F(SettingsDialog, DefaultsFillsControlsOnlyAndSaveWritesThem) {
+  const std::string ini =
+      "Fullscreen = 1\r\nWindowWidth = 1600\r\nWindowHeight = 900\r\nRenderScale = 3\r\n"
+      "Widescreen = 0\r\nVSync = 1\r\nKeyboardMouse = 0\r\nSkipIntros = 0\r\n; tail comment\r\n";
+  const std::string mkb = "sens = 3.0\r\ninvert_y = 1\r\n";
+  OPEN_OR_SKIP(ini, mkb);
+  // The stored values are shown.
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 1);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_WINDOW_SIZE), LPARAM(window_size_pack(1600, 900)));
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_SHARPNESS), 3);
+  EXPECT_FALSE(is_checked(IDC_WIDESCREEN));
+  EXPECT_TRUE(is_checked(IDC_VSYNC));
+  EXPECT_FALSE(is_checked(IDC_KEYBOARD_MOUSE));
+  EXPECT_FALSE(is_checked(IDC_SKIP_INTROS));
+  EXPECT_EQ(sensitivity(), 60);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"3.00");
+  EXPECT_TRUE(is_checked(IDC_INVERT_Y));
+
+  command(IDC_DEFAULTS);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 0);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_WINDOW_SIZE), LPARAM(window_size_pack(1280, 720)));
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_SHARPNESS), 0);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_LANGUAGE), 0);
+  EXPECT_TRUE(is_checked(IDC_WIDESCREEN));
+  EXPECT_FALSE(is_checked(IDC_VSYNC));
+  EXPECT_TRUE(is_checked(IDC_KEYBOARD_MOUSE));
+  EXPECT_TRUE(is_checked(IDC_SKIP_INTROS));
+  EXPECT_EQ(sensitivity(), 20);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"1.00");
+  EXPECT_FALSE(is_checked(IDC_INVERT_Y));
+  EXPECT_TRUE(enabled(IDC_WINDOW_SIZE));
+  EXPECT_TRUE(enabled(IDC_SENSITIVITY));
+  // Nothing is written by Defaults.
+  EXPECT_EQ(read_file(ini_), ini);
+  EXPECT_EQ(read_file(mkb_), mkb);
+
+  command(IDC_SAVE);
+  EXPECT_EQ(read_file(ini_),
+            "Fullscreen = 0\r\nWindowWidth = 1280\r\nWindowHeight = 720\r\nRenderScale = 0\r\n"
+            "Widescreen = 1\r\nVSync = 0\r\nKeyboardMouse = 1\r\nSkipIntros = 1\r\n"
+            "; tail comment\r\nLanguage = Auto\r\n");
+  EXPECT_EQ(read_file(mkb_), "sens = 1.00\r\ninvert_y = 0\r\n");
+}
+
+TEST_F(SettingsDialog, ExitWritesNothing) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments, true);
+  select_data(IDC_MODE, 1);
+  set_sensitivity(70);
+  set_check(IDC_VSYNC, true);
+  command(IDCANCEL);
+  EXPECT_FALSE(IsWindowVisible(dialog_));  // the dialog ended
+  EXPECT_EQ(read_file(ini_), kIniWithComments);
+  EXPECT_EQ(read_file(mkb_), kMkbWithComments);
+  EXPECT_EQ(g_settings.fullscreen, 0);
+}
+
+TEST_F(SettingsDialog, ControlsFollowModeAndKeyboardMouse) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  EXPECT_TRUE(enabled(IDC_WINDOW_SIZE));
+  EXPECT_TRUE(enabled(IDC_WINDOW_SIZE_LABEL));
+  EXPECT_TRUE(enabled(IDC_KEY_BINDINGS));  // mkb.ini exists beside the program
+  select_data(IDC_MODE, 1);
+  EXPECT_FALSE(enabled(IDC_WINDOW_SIZE));
+  EXPECT_FALSE(enabled(IDC_WINDOW_SIZE_LABEL));
+  select_data(IDC_MODE, 0);
+  EXPECT_TRUE(enabled(IDC_WINDOW_SIZE));
+
+  set_check(IDC_KEYBOARD_MOUSE, false);
+  for (int id : {IDC_KEY_BINDINGS, IDC_SENSITIVITY, IDC_SENSITIVITY_LABEL, IDC_SENSITIVITY_VALUE,
+                 IDC_INVERT_Y}) {
+    EXPECT_FALSE(enabled(id)) << id;
+  }
+  set_check(IDC_KEYBOARD_MOUSE, true);
+  DeleteFileW(mkb_.c_str());
+  settings_dlg_update_enabled(dialog_);
+  EXPECT_FALSE(enabled(IDC_KEY_BINDINGS));  // no bindings file to open
+  EXPECT_TRUE(enabled(IDC_SENSITIVITY));
+}
+
+TEST_F(SettingsDialog, WidescreenRefreshesTheAutoEntryAndKeepsTheChoice) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  select_data(IDC_SHARPNESS, 4);
+  set_check(IDC_WIDESCREEN, false);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_SHARPNESS), 4);
+  wchar_t item[80];
+  SendDlgItemMessageW(dialog_, IDC_SHARPNESS, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  wchar_t expect[80];
+  sharpness_text(0, render_scale_auto(dialog_, false), expect, 80);
+  EXPECT_EQ(std::wstring(item), expect);
+  EXPECT_EQ(SendDlgItemMessageW(dialog_, IDC_SHARPNESS, CB_GETCOUNT, 0, 0), 5);
+}
+
+TEST_F(SettingsDialog, LanguageRowOnlyForTheEuropeanRelease) {
+  struct Case {
+    int cert_version;  // 0: nothing installed
+    const wchar_t* status;
+    const wchar_t* button;
+    bool row;
+  } cases[] = {
+      {0, L"Game files: not installed yet", L"Install game files...", false},
+      {1, L"Game files: installed (US)", L"Reinstall game files...", false},
+      {2, L"Game files: installed (European)", L"Reinstall game files...", true},
+      {7, L"Game files: installed (US)", L"Reinstall game files...", false},  // unknown version
+  };
+  int play_top[2] = {-1, -1};
+  int dialog_height[2] = {-1, -1};
+  int group_height[2] = {-1, -1};
+  for (const Case& c : cases) {
+    remove_tree(games_);
+    if (c.cert_version) install(uint32_t(c.cert_version));
+    if (dialog_) DestroyWindow(dialog_);
+    OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+    EXPECT_EQ(text(IDC_GAME_STATUS), c.status);
+    EXPECT_EQ(text(IDC_INSTALL), c.button);
+    EXPECT_EQ(visible(IDC_LANGUAGE), c.row);
+    EXPECT_EQ(visible(IDC_LANGUAGE_LABEL), c.row);
+    play_top[c.row] = client_rect_of(IDOK).top;
+    RECT r;
+    GetWindowRect(dialog_, &r);
+    dialog_height[c.row] = r.bottom - r.top;
+    group_height[c.row] = client_rect_of(IDC_GAME_GROUP).bottom - client_rect_of(IDC_GAME_GROUP).top;
+  }
+  RECT row{0, 0, 1, 18};
+  MapDialogRect(dialog_, &row);
+  EXPECT_EQ(play_top[1] - play_top[0], row.bottom);
+  EXPECT_EQ(dialog_height[1] - dialog_height[0], row.bottom);
+  EXPECT_EQ(group_height[1] - group_height[0], row.bottom);
+}
+
+// Every visible control inside the client area, no two controls overlapping (group boxes frame
+// others by design), and every text wide enough for its control. Saves a screenshot beside the
+// test program.
+class SettingsDialogLayout : public SettingsDialog, public testing::WithParamInterface<int> {};
+
+TEST_P(SettingsDialogLayout, NoClippedOrOverlappingControls) {
+  {
+    const int cert_version = GetParam();  // 0: nothing installed, 2: European (Language row)
+    if (cert_version) install(uint32_t(cert_version));
+    OPEN_OR_SKIP(kIniWithComments, kMkbWithComments, true);
+    SetForegroundWindow(dialog_);
+    UpdateWindow(dialog_);
+    pump(300);
+
+    RECT client;
+    GetClientRect(dialog_, &client);
+    struct Control {
+      HWND w;
+      int id;
+      RECT r;
+      std::wstring cls;
+      LONG style;
+    };
+    std::vector<Control> controls;
+    for (HWND w = GetWindow(dialog_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(w)) continue;
+      Control c{w, GetDlgCtrlID(w), {}, class_name(w), LONG(GetWindowLongW(w, GWL_STYLE))};
+      GetWindowRect(w, &c.r);
+      MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&c.r), 2);
+      controls.push_back(c);
+    }
+    ASSERT_GE(controls.size(), 25u);
+    HDC dc = GetDC(dialog_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog_, WM_GETFONT, 0, 0)));
+    const int check_width = GetSystemMetrics(SM_CXMENUCHECK);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const Control& a = controls[i];
+      const bool group = a.cls == L"Button" && (a.style & 0xF) == BS_GROUPBOX;
+      EXPECT_TRUE(a.r.left >= client.left && a.r.top >= client.top && a.r.right <= client.right &&
+                  a.r.bottom <= client.bottom)
+          << "control " << a.id << " outside the client area";
+      const std::wstring t = window_text(a.w);
+      if (!t.empty() && (a.cls == L"Button" || a.cls == L"Static")) {
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &extent);
+        const int type = a.style & 0xF;
+        const bool box = a.cls == L"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
+        const int room = (a.r.right - a.r.left) - (box ? check_width + 3 : 0) -
+                         (a.cls == L"Button" && !box && !group ? 4 : 0);
+        EXPECT_LE(extent.cx, room) << "text of control " << a.id << " clipped";
+        EXPECT_LE(extent.cy, a.r.bottom - a.r.top + 2) << "text of control " << a.id << " clipped";
+      }
+      if (group) continue;
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        const Control& b = controls[j];
+        if (b.cls == L"Button" && (b.style & 0xF) == BS_GROUPBOX) continue;
+        RECT overlap;
+        EXPECT_FALSE(IntersectRect(&overlap, &a.r, &b.r))
+            << "controls " << a.id << " and " << b.id << " overlap";
+      }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog_, dc);
+    const std::wstring shot =
+        dir_ + (cert_version ? L"\\settings_dialog_eu.png" : L"\\settings_dialog.png");
+    EXPECT_TRUE(screenshot(dialog_, shot));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Releases, SettingsDialogLayout, testing::Values(0, 2));
+
+// A job that never ran must not read as installed: without a display the progress dialog cannot
+// open and the install ends as failed, with nothing copied.
+TEST(InstallRun, NoProgressDialogMeansFailed) {
+  if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0) {
+    GTEST_SKIP() << "needs a run without a display";
+  }
+  const std::wstring root = make_temp_dir(L"nodlg");
+  CreateDirectoryW((root + L"\\src").c_str(), nullptr);
+  ASSERT_TRUE(write_file(root + L"\\src\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
+  const std::wstring games = root + L"\\game_files";
+  EXPECT_EQ(install_run(nullptr, (root + L"\\src").c_str(), games.c_str(), kInstallModeQuiet),
+            kInstallFailed);
+  EXPECT_FALSE(exists(games + L"\\default.xbe"));
+  remove_tree(root);
+}
+
+// An empty or cut game-folder path fails with a message and touches no drive root.
+class UnusableGameFolder : public testing::TestWithParam<std::wstring> {};
+
+TEST_P(UnusableGameFolder, InstallFailsWithAMessage) {
+  const std::wstring root = make_temp_dir(L"badgd");
+  CreateDirectoryW((root + L"\\src").c_str(), nullptr);
+  ASSERT_TRUE(write_file(root + L"\\src\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
+  std::wstring game_dir = GetParam();
+  if (game_dir == L"<long>") game_dir = root + L"\\" + std::wstring(300, L'g');
+  std::vector<std::wstring> texts;
+  {
+    BoxAnswerer boxes(GetCurrentProcessId(), L"Installing the game files");
+    EXPECT_EQ(install_run(nullptr, (root + L"\\src").c_str(), game_dir.c_str(),
+                          kInstallModeQuiet | kInstallModeReplace),
+              kInstallFailed);
+    texts = boxes.texts();
+  }
+  EXPECT_FALSE(exists(L"\\default.xbe"));
+  EXPECT_FALSE(exists(L"C:\\default.xbe"));
+  if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0) {
+    EXPECT_EQ(texts, std::vector<std::wstring>{kInstallBadGameDirText});
+  }
+  remove_tree(root);
+}
+INSTANTIATE_TEST_SUITE_P(Paths, UnusableGameFolder,
+                         testing::Values(std::wstring(L""), std::wstring(L"C:\\"),
+                                         std::wstring(L"<long>")));
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The settings dialog's lists and values (portable part).
+#include "launcher/settings_logic.h"
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+constexpr Size kWindowSizes[] = {{960, 540},   {960, 720},   {1280, 720},  {1280, 960},
+                                 {1366, 768},  {1600, 900},  {1600, 1200}, {1920, 1080},
+                                 {2560, 1440}, {3840, 2160}};
+
+}  // namespace
+
+int render_scale_auto_for(int w, int h, bool widescreen) {
+  if (!widescreen && (w * 3) / 4 >= h) w = (h * 4) / 3;
+  int scale = (h + 479) / 480;
+  const int by_width = (w + 639) / 640;
+  if (by_width > scale) scale = by_width;
+  if (scale < 1) scale = 1;
+  if (scale > 4) scale = 4;
+  return scale;
+}
+
+int window_size_list(int monitor_w, int monitor_h, int w, int h,
+                     WindowSizeItem out[kWindowSizeItemsMax]) {
+  int n = 0;
+  bool have_current = false;
+  for (const Size& s : kWindowSizes) {
+    const bool same = s.w == w && s.h == h;
+    if ((s.w <= monitor_w && s.h <= monitor_h) || same) {
+      out[n++] = {s.w, s.h, false};
+      have_current |= same;
+    }
+  }
+  if (!have_current) out[n++] = {w, h, true};
+  return n;
+}
+
+void window_size_text(const WindowSizeItem& item, wchar_t* out, size_t cap) {
+  swprintf(out, cap, item.current ? L"%d \u00d7 %d (current)" : L"%d \u00d7 %d", item.w, item.h);
+}
+
+void sharpness_text(int n, int auto_scale, wchar_t* out, size_t cap) {
+  if (n == 0) {
+    swprintf(out, cap, L"Auto (%dx for this monitor)", auto_scale);
+  } else {
+    swprintf(out, cap, L"%dx \u2013 %d\u00d7%d%ls", n, 640 * n, 480 * n,
+             n == 1 ? L" (original)" : L"");
+  }
+}
+
+int sensitivity_from_mkb(double sens) {
+  const double x = sens * 20.0 + 0.5;
+  // Truncation gives at most 4 exactly when x < 5 (negative values truncate toward zero); the
+  // comparison is made before converting so huge values and not-a-number stay defined.
+  if (!(x >= 5.0)) return kSensitivityMin;
+  if (x >= 81.0) return kSensitivityMax;
+  return int(x);
+}
+
+int invert_from_mkb(double value) { return value != 0.0 ? 1 : 0; }
+
+void sensitivity_text(int position, char* out, size_t cap) {
+  snprintf(out, cap, "%.2f", position / 20.0);
+}
+
+bool saves_base_dir(const wchar_t* save_dir, const wchar_t* local_app_data, wchar_t* out,
+                    size_t cap) {
+  if (save_dir) {
+    const size_t n = wcslen(save_dir);
+    if (n >= 1 && n <= 259 && n < cap) {
+      wmemcpy(out, save_dir, n + 1);
+      return true;
+    }
+  }
+  if (!local_app_data) return false;
+  const size_t n = wcslen(local_app_data);
+  if (n < 1 || n > 243) return false;
+  return swprintf(out, cap, L"%ls\\marrowkeep", local_app_data) > 0;
+}

@@ -1,0 +1,49 @@
+// What the settings dialog computes without touching a window: the lists it offers, the
+// automatic render scale, the mouse values and the saves folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kSensitivityMin = 5;   // twentieths
+inline constexpr int kSensitivityMax = 80;
+inline constexpr int kSensitivityDefault = 20;
+
+// Item data of a window size in combo 1002.
+inline constexpr uint32_t window_size_pack(int w, int h) {
+  return (uint32_t(w) << 16) | (uint32_t(h) & 0xFFFF);
+}
+
+// The render scale that "Auto" gives on a monitor of w x h pixels (1..4).
+int render_scale_auto_for(int monitor_w, int monitor_h, bool widescreen);
+
+struct WindowSizeItem {
+  int w;
+  int h;
+  bool current;  // the stored size, appended because it is not among the offered ones
+};
+inline constexpr int kWindowSizeItemsMax = 11;
+
+// The window sizes offered on a monitor of monitor_w x monitor_h for the stored size w x h, in
+// list order; returns how many were written to `out`.
+int window_size_list(int monitor_w, int monitor_h, int w, int h,
+                     WindowSizeItem out[kWindowSizeItemsMax]);
+
+// "%d × %d" or "%d × %d (current)".
+void window_size_text(const WindowSizeItem& item, wchar_t* out, size_t cap);
+
+// "Auto (%dx for this monitor)" for n = 0 (with auto_scale), "%dx – %d×%d%ls" for n = 1..4.
+void sharpness_text(int n, int auto_scale, wchar_t* out, size_t cap);
+
+// The trackbar position for the "sens" value of mkb.ini: twentieths, rounded, within 5..80.
+int sensitivity_from_mkb(double sens);
+// 1 when the "invert_y" value is not zero (also when it is not a number).
+int invert_from_mkb(double value);
+// "%.2f" of position / 20.
+void sensitivity_text(int position, char* out, size_t cap);
+
+// The saves folder: `save_dir` (the RECOMP_SAVE_DIR variable, null when unset) when it is 1 to
+// 259 characters long; else `local_app_data` (null when unset) followed by "\marrowkeep" when it
+// is 1 to 243 characters long. False when neither gives a folder.
+bool saves_base_dir(const wchar_t* save_dir, const wchar_t* local_app_data, wchar_t* out,
+                    size_t cap);

@@ -1,0 +1,117 @@
+#include "launcher/settings_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::wstring> size_texts(int mw, int mh, int w, int h) {
+  WindowSizeItem items[kWindowSizeItemsMax];
+  const int n = window_size_list(mw, mh, w, h, items);
+  std::vector<std::wstring> out;
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[64];
+    window_size_text(items[i], text, 64);
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(WindowSizeList, StoredSizeKeepsItsPlace) {
+  EXPECT_EQ(size_texts(1366, 768, 1280, 960),
+            (std::vector<std::wstring>{L"960 \u00d7 540", L"960 \u00d7 720", L"1280 \u00d7 720",
+                                       L"1280 \u00d7 960", L"1366 \u00d7 768"}));
+}
+
+TEST(WindowSizeList, UnlistedSizeComesLastAsCurrent) {
+  const auto t = size_texts(1920, 1080, 1000, 700);
+  ASSERT_EQ(t.size(), 8u);  // seven sizes fit a 1920 x 1080 monitor (not 1600 x 1200)
+  EXPECT_EQ(t.front(), L"960 \u00d7 540");
+  EXPECT_EQ(t[6], L"1920 \u00d7 1080");
+  EXPECT_EQ(t.back(), L"1000 \u00d7 700 (current)");
+  // A 4K monitor offers all ten; a tiny one only the stored size.
+  EXPECT_EQ(size_texts(3840, 2160, 1280, 720).size(), 10u);
+  EXPECT_EQ(size_texts(800, 600, 1280, 720), (std::vector<std::wstring>{L"1280 \u00d7 720"}));
+}
+
+TEST(WindowSizeList, PackedData) {
+  EXPECT_EQ(window_size_pack(1280, 720), 0x050002D0u);
+  EXPECT_EQ(window_size_pack(16384, 16384) >> 16, 16384u);
+}
+
+TEST(RenderScaleAuto, MonitorTable) {
+  struct Case {
+    int w, h;
+    bool wide;
+    int scale;
+  } cases[] = {
+      {1920, 1080, false, 3}, {1920, 1080, true, 3}, {2560, 1440, true, 4},
+      {2560, 1440, false, 3}, {640, 480, false, 1},  {3840, 2160, true, 4},
+      {1280, 1024, false, 3},  // 4:3 not reached: width stays, height decides
+      {0, 0, true, 1},        // degenerate monitor
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render_scale_auto_for(c.w, c.h, c.wide), c.scale) << c.w << "x" << c.h << c.wide;
+  }
+}
+
+TEST(SharpnessText, EntriesUseDashAndTimesSign) {
+  wchar_t t[80];
+  sharpness_text(0, 3, t, 80);
+  EXPECT_EQ(std::wstring(t), L"Auto (3x for this monitor)");
+  sharpness_text(1, 3, t, 80);
+  EXPECT_EQ(std::wstring(t), L"1x \u2013 640\u00d7480 (original)");
+  sharpness_text(2, 3, t, 80);
+  EXPECT_EQ(std::wstring(t), L"2x \u2013 1280\u00d7960");
+  sharpness_text(4, 3, t, 80);
+  EXPECT_EQ(std::wstring(t), L"4x \u2013 2560\u00d71920");
+}
+
+TEST(MouseValues, SensitivityClampsAndRounds) {
+  struct Case {
+    double sens;
+    int pos;
+    const char* text;
+  } cases[] = {
+      {0.1, 5, "0.25"},  {10.0, 80, "4.00"}, {1.0, 20, "1.00"},  {0.2, 5, "0.25"},
+      {0.225, 5, "0.25"}, {0.3, 6, "0.30"},  {1.234, 25, "1.25"}, {4.0, 80, "4.00"},
+      {-3.0, 5, "0.25"}, {1e300, 80, "4.00"}, {std::nan(""), 5, "0.25"},
+      {std::numeric_limits<double>::infinity(), 80, "4.00"},
+  };
+  for (const Case& c : cases) {
+    const int pos = sensitivity_from_mkb(c.sens);
+    EXPECT_EQ(pos, c.pos) << c.sens;
+    char text[16];
+    sensitivity_text(pos, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.sens;
+  }
+  EXPECT_EQ(invert_from_mkb(0.0), 0);
+  EXPECT_EQ(invert_from_mkb(1.0), 1);
+  EXPECT_EQ(invert_from_mkb(-0.5), 1);
+  EXPECT_EQ(invert_from_mkb(std::nan("")), 1);
+}
+
+TEST(SavesFolder, VariableThenLocalAppData) {
+  wchar_t out[300];
+  ASSERT_TRUE(saves_base_dir(L"D:\\saves", L"C:\\Users\\p\\AppData\\Local", out, 300));
+  EXPECT_EQ(std::wstring(out), L"D:\\saves");
+  ASSERT_TRUE(saves_base_dir(nullptr, L"C:\\Users\\p\\AppData\\Local", out, 300));
+  EXPECT_EQ(std::wstring(out), L"C:\\Users\\p\\AppData\\Local\\marrowkeep");
+  ASSERT_TRUE(saves_base_dir(L"", L"C:\\L", out, 300));  // empty variable: not used
+  EXPECT_EQ(std::wstring(out), L"C:\\L\\marrowkeep");
+  const std::wstring v260(260, L'v');
+  ASSERT_TRUE(saves_base_dir(v260.c_str(), L"C:\\L", out, 300));
+  EXPECT_EQ(std::wstring(out), L"C:\\L\\marrowkeep");
+  const std::wstring l243(243, L'l'), l244(244, L'l');
+  EXPECT_TRUE(saves_base_dir(nullptr, l243.c_str(), out, 300));
+  EXPECT_EQ(std::wstring(out).size(), 254u);
+  EXPECT_FALSE(saves_base_dir(nullptr, l244.c_str(), out, 300));
+  EXPECT_FALSE(saves_base_dir(nullptr, L"", out, 300));
+  EXPECT_FALSE(saves_base_dir(nullptr, nullptr, out, 300));
+}
+
+}  // namespace
