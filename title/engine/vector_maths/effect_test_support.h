@@ -1,0 +1,121 @@
+// Test support for the effect code: the title-image constants and key tables it reads, an
+// instance with its definition and particle block, and the title's global random step.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/vector_maths/effect_instance.h"
+
+namespace effect_test {
+
+constexpr uint32_t kInst = 0x500000;
+constexpr uint32_t kDef = 0x510000;
+constexpr uint32_t kBlock = 0x520000;
+constexpr float kPi = 3.14159265f;
+
+// One step of the title's global random step: the new seed.
+inline uint32_t next_seed(uint32_t s) { return s * 1664525u + 1013904223u; }
+
+// Values of the constants the effect code reads from the title image.
+constexpr float kK1 = 1.0f / 1073741824.0f;  // signed unit draw scale: u / 2^30 - 1
+constexpr float kColourMax = 255.0f;
+constexpr float kNoOverride = -1.0f;
+constexpr float kRotWrap = 2.0f * kPi;
+
+// Signed unit value of a draw as the title computes it.
+inline float unit(uint32_t seed_after) { return static_cast<float>(seed_after >> 1) * kK1 - 1.0f; }
+
+class EffectTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(kFxOne, 1.0f);
+    stf32(kFxZero, 0.0f);
+    stf32(kFxTmax, 1.0f);
+    stf32(kFxHalf, 0.5f);
+    stf32(kFxColourMax, kColourMax);
+    stf32(kFxDrawScale, kK1);
+    stf32(kFxNoOverride, kNoOverride);
+    stf32(kFxRotWrap, kRotWrap);
+    stf32(kFxUnsignedBias, 4294967296.0f);
+    stf32(kFxFrameScale, 1.0f / 2147483648.0f);
+    stf32(kFxRotScale, 2.0f * kPi / 2147483648.0f);
+    stf32(kFxRotOffset, kPi);
+    stf32(kFxDirOffset, kPi / 2);
+    stf32(kFxDirWrap, 2.0f * kPi);
+    stf32(kFxPhaseScale, 1.0f / 2147483648.0f);
+    // The key walks' jump tables hold their case entries.
+    put_words(kApplyKeysTable, {0x202AFD, 0x202B0F, 0x202B21, 0x202B45, 0x202BA3, 0x202C01,
+                                0x202C5C, 0x202C68, 0x202C74, 0x202C80});
+    put_words(kApplyKeysNoColourTable, {0x2028BD, 0x2028CF, 0x2028E1, 0x202905, 0x202963, 0x2029BE,
+                                        0x202A24, 0x202A24, 0x202A24, 0x202A19});
+    put_words(kColourKeysTable, {0x201C27, 0x201C41, 0x201C5B, 0x201C75});
+    st32(kInst + kFxDef, kDef);
+    st32(kInst + kFxParticles, kBlock);
+    for (uint32_t i = 0; i < 4; ++i) stf32(kInst + kFxScale + 4 * i, 1.0f);
+    end_keys(0);
+  }
+
+  uint32_t particle(uint32_t i) const { return kBlock + kParticleSize * i; }
+  void set_seed(uint32_t s) { st32(kFxRandomSeed, s); }
+  uint32_t seed() const { return ld32(kFxRandomSeed); }
+
+  // Key i of the definition's list.
+  void key(uint32_t i, int32_t kind, float time, float value, float slope) {
+    uint32_t k = kDef + kDefKeys + kKeySize * i;
+    st32(k, static_cast<uint32_t>(kind));
+    stf32(k + 4, time);
+    stf32(k + 8, value);
+    stf32(k + 12, slope);
+  }
+  void end_keys(uint32_t i) { key(i, -1, 0, 0, 0); }
+
+  float f(uint32_t a) const { return ldf32(a); }
+
+  // MemAlloc, MemRealloc and MemFree as fakes over a bump allocator (blocks filled with 0x51,
+  // freed blocks remembered); `fail_alloc` makes the next allocations answer 0.
+  void install_heap() {
+    alloc_ = &fake(kFxMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
+      g.g_eax = fail_alloc_ ? 0 : take(k.args[0]);
+      alloc_flags_.push_back(k.args[1]);
+    });
+    realloc_ = &fake(kFxMemRealloc, "MemRealloc").does([this](GuestContext& g, const FakeCall& k) {
+      if (fail_alloc_) {
+        g.g_eax = 0;
+        return;
+      }
+      uint32_t q = take(k.args[1]);
+      if (k.args[0] != 0) {
+        uint32_t old = sizes_.at(k.args[0]);
+        for (uint32_t i = 0; i < old && i < k.args[1]; ++i) st8(q + i, ld8(k.args[0] + i));
+        freed_.push_back(k.args[0]);
+      }
+      g.g_eax = q;
+    });
+    free_ = &fake(kFxMemFree, "MemFree").does([this](GuestContext&, const FakeCall& k) {
+      if (k.args[0] != 0) freed_.push_back(k.args[0]);
+    });
+  }
+  uint32_t take(uint32_t size) {
+    uint32_t p = next_;
+    next_ = (next_ + size + 16 + 15) & ~15u;
+    for (uint32_t i = 0; i < size; ++i) st8(p + i, 0x51);
+    sizes_[p] = size;
+    return p;
+  }
+
+  FakeGuestFunction* alloc_ = nullptr;
+  FakeGuestFunction* realloc_ = nullptr;
+  FakeGuestFunction* free_ = nullptr;
+  bool fail_alloc_ = false;
+  uint32_t next_ = 0x1000000;
+  std::map<uint32_t, uint32_t> sizes_;
+  std::vector<uint32_t> freed_;
+  std::vector<uint32_t> alloc_flags_;
+};
+
+}  // namespace effect_test

@@ -1,0 +1,219 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/vector_maths/matrix_basis.h"
+#include "title/table/engine_vector_maths_functions.h"
+
+namespace {
+
+constexpr uint32_t kMat = 0x500000;
+constexpr uint32_t kOut = 0x500100;
+constexpr uint32_t kVecs = 0x500200;
+constexpr uint32_t kDir = kVecs;
+constexpr uint32_t kUp = kVecs + 16;
+constexpr uint32_t kAlt = kVecs + 32;
+constexpr uint32_t kPos = kVecs + 48;
+
+class MatrixBasisTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(kBasisOne, 1.0f);
+    stf32(kBasisEpsilon, 1e-6f);
+    stf32(kBasisParallel, 0.99f);
+    stf32(kBasisZeroBound, 0.0f);
+  }
+  // A destination whose every element is a sentinel, so untouched elements show.
+  void fill_sentinel(uint32_t m) {
+    for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 100.0f + static_cast<float>(i));
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Rotation record from a matrix
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
+  // The title's table: mode k -> case entry.
+  put_words(kRotationToEulerTable,
+            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
+  struct Routine {
+    uint32_t addr;
+    const char* name;
+    bool output_in_ecx;
+  };
+  const Routine routines[] = {
+      {kRecordMatrixToQuat, "MatrixToQuat", true}, {kRecordAxisAngle, "AxisAngle_FromMatrix", true},
+      {kRecordEulerZYX, "ZYX", false},    {kRecordEulerYZX, "YZX", false},
+      {kRecordEulerZXY, "ZXY", false},    {kRecordEulerXZY, "XZY", false},
+      {kRecordEulerYXZ, "YXZ", false},    {kRecordEulerXYZ, "XYZ", false},
+  };
+  for (uint32_t i = 0; i < 8; ++i)
+    fake(routines[i].addr, routines[i].name).pops(4).returns(0xE0 + i);
+  struct Case {
+    uint32_t mode_word;
+    uint32_t routine;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},   {4, 4},     {5, 5},
+                        {6, 6}, {7, 7}, {8, 2}, {255, 2}, {0x1FF, 2}, {0x103, 3}};
+  for (const Case& k : cases) {
+    clear_calls();
+    EXPECT_EQ(call_this(RotationToEuler, kMat, kOut, k.mode_word), 8) << k.mode_word;
+    ASSERT_EQ(call_log().size(), 1u) << k.mode_word;
+    const Routine& r = routines[k.routine];
+    EXPECT_EQ(call_log()[0], r.name) << k.mode_word;
+    EXPECT_EQ(c.g_eax, 0xE0 + k.routine) << "EAX as the routine left it";
+  }
+}
+
+TEST_F(MatrixBasisTest, RotationToEulerPassesMatrixAndOutputTheRightWayRound) {
+  put_words(kRotationToEulerTable,
+            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
+  auto& quat = fake(kRecordMatrixToQuat, "MatrixToQuat").pops(4);
+  auto& euler = fake(kRecordEulerYXZ, "YXZ").pops(4);
+  call_this(RotationToEuler, kMat, kOut, 0u);
+  call_this(RotationToEuler, kMat, kOut, 6u);
+  ASSERT_EQ(quat.count(), 1u);
+  EXPECT_EQ(quat.call(0).ecx, kOut);
+  EXPECT_EQ(quat.call(0).args[0], kMat);
+  ASSERT_EQ(euler.count(), 1u);
+  EXPECT_EQ(euler.call(0).ecx, kMat);
+  EXPECT_EQ(euler.call(0).args[0], kOut);
+}
+
+TEST_F(MatrixBasisTest, RotationToEulerUnknownTableEntryGoesToThatAddress) {
+  put_words(kRotationToEulerTable, {0x130000});
+  auto& other = fake(0x130000, "other").pops(8);
+  EXPECT_EQ(call_this(RotationToEuler, kMat, kOut, 0u), 8);
+  EXPECT_EQ(other.count(), 1u);
+  EXPECT_EQ(other.call(0).ret, kTestReturn) << "a jump: it returns to our caller";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Axis lengths
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MatrixBasisTest, AxisLengthsOfEachRowWithNaNAndZeroGivingPlusZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  put_floats(kMat, {3, 4, 0, 99,    //
+                    0, 0, 0, 99,    //
+                    1, nan, 1, 99,  //
+                    7, 7, 7, 7});
+  put_floats(kOut, {-1, -1, -1});
+  EXPECT_EQ(call_this(Matrix_GetAxisLengths, kMat, kOut, kOut + 4, kOut + 8), 12);
+  std::vector<float> got = floats_at(kOut, 3);
+  EXPECT_EQ(got[0], 5.0f);
+  EXPECT_EQ(got[1], 0.0f);
+  EXPECT_FALSE(std::signbit(got[1]));
+  EXPECT_EQ(got[2], 0.0f);
+  EXPECT_FALSE(std::signbit(got[2]));
+}
+
+TEST_F(MatrixBasisTest, AxisLengthIsStoredBeforeTheNextRowIsRead) {
+  // The first output aliases row 1's x: row 1 is measured with the new value.
+  put_floats(kMat, {0, 6, 8, 0, 1, 0, 0, 0, 0, 0, 2, 0});
+  call_this(Matrix_GetAxisLengths, kMat, kMat + 16, kOut + 4, kOut + 8);
+  EXPECT_EQ(ldf32(kOut + 4), 10.0f);
+  EXPECT_EQ(ldf32(kOut + 8), 2.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-at bases
+// ---------------------------------------------------------------------------------------------
+
+struct BasisCase {
+  const char* name;
+  float dir[4];
+  float up[4];
+  float alt[4];
+  float parallel;
+  float rows[9];  // elements 0-2, 4-6, 8-10
+};
+
+TEST_F(MatrixBasisTest, BasisFromDirectionCases) {
+  const BasisCase cases[] = {
+      {"along z", {0, 0, 2, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, 0.99f, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"along x", {5, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, 0.99f, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+      {"parallel to up takes the fallback",
+       {0, 3, 0, 0},
+       {0, 1, 0, 0},
+       {1, 0, 0, 0},
+       0.99f,
+       {0, 0, 1, 1, 0, 0, 0, 1, 0}},
+      {"|dot| equal to the threshold keeps up",
+       {0, 1, 0, 0},
+       {0, 0.5f, 0, 0},
+       {1, 0, 0, 0},
+       0.5f,
+       {0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"|dot| above the threshold",
+       {0, 1, 0, 0},
+       {0, 0.5f, 0, 0},
+       {1, 0, 0, 0},
+       0.4999f,
+       {0, 0, 1, 1, 0, 0, 0, 1, 0}},
+      {"zero direction",
+       {0, 0, 0, 0},
+       {0, 1, 0, 0},
+       {1, 0, 0, 0},
+       0.99f,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"parallel to both",
+       {0, 2, 0, 0},
+       {0, 1, 0, 0},
+       {0, -1, 0, 0},
+       0.99f,
+       {0, 0, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  for (const BasisCase& k : cases) {
+    stf32(kBasisParallel, k.parallel);
+    for (uint32_t i = 0; i < 4; ++i) {
+      stf32(kDir + 4 * i, k.dir[i]);
+      stf32(kUp + 4 * i, k.up[i]);
+      stf32(kAlt + 4 * i, k.alt[i]);
+    }
+    fill_sentinel(kOut);
+    EXPECT_EQ(call_this(Matrix_BasisFromDirection, kOut, kDir, kUp, kAlt), 12) << k.name;
+    std::vector<float> m = floats_at(kOut, 16);
+    std::vector<float> rows = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+    EXPECT_EQ(rows, std::vector<float>(k.rows, k.rows + 9)) << k.name;
+    for (uint32_t i : {3u, 7u, 11u, 12u, 13u, 14u, 15u}) {
+      EXPECT_EQ(m[i], 100.0f + static_cast<float>(i)) << k.name << " element " << i;
+    }
+  }
+}
+
+TEST_F(MatrixBasisTest, DirectionWIsNormalisedWithTheRestButNotWritten) {
+  put_floats(kDir, {0, 0, 3, 4});  // length 5 with w
+  put_floats(kUp, {0, 1, 0, 0});
+  put_floats(kAlt, {1, 0, 0, 0});
+  call_this(Matrix_BasisFromDirection, kOut, kDir, kUp, kAlt);
+  std::vector<float> m = floats_at(kOut, 16);
+  EXPECT_EQ(m[8], 0.0f);
+  EXPECT_EQ(m[9], 0.0f);
+  EXPECT_EQ(m[10], 0.2f * 3.0f);
+  EXPECT_NEAR(m[0], 1.0f, 1e-6f);  // right = up x d = (0.6, 0, 0), normalised
+  EXPECT_NEAR(m[5], 1.0f, 1e-6f);
+}
+
+TEST_F(MatrixBasisTest, BasisFromPointsUsesTheDifferenceAndSetsRow3) {
+  put_floats(kPos, {1, 2, 3, 1});
+  put_floats(kDir, {1, 2, 7, 1});  // the target
+  put_floats(kUp, {0, 1, 0, 0});
+  put_floats(kAlt, {1, 0, 0, 0});
+  fill_sentinel(kOut);
+  uint32_t esp = c.g_esp;
+  EXPECT_EQ(call_this(Matrix_BasisFromPoints, kOut, kPos, kDir, kUp, kAlt), 16);
+  EXPECT_EQ(c.g_esp, esp);
+  EXPECT_EQ(floats_at(kOut, 16),
+            (std::vector<float>{1, 0, 0, 103, 0, 1, 0, 107, 0, 0, 1, 111, 1, 2, 3, 1}));
+  // Position equal to target: a zero direction, and row 3 still the position.
+  call_this(Matrix_BasisFromPoints, kOut, kPos, kPos, kUp, kAlt);
+  EXPECT_EQ(floats_at(kOut, 16),
+            (std::vector<float>{0, 0, 0, 103, 0, 0, 0, 107, 0, 0, 0, 111, 1, 2, 3, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+// The engine's angle, quaternion, Euler and matrix routines: signed angle differences and angle
+// interpolation folded into one turn, quaternions from rotation records (axis and angle or Euler
+// angles in six orders), quaternion interpolation and vector rotation, scaling matrices, and the
+// six matrix-to-Euler routines.
+//
+// x87 steps go through the precision control (fprec). FSIN, FCOS and FPATAN ignore the precision
+// control on the processor, so their results stand as they are until a store rounds them.
+#include "title/engine/vector_maths/rotation.h"
+
+#include <cmath>
+
+#include "runtime/core/guest.h"
+
+namespace {
+
+// FSIN / FCOS: an operand of magnitude 2^63 or more stays as it is (C2 set).
+double x87_sin(GuestContext& c, double x) {
+  if (!x87_trig_range_check(c, x)) return x;
+  return x87_fsin_via_sincos(x);
+}
+
+double x87_cos(GuestContext& c, double x) {
+  if (!x87_trig_range_check(c, x)) return x;
+  return x87_fcos_via_sincos(x);
+}
+
+float f32(double x) { return static_cast<float>(x); }
+
+// ---------------------------------------------------------------------------------------------
+// Angle difference
+// ---------------------------------------------------------------------------------------------
+
+// Folds v into [0, 2 pi): values already there stay; others (NaN too) become the remainder by
+// the double 2 pi, plus one turn when it is negative.
+float wrap_turn(GuestContext& c, float v, uint32_t ret) {
+  float zero = ldf32(kAngleZero);
+  float turn = ldf32(kAngleTurn);
+  if (zero <= v && v < turn) return v;
+  c.fpush(static_cast<double>(v));
+  c.fpush(ldf64(kAngleTurnDouble));
+  c.icall(ret, kCrtFmod);
+  float r = f32(c.fpop());
+  if (r < zero) r = r + turn;
+  return r;
+}
+
+// The tails of AngleDifference, with ESP at its local: ST0 adjusted by a turn or not, then POP ECX
+// and RET.
+enum class DiffTail { kAddTurn, kNone, kSubTurn };
+
+void angle_difference_tail(GuestContext& c, DiffTail tail) {
+  if (tail == DiffTail::kAddTurn) {
+    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(kAngleTurn)));
+  } else if (tail == DiffTail::kSubTurn) {
+    c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(kAngleTurn)));
+  }
+  c.g_ecx = c.pop();
+  c.ret(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Angle interpolation. No frame: `from` at ESP + 4, `to` at ESP + 8, `t` at ESP + 12. XMM6
+// holds the difference and XMM7 the (moved) `from`, then the folded result.
+// ---------------------------------------------------------------------------------------------
+
+constexpr uint32_t kLerpFrom = 4;
+constexpr uint32_t kLerpTo = 8;
+constexpr uint32_t kLerpT = 12;
+
+// XMM7 into the `from` slot, that float onto the x87 stack, RET.
+void angle_lerp_return_xmm7(GuestContext& c) {
+  stf32(c.g_esp + kLerpFrom, c.g_xmm[7].f32[0]);
+  c.fpush(static_cast<double>(ldf32(c.g_esp + kLerpFrom)));
+  c.ret(0);
+}
+
+// From the interpolation on: r = from + (to - from) x t on the x87 stack, folded into one turn.
+void angle_lerp_interpolate(GuestContext& c) {
+  uint32_t from_slot = c.g_esp + kLerpFrom;
+  uint32_t to_slot = c.g_esp + kLerpTo;
+  double half = static_cast<double>(ldf32(kAngleHalfTurn));
+  c.fpush(static_cast<double>(ldf32(to_slot)));
+  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(from_slot)));
+  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(c.g_esp + kLerpT)));
+  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(from_slot)));
+  double r = c.fpop();
+  stf32(from_slot, f32(r));
+  if (std::fabs(r) < half) {
+    c.fpush(static_cast<double>(ldf32(from_slot)));
+    c.ret(0);
+    return;
+  }
+  float rf = ldf32(from_slot);
+  c.fpush(static_cast<double>(rf));
+  c.fpush(ldf64(kAngleTurnDouble));
+  c.icall(0x200021, kCrtFmod);
+  stf32(to_slot, f32(c.fpop()));
+  float m = ldf32(to_slot);
+  float turn = ldf32(kAngleTurn);
+  c.g_xmm[7].f32[0] = m;
+  if (std::fabs(m) < ldf32(kAngleHalfTurn)) {
+    angle_lerp_return_xmm7(c);
+    return;
+  }
+  // An unordered compare takes the "below" branch: a NaN r adds the turn.
+  if (!(rf >= ldf32(kAngleZero))) {
+    c.g_xmm[7].f32[0] = m + turn;
+  } else {
+    c.g_xmm[7].f32[0] = m - turn;
+  }
+  angle_lerp_return_xmm7(c);
+}
+
+// The whole routine from the difference on, with `to` as given (the stack slot or XMM6).
+void angle_lerp_from_delta(GuestContext& c, float to) {
+  uint32_t from_slot = c.g_esp + kLerpFrom;
+  float from = ldf32(from_slot);
+  float delta = to - from;
+  c.g_xmm[6].f32[0] = delta;
+  c.g_xmm[7].f32[0] = from;
+  if (ldf32(kAngleMinusHalfTurn) > delta) {
+    c.g_xmm[7].f32[0] = from - ldf32(kAngleTurn);
+    stf32(from_slot, c.g_xmm[7].f32[0]);
+  } else if (delta > ldf32(kAngleHalfTurn)) {
+    c.g_xmm[7].f32[0] = from + ldf32(kAngleTurn);
+    stf32(from_slot, c.g_xmm[7].f32[0]);
+  }
+  angle_lerp_interpolate(c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quaternion from a rotation record
+// ---------------------------------------------------------------------------------------------
+
+void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
+  float r0 = ldf32(rec);
+  float r1 = ldf32(rec + 4);
+  float r2 = ldf32(rec + 8);
+  float r3 = ldf32(rec + 12);
+  double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(kHalfFactor)));
+  double s = x87_sin(c, h);
+  float x = f32(c.fprec(s * static_cast<double>(r0)));
+  float y = f32(c.fprec(s * static_cast<double>(r1)));
+  float z = f32(c.fprec(s * static_cast<double>(r2)));
+  float w = f32(x87_cos(c, h));
+  stf32(out, x);
+  stf32(out + 4, y);
+  stf32(out + 8, z);
+  stf32(out + 12, w);
+}
+
+// Signs of the second product of x, y, z and w (true = added).
+struct EulerSigns {
+  bool x, y, z, w;
+};
+
+// (f1 x f0) x f2 in single precision.
+float triple(float f0, float f1, float f2) { return (f1 * f0) * f2; }
+
+float combine(float first, float second, bool add) { return add ? first + second : first - second; }
+
+void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSigns sg) {
+  float half = ldf32(kHalfFactor);
+  float s[3];
+  float co[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    double h = c.fprec(static_cast<double>(ldf32(rec + 4 * i)) * static_cast<double>(half));
+    s[i] = f32(x87_sin(c, h));
+    co[i] = f32(x87_cos(c, h));
+  }
+  float x = combine(triple(s[0], co[1], co[2]), triple(co[0], s[1], s[2]), sg.x);
+  float y = combine(triple(co[0], s[1], co[2]), triple(s[0], co[1], s[2]), sg.y);
+  float z = combine(triple(co[0], co[1], s[2]), triple(s[0], s[1], co[2]), sg.z);
+  float w = combine(triple(co[0], co[1], co[2]), triple(s[0], s[1], s[2]), sg.w);
+  stf32(out, x);
+  stf32(out + 4, y);
+  stf32(out + 8, z);
+  stf32(out + 12, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrix to Euler angles
+// ---------------------------------------------------------------------------------------------
+
+float atan2_f(double y, double x) { return f32(std::atan2(y, x)); }
+
+// The arcsine of the general branch through the runtime routine, behind a clamp to [-1, 1].
+float clamped_asin(GuestContext& c, float v, uint32_t ret) {
+  if (v < ldf32(kFloatMinusOne)) return ldf32(kHalfPiMinus);
+  if (v > ldf32(kFloatOne)) return ldf32(kHalfPiPlus);
+  c.fpush(static_cast<double>(v));
+  c.icall(ret, kCrtAsin);
+  return f32(c.fpop());
+}
+
+enum class EulerBranch { kGimbalHigh, kGeneral, kGimbalLow };
+
+// k >= 1.0 or NaN: the first gimbal branch; -1.0 < k: general; else the second gimbal branch.
+EulerBranch euler_branch(float k) {
+  if (!(k < ldf32(kFloatOne))) return EulerBranch::kGimbalHigh;
+  if (ldf32(kFloatMinusOne) < k) return EulerBranch::kGeneral;
+  return EulerBranch::kGimbalLow;
+}
+
+// m[r][c] of the matrix at this.
+struct Rot3 {
+  float m[3][3];
+};
+
+Rot3 load_rot3(uint32_t mat) {
+  Rot3 r;
+  for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) r.m[i][j] = ldf32(mat + 4 * (4 * i + j));
+  }
+  return r;
+}
+
+double d(float v) { return static_cast<double>(v); }
+
+// Output (a0, a1, a2, 0.0), EAX = out, pops 4.
+void euler_finish(GuestContext& c, uint32_t out, float a0, float a1, float a2) {
+  stf32(out, a0);
+  stf32(out + 4, a1);
+  stf32(out + 8, a2);
+  stf32(out + 12, 0.0f);
+  c.g_eax = out;
+  c.ret(4);
+}
+
+}  // namespace
+
+// (from, to): ST0 = the signed angle that turns `from` into `to`, folded into [-pi, pi]. Caller
+// pops. ECX returns holding the wrapped `to`; the `to` slot is written.
+GUEST_FUNCTION(0x1FFF40, AngleDifference) {
+  c.push(c.g_ecx);  // the local
+  uint32_t local = c.g_esp;
+  uint32_t from_slot = c.g_esp + 8;
+  uint32_t to_slot = c.g_esp + 12;
+  stf32(local, wrap_turn(c, ldf32(to_slot), 0x1FFF41));
+  stf32(to_slot, wrap_turn(c, ldf32(from_slot), 0x1FFF42));
+  c.fpush(static_cast<double>(ldf32(local)));
+  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(to_slot)));
+  stf32(to_slot, f32(c.st(0)));
+  if (std::fabs(c.st(0)) < static_cast<double>(ldf32(kAngleHalfTurn))) {
+    angle_difference_tail(c, DiffTail::kNone);
+  } else if (ldf32(to_slot) < ldf32(kAngleZero)) {
+    angle_difference_tail(c, DiffTail::kAddTurn);
+  } else {
+    angle_difference_tail(c, DiffTail::kSubTurn);
+  }
+}
+
+// Interior entries of AngleDifference (ESP at its local).
+GUEST_FUNCTION(0x20000B, AngleDifference_Entry20000B) { angle_difference_tail(c, DiffTail::kAddTurn); }
+GUEST_FUNCTION(0x200011, AngleDifference_Entry200011) { angle_difference_tail(c, DiffTail::kNone); }
+GUEST_FUNCTION(0x200013, AngleDifference_Entry200013) { angle_difference_tail(c, DiffTail::kSubTurn); }
+
+// (from, to, t): ST0 = `from` moved the fraction t towards `to` the shorter way round, folded
+// into [-pi, pi], always a float value. Caller pops. The `from` slot receives the result.
+GUEST_FUNCTION(0x200020, AngleLerp) { angle_lerp_from_delta(c, ldf32(c.g_esp + kLerpTo)); }
+
+// Interior entries of AngleLerp (no frame; XMM6 and XMM7 as the routine keeps them there).
+GUEST_FUNCTION(0x200026, AngleLerp_Entry200026) { angle_lerp_from_delta(c, c.g_xmm[6].f32[0]); }
+
+GUEST_FUNCTION(0x200045, AngleLerp_Entry200045) {
+  stf32(c.g_esp + kLerpFrom, c.g_xmm[7].f32[0]);
+  angle_lerp_interpolate(c);
+}
+
+GUEST_FUNCTION(0x200047, AngleLerp_Entry200047) {
+  if (c.g_xmm[6].f32[0] > ldf32(kAngleHalfTurn)) {
+    c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(kAngleTurn);
+    stf32(c.g_esp + kLerpFrom, c.g_xmm[7].f32[0]);
+  }
+  angle_lerp_interpolate(c);
+}
+
+GUEST_FUNCTION(0x2000E0, AngleLerp_Entry2000E0) { angle_lerp_return_xmm7(c); }
+
+GUEST_FUNCTION(0x2000EB, AngleLerp_Entry2000EB) {
+  c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(kAngleTurn);
+  angle_lerp_return_xmm7(c);
+}
+
+GUEST_FUNCTION(0x2000F3, AngleLerp_Entry2000F3) { angle_lerp_return_xmm7(c); }
+
+// this = the output Quat; (rotation record*, order). Pops 8. The low byte of the order picks a
+// body through the title's jump table; orders outside 1..7 copy the record.
+GUEST_FUNCTION(0x200100, QuatFromEuler) {
+  uint32_t out = c.g_ecx;
+  uint32_t rec = c.arg(0);
+  uint32_t k = static_cast<uint32_t>(ld8(c.g_esp + 8)) - 1u;
+  if (k > 6) {
+    uint32_t w0 = ld32(rec);
+    uint32_t w1 = ld32(rec + 4);
+    uint32_t w2 = ld32(rec + 8);
+    uint32_t w3 = ld32(rec + 12);
+    st32(out, w0);
+    st32(out + 4, w1);
+    st32(out + 8, w2);
+    st32(out + 12, w3);
+    c.ret(8);
+    return;
+  }
+  uint32_t body = ld32(kRotationOrderTable + 4 * k);
+  switch (body) {
+    case kQuatBodyAxisAngle:
+      quat_from_axis_angle(c, out, rec);
+      break;
+    case kQuatBodyXYZ:
+      quat_from_euler_body(c, out, rec, {true, false, true, false});
+      break;
+    case kQuatBodyXZY:
+      quat_from_euler_body(c, out, rec, {false, false, true, true});
+      break;
+    case kQuatBodyYXZ:
+      quat_from_euler_body(c, out, rec, {true, false, false, true});
+      break;
+    case kQuatBodyYZX:
+      quat_from_euler_body(c, out, rec, {true, true, false, false});
+      break;
+    case kQuatBodyZXY:
+      quat_from_euler_body(c, out, rec, {false, true, true, false});
+      break;
+    case kQuatBodyZYX:
+      quat_from_euler_body(c, out, rec, {false, true, false, true});
+      break;
+    default: {
+      // Any other table entry: the generic indirect jump, on this routine's entry stack.
+      GuestFn fn = icall_resolve(body);
+      if (fn != nullptr) {
+        fn();
+        return;
+      }
+      // Nothing answers for it: reported, EAX = 0, and the routine returns. It drops its 8
+      // argument bytes with the return address, as every return of this routine does, so that
+      // the caller's stack stays balanced.
+      icall_report_unresolved(body);
+      c.g_eax = 0;
+      c.ret(8);
+      return;
+    }
+  }
+  c.ret(8);
+}
+
+// this = q1; (out, q2, t). Pops 12, EAX = out. Great-arc interpolation towards q2, or towards -q2
+// when that is nearer; q1 unchanged when the arc is too short or the dot product NaN.
+GUEST_FUNCTION(0x2006C0, QuatSlerp) {
+  uint32_t q1 = c.g_ecx;
+  uint32_t out = c.arg(0);
+  uint32_t q2 = c.arg(1);
+  float t = c.arg_f32(2);
+  float a[4];
+  float b[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    a[i] = ldf32(q1 + 4 * i);
+    b[i] = ldf32(q2 + 4 * i);
+  }
+  float dot = ((a[2] * b[2] + a[1] * b[1]) + a[0] * b[0]) + a[3] * b[3];
+  bool flip = false;
+  if (dot < 0.0f) {
+    dot = 0.0f - dot;
+    flip = true;
+  }
+  double u = c.fprec(d(ldf32(kFloatOne)) - c.fprec(d(dot) * d(dot)));
+  u = std::fabs(u);
+  bool interpolate = false;
+  float w1 = 0.0f;
+  float w2 = 0.0f;
+  if (!std::isnan(u)) {
+    float s = f32(c.fprec(std::sqrt(u)));
+    if (!(ldf32(kSlerpMinSine) > s)) {
+      interpolate = true;
+      float theta = atan2_f(d(s), d(dot));
+      float inv = (s != 0.0f || std::isnan(s)) ? 1.0f / s : 0.0f;
+      double an = c.fprec(d(theta) * d(t));
+      w1 = f32(c.fprec(x87_sin(c, c.fprec(d(theta) - an)) * d(inv)));
+      w2 = f32(c.fprec(x87_sin(c, an) * d(inv)));
+      if (flip) w2 = 0.0f - w2;
+    }
+  }
+  float r[4];
+  for (int i = 0; i < 4; ++i) r[i] = interpolate ? a[i] * w1 + b[i] * w2 : a[i];
+  if (interpolate) {
+    for (uint32_t i = 0; i < 4; ++i) stf32(out + 4 * i, r[i]);
+  } else {
+    for (uint32_t i = 0; i < 4; ++i) st32(out + 4 * i, ld32(q1 + 4 * i));
+  }
+  c.g_eax = out;
+  c.ret(12);
+}
+
+// this = q; (out, v). Pops 8, EAX = out. out = v rotated by the unit quaternion q, w = 0.
+GUEST_FUNCTION(0x200960, QuatRotateVector) {
+  uint32_t q = c.g_ecx;
+  uint32_t out = c.arg(0);
+  uint32_t v = c.arg(1);
+  float qx = ldf32(q);
+  float qy = ldf32(q + 4);
+  float qz = ldf32(q + 8);
+  float qw = ldf32(q + 12);
+  float vx = ldf32(v);
+  float vy = ldf32(v + 4);
+  float vz = ldf32(v + 8);
+  float two = ldf32(kFloatTwo);
+  float bx = two * vx;
+  float by = two * vy;
+  float bz = two * vz;
+  float ux = qy * bz - qz * by;
+  float uy = qz * bx - qx * bz;
+  float uz = qx * by - qy * bx;
+  float ox = vx + (qw * ux + (qy * uz - qz * uy));
+  float oy = vy + (qw * uy + (qz * ux - qx * uz));
+  float oz = vz + (qw * uz + (qx * uy - qy * ux));
+  stf32(out, ox);
+  stf32(out + 4, oy);
+  stf32(out + 8, oz);
+  stf32(out + 12, 0.0f);
+  c.g_eax = out;
+  c.ret(8);
+}
+
+// this = m; (out). Pops 4. The quaternion of m's rotation, by MatrixToQuat.
+GUEST_FUNCTION(0x200A80, Matrix_GetQuat) {
+  uint32_t m = c.g_ecx;
+  uint32_t out = c.arg(0);
+  c.icall_this(0x200A81, kMatrixToQuat, out, m);  // MatrixToQuat
+  c.ret(4);
+}
+
+// this = m; (sx, sy, sz). Pops 12, EAX = m. m = diag(sx, sy, sz, 1).
+GUEST_FUNCTION(0x200A90, Matrix_SetScale) {
+  uint32_t m = c.g_ecx;
+  uint32_t sx = c.arg(0);
+  uint32_t sy = c.arg(1);
+  uint32_t sz = c.arg(2);
+  for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 0.0f);
+  st32(m, sx);
+  st32(m + 20, sy);
+  st32(m + 40, sz);
+  st32(m + 60, ld32(kFloatOne));
+  c.g_eax = m;
+  c.ret(12);
+}
+
+// The six matrix-to-Euler routines: this = the Matrix4, (out Vec4*), pops 4, EAX = out. Each
+// returns (a0, a1, a2, 0) with M = (R_P R_Q R_S)^T for its product order P.Q.S.
+
+GUEST_FUNCTION(0x200B10, Matrix_ToEulerXYZ) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[2][0])) {
+    case EulerBranch::kGeneral:
+      a0 = atan2_f(-d(r.m[2][1]), d(r.m[2][2]));
+      a1 = clamped_asin(c, r.m[2][0], 0x200B11);
+      a2 = atan2_f(-d(r.m[1][0]), d(r.m[0][0]));
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = atan2_f(d(r.m[0][1]), d(r.m[1][1]));
+      a1 = ldf32(kHalfPiPlus);
+      a2 = 0.0f;
+      break;
+    default:
+      a0 = f32(-std::atan2(d(r.m[0][1]), d(r.m[1][1])));
+      a1 = ldf32(kHalfPiMinus);
+      a2 = 0.0f;
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}
+
+GUEST_FUNCTION(0x200BF0, Matrix_ToEulerXZY) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[1][0])) {
+    case EulerBranch::kGeneral:
+      a0 = atan2_f(d(r.m[1][2]), d(r.m[1][1]));
+      a1 = atan2_f(d(r.m[2][0]), d(r.m[0][0]));
+      a2 = clamped_asin(c, 0.0f - r.m[1][0], 0x200BF1);
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = atan2_f(-d(r.m[0][2]), d(r.m[2][2]));
+      a1 = 0.0f;
+      a2 = ldf32(kHalfPiMinus);
+      break;
+    default:
+      a0 = atan2_f(d(r.m[0][2]), d(r.m[2][2]));
+      a1 = 0.0f;
+      a2 = ldf32(kHalfPiPlus);
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}
+
+GUEST_FUNCTION(0x200CF0, Matrix_ToEulerYXZ) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[2][1])) {
+    case EulerBranch::kGeneral:
+      a0 = clamped_asin(c, 0.0f - r.m[2][1], 0x200CF1);
+      a1 = atan2_f(d(r.m[2][0]), d(r.m[2][2]));
+      a2 = atan2_f(d(r.m[0][1]), d(r.m[1][1]));
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = ldf32(kHalfPiMinus);
+      a1 = atan2_f(-d(r.m[1][0]), d(r.m[0][0]));
+      a2 = 0.0f;
+      break;
+    default:
+      a0 = ldf32(kHalfPiPlus);
+      a1 = atan2_f(d(r.m[1][0]), d(r.m[0][0]));
+      a2 = 0.0f;
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}
+
+GUEST_FUNCTION(0x200DD0, Matrix_ToEulerYZX) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[0][1])) {
+    case EulerBranch::kGeneral:
+      a0 = atan2_f(-d(r.m[2][1]), d(r.m[1][1]));
+      a1 = atan2_f(-d(r.m[0][2]), d(r.m[0][0]));
+      a2 = clamped_asin(c, r.m[0][1], 0x200DD1);
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = 0.0f;
+      a1 = atan2_f(d(r.m[1][2]), d(r.m[2][2]));
+      a2 = ldf32(kHalfPiPlus);
+      break;
+    default:
+      a0 = 0.0f;
+      a1 = f32(-std::atan2(d(r.m[1][2]), d(r.m[2][2])));
+      a2 = ldf32(kHalfPiMinus);
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}
+
+GUEST_FUNCTION(0x200EB0, Matrix_ToEulerZXY) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[1][2])) {
+    case EulerBranch::kGeneral:
+      a0 = clamped_asin(c, r.m[1][2], 0x200EB1);
+      a1 = atan2_f(-d(r.m[0][2]), d(r.m[2][2]));
+      a2 = atan2_f(-d(r.m[1][0]), d(r.m[1][1]));
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = ldf32(kHalfPiPlus);
+      a1 = 0.0f;
+      a2 = atan2_f(d(r.m[2][0]), d(r.m[0][0]));
+      break;
+    default:
+      a0 = ldf32(kHalfPiMinus);
+      a1 = 0.0f;
+      a2 = f32(-std::atan2(d(r.m[2][0]), d(r.m[0][0])));
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}
+
+GUEST_FUNCTION(0x200F90, Matrix_ToEulerZYX) {
+  Rot3 r = load_rot3(c.g_ecx);
+  uint32_t out = c.arg(0);
+  float a0, a1, a2;
+  switch (euler_branch(r.m[0][2])) {
+    case EulerBranch::kGeneral:
+      a0 = atan2_f(d(r.m[1][2]), d(r.m[2][2]));
+      a1 = clamped_asin(c, 0.0f - r.m[0][2], 0x200F91);
+      a2 = atan2_f(d(r.m[0][1]), d(r.m[0][0]));
+      break;
+    case EulerBranch::kGimbalHigh:
+      a0 = 0.0f;
+      a1 = ldf32(kHalfPiMinus);
+      a2 = atan2_f(-d(r.m[1][0]), -d(r.m[2][0]));
+      break;
+    default:
+      a0 = 0.0f;
+      a1 = ldf32(kHalfPiPlus);
+      a2 = f32(-std::atan2(d(r.m[1][0]), d(r.m[2][0])));
+      break;
+  }
+  euler_finish(c, out, a0, a1, a2);
+}

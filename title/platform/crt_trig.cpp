@@ -1,0 +1,27 @@
+// Stand-ins for the title compiler runtime's x87 remainder, arcsine and arc cosine. All three take
+// their operands on the guest x87 stack and leave the result in ST0; none has stack arguments.
+#include <cmath>
+
+#include "runtime/core/guest.h"
+
+// The caller pushes the dividend and then the divisor; both are popped and the remainder pushed,
+// with the sign of the dividend and a magnitude below the divisor's (fmod is exact).
+GUEST_FUNCTION(0x2747EE, Crt_fmod) {
+  double divisor = c.fpop();
+  double dividend = c.fpop();
+  c.fpush(std::fmod(dividend, divisor));
+  c.ret(0);
+}
+
+// ST0 replaced by its arcsine in radians.
+GUEST_FUNCTION(0x27481C, Crt_asin) {
+  c.st(0) = std::asin(c.st(0));
+  c.ret(0);
+}
+
+// ST0 replaced by its arc cosine in radians, as atan2(sqrt((1 - x)(1 + x)), x).
+GUEST_FUNCTION(0x2748E8, Crt_acos) {
+  double x = c.st(0);
+  c.st(0) = std::atan2(std::sqrt((1.0 - x) * (1.0 + x)), x);
+  c.ret(0);
+}

@@ -1,0 +1,80 @@
+#include <cmath>
+#include <limits>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/table/platform_functions.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class CrtTrigTest : public GuestTest {};
+
+struct FmodCase {
+  double dividend;
+  double divisor;
+  double remainder;
+};
+
+TEST_F(CrtTrigTest, FmodPopsBothOperandsAndPushesTheRemainder) {
+  const double two_pi = 6.283185307179586;
+  const FmodCase cases[] = {
+      {7.0, 2.0, 1.0},
+      {-7.0, 2.0, -1.0},          // sign of the dividend
+      {7.0, -2.0, 1.0},           // the divisor's sign does not count
+      {1.5, 2.0, 1.5},            // already below the divisor
+      {-0.0, 2.0, -0.0},
+      {2.0 * two_pi, two_pi, 0.0},
+      {-3.5, two_pi, -3.5},
+  };
+  for (const FmodCase& k : cases) {
+    c.g_fpu_top = 0;
+    c.fpush(123.0);  // something below the operands stays
+    c.fpush(k.dividend);
+    c.fpush(k.divisor);
+    EXPECT_EQ(icall_std(0x2747EE), 0);
+    EXPECT_EQ(c.g_fpu_top, 6u) << k.dividend;  // one value left above the 123
+    EXPECT_EQ(c.st(0), k.remainder) << k.dividend << " % " << k.divisor;
+    EXPECT_EQ(std::signbit(c.st(0)), std::signbit(k.remainder)) << k.dividend;
+    EXPECT_EQ(c.st(1), 123.0);
+  }
+  c.fpush(std::numeric_limits<double>::infinity());
+  c.fpush(2.0);
+  icall_std(0x2747EE);
+  EXPECT_TRUE(std::isnan(c.st(0)));
+}
+
+TEST_F(CrtTrigTest, ArcsineAndArcCosineReplaceSt0) {
+  struct Case {
+    double x;
+    double asin;
+    double acos;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, kPi / 2},
+      {0.5, kPi / 6, kPi / 3},
+      {-0.5, -kPi / 6, 2 * kPi / 3},
+      {1.0, kPi / 2, 0.0},
+      {-1.0, -kPi / 2, kPi},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_top = 0;
+    c.fpush(k.x);
+    EXPECT_EQ(icall_std(0x27481C), 0);
+    EXPECT_EQ(c.g_fpu_top, 7u);
+    EXPECT_NEAR(c.st(0), k.asin, 1e-15) << k.x;
+    c.st(0) = k.x;
+    EXPECT_EQ(icall_std(0x2748E8), 0);
+    EXPECT_EQ(c.g_fpu_top, 7u);
+    EXPECT_NEAR(c.st(0), k.acos, 1e-15) << k.x;
+  }
+  // Outside [-1, 1] both give NaN.
+  c.st(0) = 1.5;
+  icall_std(0x27481C);
+  EXPECT_TRUE(std::isnan(c.st(0)));
+  c.st(0) = 1.5;
+  icall_std(0x2748E8);
+  EXPECT_TRUE(std::isnan(c.st(0)));
+}
+
+}  // namespace
