@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds both configurations, and starts the game program when it has been built.
+# Sets up, builds both configurations (the Windows one with the game program torvale_qev_recomp and
+# its European build torvale_qev_recomp_eu), and starts the game program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -7,8 +8,4 @@ for preset in host windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$(nproc)"
 done
-game=build/windows/torvale_qev_recomp.exe
-if [ -f "$game" ]; then
-  exec build/windows/wine-run.sh "$game" "$@"
-fi
-echo "Built everything that exists. The game program is not part of the build yet."
+exec build/windows/wine-run.sh build/windows/torvale_qev_recomp.exe "$@"

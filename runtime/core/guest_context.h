@@ -170,6 +170,26 @@ struct GuestContext {
   void set_ax(uint16_t v) { g_eax = (g_eax & 0xFFFF0000u) | v; }
 };
 
+// The general registers and ESP of a thread, for runtime code that runs a guest routine (a DPC, an
+// APC, a completion routine) in the middle of the thread's own guest work and then puts the
+// interrupted registers back.
+struct GuestRegisters {
+  uint32_t eax, ecx, edx, ebx, esi, edi, esp;
+
+  static GuestRegisters save(const GuestContext& c) {
+    return {c.g_eax, c.g_ecx, c.g_edx, c.g_ebx, c.g_esi, c.g_edi, c.g_esp};
+  }
+  void restore(GuestContext& c) const {
+    c.g_eax = eax;
+    c.g_ecx = ecx;
+    c.g_edx = edx;
+    c.g_ebx = ebx;
+    c.g_esi = esi;
+    c.g_edi = edi;
+    c.g_esp = esp;
+  }
+};
+
 // Local-exec: the context lives in the executable itself, so its accesses need no linker rewrite
 // (with the default model the linker can turn an `add` into a `lea`, after which the sanitizer's
 // null check on the context reads flags that nothing set).

@@ -1,4 +1,5 @@
 #include "runtime/core/settings.h"
+#include "runtime/core/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -115,12 +116,7 @@ const std::vector<std::string> kMkbLines = {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("settings_test_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = fs::temp_directory_path() / name;
+    dir_ = test_temp_path("settings_test");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     g_settings = SettingsKeys{};

@@ -39,8 +39,7 @@ inline std::vector<std::string> kernel_test_lines(const std::string& text) {
 // A fresh file name in the temporary folder, removed when the holder goes away.
 struct KernelTestTempFile {
   std::filesystem::path path;
-  explicit KernelTestTempFile(const std::string& name)
-      : path(std::filesystem::temp_directory_path() / name) {
+  explicit KernelTestTempFile(const std::string& name) : path(test_temp_path(name)) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
   }

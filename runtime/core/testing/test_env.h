@@ -1,7 +1,16 @@
-// Setting and clearing environment variables in tests, the same way on both hosts.
+// Environment variables and temporary paths in tests, the same way on both hosts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 // Sets name to value; a null value removes the variable (an empty one on Windows, where the C
 // runtime's environment cannot hold an empty value).
@@ -15,4 +24,23 @@ inline void test_setenv(const char* name, const char* value) {
     setenv(name, value, 1);
   }
 #endif
+}
+
+// A path in the temporary folder that belongs to the running test alone: the stem, the test's
+// suite and name, and the process id. The host build runs every test case as its own process, in
+// parallel, so a fixed name would be shared between cases.
+inline std::filesystem::path test_temp_path(const std::string& stem) {
+  std::string name = stem;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    name += std::string("_") + info->test_suite_name() + "_" + info->name();
+  }
+#ifdef _WIN32
+  name += "_" + std::to_string(_getpid());
+#else
+  name += "_" + std::to_string(getpid());
+#endif
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  return std::filesystem::temp_directory_path() / name;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/missing.h"
@@ -51,7 +52,7 @@ std::vector<uint8_t> overlay_bytes(const std::vector<Span>& spans, uint32_t vers
 
 class OverlayTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / "f1_overlay_test";
+  fs::path dir = test_temp_path("f1_overlay_test");
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -142,7 +143,7 @@ TEST_F(OverlayTest, TableHoldsSixteenAndNoFolderMeansNone) {
 
 class MissingTest : public ::testing::Test {
  protected:
-  fs::path game = fs::temp_directory_path() / "f1_missing_game";
+  fs::path game = test_temp_path("f1_missing_game");
   void SetUp() override {
     fs::remove_all(game);
     fs::create_directories(game / "media");

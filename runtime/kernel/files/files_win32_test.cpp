@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -19,6 +22,7 @@
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_test_util.h"
 #include "runtime/kernel/ntstatus.h"
+#include "runtime/kernel/processor.h"
 #include "runtime/kernel/threads/handles.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +252,83 @@ TEST_F(FilesWin32Test, VolumeFreeSpaceIsTheSaveFolders) {
   ASSERT_EQ(c.g_eax, STATUS_SUCCESS);
   const fs::space_info space = fs::space(save);
   EXPECT_EQ(ld32(kBuffer), static_cast<uint32_t>(space.capacity / 16384));
+}
+
+
+// A save written and the program closed at once, then the file checked whole. The title writes its
+// save and ends the program straight away (HalReturnToFirmware) without closing the file while a
+// second thread still writes the save's later chunks; the exit waits for the writes to settle, so
+// the file on disk afterwards is the whole new save, with nothing of the longer old one left. The
+// program runs in a child process (its own save folder under the temporary folder) and the test
+// reads the file back after the child has ended.
+class SaveAtExitTest : public FilesWin32Test {
+ protected:
+  // As FilesWin32Test but without setting the folders: the child sets them up as start-up does,
+  // which also installs the exit's settle wait.
+  void SetUp() override {
+    GuestTest::SetUp();
+    fs::remove_all(root);
+    fs::create_directories(game);
+    fs::create_directories(slot.parent_path());
+    guest_range_ram_size_set(kRamSize);
+    open_reset_for_test();
+    io_reset_for_test();
+    read_overlay_reset_for_test();
+    handles_reset_for_test();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+  fs::path slot = root / "appdata" / "marrowkeep" / "UserData" / "slot.sav";
+};
+
+constexpr int kSaveChunks = 10;
+constexpr uint32_t kSaveChunk = 40000;
+
+char save_byte(size_t i) { return static_cast<char>('a' + (i * 7 + i / 977) % 26); }
+
+// The later chunks of the save, on a thread of its own (its own guest stack, buffer and status
+// block), each a little after the one before.
+void write_rest_of_save(uint32_t handle) {
+  constexpr uint32_t kStack = 0x00800000, kOwnIosb = 0x00700000, kOwnOffset = 0x00700010,
+                     kOwnBuffer = 0x00900000;
+  GuestContext& w = guest_ctx();
+  w.g_esp = kStack;
+  st32(kOwnOffset, 0xFFFFFFFE);  // the current file position
+  st32(kOwnOffset + 4, 0xFFFFFFFF);
+  for (int k = 1; k < kSaveChunks; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (uint32_t i = 0; i < kSaveChunk; ++i) guest_base[kOwnBuffer + i] = save_byte(k * kSaveChunk + i);
+    const uint32_t args[] = {handle, 0, 0, 0, kOwnIosb, kOwnBuffer, kSaveChunk, kOwnOffset};
+    w.g_esp = kStack - 32;
+    for (int i = 0; i < 8; ++i) st32(w.g_esp + 4 * i, args[i]);
+    bridge_NtWriteFile();
+    w.g_esp = kStack;
+    if (w.g_eax != STATUS_SUCCESS || ld32(kOwnIosb + 4) != kSaveChunk) std::abort();
+  }
+}
+
+TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
+  put(slot, std::string(600000, 'o'));  // the older, longer save
+  EXPECT_EXIT(
+      {
+        kernel_test_setenv("LOCALAPPDATA", (root / "appdata").string().c_str());
+        kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+        paths_init(game.string().c_str());
+        if (!paths_initialised() || fs::path(paths_user_dir()) != slot.parent_path().parent_path())
+          std::exit(3);
+        if (create("U:\\slot.sav", 0x40000000, 5) != STATUS_SUCCESS) std::exit(4);  // OVERWRITE_IF
+        const uint32_t h = ld32(kHandle);
+        for (uint32_t i = 0; i < kSaveChunk; ++i) guest_base[kBuffer + i] = save_byte(i);
+        if (transfer(bridge_NtWriteFile, h, kSaveChunk, -2) != STATUS_SUCCESS) std::exit(5);
+        std::thread(write_rest_of_save, h).detach();
+        c.push(2);  // HalReturnToFirmware(2): ends the process, the file still open
+        bridge_HalReturnToFirmware();
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string expect(size_t{kSaveChunks} * kSaveChunk, '\0');
+  for (size_t i = 0; i < expect.size(); ++i) expect[i] = save_byte(i);
+  const std::string got = text(slot);
+  EXPECT_EQ(got.size(), expect.size());
+  EXPECT_TRUE(got == expect) << "the save on disk differs from what was written";
 }
 
 }  // namespace

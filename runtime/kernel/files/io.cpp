@@ -81,21 +81,14 @@ void bridge_NtUserIoApcDispatcher() {
     c.g_eax = 0;
     return;
   }
-  const uint32_t eax = c.g_eax, ecx = c.g_ecx, edx = c.g_edx, ebx = c.g_ebx, esi = c.g_esi,
-                 edi = c.g_edi, esp = c.g_esp;
+  const GuestRegisters saved = GuestRegisters::save(c);
   c.push(iosb);
   c.push(information);
   c.push(status);
   const int taken = kernel_enter_guest_call();
   c.call(0, routine);
   kernel_leave_guest_call(taken);
-  c.g_eax = eax;
-  c.g_ecx = ecx;
-  c.g_edx = edx;
-  c.g_ebx = ebx;
-  c.g_esi = esi;
-  c.g_edi = edi;
-  c.g_esp = esp;
+  saved.restore(c);
   c.g_eax = 0;
 }
 

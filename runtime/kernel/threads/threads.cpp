@@ -477,8 +477,7 @@ void apc_run_guest(uint32_t routine, uint32_t argument1, uint32_t argument2) {
     return;
   }
   GuestContext& c = guest_ctx();
-  const uint32_t eax = c.g_eax, ecx = c.g_ecx, edx = c.g_edx, ebx = c.g_ebx, esi = c.g_esi,
-                 edi = c.g_edi, esp = c.g_esp;
+  const GuestRegisters saved = GuestRegisters::save(c);
   c.push(0);
   c.push(argument2);
   c.push(argument1);
@@ -486,13 +485,7 @@ void apc_run_guest(uint32_t routine, uint32_t argument1, uint32_t argument2) {
   const int taken = cpu_lock_enter_guest_call();
   fn();
   cpu_lock_leave_guest_call(taken);
-  c.g_eax = eax;
-  c.g_ecx = ecx;
-  c.g_edx = edx;
-  c.g_ebx = ebx;
-  c.g_esi = esi;
-  c.g_edi = edi;
-  c.g_esp = esp;
+  saved.restore(c);
 }
 
 // --- thread objects ------------------------------------------------------------------------------

@@ -1,0 +1,255 @@
+// torvale_qev_recomp: the game program. Puts the process in order in a fixed sequence and then
+// calls the title's translated entry point on this thread, which becomes the guest main thread.
+//
+// Built twice: torvale_qev_recomp and torvale_qev_recomp_eu. The European build is compiled with
+// TORVALE_EUROPEAN_BUILD and does not hand European game files on to itself.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "program/startup.h"
+#include "runtime/core/crash_report.h"
+#include "runtime/core/dispatch.h"
+#include "runtime/core/exe_dir.h"
+#include "runtime/core/guest_context.h"
+#include "runtime/core/guest_memory.h"
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/sampler.h"
+#include "runtime/core/settings.h"
+#include "runtime/core/watch.h"
+#include "runtime/kernel/files/paths.h"
+#include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/processor.h"
+#include "runtime/kernel/threads/clock.h"
+#include "runtime/kernel/threads/irq.h"
+#include "runtime/kernel/threads/threads.h"
+#include "runtime/kernel/threads/vblank.h"
+#include "title/platform/crt_startup.h"
+#include "title/table/guest_function_table.h"
+#include "title/table/platform_functions.h"
+
+#ifndef TORVALE_EUROPEAN_BUILD
+#define TORVALE_EUROPEAN_BUILD 0
+#endif
+
+namespace {
+
+void error_box(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
+
+// Standard error is usable when its handle is valid and of a known type (console, file, pipe).
+bool stderr_usable() {
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(h);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+// freopen refuses a standard stream that the C runtime gave no descriptor, which is what a GUI
+// process started without that standard handle has: then the stream first gets its own descriptor
+// (on the null device) and is reopened from there.
+FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
+  if (FILE* f = std::freopen(path, mode, stream)) return f;
+  const int fd = stream == stderr ? 2 : stream == stdout ? 1 : -1;
+  if (fd < 0 || _fileno(stream) >= 0) return nullptr;
+  const int null_fd = _open("NUL", _O_WRONLY);
+  if (null_fd < 0) return nullptr;
+  const int duplicated = _dup2(null_fd, fd);
+  _close(null_fd);
+  if (duplicated != 0) return nullptr;
+  stream->_file = fd;
+  return std::freopen(path, mode, stream);
+}
+
+void log_redirect_init() {
+  const LogRedirectPlan plan = log_redirect_plan(stderr_usable(), g_settings.log != 0,
+                                                 std::getenv("XBOX_KERNEL_LOG") != nullptr,
+                                                 exe_dir);
+  log_redirect_apply(plan, reopen_standard_stream);
+}
+
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Starts the European build beside this program with this process's command line. True when it
+// was started.
+bool start_european_build() {
+  char program[MAX_PATH + 1];
+  const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return false;
+  program[n] = '\0';
+  char eu[MAX_PATH];
+  if (!european_program_path(program, eu, sizeof eu)) return false;
+  const DWORD attributes = GetFileAttributesA(eu);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  wchar_t eu_wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, eu, -1, eu_wide, MAX_PATH) == 0) return false;
+  // CreateProcessW may write into the command line buffer: hand it a copy.
+  const wchar_t* own = GetCommandLineW();
+  const size_t length = std::wcslen(own);
+  auto* command = static_cast<wchar_t*>(std::calloc(length + 1, sizeof(wchar_t)));
+  if (command == nullptr) return false;
+  std::memcpy(command, own, length * sizeof(wchar_t));
+  STARTUPINFOW si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  std::memset(&pi, 0, sizeof pi);
+  const BOOL started =
+      CreateProcessW(eu_wide, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  std::free(command);
+  if (!started) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Hooks of the runtime that must be in place before the memory layout is built and before any
+// guest code runs.
+void register_runtime_hooks() {
+  kernel_register_with_layout();  // the layout hands the thunk table to the kernel
+  cpu_lock_register_hooks();      // guest-thread mark and guest CPU lock in the kernel call path
+  irq_register_hooks();           // interrupts' safe point, the lock's raised-thread question
+  vblank_register_hooks();        // the processor's vblank count
+  processor_register_io();        // CPUID, RDTSC, IN and OUT for translated code
+  kernel_time_init();             // the time base of the clocks
+}
+
+}  // namespace
+
+// The GUI entry point; none of its arguments is used.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // 1. Streams and banner.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 20);
+  std::printf("=== Torvale: The Ember Road - Static Recompilation ===\n");
+
+  // 2-6. Program folder, settings, logging, crash handling, bindings file.
+  exe_dir_init();
+  settings_load();
+  log_redirect_init();
+  SetUnhandledExceptionFilter(crash_report_filter);
+  mkb_ini_ensure();
+
+  // 7. Environment defaults (with the GPU choice).
+  env_defaults_apply(g_settings, startup_hooks().gpu_backend_install);
+
+  // 8. Wine detection.
+  wine_placeholder_apply(running_under_wine());
+
+  // 9. Symbols and the first vectored handler.
+  std::printf("Loading XBE...\n");
+  symbols_init();
+  AddVectoredExceptionHandler(1, access_violation_handler);
+
+  // 10. The game folder.
+  char game_dir[kStartupPathCapacity];
+  if (!game_dir_resolve(exe_dir, game_dir, sizeof game_dir)) {
+    error_box(kBoxGameFilesMissing, kGameCaption);
+    return 1;
+  }
+
+  // 11. The release: European game files belong to the European build.
+  char xbe_path[kStartupPathCapacity];
+  const int n = std::snprintf(xbe_path, sizeof xbe_path, "%s\\default.xbe", game_dir);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof xbe_path) {
+    error_box(kBoxXbeUnreadable, kGameCaption);
+    return 1;
+  }
+  if (!TORVALE_EUROPEAN_BUILD && xbe_release_check(xbe_path) == XbeRelease::kEuropean) {
+    if (start_european_build()) return 0;
+    error_box(kBoxEuropeanMissing, kGameCaption);
+    return 1;
+  }
+
+  // 12. The image.
+  uint8_t* image = nullptr;
+  size_t image_size = 0;
+  if (!xbe_read_all(xbe_path, &image, &image_size)) {
+    error_box(kBoxXbeUnreadable, kGameCaption);
+    return 1;
+  }
+  std::printf("XBE loaded: %zu bytes\n", image_size);
+  phys_high_alias = 1;
+
+  // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
+  dispatch_set_table(guest_function_table, guest_function_count);
+  register_runtime_hooks();
+  std::printf("Initializing Xbox memory layout...\n");
+  if (!xbox_MemoryLayoutInit(image, image_size)) {
+    error_box(kBoxLayoutFailed, kLayoutCaption);
+    std::free(image);
+    return 1;
+  }
+  guest_base = mem_guest_base();
+  std::printf("Xbox memory mapped. Offset: 0x%llX\n",
+              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
+
+  // 15. Sampling profiler.
+  if (std::getenv("RECOMP_SAMPLE") != nullptr) sampler_start();
+
+  // 16-17. The emulated devices that have their own start.
+  if (std::getenv("RECOMP_AC97_READY") != nullptr && startup_hooks().apu_init != nullptr) {
+    void* apu = startup_hooks().apu_init(mem_base_view());
+    std::fprintf(stderr, "[BOOT] emulated APU %s\n", apu != nullptr ? "up" : "FAILED to initialise");
+  }
+  if (startup_hooks().ohci_init != nullptr) startup_hooks().ohci_init();
+
+  // 18. The kernel replacement and the paths.
+  std::printf("Initializing Xbox kernel replacement...\n");
+  kernel_init();
+  paths_init(game_dir);
+
+  // 19. The thunk bridge. The entry point's stand-in learns its thread-creation import first,
+  // while the table still holds the image's ordinals.
+  std::printf("Initializing kernel bridge...\n");
+  uint32_t thunk_table = 0;
+  uint32_t thunk_count = 0;
+  kernel_thunk_table_get(&thunk_table, &thunk_count);
+  crt_startup_note_imports(thunk_table, thunk_count);
+  kernel_thunk_bridge_install();
+
+  // 20. Fence mirror.
+  if (std::getenv("RECOMP_FENCE_MIRROR") != nullptr && startup_hooks().fence_mirror_add != nullptr) {
+    startup_hooks().fence_mirror_add(0x293908, 0x2C, 0x30);
+  }
+
+  // 21. The guest main thread's stack.
+  GuestContext& c = guest_ctx();
+  const MemoryLayoutInfo& layout = layout_info();
+  c.g_esp = layout.main_stack_base + layout.main_stack_size - 16;
+  std::printf("\n=== Initialization complete ===\n");
+  std::printf("Entry point: 0x%08X\n", kTitleEntryPoint);
+  std::printf("ESP: 0x%08X\n", c.g_esp);
+
+  // 22. The flat index of the guest-function table.
+  if (!dispatch_build_flat_table()) {
+    std::fprintf(stderr,
+                 "[BOOT] flat dispatch unavailable; indirect calls will use the binary search\n");
+  }
+
+  // 23. Watchdog.
+  watchdog_start();
+
+  // 24-25. The title's entry point, as a host call without a guest return address.
+  std::printf("\nStarting game...\n");
+  std::fflush(stdout);
+  Crt_Start();
+
+  // 26. Only if the title returns.
+  std::printf("\nGame returned. Cleaning up...\n");
+  kernel_shutdown();
+  xbox_MemoryLayoutShutdown();
+  std::free(image);
+  return 0;
+}

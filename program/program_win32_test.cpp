@@ -1,0 +1,402 @@
+// Black-box tests of the game program: the real torvale_qev_recomp.exe (and its European build)
+// copied into a folder of the test's own, with test-built default.xbe images, run without DISPLAY
+// so that its message boxes return at once. They check its exit code, its output and the files it
+// leaves.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/core/xbe_test_writer.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+
+std::string folder_of_this_program() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.rfind('\\'));
+}
+
+bool file_exists(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (char ch : text) {
+    if (ch != '\r') out += ch;  // the streams are in text mode
+  }
+  return out;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void remove_tree(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = dir + "\\" + name;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        remove_tree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A US or European image whose entry point is the title's and whose thunk table imports
+// PsCreateSystemThreadEx (255) and HalReturnToFirmware (49).
+std::vector<uint8_t> game_image(uint32_t cert_version) {
+  TestXbe x;
+  x.entry_point = 0x26D329;
+  x.kernel_thunk = 0x2F0000;
+  x.cert_version = cert_version;
+  std::vector<uint8_t> code(0x1000, 0xCC);
+  std::vector<uint8_t> data(0x100, 0);
+  const uint32_t thunks[] = {0x80000031u, 0x800000FFu, 0};
+  std::memcpy(data.data(), thunks, sizeof thunks);
+  x.sections = {TestXbeSection{".text", kXbeSectionExecutable, 0x26D000, 0x1000, code},
+                TestXbeSection{".rdata", 0, 0x2F0000, 0x1000, data}};
+  return test_xbe_write(x);
+}
+
+struct ChildRun {
+  DWORD exit_code = 0;
+  std::string out;
+  std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir_ = std::string(temp) + "torvale_program_test_" + info->name();
+    remove_tree(dir_);
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+    program_ = dir_ + "\\torvale_qev_recomp.exe";
+    ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\..\\torvale_qev_recomp.exe").c_str(),
+                          program_.c_str(), FALSE));
+    game_dir_ = dir_ + "\\game_files";
+  }
+  void TearDown() override { remove_tree(dir_); }
+
+  void install(const std::vector<uint8_t>& image) {
+    CreateDirectoryA(game_dir_.c_str(), nullptr);
+    write_file(game_dir_ + "\\default.xbe", image);
+  }
+  void add_eu_stand_in() {
+    ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\program_eu_stand_in.exe").c_str(),
+                          (dir_ + "\\torvale_qev_recomp_eu.exe").c_str(), FALSE));
+  }
+  void use_eu_build() {
+    ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\..\\torvale_qev_recomp_eu.exe").c_str(),
+                          program_.c_str(), FALSE));
+  }
+
+  // Runs the program with this process's environment less DISPLAY and every RECOMP_ / XBOX_
+  // variable, plus env. A null value in env leaves the variable out; "" passes it empty.
+  ChildRun run(const std::map<std::string, const char*>& env = {}, const std::string& args = "",
+          bool usable_stderr = true) {
+    ChildRun r;
+    std::vector<char> block;
+    char* own = GetEnvironmentStringsA();
+    for (const char* p = own; *p != '\0'; p += std::strlen(p) + 1) {
+      if (_strnicmp(p, "DISPLAY=", 8) == 0 || std::strncmp(p, "RECOMP_", 7) == 0 ||
+          std::strncmp(p, "XBOX_", 5) == 0) {
+        continue;
+      }
+      block.insert(block.end(), p, p + std::strlen(p) + 1);
+    }
+    FreeEnvironmentStringsA(own);
+    for (const auto& [name, value] : env) {
+      if (value == nullptr) continue;
+      const std::string entry = name + "=" + value;
+      block.insert(block.end(), entry.begin(), entry.end());
+      block.push_back('\0');
+    }
+    block.push_back('\0');
+
+    const std::string out_path = dir_ + "\\run_stdout_" + std::to_string(runs_) + ".txt";
+    const std::string err_path = dir_ + "\\run_stderr_" + std::to_string(runs_) + ".txt";
+    ++runs_;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE);
+    EXPECT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out;
+    si.hStdError = usable_stderr ? err : nullptr;
+    PROCESS_INFORMATION pi{};
+    command_ = "\"" + program_ + "\"" + (args.empty() ? "" : " " + args);
+    std::string command = command_;
+    const BOOL started = CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, block.data(), dir_.c_str(), &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    EXPECT_TRUE(started) << GetLastError();
+    if (!started) return r;
+    if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
+      TerminateProcess(pi.hProcess, 99);
+      ADD_FAILURE() << "the program did not end";
+    }
+    GetExitCodeProcess(pi.hProcess, &r.exit_code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+  }
+
+  // The European stand-in's record (it runs on after the program has ended): waits for it.
+  std::string eu_record() {
+    const std::string path = dir_ + "\\eu_run.txt";
+    for (int i = 0; i < 200 && !file_exists(path); ++i) Sleep(50);
+    return read_file(path);
+  }
+
+  std::string dir_, program_, game_dir_, command_;
+  int runs_ = 0;
+};
+
+const char kBanner[] = "=== Torvale: The Ember Road - Static Recompilation ===\n";
+const char kWineLine[] = "Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n";
+
+std::string expected_prefix() {
+  return std::string(kBanner) + (under_wine() ? kWineLine : "") + "Loading XBE...\n";
+}
+
+// Every line of `lines` appears in `text`, in this order.
+void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+    at = found + line.size();
+  }
+}
+
+const std::vector<std::string> kStartupLines = {
+    kBanner,
+    "Loading XBE...\n",
+    "XBE loaded: ",
+    "Initializing Xbox memory layout...\n",
+    "Xbox memory mapped. Offset: 0x",
+    "Initializing Xbox kernel replacement...\n",
+    "Initializing kernel bridge...\n",
+    "\n=== Initialization complete ===\n",
+    "Entry point: 0x0026D329\n",
+    "ESP: 0x",
+    "\nStarting game...\n",
+    "\nGame returned. Cleaning up...\n",
+};
+
+// The entry point's stand-in asked the kernel for the title's first thread, which ran here.
+const char kEntryLine[] =
+    "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D3E0 ctx1=0x0026D4A0 ctx2=0x00000000\n";
+
+TEST_F(ProgramTest, NoGameFolder) {
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.out, expected_prefix());
+  EXPECT_TRUE(file_exists(dir_ + "\\torvale.ini"));
+  EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
+}
+
+TEST_F(ProgramTest, UsImageStartsTheGame) {
+  const std::vector<uint8_t> image = game_image(1);
+  install(image);
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  expect_in_order(r.out, kStartupLines);
+  EXPECT_NE(r.out.find("XBE loaded: " + std::to_string(image.size()) + " bytes\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
+  // The first thread returned through the kernel before the entry point did.
+  EXPECT_NE(r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
+  install(game_image(1));
+  const ChildRun r = run({{"RECOMP_GAME_DIR", ""}});
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, GameDirVariableNamesTheFolder) {
+  const std::string other = dir_ + "\\other";
+  CreateDirectoryA(other.c_str(), nullptr);
+  write_file(other + "\\default.xbe", game_image(1));
+  const ChildRun r = run({{"RECOMP_GAME_DIR", other.c_str()}});
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, EuropeanImageStartsTheEuropeanBuild) {
+  install(game_image(2));
+  add_eu_stand_in();
+  const ChildRun r = run({{"RECOMP_VBLANK", "tick"},
+                     {"RECOMP_MKB", "5"},
+                     {"RECOMP_POKE", "0x1:0x2"},
+                     {"RECOMP_HEAP_RECLAIM", "0"},
+                     {"RECOMP_GPU", "0"}},
+                    "-window \"two words\"");
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.out, expected_prefix());  // nothing loaded
+  const std::string record = eu_record();
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.substr(0, record.find('\n')), command_);
+  // The environment defaults reach the European build: user values stay where the default is
+  // only applied when unset, the fixed ones replace them.
+  for (const char* line :
+       {"RECOMP_VBLANK=tick\n", "RECOMP_MKB=5\n", "RECOMP_POKE=0xFE85A018:0xCCCCCC\n",
+        "RECOMP_HEAP_RECLAIM=1\n", "RECOMP_FB_WINDOW=1\n", "RECOMP_AC97_READY=1\n",
+        "RECOMP_PB_EXEC=1\n", "RECOMP_USB=1\n", "RECOMP_VBLANK_WALLCLOCK=1\n",
+        "RECOMP_HIDE_FILES=vantor.xmv;KRTAlogo.xmv\n", "RECOMP_VIDEO_FLAGS=1\n"}) {
+    EXPECT_NE(record.find(line), std::string::npos) << line << record;
+  }
+}
+
+TEST_F(ProgramTest, EnvironmentDefaultsFollowTheSettings) {
+  install(game_image(2));
+  add_eu_stand_in();
+  write_text(dir_ + "\\torvale.ini",
+             "[Display]\r\nWidescreen = 0\r\n[Controls]\r\nKeyboardMouse = 0\r\n"
+             "[Game]\r\nSkipIntros = 0\r\n");
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  const std::string record = eu_record();
+  for (const char* line : {"RECOMP_MKB=0\n", "RECOMP_VIDEO_FLAGS=0\n", "RECOMP_VBLANK=paced\n"}) {
+    EXPECT_NE(record.find(line), std::string::npos) << line << record;
+  }
+  EXPECT_EQ(record.find("RECOMP_HIDE_FILES="), std::string::npos) << record;
+  EXPECT_EQ(record.find("RECOMP_FB_WINDOW="), std::string::npos) << record;
+}
+
+TEST_F(ProgramTest, EuropeanImageWithoutTheEuropeanBuild) {
+  install(game_image(2));
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.out, expected_prefix());
+}
+
+TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
+  use_eu_build();
+  install(game_image(2));
+  add_eu_stand_in();  // must not be started
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  expect_in_order(r.out, kStartupLines);
+  Sleep(200);
+  EXPECT_FALSE(file_exists(dir_ + "\\eu_run.txt"));
+}
+
+TEST_F(ProgramTest, UnreadableDefaultXbe) {
+  install({});  // empty: opened, but nothing to read
+  ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.out, expected_prefix());
+  EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
+
+  // Held open without sharing: cannot even be opened.
+  install(game_image(1));
+  const std::string path = game_dir_ + "\\default.xbe";
+  HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  r = run();
+  CloseHandle(lock);
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.out, expected_prefix());
+  EXPECT_NE(r.err.find("Cannot open XBE: " + path + "\n"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, WineDetection) {
+  if (!under_wine()) GTEST_SKIP() << "not under Wine";
+  ChildRun r = run();
+  EXPECT_NE(r.out.find(kWineLine), std::string::npos) << r.out;
+  r = run({{"RECOMP_WIN_PLACEHOLDER", "1"}});
+  EXPECT_EQ(r.out.find("Wine detected"), std::string::npos) << r.out;
+}
+
+// Without a usable standard error and with Log on, both streams go to torvale.log beside the
+// program, neither overwriting the other's lines, and the kernel log to xbox_kernel.log.
+TEST_F(ProgramTest, LogRedirectionWithoutStandardError) {
+  install(game_image(1));
+  write_text(dir_ + "\\torvale.log", std::string(2000, 'x'));  // an old log is replaced
+  write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
+  const ChildRun r = run({}, "", false);
+  EXPECT_EQ(r.exit_code, 0u);
+  const std::string log = read_file(dir_ + "\\torvale.log");
+  // Standard output's lines after the redirection, in order.
+  std::vector<std::string> out_lines(kStartupLines.begin() + 1, kStartupLines.end());
+  expect_in_order(log, out_lines);
+  EXPECT_NE(log.find(kEntryLine), std::string::npos) << log;
+  EXPECT_NE(log.find("  Kernel thunk bridge: resolving 2 entries at 0x002F0000\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("xbox_MemoryLayoutShutdown: released"), std::string::npos) << log;
+  EXPECT_EQ(log.find("xxxx"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir_ + "\\xbox_kernel.log"));
+  EXPECT_EQ(r.out, kBanner);  // before the redirection
+}
+
+TEST_F(ProgramTest, LogOffSendsBothStreamsNowhere) {
+  install(game_image(1));
+  const ChildRun r = run({}, "", false);
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
+  EXPECT_FALSE(file_exists(dir_ + "\\xbox_kernel.log"));
+}
+
+TEST_F(ProgramTest, UsableStandardErrorIsKept) {
+  install(game_image(1));
+  write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
+  const ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
+  EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Start-up steps without the Windows API; see startup.h.
+#include "program/startup.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int phys_high_alias = 0;
+
+StartupHooks& startup_hooks() {
+  static StartupHooks hooks;
+  return hooks;
+}
+
+// --- environment ----------------------------------------------------------------------------------
+
+void startup_setenv(const char* name, const char* value) {
+#ifdef _WIN32
+  // Also sets the process environment block, which child processes inherit.
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+namespace {
+
+bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+
+void set_when_unset(const char* name, const char* value) {
+  if (!env_set(name)) startup_setenv(name, value);
+}
+
+}  // namespace
+
+void env_defaults_apply(const SettingsKeys& s, void (*gpu_install)()) {
+  set_when_unset("RECOMP_MKB", s.keyboard_mouse != 0 ? "1" : "0");
+  if (s.skip_intros != 0) set_when_unset("RECOMP_HIDE_FILES", "vantor.xmv;KRTAlogo.xmv");
+  set_when_unset("RECOMP_VIDEO_FLAGS", s.widescreen != 0 ? "1" : "0");
+  startup_setenv("RECOMP_AC97_READY", "1");
+  startup_setenv("RECOMP_PB_EXEC", "1");
+  const char* gpu = std::getenv("RECOMP_GPU");
+  if (gpu != nullptr && std::strcmp(gpu, "0") == 0) {
+    startup_setenv("RECOMP_FB_WINDOW", "1");
+  } else if (gpu_install != nullptr) {
+    gpu_install();
+  }
+  startup_setenv("RECOMP_USB", "1");
+  startup_setenv("RECOMP_VBLANK_WALLCLOCK", "1");
+  set_when_unset("RECOMP_VBLANK", "paced");
+  startup_setenv("RECOMP_POKE", "0xFE85A018:0xCCCCCC");
+  startup_setenv("RECOMP_HEAP_RECLAIM", "1");
+}
+
+bool wine_placeholder_apply(bool under_wine) {
+  if (!under_wine || env_set("RECOMP_WIN_PLACEHOLDER")) return false;
+  startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");
+  std::printf("Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n");
+  return true;
+}
+
+// --- game folder ----------------------------------------------------------------------------------
+
+bool game_dir_has_xbe(const char* folder) {
+  char path[kStartupPathCapacity];
+  const int n = std::snprintf(path, sizeof path, "%s\\default.xbe", folder);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity) {
+  if (capacity == 0) return false;
+  buffer[0] = '\0';
+  const char* env = std::getenv("RECOMP_GAME_DIR");
+  int n;
+  if (env != nullptr && env[0] != '\0') {
+    n = std::snprintf(buffer, capacity, "%s", env);
+  } else {
+    n = std::snprintf(buffer, capacity, "%s\\game_files", exe_dir);
+  }
+  if (n < 0 || static_cast<size_t>(n) >= capacity) {
+    buffer[0] = '\0';
+    return false;
+  }
+  return game_dir_has_xbe(buffer);
+}
+
+// --- default.xbe ----------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t word_at(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+XbeRelease release_of(FILE* f) {
+  uint8_t header[384];
+  if (std::fread(header, 1, sizeof header, f) != sizeof header) return XbeRelease::kNeither;
+  if (std::memcmp(header, "XBEH", 4) != 0) return XbeRelease::kNeither;
+  const uint32_t base = word_at(header + 0x104);
+  const uint32_t certificate = word_at(header + 0x118);
+  if (certificate <= base) return XbeRelease::kNeither;
+  const uint32_t offset = certificate - base;
+  if (offset > static_cast<uint32_t>(LONG_MAX)) return XbeRelease::kNeither;
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return XbeRelease::kNeither;
+  uint8_t cert[176];
+  if (std::fread(cert, 1, sizeof cert, f) != sizeof cert) return XbeRelease::kNeither;
+  if (word_at(cert + 0x08) != kReleaseTitleId) return XbeRelease::kNeither;
+  switch (word_at(cert + 0xAC)) {
+    case 2:
+      return XbeRelease::kEuropean;
+    case 1:
+      return XbeRelease::kUs;
+    default:
+      return XbeRelease::kNeither;
+  }
+}
+
+}  // namespace
+
+XbeRelease xbe_release_check(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return XbeRelease::kNeither;
+  const XbeRelease release = release_of(f);
+  std::fclose(f);
+  return release;
+}
+
+bool european_program_path(const char* program_path, char* out, size_t capacity) {
+  const char* slash = std::strrchr(program_path, '\\');
+  const size_t keep = slash != nullptr ? static_cast<size_t>(slash - program_path) + 1 : 0;
+  const size_t name = sizeof kEuropeanProgramName - 1;
+  if (capacity == 0 || keep + name >= capacity) return false;
+  std::memcpy(out, program_path, keep);
+  std::memcpy(out + keep, kEuropeanProgramName, name + 1);
+  return true;
+}
+
+bool xbe_read_all(const char* path, uint8_t** out, size_t* size) {
+  *out = nullptr;
+  *size = 0;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "Cannot open XBE: %s\n", path);
+    return false;
+  }
+  long length = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+  if (length <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    return false;
+  }
+  auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+  if (buffer == nullptr) {
+    std::fclose(f);
+    return false;
+  }
+  const size_t got = std::fread(buffer, 1, static_cast<size_t>(length), f);
+  std::fclose(f);
+  if (got != static_cast<size_t>(length)) {
+    std::free(buffer);
+    return false;
+  }
+  *out = buffer;
+  *size = got;
+  return true;
+}
+
+// --- log redirection ------------------------------------------------------------------------------
+
+LogRedirectPlan log_redirect_plan(bool stderr_usable, bool log_on, bool kernel_log_set,
+                                  const char* exe_dir) {
+  LogRedirectPlan plan;
+  if (stderr_usable) return plan;
+  plan.redirect = true;
+  plan.log_on = log_on;
+  if (!kernel_log_set) {
+    plan.set_kernel_log = true;
+    plan.kernel_log = log_on ? std::string(exe_dir) + "\\xbox_kernel.log" : "NUL";
+  }
+  plan.stream_path = log_on ? std::string(exe_dir) + "\\torvale.log" : "NUL";
+  return plan;
+}
+
+void log_redirect_apply(const LogRedirectPlan& plan, LogStreamReopen reopen) {
+  if (!plan.redirect) return;
+  if (plan.set_kernel_log) startup_setenv("XBOX_KERNEL_LOG", plan.kernel_log.c_str());
+  const char* path = plan.stream_path.c_str();
+  if (plan.log_on) {
+    // Standard error starts the file afresh; then both streams append to it. Each stream has a
+    // file position of its own, so a stream that wrote at its own position (not at the end) would
+    // overwrite the lines the other one had added meanwhile.
+    if (reopen(path, "w", stderr) == nullptr) return;
+    if (reopen(path, "a", stderr) == nullptr) return;
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 20);
+    if (reopen(path, "a", stdout) != nullptr) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    if (reopen(path, "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IOFBF, 1 << 20);
+    if (reopen(path, "w", stdout) != nullptr) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+}

@@ -1,0 +1,121 @@
+// Start-up of the game program: the steps of the start-up sequence that need no Windows API
+// (finding the game folder, the environment defaults, the release check of default.xbe, reading
+// it whole, the log redirection), tested on both hosts. main_win32.cpp runs the sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/settings.h"
+
+// Texts of the program's message boxes.
+inline constexpr const char kGameCaption[] = "Torvale: The Ember Road";
+inline constexpr const char kLayoutCaption[] = "Recomp";
+inline constexpr const char kBoxGameFilesMissing[] =
+    "The game files were not found.\n\nRun Setup again to install them from your copy of the "
+    "game, or put the game's files in the game_files folder next to this program.";
+inline constexpr const char kBoxEuropeanMissing[] =
+    "These game files are the European release, but its program (torvale_qev_recomp_eu.exe) is "
+    "missing. Reinstall the port.";
+inline constexpr const char kBoxXbeUnreadable[] = "default.xbe could not be read.";
+inline constexpr const char kBoxLayoutFailed[] =
+    "Failed to initialize Xbox memory layout.\nThe required virtual address range may be "
+    "unavailable.";
+
+inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
+// The title's entry point, called once start-up is done.
+inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
+// The game's title ID in the certificate of default.xbe.
+inline constexpr uint32_t kReleaseTitleId = 0x515801A1;
+// Folders and file paths: at most 259 characters.
+inline constexpr size_t kStartupPathCapacity = 260;
+
+// Set to 1 once default.xbe has been read: from then on the physical address reported for a
+// guest-heap page is its guest address plus 64 MB, and device models take physical addresses in
+// [64 MB, 128 MB) back down by 64 MB.
+extern int phys_high_alias;
+
+// Registration points for the subsystems that start-up starts but that are not part of this
+// program yet (GPU back end, APU, USB host controllers, fence mirror). Each is filled by its
+// subsystem before start-up runs; a point left empty is skipped and start-up goes on.
+struct StartupHooks {
+  // The Direct3D 11 back end registers itself as the GPU back end.
+  void (*gpu_backend_install)() = nullptr;
+  // The APU model over the RAM base view; its state (null when it failed).
+  void* (*apu_init)(uint8_t* ram_base_view) = nullptr;
+  // The USB host controllers.
+  void (*ohci_init)() = nullptr;
+  // The device thread's fence mirror: the guest word holding the device pointer, and the offsets
+  // of the fence's PUT and GET words.
+  void (*fence_mirror_add)(uint32_t pointer, uint32_t put_offset, uint32_t get_offset) = nullptr;
+};
+StartupHooks& startup_hooks();
+
+// --- environment ----------------------------------------------------------------------------------
+
+// Sets an environment variable of the process (seen by getenv and inherited by child processes).
+// value must not be empty.
+void startup_setenv(const char* name, const char* value);
+
+// The environment defaults that settings and fixed values give every other subsystem, in their
+// fixed order. Variables marked "only when unset" keep a value the user set. The GPU choice sits
+// between RECOMP_PB_EXEC and RECOMP_USB: unless RECOMP_GPU is exactly "0", gpu_install is called
+// (when not null); with "0", RECOMP_FB_WINDOW is set to "1" instead.
+void env_defaults_apply(const SettingsKeys& settings, void (*gpu_install)());
+
+// Under Wine with RECOMP_WIN_PLACEHOLDER unset: sets it to "1" and prints the notice on standard
+// output. True when it did.
+bool wine_placeholder_apply(bool under_wine);
+
+// --- game folder ----------------------------------------------------------------------------------
+
+// Whether a regular file "<folder>\default.xbe" exists (false when the path would be longer than
+// 259 characters).
+bool game_dir_has_xbe(const char* folder);
+
+// Fills buffer with the game folder and answers whether default.xbe exists there: RECOMP_GAME_DIR
+// when set and not empty (taken unchanged); else "<exe_dir>\game_files". There is no further
+// fallback folder. A folder that does not fit the capacity answers false with an empty buffer.
+bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity);
+
+// --- default.xbe ----------------------------------------------------------------------------------
+
+enum class XbeRelease { kNeither = 0, kUs = 1, kEuropean = 2 };
+
+// Release check of the file at path: "XBEH" magic in the 384-byte header, the certificate
+// address above the base address, the 176-byte certificate with the game's title ID; certificate
+// version 2 is the European release, 1 the US release. Every failed read or test is kNeither.
+XbeRelease xbe_release_check(const char* path);
+
+// The path of the European build beside the program: everything after the last backslash of
+// program_path (all of it when there is none) replaced by its name. False when it would not fit in
+// capacity.
+bool european_program_path(const char* program_path, char* out, size_t capacity);
+
+// Reads the whole file into a new heap buffer (free it with std::free). On an open failure prints
+// "Cannot open XBE: %s\n" on standard error. False for an open failure, an empty file, a failed
+// allocation or a short read (nothing is then allocated).
+bool xbe_read_all(const char* path, uint8_t** out, size_t* size);
+
+// --- log redirection ------------------------------------------------------------------------------
+
+// What log_redirect_init does once it knows whether standard error is usable.
+struct LogRedirectPlan {
+  bool redirect = false;          // reopen the standard streams
+  bool set_kernel_log = false;    // set XBOX_KERNEL_LOG to kernel_log
+  std::string kernel_log;         // "<exe_dir>\xbox_kernel.log" or "NUL"
+  std::string stream_path;        // "<exe_dir>\torvale.log" (Log on) or "NUL" (Log off)
+  bool log_on = false;
+};
+LogRedirectPlan log_redirect_plan(bool stderr_usable, bool log_on, bool kernel_log_set,
+                                  const char* exe_dir);
+
+// Reopens a standard stream on a path (freopen, unless the host needs more).
+using LogStreamReopen = FILE* (*)(const char* path, const char* mode, FILE* stream);
+
+// Carries out a plan (the environment and the streams). With Log on both streams end up appending
+// to the same file, so neither overwrites the other's lines; the file is emptied first. Standard
+// output stays unbuffered and standard error fully buffered (1 MB), as start-up set them.
+void log_redirect_apply(const LogRedirectPlan& plan, LogStreamReopen reopen = std::freopen);

@@ -1,0 +1,393 @@
+#include "program/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/test_env.h"
+#include "runtime/core/xbe_test_writer.h"
+
+namespace {
+
+std::string env_or(const char* name, const char* none = "<unset>") {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : none;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+[[maybe_unused]] std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder of the test's own (names in it may hold backslashes on the host: the start-up forms
+// Windows paths).
+std::string scratch_dir() {
+  const char* tmp = std::getenv("TEMP");
+  if (tmp == nullptr) tmp = std::getenv("TMPDIR");
+  std::string base = tmp != nullptr ? tmp : "/tmp";
+#ifdef _WIN32
+  return base + "\\startup_test";
+#else
+  return base + "/startup_test";
+#endif
+}
+
+void make_dir(const std::string& path) {
+#ifdef _WIN32
+  std::string command = "mkdir \"" + path + "\" 2>NUL";
+#else
+  std::string command = "mkdir -p '" + path + "'";
+#endif
+  (void)std::system(command.c_str());
+}
+
+const char* const kVariables[] = {
+    "RECOMP_MKB",       "RECOMP_HIDE_FILES", "RECOMP_VIDEO_FLAGS",     "RECOMP_AC97_READY",
+    "RECOMP_PB_EXEC",   "RECOMP_FB_WINDOW",  "RECOMP_USB",             "RECOMP_VBLANK_WALLCLOCK",
+    "RECOMP_VBLANK",    "RECOMP_POKE",       "RECOMP_HEAP_RECLAIM",    "RECOMP_GPU",
+    "RECOMP_GAME_DIR",  "RECOMP_WIN_PLACEHOLDER"};
+
+class StartupEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    for (const char* name : kVariables) test_setenv(name, nullptr);
+  }
+};
+
+int g_gpu_installs = 0;
+std::string g_gpu_saw_pb_exec;
+std::string g_gpu_saw_usb;
+void count_gpu_install() {
+  ++g_gpu_installs;
+  g_gpu_saw_pb_exec = env_or("RECOMP_PB_EXEC");
+  g_gpu_saw_usb = env_or("RECOMP_USB");
+}
+
+TEST_F(StartupEnvTest, DefaultsFromSettingsAndFixedValues) {
+  SettingsKeys s;  // KeyboardMouse, SkipIntros and Widescreen on
+  env_defaults_apply(s, nullptr);
+  EXPECT_EQ(env_or("RECOMP_MKB"), "1");
+  EXPECT_EQ(env_or("RECOMP_HIDE_FILES"), "vantor.xmv;KRTAlogo.xmv");
+  EXPECT_EQ(env_or("RECOMP_VIDEO_FLAGS"), "1");
+  EXPECT_EQ(env_or("RECOMP_AC97_READY"), "1");
+  EXPECT_EQ(env_or("RECOMP_PB_EXEC"), "1");
+  EXPECT_EQ(env_or("RECOMP_FB_WINDOW"), "<unset>");
+  EXPECT_EQ(env_or("RECOMP_USB"), "1");
+  EXPECT_EQ(env_or("RECOMP_VBLANK_WALLCLOCK"), "1");
+  EXPECT_EQ(env_or("RECOMP_VBLANK"), "paced");
+  EXPECT_EQ(env_or("RECOMP_POKE"), "0xFE85A018:0xCCCCCC");
+  EXPECT_EQ(env_or("RECOMP_HEAP_RECLAIM"), "1");
+
+  clear();
+  s.keyboard_mouse = 0;
+  s.skip_intros = 0;
+  s.widescreen = 0;
+  env_defaults_apply(s, nullptr);
+  EXPECT_EQ(env_or("RECOMP_MKB"), "0");
+  EXPECT_EQ(env_or("RECOMP_HIDE_FILES"), "<unset>");
+  EXPECT_EQ(env_or("RECOMP_VIDEO_FLAGS"), "0");
+}
+
+TEST_F(StartupEnvTest, UserValuesSurviveOnlyWhereTheDefaultIsOnlyWhenUnset) {
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* after;
+  } cases[] = {
+      {"RECOMP_MKB", "7", "7"},
+      {"RECOMP_HIDE_FILES", "a.xmv", "a.xmv"},
+      {"RECOMP_VIDEO_FLAGS", "3", "3"},
+      {"RECOMP_VBLANK", "tick", "tick"},
+      {"RECOMP_AC97_READY", "0", "1"},
+      {"RECOMP_PB_EXEC", "0", "1"},
+      {"RECOMP_USB", "0", "1"},
+      {"RECOMP_VBLANK_WALLCLOCK", "0", "1"},
+      {"RECOMP_POKE", "0x1:0x2", "0xFE85A018:0xCCCCCC"},
+      {"RECOMP_HEAP_RECLAIM", "0", "1"},
+  };
+  for (const Case& k : cases) {
+    clear();
+    test_setenv(k.name, k.user);
+    env_defaults_apply(SettingsKeys{}, nullptr);
+    EXPECT_EQ(env_or(k.name), k.after) << k.name;
+  }
+}
+
+TEST_F(StartupEnvTest, OnlyGpuZeroChoosesTheFramebufferWindow) {
+  struct Case {
+    const char* gpu;
+    bool installs;
+  } cases[] = {{nullptr, true}, {"0", false}, {"00", true}, {"false", true}, {"1", true}};
+  for (const Case& k : cases) {
+    clear();
+    if (k.gpu != nullptr) test_setenv("RECOMP_GPU", k.gpu);
+    g_gpu_installs = 0;
+    env_defaults_apply(SettingsKeys{}, count_gpu_install);
+    const std::string label = k.gpu != nullptr ? k.gpu : "unset";
+    EXPECT_EQ(g_gpu_installs, k.installs ? 1 : 0) << label;
+    EXPECT_EQ(env_or("RECOMP_FB_WINDOW"), k.installs ? "<unset>" : "1") << label;
+  }
+  // The back end registers itself between RECOMP_PB_EXEC and RECOMP_USB.
+  clear();
+  env_defaults_apply(SettingsKeys{}, count_gpu_install);
+  EXPECT_EQ(g_gpu_saw_pb_exec, "1");
+  EXPECT_EQ(g_gpu_saw_usb, "<unset>");
+}
+
+TEST_F(StartupEnvTest, WinePlaceholderOnlyUnderWineAndOnlyWhenUnset) {
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(wine_placeholder_apply(false));
+  EXPECT_EQ(env_or("RECOMP_WIN_PLACEHOLDER"), "<unset>");
+  EXPECT_TRUE(wine_placeholder_apply(true));
+  EXPECT_EQ(env_or("RECOMP_WIN_PLACEHOLDER"), "1");
+  test_setenv("RECOMP_WIN_PLACEHOLDER", "7");
+  EXPECT_FALSE(wine_placeholder_apply(true));
+  EXPECT_EQ(env_or("RECOMP_WIN_PLACEHOLDER"), "7");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n");
+}
+
+// --- game folder ----------------------------------------------------------------------------------
+
+class GameDirTest : public StartupEnvTest {
+ protected:
+  void SetUp() override {
+    StartupEnvTest::SetUp();
+    dir_ = scratch_dir() + "_gamedir";
+    make_dir(dir_);
+    exe_dir_ = dir_ + "\\prog";  // what the program's folder would be on Windows
+  }
+  void TearDown() override {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    StartupEnvTest::TearDown();
+  }
+  void touch(const std::string& path) {
+    write_file(path, {1, 2, 3});
+    files_.push_back(path);
+  }
+  std::string dir_, exe_dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(GameDirTest, GameFilesBesideTheProgram) {
+  char buf[kStartupPathCapacity];
+  EXPECT_FALSE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), exe_dir_ + "\\game_files");
+#ifndef _WIN32
+  touch(exe_dir_ + "\\game_files\\default.xbe");  // one file name on the host
+#else
+  make_dir(exe_dir_);
+  make_dir(exe_dir_ + "\\game_files");
+  touch(exe_dir_ + "\\game_files\\default.xbe");
+#endif
+  EXPECT_TRUE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), exe_dir_ + "\\game_files");
+  // An empty RECOMP_GAME_DIR counts as unset (on Windows the C runtime cannot hold an empty
+  // value; there this is the same as unset anyway).
+  test_setenv("RECOMP_GAME_DIR", "");
+  EXPECT_TRUE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), exe_dir_ + "\\game_files");
+}
+
+TEST_F(GameDirTest, EnvironmentFolderIsTakenUnchanged) {
+  char buf[kStartupPathCapacity];
+  const std::string other = dir_ + "\\elsewhere";
+  test_setenv("RECOMP_GAME_DIR", other.c_str());
+  EXPECT_FALSE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), other);
+#ifdef _WIN32
+  make_dir(other);
+#endif
+  touch(other + "\\default.xbe");
+  EXPECT_TRUE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), other);
+}
+
+TEST_F(GameDirTest, FolderThatDoesNotFitAnswersFalse) {
+  char buf[kStartupPathCapacity];
+  const std::string longer(300, 'a');
+  test_setenv("RECOMP_GAME_DIR", longer.c_str());
+  EXPECT_FALSE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
+  EXPECT_STREQ(buf, "");
+  // A folder that fits but whose default.xbe path would not.
+  EXPECT_FALSE(game_dir_has_xbe(std::string(250, 'b').c_str()));
+}
+
+TEST_F(GameDirTest, AFolderNamedDefaultXbeIsNoGame) {
+  const std::string folder = dir_ + (std::string(1, '\\') + "d");
+#ifdef _WIN32
+  make_dir(folder);
+#endif
+  make_dir(folder + "\\default.xbe");
+  EXPECT_FALSE(game_dir_has_xbe(folder.c_str()));
+}
+
+// --- release check ---------------------------------------------------------------------------------
+
+TEST(ReleaseCheck, CertificateDecides) {
+  const std::string path = scratch_dir() + "_release.xbe";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    XbeRelease want;
+  };
+  TestXbe us;
+  TestXbe eu;
+  eu.cert_version = 2;
+  TestXbe other_version;
+  other_version.cert_version = 3;
+  TestXbe other_title;
+  other_title.title_id = 0x515801A2;
+  other_title.cert_version = 2;
+  std::vector<uint8_t> bad_magic = test_xbe_write(eu);
+  bad_magic[3] = 'X';
+  std::vector<uint8_t> cert_at_base = test_xbe_write(eu);
+  test_xbe_put32(cert_at_base, kXbeOffCertificate, 0x10000);  // == base
+  std::vector<uint8_t> cert_below_base = test_xbe_write(eu);
+  test_xbe_put32(cert_below_base, kXbeOffCertificate, 0x0FFFF);
+  std::vector<uint8_t> cert_far = test_xbe_write(eu);
+  test_xbe_put32(cert_far, kXbeOffCertificate, 0xFFFFFF00);  // beyond any file
+  std::vector<uint8_t> short_header = test_xbe_write(eu);
+  short_header.resize(383);
+  std::vector<uint8_t> short_cert = test_xbe_write(eu);
+  short_cert.resize(kTestXbeCertOffset + 175);
+  const Case cases[] = {
+      {"us", test_xbe_write(us), XbeRelease::kUs},
+      {"european", test_xbe_write(eu), XbeRelease::kEuropean},
+      {"version 3", test_xbe_write(other_version), XbeRelease::kNeither},
+      {"other title", test_xbe_write(other_title), XbeRelease::kNeither},
+      {"magic", bad_magic, XbeRelease::kNeither},
+      {"certificate at base", cert_at_base, XbeRelease::kNeither},
+      {"certificate below base", cert_below_base, XbeRelease::kNeither},
+      {"certificate beyond the file", cert_far, XbeRelease::kNeither},
+      {"short header", short_header, XbeRelease::kNeither},
+      {"short certificate", short_cert, XbeRelease::kNeither},
+      {"empty", {}, XbeRelease::kNeither},
+  };
+  for (const Case& k : cases) {
+    write_file(path, k.image);
+    EXPECT_EQ(xbe_release_check(path.c_str()), k.want) << k.what;
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(xbe_release_check(path.c_str()), XbeRelease::kNeither) << "missing";
+}
+
+TEST(ReleaseCheck, EuropeanProgramBesideTheProgram) {
+  char out[kStartupPathCapacity];
+  ASSERT_TRUE(european_program_path("C:\\Games\\Torvale\\torvale_qev_recomp.exe", out, sizeof out));
+  EXPECT_STREQ(out, "C:\\Games\\Torvale\\torvale_qev_recomp_eu.exe");
+  ASSERT_TRUE(european_program_path("torvale_qev_recomp.exe", out, sizeof out));
+  EXPECT_STREQ(out, "torvale_qev_recomp_eu.exe");
+  ASSERT_TRUE(european_program_path("C:\\", out, sizeof out));
+  EXPECT_STREQ(out, "C:\\torvale_qev_recomp_eu.exe");
+  // Exactly fitting, and one character too long.
+  const std::string folder(kStartupPathCapacity - 1 - 25 - 1, 'f');  // 25 = the name's length
+  ASSERT_TRUE(european_program_path((folder + "\\x.exe").c_str(), out, sizeof out));
+  EXPECT_EQ(std::strlen(out), kStartupPathCapacity - 1);
+  EXPECT_FALSE(european_program_path((folder + "f\\x.exe").c_str(), out, sizeof out));
+}
+
+// --- reading the image -----------------------------------------------------------------------------
+
+TEST(XbeReadAll, WholeFileOrNothing) {
+  const std::string path = scratch_dir() + "_read.xbe";
+  std::vector<uint8_t> bytes(70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  write_file(path, bytes);
+  uint8_t* image = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(xbe_read_all(path.c_str(), &image, &size));
+  ASSERT_EQ(size, bytes.size());
+  EXPECT_EQ(std::memcmp(image, bytes.data(), size), 0);
+  std::free(image);
+
+  write_file(path, {});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(xbe_read_all(path.c_str(), &image, &size));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // opened: no line
+
+  std::remove(path.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(xbe_read_all(path.c_str(), &image, &size));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open XBE: " + path + "\n");
+}
+
+// --- log redirection --------------------------------------------------------------------------------
+
+TEST(LogRedirect, Plan) {
+  struct Case {
+    bool usable, log_on, kernel_set;
+    bool redirect, set_kernel;
+    const char* kernel_log;
+    const char* stream;
+  } cases[] = {
+      {true, true, false, false, false, "", ""},
+      {true, false, false, false, false, "", ""},
+      {false, true, false, true, true, "X:\\p\\xbox_kernel.log", "X:\\p\\torvale.log"},
+      {false, false, false, true, true, "NUL", "NUL"},
+      {false, true, true, true, false, "", "X:\\p\\torvale.log"},
+      {false, false, true, true, false, "", "NUL"},
+  };
+  for (const Case& k : cases) {
+    const LogRedirectPlan p = log_redirect_plan(k.usable, k.log_on, k.kernel_set, "X:\\p");
+    SCOPED_TRACE(testing::Message() << k.usable << k.log_on << k.kernel_set);
+    EXPECT_EQ(p.redirect, k.redirect);
+    EXPECT_EQ(p.set_kernel_log, k.set_kernel);
+    EXPECT_EQ(p.kernel_log, k.kernel_log);
+    EXPECT_EQ(p.stream_path, k.stream);
+  }
+}
+
+#ifndef _WIN32
+// Both streams redirected to one log file keep every line of the other (the program's black-box
+// test checks the same on Windows).
+TEST(LogRedirectDeathTest, StreamsShareTheFileWithoutOverwriting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = scratch_dir() + "_log";
+  make_dir(dir);
+  const std::string log = dir + "\\torvale.log";
+  write_file(log, std::vector<uint8_t>(4096, 'x'));  // an old log is emptied first
+  EXPECT_EXIT(
+      {
+        LogRedirectPlan plan;
+        plan.redirect = true;
+        plan.log_on = true;
+        plan.stream_path = log;
+        log_redirect_apply(plan);
+        for (int i = 0; i < 50; ++i) {
+          std::fprintf(stdout, "out %02d\n", i);
+          std::fprintf(stderr, "err %02d\n", i);
+          if (i % 7 == 0) std::fflush(stderr);
+        }
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const std::string text = read_file(log);
+  for (int i = 0; i < 50; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "out %02d\n", i);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+    std::snprintf(line, sizeof line, "err %02d\n", i);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.size(), 100u * 7u);
+  std::remove(log.c_str());
+}
+#endif
+
+}  // namespace

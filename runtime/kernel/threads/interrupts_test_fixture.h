@@ -1,0 +1,88 @@
+// Test fixture of the interrupt, timer and vblank code: guest RAM with a guest heap (so the timer
+// thread gets a thread block), the NV2A interrupt registers committed, a clean environment, and
+// all process state of these modules forgotten before and after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "runtime/core/guest_alloc.h"
+#include "runtime/core/guest_space.h"
+#include "runtime/kernel/files/guest_buffers.h"
+#include "runtime/kernel/kernel_test_util.h"
+#include "runtime/kernel/threads/handles.h"
+#include "runtime/kernel/threads/irq.h"
+#include "runtime/kernel/threads/threads.h"
+#include "runtime/kernel/threads/timers.h"
+#include "runtime/kernel/threads/vblank.h"
+
+class InterruptsTest : public KernelBridgeTest {
+ protected:
+  static constexpr uint32_t kObj = 0x00100000;      // KINTERRUPT, KTIMER, KDPC records
+  static constexpr uint32_t kRoutine = 0x00200000;  // guest addresses of test routines
+  static constexpr uint32_t kRegsPage = 0xFD000000;
+  static constexpr uint32_t kPcrtcPage = 0xFD600000;
+
+  static constexpr const char* kSwitches[] = {"RECOMP_DISPATCH_GATE",  "RECOMP_IRQ_SAFE_POINTS",
+                                              "RECOMP_IRQ_SAFE_FORCE", "RECOMP_IRQ_SAFE_MS",
+                                              "RECOMP_DPC_ON_RAISE",   "RECOMP_IRQL_TRACE",
+                                              "RECOMP_VBLANK",         "RECOMP_FLIP_PACING"};
+
+  void SetUp() override {
+    KernelBridgeTest::SetUp();
+    for (const char* name : kSwitches) test_setenv(name, nullptr);
+    reset_all();
+    guest_range_ram_size_set(kRamSize);
+    GuestAllocLayout layout{};
+    layout.heap_start = kStackBase + kStackSize;
+    layout.ram_end = kRamSize;
+    layout.thread_block = kThreadBlock;
+    layout.tls_data = 0x5000;
+    layout.tls_size = 16;
+    layout.image_start = 0x10000;
+    layout.image_end = 0x20000;
+    guest_alloc_configure(layout);
+    ASSERT_TRUE(guest_space_commit(guest_base, kRegsPage, 0x1000));
+    ASSERT_TRUE(guest_space_commit(guest_base, kPcrtcPage, 0x1000));
+  }
+
+  void TearDown() override {
+    reset_all();
+    guest_space_decommit(guest_base, kRegsPage, 0x1000);
+    guest_space_decommit(guest_base, kPcrtcPage, 0x1000);
+    for (const char* name : kSwitches) test_setenv(name, nullptr);
+    guest_range_ram_size_set(0);
+    KernelBridgeTest::TearDown();
+  }
+
+  static void reset_all() {
+    timers_reset_for_test();
+    timer_thread_autostart_set(true);
+    vblank_reset_for_test();
+    irq_reset_for_test();
+    handles_reset_for_test();
+    guest_buffers_reset_for_test();
+    threads_reset_for_test();
+  }
+
+  // A KINTERRUPT for the routine at `routine` connected on `vector`.
+  uint32_t connect(uint32_t vector, uint32_t routine, uint32_t context, uint32_t object) {
+    run(bridge_KeInitializeInterrupt, {object, routine, context, vector, 0, 0, 0});
+    run(bridge_KeConnectInterrupt, {object});
+    return object;
+  }
+
+  // Waits (up to `ms`) until pred holds.
+  template <class Pred>
+  static bool wait_for(Pred pred, int ms = 2000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+};
