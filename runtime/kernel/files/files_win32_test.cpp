@@ -179,6 +179,41 @@ TEST_F(FilesWin32Test, SaveWrittenAndSettledIsWhole) {
   EXPECT_EQ(create("U:\\slot.sav", 0x40000000, 2), STATUS_OBJECT_NAME_COLLISION);
 }
 
+// With RECOMP_FMV_HOST a ".wmv" file that opens goes to the host movie player, unless one plays.
+std::string g_fmv_path;
+int g_fmv_playing = 0;
+
+TEST_F(FilesWin32Test, MovieFilesGoToTheHostPlayerWhenAsked) {
+  put(game / "media" / "intro.wmv", "w");
+  g_fmv_path.clear();
+  g_fmv_playing = 0;
+  open_hooks().fmv_host_playing = [] { return g_fmv_playing; };
+  open_hooks().fmv_host_start = [](const char* path) {
+    g_fmv_path = path;
+    return 0;
+  };
+  ASSERT_EQ(create("D:\\media\\intro.wmv", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(g_fmv_path, "") << "only with RECOMP_FMV_HOST";
+
+  kernel_test_setenv("RECOMP_FMV_HOST", "1");
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(g_fmv_path, "") << "not a movie";
+  ASSERT_EQ(create("D:\\media\\intro.wmv", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_TRUE(g_fmv_path.ends_with("\\media\\intro.wmv")) << g_fmv_path;
+
+  g_fmv_path.clear();
+  g_fmv_playing = 1;
+  ASSERT_EQ(create("D:\\media\\intro.wmv", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(g_fmv_path, "") << "a video already plays";
+
+  kernel_test_setenv("RECOMP_FMV_HOST", nullptr);
+  open_hooks() = OpenHooks{};
+}
+
 TEST_F(FilesWin32Test, HostilePathsNeverReachOutside) {
   const char* cases[] = {"D:\\..\\outside.txt", "D:\\media\\..\\..\\outside.txt",
                          "U:\\..\\..\\outside.txt", "E:\\outside.txt", "D:\\CON", "D:\\nul",

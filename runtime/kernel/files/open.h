@@ -75,4 +75,13 @@ uint32_t file_open_logged(uint32_t file_handle_ptr, uint32_t desired_access,
                           uint32_t options, bool success_lines);
 
 // For tests: empties the lists and reads the hidden-file list again at the next open.
+// The host movie player, filled by the video subsystem when it lands (null: no player). With
+// RECOMP_FMV_HOST set, a successful NtCreateFile of a ".wmv" file starts the player on its host path
+// unless a video is already playing; the open itself is not changed.
+struct OpenHooks {
+  int (*fmv_host_playing)() = nullptr;
+  int (*fmv_host_start)(const char* path) = nullptr;
+};
+OpenHooks& open_hooks();
+
 void open_reset_for_test();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/files/files_os.h"
@@ -186,6 +187,28 @@ uint32_t file_open_logged(uint32_t handle_ptr, uint32_t desired, uint32_t attrib
   return status;
 }
 
+OpenHooks& open_hooks() {
+  static OpenHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+// Hands the file just opened to the host movie player when it is a ".wmv" file and no video
+// plays: the thread's last host path with every UTF-16 unit narrowed to one byte.
+void fmv_host_offer() {
+  const OpenHooks& h = open_hooks();
+  if (h.fmv_host_start == nullptr) return;
+  const std::wstring wide = files_wide(last_host_path());
+  std::string path;
+  for (wchar_t ch : wide) path.push_back(static_cast<char>(ch));
+  if (path.size() <= 4 || _stricmp(path.c_str() + path.size() - 4, ".wmv") != 0) return;
+  if (h.fmv_host_playing != nullptr && h.fmv_host_playing() != 0) return;
+  h.fmv_host_start(path.c_str());
+}
+
+}  // namespace
+
 void bridge_NtCreateFile() {
   GuestContext& c = guest_ctx();
   const uint32_t handle_ptr = kernel_arg(c, 0);
@@ -195,7 +218,7 @@ void bridge_NtCreateFile() {
                        kernel_arg(c, 5), kernel_arg(c, 6), kernel_arg(c, 7), options, true);
   if (status == STATUS_SUCCESS && handle_ptr != 0 && (options & 0x30) == 0)
     async_handle_note(ld32(handle_ptr));
-  // The host movie player (RECOMP_FMV_HOST) is not part of this runtime yet; the open stands.
+  if (status == STATUS_SUCCESS && std::getenv("RECOMP_FMV_HOST") != nullptr) fmv_host_offer();
   c.g_eax = status;
 }
 
