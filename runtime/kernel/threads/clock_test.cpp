@@ -106,6 +106,54 @@ TEST(Clock, NanosecondsNeverGoBackwardsAcrossThreads) {
   EXPECT_EQ(backwards.load(), 0);
 }
 
+// Every clock a guest thread can read (clock_ns, clock_ms and the KeQuerySystemTime export, each
+// thread on its own guest stack) never goes back within a thread, and what is read after the
+// threads are joined is never below anything they read.
+TEST_F(ClockTest, ClocksAreMonotonicWithinAndAcrossThreads) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5000;
+  struct Seen {
+    uint64_t ns = 0, ms = 0, system = 0;
+    int backwards = 0;
+  };
+  Seen seen[kThreads];
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      GuestContext& g = guest_ctx();
+      const uint32_t out = 0x200000 + 16u * static_cast<uint32_t>(t);
+      Seen& s = seen[t];
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      for (int i = 0; i < kRounds; ++i) {
+        const uint64_t ns = clock_ns();
+        const uint64_t ms = clock_ms();
+        g.g_esp = 0x300000 + 0x1000u * static_cast<uint32_t>(t);
+        g.push(out);
+        bridge_KeQuerySystemTime();
+        const uint64_t system = load64(out);
+        if (ns < s.ns || ms < s.ms || system < s.system) s.backwards++;
+        s.ns = ns;
+        s.ms = ms;
+        s.system = system;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  const uint64_t ns = clock_ns();
+  const uint64_t ms = clock_ms();
+  run(bridge_KeQuerySystemTime, {0x100000});
+  const uint64_t system = load64(0x100000);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(seen[t].backwards, 0) << "thread " << t;
+    EXPECT_GE(ns, seen[t].ns) << "thread " << t;
+    EXPECT_GE(ms, seen[t].ms) << "thread " << t;
+    EXPECT_GE(system, seen[t].system) << "thread " << t;
+  }
+}
+
 TEST(Clock, MillisecondsAgreeWithNanoseconds) {
   const uint64_t before = clock_ns();
   const uint64_t ms = clock_ms();
