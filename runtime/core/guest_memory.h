@@ -37,6 +37,13 @@ inline void st32(uint32_t a, uint32_t v) { guest_store<uint32_t>(a, v); }
 inline void stf32(uint32_t a, float v) { guest_store<float>(a, v); }
 inline void stf64(uint32_t a, double v) { guest_store<double>(a, v); }
 
+// The title's data use self-relative offsets: a signed offset counted from the address of the
+// offset field itself, 0 meaning absent. Address of what the field at `field` points to, or 0.
+inline uint32_t guest_self_relative(uint32_t field) {
+  uint32_t offset = ld32(field);
+  return offset != 0 ? field + offset : 0;
+}
+
 // Signed views, for translated MOVSX and signed compares.
 inline int8_t lds8(uint32_t a) { return static_cast<int8_t>(ld8(a)); }
 inline int16_t lds16(uint32_t a) { return static_cast<int16_t>(ld16(a)); }

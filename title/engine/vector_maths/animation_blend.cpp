@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/model_animation.h"
+#include "title/engine/vector_maths/package_tables.h"
 #include "title/table/engine_vector_maths_functions.h"
 
 namespace {
@@ -16,25 +17,16 @@ uint32_t package_root(uint32_t self) {
   return package == 0 ? 0 : ld32(package + kPackageRoot);
 }
 
-// A self-relative offset: the field's address plus the offset, 0 when the offset is 0.
-uint32_t self_relative(uint32_t field) {
-  uint32_t off = ld32(field);
-  return off == 0 ? 0 : field + off;
-}
-
 // The address of entry i of an IdTable, or 0 for a negative index.
-uint32_t id_table_entry(uint32_t table, int32_t i, uint32_t size) {
-  if (i < 0) return 0;
-  uint32_t offset = ld32(table + 4);
-  uint32_t base = offset == 0 ? 0 : table + 4 + offset;
-  return base + size * static_cast<uint32_t>(i);
+uint32_t id_table_entry_signed(uint32_t table, int32_t i, uint32_t size) {
+  return i < 0 ? 0 : id_table_entry(table, static_cast<uint32_t>(i), size);
 }
 
 // The BlendSetEntry a transition record names, or 0.
 uint32_t find_blend_set(GuestContext& c, uint32_t ret, uint32_t root, uint32_t record) {
   uint32_t table = root + kRootBlendSets;
   c.icall_cdecl(ret, kIdTableFind, ld32(record + kRecordBlendSet), table, kIdTableEntrySize20);  // IdTable_Find
-  return id_table_entry(table, static_cast<int32_t>(c.g_eax), kIdTableEntrySize20);
+  return id_table_entry_signed(table, static_cast<int32_t>(c.g_eax), kIdTableEntrySize20);
 }
 
 // The first child whose class chain holds the scene-object descriptor, as that child's object at
@@ -131,9 +123,9 @@ GUEST_FUNCTION(0x1FCA80, AnimatedModel_ApplyTransition) {
     c.ret(12);
     return;
   }
-  uint32_t set = self_relative(found + kTransitionSet);
+  uint32_t set = guest_self_relative(found + kTransitionSet);
   for (uint32_t k = 0; set != 0 && k < ld32(set); ++k) {
-    uint32_t record = self_relative(set + 4 + 4 * k);
+    uint32_t record = guest_self_relative(set + 4 + 4 * k);
     if (record == 0) continue;
     uint32_t kind = ld32(record + kRecordKind);
     uint32_t index = kind - kRecordKindFirst;

@@ -4,6 +4,7 @@
 #include "title/engine/vector_maths/effect_instance.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/vector_maths/package_tables.h"
 #include "title/table/engine_vector_maths_functions.h"
 
 namespace {
@@ -51,12 +52,6 @@ void init_fields(uint32_t self) {
 
 // Entry i of an IdTable: its entries start at the self-relative offset stored at table + 4 (an
 // offset of 0 counts as address 0).
-uint32_t id_table_entry(uint32_t table, uint32_t i, uint32_t size) {
-  uint32_t offset = ld32(table + 4);
-  uint32_t base = offset != 0 ? table + 4 + offset : 0;
-  return base + size * i;
-}
-
 // Record of the definition at `index` in the package root's record table, or 0.
 uint32_t find_definition(GuestContext& c, uint32_t ret, uint32_t root, uint32_t index) {
   uint32_t table = root + 156;

@@ -23,12 +23,6 @@ float signed_unit(uint32_t u) {
   return static_cast<float>(u) * ldf32(kFxDrawScale) - ldf32(kFxOne);
 }
 
-// Address of a self-relative table (0 when the field is 0).
-uint32_t self_relative(uint32_t field) {
-  uint32_t offset = ld32(field);
-  return offset != 0 ? field + offset : 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Key actions: what the case entries of the walks' jump tables do.
 // ---------------------------------------------------------------------------------------------
@@ -434,9 +428,9 @@ GUEST_FUNCTION(0x204F40, EffectInstance_InitParticle) {
   uint32_t value;
   int32_t frames = lds32(d + kDefFrameCount);
   if (ld32(inst + kFxAltFrames) != 0) {
-    value = ld32(self_relative(d + kDefAssetId));
+    value = ld32(guest_self_relative(d + kDefAssetId));
   } else if (frames <= 1) {
-    value = ld32(self_relative(d + kDefFrameTable));
+    value = ld32(guest_self_relative(d + kDefFrameTable));
   } else {
     int32_t index = lds32(inst + kFxFrameIndex);
     switch (ld32(inst + kFxFrameMode)) {
@@ -465,7 +459,7 @@ GUEST_FUNCTION(0x204F40, EffectInstance_InitParticle) {
       default:
         break;
     }
-    value = ld32(self_relative(d + kDefFrameTable) + 4 * static_cast<uint32_t>(index));
+    value = ld32(guest_self_relative(d + kDefFrameTable) + 4 * static_cast<uint32_t>(index));
     st32(inst + kFxFrameIndex, static_cast<uint32_t>(index) + ld32(inst + kFxFrameStep));
   }
   st32(p + kPtFrame, value);
