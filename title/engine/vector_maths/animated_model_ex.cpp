@@ -3,6 +3,7 @@
 // the pose mirror across the model's YZ plane.
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/animated_model.h"
+#include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/table/engine_vector_maths_functions.h"
 
@@ -21,11 +22,6 @@ void ex_fields(uint32_t self) {
 void mirror_rotation(uint32_t r) {
   stf32(r + kBoneRotation + 4, 0.0f - ldf32(r + kBoneRotation + 4));
   stf32(r + kBoneRotation + 8, 0.0f - ldf32(r + kBoneRotation + 8));
-}
-
-uint32_t find_bone(GuestContext& c, uint32_t ret, uint32_t model, uint32_t id) {
-  c.icall_this(ret, kObjectFindRecord72, model, id, 0u);  // Object_FindRecord72
-  return c.g_eax;
 }
 
 // The mirror table's pairs, as low bytes of bone IDs, in processing order around the centre bones.
@@ -167,7 +163,7 @@ GUEST_FUNCTION(0x1FE000, Pose_MirrorCenterBone) {
   }
   {
     GuestLocal locals(c, 16);
-    uint32_t r = find_bone(c, 0x1FE001, model, id);
+    uint32_t r = pose_math::find_bone(c, 0x1FE001, model, id);
     if (r != 0) {
       mirror_rotation(r);
       stf32(r + kBonePosition, 0.0f - ldf32(r + kBonePosition));
@@ -187,8 +183,8 @@ GUEST_FUNCTION(0x1FE0B0, Pose_SwapMirroredBones) {
     c.ret(12);
     return;
   }
-  uint32_t a = find_bone(c, 0x1FE0B1, model, id_a);
-  uint32_t b = find_bone(c, 0x1FE0B2, model, id_b);
+  uint32_t a = pose_math::find_bone(c, 0x1FE0B1, model, id_a);
+  uint32_t b = pose_math::find_bone(c, 0x1FE0B2, model, id_b);
   if (a != 0 && b != 0) {
     float ax = ldf32(a + kBoneRotation);
     float ay = ldf32(a + kBoneRotation + 4);
@@ -220,7 +216,7 @@ GUEST_FUNCTION(0x1FE170, AnimatedModelEx_MirrorPose) {
   }
   if (model != 0) {
     for (uint8_t low : kCentreRotationOnly) {
-      uint32_t r = find_bone(c, 0x1FE173, model, kBoneIdBase + low);
+      uint32_t r = pose_math::find_bone(c, 0x1FE173, model, kBoneIdBase + low);
       if (r != 0) mirror_rotation(r);
     }
   }

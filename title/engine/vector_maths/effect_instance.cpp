@@ -4,6 +4,7 @@
 #include "title/engine/vector_maths/effect_instance.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/table/engine_vector_maths_functions.h"
 
@@ -593,12 +594,6 @@ GUEST_FUNCTION(0x202150, EffectInstance_SetRenderParams) {
 
 namespace {
 
-void put_unit_matrix(uint32_t m) {
-  uint32_t one = ld32(kFxOne);
-  for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 0.0f);
-  for (uint32_t i = 0; i < 4; ++i) st32(m + 20 * i, one);
-}
-
 }  // namespace
 
 // (source, definition); pops 8. Turns intensity x step into whole particles and spawns them at
@@ -646,7 +641,7 @@ GUEST_FUNCTION(0x204630, EffectInstance_Spawn) {
         }
         i &= 63;
         copy_words(point, buffer + 16 * i, 4);
-        put_unit_matrix(matrix);
+        matrix4_put_identity(matrix);
         c.vcall(0x204634, self, kFxSlotSpawnAt, point, matrix);
         if (c.g_eax == 0) break;
         i = (i + 7) % batch;

@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/effect_instance.h"
+#include "title/engine/vector_maths/matrix4.h"
 #include "title/table/engine_vector_maths_functions.h"
 
 namespace {
@@ -49,12 +50,6 @@ void remove_entry(uint32_t array, uint32_t i) {
 }
 
 // An identity matrix of the title's unit constant.
-void put_identity(uint32_t m) {
-  uint32_t one = ld32(kFxOne);
-  for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 0.0f);
-  for (uint32_t i = 0; i < 4; ++i) st32(m + 20 * i, one);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -344,7 +339,7 @@ GUEST_FUNCTION(0x204D50, EffectRegistry_Draw) {
     GuestLocal frame(c, 128);
     uint32_t identity = frame.addr();
     uint32_t product = frame.addr() + 64;
-    put_identity(identity);
+    matrix4_put_identity(identity);
     c.icall_std(0x204D51, kFxMatrixMultiply, product, identity, kEffectBaseMatrix);
     for (uint32_t i = 0; i < 16; ++i) st32(kCurrentWorldMatrix + 4 * i, ld32(product + 4 * i));
     st8(kWorldMatrixChanged, 1);
@@ -403,7 +398,7 @@ GUEST_FUNCTION(0x203540, EffectInstance_ViewTest) {
     st32(placed + 56, ld32(self + kFxPosition + 8));
     st32(placed + 60, ld32(kFxOne));
     c.icall_this(0x203542, kBoxTransform, box, placed);
-    put_identity(identity);
+    matrix4_put_identity(identity);
     c.icall_cdecl(0x203543, kWorldMatrixSet, identity);
     c.vcall(0x203544, ld32(kDrawStateObject), 8);
     c.icall_cdecl(0x203545, kBoxTransformCornersCull, box, kViewMatrix);

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/animated_model.h"
+#include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/table/engine_vector_maths_functions.h"
@@ -44,16 +45,6 @@ float dot4(const V4& a, const V4& b) { return a.x * b.x + a.y * b.y + a.z * b.z 
 
 uint32_t slot_at(uint32_t self, uint32_t i) { return ld32(self + kLaSlots) + kLookAtSlotSize * i; }
 
-uint32_t find_bone(GuestContext& c, uint32_t ret, uint32_t model, uint32_t id) {
-  c.icall_this(ret, kObjectFindRecord72, model, id, 0u);  // Object_FindRecord72
-  return c.g_eax;
-}
-
-void put_identity(uint32_t m) {
-  for (uint32_t k = 0; k < 64; k += 4) stf32(m + k, 0.0f);
-  for (uint32_t k = 0; k < 4; ++k) st32(m + 20 * k, ld32(kPmOne));
-}
-
 // The matrix argument (64 bytes by value) and the rest of ApplyToBones' arguments.
 void call_apply(GuestContext& c, uint32_t ret, uint32_t self, uint32_t bone, float angle, uint32_t axis,
                 uint32_t matrix, uint32_t counter) {
@@ -78,7 +69,7 @@ GUEST_FUNCTION(0x1FDCE0, LookAtModifier_ctor) {
   st32(self, kLookAtVtable);
   put_vec4(self + kLaTarget, 0.0f, 0.0f, z, 0.0f);
   put_vec4(self + kLaLook, 0.0f, 0.0f, z, 0.0f);
-  put_identity(self + kLaLastBone);
+  matrix4_put_identity(self + kLaLastBone);
   put_vec4(self + kLaRest, 0.0f, 0.0f, z, 0.0f);
   st32(self + kLaMaxTurn, ld32(kPmMaxChange));
   st32(self + kLaLimitSide0, ld32(kPmOne));
@@ -343,7 +334,7 @@ GUEST_FUNCTION(0x1FF0D0, LookAtModifier_Update) {
       }
       st32(counter, 0);
       store_v4(axis, n);
-      put_identity(tmp);
+      matrix4_put_identity(tmp);
       call_apply(c, 0x1FF0DD, self, start, big_a, axis, tmp, counter);
     } while (false);
   }

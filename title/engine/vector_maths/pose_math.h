@@ -11,6 +11,12 @@
 
 namespace pose_math {
 
+// The record of a model's bone by its ID (Object_FindRecord72), or 0.
+inline uint32_t find_bone(GuestContext& c, uint32_t ret, uint32_t model, uint32_t id) {
+  c.icall_this(ret, kObjectFindRecord72, model, id, 0u);  // Object_FindRecord72
+  return c.g_eax;
+}
+
 inline void copy64(uint32_t dst, uint32_t src) {
   for (uint32_t k = 0; k < 64; k += 4) st32(dst + k, ld32(src + k));
 }

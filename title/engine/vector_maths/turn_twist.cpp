@@ -34,11 +34,6 @@ float rate_limit(float angle, float last, float step) {
   return angle;
 }
 
-uint32_t find_bone(GuestContext& c, uint32_t ret, uint32_t model, uint32_t id) {
-  c.icall_this(ret, kObjectFindRecord72, model, id, 0u);  // Object_FindRecord72
-  return c.g_eax;
-}
-
 // angle / count, the count loaded unsigned on the x87, stored as a float.
 float share(const GuestContext& c, float angle, uint32_t count) {
   return static_cast<float>(c.fprec(static_cast<double>(angle) / unsigned_to_x87(c, count)));
