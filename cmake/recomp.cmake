@@ -1,13 +1,18 @@
 # Project-wide options and the helpers that every area's CMakeLists.txt uses.
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
 # Compile options of all project code. Float code follows the guest: no fused multiply-add, no
 # fast-math, SSE2 arithmetic. recomp_options adds the sanitizers (when on) to recomp_options_nosan,
-# which only the benchmarks use directly.
+# which only the benchmarks use directly. __FILE__ is written from the project root, so objects do
+# not depend on where the tree is checked out (the compiler cache shares them between clones, and
+# test messages name files the same way everywhere).
 add_library(recomp_options_nosan INTERFACE)
 target_include_directories(recomp_options_nosan INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(recomp_options_nosan INTERFACE
   -Wall -Wextra $<$<BOOL:${RECOMP_WERROR}>:-Werror>
-  -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse)
+  -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse
+  -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 add_library(recomp_options INTERFACE)
 target_link_libraries(recomp_options INTERFACE recomp_options_nosan)
 if(RECOMP_SANITIZE)
@@ -15,6 +20,11 @@ if(RECOMP_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Test code is compiled without optimisation: it is mostly the test framework's templates, which
+# cost several times more to optimise than to run. The code under test keeps its own options.
+add_library(recomp_test_options INTERFACE)
+target_compile_options(recomp_test_options INTERFACE -O0)
+
 if(WIN32)
   # Tests and programs carry their runtime with them: nothing to copy beside them under Wine.
   target_link_options(recomp_options_nosan INTERFACE -static)
@@ -26,74 +36,204 @@ if(WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 endif()
 
-include(GoogleTest)
+# Compiler cache: objects are keyed on the full compile command and the contents of the source
+# and every header it reads, with paths below the project root made relative, so a clone in
+# another folder reuses the objects of a built tree and a changed input never hits a stale entry.
+option(RECOMP_CCACHE "Compile through ccache when it is installed" ON)
+find_program(RECOMP_CCACHE_PROGRAM ccache)
+if(RECOMP_CCACHE AND RECOMP_CCACHE_PROGRAM)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ccache-launch.sh.in ${CMAKE_BINARY_DIR}/ccache-launch.sh
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE @ONLY)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_BINARY_DIR}/ccache-launch.sh)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_BINARY_DIR}/ccache-launch.sh)
+endif()
 
-# recomp_test(<name> [DISPLAY] SOURCES ... LIBS ...): one test program per area.
-# Natively every test case is its own CTest test; under Wine each program runs once as a whole
-# (starting Wine per test case would cost more than the tests). DISPLAY runs the program under Wine
-# on a virtual display of its own (xvfb-run), for tests that show windows; without xvfb-run such
-# tests skip what needs a display.
+# recomp_test(<name> [DISPLAY] SOURCES ... LIBS ...): one test program per area, run by CTest as a
+# whole (one process runs every case; starting a process per case costs far more than the cases).
+# Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums up. DISPLAY runs
+# the program under Wine on a virtual display of its own (xvfb-run), for tests that show windows;
+# without xvfb-run such tests skip what needs a display.
+set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    # Wine maps the host's root to drive Z:.
+    set(xml "--gtest_output=xml:Z:${RECOMP_TEST_RESULTS}/${name}.xml")
+  else()
+    set(xml "--gtest_output=xml:${RECOMP_TEST_RESULTS}/${name}.xml")
+  endif()
   if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-display
                      ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                     ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1)
-  elseif(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+                     ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${xml})
   endif()
 endfunction()
 
-# guest_table_generate(<name> SOURCES ...)
-# Scans the GUEST_FUNCTION / GUEST_ENTRY declarations of the sources at build time into
-#   generated/title/table/<name>_functions.h  declarations, for direct calls between them
-#   generated/title/table/<name>_table.cpp    their sorted table, registered with the test fixture
-# Sets <name>_FUNCTIONS_H and <name>_TABLE_CPP in the caller's scope.
-function(guest_table_generate name)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  set(gen_dir ${CMAKE_BINARY_DIR}/generated/title/table)
-  set(list_file ${gen_dir}/${name}.sources)
-  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_sources)
-  file(GENERATE OUTPUT ${list_file} CONTENT "$<JOIN:${abs_sources},\n>\n")
-  add_custom_command(
-    OUTPUT ${gen_dir}/${name}_functions.h ${gen_dir}/${name}_table.cpp
-    COMMAND ${CMAKE_COMMAND} -DMODE=library -DNAME=${name} -DLIST_FILE=${list_file}
-            -DOUT_DIR=${gen_dir} -P ${PROJECT_SOURCE_DIR}/title/table/generate_table.cmake
-    DEPENDS ${abs_sources} ${list_file} ${PROJECT_SOURCE_DIR}/title/table/generate_table.cmake
-    COMMENT "Scanning guest functions of ${name}")
-  set(${name}_FUNCTIONS_H ${gen_dir}/${name}_functions.h PARENT_SCOPE)
-  set(${name}_TABLE_CPP ${gen_dir}/${name}_table.cpp PARENT_SCOPE)
-  set(${name}_ABS_SOURCES ${abs_sources} PARENT_SCOPE)
+# recomp_add_subdirectories(): adds every directory below the current one that has a
+# CMakeLists.txt, so a new subsystem's directory joins the build without an edit elsewhere.
+function(recomp_add_subdirectories)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT entries)
+  foreach(dir IN LISTS entries)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 endfunction()
 
-# title_library(<name> SOURCES ... [TESTS ...] [LIBS ...] [TEST_WITH <other title library> ...])
-# A library of translated guest functions (title_<name>), its own table as an object library
-# (title_<name>_table, linked only by test programs), its test program (title_<name>_test), and
-# its part in the program's guest-function table. TEST_WITH puts the functions of other title
-# libraries (for example platform stand-ins) into the test program's table too.
-function(title_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
-  guest_table_generate(${name} SOURCES ${ARG_SOURCES})
-  add_library(title_${name} STATIC ${ARG_SOURCES} ${${name}_FUNCTIONS_H})
-  target_include_directories(title_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(title_${name} PUBLIC runtime_core_kit ${ARG_LIBS} PRIVATE recomp_options)
+# recomp_unity(<out var> <stem> <batch size> SOURCES ...): groups sources into translation units of
+# up to <batch size> files (<stem>_<n>.cpp in the build tree, each including its files by their path
+# from the project root) and returns those units. With RECOMP_UNITY off it returns the sources.
+# Files of one unit share one scope: names private to a file go in a namespace of the file's own.
+option(RECOMP_UNITY "Compile the title libraries and their tests in batches of files" ON)
+function(recomp_unity out stem batch)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(NOT RECOMP_UNITY)
+    set(${out} ${ARG_SOURCES} PARENT_SCOPE)
+    return()
+  endif()
+  set(units)
+  set(content "")
+  set(count 0)
+  set(index 0)
+  foreach(src IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE abs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${stem}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: one translation unit of several files.\n${content}")
+      list(APPEND units ${unit})
+      set(content "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${stem}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: one translation unit of several files.\n${content}")
+    list(APPEND units ${unit})
+  endif()
+  # The files themselves stay visible to tools and editors but are compiled only through the units.
+  set_source_files_properties(${ARG_SOURCES} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${units} ${ARG_SOURCES} PARENT_SCOPE)
+endfunction()
+
+# The guest symbols: title/symbols/<library>.txt -> generated/title/symbols/<library>.h and the
+# index that the library scans check against. Defined once, by title/CMakeLists.txt.
+set(RECOMP_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
+set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
+set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
+
+# guest_table_generate(<name> SOURCES ... [TESTS ...] [UNCHECKED])
+# Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
+# time into generated/title/table/<name>_table.cpp (the library's own table, registered with the
+# test fixture) and <name>.decls (for the program's table). Unless UNCHECKED, the declarations are
+# checked against the symbol lists and the sources and tests are scanned for literal guest
+# addresses and for what would not build alike on both compilers. Sets <name>_TABLE_CPP and
+# <name>_DECLS in the caller's scope.
+function(guest_table_generate name)
+  cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS" ${ARGN})
+  set(gen_dir ${RECOMP_GEN_DIR}/title/table)
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_sources)
+  list(TRANSFORM ARG_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_tests)
+  set(list_file ${gen_dir}/${name}.sources)
+  set(test_list ${gen_dir}/${name}.tests)
+  string(JOIN "\n" sources_text ${abs_sources})
+  string(JOIN "\n" tests_text ${abs_tests})
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${sources_text}\n")
+  file(CONFIGURE OUTPUT ${test_list} CONTENT "${tests_text}\n")
+  set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list})
+  set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests})
+  set(extra_outputs)
+  if(ARG_UNCHECKED)
+    set(check_args)
+    set(check_deps)
+    set(extra_outputs ${gen_dir}/${name}_functions.h)
+  endif()
+  add_custom_command(
+    OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls ${extra_outputs}
+    COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} library --name ${name} --sources ${list_file}
+            --out ${gen_dir} ${check_args}
+    DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${RECOMP_SYMBOLS_TOOL}
+    COMMENT "Scanning the guest functions of ${name}")
+  set(${name}_TABLE_CPP ${gen_dir}/${name}_table.cpp PARENT_SCOPE)
+  set(${name}_DECLS ${gen_dir}/${name}.decls PARENT_SCOPE)
+  set(${name}_EXTRA ${extra_outputs} PARENT_SCOPE)
+endfunction()
+
+# title_library([SOURCES ...] [TESTS ...] [LIBS ...] [TEST_WITH <other title library> ...])
+# The library of translated guest functions in the current directory. Its name comes from the
+# directory: title/engine/core -> engine_core (target title_engine_core, test program
+# title_engine_core_test). It gets its own table as an object library (title_<name>_table, linked
+# only by test programs) and its part in the program's guest-function table. TEST_WITH puts the
+# functions of other title libraries (for example the platform stand-ins) into the test program's
+# table too. Sources are compiled in batches of 8 files, tests in batches of 12.
+function(title_library)
+  cmake_parse_arguments(ARG "UNCHECKED;NO_UNITY" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/title ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${rel}")
+  if(ARG_UNCHECKED)
+    set(unchecked UNCHECKED)
+  endif()
+  if(ARG_NO_UNITY)
+    set(RECOMP_UNITY OFF)
+  endif()
+  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} ${unchecked})
+  recomp_unity(units ${name} 8 SOURCES ${ARG_SOURCES})
+  add_library(title_${name} STATIC ${units} ${${name}_EXTRA})
+  target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
+                        PRIVATE recomp_options)
   add_library(title_${name}_table OBJECT ${${name}_TABLE_CPP})
-  target_link_libraries(title_${name}_table PRIVATE title_${name} guest_testing recomp_options)
+  target_link_libraries(title_${name}_table PRIVATE guest_testing recomp_options)
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_LIBRARIES title_${name})
-  set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_SOURCES ${${name}_ABS_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_DECLS ${${name}_DECLS})
+  set_property(TARGET title_${name} PROPERTY RECOMP_DECLS ${${name}_DECLS})
+  # What is compiled (the batches, or the files themselves without batches), for the benchmarks'
+  # unsanitised copy.
+  set(compiled)
+  foreach(u IN LISTS units)
+    get_source_file_property(header_only ${u} HEADER_FILE_ONLY)
+    if(NOT header_only)
+      cmake_path(ABSOLUTE_PATH u BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE abs)
+      list(APPEND compiled ${abs})
+    endif()
+  endforeach()
+  set_property(TARGET title_${name} PROPERTY RECOMP_COMPILED_SOURCES ${compiled} ${${name}_EXTRA})
   if(ARG_TESTS)
     set(with)
     foreach(other IN LISTS ARG_TEST_WITH)
       list(APPEND with title_${other} title_${other}_table)
     endforeach()
+    recomp_unity(test_units ${name}_test 12 SOURCES ${ARG_TESTS})
     recomp_test(title_${name}_test
-      SOURCES ${ARG_TESTS}
-      LIBS title_${name} title_${name}_table ${with} guest_testing)
+      SOURCES ${test_units}
+      LIBS title_${name} title_${name}_table ${with} guest_testing recomp_test_options)
   endif()
+endfunction()
+
+# guest_program_table(OUT <file.cpp> LIBRARIES <title library target> ...)
+# Generates, at build time, the guest-function table of the given title libraries (the program's
+# whole table, or a smaller one for a benchmark) from their declarations, into <file.cpp>, which
+# the caller compiles into a target of its own.
+function(guest_program_table)
+  cmake_parse_arguments(ARG "" "OUT" "LIBRARIES" ${ARGN})
+  set(decls)
+  foreach(lib IN LISTS ARG_LIBRARIES)
+    get_target_property(d ${lib} RECOMP_DECLS)
+    list(APPEND decls ${d})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${ARG_OUT}
+    COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} program --out ${ARG_OUT} ${decls}
+    DEPENDS ${decls} ${RECOMP_SYMBOLS_TOOL}
+    COMMENT "Generating the guest-function table ${ARG_OUT}")
 endfunction()

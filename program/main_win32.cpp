@@ -116,6 +116,17 @@ bool start_european_build() {
 
 // Hooks of the runtime that must be in place before the memory layout is built and before any
 // guest code runs.
+// The table's size, and the translated functions that have no guest address (count and names).
+void report_guest_functions() {
+  std::printf("Guest-function table: %zu functions\n", guest_function_count);
+  if (guest_unplaced_count == 0) return;
+  std::printf("Unplaced functions (no guest address, called by name only): %zu:", guest_unplaced_count);
+  for (size_t i = 0; i < guest_unplaced_count; ++i) {
+    std::printf("%s %s", i == 0 ? "" : ",", guest_unplaced_functions[i]);
+  }
+  std::printf("\n");
+}
+
 void register_runtime_hooks() {
   kernel_register_with_layout();  // the layout hands the thunk table to the kernel
   cpu_lock_register_hooks();      // guest-thread mark and guest CPU lock in the kernel call path
@@ -184,6 +195,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
   dispatch_set_table(guest_function_table, guest_function_count);
+  report_guest_functions();
   register_runtime_hooks();
   std::printf("Initializing Xbox memory layout...\n");
   if (!xbox_MemoryLayoutInit(image, image_size)) {

@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of both configurations: `host` (native, sanitizers) and
-# `windows` (cross-compiled, run under Wine). Fails when a build or a test fails.
+# `windows` (cross-compiled, run under Wine). Ends with one summary line per configuration (test
+# programs and cases run, passed and failed; wall time of build and test) and fails, naming the
+# first failing test, when a build or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
 status=0
+summary=()
 for preset in host windows; do
+  build_dir="$PWD/build/$preset"
   echo "=== ${preset}: configure and build ==="
+  start=$(date +%s.%N)
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --parallel "$jobs"
+  if ! cmake --build --preset "$preset" --parallel "$jobs"; then
+    summary+=("${preset}: the build failed (see above)")
+    status=1
+    break
+  fi
+  built=$(date +%s.%N)
   echo "=== ${preset}: test ==="
-  if ! ctest --preset "$preset" --parallel "$jobs"; then
+  rm -rf "$build_dir/test-results" "$build_dir/ctest-results.xml"
+  ctest --preset "$preset" --parallel "$jobs" --output-junit "$build_dir/ctest-results.xml" || true
+  tested=$(date +%s.%N)
+  if ! line=$(python3 scripts/test_summary.py "$preset" "$build_dir" \
+                "$(echo "$built - $start" | bc)" "$(echo "$tested - $built" | bc)"); then
     status=1
   fi
+  summary+=("$line")
 done
 # Leave no Wine server running behind the tests.
 WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+echo "=== summary ==="
+printf '%s\n' "${summary[@]}"
 exit $status

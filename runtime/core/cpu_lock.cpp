@@ -382,6 +382,7 @@ void cpu_lock_report() {
 
 bool cpu_lock_enabled() { return lock_state().enabled; }
 bool cpu_lock_held() { return t_lock.holds; }
+int cpu_lock_waiting() { return state().waiters.load(std::memory_order_relaxed); }
 bool cpu_lock_is_guest_thread() { return t_lock.guest_thread; }
 
 void cpu_lock_set_raised_query(int (*raised)()) { state().raised.store(raised); }

@@ -20,9 +20,9 @@ constexpr uint32_t kOrdinalPlain = 42;  // a call that never blocks
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits (bounded) until pred holds.
+// Waits (bounded, generously for loaded machines) until pred holds.
 template <class P>
-bool eventually(P pred, int limit_ms = 2000) {
+bool eventually(P pred, int limit_ms = 30000) {
   for (int i = 0; i < limit_ms; ++i) {
     if (pred()) return true;
     sleep_ms(1);
@@ -127,7 +127,7 @@ TEST_F(CpuLockTest, YieldHandsTheLockToAWaiter) {
     stage = 2;
     cpu_lock_thread_end();
   });
-  sleep_ms(20);  // the waiter is queued
+  ASSERT_TRUE(eventually([] { return cpu_lock_waiting() == 1; }));  // the waiter is queued
   EXPECT_EQ(stage.load(), 0);
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalYield), 1);
   cpu_lock_at_kernel_call();  // waits until the waiter ends its turn
@@ -187,7 +187,8 @@ TEST_F(CpuLockTest, UsedUpQuantumHandsOver) {
     got = true;
     cpu_lock_thread_end();
   });
-  sleep_ms(10);  // beyond the quantum, with the waiter queued
+  ASSERT_TRUE(eventually([] { return cpu_lock_waiting() == 1; }));  // the waiter is queued
+  sleep_ms(10);  // beyond the quantum
   EXPECT_FALSE(got.load());
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalPlain), 1);
   cpu_lock_at_kernel_call();

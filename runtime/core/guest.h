@@ -19,21 +19,36 @@
 #include "runtime/core/guest_io.h"
 #include "runtime/core/guest_memory.h"
 
-// Defines the translated function `name` for the guest entry address `addr`. The body sees the
-// calling thread's GuestContext as `c`, fetched once. The build scans these declarations to
-// generate the guest-function table, so each function is declared exactly once, here.
-#define GUEST_FUNCTION(addr, name)                           \
-  static void name##_body([[maybe_unused]] GuestContext& c); \
-  void name() { name##_body(guest_ctx()); }                  \
-  static void name##_body([[maybe_unused]] GuestContext& c)
+// The return addresses of a translated function's call sites where the documentation gives none:
+// site(n) is the function's own guest address + n for its n-th call site (1, 2, ...), so every
+// return address still points into its caller. site.entry is the function's own address (0 for
+// an unplaced function, whose sites are then 1, 2, ...).
+struct GuestSite {
+  uint32_t entry;
+  constexpr uint32_t operator()(uint32_t n) const { return entry + n; }
+};
 
-// Lists a further guest entry address for an existing translated function (a second entry point
-// with the same body). The table then maps `addr` to `name` too.
-#define GUEST_ENTRY(addr, name) \
-  [[maybe_unused]] static constexpr GuestFn GUEST_KIT_CAT(guest_entry_, __LINE__) = &name
+// Defines the translated function `name` for the guest entry address `addr`, as the symbol list
+// names it. The body sees the calling thread's GuestContext as `c`, fetched once, and its call
+// sites as `site`. The build scans these declarations to generate the guest-function table and
+// checks them against the symbol lists, so each function is declared exactly once, here.
+#define GUEST_FUNCTION(addr, name)                                                         \
+  static void name##_body(GuestContext& c, GuestSite site);                                \
+  void name() { name##_body(guest_ctx(), GuestSite{addr}); }                               \
+  static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)
 
-#define GUEST_KIT_CAT2(a, b) a##b
-#define GUEST_KIT_CAT(a, b) GUEST_KIT_CAT2(a, b)
+// A translated function that no document gives a guest address: called directly by name, tested
+// like any other, never entered in the guest-function table (the build and the start-up report
+// list these functions).
+#define GUEST_UNPLACED(name)                                                               \
+  static void name##_body(GuestContext& c, GuestSite site);                                \
+  void name() { name##_body(guest_ctx(), GuestSite{0}); }                                  \
+  static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)
+
+// A further guest entry address `addr`, named `entry` in the symbol list, that runs the body of the
+// existing translated function `fn` (a second entry point with the same code). The table then maps
+// `addr` to `fn` too.
+#define GUEST_ENTRY(addr, entry, fn) [[maybe_unused]] static constexpr GuestFn entry##_guest_entry = &fn
 
 // The title's setjmp: a host setjmp on the record for the guest jump buffer. Evaluates to 0 on the
 // direct return and to 1 after guest_longjmp, which has put the value into EAX.

@@ -10,7 +10,7 @@ GUEST_FUNCTION(0x120000, KitTest_Sum3) {
   c.g_eax = c.g_ecx + c.arg(0) + c.arg(1);
   c.ret(8);
 }
-GUEST_ENTRY(0x120010, KitTest_Sum3);
+GUEST_ENTRY(0x120010, KitTest_Sum3_Second, KitTest_Sum3);
 
 // cdecl (float x): ST0 = x * 2 under precision control.
 GUEST_FUNCTION(0x120020, KitTest_Twice) {

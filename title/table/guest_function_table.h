@@ -1,5 +1,5 @@
 // The guest-function table of every translated title function, generated at build time from the
-// title sources (see generate_table.cmake). The program installs it with dispatch_set_table.
+// title sources (see guest_symbols.py). The program installs it with dispatch_set_table.
 #pragma once
 
 #include <cstddef>
@@ -8,3 +8,8 @@
 
 extern const DispatchEntry guest_function_table[];
 extern const size_t guest_function_count;
+
+// Translated functions that no document gives a guest address: called by name only, never
+// through the table. Listed by the start-up report.
+extern const char* const guest_unplaced_functions[];
+extern const size_t guest_unplaced_count;

@@ -16,23 +16,23 @@ namespace {}  // namespace
 // stage with false, and nothing made so far is undone. Otherwise the answer is slot 16's.
 GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
   uint32_t self = c.g_ecx;
-  uint32_t site = 0x1C09E0;  // return addresses: one call site per slot, in order
+  uint32_t next_site = 0x1C09E0;  // return addresses: one call next_site per slot, in order
   for (uint32_t slot : kAppCreateFirstSlots) {
-    c.vcall(++site, self, slot);
+    c.vcall(++next_site, self, slot);
     if (c.al() == 0) {
       c.ret(0);
       return;
     }
   }
-  c.vcall(++site, ld32(kRendererObject), kRendererSlotStartUp);  // answer ignored
+  c.vcall(++next_site, ld32(kRendererObject), kRendererSlotStartUp);  // answer ignored
   for (uint32_t slot : kAppCreateLaterSlots) {
-    c.vcall(++site, self, slot);
+    c.vcall(++next_site, self, slot);
     if (c.al() == 0) {
       c.ret(0);
       return;
     }
   }
-  c.vcall(++site, self, kAppCreateLastSlot);
+  c.vcall(++next_site, self, kAppCreateLastSlot);
   c.set_al(c.al() != 0 ? 1 : 0);
   c.ret(0);
 }
@@ -40,8 +40,8 @@ GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
 // Runs the destroy hooks in shut-down order, whatever they answer; EAX = 0.
 GUEST_FUNCTION(0x1C0A60, Application_DestroySubsystems) {
   uint32_t self = c.g_ecx;
-  uint32_t site = 0x1C0A60;
-  for (uint32_t slot : kAppDestroySlots) c.vcall(++site, self, slot);
+  uint32_t next_site = 0x1C0A60;
+  for (uint32_t slot : kAppDestroySlots) c.vcall(++next_site, self, slot);
   c.g_eax = 0;
   c.ret(0);
 }
@@ -71,8 +71,8 @@ GUEST_FUNCTION(0x1C0D00, Application_FrameStep) {
   if (ld8(self + kApplicationThrottledFrame) != 0) {
     c.vcall(0x1C0D03, self, kAppFrameSlotThrottledA);
   }
-  uint32_t site = 0x1C0D03;
-  for (uint32_t slot : kAppFrameSlotMiddle) c.vcall(++site, self, slot);
+  uint32_t next_site = 0x1C0D03;
+  for (uint32_t slot : kAppFrameSlotMiddle) c.vcall(++next_site, self, slot);
   if (ld8(self + kApplicationThrottledFrame) != 0) {
     c.vcall(0x1C0D07, self, kAppFrameSlotThrottledB);
   }

@@ -68,12 +68,12 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
                            {kDebugItemLabelB, kDebugItemValueB},
                            {kDebugItemLabelC, kDebugItemValueC},
                            {kDebugItemLabelD, kDebugItemValueD}};
-    uint32_t site = 0x1BF265;
+    uint32_t next_site = 0x1BF265;
     for (const Shown& s : shown) {
-      c.icall_this(++site, guest_addr::RefString_InitFromCStr, label, s.label);
-      c.icall_this(++site, kEmptyStateHandler, object, label,
+      c.icall_this(++next_site, guest_addr::RefString_InitFromCStr, label, s.label);
+      c.icall_this(++next_site, kEmptyStateHandler, object, label,
                    ld32(item + s.field));  // Character_EmptyStateHandler
-      c.icall_this(++site, guest_addr::RefString_Release, label);
+      c.icall_this(++next_site, guest_addr::RefString_Release, label);
     }
     c.icall_this(0x1BF272, kRendererHasItem, item);  // Renderer_HasItem
     uint32_t held = c.al() != 0 ? 1 : 0;

@@ -445,7 +445,7 @@ GUEST_FUNCTION(0x1D8370, Heap_LargestFree) {
   c.g_eax = best;
   c.ret(0);
 }
-GUEST_ENTRY(0x1D8550, Heap_LargestFree);
+GUEST_ENTRY(0x1D8550, Heap_LargestFree_Entry1D8550, Heap_LargestFree);
 
 // this = block header: the title's per-class value for the block's class bits (debug page).
 GUEST_FUNCTION(0x1D8560, Block_ClassValue) {

@@ -101,13 +101,13 @@ void alloc_tracked(GuestContext& c, uint32_t self, uint8_t options) {
 // this = heap; (size, lifetime: signed low half, owner slot or 0, flags): a tracked allocation
 // whose block stays (demoted to kind 0) when its lifetime runs out. User pointer or 0.
 GUEST_FUNCTION(0x1D9410, Heap_AllocTracked) { alloc_tracked(c, 0x1D9410, 0); }
-GUEST_ENTRY(0x1D9480, Heap_AllocTracked);
+GUEST_ENTRY(0x1D9480, Heap_AllocTracked_Entry1D9480, Heap_AllocTracked);
 
 // The same, but the block is freed when its lifetime runs out.
 GUEST_FUNCTION(0x1D9490, Heap_AllocTrackedAutoFree) {
   alloc_tracked(c, 0x1D9490, kTrackOptionAutoFree);
 }
-GUEST_ENTRY(0x1D9500, Heap_AllocTrackedAutoFree);
+GUEST_ENTRY(0x1D9500, Heap_AllocTrackedAutoFree_Entry1D9500, Heap_AllocTrackedAutoFree);
 
 // this = heap; (block header, kind, count: low 16 bits, options: low 8 bits): gives the block a
 // record of the kind (reusing its record when it has one of that kind) and answers the record.

@@ -231,7 +231,7 @@ GUEST_FUNCTION(0x1FC440, AnimatedModel_GetBounds) {
   c.set_al(got);
   c.ret(8);
 }
-GUEST_ENTRY(0x1FD520, AnimatedModel_GetBounds);
+GUEST_ENTRY(0x1FD520, AnimatedModel_GetBounds_Entry1FD520, AnimatedModel_GetBounds);
 
 // Virtual slot 13: (id, guest pointer, flags). Pops 12; EAX = the model point found, else with bit 7
 // of the flags the first answer of the children, else 0.

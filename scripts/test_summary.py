@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""One summary line for a configuration's test run, and the first failing test.
+
+test_summary.py PRESET BUILD_DIR BUILD_SECONDS TEST_SECONDS
+
+Reads BUILD_DIR/ctest-results.xml (CTest's JUnit file: one entry per test program) and the
+Google Test result of each program in BUILD_DIR/test-results/<program>.xml. Prints
+
+  <preset>: P test programs (p passed, f failed), C cases (c passed, f failed, s skipped); build B, test T
+
+and, when something failed, the first failing test. Exits with 1 when a test failed or no test ran.
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+
+def duration(seconds):
+    seconds = int(round(seconds))
+    if seconds < 60:
+        return f"{seconds} s"
+    return f"{seconds // 60} min {seconds % 60:02d} s"
+
+
+def gtest_counts(path):
+    """(cases, failed, skipped, first failing case) of one program's result file, or None."""
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError):
+        return None
+    cases = failed = skipped = 0
+    first = None
+    for case in root.iter("testcase"):
+        if case.get("status") == "notrun":
+            skipped += 1
+            continue
+        cases += 1
+        if case.find("failure") is not None:
+            failed += 1
+            if first is None:
+                first = f"{case.get('classname')}.{case.get('name')}"
+        elif case.find("skipped") is not None or case.get("result") == "skipped":
+            skipped += 1
+    return cases, failed, skipped, first
+
+
+def main():
+    preset, build_dir, build_s, test_s = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+    junit = os.path.join(build_dir, "ctest-results.xml")
+    try:
+        programs = list(ET.parse(junit).getroot().iter("testcase"))
+    except (OSError, ET.ParseError):
+        programs = []
+    n_prog = n_prog_failed = n_cases = n_failed = n_skipped = 0
+    first_failure = None
+    for prog in programs:
+        name = prog.get("name")
+        status = prog.get("status")
+        if status in ("notrun", "disabled"):
+            continue
+        n_prog += 1
+        failed_prog = status == "fail" or prog.find("failure") is not None
+        counts = gtest_counts(os.path.join(build_dir, "test-results", name + ".xml"))
+        if counts is None:
+            # Not a Google Test program (a script check), or one that ended without its result.
+            n_cases += 1
+            n_failed += failed_prog
+            reason = f"{name} (ended without a result file; see its output above)"
+        else:
+            cases, failed, skipped, first = counts
+            n_cases += cases
+            n_failed += failed
+            n_skipped += skipped
+            reason = f"{name}: {first}" if first else f"{name} (failed outside its cases; see its output above)"
+        if failed_prog:
+            n_prog_failed += 1
+            if first_failure is None:
+                first_failure = reason
+    print(f"{preset}: {n_prog} test programs ({n_prog - n_prog_failed} passed, {n_prog_failed} failed), "
+          f"{n_cases:,} cases ({n_cases - n_failed:,} passed, {n_failed:,} failed, {n_skipped:,} skipped); "
+          f"build {duration(build_s)}, test {duration(test_s)}")
+    if first_failure:
+        print(f"{preset}: first failing test: {first_failure}")
+        return 1
+    if n_prog == 0:
+        print(f"{preset}: no test ran")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
