@@ -4,7 +4,9 @@
 // first). The periodic maintenance ages the records and sorts the free lists; an allocation that
 // finds nothing reclaims tracked blocks; a maintenance call after exhaustion runs the recovery,
 // which frees every tracked block, tells the title and compacts heap 1.
-#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/heap.h"
@@ -12,21 +14,50 @@
 
 namespace {
 
-// Pool work in progress. The records blocks and chunk arrays come from the default heap, and an
+// Pools at work. The records blocks and chunk arrays come from the default heap, and an
 // allocation that finds no room there reclaims tracked blocks of that heap, which walks and
-// changes its pools. Reached from inside a pool's own growth (a chunk counted but not yet filled
-// in, an array being reallocated) or from inside an aging pass, that walk would read a chunk that
-// does not exist yet, or free records and arrays still in use. While pool work is in progress the
-// reclaim therefore frees no tracked block and only searches; the allocation may fail instead,
-// which sets the exhausted flag as any failed allocation does.
-std::atomic<int> s_pool_work{0};
+// changes its kind-0 and kind-1 pools. Reached from inside a pool's own growth (a chunk counted
+// but not yet filled in, an array being reallocated) or from inside the aging pass over that
+// pool, the walk would read a chunk that does not exist yet, or free records and arrays still in
+// use. So a pool is marked while it grows or is aged, and the reclaim leaves a marked pool alone
+// (it neither walks it nor purges it); the other pools of every heap stay reclaimable. Where that
+// leaves nothing to free the allocation may fail, which sets the exhausted flag as any failed
+// allocation does.
+class BusyPools {
+ public:
+  void mark(uint32_t pool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pools_.push_back(pool);
+  }
+  void unmark(uint32_t pool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find(pools_.begin(), pools_.end(), pool);
+    if (it != pools_.end()) pools_.erase(it);
+  }
+  bool busy(uint32_t pool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(pools_.begin(), pools_.end(), pool) != pools_.end();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint32_t> pools_;  // one entry per piece of work in progress (they nest)
+};
+
+BusyPools& busy_pools() {
+  static BusyPools pools;
+  return pools;
+}
 
 class PoolWork {
  public:
-  PoolWork() { s_pool_work.fetch_add(1, std::memory_order_relaxed); }
-  ~PoolWork() { s_pool_work.fetch_sub(1, std::memory_order_relaxed); }
+  explicit PoolWork(uint32_t pool) : pool_(pool) { busy_pools().mark(pool_); }
+  ~PoolWork() { busy_pools().unmark(pool_); }
   PoolWork(const PoolWork&) = delete;
   PoolWork& operator=(const PoolWork&) = delete;
+
+ private:
+  uint32_t pool_;
 };
 
 uint32_t chunk_entry(uint32_t pool, uint32_t index) {
@@ -165,7 +196,7 @@ GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
       return;
     }
   }
-  PoolWork work;
+  PoolWork work(pool);
   if (count + 1 > lds32(pool + kTrackPoolCapacity) &&
       !reserve_chunks(c, 0x1D8AA0 + 1, pool, static_cast<uint32_t>(count + 1))) {
     c.g_eax = 0;
@@ -227,7 +258,7 @@ GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
   } else if (n < lds32(pool + kTrackPoolCapacity)) {
     st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
   } else if (n > lds32(pool + kTrackPoolCount)) {
-    PoolWork work;
+    PoolWork work(pool);
     if (reserve_chunks(c, 0x1D89E0 + 2, pool, static_cast<uint32_t>(n))) {
       st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
     }
@@ -271,9 +302,9 @@ GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
 // runs out frees the block (options bit 0) or demotes it to kind 0; released records go.
 GUEST_FUNCTION(0x1D8C00, Heap_AgeRecords) {
   uint32_t heap = c.g_ecx;
-  PoolWork work;
   for (uint32_t kind : {kTrackKindReclaimable, kTrackKindKept}) {
     uint32_t pool = heap_pool(heap, kind);
+    PoolWork work(pool);
     for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
       for (int32_t j = lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + kTrackChunkUsed) - 1;
            j >= 0; --j) {
@@ -306,10 +337,11 @@ GUEST_FUNCTION(0x1D8C00, Heap_AgeRecords) {
 namespace {
 
 // Heap_Reclaim's first step: frees the first kind-0 or kind-1 tracked block (last record first)
-// whose payload holds need bytes. False when none does.
+// whose payload holds need bytes, passing over a pool at work. False when none does.
 bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
   for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable}) {
     uint32_t pool = heap_pool(heap, kind);
+    if (busy_pools().busy(pool)) continue;
     for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
       uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
       for (int32_t j = lds32(entry + kTrackChunkUsed) - 1; j >= 0; --j) {
@@ -332,12 +364,13 @@ bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
 
 // this = heap; (need): frees the first kind-0 or kind-1 tracked block (last record first) whose
 // payload holds need bytes, or else every kind-0 block; answers Heap_FindFirstFit(need). Kind-2
-// blocks are never touched. During pool work (see PoolWork) it only searches.
+// blocks are never touched, nor is a pool that is growing or being aged (see PoolWork).
 GUEST_FUNCTION(0x1D8F30, Heap_Reclaim) {
   uint32_t heap = c.g_ecx;
   uint32_t need = c.arg(0);
-  if (s_pool_work.load(std::memory_order_relaxed) == 0 && !reclaim_one(c, heap, need)) {
-    c.call_this(0x1D8F30 + 3, TrackPool_Destroy, heap_pool(heap, kTrackKindExpired), heap);
+  uint32_t expired = heap_pool(heap, kTrackKindExpired);
+  if (!reclaim_one(c, heap, need) && !busy_pools().busy(expired)) {
+    c.call_this(0x1D8F30 + 3, TrackPool_Destroy, expired, heap);
   }
   c.icall_this(0x1D8F30 + 4, guest_addr::Heap_FindFirstFit, heap, need);
   c.ret(4);

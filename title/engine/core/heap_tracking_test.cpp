@@ -585,6 +585,48 @@ TEST_F(TrackedBlockTest, GrowingAPoolWhileItsHeapIsFullLeavesTheNewChunkAlone) {
   expect_all_ok();
 }
 
+TEST_F(TrackedBlockTest, GrowingAPoolOfOneHeapStillReclaimsFromAnother) {
+  // The kind-2 pool of heap 1 has a full chunk (and room in its chunk array for a second one).
+  for (uint32_t i = 0; i < 128; ++i) ASSERT_NE(tracked(16, 5, kSlots + 4 * i), 0u);
+  ASSERT_EQ(pool_count(heap1(), 2), 1);
+  ASSERT_GT(lds32(pool(heap1(), 2) + kTrackPoolCapacity), 1);
+  // A reclaimable block of heap 0 as large as a records block; the rest of heap 0 is taken.
+  uint32_t reclaimable = tracked(kTrackChunkBytes, -5, kSlots + 0x400, false, 0, heap0());
+  ASSERT_NE(reclaimable, 0u);
+  fill_default_heap();
+  // The 129th record needs a records block from the full default heap: its reclaim frees the
+  // kind-1 block of heap 0 (a pool of heap 1 is growing, none of heap 0), and the block is taken.
+  uint32_t p = tracked(16, 5, kSlots + 4 * 128);
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(ld32(kSlots + 0x400), 0u);
+  EXPECT_EQ(pool_count(heap0(), 1), 0);
+  EXPECT_EQ(pool_count(heap1(), 2), 2);
+  EXPECT_EQ(ld32(ld32(pool(heap1(), 2) + kTrackPoolChunks) + 8 + 4), reclaimable);
+  EXPECT_EQ(records(heap1(), 2).back(), ld32(p - 12));
+  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  expect_all_ok();
+}
+
+TEST_F(TrackedBlockTest, AgingAPoolOfOneHeapStillReclaimsFromAnother) {
+  // A block of heap 1 runs out at the next pass and wants a kind-0 record, whose pool needs a
+  // chunk array (4 entries) and a records block from the full default heap. Two reclaimable
+  // blocks of heap 0 make room for them, the later (smaller) one first.
+  uint32_t aged = tracked(64, 1, kSlots);
+  uint32_t big = tracked(kTrackChunkBytes, -5, kSlots + 4, false, 0, heap0());
+  uint32_t small = tracked(kTestPoolGrowth * 8, -5, kSlots + 8, false, 0, heap0());
+  ASSERT_NE(small, 0u);
+  fill_default_heap();
+  maintain(1);
+  EXPECT_EQ(ld32(kSlots + 4), 0u);
+  EXPECT_EQ(ld32(kSlots + 8), 0u);
+  EXPECT_EQ(ld32(pool(heap1(), 0) + kTrackPoolChunks), small);
+  EXPECT_EQ(ld32(small + 4), big);
+  ASSERT_EQ(records(heap1(), 0).size(), 1u);
+  EXPECT_EQ(ld32(aged - 12), records(heap1(), 0)[0]);
+  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  expect_all_ok();
+}
+
 TEST_F(TrackedBlockTest, AnAgingPassInAFullHeapKeepsItsPoolsWhole) {
   // 130 reclaimable blocks of heap 0 (two chunks) that all run out at the next pass and want
   // kind-0 records, while heap 0 has no room for a records block. Their payloads hold wild words,

@@ -109,14 +109,23 @@ TEST_F(RandomTest, SaveDrawLoadRepeatsTheSequence) {
   }
 }
 
-TEST_F(RandomTest, GeneratorsWithTheSameSeedAgree) {
+TEST_F(RandomTest, ConsecutiveDrawsCarryTheSeedOn) {
+  // seed' = seed x 214013 + 2531011 (mod 2^32), from 42: 42 x 214013 + 2531011 = 11519557.
+  const IntCase draws[] = {
+      // s1 = 0x00AFC645, s2 = 0x01909FF4
+      {42, 0x00AF0190, 0x00AF0000, 0x01909FF4},
+      // s1 = 0x45CD8EE7, s2 = 0x75684E0E
+      {0x01909FF4, 0x45CD7568, 0x45CD0000, 0x75684E0E},
+      // s1 = 0x3ED36C99, s2 = 0xB24FFCF8
+      {0x75684E0E, 0x3ED3B24F, 0x3ED30000, 0xB24FFCF8},
+  };
   st32(kRng, 42);
-  st32(kRng2, 42);
-  for (int i = 0; i < 3; ++i) {
+  for (const IntCase& k : draws) {
+    EXPECT_EQ(ld32(kRng), k.seed);
     call_this(Random_Int, kRng);
-    uint32_t a = c.g_eax;
-    call_this(Random_Int, kRng2);
-    EXPECT_EQ(c.g_eax, a);
+    EXPECT_EQ(c.g_eax, k.eax) << k.seed;
+    EXPECT_EQ(c.g_edx, k.edx) << k.seed;
+    EXPECT_EQ(ld32(kRng), k.next_seed) << k.seed;
   }
 }
 

@@ -265,12 +265,18 @@ uint64_t format_bound(uint32_t format, uint32_t args) {
       }
       case 'd':
       case 'i':
+        cur += 4;
+        item = (precision > 10 ? precision : 10) + 1;  // digits and a sign
+        break;
       case 'u':
+        cur += 4;
+        item = precision > 10 ? precision : 10;
+        break;
       case 'x':
       case 'X':
       case 'p':
         cur += 4;
-        item = (precision > 10 ? precision : 10) + 3;  // digits, a sign, a "0x" prefix
+        item = (precision > 8 ? precision : 8) + 2;  // digits and a "0x" prefix
         break;
       case 'e':
         cur += 8;
@@ -669,10 +675,25 @@ GUEST_FUNCTION(0x1BFC70, RefString_GetToken) {
   c.ret(16);
 }
 
+namespace {
+
+// The capacity RefString_Grow(n) leaves the string at s with (it keeps an unshared block that is
+// large enough, and takes a capacity class otherwise).
+uint16_t capacity_after_grow(uint32_t s, uint32_t n) {
+  uint32_t p = ld32(s + kRefStringChars);
+  if (p == 0) return capacity_class(kRefStringReserveClasses, n);
+  if (ld32(ref_rep_count(p)) < 2 && static_cast<uint16_t>(n) < ld16(ref_rep_capacity(p))) {
+    return ld16(ref_rep_capacity(p));
+  }
+  return capacity_class(kRefStringGrowClasses, n);
+}
+
+}  // namespace
+
 // cdecl (s, format, ...): printf-style formatting into s. The title estimates the length from
-// the format, grows s once and formats into it, and stops the thread when the text came out
-// longer than the estimate, by then written past the block. Here the block is made large enough
-// for the text before it is written: where the estimate falls short of what the formatter can
+// the format, grows s once to the estimate + 1 and formats into it, and stops the thread when the
+// text came out longer than the estimate, by then written past the block. Here the block is never
+// written past: where the block the estimate gives could be too small for what the formatter can
 // write, s grows to that instead, and a text longer than the estimate is kept whole. A text that
 // no string can hold (more than 65,534 characters) is a fatal error.
 GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
@@ -687,7 +708,7 @@ GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   if (bound > kRefStringMaxLength) format_fatal("the text is too long for a string", bound);
   if (n > kRefStringMaxLength) {
     n = kRefStringMaxLength;
-  } else if (bound > n) {
+  } else if (bound + 1 > capacity_after_grow(s, n)) {
     n = static_cast<uint32_t>(bound);
   }
   c.call_this(0x1BFDA1, RefString_Grow, s, n);

@@ -758,6 +758,35 @@ TEST_F(RefStringFormatTest, FormattingASharedStringLeavesTheOtherHolder) {
   EXPECT_EQ(count(a), 1);
 }
 
+// A text that fits the estimate gets the block the title gives it: the estimate + 1 characters
+// on the capacity ladder, however much more a number could take in general.
+TEST_F(RefStringFormatTest, ATextThatFitsTheEstimateGetsTheTitlesBlock) {
+  struct Case {
+    std::string format;
+    uint32_t value;
+    std::string expected;
+    uint16_t capacity;
+  };
+  const std::string words(21, 'w');
+  const Case cases[] = {
+      // estimate 640: 641 characters reserved, no class that large, so 642
+      {"%.640d", static_cast<uint32_t>(-7), "-" + std::string(639, '0') + "7", 642},
+      {"%.640u", 7, std::string(639, '0') + "7", 642},
+      // estimate 21 + 32: 54 reserved, class 56
+      {words + "%.31d", static_cast<uint32_t>(-5), words + "-" + std::string(30, '0') + "5", 56},
+      {words + "%.30x", 0xAB, words + std::string(28, '0') + "ab", 56},
+  };
+  for (const Case& k : cases) {
+    st32(obj(0), 0);
+    size_t allocs = alloc_->count();
+    EXPECT_EQ(format(0, k.format.c_str(), k.value), k.expected) << k.format;
+    EXPECT_EQ(capacity(obj(0)), k.capacity) << k.format;
+    ASSERT_EQ(alloc_->count(), allocs + 1) << k.format;
+    EXPECT_EQ(alloc_->call(allocs).args[0], k.capacity + 8u) << k.format;
+    call_this(RefString_Release, obj(0));
+  }
+}
+
 // The title's estimate can fall short of the text (a width above a string's precision, a large
 // %f); the title then wrote past the block and stopped. The string is grown to hold the whole
 // text instead (the fake heap's guard areas catch any write past a block).

@@ -21,10 +21,16 @@ void anim_slot_refresh(GuestContext& c, uint32_t ret, uint32_t slot) {
   if ((ld16(slot + kSlotFlags) & 1u) != 0) c.icall_this(ret, kAnimSlotRefreshBody, slot);
 }
 
-// The level choice by distance belongs to the level tables' owner; it runs only while the model
-// has a level table and the title's level switch is on.
-void select_level(uint32_t self) {
+// AnimatedModel_SelectLevel: the title's choice of a detail level by distance. While the model
+// has a level table (+268) and the title's level switch byte is on, the title picks one of the
+// +282 level entries by a distance taken from the transform record at guest 0x470590 and stores
+// that entry's byte +4 in the level byte (+283). Neither the routine's guest address nor its rule
+// of choice is known, so it is not translated: it changes nothing, and the level byte keeps the
+// value it has. It stays a host routine of this file, called where the title calls it, until its
+// address is known.
+void AnimatedModel_SelectLevel(uint32_t self) {
   if (ld32(self + kModelLevelTable) == 0 || ld8(kLevelSwitchByte) == 0) return;
+  // The level choice itself is missing (see above).
 }
 
 // Calls virtual slot `vslot` of every track, slot by slot from each list's head, then updates the
@@ -48,7 +54,7 @@ void broadcast(GuestContext& c, uint32_t entry, uint32_t self, uint32_t vslot, u
 // The frame step: level, slot advance, pose, then the children's update.
 GUEST_FUNCTION(0x1FD2C0, AnimatedModel_Step) {
   uint32_t self = c.g_ecx;
-  select_level(self);
+  AnimatedModel_SelectLevel(self);
   c.icall_this(0x1FD2C1, kAnimatedModelAdvanceSlots, self);  // AnimatedModel_AdvanceSlots
   c.call_this(0x1FD2C2, AnimatedModel_EvaluatePose, self);
   uint32_t child = ld32(self + kNodeFirstChild);

@@ -129,13 +129,14 @@ GUEST_FUNCTION(0x201830, EffectHostNode_SetEffectDefault) {
   c.ret(8);
 }
 
-// (matrix, params, extra); pops 12; EAX = 1 when the effect object or a child was drawn.
+// (matrix, params, flags); pops 12; EAX = 1 when the effect object or a child was drawn. The
+// local transform may update the flags word through its argument slot; the children get the word
+// as it is then.
 GUEST_FUNCTION(0x201850, EffectHostNode_Draw) {
   uint32_t self = c.g_ecx;
   uint32_t matrix = c.arg(0);
   uint32_t params = c.arg(1);
-  uint32_t extra = c.arg(2);
-  uint32_t extra_slot = c.g_esp + 12;  // the caller's stack slot of the extra argument
+  uint32_t extra_slot = c.g_esp + 12;  // the caller's stack slot of the flags argument
   if ((ld8(kDrawFlagsByte) & 1) != 0) {
     c.icall_this(0x201851, kSceneNodeApplyLocalTransform, self, matrix, extra_slot);
   }
@@ -160,8 +161,8 @@ GUEST_FUNCTION(0x201850, EffectHostNode_Draw) {
   }
   uint32_t link = ld32(self + kHostFirstChild);
   if (link != 0 && link != 4) {
-    c.icall_cdecl(0x201855, kItemListBroadcastSlot5Any, self + kHostMatrix, params, extra,
-                  link - 4);
+    c.icall_cdecl(0x201855, kItemListBroadcastSlot5Any, self + kHostMatrix, params,
+                  ld32(extra_slot), link - 4);
     c.g_eax |= drawn;
   } else {
     c.g_eax = drawn;

@@ -155,7 +155,13 @@ class EffectHostNodeDrawTest : public EffectHostNodeTest {
  protected:
   void SetUp() override {
     EffectHostNodeTest::SetUp();
-    local_ = &fake(0x1E6DA0, "ApplyLocalTransform").pops(8);
+    // The transform marks the world matrix for recomputation in the flags word through the slot.
+    local_ = &fake(0x1E6DA0, "ApplyLocalTransform")
+                  .pops(8)
+                  .does([this](GuestContext&, const FakeCall& k) {
+                    flags_seen_ = ld32(k.args[1]);
+                    st32(k.args[1], flags_seen_ | 0x100);
+                  });
     combine_ = &fake(0x1D2710, "RenderParams_Combine");
     effect_draw_ = &fake(kEffectDrawFn, "effect draw").pops(4);
     children_ = &fake(0x1E61A0, "BroadcastSlot5Any").does([this](GuestContext& g, const FakeCall&) {
@@ -172,6 +178,7 @@ class EffectHostNodeDrawTest : public EffectHostNodeTest {
   FakeGuestFunction* effect_draw_ = nullptr;
   FakeGuestFunction* children_ = nullptr;
   uint32_t children_answer_ = 0;
+  uint32_t flags_seen_ = 0;
 };
 
 TEST_F(EffectHostNodeDrawTest, DrawsTheEffectWithCombinedParamsThenTheChildren) {
@@ -182,7 +189,7 @@ TEST_F(EffectHostNodeDrawTest, DrawsTheEffectWithCombinedParamsThenTheChildren) 
             (std::vector<std::string>{"ApplyLocalTransform", "ItemList_FindByClass",
                                       "RenderParams_Combine", "effect draw", "BroadcastSlot5Any"}));
   EXPECT_EQ(local_->call(0).args[0], kMatrix);
-  EXPECT_EQ(ld32(local_->call(0).args[1]), 0xE7u) << "the address of the extra argument";
+  EXPECT_EQ(flags_seen_, 0xE7u) << "the address of the flags argument";
   uint32_t rec = combine_->call(0).args[0];
   EXPECT_EQ(combine_->call(0).args[1], kNode + kHostParams);
   EXPECT_EQ(combine_->call(0).args[2], kParams);
@@ -191,7 +198,7 @@ TEST_F(EffectHostNodeDrawTest, DrawsTheEffectWithCombinedParamsThenTheChildren) 
   const FakeCall& k = children_->call(0);
   EXPECT_EQ(k.args[0], kNode + kHostMatrix);
   EXPECT_EQ(k.args[1], kParams);
-  EXPECT_EQ(k.args[2], 0xE7u);
+  EXPECT_EQ(k.args[2], 0x1E7u) << "the flags word as the transform left it";
   EXPECT_EQ(k.args[3], 0x560000u);
 }
 
@@ -225,6 +232,9 @@ TEST_F(EffectHostNodeDrawTest, DrawResultCases) {
     EXPECT_EQ(effect_draw_->count(), k.effect_draws) << k.name;
     EXPECT_EQ(children_->count(), k.child_draws) << k.name;
     EXPECT_EQ(local_->count(), (k.flags & 1) != 0 ? 1u : 0u) << k.name;
+    if (k.child_draws != 0) {
+      EXPECT_EQ(children_->call(0).args[2], (k.flags & 1) != 0 ? 0x1E7u : 0xE7u) << k.name;
+    }
   }
 }
 

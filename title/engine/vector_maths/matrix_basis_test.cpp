@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -183,6 +184,95 @@ TEST_F(MatrixBasisTest, BasisFromDirectionCases) {
     for (uint32_t i : {3u, 7u, 11u, 12u, 13u, 14u, 15u}) {
       EXPECT_EQ(m[i], 100.0f + static_cast<float>(i)) << k.name << " element " << i;
     }
+  }
+}
+
+// The basis worked out step by step: single-precision products, sums and the reciprocal; the
+// dot product with up and the square roots on the x87, rounded to float under 24-bit precision
+// control (the roots stored as floats).
+struct BasisConstants {
+  float one, eps, parallel, zero_bound;
+};
+
+std::vector<uint32_t> basis_reference(uint32_t cw, const float dir[4], const float up[4],
+                                      const float alt[4], const BasisConstants& k) {
+  auto x87 = [cw](double v) {
+    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
+  };
+  auto normalise = [&](float v[4], float q, float bound) {
+    if (!(q >= bound)) return;
+    float n = static_cast<float>(x87(std::sqrt(static_cast<double>(q))));
+    if (!(k.eps < n)) return;
+    float r = k.one / n;
+    for (int i = 0; i < 4; ++i) v[i] = r * v[i];
+  };
+  float d[4] = {dir[0], dir[1], dir[2], dir[3]};
+  normalise(d, d[0] * d[0] + (d[1] * d[1] + (d[2] * d[2] + d[3] * d[3])), 0.0f);
+  auto p = [&](float a, float b) { return x87(static_cast<double>(a) * static_cast<double>(b)); };
+  double dot = x87(p(up[0], d[0]) + x87(p(up[1], d[1]) + x87(p(up[2], d[2]) + p(up[3], d[3]))));
+  const float* u = static_cast<double>(k.parallel) < std::fabs(dot) ? alt : up;
+  float right[4] = {u[1] * d[2] - u[2] * d[1], u[2] * d[0] - u[0] * d[2], u[0] * d[1] - d[0] * u[1],
+                    0.0f};
+  normalise(
+      right,
+      (right[1] * right[1] + (right[2] * right[2] + right[3] * right[3])) + right[0] * right[0],
+      k.zero_bound);
+  float second[4] = {right[2] * d[1] - right[1] * d[2], right[0] * d[2] - right[2] * d[0],
+                     right[1] * d[0] - right[0] * d[1], 0.0f};
+  normalise(second,
+            (second[3] * second[3] + (second[1] * second[1] + second[2] * second[2])) +
+                second[0] * second[0],
+            k.zero_bound);
+  std::vector<uint32_t> out;
+  for (float v :
+       {right[0], right[1], right[2], second[0], second[1], second[2], d[0], d[1], d[2]}) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST_F(MatrixBasisTest, BasisFromDirectionBitForBitAtEachPrecision) {
+  // (0.6, 0.8) keeps its length 1 in single precision; with up (0.3, 0.7) the dot product 0.74 is
+  // just above its own float rounding, which is taken as the parallel threshold here: only at
+  // double precision is |dot| above it, and the fallback up taken.
+  const float edge = 0.3f * 0.6f + 0.7f * 0.8f;
+  ASSERT_GT(static_cast<double>(0.3f) * 0.6f + static_cast<double>(0.7f) * 0.8f,
+            static_cast<double>(edge));
+  struct Case {
+    std::array<float, 4> dir, up, alt;
+    float parallel;
+    bool precision_matters;
+  };
+  const Case cases[] = {
+      {{0.6f, 0.8f, 0, 0}, {0.3f, 0.7f, 0, 0}, {0, 0, 1, 0}, edge, true},
+      {{1, 2, 3, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, 0.99f, false},
+      {{0.3f, -1.7f, 2.9f, 0.5f}, {0.2f, 0.9f, -0.1f, 0}, {1, 0, 0, 0}, 0.99f, false},
+      {{-4.5f, 0.25f, 0.1f, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, 0.99f, false},
+  };
+  for (uint32_t cw : {0x007Fu, 0x027Fu, 0x037Fu}) {
+    for (const Case& k : cases) {
+      c.g_fpu_cw = cw;
+      stf32(kBasisParallel, k.parallel);
+      put_floats(kDir, {k.dir[0], k.dir[1], k.dir[2], k.dir[3]});
+      put_floats(kUp, {k.up[0], k.up[1], k.up[2], k.up[3]});
+      put_floats(kAlt, {k.alt[0], k.alt[1], k.alt[2], k.alt[3]});
+      fill_sentinel(kOut);
+      EXPECT_EQ(call_this(Matrix_BasisFromDirection, kOut, kDir, kUp, kAlt), 12);
+      std::vector<uint32_t> got;
+      for (uint32_t i : {0u, 1u, 2u, 4u, 5u, 6u, 8u, 9u, 10u}) got.push_back(ld32(kOut + 4 * i));
+      EXPECT_EQ(got, basis_reference(cw, k.dir.data(), k.up.data(), k.alt.data(),
+                                     {1.0f, 1e-6f, k.parallel, 0.0f}))
+          << std::hex << cw << " " << k.dir[0] << " " << k.dir[1] << " " << k.dir[2];
+    }
+  }
+  for (const Case& k : cases) {
+    BasisConstants consts = {1.0f, 1e-6f, k.parallel, 0.0f};
+    EXPECT_EQ(basis_reference(0x007F, k.dir.data(), k.up.data(), k.alt.data(), consts) !=
+                  basis_reference(0x027F, k.dir.data(), k.up.data(), k.alt.data(), consts),
+              k.precision_matters)
+        << k.dir[0];
   }
 }
 

@@ -28,6 +28,23 @@ uint32_t bits(float f) {
   return u;
 }
 
+uint64_t bits64(double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  return u;
+}
+
+// x87 control words: 24-bit precision control, and 53- and 64-bit (the runtime holds x87 values
+// as doubles, so both of these give double results).
+constexpr uint32_t kControlWords[] = {0x007F, 0x027F, 0x037F};
+
+// Reference arithmetic for the expected values below: an x87 arithmetic result as the precision
+// control leaves it (rounded to float under 24-bit precision control). Sine, arctangent and the
+// runtime's arcsine are not affected by the precision control.
+double x87_result(uint32_t cw, double v) {
+  return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
+}
+
 // Orders as the test's jump table assigns them (the title's assignment is its own data).
 enum Order : uint32_t {
   kAxisAngle = 1,
@@ -236,6 +253,65 @@ TEST_F(RotationTest, AngleDifferenceTailsRunFromTheLocal) {
     EXPECT_EQ(c.g_esp, esp0);
     EXPECT_EQ(c.g_ecx, 0x12345678u);
     EXPECT_EQ(c.fpop(), k.st0);
+  }
+}
+
+// The expected result worked out step by step: each argument wrapped into [0, 2 pi) (the double
+// remainder rounded to float, plus the float turn when negative), the difference and the turn
+// added or taken off on the x87, the difference's float rounding in the `to` slot.
+struct AngleDifferenceResult {
+  uint64_t st0;
+  uint32_t ecx;
+  uint32_t to_slot;
+};
+
+AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float to) {
+  auto wrap = [](float v) {
+    if (0.0f <= v && v < kTurnF) return v;
+    float r = static_cast<float>(std::fmod(static_cast<double>(v), 2.0 * kPi));
+    if (r < 0.0f) r = r + kTurnF;
+    return r;
+  };
+  float wrapped_to = wrap(to);
+  float wrapped_from = wrap(from);
+  double d = x87_result(cw, static_cast<double>(wrapped_to) - static_cast<double>(wrapped_from));
+  float slot = static_cast<float>(d);
+  double r = d;
+  if (!(std::fabs(d) < static_cast<double>(kPiF))) {
+    r = slot < 0.0f ? x87_result(cw, d + static_cast<double>(kTurnF))
+                    : x87_result(cw, d - static_cast<double>(kTurnF));
+  }
+  return {bits64(r), bits(wrapped_to), bits(slot)};
+}
+
+TEST_F(RotationTest, AngleDifferenceBitForBitAtEachPrecision) {
+  struct Case {
+    float from, to;
+    bool precision_matters;  // the difference or the turn added is no float
+  };
+  const Case cases[] = {
+      {0.1f, 3.0f, true},    // |d| below pi
+      {0.1f, 4.0f, true},    // d above pi: a turn taken off
+      {5.9f, 0.3f, true},    // d below -pi: a turn added
+      {-0.7f, 0.3f, true},   // `from` wrapped by the remainder
+      {7.25f, -1.5f, true},  // both wrapped
+      {0.5f, 2.5f, false},   // exact in single precision
+  };
+  for (uint32_t cw : kControlWords) {
+    for (const Case& k : cases) {
+      c.g_fpu_cw = cw;
+      double r = angle_difference(k.from, k.to);
+      AngleDifferenceResult expect = angle_difference_reference(cw, k.from, k.to);
+      EXPECT_EQ(bits64(r), expect.st0) << std::hex << cw << " " << k.from << " -> " << k.to;
+      EXPECT_EQ(c.g_ecx, expect.ecx) << std::hex << cw << " " << k.from << " -> " << k.to;
+      EXPECT_EQ(bits(to_slot_), expect.to_slot) << std::hex << cw << " " << k.from;
+    }
+  }
+  for (const Case& k : cases) {
+    EXPECT_EQ(angle_difference_reference(0x007F, k.from, k.to).st0 !=
+                  angle_difference_reference(0x027F, k.from, k.to).st0,
+              k.precision_matters)
+        << k.from << " -> " << k.to;
   }
 }
 
@@ -516,6 +592,67 @@ TEST_F(SlerpTest, OutMayBeAnInput) {
   EXPECT_EQ(floats_at(kQ1, 4), expect);
 }
 
+// The expected quaternion worked out step by step: the dot product and the weights' products in
+// single precision, 1 - dot x dot, the square root, the angle's product and difference and the
+// sines' products on the x87 (each rounded as the precision control says), the arctangent and
+// the weights rounded to float.
+std::array<uint32_t, 4> slerp_reference(uint32_t cw, const std::array<float, 4>& a,
+                                        const std::array<float, 4>& b, float t, float min_sine) {
+  std::array<uint32_t, 4> q1 = {bits(a[0]), bits(a[1]), bits(a[2]), bits(a[3])};
+  float dot = ((a[2] * b[2] + a[1] * b[1]) + a[0] * b[0]) + a[3] * b[3];
+  bool flip = false;
+  if (dot < 0.0f) {
+    dot = 0.0f - dot;
+    flip = true;
+  }
+  double u = std::fabs(
+      x87_result(cw, 1.0 - x87_result(cw, static_cast<double>(dot) * static_cast<double>(dot))));
+  if (std::isnan(u)) return q1;
+  float s = static_cast<float>(x87_result(cw, std::sqrt(u)));
+  if (min_sine > s) return q1;
+  float theta = static_cast<float>(std::atan2(static_cast<double>(s), static_cast<double>(dot)));
+  float inv = s != 0.0f ? 1.0f / s : 0.0f;
+  double angle = x87_result(cw, static_cast<double>(theta) * static_cast<double>(t));
+  double rest = x87_result(cw, static_cast<double>(theta) - angle);
+  float w1 = static_cast<float>(x87_result(cw, std::sin(rest) * static_cast<double>(inv)));
+  float w2 = static_cast<float>(x87_result(cw, std::sin(angle) * static_cast<double>(inv)));
+  if (flip) w2 = 0.0f - w2;
+  std::array<uint32_t, 4> out;
+  for (int i = 0; i < 4; ++i) out[i] = bits(a[i] * w1 + b[i] * w2);
+  return out;
+}
+
+TEST_F(SlerpTest, BitForBitAtEachPrecision) {
+  struct Case {
+    std::array<float, 4> q1, q2;
+    float t;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 1}, {0, 0, 0.3f, 0.9539392f}, 0.3f},
+      {{0.1f, 0.2f, 0.3f, 0.9273618f}, {-0.2f, 0.1f, 0.25f, 0.9420722f}, 0.35f},
+      {{0.1f, 0.2f, 0.3f, 0.9273618f}, {0.2f, -0.1f, -0.25f, -0.9420722f}, 0.45f},  // negative dot
+      {{0.5f, 0.5f, 0.5f, 0.5f}, {0.4f, 0.6f, 0.5f, 0.4795832f}, 0.125f},
+  };
+  for (uint32_t cw : kControlWords) {
+    for (const Case& k : cases) {
+      c.g_fpu_cw = cw;
+      std::vector<float> q =
+          slerp({k.q1[0], k.q1[1], k.q1[2], k.q1[3]}, {k.q2[0], k.q2[1], k.q2[2], k.q2[3]}, k.t);
+      std::array<uint32_t, 4> expect = slerp_reference(cw, k.q1, k.q2, k.t, 0.001f);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bits(q[static_cast<size_t>(i)]), expect[static_cast<size_t>(i)])
+            << std::hex << cw << " t " << k.t << " component " << i;
+      }
+    }
+  }
+  // The cases are ones where the precision control changes the result.
+  for (const Case& k : cases) {
+    EXPECT_NE(slerp_reference(0x007F, k.q1, k.q2, k.t, 0.001f),
+              slerp_reference(0x027F, k.q1, k.q2, k.t, 0.001f))
+        << k.t;
+  }
+}
+
 TEST_F(RotationTest, QuatRotateVector) {
   const float r = static_cast<float>(std::sqrt(0.5));
   struct Case {
@@ -690,6 +827,124 @@ TEST_F(RotationTest, MatrixToEulerCallsTheArcsineRoutine) {
     EXPECT_EQ(asin.call(0).st0, k.negated ? -0.5 : 0.5) << kOrderNames[k.order];
   }
   EXPECT_EQ(c.g_fpu_top, 0u);
+}
+
+// The expected angles worked out from the table of each routine: the arctangent of the elements
+// (negated exactly where the table writes -m) and the arcsine (of 0.0 - m in single precision
+// where the table writes -m), each rounded to float; in the gimbal branches the constant +-pi/2
+// and 0. Neither depends on the precision control.
+std::array<uint32_t, 4> to_euler_reference(uint32_t order, const float m[3][3]) {
+  const float hp = static_cast<float>(kPi / 2);
+  auto at = [](double y, double x) { return static_cast<float>(std::atan2(y, x)); };
+  auto neg_at = [](double y, double x) { return static_cast<float>(-std::atan2(y, x)); };
+  auto as = [hp](float v) {
+    if (v < -1.0f) return -hp;
+    if (v > 1.0f) return hp;
+    return static_cast<float>(std::asin(static_cast<double>(v)));
+  };
+  auto e = [m](int r, int col) { return static_cast<double>(m[r][col]); };
+  // Per routine: the key element, then the angles of the general branch, of k >= 1.0 (or NaN)
+  // and of k <= -1.0.
+  using A3 = std::array<float, 3>;
+  float key;
+  A3 general, high, low;
+  switch (order) {
+    case kXYZ:
+      key = m[2][0];
+      general = {at(-e(2, 1), e(2, 2)), as(m[2][0]), at(-e(1, 0), e(0, 0))};
+      high = {at(e(0, 1), e(1, 1)), hp, 0};
+      low = {neg_at(e(0, 1), e(1, 1)), -hp, 0};
+      break;
+    case kXZY:
+      key = m[1][0];
+      general = {at(e(1, 2), e(1, 1)), at(e(2, 0), e(0, 0)), as(0.0f - m[1][0])};
+      high = {at(-e(0, 2), e(2, 2)), 0, -hp};
+      low = {at(e(0, 2), e(2, 2)), 0, hp};
+      break;
+    case kYXZ:
+      key = m[2][1];
+      general = {as(0.0f - m[2][1]), at(e(2, 0), e(2, 2)), at(e(0, 1), e(1, 1))};
+      high = {-hp, at(-e(1, 0), e(0, 0)), 0};
+      low = {hp, at(e(1, 0), e(0, 0)), 0};
+      break;
+    case kYZX:
+      key = m[0][1];
+      general = {at(-e(2, 1), e(1, 1)), at(-e(0, 2), e(0, 0)), as(m[0][1])};
+      high = {0, at(e(1, 2), e(2, 2)), hp};
+      low = {0, neg_at(e(1, 2), e(2, 2)), -hp};
+      break;
+    case kZXY:
+      key = m[1][2];
+      general = {as(m[1][2]), at(-e(0, 2), e(2, 2)), at(-e(1, 0), e(1, 1))};
+      high = {hp, 0, at(e(2, 0), e(0, 0))};
+      low = {-hp, 0, neg_at(e(2, 0), e(0, 0))};
+      break;
+    default:
+      key = m[0][2];
+      general = {at(e(1, 2), e(2, 2)), as(0.0f - m[0][2]), at(e(0, 1), e(0, 0))};
+      high = {0, -hp, at(-e(1, 0), -e(2, 0))};
+      low = {0, hp, neg_at(e(1, 0), e(2, 0))};
+      break;
+  }
+  const A3& a = !(key < 1.0f) ? high : (-1.0f < key ? general : low);
+  return {bits(a[0]), bits(a[1]), bits(a[2]), bits(0.0f)};
+}
+
+// With the runtime library's arcsine: every angle bit for bit, the signs of zero angles included
+// (an exactly negated zero element gives -0, 0.0 - 0.0 gives +0), under each precision control.
+TEST_F(RotationTest, MatrixToEulerBitForBitAtEachPrecision) {
+  const double angles[][3] = {{0, 0, 0},         {0.3, -0.7, 1.1}, {-2.5, 0.2, 3.0},
+                              {1.4, -1.3, -0.6}, {0.0, 0.9, 0.0},  {-1.0, 0.0, 2.0}};
+  for (uint32_t cw : kControlWords) {
+    c.g_fpu_cw = cw;
+    for (uint32_t order = kXYZ; order <= kZYX; ++order) {
+      for (const auto& a : angles) {
+        put_euler_matrix(order, a[0], a[1], a[2]);
+        float m[3][3];
+        for (uint32_t i = 0; i < 3; ++i)
+          for (uint32_t j = 0; j < 3; ++j) m[i][j] = ldf32(kMat + 4 * (4 * i + j));
+        std::array<uint32_t, 4> expect = to_euler_reference(order, m);
+        std::vector<float> e = to_euler(euler_fn(order));
+        for (size_t i = 0; i < 4; ++i) {
+          EXPECT_EQ(bits(e[i]), expect[i])
+              << std::hex << cw << " " << kOrderNames[order] << " " << a[0] << " " << a[1] << " "
+              << a[2] << " [" << i << "]";
+        }
+      }
+    }
+  }
+}
+
+// The gimbal branches bit for bit, with zero elements of either sign.
+TEST_F(RotationTest, MatrixToEulerGimbalBranchesBitForBit) {
+  const float keys[] = {1.0f, std::nextafter(1.0f, 2.0f), kNaN, -1.0f,
+                        std::nextafter(-1.0f, -2.0f)};
+  const float others[][2] = {{0.6f, 0.8f}, {0.0f, 1.0f}, {-0.0f, 1.0f}, {0.0f, -1.0f}};
+  const int key_at[][2] = {{0, 0}, {2, 0}, {1, 0}, {2, 1}, {0, 1}, {1, 2}, {0, 2}};
+  for (uint32_t cw : kControlWords) {
+    c.g_fpu_cw = cw;
+    for (uint32_t order = kXYZ; order <= kZYX; ++order) {
+      for (float key : keys) {
+        for (const auto& o : others) {
+          // Every element but the key holds one of the two values, row by row.
+          float m[3][3];
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i][j] = o[(i + j) % 2];
+          m[key_at[order - 1][0]][key_at[order - 1][1]] = key;
+          M3 r{};
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
+          put_rot(r, false);
+          std::array<uint32_t, 4> expect = to_euler_reference(order, m);
+          std::vector<float> e = to_euler(euler_fn(order));
+          for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(bits(e[i]), expect[i]) << std::hex << cw << " " << kOrderNames[order]
+                                             << " key " << key << " [" << i << "]";
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

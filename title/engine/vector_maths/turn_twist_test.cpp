@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -137,6 +138,77 @@ TEST_F(TurnTwistTest, AddSampleAdvancesTheRingAboveTheThreshold) {
   EXPECT_EQ(c.g_fpu_top, 0u);  // the x87 stack as found
 }
 
+// The sampling worked out step by step: the threshold's product and quotient on the x87 (rounded
+// to float under 24-bit precision control), compared with the step in double; the dot product in
+// single precision in its order.
+struct SampleResult {
+  uint32_t index;
+  uint32_t last_step;
+  uint32_t dot;
+};
+
+SampleResult add_sample_reference(uint32_t cw, float base, float factor, uint32_t size,
+                                  uint32_t index, const float r[4], const float d[4], float step) {
+  auto x87 = [cw](double v) {
+    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
+  };
+  double threshold =
+      x87(x87(static_cast<double>(base) * static_cast<double>(factor)) / static_cast<double>(size));
+  float dot = ((r[2] * d[2] + r[1] * d[1]) + r[3] * d[3]) + r[0] * d[0];
+  uint32_t dot_bits;
+  std::memcpy(&dot_bits, &dot, 4);
+  if (static_cast<double>(step) > threshold) {
+    uint32_t step_bits;
+    std::memcpy(&step_bits, &step, 4);
+    return {index + 1 >= size ? 0 : index + 1, step_bits, dot_bits};
+  }
+  return {index, 0, dot_bits};
+}
+
+TEST_F(TurnTwistTest, AddSampleBitForBitAtEachPrecision) {
+  const float newest[4] = {0.3f, -0.2f, 0.9f, 0.1f};
+  const float dir[4] = {0.7f, 0.1f, -0.6f, 0.3f};
+  // base 0.1: 0.1 x 12.8 is no float and its float rounding lies above it, so a step of that
+  // rounding / 128 is above the threshold only at double precision.
+  const float tie = static_cast<float>(0.1f * 12.8f) / 128.0f;
+  struct Case {
+    float base;
+    float step;
+    bool precision_matters;
+  };
+  const Case cases[] = {
+      {0.1f, tie, true},
+      {0.1f, std::nextafter(tie, 1.0f), false},
+      {0.3f, static_cast<float>(0.3f * 12.8f) / 128.0f, false},
+      {1.1f, 0.25f, false},
+  };
+  for (uint32_t cw : {0x007Fu, 0x027Fu, 0x037Fu}) {
+    for (const Case& k : cases) {
+      put_ring({0, 0, 1, 0}, 0.025f);
+      put_sample(1, {newest[0], newest[1], newest[2], newest[3]}, 0.025f);
+      stf32(kTw + kTwThresholdBase, k.base);
+      put_floats(kVec, {dir[0], dir[1], dir[2], dir[3]});
+      c.g_fpu_cw = cw;
+      EXPECT_EQ(call_this(TurnTwistModifier_AddSample, kTw, kVec, k.step), 8);
+      SampleResult expect = add_sample_reference(cw, k.base, 12.8f, 128, 1, newest, dir, k.step);
+      EXPECT_EQ(ld32(kTw + kTwIndex), expect.index) << std::hex << cw << " " << k.base;
+      EXPECT_EQ(ld32(kTw + kTwLastStep), expect.last_step) << std::hex << cw << " " << k.base;
+      EXPECT_EQ(ld32(kTw + kTwLastDot), expect.dot) << std::hex << cw << " " << k.base;
+      if (expect.index == 2) {
+        EXPECT_EQ(floats_at(kDirs + 32, 4), (std::vector<float>{dir[0], dir[1], dir[2], dir[3]}));
+        EXPECT_EQ(ldf32(kDurs + 8), k.step);
+      }
+      EXPECT_EQ(c.g_fpu_top, 0u);
+    }
+  }
+  for (const Case& k : cases) {
+    EXPECT_EQ(add_sample_reference(0x007F, k.base, 12.8f, 128, 1, newest, dir, k.step).index !=
+                  add_sample_reference(0x027F, k.base, 12.8f, 128, 1, newest, dir, k.step).index,
+              k.precision_matters)
+        << k.base;
+  }
+}
+
 TEST_F(TurnTwistTest, WindowOfEqualHeadingsGivesZero) {
   put_ring({0, 0, 1, 0}, 0.25f);
   uint8_t state = 0;
@@ -207,7 +279,11 @@ class TurnTwistUpdateTest : public TurnTwistTest {
       for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
     };
     fake(kQuatToMatrix, "QuatToMatrix").pops(4).does([=](GuestContext&, const FakeCall& k) { identity(k.ecx); });
-    fake(kQuatFromAxisAngle, "AxisAngle").pops(4).does([=](GuestContext&, const FakeCall& k) { identity(k.ecx); });
+    // The axis-angle rotation records the angle it is given (the w of its Vec4).
+    fake(kQuatFromAxisAngle, "AxisAngle").pops(4).does([=, this](GuestContext&, const FakeCall& k) {
+      identity(k.ecx);
+      angles_.push_back(ldf32(k.args[0] + 12));
+    });
     fake(kMatrix4Inverse, "Inverse").pops(4).does([=](GuestContext& g, const FakeCall& k) {
       identity(k.args[0]);
       g.g_eax = k.args[0];
@@ -233,6 +309,7 @@ class TurnTwistUpdateTest : public TurnTwistTest {
   }
   bool present_[64] = {};
   FakeGuestFunction* to_quat_ = nullptr;
+  std::vector<float> angles_;
 };
 
 TEST_F(TurnTwistUpdateTest, ChainTurnsBonesUpToTheEndNumber) {
@@ -254,6 +331,7 @@ TEST_F(TurnTwistUpdateTest, UpdateTurnsBaseChainsAndSwings) {
   put_words(kTw + kTwChain2Bones, {2, 3});
   put_floats(kTw + kTwAngle1, {0.5f, -0.5f, 0.1f});
   put_floats(kTw + kTwWindow1Start, {0.0f, 1.0f, 1.0f, 2.0f});
+  stf32(kTwSwing16Factor, 0.5f);
   put_chain(1, 4);     // base 0x01, chain 1 from 0x02: 0x02, 0x03, 0x04
   put_chain(0x1C, 0x1E);  // chain 2: 0x1C, 0x1D
   present_[0x0F] = present_[0x13] = present_[0x16] = true;  // 0x19 missing: skipped
@@ -263,18 +341,30 @@ TEST_F(TurnTwistUpdateTest, UpdateTurnsBaseChainsAndSwings) {
   EXPECT_EQ(ldf32(kTw + kTwAngle1), 0.4f);
   EXPECT_EQ(ldf32(kTw + kTwAngle2), -0.4f);
   EXPECT_EQ(turned(), (std::vector<uint32_t>{1, 2, 3, 4, 0x1C, 0x1D, 0x0F, 0x13, 0x16}));
+  // The base bone turns back by angle 1; chain 1 takes a third of it per bone and chain 2 half of
+  // angle 2 (the x87 quotient stored as a float); the swings take the third of angle 1.
+  const float third = static_cast<float>(static_cast<double>(0.4f) / 3.0);
+  const float half = static_cast<float>(static_cast<double>(-0.4f) / 2.0);
+  EXPECT_EQ(angles_, (std::vector<float>{-0.4f, third, third, third, half, half, 0.0f - third,
+                                         third, third * 0.5f}));
 
   // With the mirror byte the base bone stays; with the stop bit nothing runs.
   clear_calls();
+  angles_.clear();
   st8(kTw + kTwMirror, 1);
   st8(kTw + kTwSwing, 0);
   EXPECT_EQ(call_this(TurnTwistModifier_Update, kTw, kInstance), 4);
   EXPECT_EQ(turned(), (std::vector<uint32_t>{2, 3, 4, 0x1C, 0x1D}));
+  const float third2 = static_cast<float>(static_cast<double>(0.4f - 0.1f) / 3.0);
+  const float half2 = static_cast<float>(static_cast<double>(-0.4f + 0.1f) / 2.0);
+  EXPECT_EQ(angles_, (std::vector<float>{third2, third2, third2, half2, half2}));
   clear_calls();
+  angles_.clear();
   st32(kInstance + kInstanceStateRecord, 0x560000);
   st8(0x560000 + kInstanceStateBits, 0x80);
   EXPECT_EQ(call_this(TurnTwistModifier_Update, kTw, kInstance), 4);
   EXPECT_TRUE(call_log().empty());
+  EXPECT_TRUE(angles_.empty());
   EXPECT_EQ(ldf32(kTw + kTwAngle1), 0.4f - 0.1f);  // the mirrored update moved it once more
 }
 
