@@ -133,7 +133,7 @@ set(RECOMP_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
 set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 
-# guest_table_generate(<name> SOURCES ... [TESTS ...] [UNCHECKED])
+# guest_table_generate(<name> SOURCES ... [TESTS ...] [HEADERS <absolute paths> ...] [UNCHECKED])
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
 # time into generated/title/table/<name>_table.cpp (the library's own table, registered with the
 # test fixture) and <name>.decls (for the program's table). Unless UNCHECKED, the declarations are
@@ -141,9 +141,10 @@ set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 # addresses and for what would not build alike on both compilers. Sets <name>_TABLE_CPP and
 # <name>_DECLS in the caller's scope.
 function(guest_table_generate name)
-  cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS;HEADERS" ${ARGN})
   set(gen_dir ${RECOMP_GEN_DIR}/title/table)
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_sources)
+  list(APPEND abs_sources ${ARG_HEADERS})
   list(TRANSFORM ARG_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_tests)
   set(list_file ${gen_dir}/${name}.sources)
   set(test_list ${gen_dir}/${name}.tests)
@@ -187,7 +188,10 @@ function(title_library)
   if(ARG_NO_UNITY)
     set(RECOMP_UNITY OFF)
   endif()
-  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} ${unchecked})
+  # The directory's headers are scanned with the sources.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers}
+                       ${unchecked})
   recomp_unity(units ${name} 8 SOURCES ${ARG_SOURCES})
   add_library(title_${name} STATIC ${units} ${${name}_EXTRA})
   target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
