@@ -192,6 +192,9 @@ function(title_library)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers}
                        ${unchecked})
+  if(NOT ARG_UNCHECKED)
+    set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
+  endif()
   recomp_unity(units ${name} 8 SOURCES ${ARG_SOURCES})
   add_library(title_${name} STATIC ${units} ${${name}_EXTRA})
   target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
