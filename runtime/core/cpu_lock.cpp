@@ -380,6 +380,8 @@ bool cpu_lock_is_guest_thread() { return t_lock.guest_thread; }
 
 void cpu_lock_set_raised_query(int (*raised)()) { state().raised.store(raised); }
 
+int cpu_lock_waiters() { return lock_state().waiters.load(std::memory_order_relaxed); }
+
 void cpu_lock_reset() {
   LockState& s = state();
   std::call_once(s.init_once, [] {});

@@ -69,6 +69,9 @@ struct CpuLockStats {
 };
 CpuLockStats cpu_lock_stats();
 
+// For tests: the number of threads waiting for the lock.
+int cpu_lock_waiters();
+
 // For tests: forgets everything and reads the settings again at the next use. Only while no
 // thread holds or waits for the lock.
 void cpu_lock_reset();

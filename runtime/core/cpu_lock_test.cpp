@@ -187,7 +187,10 @@ TEST_F(CpuLockTest, UsedUpQuantumHandsOver) {
     got = true;
     cpu_lock_thread_end();
   });
-  sleep_ms(10);  // beyond the quantum, with the waiter queued
+  // The waiter queues (a thread may take long to start on a busy machine), then the quantum runs
+  // out.
+  EXPECT_TRUE(eventually([] { return cpu_lock_waiters() == 1; }));
+  sleep_ms(10);
   EXPECT_FALSE(got.load());
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalPlain), 1);
   cpu_lock_at_kernel_call();
