@@ -12,6 +12,7 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "runtime/core/env_switches.h"
 
 namespace {
 
@@ -321,9 +322,9 @@ void saves_folder_open(HWND dialog) {
   wchar_t save_dir[kLauncherPathChars + 1];
   wchar_t local[kLauncherPathChars + 1];
   // A value that does not fit reports the size it needs (more than the buffer holds).
-  DWORD n = GetEnvironmentVariableW(L"RECOMP_SAVE_DIR", save_dir, kLauncherPathChars + 1);
+  DWORD n = env_wide(EnvSwitch::kSaveDir, save_dir, kLauncherPathChars + 1);
   const bool have_save_dir = n > 0 && n <= kLauncherPathChars;
-  n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, kLauncherPathChars + 1);
+  n = env_wide(EnvSwitch::kLocalAppData, local, kLauncherPathChars + 1);
   const bool have_local = n > 0 && n <= kLauncherPathChars;
   wchar_t base[kLauncherPathChars + 16];
   if (!saves_base_dir(have_save_dir ? save_dir : nullptr, have_local ? local : nullptr, base,

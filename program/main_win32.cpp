@@ -15,6 +15,7 @@
 #include "program/startup.h"
 #include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
@@ -69,8 +70,7 @@ FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
 
 void log_redirect_init() {
   const LogRedirectPlan plan = log_redirect_plan(stderr_usable(), g_settings.log != 0,
-                                                 std::getenv("XBOX_KERNEL_LOG") != nullptr,
-                                                 exe_dir);
+                                                 env_set(EnvSwitch::kXboxKernelLog), exe_dir);
   log_redirect_apply(plan, reopen_standard_stream);
 }
 
@@ -208,10 +208,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
 
   // 15. Sampling profiler.
-  if (std::getenv("RECOMP_SAMPLE") != nullptr) sampler_start();
+  if (env_flag(EnvSwitch::kSample)) sampler_start();
 
   // 16-17. The emulated devices that have their own start.
-  if (std::getenv("RECOMP_AC97_READY") != nullptr && startup_hooks().apu_init != nullptr) {
+  if (env_flag(EnvSwitch::kAc97Ready) && startup_hooks().apu_init != nullptr) {
     void* apu = startup_hooks().apu_init(mem_base_view());
     std::fprintf(stderr, "[BOOT] emulated APU %s\n", apu != nullptr ? "up" : "FAILED to initialise");
   }
@@ -232,7 +232,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_thunk_bridge_install();
 
   // 20. Fence mirror.
-  if (std::getenv("RECOMP_FENCE_MIRROR") != nullptr && startup_hooks().fence_mirror_add != nullptr) {
+  if (env_flag(EnvSwitch::kFenceMirror) && startup_hooks().fence_mirror_add != nullptr) {
     startup_hooks().fence_mirror_add(0x293908, 0x2C, 0x30);
   }
 

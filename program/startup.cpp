@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
+
 int phys_high_alias = 0;
 
 StartupHooks& startup_hooks() {
@@ -28,36 +30,36 @@ void startup_setenv(const char* name, const char* value) {
 
 namespace {
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
-
-void set_when_unset(const char* name, const char* value) {
-  if (!env_set(name)) startup_setenv(name, value);
+void set_when_unset(EnvSwitch s, const char* value) {
+  if (!env_set(s)) startup_setenv(env_name(s), value);
 }
+
+void set_always(EnvSwitch s, const char* value) { startup_setenv(env_name(s), value); }
 
 }  // namespace
 
 void env_defaults_apply(const SettingsKeys& s, void (*gpu_install)()) {
-  set_when_unset("RECOMP_MKB", s.keyboard_mouse != 0 ? "1" : "0");
-  if (s.skip_intros != 0) set_when_unset("RECOMP_HIDE_FILES", "vantor.xmv;KRTAlogo.xmv");
-  set_when_unset("RECOMP_VIDEO_FLAGS", s.widescreen != 0 ? "1" : "0");
-  startup_setenv("RECOMP_AC97_READY", "1");
-  startup_setenv("RECOMP_PB_EXEC", "1");
-  const char* gpu = std::getenv("RECOMP_GPU");
+  set_when_unset(EnvSwitch::kMkb, s.keyboard_mouse != 0 ? "1" : "0");
+  if (s.skip_intros != 0) set_when_unset(EnvSwitch::kHideFiles, "vantor.xmv;KRTAlogo.xmv");
+  set_when_unset(EnvSwitch::kVideoFlags, s.widescreen != 0 ? "1" : "0");
+  set_always(EnvSwitch::kAc97Ready, "1");
+  set_always(EnvSwitch::kPbExec, "1");
+  const char* gpu = env_text(EnvSwitch::kGpu);
   if (gpu != nullptr && std::strcmp(gpu, "0") == 0) {
-    startup_setenv("RECOMP_FB_WINDOW", "1");
+    set_always(EnvSwitch::kFbWindow, "1");
   } else if (gpu_install != nullptr) {
     gpu_install();
   }
-  startup_setenv("RECOMP_USB", "1");
-  startup_setenv("RECOMP_VBLANK_WALLCLOCK", "1");
-  set_when_unset("RECOMP_VBLANK", "paced");
-  startup_setenv("RECOMP_POKE", "0xFE85A018:0xCCCCCC");
-  startup_setenv("RECOMP_HEAP_RECLAIM", "1");
+  set_always(EnvSwitch::kUsb, "1");
+  set_always(EnvSwitch::kVblankWallclock, "1");
+  set_when_unset(EnvSwitch::kVblank, "paced");
+  set_always(EnvSwitch::kPoke, "0xFE85A018:0xCCCCCC");
+  set_always(EnvSwitch::kHeapReclaim, "1");
 }
 
 bool wine_placeholder_apply(bool under_wine) {
-  if (!under_wine || env_set("RECOMP_WIN_PLACEHOLDER")) return false;
-  startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");
+  if (!under_wine || env_set(EnvSwitch::kWinPlaceholder)) return false;
+  startup_setenv(env_name(EnvSwitch::kWinPlaceholder), "1");
   std::printf("Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n");
   return true;
 }
@@ -75,9 +77,9 @@ bool game_dir_has_xbe(const char* folder) {
 bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity) {
   if (capacity == 0) return false;
   buffer[0] = '\0';
-  const char* env = std::getenv("RECOMP_GAME_DIR");
+  const char* env = env_text(EnvSwitch::kGameDir);
   int n;
-  if (env != nullptr && env[0] != '\0') {
+  if (env != nullptr) {
     n = std::snprintf(buffer, capacity, "%s", env);
   } else {
     n = std::snprintf(buffer, capacity, "%s\\game_files", exe_dir);
@@ -189,7 +191,8 @@ LogRedirectPlan log_redirect_plan(bool stderr_usable, bool log_on, bool kernel_l
 
 void log_redirect_apply(const LogRedirectPlan& plan, LogStreamReopen reopen) {
   if (!plan.redirect) return;
-  if (plan.set_kernel_log) startup_setenv("XBOX_KERNEL_LOG", plan.kernel_log.c_str());
+  if (plan.set_kernel_log)
+    startup_setenv(env_name(EnvSwitch::kXboxKernelLog), plan.kernel_log.c_str());
   const char* path = plan.stream_path.c_str();
   if (plan.log_on) {
     // Standard error starts the file afresh; then both streams append to it. Each stream has a

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
+
 #if !defined(_WIN32)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,19 +86,11 @@ struct ThreadLockState {
 thread_local ThreadLockState t_lock;
 
 void read_settings(LockState& s) {
-  const char* on = std::getenv("RECOMP_GUEST_LOCK");
-  s.enabled = on != nullptr && on[0] == '1';
-  int64_t quantum_ms = kDefaultQuantumMs;
-  if (const char* q = std::getenv("RECOMP_GUEST_QUANTUM")) {
-    quantum_ms = std::strtoll(q, nullptr, 10);
-    if (quantum_ms < 0) quantum_ms = kDefaultQuantumMs;
-  }
+  s.enabled = env_flag(EnvSwitch::kGuestLock);
+  const int64_t quantum_ms = env_int(EnvSwitch::kGuestQuantum);
   s.quantum_ns = quantum_ms * kNsPerMs;
-  s.trace_ns = 0;
-  if (const char* t = std::getenv("RECOMP_GUEST_CPU_TRACE")) {
-    s.trace_ns = t[0] != '\0' ? static_cast<int64_t>(std::strtod(t, nullptr) * kNsPerMs) : kNsPerMs;
-    if (s.trace_ns < 0) s.trace_ns = 0;
-  }
+  s.trace_ns = static_cast<int64_t>(env_real(EnvSwitch::kGuestCpuTrace) * kNsPerMs);
+  if (s.trace_ns < 0) s.trace_ns = 0;
   if (s.enabled) {
     std::fprintf(stderr,
                  "  [KERNEL] guest CPU lock on: one guest thread runs guest code at a time, %lu ms "
@@ -382,10 +376,11 @@ void cpu_lock_report() {
 
 bool cpu_lock_enabled() { return lock_state().enabled; }
 bool cpu_lock_held() { return t_lock.holds; }
-int cpu_lock_waiting() { return state().waiters.load(std::memory_order_relaxed); }
 bool cpu_lock_is_guest_thread() { return t_lock.guest_thread; }
 
 void cpu_lock_set_raised_query(int (*raised)()) { state().raised.store(raised); }
+
+int cpu_lock_waiters() { return lock_state().waiters.load(std::memory_order_relaxed); }
 
 void cpu_lock_reset() {
   LockState& s = state();

@@ -70,7 +70,7 @@ struct CpuLockStats {
 CpuLockStats cpu_lock_stats();
 
 // For tests: the number of threads waiting for the lock.
-int cpu_lock_waiting();
+int cpu_lock_waiters();
 
 // For tests: forgets everything and reads the settings again at the next use. Only while no
 // thread holds or waits for the lock.

@@ -127,7 +127,7 @@ TEST_F(CpuLockTest, YieldHandsTheLockToAWaiter) {
     stage = 2;
     cpu_lock_thread_end();
   });
-  ASSERT_TRUE(eventually([] { return cpu_lock_waiting() == 1; }));  // the waiter is queued
+  ASSERT_TRUE(eventually([] { return cpu_lock_waiters() == 1; }));  // the waiter is queued
   EXPECT_EQ(stage.load(), 0);
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalYield), 1);
   cpu_lock_at_kernel_call();  // waits until the waiter ends its turn
@@ -187,8 +187,10 @@ TEST_F(CpuLockTest, UsedUpQuantumHandsOver) {
     got = true;
     cpu_lock_thread_end();
   });
-  ASSERT_TRUE(eventually([] { return cpu_lock_waiting() == 1; }));  // the waiter is queued
-  sleep_ms(10);  // beyond the quantum
+  // The waiter queues (a thread may take long to start on a busy machine), then the quantum runs
+  // out.
+  EXPECT_TRUE(eventually([] { return cpu_lock_waiters() == 1; }));
+  sleep_ms(10);
   EXPECT_FALSE(got.load());
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalPlain), 1);
   cpu_lock_at_kernel_call();

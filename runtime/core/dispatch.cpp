@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "runtime/core/env_switches.h"
+
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
@@ -119,10 +121,7 @@ void icall_skip_wild_target(uint32_t guest) {
 }
 
 namespace {
-bool unimpl_trap_fatal() {
-  const char* v = std::getenv("RECOMP_UNIMPL_TRAP");
-  return v != nullptr && v[0] != '\0' && v[0] != '0';
-}
+bool unimpl_trap_fatal() { return env_flag(EnvSwitch::kUnimplTrap); }
 }  // namespace
 
 void unimpl_trap(const char* instruction, uint32_t guest) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_memory.h"
 
 namespace {
@@ -128,7 +129,7 @@ ExtVmaInfo untracked_region(uint32_t low, uint32_t high) {
 
 bool ext_vma_init(uint8_t* host_base, uint32_t ram_size, uint32_t start) {
   if (g_enabled.load(std::memory_order_acquire)) return true;
-  if (std::getenv("RECOMP_EXT_VMA") == nullptr) return false;
+  if (!env_flag(EnvSwitch::kExtVma)) return false;
   if (start >= kVmaUserSpaceEnd) {
     std::fprintf(stderr,
                  "  Extended VMA: the mirrors reach 0x%llX, past user space; nothing above them "

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc_internal.h"
 #include "runtime/core/guest_memory.h"
 
@@ -128,8 +129,7 @@ void guest_alloc_configure(const GuestAllocLayout& layout) {
   }
   s_worker_stacks.store(0);
   s_framebuffer.store(0);
-  const char* avoid = std::getenv("RECOMP_CONTIG_AVOID_IMAGE");
-  bool avoid_image = avoid != nullptr && std::strtol(avoid, nullptr, 0) != 0;
+  const bool avoid_image = env_flag(EnvSwitch::kContigAvoidImage);
   contig_reset(layout.image_start, layout.image_end, avoid_image);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/ext_vma.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"
@@ -29,8 +30,6 @@ LayoutSection g_contig_section = nullptr;
 uint8_t* g_kernel_stub_commit = nullptr;  // set only when the stub is committed on its own
 uint8_t* g_mirrors[kLayoutMirrorCount] = {};
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
-
 uint8_t* host(uint32_t guest) { return g_base_view + guest; }
 
 // Maps a view of `section` at the guest address, carving it out of the reservation.
@@ -47,7 +46,7 @@ uint8_t* place_base_view(LayoutReservation* res) {
   const size_t ram = kLayoutRamSize;
   size_t reserve = std::max<uint64_t>(kFourGb, (29ull * ram + 0xFFFF) & ~0xFFFFull);
   *res = LayoutReservation{"none (fixed base list, nothing held)", nullptr, 0};
-  if (env_set("RECOMP_WIN_PLACEHOLDER")) {
+  if (env_flag(EnvSwitch::kWinPlaceholder)) {
     if (uint8_t* view = los_reserve_window(g_ram_section, ram, reserve, res)) return view;
     *res = LayoutReservation{"none (fixed base list, nothing held)", nullptr, 0};
   }
@@ -210,8 +209,9 @@ void build_contig_window() {
 void build_apertures() {
   unsigned long error = 0;
   g_info.nv2a_aperture = layout_commit_at(host(kLayoutNv2aBase), kLayoutNv2aSize, &error);
-  g_info.nv2a_trace = env_set("RECOMP_NV2A_TRACE");
-  g_info.pb_exec = g_info.nv2a_trace || env_set("RECOMP_PB_SCAN") || env_set("RECOMP_PB_EXEC");
+  g_info.nv2a_trace = env_flag(EnvSwitch::kNv2aTrace);
+  g_info.pb_exec =
+      g_info.nv2a_trace || env_flag(EnvSwitch::kPbScan) || env_flag(EnvSwitch::kPbExec);
   if (g_info.nv2a_aperture)
     std::fprintf(stderr,
                  "  NV2A register aperture: %u MB at Xbox VA 0x%08X (zeroed, no register "
@@ -225,7 +225,7 @@ void build_apertures() {
 
   g_info.mcpx_aperture = layout_commit_at(host(kLayoutMcpxBase), kLayoutMcpxSize, &error);
   if (g_info.mcpx_aperture) {
-    if (env_set("RECOMP_AC97_READY")) {
+    if (env_flag(EnvSwitch::kAc97Ready)) {
       if (!g_info.apu_trapped &&
           los_protect_noaccess(g_info.mcpx_aperture, kLayoutApuTrapSize))
         g_info.apu_trapped = true;
@@ -435,7 +435,7 @@ bool xbox_MemoryLayoutInit(const uint8_t* image, size_t size) {
     std::fprintf(stderr, "\n");
 
   // Step 5: trapping guest page zero.
-  if (env_set("RECOMP_TRAP_NULL")) {
+  if (env_flag(EnvSwitch::kTrapNull)) {
     long page = los_page_size();
     if (page > 0x4000)
       std::fprintf(stderr,
@@ -490,7 +490,7 @@ bool xbox_MemoryLayoutInit(const uint8_t* image, size_t size) {
   // Steps 22 to 25.
   build_mirrors();
   const uint64_t ext_start = 29ull * ram;
-  if (env_set("RECOMP_EXT_VMA") && ext_start < kLayoutUserSpaceEnd) {
+  if (env_flag(EnvSwitch::kExtVma) && ext_start < kLayoutUserSpaceEnd) {
     los_reservation_release_range(view + ext_start, kLayoutUserSpaceEnd - ext_start);
     ext_vma_init(view, static_cast<uint32_t>(ram), static_cast<uint32_t>(ext_start));
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/sampler.h"
 
 namespace {
@@ -129,8 +130,8 @@ DWORD WINAPI sampler_thread(LPVOID) {
 
 bool sampler_prepare() {
   record_program_image();
-  const char* watched = std::getenv("RECOMP_SAMPLE_CALLERS");
-  if (watched != nullptr && watched[0] != '\0') {
+  const char* watched = env_text(EnvSwitch::kSampleCallers);
+  if (watched != nullptr) {
     SymbolBuffer buf;
     std::memset(&buf, 0, sizeof buf);
     buf.info.SizeOfStruct = sizeof(SYMBOL_INFO);

@@ -4,7 +4,6 @@
 // side (host builds) no page can be trapped and no device fault arrives.
 #include "runtime/core/watch.h"
 
-#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -16,6 +15,7 @@
 
 #include "runtime/core/device_traps.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
@@ -49,53 +49,7 @@ struct LineBuf {
 
 }  // namespace
 
-uint32_t watch_parse_u32(const char* text, const char** end) {
-  // Written out rather than left to strtoul: unsigned long is 64 bits on some hosts, and C
-  // libraries disagree on where "0x" without hex digits ends.
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (!std::isdigit(static_cast<unsigned char>(*p))) {
-    *end = text;
-    return 0;
-  }
-  unsigned base = 10;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == '0') {
-    base = 8;
-  }
-  uint64_t v = 0;
-  bool overflow = false;
-  for (;; ++p) {
-    const unsigned char ch = static_cast<unsigned char>(*p);
-    unsigned digit = 0;
-    if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
-    } else if (ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
-    } else if (ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
-    } else {
-      break;
-    }
-    if (digit >= base) break;
-    v = v * base + digit;
-    if (v > 0xFFFFFFFFull) {
-      overflow = true;
-      v = 0xFFFFFFFFull;  // keeps the product small; the digits are still consumed
-    }
-  }
-  *end = p;
-  if (overflow) return 0xFFFFFFFFu;  // out of range: the largest value, whatever the sign
-  const uint32_t r = static_cast<uint32_t>(v);
-  return negative ? 0u - r : r;
-}
+uint32_t watch_parse_u32(const char* text, const char** end) { return env_parse_u32(text, end); }
 
 const char* watch_parse_item(const char* text, WatchItem* item) {
   *item = WatchItem{};
@@ -176,8 +130,8 @@ std::string peek_format(const char* items, const char* tag, GuestAddressCheck ok
 }
 
 void peek_dump(const char* tag) {
-  const char* items = std::getenv("RECOMP_PEEK");
-  if (items == nullptr || items[0] == '\0' || mem_base_view() == nullptr) return;
+  const char* items = env_text(EnvSwitch::kPeek);
+  if (items == nullptr || mem_base_view() == nullptr) return;
   std::string line = peek_format(items, tag, watch_address_check());
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -230,8 +184,8 @@ bool watch_resolve_loop(const WatchItem& item, unsigned tries, unsigned interval
 }
 
 void watch_init() {
-  const char* text = std::getenv("RECOMP_WATCH");
-  if (text == nullptr || text[0] == '\0' || mem_base_view() == nullptr || watch_is_armed()) return;
+  const char* text = env_text(EnvSwitch::kWatch);
+  if (text == nullptr || mem_base_view() == nullptr || watch_is_armed()) return;
   WatchItem item;
   watch_parse_item(text, &item);
   if (item.depth == 0) {
@@ -251,12 +205,7 @@ void watch_init() {
   }).detach();
 }
 
-uint32_t watchdog_seconds() {
-  const char* text = std::getenv("RECOMP_WATCHDOG_SECS");
-  if (text == nullptr || text[0] == '\0') return 0;
-  const char* end = text;
-  return watch_parse_u32(text, &end);
-}
+uint32_t watchdog_seconds() { return static_cast<uint32_t>(env_int(EnvSwitch::kWatchdogSecs)); }
 
 void watchdog_report(uint32_t seconds, const GuestContext& ctx) {
   auto reg = [](const uint32_t& r) { return __atomic_load_n(&r, __ATOMIC_RELAXED); };

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "runtime/core/device_traps.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
@@ -41,10 +42,9 @@ void report_change() {
   do {
     if (now == old) return;
   } while (!g_last_value.compare_exchange_weak(old, now, std::memory_order_relaxed));
-  const char* raw = std::getenv("RECOMP_WATCH_RAW");
   char text[2048];
   watch_format_change(text, sizeof text, g_watch_guest, old, now, guest_ctx().g_esp,
-                      raw != nullptr && raw[0] != '\0', watch_address_check());
+                      env_flag(EnvSwitch::kWatchRaw), watch_address_check());
   std::fputs(text, stderr);
   std::fflush(stderr);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/watch.h"
 #include "runtime/kernel/kernel_call.h"
@@ -52,17 +53,6 @@ const ZoneSnapshot& zone_snapshot() {
     }
   }
   return s_zone;
-}
-
-// An environment variable that is set and not empty, else null.
-const char* env_value(const char* name) {
-  const char* v = std::getenv(name);
-  return (v != nullptr && v[0] != '\0') ? v : nullptr;
-}
-
-uint32_t env_u32(const char* text) {
-  const char* end = nullptr;
-  return watch_parse_u32(text, &end);
 }
 
 uint32_t le32(const uint8_t b[4]) {
@@ -133,8 +123,8 @@ bool four_byte_setting(uint32_t index, uint32_t* value, uint32_t* type) {
       *value = 1;
       return true;
     case 0x103:
-      if (const char* region = env_value("RECOMP_AV_REGION")) {
-        *value = env_u32(region);
+      if (env_text(EnvSwitch::kAvRegion) != nullptr) {
+        *value = static_cast<uint32_t>(env_int(EnvSwitch::kAvRegion));
         return true;
       }
       return false;
@@ -165,16 +155,12 @@ void console_zone_name_bytes(const char16_t* name, uint8_t out[4]) {
   }
 }
 
-uint32_t console_language() {
-  if (const char* v = env_value("RECOMP_LANGUAGE")) {
-    const uint32_t lang = env_u32(v);
-    if (lang >= 1 && lang <= 9) return lang;
-  }
-  return 1;
-}
+uint32_t console_language() { return static_cast<uint32_t>(env_int(EnvSwitch::kLanguage)); }
 
 uint32_t console_video_flags() {
-  if (const char* v = env_value("RECOMP_VIDEO_FLAGS")) return (env_u32(v) & 0x5F) << 16;
+  if (env_text(EnvSwitch::kVideoFlags) != nullptr) {
+    return (static_cast<uint32_t>(env_int(EnvSwitch::kVideoFlags)) & 0x5F) << 16;
+  }
   return 3;
 }
 

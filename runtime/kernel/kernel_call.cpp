@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_hooks.h"
@@ -195,7 +196,7 @@ void dispatch(GuestContext& c) {
   uint32_t before = 0;
   if (watched != 0) {
     before = ld32(watched);
-    if (std::getenv("RECOMP_KERNEL_WATCH_ALL") != nullptr &&
+    if (env_flag(EnvSwitch::kKernelWatchAll) &&
         before != s_watch_last.load(std::memory_order_relaxed)) {
       s_watch_last.store(before, std::memory_order_relaxed);
       std::fprintf(stderr, "  [KWATCH] 0x%08X = %08X before ordinal %u (call #%lld)\n", watched,
@@ -405,13 +406,7 @@ void kernel_call_dispatch() { dispatch(guest_ctx()); }
 int32_t kernel_log_budget() {
   int32_t budget = s_budget.load(std::memory_order_relaxed);
   if (budget >= 0) return budget;
-  const char* text = std::getenv("RECOMP_KERNEL_LOG_BUDGET");
-  if (text == nullptr) {
-    budget = 200;
-  } else {
-    long long v = std::strtoll(text, nullptr, 0);
-    budget = v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-  }
+  budget = static_cast<int32_t>(env_int(EnvSwitch::kKernelLogBudget));
   s_budget.store(budget, std::memory_order_relaxed);
   return budget;
 }
@@ -424,8 +419,7 @@ uint64_t kernel_call_count(uint32_t ordinal) {
 
 void kernel_watch() {
   if (s_watch_read.load(std::memory_order_acquire)) return;
-  const char* text = std::getenv("RECOMP_KERNEL_WATCH");
-  uint32_t address = text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 0)) : 0;
+  const auto address = static_cast<uint32_t>(env_int(EnvSwitch::kKernelWatch));
   s_watch_address.store(address, std::memory_order_relaxed);
   s_watch_read.store(true, std::memory_order_release);
 }

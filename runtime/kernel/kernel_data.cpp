@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
@@ -59,8 +60,8 @@ void put_ansi_string(uint32_t record, uint32_t text, const char* s) {
 
 void build_launch_data(uint32_t k) {
   st32(k + kKdLaunchDataPage, 0);
-  const char* cmdline = std::getenv("RECOMP_CMDLINE");
-  if (cmdline == nullptr || cmdline[0] == '\0') return;
+  const char* cmdline = env_text(EnvSwitch::kCmdline);
+  if (cmdline == nullptr) return;
   uint32_t page = guest_heap_alloc(kLaunchDataPageSize, 4096);
   if (page == 0) return;  // the title then sees no launch data
   st32(page + 0, kLaunchDataType);

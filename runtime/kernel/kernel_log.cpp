@@ -8,6 +8,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
+
 namespace {
 
 std::atomic<int> s_threshold{kKernelLogInfo};
@@ -36,16 +38,15 @@ void kernel_log_threshold_set(int level) {
 void kernel_log_open() {
   {
     std::lock_guard<std::mutex> hold(s_lock);
-    const char* name = std::getenv("XBOX_KERNEL_LOG");
-    if (name == nullptr || name[0] == '\0') name = "xbox_kernel.log";
+    const char* name = env_text(EnvSwitch::kXboxKernelLog);
     if (s_file != nullptr) std::fclose(s_file);
     s_file = std::fopen(name, "w");  // none: the lines go to standard error
     s_initialised.store(true, std::memory_order_release);
   }
-  if (const char* level = std::getenv("XBOX_LOG_LEVEL")) {
+  if (env_set(EnvSwitch::kXboxLogLevel)) {
     // atoi's reading (leading blanks, sign, digits, anything else stops it; nothing read is 0),
-    // without its undefined overflow.
-    kernel_log_threshold_set(static_cast<int>(clamp_level(std::strtol(level, nullptr, 10))));
+    // without its undefined overflow, clamped to the levels.
+    kernel_log_threshold_set(static_cast<int>(env_int(EnvSwitch::kXboxLogLevel)));
   }
 }
 

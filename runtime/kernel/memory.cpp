@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/ext_vma.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
@@ -59,8 +60,7 @@ int s_clamped_next = 0;  // the oldest record is replaced when the table is full
 bool reclaim_on() {
   int v = s_reclaim.load(std::memory_order_relaxed);
   if (v < 0) {
-    const char* e = std::getenv("RECOMP_HEAP_RECLAIM");
-    v = (e != nullptr && e[0] != '\0' && std::strcmp(e, "0") != 0) ? 1 : 0;
+    v = env_flag(EnvSwitch::kHeapReclaim) ? 1 : 0;
     s_reclaim.store(v, std::memory_order_relaxed);
   }
   return v == 1;

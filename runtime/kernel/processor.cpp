@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_io.h"
 #include "runtime/core/watch.h"
 #include "runtime/kernel/kernel_call.h"
@@ -83,8 +84,7 @@ ProcessorHooks& processor_hooks() {
 void cpuid_emulate(uint32_t leaf, uint32_t /*sub_leaf*/, CpuidResult* out) {
   int no_simd = s_no_simd.load(std::memory_order_relaxed);
   if (no_simd < 0) {
-    const char* v = std::getenv("RECOMP_CPUID_NO_SIMD");
-    no_simd = (v != nullptr && v[0] != '\0' && v[0] != '0') ? 1 : 0;
+    no_simd = env_flag(EnvSwitch::kCpuidNoSimd) ? 1 : 0;
     s_no_simd.store(no_simd, std::memory_order_relaxed);
   }
   out->ebx = 0;

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
 
@@ -36,7 +37,7 @@ std::string files_handle_path(HANDLE h, size_t limit) {
 std::string files_os_local_appdata() {
   // The shell's local application-data folder, as the user's environment names it.
   wchar_t buffer[MAX_PATH];
-  const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
+  const DWORD n = env_wide(EnvSwitch::kLocalAppData, buffer, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return {};
   return files_utf8(buffer);
 }

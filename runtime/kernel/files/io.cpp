@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest.h"
 #include "runtime/kernel/kernel_hooks.h"
 #include "runtime/kernel/kernel_os.h"
@@ -42,7 +43,7 @@ void file_wait_writes_settled(uint32_t quiet_ms, uint32_t limit_ms) {
 bool async_io_enabled() {
   int v = g_async_io.load(std::memory_order_acquire);
   if (v < 0) {
-    v = std::getenv("RECOMP_ASYNC_IO") != nullptr ? 1 : 0;
+    v = env_flag(EnvSwitch::kAsyncIo) ? 1 : 0;
     g_async_io.store(v, std::memory_order_release);
   }
   return v == 1;

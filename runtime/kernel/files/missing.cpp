@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/ntstatus.h"
@@ -74,7 +75,7 @@ const char* plural(long n) { return n == 1 ? "" : "s"; }
 int missing_files_mode() {
   int mode = g_mode.load(std::memory_order_acquire);
   if (mode >= 0) return mode;
-  const char* v = std::getenv("RECOMP_MISSING_FILES");
+  const char* v = env_text(EnvSwitch::kMissingFiles);
   mode = 1;
   if (v != nullptr && std::strcmp(v, "0") == 0) mode = 0;
   if (v != nullptr && std::strcmp(v, "all") == 0) mode = 2;
@@ -230,8 +231,8 @@ void missing_files_report(const char* reason) {
   if (mode == 0) return;
   if (reason == nullptr) reason = "";
 
-  const char* list = std::getenv("RECOMP_MISSING_FILES_LIST");
-  if (list != nullptr && list[0] != '\0' && !g_list_written.exchange(true)) {
+  const char* list = env_text(EnvSwitch::kMissingFilesList);
+  if (list != nullptr && !g_list_written.exchange(true)) {
     FILE* f = std::fopen(list, "w");
     if (f == nullptr) {
       std::fprintf(stderr, "  [FILE] RECOMP_MISSING_FILES_LIST: cannot write %s\n", list);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/ntstatus.h"
 
@@ -87,7 +88,7 @@ void hidden_files_load() {
   if (g_hidden_loaded) return;
   g_hidden_loaded = true;
   g_hidden.clear();
-  const char* v = std::getenv("RECOMP_HIDE_FILES");
+  const char* v = env_text(EnvSwitch::kHideFiles);
   if (v == nullptr) return;
   std::string list(v);
   if (list.size() > 1023) list.resize(1023);

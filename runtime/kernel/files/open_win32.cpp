@@ -9,8 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/kernel/files/files_win32.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
+#include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
@@ -218,7 +219,7 @@ void bridge_NtCreateFile() {
                        kernel_arg(c, 5), kernel_arg(c, 6), kernel_arg(c, 7), options, true);
   if (status == STATUS_SUCCESS && handle_ptr != 0 && (options & 0x30) == 0)
     async_handle_note(ld32(handle_ptr));
-  if (status == STATUS_SUCCESS && std::getenv("RECOMP_FMV_HOST") != nullptr) fmv_host_offer();
+  if (status == STATUS_SUCCESS && env_flag(EnvSwitch::kFmvHost)) fmv_host_offer();
   c.g_eax = status;
 }
 
@@ -286,7 +287,7 @@ void bridge_NtQueryFullAttributesFile() {
     std::memcpy(kernel_host_ptr(info), record, sizeof record);
     status = STATUS_SUCCESS;
   }
-  static const bool times = std::getenv("RECOMP_FILE_TIMES") != nullptr;
+  static const bool times = env_flag(EnvSwitch::kFileTimes);
   if (times && info != 0) {
     std::fprintf(stderr, "  [FTIME] %s -> 0x%08X c=%08X%08X a=%08X%08X w=%08X%08X\n", name.Buffer,
                  status, ld32(info + 4), ld32(info), ld32(info + 12), ld32(info + 8),

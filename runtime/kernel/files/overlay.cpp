@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_log.h"
@@ -41,7 +42,7 @@ std::string folder() {
   std::lock_guard<std::mutex> hold(g_folder_lock);
   if (!g_folder_read) {
     g_folder_read = true;
-    const char* v = std::getenv("RECOMP_READ_OVERLAY");
+    const char* v = env_text(EnvSwitch::kReadOverlay);
     g_folder = (v != nullptr && std::strlen(v) < kHostPathMax) ? v : "";
     while (g_folder.size() > 1 && (g_folder.back() == '\\' || g_folder.back() == '/'))
       g_folder.pop_back();

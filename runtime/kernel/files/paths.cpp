@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "runtime/core/device_traps.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/missing.h"
@@ -183,8 +184,8 @@ void paths_init(const char* game_dir) {
   // 5. The user-data folder.
   s.user = s.save;
   bool save_dir_accepted = false;
-  const char* env = std::getenv("RECOMP_SAVE_DIR");
-  if (env != nullptr && env[0] != '\0') {
+  const char* env = env_text(EnvSwitch::kSaveDir);
+  if (env != nullptr) {
     std::string value(env);
     if (utf16_units(value) + 1 > kHostPathMax) {
       kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/threads/critical_section_os.h"
 #include "runtime/kernel/threads/sync_os.h"
@@ -47,7 +48,7 @@ std::atomic<uint32_t> s_watch{0};
 bool single_mode() {
   int mode = s_single_mode.load(std::memory_order_acquire);
   if (mode < 0) {
-    const char* v = std::getenv("RECOMP_CS_MODE");
+    const char* v = env_text(EnvSwitch::kCsMode);
     mode = (v != nullptr && std::strcmp(v, "single") == 0) ? 1 : 0;
     int expected = -1;
     if (s_single_mode.compare_exchange_strong(expected, mode) && mode == 1) {
@@ -62,10 +63,9 @@ bool single_mode() {
 int trace_mode() {
   int mode = s_trace.load(std::memory_order_acquire);
   if (mode < 0) {
-    const char* v = std::getenv("RECOMP_CS_TRACE_CRT");
+    const char* v = env_text(EnvSwitch::kCsTraceCrt);
     mode = v == nullptr ? 0 : std::strcmp(v, "all") == 0 ? 2 : 1;
-    const char* w = std::getenv("RECOMP_CS_WATCH");
-    s_watch.store(w != nullptr ? static_cast<uint32_t>(std::strtoul(w, nullptr, 0)) : 0);
+    s_watch.store(static_cast<uint32_t>(env_int(EnvSwitch::kCsWatch)));
     s_trace.store(mode, std::memory_order_release);
   }
   return mode;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_log.h"
@@ -51,8 +52,7 @@ std::atomic<uint32_t> s_duplicate_failures{0};
 bool title_kevents_on() {
   int on = s_title_kevents.load(std::memory_order_acquire);
   if (on < 0) {
-    const char* v = std::getenv("RECOMP_TITLE_KEVENTS");
-    on = (v != nullptr && v[0] == '1') ? 1 : 0;
+    on = env_flag(EnvSwitch::kTitleKevents) ? 1 : 0;
     s_title_kevents.store(on, std::memory_order_release);
   }
   return on == 1;

@@ -10,6 +10,7 @@
 
 #include "runtime/core/cpu_lock.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/kernel_data.h"
@@ -40,23 +41,17 @@ std::mutex s_settings_lock;
 std::atomic<bool> s_settings_read{false};
 IrqSettings s_settings;
 
-bool decimal_nonzero(const char* v) { return v != nullptr && *v != '\0' && std::atol(v) != 0; }
-bool decimal_zero(const char* v) { return v != nullptr && *v != '\0' && std::atol(v) == 0; }
-
 const IrqSettings& settings() {
   if (s_settings_read.load(std::memory_order_acquire)) return s_settings;
   std::lock_guard<std::mutex> lock(s_settings_lock);
   if (s_settings_read.load(std::memory_order_relaxed)) return s_settings;
   IrqSettings s;
-  s.gate = decimal_nonzero(std::getenv("RECOMP_DISPATCH_GATE"));
-  s.safe_points = s.gate && !decimal_zero(std::getenv("RECOMP_IRQ_SAFE_POINTS"));
-  const char* force = std::getenv("RECOMP_IRQ_SAFE_FORCE");
-  s.force = force != nullptr && *force != '\0' && *force != '0';
-  if (const char* ms = std::getenv("RECOMP_IRQ_SAFE_MS"); ms != nullptr && *ms != '\0') {
-    s.holdoff_ns = std::strtoull(ms, nullptr, 0) * 1000000ull;
-  }
-  s.dpc_on_raise = s.gate && !decimal_zero(std::getenv("RECOMP_DPC_ON_RAISE"));
-  s.trace = std::getenv("RECOMP_IRQL_TRACE") != nullptr;
+  s.gate = env_flag(EnvSwitch::kDispatchGate);
+  s.safe_points = s.gate && env_flag(EnvSwitch::kIrqSafePoints);
+  s.force = env_flag(EnvSwitch::kIrqSafeForce);
+  s.holdoff_ns = static_cast<uint64_t>(env_int(EnvSwitch::kIrqSafeMs)) * 1000000ull;
+  s.dpc_on_raise = s.gate && env_flag(EnvSwitch::kDpcOnRaise);
+  s.trace = env_flag(EnvSwitch::kIrqlTrace);
   if (s.gate) {
     std::fprintf(stderr,
                  "  [IRQ] one-CPU DISPATCH gate on (RECOMP_DISPATCH_GATE), DPCs on raise %s\n",

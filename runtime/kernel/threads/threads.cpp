@@ -9,10 +9,11 @@
 
 #include "runtime/core/cpu_lock.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
+#include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_hooks.h"
-#include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/rtl_format.h"
@@ -228,7 +229,7 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
     return;
   }
 
-  const char* workers = std::getenv("RECOMP_WORKERS");
+  const char* workers = env_text(EnvSwitch::kWorkers);
   if (workers != nullptr && std::strcmp(workers, "inline") == 0) {
     if (ex) {
       std::fprintf(stderr, "  [KERNEL] RECOMP_WORKERS=inline: running worker 0x%08X on this thread\n",
@@ -405,8 +406,8 @@ void guest_thread_mark() { t_state.marked = 1; }
 bool guest_thread_marked() { return t_state.marked != 0; }
 
 void guest_thread_affinity(const char* name) {
-  const char* value = std::getenv("RECOMP_GUEST_CPUS");
-  if (value == nullptr || value[0] == '\0' || std::strcmp(value, "all") == 0) return;
+  const char* value = env_text(EnvSwitch::kGuestCpus);
+  if (value == nullptr || std::strcmp(value, "all") == 0) return;
   uint64_t process = 0;
   if (!thread_os_process_mask(&process) || process == 0) return;
   const uint64_t lowest = process & (~process + 1);

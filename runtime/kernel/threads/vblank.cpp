@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "runtime/core/cpu_lock.h"
+#include "runtime/core/env_switches.h"
 #include "runtime/kernel/processor.h"
 #include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/irq.h"
@@ -66,10 +67,7 @@ void reg_and(uint32_t address, uint32_t bits) {
   __atomic_fetch_and(reg(address), bits, __ATOMIC_SEQ_CST);
 }
 
-bool flip_pacing_on() {
-  const char* v = std::getenv("RECOMP_FLIP_PACING");
-  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
-}
+bool flip_pacing_on() { return env_flag(EnvSwitch::kFlipPacing); }
 
 const char* outcome_text(int rc) {
   return rc < 0 ? "not callable" : rc == 1 ? "claimed it" : "declined it";
@@ -156,7 +154,7 @@ uint32_t ack_thread(void*) {
 int vblank_mode() {
   int mode = s_mode.load();
   if (mode >= 0) return mode;
-  const char* v = std::getenv("RECOMP_VBLANK");
+  const char* v = env_text(EnvSwitch::kVblank);
   if (v == nullptr) {
     mode = 0;
   } else if (gate_enabled() || flip_pacing_on() || std::strcmp(v, "paced") == 0) {

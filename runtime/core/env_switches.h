@@ -1,0 +1,484 @@
+// The environment switches of the game programs and the launcher: one table of every variable
+// they read (and of those start-up sets for the others), and the typed accessors every reader
+// goes through. Nothing else in runtime/, program/ or launcher/ reads the environment; a test
+// checks the sources for it, and another checks the README's table against this one.
+//
+// Accessors read the environment on every call (modules that read a switch once keep their own
+// cache), apply the switch's default when it is unset (or empty, for most switches) and parse
+// the value the way the switch's entry says. No Windows header here: the table and its parsing
+// are tested on both hosts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// Every switch, in the order of the table below.
+enum class EnvSwitch : int {
+  // Start-up of the game program and the defaults it sets for the other subsystems.
+  kGameDir,
+  kGpu,
+  kFbWindow,
+  kSample,
+  kSampleCallers,
+  kFenceMirror,
+  kWinPlaceholder,
+  kMkb,
+  kHideFiles,
+  kVideoFlags,
+  kAc97Ready,
+  kPbExec,
+  kPbScan,
+  kNv2aTrace,
+  kUsb,
+  kVblankWallclock,
+  kVblank,
+  kPoke,
+  kHeapReclaim,
+  // Guest memory and diagnostics of the runtime core.
+  kTrapNull,
+  kExtVma,
+  kContigAvoidImage,
+  kUnimplTrap,
+  kWatch,
+  kWatchRaw,
+  kWatchdogSecs,
+  kPeek,
+  kGuestLock,
+  kGuestQuantum,
+  kGuestCpuTrace,
+  // The kernel call path, the kernel log and the console.
+  kKernelLogBudget,
+  kKernelWatch,
+  kKernelWatchAll,
+  kXboxKernelLog,
+  kXboxLogLevel,
+  kCmdline,
+  kLanguage,
+  kAvRegion,
+  kCpuidNoSimd,
+  // Kernel objects, threads and interrupts.
+  kTitleKevents,
+  kCsMode,
+  kCsTraceCrt,
+  kCsWatch,
+  kWorkers,
+  kGuestCpus,
+  kDispatchGate,
+  kIrqSafePoints,
+  kIrqSafeForce,
+  kIrqSafeMs,
+  kDpcOnRaise,
+  kIrqlTrace,
+  kFlipPacing,
+  // Files and folders.
+  kSaveDir,
+  kLocalAppData,
+  kReadOverlay,
+  kMissingFiles,
+  kMissingFilesList,
+  kAsyncIo,
+  kFileTimes,
+  kFmvHost,
+  kCount
+};
+
+// What kind of value a switch takes (the README's "type" column).
+enum class EnvType { kFlag, kInteger, kNumber, kText, kPath, kList };
+
+// How a value reads. The flag rules answer env_flag; the number rules are C's readings of a
+// number (leading blanks, a sign, digits; text after the number is ignored and a value without
+// digits reads as 0), and env_flag on them is "the number is not 0".
+enum class EnvRead {
+  kPresent,       // flag: on when the variable exists, whatever its value (an empty one included)
+  kNonEmpty,      // flag: on when not empty
+  kNotZeroStart,  // flag: on when not empty and its first character is not '0'
+  kNotZero,       // flag: on when not empty and not exactly "0"
+  kOneStart,      // flag: on when its first character is '1'
+  kDecimal,       // signed 64-bit number, base 10 (strtoll, atoi's reading)
+  kAuto,          // signed 64-bit number, base from the prefix: 0x hexadecimal, 0 octal, else 10
+  kAutoU32,       // unsigned 32-bit number as strtoul reads it where long has 32 bits (base from
+                  // the prefix; a value out of range gives 0xFFFFFFFF, a negative one wraps)
+  kReal,          // decimal number with a fraction (strtod)
+  kText,          // text, taken as it is
+};
+
+// What happens to a number outside [low, high].
+enum class EnvOutside { kClamp, kDefault };
+
+struct EnvRange {
+  int64_t low = std::numeric_limits<int64_t>::min();
+  int64_t high = std::numeric_limits<int64_t>::max();
+  EnvOutside outside = EnvOutside::kClamp;
+};
+
+struct EnvSwitchInfo {
+  EnvSwitch id;
+  const char* name;
+  EnvType type;
+  EnvRead read;
+  // The value read when the variable is unset; null: none (flags off, numbers 0, no text).
+  const char* unset = nullptr;
+  // The value read when the variable is empty; null: an empty value counts as unset. ""
+  // reads the empty text as it is (a number then reads 0).
+  const char* empty = nullptr;
+  EnvRange range = {};
+  // The default as the README states it (with who sets it, for the switches start-up sets).
+  const char* shown_default;
+  // What the switch does, in one line.
+  const char* what;
+};
+
+inline constexpr int64_t kEnvInt32Max = std::numeric_limits<int32_t>::max();
+inline constexpr int64_t kEnvInt64Max = std::numeric_limits<int64_t>::max();
+
+// clang-format off
+inline constexpr EnvSwitchInfo kEnvSwitches[] = {
+    // --- start-up -------------------------------------------------------------------------------
+    {.id = EnvSwitch::kGameDir, .name = "RECOMP_GAME_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "`game_files` beside the program",
+     .what = "Folder of the installed game files (with default.xbe), taken unchanged"},
+    {.id = EnvSwitch::kGpu, .name = "RECOMP_GPU", .type = EnvType::kText, .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "\"0\": no Direct3D 11 back end; the software renderer draws and start-up sets "
+             "RECOMP_FB_WINDOW. Any other value: the Direct3D 11 back end"},
+    {.id = EnvSwitch::kFbWindow, .name = "RECOMP_FB_WINDOW", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "\"1\" when RECOMP_GPU is \"0\" (start-up), else unset",
+     .what = "Opens the framebuffer window, which shows the guest's video output straight from "
+             "guest memory"},
+    {.id = EnvSwitch::kSample, .name = "RECOMP_SAMPLE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Starts the sampling profiler: every 10 s, per thread, the host functions that took "
+             "the time"},
+    {.id = EnvSwitch::kSampleCallers, .name = "RECOMP_SAMPLE_CALLERS", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "With RECOMP_SAMPLE: the symbol of one function whose callers the profiler also "
+             "records"},
+    {.id = EnvSwitch::kFenceMirror, .name = "RECOMP_FENCE_MIRROR", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Start-up registers the fence mirror of the title's graphics device, which the "
+             "device thread completes, instead of the back end's semaphore hand-over"},
+    {.id = EnvSwitch::kWinPlaceholder, .name = "RECOMP_WIN_PLACEHOLDER", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "\"1\" under Wine (start-up), else unset",
+     .what = "Places the guest memory in one reserved 4 GB host window (placeholders, else a "
+             "probed free window) instead of the fixed host address list"},
+    {.id = EnvSwitch::kMkb, .name = "RECOMP_MKB", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "\"1\" with the setting KeyboardMouse on, else \"0\" (start-up, when unset)",
+     .what = "A value not beginning with \"0\": mouse and keyboard drive pad port 0 through "
+             "the bindings of mkb.ini"},
+    {.id = EnvSwitch::kHideFiles, .name = "RECOMP_HIDE_FILES", .type = EnvType::kList,
+     .read = EnvRead::kText,
+     .shown_default = "\"vantor.xmv;KRTAlogo.xmv\" with the setting SkipIntros on (start-up, "
+                      "when unset), else unset",
+     .what = "File names or path ends, separated by \";\", that the title's opens do not find "
+             "(the default hides the two intro movies)"},
+    {.id = EnvSwitch::kVideoFlags, .name = "RECOMP_VIDEO_FLAGS", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "\"1\" with the setting Widescreen on, else \"0\" (start-up, when unset)",
+     .what = "The console's video flags: the value AND 0x5F, shifted left by 16 (bit 0: "
+             "widescreen); unset, they read 3"},
+    {.id = EnvSwitch::kAc97Ready, .name = "RECOMP_AC97_READY", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "\"1\" (start-up, always)",
+     .what = "Reports the AC'97 codec ready, traps the audio processor's registers and starts "
+             "the emulated APU"},
+    {.id = EnvSwitch::kPbExec, .name = "RECOMP_PB_EXEC", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "\"1\" (start-up, always)",
+     .what = "The pushbuffer walker hands the title's GPU methods to the executor; also turns "
+             "the NV2A diagnostics on"},
+    {.id = EnvSwitch::kPbScan, .name = "RECOMP_PB_SCAN", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "The pushbuffer walker keeps an inventory of the GPU methods and reports it; also "
+             "turns the NV2A diagnostics on"},
+    {.id = EnvSwitch::kNv2aTrace, .name = "RECOMP_NV2A_TRACE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "NV2A trace lines; also turns the NV2A diagnostics on"},
+    {.id = EnvSwitch::kUsb, .name = "RECOMP_USB", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "\"1\" (start-up, always)",
+     .what = "Starts the emulated USB host controllers with the gamepad"},
+    {.id = EnvSwitch::kVblankWallclock, .name = "RECOMP_VBLANK_WALLCLOCK",
+     .type = EnvType::kFlag, .read = EnvRead::kPresent,
+     .shown_default = "\"1\" (start-up, always)",
+     .what = "Set by start-up for every run (child processes inherit it); nothing acts on its "
+             "value"},
+    {.id = EnvSwitch::kVblank, .name = "RECOMP_VBLANK", .type = EnvType::kText,
+     .read = EnvRead::kText, .empty = "",
+     .shown_default = "\"paced\" (start-up, when unset)",
+     .what = "The vblank interrupt: unset none; \"paced\" 60 Hz from a base time; any other "
+             "value a 16 ms tick (paced while the dispatch gate or flip pacing is on)"},
+    {.id = EnvSwitch::kPoke, .name = "RECOMP_POKE", .type = EnvType::kList,
+     .read = EnvRead::kText,
+     .shown_default = "\"0xFE85A018:0xCCCCCC\" (start-up, always)",
+     .what = "Up to 8 comma-separated address:value pairs that the device thread holds in guest "
+             "memory on every pass"},
+    {.id = EnvSwitch::kHeapReclaim, .name = "RECOMP_HEAP_RECLAIM", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZero,
+     .shown_default = "\"1\" (start-up, always)",
+     .what = "Guest-heap blocks that the title frees through the memory exports go back to the "
+             "heap for reuse; \"0\" keeps them"},
+
+    // --- guest memory and diagnostics -----------------------------------------------------------
+    {.id = EnvSwitch::kTrapNull, .name = "RECOMP_TRAP_NULL", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Makes guest page 0 no-access so null dereferences fault (only where the host page "
+             "is at most 16 KB)"},
+    {.id = EnvSwitch::kExtVma, .name = "RECOMP_EXT_VMA", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Extended virtual memory: the title may reserve and commit memory above the RAM "
+             "mirrors, from guest 0x74000000 to 0x7FFE0000"},
+    {.id = EnvSwitch::kContigAvoidImage, .name = "RECOMP_CONTIG_AVOID_IMAGE",
+     .type = EnvType::kFlag, .read = EnvRead::kAuto,
+     .shown_default = "off",
+     .what = "A number other than 0: contiguous allocations first keep clear of the pages of the "
+             "XBE image's range"},
+    {.id = EnvSwitch::kUnimplTrap, .name = "RECOMP_UNIMPL_TRAP", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "A value not beginning with \"0\": an untranslated guest instruction that is "
+             "reached stops the process instead of being reported (the first 50) and skipped"},
+    {.id = EnvSwitch::kWatch, .name = "RECOMP_WATCH", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Write watch on one guest word: an address, optionally \"+offset\", each leading "
+             "\"[\" following one pointer first; changes print with the guest stack"},
+    {.id = EnvSwitch::kWatchRaw, .name = "RECOMP_WATCH_RAW", .type = EnvType::kFlag,
+     .read = EnvRead::kNonEmpty,
+     .shown_default = "unset",
+     .what = "A value that is not empty: write-watch reports also print 24 raw stack words"},
+    {.id = EnvSwitch::kWatchdogSecs, .name = "RECOMP_WATCHDOG_SECS", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "0 (off)",
+     .what = "After that many seconds the run ends with exit code 3 and a report of where the "
+             "guest is"},
+    {.id = EnvSwitch::kPeek, .name = "RECOMP_PEEK", .type = EnvType::kList,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Comma-separated guest words (written as for RECOMP_WATCH) printed by the watchdog "
+             "report and at the return to the firmware"},
+    {.id = EnvSwitch::kGuestLock, .name = "RECOMP_GUEST_LOCK", .type = EnvType::kFlag,
+     .read = EnvRead::kOneStart,
+     .shown_default = "off",
+     .what = "A value beginning with \"1\": one guest thread runs guest code at a time, as on "
+             "the console's one processor"},
+    {.id = EnvSwitch::kGuestQuantum, .name = "RECOMP_GUEST_QUANTUM", .type = EnvType::kInteger,
+     .read = EnvRead::kDecimal, .unset = "4", .empty = "",
+     .range = {.low = 0, .high = kEnvInt64Max, .outside = EnvOutside::kDefault},
+     .shown_default = "4",
+     .what = "Guest CPU lock: milliseconds a thread keeps the lock while others wait; a negative "
+             "value gives 4"},
+    {.id = EnvSwitch::kGuestCpuTrace, .name = "RECOMP_GUEST_CPU_TRACE", .type = EnvType::kNumber,
+     .read = EnvRead::kReal, .empty = "1",
+     .range = {.low = 0, .high = kEnvInt64Max, .outside = EnvOutside::kClamp},
+     .shown_default = "0 (off)",
+     .what = "Guest CPU lock: prints the turns that held the lock at least this many "
+             "milliseconds (set but empty: 1)"},
+
+    // --- kernel call path, kernel log, console ------------------------------------------------
+    {.id = EnvSwitch::kKernelLogBudget, .name = "RECOMP_KERNEL_LOG_BUDGET",
+     .type = EnvType::kInteger, .read = EnvRead::kAuto, .unset = "200", .empty = "",
+     .range = {.low = 0, .high = kEnvInt32Max, .outside = EnvOutside::kClamp},
+     .shown_default = "200",
+     .what = "Number of kernel calls whose per-call lines go to standard error (a negative value "
+             "gives 0)"},
+    {.id = EnvSwitch::kKernelWatch, .name = "RECOMP_KERNEL_WATCH", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "0 (off)",
+     .what = "A guest address whose word is checked around every kernel call; changes print with "
+             "the ordinal"},
+    {.id = EnvSwitch::kKernelWatchAll, .name = "RECOMP_KERNEL_WATCH_ALL", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "With RECOMP_KERNEL_WATCH: also prints the word before a kernel call whenever it "
+             "differs from the last value printed"},
+    {.id = EnvSwitch::kXboxKernelLog, .name = "XBOX_KERNEL_LOG", .type = EnvType::kPath,
+     .read = EnvRead::kText, .unset = "xbox_kernel.log",
+     .shown_default = "\"xbox_kernel.log\" in the current folder",
+     .what = "File of the kernel log; without a usable standard error start-up sets it to "
+             "xbox_kernel.log beside the program (setting Log on) or to NUL"},
+    {.id = EnvSwitch::kXboxLogLevel, .name = "XBOX_LOG_LEVEL", .type = EnvType::kInteger,
+     .read = EnvRead::kDecimal, .unset = "2", .empty = "",
+     .range = {.low = 0, .high = 4, .outside = EnvOutside::kClamp},
+     .shown_default = "2",
+     .what = "Kernel log threshold, 0 (ERROR) to 4 (TRACE), read like atoi and clamped"},
+    {.id = EnvSwitch::kCmdline, .name = "RECOMP_CMDLINE", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Command line handed to the title in its launch data (at most 3,071 characters); "
+             "unset or empty: no launch data"},
+    {.id = EnvSwitch::kLanguage, .name = "RECOMP_LANGUAGE", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32, .unset = "1",
+     .range = {.low = 1, .high = 9, .outside = EnvOutside::kDefault},
+     .shown_default = "1",
+     .what = "The console's language setting; a value outside 1 to 9 gives 1"},
+    {.id = EnvSwitch::kAvRegion, .name = "RECOMP_AV_REGION", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "unset",
+     .what = "The answer to the console's AV region setting (index 0x103); unset, the setting is "
+             "not known"},
+    {.id = EnvSwitch::kCpuidNoSimd, .name = "RECOMP_CPUID_NO_SIMD", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "A value not beginning with \"0\": CPUID tells the title that the processor has "
+             "no MMX"},
+
+    // --- kernel objects, threads, interrupts ----------------------------------------------------
+    {.id = EnvSwitch::kTitleKevents, .name = "RECOMP_TITLE_KEVENTS", .type = EnvType::kFlag,
+     .read = EnvRead::kOneStart,
+     .shown_default = "off",
+     .what = "A value beginning with \"1\": events that the title filled in itself get a host "
+             "event"},
+    {.id = EnvSwitch::kCsMode, .name = "RECOMP_CS_MODE", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "\"single\": every guest critical section shares one recursive host lock"},
+    {.id = EnvSwitch::kCsTraceCrt, .name = "RECOMP_CS_TRACE_CRT", .type = EnvType::kText,
+     .read = EnvRead::kText, .empty = "",
+     .shown_default = "unset",
+     .what = "Set: the critical-section trace hook runs (RECOMP_CS_WATCH needs it); \"all\": a "
+             "line for every take and drop"},
+    {.id = EnvSwitch::kCsWatch, .name = "RECOMP_CS_WATCH", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "unset",
+     .what = "With RECOMP_CS_TRACE_CRT: the guest address of a critical section whose takes and "
+             "drops print with the guest call stack"},
+    {.id = EnvSwitch::kWorkers, .name = "RECOMP_WORKERS", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "\"inline\": the title's worker threads run on the thread that creates them"},
+    {.id = EnvSwitch::kGuestCpus, .name = "RECOMP_GUEST_CPUS", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "every core",
+     .what = "A core number: every guest thread runs on that one host core (another value but "
+             "\"all\": the lowest allowed core)"},
+    {.id = EnvSwitch::kDispatchGate, .name = "RECOMP_DISPATCH_GATE", .type = EnvType::kFlag,
+     .read = EnvRead::kDecimal,
+     .shown_default = "off",
+     .what = "A decimal value other than 0: code at raised IRQL, DPCs and interrupt routines of "
+             "different threads never run at the same time"},
+    {.id = EnvSwitch::kIrqSafePoints, .name = "RECOMP_IRQ_SAFE_POINTS", .type = EnvType::kFlag,
+     .read = EnvRead::kDecimal, .unset = "1",
+     .shown_default = "on with the dispatch gate",
+     .what = "With the dispatch gate: pending interrupts are delivered at the gate holder's safe "
+             "points; a decimal 0 turns that off"},
+    {.id = EnvSwitch::kIrqSafeForce, .name = "RECOMP_IRQ_SAFE_FORCE", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "off",
+     .what = "A value not beginning with \"0\": a re-posted interrupt runs beside the dispatch "
+             "gate holder once the hold-off has passed"},
+    {.id = EnvSwitch::kIrqSafeMs, .name = "RECOMP_IRQ_SAFE_MS", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32, .unset = "250",
+     .shown_default = "250",
+     .what = "Hold-off in milliseconds for forced interrupt delivery and for the wait reports"},
+    {.id = EnvSwitch::kDpcOnRaise, .name = "RECOMP_DPC_ON_RAISE", .type = EnvType::kFlag,
+     .read = EnvRead::kDecimal, .unset = "1",
+     .shown_default = "on with the dispatch gate",
+     .what = "With the dispatch gate: raising IRQL runs the pending DPCs; a decimal 0 turns that "
+             "off"},
+    {.id = EnvSwitch::kIrqlTrace, .name = "RECOMP_IRQL_TRACE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Prints the first 20 IRQL transitions of the process"},
+    {.id = EnvSwitch::kFlipPacing, .name = "RECOMP_FLIP_PACING", .type = EnvType::kText,
+     .read = EnvRead::kNotZero,
+     .shown_default = "off",
+     .what = "Flip pacing, the title's commands after a flip wait for the vblank (\"edge\": on "
+             "its edge): on unless unset, empty or \"0\"; it also paces the vblank"},
+
+    // --- files and folders ----------------------------------------------------------------------
+    {.id = EnvSwitch::kSaveDir, .name = "RECOMP_SAVE_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "the save folder (LOCALAPPDATA\\marrowkeep)",
+     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache) and of the launcher's "
+             "Saves folder button; 164 characters or more are refused"},
+    {.id = EnvSwitch::kLocalAppData, .name = "LOCALAPPDATA", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "set by Windows",
+     .what = "The user's local application-data folder; the save folder is its \"marrowkeep\" "
+             "folder"},
+    {.id = EnvSwitch::kReadOverlay, .name = "RECOMP_READ_OVERLAY", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Folder of read overlays: a file there named as a game file with \".ovl\" "
+             "appended patches that file's bytes as they are read"},
+    {.id = EnvSwitch::kMissingFiles, .name = "RECOMP_MISSING_FILES", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "summary",
+     .what = "Report of the files the title did not find: \"0\" none, \"all\" a line for every "
+             "miss, any other value a summary"},
+    {.id = EnvSwitch::kMissingFilesList, .name = "RECOMP_MISSING_FILES_LIST",
+     .type = EnvType::kPath, .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "File to which the missing-file report writes its list of misses, once"},
+    {.id = EnvSwitch::kAsyncIo, .name = "RECOMP_ASYNC_IO", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Reads on handles opened without synchronous I/O answer \"pending\" (the data is "
+             "already in the buffer)"},
+    {.id = EnvSwitch::kFileTimes, .name = "RECOMP_FILE_TIMES", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Prints the times that every file-information query answers"},
+    {.id = EnvSwitch::kFmvHost, .name = "RECOMP_FMV_HOST", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "A .wmv movie that the title opens is also played by the host movie player"},
+};
+// clang-format on
+
+inline constexpr size_t kEnvSwitchCount = static_cast<size_t>(EnvSwitch::kCount);
+static_assert(sizeof kEnvSwitches / sizeof kEnvSwitches[0] == kEnvSwitchCount,
+              "one table entry per switch");
+static_assert(
+    [] {
+      for (size_t i = 0; i < kEnvSwitchCount; ++i)
+        if (static_cast<size_t>(kEnvSwitches[i].id) != i) return false;
+      return true;
+    }(),
+    "table entries in the order of EnvSwitch");
+
+inline constexpr const EnvSwitchInfo& env_info(EnvSwitch s) {
+  return kEnvSwitches[static_cast<size_t>(s)];
+}
+inline constexpr const char* env_name(EnvSwitch s) { return env_info(s).name; }
+
+// The variable exists in the environment, whatever its value (an empty one included; Windows'
+// C runtime cannot hold an empty value, so there it is never set but empty).
+bool env_set(EnvSwitch s);
+
+// The value the switch reads: the variable's own value, else the table's value for an unset (or
+// empty) switch; null when there is none.
+const char* env_text(EnvSwitch s);
+
+// The switch read as a flag, by its rule (number rules: the number is not 0; the text rule: a
+// value that is not empty).
+bool env_flag(EnvSwitch s);
+
+// The switch read as a number by its rule, with its default when there is no value (0 when the
+// table gives none) and its range applied.
+int64_t env_int(EnvSwitch s);
+double env_real(EnvSwitch s);
+
+// Reads an unsigned 32-bit number as strtoul(text, end, 0) reads it where unsigned long has 32
+// bits (blanks, a sign, 0x hex, 0 octal; out of range gives 0xFFFFFFFF). *end is text when there
+// is no number.
+uint32_t env_parse_u32(const char* text, const char** end);
+
+#ifdef _WIN32
+// The variable's value as UTF-16 (paths with characters outside the ANSI code page), with
+// GetEnvironmentVariableW's answer: the characters copied, or the size needed (with the
+// terminator) when it does not fit, or 0 when unset or empty.
+uint32_t env_wide(EnvSwitch s, wchar_t* buffer, uint32_t capacity);
+#endif
