@@ -22,6 +22,7 @@
 #include "runtime/core/guest_string_ops.h"
 #include "runtime/core/guest_vec.h"
 #include "runtime/core/guest_eh_frame.h"
+#include "runtime/core/kernel_imports.h"
 
 // Defines the translated function `name` for the guest entry address `addr`. The body sees the
 // calling thread's GuestContext as `c`, fetched once. The build scans these declarations to
