@@ -42,8 +42,8 @@ inline void x87_op_fsincos(GuestContext& c) {
   if (x87_needs_pi_correction(x)) {
     x87_fsincos(x, &s, &co);
   } else {
-    s = std::sin(x);
-    co = std::cos(x);
+    s = x87_host_sin(x);
+    co = x87_host_cos(x);
   }
   c.st(0) = s;
   c.fpush(co);
