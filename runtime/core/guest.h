@@ -18,6 +18,11 @@
 #include "runtime/core/guest_helpers.h"
 #include "runtime/core/guest_io.h"
 #include "runtime/core/guest_memory.h"
+#include "runtime/core/guest_x87_ops.h"
+#include "runtime/core/guest_string_ops.h"
+#include "runtime/core/guest_vec.h"
+#include "runtime/core/guest_eh_frame.h"
+#include "runtime/core/kernel_imports.h"
 
 // The return addresses of a translated function's call sites where the documentation gives none:
 // site(n) is the function's own guest address + n for its n-th call site (1, 2, ...), so every

@@ -61,33 +61,68 @@ inline bool x87_needs_pi_correction(double x) {
   return std::isfinite(x) && std::fabs(x) > kX87PiOver4;
 }
 
+// Whether the host's sin and cos already reduce their argument by the x87's pi. The Windows
+// toolchain's maths library computes them with FSIN and FCOS themselves; there the correction
+// below would be applied twice, so it stays out. Decided once, from the sine of the double pi:
+// 1.2246467991473532e-16 exactly, 1.2246063538223773e-16 through the x87.
+inline bool x87_host_trig_reduces_like_x87() {
+  static const bool x87_like = [] {
+    double pi = 3.141592653589793;
+    __asm__("" : "+x"(pi));
+    return std::sin(pi) != 1.2246467991473532e-16;
+  }();
+  return x87_like;
+}
+
+// The host library's sine and cosine of x, always called at run time: the compiler neither
+// folds a constant operand (it would fold exactly, where the Windows toolchain's library reduces
+// like the x87) nor merges the pair into one sincos (which on that toolchain reduces exactly).
+inline double x87_host_sin(double x) {
+  __asm__("" : "+x"(x));
+  return std::sin(x);
+}
+inline double x87_host_cos(double x) {
+  __asm__("" : "+x"(x));
+  return std::cos(x);
+}
+
 // sin(x + b) and cos(x + b) with b = x * K, by the angle-sum formulas so that b is not lost in
 // the rounding of x + b. cos b is written as 1 - 2 sin^2(b/2) to keep its small part.
 inline double x87_fsin(double x) {
-  if (!std::isfinite(x) || std::fabs(x) <= kX87PiOver4) return std::sin(x);
+  if (!std::isfinite(x) || std::fabs(x) <= kX87PiOver4 || x87_host_trig_reduces_like_x87()) {
+    return x87_host_sin(x);
+  }
   double b = x * kX87TrigK;
-  double s = std::sin(x);
-  double co = std::cos(x);
+  double s = x87_host_sin(x);
+  double co = x87_host_cos(x);
   if (std::fabs(b) < kX87TrigSmallB) return s + b * co;
   double h = std::sin(b / 2.0);
   return s + std::sin(b) * co - s * (2.0 * (h * h));
 }
 
 inline double x87_fcos(double x) {
-  if (!std::isfinite(x) || std::fabs(x) <= kX87PiOver4) return std::cos(x);
+  if (!std::isfinite(x) || std::fabs(x) <= kX87PiOver4 || x87_host_trig_reduces_like_x87()) {
+    return x87_host_cos(x);
+  }
   double b = x * kX87TrigK;
-  double s = std::sin(x);
-  double co = std::cos(x);
+  double s = x87_host_sin(x);
+  double co = x87_host_cos(x);
   if (std::fabs(b) < kX87TrigSmallB) return co - b * s;
   double h = std::sin(b / 2.0);
   return co - (co * (2.0 * (h * h)) + std::sin(b) * s);
 }
 
-// Sine and cosine of x * (1 + K), always corrected; the *_via_sincos callers decide when.
+// Sine and cosine of x * (1 + K), always corrected (unless the host's own sine and cosine are
+// the x87's); the *_via_sincos callers decide when.
 inline void x87_fsincos(double x, double* sine, double* cosine) {
+  double s = x87_host_sin(x);
+  double co = x87_host_cos(x);
+  if (x87_host_trig_reduces_like_x87()) {
+    *sine = s;
+    *cosine = co;
+    return;
+  }
   double b = x * kX87TrigK;
-  double s = std::sin(x);
-  double co = std::cos(x);
   if (std::fabs(b) < kX87TrigSmallB) {
     *sine = s + b * co;
     *cosine = co - b * s;
@@ -101,14 +136,14 @@ inline void x87_fsincos(double x, double* sine, double* cosine) {
 }
 
 inline double x87_fsin_via_sincos(double x) {
-  if (!x87_needs_pi_correction(x)) return std::sin(x);
+  if (!x87_needs_pi_correction(x)) return x87_host_sin(x);
   double s, co;
   x87_fsincos(x, &s, &co);
   return s;
 }
 
 inline double x87_fcos_via_sincos(double x) {
-  if (!x87_needs_pi_correction(x)) return std::cos(x);
+  if (!x87_needs_pi_correction(x)) return x87_host_cos(x);
   double s, co;
   x87_fsincos(x, &s, &co);
   return co;

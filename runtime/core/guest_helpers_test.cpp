@@ -180,9 +180,12 @@ TEST(X87Trig, SmallAndNonFiniteOperandsUseHostFunctions) {
 }
 
 TEST(X87Trig, SineOfPiIsOffByPiTimesK) {
-  // sin(pi (1 + K)) = sin(pi) + pi K cos(pi): the correction is -pi K.
-  double d = x87_fsin(kPi) - std::sin(kPi);
+  // sin(pi (1 + K)) = sin(pi) + pi K cos(pi): the correction is -pi K from the exact sine of the
+  // double pi, 1.2246467991473532e-16, on every host (also where the host's own sine is the
+  // x87's and the correction is already in it).
+  double d = x87_fsin(kPi) - 1.2246467991473532e-16;
   EXPECT_NEAR(d, -kPi * kK, kPi * kK * 1e-3);
+  EXPECT_NEAR(x87_fcos(kPi / 2) - 6.123233995736766e-17, -kPi / 2 * kK, kPi * kK * 1e-3);
   double s = 0, c = 0;
   x87_fsincos(kPi, &s, &c);
   EXPECT_TRUE(SameDouble(s, x87_fsin(kPi)));
@@ -197,11 +200,13 @@ TEST(X87Trig, LargeOperandsFollowTheAngleSum) {
   for (double x : cases) {
     SCOPED_TRACE(x);
     const double b = x * kK;
-    const long double s = std::sin(x), c = std::cos(x);
+    const long double s = x87_host_sin(x), c = x87_host_cos(x);
     const long double sb = std::sin(static_cast<long double>(b));
     const long double cb = std::cos(static_cast<long double>(b));
-    const double want_sin = static_cast<double>(s * cb + c * sb);
-    const double want_cos = static_cast<double>(c * cb - s * sb);
+    // A host whose sine and cosine reduce by the x87's pi already gives the x87's results.
+    const bool x87_host = x87_host_trig_reduces_like_x87();
+    const double want_sin = x87_host ? x87_host_sin(x) : static_cast<double>(s * cb + c * sb);
+    const double want_cos = x87_host ? x87_host_cos(x) : static_cast<double>(c * cb - s * sb);
     EXPECT_NEAR(x87_fsin(x), want_sin, 1e-15);
     EXPECT_NEAR(x87_fcos(x), want_cos, 1e-15);
     double fs = 0, fc = 0;
@@ -215,9 +220,16 @@ TEST(X87Trig, LargeOperandsFollowTheAngleSum) {
 }
 
 TEST(X87Trig, CorrectionIsVisibleForLargeOperands) {
-  // At 1e15 the shift b = x K is about 1.3e-6, far above the rounding of sin and cos.
+  // At 1e15 the shift b = x K is about 1.3e-6, far above the rounding of sin and cos. A host
+  // whose own sine reduces by the x87's pi has that shift in its sine already.
   const double x = 1e15;
-  EXPECT_GT(std::fabs(x87_fsin(x) - std::sin(x)) + std::fabs(x87_fcos(x) - std::cos(x)), 1e-7);
+  const double shift = std::fabs(x87_fsin(x) - x87_host_sin(x)) +
+                       std::fabs(x87_fcos(x) - x87_host_cos(x));
+  if (x87_host_trig_reduces_like_x87()) {
+    EXPECT_EQ(shift, 0.0);
+  } else {
+    EXPECT_GT(shift, 1e-7);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/kernel_imports.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_hooks.h"
@@ -14,6 +15,8 @@
 #include "runtime/kernel/kernel_os.h"
 
 KernelHooks kernel_hooks;
+
+static_assert(kKernelImportOrdinalMax == kKernelOrdinalMax, "one range of kernel ordinals");
 
 namespace {
 
@@ -295,6 +298,8 @@ void kernel_thunk_bridge_install() {
 
   KernelProtectSave table_save = kernel_os_make_writable(table, count * 4);
   kernel_data_init();
+  // Stand-ins that call an export through the title's own slot look the slot up by ordinal.
+  kernel_import_slots_reset();
 
   for (uint32_t s = 0; s < count; ++s) {
     uint32_t at = table + 4 * s;
@@ -302,6 +307,7 @@ void kernel_thunk_bridge_install() {
     if ((w & 0x80000000u) == 0) continue;  // an import by name, or the terminator
     uint32_t ordinal = w & 0x7FFFFFFFu;
     s_table.ordinal[s] = ordinal;
+    kernel_import_slot_record(ordinal, at);
     ++resolved;
     if (uint32_t va = kernel_data_export_va(ordinal)) {
       st32(at, va);
@@ -333,6 +339,7 @@ void kernel_thunk_bridge_install() {
     uint32_t s = count + i;
     if (s >= kKernelThunkSlots) break;
     bool has_bridge = note_function_slot(s, ordinal);
+    kernel_import_slot_record(ordinal, at);
     ++resolved;
     st32(at, thunk_va(s));
     std::fprintf(stderr, "  [KERNEL] extra thunk at 0x%08X: ordinal %u (slot %d)\n", at, ordinal,
@@ -438,6 +445,7 @@ void kernel_slot_bridge_set(int slot, KernelBridge bridge) {
 void kernel_call_reset() {
   s_thunk_address = 0;
   s_thunk_count = 0;
+  kernel_import_slots_reset();
   for (int s = 0; s < kSlots; ++s) {
     s_table.ordinal[s] = 0;
     s_table.bridge[s] = nullptr;

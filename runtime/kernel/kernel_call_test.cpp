@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/guest_alloc_test_util.h"
+#include "runtime/core/kernel_imports.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_hooks.h"
@@ -152,6 +153,32 @@ TEST_F(KernelCallTest, InstallRewritesOrdinalSlotsOnly) {
   EXPECT_NE(err.find("  Synthetic VA range: 0xFE000000-0xFE00000C\n"), std::string::npos);
   // The data export comes first: kernel_data_init ran before the slot pass.
   EXPECT_LT(err.find("Kernel data exports"), err.find("unbridged"));
+}
+
+// Each ordinal's slot, for stand-ins that call through the title's own slot: the first slot of
+// the table (or, after it, of the extra thunks below it) that imports the ordinal.
+TEST_F(KernelCallTest, InstallRecordsTheSlotOfEachImport) {
+  table({kOrd | 156, kOrd | 255, 0x00012345, kOrd | 255, kOrd | 500, kOrd | 16});
+  st32(kTable - 4, kOrd | 1);
+  st32(kTable - 8, kOrd | 16);
+  EXPECT_EQ(kernel_import_slot(255), 0u) << "nothing before the installation";
+  install();
+  EXPECT_EQ(kernel_import_slot(156), kTable);  // a data import has its slot too
+  EXPECT_EQ(kernel_import_slot(255), kTable + 4);
+  EXPECT_EQ(kernel_import_slot(16), kTable + 20);
+  EXPECT_EQ(kernel_import_slot(1), kTable - 4);
+  EXPECT_EQ(kernel_import_slot(500), 0u);
+  EXPECT_EQ(kernel_import_slot(2), 0u);
+  // The slot now holds the synthetic address of its bridge.
+  EXPECT_EQ(ld32(kernel_import_slot(255)), 0xFE000004u);
+
+  // A second installation records its own table only.
+  table({kOrd | 2});
+  install();
+  EXPECT_EQ(kernel_import_slot(2), kTable);
+  EXPECT_EQ(kernel_import_slot(255), 0u);
+  kernel_call_reset();
+  EXPECT_EQ(kernel_import_slot(2), 0u);
 }
 
 TEST_F(KernelCallTest, CallThroughANameImportIsNoKernelCall) {
