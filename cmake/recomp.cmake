@@ -20,10 +20,12 @@ if(RECOMP_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined)
 endif()
-# Test code is compiled without optimisation: it is mostly the test framework's templates, which
-# cost several times more to optimise than to run. The code under test keeps its own options.
+# The title's test code is compiled without optimisation: it is mostly the test framework's
+# templates, which cost several times more to optimise than to run. On the host it keeps the
+# address checks but not the undefined-behaviour checks, which double its compile time and find
+# nothing in test code; the code under test keeps its own options and both sets of checks.
 add_library(recomp_test_options INTERFACE)
-target_compile_options(recomp_test_options INTERFACE -O0)
+target_compile_options(recomp_test_options INTERFACE -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined>)
 
 if(WIN32)
   # Tests and programs carry their runtime with them: nothing to copy beside them under Wine.
