@@ -11,8 +11,8 @@
 #include "runtime/core/guest_space.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/rotation.h"
+#include "title/symbols/platform.h"
 #include "title/table/engine_vector_maths_functions.h"
-#include "title/table/platform_functions.h"
 
 namespace {
 

@@ -30,9 +30,8 @@
 #include "runtime/kernel/threads/irq.h"
 #include "runtime/kernel/threads/threads.h"
 #include "runtime/kernel/threads/vblank.h"
-#include "title/platform/crt_startup.h"
+#include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
-#include "title/table/platform_functions.h"
 
 #ifndef TORVALE_EUROPEAN_BUILD
 #define TORVALE_EUROPEAN_BUILD 0
@@ -222,13 +221,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_init();
   paths_init(game_dir);
 
-  // 19. The thunk bridge. The entry point's stand-in learns its thread-creation import first,
-  // while the table still holds the image's ordinals.
+  // 19. The thunk bridge (it also records the slot of each imported ordinal, through which the
+  // entry point's stand-in creates the title's first thread).
   std::printf("Initializing kernel bridge...\n");
-  uint32_t thunk_table = 0;
-  uint32_t thunk_count = 0;
-  kernel_thunk_table_get(&thunk_table, &thunk_count);
-  crt_startup_note_imports(thunk_table, thunk_count);
   kernel_thunk_bridge_install();
 
   // 20. Fence mirror.

@@ -230,9 +230,10 @@ const std::vector<std::string> kStartupLines = {
     "\nGame returned. Cleaning up...\n",
 };
 
-// The entry point's stand-in asked the kernel for the title's first thread, which ran here.
+// The entry point's stand-in asked the kernel for the title's first thread, which ran here (the
+// stand-in names itself as the thread's start routine).
 const char kEntryLine[] =
-    "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D3E0 ctx1=0x0026D4A0 ctx2=0x00000000\n";
+    "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D329 ctx1=0x00000000 ctx2=0x00000000\n";
 
 TEST_F(ProgramTest, NoGameFolder) {
   const ChildRun r = run();

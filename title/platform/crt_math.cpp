@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
 
 // ST0 truncated toward zero into EDX:EAX as a 64-bit integer; ST0 is popped. NaN, infinities and
 // values outside the 64-bit range give the integer indefinite (only the top bit set).
@@ -32,7 +33,7 @@ GUEST_FUNCTION(0x11000, Crt_ArrayConstruct) {
   uint32_t count = c.arg(2);
   uint32_t ctor = c.arg(3);
   for (uint32_t i = 0; i < count; ++i) {
-    c.icall_this(0x11001, ctor, element);
+    c.icall_this(site(1), ctor, element);
     element += size;
   }
   c.ret(16);

@@ -2,9 +2,9 @@
 #include <limits>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace crt_math_test {
 
 class CrtMathTest : public GuestTest {};
 
@@ -68,6 +68,7 @@ TEST_F(CrtMathTest, ArrayConstructRunsTheConstructorOnEveryElementInOrder) {
   ASSERT_EQ(ctor.count(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(ctor.call(i).ecx, kArray + 12 * i);
+    EXPECT_EQ(ctor.call(i).ret, guest_addr::Crt_ArrayConstruct + 1);
     EXPECT_EQ(ld32(kArray + 12 * i), 0xC0DEu);
   }
   EXPECT_EQ(ld32(kArray + 36), 0u);
@@ -79,4 +80,4 @@ TEST_F(CrtMathTest, ArrayConstructOfNoElementsCallsNothing) {
   EXPECT_EQ(ctor.count(), 0u);
 }
 
-}  // namespace
+}  // namespace crt_math_test

@@ -33,10 +33,11 @@
 #include <string>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-struct Directive {
+struct PrintfDirective {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -49,9 +50,9 @@ struct Directive {
 };
 
 // Output into a guest buffer.
-class GuestOut {
+class PrintfOut {
  public:
-  explicit GuestOut(uint32_t buffer) : buffer_(buffer) {}
+  explicit PrintfOut(uint32_t buffer) : buffer_(buffer) {}
   void put(uint8_t ch) { st8(buffer_ + count_++, ch); }
   void put(const std::string& s) {
     for (char ch : s) put(static_cast<uint8_t>(ch));
@@ -60,7 +61,7 @@ class GuestOut {
     for (uint32_t i = 0; i < n; ++i) put(ch);
   }
   // One field: prefix (sign, 0x) and body, padded to the width.
-  void field(const Directive& directive, const std::string& prefix, const std::string& body,
+  void field(const PrintfDirective& directive, const std::string& prefix, const std::string& body,
              bool zero_pad) {
     uint64_t len = prefix.size() + body.size();
     uint32_t pad = directive.width > len ? static_cast<uint32_t>(directive.width - len) : 0;
@@ -87,7 +88,7 @@ class GuestOut {
 };
 
 // Digits of a width or precision; they stop growing at 0x7FFFFFFF.
-uint32_t read_number(uint32_t& q) {
+uint32_t printf_read_number(uint32_t& q) {
   uint32_t v = 0;
   while (ld8(q) >= '0' && ld8(q) <= '9') {
     uint64_t next = static_cast<uint64_t>(v) * 10 + (ld8(q) - '0');
@@ -99,7 +100,7 @@ uint32_t read_number(uint32_t& q) {
 
 // --- integers ----------------------------------------------------------------------------------
 
-void format_integer(GuestOut& out, const Directive& directive, char conv, uint32_t value) {
+void printf_integer(PrintfOut& out, const PrintfDirective& directive, char conv, uint32_t value) {
   bool is_signed = conv == 'd' || conv == 'i';
   bool negative = false;
   uint32_t magnitude = value;
@@ -130,37 +131,37 @@ void format_integer(GuestOut& out, const Directive& directive, char conv, uint32
 
 // --- floating point ----------------------------------------------------------------------------
 
-constexpr int kSignificantDigits = 17;
+constexpr int kPrintfSignificantDigits = 17;
 
 // A value's decimal digits: value = d[0].d[1]d[2]... x 10^exp. Beyond the string the digits are
 // zeros.
-struct Decimal {
+struct PrintfDecimal {
   std::string digits;
   int exp = 0;
 };
 
 // The first 17 significant digits of a finite, non-negative value, correctly rounded.
-Decimal decimal_digits(double x) {
-  Decimal d;
+PrintfDecimal printf_decimal_digits(double x) {
+  PrintfDecimal d;
   if (x == 0) {
-    d.digits.assign(kSignificantDigits, '0');
+    d.digits.assign(kPrintfSignificantDigits, '0');
     return d;
   }
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific,
-                         kSignificantDigits - 1);
+                         kPrintfSignificantDigits - 1);
   *r.ptr = 0;
   // d.dddddddddddddddde+XX
   d.digits.push_back(buf[0]);
-  d.digits.append(buf + 2, kSignificantDigits - 1);
-  d.exp = std::atoi(buf + 2 + kSignificantDigits);
+  d.digits.append(buf + 2, kPrintfSignificantDigits - 1);
+  d.exp = std::atoi(buf + 2 + kPrintfSignificantDigits);
   return d;
 }
 
 // The first k digits of d, rounded half up on the next digit; a carry out of the first digit
 // gives "1" followed by zeros and raises the exponent. k = 0 keeps only a carry ("1" one place
 // higher, or nothing); k < 0 gives nothing.
-std::string round_digits(const Decimal& d, int k, int& exp) {
+std::string printf_round_digits(const PrintfDecimal& d, int k, int& exp) {
   exp = d.exp;
   auto digit = [&](int i) { return i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0'; };
   if (k < 0) return "";
@@ -192,7 +193,7 @@ std::string round_digits(const Decimal& d, int k, int& exp) {
 }
 
 // The digits r (first one at 10^exp) in fixed notation with `decimals` digits after the point.
-std::string fixed_text(const std::string& r, int exp, uint32_t decimals, bool point) {
+std::string printf_fixed_text(const std::string& r, int exp, uint32_t decimals, bool point) {
   auto digit_at = [&](int64_t place) {
     int64_t j = exp - place;
     return (j >= 0 && j < static_cast<int64_t>(r.size())) ? r[static_cast<size_t>(j)] : '0';
@@ -206,7 +207,7 @@ std::string fixed_text(const std::string& r, int exp, uint32_t decimals, bool po
   return s;
 }
 
-std::string exponent_text(const std::string& r, int exp, bool point) {
+std::string printf_exponent_text(const std::string& r, int exp, bool point) {
   std::string s(1, r[0]);
   if (r.size() > 1 || point) s.push_back('.');
   s.append(r, 1, std::string::npos);
@@ -217,13 +218,13 @@ std::string exponent_text(const std::string& r, int exp, bool point) {
   return s + e;
 }
 
-void format_float(GuestOut& out, const Directive& directive, char conv, double x) {
+void printf_float(PrintfOut& out, const PrintfDirective& directive, char conv, double x) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   bool negative = (bits >> 63) != 0;
   uint64_t exponent_bits = (bits >> 52) & 0x7FF;
   uint64_t mantissa = bits & 0xFFFFFFFFFFFFFull;
-  Decimal d;
+  PrintfDecimal d;
   if (exponent_bits == 0x7FF) {
     // Infinities and NaNs go through the same digit rules with a text for digits.
     if (mantissa == 0) {
@@ -236,27 +237,27 @@ void format_float(GuestOut& out, const Directive& directive, char conv, double x
       d.digits = "1#QNAN";
     }
   } else {
-    d = decimal_digits(negative ? -x : x);
+    d = printf_decimal_digits(negative ? -x : x);
   }
   uint32_t precision = directive.has_precision ? directive.precision : 6;
   std::string body;
   int exp = 0;
   if (conv == 'f') {
     int64_t k = static_cast<int64_t>(d.exp) + 1 + precision;
-    std::string r = round_digits(d, static_cast<int>(k > 0x7FFFFFFF ? 0x7FFFFFFF : k), exp);
-    body = fixed_text(r, exp, precision, directive.alt);
+    std::string r = printf_round_digits(d, static_cast<int>(k > 0x7FFFFFFF ? 0x7FFFFFFF : k), exp);
+    body = printf_fixed_text(r, exp, precision, directive.alt);
   } else if (conv == 'e') {
-    std::string r = round_digits(d, static_cast<int>(precision) + 1, exp);
+    std::string r = printf_round_digits(d, static_cast<int>(precision) + 1, exp);
     if (d.digits[0] == '0') exp = 0;  // zero
-    body = exponent_text(r, exp, directive.alt);
+    body = printf_exponent_text(r, exp, directive.alt);
   } else {
     int significant = precision == 0 ? 1 : static_cast<int>(precision);
-    std::string r = round_digits(d, significant, exp);
+    std::string r = printf_round_digits(d, significant, exp);
     if (d.digits[0] == '0') exp = 0;
     if (exp < -4 || exp >= significant) {
-      body = exponent_text(r, exp, directive.alt);
+      body = printf_exponent_text(r, exp, directive.alt);
     } else {
-      body = fixed_text(r, exp, static_cast<uint32_t>(significant - 1 - exp), directive.alt);
+      body = printf_fixed_text(r, exp, static_cast<uint32_t>(significant - 1 - exp), directive.alt);
     }
     if (!directive.alt) {
       // Drop trailing zeros of the fraction, and the point when nothing is left behind it.
@@ -276,8 +277,8 @@ void format_float(GuestOut& out, const Directive& directive, char conv, double x
 
 // --- the formatter -----------------------------------------------------------------------------
 
-uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
-  GuestOut out(buffer);
+uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args) {
+  PrintfOut out(buffer);
   uint32_t q = format;
   uint32_t cur = args;
   for (;;) {
@@ -287,7 +288,7 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       out.put(ch);
       continue;
     }
-    Directive directive;
+    PrintfDirective directive;
     for (;; ++q) {
       uint8_t f = ld8(q);
       if (f == '-') {
@@ -315,7 +316,7 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
         directive.width = static_cast<uint32_t>(w);
       }
     } else {
-      directive.width = read_number(q);
+      directive.width = printf_read_number(q);
     }
     if (ld8(q) == '.') {
       ++q;
@@ -327,7 +328,7 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
         directive.has_precision = p >= 0;
         directive.precision = p < 0 ? 0 : static_cast<uint32_t>(p);
       } else {
-        directive.precision = read_number(q);
+        directive.precision = printf_read_number(q);
       }
     }
     for (;; ++q) {
@@ -345,15 +346,15 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       case 'u':
       case 'x':
       case 'X':
-        format_integer(out, directive, static_cast<char>(conv), ld32(cur));
+        printf_integer(out, directive, static_cast<char>(conv), ld32(cur));
         cur += 4;
         break;
       case 'p': {
-        Directive hex = directive;
+        PrintfDirective hex = directive;
         hex.has_precision = true;
         hex.precision = 8;
         hex.half = false;
-        format_integer(out, hex, 'X', ld32(cur));
+        printf_integer(out, hex, 'X', ld32(cur));
         cur += 4;
         break;
       }
@@ -374,7 +375,7 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
       case 'e':
       case 'f':
       case 'g':
-        format_float(out, directive, static_cast<char>(conv), ldf64(cur));
+        printf_float(out, directive, static_cast<char>(conv), ldf64(cur));
         cur += 8;
         break;
       case 'n':
@@ -395,12 +396,12 @@ uint32_t format_text(uint32_t buffer, uint32_t format, uint32_t args) {
 
 // vsprintf(buffer, format, argument pointer); EAX = characters written.
 GUEST_FUNCTION(0x273F5E, Crt_vsprintf) {
-  c.g_eax = format_text(c.arg(0), c.arg(1), c.arg(2));
+  c.g_eax = printf_format(c.arg(0), c.arg(1), c.arg(2));
   c.ret(0);
 }
 
 // sprintf(buffer, format, ...); EAX = characters written.
 GUEST_FUNCTION(0x27411D, Crt_sprintf) {
-  c.g_eax = format_text(c.arg(0), c.arg(1), c.g_esp + 12);
+  c.g_eax = printf_format(c.arg(0), c.arg(1), c.g_esp + 12);
   c.ret(0);
 }

@@ -3,17 +3,15 @@
 #include <string>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace crt_printf_test {
 
 constexpr uint32_t kBuffer = 0x500000;
 constexpr uint32_t kFormat = 0x540000;
 constexpr uint32_t kText = 0x548000;
 constexpr uint32_t kText2 = 0x549000;
 constexpr uint32_t kArgs = 0x550000;
-constexpr uint32_t kVsprintfAddr = 0x273F5E;
-constexpr uint32_t kSprintfAddr = 0x27411D;
 
 double from_bits(uint64_t bits) {
   double d;
@@ -233,14 +231,14 @@ TEST_F(CrtPrintfTest, VsprintfReadsTheArgumentBlock) {
   guest_write_string(kText, "mid");
   put_words(kArgs, {12, kText});
   stf64(kArgs + 8, 2.75);
-  EXPECT_EQ(icall_std(kVsprintfAddr, kBuffer, kFormat, kArgs), 0);
+  EXPECT_EQ(icall_std(guest_addr::Crt_vsprintf, kBuffer, kFormat, kArgs), 0);
   EXPECT_EQ(guest_string(kBuffer), "12-mid-2.8");
   EXPECT_EQ(c.g_eax, 10u);
 }
 
 TEST_F(CrtPrintfTest, SprintfIsReachableByGuestAddress) {
   guest_write_string(kFormat, "<%04d>");
-  EXPECT_EQ(icall_std(kSprintfAddr, kBuffer, kFormat, 42u), 0);
+  EXPECT_EQ(icall_std(guest_addr::Crt_sprintf, kBuffer, kFormat, 42u), 0);
   EXPECT_EQ(guest_string(kBuffer), "<0042>");
   EXPECT_EQ(c.g_eax, 6u);
 }
@@ -254,4 +252,4 @@ TEST_F(CrtPrintfTest, WritesNothingBeyondTheTerminator) {
   EXPECT_EQ(ld8(kBuffer + 6), 0xAA);
 }
 
-}  // namespace
+}  // namespace crt_printf_test

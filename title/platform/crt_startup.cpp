@@ -1,41 +1,49 @@
 // Stand-in for the title image's start-up code: the entry point and the first thread's start-up.
 #include "title/platform/crt_startup.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-// Written by start-up before any guest code runs; only read afterwards.
-uint32_t s_thread_import = 0;
+// Set while the entry point waits in the kernel for the title's first thread: the kernel then
+// enters the entry point again as that thread's start routine (see Crt_Start).
+std::atomic<bool> s_crt_first_thread_pending{false};
+
+// A call that the start-up cannot make yet: the callee has no guest address and is not
+// translated, so there is nothing to call by name or by address. Reported as the kit reports an
+// untranslated call target, and skipped with EAX = 0.
+void crt_report_untranslated_call(GuestContext& c, const char* callee) {
+  std::fprintf(stderr, "[ICALL] Failed to resolve %s (not translated, no guest address)\n", callee);
+  std::fflush(stderr);
+  c.g_eax = 0;
+}
 
 }  // namespace
 
-void crt_startup_note_imports(uint32_t thunk_table, uint32_t count) {
-  s_thread_import = 0;
-  if (thunk_table == 0) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t slot = thunk_table + 4 * i;
-    if (ld32(slot) == (0x80000000u | kCrtOrdinalCreateThread)) {
-      s_thread_import = slot;
-      return;
-    }
-  }
-}
-
-uint32_t crt_startup_thread_import() { return s_thread_import; }
-
 // The image's entry point. Start-up calls it without pushing a return address. It creates the
-// title's first system thread:
-//   PsCreateSystemThreadEx(&handle, 0, stack size, 0, &thread id, main routine, 0, FALSE, FALSE,
-//                          thread start-up)
-// The kernel runs that thread here and returns when the title's main routine has ended. No TLS
-// size is passed: the memory layout has already built the main thread's TLS from the image.
+// title's first system thread through the title's import slot:
+//   PsCreateSystemThreadEx(&handle, 0, stack size, 0, &thread id, 0, 0, FALSE, FALSE,
+//                          start routine)
+// The kernel runs that thread here and returns when it has ended. No TLS size is passed: the
+// memory layout has already built the main thread's TLS from the image.
+//
+// The kernel finds a start routine by its guest address, and the image's own thread start-up
+// routine has none that is known. So the entry point names itself as the start routine: entered
+// again by the kernel while its request is pending, it runs the thread start-up in its place
+// (a tail jump; the start-up pops the two start contexts).
 GUEST_FUNCTION(0x26D329, Crt_Start) {
-  const uint32_t slot = s_thread_import;
+  if (s_crt_first_thread_pending.exchange(false)) {
+    Crt_ThreadStartup();
+    return;
+  }
+  const uint32_t slot = kernel_import_slot(CrtStart::kCreateThreadOrdinal);
   if (slot == 0) {
-    std::fprintf(stderr, "  [CRT] the image imports no PsCreateSystemThreadEx; no thread started\n");
+    std::fprintf(stderr,
+                 "  [CRT] the image imports no PsCreateSystemThreadEx; no thread started\n");
     std::fflush(stderr);
     c.ret(0);
     return;
@@ -45,22 +53,32 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
     st32(ids + 0, 0);
     st32(ids + 4, 0);
     const uint32_t esp = c.g_esp;
-    c.icall_std(kCrtEntryPoint + 1, ld32(slot), ids.addr(), 0u, kCrtMainThreadStack, 0u, ids + 4,
-                kCrtTitleMainRoutine, 0u, 0u, 0u, kCrtThreadStartup);
+    s_crt_first_thread_pending = true;
+    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u, ids + 4, 0u,
+                0u, 0u, 0u, guest_addr::Crt_Start);
+    // Still set when the kernel started no thread: a later entry is a new start.
+    s_crt_first_thread_pending = false;
     c.g_esp = esp;
   }
   c.ret(0);
 }
 
-// The first thread's start-up routine (stdcall: start routine, start context): the global
-// initialisers, then the start routine with its context. ESP is taken back after the calls, as a
-// frame would, so a call that the kit skipped (its arguments still pushed) leaves nothing behind.
-GUEST_FUNCTION(0x26D3E0, Crt_ThreadStartup) {
-  const uint32_t routine = c.arg(0);
-  const uint32_t context = c.arg(1);
+// The first thread's start-up routine (stdcall: the two start contexts, unused): the title's
+// global initialisers, then the title's main routine (its call site would be site(2)), which has
+// no guest address and is not translated yet. ESP is taken back after the calls, as a frame
+// would, so a skipped call leaves nothing behind.
+GUEST_UNPLACED(Crt_ThreadStartup) {
   const uint32_t esp = c.g_esp;
-  c.icall_cdecl(kCrtThreadStartup + 1, kCrtGlobalInitialisers);
-  c.icall_std(kCrtThreadStartup + 2, routine, context);
+  c.call_cdecl(site(1), Crt_RunInitialisers);
+  crt_report_untranslated_call(c, "TitleMain");
   c.g_esp = esp;
   c.ret(8);
+}
+
+// The runtime library's initialiser walk: each of the title's global initialisers once, in the
+// order of the initialiser table in the title image. Neither the table's guest address nor the
+// initialisers' translations are known yet, so the walk is reported and skipped.
+GUEST_UNPLACED(Crt_RunInitialisers) {
+  crt_report_untranslated_call(c, "the title's global initialisers");
+  c.ret(0);
 }

@@ -1,14 +1,12 @@
 #include <string>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace crt_string_test {
 
 constexpr uint32_t kArea = 0x500000;
 constexpr uint32_t kOther = 0x510000;
-constexpr uint32_t kMemmoveAddr = 0x274370;
-constexpr uint32_t kStrncpyAddr = 0x274240;
 
 class CrtStringTest : public GuestTest {
  protected:
@@ -47,7 +45,7 @@ TEST_F(CrtStringTest, MemmoveCopiesOverlappingRangesBothWays) {
 TEST_F(CrtStringTest, MemmoveBetweenSeparateRanges) {
   put_bytes(kOther, "0123456789");
   put_bytes(kArea, "..........");
-  EXPECT_EQ(icall_std(kMemmoveAddr, kArea + 1, kOther + 3, 4u), 0);
+  EXPECT_EQ(icall_std(guest_addr::Crt_memmove, kArea + 1, kOther + 3, 4u), 0);
   EXPECT_EQ(c.g_eax, kArea + 1);
   EXPECT_EQ(bytes(kArea, 10), ".3456.....");
 }
@@ -77,8 +75,8 @@ TEST_F(CrtStringTest, StrncpyCopiesAndFillsTheCount) {
 
 TEST_F(CrtStringTest, StrncpyIsReachableByGuestAddress) {
   guest_write_string(kOther, "hello");
-  EXPECT_EQ(icall_std(kStrncpyAddr, kArea, kOther, 2u), 0);
+  EXPECT_EQ(icall_std(guest_addr::Crt_strncpy, kArea, kOther, 2u), 0);
   EXPECT_EQ(bytes(kArea, 2), "he");
 }
 
-}  // namespace
+}  // namespace crt_string_test

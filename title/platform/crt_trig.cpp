@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
 
 // The caller pushes the dividend and then the divisor; both are popped and the remainder pushed,
 // with the sign of the dividend and a magnitude below the divisor's (fmod is exact).
@@ -19,9 +20,12 @@ GUEST_FUNCTION(0x27481C, Crt_asin) {
   c.ret(0);
 }
 
-// ST0 replaced by its arc cosine in radians, as atan2(sqrt((1 - x)(1 + x)), x).
+// ST0 replaced by its arc cosine in radians, as atan2(sqrt((1 - x)(1 + x)), x): the square root
+// goes below x and FPATAN takes the angle of the point (x, root).
 GUEST_FUNCTION(0x2748E8, Crt_acos) {
   double x = c.st(0);
-  c.st(0) = std::atan2(std::sqrt((1.0 - x) * (1.0 + x)), x);
+  c.st(0) = std::sqrt((1.0 - x) * (1.0 + x));
+  c.fpush(x);
+  x87_op_fpatan(c);
   c.ret(0);
 }

@@ -2,9 +2,9 @@
 #include <limits>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace crt_trig_test {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -32,7 +32,7 @@ TEST_F(CrtTrigTest, FmodPopsBothOperandsAndPushesTheRemainder) {
     c.fpush(123.0);  // something below the operands stays
     c.fpush(k.dividend);
     c.fpush(k.divisor);
-    EXPECT_EQ(icall_std(0x2747EE), 0);
+    EXPECT_EQ(icall_std(guest_addr::Crt_fmod), 0);
     EXPECT_EQ(c.g_fpu_top, 6u) << k.dividend;  // one value left above the 123
     EXPECT_EQ(c.st(0), k.remainder) << k.dividend << " % " << k.divisor;
     EXPECT_EQ(std::signbit(c.st(0)), std::signbit(k.remainder)) << k.dividend;
@@ -40,7 +40,7 @@ TEST_F(CrtTrigTest, FmodPopsBothOperandsAndPushesTheRemainder) {
   }
   c.fpush(std::numeric_limits<double>::infinity());
   c.fpush(2.0);
-  icall_std(0x2747EE);
+  icall_std(guest_addr::Crt_fmod);
   EXPECT_TRUE(std::isnan(c.st(0)));
 }
 
@@ -60,21 +60,21 @@ TEST_F(CrtTrigTest, ArcsineAndArcCosineReplaceSt0) {
   for (const Case& k : cases) {
     c.g_fpu_top = 0;
     c.fpush(k.x);
-    EXPECT_EQ(icall_std(0x27481C), 0);
+    EXPECT_EQ(icall_std(guest_addr::Crt_asin), 0);
     EXPECT_EQ(c.g_fpu_top, 7u);
     EXPECT_NEAR(c.st(0), k.asin, 1e-15) << k.x;
     c.st(0) = k.x;
-    EXPECT_EQ(icall_std(0x2748E8), 0);
+    EXPECT_EQ(icall_std(guest_addr::Crt_acos), 0);
     EXPECT_EQ(c.g_fpu_top, 7u);
     EXPECT_NEAR(c.st(0), k.acos, 1e-15) << k.x;
   }
   // Outside [-1, 1] both give NaN.
   c.st(0) = 1.5;
-  icall_std(0x27481C);
+  icall_std(guest_addr::Crt_asin);
   EXPECT_TRUE(std::isnan(c.st(0)));
   c.st(0) = 1.5;
-  icall_std(0x2748E8);
+  icall_std(guest_addr::Crt_acos);
   EXPECT_TRUE(std::isnan(c.st(0)));
 }
 
-}  // namespace
+}  // namespace crt_trig_test

@@ -7,10 +7,11 @@
 #include "runtime/core/guest.h"
 #include "title/platform/usb_pad.h"
 #include "title/platform/usb_pad_feed.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-struct PortRecord {
+struct UsbPortRecord {
   bool connected = false;
   bool open = false;  // a handle is out for the port
   uint32_t packet = 0;
@@ -18,15 +19,15 @@ struct PortRecord {
   UsbPadRumble rumble{};
 };
 
-std::mutex s_lock;
-PortRecord s_ports[kUsbPorts];
+std::mutex s_usb_pad_lock;
+UsbPortRecord s_usb_ports[UsbPad::kPorts];
 
-bool valid_port(int port) { return port >= 0 && port < static_cast<int>(kUsbPorts); }
+bool usb_valid_port(int port) { return port >= 0 && port < static_cast<int>(UsbPad::kPorts); }
 
 // The port of an open handle, or -1.
-int open_port(uint32_t handle) {
-  uint32_t port = handle - kUsbPadHandleBase;
-  if (port >= kUsbPorts || !s_ports[port].open) return -1;
+int usb_open_port(uint32_t handle) {
+  uint32_t port = handle - UsbPad::kHandleBase;
+  if (port >= UsbPad::kPorts || !s_usb_ports[port].open) return -1;
   return static_cast<int>(port);
 }
 
@@ -35,29 +36,29 @@ int open_port(uint32_t handle) {
 // --- host side ----------------------------------------------------------------------------------
 
 void usb_pad_feed_set(int port, uint32_t packet, const UsbPadGamepad& pad) {
-  if (!valid_port(port)) return;
-  std::lock_guard<std::mutex> hold(s_lock);
-  PortRecord& r = s_ports[port];
+  if (!usb_valid_port(port)) return;
+  std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+  UsbPortRecord& r = s_usb_ports[port];
   r.connected = true;
   r.packet = packet;
   r.pad = pad;
 }
 
 void usb_pad_feed_clear(int port) {
-  if (!valid_port(port)) return;
-  std::lock_guard<std::mutex> hold(s_lock);
-  s_ports[port].connected = false;
+  if (!usb_valid_port(port)) return;
+  std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+  s_usb_ports[port].connected = false;
 }
 
 UsbPadRumble usb_pad_rumble_get(int port) {
-  if (!valid_port(port)) return UsbPadRumble{};
-  std::lock_guard<std::mutex> hold(s_lock);
-  return s_ports[port].rumble;
+  if (!usb_valid_port(port)) return UsbPadRumble{};
+  std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+  return s_usb_ports[port].rumble;
 }
 
 void usb_pad_feed_reset() {
-  std::lock_guard<std::mutex> hold(s_lock);
-  for (PortRecord& r : s_ports) r = PortRecord{};
+  std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+  for (UsbPortRecord& r : s_usb_ports) r = UsbPortRecord{};
 }
 
 // --- guest side ---------------------------------------------------------------------------------
@@ -66,10 +67,10 @@ void usb_pad_feed_reset() {
 GUEST_FUNCTION(0x2E79BD, Usb_PadDeviceQuery) {
   uint32_t type = c.arg(0);
   uint32_t mask = 0;
-  if (type == kUsbGamepadDeviceType) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    for (uint32_t p = 0; p < kUsbPorts; ++p) {
-      if (s_ports[p].connected) mask |= 1u << p;
+  if (type == guest_data::PadDeviceType) {
+    std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+    for (uint32_t p = 0; p < UsbPad::kPorts; ++p) {
+      if (s_usb_ports[p].connected) mask |= 1u << p;
     }
   }
   c.g_eax = mask;
@@ -82,12 +83,12 @@ GUEST_FUNCTION(0x2E7C58, Usb_PadOpen) {
   uint32_t type = c.arg(0);
   uint32_t port = c.arg(1);
   uint32_t handle = 0;
-  if (type == kUsbGamepadDeviceType && port < kUsbPorts) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    PortRecord& r = s_ports[port];
+  if (type == guest_data::PadDeviceType && port < UsbPad::kPorts) {
+    std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+    UsbPortRecord& r = s_usb_ports[port];
     if (r.connected && !r.open) {
       r.open = true;
-      handle = kUsbPadHandleBase + port;
+      handle = UsbPad::kHandleBase + port;
     }
   }
   c.g_eax = handle;
@@ -98,9 +99,9 @@ GUEST_FUNCTION(0x2E7C58, Usb_PadOpen) {
 GUEST_FUNCTION(0x2E7CAE, Usb_PadClose) {
   uint32_t handle = c.arg(0);
   {
-    std::lock_guard<std::mutex> hold(s_lock);
-    int port = open_port(handle);
-    if (port >= 0) s_ports[port].open = false;
+    std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+    int port = usb_open_port(handle);
+    if (port >= 0) s_usb_ports[port].open = false;
   }
   c.ret(4);
 }
@@ -114,28 +115,27 @@ GUEST_FUNCTION(0x2E7CBA, Usb_PadGetState) {
   uint32_t packet = 0;
   UsbPadGamepad pad{};
   {
-    std::lock_guard<std::mutex> hold(s_lock);
-    int port = open_port(handle);
-    if (port >= 0 && s_ports[port].connected) {
+    std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+    int port = usb_open_port(handle);
+    if (port >= 0 && s_usb_ports[port].connected) {
       have = true;
-      packet = s_ports[port].packet;
-      pad = s_ports[port].pad;
+      packet = s_usb_ports[port].packet;
+      pad = s_usb_ports[port].pad;
     }
   }
   if (!have) {
-    c.g_eax = kUsbNotConnected;
+    c.g_eax = UsbPad::kNotConnected;
     c.ret(8);
     return;
   }
-  st32(out + kUsbStatePacket, packet);
-  uint32_t g = out + kUsbStateGamepad;
-  st16(g + 0, pad.buttons);
-  for (uint32_t i = 0; i < 8; ++i) st8(g + 2 + i, pad.analog[i]);
-  st16(g + 10, static_cast<uint16_t>(pad.left_x));
-  st16(g + 12, static_cast<uint16_t>(pad.left_y));
-  st16(g + 14, static_cast<uint16_t>(pad.right_x));
-  st16(g + 16, static_cast<uint16_t>(pad.right_y));
-  c.g_eax = kUsbSuccess;
+  st32(out + UsbPadState::kPacket, packet);
+  st16(out + UsbPadState::kButtons, pad.buttons);
+  for (uint32_t i = 0; i < 8; ++i) st8(out + UsbPadState::kAnalog + i, pad.analog[i]);
+  st16(out + UsbPadState::kLeftX, static_cast<uint16_t>(pad.left_x));
+  st16(out + UsbPadState::kLeftY, static_cast<uint16_t>(pad.left_y));
+  st16(out + UsbPadState::kRightX, static_cast<uint16_t>(pad.right_x));
+  st16(out + UsbPadState::kRightY, static_cast<uint16_t>(pad.right_y));
+  c.g_eax = UsbPad::kSuccess;
   c.ret(8);
 }
 
@@ -145,14 +145,14 @@ GUEST_FUNCTION(0x2E7CBA, Usb_PadGetState) {
 GUEST_FUNCTION(0x2E7D2D, Usb_PadSetState) {
   uint32_t handle = c.arg(0);
   uint32_t rec = c.arg(1);
-  uint16_t left = ld16(rec + kUsbFeedbackLeftMotor);
-  uint16_t right = ld16(rec + kUsbFeedbackRightMotor);
+  uint16_t left = ld16(rec + UsbPadFeedback::kLeftMotor);
+  uint16_t right = ld16(rec + UsbPadFeedback::kRightMotor);
   bool sent = false;
   {
-    std::lock_guard<std::mutex> hold(s_lock);
-    int port = open_port(handle);
-    if (port >= 0 && s_ports[port].connected) {
-      UsbPadRumble& r = s_ports[port].rumble;
+    std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+    int port = usb_open_port(handle);
+    if (port >= 0 && s_usb_ports[port].connected) {
+      UsbPadRumble& r = s_usb_ports[port].rumble;
       r.left = left;
       r.right = right;
       ++r.sends;
@@ -160,12 +160,12 @@ GUEST_FUNCTION(0x2E7D2D, Usb_PadSetState) {
     }
   }
   if (!sent) {
-    st32(rec + kUsbFeedbackStatus, kUsbNotConnected);
-    c.g_eax = kUsbNotConnected;
+    st32(rec + UsbPadFeedback::kStatus, UsbPad::kNotConnected);
+    c.g_eax = UsbPad::kNotConnected;
     c.ret(8);
     return;
   }
-  st32(rec + kUsbFeedbackStatus, kUsbSuccess);
-  c.g_eax = kUsbPending;
+  st32(rec + UsbPadFeedback::kStatus, UsbPad::kSuccess);
+  c.g_eax = UsbPad::kPending;
   c.ret(8);
 }

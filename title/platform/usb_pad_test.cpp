@@ -2,9 +2,9 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/platform/usb_pad_feed.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace usb_pad_test {
 
 constexpr uint32_t kState = 0x500000;      // a 22-byte state record (and a guard byte behind it)
 constexpr uint32_t kFeedback = 0x500100;   // a 70-byte feedback record
@@ -20,11 +20,11 @@ class UsbPadTest : public GuestTest {
     usb_pad_feed_reset();
     GuestTest::TearDown();
   }
-  uint32_t query(uint32_t type = kUsbGamepadDeviceType) {
+  uint32_t query(uint32_t type = guest_data::PadDeviceType) {
     EXPECT_EQ(call_std(Usb_PadDeviceQuery, type), 4);
     return c.g_eax;
   }
-  uint32_t open(uint32_t port, uint32_t type = kUsbGamepadDeviceType) {
+  uint32_t open(uint32_t port, uint32_t type = guest_data::PadDeviceType) {
     EXPECT_EQ(call_std(Usb_PadOpen, type, port, 0u, 0u), 16);
     return c.g_eax;
   }
@@ -83,10 +83,10 @@ TEST_F(UsbPadTest, OpenFails) {
     uint32_t type;
   };
   const Case cases[] = {
-      {"no pad in the port", 0, kUsbGamepadDeviceType},
+      {"no pad in the port", 0, guest_data::PadDeviceType},
       {"not the gamepad type", 1, kOtherType},
-      {"no such port", 4, kUsbGamepadDeviceType},
-      {"no such port, low bits of a pad's port", 0x101, kUsbGamepadDeviceType},
+      {"no such port", 4, guest_data::PadDeviceType},
+      {"no such port, low bits of a pad's port", 0x101, guest_data::PadDeviceType},
   };
   for (const Case& k : cases) EXPECT_EQ(open(k.port, k.type), 0u) << k.why;
   // Opened once, the port is in use until closed.
@@ -130,24 +130,24 @@ TEST_F(UsbPadTest, GetStateWithoutAPadLeavesTheRecord) {
   };
   const Case cases[] = {
       {"null handle", 0},
-      {"a handle never opened", kUsbPadHandleBase + 0},
+      {"a handle never opened", UsbPad::kHandleBase + 0},
       {"not a handle", 0x12345678},
   };
   for (const Case& k : cases) {
     for (uint32_t i = 0; i < 22; ++i) st8(kState + i, 0xEE);
-    EXPECT_EQ(get_state(k.handle), kUsbNotConnected) << k.why;
+    EXPECT_EQ(get_state(k.handle), UsbPad::kNotConnected) << k.why;
     EXPECT_EQ(ld32(kState), 0xEEEEEEEEu) << k.why;
   }
   // Unplugged while open: no state until the pad is back.
   usb_pad_feed_clear(1);
-  EXPECT_EQ(get_state(h), kUsbNotConnected);
+  EXPECT_EQ(get_state(h), UsbPad::kNotConnected);
   EXPECT_EQ(ld32(kState), 0xEEEEEEEEu);
   usb_pad_feed_set(1, 6, sample_pad());
   EXPECT_EQ(get_state(h), 0u);
   EXPECT_EQ(ld32(kState), 6u);
   // Closed.
   call_std(Usb_PadClose, h);
-  EXPECT_EQ(get_state(h), kUsbNotConnected);
+  EXPECT_EQ(get_state(h), UsbPad::kNotConnected);
 }
 
 TEST_F(UsbPadTest, SetStateRecordsTheMotorSpeedsAndCompletes) {
@@ -156,8 +156,8 @@ TEST_F(UsbPadTest, SetStateRecordsTheMotorSpeedsAndCompletes) {
   st32(kFeedback + 0, 0);
   st16(kFeedback + 66, 0xFF00);  // left motor
   st16(kFeedback + 68, 0x8000);  // right motor
-  EXPECT_EQ(set_state(h), kUsbPending);
-  EXPECT_EQ(ld32(kFeedback + 0), kUsbSuccess) << "completed: no longer pending";
+  EXPECT_EQ(set_state(h), UsbPad::kPending);
+  EXPECT_EQ(ld32(kFeedback + 0), UsbPad::kSuccess) << "completed: no longer pending";
   UsbPadRumble r = usb_pad_rumble_get(3);
   EXPECT_EQ(r.left, 0xFF00);
   EXPECT_EQ(r.right, 0x8000);
@@ -176,10 +176,10 @@ TEST_F(UsbPadTest, SetStateWithoutAPadFails) {
   uint32_t h = open(0);
   st16(kFeedback + 66, 0x1100);
   st16(kFeedback + 68, 0x2200);
-  EXPECT_EQ(set_state(kUsbPadHandleBase + 1), kUsbNotConnected);
-  EXPECT_EQ(ld32(kFeedback), kUsbNotConnected);
+  EXPECT_EQ(set_state(UsbPad::kHandleBase + 1), UsbPad::kNotConnected);
+  EXPECT_EQ(ld32(kFeedback), UsbPad::kNotConnected);
   usb_pad_feed_clear(0);
-  EXPECT_EQ(set_state(h), kUsbNotConnected);
+  EXPECT_EQ(set_state(h), UsbPad::kNotConnected);
   EXPECT_EQ(usb_pad_rumble_get(0).sends, 0u);
   EXPECT_EQ(usb_pad_rumble_get(1).sends, 0u);
 }
@@ -192,20 +192,20 @@ TEST_F(UsbPadTest, ResetEmptiesAndClosesEveryPort) {
   EXPECT_EQ(query(), 0u);
   EXPECT_EQ(usb_pad_rumble_get(0).sends, 0u);
   usb_pad_feed_set(0, 1, UsbPadGamepad{});
-  EXPECT_EQ(get_state(h), kUsbNotConnected) << "the old handle was closed";
+  EXPECT_EQ(get_state(h), UsbPad::kNotConnected) << "the old handle was closed";
   EXPECT_NE(open(0), 0u);
 }
 
 TEST_F(UsbPadTest, ReachableAtTheirGuestAddresses) {
   usb_pad_feed_set(1, 9, sample_pad());
-  EXPECT_EQ(icall_std(0x2E79BD, kUsbGamepadDeviceType), 4);
+  EXPECT_EQ(icall_std(guest_addr::Usb_PadDeviceQuery, guest_data::PadDeviceType), 4);
   EXPECT_EQ(c.g_eax, 0b10u);
-  EXPECT_EQ(icall_std(0x2E7C58, kUsbGamepadDeviceType, 1u, 0u, 0u), 16);
+  EXPECT_EQ(icall_std(guest_addr::Usb_PadOpen, guest_data::PadDeviceType, 1u, 0u, 0u), 16);
   uint32_t h = c.g_eax;
-  EXPECT_EQ(icall_std(0x2E7CBA, h, kState), 8);
+  EXPECT_EQ(icall_std(guest_addr::Usb_PadGetState, h, kState), 8);
   EXPECT_EQ(ld32(kState), 9u);
-  EXPECT_EQ(icall_std(0x2E7D2D, h, kFeedback), 8);
-  EXPECT_EQ(icall_std(0x2E7CAE, h), 4);
+  EXPECT_EQ(icall_std(guest_addr::Usb_PadSetState, h, kFeedback), 8);
+  EXPECT_EQ(icall_std(guest_addr::Usb_PadClose, h), 4);
 }
 
-}  // namespace
+}  // namespace usb_pad_test

@@ -3,12 +3,15 @@
 // first; element (r, c) at byte 4 x (4r + c)). Both sum on the x87 stack in index order, each step
 // under the precision control, and store floats; both read all their inputs before writing, so the
 // output may be one of them.
+#include <array>
+
 #include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
 // sum over k of a[k] x b[k], in the order of k, as the x87 does it.
-double x87_dot4(const GuestContext& c, const float a[4], const float b[4]) {
+double xgx_dot4(const GuestContext& c, const float a[4], const float b[4]) {
   double sum = c.fprec(static_cast<double>(a[0]) * static_cast<double>(b[0]));
   for (int k = 1; k < 4; ++k) {
     double term = c.fprec(static_cast<double>(a[k]) * static_cast<double>(b[k]));
@@ -17,27 +20,19 @@ double x87_dot4(const GuestContext& c, const float a[4], const float b[4]) {
   return sum;
 }
 
-void load_floats(uint32_t addr, float* out, int n) {
-  for (int i = 0; i < n; ++i) out[i] = ldf32(addr + 4 * static_cast<uint32_t>(i));
-}
-
 }  // namespace
 
 // (out, v, M): out[j] = v0 M0j + v1 M1j + v2 M2j + v3 M3j over four components. EAX = out.
 GUEST_FUNCTION(0x296237, Xgx_VectorTransform) {
   uint32_t out = c.arg(0);
-  uint32_t vec = c.arg(1);
-  uint32_t mat = c.arg(2);
-  float v[4];
-  float m[16];
-  load_floats(vec, v, 4);
-  load_floats(mat, m, 16);
-  float r[4];
+  const std::array<float, 4> v = GuestVec4{c.arg(1)}.load();
+  const std::array<float, 16> m = GuestMat4{c.arg(2)}.flat().load();
+  std::array<float, 4> r;
   for (int j = 0; j < 4; ++j) {
     float column[4] = {m[j], m[4 + j], m[8 + j], m[12 + j]};
-    r[j] = static_cast<float>(x87_dot4(c, v, column));
+    r[j] = static_cast<float>(xgx_dot4(c, v.data(), column));
   }
-  for (uint32_t j = 0; j < 4; ++j) stf32(out + 4 * j, r[j]);
+  GuestVec4{out}.store(r);
   c.g_eax = out;
   c.ret(12);
 }
@@ -45,20 +40,16 @@ GUEST_FUNCTION(0x296237, Xgx_VectorTransform) {
 // (out, a, b): out = a x b, out[i][j] = sum over k of a[i][k] b[k][j]. EAX = out.
 GUEST_FUNCTION(0x29657D, Xgx_MatrixMultiply) {
   uint32_t out = c.arg(0);
-  uint32_t pa = c.arg(1);
-  uint32_t pb = c.arg(2);
-  float a[16];
-  float b[16];
-  load_floats(pa, a, 16);
-  load_floats(pb, b, 16);
-  float r[16];
+  const std::array<float, 16> a = GuestMat4{c.arg(1)}.flat().load();
+  const std::array<float, 16> b = GuestMat4{c.arg(2)}.flat().load();
+  std::array<float, 16> r;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       float column[4] = {b[j], b[4 + j], b[8 + j], b[12 + j]};
-      r[4 * i + j] = static_cast<float>(x87_dot4(c, &a[4 * i], column));
+      r[4 * i + j] = static_cast<float>(xgx_dot4(c, &a[4 * i], column));
     }
   }
-  for (uint32_t i = 0; i < 16; ++i) stf32(out + 4 * i, r[i]);
+  GuestMat4{out}.flat().store(r);
   c.g_eax = out;
   c.ret(12);
 }

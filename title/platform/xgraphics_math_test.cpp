@@ -1,9 +1,9 @@
 #include <array>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/platform_functions.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace xgraphics_math_test {
 
 constexpr uint32_t kOut = 0x500000;
 constexpr uint32_t kVec = 0x500100;
@@ -174,10 +174,10 @@ TEST_F(XgxMathTest, MatrixMultiplyFollowsThePrecisionControl) {
 TEST_F(XgxMathTest, ReachableAtTheirGuestAddresses) {
   put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
   put_floats(kVec, {1, 2, 3, 4});
-  EXPECT_EQ(icall_std(0x296237, kOut, kVec, kMatA), 12);
+  EXPECT_EQ(icall_std(guest_addr::Xgx_VectorTransform, kOut, kVec, kMatA), 12);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(icall_std(0x29657D, kOut, kMatA, kMatA), 12);
+  EXPECT_EQ(icall_std(guest_addr::Xgx_MatrixMultiply, kOut, kMatA, kMatA), 12);
   EXPECT_EQ(matrix_at(kOut), matrix_at(kMatA));
 }
 
-}  // namespace
+}  // namespace xgraphics_math_test
