@@ -65,11 +65,16 @@ GUEST_FUNCTION(0x1D8090, Heap_Init) {
   uint32_t slot = c.arg(2);
   uint32_t name = c.arg(3);
 
-  // REP STOSD: follows the direction flag.
-  uint32_t at = base;
-  for (uint32_t n = size >> 2; n != 0; --n) {
-    st32(at, Heap::kFillWord);
-    at += c.g_df ? 0xFFFFFFFCu : 4u;
+  // REP STOSD (it follows the direction flag); the registers it uses are the routine's own.
+  {
+    uint32_t eax = c.g_eax, ecx = c.g_ecx, edi = c.g_edi;
+    c.g_eax = Heap::kFillWord;
+    c.g_ecx = size >> 2;
+    c.g_edi = base;
+    x86_rep_stosd(c);
+    c.g_eax = eax;
+    c.g_ecx = ecx;
+    c.g_edi = edi;
   }
 
   uint32_t first = (base + 15) & ~15u;

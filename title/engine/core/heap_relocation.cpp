@@ -26,11 +26,6 @@ void notify(GuestContext& c, uint32_t ret, uint32_t h, uint32_t event) {
     c.icall_cdecl(ret, callback, h + HeapBlockHeader::kSize, event);  // HeapRelocCallback
 }
 
-// Forward copy in 32-bit words, ascending (right for overlapping ranges moving down).
-void copy_up(uint32_t dst, uint32_t src, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; i += 4) st32(dst + i, ld32(src + i));
-}
-
 // A tracking record follows its block to the new header. (The record's block word would otherwise
 // keep the old header, and the next aging or free would write through it.)
 void carry_record(uint32_t h2) {
@@ -43,7 +38,7 @@ void carry_record(uint32_t h2) {
 void move_block(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32_t h2,
                 uint32_t payload) {
   notify(c, ret, h, 1);
-  copy_up(h2 + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize, payload);
+  guest_copy(h2 + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize, payload);
   c.call_this(ret + 1, Block_CopyHeader, h2, h);
   carry_record(h2);
   // The old header no longer has the record: freeing it must not detach the record again.
@@ -210,7 +205,7 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
   }
   {
     GuestLocal saved(c, HeapBlockHeader::kSize);
-    copy_up(saved.addr(), h, HeapBlockHeader::kSize);
+    guest_copy(saved.addr(), h, HeapBlockHeader::kSize);
     notify(c, site(6), h, 1);
 
     // p takes in h and a free block behind it; it stays on its list meanwhile.
@@ -232,7 +227,7 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
       block_unlink(p);
       h2 = p;
     }
-    if (h2 != h) copy_up(h2 + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize, payload);
+    if (h2 != h) guest_copy(h2 + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize, payload);
 
     c.icall_this(site(8), guest_addr::Block_Split, h2, payload, 0u);
     uint32_t m = c.g_eax;

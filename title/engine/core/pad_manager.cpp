@@ -57,19 +57,24 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
     stf32(out + 4, 0.0f);
     return;
   }
-  float theta =
-      static_cast<float>(c.fprec(std::atan2(static_cast<double>(y), static_cast<double>(x))));
-  float r = static_cast<float>(c.fprec(std::sqrt(static_cast<double>(q))));
+  c.fpush(static_cast<double>(y));  // FLD y
+  c.fpush(static_cast<double>(x));  // FLD x
+  x87_op_fpatan(c);                 // FPATAN: atan2(y, x)
+  float theta = static_cast<float>(c.fpop());
+  c.fpush(static_cast<double>(q));
+  x87_op_fsqrt(c);
+  float r = static_cast<float>(c.fpop());
   float m = (r - dead) * rescale;
   float limit = ldf32(guest_data::FloatOne);
   if (m > limit) m = limit;
-  double angle = static_cast<double>(theta);
-  double cosine = angle;
-  if (x87_trig_range_check(c, angle)) cosine = c.fprec(x87_fcos_via_sincos(angle));
-  stf32(out + 0, static_cast<float>(c.fprec(static_cast<double>(m) * cosine)));
-  double sine = angle;
-  if (x87_trig_range_check(c, angle)) sine = c.fprec(x87_fsin_via_sincos(angle));
-  stf32(out + 4, -static_cast<float>(c.fprec(static_cast<double>(m) * sine)));
+  c.fpush(static_cast<double>(theta));
+  x87_op_fcos(c);
+  c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
+  stf32(out + 0, static_cast<float>(c.fpop()));
+  c.fpush(static_cast<double>(theta));
+  x87_op_fsin(c);
+  c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
+  stf32(out + 4, -static_cast<float>(c.fpop()));
 }
 
 }  // namespace

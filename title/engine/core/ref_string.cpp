@@ -49,11 +49,6 @@ void set_rep(uint32_t p, uint32_t count, uint32_t length, uint16_t capacity) {
   st16(ref_rep_capacity(p), capacity);
 }
 
-// Byte copy upwards, as the title's inline copies do.
-void copy_bytes(uint32_t dst, uint32_t src, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) st8(dst + i, ld8(src + i));
-}
-
 std::vector<uint8_t> read_bytes(uint32_t src, uint32_t n) {
   std::vector<uint8_t> bytes(n);
   guest_read_bytes(src, bytes.data(), n);
@@ -73,6 +68,9 @@ int32_t read_decimal(uint32_t& q) {
   }
   return static_cast<int32_t>(v);
 }
+
+// The guest address of a case block inside RefString_Format, as its jump tables hold it.
+uint32_t format_case(uint32_t offset) { return guest_addr::RefString_Format + offset; }
 
 // Jump-table target for character ch of the range [first, last] (signed bytes), 0 outside it.
 uint32_t table_target(int8_t ch, char first, char last, uint32_t index_table, uint32_t jump_table) {
@@ -128,17 +126,17 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
       }
     }
     if (table_target(lds8(q), RefStringFormat::kSizeFirst, RefStringFormat::kSizeLast, guest_data::RefString_Format_SizeIndexTable,
-                     guest_data::RefString_Format_SizeJumpTable) == RefStringFormat::kSizeSkip) {
+                     guest_data::RefString_Format_SizeJumpTable) == format_case(RefStringFormat::kSizeSkip)) {
       ++q;
     }
     ch = lds8(q);
     if (ch == 0) break;  // the format ends inside the conversion
     uint32_t text = table_target(ch, RefStringFormat::kTextFirst, RefStringFormat::kTextLast, guest_data::RefString_Format_TextIndexTable,
                                  guest_data::RefString_Format_TextJumpTable);
-    if (text == RefStringFormat::kCharConversion) {
+    if (text == format_case(RefStringFormat::kCharConversion)) {
       item = 2;
       cur += 4;
-    } else if (text == RefStringFormat::kStringConversion) {
+    } else if (text == format_case(RefStringFormat::kStringConversion)) {
       uint32_t s = ld32(cur);
       cur += 4;
       uint32_t len = s == 0 ? 6 : guest_strlen(s);
@@ -153,13 +151,13 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
                                      guest_data::RefString_Format_NumberIndexTable, guest_data::RefString_Format_NumberJumpTable);
       auto wide =
           static_cast<int32_t>(static_cast<uint32_t>(width) + static_cast<uint32_t>(precision));
-      if (number == RefStringFormat::kIntConversion || number == RefStringFormat::kPointerConversion) {
+      if (number == format_case(RefStringFormat::kIntConversion) || number == format_case(RefStringFormat::kPointerConversion)) {
         cur += 4;
         item = wide > 32 ? wide : 32;
-      } else if (number == RefStringFormat::kFloatConversion) {
+      } else if (number == format_case(RefStringFormat::kFloatConversion)) {
         cur += 8;
         item = wide > 128 ? wide : 128;
-      } else if (number == RefStringFormat::kCountConversion) {
+      } else if (number == format_case(RefStringFormat::kCountConversion)) {
         cur += 4;
       }
     }
@@ -416,7 +414,7 @@ GUEST_FUNCTION(0x1BF760, RefString_Grow) {
   }
   uint16_t capacity = capacity_class(RefString::kGrowClasses, n);
   uint32_t chars = alloc_rep(c, site(1), capacity);
-  copy_bytes(chars, p, static_cast<uint32_t>(ld16(ref_rep_length(p))) + 1);
+  guest_copy(chars, p, static_cast<uint32_t>(ld16(ref_rep_length(p))) + 1);
   set_rep(chars, 1, n, capacity);
   ref_rep_release(c, site(2), p);
   st32(self + RefString::kChars, chars);
@@ -431,7 +429,7 @@ GUEST_FUNCTION(0x1BF850, RefString_MakeUnique) {
   if (p != 0 && ld32(ref_rep_count(p)) > 1) {
     uint16_t capacity = ld16(ref_rep_capacity(p));
     uint32_t chars = alloc_rep(c, site(1), capacity);
-    copy_bytes(chars, p, capacity);
+    guest_copy(chars, p, capacity);
     set_rep(chars, 1, ld16(ref_rep_length(p)), capacity);
     st32(ref_rep_count(p), ld32(ref_rep_count(p)) - 1);
     st32(self + RefString::kChars, chars);
@@ -447,7 +445,7 @@ GUEST_FUNCTION(0x1BF8C0, RefString_InitFromCStr) {
   if (text != 0 && ld8(text) != 0) {
     uint32_t m = guest_strlen(text);
     c.call_this(site(1), RefString_Reserve, self, m);
-    copy_bytes(ld32(self + RefString::kChars), text, m + 1);
+    guest_copy(ld32(self + RefString::kChars), text, m + 1);
   }
   c.g_eax = self;
   c.ret(4);
@@ -502,7 +500,7 @@ GUEST_FUNCTION(0x1BFA40, RefString_AssignCStr) {
   uint32_t text = c.arg(0);
   uint32_t m = guest_strlen(text);
   c.call_this(site(1), RefString_Reserve, self, m);
-  copy_bytes(ld32(self + RefString::kChars), text, m + 1);
+  guest_copy(ld32(self + RefString::kChars), text, m + 1);
   c.g_eax = self;
   c.ret(4);
 }
@@ -520,7 +518,7 @@ GUEST_FUNCTION(0x1BFA80, RefString_Append) {
   if (src == chars) {
     // Appending the string to itself: the copy up to the terminator would overwrite the
     // terminator before reaching it and run on past the block, so copy the b characters.
-    copy_bytes(chars + a, src, b);
+    guest_copy(chars + a, src, b);
     st8(chars + a + b, 0);
   } else {
     uint32_t dst = chars + a;
@@ -552,7 +550,7 @@ GUEST_FUNCTION(0x1BFAE0, RefString_AppendCStr) {
       guest_write_bytes(dst, saved.data(), m);
       st8(dst + m, 0);
     } else {
-      copy_bytes(dst, text, m + 1);
+      guest_copy(dst, text, m + 1);
     }
   }
   c.g_eax = self;

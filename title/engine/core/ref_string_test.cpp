@@ -605,20 +605,20 @@ class RefStringFormatTest : public RefStringTest {
 
   // The title's classification tables of the estimate, as the title image holds them.
   void put_format_tables() {
-    put_words(guest_data::RefString_Format_SizeJumpTable, {RefStringFormat::kSizeSkip, RefStringFormat::kSizeKeep});
+    put_words(guest_data::RefString_Format_SizeJumpTable, {guest_addr::RefString_Format + RefStringFormat::kSizeSkip, guest_addr::RefString_Format + RefStringFormat::kSizeKeep});
     for (char ch = RefStringFormat::kSizeFirst; ch <= RefStringFormat::kSizeLast; ++ch) {
       bool skip = ch == 'h' || ch == 'l' || ch == 'L' || ch == 'F' || ch == 'N';
       st8(guest_data::RefString_Format_SizeIndexTable + static_cast<uint32_t>(ch - RefStringFormat::kSizeFirst), skip ? 0 : 1);
     }
     put_words(guest_data::RefString_Format_TextJumpTable,
-              {RefStringFormat::kCharConversion, RefStringFormat::kStringConversion, RefStringFormat::kTextOther});
+              {guest_addr::RefString_Format + RefStringFormat::kCharConversion, guest_addr::RefString_Format + RefStringFormat::kStringConversion, guest_addr::RefString_Format + RefStringFormat::kTextOther});
     for (char ch = RefStringFormat::kTextFirst; ch <= RefStringFormat::kTextLast; ++ch) {
       uint8_t i = (ch == 'c' || ch == 'C') ? 0 : (ch == 's' || ch == 'S') ? 1 : 2;
       st8(guest_data::RefString_Format_TextIndexTable + static_cast<uint32_t>(ch - RefStringFormat::kTextFirst), i);
     }
     put_words(guest_data::RefString_Format_NumberJumpTable,
-              {RefStringFormat::kIntConversion, RefStringFormat::kFloatConversion, RefStringFormat::kPointerConversion,
-               RefStringFormat::kCountConversion, RefStringFormat::kNumberOther});
+              {guest_addr::RefString_Format + RefStringFormat::kIntConversion, guest_addr::RefString_Format + RefStringFormat::kFloatConversion, guest_addr::RefString_Format + RefStringFormat::kPointerConversion,
+               guest_addr::RefString_Format + RefStringFormat::kCountConversion, guest_addr::RefString_Format + RefStringFormat::kNumberOther});
     for (char ch = RefStringFormat::kNumberFirst; ch <= RefStringFormat::kNumberLast; ++ch) {
       uint8_t i = std::string("diouxX").find(ch) != std::string::npos  ? 0
                   : std::string("eEfgG").find(ch) != std::string::npos ? 1

@@ -209,7 +209,7 @@ GUEST_FUNCTION(0x1C0440, RefString_Split) {
       while (p < end && !is_delimiter(p)) ++p;
       uint32_t n = p - start;
       if (n > StringArray::kSplitMaxTokenLength) n = StringArray::kSplitMaxTokenLength;
-      for (uint32_t i = 0; i < n; ++i) st8(buffer + i, ld8(start + i));
+      guest_copy(buffer.addr(), start, n);
       st8(buffer + n, 0);
       // The token as a RefString: empty for an empty buffer, else a reserved representation.
       st32(token + RefString::kChars, 0);
@@ -217,7 +217,7 @@ GUEST_FUNCTION(0x1C0440, RefString_Split) {
         uint32_t m = guest_strlen(buffer.addr());
         c.icall_this(site(1), guest_addr::RefString_Reserve, token.addr(), m);
         uint32_t chars = ld32(token + RefString::kChars);
-        for (uint32_t i = 0; i <= m; ++i) st8(chars + i, ld8(buffer + i));
+        guest_copy(chars, buffer.addr(), m + 1);
       }
       uint32_t count = ld32(out + StringArray::kCount);
       c.call_this(site(2), StringArray_SetSize, out, count + 1,
