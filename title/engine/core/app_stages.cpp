@@ -22,7 +22,8 @@ GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
       return;
     }
   }
-  c.vcall(site(++n), ld32(guest_data::RendererObject), Singletons::kRendererSlotStartUp);  // answer ignored
+  c.vcall(site(++n), ld32(guest_data::RendererObject),
+          Singletons::kRendererSlotStartUp);  // answer ignored
   for (uint32_t slot : Application::kCreateLaterSlots) {
     c.vcall(site(++n), self, slot);
     if (c.al() == 0) {

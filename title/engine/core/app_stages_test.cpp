@@ -183,8 +183,9 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
   auto& clear =
       fake(guest_addr::StringArray_Clear, "StringArray_Clear")
           .does([](GuestContext&, const FakeCall&) {
-            EXPECT_EQ(ld32(kApp),
-                      guest_data::Application_vtable);  // the base vtable is back before anything runs
+            EXPECT_EQ(
+                ld32(kApp),
+                guest_data::Application_vtable);  // the base vtable is back before anything runs
           });
   auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");

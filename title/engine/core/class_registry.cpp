@@ -42,11 +42,13 @@ GUEST_FUNCTION(0x1CE130, KeyedPairArray_InsertAt) {
   int32_t needed = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(n));
   bool append = index >= count;
   if (lds32(self + KeyedPairArray::kCapacity) < needed) {
-    c.icall_this(append ? site(1) : site(2), guest_addr::Array8_Grow, self, needed);  // KeyedPairArray_Reserve
+    c.icall_this(append ? site(1) : site(2), guest_addr::Array8_Grow, self,
+                 needed);  // KeyedPairArray_Reserve
   }
   uint32_t at = pair_at(self, static_cast<uint32_t>(index));
   if (!append) {
-    uint32_t bytes = (static_cast<uint32_t>(count) - static_cast<uint32_t>(index)) * ClassRegistry::kPairSize;
+    uint32_t bytes =
+        (static_cast<uint32_t>(count) - static_cast<uint32_t>(index)) * ClassRegistry::kPairSize;
     uint32_t to = at + static_cast<uint32_t>(n) * ClassRegistry::kPairSize;
     c.icall_cdecl(site(3), guest_addr::Crt_memmove, to, at, bytes);  // memmove
   }
@@ -55,8 +57,9 @@ GUEST_FUNCTION(0x1CE130, KeyedPairArray_InsertAt) {
     st32(slot + ClassRegistry::kPairCreator, ld32(value + ClassRegistry::kPairCreator));
     st32(slot + ClassRegistry::kPairKey, ld32(value + ClassRegistry::kPairKey));
   }
-  st32(self + KeyedPairArray::kCount, append ? static_cast<uint32_t>(index) + static_cast<uint32_t>(n)
-                                           : static_cast<uint32_t>(needed));
+  st32(self + KeyedPairArray::kCount, append
+                                          ? static_cast<uint32_t>(index) + static_cast<uint32_t>(n)
+                                          : static_cast<uint32_t>(needed));
   c.ret(12);
 }
 
@@ -113,51 +116,112 @@ GUEST_FUNCTION(0x1CE030, ClassRegistry_Create) {
 }
 
 // The creators of the registered classes (RegisteredClass_Create, told apart by guest address).
-GUEST_FUNCTION(0x1CDE80, RegisteredClass_Create_1CDE80) { create_in_place(c, guest_data::RegisteredClass_3387D8_vtable); }
+GUEST_FUNCTION(0x1CDE80, RegisteredClass_Create_1CDE80) {
+  create_in_place(c, guest_data::RegisteredClass_3387D8_vtable);
+}
 
 // The one class with a base constructor: it runs first, and EAX is its answer (EAX stays as it was
 // when memory is 0).
 GUEST_FUNCTION(0x1CDF00, RegisteredClass_Create_1CDF00) {
   uint32_t memory = c.arg(0);
   if (memory != 0) {
-    c.icall_this(site(1), guest_addr::BlockListObject_Construct, memory);  // RegisteredBase_Construct
+    c.icall_this(site(1), guest_addr::BlockListObject_Construct,
+                 memory);  // RegisteredBase_Construct
     st32(memory, guest_data::RegisteredClass_3387F0_vtable);
   }
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1CDF80, RegisteredClass_Create_1CDF80) { create_in_place(c, guest_data::RegisteredClass_338838_vtable); }
-GUEST_FUNCTION(0x1CDF90, RegisteredClass_Create_1CDF90) { create_in_place(c, guest_data::RegisteredClass_33884C_vtable); }
-GUEST_FUNCTION(0x1CDFA0, RegisteredClass_Create_1CDFA0) { create_in_place(c, guest_data::RegisteredClass_338860_vtable); }
-GUEST_FUNCTION(0x1CDFC0, RegisteredClass_Create_1CDFC0) { create_in_place(c, guest_data::RegisteredClass_338874_vtable); }
-GUEST_FUNCTION(0x1CDFD0, RegisteredClass_Create_1CDFD0) { create_in_place(c, guest_data::RegisteredClass_3388B0_vtable); }
-GUEST_FUNCTION(0x1CDFE0, RegisteredClass_Create_1CDFE0) { create_in_place(c, guest_data::RegisteredClass_3388EC_vtable); }
-GUEST_FUNCTION(0x1CDFF0, RegisteredClass_Create_1CDFF0) { create_in_place(c, guest_data::RegisteredClass_338928_vtable); }
-GUEST_FUNCTION(0x1CE010, RegisteredClass_Create_1CE010) { create_in_place(c, guest_data::RegisteredClass_338964_vtable); }
-GUEST_FUNCTION(0x1CE020, RegisteredClass_Create_1CE020) { create_in_place(c, guest_data::RegisteredClass_338978_vtable); }
-GUEST_FUNCTION(0x1CE200, RegisteredClass_Create_1CE200) { create_in_place(c, guest_data::RegisteredClass_33898C_vtable); }
-GUEST_FUNCTION(0x1CE210, RegisteredClass_Create_1CE210) { create_in_place(c, guest_data::RegisteredClass_3389A0_vtable); }
-GUEST_FUNCTION(0x1CE220, RegisteredClass_Create_1CE220) { create_in_place(c, guest_data::RegisteredClass_3389B4_vtable); }
-GUEST_FUNCTION(0x1CE230, RegisteredClass_Create_1CE230) { create_in_place(c, guest_data::RegisteredClass_3389C8_vtable); }
+GUEST_FUNCTION(0x1CDF80, RegisteredClass_Create_1CDF80) {
+  create_in_place(c, guest_data::RegisteredClass_338838_vtable);
+}
+GUEST_FUNCTION(0x1CDF90, RegisteredClass_Create_1CDF90) {
+  create_in_place(c, guest_data::RegisteredClass_33884C_vtable);
+}
+GUEST_FUNCTION(0x1CDFA0, RegisteredClass_Create_1CDFA0) {
+  create_in_place(c, guest_data::RegisteredClass_338860_vtable);
+}
+GUEST_FUNCTION(0x1CDFC0, RegisteredClass_Create_1CDFC0) {
+  create_in_place(c, guest_data::RegisteredClass_338874_vtable);
+}
+GUEST_FUNCTION(0x1CDFD0, RegisteredClass_Create_1CDFD0) {
+  create_in_place(c, guest_data::RegisteredClass_3388B0_vtable);
+}
+GUEST_FUNCTION(0x1CDFE0, RegisteredClass_Create_1CDFE0) {
+  create_in_place(c, guest_data::RegisteredClass_3388EC_vtable);
+}
+GUEST_FUNCTION(0x1CDFF0, RegisteredClass_Create_1CDFF0) {
+  create_in_place(c, guest_data::RegisteredClass_338928_vtable);
+}
+GUEST_FUNCTION(0x1CE010, RegisteredClass_Create_1CE010) {
+  create_in_place(c, guest_data::RegisteredClass_338964_vtable);
+}
+GUEST_FUNCTION(0x1CE020, RegisteredClass_Create_1CE020) {
+  create_in_place(c, guest_data::RegisteredClass_338978_vtable);
+}
+GUEST_FUNCTION(0x1CE200, RegisteredClass_Create_1CE200) {
+  create_in_place(c, guest_data::RegisteredClass_33898C_vtable);
+}
+GUEST_FUNCTION(0x1CE210, RegisteredClass_Create_1CE210) {
+  create_in_place(c, guest_data::RegisteredClass_3389A0_vtable);
+}
+GUEST_FUNCTION(0x1CE220, RegisteredClass_Create_1CE220) {
+  create_in_place(c, guest_data::RegisteredClass_3389B4_vtable);
+}
+GUEST_FUNCTION(0x1CE230, RegisteredClass_Create_1CE230) {
+  create_in_place(c, guest_data::RegisteredClass_3389C8_vtable);
+}
 
 // The registered classes' type-descriptor accessors (RegisteredClass_GetTypeDescriptor, told apart
 // by guest address), reached through their vtables: EAX = the class's TypeDescriptor.
-GUEST_FUNCTION(0x1CDE50, RegisteredClass_GetTypeDescriptor_1CDE50) { answer(c, guest_data::TypeDescriptor_3385F4); }
-GUEST_FUNCTION(0x1CDE70, RegisteredClass_GetTypeDescriptor_1CDE70) { answer(c, guest_data::TypeDescriptor_3386A4); }
-GUEST_FUNCTION(0x1CDE90, RegisteredClass_GetTypeDescriptor_1CDE90) { answer(c, guest_data::TypeDescriptor_338624); }
-GUEST_FUNCTION(0x1CDEA0, RegisteredClass_GetTypeDescriptor_1CDEA0) { answer(c, guest_data::TypeDescriptor_338634); }
-GUEST_FUNCTION(0x1CDEB0, RegisteredClass_GetTypeDescriptor_1CDEB0) { answer(c, guest_data::TypeDescriptor_338644); }
-GUEST_FUNCTION(0x1CDEC0, RegisteredClass_GetTypeDescriptor_1CDEC0) { answer(c, guest_data::TypeDescriptor_338664); }
-GUEST_FUNCTION(0x1CDED0, RegisteredClass_GetTypeDescriptor_1CDED0) { answer(c, guest_data::Mesh_TypeDescriptor); }
-GUEST_FUNCTION(0x1CDEE0, RegisteredClass_GetTypeDescriptor_1CDEE0) { answer(c, guest_data::GroupNode_TypeDescriptor); }
-GUEST_FUNCTION(0x1CDEF0, RegisteredClass_GetTypeDescriptor_1CDEF0) { answer(c, guest_data::TypeDescriptor_338694); }
-GUEST_FUNCTION(0x1CDF20, RegisteredClass_GetTypeDescriptor_1CDF20) { answer(c, guest_data::TypeDescriptor_3386C4); }
-GUEST_FUNCTION(0x1CDF30, RegisteredClass_GetTypeDescriptor_1CDF30) { answer(c, guest_data::TypeDescriptor_3386D4); }
-GUEST_FUNCTION(0x1CDF40, RegisteredClass_GetTypeDescriptor_1CDF40) { answer(c, guest_data::TypeDescriptor_470430); }
-GUEST_FUNCTION(0x1CDF60, RegisteredClass_GetTypeDescriptor_1CDF60) { answer(c, guest_data::TypeDescriptor_338604); }
-GUEST_FUNCTION(0x1CDF70, RegisteredClass_GetTypeDescriptor_1CDF70) { answer(c, guest_data::TypeDescriptor_338614); }
-GUEST_FUNCTION(0x1CDFB0, RegisteredClass_GetTypeDescriptor_1CDFB0) { answer(c, guest_data::TypeDescriptor_338654); }
-GUEST_FUNCTION(0x1CE000, RegisteredClass_GetTypeDescriptor_1CE000) { answer(c, guest_data::TypeDescriptor_3386B4); }
+GUEST_FUNCTION(0x1CDE50, RegisteredClass_GetTypeDescriptor_1CDE50) {
+  answer(c, guest_data::TypeDescriptor_3385F4);
+}
+GUEST_FUNCTION(0x1CDE70, RegisteredClass_GetTypeDescriptor_1CDE70) {
+  answer(c, guest_data::TypeDescriptor_3386A4);
+}
+GUEST_FUNCTION(0x1CDE90, RegisteredClass_GetTypeDescriptor_1CDE90) {
+  answer(c, guest_data::TypeDescriptor_338624);
+}
+GUEST_FUNCTION(0x1CDEA0, RegisteredClass_GetTypeDescriptor_1CDEA0) {
+  answer(c, guest_data::TypeDescriptor_338634);
+}
+GUEST_FUNCTION(0x1CDEB0, RegisteredClass_GetTypeDescriptor_1CDEB0) {
+  answer(c, guest_data::TypeDescriptor_338644);
+}
+GUEST_FUNCTION(0x1CDEC0, RegisteredClass_GetTypeDescriptor_1CDEC0) {
+  answer(c, guest_data::TypeDescriptor_338664);
+}
+GUEST_FUNCTION(0x1CDED0, RegisteredClass_GetTypeDescriptor_1CDED0) {
+  answer(c, guest_data::Mesh_TypeDescriptor);
+}
+GUEST_FUNCTION(0x1CDEE0, RegisteredClass_GetTypeDescriptor_1CDEE0) {
+  answer(c, guest_data::GroupNode_TypeDescriptor);
+}
+GUEST_FUNCTION(0x1CDEF0, RegisteredClass_GetTypeDescriptor_1CDEF0) {
+  answer(c, guest_data::TypeDescriptor_338694);
+}
+GUEST_FUNCTION(0x1CDF20, RegisteredClass_GetTypeDescriptor_1CDF20) {
+  answer(c, guest_data::TypeDescriptor_3386C4);
+}
+GUEST_FUNCTION(0x1CDF30, RegisteredClass_GetTypeDescriptor_1CDF30) {
+  answer(c, guest_data::TypeDescriptor_3386D4);
+}
+GUEST_FUNCTION(0x1CDF40, RegisteredClass_GetTypeDescriptor_1CDF40) {
+  answer(c, guest_data::TypeDescriptor_470430);
+}
+GUEST_FUNCTION(0x1CDF60, RegisteredClass_GetTypeDescriptor_1CDF60) {
+  answer(c, guest_data::TypeDescriptor_338604);
+}
+GUEST_FUNCTION(0x1CDF70, RegisteredClass_GetTypeDescriptor_1CDF70) {
+  answer(c, guest_data::TypeDescriptor_338614);
+}
+GUEST_FUNCTION(0x1CDFB0, RegisteredClass_GetTypeDescriptor_1CDFB0) {
+  answer(c, guest_data::TypeDescriptor_338654);
+}
+GUEST_FUNCTION(0x1CE000, RegisteredClass_GetTypeDescriptor_1CE000) {
+  answer(c, guest_data::TypeDescriptor_3386B4);
+}
 
 // EAX = the word at this + 108.
 GUEST_FUNCTION(0x1CDE60, RegisteredClass_GetWord108) {

@@ -32,4 +32,3 @@ inline constexpr uint32_t kGrowth = 16;
 // registrars hand over, guest_data::ClassPairTable, one pair per registrar in order.
 inline constexpr uint32_t kRegistrarCount = 15;
 }  // namespace ClassRegistry
-

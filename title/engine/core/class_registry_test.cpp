@@ -39,7 +39,8 @@ class ClassRegistryTest : public GuestTest {
     fake(guest_addr::Array8_Grow, "Reserve").pops(4).does([this](GuestContext&, const FakeCall& k) {
       uint32_t self = k.ecx;
       int32_t minimum = static_cast<int32_t>(k.args[0]);
-      int32_t capacity = lds32(self + KeyedPairArray::kCapacity) + lds32(self + KeyedPairArray::kStep);
+      int32_t capacity =
+          lds32(self + KeyedPairArray::kCapacity) + lds32(self + KeyedPairArray::kStep);
       while (minimum > 0 && capacity < minimum) capacity += lds32(self + KeyedPairArray::kStep);
       uint32_t old_block = ld32(self + KeyedPairArray::kBlock);
       uint32_t old_bytes = static_cast<uint32_t>(lds32(self + KeyedPairArray::kCapacity)) * 8;
@@ -125,12 +126,16 @@ TEST_F(ClassRegistryTest, PairsStaySortedAndEqualKeysKeepTheirOrder) {
   register_class(guest_addr::RegisteredClass_Create_1CDE80, 5);
   register_class(guest_addr::RegisteredClass_Create_1CDF80, 1);
   register_class(guest_addr::RegisteredClass_Create_1CDF90, 3);
-  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDF80, 1}, {guest_addr::RegisteredClass_Create_1CDF90, 3}, {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
+  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDF80, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDF90, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
   register_class(guest_addr::RegisteredClass_Create_1CDFA0, 3);  // after the existing 3
   register_class(guest_addr::RegisteredClass_Create_1CDFC0, 1);
-  EXPECT_EQ(registered(),
-            (std::vector<Pair>{
-                {guest_addr::RegisteredClass_Create_1CDF80, 1}, {guest_addr::RegisteredClass_Create_1CDFC0, 1}, {guest_addr::RegisteredClass_Create_1CDF90, 3}, {guest_addr::RegisteredClass_Create_1CDFA0, 3}, {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
+  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDF80, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDFC0, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDF90, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDFA0, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
 }
 
 TEST_F(ClassRegistryTest, KeysWithTheTopBitSetSortLast) {
@@ -161,7 +166,8 @@ TEST_F(ClassRegistryTest, SeventeenthRegistrationGrowsTheBlock) {
     uint32_t key = 0x100 - 8 * i;  // descending: every insertion moves all pairs up
     register_class(0x1000 + i, key);
     expected.insert(expected.begin(), Pair{0x1000 + i, key});
-    EXPECT_EQ(lds32(ld32(guest_data::ClassRegistry) + KeyedPairArray::kCapacity), i < 16 ? 16 : 32) << i;
+    EXPECT_EQ(lds32(ld32(guest_data::ClassRegistry) + KeyedPairArray::kCapacity), i < 16 ? 16 : 32)
+        << i;
   }
   EXPECT_EQ(minimums, (std::vector<uint32_t>{1, 17}));
   EXPECT_EQ(registered(), expected);
@@ -265,7 +271,8 @@ TEST_F(ClassRegistryTest, UnknownKeyBuildsTheClassOfPairZero) {
     EXPECT_EQ(c.g_esp, esp);
     EXPECT_EQ(c.g_eax, 0xC0DE0000u) << key;
     ASSERT_EQ(creators[0]->count(), 1u) << key;
-    EXPECT_EQ(creators[0]->call(0).ret, guest_addr::ClassRegistry_Create + 1) << key;  // called, not jumped to
+    EXPECT_EQ(creators[0]->call(0).ret, guest_addr::ClassRegistry_Create + 1)
+        << key;  // called, not jumped to
     EXPECT_EQ(creators[0]->call(0).args[0], kObject) << key;
     EXPECT_EQ(creators[0]->call(0).args[1], 0u) << key;
     for (size_t i = 1; i < creators.size(); ++i) EXPECT_EQ(creators[i]->count(), 0u) << key;
@@ -288,10 +295,20 @@ TEST_F(ClassRegistryTest, RegisteredCreatorsBuildTheirClassesInPlace) {
 
 TEST_F(ClassRegistryTest, CreatorsWriteTheirVtableOverTheKey) {
   const std::pair<uint32_t, uint32_t> creators[] = {
-      {guest_addr::RegisteredClass_Create_1CDE80, guest_data::RegisteredClass_3387D8_vtable}, {guest_addr::RegisteredClass_Create_1CDF80, guest_data::RegisteredClass_338838_vtable}, {guest_addr::RegisteredClass_Create_1CDF90, guest_data::RegisteredClass_33884C_vtable}, {guest_addr::RegisteredClass_Create_1CDFA0, guest_data::RegisteredClass_338860_vtable},
-      {guest_addr::RegisteredClass_Create_1CDFC0, guest_data::RegisteredClass_338874_vtable}, {guest_addr::RegisteredClass_Create_1CDFD0, guest_data::RegisteredClass_3388B0_vtable}, {guest_addr::RegisteredClass_Create_1CDFE0, guest_data::RegisteredClass_3388EC_vtable}, {guest_addr::RegisteredClass_Create_1CDFF0, guest_data::RegisteredClass_338928_vtable},
-      {guest_addr::RegisteredClass_Create_1CE010, guest_data::RegisteredClass_338964_vtable}, {guest_addr::RegisteredClass_Create_1CE020, guest_data::RegisteredClass_338978_vtable}, {guest_addr::RegisteredClass_Create_1CE200, guest_data::RegisteredClass_33898C_vtable}, {guest_addr::RegisteredClass_Create_1CE210, guest_data::RegisteredClass_3389A0_vtable},
-      {guest_addr::RegisteredClass_Create_1CE220, guest_data::RegisteredClass_3389B4_vtable}, {guest_addr::RegisteredClass_Create_1CE230, guest_data::RegisteredClass_3389C8_vtable},
+      {guest_addr::RegisteredClass_Create_1CDE80, guest_data::RegisteredClass_3387D8_vtable},
+      {guest_addr::RegisteredClass_Create_1CDF80, guest_data::RegisteredClass_338838_vtable},
+      {guest_addr::RegisteredClass_Create_1CDF90, guest_data::RegisteredClass_33884C_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFA0, guest_data::RegisteredClass_338860_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFC0, guest_data::RegisteredClass_338874_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFD0, guest_data::RegisteredClass_3388B0_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFE0, guest_data::RegisteredClass_3388EC_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFF0, guest_data::RegisteredClass_338928_vtable},
+      {guest_addr::RegisteredClass_Create_1CE010, guest_data::RegisteredClass_338964_vtable},
+      {guest_addr::RegisteredClass_Create_1CE020, guest_data::RegisteredClass_338978_vtable},
+      {guest_addr::RegisteredClass_Create_1CE200, guest_data::RegisteredClass_33898C_vtable},
+      {guest_addr::RegisteredClass_Create_1CE210, guest_data::RegisteredClass_3389A0_vtable},
+      {guest_addr::RegisteredClass_Create_1CE220, guest_data::RegisteredClass_3389B4_vtable},
+      {guest_addr::RegisteredClass_Create_1CE230, guest_data::RegisteredClass_3389C8_vtable},
   };
   for (auto [creator, vtable] : creators) {
     put_words(kObject, {0x09000001, 0xAAAA5555});
@@ -319,7 +336,7 @@ TEST_F(ClassRegistryTest, BaseConstructedClassRunsItsBaseFirst) {
   EXPECT_EQ(base.call(0).ecx, kObject);
   EXPECT_EQ(base.call(0).ret, guest_addr::RegisteredClass_Create_1CDF00 + 1);
   EXPECT_EQ(ld32(kObject), guest_data::RegisteredClass_3387F0_vtable);  // over the base's vtable
-  EXPECT_EQ(c.g_eax, 0x77u);            // the base constructor's answer
+  EXPECT_EQ(c.g_eax, 0x77u);  // the base constructor's answer
 
   c.g_eax = 0x5A5A5A5A;
   EXPECT_EQ(icall_std(guest_addr::RegisteredClass_Create_1CDF00, 0u, 3u), 0);
@@ -329,10 +346,22 @@ TEST_F(ClassRegistryTest, BaseConstructedClassRunsItsBaseFirst) {
 
 TEST_F(ClassRegistryTest, AccessorsAnswerTheirClassData) {
   const std::pair<uint32_t, uint32_t> accessors[] = {
-      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE50, guest_data::TypeDescriptor_3385F4}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE70, guest_data::TypeDescriptor_3386A4}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE90, guest_data::TypeDescriptor_338624}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEA0, guest_data::TypeDescriptor_338634},
-      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEB0, guest_data::TypeDescriptor_338644}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEC0, guest_data::TypeDescriptor_338664}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDED0, guest_data::Mesh_TypeDescriptor}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEE0, guest_data::GroupNode_TypeDescriptor},
-      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEF0, guest_data::TypeDescriptor_338694}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF20, guest_data::TypeDescriptor_3386C4}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF30, guest_data::TypeDescriptor_3386D4}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF40, guest_data::TypeDescriptor_470430},
-      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF60, guest_data::TypeDescriptor_338604}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF70, guest_data::TypeDescriptor_338614}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDFB0, guest_data::TypeDescriptor_338654}, {guest_addr::RegisteredClass_GetTypeDescriptor_1CE000, guest_data::TypeDescriptor_3386B4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE50, guest_data::TypeDescriptor_3385F4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE70, guest_data::TypeDescriptor_3386A4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE90, guest_data::TypeDescriptor_338624},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEA0, guest_data::TypeDescriptor_338634},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEB0, guest_data::TypeDescriptor_338644},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEC0, guest_data::TypeDescriptor_338664},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDED0, guest_data::Mesh_TypeDescriptor},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEE0, guest_data::GroupNode_TypeDescriptor},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEF0, guest_data::TypeDescriptor_338694},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF20, guest_data::TypeDescriptor_3386C4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF30, guest_data::TypeDescriptor_3386D4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF40, guest_data::TypeDescriptor_470430},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF60, guest_data::TypeDescriptor_338604},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF70, guest_data::TypeDescriptor_338614},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDFB0, guest_data::TypeDescriptor_338654},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CE000, guest_data::TypeDescriptor_3386B4},
   };
   for (auto [accessor, descriptor] : accessors) {
     c.g_eax = 0;

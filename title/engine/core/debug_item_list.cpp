@@ -13,26 +13,22 @@
 
 namespace {
 
-// Marks a group of the debug settings table as shown.
-void show_group(uint32_t group) {
-  uint32_t groups = ld32(ld32(guest_data::NamedTableObject) + NamedTable::kRecords);
-  st16(groups + group * NamedTable::kRecordSize + NamedTable::kRecordShown, 1);
-}
-
 // Registers one byte toggle under a group and makes its entry visible; two call sites.
 void register_toggle(GuestContext& c, uint32_t site, uint32_t name, uint32_t group,
                      uint32_t variable) {
-  c.icall_this(site, guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject), name, group,
-               NamedTable::kKindByte, variable);  // NamedTable_Register
+  c.icall_this(site, guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject), name,
+               group, NamedTable::kKindByte, variable);  // NamedTable_Register
   uint32_t entry = c.g_eax;
-  c.icall_this(site + 1, guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject), entry,
+  c.icall_this(site + 1, guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject),
+               entry,
                1u);  // NamedTable_ResetEntry
 }
 
 // The path group, or the root group found again when there is none.
 uint32_t parent_group(GuestContext& c, uint32_t site, uint32_t path) {
   if (path != 0) return path;
-  c.icall_this(site, guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject), guest_data::TextSettingsRootGroup,
+  c.icall_this(site, guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject),
+               guest_data::TextSettingsRootGroup,
                0u);  // NamedTable_Find
   return c.g_eax;
 }
@@ -49,7 +45,8 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
     const uint32_t name = frame + 4;      // RefString: prefix + name + suffix
     const uint32_t label = frame + 8;     // RefString: the label of one value
     const uint32_t object = frame + 16;   // NamedObject
-    c.icall_cdecl(site(1), guest_addr::RefString_ConcatCStrString, prefixed, guest_data::TextDebugItemNamePrefix,
+    c.icall_cdecl(site(1), guest_addr::RefString_ConcatCStrString, prefixed,
+                  guest_data::TextDebugItemNamePrefix,
                   item + DebugItem::kName);  // RefString_ConcatCStrString
     c.icall_cdecl(site(2), guest_addr::RefString_ConcatStringCStr, name, prefixed,
                   guest_data::TextDebugItemNameSuffix);  // RefString_ConcatStringCStr
@@ -73,7 +70,8 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
     }
     c.icall_this(site(18), guest_addr::Window_IsInRendererTree, item);  // Renderer_HasItem
     uint32_t held = c.al() != 0 ? 1 : 0;
-    c.icall_this(site(19), guest_addr::RefString_InitFromCStr, label, guest_data::TextDebugItemLabelShown);
+    c.icall_this(site(19), guest_addr::RefString_InitFromCStr, label,
+                 guest_data::TextDebugItemLabelShown);
     c.icall_this(site(20), guest_addr::Character_EmptyStateHandler, object, label, held);
     c.icall_this(site(21), guest_addr::RefString_Release, label);
     c.icall_this(site(22), guest_addr::NamedObject_dtor, object);
@@ -110,7 +108,8 @@ GUEST_FUNCTION(0x1BF3A0, DebugItemList_ShowItem) {
     if (k-- != 0) continue;
     c.icall_this(site(1), guest_addr::Window_IsInRendererTree, item);  // Renderer_HasItem
     if (c.al() == 0) {
-      c.icall_this(site(2), guest_addr::Renderer_AddItem, ld32(guest_data::RendererObject), item);  // Renderer_AddItem
+      c.icall_this(site(2), guest_addr::Renderer_AddItem, ld32(guest_data::RendererObject),
+                   item);  // Renderer_AddItem
       c.call_this(site(3), DebugItem_Describe, item);
     }
     break;
@@ -125,30 +124,39 @@ GUEST_FUNCTION(0x1BF410, DebugItemList_Install) {
   uint32_t list = c.arg(0);
   st32(guest_data::DebugItemListPointer, list);
 
-  c.icall_this(site(1), guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject), guest_data::TextSettingsRootGroup,
+  c.icall_this(site(1), guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject),
+               guest_data::TextSettingsRootGroup,
                0u);  // NamedTable_Find
   uint32_t root = c.g_eax;
-  c.icall_this(site(2), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject), guest_data::TextDebugItemsGroup,
+  c.icall_this(site(2), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject),
+               guest_data::TextDebugItemsGroup,
                root);  // NamedTable_BuildPath
   uint32_t path = c.g_eax;
-  show_group(path);
+  named_table_show_group(ld32(guest_data::NamedTableObject), path);
 
   uint32_t parent = parent_group(c, site(3), path);
-  c.icall_this(site(4), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject), guest_data::TextDebugItemsSubgroup1,
+  c.icall_this(site(4), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject),
+               guest_data::TextDebugItemsSubgroup1,
                parent);  // NamedTable_BuildPath
   uint32_t group = c.g_eax;
-  show_group(group);
-  register_toggle(c, site(5), guest_data::TextDebugItemsToggle1, group, guest_data::DebugItemsToggleA1);
-  register_toggle(c, site(7), guest_data::TextDebugItemsToggle2, group, guest_data::DebugItemsToggleA2);
-  register_toggle(c, site(9), guest_data::TextDebugItemsToggle3, group, guest_data::PackageTraceFlag);
+  named_table_show_group(ld32(guest_data::NamedTableObject), group);
+  register_toggle(c, site(5), guest_data::TextDebugItemsToggle1, group,
+                  guest_data::DebugItemsToggleA1);
+  register_toggle(c, site(7), guest_data::TextDebugItemsToggle2, group,
+                  guest_data::DebugItemsToggleA2);
+  register_toggle(c, site(9), guest_data::TextDebugItemsToggle3, group,
+                  guest_data::PackageTraceFlag);
 
   parent = parent_group(c, site(11), path);
-  c.icall_this(site(12), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject), guest_data::TextDebugItemsSubgroup2,
+  c.icall_this(site(12), guest_addr::NamedTable_AddGroup, ld32(guest_data::NamedTableObject),
+               guest_data::TextDebugItemsSubgroup2,
                parent);  // NamedTable_BuildPath
   group = c.g_eax;
-  show_group(group);
-  register_toggle(c, site(13), guest_data::TextDebugItemsToggle1, group, guest_data::DebugItemsToggleB1);
-  register_toggle(c, site(15), guest_data::TextDebugItemsToggle2, group, guest_data::DebugItemsToggleB2);
+  named_table_show_group(ld32(guest_data::NamedTableObject), group);
+  register_toggle(c, site(13), guest_data::TextDebugItemsToggle1, group,
+                  guest_data::DebugItemsToggleB1);
+  register_toggle(c, site(15), guest_data::TextDebugItemsToggle2, group,
+                  guest_data::DebugItemsToggleB2);
 
   c.set_al(1);
   c.ret(0);
@@ -163,8 +171,8 @@ GUEST_FUNCTION(0x1BF550, DebugItemList_Destroy) {
     st32(list + DebugItemList::kThird, 0);
     uint32_t passed = 0;  // the last node without an item, 0 while there is none
     for (;;) {
-      uint32_t node =
-          passed != 0 ? ld32(passed + DebugItemList::kNodeNext) : ld32(list + DebugItemList::kFirst);
+      uint32_t node = passed != 0 ? ld32(passed + DebugItemList::kNodeNext)
+                                  : ld32(list + DebugItemList::kFirst);
       if (node == 0) break;
       uint32_t item = ld32(node + DebugItemList::kNodeItem);
       if (item == 0) {

@@ -106,11 +106,12 @@ class DebugItemListInstallTest : public DebugItemListTest {
       uint32_t group;
       uint32_t variable;
     };
-    const Toggle toggles[] = {{guest_data::TextDebugItemsToggle1, 4, guest_data::DebugItemsToggleA1},
-                              {guest_data::TextDebugItemsToggle2, 4, guest_data::DebugItemsToggleA2},
-                              {guest_data::TextDebugItemsToggle3, 4, guest_data::PackageTraceFlag},
-                              {guest_data::TextDebugItemsToggle1, 5, guest_data::DebugItemsToggleB1},
-                              {guest_data::TextDebugItemsToggle2, 5, guest_data::DebugItemsToggleB2}};
+    const Toggle toggles[] = {
+        {guest_data::TextDebugItemsToggle1, 4, guest_data::DebugItemsToggleA1},
+        {guest_data::TextDebugItemsToggle2, 4, guest_data::DebugItemsToggleA2},
+        {guest_data::TextDebugItemsToggle3, 4, guest_data::PackageTraceFlag},
+        {guest_data::TextDebugItemsToggle1, 5, guest_data::DebugItemsToggleB1},
+        {guest_data::TextDebugItemsToggle2, 5, guest_data::DebugItemsToggleB2}};
     ASSERT_EQ(register_->count(), 5u);
     ASSERT_EQ(reset_->count(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -161,7 +162,8 @@ TEST_F(DebugItemListInstallTest, WithoutAPathGroupBothGroupsGoUnderTheRootFoundA
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(ld32(guest_data::DebugItemListPointer), 0u);
   EXPECT_EQ(find_->count(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(find_->call(i).args[0], guest_data::TextSettingsRootGroup);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(find_->call(i).args[0], guest_data::TextSettingsRootGroup);
   EXPECT_EQ(build_->call(1).args[1], 2u);
   EXPECT_EQ(build_->call(2).args[1], 2u);
   EXPECT_EQ(shown(0), 1);  // group 0 is marked like any other
@@ -291,7 +293,8 @@ TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
   EXPECT_NE(first, name);
   EXPECT_GE(object > name ? object - name : name - object, 4u);
 
-  const uint32_t labels[] = {guest_data::TextDebugItemLabelA, guest_data::TextDebugItemLabelB, guest_data::TextDebugItemLabelC, guest_data::TextDebugItemLabelD,
+  const uint32_t labels[] = {guest_data::TextDebugItemLabelA, guest_data::TextDebugItemLabelB,
+                             guest_data::TextDebugItemLabelC, guest_data::TextDebugItemLabelD,
                              guest_data::TextDebugItemLabelShown};
   const uint32_t values[] = {0xA0, 0xB0, 0xC0, 0xD0, 1};
   ASSERT_EQ(handler.count(), 5u);

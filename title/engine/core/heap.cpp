@@ -45,7 +45,8 @@ void free_block(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
   if (sw & HeapBlockHeader::kTracked) {
     uint32_t rec = ld32(h + HeapBlockHeader::kUser);
     st32(h + HeapBlockHeader::kUser, ld32(rec + TrackRecord::kSavedUser));
-    st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
+    st32(h + HeapBlockHeader::kSizeWord,
+         ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
     st32(rec + TrackRecord::kBlock, 0);
     st16(rec + TrackRecord::kCount, 0);
   }
@@ -180,7 +181,8 @@ GUEST_FUNCTION(0x1D91F0, Heap_AllocBlock) {
     if (excess >= 32) {
       block_set_payload(a, r);
       uint32_t t = a + HeapBlockHeader::kSize + r;
-      st32(t + HeapBlockHeader::kSizeWord, (excess - HeapBlockHeader::kSize) | HeapBlockHeader::kFree);
+      st32(t + HeapBlockHeader::kSizeWord,
+           (excess - HeapBlockHeader::kSize) | HeapBlockHeader::kFree);
       block_set_prev_size(t, r);
       block_set_prev_size(a + HeapBlockHeader::kSize + payload, excess - HeapBlockHeader::kSize);
       m = t;
@@ -188,13 +190,16 @@ GUEST_FUNCTION(0x1D91F0, Heap_AllocBlock) {
   }
 
   st32(a + HeapBlockHeader::kPrevSize,
-       (ld32(a + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask) | (flags & Heap::kAllocRememberedMask));
-  st32(a + HeapBlockHeader::kSizeWord, ld32(a + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
+       (ld32(a + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask) |
+           (flags & Heap::kAllocRememberedMask));
+  st32(a + HeapBlockHeader::kSizeWord,
+       ld32(a + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
   st32(a + HeapBlockHeader::kOwner, 0);
   st32(a + HeapBlockHeader::kUser, 0);
 
   if (m != a) {
-    st32(m + HeapBlockHeader::kSizeWord, (ld32(m + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
+    st32(m + HeapBlockHeader::kSizeWord,
+         (ld32(m + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
     uint32_t list = heap_size_class(block_payload(m));
     if (flags & Heap::kAllocHigh) {
       insert_before(c, site(9), heap_sentinel(heap, list), m);
@@ -212,13 +217,7 @@ GUEST_FUNCTION(0x1D93E0, Heap_Alloc) {
   uint32_t size = c.arg(0);
   uint32_t flags = c.arg(1);
   c.call_this(site(1), Heap_AllocBlock, heap, size, flags);
-  uint32_t h = c.g_eax;
-  if (h != 0) {
-    st32(h + HeapBlockHeader::kOwner, 0);
-    st32(h + HeapBlockHeader::kUser, 0);
-    st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
-    c.g_eax = h + HeapBlockHeader::kSize;
-  }
+  c.g_eax = heap_plain_allocation(c.g_eax);
   c.ret(8);
 }
 
@@ -267,7 +266,8 @@ GUEST_FUNCTION(0x1D8440, Heap_FindInClasses) {
   for (int32_t list = static_cast<int32_t>(heap_size_class(need)); list >= 0 && found == 0;
        --list) {
     uint32_t head = heap_list_head(heap, static_cast<uint32_t>(list));
-    for (uint32_t n = ld32(head + HeapBlockHeader::kListNext); n < end; n = ld32(n + HeapBlockHeader::kListNext)) {
+    for (uint32_t n = ld32(head + HeapBlockHeader::kListNext); n < end;
+         n = ld32(n + HeapBlockHeader::kListNext)) {
       if (block_fits(n, need)) {
         found = n;
         break;
@@ -357,7 +357,8 @@ GUEST_FUNCTION(0x1D82B0, Heap_LinkFree) {
     block_set_payload(b, payload);
     block_set_prev_size(block_next(b), payload);
   }
-  st32(b + HeapBlockHeader::kSizeWord, (ld32(b + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
+  st32(b + HeapBlockHeader::kSizeWord,
+       (ld32(b + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
   uint32_t list = heap_size_class(block_payload(b));
   if (ld32(b + HeapBlockHeader::kPrevSize) & Heap::kAllocHigh) {
     insert_before(c, site(1), heap_sentinel(heap, list), b);
@@ -440,8 +441,8 @@ GUEST_FUNCTION(0x1D8370, Heap_LargestFree) {
   uint32_t best = 0;
   for (uint32_t list = 0; list < Heap::kSizeClassCount && best == 0; ++list) {
     uint32_t best_size = 0;
-    for (uint32_t n = ld32(heap_list_head(heap, list) + HeapBlockHeader::kListNext); n != 0 && n < end;
-         n = ld32(n + HeapBlockHeader::kListNext)) {
+    for (uint32_t n = ld32(heap_list_head(heap, list) + HeapBlockHeader::kListNext);
+         n != 0 && n < end; n = ld32(n + HeapBlockHeader::kListNext)) {
       uint32_t sw = ld32(n + HeapBlockHeader::kSizeWord);
       if (sw > best_size) {
         best = n;
@@ -456,6 +457,7 @@ GUEST_ENTRY(0x1D8550, Heap_LargestFree_Entry1D8550, Heap_LargestFree);
 
 // this = block header: the title's per-class value for the block's class bits (debug page).
 GUEST_FUNCTION(0x1D8560, Block_ClassValue) {
-  c.g_eax = ld32(guest_data::HeapClassValueTable + 4 * (ld32(c.g_ecx + HeapBlockHeader::kPrevSize) & 7));
+  c.g_eax =
+      ld32(guest_data::HeapClassValueTable + 4 * (ld32(c.g_ecx + HeapBlockHeader::kPrevSize) & 7));
   c.ret(0);
 }

@@ -28,7 +28,7 @@ inline constexpr uint32_t kLists = 0x0C;
 inline constexpr uint32_t kListStride = 8;
 // Tracking record pools of kinds 0, 1 and 2 at kPools + TrackRecordPool::kSize x kind.
 inline constexpr uint32_t kPools = 0x34;
-inline constexpr uint32_t kSlotIndex = 0x64;  // slot index in the heap table
+inline constexpr uint32_t kSlotIndex = 0x64;   // slot index in the heap table
 inline constexpr uint32_t kRegionSize = 0x68;  // region size in bytes
 inline constexpr uint32_t kName = 0x6C;        // pointer to the heap's name
 inline constexpr uint32_t kStats = 0x70;       // four words printed by the debug page
@@ -130,20 +130,29 @@ inline uint32_t heap_pool(uint32_t heap, uint32_t kind) {
   return heap + Heap::kPools + TrackRecordPool::kSize * kind;
 }
 
-inline uint32_t block_payload(uint32_t h) { return ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask; }
-inline uint32_t block_flags(uint32_t h) { return ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask; }
-inline bool block_is_free(uint32_t h) { return (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFree) != 0; }
+inline uint32_t block_payload(uint32_t h) {
+  return ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask;
+}
+inline uint32_t block_flags(uint32_t h) {
+  return ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask;
+}
+inline bool block_is_free(uint32_t h) {
+  return (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFree) != 0;
+}
 // The physically following and preceding blocks.
 inline uint32_t block_next(uint32_t h) { return h + HeapBlockHeader::kSize + block_payload(h); }
 inline uint32_t block_prev(uint32_t h) {
-  return h - HeapBlockHeader::kSize - (ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask);
+  return h - HeapBlockHeader::kSize -
+         (ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask);
 }
 // Sets a block's payload (size word) or its previous-size, keeping the low four bits.
 inline void block_set_payload(uint32_t h, uint32_t payload) {
-  st32(h + HeapBlockHeader::kSizeWord, (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask) | payload);
+  st32(h + HeapBlockHeader::kSizeWord,
+       (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask) | payload);
 }
 inline void block_set_prev_size(uint32_t h, uint32_t payload) {
-  st32(h + HeapBlockHeader::kPrevSize, (ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask) | payload);
+  st32(h + HeapBlockHeader::kPrevSize,
+       (ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask) | payload);
 }
 // Unlinks a free block from its list; the list head and the sentinel guarantee both neighbours.
 inline void block_unlink(uint32_t h) {
@@ -151,6 +160,17 @@ inline void block_unlink(uint32_t h) {
   uint32_t next = ld32(h + HeapBlockHeader::kListNext);
   st32(prev + HeapBlockHeader::kListNext, next);
   st32(next + HeapBlockHeader::kListPrev, prev);
+}
+
+// A fresh block of Heap_AllocBlock handed out as a plain allocation: no owner slot, no user word,
+// no size-word flags. Answers the user pointer, or 0 for no block.
+inline uint32_t heap_plain_allocation(uint32_t h) {
+  if (h == 0) return 0;
+  st32(h + HeapBlockHeader::kOwner, 0);
+  st32(h + HeapBlockHeader::kUser, 0);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
+  return h + HeapBlockHeader::kSize;
 }
 
 // The size class of a byte count (signed comparisons): 4 up to 32, 3 up to 128, 2 up to 256,

@@ -268,7 +268,8 @@ class HeapRandomRun : public HeapFixture {
         ++untracked_;
       }
       ASSERT_EQ(tracked, l.tracked);
-      ASSERT_EQ(tracked ? ld32(ld32(h + HeapBlockHeader::kUser) + TrackRecord::kSavedUser) : ld32(h + HeapBlockHeader::kUser),
+      ASSERT_EQ(tracked ? ld32(ld32(h + HeapBlockHeader::kUser) + TrackRecord::kSavedUser)
+                        : ld32(h + HeapBlockHeader::kUser),
                 l.user);
       ASSERT_TRUE(intact(l, p, l.size));
       expected[l.heap == guest_data::HeapSlot1].insert(h);

@@ -16,7 +16,8 @@ namespace {
 // attached.
 uint32_t reloc_callback(uint32_t h) {
   uint32_t w = ld32(h + HeapBlockHeader::kUser);
-  if (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) return ld32(w + TrackRecord::kSavedUser);
+  if (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked)
+    return ld32(w + TrackRecord::kSavedUser);
   return w;
 }
 
@@ -29,7 +30,8 @@ void notify(GuestContext& c, uint32_t ret, uint32_t h, uint32_t event) {
 // A tracking record follows its block to the new header. (The record's block word would otherwise
 // keep the old header, and the next aging or free would write through it.)
 void carry_record(uint32_t h2) {
-  if (ld32(h2 + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) st32(ld32(h2 + HeapBlockHeader::kUser) + TrackRecord::kBlock, h2);
+  if (ld32(h2 + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked)
+    st32(ld32(h2 + HeapBlockHeader::kUser) + TrackRecord::kBlock, h2);
 }
 
 // The move of block h (payload L) to the allocated block h2: callback 1, copy, header copy, the old
@@ -42,7 +44,8 @@ void move_block(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32
   c.call_this(ret + 1, Block_CopyHeader, h2, h);
   carry_record(h2);
   // The old header no longer has the record: freeing it must not detach the record again.
-  st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
   st32(h + HeapBlockHeader::kOwner, 0);
   st32(h + HeapBlockHeader::kUser, 0);
   notify(c, ret + 2, h2, 2);
@@ -65,9 +68,11 @@ GUEST_FUNCTION(0x1D8040, Block_CopyHeader) {
   uint32_t d = c.g_ecx;
   uint32_t s = c.arg(0);
   st32(d + HeapBlockHeader::kPrevSize,
-       (ld32(d + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask) | (ld32(s + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask));
+       (ld32(d + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask) |
+           (ld32(s + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask));
   st32(d + HeapBlockHeader::kSizeWord,
-       (ld32(d + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask) | (ld32(s + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask));
+       (ld32(d + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask) |
+           (ld32(s + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kFlagMask));
   st32(d + HeapBlockHeader::kUser, ld32(s + HeapBlockHeader::kUser));
   uint32_t owner = ld32(s + HeapBlockHeader::kOwner);
   st32(d + HeapBlockHeader::kOwner, owner);
@@ -85,13 +90,7 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
 
   if (p == 0) {
     c.icall_this(site(1), guest_addr::Heap_AllocBlock, heap, size, 0u);
-    uint32_t h = c.g_eax;
-    if (h != 0) {
-      st32(h + HeapBlockHeader::kOwner, 0);
-      st32(h + HeapBlockHeader::kUser, 0);
-      st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
-      c.g_eax = h + HeapBlockHeader::kSize;
-    }
+    c.g_eax = heap_plain_allocation(c.g_eax);
     c.ret(8);
     return;
   }
@@ -130,8 +129,9 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
     c.ret(8);
     return;
   }
-  c.icall_this(site(6), guest_addr::Heap_AllocBlock, heap, size,
-               ld32(h + HeapBlockHeader::kPrevSize) & Heap::kAllocRememberedMask);  // Heap_AllocBlock
+  c.icall_this(
+      site(6), guest_addr::Heap_AllocBlock, heap, size,
+      ld32(h + HeapBlockHeader::kPrevSize) & Heap::kAllocRememberedMask);  // Heap_AllocBlock
   uint32_t h2 = c.g_eax;
   if (h2 == 0) {
     c.ret(8);
@@ -150,7 +150,8 @@ GUEST_FUNCTION(0x1D9AE0, Heap_Compact) {
   uint8_t moved = 0;
   for (uint32_t b = block_next(ld32(heap + Heap::kFirst)); b < ld32(heap + Heap::kEnd);
        b = block_next(b)) {
-    if ((ld32(b + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kMovable) && !(ld32(b + HeapBlockHeader::kPrevSize) & Heap::kAllocHigh)) {
+    if ((ld32(b + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kMovable) &&
+        !(ld32(b + HeapBlockHeader::kPrevSize) & Heap::kAllocHigh)) {
       c.call_this(site(1), Heap_SlideDown, heap, b);
       if (c.g_eax != 0) {
         b = c.g_eax;
@@ -159,9 +160,11 @@ GUEST_FUNCTION(0x1D9AE0, Heap_Compact) {
     }
   }
   uint32_t end = ld32(heap + Heap::kEnd);
-  for (uint32_t b = end - HeapBlockHeader::kSize - (ld32(end + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask);
+  for (uint32_t b = end - HeapBlockHeader::kSize -
+                    (ld32(end + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask);
        b > ld32(heap + Heap::kFirst); b = block_prev(b)) {
-    if ((ld32(b + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kMovable) && (ld32(b + HeapBlockHeader::kPrevSize) & Heap::kAllocHigh)) {
+    if ((ld32(b + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kMovable) &&
+        (ld32(b + HeapBlockHeader::kPrevSize) & Heap::kAllocHigh)) {
       c.call_this(site(2), Heap_SlideUp, heap, b);
       if (c.g_eax != 0) {
         b = c.g_eax;
@@ -232,8 +235,10 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
     c.icall_this(site(8), guest_addr::Block_Split, h2, payload, 0u);
     uint32_t m = c.g_eax;
     if (m != h2) {
-      st32(m + HeapBlockHeader::kSizeWord, (ld32(m + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
-      c.icall_this(site(9), guest_addr::ListNode_InsertAfter, heap_list_head(heap, heap_size_class(block_payload(m))),
+      st32(m + HeapBlockHeader::kSizeWord,
+           (ld32(m + HeapBlockHeader::kSizeWord) & ~0xEu) | HeapBlockHeader::kFree);
+      c.icall_this(site(9), guest_addr::ListNode_InsertAfter,
+                   heap_list_head(heap, heap_size_class(block_payload(m))),
                    m);  // ListNode_InsertAfter
     }
     c.call_this(site(10), Block_CopyHeader, h2, saved.addr());
@@ -290,7 +295,8 @@ GUEST_FUNCTION(0x1D9920, Heap_SlideUp) {
   block_set_payload(h, merged);
   block_set_prev_size(block_next(h), merged);
   notify(c, site(7), h, 1);
-  c.icall_cdecl(site(8), guest_addr::Crt_memmove, top + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize,
+  c.icall_cdecl(site(8), guest_addr::Crt_memmove, top + HeapBlockHeader::kSize,
+                h + HeapBlockHeader::kSize,
                 payload);  // memmove
   c.icall_this(site(9), guest_addr::Heap_CarveAlignedHigh, heap, h, align, payload);
   h2 = c.g_eax;

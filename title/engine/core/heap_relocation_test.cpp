@@ -303,9 +303,9 @@ TEST_F(RelocationTest, ALowBlockMergesIntoAFreePredecessor) {
 
 TEST_F(RelocationTest, AMergeDownKeepsTheClassAlignment) {
   init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);  // first header at kRegion1
-  alloc(0x70);                                         // up to kRegion1 + 0x80
-  uint32_t hole = alloc(0x70);                         // header kRegion1 + 0x80
-  uint32_t m = alloc(0x40, 2);                         // 64-aligned
+  alloc(0x70);                                                        // up to kRegion1 + 0x80
+  uint32_t hole = alloc(0x70);                                        // header kRegion1 + 0x80
+  uint32_t m = alloc(0x40, 2);                                        // 64-aligned
   alloc(16);
   release(hole);
   ASSERT_GT(m, hole);

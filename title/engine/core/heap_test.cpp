@@ -276,7 +276,8 @@ TEST_F(HeapBlocksTest, FreeClearsTheOwnerSlotAndDetachesATrackingRecord) {
   st32(h + HeapBlockHeader::kOwner, slot);
   put_words(rec, {0x02010005, h, 0x1234, 0x9999});
   st32(h + HeapBlockHeader::kUser, rec);
-  st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
   EXPECT_EQ(call_this(Heap_FreeUser, kHeap, p[0]), 4);
   EXPECT_EQ(ld32(slot), 0u);
   EXPECT_EQ(ld16(rec + TrackRecord::kCount), 0u);
@@ -407,7 +408,8 @@ TEST_F(HeapBlocksTest, AlignedCarveLowAndHighDirectly) {
     EXPECT_EQ(block_payload(b), lead);
     EXPECT_EQ(ld32(n + HeapBlockHeader::kSizeWord), (0x400 - lead - 16) | HeapBlockHeader::kFree);
     EXPECT_EQ(ld32(n + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask, lead);
-    EXPECT_EQ(ld32(after + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask, 0x400 - lead - 16);
+    EXPECT_EQ(ld32(after + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask,
+              0x400 - lead - 16);
     EXPECT_EQ(list_of(kHeap, 0).front(), b);  // the lead keeps its place
   }
 }

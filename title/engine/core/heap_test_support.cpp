@@ -51,10 +51,11 @@ std::string check_heap(uint32_t heap, HeapShape* shape) {
     uint32_t sw = ld32(h + HeapBlockHeader::kSizeWord);
     uint32_t payload = sw & HeapBlockHeader::kSizeMask;
     if ((ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask) != prev_payload) {
-      return "previous-size of " + hex(h) + " is " + hex(ld32(h + HeapBlockHeader::kPrevSize)) + ", expected " +
-             hex(prev_payload);
+      return "previous-size of " + hex(h) + " is " + hex(ld32(h + HeapBlockHeader::kPrevSize)) +
+             ", expected " + hex(prev_payload);
     }
-    if (sw & HeapBlockHeader::kNeverFreed) return "real block " + hex(h) + " carries the never-freed flag";
+    if (sw & HeapBlockHeader::kNeverFreed)
+      return "real block " + hex(h) + " carries the never-freed flag";
     bool is_free = (sw & HeapBlockHeader::kFree) != 0;
     if (is_free) {
       if (sw & 0xEu) return "free block " + hex(h) + " has flags " + hex(sw & 0xF);
@@ -62,8 +63,8 @@ std::string check_heap(uint32_t heap, HeapShape* shape) {
       free_blocks.insert(h);
       s.free_bytes += payload;
     }
-    s.blocks.push_back(
-        {h, payload, sw & HeapBlockHeader::kFlagMask, ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask});
+    s.blocks.push_back({h, payload, sw & HeapBlockHeader::kFlagMask,
+                        ld32(h + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kFlagMask});
     total += HeapBlockHeader::kSize + payload;
     prev_free = is_free;
     prev_payload = payload;
@@ -87,7 +88,8 @@ std::string check_heap(uint32_t heap, HeapShape* shape) {
   std::set<uint32_t> listed;
   for (uint32_t b = 0; b < Heap::kSizeClassCount; ++b) {
     uint32_t head = heap_list_head(heap, b);
-    if (ld32(head + HeapBlockHeader::kListPrev) != 0) return "list head " + std::to_string(b) + " has a prev";
+    if (ld32(head + HeapBlockHeader::kListPrev) != 0)
+      return "list head " + std::to_string(b) + " has a prev";
     uint32_t prev = head;
     uint32_t n = ld32(head + HeapBlockHeader::kListNext);
     for (size_t guard = 0; n < end; ++guard) {
@@ -96,7 +98,8 @@ std::string check_heap(uint32_t heap, HeapShape* shape) {
         return "list " + std::to_string(b) + " holds " + hex(n) + ", not a free block";
       }
       if (!listed.insert(n).second) return hex(n) + " is listed twice";
-      if (ld32(n + HeapBlockHeader::kListPrev) != prev) return "back link of " + hex(n) + " is wrong";
+      if (ld32(n + HeapBlockHeader::kListPrev) != prev)
+        return "back link of " + hex(n) + " is wrong";
       if (heap_size_class(block_payload(n)) < b) {
         return hex(n) + " of payload " + hex(block_payload(n)) + " is on list " + std::to_string(b);
       }
@@ -152,14 +155,16 @@ std::string check_tracking(uint32_t heap) {
         if (!(ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked)) {
           return name + "record " + hex(rec) + " points at " + hex(h) + ", which is not tracked";
         }
-        if (ld32(h + HeapBlockHeader::kUser) != rec) return name + "block " + hex(h) + " has another record";
+        if (ld32(h + HeapBlockHeader::kUser) != rec)
+          return name + "block " + hex(h) + " has another record";
         if (!record_of.emplace(h, rec).second) return name + "two records for " + hex(h);
       }
     }
   }
   uint32_t end = ld32(heap + Heap::kEnd);
   for (uint32_t h = ld32(heap + Heap::kFirst); h < end; h = block_next(h)) {
-    if ((ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) && record_of.count(h) == 0) {
+    if ((ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) &&
+        record_of.count(h) == 0) {
       return "tracked block " + hex(h) + " has no record";
     }
   }
@@ -171,7 +176,8 @@ void HeapFixture::SetUp() {
   g_reserve_stuck = 0;
   for (const HeapStandIn& s : kHeapStandIns) map(s.guest, s.fn);
   for (uint32_t i = 0; i < 7; ++i) st32(guest_data::HeapAlignTable + 4 * i, kTestAlign[i]);
-  for (uint32_t i = 0; i < 8; ++i) st32(guest_data::HeapClassValueTable + 4 * i, kTestClassValues[i]);
+  for (uint32_t i = 0; i < 8; ++i)
+    st32(guest_data::HeapClassValueTable + 4 * i, kTestClassValues[i]);
   guest_write_string(guest_data::TextHeapName0, "main");
   guest_write_string(guest_data::TextHeapName1, "data");
 }
@@ -190,8 +196,10 @@ void HeapFixture::init_title_heaps(uint32_t size0, uint32_t size1) {
   for (uint32_t s = 0; s < Heap::kSlotCount; ++s) st32(guest_data::HeapTable + 4 * s, 0);
   st32(guest_data::HeapRegionBase0, kRegion0);
   st32(guest_data::HeapRegionBase1, kRegion1);
-  init_heap(guest_data::HeapSlot0, kRegion0, ld32(guest_data::HeapRegionSize0), 0, guest_data::TextHeapName0);
-  init_heap(guest_data::HeapSlot1, kRegion1, ld32(guest_data::HeapRegionSize1), 1, guest_data::TextHeapName1);
+  init_heap(guest_data::HeapSlot0, kRegion0, ld32(guest_data::HeapRegionSize0), 0,
+            guest_data::TextHeapName0);
+  init_heap(guest_data::HeapSlot1, kRegion1, ld32(guest_data::HeapRegionSize1), 1,
+            guest_data::TextHeapName1);
   st32(guest_data::HeapDefault, ld32(guest_data::HeapTable));
 }
 

@@ -68,7 +68,8 @@ uint32_t chunk_entry(uint32_t pool, uint32_t index) {
 // The tracked block stops being tracked: its user word comes back from the record.
 void untrack(uint32_t h, uint32_t rec) {
   st32(h + HeapBlockHeader::kUser, ld32(rec + TrackRecord::kSavedUser));
-  st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
 }
 
 void heap_free(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
@@ -107,7 +108,8 @@ void alloc_tracked(GuestContext& c, GuestSite site, uint8_t options) {
     c.ret(16);
     return;
   }
-  st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
   st32(h + HeapBlockHeader::kOwner, slot);
   st32(h + HeapBlockHeader::kUser, 0);
   if (slot != 0) st32(slot, h + HeapBlockHeader::kSize);
@@ -171,7 +173,8 @@ GUEST_FUNCTION(0x1D8B90, Heap_AttachRecord) {
     }
     st8(rec + TrackRecord::kKind, static_cast<uint8_t>(kind));
     st32(rec + TrackRecord::kSavedUser, ld32(h + HeapBlockHeader::kUser));
-    st32(h + HeapBlockHeader::kSizeWord, ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
+    st32(h + HeapBlockHeader::kSizeWord,
+         ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
     st32(h + HeapBlockHeader::kUser, rec);
   }
   st32(rec + TrackRecord::kBlock, h);
@@ -192,7 +195,8 @@ GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
     int32_t used = lds32(entry + TrackRecordPool::kChunkUsed);
     if (used < static_cast<int32_t>(TrackRecordPool::kRecordsPerChunk)) {
       st32(entry + TrackRecordPool::kChunkUsed, static_cast<uint32_t>(used + 1));
-      c.g_eax = ld32(entry + TrackRecordPool::kChunkRecords) + TrackRecord::kSize * static_cast<uint32_t>(used);
+      c.g_eax = ld32(entry + TrackRecordPool::kChunkRecords) +
+                TrackRecord::kSize * static_cast<uint32_t>(used);
       c.ret(0);
       return;
     }
@@ -281,7 +285,8 @@ GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
   for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
     uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
     for (int32_t j = lds32(entry + TrackRecordPool::kChunkUsed) - 1; j >= 0; --j) {
-      uint32_t rec = ld32(entry + TrackRecordPool::kChunkRecords) + TrackRecord::kSize * static_cast<uint32_t>(j);
+      uint32_t rec = ld32(entry + TrackRecordPool::kChunkRecords) +
+                     TrackRecord::kSize * static_cast<uint32_t>(j);
       uint32_t h = ld32(rec + TrackRecord::kBlock);
       if (h != 0) {
         untrack(h, rec);
@@ -307,10 +312,12 @@ GUEST_FUNCTION(0x1D8C00, Heap_AgeRecords) {
     uint32_t pool = heap_pool(heap, kind);
     PoolWork work(pool);
     for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
-      for (int32_t j = lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkUsed) - 1;
+      for (int32_t j =
+               lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkUsed) - 1;
            j >= 0; --j) {
-        uint32_t rec = ld32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkRecords) +
-                       TrackRecord::kSize * static_cast<uint32_t>(j);
+        uint32_t rec =
+            ld32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkRecords) +
+            TrackRecord::kSize * static_cast<uint32_t>(j);
         int32_t left = lds16(rec + TrackRecord::kCount) - 1;
         if (left > 0) {
           st16(rec + TrackRecord::kCount, static_cast<uint16_t>(left));
@@ -346,8 +353,8 @@ bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
     for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
       uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
       for (int32_t j = lds32(entry + TrackRecordPool::kChunkUsed) - 1; j >= 0; --j) {
-        uint32_t rec =
-            ld32(entry + TrackRecordPool::kChunkRecords) + TrackRecord::kSize * static_cast<uint32_t>(j);
+        uint32_t rec = ld32(entry + TrackRecordPool::kChunkRecords) +
+                       TrackRecord::kSize * static_cast<uint32_t>(j);
         uint32_t h = ld32(rec + TrackRecord::kBlock);
         if (h != 0 && block_payload(h) >= need) {
           untrack(h, rec);
@@ -408,7 +415,8 @@ GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
   for (uint32_t slot = 0; slot < Heap::kSlotCount; ++slot) {
     uint32_t heap = ld32(guest_data::HeapTable + 4 * slot);
     if (heap == 0) continue;
-    for (uint32_t kind : {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
+    for (uint32_t kind :
+         {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
       c.call_this(site(3) + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
     }
   }
@@ -447,11 +455,13 @@ GUEST_FUNCTION(0x1D8530, Heap_SetRecoveryCallbacks) {
 // this = heap: frees every tracked block and the three pools (at exit).
 GUEST_FUNCTION(0x1D8A60, Heap_Destroy) {
   uint32_t heap = c.g_ecx;
-  for (uint32_t kind : {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
+  for (uint32_t kind :
+       {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
     c.call_this(site(1) + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
   }
   uint32_t at = site(4);
-  for (uint32_t kind : {TrackRecord::kKindKept, TrackRecord::kKindReclaimable, TrackRecord::kKindExpired}) {
+  for (uint32_t kind :
+       {TrackRecord::kKindKept, TrackRecord::kKindReclaimable, TrackRecord::kKindExpired}) {
     c.icall_cdecl(at++, guest_addr::MemFree,
                   ld32(heap_pool(heap, kind) + TrackRecordPool::kChunks));  // MemFree
   }

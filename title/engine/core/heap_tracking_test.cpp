@@ -87,9 +87,12 @@ TEST_F(TrackedBlockTest, AllocationAttachesARecordOfTheLifetimesKind) {
     uint8_t options;
   };
   const Case cases[] = {
-      {guest_addr::Heap_AllocTracked, 8, 2, 8, 0},           {guest_addr::Heap_AllocTracked_Entry1D9480, 0, 2, 0, 0},
-      {guest_addr::Heap_AllocTrackedAutoFree, 0xFFFFFFFFu, 1, 1, 1}, {guest_addr::Heap_AllocTrackedAutoFree_Entry1D9500, 0xFFFFFFCEu, 1, 50, 1},
-      {guest_addr::Heap_AllocTracked, 0xABCD0005u, 2, 5, 0}, {guest_addr::Heap_AllocTracked_Entry1D9480, 0xFFFF8000u, 1, 0x8000, 0},
+      {guest_addr::Heap_AllocTracked, 8, 2, 8, 0},
+      {guest_addr::Heap_AllocTracked_Entry1D9480, 0, 2, 0, 0},
+      {guest_addr::Heap_AllocTrackedAutoFree, 0xFFFFFFFFu, 1, 1, 1},
+      {guest_addr::Heap_AllocTrackedAutoFree_Entry1D9500, 0xFFFFFFCEu, 1, 50, 1},
+      {guest_addr::Heap_AllocTracked, 0xABCD0005u, 2, 5, 0},
+      {guest_addr::Heap_AllocTracked_Entry1D9480, 0xFFFF8000u, 1, 0x8000, 0},
   };
   uint32_t slot = kSlots;
   for (const Case& k : cases) {
@@ -593,7 +596,8 @@ TEST_F(TrackedBlockTest, GrowingAPoolOfOneHeapStillReclaimsFromAnother) {
   ASSERT_EQ(pool_count(heap1(), 2), 1);
   ASSERT_GT(lds32(pool(heap1(), 2) + TrackRecordPool::kCapacity), 1);
   // A reclaimable block of heap 0 as large as a records block; the rest of heap 0 is taken.
-  uint32_t reclaimable = tracked(TrackRecordPool::kChunkBytes, -5, kSlots + 0x400, false, 0, heap0());
+  uint32_t reclaimable =
+      tracked(TrackRecordPool::kChunkBytes, -5, kSlots + 0x400, false, 0, heap0());
   ASSERT_NE(reclaimable, 0u);
   fill_default_heap();
   // The 129th record needs a records block from the full default heap: its reclaim frees the

@@ -163,7 +163,8 @@ TEST_F(MemoryEntryTest, BlockFlagFollowsTheLowByteOnly) {
   for (const Case& k : cases) {
     EXPECT_EQ(call_std(MemSetBlockFlag, p, k.on), 0);
     EXPECT_EQ((ld32(p - 8) & HeapBlockHeader::kMovable) != 0, k.movable) << k.on;
-    EXPECT_EQ(ld32(p - 8) & ~HeapBlockHeader::kMovable, 32u) << k.on;  // the rest of the size word stays
+    EXPECT_EQ(ld32(p - 8) & ~HeapBlockHeader::kMovable, 32u)
+        << k.on;  // the rest of the size word stays
   }
 }
 
@@ -239,7 +240,7 @@ TEST_F(MemoryEntryTest, EntryPointsAreReachableByGuestAddress) {
   EXPECT_EQ(icall_std(guest_addr::MemRealloc, p, 8u), 0);  // MemRealloc
   EXPECT_EQ(c.g_eax, p);
   EXPECT_EQ(block_payload(p - 16), 32u);  // 16 bytes less would leave less than 32: kept whole
-  EXPECT_EQ(icall_std(guest_addr::MemFree, p), 0);   // MemFree
+  EXPECT_EQ(icall_std(guest_addr::MemFree, p), 0);  // MemFree
   expect_heap_ok(heap0());
 }
 

@@ -11,9 +11,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // The name becomes the source's text run through the name format (the empty text for an empty
 // source); +8 = the index of the first equal name in the global list, or -1.
@@ -27,7 +25,8 @@ GUEST_FUNCTION(0x1C0FE0, NamedObject_SetName) {
                 text);  // RefString_Format
   st32(self + NamedObject::kIndex, NamedObject::kNoIndex);
   for (int32_t i = 0; i < lds32(guest_data::GlobalNameList + StringArray::kCount); ++i) {
-    uint32_t element = ld32(guest_data::GlobalNameList + StringArray::kData) + 4 * static_cast<uint32_t>(i);
+    uint32_t element =
+        ld32(guest_data::GlobalNameList + StringArray::kData) + 4 * static_cast<uint32_t>(i);
     c.icall_cdecl(site(2), guest_addr::RefString_Equals, element,
                   self + NamedObject::kName);  // Equals
     if (c.al() != 0) {
@@ -72,14 +71,16 @@ GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) { deleting_dtor(c, site, Name
 // entry visible.
 GUEST_FUNCTION(0x1C10E0, NamedObject_RegisterByteSetting) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject), guest_data::TextToolsMenu,
+  c.icall_this(site(1), guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject),
+               guest_data::TextToolsMenu,
                1u);  // NamedTable_Find
   uint32_t group = c.g_eax;
-  c.icall_this(site(2), guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject), guest_data::TextNamedObjectFlagSetting,
-               group, NamedTable::kKindByte,
+  c.icall_this(site(2), guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject),
+               guest_data::TextNamedObjectFlagSetting, group, NamedTable::kKindByte,
                self + NamedObject::kSettingByte);  // NamedTable_Register
   uint32_t entry = c.g_eax;
-  c.icall_this(site(3), guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject), entry,
+  c.icall_this(site(3), guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject),
+               entry,
                1u);  // NamedTable_ResetEntry
   c.ret(0);
 }

@@ -117,8 +117,9 @@ TEST_F(NamedObjectTest, SetNameFindsTheFirstEqualNameInTheGlobalList) {
 
 TEST_F(NamedObjectTest, DestructorReinstallsTheVtableAndReleasesTheName) {
   st32(kObject, 0x999999);
-  release_->does(
-      [](GuestContext&, const FakeCall&) { EXPECT_EQ(ld32(kObject), guest_data::NamedObject_vtable); });
+  release_->does([](GuestContext&, const FakeCall&) {
+    EXPECT_EQ(ld32(kObject), guest_data::NamedObject_vtable);
+  });
   EXPECT_EQ(call_this(NamedObject_dtor, kObject), 0);
   ASSERT_EQ(release_->count(), 1u);
   EXPECT_EQ(release_->call(0).ecx, kObject + NamedObject::kName);

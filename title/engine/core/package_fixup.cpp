@@ -27,12 +27,15 @@ struct Entries {
   uint32_t at(int32_t i) const { return base + static_cast<uint32_t>(i) * size; }
 };
 
-uint32_t slot_of(uint32_t entry) { return ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask; }
+uint32_t slot_of(uint32_t entry) {
+  return ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask;
+}
 bool constructed(uint32_t entry) {
   return (ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kConstructed) != 0;
 }
 void clear_constructed(uint32_t entry) {
-  st16(entry + PackageFixup::kEntrySlot, ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask);
+  st16(entry + PackageFixup::kEntrySlot,
+       ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask);
 }
 
 uint32_t ref_offset(uint32_t entry, uint32_t k) {
@@ -56,7 +59,8 @@ uint32_t slot_base_offset(uint32_t package, uint32_t s) {
 // The data of the package in slot s: PackageFile_SlotData(s, require_loaded), 0 = unavailable.
 uint32_t slot_data(GuestContext& c, uint32_t ret, uint32_t package, uint32_t s,
                    uint32_t require_loaded) {
-  c.icall_this(ret, guest_addr::DataPackage_GetPartData, package, s, require_loaded);  // PackageFile_SlotData
+  c.icall_this(ret, guest_addr::DataPackage_GetPartData, package, s,
+               require_loaded);  // PackageFile_SlotData
   return c.g_eax;
 }
 
@@ -113,7 +117,8 @@ GUEST_FUNCTION(0x1CE2F0, PackageTable_Construct) {
     uint32_t entry = entries.at(i);
     if (!resolve(c, site(1), package, entry, pairs, cache)) continue;
     if (constructed(entry)) continue;
-    st16(entry + PackageFixup::kEntrySlot, ld16(entry + PackageFixup::kEntrySlot) | PackageFixup::kConstructed);
+    st16(entry + PackageFixup::kEntrySlot,
+         ld16(entry + PackageFixup::kEntrySlot) | PackageFixup::kConstructed);
     uint32_t object = ld32(entry + PackageFixup::kRefAddress);
     c.icall_cdecl(site(2), guest_addr::ClassRegistry_Create, object, ld32(object));
     c.vcall(site(3), object, PackageFixup::kObjectAttachedSlot, package, entry);
@@ -194,8 +199,7 @@ GUEST_FUNCTION(0x1CE5C0, PackageTable_ReleaseForeign) {
       }
     }
     if (in_use == 0) continue;
-    release(c, site(1), base + ref_offset(entry, 0) - slot_base_offset(package, s), package,
-            entry);
+    release(c, site(1), base + ref_offset(entry, 0) - slot_base_offset(package, s), package, entry);
   }
   c.ret(0);
 }
@@ -209,7 +213,8 @@ GUEST_FUNCTION(0x1CE680, PackageTable_ClearSlotRefs) {
   uint32_t slot = c.arg(3);
   for (int32_t i = 0; i < entries.count; ++i) {
     uint32_t entry = entries.at(i);
-    if (slot_of(entry) == slot && ld32(entry + PackageFixup::kRefAddress) != 0) set_ref_address(entry, 0, 0);
+    if (slot_of(entry) == slot && ld32(entry + PackageFixup::kRefAddress) != 0)
+      set_ref_address(entry, 0, 0);
   }
   c.ret(0);
 }
@@ -225,7 +230,8 @@ GUEST_FUNCTION(0x1CE820, PackageManager_SetInstance) {
 GUEST_FUNCTION(0x1CE830, String_FormatInto) {
   uint32_t buffer = c.arg(0);
   uint32_t value = c.arg(1);
-  c.icall_cdecl(site(1), guest_addr::Crt_sprintf, buffer, guest_data::TextStringFormat, value);  // sprintf
+  c.icall_cdecl(site(1), guest_addr::Crt_sprintf, buffer, guest_data::TextStringFormat,
+                value);  // sprintf
   c.ret(0);
 }
 
@@ -234,6 +240,7 @@ GUEST_FUNCTION(0x1CE830, String_FormatInto) {
 GUEST_FUNCTION(0x1CDF50, PackageRef_GetPart) {
   uint32_t object = c.arg(0);
   uint32_t index = c.arg(1);
-  c.icall_this(site(1), guest_addr::DataPackage_CompanionSlot, object, index);  // PackageRef_GetPartMethod
+  c.icall_this(site(1), guest_addr::DataPackage_CompanionSlot, object,
+               index);  // PackageRef_GetPartMethod
   c.ret(0);
 }

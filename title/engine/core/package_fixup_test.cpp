@@ -205,7 +205,8 @@ TEST_F(PackageFixupTest, ConstructGoesThroughTheClassRegistry) {
   const uint32_t registry = 0x190000;
   const uint32_t pairs = 0x190100;
   put_words(registry, {16, 16, 2, pairs});
-  put_words(pairs, {guest_addr::RegisteredClass_Create_1CDE80, 0x0B000001, guest_addr::RegisteredClass_Create_1CDF80, 0x0B000002});
+  put_words(pairs, {guest_addr::RegisteredClass_Create_1CDE80, 0x0B000001,
+                    guest_addr::RegisteredClass_Create_1CDF80, 0x0B000002});
   st32(guest_data::ClassRegistry, registry);
   FakeGuestFunction& attached = fake(0x1E0030, "Attached2").pops(8);
   put_vtable(guest_data::RegisteredClass_338838_vtable, {0, 0x1E0030});

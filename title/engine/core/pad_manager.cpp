@@ -128,7 +128,8 @@ GUEST_FUNCTION(0x1D1B20, PadManager_ctor) {
     st32(slot_word(self, PadManager::kHandle, p), 0);
     st8(self + PadManagerBase::kPresent + p, 0);
   }
-  for (uint32_t i = 0; i < PadManagerBase::kPorts * PadFeedbackRecord::kSize; i += 4) st32(self + PadManager::kFeedback + i, 0);
+  for (uint32_t i = 0; i < PadManagerBase::kPorts * PadFeedbackRecord::kSize; i += 4)
+    st32(self + PadManager::kFeedback + i, 0);
   for (uint32_t p = 0; p < PadManagerBase::kPorts; ++p)
     st32(slot_word(self, PadManager::kPortData, p), guest_data::PadPortDataBase - 4 * p);
   c.g_eax = self;
@@ -172,7 +173,8 @@ GUEST_FUNCTION(0x1D2200, PadManager_Poll) {
         st32(handle_slot, handle);
         if (p == 0) st32(guest_data::PadPort0Handle, handle);
         opened = true;
-        st8(self + PadManagerBase::kPresent + p, 1);  // also when the open failed: the next poll tries again
+        st8(self + PadManagerBase::kPresent + p,
+            1);  // also when the open failed: the next poll tries again
       }
       uint32_t handle = ld32(handle_slot);
       if (handle == 0) continue;
@@ -180,7 +182,8 @@ GUEST_FUNCTION(0x1D2200, PadManager_Poll) {
       uint32_t packet = ld32(state + PadStateRecord::kPacket);
       uint32_t last_slot = slot_word(self, PadManager::kLastPacket, p);
       if (!opened && packet == ld32(last_slot)) {
-        st32(slot_word(self, PadManagerBase::kPrevious, p), ld32(slot_word(self, PadManagerBase::kHeld, p)));
+        st32(slot_word(self, PadManagerBase::kPrevious, p),
+             ld32(slot_word(self, PadManagerBase::kHeld, p)));
         st32(slot_word(self, PadManagerBase::kPressed, p), 0);
         st32(slot_word(self, PadManagerBase::kReleased, p), 0);
       } else {
@@ -254,8 +257,10 @@ GUEST_FUNCTION(0x1D1C50, PadManager_DecodeState) {
     }
   }
   static constexpr Pressure kTriggers[] = {
-      {PadStateRecord::kDecodeLeftTrigger, PadAnalogRecord::kLeftTrigger, PadHeldBits::kLeftTrigger},
-      {PadStateRecord::kDecodeRightTrigger, PadAnalogRecord::kRightTrigger, PadHeldBits::kRightTrigger},
+      {PadStateRecord::kDecodeLeftTrigger, PadAnalogRecord::kLeftTrigger,
+       PadHeldBits::kLeftTrigger},
+      {PadStateRecord::kDecodeRightTrigger, PadAnalogRecord::kRightTrigger,
+       PadHeldBits::kRightTrigger},
   };
   for (const Pressure& k : kTriggers) {
     float v = static_cast<float>(ld8(s + k.from));
@@ -271,8 +276,10 @@ GUEST_FUNCTION(0x1D1C50, PadManager_DecodeState) {
   float fy = stick_axis(static_cast<int16_t>(ly));
   float gx = stick_axis(static_cast<int16_t>(rx));
   float gy = stick_axis(static_cast<int16_t>(ry));
-  stick_output(c, rec + PadAnalogRecord::kLeftX, ld8(self + PadManagerBase::kLeftMode + PadManagerBase::kModeStride * p), fx, fy);
-  stick_output(c, rec + PadAnalogRecord::kRightX, ld8(self + PadManagerBase::kRightMode + PadManagerBase::kModeStride * p), gx, gy);
+  stick_output(c, rec + PadAnalogRecord::kLeftX,
+               ld8(self + PadManagerBase::kLeftMode + PadManagerBase::kModeStride * p), fx, fy);
+  stick_output(c, rec + PadAnalogRecord::kRightX,
+               ld8(self + PadManagerBase::kRightMode + PadManagerBase::kModeStride * p), gx, gy);
   c.ret(8);
 }
 
@@ -297,7 +304,8 @@ GUEST_FUNCTION(0x1C07E0, PadManagerBase_UpdateActions) {
     uint32_t map = self + PadManagerBase::kActionMap + PadManagerBase::kActionMapStride * s;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t entry = map + PadActionMapEntry::kSize * i;
-      if (ld32(entry + PadActionMapEntry::kMask) & held) a |= ld32(entry + PadActionMapEntry::kBits);
+      if (ld32(entry + PadActionMapEntry::kMask) & held)
+        a |= ld32(entry + PadActionMapEntry::kBits);
     }
     st32(slot_word(self, PadManagerBase::kActionSet, s), a & ~previous);
     st32(slot_word(self, PadManagerBase::kActionReleased, s), previous & ~a);
@@ -395,8 +403,10 @@ GUEST_FUNCTION(0x1D1BD0, PadManager_SendRumble) {
     return;
   }
   st32(rec + PadFeedbackRecord::kStatus, 0);
-  st16(rec + PadFeedbackRecord::kMotorB, static_cast<uint16_t>(ld8(self + PadManagerBase::kMotorB + p) * 256));
-  st16(rec + PadFeedbackRecord::kMotorA, static_cast<uint16_t>(ld8(self + PadManagerBase::kMotorA + p) * 256));
+  st16(rec + PadFeedbackRecord::kMotorB,
+       static_cast<uint16_t>(ld8(self + PadManagerBase::kMotorB + p) * 256));
+  st16(rec + PadFeedbackRecord::kMotorA,
+       static_cast<uint16_t>(ld8(self + PadManagerBase::kMotorA + p) * 256));
   c.icall_std(site(1), guest_addr::Usb_PadSetState, handle, rec);  // set state
   c.ret(4);
 }

@@ -39,11 +39,11 @@ inline constexpr uint32_t kActionMapStride = 256;
 
 // --- PadManager: adds per port p = 0 to 3 -------------------------------------------------------
 namespace PadManager {
-inline constexpr uint32_t kPortData = 0xB7C;     // + 4p: pointer into the title image, unread
-inline constexpr uint32_t kHandle = 0xB8C;       // + 4p: device handle, 0 = closed
-inline constexpr uint32_t kLastPacket = 0xB9C;   // + 4p: packet number last decoded
-inline constexpr uint32_t kFeedback = 0xBAC;     // + 70p: PadFeedbackRecord
-inline constexpr uint32_t kSize = 0xCC4;  // 3268
+inline constexpr uint32_t kPortData = 0xB7C;    // + 4p: pointer into the title image, unread
+inline constexpr uint32_t kHandle = 0xB8C;      // + 4p: device handle, 0 = closed
+inline constexpr uint32_t kLastPacket = 0xB9C;  // + 4p: packet number last decoded
+inline constexpr uint32_t kFeedback = 0xBAC;    // + 70p: PadFeedbackRecord
+inline constexpr uint32_t kSize = 0xCC4;        // 3268
 }  // namespace PadManager
 
 // PadActionMapEntry (8 bytes).
@@ -150,10 +150,11 @@ inline constexpr uint8_t kStickPerAxis = 1;
 inline constexpr uint8_t kStickPlain = 2;
 }  // namespace PadManagerBase
 
-// --- guest addresses (guest_data) ------------------------------------------------------------------
-// PadManagerObject: the one PadManager; PadPort0Handle: copy of port 0's handle, unread;
-// PadManagerBase_vtable, PadManager_vtable; PadPortDataBase: port p's pointer is this - 4p.
-// Float constants of the title image: PadPressureScale (S), PadTriggerThreshold, PadStickScale,
-// PadStickClampHigh, PadStickClampLow, PadDeadZone (D), PadDeadZoneRescale (K),
-// PadRadialThreshold (Q, on the squared length), FloatOne (M, the radial limit), PadPlainScaleY,
-// PadPlainScaleX, PadAxisLowerBound (N), PadAxisScaleY (Ky).
+// --- guest addresses (guest_data)
+// ------------------------------------------------------------------ PadManagerObject: the one
+// PadManager; PadPort0Handle: copy of port 0's handle, unread; PadManagerBase_vtable,
+// PadManager_vtable; PadPortDataBase: port p's pointer is this - 4p. Float constants of the title
+// image: PadPressureScale (S), PadTriggerThreshold, PadStickScale, PadStickClampHigh,
+// PadStickClampLow, PadDeadZone (D), PadDeadZoneRescale (K), PadRadialThreshold (Q, on the squared
+// length), FloatOne (M, the radial limit), PadPlainScaleY, PadPlainScaleX, PadAxisLowerBound (N),
+// PadAxisScaleY (Ky).

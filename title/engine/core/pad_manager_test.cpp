@@ -95,30 +95,34 @@ class PadManagerTest : public GuestTest {
   // Fakes for the USB routines: a device mask, the handle each port's open gives, and per handle
   // the packet and state that get state hands out.
   void fake_usb() {
-    fake(guest_addr::Usb_PadDeviceQuery, "query").pops(4).does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = mask_;
-    });
+    fake(guest_addr::Usb_PadDeviceQuery, "query")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall&) { g.g_eax = mask_; });
     fake(guest_addr::Usb_PadOpen, "open").pops(16).does([this](GuestContext& g, const FakeCall& k) {
       g.g_eax = k.args[1] < 4 ? open_gives_[k.args[1]] : 0;
     });
     close_ = &fake(guest_addr::Usb_PadClose, "close").pops(4);
-    fake(guest_addr::Usb_PadGetState, "get state").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      auto it = states_.find(k.args[0]);
-      if (it != states_.end()) put_pad(k.args[1], it->second.first, it->second.second);
-    });
+    fake(guest_addr::Usb_PadGetState, "get state")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          auto it = states_.find(k.args[0]);
+          if (it != states_.end()) put_pad(k.args[1], it->second.first, it->second.second);
+        });
     fake_set_state();
   }
   void fake_set_state() {
-    fake(guest_addr::Usb_PadSetState, "set state").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      sent_.push_back(
-          {k.args[0], k.args[1], ld32(k.args[1]), ld16(k.args[1] + 66), ld16(k.args[1] + 68)});
-    });
+    fake(guest_addr::Usb_PadSetState, "set state")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          sent_.push_back(
+              {k.args[0], k.args[1], ld32(k.args[1]), ld16(k.args[1] + 66), ld16(k.args[1] + 68)});
+        });
   }
   void poll() { EXPECT_EQ(call_this(PadManager_Poll, kPm), 0); }
 
   std::vector<std::string> log_since_construct() const {
-    return std::vector<std::string>(call_log().begin() + static_cast<std::ptrdiff_t>(call_log_mark_),
-                                    call_log().end());
+    return std::vector<std::string>(
+        call_log().begin() + static_cast<std::ptrdiff_t>(call_log_mark_), call_log().end());
   }
 
   uint32_t mask_ = 0;
@@ -148,11 +152,14 @@ TEST_F(PadManagerTest, DecodeSetsTheHeldBits) {
       {"nothing", Pad{}, 0},
       {"d-pad", with([](Pad& p) { p.buttons = 0x000F; }), 0xF},
       {"d-pad up", with([](Pad& p) { p.buttons = PadStateRecord::kButtonUp; }), PadHeldBits::kUp},
-      {"d-pad right", with([](Pad& p) { p.buttons = PadStateRecord::kButtonRight; }), PadHeldBits::kRight},
-      {"left stick click", with([](Pad& p) { p.buttons = PadStateRecord::kButtonLeftThumb; }), PadHeldBits::kLeftThumb},
+      {"d-pad right", with([](Pad& p) { p.buttons = PadStateRecord::kButtonRight; }),
+       PadHeldBits::kRight},
+      {"left stick click", with([](Pad& p) { p.buttons = PadStateRecord::kButtonLeftThumb; }),
+       PadHeldBits::kLeftThumb},
       {"right stick click", with([](Pad& p) { p.buttons = PadStateRecord::kButtonRightThumb; }),
        PadHeldBits::kRightThumb},
-      {"start", with([](Pad& p) { p.buttons = PadStateRecord::kButtonStart; }), PadHeldBits::kStart},
+      {"start", with([](Pad& p) { p.buttons = PadStateRecord::kButtonStart; }),
+       PadHeldBits::kStart},
       {"back", with([](Pad& p) { p.buttons = PadStateRecord::kButtonBack; }), PadHeldBits::kBack},
       {"unknown buttons", with([](Pad& p) { p.buttons = 0xFF00; }), 0},
       {"left up 13108", with([](Pad& p) { p.ly = 13108; }), PadHeldBits::kLeftStickUp},
@@ -221,7 +228,8 @@ TEST_F(PadManagerTest, DecodeStoresPressuresAndClearsTheRecord) {
     EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + 128 + off), 0u) << off;
   // Sticks at rest in the radial dead zone.
   for (uint32_t off = 0; off < 16; off += 4) EXPECT_EQ(analog(2, off), 0.0f) << off;
-  EXPECT_EQ(word(PadManagerBase::kHeld, 2), PadHeldBits::kA | PadHeldBits::kX | PadHeldBits::kBlack | PadHeldBits::kWhite);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 2),
+            PadHeldBits::kA | PadHeldBits::kX | PadHeldBits::kBlack | PadHeldBits::kWhite);
   // The neighbouring records are not touched.
   EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * 1), 0u);
   EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * 3), 0u);
@@ -251,7 +259,8 @@ TEST_F(PadManagerTest, DecodeTakesTheLowByteOfThePortAndIgnoresPortsFromFour) {
   p.a = 255;
   for (uint32_t port : {4u, 7u, 0xFFu, 0x104u}) {
     EXPECT_EQ(decode(port, p), 8) << port;
-    for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s) EXPECT_EQ(word(PadManagerBase::kHeld, s), 0u) << port;
+    for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s)
+      EXPECT_EQ(word(PadManagerBase::kHeld, s), 0u) << port;
   }
   decode(0x103, p);
   EXPECT_EQ(word(PadManagerBase::kHeld, 3), PadHeldBits::kA);
@@ -354,8 +363,9 @@ TEST_F(PadManagerTest, AxesAreClampedAfterScaling) {
   EXPECT_EQ(analog(0, PadAnalogRecord::kRightX), 0.5f);
   EXPECT_EQ(analog(0, PadAnalogRecord::kRightY), -0.25f);
   // The direction bits come from the raw axes.
-  EXPECT_EQ(word(PadManagerBase::kHeld, 0),
-            PadHeldBits::kLeftStickRight | PadHeldBits::kLeftStickDown | PadHeldBits::kRightStickRight);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kLeftStickRight |
+                                                PadHeldBits::kLeftStickDown |
+                                                PadHeldBits::kRightStickRight);
 }
 
 // --- poll ---------------------------------------------------------------------------------------
@@ -375,14 +385,16 @@ TEST_F(PadManagerTest, PadPluggedIntoAPortIsOpenedAndDecodedAtOnce) {
   EXPECT_EQ(word(PadManagerBase::kPressed, 2), PadHeldBits::kA);
   EXPECT_EQ(analog(2, PadAnalogRecord::kA), 100.0f);
   EXPECT_EQ(ld32(guest_data::PadPort0Handle), 0u) << "only port 0's handle is copied";
-  for (uint32_t port : {0u, 1u, 3u}) EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + port), 0) << port;
+  for (uint32_t port : {0u, 1u, 3u})
+    EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + port), 0) << port;
 }
 
 TEST_F(PadManagerTest, PollPassesTheLibraryItsArguments) {
   auto& query = fake(guest_addr::Usb_PadDeviceQuery, "query").pops(4).returns(0b1001);
-  auto& open = fake(guest_addr::Usb_PadOpen, "open").pops(16).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = 0xB0 + k.args[1];
-  });
+  auto& open =
+      fake(guest_addr::Usb_PadOpen, "open").pops(16).does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = 0xB0 + k.args[1];
+      });
   auto& get = fake(guest_addr::Usb_PadGetState, "get state").pops(8);
   construct();
   uint32_t esp = c.g_esp;
@@ -457,7 +469,8 @@ TEST_F(PadManagerTest, UnpluggedPortIsClosedAndItsWordsCleared) {
   EXPECT_EQ(close_->call(0).args[0], 0xA1u);
   EXPECT_EQ(word(PadManager::kHandle, 1), 0u);
   EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + 1), 0);
-  for (uint32_t f : {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed, PadManagerBase::kReleased})
+  for (uint32_t f : {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed,
+                     PadManagerBase::kReleased})
     EXPECT_EQ(word(f, 1), 0u) << f;
   EXPECT_EQ(analog(1, PadAnalogRecord::kB), 127.5f) << "the analog record keeps its last values";
   std::vector<std::string> log = log_since_construct();
@@ -548,7 +561,9 @@ class PadRumbleTest : public PadManagerTest {
     }
     sent_.clear();
   }
-  static uint32_t feedback(uint32_t p) { return kPm + PadManager::kFeedback + PadFeedbackRecord::kSize * p; }
+  static uint32_t feedback(uint32_t p) {
+    return kPm + PadManager::kFeedback + PadFeedbackRecord::kSize * p;
+  }
   void update(uint32_t port) { EXPECT_EQ(call_this(PadManager_UpdateRumble, kPm, port), 4); }
 };
 
@@ -586,7 +601,8 @@ TEST_F(PadRumbleTest, RequestUsesTheLowByteOfStrengthAndPort) {
 }
 
 TEST_F(PadRumbleTest, DurationZeroOnAnIdlePortSendsMotorsOff) {
-  st8(kPm + PadManagerBase::kMotorA + 0, 0x55);  // left over: replaced by 0 since the countdown is 0
+  st8(kPm + PadManagerBase::kMotorA + 0,
+      0x55);  // left over: replaced by 0 since the countdown is 0
   call_this(PadManager_RequestRumble, kPm, 0u, 200u, 0u);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].motor66, 0);
@@ -619,7 +635,9 @@ TEST_F(PadRumbleTest, NothingIsSentWhileOffPendingOrClosed) {
       {"rumble not enabled", [](uint32_t pm) { st8(pm + PadManagerBase::kRumbleEnabled + 2, 0); }},
       {"request pending",
        [](uint32_t pm) {
-         st32(pm + PadManager::kFeedback + PadFeedbackRecord::kSize * 2 + PadFeedbackRecord::kStatus, PadFeedbackRecord::kPending);
+         st32(
+             pm + PadManager::kFeedback + PadFeedbackRecord::kSize * 2 + PadFeedbackRecord::kStatus,
+             PadFeedbackRecord::kPending);
        }},
       {"no handle", [](uint32_t pm) { st32(pm + PadManager::kHandle + 8, 0); }},
   };
@@ -706,14 +724,18 @@ TEST_F(PadManagerTest, BaseConstructorClearsEverySlotButTheActionMaps) {
   EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
   for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s) {
     for (uint32_t f :
-         {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed, PadManagerBase::kReleased, PadManagerBase::kAction, PadManagerBase::kActionPrevious,
-          PadManagerBase::kActionSet, PadManagerBase::kActionReleased, PadManagerBase::kRumbleCountA, PadManagerBase::kRumbleCountB}) {
+         {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed,
+          PadManagerBase::kReleased, PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+          PadManagerBase::kActionSet, PadManagerBase::kActionReleased,
+          PadManagerBase::kRumbleCountA, PadManagerBase::kRumbleCountB}) {
       EXPECT_EQ(word(f, s), 0u) << f << " slot " << s;
     }
     for (uint32_t i = 0; i < PadAnalogRecord::kSize; ++i)
       EXPECT_EQ(ld8(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s + i), 0);
-    for (uint32_t f : {PadManagerBase::kLeftMode + 2 * s, PadManagerBase::kRightMode + 2 * s, PadManagerBase::kActionCount + s,
-                       PadManagerBase::kMotorA + s, PadManagerBase::kMotorB + s, PadManagerBase::kRumbleEnabled + s, PadManagerBase::kPresent + s}) {
+    for (uint32_t f : {PadManagerBase::kLeftMode + 2 * s, PadManagerBase::kRightMode + 2 * s,
+                       PadManagerBase::kActionCount + s, PadManagerBase::kMotorA + s,
+                       PadManagerBase::kMotorB + s, PadManagerBase::kRumbleEnabled + s,
+                       PadManagerBase::kPresent + s}) {
       EXPECT_EQ(ld8(kPm + f), 0) << f;
     }
   }
@@ -834,7 +856,8 @@ TEST_F(PadManagerTest, DestroyDeletesThroughSlot0AndKeepsThePointer) {
 TEST_F(PadManagerTest, ActionsFollowTheMapOfEveryPresentSlot) {
   construct();
   auto set_actions = [](uint32_t s, uint32_t v) {
-    for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious, PadManagerBase::kActionSet, PadManagerBase::kActionReleased})
+    for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+                       PadManagerBase::kActionSet, PadManagerBase::kActionReleased})
       st32(kPm + f + 4 * s, v);
   };
   // Slot 0: present, no map: its action words become 0.
@@ -852,7 +875,8 @@ TEST_F(PadManagerTest, ActionsFollowTheMapOfEveryPresentSlot) {
   st32(kPm + PadManagerBase::kHeld + 4 * 5, 0b0110);
   st32(kPm + PadManagerBase::kAction + 4 * 5, 0x300);
   EXPECT_EQ(call_this(PadManagerBase_UpdateActions, kPm), 0);
-  for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious, PadManagerBase::kActionSet, PadManagerBase::kActionReleased}) {
+  for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+                     PadManagerBase::kActionSet, PadManagerBase::kActionReleased}) {
     EXPECT_EQ(word(f, 0), 0u) << f;
     EXPECT_EQ(word(f, 2), 0x66u) << f;
   }
@@ -867,7 +891,9 @@ TEST_F(PadManagerTest, ReachableByGuestAddress) {
   Pad p;
   p.y = 99;
   put_pad(kState, 0, p);
-  EXPECT_EQ(icall_this(guest_addr::PadManager_DecodeState, kPm, 0u, kState + PadStateRecord::kButtons), 8);
+  EXPECT_EQ(
+      icall_this(guest_addr::PadManager_DecodeState, kPm, 0u, kState + PadStateRecord::kButtons),
+      8);
   EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kY);
   st8(kPm + PadManagerBase::kRumbleEnabled, 0);
   EXPECT_EQ(icall_this(guest_addr::PadManager_RequestRumble, kPm, 0u, 1u, 3u), 12);

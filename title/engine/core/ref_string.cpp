@@ -125,13 +125,16 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
         precision = read_decimal(q);
       }
     }
-    if (table_target(lds8(q), RefStringFormat::kSizeFirst, RefStringFormat::kSizeLast, guest_data::RefString_Format_SizeIndexTable,
-                     guest_data::RefString_Format_SizeJumpTable) == format_case(RefStringFormat::kSizeSkip)) {
+    if (table_target(lds8(q), RefStringFormat::kSizeFirst, RefStringFormat::kSizeLast,
+                     guest_data::RefString_Format_SizeIndexTable,
+                     guest_data::RefString_Format_SizeJumpTable) ==
+        format_case(RefStringFormat::kSizeSkip)) {
       ++q;
     }
     ch = lds8(q);
     if (ch == 0) break;  // the format ends inside the conversion
-    uint32_t text = table_target(ch, RefStringFormat::kTextFirst, RefStringFormat::kTextLast, guest_data::RefString_Format_TextIndexTable,
+    uint32_t text = table_target(ch, RefStringFormat::kTextFirst, RefStringFormat::kTextLast,
+                                 guest_data::RefString_Format_TextIndexTable,
                                  guest_data::RefString_Format_TextJumpTable);
     if (text == format_case(RefStringFormat::kCharConversion)) {
       item = 2;
@@ -147,11 +150,14 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
       if (precision != 0 && precision < item) item = precision;
     }
     if (item == 0) {
-      uint32_t number = table_target(ch, RefStringFormat::kNumberFirst, RefStringFormat::kNumberLast,
-                                     guest_data::RefString_Format_NumberIndexTable, guest_data::RefString_Format_NumberJumpTable);
+      uint32_t number =
+          table_target(ch, RefStringFormat::kNumberFirst, RefStringFormat::kNumberLast,
+                       guest_data::RefString_Format_NumberIndexTable,
+                       guest_data::RefString_Format_NumberJumpTable);
       auto wide =
           static_cast<int32_t>(static_cast<uint32_t>(width) + static_cast<uint32_t>(precision));
-      if (number == format_case(RefStringFormat::kIntConversion) || number == format_case(RefStringFormat::kPointerConversion)) {
+      if (number == format_case(RefStringFormat::kIntConversion) ||
+          number == format_case(RefStringFormat::kPointerConversion)) {
         cur += 4;
         item = wide > 32 ? wide : 32;
       } else if (number == format_case(RefStringFormat::kFloatConversion)) {

@@ -23,9 +23,15 @@ inline constexpr uint32_t kRepHeaderSize = 8;
 
 // The representation fields seen from a character pointer p (p - 8, p - 4, p - 2).
 inline uint32_t ref_rep_block(uint32_t chars) { return chars - RefString::kRepChars; }
-inline uint32_t ref_rep_count(uint32_t chars) { return ref_rep_block(chars) + RefString::kRepCount; }
-inline uint32_t ref_rep_length(uint32_t chars) { return ref_rep_block(chars) + RefString::kRepLength; }
-inline uint32_t ref_rep_capacity(uint32_t chars) { return ref_rep_block(chars) + RefString::kRepCapacity; }
+inline uint32_t ref_rep_count(uint32_t chars) {
+  return ref_rep_block(chars) + RefString::kRepCount;
+}
+inline uint32_t ref_rep_length(uint32_t chars) {
+  return ref_rep_block(chars) + RefString::kRepLength;
+}
+inline uint32_t ref_rep_capacity(uint32_t chars) {
+  return ref_rep_block(chars) + RefString::kRepCapacity;
+}
 
 // Drops one reference to the representation whose characters are at p (non-zero): the count goes
 // down and the block is freed (MemFree, returning to ret) when the old count was 1. A count

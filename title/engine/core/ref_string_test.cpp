@@ -605,27 +605,40 @@ class RefStringFormatTest : public RefStringTest {
 
   // The title's classification tables of the estimate, as the title image holds them.
   void put_format_tables() {
-    put_words(guest_data::RefString_Format_SizeJumpTable, {guest_addr::RefString_Format + RefStringFormat::kSizeSkip, guest_addr::RefString_Format + RefStringFormat::kSizeKeep});
+    put_words(guest_data::RefString_Format_SizeJumpTable,
+              {guest_addr::RefString_Format + RefStringFormat::kSizeSkip,
+               guest_addr::RefString_Format + RefStringFormat::kSizeKeep});
     for (char ch = RefStringFormat::kSizeFirst; ch <= RefStringFormat::kSizeLast; ++ch) {
       bool skip = ch == 'h' || ch == 'l' || ch == 'L' || ch == 'F' || ch == 'N';
-      st8(guest_data::RefString_Format_SizeIndexTable + static_cast<uint32_t>(ch - RefStringFormat::kSizeFirst), skip ? 0 : 1);
+      st8(guest_data::RefString_Format_SizeIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kSizeFirst),
+          skip ? 0 : 1);
     }
     put_words(guest_data::RefString_Format_TextJumpTable,
-              {guest_addr::RefString_Format + RefStringFormat::kCharConversion, guest_addr::RefString_Format + RefStringFormat::kStringConversion, guest_addr::RefString_Format + RefStringFormat::kTextOther});
+              {guest_addr::RefString_Format + RefStringFormat::kCharConversion,
+               guest_addr::RefString_Format + RefStringFormat::kStringConversion,
+               guest_addr::RefString_Format + RefStringFormat::kTextOther});
     for (char ch = RefStringFormat::kTextFirst; ch <= RefStringFormat::kTextLast; ++ch) {
       uint8_t i = (ch == 'c' || ch == 'C') ? 0 : (ch == 's' || ch == 'S') ? 1 : 2;
-      st8(guest_data::RefString_Format_TextIndexTable + static_cast<uint32_t>(ch - RefStringFormat::kTextFirst), i);
+      st8(guest_data::RefString_Format_TextIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kTextFirst),
+          i);
     }
     put_words(guest_data::RefString_Format_NumberJumpTable,
-              {guest_addr::RefString_Format + RefStringFormat::kIntConversion, guest_addr::RefString_Format + RefStringFormat::kFloatConversion, guest_addr::RefString_Format + RefStringFormat::kPointerConversion,
-               guest_addr::RefString_Format + RefStringFormat::kCountConversion, guest_addr::RefString_Format + RefStringFormat::kNumberOther});
+              {guest_addr::RefString_Format + RefStringFormat::kIntConversion,
+               guest_addr::RefString_Format + RefStringFormat::kFloatConversion,
+               guest_addr::RefString_Format + RefStringFormat::kPointerConversion,
+               guest_addr::RefString_Format + RefStringFormat::kCountConversion,
+               guest_addr::RefString_Format + RefStringFormat::kNumberOther});
     for (char ch = RefStringFormat::kNumberFirst; ch <= RefStringFormat::kNumberLast; ++ch) {
       uint8_t i = std::string("diouxX").find(ch) != std::string::npos  ? 0
                   : std::string("eEfgG").find(ch) != std::string::npos ? 1
                   : ch == 'p'                                          ? 2
                   : ch == 'n'                                          ? 3
                                                                        : 4;
-      st8(guest_data::RefString_Format_NumberIndexTable + static_cast<uint32_t>(ch - RefStringFormat::kNumberFirst), i);
+      st8(guest_data::RefString_Format_NumberIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kNumberFirst),
+          i);
     }
   }
 
@@ -634,12 +647,12 @@ class RefStringFormatTest : public RefStringTest {
   template <class... A>
   uint32_t grown_length(const char* format, A... args) {
     uint32_t grown = 0;
-    auto& vsprintf =
-        fake(guest_addr::Crt_vsprintf, "vsprintf").does([&grown](GuestContext& g, const FakeCall& k) {
-          grown = ld16(ref_rep_length(k.args[0]));
-          guest_write_string(k.args[0], "out");
-          g.g_eax = 3;
-        });
+    auto& vsprintf = fake(guest_addr::Crt_vsprintf, "vsprintf")
+                         .does([&grown](GuestContext& g, const FakeCall& k) {
+                           grown = ld16(ref_rep_length(k.args[0]));
+                           guest_write_string(k.args[0], "out");
+                           g.g_eax = 3;
+                         });
     uint32_t f = text(format);
     uint32_t esp = c.g_esp;
     EXPECT_EQ(call_std(RefString_Format, obj(0), f, args...), 0);  // the caller pops

@@ -22,12 +22,6 @@ uint32_t item_flags(uint32_t node) { return ld32(item_of(node) + RenderItem::kFl
 // The node of an item, 0 for no item.
 uint32_t node_of(uint32_t item) { return item != 0 ? item + RenderItem::kNode : 0; }
 
-// Sets the 16-bit "shown" word of the settings table's group record.
-void show_settings_group(uint32_t table, uint32_t group) {
-  uint32_t records = ld32(table + NamedTable::kRecords);
-  st16(records + NamedTable::kRecordSize * group + NamedTable::kRecordShown, 1);
-}
-
 int32_t at_least(int32_t v, int32_t floor) { return v < floor ? floor : v; }
 
 // Every item, head to tail, gets its pass A (or B). The title walks the list with List_ForEach and
@@ -51,7 +45,8 @@ void for_each_item(GuestContext& c, uint32_t ret, uint32_t self, uint32_t pass) 
 GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t self = c.g_ecx;
   st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
-  for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4) st32(self + RendererBase::kCleared + i, 0);
+  for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4)
+    st32(self + RendererBase::kCleared + i, 0);
   st8(self + RendererBase::kByte24, 1);
   st32(self + RendererBase::kListHead, 0);
   st32(self + RendererBase::kListTail, 0);
@@ -67,12 +62,15 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t one = ld32(guest_data::FloatOne);
   for (uint32_t m = 0; m < RendererBase::kMatrixCount; ++m) {
     for (uint32_t e = 0; e < 16; ++e) {
-      st32(guest_data::RendererMatrices + RendererBase::kMatrixSize * m + 4 * e, e % 5 == 0 ? one : 0);
+      st32(guest_data::RendererMatrices + RendererBase::kMatrixSize * m + 4 * e,
+           e % 5 == 0 ? one : 0);
     }
   }
-  for (uint32_t i = 0; i < RendererBase::kStateByteCount; ++i) st8(guest_data::RendererStateBytes + i, 0);
+  for (uint32_t i = 0; i < RendererBase::kStateByteCount; ++i)
+    st8(guest_data::RendererStateBytes + i, 0);
   st32(guest_data::CurrentConsole, 0);
-  for (uint32_t i = 0; i < RendererBase::kScaleCount; ++i) stf32(guest_data::RendererScales + 4 * i, 1.0f);
+  for (uint32_t i = 0; i < RendererBase::kScaleCount; ++i)
+    stf32(guest_data::RendererScales + 4 * i, 1.0f);
 
   c.icall_cdecl(site(2), guest_addr::MemAlloc, RecordPool::kSize, 0u);
   uint32_t pool = c.g_eax;
@@ -82,29 +80,33 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   st32(self + RendererBase::kPool, pool);
 
   uint32_t table = ld32(guest_data::NamedTableObject);
-  c.icall_this(site(3), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup, 0u);  // NamedTable_Find
+  c.icall_this(site(3), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup,
+               0u);  // NamedTable_Find
   uint32_t root = c.g_eax;
   c.icall_this(site(4), guest_addr::NamedTable_AddGroup, table, guest_data::TextToolsMenu,
                root);  // NamedTable_BuildPath
-  show_settings_group(table, c.g_eax);
+  named_table_show_group(table, c.g_eax);
   c.icall_this(site(5), guest_addr::NamedTable_Find, table, guest_data::TextToolsMenu,
                1u);  // NamedTable_Find
   uint32_t group = c.g_eax;
-  c.icall_this(site(6), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingA, group,
-               NamedTable::kKindByte,
-               self + RendererBase::kDebugFlagB);                           // NamedTable_Register
-  c.icall_this(site(7), guest_addr::NamedTable_ResetEntry, table, c.g_eax, 1u);  // NamedTable_ResetEntry
+  c.icall_this(site(6), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingA,
+               group, NamedTable::kKindByte,
+               self + RendererBase::kDebugFlagB);  // NamedTable_Register
+  c.icall_this(site(7), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
+               1u);  // NamedTable_ResetEntry
 
-  c.icall_this(site(8), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup, 0u);  // NamedTable_Find
+  c.icall_this(site(8), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup,
+               0u);  // NamedTable_Find
   root = c.g_eax;
   c.icall_this(site(9), guest_addr::NamedTable_AddGroup, table, guest_data::TextRendererGroup,
                root);  // NamedTable_BuildPath
   group = c.g_eax;
-  show_settings_group(table, group);
-  c.icall_this(site(10), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingB, group,
-               NamedTable::kKindByte,
-               self + RendererBase::kDebugFlagA);                           // NamedTable_Register
-  c.icall_this(site(11), guest_addr::NamedTable_ResetEntry, table, c.g_eax, 0u);  // NamedTable_ResetEntry
+  named_table_show_group(table, group);
+  c.icall_this(site(10), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingB,
+               group, NamedTable::kKindByte,
+               self + RendererBase::kDebugFlagA);  // NamedTable_Register
+  c.icall_this(site(11), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
+               0u);  // NamedTable_ResetEntry
 
   st32(self + RendererBase::kLentCount, 0);
   c.g_eax = self;
@@ -119,11 +121,12 @@ GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
   for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
        node = ld32(node + ListNode::kPrevious)) {
     uint32_t data = ld32(item_of(node) + RenderItem::kDebugData);
-    if (data != 0) c.icall_this(site(1), guest_addr::NamedList_ClosePanel, data);  // ItemDebugData_Release
+    if (data != 0)
+      c.icall_this(site(1), guest_addr::NamedList_ClosePanel, data);  // ItemDebugData_Release
   }
   for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
        node = ld32(self + RendererBase::kListTail)) {
-    c.icall_this(site(2), guest_addr::List_PopBack, self + RendererBase::kList);   // List_PopBack
+    c.icall_this(site(2), guest_addr::List_PopBack, self + RendererBase::kList);  // List_PopBack
     c.vcall(site(3), item_of(node), RenderItem::kSlotDelete, 1u);  // deleting destructor
   }
   uint32_t pool = ld32(self + RendererBase::kPool);
@@ -135,9 +138,7 @@ GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
-  deleting_dtor(c, site, RendererBase_dtor);
-}
+GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) { deleting_dtor(c, site, RendererBase_dtor); }
 
 // --- the item list ------------------------------------------------------------------------------
 
@@ -145,7 +146,8 @@ GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
 GUEST_FUNCTION(0x1C1150, RendererBase_RemoveItem) {
   uint32_t self = c.g_ecx;
   uint32_t item = c.arg(0);
-  c.icall_this(site(1), guest_addr::List_Remove, self + RendererBase::kList, node_of(item));  // List_Remove
+  c.icall_this(site(1), guest_addr::List_Remove, self + RendererBase::kList,
+               node_of(item));  // List_Remove
   if (ld32(self + RendererBase::kCachedItemA) == item) st32(self + RendererBase::kCachedItemA, 0);
   if (ld32(self + RendererBase::kCachedItemB) == item) st32(self + RendererBase::kCachedItemB, 0);
   c.ret(4);
@@ -198,7 +200,8 @@ GUEST_FUNCTION(0x1C1190, RendererBase_IsItemReached) {
       c.ret(4);
       return;
     }
-    c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item_of(node), item);  // RenderItem_IsRelated
+    c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item_of(node),
+                 item);  // RenderItem_IsRelated
     if (c.al() != 0) {
       c.set_al(1);
       c.ret(4);
@@ -214,11 +217,13 @@ GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   uint32_t self = c.g_ecx;
   uint32_t head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback, 0u);  // List_ForEach
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback,
+                 0u);  // List_ForEach
   }
   head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(site(2), guest_addr::List_ForEach, head, guest_addr::RendererBase_FrameItemCallback,
+    c.icall_this(site(2), guest_addr::List_ForEach, head,
+                 guest_addr::RendererBase_FrameItemCallback,
                  0u);  // List_ForEach, RendererBase_FrameItemCallback
   }
   c.ret(0);
@@ -259,7 +264,8 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
         if (node == after_node) {
           started = true;
         } else {
-          c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item, after);  // RenderItem_IsRelated
+          c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item,
+                       after);  // RenderItem_IsRelated
           if (c.al() != 0) started = true;
         }
         continue;
@@ -338,7 +344,8 @@ GUEST_FUNCTION(0x1C1260, RendererBase_AcquireRecord) {
     c.ret(16);
     return;
   }
-  uint32_t chunk = ld32(ld32(pool + RecordPool::kChunks) + 4 * (index / RecordPool::kRecordsPerChunk));
+  uint32_t chunk =
+      ld32(ld32(pool + RecordPool::kChunks) + 4 * (index / RecordPool::kRecordsPerChunk));
   uint32_t record = chunk + RecordPool::kRecordSize * (index % RecordPool::kRecordsPerChunk);
   if (record == 0) {
     c.g_eax = 0;
@@ -378,7 +385,8 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   float x, y, w;
   {
     GuestLocal matrix(c, RendererBase::kMatrixSize);
-    for (uint32_t i = 0; i < RendererBase::kMatrixSize; i += 4) st32(matrix + i, ld32(guest_data::ProjectionMatrix + i));
+    for (uint32_t i = 0; i < RendererBase::kMatrixSize; i += 4)
+      st32(matrix + i, ld32(guest_data::ProjectionMatrix + i));
     GuestLocal result(c, 16);
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform

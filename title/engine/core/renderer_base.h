@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 // --- RendererBase --------------------------------------------------------------------------------
 namespace RendererBase {
 inline constexpr uint32_t kVtable = 0x0;
@@ -74,7 +76,8 @@ inline constexpr uint32_t kPrevious = 0x0;
 inline constexpr uint32_t kNext = 0x4;
 }  // namespace ListNode
 
-// --- the record pool, and a lent record -----------------------------------------------------------
+// --- the record pool, and a lent record
+// -----------------------------------------------------------
 namespace RecordPool {
 inline constexpr uint32_t kSize = 20;
 inline constexpr uint32_t kClearedSize = 16;
@@ -86,13 +89,19 @@ inline constexpr uint32_t kObjectSlotAcquire = 5;
 inline constexpr uint32_t kObjectSlotRelease = 6;
 }  // namespace RecordPool
 
-// --- the settings table's records ------------------------------------------------------------------
-// The debug settings table (its pointer at NamedTableObject): groups are 48-byte records in the
-// array that +20 points to; a group is shown once its 16-bit word +10 is 1. Byte toggles are
-// registered as settings of kind 8.
+// --- the settings table's records
+// ------------------------------------------------------------------ The debug settings table (its
+// pointer at NamedTableObject): groups are 48-byte records in the array that +20 points to; a group
+// is shown once its 16-bit word +10 is 1. Byte toggles are registered as settings of kind 8.
 namespace NamedTable {
 inline constexpr uint32_t kRecords = 0x14;  // pointer to the 48-byte group records
 inline constexpr uint32_t kRecordSize = 48;
 inline constexpr uint32_t kRecordShown = 0xA;  // 16-bit
 inline constexpr uint32_t kKindByte = 8;
 }  // namespace NamedTable
+
+// Shows group `group` of the settings table at `table` (its record's 16-bit word +10 = 1).
+inline void named_table_show_group(uint32_t table, uint32_t group) {
+  uint32_t records = ld32(table + NamedTable::kRecords);
+  st16(records + NamedTable::kRecordSize * group + NamedTable::kRecordShown, 1);
+}

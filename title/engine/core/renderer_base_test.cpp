@@ -89,14 +89,16 @@ class RendererBaseTest : public GuestTest {
       st32(l + 4, n);
       if (ld32(l) == 0) st32(l, n);
     });
-    fake(guest_addr::List_PushFront, "List_PushFront").pops(4).does([](GuestContext&, const FakeCall& k) {
-      uint32_t l = k.ecx, n = k.args[0], h = ld32(l);
-      st32(n + ListNode::kPrevious, 0);
-      st32(n + ListNode::kNext, h);
-      if (h != 0) st32(h + ListNode::kPrevious, n);
-      st32(l, n);
-      if (ld32(l + 4) == 0) st32(l + 4, n);
-    });
+    fake(guest_addr::List_PushFront, "List_PushFront")
+        .pops(4)
+        .does([](GuestContext&, const FakeCall& k) {
+          uint32_t l = k.ecx, n = k.args[0], h = ld32(l);
+          st32(n + ListNode::kPrevious, 0);
+          st32(n + ListNode::kNext, h);
+          if (h != 0) st32(h + ListNode::kPrevious, n);
+          st32(l, n);
+          if (ld32(l + 4) == 0) st32(l + 4, n);
+        });
     fake(guest_addr::ListNode_InsertAfter, "ListNode_InsertAfter")
         .pops(4)
         .does([](GuestContext&, const FakeCall& k) {
@@ -117,16 +119,17 @@ class RendererBaseTest : public GuestTest {
   }
   // List_ForEach from the first node in ECX, calling the callback by address for each node.
   void fake_for_each() {
-    for_each_ =
-        &fake(guest_addr::List_ForEach, "List_ForEach").pops(8).does([](GuestContext& g, const FakeCall& k) {
-          for (uint32_t n = k.ecx; n != 0;) {
-            uint32_t next = ld32(n + ListNode::kNext);
-            g.icall_cdecl(guest_addr::List_ForEach + 23, k.args[0], n, k.args[1]);
-            if (g.al() == 0) return;
-            n = next;
-          }
-          g.set_al(1);
-        });
+    for_each_ = &fake(guest_addr::List_ForEach, "List_ForEach")
+                     .pops(8)
+                     .does([](GuestContext& g, const FakeCall& k) {
+                       for (uint32_t n = k.ecx; n != 0;) {
+                         uint32_t next = ld32(n + ListNode::kNext);
+                         g.icall_cdecl(guest_addr::List_ForEach + 23, k.args[0], n, k.args[1]);
+                         if (g.al() == 0) return;
+                         n = next;
+                       }
+                       g.set_al(1);
+                     });
   }
 
   FakeGuestFunction* for_each_ = nullptr;
@@ -373,12 +376,13 @@ TEST_F(RendererBaseTest, FrameItemsRunsBothPassesOverAListThatIsNotEmpty) {
 }
 
 TEST_F(RendererBaseTest, FrameItemsSkipsTheSecondPassWhenTheFirstEmptiedTheList) {
-  auto& for_each =
-      fake(guest_addr::List_ForEach, "List_ForEach").pops(8).does([](GuestContext& g, const FakeCall&) {
-        st32(kR + RendererBase::kListHead, 0);
-        st32(kR + RendererBase::kListTail, 0);
-        g.set_al(1);
-      });
+  auto& for_each = fake(guest_addr::List_ForEach, "List_ForEach")
+                       .pops(8)
+                       .does([](GuestContext& g, const FakeCall&) {
+                         st32(kR + RendererBase::kListHead, 0);
+                         st32(kR + RendererBase::kListTail, 0);
+                         g.set_al(1);
+                       });
   make_item(item(0), 0);
   link({item(0)});
   call_this(RendererBase_FrameItems, kR);
@@ -590,7 +594,8 @@ TEST_F(RendererRecordTest, AcquireAnswersZeroWithoutARecord) {
 
 TEST_F(RendererRecordTest, ReleaseHandsTheRecordBack) {
   uint32_t record = kChunk0 + RecordPool::kRecordSize * 9;
-  auto& index_of = fake(guest_addr::AssetRecordPool_IndexOf, "RecordPool_IndexOf").pops(4).returns(9);
+  auto& index_of =
+      fake(guest_addr::AssetRecordPool_IndexOf, "RecordPool_IndexOf").pops(4).returns(9);
   auto& release = fake(kReleaseSlot, "release");
   auto& pool_free = fake(guest_addr::AssetRecordPool_Free, "RecordPool_Free").pops(4);
   EXPECT_EQ(call_this(RendererBase_ReleaseRecord, kR, record), 4);
@@ -614,9 +619,9 @@ class RendererProjectTest : public RendererBaseTest {
     RendererBaseTest::SetUp();
     // Scale x by 2 and y by 3, move by (10, 20); W = z / 4 + w.
     put_floats(guest_data::ProjectionMatrix, {2, 0, 0, 0,      //
-                                   0, 3, 0, 0,      //
-                                   0, 0, 1, 0.25f,  //
-                                   10, 20, 0, 1});
+                                              0, 3, 0, 0,      //
+                                              0, 0, 1, 0.25f,  //
+                                              10, 20, 0, 1});
     st32(guest_data::ScreenOffsetX, 5);
     st32(guest_data::ScreenOffsetY, static_cast<uint32_t>(-3));
     put_floats(kOut, {99, 99});
@@ -667,7 +672,8 @@ TEST_F(RendererProjectTest, HandsTheTransformACopyOfTheMatrix) {
                         .pops(12)
                         .does([this](GuestContext&, const FakeCall& k) {
                           for (uint32_t i = 0; i < 64; i += 4)
-                            EXPECT_EQ(ld32(k.args[2] + i), ld32(guest_data::ProjectionMatrix + i)) << i;
+                            EXPECT_EQ(ld32(k.args[2] + i), ld32(guest_data::ProjectionMatrix + i))
+                                << i;
                           put_words(k.args[0], {0, 0, 0, 0});
                         });
   uint32_t esp = c.g_esp;
@@ -694,7 +700,8 @@ class RendererCtorTest : public RendererBaseTest {
     st32(guest_data::NamedTableObject, kTable);
     st32(kTable + NamedTable::kRecords, kRecords);
     for (uint32_t i = 0; i < 0x300; ++i) st8(kR + i, 0xAB);
-    for (uint32_t a = guest_data::RendererMatrices; a < guest_data::CurrentConsole + 4; a += 4) st32(a, 0xABABABAB);
+    for (uint32_t a = guest_data::RendererMatrices; a < guest_data::CurrentConsole + 4; a += 4)
+      st32(a, 0xABABABAB);
     for (uint32_t i = 0; i < 8; ++i) st8(guest_data::RendererStateBytes + i, 0xAB);
     for (uint32_t i = 0; i < 20; ++i) st8(kPool + i, 0xAB);
     assign_ = &fake(guest_addr::RefString_AssignCStr, "RefString_AssignCStr")
@@ -704,10 +711,11 @@ class RendererCtorTest : public RendererBaseTest {
                      g.g_eax = k.ecx;
                    });
     alloc_ = &fake(guest_addr::MemAlloc, "MemAlloc").returns(kPool);
-    find_ =
-        &fake(guest_addr::NamedTable_Find, "NamedTable_Find").pops(8).does([](GuestContext& g, const FakeCall& k) {
-          g.g_eax = k.args[0] == guest_data::TextSettingsRootGroup ? 3 : 4;
-        });
+    find_ = &fake(guest_addr::NamedTable_Find, "NamedTable_Find")
+                 .pops(8)
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   g.g_eax = k.args[0] == guest_data::TextSettingsRootGroup ? 3 : 4;
+                 });
     build_ = &fake(guest_addr::NamedTable_AddGroup, "NamedTable_BuildPath")
                   .pops(8)
                   .does([](GuestContext& g, const FakeCall& k) {
@@ -762,7 +770,8 @@ TEST_F(RendererCtorTest, ConstructorSetsTheNameToTheEmptyText) {
 TEST_F(RendererCtorTest, ConstructorResetsTheRendererGlobals) {
   call_this(RendererBase_ctor, kR);
   for (uint32_t m = 0; m < RendererBase::kMatrixCount; ++m) {
-    std::vector<float> got = floats_at(guest_data::RendererMatrices + RendererBase::kMatrixSize * m, 16);
+    std::vector<float> got =
+        floats_at(guest_data::RendererMatrices + RendererBase::kMatrixSize * m, 16);
     EXPECT_EQ(got, (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})) << m;
   }
   for (uint32_t i = 0; i < RendererBase::kStateByteCount; ++i)

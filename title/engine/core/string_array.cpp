@@ -96,7 +96,8 @@ GUEST_FUNCTION(0x1C0290, StringArray_SetSize) {
   uint32_t self = c.g_ecx;
   auto new_count = static_cast<int32_t>(c.arg(0));
   auto step = static_cast<int32_t>(c.arg(1));
-  if (step != StringArray::kKeepGrowBy) st32(self + StringArray::kGrowBy, static_cast<uint32_t>(step));
+  if (step != StringArray::kKeepGrowBy)
+    st32(self + StringArray::kGrowBy, static_cast<uint32_t>(step));
   uint32_t block = ld32(self + StringArray::kData);
   auto count = static_cast<int32_t>(ld32(self + StringArray::kCount));
   auto capacity = static_cast<int32_t>(ld32(self + StringArray::kCapacity));
@@ -242,7 +243,8 @@ GUEST_FUNCTION(0x1C0660, StringArray_Init) {
   st32(self + StringArray::kCount, 0);
   st32(self + StringArray::kData, 0);
   st32(self + StringArray::kGrowBy,
-       static_cast<uint32_t>(step > StringArray::kInitMinGrowBy ? step : StringArray::kInitMinGrowBy));
+       static_cast<uint32_t>(step > StringArray::kInitMinGrowBy ? step
+                                                                : StringArray::kInitMinGrowBy));
   if (initial > 0) {
     c.call_this(site(1), StringArray_SetSize, self, static_cast<uint32_t>(initial),
                 static_cast<uint32_t>(StringArray::kKeepGrowBy));

@@ -263,10 +263,11 @@ TEST_F(StringArrayTest, SetAtGrowReplacesAnElement) {
 
 TEST_F(StringArrayTest, RemoveAtReleasesAndMovesTheRestDown) {
   fill(kArray, 5, 8);
-  auto& memmove = fake(guest_addr::Crt_memmove, "memmove").does([](GuestContext& g, const FakeCall& k) {
-    std::memmove(guest_ptr(k.args[0]), guest_ptr(k.args[1]), k.args[2]);
-    g.g_eax = k.args[0];
-  });
+  auto& memmove =
+      fake(guest_addr::Crt_memmove, "memmove").does([](GuestContext& g, const FakeCall& k) {
+        std::memmove(guest_ptr(k.args[0]), guest_ptr(k.args[1]), k.args[2]);
+        g.g_eax = k.args[0];
+      });
   uint32_t s1 = chars_at(kArray, 1);
   uint32_t s2 = chars_at(kArray, 2);
   EXPECT_EQ(call_this(StringArray_RemoveAt, kArray, 1u, 2u), 8);
@@ -401,12 +402,13 @@ TEST_F(StringArrayTest, SplitCutsLongTokensTo255Characters) {
 }
 
 TEST_F(StringArrayTest, SplitBuildsEachTokenWithReserve) {
-  auto& reserve =
-      fake(guest_addr::RefString_Reserve, "RefString_Reserve").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-        uint32_t block = heap_.alloc(k.args[0] + 9);
-        put_words(block, {1, k.args[0] | ((k.args[0] + 1) << 16)});
-        st32(g.g_ecx, block + 8);
-      });
+  auto& reserve = fake(guest_addr::RefString_Reserve, "RefString_Reserve")
+                      .pops(4)
+                      .does([this](GuestContext& g, const FakeCall& k) {
+                        uint32_t block = heap_.alloc(k.args[0] + 9);
+                        put_words(block, {1, k.args[0] | ((k.args[0] + 1) << 16)});
+                        st32(g.g_ecx, block + 8);
+                      });
   init(kArray);
   uint32_t s = make(0, "ab,cde");
   uint32_t d = make(1, ",");

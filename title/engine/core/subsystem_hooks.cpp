@@ -53,7 +53,8 @@ GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
 // The renderer: allocated, constructed, published, initialised through its slot 1; when that
 // answers true the asset manager is set up. Answers slot 1's answer (false without a renderer).
 GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
-  uint32_t renderer = allocate_and_construct(c, site.entry, Singletons::kRendererSize, guest_addr::Renderer_ctor);
+  uint32_t renderer =
+      allocate_and_construct(c, site.entry, Singletons::kRendererSize, guest_addr::Renderer_ctor);
   c.call_cdecl(site(3), Renderer_SetObject, renderer);
   if (c.al() == 0) {
     c.ret(0);
@@ -71,7 +72,8 @@ GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(5), guest_addr::CellEnvironmentSettings_Init, guest_data::CellEnvironmentSettingsObject);  // AssetManager_Init
+  c.icall_this(site(5), guest_addr::CellEnvironmentSettings_Init,
+               guest_data::CellEnvironmentSettingsObject);  // AssetManager_Init
   c.set_al(1);
   c.ret(0);
 }
@@ -79,7 +81,8 @@ GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
 // The sound manager: allocated, constructed, published as the sound queue object, initialised
 // through its slot 1. Answers slot 1's answer (false without a manager).
 GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
-  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kSoundManagerSize, guest_addr::SoundManager_ctor);
+  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kSoundManagerSize,
+                                            guest_addr::SoundManager_ctor);
   c.icall_cdecl(site(3), guest_addr::SoundQueue_SetObject, manager);  // SoundQueue_SetObject
   if (c.al() == 0) {
     c.ret(0);
@@ -97,7 +100,8 @@ GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(5), guest_addr::EmptyFunction, ld32(guest_data::SoundQueueObject));  // EmptyFunction
+  c.icall_this(site(5), guest_addr::EmptyFunction,
+               ld32(guest_data::SoundQueueObject));  // EmptyFunction
   c.set_al(1);
   c.ret(0);
 }
@@ -121,7 +125,8 @@ GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
 // The package manager: allocated, constructed, published, initialised (its answer ignored).
 // Answers true once published.
 GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
-  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kPackageManagerSize, guest_addr::PackageManager_ctor);
+  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kPackageManagerSize,
+                                            guest_addr::PackageManager_ctor);
   c.icall_cdecl(site(3), guest_addr::PackageManager_SetInstance, manager);
   if (c.al() == 0) {
     c.ret(0);
@@ -129,7 +134,9 @@ GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
   }
   manager = ld32(guest_data::PackageManager);
   // Without a manager the title initialised a null object; that step is skipped.
-  if (manager != 0) c.icall_this(site(4), guest_addr::PackageManager_RegisterDebugSettings, manager);  // PackageManager_Init
+  if (manager != 0)
+    c.icall_this(site(4), guest_addr::PackageManager_RegisterDebugSettings,
+                 manager);  // PackageManager_Init
   c.set_al(1);
   c.ret(0);
 }
@@ -146,7 +153,8 @@ GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
 // title installed a null object, whose settings went to guest 0; here 0 is published directly
 // and the hook answers false.
 GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
-  uint32_t table = allocate_and_construct(c, site.entry, Singletons::kNamedTableSize, guest_addr::SettingsTable_ctor);
+  uint32_t table = allocate_and_construct(c, site.entry, Singletons::kNamedTableSize,
+                                          guest_addr::SettingsTable_ctor);
   if (table == 0) {
     st32(guest_data::NamedTableObject, 0);
     c.set_al(0);
@@ -208,7 +216,8 @@ GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
 // The renderer's frame: its slot 9, the item pass, and its slot 10, which returns to our caller.
 GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
   c.vcall(site(1), ld32(guest_data::RendererObject), Singletons::kRendererSlotFrameBefore);
-  c.icall_this(site(2), guest_addr::RendererBase_FrameItems, ld32(guest_data::RendererObject));  // FrameItems
+  c.icall_this(site(2), guest_addr::RendererBase_FrameItems,
+               ld32(guest_data::RendererObject));  // FrameItems
   uint32_t renderer = ld32(guest_data::RendererObject);
   c.g_ecx = renderer;
   c.ijump(ld32(ld32(renderer) + 4 * Singletons::kRendererSlotFrameAfter));
@@ -240,6 +249,7 @@ GUEST_FUNCTION(0x1C0E00, Application_FramePackages) {
 
 // The title heap's periodic maintenance: context 0, one pass.
 GUEST_FUNCTION(0x1C0E10, Application_FrameHeap) {
-  c.icall_cdecl(site(1), guest_addr::Heap_Maintain, Singletons::kFrameHeapContext, Singletons::kFrameHeapPasses);
+  c.icall_cdecl(site(1), guest_addr::Heap_Maintain, Singletons::kFrameHeapContext,
+                Singletons::kFrameHeapPasses);
   c.ret(0);
 }

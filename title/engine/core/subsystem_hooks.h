@@ -39,4 +39,3 @@ inline constexpr uint32_t kSoundManagerSlotInit = 1;
 inline constexpr uint32_t kFrameHeapContext = 0;
 inline constexpr uint32_t kFrameHeapPasses = 1;
 }  // namespace Singletons
-

@@ -93,7 +93,8 @@ TEST_F(SubsystemHooksTest, RendererSetObjectPublishesAndAnswersTrue) {
 TEST_F(SubsystemHooksTest, CreateRendererBuildsPublishesAndInitialises) {
   auto& ctor_fn = ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
   auto& init = renderer_slot(1, "renderer_init").returns(1);
-  auto& assets = fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init").returns(0);  // answer ignored
+  auto& assets = fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init")
+                     .returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreateRenderer), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "Renderer_ctor", "renderer_init", "AssetManager_Init"}));
   EXPECT_EQ(mem_alloc_->call(0).args[0], Singletons::kRendererSize);
@@ -129,7 +130,8 @@ TEST_F(SubsystemHooksTest, CreateRendererWithoutMemoryPublishesZeroAndCallsNothi
 
 TEST_F(SubsystemHooksTest, SoundQueueCreateBuildsPublishesAndInitialises) {
   auto& ctor_fn = ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject", guest_data::SoundQueueObject);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject);
   auto& init = sound_slot(1, "sound_init").returns(1);
   auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 1);
@@ -145,7 +147,8 @@ TEST_F(SubsystemHooksTest, SoundQueueCreateBuildsPublishesAndInitialises) {
 
 TEST_F(SubsystemHooksTest, SoundQueueCreateStopsWhenPublishingOrInitialisingFails) {
   ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject", guest_data::SoundQueueObject, 0);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject, 0);
   auto& init = sound_slot(1, "sound_init").returns(0);
   auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 0);
@@ -160,7 +163,8 @@ TEST_F(SubsystemHooksTest, SoundQueueCreateStopsWhenPublishingOrInitialisingFail
 TEST_F(SubsystemHooksTest, SoundQueueCreateWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
   fail_alloc_ = true;
   auto& ctor_fn = ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject", guest_data::SoundQueueObject);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject);
   auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
@@ -202,7 +206,8 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
   auto& ctor_fn = ctor(guest_addr::PackageManager_ctor, "PackageManager_ctor");
   auto& publish = publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
                             guest_data::PackageManager);
-  auto& init = fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init").returns(0);  // answer ignored
+  auto& init = fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init")
+                   .returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "PackageManager_ctor", "PackageManager_SetInstance",
                              "PackageManager_Init"}));
@@ -245,7 +250,8 @@ TEST_F(SubsystemHooksTest, CreateStubRunsTheEmptyRoutineAndAnswersTrue) {
 
 TEST_F(SubsystemHooksTest, CreateNamedTableInstallsTheTableAndAnswersTheInstallerAsABool) {
   auto& ctor_fn = ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
-  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install", guest_data::NamedTableObject);
+  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+                            guest_data::NamedTableObject);
   const uint32_t answers[][2] = {{1, 1}, {0, 0}, {0xFFFFFF00, 0}, {0x00000080, 1}};
   for (const auto& a : answers) {
     SCOPED_TRACE(a[0]);
@@ -264,7 +270,8 @@ TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersF
   fail_alloc_ = true;
   st32(guest_data::NamedTableObject, 0xDEAD0000);
   auto& ctor_fn = ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
-  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install", guest_data::NamedTableObject);
+  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+                            guest_data::NamedTableObject);
   EXPECT_EQ(run_hook(Application_CreateNamedTable), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
   EXPECT_EQ(install.count(), 0u);  // it would register its settings into a null table
@@ -286,8 +293,8 @@ TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheIn
 TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
   fail_alloc_ = true;
   auto& init = fake(guest_addr::DebugItemList_Init, "DebugItemList_Init");
-  auto& install =
-      publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", guest_data::DebugItemListPointer);
+  auto& install = publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
+                            guest_data::DebugItemListPointer);
   EXPECT_EQ(run_hook(Application_CreateDebugItemList), 1);
   EXPECT_EQ(init.count(), 0u);
   ASSERT_EQ(install.count(), 1u);
@@ -323,8 +330,10 @@ TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) 
       {Application_DestroyPadManager, guest_addr::PadManager_Destroy, "PadManager_Destroy"},
       {Application_DestroyAssets, guest_addr::AssetManager_ShutdownHook, "Assets_Shutdown"},
       {Application_DestroySoundQueue, guest_addr::SoundQueue_Shutdown, "SoundQueue_Shutdown"},
-      {Application_DestroyPackageManager, guest_addr::PackageManager_Destroy, "PackageManager_Destroy"},
-      {Application_DestroyNamedTable, guest_addr::SettingsTable_DestroyGlobal, "NamedTable_DestroyInstance"},
+      {Application_DestroyPackageManager, guest_addr::PackageManager_Destroy,
+       "PackageManager_Destroy"},
+      {Application_DestroyNamedTable, guest_addr::SettingsTable_DestroyGlobal,
+       "NamedTable_DestroyInstance"},
       {Application_DestroyDebugItemList, guest_addr::DebugItemList_Destroy,
        "DebugItemList_Destroy"},
   };
@@ -385,7 +394,8 @@ struct FrameCase {
 
 TEST_F(SubsystemHooksTest, SoundAndPackageFrameHooksRunTheirSubsystemsStep) {
   const FrameCase cases[] = {
-      {Application_FrameSound, guest_data::SoundQueueObject, guest_addr::SoundQueue_Update, "SoundQueue_Update"},
+      {Application_FrameSound, guest_data::SoundQueueObject, guest_addr::SoundQueue_Update,
+       "SoundQueue_Update"},
       {Application_FramePackages, guest_data::PackageManager, guest_addr::PackageManager_Tick,
        "PackageManager_Frame"},
   };
@@ -417,14 +427,14 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   // step, the settings table before anything that registers settings.
   const std::pair<uint32_t, uint32_t> slots[] = {
       {15, guest_addr::Application_CreateNamedTable},  // Application_CreateNamedTable
-      {13, guest_addr::Application_CreateBuffer256},  // Application_CreateBuffer256
-      {8, guest_addr::Application_CreateRenderer},   // Application_CreateRenderer
+      {13, guest_addr::Application_CreateBuffer256},   // Application_CreateBuffer256
+      {8, guest_addr::Application_CreateRenderer},     // Application_CreateRenderer
       {9, guest_addr::PadManager_Create},
-      {10, guest_addr::SoundQueue_Create},  // SoundQueue_Create
+      {10, guest_addr::SoundQueue_Create},                 // SoundQueue_Create
       {11, guest_addr::Application_CreatePackageManager},  // Application_CreatePackageManager
-      {12, guest_addr::Application_CreateWordPair},  // Application_CreateWordPair
-      {14, guest_addr::Application_CreateDebugItemList},  // Application_CreateDebugItemList
-      {16, guest_addr::Application_CreateStub},  // Application_CreateStub
+      {12, guest_addr::Application_CreateWordPair},        // Application_CreateWordPair
+      {14, guest_addr::Application_CreateDebugItemList},   // Application_CreateDebugItemList
+      {16, guest_addr::Application_CreateStub},            // Application_CreateStub
   };
   for (const auto& [slot, fn] : slots) st32(kAppVt + 4 * slot, fn);
   put_object(kApp, kAppVt);
@@ -433,7 +443,8 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
       .does([](GuestContext&, const FakeCall&) { st32(guest_data::PadManagerObject, 0x5F0000); })
       .returns(1);
   ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
-  publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install", guest_data::NamedTableObject);
+  publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+            guest_data::NamedTableObject);
   ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
   renderer_slot(1, "renderer_init").returns(1);
   auto& startup = renderer_slot(16, "renderer_startup");
@@ -446,7 +457,8 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
             guest_data::PackageManager);
   fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init");
-  publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", guest_data::DebugItemListPointer);
+  publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
+            guest_data::DebugItemListPointer);
 
   EXPECT_EQ(call_this(Application_CreateSubsystems, kApp), 0);
   EXPECT_EQ(c.al(), 1);
