@@ -13,21 +13,21 @@
 
 namespace {
 
-// Registers one byte toggle under a group and makes its entry visible; two call sites.
-void register_toggle(GuestContext& c, uint32_t site, uint32_t name, uint32_t group,
+// Registers one byte toggle under a group and makes its entry visible: call sites n and n + 1.
+void register_toggle(GuestContext& c, GuestSite site, uint32_t n, uint32_t name, uint32_t group,
                      uint32_t variable) {
-  c.icall_this(site, guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject), name,
+  c.icall_this(site(n), guest_addr::NamedTable_Register, ld32(guest_data::NamedTableObject), name,
                group, NamedTable::kKindByte, variable);  // NamedTable_Register
   uint32_t entry = c.g_eax;
-  c.icall_this(site + 1, guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject),
+  c.icall_this(site(n + 1), guest_addr::NamedTable_ResetEntry, ld32(guest_data::NamedTableObject),
                entry,
                1u);  // NamedTable_ResetEntry
 }
 
 // The path group, or the root group found again when there is none.
-uint32_t parent_group(GuestContext& c, uint32_t site, uint32_t path) {
+uint32_t parent_group(GuestContext& c, uint32_t ret, uint32_t path) {
   if (path != 0) return path;
-  c.icall_this(site, guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject),
+  c.icall_this(ret, guest_addr::NamedTable_Find, ld32(guest_data::NamedTableObject),
                guest_data::TextSettingsRootGroup,
                0u);  // NamedTable_Find
   return c.g_eax;
@@ -140,11 +140,11 @@ GUEST_FUNCTION(0x1BF410, DebugItemList_Install) {
                parent);  // NamedTable_BuildPath
   uint32_t group = c.g_eax;
   named_table_show_group(ld32(guest_data::NamedTableObject), group);
-  register_toggle(c, site(5), guest_data::TextDebugItemsToggle1, group,
+  register_toggle(c, site, 5, guest_data::TextDebugItemsToggle1, group,
                   guest_data::DebugItemsToggleA1);
-  register_toggle(c, site(7), guest_data::TextDebugItemsToggle2, group,
+  register_toggle(c, site, 7, guest_data::TextDebugItemsToggle2, group,
                   guest_data::DebugItemsToggleA2);
-  register_toggle(c, site(9), guest_data::TextDebugItemsToggle3, group,
+  register_toggle(c, site, 9, guest_data::TextDebugItemsToggle3, group,
                   guest_data::PackageTraceFlag);
 
   parent = parent_group(c, site(11), path);
@@ -153,9 +153,9 @@ GUEST_FUNCTION(0x1BF410, DebugItemList_Install) {
                parent);  // NamedTable_BuildPath
   group = c.g_eax;
   named_table_show_group(ld32(guest_data::NamedTableObject), group);
-  register_toggle(c, site(13), guest_data::TextDebugItemsToggle1, group,
+  register_toggle(c, site, 13, guest_data::TextDebugItemsToggle1, group,
                   guest_data::DebugItemsToggleB1);
-  register_toggle(c, site(15), guest_data::TextDebugItemsToggle2, group,
+  register_toggle(c, site, 15, guest_data::TextDebugItemsToggle2, group,
                   guest_data::DebugItemsToggleB2);
 
   c.set_al(1);

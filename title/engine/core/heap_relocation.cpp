@@ -35,28 +35,30 @@ void carry_record(uint32_t h2) {
 }
 
 // The move of block h (payload L) to the allocated block h2: callback 1, copy, header copy, the old
-// header's owner and user words cleared, callback 2, the old block freed. `ret` is the return
-// address of the first of the four call sites.
-void move_block(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32_t h2,
+// header's owner and user words cleared, callback 2, the old block freed: call sites n to n + 3 of
+// the moving function.
+void move_block(GuestContext& c, GuestSite site, uint32_t n, uint32_t heap, uint32_t h, uint32_t h2,
                 uint32_t payload) {
-  notify(c, ret, h, 1);
+  notify(c, site(n), h, 1);
   guest_copy(h2 + HeapBlockHeader::kSize, h + HeapBlockHeader::kSize, payload);
-  c.call_this(ret + 1, Block_CopyHeader, h2, h);
+  c.call_this(site(n + 1), Block_CopyHeader, h2, h);
   carry_record(h2);
   // The old header no longer has the record: freeing it must not detach the record again.
   st32(h + HeapBlockHeader::kSizeWord,
        ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
   st32(h + HeapBlockHeader::kOwner, 0);
   st32(h + HeapBlockHeader::kUser, 0);
-  notify(c, ret + 2, h2, 2);
-  c.icall_this(ret + 3, guest_addr::Heap_Free, heap, h);
+  notify(c, site(n + 2), h2, 2);
+  c.icall_this(site(n + 3), guest_addr::Heap_Free, heap, h);
 }
 
-// Block_Split of h to `payload`; a block split off goes back to the lists through Heap_LinkFree.
-void split_and_release(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h, uint32_t payload) {
-  c.icall_this(ret, guest_addr::Block_Split, h, payload, 0u);
+// Block_Split of h to `payload`; a block split off goes back to the lists through Heap_LinkFree:
+// call sites n and n + 1 of the calling function.
+void split_and_release(GuestContext& c, GuestSite site, uint32_t n, uint32_t heap, uint32_t h,
+                       uint32_t payload) {
+  c.icall_this(site(n), guest_addr::Block_Split, h, payload, 0u);
   uint32_t m = c.g_eax;
-  if (m != h) c.icall_this(ret + 1, guest_addr::Heap_LinkFree, heap, m);
+  if (m != h) c.icall_this(site(n + 1), guest_addr::Heap_LinkFree, heap, m);
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
     return;
   }
   if (r < payload) {
-    split_and_release(c, site(2), heap, h, r);
+    split_and_release(c, site, 2, heap, h, r);
     c.g_eax = p;
     c.ret(8);
     return;
@@ -115,7 +117,7 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
     uint32_t grown = payload + HeapBlockHeader::kSize + block_payload(n);
     block_set_payload(h, grown);
     block_set_prev_size(block_next(h), grown);
-    split_and_release(c, site(4), heap, h, r);
+    split_and_release(c, site, 4, heap, h, r);
     c.g_eax = p;
     c.ret(8);
     return;
@@ -137,7 +139,7 @@ GUEST_FUNCTION(0x1D9510, Heap_Resize) {
     c.ret(8);
     return;
   }
-  move_block(c, site(7), heap, h, h2, payload);
+  move_block(c, site, 7, heap, h, h2, payload);
   c.g_eax = h2 + HeapBlockHeader::kSize;
   c.ret(8);
 }
@@ -193,7 +195,7 @@ GUEST_FUNCTION(0x1D9690, Heap_SlideDown) {
   st32(heap + Heap::kEnd, end);
   uint32_t h2 = c.g_eax;
   if (h2 != 0) {
-    move_block(c, site(2), heap, h, h2, payload);
+    move_block(c, site, 2, heap, h, h2, payload);
     c.g_eax = h2;
     c.ret(4);
     return;
@@ -266,7 +268,7 @@ GUEST_FUNCTION(0x1D9920, Heap_SlideUp) {
   st32(heap + Heap::kFirst, first);
   uint32_t h2 = c.g_eax;
   if (h2 != 0) {
-    move_block(c, site(2), heap, h, h2, payload);
+    move_block(c, site, 2, heap, h, h2, payload);
     c.g_eax = h2;
     c.ret(4);
     return;
@@ -306,7 +308,7 @@ GUEST_FUNCTION(0x1D9920, Heap_SlideUp) {
   // When nothing could be carved below it (an empty payload), h is the moved block itself and
   // must not be released.
   if (h2 != h) c.icall_this(site(12), guest_addr::Heap_ReleaseBlock, heap, h);
-  split_and_release(c, site(13), heap, h2, payload);
+  split_and_release(c, site, 13, heap, h2, payload);
   c.g_eax = h2;
   c.ret(4);
 }

@@ -11,8 +11,6 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 
-namespace {}  // namespace
-
 // The name becomes the source's text run through the name format (the empty text for an empty
 // source); +8 = the index of the first equal name in the global list, or -1.
 GUEST_FUNCTION(0x1C0FE0, NamedObject_SetName) {

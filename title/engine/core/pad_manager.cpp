@@ -15,8 +15,6 @@
 
 namespace {
 
-// Guest routines called by address.
-
 uint32_t slot_word(uint32_t self, uint32_t field, uint32_t s) { return self + field + 4 * s; }
 
 // A raw axis as a float, scaled and clamped (upper bound first).

@@ -15,8 +15,6 @@
 
 namespace {
 
-// Title heap entry points and runtime-library routines, called by guest address.
-
 // The 16-bit length of the string whose character pointer is p; 0 for the null pointer.
 uint16_t rep_length(uint32_t p) { return p == 0 ? 0 : ld16(ref_rep_length(p)); }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-// Guest routines called by address.
-
 uint32_t item_of(uint32_t node) { return node - RenderItem::kNode; }
 uint32_t item_flags(uint32_t node) { return ld32(item_of(node) + RenderItem::kFlags); }
 // The node of an item, 0 for no item.

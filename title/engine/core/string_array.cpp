@@ -11,8 +11,6 @@
 
 namespace {
 
-// Title heap entry points, runtime-library and data-package routines, called by guest address.
-
 uint32_t element(uint32_t self, uint32_t index) {
   return ld32(self + StringArray::kData) + StringArray::kElementSize * index;
 }

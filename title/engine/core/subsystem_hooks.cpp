@@ -18,22 +18,13 @@
 
 namespace {
 
-// Memory.
-// Renderer.
-// Assets.
-// Pads.
-// Sound.
-// Packages.
-// Debug settings table and debug item list.
-// Heap maintenance and the title's shared empty routine.
-
 // MemAlloc(size, 0) from the hook's first call site and, when that gave a block, the constructor
 // on it from the second; answers the object (the constructor's EAX) or 0.
-uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, uint32_t ctor) {
-  c.icall_cdecl(hook + 1, guest_addr::MemAlloc, size, 0u);
+uint32_t allocate_and_construct(GuestContext& c, GuestSite site, uint32_t size, uint32_t ctor) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, size, 0u);
   uint32_t block = c.g_eax;
   if (block == 0) return 0;
-  c.icall_this(hook + 2, ctor, block);
+  c.icall_this(site(2), ctor, block);
   return c.g_eax;
 }
 
@@ -54,7 +45,7 @@ GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
 // answers true the asset manager is set up. Answers slot 1's answer (false without a renderer).
 GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
   uint32_t renderer =
-      allocate_and_construct(c, site.entry, Singletons::kRendererSize, guest_addr::Renderer_ctor);
+      allocate_and_construct(c, site, Singletons::kRendererSize, guest_addr::Renderer_ctor);
   c.call_cdecl(site(3), Renderer_SetObject, renderer);
   if (c.al() == 0) {
     c.ret(0);
@@ -81,8 +72,8 @@ GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
 // The sound manager: allocated, constructed, published as the sound queue object, initialised
 // through its slot 1. Answers slot 1's answer (false without a manager).
 GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
-  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kSoundManagerSize,
-                                            guest_addr::SoundManager_ctor);
+  uint32_t manager =
+      allocate_and_construct(c, site, Singletons::kSoundManagerSize, guest_addr::SoundManager_ctor);
   c.icall_cdecl(site(3), guest_addr::SoundQueue_SetObject, manager);  // SoundQueue_SetObject
   if (c.al() == 0) {
     c.ret(0);
@@ -125,7 +116,7 @@ GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
 // The package manager: allocated, constructed, published, initialised (its answer ignored).
 // Answers true once published.
 GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
-  uint32_t manager = allocate_and_construct(c, site.entry, Singletons::kPackageManagerSize,
+  uint32_t manager = allocate_and_construct(c, site, Singletons::kPackageManagerSize,
                                             guest_addr::PackageManager_ctor);
   c.icall_cdecl(site(3), guest_addr::PackageManager_SetInstance, manager);
   if (c.al() == 0) {
@@ -153,8 +144,8 @@ GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
 // title installed a null object, whose settings went to guest 0; here 0 is published directly
 // and the hook answers false.
 GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
-  uint32_t table = allocate_and_construct(c, site.entry, Singletons::kNamedTableSize,
-                                          guest_addr::SettingsTable_ctor);
+  uint32_t table =
+      allocate_and_construct(c, site, Singletons::kNamedTableSize, guest_addr::SettingsTable_ctor);
   if (table == 0) {
     st32(guest_data::NamedTableObject, 0);
     c.set_al(0);
@@ -170,7 +161,7 @@ GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
 // the installer handles); answers the installer's EAX.
 GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
   uint32_t list =
-      allocate_and_construct(c, site.entry, DebugItemList::kSize, guest_addr::DebugItemList_Init);
+      allocate_and_construct(c, site, DebugItemList::kSize, guest_addr::DebugItemList_Init);
   c.icall_cdecl(site(3), guest_addr::DebugItemList_Install, list);
   c.ret(0);
 }
