@@ -2,6 +2,7 @@
 // (MemAlloc / MemFree on a mix of small and large blocks, next to the host's malloc / free on the
 // same mix) and the pad manager's poll of four ports.
 #include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
