@@ -13,7 +13,7 @@
 #include "title/engine/core/heap_standins.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/platform/usb_pad_feed.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 #include "title/table/guest_function_table.h"
 
 namespace {
@@ -54,7 +54,7 @@ void init_heap(GuestContext& c, uint32_t heap, uint32_t base, uint32_t size, uin
     st32(pool + 8, 0);
     st32(pool + 12, 0);
   }
-  c.call_this(kBenchReturn, Heap_Init, heap, base, size, slot, kHeapName0);
+  c.call_this(kBenchReturn, Heap_Init, heap, base, size, slot, guest_data::TextHeapName0);
 }
 
 bool setup() {
@@ -75,30 +75,30 @@ bool setup() {
 
   // Title-image tables the heap reads: the alignment of each class.
   const uint32_t align[7] = {0, 32, 64, 128, 256, 16, 512};
-  for (uint32_t i = 0; i < 7; ++i) st32(kHeapAlignTable + 4 * i, align[i]);
-  guest_write_string(kHeapName0, "main");
-  st32(kHeapRegionSize0, kRegionSize0);
-  st32(kHeapRegionSize1, kRegionSize1);
-  st32(kHeapRegionBase0, kRegion0);
-  st32(kHeapRegionBase1, kRegion1);
-  init_heap(c, kHeapRecord0, kRegion0, kRegionSize0, 0);
-  init_heap(c, kHeapRecord1, kRegion1, kRegionSize1, 1);
-  st32(kHeapDefault, ld32(kHeapTable));
+  for (uint32_t i = 0; i < 7; ++i) st32(guest_data::HeapAlignTable + 4 * i, align[i]);
+  guest_write_string(guest_data::TextHeapName0, "main");
+  st32(guest_data::HeapRegionSize0, kRegionSize0);
+  st32(guest_data::HeapRegionSize1, kRegionSize1);
+  st32(guest_data::HeapRegionBase0, kRegion0);
+  st32(guest_data::HeapRegionBase1, kRegion1);
+  init_heap(c, guest_data::HeapSlot0, kRegion0, kRegionSize0, 0);
+  init_heap(c, guest_data::HeapSlot1, kRegion1, kRegionSize1, 1);
+  st32(guest_data::HeapDefault, ld32(guest_data::HeapTable));
 
   // Pad constants of the title image, as the title holds them in spirit: scales and dead zones.
-  stf32(kPadPressureScale, 1.0f / 255.0f);
-  stf32(kPadTriggerThreshold, 30.0f);
-  stf32(kPadStickScale, 1.0f / 32768.0f);
-  stf32(kPadStickClampHigh, 1.0f);
-  stf32(kPadStickClampLow, -1.0f);
-  stf32(kPadDeadZone, 0.25f);
-  stf32(kPadDeadZoneRescale, 1.0f / 0.75f);
-  stf32(kPadRadialThreshold, 0.0625f);
-  stf32(kPadRadialLimit, 1.0f);
-  stf32(kPadAxisLowerBound, -0.25f);
-  stf32(kPadAxisScaleY, -1.0f);
-  stf32(kPadPlainScaleX, 1.0f);
-  stf32(kPadPlainScaleY, -1.0f);
+  stf32(guest_data::PadPressureScale, 1.0f / 255.0f);
+  stf32(guest_data::PadTriggerThreshold, 30.0f);
+  stf32(guest_data::PadStickScale, 1.0f / 32768.0f);
+  stf32(guest_data::PadStickClampHigh, 1.0f);
+  stf32(guest_data::PadStickClampLow, -1.0f);
+  stf32(guest_data::PadDeadZone, 0.25f);
+  stf32(guest_data::PadDeadZoneRescale, 1.0f / 0.75f);
+  stf32(guest_data::PadRadialThreshold, 0.0625f);
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::PadAxisLowerBound, -0.25f);
+  stf32(guest_data::PadAxisScaleY, -1.0f);
+  stf32(guest_data::PadPlainScaleX, 1.0f);
+  stf32(guest_data::PadPlainScaleY, -1.0f);
   make_mix();
   ready = true;
   return true;
@@ -178,7 +178,7 @@ void pad_poll(benchmark::State& state, bool new_state) {
       for (int port = 0; port < 4; ++port) usb_pad_feed_set(port, packet, pad);
     }
     c.call_this(kBenchReturn, PadManager_Poll, kPadManager);
-    benchmark::DoNotOptimize(ld32(kPadManager + kPadHeld));
+    benchmark::DoNotOptimize(ld32(kPadManager + PadManagerBase::kHeld));
   }
   usb_pad_feed_reset();
 }

@@ -5,34 +5,33 @@
 #include "title/engine/core/app_stages.h"
 
 #include "runtime/core/guest.h"
-#include "title/engine/core/deleting_dtor.h"
+#include "title/common/deleting_dtor.h"
 #include "title/engine/core/subsystem_hooks.h"
-#include "title/table/engine_core_functions.h"
-
-namespace {}  // namespace
+#include "title/symbols/engine_core.h"
 
 // Creates the subsystems: slots 15, 13 and 8 (one of them makes the renderer), the renderer's
 // start-up step, then slots 9, 10, 11, 12 and 14; the first hook that answers false stops the
 // stage with false, and nothing made so far is undone. Otherwise the answer is slot 16's.
 GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
   uint32_t self = c.g_ecx;
-  uint32_t next_site = 0x1C09E0;  // return addresses: one call next_site per slot, in order
-  for (uint32_t slot : kAppCreateFirstSlots) {
-    c.vcall(++next_site, self, slot);
+  uint32_t n = 0;  // call sites in order, one per slot
+  for (uint32_t slot : Application::kCreateFirstSlots) {
+    c.vcall(site(++n), self, slot);
     if (c.al() == 0) {
       c.ret(0);
       return;
     }
   }
-  c.vcall(++next_site, ld32(kRendererObject), kRendererSlotStartUp);  // answer ignored
-  for (uint32_t slot : kAppCreateLaterSlots) {
-    c.vcall(++next_site, self, slot);
+  c.vcall(site(++n), ld32(guest_data::RendererObject),
+          Singletons::kRendererSlotStartUp);  // answer ignored
+  for (uint32_t slot : Application::kCreateLaterSlots) {
+    c.vcall(site(++n), self, slot);
     if (c.al() == 0) {
       c.ret(0);
       return;
     }
   }
-  c.vcall(++next_site, self, kAppCreateLastSlot);
+  c.vcall(site(++n), self, Application::kCreateLastSlot);
   c.set_al(c.al() != 0 ? 1 : 0);
   c.ret(0);
 }
@@ -40,8 +39,8 @@ GUEST_FUNCTION(0x1C09E0, Application_CreateSubsystems) {
 // Runs the destroy hooks in shut-down order, whatever they answer; EAX = 0.
 GUEST_FUNCTION(0x1C0A60, Application_DestroySubsystems) {
   uint32_t self = c.g_ecx;
-  uint32_t next_site = 0x1C0A60;
-  for (uint32_t slot : kAppDestroySlots) c.vcall(++next_site, self, slot);
+  uint32_t n = 0;
+  for (uint32_t slot : Application::kDestroySlots) c.vcall(site(++n), self, slot);
   c.g_eax = 0;
   c.ret(0);
 }
@@ -51,44 +50,44 @@ GUEST_FUNCTION(0x1C0A60, Application_DestroySubsystems) {
 // never; with the throttle off they run every frame.
 GUEST_FUNCTION(0x1C0D00, Application_FrameStep) {
   uint32_t self = c.g_ecx;
-  c.vcall(0x1C0D01, self, kAppFrameSlotFirst);
-  c.vcall(0x1C0D02, self, kAppFrameSlotSecond);
+  c.vcall(site(1), self, Application::kFrameSlotFirst);
+  c.vcall(site(2), self, Application::kFrameSlotSecond);
 
-  st8(self + kApplicationThrottledFrame, 1);
-  if (ld8(self + kApplicationThrottleOn) != 0) {
-    uint32_t mode = ld32(self + kApplicationThrottleMode);
-    st8(self + kApplicationThrottledFrame, mode == kThrottleEveryFrame ? 1 : 0);
-    if (mode == kThrottleOneInTwelve) {
-      uint32_t count = ld32(self + kApplicationThrottleCount);
-      st32(self + kApplicationThrottleCount, count + 1);
-      if (count > kThrottleCountLimit) {
-        st8(self + kApplicationThrottledFrame, 1);
-        st32(self + kApplicationThrottleCount, 0);
+  st8(self + Application::kThrottledFrame, 1);
+  if (ld8(self + Application::kThrottleOn) != 0) {
+    uint32_t mode = ld32(self + Application::kThrottleMode);
+    st8(self + Application::kThrottledFrame, mode == Application::kThrottleEveryFrame ? 1 : 0);
+    if (mode == Application::kThrottleOneInTwelve) {
+      uint32_t count = ld32(self + Application::kThrottleCount);
+      st32(self + Application::kThrottleCount, count + 1);
+      if (count > Application::kThrottleCountLimit) {
+        st8(self + Application::kThrottledFrame, 1);
+        st32(self + Application::kThrottleCount, 0);
       }
     }
   }
 
-  if (ld8(self + kApplicationThrottledFrame) != 0) {
-    c.vcall(0x1C0D03, self, kAppFrameSlotThrottledA);
+  if (ld8(self + Application::kThrottledFrame) != 0) {
+    c.vcall(site(3), self, Application::kFrameSlotThrottledA);
   }
-  uint32_t next_site = 0x1C0D03;
-  for (uint32_t slot : kAppFrameSlotMiddle) c.vcall(++next_site, self, slot);
-  if (ld8(self + kApplicationThrottledFrame) != 0) {
-    c.vcall(0x1C0D07, self, kAppFrameSlotThrottledB);
+  uint32_t n = 3;
+  for (uint32_t slot : Application::kFrameSlotMiddle) c.vcall(site(++n), self, slot);
+  if (ld8(self + Application::kThrottledFrame) != 0) {
+    c.vcall(site(7), self, Application::kFrameSlotThrottledB);
   }
-  c.vcall(0x1C0D08, self, kAppFrameSlotLast);
-  st8(kFrameStepDone, 1);
+  c.vcall(site(8), self, Application::kFrameSlotLast);
+  st8(guest_data::FrameStepDone, 1);
   c.ret(0);
 }
 
 // Base destructor: the base vtable, then the string array and the name are released.
 GUEST_FUNCTION(0x1C09C0, Application_dtor) {
   uint32_t self = c.g_ecx;
-  st32(self + kApplicationVtableOffset, kApplicationVtable);
-  c.icall_this(0x1C09C1, guest_addr::StringArray_Clear, self + kApplicationStrings);
-  c.icall_this(0x1C09C2, guest_addr::RefString_Release, self + kApplicationName);
+  st32(self + Application::kVtable, guest_data::Application_vtable);
+  c.icall_this(site(1), guest_addr::StringArray_Clear, self + Application::kStrings);
+  c.icall_this(site(2), guest_addr::RefString_Release, self + Application::kName);
   c.ret(0);
 }
 
 // The destructor, then MemFree(this) when bit 0 of flags is set; EAX = this.
-GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) { deleting_dtor(c, 0x1C0E90, Application_dtor); }
+GUEST_FUNCTION(0x1C0E90, Application_DeletingDtor) { deleting_dtor(c, site, Application_dtor); }

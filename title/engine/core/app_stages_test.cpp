@@ -5,9 +5,9 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/subsystem_hooks.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
-namespace {
+namespace app_stages_test {
 
 constexpr uint32_t kApp = 0x500000;            // the application object
 constexpr uint32_t kAppVtable = 0x510000;      // its vtable (slots 0 to 39)
@@ -31,7 +31,7 @@ class AppStagesTest : public GuestTest {
     for (uint32_t n = 0; n < 20; ++n) st32(kRendererVt + 4 * n, kRendererFakes + 0x10 * n);
     renderer16_ = &fake(kRendererFakes + 0x10 * 16, "renderer16").returns(0);
     put_object(kRenderer, kRendererVt);
-    st32(kRendererObject, kRenderer);
+    st32(guest_data::RendererObject, kRenderer);
   }
 
   // The fakes called since the log had `from` entries.
@@ -137,10 +137,10 @@ TEST_F(AppStagesTest, FrameStepRunsTheThrottledHooksOnlyWhenTheThrottleAllows) {
     SCOPED_TRACE(testing::Message()
                  << int{k.on} << " mode " << k.mode << " count " << k.count_before);
     size_t from = call_log().size();
-    st8(kApp + kApplicationThrottleOn, k.on);
-    st32(kApp + kApplicationThrottleMode, k.mode);
-    st32(kApp + kApplicationThrottleCount, k.count_before);
-    st8(kApp + kApplicationThrottledFrame, 0x77);
+    st8(kApp + Application::kThrottleOn, k.on);
+    st32(kApp + Application::kThrottleMode, k.mode);
+    st32(kApp + Application::kThrottleCount, k.count_before);
+    st8(kApp + Application::kThrottledFrame, 0x77);
     EXPECT_EQ(call_this(Application_FrameStep, kApp), 0);
     std::vector<std::string> order = {"slot32", "slot33"};
     if (k.throttled_run) order.push_back("slot30");
@@ -148,16 +148,16 @@ TEST_F(AppStagesTest, FrameStepRunsTheThrottledHooksOnlyWhenTheThrottleAllows) {
     if (k.throttled_run) order.push_back("slot36");
     order.push_back("slot31");
     EXPECT_EQ(log_since(from), order);
-    EXPECT_EQ(ld8(kApp + kApplicationThrottledFrame), k.throttled_run ? 1 : 0);
-    EXPECT_EQ(ld32(kApp + kApplicationThrottleCount), k.count_after);
-    EXPECT_EQ(ld8(kFrameStepDone), 1);
-    st8(kFrameStepDone, 0);
+    EXPECT_EQ(ld8(kApp + Application::kThrottledFrame), k.throttled_run ? 1 : 0);
+    EXPECT_EQ(ld32(kApp + Application::kThrottleCount), k.count_after);
+    EXPECT_EQ(ld8(guest_data::FrameStepDone), 1);
+    st8(guest_data::FrameStepDone, 0);
   }
 }
 
 TEST_F(AppStagesTest, ModeTwoRunsTheThrottledHooksOnceEveryTwelveFrames) {
-  st8(kApp + kApplicationThrottleOn, 1);
-  st32(kApp + kApplicationThrottleMode, kThrottleOneInTwelve);
+  st8(kApp + Application::kThrottleOn, 1);
+  st32(kApp + Application::kThrottleMode, Application::kThrottleOneInTwelve);
   std::vector<int> frames_with_30;
   for (int frame = 1; frame <= 36; ++frame) {
     size_t before = slots_[30]->count();
@@ -183,8 +183,9 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
   auto& clear =
       fake(guest_addr::StringArray_Clear, "StringArray_Clear")
           .does([](GuestContext&, const FakeCall&) {
-            EXPECT_EQ(ld32(kApp),
-                      kApplicationVtable);  // the base vtable is back before anything runs
+            EXPECT_EQ(
+                ld32(kApp),
+                guest_data::Application_vtable);  // the base vtable is back before anything runs
           });
   auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
@@ -207,7 +208,7 @@ TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
     st32(kApp, 0x999999);
     EXPECT_EQ(call_this(Application_DeletingDtor, kApp, flags), 4);
     EXPECT_EQ(c.g_eax, kApp);
-    EXPECT_EQ(ld32(kApp), kApplicationVtable);
+    EXPECT_EQ(ld32(kApp), guest_data::Application_vtable);
     std::vector<std::string> order = {"StringArray_Clear", "RefString_Release"};
     if (flags & 1) order.push_back("MemFree");
     EXPECT_EQ(log_since(from), order);
@@ -222,9 +223,9 @@ TEST_F(AppStagesTest, DeletingDestructorReachableThroughSlotZero) {
   fake(guest_addr::StringArray_Clear, "StringArray_Clear");
   fake(guest_addr::RefString_Release, "RefString_Release");
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  st32(kAppVtable, 0x1C0E90);
+  st32(kAppVtable, guest_addr::Application_DeletingDtor);
   EXPECT_EQ(vcall(kApp, 0, 1u), 4);
   EXPECT_EQ(mem_free.count(), 1u);
 }
 
-}  // namespace
+}  // namespace app_stages_test

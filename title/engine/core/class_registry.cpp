@@ -5,12 +5,15 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/typed_id.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
 uint32_t pair_at(uint32_t array, uint32_t index) {
-  return ld32(array + kKeyedPairArrayBlock) + index * kClassPairSize;
+  return ld32(array + KeyedPairArray::kBlock) + index * ClassRegistry::kPairSize;
 }
 
 // Creator of a class without a base constructor: writes its vtable over the class key.
@@ -35,25 +38,28 @@ GUEST_FUNCTION(0x1CE130, KeyedPairArray_InsertAt) {
   int32_t index = static_cast<int32_t>(c.arg(0));
   uint32_t value = c.arg(1);
   int32_t n = static_cast<int32_t>(c.arg(2));
-  int32_t count = lds32(self + kKeyedPairArrayCount);
+  int32_t count = lds32(self + KeyedPairArray::kCount);
   int32_t needed = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(n));
   bool append = index >= count;
-  if (lds32(self + kKeyedPairArrayCapacity) < needed) {
-    c.icall_this(append ? 0x1CE131 : 0x1CE132, 0x1C20D0, self, needed);  // KeyedPairArray_Reserve
+  if (lds32(self + KeyedPairArray::kCapacity) < needed) {
+    c.icall_this(append ? site(1) : site(2), guest_addr::Array8_Grow, self,
+                 needed);  // KeyedPairArray_Reserve
   }
   uint32_t at = pair_at(self, static_cast<uint32_t>(index));
   if (!append) {
-    uint32_t bytes = (static_cast<uint32_t>(count) - static_cast<uint32_t>(index)) * kClassPairSize;
-    uint32_t to = at + static_cast<uint32_t>(n) * kClassPairSize;
-    c.icall_cdecl(0x1CE133, 0x274370, to, at, bytes);  // memmove
+    uint32_t bytes =
+        (static_cast<uint32_t>(count) - static_cast<uint32_t>(index)) * ClassRegistry::kPairSize;
+    uint32_t to = at + static_cast<uint32_t>(n) * ClassRegistry::kPairSize;
+    c.icall_cdecl(site(3), guest_addr::Crt_memmove, to, at, bytes);  // memmove
   }
   for (int32_t i = 0; i < n; ++i) {
-    uint32_t slot = at + static_cast<uint32_t>(i) * kClassPairSize;
-    st32(slot + kClassPairCreator, ld32(value + kClassPairCreator));
-    st32(slot + kClassPairKey, ld32(value + kClassPairKey));
+    uint32_t slot = at + static_cast<uint32_t>(i) * ClassRegistry::kPairSize;
+    st32(slot + ClassRegistry::kPairCreator, ld32(value + ClassRegistry::kPairCreator));
+    st32(slot + ClassRegistry::kPairKey, ld32(value + ClassRegistry::kPairKey));
   }
-  st32(self + kKeyedPairArrayCount, append ? static_cast<uint32_t>(index) + static_cast<uint32_t>(n)
-                                           : static_cast<uint32_t>(needed));
+  st32(self + KeyedPairArray::kCount, append
+                                          ? static_cast<uint32_t>(index) + static_cast<uint32_t>(n)
+                                          : static_cast<uint32_t>(needed));
   c.ret(12);
 }
 
@@ -63,23 +69,23 @@ GUEST_FUNCTION(0x1CE7A0, ClassRegistry_Register) {
   uint32_t registrar = c.g_ecx;
   uint32_t key = c.arg(1);
   uint32_t pair = c.g_esp + 4;  // the two stack arguments are laid out as a pair
-  uint32_t registry = ld32(kClassRegistry);
+  uint32_t registry = ld32(guest_data::ClassRegistry);
   if (registry == 0) {
-    c.icall_cdecl(0x1CE7A1, guest_addr::MemAlloc, kKeyedPairArraySize, 0u);  // MemAlloc
+    c.icall_cdecl(site(1), guest_addr::MemAlloc, KeyedPairArray::kSize, 0u);  // MemAlloc
     registry = c.g_eax;
-    st32(registry + kKeyedPairArrayCapacity, 0);
-    st32(registry + kKeyedPairArrayStep, kClassRegistryGrowth);
-    st32(registry + kKeyedPairArrayCount, 0);
-    st32(registry + kKeyedPairArrayBlock, 0);
-    st32(kClassRegistry, registry);
+    st32(registry + KeyedPairArray::kCapacity, 0);
+    st32(registry + KeyedPairArray::kStep, ClassRegistry::kGrowth);
+    st32(registry + KeyedPairArray::kCount, 0);
+    st32(registry + KeyedPairArray::kBlock, 0);
+    st32(guest_data::ClassRegistry, registry);
   }
-  int32_t count = lds32(registry + kKeyedPairArrayCount);
+  int32_t count = lds32(registry + KeyedPairArray::kCount);
   int32_t index = 0;
   while (index < count &&
-         ld32(pair_at(registry, static_cast<uint32_t>(index)) + kClassPairKey) <= key) {
+         ld32(pair_at(registry, static_cast<uint32_t>(index)) + ClassRegistry::kPairKey) <= key) {
     ++index;
   }
-  c.call_this(0x1CE7A2, KeyedPairArray_InsertAt, registry, index, pair, 1);
+  c.call_this(site(2), KeyedPairArray_InsertAt, registry, index, pair, 1);
   c.g_eax = registrar;
   c.ret(8);
 }
@@ -91,72 +97,133 @@ GUEST_FUNCTION(0x1CE7A0, ClassRegistry_Register) {
 GUEST_FUNCTION(0x1CE030, ClassRegistry_Create) {
   uint32_t memory = c.arg(0);
   uint32_t key = c.arg(1);
-  uint32_t registry = ld32(kClassRegistry);
-  int32_t count = registry == 0 ? 0 : lds32(registry + kKeyedPairArrayCount);
+  uint32_t registry = ld32(guest_data::ClassRegistry);
+  int32_t count = registry == 0 ? 0 : lds32(registry + KeyedPairArray::kCount);
   if (count <= 0) {
     // The title spins here for good; nothing can be built before a class is registered.
-    title_precondition_stop("ClassRegistry_Create before any class is registered", 0x1CE030);
+    title_precondition_stop("ClassRegistry_Create before any class is registered", site.entry);
   }
   int32_t found = title_binary_search(count, key, [&](int32_t i) {
-    return ld32(pair_at(registry, static_cast<uint32_t>(i)) + kClassPairKey);
+    return ld32(pair_at(registry, static_cast<uint32_t>(i)) + ClassRegistry::kPairKey);
   });
   if (found >= 0) {
     st32(c.g_esp + 8, static_cast<uint32_t>(found));
-    c.ijump(ld32(pair_at(registry, static_cast<uint32_t>(found)) + kClassPairCreator));
+    c.ijump(ld32(pair_at(registry, static_cast<uint32_t>(found)) + ClassRegistry::kPairCreator));
     return;
   }
-  c.icall_cdecl(0x1CE031, ld32(pair_at(registry, 0) + kClassPairCreator), memory, 0u);
+  c.icall_cdecl(site(1), ld32(pair_at(registry, 0) + ClassRegistry::kPairCreator), memory, 0u);
   c.ret(0);
 }
 
 // The creators of the registered classes (RegisteredClass_Create, told apart by guest address).
-GUEST_FUNCTION(0x1CDE80, RegisteredClass_Create_1CDE80) { create_in_place(c, 0x3387D8); }
+GUEST_FUNCTION(0x1CDE80, RegisteredClass_Create_1CDE80) {
+  create_in_place(c, guest_data::RegisteredClass_3387D8_vtable);
+}
 
 // The one class with a base constructor: it runs first, and EAX is its answer (EAX stays as it was
 // when memory is 0).
 GUEST_FUNCTION(0x1CDF00, RegisteredClass_Create_1CDF00) {
   uint32_t memory = c.arg(0);
   if (memory != 0) {
-    c.icall_this(0x1CDF01, 0x2376C0, memory);  // RegisteredBase_Construct
-    st32(memory, 0x3387F0);
+    c.icall_this(site(1), guest_addr::BlockListObject_Construct,
+                 memory);  // RegisteredBase_Construct
+    st32(memory, guest_data::RegisteredClass_3387F0_vtable);
   }
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1CDF80, RegisteredClass_Create_1CDF80) { create_in_place(c, 0x338838); }
-GUEST_FUNCTION(0x1CDF90, RegisteredClass_Create_1CDF90) { create_in_place(c, 0x33884C); }
-GUEST_FUNCTION(0x1CDFA0, RegisteredClass_Create_1CDFA0) { create_in_place(c, 0x338860); }
-GUEST_FUNCTION(0x1CDFC0, RegisteredClass_Create_1CDFC0) { create_in_place(c, 0x338874); }
-GUEST_FUNCTION(0x1CDFD0, RegisteredClass_Create_1CDFD0) { create_in_place(c, 0x3388B0); }
-GUEST_FUNCTION(0x1CDFE0, RegisteredClass_Create_1CDFE0) { create_in_place(c, 0x3388EC); }
-GUEST_FUNCTION(0x1CDFF0, RegisteredClass_Create_1CDFF0) { create_in_place(c, 0x338928); }
-GUEST_FUNCTION(0x1CE010, RegisteredClass_Create_1CE010) { create_in_place(c, 0x338964); }
-GUEST_FUNCTION(0x1CE020, RegisteredClass_Create_1CE020) { create_in_place(c, 0x338978); }
-GUEST_FUNCTION(0x1CE200, RegisteredClass_Create_1CE200) { create_in_place(c, 0x33898C); }
-GUEST_FUNCTION(0x1CE210, RegisteredClass_Create_1CE210) { create_in_place(c, 0x3389A0); }
-GUEST_FUNCTION(0x1CE220, RegisteredClass_Create_1CE220) { create_in_place(c, 0x3389B4); }
-GUEST_FUNCTION(0x1CE230, RegisteredClass_Create_1CE230) { create_in_place(c, 0x3389C8); }
+GUEST_FUNCTION(0x1CDF80, RegisteredClass_Create_1CDF80) {
+  create_in_place(c, guest_data::RegisteredClass_338838_vtable);
+}
+GUEST_FUNCTION(0x1CDF90, RegisteredClass_Create_1CDF90) {
+  create_in_place(c, guest_data::RegisteredClass_33884C_vtable);
+}
+GUEST_FUNCTION(0x1CDFA0, RegisteredClass_Create_1CDFA0) {
+  create_in_place(c, guest_data::RegisteredClass_338860_vtable);
+}
+GUEST_FUNCTION(0x1CDFC0, RegisteredClass_Create_1CDFC0) {
+  create_in_place(c, guest_data::RegisteredClass_338874_vtable);
+}
+GUEST_FUNCTION(0x1CDFD0, RegisteredClass_Create_1CDFD0) {
+  create_in_place(c, guest_data::RegisteredClass_3388B0_vtable);
+}
+GUEST_FUNCTION(0x1CDFE0, RegisteredClass_Create_1CDFE0) {
+  create_in_place(c, guest_data::RegisteredClass_3388EC_vtable);
+}
+GUEST_FUNCTION(0x1CDFF0, RegisteredClass_Create_1CDFF0) {
+  create_in_place(c, guest_data::RegisteredClass_338928_vtable);
+}
+GUEST_FUNCTION(0x1CE010, RegisteredClass_Create_1CE010) {
+  create_in_place(c, guest_data::RegisteredClass_338964_vtable);
+}
+GUEST_FUNCTION(0x1CE020, RegisteredClass_Create_1CE020) {
+  create_in_place(c, guest_data::RegisteredClass_338978_vtable);
+}
+GUEST_FUNCTION(0x1CE200, RegisteredClass_Create_1CE200) {
+  create_in_place(c, guest_data::RegisteredClass_33898C_vtable);
+}
+GUEST_FUNCTION(0x1CE210, RegisteredClass_Create_1CE210) {
+  create_in_place(c, guest_data::RegisteredClass_3389A0_vtable);
+}
+GUEST_FUNCTION(0x1CE220, RegisteredClass_Create_1CE220) {
+  create_in_place(c, guest_data::RegisteredClass_3389B4_vtable);
+}
+GUEST_FUNCTION(0x1CE230, RegisteredClass_Create_1CE230) {
+  create_in_place(c, guest_data::RegisteredClass_3389C8_vtable);
+}
 
 // The registered classes' type-descriptor accessors (RegisteredClass_GetTypeDescriptor, told apart
 // by guest address), reached through their vtables: EAX = the class's TypeDescriptor.
-GUEST_FUNCTION(0x1CDE50, RegisteredClass_GetTypeDescriptor_1CDE50) { answer(c, 0x3385F4); }
-GUEST_FUNCTION(0x1CDE70, RegisteredClass_GetTypeDescriptor_1CDE70) { answer(c, 0x3386A4); }
-GUEST_FUNCTION(0x1CDE90, RegisteredClass_GetTypeDescriptor_1CDE90) { answer(c, 0x338624); }
-GUEST_FUNCTION(0x1CDEA0, RegisteredClass_GetTypeDescriptor_1CDEA0) { answer(c, 0x338634); }
-GUEST_FUNCTION(0x1CDEB0, RegisteredClass_GetTypeDescriptor_1CDEB0) { answer(c, 0x338644); }
-GUEST_FUNCTION(0x1CDEC0, RegisteredClass_GetTypeDescriptor_1CDEC0) { answer(c, 0x338664); }
-GUEST_FUNCTION(0x1CDED0, RegisteredClass_GetTypeDescriptor_1CDED0) { answer(c, 0x338674); }
-GUEST_FUNCTION(0x1CDEE0, RegisteredClass_GetTypeDescriptor_1CDEE0) { answer(c, 0x338684); }
-GUEST_FUNCTION(0x1CDEF0, RegisteredClass_GetTypeDescriptor_1CDEF0) { answer(c, 0x338694); }
-GUEST_FUNCTION(0x1CDF20, RegisteredClass_GetTypeDescriptor_1CDF20) { answer(c, 0x3386C4); }
-GUEST_FUNCTION(0x1CDF30, RegisteredClass_GetTypeDescriptor_1CDF30) { answer(c, 0x3386D4); }
-GUEST_FUNCTION(0x1CDF40, RegisteredClass_GetTypeDescriptor_1CDF40) { answer(c, 0x470430); }
-GUEST_FUNCTION(0x1CDF60, RegisteredClass_GetTypeDescriptor_1CDF60) { answer(c, 0x338604); }
-GUEST_FUNCTION(0x1CDF70, RegisteredClass_GetTypeDescriptor_1CDF70) { answer(c, 0x338614); }
-GUEST_FUNCTION(0x1CDFB0, RegisteredClass_GetTypeDescriptor_1CDFB0) { answer(c, 0x338654); }
-GUEST_FUNCTION(0x1CE000, RegisteredClass_GetTypeDescriptor_1CE000) { answer(c, 0x3386B4); }
+GUEST_FUNCTION(0x1CDE50, RegisteredClass_GetTypeDescriptor_1CDE50) {
+  answer(c, guest_data::TypeDescriptor_3385F4);
+}
+GUEST_FUNCTION(0x1CDE70, RegisteredClass_GetTypeDescriptor_1CDE70) {
+  answer(c, guest_data::TypeDescriptor_3386A4);
+}
+GUEST_FUNCTION(0x1CDE90, RegisteredClass_GetTypeDescriptor_1CDE90) {
+  answer(c, guest_data::TypeDescriptor_338624);
+}
+GUEST_FUNCTION(0x1CDEA0, RegisteredClass_GetTypeDescriptor_1CDEA0) {
+  answer(c, guest_data::TypeDescriptor_338634);
+}
+GUEST_FUNCTION(0x1CDEB0, RegisteredClass_GetTypeDescriptor_1CDEB0) {
+  answer(c, guest_data::TypeDescriptor_338644);
+}
+GUEST_FUNCTION(0x1CDEC0, RegisteredClass_GetTypeDescriptor_1CDEC0) {
+  answer(c, guest_data::TypeDescriptor_338664);
+}
+GUEST_FUNCTION(0x1CDED0, RegisteredClass_GetTypeDescriptor_1CDED0) {
+  answer(c, guest_data::Mesh_TypeDescriptor);
+}
+GUEST_FUNCTION(0x1CDEE0, RegisteredClass_GetTypeDescriptor_1CDEE0) {
+  answer(c, guest_data::GroupNode_TypeDescriptor);
+}
+GUEST_FUNCTION(0x1CDEF0, RegisteredClass_GetTypeDescriptor_1CDEF0) {
+  answer(c, guest_data::TypeDescriptor_338694);
+}
+GUEST_FUNCTION(0x1CDF20, RegisteredClass_GetTypeDescriptor_1CDF20) {
+  answer(c, guest_data::TypeDescriptor_3386C4);
+}
+GUEST_FUNCTION(0x1CDF30, RegisteredClass_GetTypeDescriptor_1CDF30) {
+  answer(c, guest_data::TypeDescriptor_3386D4);
+}
+GUEST_FUNCTION(0x1CDF40, RegisteredClass_GetTypeDescriptor_1CDF40) {
+  answer(c, guest_data::TypeDescriptor_470430);
+}
+GUEST_FUNCTION(0x1CDF60, RegisteredClass_GetTypeDescriptor_1CDF60) {
+  answer(c, guest_data::TypeDescriptor_338604);
+}
+GUEST_FUNCTION(0x1CDF70, RegisteredClass_GetTypeDescriptor_1CDF70) {
+  answer(c, guest_data::TypeDescriptor_338614);
+}
+GUEST_FUNCTION(0x1CDFB0, RegisteredClass_GetTypeDescriptor_1CDFB0) {
+  answer(c, guest_data::TypeDescriptor_338654);
+}
+GUEST_FUNCTION(0x1CE000, RegisteredClass_GetTypeDescriptor_1CE000) {
+  answer(c, guest_data::TypeDescriptor_3386B4);
+}
 
 // EAX = the word at this + 108.
 GUEST_FUNCTION(0x1CDE60, RegisteredClass_GetWord108) {
-  answer(c, ld32(c.g_ecx + kRegisteredClassWord108));
+  answer(c, ld32(c.g_ecx + ClassRegistry::kRegisteredClassWord108));
 }

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace class_registry_test {
 
 // Guest addresses of the routines the registry calls.
-constexpr uint32_t kKeyedPairArrayReserve = 0x1C20D0;
-constexpr uint32_t kMemmove = 0x274370;
-constexpr uint32_t kRegisteredBaseConstruct = 0x2376C0;
 
-constexpr uint32_t kRegistrar = kClassRegistrars + 3;
+constexpr uint32_t kRegistrar = guest_data::ClassRegistrars + 3;
 constexpr uint32_t kHeapStart = 0x1000000;  // where the stand-in allocator hands out blocks
 constexpr uint32_t kObject = 0x600000;      // memory an object is built in
 constexpr uint32_t kArray = 0x610000;       // a KeyedPairArray of a test's own
@@ -36,19 +36,20 @@ class ClassRegistryTest : public GuestTest {
     fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
       g.g_eax = allocate(k.args[0]);
     });
-    fake(kKeyedPairArrayReserve, "Reserve").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::Array8_Grow, "Reserve").pops(4).does([this](GuestContext&, const FakeCall& k) {
       uint32_t self = k.ecx;
       int32_t minimum = static_cast<int32_t>(k.args[0]);
-      int32_t capacity = lds32(self + kKeyedPairArrayCapacity) + lds32(self + kKeyedPairArrayStep);
-      while (minimum > 0 && capacity < minimum) capacity += lds32(self + kKeyedPairArrayStep);
-      uint32_t old_block = ld32(self + kKeyedPairArrayBlock);
-      uint32_t old_bytes = static_cast<uint32_t>(lds32(self + kKeyedPairArrayCapacity)) * 8;
+      int32_t capacity =
+          lds32(self + KeyedPairArray::kCapacity) + lds32(self + KeyedPairArray::kStep);
+      while (minimum > 0 && capacity < minimum) capacity += lds32(self + KeyedPairArray::kStep);
+      uint32_t old_block = ld32(self + KeyedPairArray::kBlock);
+      uint32_t old_bytes = static_cast<uint32_t>(lds32(self + KeyedPairArray::kCapacity)) * 8;
       uint32_t block = allocate(static_cast<uint32_t>(capacity) * 8);
       for (uint32_t b = 0; b < old_bytes; ++b) st8(block + b, ld8(old_block + b));
-      st32(self + kKeyedPairArrayCapacity, static_cast<uint32_t>(capacity));
-      st32(self + kKeyedPairArrayBlock, block);
+      st32(self + KeyedPairArray::kCapacity, static_cast<uint32_t>(capacity));
+      st32(self + KeyedPairArray::kBlock, block);
     });
-    fake(kMemmove, "memmove").does([](GuestContext& g, const FakeCall& k) {
+    fake(guest_addr::Crt_memmove, "memmove").does([](GuestContext& g, const FakeCall& k) {
       std::vector<uint8_t> bytes(k.args[2]);
       guest_read_bytes(k.args[1], bytes.data(), k.args[2]);
       guest_write_bytes(k.args[0], bytes.data(), k.args[2]);
@@ -71,14 +72,14 @@ class ClassRegistryTest : public GuestTest {
 
   static std::vector<Pair> pairs_of(uint32_t array) {
     std::vector<Pair> out;
-    uint32_t block = ld32(array + kKeyedPairArrayBlock);
-    for (int32_t i = 0; i < lds32(array + kKeyedPairArrayCount); ++i) {
+    uint32_t block = ld32(array + KeyedPairArray::kBlock);
+    for (int32_t i = 0; i < lds32(array + KeyedPairArray::kCount); ++i) {
       uint32_t p = block + 8 * static_cast<uint32_t>(i);
-      out.push_back({ld32(p + kClassPairCreator), ld32(p + kClassPairKey)});
+      out.push_back({ld32(p + ClassRegistry::kPairCreator), ld32(p + ClassRegistry::kPairKey)});
     }
     return out;
   }
-  static std::vector<Pair> registered() { return pairs_of(ld32(kClassRegistry)); }
+  static std::vector<Pair> registered() { return pairs_of(ld32(guest_data::ClassRegistry)); }
 
   // A registry of one fake creator per key, registered in the order given; returns the fakes by
   // creator address 0x150000 + 0x10 x position.
@@ -96,15 +97,15 @@ class ClassRegistryTest : public GuestTest {
 };
 
 TEST_F(ClassRegistryTest, FirstRegistrationCreatesTheRegistry) {
-  EXPECT_EQ(ld32(kClassRegistry), 0u);
-  register_class(0x1CDE80, 7);
-  uint32_t registry = ld32(kClassRegistry);
+  EXPECT_EQ(ld32(guest_data::ClassRegistry), 0u);
+  register_class(guest_addr::RegisteredClass_Create_1CDE80, 7);
+  uint32_t registry = ld32(guest_data::ClassRegistry);
   ASSERT_NE(registry, 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc", "Reserve"}));
-  EXPECT_EQ(lds32(registry + kKeyedPairArrayCapacity), 16);
-  EXPECT_EQ(lds32(registry + kKeyedPairArrayStep), 16);
-  EXPECT_EQ(lds32(registry + kKeyedPairArrayCount), 1);
-  EXPECT_EQ(registered(), (std::vector<Pair>{{0x1CDE80, 7}}));
+  EXPECT_EQ(lds32(registry + KeyedPairArray::kCapacity), 16);
+  EXPECT_EQ(lds32(registry + KeyedPairArray::kStep), 16);
+  EXPECT_EQ(lds32(registry + KeyedPairArray::kCount), 1);
+  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDE80, 7}}));
 }
 
 TEST_F(ClassRegistryTest, RegistryRecordIsSixteenBytesWithoutFlags) {
@@ -113,24 +114,28 @@ TEST_F(ClassRegistryTest, RegistryRecordIsSixteenBytesWithoutFlags) {
     allocs.push_back(k);
     g.g_eax = allocate(k.args[0]);
   });
-  register_class(0x1CDE80, 7);
-  register_class(0x1CDF80, 9);
+  register_class(guest_addr::RegisteredClass_Create_1CDE80, 7);
+  register_class(guest_addr::RegisteredClass_Create_1CDF80, 9);
   ASSERT_EQ(allocs.size(), 1u);  // the second registration finds the registry
   EXPECT_EQ(allocs[0].args[0], 16u);
   EXPECT_EQ(allocs[0].args[1], 0u);
-  EXPECT_EQ(allocs[0].ret, 0x1CE7A1u);
+  EXPECT_EQ(allocs[0].ret, guest_addr::ClassRegistry_Register + 1);
 }
 
 TEST_F(ClassRegistryTest, PairsStaySortedAndEqualKeysKeepTheirOrder) {
-  register_class(0x1CDE80, 5);
-  register_class(0x1CDF80, 1);
-  register_class(0x1CDF90, 3);
-  EXPECT_EQ(registered(), (std::vector<Pair>{{0x1CDF80, 1}, {0x1CDF90, 3}, {0x1CDE80, 5}}));
-  register_class(0x1CDFA0, 3);  // after the existing 3
-  register_class(0x1CDFC0, 1);
-  EXPECT_EQ(registered(),
-            (std::vector<Pair>{
-                {0x1CDF80, 1}, {0x1CDFC0, 1}, {0x1CDF90, 3}, {0x1CDFA0, 3}, {0x1CDE80, 5}}));
+  register_class(guest_addr::RegisteredClass_Create_1CDE80, 5);
+  register_class(guest_addr::RegisteredClass_Create_1CDF80, 1);
+  register_class(guest_addr::RegisteredClass_Create_1CDF90, 3);
+  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDF80, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDF90, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
+  register_class(guest_addr::RegisteredClass_Create_1CDFA0, 3);  // after the existing 3
+  register_class(guest_addr::RegisteredClass_Create_1CDFC0, 1);
+  EXPECT_EQ(registered(), (std::vector<Pair>{{guest_addr::RegisteredClass_Create_1CDF80, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDFC0, 1},
+                                             {guest_addr::RegisteredClass_Create_1CDF90, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDFA0, 3},
+                                             {guest_addr::RegisteredClass_Create_1CDE80, 5}}));
 }
 
 TEST_F(ClassRegistryTest, KeysWithTheTopBitSetSortLast) {
@@ -145,23 +150,24 @@ TEST_F(ClassRegistryTest, KeysWithTheTopBitSetSortLast) {
 
 TEST_F(ClassRegistryTest, SeventeenthRegistrationGrowsTheBlock) {
   std::vector<uint32_t> minimums;
-  fake(kKeyedPairArrayReserve, "Reserve").pops(4).does([&](GuestContext&, const FakeCall& k) {
+  fake(guest_addr::Array8_Grow, "Reserve").pops(4).does([&](GuestContext&, const FakeCall& k) {
     minimums.push_back(k.args[0]);
     uint32_t self = k.ecx;
-    uint32_t capacity = ld32(self + kKeyedPairArrayCapacity) + 16;
+    uint32_t capacity = ld32(self + KeyedPairArray::kCapacity) + 16;
     uint32_t block = allocate(capacity * 8);
-    for (uint32_t b = 0; b < ld32(self + kKeyedPairArrayCapacity) * 8; ++b) {
-      st8(block + b, ld8(ld32(self + kKeyedPairArrayBlock) + b));
+    for (uint32_t b = 0; b < ld32(self + KeyedPairArray::kCapacity) * 8; ++b) {
+      st8(block + b, ld8(ld32(self + KeyedPairArray::kBlock) + b));
     }
-    st32(self + kKeyedPairArrayCapacity, capacity);
-    st32(self + kKeyedPairArrayBlock, block);
+    st32(self + KeyedPairArray::kCapacity, capacity);
+    st32(self + KeyedPairArray::kBlock, block);
   });
   std::vector<Pair> expected;
   for (uint32_t i = 0; i < 17; ++i) {
     uint32_t key = 0x100 - 8 * i;  // descending: every insertion moves all pairs up
     register_class(0x1000 + i, key);
     expected.insert(expected.begin(), Pair{0x1000 + i, key});
-    EXPECT_EQ(lds32(ld32(kClassRegistry) + kKeyedPairArrayCapacity), i < 16 ? 16 : 32) << i;
+    EXPECT_EQ(lds32(ld32(guest_data::ClassRegistry) + KeyedPairArray::kCapacity), i < 16 ? 16 : 32)
+        << i;
   }
   EXPECT_EQ(minimums, (std::vector<uint32_t>{1, 17}));
   EXPECT_EQ(registered(), expected);
@@ -173,7 +179,7 @@ TEST_F(ClassRegistryTest, InsertInTheMiddleMovesTheTailUp) {
   put_words(block, {0xA, 10, 0xB, 20, 0xC, 30});
   put_words(kValue, {0xF, 15});
   std::vector<FakeCall> moves;
-  fake(kMemmove, "memmove").does([&](GuestContext& g, const FakeCall& k) {
+  fake(guest_addr::Crt_memmove, "memmove").does([&](GuestContext& g, const FakeCall& k) {
     moves.push_back(k);
     std::vector<uint8_t> bytes(k.args[2]);
     guest_read_bytes(k.args[1], bytes.data(), k.args[2]);
@@ -188,7 +194,7 @@ TEST_F(ClassRegistryTest, InsertInTheMiddleMovesTheTailUp) {
   EXPECT_EQ(moves[0].args[1], block + 1 * 8);
   EXPECT_EQ(moves[0].args[2], 2u * 8);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"memmove"}));  // room enough: no growth
-  EXPECT_EQ(ld32(kArray + kKeyedPairArrayBlock), block);
+  EXPECT_EQ(ld32(kArray + KeyedPairArray::kBlock), block);
 }
 
 TEST_F(ClassRegistryTest, InsertAtTheEndMovesNothing) {
@@ -201,8 +207,8 @@ TEST_F(ClassRegistryTest, InsertAtTheEndMovesNothing) {
             (std::vector<Pair>{{0xA, 10}, {0xB, 20}, {0xF, 99}, {0xF, 99}, {0xF, 99}}));
   // Five pairs do not fit in four: grown first, the old pairs kept.
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Reserve"}));
-  EXPECT_EQ(lds32(kArray + kKeyedPairArrayCapacity), 20);
-  EXPECT_NE(ld32(kArray + kKeyedPairArrayBlock), block);
+  EXPECT_EQ(lds32(kArray + KeyedPairArray::kCapacity), 20);
+  EXPECT_NE(ld32(kArray + KeyedPairArray::kBlock), block);
 }
 
 TEST_F(ClassRegistryTest, InsertInTheMiddleGrowsBeforeMoving) {
@@ -213,7 +219,7 @@ TEST_F(ClassRegistryTest, InsertInTheMiddleGrowsBeforeMoving) {
   EXPECT_EQ(call_this(KeyedPairArray_InsertAt, kArray, 0, kValue, 1), 12);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Reserve", "memmove"}));
   EXPECT_EQ(pairs_of(kArray), (std::vector<Pair>{{0xF, 15}, {0xA, 10}, {0xB, 20}}));
-  EXPECT_EQ(lds32(kArray + kKeyedPairArrayCapacity), 6);
+  EXPECT_EQ(lds32(kArray + KeyedPairArray::kCapacity), 6);
 }
 
 // The creator of a key that is found runs on the caller's frame with the key argument replaced by
@@ -243,7 +249,7 @@ TEST_F(ClassRegistryTest, CreateFindsEveryKeyOfEverySize) {
     // Keys on both sides of the top bit.
     for (uint32_t i = 0; i < n; ++i)
       put_words(block + 8 * i, {0x150000 + 0x10 * i, 0x7FFFFFC0 + 0x20 * i});
-    st32(kClassRegistry, kArray);
+    st32(guest_data::ClassRegistry, kArray);
     for (uint32_t i = 0; i < n; ++i) {
       size_t before = creators[i]->count();
       call_std(ClassRegistry_Create, kObject, 0x7FFFFFC0 + 0x20 * i);
@@ -265,33 +271,44 @@ TEST_F(ClassRegistryTest, UnknownKeyBuildsTheClassOfPairZero) {
     EXPECT_EQ(c.g_esp, esp);
     EXPECT_EQ(c.g_eax, 0xC0DE0000u) << key;
     ASSERT_EQ(creators[0]->count(), 1u) << key;
-    EXPECT_EQ(creators[0]->call(0).ret, 0x1CE031u) << key;  // called, not jumped to
+    EXPECT_EQ(creators[0]->call(0).ret, guest_addr::ClassRegistry_Create + 1)
+        << key;  // called, not jumped to
     EXPECT_EQ(creators[0]->call(0).args[0], kObject) << key;
     EXPECT_EQ(creators[0]->call(0).args[1], 0u) << key;
     for (size_t i = 1; i < creators.size(); ++i) EXPECT_EQ(creators[i]->count(), 0u) << key;
-    st32(kClassRegistry, 0);
+    st32(guest_data::ClassRegistry, 0);
   }
 }
 
 TEST_F(ClassRegistryTest, RegisteredCreatorsBuildTheirClassesInPlace) {
-  register_class(0x1CDFD0, 0x20);
-  register_class(0x1CE230, 0x10);
+  register_class(guest_addr::RegisteredClass_Create_1CDFD0, 0x20);
+  register_class(guest_addr::RegisteredClass_Create_1CE230, 0x10);
   put_words(kObject, {0x20, 0x12345678});
   call_std(ClassRegistry_Create, kObject, 0x20u);
   EXPECT_EQ(c.g_eax, kObject);
-  EXPECT_EQ(ld32(kObject), 0x3388B0u);
+  EXPECT_EQ(ld32(kObject), guest_data::RegisteredClass_3388B0_vtable);
   EXPECT_EQ(ld32(kObject + 4), 0x12345678u);
   put_words(kObject, {0x10});
   call_std(ClassRegistry_Create, kObject, 0x10u);
-  EXPECT_EQ(ld32(kObject), 0x3389C8u);
+  EXPECT_EQ(ld32(kObject), guest_data::RegisteredClass_3389C8_vtable);
 }
 
 TEST_F(ClassRegistryTest, CreatorsWriteTheirVtableOverTheKey) {
   const std::pair<uint32_t, uint32_t> creators[] = {
-      {0x1CDE80, 0x3387D8}, {0x1CDF80, 0x338838}, {0x1CDF90, 0x33884C}, {0x1CDFA0, 0x338860},
-      {0x1CDFC0, 0x338874}, {0x1CDFD0, 0x3388B0}, {0x1CDFE0, 0x3388EC}, {0x1CDFF0, 0x338928},
-      {0x1CE010, 0x338964}, {0x1CE020, 0x338978}, {0x1CE200, 0x33898C}, {0x1CE210, 0x3389A0},
-      {0x1CE220, 0x3389B4}, {0x1CE230, 0x3389C8},
+      {guest_addr::RegisteredClass_Create_1CDE80, guest_data::RegisteredClass_3387D8_vtable},
+      {guest_addr::RegisteredClass_Create_1CDF80, guest_data::RegisteredClass_338838_vtable},
+      {guest_addr::RegisteredClass_Create_1CDF90, guest_data::RegisteredClass_33884C_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFA0, guest_data::RegisteredClass_338860_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFC0, guest_data::RegisteredClass_338874_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFD0, guest_data::RegisteredClass_3388B0_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFE0, guest_data::RegisteredClass_3388EC_vtable},
+      {guest_addr::RegisteredClass_Create_1CDFF0, guest_data::RegisteredClass_338928_vtable},
+      {guest_addr::RegisteredClass_Create_1CE010, guest_data::RegisteredClass_338964_vtable},
+      {guest_addr::RegisteredClass_Create_1CE020, guest_data::RegisteredClass_338978_vtable},
+      {guest_addr::RegisteredClass_Create_1CE200, guest_data::RegisteredClass_33898C_vtable},
+      {guest_addr::RegisteredClass_Create_1CE210, guest_data::RegisteredClass_3389A0_vtable},
+      {guest_addr::RegisteredClass_Create_1CE220, guest_data::RegisteredClass_3389B4_vtable},
+      {guest_addr::RegisteredClass_Create_1CE230, guest_data::RegisteredClass_3389C8_vtable},
   };
   for (auto [creator, vtable] : creators) {
     put_words(kObject, {0x09000001, 0xAAAA5555});
@@ -310,29 +327,41 @@ TEST_F(ClassRegistryTest, CreatorsWriteTheirVtableOverTheKey) {
 
 TEST_F(ClassRegistryTest, BaseConstructedClassRunsItsBaseFirst) {
   FakeGuestFunction& base =
-      fake(kRegisteredBaseConstruct, "RegisteredBase_Construct")
+      fake(guest_addr::BlockListObject_Construct, "RegisteredBase_Construct")
           .returns(0x77)
           .does([](GuestContext& g, const FakeCall&) { st32(g.g_ecx, 0x33AEB0); });
   put_words(kObject, {0x09000001, 0xAAAA5555});
-  EXPECT_EQ(icall_std(0x1CDF00, kObject, 3u), 0);
+  EXPECT_EQ(icall_std(guest_addr::RegisteredClass_Create_1CDF00, kObject, 3u), 0);
   ASSERT_EQ(base.count(), 1u);
   EXPECT_EQ(base.call(0).ecx, kObject);
-  EXPECT_EQ(base.call(0).ret, 0x1CDF01u);
-  EXPECT_EQ(ld32(kObject), 0x3387F0u);  // over the base's vtable
-  EXPECT_EQ(c.g_eax, 0x77u);            // the base constructor's answer
+  EXPECT_EQ(base.call(0).ret, guest_addr::RegisteredClass_Create_1CDF00 + 1);
+  EXPECT_EQ(ld32(kObject), guest_data::RegisteredClass_3387F0_vtable);  // over the base's vtable
+  EXPECT_EQ(c.g_eax, 0x77u);  // the base constructor's answer
 
   c.g_eax = 0x5A5A5A5A;
-  EXPECT_EQ(icall_std(0x1CDF00, 0u, 3u), 0);
+  EXPECT_EQ(icall_std(guest_addr::RegisteredClass_Create_1CDF00, 0u, 3u), 0);
   EXPECT_EQ(base.count(), 1u);
   EXPECT_EQ(c.g_eax, 0x5A5A5A5Au);
 }
 
 TEST_F(ClassRegistryTest, AccessorsAnswerTheirClassData) {
   const std::pair<uint32_t, uint32_t> accessors[] = {
-      {0x1CDE50, 0x3385F4}, {0x1CDE70, 0x3386A4}, {0x1CDE90, 0x338624}, {0x1CDEA0, 0x338634},
-      {0x1CDEB0, 0x338644}, {0x1CDEC0, 0x338664}, {0x1CDED0, 0x338674}, {0x1CDEE0, 0x338684},
-      {0x1CDEF0, 0x338694}, {0x1CDF20, 0x3386C4}, {0x1CDF30, 0x3386D4}, {0x1CDF40, 0x470430},
-      {0x1CDF60, 0x338604}, {0x1CDF70, 0x338614}, {0x1CDFB0, 0x338654}, {0x1CE000, 0x3386B4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE50, guest_data::TypeDescriptor_3385F4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE70, guest_data::TypeDescriptor_3386A4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDE90, guest_data::TypeDescriptor_338624},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEA0, guest_data::TypeDescriptor_338634},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEB0, guest_data::TypeDescriptor_338644},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEC0, guest_data::TypeDescriptor_338664},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDED0, guest_data::Mesh_TypeDescriptor},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEE0, guest_data::GroupNode_TypeDescriptor},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDEF0, guest_data::TypeDescriptor_338694},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF20, guest_data::TypeDescriptor_3386C4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF30, guest_data::TypeDescriptor_3386D4},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF40, guest_data::TypeDescriptor_470430},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF60, guest_data::TypeDescriptor_338604},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDF70, guest_data::TypeDescriptor_338614},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CDFB0, guest_data::TypeDescriptor_338654},
+      {guest_addr::RegisteredClass_GetTypeDescriptor_1CE000, guest_data::TypeDescriptor_3386B4},
   };
   for (auto [accessor, descriptor] : accessors) {
     c.g_eax = 0;
@@ -340,7 +369,7 @@ TEST_F(ClassRegistryTest, AccessorsAnswerTheirClassData) {
     EXPECT_EQ(c.g_eax, descriptor) << std::hex << accessor;
   }
   st32(kObject + 108, 0xFEEDBEEF);
-  EXPECT_EQ(icall_this(0x1CDE60, kObject), 0);
+  EXPECT_EQ(icall_this(guest_addr::RegisteredClass_GetWord108, kObject), 0);
   EXPECT_EQ(c.g_eax, 0xFEEDBEEFu);
 }
 
@@ -349,8 +378,8 @@ using ClassRegistryDeathTest = ClassRegistryTest;
 TEST_F(ClassRegistryDeathTest, CreateBeforeAnyRegistrationStops) {
   EXPECT_DEATH(call_std(ClassRegistry_Create, kObject, 1u), "ClassRegistry_Create");
   put_words(kArray, {16, 16, 0, 0});
-  st32(kClassRegistry, kArray);
+  st32(guest_data::ClassRegistry, kArray);
   EXPECT_DEATH(call_std(ClassRegistry_Create, kObject, 1u), "ClassRegistry_Create");
 }
 
-}  // namespace
+}  // namespace class_registry_test

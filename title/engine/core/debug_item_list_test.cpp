@@ -5,9 +5,13 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/subsystem_hooks.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/game_character_b.h"
 
-namespace {
+namespace debug_item_list_test {
 
 constexpr uint32_t kList = 0x500000;        // a DebugItemList
 constexpr uint32_t kNodes = 0x501000;       // list nodes, 16 bytes apart
@@ -17,14 +21,6 @@ constexpr uint32_t kItemDelete = 0x600000;  // its slot 0
 constexpr uint32_t kRenderer = 0x530000;    // the published renderer
 constexpr uint32_t kTable = 0x540000;       // the settings table
 constexpr uint32_t kGroups = 0x541000;      // its 48-byte group records
-
-constexpr uint32_t kEmptyStateHandler = 0x103200;
-constexpr uint32_t kRendererHasItem = 0x1BCA10;
-constexpr uint32_t kRendererAddItem = 0x1C1580;
-constexpr uint32_t kNamedTableFind = 0x1DA220;
-constexpr uint32_t kNamedTableBuildPath = 0x1D9CB0;
-constexpr uint32_t kNamedTableRegister = 0x1D9FD0;
-constexpr uint32_t kNamedTableResetEntry = 0x1DA040;
 
 using Log = std::vector<std::string>;
 
@@ -36,19 +32,19 @@ class DebugItemListTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     put_vtable(kItemVt, {kItemDelete});
-    st32(kRendererObject, kRenderer);
+    st32(guest_data::RendererObject, kRenderer);
   }
 
   // A list whose nodes hold the given items in order (0 = a node without an item).
   void make_list(const std::vector<uint32_t>& items, int32_t first_number = 0) {
-    st32(kList + kDebugItemListFirst, items.empty() ? 0 : node(0));
-    st32(kList + kDebugItemListSecond,
+    st32(kList + DebugItemList::kFirst, items.empty() ? 0 : node(0));
+    st32(kList + DebugItemList::kSecond,
          items.empty() ? 0 : node(static_cast<uint32_t>(items.size() - 1)));
-    st32(kList + kDebugItemListThird, 0x33);
-    st32(kList + kDebugItemListFirstNumber, static_cast<uint32_t>(first_number));
+    st32(kList + DebugItemList::kThird, 0x33);
+    st32(kList + DebugItemList::kFirstNumber, static_cast<uint32_t>(first_number));
     for (uint32_t i = 0; i < items.size(); ++i) {
-      st32(node(i) + kDebugNodeNext, i + 1 < items.size() ? node(i + 1) : 0);
-      st32(node(i) + kDebugNodeItem, items[i]);
+      st32(node(i) + DebugItemList::kNodeNext, i + 1 < items.size() ? node(i + 1) : 0);
+      st32(node(i) + DebugItemList::kNodeItem, items[i]);
       if (items[i] != 0) put_object(items[i], kItemVt);
     }
   }
@@ -56,11 +52,11 @@ class DebugItemListTest : public GuestTest {
   // The items' deleting destructor: unlinks the item's node from the list at kList.
   FakeGuestFunction& unlinking_delete() {
     return fake(kItemDelete, "item_delete").pops(4).does([](GuestContext&, const FakeCall& k) {
-      EXPECT_EQ(ld32(kList + kDebugItemListThird), 0u);  // cleared before the first deletion
-      uint32_t link = kList + kDebugItemListFirst;
-      for (uint32_t n = ld32(link); n != 0; link = n + kDebugNodeNext, n = ld32(link)) {
-        if (ld32(n + kDebugNodeItem) == k.ecx) {
-          st32(link, ld32(n + kDebugNodeNext));
+      EXPECT_EQ(ld32(kList + DebugItemList::kThird), 0u);  // cleared before the first deletion
+      uint32_t link = kList + DebugItemList::kFirst;
+      for (uint32_t n = ld32(link); n != 0; link = n + DebugItemList::kNodeNext, n = ld32(link)) {
+        if (ld32(n + DebugItemList::kNodeItem) == k.ecx) {
+          st32(link, ld32(n + DebugItemList::kNodeNext));
           return;
         }
       }
@@ -84,25 +80,25 @@ class DebugItemListInstallTest : public DebugItemListTest {
   // A settings table with the root at 2 and groups found by their texts.
   void SetUp() override {
     DebugItemListTest::SetUp();
-    st32(kSettingsTableObject, kTable);
-    st32(kTable + kSettingsTableGroups, kGroups);
-    find_ = &fake(kNamedTableFind, "Find").pops(8).returns(2);
-    build_ = &fake(kNamedTableBuildPath, "BuildPath")
+    st32(guest_data::NamedTableObject, kTable);
+    st32(kTable + NamedTable::kRecords, kGroups);
+    find_ = &fake(guest_addr::NamedTable_Find, "Find").pops(8).returns(2);
+    build_ = &fake(guest_addr::NamedTable_AddGroup, "BuildPath")
                   .pops(8)
                   .does([this](GuestContext& g, const FakeCall& k) {
-                    if (k.args[0] == kDebugTextPath) g.g_eax = path_;
-                    if (k.args[0] == kDebugTextGroupA) g.g_eax = 4;
-                    if (k.args[0] == kDebugTextGroupB) g.g_eax = 5;
+                    if (k.args[0] == guest_data::TextDebugItemsGroup) g.g_eax = path_;
+                    if (k.args[0] == guest_data::TextDebugItemsSubgroup1) g.g_eax = 4;
+                    if (k.args[0] == guest_data::TextDebugItemsSubgroup2) g.g_eax = 5;
                   });
-    register_ = &fake(kNamedTableRegister, "Register")
+    register_ = &fake(guest_addr::NamedTable_Register, "Register")
                      .pops(16)
                      .does([](GuestContext& g, const FakeCall& k) {
                        g.g_eax = 100 + k.args[3];  // an entry number derived from the variable
                      });
-    reset_ = &fake(kNamedTableResetEntry, "ResetEntry").pops(8);
+    reset_ = &fake(guest_addr::NamedTable_ResetEntry, "ResetEntry").pops(8);
   }
   uint16_t shown(uint32_t group) const {
-    return ld16(kGroups + kSettingsTableGroupSize * group + kSettingsTableGroupShown);
+    return ld16(kGroups + NamedTable::kRecordSize * group + NamedTable::kRecordShown);
   }
   void expect_toggles() {
     struct Toggle {
@@ -110,11 +106,12 @@ class DebugItemListInstallTest : public DebugItemListTest {
       uint32_t group;
       uint32_t variable;
     };
-    const Toggle toggles[] = {{kDebugTextToggle1, 4, kDebugToggleA1},
-                              {kDebugTextToggle2, 4, kDebugToggleA2},
-                              {kDebugTextToggle3, 4, kDebugToggleA3},
-                              {kDebugTextToggle1, 5, kDebugToggleB1},
-                              {kDebugTextToggle2, 5, kDebugToggleB2}};
+    const Toggle toggles[] = {
+        {guest_data::TextDebugItemsToggle1, 4, guest_data::DebugItemsToggleA1},
+        {guest_data::TextDebugItemsToggle2, 4, guest_data::DebugItemsToggleA2},
+        {guest_data::TextDebugItemsToggle3, 4, guest_data::PackageTraceFlag},
+        {guest_data::TextDebugItemsToggle1, 5, guest_data::DebugItemsToggleB1},
+        {guest_data::TextDebugItemsToggle2, 5, guest_data::DebugItemsToggleB2}};
     ASSERT_EQ(register_->count(), 5u);
     ASSERT_EQ(reset_->count(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -141,19 +138,19 @@ TEST_F(DebugItemListInstallTest, PublishesTheListAndRegistersTheToggles) {
   c.g_eax = 0;
   EXPECT_EQ(call_std(DebugItemList_Install, kList), 0);  // caller pops
   EXPECT_EQ(c.al(), 1);
-  EXPECT_EQ(ld32(kDebugItemListPointer), kList);
+  EXPECT_EQ(ld32(guest_data::DebugItemListPointer), kList);
   EXPECT_EQ(call_log(), (Log{"Find", "BuildPath", "BuildPath", "Register", "ResetEntry", "Register",
                              "ResetEntry", "Register", "ResetEntry", "BuildPath", "Register",
                              "ResetEntry", "Register", "ResetEntry"}));
-  EXPECT_EQ(find_->call(0).args[0], kDebugTextRoot);
+  EXPECT_EQ(find_->call(0).args[0], guest_data::TextSettingsRootGroup);
   EXPECT_EQ(find_->call(0).args[1], 0u);
   // The path under the root, both toggle groups under the path.
   ASSERT_EQ(build_->count(), 3u);
-  EXPECT_EQ(build_->call(0).args[0], kDebugTextPath);
+  EXPECT_EQ(build_->call(0).args[0], guest_data::TextDebugItemsGroup);
   EXPECT_EQ(build_->call(0).args[1], 2u);
-  EXPECT_EQ(build_->call(1).args[0], kDebugTextGroupA);
+  EXPECT_EQ(build_->call(1).args[0], guest_data::TextDebugItemsSubgroup1);
   EXPECT_EQ(build_->call(1).args[1], 3u);
-  EXPECT_EQ(build_->call(2).args[0], kDebugTextGroupB);
+  EXPECT_EQ(build_->call(2).args[0], guest_data::TextDebugItemsSubgroup2);
   EXPECT_EQ(build_->call(2).args[1], 3u);
   for (uint32_t g = 0; g < 8; ++g) EXPECT_EQ(shown(g), (g >= 3 && g <= 5) ? 1 : 0) << g;
   expect_toggles();
@@ -163,9 +160,10 @@ TEST_F(DebugItemListInstallTest, WithoutAPathGroupBothGroupsGoUnderTheRootFoundA
   path_ = 0;
   EXPECT_EQ(call_std(DebugItemList_Install, 0u), 0);  // a list that could not be allocated
   EXPECT_EQ(c.al(), 1);
-  EXPECT_EQ(ld32(kDebugItemListPointer), 0u);
+  EXPECT_EQ(ld32(guest_data::DebugItemListPointer), 0u);
   EXPECT_EQ(find_->count(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(find_->call(i).args[0], kDebugTextRoot);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(find_->call(i).args[0], guest_data::TextSettingsRootGroup);
   EXPECT_EQ(build_->call(1).args[1], 2u);
   EXPECT_EQ(build_->call(2).args[1], 2u);
   EXPECT_EQ(shown(0), 1);  // group 0 is marked like any other
@@ -182,15 +180,15 @@ struct PickCase {
 
 TEST_F(DebugItemListTest, ShowItemPicksTheNthItemFromTheFirstNumber) {
   make_list({item(0), 0, item(1), item(2)}, 5);
-  auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(0);
-  auto& add = fake(kRendererAddItem, "Renderer_AddItem").pops(4);
+  auto& has = fake(guest_addr::Window_IsInRendererTree, "Renderer_HasItem").returns(0);
+  auto& add = fake(guest_addr::Renderer_AddItem, "Renderer_AddItem").pops(4);
   auto& concat = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
   fake(guest_addr::RefString_ConcatStringCStr, "ConcatStringCStr");
   fake(guest_addr::NamedObject_ctor, "NamedObject_ctor").pops(4);
   fake(guest_addr::NamedObject_dtor, "NamedObject_dtor");
   fake(guest_addr::RefString_Release, "RefString_Release");
   fake(guest_addr::RefString_InitFromCStr, "RefString_InitFromCStr").pops(4);
-  fake(kEmptyStateHandler, "Character_EmptyStateHandler").pops(8);
+  fake(guest_addr::Character_EmptyStateHandler, "Character_EmptyStateHandler").pops(8);
   const PickCase cases[] = {
       {4, 0, 0},          {-100, 0, 0},     // below the first number
       {5, 1, item(0)},    {6, 1, item(1)},  // the node without an item is not counted
@@ -214,14 +212,14 @@ TEST_F(DebugItemListTest, ShowItemPicksTheNthItemFromTheFirstNumber) {
     EXPECT_EQ(add.call(adds).ecx, kRenderer);
     EXPECT_EQ(add.call(adds).args[0], k.shown_item);
     ASSERT_EQ(concat.count(), describes + 1);  // described once
-    EXPECT_EQ(concat.call(describes).args[2], k.shown_item + kDebugItemName);
+    EXPECT_EQ(concat.call(describes).args[2], k.shown_item + DebugItem::kName);
   }
 }
 
 TEST_F(DebugItemListTest, ShowItemLeavesAnItemTheRendererAlreadyHolds) {
   make_list({item(0)});
-  auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(1);
-  auto& add = fake(kRendererAddItem, "Renderer_AddItem").pops(4);
+  auto& has = fake(guest_addr::Window_IsInRendererTree, "Renderer_HasItem").returns(1);
+  auto& add = fake(guest_addr::Renderer_AddItem, "Renderer_AddItem").pops(4);
   auto& concat = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
   EXPECT_EQ(call_this(DebugItemList_ShowItem, kList, 0u), 4);
   EXPECT_EQ(c.al(), 1);
@@ -232,7 +230,7 @@ TEST_F(DebugItemListTest, ShowItemLeavesAnItemTheRendererAlreadyHolds) {
 
 TEST_F(DebugItemListTest, ShowItemOnTheEmptyListChangesNothing) {
   make_list({});
-  auto& has = fake(kRendererHasItem, "Renderer_HasItem");
+  auto& has = fake(guest_addr::Window_IsInRendererTree, "Renderer_HasItem");
   EXPECT_EQ(call_this(DebugItemList_ShowItem, kList, 0u), 4);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(has.count(), 0u);
@@ -242,15 +240,15 @@ TEST_F(DebugItemListTest, ShowItemOnTheEmptyListChangesNothing) {
 
 TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
   const uint32_t it = item(0);
-  put_words(it + kDebugItemValueA, {0xA0, 0xB0, 0xC0, 0xD0});
+  put_words(it + DebugItem::kValueA, {0xA0, 0xB0, 0xC0, 0xD0});
   auto& concat1 = fake(guest_addr::RefString_ConcatCStrString, "ConcatCStrString");
   auto& concat2 = fake(guest_addr::RefString_ConcatStringCStr, "ConcatStringCStr");
   auto& ctor = fake(guest_addr::NamedObject_ctor, "NamedObject_ctor").pops(4);
   auto& dtor = fake(guest_addr::NamedObject_dtor, "NamedObject_dtor");
   auto& release = fake(guest_addr::RefString_Release, "Release");
   auto& init = fake(guest_addr::RefString_InitFromCStr, "Init").pops(4);
-  auto& handler = fake(kEmptyStateHandler, "Handler").pops(8);
-  auto& has = fake(kRendererHasItem, "Renderer_HasItem").returns(0xFFFFFF01);
+  auto& handler = fake(guest_addr::Character_EmptyStateHandler, "Handler").pops(8);
+  auto& has = fake(guest_addr::Window_IsInRendererTree, "Renderer_HasItem").returns(0xFFFFFF01);
 
   EXPECT_EQ(call_this(DebugItem_Describe, it), 0);
   EXPECT_EQ(c.g_esp, kStackTop);
@@ -279,11 +277,11 @@ TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
 
   // name = prefix + item name + suffix, built in two temporaries on the stack.
   const uint32_t first = concat1.call(0).args[0];
-  EXPECT_EQ(concat1.call(0).args[1], kDebugItemNamePrefix);
-  EXPECT_EQ(concat1.call(0).args[2], it + kDebugItemName);
+  EXPECT_EQ(concat1.call(0).args[1], guest_data::TextDebugItemNamePrefix);
+  EXPECT_EQ(concat1.call(0).args[2], it + DebugItem::kName);
   const uint32_t name = concat2.call(0).args[0];
   EXPECT_EQ(concat2.call(0).args[1], first);
-  EXPECT_EQ(concat2.call(0).args[2], kDebugItemNameSuffix);
+  EXPECT_EQ(concat2.call(0).args[2], guest_data::TextDebugItemNameSuffix);
   const uint32_t object = ctor.call(0).ecx;
   EXPECT_EQ(ctor.call(0).args[0], name);
   EXPECT_EQ(release.call(0).ecx, name);
@@ -295,8 +293,9 @@ TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
   EXPECT_NE(first, name);
   EXPECT_GE(object > name ? object - name : name - object, 4u);
 
-  const uint32_t labels[] = {kDebugItemLabelA, kDebugItemLabelB, kDebugItemLabelC, kDebugItemLabelD,
-                             kDebugItemLabelShown};
+  const uint32_t labels[] = {guest_data::TextDebugItemLabelA, guest_data::TextDebugItemLabelB,
+                             guest_data::TextDebugItemLabelC, guest_data::TextDebugItemLabelD,
+                             guest_data::TextDebugItemLabelShown};
   const uint32_t values[] = {0xA0, 0xB0, 0xC0, 0xD0, 1};
   ASSERT_EQ(handler.count(), 5u);
   for (size_t i = 0; i < 5; ++i) {
@@ -319,8 +318,8 @@ TEST_F(DebugItemListTest, DescribeShowsZeroForAnItemTheRendererDoesNotHold) {
   fake(guest_addr::NamedObject_dtor);
   fake(guest_addr::RefString_Release);
   fake(guest_addr::RefString_InitFromCStr).pops(4);
-  auto& handler = fake(kEmptyStateHandler, "Handler").pops(8);
-  fake(kRendererHasItem).returns(0x00000100);
+  auto& handler = fake(guest_addr::Character_EmptyStateHandler, "Handler").pops(8);
+  fake(guest_addr::Window_IsInRendererTree).returns(0x00000100);
   call_this(DebugItem_Describe, item(0));
   ASSERT_EQ(handler.count(), 5u);
   EXPECT_EQ(handler.call(4).args[1], 0u);
@@ -330,7 +329,7 @@ TEST_F(DebugItemListTest, DescribeShowsZeroForAnItemTheRendererDoesNotHold) {
 
 TEST_F(DebugItemListTest, DestroyDeletesEveryItemThenFreesTheList) {
   make_list({item(0), item(1), item(2)});
-  st32(kDebugItemListPointer, kList);
+  st32(guest_data::DebugItemListPointer, kList);
   auto& del = unlinking_delete();
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
@@ -340,24 +339,24 @@ TEST_F(DebugItemListTest, DestroyDeletesEveryItemThenFreesTheList) {
     EXPECT_EQ(del.call(i).args[0], 1u) << i;
   }
   EXPECT_EQ(mem_free.call(0).args[0], kList);
-  EXPECT_EQ(ld32(kDebugItemListPointer), kList);  // the global keeps its value
+  EXPECT_EQ(ld32(guest_data::DebugItemListPointer), kList);  // the global keeps its value
 }
 
 TEST_F(DebugItemListTest, DestroyOfTheEmptyListOnlyFreesIt) {
   make_list({});
-  st32(kDebugItemListPointer, kList);
+  st32(guest_data::DebugItemListPointer, kList);
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
   EXPECT_EQ(call_log(), (Log{"MemFree"}));
   EXPECT_EQ(mem_free.call(0).args[0], kList);
-  EXPECT_EQ(ld32(kList + kDebugItemListThird), 0u);
+  EXPECT_EQ(ld32(kList + DebugItemList::kThird), 0u);
 }
 
 TEST_F(DebugItemListTest, DestroyWithoutAListDoesNothing) {
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_std(DebugItemList_Destroy), 0);
   EXPECT_EQ(mem_free.count(), 0u);
-  EXPECT_EQ(ld32(0 + kDebugItemListThird), 0u);
+  EXPECT_EQ(ld32(0 + DebugItemList::kThird), 0u);
 }
 
 TEST_F(DebugItemListTest, DestroyStepsOverNodesWithoutAnItem) {
@@ -367,7 +366,7 @@ TEST_F(DebugItemListTest, DestroyStepsOverNodesWithoutAnItem) {
   for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.size());
     make_list(layout);
-    st32(kDebugItemListPointer, kList);
+    st32(guest_data::DebugItemListPointer, kList);
     size_t from = call_log().size();
     auto& del = unlinking_delete();
     fake(guest_addr::MemFree, "MemFree");
@@ -389,4 +388,4 @@ TEST_F(DebugItemListTest, DestroyStepsOverNodesWithoutAnItem) {
   }
 }
 
-}  // namespace
+}  // namespace debug_item_list_test

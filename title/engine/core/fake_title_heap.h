@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
 // A bump allocator: every block is 16-aligned, filled with 0x51 like a fresh title heap, and
 // followed by a guard area that must stay intact; freed blocks are poisoned with 0xDD. Frees of

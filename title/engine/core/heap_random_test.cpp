@@ -7,9 +7,11 @@
 
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_test_support.h"
-#include "title/table/engine_core_functions.h"
+#include "title/engine/core/renderer_base.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 
-namespace {
+namespace heap_random_test {
 
 using namespace heap_testing;
 
@@ -17,7 +19,6 @@ constexpr uint32_t kSlots = kScratch;  // owner slots, one word per live block
 constexpr uint32_t kSlotCount = 4096;
 constexpr uint32_t kCallback = 0x2C2000;  // relocation callback
 constexpr uint32_t kNoOp = 0x2C2010;      // renderer slots and recovery callback
-constexpr uint32_t kReresolve = 0x1CEA90;
 constexpr uint32_t kRenderer = kScratch + 0x8000;
 constexpr uint32_t kRendererVtable = kScratch + 0x8100;
 
@@ -41,7 +42,7 @@ void CheckingCallback() {
   GuestContext& g = guest_ctx();
   uint32_t p = g.arg(0);
   uint32_t event = g.arg(1);
-  uint32_t slot = ld32(p - 16 + kBlockOwner);
+  uint32_t slot = ld32(p - 16 + HeapBlockHeader::kOwner);
   if (slot == 0 || ld32(slot) != p) {
     g_callback_errors.push_back("owner slot does not hold the pointer at event " +
                                 std::to_string(event));
@@ -71,10 +72,10 @@ class HeapRandomRun : public HeapFixture {
     g_callback_errors.clear();
     map(kCallback, CheckingCallback);
     map(kNoOp, NoOp);
-    map(kReresolve, NoOpPop4);
-    for (uint32_t s = 0; s < 16; ++s) st32(kRendererVtable + 4 * s, kNoOp);
-    put_object(kRenderer, kRendererVtable);
-    st32(kRendererObject, kRenderer);
+    map(guest_addr::PackageManager_Purge, NoOpPop4);
+    for (uint32_t s = 0; s < 16; ++s) st32(RendererBase::kVtable + 4 * s, kNoOp);
+    put_object(kRenderer, RendererBase::kVtable);
+    st32(guest_data::RendererObject, kRenderer);
     init_title_heaps(0x20000, 0x18000);
     call_std(Heap_SetRecoveryEnabled, 1u);
     call_std(Heap_SetRecoveryCallbacks, kNoOp, kNoOp);
@@ -93,8 +94,8 @@ class HeapRandomRun : public HeapFixture {
   }
   uint32_t pick_flags() {
     uint32_t flags = chance(60) ? 0 : 1 + rnd(6);
-    if (chance(30)) flags |= kAllocHigh;
-    if (chance(10)) flags |= kAllocLowest;
+    if (chance(30)) flags |= Heap::kAllocHigh;
+    if (chance(10)) flags |= Heap::kAllocLowest;
     return flags;
   }
   // The block's bytes: word i of the pattern, little-endian; the last word may be partial.
@@ -121,8 +122,8 @@ class HeapRandomRun : public HeapFixture {
     return cls == 0 ? 16 : (cls == 7 ? kTestClassValues[0] : kTestAlign[cls]);
   }
   uint32_t heap_of(uint32_t p) {
-    for (uint32_t h : {kHeapRecord0, kHeapRecord1}) {
-      if (ld32(h + kHeapFirst) <= p && p < ld32(h + kHeapEnd)) return h;
+    for (uint32_t h : {guest_data::HeapSlot0, guest_data::HeapSlot1}) {
+      if (ld32(h + Heap::kFirst) <= p && p < ld32(h + Heap::kEnd)) return h;
     }
     return 0;
   }
@@ -144,16 +145,16 @@ class HeapRandomRun : public HeapFixture {
     if (free_slots_.empty()) return;
     uint32_t size = pick_size();
     uint32_t flags = pick_flags();
-    uint32_t heap = chance(50) ? kHeapRecord0 : kHeapRecord1;
+    uint32_t heap = chance(50) ? guest_data::HeapSlot0 : guest_data::HeapSlot1;
     uint32_t p;
-    if (heap == kHeapRecord0) {
+    if (heap == guest_data::HeapSlot0) {
       p = mem_alloc(size, flags);
     } else {
       EXPECT_EQ(call_this(Heap_Alloc, heap, size, flags), 8);
       p = c.g_eax;
     }
     if (p == 0) {
-      EXPECT_EQ(ld8(kHeapExhausted), 1);
+      EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
       return;
     }
     uint32_t slot = free_slots_.back();
@@ -165,7 +166,7 @@ class HeapRandomRun : public HeapFixture {
     if (free_slots_.empty()) return;
     uint32_t size = pick_size();
     uint32_t flags = pick_flags();
-    uint32_t heap = chance(70) ? kHeapRecord1 : kHeapRecord0;
+    uint32_t heap = chance(70) ? guest_data::HeapSlot1 : guest_data::HeapSlot0;
     int32_t lifetime = static_cast<int32_t>(rnd(13)) - 6;
     uint32_t slot = free_slots_.back();
     GuestFn fn = chance(50) ? Heap_AllocTracked : Heap_AllocTrackedAutoFree;
@@ -235,10 +236,10 @@ class HeapRandomRun : public HeapFixture {
     ASSERT_TRUE(g_callback_errors.empty()) << g_callback_errors.front();
     ASSERT_EQ(g_pending, 0u);
     HeapShape s0, s1;
-    ASSERT_EQ(check_heap(kHeapRecord0, &s0), "");
-    ASSERT_EQ(check_heap(kHeapRecord1, &s1), "");
-    ASSERT_EQ(check_tracking(kHeapRecord0), "");
-    ASSERT_EQ(check_tracking(kHeapRecord1), "");
+    ASSERT_EQ(check_heap(guest_data::HeapSlot0, &s0), "");
+    ASSERT_EQ(check_heap(guest_data::HeapSlot1, &s1), "");
+    ASSERT_EQ(check_tracking(guest_data::HeapSlot0), "");
+    ASSERT_EQ(check_tracking(guest_data::HeapSlot1), "");
 
     // Tracked blocks may be gone (their owner slot says so); nothing else may be.
     for (size_t i = 0; i < live_.size();) {
@@ -255,11 +256,11 @@ class HeapRandomRun : public HeapFixture {
       uint32_t h = p - 16;
       ASSERT_EQ(heap_of(p), l.heap);
       ASSERT_FALSE(block_is_free(h));
-      ASSERT_EQ(ld32(h + kBlockOwner), l.slot);
-      ASSERT_EQ(ld32(h + kBlockPrevSize) & 0xF, l.flags);
+      ASSERT_EQ(ld32(h + HeapBlockHeader::kOwner), l.slot);
+      ASSERT_EQ(ld32(h + HeapBlockHeader::kPrevSize) & 0xF, l.flags);
       ASSERT_EQ(p % alignment(l.flags), 0u);
       ASSERT_GE(block_payload(h), (l.size + 15) & ~15u);
-      bool tracked = (ld32(h + kBlockSizeWord) & kBlockTracked) != 0;
+      bool tracked = (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) != 0;
       if (l.tracked && !tracked) {
         // A tracked block whose lifetime ran out while no kind-0 record could be had (the
         // default heap was full) stays as a plain block.
@@ -267,19 +268,20 @@ class HeapRandomRun : public HeapFixture {
         ++untracked_;
       }
       ASSERT_EQ(tracked, l.tracked);
-      ASSERT_EQ(tracked ? ld32(ld32(h + kBlockUser) + kTrackSavedUser) : ld32(h + kBlockUser),
+      ASSERT_EQ(tracked ? ld32(ld32(h + HeapBlockHeader::kUser) + TrackRecord::kSavedUser)
+                        : ld32(h + HeapBlockHeader::kUser),
                 l.user);
       ASSERT_TRUE(intact(l, p, l.size));
-      expected[l.heap == kHeapRecord1].insert(h);
+      expected[l.heap == guest_data::HeapSlot1].insert(h);
     }
     // Every allocated block is a live block or, in the default heap, a tracking pool's block.
-    for (uint32_t heap : {kHeapRecord0, kHeapRecord1}) {
+    for (uint32_t heap : {guest_data::HeapSlot0, guest_data::HeapSlot1}) {
       for (uint32_t kind = 0; kind < 3; ++kind) {
         uint32_t pool = heap_pool(heap, kind);
-        uint32_t array = ld32(pool + kTrackPoolChunks);
+        uint32_t array = ld32(pool + TrackRecordPool::kChunks);
         if (array == 0) continue;
         expected[0].insert(array - 16);
-        for (int32_t i = 0; i < lds32(pool + kTrackPoolCount); ++i) {
+        for (int32_t i = 0; i < lds32(pool + TrackRecordPool::kCount); ++i) {
           expected[0].insert(ld32(array + 8 * static_cast<uint32_t>(i) + 4) - 16);
         }
       }
@@ -287,7 +289,7 @@ class HeapRandomRun : public HeapFixture {
     for (int k = 0; k < 2; ++k) {
       std::set<uint32_t> allocated;
       for (const BlockInfo& b : (k == 0 ? s0 : s1).blocks) {
-        if (!(b.flags & kBlockFree)) allocated.insert(b.header);
+        if (!(b.flags & HeapBlockHeader::kFree)) allocated.insert(b.header);
       }
       ASSERT_EQ(allocated, expected[k]) << "heap " << k;
     }
@@ -295,7 +297,7 @@ class HeapRandomRun : public HeapFixture {
 
   // Sorting passes until nothing changes leave every list in ascending address order.
   void check_sorted_after_sorting() {
-    for (uint32_t heap : {kHeapRecord0, kHeapRecord1}) {
+    for (uint32_t heap : {guest_data::HeapSlot0, guest_data::HeapSlot1}) {
       for (int pass = 0; pass < 2000; ++pass) {
         std::vector<uint32_t> before[5];
         for (uint32_t b = 0; b < 5; ++b) before[b] = list_of(heap, b);
@@ -346,7 +348,7 @@ TEST_F(HeapRandomRun, InvariantsHoldThroughAMixedRun) {
       call_std(Heap_MarkExhausted);
       EXPECT_EQ(call_std(Heap_Maintain, 0u, 0u), 0);
       compaction_moves += g_moves - moves;
-      EXPECT_EQ(ld8(kHeapExhausted), 0);
+      EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
     }
     check(step);
     if (HasFatalFailure()) return;
@@ -359,9 +361,9 @@ TEST_F(HeapRandomRun, InvariantsHoldThroughAMixedRun) {
   EXPECT_GT(compaction_moves, 20);
 }
 
-}  // namespace
+}  // namespace heap_random_test
 
-namespace {
+namespace heap_random_test {
 
 class HeapSteadyMix : public HeapFixture {};
 
@@ -384,7 +386,7 @@ TEST_F(HeapSteadyMix, FreeingEverythingMergesBackIntoOneBlock) {
     }
     for (uint32_t p : live) mem_free(p);
     HeapShape shape;
-    expect_heap_ok(kHeapRecord0, &shape);
+    expect_heap_ok(guest_data::HeapSlot0, &shape);
     size_t free_blocks = 0;
     for (const BlockInfo& b : shape.blocks) free_blocks += (b.flags & 1) ? 1 : 0;
     EXPECT_EQ(shape.blocks.size(), 1u)
@@ -392,4 +394,4 @@ TEST_F(HeapSteadyMix, FreeingEverythingMergesBackIntoOneBlock) {
   }
 }
 
-}  // namespace
+}  // namespace heap_random_test

@@ -2,13 +2,13 @@
 
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_test_support.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
-namespace {
+namespace heap_relocation_test {
 
 using namespace heap_testing;
 
-constexpr uint32_t kHeap = kHeapRecord1;
+constexpr uint32_t kHeap = guest_data::HeapSlot1;
 constexpr uint32_t kOwner = kScratch;     // owner slot of the block under test
 constexpr uint32_t kCallback = 0x2C1000;  // relocation callback (recording stand-in)
 constexpr uint32_t kSecondCallback = 0x2C1010;
@@ -30,8 +30,8 @@ void RecordingCallback() {
   Event e{g.arg(0), g.arg(1), ld32(kOwner), ld32(g.arg(0)), ld32(g.arg(0) + 60), 0, 0};
   if (e.event == 2 && !g_events.empty()) {
     uint32_t old = g_events.front().p - 16;
-    e.old_owner = ld32(old + kBlockOwner);
-    e.old_user = ld32(old + kBlockUser);
+    e.old_owner = ld32(old + HeapBlockHeader::kOwner);
+    e.old_user = ld32(old + HeapBlockHeader::kUser);
   }
   g_events.push_back(e);
   g.ret(0);
@@ -43,9 +43,9 @@ class RelocationTest : public HeapFixture {
     HeapFixture::SetUp();
     g_events.clear();
     map(kCallback, RecordingCallback);
-    init_heap(kHeapRecord0, kRegion0, 0x40000, 0);
-    st32(kHeapDefault, kHeapRecord0);
-    init_heap(kHeap, kRegion1, 0x10000, 1, kHeapName1);
+    init_heap(guest_data::HeapSlot0, kRegion0, 0x40000, 0);
+    st32(guest_data::HeapDefault, guest_data::HeapSlot0);
+    init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);
   }
   uint32_t alloc(uint32_t size, uint32_t flags = 0) {
     EXPECT_EQ(call_this(Heap_Alloc, kHeap, size, flags), 8);
@@ -85,16 +85,16 @@ TEST_F(RelocationTest, CopyHeaderMovesFlagsUserWordAndOwner) {
   put_words(d, {0, 0, 0x40 | 0x1, 0x120 | 0x5});
   put_words(s, {kOwner, 0x1234, 0x80 | 0x6, 0x30 | 0xB});
   EXPECT_EQ(call_this(Block_CopyHeader, d, s), 4);
-  EXPECT_EQ(ld32(d + kBlockOwner), kOwner);
-  EXPECT_EQ(ld32(d + kBlockUser), 0x1234u);
-  EXPECT_EQ(ld32(d + kBlockSizeWord), 0x40u | 0x6);
-  EXPECT_EQ(ld32(d + kBlockPrevSize), 0x120u | 0xB);
+  EXPECT_EQ(ld32(d + HeapBlockHeader::kOwner), kOwner);
+  EXPECT_EQ(ld32(d + HeapBlockHeader::kUser), 0x1234u);
+  EXPECT_EQ(ld32(d + HeapBlockHeader::kSizeWord), 0x40u | 0x6);
+  EXPECT_EQ(ld32(d + HeapBlockHeader::kPrevSize), 0x120u | 0xB);
   EXPECT_EQ(ld32(kOwner), d + 16);
   // Without an owner slot nothing else is written.
-  st32(s + kBlockOwner, 0);
+  st32(s + HeapBlockHeader::kOwner, 0);
   st32(kOwner, 0x5555);
   call_this(Block_CopyHeader, d, s);
-  EXPECT_EQ(ld32(d + kBlockOwner), 0u);
+  EXPECT_EQ(ld32(d + HeapBlockHeader::kOwner), 0u);
   EXPECT_EQ(ld32(kOwner), 0x5555u);
 }
 
@@ -126,16 +126,16 @@ TEST_F(RelocationTest, ResizeInPlaceCases) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    init_heap(kHeap, kRegion1, 0x10000, 1, kHeapName1);
+    init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);
     uint32_t p = alloc(64);
     uint32_t hole = alloc(64);
     alloc(16);
     if (k.hole_after) release(hole);
-    st32(p - 8, ld32(p - 8) | kBlockMovable);
+    st32(p - 8, ld32(p - 8) | HeapBlockHeader::kMovable);
     fill(p, 64, 7);
     EXPECT_EQ(resize(p, k.size), p);
     EXPECT_EQ(block_payload(p - 16), k.payload);
-    EXPECT_EQ(block_flags(p - 16), kBlockMovable);
+    EXPECT_EQ(block_flags(p - 16), HeapBlockHeader::kMovable);
     EXPECT_TRUE(holds(p, std::min<uint32_t>(64, k.payload), 7));
     uint32_t next = p + k.payload;
     if (k.free_after != 0) {
@@ -174,7 +174,7 @@ TEST_F(RelocationTest, AMoveTellsTheCallbackAndRewritesTheOwner) {
   EXPECT_NE(q, p);
   EXPECT_EQ(q % 64, 0u);
   EXPECT_EQ(ld32(q - 4) & 0xF, 0xAu);  // class and placement travel
-  EXPECT_EQ(block_flags(q - 16), kBlockMovable);
+  EXPECT_EQ(block_flags(q - 16), HeapBlockHeader::kMovable);
   EXPECT_EQ(ld32(q - 12), kCallback);  // so does the user word
   EXPECT_EQ(ld32(q - 16), kOwner);
   EXPECT_EQ(ld32(kOwner), q);
@@ -202,7 +202,7 @@ TEST_F(RelocationTest, AFailedMoveLeavesTheBlockAsItWas) {
   watch(p);
   fill(p, 64, 5);
   EXPECT_EQ(resize(p, 0x20000), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
   EXPECT_TRUE(g_events.empty());
   EXPECT_EQ(ld32(kOwner), p);
   EXPECT_EQ(block_payload(p - 16), 64u);
@@ -226,14 +226,14 @@ TEST_F(RelocationTest, ATrackedBlockIsNotMovedByAResize) {
   EXPECT_EQ(check_heap(kHeap, &after), "");
   EXPECT_EQ(after.blocks.size(), before.blocks.size());
   EXPECT_EQ(check_tracking(kHeap), "");
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   // Resizing in place still works.
   EXPECT_EQ(resize(p, 32), p);
   EXPECT_EQ(check_tracking(kHeap), "");
 }
 
 TEST_F(RelocationTest, CompactionWithoutMovableBlocksChangesNothing) {
-  auto& sort = fake(0x1D84C0, "Heap_SortFreeLists");
+  auto& sort = fake(guest_addr::Heap_SortFreeLists, "Heap_SortFreeLists");
   uint32_t a = alloc(64);
   alloc(32);
   uint32_t b = alloc(64);
@@ -249,7 +249,7 @@ TEST_F(RelocationTest, CompactionWithoutMovableBlocksChangesNothing) {
 }
 
 TEST_F(RelocationTest, ALowBlockSlidesIntoAHoleBelow) {
-  auto& sort = fake(0x1D84C0, "Heap_SortFreeLists");
+  auto& sort = fake(guest_addr::Heap_SortFreeLists, "Heap_SortFreeLists");
   uint32_t first = alloc(16);
   uint32_t hole = alloc(64);
   uint32_t fixed = alloc(32);
@@ -263,7 +263,7 @@ TEST_F(RelocationTest, ALowBlockSlidesIntoAHoleBelow) {
   EXPECT_EQ(ld32(kOwner), hole);  // the lowest fitting free block
   EXPECT_TRUE(holds(hole, 48, 21));
   EXPECT_EQ(block_payload(hole - 16), 64u);  // the 16 left over stayed in the block
-  EXPECT_EQ(block_flags(hole - 16), kBlockMovable);
+  EXPECT_EQ(block_flags(hole - 16), HeapBlockHeader::kMovable);
   EXPECT_TRUE(block_is_free(m - 16));
   EXPECT_EQ(sort.count(), 1u);
   ASSERT_EQ(g_events.size(), 2u);
@@ -288,7 +288,7 @@ TEST_F(RelocationTest, ALowBlockMergesIntoAFreePredecessor) {
   EXPECT_EQ(ld32(kOwner), hole);
   EXPECT_TRUE(holds(hole, 64, 33));
   EXPECT_EQ(block_payload(hole - 16), 64u);
-  EXPECT_EQ(block_flags(hole - 16), kBlockMovable);
+  EXPECT_EQ(block_flags(hole - 16), HeapBlockHeader::kMovable);
   uint32_t rest = hole + 64;
   EXPECT_TRUE(block_is_free(rest));
   EXPECT_EQ(block_payload(rest), 32u);
@@ -302,10 +302,10 @@ TEST_F(RelocationTest, ALowBlockMergesIntoAFreePredecessor) {
 }
 
 TEST_F(RelocationTest, AMergeDownKeepsTheClassAlignment) {
-  init_heap(kHeap, kRegion1, 0x10000, 1, kHeapName1);  // first header at kRegion1
-  alloc(0x70);                                         // up to kRegion1 + 0x80
-  uint32_t hole = alloc(0x70);                         // header kRegion1 + 0x80
-  uint32_t m = alloc(0x40, 2);                         // 64-aligned
+  init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);  // first header at kRegion1
+  alloc(0x70);                                                        // up to kRegion1 + 0x80
+  uint32_t hole = alloc(0x70);                                        // header kRegion1 + 0x80
+  uint32_t m = alloc(0x40, 2);                                        // 64-aligned
   alloc(16);
   release(hole);
   ASSERT_GT(m, hole);
@@ -368,7 +368,7 @@ TEST_F(RelocationTest, AnEmptyAlignedHighBlockThatCannotRiseStaysAllocated) {
   // A 32-aligned high block shrunk to payload 0, with a free 16-byte successor and nothing above
   // that fits it: the merge with the successor cannot carve anything below the block, which is
   // then the block itself and stays allocated (the title released it and so lost it).
-  init_heap(kHeap, kRegion1, 0x10000, 1, kHeapName1);
+  init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);
   alloc(16, 8);
   alloc(32, 8);
   uint32_t m = alloc(32, 1 | 8);
@@ -391,7 +391,7 @@ TEST_F(RelocationTest, AnEmptyAlignedHighBlockThatCannotRiseStaysAllocated) {
 }
 
 TEST_F(RelocationTest, AHighAlignedBlockMergesUpOnItsAlignment) {
-  init_heap(kHeap, kRegion1, 0x10000, 1, kHeapName1);
+  init_heap(kHeap, kRegion1, 0x10000, 1, guest_data::TextHeapName1);
   alloc(0x70, 8);
   uint32_t hole = alloc(0x70, 8);
   uint32_t m = alloc(0x40, 1 | 8);  // 32-aligned
@@ -444,14 +444,14 @@ TEST_F(RelocationTest, TopAlignedPositionCases) {
   constexpr uint32_t h = kScratch + 0x1000;  // 4096-aligned: user pointer h + 16
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.payload << " " << k.next_payload << " " << k.align);
-    st32(h + kBlockSizeWord, k.payload | 0x6);
-    st32(h + 16 + k.payload + kBlockSizeWord, k.next_payload | 0x1);
+    st32(h + HeapBlockHeader::kSizeWord, k.payload | 0x6);
+    st32(h + 16 + k.payload + HeapBlockHeader::kSizeWord, k.next_payload | 0x1);
     EXPECT_EQ(call_this(Heap_TopAlignedPos, 0u, h, k.align, k.size), 12);
     EXPECT_EQ(c.g_eax, h + k.expected);
   }
   // An alignment of 0 has no position; the routine's arithmetic answers the header 16 below 0.
-  st32(h + kBlockSizeWord, 64);
-  st32(h + 16 + 64 + kBlockSizeWord, 32 | 1);
+  st32(h + HeapBlockHeader::kSizeWord, 64);
+  st32(h + 16 + 64 + HeapBlockHeader::kSizeWord, 32 | 1);
   call_this(Heap_TopAlignedPos, 0u, h, 0u, 64u);
   EXPECT_EQ(c.g_eax, 0xFFFFFFF0u);
 }
@@ -472,15 +472,15 @@ TEST_F(RelocationTest, ATrackedBlockSlidesWithItsRecord) {
   EXPECT_EQ(c.g_eax, hole - 16);
   EXPECT_EQ(ld32(kOwner), hole);
   EXPECT_EQ(ld32(hole - 12), rec);
-  EXPECT_EQ(ld32(rec + kTrackBlock), hole - 16);
-  EXPECT_EQ(block_flags(hole - 16), kBlockMovable | kBlockTracked);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), hole - 16);
+  EXPECT_EQ(block_flags(hole - 16), HeapBlockHeader::kMovable | HeapBlockHeader::kTracked);
   EXPECT_TRUE(holds(hole, 48, 88));
   ASSERT_EQ(g_events.size(), 2u);  // the callback came from the record
   EXPECT_EQ(check_tracking(kHeap), "");
   expect_ok();
   // Aging and freeing it afterwards go through the new header.
   mem_free(hole);
-  EXPECT_EQ(ld32(rec + kTrackBlock), 0u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), 0u);
   EXPECT_EQ(ld32(kOwner), 0u);
   EXPECT_EQ(check_tracking(kHeap), "");
   expect_ok();
@@ -498,18 +498,18 @@ TEST_F(RelocationTest, ATrackedBlockMergingUpTakesItsRecordAlong) {
   EXPECT_EQ(call_this(Heap_SlideUp, kHeap, m - 16), 4);
   uint32_t h2 = c.g_eax;
   EXPECT_EQ(h2, m - 16 + 48);
-  EXPECT_EQ(ld32(rec + kTrackBlock), h2);
-  EXPECT_EQ(ld32(h2 + kBlockUser), rec);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), h2);
+  EXPECT_EQ(ld32(h2 + HeapBlockHeader::kUser), rec);
   EXPECT_EQ(check_tracking(kHeap), "");
   expect_ok();
 }
 
 TEST_F(RelocationTest, RelocationFunctionsAreReachableByGuestAddress) {
   uint32_t p = alloc(32);
-  EXPECT_EQ(icall_this(0x1D9510, kHeap, p, 16u), 8);  // Heap_Resize
+  EXPECT_EQ(icall_this(guest_addr::Heap_Resize, kHeap, p, 16u), 8);  // Heap_Resize
   EXPECT_EQ(c.g_eax, p);
-  EXPECT_EQ(icall_this(0x1D9AE0, kHeap), 0);  // Heap_Compact
+  EXPECT_EQ(icall_this(guest_addr::Heap_Compact, kHeap), 0);  // Heap_Compact
   EXPECT_EQ(c.al(), 0);
 }
 
-}  // namespace
+}  // namespace heap_relocation_test

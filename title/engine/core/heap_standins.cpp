@@ -1,6 +1,8 @@
 #include "title/engine/core/heap_standins.h"
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace heap_testing {
 
@@ -46,7 +48,7 @@ void StandInKeyedPairArrayReserve() {
     }
     while (capacity < minimum) capacity += step;
   }
-  g.icall_cdecl(0x1C20D0 + 1, 0x1B7D40, ld32(self + 12),
+  g.icall_cdecl(guest_addr::Array8_Grow + 1, guest_addr::MemRealloc, ld32(self + 12),
                 8 * static_cast<uint32_t>(capacity));  // MemRealloc
   st32(self + 0, static_cast<uint32_t>(capacity));
   st32(self + 12, g.g_eax);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "runtime/core/dispatch.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_object_lists.h"
 
 namespace heap_testing {
 
@@ -21,9 +23,9 @@ struct HeapStandIn {
 };
 // The stand-ins and the guest addresses they answer at.
 inline constexpr HeapStandIn kHeapStandIns[] = {
-    {0x1F5DC0, &StandInListNodeInsertAfter},
-    {0x1F5DE0, &StandInListNodeInsertBefore},
-    {0x1C20D0, &StandInKeyedPairArrayReserve},
+    {guest_addr::ListNode_InsertAfter, &StandInListNodeInsertAfter},
+    {guest_addr::ListNode_InsertBefore, &StandInListNodeInsertBefore},
+    {guest_addr::Array8_Grow, &StandInKeyedPairArrayReserve},
 };
 
 }  // namespace heap_testing

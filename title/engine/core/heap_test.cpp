@@ -1,13 +1,13 @@
 #include "title/engine/core/heap.h"
 
 #include "title/engine/core/heap_test_support.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
-namespace {
+namespace heap_test {
 
 using namespace heap_testing;
 
-constexpr uint32_t kHeap = kHeapRecord0;
+constexpr uint32_t kHeap = guest_data::HeapSlot0;
 constexpr uint32_t kSmall = 0x10000;  // region size of most tests
 
 class HeapBlocksTest : public HeapFixture {
@@ -15,7 +15,7 @@ class HeapBlocksTest : public HeapFixture {
   // A fresh heap in slot 0 (also the default heap) at kRegion0.
   void fresh(uint32_t size = kSmall, uint32_t base = kRegion0) {
     init_heap(kHeap, base, size, 0);
-    st32(kHeapDefault, kHeap);
+    st32(guest_data::HeapDefault, kHeap);
   }
   // Consecutive allocations from the bottom of a fresh heap; returns their user pointers.
   std::vector<uint32_t> carve(std::initializer_list<uint32_t> sizes) {
@@ -23,7 +23,7 @@ class HeapBlocksTest : public HeapFixture {
     for (uint32_t s : sizes) out.push_back(mem_alloc(s));
     return out;
   }
-  uint32_t header(uint32_t p) { return p - kBlockHeaderSize; }
+  uint32_t header(uint32_t p) { return p - HeapBlockHeader::kSize; }
   uint32_t payload_of(uint32_t p) { return block_payload(header(p)); }
 };
 
@@ -41,28 +41,28 @@ TEST_F(HeapBlocksTest, InitMakesOneFreeBlockBehindTheRoundedBase) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.base);
-    init_heap(kHeap, k.base, k.size, 1, kHeapName1);
+    init_heap(kHeap, k.base, k.size, 1, guest_data::TextHeapName1);
     uint32_t end = k.first + 16 + k.payload;
-    EXPECT_EQ(ld32(kHeap + kHeapBase), k.base);
-    EXPECT_EQ(ld32(kHeap + kHeapFirst), k.first);
-    EXPECT_EQ(ld32(kHeap + kHeapEnd), end);
-    EXPECT_EQ(ld32(kHeap + kHeapSize), k.size);
-    EXPECT_EQ(ld32(kHeap + kHeapSlotIndex), 1u);
-    EXPECT_EQ(ld32(kHeap + kHeapName), kHeapName1);
-    EXPECT_EQ(ld32(kHeapTable + 4), kHeap);
-    EXPECT_EQ(ld32(k.first + kBlockSizeWord), k.payload | kBlockFree);
-    EXPECT_EQ(ld32(k.first + kBlockPrevSize), 0u);
+    EXPECT_EQ(ld32(kHeap + Heap::kBase), k.base);
+    EXPECT_EQ(ld32(kHeap + Heap::kFirst), k.first);
+    EXPECT_EQ(ld32(kHeap + Heap::kEnd), end);
+    EXPECT_EQ(ld32(kHeap + Heap::kRegionSize), k.size);
+    EXPECT_EQ(ld32(kHeap + Heap::kSlotIndex), 1u);
+    EXPECT_EQ(ld32(kHeap + Heap::kName), guest_data::TextHeapName1);
+    EXPECT_EQ(ld32(guest_data::HeapTable + 4), kHeap);
+    EXPECT_EQ(ld32(k.first + HeapBlockHeader::kSizeWord), k.payload | HeapBlockHeader::kFree);
+    EXPECT_EQ(ld32(k.first + HeapBlockHeader::kPrevSize), 0u);
     EXPECT_EQ(list_of(kHeap, 0), std::vector<uint32_t>{k.first});
     for (uint32_t b = 1; b < 5; ++b) EXPECT_TRUE(list_of(kHeap, b).empty()) << b;
     for (uint32_t b = 0; b < 5; ++b) {
       uint32_t s = end + 16 * b;
-      EXPECT_EQ(ld32(s + kBlockSizeWord), 8u);
-      EXPECT_EQ(ld32(s + kBlockPrevSize), b == 0 ? k.payload : 0u);
-      EXPECT_EQ(ld32(s + kBlockListPrev), b == 0 ? k.first : heap_list_head(kHeap, b));
+      EXPECT_EQ(ld32(s + HeapBlockHeader::kSizeWord), 8u);
+      EXPECT_EQ(ld32(s + HeapBlockHeader::kPrevSize), b == 0 ? k.payload : 0u);
+      EXPECT_EQ(ld32(s + HeapBlockHeader::kListPrev), b == 0 ? k.first : heap_list_head(kHeap, b));
     }
     // The region is filled with 0x51 bytes wherever no header was written.
-    EXPECT_EQ(ld32(k.first + 16), kHeapFillWord);
-    EXPECT_EQ(ld32(k.base + (k.size & ~3u) - 4), kHeapFillWord);
+    EXPECT_EQ(ld32(k.first + 16), Heap::kFillWord);
+    EXPECT_EQ(ld32(k.base + (k.size & ~3u) - 4), Heap::kFillWord);
     expect_heap_ok(kHeap);
     EXPECT_EQ(call_this(Heap_LargestFree, kHeap), 0);
     EXPECT_EQ(c.g_eax, k.first);
@@ -73,8 +73,8 @@ TEST_F(HeapBlocksTest, TheFillFollowsTheDirectionFlag) {
   // With the direction flag set the string store runs downwards from the base.
   c.g_df = 1;
   init_heap(kHeap, kRegion0 + 0x1000, 0x100, 0);
-  EXPECT_EQ(ld32(kRegion0 + 0x1000 - 4), kHeapFillWord);
-  EXPECT_EQ(ld32(kRegion0 + 0x1000 - 0xFC), kHeapFillWord);
+  EXPECT_EQ(ld32(kRegion0 + 0x1000 - 4), Heap::kFillWord);
+  EXPECT_EQ(ld32(kRegion0 + 0x1000 - 0xFC), Heap::kFillWord);
   EXPECT_EQ(ld32(kRegion0 + 0x1000 - 0x100), 0u);
   EXPECT_EQ(ld32(kRegion0 + 0x1000 + 0x20), 0u);  // the payload was not filled
   expect_heap_ok(kHeap);
@@ -102,9 +102,9 @@ TEST_F(HeapBlocksTest, PayloadsAreRoundedAndClassesAligned) {
     uint32_t h = header(p);
     EXPECT_EQ(block_payload(h), k.payload);
     EXPECT_EQ(block_flags(h), 0u);
-    EXPECT_EQ(ld32(h + kBlockPrevSize) & 0xF, k.flags & 0xF);
-    EXPECT_EQ(ld32(h + kBlockOwner), 0u);
-    EXPECT_EQ(ld32(h + kBlockUser), 0u);
+    EXPECT_EQ(ld32(h + HeapBlockHeader::kPrevSize) & 0xF, k.flags & 0xF);
+    EXPECT_EQ(ld32(h + HeapBlockHeader::kOwner), 0u);
+    EXPECT_EQ(ld32(h + HeapBlockHeader::kUser), 0u);
     expect_heap_ok(kHeap);
   }
 }
@@ -132,13 +132,13 @@ TEST_F(HeapBlocksTest, AClassSearchAsksForTwiceTheAlignmentMore) {
   // Class 1 (32) with 0 bytes: 16 bytes plus 2 x 32 must fit in one block.
   fresh(64 + 0x80);
   EXPECT_EQ(mem_alloc(0, 1), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
-  st8(kHeapExhausted, 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
+  st8(guest_data::HeapExhausted, 0);
   fresh(80 + 0x80);
   uint32_t p = mem_alloc(0, 1);
   ASSERT_NE(p, 0u);
   EXPECT_EQ(p % 32, 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   expect_heap_ok(kHeap);
 }
 
@@ -160,11 +160,11 @@ TEST_F(HeapBlocksTest, AlignedCarvingLeavesTheLeadOnItsListAndFreesTheTail) {
 
   // High placement: the aligned block is as high as it can be; the tail goes to the end.
   fresh(kSmall, kRegion0);
-  uint32_t end = ld32(kHeap + kHeapEnd);
+  uint32_t end = ld32(kHeap + Heap::kEnd);
   p = mem_alloc(0x40, 4 | 8);
   EXPECT_EQ(p % 256, 0u);
   EXPECT_EQ(p, (end - 0x40) & ~0xFFu);
-  EXPECT_EQ(ld32(header(p) + kBlockPrevSize) & 0xF, 0xCu);
+  EXPECT_EQ(ld32(header(p) + HeapBlockHeader::kPrevSize) & 0xF, 0xCu);
   tail = p + 0x40;
   ASSERT_LT(tail, end);
   EXPECT_EQ(list_of(kHeap, heap_size_class(block_payload(tail))).back(), tail);
@@ -198,7 +198,7 @@ TEST_F(HeapBlocksTest, LowestAddressTakesTheFirstBlockInAddressOrder) {
   EXPECT_EQ(payload_of(q), 32u);
   // The rest of the 64 (16 bytes) became a block at the front of list 4, before the 32 hole.
   EXPECT_EQ(list_of(kHeap, 4), (std::vector<uint32_t>{header(p[0]) + 48, header(p[2])}));
-  EXPECT_EQ(ld32(header(q) + kBlockPrevSize) & 0xF, 0u);
+  EXPECT_EQ(ld32(header(q) + HeapBlockHeader::kPrevSize) & 0xF, 0u);
   expect_heap_ok(kHeap);
 }
 
@@ -208,10 +208,10 @@ TEST_F(HeapBlocksTest, HighPlacementTakesTheTopAndPutsTheRestAtTheEnd) {
   mem_free(p[0]);  // list 0 = [the 0x800 hole, ...] (front)
   uint32_t top = list_of(kHeap, 0)[1];
   EXPECT_EQ(list_of(kHeap, 0), (std::vector<uint32_t>{header(p[0]), top}));
-  uint32_t end = ld32(kHeap + kHeapEnd);
+  uint32_t end = ld32(kHeap + Heap::kEnd);
   uint32_t q = mem_alloc(0x100, 8);
   EXPECT_EQ(q + 0x100, end);  // the top of the highest block
-  EXPECT_EQ(ld32(header(q) + kBlockPrevSize) & 0xF, 8u);
+  EXPECT_EQ(ld32(header(q) + HeapBlockHeader::kPrevSize) & 0xF, 8u);
   // The top block's rest was relinked at the end of list 0.
   EXPECT_EQ(list_of(kHeap, 0), (std::vector<uint32_t>{header(p[0]), top}));
   // A freed high-placed block goes to the end of its list, a low-placed one to the front.
@@ -244,7 +244,7 @@ TEST_F(HeapBlocksTest, FreeingNeighboursInEitherOrderMergesThem) {
     ASSERT_GE(shape.blocks.size(), 3u);
     EXPECT_EQ(shape.blocks[0].header, header(p[0]));
     EXPECT_EQ(shape.blocks[0].payload, 48u + 16 + 80);
-    EXPECT_EQ(shape.blocks[0].flags, kBlockFree);
+    EXPECT_EQ(shape.blocks[0].flags, HeapBlockHeader::kFree);
     EXPECT_EQ(shape.blocks[1].header, header(p[2]));
     // The last block merges with the free rest of the heap behind it.
     mem_free(p[2]);
@@ -255,12 +255,12 @@ TEST_F(HeapBlocksTest, FreeingNeighboursInEitherOrderMergesThem) {
 
 TEST_F(HeapBlocksTest, FreeingTheFirstBlockNeverLooksBelowIt) {
   fresh();
-  uint32_t first = ld32(kHeap + kHeapFirst);
+  uint32_t first = ld32(kHeap + Heap::kFirst);
   auto p = carve({32, 16});
   ASSERT_EQ(header(p[0]), first);
   // Make the words in front of the first block look like a free block of payload 0.
-  st32(first - 16 + kBlockSizeWord, kBlockFree);
-  st32(first + kBlockPrevSize, 0);
+  st32(first - 16 + HeapBlockHeader::kSizeWord, HeapBlockHeader::kFree);
+  st32(first + HeapBlockHeader::kPrevSize, 0);
   mem_free(p[0]);
   expect_heap_ok(kHeap);
   EXPECT_EQ(list_of(kHeap, 4).front(), first);
@@ -273,25 +273,26 @@ TEST_F(HeapBlocksTest, FreeClearsTheOwnerSlotAndDetachesATrackingRecord) {
   uint32_t slot = kScratch;
   uint32_t rec = kScratch + 0x100;
   st32(slot, p[0]);
-  st32(h + kBlockOwner, slot);
+  st32(h + HeapBlockHeader::kOwner, slot);
   put_words(rec, {0x02010005, h, 0x1234, 0x9999});
-  st32(h + kBlockUser, rec);
-  st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) | kBlockTracked);
+  st32(h + HeapBlockHeader::kUser, rec);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
   EXPECT_EQ(call_this(Heap_FreeUser, kHeap, p[0]), 4);
   EXPECT_EQ(ld32(slot), 0u);
-  EXPECT_EQ(ld16(rec + kTrackCount), 0u);
-  EXPECT_EQ(ld8(rec + kTrackOptions), 1u);
-  EXPECT_EQ(ld8(rec + kTrackKind), 2u);
-  EXPECT_EQ(ld32(rec + kTrackBlock), 0u);
-  EXPECT_EQ(ld32(rec + kTrackSavedUser), 0x1234u);
-  EXPECT_EQ(ld32(rec + kTrackSpare), 0x9999u);
+  EXPECT_EQ(ld16(rec + TrackRecord::kCount), 0u);
+  EXPECT_EQ(ld8(rec + TrackRecord::kOptions), 1u);
+  EXPECT_EQ(ld8(rec + TrackRecord::kKind), 2u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), 0u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kSavedUser), 0x1234u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kSpare), 0x9999u);
   EXPECT_TRUE(block_is_free(h));
   expect_heap_ok(kHeap);
 }
 
 TEST_F(HeapBlocksTest, NeverFreedBlocksStay) {
   fresh();
-  uint32_t end = ld32(kHeap + kHeapEnd);
+  uint32_t end = ld32(kHeap + Heap::kEnd);
   std::vector<uint32_t> before;
   for (uint32_t a = end - 16; a < end + 0x50; a += 4) before.push_back(ld32(a));
   EXPECT_EQ(call_this(Heap_Free, kHeap, end), 4);
@@ -304,34 +305,34 @@ TEST_F(HeapBlocksTest, NeverFreedBlocksStay) {
 
 TEST_F(HeapBlocksTest, ExhaustionReclaimsThenSetsTheFlagUnlessNoFallback) {
   fresh(0x1000);
-  auto& reclaim = fake(0x1D8F30, "Heap_Reclaim").pops(4).returns(0);
+  auto& reclaim = fake(guest_addr::Heap_Reclaim, "Heap_Reclaim").pops(4).returns(0);
   EXPECT_EQ(mem_alloc(0x2000, 0x40), 0u);
   EXPECT_EQ(reclaim.count(), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   EXPECT_EQ(mem_alloc(0x2000, 0x08 | 0x40), 0u);
   EXPECT_EQ(mem_alloc(0x2000, 0x10 | 0x40), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   EXPECT_EQ(reclaim.count(), 0u);
 
   EXPECT_EQ(mem_alloc(0x2000, 2), 0u);
   ASSERT_EQ(reclaim.count(), 1u);
   EXPECT_EQ(reclaim.call(0).ecx, kHeap);
   EXPECT_EQ(reclaim.call(0).args[0], 0x2000u + 2 * 64);
-  EXPECT_EQ(reclaim.call(0).ret, 0x1D91F0u + 5);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(reclaim.call(0).ret, guest_addr::Heap_AllocBlock + 5);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
   expect_heap_ok(kHeap);
 }
 
 TEST_F(HeapBlocksTest, FromTopNeverExaminesTheFirstBlock) {
   fresh();
-  uint32_t first = ld32(kHeap + kHeapFirst);
+  uint32_t first = ld32(kHeap + Heap::kFirst);
   EXPECT_EQ(call_this(Heap_FindFromTop, kHeap, 16u), 4);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_this(Heap_FindFirstFit, kHeap, 16u), 4);
   EXPECT_EQ(c.g_eax, first);
   // Through the fallback a high request still gets the block (and takes its top).
   uint32_t p = mem_alloc(16, 8);
-  EXPECT_EQ(p + 16, ld32(kHeap + kHeapEnd));
+  EXPECT_EQ(p + 16, ld32(kHeap + Heap::kEnd));
 }
 
 TEST_F(HeapBlocksTest, SplitKeepsTheRequestedSizeLowOrHigh) {
@@ -352,20 +353,20 @@ TEST_F(HeapBlocksTest, SplitKeepsTheRequestedSizeLowOrHigh) {
     auto p = carve({64, 16});
     uint32_t b = header(p[0]);
     uint32_t after = header(p[1]);
-    st32(b + kBlockSizeWord, 64 | 0x6);  // flags stay with the block
-    st32(after + kBlockPrevSize, 64 | 0x3);
+    st32(b + HeapBlockHeader::kSizeWord, 64 | 0x6);  // flags stay with the block
+    st32(after + HeapBlockHeader::kPrevSize, 64 | 0x3);
     EXPECT_EQ(call_this(Block_Split, b, k.size, static_cast<uint32_t>(k.high) | 0xAB00u), 8);
     if (!k.splits) {
       EXPECT_EQ(c.g_eax, b);
-      EXPECT_EQ(ld32(b + kBlockSizeWord), 64u | 0x6);
+      EXPECT_EQ(ld32(b + HeapBlockHeader::kSizeWord), 64u | 0x6);
       continue;
     }
     uint32_t u = b + 16 + k.lower;
     EXPECT_EQ(c.g_eax, u);
-    EXPECT_EQ(ld32(b + kBlockSizeWord), k.lower | 0x6);
-    EXPECT_EQ(ld32(u + kBlockSizeWord), k.upper | kBlockFree);
-    EXPECT_EQ(ld32(u + kBlockPrevSize) & kBlockSizeMask, k.lower);
-    EXPECT_EQ(ld32(after + kBlockPrevSize), k.upper | 0x3);
+    EXPECT_EQ(ld32(b + HeapBlockHeader::kSizeWord), k.lower | 0x6);
+    EXPECT_EQ(ld32(u + HeapBlockHeader::kSizeWord), k.upper | HeapBlockHeader::kFree);
+    EXPECT_EQ(ld32(u + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask, k.lower);
+    EXPECT_EQ(ld32(after + HeapBlockHeader::kPrevSize), k.upper | 0x3);
   }
 }
 
@@ -405,9 +406,10 @@ TEST_F(HeapBlocksTest, AlignedCarveLowAndHighDirectly) {
     }
     uint32_t lead = n - b - 16;
     EXPECT_EQ(block_payload(b), lead);
-    EXPECT_EQ(ld32(n + kBlockSizeWord), (0x400 - lead - 16) | kBlockFree);
-    EXPECT_EQ(ld32(n + kBlockPrevSize) & kBlockSizeMask, lead);
-    EXPECT_EQ(ld32(after + kBlockPrevSize) & kBlockSizeMask, 0x400 - lead - 16);
+    EXPECT_EQ(ld32(n + HeapBlockHeader::kSizeWord), (0x400 - lead - 16) | HeapBlockHeader::kFree);
+    EXPECT_EQ(ld32(n + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask, lead);
+    EXPECT_EQ(ld32(after + HeapBlockHeader::kPrevSize) & HeapBlockHeader::kSizeMask,
+              0x400 - lead - 16);
     EXPECT_EQ(list_of(kHeap, 0).front(), b);  // the lead keeps its place
   }
 }
@@ -444,7 +446,7 @@ TEST_F(HeapBlocksTest, LargestFreeLooksAtTheFirstListThatHasBlocks) {
   // Take the rest of the heap and the list-0 blocks: list 1 and 3 remain; list 1 wins.
   uint32_t big = mem_alloc(block_payload(rest));
   ASSERT_EQ(big, rest + 16);
-  EXPECT_EQ(icall_this(0x1D8550, kHeap), 0);  // the second entry
+  EXPECT_EQ(icall_this(guest_addr::Heap_LargestFree_Entry1D8550, kHeap), 0);  // the second entry
   EXPECT_EQ(c.g_eax, header(p[2]));
   mem_alloc(0x3F0);
   mem_alloc(0x300);
@@ -457,7 +459,7 @@ TEST_F(HeapBlocksTest, LargestFreeLooksAtTheFirstListThatHasBlocks) {
 
 TEST_F(HeapBlocksTest, ClassValueReadsThePerClassTable) {
   for (uint32_t low = 0; low < 16; ++low) {
-    st32(kScratch + kBlockPrevSize, 0x120 | low);
+    st32(kScratch + HeapBlockHeader::kPrevSize, 0x120 | low);
     EXPECT_EQ(call_this(Block_ClassValue, kScratch), 0);
     EXPECT_EQ(c.g_eax, kTestClassValues[low & 7]) << low;
   }
@@ -465,14 +467,14 @@ TEST_F(HeapBlocksTest, ClassValueReadsThePerClassTable) {
 
 TEST_F(HeapBlocksTest, HeapFunctionsAreReachableByGuestAddress) {
   fresh();
-  EXPECT_EQ(icall_this(0x1D93E0, kHeap, 40u, 0u), 8);  // Heap_Alloc
+  EXPECT_EQ(icall_this(guest_addr::Heap_Alloc, kHeap, 40u, 0u), 8);  // Heap_Alloc
   uint32_t p = c.g_eax;
   EXPECT_EQ(payload_of(p), 48u);
-  EXPECT_EQ(icall_this(0x1D87C0, kHeap, p), 4);  // Heap_FreeUser
+  EXPECT_EQ(icall_this(guest_addr::Heap_FreeUser, kHeap, p), 4);  // Heap_FreeUser
   expect_heap_ok(kHeap);
   HeapShape shape;
   check_heap(kHeap, &shape);
   EXPECT_EQ(shape.blocks.size(), 1u);
 }
 
-}  // namespace
+}  // namespace heap_test

@@ -10,6 +10,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_standins.h"
+#include "title/symbols/engine_core.h"
 
 namespace heap_testing {
 
@@ -37,7 +38,7 @@ struct BlockInfo {
 // What the invariant checker saw.
 struct HeapShape {
   std::vector<BlockInfo> blocks;  // physical order
-  std::vector<uint32_t> lists[kHeapSizeClassCount];
+  std::vector<uint32_t> lists[Heap::kSizeClassCount];
   uint32_t free_bytes = 0;  // sum of free payloads
 };
 
@@ -62,7 +63,7 @@ class HeapFixture : public GuestTest {
   // Heap_Init on a heap record, the way the title's start-up set-up does (with the record's pools
   // as the title image holds them: empty, growth step kTestPoolGrowth).
   void init_heap(uint32_t heap, uint32_t base, uint32_t size, uint32_t slot,
-                 uint32_t name = kHeapName0);
+                 uint32_t name = guest_data::TextHeapName0);
   // The title's two heaps (slots 0 and 1, the default heap = slot 0).
   void init_title_heaps(uint32_t size0, uint32_t size1);
 

@@ -10,7 +10,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/heap.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace {
 
@@ -61,13 +62,14 @@ class PoolWork {
 };
 
 uint32_t chunk_entry(uint32_t pool, uint32_t index) {
-  return ld32(pool + kTrackPoolChunks) + kTrackChunkEntrySize * index;
+  return ld32(pool + TrackRecordPool::kChunks) + TrackRecordPool::kChunkEntrySize * index;
 }
 
 // The tracked block stops being tracked: its user word comes back from the record.
 void untrack(uint32_t h, uint32_t rec) {
-  st32(h + kBlockUser, ld32(rec + kTrackSavedUser));
-  st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) & ~kBlockTracked);
+  st32(h + HeapBlockHeader::kUser, ld32(rec + TrackRecord::kSavedUser));
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & ~HeapBlockHeader::kTracked);
 }
 
 void heap_free(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
@@ -80,50 +82,51 @@ void heap_free(GuestContext& c, uint32_t ret, uint32_t heap, uint32_t h) {
 // would leave the array address 0 with the old array lost, so the old array and capacity are put
 // back and false is answered.
 bool reserve_chunks(GuestContext& c, uint32_t ret, uint32_t pool, uint32_t minimum) {
-  if (lds32(pool + kTrackPoolGrowth) <= 0) st32(pool + kTrackPoolGrowth, 1);
-  uint32_t old_array = ld32(pool + kTrackPoolChunks);
-  uint32_t old_capacity = ld32(pool + kTrackPoolCapacity);
-  c.icall_this(ret, 0x1C20D0, pool, minimum);  // KeyedPairArray_Reserve
-  if (ld32(pool + kTrackPoolChunks) == 0) {
-    st32(pool + kTrackPoolChunks, old_array);
-    st32(pool + kTrackPoolCapacity, old_capacity);
+  if (lds32(pool + TrackRecordPool::kGrowth) <= 0) st32(pool + TrackRecordPool::kGrowth, 1);
+  uint32_t old_array = ld32(pool + TrackRecordPool::kChunks);
+  uint32_t old_capacity = ld32(pool + TrackRecordPool::kCapacity);
+  c.icall_this(ret, guest_addr::Array8_Grow, pool, minimum);  // KeyedPairArray_Reserve
+  if (ld32(pool + TrackRecordPool::kChunks) == 0) {
+    st32(pool + TrackRecordPool::kChunks, old_array);
+    st32(pool + TrackRecordPool::kCapacity, old_capacity);
     return false;
   }
   return true;
 }
 
-// Heap_AllocTracked and Heap_AllocTrackedAutoFree: `self` is the entry address of the one running.
-void alloc_tracked(GuestContext& c, uint32_t self, uint8_t options) {
+// Heap_AllocTracked and Heap_AllocTrackedAutoFree: `site` is the call sites of the one running.
+void alloc_tracked(GuestContext& c, GuestSite site, uint8_t options) {
   uint32_t heap = c.g_ecx;
   uint32_t size = c.arg(0);
   int32_t lifetime = static_cast<int16_t>(c.arg(1));
   uint32_t slot = c.arg(2);
   uint32_t flags = c.arg(3);
 
-  c.icall_this(self + 1, guest_addr::Heap_AllocBlock, heap, size, flags);
+  c.icall_this(site(1), guest_addr::Heap_AllocBlock, heap, size, flags);
   uint32_t h = c.g_eax;
   if (h == 0) {
     c.ret(16);
     return;
   }
-  st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) & kBlockSizeMask);
-  st32(h + kBlockOwner, slot);
-  st32(h + kBlockUser, 0);
-  if (slot != 0) st32(slot, h + kBlockHeaderSize);
+  st32(h + HeapBlockHeader::kSizeWord,
+       ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask);
+  st32(h + HeapBlockHeader::kOwner, slot);
+  st32(h + HeapBlockHeader::kUser, 0);
+  if (slot != 0) st32(slot, h + HeapBlockHeader::kSize);
 
-  uint32_t kind = lifetime >= 0 ? kTrackKindKept : kTrackKindReclaimable;
+  uint32_t kind = lifetime >= 0 ? TrackRecord::kKindKept : TrackRecord::kKindReclaimable;
   uint32_t count =
       lifetime < 0 ? 0u - static_cast<uint32_t>(lifetime) : static_cast<uint32_t>(lifetime);
-  c.call_this(self + 2, Heap_AttachRecord, heap, h, kind, count, static_cast<uint32_t>(options));
+  c.call_this(site(2), Heap_AttachRecord, heap, h, kind, count, static_cast<uint32_t>(options));
   if (c.g_eax == 0) {
     // No record could be had (its records block could not be allocated, where the title stopped
     // the thread for good): the allocation fails as a whole; freeing clears the owner slot.
-    heap_free(c, self + 3, heap, h);
+    heap_free(c, site(3), heap, h);
     c.g_eax = 0;
     c.ret(16);
     return;
   }
-  c.g_eax = h + kBlockHeaderSize;
+  c.g_eax = h + HeapBlockHeader::kSize;
   c.ret(16);
 }
 
@@ -131,12 +134,12 @@ void alloc_tracked(GuestContext& c, uint32_t self, uint8_t options) {
 
 // this = heap; (size, lifetime: signed low half, owner slot or 0, flags): a tracked allocation
 // whose block stays (demoted to kind 0) when its lifetime runs out. User pointer or 0.
-GUEST_FUNCTION(0x1D9410, Heap_AllocTracked) { alloc_tracked(c, 0x1D9410, 0); }
+GUEST_FUNCTION(0x1D9410, Heap_AllocTracked) { alloc_tracked(c, site, 0); }
 GUEST_ENTRY(0x1D9480, Heap_AllocTracked_Entry1D9480, Heap_AllocTracked);
 
 // The same, but the block is freed when its lifetime runs out.
 GUEST_FUNCTION(0x1D9490, Heap_AllocTrackedAutoFree) {
-  alloc_tracked(c, 0x1D9490, kTrackOptionAutoFree);
+  alloc_tracked(c, site, TrackRecord::kOptionAutoFree);
 }
 GUEST_ENTRY(0x1D9500, Heap_AllocTrackedAutoFree_Entry1D9500, Heap_AllocTrackedAutoFree);
 
@@ -151,31 +154,32 @@ GUEST_FUNCTION(0x1D8B90, Heap_AttachRecord) {
   uint8_t options = static_cast<uint8_t>(c.arg(3));
 
   uint32_t rec = 0;
-  if (ld32(h + kBlockSizeWord) & kBlockTracked) {
-    uint32_t old = ld32(h + kBlockUser);
-    if (lds8(old + kTrackKind) == static_cast<int32_t>(kind)) {
+  if (ld32(h + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kTracked) {
+    uint32_t old = ld32(h + HeapBlockHeader::kUser);
+    if (lds8(old + TrackRecord::kKind) == static_cast<int32_t>(kind)) {
       rec = old;
     } else {
       untrack(h, old);
-      st32(old + kTrackBlock, 0);
-      st16(old + kTrackCount, 0);
+      st32(old + TrackRecord::kBlock, 0);
+      st16(old + TrackRecord::kCount, 0);
     }
   }
   if (rec == 0) {
-    c.call_this(0x1D8B90 + 1, TrackPool_NewRecord, heap_pool(heap, kind));
+    c.call_this(site(1), TrackPool_NewRecord, heap_pool(heap, kind));
     rec = c.g_eax;
     if (rec == 0) {
       c.ret(16);
       return;
     }
-    st8(rec + kTrackKind, static_cast<uint8_t>(kind));
-    st32(rec + kTrackSavedUser, ld32(h + kBlockUser));
-    st32(h + kBlockSizeWord, ld32(h + kBlockSizeWord) | kBlockTracked);
-    st32(h + kBlockUser, rec);
+    st8(rec + TrackRecord::kKind, static_cast<uint8_t>(kind));
+    st32(rec + TrackRecord::kSavedUser, ld32(h + HeapBlockHeader::kUser));
+    st32(h + HeapBlockHeader::kSizeWord,
+         ld32(h + HeapBlockHeader::kSizeWord) | HeapBlockHeader::kTracked);
+    st32(h + HeapBlockHeader::kUser, rec);
   }
-  st32(rec + kTrackBlock, h);
-  st8(rec + kTrackOptions, options);
-  st16(rec + kTrackCount, count);
+  st32(rec + TrackRecord::kBlock, h);
+  st8(rec + TrackRecord::kOptions, options);
+  st16(rec + TrackRecord::kCount, count);
   c.g_eax = rec;
   c.ret(16);
 }
@@ -185,35 +189,36 @@ GUEST_FUNCTION(0x1D8B90, Heap_AttachRecord) {
 // answers 0 and leaves the pool as it was.
 GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
   uint32_t pool = c.g_ecx;
-  int32_t count = lds32(pool + kTrackPoolCount);
+  int32_t count = lds32(pool + TrackRecordPool::kCount);
   if (count != 0) {
     uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(count - 1));
-    int32_t used = lds32(entry + kTrackChunkUsed);
-    if (used < static_cast<int32_t>(kTrackRecordsPerChunk)) {
-      st32(entry + kTrackChunkUsed, static_cast<uint32_t>(used + 1));
-      c.g_eax = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(used);
+    int32_t used = lds32(entry + TrackRecordPool::kChunkUsed);
+    if (used < static_cast<int32_t>(TrackRecordPool::kRecordsPerChunk)) {
+      st32(entry + TrackRecordPool::kChunkUsed, static_cast<uint32_t>(used + 1));
+      c.g_eax = ld32(entry + TrackRecordPool::kChunkRecords) +
+                TrackRecord::kSize * static_cast<uint32_t>(used);
       c.ret(0);
       return;
     }
   }
   PoolWork work(pool);
-  if (count + 1 > lds32(pool + kTrackPoolCapacity) &&
-      !reserve_chunks(c, 0x1D8AA0 + 1, pool, static_cast<uint32_t>(count + 1))) {
+  if (count + 1 > lds32(pool + TrackRecordPool::kCapacity) &&
+      !reserve_chunks(c, site(1), pool, static_cast<uint32_t>(count + 1))) {
     c.g_eax = 0;
     c.ret(0);
     return;
   }
-  st32(pool + kTrackPoolCount, static_cast<uint32_t>(count + 1));
-  c.icall_cdecl(0x1D8AA0 + 2, guest_addr::MemAlloc, kTrackChunkBytes, 0u);  // MemAlloc
+  st32(pool + TrackRecordPool::kCount, static_cast<uint32_t>(count + 1));
+  c.icall_cdecl(site(2), guest_addr::MemAlloc, TrackRecordPool::kChunkBytes, 0u);  // MemAlloc
   uint32_t block = c.g_eax;
   if (block == 0) {
-    st32(pool + kTrackPoolCount, ld32(pool + kTrackPoolCount) - 1);
+    st32(pool + TrackRecordPool::kCount, ld32(pool + TrackRecordPool::kCount) - 1);
     c.ret(0);
     return;
   }
-  uint32_t entry = chunk_entry(pool, ld32(pool + kTrackPoolCount) - 1);
-  st32(entry + kTrackChunkRecords, block);
-  st32(entry + kTrackChunkUsed, 1);
+  uint32_t entry = chunk_entry(pool, ld32(pool + TrackRecordPool::kCount) - 1);
+  st32(entry + TrackRecordPool::kChunkRecords, block);
+  st32(entry + TrackRecordPool::kChunkUsed, 1);
   c.g_eax = block;
   c.ret(0);
 }
@@ -223,21 +228,21 @@ GUEST_FUNCTION(0x1D8AA0, TrackPool_NewRecord) {
 GUEST_FUNCTION(0x1D8B10, TrackPool_FreeRecord) {
   uint32_t pool = c.g_ecx;
   uint32_t rec = c.arg(0);
-  uint32_t count = ld32(pool + kTrackPoolCount);
+  uint32_t count = ld32(pool + TrackRecordPool::kCount);
   uint32_t entry = chunk_entry(pool, count - 1);
-  uint32_t used = ld32(entry + kTrackChunkUsed);
-  uint32_t last = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * (used - 1);
+  uint32_t used = ld32(entry + TrackRecordPool::kChunkUsed);
+  uint32_t last = ld32(entry + TrackRecordPool::kChunkRecords) + TrackRecord::kSize * (used - 1);
   if (rec != last) {
-    for (uint32_t i = 0; i < kTrackRecordSize; i += 4) st32(rec + i, ld32(last + i));
-    uint32_t h = ld32(rec + kTrackBlock);
-    if (h != 0) st32(h + kBlockUser, rec);
+    for (uint32_t i = 0; i < TrackRecord::kSize; i += 4) st32(rec + i, ld32(last + i));
+    uint32_t h = ld32(rec + TrackRecord::kBlock);
+    if (h != 0) st32(h + HeapBlockHeader::kUser, rec);
   }
   used -= 1;
-  st32(entry + kTrackChunkUsed, used);
+  st32(entry + TrackRecordPool::kChunkUsed, used);
   if (used == 0) {
-    heap_free(c, 0x1D8B10 + 1, ld32(kHeapDefault),
-              ld32(entry + kTrackChunkRecords) - kBlockHeaderSize);
-    c.call_this(0x1D8B10 + 2, TrackPool_SetChunkCount, pool, count - 1, 0xFFFFFFFFu);
+    heap_free(c, site(1), ld32(guest_data::HeapDefault),
+              ld32(entry + TrackRecordPool::kChunkRecords) - HeapBlockHeader::kSize);
+    c.call_this(site(2), TrackPool_SetChunkCount, pool, count - 1, 0xFFFFFFFFu);
   }
   c.ret(4);
 }
@@ -248,26 +253,26 @@ GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
   uint32_t pool = c.g_ecx;
   int32_t n = lds32(c.g_esp + 4);
   uint32_t growth = c.arg(1);
-  if (growth != 0xFFFFFFFFu) st32(pool + kTrackPoolGrowth, growth);
+  if (growth != 0xFFFFFFFFu) st32(pool + TrackRecordPool::kGrowth, growth);
   if (n == 0) {
-    uint32_t array = ld32(pool + kTrackPoolChunks);
-    if (array != 0) c.icall_cdecl(0x1D89E0 + 1, guest_addr::MemFree, array);  // MemFree
-    st32(pool + kTrackPoolChunks, 0);
-    st32(pool + kTrackPoolCapacity, 0);
-    st32(pool + kTrackPoolCount, 0);
-  } else if (n < lds32(pool + kTrackPoolCapacity)) {
-    st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
-  } else if (n > lds32(pool + kTrackPoolCount)) {
+    uint32_t array = ld32(pool + TrackRecordPool::kChunks);
+    if (array != 0) c.icall_cdecl(site(1), guest_addr::MemFree, array);  // MemFree
+    st32(pool + TrackRecordPool::kChunks, 0);
+    st32(pool + TrackRecordPool::kCapacity, 0);
+    st32(pool + TrackRecordPool::kCount, 0);
+  } else if (n < lds32(pool + TrackRecordPool::kCapacity)) {
+    st32(pool + TrackRecordPool::kCount, static_cast<uint32_t>(n));
+  } else if (n > lds32(pool + TrackRecordPool::kCount)) {
     PoolWork work(pool);
-    if (reserve_chunks(c, 0x1D89E0 + 2, pool, static_cast<uint32_t>(n))) {
-      st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
+    if (reserve_chunks(c, site(2), pool, static_cast<uint32_t>(n))) {
+      st32(pool + TrackRecordPool::kCount, static_cast<uint32_t>(n));
     }
   } else {
-    c.icall_cdecl(0x1D89E0 + 3, guest_addr::MemRealloc, ld32(pool + kTrackPoolChunks),
-                  kTrackChunkEntrySize * static_cast<uint32_t>(n));  // MemRealloc
-    st32(pool + kTrackPoolChunks, c.g_eax);
-    st32(pool + kTrackPoolCapacity, static_cast<uint32_t>(n));
-    st32(pool + kTrackPoolCount, static_cast<uint32_t>(n));
+    c.icall_cdecl(site(3), guest_addr::MemRealloc, ld32(pool + TrackRecordPool::kChunks),
+                  TrackRecordPool::kChunkEntrySize * static_cast<uint32_t>(n));  // MemRealloc
+    st32(pool + TrackRecordPool::kChunks, c.g_eax);
+    st32(pool + TrackRecordPool::kCapacity, static_cast<uint32_t>(n));
+    st32(pool + TrackRecordPool::kCount, static_cast<uint32_t>(n));
   }
   c.ret(8);
 }
@@ -277,24 +282,25 @@ GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
 GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
   uint32_t pool = c.g_ecx;
   uint32_t heap = c.arg(0);
-  for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
+  for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
     uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
-    for (int32_t j = lds32(entry + kTrackChunkUsed) - 1; j >= 0; --j) {
-      uint32_t rec = ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(j);
-      uint32_t h = ld32(rec + kTrackBlock);
+    for (int32_t j = lds32(entry + TrackRecordPool::kChunkUsed) - 1; j >= 0; --j) {
+      uint32_t rec = ld32(entry + TrackRecordPool::kChunkRecords) +
+                     TrackRecord::kSize * static_cast<uint32_t>(j);
+      uint32_t h = ld32(rec + TrackRecord::kBlock);
       if (h != 0) {
         untrack(h, rec);
-        heap_free(c, 0x1D8810 + 1, heap, h);
+        heap_free(c, site(1), heap, h);
       }
     }
-    heap_free(c, 0x1D8810 + 2, ld32(kHeapDefault),
-              ld32(entry + kTrackChunkRecords) - kBlockHeaderSize);
+    heap_free(c, site(2), ld32(guest_data::HeapDefault),
+              ld32(entry + TrackRecordPool::kChunkRecords) - HeapBlockHeader::kSize);
   }
-  uint32_t array = ld32(pool + kTrackPoolChunks);
-  if (array != 0) c.icall_cdecl(0x1D8810 + 3, guest_addr::MemFree, array);  // MemFree
-  st32(pool + kTrackPoolChunks, 0);
-  st32(pool + kTrackPoolCapacity, 0);
-  st32(pool + kTrackPoolCount, 0);
+  uint32_t array = ld32(pool + TrackRecordPool::kChunks);
+  if (array != 0) c.icall_cdecl(site(3), guest_addr::MemFree, array);  // MemFree
+  st32(pool + TrackRecordPool::kChunks, 0);
+  st32(pool + TrackRecordPool::kCapacity, 0);
+  st32(pool + TrackRecordPool::kCount, 0);
   c.ret(4);
 }
 
@@ -302,31 +308,33 @@ GUEST_FUNCTION(0x1D8810, TrackPool_Destroy) {
 // runs out frees the block (options bit 0) or demotes it to kind 0; released records go.
 GUEST_FUNCTION(0x1D8C00, Heap_AgeRecords) {
   uint32_t heap = c.g_ecx;
-  for (uint32_t kind : {kTrackKindReclaimable, kTrackKindKept}) {
+  for (uint32_t kind : {TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
     uint32_t pool = heap_pool(heap, kind);
     PoolWork work(pool);
-    for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
-      for (int32_t j = lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + kTrackChunkUsed) - 1;
+    for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
+      for (int32_t j =
+               lds32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkUsed) - 1;
            j >= 0; --j) {
-        uint32_t rec = ld32(chunk_entry(pool, static_cast<uint32_t>(i)) + kTrackChunkRecords) +
-                       kTrackRecordSize * static_cast<uint32_t>(j);
-        int32_t left = lds16(rec + kTrackCount) - 1;
+        uint32_t rec =
+            ld32(chunk_entry(pool, static_cast<uint32_t>(i)) + TrackRecordPool::kChunkRecords) +
+            TrackRecord::kSize * static_cast<uint32_t>(j);
+        int32_t left = lds16(rec + TrackRecord::kCount) - 1;
         if (left > 0) {
-          st16(rec + kTrackCount, static_cast<uint16_t>(left));
+          st16(rec + TrackRecord::kCount, static_cast<uint16_t>(left));
           continue;
         }
-        uint32_t h = ld32(rec + kTrackBlock);
+        uint32_t h = ld32(rec + TrackRecord::kBlock);
         if (h == 0) {
-          c.call_this(0x1D8C00 + 1, TrackPool_FreeRecord, pool, rec);
-        } else if (ld8(rec + kTrackOptions) & kTrackOptionAutoFree) {
+          c.call_this(site(1), TrackPool_FreeRecord, pool, rec);
+        } else if (ld8(rec + TrackRecord::kOptions) & TrackRecord::kOptionAutoFree) {
           untrack(h, rec);
-          c.call_this(0x1D8C00 + 2, TrackPool_FreeRecord, pool, rec);
-          heap_free(c, 0x1D8C00 + 3, heap, h);
+          c.call_this(site(2), TrackPool_FreeRecord, pool, rec);
+          heap_free(c, site(3), heap, h);
         } else {
           // Demoted: the record is released and a kind-0 record takes over the block.
-          st16(rec + kTrackCount, 0);
-          c.call_this(0x1D8C00 + 4, Heap_AttachRecord, heap, h, kTrackKindExpired, 0u,
-                      static_cast<uint32_t>(ld8(rec + kTrackOptions)));
+          st16(rec + TrackRecord::kCount, 0);
+          c.call_this(site(4), Heap_AttachRecord, heap, h, TrackRecord::kKindExpired, 0u,
+                      static_cast<uint32_t>(ld8(rec + TrackRecord::kOptions)));
         }
       }
     }
@@ -339,19 +347,19 @@ namespace {
 // Heap_Reclaim's first step: frees the first kind-0 or kind-1 tracked block (last record first)
 // whose payload holds need bytes, passing over a pool at work. False when none does.
 bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
-  for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable}) {
+  for (uint32_t kind : {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable}) {
     uint32_t pool = heap_pool(heap, kind);
     if (busy_pools().busy(pool)) continue;
-    for (int32_t i = lds32(pool + kTrackPoolCount) - 1; i >= 0; --i) {
+    for (int32_t i = lds32(pool + TrackRecordPool::kCount) - 1; i >= 0; --i) {
       uint32_t entry = chunk_entry(pool, static_cast<uint32_t>(i));
-      for (int32_t j = lds32(entry + kTrackChunkUsed) - 1; j >= 0; --j) {
-        uint32_t rec =
-            ld32(entry + kTrackChunkRecords) + kTrackRecordSize * static_cast<uint32_t>(j);
-        uint32_t h = ld32(rec + kTrackBlock);
+      for (int32_t j = lds32(entry + TrackRecordPool::kChunkUsed) - 1; j >= 0; --j) {
+        uint32_t rec = ld32(entry + TrackRecordPool::kChunkRecords) +
+                       TrackRecord::kSize * static_cast<uint32_t>(j);
+        uint32_t h = ld32(rec + TrackRecord::kBlock);
         if (h != 0 && block_payload(h) >= need) {
           untrack(h, rec);
-          c.call_this(0x1D8F30 + 1, TrackPool_FreeRecord, pool, rec);
-          heap_free(c, 0x1D8F30 + 2, heap, h);
+          c.call_this(guest_addr::Heap_Reclaim + 1, TrackPool_FreeRecord, pool, rec);
+          heap_free(c, guest_addr::Heap_Reclaim + 2, heap, h);
           return true;
         }
       }
@@ -368,11 +376,11 @@ bool reclaim_one(GuestContext& c, uint32_t heap, uint32_t need) {
 GUEST_FUNCTION(0x1D8F30, Heap_Reclaim) {
   uint32_t heap = c.g_ecx;
   uint32_t need = c.arg(0);
-  uint32_t expired = heap_pool(heap, kTrackKindExpired);
+  uint32_t expired = heap_pool(heap, TrackRecord::kKindExpired);
   if (!reclaim_one(c, heap, need) && !busy_pools().busy(expired)) {
-    c.call_this(0x1D8F30 + 3, TrackPool_Destroy, expired, heap);
+    c.call_this(site(3), TrackPool_Destroy, expired, heap);
   }
-  c.icall_this(0x1D8F30 + 4, guest_addr::Heap_FindFirstFit, heap, need);
+  c.icall_this(site(4), guest_addr::Heap_FindFirstFit, heap, need);
   c.ret(4);
 }
 
@@ -382,16 +390,16 @@ GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
   uint32_t context = c.arg(0);
   int32_t passes = lds32(c.g_esp + 8);
   for (int32_t k = 0; k < passes; ++k) {
-    for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
-      uint32_t heap = ld32(kHeapTable + 4 * slot);
+    for (uint32_t slot = 0; slot < Heap::kSlotCount; ++slot) {
+      uint32_t heap = ld32(guest_data::HeapTable + 4 * slot);
       if (heap == 0) continue;
-      c.call_this(0x1D9C30 + 1, Heap_AgeRecords, heap);
-      c.icall_this(0x1D9C30 + 2, guest_addr::Heap_SortFreeLists, heap);
+      c.call_this(site(1), Heap_AgeRecords, heap);
+      c.icall_this(site(2), guest_addr::Heap_SortFreeLists, heap);
     }
   }
-  if (ld8(kHeapExhausted) != 0 && ld8(kHeapRecoveryEnabled) != 0) {
-    c.call_cdecl(0x1D9C30 + 3, Heap_RecoverMemory, context);
-    unimpl_trap("wbinvd", kHeapWbinvdAddress);
+  if (ld8(guest_data::HeapExhausted) != 0 && ld8(guest_data::HeapRecoveryEnabled) != 0) {
+    c.call_cdecl(site(3), Heap_RecoverMemory, context);
+    unimpl_trap("wbinvd", guest_addr::Heap_Maintain + Heap::kWbinvdOffset);
   }
   c.ret(0);
 }
@@ -402,57 +410,60 @@ GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
 // and the exhausted flag is cleared.
 GUEST_FUNCTION(0x1D9B90, Heap_RecoverMemory) {
   uint32_t context = c.arg(0);
-  c.vcall(0x1D9B90 + 1, ld32(kRendererObject), kHeapRecoveryRendererSlot1);
-  c.vcall(0x1D9B90 + 2, ld32(kRendererObject), kHeapRecoveryRendererSlot2);
-  for (uint32_t slot = 0; slot < kHeapSlotCount; ++slot) {
-    uint32_t heap = ld32(kHeapTable + 4 * slot);
+  c.vcall(site(1), ld32(guest_data::RendererObject), Heap::kRecoveryRendererSlot1);
+  c.vcall(site(2), ld32(guest_data::RendererObject), Heap::kRecoveryRendererSlot2);
+  for (uint32_t slot = 0; slot < Heap::kSlotCount; ++slot) {
+    uint32_t heap = ld32(guest_data::HeapTable + 4 * slot);
     if (heap == 0) continue;
-    for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable, kTrackKindKept}) {
-      c.call_this(0x1D9B90 + 3 + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
+    for (uint32_t kind :
+         {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
+      c.call_this(site(3) + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
     }
   }
-  uint32_t before = ld32(kHeapRecoverBefore);
-  if (before != 0) c.icall_cdecl(0x1D9B90 + 6, before, context);
-  c.icall_this(0x1D9B90 + 7, guest_addr::Heap_Compact, ld32(kHeapSlot1));
+  uint32_t before = ld32(guest_data::HeapRecoveryBefore);
+  if (before != 0) c.icall_cdecl(site(6), before, context);
+  c.icall_this(site(7), guest_addr::Heap_Compact, ld32(guest_data::HeapTableSlot1));
   if (c.al() != 0) {
-    c.icall_this(0x1D9B90 + 8, 0x1CEA90, ld32(kPackageManagerInstance),
+    c.icall_this(site(8), guest_addr::PackageManager_Purge, ld32(guest_data::PackageManager),
                  1u);  // package re-resolution
-    uint32_t after = ld32(kHeapRecoverAfter);
-    if (after != 0) c.icall_cdecl(0x1D9B90 + 9, after, context);
+    uint32_t after = ld32(guest_data::HeapRecoveryAfter);
+    if (after != 0) c.icall_cdecl(site(9), after, context);
   }
-  st8(kHeapExhausted, 0);
+  st8(guest_data::HeapExhausted, 0);
   c.ret(0);
 }
 
 // cdecl (on: low byte).
 GUEST_FUNCTION(0x1D8510, Heap_SetRecoveryEnabled) {
-  st8(kHeapRecoveryEnabled, static_cast<uint8_t>(c.arg(0)));
+  st8(guest_data::HeapRecoveryEnabled, static_cast<uint8_t>(c.arg(0)));
   c.ret(0);
 }
 
 // No arguments: the next maintenance call recovers (when enabled).
 GUEST_FUNCTION(0x1D8520, Heap_MarkExhausted) {
-  st8(kHeapExhausted, 1);
+  st8(guest_data::HeapExhausted, 1);
   c.ret(0);
 }
 
 // cdecl (before, after): the recovery callbacks.
 GUEST_FUNCTION(0x1D8530, Heap_SetRecoveryCallbacks) {
-  st32(kHeapRecoverBefore, c.arg(0));
-  st32(kHeapRecoverAfter, c.arg(1));
+  st32(guest_data::HeapRecoveryBefore, c.arg(0));
+  st32(guest_data::HeapRecoveryAfter, c.arg(1));
   c.ret(0);
 }
 
 // this = heap: frees every tracked block and the three pools (at exit).
 GUEST_FUNCTION(0x1D8A60, Heap_Destroy) {
   uint32_t heap = c.g_ecx;
-  for (uint32_t kind : {kTrackKindExpired, kTrackKindReclaimable, kTrackKindKept}) {
-    c.call_this(0x1D8A60 + 1 + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
+  for (uint32_t kind :
+       {TrackRecord::kKindExpired, TrackRecord::kKindReclaimable, TrackRecord::kKindKept}) {
+    c.call_this(site(1) + kind, TrackPool_Destroy, heap_pool(heap, kind), heap);
   }
-  uint32_t at = 0x1D8A60 + 4;
-  for (uint32_t kind : {kTrackKindKept, kTrackKindReclaimable, kTrackKindExpired}) {
+  uint32_t at = site(4);
+  for (uint32_t kind :
+       {TrackRecord::kKindKept, TrackRecord::kKindReclaimable, TrackRecord::kKindExpired}) {
     c.icall_cdecl(at++, guest_addr::MemFree,
-                  ld32(heap_pool(heap, kind) + kTrackPoolChunks));  // MemFree
+                  ld32(heap_pool(heap, kind) + TrackRecordPool::kChunks));  // MemFree
   }
   c.ret(0);
 }

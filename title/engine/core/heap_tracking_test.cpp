@@ -2,9 +2,11 @@
 
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_test_support.h"
-#include "title/table/engine_core_functions.h"
+#include "title/engine/core/renderer_base.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 
-namespace {
+namespace heap_tracking_test {
 
 using namespace heap_testing;
 
@@ -24,18 +26,18 @@ class TrackedBlockTest : public HeapFixture {
     HeapFixture::SetUp();
     init_title_heaps(0x40000, 0x40000);
   }
-  uint32_t heap0() { return kHeapRecord0; }
-  uint32_t heap1() { return kHeapRecord1; }
+  uint32_t heap0() { return guest_data::HeapSlot0; }
+  uint32_t heap1() { return guest_data::HeapSlot1; }
   uint32_t pool(uint32_t heap, uint32_t kind) { return heap_pool(heap, kind); }
   int32_t pool_count(uint32_t heap, uint32_t kind) {
-    return lds32(pool(heap, kind) + kTrackPoolCount);
+    return lds32(pool(heap, kind) + TrackRecordPool::kCount);
   }
   // Records of a pool in chunk and record order.
   std::vector<uint32_t> records(uint32_t heap, uint32_t kind) {
     std::vector<uint32_t> out;
     uint32_t p = pool(heap, kind);
-    for (int32_t i = 0; i < lds32(p + kTrackPoolCount); ++i) {
-      uint32_t entry = ld32(p + kTrackPoolChunks) + 8 * static_cast<uint32_t>(i);
+    for (int32_t i = 0; i < lds32(p + TrackRecordPool::kCount); ++i) {
+      uint32_t entry = ld32(p + TrackRecordPool::kChunks) + 8 * static_cast<uint32_t>(i);
       for (int32_t j = 0; j < lds32(entry); ++j) {
         out.push_back(ld32(entry + 4) + 16 * static_cast<uint32_t>(j));
       }
@@ -44,7 +46,7 @@ class TrackedBlockTest : public HeapFixture {
   }
   // Heap_AllocTracked (or the auto-free variant) on heap 1 with an owner slot.
   uint32_t tracked(uint32_t size, int32_t lifetime, uint32_t slot, bool autofree = false,
-                   uint32_t flags = 0, uint32_t heap = kHeapRecord1) {
+                   uint32_t flags = 0, uint32_t heap = guest_data::HeapSlot1) {
     GuestFn fn = autofree ? Heap_AllocTrackedAutoFree : Heap_AllocTracked;
     EXPECT_EQ(call_this(fn, heap, size, static_cast<uint32_t>(lifetime), slot, flags), 16);
     return c.g_eax;
@@ -66,13 +68,13 @@ class TrackedBlockTest : public HeapFixture {
     }
   }
   void put_renderer() {
-    put_vtable(kRendererVtable, {});
-    for (uint32_t s = 0; s < 16; ++s) st32(kRendererVtable + 4 * s, 0x2C0100 + 16 * s);
-    st32(kRendererVtable + 4 * 15, kSlot15);
-    st32(kRendererVtable + 4 * 13, kSlot13);
-    put_object(kRenderer, kRendererVtable);
-    st32(kRendererObject, kRenderer);
-    st32(kPackageManagerInstance, kPackageManager);
+    put_vtable(RendererBase::kVtable, {});
+    for (uint32_t s = 0; s < 16; ++s) st32(RendererBase::kVtable + 4 * s, 0x2C0100 + 16 * s);
+    st32(RendererBase::kVtable + 4 * 15, kSlot15);
+    st32(RendererBase::kVtable + 4 * 13, kSlot13);
+    put_object(kRenderer, RendererBase::kVtable);
+    st32(guest_data::RendererObject, kRenderer);
+    st32(guest_data::PackageManager, kPackageManager);
   }
 };
 
@@ -85,9 +87,12 @@ TEST_F(TrackedBlockTest, AllocationAttachesARecordOfTheLifetimesKind) {
     uint8_t options;
   };
   const Case cases[] = {
-      {0x1D9410, 8, 2, 8, 0},           {0x1D9480, 0, 2, 0, 0},
-      {0x1D9490, 0xFFFFFFFFu, 1, 1, 1}, {0x1D9500, 0xFFFFFFCEu, 1, 50, 1},
-      {0x1D9410, 0xABCD0005u, 2, 5, 0}, {0x1D9480, 0xFFFF8000u, 1, 0x8000, 0},
+      {guest_addr::Heap_AllocTracked, 8, 2, 8, 0},
+      {guest_addr::Heap_AllocTracked_Entry1D9480, 0, 2, 0, 0},
+      {guest_addr::Heap_AllocTrackedAutoFree, 0xFFFFFFFFu, 1, 1, 1},
+      {guest_addr::Heap_AllocTrackedAutoFree_Entry1D9500, 0xFFFFFFCEu, 1, 50, 1},
+      {guest_addr::Heap_AllocTracked, 0xABCD0005u, 2, 5, 0},
+      {guest_addr::Heap_AllocTracked_Entry1D9480, 0xFFFF8000u, 1, 0x8000, 0},
   };
   uint32_t slot = kSlots;
   for (const Case& k : cases) {
@@ -98,19 +103,19 @@ TEST_F(TrackedBlockTest, AllocationAttachesARecordOfTheLifetimesKind) {
     uint32_t h = p - 16;
     EXPECT_GE(p, kRegion1);
     EXPECT_EQ(ld32(slot), p);
-    EXPECT_EQ(ld32(h + kBlockOwner), slot);
-    EXPECT_EQ(ld32(h + kBlockSizeWord), 48u | kBlockTracked);
-    uint32_t rec = ld32(h + kBlockUser);
+    EXPECT_EQ(ld32(h + HeapBlockHeader::kOwner), slot);
+    EXPECT_EQ(ld32(h + HeapBlockHeader::kSizeWord), 48u | HeapBlockHeader::kTracked);
+    uint32_t rec = ld32(h + HeapBlockHeader::kUser);
     EXPECT_EQ(records(heap1(), k.kind).back(), rec);
-    EXPECT_EQ(ld16(rec + kTrackCount), k.count);
-    EXPECT_EQ(ld8(rec + kTrackOptions), k.options);
-    EXPECT_EQ(ld8(rec + kTrackKind), k.kind);
-    EXPECT_EQ(ld32(rec + kTrackBlock), h);
-    EXPECT_EQ(ld32(rec + kTrackSavedUser), 0u);
+    EXPECT_EQ(ld16(rec + TrackRecord::kCount), k.count);
+    EXPECT_EQ(ld8(rec + TrackRecord::kOptions), k.options);
+    EXPECT_EQ(ld8(rec + TrackRecord::kKind), k.kind);
+    EXPECT_EQ(ld32(rec + TrackRecord::kBlock), h);
+    EXPECT_EQ(ld32(rec + TrackRecord::kSavedUser), 0u);
     slot += 4;
   }
   // The records live in blocks of 0x800 from the default heap (heap 0).
-  uint32_t records_block = ld32(ld32(pool(heap1(), 2) + kTrackPoolChunks) + 4);
+  uint32_t records_block = ld32(ld32(pool(heap1(), 2) + TrackRecordPool::kChunks) + 4);
   EXPECT_GE(records_block, kRegion0);
   EXPECT_LT(records_block, kRegion1);
   EXPECT_EQ(block_payload(records_block - 16), 0x800u);
@@ -121,7 +126,7 @@ TEST_F(TrackedBlockTest, AFailedAllocationAttachesNothing) {
   EXPECT_EQ(tracked(0x100000, 5, kSlots), 0u);
   EXPECT_EQ(pool_count(heap1(), 2), 0);
   EXPECT_EQ(ld32(kSlots), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
 }
 
 TEST_F(TrackedBlockTest, ALifetimeOfThreeRunsOutAtTheThirdPass) {
@@ -145,19 +150,19 @@ TEST_F(TrackedBlockTest, ALifetimeOfThreeRunsOutAtTheThirdPass) {
   EXPECT_FALSE(block_is_free(kept - 16));
   uint32_t rec0 = ld32(kept - 12);
   EXPECT_EQ(records(heap1(), 0), std::vector<uint32_t>{rec0});
-  EXPECT_EQ(ld8(rec0 + kTrackKind), 0u);
-  EXPECT_EQ(ld16(rec0 + kTrackCount), 0u);
-  EXPECT_EQ(ld8(rec0 + kTrackOptions), 0u);
-  EXPECT_EQ(ld32(rec0 + kTrackSavedUser), 0u);
+  EXPECT_EQ(ld8(rec0 + TrackRecord::kKind), 0u);
+  EXPECT_EQ(ld16(rec0 + TrackRecord::kCount), 0u);
+  EXPECT_EQ(ld8(rec0 + TrackRecord::kOptions), 0u);
+  EXPECT_EQ(ld32(rec0 + TrackRecord::kSavedUser), 0u);
   EXPECT_EQ(records(heap1(), 2), std::vector<uint32_t>{rec_kept});
-  EXPECT_EQ(ld32(rec_kept + kTrackBlock), 0u);
+  EXPECT_EQ(ld32(rec_kept + TrackRecord::kBlock), 0u);
   EXPECT_EQ(records(heap1(), 1).size(), 0u);
   expect_all_ok();
 
   // The next pass removes the released record; kind 0 is not aged.
   maintain(1);
   EXPECT_EQ(pool_count(heap1(), 2), 0);
-  EXPECT_EQ(ld32(pool(heap1(), 2) + kTrackPoolChunks), 0u);
+  EXPECT_EQ(ld32(pool(heap1(), 2) + TrackRecordPool::kChunks), 0u);
   EXPECT_EQ(records(heap1(), 0), std::vector<uint32_t>{rec0});
   expect_all_ok();
 }
@@ -196,7 +201,7 @@ TEST_F(TrackedBlockTest, RefreshingTheCountKeepsTheBlockAlive) {
   }
   EXPECT_EQ(ld32(kSlots), p);
   EXPECT_EQ(ld32(kSlots + 4), q);
-  EXPECT_EQ(ld8(ld32(q - 12) + kTrackKind), 1u);  // the kind stays
+  EXPECT_EQ(ld8(ld32(q - 12) + TrackRecord::kKind), 1u);  // the kind stays
   maintain(1);
   EXPECT_EQ(ld32(kSlots), p);
   maintain(1);
@@ -217,24 +222,24 @@ TEST_F(TrackedBlockTest, PassesRepeatAndZeroPassesOnlyCheckForRecovery) {
 
 TEST_F(TrackedBlockTest, AKeptBlockIsNeverReclaimedEarly) {
   // Heap 1 of 0x2000 bytes: one free block of 0x1F80.
-  init_heap(heap1(), kRegion1, 0x2000, 1, kHeapName1);
+  init_heap(heap1(), kRegion1, 0x2000, 1, guest_data::TextHeapName1);
   uint32_t t = tracked(0x1000, 10, kSlots);
   ASSERT_NE(t, 0u);
   EXPECT_EQ(call_this(Heap_Alloc, heap1(), 0x1000u, 0u), 8);
   EXPECT_EQ(c.g_eax, 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
   EXPECT_EQ(ld32(kSlots), t);
   expect_all_ok();
 }
 
 TEST_F(TrackedBlockTest, AReclaimableBlockMakesRoomForAnAllocation) {
-  init_heap(heap1(), kRegion1, 0x2000, 1, kHeapName1);
+  init_heap(heap1(), kRegion1, 0x2000, 1, guest_data::TextHeapName1);
   uint32_t t = tracked(0x1000, -10, kSlots);
   ASSERT_NE(t, 0u);
   EXPECT_EQ(call_this(Heap_Alloc, heap1(), 0x1000u, 0u), 8);
   EXPECT_EQ(c.g_eax, t);  // the freed block merged with the rest and was taken again
   EXPECT_EQ(ld32(kSlots), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   EXPECT_EQ(pool_count(heap1(), 1), 0);
   expect_all_ok();
 }
@@ -272,8 +277,8 @@ TEST_F(TrackedBlockTest, ReclaimPurgesKindZeroWhenNoRecordFits) {
   EXPECT_EQ(block_payload(a - 16), b + 0x100 - a);
   EXPECT_EQ(ld32(kSlots + 8), k1);  // kind 1 too small: kept
   EXPECT_EQ(pool_count(heap1(), 0), 0);
-  EXPECT_EQ(ld32(pool(heap1(), 0) + kTrackPoolChunks), 0u);
-  EXPECT_EQ(ld32(pool(heap1(), 0) + kTrackPoolGrowth), kTestPoolGrowth);
+  EXPECT_EQ(ld32(pool(heap1(), 0) + TrackRecordPool::kChunks), 0u);
+  EXPECT_EQ(ld32(pool(heap1(), 0) + TrackRecordPool::kGrowth), kTestPoolGrowth);
   expect_all_ok();
 }
 
@@ -283,12 +288,12 @@ TEST_F(TrackedBlockTest, FreeingATrackedBlockLeavesAReleasedRecord) {
   uint32_t rec = ld32(p - 12);
   mem_free(p);
   EXPECT_EQ(ld32(kSlots), 0u);
-  EXPECT_EQ(ld32(rec + kTrackBlock), 0u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), 0u);
   EXPECT_EQ(records(heap1(), 2).size(), 2u);
   expect_all_ok();
   maintain(1);  // p's released record goes; q is demoted, leaving its own released record
   EXPECT_EQ(records(heap1(), 2).size(), 1u);
-  EXPECT_EQ(ld32(records(heap1(), 2)[0] + kTrackBlock), 0u);
+  EXPECT_EQ(ld32(records(heap1(), 2)[0] + TrackRecord::kBlock), 0u);
   ASSERT_EQ(records(heap1(), 0).size(), 1u);
   // A kind-0 block freed by hand: its released record stays until the next reclaim purges.
   mem_free(q);
@@ -306,14 +311,14 @@ TEST_F(TrackedBlockTest, ARemovedRecordIsReplacedByTheLastOne) {
   uint32_t d = tracked(32, 7, kSlots + 8);
   std::vector<uint32_t> recs = records(heap1(), 2);
   ASSERT_EQ(recs.size(), 3u);
-  st32(recs[2] + kTrackSpare, 0xFEEDu);
+  st32(recs[2] + TrackRecord::kSpare, 0xFEEDu);
   // Release a's record the way Heap_Free does, then remove it.
   mem_free(a);
   EXPECT_EQ(call_this(TrackPool_FreeRecord, pool(heap1(), 2), recs[0]), 4);
   EXPECT_EQ(records(heap1(), 2), (std::vector<uint32_t>{recs[0], recs[1]}));
-  EXPECT_EQ(ld32(recs[0] + kTrackBlock), d - 16);
-  EXPECT_EQ(ld16(recs[0] + kTrackCount), 7u);
-  EXPECT_EQ(ld32(recs[0] + kTrackSpare), 0xFEEDu);
+  EXPECT_EQ(ld32(recs[0] + TrackRecord::kBlock), d - 16);
+  EXPECT_EQ(ld16(recs[0] + TrackRecord::kCount), 7u);
+  EXPECT_EQ(ld32(recs[0] + TrackRecord::kSpare), 0xFEEDu);
   EXPECT_EQ(ld32(d - 12), recs[0]);  // the block followed its record
   EXPECT_EQ(ld32(b - 12), recs[1]);
   expect_all_ok();
@@ -326,16 +331,16 @@ TEST_F(TrackedBlockTest, PoolsGrowByChunksOf128AndShrinkAgain) {
   std::vector<uint32_t> ps;
   for (uint32_t i = 0; i < 300; ++i) ps.push_back(tracked(16, 4, kSlots + 4 * i));
   uint32_t p2 = pool(heap1(), 2);
-  EXPECT_EQ(lds32(p2 + kTrackPoolCount), 3);
-  EXPECT_EQ(lds32(p2 + kTrackPoolCapacity), 4);  // 0 + growth step 4
+  EXPECT_EQ(lds32(p2 + TrackRecordPool::kCount), 3);
+  EXPECT_EQ(lds32(p2 + TrackRecordPool::kCapacity), 4);  // 0 + growth step 4
   EXPECT_EQ(records(heap1(), 2).size(), 300u);
   expect_all_ok();
   for (uint32_t p : ps) mem_free(p);
   maintain(1);
-  EXPECT_EQ(lds32(p2 + kTrackPoolCount), 0);
-  EXPECT_EQ(lds32(p2 + kTrackPoolCapacity), 0);
-  EXPECT_EQ(ld32(p2 + kTrackPoolChunks), 0u);
-  EXPECT_EQ(lds32(p2 + kTrackPoolGrowth), 4);
+  EXPECT_EQ(lds32(p2 + TrackRecordPool::kCount), 0);
+  EXPECT_EQ(lds32(p2 + TrackRecordPool::kCapacity), 0);
+  EXPECT_EQ(ld32(p2 + TrackRecordPool::kChunks), 0u);
+  EXPECT_EQ(lds32(p2 + TrackRecordPool::kGrowth), 4);
   // Every records block and the chunk array went back to heap 0.
   HeapShape shape;
   EXPECT_EQ(check_heap(heap0(), &shape), "");
@@ -363,17 +368,17 @@ TEST_F(TrackedBlockTest, SetChunkCountCases) {
     SCOPED_TRACE(k.n);
     put_words(kPool, {static_cast<uint32_t>(k.capacity), 2, static_cast<uint32_t>(k.count), array});
     EXPECT_EQ(call_this(TrackPool_SetChunkCount, kPool, k.n, k.growth), 8);
-    EXPECT_EQ(lds32(kPool + kTrackPoolCapacity), k.capacity_after);
-    EXPECT_EQ(lds32(kPool + kTrackPoolCount), k.count_after);
-    EXPECT_EQ(lds32(kPool + kTrackPoolGrowth), k.growth_after);
+    EXPECT_EQ(lds32(kPool + TrackRecordPool::kCapacity), k.capacity_after);
+    EXPECT_EQ(lds32(kPool + TrackRecordPool::kCount), k.count_after);
+    EXPECT_EQ(lds32(kPool + TrackRecordPool::kGrowth), k.growth_after);
     if (k.array_kept) {
-      EXPECT_EQ(ld32(kPool + kTrackPoolChunks), array);
+      EXPECT_EQ(ld32(kPool + TrackRecordPool::kChunks), array);
     }
     if (k.n == 0) {
-      EXPECT_EQ(ld32(kPool + kTrackPoolChunks), 0u);
+      EXPECT_EQ(ld32(kPool + TrackRecordPool::kChunks), 0u);
       EXPECT_TRUE(block_is_free(array - 16));
     } else if (!k.array_kept) {
-      array = ld32(kPool + kTrackPoolChunks);
+      array = ld32(kPool + TrackRecordPool::kChunks);
       ASSERT_NE(array, 0u);
       EXPECT_GE(block_payload(array - 16), 8 * k.n);
     }
@@ -390,7 +395,7 @@ TEST_F(TrackedBlockTest, DestroyFreesEveryTrackedBlockAndThePool) {
   EXPECT_EQ(call_this(TrackPool_Destroy, pool(heap1(), 2), heap1()), 4);
   EXPECT_EQ(ld32(kSlots + 4), 0u);
   EXPECT_EQ(ld32(kSlots + 8), 0u);
-  EXPECT_EQ(ld32(pool(heap1(), 2) + kTrackPoolChunks), 0u);
+  EXPECT_EQ(ld32(pool(heap1(), 2) + TrackRecordPool::kChunks), 0u);
   EXPECT_EQ(pool_count(heap1(), 2), 0);
   HeapShape shape;
   EXPECT_EQ(check_heap(heap1(), &shape), "");
@@ -424,12 +429,12 @@ TEST_F(TrackedBlockTest, RecoveryFreesTrackedBlocksAndCompactsHeapOne) {
   auto& s13 = fake(kSlot13, "slot13");
   auto& before = fake(kBefore, "before");
   auto& after = fake(kAfter, "after");
-  auto& reresolve = fake(0x1CEA90, "reresolve").pops(4);
+  auto& reresolve = fake(guest_addr::PackageManager_Purge, "reresolve").pops(4);
   call_std(Heap_SetRecoveryEnabled, 0x101u);
   call_std(Heap_SetRecoveryCallbacks, kBefore, kAfter);
-  EXPECT_EQ(ld8(kHeapRecoveryEnabled), 1);
-  EXPECT_EQ(ld32(kHeapRecoverBefore), kBefore);
-  EXPECT_EQ(ld32(kHeapRecoverAfter), kAfter);
+  EXPECT_EQ(ld8(guest_data::HeapRecoveryEnabled), 1);
+  EXPECT_EQ(ld32(guest_data::HeapRecoveryBefore), kBefore);
+  EXPECT_EQ(ld32(guest_data::HeapRecoveryAfter), kAfter);
 
   uint32_t t0 = tracked(64, 5, kSlots, false, 0, heap0());
   uint32_t t1 = tracked(64, -5, kSlots + 4);
@@ -447,7 +452,7 @@ TEST_F(TrackedBlockTest, RecoveryFreesTrackedBlocksAndCompactsHeapOne) {
   EXPECT_TRUE(call_log().empty());
 
   EXPECT_EQ(call_std(Heap_MarkExhausted), 0);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
   maintain(0);
   EXPECT_EQ(call_log(),
             (std::vector<std::string>{"slot15", "slot13", "before", "reresolve", "after"}));
@@ -457,7 +462,7 @@ TEST_F(TrackedBlockTest, RecoveryFreesTrackedBlocksAndCompactsHeapOne) {
   EXPECT_EQ(after.call(0).args[0], kContext);
   EXPECT_EQ(reresolve.call(0).ecx, kPackageManager);
   EXPECT_EQ(reresolve.call(0).args[0], 1u);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   EXPECT_EQ(ld32(kSlots), 0u);  // every tracked block of every heap is gone
   EXPECT_EQ(ld32(kSlots + 4), 0u);
   EXPECT_LT(ld32(kSlots + 8), mover);  // moved down
@@ -473,13 +478,13 @@ TEST_F(TrackedBlockTest, RecoveryWithoutAMoveSkipsTheReresolveAndAfter) {
   fake(kSlot13, "slot13");
   fake(kBefore, "before");
   fake(kAfter, "after");
-  fake(0x1CEA90, "reresolve").pops(4);
+  fake(guest_addr::PackageManager_Purge, "reresolve").pops(4);
   call_std(Heap_SetRecoveryEnabled, 1u);
   call_std(Heap_SetRecoveryCallbacks, kBefore, kAfter);
   call_std(Heap_MarkExhausted);
   maintain(1);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot15", "slot13", "before"}));
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   // Without callbacks only the renderer is told.
   call_std(Heap_SetRecoveryCallbacks, 0u, 0u);
   call_std(Heap_MarkExhausted);
@@ -491,12 +496,12 @@ TEST_F(TrackedBlockTest, ADisabledRecoveryLeavesTheFlagSet) {
   put_renderer();
   auto& s15 = fake(kSlot15, "slot15");
   call_std(Heap_SetRecoveryEnabled, 0x100u);  // low byte 0
-  EXPECT_EQ(ld8(kHeapRecoveryEnabled), 0);
+  EXPECT_EQ(ld8(guest_data::HeapRecoveryEnabled), 0);
   uint32_t t = tracked(32, 5, kSlots);
   call_std(Heap_MarkExhausted);
   maintain(1);
   EXPECT_EQ(s15.count(), 0u);
-  EXPECT_EQ(ld8(kHeapExhausted), 1);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 1);
   EXPECT_EQ(ld32(kSlots), t);
 }
 
@@ -530,30 +535,30 @@ TEST_F(TrackedBlockTest, ADemotionWithoutARecordLeavesThePlainBlock) {
 }
 
 TEST_F(TrackedBlockTest, AGrowthStepOfZeroStillGrowsThePool) {
-  st32(pool(heap1(), 2) + kTrackPoolGrowth, 0);
+  st32(pool(heap1(), 2) + TrackRecordPool::kGrowth, 0);
   uint32_t p = tracked(64, 5, kSlots);
   EXPECT_NE(p, 0u);
   EXPECT_EQ(g_reserve_stuck, 0);
-  EXPECT_EQ(lds32(pool(heap1(), 2) + kTrackPoolGrowth), 1);
-  EXPECT_EQ(lds32(pool(heap1(), 2) + kTrackPoolCapacity), 1);
-  st32(pool(heap1(), 1) + kTrackPoolGrowth, static_cast<uint32_t>(-3));
+  EXPECT_EQ(lds32(pool(heap1(), 2) + TrackRecordPool::kGrowth), 1);
+  EXPECT_EQ(lds32(pool(heap1(), 2) + TrackRecordPool::kCapacity), 1);
+  st32(pool(heap1(), 1) + TrackRecordPool::kGrowth, static_cast<uint32_t>(-3));
   EXPECT_NE(tracked(64, -5, kSlots + 4), 0u);
   EXPECT_EQ(g_reserve_stuck, 0);
   expect_all_ok();
 }
 
 TEST_F(TrackedBlockTest, AFailedChunkArrayGrowthKeepsTheOldArray) {
-  st32(pool(heap1(), 2) + kTrackPoolGrowth, 2);
+  st32(pool(heap1(), 2) + TrackRecordPool::kGrowth, 2);
   std::vector<uint32_t> ps;
   for (uint32_t i = 0; i < 256; ++i) ps.push_back(tracked(16, 5, kSlots + 4 * i));
-  uint32_t array = ld32(pool(heap1(), 2) + kTrackPoolChunks);
-  ASSERT_EQ(lds32(pool(heap1(), 2) + kTrackPoolCapacity), 2);
+  uint32_t array = ld32(pool(heap1(), 2) + TrackRecordPool::kChunks);
+  ASSERT_EQ(lds32(pool(heap1(), 2) + TrackRecordPool::kCapacity), 2);
   fill_default_heap();
   // The third chunk needs a bigger chunk array, which cannot be had.
   EXPECT_EQ(tracked(16, 5, kSlots + 4 * 256), 0u);
-  EXPECT_EQ(ld32(pool(heap1(), 2) + kTrackPoolChunks), array);
-  EXPECT_EQ(lds32(pool(heap1(), 2) + kTrackPoolCapacity), 2);
-  EXPECT_EQ(lds32(pool(heap1(), 2) + kTrackPoolCount), 2);
+  EXPECT_EQ(ld32(pool(heap1(), 2) + TrackRecordPool::kChunks), array);
+  EXPECT_EQ(lds32(pool(heap1(), 2) + TrackRecordPool::kCapacity), 2);
+  EXPECT_EQ(lds32(pool(heap1(), 2) + TrackRecordPool::kCount), 2);
   EXPECT_EQ(ld32(kSlots + 4 * 256), 0u);
   expect_all_ok();
   // The pool still works.
@@ -568,9 +573,9 @@ TEST_F(TrackedBlockTest, GrowingAPoolWhileItsHeapIsFullLeavesTheNewChunkAlone) {
   for (uint32_t i = 0; i < 128; ++i)
     ASSERT_NE(tracked(16, -5, kSlots + 4 * i, false, 0, heap0()), 0u);
   uint32_t p1 = pool(heap0(), 1);
-  ASSERT_EQ(lds32(p1 + kTrackPoolCount), 1);
+  ASSERT_EQ(lds32(p1 + TrackRecordPool::kCount), 1);
   // The chunk array's next entry holds whatever the memory held; make that wild.
-  uint32_t array = ld32(p1 + kTrackPoolChunks);
+  uint32_t array = ld32(p1 + TrackRecordPool::kChunks);
   put_words(array + 8, {0x7FFFFFF0u, 0xF0000000u});
   uint32_t hole = mem_alloc(16);
   fill_default_heap();
@@ -578,7 +583,7 @@ TEST_F(TrackedBlockTest, GrowingAPoolWhileItsHeapIsFullLeavesTheNewChunkAlone) {
   // The block fits the hole, its records block does not fit anywhere. The search for one must not
   // walk the chunk that is being added (nor reclaim the pool's blocks meanwhile).
   EXPECT_EQ(tracked(16, -5, kSlots + 4 * 128, false, 0, heap0()), 0u);
-  EXPECT_EQ(lds32(p1 + kTrackPoolCount), 1);
+  EXPECT_EQ(lds32(p1 + TrackRecordPool::kCount), 1);
   EXPECT_EQ(records(heap0(), 1).size(), 128u);
   for (uint32_t i = 0; i < 128; ++i) EXPECT_NE(ld32(kSlots + 4 * i), 0u) << i;
   EXPECT_TRUE(block_is_free(hole - 16));
@@ -589,9 +594,10 @@ TEST_F(TrackedBlockTest, GrowingAPoolOfOneHeapStillReclaimsFromAnother) {
   // The kind-2 pool of heap 1 has a full chunk (and room in its chunk array for a second one).
   for (uint32_t i = 0; i < 128; ++i) ASSERT_NE(tracked(16, 5, kSlots + 4 * i), 0u);
   ASSERT_EQ(pool_count(heap1(), 2), 1);
-  ASSERT_GT(lds32(pool(heap1(), 2) + kTrackPoolCapacity), 1);
+  ASSERT_GT(lds32(pool(heap1(), 2) + TrackRecordPool::kCapacity), 1);
   // A reclaimable block of heap 0 as large as a records block; the rest of heap 0 is taken.
-  uint32_t reclaimable = tracked(kTrackChunkBytes, -5, kSlots + 0x400, false, 0, heap0());
+  uint32_t reclaimable =
+      tracked(TrackRecordPool::kChunkBytes, -5, kSlots + 0x400, false, 0, heap0());
   ASSERT_NE(reclaimable, 0u);
   fill_default_heap();
   // The 129th record needs a records block from the full default heap: its reclaim frees the
@@ -601,9 +607,9 @@ TEST_F(TrackedBlockTest, GrowingAPoolOfOneHeapStillReclaimsFromAnother) {
   EXPECT_EQ(ld32(kSlots + 0x400), 0u);
   EXPECT_EQ(pool_count(heap0(), 1), 0);
   EXPECT_EQ(pool_count(heap1(), 2), 2);
-  EXPECT_EQ(ld32(ld32(pool(heap1(), 2) + kTrackPoolChunks) + 8 + 4), reclaimable);
+  EXPECT_EQ(ld32(ld32(pool(heap1(), 2) + TrackRecordPool::kChunks) + 8 + 4), reclaimable);
   EXPECT_EQ(records(heap1(), 2).back(), ld32(p - 12));
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   expect_all_ok();
 }
 
@@ -612,18 +618,18 @@ TEST_F(TrackedBlockTest, AgingAPoolOfOneHeapStillReclaimsFromAnother) {
   // chunk array (4 entries) and a records block from the full default heap. Two reclaimable
   // blocks of heap 0 make room for them, the later (smaller) one first.
   uint32_t aged = tracked(64, 1, kSlots);
-  uint32_t big = tracked(kTrackChunkBytes, -5, kSlots + 4, false, 0, heap0());
+  uint32_t big = tracked(TrackRecordPool::kChunkBytes, -5, kSlots + 4, false, 0, heap0());
   uint32_t small = tracked(kTestPoolGrowth * 8, -5, kSlots + 8, false, 0, heap0());
   ASSERT_NE(small, 0u);
   fill_default_heap();
   maintain(1);
   EXPECT_EQ(ld32(kSlots + 4), 0u);
   EXPECT_EQ(ld32(kSlots + 8), 0u);
-  EXPECT_EQ(ld32(pool(heap1(), 0) + kTrackPoolChunks), small);
+  EXPECT_EQ(ld32(pool(heap1(), 0) + TrackRecordPool::kChunks), small);
   EXPECT_EQ(ld32(small + 4), big);
   ASSERT_EQ(records(heap1(), 0).size(), 1u);
   EXPECT_EQ(ld32(aged - 12), records(heap1(), 0)[0]);
-  EXPECT_EQ(ld8(kHeapExhausted), 0);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0);
   expect_all_ok();
 }
 
@@ -641,7 +647,7 @@ TEST_F(TrackedBlockTest, AnAgingPassInAFullHeapKeepsItsPoolsWhole) {
   for (uint32_t i = 0; i < 130; ++i) {
     uint32_t p = ld32(kSlots + 4 * i);
     ASSERT_NE(p, 0u) << i;
-    EXPECT_EQ(ld32(p - 8) & kBlockTracked, 0u) << i;  // left untracked, not freed
+    EXPECT_EQ(ld32(p - 8) & HeapBlockHeader::kTracked, 0u) << i;  // left untracked, not freed
   }
   EXPECT_EQ(pool_count(heap0(), 0), 0);
   expect_all_ok();
@@ -653,23 +659,23 @@ TEST_F(TrackedBlockTest, AnAgingPassInAFullHeapKeepsItsPoolsWhole) {
 TEST_F(TrackedBlockTest, AttachReusesARecordOfTheSameKind) {
   uint32_t p = tracked(32, 5, kSlots);
   uint32_t h = p - 16;
-  uint32_t rec = ld32(h + kBlockUser);
+  uint32_t rec = ld32(h + HeapBlockHeader::kUser);
   EXPECT_EQ(call_this(Heap_AttachRecord, heap1(), h, 2u, 0xAB0009u, 0x101u), 16);
   EXPECT_EQ(c.g_eax, rec);
-  EXPECT_EQ(ld16(rec + kTrackCount), 9u);
-  EXPECT_EQ(ld8(rec + kTrackOptions), 1u);
+  EXPECT_EQ(ld16(rec + TrackRecord::kCount), 9u);
+  EXPECT_EQ(ld8(rec + TrackRecord::kOptions), 1u);
   EXPECT_EQ(records(heap1(), 2).size(), 1u);
   // Another kind: the old record is released, a new one saves the user word.
   call_std(MemSetUserWord, p, 0x2C0800u);
   EXPECT_EQ(call_this(Heap_AttachRecord, heap1(), h, 1u, 3u, 0u), 16);
   uint32_t rec1 = c.g_eax;
   EXPECT_NE(rec1, rec);
-  EXPECT_EQ(ld32(rec + kTrackBlock), 0u);
-  EXPECT_EQ(ld16(rec + kTrackCount), 0u);
-  EXPECT_EQ(ld32(rec1 + kTrackSavedUser), 0x2C0800u);
-  EXPECT_EQ(ld8(rec1 + kTrackKind), 1u);
-  EXPECT_EQ(ld32(h + kBlockUser), rec1);
+  EXPECT_EQ(ld32(rec + TrackRecord::kBlock), 0u);
+  EXPECT_EQ(ld16(rec + TrackRecord::kCount), 0u);
+  EXPECT_EQ(ld32(rec1 + TrackRecord::kSavedUser), 0x2C0800u);
+  EXPECT_EQ(ld8(rec1 + TrackRecord::kKind), 1u);
+  EXPECT_EQ(ld32(h + HeapBlockHeader::kUser), rec1);
   expect_all_ok();
 }
 
-}  // namespace
+}  // namespace heap_tracking_test

@@ -2,9 +2,9 @@
 
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_test_support.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
-namespace {
+namespace memory_test {
 
 using namespace heap_testing;
 
@@ -16,8 +16,8 @@ class MemoryEntryTest : public HeapFixture {
     HeapFixture::SetUp();
     init_title_heaps(0x40000, 0x40000);
   }
-  uint32_t heap0() { return ld32(kHeapTable); }
-  uint32_t heap1() { return ld32(kHeapTable + 4); }
+  uint32_t heap0() { return ld32(guest_data::HeapTable); }
+  uint32_t heap1() { return ld32(guest_data::HeapTable + 4); }
   uint32_t heap1_alloc(uint32_t size) {
     EXPECT_EQ(call_this(Heap_Alloc, heap1(), size, 0u), 8);
     return c.g_eax;
@@ -26,11 +26,11 @@ class MemoryEntryTest : public HeapFixture {
 
 TEST_F(MemoryEntryTest, AllocTakesTheDefaultHeap) {
   uint32_t p = mem_alloc(100);
-  EXPECT_GE(p, ld32(kHeapRecord0 + kHeapFirst));
-  EXPECT_LT(p, ld32(kHeapRecord0 + kHeapEnd));
+  EXPECT_GE(p, ld32(guest_data::HeapSlot0 + Heap::kFirst));
+  EXPECT_LT(p, ld32(guest_data::HeapSlot0 + Heap::kEnd));
   EXPECT_EQ(p % 16, 0u);
   // The default heap is whatever the global says.
-  st32(kHeapDefault, heap1());
+  st32(guest_data::HeapDefault, heap1());
   uint32_t q = mem_alloc(100);
   EXPECT_GE(q, kRegion1);
   EXPECT_EQ(check_heap(heap0()), "");
@@ -51,7 +51,7 @@ TEST_F(MemoryEntryTest, SmallRequestsTakeSixteenBytesAndZeroBytesGiveDistinctPoi
   }
   // The memory is not cleared: a fresh heap hands out its 0x51 fill.
   uint32_t d = mem_alloc(64);
-  EXPECT_EQ(ld32(d + 32), kHeapFillWord);
+  EXPECT_EQ(ld32(d + 32), Heap::kFillWord);
   expect_heap_ok(heap0());
 }
 
@@ -79,7 +79,7 @@ TEST_F(MemoryEntryTest, EverySlotIsSearched) {
   EXPECT_EQ(call_this(Heap_Alloc, kThird, 32u, 0u), 8);
   p = c.g_eax;
   st32(kScratch, p);
-  st32(p - 16 + kBlockOwner, kScratch);
+  st32(p - 16 + HeapBlockHeader::kOwner, kScratch);
   mem_free(p);
   EXPECT_EQ(ld32(kScratch), 0u);  // freed in the third heap (its owner slot was cleared)
   expect_heap_ok(kThird);
@@ -100,8 +100,8 @@ using MemoryEntryDeathTest = MemoryEntryTest;
 
 TEST_F(MemoryEntryDeathTest, FreeOfAPointerNoHeapOwnsStopsWithAReport) {
   // Just below the first header of heap 0, just above its end area, and far away.
-  uint32_t first = ld32(heap0() + kHeapFirst);
-  uint32_t end = ld32(heap0() + kHeapEnd);
+  uint32_t first = ld32(heap0() + Heap::kFirst);
+  uint32_t end = ld32(heap0() + Heap::kEnd);
   for (uint32_t p : {first - 16, end + 16, kScratch + 0x40}) {
     EXPECT_DEATH(mem_free(p), "MemFree of a pointer that no heap owns \\(guest 0x001B7D90\\)") << p;
   }
@@ -111,28 +111,28 @@ TEST_F(MemoryEntryTest, FreeClearsTheOwnerSlot) {
   uint32_t a = mem_alloc(64);
   EXPECT_EQ(call_std(MemSetOwnerSlot, a, kScratch), 0);
   EXPECT_EQ(ld32(kScratch), a);
-  EXPECT_EQ(ld32(a - 16 + kBlockOwner), kScratch);
+  EXPECT_EQ(ld32(a - 16 + HeapBlockHeader::kOwner), kScratch);
   mem_free(a);
   EXPECT_EQ(ld32(kScratch), 0u);
   // A slot of 0 takes the block's owner away without writing anywhere.
   uint32_t b = mem_alloc(64);
   call_std(MemSetOwnerSlot, b, kScratch + 4);
   call_std(MemSetOwnerSlot, b, 0u);
-  EXPECT_EQ(ld32(b - 16 + kBlockOwner), 0u);
+  EXPECT_EQ(ld32(b - 16 + HeapBlockHeader::kOwner), 0u);
   EXPECT_EQ(ld32(kScratch + 4), b);
   mem_free(b);
   EXPECT_EQ(ld32(kScratch + 4), b);
 }
 
 TEST_F(MemoryEntryTest, ReallocOfZeroAllocatesFromTheDefaultHeap) {
-  st32(kHeapDefault, heap1());
+  st32(guest_data::HeapDefault, heap1());
   uint32_t p = mem_realloc(0, 40);
   ASSERT_NE(p, 0u);
   EXPECT_GE(p, kRegion1);
   EXPECT_EQ(block_payload(p - 16), 48u);
   EXPECT_EQ(block_flags(p - 16), 0u);
-  EXPECT_EQ(ld32(p - 16 + kBlockOwner), 0u);
-  EXPECT_EQ(ld32(p - 16 + kBlockUser), 0u);
+  EXPECT_EQ(ld32(p - 16 + HeapBlockHeader::kOwner), 0u);
+  EXPECT_EQ(ld32(p - 16 + HeapBlockHeader::kUser), 0u);
 }
 
 TEST_F(MemoryEntryTest, ReallocGoesToTheOwningHeap) {
@@ -162,8 +162,9 @@ TEST_F(MemoryEntryTest, BlockFlagFollowsTheLowByteOnly) {
   const Case cases[] = {{1, true}, {0x100, false}, {0x80, true}, {0, false}, {0xFFFFFF00u, false}};
   for (const Case& k : cases) {
     EXPECT_EQ(call_std(MemSetBlockFlag, p, k.on), 0);
-    EXPECT_EQ((ld32(p - 8) & kBlockMovable) != 0, k.movable) << k.on;
-    EXPECT_EQ(ld32(p - 8) & ~kBlockMovable, 32u) << k.on;  // the rest of the size word stays
+    EXPECT_EQ((ld32(p - 8) & HeapBlockHeader::kMovable) != 0, k.movable) << k.on;
+    EXPECT_EQ(ld32(p - 8) & ~HeapBlockHeader::kMovable, 32u)
+        << k.on;  // the rest of the size word stays
   }
 }
 
@@ -173,9 +174,9 @@ TEST_F(MemoryEntryTest, UserWordGoesToTheRecordWhileTracked) {
   EXPECT_EQ(ld32(p - 12), 0x1234u);
   uint32_t rec = kScratch + 0x200;
   st32(p - 12, rec);
-  st32(p - 8, ld32(p - 8) | kBlockTracked);
+  st32(p - 8, ld32(p - 8) | HeapBlockHeader::kTracked);
   call_std(MemSetUserWord, p, 0x5678u);
-  EXPECT_EQ(ld32(rec + kTrackSavedUser), 0x5678u);
+  EXPECT_EQ(ld32(rec + TrackRecord::kSavedUser), 0x5678u);
   EXPECT_EQ(ld32(p - 12), rec);
 }
 
@@ -188,7 +189,7 @@ TEST_F(MemoryEntryTest, RecordCountTakesTheAbsoluteValueOfTheLowHalf) {
   EXPECT_EQ(ld16(rec), 9u);
   EXPECT_EQ(ld32(p - 12), 0u);
   st32(p - 12, rec);
-  st32(p - 8, ld32(p - 8) | kBlockTracked);
+  st32(p - 8, ld32(p - 8) | HeapBlockHeader::kTracked);
   struct Case {
     uint32_t arg;
     uint16_t stored;
@@ -205,42 +206,42 @@ TEST_F(MemoryEntryTest, RecordCountTakesTheAbsoluteValueOfTheLowHalf) {
 
 TEST_F(MemoryEntryTest, ConsoleCursorIsStoredRaw) {
   EXPECT_EQ(call_this(Console_SetCursorRaw, kConsole, 0xABCD0123u, 0xFFFF9999u), 8);
-  EXPECT_EQ(ld32(kConsole + kConsoleCursorX), 0x0123u);
-  EXPECT_EQ(ld32(kConsole + kConsoleCursorY), 0x9999u);
+  EXPECT_EQ(ld32(kConsole + TextConsole::kCursorX), 0x0123u);
+  EXPECT_EQ(ld32(kConsole + TextConsole::kCursorY), 0x9999u);
 }
 
 TEST_F(MemoryEntryTest, ConsoleFreeGridFreesAndResets) {
   uint32_t grid = mem_alloc(0x400);
-  st32(kConsole + kConsoleGrid, grid);
-  st16(kConsole + kConsoleAttribute, 0x1234);
-  st16(kConsole + kConsoleColumns, 80);
-  st16(kConsole + kConsoleRows, 25);
-  st32(kConsole + kConsoleCursorX, 7);
+  st32(kConsole + TextConsole::kGrid, grid);
+  st16(kConsole + TextConsole::kAttribute, 0x1234);
+  st16(kConsole + TextConsole::kColumns, 80);
+  st16(kConsole + TextConsole::kRows, 25);
+  st32(kConsole + TextConsole::kCursorX, 7);
   EXPECT_EQ(call_this(Console_FreeGrid, kConsole), 0);
-  EXPECT_EQ(ld32(kConsole + kConsoleGrid), 0u);
-  EXPECT_EQ(ld16(kConsole + kConsoleAttribute), 0xFF00u);
-  EXPECT_EQ(ld16(kConsole + kConsoleColumns), 0u);
-  EXPECT_EQ(ld16(kConsole + kConsoleRows), 0u);
-  EXPECT_EQ(ld32(kConsole + kConsoleCursorX), 7u);
+  EXPECT_EQ(ld32(kConsole + TextConsole::kGrid), 0u);
+  EXPECT_EQ(ld16(kConsole + TextConsole::kAttribute), 0xFF00u);
+  EXPECT_EQ(ld16(kConsole + TextConsole::kColumns), 0u);
+  EXPECT_EQ(ld16(kConsole + TextConsole::kRows), 0u);
+  EXPECT_EQ(ld32(kConsole + TextConsole::kCursorX), 7u);
   EXPECT_TRUE(block_is_free(grid - 16));
   expect_heap_ok(heap0());
   // Without a grid nothing is freed, the rest is reset all the same.
-  auto& free_fake = fake(0x1B7D90, "MemFree");
-  st16(kConsole + kConsoleAttribute, 0x1234);
+  auto& free_fake = fake(guest_addr::MemFree, "MemFree");
+  st16(kConsole + TextConsole::kAttribute, 0x1234);
   call_this(Console_FreeGrid, kConsole);
   EXPECT_EQ(free_fake.count(), 0u);
-  EXPECT_EQ(ld16(kConsole + kConsoleAttribute), 0xFF00u);
+  EXPECT_EQ(ld16(kConsole + TextConsole::kAttribute), 0xFF00u);
 }
 
 TEST_F(MemoryEntryTest, EntryPointsAreReachableByGuestAddress) {
-  EXPECT_EQ(icall_std(0x1B7D20, 24u, 0u), 0);  // MemAlloc
+  EXPECT_EQ(icall_std(guest_addr::MemAlloc, 24u, 0u), 0);  // MemAlloc
   uint32_t p = c.g_eax;
   ASSERT_NE(p, 0u);
-  EXPECT_EQ(icall_std(0x1B7D40, p, 8u), 0);  // MemRealloc
+  EXPECT_EQ(icall_std(guest_addr::MemRealloc, p, 8u), 0);  // MemRealloc
   EXPECT_EQ(c.g_eax, p);
   EXPECT_EQ(block_payload(p - 16), 32u);  // 16 bytes less would leave less than 32: kept whole
-  EXPECT_EQ(icall_std(0x1B7D90, p), 0);   // MemFree
+  EXPECT_EQ(icall_std(guest_addr::MemFree, p), 0);  // MemFree
   expect_heap_ok(heap0());
 }
 
-}  // namespace
+}  // namespace memory_test

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/string_array.h"
 #include "title/engine/core/subsystem_hooks.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
 
-namespace {
+namespace named_object_test {
 
 constexpr uint32_t kObject = 0x500000;    // a NamedObject
 constexpr uint32_t kObject2 = 0x500100;   // a second one
@@ -15,10 +17,6 @@ constexpr uint32_t kSource = 0x510000;    // a RefString
 constexpr uint32_t kChars = 0x511000;     // its characters
 constexpr uint32_t kElements = 0x520000;  // the name list's element block
 constexpr uint32_t kTable = 0x530000;     // the settings table
-
-constexpr uint32_t kNamedTableFind = 0x1DA220;
-constexpr uint32_t kNamedTableRegister = 0x1D9FD0;
-constexpr uint32_t kNamedTableResetEntry = 0x1DA040;
 
 using Log = std::vector<std::string>;
 
@@ -35,8 +33,8 @@ class NamedObjectTest : public GuestTest {
   }
   // A global name list of count elements.
   void name_list(int32_t count) {
-    st32(kNameListCount, static_cast<uint32_t>(count));
-    st32(kNameListElements, kElements);
+    st32(guest_data::GlobalNameList + StringArray::kCount, static_cast<uint32_t>(count));
+    st32(guest_data::GlobalNameList + StringArray::kData, kElements);
   }
 
   FakeGuestFunction* format_ = nullptr;
@@ -48,25 +46,25 @@ class NamedObjectTest : public GuestTest {
 TEST_F(NamedObjectTest, ConstructorFormatsTheNameAndStartsWithoutAnIndex) {
   for (uint32_t i = 0; i < 4; ++i) st32(kObject + 4 * i, 0xCCCCCCCC);
   format_->does([](GuestContext&, const FakeCall&) {
-    EXPECT_EQ(ld32(kObject), kNamedObjectVtable);
-    EXPECT_EQ(ld32(kObject + kNamedObjectName), 0u);  // empty before it is formatted
+    EXPECT_EQ(ld32(kObject), guest_data::NamedObject_vtable);
+    EXPECT_EQ(ld32(kObject + NamedObject::kName), 0u);  // empty before it is formatted
   });
   EXPECT_EQ(call_this(NamedObject_ctor, kObject, kSource), 4);
   EXPECT_EQ(c.g_eax, kObject);
   ASSERT_EQ(format_->count(), 1u);
-  EXPECT_EQ(format_->call(0).args[0], kObject + kNamedObjectName);
-  EXPECT_EQ(format_->call(0).args[1], kNamedObjectNameFormat);
+  EXPECT_EQ(format_->call(0).args[0], kObject + NamedObject::kName);
+  EXPECT_EQ(format_->call(0).args[1], guest_data::TextNamedObjectNameFormat);
   EXPECT_EQ(format_->call(0).args[2], kChars);
-  EXPECT_EQ(ld32(kObject + kNamedObjectIndex), 0xFFFFFFFFu);
-  EXPECT_EQ(ld8(kObject + kNamedObjectFlag), 0);
-  EXPECT_EQ(ld8(kNamedObjectOnce), 1);
+  EXPECT_EQ(ld32(kObject + NamedObject::kIndex), 0xFFFFFFFFu);
+  EXPECT_EQ(ld8(kObject + NamedObject::kFlag), 0);
+  EXPECT_EQ(ld8(guest_data::NamedObjectOnce), 1);
   EXPECT_EQ(equals_->count(), 0u);  // the list is empty
 }
 
 TEST_F(NamedObjectTest, AnEmptySourceGivesTheEmptyText) {
   st32(kSource, 0);
   call_this(NamedObject_ctor, kObject, kSource);
-  EXPECT_EQ(format_->call(0).args[2], kNamedObjectEmptyText);
+  EXPECT_EQ(format_->call(0).args[2], guest_data::TextEmpty);
 }
 
 TEST_F(NamedObjectTest, TwoObjectsFromOneSourceEachFormatTheirOwnName) {
@@ -74,11 +72,11 @@ TEST_F(NamedObjectTest, TwoObjectsFromOneSourceEachFormatTheirOwnName) {
   call_this(NamedObject_ctor, kObject, kSource);
   call_this(NamedObject_ctor, kObject2, kSource);
   ASSERT_EQ(format_->count(), 2u);
-  EXPECT_EQ(format_->call(0).args[0], kObject + kNamedObjectName);
-  EXPECT_EQ(format_->call(1).args[0], kObject2 + kNamedObjectName);
+  EXPECT_EQ(format_->call(0).args[0], kObject + NamedObject::kName);
+  EXPECT_EQ(format_->call(1).args[0], kObject2 + NamedObject::kName);
   EXPECT_EQ(format_->call(1).args[2], kChars);
   EXPECT_EQ(assign.count(), 0u);  // nothing shared with the source
-  EXPECT_EQ(ld8(kNamedObjectOnce), 1);
+  EXPECT_EQ(ld8(guest_data::NamedObjectOnce), 1);
 }
 
 struct ListCase {
@@ -105,25 +103,26 @@ TEST_F(NamedObjectTest, SetNameFindsTheFirstEqualNameInTheGlobalList) {
     SCOPED_TRACE(testing::Message() << k.count << " " << k.match);
     name_list(k.count);
     match = k.match;
-    st32(kObject + kNamedObjectIndex, 0x77);
+    st32(kObject + NamedObject::kIndex, 0x77);
     size_t before = equals_->count();
     EXPECT_EQ(call_this(NamedObject_SetName, kObject, kSource), 4);
-    EXPECT_EQ(ld32(kObject + kNamedObjectIndex), k.index);
+    EXPECT_EQ(ld32(kObject + NamedObject::kIndex), k.index);
     ASSERT_EQ(equals_->count(), before + k.compares);
     for (size_t i = 0; i < k.compares; ++i) {
       EXPECT_EQ(equals_->call(before + i).args[0], kElements + 4 * i);
-      EXPECT_EQ(equals_->call(before + i).args[1], kObject + kNamedObjectName);
+      EXPECT_EQ(equals_->call(before + i).args[1], kObject + NamedObject::kName);
     }
   }
 }
 
 TEST_F(NamedObjectTest, DestructorReinstallsTheVtableAndReleasesTheName) {
   st32(kObject, 0x999999);
-  release_->does(
-      [](GuestContext&, const FakeCall&) { EXPECT_EQ(ld32(kObject), kNamedObjectVtable); });
+  release_->does([](GuestContext&, const FakeCall&) {
+    EXPECT_EQ(ld32(kObject), guest_data::NamedObject_vtable);
+  });
   EXPECT_EQ(call_this(NamedObject_dtor, kObject), 0);
   ASSERT_EQ(release_->count(), 1u);
-  EXPECT_EQ(release_->call(0).ecx, kObject + kNamedObjectName);
+  EXPECT_EQ(release_->call(0).ecx, kObject + NamedObject::kName);
   EXPECT_EQ(mem_free_->count(), 0u);
 }
 
@@ -150,17 +149,17 @@ TEST_F(NamedObjectTest, ReturnSecondArgumentAnswersItAndPopsBoth) {
 }
 
 TEST_F(NamedObjectTest, RegisterByteSettingBindsByte24UnderItsGroupAndShowsIt) {
-  st32(kSettingsTableObject, kTable);
-  auto& find = fake(kNamedTableFind, "NamedTable_Find").pops(8).returns(7);
-  auto& reg = fake(kNamedTableRegister, "NamedTable_Register").pops(16).returns(42);
-  auto& reset = fake(kNamedTableResetEntry, "NamedTable_ResetEntry").pops(8);
+  st32(guest_data::NamedTableObject, kTable);
+  auto& find = fake(guest_addr::NamedTable_Find, "NamedTable_Find").pops(8).returns(7);
+  auto& reg = fake(guest_addr::NamedTable_Register, "NamedTable_Register").pops(16).returns(42);
+  auto& reset = fake(guest_addr::NamedTable_ResetEntry, "NamedTable_ResetEntry").pops(8);
   EXPECT_EQ(call_this(NamedObject_RegisterByteSetting, kObject), 0);
   EXPECT_EQ(call_log(), (Log{"NamedTable_Find", "NamedTable_Register", "NamedTable_ResetEntry"}));
   EXPECT_EQ(find.call(0).ecx, kTable);
-  EXPECT_EQ(find.call(0).args[0], kNamedObjectSettingGroup);
+  EXPECT_EQ(find.call(0).args[0], guest_data::TextToolsMenu);
   EXPECT_EQ(find.call(0).args[1], 1u);
   EXPECT_EQ(reg.call(0).ecx, kTable);
-  EXPECT_EQ(reg.call(0).args[0], kNamedObjectSettingName);
+  EXPECT_EQ(reg.call(0).args[0], guest_data::TextNamedObjectFlagSetting);
   EXPECT_EQ(reg.call(0).args[1], 7u);
   EXPECT_EQ(reg.call(0).args[2], 8u);
   EXPECT_EQ(reg.call(0).args[3], kObject + 24);
@@ -170,4 +169,4 @@ TEST_F(NamedObjectTest, RegisterByteSettingBindsByte24UnderItsGroupAndShowsIt) {
   EXPECT_EQ(c.g_esp, kStackTop);
 }
 
-}  // namespace
+}  // namespace named_object_test

@@ -6,7 +6,9 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/class_registry.h"
 #include "title/engine/core/typed_id.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -20,41 +22,45 @@ struct Entries {
 
   Entries(uint32_t descriptor, uint32_t entry_size)
       : base(id_table_entry_base(descriptor)),
-        count(lds16(descriptor + kIdTableCount)),
+        count(lds16(descriptor + IdTable::kCount)),
         size(entry_size) {}
   uint32_t at(int32_t i) const { return base + static_cast<uint32_t>(i) * size; }
 };
 
-uint32_t slot_of(uint32_t entry) { return ld16(entry + kFixupEntrySlot) & kFixupSlotMask; }
+uint32_t slot_of(uint32_t entry) {
+  return ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask;
+}
 bool constructed(uint32_t entry) {
-  return (ld16(entry + kFixupEntrySlot) & kFixupConstructed) != 0;
+  return (ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kConstructed) != 0;
 }
 void clear_constructed(uint32_t entry) {
-  st16(entry + kFixupEntrySlot, ld16(entry + kFixupEntrySlot) & kFixupSlotMask);
+  st16(entry + PackageFixup::kEntrySlot,
+       ld16(entry + PackageFixup::kEntrySlot) & PackageFixup::kSlotMask);
 }
 
 uint32_t ref_offset(uint32_t entry, uint32_t k) {
-  return ld32(entry + kFixupRefOffset + k * kFixupRefStride);
+  return ld32(entry + PackageFixup::kRefOffset + k * PackageFixup::kRefStride);
 }
 void set_ref_address(uint32_t entry, uint32_t k, uint32_t address) {
-  st32(entry + kFixupRefAddress + k * kFixupRefStride, address);
+  st32(entry + PackageFixup::kRefAddress + k * PackageFixup::kRefStride, address);
 }
 
 // Slot record s of the package's slot table (the table's address is 0 when it has none).
 uint32_t slot_record(uint32_t package, uint32_t s) {
-  uint32_t field = package + kPackageSlotTable;
+  uint32_t field = package + PackageFile::kSlotTable;
   uint32_t offset = ld32(field);
   uint32_t table = offset == 0 ? 0 : field + offset;
-  return table + s * kPackageSlotRecordSize;
+  return table + s * PackageFile::kSlotRecordSize;
 }
 uint32_t slot_base_offset(uint32_t package, uint32_t s) {
-  return ld32(slot_record(package, s) + kPackageSlotBase);
+  return ld32(slot_record(package, s) + PackageFile::kSlotBase);
 }
 
 // The data of the package in slot s: PackageFile_SlotData(s, require_loaded), 0 = unavailable.
 uint32_t slot_data(GuestContext& c, uint32_t ret, uint32_t package, uint32_t s,
                    uint32_t require_loaded) {
-  c.icall_this(ret, 0x1C2A80, package, s, require_loaded);  // PackageFile_SlotData
+  c.icall_this(ret, guest_addr::DataPackage_GetPartData, package, s,
+               require_loaded);  // PackageFile_SlotData
   return c.g_eax;
 }
 
@@ -91,7 +97,7 @@ bool resolve(GuestContext& c, uint32_t ret, uint32_t package, uint32_t entry, in
 
 // Tells the object of entry that it is released, forgets its address and clears the mark.
 void release(GuestContext& c, uint32_t ret, uint32_t object, uint32_t package, uint32_t entry) {
-  c.vcall(ret, object, kFixupObjectReleaseSlot, package, entry);
+  c.vcall(ret, object, PackageFixup::kObjectReleaseSlot, package, entry);
   set_ref_address(entry, 0, 0);
   clear_constructed(entry);
 }
@@ -109,12 +115,13 @@ GUEST_FUNCTION(0x1CE2F0, PackageTable_Construct) {
   SlotCache cache;
   for (int32_t i = 0; i < entries.count; ++i) {
     uint32_t entry = entries.at(i);
-    if (!resolve(c, 0x1CE2F1, package, entry, pairs, cache)) continue;
+    if (!resolve(c, site(1), package, entry, pairs, cache)) continue;
     if (constructed(entry)) continue;
-    st16(entry + kFixupEntrySlot, ld16(entry + kFixupEntrySlot) | kFixupConstructed);
-    uint32_t object = ld32(entry + kFixupRefAddress);
-    c.icall_cdecl(0x1CE2F2, guest_addr::ClassRegistry_Create, object, ld32(object));
-    c.vcall(0x1CE2F3, object, kFixupObjectAttachedSlot, package, entry);
+    st16(entry + PackageFixup::kEntrySlot,
+         ld16(entry + PackageFixup::kEntrySlot) | PackageFixup::kConstructed);
+    uint32_t object = ld32(entry + PackageFixup::kRefAddress);
+    c.icall_cdecl(site(2), guest_addr::ClassRegistry_Create, object, ld32(object));
+    c.vcall(site(3), object, PackageFixup::kObjectAttachedSlot, package, entry);
   }
   c.ret(0);
 }
@@ -128,7 +135,7 @@ GUEST_FUNCTION(0x1CE430, PackageTable_Relocate) {
   Entries entries(descriptor, entry_size);
   SlotCache cache;
   for (int32_t i = 0; i < entries.count; ++i) {
-    resolve(c, 0x1CE431, package, entries.at(i), 1, cache);
+    resolve(c, site(1), package, entries.at(i), 1, cache);
   }
   c.ret(0);
 }
@@ -148,18 +155,18 @@ GUEST_FUNCTION(0x1CE4D0, PackageTable_ReleaseSlot) {
     uint32_t object;
     if (slot != 0) {
       if (slot != cache.slot) {
-        cache.base = slot_data(c, 0x1CE4D1, package, slot, 0);
+        cache.base = slot_data(c, site(1), package, slot, 0);
         cache.slot = slot;
       }
       if (cache.base == 0) {
         // The title spins here for good: built objects whose package is gone cannot be found.
-        title_precondition_stop("PackageTable_ReleaseSlot of a slot without data", 0x1CE4D0);
+        title_precondition_stop("PackageTable_ReleaseSlot of a slot without data", site.entry);
       }
       object = cache.base + ref_offset(entry, 0) - slot_base_offset(package, slot);
     } else {
       object = package + ref_offset(entry, 0);
     }
-    if (object != 0) release(c, 0x1CE4D2, object, package, entry);
+    if (object != 0) release(c, site(2), object, package, entry);
   }
   c.ret(0);
 }
@@ -180,10 +187,10 @@ GUEST_FUNCTION(0x1CE5C0, PackageTable_ReleaseForeign) {
     if (s == 0 || !constructed(entry)) continue;
     if (s != last) {
       last = s;
-      uint32_t e = ld32(slot_record(package, s) + kPackageSlotEntry);
+      uint32_t e = ld32(slot_record(package, s) + PackageFile::kSlotEntry);
       if (e != 0) {
-        in_use = ld8(e + kPackageEntryInUse);
-        base = ld32(e + kPackageEntryData);
+        in_use = ld8(e + PackageFile::kEntryInUse);
+        base = ld32(e + PackageFile::kEntryData);
       } else {
         // The title keeps the previous slot's mark and base here and would release these objects
         // at addresses computed from another package's data; a slot without an entry object is
@@ -192,8 +199,7 @@ GUEST_FUNCTION(0x1CE5C0, PackageTable_ReleaseForeign) {
       }
     }
     if (in_use == 0) continue;
-    release(c, 0x1CE5C1, base + ref_offset(entry, 0) - slot_base_offset(package, s), package,
-            entry);
+    release(c, site(1), base + ref_offset(entry, 0) - slot_base_offset(package, s), package, entry);
   }
   c.ret(0);
 }
@@ -207,14 +213,15 @@ GUEST_FUNCTION(0x1CE680, PackageTable_ClearSlotRefs) {
   uint32_t slot = c.arg(3);
   for (int32_t i = 0; i < entries.count; ++i) {
     uint32_t entry = entries.at(i);
-    if (slot_of(entry) == slot && ld32(entry + kFixupRefAddress) != 0) set_ref_address(entry, 0, 0);
+    if (slot_of(entry) == slot && ld32(entry + PackageFixup::kRefAddress) != 0)
+      set_ref_address(entry, 0, 0);
   }
   c.ret(0);
 }
 
 // (manager): publishes the package manager; AL = 1.
 GUEST_FUNCTION(0x1CE820, PackageManager_SetInstance) {
-  st32(kPackageManagerInstance, c.arg(0));
+  st32(guest_data::PackageManager, c.arg(0));
   c.set_al(1);
   c.ret(0);
 }
@@ -223,7 +230,8 @@ GUEST_FUNCTION(0x1CE820, PackageManager_SetInstance) {
 GUEST_FUNCTION(0x1CE830, String_FormatInto) {
   uint32_t buffer = c.arg(0);
   uint32_t value = c.arg(1);
-  c.icall_cdecl(0x1CE831, 0x27411D, buffer, kFormatIntoText, value);  // sprintf
+  c.icall_cdecl(site(1), guest_addr::Crt_sprintf, buffer, guest_data::TextStringFormat,
+                value);  // sprintf
   c.ret(0);
 }
 
@@ -232,6 +240,7 @@ GUEST_FUNCTION(0x1CE830, String_FormatInto) {
 GUEST_FUNCTION(0x1CDF50, PackageRef_GetPart) {
   uint32_t object = c.arg(0);
   uint32_t index = c.arg(1);
-  c.icall_this(0x1CDF51, 0x1C1D90, object, index);  // PackageRef_GetPartMethod
+  c.icall_this(site(1), guest_addr::DataPackage_CompanionSlot, object,
+               index);  // PackageRef_GetPartMethod
   c.ret(0);
 }

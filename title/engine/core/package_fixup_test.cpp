@@ -8,14 +8,13 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/class_registry.h"
 #include "title/engine/core/typed_id.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace package_fixup_test {
 
 // Guest addresses of the routines the walkers call.
-constexpr uint32_t kPackageFileSlotData = 0x1C2A80;
-constexpr uint32_t kSprintf = 0x27411D;
-constexpr uint32_t kPackageRefGetPartMethod = 0x1C1D90;
 
 constexpr uint32_t kPackage = 0x100000;
 constexpr uint32_t kSlotTable = kPackage + 0x40000;
@@ -35,8 +34,8 @@ class PackageFixupTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    st32(kPackage + kPackageSlotTable, kSlotTable - (kPackage + kPackageSlotTable));
-    slot_data_ = &fake(kPackageFileSlotData, "SlotData")
+    st32(kPackage + PackageFile::kSlotTable, kSlotTable - (kPackage + PackageFile::kSlotTable));
+    slot_data_ = &fake(guest_addr::DataPackage_GetPartData, "SlotData")
                       .pops(8)
                       .does([this](GuestContext& g, const FakeCall& k) {
                         EXPECT_EQ(k.ecx, kPackage);
@@ -55,9 +54,9 @@ class PackageFixupTest : public GuestTest {
 
   // The table: count entries of entry_size bytes.
   void put_descriptor(int16_t count) {
-    st16(kDescriptor + kIdTableCount, static_cast<uint16_t>(count));
-    st16(kDescriptor + kIdTableKeyedCount, static_cast<uint16_t>(count));
-    st32(kDescriptor + kIdTableEntries, kEntries - (kDescriptor + kIdTableEntries));
+    st16(kDescriptor + IdTable::kCount, static_cast<uint16_t>(count));
+    st16(kDescriptor + IdTable::kKeyedCount, static_cast<uint16_t>(count));
+    st32(kDescriptor + IdTable::kEntries, kEntries - (kDescriptor + IdTable::kEntries));
   }
   uint32_t entry(uint32_t i) const { return kEntries + i * entry_size_; }
   // Entry i: slot word, reference offsets, resolved addresses preset to a marker.
@@ -67,8 +66,8 @@ class PackageFixupTest : public GuestTest {
   }
   // Slot record s: base offset, entry object (with its data and in-use byte).
   void put_slot(uint32_t s, uint32_t base_offset, uint32_t entry_object = 0) {
-    st32(kSlotTable + 16 * s + kPackageSlotBase, base_offset);
-    st32(kSlotTable + 16 * s + kPackageSlotEntry, entry_object);
+    st32(kSlotTable + 16 * s + PackageFile::kSlotBase, base_offset);
+    st32(kSlotTable + 16 * s + PackageFile::kSlotEntry, entry_object);
   }
 
   // Built objects at these addresses (their vtable leads to the Attached and Released fakes).
@@ -76,9 +75,9 @@ class PackageFixupTest : public GuestTest {
     for (uint32_t o : objects) put_object(o, kVtable);
   }
 
-  uint16_t slot_word(uint32_t i) const { return ld16(entry(i) + kFixupEntrySlot); }
+  uint16_t slot_word(uint32_t i) const { return ld16(entry(i) + PackageFixup::kEntrySlot); }
   uint32_t address(uint32_t i, uint32_t k = 0) const {
-    return ld32(entry(i) + kFixupRefAddress + 8 * k);
+    return ld32(entry(i) + PackageFixup::kRefAddress + 8 * k);
   }
   std::vector<SlotDataCall> slot_data_calls() const {
     std::vector<SlotDataCall> out;
@@ -129,8 +128,8 @@ TEST_F(PackageFixupTest, ConstructBuildsEachObjectOfThePackageOnce) {
   EXPECT_EQ(slot_data_->count(), 0u);
 
   // Again: nothing is built twice, but every address is worked out anew.
-  st32(entry(0) + kFixupRefAddress, 0);
-  st32(entry(1) + kFixupRefAddress, 0x12345678);
+  st32(entry(0) + PackageFixup::kRefAddress, 0);
+  st32(entry(1) + PackageFixup::kRefAddress, 0x12345678);
   construct();
   EXPECT_EQ(address(0), kPackage + 0x1000);
   EXPECT_EQ(address(1), kPackage + 0x1100);
@@ -148,7 +147,7 @@ TEST_F(PackageFixupTest, ForeignReferencesAreRebasedOnTheirSlotsData) {
   EXPECT_EQ(address(0, 1), 0x900000u + 0x1040 - 0x40);
   EXPECT_EQ(slot_word(0), 0x8002);
   EXPECT_EQ(slot_data_calls(), (std::vector<SlotDataCall>{{2, 1}}));
-  EXPECT_EQ(slot_data_->call(0).ret, 0x1CE2F1u);
+  EXPECT_EQ(slot_data_->call(0).ret, guest_addr::PackageTable_Construct + 1);
   ASSERT_EQ(create_->count(), 1u);
   EXPECT_EQ(create_->call(0).args[0], 0x900200u);
   EXPECT_EQ(attached_->call(0).ecx, 0x900200u);
@@ -206,19 +205,20 @@ TEST_F(PackageFixupTest, ConstructGoesThroughTheClassRegistry) {
   const uint32_t registry = 0x190000;
   const uint32_t pairs = 0x190100;
   put_words(registry, {16, 16, 2, pairs});
-  put_words(pairs, {0x1CDE80, 0x0B000001, 0x1CDF80, 0x0B000002});
-  st32(kClassRegistry, registry);
+  put_words(pairs, {guest_addr::RegisteredClass_Create_1CDE80, 0x0B000001,
+                    guest_addr::RegisteredClass_Create_1CDF80, 0x0B000002});
+  st32(guest_data::ClassRegistry, registry);
   FakeGuestFunction& attached = fake(0x1E0030, "Attached2").pops(8);
-  put_vtable(0x338838, {0, 0x1E0030});
+  put_vtable(guest_data::RegisteredClass_338838_vtable, {0, 0x1E0030});
   put_descriptor(1);
   put_entry(0, 0, 0x1000);
   put_words(kPackage + 0x1000, {0x0B000002, 0x55});
   construct();
-  EXPECT_EQ(ld32(kPackage + 0x1000), 0x338838u);
+  EXPECT_EQ(ld32(kPackage + 0x1000), guest_data::RegisteredClass_338838_vtable);
   EXPECT_EQ(ld32(kPackage + 0x1004), 0x55u);
   ASSERT_EQ(attached.count(), 1u);
   EXPECT_EQ(attached.call(0).ecx, kPackage + 0x1000);
-  EXPECT_EQ(attached.call(0).ret, 0x1CE2F3u);
+  EXPECT_EQ(attached.call(0).ret, guest_addr::PackageTable_Construct + 3);
 }
 
 TEST_F(PackageFixupTest, RelocateResolvesTheFirstReferenceOnly) {
@@ -298,10 +298,10 @@ TEST_F(PackageFixupTest, ReleaseSlotSkipsObjectsAtAddressZero) {
 TEST_F(PackageFixupTest, ReleaseForeignReleasesTheSlotsStillInUse) {
   const uint32_t in_use = 0x700000;
   const uint32_t idle = 0x700100;
-  put_words(in_use + kPackageEntryData, {0x900000});
-  st8(in_use + kPackageEntryInUse, 1);
-  put_words(idle + kPackageEntryData, {0xA00000});
-  st8(idle + kPackageEntryInUse, 0);
+  put_words(in_use + PackageFile::kEntryData, {0x900000});
+  st8(in_use + PackageFile::kEntryInUse, 1);
+  put_words(idle + PackageFile::kEntryData, {0xA00000});
+  st8(idle + PackageFile::kEntryInUse, 0);
   put_slot(2, 0x40, in_use);
   put_slot(3, 0x40, idle);
   put_descriptor(5);
@@ -329,8 +329,8 @@ TEST_F(PackageFixupTest, ReleaseForeignReleasesTheSlotsStillInUse) {
 // from the slot met before it.
 TEST_F(PackageFixupTest, ReleaseForeignLeavesSlotsWithoutAnEntryObjectAlone) {
   const uint32_t in_use = 0x700000;
-  put_words(in_use + kPackageEntryData, {0x900000});
-  st8(in_use + kPackageEntryInUse, 1);
+  put_words(in_use + PackageFile::kEntryData, {0x900000});
+  st8(in_use + PackageFile::kEntryInUse, 1);
   put_slot(2, 0, in_use);
   put_slot(6, 0, 0);
   put_descriptor(3);
@@ -353,7 +353,7 @@ TEST_F(PackageFixupTest, ClearSlotRefsForgetsTheFirstReferenceOfTheSlot) {
   put_entry(1, 0x0005, 0x200);
   put_entry(2, 0x8004, 0x300);
   put_entry(3, 0x0005, 0x400);
-  st32(entry(3) + kFixupRefAddress, 0);
+  st32(entry(3) + PackageFixup::kRefAddress, 0);
   EXPECT_EQ(call_std(PackageTable_ClearSlotRefs, 0u, kDescriptor, entry_size_, 5u), 0);
   EXPECT_EQ(address(0, 0), 0u);
   EXPECT_EQ(address(0, 1), 0xDDDDDDDDu);
@@ -380,24 +380,24 @@ TEST_F(PackageFixupTest, WalkersUseTheCallersEntrySize) {
 TEST_F(PackageFixupTest, SetInstancePublishesTheManager) {
   c.g_eax = 0x12345600;
   EXPECT_EQ(call_std(PackageManager_SetInstance, 0x5A0000u), 0);
-  EXPECT_EQ(ld32(kPackageManagerInstance), 0x5A0000u);
+  EXPECT_EQ(ld32(guest_data::PackageManager), 0x5A0000u);
   EXPECT_EQ(c.g_eax, 0x12345601u);
 }
 
 TEST_F(PackageFixupTest, FormatIntoUsesTheTitlesFormat) {
-  FakeGuestFunction& sprintf = fake(kSprintf, "sprintf").returns(7);
+  FakeGuestFunction& sprintf = fake(guest_addr::Crt_sprintf, "sprintf").returns(7);
   EXPECT_EQ(call_std(String_FormatInto, 0x5B0000u, 0x5C0000u), 0);
   ASSERT_EQ(sprintf.count(), 1u);
   EXPECT_EQ(sprintf.call(0).args[0], 0x5B0000u);
-  EXPECT_EQ(sprintf.call(0).args[1], kFormatIntoText);
+  EXPECT_EQ(sprintf.call(0).args[1], guest_data::TextStringFormat);
   EXPECT_EQ(sprintf.call(0).args[2], 0x5C0000u);
-  EXPECT_EQ(sprintf.call(0).ret, 0x1CE831u);
+  EXPECT_EQ(sprintf.call(0).ret, guest_addr::String_FormatInto + 1);
   EXPECT_EQ(c.g_eax, 7u);
 }
 
 TEST_F(PackageFixupTest, GetPartAsksTheObjectsPackageReference) {
   FakeGuestFunction& method =
-      fake(kPackageRefGetPartMethod, "GetPartMethod").pops(4).returns(0x5D0040);
+      fake(guest_addr::DataPackage_CompanionSlot, "GetPartMethod").pops(4).returns(0x5D0040);
   EXPECT_EQ(call_std(PackageRef_GetPart, 0x5E0000u, 3u), 0);
   ASSERT_EQ(method.count(), 1u);
   EXPECT_EQ(method.call(0).ecx, 0x5E0000u);
@@ -422,4 +422,4 @@ TEST_F(PackageFixupTest, ReleasingASlotWithoutBuiltObjectsAsksForNothing) {
   EXPECT_TRUE(call_log().empty());
 }
 
-}  // namespace
+}  // namespace package_fixup_test

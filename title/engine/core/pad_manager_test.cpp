@@ -1,24 +1,21 @@
 #include "title/engine/core/pad_manager.h"
 
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/platform/usb_pad.h"
 #include "title/platform/usb_pad_feed.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/game_objects_5.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace pad_manager_test {
 
 constexpr uint32_t kPm = 0x500000;     // a PadManager
 constexpr uint32_t kState = 0x510000;  // a PadStateRecord for the decode
-constexpr uint32_t kReturnTrueAddr = 0x69C50;
-constexpr uint32_t kQueryAddr = 0x2E79BD;
-constexpr uint32_t kOpenAddr = 0x2E7C58;
-constexpr uint32_t kCloseAddr = 0x2E7CAE;
-constexpr uint32_t kGetStateAddr = 0x2E7CBA;
-constexpr uint32_t kSetStateAddr = 0x2E7D2D;
 
 // A pad state as the decode reads it.
 struct Pad {
@@ -41,19 +38,19 @@ class PadManagerTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     usb_pad_feed_reset();
-    stf32(kPadPressureScale, 0.5f);
-    stf32(kPadTriggerThreshold, 100.0f);
-    stf32(kPadStickScale, 1.0f / 32768.0f);
-    stf32(kPadStickClampHigh, 1.0f);
-    stf32(kPadStickClampLow, -1.0f);
-    stf32(kPadDeadZone, 0.25f);
-    stf32(kPadDeadZoneRescale, 2.0f);
-    stf32(kPadRadialThreshold, 0.0625f);
-    stf32(kPadRadialLimit, 1.0f);
-    stf32(kPadAxisLowerBound, -0.25f);
-    stf32(kPadAxisScaleY, -2.0f);
-    stf32(kPadPlainScaleX, 0.5f);
-    stf32(kPadPlainScaleY, -0.5f);
+    stf32(guest_data::PadPressureScale, 0.5f);
+    stf32(guest_data::PadTriggerThreshold, 100.0f);
+    stf32(guest_data::PadStickScale, 1.0f / 32768.0f);
+    stf32(guest_data::PadStickClampHigh, 1.0f);
+    stf32(guest_data::PadStickClampLow, -1.0f);
+    stf32(guest_data::PadDeadZone, 0.25f);
+    stf32(guest_data::PadDeadZoneRescale, 2.0f);
+    stf32(guest_data::PadRadialThreshold, 0.0625f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::PadAxisLowerBound, -0.25f);
+    stf32(guest_data::PadAxisScaleY, -2.0f);
+    stf32(guest_data::PadPlainScaleX, 0.5f);
+    stf32(guest_data::PadPlainScaleY, -0.5f);
   }
   void TearDown() override {
     usb_pad_feed_reset();
@@ -61,25 +58,25 @@ class PadManagerTest : public GuestTest {
   }
 
   static void put_pad(uint32_t rec, uint32_t packet, const Pad& p) {
-    st32(rec + kPadStatePacket, packet);
-    uint32_t s = rec + kPadStateButtons;
-    st16(s + kPadDecodeButtons, p.buttons);
-    st8(s + kPadDecodeA, p.a);
-    st8(s + kPadDecodeB, p.b);
-    st8(s + kPadDecodeX, p.x);
-    st8(s + kPadDecodeY, p.y);
-    st8(s + kPadDecodeBlack, p.black);
-    st8(s + kPadDecodeWhite, p.white);
-    st8(s + kPadDecodeLeftTrigger, p.lt);
-    st8(s + kPadDecodeRightTrigger, p.rt);
-    st16(s + kPadDecodeLeftX, static_cast<uint16_t>(p.lx));
-    st16(s + kPadDecodeLeftY, static_cast<uint16_t>(p.ly));
-    st16(s + kPadDecodeRightX, static_cast<uint16_t>(p.rx));
-    st16(s + kPadDecodeRightY, static_cast<uint16_t>(p.ry));
+    st32(rec + PadStateRecord::kPacket, packet);
+    uint32_t s = rec + PadStateRecord::kButtons;
+    st16(s + PadStateRecord::kDecodeButtons, p.buttons);
+    st8(s + PadStateRecord::kDecodeA, p.a);
+    st8(s + PadStateRecord::kDecodeB, p.b);
+    st8(s + PadStateRecord::kDecodeX, p.x);
+    st8(s + PadStateRecord::kDecodeY, p.y);
+    st8(s + PadStateRecord::kDecodeBlack, p.black);
+    st8(s + PadStateRecord::kDecodeWhite, p.white);
+    st8(s + PadStateRecord::kDecodeLeftTrigger, p.lt);
+    st8(s + PadStateRecord::kDecodeRightTrigger, p.rt);
+    st16(s + PadStateRecord::kDecodeLeftX, static_cast<uint16_t>(p.lx));
+    st16(s + PadStateRecord::kDecodeLeftY, static_cast<uint16_t>(p.ly));
+    st16(s + PadStateRecord::kDecodeRightX, static_cast<uint16_t>(p.rx));
+    st16(s + PadStateRecord::kDecodeRightY, static_cast<uint16_t>(p.ry));
   }
   int decode(uint32_t port, const Pad& p) {
     put_pad(kState, 0, p);
-    return call_this(PadManager_DecodeState, kPm, port, kState + kPadStateButtons);
+    return call_this(PadManager_DecodeState, kPm, port, kState + PadStateRecord::kButtons);
   }
   void construct() {
     call_this(PadManager_ctor, kPm);
@@ -88,40 +85,44 @@ class PadManagerTest : public GuestTest {
 
   static uint32_t word(uint32_t field, uint32_t s) { return ld32(kPm + field + 4 * s); }
   static float analog(uint32_t p, uint32_t off) {
-    return ldf32(kPm + kPadAnalog + kPadAnalogStride * p + off);
+    return ldf32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * p + off);
   }
   static void set_modes(uint32_t p, uint8_t left, uint8_t right) {
-    st8(kPm + kPadLeftMode + kPadModeStride * p, left);
-    st8(kPm + kPadRightMode + kPadModeStride * p, right);
+    st8(kPm + PadManagerBase::kLeftMode + PadManagerBase::kModeStride * p, left);
+    st8(kPm + PadManagerBase::kRightMode + PadManagerBase::kModeStride * p, right);
   }
 
   // Fakes for the USB routines: a device mask, the handle each port's open gives, and per handle
   // the packet and state that get state hands out.
   void fake_usb() {
-    fake(kQueryAddr, "query").pops(4).does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = mask_;
-    });
-    fake(kOpenAddr, "open").pops(16).does([this](GuestContext& g, const FakeCall& k) {
+    fake(guest_addr::Usb_PadDeviceQuery, "query")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall&) { g.g_eax = mask_; });
+    fake(guest_addr::Usb_PadOpen, "open").pops(16).does([this](GuestContext& g, const FakeCall& k) {
       g.g_eax = k.args[1] < 4 ? open_gives_[k.args[1]] : 0;
     });
-    close_ = &fake(kCloseAddr, "close").pops(4);
-    fake(kGetStateAddr, "get state").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      auto it = states_.find(k.args[0]);
-      if (it != states_.end()) put_pad(k.args[1], it->second.first, it->second.second);
-    });
+    close_ = &fake(guest_addr::Usb_PadClose, "close").pops(4);
+    fake(guest_addr::Usb_PadGetState, "get state")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          auto it = states_.find(k.args[0]);
+          if (it != states_.end()) put_pad(k.args[1], it->second.first, it->second.second);
+        });
     fake_set_state();
   }
   void fake_set_state() {
-    fake(kSetStateAddr, "set state").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      sent_.push_back(
-          {k.args[0], k.args[1], ld32(k.args[1]), ld16(k.args[1] + 66), ld16(k.args[1] + 68)});
-    });
+    fake(guest_addr::Usb_PadSetState, "set state")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          sent_.push_back(
+              {k.args[0], k.args[1], ld32(k.args[1]), ld16(k.args[1] + 66), ld16(k.args[1] + 68)});
+        });
   }
   void poll() { EXPECT_EQ(call_this(PadManager_Poll, kPm), 0); }
 
   std::vector<std::string> log_since_construct() const {
-    return std::vector<std::string>(call_log().begin() + static_cast<long>(call_log_mark_),
-                                    call_log().end());
+    return std::vector<std::string>(
+        call_log().begin() + static_cast<std::ptrdiff_t>(call_log_mark_), call_log().end());
   }
 
   uint32_t mask_ = 0;
@@ -150,38 +151,41 @@ TEST_F(PadManagerTest, DecodeSetsTheHeldBits) {
   const BitCase cases[] = {
       {"nothing", Pad{}, 0},
       {"d-pad", with([](Pad& p) { p.buttons = 0x000F; }), 0xF},
-      {"d-pad up", with([](Pad& p) { p.buttons = kPadButtonUp; }), kPadBitUp},
-      {"d-pad right", with([](Pad& p) { p.buttons = kPadButtonRight; }), kPadBitRight},
-      {"left stick click", with([](Pad& p) { p.buttons = kPadButtonLeftThumb; }), kPadBitLeftThumb},
-      {"right stick click", with([](Pad& p) { p.buttons = kPadButtonRightThumb; }),
-       kPadBitRightThumb},
-      {"start", with([](Pad& p) { p.buttons = kPadButtonStart; }), kPadBitStart},
-      {"back", with([](Pad& p) { p.buttons = kPadButtonBack; }), kPadBitBack},
+      {"d-pad up", with([](Pad& p) { p.buttons = PadStateRecord::kButtonUp; }), PadHeldBits::kUp},
+      {"d-pad right", with([](Pad& p) { p.buttons = PadStateRecord::kButtonRight; }),
+       PadHeldBits::kRight},
+      {"left stick click", with([](Pad& p) { p.buttons = PadStateRecord::kButtonLeftThumb; }),
+       PadHeldBits::kLeftThumb},
+      {"right stick click", with([](Pad& p) { p.buttons = PadStateRecord::kButtonRightThumb; }),
+       PadHeldBits::kRightThumb},
+      {"start", with([](Pad& p) { p.buttons = PadStateRecord::kButtonStart; }),
+       PadHeldBits::kStart},
+      {"back", with([](Pad& p) { p.buttons = PadStateRecord::kButtonBack; }), PadHeldBits::kBack},
       {"unknown buttons", with([](Pad& p) { p.buttons = 0xFF00; }), 0},
-      {"left up 13108", with([](Pad& p) { p.ly = 13108; }), kPadBitLeftStickUp},
+      {"left up 13108", with([](Pad& p) { p.ly = 13108; }), PadHeldBits::kLeftStickUp},
       {"left up 13107", with([](Pad& p) { p.ly = 13107; }), 0},
-      {"left down -13108", with([](Pad& p) { p.ly = -13108; }), kPadBitLeftStickDown},
+      {"left down -13108", with([](Pad& p) { p.ly = -13108; }), PadHeldBits::kLeftStickDown},
       {"left down -13107", with([](Pad& p) { p.ly = -13107; }), 0},
-      {"left left", with([](Pad& p) { p.lx = -13108; }), kPadBitLeftStickLeft},
-      {"left right", with([](Pad& p) { p.lx = 13108; }), kPadBitLeftStickRight},
+      {"left left", with([](Pad& p) { p.lx = -13108; }), PadHeldBits::kLeftStickLeft},
+      {"left right", with([](Pad& p) { p.lx = 13108; }), PadHeldBits::kLeftStickRight},
       {"left x 13107", with([](Pad& p) { p.lx = 13107; }), 0},
-      {"right up", with([](Pad& p) { p.ry = 13108; }), kPadBitRightStickUp},
-      {"right down", with([](Pad& p) { p.ry = -13108; }), kPadBitRightStickDown},
-      {"right left", with([](Pad& p) { p.rx = -13108; }), kPadBitRightStickLeft},
-      {"right right", with([](Pad& p) { p.rx = 32767; }), kPadBitRightStickRight},
+      {"right up", with([](Pad& p) { p.ry = 13108; }), PadHeldBits::kRightStickUp},
+      {"right down", with([](Pad& p) { p.ry = -13108; }), PadHeldBits::kRightStickDown},
+      {"right left", with([](Pad& p) { p.rx = -13108; }), PadHeldBits::kRightStickLeft},
+      {"right right", with([](Pad& p) { p.rx = 32767; }), PadHeldBits::kRightStickRight},
       {"right x -13107", with([](Pad& p) { p.rx = -13107; }), 0},
-      {"A 31", with([](Pad& p) { p.a = 31; }), kPadBitA},
+      {"A 31", with([](Pad& p) { p.a = 31; }), PadHeldBits::kA},
       {"A 30", with([](Pad& p) { p.a = 30; }), 0},
-      {"B 31", with([](Pad& p) { p.b = 31; }), kPadBitB},
-      {"X 255", with([](Pad& p) { p.x = 255; }), kPadBitX},
-      {"Y 31", with([](Pad& p) { p.y = 31; }), kPadBitY},
+      {"B 31", with([](Pad& p) { p.b = 31; }), PadHeldBits::kB},
+      {"X 255", with([](Pad& p) { p.x = 255; }), PadHeldBits::kX},
+      {"Y 31", with([](Pad& p) { p.y = 31; }), PadHeldBits::kY},
       {"Y 30", with([](Pad& p) { p.y = 30; }), 0},
-      {"black 31", with([](Pad& p) { p.black = 31; }), kPadBitBlack},
-      {"white 31", with([](Pad& p) { p.white = 31; }), kPadBitWhite},
+      {"black 31", with([](Pad& p) { p.black = 31; }), PadHeldBits::kBlack},
+      {"white 31", with([](Pad& p) { p.white = 31; }), PadHeldBits::kWhite},
       {"white 30", with([](Pad& p) { p.white = 30; }), 0},
-      {"left trigger above", with([](Pad& p) { p.lt = 101; }), kPadBitLeftTrigger},
+      {"left trigger above", with([](Pad& p) { p.lt = 101; }), PadHeldBits::kLeftTrigger},
       {"left trigger at", with([](Pad& p) { p.lt = 100; }), 0},
-      {"right trigger above", with([](Pad& p) { p.rt = 101; }), kPadBitRightTrigger},
+      {"right trigger above", with([](Pad& p) { p.rt = 101; }), PadHeldBits::kRightTrigger},
       {"right trigger at", with([](Pad& p) { p.rt = 100; }), 0},
       {"everything", with([](Pad& p) {
          p.buttons = 0xFFFF;
@@ -192,16 +196,16 @@ TEST_F(PadManagerTest, DecodeSetsTheHeldBits) {
   };
   construct();
   for (const BitCase& k : cases) {
-    st32(kPm + kPadHeld + 4 * 1, 0);
+    st32(kPm + PadManagerBase::kHeld + 4 * 1, 0);
     EXPECT_EQ(decode(1, k.pad), 8) << k.name;
-    EXPECT_EQ(word(kPadHeld, 1), k.held) << k.name;
+    EXPECT_EQ(word(PadManagerBase::kHeld, 1), k.held) << k.name;
   }
 }
 
 TEST_F(PadManagerTest, DecodeStoresPressuresAndClearsTheRecord) {
   construct();
-  for (uint32_t i = 0; i < kPadAnalogSize; i += 4)
-    st32(kPm + kPadAnalog + kPadAnalogStride * 2 + i, 0x7F7F7F7F);
+  for (uint32_t i = 0; i < PadAnalogRecord::kSize; i += 4)
+    st32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * 2 + i, 0x7F7F7F7F);
   Pad p;
   p.a = 31;
   p.b = 30;
@@ -212,22 +216,23 @@ TEST_F(PadManagerTest, DecodeStoresPressuresAndClearsTheRecord) {
   p.lt = 10;  // below the threshold: stored, not pressed
   p.rt = 0;
   decode(2, p);
-  EXPECT_EQ(analog(2, kPadAnalogA), 15.5f);
-  EXPECT_EQ(analog(2, kPadAnalogB), 0.0f) << "30 is not pressed";
-  EXPECT_EQ(analog(2, kPadAnalogX), 127.5f);
-  EXPECT_EQ(analog(2, kPadAnalogY), 0.0f);
-  EXPECT_EQ(analog(2, kPadAnalogBlack), 100.0f);
-  EXPECT_EQ(analog(2, kPadAnalogWhite), 15.5f);
-  EXPECT_EQ(analog(2, kPadAnalogLeftTrigger), 5.0f);
-  EXPECT_EQ(analog(2, kPadAnalogRightTrigger), 0.0f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kA), 15.5f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kB), 0.0f) << "30 is not pressed";
+  EXPECT_EQ(analog(2, PadAnalogRecord::kX), 127.5f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kY), 0.0f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kBlack), 100.0f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kWhite), 15.5f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kLeftTrigger), 5.0f);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kRightTrigger), 0.0f);
   for (uint32_t off = 16; off < 32; off += 4)
-    EXPECT_EQ(ld32(kPm + kPadAnalog + 128 + off), 0u) << off;
+    EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + 128 + off), 0u) << off;
   // Sticks at rest in the radial dead zone.
   for (uint32_t off = 0; off < 16; off += 4) EXPECT_EQ(analog(2, off), 0.0f) << off;
-  EXPECT_EQ(word(kPadHeld, 2), kPadBitA | kPadBitX | kPadBitBlack | kPadBitWhite);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 2),
+            PadHeldBits::kA | PadHeldBits::kX | PadHeldBits::kBlack | PadHeldBits::kWhite);
   // The neighbouring records are not touched.
-  EXPECT_EQ(ld32(kPm + kPadAnalog + kPadAnalogStride * 1), 0u);
-  EXPECT_EQ(ld32(kPm + kPadAnalog + kPadAnalogStride * 3), 0u);
+  EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * 1), 0u);
+  EXPECT_EQ(ld32(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * 3), 0u);
 }
 
 TEST_F(PadManagerTest, DecodeReportsPressedAndReleasedAgainstThePreviousWord) {
@@ -236,16 +241,16 @@ TEST_F(PadManagerTest, DecodeReportsPressedAndReleasedAgainstThePreviousWord) {
   first.a = 200;
   first.b = 200;
   decode(0, first);
-  EXPECT_EQ(word(kPadPressed, 0), kPadBitA | kPadBitB);
-  EXPECT_EQ(word(kPadReleased, 0), 0u);
+  EXPECT_EQ(word(PadManagerBase::kPressed, 0), PadHeldBits::kA | PadHeldBits::kB);
+  EXPECT_EQ(word(PadManagerBase::kReleased, 0), 0u);
   Pad second;
   second.b = 200;
   second.x = 200;
   decode(0, second);
-  EXPECT_EQ(word(kPadPrevious, 0), kPadBitA | kPadBitB);
-  EXPECT_EQ(word(kPadHeld, 0), kPadBitB | kPadBitX);
-  EXPECT_EQ(word(kPadPressed, 0), kPadBitX);
-  EXPECT_EQ(word(kPadReleased, 0), kPadBitA);
+  EXPECT_EQ(word(PadManagerBase::kPrevious, 0), PadHeldBits::kA | PadHeldBits::kB);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kB | PadHeldBits::kX);
+  EXPECT_EQ(word(PadManagerBase::kPressed, 0), PadHeldBits::kX);
+  EXPECT_EQ(word(PadManagerBase::kReleased, 0), PadHeldBits::kA);
 }
 
 TEST_F(PadManagerTest, DecodeTakesTheLowByteOfThePortAndIgnoresPortsFromFour) {
@@ -254,10 +259,11 @@ TEST_F(PadManagerTest, DecodeTakesTheLowByteOfThePortAndIgnoresPortsFromFour) {
   p.a = 255;
   for (uint32_t port : {4u, 7u, 0xFFu, 0x104u}) {
     EXPECT_EQ(decode(port, p), 8) << port;
-    for (uint32_t s = 0; s < kPadSlots; ++s) EXPECT_EQ(word(kPadHeld, s), 0u) << port;
+    for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s)
+      EXPECT_EQ(word(PadManagerBase::kHeld, s), 0u) << port;
   }
   decode(0x103, p);
-  EXPECT_EQ(word(kPadHeld, 3), kPadBitA);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 3), PadHeldBits::kA);
 }
 
 struct StickCase {
@@ -271,14 +277,14 @@ struct StickCase {
 TEST_F(PadManagerTest, DecodeProcessesTheSticksByMode) {
   const StickCase cases[] = {
       // Per axis: (v - D) K above D, 0 down to N, (v + D) K below; y with Ky.
-      {"per axis outside", kPadStickPerAxis, 16384, 16384, 0.5f, -0.5f, 0},
-      {"per axis negative", kPadStickPerAxis, -16384, -16384, -0.5f, 0.5f, 0},
-      {"per axis at D", kPadStickPerAxis, 8192, 8192, 0.0f, 0.0f, 0},
-      {"per axis at N", kPadStickPerAxis, -8192, -8192, 0.0f, 0.0f, 0},
-      {"per axis full", kPadStickPerAxis, 32767, -32768, 1.49993896484375f, 1.5f, 0},
+      {"per axis outside", PadManagerBase::kStickPerAxis, 16384, 16384, 0.5f, -0.5f, 0},
+      {"per axis negative", PadManagerBase::kStickPerAxis, -16384, -16384, -0.5f, 0.5f, 0},
+      {"per axis at D", PadManagerBase::kStickPerAxis, 8192, 8192, 0.0f, 0.0f, 0},
+      {"per axis at N", PadManagerBase::kStickPerAxis, -8192, -8192, 0.0f, 0.0f, 0},
+      {"per axis full", PadManagerBase::kStickPerAxis, 32767, -32768, 1.49993896484375f, 1.5f, 0},
       // Plain scaling.
-      {"plain", kPadStickPlain, 16384, 16384, 0.25f, -0.25f, 0},
-      {"plain edge", kPadStickPlain, -32768, 4096, -0.5f, -0.0625f, 0},
+      {"plain", PadManagerBase::kStickPlain, 16384, 16384, 0.25f, -0.25f, 0},
+      {"plain edge", PadManagerBase::kStickPlain, -32768, 4096, -0.5f, -0.0625f, 0},
       // Radial: (0, 0) while x^2 + y^2 <= Q; else length (r - D) K, at most M, the stick's
       // direction with y negated.
       {"radial inside", 0, 4096, 4096, 0.0f, 0.0f, 0},
@@ -298,7 +304,7 @@ TEST_F(PadManagerTest, DecodeProcessesTheSticksByMode) {
     p.lx = p.rx = k.x;
     p.ly = p.ry = k.y;
     decode(1, p);
-    for (uint32_t off : {kPadAnalogLeftX, kPadAnalogRightX}) {
+    for (uint32_t off : {PadAnalogRecord::kLeftX, PadAnalogRecord::kRightX}) {
       float got_x = analog(1, off);
       float got_y = analog(1, off + 4);
       if (k.tolerance == 0) {
@@ -319,8 +325,8 @@ TEST_F(PadManagerTest, RadialOutputHasTheRescaledLength) {
   p.lx = -12288;
   p.ly = 16384;
   decode(0, p);
-  float x = analog(0, kPadAnalogLeftX);
-  float y = analog(0, kPadAnalogLeftY);
+  float x = analog(0, PadAnalogRecord::kLeftX);
+  float y = analog(0, PadAnalogRecord::kLeftY);
   EXPECT_NEAR(std::sqrt(x * x + y * y), 0.75f, 1e-6f);
   EXPECT_LT(x, 0.0f);
   EXPECT_LT(y, 0.0f) << "up on the stick is negative in the record";
@@ -328,37 +334,38 @@ TEST_F(PadManagerTest, RadialOutputHasTheRescaledLength) {
 
 TEST_F(PadManagerTest, EachStickFollowsItsOwnModeByte) {
   construct();
-  set_modes(3, kPadStickPlain, kPadStickPerAxis);
+  set_modes(3, PadManagerBase::kStickPlain, PadManagerBase::kStickPerAxis);
   Pad p;
   p.lx = p.rx = 16384;
   p.ly = p.ry = -16384;
   decode(3, p);
-  EXPECT_EQ(analog(3, kPadAnalogLeftX), 0.25f);
-  EXPECT_EQ(analog(3, kPadAnalogLeftY), 0.25f);
-  EXPECT_EQ(analog(3, kPadAnalogRightX), 0.5f);
-  EXPECT_EQ(analog(3, kPadAnalogRightY), 0.5f);
+  EXPECT_EQ(analog(3, PadAnalogRecord::kLeftX), 0.25f);
+  EXPECT_EQ(analog(3, PadAnalogRecord::kLeftY), 0.25f);
+  EXPECT_EQ(analog(3, PadAnalogRecord::kRightX), 0.5f);
+  EXPECT_EQ(analog(3, PadAnalogRecord::kRightY), 0.5f);
 }
 
 TEST_F(PadManagerTest, AxesAreClampedAfterScaling) {
-  stf32(kPadStickClampHigh, 0.75f);
-  stf32(kPadStickClampLow, -0.5f);
-  stf32(kPadPlainScaleX, 1.0f);
-  stf32(kPadPlainScaleY, 1.0f);
+  stf32(guest_data::PadStickClampHigh, 0.75f);
+  stf32(guest_data::PadStickClampLow, -0.5f);
+  stf32(guest_data::PadPlainScaleX, 1.0f);
+  stf32(guest_data::PadPlainScaleY, 1.0f);
   construct();
-  set_modes(0, kPadStickPlain, kPadStickPlain);
+  set_modes(0, PadManagerBase::kStickPlain, PadManagerBase::kStickPlain);
   Pad p;
   p.lx = 32767;
   p.ly = -32768;
   p.rx = 16384;
   p.ry = -8192;
   decode(0, p);
-  EXPECT_EQ(analog(0, kPadAnalogLeftX), 0.75f);
-  EXPECT_EQ(analog(0, kPadAnalogLeftY), -0.5f);
-  EXPECT_EQ(analog(0, kPadAnalogRightX), 0.5f);
-  EXPECT_EQ(analog(0, kPadAnalogRightY), -0.25f);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kLeftX), 0.75f);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kLeftY), -0.5f);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kRightX), 0.5f);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kRightY), -0.25f);
   // The direction bits come from the raw axes.
-  EXPECT_EQ(word(kPadHeld, 0),
-            kPadBitLeftStickRight | kPadBitLeftStickDown | kPadBitRightStickRight);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kLeftStickRight |
+                                                PadHeldBits::kLeftStickDown |
+                                                PadHeldBits::kRightStickRight);
 }
 
 // --- poll ---------------------------------------------------------------------------------------
@@ -372,21 +379,23 @@ TEST_F(PadManagerTest, PadPluggedIntoAPortIsOpenedAndDecodedAtOnce) {
   states_[0xA2] = {0, p};  // the packet equals the stored one: decoded all the same
   poll();
   EXPECT_EQ(log_since_construct(), (std::vector<std::string>{"query", "open", "get state"}));
-  EXPECT_EQ(word(kPadHandle, 2), 0xA2u);
-  EXPECT_EQ(ld8(kPm + kPadPresent + 2), 1);
-  EXPECT_EQ(word(kPadHeld, 2), kPadBitA);
-  EXPECT_EQ(word(kPadPressed, 2), kPadBitA);
-  EXPECT_EQ(analog(2, kPadAnalogA), 100.0f);
-  EXPECT_EQ(ld32(kPadPort0Handle), 0u) << "only port 0's handle is copied";
-  for (uint32_t port : {0u, 1u, 3u}) EXPECT_EQ(ld8(kPm + kPadPresent + port), 0) << port;
+  EXPECT_EQ(word(PadManager::kHandle, 2), 0xA2u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + 2), 1);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 2), PadHeldBits::kA);
+  EXPECT_EQ(word(PadManagerBase::kPressed, 2), PadHeldBits::kA);
+  EXPECT_EQ(analog(2, PadAnalogRecord::kA), 100.0f);
+  EXPECT_EQ(ld32(guest_data::PadPort0Handle), 0u) << "only port 0's handle is copied";
+  for (uint32_t port : {0u, 1u, 3u})
+    EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + port), 0) << port;
 }
 
 TEST_F(PadManagerTest, PollPassesTheLibraryItsArguments) {
-  auto& query = fake(kQueryAddr, "query").pops(4).returns(0b1001);
-  auto& open = fake(kOpenAddr, "open").pops(16).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = 0xB0 + k.args[1];
-  });
-  auto& get = fake(kGetStateAddr, "get state").pops(8);
+  auto& query = fake(guest_addr::Usb_PadDeviceQuery, "query").pops(4).returns(0b1001);
+  auto& open =
+      fake(guest_addr::Usb_PadOpen, "open").pops(16).does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = 0xB0 + k.args[1];
+      });
+  auto& get = fake(guest_addr::Usb_PadGetState, "get state").pops(8);
   construct();
   uint32_t esp = c.g_esp;
   poll();
@@ -406,7 +415,7 @@ TEST_F(PadManagerTest, PollPassesTheLibraryItsArguments) {
   // One buffer on the guest stack for both ports.
   EXPECT_EQ(get.call(0).args[1], get.call(1).args[1]);
   EXPECT_LT(get.call(0).args[1], esp);
-  EXPECT_EQ(ld32(kPadPort0Handle), 0xB0u);
+  EXPECT_EQ(ld32(guest_data::PadPort0Handle), 0xB0u);
 }
 
 TEST_F(PadManagerTest, UnchangedPacketKeepsTheHeldWordForOneMoreFrame) {
@@ -417,29 +426,29 @@ TEST_F(PadManagerTest, UnchangedPacketKeepsTheHeldWordForOneMoreFrame) {
   p.a = 200;
   p.lx = 16384;
   states_[0xA0] = {7, p};
-  const uint32_t held = kPadBitA | kPadBitLeftStickRight;
+  const uint32_t held = PadHeldBits::kA | PadHeldBits::kLeftStickRight;
   poll();
-  EXPECT_EQ(word(kPadPressed, 0), held);
-  EXPECT_EQ(word(kPadLastPacket, 0), 7u);
-  float x = analog(0, kPadAnalogLeftX);
+  EXPECT_EQ(word(PadManagerBase::kPressed, 0), held);
+  EXPECT_EQ(word(PadManager::kLastPacket, 0), 7u);
+  float x = analog(0, PadAnalogRecord::kLeftX);
 
   // Same packet, other contents: not decoded.
   states_[0xA0] = {7, Pad{}};
   poll();
-  EXPECT_EQ(word(kPadHeld, 0), held);
-  EXPECT_EQ(word(kPadPrevious, 0), held);
-  EXPECT_EQ(word(kPadPressed, 0), 0u) << "pressed for exactly one frame";
-  EXPECT_EQ(word(kPadReleased, 0), 0u);
-  EXPECT_EQ(analog(0, kPadAnalogLeftX), x);
-  EXPECT_EQ(analog(0, kPadAnalogA), 100.0f);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), held);
+  EXPECT_EQ(word(PadManagerBase::kPrevious, 0), held);
+  EXPECT_EQ(word(PadManagerBase::kPressed, 0), 0u) << "pressed for exactly one frame";
+  EXPECT_EQ(word(PadManagerBase::kReleased, 0), 0u);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kLeftX), x);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kA), 100.0f);
 
   // A new packet is decoded.
   states_[0xA0] = {8, Pad{}};
   poll();
-  EXPECT_EQ(word(kPadHeld, 0), 0u);
-  EXPECT_EQ(word(kPadReleased, 0), held);
-  EXPECT_EQ(word(kPadLastPacket, 0), 8u);
-  EXPECT_EQ(analog(0, kPadAnalogA), 0.0f);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), 0u);
+  EXPECT_EQ(word(PadManagerBase::kReleased, 0), held);
+  EXPECT_EQ(word(PadManager::kLastPacket, 0), 8u);
+  EXPECT_EQ(analog(0, PadAnalogRecord::kA), 0.0f);
 }
 
 TEST_F(PadManagerTest, UnpluggedPortIsClosedAndItsWordsCleared) {
@@ -458,11 +467,12 @@ TEST_F(PadManagerTest, UnpluggedPortIsClosedAndItsWordsCleared) {
   poll();
   ASSERT_EQ(close_->count(), 1u);
   EXPECT_EQ(close_->call(0).args[0], 0xA1u);
-  EXPECT_EQ(word(kPadHandle, 1), 0u);
-  EXPECT_EQ(ld8(kPm + kPadPresent + 1), 0);
-  for (uint32_t f : {kPadHeld, kPadPrevious, kPadPressed, kPadReleased})
+  EXPECT_EQ(word(PadManager::kHandle, 1), 0u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + 1), 0);
+  for (uint32_t f : {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed,
+                     PadManagerBase::kReleased})
     EXPECT_EQ(word(f, 1), 0u) << f;
-  EXPECT_EQ(analog(1, kPadAnalogB), 127.5f) << "the analog record keeps its last values";
+  EXPECT_EQ(analog(1, PadAnalogRecord::kB), 127.5f) << "the analog record keeps its last values";
   std::vector<std::string> log = log_since_construct();
   EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
             (std::vector<std::string>{"query", "close"}));
@@ -474,26 +484,26 @@ TEST_F(PadManagerTest, FailedOpenMarksThePortPresentAndRetries) {
   open_gives_[1] = 0;
   mask_ = 0b10;
   poll();
-  EXPECT_EQ(ld8(kPm + kPadPresent + 1), 1);
-  EXPECT_EQ(word(kPadHandle, 1), 0u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + 1), 1);
+  EXPECT_EQ(word(PadManager::kHandle, 1), 0u);
   poll();
   EXPECT_EQ(log_since_construct(), (std::vector<std::string>{"query", "open", "query", "open"}));
   open_gives_[1] = 0xC1;
   poll();
-  EXPECT_EQ(word(kPadHandle, 1), 0xC1u);
+  EXPECT_EQ(word(PadManager::kHandle, 1), 0xC1u);
 }
 
 TEST_F(PadManagerTest, PollTicksTheRumbleOfEveryPortWithOrWithoutAPad) {
   fake_usb();
   construct();
-  for (uint32_t s = 0; s < kPadSlots; ++s) {
-    st32(kPm + kPadRumbleCountA + 4 * s, 5);
-    st32(kPm + kPadRumbleCountB + 4 * s, 3);
+  for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s) {
+    st32(kPm + PadManagerBase::kRumbleCountA + 4 * s, 5);
+    st32(kPm + PadManagerBase::kRumbleCountB + 4 * s, 3);
   }
   poll();
-  for (uint32_t s = 0; s < kPadSlots; ++s) {
-    EXPECT_EQ(word(kPadRumbleCountA, s), s < 4 ? 4u : 5u) << s;
-    EXPECT_EQ(word(kPadRumbleCountB, s), s < 4 ? 2u : 3u) << s;
+  for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s) {
+    EXPECT_EQ(word(PadManagerBase::kRumbleCountA, s), s < 4 ? 4u : 5u) << s;
+    EXPECT_EQ(word(PadManagerBase::kRumbleCountB, s), s < 4 ? 2u : 3u) << s;
   }
 }
 
@@ -505,10 +515,10 @@ TEST_F(PadManagerTest, PollsAndRumblesPadsFromTheFeed) {
   pad.left_y = 20000;
   usb_pad_feed_set(1, 1, pad);
   poll();
-  EXPECT_EQ(word(kPadHeld, 1), kPadBitA | kPadBitLeftStickUp);
-  EXPECT_NE(word(kPadHandle, 1), 0u);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 1), PadHeldBits::kA | PadHeldBits::kLeftStickUp);
+  EXPECT_NE(word(PadManager::kHandle, 1), 0u);
 
-  st8(kPm + kPadRumbleEnabled + 1, 1);
+  st8(kPm + PadManagerBase::kRumbleEnabled + 1, 1);
   EXPECT_EQ(call_this(PadManager_RequestRumble, kPm, 1u, 0x80u, 2u), 12);
   UsbPadRumble r = usb_pad_rumble_get(1);
   EXPECT_EQ(r.left, 0x8000);
@@ -524,13 +534,13 @@ TEST_F(PadManagerTest, PollsAndRumblesPadsFromTheFeed) {
 
   usb_pad_feed_clear(1);
   poll();
-  EXPECT_EQ(word(kPadHandle, 1), 0u);
-  EXPECT_EQ(ld8(kPm + kPadPresent + 1), 0);
+  EXPECT_EQ(word(PadManager::kHandle, 1), 0u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kPresent + 1), 0);
   usb_pad_feed_set(1, 2, UsbPadGamepad{});
   poll();
-  EXPECT_NE(word(kPadHandle, 1), 0u);
-  EXPECT_EQ(word(kPadHeld, 1), 0u);
-  EXPECT_EQ(word(kPadReleased, 1), 0u);
+  EXPECT_NE(word(PadManager::kHandle, 1), 0u);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 1), 0u);
+  EXPECT_EQ(word(PadManagerBase::kReleased, 1), 0u);
 }
 
 // --- rumble -------------------------------------------------------------------------------------
@@ -545,21 +555,23 @@ class PadRumbleTest : public PadManagerTest {
   // A constructed manager with open handles 0x70 + p and rumble enabled on the four ports.
   void arm() {
     construct();
-    for (uint32_t p = 0; p < kPadPorts; ++p) {
-      st32(kPm + kPadHandle + 4 * p, 0x70 + p);
-      st8(kPm + kPadRumbleEnabled + p, 1);
+    for (uint32_t p = 0; p < PadManagerBase::kPorts; ++p) {
+      st32(kPm + PadManager::kHandle + 4 * p, 0x70 + p);
+      st8(kPm + PadManagerBase::kRumbleEnabled + p, 1);
     }
     sent_.clear();
   }
-  static uint32_t feedback(uint32_t p) { return kPm + kPadFeedback + kPadFeedbackSize * p; }
+  static uint32_t feedback(uint32_t p) {
+    return kPm + PadManager::kFeedback + PadFeedbackRecord::kSize * p;
+  }
   void update(uint32_t port) { EXPECT_EQ(call_this(PadManager_UpdateRumble, kPm, port), 4); }
 };
 
 TEST_F(PadRumbleTest, LongerRequestKeepsItsCountdownAndTakesTheNewStrength) {
   EXPECT_EQ(call_this(PadManager_RequestRumble, kPm, 1u, 128u, 50u), 12);
   EXPECT_EQ(call_this(PadManager_RequestRumble, kPm, 1u, 255u, 10u), 12);
-  EXPECT_EQ(word(kPadRumbleCountA, 1), 50u);
-  EXPECT_EQ(word(kPadRumbleCountB, 1), 50u);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 1), 50u);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountB, 1), 50u);
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[0].motor66, 0x8000);
   EXPECT_EQ(sent_[0].motor68, 0x8000);
@@ -567,29 +579,30 @@ TEST_F(PadRumbleTest, LongerRequestKeepsItsCountdownAndTakesTheNewStrength) {
   EXPECT_EQ(sent_[1].motor68, 0xFF00);
   for (int i = 0; i < 49; ++i) update(1);
   EXPECT_EQ(sent_.size(), 2u);
-  EXPECT_EQ(ld8(kPm + kPadMotorA + 1), 255);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA + 1), 255);
   update(1);
   ASSERT_EQ(sent_.size(), 3u);
   EXPECT_EQ(sent_[2].motor66, 0);
   EXPECT_EQ(sent_[2].motor68, 0);
-  EXPECT_EQ(ld8(kPm + kPadMotorA + 1), 0);
-  EXPECT_EQ(ld8(kPm + kPadMotorB + 1), 0);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA + 1), 0);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorB + 1), 0);
   update(1);
   EXPECT_EQ(sent_.size(), 3u) << "an idle port sends nothing";
-  EXPECT_EQ(word(kPadRumbleCountA, 1), 0u);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 1), 0u);
 }
 
 TEST_F(PadRumbleTest, RequestUsesTheLowByteOfStrengthAndPort) {
   call_this(PadManager_RequestRumble, kPm, 0x102u, 0x1234u, 7u);
-  EXPECT_EQ(word(kPadRumbleCountA, 2), 7u);
-  EXPECT_EQ(ld8(kPm + kPadMotorA + 2), 0x34);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 2), 7u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA + 2), 0x34);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].handle, 0x72u);
   EXPECT_EQ(sent_[0].motor68, 0x3400);
 }
 
 TEST_F(PadRumbleTest, DurationZeroOnAnIdlePortSendsMotorsOff) {
-  st8(kPm + kPadMotorA + 0, 0x55);  // left over: replaced by 0 since the countdown is 0
+  st8(kPm + PadManagerBase::kMotorA + 0,
+      0x55);  // left over: replaced by 0 since the countdown is 0
   call_this(PadManager_RequestRumble, kPm, 0u, 200u, 0u);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].motor66, 0);
@@ -598,10 +611,10 @@ TEST_F(PadRumbleTest, DurationZeroOnAnIdlePortSendsMotorsOff) {
 
 TEST_F(PadRumbleTest, SendWritesTheRecordAndHandsItOver) {
   uint32_t rec = feedback(3);
-  st32(rec + kPadFeedbackStatus, 5);
+  st32(rec + PadFeedbackRecord::kStatus, 5);
   for (uint32_t i = 4; i < 66; ++i) st8(rec + i, 0xEE);
-  st8(kPm + kPadMotorA + 3, 0x12);
-  st8(kPm + kPadMotorB + 3, 0x34);
+  st8(kPm + PadManagerBase::kMotorA + 3, 0x12);
+  st8(kPm + PadManagerBase::kMotorB + 3, 0x34);
   EXPECT_EQ(call_this(PadManager_SendRumble, kPm, 3u), 4);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].handle, 0x73u);
@@ -619,12 +632,14 @@ struct SkipCase {
 
 TEST_F(PadRumbleTest, NothingIsSentWhileOffPendingOrClosed) {
   const SkipCase cases[] = {
-      {"rumble not enabled", [](uint32_t pm) { st8(pm + kPadRumbleEnabled + 2, 0); }},
+      {"rumble not enabled", [](uint32_t pm) { st8(pm + PadManagerBase::kRumbleEnabled + 2, 0); }},
       {"request pending",
        [](uint32_t pm) {
-         st32(pm + kPadFeedback + kPadFeedbackSize * 2 + kPadFeedbackStatus, kPadFeedbackPending);
+         st32(
+             pm + PadManager::kFeedback + PadFeedbackRecord::kSize * 2 + PadFeedbackRecord::kStatus,
+             PadFeedbackRecord::kPending);
        }},
-      {"no handle", [](uint32_t pm) { st32(pm + kPadHandle + 8, 0); }},
+      {"no handle", [](uint32_t pm) { st32(pm + PadManager::kHandle + 8, 0); }},
   };
   for (const SkipCase& k : cases) {
     arm();
@@ -632,38 +647,38 @@ TEST_F(PadRumbleTest, NothingIsSentWhileOffPendingOrClosed) {
     call_this(PadManager_RequestRumble, kPm, 2u, 0x90u, 4u);
     EXPECT_TRUE(sent_.empty()) << k.why;
     // The countdowns and strengths still changed.
-    EXPECT_EQ(word(kPadRumbleCountA, 2), 4u) << k.why;
-    EXPECT_EQ(ld8(kPm + kPadMotorB + 2), 0x90) << k.why;
+    EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 2), 4u) << k.why;
+    EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorB + 2), 0x90) << k.why;
   }
 }
 
 TEST_F(PadRumbleTest, ACountdownRunningOutWhilePendingLeavesTheMotorsAsTheyWere) {
   call_this(PadManager_RequestRumble, kPm, 0u, 0xC0u, 1u);
   ASSERT_EQ(sent_.size(), 1u);
-  st32(feedback(0) + kPadFeedbackStatus, kPadFeedbackPending);
+  st32(feedback(0) + PadFeedbackRecord::kStatus, PadFeedbackRecord::kPending);
   update(0);
   EXPECT_EQ(sent_.size(), 1u);
-  EXPECT_EQ(ld8(kPm + kPadMotorA), 0);
-  EXPECT_EQ(ld16(feedback(0) + kPadFeedbackMotorA), 0xC000) << "not rewritten";
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA), 0);
+  EXPECT_EQ(ld16(feedback(0) + PadFeedbackRecord::kMotorA), 0xC000) << "not rewritten";
 }
 
 TEST_F(PadRumbleTest, StopClearsBothCountdownsAndSends) {
   call_this(PadManager_RequestRumble, kPm, 1u, 0x40u, 30u);
   EXPECT_EQ(call_this(PadManager_StopRumble, kPm, 1u), 4);
-  EXPECT_EQ(word(kPadRumbleCountA, 1), 0u);
-  EXPECT_EQ(word(kPadRumbleCountB, 1), 0u);
-  EXPECT_EQ(ld8(kPm + kPadMotorA + 1), 0);
-  EXPECT_EQ(ld8(kPm + kPadMotorB + 1), 0);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 1), 0u);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountB, 1), 0u);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA + 1), 0);
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorB + 1), 0);
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[1].motor66, 0);
   EXPECT_EQ(sent_[1].motor68, 0);
 }
 
 TEST_F(PadRumbleTest, EachCountdownClearsItsOwnStrength) {
-  st32(kPm + kPadRumbleCountA + 0, 2);
-  st32(kPm + kPadRumbleCountB + 0, 3);
-  st8(kPm + kPadMotorA, 0x11);
-  st8(kPm + kPadMotorB, 0x22);
+  st32(kPm + PadManagerBase::kRumbleCountA + 0, 2);
+  st32(kPm + PadManagerBase::kRumbleCountB + 0, 3);
+  st8(kPm + PadManagerBase::kMotorA, 0x11);
+  st8(kPm + PadManagerBase::kMotorB, 0x22);
   update(0);
   EXPECT_TRUE(sent_.empty());
   update(0);
@@ -673,14 +688,14 @@ TEST_F(PadRumbleTest, EachCountdownClearsItsOwnStrength) {
   update(0);
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[1].motor66, 0);
-  EXPECT_EQ(word(kPadRumbleCountA, 0), 0u) << "a countdown at 0 stays there";
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 0u) << "a countdown at 0 stays there";
 }
 
 TEST_F(PadRumbleTest, PortsFromFourAreNeverSent) {
-  st8(kPm + kPadRumbleEnabled + 4, 1);
+  st8(kPm + PadManagerBase::kRumbleEnabled + 4, 1);
   call_this(PadManager_RequestRumble, kPm, 5u, 0x60u, 9u);
-  EXPECT_EQ(word(kPadRumbleCountA, 5), 9u) << "slot 5 exists in the slot arrays";
-  EXPECT_EQ(ld8(kPm + kPadMotorA + 5), 0x60);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 5), 9u) << "slot 5 exists in the slot arrays";
+  EXPECT_EQ(ld8(kPm + PadManagerBase::kMotorA + 5), 0x60);
   EXPECT_EQ(call_this(PadManager_SendRumble, kPm, 4u), 4);
   EXPECT_TRUE(sent_.empty());
 }
@@ -702,53 +717,57 @@ TEST_F(PadRumbleTest, PortsBeyondTheSlotsChangeNothing) {
 // --- construction, destruction and the singleton -------------------------------------------------
 
 TEST_F(PadManagerTest, BaseConstructorClearsEverySlotButTheActionMaps) {
-  for (uint32_t i = 0; i < kPadManagerSize; ++i) st8(kPm + i, 0xAB);
+  for (uint32_t i = 0; i < PadManager::kSize; ++i) st8(kPm + i, 0xAB);
   c.g_eax = 0;
   EXPECT_EQ(call_this(PadManagerBase_ctor, kPm), 0);
   EXPECT_EQ(c.g_eax, kPm);
-  EXPECT_EQ(ld32(kPm), kPadManagerBaseVtable);
-  for (uint32_t s = 0; s < kPadSlots; ++s) {
+  EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
+  for (uint32_t s = 0; s < PadManagerBase::kSlots; ++s) {
     for (uint32_t f :
-         {kPadHeld, kPadPrevious, kPadPressed, kPadReleased, kPadAction, kPadActionPrevious,
-          kPadActionSet, kPadActionReleased, kPadRumbleCountA, kPadRumbleCountB}) {
+         {PadManagerBase::kHeld, PadManagerBase::kPrevious, PadManagerBase::kPressed,
+          PadManagerBase::kReleased, PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+          PadManagerBase::kActionSet, PadManagerBase::kActionReleased,
+          PadManagerBase::kRumbleCountA, PadManagerBase::kRumbleCountB}) {
       EXPECT_EQ(word(f, s), 0u) << f << " slot " << s;
     }
-    for (uint32_t i = 0; i < kPadAnalogSize; ++i)
-      EXPECT_EQ(ld8(kPm + kPadAnalog + kPadAnalogStride * s + i), 0);
-    for (uint32_t f : {kPadLeftMode + 2 * s, kPadRightMode + 2 * s, kPadActionCount + s,
-                       kPadMotorA + s, kPadMotorB + s, kPadRumbleEnabled + s, kPadPresent + s}) {
+    for (uint32_t i = 0; i < PadAnalogRecord::kSize; ++i)
+      EXPECT_EQ(ld8(kPm + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s + i), 0);
+    for (uint32_t f : {PadManagerBase::kLeftMode + 2 * s, PadManagerBase::kRightMode + 2 * s,
+                       PadManagerBase::kActionCount + s, PadManagerBase::kMotorA + s,
+                       PadManagerBase::kMotorB + s, PadManagerBase::kRumbleEnabled + s,
+                       PadManagerBase::kPresent + s}) {
       EXPECT_EQ(ld8(kPm + f), 0) << f;
     }
   }
-  for (uint32_t i = 0; i < 8 * kPadActionMapStride; ++i)
-    ASSERT_EQ(ld8(kPm + kPadActionMap + i), 0xAB) << i;
-  for (uint32_t i = kPadManagerBaseSize; i < kPadManagerSize; ++i)
+  for (uint32_t i = 0; i < 8 * PadManagerBase::kActionMapStride; ++i)
+    ASSERT_EQ(ld8(kPm + PadManagerBase::kActionMap + i), 0xAB) << i;
+  for (uint32_t i = PadManagerBase::kSize; i < PadManager::kSize; ++i)
     ASSERT_EQ(ld8(kPm + i), 0xAB) << i;
 }
 
 TEST_F(PadManagerTest, ConstructorSetsUpTheFourPorts) {
-  for (uint32_t i = 0; i < kPadManagerSize + 4; ++i) st8(kPm + i, 0xAB);
+  for (uint32_t i = 0; i < PadManager::kSize + 4; ++i) st8(kPm + i, 0xAB);
   c.g_eax = 0;
   EXPECT_EQ(call_this(PadManager_ctor, kPm), 0);
   EXPECT_EQ(c.g_eax, kPm);
-  EXPECT_EQ(ld32(kPm), kPadManagerVtable);
-  for (uint32_t p = 0; p < kPadPorts; ++p) {
-    EXPECT_EQ(word(kPadHandle, p), 0u);
-    EXPECT_EQ(word(kPadPortData, p), 0x338AB8u - 4 * p);
-    EXPECT_EQ(word(kPadLastPacket, p), 0xABABABABu) << "not initialised";
+  EXPECT_EQ(ld32(kPm), guest_data::PadManager_vtable);
+  for (uint32_t p = 0; p < PadManagerBase::kPorts; ++p) {
+    EXPECT_EQ(word(PadManager::kHandle, p), 0u);
+    EXPECT_EQ(word(PadManager::kPortData, p), guest_data::PadPortDataBase - 4 * p);
+    EXPECT_EQ(word(PadManager::kLastPacket, p), 0xABABABABu) << "not initialised";
   }
-  for (uint32_t i = 0; i < 4 * kPadFeedbackSize; ++i)
-    ASSERT_EQ(ld8(kPm + kPadFeedback + i), 0) << i;
-  EXPECT_EQ(ld32(kPm + kPadManagerSize), 0xABABABABu) << "nothing past the object";
+  for (uint32_t i = 0; i < 4 * PadFeedbackRecord::kSize; ++i)
+    ASSERT_EQ(ld8(kPm + PadManager::kFeedback + i), 0) << i;
+  EXPECT_EQ(ld32(kPm + PadManager::kSize), 0xABABABABu) << "nothing past the object";
 }
 
 TEST_F(PadManagerTest, DestructorsRestoreTheirVtables) {
   st32(kPm, 0x1234);
   EXPECT_EQ(call_this(PadManager_dtor, kPm), 0);
-  EXPECT_EQ(ld32(kPm), kPadManagerBaseVtable) << "continues in the base destructor";
+  EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable) << "continues in the base destructor";
   st32(kPm, 0x1234);
   EXPECT_EQ(call_this(PadManagerBase_dtor, kPm), 0);
-  EXPECT_EQ(ld32(kPm), kPadManagerBaseVtable);
+  EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
 }
 
 TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
@@ -763,14 +782,14 @@ TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
       {PadManagerBase_DeletingDtor, 0, false}, {PadManagerBase_DeletingDtor, 1, true},
   };
   auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  auto& close = fake(kCloseAddr, "close").pops(4);
+  auto& close = fake(guest_addr::Usb_PadClose, "close").pops(4);
   size_t frees = 0;
   for (const Case& k : cases) {
     call_this(PadManager_ctor, kPm);
-    st32(kPm + kPadHandle, 0x99);
+    st32(kPm + PadManager::kHandle, 0x99);
     EXPECT_EQ(call_this(k.fn, kPm, k.flags), 4);
     EXPECT_EQ(c.g_eax, kPm);
-    EXPECT_EQ(ld32(kPm), kPadManagerBaseVtable);
+    EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
     if (k.frees) {
       ++frees;
       ASSERT_EQ(mem_free.count(), frees);
@@ -784,20 +803,20 @@ TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
 TEST_F(PadManagerTest, SetObjectPublishesAndAnswersTrue) {
   c.g_eax = 0xAABBCC00;
   EXPECT_EQ(call_std(PadManager_SetObject, kPm), 0) << "caller pops";
-  EXPECT_EQ(ld32(kPadManagerObject), kPm);
+  EXPECT_EQ(ld32(guest_data::PadManagerObject), kPm);
   EXPECT_EQ(c.g_eax, 0xAABBCC01u);
 }
 
 TEST_F(PadManagerTest, CreateBuildsAndPublishesTheManager) {
   auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kPm);
-  auto& yes = fake(kReturnTrueAddr, "ReturnTrue").returns(0x12345601);
+  auto& yes = fake(guest_addr::ReturnTrue, "ReturnTrue").returns(0x12345601);
   c.g_ecx = 0x777;  // the application, ignored
   EXPECT_EQ(call_std(PadManager_Create), 0);
   ASSERT_EQ(alloc.count(), 1u);
-  EXPECT_EQ(alloc.call(0).args[0], kPadManagerSize);
+  EXPECT_EQ(alloc.call(0).args[0], PadManager::kSize);
   EXPECT_EQ(alloc.call(0).args[1], 0u);
-  EXPECT_EQ(ld32(kPm), kPadManagerVtable);
-  EXPECT_EQ(ld32(kPadManagerObject), kPm);
+  EXPECT_EQ(ld32(kPm), guest_data::PadManager_vtable);
+  EXPECT_EQ(ld32(guest_data::PadManagerObject), kPm);
   ASSERT_EQ(yes.count(), 1u);
   EXPECT_EQ(yes.call(0).ecx, kPm);
   EXPECT_EQ(c.al(), 1);
@@ -806,11 +825,11 @@ TEST_F(PadManagerTest, CreateBuildsAndPublishesTheManager) {
 // The title answers true with a null manager; the first frame would then poll address 0.
 TEST_F(PadManagerTest, CreateAnswersFalseWhenTheAllocationFails) {
   fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
-  auto& yes = fake(kReturnTrueAddr, "ReturnTrue").returns(1);
-  st32(kPadManagerObject, 0xDEAD);
+  auto& yes = fake(guest_addr::ReturnTrue, "ReturnTrue").returns(1);
+  st32(guest_data::PadManagerObject, 0xDEAD);
   c.g_eax = 0xFF;
   call_std(PadManager_Create);
-  EXPECT_EQ(ld32(kPadManagerObject), 0u);
+  EXPECT_EQ(ld32(guest_data::PadManagerObject), 0u);
   EXPECT_EQ(yes.count(), 0u);
   EXPECT_EQ(c.al(), 0);
 }
@@ -820,14 +839,14 @@ TEST_F(PadManagerTest, DestroyDeletesThroughSlot0AndKeepsThePointer) {
   auto& del = fake(0x530000, "delete").pops(4);
   put_vtable(kVtable, {0x530000});
   put_object(kPm, kVtable);
-  st32(kPadManagerObject, kPm);
+  st32(guest_data::PadManagerObject, kPm);
   EXPECT_EQ(call_std(PadManager_Destroy), 0);
   ASSERT_EQ(del.count(), 1u);
   EXPECT_EQ(del.call(0).ecx, kPm);
   EXPECT_EQ(del.call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kPadManagerObject), kPm);
+  EXPECT_EQ(ld32(guest_data::PadManagerObject), kPm);
 
-  st32(kPadManagerObject, 0);
+  st32(guest_data::PadManagerObject, 0);
   call_std(PadManager_Destroy);
   EXPECT_EQ(del.count(), 1u);
 }
@@ -837,32 +856,34 @@ TEST_F(PadManagerTest, DestroyDeletesThroughSlot0AndKeepsThePointer) {
 TEST_F(PadManagerTest, ActionsFollowTheMapOfEveryPresentSlot) {
   construct();
   auto set_actions = [](uint32_t s, uint32_t v) {
-    for (uint32_t f : {kPadAction, kPadActionPrevious, kPadActionSet, kPadActionReleased})
+    for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+                       PadManagerBase::kActionSet, PadManagerBase::kActionReleased})
       st32(kPm + f + 4 * s, v);
   };
   // Slot 0: present, no map: its action words become 0.
-  st8(kPm + kPadPresent + 0, 1);
+  st8(kPm + PadManagerBase::kPresent + 0, 1);
   set_actions(0, 0x55);
   // Slot 2: not present: kept.
   set_actions(2, 0x66);
-  st8(kPm + kPadActionCount + 2, 1);
+  st8(kPm + PadManagerBase::kActionCount + 2, 1);
   // Slot 5: present with three entries.
-  st8(kPm + kPadPresent + 5, 1);
-  st8(kPm + kPadActionCount + 5, 3);
-  uint32_t map = kPm + kPadActionMap + kPadActionMapStride * 5;
+  st8(kPm + PadManagerBase::kPresent + 5, 1);
+  st8(kPm + PadManagerBase::kActionCount + 5, 3);
+  uint32_t map = kPm + PadManagerBase::kActionMap + PadManagerBase::kActionMapStride * 5;
   put_words(map,
             {0b0010, 0x100, 0b1000, 0x200, 0b0100, 0x400, 0b0110, 0x800});  // the 4th is unused
-  st32(kPm + kPadHeld + 4 * 5, 0b0110);
-  st32(kPm + kPadAction + 4 * 5, 0x300);
+  st32(kPm + PadManagerBase::kHeld + 4 * 5, 0b0110);
+  st32(kPm + PadManagerBase::kAction + 4 * 5, 0x300);
   EXPECT_EQ(call_this(PadManagerBase_UpdateActions, kPm), 0);
-  for (uint32_t f : {kPadAction, kPadActionPrevious, kPadActionSet, kPadActionReleased}) {
+  for (uint32_t f : {PadManagerBase::kAction, PadManagerBase::kActionPrevious,
+                     PadManagerBase::kActionSet, PadManagerBase::kActionReleased}) {
     EXPECT_EQ(word(f, 0), 0u) << f;
     EXPECT_EQ(word(f, 2), 0x66u) << f;
   }
-  EXPECT_EQ(word(kPadAction, 5), 0x500u);
-  EXPECT_EQ(word(kPadActionPrevious, 5), 0x300u);
-  EXPECT_EQ(word(kPadActionSet, 5), 0x400u);
-  EXPECT_EQ(word(kPadActionReleased, 5), 0x200u);
+  EXPECT_EQ(word(PadManagerBase::kAction, 5), 0x500u);
+  EXPECT_EQ(word(PadManagerBase::kActionPrevious, 5), 0x300u);
+  EXPECT_EQ(word(PadManagerBase::kActionSet, 5), 0x400u);
+  EXPECT_EQ(word(PadManagerBase::kActionReleased, 5), 0x200u);
 }
 
 TEST_F(PadManagerTest, ReachableByGuestAddress) {
@@ -870,13 +891,15 @@ TEST_F(PadManagerTest, ReachableByGuestAddress) {
   Pad p;
   p.y = 99;
   put_pad(kState, 0, p);
-  EXPECT_EQ(icall_this(0x1D1C50, kPm, 0u, kState + kPadStateButtons), 8);
-  EXPECT_EQ(word(kPadHeld, 0), kPadBitY);
-  st8(kPm + kPadRumbleEnabled, 0);
-  EXPECT_EQ(icall_this(0x1C08B0, kPm, 0u, 1u, 3u), 12);
-  EXPECT_EQ(word(kPadRumbleCountA, 0), 3u);
-  EXPECT_EQ(icall_this(0x1C0930, kPm, 0u), 4);
-  EXPECT_EQ(word(kPadRumbleCountA, 0), 0u);
+  EXPECT_EQ(
+      icall_this(guest_addr::PadManager_DecodeState, kPm, 0u, kState + PadStateRecord::kButtons),
+      8);
+  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kY);
+  st8(kPm + PadManagerBase::kRumbleEnabled, 0);
+  EXPECT_EQ(icall_this(guest_addr::PadManager_RequestRumble, kPm, 0u, 1u, 3u), 12);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 3u);
+  EXPECT_EQ(icall_this(guest_addr::PadManager_StopRumble, kPm, 0u), 4);
+  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 0u);
 }
 
-}  // namespace
+}  // namespace pad_manager_test

@@ -1,8 +1,9 @@
 #include "title/engine/core/random.h"
-#include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_core_functions.h"
 
-namespace {
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+
+namespace random_test {
 
 constexpr uint32_t kRng = 0x500000;     // a Random object
 constexpr uint32_t kRng2 = 0x500010;    // a second one
@@ -44,7 +45,7 @@ TEST_F(RandomTest, IntWrapsModulo2To32) {
 }
 
 TEST_F(RandomTest, FloatScalesTheHalvedIntegerAndLeavesItInEcx) {
-  stf32(kRandomFloatScale, 0.5f);
+  stf32(guest_data::RandomFloatScale, 0.5f);
   st32(kRng, 0);
   uint32_t top = c.g_fpu_top;
   EXPECT_EQ(call_this(Random_Float, kRng), 0);
@@ -57,7 +58,7 @@ TEST_F(RandomTest, FloatScalesTheHalvedIntegerAndLeavesItInEcx) {
 }
 
 TEST_F(RandomTest, FloatFollowsTheX87PrecisionControl) {
-  stf32(kRandomFloatScale, 0.1f);
+  stf32(guest_data::RandomFloatScale, 0.1f);
   const double exact = 1249043 * static_cast<double>(0.1f);
   ASSERT_NE(exact, static_cast<double>(static_cast<float>(exact)));
 
@@ -72,7 +73,7 @@ TEST_F(RandomTest, FloatFollowsTheX87PrecisionControl) {
 }
 
 TEST_F(RandomTest, FloatIntegerIsNeverNegative) {
-  stf32(kRandomFloatScale, 1.0f);
+  stf32(guest_data::RandomFloatScale, 1.0f);
   // s1 with its top bit set makes the combined 32 bits negative before the shift.
   for (uint32_t seed : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u, 0x7FFFFFFFu}) {
     st32(kRng, seed);
@@ -83,8 +84,8 @@ TEST_F(RandomTest, FloatIntegerIsNeverNegative) {
 }
 
 TEST_F(RandomTest, SetSeedStoresAndAnswersTheValue) {
-  EXPECT_EQ(call_this(Random_SetSeed, kSharedRandom, 0x12345678u), 4);
-  EXPECT_EQ(ld32(kSharedRandom), 0x12345678u);
+  EXPECT_EQ(call_this(Random_SetSeed, guest_data::GameRandomSeed, 0x12345678u), 4);
+  EXPECT_EQ(ld32(guest_data::GameRandomSeed), 0x12345678u);
   EXPECT_EQ(c.g_eax, 0x12345678u);
 }
 
@@ -131,8 +132,8 @@ TEST_F(RandomTest, ConsecutiveDrawsCarryTheSeedOn) {
 
 TEST_F(RandomTest, ReachableByGuestAddress) {
   st32(kRng, 0);
-  EXPECT_EQ(icall_this(0x1CDDE0, kRng), 0);
+  EXPECT_EQ(icall_this(guest_addr::Random_Int, kRng), 0);
   EXPECT_EQ(c.g_eax, 0x00261E27u);
 }
 
-}  // namespace
+}  // namespace random_test

@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-// Title heap entry points and runtime-library routines, called by guest address.
-constexpr uint32_t kStrncpy = 0x274240;   // strncpy (cdecl: destination, source, count)
-constexpr uint32_t kVsprintf = 0x273F5E;  // vsprintf (cdecl: buffer, format, argument pointer)
-
 // The 16-bit length of the string whose character pointer is p; 0 for the null pointer.
 uint16_t rep_length(uint32_t p) { return p == 0 ? 0 : ld16(ref_rep_length(p)); }
-
-// Drops one reference to the representation at p (non-zero): the count goes down and the block is
-// freed when the old count was 1. A count already at 0 or below never frees.
-void release_rep(GuestContext& c, uint32_t ret, uint32_t p) {
-  int32_t old = lds32(ref_rep_count(p));
-  st32(ref_rep_count(p), static_cast<uint32_t>(old - 1));
-  if (old == 1) c.icall_cdecl(ret, guest_addr::MemFree, ref_rep_block(p));  // MemFree
-}
 
 void add_ref(uint32_t p) {
   if (p != 0) st32(ref_rep_count(p), ld32(ref_rep_count(p)) + 1);
@@ -47,20 +36,15 @@ uint16_t capacity_class(const uint16_t (&classes)[N], uint32_t n) {
 // Allocates a representation of the given capacity (the result is not tested, as in the title)
 // and returns its character pointer.
 uint32_t alloc_rep(GuestContext& c, uint32_t ret, uint16_t capacity) {
-  uint32_t size = static_cast<uint32_t>(capacity) + kRefRepHeaderSize;
+  uint32_t size = static_cast<uint32_t>(capacity) + RefString::kRepHeaderSize;
   c.icall_cdecl(ret, guest_addr::MemAlloc, size, 0u);  // MemAlloc
-  return c.g_eax + kRefRepChars;
+  return c.g_eax + RefString::kRepChars;
 }
 
 void set_rep(uint32_t p, uint32_t count, uint32_t length, uint16_t capacity) {
   st32(ref_rep_count(p), count);
   st16(ref_rep_length(p), static_cast<uint16_t>(length));
   st16(ref_rep_capacity(p), capacity);
-}
-
-// Byte copy upwards, as the title's inline copies do.
-void copy_bytes(uint32_t dst, uint32_t src, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) st8(dst + i, ld8(src + i));
 }
 
 std::vector<uint8_t> read_bytes(uint32_t src, uint32_t n) {
@@ -82,6 +66,9 @@ int32_t read_decimal(uint32_t& q) {
   }
   return static_cast<int32_t>(v);
 }
+
+// The guest address of a case block inside RefString_Format, as its jump tables hold it.
+uint32_t format_case(uint32_t offset) { return guest_addr::RefString_Format + offset; }
 
 // Jump-table target for character ch of the range [first, last] (signed bytes), 0 outside it.
 uint32_t table_target(int8_t ch, char first, char last, uint32_t index_table, uint32_t jump_table) {
@@ -136,18 +123,21 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
         precision = read_decimal(q);
       }
     }
-    if (table_target(lds8(q), kFormatSizeFirst, kFormatSizeLast, kFormatSizeIndexTable,
-                     kFormatSizeJumpTable) == kFormatSizeSkip) {
+    if (table_target(lds8(q), RefStringFormat::kSizeFirst, RefStringFormat::kSizeLast,
+                     guest_data::RefString_Format_SizeIndexTable,
+                     guest_data::RefString_Format_SizeJumpTable) ==
+        format_case(RefStringFormat::kSizeSkip)) {
       ++q;
     }
     ch = lds8(q);
     if (ch == 0) break;  // the format ends inside the conversion
-    uint32_t text = table_target(ch, kFormatTextFirst, kFormatTextLast, kFormatTextIndexTable,
-                                 kFormatTextJumpTable);
-    if (text == kFormatCharConversion) {
+    uint32_t text = table_target(ch, RefStringFormat::kTextFirst, RefStringFormat::kTextLast,
+                                 guest_data::RefString_Format_TextIndexTable,
+                                 guest_data::RefString_Format_TextJumpTable);
+    if (text == format_case(RefStringFormat::kCharConversion)) {
       item = 2;
       cur += 4;
-    } else if (text == kFormatStringConversion) {
+    } else if (text == format_case(RefStringFormat::kStringConversion)) {
       uint32_t s = ld32(cur);
       cur += 4;
       uint32_t len = s == 0 ? 6 : guest_strlen(s);
@@ -158,17 +148,20 @@ int32_t format_estimate(uint32_t format, uint32_t args) {
       if (precision != 0 && precision < item) item = precision;
     }
     if (item == 0) {
-      uint32_t number = table_target(ch, kFormatNumberFirst, kFormatNumberLast,
-                                     kFormatNumberIndexTable, kFormatNumberJumpTable);
+      uint32_t number =
+          table_target(ch, RefStringFormat::kNumberFirst, RefStringFormat::kNumberLast,
+                       guest_data::RefString_Format_NumberIndexTable,
+                       guest_data::RefString_Format_NumberJumpTable);
       auto wide =
           static_cast<int32_t>(static_cast<uint32_t>(width) + static_cast<uint32_t>(precision));
-      if (number == kFormatIntConversion || number == kFormatPointerConversion) {
+      if (number == format_case(RefStringFormat::kIntConversion) ||
+          number == format_case(RefStringFormat::kPointerConversion)) {
         cur += 4;
         item = wide > 32 ? wide : 32;
-      } else if (number == kFormatFloatConversion) {
+      } else if (number == format_case(RefStringFormat::kFloatConversion)) {
         cur += 8;
         item = wide > 128 ? wide : 128;
-      } else if (number == kFormatCountConversion) {
+      } else if (number == format_case(RefStringFormat::kCountConversion)) {
         cur += 4;
       }
     }
@@ -313,15 +306,15 @@ uint64_t format_bound(uint32_t format, uint32_t args) {
 // leaves the string empty.
 GUEST_FUNCTION(0x1BF590, RefString_Release) {
   uint32_t self = c.g_ecx;
-  uint32_t p = ld32(self + kRefStringChars);
-  if (p != 0) release_rep(c, 0x1BF591, p);
-  st32(self + kRefStringChars, 0);
+  uint32_t p = ld32(self + RefString::kChars);
+  if (p != 0) ref_rep_release(c, site(1), p);
+  st32(self + RefString::kChars, 0);
   c.ret(0);
 }
 
 // EAX = the new count, 0 for the null pointer.
 GUEST_FUNCTION(0x1BF5C0, RefString_AddRef) {
-  uint32_t p = ld32(c.g_ecx + kRefStringChars);
+  uint32_t p = ld32(c.g_ecx + RefString::kChars);
   if (p != 0) {
     uint32_t count = ld32(ref_rep_count(p)) + 1;
     st32(ref_rep_count(p), count);
@@ -334,13 +327,13 @@ GUEST_FUNCTION(0x1BF5C0, RefString_AddRef) {
 
 // AX = the length (0 for the null pointer).
 GUEST_FUNCTION(0x1BF5E0, RefString_Length) {
-  c.set_ax(rep_length(ld32(c.g_ecx + kRefStringChars)));
+  c.set_ax(rep_length(ld32(c.g_ecx + RefString::kChars)));
   c.ret(0);
 }
 
 // AL = 1 when the pointer is 0 or the length is 0.
 GUEST_FUNCTION(0x1BF5F0, RefString_IsEmpty) {
-  c.set_al(rep_length(ld32(c.g_ecx + kRefStringChars)) == 0 ? 1 : 0);
+  c.set_al(rep_length(ld32(c.g_ecx + RefString::kChars)) == 0 ? 1 : 0);
   c.ret(0);
 }
 
@@ -349,11 +342,11 @@ GUEST_FUNCTION(0x1BF610, RefString_Assign) {
   uint32_t self = c.g_ecx;
   uint32_t other = c.arg(0);
   if (other != self) {
-    uint32_t p = ld32(self + kRefStringChars);
-    if (p != 0) release_rep(c, 0x1BF611, p);
-    st32(self + kRefStringChars, 0);
-    uint32_t q = ld32(other + kRefStringChars);
-    st32(self + kRefStringChars, q);
+    uint32_t p = ld32(self + RefString::kChars);
+    if (p != 0) ref_rep_release(c, site(1), p);
+    st32(self + RefString::kChars, 0);
+    uint32_t q = ld32(other + RefString::kChars);
+    st32(self + RefString::kChars, q);
     add_ref(q);
   }
   c.g_eax = self;
@@ -363,8 +356,8 @@ GUEST_FUNCTION(0x1BF610, RefString_Assign) {
 // cdecl (a, b): AL = 1 when both hold the same text (case-sensitive); the null pointer and a
 // zero-length representation are equal.
 GUEST_FUNCTION(0x1BF650, RefString_Equals) {
-  uint32_t a = ld32(c.arg(0) + kRefStringChars);
-  uint32_t b = ld32(c.arg(1) + kRefStringChars);
+  uint32_t a = ld32(c.arg(0) + RefString::kChars);
+  uint32_t b = ld32(c.arg(1) + RefString::kChars);
   uint8_t equal = 1;
   if (a != b) {
     uint16_t la = rep_length(a);
@@ -389,7 +382,7 @@ GUEST_FUNCTION(0x1BF650, RefString_Equals) {
 GUEST_FUNCTION(0x1BF6B0, RefString_Reserve) {
   uint32_t self = c.g_ecx;
   uint32_t n = c.arg(0);
-  uint32_t p = ld32(self + kRefStringChars);
+  uint32_t p = ld32(self + RefString::kChars);
   if (p != 0 && ld32(ref_rep_count(p)) < 2 &&
       ld16(ref_rep_capacity(p)) >= static_cast<uint16_t>(n + 1)) {
     st16(ref_rep_length(p), static_cast<uint16_t>(n));
@@ -397,12 +390,12 @@ GUEST_FUNCTION(0x1BF6B0, RefString_Reserve) {
     return;
   }
   if (p != 0) {
-    release_rep(c, 0x1BF6B1, p);
-    st32(self + kRefStringChars, 0);
+    ref_rep_release(c, site(1), p);
+    st32(self + RefString::kChars, 0);
   }
-  uint16_t capacity = capacity_class(kRefStringReserveClasses, n);
-  uint32_t chars = alloc_rep(c, 0x1BF6B2, capacity);
-  st32(self + kRefStringChars, chars);
+  uint16_t capacity = capacity_class(RefString::kReserveClasses, n);
+  uint32_t chars = alloc_rep(c, site(2), capacity);
+  st32(self + RefString::kChars, chars);
   set_rep(chars, 1, n, capacity);
   c.ret(4);
 }
@@ -413,7 +406,7 @@ GUEST_FUNCTION(0x1BF6B0, RefString_Reserve) {
 GUEST_FUNCTION(0x1BF760, RefString_Grow) {
   uint32_t self = c.g_ecx;
   uint32_t n = c.arg(0);
-  uint32_t p = ld32(self + kRefStringChars);
+  uint32_t p = ld32(self + RefString::kChars);
   if (p == 0) {
     RefString_Reserve();  // tail jump with the same argument
     return;
@@ -423,12 +416,12 @@ GUEST_FUNCTION(0x1BF760, RefString_Grow) {
     c.ret(4);
     return;
   }
-  uint16_t capacity = capacity_class(kRefStringGrowClasses, n);
-  uint32_t chars = alloc_rep(c, 0x1BF761, capacity);
-  copy_bytes(chars, p, static_cast<uint32_t>(ld16(ref_rep_length(p))) + 1);
+  uint16_t capacity = capacity_class(RefString::kGrowClasses, n);
+  uint32_t chars = alloc_rep(c, site(1), capacity);
+  guest_copy(chars, p, static_cast<uint32_t>(ld16(ref_rep_length(p))) + 1);
   set_rep(chars, 1, n, capacity);
-  release_rep(c, 0x1BF762, p);
-  st32(self + kRefStringChars, chars);
+  ref_rep_release(c, site(2), p);
+  st32(self + RefString::kChars, chars);
   c.ret(4);
 }
 
@@ -436,14 +429,14 @@ GUEST_FUNCTION(0x1BF760, RefString_Grow) {
 // included, and this string takes the copy.
 GUEST_FUNCTION(0x1BF850, RefString_MakeUnique) {
   uint32_t self = c.g_ecx;
-  uint32_t p = ld32(self + kRefStringChars);
+  uint32_t p = ld32(self + RefString::kChars);
   if (p != 0 && ld32(ref_rep_count(p)) > 1) {
     uint16_t capacity = ld16(ref_rep_capacity(p));
-    uint32_t chars = alloc_rep(c, 0x1BF851, capacity);
-    copy_bytes(chars, p, capacity);
+    uint32_t chars = alloc_rep(c, site(1), capacity);
+    guest_copy(chars, p, capacity);
     set_rep(chars, 1, ld16(ref_rep_length(p)), capacity);
     st32(ref_rep_count(p), ld32(ref_rep_count(p)) - 1);
-    st32(self + kRefStringChars, chars);
+    st32(self + RefString::kChars, chars);
   }
   c.ret(0);
 }
@@ -452,11 +445,11 @@ GUEST_FUNCTION(0x1BF850, RefString_MakeUnique) {
 GUEST_FUNCTION(0x1BF8C0, RefString_InitFromCStr) {
   uint32_t self = c.g_ecx;
   uint32_t text = c.arg(0);
-  st32(self + kRefStringChars, 0);
+  st32(self + RefString::kChars, 0);
   if (text != 0 && ld8(text) != 0) {
     uint32_t m = guest_strlen(text);
-    c.call_this(0x1BF8C1, RefString_Reserve, self, m);
-    copy_bytes(ld32(self + kRefStringChars), text, m + 1);
+    c.call_this(site(1), RefString_Reserve, self, m);
+    guest_copy(ld32(self + RefString::kChars), text, m + 1);
   }
   c.g_eax = self;
   c.ret(4);
@@ -467,13 +460,13 @@ GUEST_FUNCTION(0x1BF910, RefString_InitFromCStrN) {
   uint32_t self = c.g_ecx;
   uint32_t text = c.arg(0);
   auto max_length = static_cast<uint16_t>(c.arg(1));
-  st32(self + kRefStringChars, 0);
+  st32(self + RefString::kChars, 0);
   if (text != 0 && ld8(text) != 0) {
     uint32_t m = guest_strlen(text);
     uint32_t k = static_cast<uint16_t>(m) < max_length ? m : max_length;
-    c.call_this(0x1BF911, RefString_Reserve, self, k);
-    uint32_t chars = ld32(self + kRefStringChars);
-    c.icall_cdecl(0x1BF912, kStrncpy, chars, text, k);  // strncpy
+    c.call_this(site(1), RefString_Reserve, self, k);
+    uint32_t chars = ld32(self + RefString::kChars);
+    c.icall_cdecl(site(2), guest_addr::Crt_strncpy, chars, text, k);  // strncpy
     st8(chars + k, 0);
   }
   c.g_eax = self;
@@ -483,8 +476,8 @@ GUEST_FUNCTION(0x1BF910, RefString_InitFromCStrN) {
 // AL = -1, 0 or 1: this before, equal to or after other, ASCII case folded to lower case and
 // bytes compared signed; on a common prefix the shorter string comes first.
 GUEST_FUNCTION(0x1BF980, RefString_CompareNoCase) {
-  uint32_t a = ld32(c.g_ecx + kRefStringChars);
-  uint32_t b = ld32(c.arg(0) + kRefStringChars);
+  uint32_t a = ld32(c.g_ecx + RefString::kChars);
+  uint32_t b = ld32(c.arg(0) + RefString::kChars);
   int8_t result = 0;
   if (a != b) {
     uint16_t la = rep_length(a);
@@ -510,8 +503,8 @@ GUEST_FUNCTION(0x1BFA40, RefString_AssignCStr) {
   uint32_t self = c.g_ecx;
   uint32_t text = c.arg(0);
   uint32_t m = guest_strlen(text);
-  c.call_this(0x1BFA41, RefString_Reserve, self, m);
-  copy_bytes(ld32(self + kRefStringChars), text, m + 1);
+  c.call_this(site(1), RefString_Reserve, self, m);
+  guest_copy(ld32(self + RefString::kChars), text, m + 1);
   c.g_eax = self;
   c.ret(4);
 }
@@ -520,16 +513,16 @@ GUEST_FUNCTION(0x1BFA40, RefString_AssignCStr) {
 GUEST_FUNCTION(0x1BFA80, RefString_Append) {
   uint32_t self = c.g_ecx;
   uint32_t other = c.arg(0);
-  uint32_t a = rep_length(ld32(self + kRefStringChars));
-  uint32_t b = rep_length(ld32(other + kRefStringChars));
-  c.call_this(0x1BFA81, RefString_Grow, self, a + b);
-  uint32_t chars = ld32(self + kRefStringChars);
-  uint32_t src = ld32(other + kRefStringChars);
-  if (src == 0) src = kEmptyText;
+  uint32_t a = rep_length(ld32(self + RefString::kChars));
+  uint32_t b = rep_length(ld32(other + RefString::kChars));
+  c.call_this(site(1), RefString_Grow, self, a + b);
+  uint32_t chars = ld32(self + RefString::kChars);
+  uint32_t src = ld32(other + RefString::kChars);
+  if (src == 0) src = guest_data::TextEmpty;
   if (src == chars) {
     // Appending the string to itself: the copy up to the terminator would overwrite the
     // terminator before reaching it and run on past the block, so copy the b characters.
-    copy_bytes(chars + a, src, b);
+    guest_copy(chars + a, src, b);
     st8(chars + a + b, 0);
   } else {
     uint32_t dst = chars + a;
@@ -548,20 +541,20 @@ GUEST_FUNCTION(0x1BFAE0, RefString_AppendCStr) {
   uint32_t self = c.g_ecx;
   uint32_t text = c.arg(0);
   if (text != 0) {
-    uint32_t p = ld32(self + kRefStringChars);
+    uint32_t p = ld32(self + RefString::kChars);
     uint32_t len = rep_length(p);
     uint32_t m = guest_strlen(text);
     // A text inside this string's own characters would be overwritten by its own copy (or freed
     // by the growth), so such a text is taken first; any other is copied after the growth.
     bool own = p != 0 && text - p < len;
     std::vector<uint8_t> saved = own ? read_bytes(text, m) : std::vector<uint8_t>();
-    c.call_this(0x1BFAE1, RefString_Grow, self, len + m);
-    uint32_t dst = ld32(self + kRefStringChars) + len;
+    c.call_this(site(1), RefString_Grow, self, len + m);
+    uint32_t dst = ld32(self + RefString::kChars) + len;
     if (own) {
       guest_write_bytes(dst, saved.data(), m);
       st8(dst + m, 0);
     } else {
-      copy_bytes(dst, text, m + 1);
+      guest_copy(dst, text, m + 1);
     }
   }
   c.g_eax = self;
@@ -572,9 +565,9 @@ GUEST_FUNCTION(0x1BFAE0, RefString_AppendCStr) {
 GUEST_FUNCTION(0x1BFB40, RefString_AppendChar) {
   uint32_t self = c.g_ecx;
   auto ch = static_cast<uint8_t>(c.arg(0));
-  uint32_t len = rep_length(ld32(self + kRefStringChars));
-  c.call_this(0x1BFB41, RefString_Grow, self, len + 1);
-  uint32_t chars = ld32(self + kRefStringChars);
+  uint32_t len = rep_length(ld32(self + RefString::kChars));
+  c.call_this(site(1), RefString_Grow, self, len + 1);
+  uint32_t chars = ld32(self + RefString::kChars);
   st8(chars + len, ch);
   st8(chars + len + 1, 0);
   c.g_eax = self;
@@ -588,10 +581,10 @@ GUEST_FUNCTION(0x1BFB80, RefString_ConcatCStrString) {
   uint32_t text = c.arg(1);
   uint32_t s = c.arg(2);
   {
-    GuestLocal tmp(c, kRefStringSize);
-    c.call_this(0x1BFB81, RefString_InitFromCStr, tmp.addr(), text);
-    c.call_this(0x1BFB82, RefString_Append, tmp.addr(), s);
-    st32(result + kRefStringChars, ld32(tmp + kRefStringChars));
+    GuestLocal tmp(c, RefString::kSize);
+    c.call_this(site(1), RefString_InitFromCStr, tmp.addr(), text);
+    c.call_this(site(2), RefString_Append, tmp.addr(), s);
+    st32(result + RefString::kChars, ld32(tmp + RefString::kChars));
   }
   c.g_eax = result;
   c.ret(0);
@@ -604,12 +597,12 @@ GUEST_FUNCTION(0x1BFBD0, RefString_ConcatStringCStr) {
   uint32_t s = c.arg(1);
   uint32_t text = c.arg(2);
   {
-    GuestLocal tmp(c, kRefStringSize);
-    uint32_t p = ld32(s + kRefStringChars);
-    st32(tmp + kRefStringChars, p);
+    GuestLocal tmp(c, RefString::kSize);
+    uint32_t p = ld32(s + RefString::kChars);
+    st32(tmp + RefString::kChars, p);
     add_ref(p);
-    c.call_this(0x1BFBD1, RefString_AppendCStr, tmp.addr(), text);
-    st32(result + kRefStringChars, ld32(tmp + kRefStringChars));
+    c.call_this(site(1), RefString_AppendCStr, tmp.addr(), text);
+    st32(result + RefString::kChars, ld32(tmp + RefString::kChars));
   }
   c.g_eax = result;
   c.ret(0);
@@ -618,8 +611,8 @@ GUEST_FUNCTION(0x1BFBD0, RefString_ConcatStringCStr) {
 // Upper-cases 'a' to 'z' in a private copy of the text.
 GUEST_FUNCTION(0x1BFC20, RefString_MakeUpper) {
   uint32_t self = c.g_ecx;
-  c.call_this(0x1BFC21, RefString_MakeUnique, self);
-  uint32_t p = ld32(self + kRefStringChars);
+  c.call_this(site(1), RefString_MakeUnique, self);
+  uint32_t p = ld32(self + RefString::kChars);
   uint32_t len = rep_length(p);
   for (uint32_t i = 0; i < len; ++i) {
     uint8_t ch = ld8(p + i);
@@ -639,8 +632,8 @@ GUEST_FUNCTION(0x1BFC70, RefString_GetToken) {
   auto index = static_cast<int32_t>(c.arg(1));
   auto delimiter = static_cast<uint8_t>(c.arg(2));
   bool keep_empty = static_cast<uint8_t>(c.arg(3)) != 0;
-  st32(result + kRefStringChars, 0);
-  uint32_t p = ld32(self + kRefStringChars);
+  st32(result + RefString::kChars, 0);
+  uint32_t p = ld32(self + RefString::kChars);
   uint32_t len = rep_length(p);
   if (len != 0 && index >= 0) {
     uint32_t end = p + len;
@@ -661,10 +654,10 @@ GUEST_FUNCTION(0x1BFC70, RefString_GetToken) {
           while (p < end && ld8(p) != delimiter) ++p;
         }
         if (counter == index) {
-          GuestLocal tmp(c, kRefStringSize);
-          c.call_this(0x1BFC71, RefString_InitFromCStrN, tmp.addr(), start, p - start);
-          c.call_this(0x1BFC72, RefString_Assign, result, tmp.addr());
-          c.call_this(0x1BFC73, RefString_Release, tmp.addr());
+          GuestLocal tmp(c, RefString::kSize);
+          c.call_this(site(1), RefString_InitFromCStrN, tmp.addr(), start, p - start);
+          c.call_this(site(2), RefString_Assign, result, tmp.addr());
+          c.call_this(site(3), RefString_Release, tmp.addr());
           break;
         }
         if (counter > index) break;
@@ -680,12 +673,12 @@ namespace {
 // The capacity RefString_Grow(n) leaves the string at s with (it keeps an unshared block that is
 // large enough, and takes a capacity class otherwise).
 uint16_t capacity_after_grow(uint32_t s, uint32_t n) {
-  uint32_t p = ld32(s + kRefStringChars);
-  if (p == 0) return capacity_class(kRefStringReserveClasses, n);
+  uint32_t p = ld32(s + RefString::kChars);
+  if (p == 0) return capacity_class(RefString::kReserveClasses, n);
   if (ld32(ref_rep_count(p)) < 2 && static_cast<uint16_t>(n) < ld16(ref_rep_capacity(p))) {
     return ld16(ref_rep_capacity(p));
   }
-  return capacity_class(kRefStringGrowClasses, n);
+  return capacity_class(RefString::kGrowClasses, n);
 }
 
 }  // namespace
@@ -702,18 +695,18 @@ GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t args = c.g_esp + 12;  // the first variadic argument
   int32_t total = format_estimate(format, args);
   uint32_t n = static_cast<uint32_t>(total) + 1;
-  uint32_t p = ld32(s + kRefStringChars);
+  uint32_t p = ld32(s + RefString::kChars);
   if (p != 0 && ld16(ref_rep_length(p)) > static_cast<uint16_t>(n)) n = ld16(ref_rep_length(p));
   uint64_t bound = format_bound(format, args);
-  if (bound > kRefStringMaxLength) format_fatal("the text is too long for a string", bound);
-  if (n > kRefStringMaxLength) {
-    n = kRefStringMaxLength;
+  if (bound > RefString::kMaxLength) format_fatal("the text is too long for a string", bound);
+  if (n > RefString::kMaxLength) {
+    n = RefString::kMaxLength;
   } else if (bound + 1 > capacity_after_grow(s, n)) {
     n = static_cast<uint32_t>(bound);
   }
-  c.call_this(0x1BFDA1, RefString_Grow, s, n);
-  uint32_t chars = ld32(s + kRefStringChars);
-  c.icall_cdecl(0x1BFDA2, kVsprintf, chars, format, args);  // vsprintf
+  c.call_this(site(1), RefString_Grow, s, n);
+  uint32_t chars = ld32(s + RefString::kChars);
+  c.icall_cdecl(site(2), guest_addr::Crt_vsprintf, chars, format, args);  // vsprintf
   uint32_t written = c.g_eax;
   if (written >= ld16(ref_rep_capacity(chars))) {
     format_fatal("the formatter wrote past the string's block", written);

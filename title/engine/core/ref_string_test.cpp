@@ -7,14 +7,12 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace ref_string_test {
 
 using ::testing::ElementsAre;
-
-constexpr uint32_t kStrncpyAddr = 0x274240;
-constexpr uint32_t kVsprintfAddr = 0x273F5E;
 
 constexpr uint32_t kStrings = 0x500000;  // RefString objects, 16 bytes apart
 constexpr uint32_t kTexts = 0x510000;    // zero-terminated source texts
@@ -378,7 +376,7 @@ TEST_F(RefStringTest, InitFromCStrNTakesAtMostMaxLengthCharacters) {
 }
 
 TEST_F(RefStringTest, InitFromCStrNCopiesWithTheRuntimeStrncpy) {
-  auto& strncpy = fake(kStrncpyAddr, "strncpy");
+  auto& strncpy = fake(guest_addr::Crt_strncpy, "strncpy");
   uint32_t t = text("abcdef");
   call_this(RefString_InitFromCStrN, obj(0), t, 4u);
   ASSERT_EQ(strncpy.count(), 1u);
@@ -607,27 +605,40 @@ class RefStringFormatTest : public RefStringTest {
 
   // The title's classification tables of the estimate, as the title image holds them.
   void put_format_tables() {
-    put_words(kFormatSizeJumpTable, {kFormatSizeSkip, kFormatSizeKeep});
-    for (char ch = kFormatSizeFirst; ch <= kFormatSizeLast; ++ch) {
+    put_words(guest_data::RefString_Format_SizeJumpTable,
+              {guest_addr::RefString_Format + RefStringFormat::kSizeSkip,
+               guest_addr::RefString_Format + RefStringFormat::kSizeKeep});
+    for (char ch = RefStringFormat::kSizeFirst; ch <= RefStringFormat::kSizeLast; ++ch) {
       bool skip = ch == 'h' || ch == 'l' || ch == 'L' || ch == 'F' || ch == 'N';
-      st8(kFormatSizeIndexTable + static_cast<uint32_t>(ch - kFormatSizeFirst), skip ? 0 : 1);
+      st8(guest_data::RefString_Format_SizeIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kSizeFirst),
+          skip ? 0 : 1);
     }
-    put_words(kFormatTextJumpTable,
-              {kFormatCharConversion, kFormatStringConversion, kFormatTextOther});
-    for (char ch = kFormatTextFirst; ch <= kFormatTextLast; ++ch) {
+    put_words(guest_data::RefString_Format_TextJumpTable,
+              {guest_addr::RefString_Format + RefStringFormat::kCharConversion,
+               guest_addr::RefString_Format + RefStringFormat::kStringConversion,
+               guest_addr::RefString_Format + RefStringFormat::kTextOther});
+    for (char ch = RefStringFormat::kTextFirst; ch <= RefStringFormat::kTextLast; ++ch) {
       uint8_t i = (ch == 'c' || ch == 'C') ? 0 : (ch == 's' || ch == 'S') ? 1 : 2;
-      st8(kFormatTextIndexTable + static_cast<uint32_t>(ch - kFormatTextFirst), i);
+      st8(guest_data::RefString_Format_TextIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kTextFirst),
+          i);
     }
-    put_words(kFormatNumberJumpTable,
-              {kFormatIntConversion, kFormatFloatConversion, kFormatPointerConversion,
-               kFormatCountConversion, kFormatNumberOther});
-    for (char ch = kFormatNumberFirst; ch <= kFormatNumberLast; ++ch) {
+    put_words(guest_data::RefString_Format_NumberJumpTable,
+              {guest_addr::RefString_Format + RefStringFormat::kIntConversion,
+               guest_addr::RefString_Format + RefStringFormat::kFloatConversion,
+               guest_addr::RefString_Format + RefStringFormat::kPointerConversion,
+               guest_addr::RefString_Format + RefStringFormat::kCountConversion,
+               guest_addr::RefString_Format + RefStringFormat::kNumberOther});
+    for (char ch = RefStringFormat::kNumberFirst; ch <= RefStringFormat::kNumberLast; ++ch) {
       uint8_t i = std::string("diouxX").find(ch) != std::string::npos  ? 0
                   : std::string("eEfgG").find(ch) != std::string::npos ? 1
                   : ch == 'p'                                          ? 2
                   : ch == 'n'                                          ? 3
                                                                        : 4;
-      st8(kFormatNumberIndexTable + static_cast<uint32_t>(ch - kFormatNumberFirst), i);
+      st8(guest_data::RefString_Format_NumberIndexTable +
+              static_cast<uint32_t>(ch - RefStringFormat::kNumberFirst),
+          i);
     }
   }
 
@@ -636,12 +647,12 @@ class RefStringFormatTest : public RefStringTest {
   template <class... A>
   uint32_t grown_length(const char* format, A... args) {
     uint32_t grown = 0;
-    auto& vsprintf =
-        fake(kVsprintfAddr, "vsprintf").does([&grown](GuestContext& g, const FakeCall& k) {
-          grown = ld16(ref_rep_length(k.args[0]));
-          guest_write_string(k.args[0], "out");
-          g.g_eax = 3;
-        });
+    auto& vsprintf = fake(guest_addr::Crt_vsprintf, "vsprintf")
+                         .does([&grown](GuestContext& g, const FakeCall& k) {
+                           grown = ld16(ref_rep_length(k.args[0]));
+                           guest_write_string(k.args[0], "out");
+                           g.g_eax = 3;
+                         });
     uint32_t f = text(format);
     uint32_t esp = c.g_esp;
     EXPECT_EQ(call_std(RefString_Format, obj(0), f, args...), 0);  // the caller pops
@@ -810,4 +821,4 @@ TEST_F(RefStringFormatTest, ATextNoStringCanHoldIsFatal) {
   EXPECT_DEATH(call_std(RefString_Format, obj(0), f, 1u), "too long for a string");
 }
 
-}  // namespace
+}  // namespace ref_string_test

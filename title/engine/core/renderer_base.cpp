@@ -5,46 +5,34 @@
 #include "title/engine/core/renderer_base.h"
 
 #include "runtime/core/guest.h"
-#include "title/engine/core/deleting_dtor.h"
-#include "title/table/engine_core_functions.h"
+#include "title/common/deleting_dtor.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-// Guest routines called by address.
-constexpr uint32_t kListNodeInsertAfter = 0x1F5DC0;
-constexpr uint32_t kListForEach = 0x1F5E20;
-constexpr uint32_t kListPushFront = 0x1F5E60;
-constexpr uint32_t kListAppend = 0x1F5E90;
-constexpr uint32_t kListPopBack = 0x1F5F10;
-constexpr uint32_t kListRemove = 0x1F60D0;
-constexpr uint32_t kRenderItemPassA = 0x1BC7C0;
-constexpr uint32_t kRenderItemIsRelated = 0x1BC8D0;
-constexpr uint32_t kRenderItemFrameCallback = 0x1BC9F0;
-constexpr uint32_t kRenderItemPassB = 0x1BCC40;
-constexpr uint32_t kRenderItemHitTest = 0x1BCE00;
-constexpr uint32_t kItemDebugDataRelease = 0x1E16B0;
-constexpr uint32_t kNamedTableBuildPath = 0x1D9CB0;
-constexpr uint32_t kNamedTableRegister = 0x1D9FD0;
-constexpr uint32_t kNamedTableResetEntry = 0x1DA040;
-constexpr uint32_t kNamedTableFind = 0x1DA220;
-constexpr uint32_t kRecordPoolDtor = 0x235A10;
-constexpr uint32_t kRecordPoolAlloc = 0x235BF0;
-constexpr uint32_t kRecordPoolFree = 0x235DF0;
-constexpr uint32_t kRecordPoolIndexOf = 0x235E60;
-constexpr uint32_t kVectorTransform = 0x296237;
-
-uint32_t item_of(uint32_t node) { return node - kRenderItemNode; }
-uint32_t item_flags(uint32_t node) { return ld32(item_of(node) + kRenderItemFlags); }
+uint32_t item_of(uint32_t node) { return node - RenderItem::kNode; }
+uint32_t item_flags(uint32_t node) { return ld32(item_of(node) + RenderItem::kFlags); }
 // The node of an item, 0 for no item.
-uint32_t node_of(uint32_t item) { return item != 0 ? item + kRenderItemNode : 0; }
-
-// Sets the 16-bit "shown" word of the settings table's group record.
-void show_settings_group(uint32_t table, uint32_t group) {
-  uint32_t records = ld32(table + kNamedTableRecords);
-  st16(records + kNamedTableRecordSize * group + kNamedTableRecordShown, 1);
-}
+uint32_t node_of(uint32_t item) { return item != 0 ? item + RenderItem::kNode : 0; }
 
 int32_t at_least(int32_t v, int32_t floor) { return v < floor ? floor : v; }
+
+// Every item, head to tail, gets its pass A (or B). The title walks the list with List_ForEach and
+// a callback of its own that runs the pass on the node's item and answers true; that callback has
+// no known guest address, so the walk is done here as List_ForEach does it: the successor is read
+// before the call (the pass may unlink its item), and no answer stops the walk.
+void for_each_item(GuestContext& c, uint32_t ret, uint32_t self, uint32_t pass) {
+  for (uint32_t node = ld32(self + RendererBase::kListHead); node != 0;) {
+    uint32_t next = ld32(node + ListNode::kNext);
+    c.icall_this(ret, pass, item_of(node));
+    node = next;
+  }
+}
 
 }  // namespace
 
@@ -54,63 +42,71 @@ int32_t at_least(int32_t v, int32_t floor) { return v < floor ? floor : v; }
 // debug settings bound to the flag bytes +53 and +49. EAX = this.
 GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t self = c.g_ecx;
-  st32(self + kRendererVtable, kRendererBaseVtable);
-  for (uint32_t i = 0; i < kRendererClearedSize; i += 4) st32(self + kRendererCleared + i, 0);
-  st8(self + kRendererByte24, 1);
-  st32(self + kRendererListHead, 0);
-  st32(self + kRendererListTail, 0);
-  st32(self + kRendererCachedItemA, 0);
-  st32(self + kRendererCachedItemB, 0);
+  st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
+  for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4)
+    st32(self + RendererBase::kCleared + i, 0);
+  st8(self + RendererBase::kByte24, 1);
+  st32(self + RendererBase::kListHead, 0);
+  st32(self + RendererBase::kListTail, 0);
+  st32(self + RendererBase::kCachedItemA, 0);
+  st32(self + RendererBase::kCachedItemB, 0);
   // The name starts as a null string before the assignment: the block is fresh heap memory, and
   // the assignment would release whatever pointer it found there.
-  st32(self + kRendererName, 0);
-  c.icall_this(0x1C1321, guest_addr::RefString_AssignCStr, self + kRendererName,
-               kEmptyText);  // RefString_AssignCStr
-  for (uint32_t i = 0; i < kRendererFlagBytes; ++i) st8(self + kRendererFlags + i, 0);
+  st32(self + RendererBase::kName, 0);
+  c.icall_this(site(1), guest_addr::RefString_AssignCStr, self + RendererBase::kName,
+               guest_data::TextEmpty);  // RefString_AssignCStr
+  for (uint32_t i = 0; i < RendererBase::kFlagBytes; ++i) st8(self + RendererBase::kFlags + i, 0);
 
-  uint32_t one = ld32(kFloatOne);
-  for (uint32_t m = 0; m < kRendererMatrixCount; ++m) {
+  uint32_t one = ld32(guest_data::FloatOne);
+  for (uint32_t m = 0; m < RendererBase::kMatrixCount; ++m) {
     for (uint32_t e = 0; e < 16; ++e) {
-      st32(kRendererMatrices + kMatrixSize * m + 4 * e, e % 5 == 0 ? one : 0);
+      st32(guest_data::RendererMatrices + RendererBase::kMatrixSize * m + 4 * e,
+           e % 5 == 0 ? one : 0);
     }
   }
-  for (uint32_t i = 0; i < kRendererStateByteCount; ++i) st8(kRendererStateBytes + i, 0);
-  st32(kRendererStateWord, 0);
-  for (uint32_t i = 0; i < kRendererScaleCount; ++i) stf32(kRendererScales + 4 * i, 1.0f);
+  for (uint32_t i = 0; i < RendererBase::kStateByteCount; ++i)
+    st8(guest_data::RendererStateBytes + i, 0);
+  st32(guest_data::CurrentConsole, 0);
+  for (uint32_t i = 0; i < RendererBase::kScaleCount; ++i)
+    stf32(guest_data::RendererScales + 4 * i, 1.0f);
 
-  c.icall_cdecl(0x1C1322, guest_addr::MemAlloc, kRecordPoolSize, 0u);
+  c.icall_cdecl(site(2), guest_addr::MemAlloc, RecordPool::kSize, 0u);
   uint32_t pool = c.g_eax;
   if (pool != 0) {
-    for (uint32_t i = 0; i < kRecordPoolClearedSize; i += 4) st32(pool + i, 0);
+    for (uint32_t i = 0; i < RecordPool::kClearedSize; i += 4) st32(pool + i, 0);
   }
-  st32(self + kRendererPool, pool);
+  st32(self + RendererBase::kPool, pool);
 
-  uint32_t table = ld32(kSettingsTableObject);
-  c.icall_this(0x1C1323, kNamedTableFind, table, kRendererSettingsRootText, 0u);  // NamedTable_Find
+  uint32_t table = ld32(guest_data::NamedTableObject);
+  c.icall_this(site(3), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup,
+               0u);  // NamedTable_Find
   uint32_t root = c.g_eax;
-  c.icall_this(0x1C1324, kNamedTableBuildPath, table, kRendererSettingsGroupAText,
+  c.icall_this(site(4), guest_addr::NamedTable_AddGroup, table, guest_data::TextToolsMenu,
                root);  // NamedTable_BuildPath
-  show_settings_group(table, c.g_eax);
-  c.icall_this(0x1C1325, kNamedTableFind, table, kRendererSettingsGroupAText,
+  named_table_show_group(table, c.g_eax);
+  c.icall_this(site(5), guest_addr::NamedTable_Find, table, guest_data::TextToolsMenu,
                1u);  // NamedTable_Find
   uint32_t group = c.g_eax;
-  c.icall_this(0x1C1326, kNamedTableRegister, table, kRendererSettingsNameBText, group,
-               kNamedTableKindByte,
-               self + kRendererDebugFlagB);                           // NamedTable_Register
-  c.icall_this(0x1C1327, kNamedTableResetEntry, table, c.g_eax, 1u);  // NamedTable_ResetEntry
+  c.icall_this(site(6), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingA,
+               group, NamedTable::kKindByte,
+               self + RendererBase::kDebugFlagB);  // NamedTable_Register
+  c.icall_this(site(7), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
+               1u);  // NamedTable_ResetEntry
 
-  c.icall_this(0x1C1328, kNamedTableFind, table, kRendererSettingsRootText, 0u);  // NamedTable_Find
+  c.icall_this(site(8), guest_addr::NamedTable_Find, table, guest_data::TextSettingsRootGroup,
+               0u);  // NamedTable_Find
   root = c.g_eax;
-  c.icall_this(0x1C1329, kNamedTableBuildPath, table, kRendererSettingsGroupBText,
+  c.icall_this(site(9), guest_addr::NamedTable_AddGroup, table, guest_data::TextRendererGroup,
                root);  // NamedTable_BuildPath
   group = c.g_eax;
-  show_settings_group(table, group);
-  c.icall_this(0x1C132A, kNamedTableRegister, table, kRendererSettingsNameAText, group,
-               kNamedTableKindByte,
-               self + kRendererDebugFlagA);                           // NamedTable_Register
-  c.icall_this(0x1C132B, kNamedTableResetEntry, table, c.g_eax, 0u);  // NamedTable_ResetEntry
+  named_table_show_group(table, group);
+  c.icall_this(site(10), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingB,
+               group, NamedTable::kKindByte,
+               self + RendererBase::kDebugFlagA);  // NamedTable_Register
+  c.icall_this(site(11), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
+               0u);  // NamedTable_ResetEntry
 
-  st32(self + kRendererLentCount, 0);
+  st32(self + RendererBase::kLentCount, 0);
   c.g_eax = self;
   c.ret(0);
 }
@@ -119,29 +115,28 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
 // releases the name.
 GUEST_FUNCTION(0x1C1500, RendererBase_dtor) {
   uint32_t self = c.g_ecx;
-  st32(self + kRendererVtable, kRendererBaseVtable);
-  for (uint32_t node = ld32(self + kRendererListTail); node != 0;
-       node = ld32(node + kListNodePrevious)) {
-    uint32_t data = ld32(item_of(node) + kRenderItemDebugData);
-    if (data != 0) c.icall_this(0x1C1501, kItemDebugDataRelease, data);  // ItemDebugData_Release
+  st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
+  for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
+       node = ld32(node + ListNode::kPrevious)) {
+    uint32_t data = ld32(item_of(node) + RenderItem::kDebugData);
+    if (data != 0)
+      c.icall_this(site(1), guest_addr::NamedList_ClosePanel, data);  // ItemDebugData_Release
   }
-  for (uint32_t node = ld32(self + kRendererListTail); node != 0;
-       node = ld32(self + kRendererListTail)) {
-    c.icall_this(0x1C1502, kListPopBack, self + kRendererList);   // List_PopBack
-    c.vcall(0x1C1503, item_of(node), kRenderItemSlotDelete, 1u);  // deleting destructor
+  for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
+       node = ld32(self + RendererBase::kListTail)) {
+    c.icall_this(site(2), guest_addr::List_PopBack, self + RendererBase::kList);  // List_PopBack
+    c.vcall(site(3), item_of(node), RenderItem::kSlotDelete, 1u);  // deleting destructor
   }
-  uint32_t pool = ld32(self + kRendererPool);
+  uint32_t pool = ld32(self + RendererBase::kPool);
   if (pool != 0) {
-    c.icall_this(0x1C1504, kRecordPoolDtor, pool);  // RecordPool_dtor
-    c.icall_cdecl(0x1C1505, guest_addr::MemFree, pool);
+    c.icall_this(site(4), guest_addr::AssetRecordPool_Destroy, pool);  // RecordPool_dtor
+    c.icall_cdecl(site(5), guest_addr::MemFree, pool);
   }
-  c.icall_this(0x1C1506, guest_addr::RefString_Release, self + kRendererName);
+  c.icall_this(site(6), guest_addr::RefString_Release, self + RendererBase::kName);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
-  deleting_dtor(c, 0x1C1B80, RendererBase_dtor);
-}
+GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) { deleting_dtor(c, site, RendererBase_dtor); }
 
 // --- the item list ------------------------------------------------------------------------------
 
@@ -149,9 +144,10 @@ GUEST_FUNCTION(0x1C1B80, RendererBase_DeletingDtor) {
 GUEST_FUNCTION(0x1C1150, RendererBase_RemoveItem) {
   uint32_t self = c.g_ecx;
   uint32_t item = c.arg(0);
-  c.icall_this(0x1C1151, kListRemove, self + kRendererList, node_of(item));  // List_Remove
-  if (ld32(self + kRendererCachedItemA) == item) st32(self + kRendererCachedItemA, 0);
-  if (ld32(self + kRendererCachedItemB) == item) st32(self + kRendererCachedItemB, 0);
+  c.icall_this(site(1), guest_addr::List_Remove, self + RendererBase::kList,
+               node_of(item));  // List_Remove
+  if (ld32(self + RendererBase::kCachedItemA) == item) st32(self + RendererBase::kCachedItemA, 0);
+  if (ld32(self + RendererBase::kCachedItemB) == item) st32(self + RendererBase::kCachedItemB, 0);
   c.ret(4);
 }
 
@@ -160,32 +156,32 @@ GUEST_FUNCTION(0x1C1150, RendererBase_RemoveItem) {
 GUEST_FUNCTION(0x1C16D0, RendererBase_RelinkItem) {
   uint32_t self = c.g_ecx;
   uint32_t item = c.arg(0);
-  uint32_t flags = ld32(item + kRenderItemFlags);
+  uint32_t flags = ld32(item + RenderItem::kFlags);
   uint32_t node = node_of(item);
-  if ((flags & kRenderItemKeepsPlace) != 0 || ld32(item + kRenderItemPinned) != 0 ||
-      node == ld32(self + kRendererListTail)) {
+  if ((flags & RenderItem::kKeepsPlace) != 0 || ld32(item + RenderItem::kPinned) != 0 ||
+      node == ld32(self + RendererBase::kListTail)) {
     c.ret(4);
     return;
   }
-  uint32_t list = self + kRendererList;
-  c.icall_this(0x1C16D1, kListRemove, list, node);  // List_Remove
-  if (flags & kRenderItemLast) {
-    c.icall_this(0x1C16D2, kListAppend, list, node);  // List_Append
+  uint32_t list = self + RendererBase::kList;
+  c.icall_this(site(1), guest_addr::List_Remove, list, node);  // List_Remove
+  if (flags & RenderItem::kLast) {
+    c.icall_this(site(2), guest_addr::List_Append, list, node);  // List_Append
     c.ret(4);
     return;
   }
   // Walk back from the tail over the items of the classes that come after this one.
   uint32_t after_mask =
-      (flags & kRenderItemMiddle) ? kRenderItemLast : (kRenderItemLast | kRenderItemMiddle);
-  uint32_t tail = ld32(self + kRendererListTail);
+      (flags & RenderItem::kMiddle) ? RenderItem::kLast : (RenderItem::kLast | RenderItem::kMiddle);
+  uint32_t tail = ld32(self + RendererBase::kListTail);
   uint32_t at = tail;
-  while (at != 0 && (item_flags(at) & after_mask) != 0) at = ld32(at + kListNodePrevious);
+  while (at != 0 && (item_flags(at) & after_mask) != 0) at = ld32(at + ListNode::kPrevious);
   if (at == 0) {
-    c.icall_this(0x1C16D3, kListPushFront, list, node);  // List_PushFront
+    c.icall_this(site(3), guest_addr::List_PushFront, list, node);  // List_PushFront
   } else if (at == tail) {
-    c.icall_this(0x1C16D4, kListAppend, list, node);  // List_Append
+    c.icall_this(site(4), guest_addr::List_Append, list, node);  // List_Append
   } else {
-    c.icall_this(0x1C16D5, kListNodeInsertAfter, at, node);  // ListNode_InsertAfter
+    c.icall_this(site(5), guest_addr::ListNode_InsertAfter, at, node);  // ListNode_InsertAfter
   }
   c.ret(4);
 }
@@ -195,14 +191,15 @@ GUEST_FUNCTION(0x1C1190, RendererBase_IsItemReached) {
   uint32_t self = c.g_ecx;
   uint32_t item = c.arg(0);
   uint32_t target = node_of(item);
-  for (uint32_t node = ld32(self + kRendererListHead); node != 0;
-       node = ld32(node + kListNodeNext)) {
+  for (uint32_t node = ld32(self + RendererBase::kListHead); node != 0;
+       node = ld32(node + ListNode::kNext)) {
     if (node == target) {
       c.set_al(1);
       c.ret(4);
       return;
     }
-    c.icall_this(0x1C1191, kRenderItemIsRelated, item_of(node), item);  // RenderItem_IsRelated
+    c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item_of(node),
+                 item);  // RenderItem_IsRelated
     if (c.al() != 0) {
       c.set_al(1);
       c.ret(4);
@@ -216,13 +213,15 @@ GUEST_FUNCTION(0x1C1190, RendererBase_IsItemReached) {
 // The frame pass: the items' frame callback over the whole list, then the item callback below.
 GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   uint32_t self = c.g_ecx;
-  uint32_t head = ld32(self + kRendererListHead);
+  uint32_t head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(0x1C17F1, kListForEach, head, kRenderItemFrameCallback, 0u);  // List_ForEach
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback,
+                 0u);  // List_ForEach
   }
-  head = ld32(self + kRendererListHead);
+  head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(0x1C17F2, kListForEach, head, 0x1C17B0u,
+    c.icall_this(site(2), guest_addr::List_ForEach, head,
+                 guest_addr::RendererBase_FrameItemCallback,
                  0u);  // List_ForEach, RendererBase_FrameItemCallback
   }
   c.ret(0);
@@ -232,13 +231,13 @@ GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
 // and slot 14's answer goes on (false stops the walk).
 GUEST_FUNCTION(0x1C17B0, RendererBase_FrameItemCallback) {
   uint32_t item = item_of(c.arg(0));
-  if (ld32(item + kRenderItemFlags) & kRenderItemHidden) {
+  if (ld32(item + RenderItem::kFlags) & RenderItem::kHidden) {
     c.set_al(1);
     c.ret(0);
     return;
   }
-  c.vcall(0x1C17B1, item, kRenderItemSlotFrame);
-  c.vcall(0x1C17B2, item, kRenderItemSlotFrameDone);
+  c.vcall(site(1), item, RenderItem::kSlotFrame);
+  c.vcall(site(2), item, RenderItem::kSlotFrameDone);
   c.ret(0);
 }
 
@@ -251,24 +250,25 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   uint32_t result = 0;
   {
     GuestLocal test(c, 8);
-    st32(test + 0, ld32(point + 0) + ld32(kScreenOffsetX));
-    st32(test + 4, ld32(point + 4) + ld32(kScreenOffsetY));
+    st32(test + 0, ld32(point + 0) + ld32(guest_data::ScreenOffsetX));
+    st32(test + 4, ld32(point + 4) + ld32(guest_data::ScreenOffsetY));
     bool started = after == 0;
     uint32_t after_node = node_of(after);
-    for (uint32_t node = ld32(self + kRendererListTail); node != 0;
-         node = ld32(node + kListNodePrevious)) {
+    for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
+         node = ld32(node + ListNode::kPrevious)) {
       uint32_t item = item_of(node);
-      if (ld32(item + kRenderItemFlags) & kRenderItemHidden) continue;
+      if (ld32(item + RenderItem::kFlags) & RenderItem::kHidden) continue;
       if (!started) {
         if (node == after_node) {
           started = true;
         } else {
-          c.icall_this(0x1C1821, kRenderItemIsRelated, item, after);  // RenderItem_IsRelated
+          c.icall_this(site(1), guest_addr::Window_IsAncestorOf, item,
+                       after);  // RenderItem_IsRelated
           if (c.al() != 0) started = true;
         }
         continue;
       }
-      c.icall_this(0x1C1822, kRenderItemHitTest, item, test.addr());  // RenderItem_HitTest
+      c.icall_this(site(2), guest_addr::Window_HitTest, item, test.addr());  // RenderItem_HitTest
       if (c.g_eax != 0) {
         result = c.g_eax;
         break;
@@ -279,36 +279,13 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   c.ret(8);
 }
 
-// Every item's pass A.
 GUEST_FUNCTION(0x1C1200, RendererBase_ForEachItemA) {
-  uint32_t head = ld32(c.g_ecx + kRendererListHead);
-  if (head != 0)
-    c.icall_this(0x1C1201, kListForEach, head, 0x1C1202u,
-                 0u);  // List_ForEach, RendererBase_PassACallback
+  for_each_item(c, site(1), c.g_ecx, guest_addr::RenderItem_PassA);
   c.ret(0);
 }
 
-// Every item's pass B.
 GUEST_FUNCTION(0x1C1240, RendererBase_ForEachItemB) {
-  uint32_t head = ld32(c.g_ecx + kRendererListHead);
-  if (head != 0)
-    c.icall_this(0x1C1241, kListForEach, head, 0x1C1242u,
-                 0u);  // List_ForEach, RendererBase_PassBCallback
-  c.ret(0);
-}
-
-// The List_ForEach callbacks (node, context) of the two passes: run the item's pass and go on.
-// Their guest addresses are not known; each is registered inside its owner's code (owner + 2),
-// where no other guest function can begin.
-GUEST_FUNCTION(0x1C1202, RendererBase_PassACallback) {
-  c.icall_this(0x1C1203, kRenderItemPassA, item_of(c.arg(0)));  // RenderItem_PassA
-  c.set_al(1);
-  c.ret(0);
-}
-
-GUEST_FUNCTION(0x1C1242, RendererBase_PassBCallback) {
-  c.icall_this(0x1C1243, kRenderItemPassB, item_of(c.arg(0)));  // RenderItem_PassB
-  c.set_al(1);
+  for_each_item(c, site(1), c.g_ecx, guest_addr::TextConsole_ResetAll);  // RenderItem_PassB
   c.ret(0);
 }
 
@@ -318,30 +295,30 @@ GUEST_FUNCTION(0x1C1242, RendererBase_PassBCallback) {
 GUEST_FUNCTION(0x1C18A0, RendererBase_UpdateSafeArea) {
   uint32_t self = c.g_ecx;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  st32(self + kRendererSafeLeft, 0);
-  st32(self + kRendererSafeTop, 0);
-  st32(self + kRendererSafeWidth, 0);
-  st32(self + kRendererSafeHeight, 0);
-  uint8_t mode = ld8(self + kRendererSafeMode);
-  if (mode == 0) mode = kSafeModeDefault;
-  if (mode & kSafeModeSmall) {
-    left = at_least(left, kSafeSmallMargin);
-    top = at_least(top, kSafeSmallMargin);
-    right = at_least(right, kSafeSmallMargin);
-    bottom = at_least(bottom, kSafeSmallMargin);
+  st32(self + RendererBase::kSafeLeft, 0);
+  st32(self + RendererBase::kSafeTop, 0);
+  st32(self + RendererBase::kSafeWidth, 0);
+  st32(self + RendererBase::kSafeHeight, 0);
+  uint8_t mode = ld8(self + RendererBase::kSafeMode);
+  if (mode == 0) mode = RendererBase::kSafeModeDefault;
+  if (mode & RendererBase::kSafeModeSmall) {
+    left = at_least(left, RendererBase::kSafeSmallMargin);
+    top = at_least(top, RendererBase::kSafeSmallMargin);
+    right = at_least(right, RendererBase::kSafeSmallMargin);
+    bottom = at_least(bottom, RendererBase::kSafeSmallMargin);
   }
-  if (mode & kSafeModeLarge) {
-    left = at_least(left, kSafeLargeLeft);
-    top = at_least(top, kSafeLargeTop);
-    right = at_least(right, kSafeLargeRight);
-    bottom = at_least(bottom, kSafeLargeBottom);
+  if (mode & RendererBase::kSafeModeLarge) {
+    left = at_least(left, RendererBase::kSafeLargeLeft);
+    top = at_least(top, RendererBase::kSafeLargeTop);
+    right = at_least(right, RendererBase::kSafeLargeRight);
+    bottom = at_least(bottom, RendererBase::kSafeLargeBottom);
   }
-  int32_t width = ld16(self + kRendererWidth);
-  int32_t height = ld16(self + kRendererHeight);
-  st32(self + kRendererSafeLeft, static_cast<uint32_t>(left));
-  st32(self + kRendererSafeTop, static_cast<uint32_t>(top));
-  st32(self + kRendererSafeWidth, static_cast<uint32_t>(width - right - left));
-  st32(self + kRendererSafeHeight, static_cast<uint32_t>(height - top - bottom));
+  int32_t width = ld16(self + RendererBase::kWidth);
+  int32_t height = ld16(self + RendererBase::kHeight);
+  st32(self + RendererBase::kSafeLeft, static_cast<uint32_t>(left));
+  st32(self + RendererBase::kSafeTop, static_cast<uint32_t>(top));
+  st32(self + RendererBase::kSafeWidth, static_cast<uint32_t>(width - right - left));
+  st32(self + RendererBase::kSafeHeight, static_cast<uint32_t>(height - top - bottom));
   c.ret(0);
 }
 
@@ -352,32 +329,33 @@ GUEST_FUNCTION(0x1C1260, RendererBase_AcquireRecord) {
   uint32_t a = c.arg(1);
   uint32_t b = c.arg(2);
   uint32_t k = c.arg(3);
-  uint32_t pool = ld32(self + kRendererPool);
+  uint32_t pool = ld32(self + RendererBase::kPool);
   c.g_eax = 0;
   if (pool == 0) {
     c.ret(16);
     return;
   }
-  c.icall_this(0x1C1261, kRecordPoolAlloc, pool);  // RecordPool_Alloc
+  c.icall_this(site(1), guest_addr::AssetRecordPool_Allocate, pool);  // RecordPool_Alloc
   uint32_t index = c.g_eax;
   if (static_cast<int32_t>(index) < 0) {
     c.g_eax = 0;
     c.ret(16);
     return;
   }
-  uint32_t chunk = ld32(ld32(pool + kRecordPoolChunks) + 4 * (index / kPoolRecordsPerChunk));
-  uint32_t record = chunk + kPoolRecordSize * (index % kPoolRecordsPerChunk);
+  uint32_t chunk =
+      ld32(ld32(pool + RecordPool::kChunks) + 4 * (index / RecordPool::kRecordsPerChunk));
+  uint32_t record = chunk + RecordPool::kRecordSize * (index % RecordPool::kRecordsPerChunk);
   if (record == 0) {
     c.g_eax = 0;
     c.ret(16);
     return;
   }
-  c.vcall(0x1C1262, record + kPoolRecordObject, kPoolObjectSlotAcquire, a, b, k);
+  c.vcall(site(2), record + RecordPool::kRecordObject, RecordPool::kObjectSlotAcquire, a, b, k);
   if (c.al() != 0) {
-    st32(self + kRendererLentCount, ld32(self + kRendererLentCount) + 1);
+    st32(self + RendererBase::kLentCount, ld32(self + RendererBase::kLentCount) + 1);
     c.g_eax = record;
   } else {
-    c.icall_this(0x1C1263, kRecordPoolFree, pool, index);  // RecordPool_Free
+    c.icall_this(site(3), guest_addr::AssetRecordPool_Free, pool, index);  // RecordPool_Free
     c.g_eax = 0;
   }
   c.ret(16);
@@ -387,12 +365,12 @@ GUEST_FUNCTION(0x1C1260, RendererBase_AcquireRecord) {
 GUEST_FUNCTION(0x1C12E0, RendererBase_ReleaseRecord) {
   uint32_t self = c.g_ecx;
   uint32_t record = c.arg(0);
-  uint32_t pool = ld32(self + kRendererPool);
-  c.icall_this(0x1C12E1, kRecordPoolIndexOf, pool, record);  // RecordPool_IndexOf
+  uint32_t pool = ld32(self + RendererBase::kPool);
+  c.icall_this(site(1), guest_addr::AssetRecordPool_IndexOf, pool, record);  // RecordPool_IndexOf
   uint32_t index = c.g_eax;
-  c.vcall(0x1C12E2, record + kPoolRecordObject, kPoolObjectSlotRelease);
-  c.icall_this(0x1C12E3, kRecordPoolFree, pool, index);  // RecordPool_Free
-  st32(self + kRendererLentCount, ld32(self + kRendererLentCount) - 1);
+  c.vcall(site(2), record + RecordPool::kRecordObject, RecordPool::kObjectSlotRelease);
+  c.icall_this(site(3), guest_addr::AssetRecordPool_Free, pool, index);  // RecordPool_Free
+  st32(self + RendererBase::kLentCount, ld32(self + RendererBase::kLentCount) - 1);
   c.ret(4);
 }
 
@@ -404,10 +382,11 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   uint32_t in = c.arg(1);
   float x, y, w;
   {
-    GuestLocal matrix(c, kMatrixSize);
-    for (uint32_t i = 0; i < kMatrixSize; i += 4) st32(matrix + i, ld32(kProjectionMatrix + i));
+    GuestLocal matrix(c, RendererBase::kMatrixSize);
+    for (uint32_t i = 0; i < RendererBase::kMatrixSize; i += 4)
+      st32(matrix + i, ld32(guest_data::ProjectionMatrix + i));
     GuestLocal result(c, 16);
-    c.icall_std(0x1C1971, kVectorTransform, result.addr(), in,
+    c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform
     x = ldf32(result + 0);
     y = ldf32(result + 4);
@@ -418,8 +397,8 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
     stf32(out + 4, 0.0f);
   } else {
     float inv = 1.0f / w;
-    stf32(out + 0, x * inv - static_cast<float>(lds32(kScreenOffsetX)));
-    stf32(out + 4, y * inv - static_cast<float>(lds32(kScreenOffsetY)));
+    stf32(out + 0, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
+    stf32(out + 4, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
   }
   c.ret(0);
 }

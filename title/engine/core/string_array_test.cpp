@@ -8,14 +8,13 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/engine/core/ref_string.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace string_array_test {
 
 using ::testing::ElementsAre;
-
-constexpr uint32_t kMemmoveAddr = 0x274370;
-constexpr uint32_t kPointerSlotsClearAddr = 0x1CA6A0;
 
 constexpr uint32_t kArray = 0x500000;    // a StringArray
 constexpr uint32_t kArray2 = 0x500040;   // a second one
@@ -26,7 +25,7 @@ class StringArrayTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {
     FakeTitleHeapTest::SetUp();
-    clear_ = &fake(kPointerSlotsClearAddr, "PointerSlots_Clear")
+    clear_ = &fake(guest_addr::StringHandles_InitEmpty, "PointerSlots_Clear")
                   .does([](GuestContext& g, const FakeCall&) {
                     for (uint32_t i = 0; i < g.g_ecx; ++i) st32(g.g_eax + 4 * i, 0);
                     g.g_eax += 4 * g.g_ecx;
@@ -48,10 +47,10 @@ class StringArrayTest : public FakeTitleHeapTest {
   void init(uint32_t array, int32_t initial = 0, int32_t step = 0) {
     call_this(StringArray_Init, array, static_cast<uint32_t>(initial), static_cast<uint32_t>(step));
   }
-  static int32_t capacity(uint32_t a) { return lds32(a + kStringArrayCapacity); }
-  static int32_t grow_by(uint32_t a) { return lds32(a + kStringArrayGrowBy); }
-  static int32_t size(uint32_t a) { return lds32(a + kStringArrayCount); }
-  static uint32_t block(uint32_t a) { return ld32(a + kStringArrayData); }
+  static int32_t capacity(uint32_t a) { return lds32(a + StringArray::kCapacity); }
+  static int32_t grow_by(uint32_t a) { return lds32(a + StringArray::kGrowBy); }
+  static int32_t size(uint32_t a) { return lds32(a + StringArray::kCount); }
+  static uint32_t block(uint32_t a) { return ld32(a + StringArray::kData); }
   static uint32_t slot(uint32_t a, int i) { return block(a) + 4 * static_cast<uint32_t>(i); }
   static uint32_t chars_at(uint32_t a, int i) { return ld32(slot(a, i)); }
   static std::string at(uint32_t a, int i) {
@@ -264,10 +263,11 @@ TEST_F(StringArrayTest, SetAtGrowReplacesAnElement) {
 
 TEST_F(StringArrayTest, RemoveAtReleasesAndMovesTheRestDown) {
   fill(kArray, 5, 8);
-  auto& memmove = fake(kMemmoveAddr, "memmove").does([](GuestContext& g, const FakeCall& k) {
-    std::memmove(guest_ptr(k.args[0]), guest_ptr(k.args[1]), k.args[2]);
-    g.g_eax = k.args[0];
-  });
+  auto& memmove =
+      fake(guest_addr::Crt_memmove, "memmove").does([](GuestContext& g, const FakeCall& k) {
+        std::memmove(guest_ptr(k.args[0]), guest_ptr(k.args[1]), k.args[2]);
+        g.g_eax = k.args[0];
+      });
   uint32_t s1 = chars_at(kArray, 1);
   uint32_t s2 = chars_at(kArray, 2);
   EXPECT_EQ(call_this(StringArray_RemoveAt, kArray, 1u, 2u), 8);
@@ -385,7 +385,7 @@ TEST_F(StringArrayTest, SplitOfAnEmptyStringLeavesTheArray) {
     size_t allocs = alloc_->count();
     EXPECT_EQ(call_this(RefString_Split, obj(0), kArray2, d, 1u), 12);
     EXPECT_EQ(c.g_eax, 0u);
-    EXPECT_EQ(ld32(kArray2 + kStringArrayCount), 0xCCu);
+    EXPECT_EQ(ld32(kArray2 + StringArray::kCount), 0xCCu);
     EXPECT_EQ(alloc_->count(), allocs);
   }
 }
@@ -402,12 +402,13 @@ TEST_F(StringArrayTest, SplitCutsLongTokensTo255Characters) {
 }
 
 TEST_F(StringArrayTest, SplitBuildsEachTokenWithReserve) {
-  auto& reserve =
-      fake(0x1BF6B0, "RefString_Reserve").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-        uint32_t block = heap_.alloc(k.args[0] + 9);
-        put_words(block, {1, k.args[0] | ((k.args[0] + 1) << 16)});
-        st32(g.g_ecx, block + 8);
-      });
+  auto& reserve = fake(guest_addr::RefString_Reserve, "RefString_Reserve")
+                      .pops(4)
+                      .does([this](GuestContext& g, const FakeCall& k) {
+                        uint32_t block = heap_.alloc(k.args[0] + 9);
+                        put_words(block, {1, k.args[0] | ((k.args[0] + 1) << 16)});
+                        st32(g.g_ecx, block + 8);
+                      });
   init(kArray);
   uint32_t s = make(0, "ab,cde");
   uint32_t d = make(1, ",");
@@ -418,4 +419,4 @@ TEST_F(StringArrayTest, SplitBuildsEachTokenWithReserve) {
   EXPECT_THAT(all(kArray), ElementsAre("ab", "cde"));
 }
 
-}  // namespace
+}  // namespace string_array_test

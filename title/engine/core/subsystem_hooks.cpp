@@ -9,43 +9,22 @@
 #include "title/engine/core/subsystem_hooks.h"
 
 #include "runtime/core/guest.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/game_objects_3.h"
 
 namespace {
 
-// Memory.
-// Renderer.
-constexpr uint32_t kRendererCtor = 0x1CFD40;  // Renderer_ctor (method)
-// Assets.
-constexpr uint32_t kAssetManagerInit = 0x1D2340;     // AssetManager_Init (method)
-constexpr uint32_t kAssetManagerFrame = 0x1D2B40;    // AssetManager_Frame
-constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;  // Assets_RendererFrame (method)
-constexpr uint32_t kAssetsShutdown = 0x1D48E0;       // Assets_Shutdown
-// Pads.
-// Sound.
-constexpr uint32_t kSoundManagerCtor = 0x235750;     // SoundManager_ctor (method)
-constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;  // SoundQueue_SetObject (cdecl: queue)
-constexpr uint32_t kSoundQueueShutdown = 0x1CC410;   // SoundQueue_Shutdown
-constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;     // SoundQueue_Update (method)
-// Packages.
-constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;     // PackageManager_ctor (method)
-constexpr uint32_t kPackageManagerInit = 0x1CEB50;     // PackageManager_Init (method)
-constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;    // PackageManager_Frame (method)
-constexpr uint32_t kPackageManagerDestroy = 0x1CF470;  // PackageManager_Destroy
-// Debug settings table and debug item list.
-constexpr uint32_t kNamedTableCtor = 0x1DA1A0;             // NamedTable_ctor (method)
-constexpr uint32_t kNamedTableInstall = 0x1D9FA0;          // NamedTable_Install (cdecl: table)
-constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;  // NamedTable_DestroyInstance
-// Heap maintenance and the title's shared empty routine.
-constexpr uint32_t kEmptyFunction = 0x55D60;  // EmptyFunction
-
 // MemAlloc(size, 0) from the hook's first call site and, when that gave a block, the constructor
 // on it from the second; answers the object (the constructor's EAX) or 0.
-uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, uint32_t ctor) {
-  c.icall_cdecl(hook + 1, guest_addr::MemAlloc, size, 0u);
+uint32_t allocate_and_construct(GuestContext& c, GuestSite site, uint32_t size, uint32_t ctor) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, size, 0u);
   uint32_t block = c.g_eax;
   if (block == 0) return 0;
-  c.icall_this(hook + 2, ctor, block);
+  c.icall_this(site(2), ctor, block);
   return c.g_eax;
 }
 
@@ -55,7 +34,7 @@ uint32_t allocate_and_construct(GuestContext& c, uint32_t hook, uint32_t size, u
 
 // RendererObject = renderer; AL = 1.
 GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
-  st32(kRendererObject, c.arg(0));
+  st32(guest_data::RendererObject, c.arg(0));
   c.set_al(1);
   c.ret(0);
 }
@@ -65,25 +44,27 @@ GUEST_FUNCTION(0x1C1120, Renderer_SetObject) {
 // The renderer: allocated, constructed, published, initialised through its slot 1; when that
 // answers true the asset manager is set up. Answers slot 1's answer (false without a renderer).
 GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
-  uint32_t renderer = allocate_and_construct(c, 0x1C0AB0, kRendererSize, kRendererCtor);
-  c.call_cdecl(0x1C0AB3, Renderer_SetObject, renderer);
+  uint32_t renderer =
+      allocate_and_construct(c, site, Singletons::kRendererSize, guest_addr::Renderer_ctor);
+  c.call_cdecl(site(3), Renderer_SetObject, renderer);
   if (c.al() == 0) {
     c.ret(0);
     return;
   }
-  renderer = ld32(kRendererObject);
+  renderer = ld32(guest_data::RendererObject);
   if (renderer == 0) {  // no renderer to initialise: the title called through a null object here
     c.set_al(0);
     c.ret(0);
     return;
   }
-  c.vcall(0x1C0AB4, renderer, kRendererSlotInit);
+  c.vcall(site(4), renderer, Singletons::kRendererSlotInit);
   if (c.al() == 0) {
     c.set_al(0);
     c.ret(0);
     return;
   }
-  c.icall_this(0x1C0AB5, kAssetManagerInit, kAssetManagerObject);  // AssetManager_Init
+  c.icall_this(site(5), guest_addr::CellEnvironmentSettings_Init,
+               guest_data::CellEnvironmentSettingsObject);  // AssetManager_Init
   c.set_al(1);
   c.ret(0);
 }
@@ -91,41 +72,43 @@ GUEST_FUNCTION(0x1C0AB0, Application_CreateRenderer) {
 // The sound manager: allocated, constructed, published as the sound queue object, initialised
 // through its slot 1. Answers slot 1's answer (false without a manager).
 GUEST_FUNCTION(0x1C0B40, SoundQueue_Create) {
-  uint32_t manager = allocate_and_construct(c, 0x1C0B40, kSoundManagerSize, kSoundManagerCtor);
-  c.icall_cdecl(0x1C0B43, kSoundQueueSetObject, manager);  // SoundQueue_SetObject
+  uint32_t manager =
+      allocate_and_construct(c, site, Singletons::kSoundManagerSize, guest_addr::SoundManager_ctor);
+  c.icall_cdecl(site(3), guest_addr::SoundQueue_SetObject, manager);  // SoundQueue_SetObject
   if (c.al() == 0) {
     c.ret(0);
     return;
   }
-  manager = ld32(kSingletonSoundQueue);
+  manager = ld32(guest_data::SoundQueueObject);
   if (manager == 0) {  // no manager to initialise: the title called through a null object here
     c.set_al(0);
     c.ret(0);
     return;
   }
-  c.vcall(0x1C0B44, manager, kSoundManagerSlotInit);
+  c.vcall(site(4), manager, Singletons::kSoundManagerSlotInit);
   if (c.al() == 0) {
     c.set_al(0);
     c.ret(0);
     return;
   }
-  c.icall_this(0x1C0B45, kEmptyFunction, ld32(kSingletonSoundQueue));  // EmptyFunction
+  c.icall_this(site(5), guest_addr::EmptyFunction,
+               ld32(guest_data::SoundQueueObject));  // EmptyFunction
   c.set_al(1);
   c.ret(0);
 }
 
 // A 256-byte block that nothing reads afterwards; answers true.
 GUEST_FUNCTION(0x1C0B90, Application_CreateBuffer256) {
-  c.icall_cdecl(0x1C0B91, guest_addr::MemAlloc, kBuffer256Size, 0u);
-  st32(kSingletonBuffer256, c.g_eax);
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, Singletons::kBuffer256Size, 0u);
+  st32(guest_data::Buffer256Object, c.g_eax);
   c.set_al(1);
   c.ret(0);
 }
 
 // The two-word block of the package and debug code; answers true.
 GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
-  c.icall_cdecl(0x1C0BB1, guest_addr::MemAlloc, kWordPairSize, 0u);
-  st32(kSingletonWordPair, c.g_eax);
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, Singletons::kWordPairSize, 0u);
+  st32(guest_data::PointerInputObject, c.g_eax);
   c.set_al(1);
   c.ret(0);
 }
@@ -133,22 +116,25 @@ GUEST_FUNCTION(0x1C0BB0, Application_CreateWordPair) {
 // The package manager: allocated, constructed, published, initialised (its answer ignored).
 // Answers true once published.
 GUEST_FUNCTION(0x1C0BD0, Application_CreatePackageManager) {
-  uint32_t manager = allocate_and_construct(c, 0x1C0BD0, kPackageManagerSize, kPackageManagerCtor);
-  c.icall_cdecl(0x1C0BD3, guest_addr::PackageManager_SetInstance, manager);
+  uint32_t manager = allocate_and_construct(c, site, Singletons::kPackageManagerSize,
+                                            guest_addr::PackageManager_ctor);
+  c.icall_cdecl(site(3), guest_addr::PackageManager_SetInstance, manager);
   if (c.al() == 0) {
     c.ret(0);
     return;
   }
-  manager = ld32(kPackageManagerInstance);
+  manager = ld32(guest_data::PackageManager);
   // Without a manager the title initialised a null object; that step is skipped.
-  if (manager != 0) c.icall_this(0x1C0BD4, kPackageManagerInit, manager);  // PackageManager_Init
+  if (manager != 0)
+    c.icall_this(site(4), guest_addr::PackageManager_RegisterDebugSettings,
+                 manager);  // PackageManager_Init
   c.set_al(1);
   c.ret(0);
 }
 
 // A hook with nothing to create: the shared empty routine, then true.
 GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
-  c.icall(0x1C0C11, kEmptyFunction);  // EmptyFunction, ECX as it came
+  c.icall(site(1), guest_addr::EmptyFunction);  // EmptyFunction, ECX as it came
   c.set_al(1);
   c.ret(0);
 }
@@ -158,14 +144,15 @@ GUEST_FUNCTION(0x1C0C10, Application_CreateStub) {
 // title installed a null object, whose settings went to guest 0; here 0 is published directly
 // and the hook answers false.
 GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
-  uint32_t table = allocate_and_construct(c, 0x1C0C20, kNamedTableSize, kNamedTableCtor);
+  uint32_t table =
+      allocate_and_construct(c, site, Singletons::kNamedTableSize, guest_addr::SettingsTable_ctor);
   if (table == 0) {
-    st32(kSettingsTableObject, 0);
+    st32(guest_data::NamedTableObject, 0);
     c.set_al(0);
     c.ret(0);
     return;
   }
-  c.icall_cdecl(0x1C0C23, kNamedTableInstall, table);  // NamedTable_Install
+  c.icall_cdecl(site(3), guest_addr::SettingsTable_InstallGlobal, table);  // NamedTable_Install
   c.set_al(c.al() != 0 ? 1 : 0);
   c.ret(0);
 }
@@ -174,8 +161,8 @@ GUEST_FUNCTION(0x1C0C20, Application_CreateNamedTable) {
 // the installer handles); answers the installer's EAX.
 GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
   uint32_t list =
-      allocate_and_construct(c, 0x1C0C60, kDebugItemListSize, guest_addr::DebugItemList_Init);
-  c.icall_cdecl(0x1C0C63, guest_addr::DebugItemList_Install, list);
+      allocate_and_construct(c, site, DebugItemList::kSize, guest_addr::DebugItemList_Init);
+  c.icall_cdecl(site(3), guest_addr::DebugItemList_Install, list);
   c.ret(0);
 }
 
@@ -183,8 +170,8 @@ GUEST_FUNCTION(0x1C0C60, Application_CreateDebugItemList) {
 
 // Deletes the renderer through its slot 0; RendererObject keeps the old pointer.
 GUEST_FUNCTION(0x1C1130, Renderer_Destroy) {
-  uint32_t renderer = ld32(kRendererObject);
-  if (renderer != 0) c.vcall(0x1C1131, renderer, kRendererSlotDelete, 1u);
+  uint32_t renderer = ld32(guest_data::RendererObject);
+  if (renderer != 0) c.vcall(site(1), renderer, Singletons::kRendererSlotDelete, 1u);
   c.ret(0);
 }
 
@@ -196,19 +183,19 @@ GUEST_FUNCTION(0x1C0C90, Application_DestroyRenderer) {
 GUEST_FUNCTION(0x1C0CA0, Application_DestroyPadManager) { c.ijump(guest_addr::PadManager_Destroy); }
 
 GUEST_FUNCTION(0x1C0CB0, Application_DestroyAssets) {
-  c.ijump(kAssetsShutdown);  // Assets_Shutdown
+  c.ijump(guest_addr::AssetManager_ShutdownHook);  // Assets_Shutdown
 }
 
 GUEST_FUNCTION(0x1C0CC0, Application_DestroySoundQueue) {
-  c.ijump(kSoundQueueShutdown);  // SoundQueue_Shutdown
+  c.ijump(guest_addr::SoundQueue_Shutdown);  // SoundQueue_Shutdown
 }
 
 GUEST_FUNCTION(0x1C0CD0, Application_DestroyPackageManager) {
-  c.ijump(kPackageManagerDestroy);  // PackageManager_Destroy
+  c.ijump(guest_addr::PackageManager_Destroy);  // PackageManager_Destroy
 }
 
 GUEST_FUNCTION(0x1C0CE0, Application_DestroyNamedTable) {
-  c.ijump(kNamedTableDestroyInstance);  // NamedTable_DestroyInstance
+  c.ijump(guest_addr::SettingsTable_DestroyGlobal);  // NamedTable_DestroyInstance
 }
 
 GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
@@ -219,39 +206,41 @@ GUEST_FUNCTION(0x1C0CF0, Application_DestroyDebugItemList) {
 
 // The renderer's frame: its slot 9, the item pass, and its slot 10, which returns to our caller.
 GUEST_FUNCTION(0x1C0DA0, Application_FrameRenderer) {
-  c.vcall(0x1C0DA1, ld32(kRendererObject), kRendererSlotFrameBefore);
-  c.icall_this(0x1C0DA2, guest_addr::RendererBase_FrameItems, ld32(kRendererObject));  // FrameItems
-  uint32_t renderer = ld32(kRendererObject);
+  c.vcall(site(1), ld32(guest_data::RendererObject), Singletons::kRendererSlotFrameBefore);
+  c.icall_this(site(2), guest_addr::RendererBase_FrameItems,
+               ld32(guest_data::RendererObject));  // FrameItems
+  uint32_t renderer = ld32(guest_data::RendererObject);
   c.g_ecx = renderer;
-  c.ijump(ld32(ld32(renderer) + 4 * kRendererSlotFrameAfter));
+  c.ijump(ld32(ld32(renderer) + 4 * Singletons::kRendererSlotFrameAfter));
 }
 
 // The asset manager's frame (ECX still the application), then the assets' renderer step.
 GUEST_FUNCTION(0x1C0DC0, Application_FrameAssets) {
-  c.icall(0x1C0DC1, kAssetManagerFrame);  // AssetManager_Frame
-  c.g_ecx = ld32(kRendererObject);
-  c.ijump(kAssetsRendererFrame);  // Assets_RendererFrame
+  c.icall(site(1), guest_addr::RenderParams_ApplyGlobalMode);  // AssetManager_Frame
+  c.g_ecx = ld32(guest_data::RendererObject);
+  c.ijump(guest_addr::Renderer_SweepItems);  // Assets_RendererFrame
 }
 
 // Polls the pads, then updates their action words.
 GUEST_FUNCTION(0x1C0DD0, Application_FramePads) {
-  c.icall_this(0x1C0DD1, guest_addr::PadManager_Poll, ld32(kPadManagerObject));
-  c.g_ecx = ld32(kPadManagerObject);
+  c.icall_this(site(1), guest_addr::PadManager_Poll, ld32(guest_data::PadManagerObject));
+  c.g_ecx = ld32(guest_data::PadManagerObject);
   c.ijump(guest_addr::PadManagerBase_UpdateActions);
 }
 
 GUEST_FUNCTION(0x1C0DF0, Application_FrameSound) {
-  c.g_ecx = ld32(kSingletonSoundQueue);
-  c.ijump(kSoundQueueUpdate);  // SoundQueue_Update
+  c.g_ecx = ld32(guest_data::SoundQueueObject);
+  c.ijump(guest_addr::SoundQueue_Update);  // SoundQueue_Update
 }
 
 GUEST_FUNCTION(0x1C0E00, Application_FramePackages) {
-  c.g_ecx = ld32(kPackageManagerInstance);
-  c.ijump(kPackageManagerFrame);  // PackageManager_Frame
+  c.g_ecx = ld32(guest_data::PackageManager);
+  c.ijump(guest_addr::PackageManager_Tick);  // PackageManager_Frame
 }
 
 // The title heap's periodic maintenance: context 0, one pass.
 GUEST_FUNCTION(0x1C0E10, Application_FrameHeap) {
-  c.icall_cdecl(0x1C0E11, guest_addr::Heap_Maintain, kFrameHeapContext, kFrameHeapPasses);
+  c.icall_cdecl(site(1), guest_addr::Heap_Maintain, Singletons::kFrameHeapContext,
+                Singletons::kFrameHeapPasses);
   c.ret(0);
 }

@@ -5,9 +5,14 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/debug_item_list.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/game_objects_3.h"
 
-namespace {
+namespace subsystem_hooks_test {
 
 constexpr uint32_t kApp = 0x500000;            // the application (ECX of every hook)
 constexpr uint32_t kBlocks = 0x540000;         // MemAlloc hands out blocks from here, 0x2000 apart
@@ -19,23 +24,6 @@ constexpr uint32_t kSoundSlots = 0x601000;     // fake for sound manager slot n 
 constexpr uint32_t kThroughNull = 0x602000;    // every slot of the trap object
 
 // Callees, by guest address.
-constexpr uint32_t kRendererCtor = 0x1CFD40;
-constexpr uint32_t kAssetManagerInit = 0x1D2340;
-constexpr uint32_t kAssetManagerFrame = 0x1D2B40;
-constexpr uint32_t kAssetsRendererFrame = 0x1C1BA0;
-constexpr uint32_t kAssetsShutdown = 0x1D48E0;
-constexpr uint32_t kSoundManagerCtor = 0x235750;
-constexpr uint32_t kSoundQueueSetObject = 0x1CBAA0;
-constexpr uint32_t kSoundQueueShutdown = 0x1CC410;
-constexpr uint32_t kSoundQueueUpdate = 0x1CD0F0;
-constexpr uint32_t kPackageManagerCtor = 0x1CF4A0;
-constexpr uint32_t kPackageManagerInit = 0x1CEB50;
-constexpr uint32_t kPackageManagerFrame = 0x1CEAA0;
-constexpr uint32_t kPackageManagerDestroy = 0x1CF470;
-constexpr uint32_t kNamedTableCtor = 0x1DA1A0;
-constexpr uint32_t kNamedTableInstall = 0x1D9FA0;
-constexpr uint32_t kNamedTableDestroyInstance = 0x1D9C90;
-constexpr uint32_t kEmptyFunction = 0x55D60;
 
 using Log = std::vector<std::string>;
 
@@ -96,43 +84,44 @@ class SubsystemHooksTest : public GuestTest {
 TEST_F(SubsystemHooksTest, RendererSetObjectPublishesAndAnswersTrue) {
   c.g_eax = 0;
   EXPECT_EQ(call_std(Renderer_SetObject, 0x12345678u), 0);  // caller pops
-  EXPECT_EQ(ld32(kRendererObject), 0x12345678u);
+  EXPECT_EQ(ld32(guest_data::RendererObject), 0x12345678u);
   EXPECT_EQ(c.al(), 1);
 }
 
 // --- renderer ----------------------------------------------------------------------------------
 
 TEST_F(SubsystemHooksTest, CreateRendererBuildsPublishesAndInitialises) {
-  auto& ctor_fn = ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  auto& ctor_fn = ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
   auto& init = renderer_slot(1, "renderer_init").returns(1);
-  auto& assets = fake(kAssetManagerInit, "AssetManager_Init").returns(0);  // answer ignored
+  auto& assets = fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init")
+                     .returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreateRenderer), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "Renderer_ctor", "renderer_init", "AssetManager_Init"}));
-  EXPECT_EQ(mem_alloc_->call(0).args[0], kRendererSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[0], Singletons::kRendererSize);
   EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
   EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
-  EXPECT_EQ(ld32(kRendererObject), block(0));
+  EXPECT_EQ(ld32(guest_data::RendererObject), block(0));
   EXPECT_EQ(init.call(0).ecx, block(0));
-  EXPECT_EQ(assets.call(0).ecx, kAssetManagerObject);
+  EXPECT_EQ(assets.call(0).ecx, guest_data::CellEnvironmentSettingsObject);
 }
 
 TEST_F(SubsystemHooksTest, CreateRendererAnswersFalseWhenItsInitialisationFails) {
-  ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
   renderer_slot(1, "renderer_init").returns(0xFFFFFF00);
-  auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
+  auto& assets = fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init");
   EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
   EXPECT_EQ(assets.count(), 0u);
-  EXPECT_EQ(ld32(kRendererObject), block(0));  // stays published
+  EXPECT_EQ(ld32(guest_data::RendererObject), block(0));  // stays published
 }
 
 TEST_F(SubsystemHooksTest, CreateRendererWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
   fail_alloc_ = true;
-  st32(kRendererObject, 0xDEAD0000);
-  auto& ctor_fn = ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
-  auto& assets = fake(kAssetManagerInit, "AssetManager_Init");
+  st32(guest_data::RendererObject, 0xDEAD0000);
+  auto& ctor_fn = ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
+  auto& assets = fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init");
   EXPECT_EQ(run_hook(Application_CreateRenderer), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
-  EXPECT_EQ(ld32(kRendererObject), 0u);
+  EXPECT_EQ(ld32(guest_data::RendererObject), 0u);
   EXPECT_EQ(through_null_->count(), 0u);
   EXPECT_EQ(assets.count(), 0u);
 }
@@ -140,14 +129,15 @@ TEST_F(SubsystemHooksTest, CreateRendererWithoutMemoryPublishesZeroAndCallsNothi
 // --- sound -------------------------------------------------------------------------------------
 
 TEST_F(SubsystemHooksTest, SoundQueueCreateBuildsPublishesAndInitialises) {
-  auto& ctor_fn = ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
+  auto& ctor_fn = ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject);
   auto& init = sound_slot(1, "sound_init").returns(1);
-  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "SoundManager_ctor", "SoundQueue_SetObject", "sound_init",
                              "EmptyFunction"}));
-  EXPECT_EQ(mem_alloc_->call(0).args[0], kSoundManagerSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[0], Singletons::kSoundManagerSize);
   EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
   EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
   EXPECT_EQ(publish.call(0).args[0], block(0));
@@ -156,10 +146,11 @@ TEST_F(SubsystemHooksTest, SoundQueueCreateBuildsPublishesAndInitialises) {
 }
 
 TEST_F(SubsystemHooksTest, SoundQueueCreateStopsWhenPublishingOrInitialisingFails) {
-  ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue, 0);
+  ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject, 0);
   auto& init = sound_slot(1, "sound_init").returns(0);
-  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 0);
   EXPECT_EQ(init.count(), 0u);
 
@@ -171,9 +162,10 @@ TEST_F(SubsystemHooksTest, SoundQueueCreateStopsWhenPublishingOrInitialisingFail
 
 TEST_F(SubsystemHooksTest, SoundQueueCreateWithoutMemoryPublishesZeroAndCallsNothingThroughIt) {
   fail_alloc_ = true;
-  auto& ctor_fn = ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
-  auto& publish = publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
-  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  auto& ctor_fn = ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
+  auto& publish = publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject",
+                            guest_data::SoundQueueObject);
+  auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(SoundQueue_Create), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
   ASSERT_EQ(publish.count(), 1u);
@@ -191,8 +183,8 @@ struct BlockCase {
 };
 
 TEST_F(SubsystemHooksTest, BlockHooksStoreTheirAllocationAndAnswerTrue) {
-  const BlockCase cases[] = {{Application_CreateBuffer256, 256, kSingletonBuffer256},
-                             {Application_CreateWordPair, 8, kSingletonWordPair}};
+  const BlockCase cases[] = {{Application_CreateBuffer256, 256, guest_data::Buffer256Object},
+                             {Application_CreateWordPair, 8, guest_data::PointerInputObject}};
   for (const BlockCase& k : cases) {
     SCOPED_TRACE(k.size);
     for (bool fail : {false, true}) {
@@ -211,14 +203,15 @@ TEST_F(SubsystemHooksTest, BlockHooksStoreTheirAllocationAndAnswerTrue) {
 // --- package manager ---------------------------------------------------------------------------
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
-  auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
+  auto& ctor_fn = ctor(guest_addr::PackageManager_ctor, "PackageManager_ctor");
   auto& publish = publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
-                            kPackageManagerInstance);
-  auto& init = fake(kPackageManagerInit, "PackageManager_Init").returns(0);  // answer ignored
+                            guest_data::PackageManager);
+  auto& init = fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init")
+                   .returns(0);  // answer ignored
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);
   EXPECT_EQ(call_log(), (Log{"MemAlloc", "PackageManager_ctor", "PackageManager_SetInstance",
                              "PackageManager_Init"}));
-  EXPECT_EQ(mem_alloc_->call(0).args[0], kPackageManagerSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[0], Singletons::kPackageManagerSize);
   EXPECT_EQ(ctor_fn.call(0).ecx, block(0));
   EXPECT_EQ(publish.call(0).args[0], block(0));
   EXPECT_EQ(init.call(0).ecx, block(0));
@@ -226,10 +219,10 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerBuildsPublishesAndInitialises) {
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsItsSetUp) {
   fail_alloc_ = true;
-  auto& ctor_fn = ctor(kPackageManagerCtor, "PackageManager_ctor");
+  auto& ctor_fn = ctor(guest_addr::PackageManager_ctor, "PackageManager_ctor");
   auto& publish = publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
-                            kPackageManagerInstance);
-  auto& init = fake(kPackageManagerInit, "PackageManager_Init");
+                            guest_data::PackageManager);
+  auto& init = fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 1);  // still true, as the title answers
   EXPECT_EQ(ctor_fn.count(), 0u);
   EXPECT_EQ(publish.call(0).args[0], 0u);
@@ -237,10 +230,10 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerWithoutMemoryPublishesZeroSkipsIt
 }
 
 TEST_F(SubsystemHooksTest, CreatePackageManagerStopsWhenPublishingFails) {
-  ctor(kPackageManagerCtor, "PackageManager_ctor");
+  ctor(guest_addr::PackageManager_ctor, "PackageManager_ctor");
   publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
-            kPackageManagerInstance, 0);
-  auto& init = fake(kPackageManagerInit, "PackageManager_Init");
+            guest_data::PackageManager, 0);
+  auto& init = fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init");
   EXPECT_EQ(run_hook(Application_CreatePackageManager), 0);
   EXPECT_EQ(init.count(), 0u);
 }
@@ -248,7 +241,7 @@ TEST_F(SubsystemHooksTest, CreatePackageManagerStopsWhenPublishingFails) {
 // --- stub, settings table, debug item list -----------------------------------------------------
 
 TEST_F(SubsystemHooksTest, CreateStubRunsTheEmptyRoutineAndAnswersTrue) {
-  auto& empty = fake(kEmptyFunction, "EmptyFunction");
+  auto& empty = fake(guest_addr::EmptyFunction, "EmptyFunction");
   EXPECT_EQ(run_hook(Application_CreateStub), 1);
   ASSERT_EQ(empty.count(), 1u);
   EXPECT_EQ(empty.call(0).ecx, kApp);
@@ -256,40 +249,42 @@ TEST_F(SubsystemHooksTest, CreateStubRunsTheEmptyRoutineAndAnswersTrue) {
 }
 
 TEST_F(SubsystemHooksTest, CreateNamedTableInstallsTheTableAndAnswersTheInstallerAsABool) {
-  auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
-  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
+  auto& ctor_fn = ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
+  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+                            guest_data::NamedTableObject);
   const uint32_t answers[][2] = {{1, 1}, {0, 0}, {0xFFFFFF00, 0}, {0x00000080, 1}};
   for (const auto& a : answers) {
     SCOPED_TRACE(a[0]);
     install.returns(a[0]);
     size_t n = install.count();
     EXPECT_EQ(run_hook(Application_CreateNamedTable), a[1]);
-    EXPECT_EQ(mem_alloc_->call(n).args[0], kNamedTableSize);
+    EXPECT_EQ(mem_alloc_->call(n).args[0], Singletons::kNamedTableSize);
     EXPECT_EQ(ctor_fn.call(n).ecx, block(n));
     ASSERT_EQ(install.count(), n + 1);
     EXPECT_EQ(install.call(n).args[0], block(n));
-    EXPECT_EQ(ld32(kSettingsTableObject), block(n));
+    EXPECT_EQ(ld32(guest_data::NamedTableObject), block(n));
   }
 }
 
 TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersFalse) {
   fail_alloc_ = true;
-  st32(kSettingsTableObject, 0xDEAD0000);
-  auto& ctor_fn = ctor(kNamedTableCtor, "NamedTable_ctor");
-  auto& install = publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
+  st32(guest_data::NamedTableObject, 0xDEAD0000);
+  auto& ctor_fn = ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
+  auto& install = publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+                            guest_data::NamedTableObject);
   EXPECT_EQ(run_hook(Application_CreateNamedTable), 0);
   EXPECT_EQ(ctor_fn.count(), 0u);
   EXPECT_EQ(install.count(), 0u);  // it would register its settings into a null table
-  EXPECT_EQ(ld32(kSettingsTableObject), 0u);
+  EXPECT_EQ(ld32(guest_data::NamedTableObject), 0u);
 }
 
 TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersEax) {
   auto& install = publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
-                            kDebugItemListPointer, 0x12345601);
+                            guest_data::DebugItemListPointer, 0x12345601);
   for (uint32_t i = 0; i < 4; ++i) st32(block(0) + 4 * i, 0x51515151);
   EXPECT_EQ(call_this(Application_CreateDebugItemList, kApp), 0);
   EXPECT_EQ(c.g_eax, 0x12345601u);
-  EXPECT_EQ(mem_alloc_->call(0).args[0], kDebugItemListSize);
+  EXPECT_EQ(mem_alloc_->call(0).args[0], DebugItemList::kSize);
   EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(block(0) + 4 * i), 0u) << i;  // initialised
   EXPECT_EQ(install.call(0).args[0], block(0));
@@ -298,8 +293,8 @@ TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheIn
 TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
   fail_alloc_ = true;
   auto& init = fake(guest_addr::DebugItemList_Init, "DebugItemList_Init");
-  auto& install =
-      publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", kDebugItemListPointer);
+  auto& install = publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
+                            guest_data::DebugItemListPointer);
   EXPECT_EQ(run_hook(Application_CreateDebugItemList), 1);
   EXPECT_EQ(init.count(), 0u);
   ASSERT_EQ(install.count(), 1u);
@@ -311,14 +306,14 @@ TEST_F(SubsystemHooksTest, CreateDebugItemListWithoutMemoryInstallsZero) {
 TEST_F(SubsystemHooksTest, RendererDestroyDeletesThePublishedRendererAndKeepsThePointer) {
   auto& del = renderer_slot(0, "renderer_delete").pops(4);
   put_object(block(0), kRendererVt);
-  st32(kRendererObject, block(0));
+  st32(guest_data::RendererObject, block(0));
   EXPECT_EQ(call_this(Renderer_Destroy, kApp), 0);
   ASSERT_EQ(del.count(), 1u);
   EXPECT_EQ(del.call(0).ecx, block(0));
   EXPECT_EQ(del.call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kRendererObject), block(0));
+  EXPECT_EQ(ld32(guest_data::RendererObject), block(0));
 
-  st32(kRendererObject, 0);
+  st32(guest_data::RendererObject, 0);
   EXPECT_EQ(call_this(Application_DestroyRenderer, kApp), 0);
   EXPECT_EQ(del.count(), 1u);
   EXPECT_EQ(through_null_->count(), 0u);
@@ -333,10 +328,12 @@ struct ContinueCase {
 TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) {
   const ContinueCase cases[] = {
       {Application_DestroyPadManager, guest_addr::PadManager_Destroy, "PadManager_Destroy"},
-      {Application_DestroyAssets, kAssetsShutdown, "Assets_Shutdown"},
-      {Application_DestroySoundQueue, kSoundQueueShutdown, "SoundQueue_Shutdown"},
-      {Application_DestroyPackageManager, kPackageManagerDestroy, "PackageManager_Destroy"},
-      {Application_DestroyNamedTable, kNamedTableDestroyInstance, "NamedTable_DestroyInstance"},
+      {Application_DestroyAssets, guest_addr::AssetManager_ShutdownHook, "Assets_Shutdown"},
+      {Application_DestroySoundQueue, guest_addr::SoundQueue_Shutdown, "SoundQueue_Shutdown"},
+      {Application_DestroyPackageManager, guest_addr::PackageManager_Destroy,
+       "PackageManager_Destroy"},
+      {Application_DestroyNamedTable, guest_addr::SettingsTable_DestroyGlobal,
+       "NamedTable_DestroyInstance"},
       {Application_DestroyDebugItemList, guest_addr::DebugItemList_Destroy,
        "DebugItemList_Destroy"},
   };
@@ -355,7 +352,7 @@ TEST_F(SubsystemHooksTest, DestroyHooksContinueInTheSubsystemsShutDownRoutines) 
 
 TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotTen) {
   put_object(block(0), kRendererVt);
-  st32(kRendererObject, block(0));
+  st32(guest_data::RendererObject, block(0));
   auto& before = renderer_slot(9, "renderer9");
   auto& items = fake(guest_addr::RendererBase_FrameItems, "RendererBase_FrameItems");
   auto& after = renderer_slot(10, "renderer10");
@@ -368,9 +365,9 @@ TEST_F(SubsystemHooksTest, FrameRendererRunsSlotNineTheItemsThenContinuesInSlotT
 }
 
 TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
-  st32(kRendererObject, block(3));
-  auto& frame = fake(kAssetManagerFrame, "AssetManager_Frame");
-  auto& renderer_step = fake(kAssetsRendererFrame, "Assets_RendererFrame");
+  st32(guest_data::RendererObject, block(3));
+  auto& frame = fake(guest_addr::RenderParams_ApplyGlobalMode, "AssetManager_Frame");
+  auto& renderer_step = fake(guest_addr::Renderer_SweepItems, "Assets_RendererFrame");
   EXPECT_EQ(call_this(Application_FrameAssets, kApp), 0);
   EXPECT_EQ(call_log(), (Log{"AssetManager_Frame", "Assets_RendererFrame"}));
   EXPECT_EQ(frame.call(0).ecx, kApp);
@@ -378,7 +375,7 @@ TEST_F(SubsystemHooksTest, FrameAssetsRunsTheAssetManagerThenTheRendererStep) {
 }
 
 TEST_F(SubsystemHooksTest, FramePadsPollsThenUpdatesTheActions) {
-  st32(kPadManagerObject, block(2));
+  st32(guest_data::PadManagerObject, block(2));
   auto& poll = fake(guest_addr::PadManager_Poll, "PadManager_Poll");
   auto& actions = fake(guest_addr::PadManagerBase_UpdateActions, "PadManagerBase_UpdateActions");
   for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(call_this(Application_FramePads, kApp), 0);
@@ -397,8 +394,9 @@ struct FrameCase {
 
 TEST_F(SubsystemHooksTest, SoundAndPackageFrameHooksRunTheirSubsystemsStep) {
   const FrameCase cases[] = {
-      {Application_FrameSound, kSingletonSoundQueue, kSoundQueueUpdate, "SoundQueue_Update"},
-      {Application_FramePackages, kPackageManagerInstance, kPackageManagerFrame,
+      {Application_FrameSound, guest_data::SoundQueueObject, guest_addr::SoundQueue_Update,
+       "SoundQueue_Update"},
+      {Application_FramePackages, guest_data::PackageManager, guest_addr::PackageManager_Tick,
        "PackageManager_Frame"},
   };
   uint32_t i = 0;
@@ -428,52 +426,54 @@ TEST_F(SubsystemHooksTest, StartUpWithTheBaseHooksPublishesEverySingleton) {
   // One arrangement of the hooks in the create slots; the renderer comes before its start-up
   // step, the settings table before anything that registers settings.
   const std::pair<uint32_t, uint32_t> slots[] = {
-      {15, 0x1C0C20},  // Application_CreateNamedTable
-      {13, 0x1C0B90},  // Application_CreateBuffer256
-      {8, 0x1C0AB0},   // Application_CreateRenderer
+      {15, guest_addr::Application_CreateNamedTable},  // Application_CreateNamedTable
+      {13, guest_addr::Application_CreateBuffer256},   // Application_CreateBuffer256
+      {8, guest_addr::Application_CreateRenderer},     // Application_CreateRenderer
       {9, guest_addr::PadManager_Create},
-      {10, 0x1C0B40},  // SoundQueue_Create
-      {11, 0x1C0BD0},  // Application_CreatePackageManager
-      {12, 0x1C0BB0},  // Application_CreateWordPair
-      {14, 0x1C0C60},  // Application_CreateDebugItemList
-      {16, 0x1C0C10},  // Application_CreateStub
+      {10, guest_addr::SoundQueue_Create},                 // SoundQueue_Create
+      {11, guest_addr::Application_CreatePackageManager},  // Application_CreatePackageManager
+      {12, guest_addr::Application_CreateWordPair},        // Application_CreateWordPair
+      {14, guest_addr::Application_CreateDebugItemList},   // Application_CreateDebugItemList
+      {16, guest_addr::Application_CreateStub},            // Application_CreateStub
   };
   for (const auto& [slot, fn] : slots) st32(kAppVt + 4 * slot, fn);
   put_object(kApp, kAppVt);
 
   fake(guest_addr::PadManager_Create, "PadManager_Create")
-      .does([](GuestContext&, const FakeCall&) { st32(kPadManagerObject, 0x5F0000); })
+      .does([](GuestContext&, const FakeCall&) { st32(guest_data::PadManagerObject, 0x5F0000); })
       .returns(1);
-  ctor(kNamedTableCtor, "NamedTable_ctor");
-  publisher(kNamedTableInstall, "NamedTable_Install", kSettingsTableObject);
-  ctor(kRendererCtor, "Renderer_ctor", kRendererVt);
+  ctor(guest_addr::SettingsTable_ctor, "NamedTable_ctor");
+  publisher(guest_addr::SettingsTable_InstallGlobal, "NamedTable_Install",
+            guest_data::NamedTableObject);
+  ctor(guest_addr::Renderer_ctor, "Renderer_ctor", kRendererVt);
   renderer_slot(1, "renderer_init").returns(1);
   auto& startup = renderer_slot(16, "renderer_startup");
-  fake(kAssetManagerInit, "AssetManager_Init");
-  ctor(kSoundManagerCtor, "SoundManager_ctor", kSoundVt);
-  publisher(kSoundQueueSetObject, "SoundQueue_SetObject", kSingletonSoundQueue);
+  fake(guest_addr::CellEnvironmentSettings_Init, "AssetManager_Init");
+  ctor(guest_addr::SoundManager_ctor, "SoundManager_ctor", kSoundVt);
+  publisher(guest_addr::SoundQueue_SetObject, "SoundQueue_SetObject", guest_data::SoundQueueObject);
   sound_slot(1, "sound_init").returns(1);
-  fake(kEmptyFunction, "EmptyFunction");
-  ctor(kPackageManagerCtor, "PackageManager_ctor");
+  fake(guest_addr::EmptyFunction, "EmptyFunction");
+  ctor(guest_addr::PackageManager_ctor, "PackageManager_ctor");
   publisher(guest_addr::PackageManager_SetInstance, "PackageManager_SetInstance",
-            kPackageManagerInstance);
-  fake(kPackageManagerInit, "PackageManager_Init");
-  publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install", kDebugItemListPointer);
+            guest_data::PackageManager);
+  fake(guest_addr::PackageManager_RegisterDebugSettings, "PackageManager_Init");
+  publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
+            guest_data::DebugItemListPointer);
 
   EXPECT_EQ(call_this(Application_CreateSubsystems, kApp), 0);
   EXPECT_EQ(c.al(), 1);
   // Blocks in allocation order: table, 256 bytes, renderer, sound, packages, word pair, list.
-  EXPECT_EQ(ld32(kSettingsTableObject), block(0));
-  EXPECT_EQ(ld32(kSingletonBuffer256), block(1));
-  EXPECT_EQ(ld32(kRendererObject), block(2));
-  EXPECT_EQ(ld32(kPadManagerObject), 0x5F0000u);
-  EXPECT_EQ(ld32(kSingletonSoundQueue), block(3));
-  EXPECT_EQ(ld32(kPackageManagerInstance), block(4));
-  EXPECT_EQ(ld32(kSingletonWordPair), block(5));
-  EXPECT_EQ(ld32(kDebugItemListPointer), block(6));
+  EXPECT_EQ(ld32(guest_data::NamedTableObject), block(0));
+  EXPECT_EQ(ld32(guest_data::Buffer256Object), block(1));
+  EXPECT_EQ(ld32(guest_data::RendererObject), block(2));
+  EXPECT_EQ(ld32(guest_data::PadManagerObject), 0x5F0000u);
+  EXPECT_EQ(ld32(guest_data::SoundQueueObject), block(3));
+  EXPECT_EQ(ld32(guest_data::PackageManager), block(4));
+  EXPECT_EQ(ld32(guest_data::PointerInputObject), block(5));
+  EXPECT_EQ(ld32(guest_data::DebugItemListPointer), block(6));
   ASSERT_EQ(startup.count(), 1u);
   EXPECT_EQ(startup.call(0).ecx, block(2));
   EXPECT_EQ(through_null_->count(), 0u);
 }
 
-}  // namespace
+}  // namespace subsystem_hooks_test

@@ -3,7 +3,7 @@
 #include "title/engine/core/typed_id.h"
 
 #include "runtime/core/guest.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ GUEST_FUNCTION(0x1CE240, IdTable_FindKeyed) {
   uint32_t table = c.arg(1);
   uint32_t entry_size = c.arg(2);
   uint32_t base = id_table_entry_base(table);
-  int32_t n = lds16(table + kIdTableKeyedCount);
+  int32_t n = lds16(table + IdTable::kKeyedCount);
   c.g_eax = static_cast<uint32_t>(search_keys(
       n, id, [&](int32_t i) { return ld32(base + static_cast<uint32_t>(i) * entry_size); }));
   c.ret(0);
@@ -39,12 +39,12 @@ GUEST_FUNCTION(0x1CE6D0, IdTable_Find) {
   uint32_t id = c.arg(0);
   uint32_t table = c.arg(1);
   if (typed_id_is_plain(id)) {
-    int32_t index = static_cast<int32_t>(id & kTypedIdIndexMask);
-    c.g_eax = index < lds16(table + kIdTableCount) ? static_cast<uint32_t>(index) : 0xFFFFFFFFu;
+    int32_t index = static_cast<int32_t>(id & TypedId::kIndexMask);
+    c.g_eax = index < lds16(table + IdTable::kCount) ? static_cast<uint32_t>(index) : 0xFFFFFFFFu;
     c.ret(0);
     return;
   }
-  int32_t keyed = lds16(table + kIdTableKeyedCount);
+  int32_t keyed = lds16(table + IdTable::kKeyedCount);
   if (keyed > 0) {
     // Same arguments in the same places: on to the keyed search on the caller's frame.
     IdTable_FindKeyed();
@@ -64,12 +64,12 @@ GUEST_FUNCTION(0x1CE0B0, TaggedBlock_Find) {
   uint8_t mask = static_cast<uint8_t>(1u << (tag & 31));  // tags 8 and above give no bit
   c.g_eax = 0;
   if ((ld8(block) & mask) != 0) {
-    int32_t list_offset = lds32(block) >> kTaggedBlockTagBits;
+    int32_t list_offset = lds32(block) >> TaggedBlock::kTagBits;
     if (list_offset != 0) {
       // No end marker: the presence bit promises the entry.
       uint32_t entry = block + static_cast<uint32_t>(list_offset);
-      while (ld8(entry) != tag) entry += kTaggedBlockEntrySize;
-      c.g_eax = entry + static_cast<uint32_t>(lds32(entry) >> kTaggedBlockTagBits);
+      while (ld8(entry) != tag) entry += TaggedBlock::kEntrySize;
+      c.g_eax = entry + static_cast<uint32_t>(lds32(entry) >> TaggedBlock::kTagBits);
     }
   }
   c.ret(4);
@@ -77,7 +77,7 @@ GUEST_FUNCTION(0x1CE0B0, TaggedBlock_Find) {
 
 // EAX = the part that slot index points at (slot address + its value), or 0 for an empty slot.
 GUEST_FUNCTION(0x1CE110, OffsetTable_Get) {
-  uint32_t slot = c.g_ecx + kOffsetTableFirstSlot + 4 * c.arg(0);
+  uint32_t slot = c.g_ecx + OffsetTable::kFirstSlot + 4 * c.arg(0);
   uint32_t offset = ld32(slot);
   c.g_eax = offset == 0 ? 0 : slot + offset;
   c.ret(4);

@@ -10,38 +10,46 @@
 // is set; any other value is a typed ID of class bits 24 to 30, compared with table keys as a
 // whole unsigned number. Bits 16 to 23 of a typed ID name the data-package slot of the asset
 // manager's lookups (0 = every loaded package).
-inline constexpr uint32_t kTypedIdPlainFlag = 0x80000000;
-inline constexpr uint32_t kTypedIdClassMask = 0x7F000000;
-inline constexpr uint32_t kTypedIdIndexMask = 0x00FFFFFF;
-inline constexpr uint32_t kTypedIdFirstTyped = 0x01000000;
+namespace TypedId {
+inline constexpr uint32_t kPlainFlag = 0x80000000;
+inline constexpr uint32_t kClassMask = 0x7F000000;
+inline constexpr uint32_t kIndexMask = 0x00FFFFFF;
+inline constexpr uint32_t kFirstTyped = 0x01000000;
+}  // namespace TypedId
 
 inline bool typed_id_is_plain(uint32_t id) {
-  return id < kTypedIdFirstTyped || (id & kTypedIdPlainFlag) != 0;
+  return id < TypedId::kFirstTyped || (id & TypedId::kPlainFlag) != 0;
 }
 
 // IdTable descriptor (8 bytes, inside a package or another record).
-inline constexpr uint32_t kIdTableCount = 0x0;       // s16, number of entries
-inline constexpr uint32_t kIdTableKeyedCount = 0x2;  // s16, > 0 keyed entries, <= 0 -(key count)
-inline constexpr uint32_t kIdTableEntries = 0x4;     // s32, offset from this field to the entries
-inline constexpr uint32_t kIdTableSize = 8;
+namespace IdTable {
+inline constexpr uint32_t kCount = 0x0;       // s16, number of entries
+inline constexpr uint32_t kKeyedCount = 0x2;  // s16, > 0 keyed entries, <= 0 -(key count)
+inline constexpr uint32_t kEntries = 0x4;     // s32, offset from this field to the entries
+inline constexpr uint32_t kSize = 8;
+}  // namespace IdTable
 
 // Guest address of a table's first entry: the offset field's address plus its value, 0 when the
 // field holds 0. A key array of k keys ends where the entries begin.
 inline uint32_t id_table_entry_base(uint32_t table) {
-  uint32_t offset = ld32(table + kIdTableEntries);
-  return offset == 0 ? 0 : table + kIdTableEntries + offset;
+  uint32_t offset = ld32(table + IdTable::kEntries);
+  return offset == 0 ? 0 : table + IdTable::kEntries + offset;
 }
 
 // Tagged block: the first word holds the presence mask of tags 0 to 7 in bits 0 to 7 and, in
 // bits 8 to 31 (signed), the offset from the block to its tag list (0 = none). Each 4-byte list
 // entry holds its tag in bits 0 to 7 and, in bits 8 to 31 (signed), the offset from the entry to
 // the tag's data.
-inline constexpr uint32_t kTaggedBlockTagBits = 8;
-inline constexpr uint32_t kTaggedBlockEntrySize = 4;
+namespace TaggedBlock {
+inline constexpr uint32_t kTagBits = 8;
+inline constexpr uint32_t kEntrySize = 4;
+}  // namespace TaggedBlock
 
 // Offset table: slot i at record + 12 + 4i holds the offset from the slot to a part of the
 // record, 0 = absent.
-inline constexpr uint32_t kOffsetTableFirstSlot = 12;
+namespace OffsetTable {
+inline constexpr uint32_t kFirstSlot = 12;
+}  // namespace OffsetTable
 
 // The title's binary search over n keys in ascending unsigned order (the ID tables and the class
 // registry share it): the index of a key equal to id, or -1. With duplicates any matching index

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_core_functions.h"
+#include "title/symbols/engine_core.h"
 
-namespace {
+namespace typed_id_test {
 
-constexpr uint32_t kTable = 0x200000;    // an IdTable descriptor
-constexpr uint32_t kEntries = 0x200100;  // its entries (keys of a key array just in front)
+constexpr uint32_t kTable = 0x600000;    // an IdTable descriptor
+constexpr uint32_t kEntries = 0x600100;  // its entries (keys of a key array just in front)
 constexpr uint32_t kBlock = 0x300000;    // a tagged block or an offset-table record
 
 constexpr uint32_t kNotFound = 0xFFFFFFFFu;
@@ -16,9 +16,9 @@ constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 class IdTableTest : public GuestTest {
  protected:
   void put_table(int16_t count, int16_t keyed, uint32_t entries = kEntries) {
-    st16(kTable + kIdTableCount, static_cast<uint16_t>(count));
-    st16(kTable + kIdTableKeyedCount, static_cast<uint16_t>(keyed));
-    st32(kTable + kIdTableEntries, entries == 0 ? 0 : entries - (kTable + kIdTableEntries));
+    st16(kTable + IdTable::kCount, static_cast<uint16_t>(count));
+    st16(kTable + IdTable::kKeyedCount, static_cast<uint16_t>(keyed));
+    st32(kTable + IdTable::kEntries, entries == 0 ? 0 : entries - (kTable + IdTable::kEntries));
   }
   // Entries whose first word is their key.
   void put_keyed_entries(const std::vector<uint32_t>& keys, uint32_t entry_size) {
@@ -171,11 +171,11 @@ TEST_F(IdTableTest, KeyedSearchWithoutKeysFindsNothing) {
 
 TEST_F(IdTableTest, ReachableByGuestAddress) {
   put_table(2, 0, 0);
-  EXPECT_EQ(icall_std(0x1CE6D0, 1u, kTable, 16u), 0);
+  EXPECT_EQ(icall_std(guest_addr::IdTable_Find, 1u, kTable, 16u), 0);
   EXPECT_EQ(c.g_eax, 1u);
   put_table(1, 1);
   put_keyed_entries({0x09000001}, 16);
-  EXPECT_EQ(icall_std(0x1CE240, 0x09000001u, kTable, 16u), 0);
+  EXPECT_EQ(icall_std(guest_addr::IdTable_FindKeyed, 0x09000001u, kTable, 16u), 0);
   EXPECT_EQ(c.g_eax, 0u);
 }
 
@@ -250,4 +250,4 @@ TEST_F(OffsetTableTest, SlotsPointRelativeToThemselves) {
   }
 }
 
-}  // namespace
+}  // namespace typed_id_test
