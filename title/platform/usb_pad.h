@@ -37,7 +37,3 @@ inline constexpr uint32_t kStatus = 0x0;
 inline constexpr uint32_t kLeftMotor = 0x42;
 inline constexpr uint32_t kRightMotor = 0x44;
 }  // namespace UsbPadFeedback
-
-// Transitional: the pad manager (title/engine/core) still names the descriptor by this old
-// constant; it goes when that library names guest_data::PadDeviceType itself.
-inline constexpr uint32_t kUsbGamepadDeviceType = guest_data::PadDeviceType;

@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x1D1BA0, PadManager_DeletingDtor) { deleting_dtor(c, site, PadMa
 // decodes the state of every open port whose packet number changed (or that opened just now).
 GUEST_FUNCTION(0x1D2200, PadManager_Poll) {
   uint32_t self = c.g_ecx;
-  c.icall_std(site(1), guest_addr::Usb_PadDeviceQuery, kUsbGamepadDeviceType);  // device query
+  c.icall_std(site(1), guest_addr::Usb_PadDeviceQuery, guest_data::PadDeviceType);  // device query
   uint32_t mask = c.g_eax;
   {
     GuestLocal state(c, PadStateRecord::kSize);  // one state buffer shared by the four ports
@@ -166,7 +166,7 @@ GUEST_FUNCTION(0x1D2200, PadManager_Poll) {
         st32(slot_word(self, PadManagerBase::kReleased, p), 0);
         st32(slot_word(self, PadManagerBase::kPressed, p), 0);
       } else if (in_port && ld32(handle_slot) == 0) {
-        c.icall_std(site(4), guest_addr::Usb_PadOpen, kUsbGamepadDeviceType, p, 0u, 0u);  // open
+        c.icall_std(site(4), guest_addr::Usb_PadOpen, guest_data::PadDeviceType, p, 0u, 0u);  // open
         uint32_t handle = c.g_eax;
         st32(handle_slot, handle);
         if (p == 0) st32(guest_data::PadPort0Handle, handle);

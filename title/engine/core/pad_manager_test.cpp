@@ -401,10 +401,10 @@ TEST_F(PadManagerTest, PollPassesTheLibraryItsArguments) {
   poll();
   EXPECT_EQ(c.g_esp, esp);
   ASSERT_EQ(query.count(), 1u);
-  EXPECT_EQ(query.call(0).args[0], kUsbGamepadDeviceType);
+  EXPECT_EQ(query.call(0).args[0], guest_data::PadDeviceType);
   ASSERT_EQ(open.count(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(open.call(i).args[0], kUsbGamepadDeviceType);
+    EXPECT_EQ(open.call(i).args[0], guest_data::PadDeviceType);
     EXPECT_EQ(open.call(i).args[1], i == 0 ? 0u : 3u);
     EXPECT_EQ(open.call(i).args[2], 0u);
     EXPECT_EQ(open.call(i).args[3], 0u);
