@@ -5,6 +5,17 @@
 
 #include <cstdint>
 
+// AnimSlot (32 bytes).
+namespace AnimSlot {
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kHead = 0;
+inline constexpr uint32_t kTail = 4;
+inline constexpr uint32_t kFlags = 8;    // u16
+inline constexpr uint32_t kMode = 10;    // byte
+inline constexpr uint32_t kWeight = 12;  // float
+inline constexpr uint32_t kMasks = 16;   // four u32 bone masks
+}  // namespace AnimSlot
+
 // AnimatedModel (396 bytes; virtual table guest_data::AnimatedModel_vtable). The scene-node fields
 // it uses come first.
 namespace AnimatedModel {
@@ -31,19 +42,10 @@ inline constexpr uint32_t kWord388 = 388;
 inline constexpr uint32_t kBlock392 = 392;  // title-heap block freed by the destructor
 
 // The AnimSlot record i of the model at self.
-inline constexpr uint32_t slot(uint32_t self, uint32_t i) { return self + kSlots + 32 * i; }
+inline constexpr uint32_t slot(uint32_t self, uint32_t i) {
+  return self + kSlots + AnimSlot::kSize * i;
+}
 }  // namespace AnimatedModel
-
-// AnimSlot (32 bytes).
-namespace AnimSlot {
-inline constexpr uint32_t kSize = 32;
-inline constexpr uint32_t kHead = 0;
-inline constexpr uint32_t kTail = 4;
-inline constexpr uint32_t kFlags = 8;    // u16
-inline constexpr uint32_t kMode = 10;    // byte
-inline constexpr uint32_t kWeight = 12;  // float
-inline constexpr uint32_t kMasks = 16;   // four u32 bone masks
-}  // namespace AnimSlot
 
 // ModelInstance (332 bytes): the fields the animated model reads and writes.
 namespace ModelInstance {

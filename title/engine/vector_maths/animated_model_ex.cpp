@@ -36,6 +36,17 @@ constexpr uint8_t kPairsBefore[][2] = {{0x16, 0x19}, {0x17, 0x1A}, {0x18, 0x1B},
 constexpr uint8_t kCentreRotationOnly[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x09};
 constexpr uint8_t kPairsAfter[][2] = {{0x5E, 0x6D}, {0x0F, 0x13}, {0x10, 0x14}, {0x5D, 0x6C}, {0x11, 0x15}};
 
+// MemAlloc(size, 0) (the caller removes the arguments), then the constructor on the block: the
+// constructor's answer, or 0 when the allocation failed (EAX is then 0 as well).
+uint32_t new_modifier(GuestContext& c, uint32_t alloc_ret, uint32_t ctor_ret, uint32_t size,
+                      uint32_t ctor) {
+  c.icall_cdecl(alloc_ret, guest_addr::MemAlloc, size, 0u);
+  uint32_t p = c.g_eax;
+  if (p == 0) return 0;
+  c.icall_this(ctor_ret, ctor, p);
+  return c.g_eax;
+}
+
 // The destructor body that the deleting destructor runs inline: the modifiers the flags say the
 // object owns are deleted (their virtual slot 1 with 1), then AnimatedModel_Destroy.
 INLINE_DTOR(animated_model_ex_dtor, AnimatedModelEx_DeletingDtor) {
@@ -107,21 +118,13 @@ GUEST_FUNCTION(0x1FDF20, Object_EnsureSubObjects) {
   st8(self + AnimatedModelEx::kFlags,
       static_cast<uint8_t>(ld8(self + AnimatedModelEx::kFlags) | f));
   if ((f & AnimatedModelEx::kHasTurnTwist) != 0 && ld32(self + AnimatedModelEx::kTurnTwist) == 0) {
-    c.icall_cdecl(site(1), guest_addr::MemAlloc, TurnTwistModifier::kSize, 0u);
-    uint32_t p = c.g_eax;
-    if (p != 0) {
-      c.icall_this(site(2), guest_addr::TurnTwistModifier_ctor, p);
-      p = c.g_eax;
-    }
+    uint32_t p = new_modifier(c, site(1), site(2), TurnTwistModifier::kSize,
+                              guest_addr::TurnTwistModifier_ctor);
     st32(self + AnimatedModelEx::kTurnTwist, p);
   }
   if ((f & AnimatedModelEx::kHasLookAt) != 0 && ld32(self + AnimatedModelEx::kLookAt) == 0) {
-    c.icall_cdecl(site(3), guest_addr::MemAlloc, LookAtModifier::kSize, 0u);
-    uint32_t p = c.g_eax;
-    if (p != 0) {
-      c.icall_this(site(4), guest_addr::LookAtModifier_ctor, p);
-      p = c.g_eax;
-    }
+    uint32_t p =
+        new_modifier(c, site(3), site(4), LookAtModifier::kSize, guest_addr::LookAtModifier_ctor);
     st32(self + AnimatedModelEx::kLookAt, p);
   }
   c.ret(4);
@@ -155,15 +158,15 @@ GUEST_FUNCTION(0x1FDFB0, AnimatedModelEx_CreateFromPackage) {
 
 // EAX = a new TurnTwistModifier, or 0.
 GUEST_FUNCTION(0x1FE560, TurnTwistModifier_New) {
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, TurnTwistModifier::kSize, 0u);
-  if (c.g_eax != 0) c.icall_this(site(2), guest_addr::TurnTwistModifier_ctor, c.g_eax);
+  c.g_eax = new_modifier(c, site(1), site(2), TurnTwistModifier::kSize,
+                         guest_addr::TurnTwistModifier_ctor);
   c.ret(0);
 }
 
 // EAX = a new LookAtModifier, or 0.
 GUEST_FUNCTION(0x1FE580, LookAtModifier_New) {
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, LookAtModifier::kSize, 0u);
-  if (c.g_eax != 0) c.icall_this(site(2), guest_addr::LookAtModifier_ctor, c.g_eax);
+  c.g_eax =
+      new_modifier(c, site(1), site(2), LookAtModifier::kSize, guest_addr::LookAtModifier_ctor);
   c.ret(0);
 }
 

@@ -49,6 +49,32 @@ uint32_t find_child_of_class(GuestContext& c, uint32_t ret, uint32_t self) {
   return 0;
 }
 
+// Walks the BlendRecords of a set (none for a set of 0): on_record(slot, record) for each record,
+// then on_start(slot, start, flags) for each of its BlendStarts, the flags being the given start
+// flags or, when those are 0, the start's own. A slot number beyond the three slots would reach
+// outside the object: such a record is skipped whole. Answers every start's flags ORed together.
+template <class OnRecord, class OnStart>
+uint32_t walk_blend_set(uint32_t set, uint32_t start_flags, OnRecord on_record, OnStart on_start) {
+  uint32_t r = set == 0 ? 0 : ld32(set + BlendSetEntry::kRecords);
+  uint32_t count = set == 0 ? 0 : ld32(set + BlendSetEntry::kCount);
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t s = ld16(r + BlendRecord::kSlot);
+    int32_t n = lds16(r + BlendRecord::kStarts);
+    if (s < AnimatedModel::kSlotTotal) {
+      on_record(s, r);
+      for (int32_t j = 0; j < n; ++j) {
+        uint32_t b = r + BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(j);
+        uint32_t flags = start_flags != 0 ? start_flags : ld16(b + BlendStart::kFlags);
+        used |= flags;
+        on_start(s, b, flags);
+      }
+    }
+    r += BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(n);
+  }
+  return used;
+}
+
 }  // namespace
 
 // (animation ID). Pops 4; AL = 1 when the model's package has an AnimEntry for the ID.
@@ -196,27 +222,19 @@ GUEST_FUNCTION(0x1FC7E0, AnimatedModel_ApplyBlendSet) {
   uint32_t value = c.arg(1);
   uint32_t start_flags = c.arg(2);
   uint32_t kind = c.arg(3);
-  uint32_t r = set == 0 ? 0 : ld32(set + BlendSetEntry::kRecords);
-  uint32_t count = set == 0 ? 0 : ld32(set + BlendSetEntry::kCount);
-  uint32_t used = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t s = ld16(r + BlendRecord::kSlot);
-    int32_t n = lds16(r + BlendRecord::kStarts);
-    // A slot number beyond the three slots would reach outside the object: such a record is
-    // skipped whole.
-    if (s < AnimatedModel::kSlotTotal) {
-      if (s == 0) {
-        st32(AnimatedModel::slot(self, 0) + AnimSlot::kWeight, ld32(guest_data::FloatOne));
-      } else if (ldf32(r + BlendRecord::kWeight) == 0.0f) {
-        stf32(AnimatedModel::slot(self, s) + AnimSlot::kWeight, 0.0f);
-      }
-      for (int32_t j = 0; j < n; ++j) {
-        uint32_t b = r + BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(j);
+  uint32_t used = walk_blend_set(
+      set, start_flags,
+      [&](uint32_t s, uint32_t r) {
+        if (s == 0) {
+          st32(AnimatedModel::slot(self, 0) + AnimSlot::kWeight, ld32(guest_data::FloatOne));
+        } else if (ldf32(r + BlendRecord::kWeight) == 0.0f) {
+          stf32(AnimatedModel::slot(self, s) + AnimSlot::kWeight, 0.0f);
+        }
+      },
+      [&](uint32_t s, uint32_t b, uint32_t flags) {
         uint32_t own = ld16(b + BlendStart::kValue);
         uint32_t start =
             kind == TransitionRecord::kKindAddValue ? value + own : (value != 0 ? value : own);
-        uint32_t flags = start_flags != 0 ? start_flags : ld16(b + BlendStart::kFlags);
-        used |= flags;
         c.call_this(site(1), AnimatedModel_StartTrack, self, s, ld32(b + BlendStart::kId), flags,
                     start);
         uint32_t track = c.g_eax;
@@ -224,10 +242,7 @@ GUEST_FUNCTION(0x1FC7E0, AnimatedModel_ApplyBlendSet) {
           c.icall_this(site(2), guest_addr::PoseLayer_SetEaseCurve, track,
                        ld32(b + BlendStart::kWord));
         }
-      }
-    }
-    r += BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(n);
-  }
+      });
   if ((used & BlendStart::kKeepSlots) == 0) {
     c.icall_this(site(3), guest_addr::AnimatedModel_PruneChannels, self, set);
   }
@@ -240,32 +255,23 @@ GUEST_FUNCTION(0x1FC900, AnimatedModel_ReplaceFromBlendSet) {
   uint32_t self = c.g_ecx;
   uint32_t set = c.arg(0);
   uint32_t start_flags = c.arg(1);
-  uint32_t r = set == 0 ? 0 : ld32(set + BlendSetEntry::kRecords);
-  uint32_t count = set == 0 ? 0 : ld32(set + BlendSetEntry::kCount);
-  uint32_t used = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t s = ld16(r + BlendRecord::kSlot);
-    int32_t n = lds16(r + BlendRecord::kStarts);
-    if (s < AnimatedModel::kSlotTotal) {  // as above: a slot beyond the three is skipped
-      uint32_t slot = AnimatedModel::slot(self, s);
-      st32(slot + AnimSlot::kWeight,
-           s == 0 ? ld32(guest_data::FloatOne) : ld32(r + BlendRecord::kWeight));
-      for (int32_t j = 0; j < n; ++j) {
-        uint32_t b = r + BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(j);
-        uint32_t flags = start_flags != 0 ? start_flags : ld16(b + BlendStart::kFlags);
-        used |= flags;
+  uint32_t used = walk_blend_set(
+      set, start_flags,
+      [&](uint32_t s, uint32_t r) {
+        st32(AnimatedModel::slot(self, s) + AnimSlot::kWeight,
+             s == 0 ? ld32(guest_data::FloatOne) : ld32(r + BlendRecord::kWeight));
+      },
+      [&](uint32_t s, uint32_t b, uint32_t flags) {
+        uint32_t slot = AnimatedModel::slot(self, s);
         c.icall_this(site(1), guest_addr::AnimatedModel_CreateChannelItem, self, s,
                      ld32(b + BlendStart::kId), flags);
         uint32_t track = c.g_eax;
-        if (track == 0) continue;
+        if (track == 0) return;
         c.icall_this(site(2), guest_addr::ItemList_DeleteAll, slot, 0u);
         c.icall_this(site(3), guest_addr::List_PushFront, slot, track + AnimTrack::kNode);
         uint32_t in_use = ld8(self + AnimatedModel::kSlotsInUse);
         if (in_use < s + 1) st8(self + AnimatedModel::kSlotsInUse, static_cast<uint8_t>(s + 1));
-      }
-    }
-    r += BlendRecord::kHeader + BlendStart::kSize * static_cast<uint32_t>(n);
-  }
+      });
   if ((used & BlendStart::kKeepSlots) == 0) {
     c.icall_this(site(4), guest_addr::AnimatedModel_PruneChannels, self, set);
   }

@@ -3,6 +3,8 @@
 // of the owner's EffectSet; its draw pass with the effects' view test; its frame update.
 #include "title/engine/vector_maths/effect_registry.h"
 
+#include <initializer_list>
+
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/effect_instance.h"
@@ -22,6 +24,18 @@ namespace {
 // Entry i of the KeyValueArray at array.
 uint32_t kv_entry(uint32_t array, uint32_t i) {
   return ld32(array + KeyValueArray::kData) + KeyValueArray::kEntrySize * i;
+}
+
+// The object of the first owner entry with the key whose object has the typed ID, or 0.
+uint32_t find_owner_object(uint32_t self, uint32_t key, uint32_t type_id) {
+  uint32_t arr = self + EffectRegistry::kOwners;
+  uint32_t count = ld32(arr + KeyValueArray::kCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t e = kv_entry(arr, i);
+    uint32_t obj = ld32(e + 4);
+    if (ld32(e) == key && obj != 0 && ld32(obj + EffectClass::kObjectTypeId) == type_id) return obj;
+  }
+  return 0;
 }
 
 // Makes room for one more entry. The title stores whatever MemRealloc answers; a failed resize
@@ -141,17 +155,7 @@ GUEST_FUNCTION(0x201DE0, EffectRegistry_FindByOwnerKey) {
   uint32_t self = c.g_ecx;
   uint32_t key = c.arg(0);
   uint32_t type_id = c.arg(1);
-  uint32_t arr = self + EffectRegistry::kOwners;
-  uint32_t count = ld32(arr + KeyValueArray::kCount);
-  c.g_eax = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t e = kv_entry(arr, i);
-    uint32_t obj = ld32(e + 4);
-    if (ld32(e) == key && obj != 0 && ld32(obj + EffectClass::kObjectTypeId) == type_id) {
-      c.g_eax = obj;
-      break;
-    }
-  }
+  c.g_eax = find_owner_object(self, key, type_id);
   c.ret(8);
 }
 
@@ -260,14 +264,10 @@ GUEST_FUNCTION(0x203050, EffectRegistry_Acquire) {
   uint32_t key = c.arg(2);
   uint32_t owners = self + EffectRegistry::kOwners;
   uint32_t count = ld32(owners + KeyValueArray::kCount);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t e = kv_entry(owners, i);
-    uint32_t obj = ld32(e + 4);
-    if (ld32(e) == key && obj != 0 && ld32(obj + EffectClass::kObjectTypeId) == type_id) {
-      c.g_eax = obj;
-      c.ret(12);
-      return;
-    }
+  if (uint32_t found = find_owner_object(self, key, type_id); found != 0) {
+    c.g_eax = found;
+    c.ret(12);
+    return;
   }
   if (!kv_grow(c, site(1), owners)) {
     c.g_eax = 0;  // no room for the entry: nothing is created
@@ -312,35 +312,31 @@ GUEST_FUNCTION(0x203050, EffectRegistry_Acquire) {
 // Paused and held
 // ---------------------------------------------------------------------------------------------
 
-GUEST_FUNCTION(0x2019A0, EffectRegistry_SetHeld) {
+namespace {
+
+// (flag: low byte); pops 4; AL = the flag. The bytes at the given offsets take the flag, in order.
+void set_pause_bytes(GuestContext& c, std::initializer_list<uint32_t> offsets) {
   uint8_t flag = static_cast<uint8_t>(c.arg(0));
-  st8(c.g_ecx + EffectRegistry::kHeld, flag);
-  st8(c.g_ecx + EffectRegistry::kPaused, flag);
+  for (uint32_t offset : offsets) st8(c.g_ecx + offset, flag);
   c.set_al(flag);
   c.ret(4);
+}
+
+}  // namespace
+
+GUEST_FUNCTION(0x2019A0, EffectRegistry_SetHeld) {
+  set_pause_bytes(c, {EffectRegistry::kHeld, EffectRegistry::kPaused});
 }
 
 GUEST_FUNCTION(0x2019B0, EffectRegistry_SetPaused) {
-  uint8_t flag = static_cast<uint8_t>(c.arg(0));
-  st8(c.g_ecx + EffectRegistry::kPaused, flag);
-  c.set_al(flag);
-  c.ret(4);
+  set_pause_bytes(c, {EffectRegistry::kPaused});
 }
 
 GUEST_FUNCTION(0x205EA0, EffectSet_SetHeld) {
-  uint8_t flag = static_cast<uint8_t>(c.arg(0));
-  st8(c.g_ecx + EffectSet::kHeld, flag);
-  st8(c.g_ecx + EffectSet::kPaused, flag);
-  c.set_al(flag);
-  c.ret(4);
+  set_pause_bytes(c, {EffectSet::kHeld, EffectSet::kPaused});
 }
 
-GUEST_FUNCTION(0x205EB0, EffectSet_SetPaused) {
-  uint8_t flag = static_cast<uint8_t>(c.arg(0));
-  st8(c.g_ecx + EffectSet::kPaused, flag);
-  c.set_al(flag);
-  c.ret(4);
-}
+GUEST_FUNCTION(0x205EB0, EffectSet_SetPaused) { set_pause_bytes(c, {EffectSet::kPaused}); }
 
 // ---------------------------------------------------------------------------------------------
 // Draw pass and view test

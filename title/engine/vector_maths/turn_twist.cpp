@@ -47,6 +47,30 @@ float share_of_angle(const GuestContext& c, float angle, uint32_t count) {
       c.fprec(static_cast<double>(angle) / x87_step::fild_unsigned(c, count)));
 }
 
+// P = B x P with B the bone's rotation matrix; then the bone turns by `angle` about the axis
+// (ax, ay, 0) carried into P's frame: B' = R x B with R the axis-angle matrix. The caller's call
+// sites 1 to 7; the 4 matrices and 2 vectors of scratch at m (R at m + 192). EAX as left by the
+// last call; answers R.
+uint32_t turn_bone_in_frame(GuestContext& c, GuestSite site, uint32_t m, uint32_t bone, uint32_t p,
+                            float ax, float ay, float angle) {
+  uint32_t b = m + 0;
+  uint32_t inv = m + 64;
+  uint32_t tmp = m + 128;
+  uint32_t r = m + 192;
+  uint32_t v = m + 256;
+  uint32_t axis = m + 272;
+  pose_math::quat_to_matrix(c, site(1), b, bone + BoneRecord::kRotation);
+  pose_math::multiply(c, site(2), p, b, p);
+  pose_math::inverse(c, site(3), p, tmp, inv);
+  pose_math::put_vec4(v, ax, ay, 0.0f, ldf32(guest_data::FloatOne));
+  pose_math::transform(c, site(4), axis, v, inv);
+  pose_math::put_vec4(v, ldf32(axis), ldf32(axis + 4), ldf32(axis + 8), angle);
+  pose_math::axis_angle(c, site(5), r, v);
+  pose_math::multiply(c, site(6), tmp, r, b);
+  pose_math::matrix_to_quat(c, site(7), bone + BoneRecord::kRotation, tmp);
+  return r;
+}
+
 // The destructor body that the deleting destructor runs inline: the ring blocks are freed when
 // the ring has entries.
 INLINE_DTOR(turn_twist_dtor, TurnTwistModifier_DeletingDtor) {
@@ -250,21 +274,7 @@ GUEST_FUNCTION(0x1FE5A0, TurnTwistModifier_SwingBoneX) {
   uint32_t p = c.arg(2);
   {
     GuestLocal m(c, 4 * 64 + 32);
-    uint32_t b = m + 0;
-    uint32_t inv = m + 64;
-    uint32_t tmp = m + 128;
-    uint32_t r = m + 192;
-    uint32_t v = m + 256;
-    uint32_t x = m + 272;
-    pose_math::quat_to_matrix(c, site(1), b, bone + BoneRecord::kRotation);
-    pose_math::multiply(c, site(2), p, b, p);
-    pose_math::inverse(c, site(3), p, tmp, inv);
-    pose_math::put_vec4(v, ldf32(guest_data::FloatOne), 0.0f, 0.0f, ldf32(guest_data::FloatOne));
-    pose_math::transform(c, site(4), x, v, inv);
-    pose_math::put_vec4(v, ldf32(x), ldf32(x + 4), ldf32(x + 8), angle);
-    pose_math::axis_angle(c, site(5), r, v);
-    pose_math::multiply(c, site(6), tmp, r, b);
-    pose_math::matrix_to_quat(c, site(7), bone + BoneRecord::kRotation, tmp);
+    turn_bone_in_frame(c, site, m.addr(), bone, p, ldf32(guest_data::FloatOne), 0.0f, angle);
   }
   c.ret(12);
 }
@@ -280,21 +290,8 @@ GUEST_FUNCTION(0x1FE740, TurnTwistModifier_TwistChainY) {
   uint32_t p = c.arg(3);
   {
     GuestLocal m(c, 4 * 64 + 32);
-    uint32_t b = m + 0;
-    uint32_t inv = m + 64;
-    uint32_t tmp = m + 128;
-    uint32_t r = m + 192;
-    uint32_t v = m + 256;
-    uint32_t y = m + 272;
-    pose_math::quat_to_matrix(c, site(1), b, bone + BoneRecord::kRotation);
-    pose_math::multiply(c, site(2), p, b, p);
-    pose_math::inverse(c, site(3), p, tmp, inv);
-    pose_math::put_vec4(v, 0.0f, ldf32(guest_data::FloatOne), 0.0f, ldf32(guest_data::FloatOne));
-    pose_math::transform(c, site(4), y, v, inv);
-    pose_math::put_vec4(v, ldf32(y), ldf32(y + 4), ldf32(y + 8), angle);
-    pose_math::axis_angle(c, site(5), r, v);
-    pose_math::multiply(c, site(6), tmp, r, b);
-    pose_math::matrix_to_quat(c, site(7), bone + BoneRecord::kRotation, tmp);
+    uint32_t r =
+        turn_bone_in_frame(c, site, m.addr(), bone, p, 0.0f, ldf32(guest_data::FloatOne), angle);
     pose_math::multiply(c, site(8), p, r, p);
     uint32_t child = ld32(bone + BoneRecord::kFirstChild);
     if (ld16(bone + BoneRecord::kNumber) < end && child != 0) {
