@@ -53,13 +53,19 @@ class EffectTest : public GuestTest {
     stf32(guest_data::EffectRandomScale, 1.0f / 2147483648.0f);
     // The key walks' jump tables hold their case entries.
     put_words(guest_data::EffectInstance_ApplyKeys_JumpTable,
-              {0x202AFD, 0x202B0F, 0x202B21, 0x202B45, 0x202BA3, 0x202C01, 0x202C5C, 0x202C68,
-               0x202C74, 0x202C80});
+              {ApplyKeysCase::kSet64, ApplyKeysCase::kSet68, ApplyKeysCase::kRotate,
+               ApplyKeysCase::kJitter48, ApplyKeysCase::kJitter52, ApplyKeysCase::kJitter56,
+               ApplyKeysCase::kSet80, ApplyKeysCase::kSet84, ApplyKeysCase::kSet88,
+               ApplyKeysCase::kSet92});
     put_words(guest_data::EffectInstance_ApplyKeysNoColour_JumpTable,
-              {0x2028BD, 0x2028CF, 0x2028E1, 0x202905, 0x202963, 0x2029BE, 0x202A24, 0x202A24,
-               0x202A24, 0x202A19});
+              {ApplyKeysNoColourCase::kSet64, ApplyKeysNoColourCase::kSet68,
+               ApplyKeysNoColourCase::kRotate, ApplyKeysNoColourCase::kJitter48,
+               ApplyKeysNoColourCase::kJitter52, ApplyKeysNoColourCase::kJitter56,
+               ApplyKeysNoColourCase::kNone, ApplyKeysNoColourCase::kNone,
+               ApplyKeysNoColourCase::kNone, ApplyKeysNoColourCase::kSet92});
     put_words(guest_data::EffectInstance_ApplyColourKeysAt_JumpTable,
-              {0x201C27, 0x201C41, 0x201C5B, 0x201C75});
+              {ColourKeysCase::kChannel0, ColourKeysCase::kChannel1, ColourKeysCase::kChannel2,
+               ColourKeysCase::kChannel3});
     st32(kInst + EffectInstance::kDef, kDef);
     st32(kInst + EffectInstance::kParticles, kBlock);
     for (uint32_t i = 0; i < 4; ++i) stf32(kInst + EffectInstance::kScale + 4 * i, 1.0f);

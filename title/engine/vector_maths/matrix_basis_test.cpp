@@ -29,6 +29,14 @@ class MatrixBasisTest : public GuestTest {
     stf32(guest_data::Float_31D7D4, 0.99f);
     stf32(guest_data::FloatZero, 0.0f);
   }
+  // The title's table: mode k -> case entry.
+  void put_rotation_table() {
+    put_words(guest_data::RotationToEuler_JumpTable,
+              {RotationToEulerCase::kQuat, RotationToEulerCase::kAxisAngle,
+               RotationToEulerCase::kEulerXYZ, RotationToEulerCase::kEulerXZY,
+               RotationToEulerCase::kEulerYXZ, RotationToEulerCase::kEulerYZX,
+               RotationToEulerCase::kEulerZXY, RotationToEulerCase::kEulerZYX});
+  }
   // A destination whose every element is a sentinel, so untouched elements show.
   void fill_sentinel(uint32_t m) {
     for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 100.0f + static_cast<float>(i));
@@ -40,9 +48,7 @@ class MatrixBasisTest : public GuestTest {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
-  // The title's table: mode k -> case entry.
-  put_words(guest_data::RotationToEuler_JumpTable,
-            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
+  put_rotation_table();
   struct Routine {
     uint32_t addr;
     const char* name;
@@ -77,8 +83,7 @@ TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
 }
 
 TEST_F(MatrixBasisTest, RotationToEulerPassesMatrixAndOutputTheRightWayRound) {
-  put_words(guest_data::RotationToEuler_JumpTable,
-            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
+  put_rotation_table();
   auto& quat = fake(guest_addr::MatrixToQuat, "MatrixToQuat").pops(4);
   auto& euler = fake(guest_addr::Matrix_ToEulerZXY, "YXZ").pops(4);
   call_this(RotationToEuler, kMat, kOut, 0u);
