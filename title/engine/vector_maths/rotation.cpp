@@ -18,7 +18,7 @@
 
 namespace {
 
-float f32(double x) { return static_cast<float>(x); }
+float as_float(double x) { return static_cast<float>(x); }
 
 // ---------------------------------------------------------------------------------------------
 // Angle difference
@@ -33,7 +33,7 @@ float wrap_turn(GuestContext& c, float v, uint32_t ret) {
   c.fpush(static_cast<double>(v));
   c.fpush(ldf64(guest_data::DoubleTwoPi));
   c.icall(ret, guest_addr::Crt_fmod);
-  float r = f32(c.fpop());
+  float r = as_float(c.fpop());
   if (r < zero) r = r + turn;
   return r;
 }
@@ -78,7 +78,7 @@ void angle_lerp_interpolate(GuestContext& c) {
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(c.g_esp + kLerpT)));
   c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(from_slot)));
   double r = c.fpop();
-  stf32(from_slot, f32(r));
+  stf32(from_slot, as_float(r));
   if (std::fabs(r) < half) {
     c.fpush(static_cast<double>(ldf32(from_slot)));
     c.ret(0);
@@ -88,7 +88,7 @@ void angle_lerp_interpolate(GuestContext& c) {
   c.fpush(static_cast<double>(rf));
   c.fpush(ldf64(guest_data::DoubleTwoPi));
   c.icall(guest_addr::AngleLerp + 1, guest_addr::Crt_fmod);  // AngleLerp's call site
-  stf32(to_slot, f32(c.fpop()));
+  stf32(to_slot, as_float(c.fpop()));
   float m = ldf32(to_slot);
   float turn = ldf32(guest_data::FloatTwoPi);
   c.g_xmm[7].f32[0] = m;
@@ -133,10 +133,10 @@ void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
   float r3 = ldf32(rec + 12);
   double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(guest_data::FloatHalf)));
   double s = x87_step::fsin(c, h);
-  float x = f32(c.fprec(s * static_cast<double>(r0)));
-  float y = f32(c.fprec(s * static_cast<double>(r1)));
-  float z = f32(c.fprec(s * static_cast<double>(r2)));
-  float w = f32(x87_step::fcos(c, h));
+  float x = as_float(c.fprec(s * static_cast<double>(r0)));
+  float y = as_float(c.fprec(s * static_cast<double>(r1)));
+  float z = as_float(c.fprec(s * static_cast<double>(r2)));
+  float w = as_float(x87_step::fcos(c, h));
   stf32(out, x);
   stf32(out + 4, y);
   stf32(out + 8, z);
@@ -149,9 +149,11 @@ struct EulerSigns {
 };
 
 // (f1 x f0) x f2 in single precision.
-float triple(float f0, float f1, float f2) { return (f1 * f0) * f2; }
+float euler_triple(float f0, float f1, float f2) { return (f1 * f0) * f2; }
 
-float combine(float first, float second, bool add) { return add ? first + second : first - second; }
+float euler_combine(float first, float second, bool add) {
+  return add ? first + second : first - second;
+}
 
 void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSigns sg) {
   float half = ldf32(guest_data::FloatHalf);
@@ -159,13 +161,13 @@ void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSign
   float co[3];
   for (uint32_t i = 0; i < 3; ++i) {
     double h = c.fprec(static_cast<double>(ldf32(rec + 4 * i)) * static_cast<double>(half));
-    s[i] = f32(x87_step::fsin(c, h));
-    co[i] = f32(x87_step::fcos(c, h));
+    s[i] = as_float(x87_step::fsin(c, h));
+    co[i] = as_float(x87_step::fcos(c, h));
   }
-  float x = combine(triple(s[0], co[1], co[2]), triple(co[0], s[1], s[2]), sg.x);
-  float y = combine(triple(co[0], s[1], co[2]), triple(s[0], co[1], s[2]), sg.y);
-  float z = combine(triple(co[0], co[1], s[2]), triple(s[0], s[1], co[2]), sg.z);
-  float w = combine(triple(co[0], co[1], co[2]), triple(s[0], s[1], s[2]), sg.w);
+  float x = euler_combine(euler_triple(s[0], co[1], co[2]), euler_triple(co[0], s[1], s[2]), sg.x);
+  float y = euler_combine(euler_triple(co[0], s[1], co[2]), euler_triple(s[0], co[1], s[2]), sg.y);
+  float z = euler_combine(euler_triple(co[0], co[1], s[2]), euler_triple(s[0], s[1], co[2]), sg.z);
+  float w = euler_combine(euler_triple(co[0], co[1], co[2]), euler_triple(s[0], s[1], s[2]), sg.w);
   stf32(out, x);
   stf32(out + 4, y);
   stf32(out + 8, z);
@@ -177,7 +179,9 @@ void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSign
 // ---------------------------------------------------------------------------------------------
 
 // FPATAN of (x, y), stored as a float.
-float atan2_f(GuestContext& c, double y, double x) { return f32(x87_step::fpatan(c, y, x)); }
+float fpatan_float(GuestContext& c, double y, double x) {
+  return as_float(x87_step::fpatan(c, y, x));
+}
 
 // The arcsine of the general branch through the runtime routine, behind a clamp to [-1, 1].
 float clamped_asin(GuestContext& c, float v, uint32_t ret) {
@@ -185,7 +189,7 @@ float clamped_asin(GuestContext& c, float v, uint32_t ret) {
   if (v > ldf32(guest_data::FloatOne)) return ldf32(guest_data::FloatHalfPi);
   c.fpush(static_cast<double>(v));
   c.icall(ret, guest_addr::Crt_asin);
-  return f32(c.fpop());
+  return as_float(c.fpop());
 }
 
 enum class EulerBranch { kGimbalHigh, kGeneral, kGimbalLow };
@@ -210,7 +214,7 @@ Rot3 load_rot3(uint32_t mat) {
   return r;
 }
 
-double d(float v) { return static_cast<double>(v); }
+double as_double(float v) { return static_cast<double>(v); }
 
 // Output (a0, a1, a2, 0.0), EAX = out, pops 4.
 void euler_finish(GuestContext& c, uint32_t out, float a0, float a1, float a2) {
@@ -235,7 +239,7 @@ GUEST_FUNCTION(0x1FFF40, AngleDifference) {
   stf32(to_slot, wrap_turn(c, ldf32(from_slot), site(2)));
   c.fpush(static_cast<double>(ldf32(local)));
   c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(to_slot)));
-  stf32(to_slot, f32(c.st(0)));
+  stf32(to_slot, as_float(c.st(0)));
   if (std::fabs(c.st(0)) < static_cast<double>(ldf32(guest_data::FloatPi))) {
     angle_difference_tail(c, DiffTail::kNone);
   } else if (ldf32(to_slot) < ldf32(guest_data::FloatZero)) {
@@ -358,20 +362,21 @@ GUEST_FUNCTION(0x2006C0, QuatSlerp) {
     dot = 0.0f - dot;
     flip = true;
   }
-  double u = c.fprec(d(ldf32(guest_data::FloatOne)) - c.fprec(d(dot) * d(dot)));
+  double u =
+      c.fprec(as_double(ldf32(guest_data::FloatOne)) - c.fprec(as_double(dot) * as_double(dot)));
   u = std::fabs(u);
   bool interpolate = false;
   float w1 = 0.0f;
   float w2 = 0.0f;
   if (!std::isnan(u)) {
-    float s = f32(x87_step::fsqrt(c, u));
+    float s = as_float(x87_step::fsqrt(c, u));
     if (!(ldf32(guest_data::Float_33A558) > s)) {
       interpolate = true;
-      float theta = atan2_f(c, d(s), d(dot));
+      float theta = fpatan_float(c, as_double(s), as_double(dot));
       float inv = (s != 0.0f || std::isnan(s)) ? 1.0f / s : 0.0f;
-      double an = c.fprec(d(theta) * d(t));
-      w1 = f32(c.fprec(x87_step::fsin(c, c.fprec(d(theta) - an)) * d(inv)));
-      w2 = f32(c.fprec(x87_step::fsin(c, an) * d(inv)));
+      double an = c.fprec(as_double(theta) * as_double(t));
+      w1 = as_float(c.fprec(x87_step::fsin(c, c.fprec(as_double(theta) - an)) * as_double(inv)));
+      w2 = as_float(c.fprec(x87_step::fsin(c, an) * as_double(inv)));
       if (flip) w2 = 0.0f - w2;
     }
   }
@@ -448,17 +453,17 @@ GUEST_FUNCTION(0x200B10, Matrix_ToEulerXYZ) {
   float a0, a1, a2;
   switch (euler_branch(r.m[2][0])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(c, -d(r.m[2][1]), d(r.m[2][2]));
+      a0 = fpatan_float(c, -as_double(r.m[2][1]), as_double(r.m[2][2]));
       a1 = clamped_asin(c, r.m[2][0], site(1));
-      a2 = atan2_f(c, -d(r.m[1][0]), d(r.m[0][0]));
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[0][0]));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = atan2_f(c, d(r.m[0][1]), d(r.m[1][1]));
+      a0 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[1][1]));
       a1 = ldf32(guest_data::FloatHalfPi);
       a2 = 0.0f;
       break;
     default:
-      a0 = f32(-x87_step::fpatan(c, d(r.m[0][1]), d(r.m[1][1])));
+      a0 = as_float(-x87_step::fpatan(c, as_double(r.m[0][1]), as_double(r.m[1][1])));
       a1 = ldf32(guest_data::FloatMinusHalfPi);
       a2 = 0.0f;
       break;
@@ -472,17 +477,17 @@ GUEST_FUNCTION(0x200BF0, Matrix_ToEulerXZY) {
   float a0, a1, a2;
   switch (euler_branch(r.m[1][0])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(c, d(r.m[1][2]), d(r.m[1][1]));
-      a1 = atan2_f(c, d(r.m[2][0]), d(r.m[0][0]));
+      a0 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[1][1]));
+      a1 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[0][0]));
       a2 = clamped_asin(c, 0.0f - r.m[1][0], site(1));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = atan2_f(c, -d(r.m[0][2]), d(r.m[2][2]));
+      a0 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[2][2]));
       a1 = 0.0f;
       a2 = ldf32(guest_data::FloatMinusHalfPi);
       break;
     default:
-      a0 = atan2_f(c, d(r.m[0][2]), d(r.m[2][2]));
+      a0 = fpatan_float(c, as_double(r.m[0][2]), as_double(r.m[2][2]));
       a1 = 0.0f;
       a2 = ldf32(guest_data::FloatHalfPi);
       break;
@@ -497,17 +502,17 @@ GUEST_FUNCTION(0x200CF0, Matrix_ToEulerYXZ) {
   switch (euler_branch(r.m[2][1])) {
     case EulerBranch::kGeneral:
       a0 = clamped_asin(c, 0.0f - r.m[2][1], site(1));
-      a1 = atan2_f(c, d(r.m[2][0]), d(r.m[2][2]));
-      a2 = atan2_f(c, d(r.m[0][1]), d(r.m[1][1]));
+      a1 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[2][2]));
+      a2 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[1][1]));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = ldf32(guest_data::FloatMinusHalfPi);
-      a1 = atan2_f(c, -d(r.m[1][0]), d(r.m[0][0]));
+      a1 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[0][0]));
       a2 = 0.0f;
       break;
     default:
       a0 = ldf32(guest_data::FloatHalfPi);
-      a1 = atan2_f(c, d(r.m[1][0]), d(r.m[0][0]));
+      a1 = fpatan_float(c, as_double(r.m[1][0]), as_double(r.m[0][0]));
       a2 = 0.0f;
       break;
   }
@@ -520,18 +525,18 @@ GUEST_FUNCTION(0x200DD0, Matrix_ToEulerYZX) {
   float a0, a1, a2;
   switch (euler_branch(r.m[0][1])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(c, -d(r.m[2][1]), d(r.m[1][1]));
-      a1 = atan2_f(c, -d(r.m[0][2]), d(r.m[0][0]));
+      a0 = fpatan_float(c, -as_double(r.m[2][1]), as_double(r.m[1][1]));
+      a1 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[0][0]));
       a2 = clamped_asin(c, r.m[0][1], site(1));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = 0.0f;
-      a1 = atan2_f(c, d(r.m[1][2]), d(r.m[2][2]));
+      a1 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[2][2]));
       a2 = ldf32(guest_data::FloatHalfPi);
       break;
     default:
       a0 = 0.0f;
-      a1 = f32(-x87_step::fpatan(c, d(r.m[1][2]), d(r.m[2][2])));
+      a1 = as_float(-x87_step::fpatan(c, as_double(r.m[1][2]), as_double(r.m[2][2])));
       a2 = ldf32(guest_data::FloatMinusHalfPi);
       break;
   }
@@ -545,18 +550,18 @@ GUEST_FUNCTION(0x200EB0, Matrix_ToEulerZXY) {
   switch (euler_branch(r.m[1][2])) {
     case EulerBranch::kGeneral:
       a0 = clamped_asin(c, r.m[1][2], site(1));
-      a1 = atan2_f(c, -d(r.m[0][2]), d(r.m[2][2]));
-      a2 = atan2_f(c, -d(r.m[1][0]), d(r.m[1][1]));
+      a1 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[2][2]));
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[1][1]));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = ldf32(guest_data::FloatHalfPi);
       a1 = 0.0f;
-      a2 = atan2_f(c, d(r.m[2][0]), d(r.m[0][0]));
+      a2 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[0][0]));
       break;
     default:
       a0 = ldf32(guest_data::FloatMinusHalfPi);
       a1 = 0.0f;
-      a2 = f32(-x87_step::fpatan(c, d(r.m[2][0]), d(r.m[0][0])));
+      a2 = as_float(-x87_step::fpatan(c, as_double(r.m[2][0]), as_double(r.m[0][0])));
       break;
   }
   euler_finish(c, out, a0, a1, a2);
@@ -568,19 +573,19 @@ GUEST_FUNCTION(0x200F90, Matrix_ToEulerZYX) {
   float a0, a1, a2;
   switch (euler_branch(r.m[0][2])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(c, d(r.m[1][2]), d(r.m[2][2]));
+      a0 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[2][2]));
       a1 = clamped_asin(c, 0.0f - r.m[0][2], site(1));
-      a2 = atan2_f(c, d(r.m[0][1]), d(r.m[0][0]));
+      a2 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[0][0]));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = 0.0f;
       a1 = ldf32(guest_data::FloatMinusHalfPi);
-      a2 = atan2_f(c, -d(r.m[1][0]), -d(r.m[2][0]));
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), -as_double(r.m[2][0]));
       break;
     default:
       a0 = 0.0f;
       a1 = ldf32(guest_data::FloatHalfPi);
-      a2 = f32(-x87_step::fpatan(c, d(r.m[1][0]), d(r.m[2][0])));
+      a2 = as_float(-x87_step::fpatan(c, as_double(r.m[1][0]), as_double(r.m[2][0])));
       break;
   }
   euler_finish(c, out, a0, a1, a2);
