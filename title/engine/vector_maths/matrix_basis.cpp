@@ -14,7 +14,8 @@
 // ---------------------------------------------------------------------------------------------
 
 // this = source Matrix4; (output record, mode: low byte); pops 8. Modes 0 to 7 go through the
-// title image's jump table; every other mode gives the ZYX angles. EAX as the routine leaves it.
+// title image's jump table; every other mode goes to Matrix_ToEulerXYZ, as mode 2 does. EAX as
+// the routine leaves it.
 GUEST_FUNCTION(0x201070, RotationToEuler) {
   uint32_t source = c.g_ecx;
   uint32_t out = c.arg(0);
