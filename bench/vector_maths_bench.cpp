@@ -11,8 +11,9 @@
 #include "runtime/core/guest_space.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/rotation.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
-#include "title/table/engine_vector_maths_functions.h"
 
 namespace {
 
@@ -38,19 +39,21 @@ bool setup() {
   if (guest_base == nullptr || !guest_space_commit(guest_base, 0, kRamSize)) return false;
   GuestContext& c = guest_ctx();
   c.g_esp = kStackTop;
-  s_table = {{kCrtAsin, 0, Crt_asin}, {kCrtFmod, 0, Crt_fmod}};
+  s_table = {{guest_addr::Crt_asin, 0, Crt_asin}, {guest_addr::Crt_fmod, 0, Crt_fmod}};
   std::sort(s_table.begin(), s_table.end(),
             [](const DispatchEntry& a, const DispatchEntry& b) { return a.guest < b.guest; });
   dispatch_set_table(s_table.data(), s_table.size());
 
-  stf32(kHalfFactor, 0.5f);
-  stf32(kFloatOne, 1.0f);
-  stf32(kFloatMinusOne, -1.0f);
-  stf32(kHalfPiPlus, 1.5707964f);
-  stf32(kHalfPiMinus, -1.5707964f);
-  const uint32_t bodies[7] = {kQuatBodyAxisAngle, kQuatBodyXYZ, kQuatBodyXZY, kQuatBodyYXZ,
-                              kQuatBodyYZX,       kQuatBodyZXY, kQuatBodyZYX};
-  for (uint32_t i = 0; i < 7; ++i) st32(kRotationOrderTable + 4 * i, bodies[i]);
+  stf32(guest_data::FloatHalf, 0.5f);
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::FloatMinusOne, -1.0f);
+  stf32(guest_data::FloatHalfPi, 1.5707964f);
+  stf32(guest_data::FloatMinusHalfPi, -1.5707964f);
+  const uint32_t bodies[7] = {QuatFromEulerCase::kAxisAngle, QuatFromEulerCase::kXYZ,
+                              QuatFromEulerCase::kXZY,       QuatFromEulerCase::kYXZ,
+                              QuatFromEulerCase::kYZX,       QuatFromEulerCase::kZXY,
+                              QuatFromEulerCase::kZYX};
+  for (uint32_t i = 0; i < 7; ++i) st32(guest_data::QuatFromEuler_JumpTable + 4 * i, bodies[i]);
   stf32(kRecord, 0.3f);
   stf32(kRecord + 4, -0.7f);
   stf32(kRecord + 8, 1.1f);
@@ -144,34 +147,34 @@ bool setup_particles() {
   if (ready) return true;
   if (!setup()) return false;
   // The update reaches the runtime's conversion and power routines by address.
-  s_table.push_back({kFxCrtFtol, 0, Crt_ftol});
-  s_table.push_back({kFxCrtPow, 0, Crt_pow});
+  s_table.push_back({guest_addr::Crt_ftol, 0, Crt_ftol});
+  s_table.push_back({guest_addr::Crt_pow, 0, Crt_pow});
   std::sort(s_table.begin(), s_table.end(),
             [](const DispatchEntry& a, const DispatchEntry& b) { return a.guest < b.guest; });
   dispatch_set_table(s_table.data(), s_table.size());
-  stf32(kFxOne, 1.0f);
-  stf32(kFxZero, 0.0f);
-  stf32(kFxTmax, 1.0f);
-  stf32(kFxColourMax, 255.0f);
-  st32(kFxDefRec + kDefKeys, 0xFFFFFFFFu);  // no keys
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::FloatZero, 0.0f);
+  stf32(guest_data::FloatHundred, 1.0f);
+  stf32(guest_data::FloatColourMax, 255.0f);
+  st32(kFxDefRec + EffectDef::kKeys, 0xFFFFFFFFu);  // no keys
   for (uint32_t j = 0; j < 3; ++j) {
-    stf32(kFxDefRec + kDefDamping + 4 * j, 0.5f);
-    stf32(kFxDefRec + kDefAccel + 4 * j, j == 1 ? -9.8f : 0.0f);
+    stf32(kFxDefRec + EffectDef::kDamping + 4 * j, 0.5f);
+    stf32(kFxDefRec + EffectDef::kAccel + 4 * j, j == 1 ? -9.8f : 0.0f);
   }
-  st32(kFxInst + kFxDef, kFxDefRec);
-  st32(kFxInst + kFxParticles, kFxBlock);
-  st32(kFxInst + kFxCapacity, kPoolSize);
-  stf32(kFxInst + kFxStep, 1.0f / 60);
-  stf32(kFxInst + kFxTimeRate, 0.5f);
-  st32(kFxInst + kFxPhaseDir, 1);
-  for (uint32_t j = 0; j < 4; ++j) stf32(kFxInst + kFxScale + 4 * j, 1.0f);
+  st32(kFxInst + EffectInstance::kDef, kFxDefRec);
+  st32(kFxInst + EffectInstance::kParticles, kFxBlock);
+  st32(kFxInst + EffectInstance::kCapacity, kPoolSize);
+  stf32(kFxInst + EffectInstance::kStep, 1.0f / 60);
+  stf32(kFxInst + EffectInstance::kTimeRate, 0.5f);
+  st32(kFxInst + EffectInstance::kPhaseDir, 1);
+  for (uint32_t j = 0; j < 4; ++j) stf32(kFxInst + EffectInstance::kScale + 4 * j, 1.0f);
   for (uint32_t i = 0; i < kPoolSize; ++i) {
-    uint32_t p = kFxBlock + kParticleSize * i;
-    stf32(p + kPtAgeRate, 1e-9f);  // alive for the whole run
+    uint32_t p = kFxBlock + EffectParticle::kSize * i;
+    stf32(p + EffectParticle::kAgeRate, 1e-9f);  // alive for the whole run
     for (uint32_t j = 0; j < 4; ++j) {
-      stf32(p + kPtVel + 4 * j, static_cast<float>(i + j));
-      stf32(p + kPtColour + 4 * j, 64.0f + static_cast<float>(j));
-      stf32(p + kPtColourRate + 4 * j, 0.001f);
+      stf32(p + EffectParticle::kVel + 4 * j, static_cast<float>(i + j));
+      stf32(p + EffectParticle::kColour + 4 * j, 64.0f + static_cast<float>(j));
+      stf32(p + EffectParticle::kColourRate + 4 * j, 0.001f);
     }
   }
   ready = true;

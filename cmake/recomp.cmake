@@ -156,21 +156,18 @@ function(guest_table_generate name)
   file(CONFIGURE OUTPUT ${test_list} CONTENT "${tests_text}\n")
   set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list})
   set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests})
-  set(extra_outputs)
   if(ARG_UNCHECKED)
     set(check_args)
     set(check_deps)
-    set(extra_outputs ${gen_dir}/${name}_functions.h)
   endif()
   add_custom_command(
-    OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls ${extra_outputs}
+    OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls
     COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} library --name ${name} --sources ${list_file}
             --out ${gen_dir} ${check_args}
     DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${RECOMP_SYMBOLS_TOOL}
     COMMENT "Scanning the guest functions of ${name}")
   set(${name}_TABLE_CPP ${gen_dir}/${name}_table.cpp PARENT_SCOPE)
   set(${name}_DECLS ${gen_dir}/${name}.decls PARENT_SCOPE)
-  set(${name}_EXTRA ${extra_outputs} PARENT_SCOPE)
 endfunction()
 
 # title_library([SOURCES ...] [TESTS ...] [LIBS ...] [TEST_WITH <other title library> ...])
@@ -181,24 +178,15 @@ endfunction()
 # functions of other title libraries (for example the platform stand-ins) into the test program's
 # table too. Sources are compiled in batches of 8 files, tests in batches of 12.
 function(title_library)
-  cmake_parse_arguments(ARG "UNCHECKED;NO_UNITY" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/title ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "${rel}")
-  if(ARG_UNCHECKED)
-    set(unchecked UNCHECKED)
-  endif()
-  if(ARG_NO_UNITY)
-    set(RECOMP_UNITY OFF)
-  endif()
   # The directory's headers are scanned with the sources.
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers}
-                       ${unchecked})
-  if(NOT ARG_UNCHECKED)
-    set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
-  endif()
+  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers})
+  set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
   recomp_unity(units ${name} 8 SOURCES ${ARG_SOURCES})
-  add_library(title_${name} STATIC ${units} ${${name}_EXTRA})
+  add_library(title_${name} STATIC ${units})
   target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
                         PRIVATE recomp_options)
   add_library(title_${name}_table OBJECT ${${name}_TABLE_CPP})
@@ -216,7 +204,7 @@ function(title_library)
       list(APPEND compiled ${abs})
     endif()
   endforeach()
-  set_property(TARGET title_${name} PROPERTY RECOMP_COMPILED_SOURCES ${compiled} ${${name}_EXTRA})
+  set_property(TARGET title_${name} PROPERTY RECOMP_COMPILED_SOURCES ${compiled})
   if(ARG_TESTS)
     set(with)
     foreach(other IN LISTS ARG_TEST_WITH)

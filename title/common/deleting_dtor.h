@@ -17,3 +17,18 @@ inline void deleting_dtor(GuestContext& c, GuestSite site, GuestFn dtor) {
   c.g_eax = self;
   c.ret(4);
 }
+
+// A destructor body that the guest's deleting destructor runs inline (the class has no destructor
+// function of its own), written as a function of the file for deleting_dtor:
+//
+//   DELETING_DTOR_BODY(animated_model_dtor, AnimatedModel_DeletingDtor) { ...; c.ret(0); }
+//   GUEST_FUNCTION(0x1FC5A0, AnimatedModel_DeletingDtor) {
+//     deleting_dtor(c, site, animated_model_dtor);
+//   }
+//
+// The body sees `c` and `site` as a translated function does. Its call sites return into the
+// deleting destructor after deleting_dtor's own two: its site(1) is the destructor's site(3).
+#define DELETING_DTOR_BODY(name, deleting)                                              \
+  static void name##_body(GuestContext& c, GuestSite site);                             \
+  static void name() { name##_body(guest_ctx(), GuestSite{guest_addr::deleting + 2}); } \
+  static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)

@@ -361,14 +361,6 @@ def cmd_library(args):
     else:
         body = BANNER + f"// {args.name} declares no guest functions with an address.\n"
     write_if_changed(out + "_table.cpp", body)
-    # Transitional: the declarations header of libraries not yet on the symbol lists.
-    if index is None:
-        fns = sorted((d for d in decls if d.kind == "function"), key=lambda d: d.addr)
-        write_if_changed(out + "_functions.h", BANNER + "#pragma once\n\n#include <cstdint>\n\n"
-                         + "".join(f"void {d.name}();\n" for d in fns)
-                         + "\nnamespace guest_addr {\n"
-                         + "".join(f"inline constexpr uint32_t {d.name} = 0x{d.addr:08X};\n" for d in fns)
-                         + "}  // namespace guest_addr\n")
 
 
 def check_against_index(library, decls, index, errors):

@@ -1,71 +1,63 @@
 // The animated model: a scene node that owns a model instance loaded from a data package, three
-// animation slots of tracks and a list of attached effects. Record offsets and the guest addresses
-// of the routines it calls.
+// animation slots of tracks and a list of attached effects. Record layouts of the model, its slots
+// and the package records its binding reads.
 #pragma once
 
 #include <cstdint>
 
-// AnimatedModel (396 bytes; virtual table 0x33A3F8).
-inline constexpr uint32_t kAnimatedModelSize = 396;
-inline constexpr uint32_t kAnimatedModelVtable = 0x33A3F8;
-inline constexpr uint32_t kNodePackageRef = 28;  // PackageRef {package, ID, generation, entry}
-inline constexpr uint32_t kNodeRate = 248;       // float
-inline constexpr uint32_t kModelInstance = 260;  // guest pointer to the ModelInstance
-inline constexpr uint32_t kModelWord264 = 264;
-inline constexpr uint32_t kModelLevelTable = 268;  // 24-byte level entries
-inline constexpr uint32_t kModelEffects = 272;     // {head, tail} of attached effects
-inline constexpr uint32_t kModelSlotCount = 280;   // byte
-inline constexpr uint32_t kModelDrawAttachments = 281;  // byte
-inline constexpr uint32_t kModelLevelCount = 282;  // byte
-inline constexpr uint32_t kModelLevel = 283;       // byte
-inline constexpr uint32_t kModelSlots = 284;       // three AnimSlot records
-inline constexpr uint32_t kModelWord380 = 380;
-inline constexpr uint32_t kModelWord384 = 384;
-inline constexpr uint32_t kModelWord388 = 388;
-inline constexpr uint32_t kModelBlock392 = 392;  // title-heap block freed by the destructor
-
 // AnimSlot (32 bytes).
-inline constexpr uint32_t kAnimSlotSize = 32;
-inline constexpr uint32_t kSlotHead = 0;
-inline constexpr uint32_t kSlotTail = 4;
-inline constexpr uint32_t kSlotFlags = 8;    // u16
-inline constexpr uint32_t kSlotMode = 10;    // byte
-inline constexpr uint32_t kSlotWeight = 12;  // float
-inline constexpr uint32_t kSlotMasks = 16;   // four u32 bone masks
+namespace AnimSlot {
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kHead = 0;
+inline constexpr uint32_t kTail = 4;
+inline constexpr uint32_t kFlags = 8;    // u16
+inline constexpr uint32_t kMode = 10;    // byte
+inline constexpr uint32_t kWeight = 12;  // float
+inline constexpr uint32_t kMasks = 16;   // four u32 bone masks
+}  // namespace AnimSlot
 
-// ModelInstance (332 bytes) fields written here.
-inline constexpr uint32_t kModelInstanceSize = 332;
-inline constexpr uint32_t kInstanceOwner = 4;
-inline constexpr uint32_t kInstanceFlags15 = 15;  // byte; bit 3 = a source is set
-inline constexpr uint32_t kInstanceWord60 = 60;
-inline constexpr uint32_t kInstanceSourceRef = 132;  // PackageRef of the instance's source
+// AnimatedModel (396 bytes; virtual table guest_data::AnimatedModel_vtable). The scene-node fields
+// it uses come first.
+namespace AnimatedModel {
+inline constexpr uint32_t kSize = 396;
+inline constexpr uint32_t kFirstChild = 20;    // list node of the first child (child + 4)
+inline constexpr uint32_t kPackageRef = 28;    // PackageRef {package, ID, generation, entry}
+inline constexpr uint32_t kBounds = 44;        // bounding box of the node
+inline constexpr uint32_t kRenderParams = 76;  // 48-byte render-parameter record
+inline constexpr uint32_t kWorldMatrix = 136;  // Matrix4
+inline constexpr uint32_t kRate = 248;         // float
+inline constexpr uint32_t kInstance = 260;     // guest pointer to the ModelInstance
+inline constexpr uint32_t kWord264 = 264;
+inline constexpr uint32_t kLevelTable = 268;       // 24-byte level entries
+inline constexpr uint32_t kEffects = 272;          // {head, tail} of attached effects
+inline constexpr uint32_t kSlotsInUse = 280;       // byte
+inline constexpr uint32_t kDrawAttachments = 281;  // byte
+inline constexpr uint32_t kLevelCount = 282;       // byte
+inline constexpr uint32_t kLevel = 283;            // byte
+inline constexpr uint32_t kSlots = 284;            // three AnimSlot records
+inline constexpr uint32_t kSlotTotal = 3;
+inline constexpr uint32_t kWord380 = 380;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kWord388 = 388;
+inline constexpr uint32_t kBlock392 = 392;  // title-heap block freed by the destructor
 
-// Packages: +36 is the data root; in the root, the 32-byte model-resource table.
-inline constexpr uint32_t kPackageRoot = 36;
-inline constexpr uint32_t kRootResources32 = 108;
-inline constexpr uint32_t kResourceObject = 12;  // in a 32-byte entry: the loaded object
-inline constexpr uint32_t kResourceEntry28 = 28;  // in a 32-byte entry: ID of the 28-byte entry
-inline constexpr uint32_t kEntry28Model = 16;     // in a 28-byte entry: ID of the model to load
-inline constexpr uint32_t kTypedIdClassModel = 0x0D;
+// The AnimSlot record i of the model at self.
+inline constexpr uint32_t slot(uint32_t self, uint32_t i) {
+  return self + kSlots + AnimSlot::kSize * i;
+}
+}  // namespace AnimatedModel
 
-// Title-image constants and records.
-inline constexpr uint32_t kModelFloatOne = 0x2EF21C;
-inline constexpr uint32_t kAnimatedModelTypeRecordA = 0x33A464;
-inline constexpr uint32_t kAnimatedModelTypeRecordB = 0x33A474;
-
-// Routines of other subsystems.
-inline constexpr uint32_t kMemAlloc = 0x1B7D20;       // cdecl (size, flags)
-inline constexpr uint32_t kMemFree = 0x1B7D90;        // cdecl (block)
-inline constexpr uint32_t kRateNodeCtor = 0x1E7470;   // thiscall
-inline constexpr uint32_t kRateNodeDtor = 0x1E7510;   // thiscall
-inline constexpr uint32_t kEffectListReleaseAll = 0x257590;
-inline constexpr uint32_t kEffectListReleaseIfAny = 0x257750;
-inline constexpr uint32_t kAnimatedModelUnload = 0x1F9FA0;
-inline constexpr uint32_t kAnimatedModelPlayOnSlot = 0x1FA600;  // thiscall (slot, ID, flags)
-inline constexpr uint32_t kDataPackageFindEntry32 = 0xC9740;    // thiscall root (ID), pops 4
-inline constexpr uint32_t kDataPackageFindEntry28 = 0xC97C0;    // thiscall root (ID), pops 4
-inline constexpr uint32_t kModelInstanceCtor = 0x212BB0;        // thiscall
-inline constexpr uint32_t kModelInstanceLoad = 0x2100F0;        // thiscall (pair*), pops 4, AL
-inline constexpr uint32_t kModelInstanceSourceChanged = 0x20E3E0;  // thiscall
-inline constexpr uint32_t kPackageRefInit = 0x1C2020;           // thiscall (pair*), pops 4
-inline constexpr uint32_t kIdTableFind = 0x1CE6D0;              // cdecl (ID, table, entry size)
+// ModelInstance (332 bytes): the fields the animated model reads and writes.
+namespace ModelInstance {
+inline constexpr uint32_t kSize = 332;
+inline constexpr uint32_t kOwner = 4;
+inline constexpr uint32_t kFlags15 = 15;      // byte; bit 3 = a source is set
+inline constexpr uint32_t kMergeWord = 44;    // passed to the pose merge
+inline constexpr uint32_t kStateRecord = 60;  // record whose byte +4 holds the state bits
+inline constexpr uint32_t kSourceRef = 132;   // PackageRef of the instance's source
+inline constexpr uint32_t kFlagSourceSet = 0x08;
+// The state record's bits: the pose modifiers stop (0x80) or release (0x10).
+inline constexpr uint32_t kStateBits = 4;
+inline constexpr uint32_t kStateStop = 0x80;
+inline constexpr uint32_t kStateRelease = 0x10;
+}  // namespace ModelInstance

@@ -5,10 +5,15 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/animated_model.h"
+#include "title/engine/vector_maths/package_tables.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_character_a.h"
 
-namespace {
+namespace animated_model_ex_test {
 
 constexpr uint32_t kModel = 0x500000;
 constexpr uint32_t kInstance = 0x510000;
@@ -18,31 +23,37 @@ class AnimatedModelExTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kPmOne, 1.0f);
-    stf32(kPmMinusOne, -1.0f);
-    find_ = &fake(kObjectFindRecord72, "FindRecord72").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      EXPECT_EQ(k.ecx, kInstance);
-      EXPECT_EQ(k.args[1], 0u);
-      uint32_t low = k.args[0] & 0xFFFF;
-      g.g_eax = bones_.count(low) != 0 ? kBones + 72 * low : 0;
-    });
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatMinusOne, -1.0f);
+    find_ = &fake(guest_addr::Object_FindRecord72, "FindRecord72")
+                 .pops(8)
+                 .does([this](GuestContext& g, const FakeCall& k) {
+                   EXPECT_EQ(k.ecx, kInstance);
+                   EXPECT_EQ(k.args[1], 0u);
+                   uint32_t low = k.args[0] & 0xFFFF;
+                   g.g_eax = bones_.count(low) != 0 ? kBones + 72 * low : 0;
+                 });
   }
 
   void put_bone(uint32_t low, std::vector<float> rot, std::vector<float> pos = {1, 2, 3, 1}) {
     bones_[low] = true;
     uint32_t r = kBones + 72 * low;
-    for (uint32_t i = 0; i < 4; ++i) stf32(r + kBoneRotation + 4 * i, rot[i]);
-    for (uint32_t i = 0; i < 4; ++i) stf32(r + kBonePosition + 4 * i, pos[i]);
+    for (uint32_t i = 0; i < 4; ++i) stf32(r + BoneRecord::kRotation + 4 * i, rot[i]);
+    for (uint32_t i = 0; i < 4; ++i) stf32(r + BoneRecord::kPosition + 4 * i, pos[i]);
   }
-  std::vector<float> rot(uint32_t low) { return floats_at(kBones + 72 * low + kBoneRotation, 4); }
-  std::vector<float> pos(uint32_t low) { return floats_at(kBones + 72 * low + kBonePosition, 4); }
+  std::vector<float> rot(uint32_t low) {
+    return floats_at(kBones + 72 * low + BoneRecord::kRotation, 4);
+  }
+  std::vector<float> pos(uint32_t low) {
+    return floats_at(kBones + 72 * low + BoneRecord::kPosition, 4);
+  }
 
   std::map<uint32_t, bool> bones_;
   FakeGuestFunction* find_ = nullptr;
 };
 
 TEST_F(AnimatedModelExTest, MirrorReflectsCentreBonesAndSwapsPairs) {
-  st32(kModel + kModelInstance, kInstance);
+  st32(kModel + AnimatedModel::kInstance, kInstance);
   put_bone(0x1C, {0.1f, 0.2f, -0.0f, 0.9f}, {4, 5, 6, 1});
   put_bone(0x16, {0.1f, 0.2f, 0.3f, 0.4f});
   put_bone(0x19, {0.5f, 0.6f, 0.7f, 0.8f});
@@ -72,49 +83,50 @@ TEST_F(AnimatedModelExTest, MirrorReflectsCentreBonesAndSwapsPairs) {
 
   // Without a model nothing is looked up.
   clear_calls();
-  st32(kModel + kModelInstance, 0);
+  st32(kModel + AnimatedModel::kInstance, 0);
   EXPECT_EQ(call_this(AnimatedModelEx_MirrorPose, kModel), 0);
   EXPECT_TRUE(call_log().empty());
 }
 
 TEST_F(AnimatedModelExTest, EnsureSubObjectsCreatesOnDemand) {
   uint32_t next = 0x600000;
-  FakeGuestFunction& alloc = fake(kMemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
-    g.g_eax = next;
-    next += 0x1000;
-  });
+  FakeGuestFunction& alloc =
+      fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
+        g.g_eax = next;
+        next += 0x1000;
+      });
   fake(guest_addr::TurnTwistModifier_ctor, "TwistCtor").does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
   fake(guest_addr::LookAtModifier_ctor, "LookCtor").does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
   EXPECT_EQ(call_this(Object_EnsureSubObjects, kModel, 0xFFFFFF01u), 4);
   EXPECT_EQ(call_this(Object_EnsureSubObjects, kModel, 1u), 4);
   EXPECT_EQ(alloc.count(), 1u);
   EXPECT_EQ(alloc.call(0).args[0], 0x48u);
-  EXPECT_EQ(ld32(kModel + kExTurnTwist), 0x600000u);
-  EXPECT_EQ(ld8(kModel + kExFlags), 1u);
+  EXPECT_EQ(ld32(kModel + AnimatedModelEx::kTurnTwist), 0x600000u);
+  EXPECT_EQ(ld8(kModel + AnimatedModelEx::kFlags), 1u);
   EXPECT_EQ(call_this(Object_EnsureSubObjects, kModel, 4u), 4);
   EXPECT_EQ(alloc.count(), 1u);
-  EXPECT_EQ(ld8(kModel + kExFlags), 5u);
+  EXPECT_EQ(ld8(kModel + AnimatedModelEx::kFlags), 5u);
   next = 0;  // a failed allocation leaves the pointer 0 and the flag set
   EXPECT_EQ(call_this(Object_EnsureSubObjects, kModel, 2u), 4);
-  EXPECT_EQ(ld32(kModel + kExLookAt), 0u);
-  EXPECT_EQ(ld8(kModel + kExFlags), 7u);
+  EXPECT_EQ(ld32(kModel + AnimatedModelEx::kLookAt), 0u);
+  EXPECT_EQ(ld8(kModel + AnimatedModelEx::kFlags), 7u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc", "TwistCtor", "MemAlloc"}));
 
   // The destructor deletes only what exists.
   put_vtable(0x610000, {0, 0x611000});
   put_object(0x600000, 0x610000);
   FakeGuestFunction& twist_dtor = fake(0x611000, "TwistDtor").pops(4);
-  fake(kAnimatedModelDtor, "AnimatedModel_dtor");
-  fake(kMemFree, "MemFree");
+  fake(guest_addr::AnimatedModel_Destroy, "AnimatedModel_dtor");
+  fake(guest_addr::MemFree, "MemFree");
   clear_calls();
   EXPECT_EQ(call_this(AnimatedModelEx_DeletingDtor, kModel, 1u), 4);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"TwistDtor", "AnimatedModel_dtor", "MemFree"}));
   EXPECT_EQ(twist_dtor.call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kModel), kAnimatedModelExVtable);
+  EXPECT_EQ(ld32(kModel), guest_data::AnimatedModelEx_vtable);
 }
 
 TEST_F(AnimatedModelExTest, CreateFromPackage) {
-  FakeGuestFunction& create = fake(kCreateResourceObj412, "Create").returns(0x600000);
+  FakeGuestFunction& create = fake(guest_addr::CreateResourceObj412, "Create").returns(0x600000);
   put_vtable(0x610000, {0x611000, 0, 0, 0, 0, 0, 0x612000});
   put_object(0x600000, 0x610000);
   FakeGuestFunction& del = fake(0x611000, "Delete").pops(4);
@@ -124,7 +136,7 @@ TEST_F(AnimatedModelExTest, CreateFromPackage) {
   EXPECT_EQ(call_std(AnimatedModelEx_CreateFromPackage, 0x620000u, 0x03000001u), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(create.count(), 0u);
-  st32(0x620000 + kPackageRoot, 0x630000);
+  st32(0x620000 + DataPackage::kRoot, 0x630000);
   EXPECT_EQ(call_std(AnimatedModelEx_CreateFromPackage, 0x620000u, 0x03000001u), 0);
   EXPECT_EQ(c.g_eax, 0u);
   ASSERT_EQ(del.count(), 1u);
@@ -138,11 +150,11 @@ TEST_F(AnimatedModelExTest, CreateFromPackage) {
 TEST_F(AnimatedModelExTest, UpdateRunsStepModifiersThenMirror) {
   constexpr uint32_t kTwist = 0x540000;
   constexpr uint32_t kLook = 0x550000;
-  stf32(kExTurnMinStep, 0.01f);
-  stf32(kExTurnMaxCosine, 0.9f);
-  st32(kModel + kModelInstance, kInstance);
-  st32(kModel + kExTurnTwist, kTwist);
-  st32(kModel + kExLookAt, kLook);
+  stf32(guest_data::FloatThousandth, 0.01f);
+  stf32(guest_data::TurnSignalMaxCosine, 0.9f);
+  st32(kModel + AnimatedModel::kInstance, kInstance);
+  st32(kModel + AnimatedModelEx::kTurnTwist, kTwist);
+  st32(kModel + AnimatedModelEx::kLookAt, kLook);
   fake(guest_addr::AnimatedModel_Step, "Step");
   FakeGuestFunction& twist = fake(guest_addr::TurnTwistModifier_Update, "Twist").pops(4);
   FakeGuestFunction& look = fake(guest_addr::LookAtModifier_Update, "Look").pops(8);
@@ -162,9 +174,9 @@ TEST_F(AnimatedModelExTest, UpdateRunsStepModifiersThenMirror) {
   };
   for (const auto& k : cases) {
     clear_calls();
-    st8(kModel + kExFlags, k.flags);
-    stf32(kTwist + kTwLastStep, k.step);
-    stf32(kTwist + kTwLastDot, k.dot);
+    st8(kModel + AnimatedModelEx::kFlags, k.flags);
+    stf32(kTwist + TurnTwistModifier::kLastStep, k.step);
+    stf32(kTwist + TurnTwistModifier::kLastDot, k.dot);
     EXPECT_EQ(call_this(AnimatedModelEx_Update, kModel), 0);
     std::vector<std::string> log = call_log();
     if (log.size() > k.log.size()) log.resize(k.log.size());
@@ -180,4 +192,4 @@ TEST_F(AnimatedModelExTest, UpdateRunsStepModifiersThenMirror) {
   }
 }
 
-}  // namespace
+}  // namespace animated_model_ex_test

@@ -3,63 +3,81 @@
 // objects of one class through a visitor.
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/animated_model.h"
+#include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/model_animation.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-uint32_t slot_addr(uint32_t self, uint32_t i) { return self + kModelSlots + kAnimSlotSize * i; }
-
-uint32_t slots_in_use(uint32_t self) { return ld8(self + kModelSlotCount); }
+uint32_t slots_in_use(uint32_t self) { return ld8(self + AnimatedModel::kSlotsInUse); }
 
 // A slot whose weight is below the constant takes no part; an unordered compare counts as not
 // below.
-bool slot_weighted(uint32_t slot) { return !(ldf32(slot + kSlotWeight) < ldf32(kSlotWeightMin)); }
+bool slot_weighted(uint32_t slot) {
+  return !(ldf32(slot + AnimSlot::kWeight) < ldf32(guest_data::FloatThousandth));
+}
 
 // The slot's refresh runs only while bit 0 of its flags is set.
 void anim_slot_refresh(GuestContext& c, uint32_t ret, uint32_t slot) {
-  if ((ld16(slot + kSlotFlags) & 1u) != 0) c.icall_this(ret, kAnimSlotRefreshBody, slot);
-}
-
-// AnimatedModel_SelectLevel: the title's choice of a detail level by distance. While the model
-// has a level table (+268) and the title's level switch byte is on, the title picks one of the
-// +282 level entries by a distance taken from the transform record at guest 0x470590 and stores
-// that entry's byte +4 in the level byte (+283). Neither the routine's guest address nor its rule
-// of choice is known, so it is not translated: it changes nothing, and the level byte keeps the
-// value it has. It stays a host routine of this file, called where the title calls it, until its
-// address is known.
-void AnimatedModel_SelectLevel(uint32_t self) {
-  if (ld32(self + kModelLevelTable) == 0 || ld8(kLevelSwitchByte) == 0) return;
-  // The level choice itself is missing (see above).
+  if ((ld16(slot + AnimSlot::kFlags) & 1u) != 0)
+    c.icall_this(ret, guest_addr::PoseLayerList_TrimNow, slot);
 }
 
 // Calls virtual slot `vslot` of every track, slot by slot from each list's head, then updates the
-// tracks. `flag` is the second argument of slot 4, or negative for slot 5 with one argument.
-void broadcast(GuestContext& c, uint32_t entry, uint32_t self, uint32_t vslot, uint32_t word, int flag) {
+// tracks; the calls are the caller's sites 1 and 2. `flag` is the second argument of slot 4, or
+// negative for slot 5 with one argument.
+void broadcast_to_tracks(GuestContext& c, GuestSite site, uint32_t self, uint32_t vslot,
+                         uint32_t word, int flag) {
   for (uint32_t i = 0; i < slots_in_use(self); ++i) {
-    for (uint32_t node = ld32(slot_addr(self, i) + kSlotHead); node != 0 && node - 4 != 0;
-         node = ld32(node + 4)) {
+    for (uint32_t node = ld32(AnimatedModel::slot(self, i) + AnimSlot::kHead);
+         node != 0 && node - 4 != 0; node = ld32(node + 4)) {
       if (flag < 0) {
-        c.vcall(entry + 1, node - 4, vslot, word);
+        c.vcall(site(1), node - 4, vslot, word);
       } else {
-        c.vcall(entry + 1, node - 4, vslot, word, static_cast<uint32_t>(flag));
+        c.vcall(site(1), node - 4, vslot, word, static_cast<uint32_t>(flag));
       }
     }
   }
-  c.call_this(entry + 2, AnimatedModel_UpdateTracks, self);
+  c.call_this(site(2), AnimatedModel_UpdateTracks, self);
 }
 
 }  // namespace
 
+// The title's choice of a detail level by distance. While the model has a level table (+268) and
+// the title's level switch byte is on, the title picks one of the +282 level entries by a distance
+// taken from the transform record of guest_data::ActiveAssetManager and stores that entry's byte
+// +4 in the level byte (+283). Neither the routine's guest address nor its rule of choice is
+// known, so the choice is not made: the routine changes nothing, and the level byte keeps the
+// value it has.
+GUEST_UNPLACED(AnimatedModel_SelectLevel) {
+  uint32_t self = c.g_ecx;
+  if (ld32(self + AnimatedModel::kLevelTable) == 0 || ld8(guest_data::LodSelectionEnabled) == 0) {
+    c.ret(0);
+    return;
+  }
+  // The level choice itself is missing (see above).
+  c.ret(0);
+}
+
 // The frame step: level, slot advance, pose, then the children's update.
 GUEST_FUNCTION(0x1FD2C0, AnimatedModel_Step) {
   uint32_t self = c.g_ecx;
-  AnimatedModel_SelectLevel(self);
-  c.icall_this(0x1FD2C1, kAnimatedModelAdvanceSlots, self);  // AnimatedModel_AdvanceSlots
-  c.call_this(0x1FD2C2, AnimatedModel_EvaluatePose, self);
-  uint32_t child = ld32(self + kNodeFirstChild);
+  c.call_this(site(1), AnimatedModel_SelectLevel, self);
+  c.icall_this(site(2), guest_addr::AnimatedModel_AdvanceChannels, self);
+  c.call_this(site(3), AnimatedModel_EvaluatePose, self);
+  uint32_t child = ld32(self + AnimatedModel::kFirstChild);
   if (child != 0 && child - 4 != 0) {
-    c.icall_this(0x1FD2C3, kSceneNodeUpdateChildren, self, child - 4);  // SceneNode_UpdateChildren
+    c.icall_this(site(4), guest_addr::SceneNode_UpdateChildren, self, child - 4);
   }
   c.ret(0);
 }
@@ -68,10 +86,11 @@ GUEST_FUNCTION(0x1FD2C0, AnimatedModel_Step) {
 GUEST_FUNCTION(0x1FCF80, AnimatedModel_UpdateTracks) {
   uint32_t self = c.g_ecx;
   for (uint32_t i = 0; i < slots_in_use(self); ++i) {
-    uint32_t slot = slot_addr(self, i);
-    anim_slot_refresh(c, 0x1FCF81, slot);
-    for (uint32_t node = ld32(slot + kSlotTail); node != 0 && node - 4 != 0; node = ld32(node)) {
-      c.vcall(0x1FCF82, node - 4, kTrackAdvance, self);
+    uint32_t slot = AnimatedModel::slot(self, i);
+    anim_slot_refresh(c, site(1), slot);
+    for (uint32_t node = ld32(slot + AnimSlot::kTail); node != 0 && node - 4 != 0;
+         node = ld32(node)) {
+      c.vcall(site(2), node - 4, AnimTrack::kSlotAdvance, self);
     }
   }
   c.g_ecx = self;
@@ -83,7 +102,7 @@ GUEST_FUNCTION(0x1FCF80, AnimatedModel_UpdateTracks) {
 // the first when its tracks ask for it; the pose is applied when a track produced one.
 GUEST_FUNCTION(0x1FCE30, AnimatedModel_EvaluatePose) {
   uint32_t self = c.g_ecx;
-  uint32_t model = ld32(self + kModelInstance);
+  uint32_t model = ld32(self + AnimatedModel::kInstance);
   {
     GuestLocal locals(c, 32);
     uint32_t mark = locals + 0;  // {pointer, size}
@@ -91,62 +110,64 @@ GUEST_FUNCTION(0x1FCE30, AnimatedModel_EvaluatePose) {
     // back.
     st32(mark, 0);
     st32(mark + 4, 0);
-    c.icall_this(0x1FCE31, kScratchStackAlloc, mark, kPoseScratchBytes);  // ScratchStack_Alloc
+    c.icall_this(site(1), guest_addr::ScratchStack_Alloc, mark, PoseScratch::kBlockBytes);
     uint32_t block = c.g_eax;
     // Without a block no track may write: the evaluation is skipped.
     if (block != 0) {
-      st32(kPoseScratchFirst + kPoseScratchBuffer, block);
-      st32(kPoseScratchSecond + kPoseScratchBuffer, block + 0x1000);
-      st32(kPoseFlags, 0);
-      uint32_t target = kPoseScratchFirst;
+      st32(guest_data::PoseScratchFirst + PoseScratch::kBuffer, block);
+      st32(guest_data::PoseScratchSecond + PoseScratch::kBuffer, block + PoseScratch::kBufferBytes);
+      st32(guest_data::PoseUpdateFlags, 0);
+      uint32_t target = guest_data::PoseScratchFirst;
       uint32_t processed = 0;
       uint32_t answered = 0;
       for (uint32_t i = 0; i < slots_in_use(self); ++i) {
-        uint32_t slot = slot_addr(self, i);
+        uint32_t slot = AnimatedModel::slot(self, i);
         if (!slot_weighted(slot)) continue;
-        uint32_t tail = ld32(slot + kSlotTail);
+        uint32_t tail = ld32(slot + AnimSlot::kTail);
         if (tail != 0 && tail - 4 != 0) {
           for (uint32_t node = tail; node != 0 && node - 4 != 0; node = ld32(node)) {
-            c.vcall(0x1FCE32, node - 4, kTrackEvaluate, self, slot, target, answered);
+            c.vcall(site(2), node - 4, AnimTrack::kSlotEvaluate, self, slot, target, answered);
             if (c.al() != 0) ++answered;
           }
-          if (processed != 0 && (ld32(kPoseFlags) & kPoseFlagMerge) != 0) {
-            // AnimatedModel_MergeScratchPose
-            c.icall_this(0x1FCE33, kAnimatedModelMergeScratchPose, self, slot, ld32(model + kInstanceMergeWord));
+          if (processed != 0 &&
+              (ld32(guest_data::PoseUpdateFlags) & PoseScratch::kFlagMerge) != 0) {
+            c.icall_this(site(3), guest_addr::AnimatedModel_BlendPoseBuffers, self, slot,
+                         ld32(model + ModelInstance::kMergeWord));
           }
           ++processed;
           answered = 0;
         }
-        st32(kPoseFlags, ld32(kPoseFlags) & ~kPoseFlagMerge);
-        if (processed != 0) target = kPoseScratchSecond;
+        st32(guest_data::PoseUpdateFlags,
+             ld32(guest_data::PoseUpdateFlags) & ~PoseScratch::kFlagMerge);
+        if (processed != 0) target = guest_data::PoseScratchSecond;
       }
-      if ((ld32(kPoseFlags) & kPoseFlagApply) != 0) {
-        c.icall_this(0x1FCE34, kModelInstanceApplyPose, model);  // ModelInstance_ApplyPose
+      if ((ld32(guest_data::PoseUpdateFlags) & PoseScratch::kFlagApply) != 0) {
+        c.icall_this(site(4), guest_addr::ModelInstance_CopySharedPose, model);
       }
     }
-    c.icall_this(0x1FCE35, kScratchStackFree, mark);  // ScratchStack_Free
+    c.icall_this(site(5), guest_addr::ScratchStack_Free, mark);
   }
   c.ret(0);
 }
 
 // (word). Pops 4: every track's virtual slot 5 with (word), then the track update.
 GUEST_FUNCTION(0x1FD020, AnimatedModel_TracksCall5) {
-  broadcast(c, 0x1FD020, c.g_ecx, kTrackCall5, c.arg(0), -1);
+  broadcast_to_tracks(c, site, c.g_ecx, AnimTrack::kSlotCall5, c.arg(0), -1);
   c.ret(4);
 }
 
 // (word). Pops 4: every track's virtual slot 4 with (word, 0), then the track update.
 GUEST_FUNCTION(0x1FD090, AnimatedModel_TracksCall4) {
-  broadcast(c, 0x1FD090, c.g_ecx, kTrackCall4, c.arg(0), 0);
+  broadcast_to_tracks(c, site, c.g_ecx, AnimTrack::kSlotCall4, c.arg(0), 0);
   c.ret(4);
 }
 
-// (word). Pops 4: as TracksCall4 with the flag 1, while the title's byte 0x34F054 is 1.
+// (word). Pops 4: as TracksCall4 with the flag 1, while the title's TrackResyncFlag is 1.
 GUEST_FUNCTION(0x1FD100, AnimatedModel_TracksCall4Flagged) {
-  uint8_t saved = ld8(kTracksFlaggedByte);
-  st8(kTracksFlaggedByte, 1);
-  broadcast(c, 0x1FD100, c.g_ecx, kTrackCall4, c.arg(0), 1);
-  st8(kTracksFlaggedByte, saved);
+  uint8_t saved = ld8(guest_data::TrackResyncFlag);
+  st8(guest_data::TrackResyncFlag, 1);
+  broadcast_to_tracks(c, site, c.g_ecx, AnimTrack::kSlotCall4, c.arg(0), 1);
+  st8(guest_data::TrackResyncFlag, saved);
   c.ret(4);
 }
 
@@ -163,41 +184,44 @@ GUEST_FUNCTION(0x1FCCC0, AnimatedModel_Draw) {
     GuestLocal locals(c, 48 + 64);
     uint32_t params = locals + 0;
     uint32_t object_matrix = locals + 48;
-    if ((ld8(kRenderFlags) & 1u) != 0) {
-      // SceneNode_ApplyLocalTransform
-      c.icall_this(0x1FCCC1, kSceneNodeApplyLocalTransform, self, parent_matrix, flags_slot);
+    if ((ld8(guest_data::VisitMode) & 1u) != 0) {
+      c.icall_this(site(1), guest_addr::SceneNode_ApplyLocalTransform, self, parent_matrix,
+                   flags_slot);
     }
-    c.icall_cdecl(0x1FCCC2, kRenderParamsCombine, params, self + kNodeRenderParams, parent_params);
-    uint32_t world = self + kNodeWorldMatrix;
-    uint32_t model = ld32(self + kModelInstance);
+    c.icall_cdecl(site(2), guest_addr::RenderParams_Combine, params,
+                  self + AnimatedModel::kRenderParams, parent_params);
+    uint32_t world = self + AnimatedModel::kWorldMatrix;
+    uint32_t model = ld32(self + AnimatedModel::kInstance);
     if (model != 0) {
       bool visible = true;
-      if ((ld8(kRenderFlags) & 2u) != 0) {
-        c.icall_std(0x1FCCC3, kXgxMatrixMultiply, object_matrix, world, kRenderPostMatrix);
-        for (uint32_t k = 0; k < 64; k += 4) st32(kRenderObjectMatrix + k, ld32(object_matrix + k));
-        st8(kRenderObjectMatrixChanged, 1);
-        c.vcall(0x1FCCC4, ld32(kRendererObject), 8);
-        if (ld8(kRenderNoCull) == 0) {
-          c.icall_this(0x1FCCC5, kSceneNodeUpdateBounds, self, 0u);  // SceneNode_UpdateBounds
-          // Box_TransformCornersCull
-          c.icall_cdecl(0x1FCCC6, kBoxTransformCornersCull, self + kNodeBounds, kRenderCullMatrix);
+      if ((ld8(guest_data::VisitMode) & 2u) != 0) {
+        c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, object_matrix, world,
+                    guest_data::DrawBaseMatrix);
+        matrix4_copy(guest_data::WorldMatrix, object_matrix);
+        st8(guest_data::DrawMatrixDirty, 1);
+        c.vcall(site(4), ld32(guest_data::RendererObject), 8);
+        if (ld8(guest_data::AuxPassFlag) == 0) {
+          c.icall_this(site(5), guest_addr::SceneNode_UpdateBounds, self, 0u);
+          c.icall_cdecl(site(6), guest_addr::Box_TransformCornersCull,
+                        self + AnimatedModel::kBounds, guest_data::WorldViewAuxA);
           visible = c.g_eax != 0;
         }
       }
-      if (visible) c.icall_this(0x1FCCC7, kModelInstanceDraw, model, world, params);  // ModelInstance_Draw
-      if ((ld8(kRenderFlags) & 2u) != 0 && ld32(self + kModelEffects) != 0) {
-        c.icall_this(0x1FCCC8, kEffectListDraw, self + kModelEffects, params);  // EffectList_Draw
+      if (visible) c.icall_this(site(7), guest_addr::ModelInstance_Draw, model, world, params);
+      if ((ld8(guest_data::VisitMode) & 2u) != 0 && ld32(self + AnimatedModel::kEffects) != 0) {
+        c.icall_this(site(8), guest_addr::EffectList_BroadcastSlot2, self + AnimatedModel::kEffects,
+                     params);
       }
-      if (ld8(self + kModelDrawAttachments) != 0) {
-        // AnimatedModel_DrawTrackAttachments
-        c.icall_this(0x1FCCC9, kAnimatedModelDrawTrackAttachments, self, world, params, ld32(flags_slot));
+      if (ld8(self + AnimatedModel::kDrawAttachments) != 0) {
+        c.icall_this(site(9), guest_addr::AnimatedModel_UpdateChannelItems, self, world, params,
+                     ld32(flags_slot));
       }
       drew = 1;
     }
-    uint32_t child = ld32(self + kNodeFirstChild);
+    uint32_t child = ld32(self + AnimatedModel::kFirstChild);
     if (child != 0 && child - 4 != 0) {
-      // ItemList_BroadcastSlot5Any
-      c.icall_cdecl(0x1FCCCA, kItemListBroadcastSlot5Any, world, params, ld32(flags_slot), child - 4);
+      c.icall_cdecl(site(10), guest_addr::ItemList_BroadcastSlot5Any, world, params,
+                    ld32(flags_slot), child - 4);
       children = c.al();
     }
   }
@@ -214,25 +238,24 @@ GUEST_FUNCTION(0x1FC440, AnimatedModel_GetBounds) {
   uint8_t got = 0;
   {
     GuestLocal box(c, 32);
-    uint32_t low = ld32(kBoundsLow);
-    uint32_t high = ld32(kBoundsHigh);
-    for (uint32_t k = 0; k < 16; k += 4) st32(box + k, low);
+    uint32_t low = ld32(guest_data::EmptyBoxMinimum);
+    uint32_t high = ld32(guest_data::EmptyBoxMaximum);
+    guest_fill32(box.addr(), low, 4);
     st32(box + 16, high);
     st32(box + 20, high);
     st32(box + 24, high);
     st32(box + 28, low);
     for (uint32_t i = 0; i < slots_in_use(self); ++i) {
-      uint32_t slot = slot_addr(self, i);
-      uint32_t head = ld32(slot + kSlotHead);
+      uint32_t slot = AnimatedModel::slot(self, i);
+      uint32_t head = ld32(slot + AnimSlot::kHead);
       if (!slot_weighted(slot) || head == 0 || head - 4 == 0) continue;
-      c.vcall(0x1FC441, head - 4, kTrackAddBounds, box.addr(), 1u);
+      c.vcall(site(1), head - 4, AnimTrack::kSlotAddBounds, box.addr(), 1u);
       got = 1;
     }
     if (got == 0) {
-      for (uint32_t k = 0; k < 32; k += 4) st32(box + k, low);
+      guest_fill32(box.addr(), low, 8);
     }
-    // SceneNode_TransformMatrix
-    c.icall_this(0x1FC442, kSceneNodeTransformMatrix, self, box.addr(), out, flags);
+    c.icall_this(site(2), guest_addr::SceneNode_AccumulateBox, self, box.addr(), out, flags);
   }
   c.set_al(got);
   c.ret(8);
@@ -246,10 +269,10 @@ GUEST_FUNCTION(0x1FCFE0, AnimatedModel_FindAttachPoint) {
   uint32_t id = c.arg(0);
   uint32_t p = c.arg(1);
   uint32_t flags = c.arg(2);
-  c.icall_this(0x1FCFE1, kAnimatedModelFindModelPoint, self, id, p, flags);  // AnimatedModel_FindModelPoint
+  c.icall_this(site(1), guest_addr::AnimatedModel_FindMatrixPoint, self, id, p, flags);
   uint32_t r = c.g_eax;
   if (r == 0 && (flags & 0x80u) != 0) {
-    c.icall_this(0x1FCFE2, kSceneNodeForwardSlot13, self, id, p, flags);  // SceneNode_ForwardSlot13
+    c.icall_this(site(2), guest_addr::ItemList_SendUntilHandledSlot13, self, id, p, flags);
     r = c.g_eax;
   }
   c.g_eax = r;
@@ -261,21 +284,21 @@ GUEST_FUNCTION(0x1FCFE0, AnimatedModel_FindAttachPoint) {
 GUEST_FUNCTION(0x1FD190, AnimatedModel_SetFloat100OnKind) {
   uint32_t self = c.g_ecx;
   uint32_t value_slot = c.g_esp + 4;
-  c.vcall(0x1FD191, self, 26, kSetFloat100Callback, value_slot);
+  c.vcall(site(1), self, 26, guest_addr::Node_SetFloat100IfKind, value_slot);
   c.ret(4);
 }
 
 // cdecl (object, const float*). EAX = 0. When the object's class chain holds the descriptor
-// 0x33A924, its +96 points at its +100 and +100 takes the value.
+// guest_data::ClipPoseLayer_TypeDescriptor, its +96 points at its +100 and +100 takes the value.
 GUEST_FUNCTION(0x1FC560, Node_SetFloat100IfKind) {
   uint32_t o = c.arg(0);
   uint32_t pv = c.arg(1);
-  c.vcall(0x1FC561, o, 0);
+  c.vcall(site(1), o, 0);
   uint32_t d = c.g_eax;
-  while (d != 0 && d != kFloat100KindDescriptor) d = ld32(d);
+  while (d != 0 && d != guest_data::ClipPoseLayer_TypeDescriptor) d = ld32(d);
   if (d != 0) {
-    st32(o + kNodeFloat100Ptr, o + kNodeFloat100);
-    st32(o + kNodeFloat100, ld32(pv));
+    st32(o + Float100Node::kPointer, o + Float100Node::kValue);
+    st32(o + Float100Node::kValue, ld32(pv));
   }
   c.g_eax = 0;
   c.ret(0);

@@ -4,9 +4,19 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/model_animation.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace animated_model_frame_test {
 
 constexpr uint32_t kModel = 0x500000;
 constexpr uint32_t kInstance = 0x510000;
@@ -21,12 +31,12 @@ class AnimatedModelFrameTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kModelFloatOne, 1.0f);
-    stf32(kSlotWeightMin, 0.01f);
-    st32(kModel + kModelInstance, kInstance);
-    st32(kInstance + kInstanceMergeWord, 0xAB);
-    st8(kModel + kModelSlotCount, 3);
-    for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + kSlotWeight, 1.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatThousandth, 0.01f);
+    st32(kModel + AnimatedModel::kInstance, kInstance);
+    st32(kInstance + ModelInstance::kMergeWord, 0xAB);
+    st8(kModel + AnimatedModel::kSlotsInUse, 3);
+    for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + AnimSlot::kWeight, 1.0f);
     std::vector<uint32_t> vt(13, 0);
     for (uint32_t n = 0; n < 13; ++n) vt[n] = kTrackFns + 16 * n;
     for (uint32_t n = 0; n < 13; ++n) st32(kTrackVtable + 4 * n, vt[n]);
@@ -37,21 +47,23 @@ class AnimatedModelFrameTest : public GuestTest {
         if (n == 9) {
           targets_.push_back(k.args[2]);
           answered_.push_back(k.args[3]);
-          st32(kPoseFlags, ld32(kPoseFlags) | eval_flags_);
+          st32(guest_data::PoseUpdateFlags, ld32(guest_data::PoseUpdateFlags) | eval_flags_);
           g.set_al(1);
         }
       });
     }
-    alloc_ = &fake(kScratchStackAlloc, "ScratchAlloc").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = scratch_ok_ ? kScratch : 0;
-      if (scratch_ok_) put_words(k.ecx, {kScratch, 0x2000});
-    });
-    free_ = &fake(kScratchStackFree, "ScratchFree");
-    merge_ = &fake(kAnimatedModelMergeScratchPose, "Merge").pops(8);
-    apply_ = &fake(kModelInstanceApplyPose, "ApplyPose");
+    alloc_ = &fake(guest_addr::ScratchStack_Alloc, "ScratchAlloc")
+                  .pops(4)
+                  .does([this](GuestContext& g, const FakeCall& k) {
+                    g.g_eax = scratch_ok_ ? kScratch : 0;
+                    if (scratch_ok_) put_words(k.ecx, {kScratch, 0x2000});
+                  });
+    free_ = &fake(guest_addr::ScratchStack_Free, "ScratchFree");
+    merge_ = &fake(guest_addr::AnimatedModel_BlendPoseBuffers, "Merge").pops(8);
+    apply_ = &fake(guest_addr::ModelInstance_CopySharedPose, "ApplyPose");
   }
 
-  static uint32_t slot(uint32_t s) { return kModel + kModelSlots + kAnimSlotSize * s; }
+  static uint32_t slot(uint32_t s) { return kModel + AnimatedModel::kSlots + AnimSlot::kSize * s; }
   static uint32_t track(uint32_t n) { return kTracks + 0x100 * n; }
 
   // Slot s holds the tracks in list order from head to tail.
@@ -64,8 +76,8 @@ class AnimatedModelFrameTest : public GuestTest {
       st32(t + 8, i + 1 < ids.size() ? track(ids[i + 1]) + 4 : 0);
       prev = t + 4;
     }
-    st32(slot(s) + kSlotHead, ids.empty() ? 0 : track(ids.front()) + 4);
-    st32(slot(s) + kSlotTail, ids.empty() ? 0 : track(ids.back()) + 4);
+    st32(slot(s) + AnimSlot::kHead, ids.empty() ? 0 : track(ids.front()) + 4);
+    st32(slot(s) + AnimSlot::kTail, ids.empty() ? 0 : track(ids.back()) + 4);
   }
 
   std::vector<std::string> order_;
@@ -92,13 +104,31 @@ TEST_F(AnimatedModelFrameTest, EvaluationTargetsAndMerges) {
   } cases[] = {
       // Slot 0 (tracks 1, 2) writes to the first record, walked from the tail; slot 2 (track 3) to
       // the second; slot 1 is empty and changes nothing.
-      {"two slots, merge", 1.0f, kPoseFlagMerge | kPoseFlagApply, {"9:2", "9:1", "9:3"},
-       {kPoseScratchFirst, kPoseScratchFirst, kPoseScratchSecond}, {0, 1, 0}, 1, true},
-      {"no flags", 1.0f, 0, {"9:2", "9:1", "9:3"}, {kPoseScratchFirst, kPoseScratchFirst, kPoseScratchSecond},
-       {0, 1, 0}, 0, false},
+      {"two slots, merge",
+       1.0f,
+       PoseScratch::kFlagMerge | PoseScratch::kFlagApply,
+       {"9:2", "9:1", "9:3"},
+       {guest_data::PoseScratchFirst, guest_data::PoseScratchFirst, guest_data::PoseScratchSecond},
+       {0, 1, 0},
+       1,
+       true},
+      {"no flags",
+       1.0f,
+       0,
+       {"9:2", "9:1", "9:3"},
+       {guest_data::PoseScratchFirst, guest_data::PoseScratchFirst, guest_data::PoseScratchSecond},
+       {0, 1, 0},
+       0,
+       false},
       // Slot 2's weight below the constant: only slot 0, no merge.
-      {"one weighted slot", 0.005f, kPoseFlagMerge | kPoseFlagApply, {"9:2", "9:1"},
-       {kPoseScratchFirst, kPoseScratchFirst}, {0, 1}, 0, true},
+      {"one weighted slot",
+       0.005f,
+       PoseScratch::kFlagMerge | PoseScratch::kFlagApply,
+       {"9:2", "9:1"},
+       {guest_data::PoseScratchFirst, guest_data::PoseScratchFirst},
+       {0, 1},
+       0,
+       true},
   };
   for (const auto& k : cases) {
     clear_calls();
@@ -108,7 +138,7 @@ TEST_F(AnimatedModelFrameTest, EvaluationTargetsAndMerges) {
     put_tracks(0, {1, 2});
     put_tracks(1, {});
     put_tracks(2, {3});
-    stf32(slot(2) + kSlotWeight, k.w1);
+    stf32(slot(2) + AnimSlot::kWeight, k.w1);
     eval_flags_ = k.flags;
     EXPECT_EQ(call_this(AnimatedModel_EvaluatePose, kModel), 0) << k.name;
     EXPECT_EQ(order_, k.order) << k.name;
@@ -123,37 +153,38 @@ TEST_F(AnimatedModelFrameTest, EvaluationTargetsAndMerges) {
     EXPECT_EQ(free_->count(), 1u);
     EXPECT_EQ(free_->call(0).ecx, alloc_->call(0).ecx);  // the same mark
     EXPECT_EQ(alloc_->call(0).args[0], 0x2000u);
-    EXPECT_EQ(ld32(kPoseScratchFirst + kPoseScratchBuffer), kScratch);
-    EXPECT_EQ(ld32(kPoseScratchSecond + kPoseScratchBuffer), kScratch + 0x1000);
+    EXPECT_EQ(ld32(guest_data::PoseScratchFirst + PoseScratch::kBuffer), kScratch);
+    EXPECT_EQ(ld32(guest_data::PoseScratchSecond + PoseScratch::kBuffer), kScratch + 0x1000);
   }
 }
 
 TEST_F(AnimatedModelFrameTest, NoWeightedSlotCallsNoTrack) {
   put_tracks(0, {1});
   put_tracks(2, {3});
-  for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + kSlotWeight, 0.0f);
-  st32(kPoseFlags, kPoseFlagApply);  // cleared at the start
+  for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + AnimSlot::kWeight, 0.0f);
+  st32(guest_data::PoseUpdateFlags, PoseScratch::kFlagApply);  // cleared at the start
   EXPECT_EQ(call_this(AnimatedModel_EvaluatePose, kModel), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ScratchAlloc", "ScratchFree"}));
-  EXPECT_EQ(ld32(kPoseFlags), 0u);
+  EXPECT_EQ(ld32(guest_data::PoseUpdateFlags), 0u);
 }
 
 TEST_F(AnimatedModelFrameTest, FailedScratchReservationSkipsTheEvaluation) {
   put_tracks(0, {1});
   scratch_ok_ = false;
-  st32(kPoseScratchFirst + kPoseScratchBuffer, 0x1234);
+  st32(guest_data::PoseScratchFirst + PoseScratch::kBuffer, 0x1234);
   EXPECT_EQ(call_this(AnimatedModel_EvaluatePose, kModel), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ScratchAlloc", "ScratchFree"}));
-  EXPECT_EQ(ld32(kPoseScratchFirst + kPoseScratchBuffer), 0x1234u);
+  EXPECT_EQ(ld32(guest_data::PoseScratchFirst + PoseScratch::kBuffer), 0x1234u);
 }
 
 TEST_F(AnimatedModelFrameTest, StepAdvancesEvaluatesAndUpdatesChildren) {
-  fake(kAnimatedModelAdvanceSlots, "AdvanceSlots");
-  FakeGuestFunction& children = fake(kSceneNodeUpdateChildren, "UpdateChildren").pops(4);
+  fake(guest_addr::AnimatedModel_AdvanceChannels, "AdvanceSlots");
+  FakeGuestFunction& children =
+      fake(guest_addr::SceneNode_UpdateChildren, "UpdateChildren").pops(4);
   put_tracks(0, {1});
   for (uint32_t child : {0x580004u, 0u, 4u}) {
     clear_calls();
-    st32(kModel + kNodeFirstChild, child);
+    st32(kModel + AnimatedModel::kFirstChild, child);
     EXPECT_EQ(call_this(AnimatedModel_Step, kModel), 0);
     std::vector<std::string> expect = {"AdvanceSlots", "ScratchAlloc", "track9", "ScratchFree"};
     if (child == 0x580004u) expect.push_back("UpdateChildren");
@@ -165,11 +196,11 @@ TEST_F(AnimatedModelFrameTest, StepAdvancesEvaluatesAndUpdatesChildren) {
 }
 
 TEST_F(AnimatedModelFrameTest, UpdateTracksRefreshesAndAdvancesFromTheTail) {
-  FakeGuestFunction& refresh = fake(kAnimSlotRefreshBody, "Refresh");
+  FakeGuestFunction& refresh = fake(guest_addr::PoseLayerList_TrimNow, "Refresh");
   put_tracks(0, {1, 2, 3});
   put_tracks(1, {4});
-  st16(slot(1) + kSlotFlags, 1);
-  st8(kModel + kModelSlotCount, 2);
+  st16(slot(1) + AnimSlot::kFlags, 1);
+  st8(kModel + AnimatedModel::kSlotsInUse, 2);
   EXPECT_EQ(call_this(AnimatedModel_UpdateTracks, kModel), 0);
   ASSERT_EQ(refresh.count(), 1u);
   EXPECT_EQ(refresh.call(0).ecx, slot(1));
@@ -181,17 +212,19 @@ TEST_F(AnimatedModelFrameTest, UpdateTracksRefreshesAndAdvancesFromTheTail) {
 TEST_F(AnimatedModelFrameTest, BroadcastsWalkFromTheHead) {
   put_tracks(0, {1, 2});
   put_tracks(2, {3});
-  FakeGuestFunction& call4 = fake(kTrackFns + 16 * 4, "track4").pops(8).does([this](GuestContext&, const FakeCall& k) {
-    order_.push_back("4:" + std::to_string((k.ecx - kTracks) / 0x100) + ":" + std::to_string(k.args[1]) + ":" +
-                     std::to_string(ld8(kTracksFlaggedByte)));
-  });
+  FakeGuestFunction& call4 =
+      fake(kTrackFns + 16 * 4, "track4").pops(8).does([this](GuestContext&, const FakeCall& k) {
+        order_.push_back("4:" + std::to_string((k.ecx - kTracks) / 0x100) + ":" +
+                         std::to_string(k.args[1]) + ":" +
+                         std::to_string(ld8(guest_data::TrackResyncFlag)));
+      });
   for (uint8_t before : {0, 7}) {
     order_.clear();
-    st8(kTracksFlaggedByte, before);
+    st8(guest_data::TrackResyncFlag, before);
     EXPECT_EQ(call_this(AnimatedModel_TracksCall4Flagged, kModel, 0x77u), 4);
     EXPECT_EQ(std::vector<std::string>(order_.begin(), order_.begin() + 3),
               (std::vector<std::string>{"4:1:1:1", "4:2:1:1", "4:3:1:1"}));
-    EXPECT_EQ(ld8(kTracksFlaggedByte), before);
+    EXPECT_EQ(ld8(guest_data::TrackResyncFlag), before);
   }
   EXPECT_EQ(call4.call(0).args[0], 0x77u);
   order_.clear();
@@ -204,8 +237,8 @@ TEST_F(AnimatedModelFrameTest, BroadcastsWalkFromTheHead) {
 }
 
 TEST_F(AnimatedModelFrameTest, BoundsFromTheHeadTracksOfWeightedSlots) {
-  stf32(kBoundsLow, -5.0f);
-  stf32(kBoundsHigh, 5.0f);
+  stf32(guest_data::EmptyBoxMinimum, -5.0f);
+  stf32(guest_data::EmptyBoxMaximum, 5.0f);
   uint32_t box_seen = 0;
   fake(kTrackFns + 16 * 12, "track12").pops(8).does([&](GuestContext&, const FakeCall& k) {
     order_.push_back("12:" + std::to_string((k.ecx - kTracks) / 0x100));
@@ -213,23 +246,26 @@ TEST_F(AnimatedModelFrameTest, BoundsFromTheHeadTracksOfWeightedSlots) {
     EXPECT_EQ(k.args[1], 1u);
   });
   std::vector<float> copied;
-  FakeGuestFunction& transform = fake(kSceneNodeTransformMatrix, "TransformMatrix").pops(12).does(
-      [&](GuestContext&, const FakeCall& k) { copied = floats_at(k.args[0], 8); });
+  FakeGuestFunction& transform =
+      fake(guest_addr::SceneNode_AccumulateBox, "TransformMatrix")
+          .pops(12)
+          .does([&](GuestContext&, const FakeCall& k) { copied = floats_at(k.args[0], 8); });
   // No weighted slot: AL = 0 and the box is all the low constant.
   put_tracks(0, {1, 2});
-  for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + kSlotWeight, 0.0f);
+  for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + AnimSlot::kWeight, 0.0f);
   EXPECT_EQ(call_this(AnimatedModel_GetBounds, kModel, 0x580000u, 3u), 8);
   EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(copied, std::vector<float>(8, -5.0f));
   EXPECT_EQ(transform.call(0).args[1], 0x580000u);
   EXPECT_EQ(transform.call(0).args[2], 3u);
   // Slot 0 weighted: only its head track is asked, with the initial box.
-  stf32(slot(0) + kSlotWeight, 1.0f);
+  stf32(slot(0) + AnimSlot::kWeight, 1.0f);
   EXPECT_EQ(call_this(AnimatedModel_GetBounds, kModel, 0x580000u, 0u), 8);
   EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(order_, (std::vector<std::string>{"12:1"}));
   EXPECT_EQ(copied, (std::vector<float>{-5, -5, -5, -5, 5, 5, 5, -5}));
-  EXPECT_EQ(icall_this(0x1FD520, kModel, 0x580000u, 0u), 8);  // the second entry
+  EXPECT_EQ(icall_this(guest_addr::AnimatedModel_GetBounds_Entry1FD520, kModel, 0x580000u, 0u),
+            8);  // the second entry
   EXPECT_EQ(c.al(), 1u);
 }
 
@@ -237,34 +273,40 @@ TEST_F(AnimatedModelFrameTest, DrawCullsTheModelButNotItsEffects) {
   constexpr uint32_t kRenderer = 0x590000;
   put_vtable(0x591000, {0, 0, 0, 0, 0, 0, 0, 0, 0x592000});
   put_object(kRenderer, 0x591000);
-  st32(kRendererObject, kRenderer);
+  st32(guest_data::RendererObject, kRenderer);
   fake(0x592000, "RendererSlot8");
-  fake(kSceneNodeApplyLocalTransform, "ApplyLocalTransform").pops(8).does([](GuestContext&, const FakeCall& k) {
-    st32(k.args[1], 0x55);  // updates the flags word in place
-  });
-  fake(kRenderParamsCombine, "Combine");
-  fake(kXgxMatrixMultiply, "MatrixMultiply").pops(12).does([](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 16; ++i) stf32(k.args[0] + 4 * i, static_cast<float>(i));
-  });
-  fake(kSceneNodeUpdateBounds, "UpdateBounds").pops(4);
+  fake(guest_addr::SceneNode_ApplyLocalTransform, "ApplyLocalTransform")
+      .pops(8)
+      .does([](GuestContext&, const FakeCall& k) {
+        st32(k.args[1], 0x55);  // updates the flags word in place
+      });
+  fake(guest_addr::RenderParams_Combine, "Combine");
+  fake(guest_addr::Xgx_MatrixMultiply, "MatrixMultiply")
+      .pops(12)
+      .does([](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 16; ++i) stf32(k.args[0] + 4 * i, static_cast<float>(i));
+      });
+  fake(guest_addr::SceneNode_UpdateBounds, "UpdateBounds").pops(4);
   uint32_t cull_answer = 0;
-  fake(kBoxTransformCornersCull, "Cull").does([&](GuestContext& g, const FakeCall&) { g.g_eax = cull_answer; });
-  fake(kModelInstanceDraw, "ModelDraw").pops(8);
-  fake(kEffectListDraw, "EffectsDraw").pops(4);
-  FakeGuestFunction& attach = fake(kAnimatedModelDrawTrackAttachments, "Attachments").pops(12);
-  FakeGuestFunction& kids = fake(kItemListBroadcastSlot5Any, "Children").does([](GuestContext& g, const FakeCall&) {
-    g.set_al(0);
+  fake(guest_addr::Box_TransformCornersCull, "Cull").does([&](GuestContext& g, const FakeCall&) {
+    g.g_eax = cull_answer;
   });
-  st8(kRenderFlags, 3);
-  st32(kModel + kModelEffects, 0x5A0000);
-  st8(kModel + kModelDrawAttachments, 1);
-  st32(kModel + kNodeFirstChild, 0x5B0004);
+  fake(guest_addr::ModelInstance_Draw, "ModelDraw").pops(8);
+  fake(guest_addr::EffectList_BroadcastSlot2, "EffectsDraw").pops(4);
+  FakeGuestFunction& attach =
+      fake(guest_addr::AnimatedModel_UpdateChannelItems, "Attachments").pops(12);
+  FakeGuestFunction& kids = fake(guest_addr::ItemList_BroadcastSlot5Any, "Children")
+                                .does([](GuestContext& g, const FakeCall&) { g.set_al(0); });
+  st8(guest_data::VisitMode, 3);
+  st32(kModel + AnimatedModel::kEffects, 0x5A0000);
+  st8(kModel + AnimatedModel::kDrawAttachments, 1);
+  st32(kModel + AnimatedModel::kFirstChild, 0x5B0004);
   EXPECT_EQ(call_this(AnimatedModel_Draw, kModel, 0x5C0000u, 0x5D0000u, 0x11u), 12);
   EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ApplyLocalTransform", "Combine", "MatrixMultiply", "RendererSlot8",
                                                   "UpdateBounds", "Cull", "EffectsDraw", "Attachments", "Children"}));
-  EXPECT_EQ(ldf32(kRenderObjectMatrix + 60), 15.0f);
-  EXPECT_EQ(ld8(kRenderObjectMatrixChanged), 1u);
+  EXPECT_EQ(ldf32(guest_data::WorldMatrix + 60), 15.0f);
+  EXPECT_EQ(ld8(guest_data::DrawMatrixDirty), 1u);
   EXPECT_EQ(attach.call(0).args[2], 0x55u);  // the flags as the transform left them
   EXPECT_EQ(kids.call(0).args[3], 0x5B0000u);
 
@@ -274,23 +316,23 @@ TEST_F(AnimatedModelFrameTest, DrawCullsTheModelButNotItsEffects) {
   EXPECT_EQ(call_this(AnimatedModel_Draw, kModel, 0x5C0000u, 0x5D0000u, 0x11u), 12);
   EXPECT_EQ(call_log()[6], "ModelDraw");
   clear_calls();
-  st32(kModel + kModelInstance, 0);
+  st32(kModel + AnimatedModel::kInstance, 0);
   kids.does([](GuestContext& g, const FakeCall&) { g.set_al(1); });
   EXPECT_EQ(call_this(AnimatedModel_Draw, kModel, 0x5C0000u, 0x5D0000u, 0x11u), 12);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ApplyLocalTransform", "Combine", "Children"}));
   EXPECT_EQ(c.al(), 1u);
   clear_calls();
-  st32(kModel + kNodeFirstChild, 0);
+  st32(kModel + AnimatedModel::kFirstChild, 0);
   EXPECT_EQ(call_this(AnimatedModel_Draw, kModel, 0x5C0000u, 0x5D0000u, 0x11u), 12);
   EXPECT_EQ(c.al(), 0u);
 }
 
 TEST_F(AnimatedModelFrameTest, AttachPointFallsBackToTheChildrenWithBit7) {
   uint32_t own = 0;
-  fake(kAnimatedModelFindModelPoint, "FindModelPoint").pops(12).does([&](GuestContext& g, const FakeCall&) {
-    g.g_eax = own;
-  });
-  fake(kSceneNodeForwardSlot13, "Forward").pops(12).returns(0x444);
+  fake(guest_addr::AnimatedModel_FindMatrixPoint, "FindModelPoint")
+      .pops(12)
+      .does([&](GuestContext& g, const FakeCall&) { g.g_eax = own; });
+  fake(guest_addr::ItemList_SendUntilHandledSlot13, "Forward").pops(12).returns(0x444);
   const struct {
     uint32_t own, flags, result;
     size_t forwarded;
@@ -311,7 +353,7 @@ TEST_F(AnimatedModelFrameTest, FloatSetOnObjectsOfOneClass) {
   uint32_t descriptor = 0;
   fake(0x5E2000, "GetClass").does([&](GuestContext& g, const FakeCall&) { g.g_eax = descriptor; });
   put_words(0x5E3000, {0x5E3010});
-  put_words(0x5E3010, {kFloat100KindDescriptor});
+  put_words(0x5E3010, {guest_data::ClipPoseLayer_TypeDescriptor});
   put_words(0x5E3020, {0});
   stf32(0x5E4000, 2.5f);
   for (uint32_t d : {0x5E3000u, 0x5E3020u, 0u}) {
@@ -330,7 +372,7 @@ TEST_F(AnimatedModelFrameTest, FloatSetOnObjectsOfOneClass) {
   for (uint32_t n = 0; n < 27; ++n) st32(0x5E6000 + 4 * n, vt[n]);
   put_object(kModel, 0x5E6000);
   fake(0x5E5000, "Visit").pops(8).does([](GuestContext& g, const FakeCall& k) {
-    EXPECT_EQ(k.args[0], kSetFloat100Callback);
+    EXPECT_EQ(k.args[0], guest_addr::Node_SetFloat100IfKind);
     EXPECT_EQ(ldf32(k.args[1]), 4.0f);
     g.g_eax = 0x42;
   });
@@ -338,4 +380,4 @@ TEST_F(AnimatedModelFrameTest, FloatSetOnObjectsOfOneClass) {
   EXPECT_EQ(c.g_eax, 0x42u);
 }
 
-}  // namespace
+}  // namespace animated_model_frame_test

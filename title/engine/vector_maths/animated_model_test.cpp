@@ -5,9 +5,18 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/engine/vector_maths/package_tables.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_progress_flags.h"
 
-namespace {
+namespace animated_model_test {
 
 constexpr uint32_t kModel = 0x500000;     // the AnimatedModel
 constexpr uint32_t kPackage = 0x520000;   // a package ...
@@ -34,52 +43,63 @@ class AnimatedModelTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kModelFloatOne, 1.0f);
+    stf32(guest_data::FloatOne, 1.0f);
   }
 
   // Every routine that binding and loading call, answering as a loaded package would.
   void fake_binding_calls() {
-    fake(kAnimatedModelUnload, "Unload");
-    find32_ = &fake(kDataPackageFindEntry32, "FindEntry32").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = (k.ecx == kRoot && k.args[0] == kModelId && find32_answers_) ? kEntry32 : 0;
-      if (!first_find32_done_) {
-        first_find32_done_ = true;
-      } else if (second_find32_fails_) {
-        g.g_eax = 0;
-      }
+    fake(guest_addr::AnimatedModel_Reset, "Unload");
+    find32_ = &fake(guest_addr::DataPackage_FindEntry32, "FindEntry32")
+                   .pops(4)
+                   .does([this](GuestContext& g, const FakeCall& k) {
+                     g.g_eax = (k.ecx == kRoot && k.args[0] == kModelId && find32_answers_)
+                                   ? kEntry32
+                                   : 0;
+                     if (!first_find32_done_) {
+                       first_find32_done_ = true;
+                     } else if (second_find32_fails_) {
+                       g.g_eax = 0;
+                     }
+                   });
+    find28_ = &fake(guest_addr::DataPackage_FindEntry28, "FindEntry28")
+                   .pops(4)
+                   .does([](GuestContext& g, const FakeCall& k) {
+                     g.g_eax = (k.ecx == kRoot && k.args[0] == kEntry28Id) ? kEntry28 : 0;
+                   });
+    fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = alloc_;
     });
-    find28_ = &fake(kDataPackageFindEntry28, "FindEntry28").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = (k.ecx == kRoot && k.args[0] == kEntry28Id) ? kEntry28 : 0;
-    });
-    fake(kMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) { g.g_eax = alloc_; });
-    fake(kModelInstanceCtor, "ModelInstance_ctor").does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.ecx;
-    });
-    fake(kModelInstanceLoad, "ModelInstance_Load").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      loaded_.push_back({ld32(k.args[0]), ld32(k.args[0] + 4)});
-      g.set_al(load_ok_ ? 1 : 0);
-    });
-    fake(kPackageRefInit, "PackageRef_Init").pops(4).does([this](GuestContext&, const FakeCall& k) {
-      ref_inits_.push_back({k.ecx, ld32(k.args[0]), ld32(k.args[0] + 4)});
-    });
-    fake(kModelInstanceSourceChanged, "SourceChanged");
-    play_ = &fake(kAnimatedModelPlayOnSlot, "PlayOnSlot").pops(12);
+    fake(guest_addr::ModelInstance_ctor, "ModelInstance_ctor")
+        .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
+    fake(guest_addr::ModelRig_Init, "ModelInstance_Load")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          loaded_.push_back({ld32(k.args[0]), ld32(k.args[0] + 4)});
+          g.set_al(load_ok_ ? 1 : 0);
+        });
+    fake(guest_addr::PackageRef_Init, "PackageRef_Init")
+        .pops(4)
+        .does([this](GuestContext&, const FakeCall& k) {
+          ref_inits_.push_back({k.ecx, ld32(k.args[0]), ld32(k.args[0] + 4)});
+        });
+    fake(guest_addr::ModelRig_RefreshLayerSources, "SourceChanged");
+    play_ = &fake(guest_addr::AnimatedModel_ReplaceChannelItem, "PlayOnSlot").pops(12);
     fake(kSlot8, "Slot8").pops(4);
     std::vector<uint32_t> vt(9, 0);
     vt[8] = kSlot8;
-    for (uint32_t i = 0; i < 9; ++i) st32(kAnimatedModelVtable + 4 * i, vt[i]);
-    put_object(kModel, kAnimatedModelVtable);
+    for (uint32_t i = 0; i < 9; ++i) st32(guest_data::AnimatedModel_vtable + 4 * i, vt[i]);
+    put_object(kModel, guest_data::AnimatedModel_vtable);
     put_package();
   }
 
   void put_package() {
-    put_words(kPackage + kPackageRoot, {kRoot});
-    put_words(kEntry32 + kResourceObject, {0x777000});
-    put_words(kEntry32 + kResourceEntry28, {kEntry28Id});
-    put_words(kEntry28 + kEntry28Model, {kLoadedId});
+    put_words(kPackage + DataPackage::kRoot, {kRoot});
+    put_words(kEntry32 + ResourceEntry::kObject, {0x777000});
+    put_words(kEntry32 + ResourceEntry::kEntry28, {kEntry28Id});
+    put_words(kEntry28 + ResourceEntry::kEntry28Model, {kLoadedId});
     put_words(kSource, {kPackage, kSourceId});
     put_words(kModelPair, {kPackage, kModelId});
-    for (uint32_t i = 0; i < kModelInstanceSize; i += 4) st32(kInstance + i, 0x51515151);
+    for (uint32_t i = 0; i < ModelInstance::kSize; i += 4) st32(kInstance + i, 0x51515151);
   }
 
   struct RefInit {
@@ -101,75 +121,80 @@ class AnimatedModelTest : public GuestTest {
 };
 
 TEST_F(AnimatedModelTest, ConstructorLaysOutTheObject) {
-  for (uint32_t i = 0; i < kAnimatedModelSize; ++i) st8(kModel + i, 0x51);
-  FakeGuestFunction& base = fake(kRateNodeCtor, "RateNode_ctor").does([](GuestContext& g, const FakeCall& k) {
-    st32(k.ecx, 0x339C70);
-    stf32(k.ecx + 248, 0.25f);
-    g.g_eax = k.ecx;
-  });
+  for (uint32_t i = 0; i < AnimatedModel::kSize; ++i) st8(kModel + i, 0x51);
+  FakeGuestFunction& base =
+      fake(guest_addr::RateNode_ctor, "RateNode_ctor").does([](GuestContext& g, const FakeCall& k) {
+        st32(k.ecx, guest_data::RateNode_vtable);
+        stf32(k.ecx + 248, 0.25f);
+        g.g_eax = k.ecx;
+      });
   c.g_eax = 0;
   EXPECT_EQ(call_this(AnimatedModel_ctor, kModel), 0);
   EXPECT_EQ(c.g_eax, kModel);
   ASSERT_EQ(base.count(), 1u);
   EXPECT_EQ(base.call(0).ecx, kModel);
-  EXPECT_EQ(ld32(kModel), kAnimatedModelVtable);
-  EXPECT_EQ(ldf32(kModel + kNodeRate), 1.0f);
+  EXPECT_EQ(ld32(kModel), guest_data::AnimatedModel_vtable);
+  EXPECT_EQ(ldf32(kModel + AnimatedModel::kRate), 1.0f);
   const struct {
     uint32_t offset;
     uint32_t value;
   } words[] = {{260, 0}, {264, 0}, {268, 0}, {272, 0}, {276, 0}, {380, 0}, {384, 4}, {388, 0}, {392, 0}};
   for (const auto& w : words) EXPECT_EQ(ld32(kModel + w.offset), w.value) << "+" << w.offset;
-  EXPECT_EQ(ld8(kModel + kModelSlotCount), 1u);
-  EXPECT_EQ(ld8(kModel + kModelDrawAttachments), 0u);
-  EXPECT_EQ(ld8(kModel + kModelLevelCount), 0u);
-  EXPECT_EQ(ld8(kModel + kModelLevel), 0u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kSlotsInUse), 1u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kDrawAttachments), 0u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kLevelCount), 0u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kLevel), 0u);
   for (uint32_t s = 0; s < 3; ++s) {
-    uint32_t slot = kModel + kModelSlots + kAnimSlotSize * s;
-    EXPECT_EQ(ld32(slot + kSlotHead), 0u) << s;
-    EXPECT_EQ(ld32(slot + kSlotTail), 0u) << s;
-    EXPECT_EQ(ld16(slot + kSlotFlags), 0u) << s;
-    EXPECT_EQ(ld8(slot + kSlotMode), 2u) << s;
+    uint32_t slot = kModel + AnimatedModel::kSlots + AnimSlot::kSize * s;
+    EXPECT_EQ(ld32(slot + AnimSlot::kHead), 0u) << s;
+    EXPECT_EQ(ld32(slot + AnimSlot::kTail), 0u) << s;
+    EXPECT_EQ(ld16(slot + AnimSlot::kFlags), 0u) << s;
+    EXPECT_EQ(ld8(slot + AnimSlot::kMode), 2u) << s;
     EXPECT_EQ(ld8(slot + 11), 0x51u) << s;  // padding untouched
-    EXPECT_EQ(ldf32(slot + kSlotWeight), 1.0f) << s;
-    for (uint32_t m = 0; m < 4; ++m) EXPECT_EQ(ld32(slot + kSlotMasks + 4 * m), 0xFFFFFFFFu) << s;
+    EXPECT_EQ(ldf32(slot + AnimSlot::kWeight), 1.0f) << s;
+    for (uint32_t m = 0; m < 4; ++m)
+      EXPECT_EQ(ld32(slot + AnimSlot::kMasks + 4 * m), 0xFFFFFFFFu) << s;
   }
 }
 
 TEST_F(AnimatedModelTest, NewAllocatesAndConstructs) {
-  FakeGuestFunction& alloc = fake(kMemAlloc, "MemAlloc").returns(0x600000);
-  fake(kRateNodeCtor, "RateNode_ctor").does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
-  EXPECT_EQ(icall_std(0x1FD3A0), 0);
+  FakeGuestFunction& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0x600000);
+  fake(guest_addr::RateNode_ctor, "RateNode_ctor").does([](GuestContext& g, const FakeCall& k) {
+    g.g_eax = k.ecx;
+  });
+  EXPECT_EQ(icall_std(guest_addr::AnimatedModel_New), 0);
   EXPECT_EQ(c.g_eax, 0x600000u);
   ASSERT_EQ(alloc.count(), 1u);
-  EXPECT_EQ(alloc.call(0).args[0], kAnimatedModelSize);
+  EXPECT_EQ(alloc.call(0).args[0], AnimatedModel::kSize);
   EXPECT_EQ(alloc.call(0).args[1], 0u);
-  EXPECT_EQ(ld32(0x600000), kAnimatedModelVtable);
+  EXPECT_EQ(ld32(0x600000), guest_data::AnimatedModel_vtable);
 
   clear_calls();
   alloc.returns(0);
-  EXPECT_EQ(icall_std(0x1FD3A0), 0);
+  EXPECT_EQ(icall_std(guest_addr::AnimatedModel_New), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc"}));
 }
 
 TEST_F(AnimatedModelTest, DeletingDestructorReleasesInOrder) {
-  FakeGuestFunction& release_all = fake(kEffectListReleaseAll, "ReleaseAll");
-  fake(kAnimatedModelUnload, "Unload");
-  FakeGuestFunction& mem_free = fake(kMemFree, "MemFree");
-  FakeGuestFunction& release_if = fake(kEffectListReleaseIfAny, "ReleaseIfAny");
-  FakeGuestFunction& base = fake(kRateNodeDtor, "RateNode_dtor");
+  FakeGuestFunction& release_all = fake(guest_addr::EffectList_ReleaseAll, "ReleaseAll");
+  fake(guest_addr::AnimatedModel_Reset, "Unload");
+  FakeGuestFunction& mem_free = fake(guest_addr::MemFree, "MemFree");
+  FakeGuestFunction& release_if = fake(guest_addr::EffectList_ReleaseIfAny, "ReleaseIfAny");
+  FakeGuestFunction& base = fake(guest_addr::RateNode_dtor, "RateNode_dtor");
   for (uint32_t flags : {1u, 0u, 2u}) {
     clear_calls();
-    put_object(kModel, 0x33A4E8);  // a derived class's table: the destructor puts its own back
-    st32(kModel + kModelBlock392, flags == 1 ? 0x620000 : 0);
+    put_object(kModel, guest_data::AnimatedModelEx_vtable);  // a derived class's table: the
+                                                             // destructor puts its own back
+    st32(kModel + AnimatedModel::kBlock392, flags == 1 ? 0x620000 : 0);
     EXPECT_EQ(call_this(AnimatedModel_DeletingDtor, kModel, flags), 4);
     EXPECT_EQ(c.g_eax, kModel);
-    EXPECT_EQ(ld32(kModel), kAnimatedModelVtable);
+    EXPECT_EQ(ld32(kModel), guest_data::AnimatedModel_vtable);
     std::vector<std::string> expect = {"ReleaseAll", "Unload", "MemFree", "ReleaseIfAny", "RateNode_dtor"};
     if (flags & 1) expect.push_back("MemFree");
     EXPECT_EQ(call_log(), expect) << flags;
-    EXPECT_EQ(release_all.call(0).ecx, kModel + kModelEffects);
-    EXPECT_EQ(release_if.call(0).ecx, kModel + kModelEffects);
+    EXPECT_EQ(release_all.call(0).ecx, kModel + AnimatedModel::kEffects);
+    EXPECT_EQ(release_if.call(0).ecx, kModel + AnimatedModel::kEffects);
     EXPECT_EQ(base.call(0).ecx, kModel);
     // +392 is freed even when it is 0.
     EXPECT_EQ(mem_free.call(0).args[0], flags == 1 ? 0x620000u : 0u);
@@ -181,17 +206,17 @@ TEST_F(AnimatedModelTest, DeletingDestructorReleasesInOrder) {
 
 TEST_F(AnimatedModelTest, TypeRecords) {
   c.g_ecx = 0x1234;
-  EXPECT_EQ(icall_std(0x1FD3C0), 0);
-  EXPECT_EQ(c.g_eax, kAnimatedModelTypeRecordA);
-  EXPECT_EQ(icall_std(0x1FD3D0), 0);
-  EXPECT_EQ(c.g_eax, kAnimatedModelTypeRecordB);
+  EXPECT_EQ(icall_std(guest_addr::AnimatedModel_TypeRecordA), 0);
+  EXPECT_EQ(c.g_eax, guest_data::AnimatedModel_RecordA);
+  EXPECT_EQ(icall_std(guest_addr::AnimatedModel_TypeRecordB), 0);
+  EXPECT_EQ(c.g_eax, guest_data::AnimatedModel_RecordB);
 }
 
 TEST_F(AnimatedModelTest, BindLoadsTheModelThroughBothTablesAndStartsTheSource) {
   fake_binding_calls();
-  st8(kModel + kModelLevelCount, 5);
-  st32(kModel + kModelLevelTable, 0x700000);
-  st8(kModel + kModelLevel, 3);
+  st8(kModel + AnimatedModel::kLevelCount, 5);
+  st32(kModel + AnimatedModel::kLevelTable, 0x700000);
+  st8(kModel + AnimatedModel::kLevel, 3);
   uint32_t esp0 = c.g_esp;
   c.g_eax = 0xABCDEF00;
   EXPECT_EQ(call_this(AnimatedModel_Bind, kModel, kSource, kModelPair), 8);
@@ -205,18 +230,18 @@ TEST_F(AnimatedModelTest, BindLoadsTheModelThroughBothTablesAndStartsTheSource) 
   // A: the 28-byte entry's model ID; B: the resource entry's +28.
   EXPECT_EQ(loaded_, (std::vector<Pair>{{kPackage, kLoadedId}}));
   ASSERT_EQ(ref_inits_.size(), 2u);
-  EXPECT_EQ(ref_inits_[0].self, kInstance + kInstanceSourceRef);
+  EXPECT_EQ(ref_inits_[0].self, kInstance + ModelInstance::kSourceRef);
   EXPECT_EQ((Pair{ref_inits_[0].package, ref_inits_[0].id}), (Pair{kPackage, kEntry28Id}));
-  EXPECT_EQ(ref_inits_[1].self, kModel + kNodePackageRef);
+  EXPECT_EQ(ref_inits_[1].self, kModel + AnimatedModel::kPackageRef);
   EXPECT_EQ((Pair{ref_inits_[1].package, ref_inits_[1].id}), (Pair{kPackage, kSourceId}));
   // Attached, level table cleared, bit 3 of the instance's byte +15 set.
-  EXPECT_EQ(ld32(kModel + kModelInstance), kInstance);
-  EXPECT_EQ(ld32(kInstance + kInstanceOwner), kModel);
-  EXPECT_EQ(ld32(kInstance + kInstanceWord60), 0u);
-  EXPECT_EQ(ld8(kInstance + kInstanceFlags15), 0x59u);
-  EXPECT_EQ(ld8(kModel + kModelLevelCount), 0u);
-  EXPECT_EQ(ld32(kModel + kModelLevelTable), 0u);
-  EXPECT_EQ(ld8(kModel + kModelLevel), 0u);
+  EXPECT_EQ(ld32(kModel + AnimatedModel::kInstance), kInstance);
+  EXPECT_EQ(ld32(kInstance + ModelInstance::kOwner), kModel);
+  EXPECT_EQ(ld32(kInstance + ModelInstance::kStateRecord), 0u);
+  EXPECT_EQ(ld8(kInstance + ModelInstance::kFlags15), 0x59u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kLevelCount), 0u);
+  EXPECT_EQ(ld32(kModel + AnimatedModel::kLevelTable), 0u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kLevel), 0u);
   // The source ID on slot 0 with start flags 3; slot 8 with 0.
   ASSERT_EQ(play_->count(), 1u);
   const FakeCall& play = play_->call(0);
@@ -248,18 +273,29 @@ TEST_F(AnimatedModelTest, BindFailures) {
   const std::vector<std::string> through_load = {"Unload", "FindEntry32", "FindEntry28", "MemAlloc",
                                                  "ModelInstance_ctor", "ModelInstance_Load"};
   const Case cases[] = {
-      {"no package", [this] { put_words(kModelPair, {0, kModelId}); }, {"Unload"}, false},
-      {"package not loaded", [this] { put_words(kPackage + kPackageRoot, {0}); },
-       {"Unload"}, false},
-      {"no 32-byte entry", [this] { find32_answers_ = false; },
-       {"Unload", "FindEntry32"}, false},
-      {"no 28-byte entry", [this] { put_words(kEntry32 + kResourceEntry28, {0x0E000099}); },
-       {"Unload", "FindEntry32", "FindEntry28"}, false},
-      {"heap exhausted", [this] { alloc_ = 0; },
-       {"Unload", "FindEntry32", "FindEntry28", "MemAlloc"}, false},
+      {"no package",
+       [this] {
+         put_words(kModelPair, {0, kModelId});
+       },
+       {"Unload"},
+       false},
+      {"package not loaded",
+       [this] { put_words(kPackage + DataPackage::kRoot, {0}); },
+       {"Unload"},
+       false},
+      {"no 32-byte entry", [this] { find32_answers_ = false; }, {"Unload", "FindEntry32"}, false},
+      {"no 28-byte entry",
+       [this] { put_words(kEntry32 + ResourceEntry::kEntry28, {0x0E000099}); },
+       {"Unload", "FindEntry32", "FindEntry28"},
+       false},
+      {"heap exhausted",
+       [this] { alloc_ = 0; },
+       {"Unload", "FindEntry32", "FindEntry28", "MemAlloc"},
+       false},
       {"model does not load", [this] { load_ok_ = false; }, through_load, false},
       // After the attach: the instance stays attached.
-      {"source entry missing", [this] { second_find32_fails_ = true; },
+      {"source entry missing",
+       [this] { second_find32_fails_ = true; },
        {"Unload", "FindEntry32", "FindEntry28", "MemAlloc", "ModelInstance_ctor",
         "ModelInstance_Load", "FindEntry32"},
        true},
@@ -274,26 +310,26 @@ TEST_F(AnimatedModelTest, BindFailures) {
     second_find32_fails_ = false;
     k.setup();
     clear_calls();
-    st32(kModel + kModelInstance, 0);
+    st32(kModel + AnimatedModel::kInstance, 0);
     uint32_t esp0 = c.g_esp;
     c.g_eax = 0x12345601;
     EXPECT_EQ(call_this(AnimatedModel_Bind, kModel, kSource, kModelPair), 8) << k.name;
     EXPECT_EQ(c.g_esp, esp0) << k.name;
     EXPECT_EQ(c.al(), 0u) << k.name;
     EXPECT_EQ(call_log(), k.calls) << k.name;
-    EXPECT_EQ(ld32(kModel + kModelInstance), k.attached ? kInstance : 0u) << k.name;
+    EXPECT_EQ(ld32(kModel + AnimatedModel::kInstance), k.attached ? kInstance : 0u) << k.name;
   }
 }
 
 TEST_F(AnimatedModelTest, LoadFindsTheResourceAndBindsToIt) {
   fake_binding_calls();
   // The 32-byte table at root +108: entries at descriptor +4 + 0x100; entry 2 is ours.
-  const uint32_t table = kRoot + kRootResources32;
+  const uint32_t table = kRoot + PackageRoot::kResources32;
   st32(table + 4, 0x100);
   const uint32_t entry = table + 4 + 0x100 + 2 * 32;
-  FakeGuestFunction& find = fake(kIdTableFind, "IdTable_Find").returns(2);
-  st32(entry + kResourceObject, 0x777000);
-  put_words(kEntry32 + kResourceEntry28, {kEntry28Id});
+  FakeGuestFunction& find = fake(guest_addr::IdTable_Find, "IdTable_Find").returns(2);
+  st32(entry + ResourceEntry::kObject, 0x777000);
+  put_words(kEntry32 + ResourceEntry::kEntry28, {kEntry28Id});
   c.g_eax = 0;
   EXPECT_EQ(call_this(AnimatedModel_Load, kModel, kPackage, kModelId), 8);
   EXPECT_EQ(c.al(), 1u);
@@ -309,8 +345,8 @@ TEST_F(AnimatedModelTest, LoadFindsTheResourceAndBindsToIt) {
 
 TEST_F(AnimatedModelTest, LoadFailsWithoutUnloading) {
   fake_binding_calls();
-  const uint32_t table = kRoot + kRootResources32;
-  FakeGuestFunction& find = fake(kIdTableFind, "IdTable_Find");
+  const uint32_t table = kRoot + PackageRoot::kResources32;
+  FakeGuestFunction& find = fake(guest_addr::IdTable_Find, "IdTable_Find");
   struct Case {
     const char* name;
     uint32_t package;
@@ -328,10 +364,11 @@ TEST_F(AnimatedModelTest, LoadFailsWithoutUnloading) {
   };
   for (const Case& k : cases) {
     clear_calls();
-    st32(kPackage + kPackageRoot, k.root);
+    st32(kPackage + DataPackage::kRoot, k.root);
     st32(table + 4, k.offset);
     find.returns(k.index);
-    for (uint32_t i = 0; i < 2; ++i) st32(table + 4 + 0x100 + 32 * i + kResourceObject, k.object);
+    for (uint32_t i = 0; i < 2; ++i)
+      st32(table + 4 + 0x100 + 32 * i + ResourceEntry::kObject, k.object);
     c.g_eax = 0x12345601;
     EXPECT_EQ(call_this(AnimatedModel_Load, kModel, k.package, kModelId), 8) << k.name;
     EXPECT_EQ(c.al(), 0u) << k.name;
@@ -339,4 +376,4 @@ TEST_F(AnimatedModelTest, LoadFailsWithoutUnloading) {
   }
 }
 
-}  // namespace
+}  // namespace animated_model_test

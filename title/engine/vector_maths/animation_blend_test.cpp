@@ -5,9 +5,14 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/model_animation.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/engine/vector_maths/package_tables.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_screen_objects_1.h"
 
-namespace {
+namespace animation_blend_test {
 
 constexpr uint32_t kModel = 0x500000;
 constexpr uint32_t kPackage = 0x520000;
@@ -28,45 +33,50 @@ class AnimationBlendTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kModelFloatOne, 1.0f);
-    for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + kSlotWeight, 0.75f);
-    st8(kModel + kModelSlotCount, 1);
-    put_words(kModel + kNodePackageRef, {kPackage});
-    put_words(kPackage + kPackageRoot, {kRoot});
+    stf32(guest_data::FloatOne, 1.0f);
+    for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + AnimSlot::kWeight, 0.75f);
+    st8(kModel + AnimatedModel::kSlotsInUse, 1);
+    put_words(kModel + AnimatedModel::kPackageRef, {kPackage});
+    put_words(kPackage + DataPackage::kRoot, {kRoot});
     put_vtable(kTrackVtable, {0, 0, kTrackGetPos, kTrackSetPos});
-    find_ = &fake(kIdTableFind, "IdTable_Find").does([this](GuestContext& g, const FakeCall& k) {
-      auto it = index_.find({k.args[1], k.args[0]});
-      g.g_eax = it == index_.end() ? 0xFFFFFFFFu : it->second;
-    });
-    fake(kPackageDataFindEntry140, "FindEntry140").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      auto it = entries_.find(k.args[0]);
-      g.g_eax = it == entries_.end() ? 0 : it->second;
-    });
-    create_ = &fake(kAnimatedModelCreateTrack, "CreateTrack").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      starts_.push_back({k.args[0], k.args[1], k.args[2]});
-      if (k.args[1] == kFailingId) {
-        g.g_eax = 0;
-        return;
-      }
-      uint32_t t = kTracks + 0x100 * static_cast<uint32_t>(starts_.size());
-      put_object(t, kTrackVtable);
-      st32(t + kTrackPositionPtr, t + 0x80);
-      stf32(t + 0x80, 9.0f);
-      g.g_eax = t;
-    });
-    push_ = &fake(kAnimatedModelPushTrack, "PushTrack").pops(8);
-    hold_ = &fake(kAnimatedModelHoldSlot, "HoldSlot").pops(4);
-    holds_ = &fake(kAnimatedModelHoldSlots, "HoldSlots").pops(4);
-    stop_ = &fake(kAnimatedModelStopOtherSlots, "StopOtherSlots").pops(4);
-    word36_ = &fake(kAnimTrackSetWord36, "SetWord36").pops(4);
-    set_start_ = &fake(kAnimTrackSetStart, "SetStart").pops(4);
-    delete_all_ = &fake(kItemListDeleteAll, "DeleteAll").pops(4);
-    push_front_ = &fake(kListPushFront, "PushFront").pops(4);
+    find_ = &fake(guest_addr::IdTable_Find, "IdTable_Find")
+                 .does([this](GuestContext& g, const FakeCall& k) {
+                   auto it = index_.find({k.args[1], k.args[0]});
+                   g.g_eax = it == index_.end() ? 0xFFFFFFFFu : it->second;
+                 });
+    fake(guest_addr::ResourceObj_FindEntry140, "FindEntry140")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          auto it = entries_.find(k.args[0]);
+          g.g_eax = it == entries_.end() ? 0 : it->second;
+        });
+    create_ = &fake(guest_addr::AnimatedModel_CreateChannelItem, "CreateTrack")
+                   .pops(12)
+                   .does([this](GuestContext& g, const FakeCall& k) {
+                     starts_.push_back({k.args[0], k.args[1], k.args[2]});
+                     if (k.args[1] == kFailingId) {
+                       g.g_eax = 0;
+                       return;
+                     }
+                     uint32_t t = kTracks + 0x100 * static_cast<uint32_t>(starts_.size());
+                     put_object(t, kTrackVtable);
+                     st32(t + AnimTrack::kPositionPtr, t + 0x80);
+                     stf32(t + 0x80, 9.0f);
+                     g.g_eax = t;
+                   });
+    push_ = &fake(guest_addr::AnimatedModel_AddChannelItem, "PushTrack").pops(8);
+    hold_ = &fake(guest_addr::AnimatedModel_ReplaceChannelController, "HoldSlot").pops(4);
+    holds_ = &fake(guest_addr::AnimatedModel_SetChannelsFromMask, "HoldSlots").pops(4);
+    stop_ = &fake(guest_addr::AnimatedModel_PruneChannels, "StopOtherSlots").pops(4);
+    word36_ = &fake(guest_addr::PoseLayer_SetEaseCurve, "SetWord36").pops(4);
+    set_start_ = &fake(guest_addr::PoseLayer_SetFadeFrames, "SetStart").pops(4);
+    delete_all_ = &fake(guest_addr::ItemList_DeleteAll, "DeleteAll").pops(4);
+    push_front_ = &fake(guest_addr::List_PushFront, "PushFront").pops(4);
     fake(kTrackGetPos, "GetPosition").returns_st0(0.375);
     set_pos_ = &fake(kTrackSetPos, "SetPosition").pops(4);
   }
 
-  static uint32_t slot(uint32_t s) { return kModel + kModelSlots + kAnimSlotSize * s; }
+  static uint32_t slot(uint32_t s) { return kModel + AnimatedModel::kSlots + AnimSlot::kSize * s; }
 
   // An IdTable descriptor at `table` whose entries start at `base`.
   static void put_table(uint32_t table, uint32_t base) { st32(table + 4, base - (table + 4)); }
@@ -83,8 +93,8 @@ class AnimationBlendTest : public GuestTest {
     std::vector<StartRec> starts;
   };
   uint32_t put_set(uint32_t set, uint32_t records, const std::vector<RecordRec>& recs) {
-    st32(set + kBlendSetRecords, records);
-    st32(set + kBlendSetCount, static_cast<uint32_t>(recs.size()));
+    st32(set + BlendSetEntry::kRecords, records);
+    st32(set + BlendSetEntry::kCount, static_cast<uint32_t>(recs.size()));
     uint32_t r = records;
     for (const auto& rec : recs) {
       st16(r, rec.slot);
@@ -144,9 +154,9 @@ TEST_F(AnimationBlendTest, ApplyBlendSetWeightsFlagsAndStops) {
            {1, 0.0f, {{0x03000002, 0x2, 0, 0}, {0x03000003, 0x4, 0, 0}}},
            {2, 0.5f, {}}});
   EXPECT_EQ(call_this(AnimatedModel_ApplyBlendSet, kModel, kData, 0u, 0u, 0x0C000002u), 16);
-  EXPECT_EQ(ldf32(slot(0) + kSlotWeight), 1.0f);   // slot 0: the constant, whatever the record
-  EXPECT_EQ(ldf32(slot(1) + kSlotWeight), 0.0f);   // a zero record weight is copied
-  EXPECT_EQ(ldf32(slot(2) + kSlotWeight), 0.75f);  // a non-zero one leaves the slot alone
+  EXPECT_EQ(ldf32(slot(0) + AnimSlot::kWeight), 1.0f);  // slot 0: the constant, whatever the record
+  EXPECT_EQ(ldf32(slot(1) + AnimSlot::kWeight), 0.0f);  // a zero record weight is copied
+  EXPECT_EQ(ldf32(slot(2) + AnimSlot::kWeight), 0.75f);  // a non-zero one leaves the slot alone
   ASSERT_EQ(starts_.size(), 3u);
   EXPECT_EQ(starts_[0].slot, 0u);
   EXPECT_EQ(starts_[1].slot, 1u);
@@ -172,20 +182,20 @@ TEST_F(AnimationBlendTest, ReplaceCopiesEveryWeightAndReplacesTracks) {
   put_set(kData, kData + 0x40,
           {{0, 0.25f, {{0x03000001, 0x1, 3, 0}}}, {2, 0.5f, {{0x03000002, 0x2, 3, 0}, {kFailingId, 0x2, 3, 0}}}});
   EXPECT_EQ(call_this(AnimatedModel_ReplaceFromBlendSet, kModel, kData, 0u), 8);
-  EXPECT_EQ(ldf32(slot(0) + kSlotWeight), 1.0f);
-  EXPECT_EQ(ldf32(slot(2) + kSlotWeight), 0.5f);
-  EXPECT_EQ(ld8(kModel + kModelSlotCount), 3u);
+  EXPECT_EQ(ldf32(slot(0) + AnimSlot::kWeight), 1.0f);
+  EXPECT_EQ(ldf32(slot(2) + AnimSlot::kWeight), 0.5f);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kSlotsInUse), 3u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"CreateTrack", "DeleteAll", "PushFront", "CreateTrack", "DeleteAll",
                                                   "PushFront", "CreateTrack", "StopOtherSlots"}));
   EXPECT_EQ(delete_all_->call(1).ecx, slot(2));
   EXPECT_EQ(push_front_->call(1).ecx, slot(2));
-  EXPECT_EQ(push_front_->call(1).args[0], kTracks + 0x200 + kTrackNode);
+  EXPECT_EQ(push_front_->call(1).args[0], kTracks + 0x200 + AnimTrack::kNode);
   EXPECT_EQ(set_start_->count(), 0u);
 }
 
 TEST_F(AnimationBlendTest, SlotBeyondTheThreeIsSkipped) {
   put_set(kData, kData + 0x40, {{7, 0.0f, {{0x03000001, 0x20, 0, 0}}}, {1, 0.0f, {{0x03000002, 0x20, 0, 0}}}});
-  uint32_t past = slot(7) + kSlotWeight;
+  uint32_t past = slot(7) + AnimSlot::kWeight;
   stf32(past, 0.75f);
   EXPECT_EQ(call_this(AnimatedModel_ApplyBlendSet, kModel, kData, 0u, 0u, 0x0C000002u), 16);
   EXPECT_EQ(ldf32(past), 0.75f);
@@ -193,12 +203,12 @@ TEST_F(AnimationBlendTest, SlotBeyondTheThreeIsSkipped) {
   EXPECT_EQ(starts_[0].slot, 1u);
   EXPECT_EQ(call_this(AnimatedModel_ReplaceFromBlendSet, kModel, kData, 0u), 8);
   EXPECT_EQ(ldf32(past), 0.75f);
-  EXPECT_EQ(ld8(kModel + kModelSlotCount), 2u);
+  EXPECT_EQ(ld8(kModel + AnimatedModel::kSlotsInUse), 2u);
 }
 
 TEST_F(AnimationBlendTest, StartTrackContinuesHoldsAndPushes) {
   // Bit 2 with a head track: its position goes to the new track.
-  st32(slot(1) + kSlotHead, kTracks + 0x800 + 4);
+  st32(slot(1) + AnimSlot::kHead, kTracks + 0x800 + 4);
   put_object(kTracks + 0x800, kTrackVtable);
   EXPECT_EQ(call_this(AnimatedModel_StartTrack, kModel, 1u, 0x03000001u, 0xCu, 6u), 16);
   EXPECT_EQ(c.g_eax, kTracks + 0x100);
@@ -215,7 +225,7 @@ TEST_F(AnimationBlendTest, StartTrackContinuesHoldsAndPushes) {
   // Bit 2 on an empty slot (head 0 or the node of track 0) starts from its own value.
   for (uint32_t head : {0u, 4u}) {
     clear_calls();
-    st32(slot(1) + kSlotHead, head);
+    st32(slot(1) + AnimSlot::kHead, head);
     EXPECT_EQ(call_this(AnimatedModel_StartTrack, kModel, 1u, 0x03000001u, 0x4u, 6u), 16);
     EXPECT_EQ(call_log(), (std::vector<std::string>{"CreateTrack", "PushTrack", "SetStart"}));
   }
@@ -234,15 +244,15 @@ class TransitionTest : public AnimationBlendTest {
   void SetUp() override {
     AnimationBlendTest::SetUp();
     const uint32_t entries = kData;  // three 20-byte AnimEntries
-    put_table(kRoot + kRootAnimEntries, entries);
-    put_table(kRoot + kRootBlendSets, kData + 0x800);
+    put_table(kRoot + PackageRoot::kAnimEntries, entries);
+    put_table(kRoot + PackageRoot::kBlendSets, kData + 0x800);
     for (uint32_t i = 0; i < 3; ++i) {
       st32(entries + 20 * i, 0x09000001 + i);
-      index_[{kRoot + kRootAnimEntries, 0x09000001 + i}] = i;
+      index_[{kRoot + PackageRoot::kAnimEntries, 0x09000001 + i}] = i;
       entries_[0x09000001 + i] = entries + 20 * i;
     }
     // Entry 0: transitions to index 2 (no set) and to index 1.
-    put_words(entries + kAnimEntryTransitions, {kData + 0x100, 2});
+    put_words(entries + AnimEntry::kTransitions, {kData + 0x100, 2});
     put_words(kData + 0x100, {2, 0, 1, 0});
     st32(kData + 0x10C, (kData + 0x200) - (kData + 0x10C));
     // Its set: four records.
@@ -255,17 +265,18 @@ class TransitionTest : public AnimationBlendTest {
     put_words(recs[2], {0x0C000003, 0x0B000001, 0x00010000, static_cast<uint32_t>(-4)});  // positive only
     put_words(recs[3], {0x0C000004, 0x0B000002, 0x00000005, 0});   // replace, with a set not found
     // Entry 2: one transition to index 1 holding slots 0 and 2.
-    put_words(entries + 40 + kAnimEntryTransitions, {kData + 0x140, 1});
+    put_words(entries + 40 + AnimEntry::kTransitions, {kData + 0x140, 1});
     put_words(kData + 0x140, {1, 0});
     st32(kData + 0x144, (kData + 0x400) - (kData + 0x144));
     put_words(kData + 0x400, {1, 4});
     put_words(kData + 0x408, {0x0C000005, 0, 0x5, 0});
     // The kinds' jump table: 2 -> blend set, 3 -> positive, 4 -> replace, 5 -> hold, 6 -> child.
-    put_words(kTransitionKindTable,
-              {kHandlerBlendSet, kHandlerBlendSetPositive, kHandlerReplace, kHandlerHoldSlots, kHandlerChild});
+    put_words(guest_data::AnimatedModel_ApplyTransition_JumpTable,
+              {TransitionCase::kBlendSet, TransitionCase::kBlendSetPositive,
+               TransitionCase::kReplace, TransitionCase::kHoldSlots, TransitionCase::kChild});
     // Blend set 0x0B000001 (index 0): one start on slot 0 with its own value 10.
     put_set(kData + 0x800, kData + 0x900, {{0, 1.0f, {{0x03000001, 0x20, 10, 0}}}});
-    index_[{kRoot + kRootBlendSets, 0x0B000001}] = 0;
+    index_[{kRoot + PackageRoot::kBlendSets, 0x0B000001}] = 0;
   }
 };
 
@@ -304,7 +315,7 @@ TEST_F(TransitionTest, QueriesWithoutAnEntryChangeNothing) {
     EXPECT_EQ(stop_->count(), 0u);
   }
   // Without a loaded package nothing is looked up.
-  st32(kPackage + kPackageRoot, 0);
+  st32(kPackage + DataPackage::kRoot, 0);
   clear_calls();
   EXPECT_EQ(call_this(ResourceObj_SelectEntry140, kModel, 0x09000001u, 0x09000002u, 0u), 12);
   EXPECT_EQ(c.g_eax, 0u);
@@ -317,11 +328,11 @@ TEST_F(TransitionTest, HasEntry) {
     uint8_t al;
   } cases[] = {{kRoot, 0x09000002, 1}, {kRoot, 0x09000007, 0}, {0, 0x09000002, 0}};
   for (const auto& k : cases) {
-    st32(kPackage + kPackageRoot, k.package_root);
+    st32(kPackage + DataPackage::kRoot, k.package_root);
     c.g_eax = 0xFFFFFF55;
     EXPECT_EQ(call_this(ResourceObj_HasEntry140, kModel, k.id), 4);
     EXPECT_EQ(c.al(), k.al) << std::hex << k.id;
   }
 }
 
-}  // namespace
+}  // namespace animation_blend_test

@@ -1,26 +1,18 @@
-// EffectHostNode: a rate node that carries effects (272 bytes).
+// EffectHostNode: a rate node that carries effects (272 bytes; virtual table
+// guest_data::EffectHostNode_vtable).
 #pragma once
 
 #include <cstdint>
 
-inline constexpr uint32_t kEffectHostNodeVtable = 0x33A588;
-inline constexpr uint32_t kEffectHostNodeClass = 0x33A560;
-inline constexpr uint32_t kEffectHostNodeTypeRecord = 0x33A570;
-inline constexpr uint32_t kEffectHostNodeSize = 272;
-
 // Fields (the scene-node fields it uses, then its own).
-inline constexpr uint32_t kHostFirstChild = 20;   // list node of the first child (child + 4)
-inline constexpr uint32_t kHostEffectId = 28;     // typed ID of the attached effect
-inline constexpr uint32_t kHostEffectKey = 32;    // its second key
-inline constexpr uint32_t kHostField36 = 36;      // -1 after construction and every attach
-inline constexpr uint32_t kHostParams = 76;       // 48-byte render-parameter record
-inline constexpr uint32_t kHostMatrix = 136;      // matrix handed to the children
-inline constexpr uint32_t kHostEffectList = 260;  // effect list head (item + 4), and +264
-inline constexpr uint32_t kHostDrawn = 268;       // byte: the effect object has been drawn
-
-// The effect object's class descriptor (the default effect class of the registries).
-inline constexpr uint32_t kEffectObjectClass = 0x33AAA8;
-
-// Title globals read by the draw entry.
-inline constexpr uint32_t kDrawFlagsByte = 0x470518;
-inline constexpr uint32_t kDrawPassByte = 0x470530;
+namespace EffectHostNode {
+inline constexpr uint32_t kSize = 272;
+inline constexpr uint32_t kFirstChild = 20;   // list node of the first child (child + 4)
+inline constexpr uint32_t kEffectId = 28;     // typed ID of the attached effect
+inline constexpr uint32_t kEffectKey = 32;    // its second key
+inline constexpr uint32_t kField36 = 36;      // -1 after construction and every attach
+inline constexpr uint32_t kParams = 76;       // 48-byte render-parameter record
+inline constexpr uint32_t kMatrix = 136;      // matrix handed to the children
+inline constexpr uint32_t kEffectList = 260;  // effect list head (item + 4), and +264
+inline constexpr uint32_t kDrawn = 268;       // byte: the effect object has been drawn
+}  // namespace EffectHostNode

@@ -3,9 +3,15 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/effect_host_node.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_vector_maths.h"
 
-namespace {
+namespace effect_host_node_test {
 
 constexpr uint32_t kNode = 0x500000;
 constexpr uint32_t kEffect = 0x510000;
@@ -13,20 +19,20 @@ constexpr uint32_t kEffectVtable = 0x511000;
 constexpr uint32_t kEffectDrawFn = 0x120100;
 constexpr uint32_t kMatrix = 0x520000;
 constexpr uint32_t kParams = 0x520100;
-constexpr uint32_t kList = kNode + kHostEffectList;
+constexpr uint32_t kList = kNode + EffectHostNode::kEffectList;
 
 class EffectHostNodeTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    release_all_ = &fake(0x257590, "EffectList_ReleaseAll");
-    attach_ = &fake(0x257770, "EffectList_AttachById")
+    release_all_ = &fake(guest_addr::EffectList_ReleaseAll, "EffectList_ReleaseAll");
+    attach_ = &fake(guest_addr::EffectList_Spawn, "EffectList_AttachById")
                    .pops(16)
                    .does([this](GuestContext& g, const FakeCall&) { g.g_eax = attach_answer_; });
-    find_ = &fake(0x257620, "ItemList_FindByClass")
+    find_ = &fake(guest_addr::ItemList_FindByClass, "ItemList_FindByClass")
                  .pops(4)
                  .does([this](GuestContext& g, const FakeCall& k) {
-                   EXPECT_EQ(k.args[0], kEffectObjectClass);
+                   EXPECT_EQ(k.args[0], guest_data::DefaultNode_TypeDescriptor);
                    g.g_eax = find_answer_;
                  });
     put_vtable(kEffectVtable, {0, 0, kEffectDrawFn});
@@ -41,9 +47,9 @@ class EffectHostNodeTest : public GuestTest {
 
 TEST_F(EffectHostNodeTest, TypeQueries) {
   call_this(EffectHostNode_GetClass, kNode);
-  EXPECT_EQ(c.g_eax, kEffectHostNodeClass);
+  EXPECT_EQ(c.g_eax, guest_data::EffectHostNode_ClassDescriptor);
   call_this(EffectHostNode_GetTypeRecord, kNode);
-  EXPECT_EQ(c.g_eax, kEffectHostNodeTypeRecord);
+  EXPECT_EQ(c.g_eax, guest_data::EffectHostNode_TypeRecord);
   call_this(EffectHostNode_GetSize, kNode);
   EXPECT_EQ(c.g_eax, 272u);
 }
@@ -51,7 +57,7 @@ TEST_F(EffectHostNodeTest, TypeQueries) {
 TEST_F(EffectHostNodeTest, SetEffectAttachesAndClearsTheSuspendedByte) {
   st32(kList, 0x530004);  // items in the list, but no ID yet: nothing is released
   st8(kEffect + 479, 1);
-  st8(kNode + kHostDrawn, 1);
+  st8(kNode + EffectHostNode::kDrawn, 1);
   EXPECT_EQ(call_this(EffectHostNode_SetEffect, kNode, 0x1000005u, 9u, 3u), 12);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(release_all_->count(), 0u);
@@ -62,24 +68,24 @@ TEST_F(EffectHostNodeTest, SetEffectAttachesAndClearsTheSuspendedByte) {
   EXPECT_EQ(attach_->call(0).args[2], 9u);
   EXPECT_EQ(attach_->call(0).args[3], 3u);
   EXPECT_EQ(ld8(kEffect + 479), 0);
-  EXPECT_EQ(ld32(kNode + kHostEffectId), 0x1000005u);
-  EXPECT_EQ(ld32(kNode + kHostEffectKey), 9u);
-  EXPECT_EQ(ld32(kNode + kHostField36), 0xFFFFFFFFu);
-  EXPECT_EQ(ld8(kNode + kHostDrawn), 0);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectId), 0x1000005u);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectKey), 9u);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld8(kNode + EffectHostNode::kDrawn), 0);
 }
 
 TEST_F(EffectHostNodeTest, SameEffectAgainAnswersOneWithoutAnyCall) {
-  put_words(kNode + kHostEffectId, {7, 8, 0x55});
-  st8(kNode + kHostDrawn, 1);
+  put_words(kNode + EffectHostNode::kEffectId, {7, 8, 0x55});
+  st8(kNode + EffectHostNode::kDrawn, 1);
   call_this(EffectHostNode_SetEffect, kNode, 7u, 8u, 0u);
   EXPECT_EQ(c.al(), 1);
   EXPECT_TRUE(call_log().empty());
-  EXPECT_EQ(ld32(kNode + kHostField36), 0x55u);
-  EXPECT_EQ(ld8(kNode + kHostDrawn), 1);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0x55u);
+  EXPECT_EQ(ld8(kNode + EffectHostNode::kDrawn), 1);
 }
 
 TEST_F(EffectHostNodeTest, DifferentEffectReleasesTheListFirstAndFailureStillStores) {
-  put_words(kNode + kHostEffectId, {7, 8});
+  put_words(kNode + EffectHostNode::kEffectId, {7, 8});
   attach_answer_ = 0;
   call_this(EffectHostNode_SetEffectDefault, kNode, 7u, 9u);
   EXPECT_EQ(c.al(), 0);
@@ -87,8 +93,8 @@ TEST_F(EffectHostNodeTest, DifferentEffectReleasesTheListFirstAndFailureStillSto
             (std::vector<std::string>{"EffectList_ReleaseAll", "EffectList_AttachById"}));
   EXPECT_EQ(release_all_->call(0).ecx, kList);
   EXPECT_EQ(attach_->call(0).args[3], 0u) << "the default extra";
-  EXPECT_EQ(ld32(kNode + kHostEffectKey), 9u);
-  EXPECT_EQ(ld32(kNode + kHostField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectKey), 9u);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
 }
 
 TEST_F(EffectHostNodeTest, SetEffectEnabledReachesTheEffectObjectOnly) {
@@ -104,23 +110,24 @@ TEST_F(EffectHostNodeTest, SetEffectEnabledReachesTheEffectObjectOnly) {
 }
 
 TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
-  auto& base = fake(0x1E7470, "RateNode_ctor");
+  auto& base = fake(guest_addr::RateNode_ctor, "RateNode_ctor");
   uint32_t block = 0x540000;
-  auto& alloc = fake(0x1B7D20, "MemAlloc").does([&](GuestContext& g, const FakeCall& k) {
-    EXPECT_EQ(k.args[0], 272u);
-    EXPECT_EQ(k.args[1], 0u);
-    g.g_eax = block;
-  });
-  put_words(kNode + kHostEffectList, {5, 5});
+  auto& alloc =
+      fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall& k) {
+        EXPECT_EQ(k.args[0], 272u);
+        EXPECT_EQ(k.args[1], 0u);
+        g.g_eax = block;
+      });
+  put_words(kNode + EffectHostNode::kEffectList, {5, 5});
   call_this(EffectHostNode_ctor, kNode);
   EXPECT_EQ(c.g_eax, kNode);
-  EXPECT_EQ(ld32(kNode), kEffectHostNodeVtable);
-  EXPECT_EQ(ld32(kNode + kHostEffectList), 0u);
-  EXPECT_EQ(ld32(kNode + kHostEffectList + 4), 0u);
-  EXPECT_EQ(ld32(kNode + kHostField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kNode), guest_data::EffectHostNode_vtable);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectList), 0u);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectList + 4), 0u);
+  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
   call_std(EffectHostNode_Create);
   EXPECT_EQ(c.g_eax, block);
-  EXPECT_EQ(ld32(block), kEffectHostNodeVtable);
+  EXPECT_EQ(ld32(block), guest_data::EffectHostNode_vtable);
   EXPECT_EQ(base.count(), 2u);
   block = 0;
   call_std(EffectHostNode_Create);
@@ -129,9 +136,9 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
   EXPECT_EQ(alloc.count(), 2u);
 
   clear_calls();
-  fake(0x257750, "EffectList_ReleaseIfAny");
-  fake(0x1E7510, "RateNode_dtor");
-  auto& mem_free = fake(0x1B7D90, "MemFree");
+  fake(guest_addr::EffectList_ReleaseIfAny, "EffectList_ReleaseIfAny");
+  fake(guest_addr::RateNode_dtor, "RateNode_dtor");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_this(EffectHostNode_DeletingDtor, kNode, 1u), 4);
   EXPECT_EQ(c.g_eax, kNode);
   EXPECT_EQ(call_log(),
@@ -140,10 +147,11 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
 }
 
 TEST_F(EffectHostNodeTest, ReleaseEffectObjectsByClass) {
-  auto& rel = fake(0x2575C0, "EffectList_ReleaseByClass").pops(4).returns(0x77);
+  auto& rel =
+      fake(guest_addr::EffectList_ReleaseClass, "EffectList_ReleaseByClass").pops(4).returns(0x77);
   EXPECT_EQ(call_this(EffectHostNode_ReleaseEffectObjects, kNode), 0);
   EXPECT_EQ(rel.call(0).ecx, kList);
-  EXPECT_EQ(rel.call(0).args[0], kEffectObjectClass);
+  EXPECT_EQ(rel.call(0).args[0], guest_data::DefaultNode_TypeDescriptor);
   EXPECT_EQ(c.g_eax, 0x77u);
 }
 
@@ -156,17 +164,17 @@ class EffectHostNodeDrawTest : public EffectHostNodeTest {
   void SetUp() override {
     EffectHostNodeTest::SetUp();
     // The transform marks the world matrix for recomputation in the flags word through the slot.
-    local_ = &fake(0x1E6DA0, "ApplyLocalTransform")
+    local_ = &fake(guest_addr::SceneNode_ApplyLocalTransform, "ApplyLocalTransform")
                   .pops(8)
                   .does([this](GuestContext&, const FakeCall& k) {
                     flags_seen_ = ld32(k.args[1]);
                     st32(k.args[1], flags_seen_ | 0x100);
                   });
-    combine_ = &fake(0x1D2710, "RenderParams_Combine");
+    combine_ = &fake(guest_addr::RenderParams_Combine, "RenderParams_Combine");
     effect_draw_ = &fake(kEffectDrawFn, "effect draw").pops(4);
-    children_ = &fake(0x1E61A0, "BroadcastSlot5Any").does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = children_answer_;
-    });
+    children_ =
+        &fake(guest_addr::ItemList_BroadcastSlot5Any, "BroadcastSlot5Any")
+             .does([this](GuestContext& g, const FakeCall&) { g.g_eax = children_answer_; });
     st32(kList, 0x530004);
   }
   uint32_t draw() {
@@ -182,8 +190,8 @@ class EffectHostNodeDrawTest : public EffectHostNodeTest {
 };
 
 TEST_F(EffectHostNodeDrawTest, DrawsTheEffectWithCombinedParamsThenTheChildren) {
-  st8(kDrawFlagsByte, 3);
-  st32(kNode + kHostFirstChild, 0x560004);
+  st8(guest_data::VisitMode, 3);
+  st32(kNode + EffectHostNode::kFirstChild, 0x560004);
   EXPECT_EQ(draw(), 1u);
   EXPECT_EQ(call_log(),
             (std::vector<std::string>{"ApplyLocalTransform", "ItemList_FindByClass",
@@ -191,12 +199,12 @@ TEST_F(EffectHostNodeDrawTest, DrawsTheEffectWithCombinedParamsThenTheChildren) 
   EXPECT_EQ(local_->call(0).args[0], kMatrix);
   EXPECT_EQ(flags_seen_, 0xE7u) << "the address of the flags argument";
   uint32_t rec = combine_->call(0).args[0];
-  EXPECT_EQ(combine_->call(0).args[1], kNode + kHostParams);
+  EXPECT_EQ(combine_->call(0).args[1], kNode + EffectHostNode::kParams);
   EXPECT_EQ(combine_->call(0).args[2], kParams);
   EXPECT_EQ(effect_draw_->call(0).args[0], rec);
-  EXPECT_EQ(ld8(kNode + kHostDrawn), 1);
+  EXPECT_EQ(ld8(kNode + EffectHostNode::kDrawn), 1);
   const FakeCall& k = children_->call(0);
-  EXPECT_EQ(k.args[0], kNode + kHostMatrix);
+  EXPECT_EQ(k.args[0], kNode + EffectHostNode::kMatrix);
   EXPECT_EQ(k.args[1], kParams);
   EXPECT_EQ(k.args[2], 0x1E7u) << "the flags word as the transform left it";
   EXPECT_EQ(k.args[3], 0x560000u);
@@ -223,9 +231,9 @@ TEST_F(EffectHostNodeDrawTest, DrawResultCases) {
   };
   for (const Case& k : cases) {
     clear_calls();
-    st8(kDrawFlagsByte, k.flags);
-    st8(kDrawPassByte, k.pass);
-    st32(kNode + kHostFirstChild, k.child);
+    st8(guest_data::VisitMode, k.flags);
+    st8(guest_data::AuxPassFlag, k.pass);
+    st32(kNode + EffectHostNode::kFirstChild, k.child);
     find_answer_ = k.found;
     children_answer_ = k.children_answer;
     EXPECT_EQ(draw(), k.result) << k.name;
@@ -238,4 +246,4 @@ TEST_F(EffectHostNodeDrawTest, DrawResultCases) {
   }
 }
 
-}  // namespace
+}  // namespace effect_host_node_test

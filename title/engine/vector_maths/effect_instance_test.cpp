@@ -4,9 +4,16 @@
 #include <vector>
 
 #include "title/engine/vector_maths/effect_test_support.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace effect_instance_test {
 
 using namespace effect_test;
 
@@ -27,10 +34,10 @@ class EffectInstanceTest : public EffectTest {
   }
   // A minimal definition: count cap 10, near intensity 1, lifetime base `life`.
   void definition(float life, float near_intensity = 1.0f, int32_t cap = 10) {
-    stf32(kDef + kDefLifeBase, life);
-    stf32(kDef + kDefLifeSpread, 0.0f);
-    stf32(kDef + kDefNearIntensity, near_intensity);
-    st32(kDef + kDefCountCap, static_cast<uint32_t>(cap));
+    stf32(kDef + EffectDef::kLifeBase, life);
+    stf32(kDef + EffectDef::kLifeSpread, 0.0f);
+    stf32(kDef + EffectDef::kNearIntensity, near_intensity);
+    st32(kDef + EffectDef::kCountCap, static_cast<uint32_t>(cap));
   }
   uint8_t setup() {
     EXPECT_EQ(call_this(EffectInstance_Setup, kInst, kDef), 4);
@@ -53,10 +60,10 @@ TEST_F(EffectInstanceTest, ParticleCountFromLifetimeAndIntensityCappedByTheDefin
     definition(k.t);
     alloc_flags_.clear();
     ASSERT_EQ(setup(), 1) << k.t;
-    EXPECT_EQ(lds32(kInst + kFxCapacity), k.count) << k.t;
-    EXPECT_EQ(lds32(kInst + kFxCountLimit), k.count) << k.t;
-    EXPECT_EQ(lds32(kInst + kFxNearCount), k.count) << k.t;
-    uint32_t block = ld32(kInst + kFxParticles);
+    EXPECT_EQ(lds32(kInst + EffectInstance::kCapacity), k.count) << k.t;
+    EXPECT_EQ(lds32(kInst + EffectInstance::kCountLimit), k.count) << k.t;
+    EXPECT_EQ(lds32(kInst + EffectInstance::kNearCount), k.count) << k.t;
+    uint32_t block = ld32(kInst + EffectInstance::kParticles);
     EXPECT_EQ(sizes_.at(block), static_cast<uint32_t>(k.count) * 156) << k.t;
     EXPECT_EQ(alloc_flags_, (std::vector<uint32_t>{1})) << "the particle block takes flags 1";
     for (uint32_t i = 0; i < sizes_.at(block); ++i) ASSERT_EQ(ld8(block + i), 0) << i;
@@ -65,48 +72,48 @@ TEST_F(EffectInstanceTest, ParticleCountFromLifetimeAndIntensityCappedByTheDefin
 
 TEST_F(EffectInstanceTest, SetupCopiesTheEmissionSettings) {
   definition(2.0f, 3.0f);
-  stf32(kDef + kDefRate, 4.0f);
-  st16(kDef + kDefFlags, 0x4081);
-  put_floats(kDef + kDefBoxCentre, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-  put_words(kDef + kDefRanges, {21, 22, 23, 24, 25, 26});
-  st16(kDef + kDefPairs, 0x0101);
-  st8(kDef + kDefLocalSpace, 1);
-  st8(kDef + kDefDistanceLod, 1);
-  put_words(kDef + kDefFrameMode, {2, 1, 2});
-  stf32(kDef + kDefPrewarm, 3.0f);
-  put_floats(kInst + kFxDamping, {9, 9, 9, 9});
+  stf32(kDef + EffectDef::kRate, 4.0f);
+  st16(kDef + EffectDef::kFlags, 0x4081);
+  put_floats(kDef + EffectDef::kBoxCentre, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  put_words(kDef + EffectDef::kRanges, {21, 22, 23, 24, 25, 26});
+  st16(kDef + EffectDef::kPairs, 0x0101);
+  st8(kDef + EffectDef::kLocalSpace, 1);
+  st8(kDef + EffectDef::kDistanceLod, 1);
+  put_words(kDef + EffectDef::kFrameMode, {2, 1, 2});
+  stf32(kDef + EffectDef::kPrewarm, 3.0f);
+  put_floats(kInst + EffectInstance::kDamping, {9, 9, 9, 9});
   ASSERT_EQ(setup(), 1);
-  EXPECT_EQ(ld16(kInst + kFxFlags), 0x4081u);
-  EXPECT_EQ(f(kInst + kFxInvRate), 0.25f);
-  EXPECT_EQ(f(kInst + kFxRate), 4.0f);
+  EXPECT_EQ(ld16(kInst + EffectInstance::kFlags), 0x4081u);
+  EXPECT_EQ(f(kInst + EffectInstance::kInvRate), 0.25f);
+  EXPECT_EQ(f(kInst + EffectInstance::kRate), 4.0f);
   EXPECT_EQ(floats_at(kInst + 124, 4), (std::vector<float>{1, 2, 3, 0}));
   EXPECT_EQ(floats_at(kInst + 140, 4), (std::vector<float>{4, 5, 6, 0}));
   EXPECT_EQ(floats_at(kInst + 172, 4), (std::vector<float>{7, 8, 9, 0}));
   EXPECT_EQ(floats_at(kInst + 188, 4), (std::vector<float>{10, 11, 12, 0}));
   EXPECT_EQ(floats_at(kInst + 204, 4), (std::vector<float>{13, 14, 15, 0}));
-  EXPECT_EQ(floats_at(kInst + kFxDamping, 4), (std::vector<float>{0, 0, 0, 0}));
-  EXPECT_EQ(floats_at(kInst + kFxScale, 4), (std::vector<float>{1, 1, 1, 1}));
-  EXPECT_EQ(ld32(kInst + kFxPolarBase), 21u);
-  EXPECT_EQ(ld32(kInst + kFxSpeedSpread), 26u);
-  EXPECT_EQ(f(kInst + kFxTime), 2.0f);
-  EXPECT_EQ(f(kInst + kFxTimeRate), (1.0f / 2.0f) * 4.0f);
-  EXPECT_EQ(f(kInst + kFxIntensity), 3.0f);
-  EXPECT_EQ(ld32(kInst + kFxPhaseDir), 1u);
-  EXPECT_EQ(ld32(kInst + kFxFrameMode), 2u);
-  EXPECT_EQ(ld32(kInst + kFxColourMode), 1u);
-  EXPECT_EQ(ld8(kInst + kFxLocalSpace), 1);
-  EXPECT_EQ(ld8(kInst + kFxPairs), 1);
-  EXPECT_EQ(ld8(kInst + kFxDistanceLod), 1);
-  EXPECT_EQ(ld8(kInst + kFxPrewarm), 1);
-  stf32(kDef + kDefRate, 0.0f);
-  stf32(kDef + kDefPrewarm, 0.0f);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kDamping, 4), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kScale, 4), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(ld32(kInst + EffectInstance::kPolarBase), 21u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kSpeedSpread), 26u);
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 2.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kTimeRate), (1.0f / 2.0f) * 4.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kIntensity), 3.0f);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kPhaseDir), 1u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kFrameMode), 2u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kColourMode), 1u);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kLocalSpace), 1);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kPairs), 1);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kDistanceLod), 1);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kPrewarm), 1);
+  stf32(kDef + EffectDef::kRate, 0.0f);
+  stf32(kDef + EffectDef::kPrewarm, 0.0f);
   setup();
-  EXPECT_EQ(f(kInst + kFxInvRate), 0.0f) << "no division by a zero rate";
-  EXPECT_EQ(ld8(kInst + kFxPrewarm), 0);
+  EXPECT_EQ(f(kInst + EffectInstance::kInvRate), 0.0f) << "no division by a zero rate";
+  EXPECT_EQ(ld8(kInst + EffectInstance::kPrewarm), 0);
 }
 
 TEST_F(EffectInstanceTest, DefinitionSlotsFromTheSparseHeader) {
-  st32(kDef + kDefSlotHeader, 0x00000C05);  // slots 0 and 2, values 12 bytes on
+  st32(kDef + EffectDef::kSlotHeader, 0x00000C05);  // slots 0 and 2, values 12 bytes on
   put_words(kDef + 240, {0xAAAA, 0xBBBB});
   struct Case {
     uint32_t n;
@@ -116,18 +123,18 @@ TEST_F(EffectInstanceTest, DefinitionSlotsFromTheSparseHeader) {
     EXPECT_EQ(call_this(EffectDef_GetSlot, kDef, k.n), 4);
     EXPECT_EQ(c.g_eax, k.value) << k.n;
   }
-  st32(kDef + kDefSlotHeader, 0x00000005);  // offset 0
+  st32(kDef + EffectDef::kSlotHeader, 0x00000005);  // offset 0
   call_this(EffectDef_GetSlot, kDef, 0u);
   EXPECT_EQ(c.g_eax, 0u);
   // Set-up copies the eight slots (values at +260: the words above are other fields).
   put_words(kDef + 240, {0, 0});
-  st32(kDef + kDefSlotHeader, 0x00002081);  // slots 0 and 7, offset 32
+  st32(kDef + EffectDef::kSlotHeader, 0x00002081);  // slots 0 and 7, offset 32
   put_words(kDef + 260, {0xAAAA, 0xBBBB});
   definition(1.0f);
   ASSERT_EQ(setup(), 1);
-  EXPECT_EQ(ld32(kInst + kFxSlots), 0xAAAAu);
-  EXPECT_EQ(ld32(kInst + kFxSlots + 4), 0u);
-  EXPECT_EQ(ld32(kInst + kFxSlots + 28), 0xBBBBu);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefSlotValues), 0xAAAAu);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefSlotValues + 4), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefSlotValues + 28), 0xBBBBu);
 }
 
 TEST_F(EffectInstanceTest, InitFindsTheDefinitionAndFailsWithoutIt) {
@@ -137,55 +144,57 @@ TEST_F(EffectInstanceTest, InitFindsTheDefinitionAndFailsWithoutIt) {
   uint32_t entry = table + 4 + 0x100 + 16 * 3;
   st32(entry + 12, kDef);
   std::vector<uint32_t> answers;
-  auto& find = fake(kFxIdTableFind, "IdTable_Find").does([&](GuestContext& g, const FakeCall& k) {
-    EXPECT_EQ(k.args[1], table);
-    EXPECT_EQ(k.args[2], 16u);
-    g.g_eax = k.args[0] == 0x1000042 ? 3 : k.args[0];
-  });
+  auto& find =
+      fake(guest_addr::IdTable_Find, "IdTable_Find").does([&](GuestContext& g, const FakeCall& k) {
+        EXPECT_EQ(k.args[1], table);
+        EXPECT_EQ(k.args[2], 16u);
+        g.g_eax = k.args[0] == 0x1000042 ? 3 : k.args[0];
+      });
   definition(1.0f);
-  st32(kDef + kDefUsed, 1);
-  st32(kDef + kDefRefId, 0x1000099);
-  st32(kDef + kDefKind, 2);
+  st32(kDef + EffectDef::kUsed, 1);
+  st32(kDef + EffectDef::kRefId, 0x1000099);
+  st32(kDef + EffectDef::kKind, 2);
   EXPECT_EQ(call_this(EffectInstance_Init, kInst, kPackage, 0x1000042u), 8);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(find.count(), 2u);
-  EXPECT_EQ(ld32(kInst + kFxDefIndex), 3u);
-  EXPECT_EQ(ld32(kInst + kFxDef), kDef);
-  EXPECT_EQ(ld32(kInst + kFxRefPackage), kPackage);
-  EXPECT_EQ(ld32(kInst + kFxRefId), 0x1000099u);
-  EXPECT_EQ(ld8(kInst + kFxHandlerInUse), 0);
-  EXPECT_NE(ld32(kInst + kFxParticles), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefIndex), 3u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDef), kDef);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kRefPackage), kPackage);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kRefId), 0x1000099u);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kHandlerInUse), 0);
+  EXPECT_NE(ld32(kInst + EffectInstance::kParticles), 0u);
 
-  st32(kDef + kDefUsed, 0);
+  st32(kDef + EffectDef::kUsed, 0);
   call_this(EffectInstance_Init, kInst, kPackage, 0x1000042u);
   EXPECT_EQ(c.al(), 0) << "definition +4 is 0";
   st32(kPackage + 36, 0);
   call_this(EffectInstance_Init, kInst, kPackage, 0x1000042u);
   EXPECT_EQ(c.al(), 0) << "package not loaded";
-  EXPECT_EQ(ld32(kInst + kFxDefId), 0x1000042u);
-  EXPECT_EQ(ld32(kInst + kFxField24), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefId), 0x1000042u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kField24), 0xFFFFFFFFu);
 }
 
 TEST_F(EffectInstanceTest, KindHandlerReplacesTheParticleBlock) {
-  st8(kInst + kFxHandlerInUse, 1);
-  st32(kInst + kFxKind, 3);
+  st8(kInst + EffectInstance::kHandlerInUse, 1);
+  st32(kInst + EffectInstance::kKind, 3);
   constexpr uint32_t kHandlerVtable = 0x533000;
   put_vtable(kHandlerVtable, {0, 0x120900});
   auto& handler_setup = fake(0x120900, "handler setup").pops(8);
-  auto& ctor = fake(0x258010, "Handler3_ctor").does([](GuestContext& g, const FakeCall& k) {
-    st32(k.ecx, kHandlerVtable);
-    g.g_eax = k.ecx;
-  });
+  auto& ctor = fake(guest_addr::EffectKindHandler3_ctor, "Handler3_ctor")
+                   .does([](GuestContext& g, const FakeCall& k) {
+                     st32(k.ecx, kHandlerVtable);
+                     g.g_eax = k.ecx;
+                   });
   definition(1.0f);
   ASSERT_EQ(setup(), 1);
   EXPECT_EQ(ctor.count(), 1u);
-  uint32_t handler = ld32(kInst + kFxHandler);
+  uint32_t handler = ld32(kInst + EffectInstance::kHandler);
   EXPECT_EQ(sizes_.at(handler), 16u);
   ASSERT_EQ(handler_setup.count(), 1u);
   EXPECT_EQ(handler_setup.call(0).args[0], kInst);
   EXPECT_EQ(handler_setup.call(0).args[1], kDef);
   EXPECT_EQ(alloc_->count(), 1u) << "no particle block";
-  st32(kInst + kFxKind, 2);
+  st32(kInst + EffectInstance::kKind, 2);
   EXPECT_EQ(setup(), 0) << "no handler class for kind 2";
 }
 
@@ -196,13 +205,13 @@ TEST_F(EffectInstanceTest, DestructorReleasesHandlerRecordsAndBlock) {
   put_object(kHandler, kHandlerVtable);
   fake(0x120A30, "handler release");
   fake(0x120A00, "handler delete").pops(4);
-  auto& clear = fake(0x250730, "Array104_ClearAlias");
-  fake(0x257550, "EffectNode_dtor");
+  auto& clear = fake(guest_addr::Array104_ClearAlias, "Array104_ClearAlias");
+  fake(guest_addr::EffectNode_dtor, "EffectNode_dtor");
   uint32_t records = take(4 + 3 * 8);
   st32(records, 3);
-  st32(kInst + kFxArray104, records + 4);
-  st32(kInst + kFxHandler, kHandler);
-  st32(kInst + kFxParticles, 0x5F0000);
+  st32(kInst + EffectInstance::kArray104, records + 4);
+  st32(kInst + EffectInstance::kHandler, kHandler);
+  st32(kInst + EffectInstance::kParticles, 0x5F0000);
   EXPECT_EQ(call_this(EffectInstance_DeletingDtor, kInst, 1u), 4);
   EXPECT_EQ(call_log(),
             (std::vector<std::string>{"handler release", "handler delete", "Array104_ClearAlias",
@@ -211,9 +220,9 @@ TEST_F(EffectInstanceTest, DestructorReleasesHandlerRecordsAndBlock) {
   EXPECT_EQ(clear.call(0).ecx, records + 4 + 16) << "last record first";
   EXPECT_EQ(clear.call(2).ecx, records + 4);
   EXPECT_EQ(freed_, (std::vector<uint32_t>{records, 0x5F0000, kInst}));
-  EXPECT_EQ(ld32(kInst + kFxHandler), 0u);
-  EXPECT_EQ(ld32(kInst + kFxArray104), 0u);
-  EXPECT_EQ(ld32(kInst + kFxParticles), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kHandler), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kArray104), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kParticles), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,7 +238,7 @@ class EffectTickTest : public EffectInstanceTest {
     put_vtable(kVtable, {0, 0x120B10, 0, 0, 0, 0, kSpawnAtFn, kUpdateFn, kSpawnDirFn});
     put_vtable(kOwnerVtable, {0, 0, 0, 0x120B30});
     put_object(kOwner, kOwnerVtable);
-    st32(kInst + kFxOwner, kOwner);
+    st32(kInst + EffectInstance::kOwner, kOwner);
     deleted_ = &fake(0x120B10, "delete self").pops(4);
     forget_ = &fake(0x120B30, "owner forget").pops(4);
     update_ =
@@ -248,12 +257,12 @@ class EffectTickTest : public EffectInstanceTest {
 };
 
 TEST_F(EffectTickTest, WithoutAPackageASourcedTickAnswersZeroAndAnOrphanReleasesItself) {
-  st32(kInst + kFxDef, 0x1234);
+  st32(kInst + EffectInstance::kDef, 0x1234);
   EXPECT_EQ(tick(0x600000), 0);
   EXPECT_EQ(deleted_->count(), 0u);
-  EXPECT_EQ(ld32(kInst + kFxDef), 0x1234u) << "nothing stored";
-  EXPECT_EQ(ld32(kInst + kFxPtr84), kTickPtr84);
-  EXPECT_EQ(ld32(kInst + kFxPtr88), kTickPtr88);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDef), 0x1234u) << "nothing stored";
+  EXPECT_EQ(ld32(kInst + EffectInstance::kPtr84), guest_data::AuxMatrixB);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kPtr88), guest_data::ViewMatrix);
   EXPECT_EQ(tick(0), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"owner forget", "delete self"}));
   EXPECT_EQ(forget_->call(0).args[0], kInst);
@@ -262,18 +271,18 @@ TEST_F(EffectTickTest, WithoutAPackageASourcedTickAnswersZeroAndAnOrphanReleases
 
 TEST_F(EffectTickTest, StepRunsTheParticleUpdateAndEndsWhenNothingIsLeft) {
   st32(kPackage + 36, kRoot);
-  st32(kInst + kFxPackage, kPackage);
+  st32(kInst + EffectInstance::kPackage, kPackage);
   st32(kRoot + 156 + 4, 0x100);
   st32(kRoot + 156 + 4 + 0x100 + 12, kDef);
-  fake(kFxIdTableFind, "IdTable_Find").returns(0);
-  st8(kInst + kFxEnabled, 1);
-  st32(kInst + kFxCapacity, 4);
-  st8(kInst + kFxSpawnStopped, 1);  // no spawning in this test
-  st32(kInst + kFxLive, 2);
+  fake(guest_addr::IdTable_Find, "IdTable_Find").returns(0);
+  st8(kInst + EffectInstance::kEnabled, 1);
+  st32(kInst + EffectInstance::kCapacity, 4);
+  st8(kInst + EffectInstance::kSpawnStopped, 1);  // no spawning in this test
+  st32(kInst + EffectInstance::kLive, 2);
   live_after_ = 2;
   EXPECT_EQ(tick(0), 1);
   EXPECT_EQ(update_->call(0).args[0], kDef);
-  EXPECT_EQ(ld32(kInst + kFxLive), 2u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kLive), 2u);
   live_after_ = 0;
   EXPECT_EQ(tick(0), 1) << "the update that leaves no particle still answers 1";
   EXPECT_EQ(tick(0), 0) << "no source and no live particle: ended";
@@ -299,12 +308,12 @@ TEST_F(EffectTickTest, StepCases) {
   };
   for (const Case& k : cases) {
     update_->clear();
-    st8(kInst + kFxEnabled, k.enabled);
-    st32(kInst + kFxLive, k.live);
-    st16(kInst + kFxFlags, k.flags);
-    st32(kInst + kFxNextUnused, k.handed_out);
-    st32(kInst + kFxCountLimit, 5);
-    st32(kInst + kFxCapacity, 0);  // no room: the spawner is not reached
+    st8(kInst + EffectInstance::kEnabled, k.enabled);
+    st32(kInst + EffectInstance::kLive, k.live);
+    st16(kInst + EffectInstance::kFlags, k.flags);
+    st32(kInst + EffectInstance::kNextUnused, k.handed_out);
+    st32(kInst + EffectInstance::kCountLimit, 5);
+    st32(kInst + EffectInstance::kCapacity, 0);  // no room: the spawner is not reached
     EXPECT_EQ(call_this(EffectInstance_Step, kInst, k.source, kDef), 8) << k.name;
     EXPECT_EQ(c.al(), k.answer) << k.name;
     EXPECT_EQ(update_->count(), k.updates) << k.name;
@@ -316,17 +325,19 @@ TEST_F(EffectTickTest, StepCases) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(EffectInstanceTest, DistanceFalloffUsesTheDistanceItself) {
-  stf32(kFxUnsignedBias, 4294967296.0f);
-  st8(kInst + kFxDistanceLod, 1);
-  put_floats(kInst + kFxNearDist, {10, 0.8f});
-  put_words(kInst + kFxNearCount, {40});
-  put_floats(kInst + kFxFarDist, {30, 0.2f});
-  put_words(kInst + kFxFarCount, {10});
+  stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+  st8(kInst + EffectInstance::kDistanceLod, 1);
+  put_floats(kInst + EffectInstance::kNearDist, {10, 0.8f});
+  put_words(kInst + EffectInstance::kNearCount, {40});
+  put_floats(kInst + EffectInstance::kFarDist, {30, 0.2f});
+  put_words(kInst + EffectInstance::kFarCount, {10});
   double distance = 0;
-  auto& query = fake(0x1D3900, "distance").pops(4).does([&](GuestContext& g, const FakeCall& k) {
-    EXPECT_EQ(k.args[0], kInst + kFxPosition);
-    g.fpush(distance);
-  });
+  auto& query = fake(guest_addr::PointList_NearestDistance, "distance")
+                    .pops(4)
+                    .does([&](GuestContext& g, const FakeCall& k) {
+                      EXPECT_EQ(k.args[0], kInst + EffectInstance::kPosition);
+                      g.fpush(distance);
+                    });
   struct Case {
     double d;
     float intensity;
@@ -348,24 +359,24 @@ TEST_F(EffectInstanceTest, DistanceFalloffUsesTheDistanceItself) {
     distance = k.d;
     c.g_fpu_cw = 0x007F;
     call_this(EffectInstance_ApplyDistanceLod, kInst);
-    EXPECT_EQ(ld32(kInst + kFxCountLimit), k.limit_single) << k.d;
+    EXPECT_EQ(ld32(kInst + EffectInstance::kCountLimit), k.limit_single) << k.d;
     c.g_fpu_cw = 0x037F;
     EXPECT_EQ(call_this(EffectInstance_ApplyDistanceLod, kInst), 0);
-    EXPECT_EQ(f(kInst + kFxIntensity), k.intensity) << k.d;
-    EXPECT_EQ(ld32(kInst + kFxCountLimit), k.limit) << k.d;
+    EXPECT_EQ(f(kInst + EffectInstance::kIntensity), k.intensity) << k.d;
+    EXPECT_EQ(ld32(kInst + EffectInstance::kCountLimit), k.limit) << k.d;
     EXPECT_EQ(c.g_fpu_top, top) << "the distance is popped";
   }
   EXPECT_EQ(query.count(), 12u);
   // Far values above the near ones drive the interpolation below 0: stored as 0.
-  put_floats(kInst + kFxNearIntensity, {0.8f});
-  put_floats(kInst + kFxFarIntensity, {0.0f});
-  st32(kInst + kFxNearCount, 40);
-  st32(kInst + kFxFarCount, 0);
+  put_floats(kInst + EffectInstance::kNearIntensity, {0.8f});
+  put_floats(kInst + EffectInstance::kFarIntensity, {0.0f});
+  st32(kInst + EffectInstance::kNearCount, 40);
+  st32(kInst + EffectInstance::kFarCount, 0);
   distance = 25;  // 25 / 20 of the step: below 0
   call_this(EffectInstance_ApplyDistanceLod, kInst);
-  EXPECT_EQ(f(kInst + kFxIntensity), 0.0f);
-  EXPECT_EQ(ld32(kInst + kFxCountLimit), 0u);
-  st8(kInst + kFxDistanceLod, 0);
+  EXPECT_EQ(f(kInst + EffectInstance::kIntensity), 0.0f);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kCountLimit), 0u);
+  st8(kInst + EffectInstance::kDistanceLod, 0);
   call_this(EffectInstance_ApplyDistanceLod, kInst);
   EXPECT_EQ(query.count(), 13u) << "LOD byte clear: nothing asked";
 }
@@ -377,43 +388,49 @@ TEST_F(EffectInstanceTest, DistanceFalloffUsesTheDistanceItself) {
 TEST_F(EffectInstanceTest, CopyMatrixAndPlacementWithCallbackOrReference) {
   constexpr uint32_t kSource = 0x536000;
   for (uint32_t i = 0; i < 16; ++i) stf32(kSource + 136 + 4 * i, static_cast<float>(i + 1));
-  st32(kInst + kFxSpawnCallback, 0x120C00);
+  st32(kInst + EffectInstance::kSpawnCallback, 0x120C00);
   EXPECT_EQ(call_this(EffectInstance_UpdatePlacement, kInst, kSource), 4);
   EXPECT_EQ(c.al(), 1);
-  EXPECT_EQ(f(kInst + kFxMatrix), 0.0f) << "a callback: not even the matrix is copied";
-  st32(kInst + kFxSpawnCallback, 0);
-  st32(kInst + kFxRefPackage, kPackage);
-  auto& ref = fake(0x1C23A0, "PackageRef_Get").returns(0);
+  EXPECT_EQ(f(kInst + EffectInstance::kMatrix), 0.0f)
+      << "a callback: not even the matrix is copied";
+  st32(kInst + EffectInstance::kSpawnCallback, 0);
+  st32(kInst + EffectInstance::kRefPackage, kPackage);
+  auto& ref = fake(guest_addr::PackageRef_Lookup100, "PackageRef_Get").returns(0);
   call_this(EffectInstance_CopyMatrixFrom, kInst, kSource);
-  EXPECT_EQ(ref.call(0).ecx, kInst + kFxRefPackage);
-  EXPECT_EQ(f(kInst + kFxMatrix), 0.0f) << "the reference has gone";
-  st32(kInst + kFxRefPackage, 0);
+  EXPECT_EQ(ref.call(0).ecx, kInst + EffectInstance::kRefPackage);
+  EXPECT_EQ(f(kInst + EffectInstance::kMatrix), 0.0f) << "the reference has gone";
+  st32(kInst + EffectInstance::kRefPackage, 0);
   call_this(EffectInstance_CopyMatrixFrom, kInst, kSource);
-  EXPECT_EQ(floats_at(kInst + kFxMatrix, 16)[15], 16.0f);
-  EXPECT_EQ(floats_at(kInst + kFxPosition, 4), (std::vector<float>{13, 14, 15, 16}));
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kMatrix, 16)[15], 16.0f);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kPosition, 4), (std::vector<float>{13, 14, 15, 16}));
 }
 
 TEST_F(EffectInstanceTest, PlacementLocatesThePositionAndAppliesTheLeaf) {
   constexpr uint32_t kAsset = 0x537000;
   constexpr uint32_t kLeafPackage = 0x538000;
-  st32(kAssetManagerGlobal, kAsset);
+  st32(guest_data::ActiveAssetManager, kAsset);
   uint32_t code = 0xFFFF;
-  auto& locate = fake(0x1D3290, "Locate").pops(8).does([&](GuestContext&, const FakeCall& k) {
-    EXPECT_EQ(k.ecx, kAsset);
-    EXPECT_EQ(k.args[1], kInst + kFxPosition);
-    st16(k.args[0], static_cast<uint16_t>(code));
-  });
+  auto& locate = fake(guest_addr::AssetManager_LocatePoint, "Locate")
+                     .pops(8)
+                     .does([&](GuestContext&, const FakeCall& k) {
+                       EXPECT_EQ(k.ecx, kAsset);
+                       EXPECT_EQ(k.args[1], kInst + EffectInstance::kPosition);
+                       st16(k.args[0], static_cast<uint16_t>(code));
+                     });
   uint8_t leaf_flag = 1;
-  fake(0x1D49F0, "TestLeafFlag").pops(4).does([&](GuestContext& g, const FakeCall& k) {
-    EXPECT_EQ(k.args[0], code);
-    g.set_al(leaf_flag);
-  });
-  auto& by_slot = fake(0x1D46D0, "PackageBySlot").pops(4).returns(kLeafPackage);
+  fake(guest_addr::AssetManager_CellFlag107, "TestLeafFlag")
+      .pops(4)
+      .does([&](GuestContext& g, const FakeCall& k) {
+        EXPECT_EQ(k.args[0], code);
+        g.set_al(leaf_flag);
+      });
+  auto& by_slot =
+      fake(guest_addr::AssetManager_GetPackage, "PackageBySlot").pops(4).returns(kLeafPackage);
   st32(kLeafPackage + 284, 0x539000);
   uint32_t leaf = 0x539000 + 136 * 5;
   put_words(leaf + 44, {1, 2, 3, 4, 5});
   st8(leaf + 64, 6);
-  st8(kInst + kFxLeafByte, 9);
+  st8(kInst + EffectInstance::kLeafByte, 9);
   EXPECT_EQ(call_this(EffectInstance_UpdatePlacement, kInst, 0x536000u), 4);
   EXPECT_EQ(c.al(), 1) << "not located";
   code = 0xFE05;     // package slot -2, leaf 5
@@ -423,15 +440,16 @@ TEST_F(EffectInstanceTest, PlacementLocatesThePositionAndAppliesTheLeaf) {
   leaf_flag = 1;
   call_this(EffectInstance_UpdatePlacement, kInst, 0x536000u);
   EXPECT_EQ(c.al(), 1);
-  EXPECT_EQ(ld8(kInst + kFxLeafByte), 0) << "flag bit 7 clear: only the byte is cleared";
+  EXPECT_EQ(ld8(kInst + EffectInstance::kLeafByte), 0)
+      << "flag bit 7 clear: only the byte is cleared";
   EXPECT_EQ(by_slot.count(), 0u);
-  st16(kInst + kFxFlags, 0x80);
+  st16(kInst + EffectInstance::kFlags, 0x80);
   call_this(EffectInstance_UpdatePlacement, kInst, 0x536000u);
   EXPECT_EQ(by_slot.call(0).args[0], 0xFFFFFFFEu) << "the slot as a signed byte";
-  EXPECT_EQ(ld32(kInst + kFxLeaf), 1u);
-  EXPECT_EQ(ld32(kInst + kFxLeaf + 16), 5u);
-  EXPECT_EQ(ld8(kInst + kFxLeafByte), 6);
-  st16(kInst + kFxFlags, 0x2000);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kLeaf), 1u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kLeaf + 16), 5u);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kLeafByte), 6);
+  st16(kInst + EffectInstance::kFlags, 0x2000);
   locate.clear();
   call_this(EffectInstance_UpdatePlacement, kInst, 0x536000u);
   EXPECT_EQ(locate.count(), 0u) << "flag bit 13 skips the location test";
@@ -444,9 +462,10 @@ TEST_F(EffectInstanceTest, RenderParamsSetTheTintSwitchFromFlagBits1And2) {
   for (uint16_t flags : {uint16_t{0}, uint16_t{2}, uint16_t{4}, uint16_t{8}}) {
     st16(kParams + 24, flags);
     EXPECT_EQ(call_this(EffectInstance_SetRenderParams, kInst, kParams), 4);
-    EXPECT_EQ(ld8(kInst + kFxTintSwitch), (flags & 6) != 0 ? 1 : 0) << flags;
+    EXPECT_EQ(ld8(kInst + EffectInstance::kTintSwitch), (flags & 6) != 0 ? 1 : 0) << flags;
   }
-  EXPECT_EQ(floats_at(kInst + kFxTint, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kTint, 4),
+            (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
   for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ld32(kInst + 32 + 4 * i), ld32(kParams + 4 * i));
 }
 
@@ -460,20 +479,20 @@ class EffectSpawnerTest : public EffectInstanceTest {
   static constexpr uint32_t kCallback = 0x120D00;
   void SetUp() override {
     EffectInstanceTest::SetUp();
-    st32(kInst + kFxCapacity, 100);
-    st32(kInst + kFxCountLimit, 100);
-    stf32(kInst + kFxStep, 1.0f);
+    st32(kInst + EffectInstance::kCapacity, 100);
+    st32(kInst + EffectInstance::kCountLimit, 100);
+    stf32(kInst + EffectInstance::kStep, 1.0f);
     spawn_ = &fake(kSpawnAtFn, "spawn").pops(8).does([this](GuestContext& g, const FakeCall& k) {
       points_.push_back(k.args[0]);
       point_x_.push_back(f(k.args[0]));
       g.g_eax = spawn_fails_at_ == points_.size() ? 0 : 0x5E0000;
     });
-    euler_ = &fake(0x200B10, "Matrix_GetEulerZYX").pops(4);
+    euler_ = &fake(guest_addr::Matrix_ToEulerXYZ, "Matrix_GetEulerZYX").pops(4);
   }
   void spawn() { EXPECT_EQ(call_this(EffectInstance_Spawn, kInst, kSource, kDef), 8); }
   // A callback writing points whose x is their index.
   void install_callback() {
-    st32(kInst + kFxSpawnCallback, kCallback);
+    st32(kInst + EffectInstance::kSpawnCallback, kCallback);
     callback_ = &fake(kCallback, "callback").does([this](GuestContext&, const FakeCall& k) {
       for (uint32_t i = 0; i < k.args[2]; ++i) put_floats(k.args[1] + 16 * i, {float(i), 1, 2, 1});
     });
@@ -487,48 +506,48 @@ class EffectSpawnerTest : public EffectInstanceTest {
 };
 
 TEST_F(EffectSpawnerTest, AccumulatorCarriesFractionsUntilAParticleIsDue) {
-  stf32(kInst + kFxIntensity, 0.4f);
+  stf32(kInst + EffectInstance::kIntensity, 0.4f);
   spawn();
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.4f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.4f);
   spawn();
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.4f + 0.4f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.4f + 0.4f);
   EXPECT_EQ(spawn_->count(), 0u);
   spawn();
   EXPECT_EQ(spawn_->count(), 1u);
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.0f);
   // Default path: at the position, the matrix losing its translation.
-  EXPECT_EQ(points_[0], kInst + kFxPosition);
-  EXPECT_EQ(spawn_->call(0).args[1], kInst + kFxMatrix);
-  EXPECT_EQ(euler_->call(0).ecx, kInst + kFxMatrix);
-  EXPECT_EQ(euler_->call(0).args[0], kInst + kFxAngles);
-  EXPECT_EQ(floats_at(kInst + kFxMatrixRow3, 4), (std::vector<float>{0, 0, 0, 1}));
+  EXPECT_EQ(points_[0], kInst + EffectInstance::kPosition);
+  EXPECT_EQ(spawn_->call(0).args[1], kInst + EffectInstance::kMatrix);
+  EXPECT_EQ(euler_->call(0).ecx, kInst + EffectInstance::kMatrix);
+  EXPECT_EQ(euler_->call(0).args[0], kInst + EffectInstance::kAngles);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kMatrixRow3, 4), (std::vector<float>{0, 0, 0, 1}));
 }
 
 TEST_F(EffectSpawnerTest, FullPoolTouchesNothing) {
-  st32(kInst + kFxLive, 100);
-  stf32(kInst + kFxIntensity, 5.0f);
+  st32(kInst + EffectInstance::kLive, 100);
+  stf32(kInst + EffectInstance::kIntensity, 5.0f);
   spawn();
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.0f);
   EXPECT_TRUE(call_log().empty());
 }
 
 TEST_F(EffectSpawnerTest, CallbackPointsAreTakenInStridesOfSeven) {
   install_callback();
-  stf32(kInst + kFxIntensity, 10.0f);
+  stf32(kInst + EffectInstance::kIntensity, 10.0f);
   spawn();
   ASSERT_EQ(callback_->count(), 1u);
   EXPECT_EQ(callback_->call(0).args[0], kSource);
   EXPECT_EQ(callback_->call(0).args[2], 10u);
   EXPECT_EQ(point_x_, (std::vector<float>{0, 7, 4, 1, 8, 5, 2, 9, 6, 3}));
-  EXPECT_EQ(f(kInst + kFxPosition), 0.0f) << "the position is point 0";
+  EXPECT_EQ(f(kInst + EffectInstance::kPosition), 0.0f) << "the position is point 0";
   std::vector<float> m = floats_at(spawn_->call(0).args[1], 16);
   EXPECT_EQ(m, (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(EffectSpawnerTest, CallbackBatchIsAtMost64AndPointsAreReused) {
   install_callback();
-  st32(kInst + kFxCapacity, 200);
-  stf32(kInst + kFxIntensity, 100.0f);
+  st32(kInst + EffectInstance::kCapacity, 200);
+  stf32(kInst + EffectInstance::kIntensity, 100.0f);
   spawn();
   ASSERT_EQ(callback_->count(), 1u);
   EXPECT_EQ(callback_->call(0).args[2], 64u);
@@ -538,72 +557,77 @@ TEST_F(EffectSpawnerTest, CallbackBatchIsAtMost64AndPointsAreReused) {
 
 TEST_F(EffectSpawnerTest, CallbackBeforeTheThresholdAsksForEightAndMakesNothing) {
   install_callback();
-  stf32(kFxCallbackThreshold, 2.0f);
-  stf32(kInst + kFxTimeRate, 1.0f);
-  stf32(kInst + kFxTime, 1.5f);
-  stf32(kInst + kFxIntensity, 3.0f);
+  stf32(guest_data::FloatFour, 2.0f);
+  stf32(kInst + EffectInstance::kTimeRate, 1.0f);
+  stf32(kInst + EffectInstance::kTime, 1.5f);
+  stf32(kInst + EffectInstance::kIntensity, 3.0f);
   spawn();
   EXPECT_EQ(callback_->call(0).args[2], 8u);
   EXPECT_EQ(spawn_->count(), 0u);
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.0f);
 }
 
 TEST_F(EffectSpawnerTest, FailedSpawnEndsTheLoop) {
-  stf32(kInst + kFxIntensity, 5.0f);
+  stf32(kInst + EffectInstance::kIntensity, 5.0f);
   spawn_fails_at_ = 2;
   spawn();
   EXPECT_EQ(spawn_->count(), 2u);
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.0f);
 }
 
 TEST_F(EffectSpawnerTest, ReferencePathSamplesPointsOfTheReferencedObject) {
   constexpr uint32_t kFound = 0x538000;
   constexpr uint32_t kReferenced = 0x538100;
   constexpr uint32_t kRefVtable = 0x538200;
-  st32(kInst + kFxRefPackage, kPackage);
+  st32(kInst + EffectInstance::kRefPackage, kPackage);
   uint32_t found_answer = kFound;
-  fake(0x1C23A0, "PackageRef_Get").does([&](GuestContext& g, const FakeCall&) {
-    g.g_eax = found_answer;
-  });
+  fake(guest_addr::PackageRef_Lookup100, "PackageRef_Get")
+      .does([&](GuestContext& g, const FakeCall&) { g.g_eax = found_answer; });
   st32(kFound + 12, kReferenced);
   put_vtable(kRefVtable, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x120E00});
   put_object(kReferenced, kRefVtable);
   auto& slot13 = fake(0x120E00, "referenced slot 13").pops(8);
-  auto& sampler = fake(0x237210, "sampler").pops(12).does([this](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 64; ++i) put_floats(k.args[0] + 16 * i, {float(i), 0, 0, 1});
-  });
-  for (uint32_t i = 0; i < 16; ++i) stf32(kInst + kFxMatrix + 4 * i, float(i));
-  st32(kDef + kDefSampling, 0);
-  st16(kDef + kDefPairs, 1);
-  stf32(kInst + kFxIntensity, 3.0f);
+  auto& sampler = fake(guest_addr::EmitList_GeneratePoints, "sampler")
+                      .pops(12)
+                      .does([this](GuestContext&, const FakeCall& k) {
+                        for (uint32_t i = 0; i < 64; ++i)
+                          put_floats(k.args[0] + 16 * i, {float(i), 0, 0, 1});
+                      });
+  for (uint32_t i = 0; i < 16; ++i) stf32(kInst + EffectInstance::kMatrix + 4 * i, float(i));
+  st32(kDef + EffectDef::kSampling, 0);
+  st16(kDef + EffectDef::kPairs, 1);
+  stf32(kInst + EffectInstance::kIntensity, 3.0f);
   spawn();
-  EXPECT_EQ(ld32(kSampleQuery + 8), 0u);
-  EXPECT_EQ(f(kSampleQuery + 16 + 4 * 13), 13.0f) << "the matrix as it was";
-  EXPECT_EQ(slot13.call(0).args[0], kSampleQuery);
+  EXPECT_EQ(ld32(guest_data::EffectSampleQuery + 8), 0u);
+  EXPECT_EQ(f(guest_data::EffectSampleQuery + 16 + 4 * 13), 13.0f) << "the matrix as it was";
+  EXPECT_EQ(slot13.call(0).args[0], guest_data::EffectSampleQuery);
   ASSERT_EQ(sampler.count(), 1u);
-  EXPECT_EQ(sampler.call(0).ecx, kSampleQuery);
+  EXPECT_EQ(sampler.call(0).ecx, guest_data::EffectSampleQuery);
   EXPECT_EQ(sampler.call(0).args[1], 3u);
   EXPECT_EQ(sampler.call(0).args[2], 3u) << "flags: 1 (word +220 is 0) + 2 (pairs word)";
   // i: 0, (0 + 7) mod 3 = 1, (1 + 7) mod 2 = 0: the stride modulo the points left.
   EXPECT_EQ(point_x_, (std::vector<float>{0, 1, 0}));
-  EXPECT_EQ(floats_at(kInst + kFxMatrixRow3, 4), (std::vector<float>{0, 0, 0, 1}));
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kMatrixRow3, 4), (std::vector<float>{0, 0, 0, 1}));
   // A reference that no longer resolves spawns nothing and still clears the accumulator.
   found_answer = 0;
-  stf32(kInst + kFxSpawnAcc, 0.0f);
+  stf32(kInst + EffectInstance::kSpawnAcc, 0.0f);
   spawn();
   EXPECT_EQ(spawn_->count(), 3u);
-  EXPECT_EQ(f(kInst + kFxSpawnAcc), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpawnAcc), 0.0f);
 }
 
 TEST_F(EffectSpawnerTest, SamplesRespectTheBudgetAndTakePairs) {
-  auto& sampler = fake(0x237210, "sampler").pops(12).does([this](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 64; ++i) put_floats(k.args[0] + 16 * i, {float(i), 0, 0, 1});
-  });
-  st32(kInst + kFxLive, 100);  // budget 0
+  auto& sampler = fake(guest_addr::EmitList_GeneratePoints, "sampler")
+                      .pops(12)
+                      .does([this](GuestContext&, const FakeCall& k) {
+                        for (uint32_t i = 0; i < 64; ++i)
+                          put_floats(k.args[0] + 16 * i, {float(i), 0, 0, 1});
+                      });
+  st32(kInst + EffectInstance::kLive, 100);  // budget 0
   EXPECT_EQ(call_this(EffectInstance_SpawnAtSamples, kInst, 0x539000u, 5u, 0u), 12);
   EXPECT_EQ(sampler.count(), 0u);
-  st32(kInst + kFxLive, 0);
-  st8(kInst + kFxPairs, 1);
+  st32(kInst + EffectInstance::kLive, 0);
+  st8(kInst + EffectInstance::kPairs, 1);
   std::vector<float> firsts, seconds;
   fake(kSpawnDirFn, "spawn dir").pops(12).does([&](GuestContext& g, const FakeCall& k) {
     firsts.push_back(f(k.args[0]));
@@ -618,4 +642,4 @@ TEST_F(EffectSpawnerTest, SamplesRespectTheBudgetAndTakePairs) {
   EXPECT_EQ(seconds, (std::vector<float>{1, 7, 3, 1}));
 }
 
-}  // namespace
+}  // namespace effect_instance_test

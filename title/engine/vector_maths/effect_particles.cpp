@@ -5,6 +5,10 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/effect_instance.h"
+#include "title/engine/vector_maths/x87_steps.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -12,15 +16,15 @@ namespace {
 // Random draws: one step of the global seed, the value is the new seed shifted right once.
 // ---------------------------------------------------------------------------------------------
 
-uint32_t draw() {
-  uint32_t s = ld32(kFxRandomSeed) * kFxRandomMul + kFxRandomAdd;
-  st32(kFxRandomSeed, s);
+uint32_t effect_draw() {
+  uint32_t s = ld32(guest_data::RandomSeed) * EffectRandom::kMultiplier + EffectRandom::kIncrement;
+  st32(guest_data::RandomSeed, s);
   return s >> 1;
 }
 
 // u x K1 - K2 in single precision: about -1 to 1.
 float signed_unit(uint32_t u) {
-  return static_cast<float>(u) * ldf32(kFxDrawScale) - ldf32(kFxOne);
+  return static_cast<float>(u) * ldf32(guest_data::SignedDrawScale) - ldf32(guest_data::FloatOne);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -44,34 +48,34 @@ enum class KeyAction {
 
 KeyAction particle_action(uint32_t entry) {
   switch (entry) {
-    case 0x202AFD:
-    case 0x2028BD:
+    case ApplyKeysCase::kSet64:
+    case ApplyKeysNoColourCase::kSet64:
       return KeyAction::kSet64;
-    case 0x202B0F:
-    case 0x2028CF:
+    case ApplyKeysCase::kSet68:
+    case ApplyKeysNoColourCase::kSet68:
       return KeyAction::kSet68;
-    case 0x202B21:
-    case 0x2028E1:
+    case ApplyKeysCase::kRotate:
+    case ApplyKeysNoColourCase::kRotate:
       return KeyAction::kRotate;
-    case 0x202B45:
-    case 0x202905:
+    case ApplyKeysCase::kJitter48:
+    case ApplyKeysNoColourCase::kJitter48:
       return KeyAction::kJitter48;
-    case 0x202BA3:
-    case 0x202963:
+    case ApplyKeysCase::kJitter52:
+    case ApplyKeysNoColourCase::kJitter52:
       return KeyAction::kJitter52;
-    case 0x202C01:
-    case 0x2029BE:
+    case ApplyKeysCase::kJitter56:
+    case ApplyKeysNoColourCase::kJitter56:
       return KeyAction::kJitter56;
-    case 0x202C5C:
+    case ApplyKeysCase::kSet80:
       return KeyAction::kSet80;
-    case 0x202C68:
+    case ApplyKeysCase::kSet84:
       return KeyAction::kSet84;
-    case 0x202C74:
+    case ApplyKeysCase::kSet88:
       return KeyAction::kSet88;
-    case 0x202C80:
-    case 0x202A19:
+    case ApplyKeysCase::kSet92:
+    case ApplyKeysNoColourCase::kSet92:
       return KeyAction::kSet92;
-    case 0x202A24:
+    case ApplyKeysNoColourCase::kNone:
       return KeyAction::kNone;
     default:
       return KeyAction::kUnknown;
@@ -81,14 +85,14 @@ KeyAction particle_action(uint32_t entry) {
 // The particle walk over the keys due at the particle's age, from its cursor. Returns false when
 // a table entry was no known action (the walk then went to the indirect-jump path).
 bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t p, uint32_t d) {
-  int32_t cursor = lds32(p + kPtCursor);
-  uint32_t key = d + kDefKeys + kKeySize * static_cast<uint32_t>(cursor);
-  uint32_t kind = ld32(key + kKeyKind);
+  int32_t cursor = lds32(p + EffectParticle::kCursor);
+  uint32_t key = d + EffectDef::kKeys + EffectKey::kSize * static_cast<uint32_t>(cursor);
+  uint32_t kind = ld32(key + EffectKey::kKind);
   if (kind == 0xFFFFFFFFu) return true;
   do {
-    if (ldf32(key + kKeyTime) > ldf32(p + kPtAge)) return true;
-    float rate = ldf32(p + kPtAgeRate) * ldf32(key + kKeySlope);
-    float value = ldf32(key + kKeyValue);
+    if (ldf32(key + EffectKey::kTime) > ldf32(p + EffectParticle::kAge)) return true;
+    float rate = ldf32(p + EffectParticle::kAgeRate) * ldf32(key + EffectKey::kSlope);
+    float value = ldf32(key + EffectKey::kValue);
     KeyAction action = kind <= 9 ? particle_action(ld32(table + 4 * kind)) : KeyAction::kNone;
     uint32_t field = 0;
     uint32_t rate_field = 0;
@@ -120,8 +124,8 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
         rate_field = 108;
         break;
       case KeyAction::kRotate: {
-        float s = value + ldf32(p + kPtBaseRot);
-        float wrap = ldf32(kFxRotWrap);
+        float s = value + ldf32(p + EffectParticle::kBaseRot);
+        float wrap = ldf32(guest_data::FloatTwoPi);
         if (s > wrap) s = s - wrap;
         stf32(p + 72, s);
         stf32(p + 136, rate);
@@ -132,11 +136,11 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
       case KeyAction::kJitter56: {
         uint32_t axis = action == KeyAction::kJitter48 ? 0 : action == KeyAction::kJitter52 ? 1 : 2;
         float j = 0.0f;
-        if ((ld8(inst + kFxFlags) & 0x40) == 0)
-          j = signed_unit(draw()) * ldf32(d + kDefJitter + 4 * axis);
-        float scale = ldf32(inst + kFxScale + 4 * axis);
-        stf32(p + kPtVecA + 4 * axis, (value + j) * scale);
-        stf32(p + kPtVecARate + 4 * axis, rate * scale);
+        if ((ld8(inst + EffectInstance::kFlags) & 0x40) == 0)
+          j = signed_unit(effect_draw()) * ldf32(d + EffectDef::kJitter + 4 * axis);
+        float scale = ldf32(inst + EffectInstance::kScale + 4 * axis);
+        stf32(p + EffectParticle::kVecA + 4 * axis, (value + j) * scale);
+        stf32(p + EffectParticle::kVecARate + 4 * axis, rate * scale);
         break;
       }
       case KeyAction::kUnknown:
@@ -148,9 +152,9 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
       stf32(p + rate_field, rate);
     }
     ++cursor;
-    st32(p + kPtCursor, static_cast<uint32_t>(cursor));
-    key = d + kDefKeys + kKeySize * static_cast<uint32_t>(cursor);
-    kind = ld32(key + kKeyKind);
+    st32(p + EffectParticle::kCursor, static_cast<uint32_t>(cursor));
+    key = d + EffectDef::kKeys + EffectKey::kSize * static_cast<uint32_t>(cursor);
+    kind = ld32(key + EffectKey::kKind);
   } while (kind != 0xFFFFFFFFu);
   return true;
 }
@@ -158,7 +162,7 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
 // Clamps a colour channel to 0 .. M (NaN stays NaN) and keeps the low byte of its truncation
 // through the runtime's conversion.
 uint32_t channel_byte(GuestContext& c, uint32_t ret, float x) {
-  float m = ldf32(kFxColourMax);
+  float m = ldf32(guest_data::FloatColourMax);
   float v;
   if (x < m || std::isnan(x)) {
     v = (x > 0.0f || std::isnan(x)) ? x : 0.0f;
@@ -166,7 +170,7 @@ uint32_t channel_byte(GuestContext& c, uint32_t ret, float x) {
     v = m;
   }
   c.fpush(static_cast<double>(v));
-  c.icall(ret, kFxCrtFtol);
+  c.icall(ret, guest_addr::Crt_ftol);
   return c.g_eax & 0xFFu;
 }
 
@@ -179,18 +183,6 @@ uint32_t pack_colour(GuestContext& c, uint32_t ret, uint32_t channels) {
   return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
 
-double x87_sin(GuestContext& c, double x) {
-  return x87_trig_range_check(c, x) ? x87_fsin_via_sincos(x) : x;
-}
-
-double x87_cos(GuestContext& c, double x) {
-  return x87_trig_range_check(c, x) ? x87_fcos_via_sincos(x) : x;
-}
-
-void zero_floats(uint32_t a, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) stf32(a + 4 * i, 0.0f);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -201,23 +193,23 @@ void zero_floats(uint32_t a, uint32_t n) {
 // first dead one (unless flag bit 0 forbids reuse).
 GUEST_FUNCTION(0x201B30, EffectInstance_AllocParticle) {
   uint32_t self = c.g_ecx;
-  uint32_t block = ld32(self + kFxParticles);
-  int32_t capacity = lds32(self + kFxCapacity);
+  uint32_t block = ld32(self + EffectInstance::kParticles);
+  int32_t capacity = lds32(self + EffectInstance::kCapacity);
   c.g_eax = 0;
-  if (ld8(self + kFxWrapped) != 1) {
-    int32_t n = lds32(self + kFxNextUnused);
+  if (ld8(self + EffectInstance::kWrapped) != 1) {
+    int32_t n = lds32(self + EffectInstance::kNextUnused);
     if (n < capacity) {
-      uint32_t rec = block + kParticleSize * static_cast<uint32_t>(n);
-      if (ldf32(rec + kPtAgeRate) == ldf32(kFxZero)) {
-        st32(self + kFxNextUnused, static_cast<uint32_t>(n + 1));
-        if (n + 1 >= capacity) st8(self + kFxWrapped, 1);
+      uint32_t rec = block + EffectParticle::kSize * static_cast<uint32_t>(n);
+      if (ldf32(rec + EffectParticle::kAgeRate) == ldf32(guest_data::FloatZero)) {
+        st32(self + EffectInstance::kNextUnused, static_cast<uint32_t>(n + 1));
+        if (n + 1 >= capacity) st8(self + EffectInstance::kWrapped, 1);
         c.g_eax = rec;
       }
     }
-  } else if ((ld8(self + kFxFlags) & 1) == 0) {
+  } else if ((ld8(self + EffectInstance::kFlags) & 1) == 0) {
     for (int32_t i = 0; i < capacity; ++i) {
-      uint32_t rec = block + kParticleSize * static_cast<uint32_t>(i);
-      if (ldf32(rec + kPtAgeRate) == 0.0f) {
+      uint32_t rec = block + EffectParticle::kSize * static_cast<uint32_t>(i);
+      if (ldf32(rec + EffectParticle::kAgeRate) == 0.0f) {
         c.g_eax = rec;
         break;
       }
@@ -232,17 +224,21 @@ GUEST_FUNCTION(0x201B30, EffectInstance_AllocParticle) {
 
 // (particle, definition); pops 8. Every due key of all ten kinds.
 GUEST_FUNCTION(0x202A80, EffectInstance_ApplyKeys) {
-  if (walk_particle_keys(c, kApplyKeysTable, c.g_ecx, c.arg(0), c.arg(1))) c.ret(8);
+  if (walk_particle_keys(c, guest_data::EffectInstance_ApplyKeys_JumpTable, c.g_ecx, c.arg(0),
+                         c.arg(1)))
+    c.ret(8);
 }
 
 // (particle, definition); pops 8. As above, with kinds 6 to 8 doing nothing.
 GUEST_FUNCTION(0x202840, EffectInstance_ApplyKeysNoColour) {
-  if (walk_particle_keys(c, kApplyKeysNoColourTable, c.g_ecx, c.arg(0), c.arg(1))) c.ret(8);
+  if (walk_particle_keys(c, guest_data::EffectInstance_ApplyKeysNoColour_JumpTable, c.g_ecx,
+                         c.arg(0), c.arg(1)))
+    c.ret(8);
 }
 
 // Continues into the walk of the instance's colour mode.
 GUEST_FUNCTION(0x202CE0, EffectInstance_ApplyKeysForMode) {
-  if (ld32(c.g_ecx + kFxColourMode) == 1) {
+  if (ld32(c.g_ecx + EffectInstance::kColourMode) == 1) {
     EffectInstance_ApplyKeysNoColour();
   } else {
     EffectInstance_ApplyKeys();
@@ -255,31 +251,33 @@ GUEST_FUNCTION(0x201BD0, EffectInstance_ApplyColourKeysAt) {
   uint32_t p = c.arg(0);
   uint32_t d = c.arg(1);
   float t = c.arg_f32(2);
-  for (uint32_t key = d + kDefKeys; ld32(key + kKeyKind) != 0xFFFFFFFFu; key += kKeySize) {
-    if (ldf32(key + kKeyTime) > t) break;
-    uint32_t slot = ld32(key + kKeyKind) - 6;
+  for (uint32_t key = d + EffectDef::kKeys; ld32(key + EffectKey::kKind) != 0xFFFFFFFFu;
+       key += EffectKey::kSize) {
+    if (ldf32(key + EffectKey::kTime) > t) break;
+    uint32_t slot = ld32(key + EffectKey::kKind) - 6;
     if (slot > 3) continue;
-    uint32_t entry = ld32(kColourKeysTable + 4 * slot);
+    uint32_t entry = ld32(guest_data::EffectInstance_ApplyColourKeysAt_JumpTable + 4 * slot);
     uint32_t channel;
     switch (entry) {
-      case 0x201C27:
+      case ColourKeysCase::kChannel0:
         channel = 0;
         break;
-      case 0x201C41:
+      case ColourKeysCase::kChannel1:
         channel = 1;
         break;
-      case 0x201C5B:
+      case ColourKeysCase::kChannel2:
         channel = 2;
         break;
-      case 0x201C75:
+      case ColourKeysCase::kChannel3:
         channel = 3;
         break;
       default:
         c.ijump(entry);
         return;
     }
-    stf32(p + kPtColour + 4 * channel, ldf32(key + kKeyValue) + ldf32(key + kKeySlope) * t);
-    stf32(p + kPtColourRate + 4 * channel, 0.0f);
+    stf32(p + EffectParticle::kColour + 4 * channel,
+          ldf32(key + EffectKey::kValue) + ldf32(key + EffectKey::kSlope) * t);
+    stf32(p + EffectParticle::kColourRate + 4 * channel, 0.0f);
     if (channel == 3) break;
   }
   c.ret(12);
@@ -290,14 +288,15 @@ GUEST_FUNCTION(0x201BD0, EffectInstance_ApplyColourKeysAt) {
 GUEST_FUNCTION(0x201CC0, EffectInstance_EvalInstanceKeys) {
   uint32_t inst = c.g_ecx;
   uint32_t d = c.arg(0);
-  float result = ldf32(kFxNoOverride);
-  uint8_t flags_hi = ld8(inst + kFxFlags + 1);
-  for (uint32_t key = d + kDefKeys; ld32(key + kKeyKind) != 0xFFFFFFFFu; key += kKeySize) {
-    float now = ldf32(inst + kFxTime);
-    if (!(ldf32(key + kKeyTime) < now)) break;
-    uint32_t kind = ld32(key + kKeyKind);
-    float v = ldf32(key + kKeyValue) + now * ldf32(key + kKeySlope);
-    if (kind == 10 && (flags_hi & 2) != 0) stf32(inst + kFxSpeedBonus, v);
+  float result = ldf32(guest_data::FloatMinusOne);
+  uint8_t flags_hi = ld8(inst + EffectInstance::kFlags + 1);
+  for (uint32_t key = d + EffectDef::kKeys; ld32(key + EffectKey::kKind) != 0xFFFFFFFFu;
+       key += EffectKey::kSize) {
+    float now = ldf32(inst + EffectInstance::kTime);
+    if (!(ldf32(key + EffectKey::kTime) < now)) break;
+    uint32_t kind = ld32(key + EffectKey::kKind);
+    float v = ldf32(key + EffectKey::kValue) + now * ldf32(key + EffectKey::kSlope);
+    if (kind == 10 && (flags_hi & 2) != 0) stf32(inst + EffectInstance::kSpeedBonus, v);
     if (kind == 11 && (flags_hi & 1) != 0) result = v;
   }
   c.fpush(static_cast<double>(result));
@@ -309,58 +308,58 @@ GUEST_FUNCTION(0x201CC0, EffectInstance_EvalInstanceKeys) {
 GUEST_FUNCTION(0x204A50, EffectInstance_UpdateParticleKeys) {
   uint32_t inst = c.g_ecx;
   uint32_t p = c.arg(0);
-  uint32_t d = ld32(inst + kFxDef);
-  for (uint32_t k = 4; k > 0; --k) stf32(p + kPtColour + 4 * (k - 1), 0.0f);
+  uint32_t d = ld32(inst + EffectInstance::kDef);
+  for (uint32_t k = 4; k > 0; --k) stf32(p + EffectParticle::kColour + 4 * (k - 1), 0.0f);
 
   auto instance_keys = [&] {
-    if ((ld16(inst + kFxFlags) & 0x300u) == 0) return;
-    c.call_this(0x204A51, EffectInstance_EvalInstanceKeys, inst, d);
+    if ((ld16(inst + EffectInstance::kFlags) & 0x300u) == 0) return;
+    c.call_this(site(1), EffectInstance_EvalInstanceKeys, inst, d);
     float a = static_cast<float>(c.fpop());
-    if (!(a == ldf32(kFxNoOverride))) stf32(p + kPtAge, a);
+    if (!(a == ldf32(guest_data::FloatMinusOne))) stf32(p + EffectParticle::kAge, a);
   };
 
-  if (ld32(inst + kFxColourMode) == 1) {
-    const float tmax = ldf32(kFxTmax);
-    float phase = ldf32(inst + kFxPhase);
+  if (ld32(inst + EffectInstance::kColourMode) == 1) {
+    const float tmax = ldf32(guest_data::FloatHundred);
+    float phase = ldf32(inst + EffectInstance::kPhase);
     float t = 0.0f;
-    switch (ld32(inst + kFxPhaseMode)) {
+    switch (ld32(inst + EffectInstance::kPhaseMode)) {
       case 0:
-        st32(inst + kFxPhaseDir, 1);
+        st32(inst + EffectInstance::kPhaseDir, 1);
         if (tmax < phase) {
           phase = phase - tmax;
-          stf32(inst + kFxPhase, phase);
+          stf32(inst + EffectInstance::kPhase, phase);
         }
         t = phase;
         break;
       case 1:
         t = phase;
         if (phase > tmax) {
-          st32(inst + kFxPhaseDir, 0xFFFFFFFFu);
-          stf32(inst + kFxPhase, tmax);
+          st32(inst + EffectInstance::kPhaseDir, 0xFFFFFFFFu);
+          stf32(inst + EffectInstance::kPhase, tmax);
           t = tmax;
         } else if (phase < 0.0f) {
-          st32(inst + kFxPhaseDir, 1);
-          stf32(inst + kFxPhase, 0.0f);
+          st32(inst + EffectInstance::kPhaseDir, 1);
+          stf32(inst + EffectInstance::kPhase, 0.0f);
           t = 0.0f;
         }
         break;
       case 2: {
-        st32(inst + kFxPhaseDir, 1);
-        float v = ldf32(kFxPhaseScale) * static_cast<float>(draw());
+        st32(inst + EffectInstance::kPhaseDir, 1);
+        float v = ldf32(guest_data::EffectRandomScale) * static_cast<float>(effect_draw());
         t = (0.0f > v) ? 0.0f : (tmax < v ? tmax : v);
         break;
       }
       default:
         break;
     }
-    c.call_this(0x204A52, EffectInstance_ApplyColourKeysAt, inst, p, d, t);
+    c.call_this(site(2), EffectInstance_ApplyColourKeysAt, inst, p, d, t);
     instance_keys();
-    c.call_this(0x204A53, EffectInstance_ApplyKeysNoColour, inst, p, d);
+    c.call_this(site(3), EffectInstance_ApplyKeysNoColour, inst, p, d);
   } else {
     instance_keys();
-    c.call_this(0x204A54, EffectInstance_ApplyKeys, inst, p, d);
+    c.call_this(site(4), EffectInstance_ApplyKeys, inst, p, d);
   }
-  st32(p + kPtPacked, pack_colour(c, 0x204A55, p + kPtColour));
+  st32(p + EffectParticle::kPacked, pack_colour(c, site(5), p + EffectParticle::kColour));
   c.ret(4);
 }
 
@@ -374,24 +373,26 @@ GUEST_FUNCTION(0x202EC0, EffectInstance_InitRotation) {
   uint32_t inst = c.g_ecx;
   uint32_t p = c.arg(0);
   uint32_t v = c.arg(1);
-  uint16_t flags = ld16(inst + kFxFlags);
+  uint16_t flags = ld16(inst + EffectInstance::kFlags);
   if ((flags & 2) != 0) {
-    float u = static_cast<float>(draw());
-    stf32(p + kPtBaseRot, ldf32(kFxRotScale) * u - ldf32(kFxRotOffset));
+    float u = static_cast<float>(effect_draw());
+    stf32(p + EffectParticle::kBaseRot,
+          ldf32(guest_data::EffectRotationRandomScale) * u - ldf32(guest_data::FloatPi));
   } else if ((flags & 4) != 0) {
     double y = -static_cast<double>(ldf32(v + 4));
     double x = static_cast<double>(ldf32(v));
-    double a = c.fprec(std::atan2(y, x) + static_cast<double>(ldf32(kFxDirOffset)));
+    double a = c.fprec(x87_step::fpatan(c, y, x) +
+                       static_cast<double>(ldf32(guest_data::EffectDirectionOffset)));
     float af = static_cast<float>(a);
-    stf32(p + kPtBaseRot, af);
-    float wrap = ldf32(kFxDirWrap);
-    if (a < static_cast<double>(ldf32(kFxZero))) {
-      stf32(p + kPtBaseRot, wrap + af);
+    stf32(p + EffectParticle::kBaseRot, af);
+    float wrap = ldf32(guest_data::EffectDirectionWrap);
+    if (a < static_cast<double>(ldf32(guest_data::FloatZero))) {
+      stf32(p + EffectParticle::kBaseRot, wrap + af);
     } else if (wrap < af) {
-      stf32(p + kPtBaseRot, af - wrap);
+      stf32(p + EffectParticle::kBaseRot, af - wrap);
     }
   } else {
-    stf32(p + kPtBaseRot, 0.0f);
+    stf32(p + EffectParticle::kBaseRot, 0.0f);
   }
   c.ret(8);
 }
@@ -401,68 +402,75 @@ GUEST_FUNCTION(0x202EC0, EffectInstance_InitRotation) {
 GUEST_FUNCTION(0x204F40, EffectInstance_InitParticle) {
   uint32_t inst = c.g_ecx;
   uint32_t p = c.arg(0);
-  uint32_t d = ld32(inst + kFxDef);
+  uint32_t d = ld32(inst + EffectInstance::kDef);
   auto f = [&](uint32_t off) { return ldf32(inst + off); };
 
-  if ((ld8(inst + kFxFlags) & 0x40) != 0) {
-    float o = signed_unit(draw()) * f(kFxVecASpread);
-    stf32(p + kPtVecA, f(kFxVecABase) + o);
-    stf32(p + kPtVecA + 4, f(kFxVecABase + 4) + o);
-    stf32(p + kPtVecA + 8, f(kFxVecABase + 8) + o);
+  if ((ld8(inst + EffectInstance::kFlags) & 0x40) != 0) {
+    float o = signed_unit(effect_draw()) * f(EffectInstance::kVecASpread);
+    stf32(p + EffectParticle::kVecA, f(EffectInstance::kVecABase) + o);
+    stf32(p + EffectParticle::kVecA + 4, f(EffectInstance::kVecABase + 4) + o);
+    stf32(p + EffectParticle::kVecA + 8, f(EffectInstance::kVecABase + 8) + o);
   } else {
-    draw();
-    draw();
-    float r = signed_unit(draw());
-    stf32(p + kPtVecA, r * f(kFxVecASpread) + f(kFxVecABase));
-    stf32(p + kPtVecA + 4, r * f(kFxVecASpread + 4) + f(kFxVecABase + 4));
-    stf32(p + kPtVecA + 8, f(kFxVecASpread + 8) * r + f(kFxVecABase + 8));
+    effect_draw();
+    effect_draw();
+    float r = signed_unit(effect_draw());
+    stf32(p + EffectParticle::kVecA,
+          r * f(EffectInstance::kVecASpread) + f(EffectInstance::kVecABase));
+    stf32(p + EffectParticle::kVecA + 4,
+          r * f(EffectInstance::kVecASpread + 4) + f(EffectInstance::kVecABase + 4));
+    stf32(p + EffectParticle::kVecA + 8,
+          f(EffectInstance::kVecASpread + 8) * r + f(EffectInstance::kVecABase + 8));
   }
-  stf32(p + kPtVecA + 12, 0.0f);
+  stf32(p + EffectParticle::kVecA + 12, 0.0f);
 
-  float life = ldf32(d + kDefLifeSpread) * signed_unit(draw()) + ldf32(d + kDefLifeBase);
-  if (!(life > 0.0f)) life = ldf32(d + kDefLifeBase);
-  stf32(p + kPtAgeRate, f(kFxRate) * (ldf32(kFxTmax) / life));
+  float life = ldf32(d + EffectDef::kLifeSpread) * signed_unit(effect_draw()) +
+               ldf32(d + EffectDef::kLifeBase);
+  if (!(life > 0.0f)) life = ldf32(d + EffectDef::kLifeBase);
+  stf32(p + EffectParticle::kAgeRate,
+        f(EffectInstance::kRate) * (ldf32(guest_data::FloatHundred) / life));
 
-  c.call_this(0x204F41, EffectInstance_UpdateParticleKeys, inst, p);
+  c.call_this(site(1), EffectInstance_UpdateParticleKeys, inst, p);
 
   uint32_t value;
-  int32_t frames = lds32(d + kDefFrameCount);
-  if (ld32(inst + kFxAltFrames) != 0) {
-    value = ld32(guest_self_relative(d + kDefAssetId));
+  int32_t frames = lds32(d + EffectDef::kFrameCount);
+  if (ld32(inst + EffectInstance::kAltFrames) != 0) {
+    value = ld32(guest_self_relative(d + EffectDef::kAssetId));
   } else if (frames <= 1) {
-    value = ld32(guest_self_relative(d + kDefFrameTable));
+    value = ld32(guest_self_relative(d + EffectDef::kFrameTable));
   } else {
-    int32_t index = lds32(inst + kFxFrameIndex);
-    switch (ld32(inst + kFxFrameMode)) {
+    int32_t index = lds32(inst + EffectInstance::kFrameIndex);
+    switch (ld32(inst + EffectInstance::kFrameMode)) {
       case 0:
         if (index > frames - 1) {
           index = 0;
-          st32(inst + kFxFrameIndex, 0);
+          st32(inst + EffectInstance::kFrameIndex, 0);
         }
-        st32(inst + kFxFrameStep, 1);
+        st32(inst + EffectInstance::kFrameStep, 1);
         break;
       case 1:
         if (index == frames - 1) {
-          st32(inst + kFxFrameStep, 0xFFFFFFFFu);
+          st32(inst + EffectInstance::kFrameStep, 0xFFFFFFFFu);
         } else if (index == 0) {
-          st32(inst + kFxFrameStep, 1);
+          st32(inst + EffectInstance::kFrameStep, 1);
         }
         break;
       case 2: {
-        float pick =
-            ldf32(kFxFrameScale) * (static_cast<float>(draw()) * static_cast<float>(frames));
+        float pick = ldf32(guest_data::RandomFloatScale) *
+                     (static_cast<float>(effect_draw()) * static_cast<float>(frames));
         index = sse_cvt_to_int32(pick, c.g_mxcsr, true);
-        st32(inst + kFxFrameIndex, static_cast<uint32_t>(index));
-        st32(inst + kFxFrameStep, 0);
+        st32(inst + EffectInstance::kFrameIndex, static_cast<uint32_t>(index));
+        st32(inst + EffectInstance::kFrameStep, 0);
         break;
       }
       default:
         break;
     }
-    value = ld32(guest_self_relative(d + kDefFrameTable) + 4 * static_cast<uint32_t>(index));
-    st32(inst + kFxFrameIndex, static_cast<uint32_t>(index) + ld32(inst + kFxFrameStep));
+    value =
+        ld32(guest_self_relative(d + EffectDef::kFrameTable) + 4 * static_cast<uint32_t>(index));
+    st32(inst + EffectInstance::kFrameIndex,
+         static_cast<uint32_t>(index) + ld32(inst + EffectInstance::kFrameStep));
   }
-  st32(p + kPtFrame, value);
+  st32(p + EffectParticle::kFrame, value);
   c.ret(4);
 }
 
@@ -475,89 +483,98 @@ namespace {
 enum class SpawnKind { kAt, kDir };
 
 // The common body of the two spawn routines; EAX = the particle or 0.
-void spawn_particle(GuestContext& c, uint32_t entry, SpawnKind kind, uint32_t pos, uint32_t dir,
+void spawn_particle(GuestContext& c, GuestSite site, SpawnKind kind, uint32_t pos, uint32_t dir,
                     uint32_t m) {
   uint32_t inst = c.g_ecx;
-  uint32_t d = ld32(inst + kFxDef);
+  uint32_t d = ld32(inst + EffectInstance::kDef);
   auto f = [&](uint32_t off) { return ldf32(inst + off); };
-  c.call_this(entry + 1, EffectInstance_AllocParticle, inst);
+  c.call_this(site(1), EffectInstance_AllocParticle, inst);
   uint32_t rec = c.g_eax;
   if (rec == 0) return;
-  stf32(rec + kPtAge, 0.0f);
-  st32(rec + kPtCursor, 0);
-  zero_floats(rec + kPtVecB, 4);
-  zero_floats(rec + kPtColourRate, 12);  // colour, vector A and vector B rates
+  stf32(rec + EffectParticle::kAge, 0.0f);
+  st32(rec + EffectParticle::kCursor, 0);
+  guest_fill32(rec + EffectParticle::kVecB, 0u, 4);         // 0.0f
+  guest_fill32(rec + EffectParticle::kColourRate, 0u, 12);  // colour, vector A and vector B rates
 
   GuestLocal frame(c, 64);
   uint32_t in = frame.addr();
   uint32_t out = in + 16;
   uint32_t vel_local = in + 32;  // V before scaling, or the copy of the direction
-  float r1 = signed_unit(draw());
-  float r2 = signed_unit(draw());
-  float r3 = signed_unit(draw());
-  stf32(in + 0, ldf32(d + kDefBoxCentre) + r1 * ldf32(d + kDefBoxHalf));
-  stf32(in + 4, ldf32(d + kDefBoxCentre + 4) + r2 * ldf32(d + kDefBoxHalf + 4));
-  stf32(in + 8, ldf32(d + kDefBoxCentre + 8) + r3 * ldf32(d + kDefBoxHalf + 8));
+  float r1 = signed_unit(effect_draw());
+  float r2 = signed_unit(effect_draw());
+  float r3 = signed_unit(effect_draw());
+  stf32(in + 0, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
+  stf32(in + 4, ldf32(d + EffectDef::kBoxCentre + 4) + r2 * ldf32(d + EffectDef::kBoxHalf + 4));
+  stf32(in + 8, ldf32(d + EffectDef::kBoxCentre + 8) + r3 * ldf32(d + EffectDef::kBoxHalf + 8));
   stf32(in + 12, 0.0f);
   uint32_t box = in;
-  if (ld8(inst + kFxLocalSpace) != 1) {
-    c.icall_std(entry + 2, kFxVectorTransform, out, in, m);
+  if (ld8(inst + EffectInstance::kLocalSpace) != 1) {
+    c.icall_std(site(2), guest_addr::Xgx_VectorTransform, out, in, m);
     box = out;
   }
   for (uint32_t j = 0; j < 4; ++j) {
-    stf32(rec + kPtPos + 4 * j, ldf32(box + 4 * j) * f(kFxScale + 4 * j));
+    stf32(rec + EffectParticle::kPos + 4 * j,
+          ldf32(box + 4 * j) * f(EffectInstance::kScale + 4 * j));
   }
 
   float v[4];
   if (kind == SpawnKind::kAt) {
-    float b = f(kFxAzimuthBase);
-    if (!(f(kFxAzimuthSpread) == 0.0f))
-      b = f(kFxAzimuthSpread) * signed_unit(draw()) + f(kFxAzimuthBase);
-    float a = f(kFxPolarBase);
-    if (!(f(kFxPolarSpread) == 0.0f)) a = f(kFxPolarSpread) * signed_unit(draw()) + f(kFxPolarBase);
-    double sin_a = x87_sin(c, a);
-    double cos_a = x87_cos(c, a);
-    double sin_b = x87_sin(c, b);
-    double cos_b = x87_cos(c, b);
+    float b = f(EffectInstance::kAzimuthBase);
+    if (!(f(EffectInstance::kAzimuthSpread) == 0.0f))
+      b = f(EffectInstance::kAzimuthSpread) * signed_unit(effect_draw()) +
+          f(EffectInstance::kAzimuthBase);
+    float a = f(EffectInstance::kPolarBase);
+    if (!(f(EffectInstance::kPolarSpread) == 0.0f))
+      a = f(EffectInstance::kPolarSpread) * signed_unit(effect_draw()) +
+          f(EffectInstance::kPolarBase);
+    double sin_a = x87_step::fsin(c, a);
+    double cos_a = x87_step::fcos(c, a);
+    double sin_b = x87_step::fsin(c, b);
+    double cos_b = x87_step::fcos(c, b);
     float ux = static_cast<float>(c.fprec(cos_b * sin_a));
     float uy = static_cast<float>(cos_a);
     float uz = static_cast<float>(c.fprec(sin_b * sin_a));
-    float s = f(kFxSpeedBase);
-    if (!(f(kFxSpeedSpread) == 0.0f)) s = f(kFxSpeedSpread) * signed_unit(draw()) + f(kFxSpeedBase);
-    float k = s + f(kFxSpeedBonus);
+    float s = f(EffectInstance::kSpeedBase);
+    if (!(f(EffectInstance::kSpeedSpread) == 0.0f))
+      s = f(EffectInstance::kSpeedSpread) * signed_unit(effect_draw()) +
+          f(EffectInstance::kSpeedBase);
+    float k = s + f(EffectInstance::kSpeedBonus);
     v[0] = k * ux;
     v[1] = k * uy;
     v[2] = k * uz;
     v[3] = k * 0.0f;
   } else {
-    float r = signed_unit(draw());
-    float k = f(kFxSpeedBonus) + (f(kFxSpeedBase) + f(kFxSpeedSpread) * r);
+    float r = signed_unit(effect_draw());
+    float k = f(EffectInstance::kSpeedBonus) +
+              (f(EffectInstance::kSpeedBase) + f(EffectInstance::kSpeedSpread) * r);
     for (uint32_t j = 0; j < 4; ++j) v[j] = k * ldf32(dir + 4 * j);
   }
-  if (ld8(inst + kFxVelocityMode) != 0) {
-    for (uint32_t j = 0; j < 4; ++j) v[j] = v[j] + f(kFxVelocity + 4 * j);
+  if (ld8(inst + EffectInstance::kVelocityMode) != 0) {
+    for (uint32_t j = 0; j < 4; ++j) v[j] = v[j] + f(EffectInstance::kVelocity + 4 * j);
   }
   for (uint32_t j = 0; j < 4; ++j) {
-    stf32(rec + kPtVel + 4 * j, v[j] * f(kFxRate));
+    stf32(rec + EffectParticle::kVel + 4 * j, v[j] * f(EffectInstance::kRate));
     stf32(vel_local + 4 * j, kind == SpawnKind::kAt ? v[j] : ldf32(dir + 4 * j));
   }
-  if (ld8(inst + kFxLocalSpace) != 1) {
+  if (ld8(inst + EffectInstance::kLocalSpace) != 1) {
     for (uint32_t j = 0; j < 4; ++j) {
-      stf32(rec + kPtPos + 4 * j, ldf32(rec + kPtPos + 4 * j) + ldf32(pos + 4 * j));
+      stf32(rec + EffectParticle::kPos + 4 * j,
+            ldf32(rec + EffectParticle::kPos + 4 * j) + ldf32(pos + 4 * j));
     }
   }
-  c.icall_std(entry + 3, kFxVectorTransform, out, rec + kPtVel, m);
-  for (uint32_t j = 0; j < 4; ++j) st32(rec + kPtVel + 4 * j, ld32(out + 4 * j));
-  bool add_after =
-      kind == SpawnKind::kAt ? ld8(inst + kFxVelocityMode) != 0 : ld8(inst + kFxVelocityMode) == 0;
+  c.icall_std(site(3), guest_addr::Xgx_VectorTransform, out, rec + EffectParticle::kVel, m);
+  for (uint32_t j = 0; j < 4; ++j) st32(rec + EffectParticle::kVel + 4 * j, ld32(out + 4 * j));
+  bool add_after = kind == SpawnKind::kAt ? ld8(inst + EffectInstance::kVelocityMode) != 0
+                                          : ld8(inst + EffectInstance::kVelocityMode) == 0;
   if (add_after) {
     for (uint32_t j = 0; j < 4; ++j) {
-      stf32(rec + kPtVel + 4 * j,
-            ldf32(rec + kPtVel + 4 * j) + f(kFxVelocity + 4 * j) * f(kFxRate));
+      stf32(rec + EffectParticle::kVel + 4 * j,
+            ldf32(rec + EffectParticle::kVel + 4 * j) +
+                f(EffectInstance::kVelocity + 4 * j) * f(EffectInstance::kRate));
     }
   }
-  c.call_this(entry + 4, EffectInstance_InitRotation, inst, rec, vel_local);
-  c.call_this(entry + 5, EffectInstance_InitParticle, inst, rec);
+  c.call_this(site(4), EffectInstance_InitRotation, inst, rec, vel_local);
+  c.call_this(site(5), EffectInstance_InitParticle, inst, rec);
   c.g_eax = rec;
 }
 
@@ -569,7 +586,7 @@ GUEST_FUNCTION(0x205890, EffectInstance_SpawnParticleAt) {
   uint32_t pos = c.arg(0);
   uint32_t m = c.arg(1);
   c.g_eax = 0;
-  spawn_particle(c, 0x205890, SpawnKind::kAt, pos, 0, m);
+  spawn_particle(c, site, SpawnKind::kAt, pos, 0, m);
   c.ret(8);
 }
 
@@ -582,7 +599,7 @@ GUEST_FUNCTION(0x2051F0, EffectInstance_SpawnParticleDir) {
   uint32_t dir = c.arg(1);
   uint32_t m = c.arg(2);
   c.g_eax = 0;
-  spawn_particle(c, 0x2051F0, SpawnKind::kDir, pos, dir, m);
+  spawn_particle(c, site, SpawnKind::kDir, pos, dir, m);
   c.ret(12);
 }
 
@@ -593,10 +610,10 @@ GUEST_FUNCTION(0x2051F0, EffectInstance_SpawnParticleDir) {
 namespace {
 
 // base ^ exponent through the runtime's power routine, as a float.
-float crt_pow(GuestContext& c, float base, float exponent) {
+float crt_pow(GuestContext& c, uint32_t ret, float base, float exponent) {
   c.fpush(static_cast<double>(base));
   c.fpush(static_cast<double>(exponent));
-  c.icall(0x2037E1, kFxCrtPow);
+  c.icall(ret, guest_addr::Crt_pow);
   return static_cast<float>(c.fpop());
 }
 
@@ -608,85 +625,94 @@ GUEST_FUNCTION(0x2037E0, EffectInstance_Update) {
   uint32_t inst = c.g_ecx;
   uint32_t d = c.arg(0);
   auto f = [&](uint32_t off) { return ldf32(inst + off); };
-  const float tmax = ldf32(kFxTmax);
-  const float zero = ldf32(kFxZero);
-  const float h = f(kFxStep);
+  const float tmax = ldf32(guest_data::FloatHundred);
+  const float zero = ldf32(guest_data::FloatZero);
+  const float h = f(EffectInstance::kStep);
 
-  float dt = f(kFxStep) * f(kFxTimeRate);
-  stf32(inst + kFxTime, f(kFxTime) + dt);
-  if (tmax < f(kFxTime) && (ld8(inst + kFxFlags) & 1) == 0) stf32(inst + kFxTime, 0.0f);
+  float dt = f(EffectInstance::kStep) * f(EffectInstance::kTimeRate);
+  stf32(inst + EffectInstance::kTime, f(EffectInstance::kTime) + dt);
+  if (tmax < f(EffectInstance::kTime) && (ld8(inst + EffectInstance::kFlags) & 1) == 0)
+    stf32(inst + EffectInstance::kTime, 0.0f);
 
-  float t = f(kFxTime);
+  float t = f(EffectInstance::kTime);
   if (!(t == 0.0f)) {
-    float e = ldf32(kFxOne) / t;
-    if (!(ldf32(d + kDefDamping) == 0.0f))
-      stf32(inst + kFxDamping, crt_pow(c, ldf32(d + kDefDamping), e));
-    if (!(ldf32(d + kDefDamping + 4) == zero)) {
-      stf32(inst + kFxDamping + 4, crt_pow(c, ldf32(d + kDefDamping + 4), e));
+    float e = ldf32(guest_data::FloatOne) / t;
+    if (!(ldf32(d + EffectDef::kDamping) == 0.0f))
+      stf32(inst + EffectInstance::kDamping,
+            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping), e));
+    if (!(ldf32(d + EffectDef::kDamping + 4) == zero)) {
+      stf32(inst + EffectInstance::kDamping + 4,
+            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + 4), e));
     }
-    if (!(ldf32(d + kDefDamping + 8) == zero)) {
-      stf32(inst + kFxDamping + 8, crt_pow(c, ldf32(d + kDefDamping + 8), e));
+    if (!(ldf32(d + EffectDef::kDamping + 8) == zero)) {
+      stf32(inst + EffectInstance::kDamping + 8,
+            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + 8), e));
     }
   }
-  if (lds32(inst + kFxPhaseDir) > 0) {
-    stf32(inst + kFxPhase, dt + f(kFxPhase));
+  if (lds32(inst + EffectInstance::kPhaseDir) > 0) {
+    stf32(inst + EffectInstance::kPhase, dt + f(EffectInstance::kPhase));
   } else {
-    stf32(inst + kFxPhase, f(kFxPhase) - dt);
+    stf32(inst + EffectInstance::kPhase, f(EffectInstance::kPhase) - dt);
   }
-  stf32(inst + kFxAccel, h * ldf32(d + kDefAccel));
-  stf32(inst + kFxAccel + 4, h * ldf32(d + kDefAccel + 4));
-  stf32(inst + kFxAccel + 8, h * ldf32(d + kDefAccel + 8));
-  stf32(inst + kFxAccel + 12, 0.0f);
+  stf32(inst + EffectInstance::kAccel, h * ldf32(d + EffectDef::kAccel));
+  stf32(inst + EffectInstance::kAccel + 4, h * ldf32(d + EffectDef::kAccel + 4));
+  stf32(inst + EffectInstance::kAccel + 8, h * ldf32(d + EffectDef::kAccel + 8));
+  stf32(inst + EffectInstance::kAccel + 12, 0.0f);
 
-  int32_t count = lds32(inst + kFxCapacity);
+  int32_t count = lds32(inst + EffectInstance::kCapacity);
   uint32_t live = 0;
   if (count > 0) {
-    const bool tinted = ld8(inst + kFxTintSwitch) != 0;
-    const bool colour_mode_1 = ld32(inst + kFxColourMode) == 1;
-    uint32_t block = ld32(inst + kFxParticles);
+    const bool tinted = ld8(inst + EffectInstance::kTintSwitch) != 0;
+    const bool colour_mode_1 = ld32(inst + EffectInstance::kColourMode) == 1;
+    uint32_t block = ld32(inst + EffectInstance::kParticles);
     for (int32_t n = 0; n < count; ++n) {
-      uint32_t r = block + kParticleSize * static_cast<uint32_t>(n);
-      if (ldf32(r + kPtAgeRate) == zero) continue;
+      uint32_t r = block + EffectParticle::kSize * static_cast<uint32_t>(n);
+      if (ldf32(r + EffectParticle::kAgeRate) == zero) continue;
       if (colour_mode_1) {
-        c.call_this(0x2037E2, EffectInstance_ApplyKeysNoColour, inst, r, d);
+        c.call_this(site(2), EffectInstance_ApplyKeysNoColour, inst, r, d);
       } else {
-        c.call_this(0x2037E3, EffectInstance_ApplyKeys, inst, r, d);
+        c.call_this(site(3), EffectInstance_ApplyKeys, inst, r, d);
       }
       for (uint32_t j = 0; j < 4; ++j) {
         uint32_t o = 4 * j;
-        stf32(r + kPtPos + o,
-              ldf32(r + kPtPos + o) + (ldf32(r + kPtVel + o) * h) * f(kFxScale + o));
-        float vel = ldf32(r + kPtVel + o) * f(kFxDamping + o);
-        stf32(r + kPtVel + o, f(kFxAccel + o) + vel);
+        stf32(r + EffectParticle::kPos + o,
+              ldf32(r + EffectParticle::kPos + o) +
+                  (ldf32(r + EffectParticle::kVel + o) * h) * f(EffectInstance::kScale + o));
+        float vel = ldf32(r + EffectParticle::kVel + o) * f(EffectInstance::kDamping + o);
+        stf32(r + EffectParticle::kVel + o, f(EffectInstance::kAccel + o) + vel);
       }
       for (uint32_t j = 0; j < 4; ++j) {
         uint32_t o = 4 * j;
-        stf32(r + kPtVecB + o, ldf32(r + kPtVecB + o) + h * ldf32(r + kPtVecBRate + o));
+        stf32(r + EffectParticle::kVecB + o,
+              ldf32(r + EffectParticle::kVecB + o) + h * ldf32(r + EffectParticle::kVecBRate + o));
       }
       for (uint32_t j = 0; j < 4; ++j) {
         uint32_t o = 4 * j;
-        stf32(r + kPtVecA + o, ldf32(r + kPtVecA + o) + h * ldf32(r + kPtVecARate + o));
+        stf32(r + EffectParticle::kVecA + o,
+              ldf32(r + EffectParticle::kVecA + o) + h * ldf32(r + EffectParticle::kVecARate + o));
       }
       for (uint32_t j = 0; j < 4; ++j) {
         uint32_t o = 4 * j;
-        stf32(r + kPtColour + o, ldf32(r + kPtColour + o) + h * ldf32(r + kPtColourRate + o));
+        stf32(r + EffectParticle::kColour + o, ldf32(r + EffectParticle::kColour + o) +
+                                                   h * ldf32(r + EffectParticle::kColourRate + o));
       }
       if (tinted) {
         for (uint32_t j = 0; j < 4; ++j) {
           uint32_t o = 4 * j;
-          stf32(inst + kFxTinted + o, ldf32(r + kPtColour + o) * f(kFxTint + o));
+          stf32(inst + EffectInstance::kTinted + o,
+                ldf32(r + EffectParticle::kColour + o) * f(EffectInstance::kTint + o));
         }
-        st32(r + kPtPacked, pack_colour(c, 0x2037E4, inst + kFxTinted));
+        st32(r + EffectParticle::kPacked, pack_colour(c, site(4), inst + EffectInstance::kTinted));
       } else {
-        st32(r + kPtPacked, pack_colour(c, 0x2037E5, r + kPtColour));
+        st32(r + EffectParticle::kPacked, pack_colour(c, site(5), r + EffectParticle::kColour));
       }
-      float age = ldf32(r + kPtAge) + ldf32(r + kPtAgeRate) * h;
-      stf32(r + kPtAge, age);
+      float age = ldf32(r + EffectParticle::kAge) + ldf32(r + EffectParticle::kAgeRate) * h;
+      stf32(r + EffectParticle::kAge, age);
       if (!(tmax > age)) {
-        stf32(r + kPtAgeRate, 0.0f);
-        st32(r + kPtCursor, 0xFFFFFFFFu);
+        stf32(r + EffectParticle::kAgeRate, 0.0f);
+        st32(r + EffectParticle::kCursor, 0xFFFFFFFFu);
       }
-      if (!(ldf32(r + kPtAgeRate) == zero)) ++live;
+      if (!(ldf32(r + EffectParticle::kAgeRate) == zero)) ++live;
     }
   }
   c.g_eax = live;

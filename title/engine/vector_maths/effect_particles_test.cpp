@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "title/engine/vector_maths/effect_test_support.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_vector_maths.h"
 
-namespace {
+namespace effect_particles_test {
 
 using namespace effect_test;
 
@@ -13,9 +13,9 @@ class EffectParticlesTest : public EffectTest {
  protected:
   // A pool of n records, all free.
   void pool(int32_t n) {
-    st32(kInst + kFxCapacity, static_cast<uint32_t>(n));
-    st32(kInst + kFxNextUnused, 0);
-    st8(kInst + kFxWrapped, 0);
+    st32(kInst + EffectInstance::kCapacity, static_cast<uint32_t>(n));
+    st32(kInst + EffectInstance::kNextUnused, 0);
+    st8(kInst + EffectInstance::kWrapped, 0);
   }
   uint32_t alloc() {
     EXPECT_EQ(call_this(EffectInstance_AllocParticle, kInst), 0);
@@ -31,12 +31,12 @@ TEST_F(EffectParticlesTest, FreshPoolHandsOutRecordsInOrderThenNothing) {
   pool(3);
   // Each record handed out becomes live (a spawn gives it an age rate).
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(ld8(kInst + kFxWrapped), 0);
+    EXPECT_EQ(ld8(kInst + EffectInstance::kWrapped), 0);
     ASSERT_EQ(alloc(), particle(i));
     stf32(particle(i), 0.5f);
   }
-  EXPECT_EQ(ld8(kInst + kFxWrapped), 1) << "the last record sets the wrapped byte";
-  EXPECT_EQ(ld32(kInst + kFxNextUnused), 3u);
+  EXPECT_EQ(ld8(kInst + EffectInstance::kWrapped), 1) << "the last record sets the wrapped byte";
+  EXPECT_EQ(ld32(kInst + EffectInstance::kNextUnused), 3u);
   EXPECT_EQ(alloc(), 0u) << "no record is free";
   stf32(particle(2), 0.0f);
   EXPECT_EQ(alloc(), particle(2)) << "after the wrap a dead record is reused";
@@ -47,21 +47,21 @@ TEST_F(EffectParticlesTest, BeforeTheWrapABusyNextRecordYieldsNothing) {
   stf32(particle(0), 0.5f);
   stf32(particle(1), 0.0f);
   EXPECT_EQ(alloc(), 0u);
-  EXPECT_EQ(ld32(kInst + kFxNextUnused), 0u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kNextUnused), 0u);
 }
 
 TEST_F(EffectParticlesTest, AfterTheWrapTheLowestDeadRecordIsReusedUnlessFlagBit0) {
   pool(3);
-  st8(kInst + kFxWrapped, 1);
+  st8(kInst + EffectInstance::kWrapped, 1);
   stf32(particle(0), 0.5f);
   stf32(particle(1), -0.0f);
   stf32(particle(2), 0.0f);
   EXPECT_EQ(alloc(), particle(1)) << "-0.0 counts as free";
-  st16(kInst + kFxFlags, 1);
+  st16(kInst + EffectInstance::kFlags, 1);
   EXPECT_EQ(alloc(), 0u) << "flag bit 0: no reuse";
-  st16(kInst + kFxFlags, 0);
+  st16(kInst + EffectInstance::kFlags, 0);
   pool(0);
-  st8(kInst + kFxWrapped, 1);
+  st8(kInst + EffectInstance::kWrapped, 1);
   EXPECT_EQ(alloc(), 0u);
 }
 
@@ -71,8 +71,8 @@ TEST_F(EffectParticlesTest, AfterTheWrapTheLowestDeadRecordIsReusedUnlessFlagBit
 
 TEST_F(EffectParticlesTest, ParticleWalkAppliesEveryDueKeyFromTheCursor) {
   uint32_t p = particle(0);
-  stf32(p + kPtAgeRate, 0.5f);
-  stf32(p + kPtAge, 0.25f);
+  stf32(p + EffectParticle::kAgeRate, 0.5f);
+  stf32(p + EffectParticle::kAge, 0.25f);
   key(0, 0, 0.0f, 3.0f, 2.0f);    // +64 = 3, +128 = 0.5 x 2
   key(1, 10, 0.1f, 9.0f, 9.0f);   // instance kind: passed over
   key(2, 1, 0.25f, 4.0f, -2.0f);  // time equal to the age: applied
@@ -84,40 +84,40 @@ TEST_F(EffectParticlesTest, ParticleWalkAppliesEveryDueKeyFromTheCursor) {
   EXPECT_EQ(f(p + 68), 4.0f);
   EXPECT_EQ(f(p + 132), -1.0f);
   EXPECT_EQ(f(p + 80), 0.0f);
-  EXPECT_EQ(ld32(p + kPtCursor), 3u);
+  EXPECT_EQ(ld32(p + EffectParticle::kCursor), 3u);
   // The next walk resumes at key 3 once the age reaches it; the cursor stops at the end key.
-  stf32(p + kPtAge, 0.75f);
+  stf32(p + EffectParticle::kAge, 0.75f);
   call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
   EXPECT_EQ(f(p + 80), 7.0f);
   EXPECT_EQ(f(p + 96), 0.5f);
-  EXPECT_EQ(ld32(p + kPtCursor), 4u);
+  EXPECT_EQ(ld32(p + EffectParticle::kCursor), 4u);
   call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
-  EXPECT_EQ(ld32(p + kPtCursor), 4u);
+  EXPECT_EQ(ld32(p + EffectParticle::kCursor), 4u);
 }
 
 TEST_F(EffectParticlesTest, NoColourWalkSkipsKinds6To8ButSetsKind9) {
   uint32_t p = particle(0);
-  stf32(p + kPtAgeRate, 1.0f);
+  stf32(p + EffectParticle::kAgeRate, 1.0f);
   key(0, 6, 0, 1, 0);
   key(1, 7, 0, 2, 0);
   key(2, 8, 0, 3, 0);
   key(3, 9, 0, 4, 5);
   end_keys(4);
   EXPECT_EQ(call_this(EffectInstance_ApplyKeysNoColour, kInst, p, kDef), 8);
-  EXPECT_EQ(floats_at(p + kPtColour, 4), (std::vector<float>{0, 0, 0, 4}));
+  EXPECT_EQ(floats_at(p + EffectParticle::kColour, 4), (std::vector<float>{0, 0, 0, 4}));
   EXPECT_EQ(f(p + 108), 5.0f);
-  EXPECT_EQ(ld32(p + kPtCursor), 4u);
+  EXPECT_EQ(ld32(p + EffectParticle::kCursor), 4u);
 }
 
 TEST_F(EffectParticlesTest, ForModeChoosesTheWalkByColourMode) {
   uint32_t p = particle(0);
   key(0, 6, 0, 1, 0);
   end_keys(1);
-  st32(kInst + kFxColourMode, 1);
+  st32(kInst + EffectInstance::kColourMode, 1);
   EXPECT_EQ(call_this(EffectInstance_ApplyKeysForMode, kInst, p, kDef), 8);
   EXPECT_EQ(f(p + 80), 0.0f);
-  st32(p + kPtCursor, 0);
-  st32(kInst + kFxColourMode, 0);
+  st32(p + EffectParticle::kCursor, 0);
+  st32(kInst + EffectInstance::kColourMode, 0);
   call_this(EffectInstance_ApplyKeysForMode, kInst, p, kDef);
   EXPECT_EQ(f(p + 80), 1.0f);
 }
@@ -135,8 +135,8 @@ TEST_F(EffectParticlesTest, RotationKeyAddsTheBaseAndWrapsOnce) {
   };
   uint32_t p = particle(0);
   for (const Case& k : cases) {
-    st32(p + kPtCursor, 0);
-    stf32(p + kPtBaseRot, k.base);
+    st32(p + EffectParticle::kCursor, 0);
+    stf32(p + EffectParticle::kBaseRot, k.base);
     key(0, 2, 0, k.value, 0);
     end_keys(1);
     call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
@@ -146,9 +146,9 @@ TEST_F(EffectParticlesTest, RotationKeyAddsTheBaseAndWrapsOnce) {
 
 TEST_F(EffectParticlesTest, JitterKeysDrawUnlessFlag0x40AndApplyTheScale) {
   uint32_t p = particle(0);
-  stf32(p + kPtAgeRate, 2.0f);
-  stf32(kDef + kDefJitter + 4, 0.5f);  // amplitude of kind 4
-  stf32(kInst + kFxScale + 4, 3.0f);
+  stf32(p + EffectParticle::kAgeRate, 2.0f);
+  stf32(kDef + EffectDef::kJitter + 4, 0.5f);  // amplitude of kind 4
+  stf32(kInst + EffectInstance::kScale + 4, 3.0f);
   key(0, 4, 0, 1.0f, 0.25f);
   end_keys(1);
   set_seed(12345);
@@ -158,8 +158,8 @@ TEST_F(EffectParticlesTest, JitterKeysDrawUnlessFlag0x40AndApplyTheScale) {
   EXPECT_EQ(f(p + 52), (1.0f + unit(s1) * 0.5f) * 3.0f);
   EXPECT_EQ(f(p + 116), (2.0f * 0.25f) * 3.0f);
 
-  st32(p + kPtCursor, 0);
-  st16(kInst + kFxFlags, 0x40);
+  st32(p + EffectParticle::kCursor, 0);
+  st16(kInst + EffectInstance::kFlags, 0x40);
   call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
   EXPECT_EQ(seed(), s1) << "no draw";
   EXPECT_EQ(f(p + 52), 3.0f);
@@ -167,7 +167,7 @@ TEST_F(EffectParticlesTest, JitterKeysDrawUnlessFlag0x40AndApplyTheScale) {
 
 TEST_F(EffectParticlesTest, ColourPhaseWalkStartsAtTheFirstKeyAndEndsAfterKind9) {
   uint32_t p = particle(0);
-  st32(p + kPtCursor, 5);
+  st32(p + EffectParticle::kCursor, 5);
   stf32(p + 96, 7.0f);
   key(0, 0, 0.0f, 99, 0);        // not a colour kind
   key(1, 6, 0.5f, 10.0f, 2.0f);  // 10 + 2 t
@@ -175,28 +175,28 @@ TEST_F(EffectParticlesTest, ColourPhaseWalkStartsAtTheFirstKeyAndEndsAfterKind9)
   key(3, 7, 1.0f, 5.0f, 0.0f);
   end_keys(4);
   EXPECT_EQ(call_this(EffectInstance_ApplyColourKeysAt, kInst, p, kDef, 1.0f), 12);
-  EXPECT_EQ(floats_at(p + kPtColour, 4), (std::vector<float>{12.0f, 0, 0, 2.0f}));
+  EXPECT_EQ(floats_at(p + EffectParticle::kColour, 4), (std::vector<float>{12.0f, 0, 0, 2.0f}));
   EXPECT_EQ(f(p + 96), 0.0f);
   EXPECT_EQ(f(p + 64), 0.0f);
-  EXPECT_EQ(ld32(p + kPtCursor), 5u) << "the cursor is not used";
+  EXPECT_EQ(ld32(p + EffectParticle::kCursor), 5u) << "the cursor is not used";
 }
 
 TEST_F(EffectParticlesTest, InstanceWalkStopsAtTheInstanceTimeAndHonoursTheFlags) {
-  stf32(kInst + kFxTime, 2.0f);
+  stf32(kInst + EffectInstance::kTime, 2.0f);
   key(0, 11, 0.5f, 1.0f, 0.5f);  // 1 + 2 x 0.5 = 2
   key(1, 10, 1.0f, 3.0f, 1.0f);  // speed bonus 3 + 2 = 5
   key(2, 11, 2.0f, 9.0f, 0.0f);  // time equal: not applied
   end_keys(3);
-  st16(kInst + kFxFlags, 0x300);
+  st16(kInst + EffectInstance::kFlags, 0x300);
   EXPECT_EQ(call_this(EffectInstance_EvalInstanceKeys, kInst, kDef), 4);
   EXPECT_EQ(c.fpop(), 2.0);
-  EXPECT_EQ(f(kInst + kFxSpeedBonus), 5.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpeedBonus), 5.0f);
 
-  st16(kInst + kFxFlags, 0);
-  stf32(kInst + kFxSpeedBonus, 0);
+  st16(kInst + EffectInstance::kFlags, 0);
+  stf32(kInst + EffectInstance::kSpeedBonus, 0);
   call_this(EffectInstance_EvalInstanceKeys, kInst, kDef);
   EXPECT_EQ(c.fpop(), static_cast<double>(kNoOverride));
-  EXPECT_EQ(f(kInst + kFxSpeedBonus), 0.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kSpeedBonus), 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,9 +220,9 @@ TEST_F(EffectParticlesTest, PackingClampsTruncatesAndOrdersTheChannels) {
     // Colour keys at time 0 set the channels during the refresh.
     for (uint32_t i = 0; i < 4; ++i) key(i, 6 + static_cast<int32_t>(i), 0, k.ch[i], 0);
     end_keys(4);
-    st32(p + kPtCursor, 0);
+    st32(p + EffectParticle::kCursor, 0);
     EXPECT_EQ(call_this(EffectInstance_UpdateParticleKeys, kInst, p), 4);
-    EXPECT_EQ(ld32(p + kPtPacked), k.packed) << k.ch[0] << " " << k.ch[1];
+    EXPECT_EQ(ld32(p + EffectParticle::kPacked), k.packed) << k.ch[0] << " " << k.ch[1];
   }
 }
 
@@ -244,17 +244,17 @@ TEST_F(EffectParticlesTest, RefreshInColourMode1UsesThePhaseForColourKeys) {
   key(0, 6, 0.0f, 0.0f, 100.0f);
   key(1, 6, 0.0f, 0.0f, 100.0f);  // a particle-walk kind 6 does nothing in mode 1
   end_keys(2);
-  st32(kInst + kFxColourMode, 1);
+  st32(kInst + EffectInstance::kColourMode, 1);
   for (const Case& k : cases) {
-    st32(kInst + kFxPhaseMode, k.mode);
-    stf32(kInst + kFxPhase, k.phase);
-    st32(kInst + kFxPhaseDir, 5);
-    st32(p + kPtCursor, 0);
+    st32(kInst + EffectInstance::kPhaseMode, k.mode);
+    stf32(kInst + EffectInstance::kPhase, k.phase);
+    st32(kInst + EffectInstance::kPhaseDir, 5);
+    st32(p + EffectParticle::kCursor, 0);
     call_this(EffectInstance_UpdateParticleKeys, kInst, p);
-    EXPECT_EQ(f(kInst + kFxPhase), k.expect_phase) << k.mode << " " << k.phase;
-    EXPECT_EQ(lds32(kInst + kFxPhaseDir), k.expect_dir) << k.mode << " " << k.phase;
+    EXPECT_EQ(f(kInst + EffectInstance::kPhase), k.expect_phase) << k.mode << " " << k.phase;
+    EXPECT_EQ(lds32(kInst + EffectInstance::kPhaseDir), k.expect_dir) << k.mode << " " << k.phase;
     EXPECT_EQ(f(p + 80), k.channel) << k.mode << " " << k.phase;
-    EXPECT_EQ(ld32(p + kPtCursor), 2u);
+    EXPECT_EQ(ld32(p + EffectParticle::kCursor), 2u);
   }
 }
 
@@ -262,29 +262,29 @@ TEST_F(EffectParticlesTest, RefreshRandomPhaseTakesOneDrawClampedToTmax) {
   uint32_t p = particle(0);
   key(0, 6, 0.0f, 0.0f, 200.0f);
   end_keys(1);
-  st32(kInst + kFxColourMode, 1);
-  st32(kInst + kFxPhaseMode, 2);
+  st32(kInst + EffectInstance::kColourMode, 1);
+  st32(kInst + EffectInstance::kPhaseMode, 2);
   set_seed(777);
   call_this(EffectInstance_UpdateParticleKeys, kInst, p);
   uint32_t s = next_seed(777);
   EXPECT_EQ(seed(), s);
   float v = static_cast<float>(s >> 1) / 2147483648.0f;
   EXPECT_EQ(f(p + 80), 200.0f * v);
-  EXPECT_EQ(ld32(kInst + kFxPhaseDir), 1u);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kPhaseDir), 1u);
 }
 
 TEST_F(EffectParticlesTest, RefreshOverridesTheAgeFromInstanceKeys) {
   uint32_t p = particle(0);
-  stf32(kInst + kFxTime, 1.0f);
+  stf32(kInst + EffectInstance::kTime, 1.0f);
   key(0, 11, 0.0f, 0.25f, 0.0f);
   end_keys(1);
-  stf32(p + kPtAge, 0.75f);
+  stf32(p + EffectParticle::kAge, 0.75f);
   call_this(EffectInstance_UpdateParticleKeys, kInst, p);
-  EXPECT_EQ(f(p + kPtAge), 0.75f) << "flags 0x300 clear: no override";
-  st16(kInst + kFxFlags, 0x100);
-  st32(p + kPtCursor, 0);
+  EXPECT_EQ(f(p + EffectParticle::kAge), 0.75f) << "flags 0x300 clear: no override";
+  st16(kInst + EffectInstance::kFlags, 0x100);
+  st32(p + EffectParticle::kCursor, 0);
   call_this(EffectInstance_UpdateParticleKeys, kInst, p);
-  EXPECT_EQ(f(p + kPtAge), 0.25f);
+  EXPECT_EQ(f(p + EffectParticle::kAge), 0.25f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,31 +312,31 @@ TEST_F(EffectParticlesTest, InitRotationRandomDirectionOrZero) {
   };
   for (const Case& k : cases) {
     put_floats(kDir, {k.x, k.y, 0, 0});
-    st16(kInst + kFxFlags, k.flags);
+    st16(kInst + EffectInstance::kFlags, k.flags);
     uint32_t before = seed();
     EXPECT_EQ(call_this(EffectInstance_InitRotation, kInst, p, kDir), 8);
     EXPECT_EQ(seed() != before, k.draws);
     if (k.x == -1) {
       double a = std::atan2(-static_cast<double>(0.001f), -1.0) + static_cast<double>(kPi / 2);
       ASSERT_LT(a, 0.0);
-      EXPECT_EQ(f(p + kPtBaseRot), 2.0f * kPi + static_cast<float>(a));
+      EXPECT_EQ(f(p + EffectParticle::kBaseRot), 2.0f * kPi + static_cast<float>(a));
     } else {
-      EXPECT_EQ(f(p + kPtBaseRot), k.expect) << k.flags << " " << k.x << " " << k.y;
+      EXPECT_EQ(f(p + EffectParticle::kBaseRot), k.expect) << k.flags << " " << k.x << " " << k.y;
     }
   }
 }
 
 TEST_F(EffectParticlesTest, InitParticleDrawOrderVectorALifetimeAndFrame) {
   uint32_t p = particle(0);
-  put_floats(kInst + kFxVecABase, {1, 2, 3});
-  put_floats(kInst + kFxVecASpread, {10, 20, 30});
-  stf32(kInst + kFxRate, 2.0f);
-  stf32(kDef + kDefLifeBase, 4.0f);
-  stf32(kDef + kDefLifeSpread, 1.0f);
+  put_floats(kInst + EffectInstance::kVecABase, {1, 2, 3});
+  put_floats(kInst + EffectInstance::kVecASpread, {10, 20, 30});
+  stf32(kInst + EffectInstance::kRate, 2.0f);
+  stf32(kDef + EffectDef::kLifeBase, 4.0f);
+  stf32(kDef + EffectDef::kLifeSpread, 1.0f);
   // A frame table of one entry.
-  st32(kDef + kDefFrameCount, 1);
-  st32(kDef + kDefFrameTable, 0x100);
-  st32(kDef + kDefFrameTable + 0x100, 0xABCD);
+  st32(kDef + EffectDef::kFrameCount, 1);
+  st32(kDef + EffectDef::kFrameTable, 0x100);
+  st32(kDef + EffectDef::kFrameTable + 0x100, 0xABCD);
 
   // Bit 6 clear: three steps for vector A (the third used), one for the lifetime.
   set_seed(1);
@@ -348,11 +348,11 @@ TEST_F(EffectParticlesTest, InitParticleDrawOrderVectorALifetimeAndFrame) {
   EXPECT_EQ(f(p + 52), r * 20 + 2);
   EXPECT_EQ(f(p + 56), 30 * r + 3);
   float life = 1.0f * unit(s4) + 4.0f;
-  EXPECT_EQ(f(p + kPtAgeRate), 2.0f * (1.0f / life));
-  EXPECT_EQ(ld32(p + kPtFrame), 0xABCDu);
+  EXPECT_EQ(f(p + EffectParticle::kAgeRate), 2.0f * (1.0f / life));
+  EXPECT_EQ(ld32(p + EffectParticle::kFrame), 0xABCDu);
 
   // Bit 6 set: one step for vector A.
-  st16(kInst + kFxFlags, 0x40);
+  st16(kInst + EffectInstance::kFlags, 0x40);
   set_seed(1);
   call_this(EffectInstance_InitParticle, kInst, p);
   EXPECT_EQ(seed(), s2);
@@ -362,23 +362,23 @@ TEST_F(EffectParticlesTest, InitParticleDrawOrderVectorALifetimeAndFrame) {
 
 TEST_F(EffectParticlesTest, InitParticleLifetimeNotAboveZeroFallsBackToTheBase) {
   uint32_t p = particle(0);
-  stf32(kInst + kFxRate, 1.0f);
-  stf32(kDef + kDefLifeBase, 0.5f);
-  stf32(kDef + kDefLifeSpread, 100.0f);  // 100 r + 0.5 is negative for this draw
-  st32(kDef + kDefFrameTable, 0x100);
+  stf32(kInst + EffectInstance::kRate, 1.0f);
+  stf32(kDef + EffectDef::kLifeBase, 0.5f);
+  stf32(kDef + EffectDef::kLifeSpread, 100.0f);  // 100 r + 0.5 is negative for this draw
+  st32(kDef + EffectDef::kFrameTable, 0x100);
   // A seed whose fourth draw (the lifetime) gives 100 r + 0.5 below 0.
   uint32_t start = 0;
   while (100.0f * unit(next_seed(next_seed(next_seed(next_seed(start))))) + 0.5f >= 0.0f) ++start;
   set_seed(start);
   call_this(EffectInstance_InitParticle, kInst, p);
-  EXPECT_EQ(f(p + kPtAgeRate), 1.0f * (1.0f / 0.5f));
+  EXPECT_EQ(f(p + EffectParticle::kAgeRate), 1.0f * (1.0f / 0.5f));
 }
 
 TEST_F(EffectParticlesTest, FrameModesCycleBounceAndCarryTheIndex) {
   uint32_t p = particle(0);
-  stf32(kDef + kDefLifeBase, 1.0f);
-  st32(kDef + kDefFrameTable, 0x100);
-  for (uint32_t i = 0; i < 5; ++i) st32(kDef + kDefFrameTable + 0x100 + 4 * i, 100 + i);
+  stf32(kDef + EffectDef::kLifeBase, 1.0f);
+  st32(kDef + EffectDef::kFrameTable, 0x100);
+  for (uint32_t i = 0; i < 5; ++i) st32(kDef + EffectDef::kFrameTable + 0x100 + 4 * i, 100 + i);
   struct Case {
     uint32_t mode;
     int32_t count;
@@ -390,14 +390,14 @@ TEST_F(EffectParticlesTest, FrameModesCycleBounceAndCarryTheIndex) {
       {1, 3, 0, {100, 101, 102, 101, 100, 101}},
   };
   for (const Case& k : cases) {
-    st32(kDef + kDefFrameCount, static_cast<uint32_t>(k.count));
-    st32(kInst + kFxFrameMode, k.mode);
-    st32(kInst + kFxFrameIndex, static_cast<uint32_t>(k.start));
-    st32(kInst + kFxFrameStep, 0);
+    st32(kDef + EffectDef::kFrameCount, static_cast<uint32_t>(k.count));
+    st32(kInst + EffectInstance::kFrameMode, k.mode);
+    st32(kInst + EffectInstance::kFrameIndex, static_cast<uint32_t>(k.start));
+    st32(kInst + EffectInstance::kFrameStep, 0);
     std::vector<uint32_t> got;
     for (size_t i = 0; i < k.frames.size(); ++i) {
       call_this(EffectInstance_InitParticle, kInst, p);
-      got.push_back(ld32(p + kPtFrame));
+      got.push_back(ld32(p + EffectParticle::kFrame));
     }
     EXPECT_EQ(got, k.frames) << "mode " << k.mode;
   }
@@ -405,21 +405,21 @@ TEST_F(EffectParticlesTest, FrameModesCycleBounceAndCarryTheIndex) {
 
 TEST_F(EffectParticlesTest, RandomFrameModeTakesOneDraw) {
   uint32_t p = particle(0);
-  stf32(kDef + kDefLifeBase, 1.0f);
-  st32(kDef + kDefFrameTable, 0x100);
-  for (uint32_t i = 0; i < 4; ++i) st32(kDef + kDefFrameTable + 0x100 + 4 * i, 100 + i);
-  st32(kDef + kDefFrameCount, 4);
-  st32(kInst + kFxFrameMode, 2);
-  st32(kInst + kFxFrameStep, 1);
+  stf32(kDef + EffectDef::kLifeBase, 1.0f);
+  st32(kDef + EffectDef::kFrameTable, 0x100);
+  for (uint32_t i = 0; i < 4; ++i) st32(kDef + EffectDef::kFrameTable + 0x100 + 4 * i, 100 + i);
+  st32(kDef + EffectDef::kFrameCount, 4);
+  st32(kInst + EffectInstance::kFrameMode, 2);
+  st32(kInst + EffectInstance::kFrameStep, 1);
   set_seed(99);
   call_this(EffectInstance_InitParticle, kInst, p);
   uint32_t s = next_seed(next_seed(next_seed(next_seed(next_seed(99)))));
   EXPECT_EQ(seed(), s);
   int32_t index =
       static_cast<int32_t>((1.0f / 2147483648.0f) * (static_cast<float>(s >> 1) * 4.0f));
-  EXPECT_EQ(ld32(p + kPtFrame), 100u + static_cast<uint32_t>(index));
-  EXPECT_EQ(ld32(kInst + kFxFrameStep), 0u);
-  EXPECT_EQ(lds32(kInst + kFxFrameIndex), index);
+  EXPECT_EQ(ld32(p + EffectParticle::kFrame), 100u + static_cast<uint32_t>(index));
+  EXPECT_EQ(ld32(kInst + EffectInstance::kFrameStep), 0u);
+  EXPECT_EQ(lds32(kInst + EffectInstance::kFrameIndex), index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,11 +435,11 @@ class EffectSpawnTest : public EffectParticlesTest {
   void SetUp() override {
     EffectParticlesTest::SetUp();
     pool(4);
-    stf32(kInst + kFxRate, 1.0f);
-    stf32(kDef + kDefLifeBase, 1.0f);
-    st32(kDef + kDefFrameTable, 0x100);
-    put_floats(kDef + kDefBoxCentre, {1, 2, 3});
-    put_floats(kDef + kDefBoxHalf, {0, 0, 0});
+    stf32(kInst + EffectInstance::kRate, 1.0f);
+    stf32(kDef + EffectDef::kLifeBase, 1.0f);
+    st32(kDef + EffectDef::kFrameTable, 0x100);
+    put_floats(kDef + EffectDef::kBoxCentre, {1, 2, 3});
+    put_floats(kDef + EffectDef::kBoxHalf, {0, 0, 0});
     put_floats(kPos, {10, 20, 30, 1});
     identity(kMat);
   }
@@ -449,11 +449,12 @@ class EffectSpawnTest : public EffectParticlesTest {
 };
 
 TEST_F(EffectSpawnTest, SpawnAtWithZeroSpreadsTakesOnlyTheBoxDraws) {
-  put_floats(kInst + kFxScale, {2, 2, 2, 2});
-  stf32(kInst + kFxPolarBase, 0.0f);  // polar angle 0: straight up whatever the azimuth
-  stf32(kInst + kFxAzimuthBase, 1.0f);
-  stf32(kInst + kFxSpeedBase, 3.0f);
-  stf32(kInst + kFxSpeedBonus, 1.0f);
+  put_floats(kInst + EffectInstance::kScale, {2, 2, 2, 2});
+  stf32(kInst + EffectInstance::kPolarBase,
+        0.0f);  // polar angle 0: straight up whatever the azimuth
+  stf32(kInst + EffectInstance::kAzimuthBase, 1.0f);
+  stf32(kInst + EffectInstance::kSpeedBase, 3.0f);
+  stf32(kInst + EffectInstance::kSpeedBonus, 1.0f);
   set_seed(5);
   EXPECT_EQ(call_this(EffectInstance_SpawnParticleAt, kInst, kPos, kMat), 8);
   uint32_t rec = c.g_eax;
@@ -462,17 +463,17 @@ TEST_F(EffectSpawnTest, SpawnAtWithZeroSpreadsTakesOnlyTheBoxDraws) {
   for (int i = 0; i < 3 + 3 + 1; ++i) s = next_seed(s);  // box x, y, z; vector A; lifetime
   EXPECT_EQ(seed(), s);
   // Position = box point x S + Pos (identity matrix).
-  EXPECT_EQ(floats_at(rec + kPtPos, 4), (std::vector<float>{12, 24, 36, 1}));
-  EXPECT_EQ(floats_at(rec + kPtVel, 4), (std::vector<float>{0, 4, 0, 0}));
-  EXPECT_NE(f(rec + kPtAgeRate), 0.0f);
+  EXPECT_EQ(floats_at(rec + EffectParticle::kPos, 4), (std::vector<float>{12, 24, 36, 1}));
+  EXPECT_EQ(floats_at(rec + EffectParticle::kVel, 4), (std::vector<float>{0, 4, 0, 0}));
+  EXPECT_NE(f(rec + EffectParticle::kAgeRate), 0.0f);
 }
 
 TEST_F(EffectSpawnTest, SpawnAtDrawsAnglesAndSpeedInOrder) {
-  stf32(kInst + kFxAzimuthSpread, 1.0f);
-  stf32(kInst + kFxPolarSpread, 0.5f);
-  stf32(kInst + kFxPolarBase, 1.0f);
-  stf32(kInst + kFxSpeedSpread, 2.0f);
-  stf32(kInst + kFxSpeedBase, 5.0f);
+  stf32(kInst + EffectInstance::kAzimuthSpread, 1.0f);
+  stf32(kInst + EffectInstance::kPolarSpread, 0.5f);
+  stf32(kInst + EffectInstance::kPolarBase, 1.0f);
+  stf32(kInst + EffectInstance::kSpeedSpread, 2.0f);
+  stf32(kInst + EffectInstance::kSpeedBase, 5.0f);
   set_seed(11);
   call_this(EffectInstance_SpawnParticleAt, kInst, kPos, kMat);
   uint32_t rec = c.g_eax;
@@ -489,7 +490,7 @@ TEST_F(EffectSpawnTest, SpawnAtDrawsAnglesAndSpeedInOrder) {
   float uy = static_cast<float>(std::cos(static_cast<double>(a)));
   float uz =
       static_cast<float>(std::sin(static_cast<double>(b)) * std::sin(static_cast<double>(a)));
-  std::vector<float> vel = floats_at(rec + kPtVel, 4);
+  std::vector<float> vel = floats_at(rec + EffectParticle::kVel, 4);
   EXPECT_FLOAT_EQ(vel[0], k * ux);
   EXPECT_FLOAT_EQ(vel[1], k * uy);
   EXPECT_FLOAT_EQ(vel[2], k * uz);
@@ -500,9 +501,9 @@ TEST_F(EffectSpawnTest, SpawnAtDrawsAnglesAndSpeedInOrder) {
 }
 
 TEST_F(EffectSpawnTest, InstanceVelocityModesOfTheTwoRoutines) {
-  put_floats(kInst + kFxVelocity, {1, 0, 0, 0});
-  stf32(kInst + kFxRate, 2.0f);
-  stf32(kInst + kFxSpeedBase, 0.0f);
+  put_floats(kInst + EffectInstance::kVelocity, {1, 0, 0, 0});
+  stf32(kInst + EffectInstance::kRate, 2.0f);
+  stf32(kInst + EffectInstance::kSpeedBase, 0.0f);
   // Matrix: x goes to y.
   for (uint32_t i = 0; i < 16; ++i) stf32(kMat + 4 * i, 0.0f);
   stf32(kMat + 4, 1.0f);   // row 0: (0, 1, 0, 0)
@@ -526,28 +527,29 @@ TEST_F(EffectSpawnTest, InstanceVelocityModesOfTheTwoRoutines) {
   for (const Case& k : cases) {
     pool(1);
     stf32(particle(0), 0.0f);
-    st8(kInst + kFxVelocityMode, k.mode);
+    st8(kInst + EffectInstance::kVelocityMode, k.mode);
     if (k.dir) {
       EXPECT_EQ(call_this(EffectInstance_SpawnParticleDir, kInst, kPos, kDir, kMat), 12);
     } else {
       call_this(EffectInstance_SpawnParticleAt, kInst, kPos, kMat);
     }
     ASSERT_EQ(c.g_eax, particle(0));
-    EXPECT_EQ(floats_at(particle(0) + kPtVel, 4), k.vel) << k.dir << " " << int(k.mode);
+    EXPECT_EQ(floats_at(particle(0) + EffectParticle::kVel, 4), k.vel)
+        << k.dir << " " << int(k.mode);
   }
 }
 
 TEST_F(EffectSpawnTest, LocalSpaceIgnoresThePositionButTransformsTheVelocity) {
-  st8(kInst + kFxLocalSpace, 1);
-  put_floats(kInst + kFxScale, {1, 1, 1, 5});
-  stf32(kInst + kFxSpeedBase, 1.0f);
+  st8(kInst + EffectInstance::kLocalSpace, 1);
+  put_floats(kInst + EffectInstance::kScale, {1, 1, 1, 5});
+  stf32(kInst + EffectInstance::kSpeedBase, 1.0f);
   for (uint32_t i = 0; i < 16; ++i) stf32(kMat + 4 * i, 0.0f);
   stf32(kMat + 16, 1.0f);  // row 1 (y) goes to x
   put_floats(kDir, {0, 1, 0, 0});
   call_this(EffectInstance_SpawnParticleDir, kInst, kPos, kDir, kMat);
   uint32_t rec = c.g_eax;
-  EXPECT_EQ(floats_at(rec + kPtPos, 4), (std::vector<float>{1, 2, 3, 0}));
-  EXPECT_EQ(floats_at(rec + kPtVel, 4), (std::vector<float>{1, 0, 0, 0}));
+  EXPECT_EQ(floats_at(rec + EffectParticle::kPos, 4), (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(floats_at(rec + EffectParticle::kVel, 4), (std::vector<float>{1, 0, 0, 0}));
 }
 
 TEST_F(EffectSpawnTest, ExhaustedPoolSpawnsNothingAndTakesNoDraw) {
@@ -561,10 +563,10 @@ TEST_F(EffectSpawnTest, ExhaustedPoolSpawnsNothingAndTakesNoDraw) {
 }
 
 TEST_F(EffectSpawnTest, SameSeedSameParticles) {
-  put_floats(kDef + kDefBoxHalf, {1, 2, 3});
-  stf32(kInst + kFxSpeedSpread, 1.0f);
-  stf32(kInst + kFxAzimuthSpread, 1.0f);
-  stf32(kInst + kFxPolarSpread, 1.0f);
+  put_floats(kDef + EffectDef::kBoxHalf, {1, 2, 3});
+  stf32(kInst + EffectInstance::kSpeedSpread, 1.0f);
+  stf32(kInst + EffectInstance::kAzimuthSpread, 1.0f);
+  stf32(kInst + EffectInstance::kPolarSpread, 1.0f);
   auto run = [&] {
     pool(4);
     for (uint32_t i = 0; i < 4; ++i) stf32(particle(i), 0.0f);
@@ -591,9 +593,9 @@ class EffectUpdateTest : public EffectParticlesTest {
  protected:
   void SetUp() override {
     EffectParticlesTest::SetUp();
-    stf32(kInst + kFxStep, 0.5f);
-    stf32(kInst + kFxTimeRate, 0.5f);
-    st32(kInst + kFxPhaseDir, 1);
+    stf32(kInst + EffectInstance::kStep, 0.5f);
+    stf32(kInst + EffectInstance::kTimeRate, 0.5f);
+    st32(kInst + EffectInstance::kPhaseDir, 1);
   }
   uint32_t update() {
     EXPECT_EQ(call_this(EffectInstance_Update, kInst, kDef), 4);
@@ -603,116 +605,121 @@ class EffectUpdateTest : public EffectParticlesTest {
 
 TEST_F(EffectUpdateTest, EmptyPoolStillAdvancesTheInstance) {
   pool(0);
-  stf32(kInst + kFxPhase, 0.25f);
-  put_floats(kDef + kDefAccel, {2, 4, 6});
+  stf32(kInst + EffectInstance::kPhase, 0.25f);
+  put_floats(kDef + EffectDef::kAccel, {2, 4, 6});
   EXPECT_EQ(update(), 0u);
-  EXPECT_EQ(f(kInst + kFxTime), 0.25f);
-  EXPECT_EQ(f(kInst + kFxPhase), 0.5f);
-  EXPECT_EQ(floats_at(kInst + kFxAccel, 4), (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 0.25f);
+  EXPECT_EQ(f(kInst + EffectInstance::kPhase), 0.5f);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kAccel, 4), (std::vector<float>{1, 2, 3, 0}));
 }
 
 TEST_F(EffectUpdateTest, TimeWrapsOnlyAfterPassingTmaxAndNotWithFlagBit0) {
   pool(0);
-  stf32(kInst + kFxTime, 0.75f);
+  stf32(kInst + EffectInstance::kTime, 0.75f);
   update();
-  EXPECT_EQ(f(kInst + kFxTime), 1.0f) << "exactly Tmax: kept";
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 1.0f) << "exactly Tmax: kept";
   update();
-  EXPECT_EQ(f(kInst + kFxTime), 0.0f);
-  stf32(kInst + kFxTime, 0.75f);
-  st16(kInst + kFxFlags, 1);
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 0.0f);
+  stf32(kInst + EffectInstance::kTime, 0.75f);
+  st16(kInst + EffectInstance::kFlags, 1);
   update();
   update();
-  EXPECT_EQ(f(kInst + kFxTime), 1.25f);
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 1.25f);
 }
 
 TEST_F(EffectUpdateTest, DampingFactorsArePowersOfTheBasesWhileTimeIsNotZero) {
   pool(0);
-  put_floats(kDef + kDefDamping, {0.25f, 0.0f, 4.0f});
-  put_floats(kInst + kFxDamping, {9, 9, 9, 9});
+  put_floats(kDef + EffectDef::kDamping, {0.25f, 0.0f, 4.0f});
+  put_floats(kInst + EffectInstance::kDamping, {9, 9, 9, 9});
   update();  // time 0.25: exponent 4
-  EXPECT_EQ(floats_at(kInst + kFxDamping, 4), (std::vector<float>{1.0f / 256, 9, 256, 9}));
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kDamping, 4),
+            (std::vector<float>{1.0f / 256, 9, 256, 9}));
   // A reset to 0.0 keeps the previous factors.
-  stf32(kInst + kFxTime, 1.0f);
-  put_floats(kInst + kFxDamping, {7, 7, 7, 7});
+  stf32(kInst + EffectInstance::kTime, 1.0f);
+  put_floats(kInst + EffectInstance::kDamping, {7, 7, 7, 7});
   update();
-  EXPECT_EQ(f(kInst + kFxTime), 0.0f);
-  EXPECT_EQ(floats_at(kInst + kFxDamping, 4), (std::vector<float>{7, 7, 7, 7}));
+  EXPECT_EQ(f(kInst + EffectInstance::kTime), 0.0f);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kDamping, 4), (std::vector<float>{7, 7, 7, 7}));
   // A zero first base is not recomputed.
-  put_floats(kDef + kDefDamping, {0.0f, 0.0f, 0.0f});
+  put_floats(kDef + EffectDef::kDamping, {0.0f, 0.0f, 0.0f});
   update();
-  EXPECT_EQ(f(kInst + kFxDamping), 7.0f);
+  EXPECT_EQ(f(kInst + EffectInstance::kDamping), 7.0f);
 }
 
 TEST_F(EffectUpdateTest, NegativePhaseDirectionDecreasesThePhase) {
   pool(0);
-  stf32(kInst + kFxPhase, 1.0f);
-  st32(kInst + kFxPhaseDir, 0);
+  stf32(kInst + EffectInstance::kPhase, 1.0f);
+  st32(kInst + EffectInstance::kPhaseDir, 0);
   update();
-  EXPECT_EQ(f(kInst + kFxPhase), 0.75f);
+  EXPECT_EQ(f(kInst + EffectInstance::kPhase), 0.75f);
 }
 
 TEST_F(EffectUpdateTest, ParticleMovesDampsAcceleratesAndPacksOverThreeFrames) {
   pool(2);
   uint32_t p = particle(1);  // record 0 stays free and is skipped
-  stf32(p + kPtAgeRate, 0.25f);
-  put_floats(p + kPtVel, {4, 2, 0, 0});
-  put_floats(p + kPtColour, {10, 20, 30, 40});
-  put_floats(p + kPtColourRate, {2, 0, 0, -4});
-  put_floats(p + kPtVecBRate, {1, 0, 0, 0});
-  put_floats(kInst + kFxDamping, {0.5f, 1, 1, 1});
-  put_floats(kDef + kDefAccel, {0, -2, 0});
+  stf32(p + EffectParticle::kAgeRate, 0.25f);
+  put_floats(p + EffectParticle::kVel, {4, 2, 0, 0});
+  put_floats(p + EffectParticle::kColour, {10, 20, 30, 40});
+  put_floats(p + EffectParticle::kColourRate, {2, 0, 0, -4});
+  put_floats(p + EffectParticle::kVecBRate, {1, 0, 0, 0});
+  put_floats(kInst + EffectInstance::kDamping, {0.5f, 1, 1, 1});
+  put_floats(kDef + EffectDef::kAccel, {0, -2, 0});
   // Worked by hand with h = 0.5: pos += vel h; vel = vel x damping + h x accel.
   const float pos[3][3] = {{2, 1, 0}, {3, 1.5f, 0}, {3.5f, 1.5f, 0}};
   const float vel[3][3] = {{2, 1, 0}, {1, 0, 0}, {0.5f, -1, 0}};
   const uint32_t packed[3] = {0x261E140B, 0x241E140C, 0x221E140D};
   for (int frame = 0; frame < 3; ++frame) {
     EXPECT_EQ(update(), 1u) << frame;
-    EXPECT_EQ(floats_at(p + kPtPos, 3), std::vector<float>(pos[frame], pos[frame] + 3)) << frame;
-    EXPECT_EQ(floats_at(p + kPtVel, 3), std::vector<float>(vel[frame], vel[frame] + 3)) << frame;
-    EXPECT_EQ(ld32(p + kPtPacked), packed[frame]) << frame;
-    EXPECT_EQ(f(p + kPtAge), 0.125f * static_cast<float>(frame + 1));
-    EXPECT_EQ(f(p + kPtVecB), 0.5f * static_cast<float>(frame + 1));
+    EXPECT_EQ(floats_at(p + EffectParticle::kPos, 3),
+              std::vector<float>(pos[frame], pos[frame] + 3))
+        << frame;
+    EXPECT_EQ(floats_at(p + EffectParticle::kVel, 3),
+              std::vector<float>(vel[frame], vel[frame] + 3))
+        << frame;
+    EXPECT_EQ(ld32(p + EffectParticle::kPacked), packed[frame]) << frame;
+    EXPECT_EQ(f(p + EffectParticle::kAge), 0.125f * static_cast<float>(frame + 1));
+    EXPECT_EQ(f(p + EffectParticle::kVecB), 0.5f * static_cast<float>(frame + 1));
   }
-  EXPECT_EQ(ld32(particle(0) + kPtPacked), 0u);
+  EXPECT_EQ(ld32(particle(0) + EffectParticle::kPacked), 0u);
 }
 
 TEST_F(EffectUpdateTest, TintedCopyPacksTheChannelsTimesTheTint) {
   pool(1);
   uint32_t p = particle(0);
-  stf32(p + kPtAgeRate, 0.25f);
-  put_floats(p + kPtColour, {100, 100, 100, 100});
-  put_floats(kInst + kFxTint, {0.5f, 2.0f, 0.25f, 1.0f});
-  st8(kInst + kFxTintSwitch, 1);
+  stf32(p + EffectParticle::kAgeRate, 0.25f);
+  put_floats(p + EffectParticle::kColour, {100, 100, 100, 100});
+  put_floats(kInst + EffectInstance::kTint, {0.5f, 2.0f, 0.25f, 1.0f});
+  st8(kInst + EffectInstance::kTintSwitch, 1);
   update();
-  EXPECT_EQ(floats_at(kInst + kFxTinted, 4), (std::vector<float>{50, 200, 25, 100}));
-  EXPECT_EQ(ld32(p + kPtPacked), 0x6419C832u);
+  EXPECT_EQ(floats_at(kInst + EffectInstance::kTinted, 4), (std::vector<float>{50, 200, 25, 100}));
+  EXPECT_EQ(ld32(p + EffectParticle::kPacked), 0x6419C832u);
 }
 
 TEST_F(EffectUpdateTest, ParticleReachingTmaxIsUpdatedThenMarkedDead) {
   pool(1);
   uint32_t p = particle(0);
-  stf32(p + kPtAgeRate, 0.1f);
-  stf32(p + kPtAge, 0.99f);
-  put_floats(p + kPtVel, {2, 0, 0, 0});
-  put_floats(kInst + kFxDamping, {1, 1, 1, 1});
+  stf32(p + EffectParticle::kAgeRate, 0.1f);
+  stf32(p + EffectParticle::kAge, 0.99f);
+  put_floats(p + EffectParticle::kVel, {2, 0, 0, 0});
+  put_floats(kInst + EffectInstance::kDamping, {1, 1, 1, 1});
   key(0, 6, 0.5f, 77.0f, 0.0f);
   end_keys(1);
   EXPECT_EQ(update(), 0u);
-  EXPECT_EQ(f(p + kPtPos), 1.0f) << "moved in its last step";
+  EXPECT_EQ(f(p + EffectParticle::kPos), 1.0f) << "moved in its last step";
   EXPECT_EQ(f(p + 80), 77.0f) << "keyed in its last step";
-  EXPECT_EQ(ld32(p + kPtPacked), 77u);
-  EXPECT_EQ(f(p + kPtAgeRate), 0.0f);
-  EXPECT_EQ(lds32(p + kPtCursor), -1);
+  EXPECT_EQ(ld32(p + EffectParticle::kPacked), 77u);
+  EXPECT_EQ(f(p + EffectParticle::kAgeRate), 0.0f);
+  EXPECT_EQ(lds32(p + EffectParticle::kCursor), -1);
   EXPECT_EQ(update(), 0u);
-  EXPECT_EQ(f(p + kPtPos), 1.0f) << "dead records are skipped";
+  EXPECT_EQ(f(p + EffectParticle::kPos), 1.0f) << "dead records are skipped";
 }
 
 // The independent reference: the same formula in host floats for a full pool over frames.
 TEST_F(EffectUpdateTest, FullPoolMatchesAHostReference) {
   constexpr int kN = 16;
   pool(kN);
-  put_floats(kInst + kFxDamping, {0.9f, 0.95f, 0.99f, 1});
-  put_floats(kDef + kDefAccel, {0.1f, -9.8f, 0.3f});
+  put_floats(kInst + EffectInstance::kDamping, {0.9f, 0.95f, 0.99f, 1});
+  put_floats(kDef + EffectDef::kAccel, {0.1f, -9.8f, 0.3f});
   struct Ref {
     float rate, age, pos[4], vel[4];
   } ref[kN];
@@ -722,10 +729,10 @@ TEST_F(EffectUpdateTest, FullPoolMatchesAHostReference) {
               0.0f,
               {0.1f * static_cast<float>(i), 1, 2, 0},
               {1.5f, 3.25f, -0.7f * static_cast<float>(i), 0}};
-    stf32(p + kPtAgeRate, ref[i].rate);
+    stf32(p + EffectParticle::kAgeRate, ref[i].rate);
     for (uint32_t j = 0; j < 4; ++j) {
-      stf32(p + kPtPos + 4 * j, ref[i].pos[j]);
-      stf32(p + kPtVel + 4 * j, ref[i].vel[j]);
+      stf32(p + EffectParticle::kPos + 4 * j, ref[i].pos[j]);
+      stf32(p + EffectParticle::kVel + 4 * j, ref[i].vel[j]);
     }
   }
   const float h = 0.5f;
@@ -748,10 +755,14 @@ TEST_F(EffectUpdateTest, FullPoolMatchesAHostReference) {
   }
   for (int i = 0; i < kN; ++i) {
     uint32_t p = particle(static_cast<uint32_t>(i));
-    EXPECT_EQ(floats_at(p + kPtPos, 4), std::vector<float>(ref[i].pos, ref[i].pos + 4)) << i;
-    EXPECT_EQ(floats_at(p + kPtVel, 4), std::vector<float>(ref[i].vel, ref[i].vel + 4)) << i;
-    EXPECT_EQ(f(p + kPtAge), ref[i].age) << i;
+    EXPECT_EQ(floats_at(p + EffectParticle::kPos, 4),
+              std::vector<float>(ref[i].pos, ref[i].pos + 4))
+        << i;
+    EXPECT_EQ(floats_at(p + EffectParticle::kVel, 4),
+              std::vector<float>(ref[i].vel, ref[i].vel + 4))
+        << i;
+    EXPECT_EQ(f(p + EffectParticle::kAge), ref[i].age) << i;
   }
 }
 
-}  // namespace
+}  // namespace effect_particles_test

@@ -4,37 +4,39 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t kEffectRegistryVtable = 0x33A654;
-inline constexpr uint32_t kEffectContainerBaseVtable = 0x33A614;
-
 // KeyValueArray (16 bytes): capacity, growth step, count, data of 8-byte {key, value} entries.
-inline constexpr uint32_t kKvCapacity = 0;
-inline constexpr uint32_t kKvGrowth = 4;
-inline constexpr uint32_t kKvCount = 8;
-inline constexpr uint32_t kKvData = 12;
+namespace KeyValueArray {
+inline constexpr uint32_t kCapacity = 0;
+inline constexpr uint32_t kGrowth = 4;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kData = 12;
+inline constexpr uint32_t kEntrySize = 8;
+}  // namespace KeyValueArray
 
-inline constexpr uint32_t kRegOwners = 4;                          // owner array
-inline constexpr uint32_t kRegClasses = 20;                        // class array
-inline constexpr uint32_t kRegOwnerCount = kRegOwners + kKvCount;  // +12
-inline constexpr uint32_t kRegOwnerData = kRegOwners + kKvData;    // +16
-inline constexpr uint32_t kRegTint = 36;
-inline constexpr uint32_t kRegPlacementMode = 52;
-inline constexpr uint32_t kRegTintSwitch = 53;
-inline constexpr uint32_t kRegPaused = 54;
-inline constexpr uint32_t kRegHeld = 55;
+// EffectRegistry (virtual table guest_data::EffectRegistry_vtable; base EffectContainerBase,
+// guest_data::EffectContainerBase_vtable).
+namespace EffectRegistry {
+inline constexpr uint32_t kOwners = 4;                                    // owner array
+inline constexpr uint32_t kClasses = 20;                                  // class array
+inline constexpr uint32_t kOwnerCount = kOwners + KeyValueArray::kCount;  // +12
+inline constexpr uint32_t kOwnerData = kOwners + KeyValueArray::kData;    // +16
+inline constexpr uint32_t kTint = 36;
+inline constexpr uint32_t kPlacementMode = 52;
+inline constexpr uint32_t kTintSwitch = 53;
+inline constexpr uint32_t kPaused = 54;
+inline constexpr uint32_t kHeld = 55;
+inline constexpr uint32_t kOwnerGrowth = 40;
+inline constexpr uint32_t kClassGrowth = 20;
+}  // namespace EffectRegistry
 
 // EffectSet (lies at +216 of the owners): paused byte +20, held byte +21.
-inline constexpr uint32_t kSetPaused = 20;
-inline constexpr uint32_t kSetHeld = 21;
+namespace EffectSet {
+inline constexpr uint32_t kPaused = 20;
+inline constexpr uint32_t kHeld = 21;
+}  // namespace EffectSet
 
-// Class descriptors: +0 parent, +12 create function.
-inline constexpr uint32_t kDescCreate = 12;
-inline constexpr uint32_t kFxObjectTypeId = 20;  // word of an effect object: its typed ID
-inline constexpr uint32_t kDerivedEffectCtor = 0x217850;
-
-// Draw pass globals.
-inline constexpr uint32_t kEffectBaseMatrix = 0x470118;
-inline constexpr uint32_t kCurrentWorldMatrix = 0x4700D8;
-inline constexpr uint32_t kWorldMatrixChanged = 0x46FFD5;
-inline constexpr uint32_t kDrawStateObject = 0x4703F0;
-inline constexpr uint32_t kViewMatrix = 0x470258;
+// Class descriptors: +0 parent, +12 create function; an effect object's typed ID at +20.
+namespace EffectClass {
+inline constexpr uint32_t kCreate = 12;
+inline constexpr uint32_t kObjectTypeId = 20;
+}  // namespace EffectClass

@@ -9,6 +9,9 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/effect_instance.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace effect_test {
 
@@ -33,40 +36,49 @@ class EffectTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kFxOne, 1.0f);
-    stf32(kFxZero, 0.0f);
-    stf32(kFxTmax, 1.0f);
-    stf32(kFxHalf, 0.5f);
-    stf32(kFxColourMax, kColourMax);
-    stf32(kFxDrawScale, kK1);
-    stf32(kFxNoOverride, kNoOverride);
-    stf32(kFxRotWrap, kRotWrap);
-    stf32(kFxUnsignedBias, 4294967296.0f);
-    stf32(kFxFrameScale, 1.0f / 2147483648.0f);
-    stf32(kFxRotScale, 2.0f * kPi / 2147483648.0f);
-    stf32(kFxRotOffset, kPi);
-    stf32(kFxDirOffset, kPi / 2);
-    stf32(kFxDirWrap, 2.0f * kPi);
-    stf32(kFxPhaseScale, 1.0f / 2147483648.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatHundred, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatColourMax, kColourMax);
+    stf32(guest_data::SignedDrawScale, kK1);
+    stf32(guest_data::FloatMinusOne, kNoOverride);
+    stf32(guest_data::FloatTwoPi, kRotWrap);
+    stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+    stf32(guest_data::RandomFloatScale, 1.0f / 2147483648.0f);
+    stf32(guest_data::EffectRotationRandomScale, 2.0f * kPi / 2147483648.0f);
+    stf32(guest_data::FloatPi, kPi);
+    stf32(guest_data::EffectDirectionOffset, kPi / 2);
+    stf32(guest_data::EffectDirectionWrap, 2.0f * kPi);
+    stf32(guest_data::EffectRandomScale, 1.0f / 2147483648.0f);
     // The key walks' jump tables hold their case entries.
-    put_words(kApplyKeysTable, {0x202AFD, 0x202B0F, 0x202B21, 0x202B45, 0x202BA3, 0x202C01,
-                                0x202C5C, 0x202C68, 0x202C74, 0x202C80});
-    put_words(kApplyKeysNoColourTable, {0x2028BD, 0x2028CF, 0x2028E1, 0x202905, 0x202963, 0x2029BE,
-                                        0x202A24, 0x202A24, 0x202A24, 0x202A19});
-    put_words(kColourKeysTable, {0x201C27, 0x201C41, 0x201C5B, 0x201C75});
-    st32(kInst + kFxDef, kDef);
-    st32(kInst + kFxParticles, kBlock);
-    for (uint32_t i = 0; i < 4; ++i) stf32(kInst + kFxScale + 4 * i, 1.0f);
+    put_words(guest_data::EffectInstance_ApplyKeys_JumpTable,
+              {ApplyKeysCase::kSet64, ApplyKeysCase::kSet68, ApplyKeysCase::kRotate,
+               ApplyKeysCase::kJitter48, ApplyKeysCase::kJitter52, ApplyKeysCase::kJitter56,
+               ApplyKeysCase::kSet80, ApplyKeysCase::kSet84, ApplyKeysCase::kSet88,
+               ApplyKeysCase::kSet92});
+    put_words(guest_data::EffectInstance_ApplyKeysNoColour_JumpTable,
+              {ApplyKeysNoColourCase::kSet64, ApplyKeysNoColourCase::kSet68,
+               ApplyKeysNoColourCase::kRotate, ApplyKeysNoColourCase::kJitter48,
+               ApplyKeysNoColourCase::kJitter52, ApplyKeysNoColourCase::kJitter56,
+               ApplyKeysNoColourCase::kNone, ApplyKeysNoColourCase::kNone,
+               ApplyKeysNoColourCase::kNone, ApplyKeysNoColourCase::kSet92});
+    put_words(guest_data::EffectInstance_ApplyColourKeysAt_JumpTable,
+              {ColourKeysCase::kChannel0, ColourKeysCase::kChannel1, ColourKeysCase::kChannel2,
+               ColourKeysCase::kChannel3});
+    st32(kInst + EffectInstance::kDef, kDef);
+    st32(kInst + EffectInstance::kParticles, kBlock);
+    for (uint32_t i = 0; i < 4; ++i) stf32(kInst + EffectInstance::kScale + 4 * i, 1.0f);
     end_keys(0);
   }
 
-  uint32_t particle(uint32_t i) const { return kBlock + kParticleSize * i; }
-  void set_seed(uint32_t s) { st32(kFxRandomSeed, s); }
-  uint32_t seed() const { return ld32(kFxRandomSeed); }
+  uint32_t particle(uint32_t i) const { return kBlock + EffectParticle::kSize * i; }
+  void set_seed(uint32_t s) { st32(guest_data::RandomSeed, s); }
+  uint32_t seed() const { return ld32(guest_data::RandomSeed); }
 
   // Key i of the definition's list.
   void key(uint32_t i, int32_t kind, float time, float value, float slope) {
-    uint32_t k = kDef + kDefKeys + kKeySize * i;
+    uint32_t k = kDef + EffectDef::kKeys + EffectKey::kSize * i;
     st32(k, static_cast<uint32_t>(kind));
     stf32(k + 4, time);
     stf32(k + 8, value);
@@ -79,24 +91,27 @@ class EffectTest : public GuestTest {
   // MemAlloc, MemRealloc and MemFree as fakes over a bump allocator (blocks filled with 0x51,
   // freed blocks remembered); `fail_alloc` makes the next allocations answer 0.
   void install_heap() {
-    alloc_ = &fake(kFxMemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = fail_alloc_ ? 0 : take(k.args[0]);
-      alloc_flags_.push_back(k.args[1]);
-    });
-    realloc_ = &fake(kFxMemRealloc, "MemRealloc").does([this](GuestContext& g, const FakeCall& k) {
-      if (fail_alloc_) {
-        g.g_eax = 0;
-        return;
-      }
-      uint32_t q = take(k.args[1]);
-      if (k.args[0] != 0) {
-        uint32_t old = sizes_.at(k.args[0]);
-        for (uint32_t i = 0; i < old && i < k.args[1]; ++i) st8(q + i, ld8(k.args[0] + i));
-        freed_.push_back(k.args[0]);
-      }
-      g.g_eax = q;
-    });
-    free_ = &fake(kFxMemFree, "MemFree").does([this](GuestContext&, const FakeCall& k) {
+    alloc_ =
+        &fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
+          g.g_eax = fail_alloc_ ? 0 : take(k.args[0]);
+          alloc_flags_.push_back(k.args[1]);
+        });
+    realloc_ = &fake(guest_addr::MemRealloc, "MemRealloc")
+                    .does([this](GuestContext& g, const FakeCall& k) {
+                      if (fail_alloc_) {
+                        g.g_eax = 0;
+                        return;
+                      }
+                      uint32_t q = take(k.args[1]);
+                      if (k.args[0] != 0) {
+                        uint32_t old = sizes_.at(k.args[0]);
+                        for (uint32_t i = 0; i < old && i < k.args[1]; ++i)
+                          st8(q + i, ld8(k.args[0] + i));
+                        freed_.push_back(k.args[0]);
+                      }
+                      g.g_eax = q;
+                    });
+    free_ = &fake(guest_addr::MemFree, "MemFree").does([this](GuestContext&, const FakeCall& k) {
       if (k.args[0] != 0) freed_.push_back(k.args[0]);
     });
   }

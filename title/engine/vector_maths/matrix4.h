@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_core.h"
 
-// The unit constant in the title image that the title stores into matrices (1.0f).
-inline constexpr uint32_t kMatrix4One = 0x2EF21C;
-
-// The identity matrix at m: zeros, then the unit constant's bits on the diagonal.
+// The identity matrix at m: zeros, then the bits of the title's unit constant on the diagonal.
 inline void matrix4_put_identity(uint32_t m) {
-  const uint32_t one = ld32(kMatrix4One);
-  for (uint32_t k = 0; k < 64; k += 4) stf32(m + k, 0.0f);
+  const uint32_t one = ld32(guest_data::FloatOne);
+  guest_fill32(m, 0u, 16);  // 0.0f
   for (uint32_t k = 0; k < 4; ++k) st32(m + 20 * k, one);
+}
+
+// The 16 words of the matrix at src into the matrix at dst, lowest first.
+inline void matrix4_copy(uint32_t dst, uint32_t src) {
+  GuestMat4{dst}.flat().copy_from(GuestMat4{src}.flat());
 }

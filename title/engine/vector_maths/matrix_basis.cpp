@@ -4,44 +4,50 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/matrix_basis.h"
+#include "title/engine/vector_maths/x87_steps.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_vector_maths.h"
 
 // ---------------------------------------------------------------------------------------------
 // Rotation record from a matrix
 // ---------------------------------------------------------------------------------------------
 
 // this = source Matrix4; (output record, mode: low byte); pops 8. Modes 0 to 7 go through the
-// title image's jump table; every other mode gives the ZYX angles. EAX as the routine leaves it.
+// title image's jump table; every other mode goes to Matrix_ToEulerXYZ, as mode 2 does. EAX as
+// the routine leaves it.
 GUEST_FUNCTION(0x201070, RotationToEuler) {
   uint32_t source = c.g_ecx;
   uint32_t out = c.arg(0);
   uint32_t mode = c.arg(1) & 0xFFu;
   c.g_eax = mode;
-  uint32_t entry = 0x2010DC;  // mode above 7: the ZYX call of the table's last case
-  if (mode <= 7) entry = ld32(kRotationToEulerTable + 4 * mode);
+  uint32_t entry =
+      RotationToEulerCase::kEulerXYZ;  // mode above 7: the call of the table's last case
+  if (mode <= 7) entry = ld32(guest_data::RotationToEuler_JumpTable + 4 * mode);
   switch (entry) {
-    case 0x201081:
-      c.icall_this(0x201086, kRecordEulerYZX, source, out);
+    case RotationToEulerCase::kEulerXZY:
+      c.icall_this(site(1), guest_addr::Matrix_ToEulerXZY, source, out);
       break;
-    case 0x20108E:
-      c.icall_this(0x201093, kRecordEulerYXZ, source, out);
+    case RotationToEulerCase::kEulerZXY:
+      c.icall_this(site(2), guest_addr::Matrix_ToEulerZXY, source, out);
       break;
-    case 0x20109B:
-      c.icall_this(0x2010A0, kRecordEulerXYZ, source, out);
+    case RotationToEulerCase::kEulerZYX:
+      c.icall_this(site(3), guest_addr::Matrix_ToEulerZYX, source, out);
       break;
-    case 0x2010A8:
-      c.icall_this(0x2010AD, kRecordEulerXZY, source, out);
+    case RotationToEulerCase::kEulerYZX:
+      c.icall_this(site(4), guest_addr::Matrix_ToEulerYZX, source, out);
       break;
-    case 0x2010B5:
-      c.icall_this(0x2010BA, kRecordEulerZXY, source, out);
+    case RotationToEulerCase::kEulerYXZ:
+      c.icall_this(site(5), guest_addr::Matrix_ToEulerYXZ, source, out);
       break;
-    case 0x2010C2:
-      c.icall_this(0x2010C7, kRecordMatrixToQuat, out, source);
+    case RotationToEulerCase::kQuat:
+      c.icall_this(site(6), guest_addr::MatrixToQuat, out, source);
       break;
-    case 0x2010CF:
-      c.icall_this(0x2010D4, kRecordAxisAngle, out, source);
+    case RotationToEulerCase::kAxisAngle:
+      c.icall_this(site(7), guest_addr::AxisAngle_FromMatrix, out, source);
       break;
-    case 0x2010DC:
-      c.icall_this(0x2010E1, kRecordEulerZYX, source, out);
+    case RotationToEulerCase::kEulerXYZ:
+      c.icall_this(site(8), guest_addr::Matrix_ToEulerXYZ, source, out);
       break;
     default:
       c.ijump(entry);  // not one of the function's case entries: the indirect path decides
@@ -57,25 +63,25 @@ GUEST_FUNCTION(0x201070, RotationToEuler) {
 namespace {
 
 // FSQRT of a single, rounded under the precision control, stored as a single.
-float x87_sqrt_single(const GuestContext& c, float q) {
-  return static_cast<float>(c.fprec(std::sqrt(static_cast<double>(q))));
+float fsqrt_single(GuestContext& c, float q) {
+  return static_cast<float>(x87_step::fsqrt(c, static_cast<double>(q)));
 }
 
 // Scales v to unit length when its squared length q is at least the bound and its length is
 // above the title's epsilon; otherwise v stays as it is.
-void normalise(const GuestContext& c, float v[4], float q, float bound) {
+void normalise_basis_row(GuestContext& c, float v[4], float q, float bound) {
   if (!(q >= bound)) return;  // below the bound, or unordered
-  float n = x87_sqrt_single(c, q);
-  float eps = ldf32(kBasisEpsilon);
+  float n = fsqrt_single(c, q);
+  float eps = ldf32(guest_data::NormaliseMinLength);
   if (!(eps < n)) return;
-  float r = ldf32(kBasisOne) / n;
+  float r = ldf32(guest_data::FloatOne) / n;
   v[0] = r * v[0];
   v[1] = r * v[1];
   v[2] = r * v[2];
   v[3] = r * v[3];
 }
 
-void load4(uint32_t a, float v[4]) {
+void load_basis_vec(uint32_t a, float v[4]) {
   for (uint32_t i = 0; i < 4; ++i) v[i] = ldf32(a + 4 * i);
 }
 
@@ -92,7 +98,7 @@ GUEST_FUNCTION(0x201110, Matrix_GetAxisLengths) {
     float e2 = ldf32(row + 8);
     float s = (e0 * e0 + e1 * e1) + e2 * e2;
     float len = 0.0f;
-    if (s >= 0.0f) len = x87_sqrt_single(c, s);
+    if (s >= 0.0f) len = fsqrt_single(c, s);
     stf32(c.arg(static_cast<int>(r)), len);
   }
   c.ret(12);
@@ -105,32 +111,32 @@ GUEST_FUNCTION(0x201210, Matrix_BasisFromDirection) {
   float d[4];
   float up[4];
   float alt[4];
-  load4(c.arg(0), d);
-  load4(c.arg(1), up);
-  load4(c.arg(2), alt);
+  load_basis_vec(c.arg(0), d);
+  load_basis_vec(c.arg(1), up);
+  load_basis_vec(c.arg(2), alt);
 
-  normalise(c, d, d[0] * d[0] + (d[1] * d[1] + (d[2] * d[2] + d[3] * d[3])), 0.0f);
+  normalise_basis_row(c, d, d[0] * d[0] + (d[1] * d[1] + (d[2] * d[2] + d[3] * d[3])), 0.0f);
 
   // |up . d| on the x87.
   auto mul = [&](float a, float b) { return c.fprec(static_cast<double>(a) * b); };
   double dot = c.fprec(mul(up[0], d[0]) +
                        c.fprec(mul(up[1], d[1]) + c.fprec(mul(up[2], d[2]) + mul(up[3], d[3]))));
   const float* u = up;
-  if (static_cast<double>(ldf32(kBasisParallel)) < std::fabs(dot)) u = alt;
+  if (static_cast<double>(ldf32(guest_data::Float_31D7D4)) < std::fabs(dot)) u = alt;
 
   float right[4] = {u[1] * d[2] - u[2] * d[1], u[2] * d[0] - u[0] * d[2], u[0] * d[1] - d[0] * u[1],
                     0.0f};
-  normalise(
+  normalise_basis_row(
       c, right,
       (right[1] * right[1] + (right[2] * right[2] + right[3] * right[3])) + right[0] * right[0],
-      ldf32(kBasisZeroBound));
+      ldf32(guest_data::FloatZero));
 
   float second[4] = {right[2] * d[1] - right[1] * d[2], right[0] * d[2] - right[2] * d[0],
                      right[1] * d[0] - right[0] * d[1], 0.0f};
-  normalise(c, second,
-            (second[3] * second[3] + (second[1] * second[1] + second[2] * second[2])) +
-                second[0] * second[0],
-            ldf32(kBasisZeroBound));
+  normalise_basis_row(c, second,
+                      (second[3] * second[3] + (second[1] * second[1] + second[2] * second[2])) +
+                          second[0] * second[0],
+                      ldf32(guest_data::FloatZero));
 
   stf32(dst + 8, right[2]);
   stf32(dst + 0, right[0]);
@@ -155,7 +161,7 @@ GUEST_FUNCTION(0x2015F0, Matrix_BasisFromPoints) {
   {
     GuestLocal dir(c, 16);
     for (uint32_t i = 0; i < 4; ++i) stf32(dir + 4 * i, ldf32(target + 4 * i) - ldf32(pos + 4 * i));
-    c.call_this(0x2015F1, Matrix_BasisFromDirection, dst, dir.addr(), up, alt);
+    c.call_this(site(1), Matrix_BasisFromDirection, dst, dir.addr(), up, alt);
   }
   for (uint32_t i = 0; i < 4; ++i) st32(dst + 48 + 4 * i, ld32(pos + 4 * i));
   c.ret(16);

@@ -1,24 +1,17 @@
-// Guest addresses used by the rotation-record dispatcher and the look-at bases.
+// The case entries of RotationToEuler that the title's jump table
+// (guest_data::RotationToEuler_JumpTable, eight entries, modes 0 to 7) names, by the routine each
+// calls.
 #pragma once
 
 #include <cstdint>
 
-// Jump table of RotationToEuler in the title image: eight case entries, modes 0 to 7.
-inline constexpr uint32_t kRotationToEulerTable = 0x2010EC;
-
-// The conversion routines it dispatches to.
-inline constexpr uint32_t kRecordMatrixToQuat = 0x207780;
-inline constexpr uint32_t kRecordAxisAngle = 0x208050;
-inline constexpr uint32_t kRecordEulerZYX = 0x200B10;
-inline constexpr uint32_t kRecordEulerYZX = 0x200BF0;
-inline constexpr uint32_t kRecordEulerZXY = 0x200CF0;
-inline constexpr uint32_t kRecordEulerXZY = 0x200DD0;
-inline constexpr uint32_t kRecordEulerYXZ = 0x200EB0;
-inline constexpr uint32_t kRecordEulerXYZ = 0x200F90;
-
-// Title-image floats of the bases: the unit numerator, the length epsilon, the parallel threshold
-// and the lower bound of the squared lengths of the second and third rows.
-inline constexpr uint32_t kBasisOne = 0x2EF21C;
-inline constexpr uint32_t kBasisEpsilon = 0x2F0398;
-inline constexpr uint32_t kBasisParallel = 0x31D7D4;
-inline constexpr uint32_t kBasisZeroBound = 0x2EE790;
+namespace RotationToEulerCase {
+inline constexpr uint32_t kEulerXZY = 0x201081;   // Matrix_ToEulerXZY
+inline constexpr uint32_t kEulerZXY = 0x20108E;   // Matrix_ToEulerZXY
+inline constexpr uint32_t kEulerZYX = 0x20109B;   // Matrix_ToEulerZYX
+inline constexpr uint32_t kEulerYZX = 0x2010A8;   // Matrix_ToEulerYZX
+inline constexpr uint32_t kEulerYXZ = 0x2010B5;   // Matrix_ToEulerYXZ
+inline constexpr uint32_t kQuat = 0x2010C2;       // MatrixToQuat
+inline constexpr uint32_t kAxisAngle = 0x2010CF;  // AxisAngle_FromMatrix
+inline constexpr uint32_t kEulerXYZ = 0x2010DC;   // Matrix_ToEulerXYZ, also every mode above 7
+}  // namespace RotationToEulerCase

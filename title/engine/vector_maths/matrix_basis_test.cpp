@@ -6,9 +6,11 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/matrix_basis.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_vector_maths.h"
 
-namespace {
+namespace matrix_basis_test {
 
 constexpr uint32_t kMat = 0x500000;
 constexpr uint32_t kOut = 0x500100;
@@ -22,10 +24,18 @@ class MatrixBasisTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kBasisOne, 1.0f);
-    stf32(kBasisEpsilon, 1e-6f);
-    stf32(kBasisParallel, 0.99f);
-    stf32(kBasisZeroBound, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength, 1e-6f);
+    stf32(guest_data::Float_31D7D4, 0.99f);
+    stf32(guest_data::FloatZero, 0.0f);
+  }
+  // The title's table: mode k -> case entry.
+  void put_rotation_table() {
+    put_words(guest_data::RotationToEuler_JumpTable,
+              {RotationToEulerCase::kQuat, RotationToEulerCase::kAxisAngle,
+               RotationToEulerCase::kEulerXYZ, RotationToEulerCase::kEulerXZY,
+               RotationToEulerCase::kEulerYXZ, RotationToEulerCase::kEulerYZX,
+               RotationToEulerCase::kEulerZXY, RotationToEulerCase::kEulerZYX});
   }
   // A destination whose every element is a sentinel, so untouched elements show.
   void fill_sentinel(uint32_t m) {
@@ -38,19 +48,21 @@ class MatrixBasisTest : public GuestTest {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
-  // The title's table: mode k -> case entry.
-  put_words(kRotationToEulerTable,
-            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
+  put_rotation_table();
   struct Routine {
     uint32_t addr;
     const char* name;
     bool output_in_ecx;
   };
   const Routine routines[] = {
-      {kRecordMatrixToQuat, "MatrixToQuat", true}, {kRecordAxisAngle, "AxisAngle_FromMatrix", true},
-      {kRecordEulerZYX, "ZYX", false},    {kRecordEulerYZX, "YZX", false},
-      {kRecordEulerZXY, "ZXY", false},    {kRecordEulerXZY, "XZY", false},
-      {kRecordEulerYXZ, "YXZ", false},    {kRecordEulerXYZ, "XYZ", false},
+      {guest_addr::MatrixToQuat, "MatrixToQuat", true},
+      {guest_addr::AxisAngle_FromMatrix, "AxisAngle_FromMatrix", true},
+      {guest_addr::Matrix_ToEulerXYZ, "ZYX", false},
+      {guest_addr::Matrix_ToEulerXZY, "YZX", false},
+      {guest_addr::Matrix_ToEulerYXZ, "ZXY", false},
+      {guest_addr::Matrix_ToEulerYZX, "XZY", false},
+      {guest_addr::Matrix_ToEulerZXY, "YXZ", false},
+      {guest_addr::Matrix_ToEulerZYX, "XYZ", false},
   };
   for (uint32_t i = 0; i < 8; ++i)
     fake(routines[i].addr, routines[i].name).pops(4).returns(0xE0 + i);
@@ -71,10 +83,9 @@ TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
 }
 
 TEST_F(MatrixBasisTest, RotationToEulerPassesMatrixAndOutputTheRightWayRound) {
-  put_words(kRotationToEulerTable,
-            {0x2010C2, 0x2010CF, 0x2010DC, 0x201081, 0x2010B5, 0x2010A8, 0x20108E, 0x20109B});
-  auto& quat = fake(kRecordMatrixToQuat, "MatrixToQuat").pops(4);
-  auto& euler = fake(kRecordEulerYXZ, "YXZ").pops(4);
+  put_rotation_table();
+  auto& quat = fake(guest_addr::MatrixToQuat, "MatrixToQuat").pops(4);
+  auto& euler = fake(guest_addr::Matrix_ToEulerZXY, "YXZ").pops(4);
   call_this(RotationToEuler, kMat, kOut, 0u);
   call_this(RotationToEuler, kMat, kOut, 6u);
   ASSERT_EQ(quat.count(), 1u);
@@ -86,7 +97,7 @@ TEST_F(MatrixBasisTest, RotationToEulerPassesMatrixAndOutputTheRightWayRound) {
 }
 
 TEST_F(MatrixBasisTest, RotationToEulerUnknownTableEntryGoesToThatAddress) {
-  put_words(kRotationToEulerTable, {0x130000});
+  put_words(guest_data::RotationToEuler_JumpTable, {0x130000});
   auto& other = fake(0x130000, "other").pops(8);
   EXPECT_EQ(call_this(RotationToEuler, kMat, kOut, 0u), 8);
   EXPECT_EQ(other.count(), 1u);
@@ -170,7 +181,7 @@ TEST_F(MatrixBasisTest, BasisFromDirectionCases) {
        {0, 0, 0, 0, 0, 0, 0, 1, 0}},
   };
   for (const BasisCase& k : cases) {
-    stf32(kBasisParallel, k.parallel);
+    stf32(guest_data::Float_31D7D4, k.parallel);
     for (uint32_t i = 0; i < 4; ++i) {
       stf32(kDir + 4 * i, k.dir[i]);
       stf32(kUp + 4 * i, k.up[i]);
@@ -254,7 +265,7 @@ TEST_F(MatrixBasisTest, BasisFromDirectionBitForBitAtEachPrecision) {
   for (uint32_t cw : {0x007Fu, 0x027Fu, 0x037Fu}) {
     for (const Case& k : cases) {
       c.g_fpu_cw = cw;
-      stf32(kBasisParallel, k.parallel);
+      stf32(guest_data::Float_31D7D4, k.parallel);
       put_floats(kDir, {k.dir[0], k.dir[1], k.dir[2], k.dir[3]});
       put_floats(kUp, {k.up[0], k.up[1], k.up[2], k.up[3]});
       put_floats(kAlt, {k.alt[0], k.alt[1], k.alt[2], k.alt[3]});
@@ -306,4 +317,4 @@ TEST_F(MatrixBasisTest, BasisFromPointsUsesTheDifferenceAndSetsRow3) {
             (std::vector<float>{0, 0, 0, 103, 0, 0, 0, 107, 0, 0, 0, 111, 1, 2, 3, 1}));
 }
 
-}  // namespace
+}  // namespace matrix_basis_test

@@ -10,21 +10,15 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/engine/vector_maths/x87_steps.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
-// FSIN / FCOS: an operand of magnitude 2^63 or more stays as it is (C2 set).
-double x87_sin(GuestContext& c, double x) {
-  if (!x87_trig_range_check(c, x)) return x;
-  return x87_fsin_via_sincos(x);
-}
-
-double x87_cos(GuestContext& c, double x) {
-  if (!x87_trig_range_check(c, x)) return x;
-  return x87_fcos_via_sincos(x);
-}
-
-float f32(double x) { return static_cast<float>(x); }
+float as_float(double x) { return static_cast<float>(x); }
 
 // ---------------------------------------------------------------------------------------------
 // Angle difference
@@ -33,13 +27,13 @@ float f32(double x) { return static_cast<float>(x); }
 // Folds v into [0, 2 pi): values already there stay; others (NaN too) become the remainder by
 // the double 2 pi, plus one turn when it is negative.
 float wrap_turn(GuestContext& c, float v, uint32_t ret) {
-  float zero = ldf32(kAngleZero);
-  float turn = ldf32(kAngleTurn);
+  float zero = ldf32(guest_data::FloatZero);
+  float turn = ldf32(guest_data::FloatTwoPi);
   if (zero <= v && v < turn) return v;
   c.fpush(static_cast<double>(v));
-  c.fpush(ldf64(kAngleTurnDouble));
-  c.icall(ret, kCrtFmod);
-  float r = f32(c.fpop());
+  c.fpush(ldf64(guest_data::DoubleTwoPi));
+  c.icall(ret, guest_addr::Crt_fmod);
+  float r = as_float(c.fpop());
   if (r < zero) r = r + turn;
   return r;
 }
@@ -50,9 +44,9 @@ enum class DiffTail { kAddTurn, kNone, kSubTurn };
 
 void angle_difference_tail(GuestContext& c, DiffTail tail) {
   if (tail == DiffTail::kAddTurn) {
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(kAngleTurn)));
+    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   } else if (tail == DiffTail::kSubTurn) {
-    c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(kAngleTurn)));
+    c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   }
   c.g_ecx = c.pop();
   c.ret(0);
@@ -78,13 +72,13 @@ void angle_lerp_return_xmm7(GuestContext& c) {
 void angle_lerp_interpolate(GuestContext& c) {
   uint32_t from_slot = c.g_esp + kLerpFrom;
   uint32_t to_slot = c.g_esp + kLerpTo;
-  double half = static_cast<double>(ldf32(kAngleHalfTurn));
+  double half = static_cast<double>(ldf32(guest_data::FloatPi));
   c.fpush(static_cast<double>(ldf32(to_slot)));
   c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(from_slot)));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(c.g_esp + kLerpT)));
   c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(from_slot)));
   double r = c.fpop();
-  stf32(from_slot, f32(r));
+  stf32(from_slot, as_float(r));
   if (std::fabs(r) < half) {
     c.fpush(static_cast<double>(ldf32(from_slot)));
     c.ret(0);
@@ -92,18 +86,18 @@ void angle_lerp_interpolate(GuestContext& c) {
   }
   float rf = ldf32(from_slot);
   c.fpush(static_cast<double>(rf));
-  c.fpush(ldf64(kAngleTurnDouble));
-  c.icall(0x200021, kCrtFmod);
-  stf32(to_slot, f32(c.fpop()));
+  c.fpush(ldf64(guest_data::DoubleTwoPi));
+  c.icall(guest_addr::AngleLerp + 1, guest_addr::Crt_fmod);  // AngleLerp's call site
+  stf32(to_slot, as_float(c.fpop()));
   float m = ldf32(to_slot);
-  float turn = ldf32(kAngleTurn);
+  float turn = ldf32(guest_data::FloatTwoPi);
   c.g_xmm[7].f32[0] = m;
-  if (std::fabs(m) < ldf32(kAngleHalfTurn)) {
+  if (std::fabs(m) < ldf32(guest_data::FloatPi)) {
     angle_lerp_return_xmm7(c);
     return;
   }
   // An unordered compare takes the "below" branch: a NaN r adds the turn.
-  if (!(rf >= ldf32(kAngleZero))) {
+  if (!(rf >= ldf32(guest_data::FloatZero))) {
     c.g_xmm[7].f32[0] = m + turn;
   } else {
     c.g_xmm[7].f32[0] = m - turn;
@@ -118,11 +112,11 @@ void angle_lerp_from_delta(GuestContext& c, float to) {
   float delta = to - from;
   c.g_xmm[6].f32[0] = delta;
   c.g_xmm[7].f32[0] = from;
-  if (ldf32(kAngleMinusHalfTurn) > delta) {
-    c.g_xmm[7].f32[0] = from - ldf32(kAngleTurn);
+  if (ldf32(guest_data::FloatMinusPi) > delta) {
+    c.g_xmm[7].f32[0] = from - ldf32(guest_data::FloatTwoPi);
     stf32(from_slot, c.g_xmm[7].f32[0]);
-  } else if (delta > ldf32(kAngleHalfTurn)) {
-    c.g_xmm[7].f32[0] = from + ldf32(kAngleTurn);
+  } else if (delta > ldf32(guest_data::FloatPi)) {
+    c.g_xmm[7].f32[0] = from + ldf32(guest_data::FloatTwoPi);
     stf32(from_slot, c.g_xmm[7].f32[0]);
   }
   angle_lerp_interpolate(c);
@@ -137,12 +131,12 @@ void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
   float r1 = ldf32(rec + 4);
   float r2 = ldf32(rec + 8);
   float r3 = ldf32(rec + 12);
-  double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(kHalfFactor)));
-  double s = x87_sin(c, h);
-  float x = f32(c.fprec(s * static_cast<double>(r0)));
-  float y = f32(c.fprec(s * static_cast<double>(r1)));
-  float z = f32(c.fprec(s * static_cast<double>(r2)));
-  float w = f32(x87_cos(c, h));
+  double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(guest_data::FloatHalf)));
+  double s = x87_step::fsin(c, h);
+  float x = as_float(c.fprec(s * static_cast<double>(r0)));
+  float y = as_float(c.fprec(s * static_cast<double>(r1)));
+  float z = as_float(c.fprec(s * static_cast<double>(r2)));
+  float w = as_float(x87_step::fcos(c, h));
   stf32(out, x);
   stf32(out + 4, y);
   stf32(out + 8, z);
@@ -155,23 +149,25 @@ struct EulerSigns {
 };
 
 // (f1 x f0) x f2 in single precision.
-float triple(float f0, float f1, float f2) { return (f1 * f0) * f2; }
+float euler_triple(float f0, float f1, float f2) { return (f1 * f0) * f2; }
 
-float combine(float first, float second, bool add) { return add ? first + second : first - second; }
+float euler_combine(float first, float second, bool add) {
+  return add ? first + second : first - second;
+}
 
 void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSigns sg) {
-  float half = ldf32(kHalfFactor);
+  float half = ldf32(guest_data::FloatHalf);
   float s[3];
   float co[3];
   for (uint32_t i = 0; i < 3; ++i) {
     double h = c.fprec(static_cast<double>(ldf32(rec + 4 * i)) * static_cast<double>(half));
-    s[i] = f32(x87_sin(c, h));
-    co[i] = f32(x87_cos(c, h));
+    s[i] = as_float(x87_step::fsin(c, h));
+    co[i] = as_float(x87_step::fcos(c, h));
   }
-  float x = combine(triple(s[0], co[1], co[2]), triple(co[0], s[1], s[2]), sg.x);
-  float y = combine(triple(co[0], s[1], co[2]), triple(s[0], co[1], s[2]), sg.y);
-  float z = combine(triple(co[0], co[1], s[2]), triple(s[0], s[1], co[2]), sg.z);
-  float w = combine(triple(co[0], co[1], co[2]), triple(s[0], s[1], s[2]), sg.w);
+  float x = euler_combine(euler_triple(s[0], co[1], co[2]), euler_triple(co[0], s[1], s[2]), sg.x);
+  float y = euler_combine(euler_triple(co[0], s[1], co[2]), euler_triple(s[0], co[1], s[2]), sg.y);
+  float z = euler_combine(euler_triple(co[0], co[1], s[2]), euler_triple(s[0], s[1], co[2]), sg.z);
+  float w = euler_combine(euler_triple(co[0], co[1], co[2]), euler_triple(s[0], s[1], s[2]), sg.w);
   stf32(out, x);
   stf32(out + 4, y);
   stf32(out + 8, z);
@@ -182,23 +178,26 @@ void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSign
 // Matrix to Euler angles
 // ---------------------------------------------------------------------------------------------
 
-float atan2_f(double y, double x) { return f32(std::atan2(y, x)); }
+// FPATAN of (x, y), stored as a float.
+float fpatan_float(GuestContext& c, double y, double x) {
+  return as_float(x87_step::fpatan(c, y, x));
+}
 
 // The arcsine of the general branch through the runtime routine, behind a clamp to [-1, 1].
 float clamped_asin(GuestContext& c, float v, uint32_t ret) {
-  if (v < ldf32(kFloatMinusOne)) return ldf32(kHalfPiMinus);
-  if (v > ldf32(kFloatOne)) return ldf32(kHalfPiPlus);
+  if (v < ldf32(guest_data::FloatMinusOne)) return ldf32(guest_data::FloatMinusHalfPi);
+  if (v > ldf32(guest_data::FloatOne)) return ldf32(guest_data::FloatHalfPi);
   c.fpush(static_cast<double>(v));
-  c.icall(ret, kCrtAsin);
-  return f32(c.fpop());
+  c.icall(ret, guest_addr::Crt_asin);
+  return as_float(c.fpop());
 }
 
 enum class EulerBranch { kGimbalHigh, kGeneral, kGimbalLow };
 
 // k >= 1.0 or NaN: the first gimbal branch; -1.0 < k: general; else the second gimbal branch.
 EulerBranch euler_branch(float k) {
-  if (!(k < ldf32(kFloatOne))) return EulerBranch::kGimbalHigh;
-  if (ldf32(kFloatMinusOne) < k) return EulerBranch::kGeneral;
+  if (!(k < ldf32(guest_data::FloatOne))) return EulerBranch::kGimbalHigh;
+  if (ldf32(guest_data::FloatMinusOne) < k) return EulerBranch::kGeneral;
   return EulerBranch::kGimbalLow;
 }
 
@@ -215,7 +214,7 @@ Rot3 load_rot3(uint32_t mat) {
   return r;
 }
 
-double d(float v) { return static_cast<double>(v); }
+double as_double(float v) { return static_cast<double>(v); }
 
 // Output (a0, a1, a2, 0.0), EAX = out, pops 4.
 void euler_finish(GuestContext& c, uint32_t out, float a0, float a1, float a2) {
@@ -236,14 +235,14 @@ GUEST_FUNCTION(0x1FFF40, AngleDifference) {
   uint32_t local = c.g_esp;
   uint32_t from_slot = c.g_esp + 8;
   uint32_t to_slot = c.g_esp + 12;
-  stf32(local, wrap_turn(c, ldf32(to_slot), 0x1FFF41));
-  stf32(to_slot, wrap_turn(c, ldf32(from_slot), 0x1FFF42));
+  stf32(local, wrap_turn(c, ldf32(to_slot), site(1)));
+  stf32(to_slot, wrap_turn(c, ldf32(from_slot), site(2)));
   c.fpush(static_cast<double>(ldf32(local)));
   c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(to_slot)));
-  stf32(to_slot, f32(c.st(0)));
-  if (std::fabs(c.st(0)) < static_cast<double>(ldf32(kAngleHalfTurn))) {
+  stf32(to_slot, as_float(c.st(0)));
+  if (std::fabs(c.st(0)) < static_cast<double>(ldf32(guest_data::FloatPi))) {
     angle_difference_tail(c, DiffTail::kNone);
-  } else if (ldf32(to_slot) < ldf32(kAngleZero)) {
+  } else if (ldf32(to_slot) < ldf32(guest_data::FloatZero)) {
     angle_difference_tail(c, DiffTail::kAddTurn);
   } else {
     angle_difference_tail(c, DiffTail::kSubTurn);
@@ -268,8 +267,8 @@ GUEST_FUNCTION(0x200045, AngleLerp_Entry200045) {
 }
 
 GUEST_FUNCTION(0x200047, AngleLerp_Entry200047) {
-  if (c.g_xmm[6].f32[0] > ldf32(kAngleHalfTurn)) {
-    c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(kAngleTurn);
+  if (c.g_xmm[6].f32[0] > ldf32(guest_data::FloatPi)) {
+    c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(guest_data::FloatTwoPi);
     stf32(c.g_esp + kLerpFrom, c.g_xmm[7].f32[0]);
   }
   angle_lerp_interpolate(c);
@@ -278,7 +277,7 @@ GUEST_FUNCTION(0x200047, AngleLerp_Entry200047) {
 GUEST_FUNCTION(0x2000E0, AngleLerp_Entry2000E0) { angle_lerp_return_xmm7(c); }
 
 GUEST_FUNCTION(0x2000EB, AngleLerp_Entry2000EB) {
-  c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(kAngleTurn);
+  c.g_xmm[7].f32[0] = c.g_xmm[7].f32[0] + ldf32(guest_data::FloatTwoPi);
   angle_lerp_return_xmm7(c);
 }
 
@@ -302,27 +301,27 @@ GUEST_FUNCTION(0x200100, QuatFromEuler) {
     c.ret(8);
     return;
   }
-  uint32_t body = ld32(kRotationOrderTable + 4 * k);
+  uint32_t body = ld32(guest_data::QuatFromEuler_JumpTable + 4 * k);
   switch (body) {
-    case kQuatBodyAxisAngle:
+    case QuatFromEulerCase::kAxisAngle:
       quat_from_axis_angle(c, out, rec);
       break;
-    case kQuatBodyXYZ:
+    case QuatFromEulerCase::kXYZ:
       quat_from_euler_body(c, out, rec, {true, false, true, false});
       break;
-    case kQuatBodyXZY:
+    case QuatFromEulerCase::kXZY:
       quat_from_euler_body(c, out, rec, {false, false, true, true});
       break;
-    case kQuatBodyYXZ:
+    case QuatFromEulerCase::kYXZ:
       quat_from_euler_body(c, out, rec, {true, false, false, true});
       break;
-    case kQuatBodyYZX:
+    case QuatFromEulerCase::kYZX:
       quat_from_euler_body(c, out, rec, {true, true, false, false});
       break;
-    case kQuatBodyZXY:
+    case QuatFromEulerCase::kZXY:
       quat_from_euler_body(c, out, rec, {false, true, true, false});
       break;
-    case kQuatBodyZYX:
+    case QuatFromEulerCase::kZYX:
       quat_from_euler_body(c, out, rec, {false, true, false, true});
       break;
     default: {
@@ -363,20 +362,21 @@ GUEST_FUNCTION(0x2006C0, QuatSlerp) {
     dot = 0.0f - dot;
     flip = true;
   }
-  double u = c.fprec(d(ldf32(kFloatOne)) - c.fprec(d(dot) * d(dot)));
+  double u =
+      c.fprec(as_double(ldf32(guest_data::FloatOne)) - c.fprec(as_double(dot) * as_double(dot)));
   u = std::fabs(u);
   bool interpolate = false;
   float w1 = 0.0f;
   float w2 = 0.0f;
   if (!std::isnan(u)) {
-    float s = f32(c.fprec(std::sqrt(u)));
-    if (!(ldf32(kSlerpMinSine) > s)) {
+    float s = as_float(x87_step::fsqrt(c, u));
+    if (!(ldf32(guest_data::Float_33A558) > s)) {
       interpolate = true;
-      float theta = atan2_f(d(s), d(dot));
+      float theta = fpatan_float(c, as_double(s), as_double(dot));
       float inv = (s != 0.0f || std::isnan(s)) ? 1.0f / s : 0.0f;
-      double an = c.fprec(d(theta) * d(t));
-      w1 = f32(c.fprec(x87_sin(c, c.fprec(d(theta) - an)) * d(inv)));
-      w2 = f32(c.fprec(x87_sin(c, an) * d(inv)));
+      double an = c.fprec(as_double(theta) * as_double(t));
+      w1 = as_float(c.fprec(x87_step::fsin(c, c.fprec(as_double(theta) - an)) * as_double(inv)));
+      w2 = as_float(c.fprec(x87_step::fsin(c, an) * as_double(inv)));
       if (flip) w2 = 0.0f - w2;
     }
   }
@@ -403,7 +403,7 @@ GUEST_FUNCTION(0x200960, QuatRotateVector) {
   float vx = ldf32(v);
   float vy = ldf32(v + 4);
   float vz = ldf32(v + 8);
-  float two = ldf32(kFloatTwo);
+  float two = ldf32(guest_data::FloatTwo);
   float bx = two * vx;
   float by = two * vy;
   float bz = two * vz;
@@ -425,7 +425,7 @@ GUEST_FUNCTION(0x200960, QuatRotateVector) {
 GUEST_FUNCTION(0x200A80, Matrix_GetQuat) {
   uint32_t m = c.g_ecx;
   uint32_t out = c.arg(0);
-  c.icall_this(0x200A81, kMatrixToQuat, out, m);  // MatrixToQuat
+  c.icall_this(site(1), guest_addr::MatrixToQuat, out, m);
   c.ret(4);
 }
 
@@ -439,7 +439,7 @@ GUEST_FUNCTION(0x200A90, Matrix_SetScale) {
   st32(m, sx);
   st32(m + 20, sy);
   st32(m + 40, sz);
-  st32(m + 60, ld32(kFloatOne));
+  st32(m + 60, ld32(guest_data::FloatOne));
   c.g_eax = m;
   c.ret(12);
 }
@@ -453,18 +453,18 @@ GUEST_FUNCTION(0x200B10, Matrix_ToEulerXYZ) {
   float a0, a1, a2;
   switch (euler_branch(r.m[2][0])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(-d(r.m[2][1]), d(r.m[2][2]));
-      a1 = clamped_asin(c, r.m[2][0], 0x200B11);
-      a2 = atan2_f(-d(r.m[1][0]), d(r.m[0][0]));
+      a0 = fpatan_float(c, -as_double(r.m[2][1]), as_double(r.m[2][2]));
+      a1 = clamped_asin(c, r.m[2][0], site(1));
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[0][0]));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = atan2_f(d(r.m[0][1]), d(r.m[1][1]));
-      a1 = ldf32(kHalfPiPlus);
+      a0 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[1][1]));
+      a1 = ldf32(guest_data::FloatHalfPi);
       a2 = 0.0f;
       break;
     default:
-      a0 = f32(-std::atan2(d(r.m[0][1]), d(r.m[1][1])));
-      a1 = ldf32(kHalfPiMinus);
+      a0 = as_float(-x87_step::fpatan(c, as_double(r.m[0][1]), as_double(r.m[1][1])));
+      a1 = ldf32(guest_data::FloatMinusHalfPi);
       a2 = 0.0f;
       break;
   }
@@ -477,19 +477,19 @@ GUEST_FUNCTION(0x200BF0, Matrix_ToEulerXZY) {
   float a0, a1, a2;
   switch (euler_branch(r.m[1][0])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(d(r.m[1][2]), d(r.m[1][1]));
-      a1 = atan2_f(d(r.m[2][0]), d(r.m[0][0]));
-      a2 = clamped_asin(c, 0.0f - r.m[1][0], 0x200BF1);
+      a0 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[1][1]));
+      a1 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[0][0]));
+      a2 = clamped_asin(c, 0.0f - r.m[1][0], site(1));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = atan2_f(-d(r.m[0][2]), d(r.m[2][2]));
+      a0 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[2][2]));
       a1 = 0.0f;
-      a2 = ldf32(kHalfPiMinus);
+      a2 = ldf32(guest_data::FloatMinusHalfPi);
       break;
     default:
-      a0 = atan2_f(d(r.m[0][2]), d(r.m[2][2]));
+      a0 = fpatan_float(c, as_double(r.m[0][2]), as_double(r.m[2][2]));
       a1 = 0.0f;
-      a2 = ldf32(kHalfPiPlus);
+      a2 = ldf32(guest_data::FloatHalfPi);
       break;
   }
   euler_finish(c, out, a0, a1, a2);
@@ -501,18 +501,18 @@ GUEST_FUNCTION(0x200CF0, Matrix_ToEulerYXZ) {
   float a0, a1, a2;
   switch (euler_branch(r.m[2][1])) {
     case EulerBranch::kGeneral:
-      a0 = clamped_asin(c, 0.0f - r.m[2][1], 0x200CF1);
-      a1 = atan2_f(d(r.m[2][0]), d(r.m[2][2]));
-      a2 = atan2_f(d(r.m[0][1]), d(r.m[1][1]));
+      a0 = clamped_asin(c, 0.0f - r.m[2][1], site(1));
+      a1 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[2][2]));
+      a2 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[1][1]));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = ldf32(kHalfPiMinus);
-      a1 = atan2_f(-d(r.m[1][0]), d(r.m[0][0]));
+      a0 = ldf32(guest_data::FloatMinusHalfPi);
+      a1 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[0][0]));
       a2 = 0.0f;
       break;
     default:
-      a0 = ldf32(kHalfPiPlus);
-      a1 = atan2_f(d(r.m[1][0]), d(r.m[0][0]));
+      a0 = ldf32(guest_data::FloatHalfPi);
+      a1 = fpatan_float(c, as_double(r.m[1][0]), as_double(r.m[0][0]));
       a2 = 0.0f;
       break;
   }
@@ -525,19 +525,19 @@ GUEST_FUNCTION(0x200DD0, Matrix_ToEulerYZX) {
   float a0, a1, a2;
   switch (euler_branch(r.m[0][1])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(-d(r.m[2][1]), d(r.m[1][1]));
-      a1 = atan2_f(-d(r.m[0][2]), d(r.m[0][0]));
-      a2 = clamped_asin(c, r.m[0][1], 0x200DD1);
+      a0 = fpatan_float(c, -as_double(r.m[2][1]), as_double(r.m[1][1]));
+      a1 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[0][0]));
+      a2 = clamped_asin(c, r.m[0][1], site(1));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = 0.0f;
-      a1 = atan2_f(d(r.m[1][2]), d(r.m[2][2]));
-      a2 = ldf32(kHalfPiPlus);
+      a1 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[2][2]));
+      a2 = ldf32(guest_data::FloatHalfPi);
       break;
     default:
       a0 = 0.0f;
-      a1 = f32(-std::atan2(d(r.m[1][2]), d(r.m[2][2])));
-      a2 = ldf32(kHalfPiMinus);
+      a1 = as_float(-x87_step::fpatan(c, as_double(r.m[1][2]), as_double(r.m[2][2])));
+      a2 = ldf32(guest_data::FloatMinusHalfPi);
       break;
   }
   euler_finish(c, out, a0, a1, a2);
@@ -549,19 +549,19 @@ GUEST_FUNCTION(0x200EB0, Matrix_ToEulerZXY) {
   float a0, a1, a2;
   switch (euler_branch(r.m[1][2])) {
     case EulerBranch::kGeneral:
-      a0 = clamped_asin(c, r.m[1][2], 0x200EB1);
-      a1 = atan2_f(-d(r.m[0][2]), d(r.m[2][2]));
-      a2 = atan2_f(-d(r.m[1][0]), d(r.m[1][1]));
+      a0 = clamped_asin(c, r.m[1][2], site(1));
+      a1 = fpatan_float(c, -as_double(r.m[0][2]), as_double(r.m[2][2]));
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), as_double(r.m[1][1]));
       break;
     case EulerBranch::kGimbalHigh:
-      a0 = ldf32(kHalfPiPlus);
+      a0 = ldf32(guest_data::FloatHalfPi);
       a1 = 0.0f;
-      a2 = atan2_f(d(r.m[2][0]), d(r.m[0][0]));
+      a2 = fpatan_float(c, as_double(r.m[2][0]), as_double(r.m[0][0]));
       break;
     default:
-      a0 = ldf32(kHalfPiMinus);
+      a0 = ldf32(guest_data::FloatMinusHalfPi);
       a1 = 0.0f;
-      a2 = f32(-std::atan2(d(r.m[2][0]), d(r.m[0][0])));
+      a2 = as_float(-x87_step::fpatan(c, as_double(r.m[2][0]), as_double(r.m[0][0])));
       break;
   }
   euler_finish(c, out, a0, a1, a2);
@@ -573,19 +573,19 @@ GUEST_FUNCTION(0x200F90, Matrix_ToEulerZYX) {
   float a0, a1, a2;
   switch (euler_branch(r.m[0][2])) {
     case EulerBranch::kGeneral:
-      a0 = atan2_f(d(r.m[1][2]), d(r.m[2][2]));
-      a1 = clamped_asin(c, 0.0f - r.m[0][2], 0x200F91);
-      a2 = atan2_f(d(r.m[0][1]), d(r.m[0][0]));
+      a0 = fpatan_float(c, as_double(r.m[1][2]), as_double(r.m[2][2]));
+      a1 = clamped_asin(c, 0.0f - r.m[0][2], site(1));
+      a2 = fpatan_float(c, as_double(r.m[0][1]), as_double(r.m[0][0]));
       break;
     case EulerBranch::kGimbalHigh:
       a0 = 0.0f;
-      a1 = ldf32(kHalfPiMinus);
-      a2 = atan2_f(-d(r.m[1][0]), -d(r.m[2][0]));
+      a1 = ldf32(guest_data::FloatMinusHalfPi);
+      a2 = fpatan_float(c, -as_double(r.m[1][0]), -as_double(r.m[2][0]));
       break;
     default:
       a0 = 0.0f;
-      a1 = ldf32(kHalfPiPlus);
-      a2 = f32(-std::atan2(d(r.m[1][0]), d(r.m[2][0])));
+      a1 = ldf32(guest_data::FloatHalfPi);
+      a2 = as_float(-x87_step::fpatan(c, as_double(r.m[1][0]), as_double(r.m[2][0])));
       break;
   }
   euler_finish(c, out, a0, a1, a2);

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace rotation_test {
 
 constexpr uint32_t kOut = 0x500000;
 constexpr uint32_t kRec = 0x500100;
@@ -105,20 +108,22 @@ class RotationTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kAngleZero, 0.0f);
-    stf32(kAngleTurn, kTurnF);
-    stf64(kAngleTurnDouble, 2.0 * kPi);
-    stf32(kAngleHalfTurn, kPiF);
-    stf32(kAngleMinusHalfTurn, -kPiF);
-    stf32(kHalfFactor, 0.5f);
-    stf32(kFloatOne, 1.0f);
-    stf32(kFloatMinusOne, -1.0f);
-    stf32(kFloatTwo, 2.0f);
-    stf32(kSlerpMinSine, 0.001f);
-    stf32(kHalfPiPlus, static_cast<float>(kPi / 2));
-    stf32(kHalfPiMinus, static_cast<float>(-kPi / 2));
-    put_words(kRotationOrderTable, {kQuatBodyAxisAngle, kQuatBodyXYZ, kQuatBodyXZY, kQuatBodyYXZ,
-                                    kQuatBodyYZX, kQuatBodyZXY, kQuatBodyZYX});
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatTwoPi, kTurnF);
+    stf64(guest_data::DoubleTwoPi, 2.0 * kPi);
+    stf32(guest_data::FloatPi, kPiF);
+    stf32(guest_data::FloatMinusPi, -kPiF);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatMinusOne, -1.0f);
+    stf32(guest_data::FloatTwo, 2.0f);
+    stf32(guest_data::Float_33A558, 0.001f);
+    stf32(guest_data::FloatHalfPi, static_cast<float>(kPi / 2));
+    stf32(guest_data::FloatMinusHalfPi, static_cast<float>(-kPi / 2));
+    put_words(guest_data::QuatFromEuler_JumpTable,
+              {QuatFromEulerCase::kAxisAngle, QuatFromEulerCase::kXYZ, QuatFromEulerCase::kXZY,
+               QuatFromEulerCase::kYXZ, QuatFromEulerCase::kYZX, QuatFromEulerCase::kZXY,
+               QuatFromEulerCase::kZYX});
   }
 
   // AngleDifference(from, to): ST0 popped; the caller removes the 8 bytes.
@@ -367,7 +372,7 @@ TEST_F(RotationTest, AngleLerpOfNaNIsNaN) {
 }
 
 TEST_F(RotationTest, AngleLerpInteriorEntries) {
-  // 0x200026: `to` from XMM6 instead of the stack slot (the slot still serves step 3).
+  // AngleLerp_Entry200026: `to` from XMM6 instead of the stack slot (the slot still serves step 3).
   c.g_xmm[6].f32[0] = -3.0f;
   c.push(bits(0.0f));
   c.push(bits(-3.0f));
@@ -377,7 +382,7 @@ TEST_F(RotationTest, AngleLerpInteriorEntries) {
   EXPECT_EQ(c.fpop(), static_cast<double>((3.0f - kTurnF) + kTurnF));
   c.g_esp += 12;
 
-  // 0x2000EB: XMM7 + 2 pi into the `from` slot and onto the x87 stack.
+  // AngleLerp_Entry2000EB: XMM7 + 2 pi into the `from` slot and onto the x87 stack.
   c.g_xmm[7].f32[0] = -1.0f;
   c.push(0);
   c.push(0);
@@ -387,8 +392,8 @@ TEST_F(RotationTest, AngleLerpInteriorEntries) {
   EXPECT_EQ(ldf32(c.g_esp), -1.0f + kTurnF);
   c.g_esp += 12;
 
-  // 0x200047: XMM6 = 4 > pi moves XMM7 up a turn into the `from` slot; at t = 0 that is folded
-  // back down by the remainder branch.
+  // AngleLerp_Entry200047: XMM6 = 4 > pi moves XMM7 up a turn into the `from` slot; at t = 0 that
+  // is folded back down by the remainder branch.
   c.g_xmm[6].f32[0] = 4.0f;
   c.g_xmm[7].f32[0] = -2.0f;
   c.push(bits(0.0f));
@@ -501,7 +506,7 @@ TEST_F(RotationTest, QuatFromEulerMayWriteOverItsRecord) {
 }
 
 TEST_F(RotationTest, QuatFromEulerJumpsToOtherTableEntriesByAddress) {
-  st32(kRotationOrderTable + 4 * 2, 0x123450);
+  st32(guest_data::QuatFromEuler_JumpTable + 4 * 2, 0x123450);
   FakeGuestFunction& other = fake(0x123450, "Other").pops(8).returns(77);
   put_floats(kRec, {1, 2, 3, 4});
   EXPECT_EQ(call_this(QuatFromEuler, kOut, kRec, 3u), 8);
@@ -512,7 +517,7 @@ TEST_F(RotationTest, QuatFromEulerJumpsToOtherTableEntriesByAddress) {
   EXPECT_EQ(c.g_eax, 77u);
 
   // An entry that nothing answers for: EAX = 0 and the stack stays balanced.
-  st32(kRotationOrderTable + 4 * 2, 0x123460);
+  st32(guest_data::QuatFromEuler_JumpTable + 4 * 2, 0x123460);
   c.g_eax = 5;
   EXPECT_EQ(call_this(QuatFromEuler, kOut, kRec, 3u), 8);
   EXPECT_EQ(c.g_eax, 0u);
@@ -682,7 +687,7 @@ TEST_F(RotationTest, QuatRotateVector) {
 }
 
 TEST_F(RotationTest, MatrixGetQuatCallsMatrixToQuatOnTheOutput) {
-  FakeGuestFunction& to_quat = fake(kMatrixToQuat, "MatrixToQuat").pops(4);
+  FakeGuestFunction& to_quat = fake(guest_addr::MatrixToQuat, "MatrixToQuat").pops(4);
   EXPECT_EQ(call_this(Matrix_GetQuat, kMat, kOut), 4);
   ASSERT_EQ(to_quat.count(), 1u);
   EXPECT_EQ(to_quat.call(0).ecx, kOut);
@@ -796,9 +801,10 @@ TEST_F(RotationTest, MatrixToEulerGimbalBranches) {
 
 // The general branch's arcsine goes to the runtime routine, with -m formed as 0.0 - m.
 TEST_F(RotationTest, MatrixToEulerCallsTheArcsineRoutine) {
-  FakeGuestFunction& asin = fake(kCrtAsin, "asin").does([](GuestContext& g, const FakeCall&) {
-    g.st(0) = 0.25;
-  });
+  FakeGuestFunction& asin =
+      fake(guest_addr::Crt_asin, "asin").does([](GuestContext& g, const FakeCall&) {
+        g.st(0) = 0.25;
+      });
   struct Case {
     uint32_t order;
     int r, col;
@@ -947,4 +953,4 @@ TEST_F(RotationTest, MatrixToEulerGimbalBranchesBitForBit) {
   }
 }
 
-}  // namespace
+}  // namespace rotation_test

@@ -7,9 +7,14 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
-#include "title/table/engine_vector_maths_functions.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/platform.h"
 
-namespace {
+namespace turn_twist_test {
 
 constexpr uint32_t kTw = 0x500000;
 constexpr uint32_t kDirs = 0x510000;
@@ -22,26 +27,26 @@ class TurnTwistTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stf32(kPmOne, 1.0f);
-    stf32(kPmMinusOne, -1.0f);
-    stf32(kPmMinLength, 0.0001f);
-    stf32(kPmTurn, 6.2831855f);
-    stf32(kPmTwoToThe32, 4294967296.0f);
-    stf32(kTwZeroCosine, 0.99999f);
-    stf32(kTwUnwrapPositive, 2.0f);
-    stf32(kTwUnwrapNegative, -2.0f);
-    stf32(kTwAngleMax, 4.0f);
-    stf32(kTwAngleMin, -4.0f);
-    stf32(kTwRingTotal, 3.2f);
-    stf32(kTwThresholdFactor, 12.8f);
-    stf32(kPmMaxChange, 0.1f);
-    stf32(kTwWindow2StartDefault, 1.0f);
-    stf32(kTwWindowEndDefault, 2.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatMinusOne, -1.0f);
+    stf32(guest_data::NormaliseMinLength, 0.0001f);
+    stf32(guest_data::FloatTwoPi, 6.2831855f);
+    stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+    stf32(guest_data::Float_31905C, 0.99999f);
+    stf32(guest_data::FloatHalfPi, 2.0f);
+    stf32(guest_data::FloatMinusHalfPi, -2.0f);
+    stf32(guest_data::FloatThreeQuarterPi, 4.0f);
+    stf32(guest_data::Float_311514, -4.0f);
+    stf32(guest_data::TurnTwistRingTotal, 3.2f);
+    stf32(guest_data::FloatQuarter, 12.8f);
+    stf32(guest_data::FloatTenth, 0.1f);
+    stf32(guest_data::Float_2F1DB8, 1.0f);
+    stf32(guest_data::TurnTwistWindowEndDefault, 2.0f);
   }
 
   // A constructed modifier with every sample = `dir` held for `dur`.
   void put_ring(std::vector<float> dir, float dur) {
-    put_words(kTw, {kTurnTwistVtable, kDirs, kDurs, 128, 1});
+    put_words(kTw, {guest_data::TurnTwistModifier_vtable, kDirs, kDurs, 128, 1});
     for (uint32_t i = 0; i < 128; ++i) {
       for (uint32_t k = 0; k < 4; ++k) stf32(kDirs + 16 * i + 4 * k, dir[k]);
       stf32(kDurs + 4 * i, dur);
@@ -64,23 +69,27 @@ class TurnTwistTest : public GuestTest {
 
 TEST_F(TurnTwistTest, ConstructorFillsTheRing) {
   uint32_t next = kDirs;
-  FakeGuestFunction& alloc = fake(kMemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
-    g.g_eax = next;
-    next = next == kDirs ? kDurs : 0;
-  });
+  FakeGuestFunction& alloc =
+      fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
+        g.g_eax = next;
+        next = next == kDirs ? kDurs : 0;
+      });
   EXPECT_EQ(call_this(TurnTwistModifier_ctor, kTw), 0);
   EXPECT_EQ(c.g_eax, kTw);
   EXPECT_EQ(alloc.call(0).args[0], 0x800u);
   EXPECT_EQ(alloc.call(1).args[0], 0x200u);
-  EXPECT_EQ(ld32(kTw), kTurnTwistVtable);
+  EXPECT_EQ(ld32(kTw), guest_data::TurnTwistModifier_vtable);
   const struct {
     uint32_t off, value;
-  } words[] = {{kTwDirections, kDirs}, {kTwDurations, kDurs}, {kTwCount, 128}, {kTwIndex, 1},
-               {kTwChain2Bones, 5}, {kTwChain1Bones, 5}};
+  } words[] = {{TurnTwistModifier::kDirections, kDirs}, {TurnTwistModifier::kDurations, kDurs},
+               {TurnTwistModifier::kCount, 128},        {TurnTwistModifier::kIndex, 1},
+               {TurnTwistModifier::kChain2Bones, 5},    {TurnTwistModifier::kChain1Bones, 5}};
   for (const auto& w : words) EXPECT_EQ(ld32(kTw + w.off), w.value) << w.off;
-  EXPECT_EQ(floats_at(kTw + kTwThresholdBase, 4), (std::vector<float>{2.0f, 0.0f, 0.0f, 0.1f}));
-  EXPECT_EQ(floats_at(kTw + kTwWindow1Start, 4), (std::vector<float>{0.0f, 1.0f, 1.0f, 2.0f}));
-  EXPECT_EQ(ld32(kTw + kTwUnwrap1), 0u);
+  EXPECT_EQ(floats_at(kTw + TurnTwistModifier::kThresholdBase, 4),
+            (std::vector<float>{2.0f, 0.0f, 0.0f, 0.1f}));
+  EXPECT_EQ(floats_at(kTw + TurnTwistModifier::kWindow1Start, 4),
+            (std::vector<float>{0.0f, 1.0f, 1.0f, 2.0f}));
+  EXPECT_EQ(ld32(kTw + TurnTwistModifier::kUnwrap1), 0u);
   for (uint32_t i : {0u, 1u, 127u}) {
     EXPECT_EQ(floats_at(kDirs + 16 * i, 4), (std::vector<float>{0, 0, 1, 0}));
     EXPECT_EQ(ldf32(kDurs + 4 * i), 0.025f);  // 3.2 / 128
@@ -89,26 +98,26 @@ TEST_F(TurnTwistTest, ConstructorFillsTheRing) {
 
 TEST_F(TurnTwistTest, ConstructorWithoutRingBlocksKeepsNoRing) {
   uint32_t next = kDirs;
-  fake(kMemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
+  fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
     g.g_eax = next;
     next = 0;
   });
-  FakeGuestFunction& mem_free = fake(kMemFree, "MemFree");
+  FakeGuestFunction& mem_free = fake(guest_addr::MemFree, "MemFree");
   EXPECT_EQ(call_this(TurnTwistModifier_ctor, kTw), 0);
-  EXPECT_EQ(ld32(kTw + kTwCount), 0u);
-  EXPECT_EQ(ld32(kTw + kTwDirections), 0u);
+  EXPECT_EQ(ld32(kTw + TurnTwistModifier::kCount), 0u);
+  EXPECT_EQ(ld32(kTw + TurnTwistModifier::kDirections), 0u);
   ASSERT_EQ(mem_free.count(), 2u);
   EXPECT_EQ(mem_free.call(0).args[0], kDirs);  // the block that was allocated goes back
   // Sampling then stores nothing.
   put_floats(kVec, {1, 0, 0, 0});
   EXPECT_EQ(call_this(TurnTwistModifier_AddSample, kTw, kVec, 5.0f), 8);
-  EXPECT_EQ(ldf32(kTw + kTwLastStep), 0.0f);
-  EXPECT_EQ(ld32(kTw + kTwIndex), 1u);
+  EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kLastStep), 0.0f);
+  EXPECT_EQ(ld32(kTw + TurnTwistModifier::kIndex), 1u);
 }
 
 TEST_F(TurnTwistTest, AddSampleAdvancesTheRingAboveTheThreshold) {
   put_ring({0, 0, 1, 0}, 0.025f);
-  stf32(kTw + kTwThresholdBase, 1.0f);  // threshold 1.0 x 12.8 / 128 = 0.1
+  stf32(kTw + TurnTwistModifier::kThresholdBase, 1.0f);  // threshold 1.0 x 12.8 / 128 = 0.1
   const struct {
     uint32_t index_before;
     float step;
@@ -124,12 +133,12 @@ TEST_F(TurnTwistTest, AddSampleAdvancesTheRingAboveTheThreshold) {
       {0, NAN, {0, 1, 0, 0}, 0, 0.0f, 1.0f},
   };
   for (const auto& k : cases) {
-    st32(kTw + kTwIndex, k.index_before);
+    st32(kTw + TurnTwistModifier::kIndex, k.index_before);
     put_floats(kVec, {k.dir[0], k.dir[1], k.dir[2], k.dir[3]});
     EXPECT_EQ(call_this(TurnTwistModifier_AddSample, kTw, kVec, k.step), 8);
-    EXPECT_EQ(ld32(kTw + kTwIndex), k.index_after) << k.index_before;
-    EXPECT_EQ(ldf32(kTw + kTwLastStep), k.last_step) << k.index_before;
-    EXPECT_EQ(ldf32(kTw + kTwLastDot), k.dot) << k.index_before;
+    EXPECT_EQ(ld32(kTw + TurnTwistModifier::kIndex), k.index_after) << k.index_before;
+    EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kLastStep), k.last_step) << k.index_before;
+    EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kLastDot), k.dot) << k.index_before;
     if (k.index_after != k.index_before) {
       EXPECT_EQ(floats_at(kDirs + 16 * k.index_after, 4), k.dir);
       EXPECT_EQ(ldf32(kDurs + 4 * k.index_after), k.step);
@@ -186,14 +195,17 @@ TEST_F(TurnTwistTest, AddSampleBitForBitAtEachPrecision) {
     for (const Case& k : cases) {
       put_ring({0, 0, 1, 0}, 0.025f);
       put_sample(1, {newest[0], newest[1], newest[2], newest[3]}, 0.025f);
-      stf32(kTw + kTwThresholdBase, k.base);
+      stf32(kTw + TurnTwistModifier::kThresholdBase, k.base);
       put_floats(kVec, {dir[0], dir[1], dir[2], dir[3]});
       c.g_fpu_cw = cw;
       EXPECT_EQ(call_this(TurnTwistModifier_AddSample, kTw, kVec, k.step), 8);
       SampleResult expect = add_sample_reference(cw, k.base, 12.8f, 128, 1, newest, dir, k.step);
-      EXPECT_EQ(ld32(kTw + kTwIndex), expect.index) << std::hex << cw << " " << k.base;
-      EXPECT_EQ(ld32(kTw + kTwLastStep), expect.last_step) << std::hex << cw << " " << k.base;
-      EXPECT_EQ(ld32(kTw + kTwLastDot), expect.dot) << std::hex << cw << " " << k.base;
+      EXPECT_EQ(ld32(kTw + TurnTwistModifier::kIndex), expect.index)
+          << std::hex << cw << " " << k.base;
+      EXPECT_EQ(ld32(kTw + TurnTwistModifier::kLastStep), expect.last_step)
+          << std::hex << cw << " " << k.base;
+      EXPECT_EQ(ld32(kTw + TurnTwistModifier::kLastDot), expect.dot)
+          << std::hex << cw << " " << k.base;
       if (expect.index == 2) {
         EXPECT_EQ(floats_at(kDirs + 32, 4), (std::vector<float>{dir[0], dir[1], dir[2], dir[3]}));
         EXPECT_EQ(ldf32(kDurs + 8), k.step);
@@ -278,33 +290,42 @@ class TurnTwistUpdateTest : public TurnTwistTest {
     auto identity = [](uint32_t m) {
       for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
     };
-    fake(kQuatToMatrix, "QuatToMatrix").pops(4).does([=](GuestContext&, const FakeCall& k) { identity(k.ecx); });
+    fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+        .pops(4)
+        .does([=](GuestContext&, const FakeCall& k) { identity(k.ecx); });
     // The axis-angle rotation records the angle it is given (the w of its Vec4).
-    fake(kQuatFromAxisAngle, "AxisAngle").pops(4).does([=, this](GuestContext&, const FakeCall& k) {
-      identity(k.ecx);
-      angles_.push_back(ldf32(k.args[0] + 12));
-    });
-    fake(kMatrix4Inverse, "Inverse").pops(4).does([=](GuestContext& g, const FakeCall& k) {
-      identity(k.args[0]);
-      g.g_eax = k.args[0];
-    });
-    to_quat_ = &fake(kMatrixToQuatFn, "MatrixToQuat").pops(4);
-    fake(kObjectFindRecord72, "FindRecord72").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      uint32_t low = k.args[0] & 0xFFFF;
-      g.g_eax = (low < 64 && present_[low]) ? kBones + 72 * low : 0;
-    });
+    fake(guest_addr::Matrix4_FromAxisAngle, "AxisAngle")
+        .pops(4)
+        .does([=, this](GuestContext&, const FakeCall& k) {
+          identity(k.ecx);
+          angles_.push_back(ldf32(k.args[0] + 12));
+        });
+    fake(guest_addr::Matrix4_Inverse, "Inverse")
+        .pops(4)
+        .does([=](GuestContext& g, const FakeCall& k) {
+          identity(k.args[0]);
+          g.g_eax = k.args[0];
+        });
+    to_quat_ = &fake(guest_addr::MatrixToQuat, "MatrixToQuat").pops(4);
+    fake(guest_addr::Object_FindRecord72, "FindRecord72")
+        .pops(8)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          uint32_t low = k.args[0] & 0xFFFF;
+          g.g_eax = (low < 64 && present_[low]) ? kBones + 72 * low : 0;
+        });
   }
   // Bones numbered by their low ID byte, chained by first-child links from `first` to `last`.
   void put_chain(uint32_t first, uint32_t last) {
     for (uint32_t n = first; n <= last; ++n) {
       present_[n] = true;
-      st16(kBones + 72 * n + kBoneNumber, static_cast<uint16_t>(n));
-      st32(kBones + 72 * n + kBoneFirstChild, n < last ? kBones + 72 * (n + 1) : 0);
+      st16(kBones + 72 * n + BoneRecord::kNumber, static_cast<uint16_t>(n));
+      st32(kBones + 72 * n + BoneRecord::kFirstChild, n < last ? kBones + 72 * (n + 1) : 0);
     }
   }
   std::vector<uint32_t> turned() const {
     std::vector<uint32_t> r;
-    for (const auto& k : to_quat_->calls()) r.push_back((k.ecx - kBoneRotation - kBones) / 72);
+    for (const auto& k : to_quat_->calls())
+      r.push_back((k.ecx - BoneRecord::kRotation - kBones) / 72);
     return r;
   }
   bool present_[64] = {};
@@ -328,18 +349,18 @@ TEST_F(TurnTwistUpdateTest, ChainTurnsBonesUpToTheEndNumber) {
 
 TEST_F(TurnTwistUpdateTest, UpdateTurnsBaseChainsAndSwings) {
   put_ring({0, 0, 1, 0}, 0.25f);
-  put_words(kTw + kTwChain2Bones, {2, 3});
-  put_floats(kTw + kTwAngle1, {0.5f, -0.5f, 0.1f});
-  put_floats(kTw + kTwWindow1Start, {0.0f, 1.0f, 1.0f, 2.0f});
-  stf32(kTwSwing16Factor, 0.5f);
+  put_words(kTw + TurnTwistModifier::kChain2Bones, {2, 3});
+  put_floats(kTw + TurnTwistModifier::kAngle1, {0.5f, -0.5f, 0.1f});
+  put_floats(kTw + TurnTwistModifier::kWindow1Start, {0.0f, 1.0f, 1.0f, 2.0f});
+  stf32(guest_data::FloatHalf, 0.5f);
   put_chain(1, 4);     // base 0x01, chain 1 from 0x02: 0x02, 0x03, 0x04
   put_chain(0x1C, 0x1E);  // chain 2: 0x1C, 0x1D
   present_[0x0F] = present_[0x13] = present_[0x16] = true;  // 0x19 missing: skipped
-  st8(kTw + kTwSwing, 1);
+  st8(kTw + TurnTwistModifier::kSwing, 1);
   EXPECT_EQ(call_this(TurnTwistModifier_Update, kTw, kInstance), 4);
   // Both measured angles are 0; the applied ones move towards 0 by 0.1.
-  EXPECT_EQ(ldf32(kTw + kTwAngle1), 0.4f);
-  EXPECT_EQ(ldf32(kTw + kTwAngle2), -0.4f);
+  EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kAngle1), 0.4f);
+  EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kAngle2), -0.4f);
   EXPECT_EQ(turned(), (std::vector<uint32_t>{1, 2, 3, 4, 0x1C, 0x1D, 0x0F, 0x13, 0x16}));
   // The base bone turns back by angle 1; chain 1 takes a third of it per bone and chain 2 half of
   // angle 2 (the x87 quotient stored as a float); the swings take the third of angle 1.
@@ -351,8 +372,8 @@ TEST_F(TurnTwistUpdateTest, UpdateTurnsBaseChainsAndSwings) {
   // With the mirror byte the base bone stays; with the stop bit nothing runs.
   clear_calls();
   angles_.clear();
-  st8(kTw + kTwMirror, 1);
-  st8(kTw + kTwSwing, 0);
+  st8(kTw + TurnTwistModifier::kMirror, 1);
+  st8(kTw + TurnTwistModifier::kSwing, 0);
   EXPECT_EQ(call_this(TurnTwistModifier_Update, kTw, kInstance), 4);
   EXPECT_EQ(turned(), (std::vector<uint32_t>{2, 3, 4, 0x1C, 0x1D}));
   const float third2 = static_cast<float>(static_cast<double>(0.4f - 0.1f) / 3.0);
@@ -360,12 +381,13 @@ TEST_F(TurnTwistUpdateTest, UpdateTurnsBaseChainsAndSwings) {
   EXPECT_EQ(angles_, (std::vector<float>{third2, third2, third2, half2, half2}));
   clear_calls();
   angles_.clear();
-  st32(kInstance + kInstanceStateRecord, 0x560000);
-  st8(0x560000 + kInstanceStateBits, 0x80);
+  st32(kInstance + ModelInstance::kStateRecord, 0x560000);
+  st8(0x560000 + ModelInstance::kStateBits, 0x80);
   EXPECT_EQ(call_this(TurnTwistModifier_Update, kTw, kInstance), 4);
   EXPECT_TRUE(call_log().empty());
   EXPECT_TRUE(angles_.empty());
-  EXPECT_EQ(ldf32(kTw + kTwAngle1), 0.4f - 0.1f);  // the mirrored update moved it once more
+  EXPECT_EQ(ldf32(kTw + TurnTwistModifier::kAngle1),
+            0.4f - 0.1f);  // the mirrored update moved it once more
 }
 
-}  // namespace
+}  // namespace turn_twist_test
