@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/engine/core/fake_title_heap.h"
+#include "title/engine/core/ref_string_testing.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/platform.h"
 
@@ -17,22 +17,9 @@ using ::testing::ElementsAre;
 constexpr uint32_t kStrings = 0x500000;  // RefString objects, 16 bytes apart
 constexpr uint32_t kTexts = 0x510000;    // zero-terminated source texts
 
-class RefStringTest : public FakeTitleHeapTest {
+class RefStringTest : public RefStringFixture {
  protected:
-  // The address of RefString object i.
-  static uint32_t obj(int i) { return kStrings + 16 * static_cast<uint32_t>(i); }
-  // A guest copy of text (a fresh address each time).
-  uint32_t text(const std::string& s) {
-    uint32_t at = next_text_;
-    guest_write_string(at, s);
-    next_text_ += (static_cast<uint32_t>(s.size()) + 16) & ~15u;
-    return at;
-  }
-  // Object i constructed from s with RefString_InitFromCStr.
-  uint32_t make(int i, const std::string& s) {
-    call_this(RefString_InitFromCStr, obj(i), text(s));
-    return obj(i);
-  }
+  RefStringTest() : RefStringFixture(kStrings, kTexts) {}
   // Object i made a copy of object j (shared representation).
   uint32_t share(int i, uint32_t from) {
     st32(obj(i), 0);
@@ -54,8 +41,6 @@ class RefStringTest : public FakeTitleHeapTest {
     st32(obj(i), block + 8);
     return obj(i);
   }
-
-  uint32_t next_text_ = kTexts;
 };
 
 // --- release, add-ref, length ----------------------------------------------------------------

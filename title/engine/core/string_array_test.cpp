@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/engine/core/fake_title_heap.h"
+#include "title/engine/core/ref_string_testing.h"
 #include "title/engine/core/ref_string.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -21,10 +21,11 @@ constexpr uint32_t kArray2 = 0x500040;   // a second one
 constexpr uint32_t kStrings = 0x501000;  // RefString objects, 16 bytes apart
 constexpr uint32_t kTexts = 0x510000;
 
-class StringArrayTest : public FakeTitleHeapTest {
+class StringArrayTest : public RefStringFixture {
  protected:
+  StringArrayTest() : RefStringFixture(kStrings, kTexts) {}
   void SetUp() override {
-    FakeTitleHeapTest::SetUp();
+    RefStringFixture::SetUp();
     clear_ = &fake(guest_addr::StringHandles_InitEmpty, "PointerSlots_Clear")
                   .does([](GuestContext& g, const FakeCall&) {
                     for (uint32_t i = 0; i < g.g_ecx; ++i) st32(g.g_eax + 4 * i, 0);
@@ -32,18 +33,6 @@ class StringArrayTest : public FakeTitleHeapTest {
                   });
   }
 
-  static uint32_t obj(int i) { return kStrings + 16 * static_cast<uint32_t>(i); }
-  uint32_t text(const std::string& s) {
-    uint32_t at = next_text_;
-    guest_write_string(at, s);
-    next_text_ += (static_cast<uint32_t>(s.size()) + 16) & ~15u;
-    return at;
-  }
-  // RefString object i holding s (null for "").
-  uint32_t make(int i, const std::string& s) {
-    call_this(RefString_InitFromCStr, obj(i), text(s));
-    return obj(i);
-  }
   void init(uint32_t array, int32_t initial = 0, int32_t step = 0) {
     call_this(StringArray_Init, array, static_cast<uint32_t>(initial), static_cast<uint32_t>(step));
   }
@@ -75,7 +64,6 @@ class StringArrayTest : public FakeTitleHeapTest {
   }
 
   FakeGuestFunction* clear_ = nullptr;
-  uint32_t next_text_ = kTexts;
 };
 
 // --- construction and growth ------------------------------------------------------------------
