@@ -213,7 +213,9 @@ function(title_library)
     recomp_unity(test_units ${name}_test 12 SOURCES ${ARG_TESTS})
     recomp_test(title_${name}_test
       SOURCES ${test_units}
-      LIBS title_${name} title_${name}_table ${with} guest_testing recomp_test_options)
+      LIBS title_${name} title_${name}_table ${with} guest_testing)
+    # After the project's options, so that these come last on the command line.
+    target_link_libraries(title_${name}_test PRIVATE recomp_test_options)
   endif()
 endfunction()
 

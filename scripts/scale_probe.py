@@ -105,10 +105,9 @@ def visible_identifiers(tree):
     headers = ["runtime/core/guest.h", "runtime/core/testing/guest_test.h"]
     kit = os.path.join(tree, "runtime", "core")
     headers += [f"runtime/core/{f}" for f in os.listdir(kit) if f.endswith(".h")]
-    std = ("algorithm array atomic bit cassert cctype cfloat chrono cinttypes climits cmath cstdarg "
-           "cstddef cstdint cstdio cstdlib cstring functional initializer_list limits map memory "
-           "mutex numeric optional set sstream string string_view thread tuple type_traits "
-           "unordered_map utility vector").split()
+    sys.path.insert(0, os.path.join(tree, "title", "table"))
+    import guest_symbols  # the standard headers title code may include
+    std = sorted(guest_symbols.STD_HEADERS)
     with open(probe, "w") as f:
         f.write("".join(f"#include <{h}>\n" for h in std))
         f.write("".join(f'#include "{h}"\n' for h in headers))
@@ -130,7 +129,10 @@ def replicate(tree, target_functions):
     used_addrs = {a for rows in lists.values() for a, _, _ in rows if a is not None}
     declared = 0
     files = {}  # path relative to tree -> text, for every file of the copied libraries
-    for name, d in libs:
+    # The title's shared headers are replicated with the libraries (each replica's deleting
+    # destructor frees through its own replica of the heap).
+    copied = libs + [("common", os.path.join(tree, "title", "common"))]
+    for name, d in copied:
         for root, _, fns in os.walk(d):
             for fn in fns:
                 p = os.path.join(root, fn)
@@ -138,7 +140,7 @@ def replicate(tree, target_functions):
     for text in files.values():
         declared += len(re.findall(r"\bGUEST_(?:FUNCTION|ENTRY|UNPLACED)\s*\(", text))
     copies = max(0, -(-target_functions // max(declared, 1)) - 1)
-    visible = visible_identifiers(tree)
+    visible = visible_identifiers(tree) - {n for rows in lists.values() for _, _, n in rows}
     own = set()
     for rel, text in files.items():
         if not rel.endswith((".cpp", ".h")):
@@ -166,7 +168,7 @@ def replicate(tree, target_functions):
                 used_addrs.add(cand)
                 addr_map[a] = cand
         dirs = {}
-        for name, d in libs:
+        for name, d in copied:
             rel = os.path.relpath(d, tree)
             dirs[rel] = f"title/game/scale_r{k:02d}_{name}"
         for rel, text in files.items():
@@ -189,13 +191,17 @@ def replicate(tree, target_functions):
                     chunk = IDENT.sub(lambda m: names.get(m.group(0), m.group(0)), chunk)
                     chunk = re.sub(r"\b(GUEST_(?:FUNCTION|ENTRY)\s*\(\s*)0[xX]([0-9A-Fa-f]+)",
                                    lambda m: f"{m.group(1)}0x{addr_map[int(m.group(2), 16)]:X}", chunk)
+                elif chunk[:1] == '"':
+                    chunk = re.sub(r"0x([0-9A-Fa-f]{5,8})\b", lambda m: (
+                        f"0x{addr_map[int(m.group(1), 16)]:0{len(m.group(1))}X}"
+                        if int(m.group(1), 16) in addr_map else m.group(0)), chunk)
                 elif chunk.lstrip().startswith("#"):
                     inc = re.match(r'(#\s*include\s*")([^"]+)(")', chunk)
                     if inc:
                         path = inc.group(2)
-                        for src, dst in dirs.items():
-                            if path.startswith(src + "/"):
-                                path = dst + path[len(src):]
+                        for old_dir, new_dir in dirs.items():
+                            if path.startswith(old_dir + "/"):
+                                path = new_dir + path[len(old_dir):]
                         sym = re.fullmatch(r"title/symbols/([A-Za-z0-9_]+)\.h", path)
                         if sym and sym.group(1) in lib_names:
                             # Data stay shared with the original; the functions are the copy's.
@@ -267,6 +273,10 @@ def run_steps(tree, cores, env, log, results, label):
             print(f"  {label:9} {cores:>3} cores {preset:8} {step:9} {wall:7.0f} s wall {cpu:7.0f} s CPU"
                   f"{'' if rc == 0 else '  FAILED (exit %d)' % rc}", flush=True)
             ok = ok and rc == 0
+        summary = subprocess.run([sys.executable, os.path.join(tree, "scripts", "test_summary.py"), preset, bd,
+                                  "0", "0"], capture_output=True, text=True).stdout.strip().split("\n")[0]
+        results.append((label, cores, preset, "cases: " + summary.split(": ", 1)[-1].split(";")[0], 0, 0, 0))
+        print(f"  {summary}", flush=True)
     subprocess.run("wineserver -k", shell=True, env={**env, "WINEPREFIX": os.path.join(tree, "build/windows/wineprefix")},
                    stderr=subprocess.DEVNULL)
     return ok
@@ -327,6 +337,10 @@ def main():
              "| run | cores | configuration | step | wall | CPU |\n|---|---|---|---|---|---|\n"]
     totals = collections.defaultdict(lambda: [0.0, 0.0])
     for label, cores, preset, step, wall, cpu, rc in results:
+        if step.startswith("cases: "):
+            if label == "clean":
+                lines.append(f"| {label} | {cores} | {preset} | {step} | | |\n")
+            continue
         flag = "" if rc == 0 else " (failed)"
         lines.append(f"| {label} | {cores} | {preset} | {step}{flag} | {wall / 60:.1f} min | {cpu / 60:.1f} min |\n")
         totals[(label, cores)][0] += wall
