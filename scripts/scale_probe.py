@@ -139,6 +139,9 @@ def replicate(tree, target_functions):
                 files[os.path.relpath(p, tree)] = open(p, encoding="utf-8").read()
     for text in files.values():
         declared += len(re.findall(r"\bGUEST_(?:FUNCTION|ENTRY|UNPLACED)\s*\(", text))
+        # Literal numbers of the code (case addresses, scratch addresses of tests) are never given
+        # to a replica's function, so the literal-address check sees no clash.
+        used_addrs.update(int(m, 16) for m in re.findall(r"\b0[xX]([0-9A-Fa-f]{5,8})\b", text))
     copies = max(0, -(-target_functions // max(declared, 1)) - 1)
     visible = visible_identifiers(tree) - {n for rows in lists.values() for _, _, n in rows}
     own = set()
