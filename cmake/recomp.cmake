@@ -20,12 +20,19 @@ if(RECOMP_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined)
 endif()
-# The title's test code is compiled without optimisation: it is mostly the test framework's
-# templates, which cost several times more to optimise than to run. On the host it keeps the
-# address checks but not the undefined-behaviour checks, which double its compile time and find
-# nothing in test code; the code under test keeps its own options and both sets of checks.
+# Test code is compiled without optimisation: it is mostly the test framework's templates, which
+# cost several times more to optimise than to run. On the host it keeps the address checks but not
+# the undefined-behaviour checks, which double its compile time; the code under test keeps its own
+# options and both sets of checks.
 add_library(recomp_test_options INTERFACE)
 target_compile_options(recomp_test_options INTERFACE -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined>)
+# The translated title code: optimised for the product (the Windows build) and for the benchmarks
+# (their own copy); in the build with the sanitizers, whose point is the checks, optimised only as
+# far as -Og, which compiles three times faster than -O2 with the checks in.
+add_library(recomp_title_options INTERFACE)
+if(RECOMP_SANITIZE)
+  target_compile_options(recomp_title_options INTERFACE -Og)
+endif()
 
 if(WIN32)
   # Tests and programs carry their runtime with them: nothing to copy beside them under Wine.
@@ -62,6 +69,8 @@ function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
+  # Last on the command line: the test code's own options.
+  target_link_libraries(${name} PRIVATE recomp_test_options)
   if(CMAKE_CROSSCOMPILING)
     # Wine maps the host's root to drive Z:.
     set(xml "--gtest_output=xml:Z:${RECOMP_TEST_RESULTS}/${name}.xml")
@@ -176,7 +185,7 @@ endfunction()
 # title_engine_core_test). It gets its own table as an object library (title_<name>_table, linked
 # only by test programs) and its part in the program's guest-function table. TEST_WITH puts the
 # functions of other title libraries (for example the platform stand-ins) into the test program's
-# table too. Sources are compiled in batches of 8 files, tests in batches of 12.
+# table too. Sources are compiled in batches of 16 files, tests in batches of 24.
 function(title_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/title ${CMAKE_CURRENT_SOURCE_DIR})
@@ -185,10 +194,10 @@ function(title_library)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
-  recomp_unity(units ${name} 8 SOURCES ${ARG_SOURCES})
+  recomp_unity(units ${name} 16 SOURCES ${ARG_SOURCES})
   add_library(title_${name} STATIC ${units})
   target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
-                        PRIVATE recomp_options)
+                        PRIVATE recomp_options recomp_title_options)
   add_library(title_${name}_table OBJECT ${${name}_TABLE_CPP})
   target_link_libraries(title_${name}_table PRIVATE guest_testing recomp_options)
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_LIBRARIES title_${name})
@@ -210,12 +219,10 @@ function(title_library)
     foreach(other IN LISTS ARG_TEST_WITH)
       list(APPEND with title_${other} title_${other}_table)
     endforeach()
-    recomp_unity(test_units ${name}_test 12 SOURCES ${ARG_TESTS})
+    recomp_unity(test_units ${name}_test 24 SOURCES ${ARG_TESTS})
     recomp_test(title_${name}_test
       SOURCES ${test_units}
       LIBS title_${name} title_${name}_table ${with} guest_testing)
-    # After the project's options, so that these come last on the command line.
-    target_link_libraries(title_${name}_test PRIVATE recomp_test_options)
   endif()
 endfunction()
 

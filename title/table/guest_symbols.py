@@ -352,7 +352,7 @@ def cmd_library(args):
                     for d in sorted(decls, key=lambda d: (d.addr is None, d.addr or 0, d.name)))
     write_if_changed(out + ".decls", lines)
     if placed:
-        body = (BANNER + '#include "runtime/core/testing/guest_test.h"\n\n'
+        body = (BANNER + '#include "runtime/core/testing/guest_table_registrar.h"\n\n'
                 + "".join(f"void {t}();\n" for t in sorted({d.target for d in placed}))
                 + "\nnamespace {\n\nconst DispatchEntry kTable[] = {\n"
                 + "".join(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)

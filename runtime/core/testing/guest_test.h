@@ -25,12 +25,8 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
+#include "runtime/core/testing/guest_table_registrar.h"
 
-// Registers a library's generated table with the fixture (done by the generated table sources
-// that test programs link).
-struct GuestTableRegistrar {
-  GuestTableRegistrar(const DispatchEntry* entries, size_t count);
-};
 
 // Entered by the host function that stands for the fake in slot `slot`.
 void fake_guest_function_enter(int slot);
