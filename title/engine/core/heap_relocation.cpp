@@ -7,7 +7,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/heap.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "runtime/core/dispatch.h"
 #include "title/symbols/engine_data_packages.h"
-#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_lists.h"
 
 namespace heap_testing {
 

@@ -9,7 +9,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_engine_classes.h"
-#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 

@@ -8,7 +8,7 @@
 #include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_a.h"
 

@@ -10,9 +10,9 @@
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_large_routine_driver.h"
-#include "title/symbols/engine_object_lists.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
 

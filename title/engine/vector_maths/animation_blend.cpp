@@ -7,8 +7,8 @@
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
-#include "title/symbols/engine_object_lists.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_screen_objects_1.h"
 

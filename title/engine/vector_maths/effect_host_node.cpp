@@ -11,7 +11,7 @@
 #include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/engine/vector_maths/x87_steps.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_object_lists.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
-#include "title/symbols/engine_object_lists.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 
 namespace look_at_test {

@@ -9,7 +9,7 @@
 #include "title/engine/vector_maths/pose_modifiers.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
-#include "title/symbols/engine_scene_objects.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/platform.h"
