@@ -135,6 +135,11 @@ void register_runtime_hooks() {
   kernel_time_init();             // the time base of the clocks
 }
 
+// The devices fill their start-up, layout and trap hooks here, before the environment defaults
+// (step 7) ask for the GPU back end. One line per device library, in the order they start.
+void register_device_hooks() {
+}
+
 }  // namespace
 
 // The GUI entry point; none of its arguments is used.
@@ -147,6 +152,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 2-6. Program folder, settings, logging, crash handling, bindings file.
   exe_dir_init();
   settings_load();
+  register_device_hooks();
   log_redirect_init();
   SetUnhandledExceptionFilter(crash_report_filter);
   mkb_ini_ensure();
