@@ -10,8 +10,6 @@
 
 #include "runtime/core/env_switches.h"
 
-int phys_high_alias = 0;
-
 StartupHooks& startup_hooks() {
   static StartupHooks hooks;
   return hooks;

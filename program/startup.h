@@ -32,11 +32,6 @@ inline constexpr uint32_t kReleaseTitleId = 0x515801A1;
 // Folders and file paths: at most 259 characters.
 inline constexpr size_t kStartupPathCapacity = 260;
 
-// Set to 1 once default.xbe has been read: from then on the physical address reported for a
-// guest-heap page is its guest address plus 64 MB, and device models take physical addresses in
-// [64 MB, 128 MB) back down by 64 MB.
-extern int phys_high_alias;
-
 // Registration points for the subsystems that start-up starts but that are not part of this
 // program yet (GPU back end, APU, USB host controllers, fence mirror). Each is filled by its
 // subsystem before start-up runs; a point left empty is skipped and start-up goes on.

@@ -320,6 +320,8 @@ uint32_t guest_tls_block_alloc() {
   return block;
 }
 
+int phys_high_alias = 0;
+
 void phys_page_note(uint32_t address) {
   bool in_heap = address >= s_layout.heap_start && address < s_layout.ram_end;
   bool in_image = address >= s_layout.image_start && address < s_layout.image_end;

@@ -83,6 +83,10 @@ uint32_t guest_tls_block_alloc();
 // --- physical page map, virtual memory, framebuffer ---------------------------------------------
 // Records that the physical address of the RAM page holding address was given out.
 void phys_page_note(uint32_t address);
+// Set to 1 once default.xbe has been read: from then on the physical address reported for a
+// guest-heap page is its guest address plus 64 MB, and device models take physical addresses in
+// [64 MB, 128 MB) back down by 64 MB.
+extern int phys_high_alias;
 // One byte per 4 KB page of RAM (16,384 pages), read without a lock.
 const uint8_t* phys_page_map();
 // Guest memory above the first 64 MB of RAM; 0 when there is none.
