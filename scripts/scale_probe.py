@@ -292,25 +292,36 @@ def main():
     ap.add_argument("--cores", default="2,all")
     ap.add_argument("--steps", default="clean,one-file,clone")
     ap.add_argument("--report", default=None)
+    ap.add_argument("--keep", action="store_true",
+                    help="reuse the replicated tree and its build folders of an earlier run in --workdir")
     args = ap.parse_args()
     work = os.path.abspath(args.workdir)
     tree = os.path.join(work, "tree")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(tree)
-    files = sh("git ls-files -co --exclude-standard", cwd=ROOT).split("\n")
-    for rel in filter(None, files):
-        src = os.path.join(ROOT, rel)
-        if os.path.isfile(src):
-            dst = os.path.join(tree, rel)
-            os.makedirs(os.path.dirname(dst), exist_ok=True)
-            shutil.copy2(src, dst)
-    base_fns, base_src, base_test = measure_size(tree)
-    copies, per_copy, total = replicate(tree, args.functions)
-    fns, lines_src, lines_test = measure_size(tree)
-    print(f"replicated the title {copies} times: {fns:,} guest functions, {lines_src:,} lines of title "
-          f"code, {lines_test:,} lines of title tests (today: {base_fns:,} / {base_src:,} / {base_test:,})",
-          flush=True)
-    sh("git init -q && git add -A && git -c user.name=probe -c user.email=probe@localhost commit -qm probe", cwd=tree)
+    if args.keep and os.path.isdir(os.path.join(tree, ".git")):
+        with open(os.path.join(work, "size.txt")) as f:
+            copies, per_copy = (int(x) for x in f.read().split())
+        fns, lines_src, lines_test = measure_size(tree)
+        print(f"reusing the tree replicated {copies} times: {fns:,} guest functions", flush=True)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(tree)
+        files = sh("git ls-files -co --exclude-standard", cwd=ROOT).split("\n")
+        for rel in filter(None, files):
+            src = os.path.join(ROOT, rel)
+            if os.path.isfile(src):
+                dst = os.path.join(tree, rel)
+                os.makedirs(os.path.dirname(dst), exist_ok=True)
+                shutil.copy2(src, dst)
+        base_fns, base_src, base_test = measure_size(tree)
+        copies, per_copy, total = replicate(tree, args.functions)
+        fns, lines_src, lines_test = measure_size(tree)
+        with open(os.path.join(work, "size.txt"), "w") as f:
+            f.write(f"{copies} {per_copy}\n")
+        print(f"replicated the title {copies} times: {fns:,} guest functions, {lines_src:,} lines of title "
+              f"code, {lines_test:,} lines of title tests (today: {base_fns:,} / {base_src:,} / {base_test:,})",
+              flush=True)
+        sh("git init -q && git add -A && git -c user.name=probe -c user.email=probe@localhost commit -qm probe",
+           cwd=tree)
     log = os.path.join(work, "probe.log")
     results = []
     steps = args.steps.split(",")
@@ -323,8 +334,11 @@ def main():
             run_steps(tree, cores, env, log, results, "clean")
         if "one-file" in steps:
             victim = os.path.join(tree, "title", "engine", "core", "heap.cpp")
+            # A change to the code, not to a comment: the compiler cache would answer a comment
+            # change from the preprocessed text, which no real edit does.
+            stamp = time.time_ns()
             with open(victim, "a") as f:
-                f.write(f"// scale probe: changed at {time.time()}\n")
+                f.write(f"\nnamespace {{ [[maybe_unused]] int scale_probe_changed_{stamp}() {{ return {stamp % 1000}; }} }}\n")
             run_steps(tree, cores, env, log, results, "one-file")
         if "clone" in steps:
             clone = os.path.join(work, f"clone-{cores}")
