@@ -26,6 +26,11 @@ endif()
 # options and both sets of checks.
 add_library(recomp_test_options INTERFACE)
 target_compile_options(recomp_test_options INTERFACE -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined>)
+# The title's tests on the host: the address checks too are left to the code under test (the title
+# libraries and the kit's own tests keep them); in the test code they cost 40% of the compile time
+# of the largest part of the build.
+add_library(recomp_title_test_options INTERFACE)
+target_compile_options(recomp_title_test_options INTERFACE $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=address>)
 # The translated title code: optimised for the product (the Windows build) and for the benchmarks
 # (their own copy); in the build with the sanitizers, whose point is the checks, optimised only as
 # far as -Og, which compiles three times faster than -O2 with the checks in.
@@ -223,6 +228,7 @@ function(title_library)
     recomp_test(title_${name}_test
       SOURCES ${test_units}
       LIBS title_${name} title_${name}_table ${with} guest_testing)
+    target_link_libraries(title_${name}_test PRIVATE recomp_title_test_options)
   endif()
 endfunction()
 
