@@ -279,6 +279,14 @@ bool mkb_fill_pad_state_for(int reader, int port, PadState* record) {
   return true;
 }
 
+bool mkb_feed_pending() {
+  if (s_feed_wheel != 0 || s_feed_buttons != 0) return true;
+  for (uint8_t k : s_feed_keys) {
+    if (k != 0) return true;
+  }
+  return false;
+}
+
 void mkb_feed_taken() {
   s_wheel[kMkbFeed].fetch_sub(s_feed_wheel);
   s_buttons_pressed[kMkbFeed].fetch_and(~s_feed_buttons);

@@ -38,6 +38,8 @@ bool mkb_capture_active();
 bool mkb_fill_pad_state(int port, PadState* record);
 // The same for a given reader; for the feed the presses stay until mkb_feed_taken().
 bool mkb_fill_pad_state_for(int reader, int port, PadState* record);
+// The last feed fill carried presses that the title has not taken yet.
+bool mkb_feed_pending();
 // The title read the feed's state: the presses that the last feed fill carried are taken.
 void mkb_feed_taken();
 

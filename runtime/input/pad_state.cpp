@@ -82,9 +82,9 @@ bool mkb_on() {
   return ops.mkb_enabled != nullptr && ops.mkb_enabled();
 }
 
-void mkb_add(uint32_t port, PadState* record) {
+void mkb_add(int reader, uint32_t port, PadState* record) {
   PadHostOps& ops = pad_host_ops();
-  if (ops.mkb_fill != nullptr) ops.mkb_fill(static_cast<int>(port), record);
+  if (ops.mkb_fill != nullptr) ops.mkb_fill(reader, static_cast<int>(port), record);
 }
 
 // The built-in map of the window keyboard source: digital bits 0-7, analog buttons, stick axes.
@@ -214,14 +214,16 @@ int kbsrc_get_state(PadState* out) {
   return 1;
 }
 
-uint32_t pad_get_state(uint32_t port, PadState* out) {
+uint32_t pad_get_state(uint32_t port, PadState* out) { return pad_get_state_for(0, port, out); }
+
+uint32_t pad_get_state_for(int reader, uint32_t port, PadState* out) {
   if (port > 3 || out == nullptr) return kPadNotConnected;
   HostPadState host{};
   if (pad_host_state(port, &host) != 0) {
     if (port != 0) return kPadNotConnected;
     std::memset(out, 0, sizeof *out);
     const int keyboard = kbsrc_get_state(out);
-    mkb_add(port, out);
+    mkb_add(reader, port, out);
     if (keyboard != 0) return 0;
     return mkb_on() ? 0 : kPadNotConnected;
   }
@@ -253,7 +255,7 @@ uint32_t pad_get_state(uint32_t port, PadState* out) {
       if (k.thumb_ry != 0) out->thumb_ry = k.thumb_ry;
       out->packet = k.packet;
     }
-    mkb_add(port, out);
+    mkb_add(reader, port, out);
   }
   return 0;
 }

@@ -42,7 +42,8 @@ struct PadHostOps {
   void (*sony_rumble)(int slot, uint16_t left, uint16_t right) = nullptr;
   // Mouse-and-keyboard capture: whether it is on, and its contribution to port 0.
   bool (*mkb_enabled)() = nullptr;
-  bool (*mkb_fill)(int port, PadState* record) = nullptr;
+  // reader: 0 the emulated gamepad's report, 1 the title's pad feed (presses are kept per reader).
+  bool (*mkb_fill)(int reader, int port, PadState* record) = nullptr;
   // Milliseconds of the system tick count.
   uint64_t (*tick_ms)() = nullptr;
 };
@@ -50,6 +51,8 @@ PadHostOps& pad_host_ops();
 
 // The state of a port: 0, or 1167 (no pad; also for a port above 3 or no record).
 uint32_t pad_get_state(uint32_t port, PadState* out);
+// The same for a reader of the state (0 the report, which is what pad_get_state reads; 1 the feed).
+uint32_t pad_get_state_for(int reader, uint32_t port, PadState* out);
 // Rumble for the device serving the port: 0, 1167 (no host pad) or XInputSetState's answer.
 uint32_t pad_set_rumble(uint32_t port, uint16_t left, uint16_t right);
 // A host pad (XInput or Sony) serves the port now.
