@@ -15,6 +15,7 @@
 #include "runtime/input/mkb.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/input/xid.h"
+#include "runtime/kernel/kernel_hooks.h"
 #include "runtime/kernel/threads/irq.h"
 
 namespace {
@@ -413,7 +414,9 @@ int ohci_call_isr(int index) {
   const GuestRegisters saved = GuestRegisters::save(c);
   c.g_esp = irq_stack_slot_esp(slot);
   c.g_edi = c.g_esi = c.g_ebx = c.g_edx = c.g_ecx = c.g_eax = 0;
+  const int taken = kernel_enter_guest_call();
   const int rc = ohci_run_isr(index);
+  kernel_leave_guest_call(taken);
   saved.restore(c);
   irq_stack_slot_release(slot);
   return rc;
