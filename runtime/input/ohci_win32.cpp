@@ -25,15 +25,15 @@ DWORD WINAPI ohci_thread(void*) {
   if (tib == 0) {
     std::fprintf(stderr, "  [OHCI0] no TIB for the controller thread; not delivering interrupts\n");
     std::fflush(stderr);
-    return 0;
+  } else {
+    c.g_fs_base = tib;
   }
-  c.g_fs_base = tib;
   // The pads are served for the whole run: the title's pad feed on every pass, the controller
-  // whenever the title has started it.
+  // whenever the title has started it (and the thread can run its interrupt routine).
   for (;;) {
     Sleep(4);
     pad_feed_pump();
-    ohci_pass();
+    if (tib != 0) ohci_pass();
   }
 }
 
