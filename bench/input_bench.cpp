@@ -122,8 +122,8 @@ void BM_ControllerPass(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   // How many such passes fit in the 4 ms period.
-  state.counters["passes_per_4ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 4e-3, benchmark::Counter::kIsRate);
+  state.counters["passes_per_4ms"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 4e-3, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ControllerPass)->Unit(benchmark::kMicrosecond);
 
@@ -162,7 +162,8 @@ void BM_PadChangeLatency(benchmark::State& state) {
   }
   state.counters["passes_to_report"] =
       static_cast<double>(report_passes) / static_cast<double>(changes);
-  state.counters["passes_to_feed"] = static_cast<double>(feed_passes) / static_cast<double>(changes);
+  state.counters["passes_to_feed"] =
+      static_cast<double>(feed_passes) / static_cast<double>(changes);
 }
 BENCHMARK(BM_PadChangeLatency)->Unit(benchmark::kMicrosecond);
 

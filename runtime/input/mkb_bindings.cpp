@@ -12,10 +12,30 @@
 namespace {
 
 const char* const kBindingNames[kMkbBindingCount] = {
-    "A",          "B",           "X",           "Y",          "Black",         "White",
-    "LeftTrigger", "RightTrigger", "Start",     "Back",       "LeftStickClick", "RightStickClick",
-    "DpadUp",     "DpadDown",    "DpadLeft",    "DpadRight",  "MoveForward",   "MoveBack",
-    "MoveLeft",   "MoveRight",   "CameraUp",    "CameraDown", "CameraLeft",    "CameraRight",
+    "A",
+    "B",
+    "X",
+    "Y",
+    "Black",
+    "White",
+    "LeftTrigger",
+    "RightTrigger",
+    "Start",
+    "Back",
+    "LeftStickClick",
+    "RightStickClick",
+    "DpadUp",
+    "DpadDown",
+    "DpadLeft",
+    "DpadRight",
+    "MoveForward",
+    "MoveBack",
+    "MoveLeft",
+    "MoveRight",
+    "CameraUp",
+    "CameraDown",
+    "CameraLeft",
+    "CameraRight",
 };
 
 const int kDefaultInputs[kMkbBindingCount][kMkbInputsPerBinding] = {
@@ -35,8 +55,14 @@ const int kDefaultInputs[kMkbBindingCount][kMkbInputsPerBinding] = {
     {0x28},                               // DpadDown: Down
     {0x25},                               // DpadLeft: Left
     {0x27},                               // DpadRight: Right
-    {'W'}, {'S'}, {'A'}, {'D'},           // movement
-    {}, {}, {}, {},                       // camera: none
+    {'W'},
+    {'S'},
+    {'A'},
+    {'D'},  // movement
+    {},
+    {},
+    {},
+    {},  // camera: none
 };
 
 // Named inputs; the first name of a code is the one shown for it.
@@ -45,14 +71,14 @@ struct NamedInput {
   int code;
 };
 const NamedInput kNamedInputs[] = {
-    {"Space", 0x20},     {"Enter", 0x0D},     {"Esc", 0x1B},       {"Escape", 0x1B},
-    {"Tab", 0x09},       {"Backspace", 0x08}, {"CapsLock", 0x14},  {"Shift", 0x10},
-    {"LShift", 0xA0},    {"RShift", 0xA1},    {"Ctrl", 0x11},      {"LCtrl", 0xA2},
-    {"RCtrl", 0xA3},     {"Alt", 0x12},       {"LAlt", 0xA4},      {"RAlt", 0xA5},
-    {"Up", 0x26},        {"Down", 0x28},      {"Left", 0x25},      {"Right", 0x27},
-    {"Insert", 0x2D},    {"Delete", 0x2E},    {"Home", 0x24},      {"End", 0x23},
-    {"PageUp", 0x21},    {"PageDown", 0x22},  {"Mouse1", 0x101},   {"Mouse2", 0x102},
-    {"Mouse3", 0x103},   {"Mouse4", 0x104},   {"Mouse5", 0x105},   {"WheelUp", 0x110},
+    {"Space", 0x20},      {"Enter", 0x0D},     {"Esc", 0x1B},      {"Escape", 0x1B},
+    {"Tab", 0x09},        {"Backspace", 0x08}, {"CapsLock", 0x14}, {"Shift", 0x10},
+    {"LShift", 0xA0},     {"RShift", 0xA1},    {"Ctrl", 0x11},     {"LCtrl", 0xA2},
+    {"RCtrl", 0xA3},      {"Alt", 0x12},       {"LAlt", 0xA4},     {"RAlt", 0xA5},
+    {"Up", 0x26},         {"Down", 0x28},      {"Left", 0x25},     {"Right", 0x27},
+    {"Insert", 0x2D},     {"Delete", 0x2E},    {"Home", 0x24},     {"End", 0x23},
+    {"PageUp", 0x21},     {"PageDown", 0x22},  {"Mouse1", 0x101},  {"Mouse2", 0x102},
+    {"Mouse3", 0x103},    {"Mouse4", 0x104},   {"Mouse5", 0x105},  {"WheelUp", 0x110},
     {"WheelDown", 0x111},
 };
 
@@ -69,7 +95,8 @@ void set_defaults() {
 
 bool same_nocase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
       return false;
   }
   return *a == *b;
@@ -95,7 +122,8 @@ int mkb_input_code(const char* name) {
   }
   if (std::strlen(name) == 4 && std::tolower(static_cast<unsigned char>(name[0])) == 'n' &&
       std::tolower(static_cast<unsigned char>(name[1])) == 'u' &&
-      std::tolower(static_cast<unsigned char>(name[2])) == 'm' && name[3] >= '0' && name[3] <= '9') {
+      std::tolower(static_cast<unsigned char>(name[2])) == 'm' && name[3] >= '0' &&
+      name[3] <= '9') {
     return 0x60 + (name[3] - '0');
   }
   for (const NamedInput& n : kNamedInputs) {
@@ -220,9 +248,9 @@ void mkb_bindings_load() {
     EnvSwitch sw;
     const char* key;
   } overrides[] = {
-      {EnvSwitch::kMkbSens, "sens"},         {EnvSwitch::kMkbDz, "dz"},
-      {EnvSwitch::kMkbAcc, "acc"},           {EnvSwitch::kMkbFull, "full"},
-      {EnvSwitch::kMkbInvertY, "invert_y"},  {EnvSwitch::kMkbSwapSticks, "swap_sticks"},
+      {EnvSwitch::kMkbSens, "sens"},        {EnvSwitch::kMkbDz, "dz"},
+      {EnvSwitch::kMkbAcc, "acc"},          {EnvSwitch::kMkbFull, "full"},
+      {EnvSwitch::kMkbInvertY, "invert_y"}, {EnvSwitch::kMkbSwapSticks, "swap_sticks"},
   };
   for (const auto& o : overrides) {
     const char* v = env_text(o.sw);

@@ -15,11 +15,30 @@ inline constexpr int kMkbBindingCount = 24;
 inline constexpr int kMkbInputsPerBinding = 4;
 
 enum MkbBinding : int {
-  kMkbA, kMkbB, kMkbX, kMkbY, kMkbBlack, kMkbWhite, kMkbLeftTrigger, kMkbRightTrigger,
-  kMkbStart, kMkbBack, kMkbLeftStickClick, kMkbRightStickClick,
-  kMkbDpadUp, kMkbDpadDown, kMkbDpadLeft, kMkbDpadRight,
-  kMkbMoveForward, kMkbMoveBack, kMkbMoveLeft, kMkbMoveRight,
-  kMkbCameraUp, kMkbCameraDown, kMkbCameraLeft, kMkbCameraRight,
+  kMkbA,
+  kMkbB,
+  kMkbX,
+  kMkbY,
+  kMkbBlack,
+  kMkbWhite,
+  kMkbLeftTrigger,
+  kMkbRightTrigger,
+  kMkbStart,
+  kMkbBack,
+  kMkbLeftStickClick,
+  kMkbRightStickClick,
+  kMkbDpadUp,
+  kMkbDpadDown,
+  kMkbDpadLeft,
+  kMkbDpadRight,
+  kMkbMoveForward,
+  kMkbMoveBack,
+  kMkbMoveLeft,
+  kMkbMoveRight,
+  kMkbCameraUp,
+  kMkbCameraDown,
+  kMkbCameraLeft,
+  kMkbCameraRight,
 };
 
 struct MkbSettings {

@@ -48,18 +48,19 @@ TEST_F(MkbBindingsTest, InputNamesBothWays) {
   const struct {
     const char* name;
     int code;
-  } cases[] = {{"a", 'A'},           {"7", '7'},         {"F1", 0x70},        {"f12", 0x7B},
-               {"num0", 0x60},       {"Num9", 0x69},     {"space", 0x20},     {"ESCAPE", 0x1B},
-               {"Backspace", 0x08},  {"rshift", 0xA1},   {"PageDown", 0x22},  {"Mouse5", 0x105},
-               {"WheelDown", 0x111}, {"Num10", -1},      {"F13", -1},         {"F0", -1},
-               {"", -1},             {"Hyper", -1}};
+  } cases[] = {{"a", 'A'},           {"7", '7'},         {"F1", 0x70},
+               {"f12", 0x7B},        {"num0", 0x60},     {"Num9", 0x69},
+               {"space", 0x20},      {"ESCAPE", 0x1B},   {"Backspace", 0x08},
+               {"rshift", 0xA1},     {"PageDown", 0x22}, {"Mouse5", 0x105},
+               {"WheelDown", 0x111}, {"Num10", -1},      {"F13", -1},
+               {"F0", -1},           {"", -1},           {"Hyper", -1}};
   for (const auto& c : cases) EXPECT_EQ(mkb_input_code(c.name), c.code) << c.name;
   const struct {
     int code;
     const char* name;
-  } back[] = {{'Q', "Q"},         {0x7B, "F12"},        {0x63, "Num3"},        {0x1B, "Esc"},
-              {0x10, "Shift"},    {0x08, "Backspace"},  {0x111, "WheelDown"},  {0x22, "PageDown"},
-              {0x104, "Mouse4"}};
+  } back[] = {{'Q', "Q"},           {0x7B, "F12"},      {0x63, "Num3"},
+              {0x1B, "Esc"},        {0x10, "Shift"},    {0x08, "Backspace"},
+              {0x111, "WheelDown"}, {0x22, "PageDown"}, {0x104, "Mouse4"}};
   for (const auto& b : back) {
     const char* n = mkb_input_name(b.code);
     ASSERT_NE(n, nullptr) << b.code;
@@ -82,20 +83,21 @@ TEST_F(MkbBindingsTest, DefaultsWithoutFile) {
 }
 
 TEST_F(MkbBindingsTest, FileLines) {
-  load("; comment = 1\r\n"
-       "   # A = Q\r\n"
-       "Y = Mouse3, WheelUp\r\n"
-       "A = 1,2 3\t4, 5\r\n"
-       "sens = 2.5 ; faster\r\n"
-       "acc = 150\r\n"
-       "full = 0x10\r\n"
-       "dz = 0.95\r\n"
-       "dpadup = W\r\n"
-       "SENS = 7\r\n"
-       "no equals sign here\r\n"
-       "B = Num10, F13, E\r\n"
-       "X =\r\n"
-       "invert_y = 3\r\n");
+  load(
+      "; comment = 1\r\n"
+      "   # A = Q\r\n"
+      "Y = Mouse3, WheelUp\r\n"
+      "A = 1,2 3\t4, 5\r\n"
+      "sens = 2.5 ; faster\r\n"
+      "acc = 150\r\n"
+      "full = 0x10\r\n"
+      "dz = 0.95\r\n"
+      "dpadup = W\r\n"
+      "SENS = 7\r\n"
+      "no equals sign here\r\n"
+      "B = Num10, F13, E\r\n"
+      "X =\r\n"
+      "invert_y = 3\r\n");
   EXPECT_EQ(inputs_of(kMkbY), (std::vector<int>{0x103, 0x110}));
   EXPECT_EQ(inputs_of(kMkbA), (std::vector<int>{'1', '2', '3', '4'}));
   EXPECT_EQ(inputs_of(kMkbDpadUp), (std::vector<int>{'W'}));

@@ -79,7 +79,8 @@ DWORD WINAPI mkb_thread(void*) {
   }
   mkb_set_thread_running(true);
   const MkbSettings& s = mkb_settings();
-  std::fprintf(stderr, "  [MKB] mouse+keyboard captured (F9 releases; sens=%.2f dz=%.2f full=%ld)\n",
+  std::fprintf(stderr,
+               "  [MKB] mouse+keyboard captured (F9 releases; sens=%.2f dz=%.2f full=%ld)\n",
                s.sens, s.dz, s.full);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

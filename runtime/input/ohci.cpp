@@ -7,8 +7,8 @@
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
-#include "runtime/core/guest_context.h"
 #include "runtime/core/guest_alloc.h"
+#include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/xbe.h"
@@ -233,7 +233,8 @@ void ohci_mmio_write(void* record, uint32_t offset, uint64_t value, unsigned siz
   ohci_reg_write(r, offset, static_cast<uint32_t>(value), size);
 }
 
-// --- guest bus addresses ---------------------------------------------------------------------------
+// --- guest bus addresses
+// ---------------------------------------------------------------------------
 
 uint32_t ohci_bus_to_guest(uint32_t bus) {
   OhciHostOps& ops = ohci_host_ops();
@@ -274,7 +275,8 @@ void ohci_bus_write32(uint32_t bus, uint32_t value) {
   if (p != nullptr) std::memcpy(p, &value, 4);
 }
 
-// --- lists -------------------------------------------------------------------------------------------
+// --- lists
+// -------------------------------------------------------------------------------------------
 
 int ohci_walk_ed_list(OhciController* r, uint32_t first_ed, uint32_t* done) {
   int retired = 0;
@@ -383,7 +385,9 @@ int ohci_raise(OhciController* r, uint32_t bits) {
   const int rc = ops.call_isr != nullptr ? ops.call_isr(static_cast<int>(r->index)) : -1;
   if ((s_trace || rc >= 0) && s_raises_logged.fetch_add(1) < 20) {
     std::fprintf(stderr, "  [OHCI%d] raised %08X -> ISR %s\n", static_cast<int>(r->index), bits,
-                 rc < 0 ? "not callable" : rc != 0 ? "claimed it" : "declined it");
+                 rc < 0    ? "not callable"
+                 : rc != 0 ? "claimed it"
+                           : "declined it");
   }
   return rc;
 }
@@ -422,7 +426,8 @@ int ohci_call_isr(int index) {
   return rc;
 }
 
-// --- ports and pads -----------------------------------------------------------------------------------
+// --- ports and pads
+// -----------------------------------------------------------------------------------
 
 void ohci_connect_port(OhciController* r, int port) {
   r->HcRhPortStatus[port & 3] |= 0x10001;
@@ -443,8 +448,7 @@ void ohci_hotplug_check(OhciController* r, int port) {
   const bool present = pad_host_present(0);
   uint32_t& status = r->HcRhPortStatus[port & 3];
   if (s_unplugged) {
-    const bool back =
-        present || (mkb_start() == 1 && mkb_activity_count() != s_unplug_activity);
+    const bool back = present || (mkb_start() == 1 && mkb_activity_count() != s_unplug_activity);
     if (!back) return;
     status |= 0x10001;
     r->HcInterruptStatus |= Ohci::kRhsc;
@@ -474,7 +478,8 @@ void ohci_hotplug_check(OhciController* r, int port) {
                static_cast<unsigned>(port + 1));
 }
 
-// --- the controller thread's pass ----------------------------------------------------------------------
+// --- the controller thread's pass
+// ----------------------------------------------------------------------
 
 void ohci_pass() {
   OhciController* r = &s_hc[s_active];

@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr uint32_t kHcca = 0x100000;       // 256-byte aligned
-constexpr uint32_t kCtlEd = 0x101000;      // control endpoint (address 0, endpoint 0)
-constexpr uint32_t kIntEd = 0x101100;      // interrupt IN endpoint 1
-constexpr uint32_t kOutEd = 0x101200;      // interrupt OUT endpoint 2
-constexpr uint32_t kTds = 0x102000;        // TDs, 16 bytes apart
-constexpr uint32_t kBuffers = 0x104000;    // data buffers, 0x100 apart
-constexpr uint32_t kDummy = 0x10F000;      // tail TD of every list
+constexpr uint32_t kHcca = 0x100000;     // 256-byte aligned
+constexpr uint32_t kCtlEd = 0x101000;    // control endpoint (address 0, endpoint 0)
+constexpr uint32_t kIntEd = 0x101100;    // interrupt IN endpoint 1
+constexpr uint32_t kOutEd = 0x101200;    // interrupt OUT endpoint 2
+constexpr uint32_t kTds = 0x102000;      // TDs, 16 bytes apart
+constexpr uint32_t kBuffers = 0x104000;  // data buffers, 0x100 apart
+constexpr uint32_t kDummy = 0x10F000;    // tail TD of every list
 
 // TD direction/PID values.
 constexpr uint32_t kSetup = 0, kOut = 1, kIn = 2;
@@ -217,9 +217,9 @@ TEST_F(OhciTest, FrameRegistersFollowTheReadCount) {
   hc->reads = 0;
   std::vector<uint32_t> frames;
   for (int i = 0; i < 16; ++i) frames.push_back(ohci_reg_read(hc, Ohci::kFmNumber, 1));
-  EXPECT_EQ(frames[0], 0u);     // reads 1..7 give 0
+  EXPECT_EQ(frames[0], 0u);  // reads 1..7 give 0
   EXPECT_EQ(frames[6], 0u);
-  EXPECT_EQ(frames[7], 1u);     // the 8th read steps
+  EXPECT_EQ(frames[7], 1u);  // the 8th read steps
   EXPECT_EQ(frames[15], 2u);
   EXPECT_EQ(read(Ohci::kFmRemaining), (17u * 977) & 0x3FFF);
 }
@@ -252,17 +252,16 @@ TEST_F(OhciTest, BusAddresses) {
   };
   const struct {
     uint32_t bus, guest;
-  } cases[] = {{0x20000, 0x20000},          {0x4020000, 0x20000},      {0x100000, 0x80100000},
-               {0x4100000, 0x80100000},     {0x300000, 0x300000},      {0, 0},
+  } cases[] = {{0x20000, 0x20000},      {0x4020000, 0x20000}, {0x100000, 0x80100000},
+               {0x4100000, 0x80100000}, {0x300000, 0x300000}, {0, 0},
                {0x8000000, 0x8000000}};
   for (const auto& c : cases) EXPECT_EQ(ohci_bus_to_guest(c.bus), c.guest) << std::hex << c.bus;
   const struct {
     uint32_t a, n;
     bool ok;
-  } ranges[] = {{0x1000, 16, true},          {0, 16, false},
-                {0x3FFFFF0, 16, true},        {0x3FFFFF1, 16, false},
-                {0x83FFFFF0, 16, true},       {0x83FFFFF8, 16, false},
-                {0xFFFFFFF0, 0x20, false},    // would wrap past zero in 32 bits
+  } ranges[] = {{0x1000, 16, true},        {0, 16, false},         {0x3FFFFF0, 16, true},
+                {0x3FFFFF1, 16, false},    {0x83FFFFF0, 16, true}, {0x83FFFFF8, 16, false},
+                {0xFFFFFFF0, 0x20, false},  // would wrap past zero in 32 bits
                 {0x10, 0xFFFFFFF8u, false}};
   for (const auto& r : ranges) {
     EXPECT_EQ(ohci_bus_range_ok(r.a, r.n), r.ok) << std::hex << r.a << " " << r.n;
@@ -281,8 +280,8 @@ TEST_F(OhciTest, Enumeration) {
   ASSERT_EQ(ohci_attached_pads(), 1);
 
   EXPECT_EQ(control(0, 0x80, 6, 0x0100, 18, 3), 5);
-  const uint8_t device[18] = {0x12, 0x01, 0x10, 0x01, 0, 0, 0, 0x08, 0x5E,
-                              0x04, 0x89, 0x02, 0x21, 0x01, 0, 0, 0, 0x01};
+  const uint8_t device[18] = {0x12, 0x01, 0x10, 0x01, 0,    0, 0, 0x08, 0x5E,
+                              0x04, 0x89, 0x02, 0x21, 0x01, 0, 0, 0,    0x01};
   uint8_t got[24] = {};
   std::memcpy(got, guest_base + buf(1), 8);
   std::memcpy(got + 8, guest_base + buf(2), 8);
@@ -290,7 +289,7 @@ TEST_F(OhciTest, Enumeration) {
   EXPECT_EQ(std::memcmp(got, device, 18), 0);
   EXPECT_EQ(cc(td(1)), 0u);
   EXPECT_EQ(ld32(td(1) + 4), 0u);  // all of the buffer used
-  EXPECT_EQ(cc(td(3)), 0u);         // short, with rounding
+  EXPECT_EQ(cc(td(3)), 0u);        // short, with rounding
   EXPECT_EQ(ld32(td(3) + 4), buf(3) + 2);
 
   // SET_ADDRESS takes effect with its status stage; then the pad answers at its new address only.
@@ -371,8 +370,8 @@ TEST_F(OhciTest, InterruptReportsIntoShortAndLongBuffers) {
   put_ed(kIntEd, 0, 1, {td(0), td(1), td(2), td(3)});
   uint32_t done = 0;
   EXPECT_EQ(ohci_walk_ed_list(hc, kIntEd, &done), 3);  // the third halts the ED
-  const uint8_t expected[20] = {0, 20, 0x10, 0, 255, 0, 0, 0, 0, 0, 0, 0x99,
-                                0xFE, 0xFF, 0, 0, 0, 0, 0, 0};
+  const uint8_t expected[20] = {0, 20,   0x10, 0,    255, 0, 0, 0, 0, 0,
+                                0, 0x99, 0xFE, 0xFF, 0,   0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(guest_base + buf(0), expected, 8), 0);
   EXPECT_EQ(ld8(buf(0) + 8), 0);  // nothing beyond the buffer
   EXPECT_EQ(cc(td(0)), 0u);

@@ -65,8 +65,8 @@ uint32_t pad_host_state(uint32_t port, HostPadState* out) {
     ++answering;
   }
   PadHostOps& ops = pad_host_ops();
-  const int sony = ops.sony_get != nullptr ? ops.sony_get(static_cast<int>(port - answering), out)
-                                           : -1;
+  const int sony =
+      ops.sony_get != nullptr ? ops.sony_get(static_cast<int>(port - answering), out) : -1;
   s_port_sony[port] = sony;
   note_source(port, sony >= 0 ? 100 + sony : -1);
   return sony >= 0 ? 0 : kPadNotConnected;
@@ -287,19 +287,34 @@ int mouse_button_from_message(uint32_t message, uintptr_t wparam, int* down) {
   int button = 0;
   int is_down = 0;
   switch (message) {
-    case 0x0201: is_down = 1; [[fallthrough]];  // WM_LBUTTONDOWN
-    case 0x0202: button = 1; break;             // WM_LBUTTONUP
-    case 0x0204: is_down = 1; [[fallthrough]];  // WM_RBUTTONDOWN
-    case 0x0205: button = 2; break;
-    case 0x0207: is_down = 1; [[fallthrough]];  // WM_MBUTTONDOWN
-    case 0x0208: button = 4; break;
-    case 0x020B: is_down = 1; [[fallthrough]];  // WM_XBUTTONDOWN
+    case 0x0201:
+      is_down = 1;
+      [[fallthrough]];  // WM_LBUTTONDOWN
+    case 0x0202:
+      button = 1;
+      break;  // WM_LBUTTONUP
+    case 0x0204:
+      is_down = 1;
+      [[fallthrough]];  // WM_RBUTTONDOWN
+    case 0x0205:
+      button = 2;
+      break;
+    case 0x0207:
+      is_down = 1;
+      [[fallthrough]];  // WM_MBUTTONDOWN
+    case 0x0208:
+      button = 4;
+      break;
+    case 0x020B:
+      is_down = 1;
+      [[fallthrough]];  // WM_XBUTTONDOWN
     case 0x020C: {
       const unsigned which = (wparam >> 16) & 0xFFFF;
       button = which == 1 ? 5 : which == 2 ? 6 : 0;
       break;
     }
-    default: return 0;
+    default:
+      return 0;
   }
   if (down != nullptr) *down = is_down;
   return button;
@@ -309,10 +324,14 @@ int keyboard_vk_left_right(uint32_t vk, intptr_t lparam) {
   const unsigned scan = (static_cast<uintptr_t>(lparam) >> 16) & 0xFF;
   const bool extended = (static_cast<uintptr_t>(lparam) >> 24) & 1;
   switch (vk) {
-    case 0x10: return scan == 0x36 ? 0xA1 : 0xA0;
-    case 0x11: return extended ? 0xA3 : 0xA2;
-    case 0x12: return extended ? 0xA5 : 0xA4;
-    default: return 0;
+    case 0x10:
+      return scan == 0x36 ? 0xA1 : 0xA0;
+    case 0x11:
+      return extended ? 0xA3 : 0xA2;
+    case 0x12:
+      return extended ? 0xA5 : 0xA4;
+    default:
+      return 0;
   }
 }
 

@@ -10,9 +10,9 @@ inline constexpr uint32_t kPadNotConnected = 1167;
 
 // One pad port's state (24 bytes).
 struct PadState {
-  uint32_t packet;     // changes when the source's state changes
-  uint16_t buttons;    // bits 0-7 as byte 2 of the gamepad's input report
-  uint8_t analog[8];   // A, B, X, Y, black, white, left trigger, right trigger
+  uint32_t packet;    // changes when the source's state changes
+  uint16_t buttons;   // bits 0-7 as byte 2 of the gamepad's input report
+  uint8_t analog[8];  // A, B, X, Y, black, white, left trigger, right trigger
   int16_t thumb_lx, thumb_ly, thumb_rx, thumb_ry;  // up positive
   uint16_t reserved;
 };

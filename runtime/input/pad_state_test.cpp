@@ -168,8 +168,8 @@ TEST_F(PadStateTest, WindowMessageHelpers) {
     uint32_t msg;
     uintptr_t wparam;
     int button, down;
-  } cases[] = {{0x0201, 0, 1, 1}, {0x0202, 0, 1, 0},          {0x0204, 0, 2, 1},
-               {0x0208, 0, 4, 0}, {0x020B, 1u << 16, 5, 1},   {0x020C, 2u << 16, 6, 0},
+  } cases[] = {{0x0201, 0, 1, 1},       {0x0202, 0, 1, 0},        {0x0204, 0, 2, 1},
+               {0x0208, 0, 4, 0},       {0x020B, 1u << 16, 5, 1}, {0x020C, 2u << 16, 6, 0},
                {0x020B, 3u << 16, 0, 1}};
   for (const auto& c : cases) {
     int down = -1;

@@ -12,14 +12,14 @@ namespace {
 constexpr uint32_t kLight = 0xD8DCE6, kDark = 0x2A2C33, kHighlight = 0xFF9B1E, kShadow = 0x000000;
 
 const PromptCell kCells[kPromptCellCount] = {
-    {32, 71, 61, 104, 0, kMkbWhite},      {65, 1, 103, 34, 0, kMkbLeftTrigger},
-    {1, 36, 35, 69, 0, kMkbDpadUp},       {36, 36, 70, 69, 0, kMkbDpadRight},
-    {104, 1, 138, 34, 0, kMkbDpadDown},   {139, 1, 173, 34, 0, kMkbDpadLeft},
-    {204, 36, 234, 69, 0, kMkbY},         {62, 71, 91, 104, 0, kMkbB},
-    {173, 36, 203, 69, 0, kMkbA},         {1, 71, 31, 104, 0, kMkbX},
-    {92, 71, 120, 104, 0, kMkbBlack},     {26, 1, 64, 34, 0, kMkbRightTrigger},
-    {174, 1, 208, 34, 0, kMkbBack},       {105, 36, 138, 69, 0, kMkbStart},
-    {139, 36, 172, 69, 1, -1},            {71, 36, 104, 69, 2, -1},
+    {32, 71, 61, 104, 0, kMkbWhite},    {65, 1, 103, 34, 0, kMkbLeftTrigger},
+    {1, 36, 35, 69, 0, kMkbDpadUp},     {36, 36, 70, 69, 0, kMkbDpadRight},
+    {104, 1, 138, 34, 0, kMkbDpadDown}, {139, 1, 173, 34, 0, kMkbDpadLeft},
+    {204, 36, 234, 69, 0, kMkbY},       {62, 71, 91, 104, 0, kMkbB},
+    {173, 36, 203, 69, 0, kMkbA},       {1, 71, 31, 104, 0, kMkbX},
+    {92, 71, 120, 104, 0, kMkbBlack},   {26, 1, 64, 34, 0, kMkbRightTrigger},
+    {174, 1, 208, 34, 0, kMkbBack},     {105, 36, 138, 69, 0, kMkbStart},
+    {139, 36, 172, 69, 1, -1},          {71, 36, 104, 69, 2, -1},
     {209, 1, 243, 34, 3, -1},
 };
 
@@ -80,10 +80,11 @@ const char* key_label_abbreviation(const char* name) {
     const char* name;
     const char* shown;
   } kAbbreviations[] = {
-      {"Backspace", "Bksp"}, {"CapsLock", "Caps"}, {"PageUp", "PgUp"}, {"PageDown", "PgDn"},
-      {"Insert", "Ins"},     {"Delete", "Del"},    {"Escape", "Esc"},  {"LShift", "Shift"},
-      {"RShift", "Shift"},   {"LCtrl", "Ctrl"},    {"RCtrl", "Ctrl"},  {"LAlt", "Alt"},
-      {"RAlt", "Alt"},       {"Up", "\xE2\x86\x91"}, {"Down", "\xE2\x86\x93"},
+      {"Backspace", "Bksp"},    {"CapsLock", "Caps"},      {"PageUp", "PgUp"},
+      {"PageDown", "PgDn"},     {"Insert", "Ins"},         {"Delete", "Del"},
+      {"Escape", "Esc"},        {"LShift", "Shift"},       {"RShift", "Shift"},
+      {"LCtrl", "Ctrl"},        {"RCtrl", "Ctrl"},         {"LAlt", "Alt"},
+      {"RAlt", "Alt"},          {"Up", "\xE2\x86\x91"},    {"Down", "\xE2\x86\x93"},
       {"Left", "\xE2\x86\x90"}, {"Right", "\xE2\x86\x92"},
   };
   for (const auto& a : kAbbreviations) {

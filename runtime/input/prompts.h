@@ -38,5 +38,4 @@ void draw_input_icon(Canvas* c, double x0, double y0, double x1, double y1, cons
 const char* key_label_abbreviation(const char* name);
 // Draws UTF-8 text centred in the box with the largest bold font that fits (host fonts; nothing
 // where the host has none).
-void canvas_text(Canvas* c, const char* text, int x, int y, int width, int height,
-                 uint32_t colour);
+void canvas_text(Canvas* c, const char* text, int x, int y, int width, int height, uint32_t colour);

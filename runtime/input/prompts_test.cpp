@@ -38,7 +38,8 @@ bool has_colour(const uint32_t* image, int scale, int x0, int y0, int x1, int y1
       const uint32_t p = at(image, scale, x, y);
       if ((p >> 24) < 200) continue;
       int diff = 0;
-      for (int s = 0; s <= 16; s += 8) diff += std::abs(int((p >> s) & 0xFF) - int((rgb >> s) & 0xFF));
+      for (int s = 0; s <= 16; s += 8)
+        diff += std::abs(int((p >> s) & 0xFF) - int((rgb >> s) & 0xFF));
       if (diff < 12) return true;
     }
   }
@@ -68,14 +69,14 @@ TEST_F(PromptsTest, LayoutOfTheDefaultBindings) {
     const PromptCell& rt = cells[11];
     const int mid = (rt.x0 + rt.x1) * s / 2;
     EXPECT_TRUE(has_colour(image, s, rt.x0 * s, rt.y0 * s, mid, (rt.y0 + 14) * s, 0xFF9B1E));
-    EXPECT_FALSE(has_colour(image, s, mid + 2 * s, rt.y0 * s, rt.x1 * s, (rt.y0 + 14) * s,
-                            0xFF9B1E));
+    EXPECT_FALSE(
+        has_colour(image, s, mid + 2 * s, rt.y0 * s, rt.x1 * s, (rt.y0 + 14) * s, 0xFF9B1E));
     const PromptCell& a = cells[8];
     EXPECT_FALSE(has_colour(image, s, a.x0 * s, a.y0 * s, a.x1 * s, a.y1 * s, 0xFF9B1E));
     EXPECT_TRUE(has_colour(image, s, a.x0 * s, a.y0 * s, a.x1 * s, a.y1 * s, 0x2A2C33));
     const PromptCell& motion = cells[15];
-    EXPECT_TRUE(has_colour(image, s, motion.x0 * s, motion.y0 * s, motion.x1 * s, motion.y1 * s,
-                           0xFF9B1E));
+    EXPECT_TRUE(
+        has_colour(image, s, motion.x0 * s, motion.y0 * s, motion.x1 * s, motion.y1 * s, 0xFF9B1E));
     std::free(image);
   }
 }
@@ -83,8 +84,8 @@ TEST_F(PromptsTest, LayoutOfTheDefaultBindings) {
 TEST_F(PromptsTest, CellsWithoutABindingKeepTheTitlePicture) {
   mkb_bindings_ensure();
   mkb_binding_line("Start", "");
-  mkb_binding_line("MoveForward", "Up");   // not one character: the movement cell stays
-  mkb_binding_line("DpadUp", "PageUp");    // neither letters nor the arrows: the d-pad cell stays
+  mkb_binding_line("MoveForward", "Up");  // not one character: the movement cell stays
+  mkb_binding_line("DpadUp", "PageUp");   // neither letters nor the arrows: the d-pad cell stays
   uint32_t* image = prompts_render_keycaps(title_, 2);
   ASSERT_NE(image, nullptr);
   const PromptCell* cells = prompt_cells();
@@ -99,8 +100,8 @@ TEST_F(PromptsTest, LabelsAndIcons) {
   const struct {
     const char* name;
     const char* shown;
-  } cases[] = {{"PageDown", "PgDn"}, {"Backspace", "Bksp"}, {"RCtrl", "Ctrl"},
-               {"Up", "\xE2\x86\x91"}, {"Space", "Space"}, {"F5", "F5"}};
+  } cases[] = {{"PageDown", "PgDn"},   {"Backspace", "Bksp"}, {"RCtrl", "Ctrl"},
+               {"Up", "\xE2\x86\x91"}, {"Space", "Space"},    {"F5", "F5"}};
   for (const auto& c : cases) EXPECT_STREQ(key_label_abbreviation(c.name), c.shown);
   EXPECT_DOUBLE_EQ(rounded_box_distance(0, 0, 0, 0, 10, 5, 0), -5);
   EXPECT_DOUBLE_EQ(rounded_box_distance(13, 9, 0, 0, 10, 5, 0), 5);

@@ -31,9 +31,9 @@ void canvas_text(Canvas* c, const char* text, int x, int y, int width, int heigh
   HFONT font = nullptr;
   SIZE size = {};
   for (int n = 4 * height / 5; n >= 6; --n) {
-    HFONT f = CreateFontW(-n, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                          DEFAULT_PITCH, L"Segoe UI");
+    HFONT f =
+        CreateFontW(-n, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Segoe UI");
     if (f == nullptr) continue;
     HGDIOBJ before = SelectObject(dc, f);
     SIZE s = {};

@@ -23,7 +23,8 @@ TEST(SonyTest, ProductsAndLayouts) {
   // DualShock 4 layout: LX LY RX RY, buttons 1-3, L2, R2.
   const std::vector<uint8_t> ds4 = {128, 128, 0, 0, 0x20 | 0x03, 0x01 | 0x20, 0x02, 200, 10};
   // DualSense layout: LX LY RX RY, L2, R2, (unread), buttons 1-3.
-  const std::vector<uint8_t> dsense = {128, 128, 0, 0, 200, 10, 0xEE, 0x20 | 0x03, 0x01 | 0x20, 0x02};
+  const std::vector<uint8_t> dsense = {128, 128,  0,           0,           200,
+                                       10,  0xEE, 0x20 | 0x03, 0x01 | 0x20, 0x02};
   const struct {
     int kind;
     bool bt;

@@ -178,8 +178,8 @@ void sony_open(const wchar_t* path) {
   for (SonyPad& p : s_pads) {
     if (p.in_use.load() && same_path_nocase(p.path, path)) return;
   }
-  HANDLE probe = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+  HANDLE probe =
+      CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return;
   HIDD_ATTRIBUTES attributes = {};
   attributes.Size = sizeof attributes;
@@ -188,9 +188,9 @@ void sony_open(const wchar_t* path) {
   if (!have) return;
   const int kind = sony_product_kind(attributes.VendorID, attributes.ProductID);
   if (kind < 0) return;
-  HANDLE device = CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE device =
+      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (device == INVALID_HANDLE_VALUE) return;
   PHIDP_PREPARSED_DATA preparsed = nullptr;
   HIDP_CAPS caps = {};
@@ -228,9 +228,8 @@ void sony_open(const wchar_t* path) {
   p.rumble_requested.store(0);
   p.rumble_sent = 0;
   p.in_use.exchange(1);
-  HANDLE thread =
-      CreateThread(nullptr, 0, reader_thread, reinterpret_cast<void*>(static_cast<intptr_t>(slot)),
-                   0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, reader_thread,
+                               reinterpret_cast<void*>(static_cast<intptr_t>(slot)), 0, nullptr);
   if (thread == nullptr) {
     p.in_use.exchange(0);
     CloseHandle(device);
@@ -238,14 +237,16 @@ void sony_open(const wchar_t* path) {
     return;
   }
   CloseHandle(thread);
-  std::fprintf(stderr, "  [input] %s over %s\n", kind == kSonyDualSense ? "DualSense" : "DualShock 4",
+  std::fprintf(stderr, "  [input] %s over %s\n",
+               kind == kSonyDualSense ? "DualSense" : "DualShock 4",
                p.bluetooth ? "Bluetooth" : "USB");
 }
 
 void sony_scan() {
   GUID hid;
   HidD_GetHidGuid(&hid);
-  HDEVINFO list = SetupDiGetClassDevsW(&hid, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+  HDEVINFO list =
+      SetupDiGetClassDevsW(&hid, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
   if (list == INVALID_HANDLE_VALUE) return;
   SP_DEVICE_INTERFACE_DATA item = {};
   item.cbSize = sizeof item;
