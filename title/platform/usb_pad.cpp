@@ -17,6 +17,7 @@ struct UsbPortRecord {
   uint32_t packet = 0;
   UsbPadGamepad pad{};
   UsbPadRumble rumble{};
+  uint32_t last_read = 0;  // packet number of the last state the title read
 };
 
 std::mutex s_usb_pad_lock;
@@ -48,6 +49,12 @@ void usb_pad_feed_clear(int port) {
   if (!usb_valid_port(port)) return;
   std::lock_guard<std::mutex> hold(s_usb_pad_lock);
   s_usb_ports[port].connected = false;
+}
+
+uint32_t usb_pad_feed_last_read(int port) {
+  if (!usb_valid_port(port)) return 0;
+  std::lock_guard<std::mutex> hold(s_usb_pad_lock);
+  return s_usb_ports[port].last_read;
 }
 
 UsbPadRumble usb_pad_rumble_get(int port) {
@@ -121,6 +128,7 @@ GUEST_FUNCTION(0x2E7CBA, Usb_PadGetState) {
       have = true;
       packet = s_usb_ports[port].packet;
       pad = s_usb_ports[port].pad;
+      s_usb_ports[port].last_read = packet;
     }
   }
   if (!have) {

@@ -33,6 +33,9 @@ void usb_pad_feed_set(int port, uint32_t packet, const UsbPadGamepad& pad);
 // No pad in the port (unplugged). An open handle stays open until the title closes it, but reads
 // no state and sends nothing meanwhile.
 void usb_pad_feed_clear(int port);
+// The packet number of the last state the title read from the port (0 before any read). The host
+// side learns from it that the title has seen a state, e.g. one that carried a short press.
+uint32_t usb_pad_feed_last_read(int port);
 // The motor speeds last sent to the port ({0, 0, 0} for ports outside 0-3).
 UsbPadRumble usb_pad_rumble_get(int port);
 // Every port empty and closed, rumble records cleared (start of a run, tests).

@@ -121,6 +121,19 @@ TEST_F(UsbPadTest, GetStateCopiesThePacketAndTheGamepadState) {
   EXPECT_EQ(ld16(kState + 4), 0x0010u);
 }
 
+// The host side learns which state the title read last (not the one merely fed).
+TEST_F(UsbPadTest, LastReadIsThePacketTheTitleRead) {
+  EXPECT_EQ(usb_pad_feed_last_read(3), 0u);
+  usb_pad_feed_set(3, 41, sample_pad());
+  uint32_t h = open(3);
+  usb_pad_feed_set(3, 42, sample_pad());
+  EXPECT_EQ(usb_pad_feed_last_read(3), 0u);
+  get_state(h);
+  usb_pad_feed_set(3, 43, sample_pad());
+  EXPECT_EQ(usb_pad_feed_last_read(3), 42u);
+  EXPECT_EQ(usb_pad_feed_last_read(7), 0u);
+}
+
 TEST_F(UsbPadTest, GetStateWithoutAPadLeavesTheRecord) {
   usb_pad_feed_set(1, 5, sample_pad());
   uint32_t h = open(1);

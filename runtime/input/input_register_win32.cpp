@@ -1,0 +1,44 @@
+// Registration of the input library in the game program: the start-up point of the host
+// controllers, the traps of their register pages, and the host services of the pad sources.
+#include <windows.h>
+
+#include "program/startup.h"
+#include "runtime/core/device_traps.h"
+#include "runtime/input/input.h"
+#include "runtime/input/mkb.h"
+#include "runtime/input/mkb_win32.h"
+#include "runtime/input/ohci.h"
+#include "runtime/input/pad_state.h"
+#include "runtime/input/sony.h"
+#include "runtime/input/xinput_win32.h"
+
+namespace {
+
+uint64_t tick_ms() { return GetTickCount64(); }
+
+}  // namespace
+
+void input_register_host_services() {
+  PadHostOps& pad = pad_host_ops();
+  pad.xinput_get = xinput_get_state;
+  pad.xinput_set = xinput_set_state;
+  pad.sony_get = sony_get_state;
+  pad.sony_rumble = sony_set_rumble;
+  pad.mkb_enabled = [] { return mkb_start() == 1; };
+  pad.mkb_fill = mkb_fill_pad_state_for;
+  pad.tick_ms = tick_ms;
+  MkbHostOps& mkb = mkb_host_ops();
+  mkb.in_front = mkb_in_front;
+  mkb.cursor_update = mkb_cursor_update;
+  mkb.now_ms = mkb_now_ms;
+  mkb.start_thread = mkb_start_thread;
+  ohci_host_ops().tick_ms = tick_ms;
+}
+
+void input_register() {
+  input_register_host_services();
+  startup_hooks().ohci_init = ohci_init;
+  DeviceTrapHooks& traps = device_trap_hooks();
+  traps.ohci_is_mmio_address = ohci_is_mmio_address;
+  traps.ohci_mmio_fault = ohci_mmio_fault;
+}

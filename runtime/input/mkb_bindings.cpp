@@ -1,0 +1,303 @@
+#include "runtime/input/mkb_bindings.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/env_switches.h"
+
+namespace {
+
+const char* const kBindingNames[kMkbBindingCount] = {
+    "A",
+    "B",
+    "X",
+    "Y",
+    "Black",
+    "White",
+    "LeftTrigger",
+    "RightTrigger",
+    "Start",
+    "Back",
+    "LeftStickClick",
+    "RightStickClick",
+    "DpadUp",
+    "DpadDown",
+    "DpadLeft",
+    "DpadRight",
+    "MoveForward",
+    "MoveBack",
+    "MoveLeft",
+    "MoveRight",
+    "CameraUp",
+    "CameraDown",
+    "CameraLeft",
+    "CameraRight",
+};
+
+const int kDefaultInputs[kMkbBindingCount][kMkbInputsPerBinding] = {
+    {0x20},                               // A: Space
+    {'E'},                                // B
+    {'R'},                                // X
+    {0x103, kMkbWheelUp, kMkbWheelDown},  // Y: Mouse3, WheelUp, WheelDown
+    {'F', 0x105},                         // Black: F, Mouse5
+    {'Q', 0x104},                         // White: Q, Mouse4
+    {0x102},                              // LeftTrigger: Mouse2
+    {0x101},                              // RightTrigger: Mouse1
+    {0x0D, 0x1B},                         // Start: Enter, Esc
+    {0x09},                               // Back: Tab
+    {0xA0},                               // LeftStickClick: LShift
+    {0xA2},                               // RightStickClick: LCtrl
+    {0x26},                               // DpadUp: Up
+    {0x28},                               // DpadDown: Down
+    {0x25},                               // DpadLeft: Left
+    {0x27},                               // DpadRight: Right
+    {'W'},
+    {'S'},
+    {'A'},
+    {'D'},  // movement
+    {},
+    {},
+    {},
+    {},  // camera: none
+};
+
+// Named inputs; the first name of a code is the one shown for it.
+struct NamedInput {
+  const char* name;
+  int code;
+};
+const NamedInput kNamedInputs[] = {
+    {"Space", 0x20},      {"Enter", 0x0D},     {"Esc", 0x1B},      {"Escape", 0x1B},
+    {"Tab", 0x09},        {"Backspace", 0x08}, {"CapsLock", 0x14}, {"Shift", 0x10},
+    {"LShift", 0xA0},     {"RShift", 0xA1},    {"Ctrl", 0x11},     {"LCtrl", 0xA2},
+    {"RCtrl", 0xA3},      {"Alt", 0x12},       {"LAlt", 0xA4},     {"RAlt", 0xA5},
+    {"Up", 0x26},         {"Down", 0x28},      {"Left", 0x25},     {"Right", 0x27},
+    {"Insert", 0x2D},     {"Delete", 0x2E},    {"Home", 0x24},     {"End", 0x23},
+    {"PageUp", 0x21},     {"PageDown", 0x22},  {"Mouse1", 0x101},  {"Mouse2", 0x102},
+    {"Mouse3", 0x103},    {"Mouse4", 0x104},   {"Mouse5", 0x105},  {"WheelUp", 0x110},
+    {"WheelDown", 0x111},
+};
+
+int s_inputs[kMkbBindingCount][kMkbInputsPerBinding];
+MkbSettings s_settings;
+std::atomic<int> s_loaded{0};
+bool s_defaults_set = false;
+
+void set_defaults() {
+  std::memcpy(s_inputs, kDefaultInputs, sizeof s_inputs);
+  s_settings = MkbSettings{};
+  s_defaults_set = true;
+}
+
+bool same_nocase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  }
+  return *a == *b;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+const char* mkb_binding_name(int binding) {
+  return binding >= 0 && binding < kMkbBindingCount ? kBindingNames[binding] : nullptr;
+}
+
+int mkb_input_code(const char* name) {
+  if (name == nullptr || name[0] == '\0') return -1;
+  if (name[1] == '\0') {
+    const int c = std::toupper(static_cast<unsigned char>(name[0]));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  }
+  if ((name[0] == 'F' || name[0] == 'f') && name[1] >= '0' && name[1] <= '9') {
+    const int n = std::atoi(name + 1);
+    if (n >= 1 && n <= 12) return 0x6F + n;
+  }
+  if (std::strlen(name) == 4 && std::tolower(static_cast<unsigned char>(name[0])) == 'n' &&
+      std::tolower(static_cast<unsigned char>(name[1])) == 'u' &&
+      std::tolower(static_cast<unsigned char>(name[2])) == 'm' && name[3] >= '0' &&
+      name[3] <= '9') {
+    return 0x60 + (name[3] - '0');
+  }
+  for (const NamedInput& n : kNamedInputs) {
+    if (same_nocase(n.name, name)) return n.code;
+  }
+  return -1;
+}
+
+const char* mkb_input_name(int code) {
+  // Large enough for every name ("Backspace", "WheelDown" and "PageDown" are longer than 8).
+  static char s_name[16];
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+    s_name[0] = static_cast<char>(code);
+    s_name[1] = '\0';
+    return s_name;
+  }
+  if (code >= 0x70 && code <= 0x7B) {
+    std::snprintf(s_name, sizeof s_name, "F%d", code - 0x6F);
+    return s_name;
+  }
+  if (code >= 0x60 && code <= 0x69) {
+    std::snprintf(s_name, sizeof s_name, "Num%d", code - 0x60);
+    return s_name;
+  }
+  for (const NamedInput& n : kNamedInputs) {
+    if (n.code == code) {
+      std::snprintf(s_name, sizeof s_name, "%s", n.name);
+      return s_name;
+    }
+  }
+  return nullptr;
+}
+
+bool mkb_binding_line(const char* key, const char* value) {
+  if (!s_defaults_set) set_defaults();
+  int binding = -1;
+  for (int i = 0; i < kMkbBindingCount; ++i) {
+    if (same_nocase(kBindingNames[i], key)) binding = i;
+  }
+  if (binding < 0) return false;
+  int* inputs = s_inputs[binding];
+  for (int i = 0; i < kMkbInputsPerBinding; ++i) inputs[i] = 0;
+  int placed = 0;
+  const char* p = value;
+  while (*p != '\0' && placed < kMkbInputsPerBinding) {
+    while (*p == ',' || blank(*p)) ++p;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && *p != ',' && !blank(*p)) ++p;
+    const std::string token(start, static_cast<size_t>(p - start));
+    const int code = mkb_input_code(token.c_str());
+    if (code <= 0) {
+      std::fprintf(stderr, "  [MKB] mkb.ini: unknown input \"%s\" for %s\n", token.c_str(),
+                   kBindingNames[binding]);
+      continue;
+    }
+    inputs[placed++] = code;
+  }
+  return true;
+}
+
+bool mkb_setting(const char* key, const char* value) {
+  if (!s_defaults_set) set_defaults();
+  MkbSettings& s = s_settings;
+  if (std::strcmp(key, "sens") == 0) {
+    const double v = std::strtod(value, nullptr);
+    if (v > 0 && v < 100) s.sens = v;
+  } else if (std::strcmp(key, "dz") == 0) {
+    const double v = std::strtod(value, nullptr);
+    if (v >= 0 && v < 0.9) s.dz = v;
+  } else if (std::strcmp(key, "acc") == 0) {
+    const double v = std::strtod(value, nullptr);
+    if (v > 0 && v < 10) s.acc = v;
+  } else if (std::strcmp(key, "full") == 0) {
+    const long v = std::strtol(value, nullptr, 0);
+    if (v >= 1 && v <= 999) s.full = v;
+  } else if (std::strcmp(key, "invert_y") == 0) {
+    s.invert_y = std::atoi(value) != 0 ? 1 : 0;
+  } else if (std::strcmp(key, "swap_sticks") == 0) {
+    s.swap_sticks = std::atoi(value) != 0 ? 1 : 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void mkb_bindings_load_file(const char* path) {
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return;
+  char line[256];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    char* eq = std::strchr(line, '=');
+    if (eq == nullptr) continue;
+    const char* first = line;
+    while (blank(*first)) ++first;
+    if (*first == ';' || *first == '#') continue;
+    *eq = '\0';
+    char* value = eq + 1;
+    if (char* comment = std::strchr(value, ';')) *comment = '\0';
+    char* key = line;
+    while (blank(*key)) ++key;
+    char* key_end = key;
+    while (*key_end != '\0' && !blank(*key_end) && *key_end != '\r' && *key_end != '\n') ++key_end;
+    *key_end = '\0';
+    while (blank(*value)) ++value;
+    char* value_end = value;
+    while (*value_end != '\0' && *value_end != '\r' && *value_end != '\n') ++value_end;
+    *value_end = '\0';
+    if (key[0] == '\0') continue;
+    if (mkb_binding_line(key, value)) continue;
+    char* cut = value;
+    while (*cut != '\0' && !blank(*cut)) ++cut;
+    *cut = '\0';
+    if (value[0] != '\0') mkb_setting(key, value);
+  }
+  std::fclose(f);
+}
+
+void mkb_bindings_load() {
+  if (!s_defaults_set) set_defaults();
+  const struct {
+    EnvSwitch sw;
+    const char* key;
+  } overrides[] = {
+      {EnvSwitch::kMkbSens, "sens"},        {EnvSwitch::kMkbDz, "dz"},
+      {EnvSwitch::kMkbAcc, "acc"},          {EnvSwitch::kMkbFull, "full"},
+      {EnvSwitch::kMkbInvertY, "invert_y"}, {EnvSwitch::kMkbSwapSticks, "swap_sticks"},
+  };
+  for (const auto& o : overrides) {
+    const char* v = env_text(o.sw);
+    if (v != nullptr && v[0] != '\0') mkb_setting(o.key, v);
+  }
+  const char* ini = env_text(EnvSwitch::kMkbIni);
+  if (ini != nullptr && ini[0] != '\0') {
+    mkb_bindings_load_file(ini);
+    return;
+  }
+  const char* program = mkb_program_path();
+  const size_t n = program != nullptr ? std::strlen(program) : 0;
+  if (n == 0 || n > 247) return;
+  const std::string path = std::string(program) + "\\..\\mkb.ini";
+  mkb_bindings_load_file(path.c_str());
+}
+
+void mkb_bindings_ensure() {
+  int expected = 0;
+  if (!s_loaded.compare_exchange_strong(expected, 1)) {
+    while (s_loaded.load() == 1) {
+    }
+    return;
+  }
+  set_defaults();
+  mkb_bindings_load();
+  s_loaded.store(2);
+}
+
+void mkb_bindings_reset() {
+  set_defaults();
+  s_loaded.store(0);
+}
+
+const char* mkb_binding_first_name(int binding) {
+  mkb_bindings_ensure();
+  if (binding < 0 || binding >= kMkbBindingCount) return nullptr;
+  const int code = s_inputs[binding][0];
+  return code != 0 ? mkb_input_name(code) : nullptr;
+}
+
+const int (*mkb_binding_inputs())[kMkbInputsPerBinding] {
+  if (!s_defaults_set) set_defaults();
+  return s_inputs;
+}
+
+const MkbSettings& mkb_settings() {
+  if (!s_defaults_set) set_defaults();
+  return s_settings;
+}

@@ -1,0 +1,129 @@
+#include "runtime/input/mkb_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/test_env.h"
+
+namespace {
+
+std::vector<int> inputs_of(int binding) {
+  std::vector<int> v;
+  for (int i = 0; i < kMkbInputsPerBinding && mkb_binding_inputs()[binding][i] != 0; ++i) {
+    v.push_back(mkb_binding_inputs()[binding][i]);
+  }
+  return v;
+}
+
+class MkbBindingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* n : {"RECOMP_MKB_INI", "RECOMP_MKB_SENS", "RECOMP_MKB_DZ", "RECOMP_MKB_ACC",
+                          "RECOMP_MKB_FULL", "RECOMP_MKB_INVERT_Y", "RECOMP_MKB_SWAP_STICKS"}) {
+      test_setenv(n, nullptr);
+    }
+    mkb_bindings_reset();
+  }
+  void TearDown() override {
+    test_setenv("RECOMP_MKB_INI", nullptr);
+    test_setenv("RECOMP_MKB_SENS", nullptr);
+    if (!path_.empty()) std::remove(path_.c_str());
+    mkb_bindings_reset();
+  }
+  // Loads a bindings file with this text through RECOMP_MKB_INI.
+  void load(const std::string& text) {
+    path_ = test_temp_path("mkb").string() + ".ini";
+    std::ofstream(path_, std::ios::binary) << text;
+    test_setenv("RECOMP_MKB_INI", path_.c_str());
+    mkb_bindings_ensure();
+  }
+  std::string path_;
+};
+
+TEST_F(MkbBindingsTest, InputNamesBothWays) {
+  const struct {
+    const char* name;
+    int code;
+  } cases[] = {{"a", 'A'},           {"7", '7'},         {"F1", 0x70},
+               {"f12", 0x7B},        {"num0", 0x60},     {"Num9", 0x69},
+               {"space", 0x20},      {"ESCAPE", 0x1B},   {"Backspace", 0x08},
+               {"rshift", 0xA1},     {"PageDown", 0x22}, {"Mouse5", 0x105},
+               {"WheelDown", 0x111}, {"Num10", -1},      {"F13", -1},
+               {"F0", -1},           {"", -1},           {"Hyper", -1}};
+  for (const auto& c : cases) EXPECT_EQ(mkb_input_code(c.name), c.code) << c.name;
+  const struct {
+    int code;
+    const char* name;
+  } back[] = {{'Q', "Q"},           {0x7B, "F12"},      {0x63, "Num3"},
+              {0x1B, "Esc"},        {0x10, "Shift"},    {0x08, "Backspace"},
+              {0x111, "WheelDown"}, {0x22, "PageDown"}, {0x104, "Mouse4"}};
+  for (const auto& b : back) {
+    const char* n = mkb_input_name(b.code);
+    ASSERT_NE(n, nullptr) << b.code;
+    EXPECT_STREQ(n, b.name);
+  }
+  EXPECT_EQ(mkb_input_name(0x99), nullptr);
+}
+
+TEST_F(MkbBindingsTest, DefaultsWithoutFile) {
+  test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
+  mkb_bindings_ensure();
+  EXPECT_EQ(inputs_of(kMkbY), (std::vector<int>{0x103, 0x110, 0x111}));
+  EXPECT_EQ(inputs_of(kMkbStart), (std::vector<int>{0x0D, 0x1B}));
+  EXPECT_TRUE(inputs_of(kMkbCameraUp).empty());
+  EXPECT_STREQ(mkb_binding_first_name(kMkbA), "Space");
+  EXPECT_EQ(mkb_binding_first_name(kMkbCameraLeft), nullptr);
+  EXPECT_EQ(mkb_binding_first_name(24), nullptr);
+  EXPECT_DOUBLE_EQ(mkb_settings().dz, 0.18);
+  EXPECT_EQ(mkb_settings().full, 8);
+}
+
+TEST_F(MkbBindingsTest, FileLines) {
+  load(
+      "; comment = 1\r\n"
+      "   # A = Q\r\n"
+      "Y = Mouse3, WheelUp\r\n"
+      "A = 1,2 3\t4, 5\r\n"
+      "sens = 2.5 ; faster\r\n"
+      "acc = 150\r\n"
+      "full = 0x10\r\n"
+      "dz = 0.95\r\n"
+      "dpadup = W\r\n"
+      "SENS = 7\r\n"
+      "no equals sign here\r\n"
+      "B = Num10, F13, E\r\n"
+      "X =\r\n"
+      "invert_y = 3\r\n");
+  EXPECT_EQ(inputs_of(kMkbY), (std::vector<int>{0x103, 0x110}));
+  EXPECT_EQ(inputs_of(kMkbA), (std::vector<int>{'1', '2', '3', '4'}));
+  EXPECT_EQ(inputs_of(kMkbDpadUp), (std::vector<int>{'W'}));
+  EXPECT_EQ(inputs_of(kMkbB), (std::vector<int>{'E'}));
+  EXPECT_TRUE(inputs_of(kMkbX).empty());
+  EXPECT_DOUBLE_EQ(mkb_settings().sens, 2.5);
+  EXPECT_DOUBLE_EQ(mkb_settings().acc, 1.0);
+  EXPECT_EQ(mkb_settings().full, 16);
+  EXPECT_DOUBLE_EQ(mkb_settings().dz, 0.18);
+  EXPECT_EQ(mkb_settings().invert_y, 1);
+}
+
+TEST_F(MkbBindingsTest, FileWinsOverEnvironment) {
+  test_setenv("RECOMP_MKB_SENS", "3");
+  test_setenv("RECOMP_MKB_FULL", "12");
+  load("sens = 4\r\n");
+  EXPECT_DOUBLE_EQ(mkb_settings().sens, 4.0);
+  EXPECT_EQ(mkb_settings().full, 12);
+  test_setenv("RECOMP_MKB_FULL", nullptr);
+}
+
+// A name longer than the eight characters of a small buffer comes back whole.
+TEST_F(MkbBindingsTest, LongNamesComeBackWhole) {
+  load("Back = Backspace\r\nWhite = WheelDown\r\n");
+  EXPECT_STREQ(mkb_binding_first_name(kMkbBack), "Backspace");
+  EXPECT_STREQ(mkb_binding_first_name(kMkbWhite), "WheelDown");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "runtime/input/mkb.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/testing/test_env.h"
+#include "runtime/input/mkb_bindings.h"
+
+namespace {
+
+bool g_front = true;
+double g_now = 0;
+
+class MkbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_setenv("RECOMP_MKB", "1");
+    test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
+    mkb_reset();
+    mkb_bindings_reset();
+    pad_sources_reset();
+    g_front = true;
+    g_now = 1000;
+    MkbHostOps& ops = mkb_host_ops();
+    ops = MkbHostOps{};
+    ops.in_front = [] { return g_front; };
+    ops.now_ms = [] { return g_now; };
+    ops.start_thread = [] {
+      mkb_set_thread_running(true);
+      return true;
+    };
+    ASSERT_EQ(mkb_start(), 1);
+  }
+  void TearDown() override {
+    mkb_host_ops() = MkbHostOps{};
+    mkb_reset();
+    test_setenv("RECOMP_MKB", nullptr);
+    test_setenv("RECOMP_MKB_INI", nullptr);
+  }
+  PadState fill(int reader = kMkbReport) {
+    PadState p{};
+    mkb_fill_pad_state_for(reader, 0, &p);
+    g_now += 16;
+    return p;
+  }
+};
+
+TEST_F(MkbTest, StickCurve) {
+  const struct {
+    double x, y;
+    int ex, ey;
+  } cases[] = {
+      {0.70, 0.70, 22978, 22978},  // W and D held
+      {1.0, 0, 32767, 0},
+      {0.125, 0, 9256, 0},  // (0.125 * 0.82 + 0.18) * 32767
+      {0, 0, 0, 0},
+      {-3.0, 4.0, -19660, 26213},  // beyond full: the direction is kept
+  };
+  for (const auto& c : cases) {
+    int x = 1, y = 1;
+    mkb_stick_curve(c.x, c.y, &x, &y);
+    EXPECT_EQ(x, c.ex) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.ey) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(MkbTest, MovementKeysAndMouseMotion) {
+  mkb_on_key('W', true, true);
+  mkb_on_key('D', true, true);
+  PadState p = fill();
+  EXPECT_EQ(p.thumb_lx, 22978);
+  EXPECT_EQ(p.thumb_ly, 22978);
+  EXPECT_NE(p.packet, 0u);
+  mkb_on_key('W', false, false);
+  mkb_on_key('D', false, false);
+  mkb_on_mouse(8, 0, true, 0, 0);
+  p = fill();
+  EXPECT_EQ(p.thumb_rx, 32767);
+  EXPECT_EQ(p.thumb_lx, 0);
+  mkb_on_mouse(1, 0, true, 0, 0);
+  p = fill();
+  EXPECT_EQ(p.thumb_rx, 9256);
+  // Nothing held, no motion: nothing added, the record unchanged.
+  PadState q{};
+  q.packet = 77;
+  g_now += 16;
+  EXPECT_FALSE(mkb_fill_pad_state(0, &q));
+  EXPECT_EQ(q.packet, 77u);
+}
+
+// A click or tap shorter than a poll reaches each reader once: the report at its next poll, the
+// feed until the title has read the state that carried it.
+TEST_F(MkbTest, ShortPressesLastUntilTaken) {
+  mkb_on_mouse(0, 0, true, 0x1 | 0x2, 0);  // Mouse1 down and up between polls: right trigger
+  mkb_on_key(0x20, true, true);            // Space tapped: A
+  mkb_on_key(0x20, false, false);
+  mkb_on_mouse(0, 0, true, 0x400, 120);  // one wheel step up: Y
+  PadState r = fill(kMkbReport);
+  EXPECT_EQ(r.analog[7], 255);
+  EXPECT_EQ(r.analog[0], 255);
+  EXPECT_EQ(r.analog[3], 255);
+  r = fill(kMkbReport);
+  EXPECT_EQ(r.analog[7], 0);
+  EXPECT_EQ(r.analog[0], 0);
+  EXPECT_EQ(r.analog[3], 0);
+  // The feed keeps them over several polls until the title read them.
+  for (int i = 0; i < 3; ++i) {
+    PadState f = fill(kMkbFeed);
+    EXPECT_EQ(f.analog[7], 255);
+    EXPECT_EQ(f.analog[0], 255);
+    EXPECT_EQ(f.analog[3], 255);
+  }
+  mkb_feed_taken();
+  PadState f = fill(kMkbFeed);
+  EXPECT_EQ(f.analog[7], 0);
+  EXPECT_EQ(f.analog[0], 0);
+  EXPECT_EQ(f.analog[3], 0);
+}
+
+TEST_F(MkbTest, F9TogglesOncePerPress) {
+  EXPECT_TRUE(mkb_captured());
+  mkb_on_key(0x78, true, true);
+  mkb_on_key(0x78, true, true);  // held: repeats do not toggle
+  EXPECT_FALSE(mkb_captured());
+  mkb_on_key(0x78, false, false);
+  mkb_on_key(0x78, true, true);
+  EXPECT_TRUE(mkb_captured());
+  mkb_on_key(0x78, false, false);
+  mkb_on_key(0x78, true, true);
+  mkb_on_key('W', true, true);
+  PadState p{};
+  EXPECT_FALSE(mkb_fill_pad_state(0, &p));  // released: nothing added
+}
+
+TEST_F(MkbTest, NothingWithoutWindowInFront) {
+  g_front = false;
+  mkb_on_mouse(50, 50, true, 0, 0);
+  PadState p{};
+  EXPECT_FALSE(mkb_fill_pad_state(0, &p));
+  g_front = true;
+  g_now += 32;
+  EXPECT_FALSE(mkb_fill_pad_state(0, &p));  // the motion was discarded
+  EXPECT_EQ(mkb_activity_count(), 0u);
+  mkb_on_key('Q', true, true);
+  EXPECT_EQ(mkb_activity_count(), 1u);
+  EXPECT_EQ(pad_prompt_mode(), 1);
+}
+
+TEST_F(MkbTest, GenericModifierStandsForBothSides) {
+  EXPECT_TRUE(mkb_binding_line("A", "Shift"));
+  const uint8_t none[256] = {};
+  uint8_t held[256] = {};
+  held[0xA1] = 1;
+  EXPECT_TRUE(mkb_binding_active(kMkbA, 0, 0, held, none));
+  EXPECT_FALSE(mkb_binding_active(kMkbA, 0, 0, none, none));
+  EXPECT_TRUE(mkb_binding_active(kMkbRightTrigger, 1, 0, none, none));
+  EXPECT_TRUE(mkb_binding_active(kMkbY, 0, -1, none, none));
+}
+
+}  // namespace

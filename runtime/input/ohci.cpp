@@ -1,0 +1,623 @@
+#include "runtime/input/ohci.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
+#include "runtime/core/guest_alloc.h"
+#include "runtime/core/guest_context.h"
+#include "runtime/core/guest_memory.h"
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/xbe.h"
+#include "runtime/input/mkb.h"
+#include "runtime/input/pad_state.h"
+#include "runtime/input/xid.h"
+#include "runtime/kernel/kernel_hooks.h"
+#include "runtime/kernel/threads/irq.h"
+
+namespace {
+
+OhciController s_hc[2];
+std::atomic<bool> s_enabled{false};
+bool s_trace = false;
+int s_active = 0;
+int s_ndp = 4;
+int s_wanted = 1;
+int s_attached = 0;
+std::atomic<int> s_reads_logged{0}, s_writes_logged{0}, s_eds_logged{0}, s_raises_logged{0};
+unsigned long s_periodic_total = 0;
+uint64_t s_stats_last = 0;
+int s_stats_env = -1;
+int s_hotplug_env = -1;
+
+// Hot-plug of pad 0.
+bool s_unplugged = false;
+bool s_controller_seen = false;
+uint32_t s_unplug_activity = 0;
+
+// The controller whose interrupt the runner delivers.
+std::atomic<int> s_isr_index{0};
+
+// The controller thread's pass state.
+struct PassState {
+  uint32_t waited_ms = 0;
+  bool arrived = false;
+  int first_port = 0;
+  int configured_passes = 0;
+  int held_off = 0;
+  bool held_off_logged = false;
+  bool forced_logged = false;
+  bool has_last = false;
+  uint32_t last_pending = 0;
+  uint32_t last_ack = 0;
+  int unacknowledged = 0;
+  bool unack_logged = false;
+};
+PassState s_pass;
+
+uint32_t default_ram_size() { return static_cast<uint32_t>(mem_ram_size()); }
+void default_image_range(uint32_t* lo, uint32_t* hi) {
+  *lo = xbe_image_range.lo;
+  *hi = xbe_image_range.hi;
+}
+
+uint32_t* reg_slot(OhciController* r, uint32_t offset) {
+  if (offset > 0x60) return nullptr;
+  return &r->HcRevision + offset / 4;
+}
+
+uint64_t now_ms() {
+  OhciHostOps& ops = ohci_host_ops();
+  return ops.tick_ms != nullptr ? ops.tick_ms() : 0;
+}
+
+void write_port_status(OhciController* r, int port, uint32_t value) {
+  uint32_t v = r->HcRhPortStatus[port] & ~(value & 0xFFFF0000u);
+  if (value & (1u << 0)) v &= ~(1u << 1);
+  if ((value & (1u << 1)) && (v & 1u)) v |= 1u << 1;
+  if (value & (1u << 8)) v |= 1u << 8;
+  if (value & (1u << 9)) v &= ~(1u << 8);
+  if (value & (1u << 4)) {
+    if (v & 1u) v |= 1u << 1;
+    v |= 1u << 20;
+    r->HcInterruptStatus |= Ohci::kRhsc;
+  }
+  r->HcRhPortStatus[port] = v;
+}
+
+}  // namespace
+
+OhciHostOps& ohci_host_ops() {
+  static OhciHostOps ops = [] {
+    OhciHostOps o;
+    o.ram_size = default_ram_size;
+    o.contig_high_water = contig_high_water;
+    o.image_range = default_image_range;
+    o.call_isr = ohci_call_isr;
+    return o;
+  }();
+  return ops;
+}
+
+OhciController* ohci_controller(int index) { return &s_hc[index & 1]; }
+
+OhciController* ohci_controller_at(uint32_t guest) {
+  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase0) return &s_hc[0];
+  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase1) return &s_hc[1];
+  return nullptr;
+}
+
+void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index) {
+  std::memset(r, 0, sizeof *r);
+  r->base = base;
+  r->index = index;
+  r->HcRevision = 0x10;
+  r->HcFmInterval = 0x27782EDF;
+  r->HcPeriodicStart = 0x3E67;
+  r->HcLSThreshold = 0x628;
+  r->HcRhDescriptorA = static_cast<uint32_t>(s_ndp) | 0x200;
+  for (int i = 0; i < 4; ++i) r->HcRhPortStatus[i] = i < s_ndp ? 0x100 : 0;
+}
+
+void ohci_model_init() {
+  s_enabled.store(true);
+  s_trace = env_set(EnvSwitch::kUsbTrace);
+  const char* hc = env_text(EnvSwitch::kUsbHc);
+  s_active = hc != nullptr && std::strcmp(hc, "1") == 0 ? 1 : 0;
+  s_wanted = static_cast<int>(env_int(EnvSwitch::kUsbPads));
+  s_ndp = static_cast<int>(env_int(EnvSwitch::kUsbNdp));
+  if (s_ndp < s_wanted) s_ndp = s_wanted;
+  ohci_controller_reset(&s_hc[0], kOhciBase0, 0);
+  ohci_controller_reset(&s_hc[1], kOhciBase1, 1);
+}
+
+bool ohci_enabled() { return s_enabled.load(); }
+void ohci_set_enabled(bool on) { s_enabled.store(on); }
+bool ohci_trace() { return s_trace; }
+int ohci_active_index() { return s_active; }
+int ohci_ndp() { return s_ndp; }
+int ohci_wanted_pads() { return s_wanted; }
+int ohci_attached_pads() { return s_attached; }
+
+uint32_t ohci_reg_read(OhciController* r, uint32_t offset, unsigned size) {
+  const uint32_t* slot = reg_slot(r, offset & ~3u);
+  uint32_t v = slot != nullptr ? *slot : 0;
+  const uint32_t reads = ++r->reads;
+  if ((offset & ~3u) == Ohci::kFmNumber) v = (reads >> 3) & 0xFFFF;
+  if ((offset & ~3u) == Ohci::kFmRemaining) v = (reads * 977) & 0x3FFF;
+  if (size == 1) v = (v >> (8 * (offset & 3))) & 0xFF;
+  if (size == 2) v = (v >> (8 * (offset & 3))) & 0xFFFF;
+  if (s_trace && s_reads_logged.fetch_add(1) < 600) {
+    std::fprintf(stderr, "  [OHCI%d] read  +0x%02X = %08X\n", static_cast<int>(r->index), offset,
+                 v);
+  }
+  return v;
+}
+
+void ohci_reg_write(OhciController* r, uint32_t offset, uint32_t value, unsigned size) {
+  ++r->writes;
+  if (s_trace && s_writes_logged.fetch_add(1) < 600) {
+    std::fprintf(stderr, "  [OHCI%d] write +0x%02X = %08X\n", static_cast<int>(r->index), offset,
+                 value);
+  }
+  const uint32_t reg = offset & ~3u;
+  uint32_t* slot = reg_slot(r, reg);
+  if (slot == nullptr) return;
+  switch (reg) {
+    case Ohci::kRevision:
+    case Ohci::kFmRemaining:
+    case Ohci::kFmNumber:
+      return;
+    case Ohci::kCommandStatus:
+      r->HcCommandStatus |= value;
+      if (value & Ohci::kHcr) {
+        r->HcCommandStatus &= ~Ohci::kHcr;
+        r->HcControl &= ~Ohci::kHcfsMask;
+        r->HcInterruptStatus = 0;
+        r->HcInterruptEnable = 0;
+      }
+      return;
+    case Ohci::kInterruptStatus:
+      if ((value & Ohci::kWdh) && (r->HcInterruptStatus & Ohci::kWdh)) {
+        if (r->HcHCCA != 0) ohci_bus_write32(r->HcHCCA + 0x84, 0);
+        r->HcDoneHead = 0;
+      }
+      r->HcInterruptStatus &= ~value;
+      ++r->ack_count;
+      return;
+    case Ohci::kInterruptEnable:
+      r->HcInterruptEnable |= value;
+      return;
+    case Ohci::kInterruptDisable:
+      r->HcInterruptEnable &= ~value;
+      return;
+    case Ohci::kRhDescriptorA:
+      r->HcRhDescriptorA = (r->HcRhDescriptorA & 0xFF) | (value & 0xFFFFFF00u);
+      return;
+    default:
+      break;
+  }
+  if (reg >= Ohci::kRhPortStatus1) {
+    write_port_status(r, static_cast<int>((reg - Ohci::kRhPortStatus1) / 4), value);
+    return;
+  }
+  if (size == 1 || size == 2) {
+    const uint32_t shift = 8 * (offset & 3);
+    const uint32_t mask = (size == 1 ? 0xFFu : 0xFFFFu) << shift;
+    *slot = (*slot & ~mask) | ((value << shift) & mask);
+  } else {
+    *slot = value;
+  }
+}
+
+uint64_t ohci_mmio_read(void* record, uint32_t offset, unsigned size) {
+  auto* r = static_cast<OhciController*>(record);
+  if (size == 8) {
+    const uint64_t lo = ohci_reg_read(r, offset, 4);
+    const uint64_t hi = ohci_reg_read(r, offset + 4, 4);
+    return lo | (hi << 32);
+  }
+  return ohci_reg_read(r, offset, size);
+}
+
+void ohci_mmio_write(void* record, uint32_t offset, uint64_t value, unsigned size) {
+  auto* r = static_cast<OhciController*>(record);
+  if (size == 8) {
+    ohci_reg_write(r, offset, static_cast<uint32_t>(value), 4);
+    ohci_reg_write(r, offset + 4, static_cast<uint32_t>(value >> 32), 4);
+    return;
+  }
+  ohci_reg_write(r, offset, static_cast<uint32_t>(value), size);
+}
+
+// --- guest bus addresses
+// ---------------------------------------------------------------------------
+
+uint32_t ohci_bus_to_guest(uint32_t bus) {
+  OhciHostOps& ops = ohci_host_ops();
+  if (bus >= 0x4000000 && bus < 0x8000000) bus -= 0x4000000;
+  uint32_t lo = 0, hi = 0;
+  if (ops.image_range != nullptr) ops.image_range(&lo, &hi);
+  const uint32_t high_water = ops.contig_high_water != nullptr ? ops.contig_high_water() : 0;
+  if ((bus >= lo && bus < hi) || bus == 0 || bus >= high_water) return bus;
+  return bus + 0x80000000u;
+}
+
+bool ohci_bus_range_ok(uint32_t a, uint32_t n) {
+  OhciHostOps& ops = ohci_host_ops();
+  const uint64_t ram = ops.ram_size != nullptr ? ops.ram_size() : 0;
+  if (a == 0 || ram == 0) return false;
+  // In 64 bits: a range near the top of the address space must not wrap past zero.
+  const uint64_t end = static_cast<uint64_t>(a) + n;
+  if (a >= 0x80000000u && a < 0x84000000u) return end <= 0x84000000u;
+  return end <= ram;
+}
+
+uint8_t* ohci_bus_ptr(uint32_t bus, uint32_t n) {
+  const uint32_t g = ohci_bus_to_guest(bus);
+  if (!ohci_bus_range_ok(g, n) || guest_base == nullptr) return nullptr;
+  return guest_base + g;
+}
+
+uint32_t ohci_bus_read32(uint32_t bus) {
+  const uint8_t* p = ohci_bus_ptr(bus, 4);
+  if (p == nullptr) return 0;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void ohci_bus_write32(uint32_t bus, uint32_t value) {
+  uint8_t* p = ohci_bus_ptr(bus, 4);
+  if (p != nullptr) std::memcpy(p, &value, 4);
+}
+
+// --- lists
+// -------------------------------------------------------------------------------------------
+
+int ohci_walk_ed_list(OhciController* r, uint32_t first_ed, uint32_t* done) {
+  int retired = 0;
+  uint32_t ed = first_ed;
+  for (int count = 0; count < 64; ++count) {
+    if (!ohci_bus_range_ok(ohci_bus_to_guest(ed), 16)) break;
+    const uint32_t info = ohci_bus_read32(ed);
+    const uint32_t tail = ohci_bus_read32(ed + 4);
+    uint32_t head = ohci_bus_read32(ed + 8);
+    const uint32_t next = ohci_bus_read32(ed + 12);
+    if (s_trace && s_eds_logged.fetch_add(1) < 60) {
+      std::fprintf(stderr, "  [OHCI%d] ED %08X info=%08X head=%08X tail=%08X next=%08X\n",
+                   static_cast<int>(r->index), ed, info, head, tail & ~0xFu, next);
+    }
+    if ((info & (1u << 14)) == 0 && (head & 1u) == 0) {
+      int taken = 0;
+      while ((head & ~0xFu) != (tail & ~0xFu) && taken < 64) {
+        const uint32_t td = head & ~0xFu;
+        if (!ohci_bus_range_ok(ohci_bus_to_guest(td), 16)) break;
+        const uint32_t next_td = ohci_bus_read32(td + 8);
+        const uint32_t cc = ohci_process_td(r, info, td);
+        ohci_bus_write32(td, (cc << 28) | (ohci_bus_read32(td) & 0x0FFFFFFFu));
+        ohci_bus_write32(td + 8, *done);
+        *done = td;
+        head = (head & 2u) | (next_td & ~0xFu);
+        ++taken;
+        ++retired;
+        if (cc != 0) {
+          head |= 1u;
+          break;
+        }
+      }
+    }
+    ohci_bus_write32(ed + 8, head);
+    ed = next & ~0xFu;
+  }
+  return retired;
+}
+
+int ohci_walk_periodic(OhciController* r, uint32_t* done) {
+  int total = 0;
+  if (r->HcHCCA == 0) return 0;
+  for (uint32_t slot = 0; slot < 32; ++slot) {
+    const uint32_t head = ohci_bus_read32(r->HcHCCA + 4 * slot) & ~0xFu;
+    if (head == 0) continue;
+    if (!r->periodic_logged) {
+      r->periodic_logged = 1;
+      std::fprintf(stderr, "  [OHCI%d] periodic slot %u -> ED %08X info=%08X\n",
+                   static_cast<int>(r->index), slot, head, ohci_bus_read32(head));
+    }
+    total += ohci_walk_ed_list(r, head, done);
+  }
+  s_periodic_total += static_cast<unsigned long>(total);
+  if (s_stats_env < 0) s_stats_env = env_set(EnvSwitch::kUsbStats) ? 1 : 0;
+  const uint64_t now = now_ms();
+  if (s_stats_env == 1 && now - s_stats_last > 4999) {
+    s_stats_last = now;
+    const XidStats x = xid_stats();
+    std::fprintf(stderr,
+                 "  [OHCI%d] stats: %u periodic transfers; reports %lu setups %lu out0 %lu outN "
+                 "%lu; ctl=%08X ien=%08X ists=%08X irql-depth=%d",
+                 static_cast<int>(r->index), static_cast<unsigned>(s_periodic_total), x.reports,
+                 x.setups, x.out0, x.out_n, r->HcControl, r->HcInterruptEnable,
+                 r->HcInterruptStatus, irql_raised_thread_count());
+    std::fprintf(stderr, " cmd=%08X ctlhead=%08X", r->HcCommandStatus, r->HcControlHeadED);
+    uint32_t ed = r->HcControlHeadED & ~0xFu;
+    for (int i = 0; i < 4 && ohci_bus_range_ok(ohci_bus_to_guest(ed), 16); ++i) {
+      std::fprintf(stderr, " [cED %08X info=%08X head=%08X tail=%08X]", ed, ohci_bus_read32(ed),
+                   ohci_bus_read32(ed + 8), ohci_bus_read32(ed + 4));
+      ed = ohci_bus_read32(ed + 12) & ~0xFu;
+    }
+    uint32_t seen[8];
+    int n = 0;
+    for (uint32_t slot = 0; slot < 32 && n < 8; ++slot) {
+      uint32_t e = ohci_bus_read32(r->HcHCCA + 4 * slot) & ~0xFu;
+      for (int hops = 0; hops < 64 && n < 8 && ohci_bus_range_ok(ohci_bus_to_guest(e), 16);
+           ++hops) {
+        const uint32_t info = ohci_bus_read32(e);
+        bool known = false;
+        for (int k = 0; k < n; ++k) known = known || seen[k] == e;
+        if (!known && (info & 0x7FF) != 0) {
+          seen[n++] = e;
+          std::fprintf(stderr, " | ED %08X info=%08X head=%08X tail=%08X", e, info,
+                       ohci_bus_read32(e + 8), ohci_bus_read32(e + 4));
+        }
+        e = ohci_bus_read32(e + 12) & ~0xFu;
+      }
+    }
+    std::fprintf(stderr, "\n");
+    if (irql_any_thread_raised()) irql_hold_report();
+  }
+  return total;
+}
+
+void ohci_post_done_head(OhciController* r, uint32_t done) {
+  if (r->HcHCCA != 0) ohci_bus_write32(r->HcHCCA + 0x84, done);
+  r->HcInterruptStatus |= Ohci::kWdh;
+  r->HcDoneHead = done;
+}
+
+int ohci_raise(OhciController* r, uint32_t bits) {
+  r->HcInterruptStatus |= bits;
+  if ((r->HcInterruptEnable & Ohci::kMie) == 0 || (bits & r->HcInterruptEnable) == 0) return -2;
+  OhciHostOps& ops = ohci_host_ops();
+  s_isr_index.store(static_cast<int>(r->index));
+  const int rc = ops.call_isr != nullptr ? ops.call_isr(static_cast<int>(r->index)) : -1;
+  if ((s_trace || rc >= 0) && s_raises_logged.fetch_add(1) < 20) {
+    std::fprintf(stderr, "  [OHCI%d] raised %08X -> ISR %s\n", static_cast<int>(r->index), bits,
+                 rc < 0    ? "not callable"
+                 : rc != 0 ? "claimed it"
+                           : "declined it");
+  }
+  return rc;
+}
+
+int ohci_run_isr(int index) {
+  const uint32_t object = interrupt_object_for_vector(kOhciVector);
+  if (object == 0) return -1;
+  const uint32_t routine = ld32(object + kKInterruptRoutine);
+  if (routine == 0) return -1;
+  if (dispatch_lookup(routine) == nullptr) {
+    std::fprintf(stderr, "  [OHCI%d] ISR 0x%08X has no translation\n", index, routine);
+    return -1;
+  }
+  return interrupt_call_isr(kOhciVector);
+}
+
+void ohci_irq_runner() { ohci_run_isr(s_isr_index.load()); }
+
+int ohci_call_isr(int index) {
+  if (interrupt_object_for_vector(kOhciVector) == 0) return -1;
+  const int slot = irq_stack_slot_acquire();
+  if (slot < 0) {
+    std::fprintf(stderr, "  [OHCI%d] no worker stack for the ISR\n", index);
+    return -1;
+  }
+  // The routine runs on an interrupt stack of its own, never on a stack a guest thread uses.
+  GuestContext& c = guest_ctx();
+  const GuestRegisters saved = GuestRegisters::save(c);
+  c.g_esp = irq_stack_slot_esp(slot);
+  c.g_edi = c.g_esi = c.g_ebx = c.g_edx = c.g_ecx = c.g_eax = 0;
+  const int taken = kernel_enter_guest_call();
+  const int rc = ohci_run_isr(index);
+  kernel_leave_guest_call(taken);
+  saved.restore(c);
+  irq_stack_slot_release(slot);
+  return rc;
+}
+
+// --- ports and pads
+// -----------------------------------------------------------------------------------
+
+void ohci_connect_port(OhciController* r, int port) {
+  r->HcRhPortStatus[port & 3] |= 0x10001;
+  r->HcInterruptStatus |= Ohci::kRhsc;
+}
+
+int ohci_find_pad(uint32_t address) {
+  for (int pad = s_unplugged ? 1 : 0; pad < s_attached; ++pad) {
+    if (xid_pad_address(pad) == (address & 0x7F)) return pad;
+  }
+  return -1;
+}
+
+void ohci_hotplug_check(OhciController* r, int port) {
+  if (s_wanted != 1) return;
+  if (s_hotplug_env < 0) s_hotplug_env = env_flag(EnvSwitch::kUsbHotplug) ? 1 : 0;
+  if (s_hotplug_env != 1) return;
+  const bool present = pad_host_present(0);
+  uint32_t& status = r->HcRhPortStatus[port & 3];
+  if (s_unplugged) {
+    const bool back = present || (mkb_start() == 1 && mkb_activity_count() != s_unplug_activity);
+    if (!back) return;
+    status |= 0x10001;
+    r->HcInterruptStatus |= Ohci::kRhsc;
+    s_unplugged = false;
+    s_controller_seen = present;
+    std::fprintf(stderr, "  [OHCI0] pad plugged back in on port %u (%s)\n",
+                 static_cast<unsigned>(port + 1), present ? "controller" : "keyboard");
+    return;
+  }
+  if (present) {
+    s_controller_seen = true;
+    return;
+  }
+  if (!s_controller_seen || !xid_pad_configured(0)) return;
+  if (mkb_start() == 1 && xinput_none_connected()) return;
+  xid_pad_forget(0);
+  XidPadDevice& p = xid_pad(0);
+  p.in_length = -1;
+  p.in_offset = 0;
+  p.setup_valid = false;
+  s_unplugged = true;
+  s_controller_seen = false;
+  s_unplug_activity = mkb_activity_count();
+  status = (status & ~3u) | 0x10000;
+  r->HcInterruptStatus |= Ohci::kRhsc;
+  std::fprintf(stderr, "  [OHCI0] controller gone: pad unplugged from port %u\n",
+               static_cast<unsigned>(port + 1));
+}
+
+// --- the controller thread's pass
+// ----------------------------------------------------------------------
+
+void ohci_pass() {
+  OhciController* r = &s_hc[s_active];
+  PassState& ps = s_pass;
+  if ((r->HcControl & Ohci::kHcfsMask) != Ohci::kHcfsOperational) {
+    // The title has not started the controller (or reset it): keep waiting, for the whole run.
+    ps.waited_ms += 20;
+    return;
+  }
+  if ((r->HcInterruptEnable & Ohci::kMie) == 0) return;
+  if (!ps.arrived) {
+    if ((r->HcInterruptEnable & Ohci::kRhsc) == 0) goto frame;
+    if (env_set(EnvSwitch::kUsbPort)) {
+      ps.first_port = static_cast<int>(env_int(EnvSwitch::kUsbPort));
+    } else {
+      ps.first_port = s_ndp < 4 ? 0 : 2;
+    }
+    if (ps.first_port > s_ndp - 1) ps.first_port = s_ndp - 1;
+    if (ps.first_port < 0) ps.first_port = 0;
+    s_attached = 1;
+    ohci_connect_port(r, ps.first_port);
+    ps.arrived = true;
+    std::fprintf(stderr, "  [OHCI0] operational after %u ms; device arriving on port %u\n",
+                 ps.waited_ms, static_cast<unsigned>(ps.first_port + 1));
+  } else {
+    if (s_attached < s_wanted) {
+      if (xid_pad_configured(s_attached - 1)) ++ps.configured_passes;
+      if (ps.configured_passes > 50) {
+        const int n = s_attached;
+        const int port = (ps.first_port + n) % s_ndp;
+        ohci_connect_port(r, port);
+        std::fprintf(stderr, "  [OHCI0] pad %d arriving on port %u%c", n + 1,
+                     static_cast<unsigned>(port + 1), '\n');
+        ++s_attached;
+        ps.configured_passes = 0;
+      }
+    }
+    ohci_hotplug_check(r, ps.first_port);
+  }
+frame:
+  r->HcFmNumber = (r->HcFmNumber + 4) & 0xFFFF;
+  if (r->HcHCCA != 0) ohci_bus_write32(r->HcHCCA + 0x80, r->HcFmNumber);
+  r->HcInterruptStatus |= Ohci::kSf;
+  if ((r->HcInterruptStatus & Ohci::kWdh) == 0) {
+    uint32_t done = 0;
+    int retired = 0;
+    if (r->HcControl & Ohci::kPle) {
+      if (!r->periodic_enabled_logged) {
+        r->periodic_enabled_logged = 1;
+        std::fprintf(stderr, "  [OHCI%d] periodic list enabled (HcControl=%08X HCCA=%08X)\n",
+                     static_cast<int>(r->index), r->HcControl, r->HcHCCA);
+      }
+      retired += ohci_walk_periodic(r, &done);
+    }
+    if ((r->HcControl & Ohci::kBle) &&
+        ohci_bus_range_ok(ohci_bus_to_guest(r->HcBulkHeadED & ~0xFu), 16)) {
+      const int n = ohci_walk_ed_list(r, r->HcBulkHeadED & ~0xFu, &done);
+      if (n > 0) r->HcCommandStatus &= ~Ohci::kBlf;
+      retired += n;
+    }
+    if ((r->HcControl & Ohci::kCle) &&
+        ohci_bus_range_ok(ohci_bus_to_guest(r->HcControlHeadED & ~0xFu), 16)) {
+      const int n = ohci_walk_ed_list(r, r->HcControlHeadED & ~0xFu, &done);
+      if (n > 0) r->HcCommandStatus &= ~Ohci::kClf;
+      retired += n;
+    }
+    if (retired > 0) ohci_post_done_head(r, done);
+  }
+  const uint32_t pending = r->HcInterruptEnable & r->HcInterruptStatus & 0x7F;
+  if (pending == 0) return;
+  irq_set_source_runner(kIrqUsb, ohci_irq_runner);
+  s_isr_index.store(static_cast<int>(r->index));
+  bool held = false;
+  if (irq_safe_points_enabled()) {
+    const int rc = irq_post(kIrqUsb);
+    if (rc == 0) return;
+    if (rc == 1) held = true;
+    if (rc == 2) irq_note_ungated(kIrqUsb);
+  } else {
+    bool may = false;
+    if (gate_enabled()) {
+      may = gate_try_enter_if_enabled() != 0;
+      held = may;
+    } else {
+      may = !irql_any_thread_raised();
+    }
+    if (!may) {
+      if (++ps.held_off <= 500) {
+        if (!ps.held_off_logged) {
+          ps.held_off_logged = true;
+          std::fprintf(stderr, "  [OHCI%d] irq held off by guest IRQL (depth %d, status=0x%02X)\n",
+                       static_cast<int>(r->index), irql_raised_thread_count(), pending);
+        }
+        return;
+      }
+      if (!ps.forced_logged) {
+        ps.forced_logged = true;
+        std::fprintf(stderr, "  [OHCI%d] guest IRQL never dropped (depth %d); delivering anyway\n",
+                     static_cast<int>(r->index), irql_raised_thread_count());
+      }
+      irq_note_ungated(kIrqUsb);
+    }
+    ps.held_off = 0;
+  }
+  // Acknowledgement watch: a status nobody acknowledges is reported once; the thread goes on
+  // delivering, so the pads keep working when the title comes back to it.
+  if (ps.has_last && pending == ps.last_pending && r->ack_count == ps.last_ack) {
+    if (++ps.unacknowledged > 200 && !ps.unack_logged) {
+      ps.unack_logged = true;
+      std::fprintf(stderr,
+                   "  [OHCI%d] status %08X delivered 200 times with no acknowledgement; still "
+                   "delivering\n",
+                   static_cast<int>(r->index), pending);
+    }
+  } else {
+    ps.has_last = true;
+    ps.last_pending = pending;
+    ps.last_ack = r->ack_count;
+    ps.unacknowledged = 0;
+  }
+  ohci_raise(r, pending);
+  if (held) gate_leave_after_guest_call();
+}
+
+void ohci_model_reset() {
+  s_pass = PassState{};
+  s_attached = 0;
+  s_unplugged = false;
+  s_controller_seen = false;
+  s_unplug_activity = 0;
+  s_stats_env = -1;
+  s_hotplug_env = -1;
+  s_stats_last = 0;
+  s_periodic_total = 0;
+  s_reads_logged = s_writes_logged = s_eds_logged = s_raises_logged = 0;
+  s_ndp = 4;
+  s_wanted = 1;
+  s_active = 0;
+  s_trace = false;
+  s_enabled.store(false);
+}
