@@ -1,0 +1,1 @@
+#include "runtime/gpu/gpu_test_fixture.h"
