@@ -470,12 +470,21 @@ void nv2a_clear(uint32_t flags) {
     if (y1 > (1u << log_h)) y1 = 1u << log_h;
     uint32_t xmask, ymask;
     swizzle_masks(log_w, log_h, &xmask, &ymask);
-    for (uint32_t y = y0; y < y1; ++y)
-      for (uint32_t x = x0; x < x1; ++x)
-        put(uint64_t{deposit(x, xmask) | deposit(y, ymask)} * bpp);
+    // The element index grows with x, so a row ends at the first pixel past the guarded range.
+    for (uint32_t y = y0; y < y1; ++y) {
+      const uint64_t dy = deposit(y, ymask);
+      for (uint32_t x = x0; x < x1; ++x) {
+        const uint64_t offset = (deposit(x, xmask) + dy) * bpp;
+        if (offset + bpp > length) break;
+        put(offset);
+      }
+    }
   } else {
+    // A row holds at most pitch / bytes-per-pixel pixels; what lies beyond is the next row's.
+    const uint32_t row_pixels = s.surface_pitch / bpp;
+    const uint32_t x_end = s.clip_x + s.clip_w < row_pixels ? s.clip_x + s.clip_w : row_pixels;
     for (uint32_t row = s.clip_y; row < s.clip_y + s.clip_h; ++row)
-      for (uint32_t x = s.clip_x; x < s.clip_x + s.clip_w; ++x)
+      for (uint32_t x = s.clip_x; x < x_end; ++x)
         put(uint64_t{s.surface_pitch} * row + uint64_t{x} * bpp);
   }
   ++s.clear_count;
