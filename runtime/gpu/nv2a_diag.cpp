@@ -68,7 +68,7 @@ float word_float(uint32_t bits) {
 
 // Reads a guest word only where guest memory exists (RAM below 64 MB).
 bool peek_word(uint32_t a, uint32_t* out) {
-  if (!gpu_guest_range_ok(a, 4)) return false;
+  if (!mem_guest_base() || uint64_t{a} + 4 > mem_ram_size()) return false;
   *out = gpu_read32(a);
   return true;
 }
