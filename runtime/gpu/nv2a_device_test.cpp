@@ -124,6 +124,27 @@ TEST_F(DeviceTest, ListedDspCommandWordsAreCompleted) {
   EXPECT_EQ(rd(0x80001000), 0u);
 }
 
+uint32_t s_tick = 0;
+
+// The report runs when the put moved and the interval has passed; 50 ms reads as 100 ms.
+TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
+  test_setenv("RECOMP_PB_REPORT_MS", "50");
+  gpu_clocks().tick_ms = [] { return s_tick; };
+  auto reports_at = [this](uint32_t tick, uint32_t put) {
+    s_tick = tick;
+    set_reg(kNv2aRegDmaPut, put);
+    ::testing::internal::CaptureStderr();
+    nv2a_device_pass();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    return log.find("[PB] 0 pushbuffer calls followed") != std::string::npos;
+  };
+  EXPECT_TRUE(reports_at(1000, 0x1000));
+  EXPECT_FALSE(reports_at(1060, 0x1000 + 4 * 0));  // put did not move: no walk, no report
+  EXPECT_FALSE(reports_at(1080, 0x1004));
+  EXPECT_TRUE(reports_at(1101, 0x1008));
+  test_setenv("RECOMP_PB_REPORT_MS", nullptr);
+}
+
 TEST_F(DeviceTest, TheThreadFollowsPutAndStops) {
   ::testing::internal::CaptureStderr();
   nv2a_device_thread_start();

@@ -230,6 +230,14 @@ void nv2a_diag_draw() {
                  "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X swizzled %d valid %d\n",
                  t0.address, t0.width, t0.height, t0.pitch, t0.format,
                  texture_format_swizzled(t0.format) ? 1 : 0, t0.usable ? 1 : 0);
+    if (s.draw_from_inline) {
+      std::fprintf(stderr, "  [GPU]   inline %u dwords:", s.inline_word_count);
+      for (uint32_t k = 0; k < s.inline_word_count && k < 16; ++k)
+        std::fprintf(stderr, " %08X", s.inline_words[k]);
+      std::fprintf(stderr, "\n");
+      std::fprintf(stderr, "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X valid %d\n",
+                   t0.address, t0.width, t0.height, t0.pitch, t0.format, t0.usable ? 1 : 0);
+    }
     for (uint32_t i = 0; i < 16; ++i) {
       const Nv2aVertexArray& a = s.vertex_arrays[i];
       if (!a.offset || !a.size) continue;
@@ -246,6 +254,12 @@ void nv2a_diag_draw() {
     for (uint32_t k = 0; k < s.draw_index_count && k < 8; ++k)
       std::fprintf(stderr, " %u", s.draw_indices[k]);
     std::fprintf(stderr, "\n");
+    for (uint32_t k = 0; k < s.draw_index_count && k < 3; ++k) {
+      float v[4];
+      if (nv2a_fetch_position(s.draw_indices[k], v))
+        std::fprintf(stderr, "  [GPU]   v[%u] = %.3f %.3f %.3f %.3f\n", s.draw_indices[k], v[0], v[1],
+                     v[2], v[3]);
+    }
   }
 }
 

@@ -334,6 +334,10 @@ void gpu_set_semaphore(uint32_t guest_address) { nv2a_state().semaphore_va = gue
 void gpu_set_draw_pipeline(void (*draw)()) { s_draw_pipeline = draw; }
 void gpu_set_vertex_fetch(bool (*fetch)(uint32_t index, float out[4])) { s_vertex_fetch = fetch; }
 
+bool nv2a_fetch_position(uint32_t index, float out[4]) {
+  return (s_vertex_fetch ? s_vertex_fetch : own_fetch)(index, out);
+}
+
 uint32_t nv2a_dma_to_guest(uint32_t a) {
   if (phys_high_alias && a >= 0x4000000 && a < 0x8000000) a -= 0x4000000;
   if (a < contig_high_water()) return a + 0x80000000u;
@@ -518,7 +522,7 @@ void nv2a_draw() {
   if (s.draw_count % 200 == 0) std::fprintf(stderr, "  [GPU] draw #%u\n", s.draw_count);
   s.index_total += s.draw_index_count;
   float p[4];
-  if ((s_vertex_fetch ? s_vertex_fetch : own_fetch)(s.draw_indices[0], p) &&
+  if (nv2a_fetch_position(s.draw_indices[0], p) &&
       (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f)) {
     ++s.draws_with_coordinates;
     if (p[0] < s.draw_x_min) s.draw_x_min = p[0];
