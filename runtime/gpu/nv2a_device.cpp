@@ -102,8 +102,11 @@ void device_thread_main(void*) {
 }
 
 void (*s_mirror_pass_counter)() = nullptr;
+int (*s_vblank_live)() = nullptr;
 
 }  // namespace
+
+void nv2a_set_vblank_live_source_for_test(int (*live)()) { s_vblank_live = live; }
 
 void gpu_set_mirror_pass_counter(void (*note)()) { s_mirror_pass_counter = note; }
 
@@ -133,7 +136,7 @@ uint32_t* nv2a_register_ptr(uint32_t offset) {
 }
 
 void nv2a_busy_ack(int flip_held) {
-  const bool live = vblank_is_live() != 0;
+  const bool live = (s_vblank_live ? s_vblank_live() : vblank_is_live()) != 0;
   for (const RegisterMask& r : kBusyAck) {
     if (flip_held && r.offset == kNv2aRegPfb410) continue;
     uint32_t mask = r.mask;
@@ -374,4 +377,5 @@ void nv2a_device_reset_for_test() {
   s_thread.fb_checked = false;
   s_clocks = {};
   s_mirror_pass_counter = nullptr;
+  s_vblank_live = nullptr;
 }

@@ -73,5 +73,7 @@ GpuClocks& gpu_clocks();
 uint32_t gpu_tick_ms();
 uint64_t gpu_now_ns();
 
+// For tests: where the acknowledgement asks whether the vblank is live (null: vblank_is_live).
+void nv2a_set_vblank_live_source_for_test(int (*live)());
 // For tests: forgets the tables, the thread state and the cached switches.
 void nv2a_device_reset_for_test();

@@ -33,6 +33,21 @@ TEST_F(DeviceTest, AcknowledgesBusyBitsAndHoldsTheFifoStatus) {
   EXPECT_EQ(reg(kNv2aRegPfb410), 0x00010000u);
 }
 
+// While the vblank is live its pending bits (PMC bit 24, PCRTC bit 0) stay for the title's
+// interrupt service; every other bit of those registers is cleared.
+TEST_F(DeviceTest, ALiveVblankKeepsItsPendingBits) {
+  nv2a_set_vblank_live_source_for_test([] { return 1; });
+  set_reg(kNv2aRegPmcIntr, 0xFFFFFFFF);
+  set_reg(kNv2aRegPcrtcIntr, 0xFFFFFFFF);
+  nv2a_busy_ack_all();
+  EXPECT_EQ(reg(kNv2aRegPmcIntr), 1u << 24);
+  EXPECT_EQ(reg(kNv2aRegPcrtcIntr), 1u);
+  nv2a_set_vblank_live_source_for_test([] { return 0; });
+  nv2a_busy_ack_all();
+  EXPECT_EQ(reg(kNv2aRegPmcIntr), 0u);
+  EXPECT_EQ(reg(kNv2aRegPcrtcIntr), 0u);
+}
+
 TEST_F(DeviceTest, FirstPassPublishesPutWithoutWalking) {
   record_methods();
   pb(0x1000, {pb_header(1, 0, 0x100), 7});
