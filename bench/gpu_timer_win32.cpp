@@ -30,7 +30,9 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-uint64_t filetime(const FILETIME& f) { return (uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
+uint64_t filetime(const FILETIME& f) {
+  return (uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime;
+}
 
 }  // namespace
 
@@ -40,8 +42,9 @@ int main(int argc, char** argv) {
   _putenv("RECOMP_WIN_PLACEHOLDER=1");
   TestXbe x;
   x.kernel_thunk = 0x20000;
-  x.sections = {{".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
-                {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
+  x.sections = {
+      {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
+      {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
   const std::vector<uint8_t> image = test_xbe_write(x);
   layout_hooks().nv2a_start = nv2a_device_thread_start;
   layout_hooks().nv2a_stop = nv2a_device_thread_stop;
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
   Sleep(2000);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   GetProcessTimes(GetCurrentProcess(), &c, &e, &k1, &u1);
-  const double cpu = static_cast<double>(filetime(k1) - filetime(k0) + filetime(u1) - filetime(u0)) / 1e7;
+  const double cpu =
+      static_cast<double>(filetime(k1) - filetime(k0) + filetime(u1) - filetime(u0)) / 1e7;
   std::printf("idle device thread: %.1f%% of one processor (%.2f s CPU over %.2f s)\n",
               100.0 * cpu / wall, cpu, wall);
 
@@ -90,10 +94,11 @@ int main(int argc, char** argv) {
   }
   stop = true;
   echo.join();
-  std::printf("PUT -> GET: median %.1f us, best %.1f us; plain hand-over: median %.1f us, best "
-              "%.1f us; ratio of medians %.2f\n",
-              median(lat), *std::min_element(lat.begin(), lat.end()), median(plain),
-              *std::min_element(plain.begin(), plain.end()), median(lat) / median(plain));
+  std::printf(
+      "PUT -> GET: median %.1f us, best %.1f us; plain hand-over: median %.1f us, best "
+      "%.1f us; ratio of medians %.2f\n",
+      median(lat), *std::min_element(lat.begin(), lat.end()), median(plain),
+      *std::min_element(plain.begin(), plain.end()), median(lat) / median(plain));
   xbox_MemoryLayoutShutdown();
   return 0;
 }

@@ -22,13 +22,23 @@ std::vector<ExecutedMethod> s_executed;
 uint32_t s_saved_fs = 0, s_saved_esp = 0;
 uint8_t* s_saved_base = nullptr;
 
-constexpr const char* kSwitches[] = {
-    "RECOMP_PB_EXEC",         "RECOMP_PB_SCAN",         "RECOMP_NV2A_TRACE",
-    "RECOMP_PB_WALK",         "RECOMP_POKE",            "RECOMP_DSP_ACK",
-    "RECOMP_FLIP_PACING",     "RECOMP_PB_REPORT_MS",    "RECOMP_PB_EXEC_VERBOSE",
-    "RECOMP_FRAME_TRACE",     "RECOMP_FB_DUMP",         "RECOMP_FB_DUMP_FLIPS",
-    "RECOMP_PEEK",            "RECOMP_PEEK_CHAIN",      "RECOMP_VSH_DUMP",
-    "RECOMP_FRAME_TRACE_METHODS", "RECOMP_PB_UNHANDLED_ALL"};
+constexpr const char* kSwitches[] = {"RECOMP_PB_EXEC",
+                                     "RECOMP_PB_SCAN",
+                                     "RECOMP_NV2A_TRACE",
+                                     "RECOMP_PB_WALK",
+                                     "RECOMP_POKE",
+                                     "RECOMP_DSP_ACK",
+                                     "RECOMP_FLIP_PACING",
+                                     "RECOMP_PB_REPORT_MS",
+                                     "RECOMP_PB_EXEC_VERBOSE",
+                                     "RECOMP_FRAME_TRACE",
+                                     "RECOMP_FB_DUMP",
+                                     "RECOMP_FB_DUMP_FLIPS",
+                                     "RECOMP_PEEK",
+                                     "RECOMP_PEEK_CHAIN",
+                                     "RECOMP_VSH_DUMP",
+                                     "RECOMP_FRAME_TRACE_METHODS",
+                                     "RECOMP_PB_UNHANDLED_ALL"};
 
 void forget_modules() {
   nv2a_state_reset_for_test();
@@ -92,6 +102,8 @@ uint32_t GpuTest::reg(uint32_t offset) { return *nv2a_register_ptr(offset); }
 void GpuTest::set_reg(uint32_t offset, uint32_t v) { *nv2a_register_ptr(offset) = v; }
 
 void GpuTest::record_methods() {
-  pb_set_execute_for_test([](uint32_t s, uint32_t m, uint32_t v) { s_executed.push_back({s, m, v}); });
+  pb_set_execute_for_test([](uint32_t s, uint32_t m, uint32_t v) {
+    s_executed.push_back({s, m, v});
+  });
 }
 std::vector<ExecutedMethod>& GpuTest::executed() { return s_executed; }

@@ -86,9 +86,9 @@ TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
   hooks.fence_mirror_add(0x293908, 0x2C, 0x30);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "  NV2A fence mirror: device at 0x00293908, PUT +0x2C -> *(GET +0x30)\n");
-  wr(0x293908, 0x300000);       // the device object
+  wr(0x293908, 0x300000);           // the device object
   wr(0x300000 + 0x30, 0x80005000);  // its fence word, in the contiguous window
-  wr(0x300000 + 0x2C, 77);      // the last fence value written
+  wr(0x300000 + 0x2C, 77);          // the last fence value written
   EXPECT_EQ(fence_mirror_probe(), 0x80005000u);
   nv2a_device_pass();
   EXPECT_EQ(rd(0x80005000), 77u);

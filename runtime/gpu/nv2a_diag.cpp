@@ -199,8 +199,8 @@ void nv2a_diag_draw() {
                  s.depth_test_enable, s.depth_func, s.depth_mask, 0u, 0ull);
     if (s.combiner_control_set) {
       const uint32_t* c = s.combiners;
-      std::fprintf(stderr, "[FTRACE]     rc stages %u ctl %08X prog %05X fin %08X %08X", c[52] & 0xFF,
-                   c[52], c[53], c[48], c[49]);
+      std::fprintf(stderr, "[FTRACE]     rc stages %u ctl %08X prog %05X fin %08X %08X",
+                   c[52] & 0xFF, c[52], c[53], c[48], c[49]);
       for (int t = 0; t < 4; ++t)
         if ((c[53] >> (5 * t)) & 0x1F) {
           const Nv2aTextureStage& st = s.texture_stages[t];
@@ -244,7 +244,8 @@ void nv2a_diag_draw() {
       uint32_t set = 0;
       if (gpu_guest_range_ok(a.offset, 64))
         for (uint32_t k = 0; k < 64; ++k) set += gpu_guest_ptr(a.offset)[k] != 0;
-      std::fprintf(stderr, "  [GPU]   attr%-2u off 0x%08X type %u size %u stride %-3u  %u/64 bytes set\n",
+      std::fprintf(stderr,
+                   "  [GPU]   attr%-2u off 0x%08X type %u size %u stride %-3u  %u/64 bytes set\n",
                    i, a.offset, a.type, a.size, a.stride, set);
     }
     std::fprintf(stderr, "  [GPU]   bytes @0x%08X:", a0.offset);
@@ -257,8 +258,8 @@ void nv2a_diag_draw() {
     for (uint32_t k = 0; k < s.draw_index_count && k < 3; ++k) {
       float v[4];
       if (nv2a_fetch_position(s.draw_indices[k], v))
-        std::fprintf(stderr, "  [GPU]   v[%u] = %.3f %.3f %.3f %.3f\n", s.draw_indices[k], v[0], v[1],
-                     v[2], v[3]);
+        std::fprintf(stderr, "  [GPU]   v[%u] = %.3f %.3f %.3f %.3f\n", s.draw_indices[k], v[0],
+                     v[1], v[2], v[3]);
     }
   }
 }
@@ -299,8 +300,9 @@ void fb_dump_bmp() {
   // The rows read lie inside guest memory, or nothing is dumped.
   const uint64_t first = uint64_t{y} * pitch + uint64_t{x} * bpp;
   const uint64_t last = uint64_t{y + h - 1} * pitch + uint64_t{x + w} * bpp;
-  if (last > 0xFFFFFFFFu || !gpu_guest_range_ok(guest + static_cast<uint32_t>(first),
-                                                static_cast<uint32_t>(last - first)))
+  if (uint64_t{guest} + last > 0xFFFFFFFFu ||
+      !gpu_guest_range_ok(guest + static_cast<uint32_t>(first),
+                          static_cast<uint32_t>(last - first)))
     return;
   char name[1024];
   std::snprintf(name, sizeof name, "%s%05d.bmp", prefix, static_cast<int>(s_dump_counter++));
@@ -406,12 +408,14 @@ void nv2a_report() {
   s_report_ms = now;
   s_report_flips = s.flip_count;
   if (flip_pacing_mode() != 0) flip_hold_report();
+  std::fprintf(
+      stderr,
+      "[GPU] surface 0x%08X pitch %u clip %ux%u+%u+%u clears %u | %u unhandled methods (%d "
+      "distinct)\n",
+      s.surface_color_offset, s.surface_pitch, s.clip_w, s.clip_h, s.clip_x, s.clip_y,
+      s.clear_count, s.unhandled_count, static_cast<int>(s.unhandled_entries));
   std::fprintf(stderr,
-               "[GPU] surface 0x%08X pitch %u clip %ux%u+%u+%u clears %u | %u unhandled methods (%d "
-               "distinct)\n",
-               s.surface_color_offset, s.surface_pitch, s.clip_w, s.clip_h, s.clip_x, s.clip_y,
-               s.clear_count, s.unhandled_count, static_cast<int>(s.unhandled_entries));
-  std::fprintf(stderr, "[GPU] draws %u (%u with coordinates), %u indices; x %.1f..%.1f  y %.1f..%.1f\n",
+               "[GPU] draws %u (%u with coordinates), %u indices; x %.1f..%.1f  y %.1f..%.1f\n",
                s.draw_count, s.draws_with_coordinates, s.index_total, s.draw_x_min, s.draw_x_max,
                s.draw_y_min, s.draw_y_max);
   if (!s_dump_at_last_flip) fb_dump_bmp();

@@ -75,7 +75,8 @@ TEST_F(DiagTest, AThreePixelTwoByteSurfaceDumpsPaddedRows) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "  [GPU] framebuffer dump: " + prefix + "00000.bmp (3x2 from 0x80200000 2bpp)\n");
   std::ifstream f(prefix + "00000.bmp", std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
   ASSERT_EQ(b.size(), 54u + 2 * 12);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[2], 54 + 24);

@@ -151,8 +151,8 @@ void swizzle_masks(uint32_t log_w, uint32_t log_h, uint32_t* xmask, uint32_t* ym
 }
 
 void flip_increment(Nv2aState& s) {
-  s.flip_write_index = s.flip_modulo ? (s.flip_write_index + 1) % s.flip_modulo
-                                     : s.flip_write_index + 1;
+  s.flip_write_index =
+      s.flip_modulo ? (s.flip_write_index + 1) % s.flip_modulo : s.flip_write_index + 1;
   ++s.flip_count;
   frame_trace_step();
   if (s.backend_ops && s.backend_ops->present) s.backend_ops->present();
@@ -215,22 +215,55 @@ void begin_end(Nv2aState& s, uint32_t v) {
 
 bool subchannel0_method(Nv2aState& s, uint32_t m, uint32_t v) {
   // Ranges first.
-  if (m >= 0x260 && m < 0x280) { s.combiners[8 + ((m - 0x260) >> 2)] = v; return true; }
+  if (m >= 0x260 && m < 0x280) {
+    s.combiners[8 + ((m - 0x260) >> 2)] = v;
+    return true;
+  }
   if (m >= 0x680 && m < 0x6C0) {
     s.composite_matrix[(m - 0x680) >> 2] = v;
     s.composite_matrix_set = 1;
     return true;
   }
-  if (m >= 0x9D0 && m < 0x9E0) { vsh_constant_set_component(57, (m - 0x9D0) >> 2, v); return true; }
-  if (m >= 0xA20 && m < 0xA30) { vsh_constant_set_component(59, (m - 0xA20) >> 2, v); return true; }
-  if (m >= 0xA50 && m < 0xA60) { vsh_constant_set_component(56, (m - 0xA50) >> 2, v); return true; }
-  if (m >= 0xA60 && m < 0xA80) { s.combiners[32 + ((m - 0xA60) >> 2)] = v; return true; }
-  if (m >= 0xA80 && m < 0xAA0) { s.combiners[40 + ((m - 0xA80) >> 2)] = v; return true; }
-  if (m >= 0xAA0 && m < 0xAC0) { s.combiners[24 + ((m - 0xAA0) >> 2)] = v; return true; }
-  if (m >= 0xAC0 && m < 0xAE0) { s.combiners[(m - 0xAC0) >> 2] = v; return true; }
-  if (m >= 0xAF0 && m < 0xB00) { vsh_constant_set_component(58, (m - 0xAF0) >> 2, v); return true; }
-  if (m >= 0xB00 && m < 0xB80) { vsh_program_upload(v); return true; }
-  if (m >= 0xB80 && m < 0xC00) { vsh_constant_upload(v); return true; }
+  if (m >= 0x9D0 && m < 0x9E0) {
+    vsh_constant_set_component(57, (m - 0x9D0) >> 2, v);
+    return true;
+  }
+  if (m >= 0xA20 && m < 0xA30) {
+    vsh_constant_set_component(59, (m - 0xA20) >> 2, v);
+    return true;
+  }
+  if (m >= 0xA50 && m < 0xA60) {
+    vsh_constant_set_component(56, (m - 0xA50) >> 2, v);
+    return true;
+  }
+  if (m >= 0xA60 && m < 0xA80) {
+    s.combiners[32 + ((m - 0xA60) >> 2)] = v;
+    return true;
+  }
+  if (m >= 0xA80 && m < 0xAA0) {
+    s.combiners[40 + ((m - 0xA80) >> 2)] = v;
+    return true;
+  }
+  if (m >= 0xAA0 && m < 0xAC0) {
+    s.combiners[24 + ((m - 0xAA0) >> 2)] = v;
+    return true;
+  }
+  if (m >= 0xAC0 && m < 0xAE0) {
+    s.combiners[(m - 0xAC0) >> 2] = v;
+    return true;
+  }
+  if (m >= 0xAF0 && m < 0xB00) {
+    vsh_constant_set_component(58, (m - 0xAF0) >> 2, v);
+    return true;
+  }
+  if (m >= 0xB00 && m < 0xB80) {
+    vsh_program_upload(v);
+    return true;
+  }
+  if (m >= 0xB80 && m < 0xC00) {
+    vsh_constant_upload(v);
+    return true;
+  }
   if (m >= 0x1720 && m < 0x1760) {
     s.vertex_arrays[(m - 0x1720) >> 2].offset = nv2a_dma_to_guest(v);
     return true;
@@ -243,47 +276,126 @@ bool subchannel0_method(Nv2aState& s, uint32_t m, uint32_t v) {
     a.stride = (v >> 8) & 0xFF;
     return true;
   }
-  if (m >= 0x1E40 && m < 0x1E60) { s.combiners[16 + ((m - 0x1E40) >> 2)] = v; return true; }
+  if (m >= 0x1E40 && m < 0x1E60) {
+    s.combiners[16 + ((m - 0x1E40) >> 2)] = v;
+    return true;
+  }
   switch (m) {
     case 0x0100:
       if (flip_pacing_mode() == 0) return false;
       if (v != 0) flip_param_parse(v);
       return true;
-    case 0x0120: s.flip_read_index = v; nv2a_diag_trace_method(m, v); return true;
-    case 0x0124: s.flip_write_index = v; nv2a_diag_trace_method(m, v); return true;
-    case 0x0128: s.flip_modulo = v; return true;
-    case 0x012C: flip_increment(s); return true;
-    case 0x0130: flip_stall(s); return true;
-    case 0x0200: s.surface_clip_horizontal = v; nv2a_surface_update(); return true;
-    case 0x0204: s.surface_clip_vertical = v; nv2a_surface_update(); return true;
-    case 0x0208: s.surface_format = v; nv2a_surface_update(); return true;
-    case 0x020C: s.surface_pitch = v & 0xFFFF; return true;
-    case 0x0210: s.surface_color_offset = v; nv2a_diag_trace_method(m, v); return true;
-    case 0x0214: s.surface_zeta_offset = v; return true;
-    case 0x0288: s.combiners[48] = v; return true;
-    case 0x028C: s.combiners[49] = v; return true;
-    case 0x029C: s.fog_mode = v; return true;
-    case 0x02A4: s.fog_enable = v; return true;
-    case 0x02A8: s.fog_color = v; return true;
-    case 0x0300: s.alpha_test_enable = v; return true;
-    case 0x0304: s.blend_enable = v; return true;
-    case 0x030C: s.depth_test_enable = v; return true;
-    case 0x033C: s.alpha_func = v; return true;
-    case 0x0340: s.alpha_ref = v; return true;
-    case 0x0344: s.blend_sfactor = v; return true;
-    case 0x0348: s.blend_dfactor = v; return true;
-    case 0x034C: s.blend_color = v; return true;
-    case 0x0350: s.blend_equation = v; return true;
-    case 0x0354: s.depth_func = v; return true;
-    case 0x0358: s.color_mask = v; return true;
-    case 0x035C: s.depth_mask = v; return true;
-    case 0x09C0: s.fog_bias = v; return true;
-    case 0x09C4: s.fog_scale = v; return true;
-    case 0x17C8: s.zpass_report_value = 0; return true;
-    case 0x17CC: s.zpass_count_enable = v; return true;
-    case 0x17D0: report_method(s, v); return true;
-    case 0x17F8: s.shader_clip_plane_mode = v; return true;
-    case 0x17FC: begin_end(s, v); return true;
+    case 0x0120:
+      s.flip_read_index = v;
+      nv2a_diag_trace_method(m, v);
+      return true;
+    case 0x0124:
+      s.flip_write_index = v;
+      nv2a_diag_trace_method(m, v);
+      return true;
+    case 0x0128:
+      s.flip_modulo = v;
+      return true;
+    case 0x012C:
+      flip_increment(s);
+      return true;
+    case 0x0130:
+      flip_stall(s);
+      return true;
+    case 0x0200:
+      s.surface_clip_horizontal = v;
+      nv2a_surface_update();
+      return true;
+    case 0x0204:
+      s.surface_clip_vertical = v;
+      nv2a_surface_update();
+      return true;
+    case 0x0208:
+      s.surface_format = v;
+      nv2a_surface_update();
+      return true;
+    case 0x020C:
+      s.surface_pitch = v & 0xFFFF;
+      return true;
+    case 0x0210:
+      s.surface_color_offset = v;
+      nv2a_diag_trace_method(m, v);
+      return true;
+    case 0x0214:
+      s.surface_zeta_offset = v;
+      return true;
+    case 0x0288:
+      s.combiners[48] = v;
+      return true;
+    case 0x028C:
+      s.combiners[49] = v;
+      return true;
+    case 0x029C:
+      s.fog_mode = v;
+      return true;
+    case 0x02A4:
+      s.fog_enable = v;
+      return true;
+    case 0x02A8:
+      s.fog_color = v;
+      return true;
+    case 0x0300:
+      s.alpha_test_enable = v;
+      return true;
+    case 0x0304:
+      s.blend_enable = v;
+      return true;
+    case 0x030C:
+      s.depth_test_enable = v;
+      return true;
+    case 0x033C:
+      s.alpha_func = v;
+      return true;
+    case 0x0340:
+      s.alpha_ref = v;
+      return true;
+    case 0x0344:
+      s.blend_sfactor = v;
+      return true;
+    case 0x0348:
+      s.blend_dfactor = v;
+      return true;
+    case 0x034C:
+      s.blend_color = v;
+      return true;
+    case 0x0350:
+      s.blend_equation = v;
+      return true;
+    case 0x0354:
+      s.depth_func = v;
+      return true;
+    case 0x0358:
+      s.color_mask = v;
+      return true;
+    case 0x035C:
+      s.depth_mask = v;
+      return true;
+    case 0x09C0:
+      s.fog_bias = v;
+      return true;
+    case 0x09C4:
+      s.fog_scale = v;
+      return true;
+    case 0x17C8:
+      s.zpass_report_value = 0;
+      return true;
+    case 0x17CC:
+      s.zpass_count_enable = v;
+      return true;
+    case 0x17D0:
+      report_method(s, v);
+      return true;
+    case 0x17F8:
+      s.shader_clip_plane_mode = v;
+      return true;
+    case 0x17FC:
+      begin_end(s, v);
+      return true;
     case 0x1800:
       if (s.draw_primitive && s.draw_index_count + 2 <= kNv2aIndexCapacity) {
         append_index(s, v & 0xFFFF);
@@ -304,24 +416,53 @@ bool subchannel0_method(Nv2aState& s, uint32_t m, uint32_t v) {
       if (s.draw_primitive && s.inline_word_count < kNv2aInlineCapacity)
         s.inline_words[s.inline_word_count++] = v;
       return true;
-    case 0x1D8C: s.clear_depth_value = v; return true;
-    case 0x1D90: s.clear_color = v; return true;
+    case 0x1D8C:
+      s.clear_depth_value = v;
+      return true;
+    case 0x1D90:
+      s.clear_color = v;
+      return true;
     case 0x1D94:
       nv2a_diag_trace_method(m, v);
       nv2a_clear(v);
       if (v & 1) nv2a_soft_depth_clear();
       return true;
-    case 0x1D98: s.clear_rect_horizontal = v; s.clear_rect_set |= 1; return true;
-    case 0x1D9C: s.clear_rect_vertical = v; s.clear_rect_set |= 2; return true;
-    case 0x1E20: s.combiners[50] = v; return true;
-    case 0x1E24: s.combiners[51] = v; return true;
-    case 0x1E60: s.combiners[52] = v; s.combiner_control_set = 1; return true;
-    case 0x1E70: s.combiners[53] = v; return true;
-    case 0x1E94: s.transform_mode = v; return true;
-    case 0x1E98: vsh_set_cxt_write(v); return true;
-    case 0x1E9C: vsh_program_load(v); return true;
-    case 0x1EA0: vsh_program_start(v); return true;
-    case 0x1EA4: vsh_constant_load(v); return true;
+    case 0x1D98:
+      s.clear_rect_horizontal = v;
+      s.clear_rect_set |= 1;
+      return true;
+    case 0x1D9C:
+      s.clear_rect_vertical = v;
+      s.clear_rect_set |= 2;
+      return true;
+    case 0x1E20:
+      s.combiners[50] = v;
+      return true;
+    case 0x1E24:
+      s.combiners[51] = v;
+      return true;
+    case 0x1E60:
+      s.combiners[52] = v;
+      s.combiner_control_set = 1;
+      return true;
+    case 0x1E70:
+      s.combiners[53] = v;
+      return true;
+    case 0x1E94:
+      s.transform_mode = v;
+      return true;
+    case 0x1E98:
+      vsh_set_cxt_write(v);
+      return true;
+    case 0x1E9C:
+      vsh_program_load(v);
+      return true;
+    case 0x1EA0:
+      vsh_program_start(v);
+      return true;
+    case 0x1EA4:
+      vsh_constant_load(v);
+      return true;
     default:
       return false;
   }
@@ -370,9 +511,9 @@ void nv2a_state_snapshot(GpuStateSnapshot* out) {
   const Nv2aState& s = nv2a_state();
   auto shadow = [&s](uint32_t m) { return s.method_shadow[(m >> 2) & 0x7FF]; };
   static constexpr uint32_t kMethods[33] = {
-      0x304, 0x344, 0x348, 0x350, 0x34C, 0x300, 0x33C, 0x340, 0x30C, 0x354, 0x35C,
-      0x358, 0x308, 0x39C, 0x3A0, 0,     0x394, 0x398, 0x32C, 0x364, 0x368, 0x36C,
-      0x360, 0x370, 0x374, 0x378, 0x1D98, 0x1D9C, 0,   0x338, 0x384, 0x388, 0x290};
+      0x304, 0x344, 0x348, 0x350, 0x34C,  0x300,  0x33C, 0x340, 0x30C, 0x354, 0x35C,
+      0x358, 0x308, 0x39C, 0x3A0, 0,      0x394,  0x398, 0x32C, 0x364, 0x368, 0x36C,
+      0x360, 0x370, 0x374, 0x378, 0x1D98, 0x1D9C, 0,     0x338, 0x384, 0x388, 0x290};
   for (uint32_t i = 0; i < 33; ++i) out->v[i] = shadow(kMethods[i]);
   out->v[15] = s.surface_zeta_offset ? nv2a_dma_to_guest(s.surface_zeta_offset) : 0;
   out->v[28] = ((s.surface_format >> 4) & 0xF) == 1 ? 16 : 24;
@@ -451,8 +592,8 @@ void nv2a_clear(uint32_t flags) {
     return;
   uint8_t* base = gpu_guest_ptr(a);
   const uint32_t c = s.clear_color;
-  const uint16_t c16 = static_cast<uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) |
-                                             ((c >> 3) & 0x001F));
+  const uint16_t c16 =
+      static_cast<uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
   // Every pixel is written only where it lies inside the guarded range.
   auto put = [&](uint64_t offset) {
     if (offset + bpp > length) return;
@@ -522,8 +663,7 @@ void nv2a_draw() {
   if (s.draw_count % 200 == 0) std::fprintf(stderr, "  [GPU] draw #%u\n", s.draw_count);
   s.index_total += s.draw_index_count;
   float p[4];
-  if (nv2a_fetch_position(s.draw_indices[0], p) &&
-      (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f)) {
+  if (nv2a_fetch_position(s.draw_indices[0], p) && (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f)) {
     ++s.draws_with_coordinates;
     if (p[0] < s.draw_x_min) s.draw_x_min = p[0];
     if (p[0] > s.draw_x_max) s.draw_x_max = p[0];
@@ -650,7 +790,9 @@ void nv2a_texture_method(uint32_t m, uint32_t v) {
   const uint32_t t = (m - 0x1B00) >> 6, r = m & 0x3F;
   Nv2aTextureStage& st = s.texture_stages[t];
   switch (r) {
-    case 0x00: st.address = nv2a_dma_to_guest(v); break;
+    case 0x00:
+      st.address = nv2a_dma_to_guest(v);
+      break;
     case 0x04:
       st.format = (v >> 8) & 0xFF;
       st.cube_map = (v >> 2) & 1;
@@ -665,16 +807,27 @@ void nv2a_texture_method(uint32_t m, uint32_t v) {
       st.address_u = v & 0xF;
       st.address_v = (v >> 8) & 0xF;
       break;
-    case 0x0C: st.control0 = v; break;
-    case 0x10: st.pitch = v >> 16; break;
-    case 0x14: st.filter = v; break;
+    case 0x0C:
+      st.control0 = v;
+      break;
+    case 0x10:
+      st.pitch = v >> 16;
+      break;
+    case 0x14:
+      st.filter = v;
+      break;
     case 0x1C:
       st.width = v >> 16;
       st.height = v & 0xFFFF;
       break;
-    case 0x20: st.palette = nv2a_dma_to_guest(v & ~0x3Fu); break;
-    case 0x24: st.border_color = v; break;
-    default: break;
+    case 0x20:
+      st.palette = nv2a_dma_to_guest(v & ~0x3Fu);
+      break;
+    case 0x24:
+      st.border_color = v;
+      break;
+    default:
+      break;
   }
   texture_usable(s, t);
   if (m < 0x1B40) {

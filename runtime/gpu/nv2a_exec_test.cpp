@@ -53,7 +53,9 @@ class ExecTest : public GpuTest {
     };
     h.fb_capture_surface = [](uint32_t a, uint32_t p) { s_calls.captures.push_back({a, p}); };
   }
-  static void m(uint32_t method, uint32_t v, uint32_t sub = 0) { nv2a_method_execute(sub, method, v); }
+  static void m(uint32_t method, uint32_t v, uint32_t sub = 0) {
+    nv2a_method_execute(sub, method, v);
+  }
   static uint32_t f2u(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -99,7 +101,7 @@ TEST_F(ExecTest, ImmediateVerticesDrawFromInlineWords) {
 }
 
 TEST_F(ExecTest, InlineArraysPackTheEnabledArrays) {
-  m(0x1760, 0x00000032);      // array 0: float, 3 components
+  m(0x1760, 0x00000032);       // array 0: float, 3 components
   m(0x1760 + 12, 0x00000040);  // array 3: packed colour
   m(0x17FC, 5);
   for (uint32_t i = 0; i < 12; ++i) m(0x1818, i);  // 3 vertices of 16 bytes
@@ -214,13 +216,12 @@ TEST_F(ExecTest, ASoftwareClearOutsideGuestMemoryIsRefused) {
 TEST_F(ExecTest, ABackEndClearGetsTheSurfaceRecord) {
   static GpuSurfaceDesc seen{};
   static uint32_t seen_flags = 0;
-  static const GpuBackendOps ops = {
-      .clear = [](const GpuSurfaceDesc* d, const GpuStateSnapshot* st, uint32_t flags, uint32_t,
-                  uint32_t) {
-        seen = *d;
-        seen_flags = flags | (st->v[28] << 8);
-        return 0;
-      }};
+  static const GpuBackendOps ops = {.clear = [](const GpuSurfaceDesc* d, const GpuStateSnapshot* st,
+                                                uint32_t flags, uint32_t, uint32_t) {
+    seen = *d;
+    seen_flags = flags | (st->v[28] << 8);
+    return 0;
+  }};
   gpu_set_backend(&ops);
   m(0x208, 0x15);  // 32-bit colour, 16-bit depth
   m(0x200, 640u << 16);

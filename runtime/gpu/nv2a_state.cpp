@@ -18,7 +18,8 @@ float* soft_depth_buffer(bool create) {
   const uint32_t slot = s.soft_depth_counter & (kSoftDepthSlots - 1);
   ++s.soft_depth_counter;
   if (!s.soft_depth_buffers[slot]) {
-    s.soft_depth_buffers[slot] = static_cast<float*>(std::malloc(kSoftDepthEntries * sizeof(float)));
+    s.soft_depth_buffers[slot] =
+        static_cast<float*>(std::malloc(kSoftDepthEntries * sizeof(float)));
     if (!s.soft_depth_buffers[slot]) return nullptr;
   }
   s.soft_depth_key[slot] = s.surface_zeta_offset;
@@ -37,9 +38,21 @@ float depth_clear_value() {
 
 uint32_t texture_bytes_per_texel(uint32_t format) {
   switch (format) {
-    case 0: case 1: case 11: case 19: case 25: case 31:
+    case 0:
+    case 1:
+    case 11:
+    case 19:
+    case 25:
+    case 31:
       return 1;
-    case 2: case 3: case 4: case 5: case 16: case 17: case 28: case 29:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 16:
+    case 17:
+    case 28:
+    case 29:
       return 2;
     default:
       return 4;

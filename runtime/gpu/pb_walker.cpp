@@ -118,8 +118,9 @@ void log_bad_target(uint32_t target, uint32_t word, uint32_t position, uint32_t 
                     bool histories) {
   const uint32_t n = ++s_stats.bad_targets;
   if (n > 16 && n % 100 != 0) return;
-  std::fprintf(stderr, "  [PB] bad target #%u 0x%08X from word 0x%08X at 0x%08X (PUT 0x%08X); resync\n",
-               n, target, word, position, put);
+  std::fprintf(stderr,
+               "  [PB] bad target #%u 0x%08X from word 0x%08X at 0x%08X (PUT 0x%08X); resync\n", n,
+               target, word, position, put);
   if (!histories || n > 4) return;
   for (uint32_t i = 0; i < 8 && i < s_word_ring_n; ++i) {
     const WordRing& r = s_word_ring[(s_word_ring_n - 1 - i) & 7];
@@ -316,9 +317,10 @@ uint32_t pb_walk_wrap(uint32_t from, uint32_t length) {
   add_stats(walk);
   const uint32_t n = ++s_stats.wraps;
   if (n <= 12 || n % 64 == 0 || s_stats.cuts != s_cuts_at_last_wrap_line) {
-    std::fprintf(stderr,
-                 "[wrap] %u: %u words to the JUMP from %08X, target %08X, unknown %u, cut so far %u\n",
-                 n, walk.words, from, s_found_target, walk.unrecognised, s_stats.cuts);
+    std::fprintf(
+        stderr,
+        "[wrap] %u: %u words to the JUMP from %08X, target %08X, unknown %u, cut so far %u\n", n,
+        walk.words, from, s_found_target, walk.unrecognised, s_stats.cuts);
     s_cuts_at_last_wrap_line = s_stats.cuts;
   }
   return s_found_target;

@@ -42,10 +42,14 @@ TEST_F(WalkerTest, BothWalkersDecodeTheSameGrammar) {
   const GrammarCase cases[] = {
       {"increasing header", {pb_header(2, 3, 0x200), 10, 11}, {}, {{3, 0x200, 10}, {3, 0x204, 11}}},
       {"non-increasing header", {0x40040100, 5}, {}, {{0, 0x100, 5}}},
-      {"count 0 has no parameters", {pb_header(0, 0, 0x300), pb_header(1, 0, 0x304), 1}, {},
+      {"count 0 has no parameters",
+       {pb_header(0, 0, 0x300), pb_header(1, 0, 0x304), 1},
+       {},
        {{0, 0x304, 1}}},
       {"unrecognised word skipped", {0x00010000, pb_header(1, 0, 0x304), 2}, {}, {{0, 0x304, 2}}},
-      {"return outside a call ignored", {0x00020000, pb_header(1, 0, 0x304), 3}, {},
+      {"return outside a call ignored",
+       {0x00020000, pb_header(1, 0, 0x304), 3},
+       {},
        {{0, 0x304, 3}}},
   };
   for (const GrammarCase& c : cases) {

@@ -26,7 +26,7 @@ uint32_t s_dropped_lines = 0, s_constant_lines = 0;
 uint32_t s_dumped[16];
 uint32_t s_dumped_count = 0;
 
-constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph", "dp4",
+constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph",   "dp4",
                                        "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
 constexpr const char* kIluNames[8] = {"nop", "mov", "rcp", "rcc", "rsq", "exp", "log", "lit"};
 
@@ -274,7 +274,9 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
     const Vec c = fetch(regs, inputs, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
     Vec mac = splat(0.0f);
     switch (in.mac) {
-      case 1: case 14: case 15:
+      case 1:
+      case 14:
+      case 15:
         mac = a;
         break;
       case 2:
@@ -289,7 +291,9 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
           mac.v[k] = product + c.v[k];
         }
         break;
-      case 5: case 6: case 7: {
+      case 5:
+      case 6:
+      case 7: {
         const float yy = a.v[1] * b.v[1], xx = a.v[0] * b.v[0], zz = a.v[2] * b.v[2];
         float d = yy + xx;
         d = d + zz;

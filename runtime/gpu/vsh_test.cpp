@@ -25,8 +25,8 @@ struct Ins {
 
 void encode(const Ins& i, uint32_t w[4]) {
   w[0] = 0;
-  w[1] = kXyzw | (i.a_neg << 8) | (i.input << 9) | (i.constant << 13) | (i.mac << 21) |
-         (i.ilu << 25);
+  w[1] =
+      kXyzw | (i.a_neg << 8) | (i.input << 9) | (i.constant << 13) | (i.mac << 21) | (i.ilu << 25);
   w[2] = ((i.c_temp >> 2) & 3) | (i.c_swizzle << 2) | (i.b_src << 11) | (i.b_temp << 13) |
          (kXyzw << 17) | (i.a_src << 26) | (i.a_temp << 28);
   w[3] = i.final | (i.relative << 1) | (i.out_ilu << 2) | (i.out_addr << 3) | (i.out_kind << 11) |
@@ -77,12 +77,18 @@ struct OpCase {
 TEST_F(VshTest, MacOperations) {
   // A = v0 = (1.5, -2, 3, 0.5); B = C = c[0] = (2, 4, -1, 3).
   const OpCase cases[] = {
-      {"mov", 1, 0, {1.5f, -2, 3, 0.5f}},   {"mul", 2, 0, {3, -8, -3, 1.5f}},
-      {"add", 3, 0, {3.5f, 2, 2, 3.5f}},    {"mad", 4, 0, {5, -4, -4, 4.5f}},
-      {"dp3", 5, 0, {-8, -8, -8, -8}},      {"dph", 6, 0, {-5, -5, -5, -5}},
-      {"dp4", 7, 0, {-6.5f, -6.5f, -6.5f, -6.5f}}, {"dst", 8, 0, {1, -8, 3, 3}},
-      {"min", 9, 0, {1.5f, -2, -1, 0.5f}},  {"max", 10, 0, {2, 4, 3, 3}},
-      {"slt", 11, 0, {1, 1, 0, 1}},         {"sge", 12, 0, {0, 0, 1, 0}},
+      {"mov", 1, 0, {1.5f, -2, 3, 0.5f}},
+      {"mul", 2, 0, {3, -8, -3, 1.5f}},
+      {"add", 3, 0, {3.5f, 2, 2, 3.5f}},
+      {"mad", 4, 0, {5, -4, -4, 4.5f}},
+      {"dp3", 5, 0, {-8, -8, -8, -8}},
+      {"dph", 6, 0, {-5, -5, -5, -5}},
+      {"dp4", 7, 0, {-6.5f, -6.5f, -6.5f, -6.5f}},
+      {"dst", 8, 0, {1, -8, 3, 3}},
+      {"min", 9, 0, {1.5f, -2, -1, 0.5f}},
+      {"max", 10, 0, {2, 4, 3, 3}},
+      {"slt", 11, 0, {1, 1, 0, 1}},
+      {"sge", 12, 0, {0, 0, 1, 0}},
       {"mac14", 14, 0, {1.5f, -2, 3, 0.5f}},
   };
   constant(0, 2, 4, -1, 3);
@@ -193,7 +199,7 @@ TEST_F(VshTest, WhereResultsGo) {
   read_r5.final = 0;
   load(0, {both, read_r5, read_r1});
   ASSERT_EQ(run(7, 8, 9, 10), 1);
-  EXPECT_EQ(out_[4][0], 7.0f);  // R1 from the ILU
+  EXPECT_EQ(out_[4][0], 7.0f);   // R1 from the ILU
   EXPECT_EQ(out_[5][3], 10.0f);  // R5 from the MAC
 
   // A temporary field of 13 writes no temporary (R0 stays zero); colours are limited to [0, 1].
