@@ -282,7 +282,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "Comma-separated guest words (written as for RECOMP_WATCH) printed by the watchdog "
-             "report and at the return to the firmware"},
+             "report and at the return to the firmware, and by the GPU report where they are "
+             "plain addresses"},
     {.id = EnvSwitch::kGuestLock, .name = "RECOMP_GUEST_LOCK", .type = EnvType::kFlag,
      .read = EnvRead::kOneStart,
      .shown_default = "off",

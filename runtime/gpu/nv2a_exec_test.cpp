@@ -199,6 +199,37 @@ TEST_F(ExecTest, SoftwareClearsWriteTheClearColour) {
   EXPECT_EQ(nv2a_state().clear_count, 4u);
 }
 
+TEST_F(ExecTest, BytesPerPixelOfEveryColourFormat) {
+  m(0x200, 100u << 16);
+  m(0x20C, 300);
+  const uint32_t expected[16] = {3, 2, 2, 2, 4, 4, 4, 4, 4, 1, 2, 3, 3, 3, 3, 3};
+  for (uint32_t f = 0; f < 16; ++f) {
+    m(0x208, f);
+    EXPECT_EQ(nv2a_surface_bytes_per_pixel(), expected[f]) << f;  // others: pitch / width
+  }
+  m(0x200, 0);
+  m(0x208, 0);
+  EXPECT_EQ(nv2a_surface_bytes_per_pixel(), 0u);
+}
+
+// A swizzled 4 x 4 surface: the clear rectangle (1..2, 1..2) lands on the interleaved elements.
+TEST_F(ExecTest, SwizzledClearsWriteTheInterleavedElements) {
+  std::memset(mem_guest_base() + 0x80300000, 0, 64);
+  m(0x208, 0x5 | (2u << 8) | (2u << 16) | (2u << 24));
+  m(0x200, 4u << 16);
+  m(0x204, 4u << 16);
+  m(0x20C, 16);
+  m(0x210, 0x80300000);
+  m(0x1D98, (2u << 16) | 1);
+  m(0x1D9C, (2u << 16) | 1);
+  m(0x1D90, 0x11223344);
+  m(0x1D94, 0xF0);
+  for (uint32_t e = 0; e < 16; ++e) {
+    const bool cleared = e == 3 || e == 6 || e == 9 || e == 12;
+    EXPECT_EQ(rd(0x80300000 + 4 * e), cleared ? 0x11223344u : 0u) << e;
+  }
+}
+
 TEST_F(ExecTest, ASoftwareClearOutsideGuestMemoryIsRefused) {
   m(0x208, 0x5);
   m(0x200, 640u << 16);
