@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/xbe.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -43,14 +44,15 @@ void report_bad_range(const char* what, uint32_t address, uint32_t size) {
 }
 
 // The surface guard's test: refused when [a, a + n) is not inside guest RAM or the contiguous
-// window, or overlaps the main guest stack.
+// window, overlaps the main guest stack, or overlaps the loaded title image.
 bool surface_range_refused(uint32_t a, uint32_t n) {
   if (n == 0) return false;
   if (!gpu_guest_range_ok(a, n)) return true;
   const MemoryLayoutInfo& info = layout_info();
   const uint64_t end = uint64_t{a} + n;
   const uint64_t stack_end = uint64_t{info.main_stack_base} + info.main_stack_size;
-  return a < stack_end && end > info.main_stack_base;
+  if (a < stack_end && end > info.main_stack_base) return true;
+  return xbe_image_range.hi != 0 && a < xbe_image_range.hi && end > xbe_image_range.lo;
 }
 
 bool surface_guard_report(uint32_t a, uint32_t n, const char* operation) {
@@ -63,7 +65,8 @@ bool surface_guard_report(uint32_t a, uint32_t n, const char* operation) {
                  "SET_SURFACE_COLOR_OFFSET is a DMA-object offset, not a guest VA, and this "
                  "executor treats it as one. Writing here would destroy the title's own code and "
                  "globals.\n",
-                 operation, a, static_cast<uint32_t>(uint64_t{a} + n), 0u, 0u);
+                 operation, a, static_cast<uint32_t>(uint64_t{a} + n), xbe_image_range.lo,
+                 xbe_image_range.hi);
     std::fflush(stderr);
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -228,6 +229,24 @@ TEST_F(ExecTest, SwizzledClearsWriteTheInterleavedElements) {
     const bool cleared = e == 3 || e == 6 || e == 9 || e == 12;
     EXPECT_EQ(rd(0x80300000 + 4 * e), cleared ? 0x11223344u : 0u) << e;
   }
+}
+
+// Device addresses that would land on the title's image, the main stack or outside guest memory
+// are taken as contiguous-window offsets.
+TEST_F(ExecTest, DeviceAddressesAvoidTheImageAndTheStack) {
+  ASSERT_LE(contig_high_water(), 0x11000u);  // the arena has handed out little so far
+  const uint32_t stack = layout_info().main_stack_base;
+  const uint32_t heap = stack + layout_info().main_stack_size + 0x1000;
+  const struct {
+    uint32_t device, guest;
+  } cases[] = {{0x11000, 0x80011000}, {0x20FFF, 0x80020FFF}, {stack, stack + 0x80000000},
+               {0x100, 0x80000100},   {heap, heap},          {0x3FFFFFF, 0x3FFFFFF},
+               {0x5000000, 0x5000000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(nv2a_dma_to_guest(c.device), c.guest) << std::hex << c.device;
+  phys_high_alias = 1;
+  EXPECT_EQ(nv2a_dma_to_guest(0x4000000 + heap), heap);
+  phys_high_alias = 0;
 }
 
 TEST_F(ExecTest, ASoftwareClearOutsideGuestMemoryIsRefused) {
