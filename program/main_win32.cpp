@@ -24,6 +24,7 @@
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/watch.h"
+#include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
@@ -140,6 +141,7 @@ void register_runtime_hooks() {
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
 // (step 7) ask for the GPU back end. One line per device library, in the order they start.
 void register_device_hooks() {
+  gpu_register(startup_hooks());  // NV2A device thread start and stop, the fence mirror
   input_register();  // USB host controllers, their traps, the host pad sources
 }
 

@@ -354,7 +354,7 @@ void build_tiled_aperture() {
                  kLayoutTiledBase, error);
 }
 
-void release_all();
+bool release_all();  // false when guest memory must stay mapped
 
 void configure_allocators() {
   GuestAllocLayout a{};
@@ -504,15 +504,22 @@ bool xbox_MemoryLayoutInit(const uint8_t* image, size_t size) {
 }
 
 void xbox_MemoryLayoutShutdown() {
-  release_all();
+  if (!release_all()) {
+    std::fprintf(stderr,
+                 "xbox_MemoryLayoutShutdown: guest memory kept (the NV2A device thread is still "
+                 "running)\n");
+    return;
+  }
   std::fprintf(stderr, "xbox_MemoryLayoutShutdown: released\n");
 }
 
 namespace {
-void release_all() {
+bool release_all() {
   if (g_kernel_stub_commit) los_free(g_kernel_stub_commit, 0x10000);
   g_kernel_stub_commit = nullptr;
-  if (g_hooks.nv2a_stop && g_info.nv2a_aperture) g_hooks.nv2a_stop(1000);
+  // A device thread that did not stop may still read guest memory and its register window:
+  // everything stays mapped for the rest of the process.
+  if (g_hooks.nv2a_stop && g_info.nv2a_aperture && !g_hooks.nv2a_stop(1000)) return false;
   if (g_info.nv2a_aperture) los_free(g_info.nv2a_aperture, kLayoutNv2aSize);
   for (uint8_t*& m : g_mirrors) {
     if (m) los_unmap_view(m, kLayoutRamSize);
@@ -539,5 +546,6 @@ void release_all() {
   ext_vma_free_all();
   los_reservation_release();
   g_info = MemoryLayoutInfo{};
+  return true;
 }
 }  // namespace

@@ -40,7 +40,8 @@ inline constexpr uint32_t kToolkitStack = 0x80000;
 // Builds the layout from the whole default.xbe image; false when it cannot be built (a second
 // call, no RAM section, no base view, too little room after the image). Lines on standard error.
 bool xbox_MemoryLayoutInit(const uint8_t* image, size_t size);
-// Releases everything the layout built; prints "xbox_MemoryLayoutShutdown: released".
+// Releases everything the layout built; prints "xbox_MemoryLayoutShutdown: released". When the
+// NV2A device thread does not stop, guest memory stays mapped and a line says so.
 void xbox_MemoryLayoutShutdown();
 
 uint8_t* mem_guest_base();  // host address of guest 0 (null before the layout)
@@ -89,8 +90,10 @@ struct LayoutHooks {
   // The AC'97 model arms its bus-master write traps.
   void (*ac97_traps_arm)() = nullptr;
   // The NV2A device thread: started once the NV2A aperture exists; stopped at shutdown (told to
-  // stop, waited for up to the given milliseconds, its handle closed).
+  // stop, waited for up to the given milliseconds, its handle closed). The stop answers false
+  // when the thread is still running; guest memory and the apertures then stay mapped, since the
+  // thread may still touch them.
   void (*nv2a_start)() = nullptr;
-  void (*nv2a_stop)(uint32_t wait_ms) = nullptr;
+  bool (*nv2a_stop)(uint32_t wait_ms) = nullptr;
 };
 LayoutHooks& layout_hooks();

@@ -62,7 +62,10 @@ class MemoryLayoutTest : public ::testing::Test {
       return i;
     };
     h.nv2a_start = [] { ++rec.nv2a_started; };
-    h.nv2a_stop = [](uint32_t) { ++rec.nv2a_stopped; };
+    h.nv2a_stop = [](uint32_t) {
+      ++rec.nv2a_stopped;
+      return true;
+    };
     h.ac97_traps_arm = [] { ++rec.ac97_armed; };
     // Tests take the window as the program does under Wine; the fixed address list has a test of
     // its own (fixed host addresses may be taken, by the sanitizers' shadow or by the system).
@@ -199,6 +202,23 @@ TEST_F(MemoryLayoutTest, AliasesAreViewsOfOneMemory) {
   EXPECT_EQ(ld32(0xF0001000), 0xCAFEF00Du);
   st32(0xF0002000, 0x0BADBEEF);
   EXPECT_EQ(ld32(0x80002000), 0x0BADBEEFu);
+}
+
+// A device thread that does not stop in time may still touch guest memory: nothing is released.
+TEST_F(MemoryLayoutTest, ShutdownKeepsGuestMemoryWhileTheDeviceThreadRuns) {
+  std::vector<uint8_t> image = test_xbe_write(typical_image());
+  ASSERT_TRUE(init(image)) << log_;
+  layout_hooks().nv2a_stop = [](uint32_t) { return false; };
+  ::testing::internal::CaptureStderr();
+  xbox_MemoryLayoutShutdown();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "xbox_MemoryLayoutShutdown: guest memory kept (the NV2A device thread is still "
+            "running)\n");
+  ASSERT_NE(mem_base_view(), nullptr);
+  ASSERT_NE(layout_info().nv2a_aperture, nullptr);
+  st32(0xFD800040, 0x1234);
+  EXPECT_EQ(ld32(0xFD800040), 0x1234u);
+  layout_hooks().nv2a_stop = [](uint32_t) { return true; };
 }
 
 TEST_F(MemoryLayoutTest, ShutdownReleasesEverythingAndAllowsANewLayout) {

@@ -43,6 +43,12 @@ struct ConsoleHooks {
   void (*fb_set_address)(uint32_t address, uint32_t pitch) = nullptr;
   // Starts the framebuffer window thread when it is wanted; the result is not used.
   int (*fb_window_start)() = nullptr;
+  // Counts a flip and keeps the number of draws since the previous one, for the window's title.
+  void (*fb_note_flip)(uint32_t draws) = nullptr;
+  // Stores the vertical sample factor of the shown surface (0 is stored as 1); gives it back.
+  uint32_t (*fb_set_row_factor)(uint32_t factor) = nullptr;
+  // Copies the surface (guest address, pitch) into the window's back image.
+  void (*fb_capture_surface)(uint32_t address, uint32_t pitch) = nullptr;
 };
 ConsoleHooks& console_hooks();
 

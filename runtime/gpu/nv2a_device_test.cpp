@@ -1,0 +1,181 @@
+// The device thread's pass over the register window: acknowledgement, FIFO status, fences, held
+// words, DSP words, the first pass and the hand-over to the walkers; the thread's start and stop.
+#include "runtime/gpu/nv2a_device.h"
+
+#include <gtest/gtest.h>
+
+#include "program/startup.h"
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_os.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/pb_walker.h"
+
+namespace {
+
+class DeviceTest : public GpuTest {};
+
+TEST_F(DeviceTest, AcknowledgesBusyBitsAndHoldsTheFifoStatus) {
+  const uint32_t acked[] = {0x000100, 0x001100, 0x002100, 0x400100, 0x600100};
+  for (uint32_t r : acked) set_reg(r, 0xFFFFFFFF);
+  set_reg(kNv2aRegPfb410, 0x00030001);
+  set_reg(0x002400, 0x01);
+  set_reg(0x003214, 0x00);
+  nv2a_device_pass();
+  for (uint32_t r : acked) EXPECT_EQ(reg(r), 0u) << std::hex << r;
+  EXPECT_EQ(reg(kNv2aRegPfb410), 0x00020001u);  // only bit 16 is acknowledged
+  EXPECT_EQ(reg(0x002400), 0x11u);
+  EXPECT_EQ(reg(0x003214), 0x10u);
+
+  // While a flip is held the PFB bit stays.
+  set_reg(kNv2aRegPfb410, 0x00010000);
+  nv2a_busy_ack(1);
+  EXPECT_EQ(reg(kNv2aRegPfb410), 0x00010000u);
+}
+
+// While the vblank is live its pending bits (PMC bit 24, PCRTC bit 0) stay for the title's
+// interrupt service; every other bit of those registers is cleared.
+TEST_F(DeviceTest, ALiveVblankKeepsItsPendingBits) {
+  nv2a_set_vblank_live_source_for_test([] { return 1; });
+  set_reg(kNv2aRegPmcIntr, 0xFFFFFFFF);
+  set_reg(kNv2aRegPcrtcIntr, 0xFFFFFFFF);
+  nv2a_busy_ack_all();
+  EXPECT_EQ(reg(kNv2aRegPmcIntr), 1u << 24);
+  EXPECT_EQ(reg(kNv2aRegPcrtcIntr), 1u);
+  nv2a_set_vblank_live_source_for_test([] { return 0; });
+  nv2a_busy_ack_all();
+  EXPECT_EQ(reg(kNv2aRegPmcIntr), 0u);
+  EXPECT_EQ(reg(kNv2aRegPcrtcIntr), 0u);
+}
+
+TEST_F(DeviceTest, FirstPassPublishesPutWithoutWalking) {
+  record_methods();
+  pb(0x1000, {pb_header(1, 0, 0x100), 7});
+  set_reg(kNv2aRegDmaPut, 0x1008);
+  nv2a_device_pass();
+  EXPECT_EQ(reg(kNv2aRegDmaGet), 0x1008u);
+  EXPECT_TRUE(executed().empty());
+
+  // The next put walks from the previous one.
+  pb(0x1008, {pb_header(1, 0, 0x304), 1});
+  set_reg(kNv2aRegDmaPut, 0x1010);
+  nv2a_device_pass();
+  EXPECT_EQ(executed(), (std::vector<ExecutedMethod>{{0, 0x304, 1}}));
+  EXPECT_EQ(reg(kNv2aRegDmaGet), 0x1010u);
+}
+
+TEST_F(DeviceTest, AWrappedPutWalksToTheJumpAndFromItsTarget) {
+  record_methods();
+  set_reg(kNv2aRegDmaPut, 0x2000);
+  nv2a_device_pass();
+  // From the last put to the jump at the buffer end, then from the buffer start to the new put.
+  pb(0x2000, {pb_header(1, 0, 0x300), 1, 0x20001000});
+  pb(0x1000, {pb_header(1, 0, 0x304), 2, pb_header(1, 0, 0x30C), 3});
+  set_reg(kNv2aRegDmaPut, 0x1008);
+  nv2a_device_pass();
+  EXPECT_EQ(executed(), (std::vector<ExecutedMethod>{{0, 0x300, 1}, {0, 0x304, 2}}));
+  EXPECT_EQ(pb_stats().wraps, 1u);
+}
+
+TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
+  StartupHooks hooks;
+  gpu_register(hooks);
+  EXPECT_EQ(layout_hooks().nv2a_start, &nv2a_device_thread_start);
+  ASSERT_NE(hooks.fence_mirror_add, nullptr);
+  ::testing::internal::CaptureStderr();
+  hooks.fence_mirror_add(0x293908, 0x2C, 0x30);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  NV2A fence mirror: device at 0x00293908, PUT +0x2C -> *(GET +0x30)\n");
+  wr(0x293908, 0x300000);           // the device object
+  wr(0x300000 + 0x30, 0x80005000);  // its fence word, in the contiguous window
+  wr(0x300000 + 0x2C, 77);          // the last fence value written
+  EXPECT_EQ(fence_mirror_probe(), 0x80005000u);
+  nv2a_device_pass();
+  EXPECT_EQ(rd(0x80005000), 77u);
+
+  // A fence pointer outside RAM and the contiguous window is ignored.
+  wr(0x300000 + 0x30, 0x90000000);
+  wr(0x300000 + 0x2C, 78);
+  nv2a_device_pass();
+  EXPECT_EQ(rd(0x80005000), 77u);
+  EXPECT_EQ(fence_mirror_probe(), 0u);
+
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fence_mirror_add(0x293908, 0, 4), 0);
+  EXPECT_EQ(fence_mirror_add(0x293908, 0, 4), -1);
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
+  test_setenv("RECOMP_POKE", "0x100:5,word,0x200:6");
+  ::testing::internal::CaptureStderr();
+  poke_hold();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  POKE: holding 1 guest global(s) -- bring-up probe, not a fix\n");
+  wr(0x100, 1);
+  nv2a_device_pass();
+  EXPECT_EQ(rd(0x100), 1u);  // below 0x10000: never written
+
+  test_setenv("RECOMP_POKE", "0x30000:0xCCCCCC,0x30004");
+  ::testing::internal::CaptureStderr();
+  poke_hold();
+  ::testing::internal::GetCapturedStderr();
+  wr(0x30004, 9);
+  nv2a_device_pass();
+  EXPECT_EQ(rd(0x30000), 0xCCCCCCu);
+  EXPECT_EQ(rd(0x30004), 0u);  // a missing value holds 0
+}
+
+TEST_F(DeviceTest, ListedDspCommandWordsAreCompleted) {
+  test_setenv("RECOMP_DSP_ACK", "0x31000,0,0x80001000,0x90000000");
+  ::testing::internal::CaptureStderr();
+  dsp_ack_arm();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  DSP ack: 4 command word(s) will be completed immediately\n");
+  wr(0x31000, 5);
+  wr(0x80001000, 6);
+  nv2a_device_pass();  // 0 and 0x90000000 fail the word check and are skipped
+  EXPECT_EQ(rd(0x31000), 0u);
+  EXPECT_EQ(rd(0x80001000), 0u);
+}
+
+uint32_t s_tick = 0;
+
+// The report runs when the put moved and the interval has passed; 50 ms reads as 100 ms.
+TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
+  test_setenv("RECOMP_PB_REPORT_MS", "50");
+  gpu_clocks().tick_ms = [] { return s_tick; };
+  auto reports_at = [this](uint32_t tick, uint32_t put) {
+    s_tick = tick;
+    set_reg(kNv2aRegDmaPut, put);
+    ::testing::internal::CaptureStderr();
+    nv2a_device_pass();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    return log.find("[PB] 0 pushbuffer calls followed") != std::string::npos;
+  };
+  EXPECT_TRUE(reports_at(1000, 0x1000));
+  EXPECT_FALSE(reports_at(1060, 0x1000 + 4 * 0));  // put did not move: no walk, no report
+  EXPECT_FALSE(reports_at(1080, 0x1004));
+  EXPECT_TRUE(reports_at(1101, 0x1008));
+  test_setenv("RECOMP_PB_REPORT_MS", nullptr);
+}
+
+TEST_F(DeviceTest, TheThreadFollowsPutAndStops) {
+  ::testing::internal::CaptureStderr();
+  nv2a_device_thread_start();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  NV2A busy-bit ack: 6 register(s) acknowledged\n");
+  set_reg(kNv2aRegDmaPut, 0x4000);
+  // The thread publishes the put it has consumed; wait for it without a time bound of its own.
+  while (__atomic_load_n(nv2a_register_ptr(kNv2aRegDmaGet), __ATOMIC_ACQUIRE) != 0x4000)
+    gpu_yield();
+  EXPECT_TRUE(nv2a_device_thread_stop(1000));
+}
+
+TEST_F(DeviceTest, TheVideoOverlayDeviceNeverExists) {
+  Nv2aPvideoSnapshot snapshot{};
+  EXPECT_FALSE(nv2a_pvideo_read_overlay(&snapshot));
+  nv2a_pvideo_buffer_done(1);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include "runtime/gpu/nv2a_diag.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/env_switches.h"
+#include "runtime/core/memory_layout.h"
+#include "runtime/gpu/flip_pacing.h"
+#include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/gpu_os.h"
+#include "runtime/gpu/nv2a_device.h"
+#include "runtime/gpu/nv2a_exec.h"
+#include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/vsh.h"
+
+namespace {
+
+int s_verbose = -1, s_trace_methods = -1;
+int s_trace_file_read = 0;
+std::string s_trace_file;
+int s_dump_flips_read = 0;
+std::string s_dump_flips;
+int s_trace_state = 0;  // 0 idle, 2 tracing, 3 waiting
+uint32_t s_dump_counter = 0;
+bool s_dumped_once = false;
+bool s_dump_at_last_flip = false;
+bool s_have_report_time = false;
+uint64_t s_report_ms = 0;
+uint32_t s_report_flips = 0;
+bool s_quad_done = false;
+uint32_t s_verbose_method_counts[7];
+uint32_t s_verbose_flips = 0, s_verbose_draws = 0;
+
+bool verbose() {
+  if (s_verbose < 0) s_verbose = env_set(EnvSwitch::kPbExecVerbose) ? 1 : 0;
+  return s_verbose == 1;
+}
+bool trace_methods() {
+  if (s_trace_methods < 0) s_trace_methods = env_set(EnvSwitch::kFrameTraceMethods) ? 1 : 0;
+  return s_trace_methods == 1;
+}
+const char* trace_file() {
+  if (!s_trace_file_read) {
+    s_trace_file_read = 1;
+    const char* v = env_text(EnvSwitch::kFrameTrace);
+    if (v && *v) s_trace_file = v;
+  }
+  return s_trace_file.empty() ? nullptr : s_trace_file.c_str();
+}
+bool dump_at_flip() {
+  if (!s_dump_flips_read) {
+    s_dump_flips_read = 1;
+    const char* v = env_text(EnvSwitch::kFbDumpFlips);
+    if (v) s_dump_flips = v;
+  }
+  if (s_dump_flips.empty()) return false;
+  return s_dump_flips == "1" || gpu_file_exists(s_dump_flips.c_str());
+}
+
+bool tracing() { return s_trace_state == 2; }
+
+float word_float(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// Reads a guest word only where guest memory exists (RAM below 64 MB).
+bool peek_word(uint32_t a, uint32_t* out) {
+  if (!mem_guest_base() || uint64_t{a} + 4 > mem_ram_size()) return false;
+  *out = gpu_read32(a);
+  return true;
+}
+
+void find_nan_matrices() {
+  std::fprintf(stderr, "[GPU] searching guest RAM for NaN matrices...\n");
+  if (!mem_guest_base()) return;
+  const uint32_t end = static_cast<uint32_t>(mem_ram_size());
+  uint32_t hits = 0;
+  for (uint32_t a = 0x1000; a + 12 <= end && hits < 10;) {
+    if (gpu_read32(a) == 0xFFC00000 && gpu_read32(a + 4) == 0xFFC00000 &&
+        gpu_read32(a + 8) == 0xFFC00000) {
+      ++hits;
+      std::fprintf(stderr, "  [GPU]   0x%08X:", a);
+      for (uint32_t k = 0; k < 16 && a + 4 * k + 4 <= end; ++k)
+        std::fprintf(stderr, " %08X", gpu_read32(a + 4 * k));
+      std::fprintf(stderr, "\n");
+      a += 64;
+    } else {
+      a += 4;
+    }
+  }
+  if (hits == 0)
+    std::fprintf(stderr,
+                 "  [GPU]   none in RAM -- the NaNs are computed into registers, not stored\n");
+}
+
+void find_quad_constants() {
+  std::fprintf(stderr, "[GPU] searching guest RAM for 640.0f/480.0f pairs...\n");
+  if (!mem_guest_base()) return;
+  const uint32_t end = static_cast<uint32_t>(mem_ram_size());
+  uint32_t hits = 0;
+  for (uint32_t a = 0x1000; a + 32 <= end && hits < 12; a += 4) {
+    const uint32_t first = gpu_read32(a);
+    if (first != 0x44200000 && first != 0x43F00000) continue;
+    bool w640 = false, h480 = false;
+    for (uint32_t k = 0; k < 8; ++k) {
+      const uint32_t w = gpu_read32(a + 4 * k);
+      w640 = w640 || w == 0x44200000;
+      h480 = h480 || w == 0x43F00000;
+    }
+    if (!w640 || !h480) continue;
+    ++hits;
+    std::fprintf(stderr, "  [GPU]   0x%08X:", a);
+    for (uint32_t k = 0; k < 8; ++k) std::fprintf(stderr, " %08X", gpu_read32(a + 4 * k));
+    std::fprintf(stderr, "\n");
+  }
+  if (hits == 0)
+    std::fprintf(stderr, "  [GPU]   none found -- the quad is not in RAM in that form\n");
+}
+
+void unhandled_report() {
+  Nv2aState& s = nv2a_state();
+  const uint32_t n = s.unhandled_entries;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t best = i;
+    for (uint32_t j = i + 1; j < n; ++j)
+      if (s.unhandled_methods[j].count > s.unhandled_methods[best].count) best = j;
+    if (best != i) std::swap(s.unhandled_methods[i], s.unhandled_methods[best]);
+  }
+  std::memset(s.unhandled_index, 0, sizeof s.unhandled_index);
+  for (uint32_t i = 0; i < n; ++i)
+    s.unhandled_index[(s.unhandled_methods[i].method >> 2) & 0x7FF] = static_cast<uint16_t>(i + 1);
+  const uint32_t shown = env_set(EnvSwitch::kPbUnhandledAll) ? n : (n < 10 ? n : 10);
+  for (uint32_t i = 0; i < shown; ++i) {
+    const Nv2aUnhandled& u = s.unhandled_methods[i];
+    std::fprintf(stderr, "  [GPU]   0x%04X x%-8u last=0x%08X (%.4f)\n", u.method, u.count, u.last,
+                 word_float(u.last));
+  }
+}
+
+}  // namespace
+
+int frame_trace_active() { return tracing() ? 1 : 0; }
+
+void frame_trace_step() {
+  const char* file = trace_file();
+  if (!file) return;
+  if (s_trace_state == 0) {
+    if (gpu_file_exists(file)) {
+      s_trace_state = 2;
+      std::fprintf(stderr, "[FTRACE] frame begins (flip %u)\n", nv2a_state().flip_count);
+    }
+  } else if (s_trace_state == 2) {
+    s_trace_state = 3;
+    std::fprintf(stderr, "[FTRACE] end of frame\n");
+  } else if (!gpu_file_exists(file)) {
+    s_trace_state = 0;
+  }
+}
+
+void nv2a_diag_method(uint32_t sub, uint32_t m, uint32_t v) {
+  if (verbose()) {
+    static constexpr uint32_t kMethods[7] = {0x200, 0x204, 0x208, 0x20C, 0x210, 0x1D90, 0x1D94};
+    for (uint32_t i = 0; i < 7; ++i)
+      if (kMethods[i] == m && s_verbose_method_counts[i] < 4) {
+        ++s_verbose_method_counts[i];
+        std::fprintf(stderr, "  [GPU] subch %u method 0x%04X param 0x%08X\n", sub, m, v);
+      }
+  }
+  if (tracing() && trace_methods() && !(m >= 0x1800 && m <= 0x19FF) &&
+      !(m >= 0x0B00 && m <= 0x0BFF))
+    std::fprintf(stderr, "[FTRACE]   m %u:%04X = %08X%c", sub, m, v, '\n');
+}
+
+void nv2a_diag_trace_method(uint32_t m, uint32_t v) {
+  if (!tracing()) return;
+  const Nv2aState& s = nv2a_state();
+  if (m == 0x120) std::fprintf(stderr, "[FTRACE] P_READ %u%c", v, '\n');
+  if (m == 0x124) std::fprintf(stderr, "[FTRACE] P_WRITE %u%c", v, '\n');
+  if (m == 0x210) std::fprintf(stderr, "[FTRACE] color offset -> %08X%c", v, '\n');
+  if (m == 0x1D94)
+    std::fprintf(stderr, "[FTRACE] clear %X surf %08X %ux%u colour %08X%c", v,
+                 s.surface_color_offset, s.clip_w, s.clip_h, s.clear_color, '\n');
+}
+
+void nv2a_diag_draw() {
+  const Nv2aState& s = nv2a_state();
+  const Nv2aTextureStage& t0 = s.texture_stages[0];
+  if (tracing()) {
+    std::fprintf(stderr,
+                 "[FTRACE] %s prim %u n %u surf %08X %ux%u+%u+%u pitch %u | tex %s %08X %ux%u fmt "
+                 "%02X | blend %u %X/%X eq %X | z test %u func %X mask %u | tris %u px %llu\n",
+                 (s.transform_mode & 3) == 2 ? "PRG" : "FIX", s.draw_primitive, s.draw_index_count,
+                 s.surface_color_offset, s.clip_w, s.clip_h, s.clip_x, s.clip_y, s.surface_pitch,
+                 t0.usable ? "on" : "off", t0.address, t0.width, t0.height, t0.format,
+                 s.blend_enable, s.blend_sfactor, s.blend_dfactor, s.blend_equation,
+                 s.depth_test_enable, s.depth_func, s.depth_mask, 0u, 0ull);
+    if (s.combiner_control_set) {
+      const uint32_t* c = s.combiners;
+      std::fprintf(stderr, "[FTRACE]     rc stages %u ctl %08X prog %05X fin %08X %08X",
+                   c[52] & 0xFF, c[52], c[53], c[48], c[49]);
+      for (int t = 0; t < 4; ++t)
+        if ((c[53] >> (5 * t)) & 0x1F) {
+          const Nv2aTextureStage& st = s.texture_stages[t];
+          std::fprintf(stderr, " | t%d %08X %ux%u fmt %02X%s", t, st.address, st.width, st.height,
+                       st.format, st.usable ? "" : " (invalid)");
+        }
+      std::fprintf(stderr, "\n");
+      const uint32_t stages = (c[52] & 0xFF) < 8 ? (c[52] & 0xFF) : 8;
+      for (uint32_t i = 0; i < stages; ++i)
+        std::fprintf(stderr, "[FTRACE]       s%d icw %08X %08X ocw %08X %08X c %08X %08X%c",
+                     static_cast<int>(i), c[i], c[8 + i], c[16 + i], c[24 + i], c[32 + i],
+                     c[40 + i], '\n');
+    }
+    if ((s.transform_mode & 3) == 2)
+      for (uint32_t i = 112; i <= 115; ++i) {
+        const float* k = vsh_constant_ptr(i);
+        std::fprintf(stderr, "[FTRACE]     c[%u] %g %g %g %g%c", i, k[0], k[1], k[2], k[3], '\n');
+      }
+  }
+  if (verbose() && s_verbose_draws < 6) {
+    ++s_verbose_draws;
+    const Nv2aVertexArray& a0 = s.vertex_arrays[0];
+    std::fprintf(stderr,
+                 "  [GPU] prim %u, %u indices, pos attr: off 0x%08X type %u size %u stride %u\n",
+                 s.draw_primitive, s.draw_index_count, a0.offset, a0.type, a0.size, a0.stride);
+    std::fprintf(stderr,
+                 "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X swizzled %d valid %d\n",
+                 t0.address, t0.width, t0.height, t0.pitch, t0.format,
+                 texture_format_swizzled(t0.format) ? 1 : 0, t0.usable ? 1 : 0);
+    if (s.draw_from_inline) {
+      std::fprintf(stderr, "  [GPU]   inline %u dwords:", s.inline_word_count);
+      for (uint32_t k = 0; k < s.inline_word_count && k < 16; ++k)
+        std::fprintf(stderr, " %08X", s.inline_words[k]);
+      std::fprintf(stderr, "\n");
+      std::fprintf(stderr, "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X valid %d\n",
+                   t0.address, t0.width, t0.height, t0.pitch, t0.format, t0.usable ? 1 : 0);
+    }
+    for (uint32_t i = 0; i < 16; ++i) {
+      const Nv2aVertexArray& a = s.vertex_arrays[i];
+      if (!a.offset || !a.size) continue;
+      uint32_t set = 0;
+      if (gpu_guest_range_ok(a.offset, 64))
+        for (uint32_t k = 0; k < 64; ++k) set += gpu_guest_ptr(a.offset)[k] != 0;
+      std::fprintf(stderr,
+                   "  [GPU]   attr%-2u off 0x%08X type %u size %u stride %-3u  %u/64 bytes set\n",
+                   i, a.offset, a.type, a.size, a.stride, set);
+    }
+    std::fprintf(stderr, "  [GPU]   bytes @0x%08X:", a0.offset);
+    if (gpu_guest_range_ok(a0.offset, 32))
+      for (uint32_t k = 0; k < 32; ++k) std::fprintf(stderr, " %02X", gpu_guest_ptr(a0.offset)[k]);
+    std::fprintf(stderr, "\n  [GPU]   indices:");
+    for (uint32_t k = 0; k < s.draw_index_count && k < 8; ++k)
+      std::fprintf(stderr, " %u", s.draw_indices[k]);
+    std::fprintf(stderr, "\n");
+    for (uint32_t k = 0; k < s.draw_index_count && k < 3; ++k) {
+      float v[4];
+      if (nv2a_fetch_position(s.draw_indices[k], v))
+        std::fprintf(stderr, "  [GPU]   v[%u] = %.3f %.3f %.3f %.3f\n", s.draw_indices[k], v[0],
+                     v[1], v[2], v[3]);
+    }
+  }
+}
+
+void nv2a_diag_flip_stall_trace() {
+  if (!tracing()) return;
+  const Nv2aState& s = nv2a_state();
+  std::fprintf(stderr, "[FTRACE] FLIP_STALL presenting %08X (color now %08X)%c",
+               s.draw_surface.address, s.surface_color_offset, '\n');
+}
+
+void nv2a_diag_flip_stall_after() {
+  s_dump_at_last_flip = dump_at_flip();
+  if (s_dump_at_last_flip) fb_dump_bmp();
+  if (verbose() && s_verbose_flips < 8) {
+    ++s_verbose_flips;
+    const Nv2aState& s = nv2a_state();
+    std::fprintf(stderr, "  [GPU] flip %u: read=%u write=%u\n", s.flip_count, s.flip_read_index,
+                 s.flip_write_index);
+  }
+}
+
+void fb_dump_bmp() {
+  const char* prefix = env_text(EnvSwitch::kFbDump);
+  if (!prefix) return;
+  const Nv2aState& s = nv2a_state();
+  uint32_t address, pitch, x, y, w, h, bpp;
+  if (s.draw_surface.address) {
+    const Nv2aDrawSurface& d = s.draw_surface;
+    address = d.address, pitch = d.pitch, x = d.x, y = d.y, w = d.width, h = d.height;
+    bpp = d.bytes_per_pixel;
+  } else {
+    address = s.surface_color_offset, pitch = s.surface_pitch, x = s.clip_x, y = s.clip_y;
+    w = s.clip_w, h = s.clip_h, bpp = nv2a_surface_bytes_per_pixel();
+  }
+  if (!w || !h || (bpp != 2 && bpp != 4) || !address) return;
+  const uint32_t guest = nv2a_dma_to_guest(address);
+  // The rows read lie inside guest memory, or nothing is dumped.
+  const uint64_t first = uint64_t{y} * pitch + uint64_t{x} * bpp;
+  const uint64_t last = uint64_t{y + h - 1} * pitch + uint64_t{x + w} * bpp;
+  if (uint64_t{guest} + last > 0xFFFFFFFFu ||
+      !gpu_guest_range_ok(guest + static_cast<uint32_t>(first),
+                          static_cast<uint32_t>(last - first)))
+    return;
+  char name[1024];
+  std::snprintf(name, sizeof name, "%s%05d.bmp", prefix, static_cast<int>(s_dump_counter++));
+  FILE* f = std::fopen(name, "wb");
+  if (!f) return;
+  const uint32_t pad = (4 - (w * 3) % 4) % 4;
+  const uint32_t file_size = 54 + h * (w * 3 + pad);
+  uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&header](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
+  put32(2, file_size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  header[26] = 1;
+  header[28] = 24;
+  std::fwrite(header, 1, 54, f);
+  const uint8_t zeros[3] = {};
+  for (uint32_t row = y + h; row-- > y;) {
+    const uint8_t* line = gpu_guest_ptr(guest) + uint64_t{row} * pitch + uint64_t{x} * bpp;
+    for (uint32_t i = 0; i < w; ++i) {
+      uint8_t bgr[3];
+      if (bpp == 4) {
+        std::memcpy(bgr, line + 4 * i, 3);
+      } else {
+        uint16_t p;
+        std::memcpy(&p, line + 2 * i, 2);
+        bgr[0] = static_cast<uint8_t>((p & 0x1F) << 3);
+        bgr[1] = static_cast<uint8_t>(((p >> 5) << 2) & 0xFF);
+        bgr[2] = static_cast<uint8_t>((p >> 11) << 3);
+      }
+      std::fwrite(bgr, 1, 3, f);
+    }
+    std::fwrite(zeros, 1, pad, f);
+  }
+  std::fclose(f);
+  if (!s_dumped_once) {
+    s_dumped_once = true;
+    std::fprintf(stderr, "  [GPU] framebuffer dump: %s (%ux%u from 0x%08X %ubpp)\n", name, w, h,
+                 s.surface_color_offset, bpp);
+  }
+}
+
+void peek_report() {
+  const char* list = env_text(EnvSwitch::kPeek);
+  if (!list) return;
+  for (const char* p = list; *p;) {
+    const char* end = p;
+    const uint32_t a = env_parse_u32(p, &end);
+    if (end == p) break;
+    uint32_t w;
+    if (a >= 0x1000 && a <= 0x3FFFFFF && peek_word(a, &w))
+      std::fprintf(stderr, "  [PEEK] 0x%08X = %08X  (%g)\n", a, w, word_float(w));
+    p = end;
+    if (*p != ',') break;
+    ++p;
+  }
+}
+
+void peek_chain_report() {
+  const char* list = env_text(EnvSwitch::kPeekChain);
+  if (!list) return;
+  const char* end = list;
+  uint32_t a = env_parse_u32(list, &end);
+  if (end == list) return;
+  std::fprintf(stderr, "  [CHAIN] start 0x%08X\n", a);
+  const char* p = end;
+  for (int step = 1; *p == ','; ++step) {
+    ++p;
+    const uint32_t k = env_parse_u32(p, &end);
+    if (end == p) break;
+    p = end;
+    uint32_t w;
+    if (a < 4096 || uint64_t{a} + 4 > 0x3FFFFFF || !peek_word(a, &w)) {
+      std::fprintf(stderr, "  [CHAIN] step %d: 0x%08X is not a guest pointer -- chain ends\n", step,
+                   a);
+      return;
+    }
+    a = w + k;
+    std::fprintf(stderr, "  [CHAIN] step %d: deref +0x%X -> 0x%08X\n", step, k, a);
+  }
+  uint32_t w;
+  if (a > 4095 && uint64_t{a} + 4 < 0x4000000 && peek_word(a, &w))
+    std::fprintf(stderr, "  [CHAIN] final value at 0x%08X = 0x%08X\n", a, w);
+}
+
+void nv2a_report() {
+  Nv2aState& s = nv2a_state();
+  peek_report();
+  peek_chain_report();
+  if (env_set(EnvSwitch::kFindNan)) find_nan_matrices();
+  if (env_set(EnvSwitch::kFindQuad) && !s_quad_done) {
+    s_quad_done = true;
+    find_quad_constants();
+  }
+  const uint64_t now = gpu_now_ns() / 1000000;
+  if (s_have_report_time && now > s_report_ms)
+    std::fprintf(stderr, "[GPU] %.2f fps (%u flips)%c",
+                 static_cast<double>(s.flip_count - s_report_flips) * 1000.0 /
+                     static_cast<double>(now - s_report_ms),
+                 s.flip_count, '\n');
+  s_have_report_time = true;
+  s_report_ms = now;
+  s_report_flips = s.flip_count;
+  if (flip_pacing_mode() != 0) flip_hold_report();
+  std::fprintf(
+      stderr,
+      "[GPU] surface 0x%08X pitch %u clip %ux%u+%u+%u clears %u | %u unhandled methods (%d "
+      "distinct)\n",
+      s.surface_color_offset, s.surface_pitch, s.clip_w, s.clip_h, s.clip_x, s.clip_y,
+      s.clear_count, s.unhandled_count, static_cast<int>(s.unhandled_entries));
+  std::fprintf(stderr,
+               "[GPU] draws %u (%u with coordinates), %u indices; x %.1f..%.1f  y %.1f..%.1f\n",
+               s.draw_count, s.draws_with_coordinates, s.index_total, s.draw_x_min, s.draw_x_max,
+               s.draw_y_min, s.draw_y_max);
+  if (!s_dump_at_last_flip) fb_dump_bmp();
+  if (env_set(EnvSwitch::kTexState))
+    for (uint32_t i = 0; i < 16; ++i)
+      if (s.texture0_shadow_set[i])
+        std::fprintf(stderr, "  [TEX] 0x%04X = 0x%08X\n", 0x1B00 + 4 * i, s.texture0_shadow[i]);
+  unhandled_report();
+}
+
+void nv2a_diag_reset_for_test() {
+  s_verbose = s_trace_methods = -1;
+  s_trace_file_read = 0;
+  s_trace_file.clear();
+  s_dump_flips_read = 0;
+  s_dump_flips.clear();
+  s_trace_state = 0;
+  s_dump_counter = 0;
+  s_dumped_once = false;
+  s_dump_at_last_flip = false;
+  s_have_report_time = false;
+  s_report_ms = 0;
+  s_report_flips = 0;
+  s_quad_done = false;
+  std::memset(s_verbose_method_counts, 0, sizeof s_verbose_method_counts);
+  s_verbose_flips = s_verbose_draws = 0;
+}

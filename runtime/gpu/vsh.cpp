@@ -1,0 +1,426 @@
+#include "runtime/gpu/vsh.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+#include "runtime/core/env_switches.h"
+
+namespace {
+
+struct VshStore {
+  uint32_t slots[kVshSlots][4];
+  float constants[kVshConstants][4];
+  uint32_t load_slot, load_word, start_slot;
+  uint32_t constant_index, constant_component;
+  uint32_t constant_write_enable;
+  bool dirty;
+  VshProgramInfo info;
+};
+VshStore s_store;
+bool s_info_ready = false;
+int s_dump = -1;
+uint32_t s_dropped_lines = 0, s_constant_lines = 0;
+uint32_t s_dumped[16];
+uint32_t s_dumped_count = 0;
+
+constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph",   "dp4",
+                                       "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
+constexpr const char* kIluNames[8] = {"nop", "mov", "rcp", "rcc", "rsq", "exp", "log", "lit"};
+
+float bits_to_float(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// The decoded fields of one instruction.
+struct Instruction {
+  uint32_t a_swizzle, a_negate, input, constant, mac, ilu;
+  uint32_t a_source, a_temp, b_source, b_temp, b_swizzle, b_negate;
+  uint32_t c_source, c_temp, c_swizzle, c_negate;
+  uint32_t final, relative, out_ilu, out_address, out_kind, out_mask, ilu_mask, temp, mac_mask;
+};
+
+Instruction decode(const uint32_t w[4]) {
+  Instruction i;
+  i.a_swizzle = w[1] & 0xFF;
+  i.a_negate = (w[1] >> 8) & 1;
+  i.input = (w[1] >> 9) & 0xF;
+  i.constant = (w[1] >> 13) & 0xFF;
+  i.mac = (w[1] >> 21) & 0xF;
+  i.ilu = (w[1] >> 25) & 7;
+  i.c_swizzle = (w[2] >> 2) & 0xFF;
+  i.c_negate = (w[2] >> 10) & 1;
+  i.b_source = (w[2] >> 11) & 3;
+  i.b_temp = (w[2] >> 13) & 0xF;
+  i.b_swizzle = (w[2] >> 17) & 0xFF;
+  i.b_negate = (w[2] >> 25) & 1;
+  i.a_source = (w[2] >> 26) & 3;
+  i.a_temp = (w[2] >> 28) & 0xF;
+  i.final = w[3] & 1;
+  i.relative = (w[3] >> 1) & 1;
+  i.out_ilu = (w[3] >> 2) & 1;
+  i.out_address = (w[3] >> 3) & 0xFF;
+  i.out_kind = (w[3] >> 11) & 1;
+  i.out_mask = (w[3] >> 12) & 0xF;
+  i.ilu_mask = (w[3] >> 16) & 0xF;
+  i.temp = (w[3] >> 20) & 0xF;
+  i.mac_mask = (w[3] >> 24) & 0xF;
+  i.c_source = (w[3] >> 28) & 3;
+  i.c_temp = ((w[2] & 3) << 2) | ((w[3] >> 30) & 3);
+  return i;
+}
+
+struct Registers {
+  float r[12][4];
+  float pos[4];
+  float o[13][4];  // o[1]..o[12]
+  int32_t a0;
+};
+
+struct Vec {
+  float v[4];
+};
+
+Vec fetch(const Registers& regs, const float inputs[16][4], const Instruction& in, uint32_t source,
+          uint32_t temp, uint32_t swizzle, uint32_t negate) {
+  const float* src;
+  if (source == 1) {
+    src = temp == 12 ? regs.pos : temp >= 13 ? regs.r[0] : regs.r[temp];
+  } else if (source == 2) {
+    src = inputs[in.input];
+  } else {
+    // An index outside 0..191 (a negative one after the address register included) reads c[0].
+    int64_t index = in.constant;
+    if (in.relative) index += regs.a0;
+    src = s_store.constants[index < 0 || index >= kVshConstants ? 0 : index];
+  }
+  Vec out;
+  for (int k = 0; k < 4; ++k) {
+    out.v[k] = src[(swizzle >> (6 - 2 * k)) & 3];
+    if (negate) out.v[k] = -out.v[k];
+  }
+  return out;
+}
+
+void write_masked(float* dst, const Vec& value, uint32_t mask) {
+  for (int k = 0; k < 4; ++k)
+    if (mask & (8u >> k)) dst[k] = value.v[k];
+}
+
+float* temp_target(Registers& regs, uint32_t t) {
+  if (t == 12) return regs.pos;
+  if (t >= 13) return nullptr;
+  return regs.r[t];
+}
+
+Vec splat(float f) { return {{f, f, f, f}}; }
+
+float clamp01(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }
+
+int32_t to_int32(float f) {
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+  if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(f);
+}
+
+uint32_t hash32_from_start() {
+  uint32_t h = 0x811C9DC5u;
+  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
+    for (int k = 0; k < 4; ++k) h = (h ^ s_store.slots[s][k]) * 0x01000193u;
+    if (s_store.slots[s][3] & 1) break;
+  }
+  return h;
+}
+
+void operand_text(char* out, size_t size, const Instruction& in, uint32_t source, uint32_t temp,
+                  uint32_t swizzle, uint32_t negate) {
+  const char* sign = negate ? "-" : "";
+  int n;
+  if (source == 1)
+    n = std::snprintf(out, size, "%sR%u", sign, temp);
+  else if (source == 2)
+    n = std::snprintf(out, size, "%sv%u", sign, in.input);
+  else
+    n = std::snprintf(out, size, "%sc[%s%u]", sign, in.relative ? "a0.x+" : "", in.constant);
+  if (n >= 0 && static_cast<size_t>(n) + 6 < 40) {
+    static const char kXyzw[] = "xyzw";
+    std::snprintf(out + n, size - n, ".%c%c%c%c", kXyzw[(swizzle >> 6) & 3],
+                  kXyzw[(swizzle >> 4) & 3], kXyzw[(swizzle >> 2) & 3], kXyzw[swizzle & 3]);
+  }
+}
+
+}  // namespace
+
+int vsh_dump_enabled() {
+  if (s_dump < 0) s_dump = env_set(EnvSwitch::kVshDump) ? 1 : 0;
+  return s_dump;
+}
+
+void vsh_program_upload(uint32_t word) {
+  if (s_store.load_slot < kVshSlots) s_store.slots[s_store.load_slot][s_store.load_word] = word;
+  s_store.dirty = true;
+  if (++s_store.load_word == 4) {
+    s_store.load_word = 0;
+    ++s_store.load_slot;
+  }
+}
+
+void vsh_program_load(uint32_t slot) {
+  s_store.load_slot = slot;
+  s_store.load_word = 0;
+  s_store.dirty = true;
+}
+
+void vsh_program_start(uint32_t slot) {
+  s_store.start_slot = slot;
+  s_store.dirty = true;
+}
+
+void vsh_set_cxt_write(uint32_t value) { s_store.constant_write_enable = value; }
+
+void vsh_constant_load(uint32_t index) {
+  s_store.constant_index = index;
+  s_store.constant_component = 0;
+  if (vsh_dump_enabled()) std::fprintf(stderr, "  [VSH] constant load -> c[%u]\n", index);
+}
+
+void vsh_constant_upload(uint32_t word) {
+  const uint32_t index = s_store.constant_index;
+  const uint32_t component = s_store.constant_component;
+  if (index < kVshConstants) {
+    std::memcpy(&s_store.constants[index][component], &word, 4);
+  } else if (vsh_dump_enabled() && s_dropped_lines < 8) {
+    ++s_dropped_lines;
+    std::fprintf(stderr, "  [VSH] constant write DROPPED (c[%u] >= %u)\n", index, kVshConstants);
+  }
+  if (vsh_dump_enabled() && component == 3 && index >= 64 && index < kVshConstants &&
+      s_constant_lines < 96) {
+    ++s_constant_lines;
+    const float* c = s_store.constants[index];
+    std::fprintf(stderr, "  [VSH] c[%u] = %.6g %.6g %.6g %.6g\n", index, c[0], c[1], c[2], c[3]);
+  }
+  if (++s_store.constant_component == 4) {
+    s_store.constant_component = 0;
+    ++s_store.constant_index;
+  }
+}
+
+void vsh_constant_set_component(uint32_t index, uint32_t component, uint32_t word) {
+  if (index < kVshConstants && component < 4)
+    std::memcpy(&s_store.constants[index][component], &word, 4);
+}
+
+float* vsh_constant_ptr(uint32_t index) {
+  return s_store.constants[index < kVshConstants ? index : 0];
+}
+
+const uint32_t* vsh_slot_words(uint32_t slot) {
+  return slot < kVshSlots ? s_store.slots[slot] : nullptr;
+}
+
+const VshProgramInfo& vsh_program_info() {
+  if (!s_store.dirty && s_info_ready) return s_store.info;
+  s_store.dirty = false;
+  s_info_ready = true;
+  VshProgramInfo& info = s_store.info;
+  info = {};
+  info.first = -1;
+  if (s_store.start_slot >= kVshSlots) return info;
+  info.first = static_cast<int32_t>(s_store.start_slot);
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
+    const uint32_t* w = s_store.slots[s];
+    for (int k = 0; k < 4; ++k) hash = (hash ^ w[k]) * 0x100000001B3ull;
+    const Instruction in = decode(w);
+    if (in.a_source == 2 || in.b_source == 2 || in.c_source == 2) info.input_mask |= 1u << in.input;
+    if (in.out_mask != 0 && in.out_kind == 0) info.writes_constants = 1;
+    ++info.count;
+    if (in.final) {
+      info.final = 1;
+      break;
+    }
+  }
+  info.hash = hash;
+  return info;
+}
+
+int vsh_run(const float inputs[16][4], float out[8][4]) {
+  // A start slot past the store has no program: refused rather than read beyond the slots.
+  if (s_store.start_slot >= kVshSlots) return 0;
+  if (vsh_dump_enabled()) {
+    const uint32_t h = hash32_from_start();
+    bool known = false;
+    for (uint32_t i = 0; i < s_dumped_count; ++i) known = known || s_dumped[i] == h;
+    if (!known && s_dumped_count < 16) {
+      s_dumped[s_dumped_count++] = h;
+      vsh_list_program(s_store.start_slot);
+    }
+  }
+  Registers regs{};
+  for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) regs.o[o][3] = 1.0f;
+  const float arl_bias = bits_to_float(0x3A83126F);
+  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
+  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
+    const Instruction in = decode(s_store.slots[s]);
+    const Vec a = fetch(regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
+    const Vec b = fetch(regs, inputs, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
+    const Vec c = fetch(regs, inputs, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
+    Vec mac = splat(0.0f);
+    switch (in.mac) {
+      case 1:
+      case 14:
+      case 15:
+        mac = a;
+        break;
+      case 2:
+        for (int k = 0; k < 4; ++k) mac.v[k] = a.v[k] * b.v[k];
+        break;
+      case 3:
+        for (int k = 0; k < 4; ++k) mac.v[k] = a.v[k] + c.v[k];
+        break;
+      case 4:
+        for (int k = 0; k < 4; ++k) {
+          const float product = a.v[k] * b.v[k];
+          mac.v[k] = product + c.v[k];
+        }
+        break;
+      case 5:
+      case 6:
+      case 7: {
+        const float yy = a.v[1] * b.v[1], xx = a.v[0] * b.v[0], zz = a.v[2] * b.v[2];
+        float d = yy + xx;
+        d = d + zz;
+        if (in.mac == 6) d = d + b.v[3];
+        if (in.mac == 7) {
+          const float ww = a.v[3] * b.v[3];
+          d = d + ww;
+        }
+        mac = splat(d);
+        break;
+      }
+      case 8:
+        mac = {{1.0f, a.v[1] * b.v[1], a.v[2], b.v[3]}};
+        break;
+      case 9:
+        for (int k = 0; k < 4; ++k) mac.v[k] = a.v[k] < b.v[k] ? a.v[k] : b.v[k];
+        break;
+      case 10:
+        for (int k = 0; k < 4; ++k) mac.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
+        break;
+      case 11:
+        for (int k = 0; k < 4; ++k) mac.v[k] = a.v[k] < b.v[k] ? 1.0f : 0.0f;
+        break;
+      case 12:
+        for (int k = 0; k < 4; ++k) mac.v[k] = b.v[k] <= a.v[k] ? 1.0f : 0.0f;
+        break;
+      case 13:
+        regs.a0 = to_int32(std::floor(a.v[0] + arl_bias));
+        break;
+      default:
+        break;
+    }
+    Vec ilu = splat(0.0f);
+    const float x = c.v[0];
+    switch (in.ilu) {
+      case 1:
+        ilu = c;
+        break;
+      case 2:
+        ilu = splat(x == 0.0f ? inf : 1.0f / x);
+        break;
+      case 3: {
+        float d = 1.0f / x;
+        if (std::fabs(d) < rcc_low) d = std::copysign(rcc_low, d);
+        if (std::fabs(d) > rcc_high) d = std::copysign(rcc_high, d);
+        ilu = splat(d);
+        break;
+      }
+      case 4:
+        ilu = splat(1.0f / std::sqrt(std::fabs(x)));
+        break;
+      case 5: {
+        const float e = std::floor(x);
+        ilu = {{std::exp2(e), x - e, std::exp2(x), 1.0f}};
+        break;
+      }
+      case 6: {
+        const float ax = std::fabs(x);
+        if (ax == 0.0f) {
+          ilu = {{-inf, 1.0f, -inf, 1.0f}};
+        } else {
+          const float l = std::log2(ax), e = std::floor(l);
+          ilu = {{e, ax / std::exp2(e), l, 1.0f}};
+        }
+        break;
+      }
+      case 7: {
+        float w = c.v[3];
+        w = w < lit_low ? lit_low : w > lit_high ? lit_high : w;
+        const float nl = c.v[0] > 0.0f ? c.v[0] : 0.0f;
+        const float nh = c.v[1] > 0.0f ? c.v[1] : 0.0f;
+        ilu = {{1.0f, nl, c.v[0] > 0.0f ? std::pow(nh, w) : 0.0f, 1.0f}};
+        break;
+      }
+      default:
+        break;
+    }
+    if (in.mac != 0 && in.mac != 13 && in.mac_mask != 0)
+      if (float* t = temp_target(regs, in.temp)) write_masked(t, mac, in.mac_mask);
+    if (in.ilu != 0 && in.ilu_mask != 0)
+      if (float* t = in.mac != 0 ? regs.r[1] : temp_target(regs, in.temp))
+        write_masked(t, ilu, in.ilu_mask);
+    if (in.out_mask != 0) {
+      const Vec& value = in.out_ilu ? ilu : mac;
+      if (in.out_kind == 1) {
+        if (in.out_address == 0)
+          write_masked(regs.pos, value, in.out_mask);
+        else if (in.out_address <= 12)
+          write_masked(regs.o[in.out_address], value, in.out_mask);
+      } else if (s_store.constant_write_enable && in.out_address < kVshConstants) {
+        write_masked(s_store.constants[in.out_address], value, in.out_mask);
+      }
+    }
+    if (in.final) {
+      std::memcpy(out[0], regs.pos, sizeof regs.pos);
+      for (int k = 0; k < 4; ++k) {
+        out[1][k] = clamp01(regs.o[3][k]);
+        out[2][k] = clamp01(regs.o[4][k]);
+      }
+      std::memcpy(out[3], regs.o[5], sizeof regs.pos);
+      for (int t = 0; t < 4; ++t) std::memcpy(out[4 + t], regs.o[9 + t], sizeof regs.pos);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void vsh_list_program(uint32_t slot) {
+  std::fprintf(stderr, "  [VSH] program at slot %u:\n", slot);
+  for (uint32_t s = slot; s < kVshSlots; ++s) {
+    const Instruction in = decode(s_store.slots[s]);
+    char a[48], b[48], c[48];
+    operand_text(a, sizeof a, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
+    operand_text(b, sizeof b, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
+    operand_text(c, sizeof c, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
+    std::fprintf(stderr, "  [VSH] %3u %-4s %-4s A=%s B=%s C=%s  R%u mac%X ilu%X out%s%u m%X%s%s\n",
+                 s, kMacNames[in.mac], kIluNames[in.ilu], a, b, c, in.temp, in.mac_mask,
+                 in.ilu_mask, in.out_kind ? "o" : "c", in.out_address, in.out_mask,
+                 in.out_ilu ? " ilu" : " mac", in.final ? " FINAL" : "");
+    if (in.final) break;
+  }
+}
+
+void vsh_reset_for_test() {
+  std::memset(static_cast<void*>(&s_store), 0, sizeof s_store);
+  s_info_ready = false;
+  s_dump = -1;
+  s_dropped_lines = s_constant_lines = 0;
+  s_dumped_count = 0;
+}

@@ -1,0 +1,42 @@
+// The vertex-program store and interpreter: 136 program slots of four words, 192 constants, the
+// upload pointers the methods drive, the program information the back end keys its shader cache
+// on, a listing for diagnosis, and a software run of the program on one vertex. Device thread
+// only. No Windows header.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kVshSlots = 136;
+inline constexpr uint32_t kVshConstants = 192;
+
+struct VshProgramInfo {
+  int32_t first;  // the start slot, or -1 when there are no instructions
+  uint32_t count;
+  uint32_t input_mask;
+  uint64_t hash;
+  uint32_t final;
+  uint32_t writes_constants;
+};
+
+// Method handlers.
+void vsh_program_upload(uint32_t word);
+void vsh_program_load(uint32_t slot);
+void vsh_program_start(uint32_t slot);
+void vsh_set_cxt_write(uint32_t value);
+void vsh_constant_load(uint32_t index);
+void vsh_constant_upload(uint32_t word);
+void vsh_constant_set_component(uint32_t index, uint32_t component, uint32_t word);
+
+// Readers.
+float* vsh_constant_ptr(uint32_t index);
+const VshProgramInfo& vsh_program_info();
+const uint32_t* vsh_slot_words(uint32_t slot);  // null at 136 and beyond
+// Runs the program from the start slot on one vertex: 16 input vectors; the output record is
+// position, oD0, oD1 (limited to [0, 1]), fog, oT0..oT3. 1 when a FINAL instruction was reached.
+int vsh_run(const float inputs[16][4], float out[8][4]);
+// Logs the listing from a slot up to its FINAL instruction.
+void vsh_list_program(uint32_t slot);
+int vsh_dump_enabled();
+
+// For tests: zeroes the store and forgets the dump list.
+void vsh_reset_for_test();
