@@ -10,11 +10,6 @@
 
 #include "runtime/core/env_switches.h"
 
-StartupHooks& startup_hooks() {
-  static StartupHooks hooks;
-  return hooks;
-}
-
 // --- environment ----------------------------------------------------------------------------------
 
 void startup_setenv(const char* name, const char* value) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/core/settings.h"
+#include "runtime/core/startup_hooks.h"
 
 // Texts of the program's message boxes.
 inline constexpr const char kGameCaption[] = "Torvale: The Ember Road";
@@ -32,21 +33,6 @@ inline constexpr uint32_t kReleaseTitleId = 0x515801A1;
 // Folders and file paths: at most 259 characters.
 inline constexpr size_t kStartupPathCapacity = 260;
 
-// Registration points for the subsystems that start-up starts but that are not part of this
-// program yet (GPU back end, APU, USB host controllers, fence mirror). Each is filled by its
-// subsystem before start-up runs; a point left empty is skipped and start-up goes on.
-struct StartupHooks {
-  // The Direct3D 11 back end registers itself as the GPU back end.
-  void (*gpu_backend_install)() = nullptr;
-  // The APU model over the RAM base view; its state (null when it failed).
-  void* (*apu_init)(uint8_t* ram_base_view) = nullptr;
-  // The USB host controllers.
-  void (*ohci_init)() = nullptr;
-  // The device thread's fence mirror: the guest word holding the device pointer, and the offsets
-  // of the fence's PUT and GET words.
-  void (*fence_mirror_add)(uint32_t pointer, uint32_t put_offset, uint32_t get_offset) = nullptr;
-};
-StartupHooks& startup_hooks();
 
 // --- environment ----------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "program/startup.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/startup.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/gpu_os.h"

@@ -2,7 +2,7 @@
 // controllers, the traps of their register pages, and the host services of the pad sources.
 #include <windows.h>
 
-#include "program/startup.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/device_traps.h"
 #include "runtime/input/input.h"
 #include "runtime/input/mkb.h"
