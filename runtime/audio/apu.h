@@ -305,3 +305,26 @@ struct ApuCounters {
   std::atomic<uint32_t> trapped_accesses{0};
 };
 ApuCounters& apu_counters();
+
+// --- host output helpers (portable parts of apu_output_win32.cpp) ------------------------------
+// The queue-paced output's thresholds for buffers of b samples, n of them: S = b (n + 1) - 256,
+// at most b n, at least 1; low = S / 2 x 4 bytes, high = S x 4 bytes. Returns S.
+int apu_queue_thresholds(int b, int n, int32_t* low_bytes, int32_t* high_bytes);
+
+// The clock-paced output's ring: 4 buffers of 2,048 stereo samples, filled 256 at a time and
+// handed to the device when full. A buffer the device still holds is never written: the writer
+// waits for it (up to 51 ms, without the APU lock) and otherwise drops the block.
+inline constexpr int kWaveBuffers = 4;
+inline constexpr int kWaveBufferSamples = 2048;
+struct ApuWaveRing {
+  int16_t data[kWaveBuffers][kWaveBufferSamples * 2] = {};
+  bool queued[kWaveBuffers] = {};  // handed to the device and not known done yet
+  int index = 0;
+  int fill = 0;
+  uint32_t written = 0;
+  uint32_t dropped = 0;
+  // The device: whether buffer i is done, and the hand-over of buffer i (false: refused).
+  bool (*done)(int i) = nullptr;
+  bool (*submit)(int i) = nullptr;
+};
+void apu_wave_ring_write(ApuWaveRing& ring, MCPXAPUState* s, const int16_t* block);

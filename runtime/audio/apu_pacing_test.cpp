@@ -2,6 +2,7 @@
 // frames, sample counter, period interrupt and blocks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "runtime/audio/apu_host.h"
@@ -185,6 +186,55 @@ TEST_F(ApuPacing, ParkAndStartCannotLoseTheWakeUp) {
   // The thread keeps the record: leak it rather than free it under the parked thread.
   s = apu_state_create(guest_base);
   s->guest_ok = ram_ok;
+}
+
+}  // namespace
+
+namespace {
+
+// A device that holds every buffer it is given until told otherwise.
+bool g_held[kWaveBuffers];
+int g_submits;
+bool ring_done(int i) { return !g_held[i]; }
+bool ring_submit(int i) {
+  g_held[i] = true;
+  ++g_submits;
+  return true;
+}
+
+TEST(ApuWaveRing, NeverRewritesABufferTheDeviceHolds) {
+  auto ring = std::make_unique<ApuWaveRing>();
+  ring->done = ring_done;
+  ring->submit = ring_submit;
+  for (bool& h : g_held) h = false;
+  g_submits = 0;
+  int16_t block[256 * 2];
+  // 4 buffers of 8 blocks each: all handed over, all held.
+  for (int b = 0; b < 32; ++b) {
+    for (int16_t& x : block) x = static_cast<int16_t>(b + 1);
+    apu_wave_ring_write(*ring, nullptr, block);
+  }
+  EXPECT_EQ(g_submits, 4);
+  const int16_t first = ring->data[0][0];
+  // The next block would go into buffer 0, which the device still plays: dropped.
+  for (int16_t& x : block) x = 99;
+  apu_wave_ring_write(*ring, nullptr, block);
+  EXPECT_EQ(ring->data[0][0], first);
+  EXPECT_EQ(ring->dropped, 1u);
+  // Once the device is done with it, buffer 0 is filled again.
+  g_held[0] = false;
+  apu_wave_ring_write(*ring, nullptr, block);
+  EXPECT_EQ(ring->data[0][0], 99);
+  EXPECT_EQ(ring->fill, 256);
+}
+
+TEST(ApuQueueThresholds, SpanOfTheBuffers) {
+  int32_t low, high;
+  EXPECT_EQ(apu_queue_thresholds(512, 4, &low, &high), 2048);
+  EXPECT_EQ(low, 1024 * 4);
+  EXPECT_EQ(high, 2048 * 4);
+  EXPECT_EQ(apu_queue_thresholds(128, 2, &low, &high), 128);
+  EXPECT_EQ(apu_queue_thresholds(4096, 8, &low, &high), 4096 * 8);
 }
 
 }  // namespace

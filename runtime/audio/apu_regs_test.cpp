@@ -1,7 +1,10 @@
 // The register file, the start condition, the interrupt line and the front-end methods.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -184,6 +187,44 @@ TEST_F(ApuRegs, ListWalkStopsOnCyclesAndTrapsInactiveVoices) {
   set_field(2, kVdLink, 0x1000);
   vp_process_lists(s, bins);
   EXPECT_EQ(apu_reg(s, 0x2058), 0x1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApuRegs, DoorbellsConfiguredByAddressAreCleared) {
+  test_setenv("RECOMP_APU_DSP_ACK", "0x130000,0,0x130010");
+  apu_dsp_reset_for_test();
+  st32(0x130000, 0x11);
+  st32(0x130010, 0x22);
+  st32(0x130020, 0x33);
+  testing::internal::CaptureStderr();
+  apu_dsp_doorbell_ack(s);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[APU] DSP doorbell ack: 2 address(es), first 0x00130000\n"), std::string::npos) << err;
+  EXPECT_EQ(ld32(0x130000), 0u);
+  EXPECT_EQ(ld32(0x130010), 0u);
+  EXPECT_EQ(ld32(0x130020), 0x33u);
+}
+
+TEST_F(ApuRegs, DoorbellAutoFollowsGpsaddr) {
+  test_setenv("RECOMP_APU_DSP_ACK", nullptr);
+  apu_dsp_reset_for_test();
+  st32(0x140000 + 0x810, 0x5);
+  apu_dsp_doorbell_ack(s);
+  EXPECT_EQ(ld32(0x140000 + 0x810), 0x5u) << "GPSADDR 0: nothing";
+  st32(0x150000, 0x140000);  // the GP scratch SGE table's first entry
+  apu_reg_set(s, kApuGpsAddr, 0x150000);
+  apu_dsp_doorbell_ack(s);
+  EXPECT_EQ(ld32(0x140000 + 0x810), 0u);
+  // "off": nothing.
+  test_setenv("RECOMP_APU_DSP_ACK", "off");
+  apu_dsp_reset_for_test();
+  st32(0x140000 + 0x810, 0x6);
+  apu_dsp_doorbell_ack(s);
+  EXPECT_EQ(ld32(0x140000 + 0x810), 0x6u);
+  test_setenv("RECOMP_APU_DSP_ACK", nullptr);
 }
 
 }  // namespace

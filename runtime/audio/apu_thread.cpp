@@ -288,3 +288,39 @@ MCPXAPUState* apu_init(uint8_t* ram_base) {
   std::fprintf(stderr, "[APU]   VP: %d max voices, %d samples/frame\n", kApuVoices, kApuFrameSamples);
   return s;
 }
+
+// --- host output helpers ---------------------------------------------------------------------------
+
+int apu_queue_thresholds(int b, int n, int32_t* low_bytes, int32_t* high_bytes) {
+  int span = b * (n + 1) - 256;
+  if (span > b * n) span = b * n;
+  if (span < 1) span = 1;
+  *low_bytes = (span / 2) * 4;
+  *high_bytes = span * 4;
+  return span;
+}
+
+void apu_wave_ring_write(ApuWaveRing& ring, MCPXAPUState* s, const int16_t* block) {
+  const int samples = kApuBlockFrames * kApuFrameSamples;
+  if (ring.fill == 0 && ring.queued[ring.index]) {
+    for (int i = 0; i < 51 && !ring.done(ring.index); ++i) {
+      if (s != nullptr) apu_unlock(s->sync);
+      apu_sleep_ms(1);
+      if (s != nullptr) apu_lock(s->sync);
+    }
+    if (!ring.done(ring.index)) {
+      // The device still plays this buffer: writing into it would corrupt what it plays.
+      ++ring.dropped;
+      return;
+    }
+    ring.queued[ring.index] = false;
+  }
+  std::memcpy(ring.data[ring.index] + ring.fill * 2, block, samples * 4);
+  ring.fill += samples;
+  if (ring.fill >= kWaveBufferSamples) {
+    ring.queued[ring.index] = ring.submit(ring.index);
+    ring.index = (ring.index + 1) % kWaveBuffers;
+    ring.written += 1;
+    ring.fill = 0;
+  }
+}
