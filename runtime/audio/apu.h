@@ -294,6 +294,11 @@ MCPXAPUState* apu_init(uint8_t* ram_base);
 // The record apu_init made last (for the interrupt runner).
 MCPXAPUState* apu_current();
 
+// Diagnostics with RECOMP_APU_TRACE: the interrupt statistics every 5 s (APU thread, each pass)
+// and the active voices' positions every 60th frame (after the list walk).
+void apu_irq_stats();
+void apu_voice_positions(MCPXAPUState* s);
+
 // Counters of the diagnostics.
 struct ApuCounters {
   std::atomic<uint32_t> fe_traps{0};

@@ -60,7 +60,8 @@ MCPXAPUState* apu_state_create(uint8_t* ram_base) {
   c.decode_failures = 0;
   c.trapped_accesses = 0;
   g_apu_solo_voice = -1;
-  if (env_flag(EnvSwitch::kApuSolo)) {
+  const char* solo = env_text(EnvSwitch::kApuSolo);
+  if (solo != nullptr && solo[0] != '\0') {
     g_apu_solo_voice = static_cast<int>(env_int(EnvSwitch::kApuSolo));
     std::fprintf(stderr, "[APU] solo: only voice %d is mixed\n", g_apu_solo_voice);
   }

@@ -165,15 +165,21 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       const int di = static_cast<int>(delay);
       const float fr = delay - static_cast<float>(di);
       float acc = 0.0f;
-      for (int t = 0; t < kApuHrtfTaps; ++t) {
-        int k = (f->index - di - t) % kApuHrtfHistory;
-        if (k < 0) k += kApuHrtfHistory;
-        float x = hist[k];
-        if (fr > 0.0f) {
-          const int k1 = (k + kApuHrtfHistory - 1) % kApuHrtfHistory;
-          x = (1.0f - fr) * hist[k] + fr * hist[k1];
+      // History index of tap t: (index - di - t) mod 73, walked downwards.
+      int k = (f->index - di) % kApuHrtfHistory;
+      if (k < 0) k += kApuHrtfHistory;
+      const float* cur = f->current[ear];
+      if (fr > 0.0f) {
+        for (int t = 0; t < kApuHrtfTaps; ++t) {
+          const int k1 = k == 0 ? kApuHrtfHistory - 1 : k - 1;
+          acc += cur[t] * ((1.0f - fr) * hist[k] + fr * hist[k1]);
+          k = k1;
         }
-        acc += f->current[ear][t] * x;
+      } else {
+        for (int t = 0; t < kApuHrtfTaps; ++t) {
+          acc += cur[t] * hist[k];
+          k = k == 0 ? kApuHrtfHistory - 1 : k - 1;
+        }
       }
       result[ear] = acc;
     }

@@ -84,6 +84,23 @@ void apu_pace_wait(MCPXAPUState* s) {
   }
 }
 
+// --- diagnostics ---------------------------------------------------------------------------------
+
+void apu_irq_stats() {
+  if (!apu_trace_enabled()) return;
+  static int64_t start = 0;
+  const int64_t now = apu_clock_us();
+  if (start == 0) {
+    start = now;
+    return;
+  }
+  if (now - start < 5'000'000) return;
+  start = now;
+  ApuCounters& c = apu_counters();
+  std::fprintf(stderr, "[APU-IRQ] traps %u se_frames %u fe-trapped-frames %u underruns %u\n",
+               c.fe_traps.load(), c.frames.load(), c.fe_trapped_passes.load(), c.underruns.load());
+}
+
 // --- frames and output ---------------------------------------------------------------------------
 
 void apu_output_frames(MCPXAPUState* s) {
@@ -139,6 +156,7 @@ void apu_thread_pass(MCPXAPUState* s) {
   }
   if (s->irq_pending.exchange(0)) apu_update_irq(s);
   apu_deliver_interrupt(s);
+  apu_irq_stats();
 
   apu_unlock(s->sync);
   apu_yield();

@@ -48,6 +48,33 @@ uint32_t read_bytes_le(MCPXAPUState* s, uint32_t phys, unsigned bytes) {
   return v;
 }
 
+// Reads of a buffer-mode voice's data by offset in the SGE address space, remembering the host
+// page of the last offset (the physical mapping works page by page, so a page maps whole).
+struct SgeReader {
+  MCPXAPUState* s;
+  uint32_t table;
+  uint32_t page = 0xFFFFFFFF;
+  const uint8_t* host = nullptr;  // null: the page has no memory
+
+  uint32_t read(uint32_t offset, unsigned bytes) {
+    const uint32_t in_page = offset & 0xFFF;
+    if (in_page + bytes > 0x1000) return read_bytes_le(s, sge_translate(s, table, offset), bytes);
+    if ((offset >> 12) != page) {
+      page = offset >> 12;
+      const uint32_t phys = sge_translate(s, table, offset & ~0xFFFu);
+      host = (phys & 0xFFF) == 0 ? apu_phys_to_host(s, phys, 0x1000) : nullptr;
+      if (host == nullptr && (phys & 0xFFF) != 0) {
+        page = 0xFFFFFFFF;  // an entry that is not page-aligned: read it the long way
+        return read_bytes_le(s, sge_translate(s, table, offset), bytes);
+      }
+    }
+    if (host == nullptr) return 0;
+    uint32_t v = 0;
+    std::memcpy(&v, host + in_page, bytes);
+    return v;
+  }
+};
+
 }  // namespace
 
 int adpcm_decode_block(int16_t* out, const uint8_t* block, int bytes, int channels) {
@@ -183,8 +210,9 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
           if (p != nullptr) std::memcpy(block, p, block_bytes);
           else std::memset(block, 0, block_bytes);
         } else {
+          SgeReader sge{s, apu_reg(s, kApuSgeBase)};
           for (uint32_t i = 0; i < block_bytes; i += 4) {
-            const uint32_t w = apu_phys_read32(s, sge_translate(s, apu_reg(s, kApuSgeBase), base + offset + i));
+            const uint32_t w = sge.read(base + offset + i, 4);
             std::memcpy(block + i, &w, 4);
           }
         }
@@ -201,13 +229,14 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
   } else {
     const uint32_t bytes = container == 0 ? 1 : container == 1 ? 2 : 4;
     const uint32_t frame = bytes * k;
+    SgeReader sge{s, apu_reg(s, kApuSgeBase)};
     while (produced < wanted && position <= end) {
       const uint32_t offset = static_cast<uint32_t>(position) * frame;
       float ch[2] = {0, 0};
       for (int j = 0; j < c; ++j) {
-        const uint32_t at = stream ? segment_address + offset + j * bytes
-                                   : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset + j * bytes);
-        ch[j] = container_sample(read_bytes_le(s, at, bytes), sample_size);
+        const uint32_t raw = stream ? read_bytes_le(s, segment_address + offset + j * bytes, bytes)
+                                    : sge.read(base + offset + j * bytes, bytes);
+        ch[j] = container_sample(raw, sample_size);
       }
       out[produced][0] = ch[0];
       out[produced][1] = c == 2 ? ch[1] : ch[0];
@@ -306,6 +335,19 @@ int voice_resample(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted,
   return ended ? -1 : 0;
 }
 
+void apu_voice_positions(MCPXAPUState* s) {
+  if (!apu_trace_enabled() || s->frame_counter % 60 != 0) return;
+  for (const ListRegs& list : kLists) {
+    uint32_t v = apu_reg(s, list.top) & 0xFFFF;
+    for (int n = 0; v < kApuVoices && n < kApuVoices; ++n) {
+      if (voice_field_get(s, v, kVdState, kVsActive))
+        std::fprintf(stderr, "[APU] voice %u pos=%u/%u\n", v, voice_field_get(s, v, kVdPosition, 0x00FFFFFF),
+                     voice_field_get(s, v, kVdEnd, 0x00FFFFFF));
+      v = voice_field_get(s, v, kVdLink, 0xFFFF);
+    }
+  }
+}
+
 void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
   for (const ListRegs& list : kLists) {
     uint32_t current = apu_reg(s, list.top) & 0xFFFF;
@@ -327,4 +369,5 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
       apu_reg_set(s, list.current, current);
     }
   }
+  apu_voice_positions(s);
 }
