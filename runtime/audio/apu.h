@@ -299,6 +299,14 @@ MCPXAPUState* apu_current();
 void apu_irq_stats();
 void apu_voice_positions(MCPXAPUState* s);
 
+// RECOMP_APU_BINSTAT: the frame's bins and clamped output (in -1..1), reported every 7,500 frames.
+void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]);
+// RECOMP_APU_ADPCM_CHECK: a decoded block's channel headers (the first 40 reports).
+void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, const uint8_t* block, int c,
+                     int k, bool buffer_mode, uint32_t base, uint32_t block_phys);
+// Forgets the diagnostics' cached switches and sums.
+void apu_diag_reset();
+
 // Counters of the diagnostics.
 struct ApuCounters {
   std::atomic<uint32_t> fe_traps{0};

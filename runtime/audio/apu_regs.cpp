@@ -51,6 +51,7 @@ MCPXAPUState* apu_state_create(uint8_t* ram_base) {
   g_apu_irq_line.exchange(0);
   g_trace.store(-1);
   apu_switches_reset();
+  apu_diag_reset();
   ApuCounters& c = apu_counters();
   c.fe_traps = 0;
   c.frames = 0;

@@ -299,6 +299,7 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
   const bool all = apu_mixdown_all();
   int16_t (*slot)[2] = s->staging[s->frame_counter % kApuBlockFrames];
+  float out[kApuFrameSamples][2];
   for (int n = 0; n < kApuFrameSamples; ++n) {
     float l, r;
     if (all) {
@@ -313,7 +314,10 @@ void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
       l = bins[0][n];
       r = bins[1][n];
     }
-    slot[n][0] = static_cast<int16_t>(clampf(l, -1.0f, 1.0f) * 32767.0f);
-    slot[n][1] = static_cast<int16_t>(clampf(r, -1.0f, 1.0f) * 32767.0f);
+    out[n][0] = clampf(l, -1.0f, 1.0f);
+    out[n][1] = clampf(r, -1.0f, 1.0f);
+    slot[n][0] = static_cast<int16_t>(out[n][0] * 32767.0f);
+    slot[n][1] = static_cast<int16_t>(out[n][1] * 32767.0f);
   }
+  apu_binstat_frame(bins, out);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -177,6 +180,32 @@ TEST_F(ApuRender, MixDownFoldsAndClamps) {
   EXPECT_EQ(s->staging[3][1][0], -32767);
   EXPECT_EQ(s->staging[3][2][0], 0);
   EXPECT_EQ(s->staging[3][2][1], static_cast<int16_t>(0.25f * 32767.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApuRender, BinEnergyReportEvery7500Frames) {
+  test_setenv("RECOMP_APU_BINSTAT", "1");
+  apu_diag_reset();
+  ApuBins bins = {};
+  for (float& x : bins[0]) x = 0.5f;
+  for (float& x : bins[12]) x = -0.25f;
+  testing::internal::CaptureStderr();
+  for (int f = 0; f < 7499; ++f) apu_frame_mixdown(s, bins);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  apu_frame_mixdown(s, bins);
+  // Left: 0.5 + 0.7071 x -0.25; right: 0.7071 x -0.25.
+  const float l = 0.5f + 0.7071f * -0.25f;
+  const float r = 0.7071f * -0.25f;
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "[APU-BINSTAT] out L=%.4f R=%.4f bins: 0=0.5000 12=0.2500\n",
+                std::fabs(l), std::fabs(r));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  test_setenv("RECOMP_APU_BINSTAT", nullptr);
+  apu_diag_reset();
 }
 
 }  // namespace

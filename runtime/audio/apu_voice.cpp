@@ -197,7 +197,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
       return -1;
     }
     const uint32_t block_bytes = kAdpcmBlockBytes * k;
-    uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels];
+    uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels + 4] = {};
     int16_t decoded[65 * kMaxAdpcmChannels];
     int64_t decoded_block = -1;
     const int right_channel = (c == 2 && k > 1) ? 1 : 0;
@@ -218,6 +218,8 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
         }
         // Decoded with the data's own channel count: the block holds k channels.
         adpcm_decode_block(decoded, block, static_cast<int>(block_bytes), k);
+        apu_adpcm_check(s, v, static_cast<uint32_t>(b), block, c, k, !stream, base,
+                        stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset));
         decoded_block = b;
       }
       const int i = static_cast<int>(position & 63);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -210,6 +212,28 @@ TEST_F(ApuVoice, HighPitchShrinksItsRequest) {
   EXPECT_GT(got, 0);
   EXPECT_LT(got, 32);
   EXPECT_LE((field(1, kVdPosition) & 0xFFFFFF), 2u + 130u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApuVoice, AdpcmHeaderCheckReportsBadHeaders) {
+  test_setenv("RECOMP_APU_ADPCM_CHECK", "1");
+  apu_diag_reset();
+  uint8_t block[36] = {0x10, 0x00, 89, 0, 0x87};  // step index above 88
+  std::memcpy(guest_ptr(kData), block, sizeof block);
+  buffer_voice(1, (2u << 30) | (1u << 28), 63);
+  float out[2][2];
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(fetch(1, out, 2), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[ADPCM] v1 BAD block 0 ba 00000000 ch 1 spb 1: 10 00 59 00 87 00 00 00 | 00 00 00 00\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[ADPCM]   pa 00200000 named 0 contig 0; window:"), std::string::npos) << err;
+  test_setenv("RECOMP_APU_ADPCM_CHECK", nullptr);
+  apu_diag_reset();
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ enum class EnvSwitch : int {
   kAudioBufCount,
   kAudioWav,
   kAudioWavSecs,
+  kApuBinstat,
+  kApuAdpcmCheck,
   kCount
 };
 
@@ -486,6 +488,14 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kReal,
      .shown_default = "unset",
      .what = "Seconds the WAV capture records (a fraction allowed); not above 0: no limit"},
+    {.id = EnvSwitch::kApuBinstat, .name = "RECOMP_APU_BINSTAT", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "Prints the energy of the output and of every mix bin every 7,500 frames (5 s)"},
+    {.id = EnvSwitch::kApuAdpcmCheck, .name = "RECOMP_APU_ADPCM_CHECK", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "Checks the headers of the ADPCM blocks the voices decode (the first 40 reports)"},
 };
 // clang-format on
 
