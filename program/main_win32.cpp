@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "program/startup.h"
+#include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
@@ -142,6 +143,7 @@ void register_runtime_hooks() {
 // (step 7) ask for the GPU back end. One line per device library, in the order they start.
 void register_device_hooks() {
   gpu_register(startup_hooks());  // NV2A device thread start and stop, the fence mirror
+  apu_register(&startup_hooks().apu_init);  // the APU, its register traps, AC'97, WAV capture
   input_register();  // USB host controllers, their traps, the host pad sources
 }
 
@@ -221,10 +223,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (env_flag(EnvSwitch::kSample)) sampler_start();
 
   // 16-17. The emulated devices that have their own start.
-  if (env_flag(EnvSwitch::kAc97Ready) && startup_hooks().apu_init != nullptr) {
-    void* apu = startup_hooks().apu_init(mem_base_view());
-    std::fprintf(stderr, "[BOOT] emulated APU %s\n", apu != nullptr ? "up" : "FAILED to initialise");
-  }
+  startup_apu(mem_base_view());
   if (startup_hooks().ohci_init != nullptr) startup_hooks().ohci_init();
 
   // 18. The kernel replacement and the paths.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/device_traps.h"
 #include "runtime/core/env_switches.h"
 
 // --- environment ----------------------------------------------------------------------------------
@@ -199,4 +200,12 @@ void log_redirect_apply(const LogRedirectPlan& plan, LogStreamReopen reopen) {
     if (reopen(path, "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IOFBF, 1 << 20);
     if (reopen(path, "w", stdout) != nullptr) std::setvbuf(stdout, nullptr, _IONBF, 0);
   }
+}
+
+void* startup_apu(uint8_t* ram_base_view) {
+  if (!env_flag(EnvSwitch::kAc97Ready) || startup_hooks().apu_init == nullptr) return nullptr;
+  void* apu = startup_hooks().apu_init(ram_base_view);
+  device_trap_hooks().apu_state = apu;
+  std::fprintf(stderr, "[BOOT] emulated APU %s\n", apu != nullptr ? "up" : "FAILED to initialise");
+  return apu;
 }

@@ -100,3 +100,10 @@ using LogStreamReopen = FILE* (*)(const char* path, const char* mode, FILE* stre
 // to the same file, so neither overwrites the other's lines; the file is emptied first. Standard
 // output stays unbuffered and standard error fully buffered (1 MB), as start-up set them.
 void log_redirect_apply(const LogRedirectPlan& plan, LogStreamReopen reopen = std::freopen);
+
+// --- emulated devices -------------------------------------------------------------------------------
+
+// Step 16: with RECOMP_AC97_READY set and the APU's start-up slot filled, creates the APU over the
+// RAM base view, hands its record to the trap dispatcher (device_trap_hooks().apu_state, which
+// traps on its registers need) and prints the boot line. The record, or null.
+void* startup_apu(uint8_t* ram_base_view);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/device_traps.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -391,3 +392,35 @@ TEST(LogRedirectDeathTest, StreamsShareTheFileWithoutOverwriting) {
 #endif
 
 }  // namespace
+
+// Step 16: the APU's record reaches the trap dispatcher, which handles APU faults only while it
+// is set; a failed creation leaves it null.
+namespace {
+int g_apu_record;
+uint8_t* g_apu_ram;
+void* fake_apu_init(uint8_t* ram) {
+  g_apu_ram = ram;
+  return &g_apu_record;
+}
+void* failing_apu_init(uint8_t*) { return nullptr; }
+}  // namespace
+
+TEST(StartupApu, RecordGoesToTheTrapDispatcher) {
+  test_setenv("RECOMP_AC97_READY", "1");
+  uint8_t ram[16];
+  startup_hooks().apu_init = fake_apu_init;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(startup_apu(ram), &g_apu_record);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[BOOT] emulated APU up\n");
+  EXPECT_EQ(g_apu_ram, ram);
+  EXPECT_EQ(device_trap_hooks().apu_state, &g_apu_record);
+
+  startup_hooks().apu_init = failing_apu_init;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(startup_apu(ram), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[BOOT] emulated APU FAILED to initialise\n");
+  EXPECT_EQ(device_trap_hooks().apu_state, nullptr);
+
+  startup_hooks().apu_init = nullptr;
+  test_setenv("RECOMP_AC97_READY", nullptr);
+}

@@ -349,3 +349,5 @@ uint32_t fb_display_mode_get(uint32_t* pitch) {
   if (pitch != nullptr) *pitch = static_cast<uint32_t>(v >> 32);
   return static_cast<uint32_t>(v);
 }
+
+const GuestAllocLayout& guest_alloc_layout() { return s_layout; }

@@ -94,3 +94,7 @@ uint32_t vm_bump_alloc(uint32_t size, uint32_t alignment);
 
 void fb_display_mode_set(uint32_t address, uint32_t pitch);
 uint32_t fb_display_mode_get(uint32_t* pitch);
+
+// The layout the allocators were configured with (the image range among it), for device models
+// that map physical addresses back to guest memory.
+const GuestAllocLayout& guest_alloc_layout();

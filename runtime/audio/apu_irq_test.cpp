@@ -1,0 +1,66 @@
+// The APU interrupt: from a status bit through the line to the title's routine on vector 5.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/audio/apu.h"
+#include "runtime/audio/apu_host.h"
+#include "runtime/kernel/threads/interrupts_test_fixture.h"
+
+namespace {
+
+class ApuIrq : public InterruptsTest {
+ protected:
+  void SetUp() override {
+    InterruptsTest::SetUp();
+    s = apu_state_create(guest_base);
+    ASSERT_NE(s, nullptr);
+    s->guest_ok = [](uint32_t g, uint32_t size) { return g >= 0x10000 && uint64_t{g} + size <= kRamSize; };
+  }
+  void TearDown() override {
+    apu_state_destroy(s);
+    InterruptsTest::TearDown();
+  }
+  std::string deliver() {
+    apu_lock(s->sync);
+    testing::internal::CaptureStderr();
+    apu_deliver_interrupt(s);
+    std::string err = testing::internal::GetCapturedStderr();
+    apu_unlock(s->sync);
+    return err;
+  }
+  MCPXAPUState* s = nullptr;
+};
+
+TEST_F(ApuIrq, EnabledStatusRunsTheRoutineUntilCleared) {
+  FakeGuestFunction& isr = fake(kRoutine, "apu_isr").pops(8).returns(1);
+  const uint32_t object = connect(5, kRoutine, 0xC0DE, kObj);
+  const GuestRegisters before = GuestRegisters::save(c);
+
+  // Enable off: the status bit is kept, the line stays down, nothing runs.
+  apu_raise(s, kApuIntPeriodBit);
+  apu_update_irq(s);
+  deliver();
+  EXPECT_EQ(isr.count(), 0u);
+
+  apu_reg_write(s, kApuIntEnable, 0x9, 4);
+  apu_update_irq(s);
+  const std::string err = deliver();
+  ASSERT_EQ(isr.count(), 1u);
+  EXPECT_EQ(isr.call(0).ret, 0xDEADBEEFu);
+  EXPECT_EQ(isr.call(0).args[0], object);
+  EXPECT_EQ(isr.call(0).args[1], 0xC0DEu);
+  EXPECT_NE(err.find("[APU] interrupt delivered to 0x00200000 -> claimed\n"), std::string::npos) << err;
+  const GuestRegisters after = GuestRegisters::save(c);
+  EXPECT_EQ(after.esp, before.esp) << "the thread's registers are given back";
+  EXPECT_EQ(irql_current(), 0);
+
+  // Until the title clears the bit, every pass runs the routine again.
+  deliver();
+  EXPECT_EQ(isr.count(), 2u);
+  apu_reg_write(s, kApuIntStatus, kApuIntPeriodBit, 4);
+  deliver();
+  EXPECT_EQ(isr.count(), 2u);
+}
+
+}  // namespace

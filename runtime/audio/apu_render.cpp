@@ -1,0 +1,323 @@
+// Voice rendering: envelopes, pitch, voice filter, HRTF, mixing into the bins, and the mix-down
+// of the bins into the frame the host output plays.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/audio/apu.h"
+#include "runtime/core/env_switches.h"
+
+namespace {
+
+std::atomic<int> g_hrtf{-1};
+std::atomic<int> g_mixdown_all{-1};
+
+struct EnvelopeFields {
+  uint32_t state_shift;  // in the state word (+84)
+  uint32_t counter_mask; // in +52
+  uint32_t rates0;       // attack rate / delay word
+  uint32_t rates1;       // decay rate / hold / sustain word
+  uint32_t release;      // release word (bits 0-11)
+  uint32_t level_word;   // +88 or +92 (bits 24-31)
+};
+constexpr EnvelopeFields kAmp = {28, 0x0000FFFF, kVdEnvA0, kVdEnvA1, kVdRelease, kVdPosition};
+constexpr EnvelopeFields kFilt = {24, 0xFFFF0000, kVdEnvF0, kVdEnvF1, kVdEnvF2, kVdEnd};
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+bool apu_hrtf_enabled() {
+  int v = g_hrtf.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = env_flag(EnvSwitch::kApuHrtf) ? 1 : 0;
+    g_hrtf.store(v, std::memory_order_relaxed);
+  }
+  return v != 0;
+}
+
+bool apu_mixdown_all() {
+  int v = g_mixdown_all.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = env_flag(EnvSwitch::kApuMixdownAll) ? 1 : 0;
+    g_mixdown_all.store(v, std::memory_order_relaxed);
+  }
+  return v != 0;
+}
+
+void apu_switches_reset() {
+  g_hrtf.store(-1);
+  g_mixdown_all.store(-1);
+}
+
+float attenuation_to_gain(uint32_t a) {
+  a &= 0xFFF;
+  if (a == 0xFFF) return 0.0f;
+  return std::pow(10.0f, -static_cast<float>(a) / 1280.0f);
+}
+
+float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
+  const EnvelopeFields& f = which == ApuEnvelope::kAmplitude ? kAmp : kFilt;
+  const uint32_t state_mask = 0xFu << f.state_shift;
+  const uint32_t state = voice_field_get(s, voice, kVdState, state_mask);
+  uint32_t counter = voice_field_get(s, voice, kVdCounters, f.counter_mask);
+  const uint32_t r = voice_field_get(s, voice, f.rates0, 0x00000FFF);
+  const uint32_t d = voice_field_get(s, voice, f.rates1, 0x00000FFF);
+  const uint32_t h = voice_field_get(s, voice, f.rates1, 0x00FFF000);
+  const uint32_t sus = voice_field_get(s, voice, f.rates1, 0xFF000000);
+  const uint32_t rel = voice_field_get(s, voice, f.release, 0x00000FFF);
+  auto set_state = [&](uint32_t st) { voice_field_set(s, voice, kVdState, state_mask, st); };
+  auto set_counter = [&](uint32_t c) { voice_field_set(s, voice, kVdCounters, f.counter_mask, c); };
+  auto set_level = [&](uint32_t l) { voice_field_set(s, voice, f.level_word, 0xFF000000, l); };
+
+  switch (state) {
+    case 0:
+      set_counter(0);
+      set_level(255);
+      return 1.0f;
+    case 1:
+      set_level(0);
+      if (counter == 0) set_state(2);
+      else set_counter(counter - 1);
+      return 0.0f;
+    case 2: {
+      float L = 255.0f;
+      if (r != 0 && counter <= 16 * r) L = static_cast<float>(counter) * 255.0f / static_cast<float>(16 * r);
+      set_level(static_cast<uint32_t>(L));
+      if (counter == 16 * r) {
+        set_state(3);
+        set_counter(h * 16);
+      } else {
+        set_counter(counter + 1);
+      }
+      return L / 255.0f;
+    }
+    case 3:
+      set_level(255);
+      if (counter == 0) {
+        set_state(4);
+        set_counter(d * 16);
+      } else {
+        set_counter(counter - 1);
+      }
+      return 1.0f;
+    case 4: {
+      float L = 0.0f;
+      if (d != 0) {
+        const float e = static_cast<float>(static_cast<int32_t>(16 * d) - static_cast<int32_t>(counter)) *
+                        4096.0f / static_cast<float>(d);
+        L = 255.0f * std::pow(0.999888f, e);
+      }
+      if (L <= static_cast<float>(sus) + 0.2f || L > 255.0f) {
+        set_state(5);
+      } else {
+        set_counter(counter - 1);
+        set_level(static_cast<uint32_t>(L));
+      }
+      return L / 255.0f;
+    }
+    case 5:
+      set_counter(0);
+      set_level(sus);
+      return static_cast<float>(sus) / 255.0f;
+    case 6: {
+      const uint32_t c = rel == 0 ? 0 : counter;
+      if (c == 0) {
+        set_state(7);
+        return 0.0f;
+      }
+      const uint32_t level = voice_field_get(s, voice, f.level_word, 0xFF000000);
+      const float x = clampf(1.0f - static_cast<float>(c) / static_cast<float>(16 * rel), 0.0f, 1.0f);
+      set_counter(counter - 1);
+      return static_cast<float>(level) * std::exp(-6.91f * x) / 255.0f;
+    }
+    case 7:
+      if (which == ApuEnvelope::kAmplitude) voice_off(s, voice);
+      return 0.0f;
+    default:
+      std::fprintf(stderr, "[APU] Unknown envelope state 0x%x\n", state);
+      return 0.0f;
+  }
+}
+
+void hrtf_load_entry(ApuHrtfFilter* f, const float* entry) {
+  f->itd_target = clampf(entry[62], -42.0f, 42.0f);
+  for (int ear = 0; ear < 2; ++ear) {
+    const float* src = entry + ear * kApuHrtfTaps;
+    float sum = 0.0f;
+    for (int t = 0; t < kApuHrtfTaps; ++t) sum += std::fabs(src[t]);
+    for (int t = 0; t < kApuHrtfTaps; ++t)
+      f->target[ear][t] = (sum != 0.0f && sum != 1.0f) ? src[t] / sum : src[t];
+  }
+}
+
+void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    for (int ear = 0; ear < 2; ++ear)
+      for (int t = 0; t < kApuHrtfTaps; ++t)
+        f->current[ear][t] += (f->target[ear][t] - f->current[ear][t]) * 0.01f;
+    f->itd_current += (f->itd_target - f->itd_current) * 0.01f;
+    float result[2];
+    for (int ear = 0; ear < 2; ++ear) {
+      float* hist = f->history[ear];
+      hist[f->index] = frame[n][ear];
+      const float delay = ear == 0 ? std::fmax(0.0f, f->itd_current) : std::fmax(0.0f, -f->itd_current);
+      const int di = static_cast<int>(delay);
+      const float fr = delay - static_cast<float>(di);
+      float acc = 0.0f;
+      // History index of tap t: (index - di - t) mod 73, walked downwards.
+      int k = (f->index - di) % kApuHrtfHistory;
+      if (k < 0) k += kApuHrtfHistory;
+      const float* cur = f->current[ear];
+      if (fr > 0.0f) {
+        for (int t = 0; t < kApuHrtfTaps; ++t) {
+          const int k1 = k == 0 ? kApuHrtfHistory - 1 : k - 1;
+          acc += cur[t] * ((1.0f - fr) * hist[k] + fr * hist[k1]);
+          k = k1;
+        }
+      } else {
+        for (int t = 0; t < kApuHrtfTaps; ++t) {
+          acc += cur[t] * hist[k];
+          k = k == 0 ? kApuHrtfHistory - 1 : k - 1;
+        }
+      }
+      result[ear] = acc;
+    }
+    f->index = (f->index + 1) % kApuHrtfHistory;
+    frame[n][0] = result[0];
+    frame[n][1] = result[1];
+  }
+}
+
+namespace {
+
+void filter_channel(ApuFilterChannel& st, uint32_t coeff, float (*frame)[2], int ch) {
+  const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
+  st.F = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
+  st.Q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
+  st.D = std::sqrt(0.5f * st.Q + 0.01f);
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    const float x = frame[n][ch];
+    st.bp = st.bp - st.bp * st.bp * st.bp * 0.001f;
+    st.hp = x * st.D - st.lp - st.Q * st.bp;
+    st.bp = st.F * st.hp + st.bp;
+    st.lp = st.F * st.bp + st.lp;
+    st.lp_plus_hp = st.lp + st.hp;
+    st.lp_minus_hp = st.lp - st.hp;
+    frame[n][ch] = clampf(st.lp, -1.0f, 1.0f);
+  }
+}
+
+uint32_t slot_bin(MCPXAPUState* s, uint32_t voice, int k, uint32_t bins0, uint32_t format) {
+  if (voice < kApuHrtfVoices && k < 4) return s->hrtf_bins[k] & 31;
+  static constexpr int kShift[6] = {0, 5, 10, 16, 21, 26};
+  if (k < 6) return (bins0 >> kShift[k]) & 31;
+  return (format >> (k == 6 ? 0 : 5)) & 31;
+}
+
+uint32_t slot_volume(uint32_t v0, uint32_t v1, uint32_t v2, int k) {
+  switch (k) {
+    case 0: return (v0 >> 4) & 0xFFF;
+    case 1: return (v0 >> 20) & 0xFFF;
+    case 2: return (v1 >> 4) & 0xFFF;
+    case 3: return (v1 >> 20) & 0xFFF;
+    case 4: return (v2 >> 4) & 0xFFF;
+    case 5: return (v2 >> 20) & 0xFFF;
+    default: {
+      const int sh = k == 6 ? 0 : 16;
+      return (((v2 >> sh) & 0xF) << 8) | (((v1 >> sh) & 0xF) << 4) | ((v0 >> sh) & 0xF);
+    }
+  }
+}
+
+}  // namespace
+
+void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
+  const uint32_t v = voice & 0xFF;
+  if (voice_field_get(s, v, kVdState, kVsPaused)) return;
+  const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
+  const int c = (format & (1u << 27)) ? 2 : 1;
+
+  const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
+  const float p = static_cast<float>(static_cast<int16_t>(voice_field_get(s, v, kVdLink, 0xFFFF0000)));
+  const float m = static_cast<float>(static_cast<int8_t>(voice_field_get(s, v, kVdEnvA0, 0xFF000000)));
+  const float step = std::exp2((p + m * 32.0f * fenv) / 4096.0f);
+  const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
+
+  float frame[kApuFrameSamples][2] = {};
+  int have = 0;
+  if (format & (1u << 21)) {
+    const uint32_t src = (format >> 16) & 31;
+    for (int n = 0; n < kApuFrameSamples; ++n) frame[n][0] = frame[n][1] = bins[src][n];
+    if (format & (1u << 26)) std::memset(bins[src], 0, sizeof bins[src]);
+    have = kApuFrameSamples;
+  } else {
+    int zero_calls = 0;
+    while (have < kApuFrameSamples && voice_field_get(s, v, kVdState, kVsActive)) {
+      const int got = voice_resample(s, v, frame + have, kApuFrameSamples - have, step);
+      if (got < 0) break;
+      if (got == 0 && ++zero_calls > 4) break;
+      have += got;
+    }
+  }
+  // A voice that stopped before producing anything this frame is silent; one whose data ended
+  // inside the frame still plays the samples it produced (the rest stay 0).
+  if (!voice_field_get(s, v, kVdState, kVsActive) && have == 0) return;
+
+  const uint32_t bins0 = voice_field_get(s, v, kVdBins, 0xFFFFFFFF);
+  const uint32_t vol0 = voice_field_get(s, v, kVdVol0, 0xFFFFFFFF);
+  const uint32_t vol1 = voice_field_get(s, v, kVdVol1, 0xFFFFFFFF);
+  const uint32_t vol2 = voice_field_get(s, v, kVdVol2, 0xFFFFFFFF);
+
+  if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return;
+
+  ApuVoiceHost& h = s->voice[v];
+  const uint32_t mode = voice_field_get(s, v, kVdEnvF2, 0x00030000);
+  const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
+  if (filter_on) {
+    for (int ch = 0; ch < 2; ++ch) {
+      const uint32_t coeff = voice_field_get(s, v, kVdFilter0 + 4 * (ch % c), 0xFFFFFFFF);
+      filter_channel(h.filter[ch], coeff, frame, ch);
+    }
+  }
+  if (apu_hrtf_enabled() && v < kApuHrtfVoices && voice_field_get(s, v, kVdHrtf, 0xFFFF) != 0xFFFF)
+    hrtf_apply(&s->hrtf[v], frame);
+
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t bin = slot_bin(s, v, k, bins0, format);
+    const uint8_t headroom = (v < kApuHrtfVoices && k < 4) ? s->hrtf_headroom : s->submix_headroom[bin];
+    const float g = attenuation_to_gain(slot_volume(vol0, vol1, vol2, k)) / static_cast<float>(1u << (headroom & 7)) * amp;
+    const float g0 = h.gain_valid ? h.prev_gain[k] : g;
+    h.prev_gain[k] = g;
+    const int ch = k % c;
+    for (int n = 0; n < kApuFrameSamples; ++n)
+      bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) / 32.0f) * frame[n][ch];
+  }
+  h.gain_valid = true;
+}
+
+void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
+  const bool all = apu_mixdown_all();
+  int16_t (*slot)[2] = s->staging[s->frame_counter % kApuBlockFrames];
+  float out[kApuFrameSamples][2];
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    float l, r;
+    if (all) {
+      l = bins[0][n] + bins[4][n] + bins[6][n] + bins[8][n];
+      r = bins[1][n] + bins[5][n] + bins[7][n] + bins[9][n];
+      float shared = bins[2][n];
+      for (int b = 10; b < kApuBins; ++b) shared += bins[b][n];
+      shared = 0.7071f * shared;
+      l += shared;
+      r += shared;
+    } else {
+      l = bins[0][n];
+      r = bins[1][n];
+    }
+    out[n][0] = clampf(l, -1.0f, 1.0f);
+    out[n][1] = clampf(r, -1.0f, 1.0f);
+    slot[n][0] = static_cast<int16_t>(out[n][0] * 32767.0f);
+    slot[n][1] = static_cast<int16_t>(out[n][1] * 32767.0f);
+  }
+  apu_binstat_frame(bins, out);
+}

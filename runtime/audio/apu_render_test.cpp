@@ -1,0 +1,211 @@
+// Envelopes, gains, ramps, headroom, the HRTF entry load, the mix-down, and whole frames of voices
+// rendered from guest memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/test_env.h"
+
+namespace {
+
+class ApuRender : public ApuTest {
+ protected:
+  // A mono 16-bit one-shot voice to bin 0 (slot 0) and bin 1 (slot 1) at full volume, the other
+  // slots silent; voices 64 and up use the descriptor's bins.
+  void plain_voice(uint32_t v, uint32_t end, bool loop = false) {
+    buffer_voice(v, (1u << 28) | (1u << 30) | (loop ? 1u << 25 : 0), end);
+    set_field(v, kVdBins, (0u << 0) | (1u << 5) | (2u << 10) | (2u << 16) | (2u << 21) | (2u << 26));
+    set_field(v, kVdVol0, 0);                         // slots 0, 1: gain 1
+    set_field(v, kVdVol1, 0xFFF0FFF0 | 0x000F000F);   // slots 2, 3 silent; slot 6/7 low nibble F
+    set_field(v, kVdVol2, 0xFFF0FFF0 | 0x000F000F);
+    set_field(v, kVdVol0, 0x000F000F);
+    set_field(v, kVdLink, 0xFFFF);
+  }
+  std::vector<float> render_frame(uint32_t v, int bin = 0) {
+    ApuBins bins = {};
+    voice_render(s, bins, v);
+    return std::vector<float>(bins[bin], bins[bin] + kApuFrameSamples);
+  }
+};
+
+TEST_F(ApuRender, OneShotVoicePlaysEverySampleExactlyOnce) {
+  for (uint32_t i = 0; i < 100; ++i) st16(kData + 2 * i, static_cast<uint16_t>((i + 1) * 64));
+  plain_voice(100, 99);
+  std::vector<float> heard;
+  for (int frame = 0; frame < 6; ++frame) {
+    if (!(field(100, kVdState) & kVsActive)) break;
+    const std::vector<float> f = render_frame(100);
+    heard.insert(heard.end(), f.begin(), f.end());
+  }
+  std::vector<float> nonzero;
+  for (float x : heard)
+    if (x != 0.0f) nonzero.push_back(x);
+  ASSERT_EQ(nonzero.size(), 100u);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_FLOAT_EQ(nonzero[i], (i + 1) * 64 / 32768.0f) << i;
+  EXPECT_FALSE(field(100, kVdState) & kVsActive);
+}
+
+TEST_F(ApuRender, GainsHeadroomAndRamps) {
+  for (uint32_t i = 0; i < 4096; ++i) st16(kData + 2 * i, 0x4000);  // 0.5
+  plain_voice(100, 4095, true);
+  std::vector<float> f = render_frame(100);
+  for (float x : f) EXPECT_FLOAT_EQ(x, 0.5f) << "the first frame takes its gain at once";
+  EXPECT_EQ(f.size(), 32u);
+  // Slot 0 to attenuation 1280 (gain 0.1): ramped over the frame, exact at its end.
+  set_field(100, kVdVol0, (1280u << 4) | 0x000F000F);
+  f = render_frame(100);
+  for (int n = 0; n < 32; ++n) {
+    const float g = 1.0f + static_cast<float>(n + 1) * (0.1f - 1.0f) / 32.0f;
+    EXPECT_NEAR(f[n], g * 0.5f, 1e-6) << n;
+  }
+  EXPECT_NEAR(f[31], 0.05f, 1e-6);
+  // Headroom 7 on bin 0 divides by 128; volume 0xFFF silences.
+  s->submix_headroom[0] = 7;
+  set_field(100, kVdVol0, 0x000F000F);
+  s->voice[100].gain_valid = false;
+  f = render_frame(100);
+  EXPECT_FLOAT_EQ(f[0], 0.5f / 128.0f);
+  set_field(100, kVdVol0, (0xFFFu << 4) | 0x000F000F);
+  s->voice[100].gain_valid = false;
+  f = render_frame(100);
+  EXPECT_EQ(f[0], 0.0f);
+  EXPECT_EQ(attenuation_to_gain(0), 1.0f);
+  EXPECT_EQ(attenuation_to_gain(0xFFF), 0.0f);
+  EXPECT_NEAR(attenuation_to_gain(1280), 0.1f, 1e-7);
+}
+
+TEST_F(ApuRender, PausedVoiceIsFrozen) {
+  plain_voice(100, 99);
+  set_field(100, kVdState, kVsActive | kVsPaused | (2u << 28));
+  const std::vector<float> f = render_frame(100);
+  for (float x : f) EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(field(100, kVdPosition) & 0xFFFFFF, 0u);
+  EXPECT_EQ(field(100, kVdState) >> 28, 2u) << "the envelope does not advance";
+}
+
+struct EnvCase {
+  const char* what;
+  uint32_t state, counter, rate0, rate1, release, level;  // rate0: attack|delay<<12; rate1: decay|hold<<12|sustain<<24
+  float result;
+  uint32_t new_state, new_counter, new_level;
+};
+
+TEST_F(ApuRender, AmplitudeEnvelopeSteps) {
+  const EnvCase cases[] = {
+      {"off: full level", 0, 7, 0, 0, 0, 0, 1.0f, 0, 0, 255},
+      {"delay counting down", 1, 3, 0, 0, 0, 255, 0.0f, 1, 2, 0},
+      {"delay done", 1, 0, 0, 0, 0, 255, 0.0f, 2, 0, 0},
+      {"attack rate 0 completes at once", 2, 0, 0, 5u << 12, 0, 0, 1.0f, 3, 80, 255},
+      {"attack halfway", 2, 8, 1, 0, 0, 0, 0.5f, 2, 9, 127},
+      {"hold done", 3, 0, 0, 2, 0, 0, 1.0f, 4, 32, 255},
+      {"decay rate 0 drops to sustain", 4, 0, 0, 0 | (100u << 24), 0, 200, 0.0f, 5, 0, 200},
+      {"sustain", 5, 9, 0, 64u << 24, 0, 0, 64 / 255.0f, 5, 0, 64},
+      {"release rate 0 ends", 6, 5, 0, 0, 0, 255, 0.0f, 7, 5, 255},
+      {"release start", 6, 16, 0, 0, 1, 255, 1.0f, 6, 15, 255},
+  };
+  for (const EnvCase& c : cases) {
+    set_field(100, kVdState, kVsActive | (c.state << 28));
+    set_field(100, kVdCounters, c.counter);
+    set_field(100, kVdEnvA0, c.rate0);
+    set_field(100, kVdEnvA1, c.rate1);
+    set_field(100, kVdRelease, c.release);
+    set_field(100, kVdPosition, c.level << 24);
+    EXPECT_NEAR(envelope_step(s, 100, ApuEnvelope::kAmplitude), c.result, 1e-6) << c.what;
+    EXPECT_EQ(field(100, kVdState) >> 28, c.new_state) << c.what;
+    EXPECT_EQ(field(100, kVdCounters) & 0xFFFF, c.new_counter) << c.what;
+    EXPECT_EQ(field(100, kVdPosition) >> 24, c.new_level) << c.what;
+  }
+  // State 7 turns the voice off; the filter envelope's state 7 does nothing.
+  set_field(100, kVdState, kVsActive | (7u << 28) | (7u << 24));
+  EXPECT_EQ(envelope_step(s, 100, ApuEnvelope::kFilter), 0.0f);
+  EXPECT_TRUE(field(100, kVdState) & kVsActive);
+  EXPECT_EQ(envelope_step(s, 100, ApuEnvelope::kAmplitude), 0.0f);
+  EXPECT_FALSE(field(100, kVdState) & kVsActive);
+}
+
+TEST_F(ApuRender, DecayFollowsItsCurve) {
+  // Decay rate 1 from counter 16 (the start): 255 at once, then 255 x 0.999888^(4096 k).
+  set_field(100, kVdState, kVsActive | (4u << 28));
+  set_field(100, kVdEnvA1, 1);
+  set_field(100, kVdCounters, 15);
+  const float expected = 255.0f * std::pow(0.999888f, 4096.0f);
+  EXPECT_NEAR(envelope_step(s, 100, ApuEnvelope::kAmplitude), expected / 255.0f, 1e-5);
+  EXPECT_EQ(field(100, kVdPosition) >> 24, static_cast<uint32_t>(expected));
+  EXPECT_EQ(field(100, kVdCounters) & 0xFFFF, 14u);
+}
+
+TEST_F(ApuRender, HrtfEntryLoadNormalisesEachEar) {
+  float entry[63] = {};
+  for (int t = 0; t < 31; ++t) entry[31 + t] = 0.5f;
+  entry[62] = 100.0f;
+  ApuHrtfFilter f;
+  hrtf_load_entry(&f, entry);
+  EXPECT_EQ(f.target[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(f.target[1][0], 0.5f / 15.5f);
+  EXPECT_EQ(f.itd_target, 42.0f);
+  EXPECT_EQ(f.current[1][0], 0.0f) << "the current coefficients glide later";
+  // A unit impulse through a filter whose left ear is a single tap passes after the glide.
+  float unit[63] = {};
+  unit[0] = 1.0f;
+  unit[31] = 1.0f;
+  ApuHrtfFilter g;
+  hrtf_load_entry(&g, unit);
+  float frame[32][2];
+  for (int n = 0; n < 32; ++n) frame[n][0] = frame[n][1] = 1.0f;
+  hrtf_apply(&g, frame);
+  EXPECT_NEAR(frame[0][0], 0.01f, 1e-6);
+  EXPECT_GT(frame[31][0], frame[0][0]);
+}
+
+TEST_F(ApuRender, MixDownFoldsAndClamps) {
+  ApuBins bins;
+  for (auto& b : bins)
+    for (float& x : b) x = 1.0f;
+  s->frame_counter = 3;
+  apu_frame_mixdown(s, bins);
+  EXPECT_EQ(s->staging[3][0][0], 32767);
+  EXPECT_EQ(s->staging[3][31][1], 32767);
+  ApuBins quiet = {};
+  quiet[2][0] = 0.5f;   // shared: 0.7071 x 0.5 on both sides
+  quiet[3][0] = 1.0f;   // not used
+  quiet[0][1] = -2.0f;  // clamped
+  quiet[9][2] = 0.25f;  // right only
+  apu_frame_mixdown(s, quiet);
+  EXPECT_EQ(s->staging[3][0][0], static_cast<int16_t>(0.7071f * 0.5f * 32767.0f));
+  EXPECT_EQ(s->staging[3][0][1], static_cast<int16_t>(0.7071f * 0.5f * 32767.0f));
+  EXPECT_EQ(s->staging[3][1][0], -32767);
+  EXPECT_EQ(s->staging[3][2][0], 0);
+  EXPECT_EQ(s->staging[3][2][1], static_cast<int16_t>(0.25f * 32767.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApuRender, BinEnergyReportEvery7500Frames) {
+  test_setenv("RECOMP_APU_BINSTAT", "1");
+  apu_diag_reset();
+  ApuBins bins = {};
+  for (float& x : bins[0]) x = 0.5f;
+  for (float& x : bins[12]) x = -0.25f;
+  testing::internal::CaptureStderr();
+  for (int f = 0; f < 7499; ++f) apu_frame_mixdown(s, bins);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  apu_frame_mixdown(s, bins);
+  // Left: 0.5 + 0.7071 x -0.25; right: 0.7071 x -0.25.
+  const float l = 0.5f + 0.7071f * -0.25f;
+  const float r = 0.7071f * -0.25f;
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "[APU-BINSTAT] out L=%.4f R=%.4f bins: 0=0.5000 12=0.2500\n",
+                std::fabs(l), std::fabs(r));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  test_setenv("RECOMP_APU_BINSTAT", nullptr);
+  apu_diag_reset();
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// The voice processor: list walk, sample fetch (PCM and IMA ADPCM), rate conversion, voice off
+// and notifications.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/audio/apu.h"
+#include "runtime/audio/apu_host.h"
+
+namespace {
+
+constexpr int16_t kImaSteps[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaIndex[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+constexpr int kMaxAdpcmChannels = 32;
+constexpr int kAdpcmBlockBytes = 36;
+constexpr int kAdpcmFrames = 64;
+constexpr int kResampleMax = 130;
+
+struct ListRegs {
+  uint32_t top, current, next;
+};
+constexpr ListRegs kLists[3] = {{0x2054, 0x2058, 0x205C}, {0x2060, 0x2064, 0x2068}, {0x206C, 0x2070, 0x2074}};
+
+int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+float container_sample(uint32_t raw, uint32_t sample_size) {
+  switch (sample_size) {
+    case 0: return (static_cast<float>(raw & 0xFF) - 128.0f) / 128.0f;
+    case 1: return static_cast<float>(static_cast<int16_t>(raw & 0xFFFF)) / 32768.0f;
+    case 2: return static_cast<float>(static_cast<int32_t>(raw << 8)) * 0x1p-31f;
+    default: return static_cast<float>(static_cast<int32_t>(raw)) * 0x1p-31f;
+  }
+}
+
+uint32_t read_bytes_le(MCPXAPUState* s, uint32_t phys, unsigned bytes) {
+  const uint8_t* p = apu_phys_to_host(s, phys, bytes);
+  if (p == nullptr) return 0;
+  uint32_t v = 0;
+  std::memcpy(&v, p, bytes);
+  return v;
+}
+
+// Reads of a buffer-mode voice's data by offset in the SGE address space, remembering the host
+// page of the last offset (the physical mapping works page by page, so a page maps whole).
+struct SgeReader {
+  MCPXAPUState* s;
+  uint32_t table;
+  uint32_t page = 0xFFFFFFFF;
+  const uint8_t* host = nullptr;  // null: the page has no memory
+
+  uint32_t read(uint32_t offset, unsigned bytes) {
+    const uint32_t in_page = offset & 0xFFF;
+    if (in_page + bytes > 0x1000) return read_bytes_le(s, sge_translate(s, table, offset), bytes);
+    if ((offset >> 12) != page) {
+      page = offset >> 12;
+      const uint32_t phys = sge_translate(s, table, offset & ~0xFFFu);
+      host = (phys & 0xFFF) == 0 ? apu_phys_to_host(s, phys, 0x1000) : nullptr;
+      if (host == nullptr && (phys & 0xFFF) != 0) {
+        page = 0xFFFFFFFF;  // an entry that is not page-aligned: read it the long way
+        return read_bytes_le(s, sge_translate(s, table, offset), bytes);
+      }
+    }
+    if (host == nullptr) return 0;
+    uint32_t v = 0;
+    std::memcpy(&v, host + in_page, bytes);
+    return v;
+  }
+};
+
+}  // namespace
+
+int adpcm_decode_block(int16_t* out, const uint8_t* block, int bytes, int channels) {
+  if (channels < 1 || bytes < 4 * channels) return 0;
+  int predictor[kMaxAdpcmChannels];
+  int index[kMaxAdpcmChannels];
+  if (channels > kMaxAdpcmChannels) return 0;
+  for (int ch = 0; ch < channels; ++ch) {
+    const uint8_t* h = block + 4 * ch;
+    predictor[ch] = static_cast<int16_t>(h[0] | (h[1] << 8));
+    index[ch] = clamp_int(h[2], 0, 88);
+    out[ch] = static_cast<int16_t>(predictor[ch]);
+  }
+  const int groups = (bytes - 4 * channels) / (4 * channels);
+  const uint8_t* data = block + 4 * channels;
+  for (int g = 0; g < groups; ++g) {
+    for (int ch = 0; ch < channels; ++ch) {
+      const uint8_t* group = data + (g * channels + ch) * 4;
+      for (int b = 0; b < 4; ++b) {
+        for (int half = 0; half < 2; ++half) {
+          const int nibble = half == 0 ? (group[b] & 0x0F) : (group[b] >> 4);
+          const int step = kImaSteps[index[ch]];
+          int diff = step >> 3;
+          if (nibble & 1) diff += step >> 2;
+          if (nibble & 2) diff += step >> 1;
+          if (nibble & 4) diff += step;
+          predictor[ch] += (nibble & 8) ? -diff : diff;
+          predictor[ch] = clamp_int(predictor[ch], -32768, 32767);
+          index[ch] = clamp_int(index[ch] + kImaIndex[nibble & 7], 0, 88);
+          const int sample = 1 + g * 8 + b * 2 + half;
+          out[sample * channels + ch] = static_cast<int16_t>(predictor[ch]);
+        }
+      }
+    }
+  }
+  return 8 * groups + 1;
+}
+
+void voice_notify(MCPXAPUState* s, uint32_t voice, uint32_t set, uint8_t status) {
+  const uint32_t record = apu_reg(s, kApuNotifierBase) + (voice & 0xFF) * 64 + 32 + (set & 1) * 16;
+  uint8_t* p = apu_phys_to_host(s, record + 12, 4);
+  if (p != nullptr) {
+    p[3] = status;  // byte 15
+    p[2] = 1;       // byte 14
+  }
+  apu_raise(s, kApuIntNotify);
+}
+
+void voice_off(MCPXAPUState* s, uint32_t voice) {
+  voice_field_set(s, voice, kVdState, kVsActive, 0);
+  const bool stream = voice_field_get(s, voice, kVdFormat, 1u << 24) != 0;
+  voice_notify(s, voice, stream ? s->stream[voice & 0xFF].set : 0, 1);
+}
+
+void voice_state_reset(MCPXAPUState* s, uint32_t voice) {
+  ApuVoiceHost& h = s->voice[voice & 0xFF];
+  h.filter[0] = ApuFilterChannel{};
+  h.filter[1] = ApuFilterChannel{};
+  h.gain_valid = false;
+  h.frac = 0;
+  h.primed = 0;
+  if (voice < kApuHrtfVoices) {
+    ApuHrtfFilter& f = s->hrtf[voice];
+    f.index = 0;
+    std::memset(f.history, 0, sizeof f.history);
+  }
+}
+
+int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
+  const uint32_t v = voice & 0xFF;
+  const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
+  voice_field_set(s, v, kVdState, kVsBit20, 0);
+  const uint32_t state = voice_field_get(s, v, kVdState, 0xFFFFFFFF);
+  if (state & kVsPaused) return -1;
+  const int c = (format & (1u << 27)) ? 2 : 1;
+  const int k = static_cast<int>((format >> 16) & 0x1F) + 1;
+  const bool stream = (format & (1u << 24)) != 0;
+  const bool persist = (format & (1u << 23)) != 0;
+  const uint32_t sample_size = (format >> 28) & 3;
+  uint32_t container = format >> 30;
+  int64_t position = voice_field_get(s, v, kVdPosition, 0x00FFFFFF);
+  int64_t end = 0;
+  uint32_t segment_address = 0;
+  ApuStreamRecord& rec = s->stream[v];
+
+  if (stream) {
+    const uint32_t set = rec.set & 1;
+    if (rec.count[set] == 0) {
+      // The stream ran dry: a persistent voice waits for segments (and says so every frame); any
+      // other voice stops.
+      voice_field_set(s, v, kVdPosition, 0x00FFFFFF, 0);
+      rec.segment = 0;
+      if (!persist) {
+        rec.set = 0;
+        voice_off(s, v);
+      } else {
+        voice_notify(s, v, set, 1);
+      }
+      return -1;
+    }
+    const uint32_t entry = apu_reg(s, kApuSslBase) + (rec.base[set] + rec.segment) * 8;
+    segment_address = apu_phys_read32(s, entry);
+    const uint32_t word1 = apu_phys_read32(s, entry + 4);
+    end = static_cast<int64_t>(word1 & 0xFFFF) - 1;
+    if (((word1 >> 16) & 3) == 2) container = 2;
+    else if (container == 2) container = 1;  // a PCM segment of a voice set up for ADPCM
+  } else {
+    end = voice_field_get(s, v, kVdEnd, 0x00FFFFFF);
+  }
+  const uint32_t base = voice_field_get(s, v, kVdBase, 0x00FFFFFF);
+
+  int produced = 0;
+  if (container == 2) {
+    if (k > kMaxAdpcmChannels) {
+      if (!s->adpcm_refused[v]) {
+        s->adpcm_refused[v] = true;
+        std::fprintf(stderr, "[APU] voice %u: ADPCM samples per block %u is above %d; voice skipped\n",
+                     v, static_cast<unsigned>(k), kMaxAdpcmChannels);
+      }
+      return -1;
+    }
+    const uint32_t block_bytes = kAdpcmBlockBytes * k;
+    uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels + 4] = {};
+    int16_t decoded[65 * kMaxAdpcmChannels];
+    int64_t decoded_block = -1;
+    const int right_channel = (c == 2 && k > 1) ? 1 : 0;
+    while (produced < wanted && position <= end) {
+      const int64_t b = position >> 6;
+      if (b != decoded_block) {
+        const uint32_t offset = static_cast<uint32_t>(b) * block_bytes;
+        if (stream) {
+          const uint8_t* p = apu_phys_to_host(s, segment_address + offset, block_bytes);
+          if (p != nullptr) std::memcpy(block, p, block_bytes);
+          else std::memset(block, 0, block_bytes);
+        } else {
+          SgeReader sge{s, apu_reg(s, kApuSgeBase)};
+          for (uint32_t i = 0; i < block_bytes; i += 4) {
+            const uint32_t w = sge.read(base + offset + i, 4);
+            std::memcpy(block + i, &w, 4);
+          }
+        }
+        // Decoded with the data's own channel count: the block holds k channels.
+        adpcm_decode_block(decoded, block, static_cast<int>(block_bytes), k);
+        apu_adpcm_check(s, v, static_cast<uint32_t>(b), block, c, k, !stream, base,
+                        stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset));
+        decoded_block = b;
+      }
+      const int i = static_cast<int>(position & 63);
+      out[produced][0] = decoded[i * k] / 32768.0f;
+      out[produced][1] = c == 2 ? decoded[i * k + right_channel] / 32768.0f : out[produced][0];
+      ++produced;
+      ++position;
+    }
+  } else {
+    const uint32_t bytes = container == 0 ? 1 : container == 1 ? 2 : 4;
+    const uint32_t frame = bytes * k;
+    SgeReader sge{s, apu_reg(s, kApuSgeBase)};
+    while (produced < wanted && position <= end) {
+      const uint32_t offset = static_cast<uint32_t>(position) * frame;
+      float ch[2] = {0, 0};
+      for (int j = 0; j < c; ++j) {
+        const uint32_t raw = stream ? read_bytes_le(s, segment_address + offset + j * bytes, bytes)
+                                    : sge.read(base + offset + j * bytes, bytes);
+        ch[j] = container_sample(raw, sample_size);
+      }
+      out[produced][0] = ch[0];
+      out[produced][1] = c == 2 ? ch[1] : ch[0];
+      ++produced;
+      ++position;
+    }
+  }
+
+  if (position > end) {
+    if (stream) {
+      position = 0;
+      rec.segment += 1;
+      const uint32_t set = rec.set & 1;
+      if (rec.segment >= rec.count[set]) {
+        rec.set = set ^ 1;
+        rec.segment = 0;
+        voice_notify(s, v, set, 1);
+      }
+    } else if (format & (1u << 25)) {
+      position = voice_field_get(s, v, kVdLoop, 0x00FFFFFF);
+    } else {
+      position = end;
+      voice_field_set(s, v, kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
+      voice_off(s, v);
+      return produced;
+    }
+  }
+  voice_field_set(s, v, kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
+  return produced;
+}
+
+int voice_resample(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted, float step) {
+  ApuVoiceHost& h = s->voice[voice & 0xFF];
+  if (!(step > 0.0f)) step = 1.0f;
+  if (!h.primed) {
+    float first[2][2];
+    const int got = voice_fetch(s, voice, first, 2);
+    if (got < 2) return got < 0 ? got : 0;
+    h.prev[0] = first[0][0];
+    h.prev[1] = first[0][1];
+    h.cur[0] = first[1][0];
+    h.cur[1] = first[1][1];
+    h.frac = 0;
+    h.primed = 1;
+  }
+  auto need_for = [&](int w) { return static_cast<int64_t>(std::floor(h.frac + static_cast<float>(w - 1) * step)); };
+  int64_t need = need_for(wanted);
+  while (need > kResampleMax) {
+    if (wanted > 1) {
+      wanted /= 2;
+      need = need_for(wanted);
+    } else {
+      need = kResampleMax;
+    }
+  }
+  if (need < 0) need = 0;
+  float fetched[kResampleMax][2];
+  int got = 0;
+  if (need > 0) got = voice_fetch(s, voice, fetched, static_cast<int>(need));
+  const bool fetch_failed = got < 0;
+  if (got < 0) got = 0;
+  const bool ended = voice_field_get(s, voice, kVdState, kVsActive) == 0;
+
+  int used = 0;
+  int produced = 0;
+  bool stopped = false;
+  for (int n = 0; n < wanted; ++n) {
+    while (h.frac >= 1.0f) {
+      if (used >= got) {
+        stopped = true;
+        break;
+      }
+      h.prev[0] = h.cur[0];
+      h.prev[1] = h.cur[1];
+      h.cur[0] = fetched[used][0];
+      h.cur[1] = fetched[used][1];
+      ++used;
+      h.frac -= 1.0f;
+    }
+    if (stopped) break;
+    out[n][0] = h.prev[0] + (h.cur[0] - h.prev[0]) * h.frac;
+    out[n][1] = h.prev[1] + (h.cur[1] - h.prev[1]) * h.frac;
+    h.frac += step;
+    ++produced;
+  }
+  // A voice whose data ended in this fetch still owes its last sample, which the interpolation
+  // holds as the current one: play it once, so that a one-shot voice plays every sample.
+  if (ended && stopped && produced < wanted && got > 0 && used == got) {
+    out[produced][0] = h.cur[0];
+    out[produced][1] = h.cur[1];
+    ++produced;
+  }
+  if (produced > 0) return produced;
+  if (got > 0) return 0;
+  (void)fetch_failed;
+  return ended ? -1 : 0;
+}
+
+void apu_voice_positions(MCPXAPUState* s) {
+  if (!apu_trace_enabled() || s->frame_counter % 60 != 0) return;
+  for (const ListRegs& list : kLists) {
+    uint32_t v = apu_reg(s, list.top) & 0xFFFF;
+    for (int n = 0; v < kApuVoices && n < kApuVoices; ++n) {
+      if (voice_field_get(s, v, kVdState, kVsActive))
+        std::fprintf(stderr, "[APU] voice %u pos=%u/%u\n", v, voice_field_get(s, v, kVdPosition, 0x00FFFFFF),
+                     voice_field_get(s, v, kVdEnd, 0x00FFFFFF));
+      v = voice_field_get(s, v, kVdLink, 0xFFFF);
+    }
+  }
+}
+
+void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
+  for (const ListRegs& list : kLists) {
+    uint32_t current = apu_reg(s, list.top) & 0xFFFF;
+    apu_reg_set(s, list.current, current);
+    int visited = 0;
+    // A link beyond the 256 voices ends the list like 0xFFFF.
+    while (current < kApuVoices && visited < kApuVoices) {
+      ++visited;
+      const uint32_t next = voice_field_get(s, current, kVdLink, 0xFFFF);
+      apu_reg_set(s, list.next, next);
+      if (voice_field_get(s, current, kVdState, kVsActive)) {
+        voice_lock(s, current);
+        voice_render(s, bins, current);
+        voice_unlock(s, current);
+      } else if ((apu_reg(s, kApuFectl) & 0xE0) != 0xE0) {
+        apu_method(s, 0x8000, current);
+      }
+      current = next;
+      apu_reg_set(s, list.current, current);
+    }
+  }
+  apu_voice_positions(s);
+}
