@@ -1,0 +1,109 @@
+// The model item: a scene node that plays a model sequence from a loaded data package, whose
+// events bind scene objects to its records and animate them.
+#pragma once
+
+#include <cstdint>
+
+namespace ModelItem {
+// Fields of the scene-node and rate-node bases that the model-item family uses.
+inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kNode = 0x4;        // ListNode in the owner's child list
+inline constexpr uint32_t kNodeOwner = 0xC;   // the node's owner word: the owning node
+inline constexpr uint32_t kFlags = 0x10;      // byte
+inline constexpr uint32_t kChildren = 0x14;   // List of child nodes (child node at child + 4)
+inline constexpr uint32_t kPackage = 0x1C;    // PackageRef: package
+inline constexpr uint32_t kTypedId = 0x20;    //             typed ID
+inline constexpr uint32_t kGeneration = 0x24; //             generation seen, -1 = unresolved
+inline constexpr uint32_t kEntry = 0x28;      //             cached entry
+inline constexpr uint32_t kRenderParams = 0x4C;
+inline constexpr uint32_t kRate = 0xF8;       // f32 frames per tick
+inline constexpr uint32_t kTime = 0xFC;       // f32 the sequence time in frames
+inline constexpr uint32_t kActive = 0x100;    // byte
+// The model item's own fields.
+inline constexpr uint32_t kRecords = 0x104;
+inline constexpr uint32_t kCounters = 0x108;
+inline constexpr uint32_t kCursor = 0x10C;
+inline constexpr uint32_t kMode = 0x110;
+inline constexpr uint32_t kEventMask = 0x114;
+inline constexpr uint32_t kRecordCount = 0x118;      // byte
+inline constexpr uint32_t kHasMasterRecord = 0x119;  // byte
+inline constexpr uint32_t kFinished = 0x11A;         // byte
+inline constexpr uint32_t kListener = 0x11C;
+inline constexpr uint32_t kRootNodes = 0x120;        // List
+inline constexpr uint32_t kBoundBits = 0x128;        // 4 words
+inline constexpr uint32_t kStartedBits = 0x138;      // 4 words
+inline constexpr uint32_t kWord324 = 0x144;
+inline constexpr uint32_t kSize = 328;
+
+inline constexpr uint32_t kModePlay = 0;
+inline constexpr uint32_t kModeHeld = 1;
+inline constexpr uint32_t kModeRunThrough = 3;
+
+// Owner key of the sounds a model item owns: its address in the low 28 bits, tag 2 above.
+inline constexpr uint32_t kSoundOwnerMask = 0x0FFFFFFF;
+inline constexpr uint32_t kSoundOwnerTag = 0x20000000;
+// Typed index: the row with the ID's class and bit 31.
+inline constexpr uint32_t kTypedIndexBit = 0x80000000;
+inline constexpr uint32_t kClassMask = 0xFF000000;
+}  // namespace ModelItem
+
+// ModelRecord: 32 bytes per record, in the record block.
+namespace ModelRecord {
+inline constexpr uint32_t kLocalTime = 0x0;   // f32
+inline constexpr uint32_t kStart = 0x4;       // f32
+inline constexpr uint32_t kObject = 0x8;
+inline constexpr uint32_t kKind = 0xC;        // byte, 255 = none
+inline constexpr uint32_t kBound = 0xD;       // byte
+inline constexpr uint32_t kIndex = 0xE;       // byte
+inline constexpr uint32_t kParent = 0xF;      // byte, 255 = none
+inline constexpr uint32_t kIsMaster = 0x10;   // byte
+inline constexpr uint32_t kTrack = 0x12;      // u16
+inline constexpr uint32_t kSlotOffset = 0x14; // u16, from the record to its channel slots
+inline constexpr uint32_t kSlotCount = 0x16;  // u16
+inline constexpr uint32_t kEventOffset = 0x18;  // s32, -1 = none
+inline constexpr uint32_t kActiveChannels = 0x1C;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kSlotSize = 8;
+inline constexpr uint32_t kCounterSize = 4;
+inline constexpr uint8_t kNone = 0xFF;
+}  // namespace ModelRecord
+
+// ModelSequence: the package object a sequence's typed ID names.
+namespace ModelSequence {
+inline constexpr uint32_t kSlotBounds = 4;       // virtual slot: the 32-byte bounds record
+inline constexpr uint32_t kRecordCount = 0x8;    // byte
+inline constexpr uint32_t kCounterCount = 0x9;   // byte
+inline constexpr uint32_t kFlags = 0xA;          // byte
+inline constexpr uint32_t kFrameRate = 0xC;      // f32
+inline constexpr uint32_t kTrackTable = 0x34;    // self-relative
+inline constexpr uint32_t kSlotCountTable = 0x38;  // self-relative, 4 bytes per record
+inline constexpr uint32_t kTotalSlots = 0x3E;    // u16
+inline constexpr uint32_t kSequenceFlags = 0x40;
+inline constexpr uint32_t kEvents = 0x44;        // the event stream
+
+inline constexpr uint8_t kOwnsSounds = 0x08;     // kFlags bit 3
+inline constexpr uint32_t kHasMaster = 0x02;     // kSequenceFlags bit 1
+}  // namespace ModelSequence
+
+// SequenceEvent: variable length, in the stream at ModelSequence::kEvents.
+namespace SequenceEvent {
+inline constexpr uint32_t kType = 0x0;        // byte
+inline constexpr uint32_t kSize = 0x1;        // byte
+inline constexpr uint32_t kPrevSize = 0x2;    // byte
+inline constexpr uint32_t kStartFrame = 0x4;  // s16
+inline constexpr uint32_t kDuration = 0x6;    // u16
+inline constexpr uint32_t kTrack = 0x8;       // u16
+inline constexpr uint32_t kRecord = 0xA;      // byte
+inline constexpr uint32_t kParent = 0xB;      // byte
+inline constexpr uint32_t kWord12 = 0xC;
+inline constexpr uint8_t kTypeEnd = 18;
+}  // namespace SequenceEvent
+
+// The IdTable descriptor of a package table: {s16 count, s16 keyed count, s32 offset from +4}.
+namespace SequenceTable {
+inline constexpr uint32_t kDescriptor = 0x7C;  // in the package's loaded data root
+inline constexpr uint32_t kRecordsOffset = 0x4;
+inline constexpr uint32_t kEntrySize = 16;
+inline constexpr uint32_t kEntryObject = 0xC;
+inline constexpr uint32_t kPackageRoot = 0x24;  // PackageFile word: the loaded data root
+}  // namespace SequenceTable
