@@ -32,4 +32,49 @@ inline constexpr uint32_t kQueryMargin = 0x28;    //              the margin (f3
 inline constexpr uint32_t kClassMask = 0x7F000000;
 inline constexpr uint32_t kClassPart = 0x02000000;
 inline constexpr uint32_t kClassPoint = 0x0E000000;
+inline constexpr uint32_t kPackageRoot = 0x24;  // PackageFile word: its loaded data root
 }  // namespace AnimatedModelNode
+
+// The role every item on a channel list plays: the fields the channel operations use.
+namespace ChannelItem {
+inline constexpr uint32_t kNode = 0x4;        // ListNode in the channel's list
+inline constexpr uint32_t kChannel = 0x1C;    // the ModelChannel that holds the item
+inline constexpr uint32_t kFlags = 0x20;
+inline constexpr uint32_t kWeight = 0x30;     // guest address of the item's blend weight (f32)
+inline constexpr uint32_t kSounds = 0x78;     // List of sound items (flag kHasSounds)
+inline constexpr uint32_t kAttached = 0x8C;   // attached scene node (flag kHasNode)
+inline constexpr uint32_t kSlotBind = 7;      // (model)
+inline constexpr uint32_t kSlotStep = 8;      // (model), after the advance
+inline constexpr uint32_t kFinished = 1u << 18;
+inline constexpr uint32_t kHasNode = 1u << 20;
+inline constexpr uint32_t kHasSounds = 1u << 21;
+inline constexpr uint32_t kColourFollowsWeight = 1u << 22;
+inline constexpr uint32_t kPoseItemSize = 128;       // typed-ID class 3
+inline constexpr uint32_t kAnimationItemSize = 144;  // typed-ID class 4
+inline constexpr uint32_t kControllerSize = 80;
+inline constexpr uint32_t kClassPose = 3;
+inline constexpr uint32_t kClassAnimation = 4;
+}  // namespace ChannelItem
+
+// The attached scene node's fields that a channel item's weight drives.
+namespace ChannelNode {
+inline constexpr uint32_t kSlotVisit = 5;     // (matrix, a, b)
+inline constexpr uint32_t kColour = 0x4C;     // four floats
+inline constexpr uint32_t kRenderFlags = 0x64;  // u16
+inline constexpr uint16_t kTranslucent = 0x2;
+}  // namespace ChannelNode
+
+// A channel-set record: the channels it names keep their items.
+namespace ChannelSet {
+inline constexpr uint32_t kEntries = 0xC;
+inline constexpr uint32_t kEntryCount = 0x10;    // s32
+inline constexpr uint32_t kEntryChannel = 0x0;   // u16
+inline constexpr uint32_t kEntryRecords = 0x2;   // s16
+inline constexpr uint32_t kEntryHeader = 8;
+inline constexpr uint32_t kEntryRecordSize = 12;
+}  // namespace ChannelSet
+
+namespace AnimatedModelNodeFlags {
+inline constexpr uint32_t kFlags = 0x10;        // byte
+inline constexpr uint8_t kEvaluated = 0x08;     // cleared by the advance
+}  // namespace AnimatedModelNodeFlags
