@@ -107,3 +107,92 @@ inline constexpr uint32_t kEntrySize = 16;
 inline constexpr uint32_t kEntryObject = 0xC;
 inline constexpr uint32_t kPackageRoot = 0x24;  // PackageFile word: the loaded data root
 }  // namespace SequenceTable
+
+// What the record handlers read and write on the objects they make and on the title's records.
+namespace ModelRecordObject {
+inline constexpr uint32_t kOwner = 0xC;        // the node's owner word
+inline constexpr uint32_t kFlags = 0x10;       // byte
+inline constexpr uint32_t kChildren = 0x14;    // List of child nodes
+inline constexpr uint32_t kPackage = 0x1C;
+inline constexpr uint32_t kTypedId = 0x20;
+inline constexpr uint32_t kGeneration = 0x24;
+inline constexpr uint32_t kTransformFlags = 0x7C;  // byte
+inline constexpr uint32_t kMatrixValid = 0x7E;     // byte
+inline constexpr uint32_t kByte128 = 0x80;
+inline constexpr uint32_t kRate = 0xF8;            // f32
+inline constexpr uint32_t kListener = 0x11C;       // a child model item's listener
+inline constexpr uint32_t kFirstChannel = 0x11C;   // an animated model's first channel list head
+inline constexpr uint32_t kSlotDescriptor = 1;
+inline constexpr uint32_t kSlotBind = 6;           // (package, typed ID), AL answer
+inline constexpr uint8_t kBoundToRecord = 0x80;
+inline constexpr uint8_t kReleaseRequest = 0x10;
+inline constexpr uint32_t kEffect312Size = 312;
+inline constexpr uint32_t kEffect292Size = 292;
+inline constexpr uint32_t kGroupNodeId = 0xFFFFFFFF;
+inline constexpr uint32_t kAnimatedModelId = 0x03000000;
+inline constexpr uint32_t kSoundNodeId = 0x1A000000;
+inline constexpr uint32_t kHostItemNodeId = 0x13000000;
+}  // namespace ModelRecordObject
+
+// ModelItemListener: four guest function pointers, caller-cleaned.
+namespace ModelItemListener {
+inline constexpr uint32_t kStartRecord = 0x0;  // (item, record, sequence, event)
+inline constexpr uint32_t kUnbind = 0x4;       // (item, record)
+inline constexpr uint32_t kEffectStarted = 0x8;  // (item, sequence, event, effect object)
+inline constexpr uint32_t kSoundId = 0xC;      // (item, event, address of the typed ID)
+}  // namespace ModelItemListener
+
+// The record events' parameters (from the event's +16) and the sound event's fields.
+namespace RecordEvent {
+inline constexpr uint32_t kParams = 0x10;
+// Typed object and child item: {package key, typed ID}.
+inline constexpr uint32_t kKey = 0x0;
+inline constexpr uint32_t kId = 0x4;
+// Animated model.
+inline constexpr uint32_t kModelFlags = 0x1;   // byte
+inline constexpr uint32_t kKeyB = 0x4;
+inline constexpr uint32_t kIdB = 0x8;
+inline constexpr uint32_t kKeyA = 0xC;
+inline constexpr uint32_t kIdA = 0x10;
+inline constexpr uint32_t kChannelFlagsMask = 0x0E;
+inline constexpr uint32_t kChannelItemFlags = 0x10100;
+inline constexpr uint32_t kChannelItemWord114 = 0x72;  // u16 of the first channel item
+inline constexpr uint32_t kReplaceFlags = 3;
+// Host item node.
+inline constexpr uint32_t kSelector = 0x0;     // u16
+inline constexpr uint32_t kHostFlags = 0x4;    // byte
+inline constexpr uint32_t kHostA = 0x8;
+inline constexpr uint32_t kHostB = 0xC;
+inline constexpr uint32_t kHostC = 0x10;
+// Sound: fields from the event's start.
+inline constexpr uint32_t kSoundFlags = 0x10;
+inline constexpr uint32_t kSoundChoices = 0x14;  // byte
+inline constexpr uint32_t kSoundChannel = 0x15;  // byte
+inline constexpr uint32_t kSoundByte22 = 0x16;
+inline constexpr uint32_t kSoundByte23 = 0x17;
+inline constexpr uint32_t kSoundParam = 0x18;
+inline constexpr uint32_t kSoundRange = 0x1C;
+inline constexpr uint32_t kSoundIds = 0x20;
+inline constexpr uint32_t kSoundRandom = 0x8000;  // flags bit 15
+inline constexpr uint32_t kSoundOwned = 0x100;    // flags bit 8
+inline constexpr uint32_t kClassSound = 26;
+inline constexpr uint32_t kClassHostSound = 27;
+inline constexpr uint32_t kClassListenerZone = 28;
+inline constexpr uint32_t kHostSlotPlay = 2;
+}  // namespace RecordEvent
+
+// The pooled item a host item node holds.
+namespace HostItem {
+inline constexpr uint32_t kHeld = 0x40;   // byte
+inline constexpr uint32_t kFlag66 = 0x42;  // byte
+}  // namespace HostItem
+
+// SequenceTrack: the track flags.
+namespace SequenceTrack {
+inline constexpr uint32_t kChannelMask = 0x4;
+inline constexpr uint32_t kFlags = 0x8;
+inline constexpr uint32_t kKeys = 0xC;
+inline constexpr uint32_t kHoldOnStop = 0x200;  // bit 9
+}  // namespace SequenceTrack
+
+inline constexpr uint8_t kModelRecordKindEffect = 1;
