@@ -196,3 +196,39 @@ inline constexpr uint32_t kHoldOnStop = 0x200;  // bit 9
 }  // namespace SequenceTrack
 
 inline constexpr uint8_t kModelRecordKindEffect = 1;
+
+// Playback: event fields, event types fixed by number, the controller's slots and the channel
+// bits of a record's track.
+namespace ModelPlayback {
+inline constexpr uint8_t kTypeRestartRecord = 5;
+inline constexpr uint8_t kTypeQuestion = 11;
+inline constexpr uint8_t kTypeLoop = 16;
+inline constexpr uint32_t kLoopAskController = 0xC;  // byte: 3 = ask first
+inline constexpr uint8_t kLoopAsk = 3;
+inline constexpr uint32_t kLoopCounter = 0xD;        // byte: counter index
+inline constexpr uint32_t kLoopRepeat = 0x10;        // s32, 0 = for ever
+inline constexpr uint32_t kLoopTarget = 0x14;        // s32 frame
+inline constexpr uint32_t kControllerSlotLoop = 7;
+inline constexpr uint32_t kObjectSlotRestarted = 4;
+inline constexpr uint32_t kObjectSlotTime = 9;       // (seconds)
+// Channel bits of a track's mask.
+inline constexpr uint32_t kChannelTime = 1u << 0;
+inline constexpr uint32_t kChannelObjectTime = 1u << 1;
+inline constexpr uint32_t kChannelPosition = 1u << 2;
+inline constexpr uint32_t kChannelRotation = 1u << 3;
+inline constexpr uint32_t kChannelScale = 1u << 4;
+inline constexpr uint32_t kChannelColour = 1u << 6;
+inline constexpr uint32_t kChannelAlpha = 1u << 7;
+inline constexpr uint32_t kChannelsGroupA = 0x3F00;   // bits 8..13
+inline constexpr uint32_t kChannelsGroupB = 0x3C000;  // bits 14..17
+inline constexpr uint32_t kChannelSize = 8;
+// Object fields the channels write.
+inline constexpr uint32_t kObjectPosition = 0xC8;
+inline constexpr uint32_t kObjectRotation = 0xD8;
+inline constexpr uint32_t kObjectScale = 0xE8;
+inline constexpr uint32_t kObjectColour = 0x4C;
+inline constexpr uint32_t kObjectRenderFlags = 0x64;  // u16
+inline constexpr uint16_t kColourAnimated = 0x4;
+inline constexpr uint16_t kTranslucent = 0x2;
+inline constexpr uint8_t kEvaluated = 0x08;
+}  // namespace ModelPlayback
