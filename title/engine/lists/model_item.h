@@ -232,3 +232,19 @@ inline constexpr uint16_t kColourAnimated = 0x4;
 inline constexpr uint16_t kTranslucent = 0x2;
 inline constexpr uint8_t kEvaluated = 0x08;
 }  // namespace ModelPlayback
+
+// Traversals that a model item passes on to its record objects.
+namespace ModelTraversal {
+inline constexpr uint32_t kQueryHit = 0xC0;       // byte of a slot-16 query: set on a hit
+inline constexpr uint32_t kQueryFirstOnly = 0xC1;  // byte: stop at the first hit
+inline constexpr uint32_t kFlagsVisit = 0x40;
+inline constexpr uint32_t kFlagsNoRebase = 0x4;   // the answer stays in the record's frame
+inline constexpr uint32_t kRenderParamsSize = 48;
+inline constexpr uint32_t kRenderParamsFlags = 0x18;  // u16
+inline constexpr uint32_t kWorldMatrix = 0x88;
+inline constexpr uint32_t kPointListCount = 0x8;
+inline constexpr uint32_t kPointListData = 0xC;
+inline constexpr uint32_t kPointSize = 48;
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint8_t kVisible = 0x1;
+}  // namespace ModelTraversal
