@@ -243,3 +243,23 @@ GUEST_FUNCTION(0x1FA270, AnimatedModel_AddLinkedInstance) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
   c.ijump(guest_addr::ModelInstance_AppendChained);
 }
+
+// Channel i prunes with these settings: flags (low 16 bits) and the item limit (low byte). The
+// index is not range-tested and the channel count is not changed.
+GUEST_FUNCTION(0x1FA000, AnimatedModel_SetChannelPruning) {
+  uint32_t channel = AnimatedModel::slot(c.g_ecx, c.arg(0));
+  st8(channel + AnimSlot::kMode, static_cast<uint8_t>(c.arg(1)));
+  st16(channel + AnimSlot::kFlags, static_cast<uint16_t>(c.arg(2)));
+  c.ret(12);
+}
+
+// The instance's 72-byte record for the key, or 0 without an instance.
+GUEST_FUNCTION(0x1FA060, AnimatedModel_FindRecord72) {
+  uint32_t instance = ld32(c.g_ecx + AnimatedModel::kInstance);
+  if (instance == 0) {
+    c.g_eax = 0;
+  } else {
+    c.icall_this(site(1), guest_addr::Object_FindRecord72, instance, c.arg(0), c.arg(1));
+  }
+  c.ret(8);
+}

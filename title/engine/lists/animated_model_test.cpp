@@ -381,3 +381,35 @@ TEST_F(AnimatedModelTest, ForwardersRunTheInstanceOperationOnTheCallersFrame) {
 }
 
 }  // namespace animated_model_test
+
+namespace animated_model_settings_test {
+
+constexpr uint32_t kModel = 0x500000;
+
+class AnimatedModelSettingsTest : public GuestTest {};
+
+TEST_F(AnimatedModelSettingsTest, ChannelPruningStoresTheLowParts) {
+  guest_fill(kModel + 284, 0x51, 96);
+  EXPECT_EQ(call_this(AnimatedModel_SetChannelPruning, kModel, 2u, 0x106u, 0x10001u), 12);
+  EXPECT_EQ(ld16(kModel + 284 + 64 + 8), 1u);
+  EXPECT_EQ(ld8(kModel + 284 + 64 + 10), 6u);
+  EXPECT_EQ(ld8(kModel + 284 + 64 + 11), 0x51u);
+  EXPECT_EQ(ld8(kModel + 284 + 8), 0x51u);  // other channels untouched
+  EXPECT_EQ(ld8(kModel + 280), 0u);         // the count is not raised
+}
+
+TEST_F(AnimatedModelSettingsTest, FindRecordAsksTheInstanceOnly) {
+  auto& find = fake(guest_addr::Object_FindRecord72, "FindRecord72").pops(8).returns(0x7777);
+  c.g_eax = 0x1234;
+  EXPECT_EQ(call_this(AnimatedModel_FindRecord72, kModel, 5u, 6u), 8);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(find.count(), 0u);
+  st32(kModel + AnimatedModel::kInstance, 0x510000);
+  call_this(AnimatedModel_FindRecord72, kModel, 5u, 6u);
+  EXPECT_EQ(c.g_eax, 0x7777u);
+  EXPECT_EQ(find.call(0).ecx, 0x510000u);
+  EXPECT_EQ(find.call(0).args[0], 5u);
+  EXPECT_EQ(find.call(0).args[1], 6u);
+}
+
+}  // namespace animated_model_settings_test
