@@ -78,3 +78,28 @@ namespace AnimatedModelNodeFlags {
 inline constexpr uint32_t kFlags = 0x10;        // byte
 inline constexpr uint8_t kEvaluated = 0x08;     // cleared by the advance
 }  // namespace AnimatedModelNodeFlags
+
+// MotionSample: one bone's transform, a position of four lanes and a rotation quaternion.
+namespace MotionSample {
+inline constexpr uint32_t kPosition = 0x0;
+inline constexpr uint32_t kRotation = 0x10;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kMaxBones = 128;
+}  // namespace MotionSample
+
+// What pose blending and the motion delta read of the channels, their items and the animations.
+namespace PoseBlend {
+inline constexpr uint32_t kChannelWeight = 0xC;     // f32
+inline constexpr uint32_t kChannelMasks = 0x10;     // four words
+inline constexpr uint32_t kLodMasks = 0x8;          // of the chosen LodEntry
+inline constexpr uint8_t kLodMasked = 0x80;         // lodCode bit 7
+inline constexpr uint32_t kItemSlotSample = 10;     // (pose, flags, key, lodCode)
+inline constexpr uint32_t kItemSlotDescriptor = 0;
+inline constexpr uint32_t kItemRefs = 0x5C;         // table of 28-byte animation references
+inline constexpr uint32_t kItemRefIndex = 0x6C;     // u16
+inline constexpr uint32_t kRefSize = 28;
+inline constexpr uint32_t kAnimFrames = 0xE;        // u16 of the animation data
+inline constexpr uint32_t kSampleLanes = 4;         // the two words the root sampler is given
+inline constexpr uint32_t kSampleParts = 0x3F00;
+inline constexpr uint32_t kSampleTemporaries = 2;   // records of a later channel's sample
+}  // namespace PoseBlend
