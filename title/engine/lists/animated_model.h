@@ -103,3 +103,45 @@ inline constexpr uint32_t kSampleLanes = 4;         // the two words the root sa
 inline constexpr uint32_t kSampleParts = 0x3F00;
 inline constexpr uint32_t kSampleTemporaries = 2;   // records of a later channel's sample
 }  // namespace PoseBlend
+
+// The motion query: flag bits it tests and the case bodies of its mode table.
+namespace MotionQuery {
+inline constexpr uint32_t kModes = 6;
+inline constexpr uint8_t kBadMode = 8;
+inline constexpr uint32_t kFlagEulerTurn = 0x1;
+inline constexpr uint32_t kFlagLocalFrame = 0x2;
+inline constexpr uint32_t kFlagScaled = 0x4;
+inline constexpr uint32_t kSamplerFirst = 0x40;
+inline constexpr uint32_t kSamplerSingle = 0x80;
+inline constexpr uint32_t kTransformFlags = 0x7C;  // byte; bit 1 = the node has a scale
+inline constexpr uint8_t kHasScale = 0x2;
+inline constexpr uint32_t kScale = 0xE8;
+inline constexpr uint32_t kAngleOrder = 4;
+}  // namespace MotionQuery
+
+// The case bodies of AnimatedModel_QueryMotion that its mode table
+// (guest_data::AnimatedModel_QueryMotion_JumpTable) names.
+namespace QueryMotionCase {
+inline constexpr uint32_t kSingleA = 0x1FB79F;
+inline constexpr uint32_t kSingleB = 0x1FB7CE;
+inline constexpr uint32_t kSingleC = 0x1FB7FE;
+inline constexpr uint32_t kDeltaFromFirst = 0x1FB82E;
+inline constexpr uint32_t kDeltaMarked = 0x1FB84D;
+inline constexpr uint32_t kDeltaFromSecond = 0x1FB859;
+}  // namespace QueryMotionCase
+
+// Point requests answered by an animated model.
+namespace PointQuery {
+inline constexpr uint32_t kRecordSize = 48;
+inline constexpr uint32_t kItemSlotPoint = 11;   // (model, id, record, flags)
+inline constexpr uint32_t kItemAlpha = 0x30;     // guest address of the item's weight
+inline constexpr uint32_t kFlagOwnFrame = 0x04;
+inline constexpr uint32_t kFlagAnimated = 0x10;
+inline constexpr uint32_t kFlagChildren = 0x80;
+inline constexpr uint32_t kClassMask = 0x7F000000;
+inline constexpr uint32_t kClassPoint = 0x0E000000;
+inline constexpr uint32_t kClassAttachment = 0x10000000;
+inline constexpr uint32_t kArrayCount = 0x8;
+inline constexpr uint32_t kArrayData = 0xC;
+inline constexpr uint32_t kMatrixSize = 64;
+}  // namespace PointQuery
