@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -21,12 +19,6 @@ constexpr uint32_t kWeights = 0x570000;
 
 constexpr uint32_t item(uint32_t k) { return kItems + 0x100 * k; }
 constexpr uint32_t channel(uint32_t i) { return kModel + 284 + 32 * i; }
-
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 class PointQueriesTest : public GuestTest {
  protected:
