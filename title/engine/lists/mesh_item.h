@@ -19,3 +19,38 @@ inline constexpr uint32_t kEffects = 0x12C;       // List
 inline constexpr uint32_t kSize = 308;
 inline constexpr uint8_t kTopLevel = 3;
 }  // namespace MeshItem
+
+// What binding and drawing read of the scene node, the entries, the model objects and the draw
+// elements.
+namespace MeshDraw {
+inline constexpr uint32_t kFirstChild = 0x14;
+inline constexpr uint32_t kRenderParams = 0x4C;
+inline constexpr uint32_t kWorldMatrix = 0x88;
+inline constexpr uint32_t kPackageRoot = 0x24;       // PackageFile: the loaded data root
+inline constexpr uint32_t kEntryId = 0x0;
+inline constexpr uint32_t kEntryModel = 0xC;
+inline constexpr uint32_t kEntryLevels = 0x10;       // bits 8..31: offset from here to the table
+inline constexpr uint32_t kModelFlags = 0x4;         // byte; bit 2 = camera-facing
+inline constexpr uint8_t kModelBillboard = 0x4;
+inline constexpr uint32_t kModelSlotDraw = 3;        // (instances, 0)
+inline constexpr uint32_t kRendererSlotApply = 8;
+inline constexpr uint32_t kElementSize = 20;
+inline constexpr uint32_t kElementEntry = 0x0;
+inline constexpr uint32_t kElementLevel = 0x4;       // u16
+inline constexpr uint32_t kElementOptions = 0x6;     // u16
+inline constexpr uint32_t kElementFade = 0x8;        // f32
+inline constexpr uint32_t kElementWordA = 0xC;
+inline constexpr uint32_t kElementWordB = 0x10;
+inline constexpr uint16_t kOptionWords = 0x1;
+inline constexpr uint16_t kOptionFade = 0x4;
+inline constexpr uint32_t kElementsMax = 8;          // room for the selection's elements
+inline constexpr uint32_t kParamsShade = 0x24;       // u16 of the global render parameters
+inline constexpr uint32_t kParamsShadeScale = 0x26;  // u16
+inline constexpr uint32_t kParamsFade = 0x29;        // byte
+inline constexpr uint8_t kParamsKeepBit = 0x10;      // bit 4 of the global flag byte
+inline constexpr uint32_t kRenderParamsSize = 48;
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint32_t kEffectFlag = 0x1D4;       // byte of the effect's record
+inline constexpr uint32_t kVisitComputeWorld = 0x1;
+inline constexpr uint32_t kVisitDraw = 0x2;
+}  // namespace MeshDraw
