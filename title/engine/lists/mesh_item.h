@@ -54,3 +54,37 @@ inline constexpr uint32_t kEffectFlag = 0x1D4;       // byte of the effect's rec
 inline constexpr uint32_t kVisitComputeWorld = 0x1;
 inline constexpr uint32_t kVisitDraw = 0x2;
 }  // namespace MeshDraw
+
+// The queries' records and what they read of the model objects.
+namespace MeshQuery {
+inline constexpr uint32_t kModelFlags = 0x4;      // word; bit 8 = the object takes queries
+inline constexpr uint32_t kModelQueries = 0x100;
+inline constexpr uint32_t kModelBounds = 0x10;    // 32 bytes: minimum, maximum
+inline constexpr uint32_t kModelTags = 0x40;      // tagged block
+inline constexpr uint32_t kTagPoints = 6;
+inline constexpr uint32_t kTagShapes = 7;
+inline constexpr uint32_t kSlotRay = 9;           // (ray query, instances, 0)
+inline constexpr uint32_t kSlotLevel = 10;        // (record)
+inline constexpr uint32_t kSlotVisit = 11;        // (record, instances, 0)
+inline constexpr uint32_t kSlotModel = 13;        // (record, instances)
+inline constexpr uint32_t kLevelAllowed = 0x4;    // level request: allowed-level bits
+inline constexpr uint32_t kRayOrigin = 0x0;
+inline constexpr uint32_t kRayDirection = 0x10;
+inline constexpr uint32_t kRayWorldOrigin = 0x20;
+inline constexpr uint32_t kRayWorldDirection = 0x30;
+inline constexpr uint32_t kRayLevel = 0xB0;
+inline constexpr uint32_t kShapeHitNode = 0x18;
+inline constexpr uint32_t kLevelQueryLevel = 0x28;
+inline constexpr uint32_t kModelQueryMatrix = 0x10;
+inline constexpr uint32_t kModelQueryFilter = 0x54;
+inline constexpr uint32_t kVisitNode = 0x2C;
+inline constexpr uint32_t kVisitWord = 0x30;
+inline constexpr uint32_t kVisitMatrix = 0x34;
+inline constexpr uint32_t kVisitLevel = 0x13C;
+inline constexpr uint32_t kPointCount = 0x5;      // byte of the attachment-point table
+inline constexpr uint32_t kPointFirst = 0x6;      // s16 offset from here
+inline constexpr uint32_t kPointSize = 48;
+inline constexpr uint32_t kArrayCount = 0x8;
+inline constexpr uint32_t kArrayData = 0xC;
+inline constexpr uint32_t kFlagChildren = 0x80;
+}  // namespace MeshQuery
