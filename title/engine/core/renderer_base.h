@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest_memory.h"
+#include "title/engine/lists/lists.h"
 
 // --- RendererBase --------------------------------------------------------------------------------
 namespace RendererBase {
@@ -71,10 +72,7 @@ inline constexpr uint32_t kSlotFrame = 10;
 inline constexpr uint32_t kSlotFrameDone = 14;
 }  // namespace RenderItem
 
-namespace ListNode {
-inline constexpr uint32_t kPrevious = 0x0;
-inline constexpr uint32_t kNext = 0x4;
-}  // namespace ListNode
+// ListNode: title/engine/lists/lists.h.
 
 // --- the record pool, and a lent record
 // -----------------------------------------------------------
