@@ -158,10 +158,11 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
     if (!object_name_to_host_path(root, name, &target)) return STATUS_OBJECT_PATH_NOT_FOUND;
   } else {
     // A bare name stays in the file's folder.
-    if (!host_rest_is_safe(name) || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0)
+    const std::string bare = files_os_ansi_to_utf8(name, std::strlen(name));
+    if (!host_rest_is_safe(bare.c_str()) || bare.find_first_of("/\\") != std::string::npos ||
+        bare == ".")
       return STATUS_OBJECT_NAME_INVALID;
-    target = current.substr(0, current.find_last_of('\\') + 1) +
-             files_os_ansi_to_utf8(name, std::strlen(name));
+    target = current.substr(0, current.find_last_of('\\') + 1) + bare;
   }
   const std::wstring wide = files_wide(target);
   std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));

@@ -47,10 +47,11 @@ bool object_name_to_host_path(uint64_t root, const char* name, std::string* out)
   if (root != 0 && relative) {
     std::string base = files_handle_path(files_handle(root), MAX_PATH - 1);
     if (base.empty()) return false;
-    // The name stays inside the root directory.
-    if (!host_rest_is_safe(name)) return false;
+    // The name stays inside the root directory; it is checked as the host will see it.
+    const std::string rest = files_os_ansi_to_utf8(name, std::strlen(name));
+    if (!host_rest_is_safe(rest.c_str())) return false;
     if (base.back() != '\\') base += '\\';
-    std::string path = base + files_os_ansi_to_utf8(name, std::strlen(name));
+    std::string path = base + rest;
     if (files_wide(path).size() >= kHostPathMax) return false;
     *out = std::move(path);
     return true;

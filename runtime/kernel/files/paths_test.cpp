@@ -110,6 +110,24 @@ TEST_F(PathsTest, HostilePathsAreRefused) {
   EXPECT_EQ(host("D:\\com10"), kGame + "\\com10");
 }
 
+// Device names are checked on the name the host sees: the code-page superscripts (0xB9, 0xB2,
+// 0xB3) become the ¹ ² ³ that the host reads as port numbers.
+TEST_F(PathsTest, DeviceNamesInTheTitlesCodePageAreRefused) {
+  const char* cases[] = {
+      "D:\\COM\xB9",
+      "D:\\com\xB2.txt",
+      "D:\\dir\\LPT\xB3 .dat",
+      "T:\\lpt\xB9",
+      "\\Device\\Harddisk0\\Partition1\\UDATA\\Com\xB3\\x",
+  };
+  for (const char* xbox : cases) {
+    EXPECT_EQ(host(xbox), "<refused>") << xbox;
+    EXPECT_EQ(last_host_path(), "") << xbox;
+  }
+  // Other code-page letters after the device stems pass.
+  EXPECT_EQ(host("D:\\COM\xE9"), kGame + "\\COM\xC3\xA9");
+}
+
 TEST_F(PathsTest, OverLongResultsAreRefused) {
   std::string xbox = "D:\\";
   xbox += std::string(259 - kGame.size() - 2, 'a');  // game + '\' + name = 258 units
