@@ -148,6 +148,26 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
 
 thread_local char t_rename_name[1024];
 
+// True when a rename of the file at final path `from` to `target` keeps to the folder's own tree:
+// neither is a confinement folder (or a drive root's folder), and the folder that will hold the
+// target, every link followed, lies inside the same confinement folder as the file.
+bool rename_confined(const std::wstring& from, const std::string& target) {
+  const std::wstring folder = files_confinement_of(from);
+  if (folder.empty() || files_is_protected_folder(from)) return false;
+  std::wstring parent = files_wide(target);
+  const size_t cut = parent.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut + 1 >= parent.size()) return false;
+  const std::wstring leaf = parent.substr(cut + 1);
+  parent.resize(cut);
+  HANDLE p = CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (p == INVALID_HANDLE_VALUE) return false;
+  const std::wstring final_parent = files_final_path(p);
+  CloseHandle(p);
+  const std::wstring final_target = final_parent + L"\\" + leaf;
+  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
+}
+
 uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool replace) {
   if (name == nullptr || name[0] == '\0') return STATUS_INVALID_PARAMETER;
   HANDLE h = files_handle(handle);
@@ -163,6 +183,11 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
         bare == ".")
       return STATUS_OBJECT_NAME_INVALID;
     target = current.substr(0, current.find_last_of('\\') + 1) + bare;
+  }
+  if (!rename_confined(files_final_path(h), target)) {
+    kernel_log(kKernelLogWarn, "FILE", "rename %s -> %s refused (leaves its folder)",
+               current.c_str(), target.c_str());
+    return STATUS_ACCESS_DENIED;
   }
   const std::wstring wide = files_wide(target);
   std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
@@ -292,7 +317,7 @@ void bridge_NtSetInformationFile() {
   if (record == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (klass == 4) {
-    if (length < 24) {
+    if (length < 40) {  // the whole basic-information record
       status = STATUS_INFO_LENGTH_MISMATCH;
     } else {
       FILETIME t[3];
@@ -302,6 +327,9 @@ void bridge_NtSetInformationFile() {
       }
       SetFileTime(h, &t[0], &t[1], &t[2]);
     }
+  } else if (klass == 13 && length < 1) {
+    // A record shorter than its class is refused before it is read.
+    status = STATUS_INFO_LENGTH_MISMATCH;
   } else if (klass == 13) {
     FILE_DISPOSITION_INFO d;
     d.DeleteFile = ld8(record) != 0;
