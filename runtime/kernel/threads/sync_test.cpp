@@ -18,7 +18,13 @@ TEST_F(SyncTest, TimeoutsInMilliseconds) {
     uint32_t ms;
   } cases[] = {
       {0, 0},         {-1, 1},        {-10000, 1},           {-19999, 1},
-      {-20000, 2},    {-5000, 1},     {-15000000, 1500},     {-(int64_t{0x100000000} * 10000), 1},
+      {-20000, 2},    {-5000, 1},     {-15000000, 1500},
+      // Longer than the host can wait: the longest finite wait, never a short one or forever.
+      {-(int64_t{0x100000000} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFF} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFE} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFD} * 10000), 0xFFFFFFFDu},
+      {INT64_MIN, kOsLongestWait},
   };
   for (const auto& k : cases) {
     guest_store<uint64_t>(kTime, static_cast<uint64_t>(k.value));
@@ -32,6 +38,24 @@ TEST_F(SyncTest, TimeoutsInMilliseconds) {
   const uint32_t ahead = wait_timeout_ms(kTime);
   EXPECT_LE(ahead, 2000u);
   EXPECT_GE(ahead, 1900u);
+}
+
+// The same arithmetic for absolute times (counted from a given now) and for the delay export.
+TEST_F(SyncTest, IntervalsSaturateAtTheLongestHostWait) {
+  const uint64_t now = 0x01D0000000000000;
+  const struct {
+    int64_t value;
+    uint32_t ms;
+  } cases[] = {
+      {static_cast<int64_t>(now), 0},
+      {static_cast<int64_t>(now - 1), 0},
+      {static_cast<int64_t>(now + 25000), 2},
+      {static_cast<int64_t>(now + uint64_t{0x100000001} * 10000), kOsLongestWait},
+      {INT64_MAX, kOsLongestWait},
+      {INT64_MIN, kOsLongestWait},
+      {-(int64_t{0x100000000} * 10000) - 5, kOsLongestWait},
+  };
+  for (const auto& k : cases) EXPECT_EQ(guest_interval_ms(k.value, now), k.ms) << k.value;
 }
 
 TEST_F(SyncTest, HostWaitResultsBecomeKernelStatuses) {
