@@ -12,6 +12,11 @@ namespace {
 constexpr uint64_t kSprintfSize = 65536;  // the buffer size assumed for the unbounded exports
 constexpr size_t kWorkSize = 512;         // one conversion yields at most 511 characters
 constexpr int kMaxFlags = 7;
+// Widths and precisions above this count as this. A conversion shows at most 511 characters, so
+// larger ones only change how long the host pads or how many digits it works out before the cut:
+// bounded, the host's work stays small (a precision of tens of millions would otherwise be one
+// allocation that size, a width near 2^31 seconds of padding and then a failed conversion).
+constexpr int kMaxField = 4096;
 
 // Reads the guest's variadic arguments in order. Arguments lie as the guest pushed them: 4-byte
 // words, a 64-bit value taking the next two words wherever the previous argument ended.
@@ -117,6 +122,8 @@ uint64_t guest_printf_format(char* dst, uint64_t size, const char* format, uint3
         precision = read_decimal(p);
       }
     }
+    if (width > kMaxField) width = kMaxField;
+    if (precision > kMaxField) precision = kMaxField;
     // Length.
     Length length = Length::kNone;
     if (p[0] == 'h' && p[1] == 'h') {

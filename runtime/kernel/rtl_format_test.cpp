@@ -119,6 +119,33 @@ TEST_F(RtlFormatTest, OneConversionYieldsAtMost511Characters) {
   EXPECT_EQ(out, std::string(511, ' ') + "|");
 }
 
+// Widths and precisions from the guest near the limits of their type: the host's work is bounded
+// and the conversion still shows what fits (a width near 2^31 used to make the host's conversion
+// fail, showing nothing).
+TEST_F(RtlFormatTest, HugeWidthsAndPrecisionsShowWhatFits) {
+  const std::string zeros(509, '0');
+  const struct {
+    const char* format;
+    std::vector<uint32_t> args;
+    std::string expected;
+  } cases[] = {
+      {"%2147483647d|", {5}, std::string(511, ' ') + "|"},
+      {"%*d|", {0x7FFFFFFF, 5}, std::string(511, ' ') + "|"},
+      {"%-*d|", {0x80000000, 5}, "5" + std::string(510, ' ') + "|"},
+      {"%.*f|", {50000000, lo(bits(1.0)), hi(bits(1.0))}, "1." + zeros + "|"},
+      {"%.2147483647d|", {7}, std::string(511, '0') + "|"},
+      {"%.*s|", {0x7FFFFFFF, kText}, "abc|"},
+  };
+  guest_write_string(kText, "abc");
+  for (const auto& k : cases) {
+    guest_write_string(kFormat, k.format);
+    std::vector<uint32_t> words = {kBuffer, kFormat};
+    words.insert(words.end(), k.args.begin(), k.args.end());
+    call_bridge(&bridge_RtlSprintf, words);
+    EXPECT_EQ(buffer(), k.expected) << k.format;
+  }
+}
+
 TEST_F(RtlFormatTest, SnprintfCutsAtSizeMinusOne) {
   guest_write_string(kText, "0123456789");
   guest_write_string(kFormat, "%s");
