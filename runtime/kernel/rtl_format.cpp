@@ -226,8 +226,16 @@ uint64_t guest_printf_format(char* dst, uint64_t size, const char* format, uint3
         n = format_one(work, host, ga.next_double());
         break;
       case 'n': {
+        // The count is stored with the width the length asks for: %hn 16 bits, %hhn 8 bits.
         uint32_t a = ga.next32();
-        if (a != 0) st32(a, static_cast<uint32_t>(i));
+        if (a == 0) break;
+        if (length == Length::kHH) {
+          st8(a, static_cast<uint8_t>(i));
+        } else if (length == Length::kH) {
+          st16(a, static_cast<uint16_t>(i));
+        } else {
+          st32(a, static_cast<uint32_t>(i));
+        }
         break;
       }
       default:

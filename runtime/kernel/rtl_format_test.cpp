@@ -110,6 +110,25 @@ TEST_F(RtlFormatTest, PercentNStoresTheCountSoFar) {
   EXPECT_EQ(ld32(kCountOut), 2u);
 }
 
+// %hn and %hhn store the count in 16 and 8 bits, leaving the bytes after the target alone.
+TEST_F(RtlFormatTest, ShortCountStoresKeepToTheirWidth) {
+  const struct {
+    const char* format;
+    uint32_t expected;
+  } cases[] = {
+      {"abc%hhn", 0xDEADBE03},
+      {"abc%hn", 0xDEAD0003},
+      {"abc%n", 0x00000003},
+      {"abc%ln", 0x00000003},
+  };
+  for (const auto& k : cases) {
+    guest_write_string(kFormat, k.format);
+    st32(kCountOut, 0xDEADBEEF);
+    call_bridge(&bridge_RtlSprintf, {kBuffer, kFormat, kCountOut});
+    EXPECT_EQ(ld32(kCountOut), k.expected) << k.format;
+  }
+}
+
 TEST_F(RtlFormatTest, OneConversionYieldsAtMost511Characters) {
   guest_write_string(kFormat, "%600d|");
   call_bridge(&bridge_RtlSprintf, {kBuffer, kFormat, 1});
