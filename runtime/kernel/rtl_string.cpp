@@ -110,8 +110,9 @@ void copy_string(bool upper) {
   if (dest == 0 || source == 0) return;
   CountedString d = load_string(dest);
   CountedString s = load_string(source);
-  uint16_t n = std::min(s.length, d.maximum);
-  if (n != 0 && d.buffer != 0 && s.buffer != 0) {
+  // A destination without a buffer holds nothing: its length stays 0.
+  uint16_t n = d.buffer != 0 ? std::min(s.length, d.maximum) : uint16_t{0};
+  if (n != 0 && s.buffer != 0) {
     if (upper) {
       for (uint32_t i = 0; i < n; ++i) {
         st8(d.buffer + i, static_cast<uint8_t>(ascii_upper(ld8(s.buffer + i))));

@@ -292,7 +292,8 @@ TEST_F(StringBridgeTest, CopyAndUpperString) {
       {bridge_RtlCopyUnicodeString, "Hello", 4, kBuf2, 4, "Hell"},
       {bridge_RtlUpperString, "Hello, z{", 16, kBuf2, 9, "HELLO, Z{"},
       {bridge_RtlUpperString, "abc", 2, kBuf2, 2, "AB"},
-      {bridge_RtlCopyString, "Hello", 16, 0, 5, ""},  // the length is set, nothing copied
+      {bridge_RtlCopyString, "Hello", 16, 0, 0, ""},  // no buffer: nothing copied, length 0
+      {bridge_RtlUpperString, "Hello", 16, 0, 0, ""},
   };
   for (const Case& k : cases) {
     std::memset(guest_ptr(kBuf2), '#', 32);

@@ -481,6 +481,11 @@ void bridge_NtReleaseSemaphore() {
   const int32_t count = static_cast<int32_t>(kernel_arg(c, 1));
   const uint32_t previous_ptr = kernel_arg(c, 2);
   int32_t previous = 0;
+  if (count <= 0) {
+    // Nothing to release: a bad parameter, whatever the handle.
+    c.g_eax = STATUS_INVALID_PARAMETER;
+    return;
+  }
   if (host == 0 || !os_semaphore_release(host, count, &previous)) {
     const uint32_t error = host == 0 ? kOsErrorInvalidHandle : os_last_error();
     kernel_log(kKernelLogError, "SYNC", "NtReleaseSemaphore: failed for handle %p (error %u)",

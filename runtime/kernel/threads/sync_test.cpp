@@ -177,6 +177,16 @@ TEST_F(SyncTest, NtSemaphoreLimits) {
   EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
   EXPECT_EQ(call(bridge_NtReleaseSemaphore, {h, 1, kOut + 4}), STATUS_SUCCESS);
   EXPECT_EQ(ld32(kOut + 4), 1u);
+  // A count of 0 or less is a bad parameter, not a bad handle, and releases nothing.
+  for (uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+    st32(kOut + 4, 0xCCCCCCCC);
+    EXPECT_EQ(call(bridge_NtReleaseSemaphore, {h, count, kOut + 4}), STATUS_INVALID_PARAMETER)
+        << count;
+    EXPECT_EQ(ld32(kOut + 4), 0xCCCCCCCCu);
+  }
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), STATUS_TIMEOUT) << "two counts";
   // A maximum of 0 cannot be made.
   EXPECT_EQ(call(bridge_NtCreateSemaphore, {kOut + 8, 0, 0, 0}), STATUS_INSUFFICIENT_RESOURCES);
 }
