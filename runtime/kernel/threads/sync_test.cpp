@@ -58,6 +58,28 @@ TEST_F(SyncTest, IntervalsSaturateAtTheLongestHostWait) {
   for (const auto& k : cases) EXPECT_EQ(guest_interval_ms(k.value, now), k.ms) << k.value;
 }
 
+// A wait for all that names one semaphore twice (by the same or a duplicated handle) is refused
+// as Windows refuses it, and takes no count; a wait for any may name it twice. This checks the
+// stand-in of the other hosts against Windows' answer; under Wine such a wait stops its server,
+// so the Windows configuration does not run it.
+#ifndef _WIN32
+TEST_F(SyncTest, WaitAllNamingAnObjectTwiceIsRefused) {
+  const OsCreated sem = os_semaphore_create(1, 2, nullptr);
+  uint64_t dup = 0;
+  ASSERT_TRUE(os_handle_duplicate(sem.handle, false, true, &dup));
+  for (const uint64_t second : {sem.handle, dup}) {
+    const uint64_t both[] = {sem.handle, second};
+    EXPECT_EQ(os_wait(both, 2, true, 0, false), kOsWaitFailed);
+    EXPECT_EQ(os_last_error(), 87u);
+  }
+  const uint64_t both[] = {sem.handle, dup};
+  EXPECT_EQ(os_wait(both, 2, false, 0, false), 0u) << "the one count";
+  EXPECT_EQ(os_wait(both, 2, false, 0, false), kOsWaitTimeout);
+  os_handle_close(dup);
+  os_handle_close(sem.handle);
+}
+#endif
+
 TEST_F(SyncTest, HostWaitResultsBecomeKernelStatuses) {
   const struct {
     uint32_t host;
