@@ -424,6 +424,65 @@ TEST_F(FilesWin32Test, DispositionRecordShorterThanItsClassDeletesNothing) {
   EXPECT_FALSE(fs::exists(game / "media" / "data.bin"));
 }
 
+// Guest pointers just past guest RAM or in unmapped guest space are refused with an access
+// violation before anything happens: no handle is opened, no file made, nothing read or listed.
+TEST_F(FilesWin32Test, BadGuestPointersAreRefusedBeforeAnything) {
+  const uint32_t past_ram = kRamSize - 2;  // straddles the end of guest RAM
+  const uint32_t unmapped = 0xF0000000;
+  for (const uint32_t bad : {past_ram, unmapped}) {
+    // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
+    auto raw_create = [&](uint32_t handle_ptr, uint32_t iosb) {
+      name("D:\\made.bin");
+      const uint32_t args[] = {handle_ptr, 0x40000000, kAttr, iosb, 0, 0, 7, 2, 0x20};
+      for (int i = 8; i >= 0; --i) c.push(args[i]);
+      bridge_NtCreateFile();
+      c.g_esp += 36;
+      return c.g_eax;
+    };
+    EXPECT_EQ(raw_create(bad, kIosb), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(raw_create(kHandle, bad), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_FALSE(fs::exists(game / "made.bin"));
+
+    ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    std::memset(guest_base + kBuffer, 0xEE, 16);
+    // NtReadFile(handle, event, apc, context, iosb, buffer, length, offset).
+    auto raw_read = [&](uint32_t iosb, uint32_t offset_ptr) {
+      const uint32_t args[] = {h, 0, 0, 0, iosb, kBuffer, 8, offset_ptr};
+      for (int i = 7; i >= 0; --i) c.push(args[i]);
+      bridge_NtReadFile();
+      c.g_esp += 32;
+      return c.g_eax;
+    };
+    EXPECT_EQ(raw_read(bad, 0), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(raw_read(kIosb, bad), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(ld8(kBuffer), 0xEE) << "nothing read";
+    close(h);
+
+    name("D:\\media\\data.bin");
+    c.push(bad);
+    c.push(kAttr);
+    bridge_NtQueryFullAttributesFile();
+    c.g_esp += 8;
+    EXPECT_EQ(c.g_eax, STATUS_ACCESS_VIOLATION) << std::hex << bad;
+
+    // A mask whose text cannot be read lists nothing.
+    ASSERT_EQ(create("D:\\media", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    st16(0x21000, 5);
+    st16(0x21002, 6);
+    st32(0x21004, bad);
+    for (const uint32_t mask_va : {0x21000u, bad}) {
+      const uint32_t args[] = {dir, 0, 0, 0, kIosb, kBuffer, 512, 1, mask_va, 1};
+      for (int k = 9; k >= 0; --k) c.push(args[k]);
+      bridge_NtQueryDirectoryFile();
+      c.g_esp += 40;
+      EXPECT_EQ(c.g_eax, STATUS_ACCESS_VIOLATION) << std::hex << mask_va;
+    }
+    close(dir);
+  }
+}
+
 TEST_F(FilesWin32Test, DvdDeviceAndHiddenFiles) {
   EXPECT_EQ(create("\\??\\DEVICE\\CDROM0", 0x80000000, 1), STATUS_SUCCESS);
   EXPECT_EQ(ld32(kHandle), kDvdDeviceHandle);

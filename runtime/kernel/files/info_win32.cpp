@@ -237,6 +237,10 @@ void bridge_NtQueryInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtQueryInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -282,6 +286,10 @@ void bridge_NtSetInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtSetInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -377,6 +385,10 @@ void bridge_NtQueryVolumeInformationFile() {
   GuestContext& c = guest_ctx();
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtQueryVolumeInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -412,13 +424,22 @@ void bridge_NtQueryDirectoryFile() {
   const uint32_t iosb = kernel_arg(c, 4), record = kernel_arg(c, 5), length = kernel_arg(c, 6),
                  klass = kernel_arg(c, 7), mask_va = kernel_arg(c, 8),
                  restart = kernel_arg(c, 9) & 0xFF;
+  // The status block and the mask are checked before the first access: a mask that cannot be
+  // read is refused rather than taken as no mask (which would list everything).
+  if (!guest_record_ok(iosb, kIoStatusBlockSize) || !guest_record_ok(mask_va, kAnsiStringSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   HostAnsiString mask;
   if (mask_va != 0) {
     mask.Length = ld16(mask_va);
     mask.MaximumLength = ld16(mask_va + 2);
     const uint32_t b = ld32(mask_va + 4);
-    if (b != 0 && guest_range_valid(b, mask.Length))
-      mask.Buffer = reinterpret_cast<const char*>(kernel_host_ptr(b));
+    if (mask.Length != 0 && (b == 0 || !guest_range_valid(b, mask.Length))) {
+      c.g_eax = STATUS_ACCESS_VIOLATION;
+      return;
+    }
+    if (b != 0) mask.Buffer = reinterpret_cast<const char*>(kernel_host_ptr(b));
   }
   HostIoStatus io;
   const uint32_t status =
@@ -430,6 +451,10 @@ void bridge_NtQueryDirectoryFile() {
 void bridge_NtFsControlFile() {
   GuestContext& c = guest_ctx();
   const uint32_t code = kernel_arg(c, 5);
+  if (!guest_record_ok(kernel_arg(c, 4), kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   std::fprintf(stderr, "  [FILE] NtFsControlFile(0x%X) - stub\n", code);
   io_status_store(kernel_arg(c, 4), STATUS_NOT_SUPPORTED, 0);
   c.g_eax = STATUS_NOT_SUPPORTED;
@@ -444,6 +469,10 @@ void bridge_NtDeviceIoControlFile() {
     io_status_store(iosb, status, information);
     c.g_eax = status;
   };
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (handle == kDvdDeviceHandle) {
     std::fprintf(stderr, "  [FILE] DVD device IOCTL 0x%X (in=%u out=%u) -> STATUS_SUCCESS\n", code,
                  in_length, out_length);

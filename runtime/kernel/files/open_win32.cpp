@@ -169,13 +169,18 @@ uint32_t guest_file_open(uint32_t handle_ptr, uint32_t desired, uint32_t attribu
   HostAnsiString host_name;
   guest_ansi_string_read(attributes, &host_attr, &host_name);
   *name_out = host_name.Buffer;
+  // Where the handle and the status go is checked before anything is opened: a handle opened
+  // for an address that cannot take it would be lost.
+  if (handle_ptr == 0 || !guest_range_valid(handle_ptr, 4) ||
+      !guest_record_ok(iosb, kIoStatusBlockSize))
+    return STATUS_ACCESS_VIOLATION;
   if (host_name.Buffer == nullptr) {
     io_status_store(iosb, STATUS_OBJECT_PATH_NOT_FOUND, 0);
     return STATUS_OBJECT_PATH_NOT_FOUND;
   }
   if (file_name_is_dvd_device(host_name.Buffer)) {
     std::fprintf(stderr, "  [FILE] %s -> synthetic DVD device handle\n", host_name.Buffer);
-    if (handle_ptr != 0) st32(handle_ptr, kDvdDeviceHandle);
+    st32(handle_ptr, kDvdDeviceHandle);
     io_status_store(iosb, STATUS_SUCCESS, 1);
     return STATUS_SUCCESS;
   }
@@ -314,6 +319,10 @@ void bridge_NtQueryFullAttributesFile() {
   std::string path;
   if (name.Buffer == nullptr) {
     c.g_eax = STATUS_OBJECT_PATH_NOT_FOUND;
+    return;
+  }
+  if (!guest_record_ok(info, 56)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
     return;
   }
   // The facts come through a handle whose final path is checked, so that a link cannot show
