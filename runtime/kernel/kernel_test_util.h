@@ -113,6 +113,12 @@ struct KernelTestSpaceEnd {
     for (uint32_t i = 0; i < kBytes; ++i) n += guest_base[uint64_t{kTop} + i] != kMarker;
     return n;
   }
+  // Bytes past the end of the guest space that no longer hold the marker.
+  static uint32_t touched_beyond() {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kBytes / 2; ++i) n += guest_base[0x100000000ull + i] != kMarker;
+    return n;
+  }
 };
 
 class KernelBridgeTest : public GuestTest {

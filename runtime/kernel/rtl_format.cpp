@@ -261,9 +261,12 @@ namespace {
 
 char* host_text(uint32_t a) { return reinterpret_cast<char*>(kernel_host_ptr(a)); }
 
-uint32_t format_result(char* buffer, uint64_t size, uint32_t format, uint32_t args) {
-  if (buffer == nullptr || format == 0) return 0;
-  return static_cast<uint32_t>(guest_printf_format(buffer, size, host_text(format), args));
+// The output stops at the end of the guest space: a host pointer plus the guest's size would
+// otherwise run on into host memory.
+uint32_t format_result(uint32_t buffer, uint64_t size, uint32_t format, uint32_t args) {
+  if (buffer == 0 || format == 0) return 0;
+  if (!kernel_range_fits(buffer, size)) size = 0x100000000ull - buffer;
+  return static_cast<uint32_t>(guest_printf_format(host_text(buffer), size, host_text(format), args));
 }
 
 }  // namespace
@@ -272,13 +275,13 @@ uint32_t format_result(char* buffer, uint64_t size, uint32_t format, uint32_t ar
 void bridge_RtlSnprintf() {
   GuestContext& c = guest_ctx();
   c.g_eax =
-      format_result(host_text(kernel_arg(c, 0)), kernel_arg(c, 1), kernel_arg(c, 2), c.g_esp + 12);
+      format_result(kernel_arg(c, 0), kernel_arg(c, 1), kernel_arg(c, 2), c.g_esp + 12);
 }
 
 // RtlSprintf (buffer, format, ...): the variadic arguments follow at stack offset 8.
 void bridge_RtlSprintf() {
   GuestContext& c = guest_ctx();
-  c.g_eax = format_result(host_text(kernel_arg(c, 0)), kSprintfSize, kernel_arg(c, 1), c.g_esp + 8);
+  c.g_eax = format_result(kernel_arg(c, 0), kSprintfSize, kernel_arg(c, 1), c.g_esp + 8);
 }
 
 // RtlVsnprintf (buffer, size, format, argument list address).
@@ -286,7 +289,7 @@ void bridge_RtlVsnprintf() {
   GuestContext& c = guest_ctx();
   uint32_t list = kernel_arg(c, 3);
   c.g_eax = list == 0 ? 0
-                      : format_result(host_text(kernel_arg(c, 0)), kernel_arg(c, 1),
+                      : format_result(kernel_arg(c, 0), kernel_arg(c, 1),
                                       kernel_arg(c, 2), list);
 }
 
@@ -296,7 +299,7 @@ void bridge_RtlVsprintf() {
   uint32_t list = kernel_arg(c, 2);
   c.g_eax = list == 0
                 ? 0
-                : format_result(host_text(kernel_arg(c, 0)), kSprintfSize, kernel_arg(c, 1), list);
+                : format_result(kernel_arg(c, 0), kSprintfSize, kernel_arg(c, 1), list);
 }
 
 std::span<const KernelBridgeEntry> kernel_bridges_rtl_format() {

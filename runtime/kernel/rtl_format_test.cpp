@@ -11,6 +11,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_test_util.h"
 
 namespace {
 
@@ -163,6 +164,19 @@ TEST_F(RtlFormatTest, HugeWidthsAndPrecisionsShowWhatFits) {
     call_bridge(&bridge_RtlSprintf, words);
     EXPECT_EQ(buffer(), k.expected) << k.format;
   }
+}
+
+// A buffer whose size runs past the end of the guest space is written only up to that end.
+TEST_F(RtlFormatTest, OutputStopsAtTheEndOfTheGuestSpace) {
+  KernelTestSpaceEnd end;
+  guest_write_string(kFormat, "%600d");
+  call_bridge(&bridge_RtlSnprintf, {0xFFFFFFF0, 0x1000, kFormat, 1});
+  EXPECT_EQ(c.g_eax, 15u);
+  EXPECT_EQ(ld8(0xFFFFFFFF), 0);
+  EXPECT_EQ(KernelTestSpaceEnd::touched_beyond(), 0u);
+  call_bridge(&bridge_RtlSprintf, {0xFFFFFF00, kFormat, 1});
+  EXPECT_EQ(c.g_eax, 255u);
+  EXPECT_EQ(KernelTestSpaceEnd::touched_beyond(), 0u);
 }
 
 TEST_F(RtlFormatTest, SnprintfCutsAtSizeMinusOne) {
