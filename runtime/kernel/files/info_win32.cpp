@@ -424,8 +424,9 @@ void bridge_NtQueryDirectoryFile() {
   const uint32_t iosb = kernel_arg(c, 4), record = kernel_arg(c, 5), length = kernel_arg(c, 6),
                  klass = kernel_arg(c, 7), mask_va = kernel_arg(c, 8),
                  restart = kernel_arg(c, 9) & 0xFF;
-  // The status block and the mask are checked before the first access: a mask that cannot be
-  // read is refused rather than taken as no mask (which would list everything).
+  // The status block and the mask are checked before the first access: a mask whose text lies
+  // outside guest memory is refused rather than taken as no mask (which would list everything).
+  // A mask without a buffer still means no mask.
   if (!guest_record_ok(iosb, kIoStatusBlockSize) || !guest_record_ok(mask_va, kAnsiStringSize)) {
     c.g_eax = STATUS_ACCESS_VIOLATION;
     return;
@@ -435,7 +436,7 @@ void bridge_NtQueryDirectoryFile() {
     mask.Length = ld16(mask_va);
     mask.MaximumLength = ld16(mask_va + 2);
     const uint32_t b = ld32(mask_va + 4);
-    if (mask.Length != 0 && (b == 0 || !guest_range_valid(b, mask.Length))) {
+    if (b != 0 && mask.Length != 0 && !guest_range_valid(b, mask.Length)) {
       c.g_eax = STATUS_ACCESS_VIOLATION;
       return;
     }
