@@ -337,7 +337,9 @@ void bridge_HalReadWritePCISpace() {
   const uint32_t buffer = kernel_arg(c, 3);
   const uint32_t length = kernel_arg(c, 4);
   const bool write = (kernel_arg(c, 5) & 0xFF) != 0;
-  if (!write && buffer != 0) std::memset(kernel_host_ptr(buffer), 0, length);
+  if (!write && buffer != 0 && kernel_range_fits(buffer, length)) {
+    std::memset(kernel_host_ptr(buffer), 0, length);
+  }
   kernel_log(kKernelLogTrace, "HAL",
              "HalReadWritePCISpace: bus=%u slot=%u reg=0x%X len=%u %s (stubbed)", bus, slot, reg,
              length, write ? "WRITE" : "READ");
@@ -357,7 +359,7 @@ void bridge_ExQueryNonVolatileSetting() {
   const uint32_t value_ptr = kernel_arg(c, 2);
   const uint32_t length = kernel_arg(c, 3);
   const uint32_t result_ptr = kernel_arg(c, 4);
-  if (value_ptr == 0) {
+  if (value_ptr == 0 || !kernel_range_fits(value_ptr, length)) {
     c.g_eax = STATUS_INVALID_PARAMETER;
     return;
   }

@@ -218,6 +218,10 @@ void rc4_crypt(uint8_t* state, uint8_t* buf, uint32_t length) {
 
 namespace {
 uint8_t* arg_ptr(const GuestContext& c, int k) { return kernel_host_ptr(kernel_arg(c, k)); }
+// Guest ranges that run past the end of the guest space are refused: the routine does nothing.
+bool fits(const GuestContext& c, int pointer, int length) {
+  return kernel_range_fits(kernel_arg(c, pointer), kernel_arg(c, length));
+}
 }  // namespace
 
 void bridge_XcSHAInit() {
@@ -228,7 +232,7 @@ void bridge_XcSHAInit() {
 
 void bridge_XcSHAUpdate() {
   GuestContext& c = guest_ctx();
-  sha1_update(arg_ptr(c, 0), arg_ptr(c, 1), kernel_arg(c, 2));
+  if (fits(c, 1, 2)) sha1_update(arg_ptr(c, 0), arg_ptr(c, 1), kernel_arg(c, 2));
   c.g_eax = 0;
 }
 
@@ -240,20 +244,22 @@ void bridge_XcSHAFinal() {
 
 void bridge_XcRC4Key() {
   GuestContext& c = guest_ctx();
-  rc4_key(arg_ptr(c, 0), arg_ptr(c, 2), kernel_arg(c, 1));
+  if (fits(c, 2, 1)) rc4_key(arg_ptr(c, 0), arg_ptr(c, 2), kernel_arg(c, 1));
   c.g_eax = 0;
 }
 
 void bridge_XcRC4Crypt() {
   GuestContext& c = guest_ctx();
-  rc4_crypt(arg_ptr(c, 0), arg_ptr(c, 2), kernel_arg(c, 1));
+  if (fits(c, 2, 1)) rc4_crypt(arg_ptr(c, 0), arg_ptr(c, 2), kernel_arg(c, 1));
   c.g_eax = 0;
 }
 
 void bridge_XcHMAC() {
   GuestContext& c = guest_ctx();
-  hmac_sha1(arg_ptr(c, 0), kernel_arg(c, 1), arg_ptr(c, 2), kernel_arg(c, 3), arg_ptr(c, 4),
-            kernel_arg(c, 5), arg_ptr(c, 6));
+  if (fits(c, 0, 1) && fits(c, 2, 3) && fits(c, 4, 5)) {
+    hmac_sha1(arg_ptr(c, 0), kernel_arg(c, 1), arg_ptr(c, 2), kernel_arg(c, 3), arg_ptr(c, 4),
+              kernel_arg(c, 5), arg_ptr(c, 6));
+  }
   c.g_eax = 0;
 }
 

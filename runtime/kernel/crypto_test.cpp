@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/kernel/kernel_test_util.h"
 #include "runtime/kernel/kernel_log.h"
 
 namespace {
@@ -402,6 +403,21 @@ TEST_F(CryptoBridgeTest, Rc4ExportsTakeLengthBeforePointer) {
   std::vector<uint8_t> before(guest_ptr(kCtx), guest_ptr(kCtx) + kRc4StateSize);
   run(bridge_XcRC4Key, {kCtx, 0, kKey});
   EXPECT_TRUE(std::equal(before.begin(), before.end(), guest_ptr(kCtx)));
+}
+
+// A guest range that runs past the end of the guest space is refused: nothing is crypted or
+// hashed, and nothing beyond the space is touched.
+TEST_F(CryptoBridgeTest, RangesRunningPastTheGuestSpaceAreRefused) {
+  KernelTestSpaceEnd end;
+  put(kKey, from_hex("0102030405060708"));
+  run(bridge_XcRC4Key, {kCtx, 8, kKey});
+  run(bridge_XcRC4Crypt, {kCtx, 0x20, 0xFFFFFFF0});
+  EXPECT_EQ(KernelTestSpaceEnd::touched(), 0u);
+  EXPECT_EQ(ld8(kCtx + 256), 0);  // the state did not advance
+
+  run(bridge_XcSHAInit, {kCtx});
+  run(bridge_XcSHAUpdate, {kCtx, 0xFFFFFFF0, 0x20});
+  EXPECT_EQ(ld32(kCtx + 20), 0u);  // no bits counted
 }
 
 TEST_F(CryptoBridgeTest, HmacReadsSevenArguments) {

@@ -33,3 +33,8 @@ inline uint64_t kernel_arg64(const GuestContext& ctx, int k) {
   return uint64_t{kernel_arg(ctx, k)} | (uint64_t{kernel_arg(ctx, k + 1)} << 32);
 }
 inline uint8_t* kernel_host_ptr(uint32_t a) { return a ? guest_base + a : nullptr; }
+// True when the guest range [a, a + n) ends at or below the end of the 4 GB guest space. A host
+// pointer plus a guest length does not wrap as a guest address does, so a bridge that hands a
+// guest range to a host routine refuses one that runs past the end: it would reach host memory
+// beyond the guest space. (Inside the space an unbacked page faults as it would on the console.)
+inline bool kernel_range_fits(uint32_t a, uint64_t n) { return uint64_t{a} + n <= 0x100000000ull; }

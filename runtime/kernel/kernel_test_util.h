@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/guest_space.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/kernel_bridge.h"
@@ -95,6 +96,31 @@ inline void expect_bridge_table(std::span<const KernelBridgeEntry> table,
 }
 
 // Runs bridges with their stack arguments as the call path leaves them.
+// Backs the top 64 KB of the guest space and the slack just past its end, filled with a marker,
+// so that a test sees a bridge touch either; gives them back when the holder goes away.
+struct KernelTestSpaceEnd {
+  static constexpr uint32_t kTop = 0xFFFF0000;  // guest address of the backed top
+  static constexpr uint32_t kBytes = 0x20000;   // the top and the slack
+  static constexpr uint8_t kMarker = 0x5A;
+  KernelTestSpaceEnd() {
+    EXPECT_TRUE(guest_space_commit(guest_base, kTop, kBytes));
+    std::memset(guest_base + kTop, kMarker, kBytes);
+  }
+  ~KernelTestSpaceEnd() { guest_space_decommit(guest_base, kTop, kBytes); }
+  // Bytes of the top and of the slack that no longer hold the marker.
+  static uint32_t touched() {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kBytes; ++i) n += guest_base[uint64_t{kTop} + i] != kMarker;
+    return n;
+  }
+  // Bytes past the end of the guest space that no longer hold the marker.
+  static uint32_t touched_beyond() {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kBytes / 2; ++i) n += guest_base[0x100000000ull + i] != kMarker;
+    return n;
+  }
+};
+
 class KernelBridgeTest : public GuestTest {
  protected:
   // Pushes the arguments (the first one lowest), runs the bridge, checks that it left the stack

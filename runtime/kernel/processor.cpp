@@ -233,8 +233,13 @@ static void read_port_buffer(uint32_t unit) {
   GuestContext& c = guest_ctx();
   const uint32_t port = kernel_arg(c, 0);
   const uint32_t buffer = kernel_arg(c, 1);
-  const uint32_t bytes = kernel_arg(c, 2) * unit;
-  if (port != 0 && buffer != 0) std::memmove(kernel_host_ptr(buffer), kernel_host_ptr(port), bytes);
+  // The byte count is taken in 64 bits; a range that runs past the end of the guest space is
+  // refused.
+  const uint64_t bytes = uint64_t{kernel_arg(c, 2)} * unit;
+  if (port != 0 && buffer != 0 && kernel_range_fits(port, bytes) &&
+      kernel_range_fits(buffer, bytes)) {
+    std::memmove(kernel_host_ptr(buffer), kernel_host_ptr(port), static_cast<size_t>(bytes));
+  }
   c.g_eax = 0;
 }
 

@@ -282,6 +282,28 @@ TEST_F(ProcessorTest, PortBufferReadsCopyGuestMemoryFromThePortAddress) {
   }
 }
 
+// A port read whose source or destination runs past the end of the guest space copies nothing,
+// nor does one whose byte count exceeds 32 bits.
+TEST_F(ProcessorTest, PortBufferReadsRunningPastTheGuestSpaceCopyNothing) {
+  KernelTestSpaceEnd end;
+  struct Row {
+    KernelBridge bridge;
+    uint32_t port, buffer, count;
+  } rows[] = {
+      {bridge_READ_PORT_BUFFER_ULONG, kBuf + 64, 0xFFFFFFF0, 8},
+      {bridge_READ_PORT_BUFFER_UCHAR, kBuf + 64, 0xFFFFFFF0, 0x20},
+      {bridge_READ_PORT_BUFFER_USHORT, 0xFFFFFFF0, kBuf, 0x10},
+      {bridge_READ_PORT_BUFFER_ULONG, kBuf + 64, kBuf, 0x40000001},  // 2^32 + 4 bytes
+  };
+  for (const Row& r : rows) {
+    std::memset(guest_base + kBuf, 0xCC, 64);
+    std::memset(guest_base + kBuf + 64, 0x11, 64);
+    EXPECT_EQ(run(r.bridge, {r.port, r.buffer, r.count}), 0u);
+    EXPECT_EQ(KernelTestSpaceEnd::touched(), 0u) << r.count;
+    EXPECT_EQ(ld32(kBuf), 0xCCCCCCCCu) << r.count;
+  }
+}
+
 TEST_F(ProcessorTest, PortBufferWritesDoNothing) {
   for (KernelBridge b : {bridge_WRITE_PORT_BUFFER_UCHAR, bridge_WRITE_PORT_BUFFER_USHORT,
                          bridge_WRITE_PORT_BUFFER_ULONG}) {

@@ -12,6 +12,11 @@ namespace {
 constexpr uint64_t kSprintfSize = 65536;  // the buffer size assumed for the unbounded exports
 constexpr size_t kWorkSize = 512;         // one conversion yields at most 511 characters
 constexpr int kMaxFlags = 7;
+// Widths and precisions above this count as this. A conversion shows at most 511 characters, so
+// larger ones only change how long the host pads or how many digits it works out before the cut:
+// bounded, the host's work stays small (a precision of tens of millions would otherwise be one
+// allocation that size, a width near 2^31 seconds of padding and then a failed conversion).
+constexpr int kMaxField = 4096;
 
 // Reads the guest's variadic arguments in order. Arguments lie as the guest pushed them: 4-byte
 // words, a 64-bit value taking the next two words wherever the previous argument ended.
@@ -117,6 +122,8 @@ uint64_t guest_printf_format(char* dst, uint64_t size, const char* format, uint3
         precision = read_decimal(p);
       }
     }
+    if (width > kMaxField) width = kMaxField;
+    if (precision > kMaxField) precision = kMaxField;
     // Length.
     Length length = Length::kNone;
     if (p[0] == 'h' && p[1] == 'h') {
@@ -219,8 +226,16 @@ uint64_t guest_printf_format(char* dst, uint64_t size, const char* format, uint3
         n = format_one(work, host, ga.next_double());
         break;
       case 'n': {
+        // The count is stored with the width the length asks for: %hn 16 bits, %hhn 8 bits.
         uint32_t a = ga.next32();
-        if (a != 0) st32(a, static_cast<uint32_t>(i));
+        if (a == 0) break;
+        if (length == Length::kHH) {
+          st8(a, static_cast<uint8_t>(i));
+        } else if (length == Length::kH) {
+          st16(a, static_cast<uint16_t>(i));
+        } else {
+          st32(a, static_cast<uint32_t>(i));
+        }
         break;
       }
       default:
@@ -246,9 +261,12 @@ namespace {
 
 char* host_text(uint32_t a) { return reinterpret_cast<char*>(kernel_host_ptr(a)); }
 
-uint32_t format_result(char* buffer, uint64_t size, uint32_t format, uint32_t args) {
-  if (buffer == nullptr || format == 0) return 0;
-  return static_cast<uint32_t>(guest_printf_format(buffer, size, host_text(format), args));
+// The output stops at the end of the guest space: a host pointer plus the guest's size would
+// otherwise run on into host memory.
+uint32_t format_result(uint32_t buffer, uint64_t size, uint32_t format, uint32_t args) {
+  if (buffer == 0 || format == 0) return 0;
+  if (!kernel_range_fits(buffer, size)) size = 0x100000000ull - buffer;
+  return static_cast<uint32_t>(guest_printf_format(host_text(buffer), size, host_text(format), args));
 }
 
 }  // namespace
@@ -257,13 +275,13 @@ uint32_t format_result(char* buffer, uint64_t size, uint32_t format, uint32_t ar
 void bridge_RtlSnprintf() {
   GuestContext& c = guest_ctx();
   c.g_eax =
-      format_result(host_text(kernel_arg(c, 0)), kernel_arg(c, 1), kernel_arg(c, 2), c.g_esp + 12);
+      format_result(kernel_arg(c, 0), kernel_arg(c, 1), kernel_arg(c, 2), c.g_esp + 12);
 }
 
 // RtlSprintf (buffer, format, ...): the variadic arguments follow at stack offset 8.
 void bridge_RtlSprintf() {
   GuestContext& c = guest_ctx();
-  c.g_eax = format_result(host_text(kernel_arg(c, 0)), kSprintfSize, kernel_arg(c, 1), c.g_esp + 8);
+  c.g_eax = format_result(kernel_arg(c, 0), kSprintfSize, kernel_arg(c, 1), c.g_esp + 8);
 }
 
 // RtlVsnprintf (buffer, size, format, argument list address).
@@ -271,7 +289,7 @@ void bridge_RtlVsnprintf() {
   GuestContext& c = guest_ctx();
   uint32_t list = kernel_arg(c, 3);
   c.g_eax = list == 0 ? 0
-                      : format_result(host_text(kernel_arg(c, 0)), kernel_arg(c, 1),
+                      : format_result(kernel_arg(c, 0), kernel_arg(c, 1),
                                       kernel_arg(c, 2), list);
 }
 
@@ -281,7 +299,7 @@ void bridge_RtlVsprintf() {
   uint32_t list = kernel_arg(c, 2);
   c.g_eax = list == 0
                 ? 0
-                : format_result(host_text(kernel_arg(c, 0)), kSprintfSize, kernel_arg(c, 1), list);
+                : format_result(kernel_arg(c, 0), kSprintfSize, kernel_arg(c, 1), list);
 }
 
 std::span<const KernelBridgeEntry> kernel_bridges_rtl_format() {

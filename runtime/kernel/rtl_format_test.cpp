@@ -11,6 +11,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_test_util.h"
 
 namespace {
 
@@ -110,6 +111,25 @@ TEST_F(RtlFormatTest, PercentNStoresTheCountSoFar) {
   EXPECT_EQ(ld32(kCountOut), 2u);
 }
 
+// %hn and %hhn store the count in 16 and 8 bits, leaving the bytes after the target alone.
+TEST_F(RtlFormatTest, ShortCountStoresKeepToTheirWidth) {
+  const struct {
+    const char* format;
+    uint32_t expected;
+  } cases[] = {
+      {"abc%hhn", 0xDEADBE03},
+      {"abc%hn", 0xDEAD0003},
+      {"abc%n", 0x00000003},
+      {"abc%ln", 0x00000003},
+  };
+  for (const auto& k : cases) {
+    guest_write_string(kFormat, k.format);
+    st32(kCountOut, 0xDEADBEEF);
+    call_bridge(&bridge_RtlSprintf, {kBuffer, kFormat, kCountOut});
+    EXPECT_EQ(ld32(kCountOut), k.expected) << k.format;
+  }
+}
+
 TEST_F(RtlFormatTest, OneConversionYieldsAtMost511Characters) {
   guest_write_string(kFormat, "%600d|");
   call_bridge(&bridge_RtlSprintf, {kBuffer, kFormat, 1});
@@ -117,6 +137,46 @@ TEST_F(RtlFormatTest, OneConversionYieldsAtMost511Characters) {
   std::string out = buffer();
   ASSERT_EQ(out.size(), 512u);
   EXPECT_EQ(out, std::string(511, ' ') + "|");
+}
+
+// Widths and precisions from the guest near the limits of their type: the host's work is bounded
+// and the conversion still shows what fits (a width near 2^31 used to make the host's conversion
+// fail, showing nothing).
+TEST_F(RtlFormatTest, HugeWidthsAndPrecisionsShowWhatFits) {
+  const std::string zeros(509, '0');
+  const struct {
+    const char* format;
+    std::vector<uint32_t> args;
+    std::string expected;
+  } cases[] = {
+      {"%2147483647d|", {5}, std::string(511, ' ') + "|"},
+      {"%*d|", {0x7FFFFFFF, 5}, std::string(511, ' ') + "|"},
+      {"%-*d|", {0x80000000, 5}, "5" + std::string(510, ' ') + "|"},
+      {"%.*f|", {50000000, lo(bits(1.0)), hi(bits(1.0))}, "1." + zeros + "|"},
+      {"%.2147483647d|", {7}, std::string(511, '0') + "|"},
+      {"%.*s|", {0x7FFFFFFF, kText}, "abc|"},
+  };
+  guest_write_string(kText, "abc");
+  for (const auto& k : cases) {
+    guest_write_string(kFormat, k.format);
+    std::vector<uint32_t> words = {kBuffer, kFormat};
+    words.insert(words.end(), k.args.begin(), k.args.end());
+    call_bridge(&bridge_RtlSprintf, words);
+    EXPECT_EQ(buffer(), k.expected) << k.format;
+  }
+}
+
+// A buffer whose size runs past the end of the guest space is written only up to that end.
+TEST_F(RtlFormatTest, OutputStopsAtTheEndOfTheGuestSpace) {
+  KernelTestSpaceEnd end;
+  guest_write_string(kFormat, "%600d");
+  call_bridge(&bridge_RtlSnprintf, {0xFFFFFFF0, 0x1000, kFormat, 1});
+  EXPECT_EQ(c.g_eax, 15u);
+  EXPECT_EQ(ld8(0xFFFFFFFF), 0);
+  EXPECT_EQ(KernelTestSpaceEnd::touched_beyond(), 0u);
+  call_bridge(&bridge_RtlSprintf, {0xFFFFFF00, kFormat, 1});
+  EXPECT_EQ(c.g_eax, 255u);
+  EXPECT_EQ(KernelTestSpaceEnd::touched_beyond(), 0u);
 }
 
 TEST_F(RtlFormatTest, SnprintfCutsAtSizeMinusOne) {

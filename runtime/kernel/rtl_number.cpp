@@ -206,10 +206,15 @@ void bridge_RtlCompareMemory() {
   uint32_t b = arg(1);
   uint32_t length = arg(2);
   if (a == 0 || b == 0 || length == 0) return set_result(0);
-  const uint8_t* p = guest_ptr(a);
-  const uint8_t* q = guest_ptr(b);
   uint32_t i = 0;
-  while (i < length && p[i] == q[i]) ++i;
+  if (kernel_range_fits(a, length) && kernel_range_fits(b, length)) {
+    const uint8_t* p = guest_ptr(a);
+    const uint8_t* q = guest_ptr(b);
+    while (i < length && p[i] == q[i]) ++i;
+  } else {
+    // A range that runs past the end of the guest space wraps to its start, as on the guest.
+    while (i < length && ld8(a + i) == ld8(b + i)) ++i;
+  }
   set_result(i);
 }
 
@@ -237,7 +242,9 @@ void bridge_RtlFillMemory() {
   uint32_t address = arg(0);
   uint32_t length = arg(1);
   uint32_t fill = arg(2);
-  if (address != 0 && length != 0) std::memset(guest_ptr(address), fill & 0xFF, length);
+  if (address != 0 && length != 0 && kernel_range_fits(address, length)) {
+    std::memset(guest_ptr(address), fill & 0xFF, length);
+  }
   set_result(0);
 }
 
@@ -255,7 +262,10 @@ void bridge_RtlMoveMemory() {
   uint32_t dest = arg(0);
   uint32_t source = arg(1);
   uint32_t length = arg(2);
-  if (dest != 0 && source != 0 && length != 0) {
+  // A range that runs past the end of the guest space is refused: moved as one host block it
+  // would reach the host memory beyond the space.
+  if (dest != 0 && source != 0 && length != 0 && kernel_range_fits(dest, length) &&
+      kernel_range_fits(source, length)) {
     std::memmove(guest_ptr(dest), guest_ptr(source), length);
   }
   set_result(0);
@@ -264,7 +274,9 @@ void bridge_RtlMoveMemory() {
 void bridge_RtlZeroMemory() {
   uint32_t address = arg(0);
   uint32_t length = arg(1);
-  if (address != 0 && length != 0) std::memset(guest_ptr(address), 0, length);
+  if (address != 0 && length != 0 && kernel_range_fits(address, length)) {
+    std::memset(guest_ptr(address), 0, length);
+  }
   set_result(0);
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "runtime/kernel/kernel_test_util.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/rtl_string.h"
 #include "runtime/kernel/rtl_test_fixture.h"
@@ -214,6 +215,42 @@ TEST_F(NumberBridgeTest, FillMoveZero) {
   EXPECT_EQ(call(bridge_RtlZeroMemory, {kBuf2 + 1, 3}), 0u);
   EXPECT_EQ(bytes_at(kBuf2, 5), std::string("0\0\0\0" "2", 5));
   EXPECT_EQ(call(bridge_RtlZeroMemory, {0, 3}), 0u);
+}
+
+// A block that runs past the end of the 4 GB guest space is refused whole: neither the guest's
+// top nor the host memory beyond the space changes.
+TEST_F(NumberBridgeTest, MemoryBlocksRunningPastTheGuestSpaceAreRefused) {
+  KernelTestSpaceEnd end;
+  struct Case {
+    const char* what;
+    KernelBridge bridge;
+    uint32_t a0, a1, a2;
+  } cases[] = {
+      {"move into the end", bridge_RtlMoveMemory, 0xFFFFF000, 0xFFFFE000, 0x2000},
+      {"move from the end", bridge_RtlMoveMemory, 0xFFFFE000, 0xFFFFF000, 0x2000},
+      {"overlapping move up, length near 2^32", bridge_RtlMoveMemory, 0xFFFF0010, 0xFFFF0000,
+       0xFFFFFFF0},
+      {"fill", bridge_RtlFillMemory, 0xFFFFFFF0, 0x20, 'x'},
+      {"zero", bridge_RtlZeroMemory, 0xFFFFFFF0, 0x20, 0},
+  };
+  for (const Case& k : cases) {
+    if (k.bridge == bridge_RtlZeroMemory) {
+      EXPECT_EQ(call(k.bridge, {k.a0, k.a1}), 0u) << k.what;
+    } else {
+      EXPECT_EQ(call(k.bridge, {k.a0, k.a1, k.a2}), 0u) << k.what;
+    }
+    EXPECT_EQ(KernelTestSpaceEnd::touched(), 0u) << k.what;
+  }
+}
+
+// A compared range that runs past the end wraps to guest address 0, as on the guest.
+TEST_F(NumberBridgeTest, CompareMemoryWrapsAtTheEndOfTheGuestSpace) {
+  KernelTestSpaceEnd end;
+  std::memset(guest_ptr(kBuf), KernelTestSpaceEnd::kMarker, 16);
+  std::memset(guest_ptr(kBuf + 16), 0, 16);
+  std::memset(guest_ptr(0), 0, 16);
+  EXPECT_EQ(call(bridge_RtlCompareMemory, {0xFFFFFFF0, kBuf, 32}), 32u);
+  EXPECT_EQ(call(bridge_RtlCompareMemory, {kBuf, 0xFFFFFFF0, 32}), 32u);
 }
 
 TEST_F(NumberBridgeTest, CaptureContextZeroesExactlyTheRecord) {

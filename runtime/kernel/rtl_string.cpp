@@ -110,8 +110,9 @@ void copy_string(bool upper) {
   if (dest == 0 || source == 0) return;
   CountedString d = load_string(dest);
   CountedString s = load_string(source);
-  uint16_t n = std::min(s.length, d.maximum);
-  if (n != 0 && d.buffer != 0 && s.buffer != 0) {
+  // A destination without a buffer holds nothing: its length stays 0.
+  uint16_t n = d.buffer != 0 ? std::min(s.length, d.maximum) : uint16_t{0};
+  if (n != 0 && s.buffer != 0) {
     if (upper) {
       for (uint32_t i = 0; i < n; ++i) {
         st8(d.buffer + i, static_cast<uint8_t>(ascii_upper(ld8(s.buffer + i))));
@@ -164,6 +165,13 @@ void free_string() {
   store_string(record, {0, 0, 0});
 }
 
+// The conversions take 32-bit guest lengths: an output or input range that runs past the end of
+// the guest space is refused rather than read or written through a host pointer.
+bool ranges_fit(uint32_t out, uint32_t out_bytes, uint32_t text, uint32_t text_bytes) {
+  return (out == 0 || kernel_range_fits(out, out_bytes)) &&
+         (text == 0 || kernel_range_fits(text, text_bytes));
+}
+
 void unicode_to_multibyte_n(bool upper) {
   uint32_t out = arg(0);
   uint32_t max_bytes = arg(1);
@@ -171,6 +179,7 @@ void unicode_to_multibyte_n(bool upper) {
   uint32_t text = arg(3);
   uint32_t bytes = arg(4);
   if (out == 0 && max_bytes != 0) return set_result(STATUS_INVALID_PARAMETER);
+  if (!ranges_fit(out, max_bytes, text, bytes)) return set_result(STATUS_ACCESS_VIOLATION);
   size_t n = 0;
   if (text != 0) {
     size_t units = bytes / 2;
@@ -372,6 +381,7 @@ void bridge_RtlMultiByteToUnicodeN() {
   uint32_t text = arg(3);
   uint32_t bytes = arg(4);
   if (out == 0 && max_bytes != 0) return set_result(STATUS_INVALID_PARAMETER);
+  if (!ranges_fit(out, max_bytes, text, bytes)) return set_result(STATUS_ACCESS_VIOLATION);
   size_t n;
   if (max_bytes == 0) {
     n = ansi_to_units(text, bytes, nullptr, 0);
@@ -388,6 +398,7 @@ void bridge_RtlMultiByteToUnicodeSize() {
   uint32_t needed = arg(0);
   uint32_t text = arg(1);
   uint32_t bytes = arg(2);
+  if (!ranges_fit(0, 0, text, bytes)) return set_result(STATUS_ACCESS_VIOLATION);
   size_t n = ansi_to_units(text, bytes, nullptr, 0);
   if (needed != 0) st32(needed, static_cast<uint32_t>(2 * n));
   set_result(n == 0 ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS);
@@ -400,6 +411,7 @@ void bridge_RtlUnicodeToMultiByteSize() {
   uint32_t needed = arg(0);
   uint32_t text = arg(1);
   uint32_t bytes = arg(2);
+  if (!ranges_fit(0, 0, text, bytes)) return set_result(STATUS_ACCESS_VIOLATION);
   size_t n = text == 0 ? 0 : units_to_ansi(read_units(text, bytes / 2u), nullptr, 0);
   if (needed != 0) st32(needed, static_cast<uint32_t>(n));
   set_result(n == 0 ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/kernel/ntstatus.h"
+#include "runtime/kernel/kernel_test_util.h"
 #include "runtime/kernel/rtl_test_fixture.h"
 
 namespace {
@@ -292,7 +293,8 @@ TEST_F(StringBridgeTest, CopyAndUpperString) {
       {bridge_RtlCopyUnicodeString, "Hello", 4, kBuf2, 4, "Hell"},
       {bridge_RtlUpperString, "Hello, z{", 16, kBuf2, 9, "HELLO, Z{"},
       {bridge_RtlUpperString, "abc", 2, kBuf2, 2, "AB"},
-      {bridge_RtlCopyString, "Hello", 16, 0, 5, ""},  // the length is set, nothing copied
+      {bridge_RtlCopyString, "Hello", 16, 0, 0, ""},  // no buffer: nothing copied, length 0
+      {bridge_RtlUpperString, "Hello", 16, 0, 0, ""},
   };
   for (const Case& k : cases) {
     std::memset(guest_ptr(kBuf2), '#', 32);
@@ -487,6 +489,36 @@ TEST_F(StringBridgeTest, CaseMapFailures) {
 }
 
 // ---- counted conversions ----------------------------------------------------------------------------
+
+// The conversions take 32-bit lengths: an output or input that runs past the end of the guest
+// space is refused, and nothing beyond it is read or written.
+TEST_F(StringBridgeTest, ConversionsRunningPastTheGuestSpaceAreRefused) {
+  KernelTestSpaceEnd end;
+  put_bytes(kBuf, "abcdefgh");
+  put_units(kBuf2, u"abcdefgh");
+  const uint32_t top = 0xFFFFFFF0;
+  struct Case {
+    KernelBridge bridge;
+    std::vector<uint32_t> args;
+  } cases[] = {
+      {bridge_RtlMultiByteToUnicodeN, {top, 0x40, kOut, kBuf, 8}},
+      {bridge_RtlMultiByteToUnicodeN, {kBuf3, 0x40, kOut, top, 0x40}},
+      {bridge_RtlUnicodeToMultiByteN, {top, 0x40, kOut, kBuf2, 16}},
+      {bridge_RtlUpcaseUnicodeToMultiByteN, {kBuf3, 0x40, kOut, top, 0x40}},
+      {bridge_RtlMultiByteToUnicodeSize, {kOut, top, 0x40}},
+      {bridge_RtlUnicodeToMultiByteSize, {kOut, top, 0x40}},
+  };
+  for (const Case& k : cases) {
+    uint32_t eax;
+    if (k.args.size() == 5) {
+      eax = call(k.bridge, {k.args[0], k.args[1], k.args[2], k.args[3], k.args[4]});
+    } else {
+      eax = call(k.bridge, {k.args[0], k.args[1], k.args[2]});
+    }
+    EXPECT_EQ(eax, STATUS_ACCESS_VIOLATION);
+    EXPECT_EQ(KernelTestSpaceEnd::touched(), 0u);
+  }
+}
 
 TEST_F(StringBridgeTest, MultiByteToUnicodeN) {
   put_bytes(kBuf, "abc\xE9");

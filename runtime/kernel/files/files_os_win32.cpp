@@ -5,6 +5,11 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
+#include "runtime/kernel/files/paths.h"
+
+#include <cwctype>
+#include <mutex>
+#include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -158,3 +163,104 @@ bool files_os_size(intptr_t file, uint64_t* size) {
 }
 
 void files_os_close_read(intptr_t file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+// ---- confinement --------------------------------------------------------------------------------
+
+std::wstring files_final_path(HANDLE h) {
+  std::vector<wchar_t> buffer(1024);
+  DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (n >= buffer.size()) {
+    buffer.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  if (n == 0 || n >= buffer.size()) return std::wstring();
+  const wchar_t* p = buffer.data();
+  if (wcsncmp(p, L"\\\\?\\", 4) == 0) p += 4;
+  std::wstring s(p);
+  if (s.size() > 3 && s.back() == L'\\') s.pop_back();
+  return s;
+}
+
+namespace {
+
+// The final path of an existing file or folder; empty when it cannot be opened.
+std::wstring final_path_of(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring s = files_final_path(h);
+  CloseHandle(h);
+  return s;
+}
+
+bool same_text(const std::wstring& a, size_t at, const std::wstring& b) {
+  if (a.size() < at + b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i)
+    if (std::towlower(a[at + i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+// The final paths of the three folders, found again whenever the folders change.
+struct Folders {
+  std::string game, save, user;
+  std::vector<std::wstring> finals;
+};
+std::mutex g_folders_lock;
+
+std::vector<std::wstring> confinement_folders() {
+  static Folders cached;
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  if (cached.finals.empty() || cached.game != paths_game_dir() || cached.save != paths_save_dir() ||
+      cached.user != paths_user_dir()) {
+    cached.game = paths_game_dir();
+    cached.save = paths_save_dir();
+    cached.user = paths_user_dir();
+    cached.finals.clear();
+    for (const std::string* folder : {&cached.game, &cached.save, &cached.user}) {
+      if (folder->empty()) continue;
+      const std::wstring f = final_path_of(files_wide(*folder));
+      if (!f.empty()) cached.finals.push_back(f);
+    }
+  }
+  return cached.finals;
+}
+
+bool inside_or_is(const std::wstring& p, const std::wstring& folder) {
+  if (folder.empty() || !same_text(p, 0, folder)) return false;
+  return p.size() == folder.size() || p[folder.size()] == L'\\' || folder.back() == L'\\';
+}
+
+}  // namespace
+
+std::wstring files_confinement_of(const std::wstring& p) {
+  std::wstring best;
+  if (p.empty()) return best;
+  for (const std::wstring& folder : confinement_folders())
+    if (inside_or_is(p, folder) && folder.size() > best.size()) best = folder;
+  return best;
+}
+
+bool files_handle_confined(HANDLE h) { return !files_confinement_of(files_final_path(h)).empty(); }
+
+bool files_parent_confined(const std::string& path) {
+  std::wstring wide = files_wide(path);
+  const size_t cut = wide.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return false;
+  wide.resize(cut);
+  if (!wide.empty() && wide.back() == L':') wide.push_back(L'\\');
+  return !files_confinement_of(final_path_of(wide)).empty();
+}
+
+bool files_is_protected_folder(const std::wstring& p) {
+  if (p.empty()) return false;
+  static const wchar_t* const kDriveRoots[] = {L"", L"\\TitleData", L"\\UserData", L"\\Cache",
+                                               L"\\SystemData", L"\\UDATA", L"\\TDATA",
+                                               L"\\TitleCache"};
+  for (const std::wstring& folder : confinement_folders()) {
+    for (const wchar_t* sub : kDriveRoots) {
+      const std::wstring f = folder + sub;
+      if (p.size() == f.size() && same_text(p, 0, f)) return true;
+    }
+  }
+  return false;
+}

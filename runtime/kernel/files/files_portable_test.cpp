@@ -362,6 +362,24 @@ TEST(InfoRecords, LayoutsAndPatterns) {
   EXPECT_FALSE(directory_scan_pattern("C:\\g", long_mask.data(), long_mask.size(), &p));
 }
 
+// A mask made only of dots and blanks would name the folder itself or the one above it; masks
+// that merely hold dots and blanks pass.
+TEST(InfoRecords, DotAndBlankMasksAreRefused) {
+  struct Case {
+    std::string mask;
+    bool accepted;
+  } cases[] = {
+      {"..", false}, {".", false},   {"...", false},   {". .", false}, {" ", false},
+      {".. ", false}, {std::string("..\0*", 4), false},
+      {"*.", true},  {". a", true},  {"a..", true},    {"*", true},
+  };
+  for (const Case& k : cases) {
+    std::string p;
+    EXPECT_EQ(directory_scan_pattern("C:\\g", k.mask.data(), k.mask.size(), &p), k.accepted)
+        << "'" << k.mask << "' -> " << p;
+  }
+}
+
 // ---- write settling ---------------------------------------------------------------------------
 
 TEST(WriteSettle, ReturnsAtOnceWithoutWritesAndWaitsForQuiet) {

@@ -25,6 +25,8 @@
 #include "runtime/kernel/processor.h"
 #include "runtime/kernel/threads/handles.h"
 
+#include <windows.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,6 +111,111 @@ class FilesWin32Test : public GuestTest {
     c.g_esp += 4;
   }
   std::string buffer(uint32_t n) { return std::string(reinterpret_cast<char*>(guest_base + kBuffer), n); }
+  // NtSetInformationFile(handle, iosb, record, length, class).
+  uint32_t set_info(uint32_t handle, uint32_t record, uint32_t length, uint32_t klass) {
+    const uint32_t args[] = {handle, kIosb, record, length, klass};
+    for (int i = 4; i >= 0; --i) c.push(args[i]);
+    bridge_NtSetInformationFile();
+    c.g_esp += 20;
+    return c.g_eax;
+  }
+  // A rename record at kBuffer + 0x100 naming `to`, then NtSetInformationFile class 10.
+  uint32_t rename(uint32_t handle, const char* to) {
+    const uint32_t record = kBuffer + 0x100;
+    const uint16_t n = static_cast<uint16_t>(std::strlen(to));
+    st32(record, 0);
+    st32(record + 4, 0);
+    st16(record + 8, n);
+    st16(record + 10, n);
+    st32(record + 12, record + 16);
+    std::memcpy(guest_base + record + 16, to, n);
+    return set_info(handle, record, 16, 10);
+  }
+  // NtQueryFullAttributesFile into kBuffer.
+  uint32_t full_attributes(const char* xbox) {
+    name(xbox);
+    c.push(kBuffer);
+    c.push(kAttr);
+    bridge_NtQueryFullAttributesFile();
+    c.g_esp += 8;
+    return c.g_eax;
+  }
+  uint32_t remove(const char* xbox) {
+    name(xbox);
+    c.push(kAttr);
+    bridge_NtDeleteFile();
+    c.g_esp += 4;
+    return c.g_eax;
+  }
+};
+
+// Symbolic links as the host keeps them: under Wine Unix symbolic links (made and removed by the
+// host's own ln and rm, which Wine starts as Unix programs), on Windows reparse points. The links
+// go when the holder does (before the fixture removes its folders, which under Wine would follow
+// them).
+class HostLinks {
+ public:
+  ~HostLinks() {
+    for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
+      if (unix_name() != nullptr) {
+        if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\""))
+          settle([&] { return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES; });
+      } else if (!RemoveDirectoryW(it->wstring().c_str())) {
+        DeleteFileW(it->wstring().c_str());
+      }
+    }
+  }
+  // False when the host cannot make the link.
+  bool make(const fs::path& target, const fs::path& link, bool directory) {
+    bool started;
+    if (unix_name() == nullptr) {
+      const DWORD flags = (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // unprivileged
+      started = CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), flags) != 0;
+    } else {
+      started = run_unix(L"Z:\\bin\\ln",
+                         L"ln -s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
+    }
+    if (!started) return false;
+    links_.push_back(link);
+    return settle([&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; });
+  }
+
+ private:
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  static UnixName unix_name() {
+    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  }
+  // The Unix path of a file whose folder exists.
+  static std::wstring unix_path(const fs::path& p) {
+    char* folder = unix_name()(p.parent_path().wstring().c_str());
+    std::wstring s;
+    for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
+    HeapFree(GetProcessHeap(), 0, folder);
+    return s + L"/" + p.filename().wstring();
+  }
+  // Wine does not wait for the Unix program to end: its work shows a moment later.
+  template <class F>
+  static bool settle(F done) {
+    for (int i = 0; i < 500; ++i) {
+      if (done()) return true;
+      Sleep(10);
+    }
+    return false;
+  }
+  static bool run_unix(const wchar_t* program, std::wstring command) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+      return false;
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+  }
+  std::vector<fs::path> links_;
 };
 
 TEST_F(FilesWin32Test, ReadAtOffsetsAndEndOfFile) {
@@ -229,6 +336,151 @@ TEST_F(FilesWin32Test, HostilePathsNeverReachOutside) {
   }
   EXPECT_EQ(text(outside), "outside");
   EXPECT_FALSE(fs::exists(root / "CON"));
+}
+
+// Links inside the game folder that lead out of it are refused by every operation: nothing
+// outside is read, written, created, deleted, described or moved into.
+TEST_F(FilesWin32Test, LinksLeadingOutsideAreRefused) {
+  const fs::path out = root / "outdir";
+  fs::create_directories(out);
+  put(out / "secret.txt", "secret");
+  HostLinks links;
+  if (!links.make(out, game / "dirlink", true) || !links.make(outside, game / "filelink.txt", false))
+    GTEST_SKIP() << "the host cannot make symbolic links here";
+
+  struct Open {
+    const char* xbox;
+    uint32_t access, disposition, options;
+  } opens[] = {
+      {"D:\\dirlink\\secret.txt", 0x80000000, 1, 0x20},
+      {"D:\\filelink.txt", 0x80000000, 1, 0x20},
+      {"D:\\filelink.txt", 0x40000000, 5, 0x20},   // overwrite
+      {"D:\\dirlink\\new.txt", 0x40000000, 2, 0x20},
+      {"D:\\dirlink\\newdir", 0x80000000, 2, 0x21},
+      {"D:\\dirlink", 0x80000000, 1, 0x21},
+  };
+  for (const Open& o : opens) {
+    EXPECT_NE(create(o.xbox, o.access, o.disposition, o.options), STATUS_SUCCESS) << o.xbox;
+    EXPECT_EQ(ld32(kHandle), 0u) << o.xbox;
+  }
+  EXPECT_NE(remove("D:\\dirlink\\secret.txt"), STATUS_SUCCESS);
+  std::memset(guest_base + kBuffer, 0xEE, 56);
+  EXPECT_NE(full_attributes("D:\\filelink.txt"), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kBuffer + 32), 0xEEEEEEEEu) << "no size of the file outside";
+
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_NE(rename(h, "D:\\dirlink\\moved.bin"), STATUS_SUCCESS);
+  close(h);
+
+  EXPECT_EQ(text(outside), "outside");
+  EXPECT_EQ(text(out / "secret.txt"), "secret");
+  for (const char* made : {"new.txt", "newdir", "moved.bin"}) EXPECT_FALSE(fs::exists(out / made)) << made;
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
+  // A link that stays inside the folder still works.
+  ASSERT_TRUE(links.make(game / "media", game / "medialink", true));
+  EXPECT_EQ(create("D:\\medialink\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+}
+
+// A rename stays inside its folder's tree and never moves a confinement folder itself: not the
+// game folder through a handle on "D:\", not the save folder through the directory open of a
+// partition path (which falls back to the folder holding the image), not a drive root's folder.
+TEST_F(FilesWin32Test, RenamesNeverMoveAConfinementFolder) {
+  put(save / "Partition3.img", "");
+  const char* folders[] = {"D:\\", "\\Device\\Harddisk0\\Partition3", "U:\\"};
+  for (const char* xbox : folders) {
+    ASSERT_EQ(create(xbox, 0x80010000, 1, 0x21), STATUS_SUCCESS) << xbox;
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, "moved"), STATUS_ACCESS_DENIED) << xbox;
+    close(h);
+  }
+  EXPECT_TRUE(fs::is_directory(game));
+  EXPECT_TRUE(fs::is_directory(save / "UserData"));
+  EXPECT_FALSE(fs::exists(root / "moved"));
+  EXPECT_FALSE(fs::exists(save / "moved"));
+
+  // A file renamed by a bare name stays in its own folder.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
+  close(h);
+  EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
+}
+
+// A disposition record shorter than its class (length 0) is refused and deletes nothing; a whole
+// one deletes the file when the handle closes.
+TEST_F(FilesWin32Test, DispositionRecordShorterThanItsClassDeletesNothing) {
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  st8(kBuffer, 1);
+  EXPECT_EQ(set_info(h, kBuffer, 0, 13), STATUS_INFO_LENGTH_MISMATCH);
+  close(h);
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
+  h = ld32(kHandle);
+  EXPECT_EQ(set_info(h, kBuffer, 1, 13), STATUS_SUCCESS);
+  close(h);
+  EXPECT_FALSE(fs::exists(game / "media" / "data.bin"));
+}
+
+// Guest pointers just past guest RAM or in unmapped guest space are refused with an access
+// violation before anything happens: no handle is opened, no file made, nothing read or listed.
+TEST_F(FilesWin32Test, BadGuestPointersAreRefusedBeforeAnything) {
+  const uint32_t past_ram = kRamSize - 2;  // straddles the end of guest RAM
+  const uint32_t unmapped = 0xF0000000;
+  for (const uint32_t bad : {past_ram, unmapped}) {
+    // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
+    auto raw_create = [&](uint32_t handle_ptr, uint32_t iosb) {
+      name("D:\\made.bin");
+      const uint32_t args[] = {handle_ptr, 0x40000000, kAttr, iosb, 0, 0, 7, 2, 0x20};
+      for (int i = 8; i >= 0; --i) c.push(args[i]);
+      bridge_NtCreateFile();
+      c.g_esp += 36;
+      return c.g_eax;
+    };
+    EXPECT_EQ(raw_create(bad, kIosb), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(raw_create(kHandle, bad), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_FALSE(fs::exists(game / "made.bin"));
+
+    ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    std::memset(guest_base + kBuffer, 0xEE, 16);
+    // NtReadFile(handle, event, apc, context, iosb, buffer, length, offset).
+    auto raw_read = [&](uint32_t iosb, uint32_t offset_ptr) {
+      const uint32_t args[] = {h, 0, 0, 0, iosb, kBuffer, 8, offset_ptr};
+      for (int i = 7; i >= 0; --i) c.push(args[i]);
+      bridge_NtReadFile();
+      c.g_esp += 32;
+      return c.g_eax;
+    };
+    EXPECT_EQ(raw_read(bad, 0), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(raw_read(kIosb, bad), STATUS_ACCESS_VIOLATION) << std::hex << bad;
+    EXPECT_EQ(ld8(kBuffer), 0xEE) << "nothing read";
+    close(h);
+
+    name("D:\\media\\data.bin");
+    c.push(bad);
+    c.push(kAttr);
+    bridge_NtQueryFullAttributesFile();
+    c.g_esp += 8;
+    EXPECT_EQ(c.g_eax, STATUS_ACCESS_VIOLATION) << std::hex << bad;
+
+    // A mask whose text cannot be read lists nothing.
+    ASSERT_EQ(create("D:\\media", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    st16(0x21000, 5);
+    st16(0x21002, 6);
+    st32(0x21004, bad);
+    for (const uint32_t mask_va : {0x21000u, bad}) {
+      const uint32_t args[] = {dir, 0, 0, 0, kIosb, kBuffer, 512, 1, mask_va, 1};
+      for (int k = 9; k >= 0; --k) c.push(args[k]);
+      bridge_NtQueryDirectoryFile();
+      c.g_esp += 40;
+      EXPECT_EQ(c.g_eax, STATUS_ACCESS_VIOLATION) << std::hex << mask_va;
+    }
+    close(dir);
+  }
 }
 
 TEST_F(FilesWin32Test, DvdDeviceAndHiddenFiles) {

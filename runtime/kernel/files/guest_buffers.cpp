@@ -110,8 +110,12 @@ uint64_t guest_ansi_string_read(uint32_t object_attributes, HostObjectAttributes
   return root;
 }
 
+bool guest_record_ok(uint32_t address, uint32_t length) {
+  return address == 0 || guest_range_valid(address, length);
+}
+
 void io_status_store(uint32_t io_status_block, uint32_t status, uint32_t information) {
-  if (io_status_block == 0) return;
+  if (io_status_block == 0 || !guest_range_valid(io_status_block, kIoStatusBlockSize)) return;
   st32(io_status_block, status);
   st32(io_status_block + 4, information);
 }

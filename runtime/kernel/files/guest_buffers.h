@@ -40,7 +40,12 @@ const char* object_name_read(uint32_t object_attributes);
 // directory's host handle (0 for none).
 uint64_t guest_ansi_string_read(uint32_t object_attributes, HostObjectAttributes* attributes,
                                 HostAnsiString* name);
-// Writes {status, information} into a guest IO_STATUS_BLOCK when the address is not 0.
+// True when a guest record of `length` bytes at `address` may be used: none (0) or a valid range.
+// The file exports check every guest pointer with it before their first access or host call.
+bool guest_record_ok(uint32_t address, uint32_t length);
+inline constexpr uint32_t kIoStatusBlockSize = 8;
+// Writes {status, information} into a guest IO_STATUS_BLOCK when the address is not 0 and the
+// block lies in backed guest memory.
 void io_status_store(uint32_t io_status_block, uint32_t status, uint32_t information);
 // Completes a guest request: sets the guest event (when it names one) and runs the APC routine
 // at once on this thread with (context, io_status_block, 0).

@@ -105,7 +105,11 @@ bool directory_scan_pattern(const std::string& dir, const char* mask, size_t mas
       }
       if (mask[i] == '\\' || mask[i] == '/' || mask[i] == ':') return false;
     }
-    pattern += "\\" + files_os_ansi_to_utf8(mask, mask_len);
+    // A mask made only of dots and blanks resolves to the folder itself or, as "..", to the one
+    // above it on the host: refused.
+    const std::string text = files_os_ansi_to_utf8(mask, mask_len);
+    if (!text.empty() && text.find_first_not_of(". ") == std::string::npos) return false;
+    pattern += "\\" + text;
   } else {
     pattern += "\\*";
   }

@@ -36,8 +36,8 @@ size_t disk_geometry_record(uint8_t* out);                      // 24 bytes
 size_t partition_information_record(uint64_t size, uint8_t* out);  // 32 bytes
 
 // The host scan pattern of a directory and a guest mask (mask_len bytes, none when null): false
-// for a mask that holds a separator or a colon (it would reach outside the directory) or a
-// pattern of kHostPathMax units or more.
+// for a mask that holds a separator or a colon, or is made only of dots and blanks (it would
+// reach outside the directory), or a pattern of kHostPathMax units or more.
 bool directory_scan_pattern(const std::string& dir, const char* mask, size_t mask_len,
                             std::string* out);
 

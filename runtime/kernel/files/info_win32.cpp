@@ -148,6 +148,26 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
 
 thread_local char t_rename_name[1024];
 
+// True when a rename of the file at final path `from` to `target` keeps to the folder's own tree:
+// neither is a confinement folder (or a drive root's folder), and the folder that will hold the
+// target, every link followed, lies inside the same confinement folder as the file.
+bool rename_confined(const std::wstring& from, const std::string& target) {
+  const std::wstring folder = files_confinement_of(from);
+  if (folder.empty() || files_is_protected_folder(from)) return false;
+  std::wstring parent = files_wide(target);
+  const size_t cut = parent.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut + 1 >= parent.size()) return false;
+  const std::wstring leaf = parent.substr(cut + 1);
+  parent.resize(cut);
+  HANDLE p = CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (p == INVALID_HANDLE_VALUE) return false;
+  const std::wstring final_parent = files_final_path(p);
+  CloseHandle(p);
+  const std::wstring final_target = final_parent + L"\\" + leaf;
+  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
+}
+
 uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool replace) {
   if (name == nullptr || name[0] == '\0') return STATUS_INVALID_PARAMETER;
   HANDLE h = files_handle(handle);
@@ -158,10 +178,16 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
     if (!object_name_to_host_path(root, name, &target)) return STATUS_OBJECT_PATH_NOT_FOUND;
   } else {
     // A bare name stays in the file's folder.
-    if (!host_rest_is_safe(name) || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0)
+    const std::string bare = files_os_ansi_to_utf8(name, std::strlen(name));
+    if (!host_rest_is_safe(bare.c_str()) || bare.find_first_of("/\\") != std::string::npos ||
+        bare == ".")
       return STATUS_OBJECT_NAME_INVALID;
-    target = current.substr(0, current.find_last_of('\\') + 1) +
-             files_os_ansi_to_utf8(name, std::strlen(name));
+    target = current.substr(0, current.find_last_of('\\') + 1) + bare;
+  }
+  if (!rename_confined(files_final_path(h), target)) {
+    kernel_log(kKernelLogWarn, "FILE", "rename %s -> %s refused (leaves its folder)",
+               current.c_str(), target.c_str());
+    return STATUS_ACCESS_DENIED;
   }
   const std::wstring wide = files_wide(target);
   std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
@@ -211,6 +237,10 @@ void bridge_NtQueryInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtQueryInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -256,6 +286,10 @@ void bridge_NtSetInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtSetInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -291,7 +325,7 @@ void bridge_NtSetInformationFile() {
   if (record == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (klass == 4) {
-    if (length < 24) {
+    if (length < 40) {  // the whole basic-information record
       status = STATUS_INFO_LENGTH_MISMATCH;
     } else {
       FILETIME t[3];
@@ -301,6 +335,9 @@ void bridge_NtSetInformationFile() {
       }
       SetFileTime(h, &t[0], &t[1], &t[2]);
     }
+  } else if (klass == 13 && length < 1) {
+    // A record shorter than its class is refused before it is read.
+    status = STATUS_INFO_LENGTH_MISMATCH;
   } else if (klass == 13) {
     FILE_DISPOSITION_INFO d;
     d.DeleteFile = ld8(record) != 0;
@@ -348,6 +385,10 @@ void bridge_NtQueryVolumeInformationFile() {
   GuestContext& c = guest_ctx();
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!guest_buffer_check(record, length, "NtQueryVolumeInformationFile")) {
     io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -383,13 +424,23 @@ void bridge_NtQueryDirectoryFile() {
   const uint32_t iosb = kernel_arg(c, 4), record = kernel_arg(c, 5), length = kernel_arg(c, 6),
                  klass = kernel_arg(c, 7), mask_va = kernel_arg(c, 8),
                  restart = kernel_arg(c, 9) & 0xFF;
+  // The status block and the mask are checked before the first access: a mask whose text lies
+  // outside guest memory is refused rather than taken as no mask (which would list everything).
+  // A mask without a buffer still means no mask.
+  if (!guest_record_ok(iosb, kIoStatusBlockSize) || !guest_record_ok(mask_va, kAnsiStringSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   HostAnsiString mask;
   if (mask_va != 0) {
     mask.Length = ld16(mask_va);
     mask.MaximumLength = ld16(mask_va + 2);
     const uint32_t b = ld32(mask_va + 4);
-    if (b != 0 && guest_range_valid(b, mask.Length))
-      mask.Buffer = reinterpret_cast<const char*>(kernel_host_ptr(b));
+    if (b != 0 && mask.Length != 0 && !guest_range_valid(b, mask.Length)) {
+      c.g_eax = STATUS_ACCESS_VIOLATION;
+      return;
+    }
+    if (b != 0) mask.Buffer = reinterpret_cast<const char*>(kernel_host_ptr(b));
   }
   HostIoStatus io;
   const uint32_t status =
@@ -401,6 +452,10 @@ void bridge_NtQueryDirectoryFile() {
 void bridge_NtFsControlFile() {
   GuestContext& c = guest_ctx();
   const uint32_t code = kernel_arg(c, 5);
+  if (!guest_record_ok(kernel_arg(c, 4), kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   std::fprintf(stderr, "  [FILE] NtFsControlFile(0x%X) - stub\n", code);
   io_status_store(kernel_arg(c, 4), STATUS_NOT_SUPPORTED, 0);
   c.g_eax = STATUS_NOT_SUPPORTED;
@@ -415,6 +470,10 @@ void bridge_NtDeviceIoControlFile() {
     io_status_store(iosb, status, information);
     c.g_eax = status;
   };
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (handle == kDvdDeviceHandle) {
     std::fprintf(stderr, "  [FILE] DVD device IOCTL 0x%X (in=%u out=%u) -> STATUS_SUCCESS\n", code,
                  in_length, out_length);

@@ -111,6 +111,11 @@ bool transfer_begin(GuestContext& c, const char* name, Transfer* t) {
   t->buffer = kernel_arg(c, 5);
   t->length = kernel_arg(c, 6);
   t->offset_ptr = kernel_arg(c, 7);
+  // A status block or byte offset outside guest memory: refused before anything happens.
+  if (!guest_record_ok(t->iosb, kIoStatusBlockSize) || !guest_record_ok(t->offset_ptr, 8)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return false;
+  }
   if (!guest_buffer_check(t->buffer, t->length, name)) {
     io_status_store(t->iosb, STATUS_ACCESS_VIOLATION, 0);
     c.g_eax = STATUS_ACCESS_VIOLATION;
@@ -168,6 +173,10 @@ void bridge_NtWriteFile() {
 void bridge_NtFlushBuffersFile() {
   GuestContext& c = guest_ctx();
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
+  if (!guest_record_ok(kernel_arg(c, 1), kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
   if (!invalid_host(host)) FlushFileBuffers(files_handle(host));
   io_status_store(kernel_arg(c, 1), STATUS_SUCCESS, 0);
   c.g_eax = STATUS_SUCCESS;

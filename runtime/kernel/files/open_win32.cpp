@@ -38,6 +38,29 @@ uint32_t open_failed(const std::string& path, HostIoStatus* io) {
   return file_open_error_status(error);
 }
 
+// A path that leads outside its folder through a link: nothing is opened or created.
+uint32_t open_refused(const std::string& path, HostIoStatus* io) {
+  file_last_open_error_set(ERROR_ACCESS_DENIED);
+  kernel_log(kKernelLogWarn, "FILE", "NtCreateFile refused (leads outside its folder): %s",
+             path.c_str());
+  io->status = STATUS_ACCESS_DENIED;
+  io->information = 0;
+  return STATUS_ACCESS_DENIED;
+}
+
+// Opens `path` as CreateFileW does, then keeps the handle only when its final path lies inside a
+// confinement folder; INVALID_HANDLE_VALUE with *refused set otherwise.
+HANDLE open_confined(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
+                     DWORD flags, bool* refused) {
+  HANDLE h = CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  if (h != INVALID_HANDLE_VALUE && !files_handle_confined(h)) {
+    CloseHandle(h);
+    *refused = true;
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 }  // namespace
 
 bool object_name_to_host_path(uint64_t root, const char* name, std::string* out) {
@@ -47,10 +70,11 @@ bool object_name_to_host_path(uint64_t root, const char* name, std::string* out)
   if (root != 0 && relative) {
     std::string base = files_handle_path(files_handle(root), MAX_PATH - 1);
     if (base.empty()) return false;
-    // The name stays inside the root directory.
-    if (!host_rest_is_safe(name)) return false;
+    // The name stays inside the root directory; it is checked as the host will see it.
+    const std::string rest = files_os_ansi_to_utf8(name, std::strlen(name));
+    if (!host_rest_is_safe(rest.c_str())) return false;
     if (base.back() != '\\') base += '\\';
-    std::string path = base + files_os_ansi_to_utf8(name, std::strlen(name));
+    std::string path = base + rest;
     if (files_wide(path).size() >= kHostPathMax) return false;
     *out = std::move(path);
     return true;
@@ -91,9 +115,14 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
                  "NtCreateFile: directory open of a device image, using its containing directory "
                  "instead");
     }
-    if (disposition == 2 || disposition == 3) CreateDirectoryW(dir.c_str(), nullptr);
-    HANDLE h = CreateFileW(dir.c_str(), access, sharing, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool refused = false;
+    if (disposition == 2 || disposition == 3) {
+      if (!files_parent_confined(files_utf8(dir.c_str()))) return open_refused(path, io);
+      CreateDirectoryW(dir.c_str(), nullptr);
+    }
+    HANDLE h = open_confined(dir, access, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                             &refused);
+    if (refused) return open_refused(path, io);
     if (h == INVALID_HANDLE_VALUE) return open_failed(path, io);
     *handle = files_host(h);
     read_overlay_detach(*handle);
@@ -102,12 +131,17 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     if (file_attributes & 1) flags |= FILE_ATTRIBUTE_READONLY;
     if (options & 8) flags |= FILE_FLAG_NO_BUFFERING;
     HANDLE h = INVALID_HANDLE_VALUE;
+    bool refused = false;
+    // Dispositions other than open and overwrite may create the file: its folder is checked first.
+    if (disposition != 1 && disposition != 4 && !files_parent_confined(path))
+      return open_refused(path, io);
     if (file_disposition_truncates(disposition) && (access & 0x50000002u) != 0) {
       WIN32_FILE_ATTRIBUTE_DATA data;
       if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) &&
           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
           (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
-        h = CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+        h = open_confined(wide, access, sharing, OPEN_EXISTING, flags, &refused);
+        if (refused) return open_refused(path, io);
         if (h != INVALID_HANDLE_VALUE) {
           truncate_pending_take(files_host(h));
           if (!truncate_pending_add(files_host(h))) file_truncate_keep_position(files_host(h));
@@ -115,8 +149,8 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
       }
     }
     if (h == INVALID_HANDLE_VALUE) {
-      h = CreateFileW(wide.c_str(), access, sharing, nullptr, file_disposition_map(disposition),
-                      flags, nullptr);
+      h = open_confined(wide, access, sharing, file_disposition_map(disposition), flags, &refused);
+      if (refused) return open_refused(path, io);
       if (h == INVALID_HANDLE_VALUE) return open_failed(path, io);
       truncate_pending_take(files_host(h));
     }
@@ -135,13 +169,18 @@ uint32_t guest_file_open(uint32_t handle_ptr, uint32_t desired, uint32_t attribu
   HostAnsiString host_name;
   guest_ansi_string_read(attributes, &host_attr, &host_name);
   *name_out = host_name.Buffer;
+  // Where the handle and the status go is checked before anything is opened: a handle opened
+  // for an address that cannot take it would be lost.
+  if (handle_ptr == 0 || !guest_range_valid(handle_ptr, 4) ||
+      !guest_record_ok(iosb, kIoStatusBlockSize))
+    return STATUS_ACCESS_VIOLATION;
   if (host_name.Buffer == nullptr) {
     io_status_store(iosb, STATUS_OBJECT_PATH_NOT_FOUND, 0);
     return STATUS_OBJECT_PATH_NOT_FOUND;
   }
   if (file_name_is_dvd_device(host_name.Buffer)) {
     std::fprintf(stderr, "  [FILE] %s -> synthetic DVD device handle\n", host_name.Buffer);
-    if (handle_ptr != 0) st32(handle_ptr, kDvdDeviceHandle);
+    st32(handle_ptr, kDvdDeviceHandle);
     io_status_store(iosb, STATUS_SUCCESS, 1);
     return STATUS_SUCCESS;
   }
@@ -246,10 +285,28 @@ void bridge_NtDeleteFile() {
     c.g_eax = STATUS_OBJECT_PATH_NOT_FOUND;
     return;
   }
+  // Deleted through a handle whose final path is checked first, so that a link cannot lead the
+  // delete outside the folder (a link itself, where the host opens it as such, is what goes).
   const std::wstring wide = files_wide(path);
-  c.g_eax = (DeleteFileW(wide.c_str()) || RemoveDirectoryW(wide.c_str()))
-                ? STATUS_SUCCESS
-                : STATUS_OBJECT_NAME_NOT_FOUND;
+  HANDLE h = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    c.g_eax = STATUS_OBJECT_NAME_NOT_FOUND;
+    return;
+  }
+  if (!files_handle_confined(h)) {
+    CloseHandle(h);
+    kernel_log(kKernelLogWarn, "FILE", "NtDeleteFile refused (leads outside its folder): %s",
+               path.c_str());
+    c.g_eax = STATUS_ACCESS_DENIED;
+    return;
+  }
+  FILE_DISPOSITION_INFO d;
+  d.DeleteFile = TRUE;
+  const bool ok = SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
+  CloseHandle(h);
+  c.g_eax = ok ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
 void bridge_NtQueryFullAttributesFile() {
@@ -264,14 +321,34 @@ void bridge_NtQueryFullAttributesFile() {
     c.g_eax = STATUS_OBJECT_PATH_NOT_FOUND;
     return;
   }
-  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!guest_record_ok(info, 56)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return;
+  }
+  // The facts come through a handle whose final path is checked, so that a link cannot show
+  // what lies outside the folder.
+  BY_HANDLE_FILE_INFORMATION data{};
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
+    h = CreateFileW(files_wide(path).c_str(), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) error = GetLastError();
+  }
+  const bool confined = h != INVALID_HANDLE_VALUE && files_handle_confined(h);
+  const bool have = confined && GetFileInformationByHandle(h, &data);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   if (info == 0) {
     status = STATUS_INVALID_PARAMETER;
-  } else if (!object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
+  } else if (path.empty()) {
     status = STATUS_OBJECT_PATH_NOT_FOUND;
-  } else if (!GetFileAttributesExW(files_wide(path).c_str(), GetFileExInfoStandard, &data)) {
-    const DWORD e = GetLastError();
-    status = (e == 2 || e == 3) ? STATUS_OBJECT_NAME_NOT_FOUND : STATUS_UNSUCCESSFUL;
+  } else if (h == INVALID_HANDLE_VALUE) {
+    status = (error == 2 || error == 3) ? STATUS_OBJECT_NAME_NOT_FOUND : STATUS_UNSUCCESSFUL;
+  } else if (!confined) {
+    status = STATUS_ACCESS_DENIED;
+  } else if (!have) {
+    status = STATUS_UNSUCCESSFUL;
   } else {
     FileFacts f;
     auto t = [](const FILETIME& ft) {

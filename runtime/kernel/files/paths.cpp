@@ -96,7 +96,8 @@ bool is_dos_device_name(const std::string& component) {
   if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
       base[3] >= '0' && base[3] <= '9')
     return true;
-  // The superscript digits ¹ ² ³ (UTF-8 C2 B9, C2 B2, C2 B3) count as port numbers too.
+  // The superscript digits ¹ ² ³ (UTF-8 C2 B9, C2 B2, C2 B3) count as port numbers too. The
+  // text checked is the host's (UTF-8, after the code-page conversion), where they take this form.
   if (base.size() == 5 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
       static_cast<unsigned char>(base[3]) == 0xC2 &&
       (static_cast<unsigned char>(base[4]) == 0xB9 || static_cast<unsigned char>(base[4]) == 0xB2 ||
@@ -345,14 +346,16 @@ bool translate(const char* xbox, std::string* out, int depth) {
                               (std::strcmp(row->key, "/TDATA") == 0 && s.legacy_tdata)))
     base = &s.game;
 
+  // The rest is checked as the host will see it, after the code-page conversion: a byte that is
+  // harmless in the title's code page may become a character the host reads as a device name.
   const char* rest_bytes = xbox + n;
-  if (!host_rest_is_safe(rest_bytes)) {
+  std::string rest = files_os_ansi_to_utf8(rest_bytes, std::strlen(rest_bytes));
+  if (!host_rest_is_safe(rest.c_str())) {
     kernel_log(kKernelLogWarn, "PATH", "Refused Xbox path (leaves its folder): %s", xbox);
     return false;
   }
   std::fprintf(stderr, "  [PATH] %s\n", xbox);
 
-  std::string rest = files_os_ansi_to_utf8(rest_bytes, std::strlen(rest_bytes));
   for (char& ch : rest)
     if (ch == '/') ch = '\\';
 

@@ -70,7 +70,8 @@ char partition_device_number(const char* path);
 bool partition_image_path(const char* path, std::string* out);
 int xbox_path_kind(const char* path);
 // True when every component of a relative host path may be opened inside a confined folder: no
-// "..", nothing made only of dots and blanks (but "."), no ':' and no DOS device name.
+// "..", nothing made only of dots and blanks (but "."), no ':' and no DOS device name. The path is
+// the host's text (UTF-8, after the code-page conversion), as the host will see it.
 bool host_rest_is_safe(const char* rest);
 
 // The symbolic-link table.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 
 namespace {
@@ -108,6 +111,24 @@ TEST_F(PathsTest, HostilePathsAreRefused) {
   // Names that only look like the refused ones pass.
   EXPECT_EQ(host("D:\\a..b\\.\\console.bin"), kGame + "\\a..b\\.\\console.bin");
   EXPECT_EQ(host("D:\\com10"), kGame + "\\com10");
+}
+
+// Device names are checked on the name the host sees: the code-page superscripts (0xB9, 0xB2,
+// 0xB3) become the ¹ ² ³ that the host reads as port numbers.
+TEST_F(PathsTest, DeviceNamesInTheTitlesCodePageAreRefused) {
+  const char* cases[] = {
+      "D:\\COM\xB9",
+      "D:\\com\xB2.txt",
+      "D:\\dir\\LPT\xB3 .dat",
+      "T:\\lpt\xB9",
+      "\\Device\\Harddisk0\\Partition1\\UDATA\\Com\xB3\\x",
+  };
+  for (const char* xbox : cases) {
+    EXPECT_EQ(host(xbox), "<refused>") << xbox;
+    EXPECT_EQ(last_host_path(), "") << xbox;
+  }
+  // Other code-page letters after the device stems pass.
+  EXPECT_EQ(host("D:\\COM\xE9"), kGame + "\\COM\xC3\xA9");
 }
 
 TEST_F(PathsTest, OverLongResultsAreRefused) {
@@ -235,6 +256,68 @@ TEST_F(PathsTest, LinkBridgesReadBackTheRealTarget) {
   EXPECT_EQ(c.g_eax, STATUS_SUCCESS);
   EXPECT_STREQ(reinterpret_cast<char*>(guest_base + 0x10500), "\\Device\\CdRom0");
 }
+
+#ifndef _WIN32
+// Generated paths from a fixed seed: every prefix form, traversal pieces, separators in every
+// spelling, device names in every encoding, streams, long and short names and code-page bytes.
+// Every path that is accepted must stay inside its folder: its host path starts with one of the
+// three folders, and what follows is a rest the host cannot lead elsewhere.
+TEST_F(PathsTest, GeneratedPathsStayInsideTheirFolder) {
+  ASSERT_EQ(symlink_create("\\??\\Q:", "\\Device\\Harddisk0\\Partition1\\UDATA\\q"), STATUS_SUCCESS);
+  ASSERT_EQ(symlink_create("\\??\\R:", "D:\\r"), STATUS_SUCCESS);
+  const char* const prefixes[] = {
+      "D:\\", "d:/", "\\??\\D:\\", "\\Device\\CdRom0\\", "\\Device\\CdRom0",
+      "T:\\", "U:\\", "Z:\\", "Y:\\", "C:\\", "Q:\\", "R:\\", "E:\\", "D:",
+      "\\Device\\Harddisk0\\Partition1\\UDATA\\", "\\Device\\Harddisk0\\Partition1\\TDATA",
+      "\\Device\\Harddisk0\\Partition1\\CACHE\\", "\\Device\\Harddisk0\\Partition1\\",
+      "\\Device\\Harddisk0\\Partition2\\", "\\Device\\Harddisk0\\Partition3",
+      "\\Device\\Harddisk0\\Partition5", "\\\\?\\C:\\", "\\\\server\\share\\", "/", "",
+  };
+  const char* const pieces[] = {
+      "..", ".", "...", ". .", ".. ", " ..", "..\t", "a", "x", "Media", "save.sav", "PROGRA~1",
+      "CON", "con.txt", "Nul", "aux ", "PRN.", "COM1", "lpt9.dat", "COM0", "CONIN$", "conout$",
+      "COM\xB9", "LPT\xB2.x", "com\xB3 ", "COM\xC2\xB9", "LPT\xC2\xB3.txt", "com\xC2\xB2",
+      "a:b", "file::$DATA", "C:", ":", "a.bin:stream", "%s%n", "~", "\xE9t\xE9", "\xFF\x80",
+      "com10", "console", "a..b", ".hidden",
+  };
+  const char* const separators[] = {"\\", "/", "\\\\", "//", "\\/", ""};
+  std::mt19937 rng(0x5EED17);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const std::string folders[] = {kGame, kSave, kUser};
+  kernel_log_threshold_set(kKernelLogError);
+  testing::internal::CaptureStderr();  // each accepted path prints a line
+  int accepted = 0;
+  for (int n = 0; n < 300000; ++n) {
+    std::string xbox = prefixes[pick(std::size(prefixes))];
+    const size_t parts = 1 + pick(6);
+    for (size_t k = 0; k < parts; ++k) {
+      if (k != 0) xbox += separators[pick(std::size(separators))];
+      const size_t kind = pick(10);
+      if (kind == 0) {
+        xbox += std::string(1 + pick(120), static_cast<char>('a' + pick(26)));
+      } else if (kind == 1) {
+        xbox += static_cast<char>(0x80 + pick(0x80));
+      } else {
+        xbox += pieces[pick(std::size(pieces))];
+      }
+    }
+    std::string out;
+    if (!xbox_path_to_host(xbox.c_str(), &out)) continue;
+    ++accepted;
+    const std::string* inside = nullptr;
+    for (const std::string& f : folders) {
+      if (out.compare(0, f.size(), f) == 0 && (out.size() == f.size() || out[f.size()] == '\\'))
+        inside = &f;
+    }
+    ASSERT_NE(inside, nullptr) << xbox << " -> " << out;
+    const std::string rest = out.substr(inside->size());
+    ASSERT_TRUE(host_rest_is_safe(rest.c_str())) << xbox << " -> " << out;
+  }
+  testing::internal::GetCapturedStderr();
+  kernel_log_threshold_set(kKernelLogInfo);
+  EXPECT_GT(accepted, 10000) << "the generator should reach every folder often";
+}
+#endif
 
 TEST(PartitionTable, SectorLayout) {
   uint8_t s[512];

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
@@ -30,9 +32,11 @@ struct Entry {
 };
 
 Entry s_table[kGuestCsTableSize];
-// The lock of single-lock mode, and the one every guest lock shares once the table is full.
+// Guest locks beyond a full table, each its own (read under the shared table lock, added under
+// the exclusive one; entries never move or go).
+std::unordered_map<uint32_t, std::unique_ptr<GuestCsLock>> s_beyond;
+// The lock of single-lock mode.
 GuestCsLock s_single;
-GuestCsLock s_overflow;
 
 std::atomic<long> s_enters{0};
 std::atomic<long> s_leaves{0};
@@ -140,6 +144,13 @@ GuestCsLock* guest_cs_lookup(uint32_t address) {
       return &e.lock;
     }
     if (key == 0) break;
+    if (probe + 1 == kGuestCsTableSize) {
+      const auto it = s_beyond.find(address);
+      if (it != s_beyond.end()) {
+        cs_table_unlock_shared();
+        return it->second.get();
+      }
+    }
   }
   cs_table_unlock_shared();
 
@@ -159,15 +170,23 @@ GuestCsLock* guest_cs_lookup(uint32_t address) {
       return &e.lock;
     }
   }
-  if (s_overflow.host == nullptr) s_overflow.host = cs_host_lock_create();
+  // A full table: the guest lock gets a lock of its own beyond it, so that unrelated guest locks
+  // never exclude each other (lock orders safe on the console stay safe) and a leave of one never
+  // releases another.
+  std::unique_ptr<GuestCsLock>& beyond = s_beyond[address];
+  if (beyond == nullptr) {
+    beyond = std::make_unique<GuestCsLock>();
+    beyond->host = cs_host_lock_create();
+    beyond->table_entry = true;
+  }
+  GuestCsLock* lock = beyond.get();
   cs_table_unlock_exclusive();
-  // A full table must not leave a guest lock unlocked: the new lock shares the overflow lock.
   if (!s_full_reported.exchange(true)) {
-    kernel_log(kKernelLogError, "RTL",
-               "critical-section table full at %d entries; further locks share one lock",
+    kernel_log(kKernelLogWarn, "RTL",
+               "critical-section table full at %d entries; further locks are kept beyond it",
                static_cast<int>(kGuestCsTableSize));
   }
-  return &s_overflow;
+  return lock;
 }
 
 void guest_cs_enter(uint32_t address) {
@@ -285,12 +304,12 @@ void guest_cs_reset_for_test() {
     e.lock.ret = 0;
     e.lock.table_entry = false;
   }
-  for (GuestCsLock* lock : {&s_single, &s_overflow}) {
-    if (lock->host != nullptr) cs_host_lock_destroy(lock->host);
-    lock->host = nullptr;
-    lock->owner.store(0);
-    lock->depth = 0;
-  }
+  for (auto& [address, lock] : s_beyond) cs_host_lock_destroy(lock->host);
+  s_beyond.clear();
+  if (s_single.host != nullptr) cs_host_lock_destroy(s_single.host);
+  s_single.host = nullptr;
+  s_single.owner.store(0);
+  s_single.depth = 0;
   s_single_ready.store(false);
   cs_table_unlock_exclusive();
   s_enters.store(0);

@@ -3,9 +3,9 @@
 // The title's RTL_CRITICAL_SECTION records are not used: each guest address of a critical section
 // maps to a host lock kept in a table of 4,096 entries (open addressing from (address >> 4) mod
 // 4,096, never freed), and the exports enter and leave that lock. The lock is recursive. A
-// thread's leave of a lock it does not hold is dropped (it never reaches the host lock), and
-// once the table is full every further guest lock shares one overflow lock, so each guest lock
-// always excludes.
+// thread's leave of a lock it does not hold is dropped (it never reaches the host lock). Once the
+// table is full, further guest locks get host locks of their own kept beyond it (by address,
+// without a limit), so guest locks stay independent whatever their number.
 //
 // Settings, read once: RECOMP_CS_MODE ("single": every guest lock shares one recursive lock),
 // RECOMP_CS_TRACE_CRT (set: the trace hook runs; "all": a line per take and drop) and

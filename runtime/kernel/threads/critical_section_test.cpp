@@ -98,13 +98,37 @@ TEST_F(CriticalSectionTest, AddressesThatCollideProbeToNeighbouringEntries) {
 TEST_F(CriticalSectionTest, AFullTableStillExcludes) {
   for (uint32_t i = 0; i < kGuestCsTableSize; ++i) guest_cs_lookup(0x00200000 + 0x10 * i);
   EXPECT_EQ(guest_cs_table_used(), kGuestCsTableSize);
-  // Two more guest locks: they share one lock, but each excludes other threads.
+  // Two more guest locks, kept beyond the table: each excludes other threads, and they stay
+  // independent of each other.
   guest_cs_enter(0x00500000);
   EXPECT_EQ(try_elsewhere(0x00500000), 0);
-  EXPECT_EQ(try_elsewhere(0x00500010), 0);
+  EXPECT_EQ(try_elsewhere(0x00500010), 1);
   guest_cs_leave(0x00500000);
   EXPECT_EQ(try_elsewhere(0x00500000), 1);
   EXPECT_EQ(guest_cs_table_index(0x00500000), -1);
+}
+
+// Beyond a full table, a leave of a guest lock this thread never entered releases nothing, and
+// two threads can each hold one guest lock and then take the other's in turn without deadlock.
+TEST_F(CriticalSectionTest, LocksBeyondAFullTableStayIndependent) {
+  for (uint32_t i = 0; i < kGuestCsTableSize; ++i) guest_cs_lookup(0x00200000 + 0x10 * i);
+  const uint32_t x = 0x00500000, y = 0x00500010, never = 0x00500020;
+  guest_cs_enter(x);
+  guest_cs_leave(never);
+  EXPECT_EQ(try_elsewhere(x), 0) << "x is still held";
+  std::atomic<int> stage{0};
+  std::thread other([&] {
+    guest_cs_enter(y);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    guest_cs_leave(y);
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(guest_cs_try_enter(y), 0) << "y is held by the other thread";
+  guest_cs_leave(x);
+  stage = 2;
+  other.join();
+  EXPECT_EQ(guest_cs_counters().unbalanced_leaves, 1);
 }
 
 TEST_F(CriticalSectionTest, SingleModeSerialisesDifferentLocks) {

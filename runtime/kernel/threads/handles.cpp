@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/kernel/files/open.h"
+#include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_log.h"
@@ -70,9 +72,12 @@ void host_close(uint64_t host) {
 }
 
 // Values the title holds as handles although no table entry backs them.
+// Values the runtime itself hands out without a host object behind them: closing one succeeds.
 bool placeholder_handle(uint32_t value) {
   return value == 0 || value == kInlineThreadHandleEx || value == kInlineThreadHandle ||
-         value == kDirectoryPlaceholder || value == kSymbolicLinkPlaceholder;
+         value == kDirectoryPlaceholder || value == kSymbolicLinkPlaceholder ||
+         value == kDvdDeviceHandle ||
+         (value >= kSymlinkHandleBase && value < kSymlinkHandleBase + kSymlinkCount);
 }
 
 uint32_t object_type_word(uint32_t offset) {

@@ -84,6 +84,15 @@ TEST_F(HandlesTest, NtCloseClosesOnceAndRefusesValuesThatNameNothing) {
   }
 }
 
+// The handles the runtime hands out itself (the DVD device's, each open link's) close as any
+// other does.
+TEST_F(HandlesTest, NtCloseOfTheRuntimesOwnHandlesSucceeds) {
+  for (uint32_t own : {0xDECD0001u, 0xDEAD0100u, 0xDEAD0101u, 0xDEAD011Fu}) {
+    EXPECT_EQ(call(bridge_NtClose, {own}), STATUS_SUCCESS) << std::hex << own;
+  }
+  EXPECT_EQ(call(bridge_NtClose, {0xDEAD0120u}), STATUS_INVALID_HANDLE) << "past the link table";
+}
+
 std::vector<uint32_t> g_unbound;
 std::vector<std::pair<uint32_t, uint32_t>> g_bound;
 uint64_t g_file_closed = 0;

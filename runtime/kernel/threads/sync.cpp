@@ -109,18 +109,23 @@ void warn_queue_once(uint32_t bit, const char* what) {
 
 // --- services --------------------------------------------------------------------------------------
 
+uint32_t guest_interval_ms(int64_t value, uint64_t now) {
+  if (value == 0) return 0;
+  uint64_t ms;
+  if (value < 0) {
+    ms = (0 - static_cast<uint64_t>(value)) / 10000;
+    if (ms == 0) ms = 1;
+  } else {
+    if (static_cast<uint64_t>(value) <= now) return 0;
+    ms = (static_cast<uint64_t>(value) - now) / 10000;
+  }
+  return ms > kOsLongestWait ? kOsLongestWait : static_cast<uint32_t>(ms);
+}
+
 uint32_t wait_timeout_ms(uint32_t timeout_ptr) {
   if (timeout_ptr == 0) return kOsInfinite;
   const int64_t value = static_cast<int64_t>(guest_load<uint64_t>(timeout_ptr));
-  if (value == 0) return 0;
-  if (value < 0) {
-    const uint64_t ms = (0 - static_cast<uint64_t>(value)) / 10000;
-    const uint32_t low = static_cast<uint32_t>(ms);
-    return low == 0 ? 1 : low;
-  }
-  const int64_t difference = value - static_cast<int64_t>(os_system_time());
-  if (difference <= 0) return 0;
-  return static_cast<uint32_t>(difference / 10000);
+  return guest_interval_ms(value, value > 0 ? os_system_time() : 0);
 }
 
 uint32_t wait_status(uint32_t host_result, uint32_t count) {
@@ -476,6 +481,11 @@ void bridge_NtReleaseSemaphore() {
   const int32_t count = static_cast<int32_t>(kernel_arg(c, 1));
   const uint32_t previous_ptr = kernel_arg(c, 2);
   int32_t previous = 0;
+  if (count <= 0) {
+    // Nothing to release: a bad parameter, whatever the handle.
+    c.g_eax = STATUS_INVALID_PARAMETER;
+    return;
+  }
   if (host == 0 || !os_semaphore_release(host, count, &previous)) {
     const uint32_t error = host == 0 ? kOsErrorInvalidHandle : os_last_error();
     kernel_log(kKernelLogError, "SYNC", "NtReleaseSemaphore: failed for handle %p (error %u)",

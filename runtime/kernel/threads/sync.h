@@ -26,9 +26,15 @@ inline constexpr uint8_t kHeaderSynchronizationEvent = 1;
 inline constexpr uint8_t kHeaderSemaphore = 18;
 inline constexpr uint8_t kHeaderMutant = 19;
 
-// Host milliseconds for a guest timeout (guest address of a signed 64-bit count of 100-ns
-// units; 0 waits forever): 0 polls, a relative one is cut to whole milliseconds but at least 1,
-// an absolute one counts from the host's system time.
+// The longest finite wait the host takes, in milliseconds (one less means forever).
+inline constexpr uint32_t kOsLongestWait = 0xFFFFFFFE;
+// Host milliseconds for a guest interval (a signed 64-bit count of 100-ns units) at host system
+// time `now`: 0 polls, a relative (negative) one is cut to whole milliseconds but at least 1, an
+// absolute one counts from `now` (0 once passed). Intervals longer than the host can wait
+// saturate to kOsLongestWait rather than wrap.
+uint32_t guest_interval_ms(int64_t value, uint64_t now);
+// Host milliseconds for a guest timeout (guest address of the interval; 0 waits forever), as
+// guest_interval_ms at the host's system time.
 uint32_t wait_timeout_ms(uint32_t timeout_ptr);
 // The kernel status for a host wait result over `count` objects.
 uint32_t wait_status(uint32_t host_result, uint32_t count);

@@ -214,6 +214,18 @@ uint32_t os_wait(const uint64_t* handles, uint32_t count, bool wait_all, uint32_
     }
     pulses[i] = objects[i]->pulses;
   }
+  // As on Windows, a wait for all that names one object twice (by any handles) is refused: it
+  // would otherwise take two counts of a semaphore, or two of a mutex's holds, at once.
+  if (wait_all) {
+    for (uint32_t i = 0; i < count; ++i) {
+      for (uint32_t j = i + 1; j < count; ++j) {
+        if (objects[i] == objects[j]) {
+          t_error = 87;
+          return kOsWaitFailed;
+        }
+      }
+    }
+  }
   for (;;) {
     if (wait_all) {
       bool all = true;

@@ -18,7 +18,13 @@ TEST_F(SyncTest, TimeoutsInMilliseconds) {
     uint32_t ms;
   } cases[] = {
       {0, 0},         {-1, 1},        {-10000, 1},           {-19999, 1},
-      {-20000, 2},    {-5000, 1},     {-15000000, 1500},     {-(int64_t{0x100000000} * 10000), 1},
+      {-20000, 2},    {-5000, 1},     {-15000000, 1500},
+      // Longer than the host can wait: the longest finite wait, never a short one or forever.
+      {-(int64_t{0x100000000} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFF} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFE} * 10000), kOsLongestWait},
+      {-(int64_t{0xFFFFFFFD} * 10000), 0xFFFFFFFDu},
+      {INT64_MIN, kOsLongestWait},
   };
   for (const auto& k : cases) {
     guest_store<uint64_t>(kTime, static_cast<uint64_t>(k.value));
@@ -33,6 +39,46 @@ TEST_F(SyncTest, TimeoutsInMilliseconds) {
   EXPECT_LE(ahead, 2000u);
   EXPECT_GE(ahead, 1900u);
 }
+
+// The same arithmetic for absolute times (counted from a given now) and for the delay export.
+TEST_F(SyncTest, IntervalsSaturateAtTheLongestHostWait) {
+  const uint64_t now = 0x01D0000000000000;
+  const struct {
+    int64_t value;
+    uint32_t ms;
+  } cases[] = {
+      {static_cast<int64_t>(now), 0},
+      {static_cast<int64_t>(now - 1), 0},
+      {static_cast<int64_t>(now + 25000), 2},
+      {static_cast<int64_t>(now + uint64_t{0x100000001} * 10000), kOsLongestWait},
+      {INT64_MAX, kOsLongestWait},
+      {INT64_MIN, kOsLongestWait},
+      {-(int64_t{0x100000000} * 10000) - 5, kOsLongestWait},
+  };
+  for (const auto& k : cases) EXPECT_EQ(guest_interval_ms(k.value, now), k.ms) << k.value;
+}
+
+// A wait for all that names one semaphore twice (by the same or a duplicated handle) is refused
+// as Windows refuses it, and takes no count; a wait for any may name it twice. This checks the
+// stand-in of the other hosts against Windows' answer; under Wine such a wait stops its server,
+// so the Windows configuration does not run it.
+#ifndef _WIN32
+TEST_F(SyncTest, WaitAllNamingAnObjectTwiceIsRefused) {
+  const OsCreated sem = os_semaphore_create(1, 2, nullptr);
+  uint64_t dup = 0;
+  ASSERT_TRUE(os_handle_duplicate(sem.handle, false, true, &dup));
+  for (const uint64_t second : {sem.handle, dup}) {
+    const uint64_t both[] = {sem.handle, second};
+    EXPECT_EQ(os_wait(both, 2, true, 0, false), kOsWaitFailed);
+    EXPECT_EQ(os_last_error(), 87u);
+  }
+  const uint64_t both[] = {sem.handle, dup};
+  EXPECT_EQ(os_wait(both, 2, false, 0, false), 0u) << "the one count";
+  EXPECT_EQ(os_wait(both, 2, false, 0, false), kOsWaitTimeout);
+  os_handle_close(dup);
+  os_handle_close(sem.handle);
+}
+#endif
 
 TEST_F(SyncTest, HostWaitResultsBecomeKernelStatuses) {
   const struct {
@@ -153,6 +199,16 @@ TEST_F(SyncTest, NtSemaphoreLimits) {
   EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
   EXPECT_EQ(call(bridge_NtReleaseSemaphore, {h, 1, kOut + 4}), STATUS_SUCCESS);
   EXPECT_EQ(ld32(kOut + 4), 1u);
+  // A count of 0 or less is a bad parameter, not a bad handle, and releases nothing.
+  for (uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+    st32(kOut + 4, 0xCCCCCCCC);
+    EXPECT_EQ(call(bridge_NtReleaseSemaphore, {h, count, kOut + 4}), STATUS_INVALID_PARAMETER)
+        << count;
+    EXPECT_EQ(ld32(kOut + 4), 0xCCCCCCCCu);
+  }
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), 0u);
+  EXPECT_EQ(call(bridge_NtWaitForSingleObject, {h, 0, poll()}), STATUS_TIMEOUT) << "two counts";
   // A maximum of 0 cannot be made.
   EXPECT_EQ(call(bridge_NtCreateSemaphore, {kOut + 8, 0, 0, 0}), STATUS_INSUFFICIENT_RESOURCES);
 }

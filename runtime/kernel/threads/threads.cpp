@@ -19,6 +19,7 @@
 #include "runtime/kernel/rtl_format.h"
 #include "runtime/kernel/threads/critical_section.h"
 #include "runtime/kernel/threads/handles.h"
+#include "runtime/kernel/threads/sync.h"
 #include "runtime/kernel/threads/sync_os.h"
 #include "runtime/kernel/threads/threads_os.h"
 
@@ -446,19 +447,14 @@ uint32_t thread_delay(uint32_t alertable, const int64_t* interval) {
   if (interval == nullptr) return STATUS_INVALID_PARAMETER;
   int64_t value;
   std::memcpy(&value, interval, sizeof value);
-  uint32_t ms = 0;
   if (value == 0) {
     thread_os_yield();
     return STATUS_SUCCESS;
   }
-  if (value < 0) {
-    ms = static_cast<uint32_t>((0 - static_cast<uint64_t>(value)) / 10000);
-    if (ms == 0) ms = 1;
-  } else {
-    const int64_t difference = value - thread_os_system_time();
-    if (difference <= 0) return STATUS_SUCCESS;
-    ms = static_cast<uint32_t>(difference / 10000);
-  }
+  // Saturates at the host's longest wait rather than wrapping to a short one.
+  const uint32_t ms =
+      guest_interval_ms(value, value > 0 ? static_cast<uint64_t>(thread_os_system_time()) : 0);
+  if (ms == 0) return STATUS_SUCCESS;
   if ((alertable & 0xFF) != 0) {
     return thread_os_sleep_alertable(ms) ? 0x101u : STATUS_SUCCESS;
   }
