@@ -187,10 +187,12 @@ class ProgramTest : public ::testing::Test {
     return r;
   }
 
-  // The European stand-in's record (it runs on after the program has ended): waits for it.
+  // The European stand-in's record (it runs on after the program has ended): waits for it, up to
+  // a minute, since a loaded machine can take seconds to start a process under Wine. The stand-in
+  // renames the whole record into place, so once the file exists it is complete.
   std::string eu_record() {
     const std::string path = dir_ + "\\eu_run.txt";
-    for (int i = 0; i < 200 && !file_exists(path); ++i) Sleep(50);
+    for (int i = 0; i < 1200 && !file_exists(path); ++i) Sleep(50);
     return read_file(path);
   }
 
