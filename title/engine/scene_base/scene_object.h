@@ -44,3 +44,34 @@ inline constexpr uint32_t kHeads = 136;  // guest pointer to the array, group d 
 inline constexpr uint32_t kCount = 142;  // byte: number of groups
 inline constexpr uint32_t kHeadSize = 8;
 }  // namespace GroupRegistry
+
+// The scene passes over a scene object's attachments.
+namespace ScenePass {
+inline constexpr uint32_t kVisitUpdatesWorld = 0x01;  // draw-flag bit: world matrices updated
+inline constexpr uint32_t kSlotDraw = 5;
+inline constexpr uint32_t kSlotDrawRoot = 9;
+inline constexpr uint32_t kSlotQuery = 12;
+inline constexpr uint32_t kSlotPropagate14 = 14;
+inline constexpr uint32_t kSlotPropagate15 = 15;
+inline constexpr uint32_t kSlotPropagateSegment = 16;
+inline constexpr uint32_t kSlotPropagate18 = 18;
+inline constexpr uint32_t kSlotLinkAUpdate = 3;      // on linked object A, before the attachments
+inline constexpr uint32_t kSlotLinkAAfter = 4;       // and after them (node flag bit 2)
+// Linked object B's flag byte (+8).
+inline constexpr uint8_t kLinkSkipCulled = 0x02;     // of the other object's B: no culled pass
+inline constexpr uint8_t kLinkHiddenInView = 0x10;   // with view flag 0x800: skipped
+inline constexpr uint8_t kLinkHidden = 0x08;
+// The view record of the culled pass: a point with a margin, and its flags.
+inline constexpr uint32_t kViewPoint = 24;
+inline constexpr uint32_t kViewMargin = 40;
+inline constexpr uint32_t kViewFlags = 320;
+inline constexpr uint32_t kViewFlagHide = 0x800;
+// The segment query of the segment-culled pass.
+inline constexpr uint32_t kQueryOrigin = 32;
+inline constexpr uint32_t kQueryDelta = 48;
+inline constexpr uint32_t kQueryStopByte = 192;
+inline constexpr uint32_t kQueryStopEnabled = 193;
+// Query flags.
+inline constexpr uint32_t kQueryKeepSpace = 0x04;   // the found transform is not carried up
+inline constexpr uint32_t kBoundsOwnSpace = 0x02;   // the union stays in the object's space
+}  // namespace ScenePass
