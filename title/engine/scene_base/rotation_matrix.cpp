@@ -175,20 +175,10 @@ GUEST_FUNCTION(0x1E41E0, BuildRotationMatrix) {
            sA * sC + (cA * cC) * sB, (cA * sC) * sB - sA * cC, cB * cA};
       break;
     }
-    default: {
+    default:
       // Any other table word: the routine continues there, on its entry stack.
-      GuestFn fn = icall_resolve(body);
-      if (fn != nullptr) {
-        fn();
-        return;
-      }
-      // Nothing answers for it: reported, EAX = 0, and the routine returns with its 8 argument
-      // bytes, as all its returns do, so that the caller's stack stays balanced.
-      icall_report_unresolved(body);
-      c.g_eax = 0;
-      c.ret(8);
+      c.ijump(body, 8);
       return;
-    }
   }
   angle_matrix_store(dst, e);
   c.ret(8);
