@@ -143,3 +143,18 @@ inline void ijump_sequence(GuestContext& c, uint32_t t) {
   }
   fn();
 }
+
+// The same jump from a routine that removes `pops` bytes of arguments (a jump-table word that is
+// none of its known cases, in a thiscall or stdcall routine): when nothing resolves, the routine
+// returns as all its returns do, dropping the return address and its arguments, so that the
+// caller's stack stays balanced.
+inline void ijump_sequence(GuestContext& c, uint32_t t, uint32_t pops) {
+  GuestFn fn = icall_resolve(t);
+  if (fn == nullptr) {
+    icall_report_unresolved(t);
+    c.g_esp += 4 + pops;
+    c.g_eax = 0;
+    return;
+  }
+  fn();
+}

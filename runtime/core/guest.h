@@ -71,6 +71,9 @@ inline void GuestContext::icall(uint32_t ret, uint32_t target) {
 }
 
 inline void GuestContext::ijump(uint32_t target) { ijump_sequence(*this, target); }
+inline void GuestContext::ijump(uint32_t target, uint32_t pops) {
+  ijump_sequence(*this, target, pops);
+}
 
 namespace guest_kit_detail {
 

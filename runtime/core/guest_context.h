@@ -99,6 +99,7 @@ struct GuestContext {
   inline void call(uint32_t ret, GuestFn fn);
   inline void icall(uint32_t ret, uint32_t target);
   inline void ijump(uint32_t target);
+  inline void ijump(uint32_t target, uint32_t pops);
   template <class... A>
   void push_args(A... args);
   template <class... A>

@@ -58,6 +58,9 @@ GUEST_FUNCTION(0x120070, KitTest_Frame) {
 // A tail jump through a table entry: the target returns straight to this function's caller.
 GUEST_FUNCTION(0x120090, KitTest_TailJump) { c.ijump(ld32(0x30000 + 4 * c.g_eax)); }
 
+// A stdcall (a, b) routine whose jump table sends EAX = 1 to Sum3 and anything else elsewhere.
+GUEST_FUNCTION(0x1200A0, KitTest_SwitchPops8) { c.ijump(ld32(0x30000 + 4 * c.g_eax), 8); }
+
 namespace {
 
 class GuestKitTest : public GuestTest {};
@@ -248,6 +251,20 @@ TEST_F(GuestKitTest, UnresolvedIndirectJumpDropsTheReturnAddress) {
   c.g_eax = 0;
   testing::internal::CaptureStderr();
   EXPECT_EQ(call_std(KitTest_TailJump), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
+TEST_F(GuestKitTest, UnresolvedJumpOfACalleePopsRoutineStillPopsItsArguments) {
+  st32(0x30000, 0x3FFFF0);
+  st32(0x30004, 0x120000);
+  c.g_eax = 1;
+  EXPECT_EQ(call_this(KitTest_SwitchPops8, 1, 2u, 3u), 8) << "the case that resolves";
+  EXPECT_EQ(c.g_eax, 6u);
+  c.g_eax = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call_this(KitTest_SwitchPops8, 1, 2u, 3u), 8);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
   EXPECT_EQ(c.g_eax, 0u);

@@ -123,6 +123,14 @@ inline constexpr uint32_t kHandlerSize = 16;
 namespace RenderParams {
 inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kFlags = 24;  // u16; bits 1 and 2 switch the tint on
+inline constexpr uint32_t kColour = 0;      // four factors
+inline constexpr uint32_t kWord16 = 16;
+inline constexpr uint32_t kWord20 = 20;
+inline constexpr uint32_t kPriority = 26;
+inline constexpr uint32_t kByte27 = 27;
+inline constexpr uint32_t kWord28 = 28;     // u16, 0x7FFF by default
+inline constexpr uint32_t kWord32 = 32;     // u16 +32, +34, +36, +38
+inline constexpr uint32_t kByte40 = 40;     // bytes +40, +41
 }  // namespace RenderParams
 
 // The sample query record (guest_data::EffectSampleQuery) that the emission hands to the
