@@ -104,8 +104,8 @@ GUEST_FUNCTION(0x11770, ScreenObject_ForwardMember192) {
   uint32_t a = c.arg(0);
   uint32_t b = c.arg(1);
   uint32_t d = c.arg(2);
-  c.icall_this(site(1), guest_addr::ScreenLayout_GetPlacementMatrix, self + ScreenObject::kMember192,
-               a, b, d);
+  c.icall_this(site(1), guest_addr::ScreenLayout_GetPlacementMatrix,
+               self + ScreenObject::kMember192, a, b, d);
   c.g_eax = a;
   c.ret(12);
 }

@@ -75,9 +75,8 @@ TEST_F(ObjectTreeTest, ScreenObjectCtorBuildsTheScreenBase) {
   const uint32_t w1280 = 0x44A00000u;
   const uint32_t h960 = 0x44700000u;
   const ScreenWord words[] = {
-      {120, kObj}, {136, kObj + 120}, {152, kObj}, {184, 0x80000000u},
-      {216, w1280}, {220, h960},       {264, w1280}, {268, h960},
-      {312, one},  {316, one},         {320, one},   {344, one},
+      {120, kObj},  {136, kObj + 120}, {152, kObj}, {184, 0x80000000u}, {216, w1280}, {220, h960},
+      {264, w1280}, {268, h960},       {312, one},  {316, one},         {320, one},   {344, one},
   };
   for (const ScreenWord& k : words) EXPECT_EQ(ld32(kObj + k.offset), k.value) << k.offset;
   // Every other word from +124 to +340 is 0.
@@ -161,7 +160,8 @@ TEST_F(ObjectTreeTest, DeletingDtorsFreeOnlyOnBitZero) {
     uint32_t vtable;     // what the vtable word holds afterwards (0: left to the base destructor)
   };
   const Dtor dtors[] = {
-      {TaskNode_DeletingDtor, guest_addr::TaskNode_DeletingDtor, false, guest_data::TaskNode_vtable},
+      {TaskNode_DeletingDtor, guest_addr::TaskNode_DeletingDtor, false,
+       guest_data::TaskNode_vtable},
       {ScreenObject_DeletingDtor, guest_addr::ScreenObject_DeletingDtor, true, 0},
       {ScreenObjectA_DeletingDtor, guest_addr::ScreenObjectA_DeletingDtor, true,
        guest_data::ScreenObjectA_vtable},

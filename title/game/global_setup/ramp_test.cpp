@@ -34,8 +34,8 @@ class RampTest : public GuestTest {
 
 struct SetCase {
   float old_rate;
-  uint32_t count_after_set;        // Ramp_Set(0.05) from count 5
-  uint32_t count_after_directed;   // Ramp_SetDirected(0.05) from count 5
+  uint32_t count_after_set;       // Ramp_Set(0.05) from count 5
+  uint32_t count_after_directed;  // Ramp_SetDirected(0.05) from count 5
 };
 
 TEST_F(RampTest, ADirectionChangeRestartsTheCount) {
@@ -86,14 +86,13 @@ struct AdvanceCase {
 
 TEST_F(RampTest, AdvanceStepsAndPinsAtTheEnds) {
   const AdvanceCase cases[] = {
-      {0.5f, 0.25f, 0, 0.75f, 0},      // a plain step up
-      {0.5f, -0.25f, 2, 0.25f, 2},     // a plain step down
-      {0.9f, 0.2f, 0, 1.0f, 1},        // past the top
-      {1.0f, 0.05f, 1, 1.0f, 2},       // stays pinned: counts on
-      {0.1f, -0.2f, 4, 0.0f, 5},       // past the bottom
-      {0.5f, kMinRate, 7, 0.5f, 7},    // rate magnitude equal to the minimum: no step
-      {0.5f, -kMinRate, 7, 0.5f, 7},
-      {0.5f, kNaN, 7, 0.5f, 7},        // unordered: no step
+      {0.5f, 0.25f, 0, 0.75f, 0},    // a plain step up
+      {0.5f, -0.25f, 2, 0.25f, 2},   // a plain step down
+      {0.9f, 0.2f, 0, 1.0f, 1},      // past the top
+      {1.0f, 0.05f, 1, 1.0f, 2},     // stays pinned: counts on
+      {0.1f, -0.2f, 4, 0.0f, 5},     // past the bottom
+      {0.5f, kMinRate, 7, 0.5f, 7},  // rate magnitude equal to the minimum: no step
+      {0.5f, -kMinRate, 7, 0.5f, 7}, {0.5f, kNaN, 7, 0.5f, 7},  // unordered: no step
       {1.0f, 0.0f, 1, 1.0f, 1},
   };
   for (const AdvanceCase& k : cases) {
@@ -141,8 +140,8 @@ struct AboveCase {
 
 TEST_F(RampTest, IsAboveNeedsTheLevelAndTwoPinnedSteps) {
   const AboveCase cases[] = {
-      {1.0f, 2, 1},   {kTopLevel, 2, 1}, {0.98f, 2, 0}, {1.0f, 1, 0},
-      {1.0f, 0xFFFFFFFFu, 1},  // unsigned: a huge count is still at least 2
+      {1.0f, 2, 1}, {kTopLevel, 2, 1},      {0.98f, 2, 0},
+      {1.0f, 1, 0}, {1.0f, 0xFFFFFFFFu, 1},  // unsigned: a huge count is still at least 2
       {kNaN, 5, 0},
   };
   for (const AboveCase& k : cases) {

@@ -42,31 +42,28 @@ constexpr SettingsStep F(uint32_t offset, float v) {
 
 // Before the camera defaults, after the words +156, +160 and the half-word +164 are cleared.
 constexpr SettingsStep kSettingsFirstSteps[] = {
-    B(156, 1),
-    B(81, 0), B(82, 0), B(128, 1), B(83, 0), B(84, 1), B(88, 1), B(89, 0),
-    F(92, 0.45f), F(96, 1.5f), F(100, 3.0f), B(90, 0), B(91, 0),
-    F(104, 3.25f), F(108, 0.125f), F(112, 0.05f), F(116, 0.15f),
-    B(85, 1), B(87, 1), B(86, 1), F(120, 1.0f), W(124, 1),
-    B(129, 0), B(130, 0), B(131, 0), B(133, 1), W(152, 0),
+    B(156, 1),      B(81, 0),      B(82, 0),      B(128, 1),    B(83, 0),  B(84, 1),  B(88, 1),
+    B(89, 0),       F(92, 0.45f),  F(96, 1.5f),   F(100, 3.0f), B(90, 0),  B(91, 0),  F(104, 3.25f),
+    F(108, 0.125f), F(112, 0.05f), F(116, 0.15f), B(85, 1),     B(87, 1),  B(86, 1),  F(120, 1.0f),
+    W(124, 1),      B(129, 0),     B(130, 0),     B(131, 0),    B(133, 1), W(152, 0),
 };
 
 // After the camera defaults.
 constexpr SettingsStep kSettingsLastSteps[] = {
-    B(272, 0), B(248, 0), B(249, 0), B(250, 0),
-    B(273, 0), B(274, 0), B(275, 0), B(276, 0), B(277, 0), B(278, 0), B(279, 0),
-    B(282, 0), B(283, 0), B(284, 0), B(285, 0), B(286, 0),
-    B(288, 0), B(289, 0), B(290, 0), B(291, 0), W(292, 0),
-    B(300, 0), B(301, 0), B(302, 0), B(304, 0), B(305, 0), B(307, 0), B(306, 0),
-    B(309, 0), B(311, 0), B(312, 0), B(260, 0), B(261, 0), B(287, 1),
-    W(296, 360), F(256, 0.4f), F(252, 0.2f), W(264, 17000), W(268, 10000),
-    W(316, 0x40405050), F(320, 0.5f), F(324, 2.0f),
+    B(272, 0),    B(248, 0),     B(249, 0),     B(250, 0),          B(273, 0),    B(274, 0),
+    B(275, 0),    B(276, 0),     B(277, 0),     B(278, 0),          B(279, 0),    B(282, 0),
+    B(283, 0),    B(284, 0),     B(285, 0),     B(286, 0),          B(288, 0),    B(289, 0),
+    B(290, 0),    B(291, 0),     W(292, 0),     B(300, 0),          B(301, 0),    B(302, 0),
+    B(304, 0),    B(305, 0),     B(307, 0),     B(306, 0),          B(309, 0),    B(311, 0),
+    B(312, 0),    B(260, 0),     B(261, 0),     B(287, 1),          W(296, 360),  F(256, 0.4f),
+    F(252, 0.2f), W(264, 17000), W(268, 10000), W(316, 0x40405050), F(320, 0.5f), F(324, 2.0f),
 };
 
 }  // namespace settings_block_steps
 
-using settings_block_steps::settings_apply;
 using settings_block_steps::kSettingsFirstSteps;
 using settings_block_steps::kSettingsLastSteps;
+using settings_block_steps::settings_apply;
 
 // Publishes the block's address first: the camera defaults routine writes through the pointer.
 GUEST_FUNCTION(0x11030, SettingsBlock_ctor) {
@@ -84,7 +81,8 @@ GUEST_FUNCTION(0x11030, SettingsBlock_ctor) {
   st32(self + SettingsBlock::kWord160, 0);
   st16(self + SettingsBlock::kHalf164, 0);
   settings_apply(self, kSettingsFirstSteps);
-  c.icall_this(site(1), guest_addr::SettingsBlock_SetCameraDefaults, self + SettingsBlock::kWord156);
+  c.icall_this(site(1), guest_addr::SettingsBlock_SetCameraDefaults,
+               self + SettingsBlock::kWord156);
   settings_apply(self, kSettingsLastSteps);
   c.g_eax = self;
   c.ret(0);

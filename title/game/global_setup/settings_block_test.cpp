@@ -55,15 +55,15 @@ TEST_F(SettingsBlockTest, ConstructorLeavesTheDocumentedValues) {
   for (const ByteCase& k : bytes) EXPECT_EQ(ld8(kBlock + k.offset), k.value) << k.offset;
 
   const WordCase words[] = {
-      {64, 0},     {124, 1},      {152, 0},     {160, 0},   {292, 0},
-      {296, 360},  {264, 17000},  {268, 10000}, {316, 0x40405050},
+      {64, 0},    {124, 1},     {152, 0},     {160, 0},          {292, 0},
+      {296, 360}, {264, 17000}, {268, 10000}, {316, 0x40405050},
   };
   for (const WordCase& k : words) EXPECT_EQ(ld32(kBlock + k.offset), k.value) << k.offset;
   EXPECT_EQ(ld16(kBlock + 164), 0u);
 
   const FloatCase floats[] = {
-      {92, 0.45f},  {96, 1.5f},   {100, 3.0f}, {104, 3.25f}, {108, 0.125f}, {112, 0.05f},
-      {116, 0.15f}, {120, 1.0f},  {252, 0.2f}, {256, 0.4f},  {320, 0.5f},   {324, 2.0f},
+      {92, 0.45f},  {96, 1.5f},  {100, 3.0f}, {104, 3.25f}, {108, 0.125f}, {112, 0.05f},
+      {116, 0.15f}, {120, 1.0f}, {252, 0.2f}, {256, 0.4f},  {320, 0.5f},   {324, 2.0f},
   };
   for (const FloatCase& k : floats) EXPECT_EQ(ldf32(kBlock + k.offset), k.value) << k.offset;
   EXPECT_EQ(ld32(kBlock + 92), 0x3EE66666u);
@@ -87,15 +87,15 @@ TEST_F(SettingsBlockTest, CameraDefaultsRunWithThePointerAlreadyPublished) {
   uint8_t byte156_at_call = 0;
   auto& defaults = fake(guest_addr::SettingsBlock_SetCameraDefaults, "CameraDefaults");
   defaults.does([&](GuestContext&, const FakeCall&) {
-        pointer_at_call = ld32(guest_data::SettingsBlockPointer);
-        byte156_at_call = ld8(kBlock + 156);
-        // What the camera defaults store through the pointer.
-        uint32_t block = ld32(guest_data::SettingsBlockPointer);
-        stf32(block + SettingsBlock::kFloat136, 0.1f);
-        stf32(block + SettingsBlock::kFloat140, 0.02f);
-        stf32(block + SettingsBlock::kFloat144, 0.4f);
-        st8(block + 287, 7);  // set again afterwards by the constructor
-      });
+    pointer_at_call = ld32(guest_data::SettingsBlockPointer);
+    byte156_at_call = ld8(kBlock + 156);
+    // What the camera defaults store through the pointer.
+    uint32_t block = ld32(guest_data::SettingsBlockPointer);
+    stf32(block + SettingsBlock::kFloat136, 0.1f);
+    stf32(block + SettingsBlock::kFloat140, 0.02f);
+    stf32(block + SettingsBlock::kFloat144, 0.4f);
+    st8(block + 287, 7);  // set again afterwards by the constructor
+  });
   call_this(SettingsBlock_ctor, kBlock);
   ASSERT_EQ(call_log(), std::vector<std::string>{"CameraDefaults"});
   const FakeCall& k = defaults.calls()[0];
