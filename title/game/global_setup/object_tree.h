@@ -29,6 +29,7 @@ inline constexpr uint32_t kSize = 120;
 
 inline constexpr uint32_t kFlagHolderMade = 0x08;
 inline constexpr uint32_t kFlagScreen = 0x10;
+inline constexpr uint32_t kFlagRunning = 0x80;
 inline constexpr int32_t kStateFinished = 3;
 inline constexpr int32_t kStateInitial = 4;
 }  // namespace TaskNode

@@ -19,7 +19,6 @@ inline constexpr int32_t kStateInvalid = 0;
 inline constexpr int32_t kStateRunning = 1;
 inline constexpr int32_t kStateSwitching = 2;
 inline constexpr uint32_t kOptionStay = 1;
-inline constexpr uint32_t kFlagRunning = 0x80;  // in the TaskNode flags
 }  // namespace TaskSequence
 
 namespace IntroSequence {
