@@ -18,7 +18,47 @@ inline constexpr uint32_t kCountdown = 364;
 inline constexpr uint32_t kPackage = 368;  // the panel's package key
 inline constexpr uint32_t kPanelId = 372;  // the typed ID handed to the panel
 inline constexpr uint32_t kSize = 376;
+
+inline constexpr uint32_t kFlagConstructed = 1;
+inline constexpr uint32_t kFlagWaitButton = 2;
+inline constexpr uint32_t kPanelPackage = 0x010000A9;
+inline constexpr uint32_t kPanelTypedId = 0x0600001B;
+inline constexpr int32_t kButtonWaitFrames = 1000;
+inline constexpr uint32_t kTargetShownFlag = 0x1000;  // in the target's TaskNode flags
+inline constexpr uint32_t kTargetReadySlot = 26;
+inline constexpr uint32_t kTargetFinishSlot = 27;
+inline constexpr uint32_t kChildDeleteSlot = 28;
+inline constexpr uint32_t kConfirmButton = 0x2000;
+inline constexpr uint32_t kConfirmSound = 0x1AF00017;
+inline constexpr uint32_t kOverlayPackage = 0x0100002D;
+inline constexpr uint32_t kAddChildFlags = 0x10;
+inline constexpr uint32_t kStateCount = 9;  // states 1 to 9 go through the step table
 }  // namespace FrontEndScreen
+
+// The case bodies of the front-end screen's step table (addresses inside FrontEndScreen_Step).
+namespace FrontEndScreenStepCase {
+inline constexpr uint32_t kShowTarget = 0x11C1A;
+inline constexpr uint32_t kWaitTarget = 0x11C4C;
+inline constexpr uint32_t kToState6 = 0x11C82;
+inline constexpr uint32_t kChooseWait = 0x11C94;
+inline constexpr uint32_t kWaitButton = 0x11CB9;
+inline constexpr uint32_t kFadeUp = 0x11D19;
+inline constexpr uint32_t kNothing = 0x11D53;
+inline constexpr uint32_t kTrap = 0x11D60;
+}  // namespace FrontEndScreenStepCase
+
+// The panel creation record that FrontEndScreen_GetPanel builds on its stack: a PanelHolder with
+// the layout size, flags 7, style 3 and the overlay's second pointer.
+namespace FrontEndPanelRecord {
+inline constexpr uint32_t kFlags = 7;
+inline constexpr uint32_t kStyle = 3;
+}  // namespace FrontEndPanelRecord
+
+// The camera owner's fields the fade start uses.
+namespace CameraOwnerFade {
+inline constexpr uint32_t kLevel = 120;     // set to 255
+inline constexpr uint32_t kOverlay = 1360;  // the overlay object
+}  // namespace CameraOwnerFade
 
 // The shared fade: a Ramp at +624 of the object OverlayObjectPtr points to.
 namespace SharedFade {

@@ -25,6 +25,7 @@ inline constexpr uint32_t kRamp = 80;   // pointer to a Ramp
 inline constexpr uint32_t kState = 88;  // 3 finished, 4 initial
 inline constexpr uint32_t kState2 = 92;
 inline constexpr uint32_t kFlags100 = 100;
+inline constexpr uint32_t kFrameCounter = 112;
 inline constexpr uint32_t kSize = 120;
 
 inline constexpr uint32_t kFlagHolderMade = 0x08;
