@@ -128,7 +128,7 @@ TEST_F(TaskSequenceTest, TheNextTaskIsMadeWhileTheCurrentRunsAndWaitsForReadines
 }
 
 TEST_F(TaskSequenceTest, ASwitchEndsTheCurrentAndCompletesOnceItLeft) {
-  answers(1, 0, 1, 1);  // the ended task is still a child
+  answers(1, 0, 1, 1);              // the ended task is still a child
   running(1, task(0), task(1), 2);  // the next task is the table's last
   update();
   EXPECT_EQ(ld32(kSeq + TaskSequence::kState), 2u);
