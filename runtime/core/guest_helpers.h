@@ -200,6 +200,17 @@ inline double x87_fscale(double a, double b) {
   return std::ldexp(a, static_cast<int>(n));
 }
 
+// FLD of a 32-bit real at guest address a: the value as a double, with a signalling NaN made
+// quiet as the x87 does on the load (its payload kept). A plain float-to-double conversion may be
+// folded away by the compiler together with the store back, which would keep the NaN signalling.
+inline double x87_load_f32(uint32_t a) {
+  uint32_t bits = ld32(a);
+  if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0) bits |= 0x00400000u;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return static_cast<double>(f);
+}
+
 // An 80-bit extended real (explicit integer bit at mantissa bit 63) as a double.
 inline double x87_load_extended(uint64_t mantissa, uint16_t sign_exponent) {
   int exponent = sign_exponent & 0x7FFF;

@@ -553,6 +553,24 @@ class GuestMemoryHelpers : public ::testing::Test {
   uint8_t* saved_ = nullptr;
 };
 
+TEST_F(GuestMemoryHelpers, X87LoadF32QuietsSignallingNaNsAndKeepsEverythingElse) {
+  struct Case {
+    uint32_t bits, stored_back;  // the word, and the word an FSTP of the load writes
+  } cases[] = {
+      {0x3F800000u, 0x3F800000u},  // 1.0
+      {0x80000001u, 0x80000001u},  // the smallest negative denormal, exact
+      {0x7F800000u, 0x7F800000u},  // infinity
+      {0x7F800001u, 0x7FC00001u},  // a signalling NaN comes out quiet, payload kept
+      {0xFFA00000u, 0xFFE00000u},
+      {0x7FC12345u, 0x7FC12345u},  // a quiet NaN is unchanged
+  };
+  for (const Case& k : cases) {
+    st32(0, k.bits);
+    stf32(4, static_cast<float>(x87_load_f32(0)));
+    EXPECT_EQ(ld32(4), k.stored_back) << std::hex << k.bits;
+  }
+}
+
 TEST_F(GuestMemoryHelpers, Load128TakesFourDwordsFromLowToHigh) {
   Xmm v = guest_load128(3);  // unaligned
   EXPECT_EQ(v.u32[0], 0x06050403u);
