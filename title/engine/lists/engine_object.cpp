@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x1F9830, Array48_SetCount) {
   uint32_t self = c.g_ecx;
   uint32_t grow_by = c.arg(0);
   int32_t count = static_cast<int32_t>(c.arg(1));
-  if (grow_by != Array48::kKeepGrowBy) st32(self + Array48::kGrowBy, grow_by);
+  if (grow_by != Array48::kKeepStep) st32(self + Array48::kStep, grow_by);
   if (count == 0) {
     uint32_t data = ld32(self + Array48::kData);
     if (data != 0) c.icall_cdecl(site(1), guest_addr::MemFree, data);
@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x1F9830, Array48_SetCount) {
       c.icall_this(site(2), guest_addr::Array48_Grow, self, static_cast<uint32_t>(count));
     } else {
       c.icall_cdecl(site(3), guest_addr::MemRealloc, ld32(self + Array48::kData),
-                    static_cast<uint32_t>(count) * Array48::kElementSize);
+                    static_cast<uint32_t>(count) * Array48::kRecordSize);
       st32(self + Array48::kData, c.g_eax);
       st32(self + Array48::kCapacity, static_cast<uint32_t>(count));
     }

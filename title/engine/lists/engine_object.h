@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "title/engine/scene_base/query_hits.h"
+
 // EngineObject: the base of the registered objects and the screen objects.
 namespace EngineObject {
 inline constexpr uint32_t kVtable = 0x0;
@@ -25,13 +27,4 @@ inline constexpr uint32_t kWords = 4;
 inline constexpr uint32_t kSize = 16;
 }  // namespace BitMask128
 
-// Array48: a growable array of 48-byte elements on the title heap.
-namespace Array48 {
-inline constexpr uint32_t kCapacity = 0x0;  // s32
-inline constexpr uint32_t kGrowBy = 0x4;    // s32
-inline constexpr uint32_t kCount = 0x8;     // s32
-inline constexpr uint32_t kData = 0xC;
-inline constexpr uint32_t kSize = 16;
-inline constexpr uint32_t kElementSize = 48;
-inline constexpr uint32_t kKeepGrowBy = 0xFFFFFFFF;  // growBy argument that keeps the old step
-}  // namespace Array48
+// Array48 (a growable array of 48-byte records): title/engine/scene_base/query_hits.h.

@@ -119,7 +119,7 @@ class Array48Test : public FakeTitleHeapTest {
                  .does([this](GuestContext&, const FakeCall& k) {
                    int32_t needed = static_cast<int32_t>(k.args[0]);
                    int32_t cap = lds32(k.ecx + Array48::kCapacity);
-                   int32_t step = lds32(k.ecx + Array48::kGrowBy);
+                   int32_t step = lds32(k.ecx + Array48::kStep);
                    cap += step;
                    while (needed > 0 && cap < needed) cap += step;
                    uint32_t data = heap_.realloc(ld32(k.ecx + Array48::kData),
@@ -144,7 +144,7 @@ TEST_F(Array48Test, CountZeroFreesAndClears) {
   EXPECT_FALSE(heap_.live(data));
   EXPECT_EQ(free_->call(0).ret, guest_addr::Array48_SetCount + 1);
   EXPECT_EQ(ld32(kArray + Array48::kCapacity), 0u);
-  EXPECT_EQ(ld32(kArray + Array48::kGrowBy), 2u);  // -1 keeps the step
+  EXPECT_EQ(ld32(kArray + Array48::kStep), 2u);  // -1 keeps the step
   EXPECT_EQ(ld32(kArray + Array48::kCount), 0u);
   EXPECT_EQ(ld32(kArray + Array48::kData), 0u);
 
@@ -153,7 +153,7 @@ TEST_F(Array48Test, CountZeroFreesAndClears) {
   call_this(Array48_SetCount, kArray, 3u, 0u);
   EXPECT_EQ(free_->count(), 1u);
   EXPECT_EQ(ld32(kArray + Array48::kCapacity), 0u);
-  EXPECT_EQ(ld32(kArray + Array48::kGrowBy), 3u);
+  EXPECT_EQ(ld32(kArray + Array48::kStep), 3u);
   EXPECT_EQ(ld32(kArray + Array48::kCount), 0u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(Array48Test, CountBelowCapacityNeverShrinks) {
   EXPECT_EQ(grow_->count() + realloc_->count() + free_->count(), 0u);
   EXPECT_EQ(ld32(kArray + Array48::kData), data);
   EXPECT_EQ(ld32(kArray + Array48::kCapacity), 8u);
-  EXPECT_EQ(ld32(kArray + Array48::kGrowBy), 5u);
+  EXPECT_EQ(ld32(kArray + Array48::kStep), 5u);
   EXPECT_EQ(ld32(kArray + Array48::kCount), 2u);
 }
 
