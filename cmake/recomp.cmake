@@ -48,6 +48,15 @@ if(WIN32)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  # Links go through LLD (Debian's lld package reads the MinGW target's GNU ld options): GNU ld
+  # takes about fifteen seconds for each test program, LLD well under one, and there is one test
+  # program per title library.
+  option(RECOMP_LLD "Link the Windows programs with LLD when it is installed" ON)
+  find_program(RECOMP_LLD_PROGRAM ld.lld)
+  if(RECOMP_LLD AND RECOMP_LLD_PROGRAM)
+    set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
+                 "${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/mingw_lld_link.py ${RECOMP_LLD_PROGRAM}")
+  endif()
 endif()
 
 # Compiler cache: objects are keyed on the full compile command and the contents of the source

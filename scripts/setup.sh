@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb xdotool googletest libgtest-dev libbenchmark-dev python3 ccache bc
+  wine wine64 xvfb xdotool googletest libgtest-dev libbenchmark-dev python3 ccache bc lld
 )
 missing=()
 for p in "${packages[@]}"; do
