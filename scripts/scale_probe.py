@@ -260,9 +260,12 @@ def timed(cmd, cwd, env, log):
     return wall, cpu, rc
 
 
+PIN = "0,1"  # the two processors of the 2-core runs (--pin)
+
+
 def run_steps(tree, cores, env, log, results, label):
     """scripts/test.sh's steps one by one: configure, build and test of each configuration."""
-    pin = "taskset -c 0,1 " if cores == "2" else ""
+    pin = f"taskset -c {PIN} " if cores == "2" else ""
     jobs = "2" if cores == "2" else str(os.cpu_count())
     ok = True
     for preset in ("host", "windows"):
@@ -292,9 +295,12 @@ def main():
     ap.add_argument("--cores", default="2,all")
     ap.add_argument("--steps", default="clean,one-file,clone")
     ap.add_argument("--report", default=None)
+    ap.add_argument("--pin", default="0,1", help="the two processors of the 2-core runs")
     ap.add_argument("--keep", action="store_true",
                     help="reuse the replicated tree and its build folders of an earlier run in --workdir")
     args = ap.parse_args()
+    global PIN
+    PIN = args.pin
     work = os.path.abspath(args.workdir)
     tree = os.path.join(work, "tree")
     if args.keep and os.path.isdir(os.path.join(tree, ".git")):
@@ -344,7 +350,7 @@ def main():
             clone = os.path.join(work, f"clone-{cores}")
             shutil.rmtree(clone, ignore_errors=True)
             sh(f"git clone -q {tree} {clone}")
-            pin = "taskset -c 0,1 " if cores == "2" else ""
+            pin = f"taskset -c {PIN} " if cores == "2" else ""
             wall, cpu, rc = timed(pin + ".ci/run", clone, env, log)
             results.append(("clone", cores, "both", ".ci/run", wall, cpu, rc))
             print(f"  clone     {cores:>3} cores .ci/run {wall:7.0f} s wall {cpu:7.0f} s CPU"
