@@ -238,6 +238,11 @@ uint32_t sge_translate(MCPXAPUState* s, uint32_t table_base, uint32_t offset);
 // --- voice descriptors ------------------------------------------------------------------------
 uint32_t voice_field_get(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask);
 void voice_field_set(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask, uint32_t value);
+// Resolves the voice's descriptor to a host address once for the calling thread (when it lies
+// wholly in guest memory), so that its field accesses skip the physical mapping until released.
+// The voice base register must not change meanwhile.
+void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice);
+void voice_descriptor_release();
 void voice_lock(MCPXAPUState* s, uint32_t voice);
 void voice_unlock(MCPXAPUState* s, uint32_t voice);
 // Sets or clears the lock flag under the voice's spin lock and wakes the APU thread.

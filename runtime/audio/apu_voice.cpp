@@ -362,7 +362,9 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
       apu_reg_set(s, list.next, next);
       if (voice_field_get(s, current, kVdState, kVsActive)) {
         voice_lock(s, current);
+        voice_descriptor_resolve(s, current);
         voice_render(s, bins, current);
+        voice_descriptor_release();
         voice_unlock(s, current);
       } else if ((apu_reg(s, kApuFectl) & 0xE0) != 0xE0) {
         apu_method(s, 0x8000, current);
