@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,3 +210,74 @@ TEST_F(ApuRender, BinEnergyReportEvery7500Frames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HRTF filter worked out from the whole input so far (no ring): coefficients and delay glide
+// 1% a sample towards their targets; tap t of an ear reads the input (delay + t) samples back,
+// between two inputs when the delay has a fraction.
+struct HrtfReference {
+  std::vector<float> in[2];
+  float cur[2][kApuHrtfTaps] = {};
+  float itd = 0;
+  void run(const ApuHrtfFilter& f, float (*frame)[2]) {
+    for (int n = 0; n < kApuFrameSamples; ++n) {
+      for (int ear = 0; ear < 2; ++ear)
+        for (int t = 0; t < kApuHrtfTaps; ++t) cur[ear][t] += (f.target[ear][t] - cur[ear][t]) * 0.01f;
+      itd += (f.itd_target - itd) * 0.01f;
+      float out[2];
+      for (int ear = 0; ear < 2; ++ear) {
+        in[ear].push_back(frame[n][ear]);
+        const float delay = ear == 0 ? std::fmax(0.0f, itd) : std::fmax(0.0f, -itd);
+        const int di = static_cast<int>(delay);
+        const float fr = delay - static_cast<float>(di);
+        auto at = [&](int back) {
+          const int i = static_cast<int>(in[ear].size()) - 1 - back;
+          return i >= 0 ? in[ear][i] : 0.0f;
+        };
+        float acc = 0.0f;
+        for (int t = 0; t < kApuHrtfTaps; ++t)
+          acc += cur[ear][t] * (fr > 0.0f ? (1.0f - fr) * at(di + t) + fr * at(di + t + 1) : at(di + t));
+        out[ear] = acc;
+      }
+      frame[n][0] = out[0];
+      frame[n][1] = out[1];
+    }
+  }
+};
+
+}  // namespace
+
+// Frames enough to wrap the 73-sample history several times, with whole and fractional delays on
+// either ear: every output sample equals the one worked out from the plain input history.
+TEST(ApuHrtf, FilterMatchesTheInputHistoryAcrossFrames) {
+  struct Case {
+    float itd;
+  };
+  for (const Case c : {Case{0.0f}, Case{3.0f}, Case{-2.5f}, Case{17.75f}, Case{-42.0f}, Case{42.0f}}) {
+    SCOPED_TRACE(c.itd);
+    ApuHrtfFilter f;
+    float entry[63];
+    for (int t = 0; t < 62; ++t) entry[t] = static_cast<float>((t * 7) % 13) - 6.0f;
+    entry[62] = c.itd;
+    hrtf_load_entry(&f, entry);
+    HrtfReference ref;
+    uint32_t x = 99;
+    for (int frame_no = 0; frame_no < 12; ++frame_no) {
+      float frame[kApuFrameSamples][2];
+      for (auto& s : frame)
+        for (float& v : s) {
+          x = x * 1664525 + 1013904223;
+          v = static_cast<float>(static_cast<int32_t>(x) >> 16) / 32768.0f;
+        }
+      float expect[kApuFrameSamples][2];
+      std::memcpy(expect, frame, sizeof frame);
+      ref.run(f, expect);
+      hrtf_apply(&f, frame);
+      for (int n = 0; n < kApuFrameSamples; ++n) {
+        ASSERT_EQ(frame[n][0], expect[n][0]) << "frame " << frame_no << " sample " << n;
+        ASSERT_EQ(frame[n][1], expect[n][1]) << "frame " << frame_no << " sample " << n;
+      }
+    }
+  }
+}
