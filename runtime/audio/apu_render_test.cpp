@@ -281,3 +281,20 @@ TEST(ApuHrtf, FilterMatchesTheInputHistoryAcrossFrames) {
     }
   }
 }
+
+// A descriptor that runs past the end of guest memory is read field by field: the fields inside
+// memory are used and written, the ones beyond read as 0 and are never written.
+TEST_F(ApuRender, DescriptorRunningPastMemoryIsReadFieldByField) {
+  const uint32_t base = kRamSize - 88;  // the state word is the last one in memory
+  apu_reg_set(s, kApuVoiceBase, base);
+  st32(base + kVdFormat, (1u << 28) | (1u << 30) | (1u << 25));
+  st32(base + kVdBins, 0);
+  st32(base + kVdHrtf, 0xFFFF);
+  st32(base + kVdState, kVsActive | kVsBit20);
+  apu_reg_set(s, kApuList1Top, 0);
+  ApuBins bins = {};
+  for (int i = 0; i < 3; ++i) vp_process_lists(s, bins);
+  EXPECT_EQ(ld32(base + kVdState), kVsActive);  // fetched: bit 20 cleared, still playing
+  EXPECT_EQ(voice_field_get(s, 0, kVdPosition, 0xFFFFFFFF), 0u);
+  EXPECT_EQ(voice_field_get(s, 0, kVdVol0, 0xFFFFFFFF), 0u);
+}
