@@ -312,6 +312,18 @@ void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, cons
 // Forgets the diagnostics' cached switches and sums.
 void apu_diag_reset();
 
+// Voice statistics and dumps (RECOMP_APU_TRACE, RECOMP_APU_VOICE_DUMP): whether either is on; the
+// render's record of a voice (seen, paused, stereo; then its slots, step and amplitude); every
+// fetch's samples with the guest physical address of the first; the report and flush every
+// 1,500th frame (after the list walk). apu_voice_stats_reset closes the dumps and forgets all.
+bool apu_voice_stats_active();
+void apu_voice_stats_render(uint32_t voice, bool paused, bool stereo);
+void apu_voice_stats_mix(uint32_t voice, const uint32_t* slot_bins, const uint32_t* slot_volumes, float step,
+                         float amp);
+void apu_voice_stats_fetch(uint32_t voice, const float (*samples)[2], int count, uint32_t first_phys);
+void apu_voice_stats_frame(MCPXAPUState* s);
+void apu_voice_stats_reset();
+
 // Counters of the diagnostics.
 struct ApuCounters {
   std::atomic<uint32_t> fe_traps{0};

@@ -239,8 +239,11 @@ uint32_t slot_volume(uint32_t v0, uint32_t v1, uint32_t v2, int k) {
 
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const uint32_t v = voice & 0xFF;
-  if (voice_field_get(s, v, kVdState, kVsPaused)) return;
   const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
+  const bool paused = voice_field_get(s, v, kVdState, kVsPaused) != 0;
+  const bool stats = apu_voice_stats_active();
+  if (stats) apu_voice_stats_render(v, paused, (format & (1u << 27)) != 0);
+  if (paused) return;
   const int c = (format & (1u << 27)) ? 2 : 1;
 
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
@@ -299,6 +302,14 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
       bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) * 0.03125f) * frame[n][ch];  // = / 32, exactly
   }
   h.gain_valid = true;
+  if (stats) {
+    uint32_t slot_bins[8], slot_volumes[8];
+    for (int k = 0; k < 8; ++k) {
+      slot_bins[k] = slot_bin(s, v, k, bins0, format);
+      slot_volumes[k] = slot_volume(vol0, vol1, vol2, k);
+    }
+    apu_voice_stats_mix(v, slot_bins, slot_volumes, step, amp);
+  }
 }
 
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
