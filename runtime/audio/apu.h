@@ -238,6 +238,11 @@ uint32_t sge_translate(MCPXAPUState* s, uint32_t table_base, uint32_t offset);
 // --- voice descriptors ------------------------------------------------------------------------
 uint32_t voice_field_get(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask);
 void voice_field_set(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask, uint32_t value);
+// Resolves the voice's descriptor to a host address once for the calling thread (when it lies
+// wholly in guest memory), so that its field accesses skip the physical mapping until released.
+// The voice base register must not change meanwhile.
+void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice);
+void voice_descriptor_release();
 void voice_lock(MCPXAPUState* s, uint32_t voice);
 void voice_unlock(MCPXAPUState* s, uint32_t voice);
 // Sets or clears the lock flag under the voice's spin lock and wakes the APU thread.
@@ -306,6 +311,18 @@ void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, cons
                      int k, bool buffer_mode, uint32_t base, uint32_t block_phys);
 // Forgets the diagnostics' cached switches and sums.
 void apu_diag_reset();
+
+// Voice statistics and dumps (RECOMP_APU_TRACE, RECOMP_APU_VOICE_DUMP): whether either is on; the
+// render's record of a voice (seen, paused, stereo; then its slots, step and amplitude); every
+// fetch's samples with the guest physical address of the first; the report and flush every
+// 1,500th frame (after the list walk). apu_voice_stats_reset closes the dumps and forgets all.
+bool apu_voice_stats_active();
+void apu_voice_stats_render(uint32_t voice, bool paused, bool stereo);
+void apu_voice_stats_mix(uint32_t voice, const uint32_t* slot_bins, const uint32_t* slot_volumes, float step,
+                         float amp);
+void apu_voice_stats_fetch(uint32_t voice, const float (*samples)[2], int count, uint32_t first_phys);
+void apu_voice_stats_frame(MCPXAPUState* s);
+void apu_voice_stats_reset();
 
 // Counters of the diagnostics.
 struct ApuCounters {

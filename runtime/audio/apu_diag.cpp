@@ -38,6 +38,7 @@ void apu_diag_reset() {
   g_adpcm_check.store(-1);
   g_bins = BinStat{};
   g_adpcm_reports = 0;
+  apu_voice_stats_reset();
 }
 
 void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]) {

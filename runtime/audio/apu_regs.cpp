@@ -228,13 +228,49 @@ uint32_t field_address(MCPXAPUState* s, uint32_t voice, uint32_t offset) {
 }
 }  // namespace
 
+namespace {
+// The descriptor of the voice the calling thread is rendering, resolved once for the voice: the
+// record, the voice and the host address of its whole 128 bytes. Per thread, so that methods
+// written by the title's threads meanwhile take the checked path.
+struct ResolvedDescriptor {
+  const MCPXAPUState* s = nullptr;
+  uint32_t voice = 0xFFFFFFFF;
+  uint8_t* host = nullptr;
+};
+thread_local ResolvedDescriptor t_descriptor;
+
+uint8_t* field_host(MCPXAPUState* s, uint32_t voice, uint32_t offset) {
+  const ResolvedDescriptor& d = t_descriptor;
+  if (d.s == s && d.voice == (voice & 0xFF)) return d.host + offset;
+  return apu_phys_to_host(s, field_address(s, voice, offset), 4);
+}
+}  // namespace
+
+void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice) {
+  ResolvedDescriptor& d = t_descriptor;
+  d = ResolvedDescriptor{};
+  // Only a descriptor wholly in guest memory within one page is read directly; any other keeps
+  // the checked mapping field by field.
+  const uint32_t phys = field_address(s, voice, 0);
+  if ((phys & 0xFFF) + 128 > 0x1000) return;
+  uint8_t* host = apu_phys_to_host(s, phys, 128);
+  if (host == nullptr) return;
+  d.s = s;
+  d.voice = voice & 0xFF;
+  d.host = host;
+}
+
+void voice_descriptor_release() { t_descriptor = ResolvedDescriptor{}; }
+
 uint32_t voice_field_get(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask) {
-  const uint32_t w = apu_phys_read32(s, field_address(s, voice, offset));
+  const uint8_t* p = field_host(s, voice, offset);
+  uint32_t w = 0;
+  if (p != nullptr) __builtin_memcpy(&w, p, 4);
   return mask == 0 ? 0 : (w & mask) >> __builtin_ctz(mask);
 }
 
 void voice_field_set(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask, uint32_t value) {
-  uint8_t* p = apu_phys_to_host(s, field_address(s, voice, offset), 4);
+  uint8_t* p = field_host(s, voice, offset);
   if (p == nullptr || mask == 0) return;
   uint32_t old;
   __builtin_memcpy(&old, p, 4);

@@ -152,6 +152,13 @@ void hrtf_load_entry(ApuHrtfFilter* f, const float* entry) {
 }
 
 void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+  // Each ear's history twice in a row, so that the taps walk downwards from (index - delay)
+  // without wrapping: line[i] == line[i + 73] == history[i].
+  float line[2][2 * kApuHrtfHistory];
+  for (int ear = 0; ear < 2; ++ear) {
+    std::memcpy(line[ear], f->history[ear], sizeof f->history[ear]);
+    std::memcpy(line[ear] + kApuHrtfHistory, f->history[ear], sizeof f->history[ear]);
+  }
   for (int n = 0; n < kApuFrameSamples; ++n) {
     for (int ear = 0; ear < 2; ++ear)
       for (int t = 0; t < kApuHrtfTaps; ++t)
@@ -159,8 +166,11 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
     f->itd_current += (f->itd_target - f->itd_current) * 0.01f;
     float result[2];
     for (int ear = 0; ear < 2; ++ear) {
-      float* hist = f->history[ear];
-      hist[f->index] = frame[n][ear];
+      float* lin = line[ear];
+      const float x = frame[n][ear];
+      f->history[ear][f->index] = x;
+      lin[f->index] = x;
+      lin[f->index + kApuHrtfHistory] = x;
       const float delay = ear == 0 ? std::fmax(0.0f, f->itd_current) : std::fmax(0.0f, -f->itd_current);
       const int di = static_cast<int>(delay);
       const float fr = delay - static_cast<float>(di);
@@ -168,22 +178,17 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       // History index of tap t: (index - di - t) mod 73, walked downwards.
       int k = (f->index - di) % kApuHrtfHistory;
       if (k < 0) k += kApuHrtfHistory;
+      const float* h = lin + k + kApuHrtfHistory;
       const float* cur = f->current[ear];
       if (fr > 0.0f) {
-        for (int t = 0; t < kApuHrtfTaps; ++t) {
-          const int k1 = k == 0 ? kApuHrtfHistory - 1 : k - 1;
-          acc += cur[t] * ((1.0f - fr) * hist[k] + fr * hist[k1]);
-          k = k1;
-        }
+        const float keep = 1.0f - fr;
+        for (int t = 0; t < kApuHrtfTaps; ++t) acc += cur[t] * (keep * h[-t] + fr * h[-t - 1]);
       } else {
-        for (int t = 0; t < kApuHrtfTaps; ++t) {
-          acc += cur[t] * hist[k];
-          k = k == 0 ? kApuHrtfHistory - 1 : k - 1;
-        }
+        for (int t = 0; t < kApuHrtfTaps; ++t) acc += cur[t] * h[-t];
       }
       result[ear] = acc;
     }
-    f->index = (f->index + 1) % kApuHrtfHistory;
+    f->index = f->index + 1 == kApuHrtfHistory ? 0 : f->index + 1;
     frame[n][0] = result[0];
     frame[n][1] = result[1];
   }
@@ -234,8 +239,11 @@ uint32_t slot_volume(uint32_t v0, uint32_t v1, uint32_t v2, int k) {
 
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const uint32_t v = voice & 0xFF;
-  if (voice_field_get(s, v, kVdState, kVsPaused)) return;
   const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
+  const bool paused = voice_field_get(s, v, kVdState, kVsPaused) != 0;
+  const bool stats = apu_voice_stats_active();
+  if (stats) apu_voice_stats_render(v, paused, (format & (1u << 27)) != 0);
+  if (paused) return;
   const int c = (format & (1u << 27)) ? 2 : 1;
 
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
@@ -291,9 +299,17 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     h.prev_gain[k] = g;
     const int ch = k % c;
     for (int n = 0; n < kApuFrameSamples; ++n)
-      bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) / 32.0f) * frame[n][ch];
+      bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) * 0.03125f) * frame[n][ch];  // = / 32, exactly
   }
   h.gain_valid = true;
+  if (stats) {
+    uint32_t slot_bins[8], slot_volumes[8];
+    for (int k = 0; k < 8; ++k) {
+      slot_bins[k] = slot_bin(s, v, k, bins0, format);
+      slot_volumes[k] = slot_volume(vol0, vol1, vol2, k);
+    }
+    apu_voice_stats_mix(v, slot_bins, slot_volumes, step, amp);
+  }
 }
 
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {

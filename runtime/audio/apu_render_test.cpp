@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,206 @@ TEST_F(ApuRender, BinEnergyReportEvery7500Frames) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   test_setenv("RECOMP_APU_BINSTAT", nullptr);
   apu_diag_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The HRTF filter worked out from the whole input so far (no ring): coefficients and delay glide
+// 1% a sample towards their targets; tap t of an ear reads the input (delay + t) samples back,
+// between two inputs when the delay has a fraction.
+struct HrtfReference {
+  std::vector<float> in[2];
+  float cur[2][kApuHrtfTaps] = {};
+  float itd = 0;
+  void run(const ApuHrtfFilter& f, float (*frame)[2]) {
+    for (int n = 0; n < kApuFrameSamples; ++n) {
+      for (int ear = 0; ear < 2; ++ear)
+        for (int t = 0; t < kApuHrtfTaps; ++t) cur[ear][t] += (f.target[ear][t] - cur[ear][t]) * 0.01f;
+      itd += (f.itd_target - itd) * 0.01f;
+      float out[2];
+      for (int ear = 0; ear < 2; ++ear) {
+        in[ear].push_back(frame[n][ear]);
+        const float delay = ear == 0 ? std::fmax(0.0f, itd) : std::fmax(0.0f, -itd);
+        const int di = static_cast<int>(delay);
+        const float fr = delay - static_cast<float>(di);
+        auto at = [&](int back) {
+          const int i = static_cast<int>(in[ear].size()) - 1 - back;
+          return i >= 0 ? in[ear][i] : 0.0f;
+        };
+        float acc = 0.0f;
+        for (int t = 0; t < kApuHrtfTaps; ++t)
+          acc += cur[ear][t] * (fr > 0.0f ? (1.0f - fr) * at(di + t) + fr * at(di + t + 1) : at(di + t));
+        out[ear] = acc;
+      }
+      frame[n][0] = out[0];
+      frame[n][1] = out[1];
+    }
+  }
+};
+
+}  // namespace
+
+// Frames enough to wrap the 73-sample history several times, with whole and fractional delays on
+// either ear: every output sample equals the one worked out from the plain input history.
+TEST(ApuHrtf, FilterMatchesTheInputHistoryAcrossFrames) {
+  struct Case {
+    float itd;
+  };
+  for (const Case c : {Case{0.0f}, Case{3.0f}, Case{-2.5f}, Case{17.75f}, Case{-42.0f}, Case{42.0f}}) {
+    SCOPED_TRACE(c.itd);
+    ApuHrtfFilter f;
+    float entry[63];
+    for (int t = 0; t < 62; ++t) entry[t] = static_cast<float>((t * 7) % 13) - 6.0f;
+    entry[62] = c.itd;
+    hrtf_load_entry(&f, entry);
+    HrtfReference ref;
+    uint32_t x = 99;
+    for (int frame_no = 0; frame_no < 12; ++frame_no) {
+      float frame[kApuFrameSamples][2];
+      for (auto& s : frame)
+        for (float& v : s) {
+          x = x * 1664525 + 1013904223;
+          v = static_cast<float>(static_cast<int32_t>(x) >> 16) / 32768.0f;
+        }
+      float expect[kApuFrameSamples][2];
+      std::memcpy(expect, frame, sizeof frame);
+      ref.run(f, expect);
+      hrtf_apply(&f, frame);
+      for (int n = 0; n < kApuFrameSamples; ++n) {
+        ASSERT_EQ(frame[n][0], expect[n][0]) << "frame " << frame_no << " sample " << n;
+        ASSERT_EQ(frame[n][1], expect[n][1]) << "frame " << frame_no << " sample " << n;
+      }
+    }
+  }
+}
+
+// A descriptor that runs past the end of guest memory is read field by field: the fields inside
+// memory are used and written, the ones beyond read as 0 and are never written.
+TEST_F(ApuRender, DescriptorRunningPastMemoryIsReadFieldByField) {
+  const uint32_t base = kRamSize - 88;  // the state word is the last one in memory
+  apu_reg_set(s, kApuVoiceBase, base);
+  st32(base + kVdFormat, (1u << 28) | (1u << 30) | (1u << 25));
+  st32(base + kVdBins, 0);
+  st32(base + kVdHrtf, 0xFFFF);
+  st32(base + kVdState, kVsActive | kVsBit20);
+  apu_reg_set(s, kApuList1Top, 0);
+  ApuBins bins = {};
+  for (int i = 0; i < 3; ++i) vp_process_lists(s, bins);
+  EXPECT_EQ(ld32(base + kVdState), kVsActive);  // fetched: bit 20 cleared, still playing
+  EXPECT_EQ(voice_field_get(s, 0, kVdPosition, 0xFFFFFFFF), 0u);
+  EXPECT_EQ(voice_field_get(s, 0, kVdVol0, 0xFFFFFFFF), 0u);
+}
+
+namespace {
+
+class ApuVoiceStats : public ApuRender {
+ protected:
+  // A new record, so that the switches set by the test are read afresh.
+  void restart() {
+    apu_state_destroy(s);
+    s = apu_state_create(guest_base);
+    ASSERT_NE(s, nullptr);
+    s->guest_ok = ram_ok;
+    apu_reg_set(s, kApuVoiceBase, kVoices);
+    apu_reg_set(s, kApuSgeBase, kSge);
+    apu_reg_set(s, kApuNotifierBase, kNotifiers);
+    for (uint32_t l = 0; l < 3; ++l) apu_reg_set(s, kApuList1Top + 12 * l, 0xFFFF);
+    apu_reg_set(s, 0x2FFC, 0);  // the fixture's untouched registers stay 0
+  }
+  void TearDown() override {
+    test_setenv("RECOMP_APU_TRACE", nullptr);
+    test_setenv("RECOMP_APU_VOICE_DUMP", nullptr);
+    test_setenv("RECOMP_APU_VOICE_DUMP_FILE", nullptr);
+    apu_diag_reset();
+    ApuRender::TearDown();
+  }
+  // Voice 5: 64 looping 16-bit samples of +0.5 and -0.5 in turn (a crossing at every sample).
+  void alternating_voice() {
+    for (uint32_t i = 0; i < 64; ++i) st16(kData + 2 * i, i % 2 == 0 ? 0x4000 : 0xC000);
+    plain_voice(5, 63, true);
+    apu_reg_set(s, kApuList1Top, 5);
+  }
+  static std::vector<int16_t> read_file(const std::string& name) {
+    std::vector<int16_t> v;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return v;
+    int16_t x;
+    while (std::fread(&x, 2, 1, f) == 1) v.push_back(x);
+    std::fclose(f);
+    return v;
+  }
+};
+
+// The dump holds every fetched sample once, in order, as stereo 16-bit (x 32767), whether one
+// voice or every voice is dumped; its line names the file.
+TEST_F(ApuVoiceStats, DumpWritesEveryFetchedSample) {
+  const std::string dir = testing::TempDir();
+  struct Case {
+    const char* value;
+    std::string file_switch, file, line;
+  };
+  const Case cases[] = {
+      {"5", dir + "one.raw", dir + "one.raw", "[APU] voice dump: voice 5 -> " + dir + "one.raw\n"},
+      {"all", dir + "every", dir + "every.5.raw", "[APU] voice dump: every voice -> " + dir + "every.<voice>.raw\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::remove(c.file.c_str());
+    test_setenv("RECOMP_APU_VOICE_DUMP", c.value);
+    test_setenv("RECOMP_APU_VOICE_DUMP_FILE", c.file_switch.c_str());
+    restart();
+    alternating_voice();
+    testing::internal::CaptureStderr();
+    ApuBins bins = {};
+    for (int f = 0; f < 10; ++f) vp_process_lists(s, bins);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    apu_diag_reset();  // closes the dump
+    const std::vector<int16_t> dump = read_file(c.file);
+    ASSERT_EQ(dump.size(), 2u * (2 + 31 + 9 * 32));  // the rate converter's two, then one per sample
+    for (size_t i = 0; i < dump.size(); ++i) ASSERT_EQ(dump[i], (i / 2) % 2 == 0 ? 16383 : -16383) << i;
+  }
+}
+
+// A named dump file that cannot be made is reported, and nothing else fails.
+TEST_F(ApuVoiceStats, DumpFileThatCannotBeOpened) {
+  test_setenv("RECOMP_APU_VOICE_DUMP", "5");
+  test_setenv("RECOMP_APU_VOICE_DUMP_FILE", (testing::TempDir() + "no/such/dir/x.raw").c_str());
+  restart();
+  alternating_voice();
+  testing::internal::CaptureStderr();
+  ApuBins bins = {};
+  vp_process_lists(s, bins);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[APU] voice dump: voice 5 -> (open failed)\n");
+}
+
+// With the trace, every 1,500 frames a line per voice that fetched: its format fields, rate,
+// level, slots 0 and 1 (an HRTF voice: the HRTF bins), the first address, and the second's samples, RMS and crossing rate.
+TEST_F(ApuVoiceStats, SecondReportOfEachFetchingVoice) {
+  test_setenv("RECOMP_APU_TRACE", "1");
+  restart();
+  alternating_voice();
+  set_field(5, kVdVol0, (0x123u << 4) | 0x000F000F);
+  ApuBins bins = {};
+  testing::internal::CaptureStderr();
+  for (int f = 0; f < 1499; ++f) vp_process_lists(s, bins);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.find("[APU-VSTAT]"), std::string::npos);
+  testing::internal::CaptureStderr();
+  vp_process_lists(s, bins);
+  for (int f = 0; f < 1500; ++f) vp_process_lists(s, bins);
+  out = testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (size_t p = out.find("[APU-VSTAT]"); p != std::string::npos; p = out.find("[APU-VSTAT]", p + 1))
+    lines.push_back(out.substr(p, out.find('\n', p) + 1 - p));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string region = apu_phys_region_name(kData);
+  // 2 + 31 samples in the first frame, 32 in each of the other 1,499; the second second 1,500 x 32.
+  EXPECT_EQ(lines[0], "[APU-VSTAT] t=1s v=5 fmt=52000000 stream=0 st=0 ss=1 cs=1 spb=0 rate=1.000 ea=1.00 "
+                      "vol=123/000 bin=0/0 addr=00200000 " + region + " frames=48001 rms=16384 zcr=1.00\n");
+  EXPECT_EQ(lines[1], "[APU-VSTAT] t=2s v=5 fmt=52000000 stream=0 st=0 ss=1 cs=1 spb=0 rate=1.000 ea=1.00 "
+                      "vol=123/000 bin=0/0 addr=00200000 " + region + " frames=48000 rms=16384 zcr=1.00\n");
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
   const uint32_t sample_size = (format >> 28) & 3;
   uint32_t container = format >> 30;
   int64_t position = voice_field_get(s, v, kVdPosition, 0x00FFFFFF);
+  const int64_t start = position;
   int64_t end = 0;
   uint32_t segment_address = 0;
   ApuStreamRecord& rec = s->stream[v];
@@ -247,6 +248,14 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
     }
   }
 
+  if (produced > 0 && apu_voice_stats_active()) {
+    // The guest physical address the first sample came from (its ADPCM block's start).
+    const uint32_t frame_bytes = container == 2 ? kAdpcmBlockBytes * k : (container == 0 ? 1 : container == 1 ? 2 : 4) * k;
+    const uint32_t offset = container == 2 ? static_cast<uint32_t>(start >> 6) * frame_bytes
+                                           : static_cast<uint32_t>(start) * frame_bytes;
+    const uint32_t phys = stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset);
+    apu_voice_stats_fetch(v, out, produced, phys);
+  }
   if (position > end) {
     if (stream) {
       position = 0;
@@ -362,7 +371,9 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
       apu_reg_set(s, list.next, next);
       if (voice_field_get(s, current, kVdState, kVsActive)) {
         voice_lock(s, current);
+        voice_descriptor_resolve(s, current);
         voice_render(s, bins, current);
+        voice_descriptor_release();
         voice_unlock(s, current);
       } else if ((apu_reg(s, kApuFectl) & 0xE0) != 0xE0) {
         apu_method(s, 0x8000, current);
@@ -372,4 +383,5 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
     }
   }
   apu_voice_positions(s);
+  apu_voice_stats_frame(s);
 }

@@ -129,6 +129,8 @@ enum class EnvSwitch : int {
   kAudioWavSecs,
   kApuBinstat,
   kApuAdpcmCheck,
+  kApuVoiceDump,
+  kApuVoiceDumpFile,
   kCount
 };
 
@@ -685,6 +687,16 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kNotZeroStart,
      .shown_default = "unset",
      .what = "Checks the headers of the ADPCM blocks the voices decode (the first 40 reports)"},
+    {.id = EnvSwitch::kApuVoiceDump, .name = "RECOMP_APU_VOICE_DUMP", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Writes the samples an audio-processor voice fetches (a voice number, or \"all\") as "
+             "raw 16-bit stereo"},
+    {.id = EnvSwitch::kApuVoiceDumpFile, .name = "RECOMP_APU_VOICE_DUMP_FILE", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "voice_dump.raw",
+     .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
+             "(\"all\", default \"voice_dump\")"},
 };
 // clang-format on
 
