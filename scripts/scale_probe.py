@@ -152,6 +152,12 @@ def replicate(tree, target_functions):
             if is_code:
                 own.update(IDENT.findall(chunk))
     rename = own - visible - data_names - other_names
+    # Layout namespaces may share a name with a guest symbol (namespace RateNodePool beside
+    # guest_data::RateNodePool): the namespace is the replica's, the symbol stays shared.
+    namespaces = set()
+    for rel, text in files.items():
+        namespaces.update(re.findall(r"\bnamespace\s+([A-Za-z_]\w*)\s*\{", text))
+    symbol_namespaces = (namespaces & (data_names | other_names)) & own - visible
     # The body's parameters (named by the kit's macros) and the symbol headers' namespaces.
     rename -= {"c", "site", "guest_addr", "guest_data"}
     fn_rows = {lib: [r for r in lists.get(lib, []) if r[1] in ("function", "entry", "unplaced")]
@@ -160,6 +166,14 @@ def replicate(tree, target_functions):
     for k in range(1, copies + 1):
         suffix = f"_R{k:02d}"
         names = {n: n + suffix for n in rename}
+        ns_names = {n: n + suffix for n in symbol_namespaces}
+
+        def replace(m):
+            word = m.group(0)
+            if word in ns_names:
+                before = m.string[max(0, m.start() - 12):m.start()]
+                return word if before.endswith(("guest_data::", "guest_addr::")) else ns_names[word]
+            return names.get(word, word)
         addr_map = {}
         for lib in sorted(lib_names):
             for a, kind, n in fn_rows[lib]:
@@ -191,7 +205,7 @@ def replicate(tree, target_functions):
             out = []
             for is_code, chunk in split_code(text):
                 if is_code:
-                    chunk = IDENT.sub(lambda m: names.get(m.group(0), m.group(0)), chunk)
+                    chunk = IDENT.sub(replace, chunk)
                     chunk = re.sub(r"\b(GUEST_(?:FUNCTION|ENTRY)\s*\(\s*)0[xX]([0-9A-Fa-f]+)",
                                    lambda m: f"{m.group(1)}0x{addr_map[int(m.group(2), 16)]:X}", chunk)
                 elif chunk[:1] == '"':
