@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
@@ -55,11 +56,42 @@ bool stderr_usable() {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
+// A stream opened for appending seeks to the end and then writes, two steps that another
+// thread's stream on the same file can come between (device threads print while the main thread
+// does), so that one line overwrites the other. Standard streams appended to one file therefore
+// share one descriptor without the append flag: one handle whose file position every write of
+// either stream moves on, starting at the end of the file.
+FILE* share_appended_file(const char* path, FILE* stream) {
+  static std::string shared_path;
+  static int shared_fd = -1;
+  std::fflush(stream);
+  if (shared_fd < 0 || shared_path != path) {
+    HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    HANDLE copy = nullptr;
+    if (own == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return stream;  // its own appending still works
+    }
+    LARGE_INTEGER end = {};
+    SetFilePointerEx(copy, end, nullptr, FILE_END);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_TEXT);
+    if (fd < 0) {
+      CloseHandle(copy);
+      return stream;
+    }
+    shared_path = path;
+    shared_fd = fd;
+  }
+  _dup2(shared_fd, _fileno(stream));
+  return stream;
+}
+
 // freopen refuses a standard stream that the C runtime gave no descriptor, which is what a GUI
 // process started without that standard handle has: then the stream first gets its own descriptor
 // (on the null device) and is reopened from there.
 FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
-  if (FILE* f = std::freopen(path, mode, stream)) return f;
+  if (FILE* f = std::freopen(path, mode, stream)) return mode[0] == 'a' ? share_appended_file(path, f) : f;
   const int fd = stream == stderr ? 2 : stream == stdout ? 1 : -1;
   if (fd < 0 || _fileno(stream) >= 0) return nullptr;
   const int null_fd = _open("NUL", _O_WRONLY);
@@ -68,7 +100,8 @@ FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
   _close(null_fd);
   if (duplicated != 0) return nullptr;
   stream->_file = fd;
-  return std::freopen(path, mode, stream);
+  FILE* f = std::freopen(path, mode, stream);
+  return f != nullptr && mode[0] == 'a' ? share_appended_file(path, f) : f;
 }
 
 void log_redirect_init() {

@@ -207,8 +207,21 @@ std::string expected_prefix() {
   return std::string(kBanner) + (under_wine() ? kWineLine : "") + "Loading XBE...\n";
 }
 
-// Every line of `lines` appears in `text`, in this order.
-void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
+// The text without the device threads' lines: the GPU's report and the USB controllers' notes
+// are printed while the main thread prints, and can fall between the pieces of one of its lines.
+std::string without_device_lines(std::string text) {
+  for (const char* tag : {"[GPU] ", "  [OHCI"}) {
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
+      const size_t end = text.find('\n', at);
+      text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+  }
+  return text;
+}
+
+// Every line of `lines` appears in `text` (the device threads' lines aside), in this order.
+void expect_in_order(const std::string& all_text, const std::vector<std::string>& lines) {
+  const std::string text = without_device_lines(all_text);
   size_t at = 0;
   for (const std::string& line : lines) {
     const size_t found = text.find(line, at);
