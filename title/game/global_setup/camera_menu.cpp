@@ -1,9 +1,11 @@
-// The camera owner's menu lookups: the screen toggle table searched by name, and one text of a
-// string table set.
+// The camera owner's menu: its camera submenu and commands, the screen toggle table searched by
+// name, and one text of a string table set.
 #include "title/game/global_setup/camera_menu.h"
 
 #include "runtime/core/guest.h"
+#include "title/game/global_setup/camera_holder.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/platform.h"
 
@@ -43,4 +45,48 @@ GUEST_FUNCTION(0x18F70, StringTableSet_GetString) {
                    StringTableSet::kRefStringSize * static_cast<uint32_t>(i));
   c.g_eax = 1;
   c.ret(12);
+}
+
+namespace {
+
+// The camera submenu's commands in menu order: name and command code.
+struct CameraMenuCommand {
+  uint32_t name;
+  uint32_t code;
+};
+
+constexpr CameraMenuCommand kCameraMenuCommands[] = {
+    {guest_data::TextCameraCommand_2F0774, 0x100008}, {guest_data::TextCameraCommand_2F0768, 0x100009},
+    {guest_data::TextCameraCommand_2F075C, 0x10000A}, {guest_data::TextCameraCommand_2F074C, 0x10000B},
+    {guest_data::TextCameraCommand_2F073C, 0x100010}, {guest_data::TextCameraCommand_2F072C, 0x100011},
+    {guest_data::TextCameraCommand_2F071C, 0x100012}, {guest_data::TextCameraCommand_2F0704, 0x10000C},
+    {guest_data::TextCameraCommand_2F06FC, 0x10000D}, {guest_data::TextCameraCommand_2F06E8, 0x10000E},
+    {guest_data::TextCameraCommand_2F06DC, 0x10000F}, {guest_data::TextCameraCommand_2F06D0, 0x100013},
+    {guest_data::TextCameraCommand_2F06BC, 0x100014}, {guest_data::TextCameraCommand_2F06A8, 0x100015},
+};
+
+}  // namespace
+
+// The camera submenu under the root node, kept at +1220, and its fourteen commands; each name is
+// a string made from the title text for the call and released after it.
+GUEST_FUNCTION(0x18BA0, CameraOwner_RegisterCameraMenu) {
+  uint32_t self = c.g_ecx;
+  uint32_t n = 0;
+  {
+    GuestLocal name(c, 4, 4);
+    c.icall_this(site(++n), guest_addr::RefString_InitFromCStr, name.addr(),
+                 guest_data::TextCameraMenu);
+    c.icall_this(site(++n), guest_addr::NamedList_Add, ld32(self + CameraOwner::kMenuRoot),
+                 name.addr(), 0u);
+    st32(self + CameraOwner::kCameraMenu, c.g_eax);
+    c.icall_this(site(++n), guest_addr::RefString_Release, name.addr());
+  }
+  for (const CameraMenuCommand& command : kCameraMenuCommands) {
+    GuestLocal name(c, 4, 4);
+    c.icall_this(site(++n), guest_addr::RefString_InitFromCStr, name.addr(), command.name);
+    c.icall_this(site(++n), guest_addr::NamedList_AddExisting,
+                 ld32(self + CameraOwner::kCameraMenu), name.addr(), command.code);
+    c.icall_this(site(++n), guest_addr::RefString_Release, name.addr());
+  }
+  c.ret(0);
 }

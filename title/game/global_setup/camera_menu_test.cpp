@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace camera_menu_test {
@@ -53,6 +54,62 @@ TEST_F(CameraMenuTest, GetStringSharesAnElementInRange) {
       EXPECT_EQ(assign.calls()[0].args[0], kElements + 4 * static_cast<uint32_t>(k.i));
     }
   }
+}
+
+TEST_F(CameraMenuTest, RegisterAddsTheSubmenuThenItsFourteenCommandsInOrder) {
+  constexpr uint32_t kOwner = 0x570000, kRoot = 0x580000, kSub = 0x590000;
+  st32(kOwner + 220, kRoot);
+  std::vector<uint32_t> texts;
+  auto& init = fake(guest_addr::RefString_InitFromCStr, "Init")
+                   .pops(4)
+                   .does([&texts](GuestContext& g, const FakeCall& k) {
+                     texts.push_back(k.args[0]);
+                     st32(g.g_ecx, 0xAB000000u + static_cast<uint32_t>(texts.size()));
+                     g.g_eax = g.g_ecx;
+                   });
+  auto& add = fake(guest_addr::NamedList_Add, "Add").pops(8).returns(kSub);
+  auto& leaf = fake(guest_addr::NamedList_AddExisting, "Leaf").pops(8);
+  auto& release = fake(guest_addr::RefString_Release, "Release");
+  uint32_t esp = c.g_esp;
+  EXPECT_EQ(call_this(CameraOwner_RegisterCameraMenu, kOwner), 0);
+  EXPECT_EQ(c.g_esp, esp);
+  EXPECT_EQ(ld32(kOwner + 1220), kSub);
+  ASSERT_EQ(add.calls().size(), 1u);
+  EXPECT_EQ(add.calls()[0].ecx, kRoot);
+  EXPECT_EQ(add.calls()[0].args[1], 0u);
+  EXPECT_EQ(texts[0], guest_data::TextCameraMenu);
+  const uint32_t codes[] = {0x100008, 0x100009, 0x10000A, 0x10000B, 0x100010, 0x100011, 0x100012,
+                            0x10000C, 0x10000D, 0x10000E, 0x10000F, 0x100013, 0x100014, 0x100015};
+  const uint32_t names[] = {
+      guest_data::TextCameraCommand_2F0774,
+      guest_data::TextCameraCommand_2F0768,
+      guest_data::TextCameraCommand_2F075C,
+      guest_data::TextCameraCommand_2F074C,
+      guest_data::TextCameraCommand_2F073C,
+      guest_data::TextCameraCommand_2F072C,
+      guest_data::TextCameraCommand_2F071C,
+      guest_data::TextCameraCommand_2F0704,
+      guest_data::TextCameraCommand_2F06FC,
+      guest_data::TextCameraCommand_2F06E8,
+      guest_data::TextCameraCommand_2F06DC,
+      guest_data::TextCameraCommand_2F06D0,
+      guest_data::TextCameraCommand_2F06BC,
+      guest_data::TextCameraCommand_2F06A8,
+  };
+  ASSERT_EQ(leaf.calls().size(), 14u);
+  ASSERT_EQ(init.calls().size(), 15u);
+  ASSERT_EQ(release.calls().size(), 15u);
+  for (uint32_t i = 0; i < 14; ++i) {
+    EXPECT_EQ(leaf.calls()[i].ecx, kSub);
+    EXPECT_EQ(leaf.calls()[i].args[1], codes[i]) << i;
+    EXPECT_EQ(texts[i + 1], names[i]) << i;
+    // the name handed over is the string just made, released right after
+    EXPECT_EQ(leaf.calls()[i].args[0], init.calls()[i + 1].ecx);
+    EXPECT_EQ(release.calls()[i + 1].ecx, init.calls()[i + 1].ecx);
+  }
+  std::vector<std::string> expected = {"Init", "Add", "Release"};
+  for (int i = 0; i < 14; ++i) expected.insert(expected.end(), {"Init", "Leaf", "Release"});
+  EXPECT_EQ(call_log(), expected);
 }
 
 }  // namespace camera_menu_test
