@@ -80,11 +80,15 @@ TEST_F(CrtStringTest, StrncpyIsReachableByGuestAddress) {
 }
 
 TEST_F(CrtStringTest, StricmpFoldsAsciiLettersOnly) {
-  struct Case { const char* a; const char* b; int sign; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
   const Case cases[] = {
-      {"Camera", "cAMERA", 0}, {"abc", "abd", -1}, {"abd", "ABC", 1}, {"ab", "abc", -1},
-      {"abc", "ab", 1},        {"", "", 0},        {"[", "a", -1},    {"_", "A", -1},
-      {"\xC0", "\xE0", -1},
+      {"Camera", "cAMERA", 0}, {"abc", "abd", -1}, {"abd", "ABC", 1},
+      {"ab", "abc", -1},       {"abc", "ab", 1},   {"", "", 0},
+      {"[", "a", -1},          {"_", "A", -1},     {"\xC0", "\xE0", -1},
   };
   for (const Case& k : cases) {
     put_bytes(kArea, std::string(k.a) + '\0');

@@ -56,13 +56,20 @@ struct CameraMenuCommand {
 };
 
 constexpr CameraMenuCommand kCameraMenuCommands[] = {
-    {guest_data::TextCameraCommand_2F0774, 0x100008}, {guest_data::TextCameraCommand_2F0768, 0x100009},
-    {guest_data::TextCameraCommand_2F075C, 0x10000A}, {guest_data::TextCameraCommand_2F074C, 0x10000B},
-    {guest_data::TextCameraCommand_2F073C, 0x100010}, {guest_data::TextCameraCommand_2F072C, 0x100011},
-    {guest_data::TextCameraCommand_2F071C, 0x100012}, {guest_data::TextCameraCommand_2F0704, 0x10000C},
-    {guest_data::TextCameraCommand_2F06FC, 0x10000D}, {guest_data::TextCameraCommand_2F06E8, 0x10000E},
-    {guest_data::TextCameraCommand_2F06DC, 0x10000F}, {guest_data::TextCameraCommand_2F06D0, 0x100013},
-    {guest_data::TextCameraCommand_2F06BC, 0x100014}, {guest_data::TextCameraCommand_2F06A8, 0x100015},
+    {guest_data::TextCameraCommand_2F0774, 0x100008},
+    {guest_data::TextCameraCommand_2F0768, 0x100009},
+    {guest_data::TextCameraCommand_2F075C, 0x10000A},
+    {guest_data::TextCameraCommand_2F074C, 0x10000B},
+    {guest_data::TextCameraCommand_2F073C, 0x100010},
+    {guest_data::TextCameraCommand_2F072C, 0x100011},
+    {guest_data::TextCameraCommand_2F071C, 0x100012},
+    {guest_data::TextCameraCommand_2F0704, 0x10000C},
+    {guest_data::TextCameraCommand_2F06FC, 0x10000D},
+    {guest_data::TextCameraCommand_2F06E8, 0x10000E},
+    {guest_data::TextCameraCommand_2F06DC, 0x10000F},
+    {guest_data::TextCameraCommand_2F06D0, 0x100013},
+    {guest_data::TextCameraCommand_2F06BC, 0x100014},
+    {guest_data::TextCameraCommand_2F06A8, 0x100015},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ inline constexpr uint32_t kNames = 40;  // ten pointers to zero-terminated names
 // StringTableSet: +36 points to an array of StringArray pointers (entries may be 0).
 namespace StringTableSet {
 inline constexpr uint32_t kTables = 36;
-inline constexpr uint32_t kArrayCount = 8;     // StringArray: element count
+inline constexpr uint32_t kArrayCount = 8;      // StringArray: element count
 inline constexpr uint32_t kArrayElements = 12;  // StringArray: the RefString elements
 inline constexpr uint32_t kRefStringSize = 4;
 }  // namespace StringTableSet

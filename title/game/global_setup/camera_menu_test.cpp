@@ -21,10 +21,14 @@ TEST_F(CameraMenuTest, FindByNameIgnoresCaseAndHonoursTheCount) {
     st32(guest_data::ScreenRegistry + 40 + 4 * i, kNames + 32 * i);
   }
   constexpr uint32_t kQuery = 0x520000;
-  struct Case { const char* query; int32_t count; int32_t index; };
+  struct Case {
+    const char* query;
+    int32_t count;
+    int32_t index;
+  };
   const Case cases[] = {
-      {"MAP", 4, 1}, {"inventory", 4, 3}, {"inventory", 3, -1}, {"pause", 0, -1},
-      {"pause", -2, -1}, {"Maps", 4, -1},
+      {"MAP", 4, 1},    {"inventory", 4, 3}, {"inventory", 3, -1},
+      {"pause", 0, -1}, {"pause", -2, -1},   {"Maps", 4, -1},
   };
   for (const Case& k : cases) {
     guest_write_string(kQuery, k.query);
@@ -40,13 +44,16 @@ TEST_F(CameraMenuTest, GetStringSharesAnElementInRange) {
   st32(kSet + 36, kTables);
   put_words(kTables, {0, kArray});
   put_words(kArray, {8, 8, 3, kElements});
-  struct Case { uint32_t n; int32_t i; uint32_t result; };
-  for (const Case& k : {Case{1, 0, 1}, Case{1, 2, 1}, Case{1, 3, 0}, Case{1, -1, 0},
-                        Case{0, 0, 0}}) {
+  struct Case {
+    uint32_t n;
+    int32_t i;
+    uint32_t result;
+  };
+  for (const Case& k :
+       {Case{1, 0, 1}, Case{1, 2, 1}, Case{1, 3, 0}, Case{1, -1, 0}, Case{0, 0, 0}}) {
     clear_calls();
     auto& assign = fake(guest_addr::RefString_Assign, "Assign").pops(4).returns(kOut);
-    EXPECT_EQ(call_this(StringTableSet_GetString, kSet, kOut, k.n, static_cast<uint32_t>(k.i)),
-              12);
+    EXPECT_EQ(call_this(StringTableSet_GetString, kSet, kOut, k.n, static_cast<uint32_t>(k.i)), 12);
     EXPECT_EQ(c.g_eax, k.result) << k.n << " " << k.i;
     ASSERT_EQ(assign.calls().size(), k.result);
     if (k.result) {
@@ -81,20 +88,13 @@ TEST_F(CameraMenuTest, RegisterAddsTheSubmenuThenItsFourteenCommandsInOrder) {
   const uint32_t codes[] = {0x100008, 0x100009, 0x10000A, 0x10000B, 0x100010, 0x100011, 0x100012,
                             0x10000C, 0x10000D, 0x10000E, 0x10000F, 0x100013, 0x100014, 0x100015};
   const uint32_t names[] = {
-      guest_data::TextCameraCommand_2F0774,
-      guest_data::TextCameraCommand_2F0768,
-      guest_data::TextCameraCommand_2F075C,
-      guest_data::TextCameraCommand_2F074C,
-      guest_data::TextCameraCommand_2F073C,
-      guest_data::TextCameraCommand_2F072C,
-      guest_data::TextCameraCommand_2F071C,
-      guest_data::TextCameraCommand_2F0704,
-      guest_data::TextCameraCommand_2F06FC,
-      guest_data::TextCameraCommand_2F06E8,
-      guest_data::TextCameraCommand_2F06DC,
-      guest_data::TextCameraCommand_2F06D0,
-      guest_data::TextCameraCommand_2F06BC,
-      guest_data::TextCameraCommand_2F06A8,
+      guest_data::TextCameraCommand_2F0774, guest_data::TextCameraCommand_2F0768,
+      guest_data::TextCameraCommand_2F075C, guest_data::TextCameraCommand_2F074C,
+      guest_data::TextCameraCommand_2F073C, guest_data::TextCameraCommand_2F072C,
+      guest_data::TextCameraCommand_2F071C, guest_data::TextCameraCommand_2F0704,
+      guest_data::TextCameraCommand_2F06FC, guest_data::TextCameraCommand_2F06E8,
+      guest_data::TextCameraCommand_2F06DC, guest_data::TextCameraCommand_2F06D0,
+      guest_data::TextCameraCommand_2F06BC, guest_data::TextCameraCommand_2F06A8,
   };
   ASSERT_EQ(leaf.calls().size(), 14u);
   ASSERT_EQ(init.calls().size(), 15u);

@@ -170,7 +170,6 @@ GUEST_FUNCTION(0x146F0, OptionItem_Activate) {
   c.ijump(guest_addr::MenuItem_ForwardSlot40);
 }
 
-
 // The per-frame pad handling: a slider accelerates while a direction is held and steps once per
 // repeated press; an on/off item plays its switch sound on a repeated press it accepts.
 GUEST_FUNCTION(0x14A70, OptionItem_Update) {

@@ -21,7 +21,7 @@ inline constexpr uint32_t kNode = 728;
 inline constexpr uint32_t kMenu = 744;
 inline constexpr uint32_t kItemFlags = 748;
 inline constexpr uint32_t kItemDisabled = 0x2;
-inline constexpr uint32_t kId = 72;           // the holder's serial
+inline constexpr uint32_t kId = 72;  // the holder's serial
 inline constexpr uint32_t kTextId = 652;
 inline constexpr uint32_t kSize = 752;
 }  // namespace ListItemScreen
@@ -73,13 +73,13 @@ inline constexpr uint32_t kPadRepeat = 68;  // pad manager byte + 4 x port: auto
 
 // ChoiceListItem (792 bytes).
 namespace ChoiceListItem {
-inline constexpr uint32_t kCurrent = 752;     // s32, -1 = none
-inline constexpr uint32_t kWidth = 756;       // s32, widest measured text
-inline constexpr uint32_t kHeight = 760;      // s32, tallest measured text
+inline constexpr uint32_t kCurrent = 752;  // s32, -1 = none
+inline constexpr uint32_t kWidth = 756;    // s32, widest measured text
+inline constexpr uint32_t kHeight = 760;   // s32, tallest measured text
 inline constexpr uint32_t kChoiceCount = 764;
-inline constexpr uint32_t kChoiceIds = 768;   // array of text IDs
-inline constexpr uint32_t kTexts = 772;       // StringArray (16 bytes)
-inline constexpr uint32_t kTextSlot = 788;    // s32, text slot the texts were built for; -1 never
+inline constexpr uint32_t kChoiceIds = 768;  // array of text IDs
+inline constexpr uint32_t kTexts = 772;      // StringArray (16 bytes)
+inline constexpr uint32_t kTextSlot = 788;   // s32, text slot the texts were built for; -1 never
 inline constexpr uint32_t kSize = 792;
 inline constexpr uint32_t kCurrentChoiceSlot = 47;
 }  // namespace ChoiceListItem

@@ -165,9 +165,14 @@ TEST_F(MenuItemTest, ChangedCallsTheCallbackAndKeepsTheBaseResult) {
 TEST_F(MenuItemTest, InitTakesTheValueFromTheOptionGlobals) {
   st32(guest_data::OptionsVolume, static_cast<uint32_t>(-7));
   stf32(guest_data::OptionsFloatSlider, 0.625f);
-  struct Case { int32_t id; uint32_t kind; float value; uint32_t choice; };
-  for (const Case& k : {Case{1001, 1, -7.0f, 9}, Case{1004, 1, 0.625f, 9},
-                        Case{1005, 0, 50.0f, 3}, Case{1003, 0, 50.0f, 9}}) {
+  struct Case {
+    int32_t id;
+    uint32_t kind;
+    float value;
+    uint32_t choice;
+  };
+  for (const Case& k : {Case{1001, 1, -7.0f, 9}, Case{1004, 1, 0.625f, 9}, Case{1005, 0, 50.0f, 3},
+                        Case{1003, 0, 50.0f, 9}}) {
     fake(guest_addr::Sound_GetCmd31Value, "Mode").returns(3);
     auto& base = fake(guest_addr::MenuItem_ForwardSlot37, "Base").pops(4).returns(0x61);
     st32(kItem + 72, static_cast<uint32_t>(k.id));
@@ -185,17 +190,20 @@ TEST_F(MenuItemTest, InitTakesTheValueFromTheOptionGlobals) {
 }
 
 TEST_F(MenuItemTest, ActivateByKind) {
-  struct Case { int32_t kind; int32_t id; uint32_t choice; uint32_t choice_after; uint32_t eax;
-                bool rumble; bool base; };
+  struct Case {
+    int32_t kind;
+    int32_t id;
+    uint32_t choice;
+    uint32_t choice_after;
+    uint32_t eax;
+    bool rumble;
+    bool base;
+  };
   const Case cases[] = {
-      {1, 1002, 0, 0, 0, false, false},
-      {3, 1002, 0, 0, 1, false, false},
-      {4, 1002, 0, 1, 1, true, false},
-      {4, 1002, 1, 0, 1, false, false},
-      {4, 1002, 5, 0, 1, false, false},
-      {4, 1003, 0, 1, 1, false, false},
-      {0, 1002, 0, 0, 0x71, false, true},
-      {2, 1002, 0, 0, 0x71, false, true},
+      {1, 1002, 0, 0, 0, false, false},   {3, 1002, 0, 0, 1, false, false},
+      {4, 1002, 0, 1, 1, true, false},    {4, 1002, 1, 0, 1, false, false},
+      {4, 1002, 5, 0, 1, false, false},   {4, 1003, 0, 1, 1, false, false},
+      {0, 1002, 0, 0, 0x71, false, true}, {2, 1002, 0, 0, 0x71, false, true},
   };
   for (const Case& k : cases) {
     auto& rumble = fake(guest_addr::PadManager_RequestRumble, "Rumble").pops(12);
@@ -279,11 +287,16 @@ TEST_F(OptionItemUpdateTest, SliderAcceleratesUpToTheLimitAndStaysInRange) {
 }
 
 TEST_F(OptionItemUpdateTest, RepeatedPressesStepByOneBeforeTheSpeed) {
-  struct Case { uint8_t held; uint8_t repeat; float value; float speed; };
+  struct Case {
+    uint8_t held;
+    uint8_t repeat;
+    float value;
+    float speed;
+  };
   const float accel = bits_float(0x3B449BA6u);
-  for (const Case& k : {Case{0x08, 0x08, 51.0f + accel, accel},
-                        Case{0x04, 0x04, 49.0f - accel, -accel},
-                        Case{0x80, 0x44, 49.0f + accel, accel}}) {
+  for (const Case& k :
+       {Case{0x08, 0x08, 51.0f + accel, accel}, Case{0x04, 0x04, 49.0f - accel, -accel},
+        Case{0x80, 0x44, 49.0f + accel, accel}}) {
     stf32(kItem + 764, 50.0f);
     stf32(kItem + 776, 0.0f);
     pad(k.held, k.repeat);
@@ -308,7 +321,11 @@ TEST_F(OptionItemUpdateTest, FloatSliderTicksOnTheFirstFrameAndEveryNinth) {
 
 TEST_F(OptionItemUpdateTest, OnOffItemSoundsOnAnAcceptedRepeat) {
   st32(kItem + 752, 4);
-  struct Case { uint8_t repeat; uint32_t accepts; bool sound; };
+  struct Case {
+    uint8_t repeat;
+    uint32_t accepts;
+    bool sound;
+  };
   for (const Case& k : {Case{0x80, 1, true}, Case{0x80, 0, false}, Case{0x00, 1, false}}) {
     auto& can = fake(kSlots + 16 * 40, "CanSwitch").returns(k.accepts);
     auto& snd = fake(guest_addr::Sound_Start, "Sound");

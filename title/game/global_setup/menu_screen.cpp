@@ -82,7 +82,8 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kWord432, static_cast<uint32_t>(-1));
-  st32(self + ScreenObject::kFlags180, ld32(self + ScreenObject::kFlags180) | MenuScreen::kInitFlag180);
+  st32(self + ScreenObject::kFlags180,
+       ld32(self + ScreenObject::kFlags180) | MenuScreen::kInitFlag180);
   c.ret(0);
 }
 
@@ -114,8 +115,7 @@ GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
 GUEST_FUNCTION(0x14540, MenuScreen_CloseWithFade) {
   uint32_t self = c.g_ecx;
   uint32_t parent = ld32(self + TaskNode::kParent);
-  if (parent != 0 &&
-      menu_task_is_kind(c, site, 1, parent, guest_data::ClassDescriptor_33626C)) {
+  if (parent != 0 && menu_task_is_kind(c, site, 1, parent, guest_data::ClassDescriptor_33626C)) {
     st32(parent + MenuScreen::kFlags, ld32(parent + MenuScreen::kFlags) | MenuScreen::kFlagActive);
     c.icall_this(site(2), guest_addr::TaskNode_ReleaseHoldRecursive, parent, 1u);
   }

@@ -54,10 +54,13 @@ TEST_F(MenuScreenTest, Init364BlockWritesTheFieldTableAndKeepsTheActivationWords
   EXPECT_EQ(call_this(Init364Block, kMenu), 0);
   EXPECT_EQ(fields.calls().size(), 1u);
   EXPECT_EQ(fields.calls()[0].ecx, kMenu);
-  struct Word { uint32_t off; uint32_t value; };
+  struct Word {
+    uint32_t off;
+    uint32_t value;
+  };
   const Word expected[] = {
-      {360, 0},           {364, 1},           {368, 0},          {372, 0},
-      {376, 0},           {380, 20},          {384, 20},         {396, 0},
+      {360, 0},           {364, 1},           {368, 0},           {372, 0},
+      {376, 0},           {380, 20},          {384, 20},          {396, 0},
       {400, 0},           {404, 0xA5A5A5A5u}, {408, 0xA5A5A5A5u}, {412, 0x88000},
       {416, 1},           {420, 0xA5A5A5A5u}, {424, 0xFFFFFFFFu}, {428, 0xFFFFFFFFu},
       {432, 0xFFFFFFFFu}, {436, 0xA5A5A5A5u}, {348, 0xA5A5A5A5u},
@@ -68,9 +71,12 @@ TEST_F(MenuScreenTest, Init364BlockWritesTheFieldTableAndKeepsTheActivationWords
 }
 
 TEST_F(MenuScreenTest, ResetCursorVariantsSetTheActivationWordsAndReturnClearField112) {
-  struct Case { void (*fn)(); bool overlay; };
-  for (const Case& k : {Case{MenuScreen_ResetCursor, false},
-                        Case{MenuScreen_ResetCursorWithOverlay, true}}) {
+  struct Case {
+    void (*fn)();
+    bool overlay;
+  };
+  for (const Case& k :
+       {Case{MenuScreen_ResetCursor, false}, Case{MenuScreen_ResetCursorWithOverlay, true}}) {
     auto& clear = fake(guest_addr::ClearField112, "Clear").returns(1);
     put_words(kMenu + 404, {7, 8, 0, 0x0E, 3, 4});
     st32(kMenu + 188, 0x77);
@@ -88,7 +94,10 @@ TEST_F(MenuScreenTest, ResetCursorVariantsSetTheActivationWordsAndReturnClearFie
 }
 
 TEST_F(MenuScreenTest, OptionsActivateStartsTheCameraFadeUpAndNamesThePanel) {
-  struct Case { float rate; uint32_t count_after; };
+  struct Case {
+    float rate;
+    uint32_t count_after;
+  };
   for (const Case& k : {Case{-0.05f, 0}, Case{0.0f, 0}, Case{0.05f, 9}}) {
     fake(guest_addr::ClearField112, "Clear").returns(1);
     set_ramp(kCamera, k.rate, 9);
@@ -109,9 +118,13 @@ TEST_F(MenuScreenTest, OptionsActivateStartsTheCameraFadeUpAndNamesThePanel) {
 }
 
 TEST_F(MenuScreenTest, CloseWithFadeReleasesAMenuParentAndFadesTheCameraDown) {
-  struct Case { uint32_t parent; uint32_t descriptor; bool released; };
-  for (const Case& k : {Case{0, 0, false}, Case{kParent, kDescriptor, true},
-                        Case{kParent, kOther, false}}) {
+  struct Case {
+    uint32_t parent;
+    uint32_t descriptor;
+    bool released;
+  };
+  for (const Case& k :
+       {Case{0, 0, false}, Case{kParent, kDescriptor, true}, Case{kParent, kOther, false}}) {
     clear_calls();
     fake(kParentSlot0, "Descriptor").returns(k.descriptor);
     auto& hold = fake(guest_addr::TaskNode_ReleaseHoldRecursive, "ReleaseHold").pops(4);
@@ -134,9 +147,13 @@ TEST_F(MenuScreenTest, CloseWithFadeReleasesAMenuParentAndFadesTheCameraDown) {
 }
 
 TEST_F(MenuScreenTest, CloseReleasesBothHoldsOfAnyParentAndLeavesTheFades) {
-  struct Case { uint32_t parent; uint32_t descriptor; uint32_t flags_after; };
-  for (const Case& k : {Case{kParent, kDescriptor, 0x11}, Case{kParent, kOther, 0x10},
-                        Case{0, 0, 0x10}}) {
+  struct Case {
+    uint32_t parent;
+    uint32_t descriptor;
+    uint32_t flags_after;
+  };
+  for (const Case& k :
+       {Case{kParent, kDescriptor, 0x11}, Case{kParent, kOther, 0x10}, Case{0, 0, 0x10}}) {
     clear_calls();
     fake(kParentSlot0, "Descriptor").returns(k.descriptor);
     fake(guest_addr::TaskNode_ReleaseHold64Recursive, "ReleaseHold64").pops(4);
@@ -173,7 +190,10 @@ TEST_F(MenuScreenTest, LanguageMenuInitNamesTheSixItemsAndBuilds) {
 TEST_F(MenuScreenTest, LanguageSelectOfTheLanguageInUseChangesNothing) {
   constexpr uint32_t kItem = 0x560000;
   auto& step = fake(guest_addr::MenuScreen_OnItemChosen, "Step").pops(4).returns(0x99);
-  struct Case { uint32_t language; bool chosen; };
+  struct Case {
+    uint32_t language;
+    bool chosen;
+  };
   for (const Case& k : {Case{3, false}, Case{4, true}}) {
     st8(guest_data::TextIdContainer + 4, 3);
     st32(kItem + 72, k.language);
@@ -193,7 +213,11 @@ TEST_F(MenuScreenTest, LanguageSelectOfTheLanguageInUseChangesNothing) {
 }
 
 TEST_F(MenuScreenTest, InitHidingItem1007HidesItUnlessInTaskState3WithNoSaveWait) {
-  struct Case { uint32_t state; uint32_t word440; bool hidden; };
+  struct Case {
+    uint32_t state;
+    uint32_t word440;
+    bool hidden;
+  };
   for (const Case& k : {Case{3, 0, false}, Case{2, 0, true}, Case{3, 1, true}}) {
     clear_calls();
     fake(guest_addr::MenuScreen_Build, "Build");
@@ -250,8 +274,13 @@ TEST_F(MenuScreenTest, SaveWaitCtorBuildsAnIdleMenu) {
 TEST_F(MenuScreenTest, SaveWaitUpdateByState) {
   constexpr uint32_t kSave = 0x580000;
   st32(guest_data::FrontEndSaveInstance, kSave);
-  struct Case { int32_t state; uint32_t busy; int32_t state_after; std::vector<std::string> log;
-                uint32_t eax; };
+  struct Case {
+    int32_t state;
+    uint32_t busy;
+    int32_t state_after;
+    std::vector<std::string> log;
+    uint32_t eax;
+  };
   const Case cases[] = {
       {0, 0, 0, {"HandleInput"}, 0x31},
       {7, 0, 7, {"HandleInput"}, 0x31},

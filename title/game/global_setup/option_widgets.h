@@ -5,9 +5,9 @@
 
 // The fields a setting's widget is created with.
 namespace OptionWidget {
-inline constexpr uint32_t kChoiceSize = 792;   // ChoiceListItem
-inline constexpr uint32_t kSliderSize = 760;   // SliderWidget
-inline constexpr uint32_t kVolumeSize = 768;   // VolumeSlider
+inline constexpr uint32_t kChoiceSize = 792;  // ChoiceListItem
+inline constexpr uint32_t kSliderSize = 760;  // SliderWidget
+inline constexpr uint32_t kVolumeSize = 768;  // VolumeSlider
 inline constexpr uint32_t kOptionItemSize = 816;
 inline constexpr uint32_t kSaveWaitSize = 444;
 inline constexpr uint32_t kPanelSize = 440;
@@ -31,7 +31,7 @@ inline constexpr uint32_t kCurrent = 752;
 inline constexpr uint32_t kTextCount = 780;  // the string array's count
 inline constexpr uint32_t kTexts = 784;      // the string array's element pointer
 inline constexpr uint32_t kTextSlot = 788;
-inline constexpr uint32_t kChooseSlot = 46;   // (index)
+inline constexpr uint32_t kChooseSlot = 46;  // (index)
 inline constexpr uint32_t kConfirmSlot = 48;
 }  // namespace ChoiceStep
 

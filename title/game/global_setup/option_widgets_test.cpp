@@ -41,7 +41,11 @@ TEST_F(OptionWidgetsTest, DescriptorQueriesAnswerConsecutiveDescriptors) {
 }
 
 TEST_F(OptionWidgetsTest, TogglesReportAnyNonZeroAsOneAndStoreWhatTheyGet) {
-  struct Toggle { void (*get)(); void (*set)(); uint32_t offset; };
+  struct Toggle {
+    void (*get)();
+    void (*set)();
+    uint32_t offset;
+  };
   const Toggle toggles[] = {
       {Toggle12Option_Get, Toggle12Option_Set, 12},
       {Toggle16Option_Get, Toggle16Option_Set, 16},
@@ -71,7 +75,10 @@ TEST_F(OptionWidgetsTest, SoundSettingMapsChoicesToTheTableValues) {
     EXPECT_EQ(call_this(SoundSettingOption_SetChoice, kWidget, i), 4);
     EXPECT_EQ(post.calls()[i].args[0], (std::vector<uint32_t>{5, 9, 2})[i]);
   }
-  struct Case { uint32_t held; uint32_t index; };
+  struct Case {
+    uint32_t held;
+    uint32_t index;
+  };
   for (const Case& k : {Case{5, 0}, Case{9, 1}, Case{2, 2}, Case{7, 0xFFFFFFFFu}}) {
     fake(guest_addr::Sound_GetCmd31Value, "Current").returns(k.held);
     EXPECT_EQ(call_this(SoundSettingOption_GetChoice, kWidget), 0);
@@ -81,7 +88,11 @@ TEST_F(OptionWidgetsTest, SoundSettingMapsChoicesToTheTableValues) {
 
 TEST_F(OptionWidgetsTest, VibrationStopsRumbleOnlyWhenSwitchedOff) {
   constexpr uint32_t kByte = kPads + 2924 + 3;
-  struct Case { uint32_t value; uint8_t stored; bool stops; };
+  struct Case {
+    uint32_t value;
+    uint8_t stored;
+    bool stops;
+  };
   for (const Case& k : {Case{0, 1, false}, Case{1, 0, true}, Case{4, 0, true}}) {
     clear_calls();
     auto& stop = fake(guest_addr::PadManager_StopRumble, "Stop").pops(4);
@@ -116,7 +127,10 @@ TEST_F(OptionWidgetsTest, FloatSliderTicksOnEveryEighthStep) {
 }
 
 TEST_F(OptionWidgetsTest, VolumeConvertsByTruncation) {
-  struct Case { float value; int32_t stored; };
+  struct Case {
+    float value;
+    int32_t stored;
+  };
   for (const Case& k : {Case{7.9f, 7}, Case{-0.5f, 0}, Case{100.0f, 100}, Case{-3.7f, -3}}) {
     EXPECT_EQ(call_this(VolumeOption_Set, kWidget, k.value), 4);
     EXPECT_EQ(lds32(guest_data::OptionsVolume), k.stored) << k.value;
@@ -128,7 +142,12 @@ TEST_F(OptionWidgetsTest, VolumeConvertsByTruncation) {
 class OptionCreateTest : public FakeTitleHeapTest {};
 
 TEST_F(OptionCreateTest, ChoiceWidgetsGetTheirClassCountAndTable) {
-  struct Case { void (*create)(); uint32_t vtable; uint32_t count; uint32_t table; };
+  struct Case {
+    void (*create)();
+    uint32_t vtable;
+    uint32_t count;
+    uint32_t table;
+  };
   const Case cases[] = {
       {Toggle24Option_CreateWidget, guest_data::Toggle24Option_vtable, 2,
        guest_data::Toggle24ChoiceTexts},
@@ -146,8 +165,10 @@ TEST_F(OptionCreateTest, ChoiceWidgetsGetTheirClassCountAndTable) {
        guest_data::SoundSettingChoiceTexts},
   };
   for (const Case& k : cases) {
-    auto& ctor = fake(guest_addr::ChoiceListItem_ctor, "Ctor").does(
-        [](GuestContext& g, const FakeCall&) { g.g_eax = g.g_ecx; });
+    auto& ctor =
+        fake(guest_addr::ChoiceListItem_ctor, "Ctor").does([](GuestContext& g, const FakeCall&) {
+          g.g_eax = g.g_ecx;
+        });
     uint32_t fs = ld32(c.g_fs_base);
     EXPECT_EQ(call_std(k.create), 0);
     uint32_t w = c.g_eax;
@@ -162,9 +183,9 @@ TEST_F(OptionCreateTest, ChoiceWidgetsGetTheirClassCountAndTable) {
 }
 
 TEST_F(OptionCreateTest, FailedAllocationSkipsConstruction) {
-  void (*const creates[])() = {OptionItem_Create, ChoiceListItem_Create,
+  void (*const creates[])() = {OptionItem_Create,           ChoiceListItem_Create,
                                Toggle24Option_CreateWidget, SaveWaitMenu_Create,
-                               OptionsPanel_Create, VolumeSlider_Create};
+                               OptionsPanel_Create,         VolumeSlider_Create};
   for (auto create : creates) {
     clear_calls();
     fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
@@ -180,7 +201,12 @@ TEST_F(OptionCreateTest, FailedAllocationSkipsConstruction) {
 }
 
 TEST_F(OptionCreateTest, SizesAndConstructors) {
-  struct Case { void (*create)(); uint32_t size; uint32_t ctor; uint32_t vtable; };
+  struct Case {
+    void (*create)();
+    uint32_t size;
+    uint32_t ctor;
+    uint32_t vtable;
+  };
   const Case cases[] = {
       {OptionItem_Create, 816, guest_addr::OptionItem_ctor, 0},
       {ChoiceListItem_Create, 792, guest_addr::ChoiceListItem_ctor, 0},
@@ -211,8 +237,9 @@ TEST_F(OptionCreateTest, OptionsPanelIsAPlainMenuScreenOfItsOwnClass) {
   fake(guest_addr::ScreenObject_ctor, "ScreenCtor").does([](GuestContext& g, const FakeCall&) {
     g.g_eax = g.g_ecx;
   });
-  auto& init = fake(guest_addr::Init364Block, "Init364").does(
-      [](GuestContext& g, const FakeCall&) { st32(g.g_ecx + 436, 9); });
+  auto& init = fake(guest_addr::Init364Block, "Init364").does([](GuestContext& g, const FakeCall&) {
+    st32(g.g_ecx + 436, 9);
+  });
   EXPECT_EQ(call_std(OptionsPanel_Create), 0);
   uint32_t w = c.g_eax;
   ASSERT_NE(w, 0u);

@@ -37,7 +37,11 @@ class SliderWidgetTest : public GuestTest {
 TEST_F(SliderWidgetTest, ChoiceNextAndPreviousWrapAround) {
   auto& choose = fake(slot(46), "Choose").pops(4).returns(0x5C);
   st32(kWidget + 780, 3);
-  struct Case { void (*fn)(); int32_t from; int32_t to; };
+  struct Case {
+    void (*fn)();
+    int32_t from;
+    int32_t to;
+  };
   for (const Case& k : {Case{ChoiceListItem_Next, 0, 1}, Case{ChoiceListItem_Next, 2, 0},
                         Case{ChoiceListItem_Next, 5, 0}, Case{ChoiceListItem_Previous, 2, 1},
                         Case{ChoiceListItem_Previous, 0, 2}}) {
@@ -65,7 +69,13 @@ TEST_F(SliderWidgetTest, CurrentTextRebuildsForANewLanguageAndFallsBackToEmpty) 
   st32(kWidget + 780, 2);
   st32(kWidget + 784, kTexts);
   st8(guest_data::TextIdContainer + 4, 1);
-  struct Case { uint32_t stamp; int32_t current; uint32_t text; bool measured; uint32_t eax; };
+  struct Case {
+    uint32_t stamp;
+    int32_t current;
+    uint32_t text;
+    bool measured;
+    uint32_t eax;
+  };
   const Case cases[] = {
       {1, 0, 0x560000, false, kOut + 4},
       {0, 0, 0x560000, true, kOut + 4},
@@ -97,10 +107,14 @@ TEST_F(SliderWidgetTest, ActivateTakesTheInitialValue) {
 }
 
 TEST_F(SliderWidgetTest, UpdateStepsClampsAppliesAndCounts) {
-  struct Case { uint32_t buttons; float from; float to; };
-  for (const Case& k : {Case{0x08, 50.0f, 51.0f}, Case{0x04, 50.0f, 49.0f},
-                        Case{0x0C, 99.5f, 100.0f}, Case{0x04, 0.5f, 0.0f},
-                        Case{0x84, 10.0f, 11.0f}}) {
+  struct Case {
+    uint32_t buttons;
+    float from;
+    float to;
+  };
+  for (const Case& k :
+       {Case{0x08, 50.0f, 51.0f}, Case{0x04, 50.0f, 49.0f}, Case{0x0C, 99.5f, 100.0f},
+        Case{0x04, 0.5f, 0.0f}, Case{0x84, 10.0f, 11.0f}}) {
     clear_calls();
     fake(guest_addr::Input_IsActivePadPresent, "Present").returns(1);
     auto& apply = fake(slot(47), "Apply").pops(4);
