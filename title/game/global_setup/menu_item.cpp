@@ -273,3 +273,32 @@ GUEST_FUNCTION(0x14120, ChoiceListItem_GetExtent) {
   c.g_eax = 1;
   c.ret(8);
 }
+
+// An item that steps through values: a repeated direction plays the switch sound and steps up
+// (slot 48) or down (slot 49); otherwise the menu's navigation takes the input.
+GUEST_FUNCTION(0x14C60, StepItem_HandlePad) {
+  uint32_t self = c.g_ecx;
+  c.icall(site(1), guest_addr::Input_IsActivePadPresent);
+  if (c.g_eax == 0) {
+    c.ret(0);
+    return;
+  }
+  uint32_t repeat = ld8(ld32(guest_data::TitlePadManagerPointer) + OptionItem::kPadRepeat +
+                        4 * ld8(guest_data::ActivePadIndex));
+  if ((repeat & OptionItem::kHeldDirections) != 0) {
+    c.icall_cdecl(site(2), guest_addr::Sound_Start, OptionItem::kSwitchSound);
+    uint32_t slot =
+        (repeat & OptionItem::kIncrease) != 0 ? StepItem::kStepUpSlot : StepItem::kStepDownSlot;
+    c.g_ecx = self;
+    c.ijump(ld32(ld32(self + TaskNode::kVtable) + 4 * slot));
+    return;
+  }
+  c.icall_this(site(3), guest_addr::MenuItem_GetOwner, self);
+  uint32_t owner = c.g_eax;
+  if (owner == 0) {
+    c.ret(0);
+    return;
+  }
+  c.g_ecx = owner;
+  c.ijump(guest_addr::MenuScreen_Navigate);
+}

@@ -71,6 +71,12 @@ inline constexpr uint32_t kPadHeld = 4;     // pad manager byte + 4 x port: butt
 inline constexpr uint32_t kPadRepeat = 68;  // pad manager byte + 4 x port: auto-repeated presses
 }  // namespace OptionItem
 
+// An item that steps through values: its step methods.
+namespace StepItem {
+inline constexpr uint32_t kStepUpSlot = 48;
+inline constexpr uint32_t kStepDownSlot = 49;
+}  // namespace StepItem
+
 // ChoiceListItem (792 bytes).
 namespace ChoiceListItem {
 inline constexpr uint32_t kCurrent = 752;  // s32, -1 = none

@@ -225,6 +225,48 @@ TEST_F(MenuItemTest, ActivateByKind) {
   }
 }
 
+TEST_F(MenuItemTest, StepItemStepsOnARepeatOrHandsTheInputToTheMenu) {
+  constexpr uint32_t kTitlePads = 0x5A0000, kOwner = 0x5B0000;
+  st32(guest_data::TitlePadManagerPointer, kTitlePads);
+  struct Case {
+    uint8_t repeat;
+    uint32_t owner;
+    std::vector<std::string> log;
+    uint32_t eax;
+  };
+  const Case cases[] = {
+      {0x08, kOwner, {"Present", "Sound", "Up"}, 0x48},
+      {0x80, kOwner, {"Present", "Sound", "Up"}, 0x48},
+      {0x04, kOwner, {"Present", "Sound", "Down"}, 0x49},
+      {0x40, 0, {"Present", "Sound", "Down"}, 0x49},
+      {0x13, kOwner, {"Present", "Owner", "Navigate"}, 0x4E},
+      {0x00, 0, {"Present", "Owner"}, 0},
+  };
+  for (const Case& k : cases) {
+    clear_calls();
+    fake(guest_addr::Input_IsActivePadPresent, "Present").returns(1);
+    auto& sound = fake(guest_addr::Sound_Start, "Sound");
+    fake(kSlots + 16 * 48, "Up").returns(0x48);
+    fake(kSlots + 16 * 49, "Down").returns(0x49);
+    fake(guest_addr::MenuItem_GetOwner, "Owner").returns(k.owner);
+    auto& nav = fake(guest_addr::MenuScreen_Navigate, "Navigate").returns(0x4E);
+    st8(kTitlePads + 68 + 8, k.repeat);
+    st8(kPads + 68 + 8, 0xCC);  // the option items' pad manager is not the one read here
+    EXPECT_EQ(call_this(StepItem_HandlePad, kItem), 0);
+    EXPECT_EQ(call_log(), k.log) << int(k.repeat);
+    EXPECT_EQ(c.g_eax, k.eax);
+    if (!sound.calls().empty()) {
+      EXPECT_EQ(sound.calls()[0].args[0], 0x1AF00017u);
+    }
+    if (!nav.calls().empty()) {
+      EXPECT_EQ(nav.calls()[0].ecx, kOwner);
+    }
+  }
+  fake(guest_addr::Input_IsActivePadPresent, "Present").returns(0);
+  EXPECT_EQ(call_this(StepItem_HandlePad, kItem), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
 class OptionItemUpdateTest : public MenuItemTest {
  protected:
   void SetUp() override {
