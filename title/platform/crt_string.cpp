@@ -1,5 +1,5 @@
-// Stand-ins for the C runtime's memory and string routines linked into the title image. Both are
-// cdecl (the caller pops) and answer the destination in EAX.
+// Stand-ins for the C runtime's memory and string routines linked into the title image. All are
+// cdecl (the caller pops); the copies answer the destination in EAX.
 #include "runtime/core/guest.h"
 #include "title/symbols/platform.h"
 
@@ -29,5 +29,22 @@ GUEST_FUNCTION(0x274240, Crt_strncpy) {
   }
   for (; i < n; ++i) st8(dst + i, 0);
   c.g_eax = dst;
+  c.ret(0);
+}
+
+// _stricmp(a, b): compares two zero-terminated strings with the letters A to Z folded to lower
+// case; EAX = negative, 0 or positive as a sorts before, equal to or after b.
+GUEST_FUNCTION(0x27586D, Crt_stricmp) {
+  uint32_t a = c.arg(0);
+  uint32_t b = c.arg(1);
+  auto fold = [](uint32_t ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
+  int32_t diff = 0;
+  for (uint32_t i = 0;; ++i) {
+    uint32_t ca = fold(ld8(a + i));
+    uint32_t cb = fold(ld8(b + i));
+    diff = static_cast<int32_t>(ca) - static_cast<int32_t>(cb);
+    if (diff != 0 || ca == 0) break;
+  }
+  c.g_eax = static_cast<uint32_t>(diff);
   c.ret(0);
 }

@@ -79,4 +79,24 @@ TEST_F(CrtStringTest, StrncpyIsReachableByGuestAddress) {
   EXPECT_EQ(bytes(kArea, 2), "he");
 }
 
+TEST_F(CrtStringTest, StricmpFoldsAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"Camera", "cAMERA", 0}, {"abc", "abd", -1}, {"abd", "ABC", 1},
+      {"ab", "abc", -1},       {"abc", "ab", 1},   {"", "", 0},
+      {"[", "a", -1},          {"_", "A", -1},     {"\xC0", "\xE0", -1},
+  };
+  for (const Case& k : cases) {
+    put_bytes(kArea, std::string(k.a) + '\0');
+    put_bytes(kOther, std::string(k.b) + '\0');
+    EXPECT_EQ(call_std(Crt_stricmp, kArea, kOther), 0);  // cdecl: the caller pops
+    int32_t r = static_cast<int32_t>(c.g_eax);
+    EXPECT_EQ((r > 0) - (r < 0), k.sign) << k.a << " " << k.b;
+  }
+}
+
 }  // namespace crt_string_test

@@ -8,9 +8,67 @@ namespace MenuScreen {
 inline constexpr uint32_t kLayoutWidth = 204;   // f32
 inline constexpr uint32_t kLayoutHeight = 208;  // f32
 inline constexpr uint32_t kStyle = 224;         // s32
-inline constexpr uint32_t kItems = 372;         // array of 72-byte item holders
-inline constexpr uint32_t kItemCount = 376;     // s32
+inline constexpr uint32_t kFirstNode = 348;     // item list: first node (+0 next, +12 item)
+inline constexpr uint32_t kLastNode = 352;
+inline constexpr uint32_t kNodeCount = 356;  // s32
+inline constexpr uint32_t kWord360 = 360;
+inline constexpr uint32_t kWord364 = 364;  // s32, 1
+inline constexpr uint32_t kWord368 = 368;
+inline constexpr uint32_t kItems = 372;        // array of 72-byte item holders
+inline constexpr uint32_t kItemCount = 376;    // s32
+inline constexpr uint32_t kLayoutPairA = 380;  // two s32, handed to ScreenObject_SetLayout
+inline constexpr uint32_t kLayoutPairB = 388;  // two f32, handed to ScreenObject_SetLayout
+inline constexpr uint32_t kWord396 = 396;
+inline constexpr uint32_t kPanelHolder = 400;  // holder of the panel the menu can open
+inline constexpr uint32_t kWord404 = 404;      // cleared on activation
+inline constexpr uint32_t kWord408 = 408;      // cleared on activation
+inline constexpr uint32_t kWord412 = 412;      // 0x88000
+inline constexpr uint32_t kFlags = 416;
+inline constexpr uint32_t kCursor420 = 420;    // s32, -1 on activation
+inline constexpr uint32_t kCursor424 = 424;    // s32, -1 on activation
+inline constexpr uint32_t kPanelItemId = 428;  // s32: item ID that opens the +400 panel
+inline constexpr uint32_t kWord432 = 432;      // s32, -1
+inline constexpr uint32_t kState = 436;        // s32, meaning per menu class
+inline constexpr uint32_t kSize = 440;
+
+inline constexpr uint32_t kFlagActive = 0x1;
+inline constexpr uint32_t kFlagBit1 = 0x2;
+inline constexpr uint32_t kFlagLanguage = 0x4;
+inline constexpr uint32_t kOptionsFlags = 0x0D;
+inline constexpr uint32_t kWord412Initial = 0x88000;
+inline constexpr uint32_t kInitFlag180 = 0x80;
+inline constexpr int32_t kLayoutPairAInitial = 20;
+inline constexpr float kLayoutPairBInitial = 0.5f;
+inline constexpr float kFadeRate = 0.05f;
+inline constexpr int32_t kOptionsPanelItemId = 1003;
+inline constexpr uint32_t kEndRequestSlot = 4;
+inline constexpr uint32_t kDeletingDtorSlot = 28;
 }  // namespace MenuScreen
+
+// The language menu: six item holders; an item's +72 is the language's text slot.
+namespace LanguageMenu {
+inline constexpr uint32_t kItemCount = 6;
+inline constexpr uint32_t kItemLanguage = 72;
+inline constexpr int32_t kStateChosen = 2;
+}  // namespace LanguageMenu
+
+// The save-wait menu (444 bytes): states 0 input, 1 waiting for the save, 2 idle.
+namespace SaveWaitMenu {
+inline constexpr uint32_t kWord440 = 440;
+inline constexpr uint32_t kSize = 444;
+inline constexpr int32_t kStateInput = 0;
+inline constexpr int32_t kStateWaiting = 1;
+inline constexpr int32_t kStateIdle = 2;
+}  // namespace SaveWaitMenu
+
+// The layout set-up that hides item 1007 unless the game is in task state 3.
+namespace MenuHidingItem {
+inline constexpr int32_t kItemId = 1007;
+inline constexpr uint32_t kGameTaskState = 3;
+inline constexpr uint32_t kWord440 = 440;
+inline constexpr float kWidth = 1280.0f;
+inline constexpr float kHeight = 960.0f;
+}  // namespace MenuHidingItem
 
 // The item screens of a menu: their menu and the holder's item flags.
 namespace MenuItemScreen {

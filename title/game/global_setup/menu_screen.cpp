@@ -1,0 +1,246 @@
+// The menu screens: the field block every menu constructor initialises, the activation and close
+// methods, the language menu, the screen that waits for a pending save and the options screen's
+// global release.
+#include "title/game/global_setup/menu_screen.h"
+
+#include "runtime/core/guest.h"
+#include "title/game/global_setup/front_end_screen.h"
+#include "title/game/global_setup/object_tree.h"
+#include "title/game/global_setup/ramp.h"
+#include "title/game/global_setup/task_holder.h"
+#include "title/game/global_setup/text_container.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_screen_objects_2.h"
+
+namespace {
+
+// The fade ramps of the menus start inline: upward resets the count unless it was already rising.
+void menu_ramp_up(uint32_t ramp) {
+  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) <=
+      static_cast<double>(ldf32(guest_data::FloatZero))) {
+    st32(ramp + Ramp::kCount, 0);
+  }
+  stf32(ramp + Ramp::kRate, MenuScreen::kFadeRate);
+}
+
+void menu_ramp_down(uint32_t ramp) {
+  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) >=
+      static_cast<double>(ldf32(guest_data::FloatZero))) {
+    st32(ramp + Ramp::kCount, 0);
+  }
+  stf32(ramp + Ramp::kRate, -MenuScreen::kFadeRate);
+}
+
+uint32_t camera_fade() { return ld32(guest_data::CameraOwnerPtr) + SharedFade::kRamp; }
+uint32_t overlay_fade() { return ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp; }
+
+// The kind test: the task's descriptor (its slot 0) and its base chain meet the descriptor.
+bool menu_task_is_kind(GuestContext& c, GuestSite site, uint32_t n, uint32_t task,
+                       uint32_t descriptor) {
+  c.vcall(site(n), task, 0);
+  for (uint32_t d = c.g_eax; d != 0; d = ld32(d + ClassDescriptor::kBase)) {
+    if (d == descriptor) return true;
+  }
+  return false;
+}
+
+// The common activation tail: cursors unset, the active flag, the two words cleared, then
+// ClearField112, whose 1 is the result.
+void menu_reset_cursor(GuestContext& c, GuestSite site, uint32_t n, uint32_t self,
+                       uint32_t flags_set) {
+  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kCursor420, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kFlags,
+       (ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagBit1) | flags_set);
+  st32(self + MenuScreen::kWord404, 0);
+  st32(self + MenuScreen::kWord408, 0);
+  c.icall_this(site(n), guest_addr::ClearField112, self);
+}
+
+}  // namespace
+
+GUEST_FUNCTION(0x14210, Init364Block) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::ScreenObject_InitFields, self);
+  st32(self + MenuScreen::kLayoutPairA, 0);
+  st32(self + MenuScreen::kLayoutPairA + 4, 0);
+  st32(self + MenuScreen::kWord360, 0);
+  st32(self + MenuScreen::kWord364, 1);
+  st32(self + MenuScreen::kWord368, 0);
+  st32(self + MenuScreen::kItems, 0);
+  st32(self + MenuScreen::kItemCount, 0);
+  st32(self + MenuScreen::kLayoutPairA, MenuScreen::kLayoutPairAInitial);
+  st32(self + MenuScreen::kLayoutPairA + 4, MenuScreen::kLayoutPairAInitial);
+  stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
+  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
+  st32(self + MenuScreen::kWord396, 0);
+  st32(self + MenuScreen::kPanelHolder, 0);
+  st32(self + MenuScreen::kWord412, MenuScreen::kWord412Initial);
+  st32(self + MenuScreen::kFlags, MenuScreen::kFlagActive);
+  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kWord432, static_cast<uint32_t>(-1));
+  st32(self + ScreenObject::kFlags180,
+       ld32(self + ScreenObject::kFlags180) | MenuScreen::kInitFlag180);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x141D0, MenuScreen_ResetCursor) {
+  menu_reset_cursor(c, site, 1, c.g_ecx, MenuScreen::kFlagActive);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x14750, MenuScreen_ResetCursorWithOverlay) {
+  uint32_t self = c.g_ecx;
+  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  menu_reset_cursor(c, site, 1, self, MenuScreen::kFlagActive);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
+  uint32_t self = c.g_ecx;
+  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
+  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
+  st32(self + MenuScreen::kState, 0);
+  menu_ramp_up(camera_fade());
+  st32(self + MenuScreen::kPanelHolder, guest_data::OptionsPanelHolder);
+  st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(MenuScreen::kOptionsPanelItemId));
+  menu_reset_cursor(c, site, 1, self, MenuScreen::kOptionsFlags);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x14540, MenuScreen_CloseWithFade) {
+  uint32_t self = c.g_ecx;
+  uint32_t parent = ld32(self + TaskNode::kParent);
+  if (parent != 0 && menu_task_is_kind(c, site, 1, parent, guest_data::ClassDescriptor_33626C)) {
+    st32(parent + MenuScreen::kFlags, ld32(parent + MenuScreen::kFlags) | MenuScreen::kFlagActive);
+    c.icall_this(site(2), guest_addr::TaskNode_ReleaseHoldRecursive, parent, 1u);
+  }
+  menu_ramp_down(camera_fade());
+  c.g_ecx = self;
+  c.ijump(guest_addr::ScreenObject_ForwardRelease);
+}
+
+GUEST_FUNCTION(0x14840, MenuScreen_Close) {
+  uint32_t self = c.g_ecx;
+  uint32_t parent = ld32(self + TaskNode::kParent);
+  if (parent != 0) {
+    if (menu_task_is_kind(c, site, 1, parent, guest_data::ClassDescriptor_33626C)) {
+      st32(parent + MenuScreen::kFlags,
+           ld32(parent + MenuScreen::kFlags) | MenuScreen::kFlagActive);
+    }
+    c.icall_this(site(2), guest_addr::TaskNode_ReleaseHold64Recursive, parent, 1u);
+    c.icall_this(site(3), guest_addr::TaskNode_ReleaseHoldRecursive, parent, 1u);
+  }
+  c.g_ecx = self;
+  c.ijump(guest_addr::ScreenObject_ForwardRelease);
+}
+
+GUEST_FUNCTION(0x14790, LanguageMenu_Init) {
+  uint32_t self = c.g_ecx;
+  st32(self + MenuScreen::kFlags, ld32(self + MenuScreen::kFlags) | MenuScreen::kFlagLanguage);
+  st32(self + MenuScreen::kState, 1);
+  st32(self + MenuScreen::kItems, guest_data::LanguageMenuItemHolders);
+  st32(self + MenuScreen::kItemCount, LanguageMenu::kItemCount);
+  c.g_ecx = self;
+  c.ijump(guest_addr::MenuScreen_Build);
+}
+
+// 0 when the item's language is the one in use; otherwise the overlay fade up and the step.
+GUEST_FUNCTION(0x147D0, LanguageMenu_Select) {
+  uint32_t self = c.g_ecx;
+  uint32_t item = c.arg(0);
+  if (ld8(guest_data::TextIdContainer + IdContainer::kSlot) ==
+      ld32(item + LanguageMenu::kItemLanguage)) {
+    c.g_eax = 0;
+    c.ret(4);
+    return;
+  }
+  st32(self + MenuScreen::kFlags, ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagActive);
+  menu_ramp_up(overlay_fade());
+  st32(self + MenuScreen::kState, static_cast<uint32_t>(LanguageMenu::kStateChosen));
+  c.icall_this(site(1), guest_addr::MenuScreen_OnItemChosen, self, item);
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::MenuScreen_Build, self);
+  if (ld32(guest_data::GameStateTaskState) != MenuHidingItem::kGameTaskState ||
+      ld32(self + MenuHidingItem::kWord440) != 0) {
+    c.icall_this(site(2), guest_addr::ScreenList_HideItemById, self,
+                 static_cast<uint32_t>(MenuHidingItem::kItemId));
+    c.icall_this(site(3), guest_addr::ScreenList_FlagItemById, self,
+                 static_cast<uint32_t>(MenuHidingItem::kItemId));
+  }
+  for (uint32_t off = 192; off <= 212; off += 4) st32(self + off, 0);
+  stf32(self + ScreenObject::kRectWidth, MenuHidingItem::kWidth);
+  stf32(self + ScreenObject::kRectHeight, MenuHidingItem::kHeight);
+  st32(self + 224, 0);
+  c.icall_this(site(4), guest_addr::ScreenObject_SetLayout, self,
+               ld32(self + MenuScreen::kLayoutPairA), ld32(self + MenuScreen::kLayoutPairA + 4),
+               ld32(self + MenuScreen::kLayoutPairB), ld32(self + MenuScreen::kLayoutPairB + 4));
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x14640, MenuScreen_ApplyRecord) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::ScreenObject_BindFromRecord, self, c.arg(0));
+  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | 0x10u);
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x14EC0, SaveWaitMenu_ctor) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::ScreenObject_ctor, self);
+  st32(self + TaskNode::kVtable, guest_data::MenuScreen_vtable);
+  st32(self + MenuScreen::kFirstNode, 0);
+  st32(self + MenuScreen::kLastNode, 0);
+  st32(self + MenuScreen::kNodeCount, 0);
+  st32(self + MenuScreen::kWord360, 0);
+  c.call_this(site(2), Init364Block, self);
+  st32(self + SaveWaitMenu::kWord440, 0);
+  st32(self + TaskNode::kVtable, guest_data::SaveWaitMenu_vtable);
+  st32(self + MenuScreen::kState, static_cast<uint32_t>(SaveWaitMenu::kStateIdle));
+  c.g_eax = self;
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x13E40, SaveWaitMenu_Update) {
+  uint32_t self = c.g_ecx;
+  int32_t state = lds32(self + MenuScreen::kState);
+  if (state == SaveWaitMenu::kStateWaiting) {
+    c.icall_this(site(1), guest_addr::FrontEndSave_IsBusy, ld32(guest_data::FrontEndSaveInstance));
+    if (c.g_eax == 0) {
+      c.icall_this(site(2), guest_addr::GameState_SetFlag2, guest_data::GameState, 1u);
+      c.vcall(site(3), self, MenuScreen::kEndRequestSlot, 0u);
+      st32(self + MenuScreen::kState, static_cast<uint32_t>(SaveWaitMenu::kStateIdle));
+    }
+    c.g_eax = 0;
+    c.ret(0);
+    return;
+  }
+  if (state == SaveWaitMenu::kStateIdle) {
+    c.g_eax = 0;
+    c.ret(0);
+    return;
+  }
+  c.g_ecx = self;
+  c.ijump(guest_addr::MenuScreen_Step);
+}
+
+// Both options screens through their deleting destructors, the words cleared either way.
+GUEST_FUNCTION(0x13F10, OptionsScreen_Release) {
+  const uint32_t words[] = {guest_data::OptionsPanelInstance, guest_data::OptionsMenuScreen};
+  uint32_t n = 0;
+  for (uint32_t word : words) {
+    uint32_t screen = ld32(word);
+    ++n;
+    if (screen != 0) c.vcall(site(n), screen, MenuScreen::kDeletingDtorSlot, 1u);
+    st32(word, 0);
+  }
+  c.ret(0);
+}
