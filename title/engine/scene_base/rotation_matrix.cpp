@@ -6,7 +6,7 @@
 #include <array>
 
 #include "runtime/core/guest.h"
-#include "title/engine/vector_maths/x87_steps.h"
+#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"

@@ -7,7 +7,7 @@
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
-#include "title/engine/vector_maths/x87_steps.h"
+#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_effects.h"

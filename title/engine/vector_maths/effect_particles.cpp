@@ -5,7 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/vector_maths/effect_instance.h"
-#include "title/engine/vector_maths/x87_steps.h"
+#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"

@@ -10,7 +10,7 @@
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
-#include "title/engine/vector_maths/x87_steps.h"
+#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_world_entities_2.h"

@@ -1,6 +1,6 @@
 // Single x87 instructions of the kit (runtime/core/guest_x87_ops.h) on one value: the operands
 // pushed onto the context's register stack, the instruction, the result popped. For the routines
-// of this library that load a value, apply one instruction and store the result.
+// of any title library that load a value, apply one instruction and store the result.
 #pragma once
 
 #include "runtime/core/guest.h"
