@@ -18,6 +18,17 @@ inline void deleting_dtor(GuestContext& c, GuestSite site, GuestFn dtor) {
   c.ret(4);
 }
 
+// The same for a destructor that lives in another library, reached by its guest address:
+//   GUEST_FUNCTION(0x..., Widget_DeletingDtor) { deleting_dtor(c, site, guest_addr::Widget_dtor); }
+inline void deleting_dtor(GuestContext& c, GuestSite site, uint32_t dtor) {
+  uint32_t self = c.g_ecx;
+  uint32_t flags = c.arg(0);
+  c.icall_this(site(1), dtor, self);
+  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
+  c.g_eax = self;
+  c.ret(4);
+}
+
 // A destructor body that the guest's deleting destructor runs inline (the class has no destructor
 // function of its own), written as a function of the file for deleting_dtor:
 //

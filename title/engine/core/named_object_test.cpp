@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/common/deleting_dtor.h"
 #include "title/engine/core/string_array.h"
 #include "title/engine/core/subsystem_hooks.h"
 #include "title/symbols/engine_core.h"
@@ -139,6 +140,34 @@ TEST_F(NamedObjectTest, DeletingDestructorFreesOnlyWithBitZero) {
       EXPECT_EQ(mem_free_->call(frees).args[0], kObject);
     }
   }
+}
+
+// The deleting destructor's form for a destructor known only by its guest address (one that
+// another library translates): the same calls, return addresses and pops as the host form.
+constexpr uint32_t kForeignDtor = 0x120200;
+constexpr uint32_t kForeignDeleting = 0x120300;
+void foreign_deleting_dtor() {
+  deleting_dtor(guest_ctx(), GuestSite{kForeignDeleting}, kForeignDtor);
+}
+
+TEST_F(NamedObjectTest, DeletingDestructorByAddressCallsTheDestructorThenFrees) {
+  auto& dtor = fake(kForeignDtor, "Foreign_dtor");
+  map(kForeignDeleting, foreign_deleting_dtor);
+  for (uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    size_t frees = mem_free_->count();
+    EXPECT_EQ(icall_this(kForeignDeleting, kObject2, flags), 4);
+    EXPECT_EQ(c.g_eax, kObject2);
+    ASSERT_EQ(dtor.count(), flags + 1);
+    EXPECT_EQ(dtor.call(flags).ecx, kObject2);
+    EXPECT_EQ(dtor.call(flags).ret, kForeignDeleting + 1);
+    ASSERT_EQ(mem_free_->count(), frees + flags);
+    if (flags == 1) {
+      EXPECT_EQ(mem_free_->call(frees).args[0], kObject2);
+      EXPECT_EQ(mem_free_->call(frees).ret, kForeignDeleting + 2);
+    }
+  }
+  EXPECT_EQ(call_log().back(), "MemFree");
 }
 
 TEST_F(NamedObjectTest, ReturnSecondArgumentAnswersItAndPopsBoth) {
