@@ -3,6 +3,7 @@
 #include "title/game/global_setup/menu_item.h"
 
 #include "runtime/core/guest.h"
+#include "title/game/global_setup/case_rank.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
 #include "title/symbols/engine_core.h"
@@ -20,25 +21,6 @@ namespace {
 bool option_item_text_slot_changed(uint32_t self) {
   return ld32(self + ChoiceListItem::kTextSlot) !=
          static_cast<uint32_t>(ld8(guest_data::TextIdContainer + IdContainer::kSlot));
-}
-
-// A switch of the title whose table entries name case bodies inside the routine itself: the
-// entries are ranked among the table's distinct in-routine targets, so the k-th lowest body is
-// the k-th case the routine knows. -1 for an entry that names no body of the routine.
-int32_t menu_item_case_rank(uint32_t table, uint32_t entries, uint32_t body_begin,
-                            uint32_t body_end, uint32_t target) {
-  if (target < body_begin || target >= body_end) return -1;
-  int32_t rank = 0;
-  for (uint32_t i = 0; i < entries; ++i) {
-    uint32_t other = ld32(table + 4 * i);
-    if (other < body_begin || other >= body_end || other >= target) continue;
-    bool first = true;
-    for (uint32_t j = 0; j < i; ++j) {
-      if (ld32(table + 4 * j) == other) first = false;
-    }
-    if (first) ++rank;
-  }
-  return rank;
 }
 
 }  // namespace
@@ -338,10 +320,10 @@ GUEST_FUNCTION(0x145B0, OptionItem_ApplyValue) {
     uint32_t choice = ld32(item + OptionItem::kChoice);
     if (choice > 3) choice = 3;
     uint32_t target = ld32(guest_data::OptionItem_ApplyValue_JumpTable + 4 * choice);
-    int32_t rank = menu_item_case_rank(guest_data::OptionItem_ApplyValue_JumpTable, 4,
-                                       guest_addr::OptionItem_ApplyValue,
-                                       guest_data::OptionItem_ApplyValue_JumpTable, target);
-    if (rank < 0) {
+    int32_t rank = routine_case_rank(guest_data::OptionItem_ApplyValue_JumpTable, 4,
+                                     guest_addr::OptionItem_ApplyValue,
+                                     guest_data::OptionItem_ApplyValue_JumpTable, target);
+    if (rank < 0 || rank > 3) {
       c.ijump(target);
       return;
     }
