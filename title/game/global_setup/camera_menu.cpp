@@ -15,6 +15,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/platform.h"
 
 // EAX = the first entry whose name equals the argument, letter case ignored; -1 when none.

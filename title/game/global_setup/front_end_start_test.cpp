@@ -8,6 +8,8 @@
 #include "title/game/global_setup/task_sequence.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"

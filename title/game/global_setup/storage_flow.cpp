@@ -8,6 +8,7 @@
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 
