@@ -7,9 +7,12 @@
 #include "title/game/global_setup/game_application.h"
 #include "title/game/global_setup/game_start_task.h"
 #include "title/game/global_setup/object_tree.h"
+#include "title/game/global_setup/ramp.h"
 #include "title/game/global_setup/task_sequence.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
@@ -39,7 +42,17 @@ constexpr uint32_t kTextNoPad = 0x2800022A;
 constexpr uint32_t kTextProblemSecond = 0x280006D2;
 constexpr uint32_t kTextProblem = 0x22010005;
 constexpr uint32_t kTextPress = 0x2203001F;
+// TimedScreen_Finish
+constexpr uint32_t kFinishHold = 500;
+constexpr uint32_t kFinishSound = 0x1AE00001;
+constexpr float kFadeRate = 0.05f;
 }  // namespace front_end_start
+
+// The overlay fade's address, 0 without an overlay object.
+uint32_t front_end_overlay_fade() {
+  uint32_t overlay = ld32(guest_data::OverlayObjectPtr);
+  return overlay != 0 ? overlay + SharedFade::kRamp : 0;
+}
 
 }  // namespace
 
@@ -109,6 +122,40 @@ GUEST_FUNCTION(0x12F70, TimedScreen_CountDown) {
   c.ijump(guest_addr::ScreenObject_Update);
 }
 
+// The fade-out started: the camera owner's level full, the overlay fade falling, the screen off its
+// owner and busy with its children for 500 frames, and the closing sound requested.
+GUEST_FUNCTION(0x12E70, TimedScreen_Finish) {
+  uint32_t self = c.g_ecx;
+  st32(ld32(guest_data::CameraOwnerPtr) + CameraOwnerFade::kLevel, 255);
+  shared_fade_set(1.0f, -front_end_start::kFadeRate, 0);
+  c.icall_this(site(1), guest_addr::ScreenObject_EnsureDrawTarget, self);
+  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | TaskNode::kFlagRunning);
+  c.icall_this(site(2), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
+  st32(self + front_end_start::kHold, front_end_start::kFinishHold);
+  c.icall_cdecl(site(3), guest_addr::Sound_RequestBank, front_end_start::kFinishSound);
+  c.ret(0);
+}
+
+// Once the overlay fade is up the screen asks to close; until then the fade rises (the count
+// restarts unless it was already rising) and the screen follows it. EAX from the callee.
+GUEST_FUNCTION(0x12EE0, TimedScreen_StepFade) {
+  uint32_t self = c.g_ecx;
+  uint32_t fade = front_end_overlay_fade();
+  c.icall_this(site(1), guest_addr::Ramp_IsAbove, fade);
+  if (c.g_eax != 0) {
+    c.icall_this(site(2), guest_addr::TaskNode_RequestClose, self, 0u);
+    c.ret(0);
+    return;
+  }
+  if (static_cast<double>(ldf32(fade + Ramp::kRate)) <=
+      static_cast<double>(ldf32(guest_data::FloatZero))) {
+    st32(fade + Ramp::kCount, 0);
+  }
+  stf32(fade + Ramp::kRate, front_end_start::kFadeRate);
+  c.icall_this(site(3), guest_addr::SetField80AndFlag100, self, front_end_overlay_fade());
+  c.ret(0);
+}
+
 // Attached to the overlay object, then the ramp step.
 GUEST_FUNCTION(0x13570, Task_BindOverlayAndStepRamp) {
   uint32_t self = c.g_ecx;
@@ -129,6 +176,23 @@ GUEST_FUNCTION(0x132A0, StorageCheckScreen_ctor) {
 
 GUEST_FUNCTION(0x132D0, StorageCheckScreen_ResetLayout) {
   c.ijump(guest_addr::ScreenObject_ResetLayout);
+}
+
+// The screen busy with its children, following the overlay fade, and its query steps reset to
+// "start a query"; EAX = 1.
+GUEST_FUNCTION(0x132E0, StorageCheckScreen_Begin) {
+  uint32_t self = c.g_ecx;
+  st32(self + TaskNode::kFlags, (ld32(self + TaskNode::kFlags) & ~0x10u) | TaskNode::kFlagRunning);
+  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  c.icall_this(site(1), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
+  c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, front_end_overlay_fade(), 1u, 1u);
+  st32(self + front_end_start::kStep, 1);
+  st32(self + front_end_start::kPadPresent, 0);
+  st32(self + front_end_start::kProblem, 0);
+  st32(self + front_end_start::kPresses, 0);
+  c.icall_this(site(3), guest_addr::ClearField112, self);
+  c.g_eax = 1;
+  c.ret(0);
 }
 
 // The endless loop of a step outside 1..4.

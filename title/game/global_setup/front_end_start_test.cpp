@@ -8,6 +8,8 @@
 #include "title/game/global_setup/task_sequence.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
@@ -87,6 +89,60 @@ TEST_F(FrontEndStartTest, TimedScreenImageAndCountDown) {
   EXPECT_EQ(ld32(kScreen + 728), 0u);
   EXPECT_EQ(step.calls().size(), 3u);
   EXPECT_EQ(c.g_eax, 0x12u);
+}
+
+TEST_F(FrontEndStartTest, TimedScreenFinishStartsTheFadeOutAndHoldsTheScreen) {
+  constexpr uint32_t kOwner = 0x5B0000;
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  put_floats(kOverlay + 624, {0.25f, 0.05f});
+  st32(kOverlay + 632, 7);
+  st32(kScreen + TaskNode::kFlags, 0x6);
+  auto& release = fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner");
+  auto& flags = fake(guest_addr::TaskNode_SetChildFlags, "SetChildFlags").pops(8);
+  auto& sound = fake(guest_addr::Sound_RequestBank, "Sound");
+  EXPECT_EQ(call_this(TimedScreen_Finish, kScreen), 0);
+  EXPECT_EQ(ld32(kOwner + 120), 255u);
+  EXPECT_EQ(floats_at(kOverlay + 624, 2), (std::vector<float>{1.0f, -0.05f}));
+  EXPECT_EQ(ld32(kOverlay + 632), 0u);
+  EXPECT_EQ(release.calls()[0].ecx, kScreen);
+  EXPECT_EQ(ld32(kScreen + TaskNode::kFlags), 0x86u);
+  EXPECT_EQ(flags.calls()[0].args[0], 0x80u);
+  EXPECT_EQ(flags.calls()[0].args[1], 0u);
+  EXPECT_EQ(ld32(kScreen + 728), 500u);
+  EXPECT_EQ(sound.calls()[0].args[0], 0x1AE00001u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ReleaseOwner", "SetChildFlags", "Sound"}));
+}
+
+TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
+  put_floats(guest_data::FloatZero, {0.0f});
+  auto& above = fake(guest_addr::Ramp_IsAbove, "IsAbove");
+  auto& close = fake(guest_addr::TaskNode_RequestClose, "CheckRamp").pops(4).returns(0x33);
+  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4).returns(0x44);
+  // The count restarts when the fade was falling or still, and is kept while it already rises.
+  struct Case {
+    float rate;
+    uint32_t count_after;
+  } cases[] = {{-0.05f, 0}, {0.0f, 0}, {0.05f, 9}};
+  for (const Case& k : cases) {
+    above.returns(0);
+    put_floats(kOverlay + 624, {0.5f, k.rate});
+    st32(kOverlay + 632, 9);
+    EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
+    EXPECT_EQ(c.g_eax, 0x44u);
+    EXPECT_EQ(ldf32(kOverlay + 628), 0.05f);
+    EXPECT_EQ(ld32(kOverlay + 632), k.count_after);
+    EXPECT_EQ(above.calls().back().ecx, kOverlay + 624);
+    EXPECT_EQ(follow.calls().back().args[0], kOverlay + 624);
+  }
+  EXPECT_TRUE(close.calls().empty());
+  // Once up: the close check with 0, the fade untouched.
+  above.returns(1);
+  put_floats(kOverlay + 624, {1.0f, -0.05f});
+  EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
+  EXPECT_EQ(c.g_eax, 0x33u);
+  EXPECT_EQ(close.calls()[0].args[0], 0u);
+  EXPECT_EQ(ldf32(kOverlay + 628), -0.05f);
+  EXPECT_EQ(follow.calls().size(), 3u);
 }
 
 class StorageCheckTest : public FrontEndStartTest {
@@ -186,6 +242,31 @@ TEST_F(StorageCheckTest, DrawShowsTheTextsOfTheState) {
   }
   EXPECT_EQ(std::vector<uint32_t>(rect.calls()[0].args, rect.calls()[0].args + 4),
             (std::vector<uint32_t>{20, 10, 600, 460}));
+}
+
+TEST_F(StorageCheckTest, BeginResetsTheStepsAndFollowsTheOverlayFade) {
+  auto& flags = fake(guest_addr::TaskNode_SetChildFlags, "SetChildFlags").pops(8);
+  auto& ramp = fake(guest_addr::TaskNode_SetRamp, "SetRamp").pops(12);
+  fake(guest_addr::ClearField112, "ClearField112").returns(1);
+  put_words(kScreen + 348, {4, 1, 2, 3});
+  for (uint32_t overlay : {kOverlay, 0u}) {
+    st32(guest_data::OverlayObjectPtr, overlay);
+    st32(kScreen + TaskNode::kFlags, 0x16);
+    EXPECT_EQ(call_this(StorageCheckScreen_Begin, kScreen), 0);
+    EXPECT_EQ(c.g_eax, 1u);
+    EXPECT_EQ(ld32(kScreen + TaskNode::kFlags), 0x86u);
+    EXPECT_EQ(ld32(kScreen + ScreenObject::kWord188), overlay);
+    EXPECT_EQ(flags.calls().back().args[0], 0x80u);
+    EXPECT_EQ(flags.calls().back().args[1], 0u);
+    const FakeCall& r = ramp.calls().back();
+    EXPECT_EQ(r.ecx, kScreen);
+    EXPECT_EQ(r.args[0], overlay == 0 ? 0u : kOverlay + 624);
+    EXPECT_EQ(r.args[1], 1u);
+    EXPECT_EQ(r.args[2], 1u);
+    EXPECT_EQ(std::vector<uint32_t>({ld32(kScreen + 348), ld32(kScreen + 352), ld32(kScreen + 356),
+                                     ld32(kScreen + 360)}),
+              (std::vector<uint32_t>{1, 0, 0, 0}));
+  }
 }
 
 TEST_F(StorageCheckTest, ConstructorAndSmallEntries) {

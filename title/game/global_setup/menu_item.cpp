@@ -3,6 +3,7 @@
 #include "title/game/global_setup/menu_item.h"
 
 #include "runtime/core/guest.h"
+#include "title/game/global_setup/case_rank.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
 #include "title/symbols/engine_core.h"
@@ -13,6 +14,7 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -301,4 +303,206 @@ GUEST_FUNCTION(0x14C60, StepItem_HandlePad) {
   }
   c.g_ecx = owner;
   c.ijump(guest_addr::MenuScreen_Navigate);
+}
+
+// cdecl (item): the option global of the item's ID takes the item's value; item 1005 sets the
+// sound output mode of its choice (an index above 3 takes the last mode).
+GUEST_FUNCTION(0x145B0, OptionItem_ApplyValue) {
+  uint32_t item = c.arg(0);
+  int32_t id = lds32(item + ListItemScreen::kId);
+  if (id == OptionItem::kIdVolume) {
+    c.fpush(x87_load_f32(item + OptionItem::kValue));
+    c.icall(site(1), guest_addr::Crt_ftol);
+    st32(guest_data::OptionsVolume, c.g_eax);
+  } else if (id == OptionItem::kIdFloatSlider) {
+    st32(guest_data::OptionsFloatSlider, ld32(item + OptionItem::kValue));
+  } else if (id == OptionItem::kIdSoundMode) {
+    uint32_t choice = ld32(item + OptionItem::kChoice);
+    if (choice > 3) choice = 3;
+    uint32_t target = ld32(guest_data::OptionItem_ApplyValue_JumpTable + 4 * choice);
+    int32_t rank = routine_case_rank(guest_data::OptionItem_ApplyValue_JumpTable, 4,
+                                     guest_addr::OptionItem_ApplyValue,
+                                     guest_data::OptionItem_ApplyValue_JumpTable, target);
+    if (rank < 0 || rank > 3) {
+      c.ijump(target);
+      return;
+    }
+    c.icall_cdecl(site(2), guest_addr::Sound_PostCmd31, OptionItem::kSoundModes[rank]);
+  }
+  c.ret(0);
+}
+
+// (argument): the children's update; a slider whose layout is stale fetches its rectangle again
+// (the rectangle itself is not used). EAX from the children's update.
+GUEST_FUNCTION(0x14450, OptionItem_UpdateChildren) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::TaskNode_UpdateChildren, self, c.arg(0));
+  uint32_t result = c.g_eax;
+  if ((ld32(self + ScreenObject::kFlags180) & OptionItem::kLayoutRefresh) != 0 &&
+      lds32(self + OptionItem::kKind) == OptionItem::kKindSlider) {
+    GuestLocal rect(c, 16, 4);
+    c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());
+  }
+  c.g_eax = result;
+  c.ret(4);
+}
+
+// (first: 16-bit text out, second: 8-bit text out). A slider shows its caption with its value
+// as a whole number; an on/off item the text of its current choice; others their caption.
+GUEST_FUNCTION(0x13D00, OptionItem_GetText) {
+  uint32_t self = c.g_ecx;
+  uint32_t first = c.arg(0);
+  uint32_t second = c.arg(1);
+  int32_t kind = lds32(self + OptionItem::kKind);
+  if (kind == OptionItem::kKindSlider) {
+    c.icall_this(site(1), guest_addr::ScreenObject_GetCaption, self, first, second);
+    if (ld32(second) != 0) {
+      c.fpush(x87_load_f32(self + OptionItem::kValue));
+      c.icall(site(2), guest_addr::Crt_ftol);
+      c.icall_cdecl(site(3), guest_addr::Crt_sprintf, guest_data::OptionItemTextBuffer,
+                    guest_data::OptionItemValueFormat, ld32(second), c.g_eax);
+      st32(second, guest_data::OptionItemTextBuffer);
+    } else if (ld32(first) != 0) {
+      c.icall_cdecl(site(4), guest_addr::WidenString, guest_data::OptionItemWideFormatBuffer,
+                    guest_data::OptionItemWideValueFormat);
+      c.fpush(x87_load_f32(self + OptionItem::kValue));
+      c.icall(site(5), guest_addr::Crt_ftol);
+      c.icall_cdecl(site(6), guest_addr::WideFormat_Sprintf, guest_data::OptionItemWideTextBuffer,
+                    guest_data::OptionItemWideFormatBuffer, ld32(first), c.g_eax);
+      st32(first, guest_data::OptionItemWideTextBuffer);
+    }
+    c.ret(8);
+    return;
+  }
+  if (kind == OptionItem::kKindOnOff) {
+    uint32_t v = ld32(self + OptionItem::kChoice);
+    uint32_t text8 = ld32(self + OptionItem::kText8 + 4 * v);
+    uint32_t text16 = ld32(self + OptionItem::kText16 + 4 * v);
+    if (lds32(self + OptionItem::kTextIds + 4 * v) != -1) {
+      // The item's own text ID is resolved, not the choice's (the title's own choice).
+      c.icall_this(site(7), guest_addr::IdContainer_Resolve, guest_data::TextIdContainer,
+                   ld32(self + ListItemScreen::kTextId), 0u, 0u);
+      st32(first, c.g_eax);
+      st32(second, 0);
+      c.ret(8);
+      return;
+    }
+    if (text8 != 0) {
+      st32(first, 0);
+      st32(second, text8);
+      c.ret(8);
+      return;
+    }
+    if (text16 != 0) {
+      st32(first, text16);
+      st32(second, 0);
+      c.ret(8);
+      return;
+    }
+  }
+  c.icall_this(site(8), guest_addr::ScreenObject_GetCaption, self, first, second);
+  c.ret(8);
+}
+
+// The combined texts released, the ScreenObjectA table back in place, then the screen base's
+// destruction.
+GUEST_FUNCTION(0x143F0, ChoiceListItem_dtor) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::WideStringArray_Clear, self + ChoiceListItem::kTexts);
+  st32(self + TaskNode::kVtable, guest_data::ScreenObjectA_vtable);
+  c.g_ecx = self;
+  c.ijump(guest_addr::ScreenBase_Destruct);
+}
+
+// The combined texts built again for the text slot in use: the item's label followed by each
+// choice's text, each measured; the widest and tallest are kept.
+GUEST_FUNCTION(0x13F50, ChoiceListItem_Measure) {
+  uint32_t self = c.g_ecx;
+  uint32_t texts = self + ChoiceListItem::kTexts;
+  c.icall_this(site(1), guest_addr::WideStringArray_Clear, texts);
+  {
+    GuestLocal local(c, 20, 4);
+    uint32_t label = local + 0;   // L
+    uint32_t joined = local + 4;  // S
+    uint32_t shown = local + 8;   // T
+    uint32_t width = local + 12;
+    uint32_t height = local + 16;
+    st32(label, 0);
+    uint32_t text_id = ld32(self + ListItemScreen::kTextId);
+    if (text_id != OptionItem::kNoTextId) {
+      c.icall_this(site(2), guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, text_id,
+                   0u, 0u);
+      if (c.g_eax != 0) c.icall_this(site(3), guest_addr::WideString_AssignWide, label, c.g_eax);
+    }
+    uint32_t text16 = ld32(self + OptionItem::kText16Out);
+    if (text16 != 0) c.icall_this(site(4), guest_addr::WideString_AssignWide, label, text16);
+    uint32_t text8 = ld32(self + OptionItem::kText8Out);
+    if (text8 != 0) {
+      c.icall_this(site(5), guest_addr::WideString_Length, label);
+      if (c.ax() == 0) c.icall_this(site(6), guest_addr::WideString_AssignCStr, label, text8);
+    }
+    for (int32_t i = 0; i < lds32(self + ChoiceListItem::kChoiceCount); ++i) {
+      uint32_t id = ld32(ld32(self + ChoiceListItem::kChoiceIds) + 4 * static_cast<uint32_t>(i));
+      c.icall_this(site(7), guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, 0u,
+                   0u);
+      c.icall_cdecl(site(8), guest_addr::WideString_Concat, joined, ld32(label), c.g_eax);
+      c.icall_this(site(9), guest_addr::WideStringArray_Add, texts, joined);
+      uint32_t index = c.g_eax;
+      c.icall_this(site(10), guest_addr::WideString_Release, joined);
+      st32(shown, ld32(ld32(self + ChoiceListItem::kTextArray) + 4 * index));
+      c.icall_this(site(11), guest_addr::WideString_AddRef, shown);
+      uint32_t text = ld32(shown) != 0 ? ld32(shown) : guest_data::TextEmpty;
+      c.icall_this(site(12), guest_addr::ScreenObjectA_MeasureText, self, width, height, 0u, text,
+                   0u);
+      if (lds32(width) > lds32(self + ChoiceListItem::kWidth)) {
+        st32(self + ChoiceListItem::kWidth, ld32(width));
+      }
+      if (lds32(height) > lds32(self + ChoiceListItem::kHeight)) {
+        st32(self + ChoiceListItem::kHeight, ld32(height));
+      }
+      c.icall_this(site(13), guest_addr::WideString_Release, shown);
+    }
+    st32(self + ChoiceListItem::kTextSlot, ld8(guest_data::TextIdContainer + IdContainer::kSlot));
+    c.icall_this(site(14), guest_addr::WideString_Release, label);
+  }
+  c.ret(0);
+}
+
+// cdecl (screen, rectangle {x, y, w, h}, fraction, first value, second value): the rectangle
+// split at w x fraction, the left part drawn in the first value, the rest in the second.
+GUEST_FUNCTION(0x14990, DrawSplitBar) {
+  uint32_t screen = c.arg(0);
+  uint32_t rect = c.arg(1);
+  float fraction = c.arg_f32(2);
+  uint32_t first = c.arg(3);
+  uint32_t second = c.arg(4);
+  int32_t x = lds32(rect + 0);
+  int32_t y = lds32(rect + 4);
+  int32_t w = lds32(rect + 8);
+  int32_t h = lds32(rect + 12);
+  c.fpush(static_cast<double>(w));
+  c.st(0) = c.fprec(c.st(0) * static_cast<double>(fraction));
+  c.icall(site(1), guest_addr::Crt_ftol);
+  int32_t split = static_cast<int32_t>(c.g_eax);
+  {
+    GuestLocal r(c, SplitBarRecord::kSize, 4);
+    stf32(r + SplitBarRecord::kUv + 0, 0.0f);
+    stf32(r + SplitBarRecord::kUv + 4, 0.0f);
+    stf32(r + SplitBarRecord::kUv + 8, 1.0f);
+    stf32(r + SplitBarRecord::kUv + 12, 1.0f);
+    c.icall_cdecl(site(2), guest_addr::CommonPackage_FindEntry28, SplitBarRecord::kEntryId);
+    c.vcall(site(3), screen, SplitBarRecord::kBindSlot, c.g_eax, 0u, 0u);
+    auto fill = [&](uint32_t value, int32_t left, int32_t width) {
+      st32(r + SplitBarRecord::kValue, value);
+      st16(r + SplitBarRecord::kX, static_cast<uint16_t>(left));
+      st16(r + SplitBarRecord::kY, static_cast<uint16_t>(y));
+      st16(r + SplitBarRecord::kWidth, static_cast<uint16_t>(width));
+      st16(r + SplitBarRecord::kHeight, static_cast<uint16_t>(h));
+    };
+    fill(first, x, split);
+    c.vcall(site(4), screen, SplitBarRecord::kDrawSlot, r.addr());
+    fill(second, x + split, w - split);
+    c.vcall(site(5), screen, SplitBarRecord::kDrawSlot, r.addr());
+  }
+  c.ret(0);
 }

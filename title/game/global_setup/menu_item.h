@@ -67,7 +67,13 @@ inline constexpr int32_t kTickEvery = 9;
 inline constexpr uint32_t kTickSound = 0x1AF00010u;
 inline constexpr uint32_t kSwitchSound = 0x1AF00017u;
 inline constexpr uint32_t kCanSwitchSlot = 40;
-inline constexpr uint32_t kPadHeld = 4;     // pad manager byte + 4 x port: buttons held
+inline constexpr uint32_t kPadHeld = 4;          // pad manager byte + 4 x port: buttons held
+inline constexpr uint32_t kLayoutRefresh = 0x2;  // screen flag word +180: the layout is stale
+inline constexpr uint32_t kNoTextId = 0x28000000;
+inline constexpr uint32_t kText16Out = 680;  // ScreenObjectA: 16-bit text pointer
+inline constexpr uint32_t kText8Out = 676;   // ScreenObjectA: 8-bit text pointer
+// The sound output modes of item 1005's four choices, in the order of their case bodies.
+inline constexpr uint32_t kSoundModes[4] = {0, 1, 4, 3};
 inline constexpr uint32_t kPadRepeat = 68;  // pad manager byte + 4 x port: auto-repeated presses
 }  // namespace OptionItem
 
@@ -88,4 +94,20 @@ inline constexpr uint32_t kTexts = 772;      // StringArray (16 bytes)
 inline constexpr uint32_t kTextSlot = 788;   // s32, text slot the texts were built for; -1 never
 inline constexpr uint32_t kSize = 792;
 inline constexpr uint32_t kCurrentChoiceSlot = 47;
+inline constexpr uint32_t kTextCount = 780;  // the string array's count
+inline constexpr uint32_t kTextArray = 784;  // the string array's element pointer
 }  // namespace ChoiceListItem
+
+// The 28-byte record of one part of a two-part bar, handed to the screen's draw method.
+namespace SplitBarRecord {
+inline constexpr uint32_t kValue = 0;    // u32
+inline constexpr uint32_t kX = 4;        // s16
+inline constexpr uint32_t kY = 6;        // s16
+inline constexpr uint32_t kWidth = 8;    // s16
+inline constexpr uint32_t kHeight = 10;  // s16
+inline constexpr uint32_t kUv = 12;      // four floats {0, 0, 1, 1}
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kEntryId = 0x0600001D;  // the bar's picture in the common package
+inline constexpr uint32_t kBindSlot = 39;         // (entry, 0, 0)
+inline constexpr uint32_t kDrawSlot = 43;         // (record)
+}  // namespace SplitBarRecord

@@ -4,6 +4,7 @@
 #include "title/game/global_setup/menu_screen.h"
 
 #include "runtime/core/guest.h"
+#include "title/game/global_setup/case_rank.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -230,6 +231,48 @@ GUEST_FUNCTION(0x13E40, SaveWaitMenu_Update) {
   }
   c.g_ecx = self;
   c.ijump(guest_addr::MenuScreen_Step);
+}
+
+// (message): the item messages 1001..1007 go through the title's table to one of four cases: end
+// the screen and pass the message on, pass it on, ignore it, or resume the game and wait for the
+// pending save. Every other message goes to the screen object's default.
+//
+// No document gives the four case bodies' addresses; the table's entries are ranked among their
+// distinct targets inside this routine, in the order of the cases above.
+GUEST_FUNCTION(0x13E90, SaveWaitMenu_OnMessage) {
+  uint32_t self = c.g_ecx;
+  uint32_t message = c.arg(0);
+  uint32_t index = message - SaveWaitMenu::kFirstMessage;
+  int32_t rank = SaveWaitMenu::kCaseDefault;
+  if (index < SaveWaitMenu::kMessageCount) {
+    uint32_t target = ld32(guest_data::SaveWaitMenu_OnMessage_JumpTable + 4 * index);
+    rank = routine_case_rank(guest_data::SaveWaitMenu_OnMessage_JumpTable,
+                             SaveWaitMenu::kMessageCount, guest_addr::SaveWaitMenu_OnMessage,
+                             guest_data::SaveWaitMenu_OnMessage_JumpTable, target);
+    if (rank < 0 || rank > SaveWaitMenu::kCaseResumeAndWait) {
+      c.g_ecx = self;
+      c.ijump(target, 4);
+      return;
+    }
+  }
+  switch (rank) {
+    case SaveWaitMenu::kCaseEndThenDefault:
+      c.vcall(site(1), self, MenuScreen::kEndRequestSlot, 0u);
+      [[fallthrough]];
+    case SaveWaitMenu::kCaseDefault:
+      c.icall_this(site(2), guest_addr::ScreenObject_ForwardSlot39, self, message);
+      break;
+    case SaveWaitMenu::kCaseIgnore:
+      c.g_eax = index;
+      break;
+    default:  // resume and wait
+      c.icall_this(site(3), guest_addr::GameState_ClearFlag2, guest_data::GameState, 1u);
+      c.icall(site(4), guest_addr::FrontEndSave_StartParamTaskModeB);
+      c.icall_this(site(5), guest_addr::TaskNode_AddHoldRecursive, self, 0u);
+      st32(self + MenuScreen::kState, static_cast<uint32_t>(SaveWaitMenu::kStateWaiting));
+      break;
+  }
+  c.ret(4);
 }
 
 // Both options screens through their deleting destructors, the words cleared either way.

@@ -59,6 +59,13 @@ inline constexpr uint32_t kSize = 444;
 inline constexpr int32_t kStateInput = 0;
 inline constexpr int32_t kStateWaiting = 1;
 inline constexpr int32_t kStateIdle = 2;
+// Its item messages and the cases its table sends them to.
+inline constexpr uint32_t kFirstMessage = 1001;
+inline constexpr uint32_t kMessageCount = 7;
+inline constexpr int32_t kCaseEndThenDefault = 0;
+inline constexpr int32_t kCaseDefault = 1;
+inline constexpr int32_t kCaseIgnore = 2;
+inline constexpr int32_t kCaseResumeAndWait = 3;
 }  // namespace SaveWaitMenu
 
 // The layout set-up that hides item 1007 unless the game is in task state 3.

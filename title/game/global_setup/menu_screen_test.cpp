@@ -331,4 +331,63 @@ TEST_F(MenuScreenTest, OptionsScreenReleaseDeletesPanelThenMenuAndClearsBoth) {
   }
 }
 
+TEST_F(MenuScreenTest, SaveWaitMessagesGoToTheCaseTheirTableEntryNames) {
+  constexpr uint32_t kTable = guest_data::SaveWaitMenu_OnMessage_JumpTable;
+  constexpr uint32_t kBody = guest_addr::SaveWaitMenu_OnMessage;
+  const uint32_t b0 = kBody + 0x20, b1 = kBody + 0x2C, b2 = kBody + 0x38, b3 = kBody + 0x40;
+  // 1001..1007 in a scrambled order: end+default, default, ignore, resume-and-wait by rank.
+  put_words(kTable, {b3, b1, b0, b2, b1, b3, b0});
+  struct Case {
+    uint32_t message;
+    std::vector<std::string> log;
+    uint32_t eax;
+    int32_t state;
+  } cases[] = {
+      {1001, {"ClearFlag2", "StartSaveTask", "AddHold"}, 0, 1},
+      {1002, {"Default"}, 0x99, 2},
+      {1003, {"EndRequest", "Default"}, 0x99, 2},
+      {1004, {}, 3, 2},
+      {1006, {"ClearFlag2", "StartSaveTask", "AddHold"}, 0, 1},
+      {1000, {"Default"}, 0x99, 2},
+      {1008, {"Default"}, 0x99, 2},
+      {0x80000000, {"Default"}, 0x99, 2},
+  };
+  for (const Case& k : cases) {
+    clear_calls();
+    auto& def = fake(guest_addr::ScreenObject_ForwardSlot39, "Default").pops(4).returns(0x99);
+    auto& end = fake(kMenuSlots + 16 * 4, "EndRequest").pops(4);
+    auto& flag = fake(guest_addr::GameState_ClearFlag2, "ClearFlag2").pops(4);
+    fake(guest_addr::FrontEndSave_StartParamTaskModeB, "StartSaveTask");
+    auto& hold = fake(guest_addr::TaskNode_AddHoldRecursive, "AddHold").pops(4);
+    st32(kMenu + 436, 2);
+    c.g_eax = 0;
+    EXPECT_EQ(call_this(SaveWaitMenu_OnMessage, kMenu, k.message), 4);
+    EXPECT_EQ(call_log(), k.log) << k.message;
+    if (!k.log.empty() && k.log.back() == "Default") {
+      EXPECT_EQ(c.g_eax, k.eax);
+      EXPECT_EQ(def.calls()[0].ecx, kMenu);
+      EXPECT_EQ(def.calls()[0].args[0], k.message);
+    }
+    if (k.log.empty()) {
+      EXPECT_EQ(c.g_eax, k.eax);
+    }
+    EXPECT_EQ(lds32(kMenu + 436), k.state) << k.message;
+    if (!end.calls().empty()) {
+      EXPECT_EQ(end.calls()[0].args[0], 0u);
+    }
+    if (!flag.calls().empty()) {
+      EXPECT_EQ(flag.calls()[0].ecx, guest_data::GameState);
+      EXPECT_EQ(flag.calls()[0].args[0], 1u);
+      EXPECT_EQ(hold.calls()[0].ecx, kMenu);
+      EXPECT_EQ(hold.calls()[0].args[0], 0u);
+    }
+  }
+  // An entry outside the routine is entered as an indirect call with the message still pushed.
+  auto& other = fake(0x5A0000, "Other").pops(4);
+  st32(kTable + 4 * 4, 0x5A0000);
+  EXPECT_EQ(call_this(SaveWaitMenu_OnMessage, kMenu, 1005u), 4);
+  EXPECT_EQ(other.calls()[0].ecx, kMenu);
+  EXPECT_EQ(other.calls()[0].args[0], 1005u);
+}
+
 }  // namespace menu_screen_test

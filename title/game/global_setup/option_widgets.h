@@ -49,7 +49,21 @@ inline constexpr float kMax = 100.0f;
 inline constexpr uint32_t kAfterStepSlot = 43;
 inline constexpr uint32_t kInitialValueSlot = 46;  // ST0
 inline constexpr uint32_t kApplySlot = 47;         // (float)
+// The bar inside the widget's rectangle and its two colours.
+inline constexpr int32_t kBarLeft = 6;
+inline constexpr int32_t kBarTop = 30;
+inline constexpr int32_t kBarWidthLess = 12;
+inline constexpr int32_t kBarHeightLess = 36;
+inline constexpr uint32_t kBarFilled = 0xFFFF00FFu;
+inline constexpr uint32_t kBarEmpty = 0xFF00FFFFu;
+inline constexpr uint32_t kDisabled = 0x2;  // item flags +748
+inline constexpr uint32_t kItemFlags = 748;
 }  // namespace SliderWidget
+
+// A line of text drawn and the pen moved down a line.
+namespace TextLine {
+inline constexpr uint32_t kAdvance = 24;
+}  // namespace TextLine
 
 // VolumeSlider (768 bytes): a slider with its own preview sound list.
 namespace VolumeSlider {

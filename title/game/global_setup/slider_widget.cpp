@@ -92,6 +92,44 @@ GUEST_FUNCTION(0x156C0, SliderWidget_Activate) {
   c.ret(0);
 }
 
+// cdecl (a, pY, c): the text line drawn, then the word at pY moved down a line.
+GUEST_FUNCTION(0x156A0, DrawTextAndAdvance) {
+  uint32_t a = c.arg(0);
+  uint32_t py = c.arg(1);
+  uint32_t third = c.arg(2);
+  c.icall_cdecl(site(1), guest_addr::ScreenObjectA_GetContentSize, a, py, third);
+  st32(py, ld32(py) + TextLine::kAdvance);
+  c.ret(0);
+}
+
+// (ctx): the screen object built unless the item is disabled, then the value drawn as a bar
+// inside the rectangle; EAX = the build result, or 0.
+GUEST_FUNCTION(0x15700, SliderWidget_Draw) {
+  uint32_t self = c.g_ecx;
+  uint32_t ctx = c.arg(0);
+  uint32_t result = 0;
+  if ((ld32(self + SliderWidget::kItemFlags) & SliderWidget::kDisabled) == 0) {
+    c.icall_this(site(1), guest_addr::ScreenObjectA_Draw, self, ctx);
+    result = c.g_eax;
+  }
+  {
+    GuestLocal rect(c, 16, 4);
+    GuestLocal box(c, 16, 4);
+    c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());
+    st32(box + 0, ld32(rect + 0) + SliderWidget::kBarLeft);
+    st32(box + 4, ld32(rect + 4) + SliderWidget::kBarTop);
+    st32(box + 8, ld32(rect + 8) - SliderWidget::kBarWidthLess);
+    st32(box + 12, ld32(rect + 12) - SliderWidget::kBarHeightLess);
+    c.fpush(x87_load_f32(self + SliderWidget::kValue));
+    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
+    float width = static_cast<float>(c.fpop());
+    c.icall_cdecl(site(3), guest_addr::DrawSplitBar, ctx, box.addr(), width,
+                  SliderWidget::kBarFilled, SliderWidget::kBarEmpty);
+  }
+  c.g_eax = result;
+  c.ret(4);
+}
+
 // A direction button moves the value one step, clamped to [0, 100], applies it and counts the
 // step; without one the menu's navigation takes the input.
 GUEST_FUNCTION(0x157A0, SliderWidget_Update) {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,51 @@ TEST_F(SliderWidgetTest, ChoiceDeletingDtor) {
     EXPECT_EQ(c.g_eax, kWidget);
     EXPECT_EQ(call_log(), flags ? (std::vector<std::string>{"Dtor", "MemFree"})
                                 : (std::vector<std::string>{"Dtor"}));
+  }
+}
+
+TEST_F(SliderWidgetTest, DrawTextAndAdvanceMovesThePenDownALine) {
+  constexpr uint32_t kY = 0x530000;
+  st32(kY, 100);
+  auto& text = fake(guest_addr::ScreenObjectA_GetContentSize, "Text");
+  EXPECT_EQ(call_std(DrawTextAndAdvance, 0x11u, kY, 0x33u), 0);
+  EXPECT_EQ(std::vector<uint32_t>(text.calls()[0].args, text.calls()[0].args + 3),
+            (std::vector<uint32_t>{0x11, kY, 0x33}));
+  EXPECT_EQ(ld32(kY), 124u);
+}
+
+TEST_F(SliderWidgetTest, DrawBuildsUnlessDisabledAndDrawsTheValueAsABar) {
+  constexpr uint32_t kCtx = 0x540000;
+  stf32(guest_data::FloatHundredth, 0.01f);
+  auto& build = fake(guest_addr::ScreenObjectA_Draw, "Build").pops(4).returns(0x77);
+  fake(guest_addr::ScreenObject_GetRect, "GetRect")
+      .pops(4)
+      .does([](GuestContext&, const FakeCall& k) {
+        st32(k.args[0] + 0, 100);
+        st32(k.args[0] + 4, 50);
+        st32(k.args[0] + 8, 300);
+        st32(k.args[0] + 12, 80);
+      });
+  std::vector<uint32_t> box;
+  float width = 0;
+  auto& bar = fake(guest_addr::DrawSplitBar, "Bar");
+  bar.does([&](GuestContext&, const FakeCall& k) {
+    box = {ld32(k.args[1]), ld32(k.args[1] + 4), ld32(k.args[1] + 8), ld32(k.args[1] + 12)};
+    std::memcpy(&width, &k.args[2], 4);
+  });
+  stf32(kWidget + 752, 40.0f);
+  for (uint32_t flags : {0u, 2u}) {
+    build.clear();
+    st32(kWidget + 748, flags);
+    EXPECT_EQ(call_this(SliderWidget_Draw, kWidget, kCtx), 4);
+    EXPECT_EQ(c.g_eax, flags == 0 ? 0x77u : 0u);
+    EXPECT_EQ(build.calls().size(), flags == 0 ? 1u : 0u);
+    EXPECT_EQ(box, (std::vector<uint32_t>{106, 80, 288, 44}));
+    EXPECT_EQ(width, static_cast<float>(40.0 * static_cast<double>(0.01f)));
+    const FakeCall& k = bar.calls().back();
+    EXPECT_EQ(k.args[0], kCtx);
+    EXPECT_EQ(k.args[3], 0xFFFF00FFu);
+    EXPECT_EQ(k.args[4], 0xFF00FFFFu);
   }
 }
 
