@@ -147,11 +147,15 @@ GUEST_FUNCTION(0x12EE0, TimedScreen_StepFade) {
     c.ret(0);
     return;
   }
-  if (static_cast<double>(ldf32(fade + Ramp::kRate)) <=
-      static_cast<double>(ldf32(guest_data::FloatZero))) {
-    st32(fade + Ramp::kCount, 0);
+  // Without an overlay object there is no fade to raise: the guest would write its rate and
+  // count into the low page, so the two stores are skipped (as the fade-up's start is).
+  if (fade != 0) {
+    if (static_cast<double>(ldf32(fade + Ramp::kRate)) <=
+        static_cast<double>(ldf32(guest_data::FloatZero))) {
+      st32(fade + Ramp::kCount, 0);
+    }
+    stf32(fade + Ramp::kRate, front_end_start::kFadeRate);
   }
-  stf32(fade + Ramp::kRate, front_end_start::kFadeRate);
   c.icall_this(site(3), guest_addr::SetField80AndFlag100, self, front_end_overlay_fade());
   c.ret(0);
 }

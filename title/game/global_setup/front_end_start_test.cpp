@@ -145,6 +145,20 @@ TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
   EXPECT_EQ(follow.calls().size(), 3u);
 }
 
+TEST_F(FrontEndStartTest, TimedScreenStepFadeWithoutAnOverlayWritesNothingInTheLowPage) {
+  put_floats(guest_data::FloatZero, {0.0f});
+  st32(guest_data::OverlayObjectPtr, 0);
+  fake(guest_addr::Ramp_IsAbove, "IsAbove").returns(0);
+  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4).returns(0x44);
+  put_floats(Ramp::kRate, {-0.25f});
+  st32(Ramp::kCount, 7);
+  EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
+  EXPECT_EQ(c.g_eax, 0x44u);
+  EXPECT_EQ(ldf32(Ramp::kRate), -0.25f);
+  EXPECT_EQ(ld32(Ramp::kCount), 7u);
+  EXPECT_EQ(follow.calls().back().args[0], 0u);
+}
+
 class StorageCheckTest : public FrontEndStartTest {
  protected:
   void SetUp() override {
