@@ -3,7 +3,7 @@
 #include "title/game/global_setup/menu_item.h"
 
 #include "runtime/core/guest.h"
-#include "title/game/global_setup/case_rank.h"
+#include "title/common/case_rank.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
 #include "title/symbols/engine_core.h"

@@ -4,7 +4,7 @@
 #include "title/game/global_setup/menu_screen.h"
 
 #include "runtime/core/guest.h"
-#include "title/game/global_setup/case_rank.h"
+#include "title/common/case_rank.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
