@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
@@ -163,8 +165,10 @@ TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
 TEST_F(DeviceTest, TheThreadFollowsPutAndStops) {
   ::testing::internal::CaptureStderr();
   nv2a_device_thread_start();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "  NV2A busy-bit ack: 6 register(s) acknowledged\n");
+  // The thread may already print its own lines (a pass's diagnostics) before the capture ends.
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("  NV2A busy-bit ack: 6 register(s) acknowledged\n"), std::string::npos)
+      << err;
   set_reg(kNv2aRegDmaPut, 0x4000);
   // The thread publishes the put it has consumed; wait for it without a time bound of its own.
   while (__atomic_load_n(nv2a_register_ptr(kNv2aRegDmaGet), __ATOMIC_ACQUIRE) != 0x4000)
