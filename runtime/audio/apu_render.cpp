@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/audio/apu.h"
 #include "runtime/core/env_switches.h"
 
@@ -151,7 +153,11 @@ void hrtf_load_entry(ApuHrtfFilter* f, const float* entry) {
   }
 }
 
-void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+namespace {
+
+// The filter sample by sample over the circular history: the form for delays whose taps reach all
+// the way round to the sample just written.
+void hrtf_apply_circular(ApuHrtfFilter* f, float (*frame)[2]) {
   // Each ear's history twice in a row, so that the taps walk downwards from (index - delay)
   // without wrapping: line[i] == line[i + 73] == history[i].
   float line[2][2 * kApuHrtfHistory];
@@ -191,6 +197,127 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
     f->index = f->index + 1 == kApuHrtfHistory ? 0 : f->index + 1;
     frame[n][0] = result[0];
     frame[n][1] = result[1];
+  }
+}
+
+}  // namespace
+
+// The same filter four samples at a time (one per SSE lane), each sample's taps summed in the
+// same order as the circular form. The history is laid out straight, oldest first, with the
+// frame's samples after it, so sample n's tap t at delay d reads line[73 + n - d - t]; the tap
+// coefficients' trajectory over the frame is worked out first (taps side by side), then turned
+// so that each tap holds four samples.
+void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+  constexpr int N = kApuFrameSamples, H = kApuHrtfHistory, T = kApuHrtfTaps;
+  static_assert(N % 4 == 0 && T <= 32);
+  int di[2][N];
+  alignas(16) float fr[2][N];
+  alignas(16) float keep[2][N];
+  float itd = f->itd_current;
+  for (int n = 0; n < N; ++n) {
+    itd += (f->itd_target - itd) * 0.01f;
+    for (int ear = 0; ear < 2; ++ear) {
+      const float delay = ear == 0 ? std::fmax(0.0f, itd) : std::fmax(0.0f, -itd);
+      di[ear][n] = static_cast<int>(delay);
+      fr[ear][n] = delay - static_cast<float>(di[ear][n]);
+      keep[ear][n] = 1.0f - fr[ear][n];
+      // The straight line holds 73 samples before the current one; a tap 73 back is the current
+      // sample itself in the circular history.
+      if (di[ear][n] + T - 1 + (fr[ear][n] > 0.0f ? 1 : 0) >= H) {
+        hrtf_apply_circular(f, frame);
+        return;
+      }
+    }
+  }
+  f->itd_current = itd;
+
+  // Tap coefficients after each sample's step towards the target: curt[ear][t][n].
+  alignas(16) float curt[2][32][N];
+  const __m128 rate = _mm_set1_ps(0.01f);
+  for (int ear = 0; ear < 2; ++ear) {
+    alignas(16) float c[32] = {}, g[32] = {};
+    std::memcpy(c, f->current[ear], sizeof f->current[ear]);
+    std::memcpy(g, f->target[ear], sizeof f->target[ear]);
+    __m128 cv[8], gv[8];
+    for (int b = 0; b < 8; ++b) {
+      cv[b] = _mm_load_ps(c + 4 * b);
+      gv[b] = _mm_load_ps(g + 4 * b);
+    }
+    for (int n0 = 0; n0 < N; n0 += 4) {
+      for (int b = 0; b < 8; ++b) {
+        __m128 r0 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r1 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r2 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r3 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(&curt[ear][4 * b + 0][n0], r0);
+        _mm_store_ps(&curt[ear][4 * b + 1][n0], r1);
+        _mm_store_ps(&curt[ear][4 * b + 2][n0], r2);
+        _mm_store_ps(&curt[ear][4 * b + 3][n0], r3);
+      }
+    }
+    for (int b = 0; b < 8; ++b) _mm_store_ps(c + 4 * b, cv[b]);
+    std::memcpy(f->current[ear], c, sizeof f->current[ear]);
+  }
+
+  // The straight history: line[i] for i < 73 is the sample 73 - i before the frame's first.
+  float line[2][H + N];
+  const int index = f->index;
+  for (int ear = 0; ear < 2; ++ear) {
+    std::memcpy(line[ear], f->history[ear] + index, sizeof(float) * (H - index));
+    std::memcpy(line[ear] + (H - index), f->history[ear], sizeof(float) * index);
+    for (int n = 0; n < N; ++n) line[ear][H + n] = frame[n][ear];
+  }
+
+  alignas(16) float out[2][N];
+  const __m128 zero = _mm_setzero_ps();
+  for (int ear = 0; ear < 2; ++ear) {
+    const float* lin = line[ear];
+    for (int n0 = 0; n0 < N; n0 += 4) {
+      const int* d = &di[ear][n0];
+      const __m128 frv = _mm_load_ps(&fr[ear][n0]);
+      const __m128 keepv = _mm_load_ps(&keep[ear][n0]);
+      const __m128 interp = _mm_cmpgt_ps(frv, zero);
+      const bool any_interp = _mm_movemask_ps(interp) != 0;
+      const bool same_delay = d[0] == d[1] && d[0] == d[2] && d[0] == d[3];
+      __m128 acc = zero;
+      if (same_delay) {
+        const float* p = lin + H + n0 - d[0];
+        if (any_interp) {
+          for (int t = 0; t < T; ++t) {
+            const __m128 h0 = _mm_loadu_ps(p - t);
+            const __m128 h1 = _mm_loadu_ps(p - t - 1);
+            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+            const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), term));
+          }
+        } else {
+          for (int t = 0; t < T; ++t)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), _mm_loadu_ps(p - t)));
+        }
+      } else {
+        const float* p0 = lin + H + n0 + 0 - d[0];
+        const float* p1 = lin + H + n0 + 1 - d[1];
+        const float* p2 = lin + H + n0 + 2 - d[2];
+        const float* p3 = lin + H + n0 + 3 - d[3];
+        for (int t = 0; t < T; ++t) {
+          const __m128 h0 = _mm_setr_ps(p0[-t], p1[-t], p2[-t], p3[-t]);
+          const __m128 h1 = _mm_setr_ps(p0[-t - 1], p1[-t - 1], p2[-t - 1], p3[-t - 1]);
+          const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+          const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
+          acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), term));
+        }
+      }
+      _mm_store_ps(&out[ear][n0], acc);
+    }
+  }
+
+  for (int ear = 0; ear < 2; ++ear)
+    for (int n = 0; n < N; ++n) f->history[ear][(index + n) % H] = line[ear][H + n];
+  f->index = (index + N) % H;
+  for (int n = 0; n < N; ++n) {
+    frame[n][0] = out[0][n];
+    frame[n][1] = out[1][n];
   }
 }
 

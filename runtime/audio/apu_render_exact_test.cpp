@@ -623,6 +623,8 @@ class ApuRenderExact : public ApuTest {
       for (auto& ear : f.current)
         for (float& x : ear) x = rndf(-1, 1);
       f.itd_current = rnd(6) == 0 ? (rnd(2) ? 42.0f : -42.0f) : rndf(-42, 42);
+      // A delay beyond the target's range (the record is the host's): taps that wrap round.
+      if (rnd(10) == 0) f.itd_current = rnd(2) ? rndf(42, 60) : -rndf(42, 60);
     }
   }
 
