@@ -103,6 +103,13 @@ struct ApuVoiceHost {
   // Slot gains of the previous frame.
   float prev_gain[8] = {};
   bool gain_valid = false;
+  // The last ADPCM block decoded (blocks of up to 4 channels): its bytes (size 0: none), the
+  // channel read as the right one, and the samples of channel 0 and of that channel. A block
+  // whose bytes are unchanged is not decoded again.
+  uint16_t adpcm_bytes = 0;
+  uint8_t adpcm_right = 0;
+  uint8_t adpcm_raw[144] = {};
+  int16_t adpcm_pcm[2][65] = {};
 };
 
 struct ApuHrtfFilter {

@@ -73,7 +73,88 @@ struct SgeReader {
     std::memcpy(&v, host + in_page, bytes);
     return v;
   }
+
+  // The bytes that read(offset + i, unit) gives for i = 0, unit, 2 unit, ... below size (a
+  // multiple of unit), a page's run of units at a time.
+  void read_span(uint32_t offset, uint8_t* dst, uint32_t size, unsigned unit) {
+    uint32_t i = 0;
+    while (i < size) {
+      const uint32_t o = offset + i;
+      const uint32_t in_page = o & 0xFFF;
+      if (in_page + unit > 0x1000 || !map(o)) {
+        const uint32_t w = read(o, unit);
+        std::memcpy(dst + i, &w, unit);
+        i += unit;
+        continue;
+      }
+      uint32_t run = (0x1000 - in_page) / unit * unit;
+      if (run > size - i) run = size - i;
+      if (host != nullptr) std::memcpy(dst + i, host + in_page, run);
+      else std::memset(dst + i, 0, run);
+      i += run;
+    }
+  }
+
+ private:
+  // The page of offset set up as read() does; false for an entry that is not page-aligned.
+  bool map(uint32_t offset) {
+    if ((offset >> 12) == page) return true;
+    const uint32_t phys = sge_translate(s, table, offset & ~0xFFFu);
+    if ((phys & 0xFFF) != 0) {
+      page = 0xFFFFFFFF;
+      host = nullptr;
+      return false;
+    }
+    page = offset >> 12;
+    host = apu_phys_to_host(s, phys, 0x1000);
+    return true;
+  }
 };
+
+// One channel of an IMA ADPCM block of `channels` channels (36 bytes each): its 65 samples, as
+// adpcm_decode_block gives them for that channel.
+void adpcm_decode_channel(int16_t* out, const uint8_t* block, int channels, int ch) {
+  const uint8_t* h = block + 4 * ch;
+  int predictor = static_cast<int16_t>(h[0] | (h[1] << 8));
+  int index = clamp_int(h[2], 0, 88);
+  out[0] = static_cast<int16_t>(predictor);
+  const uint8_t* data = block + 4 * channels;
+  for (int g = 0; g < 8; ++g) {
+    const uint8_t* group = data + (g * channels + ch) * 4;
+    for (int b = 0; b < 8; ++b) {
+      const int nibble = (b & 1) == 0 ? (group[b >> 1] & 0x0F) : (group[b >> 1] >> 4);
+      const int step = kImaSteps[index];
+      int diff = step >> 3;
+      if (nibble & 1) diff += step >> 2;
+      if (nibble & 2) diff += step >> 1;
+      if (nibble & 4) diff += step;
+      predictor += (nibble & 8) ? -diff : diff;
+      predictor = clamp_int(predictor, -32768, 32767);
+      index = clamp_int(index + kImaIndex[nibble & 7], 0, 88);
+      out[1 + g * 8 + b] = static_cast<int16_t>(predictor);
+    }
+  }
+}
+
+// PCM frames of a buffer-mode voice from raw bytes: c channels of `Bytes` bytes in frames of
+// `frame` bytes.
+template <unsigned Bytes>
+void pcm_convert(float (*out)[2], const uint8_t* raw, int count, uint32_t frame, int c, uint32_t sample_size) {
+  for (int q = 0; q < count; ++q) {
+    const uint8_t* p = raw + q * frame;
+    uint32_t w0 = 0;
+    std::memcpy(&w0, p, Bytes);
+    const float left = container_sample(w0, sample_size);
+    float right = left;
+    if (c == 2) {
+      uint32_t w1 = 0;
+      std::memcpy(&w1, p + Bytes, Bytes);
+      right = container_sample(w1, sample_size);
+    }
+    out[q][0] = left;
+    out[q][1] = right;
+  }
+}
 
 }  // namespace
 
@@ -199,9 +280,12 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
     }
     const uint32_t block_bytes = kAdpcmBlockBytes * k;
     uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels + 4] = {};
-    int16_t decoded[65 * kMaxAdpcmChannels];
+    int16_t local_pcm[2][65];
+    const int16_t* left = nullptr;
+    const int16_t* right = nullptr;
     int64_t decoded_block = -1;
     const int right_channel = (c == 2 && k > 1) ? 1 : 0;
+    ApuVoiceHost& h = s->voice[v];
     while (produced < wanted && position <= end) {
       const int64_t b = position >> 6;
       if (b != decoded_block) {
@@ -212,39 +296,78 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
           else std::memset(block, 0, block_bytes);
         } else {
           SgeReader sge{s, apu_reg(s, kApuSgeBase)};
-          for (uint32_t i = 0; i < block_bytes; i += 4) {
-            const uint32_t w = sge.read(base + offset + i, 4);
-            std::memcpy(block + i, &w, 4);
-          }
+          sge.read_span(base + offset, block, block_bytes, 4);
         }
-        // Decoded with the data's own channel count: the block holds k channels.
-        adpcm_decode_block(decoded, block, static_cast<int>(block_bytes), k);
+        // Decoded with the data's own channel count: the block holds k channels. Only the two
+        // channels played are decoded, and a block whose bytes did not change is not decoded again.
+        if (block_bytes <= sizeof h.adpcm_raw) {
+          if (h.adpcm_bytes != block_bytes || h.adpcm_right != right_channel ||
+              std::memcmp(h.adpcm_raw, block, block_bytes) != 0) {
+            adpcm_decode_channel(h.adpcm_pcm[0], block, k, 0);
+            if (right_channel != 0) adpcm_decode_channel(h.adpcm_pcm[1], block, k, right_channel);
+            std::memcpy(h.adpcm_raw, block, block_bytes);
+            h.adpcm_bytes = static_cast<uint16_t>(block_bytes);
+            h.adpcm_right = static_cast<uint8_t>(right_channel);
+          }
+          left = h.adpcm_pcm[0];
+          right = right_channel != 0 ? h.adpcm_pcm[1] : left;
+        } else {
+          adpcm_decode_channel(local_pcm[0], block, k, 0);
+          if (right_channel != 0) adpcm_decode_channel(local_pcm[1], block, k, right_channel);
+          left = local_pcm[0];
+          right = right_channel != 0 ? local_pcm[1] : left;
+        }
         apu_adpcm_check(s, v, static_cast<uint32_t>(b), block, c, k, !stream, base,
                         stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset));
         decoded_block = b;
       }
-      const int i = static_cast<int>(position & 63);
-      out[produced][0] = decoded[i * k] / 32768.0f;
-      out[produced][1] = c == 2 ? decoded[i * k + right_channel] / 32768.0f : out[produced][0];
-      ++produced;
-      ++position;
+      // The rest of this block, up to the end and to what is wanted.
+      const int i0 = static_cast<int>(position & 63);
+      int64_t run = 64 - i0;
+      if (run > wanted - produced) run = wanted - produced;
+      if (run > end - position + 1) run = end - position + 1;
+      for (int i = i0; i < i0 + run; ++i) {
+        const float l = left[i] / 32768.0f;
+        out[produced][0] = l;
+        out[produced][1] = c == 2 ? right[i] / 32768.0f : l;
+        ++produced;
+      }
+      position += run;
     }
   } else {
     const uint32_t bytes = container == 0 ? 1 : container == 1 ? 2 : 4;
     const uint32_t frame = bytes * k;
     SgeReader sge{s, apu_reg(s, kApuSgeBase)};
-    while (produced < wanted && position <= end) {
-      const uint32_t offset = static_cast<uint32_t>(position) * frame;
-      float ch[2] = {0, 0};
-      for (int j = 0; j < c; ++j) {
-        const uint32_t raw = stream ? read_bytes_le(s, segment_address + offset + j * bytes, bytes)
-                                    : sge.read(base + offset + j * bytes, bytes);
-        ch[j] = container_sample(raw, sample_size);
+    if (stream) {
+      while (produced < wanted && position <= end) {
+        const uint32_t offset = static_cast<uint32_t>(position) * frame;
+        float ch[2] = {0, 0};
+        for (int j = 0; j < c; ++j)
+          ch[j] = container_sample(read_bytes_le(s, segment_address + offset + j * bytes, bytes), sample_size);
+        out[produced][0] = ch[0];
+        out[produced][1] = c == 2 ? ch[1] : ch[0];
+        ++produced;
+        ++position;
       }
-      out[produced][0] = ch[0];
-      out[produced][1] = c == 2 ? ch[1] : ch[0];
-      ++produced;
-      ++position;
+    } else {
+      // Whole runs of frames through the table at once, then converted.
+      uint8_t raw[2048];
+      // A stereo voice of one sample per frame reads its right channel from the next frame.
+      const uint32_t tail = static_cast<uint32_t>(c) * bytes > frame ? static_cast<uint32_t>(c) * bytes - frame : 0;
+      const int per_run = static_cast<int>((sizeof raw - tail) / frame);
+      while (produced < wanted && position <= end) {
+        int64_t count = wanted - produced;
+        if (count > end - position + 1) count = end - position + 1;
+        if (count > per_run) count = per_run;
+        const uint32_t offset = static_cast<uint32_t>(position) * frame;
+        sge.read_span(base + offset, raw, static_cast<uint32_t>(count) * frame + tail, bytes);
+        const int n = static_cast<int>(count);
+        if (bytes == 1) pcm_convert<1>(out + produced, raw, n, frame, c, sample_size);
+        else if (bytes == 2) pcm_convert<2>(out + produced, raw, n, frame, c, sample_size);
+        else pcm_convert<4>(out + produced, raw, n, frame, c, sample_size);
+        produced += n;
+        position += count;
+      }
     }
   }
 
