@@ -52,10 +52,23 @@ void apu_switches_reset() {
   g_mixdown_all.store(-1);
 }
 
-float attenuation_to_gain(uint32_t a) {
-  a &= 0xFFF;
+namespace {
+float attenuation_gain_of(uint32_t a) {
   if (a == 0xFFF) return 0.0f;
   return std::pow(10.0f, -static_cast<float>(a) / 1280.0f);
+}
+}  // namespace
+
+float attenuation_to_gain(uint32_t a) {
+  // All 4,096 attenuations worked out once, by the same function.
+  struct Table {
+    float gain[0x1000];
+    Table() {
+      for (uint32_t i = 0; i < 0x1000; ++i) gain[i] = attenuation_gain_of(i);
+    }
+  };
+  static const Table table;
+  return table.gain[a & 0xFFF];
 }
 
 float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
@@ -323,21 +336,48 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
 
 namespace {
 
-void filter_channel(ApuFilterChannel& st, uint32_t coeff, float (*frame)[2], int ch) {
-  const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
-  st.F = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
-  st.Q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
-  st.D = std::sqrt(0.5f * st.Q + 0.01f);
-  for (int n = 0; n < kApuFrameSamples; ++n) {
-    const float x = frame[n][ch];
-    st.bp = st.bp - st.bp * st.bp * st.bp * 0.001f;
-    st.hp = x * st.D - st.lp - st.Q * st.bp;
-    st.bp = st.F * st.hp + st.bp;
-    st.lp = st.F * st.bp + st.lp;
-    st.lp_plus_hp = st.lp + st.hp;
-    st.lp_minus_hp = st.lp - st.hp;
-    frame[n][ch] = clampf(st.lp, -1.0f, 1.0f);
+// The voice filter of both channels, sample by sample; the two channels' steps interleaved.
+struct FilterStep {
+  float F, Q, D, hp, bp, lp;
+  explicit FilterStep(uint32_t coeff) {
+    const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
+    F = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
+    Q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
+    D = std::sqrt(0.5f * Q + 0.01f);
   }
+  float run(float x) {
+    bp = bp - bp * bp * bp * 0.001f;
+    hp = x * D - lp - Q * bp;
+    bp = F * hp + bp;
+    lp = F * bp + lp;
+    return clampf(lp, -1.0f, 1.0f);
+  }
+  void save(ApuFilterChannel& st) const {
+    st.F = F;
+    st.Q = Q;
+    st.D = D;
+    st.hp = hp;
+    st.bp = bp;
+    st.lp = lp;
+    st.lp_plus_hp = lp + hp;
+    st.lp_minus_hp = lp - hp;
+  }
+};
+
+void filter_channels(ApuFilterChannel* st, uint32_t coeff0, uint32_t coeff1, float (*frame)[2]) {
+  FilterStep a(coeff0), b(coeff1);
+  a.hp = st[0].hp;
+  a.bp = st[0].bp;
+  a.lp = st[0].lp;
+  b.hp = st[1].hp;
+  b.bp = st[1].bp;
+  b.lp = st[1].lp;
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    frame[n][0] = a.run(frame[n][0]);
+    frame[n][1] = b.run(frame[n][1]);
+  }
+  a.save(st[0]);
+  b.save(st[1]);
 }
 
 uint32_t slot_bin(MCPXAPUState* s, uint32_t voice, int k, uint32_t bins0, uint32_t format) {
@@ -362,6 +402,13 @@ uint32_t slot_volume(uint32_t v0, uint32_t v1, uint32_t v2, int k) {
   }
 }
 
+}  // namespace
+
+namespace {
+// n + 1 for the samples of a frame.
+alignas(16) constexpr float kRamp[kApuFrameSamples] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                       23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 }  // namespace
 
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
@@ -409,24 +456,33 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   ApuVoiceHost& h = s->voice[v];
   const uint32_t mode = voice_field_get(s, v, kVdEnvF2, 0x00030000);
   const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
-  if (filter_on) {
-    for (int ch = 0; ch < 2; ++ch) {
-      const uint32_t coeff = voice_field_get(s, v, kVdFilter0 + 4 * (ch % c), 0xFFFFFFFF);
-      filter_channel(h.filter[ch], coeff, frame, ch);
-    }
-  }
+  if (filter_on)
+    filter_channels(h.filter, voice_field_get(s, v, kVdFilter0, 0xFFFFFFFF),
+                    voice_field_get(s, v, kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF), frame);
   if (apu_hrtf_enabled() && v < kApuHrtfVoices && voice_field_get(s, v, kVdHrtf, 0xFFFF) != 0xFFFF)
     hrtf_apply(&s->hrtf[v], frame);
 
+  alignas(16) float channel[2][kApuFrameSamples];
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    channel[0][n] = frame[n][0];
+    channel[1][n] = frame[n][1];
+  }
   for (int k = 0; k < 8; ++k) {
     const uint32_t bin = slot_bin(s, v, k, bins0, format);
     const uint8_t headroom = (v < kApuHrtfVoices && k < 4) ? s->hrtf_headroom : s->submix_headroom[bin];
     const float g = attenuation_to_gain(slot_volume(vol0, vol1, vol2, k)) / static_cast<float>(1u << (headroom & 7)) * amp;
     const float g0 = h.gain_valid ? h.prev_gain[k] : g;
     h.prev_gain[k] = g;
-    const int ch = k % c;
-    for (int n = 0; n < kApuFrameSamples; ++n)
-      bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) * 0.03125f) * frame[n][ch];  // = / 32, exactly
+    // bins += (g0 + (n + 1) (g - g0) / 32) x, four samples at a time (the / 32 is exact).
+    const float* x = channel[k % c];
+    const __m128 g0v = _mm_set1_ps(g0);
+    const __m128 dv = _mm_set1_ps(g - g0);
+    const __m128 eighth = _mm_set1_ps(0.03125f);
+    float* row = bins[bin];
+    for (int n = 0; n < kApuFrameSamples; n += 4) {
+      const __m128 gain = _mm_add_ps(g0v, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(kRamp + n), dv), eighth));
+      _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(gain, _mm_load_ps(x + n))));
+    }
   }
   h.gain_valid = true;
   if (stats) {

@@ -437,25 +437,31 @@ int voice_resample(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted,
   int used = 0;
   int produced = 0;
   bool stopped = false;
+  float prev0 = h.prev[0], prev1 = h.prev[1], cur0 = h.cur[0], cur1 = h.cur[1], frac = h.frac;
   for (int n = 0; n < wanted; ++n) {
-    while (h.frac >= 1.0f) {
+    while (frac >= 1.0f) {
       if (used >= got) {
         stopped = true;
         break;
       }
-      h.prev[0] = h.cur[0];
-      h.prev[1] = h.cur[1];
-      h.cur[0] = fetched[used][0];
-      h.cur[1] = fetched[used][1];
+      prev0 = cur0;
+      prev1 = cur1;
+      cur0 = fetched[used][0];
+      cur1 = fetched[used][1];
       ++used;
-      h.frac -= 1.0f;
+      frac -= 1.0f;
     }
     if (stopped) break;
-    out[n][0] = h.prev[0] + (h.cur[0] - h.prev[0]) * h.frac;
-    out[n][1] = h.prev[1] + (h.cur[1] - h.prev[1]) * h.frac;
-    h.frac += step;
+    out[n][0] = prev0 + (cur0 - prev0) * frac;
+    out[n][1] = prev1 + (cur1 - prev1) * frac;
+    frac += step;
     ++produced;
   }
+  h.prev[0] = prev0;
+  h.prev[1] = prev1;
+  h.cur[0] = cur0;
+  h.cur[1] = cur1;
+  h.frac = frac;
   // A voice whose data ended in this fetch still owes its last sample, which the interpolation
   // holds as the current one: play it once, so that a one-shot voice plays every sample.
   if (ended && stopped && produced < wanted && got > 0 && used == got) {
