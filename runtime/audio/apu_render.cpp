@@ -230,7 +230,9 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   for (int n = 0; n < N; ++n) {
     itd += (f->itd_target - itd) * 0.01f;
     for (int ear = 0; ear < 2; ++ear) {
-      const float delay = ear == 0 ? std::fmax(0.0f, itd) : std::fmax(0.0f, -itd);
+      // fmax(0, +-itd): which zero a zero delay is, or a NaN's 0, makes no difference below.
+      const float signed_itd = ear == 0 ? itd : -itd;
+      const float delay = signed_itd > 0.0f ? signed_itd : 0.0f;
       di[ear][n] = static_cast<int>(delay);
       fr[ear][n] = delay - static_cast<float>(di[ear][n]);
       keep[ear][n] = 1.0f - fr[ear][n];
@@ -296,7 +298,12 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       __m128 acc = zero;
       if (same_delay) {
         const float* p = lin + H + n0 - d[0];
-        if (any_interp) {
+        if (_mm_movemask_ps(interp) == 0xF) {
+          for (int t = 0; t < T; ++t) {
+            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, _mm_loadu_ps(p - t)), _mm_mul_ps(frv, _mm_loadu_ps(p - t - 1)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), mixed));
+          }
+        } else if (any_interp) {
           for (int t = 0; t < T; ++t) {
             const __m128 h0 = _mm_loadu_ps(p - t);
             const __m128 h1 = _mm_loadu_ps(p - t - 1);
@@ -325,8 +332,12 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
     }
   }
 
-  for (int ear = 0; ear < 2; ++ear)
-    for (int n = 0; n < N; ++n) f->history[ear][(index + n) % H] = line[ear][H + n];
+  // The frame's samples go to history[index...], wrapping once at most.
+  const int first = N < H - index ? N : H - index;
+  for (int ear = 0; ear < 2; ++ear) {
+    std::memcpy(f->history[ear] + index, line[ear] + H, sizeof(float) * first);
+    std::memcpy(f->history[ear], line[ear] + H + first, sizeof(float) * (N - first));
+  }
   f->index = (index + N) % H;
   for (int n = 0; n < N; ++n) {
     frame[n][0] = out[0][n];
