@@ -29,7 +29,7 @@ struct ListRegs {
 };
 constexpr ListRegs kLists[3] = {{0x2054, 0x2058, 0x205C}, {0x2060, 0x2064, 0x2068}, {0x206C, 0x2070, 0x2074}};
 
-int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+constexpr int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 float container_sample(uint32_t raw, uint32_t sample_size) {
   switch (sample_size) {
@@ -111,6 +111,30 @@ struct SgeReader {
   }
 };
 
+// The IMA step of each index and nibble as a signed difference, and the next index: the same
+// sums as the decoder's, looked up.
+struct ImaTables {
+  int32_t diff[89][16];
+  uint8_t next[89][8];
+};
+constexpr ImaTables make_ima_tables() {
+  ImaTables t{};
+  for (int index = 0; index < 89; ++index) {
+    for (int nibble = 0; nibble < 16; ++nibble) {
+      const int step = kImaSteps[index];
+      int diff = step >> 3;
+      if (nibble & 1) diff += step >> 2;
+      if (nibble & 2) diff += step >> 1;
+      if (nibble & 4) diff += step;
+      t.diff[index][nibble] = (nibble & 8) ? -diff : diff;
+    }
+    for (int nibble = 0; nibble < 8; ++nibble)
+      t.next[index][nibble] = static_cast<uint8_t>(clamp_int(index + kImaIndex[nibble], 0, 88));
+  }
+  return t;
+}
+constexpr ImaTables kIma = make_ima_tables();
+
 // One channel of an IMA ADPCM block of `channels` channels (36 bytes each): its 65 samples, as
 // adpcm_decode_block gives them for that channel.
 void adpcm_decode_channel(int16_t* out, const uint8_t* block, int channels, int ch) {
@@ -123,14 +147,8 @@ void adpcm_decode_channel(int16_t* out, const uint8_t* block, int channels, int 
     const uint8_t* group = data + (g * channels + ch) * 4;
     for (int b = 0; b < 8; ++b) {
       const int nibble = (b & 1) == 0 ? (group[b >> 1] & 0x0F) : (group[b >> 1] >> 4);
-      const int step = kImaSteps[index];
-      int diff = step >> 3;
-      if (nibble & 1) diff += step >> 2;
-      if (nibble & 2) diff += step >> 1;
-      if (nibble & 4) diff += step;
-      predictor += (nibble & 8) ? -diff : diff;
-      predictor = clamp_int(predictor, -32768, 32767);
-      index = clamp_int(index + kImaIndex[nibble & 7], 0, 88);
+      predictor = clamp_int(predictor + kIma.diff[index][nibble], -32768, 32767);
+      index = kIma.next[index][nibble & 7];
       out[1 + g * 8 + b] = static_cast<int16_t>(predictor);
     }
   }
