@@ -250,6 +250,36 @@ void voice_field_set(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t 
 // The voice base register must not change meanwhile.
 void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice);
 void voice_descriptor_release();
+// The host address of the voice's descriptor as resolved for the calling thread, or null.
+uint8_t* voice_descriptor_host(const MCPXAPUState* s, uint32_t voice);
+// The fields of one voice's descriptor, as voice_field_get and voice_field_set give them, with
+// the descriptor's resolution looked up once (for the renderer's many field accesses).
+class VoiceFields {
+ public:
+  VoiceFields(MCPXAPUState* s, uint32_t voice)
+      : s_(s), voice_(voice & 0xFF), host_(voice_descriptor_host(s, voice)) {}
+  uint32_t get(uint32_t offset, uint32_t mask) const {
+    if (host_ == nullptr) return voice_field_get(s_, voice_, offset, mask);
+    uint32_t w;
+    __builtin_memcpy(&w, host_ + offset, 4);
+    return mask == 0 ? 0 : (w & mask) >> __builtin_ctz(mask);
+  }
+  void set(uint32_t offset, uint32_t mask, uint32_t value) const {
+    if (host_ == nullptr || mask == 0) {
+      voice_field_set(s_, voice_, offset, mask, value);
+      return;
+    }
+    uint32_t old;
+    __builtin_memcpy(&old, host_ + offset, 4);
+    const uint32_t w = ((value << __builtin_ctz(mask)) & mask) | (old & ~mask);
+    __builtin_memcpy(host_ + offset, &w, 4);
+  }
+
+ private:
+  MCPXAPUState* s_;
+  uint32_t voice_;
+  uint8_t* host_;
+};
 void voice_lock(MCPXAPUState* s, uint32_t voice);
 void voice_unlock(MCPXAPUState* s, uint32_t voice);
 // Sets or clears the lock flag under the voice's spin lock and wakes the APU thread.

@@ -72,18 +72,19 @@ float attenuation_to_gain(uint32_t a) {
 }
 
 float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
+  const VoiceFields vf(s, voice);
   const EnvelopeFields& f = which == ApuEnvelope::kAmplitude ? kAmp : kFilt;
   const uint32_t state_mask = 0xFu << f.state_shift;
-  const uint32_t state = voice_field_get(s, voice, kVdState, state_mask);
-  uint32_t counter = voice_field_get(s, voice, kVdCounters, f.counter_mask);
-  const uint32_t r = voice_field_get(s, voice, f.rates0, 0x00000FFF);
-  const uint32_t d = voice_field_get(s, voice, f.rates1, 0x00000FFF);
-  const uint32_t h = voice_field_get(s, voice, f.rates1, 0x00FFF000);
-  const uint32_t sus = voice_field_get(s, voice, f.rates1, 0xFF000000);
-  const uint32_t rel = voice_field_get(s, voice, f.release, 0x00000FFF);
-  auto set_state = [&](uint32_t st) { voice_field_set(s, voice, kVdState, state_mask, st); };
-  auto set_counter = [&](uint32_t c) { voice_field_set(s, voice, kVdCounters, f.counter_mask, c); };
-  auto set_level = [&](uint32_t l) { voice_field_set(s, voice, f.level_word, 0xFF000000, l); };
+  const uint32_t state = vf.get(kVdState, state_mask);
+  uint32_t counter = vf.get(kVdCounters, f.counter_mask);
+  const uint32_t r = vf.get(f.rates0, 0x00000FFF);
+  const uint32_t d = vf.get(f.rates1, 0x00000FFF);
+  const uint32_t h = vf.get(f.rates1, 0x00FFF000);
+  const uint32_t sus = vf.get(f.rates1, 0xFF000000);
+  const uint32_t rel = vf.get(f.release, 0x00000FFF);
+  auto set_state = [&](uint32_t st) { vf.set(kVdState, state_mask, st); };
+  auto set_counter = [&](uint32_t c) { vf.set(kVdCounters, f.counter_mask, c); };
+  auto set_level = [&](uint32_t l) { vf.set(f.level_word, 0xFF000000, l); };
 
   switch (state) {
     case 0:
@@ -141,7 +142,7 @@ float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
         set_state(7);
         return 0.0f;
       }
-      const uint32_t level = voice_field_get(s, voice, f.level_word, 0xFF000000);
+      const uint32_t level = vf.get(f.level_word, 0xFF000000);
       const float x = clampf(1.0f - static_cast<float>(c) / static_cast<float>(16 * rel), 0.0f, 1.0f);
       set_counter(counter - 1);
       return static_cast<float>(level) * std::exp(-6.91f * x) / 255.0f;
@@ -424,16 +425,17 @@ alignas(16) constexpr float kRamp[kApuFrameSamples] = {1,  2,  3,  4,  5,  6,  7
 
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const uint32_t v = voice & 0xFF;
-  const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
-  const bool paused = voice_field_get(s, v, kVdState, kVsPaused) != 0;
+  const VoiceFields vf(s, v);
+  const uint32_t format = vf.get(kVdFormat, 0xFFFFFFFF);
+  const bool paused = vf.get(kVdState, kVsPaused) != 0;
   const bool stats = apu_voice_stats_active();
   if (stats) apu_voice_stats_render(v, paused, (format & (1u << 27)) != 0);
   if (paused) return;
   const int c = (format & (1u << 27)) ? 2 : 1;
 
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
-  const float p = static_cast<float>(static_cast<int16_t>(voice_field_get(s, v, kVdLink, 0xFFFF0000)));
-  const float m = static_cast<float>(static_cast<int8_t>(voice_field_get(s, v, kVdEnvA0, 0xFF000000)));
+  const float p = static_cast<float>(static_cast<int16_t>(vf.get(kVdLink, 0xFFFF0000)));
+  const float m = static_cast<float>(static_cast<int8_t>(vf.get(kVdEnvA0, 0xFF000000)));
   const float step = std::exp2((p + m * 32.0f * fenv) / 4096.0f);
   const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
 
@@ -446,7 +448,7 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     have = kApuFrameSamples;
   } else {
     int zero_calls = 0;
-    while (have < kApuFrameSamples && voice_field_get(s, v, kVdState, kVsActive)) {
+    while (have < kApuFrameSamples && vf.get(kVdState, kVsActive)) {
       const int got = voice_resample(s, v, frame + have, kApuFrameSamples - have, step);
       if (got < 0) break;
       if (got == 0 && ++zero_calls > 4) break;
@@ -455,22 +457,22 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   }
   // A voice that stopped before producing anything this frame is silent; one whose data ended
   // inside the frame still plays the samples it produced (the rest stay 0).
-  if (!voice_field_get(s, v, kVdState, kVsActive) && have == 0) return;
+  if (!vf.get(kVdState, kVsActive) && have == 0) return;
 
-  const uint32_t bins0 = voice_field_get(s, v, kVdBins, 0xFFFFFFFF);
-  const uint32_t vol0 = voice_field_get(s, v, kVdVol0, 0xFFFFFFFF);
-  const uint32_t vol1 = voice_field_get(s, v, kVdVol1, 0xFFFFFFFF);
-  const uint32_t vol2 = voice_field_get(s, v, kVdVol2, 0xFFFFFFFF);
+  const uint32_t bins0 = vf.get(kVdBins, 0xFFFFFFFF);
+  const uint32_t vol0 = vf.get(kVdVol0, 0xFFFFFFFF);
+  const uint32_t vol1 = vf.get(kVdVol1, 0xFFFFFFFF);
+  const uint32_t vol2 = vf.get(kVdVol2, 0xFFFFFFFF);
 
   if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return;
 
   ApuVoiceHost& h = s->voice[v];
-  const uint32_t mode = voice_field_get(s, v, kVdEnvF2, 0x00030000);
+  const uint32_t mode = vf.get(kVdEnvF2, 0x00030000);
   const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
   if (filter_on)
-    filter_channels(h.filter, voice_field_get(s, v, kVdFilter0, 0xFFFFFFFF),
-                    voice_field_get(s, v, kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF), frame);
-  if (apu_hrtf_enabled() && v < kApuHrtfVoices && voice_field_get(s, v, kVdHrtf, 0xFFFF) != 0xFFFF)
+    filter_channels(h.filter, vf.get(kVdFilter0, 0xFFFFFFFF),
+                    vf.get(kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF), frame);
+  if (apu_hrtf_enabled() && v < kApuHrtfVoices && vf.get(kVdHrtf, 0xFFFF) != 0xFFFF)
     hrtf_apply(&s->hrtf[v], frame);
 
   alignas(16) float channel[2][kApuFrameSamples];

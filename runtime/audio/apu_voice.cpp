@@ -244,9 +244,10 @@ void voice_state_reset(MCPXAPUState* s, uint32_t voice) {
 
 int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
   const uint32_t v = voice & 0xFF;
-  const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
-  voice_field_set(s, v, kVdState, kVsBit20, 0);
-  const uint32_t state = voice_field_get(s, v, kVdState, 0xFFFFFFFF);
+  const VoiceFields vf(s, v);
+  const uint32_t format = vf.get(kVdFormat, 0xFFFFFFFF);
+  vf.set(kVdState, kVsBit20, 0);
+  const uint32_t state = vf.get(kVdState, 0xFFFFFFFF);
   if (state & kVsPaused) return -1;
   const int c = (format & (1u << 27)) ? 2 : 1;
   const int k = static_cast<int>((format >> 16) & 0x1F) + 1;
@@ -254,7 +255,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
   const bool persist = (format & (1u << 23)) != 0;
   const uint32_t sample_size = (format >> 28) & 3;
   uint32_t container = format >> 30;
-  int64_t position = voice_field_get(s, v, kVdPosition, 0x00FFFFFF);
+  int64_t position = vf.get(kVdPosition, 0x00FFFFFF);
   const int64_t start = position;
   int64_t end = 0;
   uint32_t segment_address = 0;
@@ -265,7 +266,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
     if (rec.count[set] == 0) {
       // The stream ran dry: a persistent voice waits for segments (and says so every frame); any
       // other voice stops.
-      voice_field_set(s, v, kVdPosition, 0x00FFFFFF, 0);
+      vf.set(kVdPosition, 0x00FFFFFF, 0);
       rec.segment = 0;
       if (!persist) {
         rec.set = 0;
@@ -282,9 +283,9 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
     if (((word1 >> 16) & 3) == 2) container = 2;
     else if (container == 2) container = 1;  // a PCM segment of a voice set up for ADPCM
   } else {
-    end = voice_field_get(s, v, kVdEnd, 0x00FFFFFF);
+    end = vf.get(kVdEnd, 0x00FFFFFF);
   }
-  const uint32_t base = voice_field_get(s, v, kVdBase, 0x00FFFFFF);
+  const uint32_t base = vf.get(kVdBase, 0x00FFFFFF);
 
   int produced = 0;
   if (container == 2) {
@@ -408,15 +409,15 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
         voice_notify(s, v, set, 1);
       }
     } else if (format & (1u << 25)) {
-      position = voice_field_get(s, v, kVdLoop, 0x00FFFFFF);
+      position = vf.get(kVdLoop, 0x00FFFFFF);
     } else {
       position = end;
-      voice_field_set(s, v, kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
+      vf.set(kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
       voice_off(s, v);
       return produced;
     }
   }
-  voice_field_set(s, v, kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
+  vf.set(kVdPosition, 0x00FFFFFF, static_cast<uint32_t>(position));
   return produced;
 }
 
@@ -450,7 +451,7 @@ int voice_resample(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted,
   if (need > 0) got = voice_fetch(s, voice, fetched, static_cast<int>(need));
   const bool fetch_failed = got < 0;
   if (got < 0) got = 0;
-  const bool ended = voice_field_get(s, voice, kVdState, kVsActive) == 0;
+  const bool ended = VoiceFields(s, voice).get(kVdState, kVsActive) == 0;
 
   int used = 0;
   int produced = 0;
