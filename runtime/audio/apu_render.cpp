@@ -27,6 +27,14 @@ constexpr EnvelopeFields kFilt = {24, 0xFFFF0000, kVdEnvF0, kVdEnvF1, kVdEnvF2, 
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// n floats (n small, the pieces of a filter's history): four at a time, then one at a time, with
+// no library call.
+inline void copy_floats(float* dst, const float* src, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, _mm_loadu_ps(src + i));
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 }  // namespace
 
 bool apu_hrtf_enabled() {
@@ -280,8 +288,8 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   float line[2][H + N];
   const int index = f->index;
   for (int ear = 0; ear < 2; ++ear) {
-    std::memcpy(line[ear], f->history[ear] + index, sizeof(float) * (H - index));
-    std::memcpy(line[ear] + (H - index), f->history[ear], sizeof(float) * index);
+    copy_floats(line[ear], f->history[ear] + index, H - index);
+    copy_floats(line[ear] + (H - index), f->history[ear], index);
     for (int n = 0; n < N; ++n) line[ear][H + n] = frame[n][ear];
   }
 
@@ -336,8 +344,8 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   // The frame's samples go to history[index...], wrapping once at most.
   const int first = N < H - index ? N : H - index;
   for (int ear = 0; ear < 2; ++ear) {
-    std::memcpy(f->history[ear] + index, line[ear] + H, sizeof(float) * first);
-    std::memcpy(f->history[ear], line[ear] + H + first, sizeof(float) * (N - first));
+    copy_floats(f->history[ear] + index, line[ear] + H, first);
+    copy_floats(f->history[ear], line[ear] + H + first, N - first);
   }
   f->index = (index + N) % H;
   for (int n = 0; n < N; ++n) {
@@ -439,7 +447,8 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const float step = std::exp2((p + m * 32.0f * fenv) / 4096.0f);
   const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
 
-  float frame[kApuFrameSamples][2] = {};
+  alignas(16) float frame[kApuFrameSamples][2];
+  for (int n = 0; n < kApuFrameSamples; n += 2) _mm_store_ps(frame[n], _mm_setzero_ps());
   int have = 0;
   if (format & (1u << 21)) {
     const uint32_t src = (format >> 16) & 31;
