@@ -154,25 +154,39 @@ void adpcm_decode_channel(int16_t* out, const uint8_t* block, int channels, int 
   }
 }
 
+// container_sample for one sample size, known when compiled.
+template <uint32_t Size>
+inline float sample_of(uint32_t raw) {
+  if constexpr (Size == 0) return (static_cast<float>(raw & 0xFF) - 128.0f) / 128.0f;
+  else if constexpr (Size == 1) return static_cast<float>(static_cast<int16_t>(raw & 0xFFFF)) / 32768.0f;
+  else if constexpr (Size == 2) return static_cast<float>(static_cast<int32_t>(raw << 8)) * 0x1p-31f;
+  else return static_cast<float>(static_cast<int32_t>(raw)) * 0x1p-31f;
+}
+
 // PCM frames of a buffer-mode voice from raw bytes: c channels of `Bytes` bytes in frames of
-// `frame` bytes.
-template <unsigned Bytes>
-void pcm_convert(float (*out)[2], const uint8_t* raw, int count, uint32_t frame, int c, uint32_t sample_size) {
+// `frame` bytes, read as samples of size `Size`.
+template <unsigned Bytes, uint32_t Size>
+void pcm_convert(float (*out)[2], const uint8_t* raw, int count, uint32_t frame, int c) {
   for (int q = 0; q < count; ++q) {
     const uint8_t* p = raw + q * frame;
     uint32_t w0 = 0;
     std::memcpy(&w0, p, Bytes);
-    const float left = container_sample(w0, sample_size);
+    const float left = sample_of<Size>(w0);
     float right = left;
     if (c == 2) {
       uint32_t w1 = 0;
       std::memcpy(&w1, p + Bytes, Bytes);
-      right = container_sample(w1, sample_size);
+      right = sample_of<Size>(w1);
     }
     out[q][0] = left;
     out[q][1] = right;
   }
 }
+
+using PcmConvert = void (*)(float (*)[2], const uint8_t*, int, uint32_t, int);
+template <unsigned Bytes>
+constexpr PcmConvert kPcmConvert[4] = {pcm_convert<Bytes, 0>, pcm_convert<Bytes, 1>, pcm_convert<Bytes, 2>,
+                                       pcm_convert<Bytes, 3>};
 
 }  // namespace
 
@@ -381,9 +395,10 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
         const uint32_t offset = static_cast<uint32_t>(position) * frame;
         sge.read_span(base + offset, raw, static_cast<uint32_t>(count) * frame + tail, bytes);
         const int n = static_cast<int>(count);
-        if (bytes == 1) pcm_convert<1>(out + produced, raw, n, frame, c, sample_size);
-        else if (bytes == 2) pcm_convert<2>(out + produced, raw, n, frame, c, sample_size);
-        else pcm_convert<4>(out + produced, raw, n, frame, c, sample_size);
+        const PcmConvert convert = bytes == 1   ? kPcmConvert<1>[sample_size]
+                                   : bytes == 2 ? kPcmConvert<2>[sample_size]
+                                                : kPcmConvert<4>[sample_size];
+        convert(out + produced, raw, n, frame, c);
         produced += n;
         position += count;
       }
