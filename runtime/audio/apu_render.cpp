@@ -267,6 +267,21 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       cv[b] = _mm_load_ps(c + 4 * b);
       gv[b] = _mm_load_ps(g + 4 * b);
     }
+    // Coefficients that have come as close to their targets as single precision lets them do
+    // not move with a step, so they hold for the whole frame: a step that changes no bit is the
+    // same step the next time.
+    int moved = 0;
+    for (int b = 0; b < 8; ++b) {
+      const __m128 next = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+      moved |= _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(cv[b]))) ^ 0xFFFF;
+    }
+    if (moved == 0) {
+      for (int t = 0; t < T; ++t) {
+        const __m128 ct = _mm_set1_ps(c[t]);
+        for (int n0 = 0; n0 < N; n0 += 4) _mm_store_ps(&curt[ear][t][n0], ct);
+      }
+      continue;
+    }
     for (int n0 = 0; n0 < N; n0 += 4) {
       for (int b = 0; b < 8; ++b) {
         __m128 r0 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));

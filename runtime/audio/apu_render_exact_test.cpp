@@ -622,6 +622,14 @@ class ApuRenderExact : public ApuTest {
         for (float& x : ear) x = rndf(-1, 1);
       for (auto& ear : f.current)
         for (float& x : ear) x = rndf(-1, 1);
+      // Coefficients at their targets, or as near as the steps take them (they stay there), for
+      // one ear or both.
+      for (int ear = 0; ear < 2; ++ear) {
+        const uint32_t pick = rnd(4);
+        if (pick == 0) std::memcpy(f.current[ear], f.target[ear], sizeof f.current[ear]);
+        for (int t = 0; pick == 1 && t < kApuHrtfTaps; ++t)
+          for (int i = 0; i < 4000; ++i) f.current[ear][t] += (f.target[ear][t] - f.current[ear][t]) * 0.01f;
+      }
       f.itd_current = rnd(6) == 0 ? (rnd(2) ? 42.0f : -42.0f) : rndf(-42, 42);
       // A delay beyond the target's range (the record is the host's): taps that wrap round.
       if (rnd(10) == 0) f.itd_current = rnd(2) ? rndf(42, 60) : -rndf(42, 60);
