@@ -110,6 +110,14 @@ struct ApuVoiceHost {
   uint8_t adpcm_right = 0;
   uint8_t adpcm_raw[144] = {};
   int16_t adpcm_pcm[2][65] = {};
+  // The last pitch exponent and its step, and the last filter coefficient words and their
+  // cutoff, resonance and drive (pure functions of those: worked out again only on a change).
+  bool pitch_known = false;
+  uint32_t pitch_bits = 0;
+  float pitch_step = 0;
+  bool filter_known[2] = {};
+  uint32_t filter_coeff[2] = {};
+  float filter_fqd[2][3] = {};
 };
 
 struct ApuHrtfFilter {

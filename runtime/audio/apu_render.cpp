@@ -374,11 +374,20 @@ namespace {
 // The voice filter of both channels, sample by sample; the two channels' steps interleaved.
 struct FilterStep {
   float F, Q, D, hp, bp, lp;
-  explicit FilterStep(uint32_t coeff) {
-    const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
-    F = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
-    Q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
-    D = std::sqrt(0.5f * Q + 0.01f);
+  FilterStep(ApuVoiceHost& h, int ch, uint32_t coeff) {
+    if (!h.filter_known[ch] || h.filter_coeff[ch] != coeff) {
+      const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
+      const float f = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
+      const float q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
+      h.filter_fqd[ch][0] = f;
+      h.filter_fqd[ch][1] = q;
+      h.filter_fqd[ch][2] = std::sqrt(0.5f * q + 0.01f);
+      h.filter_coeff[ch] = coeff;
+      h.filter_known[ch] = true;
+    }
+    F = h.filter_fqd[ch][0];
+    Q = h.filter_fqd[ch][1];
+    D = h.filter_fqd[ch][2];
   }
   float run(float x) {
     bp = bp - bp * bp * bp * 0.001f;
@@ -399,8 +408,9 @@ struct FilterStep {
   }
 };
 
-void filter_channels(ApuFilterChannel* st, uint32_t coeff0, uint32_t coeff1, float (*frame)[2]) {
-  FilterStep a(coeff0), b(coeff1);
+void filter_channels(ApuVoiceHost& h, uint32_t coeff0, uint32_t coeff1, float (*frame)[2]) {
+  ApuFilterChannel* st = h.filter;
+  FilterStep a(h, 0, coeff0), b(h, 1, coeff1);
   a.hp = st[0].hp;
   a.bp = st[0].bp;
   a.lp = st[0].lp;
@@ -459,7 +469,16 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
   const float p = static_cast<float>(static_cast<int16_t>(vf.get(kVdLink, 0xFFFF0000)));
   const float m = static_cast<float>(static_cast<int8_t>(vf.get(kVdEnvA0, 0xFF000000)));
-  const float step = std::exp2((p + m * 32.0f * fenv) / 4096.0f);
+  const float exponent = (p + m * 32.0f * fenv) / 4096.0f;
+  ApuVoiceHost& h = s->voice[v];
+  uint32_t exponent_bits;
+  std::memcpy(&exponent_bits, &exponent, 4);
+  if (!h.pitch_known || h.pitch_bits != exponent_bits) {
+    h.pitch_step = std::exp2(exponent);
+    h.pitch_bits = exponent_bits;
+    h.pitch_known = true;
+  }
+  const float step = h.pitch_step;
   const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
 
   alignas(16) float frame[kApuFrameSamples][2];
@@ -490,11 +509,10 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
 
   if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return;
 
-  ApuVoiceHost& h = s->voice[v];
   const uint32_t mode = vf.get(kVdEnvF2, 0x00030000);
   const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
   if (filter_on)
-    filter_channels(h.filter, vf.get(kVdFilter0, 0xFFFFFFFF),
+    filter_channels(h, vf.get(kVdFilter0, 0xFFFFFFFF),
                     vf.get(kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF), frame);
   if (apu_hrtf_enabled() && v < kApuHrtfVoices && vf.get(kVdHrtf, 0xFFFF) != 0xFFFF)
     hrtf_apply(&s->hrtf[v], frame);

@@ -706,11 +706,12 @@ TEST_F(ApuRenderExact, RandomVoicesRenderBitForBitAsThePlainForm) {
     SCOPED_TRACE(seed);
     randomise(seed);
     for (int frame = 0; frame < 24; ++frame) {
-      // Now and then new volumes (gain ramps) and pitches, the same in both.
+      // Now and then new volumes (gain ramps), pitches and filters, the same in both.
       if (frame % 5 == 4) {
         for (uint32_t v = 0; v < kApuVoices; v += 1 + rnd(8)) {
           set_field(v, kVdVol0 + 4 * rnd(3), static_cast<uint32_t>(rng()));
           set_field(v, kVdLink, (field(v, kVdLink) & 0xFFFF) | (rnd(0x10000) << 16));
+          if (rnd(2)) set_field(v, kVdFilter0 + 4 * rnd(2), static_cast<uint32_t>(rng()));
         }
       }
       frame_both(frame);

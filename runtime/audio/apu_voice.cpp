@@ -135,21 +135,31 @@ constexpr ImaTables make_ima_tables() {
 }
 constexpr ImaTables kIma = make_ima_tables();
 
-// One channel of an IMA ADPCM block of `channels` channels (36 bytes each): its 65 samples, as
-// adpcm_decode_block gives them for that channel.
-void adpcm_decode_channel(int16_t* out, const uint8_t* block, int channels, int ch) {
-  const uint8_t* h = block + 4 * ch;
-  int predictor = static_cast<int16_t>(h[0] | (h[1] << 8));
-  int index = clamp_int(h[2], 0, 88);
-  out[0] = static_cast<int16_t>(predictor);
+// Channels ch0 and ch1 of an IMA ADPCM block of `channels` channels (36 bytes each): their 65
+// samples each, as adpcm_decode_block gives them for those channels; the two decoded side by
+// side (ch0 == ch1 decodes one).
+void adpcm_decode_channels(int16_t* out0, int16_t* out1, const uint8_t* block, int channels, int ch0, int ch1) {
+  const uint8_t* h0 = block + 4 * ch0;
+  const uint8_t* h1 = block + 4 * ch1;
+  int p0 = static_cast<int16_t>(h0[0] | (h0[1] << 8));
+  int p1 = static_cast<int16_t>(h1[0] | (h1[1] << 8));
+  int i0 = clamp_int(h0[2], 0, 88);
+  int i1 = clamp_int(h1[2], 0, 88);
+  out0[0] = static_cast<int16_t>(p0);
+  out1[0] = static_cast<int16_t>(p1);
   const uint8_t* data = block + 4 * channels;
   for (int g = 0; g < 8; ++g) {
-    const uint8_t* group = data + (g * channels + ch) * 4;
+    const uint8_t* g0 = data + (g * channels + ch0) * 4;
+    const uint8_t* g1 = data + (g * channels + ch1) * 4;
     for (int b = 0; b < 8; ++b) {
-      const int nibble = (b & 1) == 0 ? (group[b >> 1] & 0x0F) : (group[b >> 1] >> 4);
-      predictor = clamp_int(predictor + kIma.diff[index][nibble], -32768, 32767);
-      index = kIma.next[index][nibble & 7];
-      out[1 + g * 8 + b] = static_cast<int16_t>(predictor);
+      const int n0 = (b & 1) == 0 ? (g0[b >> 1] & 0x0F) : (g0[b >> 1] >> 4);
+      const int n1 = (b & 1) == 0 ? (g1[b >> 1] & 0x0F) : (g1[b >> 1] >> 4);
+      p0 = clamp_int(p0 + kIma.diff[i0][n0], -32768, 32767);
+      p1 = clamp_int(p1 + kIma.diff[i1][n1], -32768, 32767);
+      i0 = kIma.next[i0][n0 & 7];
+      i1 = kIma.next[i1][n1 & 7];
+      out0[1 + g * 8 + b] = static_cast<int16_t>(p0);
+      out1[1 + g * 8 + b] = static_cast<int16_t>(p1);
     }
   }
 }
@@ -336,8 +346,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
         if (block_bytes <= sizeof h.adpcm_raw) {
           if (h.adpcm_bytes != block_bytes || h.adpcm_right != right_channel ||
               std::memcmp(h.adpcm_raw, block, block_bytes) != 0) {
-            adpcm_decode_channel(h.adpcm_pcm[0], block, k, 0);
-            if (right_channel != 0) adpcm_decode_channel(h.adpcm_pcm[1], block, k, right_channel);
+            adpcm_decode_channels(h.adpcm_pcm[0], h.adpcm_pcm[1], block, k, 0, right_channel);
             std::memcpy(h.adpcm_raw, block, block_bytes);
             h.adpcm_bytes = static_cast<uint16_t>(block_bytes);
             h.adpcm_right = static_cast<uint8_t>(right_channel);
@@ -345,8 +354,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
           left = h.adpcm_pcm[0];
           right = right_channel != 0 ? h.adpcm_pcm[1] : left;
         } else {
-          adpcm_decode_channel(local_pcm[0], block, k, 0);
-          if (right_channel != 0) adpcm_decode_channel(local_pcm[1], block, k, right_channel);
+          adpcm_decode_channels(local_pcm[0], local_pcm[1], block, k, 0, right_channel);
           left = local_pcm[0];
           right = right_channel != 0 ? local_pcm[1] : left;
         }
