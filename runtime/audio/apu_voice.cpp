@@ -95,6 +95,13 @@ struct SgeReader {
     }
   }
 
+  // The host address of the size bytes at offset when they lie in one page whose memory is
+  // there (read_span would copy them from it as they are); otherwise null.
+  const uint8_t* direct(uint32_t offset, uint32_t size) {
+    if ((offset & 0xFFF) + size > 0x1000 || !map(offset) || host == nullptr) return nullptr;
+    return host + (offset & 0xFFF);
+  }
+
  private:
   // The page of offset set up as read() does; false for an entry that is not page-aligned.
   bool map(uint32_t offset) {
@@ -322,7 +329,7 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
       return -1;
     }
     const uint32_t block_bytes = kAdpcmBlockBytes * k;
-    uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels + 4] = {};
+    uint8_t block[kAdpcmBlockBytes * kMaxAdpcmChannels + 4];
     int16_t local_pcm[2][65];
     const int16_t* left = nullptr;
     const int16_t* right = nullptr;
@@ -333,32 +340,47 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
       const int64_t b = position >> 6;
       if (b != decoded_block) {
         const uint32_t offset = static_cast<uint32_t>(b) * block_bytes;
+        // The block's bytes: in place when they lie in one page, else gathered; missing memory
+        // reads as zeros.
+        const uint8_t* src = nullptr;
         if (stream) {
-          const uint8_t* p = apu_phys_to_host(s, segment_address + offset, block_bytes);
-          if (p != nullptr) std::memcpy(block, p, block_bytes);
-          else std::memset(block, 0, block_bytes);
+          src = apu_phys_to_host(s, segment_address + offset, block_bytes);
         } else {
           SgeReader sge{s, apu_reg(s, kApuSgeBase)};
-          sge.read_span(base + offset, block, block_bytes, 4);
+          src = sge.direct(base + offset, block_bytes);
+          if (src == nullptr) {
+            sge.read_span(base + offset, block, block_bytes, 4);
+            src = block;
+          }
+        }
+        if (src == nullptr) {
+          std::memset(block, 0, block_bytes);
+          src = block;
         }
         // Decoded with the data's own channel count: the block holds k channels. Only the two
-        // channels played are decoded, and a block whose bytes did not change is not decoded again.
+        // channels played are decoded, and a block whose bytes did not change is not decoded
+        // again (the bytes are copied before they are decoded, so that what is kept is what was
+        // decoded).
         if (block_bytes <= sizeof h.adpcm_raw) {
           if (h.adpcm_bytes != block_bytes || h.adpcm_right != right_channel ||
-              std::memcmp(h.adpcm_raw, block, block_bytes) != 0) {
-            adpcm_decode_channels(h.adpcm_pcm[0], h.adpcm_pcm[1], block, k, 0, right_channel);
-            std::memcpy(h.adpcm_raw, block, block_bytes);
+              std::memcmp(h.adpcm_raw, src, block_bytes) != 0) {
+            std::memcpy(h.adpcm_raw, src, block_bytes);
+            adpcm_decode_channels(h.adpcm_pcm[0], h.adpcm_pcm[1], h.adpcm_raw, k, 0, right_channel);
             h.adpcm_bytes = static_cast<uint16_t>(block_bytes);
             h.adpcm_right = static_cast<uint8_t>(right_channel);
           }
           left = h.adpcm_pcm[0];
           right = right_channel != 0 ? h.adpcm_pcm[1] : left;
         } else {
+          if (src != block) {
+            std::memcpy(block, src, block_bytes);
+            src = block;
+          }
           adpcm_decode_channels(local_pcm[0], local_pcm[1], block, k, 0, right_channel);
           left = local_pcm[0];
           right = right_channel != 0 ? local_pcm[1] : left;
         }
-        apu_adpcm_check(s, v, static_cast<uint32_t>(b), block, c, k, !stream, base,
+        apu_adpcm_check(s, v, static_cast<uint32_t>(b), src, c, k, !stream, base,
                         stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset));
         decoded_block = b;
       }
@@ -401,12 +423,21 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
         if (count > end - position + 1) count = end - position + 1;
         if (count > per_run) count = per_run;
         const uint32_t offset = static_cast<uint32_t>(position) * frame;
-        sge.read_span(base + offset, raw, static_cast<uint32_t>(count) * frame + tail, bytes);
+        // A run ends at the page's end where a frame still fits before it, so that most runs are
+        // converted in place.
+        const uint32_t room = 0x1000 - ((base + offset) & 0xFFF);
+        if (static_cast<uint32_t>(count) * frame + tail > room && room >= frame + tail) count = (room - tail) / frame;
+        const uint32_t span = static_cast<uint32_t>(count) * frame + tail;
+        const uint8_t* src = sge.direct(base + offset, span);
+        if (src == nullptr) {
+          sge.read_span(base + offset, raw, span, bytes);
+          src = raw;
+        }
         const int n = static_cast<int>(count);
         const PcmConvert convert = bytes == 1   ? kPcmConvert<1>[sample_size]
                                    : bytes == 2 ? kPcmConvert<2>[sample_size]
                                                 : kPcmConvert<4>[sample_size];
-        convert(out + produced, raw, n, frame, c);
+        convert(out + produced, src, n, frame, c);
         produced += n;
         position += count;
       }
