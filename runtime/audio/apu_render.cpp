@@ -232,11 +232,15 @@ void hrtf_apply_circular(ApuHrtfFilter* f, float (*frame)[2]) {
 void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   constexpr int N = kApuFrameSamples, H = kApuHrtfHistory, T = kApuHrtfTaps;
   static_assert(N % 4 == 0 && T <= 32);
-  int di[2][N];
+  alignas(16) int di[2][N];
   alignas(16) float fr[2][N];
   alignas(16) float keep[2][N];
   float itd = f->itd_current;
-  for (int n = 0; n < N; ++n) {
+  // A delay that a step no longer moves stays put for the frame: the first sample's delays hold
+  // for all.
+  const float itd_next = itd + (f->itd_target - itd) * 0.01f;
+  const int delay_samples = std::memcmp(&itd_next, &itd, sizeof itd) == 0 ? 1 : N;
+  for (int n = 0; n < delay_samples; ++n) {
     itd += (f->itd_target - itd) * 0.01f;
     for (int ear = 0; ear < 2; ++ear) {
       // fmax(0, +-itd): which zero a zero delay is, or a NaN's 0, makes no difference below.
@@ -253,10 +257,23 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       }
     }
   }
+  for (int ear = 0; ear < 2 && delay_samples == 1; ++ear) {
+    for (int n = 0; n < N; n += 4) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(&di[ear][n]), _mm_set1_epi32(di[ear][0]));
+      _mm_store_ps(&fr[ear][n], _mm_set1_ps(fr[ear][0]));
+      _mm_store_ps(&keep[ear][n], _mm_set1_ps(keep[ear][0]));
+    }
+  }
   f->itd_current = itd;
 
-  // Tap coefficients after each sample's step towards the target: curt[ear][t][n].
+  // Tap coefficients after each sample's step towards the target: curt[ear][t][n]. The four
+  // samples n0.. of tap t are read at coef[ear] + t * tap_stride[ear] + n0 * sample_stride[ear]:
+  // coefficients that stay put for the frame are kept once per tap, four times over.
   alignas(16) float curt[2][32][N];
+  alignas(16) float fixed_coef[2][32][4];
+  const float* coef[2] = {&curt[0][0][0], &curt[1][0][0]};
+  int tap_stride[2] = {N, N};
+  int sample_stride[2] = {1, 1};
   const __m128 rate = _mm_set1_ps(0.01f);
   for (int ear = 0; ear < 2; ++ear) {
     alignas(16) float c[32] = {}, g[32] = {};
@@ -276,10 +293,10 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
       moved |= _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(cv[b]))) ^ 0xFFFF;
     }
     if (moved == 0) {
-      for (int t = 0; t < T; ++t) {
-        const __m128 ct = _mm_set1_ps(c[t]);
-        for (int n0 = 0; n0 < N; n0 += 4) _mm_store_ps(&curt[ear][t][n0], ct);
-      }
+      for (int t = 0; t < T; ++t) _mm_store_ps(fixed_coef[ear][t], _mm_set1_ps(c[t]));
+      coef[ear] = &fixed_coef[ear][0][0];
+      tap_stride[ear] = 4;
+      sample_stride[ear] = 0;
       continue;
     }
     for (int n0 = 0; n0 < N; n0 += 4) {
@@ -312,12 +329,39 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   const __m128 zero = _mm_setzero_ps();
   for (int ear = 0; ear < 2; ++ear) {
     const float* lin = line[ear];
+    // A delay that stays the same over the frame, between two samples: each history sample's
+    // blend with the one before it is the same for every tap that reads it, so it is worked out
+    // once per sample, and the taps read the blends.
+    alignas(16) float blend[H + N];
+    bool fixed_blend = fr[ear][0] > 0.0f;
+    for (int n = 1; n < N && fixed_blend; ++n)
+      fixed_blend = di[ear][n] == di[ear][0] && std::memcmp(&fr[ear][n], &fr[ear][0], sizeof(float)) == 0;
+    if (fixed_blend) {
+      const float k0 = keep[ear][0], f0 = fr[ear][0];
+      for (int i = H - di[ear][0] - (T - 1); i <= H + N - 1 - di[ear][0]; ++i) blend[i] = k0 * lin[i] + f0 * lin[i - 1];
+    }
+    const int ts = tap_stride[ear];
+    const int ss = sample_stride[ear];
     for (int n0 = 0; n0 < N; n0 += 4) {
+      const float* cp = coef[ear] + n0 * ss;
       const int* d = &di[ear][n0];
       const __m128 frv = _mm_load_ps(&fr[ear][n0]);
       const __m128 keepv = _mm_load_ps(&keep[ear][n0]);
       const __m128 interp = _mm_cmpgt_ps(frv, zero);
       const bool any_interp = _mm_movemask_ps(interp) != 0;
+      if (fixed_blend) {
+        // Two groups of four samples side by side (two independent sums).
+        const float* p = blend + H + n0 - d[0];
+        __m128 acc0 = zero, acc1 = zero;
+        for (int t = 0; t < T; ++t) {
+          acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
+          acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_load_ps(cp + 4 * ss + t * ts), _mm_loadu_ps(p + 4 - t)));
+        }
+        _mm_store_ps(&out[ear][n0], acc0);
+        _mm_store_ps(&out[ear][n0 + 4], acc1);
+        n0 += 4;
+        continue;
+      }
       const bool same_delay = d[0] == d[1] && d[0] == d[2] && d[0] == d[3];
       __m128 acc = zero;
       if (same_delay) {
@@ -325,7 +369,7 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
         if (_mm_movemask_ps(interp) == 0xF) {
           for (int t = 0; t < T; ++t) {
             const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, _mm_loadu_ps(p - t)), _mm_mul_ps(frv, _mm_loadu_ps(p - t - 1)));
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), mixed));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), mixed));
           }
         } else if (any_interp) {
           for (int t = 0; t < T; ++t) {
@@ -333,11 +377,11 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
             const __m128 h1 = _mm_loadu_ps(p - t - 1);
             const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
             const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), term));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
           }
         } else {
           for (int t = 0; t < T; ++t)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), _mm_loadu_ps(p - t)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
         }
       } else {
         const float* p0 = lin + H + n0 + 0 - d[0];
@@ -349,7 +393,7 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
           const __m128 h1 = _mm_setr_ps(p0[-t - 1], p1[-t - 1], p2[-t - 1], p3[-t - 1]);
           const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
           const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
-          acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(&curt[ear][t][n0]), term));
+          acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
         }
       }
       _mm_store_ps(&out[ear][n0], acc);

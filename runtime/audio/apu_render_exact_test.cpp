@@ -633,6 +633,9 @@ class ApuRenderExact : public ApuTest {
       f.itd_current = rnd(6) == 0 ? (rnd(2) ? 42.0f : -42.0f) : rndf(-42, 42);
       // A delay beyond the target's range (the record is the host's): taps that wrap round.
       if (rnd(10) == 0) f.itd_current = rnd(2) ? rndf(42, 60) : -rndf(42, 60);
+      // A delay that has settled on its target.
+      if (rnd(3) == 0)
+        for (int i = 0; i < 4000; ++i) f.itd_current += (f.itd_target - f.itd_current) * 0.01f;
     }
   }
 
