@@ -309,6 +309,23 @@ enum class ApuEnvelope { kAmplitude, kFilter };
 float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which);
 float attenuation_to_gain(uint32_t attenuation);
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice);
+// voice_render in three steps, so that the list walk can run the voice filters of several voices
+// side by side (each filter is a chain of dependent steps): the front (envelopes, fetch and rate
+// conversion, and the descriptor words the rest needs; false when nothing is to be mixed), the
+// filters of up to four fronts at once, and the back (HRTF and mixing into the bins). Between a
+// voice's front and back, nothing but other voices' fronts may run that reads the bins.
+struct ApuPendingVoice {
+  uint32_t voice = 0;
+  uint32_t format = 0, bins0 = 0, vol0 = 0, vol1 = 0, vol2 = 0;
+  int channels = 1;
+  float step = 0, amp = 0;
+  bool filter = false, hrtf = false, stats = false;
+  uint32_t coeff[2] = {};
+  alignas(16) float frame[kApuFrameSamples][2];
+};
+bool voice_render_front(MCPXAPUState* s, ApuBins& bins, uint32_t voice, ApuPendingVoice& p);
+void voice_render_filters(MCPXAPUState* s, ApuPendingVoice* const* p, int count);
+void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& p);
 void hrtf_load_entry(ApuHrtfFilter* f, const float* entry);
 void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]);
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins);

@@ -500,14 +500,14 @@ alignas(16) constexpr float kRamp[kApuFrameSamples] = {1,  2,  3,  4,  5,  6,  7
                                                        23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 }  // namespace
 
-void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
+bool voice_render_front(MCPXAPUState* s, ApuBins& bins, uint32_t voice, ApuPendingVoice& pv) {
   const uint32_t v = voice & 0xFF;
   const VoiceFields vf(s, v);
   const uint32_t format = vf.get(kVdFormat, 0xFFFFFFFF);
   const bool paused = vf.get(kVdState, kVsPaused) != 0;
   const bool stats = apu_voice_stats_active();
   if (stats) apu_voice_stats_render(v, paused, (format & (1u << 27)) != 0);
-  if (paused) return;
+  if (paused) return false;
   const int c = (format & (1u << 27)) ? 2 : 1;
 
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
@@ -525,8 +525,7 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
   const float step = h.pitch_step;
   const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
 
-  alignas(16) float frame[kApuFrameSamples][2];
-  for (int n = 0; n < kApuFrameSamples; n += 2) _mm_store_ps(frame[n], _mm_setzero_ps());
+  float (*frame)[2] = pv.frame;
   int have = 0;
   if (format & (1u << 21)) {
     const uint32_t src = (format >> 16) & 31;
@@ -543,23 +542,148 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     }
   }
   // A voice that stopped before producing anything this frame is silent; one whose data ended
-  // inside the frame still plays the samples it produced (the rest stay 0).
-  if (!vf.get(kVdState, kVsActive) && have == 0) return;
+  // inside the frame still plays the samples it produced (the rest are 0).
+  if (!vf.get(kVdState, kVsActive) && have == 0) return false;
+  for (int n = have; n < kApuFrameSamples; ++n) frame[n][0] = frame[n][1] = 0.0f;
 
-  const uint32_t bins0 = vf.get(kVdBins, 0xFFFFFFFF);
-  const uint32_t vol0 = vf.get(kVdVol0, 0xFFFFFFFF);
-  const uint32_t vol1 = vf.get(kVdVol1, 0xFFFFFFFF);
-  const uint32_t vol2 = vf.get(kVdVol2, 0xFFFFFFFF);
+  pv.bins0 = vf.get(kVdBins, 0xFFFFFFFF);
+  pv.vol0 = vf.get(kVdVol0, 0xFFFFFFFF);
+  pv.vol1 = vf.get(kVdVol1, 0xFFFFFFFF);
+  pv.vol2 = vf.get(kVdVol2, 0xFFFFFFFF);
 
-  if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return;
+  if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return false;
 
   const uint32_t mode = vf.get(kVdEnvF2, 0x00030000);
-  const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
-  if (filter_on)
-    filter_channels(h, vf.get(kVdFilter0, 0xFFFFFFFF),
-                    vf.get(kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF), frame);
-  if (apu_hrtf_enabled() && v < kApuHrtfVoices && vf.get(kVdHrtf, 0xFFFF) != 0xFFFF)
-    hrtf_apply(&s->hrtf[v], frame);
+  pv.filter = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
+  if (pv.filter) {
+    pv.coeff[0] = vf.get(kVdFilter0, 0xFFFFFFFF);
+    pv.coeff[1] = vf.get(kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF);
+  }
+  pv.hrtf = apu_hrtf_enabled() && v < kApuHrtfVoices && vf.get(kVdHrtf, 0xFFFF) != 0xFFFF;
+  pv.voice = v;
+  pv.format = format;
+  pv.channels = c;
+  pv.step = step;
+  pv.amp = amp;
+  pv.stats = stats;
+  return true;
+}
+
+namespace {
+// The filters of up to four voices, one per lane.
+void filter_lanes(MCPXAPUState* s, ApuPendingVoice* const* pv, int count);
+}  // namespace
+
+void voice_render_filters(MCPXAPUState* s, ApuPendingVoice* const* pv, int count) {
+  // The filtering voices, four at a time.
+  ApuPendingVoice* group[4];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!pv[i]->filter) continue;
+    group[n++] = pv[i];
+    if (n == 4) {
+      filter_lanes(s, group, n);
+      n = 0;
+    }
+  }
+  if (n == 1) filter_channels(s->voice[group[0]->voice], group[0]->coeff[0], group[0]->coeff[1], group[0]->frame);
+  else if (n > 1) filter_lanes(s, group, n);
+}
+
+namespace {
+void filter_lanes(MCPXAPUState* s, ApuPendingVoice* const* pv, int count) {
+  // Lanes: the voices; one vector per channel. A lane without a voice runs on zeros and is not
+  // written back.
+  constexpr int kLanes = 4;
+  alignas(16) float F[2][kLanes] = {}, Q[2][kLanes] = {}, D[2][kLanes] = {};
+  alignas(16) float hp[2][kLanes] = {}, bp[2][kLanes] = {}, lp[2][kLanes] = {};
+  bool on[kLanes] = {};
+  int filtering = 0;
+  for (int i = 0; i < count && i < kLanes; ++i) {
+    if (!pv[i]->filter) continue;
+    on[i] = true;
+    ++filtering;
+    ApuVoiceHost& h = s->voice[pv[i]->voice];
+    for (int ch = 0; ch < 2; ++ch) {
+      const FilterStep f(h, ch, pv[i]->coeff[ch]);
+      F[ch][i] = f.F;
+      Q[ch][i] = f.Q;
+      D[ch][i] = f.D;
+      hp[ch][i] = h.filter[ch].hp;
+      bp[ch][i] = h.filter[ch].bp;
+      lp[ch][i] = h.filter[ch].lp;
+    }
+  }
+  if (filtering == 0) return;
+  const __m128 cube_scale = _mm_set1_ps(0.001f);
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+  __m128 vF[2], vQ[2], vD[2], vhp[2], vbp[2], vlp[2];
+  for (int ch = 0; ch < 2; ++ch) {
+    vF[ch] = _mm_load_ps(F[ch]);
+    vQ[ch] = _mm_load_ps(Q[ch]);
+    vD[ch] = _mm_load_ps(D[ch]);
+    vhp[ch] = _mm_load_ps(hp[ch]);
+    vbp[ch] = _mm_load_ps(bp[ch]);
+    vlp[ch] = _mm_load_ps(lp[ch]);
+  }
+  static const float kZeroFrame[kApuFrameSamples][2] = {};
+  float (*frames[kLanes])[2];
+  const float (*inputs[kLanes])[2];
+  for (int i = 0; i < kLanes; ++i) {
+    frames[i] = i < count && on[i] ? pv[i]->frame : nullptr;
+    inputs[i] = frames[i] != nullptr ? frames[i] : kZeroFrame;
+  }
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    alignas(16) float result[2][kLanes];
+    for (int ch = 0; ch < 2; ++ch) {
+      // The scalar filter's steps, lane by lane.
+      const __m128 x = _mm_setr_ps(inputs[0][n][ch], inputs[1][n][ch], inputs[2][n][ch], inputs[3][n][ch]);
+      __m128 b = vbp[ch];
+      b = _mm_sub_ps(b, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(b, b), b), cube_scale));
+      const __m128 hpn = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(x, vD[ch]), vlp[ch]), _mm_mul_ps(vQ[ch], b));
+      b = _mm_add_ps(_mm_mul_ps(vF[ch], hpn), b);
+      const __m128 l = _mm_add_ps(_mm_mul_ps(vF[ch], b), vlp[ch]);
+      vhp[ch] = hpn;
+      vbp[ch] = b;
+      vlp[ch] = l;
+      // clampf(l, -1, 1): below -1 gives -1, above 1 gives 1, anything else (NaN too) itself.
+      const __m128 below = _mm_cmplt_ps(l, lo);
+      const __m128 above = _mm_cmpgt_ps(l, hi);
+      const __m128 upper = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, l));
+      _mm_store_ps(result[ch], _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, upper)));
+    }
+    for (int i = 0; i < kLanes; ++i) {
+      if (frames[i] == nullptr) continue;
+      frames[i][n][0] = result[0][i];
+      frames[i][n][1] = result[1][i];
+    }
+  }
+  for (int ch = 0; ch < 2; ++ch) {
+    _mm_store_ps(hp[ch], vhp[ch]);
+    _mm_store_ps(bp[ch], vbp[ch]);
+    _mm_store_ps(lp[ch], vlp[ch]);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!on[i]) continue;
+    ApuVoiceHost& h = s->voice[pv[i]->voice];
+    for (int ch = 0; ch < 2; ++ch) {
+      FilterStep f(h, ch, pv[i]->coeff[ch]);
+      f.hp = hp[ch][i];
+      f.bp = bp[ch][i];
+      f.lp = lp[ch][i];
+      f.save(h.filter[ch]);
+    }
+  }
+}
+
+}  // namespace
+
+void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& pv) {
+  const uint32_t v = pv.voice;
+  ApuVoiceHost& h = s->voice[v];
+  float (*frame)[2] = pv.frame;
+  const int c = pv.channels;
+  if (pv.hrtf) hrtf_apply(&s->hrtf[v], frame);
 
   alignas(16) float channel[2][kApuFrameSamples];
   for (int n = 0; n < kApuFrameSamples; ++n) {
@@ -567,9 +691,10 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     channel[1][n] = frame[n][1];
   }
   for (int k = 0; k < 8; ++k) {
-    const uint32_t bin = slot_bin(s, v, k, bins0, format);
+    const uint32_t bin = slot_bin(s, v, k, pv.bins0, pv.format);
     const uint8_t headroom = (v < kApuHrtfVoices && k < 4) ? s->hrtf_headroom : s->submix_headroom[bin];
-    const float g = attenuation_to_gain(slot_volume(vol0, vol1, vol2, k)) / static_cast<float>(1u << (headroom & 7)) * amp;
+    const float g = attenuation_to_gain(slot_volume(pv.vol0, pv.vol1, pv.vol2, k)) /
+                    static_cast<float>(1u << (headroom & 7)) * pv.amp;
     const float g0 = h.gain_valid ? h.prev_gain[k] : g;
     h.prev_gain[k] = g;
     // bins += (g0 + (n + 1) (g - g0) / 32) x, four samples at a time (the / 32 is exact).
@@ -584,14 +709,21 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     }
   }
   h.gain_valid = true;
-  if (stats) {
+  if (pv.stats) {
     uint32_t slot_bins[8], slot_volumes[8];
     for (int k = 0; k < 8; ++k) {
-      slot_bins[k] = slot_bin(s, v, k, bins0, format);
-      slot_volumes[k] = slot_volume(vol0, vol1, vol2, k);
+      slot_bins[k] = slot_bin(s, v, k, pv.bins0, pv.format);
+      slot_volumes[k] = slot_volume(pv.vol0, pv.vol1, pv.vol2, k);
     }
-    apu_voice_stats_mix(v, slot_bins, slot_volumes, step, amp);
+    apu_voice_stats_mix(v, slot_bins, slot_volumes, pv.step, pv.amp);
   }
+}
+
+void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
+  ApuPendingVoice pv;
+  if (!voice_render_front(s, bins, voice, pv)) return;
+  if (pv.filter) filter_channels(s->voice[pv.voice], pv.coeff[0], pv.coeff[1], pv.frame);
+  voice_render_back(s, bins, pv);
 }
 
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {

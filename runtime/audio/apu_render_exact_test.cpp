@@ -540,7 +540,10 @@ class ApuRenderExact : public ApuTest {
     for (uint32_t i = 0; i < kApuVoices; ++i) {
       const uint32_t v = order[i];
       const bool last = i + 1 == cut1 || i + 1 == cut2 || i + 1 == kApuVoices;
-      random_voice(v, last ? 0xFFFF : order[i + 1]);
+      // Now and then the last list links back into itself: its voices come round again until
+      // the walk's limit.
+      const bool loop_back = i + 1 == kApuVoices && seed % 3 == 0;
+      random_voice(v, loop_back ? order[kApuVoices - 1 - rnd(6)] : last ? 0xFFFF : order[i + 1]);
     }
     for (int l = 0; l < 3; ++l) apu_reg_set(s, 0x2054 + 12 * l, tops[l]);
     s->hrtf_headroom = static_cast<uint8_t>(rnd(256));

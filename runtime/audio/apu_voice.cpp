@@ -562,6 +562,28 @@ void apu_voice_positions(MCPXAPUState* s) {
 }
 
 void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
+  // Voices are rendered up to their filters and held (locked) in a batch of up to sixteen, whose
+  // filters then run four side by side before each voice is mixed, in list order. The batch is finished
+  // first when the next voice reads the bins, is already in it, or an idle voice is handed to the
+  // methods; with the voice statistics on (which record each voice's render in turn), a batch
+  // holds one voice.
+  constexpr int kBatch = 16;
+  ApuPendingVoice pending[kBatch];
+  ApuPendingVoice* batch[kBatch];
+  int count = 0;
+  auto finish = [&] {
+    voice_render_filters(s, batch, count);
+    for (int i = 0; i < count; ++i) {
+      voice_render_back(s, bins, *batch[i]);
+      voice_unlock(s, batch[i]->voice);
+    }
+    count = 0;
+  };
+  auto in_batch = [&](uint32_t v) {
+    for (int i = 0; i < count; ++i)
+      if (batch[i]->voice == v) return true;
+    return false;
+  };
   for (const ListRegs& list : kLists) {
     uint32_t current = apu_reg(s, list.top) & 0xFFFF;
     apu_reg_set(s, list.current, current);
@@ -571,19 +593,29 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
       ++visited;
       const uint32_t next = voice_field_get(s, current, kVdLink, 0xFFFF);
       apu_reg_set(s, list.next, next);
+      if (in_batch(current)) finish();
       if (voice_field_get(s, current, kVdState, kVsActive)) {
         voice_lock(s, current);
         voice_descriptor_resolve(s, current);
-        voice_render(s, bins, current);
+        if (count > 0 && voice_field_get(s, current, kVdFormat, 1u << 21) != 0) finish();
+        ApuPendingVoice& pv = pending[count];
+        const bool mix = voice_render_front(s, bins, current, pv);
         voice_descriptor_release();
-        voice_unlock(s, current);
+        if (mix) {
+          batch[count++] = &pv;
+          if (count == kBatch || pv.stats) finish();
+        } else {
+          voice_unlock(s, current);
+        }
       } else if ((apu_reg(s, kApuFectl) & 0xE0) != 0xE0) {
+        finish();
         apu_method(s, 0x8000, current);
       }
       current = next;
       apu_reg_set(s, list.current, current);
     }
   }
+  finish();
   apu_voice_positions(s);
   apu_voice_stats_frame(s);
 }
