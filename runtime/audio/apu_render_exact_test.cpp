@@ -667,7 +667,8 @@ class ApuRenderExact : public ApuTest {
 
   static bool same(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
-  // One frame through both; false (with the first difference reported) when they differ.
+  // One frame through both, and a failure at the first difference in the bins, the descriptors
+  // and notifiers, or the voice records.
   void frame_both(int frame) {
     const std::vector<uint8_t> before = memory();
     static ApuBins got, want;
