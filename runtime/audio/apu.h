@@ -103,6 +103,21 @@ struct ApuVoiceHost {
   // Slot gains of the previous frame.
   float prev_gain[8] = {};
   bool gain_valid = false;
+  // The last ADPCM block decoded (blocks of up to 4 channels): its bytes (size 0: none), the
+  // channel read as the right one, and the samples of channel 0 and of that channel. A block
+  // whose bytes are unchanged is not decoded again.
+  uint16_t adpcm_bytes = 0;
+  uint8_t adpcm_right = 0;
+  uint8_t adpcm_raw[144] = {};
+  int16_t adpcm_pcm[2][65] = {};
+  // The last pitch exponent and its step, and the last filter coefficient words and their
+  // cutoff, resonance and drive (pure functions of those: worked out again only on a change).
+  bool pitch_known = false;
+  uint32_t pitch_bits = 0;
+  float pitch_step = 0;
+  bool filter_known[2] = {};
+  uint32_t filter_coeff[2] = {};
+  float filter_fqd[2][3] = {};
 };
 
 struct ApuHrtfFilter {
@@ -243,6 +258,36 @@ void voice_field_set(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t 
 // The voice base register must not change meanwhile.
 void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice);
 void voice_descriptor_release();
+// The host address of the voice's descriptor as resolved for the calling thread, or null.
+uint8_t* voice_descriptor_host(const MCPXAPUState* s, uint32_t voice);
+// The fields of one voice's descriptor, as voice_field_get and voice_field_set give them, with
+// the descriptor's resolution looked up once (for the renderer's many field accesses).
+class VoiceFields {
+ public:
+  VoiceFields(MCPXAPUState* s, uint32_t voice)
+      : s_(s), voice_(voice & 0xFF), host_(voice_descriptor_host(s, voice)) {}
+  uint32_t get(uint32_t offset, uint32_t mask) const {
+    if (host_ == nullptr) return voice_field_get(s_, voice_, offset, mask);
+    uint32_t w;
+    __builtin_memcpy(&w, host_ + offset, 4);
+    return mask == 0 ? 0 : (w & mask) >> __builtin_ctz(mask);
+  }
+  void set(uint32_t offset, uint32_t mask, uint32_t value) const {
+    if (host_ == nullptr || mask == 0) {
+      voice_field_set(s_, voice_, offset, mask, value);
+      return;
+    }
+    uint32_t old;
+    __builtin_memcpy(&old, host_ + offset, 4);
+    const uint32_t w = ((value << __builtin_ctz(mask)) & mask) | (old & ~mask);
+    __builtin_memcpy(host_ + offset, &w, 4);
+  }
+
+ private:
+  MCPXAPUState* s_;
+  uint32_t voice_;
+  uint8_t* host_;
+};
 void voice_lock(MCPXAPUState* s, uint32_t voice);
 void voice_unlock(MCPXAPUState* s, uint32_t voice);
 // Sets or clears the lock flag under the voice's spin lock and wakes the APU thread.
@@ -264,6 +309,23 @@ enum class ApuEnvelope { kAmplitude, kFilter };
 float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which);
 float attenuation_to_gain(uint32_t attenuation);
 void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice);
+// voice_render in three steps, so that the list walk can run the voice filters of several voices
+// side by side (each filter is a chain of dependent steps): the front (envelopes, fetch and rate
+// conversion, and the descriptor words the rest needs; false when nothing is to be mixed), the
+// filters of up to four fronts at once, and the back (HRTF and mixing into the bins). Between a
+// voice's front and back, nothing but other voices' fronts may run that reads the bins.
+struct ApuPendingVoice {
+  uint32_t voice = 0;
+  uint32_t format = 0, bins0 = 0, vol0 = 0, vol1 = 0, vol2 = 0;
+  int channels = 1;
+  float step = 0, amp = 0;
+  bool filter = false, hrtf = false, stats = false;
+  uint32_t coeff[2] = {};
+  alignas(16) float frame[kApuFrameSamples][2];
+};
+bool voice_render_front(MCPXAPUState* s, ApuBins& bins, uint32_t voice, ApuPendingVoice& p);
+void voice_render_filters(MCPXAPUState* s, ApuPendingVoice* const* p, int count);
+void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& p);
 void hrtf_load_entry(ApuHrtfFilter* f, const float* entry);
 void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]);
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins);

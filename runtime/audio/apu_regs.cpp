@@ -262,6 +262,11 @@ void voice_descriptor_resolve(MCPXAPUState* s, uint32_t voice) {
 
 void voice_descriptor_release() { t_descriptor = ResolvedDescriptor{}; }
 
+uint8_t* voice_descriptor_host(const MCPXAPUState* s, uint32_t voice) {
+  const ResolvedDescriptor& d = t_descriptor;
+  return d.s == s && d.voice == (voice & 0xFF) ? d.host : nullptr;
+}
+
 uint32_t voice_field_get(MCPXAPUState* s, uint32_t voice, uint32_t offset, uint32_t mask) {
   const uint8_t* p = field_host(s, voice, offset);
   uint32_t w = 0;

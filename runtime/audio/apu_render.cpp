@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/audio/apu.h"
 #include "runtime/core/env_switches.h"
 
@@ -24,6 +26,14 @@ constexpr EnvelopeFields kAmp = {28, 0x0000FFFF, kVdEnvA0, kVdEnvA1, kVdRelease,
 constexpr EnvelopeFields kFilt = {24, 0xFFFF0000, kVdEnvF0, kVdEnvF1, kVdEnvF2, kVdEnd};
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// n floats (n small, the pieces of a filter's history): four at a time, then one at a time, with
+// no library call.
+inline void copy_floats(float* dst, const float* src, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, _mm_loadu_ps(src + i));
+  for (; i < n; ++i) dst[i] = src[i];
+}
 
 }  // namespace
 
@@ -50,25 +60,39 @@ void apu_switches_reset() {
   g_mixdown_all.store(-1);
 }
 
-float attenuation_to_gain(uint32_t a) {
-  a &= 0xFFF;
+namespace {
+float attenuation_gain_of(uint32_t a) {
   if (a == 0xFFF) return 0.0f;
   return std::pow(10.0f, -static_cast<float>(a) / 1280.0f);
 }
+}  // namespace
+
+float attenuation_to_gain(uint32_t a) {
+  // All 4,096 attenuations worked out once, by the same function.
+  struct Table {
+    float gain[0x1000];
+    Table() {
+      for (uint32_t i = 0; i < 0x1000; ++i) gain[i] = attenuation_gain_of(i);
+    }
+  };
+  static const Table table;
+  return table.gain[a & 0xFFF];
+}
 
 float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
+  const VoiceFields vf(s, voice);
   const EnvelopeFields& f = which == ApuEnvelope::kAmplitude ? kAmp : kFilt;
   const uint32_t state_mask = 0xFu << f.state_shift;
-  const uint32_t state = voice_field_get(s, voice, kVdState, state_mask);
-  uint32_t counter = voice_field_get(s, voice, kVdCounters, f.counter_mask);
-  const uint32_t r = voice_field_get(s, voice, f.rates0, 0x00000FFF);
-  const uint32_t d = voice_field_get(s, voice, f.rates1, 0x00000FFF);
-  const uint32_t h = voice_field_get(s, voice, f.rates1, 0x00FFF000);
-  const uint32_t sus = voice_field_get(s, voice, f.rates1, 0xFF000000);
-  const uint32_t rel = voice_field_get(s, voice, f.release, 0x00000FFF);
-  auto set_state = [&](uint32_t st) { voice_field_set(s, voice, kVdState, state_mask, st); };
-  auto set_counter = [&](uint32_t c) { voice_field_set(s, voice, kVdCounters, f.counter_mask, c); };
-  auto set_level = [&](uint32_t l) { voice_field_set(s, voice, f.level_word, 0xFF000000, l); };
+  const uint32_t state = vf.get(kVdState, state_mask);
+  uint32_t counter = vf.get(kVdCounters, f.counter_mask);
+  const uint32_t r = vf.get(f.rates0, 0x00000FFF);
+  const uint32_t d = vf.get(f.rates1, 0x00000FFF);
+  const uint32_t h = vf.get(f.rates1, 0x00FFF000);
+  const uint32_t sus = vf.get(f.rates1, 0xFF000000);
+  const uint32_t rel = vf.get(f.release, 0x00000FFF);
+  auto set_state = [&](uint32_t st) { vf.set(kVdState, state_mask, st); };
+  auto set_counter = [&](uint32_t c) { vf.set(kVdCounters, f.counter_mask, c); };
+  auto set_level = [&](uint32_t l) { vf.set(f.level_word, 0xFF000000, l); };
 
   switch (state) {
     case 0:
@@ -126,7 +150,7 @@ float envelope_step(MCPXAPUState* s, uint32_t voice, ApuEnvelope which) {
         set_state(7);
         return 0.0f;
       }
-      const uint32_t level = voice_field_get(s, voice, f.level_word, 0xFF000000);
+      const uint32_t level = vf.get(f.level_word, 0xFF000000);
       const float x = clampf(1.0f - static_cast<float>(c) / static_cast<float>(16 * rel), 0.0f, 1.0f);
       set_counter(counter - 1);
       return static_cast<float>(level) * std::exp(-6.91f * x) / 255.0f;
@@ -151,7 +175,11 @@ void hrtf_load_entry(ApuHrtfFilter* f, const float* entry) {
   }
 }
 
-void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+namespace {
+
+// The filter sample by sample over the circular history: the form for delays whose taps reach all
+// the way round to the sample just written.
+void hrtf_apply_circular(ApuHrtfFilter* f, float (*frame)[2]) {
   // Each ear's history twice in a row, so that the taps walk downwards from (index - delay)
   // without wrapping: line[i] == line[i + 73] == history[i].
   float line[2][2 * kApuHrtfHistory];
@@ -194,23 +222,251 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   }
 }
 
+}  // namespace
+
+// The same filter four samples at a time (one per SSE lane), each sample's taps summed in the
+// same order as the circular form. The history is laid out straight, oldest first, with the
+// frame's samples after it, so sample n's tap t at delay d reads line[73 + n - d - t]; the tap
+// coefficients' trajectory over the frame is worked out first (taps side by side), then turned
+// so that each tap holds four samples.
+void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
+  constexpr int N = kApuFrameSamples, H = kApuHrtfHistory, T = kApuHrtfTaps;
+  static_assert(N % 4 == 0 && T <= 32);
+  alignas(16) int di[2][N];
+  alignas(16) float fr[2][N];
+  alignas(16) float keep[2][N];
+  float itd = f->itd_current;
+  // A delay that a step no longer moves stays put for the frame: the first sample's delays hold
+  // for all.
+  const float itd_next = itd + (f->itd_target - itd) * 0.01f;
+  const int delay_samples = std::memcmp(&itd_next, &itd, sizeof itd) == 0 ? 1 : N;
+  for (int n = 0; n < delay_samples; ++n) {
+    itd += (f->itd_target - itd) * 0.01f;
+    for (int ear = 0; ear < 2; ++ear) {
+      // fmax(0, +-itd): which zero a zero delay is, or a NaN's 0, makes no difference below.
+      const float signed_itd = ear == 0 ? itd : -itd;
+      const float delay = signed_itd > 0.0f ? signed_itd : 0.0f;
+      di[ear][n] = static_cast<int>(delay);
+      fr[ear][n] = delay - static_cast<float>(di[ear][n]);
+      keep[ear][n] = 1.0f - fr[ear][n];
+      // The straight line holds 73 samples before the current one; a tap 73 back is the current
+      // sample itself in the circular history.
+      if (di[ear][n] + T - 1 + (fr[ear][n] > 0.0f ? 1 : 0) >= H) {
+        hrtf_apply_circular(f, frame);
+        return;
+      }
+    }
+  }
+  for (int ear = 0; ear < 2 && delay_samples == 1; ++ear) {
+    for (int n = 0; n < N; n += 4) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(&di[ear][n]), _mm_set1_epi32(di[ear][0]));
+      _mm_store_ps(&fr[ear][n], _mm_set1_ps(fr[ear][0]));
+      _mm_store_ps(&keep[ear][n], _mm_set1_ps(keep[ear][0]));
+    }
+  }
+  f->itd_current = itd;
+
+  // Tap coefficients after each sample's step towards the target: curt[ear][t][n]. The four
+  // samples n0.. of tap t are read at coef[ear] + t * tap_stride[ear] + n0 * sample_stride[ear]:
+  // coefficients that stay put for the frame are kept once per tap, four times over.
+  alignas(16) float curt[2][32][N];
+  alignas(16) float fixed_coef[2][32][4];
+  const float* coef[2] = {&curt[0][0][0], &curt[1][0][0]};
+  int tap_stride[2] = {N, N};
+  int sample_stride[2] = {1, 1};
+  const __m128 rate = _mm_set1_ps(0.01f);
+  for (int ear = 0; ear < 2; ++ear) {
+    alignas(16) float c[32] = {}, g[32] = {};
+    std::memcpy(c, f->current[ear], sizeof f->current[ear]);
+    std::memcpy(g, f->target[ear], sizeof f->target[ear]);
+    __m128 cv[8], gv[8];
+    for (int b = 0; b < 8; ++b) {
+      cv[b] = _mm_load_ps(c + 4 * b);
+      gv[b] = _mm_load_ps(g + 4 * b);
+    }
+    // Coefficients that have come as close to their targets as single precision lets them do
+    // not move with a step, so they hold for the whole frame: a step that changes no bit is the
+    // same step the next time.
+    int moved = 0;
+    for (int b = 0; b < 8; ++b) {
+      const __m128 next = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+      moved |= _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(cv[b]))) ^ 0xFFFF;
+    }
+    if (moved == 0) {
+      for (int t = 0; t < T; ++t) _mm_store_ps(fixed_coef[ear][t], _mm_set1_ps(c[t]));
+      coef[ear] = &fixed_coef[ear][0][0];
+      tap_stride[ear] = 4;
+      sample_stride[ear] = 0;
+      continue;
+    }
+    for (int n0 = 0; n0 < N; n0 += 4) {
+      for (int b = 0; b < 8; ++b) {
+        __m128 r0 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r1 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r2 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        __m128 r3 = cv[b] = _mm_add_ps(cv[b], _mm_mul_ps(_mm_sub_ps(gv[b], cv[b]), rate));
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(&curt[ear][4 * b + 0][n0], r0);
+        _mm_store_ps(&curt[ear][4 * b + 1][n0], r1);
+        _mm_store_ps(&curt[ear][4 * b + 2][n0], r2);
+        _mm_store_ps(&curt[ear][4 * b + 3][n0], r3);
+      }
+    }
+    for (int b = 0; b < 8; ++b) _mm_store_ps(c + 4 * b, cv[b]);
+    std::memcpy(f->current[ear], c, sizeof f->current[ear]);
+  }
+
+  // The straight history: line[i] for i < 73 is the sample 73 - i before the frame's first.
+  float line[2][H + N];
+  const int index = f->index;
+  for (int ear = 0; ear < 2; ++ear) {
+    copy_floats(line[ear], f->history[ear] + index, H - index);
+    copy_floats(line[ear] + (H - index), f->history[ear], index);
+    for (int n = 0; n < N; ++n) line[ear][H + n] = frame[n][ear];
+  }
+
+  alignas(16) float out[2][N];
+  const __m128 zero = _mm_setzero_ps();
+  for (int ear = 0; ear < 2; ++ear) {
+    const float* lin = line[ear];
+    // A delay that stays the same over the frame, between two samples: each history sample's
+    // blend with the one before it is the same for every tap that reads it, so it is worked out
+    // once per sample, and the taps read the blends.
+    alignas(16) float blend[H + N];
+    bool fixed_blend = fr[ear][0] > 0.0f;
+    for (int n = 1; n < N && fixed_blend; ++n)
+      fixed_blend = di[ear][n] == di[ear][0] && std::memcmp(&fr[ear][n], &fr[ear][0], sizeof(float)) == 0;
+    if (fixed_blend) {
+      const float k0 = keep[ear][0], f0 = fr[ear][0];
+      for (int i = H - di[ear][0] - (T - 1); i <= H + N - 1 - di[ear][0]; ++i) blend[i] = k0 * lin[i] + f0 * lin[i - 1];
+    }
+    const int ts = tap_stride[ear];
+    const int ss = sample_stride[ear];
+    for (int n0 = 0; n0 < N; n0 += 4) {
+      const float* cp = coef[ear] + n0 * ss;
+      const int* d = &di[ear][n0];
+      const __m128 frv = _mm_load_ps(&fr[ear][n0]);
+      const __m128 keepv = _mm_load_ps(&keep[ear][n0]);
+      const __m128 interp = _mm_cmpgt_ps(frv, zero);
+      const bool any_interp = _mm_movemask_ps(interp) != 0;
+      if (fixed_blend) {
+        // Two groups of four samples side by side (two independent sums).
+        const float* p = blend + H + n0 - d[0];
+        __m128 acc0 = zero, acc1 = zero;
+        for (int t = 0; t < T; ++t) {
+          acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
+          acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_load_ps(cp + 4 * ss + t * ts), _mm_loadu_ps(p + 4 - t)));
+        }
+        _mm_store_ps(&out[ear][n0], acc0);
+        _mm_store_ps(&out[ear][n0 + 4], acc1);
+        n0 += 4;
+        continue;
+      }
+      const bool same_delay = d[0] == d[1] && d[0] == d[2] && d[0] == d[3];
+      __m128 acc = zero;
+      if (same_delay) {
+        const float* p = lin + H + n0 - d[0];
+        if (_mm_movemask_ps(interp) == 0xF) {
+          for (int t = 0; t < T; ++t) {
+            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, _mm_loadu_ps(p - t)), _mm_mul_ps(frv, _mm_loadu_ps(p - t - 1)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), mixed));
+          }
+        } else if (any_interp) {
+          for (int t = 0; t < T; ++t) {
+            const __m128 h0 = _mm_loadu_ps(p - t);
+            const __m128 h1 = _mm_loadu_ps(p - t - 1);
+            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+            const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
+          }
+        } else {
+          for (int t = 0; t < T; ++t)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
+        }
+      } else {
+        const float* p0 = lin + H + n0 + 0 - d[0];
+        const float* p1 = lin + H + n0 + 1 - d[1];
+        const float* p2 = lin + H + n0 + 2 - d[2];
+        const float* p3 = lin + H + n0 + 3 - d[3];
+        for (int t = 0; t < T; ++t) {
+          const __m128 h0 = _mm_setr_ps(p0[-t], p1[-t], p2[-t], p3[-t]);
+          const __m128 h1 = _mm_setr_ps(p0[-t - 1], p1[-t - 1], p2[-t - 1], p3[-t - 1]);
+          const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+          const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
+          acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
+        }
+      }
+      _mm_store_ps(&out[ear][n0], acc);
+    }
+  }
+
+  // The frame's samples go to history[index...], wrapping once at most.
+  const int first = N < H - index ? N : H - index;
+  for (int ear = 0; ear < 2; ++ear) {
+    copy_floats(f->history[ear] + index, line[ear] + H, first);
+    copy_floats(f->history[ear], line[ear] + H + first, N - first);
+  }
+  f->index = (index + N) % H;
+  for (int n = 0; n < N; ++n) {
+    frame[n][0] = out[0][n];
+    frame[n][1] = out[1][n];
+  }
+}
+
 namespace {
 
-void filter_channel(ApuFilterChannel& st, uint32_t coeff, float (*frame)[2], int ch) {
-  const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
-  st.F = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
-  st.Q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
-  st.D = std::sqrt(0.5f * st.Q + 0.01f);
-  for (int n = 0; n < kApuFrameSamples; ++n) {
-    const float x = frame[n][ch];
-    st.bp = st.bp - st.bp * st.bp * st.bp * 0.001f;
-    st.hp = x * st.D - st.lp - st.Q * st.bp;
-    st.bp = st.F * st.hp + st.bp;
-    st.lp = st.F * st.bp + st.lp;
-    st.lp_plus_hp = st.lp + st.hp;
-    st.lp_minus_hp = st.lp - st.hp;
-    frame[n][ch] = clampf(st.lp, -1.0f, 1.0f);
+// The voice filter of both channels, sample by sample; the two channels' steps interleaved.
+struct FilterStep {
+  float F, Q, D, hp, bp, lp;
+  FilterStep(ApuVoiceHost& h, int ch, uint32_t coeff) {
+    if (!h.filter_known[ch] || h.filter_coeff[ch] != coeff) {
+      const float cutoff = static_cast<float>(static_cast<int16_t>(coeff & 0xFFFF));
+      const float f = clampf(std::exp2(cutoff / 4096.0f), 0.003906f, 1.0f);
+      const float q = clampf(static_cast<float>(coeff >> 16) / 32768.0f, 0.079407f, 1.0f);
+      h.filter_fqd[ch][0] = f;
+      h.filter_fqd[ch][1] = q;
+      h.filter_fqd[ch][2] = std::sqrt(0.5f * q + 0.01f);
+      h.filter_coeff[ch] = coeff;
+      h.filter_known[ch] = true;
+    }
+    F = h.filter_fqd[ch][0];
+    Q = h.filter_fqd[ch][1];
+    D = h.filter_fqd[ch][2];
   }
+  float run(float x) {
+    bp = bp - bp * bp * bp * 0.001f;
+    hp = x * D - lp - Q * bp;
+    bp = F * hp + bp;
+    lp = F * bp + lp;
+    return clampf(lp, -1.0f, 1.0f);
+  }
+  void save(ApuFilterChannel& st) const {
+    st.F = F;
+    st.Q = Q;
+    st.D = D;
+    st.hp = hp;
+    st.bp = bp;
+    st.lp = lp;
+    st.lp_plus_hp = lp + hp;
+    st.lp_minus_hp = lp - hp;
+  }
+};
+
+void filter_channels(ApuVoiceHost& h, uint32_t coeff0, uint32_t coeff1, float (*frame)[2]) {
+  ApuFilterChannel* st = h.filter;
+  FilterStep a(h, 0, coeff0), b(h, 1, coeff1);
+  a.hp = st[0].hp;
+  a.bp = st[0].bp;
+  a.lp = st[0].lp;
+  b.hp = st[1].hp;
+  b.bp = st[1].bp;
+  b.lp = st[1].lp;
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    frame[n][0] = a.run(frame[n][0]);
+    frame[n][1] = b.run(frame[n][1]);
+  }
+  a.save(st[0]);
+  b.save(st[1]);
 }
 
 uint32_t slot_bin(MCPXAPUState* s, uint32_t voice, int k, uint32_t bins0, uint32_t format) {
@@ -237,22 +493,39 @@ uint32_t slot_volume(uint32_t v0, uint32_t v1, uint32_t v2, int k) {
 
 }  // namespace
 
-void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
+namespace {
+// n + 1 for the samples of a frame.
+alignas(16) constexpr float kRamp[kApuFrameSamples] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                       23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+}  // namespace
+
+bool voice_render_front(MCPXAPUState* s, ApuBins& bins, uint32_t voice, ApuPendingVoice& pv) {
   const uint32_t v = voice & 0xFF;
-  const uint32_t format = voice_field_get(s, v, kVdFormat, 0xFFFFFFFF);
-  const bool paused = voice_field_get(s, v, kVdState, kVsPaused) != 0;
+  const VoiceFields vf(s, v);
+  const uint32_t format = vf.get(kVdFormat, 0xFFFFFFFF);
+  const bool paused = vf.get(kVdState, kVsPaused) != 0;
   const bool stats = apu_voice_stats_active();
   if (stats) apu_voice_stats_render(v, paused, (format & (1u << 27)) != 0);
-  if (paused) return;
+  if (paused) return false;
   const int c = (format & (1u << 27)) ? 2 : 1;
 
   const float fenv = clampf(envelope_step(s, v, ApuEnvelope::kFilter), 0.0f, 1.0f);
-  const float p = static_cast<float>(static_cast<int16_t>(voice_field_get(s, v, kVdLink, 0xFFFF0000)));
-  const float m = static_cast<float>(static_cast<int8_t>(voice_field_get(s, v, kVdEnvA0, 0xFF000000)));
-  const float step = std::exp2((p + m * 32.0f * fenv) / 4096.0f);
+  const float p = static_cast<float>(static_cast<int16_t>(vf.get(kVdLink, 0xFFFF0000)));
+  const float m = static_cast<float>(static_cast<int8_t>(vf.get(kVdEnvA0, 0xFF000000)));
+  const float exponent = (p + m * 32.0f * fenv) / 4096.0f;
+  ApuVoiceHost& h = s->voice[v];
+  uint32_t exponent_bits;
+  std::memcpy(&exponent_bits, &exponent, 4);
+  if (!h.pitch_known || h.pitch_bits != exponent_bits) {
+    h.pitch_step = std::exp2(exponent);
+    h.pitch_bits = exponent_bits;
+    h.pitch_known = true;
+  }
+  const float step = h.pitch_step;
   const float amp = clampf(envelope_step(s, v, ApuEnvelope::kAmplitude), 0.0f, 1.0f);
 
-  float frame[kApuFrameSamples][2] = {};
+  float (*frame)[2] = pv.frame;
   int have = 0;
   if (format & (1u << 21)) {
     const uint32_t src = (format >> 16) & 31;
@@ -261,7 +534,7 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     have = kApuFrameSamples;
   } else {
     int zero_calls = 0;
-    while (have < kApuFrameSamples && voice_field_get(s, v, kVdState, kVsActive)) {
+    while (have < kApuFrameSamples && vf.get(kVdState, kVsActive)) {
       const int got = voice_resample(s, v, frame + have, kApuFrameSamples - have, step);
       if (got < 0) break;
       if (got == 0 && ++zero_calls > 4) break;
@@ -269,47 +542,188 @@ void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
     }
   }
   // A voice that stopped before producing anything this frame is silent; one whose data ended
-  // inside the frame still plays the samples it produced (the rest stay 0).
-  if (!voice_field_get(s, v, kVdState, kVsActive) && have == 0) return;
+  // inside the frame still plays the samples it produced (the rest are 0).
+  if (!vf.get(kVdState, kVsActive) && have == 0) return false;
+  for (int n = have; n < kApuFrameSamples; ++n) frame[n][0] = frame[n][1] = 0.0f;
 
-  const uint32_t bins0 = voice_field_get(s, v, kVdBins, 0xFFFFFFFF);
-  const uint32_t vol0 = voice_field_get(s, v, kVdVol0, 0xFFFFFFFF);
-  const uint32_t vol1 = voice_field_get(s, v, kVdVol1, 0xFFFFFFFF);
-  const uint32_t vol2 = voice_field_get(s, v, kVdVol2, 0xFFFFFFFF);
+  pv.bins0 = vf.get(kVdBins, 0xFFFFFFFF);
+  pv.vol0 = vf.get(kVdVol0, 0xFFFFFFFF);
+  pv.vol1 = vf.get(kVdVol1, 0xFFFFFFFF);
+  pv.vol2 = vf.get(kVdVol2, 0xFFFFFFFF);
 
-  if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return;
+  if (g_apu_solo_voice >= 0 && static_cast<uint32_t>(g_apu_solo_voice) != v) return false;
 
-  ApuVoiceHost& h = s->voice[v];
-  const uint32_t mode = voice_field_get(s, v, kVdEnvF2, 0x00030000);
-  const bool filter_on = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
-  if (filter_on) {
-    for (int ch = 0; ch < 2; ++ch) {
-      const uint32_t coeff = voice_field_get(s, v, kVdFilter0 + 4 * (ch % c), 0xFFFFFFFF);
-      filter_channel(h.filter[ch], coeff, frame, ch);
+  const uint32_t mode = vf.get(kVdEnvF2, 0x00030000);
+  pv.filter = v < kApuHrtfVoices ? mode == 1 : (c == 2 ? mode == 1 : (mode == 1 || mode == 3));
+  if (pv.filter) {
+    pv.coeff[0] = vf.get(kVdFilter0, 0xFFFFFFFF);
+    pv.coeff[1] = vf.get(kVdFilter0 + 4 * (1 % c), 0xFFFFFFFF);
+  }
+  pv.hrtf = apu_hrtf_enabled() && v < kApuHrtfVoices && vf.get(kVdHrtf, 0xFFFF) != 0xFFFF;
+  pv.voice = v;
+  pv.format = format;
+  pv.channels = c;
+  pv.step = step;
+  pv.amp = amp;
+  pv.stats = stats;
+  return true;
+}
+
+namespace {
+// The filters of up to four voices, one per lane.
+void filter_lanes(MCPXAPUState* s, ApuPendingVoice* const* pv, int count);
+}  // namespace
+
+void voice_render_filters(MCPXAPUState* s, ApuPendingVoice* const* pv, int count) {
+  // The filtering voices, four at a time.
+  ApuPendingVoice* group[4];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!pv[i]->filter) continue;
+    group[n++] = pv[i];
+    if (n == 4) {
+      filter_lanes(s, group, n);
+      n = 0;
     }
   }
-  if (apu_hrtf_enabled() && v < kApuHrtfVoices && voice_field_get(s, v, kVdHrtf, 0xFFFF) != 0xFFFF)
-    hrtf_apply(&s->hrtf[v], frame);
+  if (n == 1) filter_channels(s->voice[group[0]->voice], group[0]->coeff[0], group[0]->coeff[1], group[0]->frame);
+  else if (n > 1) filter_lanes(s, group, n);
+}
 
+namespace {
+void filter_lanes(MCPXAPUState* s, ApuPendingVoice* const* pv, int count) {
+  // Lanes: the voices; one vector per channel. A lane without a voice runs on zeros and is not
+  // written back.
+  constexpr int kLanes = 4;
+  alignas(16) float F[2][kLanes] = {}, Q[2][kLanes] = {}, D[2][kLanes] = {};
+  alignas(16) float hp[2][kLanes] = {}, bp[2][kLanes] = {}, lp[2][kLanes] = {};
+  bool on[kLanes] = {};
+  int filtering = 0;
+  for (int i = 0; i < count && i < kLanes; ++i) {
+    if (!pv[i]->filter) continue;
+    on[i] = true;
+    ++filtering;
+    ApuVoiceHost& h = s->voice[pv[i]->voice];
+    for (int ch = 0; ch < 2; ++ch) {
+      const FilterStep f(h, ch, pv[i]->coeff[ch]);
+      F[ch][i] = f.F;
+      Q[ch][i] = f.Q;
+      D[ch][i] = f.D;
+      hp[ch][i] = h.filter[ch].hp;
+      bp[ch][i] = h.filter[ch].bp;
+      lp[ch][i] = h.filter[ch].lp;
+    }
+  }
+  if (filtering == 0) return;
+  const __m128 cube_scale = _mm_set1_ps(0.001f);
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+  __m128 vF[2], vQ[2], vD[2], vhp[2], vbp[2], vlp[2];
+  for (int ch = 0; ch < 2; ++ch) {
+    vF[ch] = _mm_load_ps(F[ch]);
+    vQ[ch] = _mm_load_ps(Q[ch]);
+    vD[ch] = _mm_load_ps(D[ch]);
+    vhp[ch] = _mm_load_ps(hp[ch]);
+    vbp[ch] = _mm_load_ps(bp[ch]);
+    vlp[ch] = _mm_load_ps(lp[ch]);
+  }
+  static const float kZeroFrame[kApuFrameSamples][2] = {};
+  float (*frames[kLanes])[2];
+  const float (*inputs[kLanes])[2];
+  for (int i = 0; i < kLanes; ++i) {
+    frames[i] = i < count && on[i] ? pv[i]->frame : nullptr;
+    inputs[i] = frames[i] != nullptr ? frames[i] : kZeroFrame;
+  }
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    alignas(16) float result[2][kLanes];
+    for (int ch = 0; ch < 2; ++ch) {
+      // The scalar filter's steps, lane by lane.
+      const __m128 x = _mm_setr_ps(inputs[0][n][ch], inputs[1][n][ch], inputs[2][n][ch], inputs[3][n][ch]);
+      __m128 b = vbp[ch];
+      b = _mm_sub_ps(b, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(b, b), b), cube_scale));
+      const __m128 hpn = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(x, vD[ch]), vlp[ch]), _mm_mul_ps(vQ[ch], b));
+      b = _mm_add_ps(_mm_mul_ps(vF[ch], hpn), b);
+      const __m128 l = _mm_add_ps(_mm_mul_ps(vF[ch], b), vlp[ch]);
+      vhp[ch] = hpn;
+      vbp[ch] = b;
+      vlp[ch] = l;
+      // clampf(l, -1, 1): below -1 gives -1, above 1 gives 1, anything else (NaN too) itself.
+      const __m128 below = _mm_cmplt_ps(l, lo);
+      const __m128 above = _mm_cmpgt_ps(l, hi);
+      const __m128 upper = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, l));
+      _mm_store_ps(result[ch], _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, upper)));
+    }
+    for (int i = 0; i < kLanes; ++i) {
+      if (frames[i] == nullptr) continue;
+      frames[i][n][0] = result[0][i];
+      frames[i][n][1] = result[1][i];
+    }
+  }
+  for (int ch = 0; ch < 2; ++ch) {
+    _mm_store_ps(hp[ch], vhp[ch]);
+    _mm_store_ps(bp[ch], vbp[ch]);
+    _mm_store_ps(lp[ch], vlp[ch]);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!on[i]) continue;
+    ApuVoiceHost& h = s->voice[pv[i]->voice];
+    for (int ch = 0; ch < 2; ++ch) {
+      FilterStep f(h, ch, pv[i]->coeff[ch]);
+      f.hp = hp[ch][i];
+      f.bp = bp[ch][i];
+      f.lp = lp[ch][i];
+      f.save(h.filter[ch]);
+    }
+  }
+}
+
+}  // namespace
+
+void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& pv) {
+  const uint32_t v = pv.voice;
+  ApuVoiceHost& h = s->voice[v];
+  float (*frame)[2] = pv.frame;
+  const int c = pv.channels;
+  if (pv.hrtf) hrtf_apply(&s->hrtf[v], frame);
+
+  alignas(16) float channel[2][kApuFrameSamples];
+  for (int n = 0; n < kApuFrameSamples; ++n) {
+    channel[0][n] = frame[n][0];
+    channel[1][n] = frame[n][1];
+  }
   for (int k = 0; k < 8; ++k) {
-    const uint32_t bin = slot_bin(s, v, k, bins0, format);
+    const uint32_t bin = slot_bin(s, v, k, pv.bins0, pv.format);
     const uint8_t headroom = (v < kApuHrtfVoices && k < 4) ? s->hrtf_headroom : s->submix_headroom[bin];
-    const float g = attenuation_to_gain(slot_volume(vol0, vol1, vol2, k)) / static_cast<float>(1u << (headroom & 7)) * amp;
+    const float g = attenuation_to_gain(slot_volume(pv.vol0, pv.vol1, pv.vol2, k)) /
+                    static_cast<float>(1u << (headroom & 7)) * pv.amp;
     const float g0 = h.gain_valid ? h.prev_gain[k] : g;
     h.prev_gain[k] = g;
-    const int ch = k % c;
-    for (int n = 0; n < kApuFrameSamples; ++n)
-      bins[bin][n] += (g0 + static_cast<float>(n + 1) * (g - g0) * 0.03125f) * frame[n][ch];  // = / 32, exactly
+    // bins += (g0 + (n + 1) (g - g0) / 32) x, four samples at a time (the / 32 is exact).
+    const float* x = channel[k % c];
+    const __m128 g0v = _mm_set1_ps(g0);
+    const __m128 dv = _mm_set1_ps(g - g0);
+    const __m128 eighth = _mm_set1_ps(0.03125f);
+    float* row = bins[bin];
+    for (int n = 0; n < kApuFrameSamples; n += 4) {
+      const __m128 gain = _mm_add_ps(g0v, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(kRamp + n), dv), eighth));
+      _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(gain, _mm_load_ps(x + n))));
+    }
   }
   h.gain_valid = true;
-  if (stats) {
+  if (pv.stats) {
     uint32_t slot_bins[8], slot_volumes[8];
     for (int k = 0; k < 8; ++k) {
-      slot_bins[k] = slot_bin(s, v, k, bins0, format);
-      slot_volumes[k] = slot_volume(vol0, vol1, vol2, k);
+      slot_bins[k] = slot_bin(s, v, k, pv.bins0, pv.format);
+      slot_volumes[k] = slot_volume(pv.vol0, pv.vol1, pv.vol2, k);
     }
-    apu_voice_stats_mix(v, slot_bins, slot_volumes, step, amp);
+    apu_voice_stats_mix(v, slot_bins, slot_volumes, pv.step, pv.amp);
   }
+}
+
+void voice_render(MCPXAPUState* s, ApuBins& bins, uint32_t voice) {
+  ApuPendingVoice pv;
+  if (!voice_render_front(s, bins, voice, pv)) return;
+  if (pv.filter) filter_channels(s->voice[pv.voice], pv.coeff[0], pv.coeff[1], pv.frame);
+  voice_render_back(s, bins, pv);
 }
 
 void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
