@@ -304,7 +304,7 @@ const char kFixedVertexShader[] =
     "           float wz : WDEPTH; };\n"
     "O main(I i) {\n"
     "  O o;\n"
-    "  float w = i.p.w != 0 ? 1 / i.p.w : 1;\n"
+    "  float w = 1 / (i.p.w + (float)(i.p.w == 0));\n"
     "  o.p = float4(((i.p.x - 0.5) * vp.x - 1) * w, (1 - (i.p.y - 0.5) * vp.y) * w, i.p.z * vp.z "
     "* w, w);\n"
     "  o.d = i.d; o.s = i.s; o.f = i.f;\n"
@@ -314,18 +314,21 @@ const char kFixedVertexShader[] =
     "}\n";
 
 const char kBlitVertexShader[] =
-    "float4 main(uint id : SV_VertexID, out float2 u : TEXCOORD0) : SV_Position {\n"
+    "struct O { float4 p : SV_Position; float2 u : TEXCOORD0; };\n"
+    "O main(uint id : SV_VertexID) {\n"
+    "  O o;\n"
     "  float2 t = float2((id << 1) & 2, id & 2);\n"
-    "  u = t;\n"
-    "  float4 p = float4(t * float2(2, -2) + float2(-1, 1), 0, 1);\n"
-    "  return p;\n"
+    "  o.u = t;\n"
+    "  o.p = float4(t * float2(2, -2) + float2(-1, 1), 0, 1);\n"
+    "  return o;\n"
     "}\n";
 
 const char kBlitPixelShader[] =
     "cbuffer B : register(b0) { float4 r; };\n"
     "Texture2D t : register(t0); SamplerState s : register(s0);\n"
-    "float4 main(float4 p : SV_Position, float2 u : TEXCOORD0) : SV_Target {\n"
-    "  return float4(t.Sample(s, u * r.xy).rgb, 1);\n"
+    "struct O { float4 p : SV_Position; float2 u : TEXCOORD0; };\n"
+    "float4 main(O i) : SV_Target {\n"
+    "  return float4(t.Sample(s, i.u * r.xy).rgb, 1);\n"
     "}\n";
 
 size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity) {
