@@ -13,6 +13,7 @@
 #include "runtime/core/settings.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/kernel/files/io.h"
 
 namespace {
 
@@ -401,6 +402,76 @@ TEST_F(D3d11Backend, PresentShowsTheLargestTargetLetterboxed) {
   EXPECT_EQ(bh, 480);
   EXPECT_EQ(at(bw / 2, 5), 0xFFFFFFFFu);
   EXPECT_EQ(at(5, bh - 5), 0xFF202020u);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the game window waits until file writes have settled before the process ends with 0.
+// The close happens in a child run of this program (DISABLED_ keeps it out of ordinary runs):
+// a thread writes for a while and then writes the file the parent checks; the window closes
+// while those writes are still going on.
+constexpr char kChildVariable[] = "GPU_D3D11_CLOSE_CHILD";
+
+TEST(D3d11Window, DISABLED_CloseChild) {
+  char path[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA(kChildVariable, path, MAX_PATH), 0u);
+  g_settings.render_scale = 1;
+  g_settings.window_width = 320;
+  g_settings.window_height = 240;
+  gpu_backend_device_init();
+  static std::string target;
+  target = path;
+  HANDLE writer = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        for (int i = 0; i < 6; ++i) {
+          Sleep(100);
+          file_note_write();
+        }
+        std::ofstream(target, std::ios::binary) << "complete";
+        file_note_write();
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_NE(writer, nullptr);
+  Sleep(50);
+  file_note_write();
+  PostMessageA(static_cast<HWND>(gpu_backend_window()), WM_CLOSE, 0, 0);
+  gpu_backend_present();  // pumps the close: does not return
+  FAIL() << "the window close returned";
+}
+
+TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string marker = std::string(dir) + "gpu_d3d11_close_marker.txt";
+  DeleteFileA(marker.c_str());
+  SetEnvironmentVariableA(kChildVariable, marker.c_str());
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests "
+                        "--gtest_filter=D3d11Window.DISABLED_CloseChild";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  SetEnvironmentVariableA(kChildVariable, nullptr);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 0u);
+  std::ifstream in(marker, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "complete") << "the process ended before the writes settled";
+  in.close();
+  DeleteFileA(marker.c_str());
 }
 
 }  // namespace
