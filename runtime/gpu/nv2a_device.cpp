@@ -1,4 +1,5 @@
 #include "runtime/gpu/nv2a_device.h"
+#include "runtime/gpu/software/pipeline.h"
 
 #include <atomic>
 #include <cstdio>
@@ -356,6 +357,7 @@ void gpu_register(StartupHooks& startup) {
   layout_hooks().nv2a_start = nv2a_device_thread_start;
   layout_hooks().nv2a_stop = nv2a_device_thread_stop;
   startup.fence_mirror_add = startup_fence_mirror_add;
+  sw_pipeline_register();
 }
 
 bool nv2a_pvideo_read_overlay(Nv2aPvideoSnapshot*) { return false; }
