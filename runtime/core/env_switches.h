@@ -126,6 +126,10 @@ enum class EnvSwitch : int {
   kGpuVsh,
   kInlineCpu,
   kFfpFlipNormals,
+  kFfpTrace,
+  kVshTrace,
+  kTexDump,
+  kTexDumpEvery,
   // The audio processor and its output.
   kApuTrace,
   kApuSolo,
@@ -693,6 +697,25 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kPresent,
      .shown_default = "unset",
      .what = "Fixed-function lighting turns normals that point away from the eye"},
+    {.id = EnvSwitch::kFfpTrace, .name = "RECOMP_FFP_TRACE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Traces the first 4 fixed-function batches: matrix, positions in and out"},
+    {.id = EnvSwitch::kVshTrace, .name = "RECOMP_VSH_TRACE", .type = EnvType::kInteger,
+     .read = EnvRead::kDecimal, .unset = "0",
+     .shown_default = "0",
+     .what = "At most this many traces of vertex-program primitives transformed on the "
+             "processor (one every 20,000 program batches)"},
+    {.id = EnvSwitch::kTexDump, .name = "RECOMP_TEX_DUMP", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "File-name prefix (may hold a folder) of BMP dumps of each new stage-0 texture the "
+             "draws use; no dumps when unset"},
+    {.id = EnvSwitch::kTexDumpEvery, .name = "RECOMP_TEX_DUMP_EVERY", .type = EnvType::kInteger,
+     .read = EnvRead::kDecimal, .unset = "0",
+     .shown_default = "0",
+     .what = "With RECOMP_TEX_DUMP: a known stage-0 texture is dumped again at every N-th use, "
+             "at most 40 times"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

@@ -10,6 +10,7 @@
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/raster.h"
+#include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/software/vertex.h"
 #include "runtime/gpu/vsh.h"
@@ -183,6 +184,7 @@ bool vp_batch_draw(uint32_t n) {
   SwStats& st = sw_stats();
   ++st.program_batches;
   st.program_vertices += n;
+  if (s.texture_stages[0].usable) tex_use_track();
   raster_set_untextured(false);
   s_pending_batch = &batch;
   s_pending_count = 0;
@@ -213,13 +215,19 @@ void sw_draw_transformed(uint32_t n) {
     ++st.ffp_batches;
   }
   note_blend_and_formats();
+  const auto* out = reinterpret_cast<const float(*)[32]>(s_transformed);
+  if (program)
+    vsh_trace(out, n);
+  else
+    ffp_trace(out, n);
+  if (s.texture_stages[0].usable) tex_use_track();
   s_have_last = true;
   for (uint32_t i = 0; i < 3; ++i) std::memcpy(s_last_positions[i], &s_transformed[i < n ? i : 0].x, 16);
   static thread_local std::vector<uint32_t> tris;
   tris.resize(uint64_t{n} * 3 + 6);
   const uint32_t count = primitive_triangles(s.draw_primitive, n, false, tris.data(),
                                              static_cast<uint32_t>(tris.size()));
-  for (uint32_t i = 0; i + 2 < count + 0 && i < count; i += 3)
+  for (uint32_t i = 0; i + 2 < count; i += 3)
     clip_near_triangle(s_transformed[tris[i]], s_transformed[tris[i + 1]], s_transformed[tris[i + 2]]);
   raster_flush();
   if (backend_can_draw()) sw_batch_flush(!untextured);
@@ -371,16 +379,19 @@ void sw_draw() {
   } else if (s.texture_stages[0].usable) {
     ++st.batches_textured;
     textured = true;
+    tex_use_track();
   } else {
     ++st.batches_no_usable_stage;
   }
+  const uint32_t before = st.triangles_rasterised;
   static thread_local std::vector<uint32_t> tris;
   tris.resize(uint64_t{n} * 3 + 6);
   const uint32_t count =
       primitive_triangles(s.draw_primitive, n, false, tris.data(), static_cast<uint32_t>(tris.size()));
-  for (uint32_t i = 0; i + 2 < count + 0 && i < count; i += 3)
+  for (uint32_t i = 0; i + 2 < count; i += 3)
     sw_screen_triangle(tris[i], tris[i + 1], tris[i + 2], vertex_diffuse_argb(s.draw_indices[tris[i]]));
   if (backend_can_draw()) sw_batch_flush(textured);
+  sw_diag_screen_primitive(before);
 }
 
 void sw_batch_flush(bool textured) {
@@ -493,5 +504,6 @@ void sw_pipeline_reset_for_test() {
   std::memset(s_viewport, 0, sizeof s_viewport);
   raster_reset_for_test();
   vertex_reset_for_test();
+  sw_diag_reset_for_test();
   sw_render_reset_for_test();
 }
