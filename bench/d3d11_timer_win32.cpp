@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
               1e9 / changing);
 
   CombinerState cs{};
-  cs.w[52] = 1;
-  cs.w[16] = 0x000000C0;
+  cs.control = 1;
+  cs.color_output[0] = 0x000000C0;
   st = GpuStateSnapshot{};
   st.v[11] = 0x01010101;
   a.combiners = &cs;

@@ -18,7 +18,81 @@ struct GpuStateSnapshot {
   uint32_t v[40];
 };
 
-struct GpuDrawArgs;
+// One texture stage as the back end sees it (fifteen words).
+struct GpuTextureDesc {
+  uint32_t address;  // guest address
+  uint32_t width, height, pitch;
+  uint32_t format;  // NV2A texture format code
+  uint32_t address_u, address_v;  // 1 wrap, 2 mirror, 3 clamp, 4 border, other values clamp
+  uint32_t levels;  // mipmap levels for swizzled and compressed formats, else 1
+  uint32_t filter;  // minification filter in bits 16-23, magnification in bits 24-27
+  uint32_t palette;  // guest address of the 256-entry palette, 0 when none
+  uint32_t cube;
+  uint32_t normalized;  // 1: coordinates run from 0 to 1; 0: in texels
+  uint32_t border_source;
+  uint32_t border_colour;  // ARGB
+  uint32_t alpha_kill;
+};
+static_assert(sizeof(GpuTextureDesc) == 15 * 4);
+
+// The register-combiner words of the graphics state (58 words).
+struct CombinerState {
+  uint32_t color_input[8];
+  uint32_t alpha_input[8];
+  uint32_t color_output[8];
+  uint32_t alpha_output[8];
+  uint32_t constant0[8];
+  uint32_t constant1[8];
+  uint32_t final0, final1;
+  uint32_t final_constant0, final_constant1;
+  uint32_t control;
+  uint32_t stage_program;  // texture-shader stage modes, five bits per stage
+  uint32_t clip_plane_modes;
+  uint32_t alpha_func;
+  uint32_t cube_mask;
+  uint32_t shader_flags;
+};
+static_assert(sizeof(CombinerState) == 58 * 4);
+
+// One pre-transformed vertex (25 words).
+struct GpuVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;   // A8R8G8B8
+  float u, v;         // stage-0 coordinates in texels (software renderer)
+  uint32_t specular;  // A8R8G8B8
+  float fog;          // 0..1
+  float tex[4][4];    // coordinate sets 0 to 3 (s, t, r, q)
+};
+static_assert(sizeof(GpuVertex) == 100);
+
+// A draw through a vertex program that the back end accepted.
+struct VertexProgramBatch {
+  uint64_t program_hash;
+  const float* vertices;  // per vertex the enabled attributes in attribute order, four floats each
+  uint32_t vertex_count;
+  uint32_t attribute_count;
+  uint32_t input_mask;
+  const uint32_t* indices;  // rebased to the lowest index, three per triangle
+  uint32_t index_count;
+  const float* constants;  // 192 constants, four floats each
+  float defaults[16][4];
+  float x_factor, y_factor;
+  float near_z;
+  float fog[4];  // bias, scale, exponent kind, enabled
+  uint32_t fog_absolute;
+};
+
+struct GpuDrawArgs {
+  const GpuVertex* vertices;
+  uint32_t vertex_count;
+  const GpuTextureDesc* simple_texture;
+  const GpuStateSnapshot* state;
+  const GpuTextureDesc* stages[4];
+  const CombinerState* combiners;
+  float fog_colour[3];
+  uint32_t clip_plane_modes;
+  const VertexProgramBatch* batch;
+};
 
 struct GpuBackendOps {
   int (*clear)(const GpuSurfaceDesc* surface, const GpuStateSnapshot* state, uint32_t flags,
@@ -45,76 +119,3 @@ void nv2a_state_snapshot(GpuStateSnapshot* out);
 
 // Back-end statistics point: counts device-thread passes (null: not counted).
 void gpu_set_mirror_pass_counter(void (*note)());
-
-// One vertex transformed on the processor, as the draw operation reads it (100 bytes): x, y in
-// surface pixels, z in depth units and the reciprocal of the clip w; the diffuse colour (ARGB,
-// read as B8G8R8A8); the renderer's own stage-0 texel coordinates; the specular colour; the fog
-// factor; four texture coordinates of four floats.
-struct GpuVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  float soft_uv[2];
-  uint32_t specular;
-  float fog;
-  float tex[4][4];
-};
-static_assert(sizeof(GpuVertex) == 100, "the back end's vertex layout is 100 bytes");
-
-// The texture of one stage.
-struct GpuTextureDesc {
-  uint32_t address;
-  uint32_t width, height;
-  uint32_t pitch;
-  uint32_t format;                // texture format code (format word bits 8-15)
-  uint32_t address_u, address_v;  // 1 wrap, 2 mirror, 3 clamp, 4 border, else clamp
-  uint32_t levels;
-  uint32_t filter;  // minification filter in bits 16-23, magnification in bits 24-27
-  uint32_t palette;
-  uint32_t cube;
-  uint32_t normalized;  // 1: coordinates run from 0 to 1; 0: coordinates are texels
-  uint32_t border_source;
-  uint32_t border_colour;
-  uint32_t alpha_kill;
-};
-
-// The register-combiner words of the executor's state (58 words; the last four are filled by
-// the back end in its copy, which keys the pixel-shader cache).
-struct CombinerState {
-  uint32_t w[58];
-};
-inline constexpr int kCombinerColourIn = 0, kCombinerAlphaIn = 8, kCombinerColourOut = 16,
-                     kCombinerAlphaOut = 24, kCombinerConst0 = 32, kCombinerConst1 = 40,
-                     kCombinerFinal0 = 48, kCombinerFinal1 = 49, kCombinerFinalConst0 = 50,
-                     kCombinerFinalConst1 = 51, kCombinerControl = 52, kCombinerShaderModes = 53,
-                     kCombinerClipModes = 54, kCombinerAlphaFunc = 55, kCombinerCubeMask = 56,
-                     kCombinerFlags = 57;
-
-// A draw through a vertex program that the back end accepted.
-struct VertexProgramBatch {
-  uint64_t program_hash;
-  const float* vertices;  // per vertex, the enabled attributes in order, four floats each
-  uint32_t vertex_count;
-  uint32_t attribute_count;
-  uint32_t input_mask;
-  const uint32_t* indices;  // rebased so that the lowest is 0; three per triangle
-  uint32_t index_count;
-  const float* constants;  // 192 four-float constants
-  float defaults[16][4];
-  float x_factor, y_factor;
-  float near_z;
-  float fog[4];
-  uint32_t fog_absolute;
-};
-
-// The second argument of the draw operation.
-struct GpuDrawArgs {
-  const GpuVertex* vertices;  // fixed path: three per triangle
-  uint32_t vertex_count;
-  const GpuTextureDesc* simple_texture;  // stage 0 for draws without combiners, may be null
-  const GpuStateSnapshot* state;
-  const GpuTextureDesc* stages[4];   // null where the stage has no texture
-  const CombinerState* combiners;    // null until the title wrote the combiner control
-  float fog_colour[3];
-  uint32_t clip_plane_modes;
-  const VertexProgramBatch* batch;  // set: a vertex-program draw; vertices are not used
-};

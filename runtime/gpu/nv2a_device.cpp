@@ -1,4 +1,5 @@
 #include "runtime/gpu/nv2a_device.h"
+#include "runtime/gpu/software/pipeline.h"
 
 #include <atomic>
 #include <cstdio>
@@ -362,6 +363,7 @@ void gpu_register(StartupHooks& startup) {
 #ifdef _WIN32
   startup.gpu_backend_install = gpu_backend_install;  // the Direct3D 11 back end
 #endif
+  sw_pipeline_register();
 }
 
 bool nv2a_pvideo_read_overlay(Nv2aPvideoSnapshot*) { return false; }

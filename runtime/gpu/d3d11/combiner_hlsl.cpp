@@ -29,7 +29,7 @@ const char* alpha_condition(uint32_t function) {
   return kConditions[function & 7];
 }
 
-void texture_line(Text& t, const CombinerState& key, uint32_t a) {
+void texture_line(Text& t, const CombinerKey& key, uint32_t a) {
   const uint32_t mode = (key.w[kCombinerShaderModes] >> (5 * a)) & 31;
   const bool cube = (key.w[kCombinerCubeMask] >> a) & 1;
   switch (mode) {
@@ -64,7 +64,7 @@ void texture_line(Text& t, const CombinerState& key, uint32_t a) {
   }
 }
 
-void stage(Text& t, const CombinerState& key, uint32_t s) {
+void stage(Text& t, const CombinerKey& key, uint32_t s) {
   const uint32_t control = key.w[kCombinerControl];
   const uint32_t ci = key.w[kCombinerColourIn + s], ai = key.w[kCombinerAlphaIn + s];
   const uint32_t co = key.w[kCombinerColourOut + s], ao = key.w[kCombinerAlphaOut + s];
@@ -109,7 +109,7 @@ void stage(Text& t, const CombinerState& key, uint32_t s) {
   t.put("R[0] = 0;\n}\n");
 }
 
-void final_combiner(Text& t, const CombinerState& key) {
+void final_combiner(Text& t, const CombinerKey& key) {
   const uint32_t f0 = key.w[kCombinerFinal0], f1 = key.w[kCombinerFinal1];
   if (f0 == 0 && f1 == 0) {
     t.put("o = R[12];\n");
@@ -151,7 +151,7 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
   std::snprintf(out, capacity, kMappings[code & 7], value);
 }
 
-size_t combiner_to_hlsl_text(const CombinerState& key, char* out, size_t capacity) {
+size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity) {
   Text t{out, capacity};
   const uint32_t flags = key.w[kCombinerFlags];
   t.put("cbuffer P : register(b1) { float4 c0[8], c1[8], fc0, fc1, fog, misc, st[4], wz; };\n");
@@ -193,11 +193,14 @@ size_t combiner_to_hlsl_text(const CombinerState& key, char* out, size_t capacit
   return t.length;
 }
 
-void pixel_key_build(const GpuDrawArgs& args, CombinerState* key, PixelConstants* c) {
-  *key = CombinerState{};
+void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* c) {
+  *key = CombinerKey{};
   *c = PixelConstants{};
   const GpuStateSnapshot& s = *args.state;
-  if (const CombinerState* cs = args.combiners) {
+  if (args.combiners) {
+    CombinerKey words;
+    std::memcpy(&words, args.combiners, sizeof words);
+    const CombinerKey* cs = &words;
     for (int i = 0; i < 32; ++i) key->w[i] = cs->w[i];
     key->w[kCombinerFinal0] = cs->w[kCombinerFinal0];
     key->w[kCombinerFinal1] = cs->w[kCombinerFinal1];

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string text_of(const CombinerState& key) {
+std::string text_of(const CombinerKey& key) {
   std::string s(0x40000, '\0');
   const size_t n = combiner_to_hlsl_text(key, s.data(), s.size());
   s.resize(n);
@@ -26,7 +26,7 @@ const char kHeader[] =
     "           float wz : WDEPTH; };\n";
 
 TEST(CombinerHlsl, WholeTextsWithoutCombiners) {
-  CombinerState key{};
+  CombinerKey key{};
   EXPECT_EQ(text_of(key), std::string(kHeader) +
                               "float4 main(O i) : SV_Target {\nfloat4 o;\no = i.d;\n"
                               "o = saturate(o);\nreturn o;\n}\n");
@@ -52,7 +52,7 @@ TEST(CombinerHlsl, AlphaTestConditions) {
   const char* const want[8] = {"false",   "av < ar",  "av == ar", "av <= ar",
                                "av > ar", "av != ar", "av >= ar", "true"};
   for (uint32_t f = 0x200; f <= 0x207; ++f) {
-    CombinerState key{};
+    CombinerKey key{};
     key.w[kCombinerAlphaFunc] = f;
     EXPECT_NE(text_of(key).find(std::string("if (!(") + want[f & 7] + ")) discard;\n"),
               std::string::npos)
@@ -61,7 +61,7 @@ TEST(CombinerHlsl, AlphaTestConditions) {
 }
 
 TEST(CombinerHlsl, OneStageWithFinalCombiner) {
-  CombinerState key{};
+  CombinerKey key{};
   key.w[kCombinerFlags] = kShaderCombiners;
   key.w[kCombinerShaderModes] = 1;  // stage 0 samples a 2D texture
   key.w[kCombinerControl] = 1 | (1u << 12);
@@ -102,7 +102,7 @@ TEST(CombinerHlsl, OneStageWithFinalCombiner) {
 }
 
 TEST(CombinerHlsl, StageCountAndFinalWords) {
-  CombinerState key{};
+  CombinerKey key{};
   key.w[kCombinerFlags] = kShaderCombiners;
   key.w[kCombinerControl] = 12;  // treated as 8
   std::string t = text_of(key);
@@ -119,7 +119,7 @@ TEST(CombinerHlsl, StageCountAndFinalWords) {
 }
 
 TEST(CombinerHlsl, TextureShaderModes) {
-  CombinerState key{};
+  CombinerKey key{};
   key.w[kCombinerFlags] = kShaderCombiners;
   key.w[kCombinerShaderModes] = (5u << 5) | (3u << 10) | (3u << 15);
   key.w[kCombinerCubeMask] = 1u << 2;
@@ -162,8 +162,8 @@ TEST(CombinerHlsl, InputAndOutputMappings) {
 
 TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
   CombinerState cs{};
-  cs.w[kCombinerControl] = 1;
-  cs.w[kCombinerConst0] = 0xFF102030;
+  cs.control = 1;
+  cs.constant0[0] = 0xFF102030;
   GpuStateSnapshot st{};
   st.v[5] = 1;   // alpha test on, function 0: always
   st.v[7] = 0x1280;
@@ -171,11 +171,11 @@ TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
   args.state = &st;
   args.combiners = &cs;
   args.fog_colour[1] = 0.5f;
-  CombinerState k1, k2;
+  CombinerKey k1, k2;
   PixelConstants p1, p2;
   pixel_key_build(args, &k1, &p1);
-  cs.w[kCombinerConst0] = 0x01020304;
-  cs.w[kCombinerFinalConst1] = 0x01020304;
+  cs.constant0[0] = 0x01020304;
+  cs.final_constant1 = 0x01020304;
   pixel_key_build(args, &k2, &p2);
   EXPECT_EQ(std::memcmp(&k1, &k2, sizeof k1), 0);
   EXPECT_EQ(k1.w[kCombinerFlags], kShaderCombiners);

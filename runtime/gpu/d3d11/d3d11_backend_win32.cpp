@@ -676,7 +676,7 @@ ID3D11DepthStencilState* gpu_depth_stencil_state(const GpuStateSnapshot& s, bool
 // --- pixel shaders -----------------------------------------------------------------------------
 
 struct PixelShaderEntry {
-  CombinerState key;
+  CombinerKey key;
   ID3D11PixelShader* ps;  // null: the text did not compile; its draws are skipped
   PixelShaderEntry* next;
 };
@@ -685,7 +685,7 @@ uint32_t s_ps_count;
 uint32_t s_ps_failures;
 std::vector<char> s_hlsl_text;
 
-PixelShaderEntry* combiner_to_hlsl(const CombinerState& key) {
+PixelShaderEntry* combiner_to_hlsl(const CombinerKey& key) {
   const uint32_t chain = fnv1a32(&key, sizeof key) & 1023;
   for (PixelShaderEntry* e = s_ps_chains[chain]; e; e = e->next)
     if (std::memcmp(&e->key, &key, sizeof key) == 0) return e;
@@ -790,7 +790,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   ++t->draws;
   t->tris += a.vertex_count / 3;
   note_present_source(t);
-  CombinerState key;
+  CombinerKey key;
   PixelConstants pc;
   pixel_key_build(a, &key, &pc);
   // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
@@ -802,7 +802,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
     uint32_t mode = 0;
     if (a.combiners) {
       tex = a.stages[i];
-      mode = (a.combiners->w[kCombinerShaderModes] >> (5 * i)) & 31;
+      mode = (a.combiners->stage_program >> (5 * i)) & 31;
     } else if (i == 0 && a.simple_texture) {
       tex = a.simple_texture;
       mode = 1;

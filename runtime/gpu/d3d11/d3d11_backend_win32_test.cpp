@@ -206,13 +206,13 @@ TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   const GpuSurfaceDesc s = surface(0x00600000, 16, 16);
   clear(s, 0xF0, 0xFF000000);
   CombinerState cs{};
-  cs.w[kCombinerControl] = 1;
+  cs.control = 1;
   // Stage 0: A = diffuse, B = constant 0 (register 1); the product A*B goes to R0 (register 12).
-  cs.w[kCombinerColourIn] = 0x04010000;
-  cs.w[kCombinerAlphaIn] = 0x14110000;
-  cs.w[kCombinerColourOut] = 0x000000C0;
-  cs.w[kCombinerAlphaOut] = 0x000000C0;
-  cs.w[kCombinerConst0] = 0x80FF8000;
+  cs.color_input[0] = 0x04010000;
+  cs.alpha_input[0] = 0x14110000;
+  cs.color_output[0] = 0x000000C0;
+  cs.alpha_output[0] = 0x000000C0;
+  cs.constant0[0] = 0x80FF8000;
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFF8080FF);
   GpuDrawArgs a{};
@@ -238,7 +238,7 @@ TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   EXPECT_NEAR(channel(c, 0), 0x00, 1);   // 1.0 × 0
   // A changed constant colour uses the same shader.
   const uint32_t shaders = gpu_backend_pixel_shader_count();
-  cs.w[kCombinerConst0] = 0xFFFFFFFF;
+  cs.constant0[0] = 0xFFFFFFFF;
   gpu_backend_draw(&s, &a);
   EXPECT_EQ(gpu_backend_pixel_shader_count(), shaders);
   EXPECT_EQ(pixel(s.address, 8, 8), 0xFF8080FFu);
