@@ -26,6 +26,8 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/gpu/d3d11/texture_cache.h"
+#include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/kernel/files/io.h"
 
@@ -712,6 +714,190 @@ PixelShaderEntry* combiner_to_hlsl(const CombinerKey& key) {
   return e;
 }
 
+// --- textures ----------------------------------------------------------------------------------
+
+struct GpuTextureEntry {
+  uint32_t address, width, height, pitch, format, palette, cube, levels;
+  uint32_t hashed_frame;
+  uint64_t hash;
+  uint32_t is_button_image;
+  ID3D11Texture2D* texture;
+  ID3D11ShaderResourceView* srv;
+  GpuTextureEntry* next;
+};
+GpuTextureEntry* s_tex_buckets[4096];
+std::vector<uint32_t> s_decode_buf;
+uint32_t s_decode_count;
+double s_decode_ms;
+uint32_t s_decode_failures;
+std::vector<uint32_t> s_button_pixels;
+int s_prompts_mode = -2;  // unread
+ID3D11ShaderResourceView* s_kb_buttons;
+
+bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
+  const uint32_t faces = t.cube ? 6 : 1;
+  const size_t texels = size_t{t.width} * t.height;
+  if (s_decode_buf.size() < texels) s_decode_buf.resize(texels);
+  const uint64_t face_bytes = texture_image_bytes_of(t);
+  UINT mips = 1;
+  if (e.levels > 1) {
+    D3D11_TEXTURE2D_DESC d;
+    e.texture->GetDesc(&d);
+    mips = d.MipLevels;
+  }
+  for (uint32_t f = 0; f < faces; ++f) {
+    GpuTextureDesc face = t;
+    face.address = static_cast<uint32_t>(t.address + f * face_bytes);
+    const int64_t t0 = gpu_qpc_now();
+    const bool ok = gpu_decode_yuv(face, s_decode_buf.data()) ||
+                    texture_decode_image(face, s_decode_buf.data());
+    s_decode_ms += static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
+    if (++s_decode_count % 64 == 0) {
+      std::fprintf(stderr, "[gpu] decode avg %.2f ms (fmt %02X %ux%u pitch %u)\n", s_decode_ms / 64,
+                   t.format, t.width, t.height, t.pitch);
+      s_decode_ms = 0;
+    }
+    if (!ok) return false;
+    if (f == 0) {
+      e.is_button_image = is_button_image(t, s_decode_buf.data()) ? 1 : 0;
+      if (e.is_button_image && s_button_pixels.empty())
+        s_button_pixels.assign(s_decode_buf.begin(), s_decode_buf.begin() + 256 * 128);
+    }
+    s_ctx->UpdateSubresource(e.texture, e.levels > 1 ? f * mips : f, nullptr, s_decode_buf.data(),
+                             t.width * 4, 0);
+  }
+  if (e.levels > 1) s_ctx->GenerateMips(e.srv);
+  ++s_uploads;
+  s_upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
+  return true;
+}
+
+GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
+  const uint32_t levels = std::max(1u, t.levels);
+  GpuTextureEntry*& bucket = s_tex_buckets[texture_bucket(t)];
+  GpuTextureEntry* e = bucket;
+  for (; e; e = e->next)
+    if (e->address == t.address && e->width == t.width && e->height == t.height &&
+        e->pitch == t.pitch && e->format == t.format && e->palette == t.palette &&
+        e->cube == t.cube && e->levels == levels)
+      break;
+  if (e && e->hashed_frame == s_frame) return e;
+  const uint64_t h = gpu_texture_hash(t);
+  ++s_tex_checks;
+  if (e) {
+    e->hashed_frame = s_frame;
+    if (h != e->hash && e->texture && gpu_texture_decode(*e, t)) e->hash = h;
+    return e;
+  }
+  e = new GpuTextureEntry{t.address, t.width, t.height, t.pitch, t.format, t.palette, t.cube,
+                          levels, s_frame, h, 0, nullptr, nullptr, bucket};
+  bucket = e;
+  // Sizes the decoder refuses (0, or beyond the console's 4096) get the white texture without a
+  // Direct3D texture being made for them.
+  bool ok = t.width && t.height && t.width <= kTextureMaxSize && t.height <= kTextureMaxSize;
+  if (ok) {
+    D3D11_TEXTURE2D_DESC d{};
+    d.Width = t.width;
+    d.Height = t.height;
+    d.MipLevels = levels == 1 ? 1 : 0;
+    d.ArraySize = t.cube ? 6 : 1;
+    d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    d.SampleDesc.Count = 1;
+    d.Usage = D3D11_USAGE_DEFAULT;
+    d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (levels > 1 ? D3D11_BIND_RENDER_TARGET : 0);
+    d.MiscFlags = (t.cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) |
+                  (levels > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
+    const HRESULT hr = s_dev->CreateTexture2D(&d, nullptr, &e->texture);
+    if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateTexture2D(s_dev, &d, NULL, &e->tex)", hr);
+    const HRESULT hv = s_dev->CreateShaderResourceView(e->texture, nullptr, &e->srv);
+    if (FAILED(hv))
+      gpu_check_fail(
+          "ID3D11Device_CreateShaderResourceView(s_dev, (ID3D11Resource *)e->tex, NULL, &e->srv)",
+          hv);
+    ok = gpu_texture_decode(*e, t);
+  }
+  if (!ok) {
+    if (++s_decode_failures <= 16)
+      std::fprintf(stderr, "[gpu] cannot decode texture %08X fmt %02X\n", t.address, t.format);
+    release(e->srv);
+    release(e->texture);
+    e->srv = t.cube ? s_white_cube : s_white_tex;
+    e->srv->AddRef();
+  }
+  return e;
+}
+
+void gpu_texture_sweep() {
+  for (GpuTextureEntry*& head : s_tex_buckets) {
+    GpuTextureEntry** link = &head;
+    while (GpuTextureEntry* e = *link) {
+      if (s_frame - e->hashed_frame > 3600) {
+        *link = e->next;
+        release(e->srv);
+        release(e->texture);
+        delete e;
+      } else {
+        link = &e->next;
+      }
+    }
+  }
+}
+
+StateCache<SamplerKey, ID3D11SamplerState> s_sampler_cache;
+
+ID3D11SamplerState* gpu_sampler_for(const GpuTextureDesc& t) {
+  const SamplerKey k = sampler_key(t);
+  if (ID3D11SamplerState* o = s_sampler_cache.find(k)) return o;
+  const SamplerSetup st = sampler_setup(k);
+  D3D11_SAMPLER_DESC d{};
+  d.Filter = static_cast<D3D11_FILTER>(st.filter);
+  d.AddressU = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_u);
+  d.AddressV = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_v);
+  d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  for (int i = 0; i < 4; ++i) d.BorderColor[i] = st.border[i];
+  d.MaxLOD = st.full_mip_range ? FLT_MAX : 0;
+  ID3D11SamplerState* o = nullptr;
+  GPU_CHECK(s_dev->CreateSamplerState(&d, &o));
+  if (st.border_used)
+    std::fprintf(stderr, "[gpu] border sampler: addr %u/%u border %08X (texture %08X %ux%u)\n",
+                 k.w[0], k.w[1], k.w[5], t.address, t.width, t.height);
+  s_sampler_cache.put(k, o);
+  return o;
+}
+
+ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
+  if (s_prompts_mode == -2) {
+    const char* p = env_text(EnvSwitch::kPrompts);
+    s_prompts_mode = p && std::strcmp(p, "kb") == 0 ? 1 : p && std::strcmp(p, "pad") == 0 ? 0 : -1;
+  }
+  if (!e.is_button_image) return e.srv;
+  const GpuInputHooks& in = gpu_input_hooks();
+  const bool wanted = s_prompts_mode == 1 ||
+                      (s_prompts_mode == -1 && in.mkb_start && in.mkb_start() == 1 &&
+                       in.xinput_none_connected && in.xinput_none_connected());
+  if (!wanted) return e.srv;
+  if (s_kb_buttons) return s_kb_buttons;
+  if (s_button_pixels.empty() || !in.prompts_render_keycaps) return e.srv;
+  uint32_t* image = in.prompts_render_keycaps(s_button_pixels.data(), static_cast<int>(s_scale));
+  if (!image) return e.srv;
+  D3D11_TEXTURE2D_DESC d{};
+  d.Width = 256 * s_scale;
+  d.Height = 128 * s_scale;
+  d.MipLevels = 1;
+  d.ArraySize = 1;
+  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  d.SampleDesc.Count = 1;
+  d.Usage = D3D11_USAGE_DEFAULT;
+  d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_SUBRESOURCE_DATA sd{image, 1024 * s_scale, 0};
+  ID3D11Texture2D* tex = nullptr;
+  GPU_CHECK(s_dev->CreateTexture2D(&d, &sd, &tex));
+  GPU_CHECK(s_dev->CreateShaderResourceView(tex, nullptr, &s_kb_buttons));
+  tex->Release();
+  std::free(image);
+  return s_kb_buttons;
+}
+
 // --- draws -------------------------------------------------------------------------------------
 
 void gpu_use_fixed_pipeline() {
@@ -811,7 +997,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
     samplers[i] = s_blit_sampler;
     if (!tex || mode < 1 || mode > 3) continue;
     if (!a.combiners) key.w[kCombinerFlags] |= kShaderPlainTexture;
-    ++s_tex_checks;
+    samplers[i] = gpu_sampler_for(*tex);
     float ox = 0, oy = 0;
     GpuRenderTarget* r = tex->cube ? nullptr : gpu_target_for_texture(*tex, &ox, &oy);
     if (r) {
@@ -828,12 +1014,13 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
       pc.st[i][1] = sy / rh;
       pc.st[i][2] = ox / rw;
       pc.st[i][3] = oy / rh;
-    } else if (tex->cube) {
-      views[i] = s_white_cube;
-      key.w[kCombinerCubeMask] |= 1u << i;
-    } else if (!tex->normalized && tex->width && tex->height) {
-      pc.st[i][0] = 1.0f / static_cast<float>(tex->width);
-      pc.st[i][1] = 1.0f / static_cast<float>(tex->height);
+    } else {
+      views[i] = prompts_upload(*gpu_texture_for(*tex));
+      if (tex->cube) key.w[kCombinerCubeMask] |= 1u << i;
+      if (!tex->normalized && tex->width && tex->height) {
+        pc.st[i][0] = 1.0f / static_cast<float>(tex->width);
+        pc.st[i][1] = 1.0f / static_cast<float>(tex->height);
+      }
     }
   }
   for (int i = 0; i < 4; ++i)
@@ -1247,6 +1434,7 @@ void gpu_backend_present() {
   ++s_frames_in_window;
   ++s_frame;
   s_max_area = 0;
+  if (s_frame % 4096 == 0) gpu_texture_sweep();
   statistics();
 }
 

@@ -13,6 +13,8 @@
 #include "runtime/core/settings.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 
 namespace {
@@ -472,6 +474,103 @@ TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
   EXPECT_EQ(content, "complete") << "the process ended before the writes settled";
   in.close();
   DeleteFileA(marker.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Textures uploaded from guest memory, next to the software renderer's decoder.
+class D3d11Textures : public GpuTest {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+    GpuTest::SetUp();
+    g_settings.render_scale = 2;
+    g_settings.window_width = 640;
+    g_settings.window_height = 480;
+    gpu_backend_device_init();
+  }
+  void TearDown() override {
+    if (have_display()) GpuTest::TearDown();
+  }
+  // Draws the 8 × 8 texture over an 8 × 8 target, one texel per guest pixel, point sampled,
+  // and reads the guest pixels back.
+  static std::vector<uint32_t> draw_texture(uint32_t target, const GpuTextureDesc& tex) {
+    const GpuSurfaceDesc s{target, 8, 8, 32, 4, 1, 1, 0};
+    GpuStateSnapshot st{};
+    st.v[11] = 0x01010101;
+    std::vector<GpuVertex> v;
+    const float c[6][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}};
+    for (const auto& p : c) {
+      GpuVertex x{};
+      x.x = p[0] + 0.5f;
+      x.y = p[1] + 0.5f;
+      x.rhw = 1;
+      x.diffuse = 0xFFFFFFFF;
+      x.tex[0][0] = p[0] / 8;
+      x.tex[0][1] = p[1] / 8;
+      v.push_back(x);
+    }
+    GpuDrawArgs a{};
+    a.vertices = v.data();
+    a.vertex_count = 6;
+    a.state = &st;
+    a.simple_texture = &tex;
+    gpu_backend_draw(&s, &a);
+    std::vector<uint32_t> p;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_target(target, &p, &w, &h));
+    std::vector<uint32_t> guest(64);
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) guest[y * 8 + x] = p[size_t{y * 2} * w + x * 2];
+    return guest;
+  }
+};
+
+GpuTextureDesc swizzled_texture(uint32_t address, uint32_t format) {
+  GpuTextureDesc t{};
+  t.address = address;
+  t.width = t.height = 8;
+  t.format = format;
+  t.address_u = t.address_v = 3;
+  t.levels = 1;
+  t.filter = (1u << 24) | (1u << 16);  // point
+  t.normalized = 1;
+  return t;
+}
+
+TEST_F(D3d11Textures, UploadsMatchTheSoftwareDecoder) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    uint32_t bytes;
+  };
+  const Case cases[] = {{"A8R8G8B8", 0x06, 256}, {"R5G6B5", 0x05, 128}, {"A4R4G4B4", 0x04, 128},
+                        {"DXT1", 0x0C, 32}};
+  uint32_t target = 0x03000000;
+  for (const Case& c : cases) {
+    const GpuTextureDesc t = swizzled_texture(0x00C00000 + (target & 0xFF0000), c.format);
+    for (uint32_t i = 0; i < c.bytes / 4; ++i) wr(t.address + i * 4, 0x9E3779B9u * (i + 1) ^ 0xFF00FF00u);
+    std::vector<uint32_t> want(64);
+    ASSERT_TRUE(texture_decode_image(t, want.data())) << c.what;
+    const std::vector<uint32_t> got = draw_texture(target, t);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(got[i], want[i]) << c.what << " texel " << i;
+    target += 0x10000;
+  }
+}
+
+TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
+  const GpuTextureDesc t = swizzled_texture(0x00D00000, 0x06);
+  for (uint32_t i = 0; i < 64; ++i) wr(t.address + i * 4, 0xFF112233);
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF112233u);
+  for (uint32_t i = 0; i < 64; ++i) wr(t.address + i * 4, 0xFF445566);
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF112233u) << "same frame: not hashed again";
+  gpu_backend_present();
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF445566u) << "next frame: re-uploaded";
+  // A format the decoder does not know samples white and is not tried again.
+  const GpuTextureDesc odd = swizzled_texture(0x00D10000, 0x3F);
+  EXPECT_EQ(draw_texture(0x03810000, odd)[5], 0xFFFFFFFFu);
 }
 
 }  // namespace
