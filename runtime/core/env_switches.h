@@ -138,6 +138,8 @@ enum class EnvSwitch : int {
   kShot,
   kShotAt,
   kPrompts,
+  kGpuPxShift,
+  kVshDumpDir,
   // The audio processor and its output.
   kApuTrace,
   kApuSolo,
@@ -757,6 +759,15 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "unset",
      .what = "\"kb\": the button image always shows key caps; \"pad\": never; otherwise key caps "
              "when mouse and keyboard are on and no XInput pad answers"},
+    {.id = EnvSwitch::kGpuPxShift, .name = "RECOMP_GPU_PXSHIFT", .type = EnvType::kNumber,
+     .read = EnvRead::kReal,
+     .shown_default = "0",
+     .what = "Pixels added to both screen coordinates of vertex-program positions before the "
+             "mapping onto the render target"},
+    {.id = EnvSwitch::kVshDumpDir, .name = "RECOMP_VSH_DUMP_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Folder into which each vertex program's HLSL text is written as it is translated"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

@@ -16,7 +16,8 @@ int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* sta
                       uint32_t colour, uint32_t zs);
 int gpu_backend_draw(const GpuSurfaceDesc* surface, const GpuDrawArgs* args);
 void gpu_backend_present();
-// Declines every program: the draw pipeline transforms their vertices on the processor.
+// 1 when the program (by its hash) has a vertex shader, translated and compiled at its first
+// call; 0 when it has none: the draw pipeline transforms its vertices on the processor.
 int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uint32_t count,
                                        uint32_t input_mask);
 // Hands the title's semaphore to the executor once it exists (unless the fence mirror serves).

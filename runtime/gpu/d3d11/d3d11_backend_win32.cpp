@@ -27,6 +27,7 @@
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/gpu_input_hooks.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
+#include "runtime/gpu/d3d11/vsh_hlsl.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/kernel/files/io.h"
@@ -619,6 +620,11 @@ struct StateCache {
       if (std::memcmp(&keys[i], &k, sizeof k) == 0) return objects[i];
     return nullptr;
   }
+  void put_overflow(Object* o) {
+    release(overflow[overflow_next]);
+    overflow[overflow_next] = o;
+    overflow_next = (overflow_next + 1) % 8;
+  }
   void put(const Key& k, Object* o) {
     if (count < kCapacity) {
       keys[count] = k;
@@ -968,17 +974,214 @@ void note_present_source(GpuRenderTarget* t) {
   }
 }
 
+// --- vertex programs -----------------------------------------------------------------------------
+
+struct VertexShaderEntry {
+  uint64_t hash;
+  ID3D11VertexShader* vs;  // null: not translated or not compiled; the processor transforms
+  VertexShaderEntry* next;
+};
+VertexShaderEntry* s_vs_chains[256];
+int s_vsh_dump_number;
+
+VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
+  for (VertexShaderEntry* e = s_vs_chains[hash & 0xFF]; e; e = e->next)
+    if (e->hash == hash) return e;
+  return nullptr;
+}
+
+struct InputLayoutEntry {
+  uint32_t mask;
+  ID3D11InputLayout* layout;
+  InputLayoutEntry* next;
+};
+InputLayoutEntry* s_layout_chains[64];
+
+ID3D11InputLayout* gpu_input_layout(uint32_t mask) {
+  InputLayoutEntry*& chain = s_layout_chains[mask & 63];
+  for (InputLayoutEntry* e = chain; e; e = e->next)
+    if (e->mask == mask) return e->layout;
+  D3D11_INPUT_ELEMENT_DESC el[16];
+  UINT n = 0;
+  for (uint32_t i = 0; i < 16; ++i)
+    if (mask & (1u << i)) {
+      el[n] = {"V", i, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16 * n, D3D11_INPUT_PER_VERTEX_DATA, 0};
+      ++n;
+    }
+  char text[1024];
+  const size_t len = input_stub_hlsl(mask, text, sizeof text);
+  ID3DBlob* b = gpu_compile_hlsl(text, len, "vs_5_0", true);
+  auto* e = new InputLayoutEntry{mask, nullptr, chain};
+  const HRESULT hr = s_dev->CreateInputLayout(el, n, b->GetBufferPointer(), b->GetBufferSize(),
+                                              &e->layout);
+  if (FAILED(hr))
+    gpu_check_fail("ID3D11Device_CreateInputLayout(s_dev, el, n, ID3D10Blob_GetBufferPointer(b), "
+                   "ID3D10Blob_GetBufferSize(b), &e->layout)",
+                   hr);
+  b->Release();
+  chain = e;
+  return e->layout;
+}
+
+ID3D11Buffer* s_ib;
+uint32_t s_ib_pos;
+ID3D11Buffer* s_prog_cb;
+VertexProgramConstants s_prog_cb_copy;
+bool s_prog_cb_valid;
+ID3D11RasterizerState* s_raster_prog;
+ID3D11RasterizerState* s_cur_raster;
+VertexShaderEntry* s_cur_program;
+constexpr uint32_t kIndexRing = 0x1000000;
+
+struct PolygonOffsetKey {
+  uint32_t factor, units;
+};
+StateCache<PolygonOffsetKey, ID3D11RasterizerState> s_offset_cache;
+
+void gpu_program_pipeline_init() {
+  D3D11_BUFFER_DESC bd{};
+  bd.Usage = D3D11_USAGE_DYNAMIC;
+  bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+  bd.ByteWidth = kIndexRing;
+  bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
+  HRESULT hr = s_dev->CreateBuffer(&bd, nullptr, &s_ib);
+  if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_ib)", hr);
+  bd.ByteWidth = sizeof(VertexProgramConstants);
+  bd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+  hr = s_dev->CreateBuffer(&bd, nullptr, &s_prog_cb);
+  if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_prog_cb)", hr);
+  D3D11_RASTERIZER_DESC rd;
+  s_raster->GetDesc(&rd);
+  rd.DepthClipEnable = FALSE;
+  hr = s_dev->CreateRasterizerState(&rd, &s_raster_prog);
+  if (FAILED(hr))
+    gpu_check_fail("ID3D11Device_CreateRasterizerState(s_dev, &rd, &s_raster_prog)", hr);
+}
+
+void gpu_use_program_pipeline() {
+  if (s_pipeline_mode == 2) return;
+  s_cur_raster = nullptr;
+  if (!s_ib) gpu_program_pipeline_init();
+  s_ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  s_ctx->IASetIndexBuffer(s_ib, DXGI_FORMAT_R32_UINT, 0);
+  s_ctx->VSSetConstantBuffers(0, 1, &s_prog_cb);
+  s_ctx->PSSetConstantBuffers(1, 1, &s_ps_cb);
+  s_ctx->RSSetState(s_raster_prog);
+  s_cur_program = nullptr;
+  s_pipeline_mode = 2;
+}
+
+void gpu_polygon_offset_state(const GpuStateSnapshot& s) {
+  float factor, units;
+  std::memcpy(&factor, &s.v[30], 4);
+  std::memcpy(&units, &s.v[31], 4);
+  ID3D11RasterizerState* want = s_raster_prog;
+  if (s.v[29] != 0 && (factor != 0.0f || units != 0.0f)) {
+    const PolygonOffsetKey k{s.v[30], s.v[31]};
+    want = s_offset_cache.find(k);
+    if (!want) {
+      D3D11_RASTERIZER_DESC rd;
+      s_raster_prog->GetDesc(&rd);
+      rd.DepthBias = polygon_offset_bias(units);
+      rd.DepthBiasClamp = 0;
+      rd.SlopeScaledDepthBias = static_cast<float>(s_scale) * factor;
+      GPU_CHECK(s_dev->CreateRasterizerState(&rd, &want));
+      std::fprintf(stderr, "[gpu] polygon offset state: factor %g units %g\n", factor, units);
+      if (s_offset_cache.count < 32)
+        s_offset_cache.put(k, want);
+      else
+        s_offset_cache.put_overflow(want);
+    }
+  }
+  if (want != s_cur_raster) {
+    s_ctx->RSSetState(want);
+    s_cur_raster = want;
+  }
+}
+
+void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
+  VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
+  const uint64_t stride = 16ull * b.attribute_count;
+  const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
+  if (!e || !e->vs || stride == 0 || vbytes == 0 || ibytes == 0 || vbytes > 0x2000000 ||
+      ibytes > 0x800000)
+    return;
+  VertexProgramConstants& c = s_prog_cb_copy;
+  VertexProgramConstants v{};
+  const uint32_t depth_bits = 0x33800001;
+  v.vp[0] = 2.0f / static_cast<float>(t->info.width);
+  v.vp[1] = 2.0f / static_cast<float>(t->info.height);
+  std::memcpy(&v.vp[2], &depth_bits, 4);
+  v.vp[3] = b.near_z;
+  v.aa[0] = b.x_factor;
+  v.aa[1] = b.y_factor;
+  v.aa[3] = b.fog_absolute ? 1.0f : 0.0f;
+  std::memcpy(v.fg, b.fog, sizeof v.fg);
+  std::memcpy(v.imm, b.defaults, sizeof v.imm);
+  if (b.constants) std::memcpy(v.c, b.constants, sizeof v.c);
+  if (!s_prog_cb_valid || std::memcmp(&v, &c, sizeof v) != 0) {
+    map_write(s_prog_cb, D3D11_MAP_WRITE_DISCARD, &v, sizeof v, 0,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_prog_cb, 0, "
+              "D3D11_MAP_WRITE_DISCARD, 0, &m)");
+    c = v;
+    s_prog_cb_valid = true;
+  }
+  s_vb_pos = static_cast<uint32_t>((s_vb_pos + stride - 1) / stride * stride);
+  if (s_vb_pos + vbytes > kVertexRing) s_vb_pos = 0;
+  map_write(s_vb, s_vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.vertices,
+            static_cast<size_t>(vbytes), s_vb_pos,
+            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
+            "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
+  const UINT base = static_cast<UINT>(s_vb_pos / stride);
+  s_vb_pos += static_cast<uint32_t>(vbytes);
+  if (s_ib_pos + ibytes > kIndexRing) s_ib_pos = 0;
+  map_write(s_ib, s_ib_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.indices,
+            static_cast<size_t>(ibytes), s_ib_pos,
+            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ib, 0, s_ib_pos ? "
+            "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
+  const UINT first = s_ib_pos / 4;
+  s_ib_pos += static_cast<uint32_t>(ibytes);
+  if (e != s_cur_program) {
+    s_ctx->VSSetShader(e->vs, nullptr, 0);
+    s_cur_program = e;
+  }
+  s_ctx->IASetInputLayout(gpu_input_layout(b.input_mask));
+  const UINT st = static_cast<UINT>(stride), offset = 0;
+  s_ctx->IASetVertexBuffers(0, 1, &s_vb, &st, &offset);
+  s_ctx->DrawIndexed(b.index_count, first, static_cast<INT>(base));
+  ++s_draws;
+  s_tris += b.index_count / 3;
+}
+
 void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
   const GpuStateSnapshot& s = *a.state;
-  gpu_use_fixed_pipeline();
+  if (a.batch)
+    gpu_use_program_pipeline();
+  else
+    gpu_use_fixed_pipeline();
   gpu_bind_target(t, z);
   gpu_set_scissor(t, s);
   ++t->draws;
-  t->tris += a.vertex_count / 3;
+  t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
   note_present_source(t);
   CombinerKey key;
   PixelConstants pc;
   pixel_key_build(a, &key, &pc);
+  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) &&
+      !env_set(EnvSwitch::kGpuNoWbuf)) {
+    key.w[kCombinerFlags] |= kShaderDepthFromW;
+    std::memcpy(&pc.wz[0], &s.v[16], 4);
+    std::memcpy(&pc.wz[1], &s.v[17], 4);
+    const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
+    std::memcpy(&pc.wz[2], &scale_bits, 4);
+    if (s.v[29]) std::memcpy(&pc.wz[3], &s.v[31], 4);
+    static bool reported;
+    if (!reported) {
+      reported = true;
+      std::fprintf(stderr, "[gpu] w-buffer depth on (clip %g..%g, %u bits)\n", pc.wz[0], pc.wz[1],
+                   s.v[28]);
+    }
+  }
   // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
   // sample white.
   ID3D11ShaderResourceView* views[4];
@@ -1056,7 +1259,11 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
     s_cur_dss = dss;
     s_cur_stencil_ref = s.v[20];
   }
-  if (a.batch) return;  // vertex programs are declined: none reaches here
+  if (a.batch) {
+    gpu_polygon_offset_state(s);
+    gpu_draw_program(t, *a.batch);
+    return;
+  }
   const uint64_t size = uint64_t{a.vertex_count} * 100;
   if (size == 0 || size > kVertexRing) return;
   s_vb_pos = (s_vb_pos + 99) / 100 * 100;
@@ -1373,8 +1580,42 @@ int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* sta
   return 0;
 }
 
-int gpu_backend_prepare_vertex_program(uint64_t, const uint32_t*, uint32_t, uint32_t) {
-  return 0;
+int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uint32_t count,
+                                       uint32_t input_mask) {
+  if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->vs ? 1 : 0;
+  ensure_device();
+  auto* e = new VertexShaderEntry{hash, nullptr, s_vs_chains[hash & 0xFF]};
+  s_vs_chains[hash & 0xFF] = e;
+  static double pixel_shift = env_real(EnvSwitch::kGpuPxShift);
+  const std::string text = vsh_to_hlsl(words, count, input_mask, pixel_shift);
+  if (const char* dir = env_text(EnvSwitch::kVshDumpDir)) {
+    char path[MAX_PATH + 64];
+    std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", dir, s_vsh_dump_number++, count);
+    if (FILE* f = std::fopen(path, "w")) {
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  const int64_t t0 = gpu_qpc_now();
+  // A program whose text does not compile is reported once and remembered: its draws are
+  // transformed on the processor for the rest of the run.
+  ID3DBlob* b = gpu_compile_hlsl(text.c_str(), text.size(), "vs_5_0", false);
+  const double ms = static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
+  if (!b) {
+    std::fprintf(stderr, "[gpu] vertex program %016llX is transformed on the processor\n",
+                 static_cast<unsigned long long>(hash));
+    return 0;
+  }
+  const HRESULT hr = s_dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                               &e->vs);
+  if (FAILED(hr))
+    gpu_check_fail("ID3D11Device_CreateVertexShader(s_dev, ID3D10Blob_GetBufferPointer(b), "
+                   "ID3D10Blob_GetBufferSize(b), NULL, &e->vs)",
+                   hr);
+  b->Release();
+  std::fprintf(stderr, "[gpu] vertex program %016llX: %u ins, inputs %04X, %.1f ms\n",
+               static_cast<unsigned long long>(hash), count, input_mask, ms);
+  return 1;
 }
 
 void gpu_backend_present() {

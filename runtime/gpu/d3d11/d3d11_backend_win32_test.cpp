@@ -574,3 +574,57 @@ TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vertex program that copies attribute 0 to the position and attribute 3 to the diffuse
+// colour, drawn as an indexed batch.
+TEST_F(D3d11Backend, VertexProgramBatch) {
+  auto mov = [](uint32_t input, uint32_t output) {
+    return std::vector<uint32_t>{0, (1u << 21) | (input << 9) | 0x1B, (2u << 26),
+                                 (0xFu << 12) | (1u << 11) | (output << 3)};
+  };
+  std::vector<uint32_t> words = mov(0, 0);
+  const std::vector<uint32_t> colour = mov(3, 3);
+  words.insert(words.end(), colour.begin(), colour.end());
+  const uint64_t hash = 0x1234567890ABCDEFull;
+  const uint32_t mask = (1u << 0) | (1u << 3);
+  const int first = gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask);
+  // The answer for a hash never changes and the program is translated once.
+  EXPECT_EQ(gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask), first);
+  if (first == 0) {
+    // Wine's run-time compiler does not know the conditional operator the translation uses: the
+    // program is reported and its draws are transformed on the processor.
+    GTEST_SKIP() << "the vertex program does not compile with this run-time compiler";
+  }
+  const GpuSurfaceDesc s = surface(0x00C80000, 16, 16);
+  clear(s, 0xF0, 0xFF000000);
+  // Position (x, y, z, w) in guest pixels, then the colour as four floats (b, g, r, a order of
+  // the diffuse register is the shader's: red first).
+  const float vertices[4][8] = {{0, 0, 0, 1, 0, 1, 0, 1},
+                                {8, 0, 0, 1, 0, 1, 0, 1},
+                                {8, 8, 0, 1, 0, 1, 0, 1},
+                                {0, 8, 0, 1, 0, 1, 0, 1}};
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  std::vector<float> constants(192 * 4, 0.0f);
+  VertexProgramBatch b{};
+  b.program_hash = hash;
+  b.vertices = &vertices[0][0];
+  b.vertex_count = 4;
+  b.attribute_count = 2;
+  b.input_mask = mask;
+  b.indices = indices;
+  b.index_count = 6;
+  b.constants = constants.data();
+  b.x_factor = b.y_factor = 1;
+  b.near_z = -1;
+  GpuStateSnapshot st = plain_state();
+  GpuDrawArgs a{};
+  a.state = &st;
+  a.batch = &b;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF00FF00u);
+  EXPECT_EQ(pixel(s.address, 12, 12), 0xFF000000u);
+}
+
+}  // namespace
