@@ -140,6 +140,8 @@ enum class EnvSwitch : int {
   kPrompts,
   kGpuPxShift,
   kVshDumpDir,
+  kGpuTrap,
+  kGpuLuma,
   // The audio processor and its output.
   kApuTrace,
   kApuSolo,
@@ -768,6 +770,16 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "Folder into which each vertex program's HLSL text is written as it is translated"},
+    {.id = EnvSwitch::kGpuTrap, .name = "RECOMP_GPU_TRAP", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Traces every frame's clears and draws into t0.txt and t1.txt of gpu_dumps beside the "
+             "program, with the bloom probe and copies of the trace when the picture goes dark"},
+    {.id = EnvSwitch::kGpuLuma, .name = "RECOMP_GPU_LUMA", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Watches the brightness of the shown picture and reports sudden changes, with "
+             "picture dumps into gpu_dumps beside the program"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 #include "runtime/gpu/software/texture_decode.h"
@@ -974,6 +976,222 @@ void note_present_source(GpuRenderTarget* t) {
   }
 }
 
+// --- diagnostics ---------------------------------------------------------------------------------
+
+int s_trap_enabled = -1;
+FILE* s_trace_file;
+bool s_trace_active;
+bool s_dump_this_frame;
+char s_dump_prefix[16];
+bool s_dump_pending;
+bool s_trap_pending;
+uint32_t s_trap_hits;
+uint32_t s_bloom_triggers;
+uint32_t s_bloom_next_frame;
+int s_luma_enabled = -1;
+double s_luma_prev;
+uint32_t s_luma_dumps;
+ID3D11Texture2D* s_luma_staging;
+
+bool trap_enabled() {
+  if (s_trap_enabled < 0) s_trap_enabled = env_set(EnvSwitch::kGpuTrap) ? 1 : 0;
+  return s_trap_enabled == 1;
+}
+
+std::string dump_path(const char* name) {
+  return std::string(exe_dir) + "\\" + kGpuDumpFolder + "\\" + name;
+}
+
+TraceTargetHit trace_lookup(const GpuTextureDesc& t) {
+  float ox = 0, oy = 0;
+  if (GpuRenderTarget* r = gpu_target_for_texture(t, &ox, &oy))
+    return TraceTargetHit{r->info.address, r->info.width, r->info.height, ox, oy};
+  return TraceTargetHit{};
+}
+
+// Maps a staging copy of a texture; the caller unmaps and releases it. Null on failure.
+ID3D11Texture2D* staging_copy(ID3D11Texture2D* source, D3D11_MAPPED_SUBRESOURCE* m,
+                              D3D11_TEXTURE2D_DESC* d) {
+  source->GetDesc(d);
+  d->MipLevels = 1;
+  d->Usage = D3D11_USAGE_STAGING;
+  d->CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  d->BindFlags = 0;
+  d->MiscFlags = 0;
+  ID3D11Texture2D* staging = nullptr;
+  if (FAILED(s_dev->CreateTexture2D(d, nullptr, &staging))) return nullptr;
+  s_ctx->CopyResource(staging, source);
+  if (FAILED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, m))) {
+    staging->Release();
+    return nullptr;
+  }
+  return staging;
+}
+
+void write_tga(const std::string& path, const D3D11_MAPPED_SUBRESOURCE& m, uint32_t w,
+               uint32_t h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  uint8_t header[18];
+  tga_header(header, w, h);
+  std::fwrite(header, 1, 18, f);
+  for (uint32_t y = 0; y < h; ++y)
+    std::fwrite(static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, 1, size_t{w} * 4, f);
+  std::fclose(f);
+}
+
+void gpu_dump_target_tga(GpuRenderTarget& t, const char* name) {
+  D3D11_MAPPED_SUBRESOURCE m;
+  D3D11_TEXTURE2D_DESC d;
+  ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
+  if (!staging) return;
+  write_tga(dump_path(name), m, d.Width, d.Height);
+  s_ctx->Unmap(staging, 0);
+  staging->Release();
+}
+
+void gpu_trace_draw(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
+  const std::string text = trace_draw_text(t->info.address, z ? z->address : 0, a, trace_lookup);
+  std::fputs(text.c_str(), s_trace_file);
+}
+
+void gpu_trace_begin() {
+  const char* name = nullptr;
+  if (s_dump_pending) {
+    s_dump_pending = false;
+    s_dump_this_frame = true;
+    static char file[32];
+    std::snprintf(file, sizeof file, "%sframe.txt", s_dump_prefix);
+    name = file;
+  } else {
+    s_dump_this_frame = false;
+    if (trap_enabled()) {
+      name = (s_frame & 1) ? "t1.txt" : "t0.txt";
+    } else {
+      const std::string trigger = std::string(exe_dir) + "\\" + kGpuDumpTrigger;
+      if (GetFileAttributesA(trigger.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+      DeleteFileA(trigger.c_str());
+      s_dump_this_frame = true;
+      s_dump_prefix[0] = '\0';
+      name = "frame.txt";
+    }
+  }
+  s_trace_file = std::fopen(dump_path(name).c_str(), "w");
+  s_trace_active = s_trace_file != nullptr;
+}
+
+void gpu_trace_end() {
+  if (!s_trace_active) return;
+  std::fprintf(s_trace_file, "present %08X\n", s_present_source ? s_present_source->info.address : 0);
+  if (s_dump_this_frame) {
+    for (int i = 0; i < s_target_count; ++i) {
+      GpuRenderTarget& t = s_targets[i];
+      if (t.info.last_frame != s_frame) continue;
+      std::fprintf(s_trace_file, "target %08X %ux%u pitch %u bpp %u\n", t.info.address,
+                   t.info.width, t.info.height, t.info.pitch, t.info.bytes_per_pixel);
+      char name[48];
+      std::snprintf(name, sizeof name, "%s%08X.tga", s_dump_prefix, t.info.address);
+      gpu_dump_target_tga(t, name);
+    }
+    std::fclose(s_trace_file);
+    s_trace_file = nullptr;
+    s_trace_active = false;
+    return;
+  }
+  std::fclose(s_trace_file);
+  s_trace_file = nullptr;
+  s_trace_active = false;
+  if (s_trap_pending) {
+    s_trap_pending = false;
+    const char* cur = (s_frame & 1) ? "t1.txt" : "t0.txt";
+    const char* prev = (s_frame & 1) ? "t0.txt" : "t1.txt";
+    char name[32];
+    std::snprintf(name, sizeof name, "hit%u_cur.txt", s_trap_hits);
+    CopyFileA(dump_path(cur).c_str(), dump_path(name).c_str(), FALSE);
+    std::snprintf(name, sizeof name, "hit%u_prev.txt", s_trap_hits);
+    CopyFileA(dump_path(prev).c_str(), dump_path(name).c_str(), FALSE);
+    std::fprintf(stderr, "[trap] hit %u at frame %u\n", s_trap_hits, s_frame);
+    ++s_trap_hits;
+  }
+}
+
+void gpu_bloom_probe() {
+  if (!trap_enabled() || s_frame % 30 != 0) return;
+  static const uint32_t kAddresses[8] = {0x81069C00, 0x810BCA00, 0x810CF700, 0x810EF900,
+                                         0x810F3A00, 0x81B6D900, 0x81A01D00, 0x819C1C00};
+  std::fprintf(stderr, "[bloom] frame %u:", s_frame);
+  double m = 0;
+  for (int k = 0; k < 8; ++k) {
+    GpuRenderTarget* t = nullptr;
+    for (int i = 0; i < s_target_count; ++i)
+      if (s_targets[i].info.address == kAddresses[k]) t = &s_targets[i];
+    if (!t) continue;
+    D3D11_MAPPED_SUBRESOURCE map;
+    D3D11_TEXTURE2D_DESC d;
+    ID3D11Texture2D* staging = staging_copy(t->texture, &map, &d);
+    if (!staging) continue;
+    const double mean =
+        sampled_brightness(static_cast<const uint8_t*>(map.pData), map.RowPitch, d.Width, d.Height, 8);
+    s_ctx->Unmap(staging, 0);
+    staging->Release();
+    std::fprintf(stderr, " %08X=%.1f%s", kAddresses[k], mean,
+                 t->info.last_frame != s_frame ? "(old)" : "");
+    if (k < 5) m = std::max(m, mean);
+  }
+  std::fprintf(stderr, "\n");
+  if (s_bloom_triggers < 4 && m > 1 && s_frame >= s_bloom_next_frame) {
+    std::snprintf(s_dump_prefix, sizeof s_dump_prefix, "b%u_", s_bloom_triggers);
+    s_dump_pending = true;
+    s_bloom_next_frame = s_frame + 90;
+    ++s_bloom_triggers;
+  }
+}
+
+void gpu_luma_monitor() {
+  if (s_luma_enabled < 0) s_luma_enabled = env_set(EnvSwitch::kGpuLuma) ? 1 : 0;
+  GpuRenderTarget* src = s_present_source;
+  if (s_luma_enabled != 1 || !src) return;
+  D3D11_TEXTURE2D_DESC sd;
+  src->texture->GetDesc(&sd);
+  const uint32_t w = std::min<uint32_t>(sd.Width, 1280);
+  if (!s_luma_staging) {
+    D3D11_TEXTURE2D_DESC d = sd;
+    d.Height = 16;
+    d.MipLevels = 1;
+    d.Usage = D3D11_USAGE_STAGING;
+    d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    d.BindFlags = 0;
+    d.MiscFlags = 0;
+    if (FAILED(s_dev->CreateTexture2D(&d, nullptr, &s_luma_staging))) return;
+  }
+  D3D11_TEXTURE2D_DESC ld;
+  s_luma_staging->GetDesc(&ld);
+  const uint32_t top = 2 * sd.Height / 3;
+  if (top + 16 > sd.Height || w > ld.Width) return;
+  const D3D11_BOX box{0, top, 0, w, top + 16, 1};
+  s_ctx->CopySubresourceRegion(s_luma_staging, 0, 0, 0, 0, src->texture, 0, &box);
+  D3D11_MAPPED_SUBRESOURCE m;
+  if (FAILED(s_ctx->Map(s_luma_staging, 0, D3D11_MAP_READ, 0, &m))) return;
+  const double mean = row_brightness(static_cast<const uint8_t*>(m.pData) + 8 * m.RowPitch, w);
+  s_ctx->Unmap(s_luma_staging, 0);
+  if (luma_jump(s_luma_prev, mean)) {
+    std::fprintf(stderr, "[luma] frame %u present %08X %ux%u mean %.1f prev %.1f:", s_frame,
+                 src->info.address, src->info.width, src->info.height, mean, s_luma_prev);
+    for (int i = 0; i < s_target_count; ++i)
+      if (s_targets[i].info.last_frame == s_frame)
+        std::fprintf(stderr, " %08X", s_targets[i].info.address);
+    std::fprintf(stderr, "\n");
+    if (s_luma_dumps < 8) {
+      ++s_luma_dumps;
+      char name[48];
+      std::snprintf(name, sizeof name, "%s%08u.tga", s_dump_prefix, s_frame);
+      gpu_dump_target_tga(*src, name);
+    }
+  }
+  if (trap_enabled() && s_trap_hits < 6 && mean < 1 && s_luma_prev > 5) s_trap_pending = true;
+  s_luma_prev = mean;
+}
+
 // --- vertex programs -----------------------------------------------------------------------------
 
 struct VertexShaderEntry {
@@ -1163,6 +1381,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   gpu_set_scissor(t, s);
   ++t->draws;
   t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
+  if (s_trace_active) gpu_trace_draw(t, z, a);
   note_present_source(t);
   CombinerKey key;
   PixelConstants pc;
@@ -1550,6 +1769,10 @@ int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* sta
                       uint32_t colour, uint32_t zs) {
   gpu_fence_handover();
   ensure_device();
+  if (s_trace_active) {
+    const std::string line = trace_clear_text(surface->address, *state, flags, colour, zs);
+    std::fputs(line.c_str(), s_trace_file);
+  }
   GpuRenderTarget* t = gpu_target_for_surface(*surface);
   if (!t) return 0;
   const GpuStateSnapshot& s = *state;
@@ -1645,6 +1868,10 @@ void gpu_backend_present() {
     }
     if (best) s_present_source = best;
   }
+  gpu_luma_monitor();
+  gpu_bloom_probe();
+  gpu_trace_end();
+  gpu_trace_begin();
   present_blit();
   gpu_screenshot();
   const int64_t t = gpu_qpc_now();

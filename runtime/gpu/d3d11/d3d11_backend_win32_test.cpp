@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/exe_dir.h"
 #include "runtime/core/settings.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
@@ -625,6 +626,53 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
   gpu_backend_draw(&s, &a);
   EXPECT_EQ(pixel(s.address, 4, 4), 0xFF00FF00u);
   EXPECT_EQ(pixel(s.address, 12, 12), 0xFF000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The trigger file beside the program asks for one traced frame with its targets dumped.
+TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
+  exe_dir_init();
+  const std::string dir = std::string(exe_dir) + "\\gpu_dumps";
+  const std::string trigger = std::string(exe_dir) + "\\dump.now";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  DeleteFileA((dir + "\\frame.txt").c_str());
+  std::ofstream(trigger) << "";
+  gpu_backend_present();  // sees the trigger: the next frame is traced
+  EXPECT_EQ(GetFileAttributesA(trigger.c_str()), INVALID_FILE_ATTRIBUTES) << "trigger consumed";
+  const GpuSurfaceDesc s = surface(0x00E00000, 16, 8);
+  clear(s, 0xF0, 0xFF336699);
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  gpu_backend_present();  // ends the trace
+  std::ifstream in(dir + "\\frame.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_NE(text.find("clear rt 00E00000 zeta 00000000 flags F0 argb FF336699"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("draw rt 00E00000 ds 00000000 n 6 p0 0.5 0.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("present 00E00000\ntarget 00E00000 16x8 pitch 64 bpp 4\n"),
+            std::string::npos)
+      << text;
+  const std::string tga = dir + "\\00E00000.tga";
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  ASSERT_TRUE(GetFileAttributesExA(tga.c_str(), GetFileExInfoStandard, &fa));
+  EXPECT_EQ(fa.nFileSizeLow, 18u + 16 * kScale * 8 * kScale * 4);
+  // No trigger: no trace.
+  DeleteFileA((dir + "\\frame.txt").c_str());
+  gpu_backend_present();
+  gpu_backend_present();
+  EXPECT_EQ(GetFileAttributesA((dir + "\\frame.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(tga.c_str());
+  for (const char* f : {"\\frame.txt"}) DeleteFileA((dir + f).c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace
