@@ -215,7 +215,10 @@ void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* 
     argb_to_floats(cs->w[kCombinerFinalConst0], c->fc0);
     argb_to_floats(cs->w[kCombinerFinalConst1], c->fc1);
   }
-  if (s.v[5] != 0) key->w[kCombinerAlphaFunc] = s.v[6] ? s.v[6] : 0x207;
+  // A function word outside 0x200..0x207 (0 included) passes every pixel, as in the software
+  // renderer.
+  if (s.v[5] != 0)
+    key->w[kCombinerAlphaFunc] = s.v[6] >= 0x200 && s.v[6] <= 0x207 ? s.v[6] : 0x207;
   for (int i = 0; i < 3; ++i) c->fog[i] = args.fog_colour[i];
   c->misc[0] = static_cast<float>(s.v[7] & 0xFF);
   for (int i = 0; i < 4; ++i) {

@@ -177,3 +177,40 @@ TEST(VshHlsl, FieldsAndMaskLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the translated shader and the processor-side interpreter give different results. Each
+// back end follows its own rules; the shader's rule is in its text, checked here case by case.
+TEST(VshHlsl, CasesWhereTheInterpreterDiffers) {
+  struct Case {
+    const char* input;
+    const char* interpreter;
+    const char* shader;
+    const char* text;  // the part of the translation that decides it
+  };
+  const Case cases[] = {
+      {"rcp(-0)", "+infinity (a zero gives +infinity)", "-infinity (HLSL division)",
+       "ires = (1 / cc.x).xxxx"},
+      {"max(+0, -0)", "-0 (a > b ? a : b)", "+0 (a >= b ? a : b)", "(a >= b ? a : b)"},
+      {"log(0)", "(-infinity, 1, -infinity, 1)", "mantissa 0 / exp2(-infinity): not a number",
+       "return float4(e, ax / exp2(e), log2(ax), 1);"},
+      {"rcc(-infinity)", "-5.42101e-20 (sign of 1/x, -0)", "+5.42101e-20 (f < 0 is false for -0)",
+       "return f < 0 ? -g : g;"},
+      {"arl of a huge value", "saturated to the 32-bit range", "(int) conversion, then ci() reads "
+       "c[0] outside 0..191", "a0 = (int)floor(a.x + 0.001);"},
+  };
+  Ins rcp;
+  rcp.ilu = 2;
+  Ins max;
+  max.mac = 10;
+  Ins arl;
+  arl.mac = 13;
+  const std::string t = translate({rcp, max, arl});
+  for (const Case& c : cases)
+    EXPECT_NE(t.find(c.text), std::string::npos)
+        << c.input << ": interpreter " << c.interpreter << ", shader " << c.shader;
+  EXPECT_NE(t.find("int ci(int i) { return i < 0 || i >= 192 ? 0 : i; }"), std::string::npos);
+}
+
+}  // namespace
