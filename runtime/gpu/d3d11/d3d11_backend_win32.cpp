@@ -1344,15 +1344,14 @@ void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
     c = v;
     s_prog_cb_valid = true;
   }
-  s_vb_pos = static_cast<uint32_t>((s_vb_pos + stride - 1) / stride * stride);
-  if (s_vb_pos + vbytes > kVertexRing) s_vb_pos = 0;
+  s_vb_pos = static_cast<uint32_t>(ring_place(s_vb_pos, vbytes, stride, kVertexRing));
   map_write(s_vb, s_vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.vertices,
             static_cast<size_t>(vbytes), s_vb_pos,
             "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
             "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
   const UINT base = static_cast<UINT>(s_vb_pos / stride);
   s_vb_pos += static_cast<uint32_t>(vbytes);
-  if (s_ib_pos + ibytes > kIndexRing) s_ib_pos = 0;
+  s_ib_pos = static_cast<uint32_t>(ring_place(s_ib_pos, ibytes, 1, kIndexRing));
   map_write(s_ib, s_ib_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.indices,
             static_cast<size_t>(ibytes), s_ib_pos,
             "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ib, 0, s_ib_pos ? "
@@ -1485,8 +1484,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   }
   const uint64_t size = uint64_t{a.vertex_count} * 100;
   if (size == 0 || size > kVertexRing) return;
-  s_vb_pos = (s_vb_pos + 99) / 100 * 100;
-  if (s_vb_pos + size > kVertexRing) s_vb_pos = 0;
+  s_vb_pos = static_cast<uint32_t>(ring_place(s_vb_pos, size, 100, kVertexRing));
   map_write(s_vb, s_vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, a.vertices,
             static_cast<size_t>(size), s_vb_pos,
             "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "

@@ -258,6 +258,11 @@ int64_t pace_sleep_ms(int64_t deadline, int64_t now, int64_t freq) {
   return wait > 2 ? wait - 2 : 0;
 }
 
+uint64_t ring_place(uint64_t pos, uint64_t bytes, uint64_t stride, uint64_t capacity) {
+  if (stride > 1) pos = (pos + stride - 1) / stride * stride;
+  return pos + bytes > capacity ? 0 : pos;
+}
+
 int target_for_texture(const TargetInfo* t, int count, uint32_t frame, uint32_t address, float* ox,
                        float* oy) {
   auto recent = [&](int i) { return frame - t[i].last_frame <= 300; };

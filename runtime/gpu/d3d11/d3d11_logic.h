@@ -97,6 +97,13 @@ int64_t pace_next_deadline(int64_t deadline, int64_t now, int64_t period, bool n
 // Milliseconds to sleep before the deadline (0: spin).
 int64_t pace_sleep_ms(int64_t deadline, int64_t now, int64_t freq);
 
+// --- upload rings ----------------------------------------------------------------------------
+
+// Where an upload of `bytes` goes in a ring of `capacity` bytes whose next free byte is `pos`: the
+// position raised to a multiple of `stride` (1: no alignment), or 0 (a discarding map) when the
+// upload would run past the end. An upload that ends exactly at the end stays.
+uint64_t ring_place(uint64_t pos, uint64_t bytes, uint64_t stride, uint64_t capacity);
+
 // --- render targets ---------------------------------------------------------------------------
 
 struct TargetInfo {

@@ -222,6 +222,26 @@ TEST(D3d11State, PolygonOffsetBiasRoundsHalvesAwayFromZero) {
   for (auto [u, want] : cases) EXPECT_EQ(polygon_offset_bias(u), want) << u;
 }
 
+TEST(D3d11Rings, UploadsWrapOnlyPastTheEnd) {
+  constexpr uint64_t kRing = 0x4000000;
+  struct Case {
+    const char* what;
+    uint64_t pos, bytes, stride, want;
+  };
+  const Case cases[] = {
+      {"aligned up to the stride", 150, 300, 100, 200},
+      {"ends exactly at the end: stays", 67108200, 664, 100, 67108200},
+      {"one byte more: restarts at 0", 67108200, 665, 100, 0},
+      {"the alignment pushes it past the end", 67108201, 600, 100, 0},
+      {"program stride of 48 bytes", 100, 96, 48, 144},
+      {"index ring, no alignment", 0x1000000 - 12, 12, 1, 0x1000000 - 12},
+  };
+  for (const Case& c : cases) {
+    const uint64_t capacity = c.stride == 1 ? 0x1000000 : kRing;
+    EXPECT_EQ(ring_place(c.pos, c.bytes, c.stride, capacity), c.want) << c.what;
+  }
+}
+
 TEST(D3d11Targets, TextureLookupByAddressAndInside) {
   std::vector<TargetInfo> t = {{0x100000, 2560, 4, 640, 480, 1000},
                                {0x400000, 2560, 4, 640, 480, 700},
