@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,18 +34,30 @@ struct RasterJob {
   TransformedVertex v[3];
 };
 
-// A worker's auto-reset start event.
-struct StartEvent {
-  std::binary_semaphore sem{0};
-  void release() { sem.release(); }
-  void acquire() { sem.acquire(); }
+// An auto-reset event: release wakes one waiter (or the next one to wait).
+struct AutoEvent {
+  std::mutex m;
+  std::condition_variable cv;
+  bool set = false;
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      set = true;
+    }
+    cv.notify_one();
+  }
+  void acquire() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return set; });
+    set = false;
+  }
 };
 
 struct Workers {
   int count = 0;  // N, 0 until decided
   std::vector<std::thread> threads;
-  StartEvent start[kRasterMaxThreads];
-  std::binary_semaphore done{0};
+  AutoEvent start[kRasterMaxThreads];
+  AutoEvent done;
   std::atomic<int> pending{0};
   std::atomic<bool> quit{false};
   const RasterJob* jobs = nullptr;
