@@ -130,6 +130,8 @@ enum class EnvSwitch : int {
   kVshTrace,
   kTexDump,
   kTexDumpEvery,
+  kSpike,
+  kGpuDumpDir,
   // The audio processor and its output.
   kApuTrace,
   kApuSolo,
@@ -716,6 +718,15 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "0",
      .what = "With RECOMP_TEX_DUMP: a known stage-0 texture is dumped again at every N-th use, "
              "at most 40 times"},
+    {.id = EnvSwitch::kSpike, .name = "RECOMP_SPIKE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Vertex-program batches are checked for stretched triangles and vertices far behind "
+             "the eye; findings are printed and dumped to the GPU dump folder"},
+    {.id = EnvSwitch::kGpuDumpDir, .name = "RECOMP_GPU_DUMP_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset (the current folder)",
+     .what = "Folder of the GPU diagnostics' dump files"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

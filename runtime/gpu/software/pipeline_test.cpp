@@ -4,7 +4,9 @@
 // summary in the GPU report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
 #include "runtime/gpu/software/raster.h"
+#include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/sw_render.h"
 #include "runtime/gpu/vsh.h"
 
@@ -85,7 +88,8 @@ class PipelineTest : public GpuTest {
     GpuTest::TearDown();
   }
   static constexpr const char* kSwitches[] = {"RECOMP_RASTER_THREADS", "RECOMP_GPU_VSH",
-                                              "RECOMP_RASTER_TEST"};
+                                              "RECOMP_RASTER_TEST", "RECOMP_SPIKE",
+                                              "RECOMP_GPU_DUMP_DIR"};
   // A one-instruction program: the position is input 0.
   static void position_program() {
     vsh_program_load(0);
@@ -341,6 +345,55 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
         "off-surface\n",
         "[GPU] batches: 0 textured, 1 with no texcoords, 0 with texcoords but no usable stage\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The spike detector reports a stretched triangle of a vertex-program batch and dumps the far
+// vertex's inputs, the constants and the program into the dump folder.
+TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {
+  const std::string folder = ::testing::TempDir();
+  test_setenv("RECOMP_SPIKE", "1");
+  test_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
+  std::remove(gpu_dump_path("spk0_hit.txt").c_str());
+  GpuBackendOps ops;
+  ops.draw = record_draw;
+  ops.prepare_vertex_program = record_prepare;
+  gpu_set_backend(&ops);
+  position_program();
+  Nv2aState& s = nv2a_state();
+  s.draw_primitive = 5;
+  s.draw_index_count = 30;
+  for (uint32_t t = 0; t < 10; ++t) {
+    const float x = t < 9 ? 10.0f + 20.0f * static_cast<float>(t) : 100.0f;
+    const float corners[3][2] = {{x, 100}, {x + 2, 100}, {t < 9 ? x : 500.0f, t < 9 ? 102.0f : 102.0f}};
+    for (uint32_t c = 0; c < 3; ++c) {
+      const uint32_t v = 3 * t + c;
+      wr(kVerts + 16 * v, fbits(corners[c][0]));
+      wr(kVerts + 16 * v + 4, fbits(corners[c][1]));
+      wr(kVerts + 16 * v + 8, 0);
+      wr(kVerts + 16 * v + 12, fbits(1.0f));
+      s.draw_indices[v] = v;
+    }
+  }
+  s.vertex_arrays[0] = {kVerts, 2, 4, 16};
+  ::testing::internal::CaptureStderr();
+  sw_draw();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llX",
+                static_cast<unsigned long long>(vsh_program_info().hash));
+  const std::string line = std::string("[spike] prog ") + hash +
+                           " batch 30 verts tri 9/10 avg edge 2.0 long 402.0: fv vertex 29 (guest "
+                           "29) at 500.0 102.0 0.0 w 1.00000; others 100.0 100.0, 102.0 100.0\n";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find("  in0 500 102 0 1\n"), std::string::npos) << log;
+  std::ifstream dump(gpu_dump_path("spk0_hit.txt"));
+  ASSERT_TRUE(dump.good());
+  std::string first, second;
+  std::getline(dump, first);
+  std::getline(dump, second);
+  EXPECT_EQ(first, std::string("prog ") + hash + " nverts 30 vertex 29");
+  EXPECT_EQ(second, "in0 500 102 0 1");
+  ASSERT_EQ(g_draws.size(), 1u);  // the batch still went to the back end
 }
 
 }  // namespace
