@@ -130,6 +130,8 @@ enum class EnvSwitch : int {
   kVshTrace,
   kTexDump,
   kTexDumpEvery,
+  kSpike,
+  kGpuDumpDir,
   // The Direct3D 11 back end.
   kGpuScale,
   kGpuNoStencil,
@@ -728,6 +730,15 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "0",
      .what = "With RECOMP_TEX_DUMP: a known stage-0 texture is dumped again at every N-th use, "
              "at most 40 times"},
+    {.id = EnvSwitch::kSpike, .name = "RECOMP_SPIKE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Vertex-program batches are checked for stretched triangles and vertices far behind "
+             "the eye; findings are printed and dumped to the GPU dump folder"},
+    {.id = EnvSwitch::kGpuDumpDir, .name = "RECOMP_GPU_DUMP_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset (the current folder)",
+     .what = "Folder of the GPU diagnostics' dump files"},
     // --- the Direct3D 11 back end ----------------------------------------------------------------
     {.id = EnvSwitch::kGpuScale, .name = "RECOMP_GPU_SCALE", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal,
@@ -773,13 +784,13 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kGpuTrap, .name = "RECOMP_GPU_TRAP", .type = EnvType::kFlag,
      .read = EnvRead::kPresent,
      .shown_default = "unset",
-     .what = "Traces every frame's clears and draws into t0.txt and t1.txt of gpu_dumps beside the "
-             "program, with the bloom probe and copies of the trace when the picture goes dark"},
+     .what = "Traces every frame's clears and draws into t0.txt and t1.txt of the GPU dump "
+             "folder, with the bloom probe and copies of the trace when the picture goes dark"},
     {.id = EnvSwitch::kGpuLuma, .name = "RECOMP_GPU_LUMA", .type = EnvType::kFlag,
      .read = EnvRead::kPresent,
      .shown_default = "unset",
      .what = "Watches the brightness of the shown picture and reports sudden changes, with "
-             "picture dumps into gpu_dumps beside the program"},
+             "picture dumps into the GPU dump folder"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
-#include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
@@ -30,6 +29,7 @@
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
+#include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/kernel/files/io.h"
@@ -998,9 +998,7 @@ bool trap_enabled() {
   return s_trap_enabled == 1;
 }
 
-std::string dump_path(const char* name) {
-  return std::string(exe_dir) + "\\" + kGpuDumpFolder + "\\" + name;
-}
+std::string dump_path(const char* name) { return gpu_dump_path(name); }
 
 TraceTargetHit trace_lookup(const GpuTextureDesc& t) {
   float ox = 0, oy = 0;
@@ -1068,7 +1066,7 @@ void gpu_trace_begin() {
     if (trap_enabled()) {
       name = (s_frame & 1) ? "t1.txt" : "t0.txt";
     } else {
-      const std::string trigger = std::string(exe_dir) + "\\" + kGpuDumpTrigger;
+      const std::string trigger = dump_trigger_path(env_text(EnvSwitch::kGpuDumpDir));
       if (GetFileAttributesA(trigger.c_str()) == INVALID_FILE_ATTRIBUTES) return;
       DeleteFileA(trigger.c_str());
       s_dump_this_frame = true;

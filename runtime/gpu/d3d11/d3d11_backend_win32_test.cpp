@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/exe_dir.h"
 #include "runtime/core/settings.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -634,10 +634,14 @@ namespace {
 
 // The trigger file beside the program asks for one traced frame with its targets dumped.
 TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
-  exe_dir_init();
-  const std::string dir = std::string(exe_dir) + "\\gpu_dumps";
-  const std::string trigger = std::string(exe_dir) + "\\dump.now";
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string parent = std::string(temp) + "d3d11_dump_test";
+  const std::string dir = parent + "\\dumps";
+  const std::string trigger = parent + "\\dump.now";
+  CreateDirectoryA(parent.c_str(), nullptr);
   CreateDirectoryA(dir.c_str(), nullptr);
+  test_setenv("RECOMP_GPU_DUMP_DIR", dir.c_str());
   DeleteFileA((dir + "\\frame.txt").c_str());
   std::ofstream(trigger) << "";
   gpu_backend_present();  // sees the trigger: the next frame is traced
@@ -670,9 +674,10 @@ TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
   gpu_backend_present();
   gpu_backend_present();
   EXPECT_EQ(GetFileAttributesA((dir + "\\frame.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  test_setenv("RECOMP_GPU_DUMP_DIR", nullptr);
   DeleteFileA(tga.c_str());
-  for (const char* f : {"\\frame.txt"}) DeleteFileA((dir + f).c_str());
   RemoveDirectoryA(dir.c_str());
+  RemoveDirectoryA(parent.c_str());
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32
   return t;
 }
 
+std::string dump_trigger_path(const char* dump_folder) {
+  std::string f = dump_folder ? dump_folder : "";
+  while (!f.empty() && (f.back() == '/' || f.back() == '\\')) f.pop_back();
+  const size_t cut = f.find_last_of("/\\");
+  if (cut == std::string::npos) return kGpuDumpTrigger;
+  return f.substr(0, cut + 1) + kGpuDumpTrigger;
+}
+
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {
   std::memset(h, 0, 18);
   h[2] = 2;

@@ -1,8 +1,9 @@
 // The Direct3D 11 back end's developer diagnostics without Direct3D: the text of the frame trace
 // (clears, draws and their texture stages), the TGA header of the target dumps, the brightness
 // means of the bloom probe and the luminance monitor, and the monitor's jump rule. The files go
-// to the dump folder "gpu_dumps" beside the program; the trigger file "dump.now" lies beside the
-// program too. No Windows header: tested on both hosts.
+// to the GPU dump folder (RECOMP_GPU_DUMP_DIR, else the current folder, shared with the software
+// renderer); the trigger file "dump.now" lies beside that folder, in its parent. No Windows
+// header: tested on both hosts.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,11 @@
 
 #include "runtime/gpu/gpu_backend.h"
 
-inline constexpr char kGpuDumpFolder[] = "gpu_dumps";
 inline constexpr char kGpuDumpTrigger[] = "dump.now";
+
+// The trigger file's path for a dump folder (null or empty: the current folder, whose trigger
+// lies in the current folder too).
+std::string dump_trigger_path(const char* dump_folder);
 
 // Where a sampled texture lies in a render target: its address, guest size and texel offset
 // (all 0 when none).

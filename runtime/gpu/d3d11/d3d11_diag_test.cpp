@@ -48,6 +48,14 @@ TEST(D3d11Diag, DrawTraceLines) {
             "00000000 bits 24\n");
 }
 
+TEST(D3d11Diag, TriggerLiesBesideTheDumpFolder) {
+  EXPECT_EQ(dump_trigger_path(nullptr), "dump.now");
+  EXPECT_EQ(dump_trigger_path(""), "dump.now");
+  EXPECT_EQ(dump_trigger_path("dumps"), "dump.now");
+  EXPECT_EQ(dump_trigger_path("C:\\work\\dumps\\"), "C:\\work\\dump.now");
+  EXPECT_EQ(dump_trigger_path("/tmp/gpu/dumps"), "/tmp/gpu/dump.now");
+}
+
 TEST(D3d11Diag, TgaHeaderAndMeans) {
   uint8_t h[18];
   tga_header(h, 640, 480);

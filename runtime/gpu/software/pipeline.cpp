@@ -159,6 +159,8 @@ bool vp_batch_draw(uint32_t n) {
   const uint32_t index_count =
       primitive_triangles(s.draw_primitive, n, true, s_batch_indices, kBatchIndexCapacity);
   for (uint32_t i = 0; i < index_count; ++i) s_batch_indices[i] = s.draw_indices[s_batch_indices[i]] - lo;
+  spike_check(s_batch_vertices.data(), s_batch_indices, index_count, lo, static_cast<uint32_t>(range),
+              info.input_mask, attributes, batch.defaults, info.hash);
   viewport_offset_note();
   batch.program_hash = info.hash;
   batch.vertices = s_batch_vertices.data();

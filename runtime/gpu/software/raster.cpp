@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,18 +34,30 @@ struct RasterJob {
   TransformedVertex v[3];
 };
 
-// A worker's auto-reset start event.
-struct StartEvent {
-  std::binary_semaphore sem{0};
-  void release() { sem.release(); }
-  void acquire() { sem.acquire(); }
+// An auto-reset event: release wakes one waiter (or the next one to wait).
+struct AutoEvent {
+  std::mutex m;
+  std::condition_variable cv;
+  bool set = false;
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      set = true;
+    }
+    cv.notify_one();
+  }
+  void acquire() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return set; });
+    set = false;
+  }
 };
 
 struct Workers {
   int count = 0;  // N, 0 until decided
   std::vector<std::thread> threads;
-  StartEvent start[kRasterMaxThreads];
-  std::binary_semaphore done{0};
+  AutoEvent start[kRasterMaxThreads];
+  AutoEvent done;
   std::atomic<int> pending{0};
   std::atomic<bool> quit{false};
   const RasterJob* jobs = nullptr;
@@ -77,6 +90,11 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool colour_any = (s.color_mask & 0x01010101) != 0;
   const bool alpha_test = s.alpha_test_enable != 0;
   const bool need_colour = colour_any || alpha_test;
+  // The plain store (no blending, every channel, a linear 32-bit surface) is done here; the
+  // bounds are inside the clip already, so it writes what pixel_write would.
+  const bool blending = s.blend_enable && !(s.blend_sfactor == 1 && s.blend_dfactor == 0);
+  const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
+                           !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
   const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
   for (int y = static_cast<int>(first); y < j.y1; y += n) {
     const float py = static_cast<float>(y) + 0.5f;
@@ -143,7 +161,13 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       if (s.zpass_count_enable) ++pc->passed;
       if (colour_any) {
         ++pc->written;
-        pixel_write(j.surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y), colour, pc);
+        if (plain_store) {
+          ++pc->stored;
+          if ((colour & 0xFFFFFF) > (pc->brightest & 0xFFFFFF)) pc->brightest = colour;
+          std::memcpy(j.surface.host + uint64_t(y) * j.surface.pitch + uint64_t(x) * 4, &colour, 4);
+        } else {
+          pixel_write(j.surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y), colour, pc);
+        }
       }
     }
   }
@@ -162,8 +186,10 @@ void worker_main(Workers* w, int k) {
   for (;;) {
     w->start[k].acquire();
     if (w->quit.load()) return;
-    w->stats[k] = PixelCounts{};
-    for (uint32_t i = 0; i < w->job_count; ++i) rasterise_rows(w->jobs[i], k, w->count, &w->stats[k]);
+    // Counted on the worker's own stack: neighbouring records share cache lines.
+    PixelCounts counts{};
+    for (uint32_t i = 0; i < w->job_count; ++i) rasterise_rows(w->jobs[i], k, w->count, &counts);
+    w->stats[k] = counts;
     if (w->pending.fetch_sub(1) == 1) w->done.release();
   }
 }

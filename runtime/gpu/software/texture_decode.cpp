@@ -39,6 +39,20 @@ uint32_t element_bytes(uint32_t linear) {
   }
 }
 
+// c x 255 / (2^bits - 1), truncating, for the 4-, 5- and 6-bit fields.
+struct ExpandTables {
+  uint8_t c4[16], c5[32], c6[64];
+  constexpr ExpandTables() : c4(), c5(), c6() {
+    for (uint32_t i = 0; i < 16; ++i) c4[i] = static_cast<uint8_t>(i * 255 / 15);
+    for (uint32_t i = 0; i < 32; ++i) c5[i] = static_cast<uint8_t>(i * 255 / 31);
+    for (uint32_t i = 0; i < 64; ++i) c6[i] = static_cast<uint8_t>(i * 255 / 63);
+  }
+};
+constexpr ExpandTables kExpand;
+inline uint32_t c4(uint32_t v) { return kExpand.c4[v & 15]; }
+inline uint32_t c5(uint32_t v) { return kExpand.c5[v & 31]; }
+inline uint32_t c6(uint32_t v) { return kExpand.c6[v & 63]; }
+
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 uint32_t yuv_to_argb(int y, int u, int v) {
@@ -51,7 +65,8 @@ uint32_t yuv_to_argb(int y, int u, int v) {
 
 // One element of an uncompressed linear format (the word read little-endian, element_bytes long),
 // decoded. For the YUV formats word is the pixel pair and odd says which of the two.
-bool decode_element(uint32_t linear, uint32_t word, bool odd, uint32_t palette, uint32_t* out) {
+[[gnu::always_inline]] inline bool decode_element(uint32_t linear, uint32_t word, bool odd,
+                                                  uint32_t palette, uint32_t* out) {
   switch (linear) {
     case 0x0B: {
       if (palette == 0) return false;
@@ -61,12 +76,11 @@ bool decode_element(uint32_t linear, uint32_t word, bool odd, uint32_t palette, 
       return true;
     }
     case 0x10:
-      *out = ((word & 0x8000) ? 0xFF000000u : 0) | expand_to_8bit((word >> 10) & 31, 5) << 16 |
-             expand_to_8bit((word >> 5) & 31, 5) << 8 | expand_to_8bit(word & 31, 5);
+      *out = ((word & 0x8000) ? 0xFF000000u : 0) | c5((word >> 10) & 31) << 16 |
+             c5((word >> 5) & 31) << 8 | c5(word & 31);
       return true;
     case 0x11:
-      *out = 0xFF000000u | expand_to_8bit((word >> 11) & 31, 5) << 16 |
-             expand_to_8bit((word >> 5) & 63, 6) << 8 | expand_to_8bit(word & 31, 5);
+      *out = 0xFF000000u | c5((word >> 11) & 31) << 16 | c6((word >> 5) & 63) << 8 | c5(word & 31);
       return true;
     case 0x12:
       *out = word;
@@ -77,12 +91,12 @@ bool decode_element(uint32_t linear, uint32_t word, bool odd, uint32_t palette, 
       return true;
     }
     case 0x1C:
-      *out = 0xFF000000u | expand_to_8bit((word >> 10) & 31, 5) << 16 |
-             expand_to_8bit((word >> 5) & 31, 5) << 8 | expand_to_8bit(word & 31, 5);
+      *out = 0xFF000000u | c5((word >> 10) & 31) << 16 |
+             c5((word >> 5) & 31) << 8 | c5(word & 31);
       return true;
     case 0x1D:
-      *out = expand_to_8bit((word >> 12) & 15, 4) << 24 | expand_to_8bit((word >> 8) & 15, 4) << 16 |
-             expand_to_8bit((word >> 4) & 15, 4) << 8 | expand_to_8bit(word & 15, 4);
+      *out = c4((word >> 12) & 15) << 24 | c4((word >> 8) & 15) << 16 |
+             c4((word >> 4) & 15) << 8 | c4(word & 15);
       return true;
     case 0x1E:
       *out = word | 0xFF000000u;
@@ -119,6 +133,45 @@ uint32_t load_element(const uint8_t* p, uint32_t size) {
   uint32_t w = 0;
   std::memcpy(&w, p, size);
   return w;
+}
+
+// The rows of an uncompressed image that lies wholly in guest memory, decoded with the format
+// fixed at compile time (the decoder's switch folds away).
+struct Rows {
+  const uint8_t* base;
+  uint32_t w, h, pitch;
+  bool swizzled;
+  uint32_t x_mask, y_mask;
+  const uint32_t* palette;  // the palette read once, or null
+  uint32_t palette_address;
+  uint32_t* out;
+};
+
+template <uint32_t Format, uint32_t Size>
+void decode_rows(const Rows& r) {
+  auto texel = [&r](const uint8_t* p) {
+    uint32_t word = 0;
+    std::memcpy(&word, p, Size);
+    if (Format == 0x0B && r.palette) return r.palette[word & 0xFF];
+    uint32_t v = 0;
+    decode_element(Format, word, false, r.palette_address, &v);
+    return v;
+  };
+  uint32_t sy = 0;  // the deposited y, stepped with the mask
+  for (uint32_t y = 0; y < r.h; ++y) {
+    uint32_t* row = r.out + uint64_t{y} * r.w;
+    if (r.swizzled) {
+      uint32_t sx = 0;
+      for (uint32_t x = 0; x < r.w; ++x) {
+        row[x] = texel(r.base + uint64_t{sx | sy} * Size);
+        sx = (sx - r.x_mask) & r.x_mask;
+      }
+      sy = (sy - r.y_mask) & r.y_mask;
+    } else {
+      const uint8_t* src = r.base + uint64_t{y} * r.pitch;
+      for (uint32_t x = 0; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
+    }
+  }
 }
 
 struct DxtCacheEntry {
@@ -254,12 +307,12 @@ void dxt_block_decode(const uint8_t* block, uint32_t format, uint32_t out[16]) {
   const uint32_t c0 = colour[0] | uint32_t{colour[1]} << 8;
   const uint32_t c1 = colour[2] | uint32_t{colour[3]} << 8;
   uint32_t ch[4][3];  // r, g, b of the four colours
-  ch[0][0] = expand_to_8bit(c0 >> 11, 5);
-  ch[0][1] = expand_to_8bit((c0 >> 5) & 63, 6);
-  ch[0][2] = expand_to_8bit(c0 & 31, 5);
-  ch[1][0] = expand_to_8bit(c1 >> 11, 5);
-  ch[1][1] = expand_to_8bit((c1 >> 5) & 63, 6);
-  ch[1][2] = expand_to_8bit(c1 & 31, 5);
+  ch[0][0] = c5(c0 >> 11);
+  ch[0][1] = c6(c0 >> 5);
+  ch[0][2] = c5(c0);
+  ch[1][0] = c5(c1 >> 11);
+  ch[1][1] = c6(c1 >> 5);
+  ch[1][2] = c5(c1);
   const bool four = c0 > c1 || format != 0x0C;
   for (int k = 0; k < 3; ++k) {
     if (four) {
@@ -452,37 +505,61 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   uint32_t palette[256];
   const bool palette_direct = linear == 0x0B && gpu_guest_range_ok(d.palette, 1024);
   if (palette_direct) std::memcpy(palette, gpu_guest_ptr(d.palette), 1024);
-  uint32_t sy = 0;  // the deposited y, stepped with the mask
-  for (uint32_t y = 0; y < h; ++y) {
-    uint32_t* row = out + uint64_t{y} * w;
-    if (swizzled) {
-      uint32_t sx = 0;
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t word = load_element(base + uint64_t{sx | sy} * size, size);
-        if (palette_direct)
-          row[x] = palette[word & 0xFF];
-        else
-          decode_element(linear, word, false, d.palette, &row[x]);
-        sx = (sx - xm) & xm;
-      }
-      sy = (sy - ym) & ym;
-      continue;
-    }
-    const uint8_t* src = base + uint64_t{y} * d.pitch;
-    if (linear == 0x12) {
-      std::memcpy(row, src, uint64_t{w} * 4);
-    } else if (linear == 0x24 || linear == 0x25) {
+  if (linear == 0x24 || linear == 0x25) {
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* src = base + uint64_t{y} * d.pitch;
+      uint32_t* row = out + uint64_t{y} * w;
       for (uint32_t x = 0; x < w; ++x)
         decode_element(linear, load_element(src + (x / 2) * 4, 4), (x & 1) != 0, 0, &row[x]);
-    } else {
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t word = load_element(src + uint64_t{x} * size, size);
-        if (palette_direct)
-          row[x] = palette[word & 0xFF];
-        else
-          decode_element(linear, word, false, d.palette, &row[x]);
-      }
     }
+    return true;
+  }
+  if (linear == 0x12 && !swizzled) {
+    for (uint32_t y = 0; y < h; ++y)
+      std::memcpy(out + uint64_t{y} * w, base + uint64_t{y} * d.pitch, uint64_t{w} * 4);
+    return true;
+  }
+  const Rows rows{base, w, h, d.pitch, swizzled, xm, ym, palette_direct ? palette : nullptr,
+                  d.palette, out};
+  switch (linear) {
+    case 0x0B:
+      decode_rows<0x0B, 1>(rows);
+      break;
+    case 0x10:
+      decode_rows<0x10, 2>(rows);
+      break;
+    case 0x11:
+      decode_rows<0x11, 2>(rows);
+      break;
+    case 0x12:
+      decode_rows<0x12, 4>(rows);
+      break;
+    case 0x13:
+      decode_rows<0x13, 1>(rows);
+      break;
+    case 0x1C:
+      decode_rows<0x1C, 2>(rows);
+      break;
+    case 0x1D:
+      decode_rows<0x1D, 2>(rows);
+      break;
+    case 0x1E:
+      decode_rows<0x1E, 4>(rows);
+      break;
+    case 0x1F:
+      decode_rows<0x1F, 1>(rows);
+      break;
+    case 0x3F:
+      decode_rows<0x3F, 4>(rows);
+      break;
+    case 0x40:
+      decode_rows<0x40, 4>(rows);
+      break;
+    case 0x41:
+      decode_rows<0x41, 4>(rows);
+      break;
+    default:
+      return false;
   }
   return true;
 }
