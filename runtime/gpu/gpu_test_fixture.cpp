@@ -14,6 +14,7 @@
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/pb_walker.h"
+#include "runtime/gpu/software/pipeline.h"
 #include "runtime/gpu/vsh.h"
 #include "runtime/kernel/console.h"
 
@@ -48,6 +49,7 @@ void forget_modules() {
   flip_pacing_reset_for_test();
   vsh_reset_for_test();
   nv2a_diag_reset_for_test();
+  sw_pipeline_reset_for_test();
   console_hooks() = ConsoleHooks{};
 }
 }  // namespace

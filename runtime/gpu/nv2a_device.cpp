@@ -1,4 +1,5 @@
 #include "runtime/gpu/nv2a_device.h"
+#include "runtime/gpu/software/pipeline.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/vblank.h"
+#ifdef _WIN32
+#include "runtime/gpu/d3d11/d3d11_backend.h"
+#endif
 
 namespace {
 
@@ -356,6 +360,10 @@ void gpu_register(StartupHooks& startup) {
   layout_hooks().nv2a_start = nv2a_device_thread_start;
   layout_hooks().nv2a_stop = nv2a_device_thread_stop;
   startup.fence_mirror_add = startup_fence_mirror_add;
+#ifdef _WIN32
+  startup.gpu_backend_install = gpu_backend_install;  // the Direct3D 11 back end
+#endif
+  sw_pipeline_register();
 }
 
 bool nv2a_pvideo_read_overlay(Nv2aPvideoSnapshot*) { return false; }

@@ -12,6 +12,10 @@
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/sw_diag.h"
+#include "runtime/gpu/software/sw_render.h"
+#include "runtime/gpu/software/vertex.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
@@ -31,6 +35,8 @@ uint32_t s_report_flips = 0;
 bool s_quad_done = false;
 uint32_t s_verbose_method_counts[7];
 uint32_t s_verbose_flips = 0, s_verbose_draws = 0;
+uint32_t s_tris_at_last_draw = 0;
+uint64_t s_pixels_at_last_draw = 0;
 
 bool verbose() {
   if (s_verbose < 0) s_verbose = env_set(EnvSwitch::kPbExecVerbose) ? 1 : 0;
@@ -59,6 +65,63 @@ bool dump_at_flip() {
 }
 
 bool tracing() { return s_trace_state == 2; }
+
+// The texture coordinates of the first n indices of the draw, as the draw pipeline fetches them.
+void uv_lines(uint32_t n) {
+  const Nv2aState& s = nv2a_state();
+  for (uint32_t k = 0; k < s.draw_index_count && k < n; ++k) {
+    float u, v;
+    if (texcoord0_texels(s.draw_indices[k], &u, &v))
+      std::fprintf(stderr, "  [GPU]   uv[%u] = %.3f %.3f\n", s.draw_indices[k], u, v);
+  }
+}
+
+// The software renderer's counters.
+void sw_summary() {
+  const Nv2aState& s = nv2a_state();
+  const SwStats& w = sw_stats();
+  std::fprintf(stderr, "[GPU] brightest pixel written 0x%08X\n", w.brightest);
+  std::fprintf(stderr,
+               "[GPU] %llu pixels written; draw surface 0x%08X -> 0x%08X, clear surface 0x%08X "
+               "-> 0x%08X\n",
+               static_cast<unsigned long long>(w.pixels_stored), s.draw_surface.address,
+               nv2a_dma_to_guest(s.draw_surface.address), s.surface_color_offset,
+               nv2a_dma_to_guest(s.surface_color_offset));
+  std::fprintf(stderr,
+               "[GPU] rasterised %u triangles; %u batches skipped as not screen-space, %u "
+               "triangles fully off-surface\n",
+               w.triangles_rasterised, w.batches_not_screen_space, w.triangles_off_surface);
+  std::fprintf(stderr,
+               "[GPU] vertex programs: %u batches, %u vertices; %u triangles dropped behind the "
+               "eye\n",
+               w.program_batches, w.program_vertices, w.tri_behind_eye);
+  for (int r = 0; r < 8; ++r)
+    if (w.cpu_transform_reasons[r][0] != 0)
+      std::fprintf(stderr, "[GPU] CPU-transformed (%s): %u batches, %u vertices\n",
+                   kCpuTransformReasonNames[r], w.cpu_transform_reasons[r][0],
+                   w.cpu_transform_reasons[r][1]);
+  if (w.ffp_batches != 0)
+    std::fprintf(stderr, "[GPU] fixed-function transform: %u batches\n", w.ffp_batches);
+  std::fprintf(stderr,
+               "[GPU]   of the rest: %u degenerate/NaN, %u off-surface, %u drawn; pixels %llu "
+               "written, %llu depth-failed; x %.0f..%.0f y %.0f..%.0f z %g..%g\n",
+               w.tri_degenerate, w.tri_off_surface, w.tri_drawn,
+               static_cast<unsigned long long>(w.pixels_written),
+               static_cast<unsigned long long>(w.pixels_depth_failed), w.x_min, w.x_max, w.y_min,
+               w.y_max, w.z_min, w.z_max);
+  std::fprintf(stderr, "[GPU]   blend pairs (src/dst):");
+  for (uint32_t i = 0; i < w.blend_pair_count; ++i)
+    std::fprintf(stderr, " %X/%X", w.blend_pairs[i] >> 16, w.blend_pairs[i] & 0xFFFF);
+  std::fprintf(stderr, "\n[GPU]   program attribute formats (slot:type/size):");
+  for (uint32_t i = 0; i < w.attr_format_count; ++i)
+    std::fprintf(stderr, " v%u:%u/%u", w.attr_formats[i] >> 8, w.attr_formats[i] & 0xF,
+                 (w.attr_formats[i] >> 4) & 0xF);
+  std::fprintf(stderr,
+               "\n[GPU] batches: %u textured, %u with no texcoords, %u with texcoords but no "
+               "usable stage\n",
+               w.batches_textured, w.batches_no_texcoords, w.batches_no_usable_stage);
+  tex_use_report();
+}
 
 float word_float(uint32_t bits) {
   float f;
@@ -188,6 +251,12 @@ void nv2a_diag_trace_method(uint32_t m, uint32_t v) {
 void nv2a_diag_draw() {
   const Nv2aState& s = nv2a_state();
   const Nv2aTextureStage& t0 = s.texture_stages[0];
+  // What this draw added to the software renderer's counters.
+  const SwStats& sw = sw_stats();
+  const uint32_t tris = sw.triangles_rasterised - s_tris_at_last_draw;
+  const uint64_t pixels = sw.pixels_stored - s_pixels_at_last_draw;
+  s_tris_at_last_draw = sw.triangles_rasterised;
+  s_pixels_at_last_draw = sw.pixels_stored;
   if (tracing()) {
     std::fprintf(stderr,
                  "[FTRACE] %s prim %u n %u surf %08X %ux%u+%u+%u pitch %u | tex %s %08X %ux%u fmt "
@@ -196,7 +265,13 @@ void nv2a_diag_draw() {
                  s.surface_color_offset, s.clip_w, s.clip_h, s.clip_x, s.clip_y, s.surface_pitch,
                  t0.usable ? "on" : "off", t0.address, t0.width, t0.height, t0.format,
                  s.blend_enable, s.blend_sfactor, s.blend_dfactor, s.blend_equation,
-                 s.depth_test_enable, s.depth_func, s.depth_mask, 0u, 0ull);
+                 s.depth_test_enable, s.depth_func, s.depth_mask, tris,
+                 static_cast<unsigned long long>(pixels));
+    float last[3][4];
+    if ((s.transform_mode & 3) == 2 && sw_last_positions(last))
+      std::fprintf(stderr, "[FTRACE]     v0 %g %g %g %g  v1 %g %g  v2 %g %g%c", last[0][0],
+                   last[0][1], last[0][2], last[0][3], last[1][0], last[1][1], last[2][0],
+                   last[2][1], '\n');
     if (s.combiner_control_set) {
       const uint32_t* c = s.combiners;
       std::fprintf(stderr, "[FTRACE]     rc stages %u ctl %08X prog %05X fin %08X %08X",
@@ -230,11 +305,13 @@ void nv2a_diag_draw() {
                  "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X swizzled %d valid %d\n",
                  t0.address, t0.width, t0.height, t0.pitch, t0.format,
                  texture_format_swizzled(t0.format) ? 1 : 0, t0.usable ? 1 : 0);
+    uv_lines(3);
     if (s.draw_from_inline) {
       std::fprintf(stderr, "  [GPU]   inline %u dwords:", s.inline_word_count);
       for (uint32_t k = 0; k < s.inline_word_count && k < 16; ++k)
         std::fprintf(stderr, " %08X", s.inline_words[k]);
       std::fprintf(stderr, "\n");
+      uv_lines(4);
       std::fprintf(stderr, "  [GPU]   tex: off 0x%08X %ux%u pitch %u colour 0x%02X valid %d\n",
                    t0.address, t0.width, t0.height, t0.pitch, t0.format, t0.usable ? 1 : 0);
     }
@@ -281,6 +358,8 @@ void nv2a_diag_flip_stall_after() {
                  s.flip_write_index);
   }
 }
+
+bool fb_dump_flip_mode() { return dump_at_flip(); }
 
 void fb_dump_bmp() {
   const char* prefix = env_text(EnvSwitch::kFbDump);
@@ -419,6 +498,7 @@ void nv2a_report() {
                s.draw_count, s.draws_with_coordinates, s.index_total, s.draw_x_min, s.draw_x_max,
                s.draw_y_min, s.draw_y_max);
   if (!s_dump_at_last_flip) fb_dump_bmp();
+  sw_summary();
   if (env_set(EnvSwitch::kTexState))
     for (uint32_t i = 0; i < 16; ++i)
       if (s.texture0_shadow_set[i])
@@ -442,4 +522,6 @@ void nv2a_diag_reset_for_test() {
   s_quad_done = false;
   std::memset(s_verbose_method_counts, 0, sizeof s_verbose_method_counts);
   s_verbose_flips = s_verbose_draws = 0;
+  s_tris_at_last_draw = 0;
+  s_pixels_at_last_draw = 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/xbe.h"
@@ -14,6 +15,8 @@
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/pb_walker.h"
+#include "runtime/gpu/software/raster.h"
+#include "runtime/gpu/software/sw_render.h"
 #include "runtime/gpu/vsh.h"
 #include "runtime/kernel/console.h"
 
@@ -22,6 +25,8 @@ namespace {
 void (*s_draw_pipeline)() = nullptr;
 bool (*s_vertex_fetch)(uint32_t index, float out[4]) = nullptr;
 bool s_guard_reported = false;
+int s_raster_test = -1;
+bool s_raster_test_logged = false;
 uint32_t s_clear_colors[8];
 uint32_t s_clear_color_count = 0;
 uint32_t s_bad_address_lines = 0;
@@ -42,6 +47,8 @@ void report_bad_range(const char* what, uint32_t address, uint32_t size) {
   std::fprintf(stderr, "  [GPU] %s at 0x%08X (%u bytes) lies outside guest memory; skipped\n", what,
                address, size);
 }
+
+}  // namespace
 
 // The surface guard's test: refused when [a, a + n) is not inside guest RAM or the contiguous
 // window, overlaps the main guest stack, or overlaps the loaded title image.
@@ -71,6 +78,8 @@ bool surface_guard_report(uint32_t a, uint32_t n, const char* operation) {
   }
   return true;
 }
+
+namespace {
 
 void apply_defaults(Nv2aState& s) {
   s.defaults_applied = 1;
@@ -590,7 +599,9 @@ void nv2a_clear(uint32_t flags) {
   if ((flags & 0xF0) == 0 || !s.surface_color_offset || !s.surface_pitch || !s.clip_h || !bpp)
     return;
   const uint32_t a = nv2a_dma_to_guest(s.surface_color_offset);
-  const uint64_t length = uint64_t{s.clip_h + s.clip_y} * s.surface_pitch;
+  // Every byte the clear can write: all rows to the clip's last, the last one to the clip's right
+  // edge, a swizzled surface's whole footprint.
+  const uint64_t length = surface_footprint_bytes(bpp);
   if (length > 0xFFFFFFFFu || surface_guard_report(a, static_cast<uint32_t>(length), "clear"))
     return;
   uint8_t* base = gpu_guest_ptr(a);
@@ -605,7 +616,7 @@ void nv2a_clear(uint32_t flags) {
     else if (bpp == 2)
       std::memcpy(base + offset, &c16, 2);
   };
-  if (((s.surface_format >> 8) & 0xF) == 2) {
+  if (((s.surface_format >> 8) & 0xF) == 2 && swizzled_rt_enabled()) {
     const uint32_t log_w = (s.surface_format >> 16) & 0xF, log_h = (s.surface_format >> 24) & 0xF;
     uint32_t x0 = s.clip_x, x1 = s.clip_x + s.clip_w, y0 = s.clip_y, y1 = s.clip_y + s.clip_h;
     if ((s.clear_rect_set & 3) == 3) {
@@ -643,6 +654,19 @@ void nv2a_clear(uint32_t flags) {
     s_clear_colors[s_clear_color_count++] = c;
     std::fprintf(stderr, "  [GPU] clear colour 0x%08X -> surface 0x%08X (%ubpp)\n", c,
                  s.surface_color_offset, bpp);
+  }
+  if (s_raster_test < 0) s_raster_test = env_set(EnvSwitch::kRasterTest) ? 1 : 0;
+  if (s_raster_test == 1 && s.clip_w != 0 && s.clip_h != 0) {
+    const float w = static_cast<float>(s.clip_w), h = static_cast<float>(s.clip_h);
+    const float xs[3] = {w * 0.5f, w * 0.85f, w * 0.15f}, ys[3] = {h * 0.15f, h * 0.85f, h * 0.85f};
+    if (!s_raster_test_logged) {
+      s_raster_test_logged = true;
+      std::fprintf(stderr,
+                   "  [GPU] raster self-test: triangle (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) into "
+                   "0x%08X %ubpp\n",
+                   xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], s.surface_color_offset, bpp);
+    }
+    raster_screen_triangle(xs, ys, 0xFFFF00FFu, nullptr);
   }
   ConsoleHooks& hooks = console_hooks();
   if (s.flip_count == 0) {
@@ -857,6 +881,8 @@ void nv2a_exec_reset_for_test() {
   s_draw_pipeline = nullptr;
   s_vertex_fetch = nullptr;
   s_guard_reported = false;
+  s_raster_test = -1;
+  s_raster_test_logged = false;
   s_clear_color_count = 0;
   s_bad_address_lines = 0;
 }

@@ -11,6 +11,12 @@ void nv2a_method_execute(uint32_t subchannel, uint32_t method, uint32_t param);
 // The guest address an NV2A device address denotes.
 uint32_t nv2a_dma_to_guest(uint32_t a);
 
+// The colour-surface guard: refused when [a, a + n) is not inside guest RAM or the contiguous
+// window, overlaps the main guest stack or overlaps the loaded title image (n = 0: not refused).
+bool surface_range_refused(uint32_t a, uint32_t n);
+// The same, and at the first refusal of the run the guard's message with the operation word.
+bool surface_guard_report(uint32_t a, uint32_t n, const char* operation);
+
 // Bytes per pixel of the colour surface (2, 4, 1, or pitch / clip width; 0 when unknown).
 uint32_t nv2a_surface_bytes_per_pixel();
 

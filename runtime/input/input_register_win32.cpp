@@ -4,11 +4,13 @@
 
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/device_traps.h"
+#include "runtime/gpu/d3d11/gpu_input_hooks.h"
 #include "runtime/input/input.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/mkb_win32.h"
 #include "runtime/input/ohci.h"
 #include "runtime/input/pad_state.h"
+#include "runtime/input/prompts.h"
 #include "runtime/input/sony.h"
 #include "runtime/input/xinput_win32.h"
 
@@ -33,6 +35,7 @@ void input_register_host_services() {
   mkb.now_ms = mkb_now_ms;
   mkb.start_thread = mkb_start_thread;
   ohci_host_ops().tick_ms = tick_ms;
+  gpu_input_hooks() = {prompts_render_keycaps, mkb_start, xinput_none_connected, mkb_capture_active};
 }
 
 void input_register() {

@@ -1,0 +1,130 @@
+// Stand-alone timer for the Direct3D 11 back end, run by hand under Wine on a virtual display:
+//
+//   xvfb-run -a build/windows/wine-run.sh build/windows/bench/d3d11_timer.exe [frames]
+//
+// Reports (1) draws per second of a small two-triangle draw with unchanged state and with the
+// blend state changing every draw (eight states, all cached after the first round); (2) the cost
+// per draw of a draw through the register combiners, whose pixel shader is found in the cache by
+// hashing and comparing its 232-byte key, next to the plain draw; (3) present pacing: `frames`
+// presents (default 300) from a producer that draws a frame in well under a period, with the
+// mean and 99th percentile of the interval between presents against the console's 16.683 ms, and
+// the processor time of the presenting thread per frame.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/core/settings.h"
+#include "runtime/gpu/d3d11/d3d11_backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+GpuVertex vertex(float x, float y, uint32_t colour) {
+  GpuVertex v{};
+  v.x = x;
+  v.y = y;
+  v.rhw = 1.0f;
+  v.diffuse = colour;
+  return v;
+}
+
+uint64_t thread_cpu_100ns() {
+  FILETIME c, e, k, u;
+  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+  return ((uint64_t{k.dwHighDateTime} << 32) | k.dwLowDateTime) +
+         ((uint64_t{u.dwHighDateTime} << 32) | u.dwLowDateTime);
+}
+
+// Nanoseconds per draw over `count` draws (the device is flushed and waited on at the end by
+// reading one pixel back).
+double time_draws(const GpuSurfaceDesc& s, GpuDrawArgs& a, GpuStateSnapshot& st, int count,
+                  bool change_blend) {
+  std::vector<uint32_t> pixels;
+  uint32_t w, h;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    if (change_blend) {
+      st.v[0] = 1;
+      st.v[1] = 0x300 + static_cast<uint32_t>(i & 7);
+      st.v[2] = 0x303;
+    }
+    gpu_backend_draw(&s, &a);
+  }
+  gpu_backend_read_target(s.address, &pixels, &w, &h);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(std::atoi(argv[1]), 10) : 300;
+  g_settings.render_scale = 2;
+  g_settings.window_width = 640;
+  g_settings.window_height = 480;
+  g_settings.vsync = 0;
+  gpu_backend_device_init();
+
+  const GpuSurfaceDesc s{0x00100000, 640, 480, 2560, 4, 1, 1, 0};
+  GpuStateSnapshot st{};
+  st.v[11] = 0x01010101;
+  std::vector<GpuVertex> v = {vertex(10, 10, 0xFFFF0000), vertex(30, 10, 0xFFFF0000),
+                              vertex(30, 30, 0xFFFF0000), vertex(10, 10, 0xFFFF0000),
+                              vertex(30, 30, 0xFFFF0000), vertex(10, 30, 0xFFFF0000)};
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  time_draws(s, a, st, 2000, true);  // warm up: every state made once
+  const int n = 20000;
+  const double same = time_draws(s, a, st, n, false);
+  const double changing = time_draws(s, a, st, n, true);
+  std::printf("draws, unchanged state:   %8.0f ns/draw  (%.0f draws/s)\n", same, 1e9 / same);
+  std::printf("draws, blend every draw:  %8.0f ns/draw  (%.0f draws/s)\n", changing,
+              1e9 / changing);
+
+  CombinerState cs{};
+  cs.control = 1;
+  cs.color_output[0] = 0x000000C0;
+  st = GpuStateSnapshot{};
+  st.v[11] = 0x01010101;
+  a.combiners = &cs;
+  time_draws(s, a, st, 100, false);
+  const double combined = time_draws(s, a, st, n, false);
+  a.combiners = nullptr;
+  const double plain = time_draws(s, a, st, n, false);
+  std::printf("draws with combiners:     %8.0f ns/draw  (cache hit; plain %.0f ns, %s)\n", combined,
+              plain,
+              gpu_backend_pixel_shader_failures() ? "the shader did not compile here: the draws "
+                                                    "stop after the lookup"
+                                                  : "drawn");
+
+  std::vector<double> intervals;
+  gpu_backend_present();
+  auto last = Clock::now();
+  const uint64_t cpu0 = thread_cpu_100ns();
+  for (int f = 0; f < frames; ++f) {
+    for (int d = 0; d < 50; ++d) gpu_backend_draw(&s, &a);
+    gpu_backend_present();
+    const auto now = Clock::now();
+    intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  const double cpu_ms = static_cast<double>(thread_cpu_100ns() - cpu0) / 1e4 / frames;
+  double mean = 0;
+  for (double i : intervals) mean += i;
+  mean /= static_cast<double>(intervals.size());
+  std::sort(intervals.begin(), intervals.end());
+  const double p99 = intervals[intervals.size() * 99 / 100];
+  std::printf("present interval over %d frames: mean %.3f ms, 99th percentile %.3f ms (console "
+              "16.683 ms)\n",
+              frames, mean, p99);
+  std::printf("processor time of the presenting thread: %.3f ms per frame (50 draws, present and "
+              "pacing)\n",
+              cpu_ms);
+  return 0;
+}

@@ -1,0 +1,165 @@
+// The software renderer on the build host: fill rate in pixels per second at 1 to 16 raster
+// threads (counter "x_demand": the multiple of the 640 x 480 at 60 Hz demand, 18.4 Mpixels/s),
+// primitives just under and just over the 8,192-pixel threshold of the threaded run, and the
+// whole-image texel decode of 256 x 256 images per format in bytes per second next to memcpy.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/xbe_test_writer.h"
+#include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/nv2a_exec.h"
+#include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/raster.h"
+#include "runtime/gpu/software/texture_decode.h"
+
+namespace {
+
+constexpr uint32_t kSurface = 0x80200000u;
+constexpr uint32_t kTexture = 0x80800000u;
+constexpr double kDemand = 640.0 * 480.0 * 60.0;
+
+bool layout_up() {
+  static bool ok = [] {
+    setenv("RECOMP_WIN_PLACEHOLDER", "1", 1);
+    setenv("RECOMP_PB_EXEC", "1", 1);
+    TestXbe x;
+    x.kernel_thunk = 0x20000;
+    x.sections = {
+        {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
+        {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
+    const std::vector<uint8_t> image = test_xbe_write(x);
+    const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    const bool built = xbox_MemoryLayoutInit(image.data(), image.size());
+    dup2(saved, 2);
+    close(saved);
+    close(null_fd);
+    return built;
+  }();
+  return ok;
+}
+
+// A 640 x 480 32-bit surface with a depth test that always passes and writes.
+void surface_640x480() {
+  nv2a_method_execute(0, 0x100, 0);
+  Nv2aState& s = nv2a_state();
+  s.surface_format = 0x108;
+  s.surface_pitch = 640 * 4;
+  s.surface_color_offset = kSurface;
+  s.clip_x = s.clip_y = 0;
+  s.clip_w = 640;
+  s.clip_h = 480;
+  s.depth_test_enable = 1;
+  s.depth_mask = 1;
+  s.depth_func = 0x207;
+}
+
+TransformedVertex vertex(float x, float y, float r) {
+  TransformedVertex v{};
+  v.x = x;
+  v.y = y;
+  v.z = 0.5f;
+  v.w = 1.0f;
+  v.diffuse[0] = r;
+  v.diffuse[1] = 0.5f;
+  v.diffuse[2] = 1.0f - r;
+  v.diffuse[3] = 1.0f;
+  return v;
+}
+
+void use_threads(int threads) {
+  raster_reset_for_test();
+  setenv("RECOMP_RASTER_THREADS", std::to_string(threads).c_str(), 1);
+  raster_thread_count();
+}
+
+// Two triangles covering the whole surface, one primitive per iteration.
+void BM_FillRate(benchmark::State& state) {
+  if (!layout_up()) return state.SkipWithError("layout");
+  use_threads(static_cast<int>(state.range(0)));
+  surface_640x480();
+  for (auto _ : state) {
+    raster_triangle_setup(vertex(0, 0, 0), vertex(640, 0, 1), vertex(640, 480, 0.5f));
+    raster_triangle_setup(vertex(0, 0, 0), vertex(640, 480, 0.5f), vertex(0, 480, 1));
+    raster_flush();
+  }
+  const double pixels = static_cast<double>(state.iterations()) * 640 * 480;
+  state.SetItemsProcessed(static_cast<int64_t>(pixels));
+  state.counters["x_demand"] =
+      benchmark::Counter(pixels / kDemand, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillRate)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime();
+
+// A square of side pixels as two triangles: 88 x 88 = 7,744 stays on the device thread, 96 x 96 =
+// 9,216 goes to the workers (16 threads).
+void BM_Threshold(benchmark::State& state) {
+  if (!layout_up()) return state.SkipWithError("layout");
+  use_threads(16);
+  surface_640x480();
+  const float side = static_cast<float>(state.range(0));
+  for (auto _ : state) {
+    raster_triangle_setup(vertex(0, 0, 0), vertex(side, 0, 1), vertex(side, side, 0.5f));
+    raster_triangle_setup(vertex(0, 0, 0), vertex(side, side, 0.5f), vertex(0, side, 1));
+    raster_flush();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * side * side));
+}
+BENCHMARK(BM_Threshold)->Arg(88)->Arg(96)->UseRealTime();
+
+void BM_Memcpy256x256(benchmark::State& state) {
+  std::vector<uint32_t> src(256 * 256, 0x12345678), dst(256 * 256);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size() * 4);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
+}
+BENCHMARK(BM_Memcpy256x256);
+
+// Bytes are those of the decoded A8R8G8B8 image.
+void BM_TextureDecode(benchmark::State& state) {
+  if (!layout_up()) return state.SkipWithError("layout");
+  const uint32_t format = static_cast<uint32_t>(state.range(0));
+  uint8_t* data = gpu_guest_ptr(kTexture);
+  for (uint32_t i = 0; i < 256 * 256 * 4 + 1024; ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  GpuTextureDesc d{};
+  d.address = kTexture;
+  d.width = d.height = 256;
+  d.format = format;
+  d.pitch = 256 * tex_bytes_per_texel(format);
+  d.levels = 1;
+  d.palette = kTexture + 256 * 256 * 4;
+  std::vector<uint32_t> out(256 * 256);
+  for (auto _ : state) {
+    if (!texture_decode_image(d, out.data())) return state.SkipWithError("decode");
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
+}
+BENCHMARK(BM_TextureDecode)
+    ->ArgName("format")
+    ->Arg(0x06)   // A8R8G8B8, swizzled
+    ->Arg(0x12)   // A8R8G8B8, linear
+    ->Arg(0x05)   // R5G6B5, swizzled
+    ->Arg(0x11)   // R5G6B5, linear
+    ->Arg(0x04)   // A4R4G4B4, swizzled
+    ->Arg(0x0B)   // 8-bit palette
+    ->Arg(0x00)   // Y8
+    ->Arg(0x0C)   // DXT1
+    ->Arg(0x0E)   // DXT3
+    ->Arg(0x0F)   // DXT5
+    ->Arg(0x24);  // YUV 4:2:2
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,200 @@
+#include "runtime/gpu/d3d11/combiner_hlsl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string text_of(const CombinerKey& key) {
+  std::string s(0x40000, '\0');
+  const size_t n = combiner_to_hlsl_text(key, s.data(), s.size());
+  s.resize(n);
+  return s;
+}
+
+const char kHeader[] =
+    "cbuffer P : register(b1) { float4 c0[8], c1[8], fc0, fc1, fog, misc, st[4], wz; };\n"
+    "Texture2D T0 : register(t0); SamplerState S0 : register(s0);\n"
+    "Texture2D T1 : register(t1); SamplerState S1 : register(s1);\n"
+    "Texture2D T2 : register(t2); SamplerState S2 : register(s2);\n"
+    "Texture2D T3 : register(t3); SamplerState S3 : register(s3);\n"
+    "struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : FOGC;\n"
+    "           float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; float4 t3 : "
+    "TEXCOORD3;\n"
+    "           float wz : WDEPTH; };\n";
+
+TEST(CombinerHlsl, WholeTextsWithoutCombiners) {
+  CombinerKey key{};
+  EXPECT_EQ(text_of(key), std::string(kHeader) +
+                              "float4 main(O i) : SV_Target {\nfloat4 o;\no = i.d;\n"
+                              "o = saturate(o);\nreturn o;\n}\n");
+  key.w[kCombinerFlags] = kShaderPlainTexture | kShaderDepthFromW;
+  key.w[kCombinerAlphaFunc] = 0x204;
+  key.w[kCombinerCubeMask] = 2;
+  std::string want = kHeader;
+  want.replace(want.find("Texture2D T1"), 9, "TextureCube");
+  want +=
+      "float4 main(O i, out float dep : SV_Depth) : SV_Target {\nfloat4 o;\n"
+      "{ float zv = i.wz > 0 ? i.wz + wz.w : wz.y;\n"
+      "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"
+      "  dep = saturate(floor(clamp(zv, wz.x, wz.y)) * wz.z); }\n"
+      "o = i.d * T0.Sample(S0, i.t0.xy * st[0].xy + st[0].zw);\n"
+      "o = saturate(o);\n"
+      "int av = (int)(o.a * 255 + 0.5), ar = (int)misc.x;\n"
+      "if (!(av > ar)) discard;\n"
+      "return o;\n}\n";
+  EXPECT_EQ(text_of(key), want);
+}
+
+TEST(CombinerHlsl, AlphaTestConditions) {
+  const char* const want[8] = {"false",   "av < ar",  "av == ar", "av <= ar",
+                               "av > ar", "av != ar", "av >= ar", "true"};
+  for (uint32_t f = 0x200; f <= 0x207; ++f) {
+    CombinerKey key{};
+    key.w[kCombinerAlphaFunc] = f;
+    EXPECT_NE(text_of(key).find(std::string("if (!(") + want[f & 7] + ")) discard;\n"),
+              std::string::npos)
+        << std::hex << f;
+  }
+}
+
+TEST(CombinerHlsl, OneStageWithFinalCombiner) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderCombiners;
+  key.w[kCombinerShaderModes] = 1;  // stage 0 samples a 2D texture
+  key.w[kCombinerControl] = 1 | (1u << 12);
+  key.w[kCombinerColourIn + 0] = 0x04082000;  // A diffuse, B texture 0, C 0 inverted, D 0
+  key.w[kCombinerAlphaIn + 0] = 0x14180000;
+  key.w[kCombinerColourOut + 0] = 0x00000C00 | (2u << 15) | (1u << 13);  // sum to R0, ×2
+  key.w[kCombinerAlphaOut + 0] = 0x000000C0;
+  key.w[kCombinerFinal0] = 0x0000000C;
+  key.w[kCombinerFinal1] = 0x00001C60;
+  const std::string t = text_of(key);
+  const char* const lines[] = {
+      "float4 s0 = T0.Sample(S0, (i.t0.xy / (i.t0.w != 0 ? i.t0.w : 1)) * st[0].xy + "
+      "st[0].zw);\nfloat4 s1 = float4(0,0,0,1);\n",
+      "float4 R[16];\nfor (int n = 0; n < 16; n++) R[n] = 0;\n"
+      "R[3] = float4(fog.rgb, i.f); R[4] = i.d; R[5] = i.s;\n"
+      "R[8] = s0; R[9] = s1; R[10] = s2; R[11] = s3;\nR[12].a = s0.a;\n",
+      "{\nR[1] = c0[0]; R[2] = c1[0];\nbool mx = (((int)(R[12].a * 255)) & 1) != 0;\n",
+      "float3 A = max(R[4].rgb,0), B = max(R[8].rgb,0), C = (1-saturate(R[0].rgb)), D = "
+      "max(R[0].rgb,0);\n",
+      "float aA = max(R[4].a,0), aB = max(R[8].a,0), aC = max(R[0].b,0), aD = max(R[0].b,0);\n",
+      "float3 pab = dot(A,B).xxx, pcd = C*D;\nfloat3 sum = pab + pcd;\n",
+      "float3 oab = clamp(pab*2,-1,1), ocd = clamp(pcd*2,-1,1), oms = clamp(sum*2,-1,1);\n",
+      "float pa = aA*aB, pc = aC*aD;\nfloat sa = pa + pc;\n"
+      "float qab = clamp(pa,-1,1), qcd = clamp(pc,-1,1), qms = clamp(sa,-1,1);\n"
+      "R[12].rgb = oms;\nR[12].a = qab;\nR[0] = 0;\n}\n",
+      "R[1] = fc0; R[2] = fc1;\nfloat3 fa = 1-R[5].rgb, fb = 1-R[12].rgb;\n"
+      "R[14] = float4(fa+fb, 0);\nfloat3 E = max(R[0].rgb,0), F = max(R[0].rgb,0);\n"
+      "R[15] = float4(E*F, 0);\n"
+      "float3 A = max(R[0].rgb,0), B = max(R[0].rgb,0), C = max(R[0].rgb,0), D = "
+      "max(R[12].rgb,0);\no.rgb = D + C*(1-A) + B*A;\no.a = max(R[12].a,0);\n",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = t.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing after " << at << ":\n" << line << "\nin\n" << t;
+    at = found;
+  }
+}
+
+TEST(CombinerHlsl, StageCountAndFinalWords) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderCombiners;
+  key.w[kCombinerControl] = 12;  // treated as 8
+  std::string t = text_of(key);
+  size_t stages = 0;
+  for (size_t at = t.find("bool mx"); at != std::string::npos; at = t.find("bool mx", at + 1))
+    ++stages;
+  EXPECT_EQ(stages, 8u);
+  EXPECT_NE(t.find("o = R[12];\no = saturate(o);"), std::string::npos);
+  EXPECT_NE(t.find("R[12].a = 1;\n"), std::string::npos);
+  key.w[kCombinerControl] = 0;
+  t = text_of(key);
+  EXPECT_EQ(t.find("bool mx"), std::string::npos);
+  EXPECT_NE(t.find("R[12].a = 1;\no = R[12];\n"), std::string::npos);
+}
+
+TEST(CombinerHlsl, TextureShaderModes) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderCombiners;
+  key.w[kCombinerShaderModes] = (5u << 5) | (3u << 10) | (3u << 15);
+  key.w[kCombinerCubeMask] = 1u << 2;
+  key.w[kCombinerClipModes] = (1u << 4) | (1u << 6);
+  const std::string t = text_of(key);
+  EXPECT_NE(t.find("if (i.t1.x >= 0) discard;\nif (i.t1.y < 0) discard;\n"
+                   "if (i.t1.z >= 0) discard;\nif (i.t1.w < 0) discard;\nfloat4 s1 = 0;\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("float4 s2 = T2.Sample(S2, i.t2.xyz);\n"), std::string::npos);
+  EXPECT_NE(t.find("float4 s3 = T3.Sample(S3, i.t3.xy * st[3].xy + st[3].zw);\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("TextureCube T2"), std::string::npos);
+  EXPECT_NE(t.find("R[12].a = 1;\n"), std::string::npos);  // stage 0 mode 0
+}
+
+TEST(CombinerHlsl, InputAndOutputMappings) {
+  const char* const inputs[8] = {"max(R[9].rgb,0)",        "(1-saturate(R[9].rgb))",
+                                 "(2*max(R[9].rgb,0)-1)",  "(-2*max(R[9].rgb,0)+1)",
+                                 "(max(R[9].rgb,0)-0.5)",  "(-max(R[9].rgb,0)+0.5)",
+                                 "(R[9].rgb)",             "(-(R[9].rgb))"};
+  char buffer[96];
+  for (uint32_t m = 0; m < 8; ++m) {
+    combiner_input_hlsl(buffer, sizeof buffer, (m << 5) | 9, false);
+    EXPECT_STREQ(buffer, inputs[m]);
+  }
+  combiner_input_hlsl(buffer, sizeof buffer, 0x1D, false);
+  EXPECT_STREQ(buffer, "max(R[13].aaa,0)");
+  combiner_input_hlsl(buffer, sizeof buffer, 0x1D, true);
+  EXPECT_STREQ(buffer, "max(R[13].a,0)");
+  combiner_input_hlsl(buffer, sizeof buffer, 0x0D, true);
+  EXPECT_STREQ(buffer, "max(R[13].b,0)");
+  const char* const outputs[8] = {"clamp(x,-1,1)",   "clamp(x-0.5,-1,1)", "clamp(x*2,-1,1)",
+                                  "clamp((x-0.5)*2,-1,1)", "clamp(x*4,-1,1)", "clamp(x,-1,1)",
+                                  "clamp(x*0.5,-1,1)", "clamp(x,-1,1)"};
+  for (uint32_t c = 0; c < 8; ++c) {
+    combiner_output_hlsl(buffer, sizeof buffer, "x", c);
+    EXPECT_STREQ(buffer, outputs[c]);
+  }
+}
+
+TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
+  CombinerState cs{};
+  cs.control = 1;
+  cs.constant0[0] = 0xFF102030;
+  GpuStateSnapshot st{};
+  st.v[5] = 1;   // alpha test on, function 0: always
+  st.v[7] = 0x1280;
+  GpuDrawArgs args{};
+  args.state = &st;
+  args.combiners = &cs;
+  args.fog_colour[1] = 0.5f;
+  CombinerKey k1, k2;
+  PixelConstants p1, p2;
+  pixel_key_build(args, &k1, &p1);
+  cs.constant0[0] = 0x01020304;
+  cs.final_constant1 = 0x01020304;
+  pixel_key_build(args, &k2, &p2);
+  EXPECT_EQ(std::memcmp(&k1, &k2, sizeof k1), 0);
+  EXPECT_EQ(k1.w[kCombinerFlags], kShaderCombiners);
+  EXPECT_EQ(k1.w[kCombinerAlphaFunc], 0x207u);
+  EXPECT_FLOAT_EQ(p1.c0[0][0], 0x10 / 255.0f);
+  EXPECT_FLOAT_EQ(p1.c0[0][3], 1.0f);
+  EXPECT_FLOAT_EQ(p2.fc1[2], 4 / 255.0f);
+  EXPECT_FLOAT_EQ(p1.misc[0], 128.0f);
+  EXPECT_FLOAT_EQ(p1.fog[1], 0.5f);
+  EXPECT_FLOAT_EQ(p1.st[3][0], 1.0f);
+  // Function words outside 0x200..0x207 pass every pixel, as in the software renderer.
+  for (uint32_t f : {0x208u, 0x1FFu, 0x300u, 0x201u}) {
+    st.v[6] = f;
+    pixel_key_build(args, &k1, &p1);
+    EXPECT_EQ(k1.w[kCombinerAlphaFunc], f == 0x201u ? 0x201u : 0x207u) << std::hex << f;
+  }
+  st.v[5] = 0;
+  pixel_key_build(args, &k1, &p1);
+  EXPECT_EQ(k1.w[kCombinerAlphaFunc], 0u);
+}
+
+}  // namespace

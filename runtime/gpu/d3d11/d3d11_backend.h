@@ -1,0 +1,51 @@
+// The Direct3D 11 back end of the GPU: the game window with its swap chain, draws, render
+// targets kept by guest surface address, clears and paced presents. Everything runs on the NV2A
+// device thread; the first operation creates the device and the window. No Windows header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/gpu/gpu_backend.h"
+
+// Hands the back end's four operations to the executor and its pass counter to the device thread.
+void gpu_backend_install();
+const GpuBackendOps* gpu_backend_ops();
+
+int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* state, uint32_t flags,
+                      uint32_t colour, uint32_t zs);
+int gpu_backend_draw(const GpuSurfaceDesc* surface, const GpuDrawArgs* args);
+void gpu_backend_present();
+// 1 when the program (by its hash) has a vertex shader, translated and compiled at its first
+// call; 0 when it has none: the draw pipeline transforms its vertices on the processor.
+int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uint32_t count,
+                                       uint32_t input_mask);
+// Hands the title's semaphore to the executor once it exists (unless the fence mirror serves).
+void gpu_fence_handover();
+// Counts one pass of the device thread for the statistics.
+void gpu_stats_note_mirror_pass();
+
+// --- for tests and tools ----------------------------------------------------------------------
+
+// Creates the device and window when there are none (as the first operation does).
+void gpu_backend_device_init();
+// The render scale in force.
+uint32_t gpu_backend_scale();
+// The render target of a guest surface address, read back as BGRA words of its scaled size;
+// false when there is none.
+bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, uint32_t* width,
+                             uint32_t* height);
+// The guest size of the target at an address (0 × 0 when none).
+void gpu_backend_target_size(uint32_t address, uint32_t* width, uint32_t* height);
+// Number of render targets in the table, and frames presented so far.
+int gpu_backend_target_count();
+uint32_t gpu_backend_frame();
+// The game window (an HWND).
+void* gpu_backend_window();
+// The next present writes its picture as a top-down 32-bit BMP (before the swap chain shows it).
+void gpu_backend_screenshot_at_next_present(const char* path);
+// Number of pixel shaders in the cache and of blend and depth-stencil state objects made.
+uint32_t gpu_backend_pixel_shader_count();
+uint32_t gpu_backend_state_objects_made();
+// Pixel shaders that did not compile (their draws are skipped).
+uint32_t gpu_backend_pixel_shader_failures();

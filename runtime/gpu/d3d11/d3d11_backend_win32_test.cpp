@@ -1,0 +1,683 @@
+// The Direct3D 11 back end on a real device (Wine's, on a virtual display): the four operations
+// called with hand-built records, the render targets read back.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/settings.h"
+#include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/d3d11/combiner_hlsl.h"
+#include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/software/texture_decode.h"
+#include "runtime/kernel/files/io.h"
+
+namespace {
+
+bool have_display() { return GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0; }
+
+constexpr uint32_t kScale = 2;
+
+class D3d11Backend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+    g_settings.render_scale = static_cast<int>(kScale);
+    g_settings.window_width = 640;
+    g_settings.window_height = 480;
+    g_settings.fullscreen = 0;
+    gpu_backend_device_init();
+    ASSERT_EQ(gpu_backend_scale(), kScale);
+  }
+
+  static GpuSurfaceDesc surface(uint32_t address, uint32_t w, uint32_t h, uint32_t bpp = 4) {
+    return GpuSurfaceDesc{address, w, h, w * bpp, bpp, 1, 1, 0};
+  }
+  // The guest pixel (x, y) of a target: the top-left texel of its scaled block.
+  static uint32_t pixel(uint32_t address, uint32_t x, uint32_t y) {
+    std::vector<uint32_t> p;
+    uint32_t w = 0, h = 0;
+    if (!gpu_backend_read_target(address, &p, &w, &h)) return 0xDEADBEEF;
+    return p[size_t{y * kScale} * w + x * kScale];
+  }
+  static std::vector<uint32_t> read(uint32_t address, uint32_t* w, uint32_t* h) {
+    std::vector<uint32_t> p;
+    EXPECT_TRUE(gpu_backend_read_target(address, &p, w, h));
+    return p;
+  }
+  static void clear(const GpuSurfaceDesc& s, uint32_t flags, uint32_t colour,
+                    uint32_t rect_x = 0, uint32_t rect_y = 0) {
+    GpuStateSnapshot st{};
+    st.v[26] = rect_x;
+    st.v[27] = rect_y;
+    st.v[28] = 24;
+    gpu_backend_clear(&s, &st, flags, colour, 0xFFFFFF00);
+  }
+  static GpuVertex vertex(float x, float y, uint32_t diffuse) {
+    GpuVertex v{};
+    v.x = x;
+    v.y = y;
+    v.rhw = 1.0f;
+    v.diffuse = diffuse;
+    return v;
+  }
+  // Two triangles covering [x0, x1) × [y0, y1) in guest pixels.
+  static std::vector<GpuVertex> quad(float x0, float y0, float x1, float y1, uint32_t diffuse) {
+    // The fixed vertex shader puts guest pixel centres at x + 0.5.
+    x0 += 0.5f, x1 += 0.5f, y0 += 0.5f, y1 += 0.5f;
+    return {vertex(x0, y0, diffuse), vertex(x1, y0, diffuse), vertex(x1, y1, diffuse),
+            vertex(x0, y0, diffuse), vertex(x1, y1, diffuse), vertex(x0, y1, diffuse)};
+  }
+  static GpuStateSnapshot plain_state() {
+    GpuStateSnapshot st{};
+    st.v[11] = 0x01010101;  // all channels written
+    return st;
+  }
+};
+
+TEST_F(D3d11Backend, WholeAndPartialClears) {
+  const GpuSurfaceDesc s = surface(0x00100000, 64, 48);
+  clear(s, 0xF3, 0xFF102030);
+  EXPECT_EQ(pixel(s.address, 0, 0), 0xFF102030u);
+  EXPECT_EQ(pixel(s.address, 63, 47), 0xFF102030u);
+  // Rectangle (10, 10)-(19, 19): exactly 10 × 10 guest pixels, as the software renderer clears.
+  clear(s, 0xF0, 0xFFFF0000, (19u << 16) | 10, (19u << 16) | 10);
+  uint32_t w, h;
+  const std::vector<uint32_t> p = read(s.address, &w, &h);
+  ASSERT_EQ(w, 64 * kScale);
+  size_t red = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const bool inside = x >= 10 * kScale && x < 20 * kScale && y >= 10 * kScale && y < 20 * kScale;
+      if (p[size_t{y} * w + x] == 0xFFFF0000u) ++red;
+      if (inside) {
+        EXPECT_EQ(p[size_t{y} * w + x], 0xFFFF0000u) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(red, 10u * 10 * kScale * kScale);
+  // Flags 0x70: alpha is not cleared, so a quad is drawn that keeps it.
+  clear(s, 0x70, 0x00405060);
+  EXPECT_EQ(pixel(s.address, 0, 0), 0xFF405060u);
+  EXPECT_EQ(pixel(s.address, 15, 15), 0xFF405060u);
+  // Only blue.
+  clear(s, 0x40, 0x00FFFFFF);
+  EXPECT_EQ(pixel(s.address, 5, 5), 0xFF4050FFu);
+}
+
+TEST_F(D3d11Backend, SixteenBitClearColourIsWidened) {
+  const GpuSurfaceDesc s = surface(0x00200000, 32, 32, 2);
+  clear(s, 0xF0, 0x000007E0);  // pure green in R5G6B5
+  EXPECT_EQ(pixel(s.address, 3, 3), 0xFF00FF00u);
+}
+
+TEST_F(D3d11Backend, FixedDrawWithBlendAndAlphaTest) {
+  const GpuSurfaceDesc s = surface(0x00300000, 64, 64);
+  clear(s, 0xF0, 0xFF000000);
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 32, 32, 0xFF00FF00);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = static_cast<uint32_t>(v.size());
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(pixel(s.address, 31, 31), 0xFF00FF00u);
+  EXPECT_EQ(pixel(s.address, 32, 31), 0xFF000000u);  // the quad ends at column 31
+  // Additive blending: one + one.
+  st.v[0] = 1;
+  st.v[1] = 1;
+  st.v[2] = 1;
+  st.v[3] = 0x8006;
+  v = quad(0, 0, 16, 16, 0x00800000);
+  a.vertices = v.data();
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 8, 8), 0xFF80FF00u);
+  // Alpha test "greater than 0x80": alpha 0x80 is discarded, 0x81 drawn. Wine's run-time
+  // compiler does not know the discard statement: there the shader fails, is reported and its
+  // draws are skipped without ending the process.
+  st = plain_state();
+  st.v[5] = 1;
+  st.v[6] = 0x204;
+  st.v[7] = 0x80;
+  struct Case {
+    uint32_t alpha;
+    uint32_t want;
+  };
+  const uint32_t failures = gpu_backend_pixel_shader_failures();
+  for (const Case& c : {Case{0x40, 0xFF00FF00u}, Case{0x80, 0xFF00FF00u}, Case{0x81, 0x810000FFu}}) {
+    v = quad(20, 20, 24, 24, (c.alpha << 24) | 0x0000FF);
+    a.vertices = v.data();
+    gpu_backend_draw(&s, &a);
+    const bool compiled = gpu_backend_pixel_shader_failures() == failures;
+    EXPECT_EQ(pixel(s.address, 21, 21), compiled ? c.want : 0xFF00FF00u) << std::hex << c.alpha;
+  }
+  EXPECT_LE(gpu_backend_pixel_shader_failures(), failures + 1);  // remembered: reported once
+}
+
+TEST_F(D3d11Backend, ScissorFollowsTheSurfaceClip) {
+  const GpuSurfaceDesc s = surface(0x00380000, 64, 64);
+  clear(s, 0xF0, 0xFF000000);
+  GpuStateSnapshot st = plain_state();
+  st.v[36] = 8;
+  st.v[37] = 8;
+  st.v[38] = 8;
+  st.v[39] = 8;
+  std::vector<GpuVertex> v = quad(0, 0, 64, 64, 0xFFFFFFFF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 7, 7), 0xFF000000u);
+  EXPECT_EQ(pixel(s.address, 8, 8), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(s.address, 15, 15), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(s.address, 16, 16), 0xFF000000u);
+}
+
+TEST_F(D3d11Backend, DepthTestAgainstAClearedBuffer) {
+  const GpuSurfaceDesc s = surface(0x00400000, 32, 32);
+  GpuStateSnapshot st{};
+  st.v[15] = 0x00500000;
+  st.v[28] = 24;
+  gpu_backend_clear(&s, &st, 0xF3, 0xFF000000, 0x80000000);  // depth 0x800000: the middle
+  st = plain_state();
+  st.v[15] = 0x00500000;
+  st.v[8] = 1;       // depth test
+  st.v[9] = 0x201;   // less
+  std::vector<GpuVertex> near_quad = quad(0, 0, 16, 32, 0xFFFF0000);
+  std::vector<GpuVertex> far_quad = quad(16, 0, 32, 32, 0xFF0000FF);
+  for (auto& v : near_quad) v.z = static_cast<float>(0x400000);
+  for (auto& v : far_quad) v.z = static_cast<float>(0xC00000);
+  GpuDrawArgs a{};
+  a.vertex_count = 6;
+  a.state = &st;
+  a.vertices = near_quad.data();
+  gpu_backend_draw(&s, &a);
+  a.vertices = far_quad.data();
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
+}
+
+TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
+  const GpuSurfaceDesc s = surface(0x00600000, 16, 16);
+  clear(s, 0xF0, 0xFF000000);
+  CombinerState cs{};
+  cs.control = 1;
+  // Stage 0: A = diffuse, B = constant 0 (register 1); the product A*B goes to R0 (register 12).
+  cs.color_input[0] = 0x04010000;
+  cs.alpha_input[0] = 0x14110000;
+  cs.color_output[0] = 0x000000C0;
+  cs.alpha_output[0] = 0x000000C0;
+  cs.constant0[0] = 0x80FF8000;
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFF8080FF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  a.combiners = &cs;
+  const uint32_t failures = gpu_backend_pixel_shader_failures();
+  gpu_backend_draw(&s, &a);
+  if (gpu_backend_pixel_shader_failures() != failures) {
+    // Wine's run-time compiler cannot index the register array in a loop: the shader is
+    // reported, remembered as failed and its draws are skipped.
+    EXPECT_EQ(pixel(s.address, 8, 8), 0xFF000000u);
+    gpu_backend_draw(&s, &a);
+    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures + 1);
+    GTEST_SKIP() << "the combiner shader does not compile with this run-time compiler";
+  }
+  const uint32_t c = pixel(s.address, 8, 8);
+  auto channel = [](uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
+  EXPECT_NEAR(channel(c, 24), 0x80, 1);  // 1.0 × 0.50
+  EXPECT_NEAR(channel(c, 16), 0x80, 1);  // 0.50 × 1.0
+  EXPECT_NEAR(channel(c, 8), 0x40, 1);   // 0.50 × 0.50
+  EXPECT_NEAR(channel(c, 0), 0x00, 1);   // 1.0 × 0
+  // A changed constant colour uses the same shader.
+  const uint32_t shaders = gpu_backend_pixel_shader_count();
+  cs.constant0[0] = 0xFFFFFFFF;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(gpu_backend_pixel_shader_count(), shaders);
+  EXPECT_EQ(pixel(s.address, 8, 8), 0xFF8080FFu);
+}
+
+TEST_F(D3d11Backend, TargetGrowsKeepingItsPicture) {
+  const uint32_t address = 0x00700000;
+  clear(surface(address, 16, 16), 0xF0, 0xFFFF0000);
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 1, 1, 0xFF00FF00);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  const GpuSurfaceDesc big = surface(address, 32, 24);
+  gpu_backend_draw(&big, &a);  // grows the target, then draws one pixel
+  uint32_t w, h;
+  gpu_backend_target_size(address, &w, &h);
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(h, 24u);
+  EXPECT_EQ(pixel(address, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(pixel(address, 15, 15), 0xFFFF0000u);  // the old picture
+  EXPECT_EQ(pixel(address, 16, 0), 0xFF000000u);   // new area: opaque black
+  EXPECT_EQ(pixel(address, 0, 16), 0xFF000000u);
+  // A surface whose rows do not hold its width (swizzled) never grows the target.
+  GpuSurfaceDesc swizzled = surface(address, 64, 64);
+  swizzled.pitch = 64;
+  gpu_backend_draw(&swizzled, &a);
+  gpu_backend_target_size(address, &w, &h);
+  EXPECT_EQ(w, 32u);
+}
+
+TEST_F(D3d11Backend, RenderTargetSampledAsATexture) {
+  const GpuSurfaceDesc src = surface(0x00800000, 16, 16);
+  clear(src, 0xF0, 0xFF00FFFF);
+  const GpuSurfaceDesc dst = surface(0x00900000, 16, 16);
+  clear(dst, 0xF0, 0xFF000000);
+  GpuTextureDesc tex{};
+  tex.address = src.address;
+  tex.width = tex.height = 16;
+  tex.normalized = 1;
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFFFFFFFF);
+  for (auto& x : v) {
+    x.tex[0][0] = (x.x - 0.5f) / 16;
+    x.tex[0][1] = (x.y - 0.5f) / 16;
+  }
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  a.simple_texture = &tex;
+  gpu_backend_draw(&dst, &a);
+  EXPECT_EQ(pixel(dst.address, 8, 8), 0xFF00FFFFu);
+  // Sampling the target being drawn reads a copy made at that moment.
+  tex.address = dst.address;
+  for (auto& x : v) x.diffuse = 0xFF808080;
+  gpu_backend_draw(&dst, &a);
+  const uint32_t c = pixel(dst.address, 8, 8);
+  EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x80, 1);
+  EXPECT_EQ((c >> 16) & 0xFF, 0u);
+}
+
+TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
+  const int before = gpu_backend_target_count();
+  GpuStateSnapshot st = plain_state();
+  for (const GpuSurfaceDesc& s : {surface(0x00A00000, 0, 480), surface(0x00A10000, 640, 0),
+                                   surface(0x00A20000, 100000, 16),
+                                   surface(0x00A30000, 16, 0x40000000)}) {
+    gpu_backend_clear(&s, &st, 0xF3, 0, 0);
+    std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
+    GpuDrawArgs a{};
+    a.vertices = v.data();
+    a.vertex_count = 6;
+    a.state = &st;
+    gpu_backend_draw(&s, &a);
+  }
+  EXPECT_EQ(gpu_backend_target_count(), before);
+  // A depth surface out of range leaves the draw without depth.
+  GpuStateSnapshot deep = plain_state();
+  deep.v[15] = 0x00A40000;
+  const GpuSurfaceDesc s = surface(0x00A50000, 16, 16);
+  std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &deep;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 1, 1), 0xFFFFFFFFu);
+}
+
+TEST_F(D3d11Backend, StateObjectsAreReusedForTheSameState) {
+  const GpuSurfaceDesc s = surface(0x00B00000, 8, 8);
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 8, 8, 0xFFFFFFFF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  const uint32_t made = gpu_backend_state_objects_made();
+  for (int i = 0; i < 100; ++i) gpu_backend_draw(&s, &a);
+  EXPECT_EQ(gpu_backend_state_objects_made(), made);
+  // More distinct states than the cache holds: made, drawn, and no failure.
+  for (uint32_t i = 0; i < 600; ++i) {
+    st.v[0] = 1;
+    st.v[4] = i;
+    st.v[1] = 0x8001;
+    st.v[2] = (i & 1) ? 0x302 : 0x303;
+    st.v[11] = i;  // write masks
+    gpu_backend_draw(&s, &a);
+  }
+  EXPECT_GT(gpu_backend_state_objects_made(), made);
+}
+
+TEST_F(D3d11Backend, TargetTableEvictsTheOldestButNeverTheBoundOne) {
+  for (uint32_t i = 0; i < 70; ++i) clear(surface(0x01000000 + i * 0x10000, 4, 4), 0xF0, i);
+  EXPECT_EQ(gpu_backend_target_count(), 64);
+  uint32_t w, h;
+  gpu_backend_target_size(0x01000000 + 69 * 0x10000, &w, &h);
+  EXPECT_EQ(w, 4u);
+}
+
+TEST_F(D3d11Backend, PresentShowsTheLargestTargetLetterboxed) {
+  const GpuSurfaceDesc s = surface(0x02000000, 320, 240);
+  clear(s, 0xF0, 0xFF202020);
+  GpuStateSnapshot st = plain_state();
+  // A test frame: a red square in the middle and a white band on top.
+  std::vector<GpuVertex> v = quad(110, 70, 210, 170, 0xFFE03020);
+  std::vector<GpuVertex> band = quad(0, 0, 320, 20, 0xFFFFFFFF);
+  v.insert(v.end(), band.begin(), band.end());
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = static_cast<uint32_t>(v.size());
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  const uint32_t frame = gpu_backend_frame();
+  // Left in the working folder, to be looked at.
+  const std::string path = "gpu_d3d11_shot.bmp";
+  DeleteFileA(path.c_str());
+  gpu_backend_screenshot_at_next_present(path.c_str());
+  gpu_backend_present();
+  EXPECT_EQ(gpu_backend_frame(), frame + 1);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bmp.size(), 54u);
+  int32_t bw, bh;
+  std::memcpy(&bw, &bmp[18], 4);
+  std::memcpy(&bh, &bmp[22], 4);
+  bh = -bh;
+  ASSERT_GT(bw, 0);
+  ASSERT_GT(bh, 0);
+  auto at = [&](int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, &bmp[54 + (size_t{static_cast<size_t>(y)} * bw + x) * 4], 4);
+    return p;
+  };
+  EXPECT_EQ(at(bw / 2, bh / 2), 0xFFE03020u);
+  // 640 × 480 client area showing a 4:3 picture: no bars; the band fills the top rows.
+  EXPECT_EQ(bw, 640);
+  EXPECT_EQ(bh, 480);
+  EXPECT_EQ(at(bw / 2, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(at(5, bh - 5), 0xFF202020u);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the game window waits until file writes have settled before the process ends with 0.
+// The close happens in a child run of this program (DISABLED_ keeps it out of ordinary runs):
+// a thread writes for a while and then writes the file the parent checks; the window closes
+// while those writes are still going on.
+constexpr char kChildVariable[] = "GPU_D3D11_CLOSE_CHILD";
+
+TEST(D3d11Window, DISABLED_CloseChild) {
+  char path[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA(kChildVariable, path, MAX_PATH), 0u);
+  g_settings.render_scale = 1;
+  g_settings.window_width = 320;
+  g_settings.window_height = 240;
+  gpu_backend_device_init();
+  static std::string target;
+  target = path;
+  HANDLE writer = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        for (int i = 0; i < 6; ++i) {
+          Sleep(100);
+          file_note_write();
+        }
+        std::ofstream(target, std::ios::binary) << "complete";
+        file_note_write();
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_NE(writer, nullptr);
+  Sleep(50);
+  file_note_write();
+  PostMessageA(static_cast<HWND>(gpu_backend_window()), WM_CLOSE, 0, 0);
+  gpu_backend_present();  // pumps the close: does not return
+  FAIL() << "the window close returned";
+}
+
+TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string marker = std::string(dir) + "gpu_d3d11_close_marker.txt";
+  DeleteFileA(marker.c_str());
+  SetEnvironmentVariableA(kChildVariable, marker.c_str());
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests "
+                        "--gtest_filter=D3d11Window.DISABLED_CloseChild";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  SetEnvironmentVariableA(kChildVariable, nullptr);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 0u);
+  std::ifstream in(marker, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "complete") << "the process ended before the writes settled";
+  in.close();
+  DeleteFileA(marker.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Textures uploaded from guest memory, next to the software renderer's decoder.
+class D3d11Textures : public GpuTest {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+    GpuTest::SetUp();
+    g_settings.render_scale = 2;
+    g_settings.window_width = 640;
+    g_settings.window_height = 480;
+    gpu_backend_device_init();
+  }
+  void TearDown() override {
+    if (have_display()) GpuTest::TearDown();
+  }
+  // Draws the 8 × 8 texture over an 8 × 8 target, one texel per guest pixel, point sampled,
+  // and reads the guest pixels back.
+  static std::vector<uint32_t> draw_texture(uint32_t target, const GpuTextureDesc& tex) {
+    const GpuSurfaceDesc s{target, 8, 8, 32, 4, 1, 1, 0};
+    GpuStateSnapshot st{};
+    st.v[11] = 0x01010101;
+    std::vector<GpuVertex> v;
+    const float c[6][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}};
+    for (const auto& p : c) {
+      GpuVertex x{};
+      x.x = p[0] + 0.5f;
+      x.y = p[1] + 0.5f;
+      x.rhw = 1;
+      x.diffuse = 0xFFFFFFFF;
+      x.tex[0][0] = p[0] / 8;
+      x.tex[0][1] = p[1] / 8;
+      v.push_back(x);
+    }
+    GpuDrawArgs a{};
+    a.vertices = v.data();
+    a.vertex_count = 6;
+    a.state = &st;
+    a.simple_texture = &tex;
+    gpu_backend_draw(&s, &a);
+    std::vector<uint32_t> p;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_target(target, &p, &w, &h));
+    std::vector<uint32_t> guest(64);
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) guest[y * 8 + x] = p[size_t{y * 2} * w + x * 2];
+    return guest;
+  }
+};
+
+GpuTextureDesc swizzled_texture(uint32_t address, uint32_t format) {
+  GpuTextureDesc t{};
+  t.address = address;
+  t.width = t.height = 8;
+  t.format = format;
+  t.address_u = t.address_v = 3;
+  t.levels = 1;
+  t.filter = (1u << 24) | (1u << 16);  // point
+  t.normalized = 1;
+  return t;
+}
+
+TEST_F(D3d11Textures, UploadsMatchTheSoftwareDecoder) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    uint32_t bytes;
+  };
+  const Case cases[] = {{"A8R8G8B8", 0x06, 256}, {"R5G6B5", 0x05, 128}, {"A4R4G4B4", 0x04, 128},
+                        {"DXT1", 0x0C, 32}};
+  uint32_t target = 0x03000000;
+  for (const Case& c : cases) {
+    const GpuTextureDesc t = swizzled_texture(0x00C00000 + (target & 0xFF0000), c.format);
+    for (uint32_t i = 0; i < c.bytes / 4; ++i) wr(t.address + i * 4, 0x9E3779B9u * (i + 1) ^ 0xFF00FF00u);
+    std::vector<uint32_t> want(64);
+    ASSERT_TRUE(texture_decode_image(t, want.data())) << c.what;
+    const std::vector<uint32_t> got = draw_texture(target, t);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(got[i], want[i]) << c.what << " texel " << i;
+    target += 0x10000;
+  }
+}
+
+TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
+  const GpuTextureDesc t = swizzled_texture(0x00D00000, 0x06);
+  for (uint32_t i = 0; i < 64; ++i) wr(t.address + i * 4, 0xFF112233);
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF112233u);
+  for (uint32_t i = 0; i < 64; ++i) wr(t.address + i * 4, 0xFF445566);
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF112233u) << "same frame: not hashed again";
+  gpu_backend_present();
+  EXPECT_EQ(draw_texture(0x03800000, t)[0], 0xFF445566u) << "next frame: re-uploaded";
+  // A format the decoder does not know samples white and is not tried again.
+  const GpuTextureDesc odd = swizzled_texture(0x00D10000, 0x3F);
+  EXPECT_EQ(draw_texture(0x03810000, odd)[5], 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A vertex program that copies attribute 0 to the position and attribute 3 to the diffuse
+// colour, drawn as an indexed batch.
+TEST_F(D3d11Backend, VertexProgramBatch) {
+  auto mov = [](uint32_t input, uint32_t output) {
+    return std::vector<uint32_t>{0, (1u << 21) | (input << 9) | 0x1B, (2u << 26),
+                                 (0xFu << 12) | (1u << 11) | (output << 3)};
+  };
+  std::vector<uint32_t> words = mov(0, 0);
+  const std::vector<uint32_t> colour = mov(3, 3);
+  words.insert(words.end(), colour.begin(), colour.end());
+  const uint64_t hash = 0x1234567890ABCDEFull;
+  const uint32_t mask = (1u << 0) | (1u << 3);
+  const int first = gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask);
+  // The answer for a hash never changes and the program is translated once.
+  EXPECT_EQ(gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask), first);
+  if (first == 0) {
+    // Wine's run-time compiler does not know the conditional operator the translation uses: the
+    // program is reported and its draws are transformed on the processor.
+    GTEST_SKIP() << "the vertex program does not compile with this run-time compiler";
+  }
+  const GpuSurfaceDesc s = surface(0x00C80000, 16, 16);
+  clear(s, 0xF0, 0xFF000000);
+  // Position (x, y, z, w) in guest pixels, then the colour as four floats (b, g, r, a order of
+  // the diffuse register is the shader's: red first).
+  const float vertices[4][8] = {{0, 0, 0, 1, 0, 1, 0, 1},
+                                {8, 0, 0, 1, 0, 1, 0, 1},
+                                {8, 8, 0, 1, 0, 1, 0, 1},
+                                {0, 8, 0, 1, 0, 1, 0, 1}};
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  std::vector<float> constants(192 * 4, 0.0f);
+  VertexProgramBatch b{};
+  b.program_hash = hash;
+  b.vertices = &vertices[0][0];
+  b.vertex_count = 4;
+  b.attribute_count = 2;
+  b.input_mask = mask;
+  b.indices = indices;
+  b.index_count = 6;
+  b.constants = constants.data();
+  b.x_factor = b.y_factor = 1;
+  b.near_z = -1;
+  GpuStateSnapshot st = plain_state();
+  GpuDrawArgs a{};
+  a.state = &st;
+  a.batch = &b;
+  gpu_backend_draw(&s, &a);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF00FF00u);
+  EXPECT_EQ(pixel(s.address, 12, 12), 0xFF000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The trigger file beside the program asks for one traced frame with its targets dumped.
+TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string parent = std::string(temp) + "d3d11_dump_test";
+  const std::string dir = parent + "\\dumps";
+  const std::string trigger = parent + "\\dump.now";
+  CreateDirectoryA(parent.c_str(), nullptr);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  test_setenv("RECOMP_GPU_DUMP_DIR", dir.c_str());
+  DeleteFileA((dir + "\\frame.txt").c_str());
+  std::ofstream(trigger) << "";
+  gpu_backend_present();  // sees the trigger: the next frame is traced
+  EXPECT_EQ(GetFileAttributesA(trigger.c_str()), INVALID_FILE_ATTRIBUTES) << "trigger consumed";
+  const GpuSurfaceDesc s = surface(0x00E00000, 16, 8);
+  clear(s, 0xF0, 0xFF336699);
+  GpuStateSnapshot st = plain_state();
+  std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = 6;
+  a.state = &st;
+  gpu_backend_draw(&s, &a);
+  gpu_backend_present();  // ends the trace
+  std::ifstream in(dir + "\\frame.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_NE(text.find("clear rt 00E00000 zeta 00000000 flags F0 argb FF336699"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("draw rt 00E00000 ds 00000000 n 6 p0 0.5 0.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("present 00E00000\ntarget 00E00000 16x8 pitch 64 bpp 4\n"),
+            std::string::npos)
+      << text;
+  const std::string tga = dir + "\\00E00000.tga";
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  ASSERT_TRUE(GetFileAttributesExA(tga.c_str(), GetFileExInfoStandard, &fa));
+  EXPECT_EQ(fa.nFileSizeLow, 18u + 16 * kScale * 8 * kScale * 4);
+  // No trigger: no trace.
+  DeleteFileA((dir + "\\frame.txt").c_str());
+  gpu_backend_present();
+  gpu_backend_present();
+  EXPECT_EQ(GetFileAttributesA((dir + "\\frame.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  test_setenv("RECOMP_GPU_DUMP_DIR", nullptr);
+  DeleteFileA(tga.c_str());
+  RemoveDirectoryA(dir.c_str());
+  RemoveDirectoryA(parent.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The Direct3D 11 back end's developer diagnostics without Direct3D: the text of the frame trace
+// (clears, draws and their texture stages), the TGA header of the target dumps, the brightness
+// means of the bloom probe and the luminance monitor, and the monitor's jump rule. The files go
+// to the GPU dump folder (RECOMP_GPU_DUMP_DIR, else the current folder, shared with the software
+// renderer); the trigger file "dump.now" lies beside that folder, in its parent. No Windows
+// header: tested on both hosts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/gpu/gpu_backend.h"
+
+inline constexpr char kGpuDumpTrigger[] = "dump.now";
+
+// The trigger file's path for a dump folder (null or empty: the current folder, whose trigger
+// lies in the current folder too).
+std::string dump_trigger_path(const char* dump_folder);
+
+// Where a sampled texture lies in a render target: its address, guest size and texel offset
+// (all 0 when none).
+struct TraceTargetHit {
+  uint32_t address, width, height;
+  float ox, oy;
+};
+using TraceTargetLookup = TraceTargetHit (*)(const GpuTextureDesc& texture);
+
+// The trace lines of one draw.
+std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& a,
+                            TraceTargetLookup lookup);
+// The trace line of one clear.
+std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32_t flags,
+                             uint32_t colour, uint32_t zs);
+
+// The 18-byte header of a 32-bit top-down TGA.
+void tga_header(uint8_t out[18], uint32_t width, uint32_t height);
+
+// Mean of (red + green + blue) / 3 over every `step`-th pixel of every `step`-th row of B8G8R8A8
+// pixels, divided by ⌈height/step⌉ × ⌈width/step⌉.
+double sampled_brightness(const uint8_t* pixels, size_t row_pitch, uint32_t width, uint32_t height,
+                          uint32_t step);
+// Mean of (red + green + blue) / 3 over every 7th pixel of one row of `count` pixels.
+double row_brightness(const uint8_t* row, uint32_t count);
+// Whether a luminance mean jumped against the previous one (0: no previous).
+bool luma_jump(double previous, double mean);

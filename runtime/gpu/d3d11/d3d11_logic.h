@@ -1,0 +1,130 @@
+// The arithmetic of the Direct3D 11 back end that needs no Direct3D: state-object keys and the
+// translation tables behind them, the scissor and letterbox rectangles, the clear's rectangle and
+// made-up quad, the render scale, present pacing, the render-target table's lookups and eviction
+// order, and the text of the back end's fixed shaders. No Windows header: tested on both hosts.
+// The enumeration values returned here are Direct3D 11's own numbers (D3D11_BLEND,
+// D3D11_BLEND_OP, D3D11_STENCIL_OP, D3D11_COMPARISON_FUNC).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/gpu/gpu_backend.h"
+
+// --- state objects ---------------------------------------------------------------------------
+
+struct BlendKey {
+  uint32_t w[5];  // enable, source factor, destination factor, equation, colour write mask
+};
+struct DepthStencilKey {
+  uint32_t w[6];  // flags, depth function, stencil function, masks, fail op, pass/depth-fail ops
+};
+BlendKey blend_key(const GpuStateSnapshot& s);
+DepthStencilKey depth_stencil_key(const GpuStateSnapshot& s, bool has_depth);
+
+// D3D11_BLEND for a guest factor, for the colour or the alpha channels.
+int d3d_blend_factor(uint32_t guest, bool alpha);
+// D3D11_BLEND_OP for a guest equation.
+int d3d_blend_op(uint32_t guest);
+// D3D11_STENCIL_OP for a guest stencil operation.
+int d3d_stencil_op(uint32_t guest);
+// D3D11_COMPARISON_FUNC for a guest function 0x200..0x207.
+inline int d3d_comparison(uint32_t guest) { return static_cast<int>(guest & 7) + 1; }
+// Direct3D 11's render-target write mask (red 1, green 2, blue 4, alpha 8) from the guest's.
+uint32_t d3d_write_mask(uint32_t guest_mask);
+// The blend factor for OMSetBlendState: the blend colour as floats, red, green and blue replaced
+// by alpha when either factor is a constant alpha (0x8003, 0x8004).
+void blend_factor_colour(const GpuStateSnapshot& s, float out[4]);
+// An ARGB word as four floats red, green, blue, alpha in 0..1.
+void argb_to_floats(uint32_t argb, float out[4]);
+// DepthBias of a polygon-offset state: the units rounded to the nearest integer, halves away from
+// zero; saturated where the float lies outside the 32-bit range (not a number gives 0).
+int32_t polygon_offset_bias(float units);
+
+// --- rectangles ------------------------------------------------------------------------------
+
+struct Rect32 {
+  int32_t left, top, right, bottom;
+  bool operator==(const Rect32&) const = default;
+};
+// The scissor of a draw on a target of guest size width × height at render scale `scale`.
+Rect32 scissor_rect(uint32_t scale, uint32_t width, uint32_t height, const GpuStateSnapshot& s);
+
+struct Viewport {
+  float x, y, width, height;
+};
+// The picture's place in a client area: the source's aspect (16:9 with widescreen), as large as
+// fits, centred.
+Viewport letterbox(int32_t client_w, int32_t client_h, uint32_t source_w, uint32_t source_h,
+                   bool widescreen);
+
+// The render scale chosen for a monitor (RenderScale 0): the height and the width (counted as
+// height × 4 / 3 without widescreen when the monitor is at least that wide) over 480 × 640,
+// rounded up, the larger, clamped to 1..4.
+uint32_t auto_render_scale(int32_t monitor_w, int32_t monitor_h, bool widescreen);
+// The largest render scale the back end uses for a target: a guest size times the scale must
+// stay within Direct3D 11's 16,384-texel limit; the scale is lowered (at least 1) when it would
+// not.
+uint32_t bounded_render_scale(uint32_t wanted, uint32_t width, uint32_t height);
+inline constexpr uint32_t kD3dMaxTextureSize = 16384;
+
+// --- clears -----------------------------------------------------------------------------------
+
+// A 16-bit R5G6B5 clear colour widened to opaque ARGB.
+uint32_t r5g6b5_to_argb(uint32_t c);
+
+struct ClearPlan {
+  uint32_t x1, y1, x2, y2;  // first and last column and row (inclusive)
+  bool whole;               // covers the whole target
+  uint32_t depth;           // in 24-bit units
+  uint32_t stencil;
+  uint32_t colour;  // ARGB
+};
+ClearPlan clear_plan(uint32_t target_w, uint32_t target_h, const GpuSurfaceDesc& surface,
+                     const GpuStateSnapshot& s, uint32_t colour, uint32_t zs);
+// The made-up draw of a partial clear: six vertices and the state words.
+void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
+                GpuVertex out[6], GpuStateSnapshot* state);
+
+// --- pacing -----------------------------------------------------------------------------------
+
+// Ticks of one frame at 59.94 Hz.
+inline int64_t pace_period(int64_t freq) { return freq * 1001 / 60000; }
+// The new deadline of a present that arrives at `now` after the previous `deadline` (0 before
+// the first): one period after the previous one, or one period after now minus one period (no
+// wait) when the present is more than a period late or pacing is off.
+int64_t pace_next_deadline(int64_t deadline, int64_t now, int64_t period, bool no_pace);
+// Milliseconds to sleep before the deadline (0: spin).
+int64_t pace_sleep_ms(int64_t deadline, int64_t now, int64_t freq);
+
+// --- upload rings ----------------------------------------------------------------------------
+
+// Where an upload of `bytes` goes in a ring of `capacity` bytes whose next free byte is `pos`: the
+// position raised to a multiple of `stride` (1: no alignment), or 0 (a discarding map) when the
+// upload would run past the end. An upload that ends exactly at the end stays.
+uint64_t ring_place(uint64_t pos, uint64_t bytes, uint64_t stride, uint64_t capacity);
+
+// --- render targets ---------------------------------------------------------------------------
+
+struct TargetInfo {
+  uint32_t address, pitch, bytes_per_pixel, width, height, last_frame;
+};
+// The index of the target that holds a texture's first texel (window of 300 frames) and its
+// texel offset; -1 when none.
+int target_for_texture(const TargetInfo* targets, int count, uint32_t frame, uint32_t address,
+                       float* ox, float* oy);
+// The entry to evict from a full table: the greatest age among entries other than the excluded
+// ones, the lowest index among equals; -1 when every entry is excluded.
+int target_victim(const TargetInfo* targets, int count, uint32_t frame, int excluded_a,
+                  int excluded_b);
+
+// --- shader texts -----------------------------------------------------------------------------
+
+extern const char kFixedVertexShader[];
+extern const char kBlitVertexShader[];
+extern const char kBlitPixelShader[];
+// The stub vertex shader whose signature an input layout of the program path is made against.
+size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity);
+
+// FNV-1a, 32 bits.
+uint32_t fnv1a32(const void* data, size_t bytes);

@@ -1,0 +1,126 @@
+#include "runtime/gpu/d3d11/texture_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/nv2a_state.h"
+
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t w) {
+  h ^= w;
+  h *= 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return h;
+}
+
+int clamp_byte(int v) { return std::clamp(v, 0, 255); }
+
+}  // namespace
+
+uint64_t gpu_hash64(uint64_t seed, const void* bytes, size_t length) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  uint64_t h = seed;
+  for (size_t i = 0; i + 8 <= length; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = mix(h, w);
+  }
+  return h;
+}
+
+uint64_t gpu_hash64_guest(uint64_t seed, uint32_t address, uint64_t length) {
+  uint64_t h = seed;
+  for (uint64_t i = 0; i + 8 <= length; i += 8) {
+    const uint64_t a = uint64_t{address} + i;
+    if (a + 8 > 0x100000000ull || !gpu_guest_range_ok(static_cast<uint32_t>(a), 8))
+      return h ^ 0xDEAD;
+    uint64_t w;
+    std::memcpy(&w, gpu_guest_ptr(static_cast<uint32_t>(a)), 8);
+    h = mix(h, w);
+  }
+  return h;
+}
+
+uint64_t gpu_texture_hash(const GpuTextureDesc& t) {
+  const uint64_t bytes = texture_level0_bytes(t.width, t.height, t.pitch, t.format,
+                                              texture_format_swizzled(t.format));
+  uint64_t h = gpu_hash64_guest(kTextureHashSeed, t.address, bytes);
+  if (t.palette) h = gpu_hash64_guest(h, t.palette, 1024);
+  return h;
+}
+
+uint32_t texture_bucket(const GpuTextureDesc& t) {
+  return ((t.address >> 4) ^ (t.address >> 15) ^ (t.width * 31) ^ t.format) & 0xFFF;
+}
+
+uint32_t yuv_to_argb(int y, int u, int v) {
+  const int r = clamp_byte((298 * y + 409 * v - 56992) >> 8);
+  const int g = clamp_byte((298 * y - 100 * u - 208 * v + 34784) >> 8);
+  const int b = clamp_byte((298 * y + 516 * u - 70688) >> 8);
+  return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+         static_cast<uint32_t>(b);
+}
+
+bool gpu_decode_yuv(const GpuTextureDesc& t, uint32_t* out) {
+  if (t.cube || (t.format != 0x24 && t.format != 0x25)) return false;
+  const uint32_t pairs = (t.width + 1) / 2;
+  for (uint32_t y = 0; y < t.height; ++y) {
+    const uint64_t row = uint64_t{t.address} + uint64_t{y} * t.pitch;
+    for (uint32_t p = 0; p < pairs; ++p) {
+      uint8_t b[4] = {};
+      const uint64_t a = row + p * 4;
+      if (a + 4 <= 0x100000000ull && gpu_guest_range_ok(static_cast<uint32_t>(a), 4))
+        std::memcpy(b, gpu_guest_ptr(static_cast<uint32_t>(a)), 4);
+      int y0, y1, u, v;
+      if (t.format == 0x24) {
+        y0 = b[0], u = b[1], y1 = b[2], v = b[3];
+      } else {
+        u = b[0], y0 = b[1], v = b[2], y1 = b[3];
+      }
+      out[size_t{y} * t.width + 2 * p] = yuv_to_argb(y0, u, v);
+      if (2 * p + 1 < t.width) out[size_t{y} * t.width + 2 * p + 1] = yuv_to_argb(y1, u, v);
+    }
+  }
+  return true;
+}
+
+SamplerKey sampler_key(const GpuTextureDesc& t) {
+  uint32_t u = t.address_u, v = t.address_v;
+  if (!t.border_source) {
+    if (u == 4) u = 3;
+    if (v == 4) v = 3;
+  }
+  const bool border = u == 4 || v == 4;
+  return SamplerKey{{u, v, (t.filter >> 24) & 0xF, (t.filter >> 16) & 0xFF,
+                     t.levels > 1 ? 1u : 0u, border ? t.border_colour : 0}};
+}
+
+SamplerSetup sampler_setup(const SamplerKey& k) {
+  SamplerSetup s{};
+  const uint32_t mag = k.w[2], min = k.w[3];
+  // D3D11_FILTER bits: mip linear 0x1, mag linear 0x4, min linear 0x10.
+  s.filter = (mag == 2 ? 0x4 : 0) | (min == 2 || min == 4 || min == 6 ? 0x10 : 0) |
+             (min == 5 || min == 6 ? 0x1 : 0);
+  auto mode = [](uint32_t m) {
+    switch (m) {
+      case 1: return 1;  // WRAP
+      case 2: return 2;  // MIRROR
+      case 4: return 4;  // BORDER
+      default: return 3;  // CLAMP
+    }
+  };
+  s.address_u = mode(k.w[0]);
+  s.address_v = mode(k.w[1]);
+  argb_to_floats(k.w[5], s.border);
+  s.full_mip_range = k.w[4] != 0 && min > 2;
+  s.border_used = k.w[0] == 4 || k.w[1] == 4;
+  return s;
+}
+
+bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels) {
+  return t.width == 256 && t.height == 128 && !t.cube &&
+         gpu_hash64(kTextureHashSeed, texels, 0x20000) == kButtonImageHash;
+}

@@ -1,0 +1,45 @@
+// What the Direct3D 11 back end's texture cache computes without Direct3D: the content hash of a
+// texture's guest bytes, the cache bucket, the YUV conversion of the two YUV formats, the
+// sampler key and description, and the recognition of the title's button image. No Windows
+// header: tested on both hosts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/gpu/gpu_backend.h"
+
+inline constexpr uint64_t kTextureHashSeed = 0xCBF29CE484222325ull;
+inline constexpr uint64_t kButtonImageHash = 0x1A6DF870BDE5674Eull;
+
+// The 64-bit hash of whole 8-byte words of host bytes (trailing bytes are not hashed).
+uint64_t gpu_hash64(uint64_t seed, const void* bytes, size_t length);
+// The same over guest memory; a word outside guest memory ends the hash with the value reached
+// so far XOR 0xDEAD.
+uint64_t gpu_hash64_guest(uint64_t seed, uint32_t address, uint64_t length);
+// The content hash of a texture: level 0 of the first face, then the palette's 1,024 bytes.
+uint64_t gpu_texture_hash(const GpuTextureDesc& t);
+// The cache bucket of a texture (4,096 buckets).
+uint32_t texture_bucket(const GpuTextureDesc& t);
+// Formats 0x24 and 0x25 of a texture that is not a cube map, converted into width × height
+// 0xFFRRGGBB texels; false for any other texture.
+bool gpu_decode_yuv(const GpuTextureDesc& t, uint32_t* out);
+// The YUV conversion of one pixel.
+uint32_t yuv_to_argb(int y, int u, int v);
+
+// A sampler: the key words and Direct3D 11's description values.
+struct SamplerKey {
+  uint32_t w[6];  // U mode, V mode, magnification, minification, mipmapped, border colour
+};
+SamplerKey sampler_key(const GpuTextureDesc& t);
+struct SamplerSetup {
+  int filter;            // D3D11_FILTER
+  int address_u, address_v;  // D3D11_TEXTURE_ADDRESS_MODE
+  float border[4];       // red, green, blue, alpha
+  bool full_mip_range;   // MaxLOD FLT_MAX, else 0
+  bool border_used;
+};
+SamplerSetup sampler_setup(const SamplerKey& k);
+
+// Whether 256 × 128 decoded texels are the title's button image.
+bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels);

@@ -1,0 +1,143 @@
+#include "runtime/gpu/d3d11/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/memory_layout.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+
+namespace {
+
+class TextureCacheTest : public GpuTest {};
+
+TEST(TextureHash, WholeWordsOnly) {
+  uint8_t a[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  uint8_t b[20];
+  std::memcpy(b, a, sizeof b);
+  b[19] ^= 0xFF;  // a trailing byte: not hashed
+  EXPECT_EQ(gpu_hash64(kTextureHashSeed, a, 20), gpu_hash64(kTextureHashSeed, b, 20));
+  b[3] ^= 1;
+  EXPECT_NE(gpu_hash64(kTextureHashSeed, a, 20), gpu_hash64(kTextureHashSeed, b, 20));
+  EXPECT_EQ(gpu_hash64(kTextureHashSeed, a, 7), kTextureHashSeed);
+  // One word by hand: h ^= w; h *= golden; h ^= h >> 29.
+  uint64_t w;
+  std::memcpy(&w, a, 8);
+  uint64_t h = (kTextureHashSeed ^ w) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  EXPECT_EQ(gpu_hash64(kTextureHashSeed, a, 8), h);
+}
+
+TEST_F(TextureCacheTest, GuestHashStopsAtTheEndOfGuestMemory) {
+  const uint32_t end = static_cast<uint32_t>(mem_ram_size());
+  for (uint32_t i = 0; i < 4; ++i) wr(end - 16 + i * 4, 0x11111111u * (i + 1));
+  const uint64_t inside = gpu_hash64_guest(kTextureHashSeed, end - 16, 16);
+  EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, end - 16, 32), inside ^ 0xDEAD);
+  EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, 0xFFFFFFF8u, 64), kTextureHashSeed ^ 0xDEAD);
+}
+
+TEST_F(TextureCacheTest, PaletteIsPartOfTheHash) {
+  GpuTextureDesc t{};
+  t.address = 0x100000;
+  t.width = t.height = 16;
+  t.format = 0x0B;  // 8-bit palette, swizzled
+  t.palette = 0x110000;
+  for (uint32_t i = 0; i < 64; ++i) wr(t.address + i * 4, i);
+  const uint64_t h0 = gpu_texture_hash(t);
+  EXPECT_EQ(gpu_texture_hash(t), h0);
+  wr(t.palette + 40, 0xFF00FF00);
+  const uint64_t h1 = gpu_texture_hash(t);
+  EXPECT_NE(h1, h0);
+  wr(t.address + 16 * 16, 0xABCDEF);  // past level 0 (256 bytes): not hashed
+  EXPECT_EQ(gpu_texture_hash(t), h1);
+  wr(t.address + 4, 0xABCDEF);
+  EXPECT_NE(gpu_texture_hash(t), h1);
+}
+
+TEST_F(TextureCacheTest, YuvConversion) {
+  GpuTextureDesc t{};
+  t.address = 0x200000;
+  t.width = 3;  // an odd width writes only the first pixel of the last pair
+  t.height = 2;
+  t.pitch = 8;
+  t.format = 0x24;  // Y0 U Y1 V
+  wr(t.address + 0, 235u | (0x80u << 8) | (16u << 16) | (0x80u << 24));
+  wr(t.address + 4, 235u | (0x80u << 8) | (235u << 16) | (0x80u << 24));
+  wr(t.address + 8, 81u | (90u << 8) | (81u << 16) | (240u << 24));
+  std::vector<uint32_t> out(8, 0x12345678);
+  ASSERT_TRUE(gpu_decode_yuv(t, out.data()));
+  EXPECT_EQ(out[0], 0xFFFFFFFFu);
+  EXPECT_EQ(out[1], 0xFF000000u);
+  EXPECT_EQ(out[2], 0xFFFFFFFFu);
+  EXPECT_EQ(out[3], yuv_to_argb(81, 90, 240));  // row 1 starts at texel 3
+  EXPECT_EQ(out[6], 0x12345678u);                 // nothing past width × height
+  EXPECT_EQ(yuv_to_argb(81, 90, 240), 0xFFFF0000u);  // red, green and blue clamped
+  // 0x25: U Y0 V Y1.
+  t.format = 0x25;
+  wr(t.address + 0, 0x80u | (235u << 8) | (0x80u << 16) | (16u << 24));
+  ASSERT_TRUE(gpu_decode_yuv(t, out.data()));
+  EXPECT_EQ(out[0], 0xFFFFFFFFu);
+  EXPECT_EQ(out[1], 0xFF000000u);
+  t.cube = 1;
+  EXPECT_FALSE(gpu_decode_yuv(t, out.data()));
+  t.cube = 0;
+  t.format = 0x06;
+  EXPECT_FALSE(gpu_decode_yuv(t, out.data()));
+}
+
+TEST(TextureSampler, KeyAndDescription) {
+  GpuTextureDesc t{};
+  t.address_u = 4;
+  t.address_v = 1;
+  t.border_colour = 0x80FF0000;
+  t.filter = (2u << 24) | (6u << 16);
+  t.levels = 3;
+  SamplerKey k = sampler_key(t);
+  EXPECT_EQ(k.w[0], 3u);  // border without a border source: clamp
+  EXPECT_EQ(k.w[5], 0u);
+  t.border_source = 1;
+  k = sampler_key(t);
+  EXPECT_EQ(k.w[0], 4u);
+  EXPECT_EQ(k.w[5], 0x80FF0000u);
+  SamplerSetup s = sampler_setup(k);
+  EXPECT_EQ(s.filter, 0x15);  // MIN_MAG_MIP_LINEAR
+  EXPECT_EQ(s.address_u, 4);
+  EXPECT_EQ(s.address_v, 1);
+  EXPECT_TRUE(s.border_used);
+  EXPECT_TRUE(s.full_mip_range);
+  EXPECT_FLOAT_EQ(s.border[0], 1.0f);
+  struct Filter {
+    uint32_t mag, min;
+    int want;
+  };
+  for (const Filter& f : {Filter{1, 1, 0x00}, Filter{2, 1, 0x04}, Filter{1, 2, 0x10},
+                          Filter{1, 4, 0x10}, Filter{1, 5, 0x01}, Filter{2, 6, 0x15},
+                          Filter{3, 3, 0x00}}) {
+    t.filter = (f.mag << 24) | (f.min << 16);
+    EXPECT_EQ(sampler_setup(sampler_key(t)).filter, f.want) << f.mag << " " << f.min;
+  }
+  t.levels = 1;
+  t.filter = 6u << 16;
+  EXPECT_FALSE(sampler_setup(sampler_key(t)).full_mip_range);
+  t.address_u = 2;
+  t.address_v = 9;
+  s = sampler_setup(sampler_key(t));
+  EXPECT_EQ(s.address_u, 2);
+  EXPECT_EQ(s.address_v, 3);
+}
+
+TEST(TextureCacheKeys, BucketsAndButtonImage) {
+  GpuTextureDesc a{};
+  a.address = 0x123450;
+  a.width = 64;
+  a.format = 6;
+  EXPECT_EQ(texture_bucket(a), ((0x123450u >> 4) ^ (0x123450u >> 15) ^ (64u * 31) ^ 6u) & 0xFFF);
+  std::vector<uint32_t> texels(256 * 128, 0);
+  GpuTextureDesc b{};
+  b.width = 256;
+  b.height = 128;
+  EXPECT_FALSE(is_button_image(b, texels.data()));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// NV2A vertex programs translated into HLSL vertex shaders (shader model 5.0) for the Direct3D 11
+// back end: the program's instructions, then the screen mapping the NV2A does after the program,
+// the near-plane clip distance, the w value for w-buffered depth and the fog factor. No Windows
+// header: the texts are tested on both hosts.
+//
+// This translation follows its own rules where it meets values the processor-side interpreter
+// treats otherwise: the reciprocal of -0 is -infinity (HLSL division), max of +0 and -0 is the
+// second operand when they compare equal (a >= b ? a : b), the logarithm of 0 gives the exponent
+// and mantissa of floor(log2(0)) (-infinity), the clamped reciprocal keeps the sign of 1/x (so
+// -0 and -infinity give the negative clamp) with the clamps 5.42101e-20 and 1.884467e19, and the
+// address register is floor(x + 0.001) with constant indices outside 0..191 reading c[0].
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Constant buffer V of the translated programs: 211 four-float vectors, 3,376 bytes.
+struct VertexProgramConstants {
+  float vp[4], aa[4], fg[4];
+  float imm[16][4];
+  float c[192][4];
+};
+static_assert(sizeof(VertexProgramConstants) == 3376, "cbuffer V is 3,376 bytes");
+
+// A field of an instruction (four words): `count` bits of word `word` from bit `first`.
+uint32_t vsh_field(const uint32_t* instruction, int word, int first, int count);
+
+// The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
+// shift is added to both screen coordinates before the mapping.
+std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
+                        double pixel_shift);

@@ -1,0 +1,216 @@
+#include "runtime/gpu/d3d11/vsh_hlsl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Operand {
+  uint32_t kind = 1, temp = 0, swizzle = 0x1B, negate = 0;  // r0.xyzw
+};
+struct Ins {
+  uint32_t ilu = 0, mac = 0, constant = 0, input = 0;
+  Operand a, b, c;
+  uint32_t mac_mask = 0, temp = 0, ilu_mask = 0, out_mask = 0, out_reg = 1, out_index = 0,
+           from_ilu = 0, relative = 0;
+};
+
+std::vector<uint32_t> words(std::initializer_list<Ins> program) {
+  std::vector<uint32_t> w;
+  for (const Ins& i : program) {
+    w.push_back(0);
+    w.push_back(i.ilu << 25 | i.mac << 21 | i.constant << 13 | i.input << 9 | i.a.negate << 8 |
+                i.a.swizzle);
+    w.push_back(i.a.temp << 28 | i.a.kind << 26 | i.b.negate << 25 | i.b.swizzle << 17 |
+                i.b.temp << 13 | i.b.kind << 11 | i.c.negate << 10 | i.c.swizzle << 2 |
+                i.c.temp >> 2);
+    w.push_back((i.c.temp & 3) << 30 | i.c.kind << 28 | i.mac_mask << 24 | i.temp << 20 |
+                i.ilu_mask << 16 | i.out_mask << 12 | i.out_reg << 11 | i.out_index << 3 |
+                i.from_ilu << 2 | i.relative << 1);
+  }
+  return w;
+}
+
+std::string translate(std::initializer_list<Ins> program, uint32_t mask = 1, double shift = 0) {
+  const std::vector<uint32_t> w = words(program);
+  return vsh_to_hlsl(w.data(), static_cast<uint32_t>(program.size()), mask, shift);
+}
+
+// The text of the one instruction block of a one-instruction program.
+std::string block(const Ins& i) {
+  const std::string t = translate({i});
+  const size_t start = t.find("int a0 = 0;\n{\n") + 14;
+  const size_t end = t.find("}\nO o;");
+  return t.substr(start, end - start + 2);
+}
+
+TEST(VshHlsl, InstructionBlocks) {
+  struct Case {
+    const char* what;
+    Ins ins;
+    const char* want;
+  };
+  Ins mul_rcp;  // MAC MUL to r3, ILU RCP: the ILU goes to r1
+  mul_rcp.mac = 2;
+  mul_rcp.ilu = 2;
+  mul_rcp.mac_mask = 0xF;
+  mul_rcp.temp = 3;
+  mul_rcp.ilu_mask = 0x8;
+  mul_rcp.a = {2, 0, 0x1B, 0};
+  mul_rcp.b = {3, 0, 0xE4, 1};
+  mul_rcp.input = 5;
+  mul_rcp.constant = 7;
+  Ins rsq;  // no MAC: the ILU writes the temporary register
+  rsq.ilu = 4;
+  rsq.ilu_mask = 0xB;
+  rsq.temp = 5;
+  rsq.c = {1, 14, 0x6C, 1};  // r14 reads r0; swizzle y z w x
+  Ins arl;
+  arl.mac = 13;
+  arl.mac_mask = 0xF;
+  arl.temp = 2;
+  arl.a = {3, 0, 0x00, 0};
+  arl.constant = 200;
+  Ins relative;  // output to the position from the MAC
+  relative.mac = 1;
+  relative.a = {3, 0, 0x1B, 0};
+  relative.constant = 7;
+  relative.relative = 1;
+  relative.out_mask = 0xF;
+  relative.out_index = 0;
+  Ins no_out = relative;  // output register 1: not translated
+  no_out.relative = 0;
+  no_out.out_index = 1;
+  Ins constant_write = relative;  // output to a constant: not translated
+  constant_write.out_reg = 0;
+  Ins ilu_out;  // ILU result to texture coordinate 1, temp above 12 not written
+  ilu_out.ilu = 5;
+  ilu_out.ilu_mask = 0xF;
+  ilu_out.temp = 13;
+  ilu_out.out_mask = 0x3;
+  ilu_out.out_index = 10;
+  ilu_out.from_ilu = 1;
+  const Case cases[] = {
+      {"MUL and RCP", mul_rcp,
+       "float4 a = v5.xyzw;\nfloat4 b = -c[7].wzyx;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a * b, ires = (1 / cc.x).xxxx;\nr3.xyzw = mres.xyzw;\nr1.x = ires.x;\n}\n"},
+      {"RSQ alone", rsq,
+       "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = -r0.yzwx;\n"
+       "float4 mres = 0, ires = (1 / sqrt(abs(cc.x))).xxxx;\nr5.xzw = ires.xzw;\n}\n"},
+      {"ARL and a constant index past 191", arl,
+       "float4 a = c[0].xxxx;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a, ires = 0;\na0 = (int)floor(a.x + 0.001);\n}\n"},
+      {"relative constant to the position", relative,
+       "float4 a = c[ci(7 + a0)].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a, ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
+      {"output register 1", no_out,
+       "float4 a = c[7].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a, ires = 0;\n}\n"},
+      {"constant write", constant_write,
+       "float4 a = c[ci(7 + a0)].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a, ires = 0;\n}\n"},
+      {"EXP to an output", ilu_out,
+       "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = 0, ires = iexp(cc.x);\not1.zw = ires.zw;\n}\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(block(c.ins), c.want) << c.what;
+}
+
+TEST(VshHlsl, OperationTexts) {
+  const char* const mac[16] = {"0", "a", "a * b", "a + cc", "a * b + cc",
+                               "dot(a.xyz, b.xyz).xxxx", "(dot(a.xyz, b.xyz) + b.w).xxxx",
+                               "dot(a, b).xxxx", "float4(1, a.y * b.y, a.z, b.w)",
+                               "(a < b ? a : b)", "(a >= b ? a : b)", "float4(a < b)",
+                               "float4(a >= b)", "a", "a", "a"};
+  const char* const ilu[8] = {"0", "cc", "(1 / cc.x).xxxx", "rcc(cc.x).xxxx",
+                              "(1 / sqrt(abs(cc.x))).xxxx", "iexp(cc.x)", "ilog(cc.x)",
+                              "ilit(cc)"};
+  for (uint32_t m = 0; m < 16; ++m) {
+    Ins i;
+    i.mac = m;
+    i.ilu = m & 7;
+    EXPECT_NE(block(i).find(std::string("float4 mres = ") + mac[m] + ", ires = " + ilu[m & 7] +
+                            ";\n"),
+              std::string::npos)
+        << m;
+  }
+}
+
+TEST(VshHlsl, InputsPreludeAndScreenMapping) {
+  const std::string t = translate({}, 0x5, 0.5);
+  EXPECT_EQ(t.rfind("cbuffer V : register(b0) { float4 vp, aa, fg; float4 imm[16]; float4 "
+                    "c[192]; };\nint ci(int i) { return i < 0 || i >= 192 ? 0 : i; }\n",
+                    0),
+            0u);
+  EXPECT_NE(t.find("float rcc(float x) { float f = 1 / x, g = clamp(abs(f), 5.42101e-20, "
+                   "1.884467e19); return f < 0 ? -g : g; }\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("struct I {\n  float4 v0 : V0;\n  float4 v2 : V2;\n  uint unused_ : "
+                   "SV_VertexID;\n};\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("float4 v0 = i.v0;\nfloat4 v1 = imm[1];\nfloat4 v2 = i.v2;\nfloat4 v3 = "
+                   "imm[3];\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("float4 r12 = 0;\nfloat4 od0 = float4(0, 0, 0, 1), od1 = od0, ofog = 0, ot0 "
+                   "= od0, ot1 = od0, ot2 = od0, ot3 = od0;\nint a0 = 0;\nO o;\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("float sx = r12.x * aa.x + (0.5000), sy = r12.y * aa.y + (0.5000);\n"
+                   "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
+                   "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n"
+                   "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n"),
+            std::string::npos);
+  EXPECT_NE(translate({}).find("+ (0.0000)"), std::string::npos);
+  EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
+}
+
+TEST(VshHlsl, FieldsAndMaskLetters) {
+  const uint32_t in[4] = {0, 0x0E000000, 0, 0x0000000A};
+  EXPECT_EQ(vsh_field(in, 1, 25, 3), 7u);
+  EXPECT_EQ(vsh_field(in, 3, 1, 3), 5u);
+  Ins i;
+  i.mac = 1;
+  i.mac_mask = 0xB;  // bits 3, 1, 0: x, z, w
+  i.temp = 4;
+  EXPECT_NE(block(i).find("r4.xzw = mres.xzw;\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the translated shader and the processor-side interpreter give different results. Each
+// back end follows its own rules; the shader's rule is in its text, checked here case by case.
+TEST(VshHlsl, CasesWhereTheInterpreterDiffers) {
+  struct Case {
+    const char* input;
+    const char* interpreter;
+    const char* shader;
+    const char* text;  // the part of the translation that decides it
+  };
+  const Case cases[] = {
+      {"rcp(-0)", "+infinity (a zero gives +infinity)", "-infinity (HLSL division)",
+       "ires = (1 / cc.x).xxxx"},
+      {"max(+0, -0)", "-0 (a > b ? a : b)", "+0 (a >= b ? a : b)", "(a >= b ? a : b)"},
+      {"log(0)", "(-infinity, 1, -infinity, 1)", "mantissa 0 / exp2(-infinity): not a number",
+       "return float4(e, ax / exp2(e), log2(ax), 1);"},
+      {"rcc(-infinity)", "-5.42101e-20 (sign of 1/x, -0)", "+5.42101e-20 (f < 0 is false for -0)",
+       "return f < 0 ? -g : g;"},
+      {"arl of a huge value", "saturated to the 32-bit range", "(int) conversion, then ci() reads "
+       "c[0] outside 0..191", "a0 = (int)floor(a.x + 0.001);"},
+  };
+  Ins rcp;
+  rcp.ilu = 2;
+  Ins max;
+  max.mac = 10;
+  Ins arl;
+  arl.mac = 13;
+  const std::string t = translate({rcp, max, arl});
+  for (const Case& c : cases)
+    EXPECT_NE(t.find(c.text), std::string::npos)
+        << c.input << ": interpreter " << c.interpreter << ", shader " << c.shader;
+  EXPECT_NE(t.find("int ci(int i) { return i < 0 || i >= 192 ? 0 : i; }"), std::string::npos);
+}
+
+}  // namespace

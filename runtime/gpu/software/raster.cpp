@@ -1,0 +1,537 @@
+#include "runtime/gpu/software/raster.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/env_switches.h"
+#include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/texture_decode.h"
+
+namespace {
+
+constexpr uint32_t kDepthRow = 1280, kDepthRows = 1024;
+
+struct RasterJob {
+  BoundSurface surface;
+  float rw[3];          // 1/w of a, b, c
+  float st0[3][2];      // stage-0 (s * sx / w, t * sy / w)
+  float coords[3][16];  // the four coordinate sets / w (combiners only)
+  float fog[3];         // fog factors (combiners only)
+  float fog_colour[3];
+  float inv_d;
+  float* depth;
+  int x0, x1, y0, y1;
+  bool combiners;
+  bool textured;
+  TransformedVertex v[3];
+};
+
+// An auto-reset event: release wakes one waiter (or the next one to wait).
+struct AutoEvent {
+  std::mutex m;
+  std::condition_variable cv;
+  bool set = false;
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      set = true;
+    }
+    cv.notify_one();
+  }
+  void acquire() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return set; });
+    set = false;
+  }
+};
+
+struct Workers {
+  int count = 0;  // N, 0 until decided
+  std::vector<std::thread> threads;
+  AutoEvent start[kRasterMaxThreads];
+  AutoEvent done;
+  std::atomic<int> pending{0};
+  std::atomic<bool> quit{false};
+  const RasterJob* jobs = nullptr;
+  uint32_t job_count = 0;
+  PixelCounts stats[kRasterMaxThreads] = {};
+};
+
+Workers* s_workers = nullptr;
+std::vector<RasterJob>* s_queue = nullptr;
+uint64_t s_pixel_estimate = 0;
+bool s_untextured = false;
+float s_near_z = 0.0f;
+int s_clip_near = -1;
+int s_no_combiners = -1;
+int s_fail_after = -1;
+
+bool clip_near_on() {
+  if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
+  return s_clip_near == 1;
+}
+bool no_combiners() {
+  if (s_no_combiners < 0) s_no_combiners = env_set(EnvSwitch::kNoCombiners) ? 1 : 0;
+  return s_no_combiners == 1;
+}
+
+void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
+  const Nv2aState& s = nv2a_state();
+  const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
+  const bool depth_test = s.depth_test_enable != 0;
+  const bool colour_any = (s.color_mask & 0x01010101) != 0;
+  const bool alpha_test = s.alpha_test_enable != 0;
+  const bool need_colour = colour_any || alpha_test;
+  // The plain store (no blending, every channel, a linear 32-bit surface) is done here; the
+  // bounds are inside the clip already, so it writes what pixel_write would.
+  const bool blending = s.blend_enable && !(s.blend_sfactor == 1 && s.blend_dfactor == 0);
+  const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
+                           !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
+  const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
+  for (int y = static_cast<int>(first); y < j.y1; y += n) {
+    const float py = static_cast<float>(y) + 0.5f;
+    for (int x = j.x0; x < j.x1; ++x) {
+      const float px = static_cast<float>(x) + 0.5f;
+      const float e_ab = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+      const float e_bc = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
+      const float e_ca = (a.x - c.x) * (py - c.y) - (px - c.x) * (a.y - c.y);
+      const bool inside = (e_ab >= 0.0f && e_bc >= 0.0f && e_ca >= 0.0f) ||
+                          (e_ab <= 0.0f && e_bc <= 0.0f && e_ca <= 0.0f);
+      if (!inside) continue;
+      const float wa = e_bc * j.inv_d, wb = e_ca * j.inv_d, wc = e_ab * j.inv_d;
+      const float z = wa * a.z + wb * b.z + wc * c.z;
+      float* cell = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow + x : nullptr;
+      if (cell && depth_test && !depth_test_pass(z, *cell)) {
+        ++pc->depth_failed;
+        continue;
+      }
+      uint32_t colour = 0;
+      if (need_colour) {
+        float diffuse[4];
+        for (int q = 0; q < 4; ++q)
+          diffuse[q] = wa * a.diffuse[q] + wb * b.diffuse[q] + wc * c.diffuse[q];
+        const float g = wa * j.rw[0] + wb * j.rw[1] + wc * j.rw[2];
+        float out[4];
+        if (!j.combiners) {
+          colour = float4_to_argb(diffuse);
+          if (j.textured) {
+            const float u = std::floor((wa * j.st0[0][0] + wb * j.st0[1][0] + wc * j.st0[2][0]) / g);
+            const float v = std::floor((wa * j.st0[0][1] + wb * j.st0[1][1] + wc * j.st0[2][1]) / g);
+            uint32_t t;
+            if (tex0_texel_fetch(static_cast<int>(u), static_cast<int>(v), &t))
+              colour = argb_modulate(t, diffuse);
+          }
+          if (alpha_test && !alpha_test_pass(static_cast<float>(colour >> 24) / 255.0f)) continue;
+        } else {
+          float specular[4], fog[4], tex[4][4];
+          for (int q = 0; q < 4; ++q)
+            specular[q] = wa * a.specular[q] + wb * b.specular[q] + wc * c.specular[q];
+          fog[0] = j.fog_colour[0];
+          fog[1] = j.fog_colour[1];
+          fog[2] = j.fog_colour[2];
+          fog[3] = wa * j.fog[0] + wb * j.fog[1] + wc * j.fog[2];
+          bool killed = false;
+          for (uint32_t t = 0; t < 4 && !killed; ++t) {
+            if (((s.combiners[53] >> (5 * t)) & 31) == 0) {
+              tex[t][0] = tex[t][1] = tex[t][2] = 0.0f;
+              tex[t][3] = 1.0f;
+              continue;
+            }
+            float cc[4];
+            for (int q = 0; q < 4; ++q)
+              cc[q] = (wa * j.coords[0][4 * t + q] + wb * j.coords[1][4 * t + q] +
+                       wc * j.coords[2][4 * t + q]) / g;
+            killed = !texture_stage_sample(t, cc, tex[t]);
+          }
+          if (killed) continue;
+          combiner_evaluate(s.combiners, diffuse, specular, fog, tex, out);
+          if (alpha_test && !alpha_test_pass(out[3])) continue;
+          colour = float4_to_argb(out);
+        }
+      }
+      if (cell && s.depth_mask) *cell = z;
+      if (s.zpass_count_enable) ++pc->passed;
+      if (colour_any) {
+        ++pc->written;
+        if (plain_store) {
+          ++pc->stored;
+          if ((colour & 0xFFFFFF) > (pc->brightest & 0xFFFFFF)) pc->brightest = colour;
+          std::memcpy(j.surface.host + uint64_t(y) * j.surface.pitch + uint64_t(x) * 4, &colour, 4);
+        } else {
+          pixel_write(j.surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y), colour, pc);
+        }
+      }
+    }
+  }
+}
+
+void add_counts(const PixelCounts& c) {
+  SwStats& st = sw_stats();
+  st.pixels_written += c.written;
+  st.pixels_depth_failed += c.depth_failed;
+  st.pixels_stored += c.stored;
+  if ((c.brightest & 0xFFFFFF) > (st.brightest & 0xFFFFFF)) st.brightest = c.brightest;
+  nv2a_state().zpass_report_value += c.passed;
+}
+
+void worker_main(Workers* w, int k) {
+  for (;;) {
+    w->start[k].acquire();
+    if (w->quit.load()) return;
+    // Counted on the worker's own stack: neighbouring records share cache lines.
+    PixelCounts counts{};
+    for (uint32_t i = 0; i < w->job_count; ++i) rasterise_rows(w->jobs[i], k, w->count, &counts);
+    w->stats[k] = counts;
+    if (w->pending.fetch_sub(1) == 1) w->done.release();
+  }
+}
+
+void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
+  const int n = raster_thread_count();
+  if (n < 2 || estimate < kRasterSingleThreadPixels) {
+    PixelCounts pc{};
+    for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], 0, 1, &pc);
+    add_counts(pc);
+    return;
+  }
+  Workers* w = s_workers;
+  w->jobs = jobs;
+  w->job_count = count;
+  w->pending.store(n - 1);
+  for (int k = 0; k < n - 1; ++k) w->start[k].release();
+  PixelCounts own{};
+  for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], n - 1, n, &own);
+  w->done.acquire();
+  add_counts(own);
+  for (int k = 0; k < n - 1; ++k) add_counts(w->stats[k]);
+}
+
+void queue_job(const RasterJob& job) {
+  if (!s_queue) {
+    s_queue = new (std::nothrow) std::vector<RasterJob>();
+    if (s_queue) {
+      try {
+        s_queue->reserve(kRasterJobCapacity);
+      } catch (const std::bad_alloc&) {
+        delete s_queue;
+        s_queue = nullptr;
+      }
+    }
+    if (!s_queue) {
+      raster_dispatch(&job, 1, 0);
+      return;
+    }
+  }
+  if (s_queue->size() >= kRasterJobCapacity) raster_flush();
+  s_queue->push_back(job);
+  s_pixel_estimate += uint64_t(job.y1 - job.y0) * uint64_t(job.x1 - job.x0);
+}
+
+void note_range(const TransformedVertex& a) {
+  SwStats& st = sw_stats();
+  if (!st.range_set) {
+    st.range_set = true;
+    st.x_min = st.x_max = a.x;
+    st.y_min = st.y_max = a.y;
+    st.z_min = st.z_max = a.z;
+    return;
+  }
+  if (a.x < st.x_min) st.x_min = a.x;
+  if (a.x > st.x_max) st.x_max = a.x;
+  if (a.y < st.y_min) st.y_min = a.y;
+  if (a.y > st.y_max) st.y_max = a.y;
+  if (a.z < st.z_min) st.z_min = a.z;
+  if (a.z > st.z_max) st.z_max = a.z;
+}
+
+// Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w).
+float plane_distance(const TransformedVertex& v, int plane, float nz) {
+  if (plane == 0) return v.w - 0.001f;
+  return v.z * v.w - v.w * nz;
+}
+
+// One Sutherland-Hodgman pass over a polygon of at most 8 vertices.
+uint32_t clip_pass(const TransformedVertex* in, uint32_t n, TransformedVertex* out, int plane,
+                   float nz) {
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const TransformedVertex& p = in[i];
+    const TransformedVertex& q = in[(i + 1) % n];
+    const float dp = plane_distance(p, plane, nz), dq = plane_distance(q, plane, nz);
+    if (dp >= 0.0f && m < 8) out[m++] = p;
+    if ((dp >= 0.0f) != (dq >= 0.0f) && m < 8) {
+      const float t = dp / (dp - dq);
+      const float* pw = &p.x;
+      const float* qw = &q.x;
+      TransformedVertex r;
+      float* rw = &r.x;
+      for (int k = 0; k < 32; ++k) rw[k] = pw[k] + t * (qw[k] - pw[k]);
+      if (plane == 0)
+        r.w = 0.001f;
+      else
+        r.z = nz * r.w;  // z * w = nz * w exactly
+      out[m++] = r;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+void raster_set_untextured(bool untextured) { s_untextured = untextured; }
+void raster_set_near_z(float nz) { s_near_z = nz; }
+
+int raster_thread_count() {
+  if (s_workers && s_workers->count > 0) return s_workers->count;
+  int n;
+  if (env_set(EnvSwitch::kRasterThreads)) {
+    n = static_cast<int>(env_int(EnvSwitch::kRasterThreads));
+  } else {
+    n = static_cast<int>(std::thread::hardware_concurrency()) - 4;
+  }
+  if (n < 1) n = 1;
+  if (n > static_cast<int>(kRasterMaxThreads)) n = kRasterMaxThreads;
+  if (!s_workers) s_workers = new Workers();
+  Workers* w = s_workers;
+  if (n >= 2) {
+    w->count = n;  // the workers read it
+    int started = 0;
+    for (int k = 0; k < n - 1; ++k) {
+      if (s_fail_after >= 0 && started >= s_fail_after) break;
+      try {
+        w->threads.emplace_back(worker_main, w, k);
+        ++started;
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    // A worker that did not start is never waited for: the rows are spread over those that did.
+    if (started < n - 1) {
+      w->quit.store(true);
+      for (int k = 0; k < started; ++k) w->start[k].release();
+      for (std::thread& t : w->threads) t.join();
+      w->threads.clear();
+      w->quit.store(false);
+      n = started + 1;
+      w->count = n;
+      for (int k = 0; k < n - 1; ++k) w->threads.emplace_back(worker_main, w, k);
+    }
+  }
+  w->count = n;
+  return n;
+}
+
+void raster_triangle_setup(const TransformedVertex& a, const TransformedVertex& b,
+                           const TransformedVertex& c) {
+  const Nv2aState& s = nv2a_state();
+  SwStats& st = sw_stats();
+  const uint32_t bpp = surface_bytes_per_pixel();
+  if (bpp != 2 && bpp != 4) return;
+  if (a.w <= 0.0f || b.w <= 0.0f || c.w <= 0.0f) {
+    ++st.tri_behind_eye;
+    return;
+  }
+  const float d = (c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x);
+  if (d == 0.0f || std::isnan(d)) {
+    ++st.tri_degenerate;
+    return;
+  }
+  if (backend_can_draw()) {
+    GpuVertex* out = gpu_vertex_alloc();
+    if (!out) return;
+    gpu_vertex_from_transformed(a, &out[0]);
+    gpu_vertex_from_transformed(b, &out[1]);
+    gpu_vertex_from_transformed(c, &out[2]);
+    gpu_vertex_pending_add(3);
+    return;
+  }
+  note_range(a);
+  if (!surface_bind_colour()) return;
+  RasterJob j;
+  j.surface = bound_surface();
+  j.depth = (s.depth_test_enable || s.depth_mask) ? soft_depth_buffer(true) : nullptr;
+  j.v[0] = a;
+  j.v[1] = b;
+  j.v[2] = c;
+  const Nv2aTextureStage& t0 = s.texture_stages[0];
+  const bool pow2 = tex_format_pow2(t0.format);
+  const float sx = pow2 ? static_cast<float>(t0.width) : 1.0f;
+  const float sy = pow2 ? static_cast<float>(t0.height) : 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    j.rw[i] = 1.0f / j.v[i].w;
+    j.st0[i][0] = j.v[i].tex[0][0] * sx / j.v[i].w;
+    j.st0[i][1] = j.v[i].tex[0][1] * sy / j.v[i].w;
+  }
+  j.textured = t0.usable && !s_untextured;
+  j.combiners = s.combiner_control_set && !no_combiners();
+  if (j.combiners) {
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < 16; ++k) j.coords[i][k] = (&j.v[i].tex[0][0])[k] / j.v[i].w;
+      j.fog[i] = fog_factor(j.v[i].fog[0]);
+    }
+    j.fog_colour[0] = static_cast<float>(s.fog_color & 0xFF) / 255.0f;
+    j.fog_colour[1] = static_cast<float>((s.fog_color >> 8) & 0xFF) / 255.0f;
+    j.fog_colour[2] = static_cast<float>((s.fog_color >> 16) & 0xFF) / 255.0f;
+  }
+  const float minx = std::fmin(a.x, std::fmin(b.x, c.x)), maxx = std::fmax(a.x, std::fmax(b.x, c.x));
+  const float miny = std::fmin(a.y, std::fmin(b.y, c.y)), maxy = std::fmax(a.y, std::fmax(b.y, c.y));
+  // Bounds in 64-bit so that far-away vertices cannot overflow.
+  int64_t x0 = static_cast<int64_t>(std::fmax(std::floor(minx), -1e9f));
+  int64_t x1 = static_cast<int64_t>(std::fmin(std::ceil(maxx), 1e9f));
+  int64_t y0 = static_cast<int64_t>(std::fmax(std::floor(miny), -1e9f));
+  int64_t y1 = static_cast<int64_t>(std::fmin(std::ceil(maxy), 1e9f));
+  if (x0 < s.clip_x) x0 = s.clip_x;
+  if (y0 < s.clip_y) y0 = s.clip_y;
+  if (x1 > int64_t{s.clip_x} + s.clip_w) x1 = int64_t{s.clip_x} + s.clip_w;
+  if (y1 > int64_t{s.clip_y} + s.clip_h) y1 = int64_t{s.clip_y} + s.clip_h;
+  if (x1 > kDepthRow) x1 = kDepthRow;
+  if (y1 > kDepthRows) y1 = kDepthRows;
+  if (x0 >= x1 || y0 >= y1) {
+    ++st.triangles_off_surface;
+    ++st.tri_off_surface;
+    return;
+  }
+  ++st.tri_drawn;
+  j.x0 = static_cast<int>(x0);
+  j.x1 = static_cast<int>(x1);
+  j.y0 = static_cast<int>(y0);
+  j.y1 = static_cast<int>(y1);
+  j.inv_d = 1.0f / d;
+  queue_job(j);
+  ++st.triangles_rasterised;
+  present_candidate_note();
+}
+
+void clip_near_triangle(const TransformedVertex& a, const TransformedVertex& b,
+                        const TransformedVertex& c) {
+  TransformedVertex poly[8], next[8];
+  poly[0] = a;
+  poly[1] = b;
+  poly[2] = c;
+  for (int i = 0; i < 3; ++i) {
+    poly[i].x *= poly[i].w;
+    poly[i].y *= poly[i].w;
+    poly[i].z *= poly[i].w;
+  }
+  const bool near_on = clip_near_on();
+  const float nz = s_near_z;
+  bool all_inside = true;
+  for (int i = 0; i < 3; ++i)
+    for (int plane = 0; plane < (near_on ? 2 : 1); ++plane) {
+      const float dist = plane_distance(poly[i], plane, nz);
+      if (!std::isfinite(dist)) return;
+      if (dist < 0.0f) all_inside = false;
+    }
+  if (all_inside) {
+    raster_triangle_setup(a, b, c);
+    return;
+  }
+  uint32_t n = clip_pass(poly, 3, next, 0, nz);
+  TransformedVertex* cur = next;
+  if (near_on && n > 0) {
+    n = clip_pass(next, n, poly, 1, nz);
+    cur = poly;
+  }
+  if (n < 3) {
+    ++sw_stats().tri_behind_eye;
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    cur[i].x /= cur[i].w;
+    cur[i].y /= cur[i].w;
+    cur[i].z /= cur[i].w;
+  }
+  for (uint32_t i = 2; i < n; ++i) raster_triangle_setup(cur[0], cur[i - 1], cur[i]);
+}
+
+void raster_flush() {
+  if (!s_queue || s_queue->empty()) return;
+  raster_dispatch(s_queue->data(), static_cast<uint32_t>(s_queue->size()), s_pixel_estimate);
+  s_queue->clear();
+  s_pixel_estimate = 0;
+}
+
+void raster_screen_triangle(const float xs[3], const float ys[3], uint32_t colour,
+                            const float (*uv)[2]) {
+  const Nv2aState& s = nv2a_state();
+  const uint32_t bpp = surface_bytes_per_pixel();
+  if (bpp != 2 && bpp != 4) return;
+  const float d = (ys[2] - ys[0]) * (xs[1] - xs[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
+  if (d == 0.0f || std::isnan(d)) return;
+  if (!surface_bind_colour()) return;
+  const BoundSurface surface = bound_surface();
+  const float minx = std::fmin(xs[0], std::fmin(xs[1], xs[2]));
+  const float maxx = std::fmax(xs[0], std::fmax(xs[1], xs[2]));
+  const float miny = std::fmin(ys[0], std::fmin(ys[1], ys[2]));
+  const float maxy = std::fmax(ys[0], std::fmax(ys[1], ys[2]));
+  int64_t x0 = static_cast<int64_t>(std::fmax(std::floor(minx), -1e9f));
+  int64_t x1 = static_cast<int64_t>(std::fmin(std::ceil(maxx), 1e9f));
+  int64_t y0 = static_cast<int64_t>(std::fmax(std::floor(miny), -1e9f));
+  int64_t y1 = static_cast<int64_t>(std::fmin(std::ceil(maxy), 1e9f));
+  if (x0 < s.clip_x) x0 = s.clip_x;
+  if (y0 < s.clip_y) y0 = s.clip_y;
+  if (x1 > int64_t{s.clip_x} + s.clip_w) x1 = int64_t{s.clip_x} + s.clip_w;
+  if (y1 > int64_t{s.clip_y} + s.clip_h) y1 = int64_t{s.clip_y} + s.clip_h;
+  SwStats& st = sw_stats();
+  if (x0 >= x1 || y0 >= y1) {
+    ++st.triangles_off_surface;
+    return;
+  }
+  const float inv_d = 1.0f / d;
+  const bool textured = uv != nullptr && s.texture_stages[0].usable;
+  PixelCounts pc{};
+  for (int64_t y = y0; y < y1; ++y) {
+    const float py = static_cast<float>(y) + 0.5f;
+    for (int64_t x = x0; x < x1; ++x) {
+      const float px = static_cast<float>(x) + 0.5f;
+      const float e_ab = (xs[1] - xs[0]) * (py - ys[0]) - (ys[1] - ys[0]) * (px - xs[0]);
+      const float e_bc = (xs[2] - xs[1]) * (py - ys[1]) - (ys[2] - ys[1]) * (px - xs[1]);
+      const float e_ca = (xs[0] - xs[2]) * (py - ys[2]) - (px - xs[2]) * (ys[0] - ys[2]);
+      const bool inside = (e_ab >= 0.0f && e_bc >= 0.0f && e_ca >= 0.0f) ||
+                          (e_ab <= 0.0f && e_bc <= 0.0f && e_ca <= 0.0f);
+      if (!inside) continue;
+      uint32_t c = colour;
+      if (textured) {
+        const float wa = e_bc * inv_d, wb = e_ca * inv_d, wc = e_ab * inv_d;
+        float u = wa * uv[0][0] + wb * uv[1][0] + wc * uv[2][0];
+        float v = wa * uv[0][1] + wb * uv[1][1] + wc * uv[2][1];
+        if (!(u > 0.0f)) u = 0.0f;
+        if (!(v > 0.0f)) v = 0.0f;
+        uint32_t t;
+        if (tex0_texel_fetch(static_cast<int>(std::fmin(u, 2e9f)), static_cast<int>(std::fmin(v, 2e9f)), &t)) c = t;
+      }
+      pixel_write(surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y), c, &pc);
+    }
+  }
+  add_counts(pc);
+  ++st.triangles_rasterised;
+  present_candidate_note();
+}
+
+void raster_reset_for_test() {
+  if (s_queue) s_queue->clear();
+  s_pixel_estimate = 0;
+  if (s_workers) {
+    Workers* w = s_workers;
+    w->quit.store(true);
+    for (size_t k = 0; k < w->threads.size(); ++k) w->start[k].release();
+    for (std::thread& t : w->threads) t.join();
+    delete w;
+    s_workers = nullptr;
+  }
+  s_untextured = false;
+  s_near_z = 0.0f;
+  s_clip_near = -1;
+  s_no_combiners = -1;
+  s_fail_after = -1;
+}
+
+void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }

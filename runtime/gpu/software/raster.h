@@ -1,0 +1,40 @@
+// Near-plane clipping and the triangle rasterisers of the software renderer. Triangles transformed
+// on the processor are clipped against the eye plane (and the viewport's near depth), then either
+// handed to the back end as pre-transformed vertices or queued as raster jobs; at the end of each
+// primitive the queued jobs are rasterised into the colour surface and the software depth buffer,
+// by the device thread alone or spread by rows over worker threads (RECOMP_RASTER_THREADS). A
+// second, simpler rasteriser draws the flat or nearest-texel triangles of screen-space draws.
+// Device thread; the workers run only inside raster_flush. No Windows header.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gpu/software/sw_render.h"
+
+inline constexpr uint32_t kRasterJobCapacity = 2048;
+inline constexpr uint32_t kRasterSingleThreadPixels = 8192;
+inline constexpr uint32_t kRasterMaxThreads = 16;
+
+// Clips a transformed triangle and passes each resulting triangle to raster_triangle_setup.
+void clip_near_triangle(const TransformedVertex& a, const TransformedVertex& b,
+                        const TransformedVertex& c);
+// Hands the triangle to the back end or queues a raster job.
+void raster_triangle_setup(const TransformedVertex& a, const TransformedVertex& b,
+                           const TransformedVertex& c);
+// Rasterises every queued job and returns when all are done.
+void raster_flush();
+// The screen-space rasteriser: flat colour, or the nearest stage-0 texel at the weighted (u, v)
+// in texels when uv is given.
+void raster_screen_triangle(const float xs[3], const float ys[3], uint32_t colour,
+                            const float (*uv)[2]);
+// The thread count (1 to 16), starting the workers at the first call.
+int raster_thread_count();
+// The current primitive draws without texture coordinates (stage 0 does not texture it).
+void raster_set_untextured(bool untextured);
+// The depth of the viewport's near plane (the z of the viewport offset).
+void raster_set_near_z(float nz);
+
+// For tests: stops the workers and forgets the queue, the switches and the thread count.
+void raster_reset_for_test();
+// For tests: the next worker threads fail to start after this many were started (-1: never).
+void raster_fail_workers_after_for_test(int started);

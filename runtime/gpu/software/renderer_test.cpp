@@ -1,0 +1,527 @@
+// The software renderer drawing into a colour surface in guest memory, compared pixel by pixel
+// with images worked out by hand: coverage and edges, the clip's right border, clipping at w < 0,
+// depth and colour masks, the fragment operations, the surface guard, vertex fetch, the back-end
+// hand-over and identical bytes on 1 and 16 raster threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/nv2a_exec.h"
+#include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/raster.h"
+#include "runtime/gpu/software/sw_render.h"
+#include "runtime/gpu/software/vertex.h"
+#include "runtime/gpu/vsh.h"
+
+namespace {
+
+constexpr uint32_t kSurface = 0x80200000u;
+constexpr uint32_t kVerts = 0x80600000u;
+
+uint32_t fbits(float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+class RendererTest : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z",
+                          "RECOMP_NO_COMBINERS", "RECOMP_GPU_VSH", "RECOMP_NO_VSH"})
+      test_setenv(n, nullptr);
+    test_setenv("RECOMP_RASTER_THREADS", "1");
+    nv2a_method_execute(0, 0x100, 0);  // the executor's defaults
+  }
+  void TearDown() override {
+    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z"})
+      test_setenv(n, nullptr);
+    GpuTest::TearDown();
+  }
+  // A linear 32-bit surface of w x h pixels.
+  static void surface(uint32_t w, uint32_t h, uint32_t format = 0x108, uint32_t bpp = 4) {
+    Nv2aState& s = nv2a_state();
+    s.surface_format = format;
+    s.surface_pitch = w * bpp;
+    s.surface_color_offset = kSurface;
+    s.clip_x = s.clip_y = 0;
+    s.clip_w = w;
+    s.clip_h = h;
+    std::memset(gpu_guest_ptr(kSurface), 0, uint64_t{w} * h * bpp);
+  }
+  static uint32_t px(uint32_t x, uint32_t y) {
+    return gpu_read32(kSurface + (y * nv2a_state().surface_pitch) + 4 * x);
+  }
+  static TransformedVertex tv(float x, float y, float z, float w, float r = 1, float g = 1,
+                              float b = 1, float a = 1) {
+    TransformedVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.w = w;
+    v.diffuse[0] = r;
+    v.diffuse[1] = g;
+    v.diffuse[2] = b;
+    v.diffuse[3] = a;
+    return v;
+  }
+};
+
+// Coverage: the pixels whose centres lie inside or on an edge, for either winding.
+TEST_F(RendererTest, ScreenTriangleCoversPixelCentresOnAndInside) {
+  surface(16, 16);
+  for (bool reversed : {false, true}) {
+    std::memset(gpu_guest_ptr(kSurface), 0, 16 * 16 * 4);
+    float xs[3] = {0, 8, 0}, ys[3] = {0, 0, 8};
+    if (reversed) std::swap(xs[1], xs[2]), std::swap(ys[1], ys[2]);
+    raster_screen_triangle(xs, ys, 0xFF112233, nullptr);
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x)
+        ASSERT_EQ(px(x, y), x + y <= 7 ? 0xFF112233u : 0u) << x << "," << y << " rev " << reversed;
+  }
+  // Two triangles sharing the diagonal both cover the pixels centred on it: with additive
+  // blending those pixels take both colours.
+  std::memset(gpu_guest_ptr(kSurface), 0, 16 * 16 * 4);
+  Nv2aState& s = nv2a_state();
+  s.blend_enable = 1;
+  s.blend_sfactor = 1;
+  s.blend_dfactor = 1;
+  const float a_x[3] = {0, 4, 0}, a_y[3] = {0, 0, 4}, b_x[3] = {4, 4, 0}, b_y[3] = {0, 4, 4};
+  raster_screen_triangle(a_x, a_y, 0xFF000010, nullptr);
+  raster_screen_triangle(b_x, b_y, 0xFF000010, nullptr);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(px(x, y) & 0xFF, x + y == 3 ? 0x20u : 0x10u) << x << "," << y;
+}
+
+// Rasterised triangles stop at the clip's right edge and at column 1279.
+TEST_F(RendererTest, BoundsStopAtTheClipAndTheDepthBufferWidth) {
+  surface(1600, 4);
+  Nv2aState& s = nv2a_state();
+  raster_triangle_setup(tv(1200, 0, 0, 1), tv(1400, 0, 0, 1), tv(1400, 200, 0, 1));
+  raster_flush();
+  EXPECT_NE(px(1279, 0), 0u);
+  EXPECT_EQ(px(1280, 0), 0u);
+  EXPECT_EQ(px(1200, 1), 0u);
+  s.clip_w = 1250;
+  std::memset(gpu_guest_ptr(kSurface), 0, 1600 * 4 * 4);
+  raster_triangle_setup(tv(1200, 0, 0, 1), tv(1400, 0, 0, 1), tv(1400, 200, 0, 1));
+  raster_flush();
+  EXPECT_NE(px(1249, 0), 0u);
+  EXPECT_EQ(px(1250, 0), 0u);
+}
+
+// A vertex behind the eye clips the triangle to a quadrilateral drawn as two triangles; three
+// vertices at w <= 0.001 drop it.
+TEST_F(RendererTest, NearPlaneClipping) {
+  surface(64, 64);
+  test_setenv("RECOMP_CLIP_NEAR_Z", "0");
+  SwStats& st = sw_stats();
+  clip_near_triangle(tv(10, 10, 0, 2), tv(50, 10, 0, 2), tv(30, 50, 0, -1));
+  raster_flush();
+  EXPECT_EQ(st.tri_drawn, 2u);
+  EXPECT_EQ(st.tri_behind_eye, 0u);
+  // The part in front of the eye projects away from c, above the edge a-b.
+  EXPECT_NE(px(30, 5), 0u);
+  EXPECT_EQ(px(30, 11), 0u);
+  clip_near_triangle(tv(10, 10, 0, 0.0005f), tv(50, 10, 0, -2), tv(30, 50, 0, 0.0001f));
+  EXPECT_EQ(st.tri_behind_eye, 1u);
+  EXPECT_EQ(st.tri_drawn, 2u);
+  // w = 0.001 exactly is inside: drawn unclipped.
+  clip_near_triangle(tv(10, 10, 0, 0.001f), tv(50, 10, 0, 0.001f), tv(30, 50, 0, 0.001f));
+  EXPECT_EQ(st.tri_drawn, 3u);
+}
+
+// The depth test, the depth write mask and the colour mask: with every colour channel off, depth
+// is still tested and written.
+TEST_F(RendererTest, DepthAndColourMasks) {
+  surface(8, 8);
+  Nv2aState& s = nv2a_state();
+  s.depth_test_enable = 1;
+  s.depth_mask = 1;
+  s.depth_func = 0x201;  // less
+  float* depth = soft_depth_buffer(true);
+  ASSERT_NE(depth, nullptr);
+  s.color_mask = 0;
+  raster_triangle_setup(tv(0, 0, 5, 1), tv(8, 0, 5, 1), tv(0, 8, 5, 1));
+  raster_flush();
+  EXPECT_EQ(px(0, 0), 0u);
+  EXPECT_EQ(depth[0], 5.0f);
+  s.color_mask = 0x00010101;  // alpha off: the destination's alpha byte stays
+  wr(kSurface, 0x7F000000);
+  raster_triangle_setup(tv(0, 0, 7, 1, 0, 0, 1, 1), tv(8, 0, 7, 1, 0, 0, 1, 1), tv(0, 8, 7, 1, 0, 0, 1, 1));
+  raster_flush();
+  EXPECT_EQ(px(0, 0), 0x7F000000u);  // depth 7 fails against 5
+  EXPECT_EQ(sw_stats().pixels_depth_failed, 36u);
+  raster_triangle_setup(tv(0, 0, 3, 1, 0, 0, 1, 1), tv(8, 0, 3, 1, 0, 0, 1, 1), tv(0, 8, 3, 1, 0, 0, 1, 1));
+  raster_flush();
+  EXPECT_EQ(px(0, 0), 0x7F0000FFu);
+  EXPECT_EQ(depth[0], 3.0f);
+}
+
+TEST_F(RendererTest, FragmentOperations) {
+  Nv2aState& s = nv2a_state();
+  // Input mapping and output operations.
+  EXPECT_FLOAT_EQ(combiner_map_input(0.25f, 7 << 5), -0.25f);
+  EXPECT_FLOAT_EQ(combiner_map_input(1.5f, 1 << 5), 0.0f);
+  EXPECT_FLOAT_EQ(combiner_map_input(-0.5f, 2 << 5), -1.0f);
+  EXPECT_FLOAT_EQ(combiner_output_op(1.0f, 3), 1.0f);
+  EXPECT_FLOAT_EQ(combiner_output_op(0.0f, 3), -1.0f);
+  // Alpha reference: only the low byte counts.
+  s.alpha_ref = 0x180;
+  s.alpha_func = 0x202;
+  EXPECT_TRUE(alpha_test_pass(128.0f / 255.0f));
+  s.alpha_func = 0x201;
+  EXPECT_FALSE(alpha_test_pass(128.0f / 255.0f));
+  // Depth functions, NaN included.
+  struct DepthCase {
+    uint32_t func;
+    float z, stored;
+    bool pass;
+  };
+  const float nan = std::nanf("");
+  const DepthCase depth[] = {{0x200, 0, 1, false}, {0x201, 0, 1, true},  {0x202, 1, 1, true},
+                             {0x202, nan, nan, false}, {0x203, 1, 1, true}, {0x204, 1, 1, false},
+                             {0x205, nan, 1, true},  {0x206, 2, 1, true},  {0x207, 9, 1, true}};
+  for (const DepthCase& c : depth) {
+    s.depth_func = c.func;
+    EXPECT_EQ(depth_test_pass(c.z, c.stored), c.pass) << std::hex << c.func;
+  }
+  // Fog, linear and absolute.
+  s.fog_enable = 1;
+  s.fog_mode = 0x804;
+  s.fog_bias = fbits(0.5f);
+  s.fog_scale = fbits(-1.0f);
+  EXPECT_FLOAT_EQ(fog_factor(0.25f), 0.75f);
+  s.fog_mode = 0x800;
+  s.fog_scale = fbits(0.0f);
+  s.fog_bias = fbits(1.0f);
+  EXPECT_FLOAT_EQ(fog_factor(3.0f), 0.5f);  // 2^0 + 1 - 1.5
+  // Blending: (1, 0) stores the source; a 16-bit destination 0xFFFF reads as 0xFFF8FCF8.
+  surface(4, 4, 0x103, 2);
+  const BoundSurface* b = nullptr;
+  ASSERT_TRUE(surface_bind_colour());
+  b = &bound_surface();
+  s.blend_enable = 1;
+  s.blend_sfactor = 0;
+  s.blend_dfactor = 1;  // result = destination
+  std::memset(gpu_guest_ptr(kSurface), 0xFF, 32);
+  pixel_write(*b, 1, 0, 0xFF000000, nullptr);
+  EXPECT_EQ(*reinterpret_cast<uint16_t*>(gpu_guest_ptr(kSurface + 2)), 0xFFFF);
+  float src[4] = {0.25f, 0.5f, 0.75f, 0.4f}, dst[4] = {0.1f, 0.2f, 0.3f, 0.9f}, out[4];
+  struct BlendCase {
+    uint32_t code;
+    float expected[4];
+  };
+  s.blend_color = 0x80FF0000;
+  const BlendCase blends[] = {
+      {0x301, {0.75f, 0.5f, 0.25f, 0.6f}},
+      {0x305, {0.1f, 0.1f, 0.1f, 0.1f}},
+      {0x308, {0.1f, 0.1f, 0.1f, 1.0f}},
+      {0x8002, {0.0f, 1.0f, 1.0f, 1.0f - 128.0f / 255.0f}},
+      {0x1234, {1, 1, 1, 1}},
+  };
+  for (const BlendCase& c : blends) {
+    blend_factor(c.code, src, dst, out);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], c.expected[k], 1e-6) << std::hex << c.code << " " << k;
+  }
+  // No general stage and no final combiner: (0, 0, 0, stage-0 alpha), or alpha 1 with mode 0.
+  uint32_t block[54] = {};
+  const float zero[4] = {}, tex[4][4] = {{0.1f, 0.2f, 0.3f, 0.4f}};
+  float col[4];
+  combiner_evaluate(block, zero, zero, zero, tex, col);
+  EXPECT_FLOAT_EQ(col[3], 1.0f);
+  block[53] = 1;
+  combiner_evaluate(block, zero, zero, zero, tex, col);
+  EXPECT_FLOAT_EQ(col[3], 0.4f);
+  EXPECT_FLOAT_EQ(col[0], 0.0f);
+  // One stage: spare 0 = diffuse x texture 0 (inputs A = register 4, B = register 8), written to
+  // register 12 (spare 0) as a x b; a second write of the sum to register 0 changes nothing.
+  block[52] = 1;
+  block[0] = 0x04080000;
+  block[16] = 0xC0;  // a x b to 12, sum to 0
+  const float diffuse[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+  combiner_evaluate(block, diffuse, zero, zero, tex, col);
+  EXPECT_FLOAT_EQ(col[0], 0.05f);
+  EXPECT_FLOAT_EQ(col[1], 0.2f);
+  EXPECT_FLOAT_EQ(col[2], 0.075f);
+}
+
+TEST_F(RendererTest, SurfaceGuardAndSwizzledSurfaces) {
+  Nv2aState& s = nv2a_state();
+  surface(16, 16);
+  // A surface ending exactly at the main stack is allowed; one byte more is refused.
+  s.surface_color_offset = 0x780000 - 16 * 16 * 4;
+  EXPECT_TRUE(surface_bind_colour());
+  s.surface_pitch += 1;
+  EXPECT_FALSE(surface_bind_colour());
+  // The last row's full width counts, not only pitch x rows: a clip wider than the pitch.
+  s.surface_pitch = 16 * 4;
+  s.clip_w = 17;
+  EXPECT_FALSE(surface_bind_colour());
+  // Swizzled: 8 x 8 surface, pixel (1, 1) is element 3; nothing beyond the 8 x 8 footprint.
+  surface(16, 16, 0x03030208);
+  ASSERT_TRUE(surface_bind_colour());
+  EXPECT_EQ(surface_footprint_bytes(4), 256u);
+  pixel_write(bound_surface(), 1, 1, 0xFFABCDEF, nullptr);
+  pixel_write(bound_surface(), 8, 0, 0xFFABCDEF, nullptr);
+  EXPECT_EQ(rd(kSurface + 12), 0xFFABCDEFu);
+  for (uint32_t i = 0; i < 64; ++i) {
+    if (i != 3) {
+      ASSERT_EQ(rd(kSurface + 4 * i), 0u) << i;
+    }
+  }
+  EXPECT_EQ(rd(kSurface + 256), 0u);
+  sw_render_reset_for_test();
+  test_setenv("RECOMP_SWIZZLED_RT", "0");
+  ASSERT_TRUE(surface_bind_colour());
+  pixel_write(bound_surface(), 1, 1, 0xFF000001, nullptr);
+  EXPECT_EQ(rd(kSurface + 16 * 4 + 4), 0xFF000001u);
+}
+
+TEST_F(RendererTest, VertexFetchTypesAndRanges) {
+  struct Case {
+    uint32_t type, size;
+    std::vector<uint8_t> bytes;
+    float expected[4];
+  };
+  auto f = [](float v) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+  };
+  std::vector<uint8_t> f3 = f(1.5f), t;
+  for (float v : {-2.0f, 3.0f}) {
+    t = f(v);
+    f3.insert(f3.end(), t.begin(), t.end());
+  }
+  const Case cases[] = {
+      {0, 4, {0x10, 0x20, 0x30, 0x40}, {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x40 / 255.0f}},
+      {2, 3, f3, {1.5f, -2.0f, 3.0f, 1.0f}},
+      {2, 1, f3, {1.5f, 0.0f, 0.0f, 1.0f}},
+      {1, 2, {0xFF, 0x7F, 0x01, 0x80}, {1.0f, -32767.0f / 32767.0f, 0.0f, 1.0f}},
+      {5, 2, {0xFF, 0x7F, 0x01, 0x80}, {32767.0f, -32767.0f, 0.0f, 1.0f}},
+      {4, 3, {0, 51, 255, 9}, {0.0f, 0.2f, 1.0f, 1.0f}},
+      {6, 1, {0xFF, 0x07, 0x00, 0x00}, {-1.0f / 1023.0f, 0.0f, 0.0f, 1.0f}},
+      {6, 1, {0x00, 0x00, 0x00, 0x80}, {0.0f, 0.0f, -512.0f / 511.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < c.bytes.size(); ++i) *gpu_guest_ptr(kVerts + i) = c.bytes[i];
+    Nv2aVertexArray a{kVerts, c.type, c.size, 16};
+    float out[4];
+    ASSERT_TRUE(vertex_attr_fetch(a, 0, out)) << c.type;
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out[k], c.expected[k]) << "type " << c.type << " k " << k;
+  }
+  float out[4];
+  EXPECT_FALSE(vertex_attr_fetch({kVerts, 3, 4, 16}, 0, out));
+  EXPECT_FALSE(vertex_attr_fetch({0x03FFFFFE, 0, 4, 4}, 0, out));
+  EXPECT_TRUE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 0, out));
+  EXPECT_FALSE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 1, out));
+  EXPECT_FALSE(vertex_attr_fetch({kVerts, 2, 4, 0}, 0, out));
+  // The bulk fetch gives what the single fetch gives.
+  for (uint32_t i = 0; i < 64; ++i) wr(kVerts + 4 * i, fbits(static_cast<float>(i)));
+  float run[5][4];
+  vertex_attr_fetch_run({kVerts, 2, 3, 12}, 2, 5, &run[0][0], 16);
+  for (uint32_t i = 0; i < 5; ++i) {
+    vertex_attr_fetch({kVerts, 2, 3, 12}, 2 + i, out);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(run[i][k], out[k]);
+  }
+}
+
+// A fixed-function vertex with lights worked out by hand.
+TEST_F(RendererTest, FixedFunctionTransformAndLighting) {
+  Nv2aState& s = nv2a_state();
+  // Composite matrix: x' = 2x, y' = 3y, z' = z, w' = 2 (w = 1) -> screen (x, 1.5y, z/2) + offset.
+  const float m[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2};
+  for (int k = 0; k < 16; ++k) s.composite_matrix[k] = fbits(m[k]);
+  s.composite_matrix_set = 1;
+  float* o = vsh_constant_ptr(59);
+  o[0] = 10;
+  o[1] = 20;
+  o[2] = 0.5f;
+  const float pos[3] = {4, 8, 6}, normal[3] = {0, 0, 2};
+  for (int k = 0; k < 3; ++k) {
+    wr(kVerts + 4 * k, fbits(pos[k]));
+    wr(kVerts + 0x100 + 4 * k, fbits(normal[k]));
+  }
+  s.vertex_arrays[0] = {kVerts, 2, 3, 12};
+  s.vertex_arrays[2] = {kVerts + 0x100, 2, 3, 12};
+  TransformedVertex v;
+  ASSERT_TRUE(ffp_transform_vertex(0, &v));
+  EXPECT_FLOAT_EQ(v.x, 14.0f);
+  EXPECT_FLOAT_EQ(v.y, 32.0f);
+  EXPECT_FLOAT_EQ(v.z, 3.5f);
+  EXPECT_FLOAT_EQ(v.w, 2.0f);
+  EXPECT_FLOAT_EQ(v.diffuse[0], 1.0f);  // no lighting, no colour array: white
+  // Lighting: model-view identity; ambient (0.1, 0.1, 0.1); light 0 infinite along +z with
+  // diffuse (0.5, 0.25, 1) and ambient (0.1, 0, 0); light 1 local at (4, 8, 10) with constant
+  // attenuation 2 and diffuse (1, 1, 1).
+  auto method = [&](uint32_t mm, float v2) { s.method_shadow[mm >> 2] = fbits(v2); };
+  for (int r = 0; r < 3; ++r) method(0x480 + 16 * r + 4 * r, 1.0f);
+  s.method_shadow[0x314 >> 2] = 1;
+  method(0xA10, 0.1f);
+  method(0xA14, 0.1f);
+  method(0xA18, 0.1f);
+  s.method_shadow[0x3BC >> 2] = 1 | 2 << 2;
+  method(0x1000 + 0x3C, 1.0f);
+  method(0x1000 + 0x0C, 0.5f);
+  method(0x1000 + 0x10, 0.25f);
+  method(0x1000 + 0x14, 1.0f);
+  method(0x1000, 0.1f);
+  const uint32_t l1 = 0x1080;
+  method(l1 + 0x5C, 4.0f);
+  method(l1 + 0x60, 8.0f);
+  method(l1 + 0x64, 10.0f);
+  method(l1 + 0x68, 2.0f);
+  for (int k = 0; k < 3; ++k) method(l1 + 0x0C + 4 * k, 1.0f);
+  method(0x3B4, 0.75f);
+  float lit[4];
+  ASSERT_TRUE(ffp_light_vertex(0, lit));
+  // red 0.1 + (0.5 + 0.1) + 0.5 = 1.2 -> 1; green 0.1 + 0.25 + 0.5 = 0.85; blue 0.1 + 1 + 0.5.
+  EXPECT_FLOAT_EQ(lit[0], 1.0f);
+  EXPECT_FLOAT_EQ(lit[1], 0.85f);
+  EXPECT_FLOAT_EQ(lit[2], 1.0f);
+  EXPECT_FLOAT_EQ(lit[3], 0.75f);
+  // Every light off: the scene ambient.
+  s.method_shadow[0x3BC >> 2] = 0;
+  ASSERT_TRUE(ffp_light_vertex(0, lit));
+  EXPECT_FLOAT_EQ(lit[1], 0.1f);
+  // w' of 1e-7 fails the vertex.
+  s.composite_matrix[15] = fbits(1e-7f);
+  EXPECT_FALSE(ffp_transform_vertex(0, &v));
+}
+
+TEST_F(RendererTest, TriangleAssembly) {
+  struct Case {
+    uint32_t prim, n;
+    bool turn;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {6, 5, true, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+      {6, 5, false, {0, 1, 2, 1, 2, 3, 2, 3, 4}},
+      {9, 4, false, {0, 1, 3, 0, 3, 2}},
+      {8, 6, false, {0, 1, 2, 0, 2, 3}},
+      {7, 4, false, {0, 1, 2, 0, 2, 3}},
+      {5, 7, false, {0, 1, 2, 3, 4, 5}},
+      {2, 6, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> out(64);
+    out.resize(primitive_triangles(c.prim, c.n, c.turn, out.data(), 64));
+    EXPECT_EQ(out, c.expected) << "primitive " << c.prim;
+  }
+}
+
+// A draw of fixed-function quads with depth, transformed and rasterised on 1 and on 16 threads:
+// the same bytes; a worker that cannot start leaves the draw on fewer threads.
+TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
+  auto draw = [&](const char* threads, int fail_after) {
+    raster_reset_for_test();
+    test_setenv("RECOMP_RASTER_THREADS", threads);
+    if (fail_after >= 0) raster_fail_workers_after_for_test(fail_after);
+    surface(320, 240);
+    Nv2aState& s = nv2a_state();
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 16; ++k) s.composite_matrix[k] = fbits(m[k]);
+    s.composite_matrix_set = 1;
+    s.depth_test_enable = 1;
+    s.depth_mask = 1;
+    s.depth_func = 0x203;
+    s.clear_depth_value = 0xFFFFFFFF;
+    nv2a_soft_depth_clear();
+    // Positions and colours: 12 overlapping quads at different depths.
+    for (uint32_t q = 0; q < 12; ++q) {
+      const float x0 = 7.0f * q, y0 = 5.0f * q, x1 = x0 + 200.3f, y1 = y0 + 150.7f;
+      const float z = static_cast<float>((q * 7) % 12);
+      const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      for (uint32_t c = 0; c < 4; ++c) {
+        const uint32_t at = kVerts + (q * 4 + c) * 20;
+        wr(at, fbits(corners[c][0]));
+        wr(at + 4, fbits(corners[c][1]));
+        wr(at + 8, fbits(z));
+        wr(at + 12, 0xFF000000u | (q * 0x151515u) | c);
+      }
+    }
+    s.vertex_arrays[0] = {kVerts, 2, 3, 20};
+    s.vertex_arrays[3] = {kVerts + 12, 0, 4, 20};
+    s.draw_primitive = 8;
+    for (uint32_t i = 0; i < 48; ++i) s.draw_indices[i] = i;
+    s.draw_index_count = 48;
+    sw_draw();
+    return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 320 * 240 * 4);
+  };
+  const std::vector<uint8_t> one = draw("1", -1);
+  EXPECT_EQ(raster_thread_count(), 1);
+  EXPECT_EQ(sw_stats().tri_drawn, 24u);
+  size_t lit = 0;
+  for (size_t i = 0; i < one.size(); i += 4) lit += one[i + 3] != 0;
+  EXPECT_GT(lit, 30000u);
+  const std::vector<uint8_t> sixteen = draw("16", -1);
+  EXPECT_EQ(raster_thread_count(), 16);
+  EXPECT_TRUE(one == sixteen);
+  const std::vector<uint8_t> fewer = draw("16", 3);
+  EXPECT_EQ(raster_thread_count(), 4);
+  EXPECT_TRUE(one == fewer);
+  raster_reset_for_test();
+  test_setenv("RECOMP_RASTER_THREADS", "40");
+  EXPECT_EQ(raster_thread_count(), 16);
+  raster_reset_for_test();
+  test_setenv("RECOMP_RASTER_THREADS", "0");
+  EXPECT_EQ(raster_thread_count(), 1);
+}
+
+// With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
+std::vector<GpuVertex> g_drawn;
+GpuDrawArgs g_args;
+GpuSurfaceDesc g_surface;
+int record_draw(const GpuSurfaceDesc* surface, const GpuDrawArgs* args) {
+  g_surface = *surface;
+  g_args = *args;
+  g_drawn.assign(args->vertices, args->vertices + args->vertex_count);
+  return 0;
+}
+
+TEST_F(RendererTest, BackEndReceivesScreenSpaceTriangles) {
+  GpuBackendOps ops;
+  ops.draw = record_draw;
+  gpu_set_backend(&ops);
+  surface(64, 64);
+  Nv2aState& s = nv2a_state();
+  const float pos[4][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+  for (uint32_t c = 0; c < 4; ++c) {
+    wr(kVerts + c * 16, fbits(pos[c][0]));
+    wr(kVerts + c * 16 + 4, fbits(pos[c][1]));
+    wr(kVerts + c * 16 + 8, fbits(0.5f));
+    wr(kVerts + c * 16 + 12, 0xFF00FF00u + c);
+  }
+  s.vertex_arrays[0] = {kVerts, 2, 3, 16};
+  s.vertex_arrays[3] = {kVerts + 12, 0, 4, 16};
+  s.draw_primitive = 8;
+  for (uint32_t i = 0; i < 4; ++i) s.draw_indices[i] = i;
+  s.draw_index_count = 4;
+  g_drawn.clear();
+  sw_draw();
+  ASSERT_EQ(g_drawn.size(), 6u);
+  EXPECT_EQ(g_drawn[2].x, 40.0f);
+  EXPECT_EQ(g_drawn[2].y, 40.0f);
+  EXPECT_EQ(g_drawn[2].z, 0.5f);
+  EXPECT_EQ(g_drawn[2].diffuse, 0xFF00FF02u);
+  EXPECT_EQ(g_drawn[5].diffuse, 0xFF00FF03u);
+  EXPECT_EQ(g_args.batch, nullptr);
+  EXPECT_EQ(g_args.combiners, nullptr);
+  EXPECT_EQ(g_surface.address, kSurface);
+  EXPECT_EQ(sw_stats().triangles_rasterised, 2u);
+  EXPECT_EQ(rd(kSurface + 4 * 65), 0u);  // nothing was rasterised in software
+  gpu_set_backend(nullptr);
+}
+
+}  // namespace

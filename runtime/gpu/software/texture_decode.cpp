@@ -1,0 +1,565 @@
+#include "runtime/gpu/software/texture_decode.h"
+
+#include <cstring>
+#include <memory>
+
+#include "runtime/gpu/gpu_mem.h"
+
+namespace {
+
+// Guest bytes [a, a + n), or zeros when they lie outside guest memory.
+void guest_read(uint64_t a, void* out, uint32_t n) {
+  if (a <= 0xFFFFFFFFu && gpu_guest_range_ok(static_cast<uint32_t>(a), n))
+    std::memcpy(out, gpu_guest_ptr(static_cast<uint32_t>(a)), n);
+  else
+    std::memset(out, 0, n);
+}
+
+uint32_t element_bytes(uint32_t linear) {
+  switch (linear) {
+    case 0x0B:
+    case 0x13:
+    case 0x1F:
+      return 1;
+    case 0x10:
+    case 0x11:
+    case 0x1C:
+    case 0x1D:
+      return 2;
+    case 0x12:
+    case 0x1E:
+    case 0x24:
+    case 0x25:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// c x 255 / (2^bits - 1), truncating, for the 4-, 5- and 6-bit fields.
+struct ExpandTables {
+  uint8_t c4[16], c5[32], c6[64];
+  constexpr ExpandTables() : c4(), c5(), c6() {
+    for (uint32_t i = 0; i < 16; ++i) c4[i] = static_cast<uint8_t>(i * 255 / 15);
+    for (uint32_t i = 0; i < 32; ++i) c5[i] = static_cast<uint8_t>(i * 255 / 31);
+    for (uint32_t i = 0; i < 64; ++i) c6[i] = static_cast<uint8_t>(i * 255 / 63);
+  }
+};
+constexpr ExpandTables kExpand;
+inline uint32_t c4(uint32_t v) { return kExpand.c4[v & 15]; }
+inline uint32_t c5(uint32_t v) { return kExpand.c5[v & 31]; }
+inline uint32_t c6(uint32_t v) { return kExpand.c6[v & 63]; }
+
+uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+uint32_t yuv_to_argb(int y, int u, int v) {
+  const int r = (298 * y + 409 * v - 56992) >> 8;
+  const int g = (298 * y - 100 * u - 208 * v + 34784) >> 8;
+  const int b = (298 * y + 516 * u - 70688) >> 8;
+  return 0xFF000000u | uint32_t{clamp_byte(r)} << 16 | uint32_t{clamp_byte(g)} << 8 |
+         clamp_byte(b);
+}
+
+// One element of an uncompressed linear format (the word read little-endian, element_bytes long),
+// decoded. For the YUV formats word is the pixel pair and odd says which of the two.
+[[gnu::always_inline]] inline bool decode_element(uint32_t linear, uint32_t word, bool odd,
+                                                  uint32_t palette, uint32_t* out) {
+  switch (linear) {
+    case 0x0B: {
+      if (palette == 0) return false;
+      uint32_t p;
+      guest_read(uint64_t{palette} + 4 * uint64_t{word & 0xFF}, &p, 4);
+      *out = p;
+      return true;
+    }
+    case 0x10:
+      *out = ((word & 0x8000) ? 0xFF000000u : 0) | c5((word >> 10) & 31) << 16 |
+             c5((word >> 5) & 31) << 8 | c5(word & 31);
+      return true;
+    case 0x11:
+      *out = 0xFF000000u | c5((word >> 11) & 31) << 16 | c6((word >> 5) & 63) << 8 | c5(word & 31);
+      return true;
+    case 0x12:
+      *out = word;
+      return true;
+    case 0x13: {
+      const uint32_t y = word & 0xFF;
+      *out = 0xFF000000u | y << 16 | y << 8 | y;
+      return true;
+    }
+    case 0x1C:
+      *out = 0xFF000000u | c5((word >> 10) & 31) << 16 |
+             c5((word >> 5) & 31) << 8 | c5(word & 31);
+      return true;
+    case 0x1D:
+      *out = c4((word >> 12) & 15) << 24 | c4((word >> 8) & 15) << 16 |
+             c4((word >> 4) & 15) << 8 | c4(word & 15);
+      return true;
+    case 0x1E:
+      *out = word | 0xFF000000u;
+      return true;
+    case 0x1F:
+      *out = (word & 0xFF) << 24 | 0x00FFFFFFu;
+      return true;
+    case 0x24: {  // Y0, U, Y1, V
+      const int y = static_cast<int>(odd ? (word >> 16) & 0xFF : word & 0xFF);
+      *out = yuv_to_argb(y, static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word >> 24));
+      return true;
+    }
+    case 0x25: {  // U, Y0, V, Y1
+      const int y = static_cast<int>(odd ? word >> 24 : (word >> 8) & 0xFF);
+      *out = yuv_to_argb(y, static_cast<int>(word & 0xFF), static_cast<int>((word >> 16) & 0xFF));
+      return true;
+    }
+    case 0x3F:
+      *out = (word & 0xFF00FF00u) | (word & 0xFF) << 16 | ((word >> 16) & 0xFF);
+      return true;
+    case 0x40:
+      *out = __builtin_bswap32(word);
+      return true;
+    case 0x41:
+      *out = word >> 8 | word << 24;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The little-endian element of the given size at p.
+uint32_t load_element(const uint8_t* p, uint32_t size) {
+  uint32_t w = 0;
+  std::memcpy(&w, p, size);
+  return w;
+}
+
+// The rows of an uncompressed image that lies wholly in guest memory, decoded with the format
+// fixed at compile time (the decoder's switch folds away).
+struct Rows {
+  const uint8_t* base;
+  uint32_t w, h, pitch;
+  bool swizzled;
+  uint32_t x_mask, y_mask;
+  const uint32_t* palette;  // the palette read once, or null
+  uint32_t palette_address;
+  uint32_t* out;
+};
+
+template <uint32_t Format, uint32_t Size>
+void decode_rows(const Rows& r) {
+  auto texel = [&r](const uint8_t* p) {
+    uint32_t word = 0;
+    std::memcpy(&word, p, Size);
+    if (Format == 0x0B && r.palette) return r.palette[word & 0xFF];
+    uint32_t v = 0;
+    decode_element(Format, word, false, r.palette_address, &v);
+    return v;
+  };
+  uint32_t sy = 0;  // the deposited y, stepped with the mask
+  for (uint32_t y = 0; y < r.h; ++y) {
+    uint32_t* row = r.out + uint64_t{y} * r.w;
+    if (r.swizzled) {
+      uint32_t sx = 0;
+      for (uint32_t x = 0; x < r.w; ++x) {
+        row[x] = texel(r.base + uint64_t{sx | sy} * Size);
+        sx = (sx - r.x_mask) & r.x_mask;
+      }
+      sy = (sy - r.y_mask) & r.y_mask;
+    } else {
+      const uint8_t* src = r.base + uint64_t{y} * r.pitch;
+      for (uint32_t x = 0; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
+    }
+  }
+}
+
+struct DxtCacheEntry {
+  uint32_t address;
+  uint32_t format;  // 0: empty
+  uint8_t raw[16];
+  uint32_t texels[16];
+};
+constexpr uint32_t kDxtCacheEntries = 4096;
+
+DxtCacheEntry* dxt_cache() {
+  thread_local std::unique_ptr<DxtCacheEntry[]> cache;
+  if (!cache) cache.reset(new DxtCacheEntry[kDxtCacheEntries]());
+  return cache.get();
+}
+
+}  // namespace
+
+bool tex_format_compressed(uint32_t f) { return f == 0x0C || f == 0x0E || f == 0x0F; }
+
+bool tex_format_swizzled(uint32_t f) {
+  const bool linear = (f >= 0x10 && f <= 0x18) || (f >= 0x1B && f <= 0x20) || f == 0x24 ||
+                      f == 0x25 || (f >= 0x2A && f <= 0x31) || (f >= 0x35 && f <= 0x37) ||
+                      (f >= 0x3D && f <= 0x41) || (f >= 0x54 && f <= 0x63) ||
+                      (f >= 0x65 && f <= 0x7A);
+  return !linear;
+}
+
+bool tex_format_pow2(uint32_t f) { return tex_format_swizzled(f) || tex_format_compressed(f); }
+
+uint32_t tex_format_linear_twin(uint32_t f) {
+  switch (f) {
+    case 0x00:
+      return 0x13;
+    case 0x02:
+      return 0x10;
+    case 0x03:
+      return 0x1C;
+    case 0x04:
+      return 0x1D;
+    case 0x05:
+      return 0x11;
+    case 0x06:
+      return 0x12;
+    case 0x07:
+      return 0x1E;
+    case 0x19:
+      return 0x1F;
+    default:
+      return f;
+  }
+}
+
+uint32_t tex_bytes_per_texel(uint32_t f) {
+  switch (f) {
+    case 0x00:
+    case 0x01:
+    case 0x0B:
+    case 0x13:
+    case 0x19:
+    case 0x1F:
+      return 1;
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x10:
+    case 0x11:
+    case 0x1C:
+    case 0x1D:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+uint32_t dxt_block_bytes(uint32_t f) {
+  if (f == 0x0C) return 8;
+  if (f == 0x0E || f == 0x0F) return 16;
+  return 0;
+}
+
+uint32_t expand_to_8bit(uint32_t value, uint32_t bits) {
+  return value * 255 / ((1u << bits) - 1);
+}
+
+int texcoord_wrap(int a, int n, uint32_t mode) {
+  if (n <= 0) return 0;
+  if (mode == 1) return ((a % n) + n) % n;
+  if (mode == 2) {
+    const int64_t p = int64_t{n} * 2;
+    const int64_t b = ((a % p) + p) % p;
+    return static_cast<int>(b < n ? b : p - b - 1);
+  }
+  if (a < 0) return 0;
+  return a < n - 1 ? a : n - 1;
+}
+
+void swizzle_masks_of(uint32_t width, uint32_t height, uint32_t* x_mask, uint32_t* y_mask) {
+  uint32_t xm = 0, ym = 0, bit = 1;
+  for (uint64_t t = 1; (t < width || t < height) && bit != 0; t <<= 1) {
+    if (t < width) {
+      xm |= bit;
+      bit <<= 1;
+    }
+    if (t < height && bit != 0) {
+      ym |= bit;
+      bit <<= 1;
+    }
+  }
+  *x_mask = xm;
+  *y_mask = ym;
+}
+
+uint32_t bits_deposit(uint32_t v, uint32_t mask) {
+  uint32_t out = 0;
+  for (uint32_t bit = 1; mask != 0; bit <<= 1) {
+    const uint32_t low = mask & (~mask + 1);
+    if (v & bit) out |= low;
+    mask &= mask - 1;
+  }
+  return out;
+}
+
+uint32_t swizzle_index(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  uint32_t xm, ym;
+  swizzle_masks_of(width, height, &xm, &ym);
+  return bits_deposit(x, xm) | bits_deposit(y, ym);
+}
+
+void dxt_block_decode(const uint8_t* block, uint32_t format, uint32_t out[16]) {
+  const uint8_t* colour = format == 0x0C ? block : block + 8;
+  const uint32_t c0 = colour[0] | uint32_t{colour[1]} << 8;
+  const uint32_t c1 = colour[2] | uint32_t{colour[3]} << 8;
+  uint32_t ch[4][3];  // r, g, b of the four colours
+  ch[0][0] = c5(c0 >> 11);
+  ch[0][1] = c6(c0 >> 5);
+  ch[0][2] = c5(c0);
+  ch[1][0] = c5(c1 >> 11);
+  ch[1][1] = c6(c1 >> 5);
+  ch[1][2] = c5(c1);
+  const bool four = c0 > c1 || format != 0x0C;
+  for (int k = 0; k < 3; ++k) {
+    if (four) {
+      ch[2][k] = (2 * ch[0][k] + ch[1][k]) / 3;
+      ch[3][k] = (ch[0][k] + 2 * ch[1][k]) / 3;
+    } else {
+      ch[2][k] = (ch[0][k] + ch[1][k]) / 2;
+      ch[3][k] = 0;
+    }
+  }
+  const uint32_t indices =
+      colour[4] | uint32_t{colour[5]} << 8 | uint32_t{colour[6]} << 16 | uint32_t{colour[7]} << 24;
+  uint32_t alpha_table[8] = {};
+  uint64_t alpha_bits = 0;
+  if (format == 0x0F) {
+    const uint32_t a0 = block[0], a1 = block[1];
+    alpha_table[0] = a0;
+    alpha_table[1] = a1;
+    if (a0 > a1) {
+      for (uint32_t k = 1; k <= 6; ++k) alpha_table[k + 1] = ((7 - k) * a0 + k * a1) / 7;
+    } else {
+      for (uint32_t k = 1; k <= 4; ++k) alpha_table[k + 1] = ((5 - k) * a0 + k * a1) / 5;
+      alpha_table[6] = 0;
+      alpha_table[7] = 255;
+    }
+    for (int k = 0; k < 6; ++k) alpha_bits |= uint64_t{block[2 + k]} << (8 * k);
+  }
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t index = (indices >> (2 * i)) & 3;
+    uint32_t alpha;
+    if (format == 0x0C) {
+      alpha = (index == 3 && !four) ? 0 : 255;
+    } else if (format == 0x0E) {
+      const uint8_t b = block[i / 2];
+      alpha = ((i & 1) ? b >> 4 : b & 15) * 17;
+    } else {
+      alpha = alpha_table[(alpha_bits >> (3 * i)) & 7];
+    }
+    out[i] = alpha << 24 | ch[index][0] << 16 | ch[index][1] << 8 | ch[index][2];
+  }
+}
+
+bool dxt_texel_decode(uint32_t start, uint32_t format, uint32_t x, uint32_t y, uint32_t width,
+                      uint32_t* out) {
+  const uint32_t bb = dxt_block_bytes(format);
+  if (width == 0 || bb == 0) return false;
+  const uint64_t block =
+      uint64_t{start} + uint64_t{bb} * (uint64_t{(width + 3) / 4} * (y / 4) + x / 4);
+  const uint32_t i = (y % 4) * 4 + (x % 4);
+  uint8_t raw[16];
+  guest_read(block, raw, bb);
+  const uint32_t address = static_cast<uint32_t>(block);
+  DxtCacheEntry& e = dxt_cache()[((address / bb) ^ (address >> 16)) & (kDxtCacheEntries - 1)];
+  if (e.format != format || e.address != address || std::memcmp(e.raw, raw, bb) != 0) {
+    e.address = address;
+    e.format = format;
+    std::memcpy(e.raw, raw, bb);
+    dxt_block_decode(raw, format, e.texels);
+  }
+  *out = e.texels[i];
+  return true;
+}
+
+bool texel_fetch_stage(const Nv2aTextureStage& st, uint32_t face, int x, int y, uint32_t* out) {
+  if (!st.usable) return false;
+  if (st.border_source && ((st.address_u == 4 && static_cast<uint32_t>(x) >= st.width) ||
+                           (st.address_v == 4 && static_cast<uint32_t>(y) >= st.height))) {
+    *out = st.border_color;
+    return true;
+  }
+  const uint32_t xw = static_cast<uint32_t>(texcoord_wrap(x, static_cast<int>(st.width), st.address_u));
+  const uint32_t yw =
+      static_cast<uint32_t>(texcoord_wrap(y, static_cast<int>(st.height), st.address_v));
+  if (tex_format_compressed(st.format))
+    return dxt_texel_decode(st.address + face, st.format, xw, yw, st.width, out);
+  uint64_t at;
+  uint32_t linear;
+  bool odd = false;
+  if (tex_format_swizzled(st.format)) {
+    linear = tex_format_linear_twin(st.format);
+    const uint32_t size = element_bytes(linear);
+    if (size == 0) return false;
+    at = uint64_t{st.address} + face + uint64_t{swizzle_index(xw, yw, st.width, st.height)} * size;
+  } else {
+    linear = st.format;
+    const uint32_t size = element_bytes(linear);
+    if (size == 0) return false;
+    if (linear == 0x24 || linear == 0x25) {
+      at = uint64_t{st.address} + face + uint64_t{yw} * st.pitch + uint64_t{xw / 2} * 4;
+      odd = (xw & 1) != 0;
+    } else {
+      at = uint64_t{st.address} + face + uint64_t{yw} * st.pitch + uint64_t{xw} * size;
+    }
+  }
+  const uint32_t size = element_bytes(linear);
+  if (linear == 0x0B && st.palette == 0) return false;
+  uint8_t bytes[4] = {};
+  guest_read(at, bytes, size);
+  return decode_element(linear, load_element(bytes, size), odd, st.palette, out);
+}
+
+uint64_t texture_image_bytes(const Nv2aTextureStage& st) {
+  uint64_t total = 0;
+  if (!tex_format_pow2(st.format)) {
+    total = uint64_t{st.height} * st.pitch;
+  } else {
+    const uint32_t levels = st.mip_levels > 1 ? st.mip_levels : 1;
+    const uint32_t bb = dxt_block_bytes(st.format);
+    for (uint32_t i = 0; i < levels; ++i) {
+      const uint64_t w = i < 32 ? st.width >> i : 0, h = i < 32 ? st.height >> i : 0;
+      if (bb != 0) {
+        const uint64_t bw = w / 4 + (w % 4 != 0), bh = h / 4 + (h % 4 != 0);
+        total += (bh > 1 ? bh : 1) * (bw > 1 ? bw : 1) * bb;
+      } else {
+        total += uint64_t{tex_bytes_per_texel(st.format)} * (h > 1 ? h : 1) * (w > 1 ? w : 1);
+      }
+    }
+  }
+  return (total + 127) & ~uint64_t{127};
+}
+
+Nv2aTextureStage texture_stage_of(const GpuTextureDesc& d) {
+  Nv2aTextureStage st{};
+  st.address = d.address;
+  st.width = d.width;
+  st.height = d.height;
+  st.pitch = d.pitch;
+  st.format = d.format;
+  st.palette = d.palette;
+  st.address_u = st.address_v = 3;
+  st.mip_levels = 1;
+  st.usable = d.address != 0 && d.width != 0 && d.height != 0 &&
+              (tex_format_pow2(d.format) || d.pitch != 0);
+  return st;
+}
+
+uint64_t texture_image_bytes_of(const GpuTextureDesc& d) {
+  Nv2aTextureStage st = texture_stage_of(d);
+  st.mip_levels = d.levels;
+  return texture_image_bytes(st);
+}
+
+bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
+  const uint32_t w = d.width, h = d.height;
+  if (w == 0 || h == 0 || w > kTextureMaxSize || h > kTextureMaxSize) return false;
+  const Nv2aTextureStage st = texture_stage_of(d);
+  if (!st.usable) return false;
+  const uint32_t bb = dxt_block_bytes(d.format);
+  const bool swizzled = tex_format_swizzled(d.format);
+  const uint32_t linear = swizzled ? tex_format_linear_twin(d.format) : d.format;
+  const uint32_t size = bb ? 0 : element_bytes(linear);
+  // The bytes level 0 spans; when they all lie in guest memory the rows are decoded straight from
+  // it, else texel by texel (what lies outside reads as zero).
+  uint32_t xm = 0, ym = 0;
+  if (swizzled) swizzle_masks_of(w, h, &xm, &ym);
+  uint64_t span;
+  if (bb)
+    span = uint64_t{(w + 3) / 4} * ((h + 3) / 4) * bb;
+  else if (swizzled)
+    span = (uint64_t{xm | ym} + 1) * size;
+  else if (linear == 0x24 || linear == 0x25)
+    span = uint64_t{h - 1} * d.pitch + uint64_t{(w + 1) / 2} * 4;
+  else
+    span = uint64_t{h - 1} * d.pitch + uint64_t{w} * size;
+  const bool direct = (bb || size) && span <= 0xFFFFFFFFu &&
+                      gpu_guest_range_ok(d.address, static_cast<uint32_t>(span)) &&
+                      !(linear == 0x0B && d.palette == 0);
+  if (!direct) {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        if (!texel_fetch_stage(st, 0, static_cast<int>(x), static_cast<int>(y), &out[y * w + x]))
+          return false;
+    return true;
+  }
+  const uint8_t* base = gpu_guest_ptr(d.address);
+  if (bb) {
+    uint32_t texels[16];
+    const uint32_t blocks_x = (w + 3) / 4;
+    for (uint32_t by = 0; by < (h + 3) / 4; ++by)
+      for (uint32_t bx = 0; bx < blocks_x; ++bx) {
+        dxt_block_decode(base + (uint64_t{by} * blocks_x + bx) * bb, d.format, texels);
+        for (uint32_t i = 0; i < 16; ++i) {
+          const uint32_t x = bx * 4 + (i & 3), y = by * 4 + (i >> 2);
+          if (x < w && y < h) out[y * w + x] = texels[i];
+        }
+      }
+    return true;
+  }
+  // The palette is read once when it lies in guest memory.
+  uint32_t palette[256];
+  const bool palette_direct = linear == 0x0B && gpu_guest_range_ok(d.palette, 1024);
+  if (palette_direct) std::memcpy(palette, gpu_guest_ptr(d.palette), 1024);
+  if (linear == 0x24 || linear == 0x25) {
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* src = base + uint64_t{y} * d.pitch;
+      uint32_t* row = out + uint64_t{y} * w;
+      for (uint32_t x = 0; x < w; ++x)
+        decode_element(linear, load_element(src + (x / 2) * 4, 4), (x & 1) != 0, 0, &row[x]);
+    }
+    return true;
+  }
+  if (linear == 0x12 && !swizzled) {
+    for (uint32_t y = 0; y < h; ++y)
+      std::memcpy(out + uint64_t{y} * w, base + uint64_t{y} * d.pitch, uint64_t{w} * 4);
+    return true;
+  }
+  const Rows rows{base, w, h, d.pitch, swizzled, xm, ym, palette_direct ? palette : nullptr,
+                  d.palette, out};
+  switch (linear) {
+    case 0x0B:
+      decode_rows<0x0B, 1>(rows);
+      break;
+    case 0x10:
+      decode_rows<0x10, 2>(rows);
+      break;
+    case 0x11:
+      decode_rows<0x11, 2>(rows);
+      break;
+    case 0x12:
+      decode_rows<0x12, 4>(rows);
+      break;
+    case 0x13:
+      decode_rows<0x13, 1>(rows);
+      break;
+    case 0x1C:
+      decode_rows<0x1C, 2>(rows);
+      break;
+    case 0x1D:
+      decode_rows<0x1D, 2>(rows);
+      break;
+    case 0x1E:
+      decode_rows<0x1E, 4>(rows);
+      break;
+    case 0x1F:
+      decode_rows<0x1F, 1>(rows);
+      break;
+    case 0x3F:
+      decode_rows<0x3F, 4>(rows);
+      break;
+    case 0x40:
+      decode_rows<0x40, 4>(rows);
+      break;
+    case 0x41:
+      decode_rows<0x41, 4>(rows);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
