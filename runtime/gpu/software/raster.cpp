@@ -87,6 +87,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
   const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
   const bool depth_test = s.depth_test_enable != 0;
+  const uint32_t depth_func = s.depth_func;
   const bool colour_any = (s.color_mask & 0x01010101) != 0;
   const bool alpha_test = s.alpha_test_enable != 0;
   const bool need_colour = colour_any || alpha_test;
@@ -96,20 +97,25 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
                            !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
   const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
+  // The edge values as the set-up defines them; the products that depend on the row only are
+  // taken once per row (the same operations in the same order).
+  const float abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
+  const float cax = a.x - c.x, cay = a.y - c.y;
   for (int y = static_cast<int>(first); y < j.y1; y += n) {
     const float py = static_cast<float>(y) + 0.5f;
+    const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
     for (int x = j.x0; x < j.x1; ++x) {
       const float px = static_cast<float>(x) + 0.5f;
-      const float e_ab = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-      const float e_bc = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
-      const float e_ca = (a.x - c.x) * (py - c.y) - (px - c.x) * (a.y - c.y);
+      const float e_ab = row_ab - aby * (px - a.x);
+      const float e_bc = row_bc - bcy * (px - b.x);
+      const float e_ca = row_ca - (px - c.x) * cay;
       const bool inside = (e_ab >= 0.0f && e_bc >= 0.0f && e_ca >= 0.0f) ||
                           (e_ab <= 0.0f && e_bc <= 0.0f && e_ca <= 0.0f);
       if (!inside) continue;
       const float wa = e_bc * j.inv_d, wb = e_ca * j.inv_d, wc = e_ab * j.inv_d;
       const float z = wa * a.z + wb * b.z + wc * c.z;
       float* cell = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow + x : nullptr;
-      if (cell && depth_test && !depth_test_pass(z, *cell)) {
+      if (cell && depth_test && !depth_compare(depth_func, z, *cell)) {
         ++pc->depth_failed;
         continue;
       }
