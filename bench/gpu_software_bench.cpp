@@ -98,6 +98,22 @@ void BM_FillRate(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRate)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime();
 
+// The same on one thread with every column of the bounding box tested (no row runs).
+void BM_FillRateEveryColumn(benchmark::State& state) {
+  if (!layout_up()) return state.SkipWithError("layout");
+  use_threads(1);
+  raster_span_skip_for_test(false);
+  surface_640x480();
+  for (auto _ : state) {
+    raster_triangle_setup(vertex(0, 0, 0), vertex(640, 0, 1), vertex(640, 480, 0.5f));
+    raster_triangle_setup(vertex(0, 0, 0), vertex(640, 480, 0.5f), vertex(0, 480, 1));
+    raster_flush();
+  }
+  raster_span_skip_for_test(true);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 640 * 480);
+}
+BENCHMARK(BM_FillRateEveryColumn)->UseRealTime();
+
 // A square of side pixels as two triangles: 88 x 88 = 7,744 stays on the device thread, 96 x 96 =
 // 9,216 goes to the workers (16 threads).
 void BM_Threshold(benchmark::State& state) {

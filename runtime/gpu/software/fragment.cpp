@@ -121,14 +121,6 @@ void argb_to_float4(uint32_t v, float out[4]) {
   out[3] = static_cast<float>(v >> 24) / 255.0f;
 }
 
-uint32_t float4_to_argb(const float c[4]) {
-  uint32_t b[4];
-  for (int k = 0; k < 4; ++k) {
-    const float x = c[k] > 0.0f ? (c[k] < 1.0f ? c[k] : 1.0f) : 0.0f;  // NaN gives 0
-    b[k] = static_cast<uint32_t>(x * 255.0f + 0.5f);
-  }
-  return b[3] << 24 | b[0] << 16 | b[1] << 8 | b[2];
-}
 
 uint32_t argb_modulate(uint32_t t, const float col[4]) {
   float f[4];
@@ -308,24 +300,7 @@ bool alpha_test_pass(float a) {
 }
 
 bool depth_test_pass(float z, float stored) {
-  switch (nv2a_state().depth_func) {
-    case 0x200:
-      return false;
-    case 0x201:
-      return z < stored;
-    case 0x202:
-      return z == stored;
-    case 0x203:
-      return z <= stored;
-    case 0x204:
-      return z > stored;
-    case 0x205:
-      return !(z == stored);
-    case 0x206:
-      return z >= stored;
-    default:
-      return true;
-  }
+  return depth_compare(nv2a_state().depth_func, z, stored);
 }
 
 void blend_factor(uint32_t code, const float src[4], const float dst[4], float out[4]) {

@@ -1,5 +1,6 @@
 #include "runtime/gpu/software/raster.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -73,6 +74,7 @@ float s_near_z = 0.0f;
 int s_clip_near = -1;
 int s_no_combiners = -1;
 int s_fail_after = -1;
+bool s_span_skip = true;
 
 bool clip_near_on() {
   if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
@@ -87,6 +89,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
   const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
   const bool depth_test = s.depth_test_enable != 0;
+  const uint32_t depth_func = s.depth_func;
   const bool colour_any = (s.color_mask & 0x01010101) != 0;
   const bool alpha_test = s.alpha_test_enable != 0;
   const bool need_colour = colour_any || alpha_test;
@@ -96,20 +99,84 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
                            !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
   const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
+  // The edge values as the set-up defines them; the products that depend on the row only are
+  // taken once per row (the same operations in the same order).
+  const float abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
+  const float cax = a.x - c.x, cay = a.y - c.y;
+  // Along a row each edge value is a monotone function of x (each float operation is), so the
+  // columns where it is >= 0 (or <= 0) form one run at an end of the row, found by bisection; the
+  // covered columns lie in the union of two runs. Only for coordinates whose products cannot
+  // overflow (no infinities, no NaN); otherwise every column is tested.
+  const bool spans = s_span_skip && std::fabs(a.x) < 1e15f && std::fabs(a.y) < 1e15f &&
+                     std::fabs(b.x) < 1e15f && std::fabs(b.y) < 1e15f && std::fabs(c.x) < 1e15f &&
+                     std::fabs(c.y) < 1e15f;
   for (int y = static_cast<int>(first); y < j.y1; y += n) {
     const float py = static_cast<float>(y) + 0.5f;
-    for (int x = j.x0; x < j.x1; ++x) {
+    const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
+    int run_x0 = j.x0, run_x1 = j.x1;
+    int neg_x0 = j.x1, neg_x1 = j.x1;  // the second run (all <= 0), empty unless found
+    if (spans) {
+      auto edge = [&](int e, int x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        if (e == 0) return row_ab - aby * (px - a.x);
+        if (e == 1) return row_bc - bcy * (px - b.x);
+        return row_ca - (px - c.x) * cay;
+      };
+      // The run [lo, hi) of columns where the edge's sign test holds.
+      auto run = [&](int e, bool positive, int* lo, int* hi) {
+        auto holds = [&](int x) {
+          const float v = edge(e, x);
+          return positive ? v >= 0.0f : v <= 0.0f;
+        };
+        const bool first_holds = holds(j.x0), last_holds = holds(j.x1 - 1);
+        if (first_holds && last_holds) {
+          *lo = j.x0;
+          *hi = j.x1;
+        } else if (!first_holds && !last_holds) {
+          *lo = *hi = j.x0;
+        } else if (first_holds) {  // a prefix: the last column that holds
+          int l = j.x0, h = j.x1 - 1;  // holds(l), !holds(h)
+          while (h - l > 1) {
+            const int m = l + (h - l) / 2;
+            (holds(m) ? l : h) = m;
+          }
+          *lo = j.x0;
+          *hi = l + 1;
+        } else {  // a suffix: the first column that holds
+          int l = j.x0, h = j.x1 - 1;  // !holds(l), holds(h)
+          while (h - l > 1) {
+            const int m = l + (h - l) / 2;
+            (holds(m) ? h : l) = m;
+          }
+          *lo = h;
+          *hi = j.x1;
+        }
+      };
+      int lo[3], hi[3];
+      for (int e = 0; e < 3; ++e) run(e, true, &lo[e], &hi[e]);
+      run_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
+      run_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
+      for (int e = 0; e < 3; ++e) run(e, false, &lo[e], &hi[e]);
+      neg_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
+      neg_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
+      if (run_x0 >= run_x1) run_x0 = run_x1 = neg_x0;  // only the second run
+      if (neg_x0 >= neg_x1) neg_x0 = neg_x1 = run_x0;
+      const int from = std::min(run_x0, neg_x0), to = std::max(run_x1, neg_x1);
+      run_x0 = from;
+      run_x1 = to;
+    }
+    for (int x = run_x0; x < run_x1; ++x) {
       const float px = static_cast<float>(x) + 0.5f;
-      const float e_ab = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-      const float e_bc = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
-      const float e_ca = (a.x - c.x) * (py - c.y) - (px - c.x) * (a.y - c.y);
+      const float e_ab = row_ab - aby * (px - a.x);
+      const float e_bc = row_bc - bcy * (px - b.x);
+      const float e_ca = row_ca - (px - c.x) * cay;
       const bool inside = (e_ab >= 0.0f && e_bc >= 0.0f && e_ca >= 0.0f) ||
                           (e_ab <= 0.0f && e_bc <= 0.0f && e_ca <= 0.0f);
       if (!inside) continue;
       const float wa = e_bc * j.inv_d, wb = e_ca * j.inv_d, wc = e_ab * j.inv_d;
       const float z = wa * a.z + wb * b.z + wc * c.z;
       float* cell = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow + x : nullptr;
-      if (cell && depth_test && !depth_test_pass(z, *cell)) {
+      if (cell && depth_test && !depth_compare(depth_func, z, *cell)) {
         ++pc->depth_failed;
         continue;
       }
@@ -532,6 +599,8 @@ void raster_reset_for_test() {
   s_clip_near = -1;
   s_no_combiners = -1;
   s_fail_after = -1;
+  s_span_skip = true;
 }
 
 void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
+void raster_span_skip_for_test(bool on) { s_span_skip = on; }

@@ -38,3 +38,5 @@ void raster_set_near_z(float nz);
 void raster_reset_for_test();
 // For tests: the next worker threads fail to start after this many were started (-1: never).
 void raster_fail_workers_after_for_test(int started);
+// For tests: every column of a job's rows is tested instead of the runs found by bisection.
+void raster_span_skip_for_test(bool on);

@@ -479,6 +479,37 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   EXPECT_EQ(raster_thread_count(), 1);
 }
 
+// The rows' runs found by bisection cover exactly the pixels a test of every column covers:
+// random triangles (fractional, huge, thin, both windings) give the same bytes either way.
+TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
+  auto draw = [&](bool runs) {
+    raster_reset_for_test();
+    raster_span_skip_for_test(runs);
+    surface(200, 150);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int t = 0; t < 400; ++t) {
+      const float scale = t % 7 == 0 ? 5000.0f : t % 5 == 0 ? 3.0f : 260.0f;
+      TransformedVertex v[3];
+      for (int k = 0; k < 3; ++k)
+        v[k] = tv(next() * scale - 20.0f, next() * scale * 0.75f - 20.0f, next(), 1, next(),
+                  next(), next(), 1);
+      if (t % 11 == 0) v[2].x = v[1].x + 1e-3f;  // thin
+      raster_triangle_setup(v[0], v[1], v[2]);
+    }
+    raster_flush();
+    return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
+  };
+  const std::vector<uint8_t> runs = draw(true), columns = draw(false);
+  size_t lit = 0;
+  for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
+  EXPECT_GT(lit, 20000u);
+  EXPECT_TRUE(runs == columns);
+}
+
 // With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
 std::vector<GpuVertex> g_drawn;
 GpuDrawArgs g_args;

@@ -84,7 +84,16 @@ const BoundSurface& bound_surface();
 
 float clampf(float x, float lo, float hi);
 void argb_to_float4(uint32_t v, float out[4]);
-uint32_t float4_to_argb(const float c[4]);
+// Each component clamped to 0..1 (negative and NaN give 0), x 255 + 0.5, truncated.
+inline uint32_t float4_to_argb(const float c[4]) {
+  uint32_t b[4];
+  for (int k = 0; k < 4; ++k) {
+    float x = c[k] > 0.0f ? c[k] : 0.0f;  // NaN gives 0
+    x = x < 1.0f ? x : 1.0f;
+    b[k] = static_cast<uint32_t>(static_cast<int32_t>(x * 255.0f + 0.5f));
+  }
+  return b[3] << 24 | b[0] << 16 | b[1] << 8 | b[2];
+}
 uint32_t argb_modulate(uint32_t texel, const float colour[4]);
 float combiner_map_input(float value, uint32_t input_byte);
 float combiner_output_op(float value, uint32_t op);
@@ -93,6 +102,27 @@ void combiner_evaluate(const uint32_t* block, const float diffuse[4], const floa
 float fog_factor(float c);
 bool alpha_test_pass(float a);
 bool depth_test_pass(float z, float stored);
+// The depth comparison of a depth function code (0x200 never ... 0x207 always).
+inline bool depth_compare(uint32_t func, float z, float stored) {
+  switch (func) {
+    case 0x200:
+      return false;
+    case 0x201:
+      return z < stored;
+    case 0x202:
+      return z == stored;
+    case 0x203:
+      return z <= stored;
+    case 0x204:
+      return z > stored;
+    case 0x205:
+      return !(z == stored);
+    case 0x206:
+      return z >= stored;
+    default:
+      return true;
+  }
+}
 void blend_factor(uint32_t code, const float src[4], const float dst[4], float out[4]);
 // Writes one pixel of the bound surface (clip, swizzle limits, blending, colour mask); counts it
 // in counts (or in the totals when null).
