@@ -144,6 +144,7 @@ enum class EnvSwitch : int {
   kVshDumpDir,
   kGpuTrap,
   kGpuLuma,
+  kTexDumpDir,
   // The audio processor and its output.
   kApuTrace,
   kApuSolo,
@@ -791,6 +792,11 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "unset",
      .what = "Watches the brightness of the shown picture and reports sudden changes, with "
              "picture dumps into the GPU dump folder"},
+    {.id = EnvSwitch::kTexDumpDir, .name = "RECOMP_TEX_DUMP_DIR", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Folder into which the Direct3D 11 back end writes each new decoded texture of at "
+             "least 16x16 once, as a 32-bit BMP named by its content hash"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

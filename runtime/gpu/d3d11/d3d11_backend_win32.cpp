@@ -767,6 +767,7 @@ bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
     }
     if (!ok) return false;
     if (f == 0) {
+      gpu_texture_dump(t, s_decode_buf.data());
       e.is_button_image = is_button_image(t, s_decode_buf.data()) ? 1 : 0;
       if (e.is_button_image && s_button_pixels.empty())
         s_button_pixels.assign(s_decode_buf.begin(), s_decode_buf.begin() + 256 * 128);

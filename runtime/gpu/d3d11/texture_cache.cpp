@@ -1,8 +1,11 @@
 #include "runtime/gpu/d3d11/texture_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
+#include "runtime/core/env_switches.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -124,3 +127,55 @@ bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels) {
   return t.width == 256 && t.height == 128 && !t.cube &&
          gpu_hash64(kTextureHashSeed, texels, 0x20000) == kButtonImageHash;
 }
+
+namespace {
+// The texture dump's folder (read once) and the content hashes already written. Device thread.
+struct TextureDumps {
+  bool read = false;
+  const char* dir = nullptr;
+  std::unordered_set<uint64_t> written;
+};
+TextureDumps& texture_dumps() {
+  static TextureDumps d;
+  return d;
+}
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+}  // namespace
+
+bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
+  TextureDumps& d = texture_dumps();
+  if (!d.read) {
+    d.read = true;
+    d.dir = env_text(EnvSwitch::kTexDumpDir);
+  }
+  if (!d.dir || t.cube || t.width < 16 || t.height < 16) return false;
+  const uint64_t image = uint64_t{t.width} * t.height * 4;
+  const uint64_t h = gpu_hash64(kTextureHashSeed, texels, static_cast<size_t>(image));
+  if (d.written.count(h) != 0) return false;
+  if (d.written.size() < 4096) d.written.insert(h);
+  char name[1024];
+  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir, kPathSeparator,
+                static_cast<unsigned long long>(h), t.width, t.height, t.format);
+  FILE* f = std::fopen(name, "wb");
+  if (!f) return false;
+  uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&header](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
+  put32(2, static_cast<uint32_t>(54 + image));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, t.width);
+  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(t.height)));  // rows top-down
+  header[26] = 1;
+  header[28] = 32;
+  put32(34, static_cast<uint32_t>(image));
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+            std::fwrite(texels, 1, static_cast<size_t>(image), f) == image;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+void gpu_texture_dump_reset_for_test() { texture_dumps() = TextureDumps{}; }

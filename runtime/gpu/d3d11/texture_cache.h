@@ -41,5 +41,12 @@ struct SamplerSetup {
 };
 SamplerSetup sampler_setup(const SamplerKey& k);
 
+// With RECOMP_TEX_DUMP_DIR set (read once): writes face 0's decoded texels (width × height
+// 0xAARRGGBB words) as a top-down 32-bit BMP named "<hash>_<w>x<h>_<format>.bmp" in that folder,
+// once per content hash (up to 4,096 remembered). Cube maps and images under 16 × 16 are not
+// written. Answers whether a file was written.
+bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels);
+void gpu_texture_dump_reset_for_test();
+
 // Whether 256 × 128 decoded texels are the title's button image.
 bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels);

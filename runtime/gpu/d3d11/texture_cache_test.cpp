@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 
 namespace {
@@ -138,6 +141,73 @@ TEST(TextureCacheKeys, BucketsAndButtonImage) {
   b.width = 256;
   b.height = 128;
   EXPECT_FALSE(is_button_image(b, texels.data()));
+}
+
+}  // namespace
+
+namespace {
+
+// The back end's texture dump: one 32-bit top-down BMP per content, named by its hash, size and
+// format; cube maps, small images and contents already written are skipped.
+TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
+  const std::filesystem::path dir = test_temp_path("texdump");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  test_setenv("RECOMP_TEX_DUMP_DIR", dir.string().c_str());
+  gpu_texture_dump_reset_for_test();
+  GpuTextureDesc t{};
+  t.width = 16;
+  t.height = 32;
+  t.format = 0x12;
+  std::vector<uint32_t> texels(16 * 32);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  EXPECT_TRUE(gpu_texture_dump(t, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(t, texels.data()));  // the same content again
+  GpuTextureDesc cube = t;
+  cube.cube = 1;
+  texels[0] ^= 1;
+  EXPECT_FALSE(gpu_texture_dump(cube, texels.data()));
+  GpuTextureDesc small = t;
+  small.height = 15;
+  EXPECT_FALSE(gpu_texture_dump(small, texels.data()));
+  texels[0] ^= 1;
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%016llX_16x32_12.bmp",
+                static_cast<unsigned long long>(
+                    gpu_hash64(kTextureHashSeed, texels.data(), texels.size() * 4)));
+  EXPECT_EQ(files[0].filename().string(), expected);
+
+  std::FILE* f = std::fopen(files[0].string().c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(54 + texels.size() * 4 + 1);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(got, 54 + texels.size() * 4);
+  auto word = [&bytes](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(word(2), got);
+  EXPECT_EQ(word(10), 54u);
+  EXPECT_EQ(word(14), 40u);
+  EXPECT_EQ(word(18), 16u);
+  EXPECT_EQ(static_cast<int32_t>(word(22)), -32);
+  EXPECT_EQ(bytes[26] | bytes[27] << 8, 1);
+  EXPECT_EQ(bytes[28] | bytes[29] << 8, 32);
+  EXPECT_EQ(word(30), 0u);
+  EXPECT_EQ(word(34), texels.size() * 4);
+  EXPECT_EQ(std::memcmp(bytes.data() + 54, texels.data(), texels.size() * 4), 0);
+
+  test_setenv("RECOMP_TEX_DUMP_DIR", nullptr);
+  gpu_texture_dump_reset_for_test();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
