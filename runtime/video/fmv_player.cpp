@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<int> s_playing{0};
+std::atomic<int> s_stop{0};
 char s_path[kFmvPathChars + 1] = {};
 FmvHostOps s_ops;
 
@@ -26,6 +27,7 @@ int fmv_host_start(const char* path) {
   int idle = 0;
   if (!s_playing.compare_exchange_strong(idle, 1)) return -1;
   std::memcpy(s_path, path, length + 1);
+  s_stop.store(0);
   movie_feed_set_playing(true);
   if (s_ops.start_thread == nullptr || !s_ops.start_thread()) {
     fmv_playing_clear();
@@ -42,8 +44,11 @@ void fmv_playing_clear() {
   movie_feed_set_playing(false);
 }
 
+void fmv_request_stop() { s_stop.store(1); }
+
 void fmv_reset_for_test() {
   s_playing.store(0);
+  s_stop.store(0);
   s_path[0] = '\0';
   s_ops = FmvHostOps{};
   movie_feed_reset();
@@ -156,7 +161,7 @@ bool fmv_copy_rgb32(const FmvSample& s, uint32_t width, uint32_t height, bool bo
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix) {
   uint32_t presented = 0;
   uint64_t last = ops.now_ms();
-  while (fmv_host_playing()) {
+  while (fmv_host_playing() && s_stop.load() == 0) {
     ops.pump_messages();
     const uint64_t now = ops.now_ms();
     if (ops.advance(fmv_elapsed_seconds(now, last)) < 0) break;

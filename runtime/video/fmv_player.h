@@ -17,9 +17,12 @@ int fmv_host_start(const char* path);
 int fmv_host_playing();
 // The path of the movie being played (written before its thread starts).
 const char* fmv_path();
-// The player thread's end (or a window that closed): not playing, for the kernel and for the
-// movie decoder's stand-ins.
+// The player thread's end: not playing, for the kernel and for the movie decoder's stand-ins.
+// Only the player thread clears the flag, once it has released everything, so a movie started
+// next never meets the objects of the one before.
 void fmv_playing_clear();
+// The player's window closed: the loop stops at its next pass.
+void fmv_request_stop();
 
 // Host services: the player thread's start (true when created; it runs the player).
 struct FmvHostOps {
@@ -103,7 +106,7 @@ struct FmvLoopOps {
   void (*write_bmp)(const char* path) = nullptr;
   void (*sleep_ms)(uint32_t ms) = nullptr;
 };
-// Plays while the playing flag holds and the movie has frames; with a dump prefix the 60th and the
+// Plays until the movie ends or a stop is asked for; with a dump prefix the 60th and the
 // 80th presented frames are written to "PREFIX.60.bmp" and "PREFIX.80.bmp". Gives the number of
 // presented frames.
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix);

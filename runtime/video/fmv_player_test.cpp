@@ -247,7 +247,7 @@ FmvLoopOps loop_ops() {
     return s_run->frames_left-- > 0 ? 1 : -1;
   };
   ops.draw = [] {
-    if (++s_run->draws == s_run->close_at_draw) fmv_playing_clear();  // the window closed
+    if (++s_run->draws == s_run->close_at_draw) fmv_request_stop();  // the window closed
   };
   ops.write_bmp = [](const char* path) { s_run->dumps.push_back(path); };
   ops.sleep_ms = [](uint32_t ms) { s_run->now += 15 + ms; };

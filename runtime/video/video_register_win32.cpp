@@ -5,6 +5,10 @@
 #include "runtime/kernel/processor.h"
 #include "runtime/video/fb_window.h"
 #include "runtime/video/fb_window_win32.h"
+#include "runtime/video/fmv_player.h"
+#if RECOMP_VIDEO_PLAYER
+#include "runtime/video/fmv_player_win32.h"
+#endif
 #include "runtime/video/video.h"
 
 void video_register() {
@@ -16,4 +20,10 @@ void video_register() {
   console.fb_note_flip = fb_note_flip;
   console.fb_set_row_factor = fb_set_row_factor;
   console.fb_capture_surface = fb_capture_surface;
+#if RECOMP_VIDEO_PLAYER
+  fmv_register_host();
+#endif
+  open_hooks().fmv_host_playing = fmv_host_playing;
+  open_hooks().fmv_host_start = fmv_host_start;
+  processor_hooks().fmv_host_playing = fmv_host_playing;
 }

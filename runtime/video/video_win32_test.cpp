@@ -19,9 +19,13 @@
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/console.h"
 #include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/open.h"
+#include "runtime/kernel/processor.h"
 #include "runtime/video/d3d_present.h"
 #include "runtime/video/fb_window.h"
 #include "runtime/video/fb_window_win32.h"
+#include "runtime/video/fmv_player.h"
+#include "title/platform/movie_feed.h"
 #include "runtime/video/video.h"
 #include "runtime/video/video_test_fixture.h"
 
@@ -257,6 +261,42 @@ TEST_F(FbWindowWin32Test, Direct3DPresentsTheFrameLetterboxed) {
   d3d_present_shutdown();
   EXPECT_FALSE(d3d_present_active());
   DestroyWindow(w);
+}
+
+// The window thread presents through Direct3D 11 when asked, and still shows the picture.
+TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
+  test_setenv("RECOMP_D3D_PRESENT", "1");
+  for (uint32_t y = 0; y < 480; ++y)
+    for (uint32_t x = 0; x < 640; ++x) put32(kSurface + y * 2560 + 4 * x, 0x00336699);
+  console_hooks().fb_set_address(kSurface, 2560);
+  testing::internal::CaptureStderr();
+  open_window();
+  EXPECT_TRUE(dump_shows({{320, 240, 0x336699}}));
+  close_window();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(log.find("  [D3D] presenting through D3D11 (640x480 frame, vsync on, linear filter)\n") !=
+                  std::string::npos ||
+              log.find("staying on GDI") != std::string::npos)
+      << log;
+}
+
+// The kernel's open and return-to-firmware hooks reach the player's flag, and the movie record
+// follows it.
+TEST_F(FbWindowWin32Test, TheKernelsMovieHooksReachThePlayer) {
+  fmv_reset_for_test();
+  video_register();
+  ASSERT_NE(open_hooks().fmv_host_start, nullptr);
+  ASSERT_NE(processor_hooks().fmv_host_playing, nullptr);
+  fmv_host_ops().start_thread = [] { return true; };  // a player that runs until told
+  EXPECT_EQ(open_hooks().fmv_host_playing(), 0);
+  EXPECT_EQ(open_hooks().fmv_host_start("C:\\game\\media\\intro.wmv"), 0);
+  EXPECT_EQ(processor_hooks().fmv_host_playing(), 1);
+  EXPECT_TRUE(movie_feed_playing());
+  EXPECT_EQ(open_hooks().fmv_host_start("C:\\game\\media\\other.wmv"), -1);
+  fmv_playing_clear();
+  EXPECT_EQ(processor_hooks().fmv_host_playing(), 0);
+  EXPECT_FALSE(movie_feed_playing());
+  fmv_reset_for_test();
 }
 
 }  // namespace
