@@ -495,4 +495,57 @@ TEST_F(D3D8Device, ASecondDeviceStartsFresh) {
   dev_ = second;
 }
 
+TEST_F(D3D8Device, CombinerShadingIsBuiltOnceAndAFailureIsNotRetriedEveryDraw) {
+  D3D8Texture* tex = nullptr;
+  ASSERT_EQ(d3d8_create_texture(4, 4, 1, 0, 0x12, &tex), 0);
+  ops_->SetPixelShader(dev_, 0x00000002);
+  testing::internal::CaptureStderr();
+  draw_quad(d3d8_base(tex), 1.0f, 1.0f);
+  const std::string first = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  draw_quad(d3d8_base(tex), 1.0f, 1.0f);
+  draw_quad(d3d8_base(tex), 1.0f, 1.0f);
+  const std::string later = testing::internal::GetCapturedStderr();
+  // Whether or not this compiler takes the text, the same configuration is not generated again.
+  EXPECT_EQ(later, "") << first;
+  // A changed combiner state makes a new configuration.
+  ops_->SetRenderState(dev_, 235, 0xFF808080u);
+  testing::internal::CaptureStderr();
+  draw_quad(d3d8_base(tex), 1.0f, 1.0f);
+  testing::internal::GetCapturedStderr();
+  ops_->SetPixelShader(dev_, 0);
+  tex->ops->Release(tex);
+}
+
+TEST_F(D3D8Device, VertexProgramsDrawFromTheirBuffer) {
+  // MOV oPos, v0 (operand A an input, identity swizzle), final.
+  uint32_t w[4] = {};
+  w[0] = (1u << 21) | (0u << 9) | (1u << 6);
+  w[1] = (1u << 4) | (2u << 2) | 3u;
+  w[2] = (0xFu << 8) | (0u << 6);
+  w[3] = 1u;
+  uint32_t handle = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(d3d8_vsh_create_program(w, 1, &handle), 0);
+  D3D8Buffer* vb = nullptr;
+  ASSERT_EQ(d3d8_create_vertex_buffer(3 * 12, 0, 0x002, &vb), 0);
+  uint8_t* p = nullptr;
+  ASSERT_EQ(vb->ops->Lock(vb, 0, 0, &p, 0), 0);
+  const float tri[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::memcpy(p, tri, sizeof tri);
+  ASSERT_EQ(vb->ops->Unlock(vb), 0);
+  EXPECT_EQ(vb->ops->Lock(vb, 37, 0, &p, 0), kD3D8InvalidArg);  // past the end
+  ASSERT_EQ(ops_->SetStreamSource(dev_, 0, vb, 12), 0);
+  EXPECT_EQ(d3d8_stream0_fvf(), 0x002u);
+  ops_->SetVertexShader(dev_, handle);
+  EXPECT_EQ(ops_->DrawPrimitive(dev_, 4, 0, 1), 0);
+  EXPECT_EQ(ops_->DrawPrimitive(dev_, 4, 0, 1), 0);
+  EXPECT_EQ(ops_->DrawPrimitive(dev_, 9, 0, 1), kD3D8InvalidArg);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("D3D8 VSH: Created shader handle 0x10000 (1 instructions)\n"),
+            std::string::npos);
+  ops_->SetStreamSource(dev_, 0, nullptr, 0);
+  EXPECT_EQ(vb->ops->Release(vb), 0u);
+}
+
 }  // namespace
