@@ -18,14 +18,6 @@
 
 namespace {
 
-// Wine's shader compiler (vkd3d) takes the shaders' text but compiles the fixed-function shaders
-// wrongly, so what a draw puts on the screen is checked only on Windows itself; under Wine the
-// draws are checked for their answers and for compiling without a failure.
-bool drawn_pixels_checked() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
-}
-
 // Texel (x, y) of level 0 of a texture as uploaded to Direct3D 11, as four bytes in memory order.
 uint32_t uploaded_texel(D3D8BaseTexture* t, uint32_t x, uint32_t y) {
   D3D8TextureImpl* r = d3d8_tex(t);
@@ -211,10 +203,8 @@ TEST_F(D3D8Device, ClearAndTexturedQuadReachTheBackBuffer) {
   ops_->EndScene(dev_);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("failed"), std::string::npos) << log;
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(100, 240), 0xFFFF0000u);
-    EXPECT_EQ(pixel(540, 240), 0xFF0000FFu);
-  }
+  EXPECT_EQ(pixel(100, 240), 0xFFFF0000u);
+  EXPECT_EQ(pixel(540, 240), 0xFF0000FFu);
   // SetTexture(0, none) left COLOROP at DISABLE.
   uint32_t op = 0;
   ops_->GetTextureStageState(dev_, 0, 1, &op);
@@ -239,18 +229,14 @@ TEST_F(D3D8Device, SwizzledAndPalettisedTexturesAreConvertedOnUpload) {
   EXPECT_EQ(uploaded_texel(d3d8_base(tex), 1, 1), 0xFF00FF00u);
   ops_->SetTexture(dev_, 2, nullptr);
   draw_quad(d3d8_base(tex), 1.0f, 1.0f);
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(320, 240), 0xFF00FF00u);
-  }
+  EXPECT_EQ(pixel(320, 240), 0xFF00FF00u);
   // Without entries the palette is the grey ramp again, and the bound texture is uploaded again.
   ops_->SetTexture(dev_, 2, d3d8_base(tex));
   ASSERT_EQ(ops_->SetStagePalette(dev_, 2, nullptr), 0);
   EXPECT_EQ(uploaded_texel(d3d8_base(tex), 0, 0), 0xFF070707u);
   ops_->SetTexture(dev_, 2, nullptr);
   draw_quad(d3d8_base(tex), 1.0f, 1.0f);
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(320, 240), 0xFF070707u);
-  }
+  EXPECT_EQ(pixel(320, 240), 0xFF070707u);
   // A swizzled 4x2 texture (code 0x06) is unswizzled on upload: texel (2, 0) is source texel 4.
   D3D8Texture* sw = nullptr;
   ASSERT_EQ(d3d8_create_texture(4, 2, 1, 0, 0x06, &sw), 0);
@@ -348,9 +334,9 @@ TEST_F(D3D8Device, FansQuadsAndTheVertexRing) {
   ops_->SetRenderState(dev_, 22, 1);  // no culling
   ops_->SetVertexShader(dev_, 0x44);  // XYZRHW | DIFFUSE
   ops_->SetTextureStageState(dev_, 0, 1, 2);
-  ops_->SetTextureStageState(dev_, 0, 2, 0);  // diffuse
+  ops_->SetTextureStageState(dev_, 0, 2, 1);  // current, which is the diffuse colour at stage 0
   ops_->SetTextureStageState(dev_, 0, 4, 2);
-  ops_->SetTextureStageState(dev_, 0, 5, 0);
+  ops_->SetTextureStageState(dev_, 0, 5, 1);
   // A fan of 2 triangles over the left half, a quad over the right half.
   const V fan[4] = {{0, 0, 0, 1, 0xFF00FF00u},
                     {320, 0, 0, 1, 0xFF00FF00u},
@@ -362,18 +348,14 @@ TEST_F(D3D8Device, FansQuadsAndTheVertexRing) {
                      {640, 480, 0, 1, 0xFFFF0000u},
                      {320, 480, 0, 1, 0xFFFF0000u}};
   ASSERT_EQ(ops_->DrawPrimitiveUP(dev_, 8, 1, quad, sizeof(V)), 0);
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(100, 400), 0xFF00FF00u);
-    EXPECT_EQ(pixel(500, 50), 0xFFFF0000u);
-  }
+  EXPECT_EQ(pixel(100, 400), 0xFF00FF00u);
+  EXPECT_EQ(pixel(500, 50), 0xFFFF0000u);
   // Many draws wrap the 4 MB ring and keep drawing right.
   std::vector<V> big(3 * 40000, V{0, 0, 0, 1, 0xFF0000FFu});
   for (int i = 0; i < 4; ++i)
     ASSERT_EQ(ops_->DrawPrimitiveUP(dev_, 4, 40000, big.data(), sizeof(V)), 0);
   ASSERT_EQ(ops_->DrawPrimitiveUP(dev_, 6, 2, fan, sizeof(V)), 0);
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(100, 400), 0xFF00FF00u);
-  }
+  EXPECT_EQ(pixel(100, 400), 0xFF00FF00u);
   // A block over 4 MB fails; bad arguments are refused.
   std::vector<uint8_t> huge(0x400000 + 20);
   EXPECT_EQ(
@@ -384,9 +366,7 @@ TEST_F(D3D8Device, FansQuadsAndTheVertexRing) {
   // The indexed immediate draw.
   const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
   ASSERT_EQ(ops_->DrawIndexedPrimitiveUP(dev_, 4, 0, 4, 2, idx, 101, quad, sizeof(V)), 0);
-  if (drawn_pixels_checked()) {
-    EXPECT_EQ(pixel(500, 400), 0xFFFF0000u);
-  }
+  EXPECT_EQ(pixel(500, 400), 0xFFFF0000u);
 }
 
 TEST_F(D3D8Device, RenderTargetsAndDepthSurfaces) {

@@ -175,56 +175,55 @@ VS_OUT main(VS_IN i) {
     if (Flags & 2) vdiff = i.color0.zyxw;
     float4 vspec = float4(0.0, 0.0, 0.0, 0.0);
     if (Flags & 4) vspec = i.color1.zyxw;
+    o.diffuse = vdiff;
+    o.specular = vspec;
+    // One return at the end: Wine's shader compiler does not honour an early one.
     if (Flags & 1) {
-        float4 p = float4((i.pos.x / ScreenSize.x) * 2.0 - 1.0, 1.0 - (i.pos.y / ScreenSize.y) * 2.0,
-                          i.pos.z, 1.0);
-        if (i.pos.w != 0.0) p = p / i.pos.w;
-        o.pos = p;
+        float4 sp = float4((i.pos.x / ScreenSize.x) * 2.0 - 1.0, 1.0 - (i.pos.y / ScreenSize.y) * 2.0,
+                           i.pos.z, 1.0);
+        if (i.pos.w != 0.0) sp = sp / i.pos.w;
+        o.pos = sp;
         o.tex0 = i.tc0.xyz;
         o.tex1 = i.tc1.xyz;
         o.tex2 = i.tc2.xyz;
         o.tex3 = i.tc3.xyz;
-        o.diffuse = vdiff;
-        o.specular = vspec;
-        return o;
-    }
-    float4 p = float4(i.pos.xyz, 1.0);
-    o.pos = mul(p, WorldViewProj);
-    float4 vp = mul(p, WorldView);
-    o.viewpos = vp;
-    float3 wn = float3(0.0, 0.0, 1.0);
-    float3 cn = float3(0.0, 0.0, 1.0);
-    if (Flags & 8) {
-        wn = normalize(mul(i.normal, (float3x3)WorldInvTranspose));
-        cn = normalize(mul(i.normal, (float3x3)WorldViewInvTranspose));
-    }
-    FFP_TEXCOORD(o.tex0, TexCoordIndex.x, TexMat[0])
-    FFP_TEXCOORD(o.tex1, TexCoordIndex.y, TexMat[1])
-    FFP_TEXCOORD(o.tex2, TexCoordIndex.z, TexMat[2])
-    FFP_TEXCOORD(o.tex3, TexCoordIndex.w, TexMat[3])
-    float3 wp = mul(p, World).xyz;
-    o.diffuse = vdiff;
-    o.specular = vspec;
-    if ((Flags & 16) && (Flags & 8)) {
-        float3 view_dir = normalize(EyePos.xyz - wp);
-        float4 dsum = MatEmissive + MatAmbient * GlobalAmbient;
-        float4 ssum = float4(0.0, 0.0, 0.0, 0.0);
-        uint count = NumLights;
-        FFP_LIGHT(0)
-        FFP_LIGHT(1)
-        FFP_LIGHT(2)
-        FFP_LIGHT(3)
-        FFP_LIGHT(4)
-        FFP_LIGHT(5)
-        FFP_LIGHT(6)
-        FFP_LIGHT(7)
-        o.diffuse = float4(saturate(dsum.rgb), MatDiffuse.a);
-        o.specular = saturate(ssum);
-    }
-    if ((uint)FogParams.w != 0) {
-        float f;
-        FFP_FOG(f, length(EyePos.xyz - wp), FogParams)
-        o.fog = f;
+    } else {
+        float4 p = float4(i.pos.xyz, 1.0);
+        o.pos = mul(p, WorldViewProj);
+        float4 vp = mul(p, WorldView);
+        o.viewpos = vp;
+        float3 wn = float3(0.0, 0.0, 1.0);
+        float3 cn = float3(0.0, 0.0, 1.0);
+        if (Flags & 8) {
+            wn = normalize(mul(i.normal, (float3x3)WorldInvTranspose));
+            cn = normalize(mul(i.normal, (float3x3)WorldViewInvTranspose));
+        }
+        FFP_TEXCOORD(o.tex0, TexCoordIndex.x, TexMat[0])
+        FFP_TEXCOORD(o.tex1, TexCoordIndex.y, TexMat[1])
+        FFP_TEXCOORD(o.tex2, TexCoordIndex.z, TexMat[2])
+        FFP_TEXCOORD(o.tex3, TexCoordIndex.w, TexMat[3])
+        float3 wp = mul(p, World).xyz;
+        if ((Flags & 16) && (Flags & 8)) {
+            float3 view_dir = normalize(EyePos.xyz - wp);
+            float4 dsum = MatEmissive + MatAmbient * GlobalAmbient;
+            float4 ssum = float4(0.0, 0.0, 0.0, 0.0);
+            uint count = NumLights;
+            FFP_LIGHT(0)
+            FFP_LIGHT(1)
+            FFP_LIGHT(2)
+            FFP_LIGHT(3)
+            FFP_LIGHT(4)
+            FFP_LIGHT(5)
+            FFP_LIGHT(6)
+            FFP_LIGHT(7)
+            o.diffuse = float4(saturate(dsum.rgb), MatDiffuse.a);
+            o.specular = saturate(ssum);
+        }
+        if ((uint)FogParams.w != 0) {
+            float f;
+            FFP_FOG(f, length(EyePos.xyz - wp), FogParams)
+            o.fog = f;
+        }
     }
     return o;
 }
