@@ -40,8 +40,9 @@ struct LayoutEntry {
   ID3D11InputLayout* layout;  // null: creation failed
 };
 std::vector<LayoutEntry> g_layouts;  // at most 32
-// Layouts made after the cache is full: released at shutdown.
-std::vector<ID3D11InputLayout*> g_extra_layouts;
+// Layouts of FVF codes beyond the 32 remembered ones: kept here, looked up too (so a draw does
+// not make a new one each time) and released at shutdown.
+std::vector<LayoutEntry> g_extra_layouts;
 
 HRESULT create_cb(UINT size, ID3D11Buffer** out) {
   D3D11_BUFFER_DESC d{};
@@ -150,6 +151,9 @@ ID3D11InputLayout* d3d8_ffp_input_layout(uint32_t fvf) {
   for (const LayoutEntry& e : g_layouts) {
     if (e.fvf == fvf) return e.layout;
   }
+  for (const LayoutEntry& e : g_extra_layouts) {
+    if (e.fvf == fvf) return e.layout;
+  }
   if (!g_vs_code) return nullptr;
   D3D8InputElement el[8];
   d3d8_ffp_layout(fvf, el);
@@ -173,8 +177,8 @@ ID3D11InputLayout* d3d8_ffp_input_layout(uint32_t fvf) {
   }
   if (g_layouts.size() < 32) {
     g_layouts.push_back({fvf, layout});
-  } else if (layout) {
-    g_extra_layouts.push_back(layout);  // still released at shutdown
+  } else {
+    g_extra_layouts.push_back({fvf, layout});
   }
   return layout;
 }
@@ -238,7 +242,7 @@ void d3d8_ffp_prepare(uint32_t vertex_shader) {
 void d3d8_ffp_shutdown() {
   for (LayoutEntry& e : g_layouts) release(e.layout);
   g_layouts.clear();
-  for (ID3D11InputLayout*& l : g_extra_layouts) release(l);
+  for (LayoutEntry& e : g_extra_layouts) release(e.layout);
   g_extra_layouts.clear();
   for (PsEntry& e : g_ps_cache) release(e.shader);
   g_ps_cache.clear();
