@@ -72,7 +72,8 @@ HWND fmv_create_window() {
 
 void fmv_close() {
   release(s_movie.reader);
-  release(s_movie.texture);
+  if (s_movie.texture != nullptr) s_movie.texture->ops->Release(s_movie.texture);
+  s_movie.texture = nullptr;
   s_movie.frame.reset();
   s_movie.clock = FmvClock{};
   s_movie.width = s_movie.height = 0;
@@ -235,8 +236,10 @@ uint32_t sample_stride(IMFMediaBuffer* buffer) {
   if (s_movie.stride != 0) return s_movie.stride;
   IMF2DBuffer* two_d = nullptr;
   if (SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(&two_d)))) {
+    BYTE* scan0 = nullptr;
     LONG pitch = 0;
-    const bool ok = SUCCEEDED(two_d->GetStride(&pitch));
+    const bool ok = SUCCEEDED(two_d->Lock2D(&scan0, &pitch));
+    if (ok) two_d->Unlock2D();
     two_d->Release();
     if (ok && pitch != 0) return static_cast<uint32_t>(pitch < 0 ? -pitch : pitch);
   }
@@ -277,9 +280,10 @@ int fmv_read_frame() {
   if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
     BYTE* bytes = nullptr;
     DWORD length = 0;
+    const uint32_t stride = sample_stride(buffer);
     if (SUCCEEDED(buffer->Lock(&bytes, nullptr, &length))) {
       if (length > 0) {
-        const FmvSample s{bytes, length, sample_stride(buffer)};
+        const FmvSample s{bytes, length, stride};
         uint32_t* frame = s_movie.frame.get();
         bool converted = false;
         if (s_movie.format == kFmvNv12) {
