@@ -33,6 +33,8 @@ bool d3d_present_point_filter();
 // The frame drawn into the back buffer (resized to the client area first), not yet presented;
 // false when not active or when the resize failed (presentation then ends for good).
 bool d3d_present_draw(const uint32_t* image);
+// For tests: RECOMP_D3D_PRESENT is read again at the next question.
+void d3d_present_reset_for_test();
 // For tests: the back buffer's pixels as B8G8R8A8 words (its size in *width, *height); false
 // while presentation is not active.
 bool d3d_present_read_back(uint32_t* out, uint32_t capacity, uint32_t* width, uint32_t* height);

@@ -174,6 +174,8 @@ int d3d_present_init(void* window, uint32_t frame_width, uint32_t frame_height) 
   return 1;
 }
 
+void d3d_present_reset_for_test() { s_enabled = -1; }
+
 bool d3d_present_active() { return s_p.rtv != nullptr; }
 int d3d_present_vsync() { return s_p.vsync; }
 bool d3d_present_point_filter() { return s_p.point; }

@@ -26,6 +26,7 @@ constexpr uint32_t kStream = static_cast<uint32_t>(MF_SOURCE_READER_FIRST_VIDEO_
 // The open movie and the player's objects; only the player thread touches them.
 struct Movie {
   bool mf_started = false;
+  bool com_started = false;  // this thread's COM initialisation is ours to undo
   IMFSourceReader* reader = nullptr;
   uint32_t width = 0, height = 0;
   double duration = 60;
@@ -82,6 +83,7 @@ void fmv_close() {
 int fmv_mf_startup() {
   if (s_movie.mf_started) return 0;
   HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  s_movie.com_started = SUCCEEDED(hr);
   if (FAILED(hr) && hr != RPC_E_CHANGED_MODE) {
     std::fprintf(stderr, "  [VIDEO] CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(hr));
     hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -90,11 +92,13 @@ int fmv_mf_startup() {
                    static_cast<unsigned long>(hr));
       return -1;
     }
+    s_movie.com_started = true;
   }
   hr = MFStartup(0x20070, MFSTARTUP_LITE);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] MFStartup failed: 0x%08lX\n", static_cast<unsigned long>(hr));
-    CoUninitialize();
+    if (s_movie.com_started) CoUninitialize();
+    s_movie.com_started = false;
     return -1;
   }
   std::fprintf(stderr, "  [VIDEO] Media Foundation initialized\n");
@@ -106,7 +110,8 @@ void fmv_mf_shutdown() {
   fmv_close();
   if (!s_movie.mf_started) return;
   MFShutdown();
-  CoUninitialize();
+  if (s_movie.com_started) CoUninitialize();
+  s_movie.com_started = false;
   s_movie.mf_started = false;
 }
 

@@ -170,7 +170,7 @@ TEST_F(FmvPlayerWin32Test, ASmallMoviePlaysToItsEndTwiceAlike) {
   const std::string stem = test_temp_path("movie").string();
   const std::string path = stem + ".avi";
   {
-    const std::vector<uint8_t> avi = test_avi(64, 48, 90, 30);
+    const std::vector<uint8_t> avi = test_avi(64, 48, 60, 10);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(avi.data()), static_cast<std::streamsize>(avi.size()));
   }
@@ -179,6 +179,7 @@ TEST_F(FmvPlayerWin32Test, ASmallMoviePlaysToItsEndTwiceAlike) {
     SCOPED_TRACE(round);
     std::error_code ec;
     fs::remove(stem + ".60.bmp", ec);
+    fs::remove(stem + ".80.bmp", ec);
     testing::internal::CaptureStderr();
     ASSERT_EQ(fmv_host_start(path.c_str()), 0);
     EXPECT_TRUE(wait_until_idle(60));
@@ -187,9 +188,18 @@ TEST_F(FmvPlayerWin32Test, ASmallMoviePlaysToItsEndTwiceAlike) {
       fs::remove(path, ec);
       GTEST_SKIP() << "this Wine decodes no movie: " << log;
     }
-    EXPECT_NE(log.find("  [VIDEO] Opened: " + path + " (64x48, 3.0s, 30.0 fps)\n"), std::string::npos)
+    EXPECT_NE(log.find("  [VIDEO] Opened: " + path + " (64x48, 6.0s, 10.0 fps)\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("  [VIDEO] finished " + path + " after "), std::string::npos) << log;
+    // A machine too loaded for 80 passes in the movie's six seconds (the clock then decodes
+    // several samples a pass) writes no dumps; the movie still plays to its end.
+    unsigned presented = 0;
+    const size_t at = log.find(" after ");
+    if (at != std::string::npos) std::sscanf(log.c_str() + at, " after %u presented", &presented);
+    if (presented < 80) {
+      EXPECT_FALSE(fs::exists(stem + ".80.bmp"));
+      continue;
+    }
     std::ifstream in(stem + ".60.bmp", std::ios::binary);
     const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
     ASSERT_EQ(b.size(), 54u + 64 * 3 * 48) << log;

@@ -58,6 +58,7 @@ class FbWindowWin32Test : public VideoTest {
     console_hooks() = ConsoleHooks{};
     video_register();
     keyboard_clear_keys();
+    d3d_present_reset_for_test();
   }
   void TearDown() override {
     close_window();
@@ -266,14 +267,18 @@ TEST_F(FbWindowWin32Test, Direct3DPresentsTheFrameLetterboxed) {
 // The window thread presents through Direct3D 11 when asked, and still shows the picture.
 TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
   test_setenv("RECOMP_D3D_PRESENT", "1");
+  // Without a display that paces the presents the loop runs free: dumps spaced out, so that a
+  // read meets a whole file.
+  test_setenv("RECOMP_FB_WINDOW_DUMP_EVERY", "50");
   for (uint32_t y = 0; y < 480; ++y)
     for (uint32_t x = 0; x < 640; ++x) put32(kSurface + y * 2560 + 4 * x, 0x00336699);
   console_hooks().fb_set_address(kSurface, 2560);
   testing::internal::CaptureStderr();
   open_window();
-  EXPECT_TRUE(dump_shows({{320, 240, 0x336699}}));
+  const bool shown = dump_shows({{320, 240, 0x336699}});
   close_window();
   const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown) << log.substr(0, 2000);
   EXPECT_TRUE(log.find("  [D3D] presenting through D3D11 (640x480 frame, vsync on, linear filter)\n") !=
                   std::string::npos ||
               log.find("staying on GDI") != std::string::npos)
