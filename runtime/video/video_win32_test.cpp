@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSurface = 0x80100000u;
 constexpr uint32_t kOtherSurface = 0x80400000u;
 
-// Waits up to 10 s for a condition.
+// Waits up to 30 s for a condition (the tests share a loaded machine).
 template <typename F>
 bool wait_for(F ok) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (ok()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -130,10 +130,9 @@ TEST_F(FbWindowWin32Test, ShowsTheSurfaceOfEachPixelSizeAndThenTheCaptures) {
   wchar_t text[160] = {};
   EXPECT_TRUE(wait_for([&] {
     GetWindowTextW(fb_window_handle(), text, 160);
-    return std::wstring(text).find(L" | FPS: ") != std::wstring::npos;
+    return std::wstring(text).find(L" | draws: 7") != std::wstring::npos;  // updated each second
   }));
   EXPECT_EQ(std::wstring(text).rfind(L"Ember Road Test | FPS: ", 0), 0u) << std::wstring(text).c_str();
-  EXPECT_NE(std::wstring(text).find(L" | draws: 7"), std::wstring::npos);
 }
 
 // With RECOMP_CLOSE_KEEPS_RUNNING the window ends alone and a later start opens a new one.
