@@ -35,6 +35,7 @@
 #include "runtime/kernel/threads/irq.h"
 #include "runtime/kernel/threads/threads.h"
 #include "runtime/kernel/threads/vblank.h"
+#include "runtime/video/video.h"
 #include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
 
@@ -178,6 +179,7 @@ void register_device_hooks() {
   gpu_register(startup_hooks());  // NV2A device thread start and stop, the fence mirror
   apu_register(&startup_hooks().apu_init);  // the APU, its register traps, AC'97, WAV capture
   input_register();  // USB host controllers, their traps, the host pad sources
+  video_register();  // framebuffer window and host movie player: title, surface, flip and movie hooks
 }
 
 }  // namespace

@@ -159,6 +159,17 @@ enum class EnvSwitch : int {
   kApuAdpcmCheck,
   kApuVoiceDump,
   kApuVoiceDumpFile,
+  // The framebuffer window, its Direct3D 11 presentation and the host movie player.
+  kWindowScale,
+  kFullscreen,
+  kFbVa,
+  kCloseKeepsRunning,
+  kKeyTrace,
+  kFbWindowDumpEvery,
+  kD3dPresent,
+  kPresentVsync,
+  kPresentFilter,
+  kFmvDump,
   kCount
 };
 
@@ -636,7 +647,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kFbDump, .name = "RECOMP_FB_DUMP", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset",
-     .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset"},
+     .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset. "
+             "The framebuffer window writes its own picture to this path (overwritten)"},
     {.id = EnvSwitch::kFbDumpFlips, .name = "RECOMP_FB_DUMP_FLIPS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "unset",
@@ -856,6 +868,51 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "voice_dump.raw",
      .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
              "(\"all\", default \"voice_dump\")"},
+    // --- the framebuffer window, its Direct3D 11 presentation and the host movie player ----------
+    {.id = EnvSwitch::kWindowScale, .name = "RECOMP_WINDOW_SCALE", .type = EnvType::kInteger,
+     .read = EnvRead::kDecimal, .unset = "2", .range = {1, 8, EnvOutside::kDefault},
+     .shown_default = "2",
+     .what = "Size of the framebuffer window's picture in multiples of 640 x 480 (1 to 8, else 2), "
+             "made smaller until the window fits the desktop"},
+    {.id = EnvSwitch::kFullscreen, .name = "RECOMP_FULLSCREEN", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "The framebuffer window opens fullscreen (F11 or Alt+Enter toggle it)"},
+    {.id = EnvSwitch::kFbVa, .name = "RECOMP_FB_VA", .type = EnvType::kInteger,
+     .read = EnvRead::kAutoU32,
+     .shown_default = "unset",
+     .what = "Guest address the framebuffer window always shows (flips are then not captured)"},
+    {.id = EnvSwitch::kCloseKeepsRunning, .name = "RECOMP_CLOSE_KEEPS_RUNNING",
+     .type = EnvType::kFlag, .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Closing the framebuffer window leaves the title running without it"},
+    {.id = EnvSwitch::kKeyTrace, .name = "RECOMP_KEY_TRACE", .type = EnvType::kFlag,
+     .read = EnvRead::kPresent,
+     .shown_default = "unset",
+     .what = "Prints the first 40 keys pressed in the framebuffer window"},
+    {.id = EnvSwitch::kFbWindowDumpEvery, .name = "RECOMP_FB_WINDOW_DUMP_EVERY",
+     .type = EnvType::kInteger, .read = EnvRead::kDecimal,
+     .shown_default = "unset",
+     .what = "With RECOMP_FB_DUMP: the framebuffer window writes its picture every this many "
+             "passes; below 1: once, at the 600th pass"},
+    {.id = EnvSwitch::kD3dPresent, .name = "RECOMP_D3D_PRESENT", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "The framebuffer window shows its picture through Direct3D 11 instead of GDI"},
+    {.id = EnvSwitch::kPresentVsync, .name = "RECOMP_PRESENT_VSYNC", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart, .unset = "1", .empty = "1",
+     .shown_default = "on",
+     .what = "A value beginning with \"0\" presents the framebuffer window without vertical sync"},
+    {.id = EnvSwitch::kPresentFilter, .name = "RECOMP_PRESENT_FILTER", .type = EnvType::kText,
+     .read = EnvRead::kText,
+     .shown_default = "linear",
+     .what = "A value beginning with \"P\" or \"p\": the framebuffer window's Direct3D 11 "
+             "picture is scaled with point filtering"},
+    {.id = EnvSwitch::kFmvDump, .name = "RECOMP_FMV_DUMP", .type = EnvType::kPath,
+     .read = EnvRead::kText,
+     .shown_default = "unset",
+     .what = "Path prefix: the host movie player writes its 60th and 80th frames as "
+             "\"PREFIX.60.bmp\" and \"PREFIX.80.bmp\""},
 };
 // clang-format on
 

@@ -1,0 +1,104 @@
+// What the Windows modules of the Direct3D-8-style layer share: the resource records behind the
+// public objects and the per-draw preparation steps the device calls.
+#pragma once
+
+#include <d3d11.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/video/device/d3d8_device.h"
+
+enum class D3D8TexKind : uint32_t { k2D = 3, kVolume = 4, kCube = 5 };  // their resource types
+
+struct D3D8BufferImpl {
+  const D3D8BufferOps* ops;
+  std::atomic<uint32_t> count;
+  ID3D11Buffer* buffer;
+  uint32_t length;
+  uint32_t fvf_or_format;  // FVF (vertex buffer) or 101 / 102 (index buffer)
+  uint32_t usage;
+  uint8_t* copy;
+  bool index;
+  bool locked, dirty;
+};
+
+// 2D, cube and volume textures share one record.
+struct D3D8TextureImpl {
+  const void* ops;
+  std::atomic<uint32_t> count;
+  D3D8TexKind kind;
+  ID3D11Resource* texture;  // ID3D11Texture2D, or ID3D11Texture3D for volumes
+  ID3D11ShaderResourceView* srv;
+  uint32_t width, height, depth, levels;
+  uint32_t format, dxgi, usage;
+  uint8_t* copy;       // all levels (six chains for a cube), title-side layout
+  uint64_t face_size;  // one level chain
+  uint32_t pitch0;
+  bool locked, dirty;
+  uint32_t palette_index;
+};
+
+struct D3D8VolumeImpl {
+  const D3D8VolumeOps* ops;
+  std::atomic<uint32_t> count;
+  D3D8TextureImpl* parent;  // referenced
+  uint32_t level;
+};
+
+struct D3D8SurfaceImpl {
+  const D3D8SurfaceOps* ops;
+  std::atomic<uint32_t> count;
+  ID3D11Texture2D* texture;  // referenced
+  ID3D11RenderTargetView* rtv;
+  ID3D11DepthStencilView* dsv;
+  uint32_t width, height, format, pool, kind;  // kind: bit 0 render target, bit 1 depth
+  uint32_t subresource, multisample, samples;
+  ID3D11Texture2D* staging;
+  uint8_t* mapped;
+  uint32_t mapped_pitch, origin_x, origin_y;
+  bool locked, read_only;
+  bool sysmem;
+  uint8_t* sys_ptr;
+  uint32_t sys_pitch, palette_index;
+};
+
+inline D3D8TextureImpl* d3d8_tex(D3D8BaseTexture* t) {
+  return reinterpret_cast<D3D8TextureImpl*>(t);
+}
+inline D3D8BufferImpl* d3d8_buf(D3D8Buffer* b) { return reinterpret_cast<D3D8BufferImpl*>(b); }
+inline D3D8SurfaceImpl* d3d8_surf(D3D8Surface* s) { return reinterpret_cast<D3D8SurfaceImpl*>(s); }
+
+// Resources (d3d8_resources_win32.cpp).
+D3D8Surface* d3d8_wrap_surface(ID3D11Texture2D* texture, uint32_t level, uint32_t slice,
+                               uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                               uint32_t kind, uint32_t multisample, uint8_t* system_pointer,
+                               uint32_t palette_index);
+uint32_t d3d8_texture_add_ref(D3D8BaseTexture* t);
+// SetStagePalette's upload: every level (every face) of a palettised texture bound to the stage.
+void d3d8_reupload_palettised(uint32_t stage);
+
+// Per-draw preparation and set-up of the shader and state modules.
+D3D8Result d3d8_ffp_init();
+void d3d8_ffp_prepare(uint32_t vertex_shader);
+void d3d8_ffp_shutdown();
+D3D8Result d3d8_states_init();
+void d3d8_states_apply();
+void d3d8_states_shutdown();
+D3D8Result d3d8_combiner_init();
+void d3d8_combiner_set_handle(uint32_t handle);
+void d3d8_combiner_mark_dirty();
+int d3d8_combiner_prepare();
+void d3d8_combiner_shutdown();
+D3D8Result d3d8_vsh_init();
+int d3d8_vsh_prepare(uint32_t handle);
+void d3d8_vsh_shutdown();
+D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target);
+void d3d8_gamma_restore();
+void d3d8_gamma_shutdown();
+
+// Compiles HLSL; on failure *message holds the compiler's text (empty when it gave none).
+struct ID3D10Blob;
+long d3d8_compile(const char* source, size_t length, const char* name, const char* entry,
+                  const char* target, unsigned flags, ID3D10Blob** code, char* message,
+                  size_t message_size);

@@ -1,0 +1,458 @@
+// The host movie player's thread: its window, Media Foundation's source reader, and the frame
+// drawn as one textured quad through the Direct3D-8-style device layer.
+#include <windows.h>
+
+#include <mfapi.h>
+#include <mferror.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+#include <propvarutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "runtime/core/env_switches.h"
+#include "runtime/video/device/d3d8_device.h"
+#include "runtime/video/fmv_player.h"
+#include "runtime/video/fmv_player_win32.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"MarrowkeepVideo";
+constexpr uint32_t kStream = static_cast<uint32_t>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+
+// The open movie and the player's objects; only the player thread touches them.
+struct Movie {
+  bool mf_started = false;
+  bool com_started = false;  // this thread's COM initialisation is ours to undo
+  IMFSourceReader* reader = nullptr;
+  uint32_t width = 0, height = 0;
+  double duration = 60;
+  int format = kFmvNv12;
+  bool bottom_up = false;
+  uint32_t stride = 0;  // the output type's stride in bytes, 0 when it gives none
+  std::unique_ptr<uint32_t[]> frame;
+  D3D8Texture* texture = nullptr;
+  uint32_t texture_w = 0, texture_h = 0;
+  FmvClock clock;
+};
+Movie s_movie;
+bool s_rows_probed = false;  // the first decoded sample of the process was checked
+HWND s_window = nullptr;
+
+template <typename T>
+void release(T*& p) {
+  if (p != nullptr) p->Release();
+  p = nullptr;
+}
+
+LRESULT CALLBACK fmv_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_CLOSE || msg == WM_DESTROY) {
+    fmv_request_stop();  // the movie stops at the next pass
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+HWND fmv_create_window() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = fmv_wndproc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+  wc.lpszClassName = kClassName;
+  RegisterClassW(&wc);  // a later movie finds the class registered
+  RECT r = {0, 0, 640, 480};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  return CreateWindowExW(0, kClassName, L"Marrowkeep - Video", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                         CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
+                         nullptr, instance, nullptr);
+}
+
+void fmv_close() {
+  release(s_movie.reader);
+  if (s_movie.texture != nullptr) s_movie.texture->ops->Release(s_movie.texture);
+  s_movie.texture = nullptr;
+  s_movie.frame.reset();
+  s_movie.clock = FmvClock{};
+  s_movie.width = s_movie.height = 0;
+}
+
+int fmv_mf_startup() {
+  if (s_movie.mf_started) return 0;
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  s_movie.com_started = SUCCEEDED(hr);
+  if (FAILED(hr) && hr != RPC_E_CHANGED_MODE) {
+    std::fprintf(stderr, "  [VIDEO] CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(hr));
+    hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "  [VIDEO] CoInitializeEx (STA) also failed: 0x%08lX\n",
+                   static_cast<unsigned long>(hr));
+      return -1;
+    }
+    s_movie.com_started = true;
+  }
+  hr = MFStartup(0x20070, MFSTARTUP_LITE);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "  [VIDEO] MFStartup failed: 0x%08lX\n", static_cast<unsigned long>(hr));
+    if (s_movie.com_started) CoUninitialize();
+    s_movie.com_started = false;
+    return -1;
+  }
+  std::fprintf(stderr, "  [VIDEO] Media Foundation initialized\n");
+  s_movie.mf_started = true;
+  return 0;
+}
+
+void fmv_mf_shutdown() {
+  fmv_close();
+  if (!s_movie.mf_started) return;
+  MFShutdown();
+  if (s_movie.com_started) CoUninitialize();
+  s_movie.com_started = false;
+  s_movie.mf_started = false;
+}
+
+HRESULT set_output(const GUID& subtype) {
+  IMFMediaType* type = nullptr;
+  HRESULT hr = MFCreateMediaType(&type);
+  if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, subtype);
+  if (SUCCEEDED(hr)) hr = s_movie.reader->SetCurrentMediaType(kStream, nullptr, type);
+  release(type);
+  return hr;
+}
+
+int fmv_open_fail() {
+  fmv_close();
+  return -1;
+}
+
+int fmv_open(const char* path) {
+  if (fmv_mf_startup() != 0) return -1;
+  fmv_close();
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "  [VIDEO] File not found: %s\n", path);
+    return -1;
+  }
+  wchar_t wide[kFmvPathChars + 1];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kFmvPathChars + 1) == 0) return -1;
+  IMFAttributes* attributes = nullptr;
+  HRESULT hr = MFCreateAttributes(&attributes, 1);
+  if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(wide, attributes, &s_movie.reader);
+  release(attributes);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "  [VIDEO] Failed to open: %s (hr=0x%08lX)\n", path,
+                 static_cast<unsigned long>(hr));
+    return fmv_open_fail();
+  }
+
+  IMFMediaType* native = nullptr;
+  hr = s_movie.reader->GetNativeMediaType(kStream, 0, &native);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "  [VIDEO] No video stream found (hr=0x%08lX)\n",
+                 static_cast<unsigned long>(hr));
+    return fmv_open_fail();
+  }
+  UINT32 width = 0, height = 0, numerator = 0, denominator = 0;
+  MFGetAttributeSize(native, MF_MT_FRAME_SIZE, &width, &height);
+  const bool has_rate =
+      SUCCEEDED(MFGetAttributeRatio(native, MF_MT_FRAME_RATE, &numerator, &denominator));
+  release(native);
+  s_movie.width = width;
+  s_movie.height = height;
+  s_movie.clock.frame_duration = fmv_frame_duration(has_rate, numerator, denominator);
+  PROPVARIANT var;
+  PropVariantInit(&var);
+  const bool has_duration =
+      SUCCEEDED(s_movie.reader->GetPresentationAttribute(
+          static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), MF_PD_DURATION, &var)) &&
+      var.vt == VT_UI8;
+  s_movie.duration = fmv_duration_seconds(has_duration, has_duration ? var.uhVal.QuadPart : 0);
+  PropVariantClear(&var);
+
+  hr = set_output(MFVideoFormat_RGB32);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "  [VIDEO] RGB32 failed (0x%08lX), trying NV12...\n",
+                 static_cast<unsigned long>(hr));
+    hr = set_output(MFVideoFormat_NV12);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "  [VIDEO] NV12 failed (0x%08lX), trying YUY2...\n",
+                   static_cast<unsigned long>(hr));
+      hr = set_output(MFVideoFormat_YUY2);
+      if (FAILED(hr)) {
+        std::fprintf(stderr, "  [VIDEO] All formats failed, using decoder default (hr=0x%08lX)\n",
+                     static_cast<unsigned long>(hr));
+      }
+    }
+  }
+  IMFMediaType* current = nullptr;
+  GUID subtype = GUID_NULL;
+  UINT32 stride_word = 0;
+  bool has_stride = false;
+  if (SUCCEEDED(s_movie.reader->GetCurrentMediaType(kStream, &current))) {
+    current->GetGUID(MF_MT_SUBTYPE, &subtype);
+    has_stride = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride_word));
+    release(current);
+  }
+  if (subtype == MFVideoFormat_RGB32) {
+    s_movie.format = kFmvRgb32;
+    std::fprintf(stderr, "  [VIDEO] Output format: RGB32\n");
+  } else if (subtype == MFVideoFormat_NV12) {
+    s_movie.format = kFmvNv12;
+    std::fprintf(stderr, "  [VIDEO] Output format: NV12\n");
+  } else if (subtype == MFVideoFormat_YUY2) {
+    s_movie.format = kFmvYuy2;
+    std::fprintf(stderr, "  [VIDEO] Output format: YUY2\n");
+  } else {
+    s_movie.format = kFmvNv12;
+    std::fprintf(stderr, "  [VIDEO] Output format: unknown GUID, assuming NV12\n");
+  }
+  const int32_t stride = static_cast<int32_t>(stride_word);
+  s_movie.bottom_up = !has_stride || stride < 0;
+  s_movie.stride = has_stride ? static_cast<uint32_t>(stride < 0 ? -int64_t{stride} : stride) : 0;
+
+  s_movie.frame.reset(new (std::nothrow) uint32_t[size_t{width} * height]());
+  if (!s_movie.frame || width == 0 || height == 0) return fmv_open_fail();
+  s_movie.texture_w = next_power_of_two(width);
+  s_movie.texture_h = next_power_of_two(height);
+  const D3D8Result created =
+      d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0, 18, &s_movie.texture);
+  if (created < 0 || s_movie.texture == nullptr) {
+    std::fprintf(stderr, "  [VIDEO] Failed to create texture %ux%u (hr=0x%08lX)\n",
+                 s_movie.texture_w, s_movie.texture_h, static_cast<unsigned long>(created));
+    return fmv_open_fail();
+  }
+  const double frame_duration = s_movie.clock.frame_duration;
+  s_movie.clock = FmvClock{};
+  s_movie.clock.frame_duration = frame_duration;
+  std::fprintf(stderr, "  [VIDEO] Opened: %s (%dx%d, %.1fs, %.1f fps)\n", path,
+               static_cast<int>(width), static_cast<int>(height), s_movie.duration,
+               1.0 / frame_duration);
+  return 0;
+}
+
+// The row stride of a decoded sample: the output type's, else the buffer's own, else packed rows.
+uint32_t sample_stride(IMFMediaBuffer* buffer) {
+  if (s_movie.stride != 0) return s_movie.stride;
+  IMF2DBuffer* two_d = nullptr;
+  if (SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(&two_d)))) {
+    BYTE* scan0 = nullptr;
+    LONG pitch = 0;
+    const bool ok = SUCCEEDED(two_d->Lock2D(&scan0, &pitch));
+    if (ok) two_d->Unlock2D();
+    two_d->Release();
+    if (ok && pitch != 0) return static_cast<uint32_t>(pitch < 0 ? -pitch : pitch);
+  }
+  const uint32_t bytes = s_movie.format == kFmvRgb32 ? 4 : s_movie.format == kFmvYuy2 ? 2 : 1;
+  return s_movie.width * bytes;
+}
+
+int fmv_read_frame() {
+  DWORD flags = 0;
+  LONGLONG time = 0;
+  IMFSample* sample = nullptr;
+  const HRESULT hr = s_movie.reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
+  if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+    release(sample);
+    s_movie.clock.end_of_stream = true;
+    return -1;
+  }
+  if (sample == nullptr) return 0;
+  IMFMediaBuffer* buffer = nullptr;
+  if (!s_rows_probed) {
+    s_rows_probed = true;
+    if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
+      IMF2DBuffer* two_d = nullptr;
+      if (SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(&two_d)))) {
+        BYTE* scan0 = nullptr;
+        LONG pitch = 0;
+        if (SUCCEEDED(two_d->Lock2D(&scan0, &pitch))) {
+          s_movie.bottom_up = pitch < 0;
+          std::fprintf(stderr, "  [VIDEO] source rows are %s\n",
+                       s_movie.bottom_up ? "bottom-up" : "top-down");
+          two_d->Unlock2D();
+        }
+        two_d->Release();
+      }
+      release(buffer);
+    }
+  }
+  if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    const uint32_t stride = sample_stride(buffer);
+    if (SUCCEEDED(buffer->Lock(&bytes, nullptr, &length))) {
+      if (length > 0) {
+        const FmvSample s{bytes, length, stride};
+        uint32_t* frame = s_movie.frame.get();
+        bool converted = false;
+        if (s_movie.format == kFmvNv12) {
+          converted = fmv_convert_nv12(s, s_movie.width, s_movie.height, frame);
+        } else if (s_movie.format == kFmvYuy2) {
+          converted = fmv_convert_yuy2(s, s_movie.width, s_movie.height, frame);
+        } else {
+          converted = fmv_copy_rgb32(s, s_movie.width, s_movie.height, s_movie.bottom_up, frame);
+        }
+        if (converted) s_movie.clock.frame_ready = true;
+      }
+      buffer->Unlock();
+    }
+    release(buffer);
+  }
+  release(sample);
+  return 1;
+}
+
+void fmv_upload() {
+  if (s_movie.texture == nullptr || !s_movie.frame || !s_movie.clock.frame_ready) return;
+  D3D8LockedRect locked = {};
+  if (s_movie.texture->ops->LockRect(s_movie.texture, 0, &locked, nullptr, 0) < 0) return;
+  for (uint32_t y = 0; y < s_movie.height; ++y) {
+    std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t{y} * locked.pitch,
+                s_movie.frame.get() + size_t{y} * s_movie.width, size_t{s_movie.width} * 4);
+  }
+  s_movie.texture->ops->UnlockRect(s_movie.texture, 0);
+}
+
+struct QuadVertex {
+  float x, y, z, rhw, u, v;
+};
+static_assert(sizeof(QuadVertex) == 24);
+
+void fmv_draw_quad() {
+  D3D8DeviceObject* dev = d3d8_device_object();
+  if (s_movie.texture == nullptr || !s_movie.clock.frame_ready || dev == nullptr) return;
+  const float w = static_cast<float>(d3d8_backbuffer_width());
+  const float h = static_cast<float>(d3d8_backbuffer_height());
+  const float u = static_cast<float>(s_movie.width) / static_cast<float>(s_movie.texture_w);
+  const float v = static_cast<float>(s_movie.height) / static_cast<float>(s_movie.texture_h);
+  const D3D8DeviceOps* ops = dev->ops;
+  ops->SetTexture(dev, 0, d3d8_base(s_movie.texture));
+  ops->SetRenderState(dev, kRsLighting, 0);
+  ops->SetRenderState(dev, kRsZEnable, 0);
+  ops->SetRenderState(dev, kRsAlphaBlendEnable, 0);
+  ops->SetTextureStageState(dev, 0, kTssColorOp, 2);  // select argument 1
+  ops->SetTextureStageState(dev, 0, kTssColorArg1, 2);  // the texture
+  ops->SetTextureStageState(dev, 0, kTssAlphaOp, 2);
+  ops->SetTextureStageState(dev, 0, kTssAlphaArg1, 2);
+  ops->SetTextureStageState(dev, 1, kTssColorOp, 1);  // disable
+  ops->SetVertexShader(dev, 0x104);                   // pre-transformed, one texture pair
+  const QuadVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0},
+                              {w - 0.5f, -0.5f, 0, 1, u, 0},
+                              {-0.5f, h - 0.5f, 0, 1, 0, v},
+                              {w - 0.5f, h - 0.5f, 0, 1, u, v}};
+  ops->DrawPrimitiveUP(dev, 5, 2, quad, sizeof(QuadVertex));  // triangle strip
+  ops->SetTexture(dev, 0, nullptr);
+}
+
+// --- the loop's host services ------------------------------------------------------------------
+
+void pump_messages() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+int advance(double dt) {
+  if (s_movie.reader == nullptr) return -1;
+  FmvSampleSource source;
+  source.read_frame = [](void*) { return fmv_read_frame(); };
+  source.upload = [](void*) { fmv_upload(); };
+  return fmv_advance(s_movie.clock, dt, source);
+}
+
+void draw() {
+  D3D8DeviceObject* dev = d3d8_device_object();
+  if (dev == nullptr) return;
+  dev->ops->Clear(dev, 0, nullptr, 3, 0xFF000000u, 1.0f, 0);  // target and depth
+  dev->ops->BeginScene(dev);
+  fmv_draw_quad();
+  dev->ops->EndScene(dev);
+  dev->ops->Present(dev, nullptr, nullptr, nullptr, nullptr);
+}
+
+void write_bmp(const char* path) {
+  fmv_write_bmp(path, s_movie.frame.get(), s_movie.width, s_movie.height, s_movie.clock.frame_ready);
+}
+
+void play(D3D8Factory** factory, D3D8DeviceObject** device) {
+  HWND window = fmv_create_window();
+  if (window == nullptr) {
+    std::fprintf(stderr, "  [VIDEO] window creation failed\n");
+    return;
+  }
+  s_window = window;
+  *factory = Direct3DCreate8(0);
+  if (*factory == nullptr) {
+    std::fprintf(stderr, "  [VIDEO] Direct3DCreate8 failed\n");
+    return;
+  }
+  D3D8PresentParams params = {};
+  params.backbuffer_width = 640;
+  params.backbuffer_height = 480;
+  params.backbuffer_format = 7;
+  params.backbuffer_count = 1;
+  params.swap_effect = 1;
+  params.device_window = window;
+  params.windowed = 1;
+  params.enable_auto_depth_stencil = 1;
+  params.auto_depth_stencil_format = 42;
+  const D3D8Result hr = (*factory)->ops->CreateDevice(*factory, 0, 0, window, 0, &params, device);
+  if (hr < 0 || *device == nullptr) {
+    std::fprintf(stderr, "  [VIDEO] CreateDevice failed: 0x%08lX\n", static_cast<unsigned long>(hr));
+    *device = nullptr;
+    return;
+  }
+  if (fmv_mf_startup() != 0) return;
+  const char* path = fmv_path();
+  if (fmv_open(path) != 0) {
+    std::fprintf(stderr, "  [VIDEO] could not open %s\n", path);
+    return;
+  }
+  std::fprintf(stderr, "  [VIDEO] playing %s\n", path);
+  FmvLoopOps ops;
+  ops.pump_messages = pump_messages;
+  ops.now_ms = [] { return static_cast<uint64_t>(GetTickCount64()); };
+  ops.advance = advance;
+  ops.draw = draw;
+  ops.write_bmp = write_bmp;
+  ops.sleep_ms = [](uint32_t ms) { Sleep(ms); };
+  static const char* dump = env_text(EnvSwitch::kFmvDump);
+  const uint32_t presented = fmv_play_loop(ops, dump);
+  std::fprintf(stderr, "  [VIDEO] finished %s after %u presented frames\n", path, presented);
+}
+
+// Every movie ends on released objects: the reader, the texture, the device and the factory, the
+// window and Media Foundation, so the next movie starts as the first did.
+DWORD WINAPI fmv_thread(void*) {
+  D3D8Factory* factory = nullptr;
+  D3D8DeviceObject* device = nullptr;
+  play(&factory, &device);
+  fmv_close();
+  fmv_mf_shutdown();
+  if (device != nullptr) device->ops->Release(device);
+  if (factory != nullptr) factory->ops->Release(factory);
+  if (s_window != nullptr) DestroyWindow(s_window);
+  s_window = nullptr;
+  pump_messages();
+  fmv_playing_clear();
+  return 0;
+}
+
+bool start_player_thread() {
+  HANDLE thread = CreateThread(nullptr, 0, fmv_thread, nullptr, 0, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
+}
+
+}  // namespace
+
+void fmv_register_host() { fmv_host_ops().start_thread = start_player_thread; }

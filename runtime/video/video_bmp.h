@@ -1,0 +1,13 @@
+// 24-bit bottom-up BMP files of 32-bit pictures (0x..RRGGBB words, top row first), as the
+// framebuffer window and the movie player write them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The whole file: a 54-byte header and the rows from the bottom up, each pixel blue, green, red,
+// each row padded to a multiple of 4 bytes.
+std::vector<uint8_t> bmp24_encode(const uint32_t* pixels, uint32_t width, uint32_t height);
+
+// Writes that file; false when it cannot be opened or written.
+bool bmp24_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height);
