@@ -753,6 +753,16 @@ void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& pv) {
     const __m128 dv = _mm_set1_ps(g - g0);
     const __m128 eighth = _mm_set1_ps(0.03125f);
     float* row = bins[bin];
+    // A gain that does not move: g0 + (n + 1) x 0 / 32 is g0 itself for a finite g0 that is not
+    // -0, so the ramp's sums are left out.
+    uint32_t g_bits, g0_bits;
+    std::memcpy(&g_bits, &g, 4);
+    std::memcpy(&g0_bits, &g0, 4);
+    if (g_bits == g0_bits && (g_bits & 0x7F800000u) != 0x7F800000u && g_bits != 0x80000000u) {
+      for (int n = 0; n < kApuFrameSamples; n += 4)
+        _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(g0v, _mm_load_ps(x + n))));
+      continue;
+    }
     for (int n = 0; n < kApuFrameSamples; n += 4) {
       const __m128 gain = _mm_add_ps(g0v, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(kRamp + n), dv), eighth));
       _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(gain, _mm_load_ps(x + n))));
