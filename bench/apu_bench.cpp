@@ -89,6 +89,35 @@ void BM_ApuFrame256Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_ApuFrame256Voices)->Unit(benchmark::kMicrosecond);
 
+// The same frame with moving HRTF sources: voices 0-63 get a new HRTF entry every frame, two
+// entries in turn whose coefficients and delays differ (delays on either ear, between samples),
+// so the tap coefficients and the delay glide on every sample instead of having settled.
+void BM_ApuFrame256VoicesMovingHrtf(benchmark::State& state) {
+  static Setup setup;
+  MCPXAPUState* s = setup.s;
+  static ApuBins bins;
+  float entries[2][63];
+  for (int t = 0; t < 62; ++t) {
+    entries[0][t] = (t % 31) == 0 ? 0.5f : 0.01f;
+    entries[1][t] = (t % 31) == 3 ? 0.4f : 0.02f * static_cast<float>(t % 5);
+  }
+  entries[0][62] = 3.5f;
+  entries[1][62] = -7.25f;
+  for (auto _ : state) {
+    const float* entry = entries[s->frame_counter & 1];
+    for (uint32_t v = 0; v < kApuHrtfVoices; ++v) hrtf_load_entry(&s->hrtf[v], entry);
+    std::memset(bins, 0, sizeof bins);
+    vp_process_lists(s, bins);
+    apu_frame_mixdown(s, bins);
+    s->frame_counter += 1;
+    benchmark::DoNotOptimize(bins);
+  }
+  state.counters["budget_share"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBudgetNs / 1e9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ApuFrame256VoicesMovingHrtf)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

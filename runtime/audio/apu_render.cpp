@@ -224,6 +224,52 @@ void hrtf_apply_circular(ApuHrtfFilter* f, float (*frame)[2]) {
 
 }  // namespace
 
+namespace {
+
+// out[n] = sum over taps t = 0..30, in that order, of coefficient(t, n) x term(t, n), the 32
+// samples side by side in eight vectors (eight independent sums, so one tap's adds do not wait
+// on each other). The coefficients of tap t are at coef + t * tap_stride, one per sample, or
+// one four times over for all (Shared); the terms are at src + t * term_stride + n.
+template <bool Shared>
+inline void hrtf_taps(float* out, const float* coef, int tap_stride, const float* src, int term_stride) {
+  __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  for (int t = 0; t < kApuHrtfTaps; ++t) {
+    const float* c = coef + t * tap_stride;
+    const float* p = src + t * term_stride;
+    __m128 c0, c1, c2, c3, c4, c5, c6, c7;
+    if constexpr (Shared) {
+      c0 = c1 = c2 = c3 = c4 = c5 = c6 = c7 = _mm_load_ps(c);
+    } else {
+      c0 = _mm_load_ps(c);
+      c1 = _mm_load_ps(c + 4);
+      c2 = _mm_load_ps(c + 8);
+      c3 = _mm_load_ps(c + 12);
+      c4 = _mm_load_ps(c + 16);
+      c5 = _mm_load_ps(c + 20);
+      c6 = _mm_load_ps(c + 24);
+      c7 = _mm_load_ps(c + 28);
+    }
+    a0 = _mm_add_ps(a0, _mm_mul_ps(c0, _mm_loadu_ps(p)));
+    a1 = _mm_add_ps(a1, _mm_mul_ps(c1, _mm_loadu_ps(p + 4)));
+    a2 = _mm_add_ps(a2, _mm_mul_ps(c2, _mm_loadu_ps(p + 8)));
+    a3 = _mm_add_ps(a3, _mm_mul_ps(c3, _mm_loadu_ps(p + 12)));
+    a4 = _mm_add_ps(a4, _mm_mul_ps(c4, _mm_loadu_ps(p + 16)));
+    a5 = _mm_add_ps(a5, _mm_mul_ps(c5, _mm_loadu_ps(p + 20)));
+    a6 = _mm_add_ps(a6, _mm_mul_ps(c6, _mm_loadu_ps(p + 24)));
+    a7 = _mm_add_ps(a7, _mm_mul_ps(c7, _mm_loadu_ps(p + 28)));
+  }
+  _mm_store_ps(out, a0);
+  _mm_store_ps(out + 4, a1);
+  _mm_store_ps(out + 8, a2);
+  _mm_store_ps(out + 12, a3);
+  _mm_store_ps(out + 16, a4);
+  _mm_store_ps(out + 20, a5);
+  _mm_store_ps(out + 24, a6);
+  _mm_store_ps(out + 28, a7);
+}
+
+}  // namespace
+
 // The same filter four samples at a time (one per SSE lane), each sample's taps summed in the
 // same order as the circular form. The history is laid out straight, oldest first, with the
 // frame's samples after it, so sample n's tap t at delay d reads line[73 + n - d - t]; the tap
@@ -231,7 +277,7 @@ void hrtf_apply_circular(ApuHrtfFilter* f, float (*frame)[2]) {
 // so that each tap holds four samples.
 void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   constexpr int N = kApuFrameSamples, H = kApuHrtfHistory, T = kApuHrtfTaps;
-  static_assert(N % 4 == 0 && T <= 32);
+  static_assert(N == 32 && T <= 32);
   alignas(16) int di[2][N];
   alignas(16) float fr[2][N];
   alignas(16) float keep[2][N];
@@ -317,14 +363,20 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
   }
 
   // The straight history: line[i] for i < 73 is the sample 73 - i before the frame's first.
-  float line[2][H + N];
+  float line[2][H + N + 4];  // four spare at the end: read by the blends' last vector
   const int index = f->index;
   for (int ear = 0; ear < 2; ++ear) {
     copy_floats(line[ear], f->history[ear] + index, H - index);
     copy_floats(line[ear] + (H - index), f->history[ear], index);
     for (int n = 0; n < N; ++n) line[ear][H + n] = frame[n][ear];
+    _mm_storeu_ps(line[ear] + H + N, _mm_setzero_ps());
   }
 
+  // Each ear's 32 sums run side by side, eight vectors of four samples, so that the adds of one
+  // tap do not wait on each other: every sample's taps are still summed in order, t = 0..30.
+  // Where all the samples read one array at their own offset (a blend or the plain history at a
+  // delay that stays put), the taps read it directly; otherwise each tap's terms are worked out
+  // first, per group of four samples, and summed the same way.
   alignas(16) float out[2][N];
   const __m128 zero = _mm_setzero_ps();
   for (int ear = 0; ear < 2; ++ear) {
@@ -332,71 +384,69 @@ void hrtf_apply(ApuHrtfFilter* f, float (*frame)[2]) {
     // A delay that stays the same over the frame, between two samples: each history sample's
     // blend with the one before it is the same for every tap that reads it, so it is worked out
     // once per sample, and the taps read the blends.
-    alignas(16) float blend[H + N];
-    bool fixed_blend = fr[ear][0] > 0.0f;
-    for (int n = 1; n < N && fixed_blend; ++n)
-      fixed_blend = di[ear][n] == di[ear][0] && std::memcmp(&fr[ear][n], &fr[ear][0], sizeof(float)) == 0;
-    if (fixed_blend) {
+    alignas(16) float blend[H + N + 4];
+    bool fixed_delay = true;
+    for (int n = 1; n < N && fixed_delay && delay_samples != 1; ++n)
+      fixed_delay = di[ear][n] == di[ear][0] && std::memcmp(&fr[ear][n], &fr[ear][0], sizeof(float)) == 0;
+    const float* direct = nullptr;  // sample n's tap t reads direct[n - t], when set
+    if (fixed_delay && fr[ear][0] > 0.0f) {
       const float k0 = keep[ear][0], f0 = fr[ear][0];
-      for (int i = H - di[ear][0] - (T - 1); i <= H + N - 1 - di[ear][0]; ++i) blend[i] = k0 * lin[i] + f0 * lin[i - 1];
+      // Four at a time from the first blend read; the last few past the read ones are spare.
+      const __m128 kv = _mm_set1_ps(k0), fv = _mm_set1_ps(f0);
+      for (int i = H - di[ear][0] - (T - 1); i <= H + N - 1 - di[ear][0]; i += 4)
+        _mm_storeu_ps(blend + i, _mm_add_ps(_mm_mul_ps(kv, _mm_loadu_ps(lin + i)), _mm_mul_ps(fv, _mm_loadu_ps(lin + i - 1))));
+      direct = blend + H - di[ear][0];
+    } else if (fixed_delay && !(fr[ear][0] > 0.0f)) {
+      direct = lin + H - di[ear][0];
     }
-    const int ts = tap_stride[ear];
-    const int ss = sample_stride[ear];
-    for (int n0 = 0; n0 < N; n0 += 4) {
-      const float* cp = coef[ear] + n0 * ss;
-      const int* d = &di[ear][n0];
-      const __m128 frv = _mm_load_ps(&fr[ear][n0]);
-      const __m128 keepv = _mm_load_ps(&keep[ear][n0]);
-      const __m128 interp = _mm_cmpgt_ps(frv, zero);
-      const bool any_interp = _mm_movemask_ps(interp) != 0;
-      if (fixed_blend) {
-        // Two groups of four samples side by side (two independent sums).
-        const float* p = blend + H + n0 - d[0];
-        __m128 acc0 = zero, acc1 = zero;
-        for (int t = 0; t < T; ++t) {
-          acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
-          acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_load_ps(cp + 4 * ss + t * ts), _mm_loadu_ps(p + 4 - t)));
-        }
-        _mm_store_ps(&out[ear][n0], acc0);
-        _mm_store_ps(&out[ear][n0 + 4], acc1);
-        n0 += 4;
-        continue;
-      }
-      const bool same_delay = d[0] == d[1] && d[0] == d[2] && d[0] == d[3];
-      __m128 acc = zero;
-      if (same_delay) {
-        const float* p = lin + H + n0 - d[0];
-        if (_mm_movemask_ps(interp) == 0xF) {
-          for (int t = 0; t < T; ++t) {
-            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, _mm_loadu_ps(p - t)), _mm_mul_ps(frv, _mm_loadu_ps(p - t - 1)));
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), mixed));
-          }
-        } else if (any_interp) {
-          for (int t = 0; t < T; ++t) {
-            const __m128 h0 = _mm_loadu_ps(p - t);
-            const __m128 h1 = _mm_loadu_ps(p - t - 1);
-            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
-            const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
+    // terms[t][n]: what sample n's tap t multiplies, when the samples do not share one array.
+    alignas(16) float terms[T][N];
+    if (direct == nullptr) {
+      for (int n0 = 0; n0 < N; n0 += 4) {
+        const int* d = &di[ear][n0];
+        const __m128 frv = _mm_load_ps(&fr[ear][n0]);
+        const __m128 keepv = _mm_load_ps(&keep[ear][n0]);
+        const __m128 interp = _mm_cmpgt_ps(frv, zero);
+        const int interp_mask = _mm_movemask_ps(interp);
+        const bool same_delay = d[0] == d[1] && d[0] == d[2] && d[0] == d[3];
+        if (same_delay) {
+          const float* p = lin + H + n0 - d[0];
+          if (interp_mask == 0xF) {
+            for (int t = 0; t < T; ++t)
+              _mm_store_ps(&terms[t][n0], _mm_add_ps(_mm_mul_ps(keepv, _mm_loadu_ps(p - t)),
+                                                     _mm_mul_ps(frv, _mm_loadu_ps(p - t - 1))));
+          } else if (interp_mask != 0) {
+            for (int t = 0; t < T; ++t) {
+              const __m128 h0 = _mm_loadu_ps(p - t);
+              const __m128 h1 = _mm_loadu_ps(p - t - 1);
+              const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+              _mm_store_ps(&terms[t][n0], _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0)));
+            }
+          } else {
+            for (int t = 0; t < T; ++t) _mm_store_ps(&terms[t][n0], _mm_loadu_ps(p - t));
           }
         } else {
-          for (int t = 0; t < T; ++t)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), _mm_loadu_ps(p - t)));
-        }
-      } else {
-        const float* p0 = lin + H + n0 + 0 - d[0];
-        const float* p1 = lin + H + n0 + 1 - d[1];
-        const float* p2 = lin + H + n0 + 2 - d[2];
-        const float* p3 = lin + H + n0 + 3 - d[3];
-        for (int t = 0; t < T; ++t) {
-          const __m128 h0 = _mm_setr_ps(p0[-t], p1[-t], p2[-t], p3[-t]);
-          const __m128 h1 = _mm_setr_ps(p0[-t - 1], p1[-t - 1], p2[-t - 1], p3[-t - 1]);
-          const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
-          const __m128 term = _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0));
-          acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(cp + t * ts), term));
+          const float* p0 = lin + H + n0 + 0 - d[0];
+          const float* p1 = lin + H + n0 + 1 - d[1];
+          const float* p2 = lin + H + n0 + 2 - d[2];
+          const float* p3 = lin + H + n0 + 3 - d[3];
+          for (int t = 0; t < T; ++t) {
+            const __m128 h0 = _mm_setr_ps(p0[-t], p1[-t], p2[-t], p3[-t]);
+            const __m128 h1 = _mm_setr_ps(p0[-t - 1], p1[-t - 1], p2[-t - 1], p3[-t - 1]);
+            const __m128 mixed = _mm_add_ps(_mm_mul_ps(keepv, h0), _mm_mul_ps(frv, h1));
+            _mm_store_ps(&terms[t][n0], _mm_or_ps(_mm_and_ps(interp, mixed), _mm_andnot_ps(interp, h0)));
+          }
         }
       }
-      _mm_store_ps(&out[ear][n0], acc);
+    }
+    const float* cp = coef[ear];
+    const int ts = tap_stride[ear];
+    if (direct != nullptr) {
+      if (sample_stride[ear] == 0) hrtf_taps<true>(out[ear], cp, ts, direct, -1);
+      else hrtf_taps<false>(out[ear], cp, ts, direct, -1);
+    } else {
+      if (sample_stride[ear] == 0) hrtf_taps<true>(out[ear], cp, ts, &terms[0][0], N);
+      else hrtf_taps<false>(out[ear], cp, ts, &terms[0][0], N);
     }
   }
 
@@ -703,6 +753,16 @@ void voice_render_back(MCPXAPUState* s, ApuBins& bins, ApuPendingVoice& pv) {
     const __m128 dv = _mm_set1_ps(g - g0);
     const __m128 eighth = _mm_set1_ps(0.03125f);
     float* row = bins[bin];
+    // A gain that does not move: g0 + (n + 1) x 0 / 32 is g0 itself for a finite g0 that is not
+    // -0, so the ramp's sums are left out.
+    uint32_t g_bits, g0_bits;
+    std::memcpy(&g_bits, &g, 4);
+    std::memcpy(&g0_bits, &g0, 4);
+    if (g_bits == g0_bits && (g_bits & 0x7F800000u) != 0x7F800000u && g_bits != 0x80000000u) {
+      for (int n = 0; n < kApuFrameSamples; n += 4)
+        _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(g0v, _mm_load_ps(x + n))));
+      continue;
+    }
     for (int n = 0; n < kApuFrameSamples; n += 4) {
       const __m128 gain = _mm_add_ps(g0v, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(kRamp + n), dv), eighth));
       _mm_storeu_ps(row + n, _mm_add_ps(_mm_loadu_ps(row + n), _mm_mul_ps(gain, _mm_load_ps(x + n))));
