@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/video/device/d3d8_ffp.h"
+#include "runtime/video/device/hlsl_writer.h"
 
 namespace {
 
@@ -15,23 +16,6 @@ D3D8CombinerOutput output_of(uint32_t w) {
           (w >> 12) & 1, (w >> 14) & 1,  (w >> 15) & 7};
 }
 
-struct Writer {
-  char* out;
-  size_t size, len = 0;
-  bool ok = true;
-  void put(const char* fmt, ...) {
-    if (!ok) return;
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(out + len, size - len, fmt, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= size - len) {
-      ok = false;
-      return;
-    }
-    len += static_cast<size_t>(n);
-  }
-};
 
 const char* reg_name(uint32_t r) {
   switch (r) {
@@ -137,7 +121,7 @@ void output_map(uint32_t mapping, const char** pre, const char** post) {
   }
 }
 
-void block(Writer& w, const D3D8CombinerInput* in, const D3D8CombinerOutput& out, bool alpha,
+void block(HlslWriter& w, const D3D8CombinerInput* in, const D3D8CombinerOutput& out, bool alpha,
            int stage) {
   const char* sfx = alpha ? "a" : "rgb";
   const char* type = alpha ? "float" : "float3";
@@ -214,7 +198,7 @@ uint32_t d3d8_fnv1a(const void* data, size_t size) {
 
 size_t d3d8_combiner_hlsl(const D3D8CombinerConfig& c, char* out, size_t size) {
   if (!out || !size) return 0;
-  Writer w{out, size};
+  HlslWriter w{out, size};
   for (int i = 0; i < 4; ++i) {
     const uint32_t m = c.texture_modes[i];
     if (m == 3) continue;

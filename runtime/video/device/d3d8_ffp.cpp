@@ -9,6 +9,7 @@
 
 #include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/device/d3d8_record.h"
+#include "runtime/video/device/hlsl_writer.h"
 
 void d3d8_matrix_multiply(D3D8Matrix* out, const D3D8Matrix& a, const D3D8Matrix& b) {
   D3D8Matrix r;
@@ -332,23 +333,6 @@ const char kPsTail[] = R"(    bool go = true;
 }
 )";
 
-struct Writer {
-  char* out;
-  size_t size, len = 0;
-  bool ok = true;
-  void put(const char* fmt, ...) {
-    if (!ok) return;
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(out + len, size - len, fmt, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= size - len) {
-      ok = false;
-      return;
-    }
-    len += static_cast<size_t>(n);
-  }
-};
 
 const char* kTexType[] = {"Texture2D", "TextureCube", "Texture3D", "Texture2D"};
 
@@ -362,7 +346,7 @@ uint8_t d3d8_ffp_signature(const uint32_t kinds[4]) {
 
 size_t d3d8_ffp_ps_source(uint8_t signature, char* out, size_t size) {
   if (!out || size == 0) return 0;
-  Writer w{out, size};
+  HlslWriter w{out, size};
   for (int i = 0; i < 4; ++i) {
     const int kind = (signature >> (2 * i)) & 3;
     w.put("%s tex%d : register(t%d);\n", kTexType[kind], i, i);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/video/device/d3d8_formats.h"
+#include "runtime/video/device/hlsl_writer.h"
 
 namespace {
 
@@ -13,23 +14,6 @@ D3D8VshProgram g_store[kD3D8VshSlots];
 float g_constants[kD3D8VshConstants][4];
 bool g_constants_dirty = true;
 
-struct Writer {
-  char* out;
-  size_t size, len = 0;
-  bool ok = true;
-  void put(const char* fmt, ...) {
-    if (!ok) return;
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(out + len, size - len, fmt, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= size - len) {
-      ok = false;
-      return;
-    }
-    len += static_cast<size_t>(n);
-  }
-};
 
 D3D8VshOperand operand(const uint32_t* w, uint32_t neg, uint32_t type, uint32_t temp, uint32_t sx,
                        uint32_t sy, uint32_t sz, uint32_t sw) {
@@ -121,7 +105,7 @@ void mask_text(char* buf, uint32_t mask) {
   buf[n] = '\0';
 }
 
-void write_result(Writer& w, uint32_t temp, uint32_t mask, uint32_t out, const char* expr,
+void write_result(HlslWriter& w, uint32_t temp, uint32_t mask, uint32_t out, const char* expr,
                   bool has_temp) {
   if (!mask) return;
   char m[8];
@@ -178,7 +162,7 @@ size_t d3d8_vsh_hlsl(const uint32_t* words, int count, char* out, size_t size,
     if (in.final) break;
   }
   if (input_mask) *input_mask = mask;
-  Writer w{out, size};
+  HlslWriter w{out, size};
   w.put(
       "/* Auto-generated NV2A vertex shader */\n\ncbuffer VSH_Constants : register(b1) {\n"
       "    float4 c[%d];\n};\n\n",
