@@ -23,12 +23,7 @@ bool layout_up() {
   static bool ok = [] {
     setenv("RECOMP_WIN_PLACEHOLDER", "1", 1);
     setenv("RECOMP_PB_EXEC", "1", 1);
-    TestXbe x;
-    x.kernel_thunk = 0x20000;
-    x.sections = {
-        {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
-        {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
-    const std::vector<uint8_t> image = test_xbe_write(x);
+    const std::vector<uint8_t> image = test_xbe_write(test_xbe_small());
     const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 2);
     const bool built = xbox_MemoryLayoutInit(image.data(), image.size());

@@ -40,12 +40,7 @@ int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
   SetEnvironmentVariableA("RECOMP_WIN_PLACEHOLDER", "1");
   _putenv("RECOMP_WIN_PLACEHOLDER=1");
-  TestXbe x;
-  x.kernel_thunk = 0x20000;
-  x.sections = {
-      {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
-      {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
-  const std::vector<uint8_t> image = test_xbe_write(x);
+  const std::vector<uint8_t> image = test_xbe_write(test_xbe_small());
   layout_hooks().nv2a_start = nv2a_device_thread_start;
   layout_hooks().nv2a_stop = nv2a_device_thread_stop;
   if (!xbox_MemoryLayoutInit(image.data(), image.size())) return 1;

@@ -33,6 +33,17 @@ struct TestXbe {
   uint32_t tls_raw_start = 0, tls_raw_end = 0, tls_index = 0, tls_zero_fill = 0;
 };
 
+// The smallest image a device test or benchmark builds the memory layout from: a 2 KB code
+// section of NOPs at 0x11000 and a data section at 0x20000 that holds the kernel thunk table.
+inline TestXbe test_xbe_small() {
+  TestXbe x;
+  x.kernel_thunk = 0x20000;
+  x.sections = {
+      {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
+      {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
+  return x;
+}
+
 constexpr uint32_t kTestXbeCertOffset = 0x180;
 constexpr uint32_t kTestXbeTlsOffset = 0x240;
 constexpr uint32_t kTestXbeSectionHeadersOffset = 0x300;

@@ -64,12 +64,7 @@ void GpuTest::SetUp() {
   s_saved_esp = guest_ctx().g_esp;
   s_saved_base = guest_base;
   layout_hooks() = LayoutHooks{};
-  TestXbe x;
-  x.kernel_thunk = 0x20000;
-  std::vector<uint8_t> code(0x800, 0x90), data(0x100, 0);
-  x.sections = {{".text", kXbeSectionExecutable, 0x11000, 0x1000, code},
-                {".data", 0, 0x20000, 0x1000, data}};
-  const std::vector<uint8_t> image = test_xbe_write(x);
+  const std::vector<uint8_t> image = test_xbe_write(test_xbe_small());
   ::testing::internal::CaptureStderr();
   const bool ok = xbox_MemoryLayoutInit(image.data(), image.size());
   log_ = ::testing::internal::GetCapturedStderr();

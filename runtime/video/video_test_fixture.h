@@ -35,12 +35,8 @@ class VideoTest : public ::testing::Test {
     saved_base_ = guest_base;
     layout_hooks() = LayoutHooks{};
     layout_hooks().fb_set_title = fb_set_title;
-    TestXbe x;
-    x.kernel_thunk = 0x20000;
+    TestXbe x = test_xbe_small();
     x.title_name = u"Ember Road Test";
-    std::vector<uint8_t> code(0x800, 0x90), data(0x100, 0);
-    x.sections = {{".text", kXbeSectionExecutable, 0x11000, 0x1000, code},
-                  {".data", 0, 0x20000, 0x1000, data}};
     const std::vector<uint8_t> image = test_xbe_write(x);
     ::testing::internal::CaptureStderr();
     const bool ok = xbox_MemoryLayoutInit(image.data(), image.size());
