@@ -18,6 +18,7 @@
 #include "runtime/core/testing/test_env.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
+#include "runtime/video/uncompressed_avi.h"
 #include "title/platform/movie_feed.h"
 
 namespace {
@@ -31,110 +32,6 @@ bool wait_until_idle(int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return fmv_host_playing() == 0;
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void fourcc(std::vector<uint8_t>& b, const char* c) { b.insert(b.end(), c, c + 4); }
-void patch32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// An uncompressed AVI of frames of 24-bit pixels, bottom-up as the format stores them: the left
-// half red, the right half blue.
-std::vector<uint8_t> test_avi(uint32_t w, uint32_t h, uint32_t frames, uint32_t fps) {
-  const uint32_t row = (w * 3 + 3) & ~3u, image = row * h;
-  std::vector<uint8_t> pixels(image, 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = &pixels[y * row + 3 * x];
-      if (x < w / 2) p[2] = 0xFF; else p[0] = 0xFF;  // B, G, R order
-    }
-  }
-  std::vector<uint8_t> b;
-  fourcc(b, "RIFF");
-  put32(b, 0);
-  fourcc(b, "AVI ");
-  fourcc(b, "LIST");
-  const size_t hdrl_size = b.size();
-  put32(b, 0);
-  fourcc(b, "hdrl");
-  fourcc(b, "avih");
-  put32(b, 56);
-  put32(b, 1000000 / fps);
-  put32(b, image * fps);
-  put32(b, 0);
-  put32(b, 0x10);  // has an index
-  put32(b, frames);
-  put32(b, 0);
-  put32(b, 1);
-  put32(b, image);
-  put32(b, w);
-  put32(b, h);
-  for (int i = 0; i < 4; ++i) put32(b, 0);
-  fourcc(b, "LIST");
-  const size_t strl_size = b.size();
-  put32(b, 0);
-  fourcc(b, "strl");
-  fourcc(b, "strh");
-  put32(b, 56);
-  fourcc(b, "vids");
-  put32(b, 0);
-  put32(b, 0);
-  put16(b, 0);
-  put16(b, 0);
-  put32(b, 0);
-  put32(b, 1);    // scale
-  put32(b, fps);  // rate
-  put32(b, 0);
-  put32(b, frames);
-  put32(b, image);
-  put32(b, 0xFFFFFFFFu);
-  put32(b, 0);
-  put16(b, 0);
-  put16(b, 0);
-  put16(b, w);
-  put16(b, h);
-  fourcc(b, "strf");
-  put32(b, 40);
-  put32(b, 40);
-  put32(b, w);
-  put32(b, h);
-  put16(b, 1);
-  put16(b, 24);
-  put32(b, 0);
-  put32(b, image);
-  for (int i = 0; i < 4; ++i) put32(b, 0);
-  patch32(b, strl_size, static_cast<uint32_t>(b.size() - strl_size - 4));
-  patch32(b, hdrl_size, static_cast<uint32_t>(b.size() - hdrl_size - 4));
-  fourcc(b, "LIST");
-  const size_t movi_size = b.size();
-  put32(b, 0);
-  const size_t movi = b.size();
-  fourcc(b, "movi");
-  std::vector<uint32_t> offsets;
-  for (uint32_t f = 0; f < frames; ++f) {
-    offsets.push_back(static_cast<uint32_t>(b.size() - movi));
-    fourcc(b, "00db");
-    put32(b, image);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-  }
-  patch32(b, movi_size, static_cast<uint32_t>(b.size() - movi_size - 4));
-  fourcc(b, "idx1");
-  put32(b, frames * 16);
-  for (uint32_t f = 0; f < frames; ++f) {
-    fourcc(b, "00db");
-    put32(b, 0x10);
-    put32(b, offsets[f]);
-    put32(b, image);
-  }
-  patch32(b, 4, static_cast<uint32_t>(b.size() - 8));
-  return b;
 }
 
 class FmvPlayerWin32Test : public ::testing::Test {
@@ -170,9 +67,8 @@ TEST_F(FmvPlayerWin32Test, ASmallMoviePlaysToItsEndTwiceAlike) {
   const std::string stem = test_temp_path("movie").string();
   const std::string path = stem + ".avi";
   {
-    const std::vector<uint8_t> avi = test_avi(64, 48, 60, 10);
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(avi.data()), static_cast<std::streamsize>(avi.size()));
+    ASSERT_TRUE(write_uncompressed_avi(out, 64, 48, 60, 10));
   }
   test_setenv("RECOMP_FMV_DUMP", stem.c_str());
   for (int round = 0; round < 2; ++round) {
