@@ -157,6 +157,35 @@ void decode_rows(const Rows& r) {
     decode_element(Format, word, false, r.palette_address, &v);
     return v;
   };
+  // Both sides at least 4: the four low index bits are x0, y0, x1, y1, so the texels x .. x + 3
+  // of a row (x a multiple of 4) lie at the elements 0, 1, 4 and 5 from that of x. The deposited x
+  // of each group of four is spread once per image.
+  if (r.swizzled && r.w >= 4 && r.h >= 4) {
+    uint32_t spread[kTextureMaxSize / 4];
+    uint32_t sx = 0;
+    for (uint32_t g = 0; g < r.w / 4; ++g) {
+      spread[g] = sx;
+      sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
+    }
+    uint32_t sy = 0;
+    for (uint32_t y = 0; y < r.h; ++y) {
+      uint32_t* row = r.out + uint64_t{y} * r.w;
+      for (uint32_t g = 0; g < r.w / 4; ++g) {
+        const uint8_t* p = r.base + uint64_t{spread[g] | sy} * Size;
+        if (Format == 0x12) {
+          std::memcpy(row + 4 * g, p, 8);
+          std::memcpy(row + 4 * g + 2, p + 16, 8);
+        } else {
+          row[4 * g] = texel(p);
+          row[4 * g + 1] = texel(p + Size);
+          row[4 * g + 2] = texel(p + 4 * Size);
+          row[4 * g + 3] = texel(p + 5 * Size);
+        }
+      }
+      sy = (sy - r.y_mask) & r.y_mask;
+    }
+    return;
+  }
   uint32_t sy = 0;  // the deposited y, stepped with the mask
   for (uint32_t y = 0; y < r.h; ++y) {
     uint32_t* row = r.out + uint64_t{y} * r.w;
@@ -186,6 +215,84 @@ DxtCacheEntry* dxt_cache() {
   thread_local std::unique_ptr<DxtCacheEntry[]> cache;
   if (!cache) cache.reset(new DxtCacheEntry[kDxtCacheEntries]());
   return cache.get();
+}
+
+// One DXT block decoded whole into four rows of out (stride texels apart): the four colours
+// packed once (with DXT1's alpha), the alpha of DXT3 and DXT5 laid over them. The same texels as
+// dxt_block_decode gives.
+template <uint32_t Format>
+void dxt_block_rows(const uint8_t* block, uint32_t* out, uint64_t stride) {
+  const uint8_t* colour = Format == 0x0C ? block : block + 8;
+  const uint32_t c0 = colour[0] | uint32_t{colour[1]} << 8;
+  const uint32_t c1 = colour[2] | uint32_t{colour[3]} << 8;
+  const uint32_t r0 = c5(c0 >> 11), g0 = c6(c0 >> 5), b0 = c5(c0);
+  const uint32_t r1 = c5(c1 >> 11), g1 = c6(c1 >> 5), b1 = c5(c1);
+  const bool four = c0 > c1 || Format != 0x0C;
+  uint32_t packed[4];
+  packed[0] = r0 << 16 | g0 << 8 | b0;
+  packed[1] = r1 << 16 | g1 << 8 | b1;
+  if (four) {
+    packed[2] = (2 * r0 + r1) / 3 << 16 | (2 * g0 + g1) / 3 << 8 | (2 * b0 + b1) / 3;
+    packed[3] = (r0 + 2 * r1) / 3 << 16 | (g0 + 2 * g1) / 3 << 8 | (b0 + 2 * b1) / 3;
+  } else {
+    packed[2] = (r0 + r1) / 2 << 16 | (g0 + g1) / 2 << 8 | (b0 + b1) / 2;
+    packed[3] = 0;
+  }
+  if (Format == 0x0C) {
+    for (int k = 0; k < 3; ++k) packed[k] |= 0xFF000000u;
+    if (four) packed[3] |= 0xFF000000u;
+  }
+  uint32_t indices = colour[4] | uint32_t{colour[5]} << 8 | uint32_t{colour[6]} << 16 |
+            uint32_t{colour[7]} << 24;
+  if (Format == 0x0C) {
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8) {
+      uint32_t* row = out + y * stride;
+      row[0] = packed[indices & 3];
+      row[1] = packed[(indices >> 2) & 3];
+      row[2] = packed[(indices >> 4) & 3];
+      row[3] = packed[(indices >> 6) & 3];
+    }
+  } else if (Format == 0x0E) {
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8) {
+      uint32_t* row = out + y * stride;
+      const uint32_t a = block[2 * y] | uint32_t{block[2 * y + 1]} << 8;
+      row[0] = (a & 15) * 17 << 24 | packed[indices & 3];
+      row[1] = ((a >> 4) & 15) * 17 << 24 | packed[(indices >> 2) & 3];
+      row[2] = ((a >> 8) & 15) * 17 << 24 | packed[(indices >> 4) & 3];
+      row[3] = (a >> 12) * 17 << 24 | packed[(indices >> 6) & 3];
+    }
+  } else {
+    const uint32_t a0 = block[0], a1 = block[1];
+    uint32_t alpha[8];
+    alpha[0] = a0 << 24;
+    alpha[1] = a1 << 24;
+    if (a0 > a1) {
+      for (uint32_t k = 1; k <= 6; ++k) alpha[k + 1] = ((7 - k) * a0 + k * a1) / 7 << 24;
+    } else {
+      for (uint32_t k = 1; k <= 4; ++k) alpha[k + 1] = ((5 - k) * a0 + k * a1) / 5 << 24;
+      alpha[6] = 0;
+      alpha[7] = 255u << 24;
+    }
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k) bits |= uint64_t{block[2 + k]} << (8 * k);
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8, bits >>= 12) {
+      uint32_t* row = out + y * stride;
+      row[0] = alpha[bits & 7] | packed[indices & 3];
+      row[1] = alpha[(bits >> 3) & 7] | packed[(indices >> 2) & 3];
+      row[2] = alpha[(bits >> 6) & 7] | packed[(indices >> 4) & 3];
+      row[3] = alpha[(bits >> 9) & 7] | packed[(indices >> 6) & 3];
+    }
+  }
+}
+
+// A compressed image whose sides are multiples of 4, decoded block by block into its rows.
+template <uint32_t Format>
+void dxt_image_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t* out) {
+  constexpr uint32_t bb = Format == 0x0C ? 8 : 16;
+  for (uint32_t by = 0; by < h / 4; ++by) {
+    uint32_t* rows = out + uint64_t{by} * 4 * w;
+    for (uint32_t bx = 0; bx < w / 4; ++bx, base += bb) dxt_block_rows<Format>(base, rows + 4 * bx, w);
+  }
 }
 
 }  // namespace
@@ -488,6 +595,15 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
     return true;
   }
   const uint8_t* base = gpu_guest_ptr(d.address);
+  if (bb && w % 4 == 0 && h % 4 == 0) {
+    if (d.format == 0x0C)
+      dxt_image_rows<0x0C>(base, w, h, out);
+    else if (d.format == 0x0E)
+      dxt_image_rows<0x0E>(base, w, h, out);
+    else
+      dxt_image_rows<0x0F>(base, w, h, out);
+    return true;
+  }
   if (bb) {
     uint32_t texels[16];
     const uint32_t blocks_x = (w + 3) / 4;
