@@ -99,13 +99,19 @@ struct QuadConstants {
   uint32_t depth_func;
 };
 
+// What the four-pixel path adds up along one row, kept in registers (written pixels are also
+// stored pixels there).
+struct RowCounts {
+  uint32_t written, depth_failed, passed, brightest;
+};
+
 // Four neighbouring pixels x .. x + 3 of a row with the plain untextured colour (no combiners, no
 // texture, no alpha test, no blending, every channel, a linear 32-bit surface): the edge values,
 // weights, depth and colour with the same single-precision operations in the same order as the
 // one-pixel path, lane by lane, so every byte written and every count is the same.
 [[gnu::always_inline]] inline void pixels4(const QuadConstants& q, int x, __m128 row_ab,
                                            __m128 row_bc, __m128 row_ca, float* depth_row,
-                                           uint8_t* colour_row, PixelCounts* pc) {
+                                           uint8_t* colour_row, RowCounts& rc) {
   const __m128 zero = _mm_setzero_ps();
   const __m128 px = _mm_add_ps(
       _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
@@ -155,7 +161,7 @@ struct QuadConstants {
           break;
       }
       const int passed = _mm_movemask_ps(pass);
-      pc->depth_failed += kLanes[m & ~passed & 15];
+      rc.depth_failed += kLanes[m & ~passed & 15];
       m &= passed;
       if (m == 0) return;
     }
@@ -171,33 +177,34 @@ struct QuadConstants {
     }
   }
   const uint32_t count = kLanes[m];
-  if (q.zpass) pc->passed += count;
-  __m128i b[4];
-  for (int k = 0; k < 4; ++k) {
+  if (q.zpass) rc.passed += count;
+  auto channel = [&](int k) __attribute__((always_inline)) {
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
                                 _mm_mul_ps(wc, q.dc[k]));
     // max(d, 0) gives 0 for NaN as d > 0 ? d : 0 does; min(v, 1) is v < 1 ? v : 1.
     const __m128 v = _mm_min_ps(_mm_max_ps(d, zero), _mm_set1_ps(1.0f));
-    b[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-  }
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  };
+  const __m128i red = channel(0), green = channel(1), blue = channel(2), alpha = channel(3);
   const __m128i colour =
-      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(b[3], 24), _mm_slli_epi32(b[0], 16)),
-                   _mm_or_si128(_mm_slli_epi32(b[1], 8), b[2]));
-  pc->written += count;
-  pc->stored += count;
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
+                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+  rc.written += count;
   const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
   const __m128i brighter =
-      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(pc->brightest & 0xFFFFFF)));
-  uint32_t c[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(rc.brightest & 0xFFFFFF)));
   if (_mm_movemask_ps(_mm_castsi128_ps(brighter)) & m) {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
     for (int i = 0; i < 4; ++i)
-      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (pc->brightest & 0xFFFFFF)) pc->brightest = c[i];
+      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (rc.brightest & 0xFFFFFF)) rc.brightest = c[i];
   }
   uint8_t* out = colour_row + uint64_t(x) * 4;
   if (m == 15) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
   } else {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
     for (int i = 0; i < 4; ++i)
       if (m & (1 << i)) std::memcpy(out + 4 * i, &c[i], 4);
   }
@@ -386,8 +393,14 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
       const __m128 row_ca4 = _mm_set1_ps(row_ca);
+      RowCounts rc{0, 0, 0, pc->brightest};
       for (; x + 4 <= run_x1; x += 4)
-        pixels4(q, x, row_ab4, row_bc4, row_ca4, depth_row, colour_row, pc);
+        pixels4(q, x, row_ab4, row_bc4, row_ca4, depth_row, colour_row, rc);
+      pc->written += rc.written;
+      pc->stored += rc.written;
+      pc->depth_failed += rc.depth_failed;
+      pc->passed += rc.passed;
+      pc->brightest = rc.brightest;
     }
     for (; x < run_x1; ++x) pixel(x);
   }
