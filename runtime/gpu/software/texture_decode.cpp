@@ -1,5 +1,7 @@
 #include "runtime/gpu/software/texture_decode.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <memory>
 
@@ -166,6 +168,30 @@ void decode_rows(const Rows& r) {
     for (uint32_t g = 0; g < r.w / 4; ++g) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
+    }
+    if (Format == 0x12) {
+      // A 4 x 4 tile is 64 bytes in a row of guest memory: its halves of 8 bytes are the rows'
+      // halves (elements 0-1 and 4-5 row 0, 2-3 and 6-7 row 1, then rows 2 and 3 likewise).
+      uint32_t sy4 = 0;
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 4;
+          const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+          const __m128i e8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+          const __m128i e12 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
     }
     uint32_t sy = 0;
     for (uint32_t y = 0; y < r.h; ++y) {
