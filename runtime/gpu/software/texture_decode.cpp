@@ -149,6 +149,45 @@ struct Rows {
   uint32_t* out;
 };
 
+// Eight 16-bit texels (one per lane) decoded into A8R8G8B8, texels 0-3 in lo and 4-7 in hi: each
+// field expanded as c x 255 / (2^bits - 1) truncating, the division done as a multiply by a
+// constant and a shift that give the same quotient for every field value.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void decode16x8(__m128i w, __m128i* lo, __m128i* hi) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  auto expand = [&](__m128i v, int bits) __attribute__((always_inline)) {
+    const __m128i x = _mm_mullo_epi16(v, k255);
+    if (bits == 4) return _mm_mulhi_epu16(x, _mm_set1_epi16(4370));
+    if (bits == 5) return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8457)), 2);
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8323)), 3);
+  };
+  const __m128i m5 = _mm_set1_epi16(31), m4 = _mm_set1_epi16(15);
+  __m128i a, r, g, b;
+  if (Format == 0x1D) {
+    a = expand(_mm_srli_epi16(w, 12), 4);
+    r = expand(_mm_and_si128(_mm_srli_epi16(w, 8), m4), 4);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 4), m4), 4);
+    b = expand(_mm_and_si128(w, m4), 4);
+  } else if (Format == 0x11) {
+    a = k255;
+    r = expand(_mm_srli_epi16(w, 11), 5);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(63)), 6);
+    b = expand(_mm_and_si128(w, m5), 5);
+  } else {  // 0x10 (alpha from the top bit) and 0x1C
+    a = Format == 0x10 ? _mm_and_si128(_mm_srai_epi16(w, 15), k255) : k255;
+    r = expand(_mm_and_si128(_mm_srli_epi16(w, 10), m5), 5);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), m5), 5);
+    b = expand(_mm_and_si128(w, m5), 5);
+  }
+  const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+  const __m128i ar = _mm_or_si128(_mm_slli_epi16(a, 8), r);
+  *lo = _mm_unpacklo_epi16(gb, ar);
+  *hi = _mm_unpackhi_epi16(gb, ar);
+}
+
+template <uint32_t Format>
+constexpr bool kDecode16x8 = Format == 0x10 || Format == 0x11 || Format == 0x1C || Format == 0x1D;
+
 template <uint32_t Format, uint32_t Size>
 void decode_rows(const Rows& r) {
   auto texel = [&r](const uint8_t* p) {
@@ -168,6 +207,30 @@ void decode_rows(const Rows& r) {
     for (uint32_t g = 0; g < r.w / 4; ++g) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
+    }
+    if constexpr (kDecode16x8<Format>) {
+      // A 4 x 4 tile of 16-bit texels is 32 bytes in a row of guest memory, decoded eight at a
+      // time and stored by row halves as the 32-bit tiles below.
+      uint32_t sy4 = 0;
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 2;
+          __m128i e0, e4, e8, e12;
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), &e0, &e4);
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), &e8,
+                             &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
     }
     if (Format == 0x12) {
       // A 4 x 4 tile is 64 bytes in a row of guest memory: its halves of 8 bytes are the rows'
@@ -224,7 +287,17 @@ void decode_rows(const Rows& r) {
       sy = (sy - r.y_mask) & r.y_mask;
     } else {
       const uint8_t* src = r.base + uint64_t{y} * r.pitch;
-      for (uint32_t x = 0; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
+      uint32_t x = 0;
+      if constexpr (kDecode16x8<Format>) {
+        for (; x + 8 <= r.w; x += 8) {
+          __m128i lo, hi;
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x)), &lo,
+                             &hi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), lo);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), hi);
+        }
+      }
+      for (; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
     }
   }
 }
