@@ -1,5 +1,7 @@
 #include "runtime/gpu/software/raster.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -75,6 +77,7 @@ int s_clip_near = -1;
 int s_no_combiners = -1;
 int s_fail_after = -1;
 bool s_span_skip = true;
+bool s_fast_path = true;
 
 bool clip_near_on() {
   if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
@@ -83,6 +86,128 @@ bool clip_near_on() {
 bool no_combiners() {
   if (s_no_combiners < 0) s_no_combiners = env_set(EnvSwitch::kNoCombiners) ? 1 : 0;
   return s_no_combiners == 1;
+}
+
+// Set lanes of a four-lane mask (the processor's population count is not assumed).
+constexpr uint8_t kLanes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// The per-draw values of the four-pixel path, each as four equal lanes.
+struct QuadConstants {
+  __m128 aby, bcy, cay, ax, bx, cx, inv_d, az, bz, cz;
+  __m128 da[4], db[4], dc[4];  // the vertices' diffuse channels
+  bool depth_test, depth_mask, zpass;
+  uint32_t depth_func;
+};
+
+// What the four-pixel path adds up along one row, kept in registers (written pixels are also
+// stored pixels there).
+struct RowCounts {
+  uint32_t written, depth_failed, passed, brightest;
+};
+
+// Four neighbouring pixels x .. x + 3 of a row with the plain untextured colour (no combiners, no
+// texture, no alpha test, no blending, every channel, a linear 32-bit surface): the edge values,
+// weights, depth and colour with the same single-precision operations in the same order as the
+// one-pixel path, lane by lane, so every byte written and every count is the same.
+[[gnu::always_inline]] inline void pixels4(const QuadConstants& q, int x, __m128 row_ab,
+                                           __m128 row_bc, __m128 row_ca, float* depth_row,
+                                           uint8_t* colour_row, RowCounts& rc) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 px = _mm_add_ps(
+      _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+      _mm_set1_ps(0.5f));
+  const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
+  const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
+  const __m128 e_ca = _mm_sub_ps(row_ca, _mm_mul_ps(_mm_sub_ps(px, q.cx), q.cay));
+  const __m128 pos = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(e_ab, zero), _mm_cmpge_ps(e_bc, zero)),
+                                _mm_cmpge_ps(e_ca, zero));
+  const __m128 neg = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(e_ab, zero), _mm_cmple_ps(e_bc, zero)),
+                                _mm_cmple_ps(e_ca, zero));
+  int m = _mm_movemask_ps(_mm_or_ps(pos, neg));
+  if (m == 0) return;
+  const __m128 wa = _mm_mul_ps(e_bc, q.inv_d), wb = _mm_mul_ps(e_ca, q.inv_d);
+  const __m128 wc = _mm_mul_ps(e_ab, q.inv_d);
+  if (depth_row) {
+    float* cell = depth_row + x;
+    const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)),
+                                _mm_mul_ps(wc, q.cz));
+    if (q.depth_test) {
+      const __m128 stored = _mm_loadu_ps(cell);
+      __m128 pass;
+      switch (q.depth_func) {
+        case 0x200:
+          pass = zero;
+          break;
+        case 0x201:
+          pass = _mm_cmplt_ps(z, stored);
+          break;
+        case 0x202:
+          pass = _mm_cmpeq_ps(z, stored);
+          break;
+        case 0x203:
+          pass = _mm_cmple_ps(z, stored);
+          break;
+        case 0x204:
+          pass = _mm_cmpgt_ps(z, stored);
+          break;
+        case 0x205:
+          pass = _mm_cmpneq_ps(z, stored);
+          break;
+        case 0x206:
+          pass = _mm_cmpge_ps(z, stored);
+          break;
+        default:
+          pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+          break;
+      }
+      const int passed = _mm_movemask_ps(pass);
+      rc.depth_failed += kLanes[m & ~passed & 15];
+      m &= passed;
+      if (m == 0) return;
+    }
+    if (q.depth_mask) {
+      if (m == 15) {
+        _mm_storeu_ps(cell, z);
+      } else {
+        float zs[4];
+        _mm_storeu_ps(zs, z);
+        for (int i = 0; i < 4; ++i)
+          if (m & (1 << i)) cell[i] = zs[i];
+      }
+    }
+  }
+  const uint32_t count = kLanes[m];
+  if (q.zpass) rc.passed += count;
+  auto channel = [&](int k) __attribute__((always_inline)) {
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
+                                _mm_mul_ps(wc, q.dc[k]));
+    // max(d, 0) gives 0 for NaN as d > 0 ? d : 0 does; min(v, 1) is v < 1 ? v : 1.
+    const __m128 v = _mm_min_ps(_mm_max_ps(d, zero), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  };
+  const __m128i red = channel(0), green = channel(1), blue = channel(2), alpha = channel(3);
+  const __m128i colour =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
+                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+  rc.written += count;
+  const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
+  const __m128i brighter =
+      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(rc.brightest & 0xFFFFFF)));
+  if (_mm_movemask_ps(_mm_castsi128_ps(brighter)) & m) {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (rc.brightest & 0xFFFFFF)) rc.brightest = c[i];
+  }
+  uint8_t* out = colour_row + uint64_t(x) * 4;
+  if (m == 15) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
+  } else {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if (m & (1 << i)) std::memcpy(out + 4 * i, &c[i], 4);
+  }
 }
 
 void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
@@ -98,6 +223,30 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool blending = s.blend_enable && !(s.blend_sfactor == 1 && s.blend_dfactor == 0);
   const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
                            !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
+  const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store;
+  QuadConstants q;
+  if (fast) {
+    const TransformedVertex* v[3] = {&a, &b, &c};
+    q.aby = _mm_set1_ps(b.y - a.y);
+    q.bcy = _mm_set1_ps(c.y - b.y);
+    q.cay = _mm_set1_ps(a.y - c.y);
+    q.ax = _mm_set1_ps(a.x);
+    q.bx = _mm_set1_ps(b.x);
+    q.cx = _mm_set1_ps(c.x);
+    q.inv_d = _mm_set1_ps(j.inv_d);
+    q.az = _mm_set1_ps(a.z);
+    q.bz = _mm_set1_ps(b.z);
+    q.cz = _mm_set1_ps(c.z);
+    for (int ch = 0; ch < 4; ++ch) {
+      q.da[ch] = _mm_set1_ps(v[0]->diffuse[ch]);
+      q.db[ch] = _mm_set1_ps(v[1]->diffuse[ch]);
+      q.dc[ch] = _mm_set1_ps(v[2]->diffuse[ch]);
+    }
+    q.depth_test = depth_test;
+    q.depth_mask = s.depth_mask != 0;
+    q.zpass = s.zpass_count_enable != 0;
+    q.depth_func = depth_func;
+  }
   const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
   // The edge values as the set-up defines them; the products that depend on the row only are
   // taken once per row (the same operations in the same order).
@@ -165,20 +314,21 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       run_x0 = from;
       run_x1 = to;
     }
-    for (int x = run_x0; x < run_x1; ++x) {
+    // One pixel, every case.
+    auto pixel = [&](int x) __attribute__((always_inline)) {
       const float px = static_cast<float>(x) + 0.5f;
       const float e_ab = row_ab - aby * (px - a.x);
       const float e_bc = row_bc - bcy * (px - b.x);
       const float e_ca = row_ca - (px - c.x) * cay;
       const bool inside = (e_ab >= 0.0f && e_bc >= 0.0f && e_ca >= 0.0f) ||
                           (e_ab <= 0.0f && e_bc <= 0.0f && e_ca <= 0.0f);
-      if (!inside) continue;
+      if (!inside) return;
       const float wa = e_bc * j.inv_d, wb = e_ca * j.inv_d, wc = e_ab * j.inv_d;
       const float z = wa * a.z + wb * b.z + wc * c.z;
       float* cell = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow + x : nullptr;
       if (cell && depth_test && !depth_compare(depth_func, z, *cell)) {
         ++pc->depth_failed;
-        continue;
+        return;
       }
       uint32_t colour = 0;
       if (need_colour) {
@@ -196,7 +346,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
             if (tex0_texel_fetch(static_cast<int>(u), static_cast<int>(v), &t))
               colour = argb_modulate(t, diffuse);
           }
-          if (alpha_test && !alpha_test_pass(static_cast<float>(colour >> 24) / 255.0f)) continue;
+          if (alpha_test && !alpha_test_pass(static_cast<float>(colour >> 24) / 255.0f)) return;
         } else {
           float specular[4], fog[4], tex[4][4];
           for (int q = 0; q < 4; ++q)
@@ -218,9 +368,9 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
                        wc * j.coords[2][4 * t + q]) / g;
             killed = !texture_stage_sample(t, cc, tex[t]);
           }
-          if (killed) continue;
+          if (killed) return;
           combiner_evaluate(s.combiners, diffuse, specular, fog, tex, out);
-          if (alpha_test && !alpha_test_pass(out[3])) continue;
+          if (alpha_test && !alpha_test_pass(out[3])) return;
           colour = float4_to_argb(out);
         }
       }
@@ -236,7 +386,23 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
           pixel_write(j.surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y), colour, pc);
         }
       }
+    };
+    int x = run_x0;
+    if (fast) {
+      float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
+      uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
+      const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
+      const __m128 row_ca4 = _mm_set1_ps(row_ca);
+      RowCounts rc{0, 0, 0, pc->brightest};
+      for (; x + 4 <= run_x1; x += 4)
+        pixels4(q, x, row_ab4, row_bc4, row_ca4, depth_row, colour_row, rc);
+      pc->written += rc.written;
+      pc->stored += rc.written;
+      pc->depth_failed += rc.depth_failed;
+      pc->passed += rc.passed;
+      pc->brightest = rc.brightest;
     }
+    for (; x < run_x1; ++x) pixel(x);
   }
 }
 
@@ -600,7 +766,9 @@ void raster_reset_for_test() {
   s_no_combiners = -1;
   s_fail_after = -1;
   s_span_skip = true;
+  s_fast_path = true;
 }
 
 void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
 void raster_span_skip_for_test(bool on) { s_span_skip = on; }
+void raster_fast_path_for_test(bool on) { s_fast_path = on; }

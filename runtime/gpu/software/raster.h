@@ -40,3 +40,6 @@ void raster_reset_for_test();
 void raster_fail_workers_after_for_test(int started);
 // For tests: every column of a job's rows is tested instead of the runs found by bisection.
 void raster_span_skip_for_test(bool on);
+// For tests: the four-pixel path of plain untextured draws is used (the default) or every pixel
+// goes through the one-pixel path.
+void raster_fast_path_for_test(bool on);

@@ -510,6 +510,79 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
   EXPECT_TRUE(runs == columns);
 }
 
+// Plain untextured draws go four pixels at a time; that path writes the same colour and depth
+// bytes and the same counts as the one-pixel path, on random triangles (both windings, thin,
+// partly off the surface, drawn twice so that depths compare equal) under every depth function,
+// with the depth test, depth writes and the pass count each on or off, and colours beyond [0, 1]
+// and NaN.
+TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
+  struct Result {
+    std::vector<uint8_t> colour;
+    std::vector<float> depth;
+    uint64_t written, depth_failed, stored;
+    uint32_t brightest, passed;
+  };
+  auto draw = [&](bool fast) {
+    raster_reset_for_test();
+    sw_render_reset_for_test();
+    raster_fast_path_for_test(fast);
+    surface(200, 150);
+    Nv2aState& s = nv2a_state();
+    s.zpass_report_value = 0;
+    uint32_t seed = 2024;
+    auto bits = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    auto next = [&bits] { return static_cast<float>(bits()) / static_cast<float>(1u << 24); };
+    float* depth = soft_depth_buffer(true);
+    for (uint32_t y = 0; y < 150; ++y)
+      for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+    for (int round = 0; round < 60; ++round) {
+      s.depth_test_enable = bits() % 4 != 0;
+      s.depth_mask = bits() % 3 != 0;
+      s.depth_func = 0x200 + bits() % 8;
+      s.zpass_count_enable = bits() % 2;
+      TransformedVertex v[8][3];
+      for (int t = 0; t < 8; ++t) {
+        const float scale = t % 5 == 0 ? 3.0f : 260.0f;
+        for (int k = 0; k < 3; ++k)
+          v[t][k] = tv(next() * scale - 20.0f, next() * scale * 0.75f - 20.0f, next(), 1,
+                       next() * 1.4f - 0.2f, next(), next() * 2.0f - 1.0f, next());
+        if (t == 3) v[t][2].x = v[t][1].x + 1e-3f;  // thin
+        if (round % 13 == 0 && t == 6) v[t][1].diffuse[1] = std::nanf("");
+        raster_triangle_setup(v[t][0], v[t][1], v[t][2]);
+      }
+      raster_flush();
+      // The same triangles again under another function: depths equal to those just written.
+      s.depth_func = 0x200 + bits() % 8;
+      for (int t = 0; t < 8; ++t) raster_triangle_setup(v[t][0], v[t][1], v[t][2]);
+      raster_flush();
+    }
+    Result r;
+    r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
+    for (uint32_t y = 0; y < 150; ++y) r.depth.insert(r.depth.end(), depth + y * 1280, depth + y * 1280 + 200);
+    const SwStats& st = sw_stats();
+    r.written = st.pixels_written;
+    r.depth_failed = st.pixels_depth_failed;
+    r.stored = st.pixels_stored;
+    r.brightest = st.brightest;
+    r.passed = s.zpass_report_value;
+    return r;
+  };
+  const Result fast = draw(true), plain = draw(false);
+  raster_fast_path_for_test(true);
+  EXPECT_GT(fast.written, 100000u);
+  EXPECT_GT(fast.depth_failed, 10000u);
+  EXPECT_TRUE(fast.colour == plain.colour);
+  EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+  EXPECT_EQ(fast.written, plain.written);
+  EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+  EXPECT_EQ(fast.stored, plain.stored);
+  EXPECT_EQ(fast.brightest, plain.brightest);
+  EXPECT_EQ(fast.passed, plain.passed);
+}
+
 // With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
 std::vector<GpuVertex> g_drawn;
 GpuDrawArgs g_args;

@@ -1,5 +1,7 @@
 #include "runtime/gpu/software/texture_decode.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <memory>
 
@@ -147,6 +149,45 @@ struct Rows {
   uint32_t* out;
 };
 
+// Eight 16-bit texels (one per lane) decoded into A8R8G8B8, texels 0-3 in lo and 4-7 in hi: each
+// field expanded as c x 255 / (2^bits - 1) truncating, the division done as a multiply by a
+// constant and a shift that give the same quotient for every field value.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void decode16x8(__m128i w, __m128i* lo, __m128i* hi) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  auto expand = [&](__m128i v, int bits) __attribute__((always_inline)) {
+    const __m128i x = _mm_mullo_epi16(v, k255);
+    if (bits == 4) return _mm_mulhi_epu16(x, _mm_set1_epi16(4370));
+    if (bits == 5) return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8457)), 2);
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8323)), 3);
+  };
+  const __m128i m5 = _mm_set1_epi16(31), m4 = _mm_set1_epi16(15);
+  __m128i a, r, g, b;
+  if (Format == 0x1D) {
+    a = expand(_mm_srli_epi16(w, 12), 4);
+    r = expand(_mm_and_si128(_mm_srli_epi16(w, 8), m4), 4);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 4), m4), 4);
+    b = expand(_mm_and_si128(w, m4), 4);
+  } else if (Format == 0x11) {
+    a = k255;
+    r = expand(_mm_srli_epi16(w, 11), 5);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(63)), 6);
+    b = expand(_mm_and_si128(w, m5), 5);
+  } else {  // 0x10 (alpha from the top bit) and 0x1C
+    a = Format == 0x10 ? _mm_and_si128(_mm_srai_epi16(w, 15), k255) : k255;
+    r = expand(_mm_and_si128(_mm_srli_epi16(w, 10), m5), 5);
+    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), m5), 5);
+    b = expand(_mm_and_si128(w, m5), 5);
+  }
+  const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+  const __m128i ar = _mm_or_si128(_mm_slli_epi16(a, 8), r);
+  *lo = _mm_unpacklo_epi16(gb, ar);
+  *hi = _mm_unpackhi_epi16(gb, ar);
+}
+
+template <uint32_t Format>
+constexpr bool kDecode16x8 = Format == 0x10 || Format == 0x11 || Format == 0x1C || Format == 0x1D;
+
 template <uint32_t Format, uint32_t Size>
 void decode_rows(const Rows& r) {
   auto texel = [&r](const uint8_t* p) {
@@ -157,6 +198,83 @@ void decode_rows(const Rows& r) {
     decode_element(Format, word, false, r.palette_address, &v);
     return v;
   };
+  // Both sides at least 4: the four low index bits are x0, y0, x1, y1, so the texels x .. x + 3
+  // of a row (x a multiple of 4) lie at the elements 0, 1, 4 and 5 from that of x. The deposited x
+  // of each group of four is spread once per image.
+  if (r.swizzled && r.w >= 4 && r.h >= 4) {
+    uint32_t spread[kTextureMaxSize / 4];
+    uint32_t sx = 0;
+    for (uint32_t g = 0; g < r.w / 4; ++g) {
+      spread[g] = sx;
+      sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
+    }
+    if constexpr (kDecode16x8<Format>) {
+      // A 4 x 4 tile of 16-bit texels is 32 bytes in a row of guest memory, decoded eight at a
+      // time and stored by row halves as the 32-bit tiles below.
+      uint32_t sy4 = 0;
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 2;
+          __m128i e0, e4, e8, e12;
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), &e0, &e4);
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), &e8,
+                             &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
+    }
+    if (Format == 0x12) {
+      // A 4 x 4 tile is 64 bytes in a row of guest memory: its halves of 8 bytes are the rows'
+      // halves (elements 0-1 and 4-5 row 0, 2-3 and 6-7 row 1, then rows 2 and 3 likewise).
+      uint32_t sy4 = 0;
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 4;
+          const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+          const __m128i e8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+          const __m128i e12 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
+    }
+    uint32_t sy = 0;
+    for (uint32_t y = 0; y < r.h; ++y) {
+      uint32_t* row = r.out + uint64_t{y} * r.w;
+      for (uint32_t g = 0; g < r.w / 4; ++g) {
+        const uint8_t* p = r.base + uint64_t{spread[g] | sy} * Size;
+        if (Format == 0x12) {
+          std::memcpy(row + 4 * g, p, 8);
+          std::memcpy(row + 4 * g + 2, p + 16, 8);
+        } else {
+          row[4 * g] = texel(p);
+          row[4 * g + 1] = texel(p + Size);
+          row[4 * g + 2] = texel(p + 4 * Size);
+          row[4 * g + 3] = texel(p + 5 * Size);
+        }
+      }
+      sy = (sy - r.y_mask) & r.y_mask;
+    }
+    return;
+  }
   uint32_t sy = 0;  // the deposited y, stepped with the mask
   for (uint32_t y = 0; y < r.h; ++y) {
     uint32_t* row = r.out + uint64_t{y} * r.w;
@@ -169,7 +287,17 @@ void decode_rows(const Rows& r) {
       sy = (sy - r.y_mask) & r.y_mask;
     } else {
       const uint8_t* src = r.base + uint64_t{y} * r.pitch;
-      for (uint32_t x = 0; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
+      uint32_t x = 0;
+      if constexpr (kDecode16x8<Format>) {
+        for (; x + 8 <= r.w; x += 8) {
+          __m128i lo, hi;
+          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x)), &lo,
+                             &hi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), lo);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), hi);
+        }
+      }
+      for (; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
     }
   }
 }
@@ -186,6 +314,84 @@ DxtCacheEntry* dxt_cache() {
   thread_local std::unique_ptr<DxtCacheEntry[]> cache;
   if (!cache) cache.reset(new DxtCacheEntry[kDxtCacheEntries]());
   return cache.get();
+}
+
+// One DXT block decoded whole into four rows of out (stride texels apart): the four colours
+// packed once (with DXT1's alpha), the alpha of DXT3 and DXT5 laid over them. The same texels as
+// dxt_block_decode gives.
+template <uint32_t Format>
+void dxt_block_rows(const uint8_t* block, uint32_t* out, uint64_t stride) {
+  const uint8_t* colour = Format == 0x0C ? block : block + 8;
+  const uint32_t c0 = colour[0] | uint32_t{colour[1]} << 8;
+  const uint32_t c1 = colour[2] | uint32_t{colour[3]} << 8;
+  const uint32_t r0 = c5(c0 >> 11), g0 = c6(c0 >> 5), b0 = c5(c0);
+  const uint32_t r1 = c5(c1 >> 11), g1 = c6(c1 >> 5), b1 = c5(c1);
+  const bool four = c0 > c1 || Format != 0x0C;
+  uint32_t packed[4];
+  packed[0] = r0 << 16 | g0 << 8 | b0;
+  packed[1] = r1 << 16 | g1 << 8 | b1;
+  if (four) {
+    packed[2] = (2 * r0 + r1) / 3 << 16 | (2 * g0 + g1) / 3 << 8 | (2 * b0 + b1) / 3;
+    packed[3] = (r0 + 2 * r1) / 3 << 16 | (g0 + 2 * g1) / 3 << 8 | (b0 + 2 * b1) / 3;
+  } else {
+    packed[2] = (r0 + r1) / 2 << 16 | (g0 + g1) / 2 << 8 | (b0 + b1) / 2;
+    packed[3] = 0;
+  }
+  if (Format == 0x0C) {
+    for (int k = 0; k < 3; ++k) packed[k] |= 0xFF000000u;
+    if (four) packed[3] |= 0xFF000000u;
+  }
+  uint32_t indices = colour[4] | uint32_t{colour[5]} << 8 | uint32_t{colour[6]} << 16 |
+            uint32_t{colour[7]} << 24;
+  if (Format == 0x0C) {
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8) {
+      uint32_t* row = out + y * stride;
+      row[0] = packed[indices & 3];
+      row[1] = packed[(indices >> 2) & 3];
+      row[2] = packed[(indices >> 4) & 3];
+      row[3] = packed[(indices >> 6) & 3];
+    }
+  } else if (Format == 0x0E) {
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8) {
+      uint32_t* row = out + y * stride;
+      const uint32_t a = block[2 * y] | uint32_t{block[2 * y + 1]} << 8;
+      row[0] = (a & 15) * 17 << 24 | packed[indices & 3];
+      row[1] = ((a >> 4) & 15) * 17 << 24 | packed[(indices >> 2) & 3];
+      row[2] = ((a >> 8) & 15) * 17 << 24 | packed[(indices >> 4) & 3];
+      row[3] = (a >> 12) * 17 << 24 | packed[(indices >> 6) & 3];
+    }
+  } else {
+    const uint32_t a0 = block[0], a1 = block[1];
+    uint32_t alpha[8];
+    alpha[0] = a0 << 24;
+    alpha[1] = a1 << 24;
+    if (a0 > a1) {
+      for (uint32_t k = 1; k <= 6; ++k) alpha[k + 1] = ((7 - k) * a0 + k * a1) / 7 << 24;
+    } else {
+      for (uint32_t k = 1; k <= 4; ++k) alpha[k + 1] = ((5 - k) * a0 + k * a1) / 5 << 24;
+      alpha[6] = 0;
+      alpha[7] = 255u << 24;
+    }
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k) bits |= uint64_t{block[2 + k]} << (8 * k);
+    for (uint32_t y = 0; y < 4; ++y, indices >>= 8, bits >>= 12) {
+      uint32_t* row = out + y * stride;
+      row[0] = alpha[bits & 7] | packed[indices & 3];
+      row[1] = alpha[(bits >> 3) & 7] | packed[(indices >> 2) & 3];
+      row[2] = alpha[(bits >> 6) & 7] | packed[(indices >> 4) & 3];
+      row[3] = alpha[(bits >> 9) & 7] | packed[(indices >> 6) & 3];
+    }
+  }
+}
+
+// A compressed image whose sides are multiples of 4, decoded block by block into its rows.
+template <uint32_t Format>
+void dxt_image_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t* out) {
+  constexpr uint32_t bb = Format == 0x0C ? 8 : 16;
+  for (uint32_t by = 0; by < h / 4; ++by) {
+    uint32_t* rows = out + uint64_t{by} * 4 * w;
+    for (uint32_t bx = 0; bx < w / 4; ++bx, base += bb) dxt_block_rows<Format>(base, rows + 4 * bx, w);
+  }
 }
 
 }  // namespace
@@ -488,6 +694,15 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
     return true;
   }
   const uint8_t* base = gpu_guest_ptr(d.address);
+  if (bb && w % 4 == 0 && h % 4 == 0) {
+    if (d.format == 0x0C)
+      dxt_image_rows<0x0C>(base, w, h, out);
+    else if (d.format == 0x0E)
+      dxt_image_rows<0x0E>(base, w, h, out);
+    else
+      dxt_image_rows<0x0F>(base, w, h, out);
+    return true;
+  }
   if (bb) {
     uint32_t texels[16];
     const uint32_t blocks_x = (w + 3) / 4;

@@ -300,4 +300,48 @@ TEST_F(TextureDecodeTest, ImageDecodeMatchesTexelFetch) {
   EXPECT_FALSE(texture_decode_image(d, &one));
 }
 
+// The whole-image decode of swizzled, compressed and linear 16-bit images (read by groups of four
+// texels or whole tiles, by whole blocks, eight texels at a time) gives what the texel fetch
+// gives, on random texels and random sizes from 1 to 64 on each side.
+TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
+  uint32_t seed = 0x9E3779B9u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
+  const uint32_t formats[] = {0x06, 0x07, 0x05, 0x02, 0x03, 0x04, 0x00, 0x19, 0x0B,
+                              0x0C, 0x0E, 0x0F, 0x10, 0x11, 0x1C, 0x1D};
+  for (int round = 0; round < 640; ++round) {
+    const uint32_t format = formats[round % (sizeof formats / sizeof formats[0])];
+    GpuTextureDesc d{};
+    d.address = kTex;
+    d.format = format;
+    d.width = 1u << (next() % 7);
+    d.height = 1u << (next() % 7);
+    if (format >= 0x0C && format <= 0x0F && round % 3 == 0) {  // sides not multiples of 4
+      d.width = 1 + next() % 64;
+      d.height = 1 + next() % 64;
+    }
+    if (!tex_format_swizzled(format)) {  // linear: any width, a pitch of at least a row
+      d.width = 1 + next() % 64;
+      d.pitch = d.width * 2 + 2 * (next() % 4);
+    }
+    d.levels = 1;
+    d.palette = kPalette;
+    const uint32_t bytes = static_cast<uint32_t>(texture_image_bytes_of(d));
+    for (uint32_t i = 0; i < bytes; i += 4) wr(kTex + i, next());
+    std::vector<uint32_t> out(d.width * d.height, 0xCDCDCDCD);
+    ASSERT_TRUE(texture_decode_image(d, out.data())) << "format 0x" << std::hex << format;
+    const Nv2aTextureStage st = texture_stage_of(d);
+    for (uint32_t y = 0; y < d.height; ++y)
+      for (uint32_t x = 0; x < d.width; ++x)
+        ASSERT_EQ(out[y * d.width + x], fetch(st, static_cast<int>(x), static_cast<int>(y)))
+            << "format 0x" << std::hex << format << std::dec << " " << d.width << "x" << d.height
+            << " (" << x << ", " << y << ")";
+  }
+}
+
 }  // namespace
