@@ -259,44 +259,62 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool spans = s_span_skip && std::fabs(a.x) < 1e15f && std::fabs(a.y) < 1e15f &&
                      std::fabs(b.x) < 1e15f && std::fabs(b.y) < 1e15f && std::fabs(c.x) < 1e15f &&
                      std::fabs(c.y) < 1e15f;
+  // Where each edge value is zero along a row: column ax - 0.5 + row / slope (a guess only).
+  const double zero_base[3] = {a.x - 0.5, b.x - 0.5, c.x - 0.5};
+  const double zero_scale[3] = {1.0 / aby, 1.0 / bcy, 1.0 / cay};
   for (int y = static_cast<int>(first); y < j.y1; y += n) {
     const float py = static_cast<float>(y) + 0.5f;
     const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
     int run_x0 = j.x0, run_x1 = j.x1;
     int neg_x0 = j.x1, neg_x1 = j.x1;  // the second run (all <= 0), empty unless found
     if (spans) {
+      const float row_value[3] = {row_ab, row_bc, row_ca};
       auto edge = [&](int e, int x) {
         const float px = static_cast<float>(x) + 0.5f;
         if (e == 0) return row_ab - aby * (px - a.x);
         if (e == 1) return row_bc - bcy * (px - b.x);
         return row_ca - (px - c.x) * cay;
       };
-      // The run [lo, hi) of columns where the edge's sign test holds.
+      // The run [lo, hi) of columns where the edge's sign test holds. Where it changes inside
+      // the row, the column where it changes is guessed from the edge's zero in double precision
+      // and then found exactly by the float test itself: stepping from the guess while the test
+      // says the change lies further on (a few steps at most for ordinary coordinates), and by
+      // bisection of what is left where it does not come within a few steps.
       auto run = [&](int e, bool positive, int* lo, int* hi) {
         auto holds = [&](int x) {
           const float v = edge(e, x);
           return positive ? v >= 0.0f : v <= 0.0f;
         };
         const bool first_holds = holds(j.x0), last_holds = holds(j.x1 - 1);
-        if (first_holds && last_holds) {
+        if (first_holds == last_holds) {
           *lo = j.x0;
-          *hi = j.x1;
-        } else if (!first_holds && !last_holds) {
-          *lo = *hi = j.x0;
-        } else if (first_holds) {  // a prefix: the last column that holds
-          int l = j.x0, h = j.x1 - 1;  // holds(l), !holds(h)
-          while (h - l > 1) {
-            const int m = l + (h - l) / 2;
-            (holds(m) ? l : h) = m;
+          *hi = first_holds ? j.x1 : j.x0;
+          return;
+        }
+        // holds(l) == first_holds, holds(h) != first_holds: find the first column that differs.
+        int l = j.x0, h = j.x1 - 1;
+        const double zero = zero_base[e] + static_cast<double>(row_value[e]) * zero_scale[e];
+        int g = zero > l && zero < h ? static_cast<int>(zero) + 1 : (zero >= h ? h : l + 1);
+        if (g <= l) g = l + 1;
+        if (g > h) g = h;
+        for (int step = 0; step < 4 && h - l > 1; ++step) {
+          if (holds(g) != first_holds) {
+            h = g;
+            g = g - 1;
+          } else {
+            l = g;
+            g = g + 1;
           }
+          if (g <= l || g >= h) break;
+        }
+        while (h - l > 1) {
+          const int m = l + (h - l) / 2;
+          (holds(m) == first_holds ? l : h) = m;
+        }
+        if (first_holds) {
           *lo = j.x0;
-          *hi = l + 1;
-        } else {  // a suffix: the first column that holds
-          int l = j.x0, h = j.x1 - 1;  // !holds(l), holds(h)
-          while (h - l > 1) {
-            const int m = l + (h - l) / 2;
-            (holds(m) ? h : l) = m;
-          }
+          *hi = h;
+        } else {
           *lo = h;
           *hi = j.x1;
         }
