@@ -188,6 +188,16 @@ template <uint32_t Format>
 template <uint32_t Format>
 constexpr bool kDecode16x8 = Format == 0x10 || Format == 0x11 || Format == 0x1C || Format == 0x1D;
 
+// Sixteen Y8 texels as 0xFF y y y, four to each output vector in order.
+inline void y8x16(__m128i v, __m128i opaque, __m128i* e0, __m128i* e4, __m128i* e8,
+                  __m128i* e12) {
+  const __m128i lo = _mm_unpacklo_epi8(v, v), hi = _mm_unpackhi_epi8(v, v);
+  *e0 = _mm_unpacklo_epi16(lo, _mm_or_si128(lo, opaque));
+  *e4 = _mm_unpackhi_epi16(lo, _mm_or_si128(lo, opaque));
+  *e8 = _mm_unpacklo_epi16(hi, _mm_or_si128(hi, opaque));
+  *e12 = _mm_unpackhi_epi16(hi, _mm_or_si128(hi, opaque));
+}
+
 template <uint32_t Format, uint32_t Size>
 void decode_rows(const Rows& r) {
   auto texel = [&r](const uint8_t* p) {
@@ -256,6 +266,29 @@ void decode_rows(const Rows& r) {
       }
       return;
     }
+    if (Format == 0x13) {
+      // A 4 x 4 tile of Y8 texels is 16 bytes, laid out as the 32-bit tiles above: each byte y
+      // doubled to a word y y, and each word w paired with w | 0xFF00 to 0xFF y y y.
+      uint32_t sy4 = 0;
+      const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          __m128i e0, e4, e8, e12;
+          y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.base + (spread[g] | sy4))),
+                opaque, &e0, &e4, &e8, &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
+    }
     uint32_t sy = 0;
     for (uint32_t y = 0; y < r.h; ++y) {
       uint32_t* row = r.out + uint64_t{y} * r.w;
@@ -295,6 +328,18 @@ void decode_rows(const Rows& r) {
                              &hi);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), lo);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), hi);
+        }
+      }
+      if constexpr (Format == 0x13) {
+        const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+        for (; x + 16 <= r.w; x += 16) {
+          __m128i e0, e4, e8, e12;
+          y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque, &e0, &e4,
+                &e8, &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), e0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), e4);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), e8);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), e12);
         }
       }
       for (; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
