@@ -170,11 +170,12 @@ BENCHMARK(BM_TextureDecode)
     ->Arg(0x11)   // R5G6B5, linear
     ->Arg(0x04)   // A4R4G4B4, swizzled
     ->Arg(0x0B)   // 8-bit palette
-    ->Arg(0x00)   // Y8
+    ->Arg(0x00)   // Y8, swizzled
     ->Arg(0x0C)   // DXT1
     ->Arg(0x0E)   // DXT3
     ->Arg(0x0F)   // DXT5
-    ->Arg(0x24);  // YUV 4:2:2
+    ->Arg(0x24)   // YUV 4:2:2
+    ->Arg(0x13);  // Y8, linear
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/core/env_switches.h"
@@ -109,13 +110,13 @@ struct RowCounts {
 // texture, no alpha test, no blending, every channel, a linear 32-bit surface): the edge values,
 // weights, depth and colour with the same single-precision operations in the same order as the
 // one-pixel path, lane by lane, so every byte written and every count is the same.
-[[gnu::always_inline]] inline void pixels4(const QuadConstants& q, int x, __m128 row_ab,
+// The depth comparison is fixed per row loop: Func 0 to 6 are the functions 0x200 to 0x206, 7 any
+// other (always passes), 8 no depth test.
+template <int Func>
+[[gnu::always_inline]] inline void pixels4(const QuadConstants& q, int x, __m128 px, __m128 row_ab,
                                            __m128 row_bc, __m128 row_ca, float* depth_row,
                                            uint8_t* colour_row, RowCounts& rc) {
   const __m128 zero = _mm_setzero_ps();
-  const __m128 px = _mm_add_ps(
-      _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
-      _mm_set1_ps(0.5f));
   const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
   const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
   const __m128 e_ca = _mm_sub_ps(row_ca, _mm_mul_ps(_mm_sub_ps(px, q.cx), q.cay));
@@ -131,34 +132,25 @@ struct RowCounts {
     float* cell = depth_row + x;
     const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)),
                                 _mm_mul_ps(wc, q.cz));
-    if (q.depth_test) {
+    if (Func != 8) {
       const __m128 stored = _mm_loadu_ps(cell);
       __m128 pass;
-      switch (q.depth_func) {
-        case 0x200:
-          pass = zero;
-          break;
-        case 0x201:
-          pass = _mm_cmplt_ps(z, stored);
-          break;
-        case 0x202:
-          pass = _mm_cmpeq_ps(z, stored);
-          break;
-        case 0x203:
-          pass = _mm_cmple_ps(z, stored);
-          break;
-        case 0x204:
-          pass = _mm_cmpgt_ps(z, stored);
-          break;
-        case 0x205:
-          pass = _mm_cmpneq_ps(z, stored);
-          break;
-        case 0x206:
-          pass = _mm_cmpge_ps(z, stored);
-          break;
-        default:
-          pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
-          break;
+      if (Func == 0) {
+        pass = zero;
+      } else if (Func == 1) {
+        pass = _mm_cmplt_ps(z, stored);
+      } else if (Func == 2) {
+        pass = _mm_cmpeq_ps(z, stored);
+      } else if (Func == 3) {
+        pass = _mm_cmple_ps(z, stored);
+      } else if (Func == 4) {
+        pass = _mm_cmpgt_ps(z, stored);
+      } else if (Func == 5) {
+        pass = _mm_cmpneq_ps(z, stored);
+      } else if (Func == 6) {
+        pass = _mm_cmpge_ps(z, stored);
+      } else {
+        pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
       }
       const int passed = _mm_movemask_ps(pass);
       rc.depth_failed += kLanes[m & ~passed & 15];
@@ -223,8 +215,10 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool blending = s.blend_enable && !(s.blend_sfactor == 1 && s.blend_dfactor == 0);
   const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
                            !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
-  const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store;
-  QuadConstants q;
+  // The four-pixel path steps its pixel centres by 4, exact for columns within +-2^22.
+  const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store &&
+                    j.x0 > -(1 << 22);
+  QuadConstants q{};
   if (fast) {
     const TransformedVertex* v[3] = {&a, &b, &c};
     q.aby = _mm_set1_ps(b.y - a.y);
@@ -247,6 +241,9 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
     q.zpass = s.zpass_count_enable != 0;
     q.depth_func = depth_func;
   }
+  const int depth_case = !depth_test                              ? 8
+                         : depth_func >= 0x200 && depth_func <= 0x206 ? static_cast<int>(depth_func - 0x200)
+                                                                   : 7;
   const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
   // The edge values as the set-up defines them; the products that depend on the row only are
   // taken once per row (the same operations in the same order).
@@ -259,44 +256,62 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const bool spans = s_span_skip && std::fabs(a.x) < 1e15f && std::fabs(a.y) < 1e15f &&
                      std::fabs(b.x) < 1e15f && std::fabs(b.y) < 1e15f && std::fabs(c.x) < 1e15f &&
                      std::fabs(c.y) < 1e15f;
+  // Where each edge value is zero along a row: column ax - 0.5 + row / slope (a guess only).
+  const double zero_base[3] = {a.x - 0.5, b.x - 0.5, c.x - 0.5};
+  const double zero_scale[3] = {1.0 / aby, 1.0 / bcy, 1.0 / cay};
   for (int y = static_cast<int>(first); y < j.y1; y += n) {
     const float py = static_cast<float>(y) + 0.5f;
     const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
     int run_x0 = j.x0, run_x1 = j.x1;
     int neg_x0 = j.x1, neg_x1 = j.x1;  // the second run (all <= 0), empty unless found
     if (spans) {
+      const float row_value[3] = {row_ab, row_bc, row_ca};
       auto edge = [&](int e, int x) {
         const float px = static_cast<float>(x) + 0.5f;
         if (e == 0) return row_ab - aby * (px - a.x);
         if (e == 1) return row_bc - bcy * (px - b.x);
         return row_ca - (px - c.x) * cay;
       };
-      // The run [lo, hi) of columns where the edge's sign test holds.
+      // The run [lo, hi) of columns where the edge's sign test holds. Where it changes inside
+      // the row, the column where it changes is guessed from the edge's zero in double precision
+      // and then found exactly by the float test itself: stepping from the guess while the test
+      // says the change lies further on (a few steps at most for ordinary coordinates), and by
+      // bisection of what is left where it does not come within a few steps.
       auto run = [&](int e, bool positive, int* lo, int* hi) {
         auto holds = [&](int x) {
           const float v = edge(e, x);
           return positive ? v >= 0.0f : v <= 0.0f;
         };
         const bool first_holds = holds(j.x0), last_holds = holds(j.x1 - 1);
-        if (first_holds && last_holds) {
+        if (first_holds == last_holds) {
           *lo = j.x0;
-          *hi = j.x1;
-        } else if (!first_holds && !last_holds) {
-          *lo = *hi = j.x0;
-        } else if (first_holds) {  // a prefix: the last column that holds
-          int l = j.x0, h = j.x1 - 1;  // holds(l), !holds(h)
-          while (h - l > 1) {
-            const int m = l + (h - l) / 2;
-            (holds(m) ? l : h) = m;
+          *hi = first_holds ? j.x1 : j.x0;
+          return;
+        }
+        // holds(l) == first_holds, holds(h) != first_holds: find the first column that differs.
+        int l = j.x0, h = j.x1 - 1;
+        const double zero = zero_base[e] + static_cast<double>(row_value[e]) * zero_scale[e];
+        int g = zero > l && zero < h ? static_cast<int>(zero) + 1 : (zero >= h ? h : l + 1);
+        if (g <= l) g = l + 1;
+        if (g > h) g = h;
+        for (int step = 0; step < 4 && h - l > 1; ++step) {
+          if (holds(g) != first_holds) {
+            h = g;
+            g = g - 1;
+          } else {
+            l = g;
+            g = g + 1;
           }
+          if (g <= l || g >= h) break;
+        }
+        while (h - l > 1) {
+          const int m = l + (h - l) / 2;
+          (holds(m) == first_holds ? l : h) = m;
+        }
+        if (first_holds) {
           *lo = j.x0;
-          *hi = l + 1;
-        } else {  // a suffix: the first column that holds
-          int l = j.x0, h = j.x1 - 1;  // !holds(l), holds(h)
-          while (h - l > 1) {
-            const int m = l + (h - l) / 2;
-            (holds(m) ? h : l) = m;
-          }
+          *hi = h;
+        } else {
           *lo = h;
           *hi = j.x1;
         }
@@ -394,8 +409,29 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
       const __m128 row_ca4 = _mm_set1_ps(row_ca);
       RowCounts rc{0, 0, 0, pc->brightest};
-      for (; x + 4 <= run_x1; x += 4)
-        pixels4(q, x, row_ab4, row_bc4, row_ca4, depth_row, colour_row, rc);
+      // The pixel centres x + 0.5 step by 4 exactly (whole numbers and halves below 2^22).
+      __m128 px = _mm_add_ps(
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+          _mm_set1_ps(0.5f));
+      const __m128 four = _mm_set1_ps(4.0f);
+      auto row = [&](auto func) __attribute__((always_inline)) {
+        for (; x + 4 <= run_x1; x += 4) {
+          pixels4<decltype(func)::value>(q, x, px, row_ab4, row_bc4, row_ca4, depth_row,
+                                         colour_row, rc);
+          px = _mm_add_ps(px, four);
+        }
+      };
+      switch (depth_case) {
+        case 0: row(std::integral_constant<int, 0>()); break;
+        case 1: row(std::integral_constant<int, 1>()); break;
+        case 2: row(std::integral_constant<int, 2>()); break;
+        case 3: row(std::integral_constant<int, 3>()); break;
+        case 4: row(std::integral_constant<int, 4>()); break;
+        case 5: row(std::integral_constant<int, 5>()); break;
+        case 6: row(std::integral_constant<int, 6>()); break;
+        case 7: row(std::integral_constant<int, 7>()); break;
+        default: row(std::integral_constant<int, 8>()); break;
+      }
       pc->written += rc.written;
       pc->stored += rc.written;
       pc->depth_failed += rc.depth_failed;

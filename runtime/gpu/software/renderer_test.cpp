@@ -479,11 +479,14 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   EXPECT_EQ(raster_thread_count(), 1);
 }
 
-// The rows' runs found by bisection cover exactly the pixels a test of every column covers:
-// random triangles (fractional, huge, thin, both windings) give the same bytes either way.
+// The rows' runs, found from a guess of where each edge value changes sign and the float test
+// at and around it, cover exactly the pixels a test of every column covers: random triangles
+// (fractional, huge, thin, both windings, edges from far away) give the same bytes either way.
 TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
+  uint64_t written[2] = {};
   auto draw = [&](bool runs) {
     raster_reset_for_test();
+    sw_render_reset_for_test();
     raster_span_skip_for_test(runs);
     surface(200, 150);
     uint32_t seed = 12345;
@@ -500,7 +503,43 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
       if (t % 11 == 0) v[2].x = v[1].x + 1e-3f;  // thin
       raster_triangle_setup(v[0], v[1], v[2]);
     }
+    // Edges whose float values change sign away from where their exact zero lies, or a long way
+    // off it: edges through the surface between far vertices (the differences to them rounded to
+    // many columns), a far vertex, nearly horizontal and nearly vertical edges.
+    for (int t = 0; t < 400; ++t) {
+      const int kind = static_cast<int>(next() * 4.0f);
+      const float far = kind == 0 ? 3e7f : kind == 1 ? 4e5f : kind == 2 ? 1e10f : 2e13f;
+      TransformedVertex v[3];
+      for (int k = 0; k < 3; ++k)
+        v[k] = tv(next() * 240.0f - 20.0f, next() * 190.0f - 20.0f, next(), 1, next(), next(),
+                  next(), 1);
+      const float dx = next() * 2.0f - 1.0f, dy = next() * 2.0f - 1.0f;
+      switch (static_cast<int>(next() * 4.0f)) {
+        case 0:  // a far vertex
+          v[0].x = v[1].x + dx * far;
+          v[0].y = v[1].y + dy * far;
+          break;
+        case 3: {  // an edge between two far vertices through a point of the surface
+          const float r = 0.5f + next();
+          v[0].x = v[1].x + dx * far;
+          v[0].y = v[1].y + dy * far;
+          v[1].x = v[1].x - dx * far * r;
+          v[1].y = v[1].y - dy * far * r;
+          break;
+        }
+        case 1:  // a nearly horizontal edge
+          v[1].x = v[0].x + dx * far;
+          v[1].y = v[0].y + dy * 1e-3f;
+          break;
+        default:  // a nearly vertical edge
+          v[1].x = v[0].x + dx * 1e-3f;
+          v[1].y = v[0].y + dy * far;
+          break;
+      }
+      raster_triangle_setup(v[0], v[1], v[2]);
+    }
     raster_flush();
+    written[runs] = sw_stats().pixels_written;  // later triangles hide earlier pixels' bytes
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
   };
   const std::vector<uint8_t> runs = draw(true), columns = draw(false);
@@ -508,6 +547,7 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
   for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
   EXPECT_GT(lit, 20000u);
   EXPECT_TRUE(runs == columns);
+  EXPECT_EQ(written[1], written[0]);
 }
 
 // Plain untextured draws go four pixels at a time; that path writes the same colour and depth

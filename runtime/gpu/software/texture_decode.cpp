@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -188,6 +189,78 @@ template <uint32_t Format>
 template <uint32_t Format>
 constexpr bool kDecode16x8 = Format == 0x10 || Format == 0x11 || Format == 0x1C || Format == 0x1D;
 
+// The rows of a YUV 4:2:2 image, a pixel pair at a time: the chroma terms of yuv_to_argb taken
+// once per pair (the same integer sums, so the same bytes).
+template <uint32_t Format>
+void yuv_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t pitch, uint32_t* out) {
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = base + uint64_t{y} * pitch;
+    uint32_t* row = out + uint64_t{y} * w;
+    uint32_t x = 0;
+    // Eight texels (four pairs) at a time: each texel's words (luma, chroma) multiplied and
+    // added in 32-bit lanes, the channels >> 8 (at most 534 and at least -276, so the 16-bit
+    // packing is exact) and clamped by the unsigned byte packing.
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi16(255);
+    const __m128i kr = _mm_set1_epi32(298 | 409 << 16), kg = _mm_set1_epi32(298 | -100 * 65536);
+    const __m128i kb = _mm_set1_epi32(298 | 516 << 16), kv = _mm_set1_epi32(0xFFFF & -208);
+    auto four = [&](__m128i words, __m128i* r, __m128i* g, __m128i* b) {
+      __m128i yv, yu, vv;
+      if (Format == 0x24) {  // Y0 U Y1 V
+        yv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xEC), 0xEC);  // Y0 V Y1 V
+        yu = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0x64), 0x64);  // Y0 U Y1 U
+        vv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xFF), 0xFF);
+      } else {  // U Y0 V Y1
+        yv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xB9), 0xB9);
+        yu = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0x31), 0x31);
+        vv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xAA), 0xAA);
+      }
+      *r = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yv, kr), _mm_set1_epi32(-56992)), 8);
+      *g = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(yu, kg),
+                                                      _mm_madd_epi16(vv, kv)),
+                                        _mm_set1_epi32(34784)),
+                          8);
+      *b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, kb), _mm_set1_epi32(-70688)), 8);
+    };
+    for (; x + 8 <= w; x += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 2));
+      __m128i r0, g0, b0, r1, g1, b1;
+      four(_mm_unpacklo_epi8(v, zero), &r0, &g0, &b0);
+      four(_mm_unpackhi_epi8(v, zero), &r1, &g1, &b1);
+      const __m128i bg = _mm_packus_epi16(_mm_packs_epi32(b0, b1), _mm_packs_epi32(g0, g1));
+      const __m128i ra = _mm_packus_epi16(_mm_packs_epi32(r0, r1), opaque);
+      const __m128i bgi = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
+      const __m128i rai = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_unpacklo_epi16(bgi, rai));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(bgi, rai));
+    }
+    for (; x < w; x += 2) {
+      const uint8_t* p = src + (x / 2) * 4;
+      const int y0 = Format == 0x24 ? p[0] : p[1], y1 = Format == 0x24 ? p[2] : p[3];
+      const int u = Format == 0x24 ? p[1] : p[0], v = Format == 0x24 ? p[3] : p[2];
+      const int rv = 409 * v - 56992, guv = -100 * u - 208 * v + 34784, bu = 516 * u - 70688;
+      // Clamped without branches: the channels of camera images cross the ends at random.
+      auto clamp = [](int c) { return static_cast<uint32_t>(std::min(std::max(c, 0), 255)); };
+      auto pixel = [&](int luma) {
+        const int l = 298 * luma;
+        return 0xFF000000u | clamp((l + rv) >> 8) << 16 | clamp((l + guv) >> 8) << 8 |
+               clamp((l + bu) >> 8);
+      };
+      row[x] = pixel(y0);
+      if (x + 1 < w) row[x + 1] = pixel(y1);
+    }
+  }
+}
+
+// Sixteen Y8 texels as 0xFF y y y, four to each output vector in order.
+inline void y8x16(__m128i v, __m128i opaque, __m128i* e0, __m128i* e4, __m128i* e8,
+                  __m128i* e12) {
+  const __m128i lo = _mm_unpacklo_epi8(v, v), hi = _mm_unpackhi_epi8(v, v);
+  *e0 = _mm_unpacklo_epi16(lo, _mm_or_si128(lo, opaque));
+  *e4 = _mm_unpackhi_epi16(lo, _mm_or_si128(lo, opaque));
+  *e8 = _mm_unpacklo_epi16(hi, _mm_or_si128(hi, opaque));
+  *e12 = _mm_unpackhi_epi16(hi, _mm_or_si128(hi, opaque));
+}
+
 template <uint32_t Format, uint32_t Size>
 void decode_rows(const Rows& r) {
   auto texel = [&r](const uint8_t* p) {
@@ -256,6 +329,54 @@ void decode_rows(const Rows& r) {
       }
       return;
     }
+    if (Format == 0x0B && r.palette) {
+      // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: read as two
+      // words, each texel one table load.
+      const uint32_t* pal = r.palette;
+      uint32_t sy4 = 0;
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          uint64_t lo, hi;
+          std::memcpy(&lo, r.base + (spread[g] | sy4), 8);
+          std::memcpy(&hi, r.base + (spread[g] | sy4) + 8, 8);
+          auto at = [pal](uint64_t word, int i) { return pal[(word >> (8 * i)) & 0xFF]; };
+          uint32_t* t = row + 4 * g;
+          t[0] = at(lo, 0), t[1] = at(lo, 1), t[2] = at(lo, 4), t[3] = at(lo, 5);
+          t += r.w;
+          t[0] = at(lo, 2), t[1] = at(lo, 3), t[2] = at(lo, 6), t[3] = at(lo, 7);
+          t += r.w;
+          t[0] = at(hi, 0), t[1] = at(hi, 1), t[2] = at(hi, 4), t[3] = at(hi, 5);
+          t += r.w;
+          t[0] = at(hi, 2), t[1] = at(hi, 3), t[2] = at(hi, 6), t[3] = at(hi, 7);
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
+    }
+    if (Format == 0x13) {
+      // A 4 x 4 tile of Y8 texels is 16 bytes, laid out as the 32-bit tiles above: each byte y
+      // doubled to a word y y, and each word w paired with w | 0xFF00 to 0xFF y y y.
+      uint32_t sy4 = 0;
+      const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
+        for (uint32_t g = 0; g < r.w / 4; ++g) {
+          __m128i e0, e4, e8, e12;
+          y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.base + (spread[g] | sy4))),
+                opaque, &e0, &e4, &e8, &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
+                           _mm_unpackhi_epi64(e0, e4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
+                           _mm_unpacklo_epi64(e8, e12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
+                           _mm_unpackhi_epi64(e8, e12));
+        }
+        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+      }
+      return;
+    }
     uint32_t sy = 0;
     for (uint32_t y = 0; y < r.h; ++y) {
       uint32_t* row = r.out + uint64_t{y} * r.w;
@@ -295,6 +416,18 @@ void decode_rows(const Rows& r) {
                              &hi);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), lo);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), hi);
+        }
+      }
+      if constexpr (Format == 0x13) {
+        const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+        for (; x + 16 <= r.w; x += 16) {
+          __m128i e0, e4, e8, e12;
+          y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque, &e0, &e4,
+                &e8, &e12);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), e0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), e4);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), e8);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), e12);
         }
       }
       for (; x < r.w; ++x) row[x] = texel(src + uint64_t{x} * Size);
@@ -721,12 +854,10 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   const bool palette_direct = linear == 0x0B && gpu_guest_range_ok(d.palette, 1024);
   if (palette_direct) std::memcpy(palette, gpu_guest_ptr(d.palette), 1024);
   if (linear == 0x24 || linear == 0x25) {
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* src = base + uint64_t{y} * d.pitch;
-      uint32_t* row = out + uint64_t{y} * w;
-      for (uint32_t x = 0; x < w; ++x)
-        decode_element(linear, load_element(src + (x / 2) * 4, 4), (x & 1) != 0, 0, &row[x]);
-    }
+    if (linear == 0x24)
+      yuv_rows<0x24>(base, w, h, d.pitch, out);
+    else
+      yuv_rows<0x25>(base, w, h, d.pitch, out);
     return true;
   }
   if (linear == 0x12 && !swizzled) {

@@ -300,9 +300,9 @@ TEST_F(TextureDecodeTest, ImageDecodeMatchesTexelFetch) {
   EXPECT_FALSE(texture_decode_image(d, &one));
 }
 
-// The whole-image decode of swizzled, compressed and linear 16-bit images (read by groups of four
-// texels or whole tiles, by whole blocks, eight texels at a time) gives what the texel fetch
-// gives, on random texels and random sizes from 1 to 64 on each side.
+// The whole-image decode of swizzled, compressed, linear 16-bit, Y8 and YUV images (read by
+// groups of four texels or whole tiles, by whole blocks, eight or sixteen texels at a time) gives
+// what the texel fetch gives, on random texels and random sizes from 1 to 64 on each side.
 TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
   uint32_t seed = 0x9E3779B9u;
   auto next = [&seed] {
@@ -313,7 +313,7 @@ TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
   };
   for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
   const uint32_t formats[] = {0x06, 0x07, 0x05, 0x02, 0x03, 0x04, 0x00, 0x19, 0x0B,
-                              0x0C, 0x0E, 0x0F, 0x10, 0x11, 0x1C, 0x1D};
+                              0x0C, 0x0E, 0x0F, 0x10, 0x11, 0x1C, 0x1D, 0x13, 0x24, 0x25};
   for (int round = 0; round < 640; ++round) {
     const uint32_t format = formats[round % (sizeof formats / sizeof formats[0])];
     GpuTextureDesc d{};
