@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/gpu_bench_layout.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/gpu/pb_walker.h"
@@ -18,22 +19,6 @@ namespace {
 
 constexpr uint32_t kBuffer = 0x1000000;  // the pushbuffer's physical offset
 constexpr uint32_t kBytes = 0x1000000;   // 16 MB
-
-bool layout_up() {
-  static bool ok = [] {
-    setenv("RECOMP_WIN_PLACEHOLDER", "1", 1);
-    setenv("RECOMP_PB_EXEC", "1", 1);
-    const std::vector<uint8_t> image = test_xbe_write(test_xbe_small());
-    const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    const bool built = xbox_MemoryLayoutInit(image.data(), image.size());
-    dup2(saved, 2);
-    close(saved);
-    close(null_fd);
-    return built;
-  }();
-  return ok;
-}
 
 uint32_t* buffer() { return reinterpret_cast<uint32_t*>(mem_guest_base() + 0x80000000u + kBuffer); }
 
@@ -64,7 +49,7 @@ void fill_pushbuffer() {
 }
 
 void BM_PlainRead16MB(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   fill_pushbuffer();
   for (auto _ : state) {
     uint32_t sum = 0;
@@ -77,7 +62,7 @@ void BM_PlainRead16MB(benchmark::State& state) {
 BENCHMARK(BM_PlainRead16MB)->Unit(benchmark::kMillisecond);
 
 void BM_WalkExecute16MB(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   fill_pushbuffer();
   const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 2);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gpu_bench_layout.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -25,27 +26,6 @@ namespace {
 constexpr uint32_t kSurface = 0x80200000u;
 constexpr uint32_t kTexture = 0x80800000u;
 constexpr double kDemand = 640.0 * 480.0 * 60.0;
-
-bool layout_up() {
-  static bool ok = [] {
-    setenv("RECOMP_WIN_PLACEHOLDER", "1", 1);
-    setenv("RECOMP_PB_EXEC", "1", 1);
-    TestXbe x;
-    x.kernel_thunk = 0x20000;
-    x.sections = {
-        {".text", kXbeSectionExecutable, 0x11000, 0x1000, std::vector<uint8_t>(0x800, 0x90)},
-        {".data", 0, 0x20000, 0x1000, std::vector<uint8_t>(0x100, 0)}};
-    const std::vector<uint8_t> image = test_xbe_write(x);
-    const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    const bool built = xbox_MemoryLayoutInit(image.data(), image.size());
-    dup2(saved, 2);
-    close(saved);
-    close(null_fd);
-    return built;
-  }();
-  return ok;
-}
 
 // A 640 x 480 32-bit surface with a depth test that always passes and writes.
 void surface_640x480() {
@@ -83,7 +63,7 @@ void use_threads(int threads) {
 
 // Two triangles covering the whole surface, one primitive per iteration.
 void BM_FillRate(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   use_threads(static_cast<int>(state.range(0)));
   surface_640x480();
   for (auto _ : state) {
@@ -100,7 +80,7 @@ BENCHMARK(BM_FillRate)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime();
 
 // The same on one thread with every column of the bounding box tested (no row runs).
 void BM_FillRateEveryColumn(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   use_threads(1);
   raster_span_skip_for_test(false);
   surface_640x480();
@@ -117,7 +97,7 @@ BENCHMARK(BM_FillRateEveryColumn)->UseRealTime();
 // A square of side pixels as two triangles: 88 x 88 = 7,744 stays on the device thread, 96 x 96 =
 // 9,216 goes to the workers (16 threads).
 void BM_Threshold(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   use_threads(16);
   surface_640x480();
   const float side = static_cast<float>(state.range(0));
@@ -143,7 +123,7 @@ BENCHMARK(BM_Memcpy256x256);
 
 // Bytes are those of the decoded A8R8G8B8 image.
 void BM_TextureDecode(benchmark::State& state) {
-  if (!layout_up()) return state.SkipWithError("layout");
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   const uint32_t format = static_cast<uint32_t>(state.range(0));
   uint8_t* data = gpu_guest_ptr(kTexture);
   for (uint32_t i = 0; i < 256 * 256 * 4 + 1024; ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 9));

@@ -1,0 +1,28 @@
+// The guest memory layout the GPU benchmarks run over, built once per program from the small test
+// image with the pushbuffer executor on; the layout's own lines go to the null device.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/xbe_test_writer.h"
+
+inline bool gpu_bench_layout_up() {
+  static bool ok = [] {
+    setenv("RECOMP_WIN_PLACEHOLDER", "1", 1);
+    setenv("RECOMP_PB_EXEC", "1", 1);
+    const std::vector<uint8_t> image = test_xbe_write(test_xbe_small());
+    const int saved = dup(2), null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    const bool built = xbox_MemoryLayoutInit(image.data(), image.size());
+    dup2(saved, 2);
+    close(saved);
+    close(null_fd);
+    return built;
+  }();
+  return ok;
+}
