@@ -5,6 +5,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/string_array.h"
 #include "title/game/global_setup/camera_holder.h"
+#include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/package_task.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
@@ -109,12 +110,6 @@ GUEST_FUNCTION(0x18BA0, CameraOwner_RegisterCameraMenu) {
 
 namespace {
 
-// The fade a transition follows: the overlay object's, 0 without one.
-uint32_t camera_command_fade() {
-  uint32_t overlay = ld32(guest_data::OverlayObjectPtr);
-  return overlay != 0 ? overlay + CameraCommand::kOverlayFade : 0;
-}
-
 // The text of a string-table element, the empty title text for a missing one.
 uint32_t camera_command_text(uint32_t name) {
   uint32_t chars = ld32(name);
@@ -175,7 +170,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
       uint32_t object =
           ld32(guest_data::SmallObjectRegistry + 4 * (code - CameraCommand::kGoToSlot));
       c.icall_this(site(14), guest_addr::GameState_BeginTransition, guest_data::GameState, object,
-                   camera_command_fade());
+                   shared_fade_ramp());
     }
   } else if (group == CameraCommand::kGoToObject) {
     c.icall_this(site(15), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, code,
@@ -191,7 +186,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
     if (object != 0) {
       st32(object + CameraCommand::kObjectFlags, ld32(object + CameraCommand::kObjectFlags) | 1);
       c.icall_this(site(18), guest_addr::GameState_BeginTransition, guest_data::GameState, object,
-                   camera_command_fade());
+                   shared_fade_ramp());
     }
   } else if (group == CameraCommand::kDebugPage) {
     c.icall_this(site(19), guest_addr::DebugItemList_ShowItem,

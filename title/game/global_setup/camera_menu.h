@@ -33,7 +33,6 @@ inline constexpr uint32_t kObjectFlags = 148;  // SmallObject: bit 0 set before 
 inline constexpr uint32_t kObjectIndex = 200;  // SmallObject: its registry index
 inline constexpr uint32_t kStepFlags = 148;    // GameState: bit 0 inverted, bit 1 cleared
 inline constexpr uint32_t kStepWord = 152;     // GameState: cleared with them
-inline constexpr uint32_t kOverlayFade = 624;  // the overlay object's fade ramp
 inline constexpr uint32_t kAreaEntries = 11;   // AreaEntryNameTable entries
 inline constexpr uint32_t kProgressValue = 160;
 inline constexpr uint32_t kBalance = 10000;

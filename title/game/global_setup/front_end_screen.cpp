@@ -36,11 +36,6 @@ void front_end_screen_reset(uint32_t self) {
   st32(self + FrontEndScreen::kPanelId, FrontEndScreen::kPanelTypedId);
 }
 
-uint32_t shared_fade_ramp() {
-  uint32_t overlay = ld32(guest_data::OverlayObjectPtr);
-  return overlay != 0 ? overlay + SharedFade::kRamp : 0;
-}
-
 }  // namespace
 
 // EAX = this.

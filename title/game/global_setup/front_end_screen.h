@@ -65,6 +65,13 @@ namespace SharedFade {
 inline constexpr uint32_t kRamp = 624;
 }  // namespace SharedFade
 
+// The shared fade ramp's address; 0 while no overlay object exists (callers then leave the
+// ramp alone instead of writing into the low page).
+inline uint32_t shared_fade_ramp() {
+  uint32_t overlay = ld32(guest_data::OverlayObjectPtr);
+  return overlay != 0 ? overlay + SharedFade::kRamp : 0;
+}
+
 // Sets the shared fade ramp to {value, rate, count}.
 inline void shared_fade_set(float value, float rate, uint32_t count) {
   uint32_t ramp = ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp;

@@ -48,12 +48,6 @@ constexpr uint32_t kFinishSound = 0x1AE00001;
 constexpr float kFadeRate = 0.05f;
 }  // namespace front_end_start
 
-// The overlay fade's address, 0 without an overlay object.
-uint32_t front_end_overlay_fade() {
-  uint32_t overlay = ld32(guest_data::OverlayObjectPtr);
-  return overlay != 0 ? overlay + SharedFade::kRamp : 0;
-}
-
 }  // namespace
 
 // Makes the owned tasks that do not exist yet, asks for the default text item, names the root's
@@ -140,7 +134,7 @@ GUEST_FUNCTION(0x12E70, TimedScreen_Finish) {
 // restarts unless it was already rising) and the screen follows it. EAX from the callee.
 GUEST_FUNCTION(0x12EE0, TimedScreen_StepFade) {
   uint32_t self = c.g_ecx;
-  uint32_t fade = front_end_overlay_fade();
+  uint32_t fade = shared_fade_ramp();
   c.icall_this(site(1), guest_addr::Ramp_IsAbove, fade);
   if (c.g_eax != 0) {
     c.icall_this(site(2), guest_addr::TaskNode_RequestClose, self, 0u);
@@ -156,7 +150,7 @@ GUEST_FUNCTION(0x12EE0, TimedScreen_StepFade) {
     }
     stf32(fade + Ramp::kRate, front_end_start::kFadeRate);
   }
-  c.icall_this(site(3), guest_addr::SetField80AndFlag100, self, front_end_overlay_fade());
+  c.icall_this(site(3), guest_addr::SetField80AndFlag100, self, shared_fade_ramp());
   c.ret(0);
 }
 
@@ -189,7 +183,7 @@ GUEST_FUNCTION(0x132E0, StorageCheckScreen_Begin) {
   st32(self + TaskNode::kFlags, (ld32(self + TaskNode::kFlags) & ~0x10u) | TaskNode::kFlagRunning);
   st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
   c.icall_this(site(1), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
-  c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, front_end_overlay_fade(), 1u, 1u);
+  c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, shared_fade_ramp(), 1u, 1u);
   st32(self + front_end_start::kStep, 1);
   st32(self + front_end_start::kPadPresent, 0);
   st32(self + front_end_start::kProblem, 0);
