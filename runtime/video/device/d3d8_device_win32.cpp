@@ -443,15 +443,8 @@ D3D8Result op_create_render_target(D3D8DeviceObject*, uint32_t width, uint32_t h
   const DXGI_FORMAT f = static_cast<DXGI_FORMAT>(d3d8_format_to_dxgi(format));
   const uint32_t samples =
       choose_samples(multisample, f, "D3D8: MSAA %lu unsupported, falling back to %lu samples\n");
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = width;
-  d.Height = height;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = f;
-  d.SampleDesc.Count = samples;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_TEXTURE2D_DESC d = d3d8_plain_texture_desc(
+      width, height, f, samples, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
   ID3D11Texture2D* t = nullptr;
   const HRESULT hr = st().device->CreateTexture2D(&d, nullptr, &t);
   if (FAILED(hr)) {
@@ -478,15 +471,8 @@ D3D8Result op_create_depth_stencil(D3D8DeviceObject*, uint32_t width, uint32_t h
   }
   const uint32_t samples =
       choose_samples(multisample, f, "D3D8: depth MSAA %lu unsupported, fallback %lu samples\n");
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = width;
-  d.Height = height;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = f;
-  d.SampleDesc.Count = samples;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC d =
+      d3d8_plain_texture_desc(width, height, f, samples, D3D11_BIND_DEPTH_STENCIL);
   ID3D11Texture2D* t = nullptr;
   const HRESULT hr = st().device->CreateTexture2D(&d, nullptr, &t);
   if (FAILED(hr)) {

@@ -63,6 +63,21 @@ struct D3D8SurfaceImpl {
   uint32_t sys_pitch, palette_index;
 };
 
+// A one-level, one-slice 2D texture description in default usage.
+inline D3D11_TEXTURE2D_DESC d3d8_plain_texture_desc(uint32_t width, uint32_t height, DXGI_FORMAT f,
+                                                     uint32_t samples, UINT bind) {
+  D3D11_TEXTURE2D_DESC d{};
+  d.Width = width;
+  d.Height = height;
+  d.MipLevels = 1;
+  d.ArraySize = 1;
+  d.Format = f;
+  d.SampleDesc.Count = samples;
+  d.Usage = D3D11_USAGE_DEFAULT;
+  d.BindFlags = bind;
+  return d;
+}
+
 inline D3D8TextureImpl* d3d8_tex(D3D8BaseTexture* t) {
   return reinterpret_cast<D3D8TextureImpl*>(t);
 }
