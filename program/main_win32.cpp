@@ -26,6 +26,7 @@
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/watch.h"
+#include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/paths.h"
@@ -177,6 +178,7 @@ void register_runtime_hooks() {
 // (step 7) ask for the GPU back end. One line per device library, in the order they start.
 void register_device_hooks() {
   gpu_register(startup_hooks());  // NV2A device thread start and stop, the fence mirror
+  gpu_d3d11_register(startup_hooks());  // the Direct3D 11 back end, installed at start-up step 7
   apu_register(&startup_hooks().apu_init);  // the APU, its register traps, AC'97, WAV capture
   input_register();  // USB host controllers, their traps, the host pad sources
   video_register();  // framebuffer window and host movie player: title, surface, flip and movie hooks

@@ -19,7 +19,6 @@
 #include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/vblank.h"
 #ifdef _WIN32
-#include "runtime/gpu/d3d11/d3d11_backend.h"
 #endif
 
 namespace {
@@ -360,9 +359,6 @@ void gpu_register(StartupHooks& startup) {
   layout_hooks().nv2a_start = nv2a_device_thread_start;
   layout_hooks().nv2a_stop = nv2a_device_thread_stop;
   startup.fence_mirror_add = startup_fence_mirror_add;
-#ifdef _WIN32
-  startup.gpu_backend_install = gpu_backend_install;  // the Direct3D 11 back end
-#endif
   sw_pipeline_register();
 }
 

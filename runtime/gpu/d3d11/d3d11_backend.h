@@ -8,6 +8,11 @@
 
 #include "runtime/gpu/gpu_backend.h"
 
+struct StartupHooks;
+
+// Puts gpu_backend_install into start-up's registration point (the program calls it from its
+// device registration; start-up installs the back end unless RECOMP_GPU is "0").
+void gpu_d3d11_register(StartupHooks& startup);
 // Hands the back end's four operations to the executor and its pass counter to the device thread.
 void gpu_backend_install();
 const GpuBackendOps* gpu_backend_ops();

@@ -22,6 +22,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
@@ -1721,6 +1722,10 @@ const GpuBackendOps kOps = {gpu_backend_clear, gpu_backend_draw, gpu_backend_pre
 // --- the operations ------------------------------------------------------------------------------
 
 void gpu_backend_device_init() { ensure_device(); }
+
+void gpu_d3d11_register(StartupHooks& startup) {
+  startup.gpu_backend_install = gpu_backend_install;
+}
 
 void gpu_backend_install() {
   gpu_set_backend(&kOps);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "runtime/core/settings.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 
@@ -80,6 +82,17 @@ class D3d11Backend : public ::testing::Test {
     return st;
   }
 };
+
+// The program's device registration fills start-up's install point; installing hands the
+// back end's operations to the executor.
+TEST(D3d11Register, FillsTheStartupInstallPoint) {
+  StartupHooks hooks;
+  gpu_d3d11_register(hooks);
+  EXPECT_EQ(hooks.gpu_backend_install, &gpu_backend_install);
+  hooks.gpu_backend_install();
+  EXPECT_EQ(nv2a_state().backend_ops, gpu_backend_ops());
+  gpu_set_backend(nullptr);
+}
 
 TEST_F(D3d11Backend, WholeAndPartialClears) {
   const GpuSurfaceDesc s = surface(0x00100000, 64, 48);
