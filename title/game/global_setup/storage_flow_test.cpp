@@ -311,4 +311,16 @@ TEST_F(StorageFlowTest, ATableWordThatNamesNoBodyIsEnteredIndirectly) {
   EXPECT_EQ(other.calls()[0].args[0], kResult);
 }
 
+// The title's traps: a state outside 1..20, and a result code that the body has no case for.
+TEST_F(StorageFlowTest, StatesAndResultCodesWithoutACaseStopTheTitle) {
+  for (uint32_t bad : {0u, 21u}) {
+    st32(kFlow + StorageFlow::kState, bad);
+    EXPECT_DEATH(call_this(StorageFlow_Step, kFlow, kResult), "state outside 1\\.\\.20");
+  }
+  body(2, K::kAfterScan);
+  st32(kFlow + StorageFlow::kState, 2);
+  st32(kResult, 9);
+  EXPECT_DEATH(call_this(StorageFlow_Step, kFlow, kResult), "result code after a scan");
+}
+
 }  // namespace storage_flow_test
