@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,16 +208,13 @@ std::string expected_prefix() {
   return std::string(kBanner) + (under_wine() ? kWineLine : "") + "Loading XBE...\n";
 }
 
-// The text without the device threads' lines: the GPU's report and the USB controllers' notes
-// are printed while the main thread prints, and can fall between the pieces of one of its lines.
-std::string without_device_lines(std::string text) {
-  for (const char* tag : {"[GPU] ", "  [OHCI"}) {
-    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
-      const size_t end = text.find('\n', at);
-      text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-    }
-  }
-  return text;
+// The text without the lines that carry a bracketed tag ("[PB] ...", "  [NV2A] ...", "[GPU] ...").
+// The device threads print only such lines, and standard error's buffer reaches the file in
+// whole lines while standard output (unbuffered) goes out in pieces, so a run of them can fall
+// between the pieces of one of the main thread's lines. The lines checked here carry no tag.
+std::string without_device_lines(const std::string& text) {
+  static const std::regex kTagged(R"( {0,2}\[[A-Za-z0-9_]+\][^\n]*\n)");
+  return std::regex_replace(text, kTagged, "");
 }
 
 // Every line of `lines` appears in `text` (the device threads' lines aside), in this order.
