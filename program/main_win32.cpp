@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,17 +153,29 @@ bool start_european_build() {
   return true;
 }
 
+// A line of the start-up sequence on standard output. Standard error is fully buffered and other
+// threads flush it whenever they print, so its pending lines go out first: the main thread's own
+// notes then stand before the line that follows them in a shared log, and no flush made elsewhere
+// can carry them into the middle of this line (standard output, unbuffered, goes out in pieces).
+void startup_line(const char* format, ...) {
+  std::fflush(stderr);
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
+
 // Hooks of the runtime that must be in place before the memory layout is built and before any
 // guest code runs.
 // The table's size, and the translated functions that have no guest address (count and names).
 void report_guest_functions() {
-  std::printf("Guest-function table: %zu functions\n", guest_function_count);
+  startup_line("Guest-function table: %zu functions\n", guest_function_count);
   if (guest_unplaced_count == 0) return;
-  std::printf("Unplaced functions (no guest address, called by name only): %zu:", guest_unplaced_count);
+  startup_line("Unplaced functions (no guest address, called by name only): %zu:", guest_unplaced_count);
   for (size_t i = 0; i < guest_unplaced_count; ++i) {
-    std::printf("%s %s", i == 0 ? "" : ",", guest_unplaced_functions[i]);
+    startup_line("%s %s", i == 0 ? "" : ",", guest_unplaced_functions[i]);
   }
-  std::printf("\n");
+  startup_line("\n");
 }
 
 void register_runtime_hooks() {
@@ -208,7 +221,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wine_placeholder_apply(running_under_wine());
 
   // 9. Symbols and the first vectored handler.
-  std::printf("Loading XBE...\n");
+  startup_line("Loading XBE...\n");
   symbols_init();
   AddVectoredExceptionHandler(1, access_violation_handler);
 
@@ -239,21 +252,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     error_box(kBoxXbeUnreadable, kGameCaption);
     return 1;
   }
-  std::printf("XBE loaded: %zu bytes\n", image_size);
+  startup_line("XBE loaded: %zu bytes\n", image_size);
   phys_high_alias = 1;
 
   // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
   dispatch_set_table(guest_function_table, guest_function_count);
   report_guest_functions();
   register_runtime_hooks();
-  std::printf("Initializing Xbox memory layout...\n");
+  startup_line("Initializing Xbox memory layout...\n");
   if (!xbox_MemoryLayoutInit(image, image_size)) {
     error_box(kBoxLayoutFailed, kLayoutCaption);
     std::free(image);
     return 1;
   }
   guest_base = mem_guest_base();
-  std::printf("Xbox memory mapped. Offset: 0x%llX\n",
+  startup_line("Xbox memory mapped. Offset: 0x%llX\n",
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
 
   // 15. Sampling profiler.
@@ -264,13 +277,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (startup_hooks().ohci_init != nullptr) startup_hooks().ohci_init();
 
   // 18. The kernel replacement and the paths.
-  std::printf("Initializing Xbox kernel replacement...\n");
+  startup_line("Initializing Xbox kernel replacement...\n");
   kernel_init();
   paths_init(game_dir);
 
   // 19. The thunk bridge (it also records the slot of each imported ordinal, through which the
   // entry point's stand-in creates the title's first thread).
-  std::printf("Initializing kernel bridge...\n");
+  startup_line("Initializing kernel bridge...\n");
   kernel_thunk_bridge_install();
 
   // 20. Fence mirror.
@@ -282,9 +295,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   GuestContext& c = guest_ctx();
   const MemoryLayoutInfo& layout = layout_info();
   c.g_esp = layout.main_stack_base + layout.main_stack_size - 16;
-  std::printf("\n=== Initialization complete ===\n");
-  std::printf("Entry point: 0x%08X\n", kTitleEntryPoint);
-  std::printf("ESP: 0x%08X\n", c.g_esp);
+  startup_line("\n=== Initialization complete ===\n");
+  startup_line("Entry point: 0x%08X\n", kTitleEntryPoint);
+  startup_line("ESP: 0x%08X\n", c.g_esp);
 
   // 22. The flat index of the guest-function table.
   if (!dispatch_build_flat_table()) {
@@ -296,12 +309,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   watchdog_start();
 
   // 24-25. The title's entry point, as a host call without a guest return address.
-  std::printf("\nStarting game...\n");
+  startup_line("\nStarting game...\n");
   std::fflush(stdout);
   Crt_Start();
 
   // 26. Only if the title returns.
-  std::printf("\nGame returned. Cleaning up...\n");
+  startup_line("\nGame returned. Cleaning up...\n");
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
