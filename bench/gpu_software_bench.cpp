@@ -94,8 +94,9 @@ void BM_FillRateEveryColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRateEveryColumn)->UseRealTime();
 
-// A square of side pixels as two triangles: 88 x 88 = 7,744 stays on the device thread, 96 x 96 =
-// 9,216 goes to the workers (16 threads).
+// A square of side pixels as two triangles, against the threshold on the sum of the triangles'
+// bounding boxes: 63 x 63 (2 x 3,969 = 7,938) stays on the device thread, 65 x 65 (2 x 4,225 =
+// 8,450) goes to the workers (16 threads).
 void BM_Threshold(benchmark::State& state) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   use_threads(16);
@@ -108,7 +109,7 @@ void BM_Threshold(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * side * side));
 }
-BENCHMARK(BM_Threshold)->Arg(88)->Arg(96)->UseRealTime();
+BENCHMARK(BM_Threshold)->Arg(63)->Arg(65)->UseRealTime();
 
 void BM_Memcpy256x256(benchmark::State& state) {
   std::vector<uint32_t> src(256 * 256, 0x12345678), dst(256 * 256);

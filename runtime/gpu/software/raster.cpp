@@ -38,35 +38,30 @@ struct RasterJob {
   TransformedVertex v[3];
 };
 
-// An auto-reset event: release wakes one waiter (or the next one to wait).
-struct AutoEvent {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      set = true;
-    }
-    cv.notify_one();
-  }
-  void acquire() {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [this] { return set; });
-    set = false;
-  }
-};
-
+// The raster workers. A flush cuts the rows its jobs cover into bands of neighbouring rows; the
+// device thread and every worker claim bands one at a time from one counter until none is left,
+// and each band is drawn by one thread with every job in queue order, so each pixel sees the jobs
+// in the same order whichever thread draws it and however many there are. The device thread does
+// not wait for a worker to wake: a worker that wakes late finds the bands taken, or takes its
+// share of the next flush. Counts are kept per band and added in band order.
 struct Workers {
   int count = 0;  // N, 0 until decided
   std::vector<std::thread> threads;
-  AutoEvent start[kRasterMaxThreads];
-  AutoEvent done;
-  std::atomic<int> pending{0};
+  // Waking: the flush number, and the workers asleep on the condition variable.
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<int> sleepers{0};
+  std::atomic<uint32_t> flushes{0};
   std::atomic<bool> quit{false};
-  const RasterJob* jobs = nullptr;
+  // (band count << 32) | next band; a claim whose band is below the count belongs to the flush
+  // being drawn, which lasts until every claimed band is finished.
+  alignas(64) std::atomic<uint64_t> claim{0};
+  alignas(64) std::atomic<uint32_t> finished{0};
+  // The flush being drawn, written before its claim counter is published.
+  alignas(64) const RasterJob* jobs = nullptr;
   uint32_t job_count = 0;
-  PixelCounts stats[kRasterMaxThreads] = {};
+  int top = 0, bottom = 0, band_rows = 1;
+  PixelCounts band_counts[kDepthRows] = {};
 };
 
 Workers* s_workers = nullptr;
@@ -202,7 +197,8 @@ template <int Func>
   }
 }
 
-void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
+// Rows [ya, yb) of the job (those inside its bounds).
+void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
   const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
   const bool depth_test = s.depth_test_enable != 0;
@@ -244,7 +240,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   const int depth_case = !depth_test                              ? 8
                          : depth_func >= 0x200 && depth_func <= 0x206 ? static_cast<int>(depth_func - 0x200)
                                                                    : 7;
-  const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
+  const int row_end = std::min(yb, j.y1);
   // The edge values as the set-up defines them; the products that depend on the row only are
   // taken once per row (the same operations in the same order).
   const float abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
@@ -259,7 +255,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   // Where each edge value is zero along a row: column ax - 0.5 + row / slope (a guess only).
   const double zero_base[3] = {a.x - 0.5, b.x - 0.5, c.x - 0.5};
   const double zero_scale[3] = {1.0 / aby, 1.0 / bcy, 1.0 / cay};
-  for (int y = static_cast<int>(first); y < j.y1; y += n) {
+  for (int y = std::max(ya, j.y0); y < row_end; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
     const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
     int run_x0 = j.x0, run_x1 = j.x1;
@@ -451,15 +447,59 @@ void add_counts(const PixelCounts& c) {
   nv2a_state().zpass_report_value += c.passed;
 }
 
-void worker_main(Workers* w, int k) {
+// Claims and draws bands of the flush being drawn until none is left.
+void draw_bands(Workers* w) {
   for (;;) {
-    w->start[k].acquire();
+    const uint64_t claim = w->claim.fetch_add(1, std::memory_order_acq_rel);
+    const uint32_t band = static_cast<uint32_t>(claim), bands = static_cast<uint32_t>(claim >> 32);
+    if (band >= bands) return;
+    const int ya = w->top + static_cast<int>(band) * w->band_rows;
+    const int yb = std::min(ya + w->band_rows, w->bottom);
+    PixelCounts pc{};
+    for (uint32_t i = 0; i < w->job_count; ++i) {
+      const RasterJob& j = w->jobs[i];
+      if (j.y0 < yb && j.y1 > ya) rasterise_rows(j, ya, yb, &pc);
+    }
+    w->band_counts[band] = pc;
+    w->finished.fetch_add(1, std::memory_order_release);
+  }
+}
+
+// A worker spins a little after each flush (flushes come in bursts, one per primitive) before it
+// sleeps until the next.
+constexpr int kWorkerSpin = 2000;
+
+void worker_main(Workers* w) {
+  uint32_t seen = 0;
+  for (;;) {
+    bool woken = false;
+    for (int i = 0; i < kWorkerSpin && !woken; ++i) {
+      // Now and then the core is handed to another thread: on a core shared with the device
+      // thread or other workers, spinning would hold up the drawing.
+      if (i % 64 == 63)
+        std::this_thread::yield();
+      else
+        _mm_pause();
+      woken = w->flushes.load(std::memory_order_acquire) != seen ||
+              w->quit.load(std::memory_order_acquire);
+    }
+    if (!woken) {
+      std::unique_lock<std::mutex> lock(w->m);
+      w->sleepers.fetch_add(1);
+      w->cv.wait(lock, [&] { return w->flushes.load() != seen || w->quit.load(); });
+      w->sleepers.fetch_sub(1);
+    }
     if (w->quit.load()) return;
-    // Counted on the worker's own stack: neighbouring records share cache lines.
-    PixelCounts counts{};
-    for (uint32_t i = 0; i < w->job_count; ++i) rasterise_rows(w->jobs[i], k, w->count, &counts);
-    w->stats[k] = counts;
-    if (w->pending.fetch_sub(1) == 1) w->done.release();
+    seen = w->flushes.load();
+    draw_bands(w);
+  }
+}
+
+void wake_workers(Workers* w) {
+  w->flushes.fetch_add(1);
+  if (w->sleepers.load() > 0) {
+    std::lock_guard<std::mutex> lock(w->m);
+    w->cv.notify_all();
   }
 }
 
@@ -467,20 +507,46 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
   const int n = raster_thread_count();
   if (n < 2 || estimate < kRasterSingleThreadPixels) {
     PixelCounts pc{};
-    for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], 0, 1, &pc);
+    for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], jobs[i].y0, jobs[i].y1, &pc);
     add_counts(pc);
     return;
   }
   Workers* w = s_workers;
+  int top = jobs[0].y0, bottom = jobs[0].y1;
+  for (uint32_t i = 1; i < count; ++i) {
+    top = std::min(top, jobs[i].y0);
+    bottom = std::max(bottom, jobs[i].y1);
+  }
+  // About eight bands per thread, so that a thread that is held up leaves its share to the
+  // others, and at least 8 rows each.
+  const int rows = bottom - top;
+  const int band_rows = std::max(8, (rows + 8 * n - 1) / (8 * n));
+  const uint32_t bands = static_cast<uint32_t>((rows + band_rows - 1) / band_rows);
   w->jobs = jobs;
   w->job_count = count;
-  w->pending.store(n - 1);
-  for (int k = 0; k < n - 1; ++k) w->start[k].release();
-  PixelCounts own{};
-  for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], n - 1, n, &own);
-  w->done.acquire();
-  add_counts(own);
-  for (int k = 0; k < n - 1; ++k) add_counts(w->stats[k]);
+  w->top = top;
+  w->bottom = bottom;
+  w->band_rows = band_rows;
+  w->finished.store(0, std::memory_order_relaxed);
+  w->claim.store(uint64_t{bands} << 32, std::memory_order_release);
+  wake_workers(w);
+  draw_bands(w);
+  for (int spin = 0; w->finished.load(std::memory_order_acquire) < bands; ++spin) {
+    if (spin < 4096)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
+  PixelCounts total{};
+  for (uint32_t b = 0; b < bands; ++b) {
+    const PixelCounts& c = w->band_counts[b];
+    total.written += c.written;
+    total.depth_failed += c.depth_failed;
+    total.stored += c.stored;
+    total.passed += c.passed;
+    if ((c.brightest & 0xFFFFFF) > (total.brightest & 0xFFFFFF)) total.brightest = c.brightest;
+  }
+  add_counts(total);
 }
 
 void queue_job(const RasterJob& job) {
@@ -571,28 +637,18 @@ int raster_thread_count() {
   if (!s_workers) s_workers = new Workers();
   Workers* w = s_workers;
   if (n >= 2) {
-    w->count = n;  // the workers read it
     int started = 0;
     for (int k = 0; k < n - 1; ++k) {
       if (s_fail_after >= 0 && started >= s_fail_after) break;
       try {
-        w->threads.emplace_back(worker_main, w, k);
+        w->threads.emplace_back(worker_main, w);
         ++started;
       } catch (const std::system_error&) {
         break;
       }
     }
-    // A worker that did not start is never waited for: the rows are spread over those that did.
-    if (started < n - 1) {
-      w->quit.store(true);
-      for (int k = 0; k < started; ++k) w->start[k].release();
-      for (std::thread& t : w->threads) t.join();
-      w->threads.clear();
-      w->quit.store(false);
-      n = started + 1;
-      w->count = n;
-      for (int k = 0; k < n - 1; ++k) w->threads.emplace_back(worker_main, w, k);
-    }
+    // The bands are shared by the threads that did start.
+    n = started + 1;
   }
   w->count = n;
   return n;
@@ -791,7 +847,10 @@ void raster_reset_for_test() {
   if (s_workers) {
     Workers* w = s_workers;
     w->quit.store(true);
-    for (size_t k = 0; k < w->threads.size(); ++k) w->start[k].release();
+    {
+      std::lock_guard<std::mutex> lock(w->m);
+      w->cv.notify_all();
+    }
     for (std::thread& t : w->threads) t.join();
     delete w;
     s_workers = nullptr;

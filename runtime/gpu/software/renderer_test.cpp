@@ -422,8 +422,9 @@ TEST_F(RendererTest, TriangleAssembly) {
 }
 
 // A draw of fixed-function quads with depth, transformed and rasterised on 1 and on 16 threads:
-// the same bytes; a worker that cannot start leaves the draw on fewer threads.
+// the same bytes and pixel counts; a worker that cannot start leaves the draw on fewer threads.
 TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
+  std::vector<uint64_t> counts;
   auto draw = [&](const char* threads, int fail_after) {
     raster_reset_for_test();
     test_setenv("RECOMP_RASTER_THREADS", threads);
@@ -456,7 +457,12 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
     s.draw_primitive = 8;
     for (uint32_t i = 0; i < 48; ++i) s.draw_indices[i] = i;
     s.draw_index_count = 48;
+    const SwStats before = sw_stats();
     sw_draw();
+    const SwStats& after = sw_stats();
+    counts.push_back(after.pixels_written - before.pixels_written);
+    counts.push_back(after.pixels_depth_failed - before.pixels_depth_failed);
+    counts.push_back(after.pixels_stored - before.pixels_stored);
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 320 * 240 * 4);
   };
   const std::vector<uint8_t> one = draw("1", -1);
@@ -471,6 +477,9 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   const std::vector<uint8_t> fewer = draw("16", 3);
   EXPECT_EQ(raster_thread_count(), 4);
   EXPECT_TRUE(one == fewer);
+  ASSERT_EQ(counts.size(), 9u);
+  EXPECT_GT(counts[1], 10000u);  // the depth test fails somewhere
+  for (size_t i = 3; i < 9; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
   raster_reset_for_test();
   test_setenv("RECOMP_RASTER_THREADS", "40");
   EXPECT_EQ(raster_thread_count(), 16);
