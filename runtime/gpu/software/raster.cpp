@@ -17,6 +17,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/raster_rows.h"
 #include "runtime/gpu/software/texture_decode.h"
 
 namespace {
@@ -74,6 +75,17 @@ int s_no_combiners = -1;
 int s_fail_after = -1;
 bool s_span_skip = true;
 bool s_fast_path = true;
+bool s_wide_path = true;
+
+// The eight-pixel loop where the processor (and the system, for the wider registers) has AVX2.
+bool avx2_usable() {
+#if defined(__GNUC__)
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+#else
+  return false;
+#endif
+}
 
 bool clip_near_on() {
   if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
@@ -93,12 +105,6 @@ struct QuadConstants {
   __m128 da[4], db[4], dc[4];  // the vertices' diffuse channels
   bool depth_test, depth_mask, zpass;
   uint32_t depth_func;
-};
-
-// What the four-pixel path adds up along one row, kept in registers (written pixels are also
-// stored pixels there).
-struct RowCounts {
-  uint32_t written, depth_failed, passed, brightest;
 };
 
 // Four neighbouring pixels x .. x + 3 of a row with the plain untextured colour (no combiners, no
@@ -236,6 +242,27 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     q.depth_mask = s.depth_mask != 0;
     q.zpass = s.zpass_count_enable != 0;
     q.depth_func = depth_func;
+  }
+  const bool wide = fast && s_wide_path && avx2_usable();
+  RowDraw rd{};
+  if (wide) {
+    rd.aby = b.y - a.y;
+    rd.bcy = c.y - b.y;
+    rd.cay = a.y - c.y;
+    rd.ax = a.x;
+    rd.bx = b.x;
+    rd.cx = c.x;
+    rd.inv_d = j.inv_d;
+    rd.az = a.z;
+    rd.bz = b.z;
+    rd.cz = c.z;
+    for (int ch = 0; ch < 4; ++ch) {
+      rd.da[ch] = a.diffuse[ch];
+      rd.db[ch] = b.diffuse[ch];
+      rd.dc[ch] = c.diffuse[ch];
+    }
+    rd.depth_mask = s.depth_mask != 0;
+    rd.zpass = s.zpass_count_enable != 0;
   }
   const int depth_case = !depth_test                              ? 8
                          : depth_func >= 0x200 && depth_func <= 0x206 ? static_cast<int>(depth_func - 0x200)
@@ -405,6 +432,9 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
       const __m128 row_ca4 = _mm_set1_ps(row_ca);
       RowCounts rc{0, 0, 0, pc->brightest};
+      if (wide)
+        x = raster_row8_avx2(rd, depth_case, x, run_x1, row_ab, row_bc, row_ca, depth_row,
+                             colour_row, &rc);
       // The pixel centres x + 0.5 step by 4 exactly (whole numbers and halves below 2^22).
       __m128 px = _mm_add_ps(
           _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
@@ -862,8 +892,11 @@ void raster_reset_for_test() {
   s_fail_after = -1;
   s_span_skip = true;
   s_fast_path = true;
+  s_wide_path = true;
 }
 
 void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
 void raster_span_skip_for_test(bool on) { s_span_skip = on; }
 void raster_fast_path_for_test(bool on) { s_fast_path = on; }
+void raster_wide_path_for_test(bool on) { s_wide_path = on; }
+bool raster_wide_path_available() { return avx2_usable(); }

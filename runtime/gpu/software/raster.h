@@ -43,3 +43,8 @@ void raster_span_skip_for_test(bool on);
 // For tests: the four-pixel path of plain untextured draws is used (the default) or every pixel
 // goes through the one-pixel path.
 void raster_fast_path_for_test(bool on);
+// For tests: plain untextured draws go eight pixels at a time where the processor has AVX2 (the
+// default) or four at a time.
+void raster_wide_path_for_test(bool on);
+// The eight-pixel path can run on this processor.
+bool raster_wide_path_available();

@@ -425,8 +425,10 @@ TEST_F(RendererTest, TriangleAssembly) {
 // the same bytes and pixel counts; a worker that cannot start leaves the draw on fewer threads.
 TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   std::vector<uint64_t> counts;
+  bool wide = true;
   auto draw = [&](const char* threads, int fail_after) {
     raster_reset_for_test();
+    raster_wide_path_for_test(wide);
     test_setenv("RECOMP_RASTER_THREADS", threads);
     if (fail_after >= 0) raster_fail_workers_after_for_test(fail_after);
     surface(320, 240);
@@ -477,9 +479,16 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   const std::vector<uint8_t> fewer = draw("16", 3);
   EXPECT_EQ(raster_thread_count(), 4);
   EXPECT_TRUE(one == fewer);
-  ASSERT_EQ(counts.size(), 9u);
+  // The pixels four at a time instead of eight at a time (where the processor has AVX2), on one
+  // thread and on sixteen.
+  wide = false;
+  const std::vector<uint8_t> four = draw("1", -1);
+  EXPECT_TRUE(one == four);
+  const std::vector<uint8_t> sixteen_four = draw("16", -1);
+  EXPECT_TRUE(one == sixteen_four);
+  ASSERT_EQ(counts.size(), 15u);
   EXPECT_GT(counts[1], 10000u);  // the depth test fails somewhere
-  for (size_t i = 3; i < 9; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
+  for (size_t i = 3; i < 15; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
   raster_reset_for_test();
   test_setenv("RECOMP_RASTER_THREADS", "40");
   EXPECT_EQ(raster_thread_count(), 16);
@@ -493,10 +502,12 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
 // (fractional, huge, thin, both windings, edges from far away) give the same bytes either way.
 TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
   uint64_t written[2] = {};
+  bool wide = false;
   auto draw = [&](bool runs) {
     raster_reset_for_test();
     sw_render_reset_for_test();
     raster_span_skip_for_test(runs);
+    raster_wide_path_for_test(wide);
     surface(200, 150);
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -551,12 +562,17 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
     written[runs] = sw_stats().pixels_written;  // later triangles hide earlier pixels' bytes
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
   };
-  const std::vector<uint8_t> runs = draw(true), columns = draw(false);
-  size_t lit = 0;
-  for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
-  EXPECT_GT(lit, 20000u);
-  EXPECT_TRUE(runs == columns);
-  EXPECT_EQ(written[1], written[0]);
+  // With the four-pixel and the eight-pixel row loops.
+  for (const bool eight : {false, true}) {
+    SCOPED_TRACE(eight ? "eight pixels" : "four pixels");
+    wide = eight;
+    const std::vector<uint8_t> runs = draw(true), columns = draw(false);
+    size_t lit = 0;
+    for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
+    EXPECT_GT(lit, 20000u);
+    EXPECT_TRUE(runs == columns);
+    EXPECT_EQ(written[1], written[0]);
+  }
 }
 
 // Plain untextured draws go four pixels at a time; that path writes the same colour and depth
@@ -571,10 +587,11 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     uint64_t written, depth_failed, stored;
     uint32_t brightest, passed;
   };
-  auto draw = [&](bool fast) {
+  auto draw = [&](bool fast, bool wide = false) {
     raster_reset_for_test();
     sw_render_reset_for_test();
     raster_fast_path_for_test(fast);
+    raster_wide_path_for_test(wide);
     surface(200, 150);
     Nv2aState& s = nv2a_state();
     s.zpass_report_value = 0;
@@ -619,17 +636,23 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     r.passed = s.zpass_report_value;
     return r;
   };
-  const Result fast = draw(true), plain = draw(false);
-  raster_fast_path_for_test(true);
-  EXPECT_GT(fast.written, 100000u);
-  EXPECT_GT(fast.depth_failed, 10000u);
-  EXPECT_TRUE(fast.colour == plain.colour);
-  EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
-  EXPECT_EQ(fast.written, plain.written);
-  EXPECT_EQ(fast.depth_failed, plain.depth_failed);
-  EXPECT_EQ(fast.stored, plain.stored);
-  EXPECT_EQ(fast.brightest, plain.brightest);
-  EXPECT_EQ(fast.passed, plain.passed);
+  const Result plain = draw(false);
+  // Four pixels at a time, then eight where the processor has AVX2 (four and eight mixed along
+  // each row's run).
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
+    const Result fast = draw(true, wide);
+    raster_fast_path_for_test(true);
+    EXPECT_GT(fast.written, 100000u);
+    EXPECT_GT(fast.depth_failed, 10000u);
+    EXPECT_TRUE(fast.colour == plain.colour);
+    EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+    EXPECT_EQ(fast.written, plain.written);
+    EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+    EXPECT_EQ(fast.stored, plain.stored);
+    EXPECT_EQ(fast.brightest, plain.brightest);
+    EXPECT_EQ(fast.passed, plain.passed);
+  }
 }
 
 // With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
