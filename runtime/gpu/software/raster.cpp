@@ -300,19 +300,22 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       // and then found exactly by the float test itself: stepping from the guess while the test
       // says the change lies further on (a few steps at most for ordinary coordinates), and by
       // bisection of what is left where it does not come within a few steps.
-      auto run = [&](int e, bool positive, int* lo, int* hi) {
+      // Within the columns [L, H) (H > L), which the runs of the edges before narrowed down:
+      // a run of an edge inside them is its run over the row cut to them, so each edge is
+      // searched only where the others hold.
+      auto run = [&](int e, bool positive, int L, int H, int* lo, int* hi) {
         auto holds = [&](int x) {
           const float v = edge(e, x);
           return positive ? v >= 0.0f : v <= 0.0f;
         };
-        const bool first_holds = holds(j.x0), last_holds = holds(j.x1 - 1);
+        const bool first_holds = holds(L), last_holds = holds(H - 1);
         if (first_holds == last_holds) {
-          *lo = j.x0;
-          *hi = first_holds ? j.x1 : j.x0;
+          *lo = L;
+          *hi = first_holds ? H : L;
           return;
         }
         // holds(l) == first_holds, holds(h) != first_holds: find the first column that differs.
-        int l = j.x0, h = j.x1 - 1;
+        int l = L, h = H - 1;
         const double zero = zero_base[e] + static_cast<double>(row_value[e]) * zero_scale[e];
         int g = zero > l && zero < h ? static_cast<int>(zero) + 1 : (zero >= h ? h : l + 1);
         if (g <= l) g = l + 1;
@@ -332,20 +335,22 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
           (holds(m) == first_holds ? l : h) = m;
         }
         if (first_holds) {
-          *lo = j.x0;
+          *lo = L;
           *hi = h;
         } else {
           *lo = h;
-          *hi = j.x1;
+          *hi = H;
         }
       };
-      int lo[3], hi[3];
-      for (int e = 0; e < 3; ++e) run(e, true, &lo[e], &hi[e]);
-      run_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
-      run_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
-      for (int e = 0; e < 3; ++e) run(e, false, &lo[e], &hi[e]);
-      neg_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
-      neg_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
+      // The columns where all three edge values hold one sign: the runs intersected edge by
+      // edge, stopping at the first that leaves none.
+      auto runs = [&](bool positive, int* lo, int* hi) {
+        *lo = j.x0;
+        *hi = j.x1;
+        for (int e = 0; e < 3 && *lo < *hi; ++e) run(e, positive, *lo, *hi, lo, hi);
+      };
+      runs(true, &run_x0, &run_x1);
+      runs(false, &neg_x0, &neg_x1);
       if (run_x0 >= run_x1) run_x0 = run_x1 = neg_x0;  // only the second run
       if (neg_x0 >= neg_x1) neg_x0 = neg_x1 = run_x0;
       const int from = std::min(run_x0, neg_x0), to = std::max(run_x1, neg_x1);
