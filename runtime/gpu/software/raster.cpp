@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
 #include "runtime/gpu/software/raster_rows.h"
@@ -76,6 +77,7 @@ int s_fail_after = -1;
 bool s_span_skip = true;
 bool s_fast_path = true;
 bool s_wide_path = true;
+bool s_textured_path = true;
 
 // The eight-pixel loop where the processor (and the system, for the wider registers) has AVX2.
 bool avx2_usable() {
@@ -203,6 +205,218 @@ template <int Func>
   }
 }
 
+// Stage 0's texture for the textured four-pixel path: a 32-bit A8R8G8B8 image (swizzled or
+// linear) lying wholly in guest memory, read without the texel fetch's per-texel checks. The
+// texel of (u, v) is the one texel_fetch_stage gives: the same wrap of each coordinate and the
+// same swizzled index, whose bits are those of x and y interleaved (x first) while both have
+// bits left, then the rest of the larger one's.
+struct TexelView {
+  const uint8_t* host;
+  uint32_t width, height, pitch, mode_u, mode_v;
+  uint32_t mask_u, mask_v;  // width - 1 and height - 1 where the coordinate wraps at a power of 2
+  int low_bits;             // swizzled: bits of x and y interleaved (-1: linear)
+};
+
+// The bits of v (below 2^16) spread to the even bit positions.
+inline uint32_t spread_bits(uint32_t v) {
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  return (v | (v << 1)) & 0x55555555u;
+}
+
+bool pow2(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+int log2_of(uint32_t n) {
+  int k = 0;
+  while ((1u << k) < n) ++k;
+  return k;
+}
+
+// Fills the view where stage 0 qualifies; false otherwise (the one-pixel path draws then).
+bool texel_view_of(const Nv2aTextureStage& st, TexelView* v) {
+  if (!st.usable || st.width == 0 || st.height == 0 || st.width > kTextureMaxSize ||
+      st.height > kTextureMaxSize)
+    return false;
+  if (st.border_source && (st.address_u == 4 || st.address_v == 4)) return false;
+  uint64_t bytes;
+  if (st.format == 0x06) {
+    if (!pow2(st.width) || !pow2(st.height)) return false;
+    v->low_bits = std::min(log2_of(st.width), log2_of(st.height));
+    bytes = uint64_t{st.width} * st.height * 4;
+  } else if (st.format == 0x12) {
+    v->low_bits = -1;
+    bytes = uint64_t{st.height - 1} * st.pitch + uint64_t{st.width} * 4;
+  } else {
+    return false;
+  }
+  if (bytes > 0xFFFFFFFFu || !gpu_guest_range_ok(st.address, static_cast<uint32_t>(bytes)))
+    return false;
+  v->host = gpu_guest_ptr(st.address);
+  v->width = st.width;
+  v->height = st.height;
+  v->pitch = st.pitch;
+  v->mode_u = st.address_u;
+  v->mode_v = st.address_v;
+  v->mask_u = st.address_u == 1 && pow2(st.width) ? st.width - 1 : 0;
+  v->mask_v = st.address_v == 1 && pow2(st.height) ? st.height - 1 : 0;
+  return true;
+}
+
+// texcoord_wrap, with the wrap at a power of 2 and the clamp done here.
+[[gnu::always_inline]] inline uint32_t wrap_coord(int a, uint32_t n, uint32_t mode, uint32_t mask) {
+  if (mask != 0 || n == 1) return static_cast<uint32_t>(a) & mask;
+  if (mode == 1 || mode == 2) return static_cast<uint32_t>(texcoord_wrap(a, static_cast<int>(n), mode));
+  if (a < 0) return 0;
+  return static_cast<uint32_t>(a) < n - 1 ? static_cast<uint32_t>(a) : n - 1;
+}
+
+[[gnu::always_inline]] inline uint32_t view_texel(const TexelView& t, int u, int v) {
+  const uint32_t x = wrap_coord(u, t.width, t.mode_u, t.mask_u);
+  const uint32_t y = wrap_coord(v, t.height, t.mode_v, t.mask_v);
+  uint64_t at;
+  if (t.low_bits < 0) {
+    at = uint64_t{y} * t.pitch + uint64_t{x} * 4;
+  } else {
+    const int k = t.low_bits;
+    const uint32_t low = (1u << k) - 1;
+    at = (uint64_t{spread_bits(x & low) | spread_bits(y & low) << 1 |
+                   ((x >> k) | (y >> k)) << (2 * k)}) * 4;
+  }
+  uint32_t texel;
+  std::memcpy(&texel, t.host + at, 4);
+  return texel;
+}
+
+// floor(x) converted to int as the one-pixel path does (a truncating conversion of the floor,
+// which gives INT_MIN for NaN and values out of range), four lanes.
+inline __m128i floor_to_int(__m128 x) {
+  const __m128i i = _mm_cvttps_epi32(x);
+  // One less where truncation went up (negative non-integers), except below -2^31 where the
+  // conversion already gives INT_MIN.
+  const __m128 up = _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), x),
+                               _mm_cmpge_ps(x, _mm_set1_ps(-2147483648.0f)));
+  return _mm_add_epi32(i, _mm_castps_si128(up));
+}
+
+// The per-draw values of the textured four-pixel path besides those of the plain one.
+struct TexturedConstants {
+  __m128 rw[3], su[3], sv[3];
+  TexelView view;
+};
+
+// Four neighbouring pixels of a draw textured by stage 0 alone (no combiners, no alpha test, no
+// blending, every channel, a linear 32-bit surface, nearest texel): as pixels4, and the texel
+// at floor(s / g), floor(t / g) modulated by the diffuse colour, each float operation in the
+// order of the one-pixel path.
+template <int Func>
+[[gnu::always_inline]] inline void pixels4_textured(const QuadConstants& q,
+                                                    const TexturedConstants& tq, int x, __m128 px,
+                                                    __m128 row_ab, __m128 row_bc, __m128 row_ca,
+                                                    float* depth_row, uint8_t* colour_row,
+                                                    RowCounts& rc) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
+  const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
+  const __m128 e_ca = _mm_sub_ps(row_ca, _mm_mul_ps(_mm_sub_ps(px, q.cx), q.cay));
+  const __m128 pos = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(e_ab, zero), _mm_cmpge_ps(e_bc, zero)),
+                                _mm_cmpge_ps(e_ca, zero));
+  const __m128 neg = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(e_ab, zero), _mm_cmple_ps(e_bc, zero)),
+                                _mm_cmple_ps(e_ca, zero));
+  int m = _mm_movemask_ps(_mm_or_ps(pos, neg));
+  if (m == 0) return;
+  const __m128 wa = _mm_mul_ps(e_bc, q.inv_d), wb = _mm_mul_ps(e_ca, q.inv_d);
+  const __m128 wc = _mm_mul_ps(e_ab, q.inv_d);
+  float* cell = depth_row ? depth_row + x : nullptr;
+  __m128 z = zero;
+  if (depth_row) {
+    z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)), _mm_mul_ps(wc, q.cz));
+    if (Func != 8) {
+      const __m128 stored = _mm_loadu_ps(cell);
+      __m128 pass;
+      if (Func == 0) {
+        pass = zero;
+      } else if (Func == 1) {
+        pass = _mm_cmplt_ps(z, stored);
+      } else if (Func == 2) {
+        pass = _mm_cmpeq_ps(z, stored);
+      } else if (Func == 3) {
+        pass = _mm_cmple_ps(z, stored);
+      } else if (Func == 4) {
+        pass = _mm_cmpgt_ps(z, stored);
+      } else if (Func == 5) {
+        pass = _mm_cmpneq_ps(z, stored);
+      } else if (Func == 6) {
+        pass = _mm_cmpge_ps(z, stored);
+      } else {
+        pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      }
+      const int passed = _mm_movemask_ps(pass);
+      rc.depth_failed += kLanes[m & ~passed & 15];
+      m &= passed;
+      if (m == 0) return;
+    }
+  }
+  auto sum3 = [&](const __m128 (&k)[3]) __attribute__((always_inline)) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, k[0]), _mm_mul_ps(wb, k[1])),
+                      _mm_mul_ps(wc, k[2]));
+  };
+  const __m128 g = sum3(tq.rw);
+  alignas(16) int32_t us[4], vs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(us), floor_to_int(_mm_div_ps(sum3(tq.su), g)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(vs), floor_to_int(_mm_div_ps(sum3(tq.sv), g)));
+  alignas(16) uint32_t texels[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (m & (1 << i)) texels[i] = view_texel(tq.view, us[i], vs[i]);
+  const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+  const __m128i bytes = _mm_set1_epi32(0xFF);
+  auto channel = [&](int k, __m128i byte) __attribute__((always_inline)) {
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
+                                _mm_mul_ps(wc, q.dc[k]));
+    const __m128 f = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(byte), _mm_set1_ps(255.0f)), d);
+    const __m128 v = _mm_min_ps(_mm_max_ps(f, zero), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  };
+  const __m128i red = channel(0, _mm_and_si128(_mm_srli_epi32(t, 16), bytes));
+  const __m128i green = channel(1, _mm_and_si128(_mm_srli_epi32(t, 8), bytes));
+  const __m128i blue = channel(2, _mm_and_si128(t, bytes));
+  const __m128i alpha = channel(3, _mm_srli_epi32(t, 24));
+  const __m128i colour =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
+                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+  if (depth_row && q.depth_mask) {
+    if (m == 15) {
+      _mm_storeu_ps(cell, z);
+    } else {
+      float zs[4];
+      _mm_storeu_ps(zs, z);
+      for (int i = 0; i < 4; ++i)
+        if (m & (1 << i)) cell[i] = zs[i];
+    }
+  }
+  const uint32_t count = kLanes[m];
+  if (q.zpass) rc.passed += count;
+  rc.written += count;
+  const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
+  const __m128i brighter =
+      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(rc.brightest & 0xFFFFFF)));
+  if (_mm_movemask_ps(_mm_castsi128_ps(brighter)) & m) {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (rc.brightest & 0xFFFFFF)) rc.brightest = c[i];
+  }
+  uint8_t* out = colour_row + uint64_t(x) * 4;
+  if (m == 15) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
+  } else {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if (m & (1 << i)) std::memcpy(out + 4 * i, &c[i], 4);
+  }
+}
+
 // Rows [ya, yb) of the job (those inside its bounds).
 void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
@@ -220,8 +434,20 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   // The four-pixel path steps its pixel centres by 4, exact for columns within +-2^22.
   const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store &&
                     j.x0 > -(1 << 22);
+  // The same for a draw textured by stage 0 alone where its texture qualifies.
+  TexturedConstants tq{};
+  const bool fast_textured = s_fast_path && s_textured_path && !j.combiners && j.textured &&
+                             !alpha_test && plain_store && j.x0 > -(1 << 22) &&
+                             texel_view_of(s.texture_stages[0], &tq.view);
+  if (fast_textured) {
+    for (int i = 0; i < 3; ++i) {
+      tq.rw[i] = _mm_set1_ps(j.rw[i]);
+      tq.su[i] = _mm_set1_ps(j.st0[i][0]);
+      tq.sv[i] = _mm_set1_ps(j.st0[i][1]);
+    }
+  }
   QuadConstants q{};
-  if (fast) {
+  if (fast || fast_textured) {
     const TransformedVertex* v[3] = {&a, &b, &c};
     q.aby = _mm_set1_ps(b.y - a.y);
     q.bcy = _mm_set1_ps(c.y - b.y);
@@ -431,6 +657,40 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       }
     };
     int x = run_x0;
+    if (fast_textured) {
+      float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
+      uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
+      const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
+      const __m128 row_ca4 = _mm_set1_ps(row_ca);
+      RowCounts rc{0, 0, 0, pc->brightest};
+      __m128 px = _mm_add_ps(
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+          _mm_set1_ps(0.5f));
+      const __m128 four = _mm_set1_ps(4.0f);
+      auto row = [&](auto func) __attribute__((always_inline)) {
+        for (; x + 4 <= run_x1; x += 4) {
+          pixels4_textured<decltype(func)::value>(q, tq, x, px, row_ab4, row_bc4, row_ca4,
+                                                  depth_row, colour_row, rc);
+          px = _mm_add_ps(px, four);
+        }
+      };
+      switch (depth_case) {
+        case 0: row(std::integral_constant<int, 0>()); break;
+        case 1: row(std::integral_constant<int, 1>()); break;
+        case 2: row(std::integral_constant<int, 2>()); break;
+        case 3: row(std::integral_constant<int, 3>()); break;
+        case 4: row(std::integral_constant<int, 4>()); break;
+        case 5: row(std::integral_constant<int, 5>()); break;
+        case 6: row(std::integral_constant<int, 6>()); break;
+        case 7: row(std::integral_constant<int, 7>()); break;
+        default: row(std::integral_constant<int, 8>()); break;
+      }
+      pc->written += rc.written;
+      pc->stored += rc.written;
+      pc->depth_failed += rc.depth_failed;
+      pc->passed += rc.passed;
+      pc->brightest = rc.brightest;
+    }
     if (fast) {
       float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
       uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
@@ -898,10 +1158,12 @@ void raster_reset_for_test() {
   s_span_skip = true;
   s_fast_path = true;
   s_wide_path = true;
+  s_textured_path = true;
 }
 
 void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
 void raster_span_skip_for_test(bool on) { s_span_skip = on; }
 void raster_fast_path_for_test(bool on) { s_fast_path = on; }
 void raster_wide_path_for_test(bool on) { s_wide_path = on; }
+void raster_textured_path_for_test(bool on) { s_textured_path = on; }
 bool raster_wide_path_available() { return avx2_usable(); }

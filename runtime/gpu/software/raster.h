@@ -46,5 +46,8 @@ void raster_fast_path_for_test(bool on);
 // For tests: plain untextured draws go eight pixels at a time where the processor has AVX2 (the
 // default) or four at a time.
 void raster_wide_path_for_test(bool on);
+// For tests: draws textured by stage 0 alone with a 32-bit A8R8G8B8 texture go four pixels at a
+// time (the default) or through the one-pixel path.
+void raster_textured_path_for_test(bool on);
 // The eight-pixel path can run on this processor.
 bool raster_wide_path_available();
