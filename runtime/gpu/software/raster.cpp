@@ -439,12 +439,34 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const bool fast_textured = s_fast_path && s_textured_path && !j.combiners && j.textured &&
                              !alpha_test && plain_store && j.x0 > -(1 << 22) &&
                              texel_view_of(s.texture_stages[0], &tq.view);
+  RowTexture rt{};
+  bool wide_textured = false;
   if (fast_textured) {
     for (int i = 0; i < 3; ++i) {
       tq.rw[i] = _mm_set1_ps(j.rw[i]);
       tq.su[i] = _mm_set1_ps(j.st0[i][0]);
       tq.sv[i] = _mm_set1_ps(j.st0[i][1]);
+      rt.rw[i] = j.rw[i];
+      rt.su[i] = j.st0[i][0];
+      rt.sv[i] = j.st0[i][1];
     }
+    // Eight at a time where each coordinate wraps at a power of 2 or clamps (a mirror or a wrap
+    // at another size goes four at a time) and the image's byte offsets fit the gather's.
+    const TexelView& tv = tq.view;
+    rt.host = tv.host;
+    rt.width = tv.width;
+    rt.height = tv.height;
+    rt.pitch = tv.pitch;
+    rt.mask_u = tv.mask_u;
+    rt.mask_v = tv.mask_v;
+    rt.and_u = tv.mask_u != 0 || tv.width == 1;
+    rt.and_v = tv.mask_v != 0 || tv.height == 1;
+    rt.low_bits = tv.low_bits;
+    const uint64_t bytes = tv.low_bits < 0 ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
+                                           : uint64_t{tv.width} * tv.height * 4;
+    wide_textured = s_wide_path && avx2_usable() && bytes < (uint64_t{1} << 31) &&
+                    (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
+                    (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));
   }
   QuadConstants q{};
   if (fast || fast_textured) {
@@ -471,7 +493,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   }
   const bool wide = fast && s_wide_path && avx2_usable();
   RowDraw rd{};
-  if (wide) {
+  if (wide || wide_textured) {
     rd.aby = b.y - a.y;
     rd.bcy = c.y - b.y;
     rd.cay = a.y - c.y;
@@ -663,6 +685,9 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
       const __m128 row_ca4 = _mm_set1_ps(row_ca);
       RowCounts rc{0, 0, 0, pc->brightest};
+      if (wide_textured)
+        x = raster_row8_textured_avx2(rd, rt, depth_case, x, run_x1, row_ab, row_bc, row_ca,
+                                      depth_row, colour_row, &rc);
       __m128 px = _mm_add_ps(
           _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
           _mm_set1_ps(0.5f));

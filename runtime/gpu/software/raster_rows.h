@@ -26,3 +26,20 @@ struct RowCounts {
 // the processor runs AVX2, for columns within +-2^22.
 int raster_row8_avx2(const RowDraw& d, int depth_case, int x, int end, float row_ab, float row_bc,
                      float row_ca, float* depth_row, uint8_t* colour_row, RowCounts* rc);
+
+// Stage 0's texture for the textured eight-pixel loop: a 32-bit A8R8G8B8 image wholly in guest
+// memory whose coordinates each wrap at a power of 2 (and_u / and_v: the coordinate is masked
+// with mask_u / mask_v) or clamp to the last texel, and whose byte offsets are below 2^31.
+struct RowTexture {
+  float rw[3], su[3], sv[3];  // 1/w and stage 0's s / w and t / w of the vertices
+  const uint8_t* host;
+  uint32_t width, height, pitch, mask_u, mask_v;
+  bool and_u, and_v;
+  int low_bits;  // swizzled: the bits of x and y interleaved (-1: linear)
+};
+
+// The textured form of raster_row8_avx2: the nearest texel at floor(s / g), floor(t / g)
+// modulated by the diffuse colour.
+int raster_row8_textured_avx2(const RowDraw& d, const RowTexture& t, int depth_case, int x, int end,
+                              float row_ab, float row_bc, float row_ca, float* depth_row,
+                              uint8_t* colour_row, RowCounts* rc);

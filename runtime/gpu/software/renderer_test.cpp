@@ -669,6 +669,7 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
   const Texture textures[] = {
       {0x06, 64, 64, 0, 1, 1},   {0x06, 64, 16, 0, 1, 3},  {0x06, 8, 32, 0, 2, 1},
       {0x06, 1, 4, 0, 1, 2},     {0x12, 40, 24, 48 * 4, 1, 3}, {0x12, 16, 16, 16 * 4, 2, 2},
+      {0x12, 20, 12, 24 * 4, 3, 3}, {0x12, 32, 8, 40 * 4, 1, 3},
   };
   struct Result {
     std::vector<uint8_t> colour;
@@ -680,10 +681,11 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
     SCOPED_TRACE(testing::Message() << "format " << tex.format << " " << tex.width << "x"
                                     << tex.height << " modes " << tex.address_u << ","
                                     << tex.address_v);
-    auto draw = [&](bool fast) {
+    auto draw = [&](bool fast, bool wide = false) {
       raster_reset_for_test();
       sw_render_reset_for_test();
       raster_textured_path_for_test(fast);
+      raster_wide_path_for_test(wide);
       surface(200, 150);
       Nv2aState& s = nv2a_state();
       s.zpass_report_value = 0;
@@ -742,25 +744,31 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       r.passed = s.zpass_report_value;
       return r;
     };
-    const Result plain = draw(false), fast = draw(true);
-    raster_textured_path_for_test(true);
-    EXPECT_GT(fast.written, 40000u);
-    EXPECT_GT(fast.depth_failed, 5000u);
-    // Different texels reached the surface.
-    std::set<uint32_t> seen;
-    for (size_t i = 0; i < fast.colour.size() && seen.size() < 200; i += 4) {
-      uint32_t c;
-      std::memcpy(&c, &fast.colour[i], 4);
-      seen.insert(c);
+    const Result plain = draw(false);
+    // Four pixels at a time, then eight where the processor has AVX2 and the coordinates wrap at
+    // a power of 2 or clamp.
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
+      const Result fast = draw(true, wide);
+      raster_textured_path_for_test(true);
+      EXPECT_GT(fast.written, 40000u);
+      EXPECT_GT(fast.depth_failed, 5000u);
+      // Different texels reached the surface.
+      std::set<uint32_t> seen;
+      for (size_t i = 0; i < fast.colour.size() && seen.size() < 200; i += 4) {
+        uint32_t c;
+        std::memcpy(&c, &fast.colour[i], 4);
+        seen.insert(c);
+      }
+      EXPECT_GE(seen.size(), 200u);
+      EXPECT_TRUE(fast.colour == plain.colour);
+      EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+      EXPECT_EQ(fast.written, plain.written);
+      EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+      EXPECT_EQ(fast.stored, plain.stored);
+      EXPECT_EQ(fast.brightest, plain.brightest);
+      EXPECT_EQ(fast.passed, plain.passed);
     }
-    EXPECT_GE(seen.size(), 200u);
-    EXPECT_TRUE(fast.colour == plain.colour);
-    EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
-    EXPECT_EQ(fast.written, plain.written);
-    EXPECT_EQ(fast.depth_failed, plain.depth_failed);
-    EXPECT_EQ(fast.stored, plain.stored);
-    EXPECT_EQ(fast.brightest, plain.brightest);
-    EXPECT_EQ(fast.passed, plain.passed);
   }
 }
 
