@@ -55,9 +55,15 @@ struct Workers {
   std::atomic<int> sleepers{0};
   std::atomic<uint32_t> flushes{0};
   std::atomic<bool> quit{false};
-  // (band count << 32) | next band; a claim whose band is below the count belongs to the flush
-  // being drawn, which lasts until every claimed band is finished.
-  alignas(64) std::atomic<uint64_t> claim{0};
+  // Each thread's own run of neighbouring bands, as (end << 32) | next band: a thread draws its
+  // own run first (the same rows as in the flush before, still in its caches when the surface is
+  // drawn again), then takes bands from the others' runs. A claim whose band is below its run's
+  // end belongs to the flush being drawn, which lasts until every claimed band is finished. The
+  // device thread's run is the first, worker k's the (k + 1)th.
+  struct alignas(64) Run {
+    std::atomic<uint64_t> claim{0};
+  };
+  Run runs[kRasterMaxThreads];
   alignas(64) std::atomic<uint32_t> finished{0};
   // The flush being drawn, written before its claim counter is published.
   alignas(64) const RasterJob* jobs = nullptr;
@@ -767,21 +773,31 @@ void add_counts(const PixelCounts& c) {
   nv2a_state().zpass_report_value += c.passed;
 }
 
-// Claims and draws bands of the flush being drawn until none is left.
-void draw_bands(Workers* w) {
-  for (;;) {
-    const uint64_t claim = w->claim.fetch_add(1, std::memory_order_acq_rel);
-    const uint32_t band = static_cast<uint32_t>(claim), bands = static_cast<uint32_t>(claim >> 32);
-    if (band >= bands) return;
-    const int ya = w->top + static_cast<int>(band) * w->band_rows;
-    const int yb = std::min(ya + w->band_rows, w->bottom);
-    PixelCounts pc{};
-    for (uint32_t i = 0; i < w->job_count; ++i) {
-      const RasterJob& j = w->jobs[i];
-      if (j.y0 < yb && j.y1 > ya) rasterise_rows(j, ya, yb, &pc);
+// One band: its rows of every job in order.
+void draw_band(Workers* w, uint32_t band) {
+  const int ya = w->top + static_cast<int>(band) * w->band_rows;
+  const int yb = std::min(ya + w->band_rows, w->bottom);
+  PixelCounts pc{};
+  for (uint32_t i = 0; i < w->job_count; ++i) {
+    const RasterJob& j = w->jobs[i];
+    if (j.y0 < yb && j.y1 > ya) rasterise_rows(j, ya, yb, &pc);
+  }
+  w->band_counts[band] = pc;
+  w->finished.fetch_add(1, std::memory_order_release);
+}
+
+// Claims and draws bands of the flush being drawn until none is left, the thread's own run first.
+void draw_bands(Workers* w, uint32_t home) {
+  for (uint32_t r = 0; r < kRasterMaxThreads; ++r) {
+    std::atomic<uint64_t>& run = w->runs[(home + r) % kRasterMaxThreads].claim;
+    for (;;) {
+      const uint64_t seen = run.load(std::memory_order_relaxed);
+      if (static_cast<uint32_t>(seen) >= static_cast<uint32_t>(seen >> 32)) break;
+      const uint64_t claim = run.fetch_add(1, std::memory_order_acq_rel);
+      const uint32_t band = static_cast<uint32_t>(claim), end = static_cast<uint32_t>(claim >> 32);
+      if (band >= end) break;
+      draw_band(w, band);
     }
-    w->band_counts[band] = pc;
-    w->finished.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -789,7 +805,7 @@ void draw_bands(Workers* w) {
 // sleeps until the next.
 constexpr int kWorkerSpin = 2000;
 
-void worker_main(Workers* w) {
+void worker_main(Workers* w, uint32_t home) {
   uint32_t seen = 0;
   for (;;) {
     bool woken = false;
@@ -811,7 +827,7 @@ void worker_main(Workers* w) {
     }
     if (w->quit.load()) return;
     seen = w->flushes.load();
-    draw_bands(w);
+    draw_bands(w, home);
   }
 }
 
@@ -848,9 +864,12 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
   w->bottom = bottom;
   w->band_rows = band_rows;
   w->finished.store(0, std::memory_order_relaxed);
-  w->claim.store(uint64_t{bands} << 32, std::memory_order_release);
+  for (int r = 0; r < n; ++r) {
+    const uint64_t from = uint64_t{bands} * r / n, to = uint64_t{bands} * (r + 1) / n;
+    w->runs[r].claim.store(to << 32 | from, std::memory_order_release);
+  }
   wake_workers(w);
-  draw_bands(w);
+  draw_bands(w, 0);
   for (int spin = 0; w->finished.load(std::memory_order_acquire) < bands; ++spin) {
     if (spin < 4096)
       _mm_pause();
@@ -961,7 +980,7 @@ int raster_thread_count() {
     for (int k = 0; k < n - 1; ++k) {
       if (s_fail_after >= 0 && started >= s_fail_after) break;
       try {
-        w->threads.emplace_back(worker_main, w);
+        w->threads.emplace_back(worker_main, w, static_cast<uint32_t>(k + 1));
         ++started;
       } catch (const std::system_error&) {
         break;
