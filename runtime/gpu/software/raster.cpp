@@ -272,7 +272,8 @@ bool texel_view_of(const Nv2aTextureStage& st, TexelView* v) {
 // texcoord_wrap, with the wrap at a power of 2 and the clamp done here.
 [[gnu::always_inline]] inline uint32_t wrap_coord(int a, uint32_t n, uint32_t mode, uint32_t mask) {
   if (mask != 0 || n == 1) return static_cast<uint32_t>(a) & mask;
-  if (mode == 1 || mode == 2) return static_cast<uint32_t>(texcoord_wrap(a, static_cast<int>(n), mode));
+  if (mode == 1 || mode == 2)
+    return static_cast<uint32_t>(texcoord_wrap(a, static_cast<int>(n), mode));
   if (a < 0) return 0;
   return static_cast<uint32_t>(a) < n - 1 ? static_cast<uint32_t>(a) : n - 1;
 }
@@ -468,8 +469,9 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     rt.and_u = tv.mask_u != 0 || tv.width == 1;
     rt.and_v = tv.mask_v != 0 || tv.height == 1;
     rt.low_bits = tv.low_bits;
-    const uint64_t bytes = tv.low_bits < 0 ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
-                                           : uint64_t{tv.width} * tv.height * 4;
+    const uint64_t bytes = tv.low_bits < 0
+                               ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
+                               : uint64_t{tv.width} * tv.height * 4;
     wide_textured = s_wide_path && avx2_usable() && bytes < (uint64_t{1} << 31) &&
                     (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
                     (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));

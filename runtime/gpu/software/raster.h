@@ -2,8 +2,9 @@
 // on the processor are clipped against the eye plane (and the viewport's near depth), then either
 // handed to the back end as pre-transformed vertices or queued as raster jobs; at the end of each
 // primitive the queued jobs are rasterised into the colour surface and the software depth buffer,
-// by the device thread alone or spread by rows over worker threads (RECOMP_RASTER_THREADS). A
-// second, simpler rasteriser draws the flat or nearest-texel triangles of screen-space draws.
+// by the device thread alone or by bands of rows shared with worker threads
+// (RECOMP_RASTER_THREADS). A second, simpler rasteriser draws the flat or nearest-texel
+// triangles of screen-space draws.
 // Device thread; the workers run only inside raster_flush. No Windows header.
 #pragma once
 

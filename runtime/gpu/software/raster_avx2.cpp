@@ -37,7 +37,8 @@ inline __m256i spread_bits(__m256i v) {
   v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 8)), _mm256_set1_epi32(0x00FF00FF));
   v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 4)), _mm256_set1_epi32(0x0F0F0F0F));
   v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 2)), _mm256_set1_epi32(0x33333333));
-  return _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 1)), _mm256_set1_epi32(0x55555555));
+  return _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 1)),
+                          _mm256_set1_epi32(0x55555555));
 }
 
 // A coordinate wrapped at a power of 2 (masked) or clamped to 0 .. n - 1.
@@ -56,8 +57,9 @@ inline __m256i texels8(const RowTexture& t, __m256i u, __m256i v, int m) {
       _mm256_setzero_si256());
   const int* base = reinterpret_cast<const int*>(t.host);
   if (t.low_bits < 0) {
-    const __m256i at = _mm256_add_epi32(
-        _mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<int>(t.pitch))), _mm256_slli_epi32(x, 2));
+    const __m256i at =
+        _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<int>(t.pitch))),
+                         _mm256_slli_epi32(x, 2));
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, lanes, 1);
   }
   const __m128i k = _mm_cvtsi32_si128(t.low_bits);
@@ -150,7 +152,8 @@ template <int Func, bool Textured>
         _mm256_mul_ps(wc, q.dc[k]));
     if (Textured) {
       // The texel's channel / 255 times the diffuse channel.
-      const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF));
+      const __m256i byte =
+          _mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF));
       d = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(255.0f)), d);
     }
     // max(d, 0) gives 0 for NaN as d > 0 ? d : 0 does; min(v, 1) is v < 1 ? v : 1.
