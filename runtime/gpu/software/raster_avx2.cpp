@@ -77,7 +77,7 @@ inline uint32_t lane_count(int m) { return kLanes[m & 15] + kLanes[(m >> 4) & 15
 template <int Func, bool Textured>
 [[gnu::always_inline]] inline void pixels8(const Lanes& q, bool depth_mask, bool zpass, int x,
                                            __m256 px, float* depth_row, uint8_t* colour_row,
-                                           RowCounts& rc) {
+                                           RowCounts& rc, int live = 8) {
   const __m256 zero = _mm256_setzero_ps();
   const __m256 e_ab = _mm256_sub_ps(q.row_ab, _mm256_mul_ps(q.aby, _mm256_sub_ps(px, q.ax)));
   const __m256 e_bc = _mm256_sub_ps(q.row_bc, _mm256_mul_ps(q.bcy, _mm256_sub_ps(px, q.bx)));
@@ -90,7 +90,8 @@ template <int Func, bool Textured>
       _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(e_ab, zero, _CMP_LE_OQ),
                                   _mm256_cmp_ps(e_bc, zero, _CMP_LE_OQ)),
                     _mm256_cmp_ps(e_ca, zero, _CMP_LE_OQ));
-  int m = _mm256_movemask_ps(_mm256_or_ps(pos, neg));
+  // live: the pixels before the end of the row's run (all eight but at its end).
+  int m = _mm256_movemask_ps(_mm256_or_ps(pos, neg)) & ((1 << live) - 1);
   if (m == 0) return;
   const __m256 wa = _mm256_mul_ps(e_bc, q.inv_d), wb = _mm256_mul_ps(e_ca, q.inv_d);
   const __m256 wc = _mm256_mul_ps(e_ab, q.inv_d);
@@ -99,7 +100,12 @@ template <int Func, bool Textured>
     const __m256 z = _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(wa, q.az), _mm256_mul_ps(wb, q.bz)), _mm256_mul_ps(wc, q.cz));
     if (Func != 8) {
-      const __m256 stored = _mm256_loadu_ps(cell);
+      // At the run's end only the pixels before it are read (the row may end there).
+      const __m256 stored =
+          live == 8 ? _mm256_loadu_ps(cell)
+                    : _mm256_maskload_ps(cell, _mm256_cmpgt_epi32(
+                                                   _mm256_set1_epi32(live),
+                                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
       __m256 pass;
       if (Func == 0) {
         pass = zero;
@@ -201,6 +207,11 @@ int row(const Lanes& q, bool depth_mask, bool zpass, int x, int end, float* dept
     pixels8<Func, Textured>(q, depth_mask, zpass, x, px, depth_row, colour_row, rc);
     px = _mm256_add_ps(px, eight);
   }
+  // The last one to seven pixels of the run, the lanes past its end left out.
+  if (x < end) {
+    pixels8<Func, Textured>(q, depth_mask, zpass, x, px, depth_row, colour_row, rc, end - x);
+    x = end;
+  }
   return x;
 }
 
@@ -211,7 +222,7 @@ namespace {
 template <bool Textured>
 int rows8(const RowDraw& d, const RowTexture* t, int depth_case, int x, int end, float row_ab,
           float row_bc, float row_ca, float* depth_row, uint8_t* colour_row, RowCounts* rc) {
-  if (x + 8 > end) return x;
+  if (x >= end) return x;
   Lanes q;
   q.aby = _mm256_set1_ps(d.aby);
   q.bcy = _mm256_set1_ps(d.bcy);

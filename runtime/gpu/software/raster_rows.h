@@ -19,9 +19,9 @@ struct RowCounts {
   uint32_t written, depth_failed, passed, brightest;
 };
 
-// Draws the pixels x, x + 1, ... of one row eight at a time while eight remain before end, with
-// the same single-precision operations in the same order as the one-pixel path, lane by lane, and
-// returns the first pixel not drawn. depth_case: 0 to 6 are the depth functions 0x200 to 0x206, 7
+// Draws the pixels x .. end - 1 of one row eight at a time (the last group's lanes past end left
+// out), with the same single-precision operations in the same order as the one-pixel path, lane
+// by lane, and returns end. depth_case: 0 to 6 are the depth functions 0x200 to 0x206, 7
 // any other (always passes), 8 no depth test. depth_row is null without a depth buffer. Only where
 // the processor runs AVX2, for columns within +-2^22.
 int raster_row8_avx2(const RowDraw& d, int depth_case, int x, int end, float row_ab, float row_bc,
