@@ -78,6 +78,44 @@ void BM_FillRate(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRate)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime();
 
+// The same with a 256 x 256 swizzled A8R8G8B8 texture (nearest texel, wrapped twice across the
+// surface) modulated by the vertex colour, no combiners, on one thread: four pixels at a time
+// (argument 1) or through the one-pixel path (0).
+void BM_FillRateTextured(benchmark::State& state) {
+  if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
+  use_threads(1);
+  raster_textured_path_for_test(state.range(0) != 0);
+  surface_640x480();
+  uint32_t* texels = reinterpret_cast<uint32_t*>(gpu_guest_ptr(kTexture));
+  for (uint32_t i = 0; i < 256 * 256; ++i) texels[i] = i * 2654435761u;
+  Nv2aTextureStage& st = nv2a_state().texture_stages[0];
+  st = Nv2aTextureStage{};
+  st.address = kTexture;
+  st.width = st.height = 256;
+  st.format = 0x06;
+  st.address_u = st.address_v = 1;
+  st.mip_levels = 1;
+  st.usable = 1;
+  auto textured = [](float x, float y, float r) {
+    TransformedVertex v = vertex(x, y, r);
+    v.tex[0][0] = x / 320.0f;
+    v.tex[0][1] = y / 240.0f;
+    return v;
+  };
+  for (auto _ : state) {
+    raster_triangle_setup(textured(0, 0, 0), textured(640, 0, 1), textured(640, 480, 0.5f));
+    raster_triangle_setup(textured(0, 0, 0), textured(640, 480, 0.5f), textured(0, 480, 1));
+    raster_flush();
+  }
+  st = Nv2aTextureStage{};
+  raster_textured_path_for_test(true);
+  const double pixels = static_cast<double>(state.iterations()) * 640 * 480;
+  state.SetItemsProcessed(static_cast<int64_t>(pixels));
+  state.counters["x_demand"] =
+      benchmark::Counter(pixels / kDemand, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillRateTextured)->Arg(0)->Arg(1)->UseRealTime();
+
 // The same on one thread with every column of the bounding box tested (no row runs).
 void BM_FillRateEveryColumn(benchmark::State& state) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
@@ -94,8 +132,9 @@ void BM_FillRateEveryColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRateEveryColumn)->UseRealTime();
 
-// A square of side pixels as two triangles: 88 x 88 = 7,744 stays on the device thread, 96 x 96 =
-// 9,216 goes to the workers (16 threads).
+// A square of side pixels as two triangles, against the threshold on the sum of the triangles'
+// bounding boxes: 63 x 63 (2 x 3,969 = 7,938) stays on the device thread, 65 x 65 (2 x 4,225 =
+// 8,450) goes to the workers (16 threads).
 void BM_Threshold(benchmark::State& state) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   use_threads(16);
@@ -108,7 +147,7 @@ void BM_Threshold(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * side * side));
 }
-BENCHMARK(BM_Threshold)->Arg(88)->Arg(96)->UseRealTime();
+BENCHMARK(BM_Threshold)->Arg(63)->Arg(65)->UseRealTime();
 
 void BM_Memcpy256x256(benchmark::State& state) {
   std::vector<uint32_t> src(256 * 256, 0x12345678), dst(256 * 256);

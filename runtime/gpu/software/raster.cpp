@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/raster_rows.h"
 #include "runtime/gpu/software/texture_decode.h"
 
 namespace {
@@ -38,35 +40,36 @@ struct RasterJob {
   TransformedVertex v[3];
 };
 
-// An auto-reset event: release wakes one waiter (or the next one to wait).
-struct AutoEvent {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      set = true;
-    }
-    cv.notify_one();
-  }
-  void acquire() {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [this] { return set; });
-    set = false;
-  }
-};
-
+// The raster workers. A flush cuts the rows its jobs cover into bands of neighbouring rows; the
+// device thread and every worker claim bands one at a time from one counter until none is left,
+// and each band is drawn by one thread with every job in queue order, so each pixel sees the jobs
+// in the same order whichever thread draws it and however many there are. The device thread does
+// not wait for a worker to wake: a worker that wakes late finds the bands taken, or takes its
+// share of the next flush. Counts are kept per band and added in band order.
 struct Workers {
   int count = 0;  // N, 0 until decided
   std::vector<std::thread> threads;
-  AutoEvent start[kRasterMaxThreads];
-  AutoEvent done;
-  std::atomic<int> pending{0};
+  // Waking: the flush number, and the workers asleep on the condition variable.
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<int> sleepers{0};
+  std::atomic<uint32_t> flushes{0};
   std::atomic<bool> quit{false};
-  const RasterJob* jobs = nullptr;
+  // Each thread's own run of neighbouring bands, as (end << 32) | next band: a thread draws its
+  // own run first (the same rows as in the flush before, still in its caches when the surface is
+  // drawn again), then takes bands from the others' runs. A claim whose band is below its run's
+  // end belongs to the flush being drawn, which lasts until every claimed band is finished. The
+  // device thread's run is the first, worker k's the (k + 1)th.
+  struct alignas(64) Run {
+    std::atomic<uint64_t> claim{0};
+  };
+  Run runs[kRasterMaxThreads];
+  alignas(64) std::atomic<uint32_t> finished{0};
+  // The flush being drawn, written before its claim counter is published.
+  alignas(64) const RasterJob* jobs = nullptr;
   uint32_t job_count = 0;
-  PixelCounts stats[kRasterMaxThreads] = {};
+  int top = 0, bottom = 0, band_rows = 1;
+  PixelCounts band_counts[kDepthRows] = {};
 };
 
 Workers* s_workers = nullptr;
@@ -79,6 +82,18 @@ int s_no_combiners = -1;
 int s_fail_after = -1;
 bool s_span_skip = true;
 bool s_fast_path = true;
+bool s_wide_path = true;
+bool s_textured_path = true;
+
+// The eight-pixel loop where the processor (and the system, for the wider registers) has AVX2.
+bool avx2_usable() {
+#if defined(__GNUC__)
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+#else
+  return false;
+#endif
+}
 
 bool clip_near_on() {
   if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
@@ -98,12 +113,6 @@ struct QuadConstants {
   __m128 da[4], db[4], dc[4];  // the vertices' diffuse channels
   bool depth_test, depth_mask, zpass;
   uint32_t depth_func;
-};
-
-// What the four-pixel path adds up along one row, kept in registers (written pixels are also
-// stored pixels there).
-struct RowCounts {
-  uint32_t written, depth_failed, passed, brightest;
 };
 
 // Four neighbouring pixels x .. x + 3 of a row with the plain untextured colour (no combiners, no
@@ -202,7 +211,221 @@ template <int Func>
   }
 }
 
-void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
+// Stage 0's texture for the textured four-pixel path: a 32-bit A8R8G8B8 image (swizzled or
+// linear) lying wholly in guest memory, read without the texel fetch's per-texel checks. The
+// texel of (u, v) is the one texel_fetch_stage gives: the same wrap of each coordinate and the
+// same swizzled index, whose bits are those of x and y interleaved (x first) while both have
+// bits left, then the rest of the larger one's.
+struct TexelView {
+  const uint8_t* host;
+  uint32_t width, height, pitch, mode_u, mode_v;
+  uint32_t mask_u, mask_v;  // width - 1 and height - 1 where the coordinate wraps at a power of 2
+  int low_bits;             // swizzled: bits of x and y interleaved (-1: linear)
+};
+
+// The bits of v (below 2^16) spread to the even bit positions.
+inline uint32_t spread_bits(uint32_t v) {
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  return (v | (v << 1)) & 0x55555555u;
+}
+
+bool pow2(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+int log2_of(uint32_t n) {
+  int k = 0;
+  while ((1u << k) < n) ++k;
+  return k;
+}
+
+// Fills the view where stage 0 qualifies; false otherwise (the one-pixel path draws then).
+bool texel_view_of(const Nv2aTextureStage& st, TexelView* v) {
+  if (!st.usable || st.width == 0 || st.height == 0 || st.width > kTextureMaxSize ||
+      st.height > kTextureMaxSize)
+    return false;
+  if (st.border_source && (st.address_u == 4 || st.address_v == 4)) return false;
+  uint64_t bytes;
+  if (st.format == 0x06) {
+    if (!pow2(st.width) || !pow2(st.height)) return false;
+    v->low_bits = std::min(log2_of(st.width), log2_of(st.height));
+    bytes = uint64_t{st.width} * st.height * 4;
+  } else if (st.format == 0x12) {
+    v->low_bits = -1;
+    bytes = uint64_t{st.height - 1} * st.pitch + uint64_t{st.width} * 4;
+  } else {
+    return false;
+  }
+  if (bytes > 0xFFFFFFFFu || !gpu_guest_range_ok(st.address, static_cast<uint32_t>(bytes)))
+    return false;
+  v->host = gpu_guest_ptr(st.address);
+  v->width = st.width;
+  v->height = st.height;
+  v->pitch = st.pitch;
+  v->mode_u = st.address_u;
+  v->mode_v = st.address_v;
+  v->mask_u = st.address_u == 1 && pow2(st.width) ? st.width - 1 : 0;
+  v->mask_v = st.address_v == 1 && pow2(st.height) ? st.height - 1 : 0;
+  return true;
+}
+
+// texcoord_wrap, with the wrap at a power of 2 and the clamp done here.
+[[gnu::always_inline]] inline uint32_t wrap_coord(int a, uint32_t n, uint32_t mode, uint32_t mask) {
+  if (mask != 0 || n == 1) return static_cast<uint32_t>(a) & mask;
+  if (mode == 1 || mode == 2)
+    return static_cast<uint32_t>(texcoord_wrap(a, static_cast<int>(n), mode));
+  if (a < 0) return 0;
+  return static_cast<uint32_t>(a) < n - 1 ? static_cast<uint32_t>(a) : n - 1;
+}
+
+[[gnu::always_inline]] inline uint32_t view_texel(const TexelView& t, int u, int v) {
+  const uint32_t x = wrap_coord(u, t.width, t.mode_u, t.mask_u);
+  const uint32_t y = wrap_coord(v, t.height, t.mode_v, t.mask_v);
+  uint64_t at;
+  if (t.low_bits < 0) {
+    at = uint64_t{y} * t.pitch + uint64_t{x} * 4;
+  } else {
+    const int k = t.low_bits;
+    const uint32_t low = (1u << k) - 1;
+    at = (uint64_t{spread_bits(x & low) | spread_bits(y & low) << 1 |
+                   ((x >> k) | (y >> k)) << (2 * k)}) * 4;
+  }
+  uint32_t texel;
+  std::memcpy(&texel, t.host + at, 4);
+  return texel;
+}
+
+// floor(x) converted to int as the one-pixel path does (a truncating conversion of the floor,
+// which gives INT_MIN for NaN and values out of range), four lanes.
+inline __m128i floor_to_int(__m128 x) {
+  const __m128i i = _mm_cvttps_epi32(x);
+  // One less where truncation went up (negative non-integers), except below -2^31 where the
+  // conversion already gives INT_MIN.
+  const __m128 up = _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), x),
+                               _mm_cmpge_ps(x, _mm_set1_ps(-2147483648.0f)));
+  return _mm_add_epi32(i, _mm_castps_si128(up));
+}
+
+// The per-draw values of the textured four-pixel path besides those of the plain one.
+struct TexturedConstants {
+  __m128 rw[3], su[3], sv[3];
+  TexelView view;
+};
+
+// Four neighbouring pixels of a draw textured by stage 0 alone (no combiners, no alpha test, no
+// blending, every channel, a linear 32-bit surface, nearest texel): as pixels4, and the texel
+// at floor(s / g), floor(t / g) modulated by the diffuse colour, each float operation in the
+// order of the one-pixel path.
+template <int Func>
+[[gnu::always_inline]] inline void pixels4_textured(const QuadConstants& q,
+                                                    const TexturedConstants& tq, int x, __m128 px,
+                                                    __m128 row_ab, __m128 row_bc, __m128 row_ca,
+                                                    float* depth_row, uint8_t* colour_row,
+                                                    RowCounts& rc) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
+  const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
+  const __m128 e_ca = _mm_sub_ps(row_ca, _mm_mul_ps(_mm_sub_ps(px, q.cx), q.cay));
+  const __m128 pos = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(e_ab, zero), _mm_cmpge_ps(e_bc, zero)),
+                                _mm_cmpge_ps(e_ca, zero));
+  const __m128 neg = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(e_ab, zero), _mm_cmple_ps(e_bc, zero)),
+                                _mm_cmple_ps(e_ca, zero));
+  int m = _mm_movemask_ps(_mm_or_ps(pos, neg));
+  if (m == 0) return;
+  const __m128 wa = _mm_mul_ps(e_bc, q.inv_d), wb = _mm_mul_ps(e_ca, q.inv_d);
+  const __m128 wc = _mm_mul_ps(e_ab, q.inv_d);
+  float* cell = depth_row ? depth_row + x : nullptr;
+  __m128 z = zero;
+  if (depth_row) {
+    z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)), _mm_mul_ps(wc, q.cz));
+    if (Func != 8) {
+      const __m128 stored = _mm_loadu_ps(cell);
+      __m128 pass;
+      if (Func == 0) {
+        pass = zero;
+      } else if (Func == 1) {
+        pass = _mm_cmplt_ps(z, stored);
+      } else if (Func == 2) {
+        pass = _mm_cmpeq_ps(z, stored);
+      } else if (Func == 3) {
+        pass = _mm_cmple_ps(z, stored);
+      } else if (Func == 4) {
+        pass = _mm_cmpgt_ps(z, stored);
+      } else if (Func == 5) {
+        pass = _mm_cmpneq_ps(z, stored);
+      } else if (Func == 6) {
+        pass = _mm_cmpge_ps(z, stored);
+      } else {
+        pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      }
+      const int passed = _mm_movemask_ps(pass);
+      rc.depth_failed += kLanes[m & ~passed & 15];
+      m &= passed;
+      if (m == 0) return;
+    }
+  }
+  auto sum3 = [&](const __m128 (&k)[3]) __attribute__((always_inline)) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, k[0]), _mm_mul_ps(wb, k[1])),
+                      _mm_mul_ps(wc, k[2]));
+  };
+  const __m128 g = sum3(tq.rw);
+  alignas(16) int32_t us[4], vs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(us), floor_to_int(_mm_div_ps(sum3(tq.su), g)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(vs), floor_to_int(_mm_div_ps(sum3(tq.sv), g)));
+  alignas(16) uint32_t texels[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (m & (1 << i)) texels[i] = view_texel(tq.view, us[i], vs[i]);
+  const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+  const __m128i bytes = _mm_set1_epi32(0xFF);
+  auto channel = [&](int k, __m128i byte) __attribute__((always_inline)) {
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
+                                _mm_mul_ps(wc, q.dc[k]));
+    const __m128 f = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(byte), _mm_set1_ps(255.0f)), d);
+    const __m128 v = _mm_min_ps(_mm_max_ps(f, zero), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  };
+  const __m128i red = channel(0, _mm_and_si128(_mm_srli_epi32(t, 16), bytes));
+  const __m128i green = channel(1, _mm_and_si128(_mm_srli_epi32(t, 8), bytes));
+  const __m128i blue = channel(2, _mm_and_si128(t, bytes));
+  const __m128i alpha = channel(3, _mm_srli_epi32(t, 24));
+  const __m128i colour =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
+                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+  if (depth_row && q.depth_mask) {
+    if (m == 15) {
+      _mm_storeu_ps(cell, z);
+    } else {
+      float zs[4];
+      _mm_storeu_ps(zs, z);
+      for (int i = 0; i < 4; ++i)
+        if (m & (1 << i)) cell[i] = zs[i];
+    }
+  }
+  const uint32_t count = kLanes[m];
+  if (q.zpass) rc.passed += count;
+  rc.written += count;
+  const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
+  const __m128i brighter =
+      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(rc.brightest & 0xFFFFFF)));
+  if (_mm_movemask_ps(_mm_castsi128_ps(brighter)) & m) {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (rc.brightest & 0xFFFFFF)) rc.brightest = c[i];
+  }
+  uint8_t* out = colour_row + uint64_t(x) * 4;
+  if (m == 15) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
+  } else {
+    uint32_t c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
+    for (int i = 0; i < 4; ++i)
+      if (m & (1 << i)) std::memcpy(out + 4 * i, &c[i], 4);
+  }
+}
+
+// Rows [ya, yb) of the job (those inside its bounds).
+void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
   const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
   const bool depth_test = s.depth_test_enable != 0;
@@ -218,8 +441,43 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   // The four-pixel path steps its pixel centres by 4, exact for columns within +-2^22.
   const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store &&
                     j.x0 > -(1 << 22);
+  // The same for a draw textured by stage 0 alone where its texture qualifies.
+  TexturedConstants tq{};
+  const bool fast_textured = s_fast_path && s_textured_path && !j.combiners && j.textured &&
+                             !alpha_test && plain_store && j.x0 > -(1 << 22) &&
+                             texel_view_of(s.texture_stages[0], &tq.view);
+  RowTexture rt{};
+  bool wide_textured = false;
+  if (fast_textured) {
+    for (int i = 0; i < 3; ++i) {
+      tq.rw[i] = _mm_set1_ps(j.rw[i]);
+      tq.su[i] = _mm_set1_ps(j.st0[i][0]);
+      tq.sv[i] = _mm_set1_ps(j.st0[i][1]);
+      rt.rw[i] = j.rw[i];
+      rt.su[i] = j.st0[i][0];
+      rt.sv[i] = j.st0[i][1];
+    }
+    // Eight at a time where each coordinate wraps at a power of 2 or clamps (a mirror or a wrap
+    // at another size goes four at a time) and the image's byte offsets fit the gather's.
+    const TexelView& tv = tq.view;
+    rt.host = tv.host;
+    rt.width = tv.width;
+    rt.height = tv.height;
+    rt.pitch = tv.pitch;
+    rt.mask_u = tv.mask_u;
+    rt.mask_v = tv.mask_v;
+    rt.and_u = tv.mask_u != 0 || tv.width == 1;
+    rt.and_v = tv.mask_v != 0 || tv.height == 1;
+    rt.low_bits = tv.low_bits;
+    const uint64_t bytes = tv.low_bits < 0
+                               ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
+                               : uint64_t{tv.width} * tv.height * 4;
+    wide_textured = s_wide_path && avx2_usable() && bytes < (uint64_t{1} << 31) &&
+                    (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
+                    (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));
+  }
   QuadConstants q{};
-  if (fast) {
+  if (fast || fast_textured) {
     const TransformedVertex* v[3] = {&a, &b, &c};
     q.aby = _mm_set1_ps(b.y - a.y);
     q.bcy = _mm_set1_ps(c.y - b.y);
@@ -241,10 +499,31 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
     q.zpass = s.zpass_count_enable != 0;
     q.depth_func = depth_func;
   }
+  const bool wide = fast && s_wide_path && avx2_usable();
+  RowDraw rd{};
+  if (wide || wide_textured) {
+    rd.aby = b.y - a.y;
+    rd.bcy = c.y - b.y;
+    rd.cay = a.y - c.y;
+    rd.ax = a.x;
+    rd.bx = b.x;
+    rd.cx = c.x;
+    rd.inv_d = j.inv_d;
+    rd.az = a.z;
+    rd.bz = b.z;
+    rd.cz = c.z;
+    for (int ch = 0; ch < 4; ++ch) {
+      rd.da[ch] = a.diffuse[ch];
+      rd.db[ch] = b.diffuse[ch];
+      rd.dc[ch] = c.diffuse[ch];
+    }
+    rd.depth_mask = s.depth_mask != 0;
+    rd.zpass = s.zpass_count_enable != 0;
+  }
   const int depth_case = !depth_test                              ? 8
                          : depth_func >= 0x200 && depth_func <= 0x206 ? static_cast<int>(depth_func - 0x200)
                                                                    : 7;
-  const uint32_t first = static_cast<uint32_t>(j.y0 + (((k - j.y0) % n) + n) % n);
+  const int row_end = std::min(yb, j.y1);
   // The edge values as the set-up defines them; the products that depend on the row only are
   // taken once per row (the same operations in the same order).
   const float abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
@@ -259,7 +538,7 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
   // Where each edge value is zero along a row: column ax - 0.5 + row / slope (a guess only).
   const double zero_base[3] = {a.x - 0.5, b.x - 0.5, c.x - 0.5};
   const double zero_scale[3] = {1.0 / aby, 1.0 / bcy, 1.0 / cay};
-  for (int y = static_cast<int>(first); y < j.y1; y += n) {
+  for (int y = std::max(ya, j.y0); y < row_end; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
     const float row_ab = abx * (py - a.y), row_bc = bcx * (py - b.y), row_ca = cax * (py - c.y);
     int run_x0 = j.x0, run_x1 = j.x1;
@@ -277,19 +556,22 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       // and then found exactly by the float test itself: stepping from the guess while the test
       // says the change lies further on (a few steps at most for ordinary coordinates), and by
       // bisection of what is left where it does not come within a few steps.
-      auto run = [&](int e, bool positive, int* lo, int* hi) {
+      // Within the columns [L, H) (H > L), which the runs of the edges before narrowed down:
+      // a run of an edge inside them is its run over the row cut to them, so each edge is
+      // searched only where the others hold.
+      auto run = [&](int e, bool positive, int L, int H, int* lo, int* hi) {
         auto holds = [&](int x) {
           const float v = edge(e, x);
           return positive ? v >= 0.0f : v <= 0.0f;
         };
-        const bool first_holds = holds(j.x0), last_holds = holds(j.x1 - 1);
+        const bool first_holds = holds(L), last_holds = holds(H - 1);
         if (first_holds == last_holds) {
-          *lo = j.x0;
-          *hi = first_holds ? j.x1 : j.x0;
+          *lo = L;
+          *hi = first_holds ? H : L;
           return;
         }
         // holds(l) == first_holds, holds(h) != first_holds: find the first column that differs.
-        int l = j.x0, h = j.x1 - 1;
+        int l = L, h = H - 1;
         const double zero = zero_base[e] + static_cast<double>(row_value[e]) * zero_scale[e];
         int g = zero > l && zero < h ? static_cast<int>(zero) + 1 : (zero >= h ? h : l + 1);
         if (g <= l) g = l + 1;
@@ -309,20 +591,22 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
           (holds(m) == first_holds ? l : h) = m;
         }
         if (first_holds) {
-          *lo = j.x0;
+          *lo = L;
           *hi = h;
         } else {
           *lo = h;
-          *hi = j.x1;
+          *hi = H;
         }
       };
-      int lo[3], hi[3];
-      for (int e = 0; e < 3; ++e) run(e, true, &lo[e], &hi[e]);
-      run_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
-      run_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
-      for (int e = 0; e < 3; ++e) run(e, false, &lo[e], &hi[e]);
-      neg_x0 = std::max(lo[0], std::max(lo[1], lo[2]));
-      neg_x1 = std::min(hi[0], std::min(hi[1], hi[2]));
+      // The columns where all three edge values hold one sign: the runs intersected edge by
+      // edge, stopping at the first that leaves none.
+      auto runs = [&](bool positive, int* lo, int* hi) {
+        *lo = j.x0;
+        *hi = j.x1;
+        for (int e = 0; e < 3 && *lo < *hi; ++e) run(e, positive, *lo, *hi, lo, hi);
+      };
+      runs(true, &run_x0, &run_x1);
+      runs(false, &neg_x0, &neg_x1);
       if (run_x0 >= run_x1) run_x0 = run_x1 = neg_x0;  // only the second run
       if (neg_x0 >= neg_x1) neg_x0 = neg_x1 = run_x0;
       const int from = std::min(run_x0, neg_x0), to = std::max(run_x1, neg_x1);
@@ -403,12 +687,52 @@ void rasterise_rows(const RasterJob& j, int k, int n, PixelCounts* pc) {
       }
     };
     int x = run_x0;
+    if (fast_textured) {
+      float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
+      uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
+      const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
+      const __m128 row_ca4 = _mm_set1_ps(row_ca);
+      RowCounts rc{0, 0, 0, pc->brightest};
+      if (wide_textured)
+        x = raster_row8_textured_avx2(rd, rt, depth_case, x, run_x1, row_ab, row_bc, row_ca,
+                                      depth_row, colour_row, &rc);
+      __m128 px = _mm_add_ps(
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+          _mm_set1_ps(0.5f));
+      const __m128 four = _mm_set1_ps(4.0f);
+      auto row = [&](auto func) __attribute__((always_inline)) {
+        for (; x + 4 <= run_x1; x += 4) {
+          pixels4_textured<decltype(func)::value>(q, tq, x, px, row_ab4, row_bc4, row_ca4,
+                                                  depth_row, colour_row, rc);
+          px = _mm_add_ps(px, four);
+        }
+      };
+      switch (depth_case) {
+        case 0: row(std::integral_constant<int, 0>()); break;
+        case 1: row(std::integral_constant<int, 1>()); break;
+        case 2: row(std::integral_constant<int, 2>()); break;
+        case 3: row(std::integral_constant<int, 3>()); break;
+        case 4: row(std::integral_constant<int, 4>()); break;
+        case 5: row(std::integral_constant<int, 5>()); break;
+        case 6: row(std::integral_constant<int, 6>()); break;
+        case 7: row(std::integral_constant<int, 7>()); break;
+        default: row(std::integral_constant<int, 8>()); break;
+      }
+      pc->written += rc.written;
+      pc->stored += rc.written;
+      pc->depth_failed += rc.depth_failed;
+      pc->passed += rc.passed;
+      pc->brightest = rc.brightest;
+    }
     if (fast) {
       float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
       uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
       const __m128 row_ca4 = _mm_set1_ps(row_ca);
       RowCounts rc{0, 0, 0, pc->brightest};
+      if (wide)
+        x = raster_row8_avx2(rd, depth_case, x, run_x1, row_ab, row_bc, row_ca, depth_row,
+                             colour_row, &rc);
       // The pixel centres x + 0.5 step by 4 exactly (whole numbers and halves below 2^22).
       __m128 px = _mm_add_ps(
           _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
@@ -451,15 +775,69 @@ void add_counts(const PixelCounts& c) {
   nv2a_state().zpass_report_value += c.passed;
 }
 
-void worker_main(Workers* w, int k) {
+// One band: its rows of every job in order.
+void draw_band(Workers* w, uint32_t band) {
+  const int ya = w->top + static_cast<int>(band) * w->band_rows;
+  const int yb = std::min(ya + w->band_rows, w->bottom);
+  PixelCounts pc{};
+  for (uint32_t i = 0; i < w->job_count; ++i) {
+    const RasterJob& j = w->jobs[i];
+    if (j.y0 < yb && j.y1 > ya) rasterise_rows(j, ya, yb, &pc);
+  }
+  w->band_counts[band] = pc;
+  w->finished.fetch_add(1, std::memory_order_release);
+}
+
+// Claims and draws bands of the flush being drawn until none is left, the thread's own run first.
+void draw_bands(Workers* w, uint32_t home) {
+  for (uint32_t r = 0; r < kRasterMaxThreads; ++r) {
+    std::atomic<uint64_t>& run = w->runs[(home + r) % kRasterMaxThreads].claim;
+    for (;;) {
+      const uint64_t seen = run.load(std::memory_order_relaxed);
+      if (static_cast<uint32_t>(seen) >= static_cast<uint32_t>(seen >> 32)) break;
+      const uint64_t claim = run.fetch_add(1, std::memory_order_acq_rel);
+      const uint32_t band = static_cast<uint32_t>(claim), end = static_cast<uint32_t>(claim >> 32);
+      if (band >= end) break;
+      draw_band(w, band);
+    }
+  }
+}
+
+// A worker spins a little after each flush (flushes come in bursts, one per primitive) before it
+// sleeps until the next.
+constexpr int kWorkerSpin = 2000;
+
+void worker_main(Workers* w, uint32_t home) {
+  uint32_t seen = 0;
   for (;;) {
-    w->start[k].acquire();
+    bool woken = false;
+    for (int i = 0; i < kWorkerSpin && !woken; ++i) {
+      // Now and then the core is handed to another thread: on a core shared with the device
+      // thread or other workers, spinning would hold up the drawing.
+      if (i % 64 == 63)
+        std::this_thread::yield();
+      else
+        _mm_pause();
+      woken = w->flushes.load(std::memory_order_acquire) != seen ||
+              w->quit.load(std::memory_order_acquire);
+    }
+    if (!woken) {
+      std::unique_lock<std::mutex> lock(w->m);
+      w->sleepers.fetch_add(1);
+      w->cv.wait(lock, [&] { return w->flushes.load() != seen || w->quit.load(); });
+      w->sleepers.fetch_sub(1);
+    }
     if (w->quit.load()) return;
-    // Counted on the worker's own stack: neighbouring records share cache lines.
-    PixelCounts counts{};
-    for (uint32_t i = 0; i < w->job_count; ++i) rasterise_rows(w->jobs[i], k, w->count, &counts);
-    w->stats[k] = counts;
-    if (w->pending.fetch_sub(1) == 1) w->done.release();
+    seen = w->flushes.load();
+    draw_bands(w, home);
+  }
+}
+
+void wake_workers(Workers* w) {
+  w->flushes.fetch_add(1);
+  if (w->sleepers.load() > 0) {
+    std::lock_guard<std::mutex> lock(w->m);
+    w->cv.notify_all();
   }
 }
 
@@ -467,20 +845,49 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
   const int n = raster_thread_count();
   if (n < 2 || estimate < kRasterSingleThreadPixels) {
     PixelCounts pc{};
-    for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], 0, 1, &pc);
+    for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], jobs[i].y0, jobs[i].y1, &pc);
     add_counts(pc);
     return;
   }
   Workers* w = s_workers;
+  int top = jobs[0].y0, bottom = jobs[0].y1;
+  for (uint32_t i = 1; i < count; ++i) {
+    top = std::min(top, jobs[i].y0);
+    bottom = std::max(bottom, jobs[i].y1);
+  }
+  // About eight bands per thread, so that a thread that is held up leaves its share to the
+  // others, and at least 8 rows each.
+  const int rows = bottom - top;
+  const int band_rows = std::max(8, (rows + 8 * n - 1) / (8 * n));
+  const uint32_t bands = static_cast<uint32_t>((rows + band_rows - 1) / band_rows);
   w->jobs = jobs;
   w->job_count = count;
-  w->pending.store(n - 1);
-  for (int k = 0; k < n - 1; ++k) w->start[k].release();
-  PixelCounts own{};
-  for (uint32_t i = 0; i < count; ++i) rasterise_rows(jobs[i], n - 1, n, &own);
-  w->done.acquire();
-  add_counts(own);
-  for (int k = 0; k < n - 1; ++k) add_counts(w->stats[k]);
+  w->top = top;
+  w->bottom = bottom;
+  w->band_rows = band_rows;
+  w->finished.store(0, std::memory_order_relaxed);
+  for (int r = 0; r < n; ++r) {
+    const uint64_t from = uint64_t{bands} * r / n, to = uint64_t{bands} * (r + 1) / n;
+    w->runs[r].claim.store(to << 32 | from, std::memory_order_release);
+  }
+  wake_workers(w);
+  draw_bands(w, 0);
+  for (int spin = 0; w->finished.load(std::memory_order_acquire) < bands; ++spin) {
+    if (spin < 4096)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
+  PixelCounts total{};
+  for (uint32_t b = 0; b < bands; ++b) {
+    const PixelCounts& c = w->band_counts[b];
+    total.written += c.written;
+    total.depth_failed += c.depth_failed;
+    total.stored += c.stored;
+    total.passed += c.passed;
+    if ((c.brightest & 0xFFFFFF) > (total.brightest & 0xFFFFFF)) total.brightest = c.brightest;
+  }
+  add_counts(total);
 }
 
 void queue_job(const RasterJob& job) {
@@ -571,28 +978,18 @@ int raster_thread_count() {
   if (!s_workers) s_workers = new Workers();
   Workers* w = s_workers;
   if (n >= 2) {
-    w->count = n;  // the workers read it
     int started = 0;
     for (int k = 0; k < n - 1; ++k) {
       if (s_fail_after >= 0 && started >= s_fail_after) break;
       try {
-        w->threads.emplace_back(worker_main, w, k);
+        w->threads.emplace_back(worker_main, w, static_cast<uint32_t>(k + 1));
         ++started;
       } catch (const std::system_error&) {
         break;
       }
     }
-    // A worker that did not start is never waited for: the rows are spread over those that did.
-    if (started < n - 1) {
-      w->quit.store(true);
-      for (int k = 0; k < started; ++k) w->start[k].release();
-      for (std::thread& t : w->threads) t.join();
-      w->threads.clear();
-      w->quit.store(false);
-      n = started + 1;
-      w->count = n;
-      for (int k = 0; k < n - 1; ++k) w->threads.emplace_back(worker_main, w, k);
-    }
+    // The bands are shared by the threads that did start.
+    n = started + 1;
   }
   w->count = n;
   return n;
@@ -791,7 +1188,10 @@ void raster_reset_for_test() {
   if (s_workers) {
     Workers* w = s_workers;
     w->quit.store(true);
-    for (size_t k = 0; k < w->threads.size(); ++k) w->start[k].release();
+    {
+      std::lock_guard<std::mutex> lock(w->m);
+      w->cv.notify_all();
+    }
     for (std::thread& t : w->threads) t.join();
     delete w;
     s_workers = nullptr;
@@ -803,8 +1203,13 @@ void raster_reset_for_test() {
   s_fail_after = -1;
   s_span_skip = true;
   s_fast_path = true;
+  s_wide_path = true;
+  s_textured_path = true;
 }
 
 void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
 void raster_span_skip_for_test(bool on) { s_span_skip = on; }
 void raster_fast_path_for_test(bool on) { s_fast_path = on; }
+void raster_wide_path_for_test(bool on) { s_wide_path = on; }
+void raster_textured_path_for_test(bool on) { s_textured_path = on; }
+bool raster_wide_path_available() { return avx2_usable(); }

@@ -2,8 +2,9 @@
 // on the processor are clipped against the eye plane (and the viewport's near depth), then either
 // handed to the back end as pre-transformed vertices or queued as raster jobs; at the end of each
 // primitive the queued jobs are rasterised into the colour surface and the software depth buffer,
-// by the device thread alone or spread by rows over worker threads (RECOMP_RASTER_THREADS). A
-// second, simpler rasteriser draws the flat or nearest-texel triangles of screen-space draws.
+// by the device thread alone or by bands of rows shared with worker threads
+// (RECOMP_RASTER_THREADS). A second, simpler rasteriser draws the flat or nearest-texel
+// triangles of screen-space draws.
 // Device thread; the workers run only inside raster_flush. No Windows header.
 #pragma once
 
@@ -43,3 +44,11 @@ void raster_span_skip_for_test(bool on);
 // For tests: the four-pixel path of plain untextured draws is used (the default) or every pixel
 // goes through the one-pixel path.
 void raster_fast_path_for_test(bool on);
+// For tests: plain untextured draws go eight pixels at a time where the processor has AVX2 (the
+// default) or four at a time.
+void raster_wide_path_for_test(bool on);
+// For tests: draws textured by stage 0 alone with a 32-bit A8R8G8B8 texture go four pixels at a
+// time (the default) or through the one-pixel path.
+void raster_textured_path_for_test(bool on);
+// The eight-pixel path can run on this processor.
+bool raster_wide_path_available();

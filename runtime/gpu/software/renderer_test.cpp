@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
@@ -422,10 +423,13 @@ TEST_F(RendererTest, TriangleAssembly) {
 }
 
 // A draw of fixed-function quads with depth, transformed and rasterised on 1 and on 16 threads:
-// the same bytes; a worker that cannot start leaves the draw on fewer threads.
+// the same bytes and pixel counts; a worker that cannot start leaves the draw on fewer threads.
 TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
+  std::vector<uint64_t> counts;
+  bool wide = true;
   auto draw = [&](const char* threads, int fail_after) {
     raster_reset_for_test();
+    raster_wide_path_for_test(wide);
     test_setenv("RECOMP_RASTER_THREADS", threads);
     if (fail_after >= 0) raster_fail_workers_after_for_test(fail_after);
     surface(320, 240);
@@ -456,7 +460,12 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
     s.draw_primitive = 8;
     for (uint32_t i = 0; i < 48; ++i) s.draw_indices[i] = i;
     s.draw_index_count = 48;
+    const SwStats before = sw_stats();
     sw_draw();
+    const SwStats& after = sw_stats();
+    counts.push_back(after.pixels_written - before.pixels_written);
+    counts.push_back(after.pixels_depth_failed - before.pixels_depth_failed);
+    counts.push_back(after.pixels_stored - before.pixels_stored);
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 320 * 240 * 4);
   };
   const std::vector<uint8_t> one = draw("1", -1);
@@ -471,6 +480,16 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   const std::vector<uint8_t> fewer = draw("16", 3);
   EXPECT_EQ(raster_thread_count(), 4);
   EXPECT_TRUE(one == fewer);
+  // The pixels four at a time instead of eight at a time (where the processor has AVX2), on one
+  // thread and on sixteen.
+  wide = false;
+  const std::vector<uint8_t> four = draw("1", -1);
+  EXPECT_TRUE(one == four);
+  const std::vector<uint8_t> sixteen_four = draw("16", -1);
+  EXPECT_TRUE(one == sixteen_four);
+  ASSERT_EQ(counts.size(), 15u);
+  EXPECT_GT(counts[1], 10000u);  // the depth test fails somewhere
+  for (size_t i = 3; i < 15; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
   raster_reset_for_test();
   test_setenv("RECOMP_RASTER_THREADS", "40");
   EXPECT_EQ(raster_thread_count(), 16);
@@ -484,10 +503,12 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
 // (fractional, huge, thin, both windings, edges from far away) give the same bytes either way.
 TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
   uint64_t written[2] = {};
+  bool wide = false;
   auto draw = [&](bool runs) {
     raster_reset_for_test();
     sw_render_reset_for_test();
     raster_span_skip_for_test(runs);
+    raster_wide_path_for_test(wide);
     surface(200, 150);
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -542,12 +563,17 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
     written[runs] = sw_stats().pixels_written;  // later triangles hide earlier pixels' bytes
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
   };
-  const std::vector<uint8_t> runs = draw(true), columns = draw(false);
-  size_t lit = 0;
-  for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
-  EXPECT_GT(lit, 20000u);
-  EXPECT_TRUE(runs == columns);
-  EXPECT_EQ(written[1], written[0]);
+  // With the four-pixel and the eight-pixel row loops.
+  for (const bool eight : {false, true}) {
+    SCOPED_TRACE(eight ? "eight pixels" : "four pixels");
+    wide = eight;
+    const std::vector<uint8_t> runs = draw(true), columns = draw(false);
+    size_t lit = 0;
+    for (size_t i = 3; i < runs.size(); i += 4) lit += runs[i] != 0;
+    EXPECT_GT(lit, 20000u);
+    EXPECT_TRUE(runs == columns);
+    EXPECT_EQ(written[1], written[0]);
+  }
 }
 
 // Plain untextured draws go four pixels at a time; that path writes the same colour and depth
@@ -562,10 +588,11 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     uint64_t written, depth_failed, stored;
     uint32_t brightest, passed;
   };
-  auto draw = [&](bool fast) {
+  auto draw = [&](bool fast, bool wide = false) {
     raster_reset_for_test();
     sw_render_reset_for_test();
     raster_fast_path_for_test(fast);
+    raster_wide_path_for_test(wide);
     surface(200, 150);
     Nv2aState& s = nv2a_state();
     s.zpass_report_value = 0;
@@ -610,17 +637,139 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     r.passed = s.zpass_report_value;
     return r;
   };
-  const Result fast = draw(true), plain = draw(false);
-  raster_fast_path_for_test(true);
-  EXPECT_GT(fast.written, 100000u);
-  EXPECT_GT(fast.depth_failed, 10000u);
-  EXPECT_TRUE(fast.colour == plain.colour);
-  EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
-  EXPECT_EQ(fast.written, plain.written);
-  EXPECT_EQ(fast.depth_failed, plain.depth_failed);
-  EXPECT_EQ(fast.stored, plain.stored);
-  EXPECT_EQ(fast.brightest, plain.brightest);
-  EXPECT_EQ(fast.passed, plain.passed);
+  const Result plain = draw(false);
+  // Four pixels at a time, then eight where the processor has AVX2 (four and eight mixed along
+  // each row's run).
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
+    const Result fast = draw(true, wide);
+    raster_fast_path_for_test(true);
+    EXPECT_GT(fast.written, 100000u);
+    EXPECT_GT(fast.depth_failed, 10000u);
+    EXPECT_TRUE(fast.colour == plain.colour);
+    EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+    EXPECT_EQ(fast.written, plain.written);
+    EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+    EXPECT_EQ(fast.stored, plain.stored);
+    EXPECT_EQ(fast.brightest, plain.brightest);
+    EXPECT_EQ(fast.passed, plain.passed);
+  }
+}
+
+// Draws textured by stage 0 alone with a 32-bit A8R8G8B8 texture go four pixels at a time; that
+// path writes the same colour and depth bytes and the same counts as the one-pixel path, for
+// swizzled textures (square, wide, tall) and a linear one with a padded pitch, under each wrap
+// mode, with random triangles whose texture coordinates run off the texture (far off, NaN), at
+// perspective w, under every depth set-up, with colours beyond [0, 1].
+TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
+  constexpr uint32_t kTexture = 0x80700000u;
+  struct Texture {
+    uint32_t format, width, height, pitch, address_u, address_v;
+  };
+  const Texture textures[] = {
+      {0x06, 64, 64, 0, 1, 1},   {0x06, 64, 16, 0, 1, 3},  {0x06, 8, 32, 0, 2, 1},
+      {0x06, 1, 4, 0, 1, 2},     {0x12, 40, 24, 48 * 4, 1, 3}, {0x12, 16, 16, 16 * 4, 2, 2},
+      {0x12, 20, 12, 24 * 4, 3, 3}, {0x12, 32, 8, 40 * 4, 1, 3},
+  };
+  struct Result {
+    std::vector<uint8_t> colour;
+    std::vector<float> depth;
+    uint64_t written, depth_failed, stored;
+    uint32_t brightest, passed;
+  };
+  for (const Texture& tex : textures) {
+    SCOPED_TRACE(testing::Message() << "format " << tex.format << " " << tex.width << "x"
+                                    << tex.height << " modes " << tex.address_u << ","
+                                    << tex.address_v);
+    auto draw = [&](bool fast, bool wide = false) {
+      raster_reset_for_test();
+      sw_render_reset_for_test();
+      raster_textured_path_for_test(fast);
+      raster_wide_path_for_test(wide);
+      surface(200, 150);
+      Nv2aState& s = nv2a_state();
+      s.zpass_report_value = 0;
+      uint32_t seed = 77;
+      auto bits = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+      };
+      auto next = [&bits] { return static_cast<float>(bits()) / static_cast<float>(1u << 24); };
+      const uint32_t words = tex.format == 0x12 ? tex.pitch / 4 * tex.height : tex.width * tex.height;
+      for (uint32_t i = 0; i < words; ++i) wr(kTexture + 4 * i, bits() * 2654435761u);
+      Nv2aTextureStage& st = s.texture_stages[0];
+      st = Nv2aTextureStage{};
+      st.address = kTexture;
+      st.width = tex.width;
+      st.height = tex.height;
+      st.pitch = tex.pitch;
+      st.format = tex.format;
+      st.address_u = tex.address_u;
+      st.address_v = tex.address_v;
+      st.mip_levels = 1;
+      st.usable = 1;
+      float* depth = soft_depth_buffer(true);
+      for (uint32_t y = 0; y < 150; ++y)
+        for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+      for (int round = 0; round < 30; ++round) {
+        s.depth_test_enable = bits() % 4 != 0;
+        s.depth_mask = bits() % 3 != 0;
+        s.depth_func = 0x200 + bits() % 8;
+        s.zpass_count_enable = bits() % 2;
+        TransformedVertex v[6][3];
+        for (int t = 0; t < 6; ++t) {
+          const float scale = t % 5 == 0 ? 3.0f : 260.0f;
+          for (int k = 0; k < 3; ++k) {
+            v[t][k] = tv(next() * scale - 20.0f, next() * scale * 0.75f - 20.0f, next(),
+                         0.25f + 2.0f * next(), next() * 1.4f - 0.2f, next(), next() * 2.0f - 1.0f,
+                         next() * 1.2f);
+            const float span = t == 2 ? 1e9f : 5.0f;  // far off: beyond the int range
+            v[t][k].tex[0][0] = (next() - 0.4f) * span;
+            v[t][k].tex[0][1] = (next() - 0.4f) * span;
+          }
+          if (round % 7 == 0 && t == 4) v[t][1].tex[0][0] = std::nanf("");
+          raster_triangle_setup(v[t][0], v[t][1], v[t][2]);
+        }
+        raster_flush();
+      }
+      Result r;
+      r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
+      for (uint32_t y = 0; y < 150; ++y)
+        r.depth.insert(r.depth.end(), depth + y * 1280, depth + y * 1280 + 200);
+      const SwStats& stats = sw_stats();
+      r.written = stats.pixels_written;
+      r.depth_failed = stats.pixels_depth_failed;
+      r.stored = stats.pixels_stored;
+      r.brightest = stats.brightest;
+      r.passed = s.zpass_report_value;
+      return r;
+    };
+    const Result plain = draw(false);
+    // Four pixels at a time, then eight where the processor has AVX2 and the coordinates wrap at
+    // a power of 2 or clamp.
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
+      const Result fast = draw(true, wide);
+      raster_textured_path_for_test(true);
+      EXPECT_GT(fast.written, 40000u);
+      EXPECT_GT(fast.depth_failed, 5000u);
+      // Different texels reached the surface.
+      std::set<uint32_t> seen;
+      for (size_t i = 0; i < fast.colour.size() && seen.size() < 200; i += 4) {
+        uint32_t c;
+        std::memcpy(&c, &fast.colour[i], 4);
+        seen.insert(c);
+      }
+      EXPECT_GE(seen.size(), 200u);
+      EXPECT_TRUE(fast.colour == plain.colour);
+      EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+      EXPECT_EQ(fast.written, plain.written);
+      EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+      EXPECT_EQ(fast.stored, plain.stored);
+      EXPECT_EQ(fast.brightest, plain.brightest);
+      EXPECT_EQ(fast.passed, plain.passed);
+    }
+  }
 }
 
 // With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
