@@ -155,7 +155,12 @@ BENCHMARK(BM_TextureDecode)
     ->Arg(0x0E)   // DXT3
     ->Arg(0x0F)   // DXT5
     ->Arg(0x24)   // YUV 4:2:2
-    ->Arg(0x13);  // Y8, linear
+    ->Arg(0x13)   // Y8, linear
+    ->Arg(0x02)   // A1R5G5B5, swizzled
+    ->Arg(0x03)   // X1R5G5B5, swizzled
+    ->Arg(0x10)   // A1R5G5B5, linear
+    ->Arg(0x1D)   // A4R4G4B4, linear
+    ->Arg(0x25);  // YUV 4:2:2, the other byte order
 
 }  // namespace
 
