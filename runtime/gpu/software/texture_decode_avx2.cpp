@@ -227,51 +227,101 @@ uint32_t yuv16(const uint8_t* src, uint32_t* row, uint32_t w) {
   return x;
 }
 
-// Eight DXT blocks side by side, decoded into their four texel rows. Each block's two colours
+// Eight DXT blocks side by side, decoded into their four texel rows. The blocks are held in the
+// order 0, 2, 4, 6 | 1, 3, 5, 7, so that blocks 2k and 2k + 1 sit in the same place of the two
+// 128-bit halves and each row of the pair (eight texels) is one store. Each block's two colours
 // (words c0, c1 of one 32-bit lane) are expanded in 16-bit lanes as R5G6B5 above; the sums of the
 // two interpolated colours come from one multiply-add each and are divided by 3 as the high half of
-// their product with 21846 (exact below 766). The four colours of the eight blocks are then turned
-// into one 128-bit table per block and each texel picks its colour with a lane permute of its
-// two index bits. DXT1's three-colour blocks (c0 <= c1) take the halved sum and transparent black.
-// DXT3's alpha nibbles become n x 17 in the top byte; DXT5's eight alpha values are worked out for
-// the eight blocks at once (division by 7 and by 5 as products with 9363 and 13108, exact below
-// 1786 and 1276) and picked by the three-bit indices the same way.
+// their product with 21846 (exact below 766). The four colours become a table per block, and each
+// texel picks its colour with a lane permute of its two index bits (plus 4 in the second half).
+// DXT1's three-colour blocks (c0 <= c1) take the halved sum and transparent black. DXT3's alpha
+// nibbles become n x 17 in the top byte; DXT5's eight alpha values are worked out for the eight
+// blocks at once (division by 7 and by 5 as products with 9363 and 13108, exact below 1786 and
+// 1276), laid out as an 8-byte table per block and picked into the top byte by a byte shuffle.
+struct DxtBatch {
+  V idx;          // colour index words
+  V pal[4];       // blocks 2k | 2k + 1: their four colours
+  V alo, ahi;     // DXT3: alpha words
+  V aidx01, aidx23;  // DXT5: index bits of texels 0-7 and 8-15
+  V atab[2];      // DXT5: 8-byte alpha tables, blocks 0, 2 | 1, 3 and 4, 6 | 5, 7
+};
+
+// Row r of blocks 2k and 2k + 1.
+template <uint32_t Format, int K>
+[[gnu::always_inline]] inline void dxt_pair(const DxtBatch& d, uint32_t* out, uint64_t stride) {
+  constexpr int kSplat = K * 0x55;
+  const V hi4 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+  const V ik = _mm256_shuffle_epi32(d.idx, kSplat);
+  V a01 = _mm256_setzero_si256(), a23 = _mm256_setzero_si256();
+  if (Format == 0x0E) {
+    a01 = _mm256_shuffle_epi32(d.alo, kSplat);
+    a23 = _mm256_shuffle_epi32(d.ahi, kSplat);
+  } else if (Format == 0x0F) {
+    a01 = _mm256_shuffle_epi32(d.aidx01, kSplat);
+    a23 = _mm256_shuffle_epi32(d.aidx23, kSplat);
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    const int s = 8 * r;
+    const V e = _mm256_or_si256(
+        _mm256_and_si256(_mm256_srlv_epi32(ik, _mm256_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6)),
+                         set32(3)),
+        hi4);
+    V texels = _mm256_permutevar8x32_epi32(d.pal[K], e);
+    if (Format == 0x0E) {
+      const int t = 16 * (r & 1);
+      const V x = _mm256_slli_epi32(
+          _mm256_srlv_epi32(r < 2 ? a01 : a23,
+                            _mm256_setr_epi32(t, t + 4, t + 8, t + 12, t, t + 4, t + 8, t + 12)),
+          28);
+      texels = _mm256_or_si256(texels, _mm256_or_si256(x, _mm256_srli_epi32(x, 4)));
+    } else if (Format == 0x0F) {
+      // The three index bits into bits 24-26, the other bytes' bit 7 set (a shuffle gives 0 there).
+      const int t = 24 - 12 * (r & 1);
+      const V i = _mm256_and_si256(
+          _mm256_sllv_epi32(r < 2 ? a01 : a23,
+                            _mm256_setr_epi32(t, t - 3, t - 6, t - 9, t, t - 3, t - 6, t - 9)),
+          set32(0x07000000));
+      const V sel = _mm256_or_si256(i, set32((K & 1) ? 0x08808080u : 0x00808080u));
+      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(d.atab[K >> 1], sel));
+    }
+    store(out + 8 * K + r * stride, texels);
+  }
+}
+
 template <uint32_t Format>
 uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t stride) {
   constexpr uint32_t bb = Format == 0x0C ? 8 : 16;
   const V k33694 = set16(33694), third = set16(21846);
   const V k21 = set32(2 | 1 << 16), k12 = set32(1 | 2 << 16);
-  const V sh2lo = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
-  const V sh2hi = _mm256_setr_epi32(16, 18, 20, 22, 24, 26, 28, 30);
-  const V sh3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-  const V sh4 = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-  const V order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const V opaque = set32(0xFF000000u), low16 = set32(0xFFFF);
+  auto even = [](V a, V b) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+  };
+  auto odd = [](V a, V b) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
+  };
   uint32_t n = 0;
   for (; n + 8 <= count; n += 8) {
     const uint8_t* p = blocks + uint64_t{n} * bb;
-    V col, idx, alo = _mm256_setzero_si256(), ahi = _mm256_setzero_si256();
-    auto even = [](V a, V b) {
-      return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
-    };
-    auto odd = [](V a, V b) {
-      return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
-    };
+    DxtBatch d;
+    V col;
     if (Format == 0x0C) {
       // Halves: blocks 0, 1 | 2, 3 and 4, 5 | 6, 7; the even words then hold blocks 0, 1, 4, 5 |
-      // 2, 3, 6, 7, put in order by their quarters.
+      // 2, 3, 6, 7.
       const V b0 = load(p), b1 = load(p + 32);
-      col = _mm256_permute4x64_epi64(even(b0, b1), 0xD8);
-      idx = _mm256_permute4x64_epi64(odd(b0, b1), 0xD8);
+      const V order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+      col = _mm256_permutevar8x32_epi32(even(b0, b1), order);
+      d.idx = _mm256_permutevar8x32_epi32(odd(b0, b1), order);
     } else {
-      // Halves: blocks 0 | 1, 2 | 3, 4 | 5, 6 | 7; after pairing, blocks 0, 2, 4, 6 | 1, 3, 5, 7.
+      // Halves: blocks 0 | 1, 2 | 3, 4 | 5, 6 | 7; paired, blocks 0, 2 | 1, 3 and 4, 6 | 5, 7.
       const V l0 = load(p), l1 = load(p + 32), l2 = load(p + 64), l3 = load(p + 96);
       const V c01 = _mm256_unpackhi_epi64(l0, l1), c23 = _mm256_unpackhi_epi64(l2, l3);
       const V a01 = _mm256_unpacklo_epi64(l0, l1), a23 = _mm256_unpacklo_epi64(l2, l3);
-      col = _mm256_permutevar8x32_epi32(even(c01, c23), order);
-      idx = _mm256_permutevar8x32_epi32(odd(c01, c23), order);
-      alo = _mm256_permutevar8x32_epi32(even(a01, a23), order);
-      ahi = _mm256_permutevar8x32_epi32(odd(a01, a23), order);
+      col = even(c01, c23);
+      d.idx = odd(c01, c23);
+      d.alo = even(a01, a23);
+      d.ahi = odd(a01, a23);
     }
     // r, g, b of c0 (low word) and c1 (high word).
     const V r = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(col, set16(0xF800)), k33694), 7);
@@ -295,16 +345,15 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
       p2 = _mm256_or_si256(_mm256_blendv_epi8(ph, p2, four), opaque);
       p3 = _mm256_and_si256(_mm256_or_si256(p3, opaque), four);
     }
-    // One table per block: pal[j] holds block j's in its first half and block j + 4's in its second.
     const V t0 = _mm256_unpacklo_epi32(p0, p1), t1 = _mm256_unpacklo_epi32(p2, p3);
     const V t2 = _mm256_unpackhi_epi32(p0, p1), t3 = _mm256_unpackhi_epi32(p2, p3);
-    const V pal[4] = {_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1),
-                      _mm256_unpacklo_epi64(t2, t3), _mm256_unpackhi_epi64(t2, t3)};
-    V alpha[8];
-    V aidx01 = _mm256_setzero_si256(), aidx23 = _mm256_setzero_si256();
+    d.pal[0] = _mm256_unpacklo_epi64(t0, t1);
+    d.pal[1] = _mm256_unpackhi_epi64(t0, t1);
+    d.pal[2] = _mm256_unpacklo_epi64(t2, t3);
+    d.pal[3] = _mm256_unpackhi_epi64(t2, t3);
     if (Format == 0x0F) {
-      const V a0 = _mm256_and_si256(alo, set32(0xFF));
-      const V a1 = _mm256_and_si256(_mm256_srli_epi32(alo, 8), set32(0xFF));
+      const V a0 = _mm256_and_si256(d.alo, set32(0xFF));
+      const V a1 = _mm256_and_si256(_mm256_srli_epi32(d.alo, 8), set32(0xFF));
       const V pair = _mm256_or_si256(a0, _mm256_slli_epi32(a1, 16));
       const V seven = _mm256_cmpgt_epi32(a0, a1);
       auto mix = [&](uint32_t w0, uint32_t w1, int divisor) {
@@ -318,61 +367,25 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
         e[k + 1] = _mm256_blendv_epi8(mix(5 - k, k, 5), mix(7 - k, k, 7), seven);
       e[6] = _mm256_and_si256(mix(2, 5, 7), seven);
       e[7] = _mm256_blendv_epi8(set32(255), mix(1, 6, 7), seven);
-      for (V& v : e) v = _mm256_slli_epi32(v, 24);
-      // Eight entries of eight blocks turned into eight tables of one block each.
-      const V s0 = _mm256_unpacklo_epi32(e[0], e[1]), s1 = _mm256_unpackhi_epi32(e[0], e[1]);
-      const V s2 = _mm256_unpacklo_epi32(e[2], e[3]), s3 = _mm256_unpackhi_epi32(e[2], e[3]);
-      const V s4 = _mm256_unpacklo_epi32(e[4], e[5]), s5 = _mm256_unpackhi_epi32(e[4], e[5]);
-      const V s6 = _mm256_unpacklo_epi32(e[6], e[7]), s7 = _mm256_unpackhi_epi32(e[6], e[7]);
-      const V q[8] = {_mm256_unpacklo_epi64(s0, s2), _mm256_unpackhi_epi64(s0, s2),
-                      _mm256_unpacklo_epi64(s1, s3), _mm256_unpackhi_epi64(s1, s3),
-                      _mm256_unpacklo_epi64(s4, s6), _mm256_unpackhi_epi64(s4, s6),
-                      _mm256_unpacklo_epi64(s5, s7), _mm256_unpackhi_epi64(s5, s7)};
-      for (int j = 0; j < 4; ++j) {
-        alpha[j] = _mm256_permute2x128_si256(q[j], q[j + 4], 0x20);
-        alpha[j + 4] = _mm256_permute2x128_si256(q[j], q[j + 4], 0x31);
-      }
+      // Bytes: entry k of the half's block m at 4k + m, then at 4m + k (entries 0-3 and 4-7
+      // apart), then each block's eight entries together.
+      const V lo = _mm256_packus_epi16(_mm256_packus_epi32(e[0], e[1]), _mm256_packus_epi32(e[2], e[3]));
+      const V hi = _mm256_packus_epi16(_mm256_packus_epi32(e[4], e[5]), _mm256_packus_epi32(e[6], e[7]));
+      const V tr = _mm256_broadcastsi128_si256(
+          _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+      const V lo_t = _mm256_shuffle_epi8(lo, tr), hi_t = _mm256_shuffle_epi8(hi, tr);
+      d.atab[0] = _mm256_unpacklo_epi32(lo_t, hi_t);
+      d.atab[1] = _mm256_unpackhi_epi32(lo_t, hi_t);
       // Each block's 48 index bits: texels 0-7 from bit 16 of its first word, 8-15 from bit 8 of
       // its second.
-      aidx01 = _mm256_or_si256(_mm256_srli_epi32(alo, 16), _mm256_slli_epi32(ahi, 16));
-      aidx23 = _mm256_srli_epi32(ahi, 8);
+      d.aidx01 = _mm256_or_si256(_mm256_srli_epi32(d.alo, 16), _mm256_slli_epi32(d.ahi, 16));
+      d.aidx23 = _mm256_srli_epi32(d.ahi, 8);
     }
     uint32_t* o = out + uint64_t{n} * 4;
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      const V lane = set32(static_cast<uint32_t>(j));
-      const V ij = _mm256_permutevar8x32_epi32(idx, lane);
-      V e01 = _mm256_and_si256(_mm256_srlv_epi32(ij, sh2lo), set32(3));
-      V e23 = _mm256_and_si256(_mm256_srlv_epi32(ij, sh2hi), set32(3));
-      if (j >= 4) {
-        e01 = _mm256_or_si256(e01, set32(4));
-        e23 = _mm256_or_si256(e23, set32(4));
-      }
-      V r01 = _mm256_permutevar8x32_epi32(pal[j & 3], e01);
-      V r23 = _mm256_permutevar8x32_epi32(pal[j & 3], e23);
-      if (Format == 0x0E) {
-        auto nibbles = [&](V words) {
-          const V x = _mm256_slli_epi32(
-              _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(words, lane), sh4), 28);
-          return _mm256_or_si256(x, _mm256_srli_epi32(x, 4));
-        };
-        r01 = _mm256_or_si256(r01, nibbles(alo));
-        r23 = _mm256_or_si256(r23, nibbles(ahi));
-      } else if (Format == 0x0F) {
-        auto pick = [&](V bits) {
-          const V i = _mm256_and_si256(
-              _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(bits, lane), sh3), set32(7));
-          return _mm256_permutevar8x32_epi32(alpha[j], i);
-        };
-        r01 = _mm256_or_si256(r01, pick(aidx01));
-        r23 = _mm256_or_si256(r23, pick(aidx23));
-      }
-      uint32_t* t = o + 4 * j;
-      store_lo(t, r01);
-      store_hi(t + stride, r01);
-      store_lo(t + 2 * uint64_t{stride}, r23);
-      store_hi(t + 3 * uint64_t{stride}, r23);
-    }
+    dxt_pair<Format, 0>(d, o, stride);
+    dxt_pair<Format, 1>(d, o, stride);
+    dxt_pair<Format, 2>(d, o, stride);
+    dxt_pair<Format, 3>(d, o, stride);
   }
   return n;
 }
