@@ -354,25 +354,22 @@ void decode_rows(const Rows& r) {
       return;
     }
     if (Format == 0x0B && r.palette) {
-      // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: read as two
-      // words, each texel one table load.
+      // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: each texel
+      // a byte load and a table load (no shifts to take the index out of a wider word).
       const uint32_t* pal = r.palette;
       uint32_t sy4 = 0;
       for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
         uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
         for (uint32_t g = 0; g < r.w / 4; ++g) {
-          uint64_t lo, hi;
-          std::memcpy(&lo, r.base + (spread[g] | sy4), 8);
-          std::memcpy(&hi, r.base + (spread[g] | sy4) + 8, 8);
-          auto at = [pal](uint64_t word, int i) { return pal[(word >> (8 * i)) & 0xFF]; };
+          const uint8_t* q = r.base + (spread[g] | sy4);
           uint32_t* t = row + 4 * g;
-          t[0] = at(lo, 0), t[1] = at(lo, 1), t[2] = at(lo, 4), t[3] = at(lo, 5);
+          t[0] = pal[q[0]], t[1] = pal[q[1]], t[2] = pal[q[4]], t[3] = pal[q[5]];
           t += r.w;
-          t[0] = at(lo, 2), t[1] = at(lo, 3), t[2] = at(lo, 6), t[3] = at(lo, 7);
+          t[0] = pal[q[2]], t[1] = pal[q[3]], t[2] = pal[q[6]], t[3] = pal[q[7]];
           t += r.w;
-          t[0] = at(hi, 0), t[1] = at(hi, 1), t[2] = at(hi, 4), t[3] = at(hi, 5);
+          t[0] = pal[q[8]], t[1] = pal[q[9]], t[2] = pal[q[12]], t[3] = pal[q[13]];
           t += r.w;
-          t[0] = at(hi, 2), t[1] = at(hi, 3), t[2] = at(hi, 6), t[3] = at(hi, 7);
+          t[0] = pal[q[10]], t[1] = pal[q[11]], t[2] = pal[q[14]], t[3] = pal[q[15]];
         }
         sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
       }
