@@ -88,26 +88,35 @@ uint32_t linear_y8(const uint8_t* src, uint32_t* row, uint32_t w) {
 inline uint32_t next_tile_row(uint32_t sy4, uint32_t y_mask) { return ((sy4 | 10) - y_mask) & y_mask; }
 
 // A 4 x 4 tile of 16-bit texels is 32 bytes: elements 0, 1, 4, 5 are row 0, 2, 3, 6, 7 row 1, and
-// rows 2 and 3 likewise from element 8. Two tiles side by side make rows of eight texels.
+// rows 2 and 3 likewise from element 8. Two tiles side by side: the first 16 bytes of each (rows 0
+// and 1) go to one vector's halves, their 32-bit words put in the order 0, 2, 1, 3, so that the
+// decode's two outputs are rows 0 and 1 of eight texels; the last 16 bytes give rows 2 and 3.
 template <uint32_t Format>
 void tiles16(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h, uint32_t y_mask,
              uint32_t* out) {
+  auto half = [](const uint8_t* a) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  };
   uint32_t sy4 = 0;
   const uint32_t groups = w / 4;
   for (uint32_t ty = 0; ty < h / 4; ++ty) {
     uint32_t* row = out + uint64_t{ty} * 4 * w;
     uint32_t g = 0;
     for (; g + 2 <= groups; g += 2) {
-      V lo0, hi0, lo1, hi1;
-      decode16<Format>(load(base + uint64_t{spread[g] | sy4} * 2), &lo0, &hi0);
-      decode16<Format>(load(base + uint64_t{spread[g + 1] | sy4} * 2), &lo1, &hi1);
-      const V a02 = _mm256_unpacklo_epi64(lo0, hi0), a13 = _mm256_unpackhi_epi64(lo0, hi0);
-      const V b02 = _mm256_unpacklo_epi64(lo1, hi1), b13 = _mm256_unpackhi_epi64(lo1, hi1);
+      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 2;
+      const uint8_t* b = base + uint64_t{spread[g + 1] | sy4} * 2;
+      const V r01 = _mm256_shuffle_epi32(
+          _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(b), 1), 0xD8);
+      const V r23 = _mm256_shuffle_epi32(
+          _mm256_inserti128_si256(_mm256_castsi128_si256(half(a + 16)), half(b + 16), 1), 0xD8);
+      V t0, t1, t2, t3;
+      decode16<Format>(r01, &t0, &t1);
+      decode16<Format>(r23, &t2, &t3);
       uint32_t* t = row + 4 * g;
-      store(t, _mm256_permute2x128_si256(a02, b02, 0x20));
-      store(t + w, _mm256_permute2x128_si256(a13, b13, 0x20));
-      store(t + 2 * w, _mm256_permute2x128_si256(a02, b02, 0x31));
-      store(t + 3 * w, _mm256_permute2x128_si256(a13, b13, 0x31));
+      store(t, t0);
+      store(t + w, t1);
+      store(t + 2 * w, t2);
+      store(t + 3 * w, t3);
     }
     if (g < groups) {  // an image 4 texels wide
       V lo, hi;
