@@ -242,7 +242,7 @@ uint32_t yuv16(const uint8_t* src, uint32_t* row, uint32_t w) {
 // (words c0, c1 of one 32-bit lane) are expanded in 16-bit lanes as R5G6B5 above; the sums of the
 // two interpolated colours come from one multiply-add each and are divided by 3 as the high half of
 // their product with 21846 (exact below 766). The four colours become a table per block, and each
-// texel picks its colour with a lane permute of its two index bits (plus 4 in the second half).
+// texel picks its colour with an in-half permute of its two index bits.
 // DXT1's three-colour blocks (c0 <= c1) take the halved sum and transparent black. DXT3's alpha
 // nibbles become n x 17 in the top byte; DXT5's eight alpha values are worked out for the eight
 // blocks at once (division by 7 and by 5 as products with 9363 and 13108, exact below 1786 and
@@ -259,7 +259,6 @@ struct DxtBatch {
 template <uint32_t Format, int K>
 [[gnu::always_inline]] inline void dxt_pair(const DxtBatch& d, uint32_t* out, uint64_t stride) {
   constexpr int kSplat = K * 0x55;
-  const V hi4 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
   const V ik = _mm256_shuffle_epi32(d.idx, kSplat);
   V a01 = _mm256_setzero_si256(), a23 = _mm256_setzero_si256();
   if (Format == 0x0E) {
@@ -272,11 +271,9 @@ template <uint32_t Format, int K>
 #pragma GCC unroll 4
   for (int r = 0; r < 4; ++r) {
     const int s = 8 * r;
-    const V e = _mm256_or_si256(
-        _mm256_and_si256(_mm256_srlv_epi32(ik, _mm256_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6)),
-                         set32(3)),
-        hi4);
-    V texels = _mm256_permutevar8x32_epi32(d.pal[K], e);
+    // The in-half permute reads only the two low bits of each index word.
+    const V e = _mm256_srlv_epi32(ik, _mm256_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6));
+    V texels = _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(d.pal[K]), e));
     if (Format == 0x0E) {
       const int t = 16 * (r & 1);
       const V x = _mm256_slli_epi32(
