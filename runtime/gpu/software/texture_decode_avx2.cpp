@@ -244,29 +244,27 @@ uint32_t yuv16(const uint8_t* src, uint32_t* row, uint32_t w) {
 // their product with 21846 (exact below 766). The four colours become a table per block, and each
 // texel picks its colour with an in-half permute of its two index bits.
 // DXT1's three-colour blocks (c0 <= c1) take the halved sum and transparent black. DXT3's alpha
-// nibbles become n x 17 in the top byte; DXT5's eight alpha values are worked out for the eight
-// blocks at once (division by 7 and by 5 as products with 9363 and 13108, exact below 1786 and
-// 1276), laid out as an 8-byte table per block and picked into the top byte by a byte shuffle.
+// nibbles become n x 17, the sixteen bytes of each block held like the colour tables (block 2k |
+// 2k + 1), and each row's four put into the top bytes by a byte shuffle. DXT5's eight alpha values
+// are worked out for the eight blocks at once (division by 7 and by 5 as products with 9363 and
+// 13108, exact below 1786 and 1276) as an 8-byte table per block, from which each texel's three
+// index bits, shifted into the top byte, pick by a byte shuffle.
 struct DxtBatch {
-  V idx;          // colour index words
-  V pal[4];       // blocks 2k | 2k + 1: their four colours
-  V alo, ahi;     // DXT3: alpha words
+  V idx;       // colour index words
+  V pal[4];    // blocks 2k | 2k + 1: their four colours
+  V alpha[4];  // DXT3, blocks 2k | 2k + 1: their sixteen alpha bytes in texel order
   V aidx01, aidx23;  // DXT5: index bits of texels 0-7 and 8-15
-  V atab[2];      // DXT5: 8-byte alpha tables, blocks 0, 2 | 1, 3 and 4, 6 | 5, 7
+  V atab[2];         // DXT5: 8-byte alpha tables, blocks 0, 2 | 1, 3 and 4, 6 | 5, 7
 };
 
-// Row r of blocks 2k and 2k + 1.
+// Rows 0-3 of blocks 2k and 2k + 1.
 template <uint32_t Format, int K>
 [[gnu::always_inline]] inline void dxt_pair(const DxtBatch& d, uint32_t* out, uint64_t stride) {
-  constexpr int kSplat = K * 0x55;
-  const V ik = _mm256_shuffle_epi32(d.idx, kSplat);
+  const V ik = _mm256_shuffle_epi32(d.idx, K * 0x55);
   V a01 = _mm256_setzero_si256(), a23 = _mm256_setzero_si256();
-  if (Format == 0x0E) {
-    a01 = _mm256_shuffle_epi32(d.alo, kSplat);
-    a23 = _mm256_shuffle_epi32(d.ahi, kSplat);
-  } else if (Format == 0x0F) {
-    a01 = _mm256_shuffle_epi32(d.aidx01, kSplat);
-    a23 = _mm256_shuffle_epi32(d.aidx23, kSplat);
+  if (Format == 0x0F) {
+    a01 = _mm256_shuffle_epi32(d.aidx01, K * 0x55);
+    a23 = _mm256_shuffle_epi32(d.aidx23, K * 0x55);
   }
 #pragma GCC unroll 4
   for (int r = 0; r < 4; ++r) {
@@ -275,12 +273,11 @@ template <uint32_t Format, int K>
     const V e = _mm256_srlv_epi32(ik, _mm256_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6));
     V texels = _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(d.pal[K]), e));
     if (Format == 0x0E) {
-      const int t = 16 * (r & 1);
-      const V x = _mm256_slli_epi32(
-          _mm256_srlv_epi32(r < 2 ? a01 : a23,
-                            _mm256_setr_epi32(t, t + 4, t + 8, t + 12, t, t + 4, t + 8, t + 12)),
-          28);
-      texels = _mm256_or_si256(texels, _mm256_or_si256(x, _mm256_srli_epi32(x, 4)));
+      const char z = static_cast<char>(0x80), t = static_cast<char>(4 * r);
+      const V top = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+          z, z, z, t, z, z, z, static_cast<char>(t + 1), z, z, z, static_cast<char>(t + 2), z, z,
+          z, static_cast<char>(t + 3)));
+      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(d.alpha[K], top));
     } else if (Format == 0x0F) {
       // The three index bits into bits 24-26, the other bytes' bit 7 set (a shuffle gives 0 there).
       const int t = 24 - 12 * (r & 1);
@@ -293,6 +290,12 @@ template <uint32_t Format, int K>
     }
     store(out + 8 * K + r * stride, texels);
   }
+}
+
+// The eight-byte alpha halves of blocks 0, 2 | 1, 3 (q = 0) or 4, 6 | 5, 7 (q = 1) from their
+// alpha words.
+inline V alpha_bytes(V alo, V ahi, int q) {
+  return q == 0 ? _mm256_unpacklo_epi32(alo, ahi) : _mm256_unpackhi_epi32(alo, ahi);
 }
 
 template <uint32_t Format>
@@ -311,7 +314,7 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
   for (; n + 8 <= count; n += 8) {
     const uint8_t* p = blocks + uint64_t{n} * bb;
     DxtBatch d;
-    V col;
+    V col, alo = _mm256_setzero_si256(), ahi = _mm256_setzero_si256();
     if (Format == 0x0C) {
       // Halves: blocks 0, 1 | 2, 3 and 4, 5 | 6, 7; the even words then hold blocks 0, 1, 4, 5 |
       // 2, 3, 6, 7.
@@ -326,8 +329,8 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
       const V a01 = _mm256_unpacklo_epi64(l0, l1), a23 = _mm256_unpacklo_epi64(l2, l3);
       col = even(c01, c23);
       d.idx = odd(c01, c23);
-      d.alo = even(a01, a23);
-      d.ahi = odd(a01, a23);
+      alo = even(a01, a23);
+      ahi = odd(a01, a23);
     }
     // r, g, b of c0 (low word) and c1 (high word).
     const V r = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(col, set16(0xF800)), k33694), 7);
@@ -357,9 +360,19 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
     d.pal[1] = _mm256_unpackhi_epi64(t0, t1);
     d.pal[2] = _mm256_unpacklo_epi64(t2, t3);
     d.pal[3] = _mm256_unpackhi_epi64(t2, t3);
-    if (Format == 0x0F) {
-      const V a0 = _mm256_and_si256(d.alo, set32(0xFF));
-      const V a1 = _mm256_and_si256(_mm256_srli_epi32(d.alo, 8), set32(0xFF));
+    if (Format == 0x0E) {
+      for (int q = 0; q < 2; ++q) {
+        const V raw = alpha_bytes(alo, ahi, q);
+        V lo = _mm256_and_si256(raw, _mm256_set1_epi8(15));
+        V hi = _mm256_and_si256(_mm256_srli_epi16(raw, 4), _mm256_set1_epi8(15));
+        lo = _mm256_or_si256(lo, _mm256_slli_epi16(lo, 4));
+        hi = _mm256_or_si256(hi, _mm256_slli_epi16(hi, 4));
+        d.alpha[2 * q] = _mm256_unpacklo_epi8(lo, hi);
+        d.alpha[2 * q + 1] = _mm256_unpackhi_epi8(lo, hi);
+      }
+    } else if (Format == 0x0F) {
+      const V a0 = _mm256_and_si256(alo, set32(0xFF));
+      const V a1 = _mm256_and_si256(_mm256_srli_epi32(alo, 8), set32(0xFF));
       const V pair = _mm256_or_si256(a0, _mm256_slli_epi32(a1, 16));
       const V seven = _mm256_cmpgt_epi32(a0, a1);
       auto mix = [&](uint32_t w0, uint32_t w1, int divisor) {
@@ -374,7 +387,7 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
       e[6] = _mm256_and_si256(mix(2, 5, 7), seven);
       e[7] = _mm256_blendv_epi8(set32(255), mix(1, 6, 7), seven);
       // Bytes: entry k of the half's block m at 4k + m, then at 4m + k (entries 0-3 and 4-7
-      // apart), then each block's eight entries together.
+      // apart), then each block's eight entries together: blocks 0, 2 | 1, 3 and 4, 6 | 5, 7.
       const V lo = _mm256_packus_epi16(_mm256_packus_epi32(e[0], e[1]), _mm256_packus_epi32(e[2], e[3]));
       const V hi = _mm256_packus_epi16(_mm256_packus_epi32(e[4], e[5]), _mm256_packus_epi32(e[6], e[7]));
       const V tr = _mm256_broadcastsi128_si256(
@@ -384,8 +397,8 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
       d.atab[1] = _mm256_unpackhi_epi32(lo_t, hi_t);
       // Each block's 48 index bits: texels 0-7 from bit 16 of its first word, 8-15 from bit 8 of
       // its second.
-      d.aidx01 = _mm256_or_si256(_mm256_srli_epi32(d.alo, 16), _mm256_slli_epi32(d.ahi, 16));
-      d.aidx23 = _mm256_srli_epi32(d.ahi, 8);
+      d.aidx01 = _mm256_or_si256(_mm256_srli_epi32(alo, 16), _mm256_slli_epi32(ahi, 16));
+      d.aidx23 = _mm256_srli_epi32(ahi, 8);
     }
     uint32_t* o = out + uint64_t{n} * 4;
     dxt_pair<Format, 0>(d, o, stride);
