@@ -354,24 +354,30 @@ void decode_rows(const Rows& r) {
       return;
     }
     if (Format == 0x0B && r.palette) {
-      // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: each texel
-      // a byte load and a table load (no shifts to take the index out of a wider word).
+      // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: read as two
+      // words, each texel one table load. The sizes are copied out of the record, which the
+      // texel stores could otherwise alias (and make the compiler read again after each).
       const uint32_t* pal = r.palette;
+      const uint8_t* base = r.base;
+      const uint32_t w = r.w, tiles_x = r.w / 4, tiles_y = r.h / 4, y_mask = r.y_mask;
       uint32_t sy4 = 0;
-      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
-        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
-        for (uint32_t g = 0; g < r.w / 4; ++g) {
-          const uint8_t* q = r.base + (spread[g] | sy4);
+      for (uint32_t ty = 0; ty < tiles_y; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * w;
+        for (uint32_t g = 0; g < tiles_x; ++g) {
+          uint64_t lo, hi;
+          std::memcpy(&lo, base + (spread[g] | sy4), 8);
+          std::memcpy(&hi, base + (spread[g] | sy4) + 8, 8);
+          auto at = [pal](uint64_t word, int i) { return pal[(word >> (8 * i)) & 0xFF]; };
           uint32_t* t = row + 4 * g;
-          t[0] = pal[q[0]], t[1] = pal[q[1]], t[2] = pal[q[4]], t[3] = pal[q[5]];
-          t += r.w;
-          t[0] = pal[q[2]], t[1] = pal[q[3]], t[2] = pal[q[6]], t[3] = pal[q[7]];
-          t += r.w;
-          t[0] = pal[q[8]], t[1] = pal[q[9]], t[2] = pal[q[12]], t[3] = pal[q[13]];
-          t += r.w;
-          t[0] = pal[q[10]], t[1] = pal[q[11]], t[2] = pal[q[14]], t[3] = pal[q[15]];
+          t[0] = at(lo, 0), t[1] = at(lo, 1), t[2] = at(lo, 4), t[3] = at(lo, 5);
+          t += w;
+          t[0] = at(lo, 2), t[1] = at(lo, 3), t[2] = at(lo, 6), t[3] = at(lo, 7);
+          t += w;
+          t[0] = at(hi, 0), t[1] = at(hi, 1), t[2] = at(hi, 4), t[3] = at(hi, 5);
+          t += w;
+          t[0] = at(hi, 2), t[1] = at(hi, 3), t[2] = at(hi, 6), t[3] = at(hi, 7);
         }
-        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+        sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
       }
       return;
     }
