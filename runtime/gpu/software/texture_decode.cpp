@@ -355,8 +355,9 @@ void decode_rows(const Rows& r) {
     }
     if (Format == 0x0B && r.palette) {
       // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: read as two
-      // words, each texel one table load. The sizes are copied out of the record, which the
-      // texel stores could otherwise alias (and make the compiler read again after each).
+      // words, each texel one table load, a row's four put together into one store. The sizes
+      // are copied out of the record, which the stores could otherwise alias (and make the
+      // compiler read again after each).
       const uint32_t* pal = r.palette;
       const uint8_t* base = r.base;
       const uint32_t w = r.w, tiles_x = r.w / 4, tiles_y = r.h / 4, y_mask = r.y_mask;
@@ -368,14 +369,19 @@ void decode_rows(const Rows& r) {
           std::memcpy(&lo, base + (spread[g] | sy4), 8);
           std::memcpy(&hi, base + (spread[g] | sy4) + 8, 8);
           auto at = [pal](uint64_t word, int i) { return pal[(word >> (8 * i)) & 0xFF]; };
+          auto quad = [&at](uint32_t* t, uint64_t word, int i) {
+            const __m128i v = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at(word, i))),
+                                   _mm_cvtsi32_si128(static_cast<int>(at(word, i + 1)))),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at(word, i + 4))),
+                                   _mm_cvtsi32_si128(static_cast<int>(at(word, i + 5)))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), v);
+          };
           uint32_t* t = row + 4 * g;
-          t[0] = at(lo, 0), t[1] = at(lo, 1), t[2] = at(lo, 4), t[3] = at(lo, 5);
-          t += w;
-          t[0] = at(lo, 2), t[1] = at(lo, 3), t[2] = at(lo, 6), t[3] = at(lo, 7);
-          t += w;
-          t[0] = at(hi, 0), t[1] = at(hi, 1), t[2] = at(hi, 4), t[3] = at(hi, 5);
-          t += w;
-          t[0] = at(hi, 2), t[1] = at(hi, 3), t[2] = at(hi, 6), t[3] = at(hi, 7);
+          quad(t, lo, 0);
+          quad(t + w, lo, 2);
+          quad(t + 2 * w, hi, 0);
+          quad(t + 3 * w, hi, 2);
         }
         sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
       }
