@@ -301,7 +301,8 @@ void decode_rows(const Rows& r) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
     }
-    if ((kDecode16x8<Format> || Format == 0x13) && r.kernels == Kernels::kAvx2) {
+    if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) &&
+        r.kernels == Kernels::kAvx2) {
       texture_avx2_swizzled_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
       return;
     }

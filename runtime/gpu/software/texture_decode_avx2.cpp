@@ -132,6 +132,49 @@ void tiles16(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h
   }
 }
 
+// A 4 x 4 tile of 32-bit texels is 64 bytes laid out as above: the first 16 bytes of two tiles
+// side by side in one vector and the next 16 in another, their 64-bit halves paired, are rows 0
+// and 1 of eight texels; bytes 32-63 give rows 2 and 3.
+void tiles32(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h, uint32_t y_mask,
+             uint32_t* out) {
+  auto both = [](const uint8_t* a, const uint8_t* b) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  };
+  uint32_t sy4 = 0;
+  const uint32_t groups = w / 4;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    uint32_t g = 0;
+    for (; g + 2 <= groups; g += 2) {
+      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 4;
+      const uint8_t* b = base + uint64_t{spread[g + 1] | sy4} * 4;
+      const V x0 = both(a, b), x1 = both(a + 16, b + 16);
+      const V x2 = both(a + 32, b + 32), x3 = both(a + 48, b + 48);
+      uint32_t* t = row + 4 * g;
+      store(t, _mm256_unpacklo_epi64(x0, x1));
+      store(t + w, _mm256_unpackhi_epi64(x0, x1));
+      store(t + 2 * w, _mm256_unpacklo_epi64(x2, x3));
+      store(t + 3 * w, _mm256_unpackhi_epi64(x2, x3));
+    }
+    if (g < groups) {  // an image 4 texels wide
+      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 4;
+      const V x01 = load(a), x23 = load(a + 32);
+      const V r02 = _mm256_unpacklo_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
+      const V r13 = _mm256_unpackhi_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
+      const V s02 = _mm256_unpacklo_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
+      const V s13 = _mm256_unpackhi_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
+      uint32_t* t = row + 4 * g;
+      store_lo(t, r02);
+      store_lo(t + w, r13);
+      store_lo(t + 2 * w, s02);
+      store_lo(t + 3 * w, s13);
+    }
+    sy4 = next_tile_row(sy4, y_mask);
+  }
+}
+
 // A 4 x 4 tile of Y8 texels is 16 bytes laid out as above; two tiles side by side, one in each
 // 128-bit half, give each row's eight texels with one byte shuffle.
 void tiles_y8(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h, uint32_t y_mask,
@@ -441,6 +484,8 @@ void texture_avx2_swizzled_tiles(uint32_t format, const uint8_t* base, const uin
       return tiles16<0x1D>(base, spread, w, h, y_mask, out);
     case 0x13:
       return tiles_y8(base, spread, w, h, y_mask, out);
+    case 0x12:
+      return tiles32(base, spread, w, h, y_mask, out);
     default:
       return;
   }

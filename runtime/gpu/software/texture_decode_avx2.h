@@ -10,8 +10,8 @@
 // of the row at src, n the largest multiple of 16 not above w; returns n.
 uint32_t texture_avx2_linear_row(uint32_t format, const uint8_t* src, uint32_t* row, uint32_t w);
 
-// A swizzled image of one of those formats whose sides are both at least 4, decoded by 4 x 4 tiles
-// into out[y * w + x]: spread[g] is the deposited x of texel column 4g, y_mask the swizzle's y mask.
+// A swizzled image of one of those formats or of A8R8G8B8 (0x12) whose sides are both at least 4,
+// decoded by 4 x 4 tiles into out[y * w + x]: spread[g] is the deposited x of texel column 4g, y_mask the swizzle's y mask.
 void texture_avx2_swizzled_tiles(uint32_t format, const uint8_t* base, const uint32_t* spread,
                                  uint32_t w, uint32_t h, uint32_t y_mask, uint32_t* out);
 

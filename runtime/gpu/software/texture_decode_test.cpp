@@ -366,11 +366,12 @@ TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
                {TextureDecodePath::kSse2, "SSE2"},
                {TextureDecodePath::kScalar, "scalar"}};
   const uint32_t formats[] = {0x02, 0x03, 0x04, 0x05, 0x10, 0x11, 0x1C, 0x1D, 0x00, 0x13,
-                              0x24, 0x25, 0x0C, 0x0E, 0x0F, 0x0B};
+                              0x24, 0x25, 0x0C, 0x0E, 0x0F, 0x0B, 0x06, 0x12};
+  constexpr int kFormats = sizeof formats / sizeof formats[0];
   for (const auto& p : paths) {
     texture_decode_path_for_test(p.path);
-    for (int round = 0; round < 24 * 16; ++round) {
-      const uint32_t format = formats[round % (sizeof formats / sizeof formats[0])];
+    for (int round = 0; round < 24 * kFormats; ++round) {
+      const uint32_t format = formats[round % kFormats];
       GpuTextureDesc d{};
       d.address = kTex;
       d.format = format;
@@ -386,7 +387,7 @@ TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
       } else {  // linear: any width up to 80, a pitch of at least a row
         d.width = 1 + next() % 80;
         d.height = 1 + next() % 8;
-        d.pitch = d.width * 2 + 2 * (next() % 4);
+        d.pitch = d.width * tex_bytes_per_texel(format) + 2 * (next() % 4);
       }
       const uint32_t bytes = static_cast<uint32_t>(texture_image_bytes_of(d));
       for (uint32_t i = 0; i < bytes; i += 4) wr(kTex + i, next());
