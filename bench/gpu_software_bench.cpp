@@ -160,9 +160,11 @@ void BM_Memcpy256x256(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy256x256);
 
-// Bytes are those of the decoded A8R8G8B8 image.
-void BM_TextureDecode(benchmark::State& state) {
+// Bytes are those of the decoded A8R8G8B8 image. The kernels are the best this processor runs
+// (AVX2 where it has it); BM_TextureDecodeSse2 measures the SSE2 ones that other processors run.
+void decode_image(benchmark::State& state, TextureDecodePath path) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
+  texture_decode_path_for_test(path);
   const uint32_t format = static_cast<uint32_t>(state.range(0));
   uint8_t* data = gpu_guest_ptr(kTexture);
   for (uint32_t i = 0; i < 256 * 256 * 4 + 1024; ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
@@ -175,14 +177,22 @@ void BM_TextureDecode(benchmark::State& state) {
   d.palette = kTexture + 256 * 256 * 4;
   std::vector<uint32_t> out(256 * 256);
   for (auto _ : state) {
-    if (!texture_decode_image(d, out.data())) return state.SkipWithError("decode");
+    if (!texture_decode_image(d, out.data())) {
+      texture_decode_path_for_test(TextureDecodePath::kBest);
+      return state.SkipWithError("decode");
+    }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  texture_decode_path_for_test(TextureDecodePath::kBest);
   state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
 }
-BENCHMARK(BM_TextureDecode)
-    ->ArgName("format")
+void BM_TextureDecode(benchmark::State& state) { decode_image(state, TextureDecodePath::kBest); }
+void BM_TextureDecodeSse2(benchmark::State& state) {
+  decode_image(state, TextureDecodePath::kSse2);
+}
+void decode_formats(benchmark::internal::Benchmark* b) {
+  b->ArgName("format")
     ->Arg(0x06)   // A8R8G8B8, swizzled
     ->Arg(0x12)   // A8R8G8B8, linear
     ->Arg(0x05)   // R5G6B5, swizzled
@@ -194,7 +204,15 @@ BENCHMARK(BM_TextureDecode)
     ->Arg(0x0E)   // DXT3
     ->Arg(0x0F)   // DXT5
     ->Arg(0x24)   // YUV 4:2:2
-    ->Arg(0x13);  // Y8, linear
+    ->Arg(0x13)   // Y8, linear
+    ->Arg(0x02)   // A1R5G5B5, swizzled
+    ->Arg(0x03)   // X1R5G5B5, swizzled
+    ->Arg(0x10)   // A1R5G5B5, linear
+    ->Arg(0x1D)   // A4R4G4B4, linear
+    ->Arg(0x25);  // YUV 4:2:2, the other byte order
+}
+BENCHMARK(BM_TextureDecode)->Apply(decode_formats);
+BENCHMARK(BM_TextureDecodeSse2)->Apply(decode_formats);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/cpu_avx2.h"
 #include "runtime/gpu/software/raster_rows.h"
 #include "runtime/gpu/software/texture_decode.h"
 
@@ -85,15 +86,6 @@ bool s_fast_path = true;
 bool s_wide_path = true;
 bool s_textured_path = true;
 
-// The eight-pixel loop where the processor (and the system, for the wider registers) has AVX2.
-bool avx2_usable() {
-#if defined(__GNUC__)
-  static const bool usable = __builtin_cpu_supports("avx2");
-  return usable;
-#else
-  return false;
-#endif
-}
 
 bool clip_near_on() {
   if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
@@ -472,7 +464,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     const uint64_t bytes = tv.low_bits < 0
                                ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
                                : uint64_t{tv.width} * tv.height * 4;
-    wide_textured = s_wide_path && avx2_usable() && bytes < (uint64_t{1} << 31) &&
+    wide_textured = s_wide_path && cpu_has_avx2() && bytes < (uint64_t{1} << 31) &&
                     (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
                     (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));
   }
@@ -499,7 +491,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     q.zpass = s.zpass_count_enable != 0;
     q.depth_func = depth_func;
   }
-  const bool wide = fast && s_wide_path && avx2_usable();
+  const bool wide = fast && s_wide_path && cpu_has_avx2();
   RowDraw rd{};
   if (wide || wide_textured) {
     rd.aby = b.y - a.y;
@@ -1212,4 +1204,4 @@ void raster_span_skip_for_test(bool on) { s_span_skip = on; }
 void raster_fast_path_for_test(bool on) { s_fast_path = on; }
 void raster_wide_path_for_test(bool on) { s_wide_path = on; }
 void raster_textured_path_for_test(bool on) { s_textured_path = on; }
-bool raster_wide_path_available() { return avx2_usable(); }
+bool raster_wide_path_available() { return cpu_has_avx2(); }

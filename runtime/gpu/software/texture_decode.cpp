@@ -3,12 +3,31 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/software/cpu_avx2.h"
+#include "runtime/gpu/software/texture_decode_avx2.h"
 
 namespace {
+
+// The kernels of the whole-image decode: AVX2 where the processor has it, else SSE2; tests also
+// force the SSE2 ones or none at all (the per-texel code).
+enum class Kernels { kAvx2, kSse2, kScalar };
+std::atomic<TextureDecodePath> g_path{TextureDecodePath::kBest};
+
+Kernels kernels_now() {
+  switch (g_path.load(std::memory_order_relaxed)) {
+    case TextureDecodePath::kScalar:
+      return Kernels::kScalar;
+    case TextureDecodePath::kSse2:
+      return Kernels::kSse2;
+    default:
+      return texture_decode_avx2_supported() ? Kernels::kAvx2 : Kernels::kSse2;
+  }
+}
 
 // Guest bytes [a, a + n), or zeros when they lie outside guest memory.
 void guest_read(uint64_t a, void* out, uint32_t n) {
@@ -148,40 +167,40 @@ struct Rows {
   const uint32_t* palette;  // the palette read once, or null
   uint32_t palette_address;
   uint32_t* out;
+  Kernels kernels;
 };
 
-// Eight 16-bit texels (one per lane) decoded into A8R8G8B8, texels 0-3 in lo and 4-7 in hi: each
-// field expanded as c x 255 / (2^bits - 1) truncating, the division done as a multiply by a
-// constant and a shift that give the same quotient for every field value.
+// Eight 16-bit texels (one per lane) decoded into A8R8G8B8, texels 0-3 in lo and 4-7 in hi. A
+// field c of b bits becomes c x 255 / (2^b - 1) truncated: with the field at c << 11 or c << 10,
+// the high half of its product with 33694 shifted right by 7 or 6; at c << 5, the high half alone
+// (16847 for 5 bits, 8290 for 6), the same quotient for every field value. 4-bit fields are c x 17,
+// the nibble doubled.
 template <uint32_t Format>
 [[gnu::always_inline]] inline void decode16x8(__m128i w, __m128i* lo, __m128i* hi) {
-  const __m128i k255 = _mm_set1_epi16(255);
-  auto expand = [&](__m128i v, int bits) __attribute__((always_inline)) {
-    const __m128i x = _mm_mullo_epi16(v, k255);
-    if (bits == 4) return _mm_mulhi_epu16(x, _mm_set1_epi16(4370));
-    if (bits == 5) return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8457)), 2);
-    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8323)), 3);
-  };
-  const __m128i m5 = _mm_set1_epi16(31), m4 = _mm_set1_epi16(15);
-  __m128i a, r, g, b;
+  auto set16 = [](int v) { return _mm_set1_epi16(static_cast<short>(v)); };
   if (Format == 0x1D) {
-    a = expand(_mm_srli_epi16(w, 12), 4);
-    r = expand(_mm_and_si128(_mm_srli_epi16(w, 8), m4), 4);
-    g = expand(_mm_and_si128(_mm_srli_epi16(w, 4), m4), 4);
-    b = expand(_mm_and_si128(w, m4), 4);
-  } else if (Format == 0x11) {
-    a = k255;
-    r = expand(_mm_srli_epi16(w, 11), 5);
-    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(63)), 6);
-    b = expand(_mm_and_si128(w, m5), 5);
-  } else {  // 0x10 (alpha from the top bit) and 0x1C
-    a = Format == 0x10 ? _mm_and_si128(_mm_srai_epi16(w, 15), k255) : k255;
-    r = expand(_mm_and_si128(_mm_srli_epi16(w, 10), m5), 5);
-    g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), m5), 5);
-    b = expand(_mm_and_si128(w, m5), 5);
+    const __m128i n = _mm_and_si128(w, set16(0x0F0F)), m = _mm_and_si128(w, set16(0xF0F0));
+    const __m128i br = _mm_or_si128(n, _mm_slli_epi16(n, 4));
+    const __m128i ga = _mm_or_si128(m, _mm_srli_epi16(m, 4));
+    *lo = _mm_unpacklo_epi8(br, ga);
+    *hi = _mm_unpackhi_epi8(br, ga);
+    return;
   }
+  const __m128i k33694 = set16(33694);
+  __m128i r, g, ar;
+  if (Format == 0x11) {
+    r = _mm_srli_epi16(_mm_mulhi_epu16(_mm_and_si128(w, set16(0xF800)), k33694), 7);
+    g = _mm_mulhi_epu16(_mm_and_si128(w, set16(0x07E0)), set16(8290));
+    ar = _mm_or_si128(r, set16(0xFF00));
+  } else {  // 0x10 (alpha from the top bit) and 0x1C
+    r = _mm_srli_epi16(_mm_mulhi_epu16(_mm_and_si128(w, set16(0x7C00)), k33694), 6);
+    g = _mm_mulhi_epu16(_mm_and_si128(w, set16(0x03E0)), set16(16847));
+    const __m128i a =
+        Format == 0x10 ? _mm_and_si128(_mm_srai_epi16(w, 15), set16(0xFF00)) : set16(0xFF00);
+    ar = _mm_or_si128(r, a);
+  }
+  const __m128i b = _mm_srli_epi16(_mm_mulhi_epu16(_mm_slli_epi16(w, 11), k33694), 7);
   const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
-  const __m128i ar = _mm_or_si128(_mm_slli_epi16(a, 8), r);
   *lo = _mm_unpacklo_epi16(gb, ar);
   *hi = _mm_unpackhi_epi16(gb, ar);
 }
@@ -192,11 +211,13 @@ constexpr bool kDecode16x8 = Format == 0x10 || Format == 0x11 || Format == 0x1C 
 // The rows of a YUV 4:2:2 image, a pixel pair at a time: the chroma terms of yuv_to_argb taken
 // once per pair (the same integer sums, so the same bytes).
 template <uint32_t Format>
-void yuv_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t pitch, uint32_t* out) {
+void yuv_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t pitch, uint32_t* out,
+              Kernels kernels) {
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* src = base + uint64_t{y} * pitch;
     uint32_t* row = out + uint64_t{y} * w;
     uint32_t x = 0;
+    if (kernels == Kernels::kAvx2) x = texture_avx2_yuv_row(Format, src, row, w);
     // Eight texels (four pairs) at a time: each texel's words (luma, chroma) multiplied and
     // added in 32-bit lanes, the channels >> 8 (at most 534 and at least -276, so the 16-bit
     // packing is exact) and clamped by the unsigned byte packing.
@@ -221,7 +242,7 @@ void yuv_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t pitch, uint3
                           8);
       *b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, kb), _mm_set1_epi32(-70688)), 8);
     };
-    for (; x + 8 <= w; x += 8) {
+    for (; kernels != Kernels::kScalar && x + 8 <= w; x += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 2));
       __m128i r0, g0, b0, r1, g1, b1;
       four(_mm_unpacklo_epi8(v, zero), &r0, &g0, &b0);
@@ -274,12 +295,17 @@ void decode_rows(const Rows& r) {
   // Both sides at least 4: the four low index bits are x0, y0, x1, y1, so the texels x .. x + 3
   // of a row (x a multiple of 4) lie at the elements 0, 1, 4 and 5 from that of x. The deposited x
   // of each group of four is spread once per image.
-  if (r.swizzled && r.w >= 4 && r.h >= 4) {
+  if (r.swizzled && r.w >= 4 && r.h >= 4 && r.kernels != Kernels::kScalar) {
     uint32_t spread[kTextureMaxSize / 4];
     uint32_t sx = 0;
     for (uint32_t g = 0; g < r.w / 4; ++g) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
+    }
+    if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) &&
+        r.kernels == Kernels::kAvx2) {
+      texture_avx2_swizzled_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
+      return;
     }
     if constexpr (kDecode16x8<Format>) {
       // A 4 x 4 tile of 16-bit texels is 32 bytes in a row of guest memory, decoded eight at a
@@ -331,26 +357,35 @@ void decode_rows(const Rows& r) {
     }
     if (Format == 0x0B && r.palette) {
       // A 4 x 4 tile of palette indices is 16 bytes, laid out as the Y8 tiles below: read as two
-      // words, each texel one table load.
+      // words, each texel one table load, a row's four put together into one store. The sizes
+      // are copied out of the record, which the stores could otherwise alias (and make the
+      // compiler read again after each).
       const uint32_t* pal = r.palette;
+      const uint8_t* base = r.base;
+      const uint32_t w = r.w, tiles_x = r.w / 4, tiles_y = r.h / 4, y_mask = r.y_mask;
       uint32_t sy4 = 0;
-      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
-        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
-        for (uint32_t g = 0; g < r.w / 4; ++g) {
+      for (uint32_t ty = 0; ty < tiles_y; ++ty) {
+        uint32_t* row = r.out + uint64_t{ty} * 4 * w;
+        for (uint32_t g = 0; g < tiles_x; ++g) {
           uint64_t lo, hi;
-          std::memcpy(&lo, r.base + (spread[g] | sy4), 8);
-          std::memcpy(&hi, r.base + (spread[g] | sy4) + 8, 8);
+          std::memcpy(&lo, base + (spread[g] | sy4), 8);
+          std::memcpy(&hi, base + (spread[g] | sy4) + 8, 8);
           auto at = [pal](uint64_t word, int i) { return pal[(word >> (8 * i)) & 0xFF]; };
+          auto quad = [&at](uint32_t* t, uint64_t word, int i) {
+            const __m128i v = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at(word, i))),
+                                   _mm_cvtsi32_si128(static_cast<int>(at(word, i + 1)))),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at(word, i + 4))),
+                                   _mm_cvtsi32_si128(static_cast<int>(at(word, i + 5)))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), v);
+          };
           uint32_t* t = row + 4 * g;
-          t[0] = at(lo, 0), t[1] = at(lo, 1), t[2] = at(lo, 4), t[3] = at(lo, 5);
-          t += r.w;
-          t[0] = at(lo, 2), t[1] = at(lo, 3), t[2] = at(lo, 6), t[3] = at(lo, 7);
-          t += r.w;
-          t[0] = at(hi, 0), t[1] = at(hi, 1), t[2] = at(hi, 4), t[3] = at(hi, 5);
-          t += r.w;
-          t[0] = at(hi, 2), t[1] = at(hi, 3), t[2] = at(hi, 6), t[3] = at(hi, 7);
+          quad(t, lo, 0);
+          quad(t + w, lo, 2);
+          quad(t + 2 * w, hi, 0);
+          quad(t + 3 * w, hi, 2);
         }
-        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
+        sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
       }
       return;
     }
@@ -409,8 +444,10 @@ void decode_rows(const Rows& r) {
     } else {
       const uint8_t* src = r.base + uint64_t{y} * r.pitch;
       uint32_t x = 0;
+      if ((kDecode16x8<Format> || Format == 0x13) && r.kernels == Kernels::kAvx2)
+        x = texture_avx2_linear_row(Format, src, row, r.w);
       if constexpr (kDecode16x8<Format>) {
-        for (; x + 8 <= r.w; x += 8) {
+        for (; r.kernels != Kernels::kScalar && x + 8 <= r.w; x += 8) {
           __m128i lo, hi;
           decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x)), &lo,
                              &hi);
@@ -420,7 +457,7 @@ void decode_rows(const Rows& r) {
       }
       if constexpr (Format == 0x13) {
         const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
-        for (; x + 16 <= r.w; x += 16) {
+        for (; r.kernels != Kernels::kScalar && x + 16 <= r.w; x += 16) {
           __m128i e0, e4, e8, e12;
           y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque, &e0, &e4,
                 &e8, &e12);
@@ -827,7 +864,25 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
     return true;
   }
   const uint8_t* base = gpu_guest_ptr(d.address);
+  const Kernels kernels = kernels_now();
   if (bb && w % 4 == 0 && h % 4 == 0) {
+    if (kernels == Kernels::kAvx2) {
+      const uint32_t blocks_x = w / 4;
+      for (uint32_t by = 0; by < h / 4; ++by) {
+        const uint8_t* blocks = base + uint64_t{by} * blocks_x * bb;
+        uint32_t* rows = out + uint64_t{by} * 4 * w;
+        uint32_t bx = texture_avx2_dxt_row(d.format, blocks, blocks_x, rows, w);
+        for (; bx < blocks_x; ++bx) {
+          if (d.format == 0x0C)
+            dxt_block_rows<0x0C>(blocks + bx * bb, rows + 4 * bx, w);
+          else if (d.format == 0x0E)
+            dxt_block_rows<0x0E>(blocks + bx * bb, rows + 4 * bx, w);
+          else
+            dxt_block_rows<0x0F>(blocks + bx * bb, rows + 4 * bx, w);
+        }
+      }
+      return true;
+    }
     if (d.format == 0x0C)
       dxt_image_rows<0x0C>(base, w, h, out);
     else if (d.format == 0x0E)
@@ -855,9 +910,9 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   if (palette_direct) std::memcpy(palette, gpu_guest_ptr(d.palette), 1024);
   if (linear == 0x24 || linear == 0x25) {
     if (linear == 0x24)
-      yuv_rows<0x24>(base, w, h, d.pitch, out);
+      yuv_rows<0x24>(base, w, h, d.pitch, out, kernels);
     else
-      yuv_rows<0x25>(base, w, h, d.pitch, out);
+      yuv_rows<0x25>(base, w, h, d.pitch, out, kernels);
     return true;
   }
   if (linear == 0x12 && !swizzled) {
@@ -866,7 +921,7 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
     return true;
   }
   const Rows rows{base, w, h, d.pitch, swizzled, xm, ym, palette_direct ? palette : nullptr,
-                  d.palette, out};
+                  d.palette, out, kernels};
   switch (linear) {
     case 0x0B:
       decode_rows<0x0B, 1>(rows);
@@ -908,4 +963,10 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
       return false;
   }
   return true;
+}
+
+bool texture_decode_avx2_supported() { return cpu_has_avx2(); }
+
+void texture_decode_path_for_test(TextureDecodePath path) {
+  g_path.store(path, std::memory_order_relaxed);
 }

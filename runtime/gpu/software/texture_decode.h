@@ -71,3 +71,11 @@ bool texture_decode_image(const GpuTextureDesc& desc, uint32_t* out);
 // The stage record a descriptor stands for, as the whole-image decode reads it (clamped
 // addressing, one level, no filter, not a cube map).
 Nv2aTextureStage texture_stage_of(const GpuTextureDesc& desc);
+
+// Whether the whole-image decode runs its AVX2 kernels on this processor (else its SSE2 ones).
+bool texture_decode_avx2_supported();
+
+// Tests: the kernels texture_decode_image may use, the best this processor runs (the default), at
+// most the SSE2 ones, or none (the per-texel code alone).
+enum class TextureDecodePath { kBest, kSse2, kScalar };
+void texture_decode_path_for_test(TextureDecodePath path);

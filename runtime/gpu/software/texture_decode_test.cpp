@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -342,6 +343,65 @@ TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
             << "format 0x" << std::hex << format << std::dec << " " << d.width << "x" << d.height
             << " (" << x << ", " << y << ")";
   }
+}
+
+// Every set of kernels of the whole-image decode (AVX2 where the processor has it, SSE2, none)
+// gives what the texel fetch gives on random texels of every format they take, at sizes that
+// cover whole vectors, pairs of tiles, rows of eight blocks and the texels left over.
+TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
+  uint32_t seed = 0x2545F491u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
+  if (!texture_decode_avx2_supported())
+    std::printf("[ note ] this processor has no AVX2: the AVX2 kernels are not run\n");
+  const struct {
+    TextureDecodePath path;
+    const char* name;
+  } paths[] = {{TextureDecodePath::kBest, "best"},
+               {TextureDecodePath::kSse2, "SSE2"},
+               {TextureDecodePath::kScalar, "scalar"}};
+  const uint32_t formats[] = {0x02, 0x03, 0x04, 0x05, 0x10, 0x11, 0x1C, 0x1D, 0x00, 0x13,
+                              0x24, 0x25, 0x0C, 0x0E, 0x0F, 0x0B, 0x06, 0x12};
+  constexpr int kFormats = sizeof formats / sizeof formats[0];
+  for (const auto& p : paths) {
+    texture_decode_path_for_test(p.path);
+    for (int round = 0; round < 24 * kFormats; ++round) {
+      const uint32_t format = formats[round % kFormats];
+      GpuTextureDesc d{};
+      d.address = kTex;
+      d.format = format;
+      d.levels = 1;
+      d.palette = kPalette;
+      if (tex_format_compressed(format)) {  // up to 40 blocks a row, sometimes not whole blocks
+        d.width = 4 * (1 + next() % 40);
+        d.height = 4 * (1 + next() % 8);
+        if (round % 5 == 0) d.width -= next() % 4;
+      } else if (tex_format_swizzled(format)) {
+        d.width = 1u << (next() % 8);
+        d.height = 1u << (next() % 7);
+      } else {  // linear: any width up to 80, a pitch of at least a row
+        d.width = 1 + next() % 80;
+        d.height = 1 + next() % 8;
+        d.pitch = d.width * tex_bytes_per_texel(format) + 2 * (next() % 4);
+      }
+      const uint32_t bytes = static_cast<uint32_t>(texture_image_bytes_of(d));
+      for (uint32_t i = 0; i < bytes; i += 4) wr(kTex + i, next());
+      std::vector<uint32_t> out(d.width * d.height, 0xCDCDCDCD);
+      ASSERT_TRUE(texture_decode_image(d, out.data())) << p.name << " format 0x" << std::hex << format;
+      const Nv2aTextureStage st = texture_stage_of(d);
+      for (uint32_t y = 0; y < d.height; ++y)
+        for (uint32_t x = 0; x < d.width; ++x)
+          ASSERT_EQ(out[y * d.width + x], fetch(st, static_cast<int>(x), static_cast<int>(y)))
+              << p.name << " format 0x" << std::hex << format << std::dec << " " << d.width
+              << "x" << d.height << " (" << x << ", " << y << ")";
+    }
+  }
+  texture_decode_path_for_test(TextureDecodePath::kBest);
 }
 
 }  // namespace
