@@ -107,102 +107,6 @@ struct QuadConstants {
   uint32_t depth_func;
 };
 
-// Four neighbouring pixels x .. x + 3 of a row with the plain untextured colour (no combiners, no
-// texture, no alpha test, no blending, every channel, a linear 32-bit surface): the edge values,
-// weights, depth and colour with the same single-precision operations in the same order as the
-// one-pixel path, lane by lane, so every byte written and every count is the same.
-// The depth comparison is fixed per row loop: Func 0 to 6 are the functions 0x200 to 0x206, 7 any
-// other (always passes), 8 no depth test.
-template <int Func>
-[[gnu::always_inline]] inline void pixels4(const QuadConstants& q, int x, __m128 px, __m128 row_ab,
-                                           __m128 row_bc, __m128 row_ca, float* depth_row,
-                                           uint8_t* colour_row, RowCounts& rc) {
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
-  const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
-  const __m128 e_ca = _mm_sub_ps(row_ca, _mm_mul_ps(_mm_sub_ps(px, q.cx), q.cay));
-  const __m128 pos = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(e_ab, zero), _mm_cmpge_ps(e_bc, zero)),
-                                _mm_cmpge_ps(e_ca, zero));
-  const __m128 neg = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(e_ab, zero), _mm_cmple_ps(e_bc, zero)),
-                                _mm_cmple_ps(e_ca, zero));
-  int m = _mm_movemask_ps(_mm_or_ps(pos, neg));
-  if (m == 0) return;
-  const __m128 wa = _mm_mul_ps(e_bc, q.inv_d), wb = _mm_mul_ps(e_ca, q.inv_d);
-  const __m128 wc = _mm_mul_ps(e_ab, q.inv_d);
-  if (depth_row) {
-    float* cell = depth_row + x;
-    const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)),
-                                _mm_mul_ps(wc, q.cz));
-    if (Func != 8) {
-      const __m128 stored = _mm_loadu_ps(cell);
-      __m128 pass;
-      if (Func == 0) {
-        pass = zero;
-      } else if (Func == 1) {
-        pass = _mm_cmplt_ps(z, stored);
-      } else if (Func == 2) {
-        pass = _mm_cmpeq_ps(z, stored);
-      } else if (Func == 3) {
-        pass = _mm_cmple_ps(z, stored);
-      } else if (Func == 4) {
-        pass = _mm_cmpgt_ps(z, stored);
-      } else if (Func == 5) {
-        pass = _mm_cmpneq_ps(z, stored);
-      } else if (Func == 6) {
-        pass = _mm_cmpge_ps(z, stored);
-      } else {
-        pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
-      }
-      const int passed = _mm_movemask_ps(pass);
-      rc.depth_failed += kLanes[m & ~passed & 15];
-      m &= passed;
-      if (m == 0) return;
-    }
-    if (q.depth_mask) {
-      if (m == 15) {
-        _mm_storeu_ps(cell, z);
-      } else {
-        float zs[4];
-        _mm_storeu_ps(zs, z);
-        for (int i = 0; i < 4; ++i)
-          if (m & (1 << i)) cell[i] = zs[i];
-      }
-    }
-  }
-  const uint32_t count = kLanes[m];
-  if (q.zpass) rc.passed += count;
-  auto channel = [&](int k) __attribute__((always_inline)) {
-    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
-                                _mm_mul_ps(wc, q.dc[k]));
-    // max(d, 0) gives 0 for NaN as d > 0 ? d : 0 does; min(v, 1) is v < 1 ? v : 1.
-    const __m128 v = _mm_min_ps(_mm_max_ps(d, zero), _mm_set1_ps(1.0f));
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-  };
-  const __m128i red = channel(0), green = channel(1), blue = channel(2), alpha = channel(3);
-  const __m128i colour =
-      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
-                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
-  rc.written += count;
-  const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
-  const __m128i brighter =
-      _mm_cmpgt_epi32(rgb, _mm_set1_epi32(static_cast<int>(rc.brightest & 0xFFFFFF)));
-  if (_mm_movemask_ps(_mm_castsi128_ps(brighter)) & m) {
-    uint32_t c[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
-    for (int i = 0; i < 4; ++i)
-      if ((m & (1 << i)) && (c[i] & 0xFFFFFF) > (rc.brightest & 0xFFFFFF)) rc.brightest = c[i];
-  }
-  uint8_t* out = colour_row + uint64_t(x) * 4;
-  if (m == 15) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
-  } else {
-    uint32_t c[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), colour);
-    for (int i = 0; i < 4; ++i)
-      if (m & (1 << i)) std::memcpy(out + 4 * i, &c[i], 4);
-  }
-}
-
 // Stage 0's texture for the textured four-pixel path: a 32-bit A8R8G8B8 image (swizzled or
 // linear) lying wholly in guest memory, read without the texel fetch's per-texel checks. The
 // texel of (u, v) is the one texel_fetch_stage gives: the same wrap of each coordinate and the
@@ -304,16 +208,18 @@ struct TexturedConstants {
   TexelView view;
 };
 
-// Four neighbouring pixels of a draw textured by stage 0 alone (no combiners, no alpha test, no
-// blending, every channel, a linear 32-bit surface, nearest texel): as pixels4, and the texel
-// at floor(s / g), floor(t / g) modulated by the diffuse colour, each float operation in the
-// order of the one-pixel path.
-template <int Func>
-[[gnu::always_inline]] inline void pixels4_textured(const QuadConstants& q,
-                                                    const TexturedConstants& tq, int x, __m128 px,
-                                                    __m128 row_ab, __m128 row_bc, __m128 row_ca,
-                                                    float* depth_row, uint8_t* colour_row,
-                                                    RowCounts& rc) {
+// Four neighbouring pixels x .. x + 3 of a row with the plain colour (no combiners, no alpha
+// test, no blending, every channel, a linear 32-bit surface): the edge values, weights, depth and
+// colour with the same single-precision operations in the same order as the one-pixel path, lane
+// by lane, so every byte written and every count is the same. Textured, the colour is the texel
+// of stage 0 alone at floor(s / g), floor(t / g) (nearest) modulated by the diffuse colour.
+// The depth comparison is fixed per row loop: Func 0 to 6 are the functions 0x200 to 0x206, 7 any
+// other (always passes), 8 no depth test.
+template <int Func, bool Textured>
+[[gnu::always_inline]] inline void pixels4(const QuadConstants& q, const TexturedConstants& tq,
+                                           int x, __m128 px, __m128 row_ab, __m128 row_bc,
+                                           __m128 row_ca, float* depth_row, uint8_t* colour_row,
+                                           RowCounts& rc) {
   const __m128 zero = _mm_setzero_ps();
   const __m128 e_ab = _mm_sub_ps(row_ab, _mm_mul_ps(q.aby, _mm_sub_ps(px, q.ax)));
   const __m128 e_bc = _mm_sub_ps(row_bc, _mm_mul_ps(q.bcy, _mm_sub_ps(px, q.bx)));
@@ -326,10 +232,10 @@ template <int Func>
   if (m == 0) return;
   const __m128 wa = _mm_mul_ps(e_bc, q.inv_d), wb = _mm_mul_ps(e_ca, q.inv_d);
   const __m128 wc = _mm_mul_ps(e_ab, q.inv_d);
-  float* cell = depth_row ? depth_row + x : nullptr;
-  __m128 z = zero;
   if (depth_row) {
-    z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)), _mm_mul_ps(wc, q.cz));
+    float* cell = depth_row + x;
+    const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.az), _mm_mul_ps(wb, q.bz)),
+                                _mm_mul_ps(wc, q.cz));
     if (Func != 8) {
       const __m128 stored = _mm_loadu_ps(cell);
       __m128 pass;
@@ -355,46 +261,51 @@ template <int Func>
       m &= passed;
       if (m == 0) return;
     }
-  }
-  auto sum3 = [&](const __m128 (&k)[3]) __attribute__((always_inline)) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, k[0]), _mm_mul_ps(wb, k[1])),
-                      _mm_mul_ps(wc, k[2]));
-  };
-  const __m128 g = sum3(tq.rw);
-  alignas(16) int32_t us[4], vs[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(us), floor_to_int(_mm_div_ps(sum3(tq.su), g)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(vs), floor_to_int(_mm_div_ps(sum3(tq.sv), g)));
-  alignas(16) uint32_t texels[4] = {};
-  for (int i = 0; i < 4; ++i)
-    if (m & (1 << i)) texels[i] = view_texel(tq.view, us[i], vs[i]);
-  const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
-  const __m128i bytes = _mm_set1_epi32(0xFF);
-  auto channel = [&](int k, __m128i byte) __attribute__((always_inline)) {
-    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
-                                _mm_mul_ps(wc, q.dc[k]));
-    const __m128 f = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(byte), _mm_set1_ps(255.0f)), d);
-    const __m128 v = _mm_min_ps(_mm_max_ps(f, zero), _mm_set1_ps(1.0f));
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-  };
-  const __m128i red = channel(0, _mm_and_si128(_mm_srli_epi32(t, 16), bytes));
-  const __m128i green = channel(1, _mm_and_si128(_mm_srli_epi32(t, 8), bytes));
-  const __m128i blue = channel(2, _mm_and_si128(t, bytes));
-  const __m128i alpha = channel(3, _mm_srli_epi32(t, 24));
-  const __m128i colour =
-      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
-                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
-  if (depth_row && q.depth_mask) {
-    if (m == 15) {
-      _mm_storeu_ps(cell, z);
-    } else {
-      float zs[4];
-      _mm_storeu_ps(zs, z);
-      for (int i = 0; i < 4; ++i)
-        if (m & (1 << i)) cell[i] = zs[i];
+    if (q.depth_mask) {
+      if (m == 15) {
+        _mm_storeu_ps(cell, z);
+      } else {
+        float zs[4];
+        _mm_storeu_ps(zs, z);
+        for (int i = 0; i < 4; ++i)
+          if (m & (1 << i)) cell[i] = zs[i];
+      }
     }
   }
   const uint32_t count = kLanes[m];
   if (q.zpass) rc.passed += count;
+  __m128i texel = _mm_setzero_si128();
+  if (Textured) {
+    auto sum3 = [&](const __m128 (&k)[3]) __attribute__((always_inline)) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, k[0]), _mm_mul_ps(wb, k[1])),
+                        _mm_mul_ps(wc, k[2]));
+    };
+    const __m128 g = sum3(tq.rw);
+    alignas(16) int32_t us[4], vs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(us), floor_to_int(_mm_div_ps(sum3(tq.su), g)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs), floor_to_int(_mm_div_ps(sum3(tq.sv), g)));
+    alignas(16) uint32_t texels[4] = {};
+    for (int i = 0; i < 4; ++i)
+      if (m & (1 << i)) texels[i] = view_texel(tq.view, us[i], vs[i]);
+    texel = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+  }
+  auto channel = [&](int k, int shift) __attribute__((always_inline)) {
+    __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, q.da[k]), _mm_mul_ps(wb, q.db[k])),
+                          _mm_mul_ps(wc, q.dc[k]));
+    if (Textured) {
+      // The texel's channel / 255 times the diffuse channel.
+      const __m128i byte = _mm_and_si128(_mm_srli_epi32(texel, shift), _mm_set1_epi32(0xFF));
+      d = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(byte), _mm_set1_ps(255.0f)), d);
+    }
+    // max(d, 0) gives 0 for NaN as d > 0 ? d : 0 does; min(v, 1) is v < 1 ? v : 1.
+    const __m128 v = _mm_min_ps(_mm_max_ps(d, zero), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  };
+  const __m128i red = channel(0, 16), green = channel(1, 8), blue = channel(2, 0);
+  const __m128i alpha = channel(3, 24);
+  const __m128i colour =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(red, 16)),
+                   _mm_or_si128(_mm_slli_epi32(green, 8), blue));
   rc.written += count;
   const __m128i rgb = _mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF));
   const __m128i brighter =
@@ -679,7 +590,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       }
     };
     int x = run_x0;
-    if (fast_textured) {
+    if (fast || fast_textured) {
       float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
       uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
       const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
@@ -688,41 +599,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       if (wide_textured)
         x = raster_row8_textured_avx2(rd, rt, depth_case, x, run_x1, row_ab, row_bc, row_ca,
                                       depth_row, colour_row, &rc);
-      __m128 px = _mm_add_ps(
-          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
-          _mm_set1_ps(0.5f));
-      const __m128 four = _mm_set1_ps(4.0f);
-      auto row = [&](auto func) __attribute__((always_inline)) {
-        for (; x + 4 <= run_x1; x += 4) {
-          pixels4_textured<decltype(func)::value>(q, tq, x, px, row_ab4, row_bc4, row_ca4,
-                                                  depth_row, colour_row, rc);
-          px = _mm_add_ps(px, four);
-        }
-      };
-      switch (depth_case) {
-        case 0: row(std::integral_constant<int, 0>()); break;
-        case 1: row(std::integral_constant<int, 1>()); break;
-        case 2: row(std::integral_constant<int, 2>()); break;
-        case 3: row(std::integral_constant<int, 3>()); break;
-        case 4: row(std::integral_constant<int, 4>()); break;
-        case 5: row(std::integral_constant<int, 5>()); break;
-        case 6: row(std::integral_constant<int, 6>()); break;
-        case 7: row(std::integral_constant<int, 7>()); break;
-        default: row(std::integral_constant<int, 8>()); break;
-      }
-      pc->written += rc.written;
-      pc->stored += rc.written;
-      pc->depth_failed += rc.depth_failed;
-      pc->passed += rc.passed;
-      pc->brightest = rc.brightest;
-    }
-    if (fast) {
-      float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
-      uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
-      const __m128 row_ab4 = _mm_set1_ps(row_ab), row_bc4 = _mm_set1_ps(row_bc);
-      const __m128 row_ca4 = _mm_set1_ps(row_ca);
-      RowCounts rc{0, 0, 0, pc->brightest};
-      if (wide)
+      else if (wide)
         x = raster_row8_avx2(rd, depth_case, x, run_x1, row_ab, row_bc, row_ca, depth_row,
                              colour_row, &rc);
       // The pixel centres x + 0.5 step by 4 exactly (whole numbers and halves below 2^22).
@@ -730,24 +607,30 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
           _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
           _mm_set1_ps(0.5f));
       const __m128 four = _mm_set1_ps(4.0f);
-      auto row = [&](auto func) __attribute__((always_inline)) {
+      auto row = [&](auto func, auto textured) __attribute__((always_inline)) {
         for (; x + 4 <= run_x1; x += 4) {
-          pixels4<decltype(func)::value>(q, x, px, row_ab4, row_bc4, row_ca4, depth_row,
-                                         colour_row, rc);
+          pixels4<decltype(func)::value, decltype(textured)::value>(
+              q, tq, x, px, row_ab4, row_bc4, row_ca4, depth_row, colour_row, rc);
           px = _mm_add_ps(px, four);
         }
       };
-      switch (depth_case) {
-        case 0: row(std::integral_constant<int, 0>()); break;
-        case 1: row(std::integral_constant<int, 1>()); break;
-        case 2: row(std::integral_constant<int, 2>()); break;
-        case 3: row(std::integral_constant<int, 3>()); break;
-        case 4: row(std::integral_constant<int, 4>()); break;
-        case 5: row(std::integral_constant<int, 5>()); break;
-        case 6: row(std::integral_constant<int, 6>()); break;
-        case 7: row(std::integral_constant<int, 7>()); break;
-        default: row(std::integral_constant<int, 8>()); break;
-      }
+      auto rows = [&](auto textured) __attribute__((always_inline)) {
+        switch (depth_case) {
+          case 0: row(std::integral_constant<int, 0>(), textured); break;
+          case 1: row(std::integral_constant<int, 1>(), textured); break;
+          case 2: row(std::integral_constant<int, 2>(), textured); break;
+          case 3: row(std::integral_constant<int, 3>(), textured); break;
+          case 4: row(std::integral_constant<int, 4>(), textured); break;
+          case 5: row(std::integral_constant<int, 5>(), textured); break;
+          case 6: row(std::integral_constant<int, 6>(), textured); break;
+          case 7: row(std::integral_constant<int, 7>(), textured); break;
+          default: row(std::integral_constant<int, 8>(), textured); break;
+        }
+      };
+      if (fast_textured)
+        rows(std::true_type());
+      else
+        rows(std::false_type());
       pc->written += rc.written;
       pc->stored += rc.written;
       pc->depth_failed += rc.depth_failed;
