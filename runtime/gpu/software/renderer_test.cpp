@@ -32,6 +32,39 @@ uint32_t fbits(float f) {
   return v;
 }
 
+// What a 200x150 draw left behind (its colour and depth bytes, with a depth buffer of 1280-float
+// rows) and the renderer's counts, to hold a fast path to the one-pixel path.
+struct DrawResult {
+  std::vector<uint8_t> colour;
+  std::vector<float> depth;
+  uint64_t written, depth_failed, stored;
+  uint32_t brightest, passed;
+};
+
+DrawResult draw_result(uint32_t surface, const float* depth) {
+  DrawResult r;
+  r.colour.assign(gpu_guest_ptr(surface), gpu_guest_ptr(surface) + 200 * 150 * 4);
+  for (uint32_t y = 0; y < 150; ++y)
+    r.depth.insert(r.depth.end(), depth + y * 1280, depth + y * 1280 + 200);
+  const SwStats& stats = sw_stats();
+  r.written = stats.pixels_written;
+  r.depth_failed = stats.pixels_depth_failed;
+  r.stored = stats.pixels_stored;
+  r.brightest = stats.brightest;
+  r.passed = nv2a_state().zpass_report_value;
+  return r;
+}
+
+void expect_same_result(const DrawResult& fast, const DrawResult& plain) {
+  EXPECT_TRUE(fast.colour == plain.colour);
+  EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
+  EXPECT_EQ(fast.written, plain.written);
+  EXPECT_EQ(fast.depth_failed, plain.depth_failed);
+  EXPECT_EQ(fast.stored, plain.stored);
+  EXPECT_EQ(fast.brightest, plain.brightest);
+  EXPECT_EQ(fast.passed, plain.passed);
+}
+
 class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
@@ -582,12 +615,6 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
 // with the depth test, depth writes and the pass count each on or off, and colours beyond [0, 1]
 // and NaN.
 TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
-  struct Result {
-    std::vector<uint8_t> colour;
-    std::vector<float> depth;
-    uint64_t written, depth_failed, stored;
-    uint32_t brightest, passed;
-  };
   auto draw = [&](bool fast, bool wide = false) {
     raster_reset_for_test();
     sw_render_reset_for_test();
@@ -626,33 +653,18 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
       for (int t = 0; t < 8; ++t) raster_triangle_setup(v[t][0], v[t][1], v[t][2]);
       raster_flush();
     }
-    Result r;
-    r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
-    for (uint32_t y = 0; y < 150; ++y) r.depth.insert(r.depth.end(), depth + y * 1280, depth + y * 1280 + 200);
-    const SwStats& st = sw_stats();
-    r.written = st.pixels_written;
-    r.depth_failed = st.pixels_depth_failed;
-    r.stored = st.pixels_stored;
-    r.brightest = st.brightest;
-    r.passed = s.zpass_report_value;
-    return r;
+    return draw_result(kSurface, depth);
   };
-  const Result plain = draw(false);
+  const DrawResult plain = draw(false);
   // Four pixels at a time, then eight where the processor has AVX2 (four and eight mixed along
   // each row's run).
   for (const bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
-    const Result fast = draw(true, wide);
+    const DrawResult fast = draw(true, wide);
     raster_fast_path_for_test(true);
     EXPECT_GT(fast.written, 100000u);
     EXPECT_GT(fast.depth_failed, 10000u);
-    EXPECT_TRUE(fast.colour == plain.colour);
-    EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
-    EXPECT_EQ(fast.written, plain.written);
-    EXPECT_EQ(fast.depth_failed, plain.depth_failed);
-    EXPECT_EQ(fast.stored, plain.stored);
-    EXPECT_EQ(fast.brightest, plain.brightest);
-    EXPECT_EQ(fast.passed, plain.passed);
+    expect_same_result(fast, plain);
   }
 }
 
@@ -670,12 +682,6 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       {0x06, 64, 64, 0, 1, 1},   {0x06, 64, 16, 0, 1, 3},  {0x06, 8, 32, 0, 2, 1},
       {0x06, 1, 4, 0, 1, 2},     {0x12, 40, 24, 48 * 4, 1, 3}, {0x12, 16, 16, 16 * 4, 2, 2},
       {0x12, 20, 12, 24 * 4, 3, 3}, {0x12, 32, 8, 40 * 4, 1, 3},
-  };
-  struct Result {
-    std::vector<uint8_t> colour;
-    std::vector<float> depth;
-    uint64_t written, depth_failed, stored;
-    uint32_t brightest, passed;
   };
   for (const Texture& tex : textures) {
     SCOPED_TRACE(testing::Message() << "format " << tex.format << " " << tex.width << "x"
@@ -732,24 +738,14 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
         }
         raster_flush();
       }
-      Result r;
-      r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 200 * 150 * 4);
-      for (uint32_t y = 0; y < 150; ++y)
-        r.depth.insert(r.depth.end(), depth + y * 1280, depth + y * 1280 + 200);
-      const SwStats& stats = sw_stats();
-      r.written = stats.pixels_written;
-      r.depth_failed = stats.pixels_depth_failed;
-      r.stored = stats.pixels_stored;
-      r.brightest = stats.brightest;
-      r.passed = s.zpass_report_value;
-      return r;
+      return draw_result(kSurface, depth);
     };
-    const Result plain = draw(false);
+    const DrawResult plain = draw(false);
     // Four pixels at a time, then eight where the processor has AVX2 and the coordinates wrap at
     // a power of 2 or clamp.
     for (const bool wide : {false, true}) {
       SCOPED_TRACE(wide ? "eight pixels" : "four pixels");
-      const Result fast = draw(true, wide);
+      const DrawResult fast = draw(true, wide);
       raster_textured_path_for_test(true);
       EXPECT_GT(fast.written, 40000u);
       EXPECT_GT(fast.depth_failed, 5000u);
@@ -761,13 +757,7 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
         seen.insert(c);
       }
       EXPECT_GE(seen.size(), 200u);
-      EXPECT_TRUE(fast.colour == plain.colour);
-      EXPECT_EQ(0, std::memcmp(fast.depth.data(), plain.depth.data(), fast.depth.size() * 4));
-      EXPECT_EQ(fast.written, plain.written);
-      EXPECT_EQ(fast.depth_failed, plain.depth_failed);
-      EXPECT_EQ(fast.stored, plain.stored);
-      EXPECT_EQ(fast.brightest, plain.brightest);
-      EXPECT_EQ(fast.passed, plain.passed);
+      expect_same_result(fast, plain);
     }
   }
 }
