@@ -1,0 +1,283 @@
+// The AVX-512 kernels of the whole-image texel decode. This file alone is compiled for AVX-512 F,
+// BW, VL, VBMI and VNNI (and, in the Windows build, with unaligned moves for every vector spill,
+// since the stack there is only 16-byte aligned); it includes nothing but the intrinsics so that no
+// shared inline code is compiled here for AVX-512 and picked by the linker for other callers.
+#include "runtime/gpu/software/texture_decode_avx512.h"
+
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined vector, which its
+// uninitialised-use warnings report once inlined here (wrongly: every lane is then written).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <immintrin.h>
+
+namespace {
+
+using Z = __m512i;
+
+inline Z load(const void* p) { return _mm512_loadu_si512(p); }
+inline void store(void* p, Z v) { _mm512_storeu_si512(p, v); }
+inline Z set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+inline Z set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+
+// 64 constant bytes, laid out at compile time.
+struct Bytes64 {
+  alignas(64) uint8_t b[64];
+};
+
+// Palette tiles. A 4 x 4 tile of indices is 16 bytes: elements 0, 1, 4, 5 are row 0, 2, 3, 6, 7
+// row 1, and rows 2 and 3 likewise from element 8. Four tiles side by side, one in each 128-bit
+// lane, have their bytes put in row order (row r's four at 4r); the 256 table words are held as
+// four planes of 256 bytes (one per channel), each looked up by two two-table byte permutes (the
+// index's low 7 bits) and a blend on its top bit. Interleaving the four planes' bytes within each
+// lane then gives row 0 of the four tiles (sixteen texels) in one vector, row 1 in the next, and
+// so on.
+constexpr Bytes64 kTileRows = [] {
+  Bytes64 m{};
+  constexpr uint8_t order[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+  for (int i = 0; i < 64; ++i) m.b[i] = static_cast<uint8_t>(order[i % 16]);
+  return m;
+}();
+
+void palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h,
+                   uint32_t y_mask, const uint32_t* palette, uint32_t* out) {
+  alignas(64) uint8_t planes[4][256];
+  for (int q = 0; q < 16; ++q) {
+    const Z v = load(palette + 16 * q);
+    for (int c = 0; c < 4; ++c)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + 16 * q),
+                       _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, 8 * c)));
+  }
+  Z tab[4][4];
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 4; ++i) tab[c][i] = load(planes[c] + 64 * i);
+  const Z rows = load(kTileRows.b);
+  auto tile = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  uint32_t sy4 = 0;
+  const uint32_t groups = w / 4;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    for (uint32_t g = 0; g + 4 <= groups; g += 4) {
+      Z v = _mm512_castsi128_si512(tile(base + (spread[g] | sy4)));
+      v = _mm512_inserti32x4(v, tile(base + (spread[g + 1] | sy4)), 1);
+      v = _mm512_inserti32x4(v, tile(base + (spread[g + 2] | sy4)), 2);
+      v = _mm512_inserti32x4(v, tile(base + (spread[g + 3] | sy4)), 3);
+      v = _mm512_shuffle_epi8(v, rows);
+      const __mmask64 top = _mm512_movepi8_mask(v);
+      Z ch[4];
+      for (int c = 0; c < 4; ++c)
+        ch[c] = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(tab[c][0], v, tab[c][1]),
+                                       _mm512_permutex2var_epi8(tab[c][2], v, tab[c][3]));
+      const Z bg_lo = _mm512_unpacklo_epi8(ch[0], ch[1]), bg_hi = _mm512_unpackhi_epi8(ch[0], ch[1]);
+      const Z ra_lo = _mm512_unpacklo_epi8(ch[2], ch[3]), ra_hi = _mm512_unpackhi_epi8(ch[2], ch[3]);
+      uint32_t* t = row + 4 * g;
+      store(t, _mm512_unpacklo_epi16(bg_lo, ra_lo));
+      store(t + w, _mm512_unpackhi_epi16(bg_lo, ra_lo));
+      store(t + 2 * w, _mm512_unpacklo_epi16(bg_hi, ra_hi));
+      store(t + 3 * w, _mm512_unpackhi_epi16(bg_hi, ra_hi));
+    }
+    sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
+  }
+}
+
+// YUV 4:2:2 32 texels at a time, the sums of the per-texel decode in 32-bit lanes:
+// r = 298 y + 409 v - 56992, g = 298 y - 100 u - 208 v + 34784, b = 298 y + 516 u - 70688, each
+// a multiply-add of word pairs (y, v), (y, u) and (v, 0) picked straight from the bytes into the
+// constant. Each channel is floor(sum / 256) clamped to 0 .. 255, which is the high byte of the sum
+// clamped to 0 .. 65535, the unsigned word packing's saturation: so no shift, and the exact floor.
+// The packing puts texels 0-15 and 16-31 lane by lane side by side, which the interleave of the
+// channel words takes apart again into two rows of sixteen.
+template <uint32_t Format>
+struct YuvPicks {
+  // Texels 0-15, then 16-31: (y, v), (y, u), (v, 0) as the low bytes of words.
+  Bytes64 m[2][3];
+};
+template <uint32_t Format>
+constexpr YuvPicks<Format> kYuvPicks = [] {
+  // Byte offsets in a pair of texels (4 bytes): Y0 U Y1 V, or U Y0 V Y1.
+  constexpr int y0 = Format == 0x24 ? 0 : 1, y1 = Format == 0x24 ? 2 : 3;
+  constexpr int u = Format == 0x24 ? 1 : 0, v = Format == 0x24 ? 3 : 2;
+  YuvPicks<Format> k{};
+  for (int half = 0; half < 2; ++half)
+    for (int t = 0; t < 16; ++t) {
+      const int i = 16 * half + t, p = i / 2 * 4, y = p + ((i & 1) ? y1 : y0);
+      k.m[half][0].b[4 * t] = static_cast<uint8_t>(y);
+      k.m[half][0].b[4 * t + 2] = static_cast<uint8_t>(p + v);
+      k.m[half][1].b[4 * t] = static_cast<uint8_t>(y);
+      k.m[half][1].b[4 * t + 2] = static_cast<uint8_t>(p + u);
+      k.m[half][2].b[4 * t] = static_cast<uint8_t>(p + v);
+    }
+  return k;
+}();
+
+template <uint32_t Format>
+uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
+  const YuvPicks<Format>& k = kYuvPicks<Format>;
+  const Z yv0 = load(k.m[0][0].b), yu0 = load(k.m[0][1].b), vv0 = load(k.m[0][2].b);
+  const Z yv1 = load(k.m[1][0].b), yu1 = load(k.m[1][1].b), vv1 = load(k.m[1][2].b);
+  constexpr __mmask64 kWords = 0x5555555555555555ull, kFirst = 0x1111111111111111ull;
+  const Z kr = set32(298 | 409 << 16), kg = set32(298 | static_cast<uint32_t>(-100) << 16);
+  const Z kb = set32(298 | 516 << 16), kv = set32(0xFFFF & static_cast<uint32_t>(-208));
+  const Z cr = set32(static_cast<uint32_t>(-56992)), cg = set32(34784),
+          cb = set32(static_cast<uint32_t>(-70688));
+  const Z opaque = set16(0xFF00);
+  uint32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    const Z s = load(src + x * 2);
+    auto sums = [&](Z yv, Z yu, Z vv, Z* r, Z* g, Z* b) {
+      const Z a = _mm512_maskz_permutexvar_epi8(kWords, yv, s);
+      const Z c = _mm512_maskz_permutexvar_epi8(kWords, yu, s);
+      const Z e = _mm512_maskz_permutexvar_epi8(kFirst, vv, s);
+      *r = _mm512_dpwssd_epi32(cr, a, kr);
+      *g = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(cg, c, kg), e, kv);
+      *b = _mm512_dpwssd_epi32(cb, c, kb);
+    };
+    Z r0, g0, b0, r1, g1, b1;
+    sums(yv0, yu0, vv0, &r0, &g0, &b0);
+    sums(yv1, yu1, vv1, &r1, &g1, &b1);
+    const Z rw = _mm512_packus_epi32(r0, r1), gw = _mm512_packus_epi32(g0, g1);
+    const Z bw = _mm512_packus_epi32(b0, b1);
+    const Z bg = _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, _mm512_srli_epi16(bw, 8), gw);
+    const Z ra = _mm512_or_si512(_mm512_srli_epi16(rw, 8), opaque);
+    store(row + x, _mm512_unpacklo_epi16(bg, ra));
+    store(row + x + 16, _mm512_unpackhi_epi16(bg, ra));
+  }
+  return x;
+}
+
+// DXT5, sixteen blocks at a time: four vectors of four whole blocks (one per 128-bit lane). Held
+// so that element 4l + j of a vector of per-block words belongs to block 4j + l, the colour words
+// (c0 low, c1 high) of all sixteen are expanded together as R5G6B5 (the interpolated colours by
+// multiply-adds divided by 3 as the high half of a product with 21846, exact below 766), and
+// a 4 x 4 transpose within each lane then gives each four blocks' colour tables one to a lane, in
+// block order. The eight alpha values of all sixteen are worked out together too (divisions by 7
+// and 5 as products with 9363 and 13108, exact below 1786 and 1276), packed to bytes and put by
+// one two-table byte permute into two vectors of 8-byte tables, block b's at byte 8 (b % 8).
+// Per four blocks: the 48 alpha index bits of each block, copied to both halves of its lane, are
+// taken out three bits to a byte by one multishift, masked, offset to the block's table and looked
+// up for all sixteen texels of the four blocks at once; each row then picks its colours by an
+// in-lane permute of its two index bits and has its alpha bytes put into the top bytes by one
+// masked byte permute.
+struct Dxt5Consts {
+  Bytes64 shifts;     // multishift offsets: byte 4r + t of a lane takes bits 16 + 12r + 3t
+  Bytes64 tables[2];  // blocks 0-7 and 8-15: byte 8b + k from the packed alpha values
+  Bytes64 offset[2];  // blocks 4j .. 4j + 3 (j even, odd): their table's byte 8b in its vector
+  Bytes64 row[4];     // row r: lane byte 4t + 3 from lane byte 4r + t of the looked-up alphas
+};
+constexpr Dxt5Consts kDxt5 = [] {
+  Dxt5Consts k{};
+  for (int i = 0; i < 64; ++i) {
+    const int lane = i / 16, at = i % 16;
+    k.shifts.b[i] = static_cast<uint8_t>(16 + 3 * at);
+    for (int j = 0; j < 2; ++j) k.offset[j].b[i] = static_cast<uint8_t>(32 * j + 8 * lane);
+    for (int r = 0; r < 4; ++r)
+      k.row[r].b[i] = static_cast<uint8_t>(16 * lane + 4 * r + (at / 4));
+  }
+  // The packed values: byte 16l + 4k + m of the first vector is entry k (0-3) of block 4m + l,
+  // the second vector (bytes 64 on) entries 4-7 likewise.
+  for (int half = 0; half < 2; ++half)
+    for (int i = 0; i < 64; ++i) {
+      const int b = 8 * half + i / 8, entry = i % 8, l = b % 4, m = b / 4;
+      k.tables[half].b[i] =
+          static_cast<uint8_t>((entry < 4 ? 0 : 64) + 16 * l + 4 * (entry % 4) + m);
+    }
+  return k;
+}();
+
+uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t stride) {
+  const Z k33694 = set16(33694), third = set16(21846);
+  const Z k21 = set32(2 | 1 << 16), k12 = set32(1 | 2 << 16);
+  const Z low16 = set32(0xFFFF), seven_bits = _mm512_set1_epi8(7);
+  const Z shifts = load(kDxt5.shifts.b), tables0 = load(kDxt5.tables[0].b),
+          tables1 = load(kDxt5.tables[1].b);
+  const Z offset0 = load(kDxt5.offset[0].b), offset1 = load(kDxt5.offset[1].b);
+  const Z row0 = load(kDxt5.row[0].b), row1 = load(kDxt5.row[1].b), row2 = load(kDxt5.row[2].b),
+          row3 = load(kDxt5.row[3].b);
+  constexpr __mmask64 kTop = 0x8888888888888888ull;
+  uint32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const uint8_t* p = blocks + uint64_t{n} * 16;
+    Z blk[4];
+    for (int j = 0; j < 4; ++j) blk[j] = load(p + 64 * j);
+    const Z u01 = _mm512_unpackhi_epi32(blk[0], blk[1]), u23 = _mm512_unpackhi_epi32(blk[2], blk[3]);
+    const Z col = _mm512_unpacklo_epi64(u01, u23), idx = _mm512_unpackhi_epi64(u01, u23);
+    const Z alo = _mm512_unpacklo_epi64(_mm512_unpacklo_epi32(blk[0], blk[1]),
+                                        _mm512_unpacklo_epi32(blk[2], blk[3]));
+    // r, g, b of c0 (low word) and c1 (high word).
+    const Z r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(col, set16(0xF800)), k33694), 7);
+    const Z g = _mm512_mulhi_epu16(_mm512_and_si512(col, set16(0x07E0)), set16(8290));
+    const Z b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(col, 11), k33694), 7);
+    const Z bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
+    const Z p0 = _mm512_or_si512(_mm512_and_si512(bg, low16), _mm512_slli_epi32(r, 16));
+    const Z p1 = _mm512_or_si512(_mm512_srli_epi32(bg, 16), _mm512_andnot_si512(low16, r));
+    auto pack = [](Z cr, Z cg, Z cb) {
+      return _mm512_ternarylogic_epi32(_mm512_slli_epi32(cr, 16), _mm512_slli_epi32(cg, 8), cb,
+                                       0xFE);
+    };
+    auto div3 = [&](Z c, Z kk) { return _mm512_mulhi_epu16(_mm512_madd_epi16(c, kk), third); };
+    const Z p2 = pack(div3(r, k21), div3(g, k21), div3(b, k21));
+    const Z p3 = pack(div3(r, k12), div3(g, k12), div3(b, k12));
+    const Z t0 = _mm512_unpacklo_epi32(p0, p1), t1 = _mm512_unpacklo_epi32(p2, p3);
+    const Z t2 = _mm512_unpackhi_epi32(p0, p1), t3 = _mm512_unpackhi_epi32(p2, p3);
+    const Z pal[4] = {_mm512_unpacklo_epi64(t0, t1), _mm512_unpackhi_epi64(t0, t1),
+                      _mm512_unpacklo_epi64(t2, t3), _mm512_unpackhi_epi64(t2, t3)};
+    // The alpha values.
+    const Z a0 = _mm512_and_si512(alo, set32(0xFF));
+    const Z a1 = _mm512_and_si512(_mm512_srli_epi32(alo, 8), set32(0xFF));
+    const Z pair = _mm512_or_si512(a0, _mm512_slli_epi32(a1, 16));
+    const __mmask16 seven = _mm512_cmpgt_epi32_mask(a0, a1);
+    auto mix = [&](uint32_t w0, uint32_t w1, int divisor) {
+      return _mm512_mulhi_epu16(_mm512_madd_epi16(pair, set32(w0 | w1 << 16)),
+                                set16(divisor == 7 ? 9363 : 13108));
+    };
+    Z e[8];
+    e[0] = a0;
+    e[1] = a1;
+    for (uint32_t kk = 1; kk <= 4; ++kk)
+      e[kk + 1] = _mm512_mask_blend_epi32(seven, mix(5 - kk, kk, 5), mix(7 - kk, kk, 7));
+    e[6] = _mm512_maskz_mov_epi32(seven, mix(2, 5, 7));
+    e[7] = _mm512_mask_blend_epi32(seven, set32(255), mix(1, 6, 7));
+    const Z lo = _mm512_packus_epi16(_mm512_packus_epi32(e[0], e[1]), _mm512_packus_epi32(e[2], e[3]));
+    const Z hi = _mm512_packus_epi16(_mm512_packus_epi32(e[4], e[5]), _mm512_packus_epi32(e[6], e[7]));
+    const Z atab[2] = {_mm512_permutex2var_epi8(lo, tables0, hi),
+                       _mm512_permutex2var_epi8(lo, tables1, hi)};
+    uint32_t* o = out + uint64_t{n} * 4;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const Z ik = _mm512_shuffle_epi32(idx, static_cast<_MM_PERM_ENUM>(j * 0x55));
+      const Z aq = _mm512_shuffle_epi32(blk[j], static_cast<_MM_PERM_ENUM>(0x44));
+      const Z ai = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(shifts, aq), seven_bits,
+                                             (j & 1) ? offset1 : offset0, 0xEA);
+      const Z alpha = _mm512_permutexvar_epi8(ai, atab[j >> 1]);
+      const Z rsel[4] = {row0, row1, row2, row3};
+#pragma GCC unroll 4
+      for (int rr = 0; rr < 4; ++rr) {
+        const int s = 8 * rr;
+        const Z sh = _mm512_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6, s, s + 2,
+                                       s + 4, s + 6, s, s + 2, s + 4, s + 6);
+        const Z texels = _mm512_castps_si512(
+            _mm512_permutevar_ps(_mm512_castsi512_ps(pal[j]), _mm512_srlv_epi32(ik, sh)));
+        store(o + 16 * j + rr * uint64_t{stride},
+              _mm512_mask_permutexvar_epi8(texels, kTop, rsel[rr], alpha));
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void texture_avx512_palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w,
+                                  uint32_t h, uint32_t y_mask, const uint32_t* palette,
+                                  uint32_t* out) {
+  palette_tiles(base, spread, w, h, y_mask, palette, out);
+}
+
+uint32_t texture_avx512_yuv_row(uint32_t format, const uint8_t* src, uint32_t* row, uint32_t w) {
+  return format == 0x24 ? yuv32<0x24>(src, row, w) : yuv32<0x25>(src, row, w);
+}
+
+uint32_t texture_avx512_dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out,
+                                 uint32_t stride) {
+  return dxt5_row(blocks, count, out, stride);
+}
