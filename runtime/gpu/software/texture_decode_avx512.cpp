@@ -48,9 +48,15 @@ void palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w, uint
       _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + 16 * q),
                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, 8 * c)));
   }
-  Z tab[4][4];
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < 4; ++i) tab[c][i] = load(planes[c] + 64 * i);
+  // Named one by one (not an array) so that all sixteen stay in registers.
+  const Z b0 = load(planes[0]), b1 = load(planes[0] + 64), b2 = load(planes[0] + 128),
+          b3 = load(planes[0] + 192);
+  const Z g0 = load(planes[1]), g1 = load(planes[1] + 64), g2 = load(planes[1] + 128),
+          g3 = load(planes[1] + 192);
+  const Z r0 = load(planes[2]), r1 = load(planes[2] + 64), r2 = load(planes[2] + 128),
+          r3 = load(planes[2] + 192);
+  const Z a0 = load(planes[3]), a1 = load(planes[3] + 64), a2 = load(planes[3] + 128),
+          a3 = load(planes[3] + 192);
   const Z rows = load(kTileRows.b);
   auto tile = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   uint32_t sy4 = 0;
@@ -64,12 +70,14 @@ void palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w, uint
       v = _mm512_inserti32x4(v, tile(base + (spread[g + 3] | sy4)), 3);
       v = _mm512_shuffle_epi8(v, rows);
       const __mmask64 top = _mm512_movepi8_mask(v);
-      Z ch[4];
-      for (int c = 0; c < 4; ++c)
-        ch[c] = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(tab[c][0], v, tab[c][1]),
-                                       _mm512_permutex2var_epi8(tab[c][2], v, tab[c][3]));
-      const Z bg_lo = _mm512_unpacklo_epi8(ch[0], ch[1]), bg_hi = _mm512_unpackhi_epi8(ch[0], ch[1]);
-      const Z ra_lo = _mm512_unpacklo_epi8(ch[2], ch[3]), ra_hi = _mm512_unpackhi_epi8(ch[2], ch[3]);
+      auto look = [&](Z t0, Z t1, Z t2, Z t3) {
+        return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t0, v, t1),
+                                      _mm512_permutex2var_epi8(t2, v, t3));
+      };
+      const Z cb = look(b0, b1, b2, b3), cg = look(g0, g1, g2, g3);
+      const Z cr = look(r0, r1, r2, r3), ca = look(a0, a1, a2, a3);
+      const Z bg_lo = _mm512_unpacklo_epi8(cb, cg), bg_hi = _mm512_unpackhi_epi8(cb, cg);
+      const Z ra_lo = _mm512_unpacklo_epi8(cr, ca), ra_hi = _mm512_unpackhi_epi8(cr, ca);
       uint32_t* t = row + 4 * g;
       store(t, _mm512_unpacklo_epi16(bg_lo, ra_lo));
       store(t + w, _mm512_unpackhi_epi16(bg_lo, ra_lo));
