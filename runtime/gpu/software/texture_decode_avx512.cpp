@@ -192,6 +192,32 @@ constexpr Dxt5Consts kDxt5 = [] {
   return k;
 }();
 
+// Rows 0-3 of blocks 4J .. 4J + 3 of a batch (blk: the four blocks, pal: their colour tables,
+// idx: the batch's colour index words, atab: the alpha tables of blocks 8 (J / 2) on).
+template <int J>
+[[gnu::always_inline]] inline void dxt5_quad(Z blk, Z pal, Z idx, Z atab, Z shifts, Z seven_bits,
+                                             Z offset, Z row0, Z row1, Z row2, Z row3,
+                                             uint32_t* o, uint64_t stride) {
+  constexpr __mmask64 kTop = 0x8888888888888888ull;
+  const Z ik = _mm512_shuffle_epi32(idx, static_cast<_MM_PERM_ENUM>(J * 0x55));
+  const Z aq = _mm512_shuffle_epi32(blk, static_cast<_MM_PERM_ENUM>(0x44));
+  const Z ai =
+      _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(shifts, aq), seven_bits, offset, 0xEA);
+  const Z alpha = _mm512_permutexvar_epi8(ai, atab);
+  auto row = [&](int s, Z sel, uint32_t* at) {
+    const Z sh = _mm512_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6, s, s + 2,
+                                   s + 4, s + 6, s, s + 2, s + 4, s + 6);
+    const Z texels = _mm512_castps_si512(
+        _mm512_permutevar_ps(_mm512_castsi512_ps(pal), _mm512_srlv_epi32(ik, sh)));
+    store(at, _mm512_mask_permutexvar_epi8(texels, kTop, sel, alpha));
+  };
+  o += 16 * J;
+  row(0, row0, o);
+  row(8, row1, o + stride);
+  row(16, row2, o + 2 * stride);
+  row(24, row3, o + 3 * stride);
+}
+
 uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t stride) {
   const Z k33694 = set16(33694), third = set16(21846);
   const Z k21 = set32(2 | 1 << 16), k12 = set32(1 | 2 << 16);
@@ -201,16 +227,14 @@ uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t
   const Z offset0 = load(kDxt5.offset[0].b), offset1 = load(kDxt5.offset[1].b);
   const Z row0 = load(kDxt5.row[0].b), row1 = load(kDxt5.row[1].b), row2 = load(kDxt5.row[2].b),
           row3 = load(kDxt5.row[3].b);
-  constexpr __mmask64 kTop = 0x8888888888888888ull;
   uint32_t n = 0;
   for (; n + 16 <= count; n += 16) {
     const uint8_t* p = blocks + uint64_t{n} * 16;
-    Z blk[4];
-    for (int j = 0; j < 4; ++j) blk[j] = load(p + 64 * j);
-    const Z u01 = _mm512_unpackhi_epi32(blk[0], blk[1]), u23 = _mm512_unpackhi_epi32(blk[2], blk[3]);
+    const Z blk0 = load(p), blk1 = load(p + 64), blk2 = load(p + 128), blk3 = load(p + 192);
+    const Z u01 = _mm512_unpackhi_epi32(blk0, blk1), u23 = _mm512_unpackhi_epi32(blk2, blk3);
     const Z col = _mm512_unpacklo_epi64(u01, u23), idx = _mm512_unpackhi_epi64(u01, u23);
-    const Z alo = _mm512_unpacklo_epi64(_mm512_unpacklo_epi32(blk[0], blk[1]),
-                                        _mm512_unpacklo_epi32(blk[2], blk[3]));
+    const Z alo = _mm512_unpacklo_epi64(_mm512_unpacklo_epi32(blk0, blk1),
+                                        _mm512_unpacklo_epi32(blk2, blk3));
     // r, g, b of c0 (low word) and c1 (high word).
     const Z r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(col, set16(0xF800)), k33694), 7);
     const Z g = _mm512_mulhi_epu16(_mm512_and_si512(col, set16(0x07E0)), set16(8290));
@@ -227,8 +251,8 @@ uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t
     const Z p3 = pack(div3(r, k12), div3(g, k12), div3(b, k12));
     const Z t0 = _mm512_unpacklo_epi32(p0, p1), t1 = _mm512_unpacklo_epi32(p2, p3);
     const Z t2 = _mm512_unpackhi_epi32(p0, p1), t3 = _mm512_unpackhi_epi32(p2, p3);
-    const Z pal[4] = {_mm512_unpacklo_epi64(t0, t1), _mm512_unpackhi_epi64(t0, t1),
-                      _mm512_unpacklo_epi64(t2, t3), _mm512_unpackhi_epi64(t2, t3)};
+    const Z pal0 = _mm512_unpacklo_epi64(t0, t1), pal1 = _mm512_unpackhi_epi64(t0, t1);
+    const Z pal2 = _mm512_unpacklo_epi64(t2, t3), pal3 = _mm512_unpackhi_epi64(t2, t3);
     // The alpha values.
     const Z a0 = _mm512_and_si512(alo, set32(0xFF));
     const Z a1 = _mm512_and_si512(_mm512_srli_epi32(alo, 8), set32(0xFF));
@@ -247,28 +271,13 @@ uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t
     e[7] = _mm512_mask_blend_epi32(seven, set32(255), mix(1, 6, 7));
     const Z lo = _mm512_packus_epi16(_mm512_packus_epi32(e[0], e[1]), _mm512_packus_epi32(e[2], e[3]));
     const Z hi = _mm512_packus_epi16(_mm512_packus_epi32(e[4], e[5]), _mm512_packus_epi32(e[6], e[7]));
-    const Z atab[2] = {_mm512_permutex2var_epi8(lo, tables0, hi),
-                       _mm512_permutex2var_epi8(lo, tables1, hi)};
+    const Z atab0 = _mm512_permutex2var_epi8(lo, tables0, hi);
+    const Z atab1 = _mm512_permutex2var_epi8(lo, tables1, hi);
     uint32_t* o = out + uint64_t{n} * 4;
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-      const Z ik = _mm512_shuffle_epi32(idx, static_cast<_MM_PERM_ENUM>(j * 0x55));
-      const Z aq = _mm512_shuffle_epi32(blk[j], static_cast<_MM_PERM_ENUM>(0x44));
-      const Z ai = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(shifts, aq), seven_bits,
-                                             (j & 1) ? offset1 : offset0, 0xEA);
-      const Z alpha = _mm512_permutexvar_epi8(ai, atab[j >> 1]);
-      const Z rsel[4] = {row0, row1, row2, row3};
-#pragma GCC unroll 4
-      for (int rr = 0; rr < 4; ++rr) {
-        const int s = 8 * rr;
-        const Z sh = _mm512_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6, s, s + 2,
-                                       s + 4, s + 6, s, s + 2, s + 4, s + 6);
-        const Z texels = _mm512_castps_si512(
-            _mm512_permutevar_ps(_mm512_castsi512_ps(pal[j]), _mm512_srlv_epi32(ik, sh)));
-        store(o + 16 * j + rr * uint64_t{stride},
-              _mm512_mask_permutexvar_epi8(texels, kTop, rsel[rr], alpha));
-      }
-    }
+    dxt5_quad<0>(blk0, pal0, idx, atab0, shifts, seven_bits, offset0, row0, row1, row2, row3, o, stride);
+    dxt5_quad<1>(blk1, pal1, idx, atab0, shifts, seven_bits, offset1, row0, row1, row2, row3, o, stride);
+    dxt5_quad<2>(blk2, pal2, idx, atab1, shifts, seven_bits, offset0, row0, row1, row2, row3, o, stride);
+    dxt5_quad<3>(blk3, pal3, idx, atab1, shifts, seven_bits, offset1, row0, row1, row2, row3, o, stride);
   }
   return n;
 }
