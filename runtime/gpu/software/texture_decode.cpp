@@ -14,7 +14,7 @@
 
 namespace {
 
-// The kernels of the whole-image decode: AVX-512 for palette, YUV and DXT5 where the processor has
+// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT3 and DXT5 where the processor has
 // every feature they use (and AVX2 for the rest), AVX2 where it has that, else SSE2; tests also
 // force at most the AVX2 ones, the SSE2 ones or none at all (the per-texel code).
 enum class Kernels { kAvx512, kAvx2, kSse2, kScalar };
@@ -880,11 +880,11 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   if (bb && w % 4 == 0 && h % 4 == 0) {
     if (avx2_kernels(kernels)) {
       const uint32_t blocks_x = w / 4;
-      const bool wide = kernels == Kernels::kAvx512 && d.format == 0x0F;
+      const bool wide = kernels == Kernels::kAvx512 && d.format != 0x0C;
       for (uint32_t by = 0; by < h / 4; ++by) {
         const uint8_t* blocks = base + uint64_t{by} * blocks_x * bb;
         uint32_t* rows = out + uint64_t{by} * 4 * w;
-        uint32_t bx = wide ? texture_avx512_dxt5_row(blocks, blocks_x, rows, w) : 0;
+        uint32_t bx = wide ? texture_avx512_dxt_row(d.format, blocks, blocks_x, rows, w) : 0;
         bx += texture_avx2_dxt_row(d.format, blocks + bx * bb, blocks_x - bx, rows + 4 * bx, w);
         for (; bx < blocks_x; ++bx) {
           if (d.format == 0x0C)

@@ -153,8 +153,8 @@ uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
   return x;
 }
 
-// DXT5, sixteen blocks at a time: four vectors of four whole blocks (one per 128-bit lane). Held
-// so that element 4l + j of a vector of per-block words belongs to block 4j + l, the colour words
+// DXT3 and DXT5, sixteen blocks at a time: four vectors of four whole blocks (one per 128-bit
+// lane). Held so that element 4l + j of a vector of per-block words belongs to block 4j + l, the colour words
 // (c0 low, c1 high) of all sixteen are expanded together as R5G6B5 (the interpolated colours by
 // multiply-adds divided by 3 as the high half of a product with 21846, exact below 766), and
 // a 4 x 4 transpose within each lane then gives each four blocks' colour tables one to a lane, in
@@ -165,9 +165,10 @@ uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
 // taken out three bits to a byte by one multishift, masked, offset to the block's table and looked
 // up for all sixteen texels of the four blocks at once; each row then picks its colours by an
 // in-lane permute of its two index bits and has its alpha bytes put into the top bytes by one
-// masked byte permute.
+// masked byte permute. DXT3's alpha is the nibbles themselves (see dxt_quad).
 struct Dxt5Consts {
   Bytes64 shifts;     // multishift offsets: byte 4r + t of a lane takes bits 16 + 12r + 3t
+  Bytes64 shifts3;    // DXT3: byte 4r + t of a lane takes bits 16r + 4t (its alpha nibble)
   Bytes64 tables[2];  // blocks 0-7 and 8-15: byte 8b + k from the packed alpha values
   Bytes64 offset[2];  // blocks 4j .. 4j + 3 (j even, odd): their table's byte 8b in its vector
   Bytes64 row[4];     // row r: lane byte 4t + 3 from lane byte 4r + t of the looked-up alphas
@@ -177,6 +178,7 @@ constexpr Dxt5Consts kDxt5 = [] {
   for (int i = 0; i < 64; ++i) {
     const int lane = i / 16, at = i % 16;
     k.shifts.b[i] = static_cast<uint8_t>(16 + 3 * at);
+    k.shifts3.b[i] = static_cast<uint8_t>(4 * at);
     for (int j = 0; j < 2; ++j) k.offset[j].b[i] = static_cast<uint8_t>(32 * j + 8 * lane);
     for (int r = 0; r < 4; ++r)
       k.row[r].b[i] = static_cast<uint8_t>(16 * lane + 4 * r + (at / 4));
@@ -194,16 +196,22 @@ constexpr Dxt5Consts kDxt5 = [] {
 
 // Rows 0-3 of blocks 4J .. 4J + 3 of a batch (blk: the four blocks, pal: their colour tables,
 // idx: the batch's colour index words, atab: the alpha tables of blocks 8 (J / 2) on).
-template <int J>
-[[gnu::always_inline]] inline void dxt5_quad(Z blk, Z pal, Z idx, Z atab, Z shifts, Z seven_bits,
-                                             Z offset, Z row0, Z row1, Z row2, Z row3,
-                                             uint32_t* o, uint64_t stride) {
+// DXT3 (no alpha tables): the sixteen alpha nibbles taken out a byte each by the multishift
+// (shifts3) and doubled, n x 17, by a shift and a bitwise select on the low nibble (mask: 0x0F).
+template <uint32_t Format, int J>
+[[gnu::always_inline]] inline void dxt_quad(Z blk, Z pal, Z idx, Z atab, Z shifts, Z mask,
+                                            Z offset, Z row0, Z row1, Z row2, Z row3,
+                                            uint32_t* o, uint64_t stride) {
   constexpr __mmask64 kTop = 0x8888888888888888ull;
   const Z ik = _mm512_shuffle_epi32(idx, static_cast<_MM_PERM_ENUM>(J * 0x55));
   const Z aq = _mm512_shuffle_epi32(blk, static_cast<_MM_PERM_ENUM>(0x44));
-  const Z ai =
-      _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(shifts, aq), seven_bits, offset, 0xEA);
-  const Z alpha = _mm512_permutexvar_epi8(ai, atab);
+  const Z ms = _mm512_multishift_epi64_epi8(shifts, aq);
+  Z alpha;
+  if constexpr (Format == 0x0F) {
+    alpha = _mm512_permutexvar_epi8(_mm512_ternarylogic_epi32(ms, mask, offset, 0xEA), atab);
+  } else {
+    alpha = _mm512_ternarylogic_epi32(mask, ms, _mm512_slli_epi16(ms, 4), 0xCA);
+  }
   auto row = [&](int s, Z sel, uint32_t* at) {
     const Z sh = _mm512_setr_epi32(s, s + 2, s + 4, s + 6, s, s + 2, s + 4, s + 6, s, s + 2,
                                    s + 4, s + 6, s, s + 2, s + 4, s + 6);
@@ -218,11 +226,14 @@ template <int J>
   row(24, row3, o + 3 * stride);
 }
 
-uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t stride) {
+template <uint32_t Format>
+uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t stride) {
   const Z k33694 = set16(33694), third = set16(21846);
   const Z k21 = set32(2 | 1 << 16), k12 = set32(1 | 2 << 16);
-  const Z low16 = set32(0xFFFF), seven_bits = _mm512_set1_epi8(7);
-  const Z shifts = load(kDxt5.shifts.b), tables0 = load(kDxt5.tables[0].b),
+  const Z low16 = set32(0xFFFF);
+  const Z mask = _mm512_set1_epi8(Format == 0x0F ? 7 : 15);
+  const Z shifts = load(Format == 0x0F ? kDxt5.shifts.b : kDxt5.shifts3.b),
+          tables0 = load(kDxt5.tables[0].b),
           tables1 = load(kDxt5.tables[1].b);
   const Z offset0 = load(kDxt5.offset[0].b), offset1 = load(kDxt5.offset[1].b);
   const Z row0 = load(kDxt5.row[0].b), row1 = load(kDxt5.row[1].b), row2 = load(kDxt5.row[2].b),
@@ -253,6 +264,8 @@ uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t
     const Z t2 = _mm512_unpackhi_epi32(p0, p1), t3 = _mm512_unpackhi_epi32(p2, p3);
     const Z pal0 = _mm512_unpacklo_epi64(t0, t1), pal1 = _mm512_unpackhi_epi64(t0, t1);
     const Z pal2 = _mm512_unpacklo_epi64(t2, t3), pal3 = _mm512_unpackhi_epi64(t2, t3);
+    Z atab0 = _mm512_setzero_si512(), atab1 = _mm512_setzero_si512();
+    if constexpr (Format == 0x0F) {
     // The alpha values.
     const Z a0 = _mm512_and_si512(alo, set32(0xFF));
     const Z a1 = _mm512_and_si512(_mm512_srli_epi32(alo, 8), set32(0xFF));
@@ -271,13 +284,18 @@ uint32_t dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t
     e[7] = _mm512_mask_blend_epi32(seven, set32(255), mix(1, 6, 7));
     const Z lo = _mm512_packus_epi16(_mm512_packus_epi32(e[0], e[1]), _mm512_packus_epi32(e[2], e[3]));
     const Z hi = _mm512_packus_epi16(_mm512_packus_epi32(e[4], e[5]), _mm512_packus_epi32(e[6], e[7]));
-    const Z atab0 = _mm512_permutex2var_epi8(lo, tables0, hi);
-    const Z atab1 = _mm512_permutex2var_epi8(lo, tables1, hi);
+    atab0 = _mm512_permutex2var_epi8(lo, tables0, hi);
+    atab1 = _mm512_permutex2var_epi8(lo, tables1, hi);
+    }
     uint32_t* o = out + uint64_t{n} * 4;
-    dxt5_quad<0>(blk0, pal0, idx, atab0, shifts, seven_bits, offset0, row0, row1, row2, row3, o, stride);
-    dxt5_quad<1>(blk1, pal1, idx, atab0, shifts, seven_bits, offset1, row0, row1, row2, row3, o, stride);
-    dxt5_quad<2>(blk2, pal2, idx, atab1, shifts, seven_bits, offset0, row0, row1, row2, row3, o, stride);
-    dxt5_quad<3>(blk3, pal3, idx, atab1, shifts, seven_bits, offset1, row0, row1, row2, row3, o, stride);
+    dxt_quad<Format, 0>(blk0, pal0, idx, atab0, shifts, mask, offset0, row0, row1, row2, row3, o,
+                          stride);
+    dxt_quad<Format, 1>(blk1, pal1, idx, atab0, shifts, mask, offset1, row0, row1, row2, row3, o,
+                          stride);
+    dxt_quad<Format, 2>(blk2, pal2, idx, atab1, shifts, mask, offset0, row0, row1, row2, row3, o,
+                          stride);
+    dxt_quad<Format, 3>(blk3, pal3, idx, atab1, shifts, mask, offset1, row0, row1, row2, row3, o,
+                          stride);
   }
   return n;
 }
@@ -294,7 +312,9 @@ uint32_t texture_avx512_yuv_row(uint32_t format, const uint8_t* src, uint32_t* r
   return format == 0x24 ? yuv32<0x24>(src, row, w) : yuv32<0x25>(src, row, w);
 }
 
-uint32_t texture_avx512_dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out,
-                                 uint32_t stride) {
-  return dxt5_row(blocks, count, out, stride);
+uint32_t texture_avx512_dxt_row(uint32_t format, const uint8_t* blocks, uint32_t count,
+                                uint32_t* out, uint32_t stride) {
+  if (format == 0x0E) return dxt_row<0x0E>(blocks, count, out, stride);
+  if (format == 0x0F) return dxt_row<0x0F>(blocks, count, out, stride);
+  return 0;
 }

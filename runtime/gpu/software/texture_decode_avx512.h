@@ -1,7 +1,7 @@
 // Whole-image texel decode kernels for processors with AVX-512 (F, BW, VL, VBMI and VNNI:
 // texture_decode_avx512.cpp, the one file compiled for them): texture_decode_image calls them only
 // after texture_decode_avx512_supported() said yes, for the formats where they beat the AVX2 ones
-// (palette, YUV, DXT5), and keeps the AVX2 and SSE2 kernels for the rest and for other processors.
+// (palette, YUV, DXT3 and DXT5), and keeps the AVX2 and SSE2 kernels for the rest and for other processors.
 // Each writes the bytes the per-texel decode gives. No Windows header; nothing here reads outside
 // the bytes it is given.
 #pragma once
@@ -19,7 +19,8 @@ void texture_avx512_palette_tiles(const uint8_t* base, const uint32_t* spread, u
 // above w; returns n.
 uint32_t texture_avx512_yuv_row(uint32_t format, const uint8_t* src, uint32_t* row, uint32_t w);
 
-// A row of DXT5 blocks (0x0F) decoded into its four texel rows (stride texels apart): blocks
-// 0 .. n - 1, n the largest multiple of 16 not above count; returns n.
-uint32_t texture_avx512_dxt5_row(const uint8_t* blocks, uint32_t count, uint32_t* out,
-                                 uint32_t stride);
+// A row of DXT3 or DXT5 blocks (0x0E, 0x0F) decoded into its four texel rows (stride texels
+// apart): blocks 0 .. n - 1, n the largest multiple of 16 not above count (0 for other formats);
+// returns n.
+uint32_t texture_avx512_dxt_row(uint32_t format, const uint8_t* blocks, uint32_t count,
+                                uint32_t* out, uint32_t stride);
