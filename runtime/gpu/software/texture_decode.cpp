@@ -14,7 +14,7 @@
 
 namespace {
 
-// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT3 and DXT5 where the processor has
+// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT3, DXT5 and the 16-bit formats where the processor has
 // every feature they use (and AVX2 for the rest), AVX2 where it has that, else SSE2; tests also
 // force at most the AVX2 ones, the SSE2 ones or none at all (the per-texel code).
 enum class Kernels { kAvx512, kAvx2, kSse2, kScalar };
@@ -311,6 +311,10 @@ void decode_rows(const Rows& r) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
     }
+    if (kDecode16x8<Format> && r.kernels == Kernels::kAvx512 && r.w >= 16) {
+      texture_avx512_tiles16(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
+      return;
+    }
     if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) && avx2_kernels(r.kernels)) {
       texture_avx2_swizzled_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
       return;
@@ -456,8 +460,10 @@ void decode_rows(const Rows& r) {
     } else {
       const uint8_t* src = r.base + uint64_t{y} * r.pitch;
       uint32_t x = 0;
+      if (kDecode16x8<Format> && r.kernels == Kernels::kAvx512)
+        x = texture_avx512_linear16_row(Format, src, row, r.w);
       if ((kDecode16x8<Format> || Format == 0x13) && avx2_kernels(r.kernels))
-        x = texture_avx2_linear_row(Format, src, row, r.w);
+        x += texture_avx2_linear_row(Format, src + x * Size, row + x, r.w - x);
       if constexpr (kDecode16x8<Format>) {
         for (; r.kernels != Kernels::kScalar && x + 8 <= r.w; x += 8) {
           __m128i lo, hi;

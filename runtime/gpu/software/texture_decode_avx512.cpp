@@ -300,7 +300,127 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
   return n;
 }
 
+// Thirty-two 16-bit texels (one per word) into A8R8G8B8 as the AVX2 kernels do it, each 128-bit
+// lane on its own eight: words 0-3 of each lane give lo, words 4-7 hi. A field c of b bits becomes
+// c x 255 / (2^b - 1) truncated: with the field at c << 11 or c << 10, the high half of its product
+// with 33694 shifted right by 7 or 6; at c << 5, the high half alone (16847 for 5 bits, 8290 for
+// 6), the same quotient for every field value. 4-bit fields are c x 17, the nibble doubled.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void decode16(Z w, Z* lo, Z* hi) {
+  if (Format == 0x1D) {
+    const Z n = _mm512_and_si512(w, set16(0x0F0F)), m = _mm512_and_si512(w, set16(0xF0F0));
+    const Z br = _mm512_or_si512(n, _mm512_slli_epi16(n, 4));
+    const Z ga = _mm512_or_si512(m, _mm512_srli_epi16(m, 4));
+    *lo = _mm512_unpacklo_epi8(br, ga);
+    *hi = _mm512_unpackhi_epi8(br, ga);
+    return;
+  }
+  const Z k33694 = set16(33694);
+  Z r, g, ar;
+  if (Format == 0x11) {
+    r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(w, set16(0xF800)), k33694), 7);
+    g = _mm512_mulhi_epu16(_mm512_and_si512(w, set16(0x07E0)), set16(8290));
+    ar = _mm512_or_si512(r, set16(0xFF00));
+  } else {
+    r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(w, set16(0x7C00)), k33694), 6);
+    g = _mm512_mulhi_epu16(_mm512_and_si512(w, set16(0x03E0)), set16(16847));
+    const Z a = Format == 0x10 ? _mm512_and_si512(_mm512_srai_epi16(w, 15), set16(0xFF00))
+                               : set16(0xFF00);
+    ar = _mm512_or_si512(r, a);
+  }
+  const Z b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(w, 11), k33694), 7);
+  const Z gb = _mm512_or_si512(_mm512_slli_epi16(g, 8), b);
+  *lo = _mm512_unpacklo_epi16(gb, ar);
+  *hi = _mm512_unpackhi_epi16(gb, ar);
+}
+
+// Linear rows 32 texels at a time: the 64-bit quarters k and k + 4 of the 64 bytes in lane k, so
+// that lo is texels 0-15 and hi 16-31.
+template <uint32_t Format>
+uint32_t linear16(const uint8_t* src, uint32_t* row, uint32_t w) {
+  const Z order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
+  uint32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    Z lo, hi;
+    decode16<Format>(_mm512_permutexvar_epi64(order, load(src + 2 * x)), &lo, &hi);
+    store(row + x, lo);
+    store(row + x + 16, hi);
+  }
+  return x;
+}
+
+// A 4 x 4 tile of 16-bit texels is 32 bytes: elements 0, 1, 4, 5 are row 0, 2, 3, 6, 7 row 1, and
+// rows 2 and 3 likewise from element 8. Four tiles side by side: the first 16 bytes of each (rows 0
+// and 1) go to one vector's lanes, their 32-bit words put in the order 0, 2, 1, 3, so that the
+// decode's two outputs are rows 0 and 1 of sixteen texels; the last 16 bytes give rows 2 and 3.
+template <uint32_t Format>
+void tiles16(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h, uint32_t y_mask,
+             uint32_t* out) {
+  auto half = [](const uint8_t* a) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  };
+  uint32_t sy4 = 0;
+  const uint32_t groups = w / 4;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    for (uint32_t g = 0; g + 4 <= groups; g += 4) {
+      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 2;
+      const uint8_t* b = base + uint64_t{spread[g + 1] | sy4} * 2;
+      const uint8_t* c = base + uint64_t{spread[g + 2] | sy4} * 2;
+      const uint8_t* d = base + uint64_t{spread[g + 3] | sy4} * 2;
+      auto four = [&](int at) {
+        Z v = _mm512_castsi128_si512(half(a + at));
+        v = _mm512_inserti32x4(v, half(b + at), 1);
+        v = _mm512_inserti32x4(v, half(c + at), 2);
+        v = _mm512_inserti32x4(v, half(d + at), 3);
+        return _mm512_shuffle_epi32(v, static_cast<_MM_PERM_ENUM>(0xD8));
+      };
+      Z t0, t1, t2, t3;
+      decode16<Format>(four(0), &t0, &t1);
+      decode16<Format>(four(16), &t2, &t3);
+      uint32_t* t = row + 4 * g;
+      store(t, t0);
+      store(t + w, t1);
+      store(t + 2 * w, t2);
+      store(t + 3 * w, t3);
+    }
+    sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
+  }
+}
+
 }  // namespace
+
+uint32_t texture_avx512_linear16_row(uint32_t format, const uint8_t* src, uint32_t* row,
+                                     uint32_t w) {
+  switch (format) {
+    case 0x10:
+      return linear16<0x10>(src, row, w);
+    case 0x11:
+      return linear16<0x11>(src, row, w);
+    case 0x1C:
+      return linear16<0x1C>(src, row, w);
+    case 0x1D:
+      return linear16<0x1D>(src, row, w);
+    default:
+      return 0;
+  }
+}
+
+void texture_avx512_tiles16(uint32_t format, const uint8_t* base, const uint32_t* spread,
+                            uint32_t w, uint32_t h, uint32_t y_mask, uint32_t* out) {
+  switch (format) {
+    case 0x10:
+      return tiles16<0x10>(base, spread, w, h, y_mask, out);
+    case 0x11:
+      return tiles16<0x11>(base, spread, w, h, y_mask, out);
+    case 0x1C:
+      return tiles16<0x1C>(base, spread, w, h, y_mask, out);
+    case 0x1D:
+      return tiles16<0x1D>(base, spread, w, h, y_mask, out);
+    default:
+      return;
+  }
+}
 
 void texture_avx512_palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w,
                                   uint32_t h, uint32_t y_mask, const uint32_t* palette,
