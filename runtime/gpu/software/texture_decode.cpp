@@ -14,7 +14,7 @@
 
 namespace {
 
-// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT3, DXT5 and the 16-bit formats where the processor has
+// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT and the 16-bit formats where the processor has
 // every feature they use (and AVX2 for the rest), AVX2 where it has that, else SSE2; tests also
 // force at most the AVX2 ones, the SSE2 ones or none at all (the per-texel code).
 enum class Kernels { kAvx512, kAvx2, kSse2, kScalar };
@@ -886,7 +886,7 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   if (bb && w % 4 == 0 && h % 4 == 0) {
     if (avx2_kernels(kernels)) {
       const uint32_t blocks_x = w / 4;
-      const bool wide = kernels == Kernels::kAvx512 && d.format != 0x0C;
+      const bool wide = kernels == Kernels::kAvx512;
       for (uint32_t by = 0; by < h / 4; ++by) {
         const uint8_t* blocks = base + uint64_t{by} * blocks_x * bb;
         uint32_t* rows = out + uint64_t{by} * 4 * w;

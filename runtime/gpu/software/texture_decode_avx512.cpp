@@ -153,11 +153,12 @@ uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
   return x;
 }
 
-// DXT3 and DXT5, sixteen blocks at a time: four vectors of four whole blocks (one per 128-bit
-// lane). Held so that element 4l + j of a vector of per-block words belongs to block 4j + l, the colour words
-// (c0 low, c1 high) of all sixteen are expanded together as R5G6B5 (the interpolated colours by
-// multiply-adds divided by 3 as the high half of a product with 21846, exact below 766), and
-// a 4 x 4 transpose within each lane then gives each four blocks' colour tables one to a lane, in
+// DXT1, DXT3 and DXT5, sixteen blocks at a time: four vectors of four whole blocks (one per
+// 128-bit lane; DXT1's 8-byte blocks are two vectors, their words picked by two-table permutes).
+// Held so that element 4l + j of a vector of per-block words belongs to block 4j + l, the colour
+// words (c0 low, c1 high) of all sixteen are expanded together as R5G6B5 (the interpolated colours
+// by multiply-adds divided by 3 as the high half of a product with 21846, exact below 766), and a
+// 4 x 4 transpose within each lane then gives each four blocks' colour tables one to a lane, in
 // block order. The eight alpha values of all sixteen are worked out together too (divisions by 7
 // and 5 as products with 9363 and 13108, exact below 1786 and 1276), packed to bytes and put by
 // one two-table byte permute into two vectors of 8-byte tables, block b's at byte 8 (b % 8).
@@ -165,13 +166,16 @@ uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
 // taken out three bits to a byte by one multishift, masked, offset to the block's table and looked
 // up for all sixteen texels of the four blocks at once; each row then picks its colours by an
 // in-lane permute of its two index bits and has its alpha bytes put into the top bytes by one
-// masked byte permute. DXT3's alpha is the nibbles themselves (see dxt_quad).
+// masked byte permute. DXT3's alpha is the nibbles themselves (see dxt_quad); DXT1's colours carry
+// theirs, three-colour blocks (c0 <= c1) taking the halved sum and transparent black.
 struct Dxt5Consts {
   Bytes64 shifts;     // multishift offsets: byte 4r + t of a lane takes bits 16 + 12r + 3t
   Bytes64 shifts3;    // DXT3: byte 4r + t of a lane takes bits 16r + 4t (its alpha nibble)
   Bytes64 tables[2];  // blocks 0-7 and 8-15: byte 8b + k from the packed alpha values
   Bytes64 offset[2];  // blocks 4j .. 4j + 3 (j even, odd): their table's byte 8b in its vector
   Bytes64 row[4];     // row r: lane byte 4t + 3 from lane byte 4r + t of the looked-up alphas
+  Bytes64 dxt1_col;   // DXT1: 32-bit word 4l + j from block 4j + l's colour word (2b) of the two
+  Bytes64 dxt1_idx;   // vectors, and from its index word (2b + 1)
 };
 constexpr Dxt5Consts kDxt5 = [] {
   Dxt5Consts k{};
@@ -182,6 +186,13 @@ constexpr Dxt5Consts kDxt5 = [] {
     for (int j = 0; j < 2; ++j) k.offset[j].b[i] = static_cast<uint8_t>(32 * j + 8 * lane);
     for (int r = 0; r < 4; ++r)
       k.row[r].b[i] = static_cast<uint8_t>(16 * lane + 4 * r + (at / 4));
+  }
+  for (int d = 0; d < 16; ++d) {
+    const int b = 4 * (d % 4) + d / 4;
+    for (int byte = 0; byte < 4; ++byte) {
+      k.dxt1_col.b[4 * d + byte] = static_cast<uint8_t>(byte == 0 ? 2 * b : 0);
+      k.dxt1_idx.b[4 * d + byte] = static_cast<uint8_t>(byte == 0 ? 2 * b + 1 : 0);
+    }
   }
   // The packed values: byte 16l + 4k + m of the first vector is entry k (0-3) of block 4m + l,
   // the second vector (bytes 64 on) entries 4-7 likewise.
@@ -206,10 +217,10 @@ template <uint32_t Format, int J>
   const Z ik = _mm512_shuffle_epi32(idx, static_cast<_MM_PERM_ENUM>(J * 0x55));
   const Z aq = _mm512_shuffle_epi32(blk, static_cast<_MM_PERM_ENUM>(0x44));
   const Z ms = _mm512_multishift_epi64_epi8(shifts, aq);
-  Z alpha;
+  Z alpha = _mm512_setzero_si512();
   if constexpr (Format == 0x0F) {
     alpha = _mm512_permutexvar_epi8(_mm512_ternarylogic_epi32(ms, mask, offset, 0xEA), atab);
-  } else {
+  } else if constexpr (Format == 0x0E) {
     alpha = _mm512_ternarylogic_epi32(mask, ms, _mm512_slli_epi16(ms, 4), 0xCA);
   }
   auto row = [&](int s, Z sel, uint32_t* at) {
@@ -217,7 +228,10 @@ template <uint32_t Format, int J>
                                    s + 4, s + 6, s, s + 2, s + 4, s + 6);
     const Z texels = _mm512_castps_si512(
         _mm512_permutevar_ps(_mm512_castsi512_ps(pal), _mm512_srlv_epi32(ik, sh)));
-    store(at, _mm512_mask_permutexvar_epi8(texels, kTop, sel, alpha));
+    if constexpr (Format == 0x0C)
+      store(at, texels);  // the alpha is in the colour tables
+    else
+      store(at, _mm512_mask_permutexvar_epi8(texels, kTop, sel, alpha));
   };
   o += 16 * J;
   row(0, row0, o);
@@ -240,26 +254,52 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
           row3 = load(kDxt5.row[3].b);
   uint32_t n = 0;
   for (; n + 16 <= count; n += 16) {
-    const uint8_t* p = blocks + uint64_t{n} * 16;
-    const Z blk0 = load(p), blk1 = load(p + 64), blk2 = load(p + 128), blk3 = load(p + 192);
-    const Z u01 = _mm512_unpackhi_epi32(blk0, blk1), u23 = _mm512_unpackhi_epi32(blk2, blk3);
-    const Z col = _mm512_unpacklo_epi64(u01, u23), idx = _mm512_unpackhi_epi64(u01, u23);
-    const Z alo = _mm512_unpacklo_epi64(_mm512_unpacklo_epi32(blk0, blk1),
-                                        _mm512_unpacklo_epi32(blk2, blk3));
+    Z blk0, blk1, blk2, blk3, col, idx, alo;
+    if constexpr (Format == 0x0C) {
+      // Blocks of 8 bytes, the colour words and index word of block b at words 2b and 2b + 1 of
+      // the two vectors; the alpha steps see zeros.
+      const uint8_t* p = blocks + uint64_t{n} * 8;
+      const Z v0 = load(p), v1 = load(p + 64);
+      col = _mm512_permutex2var_epi32(v0, load(kDxt5.dxt1_col.b), v1);
+      idx = _mm512_permutex2var_epi32(v0, load(kDxt5.dxt1_idx.b), v1);
+      blk0 = blk1 = blk2 = blk3 = alo = _mm512_setzero_si512();
+    } else {
+      const uint8_t* p = blocks + uint64_t{n} * 16;
+      blk0 = load(p);
+      blk1 = load(p + 64);
+      blk2 = load(p + 128);
+      blk3 = load(p + 192);
+      const Z u01 = _mm512_unpackhi_epi32(blk0, blk1), u23 = _mm512_unpackhi_epi32(blk2, blk3);
+      col = _mm512_unpacklo_epi64(u01, u23);
+      idx = _mm512_unpackhi_epi64(u01, u23);
+      alo = _mm512_unpacklo_epi64(_mm512_unpacklo_epi32(blk0, blk1),
+                                  _mm512_unpacklo_epi32(blk2, blk3));
+    }
     // r, g, b of c0 (low word) and c1 (high word).
     const Z r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(col, set16(0xF800)), k33694), 7);
     const Z g = _mm512_mulhi_epu16(_mm512_and_si512(col, set16(0x07E0)), set16(8290));
     const Z b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(col, 11), k33694), 7);
     const Z bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
-    const Z p0 = _mm512_or_si512(_mm512_and_si512(bg, low16), _mm512_slli_epi32(r, 16));
-    const Z p1 = _mm512_or_si512(_mm512_srli_epi32(bg, 16), _mm512_andnot_si512(low16, r));
+    const Z ra = Format == 0x0C ? _mm512_or_si512(r, set16(0xFF00)) : r;
+    const Z p0 = _mm512_or_si512(_mm512_and_si512(bg, low16), _mm512_slli_epi32(ra, 16));
+    const Z p1 = _mm512_or_si512(_mm512_srli_epi32(bg, 16), _mm512_andnot_si512(low16, ra));
     auto pack = [](Z cr, Z cg, Z cb) {
       return _mm512_ternarylogic_epi32(_mm512_slli_epi32(cr, 16), _mm512_slli_epi32(cg, 8), cb,
                                        0xFE);
     };
     auto div3 = [&](Z c, Z kk) { return _mm512_mulhi_epu16(_mm512_madd_epi16(c, kk), third); };
-    const Z p2 = pack(div3(r, k21), div3(g, k21), div3(b, k21));
-    const Z p3 = pack(div3(r, k12), div3(g, k12), div3(b, k12));
+    Z p2 = pack(div3(r, k21), div3(g, k21), div3(b, k21));
+    Z p3 = pack(div3(r, k12), div3(g, k12), div3(b, k12));
+    if constexpr (Format == 0x0C) {
+      // Three-colour blocks (c0 <= c1): the halved sum and transparent black.
+      const __mmask16 four =
+          _mm512_cmpgt_epi32_mask(_mm512_and_si512(col, low16), _mm512_srli_epi32(col, 16));
+      const Z k11 = set32(1 | 1 << 16), opaque = set32(0xFF000000u);
+      auto half = [&](Z c) { return _mm512_srli_epi32(_mm512_madd_epi16(c, k11), 1); };
+      const Z ph = pack(half(r), half(g), half(b));
+      p2 = _mm512_or_si512(_mm512_mask_blend_epi32(four, ph, p2), opaque);
+      p3 = _mm512_maskz_mov_epi32(four, _mm512_or_si512(p3, opaque));
+    }
     const Z t0 = _mm512_unpacklo_epi32(p0, p1), t1 = _mm512_unpacklo_epi32(p2, p3);
     const Z t2 = _mm512_unpackhi_epi32(p0, p1), t3 = _mm512_unpackhi_epi32(p2, p3);
     const Z pal0 = _mm512_unpacklo_epi64(t0, t1), pal1 = _mm512_unpackhi_epi64(t0, t1);
@@ -434,6 +474,7 @@ uint32_t texture_avx512_yuv_row(uint32_t format, const uint8_t* src, uint32_t* r
 
 uint32_t texture_avx512_dxt_row(uint32_t format, const uint8_t* blocks, uint32_t count,
                                 uint32_t* out, uint32_t stride) {
+  if (format == 0x0C) return dxt_row<0x0C>(blocks, count, out, stride);
   if (format == 0x0E) return dxt_row<0x0E>(blocks, count, out, stride);
   if (format == 0x0F) return dxt_row<0x0F>(blocks, count, out, stride);
   return 0;

@@ -1,9 +1,9 @@
 // Whole-image texel decode kernels for processors with AVX-512 (F, BW, VL, VBMI and VNNI:
 // texture_decode_avx512.cpp, the one file compiled for them): texture_decode_image calls them only
 // after texture_decode_avx512_supported() said yes, for the formats where they beat the AVX2 ones
-// (palette, YUV, DXT3, DXT5 and the 16-bit formats), and keeps the AVX2 and SSE2 kernels for the rest and for other processors.
-// Each writes the bytes the per-texel decode gives. No Windows header; nothing here reads outside
-// the bytes it is given.
+// (palette, YUV, DXT1/3/5 and the 16-bit formats), and keeps the AVX2 and SSE2 kernels for the
+// rest and for other processors. Each writes the bytes the per-texel decode gives. No Windows
+// header; nothing here reads outside the bytes it is given.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,8 @@ void texture_avx512_palette_tiles(const uint8_t* base, const uint32_t* spread, u
 // above w; returns n.
 uint32_t texture_avx512_yuv_row(uint32_t format, const uint8_t* src, uint32_t* row, uint32_t w);
 
-// A row of DXT3 or DXT5 blocks (0x0E, 0x0F) decoded into its four texel rows (stride texels
-// apart): blocks 0 .. n - 1, n the largest multiple of 16 not above count (0 for other formats);
-// returns n.
+// A row of DXT blocks (0x0C, 0x0E or 0x0F) decoded into its four texel rows (stride texels
+// apart): blocks 0 .. n - 1, n the largest multiple of 16 not above count; returns n.
 uint32_t texture_avx512_dxt_row(uint32_t format, const uint8_t* blocks, uint32_t count,
                                 uint32_t* out, uint32_t stride);
 
