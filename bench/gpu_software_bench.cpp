@@ -161,7 +161,7 @@ void BM_Memcpy256x256(benchmark::State& state) {
 BENCHMARK(BM_Memcpy256x256);
 
 // Bytes are those of the decoded A8R8G8B8 image. The kernels are the best this processor runs
-// (AVX-512 for palette, YUV, DXT and the 16-bit formats where it has every feature they use,
+// (AVX-512 for palette, YUV, DXT, 16-bit and swizzled 32-bit where it has every feature they use,
 // AVX2 where it has that); BM_TextureDecodeAvx2 measures the AVX2 ones alone that processors
 // without those AVX-512 features run, BM_TextureDecodeSse2 the SSE2 ones that processors without
 // AVX2 run.

@@ -14,9 +14,10 @@
 
 namespace {
 
-// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT and the 16-bit formats where the processor has
-// every feature they use (and AVX2 for the rest), AVX2 where it has that, else SSE2; tests also
-// force at most the AVX2 ones, the SSE2 ones or none at all (the per-texel code).
+// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT, 16-bit and swizzled 32-bit
+// formats where the processor has every feature they use (and AVX2 for the rest), AVX2 where it
+// has that, else SSE2; tests also force at most the AVX2 ones, the SSE2 ones or none at all (the
+// per-texel code).
 enum class Kernels { kAvx512, kAvx2, kSse2, kScalar };
 std::atomic<TextureDecodePath> g_path{TextureDecodePath::kBest};
 
@@ -311,8 +312,8 @@ void decode_rows(const Rows& r) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
     }
-    if (kDecode16x8<Format> && r.kernels == Kernels::kAvx512 && r.w >= 16) {
-      texture_avx512_tiles16(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
+    if ((kDecode16x8<Format> || Format == 0x12) && r.kernels == Kernels::kAvx512 && r.w >= 16) {
+      texture_avx512_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
       return;
     }
     if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) && avx2_kernels(r.kernels)) {

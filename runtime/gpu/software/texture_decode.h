@@ -75,7 +75,7 @@ Nv2aTextureStage texture_stage_of(const GpuTextureDesc& desc);
 // Whether the whole-image decode runs its AVX2 kernels on this processor (else its SSE2 ones).
 bool texture_decode_avx2_supported();
 
-// Whether it runs its AVX-512 kernels for palette, YUV, DXT and 16-bit images on this processor.
+// Whether it runs its AVX-512 kernels (palette, YUV, DXT, 16-bit and swizzled 32-bit images) here.
 bool texture_decode_avx512_supported();
 
 // Tests: the kernels texture_decode_image may use, the best this processor runs (the default), at

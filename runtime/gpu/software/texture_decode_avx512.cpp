@@ -428,6 +428,37 @@ void tiles16(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h
   }
 }
 
+// A 4 x 4 tile of 32-bit texels is 64 bytes, one vector: its 8-byte quarters 0 and 2 are row 0,
+// 1 and 3 row 1, and 4-7 rows 2 and 3 likewise. Two tiles' quarters are paired by one two-table
+// permute each (rows 0 and 1 of both, then rows 2 and 3), and the 32-byte halves of two such
+// pairs make each row of sixteen texels.
+void tiles32(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h, uint32_t y_mask,
+             uint32_t* out) {
+  const Z rows01 = _mm512_setr_epi64(0, 2, 8, 10, 1, 3, 9, 11);
+  const Z rows23 = _mm512_setr_epi64(4, 6, 12, 14, 5, 7, 13, 15);
+  uint32_t sy4 = 0;
+  const uint32_t groups = w / 4;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    for (uint32_t g = 0; g + 4 <= groups; g += 4) {
+      const Z a = load(base + uint64_t{spread[g] | sy4} * 4);
+      const Z b = load(base + uint64_t{spread[g + 1] | sy4} * 4);
+      const Z c = load(base + uint64_t{spread[g + 2] | sy4} * 4);
+      const Z d = load(base + uint64_t{spread[g + 3] | sy4} * 4);
+      const Z ab01 = _mm512_permutex2var_epi64(a, rows01, b);
+      const Z cd01 = _mm512_permutex2var_epi64(c, rows01, d);
+      const Z ab23 = _mm512_permutex2var_epi64(a, rows23, b);
+      const Z cd23 = _mm512_permutex2var_epi64(c, rows23, d);
+      uint32_t* t = row + 4 * g;
+      store(t, _mm512_shuffle_i64x2(ab01, cd01, 0x44));
+      store(t + w, _mm512_shuffle_i64x2(ab01, cd01, 0xEE));
+      store(t + 2 * w, _mm512_shuffle_i64x2(ab23, cd23, 0x44));
+      store(t + 3 * w, _mm512_shuffle_i64x2(ab23, cd23, 0xEE));
+    }
+    sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
+  }
+}
+
 }  // namespace
 
 uint32_t texture_avx512_linear16_row(uint32_t format, const uint8_t* src, uint32_t* row,
@@ -446,7 +477,7 @@ uint32_t texture_avx512_linear16_row(uint32_t format, const uint8_t* src, uint32
   }
 }
 
-void texture_avx512_tiles16(uint32_t format, const uint8_t* base, const uint32_t* spread,
+void texture_avx512_tiles(uint32_t format, const uint8_t* base, const uint32_t* spread,
                             uint32_t w, uint32_t h, uint32_t y_mask, uint32_t* out) {
   switch (format) {
     case 0x10:
@@ -457,6 +488,8 @@ void texture_avx512_tiles16(uint32_t format, const uint8_t* base, const uint32_t
       return tiles16<0x1C>(base, spread, w, h, y_mask, out);
     case 0x1D:
       return tiles16<0x1D>(base, spread, w, h, y_mask, out);
+    case 0x12:
+      return tiles32(base, spread, w, h, y_mask, out);
     default:
       return;
   }

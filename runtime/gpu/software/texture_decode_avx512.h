@@ -1,7 +1,7 @@
 // Whole-image texel decode kernels for processors with AVX-512 (F, BW, VL, VBMI and VNNI:
 // texture_decode_avx512.cpp, the one file compiled for them): texture_decode_image calls them only
 // after texture_decode_avx512_supported() said yes, for the formats where they beat the AVX2 ones
-// (palette, YUV, DXT1/3/5 and the 16-bit formats), and keeps the AVX2 and SSE2 kernels for the
+// (palette, YUV, DXT1/3/5, the 16-bit formats and swizzled A8R8G8B8), and keeps the AVX2 and SSE2 kernels for the
 // rest and for other processors. Each writes the bytes the per-texel decode gives. No Windows
 // header; nothing here reads outside the bytes it is given.
 #pragma once
@@ -29,7 +29,7 @@ uint32_t texture_avx512_dxt_row(uint32_t format, const uint8_t* blocks, uint32_t
 uint32_t texture_avx512_linear16_row(uint32_t format, const uint8_t* src, uint32_t* row,
                                      uint32_t w);
 
-// A swizzled image of one of those formats at least 16 texels wide and 4 high, decoded by 4 x 4
-// tiles into out[y * w + x] (spread and y_mask as for the palette tiles).
-void texture_avx512_tiles16(uint32_t format, const uint8_t* base, const uint32_t* spread,
+// A swizzled image of one of those formats or of A8R8G8B8 (0x12) at least 16 texels wide and 4
+// high, decoded by 4 x 4 tiles into out[y * w + x] (spread and y_mask as for the palette tiles).
+void texture_avx512_tiles(uint32_t format, const uint8_t* base, const uint32_t* spread,
                             uint32_t w, uint32_t h, uint32_t y_mask, uint32_t* out);
