@@ -276,7 +276,8 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
                                   _mm512_unpacklo_epi32(blk2, blk3));
     }
     // r, g, b of c0 (low word) and c1 (high word).
-    const Z r = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(col, set16(0xF800)), k33694), 7);
+    const Z r =
+        _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(col, set16(0xF800)), k33694), 7);
     const Z g = _mm512_mulhi_epu16(_mm512_and_si512(col, set16(0x07E0)), set16(8290));
     const Z b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(col, 11), k33694), 7);
     const Z bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
@@ -322,8 +323,10 @@ uint32_t dxt_row(const uint8_t* blocks, uint32_t count, uint32_t* out, uint32_t 
       e[kk + 1] = _mm512_mask_blend_epi32(seven, mix(5 - kk, kk, 5), mix(7 - kk, kk, 7));
     e[6] = _mm512_maskz_mov_epi32(seven, mix(2, 5, 7));
     e[7] = _mm512_mask_blend_epi32(seven, set32(255), mix(1, 6, 7));
-    const Z lo = _mm512_packus_epi16(_mm512_packus_epi32(e[0], e[1]), _mm512_packus_epi32(e[2], e[3]));
-    const Z hi = _mm512_packus_epi16(_mm512_packus_epi32(e[4], e[5]), _mm512_packus_epi32(e[6], e[7]));
+    const Z lo =
+        _mm512_packus_epi16(_mm512_packus_epi32(e[0], e[1]), _mm512_packus_epi32(e[2], e[3]));
+    const Z hi =
+        _mm512_packus_epi16(_mm512_packus_epi32(e[4], e[5]), _mm512_packus_epi32(e[6], e[7]));
     atab0 = _mm512_permutex2var_epi8(lo, tables0, hi);
     atab1 = _mm512_permutex2var_epi8(lo, tables1, hi);
     }

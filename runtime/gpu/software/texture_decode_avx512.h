@@ -1,9 +1,9 @@
 // Whole-image texel decode kernels for processors with AVX-512 (F, BW, VL, VBMI and VNNI:
 // texture_decode_avx512.cpp, the one file compiled for them): texture_decode_image calls them only
 // after texture_decode_avx512_supported() said yes, for the formats where they beat the AVX2 ones
-// (palette, YUV, DXT1/3/5, the 16-bit formats and swizzled A8R8G8B8), and keeps the AVX2 and SSE2 kernels for the
-// rest and for other processors. Each writes the bytes the per-texel decode gives. No Windows
-// header; nothing here reads outside the bytes it is given.
+// (palette, YUV, DXT1/3/5, the 16-bit formats and swizzled A8R8G8B8), and keeps the AVX2 and SSE2
+// kernels for the rest and for other processors. Each writes the bytes the per-texel decode gives.
+// No Windows header; nothing here reads outside the bytes it is given.
 #pragma once
 
 #include <cstdint>
