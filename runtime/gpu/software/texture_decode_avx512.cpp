@@ -88,67 +88,60 @@ void palette_tiles(const uint8_t* base, const uint32_t* spread, uint32_t w, uint
   }
 }
 
-// YUV 4:2:2 32 texels at a time, the sums of the per-texel decode in 32-bit lanes:
-// r = 298 y + 409 v - 56992, g = 298 y - 100 u - 208 v + 34784, b = 298 y + 516 u - 70688, each
-// a multiply-add of word pairs (y, v), (y, u) and (v, 0) picked straight from the bytes into the
-// constant. Each channel is floor(sum / 256) clamped to 0 .. 255, which is the high byte of the sum
-// clamped to 0 .. 65535, the unsigned word packing's saturation: so no shift, and the exact floor.
-// The packing puts texels 0-15 and 16-31 lane by lane side by side, which the interleave of the
-// channel words takes apart again into two rows of sixteen.
-template <uint32_t Format>
-struct YuvPicks {
-  // Texels 0-15, then 16-31: (y, v), (y, u), (v, 0) as the low bytes of words.
-  Bytes64 m[2][3];
+// YUV 4:2:2 32 texels (16 pairs) at a time, the sums of the per-texel decode in 32-bit lanes, one
+// lane per pair: the chroma terms 409 v - 56992, -100 u - 208 v + 34784 and 516 u - 70688 are one
+// word multiply-add each into their constant, and each texel's 298 y (the pair's first texel from
+// the low word, the second from the high) one multiply-add more, added to all three, so that the
+// even and odd texels' channels lie in separate vectors. Each channel is floor(sum / 256) clamped
+// to 0 .. 255, which is the high byte of the sum clamped to 0 .. 65535, the unsigned word packing's
+// saturation: so no shift, and the exact floor. One two-table byte permute per sixteen texels then
+// takes each texel's blue and green bytes and red and alpha bytes from where the packing left them.
+struct YuvOrder {
+  Bytes64 out[2];  // texels 0-15 and 16-31: bytes of the (blue, green) and (red, alpha) words
 };
-template <uint32_t Format>
-constexpr YuvPicks<Format> kYuvPicks = [] {
-  // Byte offsets in a pair of texels (4 bytes): Y0 U Y1 V, or U Y0 V Y1.
-  constexpr int y0 = Format == 0x24 ? 0 : 1, y1 = Format == 0x24 ? 2 : 3;
-  constexpr int u = Format == 0x24 ? 1 : 0, v = Format == 0x24 ? 3 : 2;
-  YuvPicks<Format> k{};
+constexpr YuvOrder kYuvOrder = [] {
+  YuvOrder k{};
   for (int half = 0; half < 2; ++half)
-    for (int t = 0; t < 16; ++t) {
-      const int i = 16 * half + t, p = i / 2 * 4, y = p + ((i & 1) ? y1 : y0);
-      k.m[half][0].b[4 * t] = static_cast<uint8_t>(y);
-      k.m[half][0].b[4 * t + 2] = static_cast<uint8_t>(p + v);
-      k.m[half][1].b[4 * t] = static_cast<uint8_t>(y);
-      k.m[half][1].b[4 * t + 2] = static_cast<uint8_t>(p + u);
-      k.m[half][2].b[4 * t] = static_cast<uint8_t>(p + v);
+    for (int i = 0; i < 16; ++i) {
+      // After the packing, pair k's word for its texel of parity p is word 8 (k / 4) + 4p + k % 4.
+      const int t = 16 * half + i, pair = t / 2, parity = t % 2;
+      const int word = 8 * (pair / 4) + 4 * parity + pair % 4;
+      k.out[half].b[4 * i] = static_cast<uint8_t>(2 * word);
+      k.out[half].b[4 * i + 1] = static_cast<uint8_t>(2 * word + 1);
+      k.out[half].b[4 * i + 2] = static_cast<uint8_t>(64 + 2 * word);
+      k.out[half].b[4 * i + 3] = static_cast<uint8_t>(64 + 2 * word + 1);
     }
   return k;
 }();
 
 template <uint32_t Format>
 uint32_t yuv32(const uint8_t* src, uint32_t* row, uint32_t w) {
-  const YuvPicks<Format>& k = kYuvPicks<Format>;
-  const Z yv0 = load(k.m[0][0].b), yu0 = load(k.m[0][1].b), vv0 = load(k.m[0][2].b);
-  const Z yv1 = load(k.m[1][0].b), yu1 = load(k.m[1][1].b), vv1 = load(k.m[1][2].b);
-  constexpr __mmask64 kWords = 0x5555555555555555ull, kFirst = 0x1111111111111111ull;
-  const Z kr = set32(298 | 409 << 16), kg = set32(298 | static_cast<uint32_t>(-100) << 16);
-  const Z kb = set32(298 | 516 << 16), kv = set32(0xFFFF & static_cast<uint32_t>(-208));
+  const Z out0 = load(kYuvOrder.out[0].b), out1 = load(kYuvOrder.out[1].b);
+  const Z low_bytes = set32(0x00FF00FF);
+  const Z kv = set32(static_cast<uint32_t>(409) << 16);  // (u, v) . (0, 409)
+  const Z kuv = set32((0xFFFF & static_cast<uint32_t>(-100)) | static_cast<uint32_t>(-208) << 16);
+  const Z ku = set32(516);
+  const Z ky0 = set32(298), ky1 = set32(298u << 16);
   const Z cr = set32(static_cast<uint32_t>(-56992)), cg = set32(34784),
           cb = set32(static_cast<uint32_t>(-70688));
   const Z opaque = set16(0xFF00);
   uint32_t x = 0;
   for (; x + 32 <= w; x += 32) {
     const Z s = load(src + x * 2);
-    auto sums = [&](Z yv, Z yu, Z vv, Z* r, Z* g, Z* b) {
-      const Z a = _mm512_maskz_permutexvar_epi8(kWords, yv, s);
-      const Z c = _mm512_maskz_permutexvar_epi8(kWords, yu, s);
-      const Z e = _mm512_maskz_permutexvar_epi8(kFirst, vv, s);
-      *r = _mm512_dpwssd_epi32(cr, a, kr);
-      *g = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(cg, c, kg), e, kv);
-      *b = _mm512_dpwssd_epi32(cb, c, kb);
-    };
-    Z r0, g0, b0, r1, g1, b1;
-    sums(yv0, yu0, vv0, &r0, &g0, &b0);
-    sums(yv1, yu1, vv1, &r1, &g1, &b1);
-    const Z rw = _mm512_packus_epi32(r0, r1), gw = _mm512_packus_epi32(g0, g1);
-    const Z bw = _mm512_packus_epi32(b0, b1);
+    // Words (Y0, Y1) and (U, V) of each pair: Y0 U Y1 V, or U Y0 V Y1.
+    const Z yy = Format == 0x24 ? _mm512_and_si512(s, low_bytes) : _mm512_srli_epi16(s, 8);
+    const Z uv = Format == 0x24 ? _mm512_srli_epi16(s, 8) : _mm512_and_si512(s, low_bytes);
+    const Z rv = _mm512_dpwssd_epi32(cr, uv, kv);
+    const Z guv = _mm512_dpwssd_epi32(cg, uv, kuv);
+    const Z bu = _mm512_dpwssd_epi32(cb, uv, ku);
+    const Z l0 = _mm512_madd_epi16(yy, ky0), l1 = _mm512_madd_epi16(yy, ky1);
+    const Z rw = _mm512_packus_epi32(_mm512_add_epi32(rv, l0), _mm512_add_epi32(rv, l1));
+    const Z gw = _mm512_packus_epi32(_mm512_add_epi32(guv, l0), _mm512_add_epi32(guv, l1));
+    const Z bw = _mm512_packus_epi32(_mm512_add_epi32(bu, l0), _mm512_add_epi32(bu, l1));
     const Z bg = _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, _mm512_srli_epi16(bw, 8), gw);
     const Z ra = _mm512_or_si512(_mm512_srli_epi16(rw, 8), opaque);
-    store(row + x, _mm512_unpacklo_epi16(bg, ra));
-    store(row + x + 16, _mm512_unpackhi_epi16(bg, ra));
+    store(row + x, _mm512_permutex2var_epi8(bg, out0, ra));
+    store(row + x + 16, _mm512_permutex2var_epi8(bg, out1, ra));
   }
   return x;
 }
