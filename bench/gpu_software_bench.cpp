@@ -161,7 +161,10 @@ void BM_Memcpy256x256(benchmark::State& state) {
 BENCHMARK(BM_Memcpy256x256);
 
 // Bytes are those of the decoded A8R8G8B8 image. The kernels are the best this processor runs
-// (AVX2 where it has it); BM_TextureDecodeSse2 measures the SSE2 ones that other processors run.
+// (AVX-512 for palette, YUV, DXT, 16-bit and swizzled 32-bit where it has every feature they use,
+// AVX2 where it has that); BM_TextureDecodeAvx2 measures the AVX2 ones alone that processors
+// without those AVX-512 features run, BM_TextureDecodeSse2 the SSE2 ones that processors without
+// AVX2 run.
 void decode_image(benchmark::State& state, TextureDecodePath path) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
   texture_decode_path_for_test(path);
@@ -191,6 +194,9 @@ void BM_TextureDecode(benchmark::State& state) { decode_image(state, TextureDeco
 void BM_TextureDecodeSse2(benchmark::State& state) {
   decode_image(state, TextureDecodePath::kSse2);
 }
+void BM_TextureDecodeAvx2(benchmark::State& state) {
+  decode_image(state, TextureDecodePath::kAvx2);
+}
 void decode_formats(benchmark::internal::Benchmark* b) {
   b->ArgName("format")
     ->Arg(0x06)   // A8R8G8B8, swizzled
@@ -213,6 +219,7 @@ void decode_formats(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_TextureDecode)->Apply(decode_formats);
 BENCHMARK(BM_TextureDecodeSse2)->Apply(decode_formats);
+BENCHMARK(BM_TextureDecodeAvx2)->Apply(decode_formats);
 
 }  // namespace
 

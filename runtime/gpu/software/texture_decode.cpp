@@ -10,24 +10,33 @@
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/software/cpu_avx2.h"
 #include "runtime/gpu/software/texture_decode_avx2.h"
+#include "runtime/gpu/software/texture_decode_avx512.h"
 
 namespace {
 
-// The kernels of the whole-image decode: AVX2 where the processor has it, else SSE2; tests also
-// force the SSE2 ones or none at all (the per-texel code).
-enum class Kernels { kAvx2, kSse2, kScalar };
+// The kernels of the whole-image decode: AVX-512 for palette, YUV, DXT, 16-bit and swizzled 32-bit
+// formats where the processor has every feature they use (and AVX2 for the rest), AVX2 where it
+// has that, else SSE2; tests also force at most the AVX2 ones, the SSE2 ones or none at all (the
+// per-texel code).
+enum class Kernels { kAvx512, kAvx2, kSse2, kScalar };
 std::atomic<TextureDecodePath> g_path{TextureDecodePath::kBest};
 
 Kernels kernels_now() {
-  switch (g_path.load(std::memory_order_relaxed)) {
+  const TextureDecodePath path = g_path.load(std::memory_order_relaxed);
+  switch (path) {
     case TextureDecodePath::kScalar:
       return Kernels::kScalar;
     case TextureDecodePath::kSse2:
       return Kernels::kSse2;
     default:
+      if (path == TextureDecodePath::kBest && texture_decode_avx512_supported())
+        return Kernels::kAvx512;
       return texture_decode_avx2_supported() ? Kernels::kAvx2 : Kernels::kSse2;
   }
 }
+
+// Whether the AVX2 kernels may run (the AVX-512 set includes them).
+inline bool avx2_kernels(Kernels k) { return k == Kernels::kAvx2 || k == Kernels::kAvx512; }
 
 // Guest bytes [a, a + n), or zeros when they lie outside guest memory.
 void guest_read(uint64_t a, void* out, uint32_t n) {
@@ -217,7 +226,8 @@ void yuv_rows(const uint8_t* base, uint32_t w, uint32_t h, uint32_t pitch, uint3
     const uint8_t* src = base + uint64_t{y} * pitch;
     uint32_t* row = out + uint64_t{y} * w;
     uint32_t x = 0;
-    if (kernels == Kernels::kAvx2) x = texture_avx2_yuv_row(Format, src, row, w);
+    if (kernels == Kernels::kAvx512) x = texture_avx512_yuv_row(Format, src, row, w);
+    if (avx2_kernels(kernels)) x += texture_avx2_yuv_row(Format, src + x * 2, row + x, w - x);
     // Eight texels (four pairs) at a time: each texel's words (luma, chroma) multiplied and
     // added in 32-bit lanes, the channels >> 8 (at most 534 and at least -276, so the 16-bit
     // packing is exact) and clamped by the unsigned byte packing.
@@ -302,8 +312,11 @@ void decode_rows(const Rows& r) {
       spread[g] = sx;
       sx = ((sx | 5) - r.x_mask) & r.x_mask;  // (x | 3) + 1 deposited
     }
-    if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) &&
-        r.kernels == Kernels::kAvx2) {
+    if ((kDecode16x8<Format> || Format == 0x12) && r.kernels == Kernels::kAvx512 && r.w >= 16) {
+      texture_avx512_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
+      return;
+    }
+    if ((kDecode16x8<Format> || Format == 0x13 || Format == 0x12) && avx2_kernels(r.kernels)) {
       texture_avx2_swizzled_tiles(Format, r.base, spread, r.w, r.h, r.y_mask, r.out);
       return;
     }
@@ -353,6 +366,10 @@ void decode_rows(const Rows& r) {
         }
         sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
       }
+      return;
+    }
+    if (Format == 0x0B && r.palette && r.kernels == Kernels::kAvx512 && r.w >= 16) {
+      texture_avx512_palette_tiles(r.base, spread, r.w, r.h, r.y_mask, r.palette, r.out);
       return;
     }
     if (Format == 0x0B && r.palette) {
@@ -444,8 +461,10 @@ void decode_rows(const Rows& r) {
     } else {
       const uint8_t* src = r.base + uint64_t{y} * r.pitch;
       uint32_t x = 0;
-      if ((kDecode16x8<Format> || Format == 0x13) && r.kernels == Kernels::kAvx2)
-        x = texture_avx2_linear_row(Format, src, row, r.w);
+      if (kDecode16x8<Format> && r.kernels == Kernels::kAvx512)
+        x = texture_avx512_linear16_row(Format, src, row, r.w);
+      if ((kDecode16x8<Format> || Format == 0x13) && avx2_kernels(r.kernels))
+        x += texture_avx2_linear_row(Format, src + x * Size, row + x, r.w - x);
       if constexpr (kDecode16x8<Format>) {
         for (; r.kernels != Kernels::kScalar && x + 8 <= r.w; x += 8) {
           __m128i lo, hi;
@@ -866,12 +885,14 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
   const uint8_t* base = gpu_guest_ptr(d.address);
   const Kernels kernels = kernels_now();
   if (bb && w % 4 == 0 && h % 4 == 0) {
-    if (kernels == Kernels::kAvx2) {
+    if (avx2_kernels(kernels)) {
       const uint32_t blocks_x = w / 4;
+      const bool wide = kernels == Kernels::kAvx512;
       for (uint32_t by = 0; by < h / 4; ++by) {
         const uint8_t* blocks = base + uint64_t{by} * blocks_x * bb;
         uint32_t* rows = out + uint64_t{by} * 4 * w;
-        uint32_t bx = texture_avx2_dxt_row(d.format, blocks, blocks_x, rows, w);
+        uint32_t bx = wide ? texture_avx512_dxt_row(d.format, blocks, blocks_x, rows, w) : 0;
+        bx += texture_avx2_dxt_row(d.format, blocks + bx * bb, blocks_x - bx, rows + 4 * bx, w);
         for (; bx < blocks_x; ++bx) {
           if (d.format == 0x0C)
             dxt_block_rows<0x0C>(blocks + bx * bb, rows + 4 * bx, w);
@@ -966,6 +987,8 @@ bool texture_decode_image(const GpuTextureDesc& d, uint32_t* out) {
 }
 
 bool texture_decode_avx2_supported() { return cpu_has_avx2(); }
+
+bool texture_decode_avx512_supported() { return cpu_has_avx512_decode(); }
 
 void texture_decode_path_for_test(TextureDecodePath path) {
   g_path.store(path, std::memory_order_relaxed);

@@ -75,7 +75,10 @@ Nv2aTextureStage texture_stage_of(const GpuTextureDesc& desc);
 // Whether the whole-image decode runs its AVX2 kernels on this processor (else its SSE2 ones).
 bool texture_decode_avx2_supported();
 
+// Whether it runs its AVX-512 kernels (palette, YUV, DXT, 16-bit and swizzled 32-bit images) here.
+bool texture_decode_avx512_supported();
+
 // Tests: the kernels texture_decode_image may use, the best this processor runs (the default), at
-// most the SSE2 ones, or none (the per-texel code alone).
-enum class TextureDecodePath { kBest, kSse2, kScalar };
+// most the AVX2 ones, at most the SSE2 ones, or none (the per-texel code alone).
+enum class TextureDecodePath { kBest, kAvx2, kSse2, kScalar };
 void texture_decode_path_for_test(TextureDecodePath path);

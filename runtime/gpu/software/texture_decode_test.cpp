@@ -345,7 +345,8 @@ TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
   }
 }
 
-// Every set of kernels of the whole-image decode (AVX2 where the processor has it, SSE2, none)
+// Every set of kernels of the whole-image decode (AVX-512 and AVX2 where the processor has them,
+// SSE2, none)
 // gives what the texel fetch gives on random texels of every format they take, at sizes that
 // cover whole vectors, pairs of tiles, rows of eight blocks and the texels left over.
 TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
@@ -359,10 +360,13 @@ TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
   for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
   if (!texture_decode_avx2_supported())
     std::printf("[ note ] this processor has no AVX2: the AVX2 kernels are not run\n");
+  if (!texture_decode_avx512_supported())
+    std::printf("[ note ] this processor lacks AVX-512 F/BW/VL/VBMI/VNNI: those kernels are not run\n");
   const struct {
     TextureDecodePath path;
     const char* name;
   } paths[] = {{TextureDecodePath::kBest, "best"},
+               {TextureDecodePath::kAvx2, "AVX2"},
                {TextureDecodePath::kSse2, "SSE2"},
                {TextureDecodePath::kScalar, "scalar"}};
   const uint32_t formats[] = {0x02, 0x03, 0x04, 0x05, 0x10, 0x11, 0x1C, 0x1D, 0x00, 0x13,
