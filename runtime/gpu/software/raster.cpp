@@ -18,7 +18,7 @@
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
-#include "runtime/gpu/software/cpu_avx2.h"
+#include "runtime/gpu/software/cpu_vector.h"
 #include "runtime/gpu/software/raster_rows.h"
 #include "runtime/gpu/software/texture_decode.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "runtime/gpu/gpu_mem.h"
-#include "runtime/gpu/software/cpu_avx2.h"
+#include "runtime/gpu/software/cpu_vector.h"
 #include "runtime/gpu/software/texture_decode_avx2.h"
 #include "runtime/gpu/software/texture_decode_avx512.h"
 

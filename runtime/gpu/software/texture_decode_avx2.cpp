@@ -87,6 +87,26 @@ uint32_t linear_y8(const uint8_t* src, uint32_t* row, uint32_t w) {
 // The next deposited y of a tile row: (y | 3) + 1 deposited, from y deposited.
 inline uint32_t next_tile_row(uint32_t sy4, uint32_t y_mask) { return ((sy4 | 10) - y_mask) & y_mask; }
 
+// Walks a swizzled image's 4 x 4 tiles a row of tiles at a time: pair(a, b, t) for each two tiles
+// side by side, single(a, t) for the last one of a row of an odd number (an image 4 texels wide),
+// where a and b are a tile's first byte (Bytes per texel) and t the output texel at the top left.
+template <uint32_t Bytes, class Pair, class Single>
+[[gnu::always_inline]] inline void tile_pairs(const uint8_t* base, const uint32_t* spread,
+                                              uint32_t w, uint32_t h, uint32_t y_mask,
+                                              uint32_t* out, Pair pair, Single single) {
+  uint32_t sy4 = 0;
+  const uint32_t groups = w / 4;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    uint32_t g = 0;
+    for (; g + 2 <= groups; g += 2)
+      pair(base + uint64_t{spread[g] | sy4} * Bytes, base + uint64_t{spread[g + 1] | sy4} * Bytes,
+           row + 4 * g);
+    if (g < groups) single(base + uint64_t{spread[g] | sy4} * Bytes, row + 4 * g);
+    sy4 = next_tile_row(sy4, y_mask);
+  }
+}
+
 // A 4 x 4 tile of 16-bit texels is 32 bytes: elements 0, 1, 4, 5 are row 0, 2, 3, 6, 7 row 1, and
 // rows 2 and 3 likewise from element 8. Two tiles side by side: the first 16 bytes of each (rows 0
 // and 1) go to one vector's halves, their 32-bit words put in the order 0, 2, 1, 3, so that the
@@ -97,39 +117,31 @@ void tiles16(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h
   auto half = [](const uint8_t* a) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
   };
-  uint32_t sy4 = 0;
-  const uint32_t groups = w / 4;
-  for (uint32_t ty = 0; ty < h / 4; ++ty) {
-    uint32_t* row = out + uint64_t{ty} * 4 * w;
-    uint32_t g = 0;
-    for (; g + 2 <= groups; g += 2) {
-      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 2;
-      const uint8_t* b = base + uint64_t{spread[g + 1] | sy4} * 2;
-      const V r01 = _mm256_shuffle_epi32(
-          _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(b), 1), 0xD8);
-      const V r23 = _mm256_shuffle_epi32(
-          _mm256_inserti128_si256(_mm256_castsi128_si256(half(a + 16)), half(b + 16), 1), 0xD8);
-      V t0, t1, t2, t3;
-      decode16<Format>(r01, &t0, &t1);
-      decode16<Format>(r23, &t2, &t3);
-      uint32_t* t = row + 4 * g;
-      store(t, t0);
-      store(t + w, t1);
-      store(t + 2 * w, t2);
-      store(t + 3 * w, t3);
-    }
-    if (g < groups) {  // an image 4 texels wide
-      V lo, hi;
-      decode16<Format>(load(base + uint64_t{spread[g] | sy4} * 2), &lo, &hi);
-      const V r02 = _mm256_unpacklo_epi64(lo, hi), r13 = _mm256_unpackhi_epi64(lo, hi);
-      uint32_t* t = row + 4 * g;
-      store_lo(t, r02);
-      store_lo(t + w, r13);
-      store_hi(t + 2 * w, r02);
-      store_hi(t + 3 * w, r13);
-    }
-    sy4 = next_tile_row(sy4, y_mask);
-  }
+  tile_pairs<2>(
+      base, spread, w, h, y_mask, out,
+      [&](const uint8_t* a, const uint8_t* b, uint32_t* t) __attribute__((always_inline)) {
+        const V r01 = _mm256_shuffle_epi32(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(b), 1), 0xD8);
+        const V r23 = _mm256_shuffle_epi32(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(half(a + 16)), half(b + 16), 1),
+            0xD8);
+        V t0, t1, t2, t3;
+        decode16<Format>(r01, &t0, &t1);
+        decode16<Format>(r23, &t2, &t3);
+        store(t, t0);
+        store(t + w, t1);
+        store(t + 2 * w, t2);
+        store(t + 3 * w, t3);
+      },
+      [&](const uint8_t* a, uint32_t* t) __attribute__((always_inline)) {
+        V lo, hi;
+        decode16<Format>(load(a), &lo, &hi);
+        const V r02 = _mm256_unpacklo_epi64(lo, hi), r13 = _mm256_unpackhi_epi64(lo, hi);
+        store_lo(t, r02);
+        store_lo(t + w, r13);
+        store_hi(t + 2 * w, r02);
+        store_hi(t + 3 * w, r13);
+      });
 }
 
 // A 4 x 4 tile of 32-bit texels is 64 bytes laid out as above: the first 16 bytes of two tiles
@@ -142,37 +154,27 @@ void tiles32(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t h
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
   };
-  uint32_t sy4 = 0;
-  const uint32_t groups = w / 4;
-  for (uint32_t ty = 0; ty < h / 4; ++ty) {
-    uint32_t* row = out + uint64_t{ty} * 4 * w;
-    uint32_t g = 0;
-    for (; g + 2 <= groups; g += 2) {
-      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 4;
-      const uint8_t* b = base + uint64_t{spread[g + 1] | sy4} * 4;
-      const V x0 = both(a, b), x1 = both(a + 16, b + 16);
-      const V x2 = both(a + 32, b + 32), x3 = both(a + 48, b + 48);
-      uint32_t* t = row + 4 * g;
-      store(t, _mm256_unpacklo_epi64(x0, x1));
-      store(t + w, _mm256_unpackhi_epi64(x0, x1));
-      store(t + 2 * w, _mm256_unpacklo_epi64(x2, x3));
-      store(t + 3 * w, _mm256_unpackhi_epi64(x2, x3));
-    }
-    if (g < groups) {  // an image 4 texels wide
-      const uint8_t* a = base + uint64_t{spread[g] | sy4} * 4;
-      const V x01 = load(a), x23 = load(a + 32);
-      const V r02 = _mm256_unpacklo_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
-      const V r13 = _mm256_unpackhi_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
-      const V s02 = _mm256_unpacklo_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
-      const V s13 = _mm256_unpackhi_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
-      uint32_t* t = row + 4 * g;
-      store_lo(t, r02);
-      store_lo(t + w, r13);
-      store_lo(t + 2 * w, s02);
-      store_lo(t + 3 * w, s13);
-    }
-    sy4 = next_tile_row(sy4, y_mask);
-  }
+  tile_pairs<4>(
+      base, spread, w, h, y_mask, out,
+      [&](const uint8_t* a, const uint8_t* b, uint32_t* t) __attribute__((always_inline)) {
+        const V x0 = both(a, b), x1 = both(a + 16, b + 16);
+        const V x2 = both(a + 32, b + 32), x3 = both(a + 48, b + 48);
+        store(t, _mm256_unpacklo_epi64(x0, x1));
+        store(t + w, _mm256_unpackhi_epi64(x0, x1));
+        store(t + 2 * w, _mm256_unpacklo_epi64(x2, x3));
+        store(t + 3 * w, _mm256_unpackhi_epi64(x2, x3));
+      },
+      [&](const uint8_t* a, uint32_t* t) __attribute__((always_inline)) {
+        const V x01 = load(a), x23 = load(a + 32);
+        const V r02 = _mm256_unpacklo_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
+        const V r13 = _mm256_unpackhi_epi64(x01, _mm256_permute2x128_si256(x01, x01, 0x01));
+        const V s02 = _mm256_unpacklo_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
+        const V s13 = _mm256_unpackhi_epi64(x23, _mm256_permute2x128_si256(x23, x23, 0x01));
+        store_lo(t, r02);
+        store_lo(t + w, r13);
+        store_lo(t + 2 * w, s02);
+        store_lo(t + 3 * w, s13);
+      });
 }
 
 // A 4 x 4 tile of Y8 texels is 16 bytes laid out as above; two tiles side by side, one in each
@@ -189,33 +191,25 @@ void tiles_y8(const uint8_t* base, const uint32_t* spread, uint32_t w, uint32_t 
   };
   const V row0 = pick(0, 1, 4, 5), row1 = pick(2, 3, 6, 7), row2 = pick(8, 9, 12, 13),
           row3 = pick(10, 11, 14, 15);
-  uint32_t sy4 = 0;
-  const uint32_t groups = w / 4;
-  for (uint32_t ty = 0; ty < h / 4; ++ty) {
-    uint32_t* row = out + uint64_t{ty} * 4 * w;
-    uint32_t g = 0;
-    for (; g + 2 <= groups; g += 2) {
-      const V v = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + (spread[g] | sy4)))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + (spread[g + 1] | sy4))), 1);
-      uint32_t* t = row + 4 * g;
-      store(t, _mm256_or_si256(_mm256_shuffle_epi8(v, row0), opaque));
-      store(t + w, _mm256_or_si256(_mm256_shuffle_epi8(v, row1), opaque));
-      store(t + 2 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row2), opaque));
-      store(t + 3 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row3), opaque));
-    }
-    if (g < groups) {
-      const V v = _mm256_castsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + (spread[g] | sy4))));
-      uint32_t* t = row + 4 * g;
-      store_lo(t, _mm256_or_si256(_mm256_shuffle_epi8(v, row0), opaque));
-      store_lo(t + w, _mm256_or_si256(_mm256_shuffle_epi8(v, row1), opaque));
-      store_lo(t + 2 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row2), opaque));
-      store_lo(t + 3 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row3), opaque));
-    }
-    sy4 = next_tile_row(sy4, y_mask);
-  }
+  auto half = [](const uint8_t* a) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  };
+  tile_pairs<1>(
+      base, spread, w, h, y_mask, out,
+      [&](const uint8_t* a, const uint8_t* b, uint32_t* t) __attribute__((always_inline)) {
+        const V v = _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(b), 1);
+        store(t, _mm256_or_si256(_mm256_shuffle_epi8(v, row0), opaque));
+        store(t + w, _mm256_or_si256(_mm256_shuffle_epi8(v, row1), opaque));
+        store(t + 2 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row2), opaque));
+        store(t + 3 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row3), opaque));
+      },
+      [&](const uint8_t* a, uint32_t* t) __attribute__((always_inline)) {
+        const V v = _mm256_castsi128_si256(half(a));
+        store_lo(t, _mm256_or_si256(_mm256_shuffle_epi8(v, row0), opaque));
+        store_lo(t + w, _mm256_or_si256(_mm256_shuffle_epi8(v, row1), opaque));
+        store_lo(t + 2 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row2), opaque));
+        store_lo(t + 3 * w, _mm256_or_si256(_mm256_shuffle_epi8(v, row3), opaque));
+      });
 }
 
 // YUV 4:2:2 sixteen texels at a time, the sums of the per-texel decode in 32-bit lanes:
