@@ -32,6 +32,17 @@ uint32_t fbits(float f) {
   return v;
 }
 
+// A linear congruential sequence for the random-draw tests: 24 bits at a time, or a float in
+// [0, 1) made of them.
+struct Lcg {
+  uint32_t seed;
+  uint32_t bits() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  }
+  float unit() { return static_cast<float>(bits()) / static_cast<float>(1u << 24); }
+};
+
 // What a 200x150 draw left behind (its colour and depth bytes, with a depth buffer of 1280-float
 // rows) and the renderer's counts, to hold a fast path to the one-pixel path.
 struct DrawResult {
@@ -543,11 +554,8 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
     raster_span_skip_for_test(runs);
     raster_wide_path_for_test(wide);
     surface(200, 150);
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
+    Lcg rng{12345};
+    auto next = [&rng] { return rng.unit(); };
     for (int t = 0; t < 400; ++t) {
       const float scale = t % 7 == 0 ? 5000.0f : t % 5 == 0 ? 3.0f : 260.0f;
       TransformedVertex v[3];
@@ -623,12 +631,9 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     surface(200, 150);
     Nv2aState& s = nv2a_state();
     s.zpass_report_value = 0;
-    uint32_t seed = 2024;
-    auto bits = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed >> 8;
-    };
-    auto next = [&bits] { return static_cast<float>(bits()) / static_cast<float>(1u << 24); };
+    Lcg rng{2024};
+    auto bits = [&rng] { return rng.bits(); };
+    auto next = [&rng] { return rng.unit(); };
     float* depth = soft_depth_buffer(true);
     for (uint32_t y = 0; y < 150; ++y)
       for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
@@ -695,12 +700,9 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       surface(200, 150);
       Nv2aState& s = nv2a_state();
       s.zpass_report_value = 0;
-      uint32_t seed = 77;
-      auto bits = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-      };
-      auto next = [&bits] { return static_cast<float>(bits()) / static_cast<float>(1u << 24); };
+      Lcg rng{77};
+      auto bits = [&rng] { return rng.bits(); };
+      auto next = [&rng] { return rng.unit(); };
       const uint32_t words = tex.format == 0x12 ? tex.pitch / 4 * tex.height : tex.width * tex.height;
       for (uint32_t i = 0; i < words; ++i) wr(kTexture + 4 * i, bits() * 2654435761u);
       Nv2aTextureStage& st = s.texture_stages[0];

@@ -39,6 +39,17 @@ uint32_t fetch(const Nv2aTextureStage& st, int x, int y) {
   return out;
 }
 
+// Random words for the random-image tests (xorshift).
+struct XorShift {
+  uint32_t seed;
+  uint32_t operator()() {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  }
+};
+
 class TextureDecodeTest : public GpuTest {};
 
 // One element of each format at texel 0 of a linear texture (swizzled ones through their twin).
@@ -305,13 +316,7 @@ TEST_F(TextureDecodeTest, ImageDecodeMatchesTexelFetch) {
 // groups of four texels or whole tiles, by whole blocks, eight or sixteen texels at a time) gives
 // what the texel fetch gives, on random texels and random sizes from 1 to 64 on each side.
 TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
-  uint32_t seed = 0x9E3779B9u;
-  auto next = [&seed] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed;
-  };
+  XorShift next{0x9E3779B9u};
   for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
   const uint32_t formats[] = {0x06, 0x07, 0x05, 0x02, 0x03, 0x04, 0x00, 0x19, 0x0B,
                               0x0C, 0x0E, 0x0F, 0x10, 0x11, 0x1C, 0x1D, 0x13, 0x24, 0x25};
@@ -350,13 +355,7 @@ TEST_F(TextureDecodeTest, ImageDecodeOfRandomImagesMatchesTexelFetch) {
 // gives what the texel fetch gives on random texels of every format they take, at sizes that
 // cover whole vectors, pairs of tiles, rows of eight blocks and the texels left over.
 TEST_F(TextureDecodeTest, EveryKernelSetMatchesTexelFetch) {
-  uint32_t seed = 0x2545F491u;
-  auto next = [&seed] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed;
-  };
+  XorShift next{0x2545F491u};
   for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, next());
   if (!texture_decode_avx2_supported())
     std::printf("[ note ] this processor has no AVX2: the AVX2 kernels are not run\n");
