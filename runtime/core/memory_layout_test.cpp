@@ -197,7 +197,9 @@ TEST_F(MemoryLayoutTest, AliasesAreViewsOfOneMemory) {
   EXPECT_EQ(ld32(0x70000100), 0x11223344u);
   st32(0x70000200, 0x55667788);
   EXPECT_EQ(ld32(0x200), 0x55667788u);
-  // The contiguous window and the tiled aperture, both ways.
+  // The contiguous window and the tiled aperture, both ways (placed, or the log says why not).
+  ASSERT_NE(layout_info().contig_window, nullptr) << log_;
+  ASSERT_NE(layout_info().tiled_aperture, nullptr) << log_;
   st32(0x80001000, 0xCAFEF00D);
   EXPECT_EQ(ld32(0xF0001000), 0xCAFEF00Du);
   st32(0xF0002000, 0x0BADBEEF);
@@ -365,6 +367,8 @@ TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
   EXPECT_STREQ(layout_info().reservation, "none (fixed base list, nothing held)");
   EXPECT_TRUE(logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
                      "nothing held), base "));
+  ASSERT_NE(layout_info().contig_window, nullptr) << log_;
+  ASSERT_NE(layout_info().tiled_aperture, nullptr) << log_;
   st32(0x80001000, 1);
   EXPECT_EQ(ld32(0xF0001000), 1u);
 }
