@@ -62,7 +62,12 @@ def main():
         failed_prog = status == "fail" or prog.find("failure") is not None
         counts = gtest_counts(os.path.join(build_dir, "test-results", name + ".xml"))
         if counts is None:
-            # Not a Google Test program (a script check), or one that ended without its result.
+            # Not a Google Test program (a script check), or one that ended without its result:
+            # a Google Test program that started and wrote no result did not finish, whatever its
+            # exit code said (under Wine a crash can end with 0).
+            out = prog.find("system-out")
+            if out is not None and "Running main() from" in (out.text or ""):
+                failed_prog = True
             n_cases += 1
             n_failed += failed_prog
             reason = f"{name} (ended without a result file; see its output above)"
