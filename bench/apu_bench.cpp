@@ -71,21 +71,28 @@ struct Setup {
   }
 };
 
+// One frame: the voice lists into cleared bins, then the mix-down.
+void run_frame(MCPXAPUState* s, ApuBins& bins) {
+  std::memset(bins, 0, sizeof bins);
+  vp_process_lists(s, bins);
+  apu_frame_mixdown(s, bins);
+  s->frame_counter += 1;
+  benchmark::DoNotOptimize(bins);
+}
+
+// Elapsed time over (iterations x budget): the share of real time one core spends on frames.
+void report_budget_share(benchmark::State& state) {
+  state.counters["budget_share"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBudgetNs / 1e9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_ApuFrame256Voices(benchmark::State& state) {
   static Setup setup;
   MCPXAPUState* s = setup.s;
   static ApuBins bins;
-  for (auto _ : state) {
-    std::memset(bins, 0, sizeof bins);
-    vp_process_lists(s, bins);
-    apu_frame_mixdown(s, bins);
-    s->frame_counter += 1;
-    benchmark::DoNotOptimize(bins);
-  }
-  // Elapsed time over (iterations x budget): the share of real time one core spends on frames.
-  state.counters["budget_share"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBudgetNs / 1e9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  for (auto _ : state) run_frame(s, bins);
+  report_budget_share(state);
 }
 BENCHMARK(BM_ApuFrame256Voices)->Unit(benchmark::kMicrosecond);
 
@@ -106,15 +113,9 @@ void BM_ApuFrame256VoicesMovingHrtf(benchmark::State& state) {
   for (auto _ : state) {
     const float* entry = entries[s->frame_counter & 1];
     for (uint32_t v = 0; v < kApuHrtfVoices; ++v) hrtf_load_entry(&s->hrtf[v], entry);
-    std::memset(bins, 0, sizeof bins);
-    vp_process_lists(s, bins);
-    apu_frame_mixdown(s, bins);
-    s->frame_counter += 1;
-    benchmark::DoNotOptimize(bins);
+    run_frame(s, bins);
   }
-  state.counters["budget_share"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBudgetNs / 1e9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  report_budget_share(state);
 }
 BENCHMARK(BM_ApuFrame256VoicesMovingHrtf)->Unit(benchmark::kMicrosecond);
 
