@@ -292,6 +292,32 @@ inline void y8x16(__m128i v, __m128i opaque, __m128i* e0, __m128i* e4, __m128i* 
   *e12 = _mm_unpackhi_epi16(hi, _mm_or_si128(hi, opaque));
 }
 
+// Each 4 x 4 tile of a swizzled image w x h (both multiples of 4) in output order: fn(p, t), p
+// the tile's first byte (Bytes per texel), t the output texel at its top left. spread holds the
+// deposited x of each column of tiles.
+template <uint32_t Bytes, class Fn>
+[[gnu::always_inline]] inline void each_tile(const uint8_t* base, const uint32_t* spread,
+                                             uint32_t w, uint32_t h, uint32_t y_mask,
+                                             uint32_t* out, Fn fn) {
+  uint32_t sy4 = 0;
+  for (uint32_t ty = 0; ty < h / 4; ++ty) {
+    uint32_t* row = out + uint64_t{ty} * 4 * w;
+    for (uint32_t g = 0; g < w / 4; ++g)
+      fn(base + uint64_t{spread[g] | sy4} * Bytes, row + 4 * g);
+    sy4 = ((sy4 | 10) - y_mask) & y_mask;  // (y | 3) + 1 deposited
+  }
+}
+
+// A tile's four rows from its elements in order, four 32-bit texels to a vector: elements 0-1 and
+// 4-5 are row 0, 2-3 and 6-7 row 1, and rows 2 and 3 likewise from element 8.
+[[gnu::always_inline]] inline void store_tile_rows(uint32_t* t, uint32_t w, __m128i e0,
+                                                   __m128i e4, __m128i e8, __m128i e12) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_unpacklo_epi64(e0, e4));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + w), _mm_unpackhi_epi64(e0, e4));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 2 * w), _mm_unpacklo_epi64(e8, e12));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 3 * w), _mm_unpackhi_epi64(e8, e12));
+}
+
 template <uint32_t Format, uint32_t Size>
 void decode_rows(const Rows& r) {
   auto texel = [&r](const uint8_t* p) {
@@ -323,49 +349,25 @@ void decode_rows(const Rows& r) {
     if constexpr (kDecode16x8<Format>) {
       // A 4 x 4 tile of 16-bit texels is 32 bytes in a row of guest memory, decoded eight at a
       // time and stored by row halves as the 32-bit tiles below.
-      uint32_t sy4 = 0;
-      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
-        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
-        for (uint32_t g = 0; g < r.w / 4; ++g) {
-          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 2;
-          __m128i e0, e4, e8, e12;
-          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), &e0, &e4);
-          decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), &e8,
-                             &e12);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
-                           _mm_unpackhi_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
-                           _mm_unpacklo_epi64(e8, e12));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
-                           _mm_unpackhi_epi64(e8, e12));
-        }
-        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
-      }
+      each_tile<2>(r.base, spread, r.w, r.h, r.y_mask, r.out,
+                   [w = r.w](const uint8_t* p, uint32_t* t) {
+        __m128i e0, e4, e8, e12;
+        decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), &e0, &e4);
+        decode16x8<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), &e8, &e12);
+        store_tile_rows(t, w, e0, e4, e8, e12);
+      });
       return;
     }
     if (Format == 0x12) {
       // A 4 x 4 tile is 64 bytes in a row of guest memory: its halves of 8 bytes are the rows'
       // halves (elements 0-1 and 4-5 row 0, 2-3 and 6-7 row 1, then rows 2 and 3 likewise).
-      uint32_t sy4 = 0;
-      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
-        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
-        for (uint32_t g = 0; g < r.w / 4; ++g) {
-          const uint8_t* p = r.base + uint64_t{spread[g] | sy4} * 4;
-          const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-          const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-          const __m128i e8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-          const __m128i e12 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
-                           _mm_unpackhi_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
-                           _mm_unpacklo_epi64(e8, e12));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
-                           _mm_unpackhi_epi64(e8, e12));
-        }
-        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
-      }
+      each_tile<4>(r.base, spread, r.w, r.h, r.y_mask, r.out,
+                   [w = r.w](const uint8_t* p, uint32_t* t) {
+        auto quarter = [p](int k) {
+          return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        };
+        store_tile_rows(t, w, quarter(0), quarter(1), quarter(2), quarter(3));
+      });
       return;
     }
     if (Format == 0x0B && r.palette && r.kernels == Kernels::kAvx512 && r.w >= 16) {
@@ -409,24 +411,14 @@ void decode_rows(const Rows& r) {
     if (Format == 0x13) {
       // A 4 x 4 tile of Y8 texels is 16 bytes, laid out as the 32-bit tiles above: each byte y
       // doubled to a word y y, and each word w paired with w | 0xFF00 to 0xFF y y y.
-      uint32_t sy4 = 0;
       const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
-      for (uint32_t ty = 0; ty < r.h / 4; ++ty) {
-        uint32_t* row = r.out + uint64_t{ty} * 4 * r.w;
-        for (uint32_t g = 0; g < r.w / 4; ++g) {
-          __m128i e0, e4, e8, e12;
-          y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.base + (spread[g] | sy4))),
-                opaque, &e0, &e4, &e8, &e12);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm_unpacklo_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r.w + 4 * g),
-                           _mm_unpackhi_epi64(e0, e4));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * r.w + 4 * g),
-                           _mm_unpacklo_epi64(e8, e12));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * r.w + 4 * g),
-                           _mm_unpackhi_epi64(e8, e12));
-        }
-        sy4 = ((sy4 | 10) - r.y_mask) & r.y_mask;  // (y | 3) + 1 deposited
-      }
+      each_tile<1>(r.base, spread, r.w, r.h, r.y_mask, r.out,
+                   [w = r.w, opaque](const uint8_t* p, uint32_t* t) {
+                     __m128i e0, e4, e8, e12;
+                     y8x16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), opaque, &e0,
+                           &e4, &e8, &e12);
+                     store_tile_rows(t, w, e0, e4, e8, e12);
+                   });
       return;
     }
     uint32_t sy = 0;
