@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,3 +39,6 @@ class GpuTest : public ::testing::Test {
 constexpr uint32_t pb_header(uint32_t count, uint32_t subchannel, uint32_t method) {
   return (count << 18) | (subchannel << 13) | method;
 }
+
+// A float's bits, as method parameters carry them.
+inline uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }

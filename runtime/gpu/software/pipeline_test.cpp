@@ -29,12 +29,6 @@ constexpr uint32_t kSurface = 0x80200000u;
 constexpr uint32_t kVerts = 0x80600000u;
 constexpr uint32_t kTex = 0x80700000u;
 
-uint32_t fbits(float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  return v;
-}
-
 struct Recorded {
   std::vector<GpuVertex> vertices;
   std::vector<uint32_t> indices;

@@ -26,12 +26,6 @@ namespace {
 constexpr uint32_t kSurface = 0x80200000u;
 constexpr uint32_t kVerts = 0x80600000u;
 
-uint32_t fbits(float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  return v;
-}
-
 // A linear congruential sequence for the random-draw tests: 24 bits at a time, or a float in
 // [0, 1) made of them.
 struct Lcg {
