@@ -6,27 +6,29 @@
 #include "runtime/core/guest.h"
 #include "title/symbols/engine_core.h"
 
-// Body of the deleting destructor whose own call sites are `site` and whose destructor is `dtor`
-// (a function of the caller's file):
-//   GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) { deleting_dtor(c, site, NamedObject_dtor); }
-inline void deleting_dtor(GuestContext& c, GuestSite site, GuestFn dtor) {
+// The frame of both forms below: destroy(this) calls the destructor at site(1), then MemFree at
+// site(2) when bit 0 of flags is set; EAX = this, pops 4.
+template <class Destroy>
+inline void deleting_dtor_with(GuestContext& c, GuestSite site, Destroy destroy) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
-  c.call_this(site(1), dtor, self);
+  destroy(self);
   if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
   c.g_eax = self;
   c.ret(4);
 }
 
+// Body of the deleting destructor whose own call sites are `site` and whose destructor is `dtor`
+// (a function of the caller's file):
+//   GUEST_FUNCTION(0x1C10B0, NamedObject_DeletingDtor) { deleting_dtor(c, site, NamedObject_dtor); }
+inline void deleting_dtor(GuestContext& c, GuestSite site, GuestFn dtor) {
+  deleting_dtor_with(c, site, [&](uint32_t self) { c.call_this(site(1), dtor, self); });
+}
+
 // The same for a destructor that lives in another library, reached by its guest address:
 //   GUEST_FUNCTION(0x..., Widget_DeletingDtor) { deleting_dtor(c, site, guest_addr::Widget_dtor); }
 inline void deleting_dtor(GuestContext& c, GuestSite site, uint32_t dtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.icall_this(site(1), dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_with(c, site, [&](uint32_t self) { c.icall_this(site(1), dtor, self); });
 }
 
 // A destructor body that the guest's deleting destructor runs inline (the class has no destructor
