@@ -17,23 +17,6 @@
 
 namespace {
 
-// The fade ramps of the menus start inline: upward resets the count unless it was already rising.
-void menu_ramp_up(uint32_t ramp) {
-  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) <=
-      static_cast<double>(ldf32(guest_data::FloatZero))) {
-    st32(ramp + Ramp::kCount, 0);
-  }
-  stf32(ramp + Ramp::kRate, MenuScreen::kFadeRate);
-}
-
-void menu_ramp_down(uint32_t ramp) {
-  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) >=
-      static_cast<double>(ldf32(guest_data::FloatZero))) {
-    st32(ramp + Ramp::kCount, 0);
-  }
-  stf32(ramp + Ramp::kRate, -MenuScreen::kFadeRate);
-}
-
 uint32_t camera_fade() { return ld32(guest_data::CameraOwnerPtr) + SharedFade::kRamp; }
 uint32_t overlay_fade() { return ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp; }
 
@@ -106,7 +89,7 @@ GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
   stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kState, 0);
-  menu_ramp_up(camera_fade());
+  ramp_turn_up(camera_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kPanelHolder, guest_data::OptionsPanelHolder);
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(MenuScreen::kOptionsPanelItemId));
   menu_reset_cursor(c, site, 1, self, MenuScreen::kOptionsFlags);
@@ -120,7 +103,7 @@ GUEST_FUNCTION(0x14540, MenuScreen_CloseWithFade) {
     st32(parent + MenuScreen::kFlags, ld32(parent + MenuScreen::kFlags) | MenuScreen::kFlagActive);
     c.icall_this(site(2), guest_addr::TaskNode_ReleaseHoldRecursive, parent, 1u);
   }
-  menu_ramp_down(camera_fade());
+  ramp_turn_down(camera_fade(), MenuScreen::kFadeRate);
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenObject_ForwardRelease);
 }
@@ -161,7 +144,7 @@ GUEST_FUNCTION(0x147D0, LanguageMenu_Select) {
     return;
   }
   st32(self + MenuScreen::kFlags, ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagActive);
-  menu_ramp_up(overlay_fade());
+  ramp_turn_up(overlay_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kState, static_cast<uint32_t>(LanguageMenu::kStateChosen));
   c.icall_this(site(1), guest_addr::MenuScreen_OnItemChosen, self, item);
   c.ret(4);
