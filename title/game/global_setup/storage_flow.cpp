@@ -38,7 +38,16 @@ struct FlowStep {
     c.icall_this(site(n), guest_addr::FrontEndSave_ShowMessageBoxStatic, save, id, text, data,
                  count, StorageFlowRequest::kNoId);
   }
+  void ask_overwrite(uint32_t n) {
+    open_message(n, StorageFlowRequest::kOverwriteId, guest_data::TextSaveFlowMessageOverwrite,
+                 guest_data::SaveFlowMessageOverwriteData, 2);
+  }
   void reset_image(uint32_t n) { c.icall_this(site(n), guest_addr::SaveImage_Reset, save); }
+  // The flow's two mode words copied into the save object.
+  void copy_modes() const {
+    st32(save + FrontEndSaveFlow::kFlowMode, mode());
+    st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+  }
 
   // A result code that no case of the body accepts: the title stops in its trap.
   FlowNext trap(const char* what) { title_precondition_stop(what, site.entry); }
@@ -153,8 +162,7 @@ FlowNext FlowStep::run(uint32_t target) {
         state(2);
         return FlowNext::kReturn;
       case K::kOpenPanel:
-        st32(save + FrontEndSaveFlow::kFlowMode, mode());
-        st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+        copy_modes();
         c.icall_this(site(7), guest_addr::FrontEndSave_OpenScreenStatic, save,
                      save + FrontEndSaveFlow::kCommandBlock);
         select(0xFFFFFFFFu);
@@ -198,9 +206,7 @@ FlowNext FlowStep::run(uint32_t target) {
         return FlowNext::kDispatch;
       case K::kAskOverwrite:
         if (mode() == 0) {
-          open_message(12, StorageFlowRequest::kOverwriteId,
-                       guest_data::TextSaveFlowMessageOverwrite,
-                       guest_data::SaveFlowMessageOverwriteData, 2);
+          ask_overwrite(12);
           reset_image(13);
           state(13);
           select(0);
@@ -255,8 +261,7 @@ FlowNext FlowStep::verify() {
   if (mismatches != 0) {
     state(9);
   } else {
-    st32(save + FrontEndSaveFlow::kFlowMode, mode());
-    st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+    copy_modes();
     state(11);
   }
   return FlowNext::kDispatch;
@@ -275,8 +280,7 @@ FlowNext FlowStep::select_slot() {
     return FlowNext::kDispatch;
   }
   if (id != 0) {
-    open_message(19, StorageFlowRequest::kOverwriteId, guest_data::TextSaveFlowMessageOverwrite,
-                 guest_data::SaveFlowMessageOverwriteData, 2);
+    ask_overwrite(19);
     state(13);
     return FlowNext::kReturn;
   }
