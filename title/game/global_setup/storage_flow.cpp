@@ -4,6 +4,7 @@
 #include "title/game/global_setup/storage_flow.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/game_start_task.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
@@ -303,7 +304,7 @@ FlowNext FlowStep::create_slot() {
   uint32_t port = ld32(guest_data::ActivePadIndex);
   st32(guest_data::OptionsBlock + OptionsBlock::kVibration,
        static_cast<uint32_t>(
-           static_cast<int32_t>(lds8(pads + FrontEndSaveFlow::kVibration + port))));
+           static_cast<int32_t>(lds8(pads + PadManagerBase::kRumbleEnabled + port))));
   guest_copy(image + SaveImageHeader::kOptions, guest_data::OptionsBlock, 4 * OptionsBlock::kWords);
   if (save_mode() != 0) {
     c.icall_this(site(21), guest_addr::GameState_SerializeRunningAreas, guest_data::GameState);

@@ -26,7 +26,6 @@ inline constexpr uint32_t kSlots = 968;            // three SaveSlotRecords
 inline constexpr uint32_t kSelectedSlot = 137912;  // s32, -1 = none
 inline constexpr uint32_t kPanel = 137920;
 inline constexpr uint32_t kCountdown = 138036;
-inline constexpr uint32_t kVibration = 2924;  // pad block byte + port
 }  // namespace FrontEndSaveFlow
 
 // The bodies the flow's tables name: its own 20 states' table and the two tables of result codes.

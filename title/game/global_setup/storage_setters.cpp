@@ -1,6 +1,7 @@
 // The options screen's start-up step, three methods of the storage flow, the two routines that
 // hand a storage request to the front-end save object and the two vibration setters.
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
@@ -28,8 +29,6 @@ constexpr uint32_t kRequestStartSlot = 3;
 constexpr uint32_t kRequestA = 8;
 constexpr uint32_t kRequestC = 12;
 constexpr uint32_t kRequestB = 16;
-// The pad block's vibration bytes.
-constexpr uint32_t kVibration = 2924;
 // The options panel (a menu screen of 440 bytes).
 constexpr uint32_t kPanelSize = 440;
 constexpr uint32_t kPanelWord436 = 436;
@@ -132,7 +131,7 @@ GUEST_FUNCTION(0x16170, PadManager_SetVibration) {
   uint32_t port = c.arg(0);
   uint8_t e = static_cast<uint8_t>(c.arg(1));
   if (e == 0) c.icall_this(site(1), guest_addr::PadManager_StopRumble, self, port);
-  st8(self + storage_setters::kVibration + port, e);
+  st8(self + PadManagerBase::kRumbleEnabled + port, e);
   c.ret(8);
 }
 
@@ -145,6 +144,6 @@ GUEST_FUNCTION(0x161B0, OptionsBlock_ApplyVibration) {
     c.icall_this(site(1), guest_addr::PadManager_StopRumble, ld32(guest_data::PadManagerObject),
                  port);
   }
-  st8(ld32(guest_data::PadManagerObject) + storage_setters::kVibration + port, e);
+  st8(ld32(guest_data::PadManagerObject) + PadManagerBase::kRumbleEnabled + port, e);
   c.ret(0);
 }
