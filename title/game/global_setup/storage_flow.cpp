@@ -187,7 +187,7 @@ FlowNext FlowStep::run(uint32_t target) {
       case K::kMessageState20:
         open_message(10, StorageFlowRequest::kState20Id, guest_data::TextSaveFlowMessageState20,
                      guest_data::SaveFlowMessageState20Data, 1);
-        state(20);
+        state(StorageFlow::kStateSaving);
         st32(guest_data::FrontEndSaveRequestCount, 0);
         return FlowNext::kReturn;
       case K::kFinishLoad:

@@ -13,6 +13,7 @@ inline constexpr uint32_t kWord20 = 20;    // 1 after the overwrite question
 inline constexpr uint32_t kFinishSlot = 0;
 inline constexpr uint32_t kStates = 20;
 inline constexpr uint32_t kDefaultState = 10;
+inline constexpr uint32_t kStateSaving = 20;  // the saving message is shown
 }  // namespace StorageFlow
 
 // The front-end save object's fields the flow uses.

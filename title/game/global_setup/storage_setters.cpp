@@ -4,6 +4,7 @@
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
+#include "title/game/global_setup/storage_flow.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -12,16 +13,9 @@
 namespace {
 
 namespace storage_setters {
-// StorageFlow
-constexpr uint32_t kState = 4;
-constexpr uint32_t kMode8 = 8;
-constexpr uint32_t kMode16 = 16;
-constexpr uint32_t kWord20 = 20;
-constexpr int32_t kStateSaving = 20;
 // FrontEndSave
 constexpr uint32_t kSaveFlags = 60;
 constexpr uint32_t kSaveRequestFlag = 0x4000;
-constexpr uint32_t kSelectedSlot = 137912;
 constexpr uint32_t kSaveByte = 137916;
 constexpr uint32_t kRunningRequest = 138028;
 constexpr uint32_t kRequestStartSlot = 3;
@@ -63,13 +57,13 @@ GUEST_FUNCTION(0x15AE0, OptionsScreen_Build) {
 // this = the storage flow: state 1, the panel's hold released, the save object's selection reset.
 GUEST_FUNCTION(0x15E10, StorageFlow_Start) {
   uint32_t self = c.g_ecx;
-  st32(self + storage_setters::kState, 1);
+  st32(self + StorageFlow::kState, 1);
   uint32_t save = ld32(guest_data::FrontEndSaveInstance);
   c.icall_this(site(1), guest_addr::FrontEndSave_ReleasePanelHold, save);
   save = ld32(guest_data::FrontEndSaveInstance);
   st8(save + storage_setters::kSaveByte, 0);
-  if (ld32(self + storage_setters::kMode16) == 0) {
-    st32(save + storage_setters::kSelectedSlot, 0xFFFFFFFFu);
+  if (ld32(self + StorageFlow::kSaveMode) == 0) {
+    st32(save + FrontEndSaveFlow::kSelectedSlot, 0xFFFFFFFFu);
   }
   c.ret(0);
 }
@@ -77,16 +71,16 @@ GUEST_FUNCTION(0x15E10, StorageFlow_Start) {
 // (argument): the modes cleared, then the save object's restart with the same argument.
 GUEST_FUNCTION(0x15E50, StorageFlow_Reset) {
   uint32_t self = c.g_ecx;
-  st32(self + storage_setters::kMode8, 0xFFFFFFFFu);
-  st32(self + storage_setters::kMode16, 0xFFFFFFFFu);
-  st32(self + storage_setters::kWord20, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kMode, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kSaveMode, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kWord20, 0xFFFFFFFFu);
   c.ijump(guest_addr::FrontEndSave_EndTask);
 }
 
 // (argument): in state 20 the saving request is built; EAX = 0.
 GUEST_FUNCTION(0x15E70, StorageFlow_HandleState20) {
   uint32_t self = c.g_ecx;
-  if (lds32(self + storage_setters::kState) == storage_setters::kStateSaving) {
+  if (ld32(self + StorageFlow::kState) == StorageFlow::kStateSaving) {
     c.icall_cdecl(site(1), guest_addr::DrawSavingIcon, c.arg(0), 50u, 20u);
   }
   c.g_eax = 0;
