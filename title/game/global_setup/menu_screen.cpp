@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/common/class_chain.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -24,10 +25,7 @@ uint32_t overlay_fade() { return ld32(guest_data::OverlayObjectPtr) + SharedFade
 bool menu_task_is_kind(GuestContext& c, GuestSite site, uint32_t n, uint32_t task,
                        uint32_t descriptor) {
   c.vcall(site(n), task, 0);
-  for (uint32_t d = c.g_eax; d != 0; d = ld32(d + ClassDescriptor::kBase)) {
-    if (d == descriptor) return true;
-  }
-  return false;
+  return class_chain_contains(c.g_eax, descriptor);
 }
 
 // The common activation tail: cursors unset, the active flag, the two words cleared, then
