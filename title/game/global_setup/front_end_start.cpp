@@ -174,7 +174,8 @@ GUEST_FUNCTION(0x132D0, StorageCheckScreen_ResetLayout) {
 // "start a query"; EAX = 1.
 GUEST_FUNCTION(0x132E0, StorageCheckScreen_Begin) {
   uint32_t self = c.g_ecx;
-  st32(self + TaskNode::kFlags, (ld32(self + TaskNode::kFlags) & ~0x10u) | TaskNode::kFlagRunning);
+  st32(self + TaskNode::kFlags,
+       (ld32(self + TaskNode::kFlags) & ~TaskNode::kFlagScreen) | TaskNode::kFlagRunning);
   st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
   c.icall_this(site(1), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
   c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, shared_fade_ramp(), 1u, 1u);

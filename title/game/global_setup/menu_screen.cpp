@@ -171,7 +171,7 @@ GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
 GUEST_FUNCTION(0x14640, MenuScreen_ApplyRecord) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenObject_BindFromRecord, self, c.arg(0));
-  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | 0x10u);
+  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | TaskNode::kFlagScreen);
   c.ret(4);
 }
 
