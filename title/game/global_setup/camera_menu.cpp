@@ -3,6 +3,7 @@
 #include "title/game/global_setup/camera_menu.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/core/string_array.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/global_setup/front_end_screen.h"
@@ -284,9 +285,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
         uint32_t registered = c.g_eax;
         if (registered != 0) {
           c.vcall(site(39), registered, 0);
-          uint32_t d = c.g_eax;
-          while (d != 0 && d != guest_data::TrialObject_TypeDescriptor) d = ld32(d);
-          if (d == guest_data::TrialObject_TypeDescriptor) {
+          if (class_chain_contains(c.g_eax, guest_data::TrialObject_TypeDescriptor)) {
             c.vcall(site(40), registered, CameraCommand::kRegisteredSlot);
           }
         }

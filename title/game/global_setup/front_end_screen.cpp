@@ -267,12 +267,7 @@ GUEST_FUNCTION(0x11D90, FrontEndScreen_Finish) {
   uint32_t self = c.g_ecx;
   c.icall(site(1), guest_addr::GetSharedScreenObject);
   if (ld32(self + FrontEndScreen::kTarget) != c.g_eax) {
-    uint32_t ramp = ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp;
-    if (static_cast<double>(ldf32(ramp + Ramp::kRate)) >=
-        static_cast<double>(ldf32(guest_data::FloatZero))) {
-      st32(ramp + Ramp::kCount, 0);
-    }
-    stf32(ramp + Ramp::kRate, -0.05f);
+    ramp_turn_down(ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp, 0.05f);
   }
   c.icall_cdecl(site(2), guest_addr::Sound_PostCmd10, 10u);
   c.icall_cdecl(site(3), guest_addr::Sound_PostCmd12, 10u);

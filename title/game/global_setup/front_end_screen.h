@@ -72,9 +72,11 @@ inline uint32_t shared_fade_ramp() {
   return overlay != 0 ? overlay + SharedFade::kRamp : 0;
 }
 
-// Sets the shared fade ramp to {value, rate, count}.
+// Sets the shared fade ramp to {value, rate, count}; while no overlay object exists nothing is
+// written (the title would write the three words into the low page).
 inline void shared_fade_set(float value, float rate, uint32_t count) {
-  uint32_t ramp = ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp;
+  uint32_t ramp = shared_fade_ramp();
+  if (ramp == 0) return;
   stf32(ramp + Ramp::kValue, value);
   stf32(ramp + Ramp::kRate, rate);
   st32(ramp + Ramp::kCount, count);

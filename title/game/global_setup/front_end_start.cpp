@@ -143,13 +143,7 @@ GUEST_FUNCTION(0x12EE0, TimedScreen_StepFade) {
   }
   // Without an overlay object there is no fade to raise: the guest would write its rate and
   // count into the low page, so the two stores are skipped (as the fade-up's start is).
-  if (fade != 0) {
-    if (static_cast<double>(ldf32(fade + Ramp::kRate)) <=
-        static_cast<double>(ldf32(guest_data::FloatZero))) {
-      st32(fade + Ramp::kCount, 0);
-    }
-    stf32(fade + Ramp::kRate, front_end_start::kFadeRate);
-  }
+  if (fade != 0) ramp_turn_up(fade, front_end_start::kFadeRate);
   c.icall_this(site(3), guest_addr::SetField80AndFlag100, self, shared_fade_ramp());
   c.ret(0);
 }
@@ -180,7 +174,8 @@ GUEST_FUNCTION(0x132D0, StorageCheckScreen_ResetLayout) {
 // "start a query"; EAX = 1.
 GUEST_FUNCTION(0x132E0, StorageCheckScreen_Begin) {
   uint32_t self = c.g_ecx;
-  st32(self + TaskNode::kFlags, (ld32(self + TaskNode::kFlags) & ~0x10u) | TaskNode::kFlagRunning);
+  st32(self + TaskNode::kFlags,
+       (ld32(self + TaskNode::kFlags) & ~TaskNode::kFlagScreen) | TaskNode::kFlagRunning);
   st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
   c.icall_this(site(1), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
   c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, shared_fade_ramp(), 1u, 1u);

@@ -113,6 +113,26 @@ TEST_F(FrontEndStartTest, TimedScreenFinishStartsTheFadeOutAndHoldsTheScreen) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ReleaseOwner", "SetChildFlags", "Sound"}));
 }
 
+// Without an overlay object the fade-out's three words are not written into the low page; the
+// rest of the finish still happens.
+TEST_F(FrontEndStartTest, TimedScreenFinishWithoutAnOverlayWritesNothingInTheLowPage) {
+  constexpr uint32_t kOwner = 0x5B0000;
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(guest_data::OverlayObjectPtr, 0);
+  put_words(SharedFade::kRamp, {0x11, 0x22, 0x33});
+  fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner");
+  fake(guest_addr::TaskNode_SetChildFlags, "SetChildFlags").pops(8);
+  auto& sound = fake(guest_addr::Sound_RequestBank, "Sound");
+  EXPECT_EQ(call_this(TimedScreen_Finish, kScreen), 0);
+  EXPECT_EQ(std::vector<uint32_t>({ld32(SharedFade::kRamp), ld32(SharedFade::kRamp + 4),
+                                   ld32(SharedFade::kRamp + 8)}),
+            (std::vector<uint32_t>{0x11, 0x22, 0x33}));
+  EXPECT_EQ(ld32(kOwner + 120), 255u);
+  EXPECT_EQ(ld32(kScreen + 728), 500u);
+  EXPECT_EQ(sound.calls()[0].args[0], 0x1AE00001u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ReleaseOwner", "SetChildFlags", "Sound"}));
+}
+
 TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
   put_floats(guest_data::FloatZero, {0.0f});
   auto& above = fake(guest_addr::Ramp_IsAbove, "IsAbove");

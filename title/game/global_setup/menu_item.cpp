@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
 #include "title/symbols/engine_core.h"
@@ -183,8 +184,8 @@ GUEST_FUNCTION(0x14A70, OptionItem_Update) {
   }
   uint32_t pads = ld32(guest_data::PadManagerObject);
   uint32_t port = ld8(guest_data::ActivePadIndex);
-  uint32_t held = ld8(pads + OptionItem::kPadHeld + 4 * port);
-  uint32_t repeat = ld8(pads + OptionItem::kPadRepeat + 4 * port);
+  uint32_t held = ld8(pads + PadManagerBase::kHeld + 4 * port);
+  uint32_t repeat = ld8(pads + PadManagerBase::kPressed + 4 * port);
   int32_t kind = lds32(self + OptionItem::kKind);
   if (kind == OptionItem::kKindNone || (held & OptionItem::kHeldDirections) == 0) {
     st32(self + OptionItem::kHeldFrames, 0);
@@ -285,7 +286,7 @@ GUEST_FUNCTION(0x14C60, StepItem_HandlePad) {
     c.ret(0);
     return;
   }
-  uint32_t repeat = ld8(ld32(guest_data::TitlePadManagerPointer) + OptionItem::kPadRepeat +
+  uint32_t repeat = ld8(ld32(guest_data::TitlePadManagerPointer) + PadManagerBase::kPressed +
                         4 * ld8(guest_data::ActivePadIndex));
   if ((repeat & OptionItem::kHeldDirections) != 0) {
     c.icall_cdecl(site(2), guest_addr::Sound_Start, OptionItem::kSwitchSound);

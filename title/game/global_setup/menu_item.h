@@ -67,14 +67,12 @@ inline constexpr int32_t kTickEvery = 9;
 inline constexpr uint32_t kTickSound = 0x1AF00010u;
 inline constexpr uint32_t kSwitchSound = 0x1AF00017u;
 inline constexpr uint32_t kCanSwitchSlot = 40;
-inline constexpr uint32_t kPadHeld = 4;          // pad manager byte + 4 x port: buttons held
 inline constexpr uint32_t kLayoutRefresh = 0x2;  // screen flag word +180: the layout is stale
 inline constexpr uint32_t kNoTextId = 0x28000000;
 inline constexpr uint32_t kText16Out = 680;  // ScreenObjectA: 16-bit text pointer
 inline constexpr uint32_t kText8Out = 676;   // ScreenObjectA: 8-bit text pointer
 // The sound output modes of item 1005's four choices, in the order of their case bodies.
 inline constexpr uint32_t kSoundModes[4] = {0, 1, 4, 3};
-inline constexpr uint32_t kPadRepeat = 68;  // pad manager byte + 4 x port: auto-repeated presses
 }  // namespace OptionItem
 
 // An item that steps through values: its step methods.

@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/common/class_chain.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -17,23 +18,6 @@
 
 namespace {
 
-// The fade ramps of the menus start inline: upward resets the count unless it was already rising.
-void menu_ramp_up(uint32_t ramp) {
-  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) <=
-      static_cast<double>(ldf32(guest_data::FloatZero))) {
-    st32(ramp + Ramp::kCount, 0);
-  }
-  stf32(ramp + Ramp::kRate, MenuScreen::kFadeRate);
-}
-
-void menu_ramp_down(uint32_t ramp) {
-  if (static_cast<double>(ldf32(ramp + Ramp::kRate)) >=
-      static_cast<double>(ldf32(guest_data::FloatZero))) {
-    st32(ramp + Ramp::kCount, 0);
-  }
-  stf32(ramp + Ramp::kRate, -MenuScreen::kFadeRate);
-}
-
 uint32_t camera_fade() { return ld32(guest_data::CameraOwnerPtr) + SharedFade::kRamp; }
 uint32_t overlay_fade() { return ld32(guest_data::OverlayObjectPtr) + SharedFade::kRamp; }
 
@@ -41,10 +25,7 @@ uint32_t overlay_fade() { return ld32(guest_data::OverlayObjectPtr) + SharedFade
 bool menu_task_is_kind(GuestContext& c, GuestSite site, uint32_t n, uint32_t task,
                        uint32_t descriptor) {
   c.vcall(site(n), task, 0);
-  for (uint32_t d = c.g_eax; d != 0; d = ld32(d + ClassDescriptor::kBase)) {
-    if (d == descriptor) return true;
-  }
-  return false;
+  return class_chain_contains(c.g_eax, descriptor);
 }
 
 // The common activation tail: cursors unset, the active flag, the two words cleared, then
@@ -106,7 +87,7 @@ GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
   stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kState, 0);
-  menu_ramp_up(camera_fade());
+  ramp_turn_up(camera_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kPanelHolder, guest_data::OptionsPanelHolder);
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(MenuScreen::kOptionsPanelItemId));
   menu_reset_cursor(c, site, 1, self, MenuScreen::kOptionsFlags);
@@ -120,7 +101,7 @@ GUEST_FUNCTION(0x14540, MenuScreen_CloseWithFade) {
     st32(parent + MenuScreen::kFlags, ld32(parent + MenuScreen::kFlags) | MenuScreen::kFlagActive);
     c.icall_this(site(2), guest_addr::TaskNode_ReleaseHoldRecursive, parent, 1u);
   }
-  menu_ramp_down(camera_fade());
+  ramp_turn_down(camera_fade(), MenuScreen::kFadeRate);
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenObject_ForwardRelease);
 }
@@ -161,7 +142,7 @@ GUEST_FUNCTION(0x147D0, LanguageMenu_Select) {
     return;
   }
   st32(self + MenuScreen::kFlags, ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagActive);
-  menu_ramp_up(overlay_fade());
+  ramp_turn_up(overlay_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kState, static_cast<uint32_t>(LanguageMenu::kStateChosen));
   c.icall_this(site(1), guest_addr::MenuScreen_OnItemChosen, self, item);
   c.ret(4);
@@ -190,7 +171,7 @@ GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
 GUEST_FUNCTION(0x14640, MenuScreen_ApplyRecord) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenObject_BindFromRecord, self, c.arg(0));
-  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | 0x10u);
+  st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | TaskNode::kFlagScreen);
   c.ret(4);
 }
 

@@ -3,6 +3,7 @@
 #include "title/game/global_setup/option_widgets.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
@@ -71,7 +72,7 @@ void option_slider_create(GuestContext& c, GuestSite site, uint32_t size, uint32
 }
 
 uint32_t active_pad_vibration_byte() {
-  return ld32(guest_data::PadManagerObject) + PadVibration::kAllowed +
+  return ld32(guest_data::PadManagerObject) + PadManagerBase::kRumbleEnabled +
          ld8(guest_data::ActivePadIndex);
 }
 

@@ -20,11 +20,6 @@ inline constexpr uint32_t kSliderTickSound = 0x1AF0069Du;
 inline constexpr uint32_t kSoundChoices = 3;
 }  // namespace OptionWidget
 
-// The pad manager's per-port vibration byte: 1 lets the pad rumble.
-namespace PadVibration {
-inline constexpr uint32_t kAllowed = 2924;
-}  // namespace PadVibration
-
 // The choice item's stepping and texts.
 namespace ChoiceStep {
 inline constexpr uint32_t kCurrent = 752;
@@ -42,7 +37,6 @@ inline constexpr uint32_t kNode = 728;
 inline constexpr uint32_t kValue = 752;   // f32
 inline constexpr uint32_t kRepeat = 756;  // s32
 inline constexpr uint32_t kActiveState = 3;
-inline constexpr uint32_t kPadButtons = 4;  // pad manager word + 4 x port
 inline constexpr uint32_t kDirections = 0xC;
 inline constexpr uint32_t kIncrease = 0x88;
 inline constexpr float kMax = 100.0f;

@@ -3,6 +3,7 @@
 #include "title/game/global_setup/panel_draw.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/front_end_root.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
@@ -75,7 +76,7 @@ GUEST_FUNCTION(0x123C0, IdleTimer_Step) {
   uint32_t self = c.g_ecx;
   uint32_t pads = ld32(guest_data::PadManagerObject);
   for (uint32_t port = 0; port < IdleTimer::kPorts; ++port) {
-    if ((ld32(pads + PadManagerHeld::kHeld + 4 * port) & IdleTimer::kPressMask) != 0) {
+    if ((ld32(pads + PadManagerBase::kHeld + 4 * port) & IdleTimer::kPressMask) != 0) {
       stf32(self + IdleTimer::kStamp, 0.0f);
     }
   }

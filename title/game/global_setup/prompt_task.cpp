@@ -3,6 +3,7 @@
 #include "title/game/global_setup/prompt_task.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/front_end_root.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
@@ -95,7 +96,7 @@ GUEST_FUNCTION(0x122C0, PromptTask_Step) {
     if (ld32(self + PromptTask::kPadCheck) != 0) {
       for (uint32_t port = 0; port < PromptTask::kPorts; ++port) {
         uint32_t pads = ld32(guest_data::TitlePadManagerPointer);
-        if ((ld32(pads + PadManagerHeld::kHeld + 4 * port) & PromptTask::kPressMask) != 0) {
+        if ((ld32(pads + PadManagerBase::kHeld + 4 * port) & PromptTask::kPressMask) != 0) {
           c.vcall(site(2), ld32(self + PromptTask::kCameraOwner), PromptTask::kOwnerPressSlot);
           st32(self + PromptTask::kState, static_cast<uint32_t>(PromptTask::kStateClosing));
         }

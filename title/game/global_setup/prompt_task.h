@@ -28,8 +28,3 @@ inline constexpr uint32_t kOwnerDoneByte = 142;  // the camera owner's completio
 inline constexpr uint32_t kOverlayWidth = 640;
 inline constexpr uint32_t kOverlayHeight = 480;
 }  // namespace PromptTask
-
-// The pad manager: the held-button word of port p at +4 + 4p.
-namespace PadManagerHeld {
-inline constexpr uint32_t kHeld = 4;
-}  // namespace PadManagerHeld

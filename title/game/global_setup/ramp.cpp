@@ -20,10 +20,7 @@ GUEST_FUNCTION(0x114E0, Ramp_Set) {
 // Start moving down: the count restarts unless the ramp was already falling; rate = -r.
 GUEST_FUNCTION(0x11510, Ramp_SetDirected) {
   uint32_t self = c.g_ecx;
-  float rate = c.arg_f32(0);
-  double old_rate = ldf32(self + Ramp::kRate);
-  if (old_rate >= static_cast<double>(ldf32(guest_data::FloatZero))) st32(self + Ramp::kCount, 0);
-  stf32(self + Ramp::kRate, -rate);
+  ramp_turn_down(self, c.arg_f32(0));
   c.ret(4);
 }
 

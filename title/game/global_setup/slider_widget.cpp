@@ -2,6 +2,7 @@
 // handling and release, with the volume slider's preview sounds.
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/option_widgets.h"
 #include "title/game/global_setup/save_image.h"
@@ -139,7 +140,7 @@ GUEST_FUNCTION(0x157A0, SliderWidget_Update) {
     c.ret(0);
     return;
   }
-  uint32_t buttons = ld32(ld32(guest_data::TitlePadManagerPointer) + SliderWidget::kPadButtons +
+  uint32_t buttons = ld32(ld32(guest_data::TitlePadManagerPointer) + PadManagerBase::kHeld +
                           4 * ld8(guest_data::ActivePadIndex));
   if ((buttons & SliderWidget::kDirections) != 0) {
     uint32_t value = self + SliderWidget::kValue;

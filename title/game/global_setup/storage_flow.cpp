@@ -4,6 +4,7 @@
 #include "title/game/global_setup/storage_flow.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/game_start_task.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
@@ -38,7 +39,16 @@ struct FlowStep {
     c.icall_this(site(n), guest_addr::FrontEndSave_ShowMessageBoxStatic, save, id, text, data,
                  count, StorageFlowRequest::kNoId);
   }
+  void ask_overwrite(uint32_t n) {
+    open_message(n, StorageFlowRequest::kOverwriteId, guest_data::TextSaveFlowMessageOverwrite,
+                 guest_data::SaveFlowMessageOverwriteData, 2);
+  }
   void reset_image(uint32_t n) { c.icall_this(site(n), guest_addr::SaveImage_Reset, save); }
+  // The flow's two mode words copied into the save object.
+  void copy_modes() const {
+    st32(save + FrontEndSaveFlow::kFlowMode, mode());
+    st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+  }
 
   // A result code that no case of the body accepts: the title stops in its trap.
   FlowNext trap(const char* what) { title_precondition_stop(what, site.entry); }
@@ -153,8 +163,7 @@ FlowNext FlowStep::run(uint32_t target) {
         state(2);
         return FlowNext::kReturn;
       case K::kOpenPanel:
-        st32(save + FrontEndSaveFlow::kFlowMode, mode());
-        st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+        copy_modes();
         c.icall_this(site(7), guest_addr::FrontEndSave_OpenScreenStatic, save,
                      save + FrontEndSaveFlow::kCommandBlock);
         select(0xFFFFFFFFu);
@@ -178,7 +187,7 @@ FlowNext FlowStep::run(uint32_t target) {
       case K::kMessageState20:
         open_message(10, StorageFlowRequest::kState20Id, guest_data::TextSaveFlowMessageState20,
                      guest_data::SaveFlowMessageState20Data, 1);
-        state(20);
+        state(StorageFlow::kStateSaving);
         st32(guest_data::FrontEndSaveRequestCount, 0);
         return FlowNext::kReturn;
       case K::kFinishLoad:
@@ -198,9 +207,7 @@ FlowNext FlowStep::run(uint32_t target) {
         return FlowNext::kDispatch;
       case K::kAskOverwrite:
         if (mode() == 0) {
-          open_message(12, StorageFlowRequest::kOverwriteId,
-                       guest_data::TextSaveFlowMessageOverwrite,
-                       guest_data::SaveFlowMessageOverwriteData, 2);
+          ask_overwrite(12);
           reset_image(13);
           state(13);
           select(0);
@@ -255,8 +262,7 @@ FlowNext FlowStep::verify() {
   if (mismatches != 0) {
     state(9);
   } else {
-    st32(save + FrontEndSaveFlow::kFlowMode, mode());
-    st32(save + FrontEndSaveFlow::kFlowSaveMode, save_mode());
+    copy_modes();
     state(11);
   }
   return FlowNext::kDispatch;
@@ -275,8 +281,7 @@ FlowNext FlowStep::select_slot() {
     return FlowNext::kDispatch;
   }
   if (id != 0) {
-    open_message(19, StorageFlowRequest::kOverwriteId, guest_data::TextSaveFlowMessageOverwrite,
-                 guest_data::SaveFlowMessageOverwriteData, 2);
+    ask_overwrite(19);
     state(13);
     return FlowNext::kReturn;
   }
@@ -299,7 +304,7 @@ FlowNext FlowStep::create_slot() {
   uint32_t port = ld32(guest_data::ActivePadIndex);
   st32(guest_data::OptionsBlock + OptionsBlock::kVibration,
        static_cast<uint32_t>(
-           static_cast<int32_t>(lds8(pads + FrontEndSaveFlow::kVibration + port))));
+           static_cast<int32_t>(lds8(pads + PadManagerBase::kRumbleEnabled + port))));
   guest_copy(image + SaveImageHeader::kOptions, guest_data::OptionsBlock, 4 * OptionsBlock::kWords);
   if (save_mode() != 0) {
     c.icall_this(site(21), guest_addr::GameState_SerializeRunningAreas, guest_data::GameState);

@@ -13,6 +13,7 @@ inline constexpr uint32_t kWord20 = 20;    // 1 after the overwrite question
 inline constexpr uint32_t kFinishSlot = 0;
 inline constexpr uint32_t kStates = 20;
 inline constexpr uint32_t kDefaultState = 10;
+inline constexpr uint32_t kStateSaving = 20;  // the saving message is shown
 }  // namespace StorageFlow
 
 // The front-end save object's fields the flow uses.
@@ -26,7 +27,6 @@ inline constexpr uint32_t kSlots = 968;            // three SaveSlotRecords
 inline constexpr uint32_t kSelectedSlot = 137912;  // s32, -1 = none
 inline constexpr uint32_t kPanel = 137920;
 inline constexpr uint32_t kCountdown = 138036;
-inline constexpr uint32_t kVibration = 2924;  // pad block byte + port
 }  // namespace FrontEndSaveFlow
 
 // The bodies the flow's tables name: its own 20 states' table and the two tables of result codes.

@@ -1,8 +1,10 @@
 // The options screen's start-up step, three methods of the storage flow, the two routines that
 // hand a storage request to the front-end save object and the two vibration setters.
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
+#include "title/game/global_setup/storage_flow.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -11,16 +13,9 @@
 namespace {
 
 namespace storage_setters {
-// StorageFlow
-constexpr uint32_t kState = 4;
-constexpr uint32_t kMode8 = 8;
-constexpr uint32_t kMode16 = 16;
-constexpr uint32_t kWord20 = 20;
-constexpr int32_t kStateSaving = 20;
 // FrontEndSave
 constexpr uint32_t kSaveFlags = 60;
 constexpr uint32_t kSaveRequestFlag = 0x4000;
-constexpr uint32_t kSelectedSlot = 137912;
 constexpr uint32_t kSaveByte = 137916;
 constexpr uint32_t kRunningRequest = 138028;
 constexpr uint32_t kRequestStartSlot = 3;
@@ -28,8 +23,6 @@ constexpr uint32_t kRequestStartSlot = 3;
 constexpr uint32_t kRequestA = 8;
 constexpr uint32_t kRequestC = 12;
 constexpr uint32_t kRequestB = 16;
-// The pad block's vibration bytes.
-constexpr uint32_t kVibration = 2924;
 // The options panel (a menu screen of 440 bytes).
 constexpr uint32_t kPanelSize = 440;
 constexpr uint32_t kPanelWord436 = 436;
@@ -64,13 +57,13 @@ GUEST_FUNCTION(0x15AE0, OptionsScreen_Build) {
 // this = the storage flow: state 1, the panel's hold released, the save object's selection reset.
 GUEST_FUNCTION(0x15E10, StorageFlow_Start) {
   uint32_t self = c.g_ecx;
-  st32(self + storage_setters::kState, 1);
+  st32(self + StorageFlow::kState, 1);
   uint32_t save = ld32(guest_data::FrontEndSaveInstance);
   c.icall_this(site(1), guest_addr::FrontEndSave_ReleasePanelHold, save);
   save = ld32(guest_data::FrontEndSaveInstance);
   st8(save + storage_setters::kSaveByte, 0);
-  if (ld32(self + storage_setters::kMode16) == 0) {
-    st32(save + storage_setters::kSelectedSlot, 0xFFFFFFFFu);
+  if (ld32(self + StorageFlow::kSaveMode) == 0) {
+    st32(save + FrontEndSaveFlow::kSelectedSlot, 0xFFFFFFFFu);
   }
   c.ret(0);
 }
@@ -78,16 +71,16 @@ GUEST_FUNCTION(0x15E10, StorageFlow_Start) {
 // (argument): the modes cleared, then the save object's restart with the same argument.
 GUEST_FUNCTION(0x15E50, StorageFlow_Reset) {
   uint32_t self = c.g_ecx;
-  st32(self + storage_setters::kMode8, 0xFFFFFFFFu);
-  st32(self + storage_setters::kMode16, 0xFFFFFFFFu);
-  st32(self + storage_setters::kWord20, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kMode, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kSaveMode, 0xFFFFFFFFu);
+  st32(self + StorageFlow::kWord20, 0xFFFFFFFFu);
   c.ijump(guest_addr::FrontEndSave_EndTask);
 }
 
 // (argument): in state 20 the saving request is built; EAX = 0.
 GUEST_FUNCTION(0x15E70, StorageFlow_HandleState20) {
   uint32_t self = c.g_ecx;
-  if (lds32(self + storage_setters::kState) == storage_setters::kStateSaving) {
+  if (ld32(self + StorageFlow::kState) == StorageFlow::kStateSaving) {
     c.icall_cdecl(site(1), guest_addr::DrawSavingIcon, c.arg(0), 50u, 20u);
   }
   c.g_eax = 0;
@@ -132,7 +125,7 @@ GUEST_FUNCTION(0x16170, PadManager_SetVibration) {
   uint32_t port = c.arg(0);
   uint8_t e = static_cast<uint8_t>(c.arg(1));
   if (e == 0) c.icall_this(site(1), guest_addr::PadManager_StopRumble, self, port);
-  st8(self + storage_setters::kVibration + port, e);
+  st8(self + PadManagerBase::kRumbleEnabled + port, e);
   c.ret(8);
 }
 
@@ -145,6 +138,6 @@ GUEST_FUNCTION(0x161B0, OptionsBlock_ApplyVibration) {
     c.icall_this(site(1), guest_addr::PadManager_StopRumble, ld32(guest_data::PadManagerObject),
                  port);
   }
-  st8(ld32(guest_data::PadManagerObject) + storage_setters::kVibration + port, e);
+  st8(ld32(guest_data::PadManagerObject) + PadManagerBase::kRumbleEnabled + port, e);
   c.ret(0);
 }
