@@ -2,6 +2,7 @@
 // binding and unbinding objects in the record hierarchy, the master and effect records, resetting,
 // stopping and releasing records.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_core.h"
@@ -375,13 +376,8 @@ GUEST_FUNCTION(0x1F6E10, ModelItem_UnbindRecord) {
     }
     uint32_t p = ld32(o + ModelRecordObject::kOwner);
     c.vcall(site(3), p, ModelRecordObject::kSlotDescriptor);
-    bool is_model_item = false;
-    for (uint32_t d = c.g_eax; d != 0; d = ld32(d)) {
-      if (d == guest_data::ModelItem_TypeDescriptor) {
-        is_model_item = true;
-        break;
-      }
-    }
+    const bool is_model_item =
+        class_chain_contains(c.g_eax, guest_data::ModelItem_TypeDescriptor);
     uint32_t list = (is_model_item && ld8(record + ModelRecord::kParent) == ModelRecord::kNone)
                         ? self + ModelItem::kRootNodes
                         : p + ModelRecordObject::kChildren;

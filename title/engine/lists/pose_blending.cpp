@@ -2,6 +2,7 @@
 // the level of detail's), the channels sampled in layers into a small pose, and the root motion
 // of the channels' animations from their first to their last frame.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
@@ -141,14 +142,7 @@ GUEST_FUNCTION(0x1FADF0, AnimatedModel_GetChannelMotion) {
       uint32_t item = pose_root_item(self, i, &w);
       if (item == 0) continue;
       c.vcall(site(1), item, PoseBlend::kItemSlotDescriptor);
-      bool clip = false;
-      for (uint32_t d = c.g_eax; d != 0; d = ld32(d)) {
-        if (d == guest_data::ClipPoseLayer_TypeDescriptor) {
-          clip = true;
-          break;
-        }
-      }
-      if (!clip) continue;
+      if (!class_chain_contains(c.g_eax, guest_data::ClipPoseLayer_TypeDescriptor)) continue;
       uint32_t package = ld32(self + AnimatedModel::kPackageRef);
       uint32_t root = package != 0 ? ld32(package + AnimatedModelNode::kPackageRoot) : 0;
       uint32_t ref = ld32(item + PoseBlend::kItemRefs) +

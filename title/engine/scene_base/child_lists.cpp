@@ -2,6 +2,7 @@
 // the recursive tree operations, the forwarding methods of the rate-node family, the lookups up
 // the owner chain to the enclosing scene object, and the enabled flag keyed by typed ID.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/symbols/engine_lists.h"
@@ -36,10 +37,7 @@ uint32_t next_child(uint32_t child) { return child_from_link(ld32(child + TreeNo
 // Whether the node's class (its slot 1 answer) has `descriptor` in its parent chain.
 bool node_derives_from(GuestContext& c, uint32_t ret, uint32_t node, uint32_t descriptor) {
   c.vcall(ret, node, kSlotClass);
-  for (uint32_t d = c.g_eax; d != 0; d = ld32(d)) {
-    if (d == descriptor) return true;
-  }
-  return false;
+  return class_chain_contains(c.g_eax, descriptor);
 }
 
 // Slot `slot` on every child with `args`, until one answers non-zero (EAX = that answer) or, when

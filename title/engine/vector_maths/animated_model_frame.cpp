@@ -2,6 +2,7 @@
 // broadcasts to every track, drawing, bounds, the attachment-point lookup and the float set on
 // objects of one class through a visitor.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/model_animation.h"
@@ -294,9 +295,7 @@ GUEST_FUNCTION(0x1FC560, Node_SetFloat100IfKind) {
   uint32_t o = c.arg(0);
   uint32_t pv = c.arg(1);
   c.vcall(site(1), o, 0);
-  uint32_t d = c.g_eax;
-  while (d != 0 && d != guest_data::ClipPoseLayer_TypeDescriptor) d = ld32(d);
-  if (d != 0) {
+  if (class_chain_contains(c.g_eax, guest_data::ClipPoseLayer_TypeDescriptor)) {
     st32(o + Float100Node::kPointer, o + Float100Node::kValue);
     st32(o + Float100Node::kValue, ld32(pv));
   }

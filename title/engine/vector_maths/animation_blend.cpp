@@ -2,6 +2,7 @@
 // transition tables and plays the records found there; a blend set names the tracks that start on
 // each of the model's three slots, with their weights, start flags and start values.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/model_animation.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -41,10 +42,8 @@ uint32_t find_child_of_class(GuestContext& c, uint32_t ret, uint32_t self) {
        node = ld32(node + 4)) {
     uint32_t item = node - 4;
     c.vcall(ret, item, 0);
-    for (uint32_t d = c.g_eax; d != 0; d = ld32(d)) {
-      if (d == guest_data::SceneObject_ClassDescriptor)
-        return ld32(item + SceneObjectChild::kObject);
-    }
+    if (class_chain_contains(c.g_eax, guest_data::SceneObject_ClassDescriptor))
+      return ld32(item + SceneObjectChild::kObject);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // EffectInstance: the title's live particle effect. Construction and destruction, set-up from
 // the effect's definition record, the definition's sparse slots, the per-frame tick with its
 // distance falloff and placement, and the emission of new particles.
+#include "title/common/class_chain.h"
 #include "title/engine/vector_maths/effect_instance.h"
 
 #include "runtime/core/guest.h"
@@ -44,13 +45,6 @@ uint32_t find_definition(GuestContext& c, uint32_t ret, uint32_t root, uint32_t 
 }
 
 // Does the class chain that starts at desc contain want?
-bool chain_contains(uint32_t desc, uint32_t want) {
-  for (uint32_t d = desc; d != 0; d = ld32(d)) {
-    if (d == want) return true;
-  }
-  return false;
-}
-
 // Releases the kind handler: its release slot, then its deleting destructor (the caller's sites 1
 // and 2).
 void release_handler(GuestContext& c, GuestSite site, uint32_t self) {
@@ -310,11 +304,11 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
     uint32_t object = entry != 0 ? ld32(entry + PackageRoot::kEntryRecord) : 0;
     if (object == 0) return fail();
     c.vcall(site(3), object, 0);
-    if (chain_contains(c.g_eax, guest_data::TypeDescriptor_338694)) {
+    if (class_chain_contains(c.g_eax, guest_data::TypeDescriptor_338694)) {
       st32(self + EffectInstance::kAssetClass, 1);
     } else {
       c.vcall(site(4), object, 0);
-      if (!chain_contains(c.g_eax, guest_data::Mesh_TypeDescriptor)) return fail();
+      if (!class_chain_contains(c.g_eax, guest_data::Mesh_TypeDescriptor)) return fail();
       st32(self + EffectInstance::kAssetClass, 2);
       uint32_t n = ld32(r + EffectDef::kCountCap);
       c.icall_cdecl(site(5), guest_addr::MemAlloc, n * EffectInstance::kAssetRecordSize + 4, 0u);
