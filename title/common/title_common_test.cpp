@@ -18,7 +18,8 @@ constexpr uint32_t at(uint32_t offset) { return kBegin + offset; }
 // A table of seven entries: bodies in no order, one of them named twice, two entries outside the
 // routine (the default case and a body of another routine past its end).
 TEST_F(TitleCommonTest, CaseRankCountsDistinctBodiesBelowTheTarget) {
-  const uint32_t entries[] = {at(0x80), at(0x10), kBegin - 0x10000, at(0x80), at(0x40), kEnd, at(0)};
+  const uint32_t entries[] = {at(0x80), at(0x10), kBegin - 0x10000, at(0x80),
+                              at(0x40), kEnd,     at(0)};
   for (uint32_t i = 0; i < 7; ++i) st32(kTable + 4 * i, entries[i]);
   const struct {
     uint32_t target;
