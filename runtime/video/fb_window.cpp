@@ -1,6 +1,5 @@
 #include "runtime/video/fb_window.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +8,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/video/video_bmp.h"
+#include "runtime/video/yuv601.h"
 
 namespace {
 
@@ -228,11 +228,8 @@ bool fb_overlay_draw(const uint8_t* regs, const uint8_t* bytes, uint32_t length,
       if (keyed && (pixel & 0xFFFFFF) != key) continue;
       const uint8_t* pair = bytes + pitch * t + (s & ~uint64_t{1}) * 2;
       const int y = pair[(s & 1) * 2], u = pair[1], v = pair[3];
-      const int l = 298 * y;
-      const int red = std::clamp((l + 409 * v - 56992) >> 8, 0, 255);
-      const int green = std::clamp((l - 100 * u - 208 * v + 34784) >> 8, 0, 255);
-      const int blue = std::clamp((l + 516 * u - 70688) >> 8, 0, 255);
-      pixel = 0xFF000000u | static_cast<uint32_t>(red << 16 | green << 8 | blue);
+      const Yuv601Rgb rgb = yuv601_studio_rgb(y, u, v);
+      pixel = 0xFF000000u | uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b;
     }
   }
   return true;
