@@ -13,6 +13,7 @@
 
 #include "runtime/kernel/files/missing.h"
 #include "runtime/video/device/d3d8_draw.h"
+#include "runtime/video/device/d3d8_ffp.h"
 #include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/device/d3d8_gamma.h"
 #include "runtime/video/device/d3d8_internal_win32.h"
@@ -202,10 +203,8 @@ D3D8Result op_clear(D3D8DeviceObject*, uint32_t, const D3D8Rect*, uint32_t flags
   ID3D11RenderTargetView* rtv = current_rtv();
   ID3D11DepthStencilView* dsv = current_dsv();
   if ((flags & 1) && rtv) {
-    const float c[4] = {static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                        static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(colour & 0xFF) / 255.0f,
-                        static_cast<float>(colour >> 24) / 255.0f};
+    float c[4];
+    d3d8_argb_to_float4(colour, c);
     st().context->ClearRenderTargetView(rtv, c);
   }
   if ((flags & 6) && dsv) {
@@ -745,15 +744,8 @@ D3D8Result create_device(D3D8Factory*, uint32_t, uint32_t, void* focus, uint32_t
   hr = st().device->CreateRenderTargetView(bb, nullptr, &st().backbuffer_rtv);
   bb->Release();
   if (FAILED(hr)) return creation_failed(hr);
-  D3D11_TEXTURE2D_DESC dd{};
-  dd.Width = width;
-  dd.Height = height;
-  dd.MipLevels = 1;
-  dd.ArraySize = 1;
-  dd.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-  dd.SampleDesc.Count = 1;
-  dd.Usage = D3D11_USAGE_DEFAULT;
-  dd.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC dd = d3d8_plain_texture_desc(
+      width, height, DXGI_FORMAT_D24_UNORM_S8_UINT, 1, D3D11_BIND_DEPTH_STENCIL);
   hr = st().device->CreateTexture2D(&dd, nullptr, &st().default_depth);
   if (FAILED(hr)) return creation_failed(hr);
   hr = st().device->CreateDepthStencilView(st().default_depth, nullptr, &st().default_dsv);
