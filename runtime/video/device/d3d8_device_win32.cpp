@@ -32,14 +32,6 @@ static_assert(static_cast<int>(kTopologyTriangleStrip) ==
 
 namespace {
 
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 D3D8DeviceRecord& rec() { return d3d8_record(); }
 D3D8DeviceState& st() { return d3d8_record().s; }
 
@@ -116,7 +108,7 @@ uint32_t op_add_ref(D3D8DeviceObject*) { return ++rec().refcount; }
 uint32_t op_release(D3D8DeviceObject*) {
   const uint32_t n = --rec().refcount;
   if (n != 0) return n;
-  release(g_ring);
+  d3d8_release(g_ring);
   g_ring_cursor = 0;
   d3d8_gamma_shutdown();
   d3d8_vsh_shutdown();
@@ -132,12 +124,12 @@ uint32_t op_release(D3D8DeviceObject*) {
   rec().indices = nullptr;
   for (auto& t : rec().stage_textures) t = nullptr;
   if (st().context) st().context->ClearState();
-  release(st().default_dsv);
-  release(st().default_depth);
-  release(st().backbuffer_rtv);
-  release(st().swap_chain);
-  release(st().context);
-  release(st().device);
+  d3d8_release(st().default_dsv);
+  d3d8_release(st().default_depth);
+  d3d8_release(st().backbuffer_rtv);
+  d3d8_release(st().swap_chain);
+  d3d8_release(st().context);
+  d3d8_release(st().device);
   rec().live = 0;
   return 0;
 }
@@ -695,12 +687,12 @@ const D3D8DeviceOps kDeviceOps = {
 
 // Releases what a failed creation made.
 D3D8Result creation_failed(D3D8Result hr) {
-  release(st().default_dsv);
-  release(st().default_depth);
-  release(st().backbuffer_rtv);
-  release(st().swap_chain);
-  release(st().context);
-  release(st().device);
+  d3d8_release(st().default_dsv);
+  d3d8_release(st().default_depth);
+  d3d8_release(st().backbuffer_rtv);
+  d3d8_release(st().swap_chain);
+  d3d8_release(st().context);
+  d3d8_release(st().device);
   return hr;
 }
 

@@ -63,6 +63,15 @@ struct D3D8SurfaceImpl {
   uint32_t sys_pitch, palette_index;
 };
 
+// Releases a held COM object, if any, and forgets it.
+template <typename T>
+void d3d8_release(T*& p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
+
 // A one-level, one-slice 2D texture description in default usage.
 inline D3D11_TEXTURE2D_DESC d3d8_plain_texture_desc(uint32_t width, uint32_t height, DXGI_FORMAT f,
                                                      uint32_t samples, UINT bind) {
