@@ -15,6 +15,7 @@
 
 #include "runtime/core/env_switches.h"
 #include "runtime/video/device/d3d8_device.h"
+#include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 
@@ -220,8 +221,8 @@ int fmv_open(const char* path) {
   if (!s_movie.frame || width == 0 || height == 0) return fmv_open_fail();
   s_movie.texture_w = next_power_of_two(width);
   s_movie.texture_h = next_power_of_two(height);
-  const D3D8Result created =
-      d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0, 18, &s_movie.texture);
+  const D3D8Result created = d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0,
+                                                 kD3D8FmtA8R8G8B8Linear, &s_movie.texture);
   if (created < 0 || s_movie.texture == nullptr) {
     std::fprintf(stderr, "  [VIDEO] Failed to create texture %ux%u (hr=0x%08lX)\n",
                  s_movie.texture_w, s_movie.texture_h, static_cast<unsigned long>(created));
@@ -397,13 +398,13 @@ void play(D3D8Factory** factory, D3D8DeviceObject** device) {
   D3D8PresentParams params = {};
   params.backbuffer_width = 640;
   params.backbuffer_height = 480;
-  params.backbuffer_format = 7;
+  params.backbuffer_format = kD3D8FmtX8R8G8B8;
   params.backbuffer_count = 1;
   params.swap_effect = 1;
   params.device_window = window;
   params.windowed = 1;
   params.enable_auto_depth_stencil = 1;
-  params.auto_depth_stencil_format = 42;
+  params.auto_depth_stencil_format = kD3D8FmtD24S8;
   const D3D8Result hr = (*factory)->ops->CreateDevice(*factory, 0, 0, window, 0, &params, device);
   if (hr < 0 || *device == nullptr) {
     std::fprintf(stderr, "  [VIDEO] CreateDevice failed: 0x%08lX\n", static_cast<unsigned long>(hr));
