@@ -14,6 +14,7 @@
 #include <new>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d8_device.h"
 #include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/fmv_player.h"
@@ -43,12 +44,6 @@ Movie s_movie;
 bool s_rows_probed = false;  // the first decoded sample of the process was checked
 HWND s_window = nullptr;
 
-template <typename T>
-void release(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
-
 LRESULT CALLBACK fmv_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_CLOSE || msg == WM_DESTROY) {
     fmv_request_stop();  // the movie stops at the next pass
@@ -73,7 +68,7 @@ HWND fmv_create_window() {
 }
 
 void fmv_close() {
-  release(s_movie.reader);
+  com_release(s_movie.reader);
   if (s_movie.texture != nullptr) s_movie.texture->ops->Release(s_movie.texture);
   s_movie.texture = nullptr;
   s_movie.frame.reset();
@@ -122,7 +117,7 @@ HRESULT set_output(const GUID& subtype) {
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, subtype);
   if (SUCCEEDED(hr)) hr = s_movie.reader->SetCurrentMediaType(kStream, nullptr, type);
-  release(type);
+  com_release(type);
   return hr;
 }
 
@@ -145,7 +140,7 @@ int fmv_open(const char* path) {
   IMFAttributes* attributes = nullptr;
   HRESULT hr = MFCreateAttributes(&attributes, 1);
   if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(wide, attributes, &s_movie.reader);
-  release(attributes);
+  com_release(attributes);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] Failed to open: %s (hr=0x%08lX)\n", path,
                  static_cast<unsigned long>(hr));
@@ -163,7 +158,7 @@ int fmv_open(const char* path) {
   MFGetAttributeSize(native, MF_MT_FRAME_SIZE, &width, &height);
   const bool has_rate =
       SUCCEEDED(MFGetAttributeRatio(native, MF_MT_FRAME_RATE, &numerator, &denominator));
-  release(native);
+  com_release(native);
   s_movie.width = width;
   s_movie.height = height;
   s_movie.clock.frame_duration = fmv_frame_duration(has_rate, numerator, denominator);
@@ -198,7 +193,7 @@ int fmv_open(const char* path) {
   if (SUCCEEDED(s_movie.reader->GetCurrentMediaType(kStream, &current))) {
     current->GetGUID(MF_MT_SUBTYPE, &subtype);
     has_stride = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride_word));
-    release(current);
+    com_release(current);
   }
   if (subtype == MFVideoFormat_RGB32) {
     s_movie.format = kFmvRgb32;
@@ -259,7 +254,7 @@ int fmv_read_frame() {
   IMFSample* sample = nullptr;
   const HRESULT hr = s_movie.reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
   if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
-    release(sample);
+    com_release(sample);
     s_movie.clock.end_of_stream = true;
     return -1;
   }
@@ -280,7 +275,7 @@ int fmv_read_frame() {
         }
         two_d->Release();
       }
-      release(buffer);
+      com_release(buffer);
     }
   }
   if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
@@ -303,9 +298,9 @@ int fmv_read_frame() {
       }
       buffer->Unlock();
     }
-    release(buffer);
+    com_release(buffer);
   }
-  release(sample);
+  com_release(sample);
   return 1;
 }
 

@@ -108,7 +108,7 @@ uint32_t op_add_ref(D3D8DeviceObject*) { return ++rec().refcount; }
 uint32_t op_release(D3D8DeviceObject*) {
   const uint32_t n = --rec().refcount;
   if (n != 0) return n;
-  d3d8_release(g_ring);
+  com_release(g_ring);
   g_ring_cursor = 0;
   d3d8_gamma_shutdown();
   d3d8_vsh_shutdown();
@@ -124,12 +124,12 @@ uint32_t op_release(D3D8DeviceObject*) {
   rec().indices = nullptr;
   for (auto& t : rec().stage_textures) t = nullptr;
   if (st().context) st().context->ClearState();
-  d3d8_release(st().default_dsv);
-  d3d8_release(st().default_depth);
-  d3d8_release(st().backbuffer_rtv);
-  d3d8_release(st().swap_chain);
-  d3d8_release(st().context);
-  d3d8_release(st().device);
+  com_release(st().default_dsv);
+  com_release(st().default_depth);
+  com_release(st().backbuffer_rtv);
+  com_release(st().swap_chain);
+  com_release(st().context);
+  com_release(st().device);
   rec().live = 0;
   return 0;
 }
@@ -687,12 +687,12 @@ const D3D8DeviceOps kDeviceOps = {
 
 // Releases what a failed creation made.
 D3D8Result creation_failed(D3D8Result hr) {
-  d3d8_release(st().default_dsv);
-  d3d8_release(st().default_depth);
-  d3d8_release(st().backbuffer_rtv);
-  d3d8_release(st().swap_chain);
-  d3d8_release(st().context);
-  d3d8_release(st().device);
+  com_release(st().default_dsv);
+  com_release(st().default_depth);
+  com_release(st().backbuffer_rtv);
+  com_release(st().swap_chain);
+  com_release(st().context);
+  com_release(st().device);
   return hr;
 }
 

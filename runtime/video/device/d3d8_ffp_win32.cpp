@@ -232,15 +232,15 @@ void d3d8_ffp_prepare(uint32_t vertex_shader) {
 }
 
 void d3d8_ffp_shutdown() {
-  for (LayoutEntry& e : g_layouts) d3d8_release(e.layout);
+  for (LayoutEntry& e : g_layouts) com_release(e.layout);
   g_layouts.clear();
-  for (LayoutEntry& e : g_extra_layouts) d3d8_release(e.layout);
+  for (LayoutEntry& e : g_extra_layouts) com_release(e.layout);
   g_extra_layouts.clear();
-  for (PsEntry& e : g_ps_cache) d3d8_release(e.shader);
+  for (PsEntry& e : g_ps_cache) com_release(e.shader);
   g_ps_cache.clear();
-  d3d8_release(g_transform_cb);
-  d3d8_release(g_lighting_cb);
-  d3d8_release(g_pixel_cb);
-  d3d8_release(g_vs);
-  d3d8_release(g_vs_code);
+  com_release(g_transform_cb);
+  com_release(g_lighting_cb);
+  com_release(g_pixel_cb);
+  com_release(g_vs);
+  com_release(g_vs_code);
 }

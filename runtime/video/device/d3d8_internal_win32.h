@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d8_device.h"
 
 enum class D3D8TexKind : uint32_t { k2D = 3, kVolume = 4, kCube = 5 };  // their resource types
@@ -62,15 +63,6 @@ struct D3D8SurfaceImpl {
   uint8_t* sys_ptr;
   uint32_t sys_pitch, palette_index;
 };
-
-// Releases a held COM object, if any, and forgets it.
-template <typename T>
-void d3d8_release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 // A one-level, one-slice 2D texture description in default usage.
 inline D3D11_TEXTURE2D_DESC d3d8_plain_texture_desc(uint32_t width, uint32_t height, DXGI_FORMAT f,
