@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 #include "runtime/video/uncompressed_avi.h"
@@ -41,12 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kWidth = 640, kHeight = 480, kFps = 30;
 constexpr DWORD kStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-
-template <typename T>
-void release(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
 
 // The process's user and kernel processor time in seconds, every thread counted.
 double process_cpu_seconds() {
@@ -63,7 +58,7 @@ HRESULT set_output(IMFSourceReader* reader, const GUID& subtype) {
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, subtype);
   if (SUCCEEDED(hr)) hr = reader->SetCurrentMediaType(kStream, nullptr, type);
-  release(type);
+  com_release(type);
   return hr;
 }
 
@@ -82,7 +77,7 @@ DecodeRun decode_all(const std::wstring& path) {
   IMFAttributes* attributes = nullptr;
   HRESULT hr = MFCreateAttributes(&attributes, 1);
   if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(path.c_str(), attributes, &reader);
-  release(attributes);
+  com_release(attributes);
   if (FAILED(hr)) {
     std::printf("cannot open the movie (hr=0x%08lX)\n", static_cast<unsigned long>(hr));
     return run;
@@ -93,7 +88,7 @@ DecodeRun decode_all(const std::wstring& path) {
   if (SUCCEEDED(reader->GetNativeMediaType(kStream, 0, &native))) {
     MFGetAttributeSize(native, MF_MT_FRAME_SIZE, &width, &height);
     has_rate = SUCCEEDED(MFGetAttributeRatio(native, MF_MT_FRAME_RATE, &numerator, &denominator));
-    release(native);
+    com_release(native);
   }
   run.rate = 1.0 / fmv_frame_duration(has_rate, numerator, denominator);
   if (FAILED(set_output(reader, MFVideoFormat_RGB32)) &&
@@ -107,7 +102,7 @@ DecodeRun decode_all(const std::wstring& path) {
   if (SUCCEEDED(reader->GetCurrentMediaType(kStream, &current))) {
     current->GetGUID(MF_MT_SUBTYPE, &subtype);
     has_stride = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride_word));
-    release(current);
+    com_release(current);
   }
   int format = kFmvNv12;
   run.format = "NV12";
@@ -133,7 +128,7 @@ DecodeRun decode_all(const std::wstring& path) {
     IMFSample* sample = nullptr;
     hr = reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
     if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
-      release(sample);
+      com_release(sample);
       break;
     }
     if (sample == nullptr) continue;
@@ -169,13 +164,13 @@ DecodeRun decode_all(const std::wstring& path) {
         if (converted) ++run.frames;
         buffer->Unlock();
       }
-      release(buffer);
+      com_release(buffer);
     }
-    release(sample);
+    com_release(sample);
   }
   run.wall = std::chrono::duration<double>(Clock::now() - t0).count();
   run.cpu = process_cpu_seconds() - cpu0;
-  release(reader);
+  com_release(reader);
   // A frame converted to the player's layout: the left half red, the right half blue.
   const uint32_t* middle = frame.get() + size_t{height / 2} * width;
   run.ok = run.frames > 0 && width == kWidth && height == kHeight &&

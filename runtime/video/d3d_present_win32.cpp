@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/d3d_present.h"
 
 namespace {
@@ -48,12 +49,6 @@ struct Present {
 Present s_p;
 int s_enabled = -1;
 
-template <typename T>
-void release(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
-
 void client_size(HWND w, uint32_t* width, uint32_t* height) {
   RECT r = {};
   GetClientRect(w, &r);
@@ -72,9 +67,9 @@ ID3DBlob* compile(const char* entry, const char* target) {
                               ? static_cast<const char*>(errors->GetBufferPointer())
                               : "failed";
     std::fprintf(stderr, "  [D3D] present shader %s: %s\n", entry, message);
-    release(code);
+    com_release(code);
   }
-  release(errors);
+  com_release(errors);
   return code;
 }
 
@@ -118,8 +113,8 @@ bool create_resources() {
          SUCCEEDED(s_p.device->CreatePixelShader(ps_code->GetBufferPointer(),
                                                  ps_code->GetBufferSize(), nullptr, &s_p.ps));
   }
-  release(vs_code);
-  release(ps_code);
+  com_release(vs_code);
+  com_release(ps_code);
   return ok;
 }
 
@@ -186,9 +181,9 @@ bool d3d_present_draw(const uint32_t* image) {
   client_size(s_p.window, &cw, &ch);
   if (cw != s_p.back_w || ch != s_p.back_h) {
     s_p.context->OMSetRenderTargets(0, nullptr, nullptr);
-    release(s_p.rtv);
+    com_release(s_p.rtv);
     if (FAILED(s_p.swap->ResizeBuffers(0, cw, ch, DXGI_FORMAT_UNKNOWN, 0)) || !create_target()) {
-      release(s_p.rtv);  // no longer active: the window paints through GDI from now on
+      com_release(s_p.rtv);  // no longer active: the window paints through GDI from now on
       return false;
     }
     s_p.back_w = cw;
@@ -219,15 +214,15 @@ int d3d_present_frame(const uint32_t* image) {
 
 void d3d_present_shutdown() {
   if (s_p.context != nullptr) s_p.context->ClearState();
-  release(s_p.ps);
-  release(s_p.vs);
-  release(s_p.sampler);
-  release(s_p.frame_view);
-  release(s_p.frame);
-  release(s_p.rtv);
-  release(s_p.swap);
-  release(s_p.context);
-  release(s_p.device);
+  com_release(s_p.ps);
+  com_release(s_p.vs);
+  com_release(s_p.sampler);
+  com_release(s_p.frame_view);
+  com_release(s_p.frame);
+  com_release(s_p.rtv);
+  com_release(s_p.swap);
+  com_release(s_p.context);
+  com_release(s_p.device);
   const int vsync = s_p.vsync;
   const bool point = s_p.point;
   s_p = Present{};
@@ -264,7 +259,7 @@ bool d3d_present_read_back(uint32_t* out, uint32_t capacity, uint32_t* width, ui
       *height = td.Height;
     }
   }
-  release(staging);
+  com_release(staging);
   back->Release();
   return ok;
 }

@@ -8,6 +8,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/video/video_bmp.h"
+#include "runtime/video/yuv601.h"
 
 namespace {
 
@@ -195,8 +196,6 @@ bool fb_convert_guest(uint32_t* image, uint32_t address, uint32_t pitch, uint32_
 
 // --- video overlay -----------------------------------------------------------------------------
 
-int fb_clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 bool fb_overlay_draw(const uint8_t* regs, const uint8_t* bytes, uint32_t length, uint32_t* image,
                      uint32_t width, uint32_t height, int buffer) {
   const uint32_t i4 = 4 * static_cast<uint32_t>(buffer);
@@ -229,11 +228,8 @@ bool fb_overlay_draw(const uint8_t* regs, const uint8_t* bytes, uint32_t length,
       if (keyed && (pixel & 0xFFFFFF) != key) continue;
       const uint8_t* pair = bytes + pitch * t + (s & ~uint64_t{1}) * 2;
       const int y = pair[(s & 1) * 2], u = pair[1], v = pair[3];
-      const int l = 298 * y;
-      const int red = fb_clamp255((l + 409 * v - 56992) >> 8);
-      const int green = fb_clamp255((l - 100 * u - 208 * v + 34784) >> 8);
-      const int blue = fb_clamp255((l + 516 * u - 70688) >> 8);
-      pixel = 0xFF000000u | static_cast<uint32_t>(red << 16 | green << 8 | blue);
+      const Yuv601Rgb rgb = yuv601_studio_rgb(y, u, v);
+      pixel = 0xFF000000u | uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b;
     }
   }
   return true;

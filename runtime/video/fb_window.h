@@ -131,6 +131,3 @@ double fb_flip_rate(uint32_t flips, uint32_t flips_before, uint64_t elapsed_ms, 
 // Writes the image as a 24-bit bottom-up BMP; false (nothing written, no line) without an image
 // or a known display address, or when the file cannot be opened.
 bool fb_write_bmp(const char* path, const uint32_t* image);
-
-// Clamps to 0..255.
-int fb_clamp255(int v);

@@ -1,5 +1,6 @@
 #include "runtime/video/fmv_player.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -96,12 +97,10 @@ uint32_t next_power_of_two(uint32_t n) {
 
 // --- colour conversion -------------------------------------------------------------------------
 
-int fmv_clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 uint32_t fmv_yuv_pixel(int y, int u, int v) {
-  const int r = fmv_clamp255(y + ((351 * v - 44928) >> 8));
-  const int g = fmv_clamp255(y - ((86 * u + 179 * v - 33920) >> 8));
-  const int b = fmv_clamp255(y + ((443 * u - 56704) >> 8));
+  const int r = std::clamp(y + ((351 * v - 44928) >> 8), 0, 255);
+  const int g = std::clamp(y - ((86 * u + 179 * v - 33920) >> 8), 0, 255);
+  const int b = std::clamp(y + ((443 * u - 56704) >> 8), 0, 255);
   return 0xFF000000u | static_cast<uint32_t>(r << 16 | g << 8 | b);
 }
 

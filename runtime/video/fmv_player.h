@@ -115,5 +115,3 @@ uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix);
 // a size, or when the file cannot be written.
 bool fmv_write_bmp(const char* path, const uint32_t* frame, uint32_t width, uint32_t height,
                    bool frame_ready);
-
-int fmv_clamp255(int v);

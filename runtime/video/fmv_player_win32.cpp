@@ -14,7 +14,9 @@
 #include <new>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d8_device.h"
+#include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 
@@ -42,12 +44,6 @@ Movie s_movie;
 bool s_rows_probed = false;  // the first decoded sample of the process was checked
 HWND s_window = nullptr;
 
-template <typename T>
-void release(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
-
 LRESULT CALLBACK fmv_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_CLOSE || msg == WM_DESTROY) {
     fmv_request_stop();  // the movie stops at the next pass
@@ -72,7 +68,7 @@ HWND fmv_create_window() {
 }
 
 void fmv_close() {
-  release(s_movie.reader);
+  com_release(s_movie.reader);
   if (s_movie.texture != nullptr) s_movie.texture->ops->Release(s_movie.texture);
   s_movie.texture = nullptr;
   s_movie.frame.reset();
@@ -121,7 +117,7 @@ HRESULT set_output(const GUID& subtype) {
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, subtype);
   if (SUCCEEDED(hr)) hr = s_movie.reader->SetCurrentMediaType(kStream, nullptr, type);
-  release(type);
+  com_release(type);
   return hr;
 }
 
@@ -144,7 +140,7 @@ int fmv_open(const char* path) {
   IMFAttributes* attributes = nullptr;
   HRESULT hr = MFCreateAttributes(&attributes, 1);
   if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(wide, attributes, &s_movie.reader);
-  release(attributes);
+  com_release(attributes);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] Failed to open: %s (hr=0x%08lX)\n", path,
                  static_cast<unsigned long>(hr));
@@ -162,7 +158,7 @@ int fmv_open(const char* path) {
   MFGetAttributeSize(native, MF_MT_FRAME_SIZE, &width, &height);
   const bool has_rate =
       SUCCEEDED(MFGetAttributeRatio(native, MF_MT_FRAME_RATE, &numerator, &denominator));
-  release(native);
+  com_release(native);
   s_movie.width = width;
   s_movie.height = height;
   s_movie.clock.frame_duration = fmv_frame_duration(has_rate, numerator, denominator);
@@ -197,7 +193,7 @@ int fmv_open(const char* path) {
   if (SUCCEEDED(s_movie.reader->GetCurrentMediaType(kStream, &current))) {
     current->GetGUID(MF_MT_SUBTYPE, &subtype);
     has_stride = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride_word));
-    release(current);
+    com_release(current);
   }
   if (subtype == MFVideoFormat_RGB32) {
     s_movie.format = kFmvRgb32;
@@ -220,8 +216,8 @@ int fmv_open(const char* path) {
   if (!s_movie.frame || width == 0 || height == 0) return fmv_open_fail();
   s_movie.texture_w = next_power_of_two(width);
   s_movie.texture_h = next_power_of_two(height);
-  const D3D8Result created =
-      d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0, 18, &s_movie.texture);
+  const D3D8Result created = d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0,
+                                                 kD3D8FmtA8R8G8B8Linear, &s_movie.texture);
   if (created < 0 || s_movie.texture == nullptr) {
     std::fprintf(stderr, "  [VIDEO] Failed to create texture %ux%u (hr=0x%08lX)\n",
                  s_movie.texture_w, s_movie.texture_h, static_cast<unsigned long>(created));
@@ -258,7 +254,7 @@ int fmv_read_frame() {
   IMFSample* sample = nullptr;
   const HRESULT hr = s_movie.reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
   if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
-    release(sample);
+    com_release(sample);
     s_movie.clock.end_of_stream = true;
     return -1;
   }
@@ -279,7 +275,7 @@ int fmv_read_frame() {
         }
         two_d->Release();
       }
-      release(buffer);
+      com_release(buffer);
     }
   }
   if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
@@ -302,9 +298,9 @@ int fmv_read_frame() {
       }
       buffer->Unlock();
     }
-    release(buffer);
+    com_release(buffer);
   }
-  release(sample);
+  com_release(sample);
   return 1;
 }
 
@@ -397,13 +393,13 @@ void play(D3D8Factory** factory, D3D8DeviceObject** device) {
   D3D8PresentParams params = {};
   params.backbuffer_width = 640;
   params.backbuffer_height = 480;
-  params.backbuffer_format = 7;
+  params.backbuffer_format = kD3D8FmtX8R8G8B8;
   params.backbuffer_count = 1;
   params.swap_effect = 1;
   params.device_window = window;
   params.windowed = 1;
   params.enable_auto_depth_stencil = 1;
-  params.auto_depth_stencil_format = 42;
+  params.auto_depth_stencil_format = kD3D8FmtD24S8;
   const D3D8Result hr = (*factory)->ops->CreateDevice(*factory, 0, 0, window, 0, &params, device);
   if (hr < 0 || *device == nullptr) {
     std::fprintf(stderr, "  [VIDEO] CreateDevice failed: 0x%08lX\n", static_cast<unsigned long>(hr));

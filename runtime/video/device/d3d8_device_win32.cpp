@@ -13,6 +13,7 @@
 
 #include "runtime/kernel/files/missing.h"
 #include "runtime/video/device/d3d8_draw.h"
+#include "runtime/video/device/d3d8_ffp.h"
 #include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/device/d3d8_gamma.h"
 #include "runtime/video/device/d3d8_internal_win32.h"
@@ -30,14 +31,6 @@ static_assert(static_cast<int>(kTopologyTriangleStrip) ==
               static_cast<int>(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP));
 
 namespace {
-
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 D3D8DeviceRecord& rec() { return d3d8_record(); }
 D3D8DeviceState& st() { return d3d8_record().s; }
@@ -115,7 +108,7 @@ uint32_t op_add_ref(D3D8DeviceObject*) { return ++rec().refcount; }
 uint32_t op_release(D3D8DeviceObject*) {
   const uint32_t n = --rec().refcount;
   if (n != 0) return n;
-  release(g_ring);
+  com_release(g_ring);
   g_ring_cursor = 0;
   d3d8_gamma_shutdown();
   d3d8_vsh_shutdown();
@@ -131,12 +124,12 @@ uint32_t op_release(D3D8DeviceObject*) {
   rec().indices = nullptr;
   for (auto& t : rec().stage_textures) t = nullptr;
   if (st().context) st().context->ClearState();
-  release(st().default_dsv);
-  release(st().default_depth);
-  release(st().backbuffer_rtv);
-  release(st().swap_chain);
-  release(st().context);
-  release(st().device);
+  com_release(st().default_dsv);
+  com_release(st().default_depth);
+  com_release(st().backbuffer_rtv);
+  com_release(st().swap_chain);
+  com_release(st().context);
+  com_release(st().device);
   rec().live = 0;
   return 0;
 }
@@ -202,10 +195,8 @@ D3D8Result op_clear(D3D8DeviceObject*, uint32_t, const D3D8Rect*, uint32_t flags
   ID3D11RenderTargetView* rtv = current_rtv();
   ID3D11DepthStencilView* dsv = current_dsv();
   if ((flags & 1) && rtv) {
-    const float c[4] = {static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                        static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(colour & 0xFF) / 255.0f,
-                        static_cast<float>(colour >> 24) / 255.0f};
+    float c[4];
+    d3d8_argb_to_float4(colour, c);
     st().context->ClearRenderTargetView(rtv, c);
   }
   if ((flags & 6) && dsv) {
@@ -696,12 +687,12 @@ const D3D8DeviceOps kDeviceOps = {
 
 // Releases what a failed creation made.
 D3D8Result creation_failed(D3D8Result hr) {
-  release(st().default_dsv);
-  release(st().default_depth);
-  release(st().backbuffer_rtv);
-  release(st().swap_chain);
-  release(st().context);
-  release(st().device);
+  com_release(st().default_dsv);
+  com_release(st().default_depth);
+  com_release(st().backbuffer_rtv);
+  com_release(st().swap_chain);
+  com_release(st().context);
+  com_release(st().device);
   return hr;
 }
 
@@ -745,15 +736,8 @@ D3D8Result create_device(D3D8Factory*, uint32_t, uint32_t, void* focus, uint32_t
   hr = st().device->CreateRenderTargetView(bb, nullptr, &st().backbuffer_rtv);
   bb->Release();
   if (FAILED(hr)) return creation_failed(hr);
-  D3D11_TEXTURE2D_DESC dd{};
-  dd.Width = width;
-  dd.Height = height;
-  dd.MipLevels = 1;
-  dd.ArraySize = 1;
-  dd.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-  dd.SampleDesc.Count = 1;
-  dd.Usage = D3D11_USAGE_DEFAULT;
-  dd.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC dd = d3d8_plain_texture_desc(
+      width, height, DXGI_FORMAT_D24_UNORM_S8_UINT, 1, D3D11_BIND_DEPTH_STENCIL);
   hr = st().device->CreateTexture2D(&dd, nullptr, &st().default_depth);
   if (FAILED(hr)) return creation_failed(hr);
   hr = st().device->CreateDepthStencilView(st().default_depth, nullptr, &st().default_dsv);

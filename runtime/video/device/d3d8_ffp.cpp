@@ -77,6 +77,26 @@ void d3d8_matrix_inverse(D3D8Matrix* out, const D3D8Matrix& mat) {
   for (int i = 0; i < 16; ++i) (&out->m[0][0])[i] = inv[i] * inv_det;
 }
 
+// What the vertex stage hands the pixel stage, and the fog factor both stages compute (vertex
+// fog and table fog): one text each, so the two stages cannot drift apart.
+#define FFP_VARYINGS_HLSL           \
+  "    float4 pos : SV_POSITION;\n" \
+  "    float4 diffuse : COLOR0;\n"  \
+  "    float4 specular : COLOR1;\n" \
+  "    float3 tex0 : TEXCOORD0;\n"  \
+  "    float3 tex1 : TEXCOORD1;\n"  \
+  "    float3 tex2 : TEXCOORD2;\n"  \
+  "    float3 tex3 : TEXCOORD3;\n"  \
+  "    float fog : TEXCOORD4;\n"    \
+  "    float4 viewpos : TEXCOORD5;\n"
+#define FFP_FOG_HLSL                                                         \
+  "#define FFP_FOG(out, d, p) { \\\n"                                        \
+  "    uint mode_ = (uint)(p).w; out = 1.0; \\\n"                            \
+  "    if (mode_ == 1) out = saturate(pow(2.718281828, -(p).z * (d))); \\\n" \
+  "    else if (mode_ == 2) { float t_ = (p).z * (d); "                      \
+  "out = saturate(pow(2.718281828, -t_ * t_)); } \\\n"                       \
+  "    else if (mode_ == 3) out = saturate(((p).y - (d)) / max((p).y - (p).x, 1e-6)); }\n"
+
 const char kD3D8VsFfpSource[] =
     R"(// Written without helper functions, ternaries, loop exits or dynamic constant indexing, which
 // some shader compilers (Wine's) do not take: the helpers are macros.
@@ -125,22 +145,8 @@ struct VS_IN {
     float4 tc3 : TEXCOORD3;
 };
 struct VS_OUT {
-    float4 pos : SV_POSITION;
-    float4 diffuse : COLOR0;
-    float4 specular : COLOR1;
-    float3 tex0 : TEXCOORD0;
-    float3 tex1 : TEXCOORD1;
-    float3 tex2 : TEXCOORD2;
-    float3 tex3 : TEXCOORD3;
-    float fog : TEXCOORD4;
-    float4 viewpos : TEXCOORD5;
-};
-#define FFP_FOG(out, d, p) { \
-    uint mode_ = (uint)(p).w; out = 1.0; \
-    if (mode_ == 1) out = saturate(pow(2.718281828, -(p).z * (d))); \
-    else if (mode_ == 2) { float t_ = (p).z * (d); out = saturate(pow(2.718281828, -t_ * t_)); } \
-    else if (mode_ == 3) out = saturate(((p).y - (d)) / max((p).y - (p).x, 1e-6)); }
-#define FFP_TEXCOORD(out, index, m) { \
+)" FFP_VARYINGS_HLSL R"(};
+)" FFP_FOG_HLSL R"(#define FFP_TEXCOORD(out, index, m) { \
     uint gen_ = ((index) >> 16) & 15; float4 c_; \
     if (gen_ == 1) c_ = float4(cn, 1.0); \
     else if (gen_ == 2) c_ = float4(vp.xyz, 1.0); \
@@ -245,23 +251,9 @@ const char kPsHead[] = R"(cbuffer PixelCB : register(b0) {
     uint4 AlphaOnly;
 };
 struct PS_IN {
-    float4 pos : SV_POSITION;
-    float4 diffuse : COLOR0;
-    float4 specular : COLOR1;
-    float3 tex0 : TEXCOORD0;
-    float3 tex1 : TEXCOORD1;
-    float3 tex2 : TEXCOORD2;
-    float3 tex3 : TEXCOORD3;
-    float fog : TEXCOORD4;
-    float4 viewpos : TEXCOORD5;
-};
+)" FFP_VARYINGS_HLSL R"(};
 // The helpers are macros: some shader compilers (Wine's) take no helper functions.
-#define FFP_FOG(out, d, p) { \
-    uint mode_ = (uint)(p).w; out = 1.0; \
-    if (mode_ == 1) out = saturate(pow(2.718281828, -(p).z * (d))); \
-    else if (mode_ == 2) { float t_ = (p).z * (d); out = saturate(pow(2.718281828, -t_ * t_)); } \
-    else if (mode_ == 3) out = saturate(((p).y - (d)) / max((p).y - (p).x, 1e-6)); }
-#define FFP_ARG(out, a, texel) { \
+)" FFP_FOG_HLSL R"(#define FFP_ARG(out, a, texel) { \
     uint sel_ = (a) & 15; out = current; \
     if (sel_ == 0) out = input.diffuse; \
     else if (sel_ == 2) out = texel; \

@@ -15,14 +15,6 @@
 
 namespace {
 
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 ID3D11VertexShader* g_vs = nullptr;
 ID3DBlob* g_vs_code = nullptr;
 ID3D11Buffer* g_transform_cb = nullptr;
@@ -240,15 +232,15 @@ void d3d8_ffp_prepare(uint32_t vertex_shader) {
 }
 
 void d3d8_ffp_shutdown() {
-  for (LayoutEntry& e : g_layouts) release(e.layout);
+  for (LayoutEntry& e : g_layouts) com_release(e.layout);
   g_layouts.clear();
-  for (LayoutEntry& e : g_extra_layouts) release(e.layout);
+  for (LayoutEntry& e : g_extra_layouts) com_release(e.layout);
   g_extra_layouts.clear();
-  for (PsEntry& e : g_ps_cache) release(e.shader);
+  for (PsEntry& e : g_ps_cache) com_release(e.shader);
   g_ps_cache.clear();
-  release(g_transform_cb);
-  release(g_lighting_cb);
-  release(g_pixel_cb);
-  release(g_vs);
-  release(g_vs_code);
+  com_release(g_transform_cb);
+  com_release(g_lighting_cb);
+  com_release(g_pixel_cb);
+  com_release(g_vs);
+  com_release(g_vs_code);
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "runtime/video/device/d3d8_record.h"
+#include "runtime/video/yuv601.h"
 
 namespace {
 
@@ -59,14 +60,12 @@ const FormatRow kRows[] = {
     {kDxgiBc5Unorm, {0x57, 0x75}},
 };
 
-uint8_t clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
 // One studio-range BT.601 texel as blue, green, red, alpha.
 void yuv_texel(int y, int u, int v, uint8_t* out) {
-  const int c = y - 16, d = u - 128, e = v - 128;
-  out[0] = clamp255((298 * c + 516 * d + 128) >> 8);
-  out[1] = clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
-  out[2] = clamp255((298 * c + 409 * e + 128) >> 8);
+  const Yuv601Rgb rgb = yuv601_studio_rgb(y, u, v);
+  out[0] = rgb.b;
+  out[1] = rgb.g;
+  out[2] = rgb.r;
   out[3] = 255;
 }
 

@@ -41,23 +41,15 @@ ID3D11ShaderResourceView* g_copy_srv = nullptr;
 ID3D11Texture2D* g_target = nullptr;  // the texture of the last applied target
 bool g_applied = false;
 
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 void release_resources() {
-  release(g_copy_srv);
-  release(g_copy);
-  release(g_ramp_srv);
-  release(g_ramp);
-  release(g_ps);
-  release(g_vs);
-  release(g_deferred);
-  release(g_target);
+  com_release(g_copy_srv);
+  com_release(g_copy);
+  com_release(g_ramp_srv);
+  com_release(g_ramp);
+  com_release(g_ps);
+  com_release(g_vs);
+  com_release(g_deferred);
+  com_release(g_target);
 }
 
 HRESULT create_pass(ID3D11Device* dev) {
@@ -117,8 +109,8 @@ D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
     D3D11_TEXTURE2D_DESC cd{};
     g_copy->GetDesc(&cd);
     if (cd.Width != td.Width || cd.Height != td.Height || cd.Format != td.Format) {
-      release(g_copy_srv);
-      release(g_copy);
+      com_release(g_copy_srv);
+      com_release(g_copy);
     }
   }
   if (!g_copy) {
@@ -160,7 +152,7 @@ D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
   }
   ctx->ExecuteCommandList(list, TRUE);
   list->Release();
-  release(g_target);
+  com_release(g_target);
   g_target = tex;  // keeps the reference until the restore
   g_applied = true;
   return 0;
@@ -170,7 +162,7 @@ void d3d8_gamma_restore() {
   if (!g_applied) return;
   ID3D11DeviceContext* ctx = d3d8_context();
   if (ctx && g_target && g_copy) ctx->CopyResource(g_target, g_copy);
-  release(g_target);
+  com_release(g_target);
   g_applied = false;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d8_device.h"
 
 enum class D3D8TexKind : uint32_t { k2D = 3, kVolume = 4, kCube = 5 };  // their resource types

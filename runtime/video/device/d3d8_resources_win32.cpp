@@ -14,14 +14,6 @@
 
 namespace {
 
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 ID3D11DeviceContext* ctx() { return d3d8_context(); }
 
 D3D8Result no_interface_any(void*, const void*, void** out) {
@@ -97,7 +89,7 @@ uint32_t buffer_release(D3D8Buffer* b) {
   D3D8BufferImpl* r = d3d8_buf(b);
   const uint32_t n = --r->count;
   if (n == 0) {
-    release(r->buffer);
+    com_release(r->buffer);
     std::free(r->copy);
     delete r;
   }
@@ -185,8 +177,8 @@ uint32_t tex_release(void* t) {
   D3D8TextureImpl* r = timpl(t);
   const uint32_t n = --r->count;
   if (n == 0) {
-    release(r->srv);
-    release(r->texture);
+    com_release(r->srv);
+    com_release(r->texture);
     std::free(r->copy);
     delete r;
   }
@@ -506,7 +498,7 @@ D3D8Result create_texture_common(D3D8TexKind kind, uint32_t width, uint32_t heig
     }
     hr = dev->CreateShaderResourceView(r->texture, &v, &r->srv);
     if (FAILED(hr)) {
-      release(r->texture);
+      com_release(r->texture);
       std::free(r->copy);
       delete r;
       return hr;
@@ -605,7 +597,7 @@ D3D8Result surface_unlock(D3D8Surface* s) {
     ctx()->CopySubresourceRegion(r->texture, r->subresource, r->origin_x, r->origin_y, 0,
                                  r->staging, 0, nullptr);
   }
-  release(r->staging);
+  com_release(r->staging);
   r->mapped = nullptr;
   r->locked = false;
   return kD3D8Ok;
@@ -621,11 +613,11 @@ D3D8SurfaceOps make_surface_ops() {
     if (n == 0) {
       if (r->staging) {
         if (r->mapped && ctx()) ctx()->Unmap(r->staging, 0);
-        release(r->staging);
+        com_release(r->staging);
       }
-      release(r->rtv);
-      release(r->dsv);
-      release(r->texture);
+      com_release(r->rtv);
+      com_release(r->dsv);
+      com_release(r->texture);
       delete r;
     }
     return n;

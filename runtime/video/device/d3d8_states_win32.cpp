@@ -24,14 +24,6 @@ ID3D11RasterizerState* g_raster = nullptr;
 uint32_t g_raster_key = 0;
 ID3D11SamplerState* g_samplers[4] = {};
 
-template <typename T>
-void release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 }  // namespace
 
 D3D8Result d3d8_states_init() { return 0; }
@@ -45,7 +37,7 @@ void d3d8_states_apply() {
   const uint32_t bkey = d3d8_blend_key(rs);
   if (bkey != g_blend_key || !g_blend) {
     g_blend_key = bkey;
-    release(g_blend);
+    com_release(g_blend);
     const D3D8BlendDesc b = d3d8_blend_desc(rs);
     D3D11_BLEND_DESC d{};
     d.RenderTarget[0].BlendEnable = b.enable;
@@ -78,7 +70,7 @@ void d3d8_states_apply() {
   dd.FrontFace.StencilFunc = static_cast<D3D11_COMPARISON_FUNC>(z.front.func);
   dd.BackFace = dd.FrontFace;
   if (!g_depth || std::memcmp(&dd, &g_depth_desc, sizeof dd) != 0) {
-    release(g_depth);
+    com_release(g_depth);
     const HRESULT hr = dev->CreateDepthStencilState(&dd, &g_depth);
     if (FAILED(hr)) {
       g_depth = nullptr;
@@ -92,7 +84,7 @@ void d3d8_states_apply() {
   const uint32_t rkey = d3d8_raster_key(rs);
   if (rkey != g_raster_key || !g_raster) {
     g_raster_key = rkey;
-    release(g_raster);
+    com_release(g_raster);
     const D3D8RasterDesc r = d3d8_raster_desc(rs);
     D3D11_RASTERIZER_DESC d{};
     d.FillMode = static_cast<D3D11_FILL_MODE>(r.fill);
@@ -115,7 +107,7 @@ void d3d8_states_apply() {
   if (g_raster) ctx->RSSetState(g_raster);
 
   for (uint32_t stage = 0; stage < 4; ++stage) {
-    release(g_samplers[stage]);
+    com_release(g_samplers[stage]);
     const D3D8SamplerDesc s = d3d8_sampler_desc(d3d8_stage_states()[stage]);
     D3D11_SAMPLER_DESC d{};
     d.Filter = static_cast<D3D11_FILTER>(s.filter);
@@ -135,10 +127,10 @@ void d3d8_states_apply() {
 }
 
 void d3d8_states_shutdown() {
-  release(g_blend);
-  release(g_depth);
-  release(g_raster);
-  for (auto& s : g_samplers) release(s);
+  com_release(g_blend);
+  com_release(g_depth);
+  com_release(g_raster);
+  for (auto& s : g_samplers) com_release(s);
   g_blend_key = 0;
   g_raster_key = 0;
   std::memset(&g_depth_desc, 0, sizeof g_depth_desc);
