@@ -25,15 +25,16 @@
 #include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/gpu_input_hooks.h"
-#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
-#include "runtime/gpu/gpu_mem.h"
 #include "runtime/kernel/files/io.h"
+#include "runtime/video/device/d3d11_texture_desc_win32.h"
 
 namespace {
 
@@ -423,15 +424,9 @@ void gpu_unbind_textures() {
 
 void gpu_make_target_texture(uint32_t w, uint32_t h, bool with_rtv, ID3D11Texture2D** tex,
                              ID3D11RenderTargetView** rtv, ID3D11ShaderResourceView** srv) {
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = w;
-  d.Height = h;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0);
+  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+      w, h, DXGI_FORMAT_B8G8R8A8_UNORM, 1,
+      D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0));
   GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, tex));
   if (with_rtv) GPU_CHECK(s_dev->CreateRenderTargetView(*tex, nullptr, rtv));
   GPU_CHECK(s_dev->CreateShaderResourceView(*tex, nullptr, srv));
@@ -575,15 +570,9 @@ GpuDepthBuffer* gpu_depth_for_surface(uint32_t zeta, uint32_t w, uint32_t h) {
   z.width = std::max(z.width, w);
   z.height = std::max(z.height, h);
   z.last_frame = s_frame;
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = s_scale * z.width;
-  d.Height = s_scale * z.height;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC d =
+      d3d11_plain_texture_desc(s_scale * z.width, s_scale * z.height, DXGI_FORMAT_D24_UNORM_S8_UINT,
+                               1, D3D11_BIND_DEPTH_STENCIL);
   GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, &z.texture));
   GPU_CHECK(s_dev->CreateDepthStencilView(z.texture, nullptr, &z.dsv));
   s_ctx->ClearDepthStencilView(z.dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
@@ -890,15 +879,8 @@ ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
   if (s_button_pixels.empty() || !in.prompts_render_keycaps) return e.srv;
   uint32_t* image = in.prompts_render_keycaps(s_button_pixels.data(), static_cast<int>(s_scale));
   if (!image) return e.srv;
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = 256 * s_scale;
-  d.Height = 128 * s_scale;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+      256 * s_scale, 128 * s_scale, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
   const D3D11_SUBRESOURCE_DATA sd{image, 1024 * s_scale, 0};
   ID3D11Texture2D* tex = nullptr;
   GPU_CHECK(s_dev->CreateTexture2D(&d, &sd, &tex));
