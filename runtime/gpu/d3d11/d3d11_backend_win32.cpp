@@ -1367,8 +1367,8 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   CombinerKey key;
   PixelConstants pc;
   pixel_key_build(a, &key, &pc);
-  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) &&
-      !env_set(EnvSwitch::kGpuNoWbuf)) {
+  static const bool no_wbuf = env_set(EnvSwitch::kGpuNoWbuf);  // read once, not per draw
+  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !no_wbuf) {
     key.w[kCombinerFlags] |= kShaderDepthFromW;
     std::memcpy(&pc.wz[0], &s.v[16], 4);
     std::memcpy(&pc.wz[1], &s.v[17], 4);
@@ -1492,6 +1492,7 @@ int64_t s_pass_mark, s_longest_pass_gap;
 uint32_t s_kicks;
 int64_t s_spin_ticks, s_longest_spin;
 bool s_fence_done;
+int s_fence_mirror = -1;
 int s_no_pace = -1;
 uint32_t s_present_failures;
 char s_shot_prefix[MAX_PATH];
@@ -1716,7 +1717,10 @@ void gpu_backend_install() {
 const GpuBackendOps* gpu_backend_ops() { return &kOps; }
 
 void gpu_fence_handover() {
-  if (s_fence_done || env_set(EnvSwitch::kFenceMirror)) return;
+  if (s_fence_done) return;
+  // Read once: this runs before every draw and clear until the handover.
+  if (s_fence_mirror < 0) s_fence_mirror = env_set(EnvSwitch::kFenceMirror) ? 1 : 0;
+  if (s_fence_mirror == 1) return;
   if (!guest_word_ok(0x293908)) return;
   const uint32_t device = gpu_read32(0x293908);
   if (device < 0x10000 || !guest_word_ok(device + 48)) return;
