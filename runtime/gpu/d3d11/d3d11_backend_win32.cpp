@@ -1543,25 +1543,16 @@ int screenshot_to(const char* path) {
   if (FAILED(s_swap->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back))))
     return -1;
   D3D11_TEXTURE2D_DESC d;
-  back->GetDesc(&d);
-  d.Usage = D3D11_USAGE_STAGING;
-  d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  d.BindFlags = 0;
-  d.MiscFlags = 0;
-  ID3D11Texture2D* staging = nullptr;
+  D3D11_MAPPED_SUBRESOURCE m;
   int result = 0;
-  if (SUCCEEDED(s_dev->CreateTexture2D(&d, nullptr, &staging))) {
-    s_ctx->CopyResource(staging, back);
-    D3D11_MAPPED_SUBRESOURCE m;
-    if (SUCCEEDED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, &m))) {
-      const bool swap = d.Format == DXGI_FORMAT_R8G8B8A8_UNORM ||
-                        d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-      result = write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width,
-                         d.Height, swap)
-                   ? 1
-                   : 0;
-      s_ctx->Unmap(staging, 0);
-    }
+  if (ID3D11Texture2D* staging = staging_copy(back, &m, &d)) {
+    const bool swap =
+        d.Format == DXGI_FORMAT_R8G8B8A8_UNORM || d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    result =
+        write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
+            ? 1
+            : 0;
+    s_ctx->Unmap(staging, 0);
     staging->Release();
   }
   back->Release();
@@ -1918,26 +1909,18 @@ bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, ui
     GpuRenderTarget& t = s_targets[i];
     if (t.info.address != address) continue;
     D3D11_TEXTURE2D_DESC d;
-    t.texture->GetDesc(&d);
-    d.Usage = D3D11_USAGE_STAGING;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    d.BindFlags = 0;
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(s_dev->CreateTexture2D(&d, nullptr, &staging))) return false;
-    s_ctx->CopyResource(staging, t.texture);
     D3D11_MAPPED_SUBRESOURCE m;
-    const bool ok = SUCCEEDED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, &m));
-    if (ok) {
-      pixels->resize(size_t{d.Width} * d.Height);
-      for (uint32_t y = 0; y < d.Height; ++y)
-        std::memcpy(pixels->data() + size_t{y} * d.Width,
-                    static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
-      s_ctx->Unmap(staging, 0);
-      *width = d.Width;
-      *height = d.Height;
-    }
+    ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
+    if (!staging) return false;
+    pixels->resize(size_t{d.Width} * d.Height);
+    for (uint32_t y = 0; y < d.Height; ++y)
+      std::memcpy(pixels->data() + size_t{y} * d.Width,
+                  static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
+    s_ctx->Unmap(staging, 0);
     staging->Release();
-    return ok;
+    *width = d.Width;
+    *height = d.Height;
+    return true;
   }
   return false;
 }
