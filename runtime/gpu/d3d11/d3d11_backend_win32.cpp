@@ -1512,16 +1512,8 @@ bool write_bmp(const char* path, const uint8_t* pixels, uint32_t row_pitch, uint
                bool swap_red_blue) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
-  uint8_t hd[54] = {'B', 'M'};
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(hd + at, &v, 4); };
-  put32(2, 54 + w * h * 4);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(h)));  // top-down
-  hd[26] = 1;
-  hd[28] = 32;
-  put32(34, w * h * 4);
+  uint8_t hd[54];
+  bmp32_header(hd, w, h);
   bool ok = std::fwrite(hd, 1, 54, f) == 54;
   std::vector<uint8_t> row(w * 4);
   for (uint32_t y = 0; y < h && ok; ++y) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -162,16 +163,8 @@ bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
                 static_cast<unsigned long long>(h), t.width, t.height, t.format);
   FILE* f = std::fopen(name, "wb");
   if (!f) return false;
-  uint8_t header[54] = {'B', 'M'};
-  auto put32 = [&header](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
-  put32(2, static_cast<uint32_t>(54 + image));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, t.width);
-  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(t.height)));  // rows top-down
-  header[26] = 1;
-  header[28] = 32;
-  put32(34, static_cast<uint32_t>(image));
+  uint8_t header[54];
+  bmp32_header(header, t.width, t.height);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(texels, 1, static_cast<size_t>(image), f) == image;
   ok = std::fclose(f) == 0 && ok;
