@@ -747,8 +747,7 @@ bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
     GpuTextureDesc face = t;
     face.address = static_cast<uint32_t>(t.address + f * face_bytes);
     const int64_t t0 = gpu_qpc_now();
-    const bool ok = gpu_decode_yuv(face, s_decode_buf.data()) ||
-                    texture_decode_image(face, s_decode_buf.data());
+    const bool ok = texture_decode_image(face, s_decode_buf.data());
     s_decode_ms += static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
     if (++s_decode_count % 64 == 0) {
       std::fprintf(stderr, "[gpu] decode avg %.2f ms (fmt %02X %ux%u pitch %u)\n", s_decode_ms / 64,

@@ -1,6 +1,5 @@
 #include "runtime/gpu/d3d11/texture_cache.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -19,8 +18,6 @@ uint64_t mix(uint64_t h, uint64_t w) {
   h ^= h >> 29;
   return h;
 }
-
-int clamp_byte(int v) { return std::clamp(v, 0, 255); }
 
 }  // namespace
 
@@ -58,37 +55,6 @@ uint64_t gpu_texture_hash(const GpuTextureDesc& t) {
 
 uint32_t texture_bucket(const GpuTextureDesc& t) {
   return ((t.address >> 4) ^ (t.address >> 15) ^ (t.width * 31) ^ t.format) & 0xFFF;
-}
-
-uint32_t yuv_to_argb(int y, int u, int v) {
-  const int r = clamp_byte((298 * y + 409 * v - 56992) >> 8);
-  const int g = clamp_byte((298 * y - 100 * u - 208 * v + 34784) >> 8);
-  const int b = clamp_byte((298 * y + 516 * u - 70688) >> 8);
-  return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-         static_cast<uint32_t>(b);
-}
-
-bool gpu_decode_yuv(const GpuTextureDesc& t, uint32_t* out) {
-  if (t.cube || (t.format != 0x24 && t.format != 0x25)) return false;
-  const uint32_t pairs = (t.width + 1) / 2;
-  for (uint32_t y = 0; y < t.height; ++y) {
-    const uint64_t row = uint64_t{t.address} + uint64_t{y} * t.pitch;
-    for (uint32_t p = 0; p < pairs; ++p) {
-      uint8_t b[4] = {};
-      const uint64_t a = row + p * 4;
-      if (a + 4 <= 0x100000000ull && gpu_guest_range_ok(static_cast<uint32_t>(a), 4))
-        std::memcpy(b, gpu_guest_ptr(static_cast<uint32_t>(a)), 4);
-      int y0, y1, u, v;
-      if (t.format == 0x24) {
-        y0 = b[0], u = b[1], y1 = b[2], v = b[3];
-      } else {
-        u = b[0], y0 = b[1], v = b[2], y1 = b[3];
-      }
-      out[size_t{y} * t.width + 2 * p] = yuv_to_argb(y0, u, v);
-      if (2 * p + 1 < t.width) out[size_t{y} * t.width + 2 * p + 1] = yuv_to_argb(y1, u, v);
-    }
-  }
-  return true;
 }
 
 SamplerKey sampler_key(const GpuTextureDesc& t) {
