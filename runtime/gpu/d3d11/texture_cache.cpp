@@ -33,6 +33,12 @@ uint64_t gpu_hash64(uint64_t seed, const void* bytes, size_t length) {
 }
 
 uint64_t gpu_hash64_guest(uint64_t seed, uint32_t address, uint64_t length) {
+  // The usual case, every whole word in guest memory, is hashed straight from it; a span that
+  // runs out of guest memory is checked word by word.
+  const uint64_t words = length / 8 * 8;
+  if (words != 0 && words <= 0xFFFFFFFFu &&
+      gpu_guest_range_ok(address, static_cast<uint32_t>(words)))
+    return gpu_hash64(seed, gpu_guest_ptr(address), static_cast<size_t>(words));
   uint64_t h = seed;
   for (uint64_t i = 0; i + 8 <= length; i += 8) {
     const uint64_t a = uint64_t{address} + i;

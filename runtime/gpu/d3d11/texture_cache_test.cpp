@@ -9,6 +9,7 @@
 
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/software/texture_decode.h"
 
@@ -37,6 +38,9 @@ TEST_F(TextureCacheTest, GuestHashStopsAtTheEndOfGuestMemory) {
   const uint32_t end = static_cast<uint32_t>(mem_ram_size());
   for (uint32_t i = 0; i < 4; ++i) wr(end - 16 + i * 4, 0x11111111u * (i + 1));
   const uint64_t inside = gpu_hash64_guest(kTextureHashSeed, end - 16, 16);
+  EXPECT_EQ(inside, gpu_hash64(kTextureHashSeed, gpu_guest_ptr(end - 16), 16));
+  EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, end - 16, 15),
+            gpu_hash64(kTextureHashSeed, gpu_guest_ptr(end - 16), 8));  // whole words only
   EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, end - 16, 32), inside ^ 0xDEAD);
   EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, 0xFFFFFFF8u, 64), kTextureHashSeed ^ 0xDEAD);
 }
