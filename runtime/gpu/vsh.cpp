@@ -8,44 +8,8 @@
 
 #include "runtime/core/env_switches.h"
 
-namespace {
-
-struct VshStore {
-  uint32_t slots[kVshSlots][4];
-  float constants[kVshConstants][4];
-  uint32_t load_slot, load_word, start_slot;
-  uint32_t constant_index, constant_component;
-  uint32_t constant_write_enable;
-  bool dirty;
-  VshProgramInfo info;
-};
-VshStore s_store;
-bool s_info_ready = false;
-int s_dump = -1;
-uint32_t s_dropped_lines = 0, s_constant_lines = 0;
-uint32_t s_dumped[16];
-uint32_t s_dumped_count = 0;
-
-constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph",   "dp4",
-                                       "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
-constexpr const char* kIluNames[8] = {"nop", "mov", "rcp", "rcc", "rsq", "exp", "log", "lit"};
-
-float bits_to_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-// The decoded fields of one instruction.
-struct Instruction {
-  uint32_t a_swizzle, a_negate, input, constant, mac, ilu;
-  uint32_t a_source, a_temp, b_source, b_temp, b_swizzle, b_negate;
-  uint32_t c_source, c_temp, c_swizzle, c_negate;
-  uint32_t final, relative, out_ilu, out_address, out_kind, out_mask, ilu_mask, temp, mac_mask;
-};
-
-Instruction decode(const uint32_t w[4]) {
-  Instruction i;
+VshInstruction vsh_decode(const uint32_t w[4]) {
+  VshInstruction i;
   i.a_swizzle = w[1] & 0xFF;
   i.a_negate = (w[1] >> 8) & 1;
   i.input = (w[1] >> 9) & 0xF;
@@ -74,6 +38,34 @@ Instruction decode(const uint32_t w[4]) {
   return i;
 }
 
+namespace {
+
+struct VshStore {
+  uint32_t slots[kVshSlots][4];
+  float constants[kVshConstants][4];
+  uint32_t load_slot, load_word, start_slot;
+  uint32_t constant_index, constant_component;
+  uint32_t constant_write_enable;
+  bool dirty;
+  VshProgramInfo info;
+};
+VshStore s_store;
+bool s_info_ready = false;
+int s_dump = -1;
+uint32_t s_dropped_lines = 0, s_constant_lines = 0;
+uint32_t s_dumped[16];
+uint32_t s_dumped_count = 0;
+
+constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph",   "dp4",
+                                       "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
+constexpr const char* kIluNames[8] = {"nop", "mov", "rcp", "rcc", "rsq", "exp", "log", "lit"};
+
+float bits_to_float(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
 struct Registers {
   float r[12][4];
   float pos[4];
@@ -85,8 +77,8 @@ struct Vec {
   float v[4];
 };
 
-Vec fetch(const Registers& regs, const float inputs[16][4], const Instruction& in, uint32_t source,
-          uint32_t temp, uint32_t swizzle, uint32_t negate) {
+Vec fetch(const Registers& regs, const float inputs[16][4], const VshInstruction& in,
+          uint32_t source, uint32_t temp, uint32_t swizzle, uint32_t negate) {
   const float* src;
   if (source == 1) {
     src = temp == 12 ? regs.pos : temp >= 13 ? regs.r[0] : regs.r[temp];
@@ -137,7 +129,7 @@ uint32_t hash32_from_start() {
   return h;
 }
 
-void operand_text(char* out, size_t size, const Instruction& in, uint32_t source, uint32_t temp,
+void operand_text(char* out, size_t size, const VshInstruction& in, uint32_t source, uint32_t temp,
                   uint32_t swizzle, uint32_t negate) {
   const char* sign = negate ? "-" : "";
   int n;
@@ -236,7 +228,7 @@ const VshProgramInfo& vsh_program_info() {
   for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
     const uint32_t* w = s_store.slots[s];
     for (int k = 0; k < 4; ++k) hash = (hash ^ w[k]) * 0x100000001B3ull;
-    const Instruction in = decode(w);
+    const VshInstruction in = vsh_decode(w);
     if (in.a_source == 2 || in.b_source == 2 || in.c_source == 2) info.input_mask |= 1u << in.input;
     if (in.out_mask != 0 && in.out_kind == 0) info.writes_constants = 1;
     ++info.count;
@@ -268,7 +260,7 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
   const float inf = std::numeric_limits<float>::infinity();
   for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
-    const Instruction in = decode(s_store.slots[s]);
+    const VshInstruction in = vsh_decode(s_store.slots[s]);
     const Vec a = fetch(regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
     const Vec b = fetch(regs, inputs, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
     const Vec c = fetch(regs, inputs, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
@@ -404,7 +396,7 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
 void vsh_list_program(uint32_t slot) {
   std::fprintf(stderr, "  [VSH] program at slot %u:\n", slot);
   for (uint32_t s = slot; s < kVshSlots; ++s) {
-    const Instruction in = decode(s_store.slots[s]);
+    const VshInstruction in = vsh_decode(s_store.slots[s]);
     char a[48], b[48], c[48];
     operand_text(a, sizeof a, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
     operand_text(b, sizeof b, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);

@@ -18,6 +18,17 @@ struct VshProgramInfo {
   uint32_t writes_constants;
 };
 
+// The fields of one instruction (four words), as the interpreter and the Direct3D 11 back end's
+// shader translation read them.
+struct VshInstruction {
+  uint32_t a_swizzle, a_negate, input, constant, mac, ilu;
+  uint32_t a_source, a_temp, b_source, b_temp, b_swizzle, b_negate;
+  uint32_t c_source, c_temp, c_swizzle, c_negate;
+  uint32_t final, relative, out_ilu, out_address, out_kind, out_mask, ilu_mask, temp, mac_mask;
+};
+
+VshInstruction vsh_decode(const uint32_t w[4]);
+
 // Method handlers.
 void vsh_program_upload(uint32_t word);
 void vsh_program_load(uint32_t slot);

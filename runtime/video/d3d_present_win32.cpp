@@ -12,6 +12,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/video/com_release_win32.h"
 #include "runtime/video/d3d_present.h"
+#include "runtime/video/device/d3d11_texture_desc_win32.h"
 
 namespace {
 
@@ -88,15 +89,8 @@ bool create_resources() {
   ID3DBlob* ps_code = compile("ps", "ps_4_0");
   bool ok = vs_code != nullptr && ps_code != nullptr && create_target();
   if (ok) {
-    D3D11_TEXTURE2D_DESC td = {};
-    td.Width = s_p.frame_w;
-    td.Height = s_p.frame_h;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    td.SampleDesc.Count = 1;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    td.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_TEXTURE2D_DESC td = d3d11_plain_texture_desc(
+        s_p.frame_w, s_p.frame_h, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
     ok = SUCCEEDED(s_p.device->CreateTexture2D(&td, nullptr, &s_p.frame)) &&
          SUCCEEDED(s_p.device->CreateShaderResourceView(s_p.frame, nullptr, &s_p.frame_view));
   }

@@ -25,15 +25,16 @@
 #include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/gpu_input_hooks.h"
-#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
-#include "runtime/gpu/gpu_mem.h"
 #include "runtime/kernel/files/io.h"
+#include "runtime/video/device/d3d11_texture_desc_win32.h"
 
 namespace {
 
@@ -423,15 +424,9 @@ void gpu_unbind_textures() {
 
 void gpu_make_target_texture(uint32_t w, uint32_t h, bool with_rtv, ID3D11Texture2D** tex,
                              ID3D11RenderTargetView** rtv, ID3D11ShaderResourceView** srv) {
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = w;
-  d.Height = h;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0);
+  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+      w, h, DXGI_FORMAT_B8G8R8A8_UNORM, 1,
+      D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0));
   GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, tex));
   if (with_rtv) GPU_CHECK(s_dev->CreateRenderTargetView(*tex, nullptr, rtv));
   GPU_CHECK(s_dev->CreateShaderResourceView(*tex, nullptr, srv));
@@ -575,15 +570,9 @@ GpuDepthBuffer* gpu_depth_for_surface(uint32_t zeta, uint32_t w, uint32_t h) {
   z.width = std::max(z.width, w);
   z.height = std::max(z.height, h);
   z.last_frame = s_frame;
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = s_scale * z.width;
-  d.Height = s_scale * z.height;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC d =
+      d3d11_plain_texture_desc(s_scale * z.width, s_scale * z.height, DXGI_FORMAT_D24_UNORM_S8_UINT,
+                               1, D3D11_BIND_DEPTH_STENCIL);
   GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, &z.texture));
   GPU_CHECK(s_dev->CreateDepthStencilView(z.texture, nullptr, &z.dsv));
   s_ctx->ClearDepthStencilView(z.dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
@@ -758,8 +747,7 @@ bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
     GpuTextureDesc face = t;
     face.address = static_cast<uint32_t>(t.address + f * face_bytes);
     const int64_t t0 = gpu_qpc_now();
-    const bool ok = gpu_decode_yuv(face, s_decode_buf.data()) ||
-                    texture_decode_image(face, s_decode_buf.data());
+    const bool ok = texture_decode_image(face, s_decode_buf.data());
     s_decode_ms += static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
     if (++s_decode_count % 64 == 0) {
       std::fprintf(stderr, "[gpu] decode avg %.2f ms (fmt %02X %ux%u pitch %u)\n", s_decode_ms / 64,
@@ -890,15 +878,8 @@ ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
   if (s_button_pixels.empty() || !in.prompts_render_keycaps) return e.srv;
   uint32_t* image = in.prompts_render_keycaps(s_button_pixels.data(), static_cast<int>(s_scale));
   if (!image) return e.srv;
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = 256 * s_scale;
-  d.Height = 128 * s_scale;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+      256 * s_scale, 128 * s_scale, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
   const D3D11_SUBRESOURCE_DATA sd{image, 1024 * s_scale, 0};
   ID3D11Texture2D* tex = nullptr;
   GPU_CHECK(s_dev->CreateTexture2D(&d, &sd, &tex));
@@ -1385,8 +1366,8 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   CombinerKey key;
   PixelConstants pc;
   pixel_key_build(a, &key, &pc);
-  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) &&
-      !env_set(EnvSwitch::kGpuNoWbuf)) {
+  static const bool no_wbuf = env_set(EnvSwitch::kGpuNoWbuf);  // read once, not per draw
+  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !no_wbuf) {
     key.w[kCombinerFlags] |= kShaderDepthFromW;
     std::memcpy(&pc.wz[0], &s.v[16], 4);
     std::memcpy(&pc.wz[1], &s.v[17], 4);
@@ -1510,6 +1491,7 @@ int64_t s_pass_mark, s_longest_pass_gap;
 uint32_t s_kicks;
 int64_t s_spin_ticks, s_longest_spin;
 bool s_fence_done;
+int s_fence_mirror = -1;
 int s_no_pace = -1;
 uint32_t s_present_failures;
 char s_shot_prefix[MAX_PATH];
@@ -1529,16 +1511,8 @@ bool write_bmp(const char* path, const uint8_t* pixels, uint32_t row_pitch, uint
                bool swap_red_blue) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
-  uint8_t hd[54] = {'B', 'M'};
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(hd + at, &v, 4); };
-  put32(2, 54 + w * h * 4);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(h)));  // top-down
-  hd[26] = 1;
-  hd[28] = 32;
-  put32(34, w * h * 4);
+  uint8_t hd[54];
+  bmp32_header(hd, w, h);
   bool ok = std::fwrite(hd, 1, 54, f) == 54;
   std::vector<uint8_t> row(w * 4);
   for (uint32_t y = 0; y < h && ok; ++y) {
@@ -1560,25 +1534,16 @@ int screenshot_to(const char* path) {
   if (FAILED(s_swap->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back))))
     return -1;
   D3D11_TEXTURE2D_DESC d;
-  back->GetDesc(&d);
-  d.Usage = D3D11_USAGE_STAGING;
-  d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  d.BindFlags = 0;
-  d.MiscFlags = 0;
-  ID3D11Texture2D* staging = nullptr;
+  D3D11_MAPPED_SUBRESOURCE m;
   int result = 0;
-  if (SUCCEEDED(s_dev->CreateTexture2D(&d, nullptr, &staging))) {
-    s_ctx->CopyResource(staging, back);
-    D3D11_MAPPED_SUBRESOURCE m;
-    if (SUCCEEDED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, &m))) {
-      const bool swap = d.Format == DXGI_FORMAT_R8G8B8A8_UNORM ||
-                        d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-      result = write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width,
-                         d.Height, swap)
-                   ? 1
-                   : 0;
-      s_ctx->Unmap(staging, 0);
-    }
+  if (ID3D11Texture2D* staging = staging_copy(back, &m, &d)) {
+    const bool swap =
+        d.Format == DXGI_FORMAT_R8G8B8A8_UNORM || d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    result =
+        write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
+            ? 1
+            : 0;
+    s_ctx->Unmap(staging, 0);
     staging->Release();
   }
   back->Release();
@@ -1734,7 +1699,10 @@ void gpu_backend_install() {
 const GpuBackendOps* gpu_backend_ops() { return &kOps; }
 
 void gpu_fence_handover() {
-  if (s_fence_done || env_set(EnvSwitch::kFenceMirror)) return;
+  if (s_fence_done) return;
+  // Read once: this runs before every draw and clear until the handover.
+  if (s_fence_mirror < 0) s_fence_mirror = env_set(EnvSwitch::kFenceMirror) ? 1 : 0;
+  if (s_fence_mirror == 1) return;
   if (!guest_word_ok(0x293908)) return;
   const uint32_t device = gpu_read32(0x293908);
   if (device < 0x10000 || !guest_word_ok(device + 48)) return;
@@ -1932,26 +1900,18 @@ bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, ui
     GpuRenderTarget& t = s_targets[i];
     if (t.info.address != address) continue;
     D3D11_TEXTURE2D_DESC d;
-    t.texture->GetDesc(&d);
-    d.Usage = D3D11_USAGE_STAGING;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    d.BindFlags = 0;
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(s_dev->CreateTexture2D(&d, nullptr, &staging))) return false;
-    s_ctx->CopyResource(staging, t.texture);
     D3D11_MAPPED_SUBRESOURCE m;
-    const bool ok = SUCCEEDED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, &m));
-    if (ok) {
-      pixels->resize(size_t{d.Width} * d.Height);
-      for (uint32_t y = 0; y < d.Height; ++y)
-        std::memcpy(pixels->data() + size_t{y} * d.Width,
-                    static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
-      s_ctx->Unmap(staging, 0);
-      *width = d.Width;
-      *height = d.Height;
-    }
+    ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
+    if (!staging) return false;
+    pixels->resize(size_t{d.Width} * d.Height);
+    for (uint32_t y = 0; y < d.Height; ++y)
+      std::memcpy(pixels->data() + size_t{y} * d.Width,
+                  static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
+    s_ctx->Unmap(staging, 0);
     staging->Release();
-    return ok;
+    *width = d.Width;
+    *height = d.Height;
+    return true;
   }
   return false;
 }

@@ -26,6 +26,19 @@ bool have_display() { return GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0
 
 constexpr uint32_t kScale = 2;
 
+// A draw of the vertices `v` with state `st` on the fixed path; callers add what else they need.
+GpuDrawArgs draw_args(const std::vector<GpuVertex>& v, const GpuStateSnapshot& st) {
+  GpuDrawArgs a{};
+  a.vertices = v.data();
+  a.vertex_count = static_cast<uint32_t>(v.size());
+  a.state = &st;
+  return a;
+}
+void draw(const GpuSurfaceDesc& s, const std::vector<GpuVertex>& v, const GpuStateSnapshot& st) {
+  const GpuDrawArgs a = draw_args(v, st);
+  gpu_backend_draw(&s, &a);
+}
+
 class D3d11Backend : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,10 +147,7 @@ TEST_F(D3d11Backend, FixedDrawWithBlendAndAlphaTest) {
   clear(s, 0xF0, 0xFF000000);
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 32, 32, 0xFF00FF00);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = static_cast<uint32_t>(v.size());
-  a.state = &st;
+  GpuDrawArgs a = draw_args(v, st);
   gpu_backend_draw(&s, &a);
   EXPECT_EQ(pixel(s.address, 0, 0), 0xFF00FF00u);
   EXPECT_EQ(pixel(s.address, 31, 31), 0xFF00FF00u);
@@ -182,11 +192,7 @@ TEST_F(D3d11Backend, ScissorFollowsTheSurfaceClip) {
   st.v[38] = 8;
   st.v[39] = 8;
   std::vector<GpuVertex> v = quad(0, 0, 64, 64, 0xFFFFFFFF);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
-  gpu_backend_draw(&s, &a);
+  draw(s, v, st);
   EXPECT_EQ(pixel(s.address, 7, 7), 0xFF000000u);
   EXPECT_EQ(pixel(s.address, 8, 8), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(s.address, 15, 15), 0xFFFFFFFFu);
@@ -207,13 +213,8 @@ TEST_F(D3d11Backend, DepthTestAgainstAClearedBuffer) {
   std::vector<GpuVertex> far_quad = quad(16, 0, 32, 32, 0xFF0000FF);
   for (auto& v : near_quad) v.z = static_cast<float>(0x400000);
   for (auto& v : far_quad) v.z = static_cast<float>(0xC00000);
-  GpuDrawArgs a{};
-  a.vertex_count = 6;
-  a.state = &st;
-  a.vertices = near_quad.data();
-  gpu_backend_draw(&s, &a);
-  a.vertices = far_quad.data();
-  gpu_backend_draw(&s, &a);
+  draw(s, near_quad, st);
+  draw(s, far_quad, st);
   EXPECT_EQ(pixel(s.address, 4, 4), 0xFFFF0000u);
   EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
 }
@@ -231,10 +232,7 @@ TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   cs.constant0[0] = 0x80FF8000;
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFF8080FF);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
+  GpuDrawArgs a = draw_args(v, st);
   a.combiners = &cs;
   const uint32_t failures = gpu_backend_pixel_shader_failures();
   gpu_backend_draw(&s, &a);
@@ -265,10 +263,7 @@ TEST_F(D3d11Backend, TargetGrowsKeepingItsPicture) {
   clear(surface(address, 16, 16), 0xF0, 0xFFFF0000);
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 1, 1, 0xFF00FF00);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
+  GpuDrawArgs a = draw_args(v, st);
   const GpuSurfaceDesc big = surface(address, 32, 24);
   gpu_backend_draw(&big, &a);  // grows the target, then draws one pixel
   uint32_t w, h;
@@ -302,10 +297,7 @@ TEST_F(D3d11Backend, RenderTargetSampledAsATexture) {
     x.tex[0][0] = (x.x - 0.5f) / 16;
     x.tex[0][1] = (x.y - 0.5f) / 16;
   }
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
+  GpuDrawArgs a = draw_args(v, st);
   a.simple_texture = &tex;
   gpu_backend_draw(&dst, &a);
   EXPECT_EQ(pixel(dst.address, 8, 8), 0xFF00FFFFu);
@@ -326,11 +318,7 @@ TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
                                    surface(0x00A30000, 16, 0x40000000)}) {
     gpu_backend_clear(&s, &st, 0xF3, 0, 0);
     std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
-    GpuDrawArgs a{};
-    a.vertices = v.data();
-    a.vertex_count = 6;
-    a.state = &st;
-    gpu_backend_draw(&s, &a);
+    draw(s, v, st);
   }
   EXPECT_EQ(gpu_backend_target_count(), before);
   // A depth surface out of range leaves the draw without depth.
@@ -338,11 +326,7 @@ TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
   deep.v[15] = 0x00A40000;
   const GpuSurfaceDesc s = surface(0x00A50000, 16, 16);
   std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &deep;
-  gpu_backend_draw(&s, &a);
+  draw(s, v, deep);
   EXPECT_EQ(pixel(s.address, 1, 1), 0xFFFFFFFFu);
 }
 
@@ -350,10 +334,7 @@ TEST_F(D3d11Backend, StateObjectsAreReusedForTheSameState) {
   const GpuSurfaceDesc s = surface(0x00B00000, 8, 8);
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 8, 8, 0xFFFFFFFF);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
+  GpuDrawArgs a = draw_args(v, st);
   gpu_backend_draw(&s, &a);
   const uint32_t made = gpu_backend_state_objects_made();
   for (int i = 0; i < 100; ++i) gpu_backend_draw(&s, &a);
@@ -386,11 +367,7 @@ TEST_F(D3d11Backend, PresentShowsTheLargestTargetLetterboxed) {
   std::vector<GpuVertex> v = quad(110, 70, 210, 170, 0xFFE03020);
   std::vector<GpuVertex> band = quad(0, 0, 320, 20, 0xFFFFFFFF);
   v.insert(v.end(), band.begin(), band.end());
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = static_cast<uint32_t>(v.size());
-  a.state = &st;
-  gpu_backend_draw(&s, &a);
+  draw(s, v, st);
   const uint32_t frame = gpu_backend_frame();
   // Left in the working folder, to be looked at.
   const std::string path = "gpu_d3d11_shot.bmp";
@@ -526,10 +503,7 @@ class D3d11Textures : public GpuTest {
       x.tex[0][1] = p[1] / 8;
       v.push_back(x);
     }
-    GpuDrawArgs a{};
-    a.vertices = v.data();
-    a.vertex_count = 6;
-    a.state = &st;
+    GpuDrawArgs a = draw_args(v, st);
     a.simple_texture = &tex;
     gpu_backend_draw(&s, &a);
     std::vector<uint32_t> p;
@@ -663,11 +637,7 @@ TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
   clear(s, 0xF0, 0xFF336699);
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
-  GpuDrawArgs a{};
-  a.vertices = v.data();
-  a.vertex_count = 6;
-  a.state = &st;
-  gpu_backend_draw(&s, &a);
+  draw(s, v, st);
   gpu_backend_present();  // ends the trace
   std::ifstream in(dir + "\\frame.txt");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,20 +1,11 @@
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 
-void put(std::string& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void put(std::string& t, const char* format, ...) {
-  char line[768];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  if (n > 0) t.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
-}
+namespace {
 
 float as_float(uint32_t bits) {
   float f;
@@ -30,22 +21,24 @@ std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& 
   const GpuStateSnapshot& s = *a.state;
   GpuVertex v0{};
   if (!a.batch && a.vertices && a.vertex_count) v0 = a.vertices[0];
-  put(t, "draw rt %08X ds %08X n %u p0 %.1f %.1f z %.1f rhw %.4f c %08X t", target, depth,
-      a.vertex_count, v0.x, v0.y, v0.z, v0.rhw, v0.diffuse);
+  append_format(t, "draw rt %08X ds %08X n %u p0 %.1f %.1f z %.1f rhw %.4f c %08X t", target, depth,
+                a.vertex_count, v0.x, v0.y, v0.z, v0.rhw, v0.diffuse);
   for (int i = 0; i < 4; ++i) {
     const GpuTextureDesc* tex = a.stages[i];
     if (i == 0 && !tex) tex = a.simple_texture;
-    put(t, " %08X", tex ? tex->address : 0);
+    append_format(t, " %08X", tex ? tex->address : 0);
   }
-  put(t,
+  append_format(
+      t,
       " bl %u %X %X zt %u f %X w %u at %u f %X r %u cm %X cull %u st %u rc %d prog %X sf %X ref "
       "%X m %X wm %X ops %X %X %X\n",
       s.v[0], s.v[1], s.v[2], s.v[8], s.v[9], s.v[10], s.v[5], s.v[6], s.v[7], s.v[11], s.v[12],
-      s.v[18], a.combiners ? 1 : 0, a.combiners ? a.combiners->stage_program : 0, s.v[19],
-      s.v[20], s.v[21], s.v[22], s.v[23], s.v[24], s.v[25]);
-  put(t, "   depth range %g..%g bits %u zfunc %X near_z %g control0 %08X poly %u %g %g\n",
-      as_float(s.v[16]), as_float(s.v[17]), s.v[28], s.v[9], a.batch ? a.batch->near_z : 0.0f,
-      s.v[32], s.v[29], as_float(s.v[30]), as_float(s.v[31]));
+      s.v[18], a.combiners ? 1 : 0, a.combiners ? a.combiners->stage_program : 0, s.v[19], s.v[20],
+      s.v[21], s.v[22], s.v[23], s.v[24], s.v[25]);
+  append_format(t, "   depth range %g..%g bits %u zfunc %X near_z %g control0 %08X poly %u %g %g\n",
+                as_float(s.v[16]), as_float(s.v[17]), s.v[28], s.v[9],
+                a.batch ? a.batch->near_z : 0.0f, s.v[32], s.v[29], as_float(s.v[30]),
+                as_float(s.v[31]));
   for (int i = 0; i < 4; ++i) {
     const GpuTextureDesc* tex = nullptr;
     if (a.combiners) {
@@ -56,7 +49,8 @@ std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& 
     }
     if (!tex) continue;
     const TraceTargetHit hit = !tex->cube && lookup ? lookup(*tex) : TraceTargetHit{};
-    put(t,
+    append_format(
+        t,
         "   st%d %08X %ux%u pitch %u fmt %02X norm %u addr %u/%u filt %08X lv %u -> %08X %ux%u "
         "off %.1f,%.1f\n",
         i, tex->address, tex->width, tex->height, tex->pitch, tex->format, tex->normalized,
@@ -69,8 +63,8 @@ std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& 
 std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32_t flags,
                              uint32_t colour, uint32_t zs) {
   std::string t;
-  put(t, "clear rt %08X zeta %08X flags %X argb %08X zs %08X rect %08X %08X bits %u\n", surface,
-      s.v[15], flags, colour, zs, s.v[26], s.v[27], s.v[28]);
+  append_format(t, "clear rt %08X zeta %08X flags %X argb %08X zs %08X rect %08X %08X bits %u\n",
+                surface, s.v[15], flags, colour, zs, s.v[26], s.v[27], s.v[28]);
   return t;
 }
 
@@ -91,6 +85,22 @@ void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {
   h[15] = static_cast<uint8_t>(height >> 8);
   h[16] = 32;
   h[17] = 0x20;
+}
+
+void bmp32_header(uint8_t h[54], uint32_t width, uint32_t height) {
+  std::memset(h, 0, 54);
+  h[0] = 'B';
+  h[1] = 'M';
+  auto put32 = [h](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
+  const uint32_t image = width * height * 4;
+  put32(2, 54 + image);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(height)));  // rows top-down
+  h[26] = 1;
+  h[28] = 32;
+  put32(34, image);
 }
 
 double sampled_brightness(const uint8_t* p, size_t row_pitch, uint32_t width, uint32_t height,

@@ -35,6 +35,8 @@ std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32
 
 // The 18-byte header of a 32-bit top-down TGA.
 void tga_header(uint8_t out[18], uint32_t width, uint32_t height);
+// The 54-byte header of a 32-bit top-down BMP (the screenshots and the texture dump).
+void bmp32_header(uint8_t out[54], uint32_t width, uint32_t height);
 
 // Mean of (red + green + blue) / 3 over every `step`-th pixel of every `step`-th row of B8G8R8A8
 // pixels, divided by ⌈height/step⌉ × ⌈width/step⌉.

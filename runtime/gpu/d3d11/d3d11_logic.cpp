@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -353,6 +354,15 @@ size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity) {
   put(" }; float4 main(I i) : SV_Position { return 0; }");
   if (capacity) out[std::min(n, capacity - 1)] = '\0';
   return n;
+}
+
+void append_format(std::string& t, const char* format, ...) {
+  char line[768];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  if (n > 0) t.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
 uint32_t fnv1a32(const void* data, size_t bytes) {

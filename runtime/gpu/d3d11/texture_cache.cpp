@@ -1,11 +1,11 @@
 #include "runtime/gpu/d3d11/texture_cache.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -18,8 +18,6 @@ uint64_t mix(uint64_t h, uint64_t w) {
   h ^= h >> 29;
   return h;
 }
-
-int clamp_byte(int v) { return std::clamp(v, 0, 255); }
 
 }  // namespace
 
@@ -35,6 +33,12 @@ uint64_t gpu_hash64(uint64_t seed, const void* bytes, size_t length) {
 }
 
 uint64_t gpu_hash64_guest(uint64_t seed, uint32_t address, uint64_t length) {
+  // The usual case, every whole word in guest memory, is hashed straight from it; a span that
+  // runs out of guest memory is checked word by word.
+  const uint64_t words = length / 8 * 8;
+  if (words != 0 && words <= 0xFFFFFFFFu &&
+      gpu_guest_range_ok(address, static_cast<uint32_t>(words)))
+    return gpu_hash64(seed, gpu_guest_ptr(address), static_cast<size_t>(words));
   uint64_t h = seed;
   for (uint64_t i = 0; i + 8 <= length; i += 8) {
     const uint64_t a = uint64_t{address} + i;
@@ -57,37 +61,6 @@ uint64_t gpu_texture_hash(const GpuTextureDesc& t) {
 
 uint32_t texture_bucket(const GpuTextureDesc& t) {
   return ((t.address >> 4) ^ (t.address >> 15) ^ (t.width * 31) ^ t.format) & 0xFFF;
-}
-
-uint32_t yuv_to_argb(int y, int u, int v) {
-  const int r = clamp_byte((298 * y + 409 * v - 56992) >> 8);
-  const int g = clamp_byte((298 * y - 100 * u - 208 * v + 34784) >> 8);
-  const int b = clamp_byte((298 * y + 516 * u - 70688) >> 8);
-  return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-         static_cast<uint32_t>(b);
-}
-
-bool gpu_decode_yuv(const GpuTextureDesc& t, uint32_t* out) {
-  if (t.cube || (t.format != 0x24 && t.format != 0x25)) return false;
-  const uint32_t pairs = (t.width + 1) / 2;
-  for (uint32_t y = 0; y < t.height; ++y) {
-    const uint64_t row = uint64_t{t.address} + uint64_t{y} * t.pitch;
-    for (uint32_t p = 0; p < pairs; ++p) {
-      uint8_t b[4] = {};
-      const uint64_t a = row + p * 4;
-      if (a + 4 <= 0x100000000ull && gpu_guest_range_ok(static_cast<uint32_t>(a), 4))
-        std::memcpy(b, gpu_guest_ptr(static_cast<uint32_t>(a)), 4);
-      int y0, y1, u, v;
-      if (t.format == 0x24) {
-        y0 = b[0], u = b[1], y1 = b[2], v = b[3];
-      } else {
-        u = b[0], y0 = b[1], v = b[2], y1 = b[3];
-      }
-      out[size_t{y} * t.width + 2 * p] = yuv_to_argb(y0, u, v);
-      if (2 * p + 1 < t.width) out[size_t{y} * t.width + 2 * p + 1] = yuv_to_argb(y1, u, v);
-    }
-  }
-  return true;
 }
 
 SamplerKey sampler_key(const GpuTextureDesc& t) {
@@ -162,16 +135,8 @@ bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
                 static_cast<unsigned long long>(h), t.width, t.height, t.format);
   FILE* f = std::fopen(name, "wb");
   if (!f) return false;
-  uint8_t header[54] = {'B', 'M'};
-  auto put32 = [&header](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
-  put32(2, static_cast<uint32_t>(54 + image));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, t.width);
-  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(t.height)));  // rows top-down
-  header[26] = 1;
-  header[28] = 32;
-  put32(34, static_cast<uint32_t>(image));
+  uint8_t header[54];
+  bmp32_header(header, t.width, t.height);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(texels, 1, static_cast<size_t>(image), f) == image;
   ok = std::fclose(f) == 0 && ok;

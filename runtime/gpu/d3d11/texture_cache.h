@@ -1,7 +1,6 @@
 // What the Direct3D 11 back end's texture cache computes without Direct3D: the content hash of a
-// texture's guest bytes, the cache bucket, the YUV conversion of the two YUV formats, the
-// sampler key and description, and the recognition of the title's button image. No Windows
-// header: tested on both hosts.
+// texture's guest bytes, the cache bucket, the sampler key and description, and the recognition of
+// the title's button image. No Windows header: tested on both hosts.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +20,6 @@ uint64_t gpu_hash64_guest(uint64_t seed, uint32_t address, uint64_t length);
 uint64_t gpu_texture_hash(const GpuTextureDesc& t);
 // The cache bucket of a texture (4,096 buckets).
 uint32_t texture_bucket(const GpuTextureDesc& t);
-// Formats 0x24 and 0x25 of a texture that is not a cube map, converted into width × height
-// 0xFFRRGGBB texels; false for any other texture.
-bool gpu_decode_yuv(const GpuTextureDesc& t, uint32_t* out);
-// The YUV conversion of one pixel.
-uint32_t yuv_to_argb(int y, int u, int v);
 
 // A sampler: the key words and Direct3D 11's description values.
 struct SamplerKey {

@@ -9,7 +9,9 @@
 
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/software/texture_decode.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ TEST_F(TextureCacheTest, GuestHashStopsAtTheEndOfGuestMemory) {
   const uint32_t end = static_cast<uint32_t>(mem_ram_size());
   for (uint32_t i = 0; i < 4; ++i) wr(end - 16 + i * 4, 0x11111111u * (i + 1));
   const uint64_t inside = gpu_hash64_guest(kTextureHashSeed, end - 16, 16);
+  EXPECT_EQ(inside, gpu_hash64(kTextureHashSeed, gpu_guest_ptr(end - 16), 16));
+  EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, end - 16, 15),
+            gpu_hash64(kTextureHashSeed, gpu_guest_ptr(end - 16), 8));  // whole words only
   EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, end - 16, 32), inside ^ 0xDEAD);
   EXPECT_EQ(gpu_hash64_guest(kTextureHashSeed, 0xFFFFFFF8u, 64), kTextureHashSeed ^ 0xDEAD);
 }
@@ -58,6 +63,7 @@ TEST_F(TextureCacheTest, PaletteIsPartOfTheHash) {
   EXPECT_NE(gpu_texture_hash(t), h1);
 }
 
+// The back end uploads the YUV formats through the shared whole-image decoder.
 TEST_F(TextureCacheTest, YuvConversion) {
   GpuTextureDesc t{};
   t.address = 0x200000;
@@ -69,24 +75,18 @@ TEST_F(TextureCacheTest, YuvConversion) {
   wr(t.address + 4, 235u | (0x80u << 8) | (235u << 16) | (0x80u << 24));
   wr(t.address + 8, 81u | (90u << 8) | (81u << 16) | (240u << 24));
   std::vector<uint32_t> out(8, 0x12345678);
-  ASSERT_TRUE(gpu_decode_yuv(t, out.data()));
+  ASSERT_TRUE(texture_decode_image(t, out.data()));
   EXPECT_EQ(out[0], 0xFFFFFFFFu);
   EXPECT_EQ(out[1], 0xFF000000u);
   EXPECT_EQ(out[2], 0xFFFFFFFFu);
-  EXPECT_EQ(out[3], yuv_to_argb(81, 90, 240));  // row 1 starts at texel 3
-  EXPECT_EQ(out[6], 0x12345678u);                 // nothing past width × height
-  EXPECT_EQ(yuv_to_argb(81, 90, 240), 0xFFFF0000u);  // red, green and blue clamped
+  EXPECT_EQ(out[3], 0xFFFF0000u);  // row 1 starts at texel 3; red, green and blue clamped
+  EXPECT_EQ(out[6], 0x12345678u);  // nothing past width × height
   // 0x25: U Y0 V Y1.
   t.format = 0x25;
   wr(t.address + 0, 0x80u | (235u << 8) | (0x80u << 16) | (16u << 24));
-  ASSERT_TRUE(gpu_decode_yuv(t, out.data()));
+  ASSERT_TRUE(texture_decode_image(t, out.data()));
   EXPECT_EQ(out[0], 0xFFFFFFFFu);
   EXPECT_EQ(out[1], 0xFF000000u);
-  t.cube = 1;
-  EXPECT_FALSE(gpu_decode_yuv(t, out.data()));
-  t.cube = 0;
-  t.format = 0x06;
-  EXPECT_FALSE(gpu_decode_yuv(t, out.data()));
 }
 
 TEST(TextureSampler, KeyAndDescription) {

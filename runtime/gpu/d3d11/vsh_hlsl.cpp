@@ -1,19 +1,11 @@
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-namespace {
+#include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/vsh.h"
 
-void put(std::string& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void put(std::string& t, const char* format, ...) {
-  char line[512];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  if (n > 0) t.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
-}
+namespace {
 
 const char kPrelude[] =
     "cbuffer V : register(b0) { float4 vp, aa, fg; float4 imm[16]; float4 c[192]; };\n"
@@ -61,47 +53,27 @@ void vsh_write_hlsl(std::string& t, const char* destination, const char* source,
   for (int bit = 3; bit >= 0; --bit)
     if (mask & (1u << bit)) letters[n++] = "wzyx"[bit];
   letters[n] = '\0';
-  put(t, "%s.%s = %s.%s;\n", destination, letters, source, letters);
+  append_format(t, "%s.%s = %s.%s;\n", destination, letters, source, letters);
 }
 
-void vsh_operand_hlsl(std::string& t, const uint32_t* in, int operand, const char* name) {
-  uint32_t negate, swizzle, temp, kind;
-  switch (operand) {
-    case 0:
-      negate = vsh_field(in, 1, 8, 1);
-      swizzle = vsh_field(in, 1, 0, 8);
-      temp = vsh_field(in, 2, 28, 4);
-      kind = vsh_field(in, 2, 26, 2);
-      break;
-    case 1:
-      negate = vsh_field(in, 2, 25, 1);
-      swizzle = vsh_field(in, 2, 17, 8);
-      temp = vsh_field(in, 2, 13, 4);
-      kind = vsh_field(in, 2, 11, 2);
-      break;
-    default:
-      negate = vsh_field(in, 2, 10, 1);
-      swizzle = vsh_field(in, 2, 2, 8);
-      temp = (vsh_field(in, 2, 0, 2) << 2) | vsh_field(in, 3, 30, 2);
-      kind = vsh_field(in, 3, 28, 2);
-      break;
-  }
+void vsh_operand_hlsl(std::string& t, const VshInstruction& in, uint32_t kind, uint32_t temp,
+                      uint32_t swizzle, uint32_t negate, const char* name) {
   char source[48];
   if (kind == 1) {
     std::snprintf(source, sizeof source, "r%u", temp > 12 ? 0 : temp);
   } else if (kind == 2) {
-    std::snprintf(source, sizeof source, "v%u", vsh_field(in, 1, 9, 4));
+    std::snprintf(source, sizeof source, "v%u", in.input);
   } else {
-    const uint32_t index = vsh_field(in, 1, 13, 8);
-    if (vsh_field(in, 3, 1, 1))
+    const uint32_t index = in.constant;
+    if (in.relative)
       std::snprintf(source, sizeof source, "c[ci(%u + a0)]", index);
     else
       std::snprintf(source, sizeof source, "c[%u]", index >= 192 ? 0 : index);
   }
   const char xyzw[] = "xyzw";
-  put(t, "float4 %s = %s%s.%c%c%c%c;\n", name, negate ? "-" : "", source,
-      xyzw[(swizzle >> 6) & 3], xyzw[(swizzle >> 4) & 3], xyzw[(swizzle >> 2) & 3],
-      xyzw[swizzle & 3]);
+  append_format(t, "float4 %s = %s%s.%c%c%c%c;\n", name, negate ? "-" : "", source,
+                xyzw[(swizzle >> 6) & 3], xyzw[(swizzle >> 4) & 3], xyzw[(swizzle >> 2) & 3],
+                xyzw[swizzle & 3]);
 }
 
 const char* output_name(uint32_t index) {
@@ -120,10 +92,6 @@ const char* output_name(uint32_t index) {
 
 }  // namespace
 
-uint32_t vsh_field(const uint32_t* instruction, int word, int first, int count) {
-  return (instruction[word] >> first) & ((count >= 32) ? 0xFFFFFFFFu : ((1u << count) - 1));
-}
-
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
                         double pixel_shift) {
   std::string t;
@@ -131,7 +99,7 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += kPrelude;
   t += "struct I {\n";
   for (uint32_t i = 0; i < 16; ++i)
-    if (input_mask & (1u << i)) put(t, "  float4 v%u : V%u;\n", i, i);
+    if (input_mask & (1u << i)) append_format(t, "  float4 v%u : V%u;\n", i, i);
   t += "  uint unused_ : SV_VertexID;\n};\n";
   t += "struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
        "FOGC;\n  float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; float4 t3 "
@@ -139,23 +107,23 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += "O main(I i) {\n";
   for (uint32_t i = 0; i < 16; ++i) {
     if (input_mask & (1u << i))
-      put(t, "float4 v%u = %s%u%s;\n", i, "i.v", i, "");
+      append_format(t, "float4 v%u = %s%u%s;\n", i, "i.v", i, "");
     else
-      put(t, "float4 v%u = %s%u%s;\n", i, "imm[", i, "]");
+      append_format(t, "float4 v%u = %s%u%s;\n", i, "imm[", i, "]");
   }
-  for (uint32_t j = 0; j <= 12; ++j) put(t, "float4 r%u = 0;\n", j);
+  for (uint32_t j = 0; j <= 12; ++j) append_format(t, "float4 r%u = 0;\n", j);
   t += "float4 od0 = float4(0, 0, 0, 1), od1 = od0, ofog = 0, ot0 = od0, ot1 = od0, ot2 = od0, "
        "ot3 = od0;\nint a0 = 0;\n";
   for (uint32_t n = 0; n < count; ++n) {
-    const uint32_t* in = words + 4 * n;
+    const VshInstruction in = vsh_decode(words + 4 * n);
     t += "{\n";
-    vsh_operand_hlsl(t, in, 0, "a");
-    vsh_operand_hlsl(t, in, 1, "b");
-    vsh_operand_hlsl(t, in, 2, "cc");
-    const uint32_t ilu = vsh_field(in, 1, 25, 3), mac = vsh_field(in, 1, 21, 4);
-    put(t, "float4 mres = %s, ires = %s;\n", kMac[mac], kIlu[ilu]);
-    const uint32_t mac_mask = vsh_field(in, 3, 24, 4), temp = vsh_field(in, 3, 20, 4);
-    const uint32_t ilu_mask = vsh_field(in, 3, 16, 4), out_mask = vsh_field(in, 3, 12, 4);
+    vsh_operand_hlsl(t, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate, "a");
+    vsh_operand_hlsl(t, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate, "b");
+    vsh_operand_hlsl(t, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate, "cc");
+    const uint32_t ilu = in.ilu, mac = in.mac;
+    append_format(t, "float4 mres = %s, ires = %s;\n", kMac[mac], kIlu[ilu]);
+    const uint32_t mac_mask = in.mac_mask, temp = in.temp;
+    const uint32_t ilu_mask = in.ilu_mask, out_mask = in.out_mask;
     char name[8];
     if (mac == 13) {
       t += "a0 = (int)floor(a.x + 0.001);\n";
@@ -170,14 +138,14 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
         vsh_write_hlsl(t, name, "ires", ilu_mask);
       }
     }
-    if (out_mask != 0 && vsh_field(in, 3, 11, 1))
-      if (const char* o = output_name(vsh_field(in, 3, 3, 8)))
-        vsh_write_hlsl(t, o, vsh_field(in, 3, 2, 1) ? "ires" : "mres", out_mask);
+    if (out_mask != 0 && in.out_kind)
+      if (const char* o = output_name(in.out_address))
+        vsh_write_hlsl(t, o, in.out_ilu ? "ires" : "mres", out_mask);
     t += "}\n";
   }
   t += "O o;\nfloat w = r12.w == 0 ? 1 : r12.w, z = r12.z * vp.z;\n";
-  put(t, "float sx = r12.x * aa.x + (%.4f), sy = r12.y * aa.y + (%.4f);\n", pixel_shift,
-      pixel_shift);
+  append_format(t, "float sx = r12.x * aa.x + (%.4f), sy = r12.y * aa.y + (%.4f);\n", pixel_shift,
+                pixel_shift);
   t += "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
        "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n";
   t += "o.wz = w;\no.cd = (r12.z - vp.w) * w;\no.d = saturate(od0); o.s = saturate(od1); o.f = "

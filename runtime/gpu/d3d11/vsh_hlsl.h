@@ -23,9 +23,6 @@ struct VertexProgramConstants {
 };
 static_assert(sizeof(VertexProgramConstants) == 3376, "cbuffer V is 3,376 bytes");
 
-// A field of an instruction (four words): `count` bits of word `word` from bit `first`.
-uint32_t vsh_field(const uint32_t* instruction, int word, int first, int count);
-
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
 // shift is added to both screen coordinates before the mapping.
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gpu/vsh.h"
+
 namespace {
 
 struct Operand {
@@ -167,8 +169,12 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
 
 TEST(VshHlsl, FieldsAndMaskLetters) {
   const uint32_t in[4] = {0, 0x0E000000, 0, 0x0000000A};
-  EXPECT_EQ(vsh_field(in, 1, 25, 3), 7u);
-  EXPECT_EQ(vsh_field(in, 3, 1, 3), 5u);
+  const VshInstruction d = vsh_decode(in);
+  EXPECT_EQ(d.ilu, 7u);
+  // Bits 1..3 of word 3 (0b101): relative addressing, the multiply-add's result, output 1.
+  EXPECT_EQ(d.relative, 1u);
+  EXPECT_EQ(d.out_ilu, 0u);
+  EXPECT_EQ(d.out_address & 1, 1u);
   Ins i;
   i.mac = 1;
   i.mac_mask = 0xB;  // bits 3, 1, 0: x, z, w

@@ -434,7 +434,7 @@ D3D8Result op_create_render_target(D3D8DeviceObject*, uint32_t width, uint32_t h
   const DXGI_FORMAT f = static_cast<DXGI_FORMAT>(d3d8_format_to_dxgi(format));
   const uint32_t samples =
       choose_samples(multisample, f, "D3D8: MSAA %lu unsupported, falling back to %lu samples\n");
-  const D3D11_TEXTURE2D_DESC d = d3d8_plain_texture_desc(
+  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
       width, height, f, samples, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
   ID3D11Texture2D* t = nullptr;
   const HRESULT hr = st().device->CreateTexture2D(&d, nullptr, &t);
@@ -463,7 +463,7 @@ D3D8Result op_create_depth_stencil(D3D8DeviceObject*, uint32_t width, uint32_t h
   const uint32_t samples =
       choose_samples(multisample, f, "D3D8: depth MSAA %lu unsupported, fallback %lu samples\n");
   const D3D11_TEXTURE2D_DESC d =
-      d3d8_plain_texture_desc(width, height, f, samples, D3D11_BIND_DEPTH_STENCIL);
+      d3d11_plain_texture_desc(width, height, f, samples, D3D11_BIND_DEPTH_STENCIL);
   ID3D11Texture2D* t = nullptr;
   const HRESULT hr = st().device->CreateTexture2D(&d, nullptr, &t);
   if (FAILED(hr)) {
@@ -736,7 +736,7 @@ D3D8Result create_device(D3D8Factory*, uint32_t, uint32_t, void* focus, uint32_t
   hr = st().device->CreateRenderTargetView(bb, nullptr, &st().backbuffer_rtv);
   bb->Release();
   if (FAILED(hr)) return creation_failed(hr);
-  const D3D11_TEXTURE2D_DESC dd = d3d8_plain_texture_desc(
+  const D3D11_TEXTURE2D_DESC dd = d3d11_plain_texture_desc(
       width, height, DXGI_FORMAT_D24_UNORM_S8_UINT, 1, D3D11_BIND_DEPTH_STENCIL);
   hr = st().device->CreateTexture2D(&dd, nullptr, &st().default_depth);
   if (FAILED(hr)) return creation_failed(hr);

@@ -70,8 +70,8 @@ HRESULT create_pass(ID3D11Device* dev) {
     code->Release();
   }
   if (SUCCEEDED(hr)) {
-    const D3D11_TEXTURE2D_DESC d = d3d8_plain_texture_desc(
-        256, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, D3D11_BIND_SHADER_RESOURCE);
+    const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(256, 1, DXGI_FORMAT_R32G32B32A32_FLOAT,
+                                                            1, D3D11_BIND_SHADER_RESOURCE);
     hr = dev->CreateTexture2D(&d, nullptr, &g_ramp);
     if (SUCCEEDED(hr)) hr = dev->CreateShaderResourceView(g_ramp, nullptr, &g_ramp_srv);
   }

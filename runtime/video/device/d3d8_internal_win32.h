@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/video/com_release_win32.h"
+#include "runtime/video/device/d3d11_texture_desc_win32.h"
 #include "runtime/video/device/d3d8_device.h"
 
 enum class D3D8TexKind : uint32_t { k2D = 3, kVolume = 4, kCube = 5 };  // their resource types
@@ -63,21 +64,6 @@ struct D3D8SurfaceImpl {
   uint8_t* sys_ptr;
   uint32_t sys_pitch, palette_index;
 };
-
-// A one-level, one-slice 2D texture description in default usage.
-inline D3D11_TEXTURE2D_DESC d3d8_plain_texture_desc(uint32_t width, uint32_t height, DXGI_FORMAT f,
-                                                     uint32_t samples, UINT bind) {
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = width;
-  d.Height = height;
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = f;
-  d.SampleDesc.Count = samples;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = bind;
-  return d;
-}
 
 inline D3D8TextureImpl* d3d8_tex(D3D8BaseTexture* t) {
   return reinterpret_cast<D3D8TextureImpl*>(t);

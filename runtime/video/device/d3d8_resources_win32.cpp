@@ -686,9 +686,9 @@ D3D8Result d3d8_create_image_surface(uint32_t width, uint32_t height, uint32_t f
   *out = nullptr;
   ID3D11Device* dev = d3d8_d3d11_device();
   if (!dev) return kD3D8Fail;
-  const D3D11_TEXTURE2D_DESC d = d3d8_plain_texture_desc(
-      width, height, static_cast<DXGI_FORMAT>(d3d8_format_to_dxgi(format)), 1,
-      D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+  const D3D11_TEXTURE2D_DESC d =
+      d3d11_plain_texture_desc(width, height, static_cast<DXGI_FORMAT>(d3d8_format_to_dxgi(format)),
+                               1, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
   ID3D11Texture2D* t = nullptr;
   const HRESULT hr = dev->CreateTexture2D(&d, nullptr, &t);
   if (FAILED(hr)) {
