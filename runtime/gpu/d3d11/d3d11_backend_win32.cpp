@@ -34,6 +34,7 @@
 #include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
+#include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d11_texture_desc_win32.h"
 
 namespace {
@@ -432,15 +433,10 @@ void gpu_make_target_texture(uint32_t w, uint32_t h, bool with_rtv, ID3D11Textur
   GPU_CHECK(s_dev->CreateShaderResourceView(*tex, nullptr, srv));
 }
 
-template <typename T>
-void release(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 void gpu_target_release_copy(GpuRenderTarget& t) {
-  release(t.copy_srv);
-  release(t.copy_texture);
+  com_release(t.copy_srv);
+  com_release(t.copy_texture);
 }
 
 int gpu_target_alloc() {
@@ -455,9 +451,9 @@ int gpu_target_alloc() {
                t.info.width, t.info.height, s_frame - t.info.last_frame);
   gpu_unbind_textures();
   gpu_target_release_copy(t);
-  release(t.srv);
-  release(t.rtv);
-  release(t.texture);
+  com_release(t.srv);
+  com_release(t.rtv);
+  com_release(t.texture);
   t = GpuRenderTarget{};
   return v;
 }
@@ -518,9 +514,9 @@ GpuRenderTarget* gpu_target_for_surface(const GpuSurfaceDesc& s) {
     }
     gpu_unbind_textures();
     gpu_target_release_copy(t);
-    release(old_srv);
-    release(old_rtv);
-    release(old_tex);
+    com_release(old_srv);
+    com_release(old_rtv);
+    com_release(old_tex);
   }
   return &t;
 }
@@ -535,8 +531,8 @@ int gpu_depth_alloc() {
   GpuDepthBuffer& z = s_depths[v];
   std::fprintf(stderr, "[gpu] evict depth %08X %ux%u, unused for %u frames\n", z.address, z.width,
                z.height, s_frame - z.last_frame);
-  release(z.dsv);
-  release(z.texture);
+  com_release(z.dsv);
+  com_release(z.texture);
   z = GpuDepthBuffer{};
   return v;
 }
@@ -559,8 +555,8 @@ GpuDepthBuffer* gpu_depth_for_surface(uint32_t zeta, uint32_t w, uint32_t h) {
       s_bound_depth = nullptr;
       s_bound_target = nullptr;
     }
-    release(z.dsv);
-    release(z.texture);
+    com_release(z.dsv);
+    com_release(z.texture);
   } else {
     i = gpu_depth_alloc();
     s_depths[i] = GpuDepthBuffer{};
@@ -613,7 +609,7 @@ struct StateCache {
     return nullptr;
   }
   void put_overflow(Object* o) {
-    release(overflow[overflow_next]);
+    com_release(overflow[overflow_next]);
     overflow[overflow_next] = o;
     overflow_next = (overflow_next + 1) % 8;
   }
@@ -623,7 +619,7 @@ struct StateCache {
       objects[count++] = o;
       return;
     }
-    release(overflow[overflow_next]);
+    com_release(overflow[overflow_next]);
     overflow[overflow_next] = o;
     overflow_next = (overflow_next + 1) % 8;
   }
@@ -817,8 +813,8 @@ GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
   if (!ok) {
     if (++s_decode_failures <= 16)
       std::fprintf(stderr, "[gpu] cannot decode texture %08X fmt %02X\n", t.address, t.format);
-    release(e->srv);
-    release(e->texture);
+    com_release(e->srv);
+    com_release(e->texture);
     e->srv = t.cube ? s_white_cube : s_white_tex;
     e->srv->AddRef();
   }
@@ -831,8 +827,8 @@ void gpu_texture_sweep() {
     while (GpuTextureEntry* e = *link) {
       if (s_frame - e->hashed_frame > 3600) {
         *link = e->next;
-        release(e->srv);
-        release(e->texture);
+        com_release(e->srv);
+        com_release(e->texture);
         delete e;
       } else {
         link = &e->next;
@@ -1817,7 +1813,7 @@ void gpu_backend_present() {
   gpu_pump_messages();
   if (s_resize_pending) {
     s_resize_pending = 0;
-    release(s_back_rtv);
+    com_release(s_back_rtv);
     s_ctx->OMSetRenderTargets(0, nullptr, nullptr);
     s_bound_target = nullptr;
     s_ctx->Flush();

@@ -365,12 +365,3 @@ void append_format(std::string& t, const char* format, ...) {
   if (n > 0) t.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
-uint32_t fnv1a32(const void* data, size_t bytes) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t h = 0x811C9DC5u;
-  for (size_t i = 0; i < bytes; ++i) {
-    h ^= p[i];
-    h *= 0x01000193u;
-  }
-  return h;
-}

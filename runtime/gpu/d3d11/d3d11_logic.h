@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/fnv1a.h"
 #include "runtime/gpu/gpu_backend.h"
 
 // --- state objects ---------------------------------------------------------------------------
@@ -129,5 +130,3 @@ size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity);
 // Appends printf-formatted text of one line (up to 767 characters; longer text is cut there).
 void append_format(std::string& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// FNV-1a, 32 bits.
-uint32_t fnv1a32(const void* data, size_t bytes);

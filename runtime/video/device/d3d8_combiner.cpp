@@ -186,15 +186,6 @@ void d3d8_combiner_build(uint32_t handle, const uint32_t* rs, D3D8CombinerConfig
   c->handle_high = handle >> 24;
 }
 
-uint32_t d3d8_fnv1a(const void* data, size_t size) {
-  uint32_t h = 0x811C9DC5u;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    h ^= p[i];
-    h *= 16777619u;
-  }
-  return h;
-}
 
 size_t d3d8_combiner_hlsl(const D3D8CombinerConfig& c, char* out, size_t size) {
   if (!out || !size) return 0;

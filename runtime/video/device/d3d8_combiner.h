@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/fnv1a.h"
+
 struct D3D8CombinerInput {
   uint32_t reg, alpha_replicate, mapping;
 };
@@ -30,8 +32,6 @@ static_assert(sizeof(D3D8CombinerConfig) == 1396);
 
 // Builds the configuration of a handle from the render states (zero bytes everywhere else).
 void d3d8_combiner_build(uint32_t handle, const uint32_t* render_states, D3D8CombinerConfig* out);
-// 32-bit FNV-1a.
-uint32_t d3d8_fnv1a(const void* data, size_t size);
 // The shader's HLSL (entry "main", ps_5_0); the length, or 0 when it does not fit.
 size_t d3d8_combiner_hlsl(const D3D8CombinerConfig& config, char* out, size_t size);
 

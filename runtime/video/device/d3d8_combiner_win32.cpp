@@ -73,7 +73,7 @@ ID3D11PixelShader* generate(const D3D8CombinerConfig& config) {
 // at once instead of generating, compiling and logging it again.
 ID3D11PixelShader* lookup(const D3D8CombinerConfig& config, bool* failed_now) {
   *failed_now = false;
-  const uint32_t hash = d3d8_fnv1a(&config, sizeof config);
+  const uint32_t hash = fnv1a32(&config, sizeof config);
   int slot = -1;
   for (int i = 0; i < kEntries; ++i) {
     Entry& e = g_cache[(hash + i) & (kEntries - 1)];

@@ -129,7 +129,7 @@ int d3d8_vsh_prepare(uint32_t handle) {
   ID3D11DeviceContext* ctx = d3d8_context();
   const D3D8VshProgram* p = d3d8_vsh_program(handle);
   if (!p || !ctx) return 0;
-  const uint32_t hash = d3d8_fnv1a(p->words, static_cast<size_t>(p->count) * 16);
+  const uint32_t hash = fnv1a32(p->words, static_cast<size_t>(p->count) * 16);
   Entry* hit = nullptr;
   for (int i = 0; i < kEntries; ++i) {
     Entry& e = g_cache[(hash + i) & (kEntries - 1)];
