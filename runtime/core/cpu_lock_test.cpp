@@ -154,8 +154,9 @@ TEST_F(CpuLockTest, EagerWaiterPreemptsAtTheNextKernelCall) {
     cpu_lock_at_kernel_call();
     other_holds = true;
     sleep_ms(5);
-    cpu_lock_thread_end();
+    // Marked while the lock is still held: the main thread can only get it back after this.
     other_done = true;
+    cpu_lock_thread_end();
   });
   ASSERT_TRUE(eventually([&] { return other_started.load(); }));
   cpu_lock_thread_start();  // free: taken at once
