@@ -803,10 +803,12 @@ void note_range(const TransformedVertex& a) {
   if (a.z > st.z_max) st.z_max = a.z;
 }
 
-// Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w).
+// Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w): the near
+// plane's is the homogeneous z less w times the near depth, so a vertex made on the plane (its z
+// set to nz·w) measures 0.
 float plane_distance(const TransformedVertex& v, int plane, float nz) {
   if (plane == 0) return v.w - 0.001f;
-  return v.z * v.w - v.w * nz;
+  return v.z - v.w * nz;
 }
 
 // One Sutherland-Hodgman pass over a polygon of at most 8 vertices.

@@ -803,4 +803,68 @@ TEST_F(RendererTest, BackEndReceivesScreenSpaceTriangles) {
   gpu_set_backend(nullptr);
 }
 
+// Near-plane clipping of perspective vertices (w other than 1), handed to a back end so that the
+// clipped vertices can be read. With the near depth at 0.1 a vertex (x, y, z, w) is in front of
+// the plane when z·w >= 0.1·w, and a vertex made by clipping lies on it (z = 0.1 once divided by
+// its w). Each case's vertices were worked out by hand from that rule.
+TEST_F(RendererTest, NearPlaneClipsPerspectiveTriangles) {
+  GpuBackendOps ops{};
+  ops.draw = record_draw;
+  gpu_set_backend(&ops);
+  surface(64, 64);
+  raster_set_near_z(0.1f);
+  struct Out {
+    float x, y, z, w;
+  };
+  struct Case {
+    const char* what;
+    TransformedVertex a, b, c;
+    std::vector<Out> drawn;  // three vertices per triangle, in the order handed over
+    uint64_t behind;         // triangles counted as dropped behind the eye
+  };
+  const Case cases[] = {
+      {"one triangle of the worked example", tv(100, 100, 0.05f, 1), tv(300, 120, 0.01f, 2),
+       tv(180, 260, 0.6f, 1.5f),
+       {{281.6949f, 141.3559f, 0.1f, 1.9032f},
+        {180, 260, 0.6f, 1.5f},
+        {107.2727f, 114.5455f, 0.1f, 1.03125f}},
+       0},
+      {"wholly in front", tv(10, 10, 0.15f, 0.5f), tv(50, 10, 0.2f, 0.5f), tv(30, 50, 0.3f, 0.5f),
+       {{10, 10, 0.15f, 0.5f}, {50, 10, 0.2f, 0.5f}, {30, 50, 0.3f, 0.5f}},
+       0},
+      {"wholly behind", tv(10, 10, 0.05f, 4), tv(50, 10, 0.02f, 4), tv(30, 50, 0.09f, 4), {}, 1},
+      {"one vertex behind: two triangles", tv(10, 10, 0.5f, 2), tv(50, 10, 0.4f, 3),
+       tv(30, 50, 0.05f, 2),
+       {{10, 10, 0.5f, 2},
+        {50, 10, 0.4f, 3},
+        {32.8571f, 44.2857f, 0.1f, 2.1f},
+        {10, 10, 0.5f, 2},
+        {32.8571f, 44.2857f, 0.1f, 2.1f},
+        {27.7778f, 45.5556f, 0.1f, 2}},
+       0},
+      {"two vertices behind", tv(10, 10, 0.5f, 2), tv(50, 10, 0.08f, 3), tv(30, 50, 0.05f, 2),
+       {{10, 10, 0.5f, 2}, {48.0952f, 10, 0.1f, 2.9302f}, {27.7778f, 45.5556f, 0.1f, 2}},
+       0},
+      {"a vertex exactly on the plane", tv(10, 10, 0.1f, 0.5f), tv(50, 10, 0.3f, 0.5f),
+       tv(30, 50, 0.4f, 0.5f),
+       {{10, 10, 0.1f, 0.5f}, {50, 10, 0.3f, 0.5f}, {30, 50, 0.4f, 0.5f}},
+       0},
+  };
+  for (const Case& k : cases) {
+    g_drawn.clear();
+    const uint64_t behind = sw_stats().tri_behind_eye;
+    clip_near_triangle(k.a, k.b, k.c);
+    sw_batch_flush(false);
+    EXPECT_EQ(sw_stats().tri_behind_eye - behind, k.behind) << k.what;
+    ASSERT_EQ(g_drawn.size(), k.drawn.size()) << k.what;
+    for (size_t i = 0; i < g_drawn.size(); ++i) {
+      EXPECT_NEAR(g_drawn[i].x, k.drawn[i].x, 1e-3) << k.what << " vertex " << i;
+      EXPECT_NEAR(g_drawn[i].y, k.drawn[i].y, 1e-3) << k.what << " vertex " << i;
+      EXPECT_NEAR(g_drawn[i].z, k.drawn[i].z, 1e-6) << k.what << " vertex " << i;
+      EXPECT_NEAR(1.0f / g_drawn[i].rhw, k.drawn[i].w, 1e-4) << k.what << " vertex " << i;
+    }
+  }
+  gpu_set_backend(nullptr);
+}
+
 }  // namespace
