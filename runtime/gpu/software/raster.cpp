@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
@@ -545,7 +546,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
             const float u = std::floor((wa * j.st0[0][0] + wb * j.st0[1][0] + wc * j.st0[2][0]) / g);
             const float v = std::floor((wa * j.st0[0][1] + wb * j.st0[1][1] + wc * j.st0[2][1]) / g);
             uint32_t t;
-            if (tex0_texel_fetch(static_cast<int>(u), static_cast<int>(v), &t))
+            if (tex0_texel_fetch(sse_cvt_to_int32(u, 0, true), sse_cvt_to_int32(v, 0, true), &t))
               colour = argb_modulate(t, diffuse);
           }
           if (alpha_test && !alpha_test_pass(static_cast<float>(colour >> 24) / 255.0f)) return;

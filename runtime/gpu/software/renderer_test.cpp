@@ -220,6 +220,11 @@ TEST_F(RendererTest, FragmentOperations) {
   EXPECT_TRUE(alpha_test_pass(128.0f / 255.0f));
   s.alpha_func = 0x201;
   EXPECT_FALSE(alpha_test_pass(128.0f / 255.0f));
+  // A NaN alpha converts as the processor converts it (the integer indefinite, below every
+  // reference): "less" passes, "greater" fails.
+  EXPECT_TRUE(alpha_test_pass(std::nanf("")));
+  s.alpha_func = 0x204;
+  EXPECT_FALSE(alpha_test_pass(std::nanf("")));
   // Depth functions, NaN included.
   struct DepthCase {
     uint32_t func;
@@ -801,6 +806,15 @@ TEST_F(RendererTest, BackEndReceivesScreenSpaceTriangles) {
   EXPECT_EQ(sw_stats().triangles_rasterised, 2u);
   EXPECT_EQ(rd(kSurface + 4 * 65), 0u);  // nothing was rasterised in software
   gpu_set_backend(nullptr);
+}
+
+// Float diffuse colours of the screen-space road are the title's floats: NaN and values no
+// integer holds convert as the processor converts them (the integer indefinite, low byte 0).
+TEST_F(RendererTest, FloatDiffuseColoursOutOfRangeConvertAsTheProcessorDoes) {
+  const float colour[4] = {0.5f, std::nanf(""), 1e10f, -1e10f};  // r, g, b, a
+  for (uint32_t k = 0; k < 4; ++k) wr(kVerts + 4 * k, fbits(colour[k]));
+  nv2a_state().vertex_arrays[3] = {kVerts, 2, 4, 16};
+  EXPECT_EQ(vertex_diffuse_argb(0), 0x007F0000u);
 }
 
 // Near-plane clipping of perspective vertices (w other than 1), handed to a back end so that the
