@@ -198,28 +198,19 @@ struct ClipText {
     ADD_FAILURE() << "unexpected text: " << p;
     return 0;
   }
-  float product() {
-    float v = primary();
+  // Operands of one precedence level joined left to right: level 1 is * and /, level 0 + and -.
+  float level(int n) {
+    float v = n == 1 ? primary() : level(1);
     for (;;) {
       while (*p == ' ') ++p;
       const char op = *p;
-      if (op != '*' && op != '/') return v;
+      if (op != (n == 1 ? '*' : '+') && op != (n == 1 ? '/' : '-')) return v;
       ++p;
-      const float r = primary();
-      v = op == '*' ? v * r : v / r;
+      const float r = n == 1 ? primary() : level(1);
+      v = op == '*' ? v * r : op == '/' ? v / r : op == '+' ? v + r : v - r;
     }
   }
-  float sum() {
-    float v = product();
-    for (;;) {
-      while (*p == ' ') ++p;
-      const char op = *p;
-      if (op != '+' && op != '-') return v;
-      ++p;
-      const float r = product();
-      v = op == '+' ? v + r : v - r;
-    }
-  }
+  float sum() { return level(0); }
 };
 
 // The near plane of the vertex-program road follows the software clipper's rule: a vertex
