@@ -9,10 +9,10 @@
 
 #include "runtime/core/guest.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/usb_pad_feed.h"
 #include "title/engine/core/heap.h"
 #include "title/engine/core/heap_standins.h"
 #include "title/engine/core/pad_manager.h"
-#include "title/platform/usb_pad_feed.h"
 #include "title/symbols/engine_core.h"
 #include "title/table/guest_function_table.h"
 

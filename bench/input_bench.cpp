@@ -8,12 +8,12 @@
 
 #include "runtime/core/guest.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/usb_pad_feed.h"
 #include "runtime/input/ohci.h"
 #include "runtime/input/pad_feed.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/input/xid.h"
 #include "title/platform/usb_pad.h"
-#include "title/platform/usb_pad_feed.h"
 #include "title/symbols/platform.h"
 
 namespace {

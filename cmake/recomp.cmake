@@ -15,17 +15,21 @@ target_compile_options(recomp_options_nosan INTERFACE
   -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 add_library(recomp_options INTERFACE)
 target_link_libraries(recomp_options INTERFACE recomp_options_nosan)
+# float-cast-overflow (a float turned into an integer that cannot hold it) is not part of GCC's
+# "undefined" set, so it is named on its own.
 if(RECOMP_SANITIZE)
   target_compile_options(recomp_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  target_link_options(recomp_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  target_link_options(recomp_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # Test code is compiled without optimisation: it is mostly the test framework's templates, which
 # cost several times more to optimise than to run. On the host it keeps the address checks but not
 # the undefined-behaviour checks, which double its compile time; the code under test keeps its own
 # options and both sets of checks.
 add_library(recomp_test_options INTERFACE)
-target_compile_options(recomp_test_options INTERFACE -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined>)
+target_compile_options(recomp_test_options INTERFACE
+  -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined,float-cast-overflow>)
 # The title's tests on the host: the address checks too are left to the code under test (the title
 # libraries and the kit's own tests keep them); in the test code they cost 40% of the compile time
 # of the largest part of the build.

@@ -8,6 +8,7 @@
 
 #include "runtime/audio/apu.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 
 namespace {
 
@@ -806,8 +807,10 @@ void apu_frame_mixdown(MCPXAPUState* s, ApuBins& bins) {
     }
     out[n][0] = clampf(l, -1.0f, 1.0f);
     out[n][1] = clampf(r, -1.0f, 1.0f);
-    slot[n][0] = static_cast<int16_t>(out[n][0] * 32767.0f);
-    slot[n][1] = static_cast<int16_t>(out[n][1] * 32767.0f);
+    // A NaN sample passes the clamp; the conversion gives it the integer indefinite, as the
+    // processor's truncating conversion does, whose low 16 bits are 0.
+    slot[n][0] = static_cast<int16_t>(sse_cvt_to_int32(out[n][0] * 32767.0f, 0, true));
+    slot[n][1] = static_cast<int16_t>(sse_cvt_to_int32(out[n][1] * 32767.0f, 0, true));
   }
   apu_binstat_frame(bins, out);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,16 @@ TEST_F(ApuRender, MixDownFoldsAndClamps) {
   EXPECT_EQ(s->staging[3][1][0], -32767);
   EXPECT_EQ(s->staging[3][2][0], 0);
   EXPECT_EQ(s->staging[3][2][1], static_cast<int16_t>(0.25f * 32767.0f));
+  // A NaN passes the clamp and is stored as the processor's truncating conversion stores it: the
+  // low half of the integer indefinite, 0. Infinities clamp.
+  ApuBins odd = {};
+  odd[0][0] = std::numeric_limits<float>::quiet_NaN();
+  odd[1][0] = std::numeric_limits<float>::infinity();
+  odd[0][1] = -std::numeric_limits<float>::infinity();
+  apu_frame_mixdown(s, odd);
+  EXPECT_EQ(s->staging[3][0][0], 0);
+  EXPECT_EQ(s->staging[3][0][1], 32767);
+  EXPECT_EQ(s->staging[3][1][0], -32767);
 }
 
 }  // namespace

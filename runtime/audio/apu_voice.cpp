@@ -208,10 +208,11 @@ constexpr PcmConvert kPcmConvert[4] = {pcm_convert<Bytes, 0>, pcm_convert<Bytes,
 }  // namespace
 
 int adpcm_decode_block(int16_t* out, const uint8_t* block, int bytes, int channels) {
-  if (channels < 1 || bytes < 4 * channels) return 0;
+  // The channel count is checked before 4 × channels is worked out, which a huge count would
+  // overflow.
+  if (channels < 1 || channels > kMaxAdpcmChannels || bytes < 4 * channels) return 0;
   int predictor[kMaxAdpcmChannels];
   int index[kMaxAdpcmChannels];
-  if (channels > kMaxAdpcmChannels) return 0;
   for (int ch = 0; ch < channels; ++ch) {
     const uint8_t* h = block + 4 * ch;
     predictor[ch] = static_cast<int16_t>(h[0] | (h[1] << 8));

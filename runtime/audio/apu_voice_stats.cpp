@@ -9,6 +9,7 @@
 
 #include "runtime/audio/apu.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void apu_voice_stats_fetch(uint32_t voice, const float (*samples)[2], int count,
   for (int i = 0; i < n; ++i)
     for (int ch = 0; ch < 2; ++ch) {
       const float x = samples[i][ch] < -1.0f ? -1.0f : samples[i][ch] > 1.0f ? 1.0f : samples[i][ch];
-      out[i][ch] = static_cast<int16_t>(x * 32767.0f);
+      out[i][ch] = static_cast<int16_t>(sse_cvt_to_int32(x * 32767.0f, 0, true));  // NaN: 0
     }
   std::fwrite(out, sizeof out[0], static_cast<size_t>(n), f);
 }

@@ -1,6 +1,7 @@
 // Sample fetch, ADPCM, positions, streams and the rate converter, on voices in guest memory.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -83,6 +84,10 @@ TEST_F(ApuVoice, AdpcmBlockPredictorIndexAndNibbleOrder) {
   ASSERT_EQ(adpcm_decode_block(out, loud, 36, 1), 65);
   for (int i = 0; i < 65; ++i) EXPECT_EQ(out[i], 32767) << i;
   EXPECT_EQ(adpcm_decode_block(out, loud, 7, 2), 0) << "shorter than the headers";
+  // Channel counts no block can have decode nothing, however many bytes there are (4 × count
+  // would overflow for the largest).
+  for (const int channels : {0, -1, 33, 0x20000000, 0x40000000, INT_MAX, INT_MIN})
+    EXPECT_EQ(adpcm_decode_block(out, loud, INT_MAX, channels), 0) << channels;
 }
 
 TEST_F(ApuVoice, AdpcmStereoBlocksUseTheDataChannelCount) {

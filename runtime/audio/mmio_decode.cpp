@@ -100,6 +100,32 @@ uint64_t load_imm(const uint8_t* p, unsigned bytes) {
   }
 }
 
+// Whether the decoder knows an opcode byte (after the prefixes). Anything else is refused before
+// a byte after it is read.
+bool opcode_decoded(uint8_t opcode) {
+  if (opcode < 0x40 && opcode != 0x0F) return (opcode & 7) < 4 && alu_op_known(opcode >> 3);
+  switch (opcode) {
+    case 0x0F:  // MOVZX, checked on its second byte
+    case 0x80: case 0x81: case 0x83:
+    case 0x84: case 0x85:
+    case 0x88: case 0x89: case 0x8A: case 0x8B:
+    case 0xC6: case 0xC7:
+    case 0xF6: case 0xF7:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bytes of the immediate operand that follows the ModRM bytes of an opcode.
+unsigned immediate_length(uint8_t opcode, unsigned opsize) {
+  switch (opcode) {
+    case 0x80: case 0x83: case 0xC6: case 0xF6: return 1;
+    case 0x81: case 0xC7: case 0xF7: return opsize == 2 ? 2 : 4;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 unsigned mmio_decode_modrm_length(const uint8_t* modrm) {
@@ -127,6 +153,8 @@ bool mmio_decode_access(const MmioDecodeContext& ctx, void* device, uint32_t off
   if (read == nullptr || write == nullptr || ctx.gpr == nullptr || ctx.eflags == nullptr ||
       ctx.rip == nullptr)
     return false;
+  // The code is read a byte at a time, only as far as the bytes read so far say the instruction
+  // goes, and never past its 15th byte: the instruction may end at the end of a readable page.
   const uint8_t* code = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(*ctx.rip));
 
   Prefixes p;
@@ -138,40 +166,41 @@ bool mmio_decode_access(const MmioDecodeContext& ctx, void* device, uint32_t off
     else if (b >= 0x40 && b <= 0x4F) p.rex = b;
     else break;
   }
-  const uint8_t* op = code + p.count;
-  const uint8_t opcode = op[0];
+  unsigned at = p.count;
+  const uint8_t opcode = code[at++];
+  if (!opcode_decoded(opcode)) return false;
+  uint8_t opcode2 = 0;  // the second byte of a two-byte opcode (0x0F): only MOVZX
+  if (opcode == 0x0F) {
+    if (at >= kMaxInstruction) return false;
+    opcode2 = code[at++];
+    if (opcode2 != 0xB6 && opcode2 != 0xB7) return false;
+  }
+  if (at >= kMaxInstruction) return false;
+  const uint8_t modrm = code[at];
+  // Every recognised form has a memory operand: a register-only form cannot have faulted here.
+  if ((modrm >> 6) == 3) return false;
+  const unsigned field = (modrm >> 3) & 7;
+  if ((opcode == 0x80 || opcode == 0x81 || opcode == 0x83) && !alu_op_known(field)) return false;
+  if ((opcode == 0xF6 || opcode == 0xF7) && field > 1) return false;
+  if ((modrm & 7) == 4 && at + 1 >= kMaxInstruction) return false;  // the SIB byte
+  const unsigned L = mmio_decode_modrm_length(code + at);
   const unsigned opsize = p.operand_size();
+  const unsigned imm_len = immediate_length(opcode, opsize);
+  const unsigned length = at + L + imm_len;
+  if (length > kMaxInstruction) return false;
+  const uint8_t* imm = code + at + L;
 
   auto mem_read = [&](unsigned size) { return read(device, offset, size) & size_mask(size); };
   auto mem_write = [&](uint64_t value, unsigned size) { write(device, offset, value & size_mask(size), size); };
-  auto advance = [&](unsigned length) { *ctx.rip += length; };
+  const unsigned reg = reg_number(p, modrm);
 
-  // Two-byte opcodes: only MOVZX.
   if (opcode == 0x0F) {
-    if (op[1] != 0xB6 && op[1] != 0xB7) return false;
-    const uint8_t modrm = op[2];
-    if ((modrm >> 6) == 3) return false;
-    const unsigned L = mmio_decode_modrm_length(op + 2);
-    const unsigned src = op[1] == 0xB6 ? 1 : 2;
+    const unsigned src = opcode2 == 0xB6 ? 1 : 2;
     const unsigned dst = p.rex_w() ? 8 : p.opsize ? 2 : 4;
-    const uint64_t v = mem_read(src);
-    set_reg(ctx, p, reg_number(p, modrm), v, dst);
-    advance(p.count + 2 + L);
-    return true;
-  }
-
-  const uint8_t modrm = op[1];
-  // Every recognised form has a memory operand: a register-only form cannot have faulted here.
-  if ((modrm >> 6) == 3) return false;
-  const unsigned L = mmio_decode_modrm_length(op + 1);
-  const uint8_t* imm = op + 1 + L;
-  const unsigned base_len = p.count + 1 + L;
-
-  if (opcode < 0x40 && (opcode & 7) < 4) {
+    set_reg(ctx, p, reg, mem_read(src), dst);
+  } else if (opcode < 0x40) {
     const unsigned aop = opcode >> 3;
-    if (!alu_op_known(aop)) return false;
     const unsigned size = (opcode & 1) ? opsize : 1;
-    const unsigned reg = reg_number(p, modrm);
     const uint64_t m = mem_read(size);
     if (opcode & 2) {
       const uint64_t r = alu(aop, get_reg(ctx, p, reg, size), m, size, ctx.eflags);
@@ -180,65 +209,29 @@ bool mmio_decode_access(const MmioDecodeContext& ctx, void* device, uint32_t off
       const uint64_t r = alu(aop, m, get_reg(ctx, p, reg, size), size, ctx.eflags);
       if (aop != kCmp) mem_write(r, size);
     }
-    advance(base_len);
-    return true;
+  } else {
+    const unsigned size = (opcode & 1) ? opsize : 1;
+    switch (opcode) {
+      case 0x80:
+      case 0x81:
+      case 0x83: {
+        const uint64_t r = alu(field, mem_read(size), load_imm(imm, imm_len), size, ctx.eflags);
+        if (field != kCmp) mem_write(r, size);
+        break;
+      }
+      case 0x84:
+      case 0x85: alu(kAnd, mem_read(size), get_reg(ctx, p, reg, size), size, ctx.eflags); break;
+      case 0x88:
+      case 0x89: mem_write(get_reg(ctx, p, reg, size), size); break;
+      case 0x8A:
+      case 0x8B: set_reg(ctx, p, reg, mem_read(size), size); break;
+      case 0xC6:
+      case 0xC7: mem_write(imm_len == 1 ? imm[0] : load_imm(imm, imm_len), size); break;
+      default:  // 0xF6, 0xF7
+        alu(kAnd, mem_read(size), load_imm(imm, imm_len), size, ctx.eflags);
+        break;
+    }
   }
-
-  switch (opcode) {
-    case 0x80:
-    case 0x81:
-    case 0x83: {
-      const unsigned aop = (modrm >> 3) & 7;
-      if (!alu_op_known(aop)) return false;
-      const unsigned size = opcode == 0x80 ? 1 : opsize;
-      const unsigned imm_len = opcode == 0x81 ? (size == 2 ? 2 : 4) : 1;
-      const uint64_t b = load_imm(imm, imm_len);
-      const uint64_t r = alu(aop, mem_read(size), b, size, ctx.eflags);
-      if (aop != kCmp) mem_write(r, size);
-      advance(base_len + imm_len);
-      return true;
-    }
-    case 0x84:
-    case 0x85: {
-      const unsigned size = opcode == 0x84 ? 1 : opsize;
-      alu(kAnd, mem_read(size), get_reg(ctx, p, reg_number(p, modrm), size), size, ctx.eflags);
-      advance(base_len);
-      return true;
-    }
-    case 0x88:
-    case 0x89: {
-      const unsigned size = opcode == 0x88 ? 1 : opsize;
-      mem_write(get_reg(ctx, p, reg_number(p, modrm), size), size);
-      advance(base_len);
-      return true;
-    }
-    case 0x8A:
-    case 0x8B: {
-      const unsigned size = opcode == 0x8A ? 1 : opsize;
-      set_reg(ctx, p, reg_number(p, modrm), mem_read(size), size);
-      advance(base_len);
-      return true;
-    }
-    case 0xC6:
-      mem_write(imm[0], 1);
-      advance(base_len + 1);
-      return true;
-    case 0xC7: {
-      const unsigned imm_len = opsize == 2 ? 2 : 4;
-      mem_write(load_imm(imm, imm_len), opsize);
-      advance(base_len + imm_len);
-      return true;
-    }
-    case 0xF6:
-    case 0xF7: {
-      if (((modrm >> 3) & 7) > 1) return false;
-      const unsigned size = opcode == 0xF6 ? 1 : opsize;
-      const unsigned imm_len = size == 1 ? 1 : size == 2 ? 2 : 4;
-      alu(kAnd, mem_read(size), load_imm(imm, imm_len), size, ctx.eflags);
-      advance(base_len + imm_len);
-      return true;
-    }
-    default:
-      return false;
-  }
+  *ctx.rip += length;
+  return true;
 }

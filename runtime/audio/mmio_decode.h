@@ -13,7 +13,11 @@
 // (0x00-0x3D) or an immediate (0x80, 0x81, 0x83), TEST with a register (0x84, 0x85) or an
 // immediate (0xF6, 0xF7), with the 0x66 and REX prefixes (0xF2 and 0xF3 are skipped). Anything
 // else (ADC, SBB, MOVSX, LOCK, string moves, the 0x67 and segment prefixes) is refused before any
-// callback runs, and the context is left as it was.
+// callback runs, and the context is left as it was. So are the register-only forms (ModRM mod 3)
+// of every opcode, which cannot fault on a device page. The code bytes are read only as far as
+// the bytes before them say the instruction goes (an opcode it does not decode is refused before
+// a byte after it is read) and never past the 15th, so an instruction at the end of a readable
+// page is decoded without touching the page after it.
 //
 // The decoder has no state: it runs on the faulting thread inside the exception handler.
 #pragma once

@@ -7,6 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 struct Access {
@@ -150,6 +156,35 @@ TEST_P(MmioDecodeTable, EmulatesTheAccess) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, MmioDecodeTable, ::testing::ValuesIn(kCases));
 
+// More forms the decoder refuses, each of which it must refuse without reading past its end.
+const std::vector<uint8_t> kRefusedForms[] = {
+    // The one-byte string forms, plain, repeated, 16-bit and 64-bit: no ModRM byte follows.
+    {0xA4}, {0xA5}, {0xA6}, {0xA7}, {0xAA}, {0xAB}, {0xAC}, {0xAD}, {0xAE}, {0xAF},
+    {0xF3, 0xA4}, {0xF3, 0xA5}, {0xF3, 0xAB}, {0xF3, 0xA6}, {0xF2, 0xAE}, {0x66, 0xA5},
+    {0xF3, 0x66, 0xAB}, {0x48, 0xA5}, {0xF3, 0x48, 0xA5}, {0x66, 0x48, 0xAD},
+    // Register-only forms (mod 3) of every recognised opcode: they cannot fault on a device page.
+    {0x0F, 0xB6, 0xC1},        // movzx eax,cl
+    {0x0F, 0xB7, 0xC8},        // movzx ecx,ax
+    {0x48, 0x0F, 0xB6, 0xC1},  // movzx rax,cl
+    {0x89, 0xC8},              // mov eax,ecx
+    {0x8A, 0xC1},              // mov al,cl
+    {0xC6, 0xC0, 0x01},        // mov al,1
+    {0xC7, 0xC0, 1, 0, 0, 0},  // mov eax,1
+    {0x01, 0xC8},              // add eax,ecx
+    {0x3B, 0xC1},              // cmp eax,ecx
+    {0x80, 0xF8, 0x01},        // cmp al,1
+    {0x83, 0xC0, 0x01},        // add eax,1
+    {0x81, 0xE1, 0xFF, 0, 0, 0},  // and ecx,0xFF
+    {0x85, 0xC0},              // test eax,eax
+    {0xF6, 0xC1, 0x80},        // test cl,0x80
+    // Longer than 15 bytes with the opcode, the ModRM bytes and the immediate counted.
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x8B},
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x8B, 0x02},
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x0F, 0xB6},
+    {0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0x8B, 0x04},
+    {0x40, 0x40, 0x40, 0x40, 0x40, 0xC7, 0x84, 0x82, 0, 1, 0, 0, 0x78, 0x56, 0x34, 0x12},
+};
+
 // Forms that are not emulated: refused before any callback, with the context untouched.
 TEST(MmioDecode, RefusesOtherFormsWithoutTouchingAnything) {
   const std::vector<std::vector<uint8_t>> refused = {
@@ -170,7 +205,9 @@ TEST(MmioDecode, RefusesOtherFormsWithoutTouchingAnything) {
       {0x0F, 0xB1, 0x0A},        // cmpxchg [rdx],ecx
       {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66},
   };
-  for (const auto& code : refused) {
+  std::vector<std::vector<uint8_t>> all = refused;
+  all.insert(all.end(), std::begin(kRefusedForms), std::end(kRefusedForms));
+  for (const auto& code : all) {
     Thread t;
     t.gpr = start_registers();
     std::memcpy(t.code.data(), code.data(), code.size());
@@ -212,6 +249,72 @@ TEST(MmioDecode, ModrmLengths) {
       {{0x84, 0x10, 0, 0, 0, 0}, 6},  // SIB and d32
   };
   for (const auto& c : cases) EXPECT_EQ(mmio_decode_modrm_length(c.bytes.data()), c.length) << int(c.bytes[0]);
+}
+
+// Instructions that end at the end of a readable page, with a no-access page after it: the
+// decoder reads nothing past the instruction (a read there would fault inside the fault handler).
+// Every recognised form is still emulated with its length; every refused one refused.
+class CodePages {
+ public:
+  CodePages() {
+#ifdef _WIN32
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    ok_ = base_ != nullptr && VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old);
+#else
+    void* m = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = m == MAP_FAILED ? nullptr : static_cast<uint8_t*>(m);
+    ok_ = base_ != nullptr && mprotect(base_ + kPage, kPage, PROT_NONE) == 0;
+#endif
+  }
+  ~CodePages() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, 2 * kPage);
+#endif
+  }
+  bool ok() const { return ok_; }
+  // The code copied so that its last byte is the last readable one.
+  uint8_t* place(const std::vector<uint8_t>& code) {
+    uint8_t* at = base_ + kPage - code.size();
+    std::memset(base_, 0xCC, kPage - code.size());
+    std::memcpy(at, code.data(), code.size());
+    return at;
+  }
+
+ private:
+  static constexpr size_t kPage = 0x10000;  // a whole allocation unit on Windows, pages elsewhere
+  uint8_t* base_ = nullptr;
+  bool ok_ = false;
+};
+
+TEST(MmioDecode, ReadsNothingPastAnInstructionAtTheEndOfAReadablePage) {
+  CodePages pages;
+  ASSERT_TRUE(pages.ok());
+  auto decode = [&](const std::vector<uint8_t>& code, uint64_t* length) {
+    std::array<uint64_t, 16> gpr = start_registers();
+    uint32_t eflags = kOtherFlags;
+    uint64_t rip = reinterpret_cast<uintptr_t>(pages.place(code));
+    const uint64_t rip0 = rip;
+    RecordingDevice dev;
+    const bool done = mmio_decode_access({gpr.data(), &eflags, &rip}, &dev, kOff, dev_read, dev_write);
+    *length = rip - rip0;
+    return done;
+  };
+  uint64_t length = 0;
+  for (const Case& k : kCases) {
+    EXPECT_TRUE(decode(k.code, &length)) << k.what;
+    EXPECT_EQ(length, k.length) << k.what;
+  }
+  // The longest instruction that is still one: 15 bytes.
+  const std::vector<uint8_t> longest = {0x40, 0x40, 0x40, 0x40, 0xC7, 0x84, 0x82, 0, 1, 0, 0, 0x78, 0x56, 0x34, 0x12};
+  EXPECT_TRUE(decode(longest, &length));
+  EXPECT_EQ(length, 15u);
+  for (const auto& code : kRefusedForms) {
+    EXPECT_FALSE(decode(code, &length)) << int(code[0]) << " of " << code.size() << " bytes";
+    EXPECT_EQ(length, 0u);
+  }
 }
 
 }  // namespace

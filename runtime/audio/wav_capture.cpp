@@ -63,7 +63,9 @@ int wav_capture_open(const char* path, double seconds) {
   }
   g_file = f;
   g_written = 0;
-  g_cap = seconds > 0 ? static_cast<uint64_t>(seconds * kWavRate + 0.5) : 0;
+  // A length no 64-bit sample count holds (the switch's value is the user's) is no limit.
+  const double cap = seconds * kWavRate + 0.5;
+  g_cap = seconds > 0 && cap < 0x1p64 ? static_cast<uint64_t>(cap) : 0;
   g_rewrite_at = 0;
   rewrite_header();
   std::fprintf(stderr, "[AUDIO-WAV] writing %s (48000 Hz s16 stereo%s)\n", path, g_cap ? ", capped" : "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -57,6 +58,22 @@ TEST(WavCapture, CapCutsTheLastBlockAndCloses) {
   EXPECT_EQ(u32(bytes.data() + 40), 288000u);
   wav_capture_set_stream_for_test(nullptr);
   std::fclose(f);
+}
+
+// A length of capture no sample count holds records without a limit.
+TEST(WavCapture, LengthsBeyondAnySampleCountAreNoLimit) {
+  for (const double seconds : {1e300, std::numeric_limits<double>::infinity(), 4e14}) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    wav_capture_set_stream_for_test(f);
+    ASSERT_EQ(wav_capture_open("capture.wav", seconds), 1) << seconds;
+    std::vector<int16_t> block(512, 1);
+    for (int i = 0; i < 4; ++i) wav_capture_write(block.data(), 256);
+    EXPECT_EQ(wav_capture_samples(), 1024u) << seconds;
+    EXPECT_EQ(audio_wav_flush_wait(500), 1);
+    wav_capture_set_stream_for_test(nullptr);
+    std::fclose(f);
+  }
 }
 
 TEST(WavCapture, HeaderIsRewrittenAsTheFileGrowsAndOnFlush) {

@@ -41,11 +41,11 @@ uint32_t row_factor(const Nv2aState& s) { return s.aa_scale_y > 1.5f ? 2 : 1; }
 
 // A guest range the title's methods named that lies outside guest memory: reported (a few times)
 // and skipped.
-void report_bad_range(const char* what, uint32_t address, uint32_t size) {
+void report_bad_range(const char* what, uint32_t address, uint64_t size) {
   if (s_bad_address_lines >= 16) return;
   ++s_bad_address_lines;
-  std::fprintf(stderr, "  [GPU] %s at 0x%08X (%u bytes) lies outside guest memory; skipped\n", what,
-               address, size);
+  std::fprintf(stderr, "  [GPU] %s at 0x%08X (%llu bytes) lies outside guest memory; skipped\n",
+               what, address, static_cast<unsigned long long>(size));
 }
 
 }  // namespace
@@ -128,8 +128,9 @@ void texture_usable(Nv2aState& s, uint32_t t) {
   const bool pow2 = texture_format_swizzled(st.format);
   st.usable = st.address != 0 && st.width != 0 && st.height != 0 && (pow2 || st.pitch != 0);
   if (!st.usable) return;
-  const uint32_t bytes = texture_level0_bytes(st.width, st.height, st.pitch, st.format, pow2);
-  if (bytes != 0 && !gpu_guest_range_ok(st.address, bytes)) {
+  const uint64_t bytes = texture_level0_bytes(st.width, st.height, st.pitch, st.format, pow2);
+  if (bytes > 0xFFFFFFFFu ||
+      (bytes != 0 && !gpu_guest_range_ok(st.address, static_cast<uint32_t>(bytes)))) {
     report_bad_range("texture", st.address, bytes);
     st.usable = 0;
   }

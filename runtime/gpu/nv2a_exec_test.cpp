@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
@@ -323,6 +324,17 @@ TEST_F(ExecTest, TexturesAreUsableOnlyWhenWhollyInGuestMemory) {
   m(0x1B48, 0);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(nv2a_state().texture_stages[1].usable, 0u);
+  // A swizzled 32768 x 32768 texture of 4-byte texels: 4 GB, a size that wraps to 0 in 32 bits,
+  // refused for what it is.
+  m(0x1B80, 0x80010000);
+  ::testing::internal::CaptureStderr();
+  m(0x1B84, (15u << 20) | (15u << 24) | (0x06 << 8));
+  const std::string line = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nv2a_state().texture_stages[2].width, 32768u);
+  EXPECT_EQ(nv2a_state().texture_stages[2].usable, 0u);
+  EXPECT_NE(line.find("texture at 0x80010000 (4294967296 bytes) lies outside guest memory"),
+            std::string::npos)
+      << line;
 }
 
 TEST_F(ExecTest, ReportsWriteTheirRecordInsideGuestMemoryOnly) {

@@ -72,12 +72,13 @@ bool texture_format_swizzled(uint32_t f) {
   return !linear;
 }
 
-uint32_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, uint32_t format,
+uint64_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, uint32_t format,
                               bool swizzled) {
-  if (format == 12) return ((width + 3) / 4) * ((height + 3) / 4) * 8;
-  if (format == 14 || format == 15) return ((width + 3) / 4) * ((height + 3) / 4) * 16;
-  if (swizzled) return texture_bytes_per_texel(format) * width * height;
-  return pitch * height;
+  const uint64_t blocks = (uint64_t{width} + 3) / 4 * ((uint64_t{height} + 3) / 4);
+  if (format == 12) return blocks * 8;
+  if (format == 14 || format == 15) return blocks * 16;
+  if (swizzled) return uint64_t{texture_bytes_per_texel(format)} * width * height;
+  return uint64_t{pitch} * height;
 }
 
 void nv2a_state_reset_for_test() {

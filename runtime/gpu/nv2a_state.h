@@ -134,8 +134,8 @@ float* soft_depth_buffer(bool create);
 float depth_clear_value();
 // Bytes per texel of a texture format: 1, 2 or 4.
 uint32_t texture_bytes_per_texel(uint32_t format);
-// Bytes of level 0 of a texture.
-uint32_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, uint32_t format,
+// Bytes of level 0 of a texture, worked out in 64 bits (the largest swizzled sizes pass 4 GB).
+uint64_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, uint32_t format,
                               bool swizzled);
 // Whether a texture format is swizzled or compressed (width and height come from the format word).
 bool texture_format_swizzled(uint32_t format);

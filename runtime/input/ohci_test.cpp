@@ -10,13 +10,13 @@
 #include "runtime/core/guest.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/usb_pad_feed.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/pad_feed.h"
 #include "runtime/input/pad_script.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/input/xid.h"
 #include "title/platform/usb_pad.h"
-#include "title/platform/usb_pad_feed.h"
 #include "title/symbols/platform.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/core/usb_pad_feed.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/pad_state.h"
-#include "title/platform/usb_pad_feed.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/movie_feed.h"
 #include "runtime/video/video_bmp.h"
-#include "title/platform/movie_feed.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/video/fmv_player.h"
-#include "title/platform/movie_feed.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 #include "runtime/video/uncompressed_avi.h"
-#include "title/platform/movie_feed.h"
 
 namespace {
 

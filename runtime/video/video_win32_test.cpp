@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/console.h"
@@ -25,7 +26,6 @@
 #include "runtime/video/fb_window.h"
 #include "runtime/video/fb_window_win32.h"
 #include "runtime/video/fmv_player.h"
-#include "title/platform/movie_feed.h"
 #include "runtime/video/video.h"
 #include "runtime/video/video_test_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "title/platform/usb_pad.h"
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/platform/usb_pad_feed.h"
+#include "runtime/core/usb_pad_feed.h"
 #include "title/symbols/platform.h"
 
 namespace usb_pad_test {

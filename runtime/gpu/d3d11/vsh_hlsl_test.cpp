@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/gpu/vsh.h"
@@ -165,6 +167,82 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
             std::string::npos);
   EXPECT_NE(translate({}).find("+ (0.0000)"), std::string::npos);
   EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
+}
+
+// The clip distance the shader writes, evaluated as the text says on positions whose z and w
+// come from a vertex program (r12) with the near depth in vp.w: + - * / and brackets over the
+// names r12.z, vp.w and w.
+struct ClipText {
+  const char* p;
+  float z, nz, w;
+  float primary() {
+    while (*p == ' ') ++p;
+    if (*p == '(') {
+      ++p;
+      const float v = sum();
+      while (*p == ' ') ++p;
+      if (*p++ != ')') ADD_FAILURE() << "unbalanced brackets";
+      return v;
+    }
+    if (*p == '-') {
+      ++p;
+      return -primary();
+    }
+    for (auto [name, value] : {std::pair<const char*, float>{"r12.z", z}, {"vp.w", nz}, {"w", w}}) {
+      const size_t n = std::strlen(name);
+      if (std::strncmp(p, name, n) == 0) {
+        p += n;
+        return value;
+      }
+    }
+    ADD_FAILURE() << "unexpected text: " << p;
+    return 0;
+  }
+  // Operands of one precedence level joined left to right: level 1 is * and /, level 0 + and -.
+  float level(int n) {
+    float v = n == 1 ? primary() : level(1);
+    for (;;) {
+      while (*p == ' ') ++p;
+      const char op = *p;
+      if (op != (n == 1 ? '*' : '+') && op != (n == 1 ? '/' : '-')) return v;
+      ++p;
+      const float r = n == 1 ? primary() : level(1);
+      v = op == '*' ? v * r : op == '/' ? v / r : op == '+' ? v + r : v - r;
+    }
+  }
+  float sum() { return level(0); }
+};
+
+// The near plane of the vertex-program road follows the software clipper's rule: a vertex
+// (z, w) lies in front when z·w - 0.1·w >= 0 (near depth 0.1), and the hardware clips an edge
+// where its linearly interpolated clip distance is 0. On the perspective vertices of the software
+// renderer's worked example that gives the same new vertex, (281.6949, 141.3559) at w 1.9032.
+TEST(VshHlsl, ClipDistanceFollowsTheNearPlaneRule) {
+  const std::string t = translate({});
+  const size_t at = t.find("o.cd = ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string expr = t.substr(at + 7, t.find(';', at) - at - 7);
+  auto distance = [&](float z, float w) {
+    ClipText e{expr.c_str(), z, 0.1f, w};
+    const float d = e.sum();
+    EXPECT_EQ(*e.p, '\0') << expr;
+    return d;
+  };
+  struct {
+    float z, w;
+    bool in_front;
+  } vertices[] = {{0.15f, 0.5f, true},  {0.05f, 4, false}, {0.5f, 2, true},  {0.05f, 2, false},
+                  {0.08f, 3, false},    {0.4f, 3, true},   {0.6f, 1.5f, true}, {0.01f, 2, false}};
+  for (const auto& v : vertices)
+    EXPECT_EQ(distance(v.z, v.w) >= 0, v.in_front) << v.z << " at w " << v.w;
+  EXPECT_EQ(distance(0.1f, 0.5f), 0.0f) << "exactly on the plane";
+  // The edge from (300, 120, 0.01, 2) to (180, 260, 0.6, 1.5), positions multiplied by w.
+  const float db = distance(0.01f, 2), dc = distance(0.6f, 1.5f);
+  const float s = db / (db - dc);
+  const float w = 2 + s * (1.5f - 2), x = 600 + s * (270 - 600), y = 240 + s * (390 - 240);
+  EXPECT_NEAR(w, 1.9032f, 1e-4);
+  EXPECT_NEAR(x / w, 281.6949f, 1e-3);
+  EXPECT_NEAR(y / w, 141.3559f, 1e-3);
 }
 
 TEST(VshHlsl, FieldsAndMaskLetters) {

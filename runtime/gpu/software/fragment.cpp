@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -191,7 +192,7 @@ void combiner_evaluate(const uint32_t* block, const float diffuse[4], const floa
     }
     const float spare_alpha = regs[12][3];
     const bool sel = (control & 0x100) ? spare_alpha >= 0.5f
-                                       : (static_cast<int>(spare_alpha * 255.0f) & 1) != 0;
+                                       : (sse_cvt_to_int32(spare_alpha * 255.0f, 0, true) & 1) != 0;
     // Colour.
     float ab[3], cd[3], sum[3];
     for (int k = 0; k < 3; ++k) {
@@ -277,7 +278,7 @@ float fog_factor(float c) {
 
 bool alpha_test_pass(float a) {
   const Nv2aState& s = nv2a_state();
-  const int r = static_cast<int>(a * 255.0f + 0.5f);
+  const int r = sse_cvt_to_int32(a * 255.0f + 0.5f, 0, true);  // NaN: INT32_MIN
   const int ref = static_cast<int>(s.alpha_ref & 0xFF);
   switch (s.alpha_func) {
     case 0x200:
@@ -459,7 +460,7 @@ void texture_sample_2d(uint32_t stage, uint32_t face, float u, float v, float ou
   if (mag == 2 || min == 2 || min == 4 || min == 6) {
     const float fu = std::floor(u - 0.5f), fv = std::floor(v - 0.5f);
     const float fx = u - 0.5f - fu, fy = v - 0.5f - fv;
-    const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+    const int x0 = sse_cvt_to_int32(fu, 0, true), y0 = sse_cvt_to_int32(fv, 0, true);
     float t00[4], t10[4], t01[4], t11[4];
     texel(x0, y0, t00);
     texel(x0 + 1, y0, t10);
@@ -470,7 +471,7 @@ void texture_sample_2d(uint32_t stage, uint32_t face, float u, float v, float ou
                (t01[k] * (1.0f - fx) + t11[k] * fx) * fy;
     return;
   }
-  texel(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)), out);
+  texel(sse_cvt_to_int32(std::floor(u), 0, true), sse_cvt_to_int32(std::floor(v), 0, true), out);
 }
 
 bool texture_stage_sample(uint32_t stage, const float c[4], float out[4]) {

@@ -4,6 +4,7 @@
 // summary in the GPU report.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -220,6 +221,20 @@ TEST_F(PipelineTest, StageProgramsSample) {
   texture_stage_sample(0, q2, out);
   EXPECT_FLOAT_EQ(out[0], 1.0f);
   EXPECT_FLOAT_EQ(out[1], 0.0f);  // texel (1, 0)
+  // Coordinates no integer holds (NaN, far beyond the int range) convert as the processor
+  // converts them, to the integer indefinite, which the clamp takes to column 0: texel (0, 1),
+  // blue, by nearest and (but for NaN, whose weights are NaN) by linear filtering.
+  for (const uint32_t filter : {0u, 2u << 24}) {
+    st.filter = filter;
+    for (const float far : {std::nanf(""), 1e10f, -1e10f}) {
+      const float c[4] = {far, 1.5f, 0, 1};
+      ASSERT_TRUE(texture_stage_sample(0, c, out));
+      if (filter != 0 && std::isnan(far)) continue;
+      EXPECT_FLOAT_EQ(out[0], 0.0f) << far << " filter " << filter;
+      EXPECT_FLOAT_EQ(out[2], 1.0f) << far << " filter " << filter;
+    }
+  }
+  st.filter = 0;
   // An unusable stage samples white.
   st.usable = 0;
   texture_stage_sample(0, at, out);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
@@ -545,7 +546,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
             const float u = std::floor((wa * j.st0[0][0] + wb * j.st0[1][0] + wc * j.st0[2][0]) / g);
             const float v = std::floor((wa * j.st0[0][1] + wb * j.st0[1][1] + wc * j.st0[2][1]) / g);
             uint32_t t;
-            if (tex0_texel_fetch(static_cast<int>(u), static_cast<int>(v), &t))
+            if (tex0_texel_fetch(sse_cvt_to_int32(u, 0, true), sse_cvt_to_int32(v, 0, true), &t))
               colour = argb_modulate(t, diffuse);
           }
           if (alpha_test && !alpha_test_pass(static_cast<float>(colour >> 24) / 255.0f)) return;
@@ -803,10 +804,12 @@ void note_range(const TransformedVertex& a) {
   if (a.z > st.z_max) st.z_max = a.z;
 }
 
-// Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w).
+// Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w): the near
+// plane's is the homogeneous z less w times the near depth, so a vertex made on the plane (its z
+// set to nz·w) measures 0.
 float plane_distance(const TransformedVertex& v, int plane, float nz) {
   if (plane == 0) return v.w - 0.001f;
-  return v.z * v.w - v.w * nz;
+  return v.z - v.w * nz;
 }
 
 // One Sutherland-Hodgman pass over a polygon of at most 8 vertices.

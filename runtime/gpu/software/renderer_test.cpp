@@ -220,6 +220,11 @@ TEST_F(RendererTest, FragmentOperations) {
   EXPECT_TRUE(alpha_test_pass(128.0f / 255.0f));
   s.alpha_func = 0x201;
   EXPECT_FALSE(alpha_test_pass(128.0f / 255.0f));
+  // A NaN alpha converts as the processor converts it (the integer indefinite, below every
+  // reference): "less" passes, "greater" fails.
+  EXPECT_TRUE(alpha_test_pass(std::nanf("")));
+  s.alpha_func = 0x204;
+  EXPECT_FALSE(alpha_test_pass(std::nanf("")));
   // Depth functions, NaN included.
   struct DepthCase {
     uint32_t func;
@@ -800,6 +805,79 @@ TEST_F(RendererTest, BackEndReceivesScreenSpaceTriangles) {
   EXPECT_EQ(g_surface.address, kSurface);
   EXPECT_EQ(sw_stats().triangles_rasterised, 2u);
   EXPECT_EQ(rd(kSurface + 4 * 65), 0u);  // nothing was rasterised in software
+  gpu_set_backend(nullptr);
+}
+
+// Float diffuse colours of the screen-space road are the title's floats: NaN and values no
+// integer holds convert as the processor converts them (the integer indefinite, low byte 0).
+TEST_F(RendererTest, FloatDiffuseColoursOutOfRangeConvertAsTheProcessorDoes) {
+  const float colour[4] = {0.5f, std::nanf(""), 1e10f, -1e10f};  // r, g, b, a
+  for (uint32_t k = 0; k < 4; ++k) wr(kVerts + 4 * k, fbits(colour[k]));
+  nv2a_state().vertex_arrays[3] = {kVerts, 2, 4, 16};
+  EXPECT_EQ(vertex_diffuse_argb(0), 0x007F0000u);
+}
+
+// Near-plane clipping of perspective vertices (w other than 1), handed to a back end so that the
+// clipped vertices can be read. With the near depth at 0.1 a vertex (x, y, z, w) is in front of
+// the plane when z·w >= 0.1·w, and a vertex made by clipping lies on it (z = 0.1 once divided by
+// its w). Each case's vertices were worked out by hand from that rule.
+TEST_F(RendererTest, NearPlaneClipsPerspectiveTriangles) {
+  GpuBackendOps ops{};
+  ops.draw = record_draw;
+  gpu_set_backend(&ops);
+  surface(64, 64);
+  raster_set_near_z(0.1f);
+  struct Out {
+    float x, y, z, w;
+  };
+  struct Case {
+    const char* what;
+    TransformedVertex a, b, c;
+    std::vector<Out> drawn;  // three vertices per triangle, in the order handed over
+    uint64_t behind;         // triangles counted as dropped behind the eye
+  };
+  const Case cases[] = {
+      {"one triangle of the worked example", tv(100, 100, 0.05f, 1), tv(300, 120, 0.01f, 2),
+       tv(180, 260, 0.6f, 1.5f),
+       {{281.6949f, 141.3559f, 0.1f, 1.9032f},
+        {180, 260, 0.6f, 1.5f},
+        {107.2727f, 114.5455f, 0.1f, 1.03125f}},
+       0},
+      {"wholly in front", tv(10, 10, 0.15f, 0.5f), tv(50, 10, 0.2f, 0.5f), tv(30, 50, 0.3f, 0.5f),
+       {{10, 10, 0.15f, 0.5f}, {50, 10, 0.2f, 0.5f}, {30, 50, 0.3f, 0.5f}},
+       0},
+      {"wholly behind", tv(10, 10, 0.05f, 4), tv(50, 10, 0.02f, 4), tv(30, 50, 0.09f, 4), {}, 1},
+      {"one vertex behind: two triangles", tv(10, 10, 0.5f, 2), tv(50, 10, 0.4f, 3),
+       tv(30, 50, 0.05f, 2),
+       {{10, 10, 0.5f, 2},
+        {50, 10, 0.4f, 3},
+        {32.8571f, 44.2857f, 0.1f, 2.1f},
+        {10, 10, 0.5f, 2},
+        {32.8571f, 44.2857f, 0.1f, 2.1f},
+        {27.7778f, 45.5556f, 0.1f, 2}},
+       0},
+      {"two vertices behind", tv(10, 10, 0.5f, 2), tv(50, 10, 0.08f, 3), tv(30, 50, 0.05f, 2),
+       {{10, 10, 0.5f, 2}, {48.0952f, 10, 0.1f, 2.9302f}, {27.7778f, 45.5556f, 0.1f, 2}},
+       0},
+      {"a vertex exactly on the plane", tv(10, 10, 0.1f, 0.5f), tv(50, 10, 0.3f, 0.5f),
+       tv(30, 50, 0.4f, 0.5f),
+       {{10, 10, 0.1f, 0.5f}, {50, 10, 0.3f, 0.5f}, {30, 50, 0.4f, 0.5f}},
+       0},
+  };
+  for (const Case& k : cases) {
+    g_drawn.clear();
+    const uint64_t behind = sw_stats().tri_behind_eye;
+    clip_near_triangle(k.a, k.b, k.c);
+    sw_batch_flush(false);
+    EXPECT_EQ(sw_stats().tri_behind_eye - behind, k.behind) << k.what;
+    ASSERT_EQ(g_drawn.size(), k.drawn.size()) << k.what;
+    for (size_t i = 0; i < g_drawn.size(); ++i) {
+      EXPECT_NEAR(g_drawn[i].x, k.drawn[i].x, 1e-3) << k.what << " vertex " << i;
+      EXPECT_NEAR(g_drawn[i].y, k.drawn[i].y, 1e-3) << k.what << " vertex " << i;
+      EXPECT_NEAR(g_drawn[i].z, k.drawn[i].z, 1e-6) << k.what << " vertex " << i;
+      EXPECT_NEAR(1.0f / g_drawn[i].rhw, k.drawn[i].w, 1e-4) << k.what << " vertex " << i;
+    }
+  }
   gpu_set_backend(nullptr);
 }
 

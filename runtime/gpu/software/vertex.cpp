@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/guest_helpers.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/vsh.h"
@@ -158,7 +159,9 @@ const Nv2aVertexArray& texcoord0_array() {
 uint32_t vertex_diffuse_argb(uint32_t index) {
   float c[4];
   if (!vertex_attr_fetch(diffuse_array(), index, c)) return 0xFFFFFFFFu;
-  auto b = [](float x) { return static_cast<uint32_t>(static_cast<int32_t>(x * 255.0f)) & 0xFF; };
+  // Attributes are the title's floats: NaN and values out of range convert as the processor
+  // converts them (the integer indefinite, whose low byte is 0).
+  auto b = [](float x) { return static_cast<uint32_t>(sse_cvt_to_int32(x * 255.0f, 0, true)) & 0xFF; };
   return b(c[3]) << 24 | b(c[0]) << 16 | b(c[1]) << 8 | b(c[2]);
 }
 

@@ -88,6 +88,20 @@ uint32_t finish_create(const OsCreated& made, const std::string& name, uint32_t 
 
 // A host wait over resolved objects; objects the guest named but that have no host object fail
 // the wait without it reaching the host.
+// Whether a wait names one object twice: by the same handle or title object, or by two handles
+// of one host object. The kernel refuses such a wait for all (it would take two counts of a
+// semaphore at once), and it must never reach the host's wait: under Wine it stops the Wine
+// server and every program of the prefix with it.
+bool names_one_object_twice(const uint64_t* hosts, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t j = i + 1; j < count; ++j)
+      if (hosts[i] != 0 && hosts[i] == hosts[j]) return true;
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t j = i + 1; j < count; ++j)
+      if (hosts[i] != 0 && hosts[j] != 0 && os_same_object(hosts[i], hosts[j])) return true;
+  return false;
+}
+
 uint32_t host_wait(const uint64_t* hosts, uint32_t count, bool all, uint32_t timeout_ptr,
                    uint32_t alertable) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -363,6 +377,10 @@ void bridge_KeWaitForMultipleObjects() {
     hosts[i] = host;
   }
   const bool all = wait_type == 0;
+  if (all && names_one_object_twice(hosts, count)) {
+    c.g_eax = STATUS_INVALID_PARAMETER;
+    return;
+  }
   const uint32_t status = host_wait(hosts, count, all, timeout, alertable);
   if (!all && status < count) {
     if (sync_event[status]) st32(objects[status] + 4, 0);
@@ -587,6 +605,10 @@ void bridge_NtWaitForMultipleObjectsEx() {
   }
   if (unknown) {
     c.g_eax = STATUS_INVALID_HANDLE;
+    return;
+  }
+  if (wait_type == 0 && names_one_object_twice(hosts, count)) {
+    c.g_eax = STATUS_INVALID_PARAMETER;
     return;
   }
   c.g_eax = host_wait(hosts, count, wait_type == 0, timeout, alertable);

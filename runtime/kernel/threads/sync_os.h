@@ -57,6 +57,10 @@ uint32_t os_wait(const uint64_t* handles, uint32_t count, bool wait_all, uint32_
 // Signals one object and waits on another as one step.
 uint32_t os_signal_and_wait(uint64_t signal, uint64_t wait, uint32_t ms, bool alertable);
 
+// Whether two handles name one host object (equal handles do). It waits for nothing: the bridges
+// ask it before a wait for all, which the host must never see name one object twice.
+bool os_same_object(uint64_t a, uint64_t b);
+
 void os_handle_close(uint64_t h);
 // Duplicates within the process; close_source closes h as well (also on failure).
 bool os_handle_duplicate(uint64_t h, bool close_source, bool same_access, uint64_t* out);

@@ -286,6 +286,13 @@ void os_handle_close(uint64_t h) {
   }
 }
 
+bool os_same_object(uint64_t a, uint64_t b) {
+  if (a == b) return true;
+  std::lock_guard<std::mutex> hold(s_lock);
+  const auto first = find_locked(a);
+  return first && first == find_locked(b);
+}
+
 bool os_handle_duplicate(uint64_t h, bool close_source, bool /*same_access*/, uint64_t* out) {
   std::lock_guard<std::mutex> hold(s_lock);
   auto o = find_locked(h);

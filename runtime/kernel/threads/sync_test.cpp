@@ -298,6 +298,47 @@ TEST_F(SyncTest, NtWaitForMultipleObjects) {
   EXPECT_EQ(call(bridge_NtWaitForMultipleObjectsEx, {3, kArr, 1, 0, 0, 0}), STATUS_INVALID_HANDLE);
 }
 
+// A wait for all that names one object twice (the same handle, a duplicate of it, or for the Ke
+// form the same object) is refused with the kernel's invalid-parameter status before the host
+// waits, and takes nothing: the semaphore keeps its count. A wait for any may name it twice.
+// Under Wine such a wait reaching the host stops the Wine server.
+TEST_F(SyncTest, WaitAllNamingOneObjectTwiceIsRefusedBeforeTheHostWaits) {
+  ASSERT_EQ(call(bridge_NtCreateSemaphore, {kOut, 0, 1, 2}), STATUS_SUCCESS);
+  const uint32_t sem = ld32(kOut);
+  ASSERT_EQ(call(bridge_NtDuplicateObject, {sem, kOut + 4, 0}), STATUS_SUCCESS);
+  const uint32_t dup = ld32(kOut + 4);
+  ASSERT_NE(dup, sem);
+  ASSERT_EQ(call(bridge_NtCreateEvent, {kOut + 8, 0, 0, 1}), STATUS_SUCCESS);
+  const uint32_t event = ld32(kOut + 8);
+  for (const uint32_t second : {sem, dup}) {
+    st32(kArr, event);
+    st32(kArr + 4, sem);
+    st32(kArr + 8, second);
+    EXPECT_EQ(call(bridge_NtWaitForMultipleObjectsEx, {3, kArr, 0, 0, 0, poll()}),
+              STATUS_INVALID_PARAMETER)
+        << second;
+    EXPECT_EQ(call(bridge_NtWaitForMultipleObjectsEx, {3, kArr, 0, 0, 0, 0}),
+              STATUS_INVALID_PARAMETER)
+        << "refused before any wait, even one without a time-out";
+  }
+  EXPECT_EQ(call(bridge_NtWaitForMultipleObjectsEx, {3, kArr, 1, 0, 0, poll()}), 0u) << "any";
+  EXPECT_EQ(poll_handle(sem), 0u) << "the semaphore kept its one count";
+  EXPECT_EQ(poll_handle(dup), STATUS_TIMEOUT);
+  // The Ke form: one event object named twice, or a handle and its duplicate.
+  call(bridge_KeInitializeEvent, {kObj, 0, 1});
+  st32(kArr, kObj);
+  st32(kArr + 4, kObj);
+  EXPECT_EQ(call(bridge_KeWaitForMultipleObjects, {2, kArr, 0, 0, 0, 0, poll(), 0}),
+            STATUS_INVALID_PARAMETER);
+  EXPECT_EQ(call(bridge_KeWaitForMultipleObjects, {2, kArr, 0, 0, 0, 0, 0, 0}),
+            STATUS_INVALID_PARAMETER);
+  EXPECT_EQ(call(bridge_KeWaitForMultipleObjects, {2, kArr, 1, 0, 0, 0, poll(), 0}), 0u);
+  st32(kArr + 4, sem);
+  st32(kArr + 8, dup);
+  EXPECT_EQ(call(bridge_KeWaitForMultipleObjects, {3, kArr, 0, 0, 0, 0, poll(), 0}),
+            STATUS_INVALID_PARAMETER);
+}
+
 TEST_F(SyncTest, WaitEndsWhenAnotherThreadSignals) {
   call(bridge_NtCreateEvent, {kOut, 0, 1, 0});
   const uint32_t h = ld32(kOut);

@@ -77,6 +77,19 @@ uint32_t os_signal_and_wait(uint64_t signal, uint64_t wait, uint32_t ms, bool al
   return SignalObjectAndWait(as_handle(signal), as_handle(wait), ms, alertable);
 }
 
+bool os_same_object(uint64_t a, uint64_t b) {
+  if (a == b) return true;
+  // CompareObjectHandles exists from Windows 10 (and in Wine); without it only equal values match.
+  using CompareFn = BOOL(WINAPI*)(HANDLE, HANDLE);
+  static const CompareFn compare = [] {
+    HMODULE base = GetModuleHandleW(L"kernelbase.dll");
+    return base ? reinterpret_cast<CompareFn>(
+                      reinterpret_cast<void*>(GetProcAddress(base, "CompareObjectHandles")))
+                : nullptr;
+  }();
+  return compare != nullptr && compare(as_handle(a), as_handle(b)) != 0;
+}
+
 void os_handle_close(uint64_t h) { CloseHandle(as_handle(h)); }
 
 bool os_handle_duplicate(uint64_t h, bool close_source, bool same_access, uint64_t* out) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/usb_pad_feed.h"
 #include "title/platform/usb_pad.h"
-#include "title/platform/usb_pad_feed.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"

@@ -1,5 +1,5 @@
-// Host side of the movie decoder's stand-ins: whether the host movie player is playing the movie
-// the title just opened. The stand-ins open the ".wmv" copy of a movie through the kernel (which
+// The movie feed: the record the host movie player writes and the movie decoder's stand-ins read,
+// whether the player is playing the movie the title just opened. The stand-ins open the ".wmv" copy of a movie through the kernel (which
 // starts the player) and wait while this answers true. The player sets it only once its thread
 // exists and clears it on every way its thread ends, set-up failures included, so a stand-in
 // never waits on a player that failed or never started. Any thread may call these.

@@ -1,10 +1,13 @@
-// Host side of the USB library's gamepad stand-ins: the pad state they hand to the title, and the
-// motor speeds the title sent. The input subsystem feeds the first and reads the second; the
-// stand-ins (guest code on the guest main thread) read and write the same records. Every call
-// takes the record's lock for the length of a copy, so any host thread may call these.
+// The pad feed: the record the input subsystem writes and the USB library's gamepad stand-ins
+// read. The host side puts each port's pad state into it and reads back the motor speeds the
+// title sent; the stand-ins (guest code on the guest main thread) open and close the ports, read
+// the states and record the sends. Every call takes the record's lock for the length of a copy,
+// so any thread may call these. Ports outside 0-3 are ignored.
 #pragma once
 
 #include <cstdint>
+
+inline constexpr int kUsbPadFeedPorts = 4;
 
 // One pad's state in the console's gamepad layout, as the get-state routine copies it behind the
 // packet number (18 bytes).
@@ -27,8 +30,10 @@ struct UsbPadRumble {
   uint32_t sends;
 };
 
+// --- host side ----------------------------------------------------------------------------------
+
 // A pad is in the port with this state. packet must change whenever the state changes: the title
-// skips a state whose packet number it has already seen. Ports outside 0-3 are ignored.
+// skips a state whose packet number it has already seen.
 void usb_pad_feed_set(int port, uint32_t packet, const UsbPadGamepad& pad);
 // No pad in the port (unplugged). An open handle stays open until the title closes it, but reads
 // no state and sends nothing meanwhile.
@@ -40,3 +45,17 @@ uint32_t usb_pad_feed_last_read(int port);
 UsbPadRumble usb_pad_rumble_get(int port);
 // Every port empty and closed, rumble records cleared (start of a run, tests).
 void usb_pad_feed_reset();
+
+// --- stand-ins' side ----------------------------------------------------------------------------
+
+// Bit p set for each port p that holds a pad.
+uint32_t usb_pad_feed_present();
+// Opens the port: true when it holds a pad and was not open already.
+bool usb_pad_feed_open(int port);
+// Gives the port back (nothing when it was not open).
+void usb_pad_feed_close(int port);
+// The state of an open port that holds a pad, noted as read by the title; false (nothing
+// written) otherwise.
+bool usb_pad_feed_read(int port, uint32_t* packet, UsbPadGamepad* pad);
+// Records a send of motor speeds to an open port that holds a pad; false otherwise.
+bool usb_pad_feed_send(int port, uint16_t left, uint16_t right);

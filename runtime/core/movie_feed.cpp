@@ -1,5 +1,5 @@
 // The movie feed record (movie_feed.h).
-#include "title/platform/movie_feed.h"
+#include "runtime/core/movie_feed.h"
 
 #include <atomic>
 
