@@ -86,8 +86,6 @@ uint32_t finish_create(const OsCreated& made, const std::string& name, uint32_t 
   return status;
 }
 
-// A host wait over resolved objects; objects the guest named but that have no host object fail
-// the wait without it reaching the host.
 // Whether a wait names one object twice: by the same handle or title object, or by two handles
 // of one host object. The kernel refuses such a wait for all (it would take two counts of a
 // semaphore at once), and it must never reach the host's wait: under Wine it stops the Wine
@@ -102,6 +100,8 @@ bool names_one_object_twice(const uint64_t* hosts, uint32_t count) {
   return false;
 }
 
+// A host wait over resolved objects; objects the guest named but that have no host object fail
+// the wait without it reaching the host.
 uint32_t host_wait(const uint64_t* hosts, uint32_t count, bool all, uint32_t timeout_ptr,
                    uint32_t alertable) {
   for (uint32_t i = 0; i < count; ++i) {
