@@ -282,7 +282,8 @@ TEST(EnvSwitchDocs, TablesMatchTheSwitchTable) {
     }
     if (line.rfind("| `", 0) != 0) continue;
     if (audience < 0) {
-      ADD_FAILURE() << "docs/switches.md: a row outside the sections of the three audiences: " << line;
+      ADD_FAILURE() << "docs/switches.md: a row outside the sections of the three audiences: "
+                    << line;
       continue;
     }
     lines[audience].push_back(line);

@@ -262,7 +262,9 @@ void fake_missing_counts(uint32_t* high, uint32_t* low, uint32_t* failed) {
 
 TEST_F(WatchMemoryTest, WatchdogReport) {
   // With a memory layout the report also reads the NV2A registers, which this guest memory lacks.
-  if (layout_info().nv2a_aperture != nullptr) GTEST_SKIP() << "a memory layout exists in this program";
+  if (layout_info().nv2a_aperture != nullptr) {
+    GTEST_SKIP() << "a memory layout exists in this program";
+  }
   GuestContext ctx;
   ctx.g_eax = 0xA;
   ctx.g_ecx = 0xC;
