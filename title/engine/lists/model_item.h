@@ -248,3 +248,73 @@ inline constexpr uint32_t kPointSize = 48;
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint8_t kVisible = 0x1;
 }  // namespace ModelTraversal
+
+// The cases of the model item's switches over record kinds and event types. The title's jump
+// tables name case bodies inside each routine; a table word's case is the rank of its body among
+// the table's distinct bodies, the bodies lying in the order of the cases below.
+namespace ModelDispatch {
+// Starting a record: event types 2..13 select the record's kind.
+inline constexpr uint32_t kFirstKindType = 2;
+inline constexpr uint32_t kKindTypes = 12;
+inline constexpr uint8_t kStartKinds[] = {0, 2, 3, 4, 5, 6, 7, 8, ModelRecord::kNone};
+inline constexpr int32_t kStartKindCases = 9;
+// Applying a record by its kind (0..8): the handler that makes its object.
+inline constexpr uint32_t kHandlerEntries = 9;
+inline constexpr uint8_t kLastKind = 8;
+enum Handler : int32_t {
+  kHandlerTypedObject,
+  kHandlerChildItem,
+  kHandlerAnimatedModel,
+  kHandlerHostItemNode,
+  kHandlerSound,
+  kHandlerEffect312,
+  kHandlerGroupNode,
+  kHandlerNone,
+  kHandlerCases
+};
+// Seeking, the scan: is an event of types 1..13 a record event.
+inline constexpr uint32_t kScanLastType = 13;
+enum Scan : int32_t { kScanRecord, kScanOther, kScanCases };
+// Seeking, the start of an active record by its event's type.
+enum SeekStart : int32_t {
+  kSeekSound,
+  kSeekRecord,
+  kSeekEffect,
+  kSeekMaster,
+  kSeekNothing,
+  kSeekStartCases
+};
+inline constexpr uint32_t kSoundBankStarts = 0x8;  // byte of a sound bank entry
+// Advancing: an event of types 1..18 that runs.
+inline constexpr uint32_t kLastEventType = 18;
+enum Run : int32_t {
+  kRunLoop,
+  kRunConditionalRecord,
+  kRunRecord,
+  kRunEffect,
+  kRunMaster,
+  kRunQuestion,
+  kRunNotice,
+  kRunStopList,
+  kRunNothing,
+  kRunEnd,
+  kRunCases
+};
+// Restarting: an enabled event of types 1..18 at the old frame.
+enum Restart : int32_t { kRestartRecord, kRestartStepOver, kRestartEndWalk, kRestartCases };
+// The controller's answer 1..4 to a question.
+enum Answer : int32_t { kAnswerStop, kAnswerRewind, kAnswerRunThrough, kAnswerJumpHere, kAnswerCases };
+// Fields of the events these switches read.
+inline constexpr uint32_t kStopCount = 0x8;    // stop list: byte n
+inline constexpr uint32_t kStopRecords = 0x9;  // then n record indices
+inline constexpr uint32_t kSoundFirstId = 0x20;  // sound record: the first typed ID
+// The controller's slots.
+inline constexpr uint32_t kControllerSlotQuestion = 5;
+inline constexpr uint32_t kControllerSlotNotice = 6;
+// The end event's question to the controller: a 20-byte event record.
+inline constexpr uint32_t kEndQuestionSize = 20;
+inline constexpr uint8_t kEndQuestionType = 11;
+inline constexpr uint8_t kEndQuestionByte1 = 12;
+inline constexpr uint32_t kEndQuestionWord12 = 0xC;
+inline constexpr uint32_t kEndQuestionByte16 = 0x10;
+}  // namespace ModelDispatch
