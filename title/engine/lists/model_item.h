@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 namespace ModelItem {
 // Fields of the scene-node and rate-node bases that the model-item family uses.
 inline constexpr uint32_t kVtable = 0x0;
@@ -318,3 +320,25 @@ inline constexpr uint8_t kEndQuestionByte1 = 12;
 inline constexpr uint32_t kEndQuestionWord12 = 0xC;
 inline constexpr uint32_t kEndQuestionByte16 = 0x10;
 }  // namespace ModelDispatch
+
+// The frame number of a time in frames: truncated toward zero; 0x80000000 for a NaN or a time
+// outside the 32-bit range.
+inline int32_t model_frame_number(float t) {
+  if (!(t > -2147483649.0f && t < 2147483648.0f)) return static_cast<int32_t>(0x80000000u);
+  return static_cast<int32_t>(t);
+}
+
+// Whether events of the type run (the type's bit in the item's event mask).
+inline bool model_event_enabled(uint32_t item, uint32_t type) {
+  return type < 32 && (ld32(item + ModelItem::kEventMask) & (1u << type)) != 0;
+}
+
+// Record i of the item's record block.
+inline uint32_t model_record_at(uint32_t item, uint32_t i) {
+  return ld32(item + ModelItem::kRecords) + ModelRecord::kSize * i;
+}
+
+// Bit i of one of the item's 128-bit record sets (bound, started).
+inline bool model_record_bit(uint32_t item, uint32_t set, uint32_t i) {
+  return (ld32(item + set + 4 * (i >> 5)) & (1u << (i & 31))) != 0;
+}

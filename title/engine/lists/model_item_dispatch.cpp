@@ -15,10 +15,6 @@ namespace {
 std::atomic<bool> dispatch_kind_reported{false};
 std::atomic<bool> dispatch_handler_reported{false};
 
-uint32_t dispatch_record(uint32_t self, uint32_t i) {
-  return ld32(self + ModelItem::kRecords) + ModelRecord::kSize * i;
-}
-
 }  // namespace
 
 // Resets the record for the event (start relative to its parent record's), marks it started,
@@ -35,7 +31,7 @@ GUEST_FUNCTION(0x1F8050, ModelItem_StartRecord) {
   uint32_t parent = ld8(event + SequenceEvent::kParent);
   if (parent != ModelRecord::kNone)
     c.st(0) = c.fprec(c.st(0) -
-                      static_cast<double>(ldf32(dispatch_record(self, parent) + ModelRecord::kStart)));
+                      static_cast<double>(ldf32(model_record_at(self, parent) + ModelRecord::kStart)));
   stf32(record + ModelRecord::kStart, static_cast<float>(c.fpop()));
   st32(record + ModelRecord::kEventOffset, ld32(self + ModelItem::kCursor));
   st32(record + ModelRecord::kActiveChannels, 0xFFFFFFFFu);

@@ -2,23 +2,17 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/lists/model_item.h"
+#include "title/engine/lists/model_item_test_support.h"
 #include "title/symbols/engine_lists.h"
 
 namespace model_item_dispatch_test {
 
-constexpr uint32_t kItem = 0x500000;
-constexpr uint32_t kRecords = 0x501000;
-constexpr uint32_t kSeq = 0x510000;
+using namespace model_item_switches;
+
 constexpr uint32_t kEvent = 0x520000;
 constexpr uint32_t kListener = 0x530000;
 constexpr uint32_t kListenerStart = 0x531000;  // the listener's start function
 constexpr uint32_t kObject = 0x540000;
-constexpr uint32_t rec(uint32_t i) { return kRecords + ModelRecord::kSize * i; }
-
-// A case body of a routine: the n-th body (in address order) between the routine's start and its
-// jump table.
-uint32_t body(uint32_t routine, uint32_t n) { return routine + 0x10 * (n + 1); }
-constexpr uint32_t kOutside = 0x100000;  // a word that names no body of either routine
 
 class DispatchTest : public GuestTest {
  protected:
@@ -49,18 +43,17 @@ class DispatchTest : public GuestTest {
     bind_ = &fake(guest_addr::ModelItem_BindRecordObject, "Bind").pops(8);
     unbind_ = &fake(guest_addr::ModelItem_UnbindRecord, "Unbind").pops(4);
   }
-  // The kind-to-handler table: kind k names the body of rank ranks[k] (-1: a word outside).
+  // The kind-to-handler table: kind k names the body of rank ranks[k] (-1: a word outside); the
+  // type-to-kind table likewise.
   void put_handler_table(const std::vector<int>& ranks) {
     for (uint32_t k = 0; k < ranks.size(); ++k)
       st32(guest_data::ModelItem_ApplyRecordByKind_JumpTable + 4 * k,
-           ranks[k] < 0 ? kOutside
-                        : body(guest_addr::ModelItem_ApplyRecordByKind, static_cast<uint32_t>(ranks[k])));
+           case_body(guest_addr::ModelItem_ApplyRecordByKind, ranks[k]));
   }
   void put_kind_table(const std::vector<int>& ranks) {
     for (uint32_t k = 0; k < ranks.size(); ++k)
       st32(guest_data::ModelItem_StartRecord_JumpTable + 4 * k,
-           ranks[k] < 0 ? kOutside
-                        : body(guest_addr::ModelItem_StartRecord, static_cast<uint32_t>(ranks[k])));
+           case_body(guest_addr::ModelItem_StartRecord, ranks[k]));
   }
 
   FakeGuestFunction* typed_ = nullptr;
@@ -133,7 +126,7 @@ TEST_F(DispatchTest, FailedHandlerUnbindsAndAWordOutsideIsNoHandler) {
 // the nine cases) and one word outside the routine. Other types are kind 255 without a look.
 TEST_F(DispatchTest, StartRecordTakesTheKindItsTableWordRanks) {
   put_kind_table({3, 0, 1, 2, 4, 5, 6, 7, 8, 9, -1, 0});
-  put_handler_table({7, 7, 7, 7, 7, 7, 7, 7, 7});  // no handler for any kind
+  put_handler_table({-1, -1, -1, -1, -1, -1, -1, -1, -1});  // no handler for any kind
   const uint8_t want[] = {4, 0, 2, 3, 5, 6, 7, 8, 255, 255, 255, 0};
   for (uint8_t type = 0; type < 16; ++type) {
     st8(kEvent + SequenceEvent::kType, type);
