@@ -33,8 +33,9 @@ inline constexpr uint32_t kMatrixSize = 64;
 // QueryInstance: 80 bytes of the shared instance list.
 namespace QueryInstance {
 inline constexpr uint32_t kMatrix = 0x0;
-inline constexpr uint32_t kCollision = 0x40;
-inline constexpr uint32_t kSecond = 0x44;
+inline constexpr uint32_t kTranslation = 0x30;  // the matrix's fourth row
+inline constexpr uint32_t kCollision = 0x40;    // the mesh
+inline constexpr uint32_t kSecond = 0x44;       // the vertex source, may be 0
 inline constexpr uint32_t kKeyWord = 0x48;
 inline constexpr uint32_t kKey = 0x4C;     // s16
 inline constexpr uint32_t kFlags = 0x4E;   // byte
