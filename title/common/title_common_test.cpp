@@ -37,6 +37,22 @@ TEST_F(TitleCommonTest, CaseRankCountsDistinctBodiesBelowTheTarget) {
     EXPECT_EQ(routine_case_rank(kTable, 7, kBegin, kEnd, k.target), k.rank) << std::hex << k.target;
 }
 
+// An entry's case among the listed ones; a target outside the bodies or a rank past the listed
+// cases is none (-1), reported once.
+TEST_F(TitleCommonTest, CaseOrNoneTakesNoneOutsideTheListedCases) {
+  const uint32_t entries[] = {at(0x30), at(0x10), kEnd + 4, at(0x20)};
+  for (uint32_t i = 0; i < 4; ++i) st32(kTable + 4 * i, entries[i]);
+  std::atomic<bool> reported{false};
+  const int32_t want_three[] = {2, 0, -1, 1};
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, i, 3, "Test", reported),
+              want_three[i]) << i;
+  EXPECT_TRUE(reported.load());
+  // Only two cases listed: the third body is past them.
+  EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, 0, 2, "Test", reported), -1);
+  EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, 3, 2, "Test", reported), 1);
+}
+
 TEST_F(TitleCommonTest, ClassChainContainsFollowsBasesToTheRoot) {
   constexpr uint32_t kRoot = 0x510000, kBase = 0x510010, kLeaf = 0x510020, kOther = 0x510030;
   st32(kRoot, 0);

@@ -16,10 +16,6 @@
 
 namespace {
 
-uint32_t records_at(uint32_t self, uint32_t i) {
-  return ld32(self + ModelItem::kRecords) + ModelRecord::kSize * i;
-}
-
 void records_set_bit(uint32_t bits, uint32_t i, bool on) {
   uint32_t word = bits + 4 * (i >> 5);
   uint32_t mask = 1u << (i & 31);
@@ -306,7 +302,7 @@ GUEST_FUNCTION(0x1F6F60, ModelItem_BindRecordObject) {
   uint32_t object = c.arg(0);
   uint32_t event = c.arg(1);
   uint32_t i = ld8(event + SequenceEvent::kRecord);
-  uint32_t record = records_at(self, i);
+  uint32_t record = model_record_at(self, i);
   uint32_t current = ld32(record + ModelRecord::kObject);
   if (current == object) {
     c.ret(8);
@@ -315,7 +311,7 @@ GUEST_FUNCTION(0x1F6F60, ModelItem_BindRecordObject) {
   if (current != 0) c.call_this(site(1), ModelItem_UnbindRecord, self, record);
   uint32_t p = ld8(event + SequenceEvent::kParent);
   if (p != ModelRecord::kNone) {
-    uint32_t q = ld32(records_at(self, p) + ModelRecord::kObject);
+    uint32_t q = ld32(model_record_at(self, p) + ModelRecord::kObject);
     if (q != 0) {
       st32(object + ModelRecordObject::kOwner, q);
       c.icall_this(site(2), guest_addr::List_PushFront, q + ModelRecordObject::kChildren,
@@ -367,8 +363,8 @@ GUEST_FUNCTION(0x1F6E10, ModelItem_UnbindRecord) {
       uint32_t child = node - 4;
       uint32_t count = ld8(self + ModelItem::kRecordCount);
       for (uint32_t j = 0; j < count; ++j) {
-        if (ld32(records_at(self, j) + ModelRecord::kObject) == child) {
-          c.call_this(site(2), ModelItem_UnbindRecord, self, records_at(self, j));
+        if (ld32(model_record_at(self, j) + ModelRecord::kObject) == child) {
+          c.call_this(site(2), ModelItem_UnbindRecord, self, model_record_at(self, j));
           break;
         }
       }
@@ -406,7 +402,7 @@ GUEST_FUNCTION(0x1F7920, ModelRecord_Reset) {
   st16(record + ModelRecord::kTrack, ld16(event + SequenceEvent::kTrack));
   float start = static_cast<float>(lds16(event + SequenceEvent::kStartFrame));
   uint32_t parent = ld8(event + SequenceEvent::kParent);
-  if (parent != ModelRecord::kNone) start = start - ldf32(records_at(item, parent) + ModelRecord::kStart);
+  if (parent != ModelRecord::kNone) start = start - ldf32(model_record_at(item, parent) + ModelRecord::kStart);
   stf32(record + ModelRecord::kStart, start);
   st32(record + ModelRecord::kEventOffset, ld32(item + ModelItem::kCursor));
   st32(record + ModelRecord::kActiveChannels, 0xFFFFFFFFu);
@@ -423,7 +419,7 @@ GUEST_FUNCTION(0x1F7F30, ModelItem_StartMasterRecord) {
   uint32_t self = c.g_ecx;
   uint32_t sequence = c.arg(0);
   uint32_t event = c.arg(1);
-  uint32_t m = records_at(self, ld8(self + ModelItem::kRecordCount));
+  uint32_t m = model_record_at(self, ld8(self + ModelItem::kRecordCount));
   st8(self + ModelRecordObject::kByte128, 0);
   st8(self + ModelRecordObject::kMatrixValid, 0);
   st32(m + ModelRecord::kObject, self);
@@ -497,7 +493,7 @@ GUEST_FUNCTION(0x1F73A0, ModelItem_ReleaseFlaggedRecords) {
   for (uint32_t n = 0; n < 4; ++n) bits[n] = ld32(self + ModelItem::kBoundBits + 4 * n);
   for (uint32_t i = 0; i < ld8(self + ModelItem::kRecordCount); ++i) {
     if ((bits[i >> 5] & (1u << (i & 31))) == 0) continue;
-    uint32_t record = records_at(self, i);
+    uint32_t record = model_record_at(self, i);
     uint32_t o = ld32(record + ModelRecord::kObject);
     if (o != 0 && (ld8(o + ModelRecordObject::kFlags) & ModelRecordObject::kReleaseRequest) != 0)
       c.call_this(site(1), ModelItem_UnbindRecord, self, record);
