@@ -6,6 +6,7 @@
 // chosen through the title's own tables (a byte per type, then a jump table into the routine); a
 // jump-table word's case is the rank of its body among the table's distinct bodies.
 #include <atomic>
+#include <cstdio>
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
@@ -18,6 +19,7 @@ namespace {
 
 std::atomic<bool> advance_run_reported{false};
 std::atomic<bool> advance_answer_reported{false};
+std::atomic<bool> advance_empty_event_reported{false};
 
 // The item's controller (its child of the controller class), or 0.
 uint32_t advance_controller(GuestContext& c, uint32_t ret, uint32_t self) {
@@ -140,7 +142,19 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
       }
       if (r < 0) continue;  // the cursor has moved: go on from there
     }
-    st32(self + ModelItem::kCursor, ld32(self + ModelItem::kCursor) + ld8(e + SequenceEvent::kSize));
+    uint32_t size = ld8(e + SequenceEvent::kSize);
+    if (size == 0) {
+      // An event of no size would hold the cursor where it is and the pass would never end:
+      // the pass stops there instead (malformed sequence data), reported once.
+      if (!advance_empty_event_reported.exchange(true, std::memory_order_relaxed)) {
+        std::fprintf(stderr, "[title] ModelItem_Advance: sequence event of size 0 at cursor %u; "
+                     "the pass stops there\n", ld32(self + ModelItem::kCursor));
+        std::fflush(stderr);
+      }
+      c.ret(4);
+      return;
+    }
+    st32(self + ModelItem::kCursor, ld32(self + ModelItem::kCursor) + size);
   }
 }
 

@@ -242,6 +242,21 @@ TEST_F(AdvanceTest, RunThroughRunsEveryEventUpToTheEnd) {
   EXPECT_EQ(question_->count(), 1u);
 }
 
+// An event of size 0 cannot move the cursor: the pass stops at it instead of running for ever,
+// whether the event ran (run-through) or was skipped as disabled.
+TEST_F(AdvanceTest, AnEventOfSizeZeroStopsThePass) {
+  st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
+  put_event(0, type_of_case(ModelDispatch::kRunRecord), 30, 1, 0);
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(start_->count(), 1u);
+  EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 0u);
+  EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 0u);
+  put_event(0, 0, 30, 1, 0);  // type 0: no event case
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(start_->count(), 1u);
+  EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 0u);
+}
+
 // The four actions by the answer's rank (answers 1..4 name ranks 2, 0, 3, 1): run through, stop,
 // play on from the event's frame, rewind. An answer outside 1..4 and a word outside the routine
 // take no action; the answer is then 0 unless the cursor has moved.
