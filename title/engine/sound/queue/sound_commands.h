@@ -139,6 +139,7 @@ inline constexpr uint32_t kSize = 40;
 }  // namespace CmdMove
 namespace CmdPartFiles {  // type 32
 inline constexpr uint32_t kCount = 0x8;
+inline constexpr uint32_t kBlock = 0xC;      // read as a SoundNameBlock: its first name is +48
 inline constexpr uint32_t kTemplate = 0x30;
 inline constexpr uint32_t kSize = 428;
 }  // namespace CmdPartFiles
