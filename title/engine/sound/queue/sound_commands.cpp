@@ -3,6 +3,7 @@
 #include "title/engine/sound/queue/sound_commands.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/sound/queue/sound_command_build.h"
 #include "title/engine/sound/queue/sound_items.h"
 #include "title/engine/sound/queue/sound_queue.h"
 #include "title/engine/sound/queue/sound_tables.h"
@@ -11,23 +12,6 @@
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {
-
-// The scratch record with its header written.
-uint32_t sound_cmd_begin(uint32_t queue, uint32_t type, uint32_t size) {
-  uint32_t r = queue + SoundQueue::kScratch;
-  st32(r + SoundCommand::kType, type);
-  st32(r + SoundCommand::kBytes, size);
-  return r;
-}
-
-void sound_cmd_append(GuestContext& c, uint32_t ret, uint32_t queue) {
-  c.icall_this(ret, guest_addr::SoundQueue_Append, queue, queue + SoundQueue::kScratch);
-}
-
-// The three words of an engine vector (the fourth is never sent).
-void sound_cmd_vec3(uint32_t dst, uint32_t src) {
-  for (uint32_t k = 0; k < kSoundVec3Bytes; k += 4) st32(dst + k, ld32(src + k));
-}
 
 // A record of one word.
 void sound_cmd_word(GuestContext& c, uint32_t ret, uint32_t queue, uint32_t type, uint32_t v) {
@@ -44,9 +28,6 @@ void sound_cmd_word_flag(GuestContext& c, uint32_t ret, uint32_t queue, uint32_t
   st32(r + CmdWordFlag::kFlag, static_cast<uint32_t>(static_cast<int8_t>(flag)));
   sound_cmd_append(c, ret, queue);
 }
-
-uint32_t sound_item_handle(uint32_t item) { return item + SoundItem::kInstance; }
-uint32_t sound_item_id24(uint32_t item) { return ld32(item + SoundItem::kSoundId) & kSoundId24Mask; }
 
 }  // namespace
 
