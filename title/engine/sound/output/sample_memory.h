@@ -21,3 +21,22 @@ inline constexpr uint32_t kInUse = 2;
 inline constexpr uint32_t kUnit = 1024;
 inline constexpr uint32_t kUnitShift = 10;
 }  // namespace SampleMemoryPool
+
+// The voice engine's platform operations over the read scheduler, the heaps and the clock.
+namespace SoundPlatformOps {
+// File handles carry their pool's tag in bits 24..31.
+inline constexpr uint32_t kTagMask = 0xFF000000;
+inline constexpr uint32_t kTagPool0 = 0x1000000;
+inline constexpr uint32_t kTagPool1 = 0x2000000;
+inline constexpr uint32_t kTagPool2 = 0x3000000;
+inline constexpr uint32_t kNoHandle = 0xFFFFFFFF;
+inline constexpr uint32_t kPoolCount = 3;
+// Sample memory: 8 MB when less than 1 MB is asked for.
+inline constexpr uint32_t kDefaultSampleBytes = 0x800000;
+inline constexpr uint32_t kSmallestSampleBytes = 0x100000;
+// General blocks from heap 0: 2,048 spare bytes on either side.
+inline constexpr uint32_t kBlockMargin = 2048;
+// Sample-data reads: whole 2,048-byte sectors, at the sample-data priority.
+inline constexpr uint32_t kSectorBytes = 2048;
+inline constexpr uint32_t kSampleReadPriority = 0x3000000;
+}  // namespace SoundPlatformOps
