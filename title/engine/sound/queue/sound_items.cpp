@@ -459,3 +459,25 @@ GUEST_FUNCTION(0x1CCDB0, SoundQueue_StopByInstanceWord) {
   }
   c.ret(8);
 }
+
+// this = an owner list (id, position, vector, f32 minimum, f32 maximum): a tracked item on this
+// list, left to its step to start it when it can be heard. EAX = the item.
+GUEST_FUNCTION(0x1CDB40, SoundList_StartTracked) {
+  uint32_t list = c.g_ecx;
+  uint32_t id = c.arg(0);
+  uint32_t position = c.arg(1);
+  uint32_t vector = c.arg(2);
+  uint32_t minimum = c.arg(3);
+  uint32_t maximum = c.arg(4);
+  uint32_t item = sound_item_take(c, site, 1, ld32(guest_data::SoundQueueObject));
+  if (item != 0) {
+    st32(item + SoundItem::kMinDistance, minimum);
+    st32(item + SoundItem::kSoundId, id);
+    st32(item + SoundItem::kMaxDistance, maximum);
+    st8(item + SoundItem::kTracked, 1);
+    c.icall_this(site(3), guest_addr::List_PushFrontOwned, list, item);
+    c.icall_this(site(4), guest_addr::SoundItem_UpdateTracked, item, position, vector);
+  }
+  c.g_eax = item;
+  c.ret(20);
+}
