@@ -84,6 +84,25 @@ void sound_list_each(uint32_t list, Fn fn) {
   }
 }
 
+// (value) on an owner list: command 28 or 29 for every item. Pops 4.
+void sound_list_set_value_all(GuestContext& c, GuestSite site, uint32_t type) {
+  uint32_t value = c.arg(0);
+  uint32_t queue = ld32(guest_data::SoundQueueObject);
+  sound_list_each(c.g_ecx, [&](uint32_t item) {
+    sound_post_set_value(c, site(1), queue, type, item, value);
+  });
+  c.ret(4);
+}
+
+// An item leaves its owner list, with a stop command when forced or when its entry says so, and
+// is no longer tracked. Call sites 1 and 2.
+void sound_list_release(GuestContext& c, GuestSite site, uint32_t item, bool force) {
+  if (force || ld8(item + SoundItem::kStopOnRelease) != 0)
+    c.icall_this(site(1), guest_addr::SoundQueue_PostStop, ld32(guest_data::SoundQueueObject), item);
+  st8(item + SoundItem::kTracked, 0);
+  c.icall_this(site(2), guest_addr::ListNode_Detach, item);
+}
+
 // Off its owner list, off the active list, back to the pool.
 void sound_item_free(GuestContext& c, GuestSite site, int first, uint32_t queue, uint32_t item) {
   c.icall_this(site(first), guest_addr::ListNode_Detach, item);
@@ -379,21 +398,11 @@ GUEST_FUNCTION(0x1CBF70, SoundList_SetValueById) {
 }
 
 GUEST_FUNCTION(0x1CBFD0, SoundList_SetValueAll) {
-  uint32_t value = c.arg(0);
-  uint32_t queue = ld32(guest_data::SoundQueueObject);
-  sound_list_each(c.g_ecx, [&](uint32_t item) {
-    sound_post_set_value(c, site(1), queue, SoundCommand::kSetValue, item, value);
-  });
-  c.ret(4);
+  sound_list_set_value_all(c, site, SoundCommand::kSetValue);
 }
 
 GUEST_FUNCTION(0x1CC020, SoundList_SetValueAll2) {
-  uint32_t value = c.arg(0);
-  uint32_t queue = ld32(guest_data::SoundQueueObject);
-  sound_list_each(c.g_ecx, [&](uint32_t item) {
-    sound_post_set_value(c, site(1), queue, SoundCommand::kSetValue2, item, value);
-  });
-  c.ret(4);
+  sound_list_set_value_all(c, site, SoundCommand::kSetValue2);
 }
 
 // this = an owner list (force byte): every item leaves the list, with a stop command when forced
@@ -402,11 +411,7 @@ GUEST_FUNCTION(0x1CCC60, SoundList_Stop) {
   uint32_t list = c.g_ecx;
   bool force = static_cast<uint8_t>(c.arg(0)) != 0;
   for (uint32_t item = ld32(list + List::kHead); item != 0; item = ld32(list + List::kHead)) {
-    if (force || ld8(item + SoundItem::kStopOnRelease) != 0)
-      c.icall_this(site(1), guest_addr::SoundQueue_PostStop, ld32(guest_data::SoundQueueObject),
-                   item);
-    st8(item + SoundItem::kTracked, 0);
-    c.icall_this(site(2), guest_addr::ListNode_Detach, item);
+    sound_list_release(c, site, item, force);
   }
   c.ret(4);
 }
@@ -418,13 +423,7 @@ GUEST_FUNCTION(0x1CCCD0, SoundList_StopById) {
   bool force = static_cast<uint8_t>(c.arg(1)) != 0;
   for (uint32_t item = ld32(list + List::kHead); item != 0;) {
     uint32_t next = ld32(item + ListNode::kNext);
-    if (ld32(item + SoundItem::kSoundId) == id) {
-      if (force || ld8(item + SoundItem::kStopOnRelease) != 0)
-        c.icall_this(site(1), guest_addr::SoundQueue_PostStop, ld32(guest_data::SoundQueueObject),
-                     item);
-      st8(item + SoundItem::kTracked, 0);
-      c.icall_this(site(2), guest_addr::ListNode_Detach, item);
-    }
+    if (ld32(item + SoundItem::kSoundId) == id) sound_list_release(c, site, item, force);
     item = next;
   }
   c.ret(8);
