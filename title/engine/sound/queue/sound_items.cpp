@@ -52,6 +52,19 @@ uint32_t sound_item_take(GuestContext& c, GuestSite site, int first, uint32_t qu
   return item;
 }
 
+// A fresh item for a positional start: its bank entry (in `entry`), its ID and its stop-on-release
+// byte from the entry. Call sites 1 to 3.
+uint32_t sound_item_take_positional(GuestContext& c, GuestSite site, uint32_t queue, uint32_t id,
+                                    uint32_t& entry) {
+  uint32_t item = sound_item_take(c, site, 1, queue);
+  if (item == 0) return 0;
+  c.icall_std(site(3), guest_addr::SoundQueue_FindBankEntry, id);
+  entry = c.g_eax;
+  st32(item + SoundItem::kSoundId, id);
+  st8(item + SoundItem::kStopOnRelease, ld8(entry + SoundBankEntry::kStopOnRelease));
+  return item;
+}
+
 // SoundQueue_PostStart of a start without a position: the title's zero vector, defaults.
 void sound_post_plain_start(GuestContext& c, uint32_t ret, uint32_t queue, uint32_t item,
                             uint32_t id) {
@@ -219,12 +232,9 @@ GUEST_FUNCTION(0x1CD7B0, SoundQueue_Start) {
 GUEST_FUNCTION(0x1CD890, SoundQueue_StartItemAt) {
   uint32_t self = c.g_ecx;
   uint32_t id = c.arg(0);
-  uint32_t item = sound_item_take(c, site, 1, self);
+  uint32_t e = 0;
+  uint32_t item = sound_item_take_positional(c, site, self, id, e);
   if (item != 0) {
-    c.icall_std(site(3), guest_addr::SoundQueue_FindBankEntry, id);
-    uint32_t e = c.g_eax;
-    st32(item + SoundItem::kSoundId, id);
-    st8(item + SoundItem::kStopOnRelease, ld8(e + SoundBankEntry::kStopOnRelease));
     if (ld8(e + SoundBankEntry::kPositional) == 0) {
       sound_post_plain_start(c, site(4), self, item, id);
     } else {
@@ -252,12 +262,9 @@ GUEST_FUNCTION(0x1CD7D0, SoundQueue_StartItemEx) {
   uint32_t id = c.arg(0);
   float minimum = c.arg_f32(3);
   float maximum = c.arg_f32(4);
-  uint32_t item = sound_item_take(c, site, 1, self);
+  uint32_t e = 0;
+  uint32_t item = sound_item_take_positional(c, site, self, id, e);
   if (item != 0) {
-    c.icall_std(site(3), guest_addr::SoundQueue_FindBankEntry, id);
-    uint32_t e = c.g_eax;
-    st32(item + SoundItem::kSoundId, id);
-    st8(item + SoundItem::kStopOnRelease, ld8(e + SoundBankEntry::kStopOnRelease));
     if (maximum == ldf32(guest_data::FloatZero)) {
       minimum = static_cast<float>(lds16(e + SoundBankEntry::kMinDistance));
       maximum = static_cast<float>(lds16(e + SoundBankEntry::kMaxDistance));
