@@ -6,6 +6,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/sound/queue/sound_queue.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_game_state.h"

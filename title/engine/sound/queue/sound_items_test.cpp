@@ -9,6 +9,7 @@
 #include "title/engine/sound/queue/sound_commands.h"
 #include "title/engine/sound/queue/sound_queue.h"
 #include "title/engine/sound/queue/sound_tables.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
