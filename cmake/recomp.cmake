@@ -208,8 +208,10 @@ function(title_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/title ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "${rel}")
-  # The directory's headers are scanned with the sources.
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # The directory's headers, those of its subfolders too (a library may group its files in
+  # subfolders, listed as folder/file.cpp), are scanned with the sources.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(SORT headers)
   guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
   recomp_unity(units ${name} 16 SOURCES ${ARG_SOURCES})
