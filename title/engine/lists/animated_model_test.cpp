@@ -29,12 +29,6 @@ constexpr uint32_t kMatrix = 0x550000;
 constexpr uint32_t kQuery = 0x560000;
 constexpr uint32_t kEffect = 0x570000;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class AnimatedModelTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {

@@ -207,9 +207,7 @@ struct BasisConstants {
 
 std::vector<uint32_t> basis_reference(uint32_t cw, const float dir[4], const float up[4],
                                       const float alt[4], const BasisConstants& k) {
-  auto x87 = [cw](double v) {
-    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-  };
+  auto x87 = [cw](double v) { return x87_rounded(cw, v); };
   auto normalise = [&](float v[4], float q, float bound) {
     if (!(q >= bound)) return;
     float n = static_cast<float>(x87(std::sqrt(static_cast<double>(q))));

@@ -25,12 +25,6 @@ const float kPiF = static_cast<float>(kPi);          // the title's float pi
 const float kTurnF = static_cast<float>(2.0 * kPi);  // and its float 2 pi
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 uint64_t bits64(double v) {
   uint64_t u;
   std::memcpy(&u, &v, 8);
@@ -41,12 +35,9 @@ uint64_t bits64(double v) {
 // as doubles, so both of these give double results).
 constexpr uint32_t kControlWords[] = {0x007F, 0x027F, 0x037F};
 
-// Reference arithmetic for the expected values below: an x87 arithmetic result as the precision
-// control leaves it (rounded to float under 24-bit precision control). Sine, arctangent and the
-// runtime's arcsine are not affected by the precision control.
-double x87_result(uint32_t cw, double v) {
-  return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-}
+// Reference arithmetic for the expected values below: x87 arithmetic results go through
+// x87_rounded (the fixture's); sine, arctangent and the runtime's arcsine are not affected by the
+// precision control.
 
 // Orders as the test's jump table assigns them (the title's assignment is its own data).
 enum Order : uint32_t {
@@ -279,12 +270,12 @@ AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float 
   };
   float wrapped_to = wrap(to);
   float wrapped_from = wrap(from);
-  double d = x87_result(cw, static_cast<double>(wrapped_to) - static_cast<double>(wrapped_from));
+  double d = x87_rounded(cw, static_cast<double>(wrapped_to) - static_cast<double>(wrapped_from));
   float slot = static_cast<float>(d);
   double r = d;
   if (!(std::fabs(d) < static_cast<double>(kPiF))) {
-    r = slot < 0.0f ? x87_result(cw, d + static_cast<double>(kTurnF))
-                    : x87_result(cw, d - static_cast<double>(kTurnF));
+    r = slot < 0.0f ? x87_rounded(cw, d + static_cast<double>(kTurnF))
+                    : x87_rounded(cw, d - static_cast<double>(kTurnF));
   }
   return {bits64(r), bits(wrapped_to), bits(slot)};
 }
@@ -611,16 +602,16 @@ std::array<uint32_t, 4> slerp_reference(uint32_t cw, const std::array<float, 4>&
     flip = true;
   }
   double u = std::fabs(
-      x87_result(cw, 1.0 - x87_result(cw, static_cast<double>(dot) * static_cast<double>(dot))));
+      x87_rounded(cw, 1.0 - x87_rounded(cw, static_cast<double>(dot) * static_cast<double>(dot))));
   if (std::isnan(u)) return q1;
-  float s = static_cast<float>(x87_result(cw, std::sqrt(u)));
+  float s = static_cast<float>(x87_rounded(cw, std::sqrt(u)));
   if (min_sine > s) return q1;
   float theta = static_cast<float>(std::atan2(static_cast<double>(s), static_cast<double>(dot)));
   float inv = s != 0.0f ? 1.0f / s : 0.0f;
-  double angle = x87_result(cw, static_cast<double>(theta) * static_cast<double>(t));
-  double rest = x87_result(cw, static_cast<double>(theta) - angle);
-  float w1 = static_cast<float>(x87_result(cw, std::sin(rest) * static_cast<double>(inv)));
-  float w2 = static_cast<float>(x87_result(cw, std::sin(angle) * static_cast<double>(inv)));
+  double angle = x87_rounded(cw, static_cast<double>(theta) * static_cast<double>(t));
+  double rest = x87_rounded(cw, static_cast<double>(theta) - angle);
+  float w1 = static_cast<float>(x87_rounded(cw, std::sin(rest) * static_cast<double>(inv)));
+  float w2 = static_cast<float>(x87_rounded(cw, std::sin(angle) * static_cast<double>(inv)));
   if (flip) w2 = 0.0f - w2;
   std::array<uint32_t, 4> out;
   for (int i = 0; i < 4; ++i) out[i] = bits(a[i] * w1 + b[i] * w2);

@@ -158,9 +158,7 @@ struct SampleResult {
 
 SampleResult add_sample_reference(uint32_t cw, float base, float factor, uint32_t size,
                                   uint32_t index, const float r[4], const float d[4], float step) {
-  auto x87 = [cw](double v) {
-    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-  };
+  auto x87 = [cw](double v) { return x87_rounded(cw, v); };
   double threshold =
       x87(x87(static_cast<double>(base) * static_cast<double>(factor)) / static_cast<double>(size));
   float dot = ((r[2] * d[2] + r[1] * d[1]) + r[3] * d[3]) + r[0] * d[0];
