@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
   }
   {
     GuestLocal ids(c, 8);  // +0 thread handle, +4 thread id
-    st32(ids + 0, 0);
+    st32(ids.addr(), 0);
     st32(ids + 4, 0);
     const uint32_t esp = c.g_esp;
     s_crt_first_thread_pending = true;

@@ -43,8 +43,7 @@ void for_each_item(GuestContext& c, uint32_t ret, uint32_t self, uint32_t pass) 
 GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t self = c.g_ecx;
   st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
-  for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4)
-    st32(self + RendererBase::kCleared + i, 0);
+  guest_fill32(self + RendererBase::kCleared, 0u, RendererBase::kClearedSize / 4);
   st8(self + RendererBase::kByte24, 1);
   st32(self + RendererBase::kListHead, 0);
   st32(self + RendererBase::kListTail, 0);
@@ -73,7 +72,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   c.icall_cdecl(site(2), guest_addr::MemAlloc, RecordPool::kSize, 0u);
   uint32_t pool = c.g_eax;
   if (pool != 0) {
-    for (uint32_t i = 0; i < RecordPool::kClearedSize; i += 4) st32(pool + i, 0);
+    guest_fill32(pool, 0u, RecordPool::kClearedSize / 4);
   }
   st32(self + RendererBase::kPool, pool);
 
@@ -250,7 +249,7 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   uint32_t result = 0;
   {
     GuestLocal test(c, 8);
-    st32(test + 0, ld32(point + 0) + ld32(guest_data::ScreenOffsetX));
+    st32(test.addr(), ld32(point) + ld32(guest_data::ScreenOffsetX));
     st32(test + 4, ld32(point + 4) + ld32(guest_data::ScreenOffsetY));
     bool started = after == 0;
     uint32_t after_node = node_of(after);
@@ -388,16 +387,16 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
     GuestLocal result(c, 16);
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform
-    x = ldf32(result + 0);
+    x = ldf32(result.addr());
     y = ldf32(result + 4);
     w = ldf32(result + 12);
   }
   if (w == 0.0f) {
-    stf32(out + 0, 0.0f);
+    stf32(out, 0.0f);
     stf32(out + 4, 0.0f);
   } else {
     float inv = 1.0f / w;
-    stf32(out + 0, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
+    stf32(out, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
     stf32(out + 4, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
   }
   c.ret(0);

@@ -133,13 +133,13 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
         }
         // The normal goes through the first vertex slot (no longer needed).
         if (!(len >= 0.0f) || s == 0.0f) {
-          stf32(v + 0, one);
+          stf32(v, one);
           stf32(v + 4, 0.0f);
           stf32(v + 8, 0.0f);
           stf32(v + 12, 0.0f);
         } else {
           float scale = one / s;
-          stf32(v + 0, nx * scale);
+          stf32(v, nx * scale);
           stf32(v + 4, ny * scale);
           stf32(v + 8, nz * scale);
           stf32(v + 12, 0.0f * scale);

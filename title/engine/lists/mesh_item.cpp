@@ -14,7 +14,7 @@ GUEST_FUNCTION(0x1F98B0, MeshItem_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::RateNode_ctor, self);
   st32(self + MeshItem::kVtable, guest_data::MeshItem_vtable);
-  for (uint32_t n = 0; n < MeshItem::kLevels * 2; ++n) st32(self + MeshItem::kLevelArrays + 4 * n, 0);
+  guest_fill32(self + MeshItem::kLevelArrays, 0u, MeshItem::kLevels * 2);
   st8(self + MeshItem::kLowestLevel, 0);
   st8(self + MeshItem::kHighestLevel, MeshItem::kTopLevel);
   stf32(self + MeshItem::kViewDistance, 0.0f);

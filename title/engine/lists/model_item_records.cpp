@@ -277,7 +277,7 @@ GUEST_FUNCTION(0x1F72E0, ModelItem_MakeHostItemNode) {
         uint32_t r;
         if (ld16(params + RecordEvent::kSelector) != 0) {
           GuestLocal v(c, 16, 4);
-          stf32(v.addr() + 0, 0.0f);
+          stf32(v.addr(), 0.0f);
           stf32(v.addr() + 4, 0.0f);
           st32(v.addr() + 8, ld32(guest_data::FloatOne));
           stf32(v.addr() + 12, 0.0f);

@@ -101,7 +101,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
                       ldf32(v1 + 4 * axis));
         d[axis] = static_cast<float>(c.fpop());
       }
-      stf32(v2 + 0, d[0] * rate);
+      stf32(v2, d[0] * rate);
       stf32(v2 + 4, d[1] * rate);
       stf32(v2 + 8, d[2] * rate);
       stf32(v2 + 12, ldf32(guest_data::FloatZero) * rate);
@@ -109,7 +109,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
     } else {
       float ax = ldf32(a), ay = ldf32(a + 4), az = ldf32(a + 8), aw = ldf32(a + 12);
       float bx = ldf32(b), by = ldf32(b + 4), bz = ldf32(b + 8), bw = ldf32(b + 12);
-      stf32(v2 + 0, aw * bx - ax * bw - az * by + ay * bz);
+      stf32(v2, aw * bx - ax * bw - az * by + ay * bz);
       stf32(v2 + 4, aw * by - ax * bz - ay * bw + az * bx);
       stf32(v2 + 8, aw * bz - ay * bx - az * bw + ax * by);
       stf32(v2 + 12, aw * bw + ax * bx + ay * by + az * bz);
@@ -128,7 +128,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
       bool identity = std::fabs(rx) < eps && std::fabs(ry) < eps && std::fabs(rz) < eps &&
                       std::fabs(rw - one) < eps;
       if (!identity) {
-        stf32(v0 + 0, -rx);
+        stf32(v0, -rx);
         stf32(v0 + 4, -ry);
         stf32(v0 + 8, -rz);
         stf32(v0 + 12, rw);

@@ -177,7 +177,7 @@ GUEST_FUNCTION(0x1FADF0, AnimatedModel_GetChannelMotion) {
       float sx = ldf32(sr), sy = ldf32(sr + 4), sz = ldf32(sr + 8), sw = ldf32(sr + 12);
       float ex = ldf32(er), ey = ldf32(er + 4), ez = ldf32(er + 8), ew = ldf32(er + 12);
       uint32_t r = out + MotionSample::kRotation;
-      stf32(r + 0, ew * -sx + ex * sw + ey * -sz - ez * -sy);
+      stf32(r, ew * -sx + ex * sw + ey * -sz - ez * -sy);
       stf32(r + 4, ew * -sy + ey * sw + ez * -sx - ex * -sz);
       stf32(r + 8, ew * -sz + ez * sw + ex * -sy - ey * -sx);
       stf32(r + 12, ew * sw - ex * -sx - ey * -sy - ez * -sz);

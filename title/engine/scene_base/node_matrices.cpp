@@ -41,7 +41,7 @@ void scene_node_put_translation(uint32_t self, uint32_t m) {
 // diag(d0, d1, d2, d3) at m, every other element 0.
 void scene_node_put_diagonal(uint32_t m, uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3) {
   guest_fill32(m, 0u, 16);
-  st32(m + 0, d0);
+  st32(m, d0);
   st32(m + 20, d1);
   st32(m + 40, d2);
   st32(m + 60, d3);
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0x1E6240, SceneNode_BuildMatrixKeepScale) {
     if (((tflags | flags) & TransformFlags::kScale) != 0) {
       c.icall_this(site(2), guest_addr::Matrix_GetAxisLengths, source, lengths + 0, lengths + 4,
                    lengths + 8);
-      scene_node_put_diagonal(s.addr(), ld32(lengths + 0), ld32(lengths + 4), ld32(lengths + 8),
+      scene_node_put_diagonal(s.addr(), ld32(lengths.addr()), ld32(lengths + 4), ld32(lengths + 8),
                               ld32(guest_data::FloatOne));
       c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, product.addr(), s.addr(), out);
       matrix4_copy(out, product.addr());

@@ -19,7 +19,7 @@ uint32_t attachment_from_link(uint32_t link) {
 
 // A group node {previous, next, item} that is linked nowhere: its item is itself.
 void scene_object_clear_group_node(uint32_t node) {
-  st32(node + 0, 0);
+  st32(node, 0);
   st32(node + 4, 0);
   st32(node + 8, node);
 }

@@ -40,7 +40,7 @@ float transform_matrix_rotation(GuestContext& c, GuestSite site, uint32_t m, uin
   GuestLocal lengths(c, 12);
   c.icall_this(site(1), guest_addr::Matrix_GetAxisLengths, m, lengths + 0, lengths + 4,
                lengths + 8);
-  const float lx = ldf32(lengths + 0);
+  const float lx = ldf32(lengths.addr());
   const float ly = ldf32(lengths + 4);
   const float lz = ldf32(lengths + 8);
   bool unit = true;
@@ -60,7 +60,7 @@ float transform_matrix_rotation(GuestContext& c, GuestSite site, uint32_t m, uin
     GuestLocal s_inv(c, 64);
     GuestLocal n(c, 64);
     GuestLocal angles(c, 16);
-    c.icall_this(site(3), guest_addr::Matrix_SetScale, s.addr(), ld32(lengths + 0),
+    c.icall_this(site(3), guest_addr::Matrix_SetScale, s.addr(), ld32(lengths.addr()),
                  ld32(lengths + 4), ld32(lengths + 8));
     c.icall_this(site(4), guest_addr::Matrix4_Inverse3x3, s.addr(), s_inv.addr());
     c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply, n.addr(), s_inv.addr(), m);
@@ -119,7 +119,7 @@ GUEST_FUNCTION(0x1E5830, TransformRecord_SetRelative) {
     GuestLocal d(c, 16);
     GuestLocal v(c, 16);
     GuestVec4 o{origin};
-    stf32(d + 0, ldf32(pose + PoseRecord::kPosition + 0) - o.get(0));
+    stf32(d.addr(), ldf32(pose + PoseRecord::kPosition + 0) - o.get(0));
     stf32(d + 4, ldf32(pose + PoseRecord::kPosition + 4) - o.get(1));
     stf32(d + 8, ldf32(pose + PoseRecord::kPosition + 8) - o.get(2));
     stf32(d + 12, one - o.get(3));

@@ -209,7 +209,7 @@ GUEST_FUNCTION(0x1FD1B0, AnimatedModel_Load) {
   }
   {
     GuestLocal pairs(c, 16);
-    st32(pairs + 0, package);
+    st32(pairs.addr(), package);
     st32(pairs + 4, id);
     st32(pairs + 8, package);
     st32(pairs + 12, id);

@@ -179,7 +179,7 @@ uint32_t pack_colour(GuestContext& c, uint32_t ret, uint32_t channels) {
   uint32_t b3 = channel_byte(c, ret, ldf32(channels + 12));
   uint32_t b2 = channel_byte(c, ret, ldf32(channels + 8));
   uint32_t b1 = channel_byte(c, ret, ldf32(channels + 4));
-  uint32_t b0 = channel_byte(c, ret, ldf32(channels + 0));
+  uint32_t b0 = channel_byte(c, ret, ldf32(channels));
   return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
 
@@ -503,7 +503,7 @@ void spawn_particle(GuestContext& c, GuestSite site, SpawnKind kind, uint32_t po
   float r1 = signed_unit(effect_draw());
   float r2 = signed_unit(effect_draw());
   float r3 = signed_unit(effect_draw());
-  stf32(in + 0, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
+  stf32(in, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
   stf32(in + 4, ldf32(d + EffectDef::kBoxCentre + 4) + r2 * ldf32(d + EffectDef::kBoxHalf + 4));
   stf32(in + 8, ldf32(d + EffectDef::kBoxCentre + 8) + r3 * ldf32(d + EffectDef::kBoxHalf + 8));
   stf32(in + 12, 0.0f);

@@ -139,7 +139,7 @@ GUEST_FUNCTION(0x201210, Matrix_BasisFromDirection) {
                       ldf32(guest_data::FloatZero));
 
   stf32(dst + 8, right[2]);
-  stf32(dst + 0, right[0]);
+  stf32(dst, right[0]);
   stf32(dst + 4, right[1]);
   stf32(dst + 16, second[0]);
   stf32(dst + 20, second[1]);

@@ -2,6 +2,7 @@
 // renderer with a view matrix, the heap read-out lines; the second record placed a fixed distance
 // along the first record's horizontal direction.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -53,7 +54,7 @@ void view_report4(GuestContext& c, uint32_t ret, uint32_t record, uint32_t forma
 }
 
 void view_store4(uint32_t at, float a, float b, float d, float e) {
-  stf32(at + 0, a);
+  stf32(at, a);
   stf32(at + 4, b);
   stf32(at + 8, d);
   stf32(at + 12, e);
@@ -117,7 +118,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
       }
     }
     uint32_t eye = a + view_record::kEye;
-    stf32(m2 + 48, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 0)) + vx)));
+    stf32(m2 + 48, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye)) + vx)));
     stf32(m2 + 52, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 4)) + vy)));
     stf32(m2 + 56, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 8)) + vz)));
     stf32(m2 + 60, 1.0f);
@@ -132,7 +133,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
   {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(11), guest_addr::CopyVector56, ld32(guest_data::RendererObject), rect.addr());
-    row = lds32(rect + 4) / 12;
+    row = lds32(rect + ScreenRect::kY) / 12;
   }
   uint32_t settings = ld32(guest_data::SettingsBlockPointer);
   if (ld8(settings + view_record::kSettingsHeapLineA) != 0) {

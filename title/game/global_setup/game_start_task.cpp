@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x124C0, InitPoolTables) {
   uint32_t g = c.g_ecx;
   for (uint32_t i = 0; i < GameProgressInit::kEntryCount; ++i) {
     uint32_t e = g + GameProgressInit::kEntries + GameProgressInit::kEntrySize * i;
-    st16(e + 0, 0xFFFF);
+    st16(e, 0xFFFF);
     st16(e + 2, 0xFFFF);
     progress_fill(e + 4, 7, 0);
   }
@@ -197,10 +197,5 @@ GUEST_FUNCTION(0x1221E, ProgressMemberRecord_ResetTail3) {
 
 // The record's vtable, then MemFree(this) when bit 0 of flags is set; EAX = this.
 GUEST_FUNCTION(0x116D0, ProgressMemberRecord_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(self + ProgressMemberRecord::kVtable, guest_data::ProgressMemberRecord_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(1), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_vtable(c, site, guest_data::ProgressMemberRecord_vtable);
 }

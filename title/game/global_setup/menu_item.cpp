@@ -3,6 +3,7 @@
 #include "title/game/global_setup/menu_item.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/case_rank.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
@@ -477,10 +478,10 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   float fraction = c.arg_f32(2);
   uint32_t first = c.arg(3);
   uint32_t second = c.arg(4);
-  int32_t x = lds32(rect + 0);
-  int32_t y = lds32(rect + 4);
-  int32_t w = lds32(rect + 8);
-  int32_t h = lds32(rect + 12);
+  int32_t x = lds32(rect + ScreenRect::kX);
+  int32_t y = lds32(rect + ScreenRect::kY);
+  int32_t w = lds32(rect + ScreenRect::kWidth);
+  int32_t h = lds32(rect + ScreenRect::kHeight);
   c.fpush(static_cast<double>(w));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(fraction));
   c.icall(site(1), guest_addr::Crt_ftol);

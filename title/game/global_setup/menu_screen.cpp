@@ -6,6 +6,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -158,13 +159,15 @@ GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
     c.icall_this(site(3), guest_addr::ScreenList_FlagItemById, self,
                  static_cast<uint32_t>(MenuHidingItem::kItemId));
   }
-  for (uint32_t off = 192; off <= 212; off += 4) st32(self + off, 0);
+  guest_fill32(self + ScreenObject::kMember192, 0u, ScreenObject::kMember192Words);
   stf32(self + ScreenObject::kRectWidth, MenuHidingItem::kWidth);
   stf32(self + ScreenObject::kRectHeight, MenuHidingItem::kHeight);
-  st32(self + 224, 0);
+  st32(self + MenuScreen::kStyle, 0);
   c.icall_this(site(4), guest_addr::ScreenObject_SetLayout, self,
-               ld32(self + MenuScreen::kLayoutPairA), ld32(self + MenuScreen::kLayoutPairA + 4),
-               ld32(self + MenuScreen::kLayoutPairB), ld32(self + MenuScreen::kLayoutPairB + 4));
+               ld32(self + MenuScreen::kLayoutPairA),
+               ld32(self + MenuScreen::kLayoutPairA + WordPair::kSecond),
+               ld32(self + MenuScreen::kLayoutPairB),
+               ld32(self + MenuScreen::kLayoutPairB + WordPair::kSecond));
   c.ret(0);
 }
 

@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x15F50, SaveImage_SetDefaults) {
   save_default_text(c, site, 1, self + SaveImageHeader::kTextA, guest_data::TextSaveImageDefaultA);
   save_default_text(c, site, 2, self + SaveImageHeader::kTextB, guest_data::TextSaveImageDefaultB);
   st32(self + SaveImageHeader::kFormat, static_cast<uint32_t>(SaveImageHeader::kFormatValid));
-  for (uint32_t k = 0; k < 3; ++k) st32(self + SaveImageHeader::kSlotIds + 4 * k, 0);
+  guest_fill32(self + SaveImageHeader::kSlotIds, 0u, SaveImageHeader::kSlotCount);
   st32(self + SaveImageHeader::kSlotImageSize, SaveImageHeader::kProgressSize);
   for (uint32_t i = 0; i < BestValueTable::kEntries; ++i) {
     uint32_t entry = self + SaveImageHeader::kBestValues + BestValueTable::kEntrySize * i;

@@ -3,6 +3,7 @@
 // the display, or (when the application was started with the package viewer's switch) two
 // full-screen item objects.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/string_array.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/global_setup/game_application.h"
@@ -50,10 +51,10 @@ constexpr uint32_t kVibration = 2924;  // the pad block's per-port byte
 void start_up_rect(GuestContext& c, uint32_t ret, uint32_t item, uint32_t x, uint32_t y, uint32_t w,
                    uint32_t h) {
   GuestLocal rect(c, 16, 4);
-  st32(rect + 0, x);
-  st32(rect + 4, y);
-  st32(rect + 8, w);
-  st32(rect + 12, h);
+  st32(rect + ScreenRect::kX, x);
+  st32(rect + ScreenRect::kY, y);
+  st32(rect + ScreenRect::kWidth, w);
+  st32(rect + ScreenRect::kHeight, h);
   c.icall_this(ret, guest_addr::Console_SetRect, item, rect.addr());
 }
 

@@ -122,7 +122,7 @@ void origin_convert(GuestContext& c, int floats, bool add) {
   if (floats == 0) {
     uint32_t ox = ld32(self + OriginObject::kOriginX);
     uint32_t oy = ld32(self + OriginObject::kOriginY);
-    st32(out + 0, add ? ld32(in + 0) + ox : ld32(in + 0) - ox);
+    st32(out, add ? ld32(in) + ox : ld32(in) - ox);
     st32(out + 4, add ? ld32(in + 4) + oy : ld32(in + 4) - oy);
   } else {
     if (floats == 4) st32(out + 12, 0);
