@@ -157,13 +157,17 @@ endfunction()
 set(RECOMP_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
 set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
+# Files that may still write some record offsets as numbers (a shrinking list; see the file).
+set(RECOMP_RAW_OFFSETS_PENDING ${PROJECT_SOURCE_DIR}/title/table/raw_offsets_pending.txt)
 
 # guest_table_generate(<name> SOURCES ... [TESTS ...] [HEADERS <absolute paths> ...] [UNCHECKED])
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
 # time into generated/title/table/<name>_table.cpp (the library's own table, registered with the
 # test fixture) and <name>.decls (for the program's table). Unless UNCHECKED, the declarations are
-# checked against the symbol lists and the sources and tests are scanned for literal guest
-# addresses and for what would not build alike on both compilers. Sets <name>_TABLE_CPP and
+# checked against the symbol lists, the sources and tests are scanned for literal guest addresses
+# and for what would not build alike on both compilers, and the sources for record offsets
+# written as numbers, deleting destructors written by hand and zero-fill loops of their own
+# (title/table/guest_symbols.py says what to write instead). Sets <name>_TABLE_CPP and
 # <name>_DECLS in the caller's scope.
 function(guest_table_generate name)
   cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS;HEADERS" ${ARGN})
@@ -177,8 +181,9 @@ function(guest_table_generate name)
   string(JOIN "\n" tests_text ${abs_tests})
   file(CONFIGURE OUTPUT ${list_file} CONTENT "${sources_text}\n")
   file(CONFIGURE OUTPUT ${test_list} CONTENT "${tests_text}\n")
-  set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list})
-  set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests})
+  set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list}
+                 --pending ${RECOMP_RAW_OFFSETS_PENDING})
+  set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests} ${RECOMP_RAW_OFFSETS_PENDING})
   if(ARG_UNCHECKED)
     set(check_args)
     set(check_deps)

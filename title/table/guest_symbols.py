@@ -24,8 +24,12 @@ tables, descriptors).
       and writes DIR/LIB_table.cpp (the library's table, for its test program) and DIR/LIB.decls
       (its declarations, for the program's table), each only when its content changed. With an
       index it checks every declaration against the symbol lists, refuses code addresses written
-      as literals outside their declaration (in sources and tests), and refuses what would not
-      build alike on both compilers (Windows headers, types of different width).
+      as literals outside their declaration (in sources and tests), refuses what would not
+      build alike on both compilers (Windows headers, types of different width), and keeps the
+      one form of each idiom in the sources (tests aside): guest loads and stores of a record's
+      field by its name, deleting destructors through deleting_dtor, fills through guest_fill32.
+      --pending FILE lists files (path from the project root and a count) whose raw offsets are
+      not named yet: each may keep that many and no more.
 
   guest_symbols.py program --out FILE.cpp DECLS...
       Merges the libraries' declarations into the program's guest-function table.
@@ -256,13 +260,14 @@ class Decl:
         self.kind, self.addr, self.name, self.target, self.where = kind, addr, name, target, where
 
 
-def scan_file(path, is_test, errors, checks):
+def scan_file(path, is_test, errors, checks, pending=None):
     with open(path, encoding="utf-8") as f:
         raw = f.read()
     code = strip_code(raw)
     lines = code.split("\n")
     decls = []
     decl_lines = set()
+    decl_starts = []
     for m in DECL.finditer(code):
         line_no = code.count("\n", 0, m.start()) + 1
         line_text = lines[line_no - 1]
@@ -288,6 +293,7 @@ def scan_file(path, is_test, errors, checks):
         target = args[2] if kind == "entry" else name
         decls.append(Decl(kind, addr, name, target, where))
         decl_lines.add(line_no)
+        decl_starts.append((name, m.start()))
     if checks is not None:
         code_addrs = checks
         for line_no, text in enumerate(lines, 1):
@@ -306,7 +312,139 @@ def scan_file(path, is_test, errors, checks):
             for rx, why in TYPE_RULES:
                 if rx.search(text):
                     errors.add(f"{path}:{line_no}", why)
+        name = os.path.basename(path)
+        if not is_test and "_test" not in name and not name.startswith("fake_"):
+            spans = [(n, st, decl_starts[i + 1][1] if i + 1 < len(decl_starts) else len(code))
+                     for i, (n, st) in enumerate(decl_starts)]
+            check_conventions(path, code, spans, errors, pending or {})
     return decls
+
+
+# Guest loads and stores whose first argument is a guest address.
+ACCESS = re.compile(
+    r"(?<![\w.:>])(ld8|ld16|ld32|lds8|lds16|lds32|ldf32|ldf64|st8|st16|st32|stf32|stf64|"
+    r"guest_load64|guest_load128|guest_store64|guest_store128|guest_store64_lane|guest_cmpxchg32|"
+    r"guest_string|guest_strlen|guest_write_string|guest_self_relative|x87_load_f32|"
+    r"x87_load_extended)\s*\(")
+NUMBER = re.compile(r"\b(0[xX][0-9A-Fa-f]+|\d+)[uU]?\b")
+LAYOUT_HINT = ("name the field in the layout namespace of its record, in the header of the file "
+               "that owns the record, and write ld32(base + Rec::kField); offset 0 is the bare base, "
+               "an array element base + i * Rec::kSize, a part of a field base + Rec::kField + "
+               "Vec4::kY (title/common/layouts.h); see 'Layouts are data' in docs/translated-code.md")
+DTOR_HINT = ("write it with title/common/deleting_dtor.h: deleting_dtor(c, site, Class_dtor), "
+             "deleting_dtor(c, site, guest_addr::Class_dtor), deleting_dtor_vtable(c, site, "
+             "guest_data::Class_vtable), or deleting_dtor_with(c, site, [&](uint32_t self) { ... }) "
+             "for destructor steps written out")
+BIT0_TEST = re.compile(r"&\s*(?:0[xX]0*1|1)[uU]?\s*\)")
+_ZERO_STORE_STRIDE = r"st32\s*\([^;]*\+\s*4\s*\*\s*\w+\s*,\s*0[uU]?\s*\)\s*;"
+_ZERO_STORE_STEP = r"st32\s*\([^;,]*,\s*0[uU]?\s*\)\s*;"
+FILL_LOOPS = [
+    re.compile(r"\bfor\s*\([^;]*;[^;]*;[^)]*\)\s*(?:\{\s*" + _ZERO_STORE_STRIDE + r"\s*\}|"
+               + _ZERO_STORE_STRIDE + ")"),
+    re.compile(r"\bfor\s*\([^;]*;[^;]*;\s*\w+\s*\+=\s*4\s*\)\s*(?:\{\s*" + _ZERO_STORE_STEP
+               + r"\s*\}|" + _ZERO_STORE_STEP + ")"),
+]
+
+
+def call_argument(code, start):
+    """The first argument of a call whose '(' ends just before start."""
+    depth, j = 0, start
+    while j < len(code):
+        ch = code[j]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif ch == "," and depth == 0:
+            break
+        j += 1
+    return code[start:j]
+
+
+def address_terms(expr):
+    """The terms added to or subtracted from an address at its top level (the base first)."""
+    e = expr.strip()
+    while e.startswith("(") and e.endswith(")"):
+        depth = 0
+        for k, ch in enumerate(e):
+            depth += ch == "("
+            depth -= ch == ")"
+            if depth == 0:
+                break
+        if k != len(e) - 1:
+            break
+        e = e[1:-1].strip()
+    terms, cur, depth = [], "", 0
+    for ch in e:
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if depth == 0 and ch in "+-" and cur.strip() and not re.search(r"[*/(<>=&|^,]\s*$|[eE]$", cur):
+            terms.append(cur)
+            cur = ""
+            continue
+        cur += ch
+    terms.append(cur)
+    return [t.strip() for t in terms]
+
+
+def is_number_term(term):
+    return bool(NUMBER.search(term)) and not re.search(r"[A-Za-z_]", NUMBER.sub("", term))
+
+
+def check_conventions(path, code, decl_spans, errors, pending):
+    """Records by name, deleting destructors and fills through the kit (sources, not tests)."""
+    raw_offsets = []
+    for m in ACCESS.finditer(code):
+        arg = call_argument(code, m.end())
+        terms = address_terms(arg)
+        numbers = [t for t in terms[1:] if is_number_term(t)]
+        if numbers:
+            line_no = code.count("\n", 0, m.start()) + 1
+            raw_offsets.append((line_no, f"{m.group(1)}({' '.join(arg.split())}): the offset "
+                                         f"{numbers[0]} is written as a number: {LAYOUT_HINT}"))
+    allowed = pending.get(os.path.normpath(path))
+    if allowed is None:
+        for line_no, message in raw_offsets:
+            errors.add(f"{path}:{line_no}", message)
+    elif len(raw_offsets) > allowed:
+        for line_no, message in raw_offsets:
+            errors.add(f"{path}:{line_no}", message)
+        errors.add(path, f"{len(raw_offsets)} raw offsets where the pending list allows {allowed}: "
+                         "name the new ones (write new code with named offsets)")
+    if os.path.basename(os.path.dirname(os.path.abspath(path))) == "common":
+        return
+    for m in re.finditer(r"guest_addr::MemFree\b", code):
+        before = code[max(0, m.start() - 240):m.start()]
+        cut = max(before.rfind(";"), before.rfind("}"))
+        if BIT0_TEST.search(before[cut + 1:]):
+            line_no = code.count("\n", 0, m.start()) + 1
+            errors.add(f"{path}:{line_no}", "a deleting destructor written by hand (a test of bit 0 "
+                                            f"of the flags, then MemFree): {DTOR_HINT}")
+    for name, start, end in decl_spans:
+        if name.endswith("_DeletingDtor") and "guest_addr::MemFree" in code[start:end]:
+            line_no = code.count("\n", 0, start) + 1
+            errors.add(f"{path}:{line_no}", f"{name} calls MemFree itself: {DTOR_HINT}")
+    for rx in FILL_LOOPS:
+        for m in rx.finditer(code):
+            line_no = code.count("\n", 0, m.start()) + 1
+            errors.add(f"{path}:{line_no}", "a loop of its own that stores zero words: write "
+                                            "guest_fill32(address, 0u, count) (runtime/core)")
+
+
+def read_pending(path):
+    """path-from-the-project-root count lines; answers {normalised absolute path: count}."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    pending = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            text = line.split("#", 1)[0].split()
+            if len(text) == 2:
+                pending[os.path.normpath(os.path.join(root, text[0]))] = int(text[1])
+    return pending
 
 
 def check_include(path, line_no, kind, header, is_test, errors):
@@ -335,9 +473,10 @@ def cmd_library(args):
                   for s in index if s.addr is not None}
     sources = read_paths(args.sources)
     tests = read_paths(args.tests) if args.tests else []
+    pending = read_pending(args.pending) if args.pending else {}
     decls = []
     for p in sources:
-        decls.extend(scan_file(p, False, errors, checks))
+        decls.extend(scan_file(p, False, errors, checks, pending))
     for p in tests:
         for d in scan_file(p, True, errors, checks):
             errors.add(d.where, "test files declare no translated functions")
@@ -439,6 +578,7 @@ def main():
     lib.add_argument("--sources", required=True)
     lib.add_argument("--tests")
     lib.add_argument("--index")
+    lib.add_argument("--pending")
     lib.add_argument("--out", required=True)
     lib.set_defaults(fn=cmd_library)
     p = sub.add_parser("program")
