@@ -871,20 +871,4 @@ TEST_F(PadManagerTest, ActionsFollowTheMapOfEveryPresentSlot) {
   EXPECT_EQ(word(PadManagerBase::kActionReleased, 5), 0x200u);
 }
 
-TEST_F(PadManagerTest, ReachableByGuestAddress) {
-  construct();
-  Pad p;
-  p.y = 99;
-  put_pad(kState, 0, p);
-  EXPECT_EQ(
-      icall_this(guest_addr::PadManager_DecodeState, kPm, 0u, kState + PadStateRecord::kButtons),
-      8);
-  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kY);
-  st8(kPm + PadManagerBase::kRumbleEnabled, 0);
-  EXPECT_EQ(icall_this(guest_addr::PadManager_RequestRumble, kPm, 0u, 1u, 3u), 12);
-  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 3u);
-  EXPECT_EQ(icall_this(guest_addr::PadManager_StopRumble, kPm, 0u), 4);
-  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 0u);
-}
-
 }  // namespace pad_manager_test

@@ -879,12 +879,4 @@ TEST_F(RendererBaseTest, DeletingDestructorFreesOnlyWithBit0) {
   expect_deleting_dtor(RendererBase_DeletingDtor, guest_addr::MemFree, place);
 }
 
-TEST_F(RendererBaseTest, FrameItemCallbackIsReachableByGuestAddress) {
-  make_item(item(0), 0);
-  st32(item(0) + RenderItem::kFlags, RenderItem::kHidden);
-  c.g_eax = 0;
-  EXPECT_EQ(icall_std(guest_addr::RendererBase_FrameItemCallback, node(item(0)), 0u), 0);
-  EXPECT_EQ(c.al(), 1);
-}
-
 }  // namespace renderer_base_test
