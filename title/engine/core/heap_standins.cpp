@@ -37,7 +37,7 @@ void StandInListNodeInsertBefore() {
 void StandInKeyedPairArrayReserve() {
   GuestContext& g = guest_ctx();
   uint32_t self = g.g_ecx;
-  int32_t minimum = lds32(g.g_esp + 4);
+  int32_t minimum = lds32(g.arg_addr(0));
   int32_t step = lds32(self + 4);
   int32_t capacity = lds32(self) + step;
   if (minimum > 0 && capacity < minimum) {

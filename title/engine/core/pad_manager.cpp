@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/platform/usb_pad.h"
 #include "title/symbols/engine_core.h"
@@ -39,12 +40,12 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   float rescale = ldf32(guest_data::PadDeadZoneRescale);
   if (mode == PadManagerBase::kStickPerAxis) {
     stf32(out, per_axis(x, dead, rescale));
-    stf32(out + 4, per_axis(y, dead, ldf32(guest_data::PadAxisScaleY)));
+    stf32(out + Vec4::kY, per_axis(y, dead, ldf32(guest_data::PadAxisScaleY)));
     return;
   }
   if (mode == PadManagerBase::kStickPlain) {
     stf32(out, x * ldf32(guest_data::PadPlainScaleX));
-    stf32(out + 4, y * ldf32(guest_data::PadPlainScaleY));
+    stf32(out + Vec4::kY, y * ldf32(guest_data::PadPlainScaleY));
     return;
   }
   // Radial dead zone. The arctangent, the square root, the cosine, the sine and the two products
@@ -52,7 +53,7 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   float q = x * x + y * y;
   if (q <= ldf32(guest_data::PadRadialThreshold)) {
     stf32(out, 0.0f);
-    stf32(out + 4, 0.0f);
+    stf32(out + Vec4::kY, 0.0f);
     return;
   }
   c.fpush(static_cast<double>(y));  // FLD y
@@ -72,7 +73,7 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   c.fpush(static_cast<double>(theta));
   x87_op_fsin(c);
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
-  stf32(out + 4, -static_cast<float>(c.fpop()));
+  stf32(out + Vec4::kY, -static_cast<float>(c.fpop()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "title/engine/core/renderer_base.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
@@ -250,7 +251,7 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   {
     GuestLocal test(c, 8);
     st32(test.addr(), ld32(point) + ld32(guest_data::ScreenOffsetX));
-    st32(test + 4, ld32(point + 4) + ld32(guest_data::ScreenOffsetY));
+    st32(test + Vec4::kY, ld32(point + Vec4::kY) + ld32(guest_data::ScreenOffsetY));
     bool started = after == 0;
     uint32_t after_node = node_of(after);
     for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
@@ -388,16 +389,16 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform
     x = ldf32(result.addr());
-    y = ldf32(result + 4);
-    w = ldf32(result + 12);
+    y = ldf32(result + Vec4::kY);
+    w = ldf32(result + Vec4::kW);
   }
   if (w == 0.0f) {
     stf32(out, 0.0f);
-    stf32(out + 4, 0.0f);
+    stf32(out + Vec4::kY, 0.0f);
   } else {
     float inv = 1.0f / w;
     stf32(out, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
-    stf32(out + 4, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
+    stf32(out + Vec4::kY, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
   }
   c.ret(0);
 }

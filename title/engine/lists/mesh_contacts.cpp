@@ -4,6 +4,7 @@
 #include "title/engine/lists/mesh_contacts.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -35,7 +36,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
   for (uint32_t n = 0; n < 3; ++n)
     stf32(d + 4 * n, ldf32(q + ContactQuery::kCentre + 4 * n) -
                          ldf32(instance + MeshInstance::kTranslation + 4 * n));
-  stf32(d + 12, 0.0f);
+  stf32(d + Vec4::kW, 0.0f);
   c.icall_std(site(1), guest_addr::Xgx_VectorTransform, p, d, q + ContactQuery::kInverseInstance);
   float r = ldf32(q + ContactQuery::kRadius);
   if (ld32(mesh + ContactMesh::kBounds) != 0) {
@@ -65,7 +66,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
   }
   c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, m1, instance + MeshInstance::kMatrix,
               q + ContactQuery::kInverseFrame);
-  float px = ldf32(p), py = ldf32(p + 4), pz = ldf32(p + 8);
+  float px = ldf32(p), py = ldf32(p + Vec4::kY), pz = ldf32(p + Vec4::kZ);
   float neg_r = 0.0f - r;
   bool full = false;
   uint32_t group = groups + ContactMesh::kFirstGroup;
@@ -95,7 +96,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
       if (skip) continue;
       for (uint32_t k = 0; k < 3; ++k) {
         for (uint32_t lane = 0; lane < 3; ++lane) st32(v + 16 * k + 4 * lane, ld32(vert[k] + 4 * lane));
-        stf32(v + 16 * k + 12, one);
+        stf32(v + 16 * k + Vec4::kW, one);
         c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + 16 * k, v + 16 * k, m1);
       }
       for (uint32_t lane = 0; lane < 4; ++lane) {
@@ -134,15 +135,15 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
         // The normal goes through the first vertex slot (no longer needed).
         if (!(len >= 0.0f) || s == 0.0f) {
           stf32(v, one);
-          stf32(v + 4, 0.0f);
-          stf32(v + 8, 0.0f);
-          stf32(v + 12, 0.0f);
+          stf32(v + Vec4::kY, 0.0f);
+          stf32(v + Vec4::kZ, 0.0f);
+          stf32(v + Vec4::kW, 0.0f);
         } else {
           float scale = one / s;
           stf32(v, nx * scale);
-          stf32(v + 4, ny * scale);
-          stf32(v + 8, nz * scale);
-          stf32(v + 12, 0.0f * scale);
+          stf32(v + Vec4::kY, ny * scale);
+          stf32(v + Vec4::kZ, nz * scale);
+          stf32(v + Vec4::kW, 0.0f * scale);
         }
         c.icall_std(site(7), guest_addr::Xgx_VectorTransform, record + MeshContact::kNormal, v,
                     q + ContactQuery::kFrame);
@@ -151,7 +152,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
           stf32(v + 16 + 12, one);
           c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, v + 16,
                       q + ContactQuery::kFrame);
-          stf32(record + pt + 12, 0.0f);
+          stf32(record + pt + Vec4::kW, 0.0f);
         }
         st32(record + MeshContact::kGroup, group);
         st32(record + MeshContact::kInstance, instance);

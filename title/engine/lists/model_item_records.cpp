@@ -2,6 +2,7 @@
 // binding and unbinding objects in the record hierarchy, the master and effect records, resetting,
 // stopping and releasing records.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/class_chain.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/model_item.h"
@@ -278,9 +279,9 @@ GUEST_FUNCTION(0x1F72E0, ModelItem_MakeHostItemNode) {
         if (ld16(params + RecordEvent::kSelector) != 0) {
           GuestLocal v(c, 16, 4);
           stf32(v.addr(), 0.0f);
-          stf32(v.addr() + 4, 0.0f);
-          st32(v.addr() + 8, ld32(guest_data::FloatOne));
-          stf32(v.addr() + 12, 0.0f);
+          stf32(v.addr() + Vec4::kY, 0.0f);
+          st32(v.addr() + Vec4::kZ, ld32(guest_data::FloatOne));
+          stf32(v.addr() + Vec4::kW, 0.0f);
           c.icall_this(site(2), guest_addr::PooledRecord_SpawnB, host, a, v.addr(), b, cc);
           r = c.g_eax;
         } else {

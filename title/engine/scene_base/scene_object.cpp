@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x1E5D80, SceneObject_Attach) {
   }
   st32(item + TreeNode::kOwner, self);
   st8(item + SceneNode::kWorldValid, 0);
-  st32(c.g_esp + 4, item + TreeNode::kListNode);
+  st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
   c.ijump(guest_addr::List_Append);
 }
@@ -156,7 +156,7 @@ GUEST_FUNCTION(0x1E5DB0, SceneObject_Detach) {
     c.ret(4);
     return;
   }
-  st32(c.g_esp + 4, item + TreeNode::kListNode);
+  st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
   c.ijump(guest_addr::List_Remove);
 }

@@ -2,6 +2,7 @@
 #include "title/engine/vector_maths/animated_model.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
@@ -121,7 +122,7 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
       uint32_t package = ld32(model);
       uint32_t id = ld32(model + 4);
       st32(a, package);
-      st32(a + 4, id);
+      st32(a + Vec4::kY, id);
       if (package == 0) break;
       uint32_t root = ld32(package + DataPackage::kRoot);
       if (root == 0) break;
@@ -133,7 +134,7 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
                      ld32(e32 + ResourceEntry::kEntry28));
         uint32_t e28 = c.g_eax;
         if (e28 == 0) break;
-        st32(a + 4, ld32(e28 + ResourceEntry::kEntry28Model));
+        st32(a + Vec4::kY, ld32(e28 + ResourceEntry::kEntry28Model));
       }
       c.icall_cdecl(site(4), guest_addr::MemAlloc, ModelInstance::kSize, 0u);
       uint32_t p = c.g_eax;
@@ -153,14 +154,14 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
       package = ld32(model);
       id = ld32(model + 4);
       st32(b, package);
-      st32(b + 4, id);
+      st32(b + Vec4::kY, id);
       if (typed_id_class(id) != ResourceEntry::kClassModel) {
         if (package == 0) break;
         root = ld32(package + DataPackage::kRoot);
         if (root == 0) break;
         c.icall_this(site(7), guest_addr::DataPackage_FindEntry32, root, id);
         if (c.g_eax == 0) break;
-        st32(b + 4, ld32(c.g_eax + ResourceEntry::kEntry28));
+        st32(b + Vec4::kY, ld32(c.g_eax + ResourceEntry::kEntry28));
       }
       // The instance takes B as its source: its PackageRef at +132, bit 3 of byte +15, then the
       // instance's own update for a new source.

@@ -5,6 +5,7 @@
 #include "title/engine/vector_maths/effect_instance.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -65,9 +66,9 @@ void copy_source_matrix(uint32_t self, uint32_t source) {
 // The placement matrix keeps its rotation and loses its translation.
 void clear_translation(uint32_t self) {
   stf32(self + EffectInstance::kMatrixRow3, 0.0f);
-  stf32(self + EffectInstance::kMatrixRow3 + 4, 0.0f);
-  stf32(self + EffectInstance::kMatrixRow3 + 8, 0.0f);
-  st32(self + EffectInstance::kMatrixRow3 + 12, ld32(guest_data::FloatOne));
+  stf32(self + EffectInstance::kMatrixRow3 + Vec4::kY, 0.0f);
+  stf32(self + EffectInstance::kMatrixRow3 + Vec4::kZ, 0.0f);
+  st32(self + EffectInstance::kMatrixRow3 + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 }  // namespace
@@ -229,7 +230,7 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
                                EffectInstance::kAccel};
   for (uint32_t v = 0; v < 5; ++v) {
     GuestVec3{self + vec_dst[v]}.copy_from({r + EffectDef::kBoxCentre + 12 * v});
-    stf32(self + vec_dst[v] + 12, 0.0f);
+    stf32(self + vec_dst[v] + Vec4::kW, 0.0f);
   }
   guest_fill32(self + EffectInstance::kDamping, 0u, 16);  // 0.0f
   guest_fill32(self + EffectInstance::kScale, ld32(guest_data::FloatOne), 4);

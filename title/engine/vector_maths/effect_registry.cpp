@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/matrix4.h"
@@ -408,10 +409,10 @@ GUEST_FUNCTION(0x203540, EffectInstance_ViewTest) {
     uint32_t identity = placed + 64;
     guest_copy(box, def + EffectDef::kBox, 32);
     guest_copy(placed, self + EffectInstance::kMatrix, 48);
-    st32(placed + 48, ld32(self + EffectInstance::kPosition));
-    st32(placed + 52, ld32(self + EffectInstance::kPosition + 4));
-    st32(placed + 56, ld32(self + EffectInstance::kPosition + 8));
-    st32(placed + 60, ld32(guest_data::FloatOne));
+    st32(placed + Matrix4::element(3, 0), ld32(self + EffectInstance::kPosition));
+    st32(placed + Matrix4::element(3, 1), ld32(self + EffectInstance::kPosition + Vec4::kY));
+    st32(placed + Matrix4::element(3, 2), ld32(self + EffectInstance::kPosition + Vec4::kZ));
+    st32(placed + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
     c.icall_this(site(2), guest_addr::Aabb_Transform, box, placed);
     matrix4_put_identity(identity);
     c.icall_cdecl(site(3), guest_addr::Renderer_SetWorldMatrix, identity);

@@ -489,9 +489,9 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   {
     GuestLocal r(c, SplitBarRecord::kSize, 4);
     stf32(r + SplitBarRecord::kUv + 0, 0.0f);
-    stf32(r + SplitBarRecord::kUv + 4, 0.0f);
-    stf32(r + SplitBarRecord::kUv + 8, 1.0f);
-    stf32(r + SplitBarRecord::kUv + 12, 1.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kY, 0.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kZ, 1.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kW, 1.0f);
     c.icall_cdecl(site(2), guest_addr::CommonPackage_FindEntry28, SplitBarRecord::kEntryId);
     c.vcall(site(3), screen, SplitBarRecord::kBindSlot, c.g_eax, 0u, 0u);
     auto fill = [&](uint32_t value, int32_t left, int32_t width) {

@@ -48,16 +48,16 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenObject_InitFields, self);
   st32(self + MenuScreen::kLayoutPairA, 0);
-  st32(self + MenuScreen::kLayoutPairA + 4, 0);
+  st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, 0);
   st32(self + MenuScreen::kWord360, 0);
   st32(self + MenuScreen::kWord364, 1);
   st32(self + MenuScreen::kWord368, 0);
   st32(self + MenuScreen::kItems, 0);
   st32(self + MenuScreen::kItemCount, 0);
   st32(self + MenuScreen::kLayoutPairA, MenuScreen::kLayoutPairAInitial);
-  st32(self + MenuScreen::kLayoutPairA + 4, MenuScreen::kLayoutPairAInitial);
+  st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, MenuScreen::kLayoutPairAInitial);
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
-  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
+  stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kWord396, 0);
   st32(self + MenuScreen::kPanelHolder, 0);
   st32(self + MenuScreen::kWord412, MenuScreen::kWord412Initial);
@@ -86,7 +86,7 @@ GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
   uint32_t self = c.g_ecx;
   st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
-  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
+  stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kState, 0);
   ramp_turn_up(camera_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kPanelHolder, guest_data::OptionsPanelHolder);

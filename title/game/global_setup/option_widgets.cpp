@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x15950, VolumeOption_Get) {
 }
 
 GUEST_FUNCTION(0x15960, VolumeOption_Set) {
-  c.fpush(x87_load_f32(c.g_esp + 4));
+  c.fpush(x87_load_f32(c.arg_addr(0)));
   c.icall(site(1), guest_addr::Crt_ftol);
   st32(guest_data::OptionsBlock + OptionsBlock::kVolume, c.g_eax);
   c.ret(4);
