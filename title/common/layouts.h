@@ -30,6 +30,13 @@ inline constexpr uint32_t kSecond = 4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace WordPair
 
+// The word before the first element of an array allocated with its element constructors: the
+// element count; the block begins there.
+namespace ArrayCookie {
+inline constexpr uint32_t kCount = 0;  // from the block's start
+inline constexpr uint32_t kSize = 4;   // the first element follows
+}  // namespace ArrayCookie
+
 // A screen rectangle {x, y, width, height} of four 32-bit words: the renderer's screen rectangle,
 // a console's or a screen item's rectangle, the rectangles that screen routines fill in.
 namespace ScreenRect {

@@ -1,4 +1,5 @@
 // Stand-in for the title image's start-up code: the entry point and the first thread's start-up.
+#include "title/common/layouts.h"
 #include "title/platform/crt_startup.h"
 
 #include <atomic>
@@ -49,12 +50,12 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
     return;
   }
   {
-    GuestLocal ids(c, 8);  // +0 thread handle, +4 thread id
-    st32(ids.addr(), 0);
-    st32(ids + 4, 0);
+    GuestLocal ids(c, WordPair::kSize);  // {thread handle, thread id}
+    st32(ids + WordPair::kFirst, 0);
+    st32(ids + WordPair::kSecond, 0);
     const uint32_t esp = c.g_esp;
     s_crt_first_thread_pending = true;
-    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u, ids + 4, 0u,
+    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u, ids + WordPair::kSecond, 0u,
                 0u, 0u, 0u, guest_addr::Crt_Start);
     // Still set when the kernel started no thread: a later entry is a new start.
     s_crt_first_thread_pending = false;

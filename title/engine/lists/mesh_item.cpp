@@ -1,4 +1,5 @@
 // The mesh item's construction and destruction.
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/mesh_item.h"
 
 #include "runtime/core/guest.h"
@@ -18,8 +19,8 @@ GUEST_FUNCTION(0x1F98B0, MeshItem_ctor) {
   st8(self + MeshItem::kLowestLevel, 0);
   st8(self + MeshItem::kHighestLevel, MeshItem::kTopLevel);
   stf32(self + MeshItem::kViewDistance, 0.0f);
-  st32(self + MeshItem::kEffects, 0);
-  st32(self + MeshItem::kEffects + 4, 0);
+  st32(self + MeshItem::kEffects + List::kHead, 0);
+  st32(self + MeshItem::kEffects + List::kTail, 0);
   c.g_eax = self;
   c.ret(0);
 }

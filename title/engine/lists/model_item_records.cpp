@@ -5,6 +5,7 @@
 #include "title/common/layouts.h"
 #include "title/common/class_chain.h"
 #include "title/engine/lists/animated_model.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -364,7 +365,7 @@ GUEST_FUNCTION(0x1F6E10, ModelItem_UnbindRecord) {
       c.icall_cdecl(site(1), ld32(listener + ModelItemListener::kUnbind), self, record);
     uint32_t node = ld32(o + ModelRecordObject::kChildren);
     while (node != 0) {
-      uint32_t next = ld32(node + 4);
+      uint32_t next = ld32(node + ListNode::kNext);
       uint32_t child = node - 4;
       uint32_t count = ld8(self + ModelItem::kRecordCount);
       for (uint32_t j = 0; j < count; ++j) {

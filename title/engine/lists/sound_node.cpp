@@ -1,6 +1,7 @@
 // The sound node: starts its sound once through the sound queue, keeps the items' position up
 // to date while the node tree is stepped or visited, and marks itself finished when the sound
 // cannot start or has ended, so that its parent deletes it.
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/sound_node.h"
 
 #include "runtime/core/guest.h"
@@ -24,8 +25,8 @@ GUEST_FUNCTION(0x1F9B90, SoundNode_Construct) {
   st8(self + SoundNode::kStarted, 0);
   st32(self + SoundNode::kItemTag, 0);
   st8(self + SoundNode::kChannel, 0xFF);
-  st32(self + SoundNode::kItems, 0);
-  st32(self + SoundNode::kItems + 4, 0);
+  st32(self + SoundNode::kItems + List::kHead, 0);
+  st32(self + SoundNode::kItems + List::kTail, 0);
   c.g_eax = self;
   c.ret(0);
 }

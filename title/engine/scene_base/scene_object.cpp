@@ -1,5 +1,6 @@
 // SceneObject: construction and destruction, allocation, class queries, group membership by
 // mask, attachments, the two links and the broadcasts to the attachments.
+#include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_object.h"
 
 #include "runtime/core/guest.h"
@@ -19,9 +20,9 @@ uint32_t attachment_from_link(uint32_t link) {
 
 // A group node {previous, next, item} that is linked nowhere: its item is itself.
 void scene_object_clear_group_node(uint32_t node) {
-  st32(node, 0);
-  st32(node + 4, 0);
-  st32(node + 8, node);
+  st32(node + ListNode::kPrevious, 0);
+  st32(node + ListNode::kNext, 0);
+  st32(node + ListNode::kOwner, node);
 }
 
 // Calls slot `slot` of every attachment with `args`; the next link is read after each call, so a

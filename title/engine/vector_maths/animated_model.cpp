@@ -1,4 +1,5 @@
 // The animated model's construction, destruction and binding to package data.
+#include "title/engine/lists/lists.h"
 #include "title/engine/vector_maths/animated_model.h"
 
 #include "runtime/core/guest.h"
@@ -55,8 +56,8 @@ GUEST_FUNCTION(0x1FD2F0, AnimatedModel_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::RateNode_ctor, self);
   st32(self, guest_data::AnimatedModel_vtable);
-  st32(self + AnimatedModel::kEffects, 0);
-  st32(self + AnimatedModel::kEffects + 4, 0);
+  st32(self + AnimatedModel::kEffects + List::kHead, 0);
+  st32(self + AnimatedModel::kEffects + List::kTail, 0);
   for (uint32_t i = 0; i < AnimatedModel::kSlotTotal; ++i)
     anim_slot_construct(self + AnimatedModel::kSlots + AnimSlot::kSize * i);
   st32(self + AnimatedModel::kWord380, 0);

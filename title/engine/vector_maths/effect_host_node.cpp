@@ -1,6 +1,7 @@
 // EffectHostNode: a scene node of the rate-node family that attaches an effect chosen by typed
 // ID and key through the effects system, and draws it with its own and its parent's render
 // parameters before passing the draw on to its children.
+#include "title/engine/lists/lists.h"
 #include "title/engine/vector_maths/effect_host_node.h"
 
 #include "runtime/core/guest.h"
@@ -19,8 +20,8 @@ namespace {
 // The constructor's stores after the base constructor.
 void host_node_fields(uint32_t self) {
   st32(self, guest_data::EffectHostNode_vtable);
-  st32(self + EffectHostNode::kEffectList, 0);
-  st32(self + EffectHostNode::kEffectList + 4, 0);
+  st32(self + EffectHostNode::kEffectList + List::kHead, 0);
+  st32(self + EffectHostNode::kEffectList + List::kTail, 0);
   st8(self + EffectHostNode::kDrawn, 0);
   st32(self + EffectHostNode::kEffectId, 0);
   st32(self + EffectHostNode::kEffectKey, 0);

@@ -101,35 +101,35 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
       case KeyAction::kNone:
         break;
       case KeyAction::kSet64:
-        field = 64;
-        rate_field = 128;
+        field = EffectParticle::kVecB;
+        rate_field = EffectParticle::kVecBRate;
         break;
       case KeyAction::kSet68:
-        field = 68;
-        rate_field = 132;
+        field = EffectParticle::kVecB + Vec4::kY;
+        rate_field = EffectParticle::kVecBRate + Vec4::kY;
         break;
       case KeyAction::kSet80:
-        field = 80;
-        rate_field = 96;
+        field = EffectParticle::kColour;
+        rate_field = EffectParticle::kColourRate;
         break;
       case KeyAction::kSet84:
-        field = 84;
-        rate_field = 100;
+        field = EffectParticle::kColour + Vec4::kY;
+        rate_field = EffectParticle::kColourRate + Vec4::kY;
         break;
       case KeyAction::kSet88:
-        field = 88;
-        rate_field = 104;
+        field = EffectParticle::kColour + Vec4::kZ;
+        rate_field = EffectParticle::kColourRate + Vec4::kZ;
         break;
       case KeyAction::kSet92:
-        field = 92;
-        rate_field = 108;
+        field = EffectParticle::kColour + Vec4::kW;
+        rate_field = EffectParticle::kColourRate + Vec4::kW;
         break;
       case KeyAction::kRotate: {
         float s = value + ldf32(p + EffectParticle::kBaseRot);
         float wrap = ldf32(guest_data::FloatTwoPi);
         if (s > wrap) s = s - wrap;
-        stf32(p + 72, s);
-        stf32(p + 136, rate);
+        stf32(p + EffectParticle::kVecB + Vec4::kZ, s);
+        stf32(p + EffectParticle::kVecBRate + Vec4::kZ, rate);
         break;
       }
       case KeyAction::kJitter48:
@@ -290,7 +290,7 @@ GUEST_FUNCTION(0x201CC0, EffectInstance_EvalInstanceKeys) {
   uint32_t inst = c.g_ecx;
   uint32_t d = c.arg(0);
   float result = ldf32(guest_data::FloatMinusOne);
-  uint8_t flags_hi = ld8(inst + EffectInstance::kFlags + 1);
+  uint8_t flags_hi = ld8(inst + EffectInstance::kFlagsHigh);
   for (uint32_t key = d + EffectDef::kKeys; ld32(key + EffectKey::kKind) != 0xFFFFFFFFu;
        key += EffectKey::kSize) {
     float now = ldf32(inst + EffectInstance::kTime);

@@ -488,7 +488,7 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   int32_t split = static_cast<int32_t>(c.g_eax);
   {
     GuestLocal r(c, SplitBarRecord::kSize, 4);
-    stf32(r + SplitBarRecord::kUv + 0, 0.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kX, 0.0f);
     stf32(r + SplitBarRecord::kUv + Vec4::kY, 0.0f);
     stf32(r + SplitBarRecord::kUv + Vec4::kZ, 1.0f);
     stf32(r + SplitBarRecord::kUv + Vec4::kW, 1.0f);

@@ -1,5 +1,6 @@
 // The options screen's settings: each widget class answers its descriptor, reads and writes one
 // stored value, and its descriptor's create function builds a new widget.
+#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/option_widgets.h"
 
 #include "runtime/core/guest.h"
@@ -65,8 +66,8 @@ void option_slider_create(GuestContext& c, GuestSite site, uint32_t size, uint32
   option_widget_create(c, site, size, guest_addr::ListItemScreen_ctor, [&](uint32_t w) {
     st32(w + TaskNode::kVtable, vtable);
     if (size == OptionWidget::kVolumeSize) {
-      st32(w + OptionWidget::kVolumeSounds, 0);
-      st32(w + OptionWidget::kVolumeSounds + 4, 0);
+      st32(w + OptionWidget::kVolumeSounds + List::kHead, 0);
+      st32(w + OptionWidget::kVolumeSounds + List::kTail, 0);
     }
   });
 }

@@ -30,10 +30,9 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
     GuestLocal table(c, 16, 4);
     GuestLocal rect(c, 16, 4);
     {  // the local table of the four sequence records
-      st32(table.addr(), guest_data::ScreenPanel_Sequence0);
-      st32(table + 4, guest_data::ScreenPanel_Sequence1);
-      st32(table + 8, guest_data::ScreenPanel_Sequence2);
-      st32(table + 12, guest_data::ScreenPanel_Sequence3);
+      const uint32_t sequences[] = {guest_data::ScreenPanel_Sequence0, guest_data::ScreenPanel_Sequence1,
+                                    guest_data::ScreenPanel_Sequence2, guest_data::ScreenPanel_Sequence3};
+      for (uint32_t i = 0; i < 4; ++i) st32(table + 4 * i, sequences[i]);
     }
     c.icall_this(site(2), guest_addr::Rect_FromScreenPercent, rect.addr(), 50u, 80u, 40u, 20u);
     c.icall_this(site(3), guest_addr::ScreenObject_FillRect, target, rect.addr(),

@@ -4,6 +4,7 @@
 #include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/core/pad_manager.h"
+#include "title/game/global_setup/menu_item.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/option_widgets.h"
 #include "title/game/global_setup/save_image.h"
@@ -170,23 +171,23 @@ GUEST_FUNCTION(0x15870, SliderWidget_Release) {
   uint32_t self = c.g_ecx;
   c.vcall(site(1), self, SliderWidget::kApplySlot, ldf32(self + SliderWidget::kValue));
   uint32_t node = self + SliderWidget::kNode;
-  uint32_t next = ld32(node);
-  uint32_t previous = ld32(node + 4);
-  uint32_t list = ld32(node + 8);
+  uint32_t next = ld32(node + CountedList::kNodeNext);
+  uint32_t previous = ld32(node + CountedList::kNodePrevious);
+  uint32_t list = ld32(node + CountedList::kNodeList);
   if (next != 0) {
-    st32(next + 4, previous);
+    st32(next + CountedList::kNodePrevious, previous);
   } else if (list != 0) {
-    st32(list + 4, previous);
+    st32(list + CountedList::kLast, previous);
   }
   if (previous != 0) {
-    st32(previous, next);
+    st32(previous + CountedList::kNodeNext, next);
   } else if (list != 0) {
-    st32(list, next);
+    st32(list + CountedList::kFirst, next);
   }
-  if (list != 0) st32(list + 8, ld32(list + 8) - 1);
-  st32(node, 0);
-  st32(node + 4, 0);
-  st32(node + 8, 0);
+  if (list != 0) st32(list + CountedList::kCount, ld32(list + CountedList::kCount) - 1);
+  st32(node + CountedList::kNodeNext, 0);
+  st32(node + CountedList::kNodePrevious, 0);
+  st32(node + CountedList::kNodeList, 0);
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenObject_ReleaseResource);
 }

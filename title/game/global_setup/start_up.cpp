@@ -5,8 +5,10 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/string_array.h"
+#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/global_setup/game_application.h"
+#include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/package_task.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/game/global_setup/text_container.h"
@@ -113,7 +115,7 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
     uint8_t slot = ld8(self + GameApplication::kTextSlot);
     c.icall_cdecl(site(11), guest_addr::Sound_ClearPackageSlot, static_cast<uint32_t>(slot));
     st32(guest_data::OptionsBlock + OptionsBlock::kProfile, slot);
-    st32(guest_data::FrontEndRoot + 92, 0);
+    st32(guest_data::FrontEndRoot + TaskNode::kState2, 0);
     c.icall_this(site(12), guest_addr::GameApplication_CreateScreens, self);
     uint32_t holder = ld32(guest_data::CameraOwnerPtr);
     if (holder != 0) {
@@ -126,8 +128,8 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
       c.icall_this(site(15), guest_addr::Renderer_AddItem, ld32(guest_data::RendererObject),
                    holder);
     }
-    st32(guest_data::FlaggedObjectList, 0);
-    st32(guest_data::FlaggedObjectList + 4, 0);
+    st32(guest_data::FlaggedObjectList + List::kHead, 0);
+    st32(guest_data::FlaggedObjectList + List::kTail, 0);
     c.icall_cdecl(site(16), guest_addr::Sound_PostCmd4, 0xFFFFFFFFu);
     c.icall_cdecl(site(17), guest_addr::Heap_SetRecoveryEnabled, 1u);
     c.icall_cdecl(site(18), guest_addr::Heap_SetRecoveryCallbacks,

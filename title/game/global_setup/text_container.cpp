@@ -1,6 +1,7 @@
 // Lookups in a package's ID tables, and the text container: the item set it loads per slot,
 // the slot switch, the cached search of text IDs through the text banks, the record access and
 // the variant choice.
+#include "title/common/layouts.h"
 #include "title/game/global_setup/text_container.h"
 
 #include "runtime/core/guest.h"
@@ -124,7 +125,7 @@ GUEST_FUNCTION(0x17090, KeyPairTable_Lookup) {
   uint32_t value = 0xFFFFFFFFu;
   for (uint32_t p = guest_data::KeyPairTable; ld32(p) != 0xFFFFFFFFu; p += 8) {
     if (ld32(p) == key) {
-      value = ld32(p + 4);
+      value = ld32(p + WordPair::kSecond);
       break;
     }
   }
