@@ -23,6 +23,15 @@ inline constexpr uint32_t kSize = 64;
 inline constexpr uint32_t element(uint32_t row, uint32_t col) { return kRowSize * row + 4 * col; }
 }  // namespace Matrix4
 
+// A triangle as the closest-point and contact routines take it: a corner and the two edges from
+// it, each four floats (a point of the triangle is corner + s x edge0 + t x edge1).
+namespace Triangle {
+inline constexpr uint32_t kCorner = 0;
+inline constexpr uint32_t kEdge0 = 16;
+inline constexpr uint32_t kEdge1 = 32;
+inline constexpr uint32_t kSize = 48;
+}  // namespace Triangle
+
 // Two 32-bit words (a list's head and tail, a key and its value, two halves of an argument).
 namespace WordPair {
 inline constexpr uint32_t kFirst = 0;
