@@ -1,6 +1,7 @@
 // The animated model's reset and destruction, its descriptor getters, binding to a model, the
 // choice of a level of detail by view distance, and the operations that forward to its model
 // instance.
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 
 #include "runtime/core/guest.h"
@@ -80,9 +81,9 @@ GUEST_FUNCTION(0x1FA450, AnimatedModel_SetModel) {
   c.icall_this(site(1), guest_addr::PackageRef_Get108, self + AnimatedModel::kPackageRef);
   uint32_t entry = c.g_eax;
   if (entry != 0) {
-    GuestLocal pair(c, 8, 4);
-    st32(pair.addr(), ld32(self + AnimatedModel::kPackageRef));
-    st32(pair.addr() + 4, ld32(entry + AnimatedModelNode::kModelEntryData));
+    GuestLocal pair(c, WordPair::kSize, 4);
+    st32(pair + WordPair::kFirst, ld32(self + AnimatedModel::kPackageRef));
+    st32(pair + WordPair::kSecond, ld32(entry + AnimatedModelNode::kModelEntryData));
     c.icall_cdecl(site(2), guest_addr::MemAlloc, ModelInstance::kSize, 0u);
     uint32_t block = c.g_eax;
     // The title takes the allocation for granted and would construct the instance at address 0;

@@ -95,15 +95,16 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
       }
       if (skip) continue;
       for (uint32_t k = 0; k < 3; ++k) {
-        for (uint32_t lane = 0; lane < 3; ++lane) st32(v + 16 * k + 4 * lane, ld32(vert[k] + 4 * lane));
-        stf32(v + 16 * k + Vec4::kW, one);
-        c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + 16 * k, v + 16 * k, m1);
+        const uint32_t vk = v + Vec4::kSize * k;
+        for (uint32_t lane = 0; lane < 3; ++lane) st32(vk + 4 * lane, ld32(vert[k] + 4 * lane));
+        stf32(vk + Vec4::kW, one);
+        c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + Vec4::kSize * k, vk, m1);
       }
       for (uint32_t lane = 0; lane < 4; ++lane) {
         float w0 = ldf32(w + 4 * lane);
-        st32(tri + 4 * lane, ld32(w + 4 * lane));
-        stf32(tri + 16 + 4 * lane, ldf32(w + 16 + 4 * lane) - w0);
-        stf32(tri + 32 + 4 * lane, ldf32(w + 32 + 4 * lane) - w0);
+        st32(tri + Triangle::kCorner + 4 * lane, ld32(w + 4 * lane));
+        stf32(tri + Triangle::kEdge0 + 4 * lane, ldf32(w + Vec4::kSize + 4 * lane) - w0);
+        stf32(tri + Triangle::kEdge1 + 4 * lane, ldf32(w + 2 * Vec4::kSize + 4 * lane) - w0);
       }
       uint32_t shapes = ld8(q + ContactQuery::kShapeCount);
       for (uint32_t k = 0; k < shapes; ++k) {
@@ -120,8 +121,9 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
         double value = c.fpop();
         if (!(value >= static_cast<double>(threshold))) continue;
         st32(q + ContactQuery::kCount, count + 1);
-        float e0x = ldf32(tri + 16), e0y = ldf32(tri + 20), e0z = ldf32(tri + 24);
-        float e1x = ldf32(tri + 32), e1y = ldf32(tri + 36), e1z = ldf32(tri + 40);
+        const uint32_t e0 = tri + Triangle::kEdge0, e1 = tri + Triangle::kEdge1;
+        float e0x = ldf32(e0), e0y = ldf32(e0 + Vec4::kY), e0z = ldf32(e0 + Vec4::kZ);
+        float e1x = ldf32(e1), e1y = ldf32(e1 + Vec4::kY), e1z = ldf32(e1 + Vec4::kZ);
         float nx = e0y * e1z - e1y * e0z;
         float ny = e1x * e0z - e0x * e1z;
         float nz = e0x * e1y - e0y * e1x;
@@ -148,9 +150,10 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
         c.icall_std(site(7), guest_addr::Xgx_VectorTransform, record + MeshContact::kNormal, v,
                     q + ContactQuery::kFrame);
         for (uint32_t pt : {MeshContact::kPointA, MeshContact::kPointB}) {
-          for (uint32_t lane = 0; lane < 3; ++lane) st32(v + 16 + 4 * lane, ld32(record + pt + 4 * lane));
-          stf32(v + 16 + 12, one);
-          c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, v + 16,
+          const uint32_t point = v + Vec4::kSize;  // the second vertex slot
+          for (uint32_t lane = 0; lane < 3; ++lane) st32(point + 4 * lane, ld32(record + pt + 4 * lane));
+          stf32(point + Vec4::kW, one);
+          c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, point,
                       q + ContactQuery::kFrame);
           stf32(record + pt + Vec4::kW, 0.0f);
         }

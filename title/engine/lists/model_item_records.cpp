@@ -165,13 +165,13 @@ GUEST_FUNCTION(0x1F7050, ModelItem_MakeAnimatedModel) {
     }
     uint8_t bound;
     {
-      GuestLocal pairs(c, 16, 4);
+      GuestLocal pairs(c, 2 * WordPair::kSize, 4);  // two {package, ID} pairs
       uint32_t first = pairs.addr();
-      uint32_t second = pairs.addr() + 8;
-      st32(first, pkg_a);
-      st32(first + 4, id_a);
-      st32(second, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
-      st32(second + 4, id_b == 0xFFFFFFFFu ? id_a : id_b);
+      uint32_t second = pairs + WordPair::kSize;
+      st32(first + WordPair::kFirst, pkg_a);
+      st32(first + WordPair::kSecond, id_a);
+      st32(second + WordPair::kFirst, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
+      st32(second + WordPair::kSecond, id_b == 0xFFFFFFFFu ? id_a : id_b);
       c.icall_this(site(5), guest_addr::AnimatedModel_Bind, o, first, second);
       bound = c.al();
     }

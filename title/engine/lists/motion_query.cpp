@@ -17,7 +17,7 @@ namespace {
 
 void motion_set_empty(uint32_t sample) {
   for (uint32_t n = 0; n < 7; ++n) stf32(sample + 4 * n, 0.0f);
-  st32(sample + 28, ld32(guest_data::FloatOne));
+  st32(sample + MotionSample::kRotation + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 struct MotionCase {

@@ -86,10 +86,10 @@ GUEST_FUNCTION(0x1E5520, TransformRecord_ApplyMatrix) {
   {
     GuestLocal v(c, 16);
     GuestLocal q_local(c, 16);
-    st32(rec + Vec4::kW, ld32(guest_data::FloatOne));
+    st32(rec + TransformRecord::kPosition + Vec4::kW, ld32(guest_data::FloatOne));
     c.icall_std(site(8), guest_addr::Xgx_VectorTransform, v.addr(), rec + TransformRecord::kPosition, m);
     guest_copy(rec + TransformRecord::kPosition, v.addr(), 16);
-    st32(rec + Vec4::kW, 0);
+    st32(rec + TransformRecord::kPosition + Vec4::kW, 0);
     f = transform_matrix_rotation(c, site, m, q_local.addr());
     q = quat_at(q_local.addr());
   }
@@ -120,7 +120,7 @@ GUEST_FUNCTION(0x1E5830, TransformRecord_SetRelative) {
     GuestLocal d(c, 16);
     GuestLocal v(c, 16);
     GuestVec4 o{origin};
-    stf32(d.addr(), ldf32(pose + PoseRecord::kPosition + 0) - o.get(0));
+    stf32(d + Vec4::kX, ldf32(pose + PoseRecord::kPosition + Vec4::kX) - o.get(0));
     stf32(d + Vec4::kY, ldf32(pose + PoseRecord::kPosition + Vec4::kY) - o.get(1));
     stf32(d + Vec4::kZ, ldf32(pose + PoseRecord::kPosition + Vec4::kZ) - o.get(2));
     stf32(d + Vec4::kW, one - o.get(3));

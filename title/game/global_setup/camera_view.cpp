@@ -30,6 +30,7 @@ constexpr uint32_t kTarget = 44;
 constexpr uint32_t kReport = 100;  // byte: bit 0 eye, 1 target, 6 the pair, 7 the sizes
 constexpr uint32_t kPair = 104;
 constexpr uint32_t kSizes = 112;  // two u16
+constexpr uint32_t kSecondSize = 114;
 constexpr uint32_t kByte116 = 116;
 constexpr uint32_t kRefreshedSlot = 1;
 constexpr uint16_t kSize = 0x7FF;
@@ -73,7 +74,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
                   static_cast<uint32_t>(view_record::kSize));
   }
   st16(a + view_record::kSizes, view_record::kSize);
-  st16(a + view_record::kSizes + 2, view_record::kSize);
+  st16(a + view_record::kSecondSize, view_record::kSize);
   st8(a + view_record::kByte116, 0);
   if ((ld8(a + view_record::kReport) & 0x40) != 0) {
     c.icall_cdecl(site(3), guest_addr::Debug_Printf, a, guest_data::TextDebugCentreFormat,
