@@ -157,8 +157,6 @@ endfunction()
 set(RECOMP_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
 set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
-# Files that may still write some record offsets as numbers (a shrinking list; see the file).
-set(RECOMP_RAW_OFFSETS_PENDING ${PROJECT_SOURCE_DIR}/title/table/raw_offsets_pending.txt)
 
 # guest_table_generate(<name> SOURCES ... [TESTS ...] [HEADERS <absolute paths> ...] [UNCHECKED])
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
@@ -181,9 +179,8 @@ function(guest_table_generate name)
   string(JOIN "\n" tests_text ${abs_tests})
   file(CONFIGURE OUTPUT ${list_file} CONTENT "${sources_text}\n")
   file(CONFIGURE OUTPUT ${test_list} CONTENT "${tests_text}\n")
-  set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list}
-                 --pending ${RECOMP_RAW_OFFSETS_PENDING})
-  set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests} ${RECOMP_RAW_OFFSETS_PENDING})
+  set(check_args --index ${RECOMP_SYMBOLS_INDEX} --tests ${test_list})
+  set(check_deps ${RECOMP_SYMBOLS_INDEX} ${abs_tests})
   if(ARG_UNCHECKED)
     set(check_args)
     set(check_deps)

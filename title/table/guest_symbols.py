@@ -28,8 +28,6 @@ tables, descriptors).
       build alike on both compilers (Windows headers, types of different width), and keeps the
       one form of each idiom in the sources (tests aside): guest loads and stores of a record's
       field by its name, deleting destructors through deleting_dtor, fills through guest_fill32.
-      --pending FILE lists files (path from the project root and a count) whose raw offsets are
-      not named yet: each may keep that many and no more.
 
   guest_symbols.py program --out FILE.cpp DECLS...
       Merges the libraries' declarations into the program's guest-function table.
@@ -260,7 +258,7 @@ class Decl:
         self.kind, self.addr, self.name, self.target, self.where = kind, addr, name, target, where
 
 
-def scan_file(path, is_test, errors, checks, pending=None):
+def scan_file(path, is_test, errors, checks):
     with open(path, encoding="utf-8") as f:
         raw = f.read()
     code = strip_code(raw)
@@ -316,7 +314,7 @@ def scan_file(path, is_test, errors, checks, pending=None):
         if not is_test and "_test" not in name and not name.startswith("fake_"):
             spans = [(n, st, decl_starts[i + 1][1] if i + 1 < len(decl_starts) else len(code))
                      for i, (n, st) in enumerate(decl_starts)]
-            check_conventions(path, code, spans, errors, pending or {})
+            check_conventions(path, code, spans, errors)
     return decls
 
 
@@ -395,26 +393,16 @@ def is_number_term(term):
     return bool(NUMBER.search(term)) and not re.search(r"[A-Za-z_]", NUMBER.sub("", term))
 
 
-def check_conventions(path, code, decl_spans, errors, pending):
+def check_conventions(path, code, decl_spans, errors):
     """Records by name, deleting destructors and fills through the kit (sources, not tests)."""
-    raw_offsets = []
     for m in ACCESS.finditer(code):
         arg = call_argument(code, m.end())
         terms = address_terms(arg)
         numbers = [t for t in terms[1:] if is_number_term(t)]
         if numbers:
             line_no = code.count("\n", 0, m.start()) + 1
-            raw_offsets.append((line_no, f"{m.group(1)}({' '.join(arg.split())}): the offset "
-                                         f"{numbers[0]} is written as a number: {LAYOUT_HINT}"))
-    allowed = pending.get(os.path.normpath(path))
-    if allowed is None:
-        for line_no, message in raw_offsets:
-            errors.add(f"{path}:{line_no}", message)
-    elif len(raw_offsets) > allowed:
-        for line_no, message in raw_offsets:
-            errors.add(f"{path}:{line_no}", message)
-        errors.add(path, f"{len(raw_offsets)} raw offsets where the pending list allows {allowed}: "
-                         "name the new ones (write new code with named offsets)")
+            errors.add(f"{path}:{line_no}", f"{m.group(1)}({' '.join(arg.split())}): the offset "
+                                            f"{numbers[0]} is written as a number: {LAYOUT_HINT}")
     if os.path.basename(os.path.dirname(os.path.abspath(path))) == "common":
         return
     for m in re.finditer(r"guest_addr::MemFree\b", code):
@@ -433,18 +421,6 @@ def check_conventions(path, code, decl_spans, errors, pending):
             line_no = code.count("\n", 0, m.start()) + 1
             errors.add(f"{path}:{line_no}", "a loop of its own that stores zero words: write "
                                             "guest_fill32(address, 0u, count) (runtime/core)")
-
-
-def read_pending(path):
-    """path-from-the-project-root count lines; answers {normalised absolute path: count}."""
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    pending = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            text = line.split("#", 1)[0].split()
-            if len(text) == 2:
-                pending[os.path.normpath(os.path.join(root, text[0]))] = int(text[1])
-    return pending
 
 
 def check_include(path, line_no, kind, header, is_test, errors):
@@ -473,10 +449,9 @@ def cmd_library(args):
                   for s in index if s.addr is not None}
     sources = read_paths(args.sources)
     tests = read_paths(args.tests) if args.tests else []
-    pending = read_pending(args.pending) if args.pending else {}
     decls = []
     for p in sources:
-        decls.extend(scan_file(p, False, errors, checks, pending))
+        decls.extend(scan_file(p, False, errors, checks))
     for p in tests:
         for d in scan_file(p, True, errors, checks):
             errors.add(d.where, "test files declare no translated functions")
@@ -578,7 +553,6 @@ def main():
     lib.add_argument("--sources", required=True)
     lib.add_argument("--tests")
     lib.add_argument("--index")
-    lib.add_argument("--pending")
     lib.add_argument("--out", required=True)
     lib.set_defaults(fn=cmd_library)
     p = sub.add_parser("program")

@@ -30,7 +30,7 @@ def fresh(case, files):
     return d
 
 
-def build(d, lists, sources, tests=(), name="lib", pending=None):
+def build(d, lists, sources, tests=(), name="lib"):
     """symbols + library steps; returns (exit code, stderr) of the first step that fails."""
     rc, err = run("symbols", "--out", os.path.join(d, "gen"), *[os.path.join(d, x) for x in lists])
     if rc:
@@ -39,10 +39,9 @@ def build(d, lists, sources, tests=(), name="lib", pending=None):
         f.write("".join(os.path.join(d, s) + "\n" for s in sources))
     with open(os.path.join(d, "test.list"), "w") as f:
         f.write("".join(os.path.join(d, s) + "\n" for s in tests))
-    extra = ["--pending", os.path.join(d, pending)] if pending else []
     return run("library", "--name", name, "--sources", os.path.join(d, "src.list"), "--tests",
                os.path.join(d, "test.list"), "--index", os.path.join(d, "gen/title/symbols/index.tsv"),
-               "--out", os.path.join(d, "out"), *extra)
+               "--out", os.path.join(d, "out"))
 
 
 def expect(case, outcome, want_failure, want_text=""):
@@ -167,15 +166,6 @@ for case, body, want in [
     files = {"lib.txt": LIST, name: LAYOUT + "\n" + body + "\n", "b.cpp": GOOD}
     d = fresh(case.replace(" ", "_"), files)
     expect(case, build(d, ["lib.txt"], [name, "b.cpp"]), True, want)
-
-# The pending list lets a file keep as many raw offsets as it names, and no more.
-RAW2 = LAYOUT + "void f(uint32_t p) { st32(p + 4, 0); st32(p + 8, 0); }\n"
-for case, count, fails in [("pending within", 2, False), ("pending exceeded", 1, True)]:
-    d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": RAW2 + GOOD})
-    with open(os.path.join(d, "pending.txt"), "w") as f:
-        f.write(f"# comment\n{os.path.join(d, 'a.cpp')} {count}\n")
-    expect(case, build(d, ["lib.txt"], ["a.cpp"], pending="pending.txt"), fails,
-           "2 raw offsets where the pending list allows 1" if fails else "")
 
 # One form per idiom: deleting destructors through deleting_dtor, zero fills through guest_fill32.
 DTOR_LIST = LIST + "0x011100 function Thing_DeletingDtor\n0x011200 function Other_Free\n"
