@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/platform/usb_pad.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_objects_5.h"

@@ -5,8 +5,8 @@
 #include "title/engine/core/renderer_base.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_engine_classes.h"

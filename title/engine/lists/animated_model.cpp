@@ -37,7 +37,7 @@ GUEST_FUNCTION(0x1FA3B0, AnimatedModel_Destroy) {
   st32(self, guest_data::AnimatedModel_vtable);
   c.icall_this(site(1), guest_addr::EffectList_ReleaseAll, self + AnimatedModel::kEffects);
   c.call_this(site(2), AnimatedModel_Reset, self);
-  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kBlock392));
+  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kOwnedBlock));
   c.icall_this(site(4), guest_addr::EffectList_ReleaseIfAny, self + AnimatedModel::kEffects);
   c.g_ecx = self;
   c.ijump(guest_addr::RateNode_dtor);

@@ -2,8 +2,8 @@
 // binding and unbinding objects in the record hierarchy, the master and effect records, resetting,
 // stopping and releasing records.
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
 #include "title/engine/lists/model_item.h"

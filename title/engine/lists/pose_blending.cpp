@@ -2,8 +2,8 @@
 // the level of detail's), the channels sampled in layers into a small pose, and the root motion
 // of the channels' animations from their first to their last frame.
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"

@@ -3,8 +3,8 @@
 #include "title/engine/vector_maths/animated_model.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -43,7 +43,7 @@ DELETING_DTOR_BODY(animated_model_dtor, AnimatedModel_DeletingDtor) {
   st32(self, guest_data::AnimatedModel_vtable);
   c.icall_this(site(1), guest_addr::EffectList_ReleaseAll, self + AnimatedModel::kEffects);
   c.icall_this(site(2), guest_addr::AnimatedModel_Reset, self);
-  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kBlock392));
+  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kOwnedBlock));
   c.icall_this(site(4), guest_addr::EffectList_ReleaseIfAny, self + AnimatedModel::kEffects);
   c.icall_this(site(5), guest_addr::RateNode_dtor, self);
   c.ret(0);
@@ -62,7 +62,7 @@ GUEST_FUNCTION(0x1FD2F0, AnimatedModel_ctor) {
     anim_slot_construct(self + AnimatedModel::kSlots + AnimSlot::kSize * i);
   st32(self + AnimatedModel::kWord380, 0);
   st32(self + AnimatedModel::kWord388, 0);
-  st32(self + AnimatedModel::kBlock392, 0);
+  st32(self + AnimatedModel::kOwnedBlock, 0);
   st32(self + AnimatedModel::kWord384, 4);
   st32(self + AnimatedModel::kInstance, 0);
   st32(self + AnimatedModel::kWord264, 0);

@@ -2,8 +2,8 @@
 // the package-based creator, the per-frame update that runs the modifiers after the base step, and
 // the pose mirror across the model's YZ plane.
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/engine/vector_maths/pose_math.h"

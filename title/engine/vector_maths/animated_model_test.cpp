@@ -187,7 +187,7 @@ TEST_F(AnimatedModelTest, DeletingDestructorReleasesInOrder) {
     put_object(kModel, guest_data::AnimatedModelEx_vtable);  // a derived class's table: the
                                                              // destructor puts its own back
     block = block == 0 ? 0x620000 : 0;  // alternately a block and none
-    st32(kModel + AnimatedModel::kBlock392, block);
+    st32(kModel + AnimatedModel::kOwnedBlock, block);
     return kModel;
   };
   expect_deleting_dtor(AnimatedModel_DeletingDtor, guest_addr::MemFree, place,

@@ -2,6 +2,7 @@
 // ID and key through the effects system, and draws it with its own and its parent's render
 // parameters before passing the draw on to its children.
 #include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_host_node.h"
 
 #include "runtime/core/guest.h"
@@ -25,7 +26,7 @@ void host_node_fields(uint32_t self) {
   st8(self + EffectHostNode::kDrawn, 0);
   st32(self + EffectHostNode::kEffectId, 0);
   st32(self + EffectHostNode::kEffectKey, 0);
-  st32(self + EffectHostNode::kField36, 0xFFFFFFFFu);
+  st32(self + SceneNode::kId36, 0xFFFFFFFFu);
 }
 
 // The destructor body that the deleting destructor runs inline: the effect list released, then
@@ -73,7 +74,7 @@ GUEST_FUNCTION(0x2016F0, EffectHostNode_SetEffect) {
   }
   st32(self + EffectHostNode::kEffectId, id);
   st32(self + EffectHostNode::kEffectKey, key);
-  st32(self + EffectHostNode::kField36, 0xFFFFFFFFu);
+  st32(self + SceneNode::kId36, 0xFFFFFFFFu);
   st8(self + EffectHostNode::kDrawn, 0);
   c.icall_this(site(2), guest_addr::EffectList_Spawn, self + EffectHostNode::kEffectList, self, id,
                key, extra);

@@ -5,8 +5,8 @@
 #include "title/engine/vector_maths/effect_instance.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/common/x87_steps.h"

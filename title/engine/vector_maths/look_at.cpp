@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/pose_math.h"

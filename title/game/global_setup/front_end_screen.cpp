@@ -4,8 +4,8 @@
 #include "title/game/global_setup/front_end_screen.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/task_holder.h"
 #include "title/game/global_setup/task_methods.h"

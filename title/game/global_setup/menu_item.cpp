@@ -3,8 +3,8 @@
 #include "title/game/global_setup/menu_item.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/case_rank.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
@@ -340,7 +340,7 @@ GUEST_FUNCTION(0x14450, OptionItem_UpdateChildren) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::TaskNode_UpdateChildren, self, c.arg(0));
   uint32_t result = c.g_eax;
-  if ((ld32(self + ScreenObject::kFlags180) & OptionItem::kLayoutRefresh) != 0 &&
+  if ((ld32(self + ScreenObject::kScreenFlags) & OptionItem::kLayoutRefresh) != 0 &&
       lds32(self + OptionItem::kKind) == OptionItem::kKindSlider) {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());

@@ -33,8 +33,8 @@ bool menu_task_is_kind(GuestContext& c, GuestSite site, uint32_t n, uint32_t tas
 // ClearField112, whose 1 is the result.
 void menu_reset_cursor(GuestContext& c, GuestSite site, uint32_t n, uint32_t self,
                        uint32_t flags_set) {
-  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
-  st32(self + MenuScreen::kCursor420, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kSelectedItemId, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kChosenIndex, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kFlags,
        (ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagBit1) | flags_set);
   st32(self + MenuScreen::kWord404, 0);
@@ -58,15 +58,15 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, MenuScreen::kLayoutPairAInitial);
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
   stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
-  st32(self + MenuScreen::kWord396, 0);
+  st32(self + MenuScreen::kAttachedSlot, 0);
   st32(self + MenuScreen::kPanelHolder, 0);
-  st32(self + MenuScreen::kWord412, MenuScreen::kWord412Initial);
+  st32(self + MenuScreen::kButtonMask, MenuScreen::kButtonMaskInitial);
   st32(self + MenuScreen::kFlags, MenuScreen::kFlagActive);
-  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kSelectedItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kWord432, static_cast<uint32_t>(-1));
-  st32(self + ScreenObject::kFlags180,
-       ld32(self + ScreenObject::kFlags180) | MenuScreen::kInitFlag180);
+  st32(self + ScreenObject::kScreenFlags,
+       ld32(self + ScreenObject::kScreenFlags) | MenuScreen::kInitFlag180);
   c.ret(0);
 }
 

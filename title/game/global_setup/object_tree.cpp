@@ -62,7 +62,7 @@ GUEST_FUNCTION(0x125F0, ScreenObject_ctor) {
   guest_fill32(self + ScreenObject::kFade, 0u, 4);  // the ramp and +308
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObject::kScale312 + 4 * i, 1.0f);
   guest_fill32(self + ScreenObject::kWords332, 0u, 3);
-  st32(self + ScreenObject::kFlags180, 0);
+  st32(self + ScreenObject::kScreenFlags, 0);
   st32(self + ScreenObject::kSelfLink120, self);
   st32(self + ScreenObject::kSelfLink152, self);
   st32(self + ScreenObject::kLink136, self + ScreenObject::kSelfLink120);

@@ -3,8 +3,8 @@
 #include "title/game/global_setup/screen_registry.h"
 
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"

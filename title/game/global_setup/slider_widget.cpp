@@ -1,8 +1,8 @@
 // The choice item's stepping, confirming and current text, and the slider's activation, pad
 // handling and release, with the volume slider's preview sounds.
 #include "runtime/core/guest.h"
-#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/menu_item.h"
 #include "title/game/global_setup/object_tree.h"
