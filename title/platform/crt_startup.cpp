@@ -1,11 +1,11 @@
 // Stand-in for the title image's start-up code: the entry point and the first thread's start-up.
-#include "title/common/layouts.h"
 #include "title/platform/crt_startup.h"
 
 #include <atomic>
 #include <cstdio>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/platform.h"
 
 namespace {

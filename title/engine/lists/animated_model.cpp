@@ -1,10 +1,10 @@
 // The animated model's reset and destruction, its descriptor getters, binding to a model, the
 // choice of a level of detail by view distance, and the operations that forward to its model
 // instance.
-#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_effects.h"

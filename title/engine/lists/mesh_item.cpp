@@ -1,9 +1,9 @@
 // The mesh item's construction and destruction.
-#include "title/engine/lists/lists.h"
 #include "title/engine/lists/mesh_item.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_large_routine_driver.h"

@@ -1,11 +1,11 @@
 // The sound node: starts its sound once through the sound queue, keeps the items' position up
 // to date while the node tree is stepped or visited, and marks itself finished when the sound
 // cannot start or has ended, so that its parent deletes it.
-#include "title/engine/lists/lists.h"
 #include "title/engine/lists/sound_node.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"

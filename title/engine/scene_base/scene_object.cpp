@@ -1,10 +1,10 @@
 // SceneObject: construction and destruction, allocation, class queries, group membership by
 // mask, attachments, the two links and the broadcasts to the attachments.
-#include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_object.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"

@@ -1,10 +1,10 @@
 // The animated model's construction, destruction and binding to package data.
-#include "title/engine/lists/lists.h"
 #include "title/engine/vector_maths/animated_model.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"

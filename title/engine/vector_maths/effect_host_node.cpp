@@ -1,12 +1,12 @@
 // EffectHostNode: a scene node of the rate-node family that attaches an effect chosen by typed
 // ID and key through the effects system, and draws it with its own and its parent's render
 // parameters before passing the draw on to its children.
-#include "title/engine/lists/lists.h"
-#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_host_node.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"

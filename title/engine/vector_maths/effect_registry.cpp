@@ -1,7 +1,6 @@
 // EffectRegistry: the per-owner table of live effect objects (owner array) and of the class
 // descriptors that build them by typed ID (class array); its paused and held setters and those
 // of the owner's EffectSet; its draw pass with the effects' view test; its frame update.
-#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_registry.h"
 
 #include <initializer_list>
@@ -9,6 +8,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"

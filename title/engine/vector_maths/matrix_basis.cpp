@@ -4,8 +4,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
-#include "title/engine/vector_maths/matrix_basis.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/vector_maths/matrix_basis.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_vector_maths.h"

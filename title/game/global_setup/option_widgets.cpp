@@ -1,16 +1,17 @@
 // The options screen's settings: each widget class answers its descriptor, reads and writes one
 // stored value, and its descriptor's create function builds a new widget.
-#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/option_widgets.h"
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/pad_manager.h"
+#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"

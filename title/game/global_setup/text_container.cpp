@@ -1,10 +1,10 @@
 // Lookups in a package's ID tables, and the text container: the item set it loads per slot,
 // the slot switch, the cached search of text IDs through the text banks, the record access and
 // the variant choice.
-#include "title/common/layouts.h"
 #include "title/game/global_setup/text_container.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/game_global_setup.h"
