@@ -334,14 +334,28 @@ DTOR_HINT = ("write it with title/common/deleting_dtor.h: deleting_dtor(c, site,
              "guest_data::Class_vtable), or deleting_dtor_with(c, site, [&](uint32_t self) { ... }) "
              "for destructor steps written out")
 BIT0_TEST = re.compile(r"&\s*(?:0[xX]0*1|1)[uU]?\s*\)")
-_ZERO_STORE_STRIDE = r"st32\s*\([^;]*\+\s*4\s*\*\s*\w+\s*,\s*0[uU]?\s*\)\s*;"
-_ZERO_STORE_STEP = r"st32\s*\([^;,]*,\s*0[uU]?\s*\)\s*;"
+# A loop whose one statement stores the same word at consecutive words: by index (base + 4 * i)
+# or by an offset stepped by 4 (base + off); the stored value does not depend on the loop variable.
 FILL_LOOPS = [
-    re.compile(r"\bfor\s*\([^;]*;[^;]*;[^)]*\)\s*(?:\{\s*" + _ZERO_STORE_STRIDE + r"\s*\}|"
-               + _ZERO_STORE_STRIDE + ")"),
-    re.compile(r"\bfor\s*\([^;]*;[^;]*;\s*\w+\s*\+=\s*4\s*\)\s*(?:\{\s*" + _ZERO_STORE_STEP
-               + r"\s*\}|" + _ZERO_STORE_STEP + ")"),
+    re.compile(r"\bfor\s*\(\s*(?:uint32_t|int32_t|int|size_t)\s+(?P<v>\w+)\s*=[^;]*;[^;]*;[^)]*\)\s*"
+               r"(?P<open>\{\s*)?st32\s*\((?P<base>[^;]*?)\+\s*4\s*\*\s*(?P=v)\s*,(?P<value>[^;]*)\)\s*;"
+               r"(?P<close>\s*\})?"),
+    re.compile(r"\bfor\s*\(\s*(?:uint32_t|int32_t|int|size_t)\s+(?P<v>\w+)\s*=[^;]*;[^;]*;\s*(?P=v)\s*\+=\s*4\s*\)"
+               r"\s*(?P<open>\{\s*)?st32\s*\((?P<base>[^;,]*?)\+\s*(?P=v)\s*,(?P<value>[^;]*)\)\s*;"
+               r"(?P<close>\s*\})?"),
 ]
+
+
+def fill_loops(code):
+    """The start offsets of the loops that fill words with one value (guest_fill32's job)."""
+    for rx in FILL_LOOPS:
+        for m in rx.finditer(code):
+            if m.group("open") and not m.group("close"):
+                continue  # more statements in the body
+            v = re.compile(r"\b" + m.group("v") + r"\b")
+            if v.search(m.group("base")) or v.search(m.group("value")):
+                continue
+            yield m.start()
 
 
 def call_argument(code, start):
@@ -416,11 +430,10 @@ def check_conventions(path, code, decl_spans, errors):
         if name.endswith("_DeletingDtor") and "guest_addr::MemFree" in code[start:end]:
             line_no = code.count("\n", 0, start) + 1
             errors.add(f"{path}:{line_no}", f"{name} calls MemFree itself: {DTOR_HINT}")
-    for rx in FILL_LOOPS:
-        for m in rx.finditer(code):
-            line_no = code.count("\n", 0, m.start()) + 1
-            errors.add(f"{path}:{line_no}", "a loop of its own that stores zero words: write "
-                                            "guest_fill32(address, 0u, count) (runtime/core)")
+    for start in fill_loops(code):
+        line_no = code.count("\n", 0, start) + 1
+        errors.add(f"{path}:{line_no}", "a loop of its own that stores one word over and over: write "
+                                        "guest_fill32(address, word, count) (runtime/core)")
 
 
 def check_include(path, line_no, kind, header, is_test, errors):

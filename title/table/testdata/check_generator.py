@@ -197,12 +197,14 @@ d = fresh("kit_deleting_dtor", {"lib.txt": DTOR_LIST, "a.cpp": LAYOUT + KIT_DTOR
                                 "common/deleting_dtor.h": HAND_DTOR.replace("GUEST_FUNCTION(0x11100, Thing_DeletingDtor)", "inline void g(GuestContext& c, GuestSite site)")})
 expect("deleting destructor through the kit", build(d, ["lib.txt"], ["a.cpp", "common/deleting_dtor.h"]), False)
 for case, loop in [("zero loop by index", "for (uint32_t i = 0; i < 3; ++i) st32(p + Rec::kCount + 4 * i, 0);"),
-                   ("zero loop by offset", "for (uint32_t o = Rec::kCount; o <= Rec::kSize; o += 4) {\n st32(p + o, 0u);\n}")]:
-    d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": LAYOUT + "void f(uint32_t p) {\n" + loop + "\n}\n"})
-    expect(case, build(d, ["lib.txt"], ["a.cpp"]), True, "write guest_fill32(address, 0u, count)")
+                   ("zero loop by offset", "for (uint32_t o = Rec::kCount; o <= Rec::kSize; o += 4) {\n st32(p + o, 0u);\n}"),
+                   ("fill loop of one word", "for (int k = 0; k < 8; ++k) st32(p + 4 * k, value);")]:
+    d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": LAYOUT + "void f(uint32_t p, uint32_t value) {\n" + loop + "\n}\n"})
+    expect(case, build(d, ["lib.txt"], ["a.cpp"]), True, "write guest_fill32(address, word, count)")
 d = fresh("loop_of_values", {"lib.txt": LIST, "a.cpp": LAYOUT + "void f(uint32_t p) {\n"
                              "  for (uint32_t i = 0; i < 3; ++i) { st32(p + 4 * i, 0); st8(p + Rec::kSize + i, 1); }\n"
-                             "  for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, i);\n}\n"})
+                             "  for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, i);\n"
+                             "  for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, ld32(p + Rec::kSize + 4 * i));\n}\n"})
 expect("loops that are no zero fill", build(d, ["lib.txt"], ["a.cpp"]), False)
 
 # long long is 64 bits on both compilers and passes.
