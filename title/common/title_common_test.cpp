@@ -57,8 +57,8 @@ TEST_F(TitleCommonTest, ClassChainContainsFollowsBasesToTheRoot) {
 // forms with their return addresses, each under the fixture's flags contract.
 constexpr uint32_t kObject = 0x520000;
 constexpr uint32_t kVtable = 0x521000;
-constexpr uint32_t kDtorAddr = 0x710000;      // a destructor known by its guest address
-constexpr uint32_t kDeleting = 0x710100;      // the deleting destructor's own address
+constexpr uint32_t kDtorAddr = 0x710000;  // a destructor known by its guest address
+constexpr uint32_t kDeleting = 0x710100;  // the deleting destructor's own address
 void by_address() { deleting_dtor(guest_ctx(), GuestSite{kDeleting}, kDtorAddr); }
 void with_vtable() { deleting_dtor_vtable(guest_ctx(), GuestSite{kDeleting}, kVtable); }
 

@@ -55,8 +55,8 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
     st32(ids + WordPair::kSecond, 0);
     const uint32_t esp = c.g_esp;
     s_crt_first_thread_pending = true;
-    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u, ids + WordPair::kSecond, 0u,
-                0u, 0u, 0u, guest_addr::Crt_Start);
+    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u,
+                ids + WordPair::kSecond, 0u, 0u, 0u, 0u, guest_addr::Crt_Start);
     // Still set when the kernel started no thread: a later entry is a new start.
     s_crt_first_thread_pending = false;
     c.g_esp = esp;

@@ -28,7 +28,6 @@
 #include "runtime/core/guest.h"
 #include "runtime/core/testing/guest_table_registrar.h"
 
-
 // The bit pattern of a float, for exact compares (signed zeros, NaN payloads, last-bit rounding).
 inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -162,7 +161,8 @@ class GuestTest : public ::testing::Test {
   // The same for an object that stays at `self` (placed by the test before, or by `check`).
   void expect_deleting_dtor(GuestFn dtor, uint32_t mem_free, uint32_t self,
                             const std::function<void(uint32_t self, uint32_t flags)>& check = {}) {
-    expect_deleting_dtor(dtor, mem_free, [self] { return self; }, check);
+    expect_deleting_dtor(
+        dtor, mem_free, [self] { return self; }, check);
   }
 
   // --- guest memory ---------------------------------------------------------------------------

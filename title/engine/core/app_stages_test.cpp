@@ -204,13 +204,13 @@ TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
     st32(kApp, 0x999999);
     return kApp;
   };
-  expect_deleting_dtor(Application_DeletingDtor, guest_addr::MemFree, place,
-                       [&](uint32_t, uint32_t flags) {
-                         EXPECT_EQ(ld32(kApp), guest_data::Application_vtable);
-                         std::vector<std::string> order = {"StringArray_Clear", "RefString_Release"};
-                         if (flags & 1) order.push_back("MemFree");
-                         EXPECT_EQ(call_log(), order);
-                       });
+  expect_deleting_dtor(
+      Application_DeletingDtor, guest_addr::MemFree, place, [&](uint32_t, uint32_t flags) {
+        EXPECT_EQ(ld32(kApp), guest_data::Application_vtable);
+        std::vector<std::string> order = {"StringArray_Clear", "RefString_Release"};
+        if (flags & 1) order.push_back("MemFree");
+        EXPECT_EQ(call_log(), order);
+      });
 }
 
 TEST_F(AppStagesTest, DeletingDestructorReachableThroughSlotZero) {

@@ -89,7 +89,8 @@ GUEST_FUNCTION(0x1C06F0, PadManagerBase_ctor) {
     st32(slot_word(self, PadManagerBase::kPrevious, s), 0);
     st32(slot_word(self, PadManagerBase::kPressed, s), 0);
     st32(slot_word(self, PadManagerBase::kReleased, s), 0);
-    guest_fill32(self + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s, 0u, PadAnalogRecord::kSize / 4);
+    guest_fill32(self + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s, 0u,
+                 PadAnalogRecord::kSize / 4);
     st8(self + PadManagerBase::kLeftMode + PadManagerBase::kModeStride * s, 0);
     st8(self + PadManagerBase::kRightMode + PadManagerBase::kModeStride * s, 0);
     st32(slot_word(self, PadManagerBase::kAction, s), 0);
@@ -126,7 +127,8 @@ GUEST_FUNCTION(0x1D1B20, PadManager_ctor) {
     st32(slot_word(self, PadManager::kHandle, p), 0);
     st8(self + PadManagerBase::kPresent + p, 0);
   }
-  guest_fill32(self + PadManager::kFeedback, 0u, PadManagerBase::kPorts * PadFeedbackRecord::kSize / 4);
+  guest_fill32(self + PadManager::kFeedback, 0u,
+               PadManagerBase::kPorts * PadFeedbackRecord::kSize / 4);
   for (uint32_t p = 0; p < PadManagerBase::kPorts; ++p)
     st32(slot_word(self, PadManager::kPortData, p), guest_data::PadPortDataBase - 4 * p);
   c.g_eax = self;

@@ -251,7 +251,8 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   {
     GuestLocal test(c, WordPair::kSize);  // the point {x, y} moved by the screen offset
     st32(test + WordPair::kFirst, ld32(point + WordPair::kFirst) + ld32(guest_data::ScreenOffsetX));
-    st32(test + WordPair::kSecond, ld32(point + WordPair::kSecond) + ld32(guest_data::ScreenOffsetY));
+    st32(test + WordPair::kSecond,
+         ld32(point + WordPair::kSecond) + ld32(guest_data::ScreenOffsetY));
     bool started = after == 0;
     uint32_t after_node = node_of(after);
     for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;

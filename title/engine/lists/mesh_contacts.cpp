@@ -151,7 +151,8 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
                     q + ContactQuery::kFrame);
         for (uint32_t pt : {MeshContact::kPointA, MeshContact::kPointB}) {
           const uint32_t point = v + Vec4::kSize;  // the second vertex slot
-          for (uint32_t lane = 0; lane < 3; ++lane) st32(point + 4 * lane, ld32(record + pt + 4 * lane));
+          for (uint32_t lane = 0; lane < 3; ++lane)
+            st32(point + 4 * lane, ld32(record + pt + 4 * lane));
           stf32(point + Vec4::kW, one);
           c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, point,
                       q + ContactQuery::kFrame);

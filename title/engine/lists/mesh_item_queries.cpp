@@ -86,7 +86,8 @@ GUEST_FUNCTION(0x1F91B0, MeshItem_RayPick) {
     uint32_t v = inverse + 64;
     c.icall_this(site(5), guest_addr::Matrix4_Inverse3x3, world, inverse);
     for (uint32_t n = 0; n < 3; ++n)
-      stf32(v + 4 * n, ldf32(ray + MeshQuery::kRayWorldOrigin + 4 * n) - ldf32(world + Matrix4::kTranslation + 4 * n));
+      stf32(v + 4 * n, ldf32(ray + MeshQuery::kRayWorldOrigin + 4 * n) -
+                           ldf32(world + Matrix4::kTranslation + 4 * n));
     stf32(v + Vec4::kW, 0.0f);
     c.icall_std(site(6), guest_addr::Xgx_VectorTransform, ray + MeshQuery::kRayOrigin, v, inverse);
     c.icall_std(site(7), guest_addr::Xgx_VectorTransform, ray + MeshQuery::kRayDirection,

@@ -108,8 +108,10 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
       stf32(v2 + Vec4::kW, ldf32(guest_data::FloatZero) * rate);
       c.icall_this(site(8), guest_addr::QuatFromEuler, out_rot, v2, MotionQuery::kAngleOrder);
     } else {
-      float ax = ldf32(a), ay = ldf32(a + Vec4::kY), az = ldf32(a + Vec4::kZ), aw = ldf32(a + Vec4::kW);
-      float bx = ldf32(b), by = ldf32(b + Vec4::kY), bz = ldf32(b + Vec4::kZ), bw = ldf32(b + Vec4::kW);
+      float ax = ldf32(a), ay = ldf32(a + Vec4::kY), az = ldf32(a + Vec4::kZ),
+            aw = ldf32(a + Vec4::kW);
+      float bx = ldf32(b), by = ldf32(b + Vec4::kY), bz = ldf32(b + Vec4::kZ),
+            bw = ldf32(b + Vec4::kW);
       stf32(v2, aw * bx - ax * bw - az * by + ay * bz);
       stf32(v2 + Vec4::kY, aw * by - ax * bz - ay * bw + az * bx);
       stf32(v2 + Vec4::kZ, aw * bz - ay * bx - az * bw + ax * by);
@@ -125,7 +127,8 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
     }
     if ((flags & MotionQuery::kFlagLocalFrame) != 0) {
       uint32_t r = (k->frame_sample == 0 ? r0 : r1) + MotionSample::kRotation;
-      float rx = ldf32(r), ry = ldf32(r + Vec4::kY), rz = ldf32(r + Vec4::kZ), rw = ldf32(r + Vec4::kW);
+      float rx = ldf32(r), ry = ldf32(r + Vec4::kY), rz = ldf32(r + Vec4::kZ),
+            rw = ldf32(r + Vec4::kW);
       bool identity = std::fabs(rx) < eps && std::fabs(ry) < eps && std::fabs(rz) < eps &&
                       std::fabs(rw - one) < eps;
       if (!identity) {

@@ -175,8 +175,10 @@ GUEST_FUNCTION(0x1FADF0, AnimatedModel_GetChannelMotion) {
         stf32(out + 4 * n, ldf32(end + 4 * n) - ldf32(start + 4 * n));
       uint32_t sr = start + MotionSample::kRotation;
       uint32_t er = end + MotionSample::kRotation;
-      float sx = ldf32(sr), sy = ldf32(sr + Vec4::kY), sz = ldf32(sr + Vec4::kZ), sw = ldf32(sr + Vec4::kW);
-      float ex = ldf32(er), ey = ldf32(er + Vec4::kY), ez = ldf32(er + Vec4::kZ), ew = ldf32(er + Vec4::kW);
+      float sx = ldf32(sr), sy = ldf32(sr + Vec4::kY), sz = ldf32(sr + Vec4::kZ),
+            sw = ldf32(sr + Vec4::kW);
+      float ex = ldf32(er), ey = ldf32(er + Vec4::kY), ez = ldf32(er + Vec4::kZ),
+            ew = ldf32(er + Vec4::kW);
       uint32_t r = out + MotionSample::kRotation;
       stf32(r, ew * -sx + ex * sw + ey * -sz - ez * -sy);
       stf32(r + Vec4::kY, ew * -sy + ey * sw + ez * -sx - ex * -sz);

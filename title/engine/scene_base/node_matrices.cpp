@@ -199,8 +199,8 @@ GUEST_FUNCTION(0x1E6240, SceneNode_BuildMatrixKeepScale) {
     if (((tflags | flags) & TransformFlags::kScale) != 0) {
       c.icall_this(site(2), guest_addr::Matrix_GetAxisLengths, source, lengths + 0, lengths + 4,
                    lengths + 8);
-      scene_node_put_diagonal(s.addr(), ld32(lengths.addr()), ld32(lengths + Vec4::kY), ld32(lengths + Vec4::kZ),
-                              ld32(guest_data::FloatOne));
+      scene_node_put_diagonal(s.addr(), ld32(lengths.addr()), ld32(lengths + Vec4::kY),
+                              ld32(lengths + Vec4::kZ), ld32(guest_data::FloatOne));
       c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, product.addr(), s.addr(), out);
       matrix4_copy(out, product.addr());
     }

@@ -5,8 +5,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
-#include "title/engine/scene_base/scene_node.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"

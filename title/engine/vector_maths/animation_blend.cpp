@@ -40,8 +40,8 @@ uint32_t find_blend_set(GuestContext& c, uint32_t ret, uint32_t root, uint32_t r
 // +324; 0 when none. Children are the items of the list at +20 (item = node - 4), followed through
 // each node's next pointer; a child's class descriptor is what its virtual slot 0 answers.
 uint32_t find_child_of_class(GuestContext& c, uint32_t ret, uint32_t self) {
-  for (uint32_t node = ld32(self + AnimatedModel::kFirstChild); node != 0 && node - TreeNode::kListNode != 0;
-       node = ld32(node + ListNode::kNext)) {
+  for (uint32_t node = ld32(self + AnimatedModel::kFirstChild);
+       node != 0 && node - TreeNode::kListNode != 0; node = ld32(node + ListNode::kNext)) {
     uint32_t item = node - 4;
     c.vcall(ret, item, 0);
     if (class_chain_contains(c.g_eax, guest_data::SceneObject_ClassDescriptor))

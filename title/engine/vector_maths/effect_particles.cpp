@@ -5,8 +5,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
-#include "title/engine/vector_maths/effect_instance.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
@@ -505,8 +505,10 @@ void spawn_particle(GuestContext& c, GuestSite site, SpawnKind kind, uint32_t po
   float r2 = signed_unit(effect_draw());
   float r3 = signed_unit(effect_draw());
   stf32(in, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
-  stf32(in + Vec4::kY, ldf32(d + EffectDef::kBoxCentre + Vec4::kY) + r2 * ldf32(d + EffectDef::kBoxHalf + Vec4::kY));
-  stf32(in + Vec4::kZ, ldf32(d + EffectDef::kBoxCentre + Vec4::kZ) + r3 * ldf32(d + EffectDef::kBoxHalf + Vec4::kZ));
+  stf32(in + Vec4::kY, ldf32(d + EffectDef::kBoxCentre + Vec4::kY) +
+                           r2 * ldf32(d + EffectDef::kBoxHalf + Vec4::kY));
+  stf32(in + Vec4::kZ, ldf32(d + EffectDef::kBoxCentre + Vec4::kZ) +
+                           r3 * ldf32(d + EffectDef::kBoxHalf + Vec4::kZ));
   stf32(in + Vec4::kW, 0.0f);
   uint32_t box = in;
   if (ld8(inst + EffectInstance::kLocalSpace) != 1) {

@@ -369,7 +369,8 @@ GUEST_FUNCTION(0x204D50, EffectRegistry_Draw) {
       if (c.al() == 1) {
         c.vcall(site(4), obj, EffectInstance::kSlotDraw, context);
         st8(ld32(ld32(self + EffectRegistry::kOwnerData) + KeyValueArray::kEntrySize * i +
-              KeyValueArray::kEntryValue) + EffectInstance::kSuspended,
+                 KeyValueArray::kEntryValue) +
+                EffectInstance::kSuspended,
             0);
       } else if ((ld8(obj + EffectInstance::kFlagsHigh) & 0x80) != 0) {
         st8(obj + EffectInstance::kSuspended, 1);

@@ -310,18 +310,31 @@ TEST_F(BasisBitsTest, BasisAnchorValuesWorkedOutApart) {
     std::vector<uint32_t> expect;  // elements 0-2, 4-6, 8-10
   };
   const Anchor anchors[] = {
-      {{0.6f, 0.8f, 0, 0}, {0.3f, 0.7f, 0, 0}, {0, 0, 1, 0}, edge, 0x007F,
+      {{0.6f, 0.8f, 0, 0},
+       {0.3f, 0.7f, 0, 0},
+       {0, 0, 1, 0},
+       edge,
+       0x007F,
        {0x00000000, 0x00000000, 0xBF800000, 0xBF4CCCCD, 0x3F19999A, 0x00000000, 0x3F19999A,
         0x3F4CCCCD, 0x00000000}},
-      {{0.6f, 0.8f, 0, 0}, {0.3f, 0.7f, 0, 0}, {0, 0, 1, 0}, edge, 0x027F,
+      {{0.6f, 0.8f, 0, 0},
+       {0.3f, 0.7f, 0, 0},
+       {0, 0, 1, 0},
+       edge,
+       0x027F,
        {0xBF4CCCCD, 0x3F19999A, 0x00000000, 0x00000000, 0x80000000, 0x3F800000, 0x3F19999A,
         0x3F4CCCCD, 0x00000000}},
-      {{0.3f, -1.7f, 2.9f, 0.5f}, {0.2f, 0.9f, -0.1f, 0}, {1, 0, 0, 0}, 0.99f, 0x007F,
+      {{0.3f, -1.7f, 2.9f, 0.5f},
+       {0.2f, 0.9f, -0.1f, 0},
+       {1, 0, 0, 0},
+       0.99f,
+       0x007F,
        {0x3F715BF0, 0xBE715BF0, 0xBE715BF0, 0x3EA47C7E, 0x3F54C26B, 0x3EE86D20, 0x3DB41576,
         0xBEFF1E67, 0x3F5999EF}},
   };
   for (const Anchor& k : anchors) {
-    EXPECT_EQ(basis_bits(k.cw, k.dir, k.up, k.alt, k.parallel), k.expect) << std::hex << k.cw << " " << k.dir[0];
+    EXPECT_EQ(basis_bits(k.cw, k.dir, k.up, k.alt, k.parallel), k.expect)
+        << std::hex << k.cw << " " << k.dir[0];
     EXPECT_EQ(basis_reference(k.cw, k.dir.data(), k.up.data(), k.alt.data(),
                               {1.0f, 1e-6f, k.parallel, 0.0f}),
               k.expect);

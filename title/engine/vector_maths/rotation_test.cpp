@@ -661,20 +661,33 @@ TEST_F(SlerpTest, AnchorValuesWorkedOutApart) {
     std::array<uint32_t, 4> expect;
   };
   const Anchor anchors[] = {
-      {{0, 0, 0, 1}, {0, 0, 0.3f, 0.9539392f}, 0.3f, 0x007F,
+      {{0, 0, 0, 1},
+       {0, 0, 0.3f, 0.9539392f},
+       0.3f,
+       0x007F,
        {0x00000000, 0x00000000, 0x3DBAF14D, 0x3F7EEE66}},
-      {{0, 0, 0, 1}, {0, 0, 0.3f, 0.9539392f}, 0.3f, 0x027F,
+      {{0, 0, 0, 1},
+       {0, 0, 0.3f, 0.9539392f},
+       0.3f,
+       0x027F,
        {0x00000000, 0x00000000, 0x3DBAF14E, 0x3F7EEE67}},
-      {{0.1f, 0.2f, 0.3f, 0.9273618f}, {0.2f, -0.1f, -0.25f, -0.9420722f}, 0.45f, 0x007F,
+      {{0.1f, 0.2f, 0.3f, 0.9273618f},
+       {0.2f, -0.1f, -0.25f, -0.9420722f},
+       0.45f,
+       0x007F,
        {0xBD11C045, 0x3E20BB96, 0x3E8FE910, 0x3F723329}},
-      {{0.1f, 0.2f, 0.3f, 0.9273618f}, {0.2f, -0.1f, -0.25f, -0.9420722f}, 0.45f, 0x027F,
+      {{0.1f, 0.2f, 0.3f, 0.9273618f},
+       {0.2f, -0.1f, -0.25f, -0.9420722f},
+       0.45f,
+       0x027F,
        {0xBD11C044, 0x3E20BB96, 0x3E8FE910, 0x3F72332A}},
   };
   for (const Anchor& k : anchors) {
     c.g_fpu_cw = k.cw;
     std::vector<float> q =
         slerp({k.q1[0], k.q1[1], k.q1[2], k.q1[3]}, {k.q2[0], k.q2[1], k.q2[2], k.q2[3]}, k.t);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bits(q[i]), k.expect[i]) << std::hex << k.cw << " " << i;
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(bits(q[i]), k.expect[i]) << std::hex << k.cw << " " << i;
     EXPECT_EQ(slerp_reference(k.cw, k.q1, k.q2, k.t, 0.001f), k.expect) << std::hex << k.cw;
   }
 }

@@ -82,7 +82,8 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
                   static_cast<double>(ldf32(self + view_record::kOwnerPair + WordPair::kSecond)));
   }
   st32(a + view_record::kPair, ld32(self + view_record::kOwnerPair));
-  st32(a + view_record::kPair + WordPair::kSecond, ld32(self + view_record::kOwnerPair + WordPair::kSecond));
+  st32(a + view_record::kPair + WordPair::kSecond,
+       ld32(self + view_record::kOwnerPair + WordPair::kSecond));
   c.vcall(site(4), a, view_record::kRefreshedSlot);
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   if (owner == 0 || ld32(owner + CameraOwner::kCurrent) == 0) {
@@ -105,7 +106,8 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
     c.icall_this(site(7), guest_addr::Matrix4_Transpose, guest_data::ViewMatrix, m.addr());
     guest_copy(m2.addr(), m.addr(), 64);
     // V = the third row; scaled to unit length when it is long enough.
-    double vx = ldf32(m2 + Matrix4::element(2, 0)), vy = ldf32(m2 + Matrix4::element(2, 1)), vz = ldf32(m2 + Matrix4::element(2, 2));
+    double vx = ldf32(m2 + Matrix4::element(2, 0)), vy = ldf32(m2 + Matrix4::element(2, 1)),
+           vz = ldf32(m2 + Matrix4::element(2, 2));
     double s = c.fprec(c.fprec(vx * vx) + c.fprec(c.fprec(vz * vz) + c.fprec(vy * vy)));
     if (s >= static_cast<double>(ldf32(guest_data::FloatZero))) {
       c.fpush(s);
@@ -119,9 +121,12 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
       }
     }
     uint32_t eye = a + view_record::kEye;
-    stf32(m2 + Matrix4::element(3, 0), static_cast<float>(c.fprec(static_cast<double>(ldf32(eye)) + vx)));
-    stf32(m2 + Matrix4::element(3, 1), static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kY)) + vy)));
-    stf32(m2 + Matrix4::element(3, 2), static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kZ)) + vz)));
+    stf32(m2 + Matrix4::element(3, 0),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye)) + vx)));
+    stf32(m2 + Matrix4::element(3, 1),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kY)) + vy)));
+    stf32(m2 + Matrix4::element(3, 2),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kZ)) + vz)));
     stf32(m2 + Matrix4::element(3, 3), 1.0f);
     if ((ld8(guest_data::GameStateFlags) & view_record::kGameStateExtraView) != 0) {
       c.icall_this(site(8), guest_addr::ArrayHost_SubmitViewExtra, self, a, m2.addr());

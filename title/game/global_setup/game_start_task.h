@@ -54,12 +54,12 @@ inline constexpr uint32_t kWord96 = 96;  // -1
 
 // ProgressMember (284 bytes): its record at +92, and the fields its copy names by width.
 namespace ProgressMember {
-inline constexpr uint32_t kWords0 = 0;    // four words
-inline constexpr uint32_t kBytes16 = 16;  // 20 bytes, +16..+35
-inline constexpr uint32_t kHalf36 = 36;   // u16
-inline constexpr uint32_t kHalf38 = 38;   // u16
-inline constexpr uint32_t kWords40 = 40;  // seven words
-inline constexpr uint32_t kWords68 = 68;  // two words
+inline constexpr uint32_t kWords0 = 0;     // four words
+inline constexpr uint32_t kBytes16 = 16;   // 20 bytes, +16..+35
+inline constexpr uint32_t kHalf36 = 36;    // u16
+inline constexpr uint32_t kHalf38 = 38;    // u16
+inline constexpr uint32_t kWords40 = 40;   // seven words
+inline constexpr uint32_t kWords68 = 68;   // two words
 inline constexpr uint32_t kHalves76 = 76;  // five u16, +76..+84
 inline constexpr uint32_t kBytes86 = 86;   // four bytes, +86..+89
 inline constexpr uint32_t kRecord = 92;

@@ -30,8 +30,9 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
     GuestLocal table(c, 16, 4);
     GuestLocal rect(c, 16, 4);
     {  // the local table of the four sequence records
-      const uint32_t sequences[] = {guest_data::ScreenPanel_Sequence0, guest_data::ScreenPanel_Sequence1,
-                                    guest_data::ScreenPanel_Sequence2, guest_data::ScreenPanel_Sequence3};
+      const uint32_t sequences[] = {
+          guest_data::ScreenPanel_Sequence0, guest_data::ScreenPanel_Sequence1,
+          guest_data::ScreenPanel_Sequence2, guest_data::ScreenPanel_Sequence3};
       for (uint32_t i = 0; i < 4; ++i) st32(table + 4 * i, sequences[i]);
     }
     c.icall_this(site(2), guest_addr::Rect_FromScreenPercent, rect.addr(), 50u, 80u, 40u, 20u);
@@ -39,7 +40,8 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
                  ScreenPanelDraw::kFillColour);
     c.icall_this(site(4), guest_addr::TextRenderer_BeginPrint, target, 0x01000028u, 0x07000001u,
                  0x80808080u, 1.0f, 4u);
-    int32_t x = lds32(rect + ScreenRect::kX), y = lds32(rect + ScreenRect::kY), w = lds32(rect + ScreenRect::kWidth), h = lds32(rect + ScreenRect::kHeight);
+    int32_t x = lds32(rect + ScreenRect::kX), y = lds32(rect + ScreenRect::kY),
+            w = lds32(rect + ScreenRect::kWidth), h = lds32(rect + ScreenRect::kHeight);
     st32(target + Rect16Object::kX,
          static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x))));
     st32(target + Rect16Object::kY,

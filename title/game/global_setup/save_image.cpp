@@ -166,9 +166,12 @@ GUEST_FUNCTION(0x163E0, GameProgress_Assign) {
   save_copy_words(self, source, 5);
   for (uint32_t i = 0; i < GameProgressInit::kEntryCount; ++i) {
     uint32_t off = GameProgressInit::kEntries + GameProgressInit::kEntrySize * i;
-    st16(self + off + GameProgressInit::kEntryHalfA, ld16(source + off + GameProgressInit::kEntryHalfA));
-    st16(self + off + GameProgressInit::kEntryHalfB, ld16(source + off + GameProgressInit::kEntryHalfB));
-    save_copy_words(self + off + GameProgressInit::kEntryWords, source + off + GameProgressInit::kEntryWords,
+    st16(self + off + GameProgressInit::kEntryHalfA,
+         ld16(source + off + GameProgressInit::kEntryHalfA));
+    st16(self + off + GameProgressInit::kEntryHalfB,
+         ld16(source + off + GameProgressInit::kEntryHalfB));
+    save_copy_words(self + off + GameProgressInit::kEntryWords,
+                    source + off + GameProgressInit::kEntryWords,
                     GameProgressInit::kEntryWordCount);
   }
   save_copy_words(self + GameProgressInit::kWord8212, source + GameProgressInit::kWord8212, 5);

@@ -151,7 +151,6 @@ struct OriginCase {
   uint32_t out[4];
 };
 
-
 TEST_F(TaskMethodsTest, OriginConversionsMoveByTheIntegerOrigin) {
   const uint32_t marker = 0xA5A5A5A5u;
   const OriginCase cases[] = {
