@@ -139,12 +139,12 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
   clear_calls();
   fake(guest_addr::EffectList_ReleaseIfAny, "EffectList_ReleaseIfAny");
   fake(guest_addr::RateNode_dtor, "RateNode_dtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(EffectHostNode_DeletingDtor, kNode, 1u), 4);
-  EXPECT_EQ(c.g_eax, kNode);
-  EXPECT_EQ(call_log(),
-            (std::vector<std::string>{"EffectList_ReleaseIfAny", "RateNode_dtor", "MemFree"}));
-  EXPECT_EQ(mem_free.call(0).args[0], kNode);
+  expect_deleting_dtor(
+      EffectHostNode_DeletingDtor, guest_addr::MemFree, kNode, [&](uint32_t, uint32_t flags) {
+        std::vector<std::string> expect = {"EffectList_ReleaseIfAny", "RateNode_dtor"};
+        if (flags & 1) expect.push_back("MemFree");
+        EXPECT_EQ(call_log(), expect);
+      });
 }
 
 TEST_F(EffectHostNodeTest, ReleaseEffectObjectsByClass) {
