@@ -166,8 +166,10 @@ set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
 # time into generated/title/table/<name>_table.cpp (the library's own table, registered with the
 # test fixture) and <name>.decls (for the program's table). Unless UNCHECKED, the declarations are
-# checked against the symbol lists and the sources and tests are scanned for literal guest
-# addresses and for what would not build alike on both compilers. Sets <name>_TABLE_CPP and
+# checked against the symbol lists, the sources and tests are scanned for literal guest addresses
+# and for what would not build alike on both compilers, and the sources for record offsets
+# written as numbers, deleting destructors written by hand and zero-fill loops of their own
+# (title/table/guest_symbols.py says what to write instead). Sets <name>_TABLE_CPP and
 # <name>_DECLS in the caller's scope.
 function(guest_table_generate name)
   cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS;HEADERS" ${ARGN})
