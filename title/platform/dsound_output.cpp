@@ -178,8 +178,7 @@ GUEST_FUNCTION(0x2B6FB8, Dsound_CreateBuffer) {
     uint32_t format = desc != 0 ? ld32(desc + DsoundDesc::kFormat) : 0;
     st32(b + DsoundBuffer::kChannels, format != 0 ? ld16(format + DsoundDesc::kFormatChannels) : 1u);
     st32(b + DsoundBuffer::kFlags, DsoundBuffer::kInUse);
-    for (uint32_t k = 0; k < DsoundApu::kSlots; ++k)
-      st32(b + DsoundBuffer::kBinVolumes + 4 * k, static_cast<uint32_t>(-10000));
+    guest_fill32(b + DsoundBuffer::kBinVolumes, static_cast<uint32_t>(-10000), DsoundApu::kSlots);
     dsound_write_mix(b);
     if (out != 0) st32(out, b);
     result = kDsOk;
@@ -208,7 +207,7 @@ GUEST_FUNCTION(0x2B6936, Dsound_BufferSetData) {
       c.icall_std(site(1), physical, (data & ~(DsoundDevice::kPage - 1)) + p * DsoundDevice::kPage);
       uint32_t e = device + DsoundDevice::kSge + (first + p) * DsoundDevice::kSgeEntrySize;
       st32(e, c.g_eax);
-      st32(e + 4, 0);
+      st32(e + DsoundDevice::kSgeEntryControl, 0);
     }
     st32(b + DsoundBuffer::kData, data);
     st32(b + DsoundBuffer::kBytes, bytes);
@@ -278,13 +277,15 @@ GUEST_FUNCTION(0x2B63DA, Dsound_BufferSetMixBins) {
   uint32_t b = c.arg(0);
   uint32_t bins = c.arg(1);
   if (dsound_is_buffer(b) && bins != 0) {
-    uint32_t count = ld32(bins);
-    uint32_t pairs = ld32(bins + 4);
+    uint32_t count = ld32(bins + DsoundMixBins::kCount);
+    uint32_t pairs = ld32(bins + DsoundMixBins::kPairs);
     for (uint32_t k = 0; k < DsoundApu::kSlots; ++k) {
       bool used = k < count;
-      st8(b + DsoundBuffer::kBins + k, used ? static_cast<uint8_t>(ld32(pairs + 8 * k)) : 0);
+      uint32_t pair = pairs + DsoundMixBins::kPairSize * k;
+      st8(b + DsoundBuffer::kBins + k,
+          used ? static_cast<uint8_t>(ld32(pair + DsoundMixBins::kPairBin)) : 0);
       st32(b + DsoundBuffer::kBinVolumes + 4 * k,
-           used ? ld32(pairs + 8 * k + 4) : static_cast<uint32_t>(-10000));
+           used ? ld32(pair + DsoundMixBins::kPairVolume) : static_cast<uint32_t>(-10000));
     }
     dsound_write_mix(b);
   }

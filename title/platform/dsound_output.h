@@ -59,6 +59,7 @@ inline constexpr uint32_t kBuffers = 0x8400;   // kMaxBuffers DsoundBuffer recor
 inline constexpr uint32_t kMaxBuffers = 8;
 inline constexpr uint32_t kSgePerBuffer = 16;  // pages of data a buffer may span
 inline constexpr uint32_t kSgeEntrySize = 8;
+inline constexpr uint32_t kSgeEntryControl = 0x4;  // the entry's second word, 0
 inline constexpr uint32_t kSize = 0x8800;
 inline constexpr uint32_t kPage = 0x1000;
 }  // namespace DsoundDevice
@@ -92,6 +93,16 @@ namespace DsoundDesc {
 inline constexpr uint32_t kFormat = 0xC;          // the wave format record
 inline constexpr uint32_t kFormatChannels = 0x2;  // u16 in the wave format
 }  // namespace DsoundDesc
+
+// The mix-bin descriptor {count, pairs} that the mix-bin call takes, and its pairs {mix bin,
+// volume in 1/100 dB}.
+namespace DsoundMixBins {
+inline constexpr uint32_t kCount = 0x0;
+inline constexpr uint32_t kPairs = 0x4;
+inline constexpr uint32_t kPairBin = 0x0;
+inline constexpr uint32_t kPairVolume = 0x4;
+inline constexpr uint32_t kPairSize = 8;
+}  // namespace DsoundMixBins
 
 namespace DsoundKernel {
 inline constexpr uint32_t kMmAllocateContiguousMemory = 165;

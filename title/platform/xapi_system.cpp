@@ -6,9 +6,18 @@
 #include <cstdio>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/platform.h"
 
 namespace {
+
+// The frame of the audio flags query: the setting's type, its value and the length written.
+namespace XapiSettingLocals {
+inline constexpr uint32_t kType = 0;
+inline constexpr uint32_t kValue = 4;
+inline constexpr uint32_t kResultLength = 8;
+inline constexpr uint32_t kSize = 12;
+}  // namespace XapiSettingLocals
 
 // The import slot's target, or 0 with a report when the title does not import the export.
 uint32_t xapi_export(uint32_t ordinal, const char* routine) {
@@ -34,15 +43,15 @@ GUEST_FUNCTION(0x26F864, Xapi_CreateThread) {
   uint32_t handle = 0;
   uint32_t create = xapi_export(XapiSystem::kPsCreateSystemThreadEx, "CreateThread");
   if (create != 0) {
-    GuestLocal ids(c, 8);  // +0 handle, +4 thread id
-    st32(ids.addr() + 0, 0);
-    st32(ids.addr() + 4, 0);
-    c.icall_std(site(1), create, ids.addr(), 0u,
-                stack != 0 ? stack : XapiSystem::kDefaultStackBytes, 0u, ids.addr() + 4, parameter,
-                0u, (flags & XapiSystem::kCreateSuspended) != 0 ? 1u : 0u, 0u, start);
+    GuestLocal ids(c, WordPair::kSize);  // {handle, thread id}
+    st32(ids + WordPair::kFirst, 0);
+    st32(ids + WordPair::kSecond, 0);
+    c.icall_std(site(1), create, ids + WordPair::kFirst, 0u,
+                stack != 0 ? stack : XapiSystem::kDefaultStackBytes, 0u, ids + WordPair::kSecond,
+                parameter, 0u, (flags & XapiSystem::kCreateSuspended) != 0 ? 1u : 0u, 0u, start);
     if (static_cast<int32_t>(c.g_eax) >= 0) {
-      handle = ld32(ids.addr());
-      if (id_out != 0) st32(id_out, ld32(ids.addr() + 4));
+      handle = ld32(ids + WordPair::kFirst);
+      if (id_out != 0) st32(id_out, ld32(ids + WordPair::kSecond));
     }
   }
   c.g_eax = handle;
@@ -79,9 +88,9 @@ GUEST_FUNCTION(0x26F647, Xapi_Sleep) {
   int64_t interval = -static_cast<int64_t>(c.arg(0)) * XapiSystem::kTicksPerMs;
   uint32_t delay = xapi_export(XapiSystem::kKeDelayExecutionThread, "Sleep");
   if (delay != 0) {
-    GuestLocal when(c, 8);
-    st32(when.addr(), static_cast<uint32_t>(static_cast<uint64_t>(interval)));
-    st32(when.addr() + 4, static_cast<uint32_t>(static_cast<uint64_t>(interval) >> 32));
+    GuestLocal when(c, WordPair::kSize);  // the 64-bit interval: {low word, high word}
+    st32(when + WordPair::kFirst, static_cast<uint32_t>(static_cast<uint64_t>(interval)));
+    st32(when + WordPair::kSecond, static_cast<uint32_t>(static_cast<uint64_t>(interval) >> 32));
     c.icall_std(site(1), delay, XapiSystem::kUserMode, 0u, when.addr());
   }
   c.ret(4);
@@ -92,11 +101,11 @@ GUEST_FUNCTION(0x26F8DF, Xapi_GetAudioFlags) {
   uint32_t flags = 0;
   uint32_t query = xapi_export(XapiSystem::kExQueryNonVolatileSetting, "XGetAudioFlags");
   if (query != 0) {
-    GuestLocal out(c, 12);  // +0 type, +4 value, +8 result length
-    guest_fill(out.addr(), 0, 12);
-    c.icall_std(site(1), query, XapiSystem::kAudioFlagsSetting, out.addr(), out.addr() + 4, 4u,
-                out.addr() + 8);
-    if (static_cast<int32_t>(c.g_eax) >= 0) flags = ld32(out.addr() + 4);
+    GuestLocal out(c, XapiSettingLocals::kSize);
+    guest_fill(out.addr(), 0, XapiSettingLocals::kSize);
+    c.icall_std(site(1), query, XapiSystem::kAudioFlagsSetting, out + XapiSettingLocals::kType,
+                out + XapiSettingLocals::kValue, 4u, out + XapiSettingLocals::kResultLength);
+    if (static_cast<int32_t>(c.g_eax) >= 0) flags = ld32(out + XapiSettingLocals::kValue);
   }
   c.g_eax = flags;
   c.ret(0);
