@@ -48,10 +48,10 @@ inline constexpr uint32_t kSize = 4;   // the first element follows
 
 // A screen rectangle {x, y, width, height} of four 32-bit words: the renderer's screen rectangle,
 // a console's or a screen item's rectangle, the rectangles that screen routines fill in.
-namespace ScreenRect {
+namespace ViewRect {
 inline constexpr uint32_t kX = 0;
 inline constexpr uint32_t kY = 4;
 inline constexpr uint32_t kWidth = 8;
 inline constexpr uint32_t kHeight = 12;
 inline constexpr uint32_t kSize = 16;
-}  // namespace ScreenRect
+}  // namespace ViewRect

@@ -66,10 +66,10 @@ namespace {
 void camera_panel_rect(GuestContext& c, uint32_t ret, uint32_t panel, uint32_t x, uint32_t y,
                        uint32_t w, uint32_t h) {
   GuestLocal rect(c, 16, 4);
-  st32(rect + ScreenRect::kX, x);
-  st32(rect + ScreenRect::kY, y);
-  st32(rect + ScreenRect::kWidth, w);
-  st32(rect + ScreenRect::kHeight, h);
+  st32(rect + ViewRect::kX, x);
+  st32(rect + ViewRect::kY, y);
+  st32(rect + ViewRect::kWidth, w);
+  st32(rect + ViewRect::kHeight, h);
   c.icall_this(ret, guest_addr::Console_SetRect, panel, rect.addr());
 }
 

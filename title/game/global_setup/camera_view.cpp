@@ -139,7 +139,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
   {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(11), guest_addr::CopyVector56, ld32(guest_data::RendererObject), rect.addr());
-    row = lds32(rect + ScreenRect::kY) / 12;
+    row = lds32(rect + ViewRect::kY) / 12;
   }
   uint32_t settings = ld32(guest_data::SettingsBlockPointer);
   if (ld8(settings + view_record::kSettingsHeapLineA) != 0) {

@@ -268,9 +268,9 @@ GUEST_FUNCTION(0x134A0, StorageCheckScreen_Draw) {
   {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(2), guest_addr::CopyVector56, ld32(guest_data::RendererObject), rect.addr());
-    c.icall_this(site(3), guest_addr::Object_SetRect16, target, ld32(rect + ScreenRect::kX) + 20,
-                 ld32(rect + ScreenRect::kY) + 10, ld32(rect + ScreenRect::kWidth) - 40,
-                 ld32(rect + ScreenRect::kHeight) - 20);
+    c.icall_this(site(3), guest_addr::Object_SetRect16, target, ld32(rect + ViewRect::kX) + 20,
+                 ld32(rect + ViewRect::kY) + 10, ld32(rect + ViewRect::kWidth) - 40,
+                 ld32(rect + ViewRect::kHeight) - 20);
   }
   uint32_t problem = ld32(self + front_end_start::kProblem);
   if (ld32(self + front_end_start::kPadPresent) == 0) {

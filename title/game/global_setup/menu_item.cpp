@@ -478,10 +478,10 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   float fraction = c.arg_f32(2);
   uint32_t first = c.arg(3);
   uint32_t second = c.arg(4);
-  int32_t x = lds32(rect + ScreenRect::kX);
-  int32_t y = lds32(rect + ScreenRect::kY);
-  int32_t w = lds32(rect + ScreenRect::kWidth);
-  int32_t h = lds32(rect + ScreenRect::kHeight);
+  int32_t x = lds32(rect + ViewRect::kX);
+  int32_t y = lds32(rect + ViewRect::kY);
+  int32_t w = lds32(rect + ViewRect::kWidth);
+  int32_t h = lds32(rect + ViewRect::kHeight);
   c.fpush(static_cast<double>(w));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(fraction));
   c.icall(site(1), guest_addr::Crt_ftol);

@@ -40,8 +40,8 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
                  ScreenPanelDraw::kFillColour);
     c.icall_this(site(4), guest_addr::TextRenderer_BeginPrint, target, 0x01000028u, 0x07000001u,
                  0x80808080u, 1.0f, 4u);
-    int32_t x = lds32(rect + ScreenRect::kX), y = lds32(rect + ScreenRect::kY),
-            w = lds32(rect + ScreenRect::kWidth), h = lds32(rect + ScreenRect::kHeight);
+    int32_t x = lds32(rect + ViewRect::kX), y = lds32(rect + ViewRect::kY),
+            w = lds32(rect + ViewRect::kWidth), h = lds32(rect + ViewRect::kHeight);
     st32(target + Rect16Object::kX,
          static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x))));
     st32(target + Rect16Object::kY,

@@ -114,11 +114,11 @@ GUEST_FUNCTION(0x15700, SliderWidget_Draw) {
     GuestLocal rect(c, 16, 4);
     GuestLocal box(c, 16, 4);
     c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());
-    st32(box + ScreenRect::kX, ld32(rect + ScreenRect::kX) + SliderWidget::kBarLeft);
-    st32(box + ScreenRect::kY, ld32(rect + ScreenRect::kY) + SliderWidget::kBarTop);
-    st32(box + ScreenRect::kWidth, ld32(rect + ScreenRect::kWidth) - SliderWidget::kBarWidthLess);
-    st32(box + ScreenRect::kHeight,
-         ld32(rect + ScreenRect::kHeight) - SliderWidget::kBarHeightLess);
+    st32(box + ViewRect::kX, ld32(rect + ViewRect::kX) + SliderWidget::kBarLeft);
+    st32(box + ViewRect::kY, ld32(rect + ViewRect::kY) + SliderWidget::kBarTop);
+    st32(box + ViewRect::kWidth, ld32(rect + ViewRect::kWidth) - SliderWidget::kBarWidthLess);
+    st32(box + ViewRect::kHeight,
+         ld32(rect + ViewRect::kHeight) - SliderWidget::kBarHeightLess);
     c.fpush(x87_load_f32(self + SliderWidget::kValue));
     c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
     float width = static_cast<float>(c.fpop());
