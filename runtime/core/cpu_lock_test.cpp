@@ -154,8 +154,9 @@ TEST_F(CpuLockTest, EagerWaiterPreemptsAtTheNextKernelCall) {
     cpu_lock_at_kernel_call();
     other_holds = true;
     sleep_ms(5);
-    cpu_lock_thread_end();
+    // Noted while still holding the lock: once it is released the main thread may look at once.
     other_done = true;
+    cpu_lock_thread_end();
   });
   ASSERT_TRUE(eventually([&] { return other_started.load(); }));
   cpu_lock_thread_start();  // free: taken at once
