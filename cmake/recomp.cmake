@@ -23,6 +23,12 @@ if(RECOMP_SANITIZE)
     -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
+# The thread checker (the host-tsan configuration): every access of project code, test code
+# included, is checked against the other threads' accesses and the locks and atomics between them.
+if(RECOMP_TSAN)
+  target_compile_options(recomp_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(recomp_options INTERFACE -fsanitize=thread)
+endif()
 # Test code is compiled without optimisation: it is mostly the test framework's templates, which
 # cost several times more to optimise than to run. On the host it keeps the address checks but not
 # the undefined-behaviour checks, which double its compile time; the code under test keeps its own
@@ -102,6 +108,11 @@ function(recomp_test name)
                      ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${xml})
+  endif()
+  # The runtime's test programs (target runtime_tests): what the thread checker builds and runs.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(rel MATCHES "^runtime(/|$)")
+    set_property(GLOBAL APPEND PROPERTY RECOMP_RUNTIME_TESTS ${name})
   endif()
 endfunction()
 
