@@ -68,6 +68,41 @@ inline constexpr int32_t kResultDone = 1;
 inline constexpr int32_t kResultWithoutSaving = -1;
 inline constexpr int32_t kResultFailed = -4;
 
+// Message codes of the storage prompts, handed to the prompt machinery unchanged.
+inline constexpr uint32_t kMessageNoSpaceContinue = 0x22020001;   // option: go on without saving
+inline constexpr uint32_t kMessageNoSpaceDashboard = 0x22020002;  // option: free space
+inline constexpr uint32_t kMessageNoSpace = 0x22020003;
+inline constexpr uint32_t kMessageLoadFailed = 0x22020004;
+inline constexpr uint32_t kMessageSaveFailed = 0x22020005;
+inline constexpr uint32_t kMessageOverwrite = 0x22020006;
+inline constexpr uint32_t kMessageSaving = 0x22020007;
+inline constexpr uint32_t kMessageSaved = 0x22020008;
+
+// Prompt kinds of PromptController_Open and the answers of PromptController_Result.
+inline constexpr uint32_t kPromptMessage = 0;
+inline constexpr uint32_t kPromptList = 1;
+inline constexpr uint32_t kPromptChoice = 2;
+inline constexpr uint32_t kAnswerFirst = 1;
+inline constexpr uint32_t kAnswerSecond = 2;
+
+// Steps of the save and load routines.
+inline constexpr int32_t kStepStart = 0;
+inline constexpr int32_t kStepWriteData = 1;
+inline constexpr int32_t kStepPoll = 2;
+inline constexpr int32_t kStepClose = 4;
+inline constexpr int32_t kStepSignature = 5;
+inline constexpr int32_t kStepReadData = 6;
+inline constexpr int32_t kStepReadSignature = 7;
+inline constexpr int32_t kStepCheckSignature = 8;
+inline constexpr int32_t kStepPrompt = 9;
+inline constexpr int32_t kStepCheckLength = 12;
+inline constexpr int32_t kStepCreate = 16;
+inline constexpr int32_t kStepSavedMessage = 19;
+inline constexpr int32_t kStepSavedCountdown = 20;
+inline constexpr int32_t kStepSavingCountdown = 21;
+inline constexpr int32_t kSavingCalls = 180;
+inline constexpr int32_t kSavedCalls = 120;
+
 // Flags of the save and load steps.
 inline constexpr uint32_t kFlagQuietFailure = 0x2;   // a failed save ends without its prompt
 inline constexpr uint32_t kFlagOverwrite = 0x20;     // overwrite without asking

@@ -16,6 +16,7 @@
 #include "title/platform/fake_save_drive.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_resources.h"
+#include "title/symbols/platform.h"
 
 class SaveStorageFixture : public FakeSaveDriveTest<FakeTitleHeapTest> {
  protected:
