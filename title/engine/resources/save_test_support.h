@@ -49,6 +49,9 @@ class SaveStorageFixture : public FakeSaveDriveTest<FakeTitleHeapTest> {
     });
     prompt_close_ = &fake(kPromptClose, "prompt close");
     prompt_answer_ = &fake(kPromptAnswer, "prompt answer").returns(0);
+    // The storage's virtual table as the title image holds it, as far as the storage uses it.
+    st32(guest_data::SaveStorage_vtable + 4 * SaveStorage::kCheckSpaceSlot,
+         guest_addr::SaveStorage_CheckSpace);
     call_this(SaveStorage_ctor, kStorage);
   }
 
