@@ -10,6 +10,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/ref_string.h"
 #include "title/engine/resources/prompt.h"
+#include "title/engine/resources/save_step_call.h"
 #include "title/engine/resources/save_storage.h"
 #include "title/platform/xapi_save.h"
 #include "title/symbols/engine_core.h"
@@ -20,29 +21,11 @@ namespace {
 
 using namespace SaveStorage;
 
-struct SaveWriterCall {
-  GuestContext& c;
-  GuestSite site;
-  uint32_t self, slot, data, flags;
+struct SaveWriterCall : SaveStepCall {
+  uint32_t data, flags;
   uint32_t name;  // the local copy of the slot name
   uint32_t path;  // the local path buffer
 
-  uint32_t size() const { return ld32(self + kSizes + 4 * slot); }
-  uint32_t file() const { return ld32(self + kFile); }
-
-  int32_t fail() {
-    st32(self + kState, kPromptSaveFailed);
-    st32(self + kStep, kStepPrompt);
-    return kResultAgain;
-  }
-  void close_file(uint32_t n) { c.call_std(site(n), Xapi_CloseHandle, file()); }
-  void free_field(uint32_t n, uint32_t field) {
-    c.icall_cdecl(site(n), guest_addr::MemFree, ld32(self + field));
-  }
-  uint32_t round_up(uint32_t n) {
-    c.icall_this(site(n), guest_addr::SaveStorage_RoundUp512, self, size());
-    return c.g_eax;
-  }
   void message(uint32_t n, uint32_t text, uint32_t code) {
     if ((flags & kFlagNoMessages) != 0) return;
     c.icall_this(site(n), guest_addr::PromptController_SetTexts, self, text, 0u, 0u, 0u, 0u, 0u);
@@ -55,21 +38,6 @@ struct SaveWriterCall {
     const int32_t left = lds32(self + kCountdown);
     st32(self + kCountdown, static_cast<uint32_t>(left - 1));
     return left < 0;
-  }
-  // WriteFile at the transfer record's offset: the next step when it completed at once, step 2
-  // with the transfer kind when it is pending; false on any other error.
-  bool write(uint32_t n, uint32_t buffer, uint32_t length, int32_t done_step, int32_t kind) {
-    c.call_std(site(n), Xapi_WriteFile, file(), buffer, length, self + kBytesDone,
-               self + kTransfer);
-    if (c.g_eax != 0) {
-      st32(self + kStep, static_cast<uint32_t>(done_step));
-      return true;
-    }
-    c.call_std(site(n + 1), Xapi_GetLastError);
-    if (c.g_eax != XapiError::kIoPending) return false;
-    st32(self + kStep, kStepPoll);
-    st32(self + kState, static_cast<uint32_t>(kind));
-    return true;
   }
 
   int32_t start() {
@@ -146,7 +114,7 @@ struct SaveWriterCall {
       close_file(13);
       return fail();
     }
-    if (write(14, ld32(self + kDataBuffer), n, kStepSignature, kTransferWrite))
+    if (transfer(14, Xapi_WriteFile, ld32(self + kDataBuffer), n, kStepSignature, kTransferWrite))
       return kResultAgain;
     close_file(16);
     free_field(17, kDataBuffer);
@@ -155,19 +123,11 @@ struct SaveWriterCall {
 
   int32_t write_signature() {
     const uint32_t n = round_up(18);
-    c.call_std(site(19), Xapi_XCalculateSignatureBegin, 0u);
-    st32(self + kSignatureHandle, c.g_eax);
-    if (c.g_eax == XapiFile::kInvalidHandle) {
-      close_file(20);
-      free_field(21, kDataBuffer);
+    if (!sign_data(19, n, true)) {
+      close_file(22);
+      free_field(23, kDataBuffer);
       return fail();
     }
-    st32(self + kOffsetLow, n);
-    guest_fill(self + kSignature, 0, kSignatureSize);
-    c.call_std(site(22), Xapi_XCalculateSignatureUpdate, ld32(self + kSignatureHandle),
-               ld32(self + kDataBuffer), n);
-    c.call_std(site(23), Xapi_XCalculateSignatureEnd, ld32(self + kSignatureHandle),
-               self + kSignature);
     c.icall_cdecl(site(24), guest_addr::MemAlloc, kSectorSize, 0u);
     st32(self + kWriteBlock, c.g_eax);
     if (c.g_eax == 0) {
@@ -177,7 +137,8 @@ struct SaveWriterCall {
     const uint32_t block = c.g_eax;
     guest_fill(block, 0, kSectorSize);
     guest_copy(block, self + kSignature, kSignatureSize);
-    if (write(26, block, kSectorSize, kStepSavedMessage, kTransferSignatureWrite))
+    if (transfer(26, Xapi_WriteFile, block, kSectorSize, kStepSavedMessage,
+                 kTransferSignatureWrite))
       return kResultAgain;
     free_field(28, kDataBuffer);
     free_field(29, kWriteBlock);
@@ -242,7 +203,8 @@ GUEST_FUNCTION(0x1F3740, SaveStorage_SaveStep) {
                                                site(42));
     // The name's local copy holds at most 255 characters.
     guest_write_string(name.addr(), save_slot_name_text(text).substr(0, kNarrowNameBytes - 1));
-    SaveWriterCall call{c, site, self, slot, data, flags, name.addr(), path.addr()};
+    SaveWriterCall call{{c, site, self, slot, kPromptSaveFailed}, data, flags, name.addr(),
+                        path.addr()};
     result = call.run();
     c.icall_this(site(43), guest_addr::RefString_Release, name_string.addr());
   }
