@@ -77,6 +77,24 @@ inline constexpr uint32_t kSize = 644;
 inline constexpr int32_t kKindChoice = 1;
 inline constexpr int32_t kKindList = 2;
 
+// The show operation's layout: the box's placement around the screen centre, its flags and
+// character aspect, and the text markers.
+inline constexpr int32_t kRectHalfLeft = 90;
+inline constexpr int32_t kRectHalfUp = 120;
+inline constexpr int32_t kRectWidth = 240;
+inline constexpr int32_t kRectHeight = 180;
+inline constexpr uint32_t kShowFlags = 0x4CCA;
+inline constexpr float kShowCharAspect = 3.5f;
+inline constexpr uint32_t kPixelWidth = 0x20;   // s32 of the console item, scaled into kScaleX
+inline constexpr uint32_t kPixelHeight = 0x24;  // s32, scaled into kScaleY
+inline constexpr uint32_t kExpansionBytes = 340;
+inline constexpr uint32_t kNumberBytes = 64;
+inline constexpr uint32_t kLongMarker = 8;
+inline constexpr uint32_t kShortMarker = 6;
+inline constexpr uint32_t kFixedInsertLength = 6;
+inline constexpr uint32_t kOptionInsertLength = 2;
+inline constexpr uint32_t kOptionColumn = 1;
+
 // Bits of the pad's newly-pressed word that the box reads.
 inline constexpr uint32_t kButtonUp = 1u << 0;
 inline constexpr uint32_t kButtonDown = 1u << 1;
