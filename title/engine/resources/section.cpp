@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/typed_id.h"
+#include "title/engine/lists/bounding_box.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_resources.h"
@@ -38,9 +39,9 @@ bool package_section_bounds(GuestContext& c, GuestSite site, uint32_t package, u
   uint32_t root;
   const uint32_t section = package_section(c, site(1), package, &root);
   if (section == 0) return false;
-  GuestLocal box(c, BoundsBox::kSize);
+  GuestLocal box(c, BoundingBox::kSize);
   c.icall_this(site(2), guest_addr::ResourceObj_GetBounds, section, box.addr(), root);
-  guest_copy(out, box.addr(), BoundsBox::kSize);
+  guest_copy(out, box.addr(), BoundingBox::kSize);
   return true;
 }
 
@@ -69,7 +70,7 @@ GUEST_FUNCTION(0x1EFA00, Package_GetBounds) {
   const uint32_t self = c.g_ecx;
   const uint32_t out = c.arg(0), flags = c.arg(1);
   {
-    GuestLocal box(c, BoundsBox::kSize);
+    GuestLocal box(c, BoundingBox::kSize);
     if (package_section_bounds(c, site, self, box.addr()))
       c.icall_this(site(3), guest_addr::SceneNode_AccumulateBox, self, box.addr(), out, flags);
   }

@@ -25,10 +25,16 @@ inline constexpr uint32_t kRecordTable = 8;   // IdTable header of the 80-byte A
 inline constexpr uint32_t kRecordCount = 8;   // s16
 inline constexpr uint32_t kRecordKeyed = 10;  // s16
 inline constexpr uint32_t kRecords = 12;      // s32 self-relative
+inline constexpr uint32_t kRecord28Count = 40;  // u32: 28-byte records of the cell set
 inline constexpr uint32_t kPortalCount = 56;  // s32
 inline constexpr uint32_t kPortals = 60;      // s32 self-relative: 68-byte PortalRecords
+inline constexpr uint32_t kOwnedSlots = 64;   // u32: owned-object slots of the cell set
+inline constexpr uint32_t kObjectCount = 72;  // u32: PackageObject records
+inline constexpr uint32_t kPlacements = 76;   // s32 self-relative: 60-byte PlacementRecords
+inline constexpr uint32_t kWordCount = 80;    // u32: size of the cell set's word array
 inline constexpr uint32_t kBoundsMin = 108;   // three floats
 inline constexpr uint32_t kBoundsMax = 120;   // three floats
+inline constexpr uint32_t kCellCount = 132;   // u32
 inline constexpr uint32_t kCells = 136;       // SectionCell array
 }  // namespace Section
 
@@ -58,6 +64,41 @@ inline constexpr uint32_t kFurther = 6;     // u8, group's first link: links tha
 inline constexpr uint32_t kSize = 8;
 }  // namespace CellLink
 
+// The object block of a cell (SectionCell +32).
+namespace CellObjects {
+inline constexpr uint32_t kCount = 0;    // u32
+inline constexpr uint32_t kIndices = 4;  // s32 self-relative: u16 PackageObject indices
+inline constexpr uint32_t kTree = 8;     // s32 self-relative: the cell's BoxTreeNode root
+}  // namespace CellObjects
+
+// The info block of a cell (SectionCell +4).
+namespace CellInfo {
+inline constexpr uint32_t kLight = 0;     // 16 bytes
+inline constexpr uint32_t kFlagWord = 16;
+inline constexpr uint32_t kWord44 = 44;
+inline constexpr uint32_t kOwnedSlot = 56;  // s32 index into the owned-object vector, -1 = none
+}  // namespace CellInfo
+
+// PlacementRecord (60 bytes): one placed object of the package data.
+namespace PlacementRecord {
+inline constexpr uint32_t kObjectId = 0;
+inline constexpr uint32_t kPosition = 4;   // x, y, z
+inline constexpr uint32_t kAngles = 20;    // x, y, z
+inline constexpr uint32_t kScale = 32;     // x, y, z
+inline constexpr uint32_t kWord44 = 44;    // u16
+inline constexpr uint32_t kWord46 = 46;    // u16
+inline constexpr uint32_t kEntryId = 48;   // model ID in the root's +100 table
+inline constexpr uint32_t kWord52 = 52;    // u16
+inline constexpr uint32_t kWord54 = 54;    // u16
+inline constexpr uint32_t kSize = 60;
+}  // namespace PlacementRecord
+
+// The model object of an entry of the root's +100 table: its local box and its tagged block.
+namespace ModelEntry {
+inline constexpr uint32_t kBox = 16;      // 32-byte BoundingBox
+inline constexpr uint32_t kTags = 64;     // tagged block; byte +64 is its tag mask
+}  // namespace ModelEntry
+
 namespace PortalRecord {
 inline constexpr uint32_t kSize = 68;
 }  // namespace PortalRecord
@@ -79,13 +120,6 @@ inline constexpr uint32_t kZ = 8;
 inline constexpr uint32_t kFlags = 28;
 inline constexpr uint32_t kSize = 40;
 }  // namespace AssetPoint
-
-// A 32-byte bounds box {minimum x, y, z, w; maximum x, y, z, w}.
-namespace BoundsBox {
-inline constexpr uint32_t kMin = 0;
-inline constexpr uint32_t kMax = 16;
-inline constexpr uint32_t kSize = 32;
-}  // namespace BoundsBox
 
 // --- Package: the asset manager's record of one level region (816 bytes) -------------------------
 namespace Package {
