@@ -39,6 +39,12 @@ inline constexpr uint32_t kGrowStep = 4;      // of both grow arrays
 inline constexpr uint32_t kBitsPerWord = 32;
 }  // namespace CellSet
 
+// What the cell set reads of the data package's entries and of its owned objects.
+inline constexpr uint32_t kCellEntryItemCount = 84;  // byte of a +92 entry object: data items
+inline constexpr uint32_t kEntryStateReleasing = 4;  // Package_GetEntryState84: being released
+inline constexpr uint32_t kOwnedObjectFlags = 16;    // byte of an owned object
+inline constexpr uint8_t kOwnedObjectUnloaded = 0x10;
+
 // A sound slot of the cell set (48 bytes).
 namespace SoundSlot {
 inline constexpr uint32_t kItem = 0;       // the slot's owner list: its sound item, 0 = none
