@@ -17,10 +17,10 @@ GUEST_FUNCTION(0x1F2150, Package_Create) {
     c.icall_this(site(2), guest_addr::RateNode_ctor, p);
     st32(p + Package::kVtable, guest_data::Package_vtable);
     c.icall_this(site(3), guest_addr::CellSet_ctor, p + Package::kCellSet);
-    st32(p + Package::kWord796, 0);
-    st32(p + Package::kWord804, 0);
-    st32(p + Package::kOwnedBlock, 0);
-    st32(p + Package::kState, Package::kStateCreated);
+    st32(p + Package::kHits, 0);
+    st32(p + Package::kHitCount, 0);
+    st32(p + Package::kHitData, 0);
+    st32(p + Package::kHitStep, Package::kHitStepCreated);
   }
   c.g_eax = p;
   c.ret(0);
@@ -52,7 +52,7 @@ GUEST_FUNCTION(0x1F1FD0, Package_Init) {
     return;
   }
   c.icall_this(site(2), guest_addr::CellSet_Load, self + Package::kCellSet, file, id);
-  st32(self + Package::kState, Package::kStateInitialised);
+  st32(self + Package::kHitStep, Package::kHitStepInitialised);
   {
     GuestLocal box(c, BoundingBox::kSize);
     c.icall_this(site(3), guest_addr::ResourceObj_GetBounds, section, box.addr(), root);
@@ -67,7 +67,7 @@ GUEST_FUNCTION(0x1F1F90, Package_dtor) {
   const uint32_t self = c.g_ecx;
   st32(self + Package::kVtable, guest_data::Package_vtable);
   st32(self + Package::kSlot, 0xFFFFFFFFu);
-  c.icall_cdecl(site(1), guest_addr::MemFree, ld32(self + Package::kOwnedBlock));
+  c.icall_cdecl(site(1), guest_addr::MemFree, ld32(self + Package::kHitData));
   c.icall_this(site(2), guest_addr::CellSet_dtor, self + Package::kCellSet);
   c.g_ecx = self;
   c.ijump(guest_addr::RateNode_dtor);

@@ -51,10 +51,10 @@ TEST_F(PackageTest, CreateBuildsABarePackage) {
   EXPECT_EQ(rate_ctor_->call(0).ecx, p);
   EXPECT_EQ(set_ctor_->call(0).ecx, p + Package::kCellSet);
   EXPECT_EQ(ld32(p), guest_data::Package_vtable);
-  EXPECT_EQ(ld32(p + Package::kWord796), 0u);
-  EXPECT_EQ(ld32(p + Package::kWord804), 0u);
-  EXPECT_EQ(ld32(p + Package::kOwnedBlock), 0u);
-  EXPECT_EQ(ld32(p + Package::kState), 4u);
+  EXPECT_EQ(ld32(p + Package::kHits), 0u);
+  EXPECT_EQ(ld32(p + Package::kHitCount), 0u);
+  EXPECT_EQ(ld32(p + Package::kHitData), 0u);
+  EXPECT_EQ(ld32(p + Package::kHitStep), 4u);
   heap_.free(p);
 
   alloc_->returns(0).does(nullptr);
@@ -74,7 +74,7 @@ TEST_F(PackageTest, InitLoadsTheCellSetAndKeepsTheSectionBox) {
   EXPECT_EQ(set_load_->call(0).ecx, kPackage + Package::kCellSet);
   EXPECT_EQ(set_load_->call(0).args[0], kFile);
   EXPECT_EQ(set_load_->call(0).args[1], kId);
-  EXPECT_EQ(ld32(kPackage + Package::kState), 64u);
+  EXPECT_EQ(ld32(kPackage + Package::kHitStep), 64u);
   EXPECT_EQ(bounds_->call(0).ecx, kSection);
   EXPECT_EQ(bounds_->call(0).args[1], kRoot);
   EXPECT_EQ(ld32(kPackage + Package::kBounds), 0x100u);
@@ -101,7 +101,7 @@ TEST_F(PackageTest, InitWithoutASectionAnswersZero) {
 
 TEST_F(PackageTest, DestructorFreesTheBlockAndTearsDownTheCellSet) {
   put_words(kPackage, {0});
-  st32(kPackage + Package::kOwnedBlock, 0);
+  st32(kPackage + Package::kHitData, 0);
   EXPECT_EQ(call_this(Package_dtor, kPackage), 0);
   EXPECT_THAT(call_log(), ::testing::ElementsAre("MemFree", "CellSet_dtor", "RateNode_dtor"));
   EXPECT_EQ(free_->call(0).args[0], 0u) << "freed even when 0";

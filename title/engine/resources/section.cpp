@@ -12,11 +12,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_world_entities_8.h"
 
-namespace {
-
-// The package's Section found through its file's data root (0 when the file, the root, the
-// table entry or the section is missing), and the root in `root`.
-uint32_t package_section(GuestContext& c, uint32_t ret, uint32_t package, uint32_t* root) {
+uint32_t package_section_of(GuestContext& c, uint32_t ret, uint32_t package, uint32_t* root) {
   *root = 0;
   const uint32_t file = ld32(package + Package::kFile);
   if (file == 0) return 0;
@@ -33,11 +29,13 @@ uint32_t package_section(GuestContext& c, uint32_t ret, uint32_t package, uint32
   return ld32(entry + PackageDataRoot::kEntryObject);
 }
 
+namespace {
+
 // The section's bounds box into out through the scene base's box builder; false (out untouched)
 // without a section.
 bool package_section_bounds(GuestContext& c, GuestSite site, uint32_t package, uint32_t out) {
   uint32_t root;
-  const uint32_t section = package_section(c, site(1), package, &root);
+  const uint32_t section = package_section_of(c, site(1), package, &root);
   if (section == 0) return false;
   GuestLocal box(c, BoundingBox::kSize);
   c.icall_this(site(2), guest_addr::ResourceObj_GetBounds, section, box.addr(), root);
@@ -54,7 +52,7 @@ uint32_t section_record(uint32_t section, int32_t index) {
 
 GUEST_FUNCTION(0x1EFA30, ResourceObj_GetObject132) {
   uint32_t root;
-  c.g_eax = package_section(c, site(1), c.g_ecx, &root);
+  c.g_eax = package_section_of(c, site(1), c.g_ecx, &root);
   c.ret(0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 // --- the loaded data root (a package file's +36), the parts read here --------------------------
 namespace PackageDataRoot {
 inline constexpr uint32_t kFile = 64;           // back to the package file
@@ -129,12 +131,21 @@ inline constexpr uint32_t kId = 32;           // typed ID of the section entry
 inline constexpr uint32_t kGeneration = 36;   // s32, -1 = unresolved
 inline constexpr uint32_t kBounds = 44;       // 32-byte box of the section
 inline constexpr uint32_t kCellSet = 260;     // the CellSet
-inline constexpr uint32_t kWord796 = 796;
-inline constexpr uint32_t kState = 800;       // 4 at creation, 64 once initialised
-inline constexpr uint32_t kWord804 = 804;
-inline constexpr uint32_t kOwnedBlock = 808;  // freed by the destructor
+inline constexpr uint32_t kObjectCount = 300;  // the cell set's PackageObject array size
+inline constexpr uint32_t kObjectData = 304;   // and its data
+// The hit list of the box-tree queries: a word list (capacity, step, count, storage) whose step
+// is 4 at creation and 64 once the package is initialised; the destructor frees its storage.
+inline constexpr uint32_t kHits = 796;
+inline constexpr uint32_t kHitStep = 800;
+inline constexpr uint32_t kHitCount = 804;
+inline constexpr uint32_t kHitData = 808;
 inline constexpr uint32_t kSlot = 812;        // low byte: slot in the asset manager
 inline constexpr uint32_t kSize = 816;
-inline constexpr uint32_t kStateCreated = 4;
-inline constexpr uint32_t kStateInitialised = 64;
+inline constexpr uint32_t kHitStepCreated = 4;
+inline constexpr uint32_t kHitStepInitialised = 64;
 }  // namespace Package
+
+// The package's Section found through its file's data root, or 0 when the file, the root, the
+// table entry or the section is missing; the root in *root (0 without one). `ret` is the return
+// address of the IdTable_Find call.
+uint32_t package_section_of(GuestContext& c, uint32_t ret, uint32_t package, uint32_t* root);
