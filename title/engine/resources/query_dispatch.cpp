@@ -68,18 +68,6 @@ uint32_t package_hit(uint32_t package, uint32_t k) {
   return ld32(ld32(package + Package::kHitData) + 4 * k);
 }
 
-// The largest link count of the section's cells: the sphere query writes at most one cell per
-// link group after the first, so 1 + that many entries always suffice.
-uint32_t section_max_links(uint32_t section) {
-  uint32_t most = 0;
-  const uint32_t cells = ld32(section + Section::kCellCount);
-  for (uint32_t i = 0; i < cells; ++i) {
-    const int32_t links = lds32(cell_record(section, i) + SectionCell::kLinkCount);
-    if (links > 0 && static_cast<uint32_t>(links) > most) most = static_cast<uint32_t>(links);
-  }
-  return most;
-}
-
 float f32_sub(uint32_t a, uint32_t b) { return ldf32(a) - ldf32(b); }
 
 }  // namespace
@@ -256,7 +244,7 @@ GUEST_FUNCTION(0x1F08F0, Package_VolumeQuery) {
   }
   const uint32_t selector = q + kSelector;
   {
-    GuestLocal cells(c, 4 * (1 + section_max_links(section)));
+    GuestLocal cells(c, 4 * section_sphere_cells_room(section));
     uint32_t n = 1;
     if ((ld8(q + kMode) & kModeSphere) != 0) {
       c.icall_this(site(2), guest_addr::Section_CollectCellsInSphere, section, q + kCentre,

@@ -149,3 +149,7 @@ inline constexpr uint32_t kHitStepInitialised = 64;
 // table entry or the section is missing; the root in *root (0 without one). `ret` is the return
 // address of the IdTable_Find call.
 uint32_t package_section_of(GuestContext& c, uint32_t ret, uint32_t package, uint32_t* root);
+
+// Entries a sphere query of the section (Section_CollectCellsInSphere) may write: the cell of
+// the point and at most one per link group of that cell, so 1 + the largest link count.
+uint32_t section_sphere_cells_room(uint32_t section);

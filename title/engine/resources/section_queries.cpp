@@ -22,6 +22,17 @@ uint32_t section_portal(uint32_t section, uint32_t index) {
 
 }  // namespace
 
+uint32_t section_sphere_cells_room(uint32_t section) {
+  uint32_t most = 0;
+  const uint32_t cells = ld32(section + Section::kCellCount);
+  for (uint32_t i = 0; i < cells; ++i) {
+    const int32_t links =
+        lds32(section + Section::kCells + SectionCell::kSize * i + SectionCell::kLinkCount);
+    if (links > 0 && static_cast<uint32_t>(links) > most) most = static_cast<uint32_t>(links);
+  }
+  return 1 + most;
+}
+
 // (point, radius, out s32[]): the point's cell, then each neighbour whose group has a portal
 // strictly within the radius, once per group. EAX = the count.
 GUEST_FUNCTION(0x1EEBA0, Section_CollectCellsInSphere) {
