@@ -9,6 +9,8 @@
 
 // --- the loaded data root (a package file's +36), the parts read here --------------------------
 namespace PackageDataRoot {
+inline constexpr uint32_t kLoadEntryBase = 88;  // the +84 table's self-relative entry offset
+inline constexpr uint32_t kCellEntryBase = 96;  // the +92 table's self-relative entry offset
 inline constexpr uint32_t kFile = 64;           // back to the package file
 inline constexpr uint32_t kResidentSet = 76;    // record whose +4..+16 hold 128 entry bits
 inline constexpr uint32_t kLoadEntries = 84;    // IdTable of 16-byte loadable entries
@@ -28,6 +30,8 @@ inline constexpr uint32_t kRecordCount = 8;   // s16
 inline constexpr uint32_t kRecordKeyed = 10;  // s16
 inline constexpr uint32_t kRecords = 12;      // s32 self-relative
 inline constexpr uint32_t kRecord28Count = 40;  // u32: 28-byte records of the cell set
+inline constexpr uint32_t kEmitterCount = 48;   // s16: SoundEmitter records
+inline constexpr uint32_t kEmitters = 52;       // s32 self-relative: 44-byte SoundEmitters
 inline constexpr uint32_t kPortalCount = 56;  // s32
 inline constexpr uint32_t kPortals = 60;      // s32 self-relative: 68-byte PortalRecords
 inline constexpr uint32_t kOwnedSlots = 64;   // u32: owned-object slots of the cell set
@@ -66,6 +70,43 @@ inline constexpr uint32_t kFurther = 6;     // u8, group's first link: links tha
 inline constexpr uint32_t kSize = 8;
 }  // namespace CellLink
 
+// SoundEmitter (44 bytes): a positioned sound, setting or request of a cell.
+namespace SoundEmitter {
+inline constexpr uint32_t kSoundId = 0;    // -1 = none
+inline constexpr uint32_t kPosition = 4;   // x, y, z
+inline constexpr uint32_t kFlags = 16;
+inline constexpr uint32_t kId = 20;        // typed ID: its class selects the action
+inline constexpr uint32_t kParameter = 28;  // byte
+inline constexpr uint32_t kRequest1 = 29;   // byte
+inline constexpr uint32_t kRequest2 = 30;   // byte
+inline constexpr uint32_t kBankByte = 31;   // byte, from the bank entry
+inline constexpr uint32_t kVolume = 32;     // float
+inline constexpr uint32_t kRadius = 36;     // float; the marker value = the bank's defaults
+inline constexpr uint32_t kCell = 40;
+inline constexpr uint32_t kSize = 44;
+inline constexpr uint32_t kFlagOff = 0x1;
+inline constexpr uint32_t kFlagAnyCell = 0x40;
+}  // namespace SoundEmitter
+
+// The sound-bank entry the sound queue answers for a sound ID.
+namespace SoundBankEntry {
+inline constexpr uint32_t kVolume = 0;    // s16
+inline constexpr uint32_t kRadius = 2;    // s16
+inline constexpr uint32_t kByte9 = 9;
+}  // namespace SoundBankEntry
+
+// A +92 entry of the data root: the index into the +84 table and the object with its
+// dependent-entry list.
+namespace CellEntry {
+inline constexpr uint32_t kLoadIndex = 4;    // u16, low 15 bits
+inline constexpr uint16_t kLoadIndexMask = 0x7FFF;
+inline constexpr uint32_t kDependentCount = 84;  // byte of the object
+inline constexpr uint32_t kDependents = 88;      // 20-byte records of the object
+inline constexpr uint32_t kDependentSize = 20;
+inline constexpr uint32_t kReleasedClass = 0x23000000;  // class bits of dependents advanced
+inline constexpr uint32_t kClassMask = 0x7F000000;
+}  // namespace CellEntry
+
 // The object block of a cell (SectionCell +32).
 namespace CellObjects {
 inline constexpr uint32_t kCount = 0;    // u32
@@ -102,6 +143,7 @@ inline constexpr uint32_t kTags = 64;     // tagged block; byte +64 is its tag m
 }  // namespace ModelEntry
 
 namespace PortalRecord {
+inline constexpr uint32_t kObjectData = 16;  // s32 self-relative: the portal's object data
 inline constexpr uint32_t kSize = 68;
 }  // namespace PortalRecord
 
