@@ -49,10 +49,43 @@ inline constexpr uint8_t kOwnedObjectUnloaded = 0x10;
 namespace SoundSlot {
 inline constexpr uint32_t kItem = 0;       // the slot's owner list: its sound item, 0 = none
 inline constexpr uint32_t kListTail = 4;
+inline constexpr uint32_t kPosition = 8;   // x, y, z, w last handed to the slot
 inline constexpr uint32_t kLocation = 24;  // u16
 inline constexpr uint32_t kFrame = 28;
 inline constexpr uint32_t kTag = 32;
 inline constexpr uint32_t kChannels = 36;
 inline constexpr uint32_t kState = 40;     // 0 = free
 inline constexpr uint32_t kSoundId = 44;
+inline constexpr int32_t kStateIdle = 0;
+inline constexpr int32_t kStatePlaying = 2;
+inline constexpr int32_t kStateStop = 3;
 }  // namespace SoundSlot
+
+// The sound items of the sound system, as far as the cell sounds touch them.
+namespace SoundItem {
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kHandle = 24;   // ambient items: (emitter index + 1) | 0x30000000
+inline constexpr uint32_t kFlags = 45;    // byte: 1 = in reach, bit 7 = release requested
+inline constexpr uint32_t kMoved = 46;    // byte: 4 when the position is updated
+inline constexpr uint8_t kInReach = 1;
+inline constexpr uint8_t kRelease = 0x80;
+inline constexpr uint8_t kReleaseAll = 0xFF;
+inline constexpr uint8_t kMovedValue = 4;
+inline constexpr uint32_t kAmbientTag = 0x30000000;
+inline constexpr uint32_t kHandleMask = 0x0FFFFFFF;
+}  // namespace SoundItem
+
+// Classes of a sound source's typed ID ((ID >> 24) & 0x7F).
+namespace SoundClass {
+inline constexpr uint32_t kSound = 0x1A;
+inline constexpr uint32_t kRequest = 0x1B;
+inline constexpr uint32_t kSetting = 0x1C;
+inline constexpr uint32_t kAssetManagerSlot = 2;  // the asset manager's virtual slot for requests
+}  // namespace SoundClass
+
+// The 256-bit mask's merge modes.
+namespace MaskMerge {
+inline constexpr uint8_t kEmpty = 0;
+inline constexpr uint8_t kAccumulated = 1;
+inline constexpr uint8_t kForced = 2;
+}  // namespace MaskMerge
