@@ -123,8 +123,8 @@ class FakeSaveDrive {
 template <class Base>
 class FakeSaveDriveTest : public Base {
  public:
-  static constexpr uint32_t kSlots = 0x3F00000;     // import slot of ordinal n at + 4n
-  static constexpr uint32_t kExports = 0x3F10000;   // fake of ordinal n at + 16n
+  static constexpr uint32_t kSlots = 0x3F00000;    // import slot of ordinal n at + 4n
+  static constexpr uint32_t kExports = 0x3F10000;  // fake of ordinal n at + 16n
   static constexpr uint32_t kSignatureKey = 0x3F20000;
 
  protected:
@@ -150,9 +150,7 @@ class FakeSaveDriveTest : public Base {
     st32(kSlots + 4 * ordinal, kExports + 16 * ordinal);
     return this->fake(kExports + 16 * ordinal, name).pops(pops);
   }
-  FakeGuestFunction& kernel_fake(uint32_t ordinal) {
-    return *fakes_.at(ordinal);
-  }
+  FakeGuestFunction& kernel_fake(uint32_t ordinal) { return *fakes_.at(ordinal); }
 
   std::string object_path(uint32_t attributes) {
     const uint32_t name = ld32(attributes + ObjectAttributes::kObjectName);
@@ -256,8 +254,8 @@ class FakeSaveDriveTest : public Base {
              });
     fakes_[XapiKernel::kNtClose] =
         &kernel_export(XapiKernel::kNtClose, "NtClose", 4).does([this](G& g, const FakeCall& k) {
-          g.g_eax = drive_.handles.erase(arg(k, 0)) != 0 ? NtStatus::kSuccess
-                                                          : NtStatus::kInvalidHandle;
+          g.g_eax =
+              drive_.handles.erase(arg(k, 0)) != 0 ? NtStatus::kSuccess : NtStatus::kInvalidHandle;
         });
     fakes_[XapiKernel::kNtReadFile] =
         &kernel_export(XapiKernel::kNtReadFile, "NtReadFile", 32)
@@ -357,18 +355,17 @@ class FakeSaveDriveTest : public Base {
           st32(arg(k, 0) + 16, 0);
         });
     fakes_[XapiKernel::kXcSHAUpdate] =
-        &kernel_export(XapiKernel::kXcSHAUpdate, "XcSHAUpdate", 12)
-             .does([](G&, const FakeCall& k) {
-               const uint32_t ctx = arg(k, 0);
-               uint64_t a = load64(ctx), b = load64(ctx + 8);
-               for (uint32_t i = 0; i < arg(k, 2); ++i) {
-                 a = (a ^ ld8(arg(k, 1) + i)) * 0x100000001B3ull;
-                 b = (b ^ ld8(arg(k, 1) + i)) * 0x100000001B3ull + 1;
-               }
-               store64(ctx, a);
-               store64(ctx + 8, b);
-               st32(ctx + 16, ld32(ctx + 16) + arg(k, 2));
-             });
+        &kernel_export(XapiKernel::kXcSHAUpdate, "XcSHAUpdate", 12).does([](G&, const FakeCall& k) {
+          const uint32_t ctx = arg(k, 0);
+          uint64_t a = load64(ctx), b = load64(ctx + 8);
+          for (uint32_t i = 0; i < arg(k, 2); ++i) {
+            a = (a ^ ld8(arg(k, 1) + i)) * 0x100000001B3ull;
+            b = (b ^ ld8(arg(k, 1) + i)) * 0x100000001B3ull + 1;
+          }
+          store64(ctx, a);
+          store64(ctx + 8, b);
+          st32(ctx + 16, ld32(ctx + 16) + arg(k, 2));
+        });
     fakes_[XapiKernel::kXcSHAFinal] =
         &kernel_export(XapiKernel::kXcSHAFinal, "XcSHAFinal", 8).does([](G&, const FakeCall& k) {
           for (uint32_t i = 0; i < 20; i += 4) st32(arg(k, 1) + i, ld32(arg(k, 0) + i));

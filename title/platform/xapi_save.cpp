@@ -29,18 +29,30 @@ uint32_t xapi_kernel(GuestContext& c, uint32_t ret, uint32_t ordinal, A... args)
 
 uint32_t xapi_error_of(uint32_t status) {
   switch (status) {
-    case NtStatus::kSuccess: return XapiError::kSuccess;
-    case NtStatus::kPending: return XapiError::kIoPending;
-    case NtStatus::kNoMoreFiles: return XapiError::kNoMoreFiles;
-    case NtStatus::kNotImplemented: return XapiError::kCallNotImplemented;
-    case NtStatus::kInvalidHandle: return XapiError::kInvalidHandle;
-    case NtStatus::kEndOfFile: return XapiError::kHandleEof;
-    case NtStatus::kAccessDenied: return XapiError::kAccessDenied;
-    case NtStatus::kObjectNameNotFound: return XapiError::kFileNotFound;
-    case NtStatus::kObjectNameCollision: return XapiError::kAlreadyExists;
-    case NtStatus::kObjectPathNotFound: return XapiError::kPathNotFound;
-    case NtStatus::kDiskFull: return XapiError::kDiskFull;
-    default: return XapiError::kGenFailure;
+    case NtStatus::kSuccess:
+      return XapiError::kSuccess;
+    case NtStatus::kPending:
+      return XapiError::kIoPending;
+    case NtStatus::kNoMoreFiles:
+      return XapiError::kNoMoreFiles;
+    case NtStatus::kNotImplemented:
+      return XapiError::kCallNotImplemented;
+    case NtStatus::kInvalidHandle:
+      return XapiError::kInvalidHandle;
+    case NtStatus::kEndOfFile:
+      return XapiError::kHandleEof;
+    case NtStatus::kAccessDenied:
+      return XapiError::kAccessDenied;
+    case NtStatus::kObjectNameNotFound:
+      return XapiError::kFileNotFound;
+    case NtStatus::kObjectNameCollision:
+      return XapiError::kAlreadyExists;
+    case NtStatus::kObjectPathNotFound:
+      return XapiError::kPathNotFound;
+    case NtStatus::kDiskFull:
+      return XapiError::kDiskFull;
+    default:
+      return XapiError::kGenFailure;
   }
 }
 
@@ -93,10 +105,10 @@ uint32_t xapi_open_directory(GuestContext& c, GuestSite site, const std::string&
   XapiPathRecord record(c, path);
   GuestLocal out(c, 4 + IoStatusBlock::kSize);
   st32(out + 0, XapiFile::kInvalidHandle);
-  const uint32_t status = xapi_kernel(
-      c, site(2), XapiKernel::kNtOpenFile, out + 0,
-      NtFile::kListDirectory | NtFile::kSynchronize, record.attributes, out + 4,
-      NtFile::kShareReadWrite, NtFile::kDirectoryFile | NtFile::kSynchronousIo);
+  const uint32_t status =
+      xapi_kernel(c, site(2), XapiKernel::kNtOpenFile, out + 0,
+                  NtFile::kListDirectory | NtFile::kSynchronize, record.attributes, out + 4,
+                  NtFile::kShareReadWrite, NtFile::kDirectoryFile | NtFile::kSynchronousIo);
   const uint32_t handle = ld32(out + 0);
   if (!xapi_status_ok(status)) return XapiFile::kInvalidHandle;
   return handle;
@@ -122,9 +134,8 @@ uint32_t xapi_alloc_page(GuestContext& c, GuestSite site, uint32_t size) {
   GuestLocal v(c, 8);
   st32(v + 0, 0);
   st32(v + 4, size);
-  const uint32_t status =
-      xapi_kernel(c, site(5), XapiKernel::kNtAllocateVirtualMemory, v + 0, 0u, v + 4,
-                  NtFile::kMemCommitReserve, NtFile::kPageReadWrite);
+  const uint32_t status = xapi_kernel(c, site(5), XapiKernel::kNtAllocateVirtualMemory, v + 0, 0u,
+                                      v + 4, NtFile::kMemCommitReserve, NtFile::kPageReadWrite);
   if (!xapi_status_ok(status)) return 0;
   return ld32(v + 0);
 }
@@ -147,8 +158,8 @@ uint32_t xapi_transfer(GuestContext& c, GuestSite site, uint32_t ordinal, uint32
   if (overlapped != 0) {
     block = overlapped;
     st32(overlapped + Overlapped::kStatus, NtStatus::kPending);
-    status = xapi_kernel(c, site(7), ordinal, handle, ld32(overlapped + Overlapped::kEvent), 0u,
-                         0u, overlapped, buffer, length, overlapped + Overlapped::kOffsetLow);
+    status = xapi_kernel(c, site(7), ordinal, handle, ld32(overlapped + Overlapped::kEvent), 0u, 0u,
+                         overlapped, buffer, length, overlapped + Overlapped::kOffsetLow);
   } else {
     block = iosb.addr();
     status = xapi_kernel(c, site(8), ordinal, handle, 0u, 0u, 0u, iosb.addr(), buffer, length, 0u);
@@ -171,10 +182,10 @@ std::string xapi_join(const std::string& dir, const std::string& name) {
 // end of the line, at most 128. False when the file or the line is missing.
 bool xapi_read_meta_name(GuestContext& c, GuestSite site, const std::string& dir,
                          std::u16string* name) {
-  const uint32_t file = xapi_create(
-      c, site, xapi_join(dir, SaveGameMeta::kFileName),
-      XapiFile::kGenericRead | NtFile::kSynchronize, 0u, NtFile::kShareReadWrite, NtFile::kOpen,
-      NtFile::kNonDirectoryFile | NtFile::kSynchronousIo);
+  const uint32_t file =
+      xapi_create(c, site, xapi_join(dir, SaveGameMeta::kFileName),
+                  XapiFile::kGenericRead | NtFile::kSynchronize, 0u, NtFile::kShareReadWrite,
+                  NtFile::kOpen, NtFile::kNonDirectoryFile | NtFile::kSynchronousIo);
   if (file == XapiFile::kInvalidHandle) return false;
   GuestLocal buffer(c, SaveGameMeta::kReadLimit + 16, 8);
   const uint32_t offset = buffer + SaveGameMeta::kReadLimit;
@@ -213,8 +224,7 @@ bool xapi_next_save_game(GuestContext& c, GuestSite site, uint32_t state, uint32
     const uint32_t iosb = entry + kEntrySize;
     const uint32_t status =
         xapi_kernel(c, site(10), XapiKernel::kNtQueryDirectoryFile, dir, 0u, 0u, 0u, iosb,
-                    entry.addr(), kEntrySize, NtFile::kDirectoryInformation, 0u,
-                    restart ? 1u : 0u);
+                    entry.addr(), kEntrySize, NtFile::kDirectoryInformation, 0u, restart ? 1u : 0u);
     restart = false;
     if (!xapi_status_ok(status)) return false;
     if ((ld32(entry + FileDirectoryInfo::kAttributes) & XapiFile::kAttributeDirectory) == 0)
@@ -233,8 +243,7 @@ bool xapi_next_save_game(GuestContext& c, GuestSite site, uint32_t state, uint32
     guest_copy(record + SaveGameFind::kCreationTime, entry + FileDirectoryInfo::kCreationTime, 8);
     guest_copy(record + SaveGameFind::kLastAccessTime, entry + FileDirectoryInfo::kLastAccessTime,
                8);
-    guest_copy(record + SaveGameFind::kLastWriteTime, entry + FileDirectoryInfo::kLastWriteTime,
-               8);
+    guest_copy(record + SaveGameFind::kLastWriteTime, entry + FileDirectoryInfo::kLastWriteTime, 8);
     guest_write_string(record + SaveGameFind::kFileName, dir_name.c_str());
     guest_write_string(record + SaveGameFind::kPath, path.c_str());
     for (size_t i = 0; i < name.size(); ++i)
@@ -295,12 +304,23 @@ GUEST_UNPLACED(Xapi_CreateFileA) {
                  flags = c.arg(5);
   uint32_t nt_disposition = 0;
   switch (disposition) {
-    case XapiFile::kCreateNew: nt_disposition = NtFile::kCreate; break;
-    case XapiFile::kCreateAlways: nt_disposition = NtFile::kOverwriteIf; break;
-    case XapiFile::kOpenExisting: nt_disposition = NtFile::kOpen; break;
-    case XapiFile::kOpenAlways: nt_disposition = NtFile::kOpenIf; break;
-    case XapiFile::kTruncateExisting: nt_disposition = NtFile::kOverwrite; break;
-    default: break;
+    case XapiFile::kCreateNew:
+      nt_disposition = NtFile::kCreate;
+      break;
+    case XapiFile::kCreateAlways:
+      nt_disposition = NtFile::kOverwriteIf;
+      break;
+    case XapiFile::kOpenExisting:
+      nt_disposition = NtFile::kOpen;
+      break;
+    case XapiFile::kOpenAlways:
+      nt_disposition = NtFile::kOpenIf;
+      break;
+    case XapiFile::kTruncateExisting:
+      nt_disposition = NtFile::kOverwrite;
+      break;
+    default:
+      break;
   }
   if (name == 0 || nt_disposition == 0) {
     t_xapi_last_error = XapiError::kInvalidParameter;
@@ -313,9 +333,9 @@ GUEST_UNPLACED(Xapi_CreateFileA) {
   if ((flags & XapiFile::kFlagNoBuffering) != 0) options |= NtFile::kNoIntermediateBuffering;
   uint32_t attributes = flags & 0xFFFFu;
   if (attributes == 0) attributes = XapiFile::kAttributeNormal;
-  const uint32_t handle =
-      xapi_create(c, site, guest_string(name), access | NtFile::kSynchronize | NtFile::kReadAttributes,
-                  attributes, share, nt_disposition, options);
+  const uint32_t handle = xapi_create(c, site, guest_string(name),
+                                      access | NtFile::kSynchronize | NtFile::kReadAttributes,
+                                      attributes, share, nt_disposition, options);
   if (handle != XapiFile::kInvalidHandle) t_xapi_last_error = XapiError::kSuccess;
   c.g_eax = handle;
   c.ret(28);
@@ -336,8 +356,8 @@ GUEST_UNPLACED(Xapi_ReadFile) {
 }
 
 GUEST_UNPLACED(Xapi_WriteFile) {
-  c.g_eax = xapi_transfer(c, site, XapiKernel::kNtWriteFile, c.arg(0), c.arg(1), c.arg(2),
-                          c.arg(3), c.arg(4));
+  c.g_eax = xapi_transfer(c, site, XapiKernel::kNtWriteFile, c.arg(0), c.arg(1), c.arg(2), c.arg(3),
+                          c.arg(4));
   c.ret(20);
 }
 
@@ -363,10 +383,9 @@ GUEST_UNPLACED(Xapi_GetFileSize) {
   uint32_t low = 0xFFFFFFFFu;
   {
     GuestLocal v(c, FileStandardInfo::kSize + IoStatusBlock::kSize);
-    const uint32_t status =
-        xapi_kernel(c, site(1), XapiKernel::kNtQueryInformationFile, handle,
-                    v + FileStandardInfo::kSize, v.addr(), FileStandardInfo::kSize,
-                    NtFile::kStandardInformation);
+    const uint32_t status = xapi_kernel(c, site(1), XapiKernel::kNtQueryInformationFile, handle,
+                                        v + FileStandardInfo::kSize, v.addr(),
+                                        FileStandardInfo::kSize, NtFile::kStandardInformation);
     if (xapi_status_ok(status)) {
       low = ld32(v + FileStandardInfo::kEndOfFile);
       if (high != 0) st32(high, ld32(v + FileStandardInfo::kEndOfFile + 4));
@@ -388,8 +407,8 @@ GUEST_UNPLACED(Xapi_GetDiskFreeSpaceExA) {
     GuestLocal v(c, FsSizeInfo::kSize, 8);
     ok = root != 0 && xapi_volume_size(c, site, root, v.addr());
     if (ok) {
-      const uint64_t unit = uint64_t{ld32(v + FsSizeInfo::kSectorsPerUnit)} *
-                            ld32(v + FsSizeInfo::kBytesPerSector);
+      const uint64_t unit =
+          uint64_t{ld32(v + FsSizeInfo::kSectorsPerUnit)} * ld32(v + FsSizeInfo::kBytesPerSector);
       available = guest_load64(v + FsSizeInfo::kAvailableUnits) * unit;
       total = guest_load64(v + FsSizeInfo::kTotalUnits) * unit;
     }
@@ -518,17 +537,16 @@ GUEST_UNPLACED(Xapi_XCreateSaveGame) {
     if (dir.empty()) return finish(XapiError::kAlreadyExists);
     // The metadata file: "Name=" and the name in 16-bit characters, then a line end.
     std::u16string text = u"Name=" + name + u"\r\n";
-    const uint32_t file = xapi_create(
-        c, site, dir + SaveGameMeta::kFileName, XapiFile::kGenericWrite | NtFile::kSynchronize,
-        XapiFile::kAttributeNormal, 0u, NtFile::kOverwriteIf,
-        NtFile::kNonDirectoryFile | NtFile::kSynchronousIo);
+    const uint32_t file =
+        xapi_create(c, site, dir + SaveGameMeta::kFileName,
+                    XapiFile::kGenericWrite | NtFile::kSynchronize, XapiFile::kAttributeNormal, 0u,
+                    NtFile::kOverwriteIf, NtFile::kNonDirectoryFile | NtFile::kSynchronousIo);
     if (file == XapiFile::kInvalidHandle) return finish(t_xapi_last_error);
     uint32_t status;
     {
       const uint32_t bytes = static_cast<uint32_t>(text.size()) * 2;
       GuestLocal v(c, bytes + 16, 8);
-      for (size_t i = 0; i < text.size(); ++i)
-        st16(v + 2 * static_cast<uint32_t>(i), text[i]);
+      for (size_t i = 0; i < text.size(); ++i) st16(v + 2 * static_cast<uint32_t>(i), text[i]);
       const uint32_t offset = v + ((bytes + 7) & ~7u);
       st32(offset, 0);
       st32(offset + 4, 0);

@@ -12,7 +12,7 @@
 
 namespace xapi_save_test {
 
-constexpr uint32_t kText = 0x500000;    // guest texts of the tests
+constexpr uint32_t kText = 0x500000;  // guest texts of the tests
 constexpr uint32_t kText2 = 0x500400;
 constexpr uint32_t kBuffer = 0x510000;  // data buffers
 constexpr uint32_t kOverlapped = 0x520000;
@@ -57,8 +57,10 @@ TEST_F(XapiSaveTest, CreateFileTurnsTheLibraryArgumentsIntoTheKernelOpen) {
       {XapiFile::kCreateAlways, NtFile::kOverwriteIf,
        XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering,
        NtFile::kNonDirectoryFile | NtFile::kNoIntermediateBuffering},
-      {XapiFile::kOpenExisting, NtFile::kOpen, 0, NtFile::kNonDirectoryFile | NtFile::kSynchronousIo},
-      {XapiFile::kOpenAlways, NtFile::kOpenIf, XapiFile::kFlagOverlapped, NtFile::kNonDirectoryFile},
+      {XapiFile::kOpenExisting, NtFile::kOpen, 0,
+       NtFile::kNonDirectoryFile | NtFile::kSynchronousIo},
+      {XapiFile::kOpenAlways, NtFile::kOpenIf, XapiFile::kFlagOverlapped,
+       NtFile::kNonDirectoryFile},
       {XapiFile::kTruncateExisting, NtFile::kOverwrite, 0,
        NtFile::kNonDirectoryFile | NtFile::kSynchronousIo},
   };
@@ -69,7 +71,8 @@ TEST_F(XapiSaveTest, CreateFileTurnsTheLibraryArgumentsIntoTheKernelOpen) {
     EXPECT_NE(h, XapiFile::kInvalidHandle) << k.disposition;
     ASSERT_EQ(nt_create.count(), 1u);
     const FakeCall& call = nt_create.call(0);
-    EXPECT_EQ(call.args[1], XapiFile::kGenericWrite | NtFile::kSynchronize | NtFile::kReadAttributes);
+    EXPECT_EQ(call.args[1],
+              XapiFile::kGenericWrite | NtFile::kSynchronize | NtFile::kReadAttributes);
     EXPECT_EQ(object_path(call.args[2]), "U:\\SAVE\\FILE");
     EXPECT_EQ(call.args[5], XapiFile::kAttributeNormal);
     EXPECT_EQ(call.args[7], k.nt_disposition) << k.disposition;
@@ -109,8 +112,8 @@ TEST_F(XapiSaveTest, AnExportTheTitleDoesNotImportFailsTheCall) {
 }
 
 TEST_F(XapiSaveTest, OverlappedWriteAndReadCompleteAtOnce) {
-  const uint32_t h = create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways,
-                            XapiFile::kFlagOverlapped);
+  const uint32_t h =
+      create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways, XapiFile::kFlagOverlapped);
   const std::vector<uint8_t> data = bytes(1024, 1);
   for (uint32_t i = 0; i < data.size(); ++i) st8(kBuffer + i, data[i]);
   overlapped_at(512);
@@ -139,8 +142,8 @@ TEST_F(XapiSaveTest, OverlappedWriteAndReadCompleteAtOnce) {
 }
 
 TEST_F(XapiSaveTest, PendingTransfersAreFinishedThroughTheOverlappedResult) {
-  const uint32_t h = create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways,
-                            XapiFile::kFlagOverlapped);
+  const uint32_t h =
+      create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways, XapiFile::kFlagOverlapped);
   drive_.transfers_pend = true;
   overlapped_at(0);
   st32(kOut, 0x77);
@@ -166,8 +169,8 @@ TEST_F(XapiSaveTest, PendingTransfersAreFinishedThroughTheOverlappedResult) {
 }
 
 TEST_F(XapiSaveTest, AFailedWriteSetsTheLastError) {
-  const uint32_t h = create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways,
-                            XapiFile::kFlagOverlapped);
+  const uint32_t h =
+      create("U:\\F", XapiFile::kGenericWrite, XapiFile::kCreateAlways, XapiFile::kFlagOverlapped);
   drive_.write_status = NtStatus::kDiskFull;
   overlapped_at(0);
   call_std(Xapi_WriteFile, h, kBuffer, 512u, kOut, kOverlapped);
@@ -212,8 +215,8 @@ TEST_F(XapiSaveTest, DriveSpaceComesFromTheVolumeSizeRecord) {
 }
 
 TEST_F(XapiSaveTest, CreateSaveGameMakesADirectoryWithItsName) {
-  EXPECT_EQ(call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Game A"), XapiFile::kOpenAlways,
-                     0u, kBuffer, 260u),
+  EXPECT_EQ(call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Game A"), XapiFile::kOpenAlways, 0u,
+                     kBuffer, 260u),
             24);
   EXPECT_EQ(c.g_eax, 0u);
   const std::string path = guest_string(kBuffer);
@@ -235,12 +238,12 @@ TEST_F(XapiSaveTest, CreateSaveGameMakesADirectoryWithItsName) {
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(guest_string(kBuffer), path);
   EXPECT_EQ(drive_.children("U:").size(), 1u);
-  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Game A"), XapiFile::kCreateNew, 0u,
-           kBuffer, 260u);
+  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Game A"), XapiFile::kCreateNew, 0u, kBuffer,
+           260u);
   EXPECT_EQ(c.g_eax, XapiError::kAlreadyExists);
   // A name that differs in case is another save game.
-  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"game a"), XapiFile::kOpenAlways, 0u,
-           kBuffer, 260u);
+  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"game a"), XapiFile::kOpenAlways, 0u, kBuffer,
+           260u);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_NE(guest_string(kBuffer), path);
   EXPECT_EQ(drive_.children("U:").size(), 2u);
@@ -256,8 +259,7 @@ TEST_F(XapiSaveTest, CreateSaveGameErrors) {
   call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Name"), XapiFile::kOpenAlways, 0u, kBuffer,
            8u);
   EXPECT_EQ(c.g_eax, XapiError::kInsufficientBuffer);
-  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u""), XapiFile::kOpenAlways, 0u, kBuffer,
-           260u);
+  call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u""), XapiFile::kOpenAlways, 0u, kBuffer, 260u);
   EXPECT_EQ(c.g_eax, XapiError::kInvalidParameter);
   drive_.refuse_paths = {"U:\\"};
   call_std(Xapi_XCreateSaveGame, text("U:\\"), wide(u"Name"), XapiFile::kOpenAlways, 0u, kBuffer,
@@ -331,9 +333,9 @@ TEST_F(XapiSaveTest, SignatureIsTheKeyedDigestOfTheData) {
   for (uint32_t i = 0; i < 1024; ++i) st8(kBuffer + i, static_cast<uint8_t>(i * 7));
   clear_calls();
   sign({1024}, kSig);
-  EXPECT_THAT(call_log(), ::testing::ElementsAre("NtAllocateVirtualMemory", "XcSHAInit",
-                                                 "XcSHAUpdate", "XcSHAFinal", "XcHMAC",
-                                                 "NtFreeVirtualMemory"));
+  EXPECT_THAT(call_log(),
+              ::testing::ElementsAre("NtAllocateVirtualMemory", "XcSHAInit", "XcSHAUpdate",
+                                     "XcSHAFinal", "XcHMAC", "NtFreeVirtualMemory"));
   const FakeCall& hmac = kernel_fake(XapiKernel::kXcHMAC).call(0);
   EXPECT_EQ(hmac.args[1], 16u);
   EXPECT_EQ(ld8(hmac.args[0]), 0xA0u) << "the kernel's signature key";

@@ -46,20 +46,31 @@ uint8_t behaviour_objects(GuestContext& c, GuestSite site, uint32_t package, uin
     c.icall_this(site(11), guest_addr::Aabb_ContainsPoint, o + PackageObject::kBoxMin,
                  q + BlockQueryRecord::kPoint, margin_bits);
     if (c.al() == 0) continue;
-    c.icall_cdecl(site(12), guest_addr::IdTable_Find, ld32(o + PackageObject::kEntry),
-                  root + PackageDataRoot::kObjectEntries, PackageDataRoot::kEntrySize20);
-    const int32_t index = static_cast<int32_t>(c.g_eax);
-    if (index < 0) continue;
-    const uint32_t entry = id_table_entry(root + PackageDataRoot::kObjectEntries,
-                                          static_cast<uint32_t>(index),
-                                          PackageDataRoot::kEntrySize20);
-    const uint32_t e2 = entry != 0 ? ld32(entry + PackageDataRoot::kEntryObject) : 0;
+    const uint32_t e2 =
+        root_entry_object(c, site(12), root + PackageDataRoot::kObjectEntries,
+                          ld32(o + PackageObject::kEntry), PackageDataRoot::kEntrySize20);
     const uint32_t block = behaviour_block(c, site(13), e2);
     if (block == 0) continue;
     c.icall_this(site(14), query_fn, block, o, q);
     answer = static_cast<uint8_t>(answer | c.al());
   }
   return answer;
+}
+
+// Cell `number`'s entry asked through its behaviour block with `query_fn`, then the objects'
+// pass: the cell's answer replaces `answer` when the entry has a block, the objects' are ORed.
+// Call sites n to n + 2.
+uint8_t behaviour_cell(GuestContext& c, GuestSite site, uint32_t n, uint32_t package,
+                       uint32_t section, uint32_t root, uint32_t number, uint32_t item, uint32_t q,
+                       uint32_t query_fn, uint8_t answer) {
+  const uint32_t cell = section + Section::kCells + SectionCell::kSize * number;
+  c.icall_this(site(n), guest_addr::Package_FindEntry92, root, ld32(cell + SectionCell::kEntry));
+  const uint32_t block = behaviour_block(c, site(n + 1), c.g_eax);
+  if (block != 0) {
+    c.icall_this(site(n + 2), query_fn, block, item, q);
+    answer = c.al();
+  }
+  return behaviour_objects(c, site, package, root, q, query_fn, answer);
 }
 
 }  // namespace
@@ -74,19 +85,12 @@ GUEST_FUNCTION(0x1EFF90, Package_QuerySphereBlocks) {
   const uint32_t section = package_section_of(c, site(1), self, &root);
   if (section != 0) {
     GuestLocal cells(c, 4 * section_sphere_cells_room(section));
-    c.icall_this(site(2), guest_addr::Section_CollectCellsInSphere, section, q + BlockQueryRecord::kPoint,
-                 ld32(q + BlockQueryRecord::kRadius), cells.addr());
+    c.icall_this(site(2), guest_addr::Section_CollectCellsInSphere, section,
+                 q + BlockQueryRecord::kPoint, ld32(q + BlockQueryRecord::kRadius), cells.addr());
     const uint32_t n = c.g_eax;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t cell = section + Section::kCells + SectionCell::kSize * ld32(cells + 4 * i);
-      c.icall_this(site(3), guest_addr::Package_FindEntry92, root, ld32(cell + SectionCell::kEntry));
-      const uint32_t block = behaviour_block(c, site(4), c.g_eax);
-      if (block != 0) {
-        c.icall_this(site(5), guest_addr::EdgeFaceMesh_FindNearest_Entry255D90, block, item, q);
-        answer = c.al();
-      }
-      answer = behaviour_objects(c, site, self, root, q,
-                                 guest_addr::EdgeFaceMesh_FindNearest_Entry255D90, answer);
+      answer = behaviour_cell(c, site, 3, self, section, root, ld32(cells + 4 * i), item, q,
+                              guest_addr::EdgeFaceMesh_FindNearest_Entry255D90, answer);
     }
     if (answer != 0) st32(q + BlockQueryRecord::kAnswered, self);
   }
@@ -105,14 +109,8 @@ GUEST_FUNCTION(0x1F0180, Package_QueryPointBlocks) {
     c.icall_this(site(6), guest_addr::PlaneTree_FindLeaf,
                  guest_self_relative(section + Section::kPlaneTree), ld32(q), ld32(q + 4),
                  ld32(q + 8), ld32(q + 12));
-    const uint32_t cell = section + Section::kCells + SectionCell::kSize * c.g_eax;
-    c.icall_this(site(7), guest_addr::Package_FindEntry92, root, ld32(cell + SectionCell::kEntry));
-    const uint32_t block = behaviour_block(c, site(8), c.g_eax);
-    if (block != 0) {
-      c.icall_this(site(9), guest_addr::LargeObjectRoutine_Entry, block, item, q);
-      answer = c.al();
-    }
-    answer = behaviour_objects(c, site, self, root, q, guest_addr::LargeObjectRoutine_Entry, answer);
+    answer = behaviour_cell(c, site, 7, self, section, root, c.g_eax, item, q,
+                            guest_addr::LargeObjectRoutine_Entry, 0);
   }
   c.set_al(answer);
   c.ret(12);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/resources/package_test_support.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -38,18 +39,8 @@ class BehaviourQueriesTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     stf32(guest_data::FloatOne, 1.0f);
-    st32(kPackage + Package::kFile, kFile);
-    st32(kPackage + Package::kId, 0x06000001);
-    st32(kFile + DataPackage::kRoot, kRoot);
-    st16(kRoot + PackageDataRoot::kSections, 1);
-    st16(kRoot + PackageDataRoot::kSections + 2, 1);
-    st32(kRoot + PackageDataRoot::kSections + 4, kSections - (kRoot + PackageDataRoot::kSections + 4));
-    put_words(kSections, {0x06000001, 0, 0, kSection});
-    st16(kRoot + PackageDataRoot::kObjectEntries, 1);
-    st16(kRoot + PackageDataRoot::kObjectEntries + 2, 1);
-    st32(kRoot + PackageDataRoot::kObjectEntries + 4,
-         kObjectEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
-    put_words(kObjectEntries, {0x07000001, 0, 0, entry(10), 0});
+    put_package_section(kPackage, kFile, kRoot, kSections, kSection, 0x06000001);
+    put_object_entries(kRoot, kObjectEntries, {{0x07000001, entry(10)}});
     st32(kPackage + Package::kObjectCount, 1);
     st32(kPackage + Package::kObjectData, kObjects);
     st32(kObjects + PackageObject::kEntry, 0x07000001);
@@ -57,23 +48,30 @@ class BehaviourQueriesTest : public GuestTest {
       st32(kSection + Section::kCells + SectionCell::kSize * cell + SectionCell::kEntry, cell);
     for (uint32_t n : {0u, 1u, 2u, 10u}) st8(entry(n) + 64, 0x80);
     put_floats(kQuery, {1, 2, 3, 1, 0, 2.5f});
-    fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = entry(k.args[0]);
-    });
-    fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = (ld8(k.ecx) & (1u << k.args[0])) != 0 ? k.ecx - 64 + 0x700 : 0;
-    });
+    fake(guest_addr::Package_FindEntry92, "Package_FindEntry92")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) { g.g_eax = entry(k.args[0]); });
+    fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          g.g_eax = (ld8(k.ecx) & (1u << k.args[0])) != 0 ? k.ecx - 64 + 0x700 : 0;
+        });
     contains_ = &fake(guest_addr::Aabb_ContainsPoint, "Aabb_ContainsPoint").pops(8).returns(1);
     auto answer = [this](GuestContext& g, const FakeCall& k) {
       asked_.push_back({k.ecx, k.args[0]});
       g.set_al(answers_[k.ecx]);
     };
-    sphere_block_ = &fake(guest_addr::EdgeFaceMesh_FindNearest_Entry255D90, "sphere block").pops(8).does(answer);
+    sphere_block_ = &fake(guest_addr::EdgeFaceMesh_FindNearest_Entry255D90, "sphere block")
+                         .pops(8)
+                         .does(answer);
     point_block_ = &fake(guest_addr::LargeObjectRoutine_Entry, "point block").pops(8).does(answer);
-    fake(guest_addr::Section_CollectCellsInSphere, "cells").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      for (size_t i = 0; i < cells_.size(); ++i) st32(k.args[2] + 4 * static_cast<uint32_t>(i), cells_[i]);
-      g.g_eax = static_cast<uint32_t>(cells_.size());
-    });
+    fake(guest_addr::Section_CollectCellsInSphere, "cells")
+        .pops(12)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          for (size_t i = 0; i < cells_.size(); ++i)
+            st32(k.args[2] + 4 * static_cast<uint32_t>(i), cells_[i]);
+          g.g_eax = static_cast<uint32_t>(cells_.size());
+        });
   }
   uint8_t sphere() {
     c.g_eax = 0xFFFFFF00u;

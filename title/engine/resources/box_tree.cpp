@@ -10,6 +10,7 @@
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -38,7 +39,9 @@ void word_list_append(GuestContext& c, uint32_t ret, uint32_t list, uint32_t val
   st32(list + WordList::kCount, static_cast<uint32_t>(count + 1));
 }
 
-bool box_tree_enabled(uint32_t node) { return (ld8(node + BoxTreeNode::kFlags) & BoxTreeNode::kEnabled) != 0; }
+bool box_tree_enabled(uint32_t node) {
+  return (ld8(node + BoxTreeNode::kFlags) & BoxTreeNode::kEnabled) != 0;
+}
 
 // The enabled items of a leaf, in order.
 void box_tree_collect_leaf(GuestContext& c, uint32_t ret, uint32_t leaf, uint32_t out) {
@@ -75,6 +78,16 @@ void box_tree_collect(GuestContext& c, uint32_t ret, uint32_t node, uint32_t out
 }
 
 }  // namespace
+
+void store_empty_box(uint32_t box) {
+  const uint32_t lo = ld32(guest_data::EmptyBoxMinimum), hi = ld32(guest_data::EmptyBoxMaximum);
+  for (uint32_t a = 0; a < 3; ++a) {
+    st32(box + BoundingBox::kMin + 4 * a, lo);
+    st32(box + BoundingBox::kMax + 4 * a, hi);
+  }
+  st32(box + BoundingBox::kMin + 12, 0);
+  st32(box + BoundingBox::kMax + 12, 0);
+}
 
 // cdecl (node, segment query, out list).
 GUEST_FUNCTION(0x1ED090, BoxTree_CollectOnSegment) {
@@ -167,8 +180,9 @@ GUEST_FUNCTION(0x1ED580, BoxTree_Refit) {
       if (k < 0) continue;
       const uint32_t entries = guest_self_relative(root + PackageDataRoot::kObjectEntries + 4);
       if (entries == 0) continue;
-      const uint32_t model = ld32(entries + PackageDataRoot::kEntrySize20 * static_cast<uint32_t>(k) +
-                                  PackageDataRoot::kEntryObject);
+      const uint32_t model =
+          ld32(entries + PackageDataRoot::kEntrySize20 * static_cast<uint32_t>(k) +
+               PackageDataRoot::kEntryObject);
       if (model == 0) continue;
       GuestLocal v(c, BoundingBox::kSize + 64);
       const uint32_t box = v.addr(), matrix = v + BoundingBox::kSize;

@@ -45,3 +45,7 @@ inline constexpr uint32_t kBox = 64;           // 32-byte box enclosing the segm
 
 // The rotation mode of a placement's angles.
 inline constexpr uint32_t kPlacementRotationMode = 6;
+
+// An inverted 32-byte box to merge boxes into: minimum (K1, K1, K1, 0) and maximum (K2, K2, K2,
+// 0) with K1, K2 the title's constants EmptyBoxMinimum and EmptyBoxMaximum.
+void store_empty_box(uint32_t box);

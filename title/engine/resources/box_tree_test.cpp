@@ -11,6 +11,7 @@
 #include "title/engine/core/fake_title_heap.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/lists/bounding_box.h"
+#include "title/engine/resources/package_test_support.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
@@ -86,8 +87,8 @@ TEST_F(BoxTreeTest, TheSegmentWalkCollectsTheEnabledItemsOfReachedLeaves) {
   const uint32_t l1 = leaf(e, {{3, 0x08}, {5, 0x00}, {7, 0x0C}});
   const uint32_t l2 = leaf(e, {{3, 0x08}});
   const uint32_t n = inner(e, {{l2, 0}});
-  const uint32_t l3 = leaf(0, {{9, 0x08}});        // disabled: skipped although its box passes
-  const uint32_t l4 = leaf(e, {{11, 0x08}});       // its box fails
+  const uint32_t l3 = leaf(0, {{9, 0x08}});   // disabled: skipped although its box passes
+  const uint32_t l4 = leaf(e, {{11, 0x08}});  // its box fails
   const uint32_t root = inner(e, {{l1, 0}, {n, 0}, {l3, 0}, {l4, kMissMarker}});
   put_floats(kQuery + SegmentQuery::kStart, {1, 2, 3, 1});
   EXPECT_EQ(call_std(BoxTree_CollectOnSegment, root, kQuery, kList), 0) << "cdecl";
@@ -151,7 +152,8 @@ TEST_F(BoxTreeTest, TheListGrowsByWholeSteps) {
   free_list();
 }
 
-// --- placement matrix and refit ---------------------------------------------------------------------
+// --- placement matrix and refit
+// ---------------------------------------------------------------------
 
 constexpr uint32_t kSection = 0x520000;
 constexpr uint32_t kPlacements = 0x521000;
@@ -172,19 +174,8 @@ class BoxTreeRefitTest : public BoxTreeTest {
                        for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, rotation_matrix_[i]);
                      });
     // The box transform: each corner moved by the matrix's translation row.
-    fake(guest_addr::Aabb_Transform, "Aabb_Transform").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t a = 0; a < 3; ++a) {
-        const float t = ldf32(k.args[0] + 48 + 4 * a);
-        stf32(k.ecx + 4 * a, ldf32(k.ecx + 4 * a) + t);
-        stf32(k.ecx + 16 + 4 * a, ldf32(k.ecx + 16 + 4 * a) + t);
-      }
-    });
-    fake(guest_addr::BoundingBox_Union, "BoundingBox_Union").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t a = 0; a < 3; ++a) {
-        stf32(k.ecx + 4 * a, std::min(ldf32(k.ecx + 4 * a), ldf32(k.args[0] + 4 * a)));
-        stf32(k.ecx + 16 + 4 * a, std::max(ldf32(k.ecx + 16 + 4 * a), ldf32(k.args[0] + 16 + 4 * a)));
-      }
-    });
+    fake(guest_addr::Aabb_Transform, "Aabb_Transform").pops(4).does(fake_box_translate);
+    fake(guest_addr::BoundingBox_Union, "BoundingBox_Union").pops(4).does(fake_box_union);
     fake(guest_addr::PackedBox_FromBoundingBox, "PackedBox_FromBoundingBox")
         .pops(4)
         .does([](GuestContext&, const FakeCall& k) {
@@ -194,7 +185,8 @@ class BoxTreeRefitTest : public BoxTreeTest {
     st32(kSection + Section::kPlacements, kPlacements - (kSection + Section::kPlacements));
     st16(kRoot + PackageDataRoot::kObjectEntries + 0, 2);
     st16(kRoot + PackageDataRoot::kObjectEntries + 2, 2);
-    st32(kRoot + PackageDataRoot::kObjectEntries + 4, kEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
+    st32(kRoot + PackageDataRoot::kObjectEntries + 4,
+         kEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
     model(0, 0x07000001, {-1, -1, -1}, {1, 1, 1});
     model(1, 0x07000002, {0, 0, 0}, {2, 4, 6});
   }
@@ -228,13 +220,14 @@ TEST_F(BoxTreeRefitTest, PlacementMatrixIsRotationTimesScaleAtThePosition) {
               ::testing::ElementsAre(0, 3, 0, 0, -2, 0, 0, 0, 0, 0, 4, 0, 10, 20, 30, 1));
   ASSERT_EQ(rotation_->count(), 1u);
   EXPECT_EQ(rotation_->call(0).args[1], 6u);
-  EXPECT_THAT(floats_at(rotation_->call(0).args[0], 3), ::testing::ElementsAre(0.5f, 0.25f, 0.125f));
+  EXPECT_THAT(floats_at(rotation_->call(0).args[0], 3),
+              ::testing::ElementsAre(0.5f, 0.25f, 0.125f));
 }
 
 TEST_F(BoxTreeRefitTest, ALeafRefitsToTheUnionOfItsPlacedModels) {
   placement(0, 0x07000001, {10, 0, 0});
   placement(1, 0x07000002, {0, 10, 0});
-  placement(2, 0x07000099, {50, 50, 50});  // not in the table: nothing
+  placement(2, 0x07000099, {50, 50, 50});                // not in the table: nothing
   const uint32_t l = leaf(0, {{0, 0}, {1, 0}, {2, 0}});  // flags are not tested
   inverted_out();
   EXPECT_EQ(call_this(BoxTree_Refit, kSection, l, kRoot, kOut), 12);

@@ -25,20 +25,20 @@ constexpr uint32_t kLightChannel = 64;     // s32 in the cell's light block
 constexpr uint32_t kItemObjectCount = 80;  // u16 of a streamed item's object: its item count
 constexpr uint32_t kItemDrawSlot = 3;      // of a streamed item's object and of a model
 constexpr uint32_t kRendererWorldSlot = 8;
-constexpr uint32_t kModelFlags = 4;        // byte of a model object
+constexpr uint32_t kModelFlags = 4;  // byte of a model object
 constexpr uint8_t kModelOriented = 0x04;
-constexpr uint32_t kModelSphere = 48;      // {x, y, z, radius}
-constexpr uint32_t kEntryLevels = 16;      // s32 of a model entry: >> 8 is the level table
-constexpr uint8_t kObjectNoTests = 0x10;   // PackageObject byte +144
+constexpr uint32_t kModelSphere = 48;     // {x, y, z, radius}
+constexpr uint32_t kEntryLevels = 16;     // s32 of a model entry: >> 8 is the level table
+constexpr uint8_t kObjectNoTests = 0x10;  // PackageObject byte +144
 constexpr uint8_t kObjectAnimated = 0x20;
-constexpr uint32_t kRecordSize = 20;       // draw record
+constexpr uint32_t kRecordSize = 20;  // draw record
 constexpr uint32_t kRecordEntry = 0;
-constexpr uint32_t kRecordLevel = 4;       // u16
-constexpr uint32_t kRecordFlags = 6;       // u16
-constexpr uint32_t kRecordBlend = 8;       // float
+constexpr uint32_t kRecordLevel = 4;  // u16
+constexpr uint32_t kRecordFlags = 6;  // u16
+constexpr uint32_t kRecordBlend = 8;  // float
 constexpr uint32_t kRecordOverrideA = 12;
 constexpr uint32_t kRecordOverrideB = 16;
-constexpr uint32_t kMaxRecords = 4;        // levels 0 to 3
+constexpr uint32_t kMaxRecords = 4;  // levels 0 to 3
 constexpr uint16_t kFlagOverride = 0x01;
 constexpr uint16_t kFlagRendererBit = 0x02;
 constexpr uint16_t kFlagSecondBlend = 0x04;
@@ -101,7 +101,8 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
     c.icall_cdecl(site(1), guest_addr::RenderParams_ApplyGlobal, own);
     const uint32_t cell_number = ld8(state + CellState::kLocation);
     const uint32_t lighting = ld32(guest_data::ActiveLightingObject);
-    if (lighting != 0) c.icall_this(site(2), guest_addr::LightPool_SelectLeaf, lighting, cell_number);
+    if (lighting != 0)
+      c.icall_this(site(2), guest_addr::LightPool_SelectLeaf, lighting, cell_number);
     const uint32_t cell = self + Section::kCells + SectionCell::kSize * cell_number;
     const uint32_t lights = ld32(set + CellSet::kWordsData);
     float light = 0.0f;
@@ -114,7 +115,8 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
 
     // The cell's streamed content.
     if (ld32(state + CellState::kItems + RecordArray::kCount) != 0) {
-      c.icall_this(site(5), guest_addr::Package_FindEntry92, root, ld32(cell + SectionCell::kEntry));
+      c.icall_this(site(5), guest_addr::Package_FindEntry92, root,
+                   ld32(cell + SectionCell::kEntry));
       const uint32_t e = c.g_eax;
       const uint32_t items = e != 0 ? ld8(e + CellEntry::kDependentCount) : 0;
       for (uint32_t s = 0; s < items; ++s) {
@@ -128,8 +130,10 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
           n = c.ax();
         }
         if (n == 0) continue;
-        const uint32_t pair = ld32(state + CellState::kItems + RecordArray::kData) + Array104::kSize * s;
-        if (ld32(pair + Array104::kCount) == 0) c.icall_this(site(8), guest_addr::Array104_Create, pair, n);
+        const uint32_t pair =
+            ld32(state + CellState::kItems + RecordArray::kData) + Array104::kSize * s;
+        if (ld32(pair + Array104::kCount) == 0)
+          c.icall_this(site(8), guest_addr::Array104_Create, pair, n);
         c.vcall(site(9), o, kItemDrawSlot, ld32(pair + Array104::kData), 0u);
       }
     }
@@ -166,8 +170,9 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
                     root + PackageDataRoot::kObjectEntries, PackageDataRoot::kEntrySize20);
       const int32_t k = static_cast<int32_t>(c.g_eax);
       if (k < 0) continue;
-      const uint32_t entry = id_table_entry(root + PackageDataRoot::kObjectEntries,
-                                            static_cast<uint32_t>(k), PackageDataRoot::kEntrySize20);
+      const uint32_t entry =
+          id_table_entry(root + PackageDataRoot::kObjectEntries, static_cast<uint32_t>(k),
+                         PackageDataRoot::kEntrySize20);
       if (entry == 0) continue;
       uint32_t n = 1;
       if ((lds32(entry + kEntryLevels) >> 8) != 0) {
@@ -175,7 +180,8 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
         c.icall_this(site(12), guest_addr::PointList_NearestDistance,
                      ld32(guest_data::ActiveAssetManager), point);
         const float distance = static_cast<float>(c.fpop());
-        c.icall_cdecl(site(13), guest_addr::LodList_Select, records, entry, 0u, kLastLevel, distance);
+        c.icall_cdecl(site(13), guest_addr::LodList_Select, records, entry, 0u, kLastLevel,
+                      distance);
         n = c.g_eax;
         if (n == 0) continue;
         if (n > kMaxRecords) n = kMaxRecords;
@@ -210,8 +216,8 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
               light_blend(c, GuestSite{site.entry + 18}, v, guest_data::LightBlendPair,
                           guest_data::LightBlendPairNext, guest_data::LightBlendFactor);
               if ((ld8(obj + PackageObject::kPlacement44) & kObjectAnimated) != 0) {
-                const uint32_t placement = guest_self_relative(self + Section::kPlacements) +
-                                           PlacementRecord::kSize * idx;
+                const uint32_t placement =
+                    guest_self_relative(self + Section::kPlacements) + PlacementRecord::kSize * idx;
                 c.icall_this(site(21), guest_addr::FrameKeys_SelectBlend, self, placement, time);
               }
             }

@@ -26,8 +26,8 @@ constexpr uint32_t kMask = 0x513000;
 constexpr uint32_t kLights = 0x514000;
 constexpr uint32_t kParams = 0x515000;
 constexpr uint32_t kRoot = 0x520000;
-constexpr uint32_t kEntries = 0x521000;   // model entries of the root's +100 table
-constexpr uint32_t kModels = 0x522000;    // model n at + 0x100 n
+constexpr uint32_t kEntries = 0x521000;  // model entries of the root's +100 table
+constexpr uint32_t kModels = 0x522000;   // model n at + 0x100 n
 constexpr uint32_t kModelTable = 0x523000;
 constexpr uint32_t kBlocks = 0x530000;
 constexpr uint32_t kRenderer = 0x540000;
@@ -57,8 +57,9 @@ class CellDrawTest : public GuestTest {
     world_slot_ = &fake(kSlots + 8 * 16, "renderer slot 8");
     put_vtable(kModelTable, {0, 0, 0, kSlots + 3 * 16});
     draw_ = &fake(kSlots + 3 * 16, "draw").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      drawn_.push_back({k.ecx, k.args[0], ldf32(guest_data::WorldMatrix + 48), ld8(guest_data::LightBlendFactor),
-                        ld16(guest_data::LightBlendPair), ld8(guest_data::RendererElementWordsSet),
+      drawn_.push_back({k.ecx, k.args[0], ldf32(guest_data::WorldMatrix + 48),
+                        ld8(guest_data::LightBlendFactor), ld16(guest_data::LightBlendPair),
+                        ld8(guest_data::RendererElementWordsSet),
                         ld8(guest_data::CurrentRenderParamsFlags)});
     });
     apply_ = &fake(guest_addr::RenderParams_ApplyGlobal, "RenderParams_ApplyGlobal");
@@ -96,12 +97,14 @@ class CellDrawTest : public GuestTest {
       const uint32_t o = object(i);
       put_floats(o, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0f + i, 0, 0, 1});
       st32(o + PackageObject::kEntry, 0x07000001 + i);
-      put_words(o + PackageObject::kParts, {0x600000 + 0x10 * i, 0, 0x700000 + 0x10 * i, 1, 0x800000, 1, 0, 0});
+      put_words(o + PackageObject::kParts,
+                {0x600000 + 0x10 * i, 0, 0x700000 + 0x10 * i, 1, 0x800000, 1, 0, 0});
       st16(o + PackageObject::kPlacement52, 5);
       st16(o + PackageObject::kPlacement54, 0xFFFF);
     }
     st16(object(0) + PackageObject::kPlacement54, 1);
-    st32(object(2) + PackageObject::kParts + Array104::kCount, 1);  // built: the rectangle test runs
+    st32(object(2) + PackageObject::kParts + Array104::kCount,
+         1);  // built: the rectangle test runs
   }
   int run() { return call_this(Section_DrawCellObjects, kSection, kSet, state(1), kParams); }
   struct Drawn {
@@ -149,7 +152,7 @@ TEST_F(CellDrawTest, EachListedObjectIsDrawnOnceInItsFrameWithItsLight) {
 }
 
 TEST_F(CellDrawTest, TestsAndTheirExceptions) {
-  st8(state(0) + CellState::kLoaded, 0);  // the home cell is not loaded
+  st8(state(0) + CellState::kLoaded, 0);               // the home cell is not loaded
   st8(object(1) + PackageObject::kPlacement44, 0x10);  // object 1 skips the tests
   run();
   ASSERT_EQ(drawn_.size(), 1u);
@@ -166,11 +169,16 @@ TEST_F(CellDrawTest, TestsAndTheirExceptions) {
 
 TEST_F(CellDrawTest, DetailLevelsWithOverrides) {
   st32(kEntries + 16, 0x100);  // model 0 has a level table
-  fake(guest_addr::PointList_NearestDistance, "PointList_NearestDistance").pops(4).returns_st0(12.0);
-  auto& select = fake(guest_addr::LodList_Select, "LodList_Select").returns(2).does([](GuestContext&, const FakeCall& k) {
-    const uint32_t words[] = {k.args[1], 0, 0, 0, 0, k.args[1], 0x00030002, 0, 0x11, 0x22};
-    for (uint32_t i = 0; i < 10; ++i) st32(k.args[0] + 4 * i, words[i]);
-  });
+  fake(guest_addr::PointList_NearestDistance, "PointList_NearestDistance")
+      .pops(4)
+      .returns_st0(12.0);
+  auto& select =
+      fake(guest_addr::LodList_Select, "LodList_Select")
+          .returns(2)
+          .does([](GuestContext&, const FakeCall& k) {
+            const uint32_t words[] = {k.args[1], 0, 0, 0, 0, k.args[1], 0x00030002, 0, 0x11, 0x22};
+            for (uint32_t i = 0; i < 10; ++i) st32(k.args[0] + 4 * i, words[i]);
+          });
   st8(guest_data::CurrentRenderParamsFlags, 0x01);
   run();
   ASSERT_GE(select.count(), 1u);
@@ -194,16 +202,20 @@ TEST_F(CellDrawTest, StreamedContentDrawsItself) {
   st8(kEntry + CellEntry::kDependentCount, 1);
   st32(kEntry + CellEntry::kDependents, 9);
   st32(cell(1) + SectionCell::kEntry, 4);
-  fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = k.args[0] == 4 ? kEntry : (k.args[0] == 9 ? kItem : 0);
-  });
+  fake(guest_addr::Package_FindEntry92, "Package_FindEntry92")
+      .pops(4)
+      .does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = k.args[0] == 4 ? kEntry : (k.args[0] == 9 ? kItem : 0);
+      });
   put_vtable(kItemTable, {0, 0, 0, kSlots + 3 * 16});
   put_object(kItem, kItemTable);
   auto& count = fake(guest_addr::Object_QuerySlot14Short, "Object_QuerySlot14Short").returns(3);
-  auto& create = fake(guest_addr::Array104_Create, "Array104_Create").pops(4).does([](GuestContext&, const FakeCall& k) {
-    st32(k.ecx, 0x660000);
-    st32(k.ecx + 4, k.args[0]);
-  });
+  auto& create = fake(guest_addr::Array104_Create, "Array104_Create")
+                     .pops(4)
+                     .does([](GuestContext&, const FakeCall& k) {
+                       st32(k.ecx, 0x660000);
+                       st32(k.ecx + 4, k.args[0]);
+                     });
   run();
   EXPECT_EQ(count.call(0).ecx, kItem);
   EXPECT_EQ(create.call(0).ecx, kPairs);

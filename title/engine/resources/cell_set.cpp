@@ -126,14 +126,8 @@ GUEST_FUNCTION(0x1F1CD0, CellSet_Load) {
     c.ret(8);
     return;
   }
-  c.icall_cdecl(site(1), guest_addr::IdTable_Find, id, root + PackageDataRoot::kSections,
-                PackageDataRoot::kEntrySize16);
-  const int32_t index = static_cast<int32_t>(c.g_eax);
-  const uint32_t entry =
-      index < 0 ? 0
-                : id_table_entry(root + PackageDataRoot::kSections, static_cast<uint32_t>(index),
-                                 PackageDataRoot::kEntrySize16);
-  const uint32_t section = entry != 0 ? ld32(entry + PackageDataRoot::kEntryObject) : 0;
+  const uint32_t section = root_entry_object(c, site(1), root + PackageDataRoot::kSections, id,
+                                             PackageDataRoot::kEntrySize16);
   if (section == 0) {
     c.ret(8);
     return;
@@ -251,26 +245,22 @@ GUEST_FUNCTION(0x1F0CE0, CellSet_UnloadCells) {
     unloaded = true;
     const int32_t slot = lds32(guest_self_relative(r + SectionCell::kInfo) + CellInfo::kOwnedSlot);
     if (slot >= 0) {
-      const uint32_t object = ld32(ld32(self + CellSet::kOwnedData) + 4 * static_cast<uint32_t>(slot));
-      if (object != 0) st8(object + kOwnedObjectFlags, ld8(object + kOwnedObjectFlags) | kOwnedObjectUnloaded);
+      const uint32_t object =
+          ld32(ld32(self + CellSet::kOwnedData) + 4 * static_cast<uint32_t>(slot));
+      if (object != 0)
+        st8(object + kOwnedObjectFlags, ld8(object + kOwnedObjectFlags) | kOwnedObjectUnloaded);
     }
     const CellObjectList list = cell_objects(r);
     for (uint32_t k = 0; k < list.count; ++k) {
       const uint32_t index = ld16(list.indices + 2 * k);
-      c.icall_this(site(3), guest_addr::Array104_ClearFour,
-                   ld32(self + CellSet::kObjectData) + PackageObject::kSize * index +
-                       PackageObject::kParts);
+      c.icall_this(
+          site(3), guest_addr::Array104_ClearFour,
+          ld32(self + CellSet::kObjectData) + PackageObject::kSize * index + PackageObject::kParts);
     }
   }
   if (unloaded) {
     GuestLocal box(c, BoundingBox::kSize);
-    const uint32_t lo = ld32(guest_data::EmptyBoxMinimum), hi = ld32(guest_data::EmptyBoxMaximum);
-    for (uint32_t a = 0; a < 3; ++a) {
-      st32(box + BoundingBox::kMin + 4 * a, lo);
-      st32(box + BoundingBox::kMax + 4 * a, hi);
-    }
-    st32(box + BoundingBox::kMin + 12, 0);
-    st32(box + BoundingBox::kMax + 12, 0);
+    store_empty_box(box.addr());
     for (uint32_t i = 0; i < cells; ++i) {
       const CellObjectList list = cell_objects(section + Section::kCells + SectionCell::kSize * i);
       if (list.tree == 0) continue;
@@ -295,7 +285,8 @@ GUEST_FUNCTION(0x1F1BC0, CellSet_dtor) {
   }
   c.icall_this(site(2), guest_addr::SoundList_Stop, self + CellSet::kSounds, 1u);
   for (uint32_t k = CellSet::kSlotCount; k-- > 0;)
-    c.icall_this(site(3), guest_addr::SoundList_Stop, self + CellSet::kSlots + CellSet::kSlotSize * k, 0u);
+    c.icall_this(site(3), guest_addr::SoundList_Stop,
+                 self + CellSet::kSlots + CellSet::kSlotSize * k, 0u);
   c.icall_this(site(4), guest_addr::SoundList_Stop, self + CellSet::kSounds, 0u);
   c.icall_cdecl(site(5), guest_addr::MemFree, ld32(self + CellSet::kOwnedData));
   st32(self + CellSet::kWords + RecordArray::kVtable, guest_data::WordArray_vtable);
@@ -308,7 +299,8 @@ GUEST_FUNCTION(0x1F1BC0, CellSet_dtor) {
   const struct {
     uint32_t at, vtable, range;
   } arrays[] = {
-      {CellSet::kObjects, guest_data::PackageObjectArray_vtable, guest_addr::PackageObject_DestructRange},
+      {CellSet::kObjects, guest_data::PackageObjectArray_vtable,
+       guest_addr::PackageObject_DestructRange},
       {CellSet::kStates, guest_data::CellStateArray_vtable, guest_addr::CellState_DestructRange},
   };
   uint32_t n = 9;

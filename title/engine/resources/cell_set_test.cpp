@@ -44,17 +44,19 @@ class CellSetTest : public FakeTitleHeapTest {
     register_ = &fake(guest_addr::AssetManager_RegisterSectionSlot, "RegisterSectionSlot")
                      .pops(12)
                      .does([](GuestContext&, const FakeCall& k) { st16(k.args[0], 0x0300); });
-    fake(guest_addr::SectionPlacement_BuildMatrix).pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.args[0];
-    });
+    fake(guest_addr::SectionPlacement_BuildMatrix)
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0]; });
     records28_ = &fake(guest_addr::BlockSetArray_Create, "BlockSetArray_Create").pops(4);
-    fake(guest_addr::Array_Resize, "Array_Resize").pops(4).does([this](GuestContext&, const FakeCall& k) {
-      const uint32_t a = k.ecx;
-      int32_t cap = lds32(a) + lds32(a + 4);
-      while (cap < static_cast<int32_t>(k.args[0])) cap += lds32(a + 4);
-      st32(a + 12, heap_.realloc(ld32(a + 12), static_cast<uint32_t>(cap) * 4));
-      st32(a, static_cast<uint32_t>(cap));
-    });
+    fake(guest_addr::Array_Resize, "Array_Resize")
+        .pops(4)
+        .does([this](GuestContext&, const FakeCall& k) {
+          const uint32_t a = k.ecx;
+          int32_t cap = lds32(a) + lds32(a + 4);
+          while (cap < static_cast<int32_t>(k.args[0])) cap += lds32(a + 4);
+          st32(a + 12, heap_.realloc(ld32(a + 12), static_cast<uint32_t>(cap) * 4));
+          st32(a, static_cast<uint32_t>(cap));
+        });
     st32(kFile + DataPackage::kRoot, kRoot);
     st16(kRoot + PackageDataRoot::kSections, 1);
     st16(kRoot + PackageDataRoot::kSections + 2, 1);
@@ -68,7 +70,8 @@ class CellSetTest : public FakeTitleHeapTest {
   }
   // A section of `cells` cells and `objects` objects; cell i's info block has light bytes i + 1
   // and its object list holds the objects listed.
-  void section(uint32_t cells, uint32_t objects, std::map<uint32_t, std::vector<uint16_t>> lists = {}) {
+  void section(uint32_t cells, uint32_t objects,
+               std::map<uint32_t, std::vector<uint16_t>> lists = {}) {
     st32(kSection + Section::kCellCount, cells);
     st32(kSection + Section::kObjectCount, objects);
     link(kSection + Section::kPlacements, 0x530000);
@@ -90,7 +93,8 @@ class CellSetTest : public FakeTitleHeapTest {
       const auto& list = lists[i];
       st32(block + CellObjects::kCount, static_cast<uint32_t>(list.size()));
       link(block + CellObjects::kIndices, block + 0x20);
-      for (size_t k = 0; k < list.size(); ++k) st16(block + 0x20 + 2 * static_cast<uint32_t>(k), list[k]);
+      for (size_t k = 0; k < list.size(); ++k)
+        st16(block + 0x20 + 2 * static_cast<uint32_t>(k), list[k]);
       link(block + CellObjects::kTree, block + 0x80);
     }
   }
@@ -98,8 +102,12 @@ class CellSetTest : public FakeTitleHeapTest {
     EXPECT_EQ(call_this(CellSet_Load, kSet, kFile, kId), 8);
     loaded_ = true;
   }
-  uint32_t state(uint32_t i) const { return ld32(kSet + CellSet::kStateData) + CellState::kSize * i; }
-  uint32_t object(uint32_t j) const { return ld32(kSet + CellSet::kObjectData) + PackageObject::kSize * j; }
+  uint32_t state(uint32_t i) const {
+    return ld32(kSet + CellSet::kStateData) + CellState::kSize * i;
+  }
+  uint32_t object(uint32_t j) const {
+    return ld32(kSet + CellSet::kObjectData) + PackageObject::kSize * j;
+  }
   bool loaded_ = false;
   FakeGuestFunction* register_ = nullptr;
   FakeGuestFunction* records28_ = nullptr;
@@ -205,7 +213,8 @@ TEST_F(CellSetTest, ResetsClearTheFlagsAndMasks) {
 TEST_F(CellSetTest, LoadCellSizesTheItemsAndUpdatesTheObjects) {
   section(2, 4, {{1, {3, 1}}});
   load();
-  auto& find = fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).returns(0x560000);
+  auto& find =
+      fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).returns(0x560000);
   st8(0x560000 + kCellEntryItemCount, 6);
   auto& update = fake(guest_addr::PackageObject_UpdateBounds, "PackageObject_UpdateBounds").pops(4);
   const uint32_t cell1 = kSection + Section::kCells + SectionCell::kSize;
@@ -241,9 +250,11 @@ TEST_F(CellSetTest, UnloadCellsByEntryState) {
   auto& clear = fake(guest_addr::Array104_Clear, "Array104_Clear");
   auto& clear_four = fake(guest_addr::Array104_ClearFour, "Array104_ClearFour");
   std::vector<std::vector<float>> boxes;
-  auto& refit = fake(guest_addr::BoxTree_Refit, "BoxTree_Refit").pops(12).does([&](GuestContext&, const FakeCall& k) {
-    boxes.push_back(floats_at(k.args[2], 8));
-  });
+  auto& refit = fake(guest_addr::BoxTree_Refit, "BoxTree_Refit")
+                    .pops(12)
+                    .does([&](GuestContext&, const FakeCall& k) {
+                      boxes.push_back(floats_at(k.args[2], 8));
+                    });
   // Cell 3 is in state 4 but not loaded: released, nothing unloaded.
   EXPECT_EQ(call_this(CellSet_UnloadCells, kSet, kRoot, kSection), 8);
   EXPECT_EQ(c.al(), 1u);
@@ -255,7 +266,8 @@ TEST_F(CellSetTest, UnloadCellsByEntryState) {
   call_this(Array104Array_SetSize, state(0) + CellState::kItems, 2u, 0xFFFFFFFFu);
   const uint32_t owned = 0x570000;
   st32(ld32(kSet + CellSet::kOwnedData) + 4, owned);
-  st32(guest_self_relative(kSection + Section::kCells + SectionCell::kInfo) + CellInfo::kOwnedSlot, 1);
+  st32(guest_self_relative(kSection + Section::kCells + SectionCell::kInfo) + CellInfo::kOwnedSlot,
+       1);
   st8(owned + kOwnedObjectFlags, 0x01);
   call_this(CellSet_UnloadCells, kSet, kRoot, kSection);
   EXPECT_EQ(c.al(), 1u);
@@ -293,7 +305,8 @@ TEST_F(CellSetTest, DestructorDeletesOwnedObjectsStopsSoundsAndFreesTables) {
   call_this(CellSet_dtor, kSet);
   ASSERT_EQ(del.count(), 1u);
   EXPECT_EQ(del.call(0).args[0], 1u);
-  EXPECT_EQ(ld32(ld32(kSet + CellSet::kOwnedData) + 4), 0xDDDDDDDDu) << "stored 0, then the block freed";
+  EXPECT_EQ(ld32(ld32(kSet + CellSet::kOwnedData) + 4), 0xDDDDDDDDu)
+      << "stored 0, then the block freed";
   ASSERT_EQ(stop.count(), 10u);
   EXPECT_EQ(stop.call(0).ecx, kSet + CellSet::kSounds);
   EXPECT_EQ(stop.call(0).args[0], 1u);

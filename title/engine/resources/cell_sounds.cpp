@@ -25,7 +25,8 @@ uint32_t cell_set_slot(uint32_t self, uint32_t k) {
 }
 
 // The request and setting classes, shared by the source update and the ambient pass.
-void sound_request(GuestContext& c, uint32_t ret, uint32_t id, uint32_t word, uint32_t a, uint32_t b) {
+void sound_request(GuestContext& c, uint32_t ret, uint32_t id, uint32_t word, uint32_t a,
+                   uint32_t b) {
   const uint32_t manager = ld32(guest_data::ActiveAssetManager);
   if (manager != 0) c.vcall(ret, manager, SoundClass::kAssetManagerSlot, id, word, a, b);
 }
@@ -168,7 +169,8 @@ GUEST_FUNCTION(0x1EF420, CellSet_MergeCellLevels) {
   const uint32_t self = c.g_ecx;
   const int32_t cells = lds32(self + CellSet::kStateCount);
   for (int32_t i = 0; i < cells; ++i) {
-    const uint32_t r = ld32(self + CellSet::kStateData) + CellState::kSize * static_cast<uint32_t>(i);
+    const uint32_t r =
+        ld32(self + CellSet::kStateData) + CellState::kSize * static_cast<uint32_t>(i);
     const int8_t a = static_cast<int8_t>(ld8(r + CellState::kLevel));
     const int8_t b = static_cast<int8_t>(ld8(r + CellState::kPendingLevel));
     int8_t level = a;
@@ -187,8 +189,8 @@ GUEST_FUNCTION(0x1EF420, CellSet_MergeCellLevels) {
 // is in the mask run into the slots.
 GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
   const uint32_t self = c.g_ecx;
-  const uint32_t section = c.arg(0), portal = c.arg(1), code = c.arg(2) & 0xFFFF,
-                 mask = c.arg(3), tag = c.arg(4);
+  const uint32_t section = c.arg(0), portal = c.arg(1), code = c.arg(2) & 0xFFFF, mask = c.arg(3),
+                 tag = c.arg(4);
   const uint32_t r = section + Section::kCells + SectionCell::kSize * (code & 0xFF);
   const uint32_t count = ld32(r + SectionCell::kTriggerCount);
   const uint32_t triggers = guest_self_relative(r + SectionCell::kTriggers);
@@ -205,7 +207,8 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
       for (uint32_t k = 0; k < CellSet::kSlotCount && slot == 0; ++k) {
         const uint32_t s = cell_set_slot(self, k);
         if (lds32(s + SoundSlot::kState) != 0 && ld32(s + SoundSlot::kSoundId) == id &&
-            ((tag == 0 && ld32(s + SoundSlot::kTag) == 0) || ld16(s + SoundSlot::kLocation) == code))
+            ((tag == 0 && ld32(s + SoundSlot::kTag) == 0) ||
+             ld16(s + SoundSlot::kLocation) == code))
           slot = s;
       }
       for (uint32_t k = 0; k < CellSet::kSlotCount && slot == 0; ++k) {
@@ -216,7 +219,8 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
       uint32_t position = guest_data::ViewPoint;
       uint32_t flag = 0;
       if (portal != 0) {
-        c.icall_this(site(1), guest_addr::ShapeQuery_Run, portal, guest_data::ViewPoint, out.addr());
+        c.icall_this(site(1), guest_addr::ShapeQuery_Run, portal, guest_data::ViewPoint,
+                     out.addr());
         const double d = c.fpop();
         float radius = ldf32(e + SoundEmitter::kRadius);
         if (sound_class(id) == SoundClass::kSound && radius == ldf32(guest_data::FloatZero)) {
@@ -253,14 +257,20 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
   const int32_t n = lds16(r + SectionCell::kAmbientCount);
   const uint32_t list = guest_self_relative(r + SectionCell::kAmbientList);
   const uint32_t emitters = guest_self_relative(section + Section::kEmitters);
-  auto emitter = [&](int32_t k) { return emitters + SoundEmitter::kSize * ld16(list + 2 * static_cast<uint32_t>(k)); };
+  auto emitter = [&](int32_t k) {
+    return emitters + SoundEmitter::kSize * ld16(list + 2 * static_cast<uint32_t>(k));
+  };
   auto eligible = [&](uint32_t e) {
     if ((ld32(e + SoundEmitter::kFlags) & SoundEmitter::kFlagAnyCell) != 0) return true;
-    const uint32_t state = ld32(self + CellSet::kStateData) + CellState::kSize * ld32(e + SoundEmitter::kCell);
+    const uint32_t state =
+        ld32(self + CellSet::kStateData) + CellState::kSize * ld32(e + SoundEmitter::kCell);
     return ld8(state + CellState::kRequest) != 0;
   };
-  auto handle_of = [&](int32_t k) { return static_cast<uint32_t>(ld16(list + 2 * static_cast<uint32_t>(k))) + 1; };
-  for (uint32_t item = ld32(self + CellSet::kSounds); item != 0; item = ld32(item + SoundItem::kNext)) {
+  auto handle_of = [&](int32_t k) {
+    return static_cast<uint32_t>(ld16(list + 2 * static_cast<uint32_t>(k))) + 1;
+  };
+  for (uint32_t item = ld32(self + CellSet::kSounds); item != 0;
+       item = ld32(item + SoundItem::kNext)) {
     const uint32_t handle = ld32(item + SoundItem::kHandle) & SoundItem::kHandleMask;
     int32_t match = -1;
     for (int32_t k = 0; k < n && match < 0; ++k)
@@ -275,7 +285,8 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
     const uint32_t e = emitter(k);
     if ((ld32(e + SoundEmitter::kFlags) & SoundEmitter::kFlagOff) != 0 || !eligible(e)) continue;
     bool playing = false;
-    for (uint32_t item = ld32(self + CellSet::kSounds); item != 0 && !playing; item = ld32(item + SoundItem::kNext))
+    for (uint32_t item = ld32(self + CellSet::kSounds); item != 0 && !playing;
+         item = ld32(item + SoundItem::kNext))
       playing = (ld32(item + SoundItem::kHandle) & SoundItem::kHandleMask) == handle_of(k);
     if (playing || !emitter_in_reach(e)) continue;
     const uint32_t id = ld32(e + SoundEmitter::kId);
@@ -285,13 +296,14 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
       guest_copy(v.addr(), e + SoundEmitter::kPosition, 12);
       st32(v + 12, 0);
       guest_fill32(v + 16, 0, 4);
-      c.icall_this(site(1), guest_addr::SoundQueue_StartOnList2, self + CellSet::kSounds, id, v.addr(),
-                   v + 16, ld32(e + SoundEmitter::kVolume), ld32(e + SoundEmitter::kRadius),
+      c.icall_this(site(1), guest_addr::SoundQueue_StartOnList2, self + CellSet::kSounds, id,
+                   v.addr(), v + 16, ld32(e + SoundEmitter::kVolume),
+                   ld32(e + SoundEmitter::kRadius),
                    static_cast<uint32_t>(ld8(e + SoundEmitter::kParameter)), 0u);
       if (c.g_eax != 0) st32(c.g_eax + SoundItem::kHandle, handle_of(k) | SoundItem::kAmbientTag);
     } else if (kind == SoundClass::kRequest) {
-      sound_request(c, site(2), id, ld32(e + SoundEmitter::kFlags), ld8(e + SoundEmitter::kRequest2),
-                    ld8(e + SoundEmitter::kRequest1));
+      sound_request(c, site(2), id, ld32(e + SoundEmitter::kFlags),
+                    ld8(e + SoundEmitter::kRequest2), ld8(e + SoundEmitter::kRequest1));
     } else if (kind == SoundClass::kSetting) {
       sound_setting(c, site(3), ld8(e + SoundEmitter::kParameter));
     }

@@ -48,11 +48,15 @@ class CellSoundsTest : public GuestTest {
     put_floats(guest_data::ViewPoint, {0, 0, 0, 1});
     st32(kSet + CellSet::kStateCount, 4);
     st32(kSet + CellSet::kStateData, kStates);
-    start_ = &fake(guest_addr::SoundQueue_StartOnList2, "SoundQueue_StartOnList2").pops(28).returns(kItem);
-    send30_ = &fake(guest_addr::SoundList_SendCmd30, "SoundList_SendCmd30").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      target_ = floats_at(k.args[0], 4);
-      delta_ = floats_at(k.args[1], 4);
-    });
+    start_ = &fake(guest_addr::SoundQueue_StartOnList2, "SoundQueue_StartOnList2")
+                  .pops(28)
+                  .returns(kItem);
+    send30_ = &fake(guest_addr::SoundList_SendCmd30, "SoundList_SendCmd30")
+                   .pops(8)
+                   .does([this](GuestContext&, const FakeCall& k) {
+                     target_ = floats_at(k.args[0], 4);
+                     delta_ = floats_at(k.args[1], 4);
+                   });
     set_all_ = &fake(guest_addr::SoundList_SetValueAll, "SoundList_SetValueAll").pops(4);
     stop_ = &fake(guest_addr::SoundQueue_PostStop, "SoundQueue_PostStop").pops(4);
     detach_ = &fake(guest_addr::ListNode_Detach, "ListNode_Detach");
@@ -198,21 +202,26 @@ TEST_F(CellSoundsTest, MaskMerges) {
 }
 
 TEST_F(CellSoundsTest, CellLevelsMerge) {
-  const int8_t cases[][3] = {{3, 5, 3}, {-2, 5, 5}, {-2, -7, -7}, {4, -7, 4}, {6, 0, 6}, {0, -1, -1}};
+  const int8_t cases[][3] = {{3, 5, 3},  {-2, 5, 5}, {-2, -7, -7},
+                             {4, -7, 4}, {6, 0, 6},  {0, -1, -1}};
   st32(kSet + CellSet::kStateCount, 6);
   for (uint32_t i = 0; i < 6; ++i) {
     st8(kStates + CellState::kSize * i + CellState::kLevel, static_cast<uint8_t>(cases[i][0]));
-    st8(kStates + CellState::kSize * i + CellState::kPendingLevel, static_cast<uint8_t>(cases[i][1]));
+    st8(kStates + CellState::kSize * i + CellState::kPendingLevel,
+        static_cast<uint8_t>(cases[i][1]));
   }
   st8(kStates + CellState::kSize * 2 + CellState::kRequest, 1);
   EXPECT_EQ(call_this(CellSet_MergeCellLevels, kSet), 0);
   for (uint32_t i = 0; i < 6; ++i)
-    EXPECT_EQ(static_cast<int8_t>(ld8(kStates + CellState::kSize * i + CellState::kLevel)), cases[i][2]) << i;
+    EXPECT_EQ(static_cast<int8_t>(ld8(kStates + CellState::kSize * i + CellState::kLevel)),
+              cases[i][2])
+        << i;
   EXPECT_EQ(ld8(kStates + CellState::kSize * 2 + CellState::kMark), 1u);
   EXPECT_EQ(ld8(kStates + CellState::kSize * 1 + CellState::kMark), 0u);
 }
 
-// --- the cell sound passes ------------------------------------------------------------------------
+// --- the cell sound passes
+// ------------------------------------------------------------------------
 
 class CellSoundPassTest : public CellSoundsTest {
  protected:
@@ -246,7 +255,8 @@ TEST_F(CellSoundPassTest, TriggersTakeSlotsForTheirChannels) {
   ASSERT_EQ(started_.size(), 1u) << "channel 4 is not in the mask";
   EXPECT_EQ(started_[0].slot, slot(0));
   EXPECT_EQ(started_[0].id, 0x1A000010u);
-  EXPECT_THAT(started_[0].at, ::testing::ElementsAre(1, 2, 3, 1)) << "without a portal: the view point";
+  EXPECT_THAT(started_[0].at, ::testing::ElementsAre(1, 2, 3, 1))
+      << "without a portal: the view point";
   EXPECT_EQ(ld16(slot(0) + SoundSlot::kLocation), 0x0203u);
   EXPECT_EQ(ld32(slot(0) + SoundSlot::kFrame), 100u);
   EXPECT_EQ(ld32(slot(0) + SoundSlot::kChannels), 1u);
@@ -274,11 +284,15 @@ TEST_F(CellSoundPassTest, AllSlotsBusyDropsTheTrigger) {
 TEST_F(CellSoundPassTest, ThroughAPortalTheRadiusDecides) {
   constexpr uint32_t kPortal = 0x560000;
   double measure = 5.0;
-  fake(guest_addr::ShapeQuery_Run, "ShapeQuery_Run").pops(8).does([&](GuestContext& g, const FakeCall& k) {
-    put_floats(k.args[1], {7, 8, 9, 1});
-    g.fpush(measure);
-  });
-  auto& bank = fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry").pops(4).returns(0x570000);
+  fake(guest_addr::ShapeQuery_Run, "ShapeQuery_Run")
+      .pops(8)
+      .does([&](GuestContext& g, const FakeCall& k) {
+        put_floats(k.args[1], {7, 8, 9, 1});
+        g.fpush(measure);
+      });
+  auto& bank = fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry")
+                   .pops(4)
+                   .returns(0x570000);
   st16(0x570000 + SoundBankEntry::kRadius, 6);
   stf32(emitter(0) + SoundEmitter::kRadius, 0.0f);  // the marker: the bank's default radius, 6
   stf32(emitter(1) + SoundEmitter::kRadius, 4.0f);

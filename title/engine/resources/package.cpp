@@ -35,17 +35,10 @@ GUEST_FUNCTION(0x1F1FD0, Package_Init) {
   st32(self + Package::kId, id);
   st32(self + Package::kGeneration, 0xFFFFFFFFu);
   const uint32_t root = file != 0 ? ld32(file + DataPackage::kRoot) : 0;
-  uint32_t section = 0;
-  if (root != 0) {
-    c.icall_cdecl(site(1), guest_addr::IdTable_Find, id, root + PackageDataRoot::kSections,
-                  PackageDataRoot::kEntrySize16);
-    const int32_t index = static_cast<int32_t>(c.g_eax);
-    const uint32_t entry =
-        index < 0 ? 0
-                  : id_table_entry(root + PackageDataRoot::kSections, static_cast<uint32_t>(index),
-                                   PackageDataRoot::kEntrySize16);
-    if (entry != 0) section = ld32(entry + PackageDataRoot::kEntryObject);
-  }
+  const uint32_t section = root != 0
+                               ? root_entry_object(c, site(1), root + PackageDataRoot::kSections,
+                                                   id, PackageDataRoot::kEntrySize16)
+                               : 0;
   if (section == 0) {
     c.set_al(0);
     c.ret(8);

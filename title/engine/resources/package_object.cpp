@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/lists/bounding_box.h"
+#include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/cell_set.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
@@ -22,15 +23,7 @@ constexpr uint32_t kBehaviourTag = 7;
 constexpr uint32_t kEntryBox = 16;  // in a tag's data: its 32-byte box
 
 // The constructor's inverted box.
-void package_object_reset_box(uint32_t self) {
-  const uint32_t lo = ld32(guest_data::EmptyBoxMinimum), hi = ld32(guest_data::EmptyBoxMaximum);
-  for (uint32_t a = 0; a < 3; ++a) {
-    st32(self + PackageObject::kBoxMin + 4 * a, lo);
-    st32(self + PackageObject::kBoxMax + 4 * a, hi);
-  }
-  st32(self + PackageObject::kBoxMin + 12, 0);
-  st32(self + PackageObject::kBoxMax + 12, 0);
-}
+void package_object_reset_box(uint32_t self) { store_empty_box(self + PackageObject::kBoxMin); }
 
 }  // namespace
 
@@ -84,16 +77,9 @@ GUEST_FUNCTION(0x1EF610, PackageObject_UpdateBounds) {
   const uint32_t root = c.arg(0);
   const uint32_t box = self + PackageObject::kBoxMin;
   const uint32_t transform = self + PackageObject::kTransform;
-  c.icall_cdecl(site(1), guest_addr::IdTable_Find, ld32(self + PackageObject::kBaseEntry),
-                root + PackageDataRoot::kObjectEntries, PackageDataRoot::kEntrySize20);
-  const int32_t index = static_cast<int32_t>(c.g_eax);
-  uint32_t object = 0;
-  if (index >= 0) {
-    const uint32_t entry = id_table_entry(root + PackageDataRoot::kObjectEntries,
-                                          static_cast<uint32_t>(index),
-                                          PackageDataRoot::kEntrySize20);
-    if (entry != 0) object = ld32(entry + PackageDataRoot::kEntryObject);
-  }
+  const uint32_t object =
+      root_entry_object(c, site(1), root + PackageDataRoot::kObjectEntries,
+                        ld32(self + PackageObject::kBaseEntry), PackageDataRoot::kEntrySize20);
   if (object == 0) {
     package_object_reset_box(self);
     c.ret(4);

@@ -8,6 +8,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/lists/bounding_box.h"
 #include "title/engine/resources/cell_set.h"
+#include "title/engine/resources/package_test_support.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_core.h"
@@ -35,23 +36,14 @@ class PackageObjectTest : public GuestTest {
     stf32(guest_data::EmptyBoxMinimum, 1e30f);
     stf32(guest_data::EmptyBoxMaximum, -1e30f);
     // The box transform: moved by the transform's translation row.
-    fake(guest_addr::Aabb_Transform, "Aabb_Transform").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t a = 0; a < 3; ++a) {
-        const float t = ldf32(k.args[0] + 48 + 4 * a);
-        stf32(k.ecx + 4 * a, ldf32(k.ecx + 4 * a) + t);
-        stf32(k.ecx + 16 + 4 * a, ldf32(k.ecx + 16 + 4 * a) + t);
-      }
-    });
-    fake(guest_addr::BoundingBox_Union, "BoundingBox_Union").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t a = 0; a < 3; ++a) {
-        stf32(k.ecx + 4 * a, std::min(ldf32(k.ecx + 4 * a), ldf32(k.args[0] + 4 * a)));
-        stf32(k.ecx + 16 + 4 * a, std::max(ldf32(k.ecx + 16 + 4 * a), ldf32(k.args[0] + 16 + 4 * a)));
-      }
-    });
-    fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      const uint32_t t = k.args[0];
-      g.g_eax = (ld8(k.ecx) & (1u << t)) != 0 ? kTagData + 0x100 * t : 0;
-    });
+    fake(guest_addr::Aabb_Transform, "Aabb_Transform").pops(4).does(fake_box_translate);
+    fake(guest_addr::BoundingBox_Union, "BoundingBox_Union").pops(4).does(fake_box_union);
+    fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          const uint32_t t = k.args[0];
+          g.g_eax = (ld8(k.ecx) & (1u << t)) != 0 ? kTagData + 0x100 * t : 0;
+        });
     behaviour_ = &fake(guest_addr::PointBlock_ComputeBounds, "PointBlock_ComputeBounds")
                       .pops(4)
                       .does([](GuestContext&, const FakeCall& k) {
@@ -60,7 +52,8 @@ class PackageObjectTest : public GuestTest {
     // Root +100: one entry, ID 0x07000001, whose model's box is (0,0,0)-(1,2,3).
     st16(kRoot + PackageDataRoot::kObjectEntries, 1);
     st16(kRoot + PackageDataRoot::kObjectEntries + 2, 1);
-    st32(kRoot + PackageDataRoot::kObjectEntries + 4, kEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
+    st32(kRoot + PackageDataRoot::kObjectEntries + 4,
+         kEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
     put_words(kEntries, {0x07000001, 0, 0, kModel, 0});
     put_box(kModel + ModelEntry::kBox, {0, 0, 0}, {1, 2, 3});
     call_this(PackageObject_ctor, kObject);
@@ -180,14 +173,14 @@ TEST_F(PackageObjectTest, FindObjectByIdOrPosition) {
   st32(kCellSet + CellSet::kObjectCount, 3);
   st32(kCellSet + CellSet::kObjectData, kObjects);
   const uint32_t ids[] = {0x0A000001, 0x0A000002, 0x0A000002};
-  for (uint32_t j = 0; j < 3; ++j) st32(kObjects + PackageObject::kSize * j + PackageObject::kId, ids[j]);
+  for (uint32_t j = 0; j < 3; ++j)
+    st32(kObjects + PackageObject::kSize * j + PackageObject::kId, ids[j]);
   const struct {
     uint32_t id, object;
   } cases[] = {
-      {0, kObjects}, {2, kObjects + 2 * 156}, {3, 0}, {0xFFFFFF, 0},
-      {0x0A000002, kObjects + 156},  // the first of two
-      {0x0A000003, 0},
-      {0x0A000001, kObjects},
+      {0, kObjects},   {2, kObjects + 2 * 156},      {3, 0},
+      {0xFFFFFF, 0},   {0x0A000002, kObjects + 156},  // the first of two
+      {0x0A000003, 0}, {0x0A000001, kObjects},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(call_this(CellSet_FindObject, kCellSet, k.id), 4);

@@ -36,7 +36,8 @@ class PackageTest : public FakeTitleHeapTest {
     st32(kFile + DataPackage::kRoot, kRoot);
     st16(kRoot + PackageDataRoot::kSections, 1);
     st16(kRoot + PackageDataRoot::kSections + 2, 1);
-    st32(kRoot + PackageDataRoot::kSections + 4, kEntries - (kRoot + PackageDataRoot::kSections + 4));
+    st32(kRoot + PackageDataRoot::kSections + 4,
+         kEntries - (kRoot + PackageDataRoot::kSections + 4));
     put_words(kEntries, {kId, 0, 0, kSection});
   }
   FakeGuestFunction *rate_ctor_, *rate_dtor_, *set_ctor_, *set_load_, *set_dtor_, *bounds_;

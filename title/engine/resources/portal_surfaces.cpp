@@ -18,8 +18,8 @@ constexpr uint32_t kRecordId = 4;
 constexpr uint32_t kVertexCount = 8;
 constexpr uint32_t kVertices = 16;
 constexpr uint32_t kVertexSize = 32;
-constexpr uint32_t kCopied = 24;   // +0..+23 go to the output unchanged
-constexpr uint32_t kColour = 28;   // alpha in bits 24-31
+constexpr uint32_t kCopied = 24;  // +0..+23 go to the output unchanged
+constexpr uint32_t kColour = 28;  // alpha in bits 24-31
 constexpr uint32_t kMaxVertices = 28;
 }  // namespace PortalSurface
 
@@ -44,16 +44,19 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
     GuestLocal locals(c, 64 + 16 * kMaxVertices + kVertexSize * kMaxVertices, 16);
     const uint32_t clip = locals.addr(), depths = clip + 64, out = depths + 16 * kMaxVertices;
     guest_copy(clip, guest_data::WorldViewAuxA, 64);
-    const uint32_t cell = self + Section::kCells + SectionCell::kSize * ld8(state + CellState::kLocation);
+    const uint32_t cell =
+        self + Section::kCells + SectionCell::kSize * ld8(state + CellState::kLocation);
     const int32_t links = lds32(cell + SectionCell::kLinkCount);
     const uint32_t base = guest_self_relative(cell + SectionCell::kLinks);
     uint32_t last_id = 0xFFFFFFFFu, last_record = 0;
     for (int32_t i = 0; i < links;) {
-      const uint32_t group = ld8(base + CellLink::kSize * static_cast<uint32_t>(i) + CellLink::kFurther) + 1;
+      const uint32_t group =
+          ld8(base + CellLink::kSize * static_cast<uint32_t>(i) + CellLink::kFurther) + 1;
       for (uint32_t g = 0; g < group && i < links; ++g, ++i) {
         const uint32_t link = base + CellLink::kSize * static_cast<uint32_t>(i);
-        const uint32_t portal = guest_self_relative(self + Section::kPortals) +
-                                PortalRecord::kSize * static_cast<uint32_t>(lds16(link + CellLink::kPortal));
+        const uint32_t portal =
+            guest_self_relative(self + Section::kPortals) +
+            PortalRecord::kSize * static_cast<uint32_t>(lds16(link + CellLink::kPortal));
         const float distance = ldf32(portal + kPortalDistance);
         if (!(distance >= 1.0f)) continue;
         const uint32_t surface = guest_self_relative(portal + PortalRecord::kObjectData);
@@ -74,7 +77,9 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
         for (uint32_t k = 0; k < m; ++k) {
           const uint32_t v = surface + kVertices + kVertexSize * k;
           guest_copy(out + kVertexSize * k, v, kCopied);
-          double t = (static_cast<double>(ldf32(depths + 16 * k + 8)) - static_cast<double>(start)) * scale;
+          double t =
+              (static_cast<double>(ldf32(depths + 16 * k + 8)) - static_cast<double>(start)) *
+              scale;
           if (t < 0.0) t = 0.0;
           if (t > 1.0) t = 1.0;
           const uint32_t colour = ld32(v + kColour);
@@ -85,7 +90,8 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
         const uint32_t id = ld32(surface + kRecordId);
         if (last_record == 0 || id != last_id) {
           last_id = id;
-          c.icall_this(site(2), guest_addr::Package_FindRecord196, ld32(guest_data::CurrentPackageRoot), id);
+          c.icall_this(site(2), guest_addr::Package_FindRecord196,
+                       ld32(guest_data::CurrentPackageRoot), id);
           last_record = c.g_eax;
         }
         c.vcall(site(3), renderer, kRendererBeginSlot, 0u);

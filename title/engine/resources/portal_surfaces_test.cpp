@@ -43,13 +43,16 @@ class PortalSurfacesTest : public GuestTest {
     st32(guest_data::CurrentConsole, kRenderer);
     begin_ = &fake(kSlots + 30 * 16, "begin").pops(4);
     record_ = &fake(kSlots + 32 * 16, "record").pops(4);
-    polygon_ = &fake(kSlots + 33 * 16, "polygon").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      std::vector<uint32_t> alphas;
-      for (uint32_t v = 0; v < k.args[0]; ++v) alphas.push_back(ld32(k.args[1] + 32 * v + 28) >> 24);
-      polygons_.push_back(alphas);
-      first_x_.push_back(ldf32(k.args[1]));
-    });
-    find_ = &fake(guest_addr::Package_FindRecord196, "Package_FindRecord196").pops(4).returns(0x570000);
+    polygon_ =
+        &fake(kSlots + 33 * 16, "polygon").pops(8).does([this](GuestContext&, const FakeCall& k) {
+          std::vector<uint32_t> alphas;
+          for (uint32_t v = 0; v < k.args[0]; ++v)
+            alphas.push_back(ld32(k.args[1] + 32 * v + 28) >> 24);
+          polygons_.push_back(alphas);
+          first_x_.push_back(ldf32(k.args[1]));
+        });
+    find_ =
+        &fake(guest_addr::Package_FindRecord196, "Package_FindRecord196").pops(4).returns(0x570000);
     // Cell 1: a group of three links (portals 0, 1, 2), then one of a single link (portal 3).
     st16(kState + CellState::kLocation, 0x0201);
     const uint32_t cell = kSection + Section::kCells + SectionCell::kSize;
@@ -72,7 +75,8 @@ class PortalSurfacesTest : public GuestTest {
     const uint32_t s = kSurfaces + 0x1000 * i;
     put_words(s + 4, {id, static_cast<uint32_t>(vertices.size())});
     for (uint32_t k = 0; k < vertices.size(); ++k) {
-      put_floats(s + 16 + 32 * k, {vertices[k][0], vertices[k][1], vertices[k][2], 1, 0.25f, 0.75f});
+      put_floats(s + 16 + 32 * k,
+                 {vertices[k][0], vertices[k][1], vertices[k][2], 1, 0.25f, 0.75f});
       st32(s + 16 + 32 * k + 28, 0xC8112233);  // alpha 200
     }
   }
@@ -92,8 +96,8 @@ TEST_F(PortalSurfacesTest, SurfacesFadeWithDepth) {
   EXPECT_EQ(find_->count(), 1u) << "the same record ID: one lookup";
   EXPECT_EQ(find_->call(0).ecx, kRoot);
   EXPECT_EQ(find_->call(0).args[0], 7u);
-  EXPECT_THAT(call_log(), ::testing::ElementsAre("Package_FindRecord196", "begin", "record", "polygon",
-                                                 "begin", "record", "polygon"));
+  EXPECT_THAT(call_log(), ::testing::ElementsAre("Package_FindRecord196", "begin", "record",
+                                                 "polygon", "begin", "record", "polygon"));
   EXPECT_EQ(begin_->call(0).args[0], 0u);
   EXPECT_EQ(record_->call(1).args[0], 0x570000u);
   EXPECT_EQ(polygon_->call(0).args[0], 3u);

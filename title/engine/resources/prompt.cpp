@@ -125,11 +125,11 @@ struct SaveStatusEntry {
 
 // The message of each storage result, searched in this order.
 constexpr SaveStatusEntry kSaveStatusTexts[] = {
-    {0, guest_data::TextSaveStatus0},           {1, guest_data::TextSaveStatus1},
-    {2, guest_data::TextSaveStatus2},           {-1, guest_data::TextSaveStatusMinus1},
-    {-2, guest_data::TextSaveStatusMinus2},     {-3, guest_data::TextSaveStatusMinus3},
-    {-4, guest_data::TextSaveStatusMinus4},     {-5, guest_data::TextSaveStatusMinus5},
-    {-6, guest_data::TextSaveStatusMinus6},     {-7, guest_data::TextSaveStatusMinus7},
+    {0, guest_data::TextSaveStatus0},       {1, guest_data::TextSaveStatus1},
+    {2, guest_data::TextSaveStatus2},       {-1, guest_data::TextSaveStatusMinus1},
+    {-2, guest_data::TextSaveStatusMinus2}, {-3, guest_data::TextSaveStatusMinus3},
+    {-4, guest_data::TextSaveStatusMinus4}, {-5, guest_data::TextSaveStatusMinus5},
+    {-6, guest_data::TextSaveStatusMinus6}, {-7, guest_data::TextSaveStatusMinus7},
 };
 
 }  // namespace

@@ -20,8 +20,8 @@ inline constexpr uint32_t kNameText = 0x28;     // guest text pointer
 inline constexpr uint32_t kText = 0x2C;         // guest text pointer
 inline constexpr uint32_t kOptionTexts = 0x30;  // four guest text pointers
 inline constexpr uint32_t kPrompt = 0x40;       // the open prompt object, 0 = none
-inline constexpr uint32_t kLock = 0x44;         // byte: while set, open, close and setters do nothing
-inline constexpr uint32_t kByte69 = 0x45;       // byte cleared by the constructor
+inline constexpr uint32_t kLock = 0x44;    // byte: while set, open, close and setters do nothing
+inline constexpr uint32_t kByte69 = 0x45;  // byte cleared by the constructor
 inline constexpr uint32_t kSize = 72;
 
 inline constexpr uint32_t kOptionSlots = 4;
@@ -69,9 +69,9 @@ inline constexpr uint32_t kItemFlags = 0x70;   // the renderer item's flags word
 inline constexpr uint32_t kCharAspect = 0x78;  // float
 inline constexpr uint32_t kKind = 0x270;       // 1 = choice, 2 = list, other = message only
 inline constexpr uint32_t kOptionCount = 0x274;
-inline constexpr uint32_t kCursor = 0x278;     // s32, list prompts
-inline constexpr uint32_t kAnswer = 0x27C;     // 0 = none yet
-inline constexpr uint32_t kFrames = 0x280;     // frames shown
+inline constexpr uint32_t kCursor = 0x278;  // s32, list prompts
+inline constexpr uint32_t kAnswer = 0x27C;  // 0 = none yet
+inline constexpr uint32_t kFrames = 0x280;  // frames shown
 inline constexpr uint32_t kSize = 644;
 
 inline constexpr int32_t kKindChoice = 1;

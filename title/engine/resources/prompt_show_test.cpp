@@ -35,8 +35,8 @@ class PromptShowTest : public FakeTitleHeapTest {
   void SetUp() override {
     FakeTitleHeapTest::SetUp();
     st32(guest_data::RendererObject, kRenderer);
-    st16(kRenderer + RendererBase::kWidth, 480);    // +10: the vertical extent here
-    st16(kRenderer + RendererBase::kHeight, 640);   // +12: the horizontal one
+    st16(kRenderer + RendererBase::kWidth, 480);   // +10: the vertical extent here
+    st16(kRenderer + RendererBase::kHeight, 640);  // +12: the horizontal one
     stf32(guest_data::FloatHalf, 0.5f);
     // The title image's markers and texts, as the tests choose them.
     put_text(guest_data::PromptMarkerName, "(SAVENM)");
@@ -69,12 +69,13 @@ class PromptShowTest : public FakeTitleHeapTest {
           x_ = k.args[0];
           y_ = k.args[1];
         });
-    fake(guest_addr::Console_Printf, "Console_Printf").does([this](GuestContext&, const FakeCall& k) {
-      std::string line = guest_string(k.args[1]);
-      if (k.args[1] == guest_data::PromptOptionFormat)
-        line = std::string(1, static_cast<char>(k.args[2])) + " " + guest_string(k.args[3]);
-      lines_.push_back({x_, y_, line});
-    });
+    fake(guest_addr::Console_Printf, "Console_Printf")
+        .does([this](GuestContext&, const FakeCall& k) {
+          std::string line = guest_string(k.args[1]);
+          if (k.args[1] == guest_data::PromptOptionFormat)
+            line = std::string(1, static_cast<char>(k.args[2])) + " " + guest_string(k.args[3]);
+          lines_.push_back({x_, y_, line});
+        });
   }
   void put_text(uint32_t at, const std::string& s) { guest_write_string(at, s); }
   void show(uint32_t kind, const std::string& text, uint16_t count = 0,
@@ -141,8 +142,7 @@ TEST_F(PromptShowTest, WithoutMemoryThereIsNoBox) {
 TEST_F(PromptShowTest, TextIsWrappedAtBlanks) {
   show(0, "The quick brown fox jumps over the lazy dog");
   EXPECT_THAT(lines_, ::testing::ElementsAre(Line{0, 0, "The quick brown fox"},
-                                             Line{0, 1, "jumps over the lazy"},
-                                             Line{0, 2, "dog"}));
+                                             Line{0, 1, "jumps over the lazy"}, Line{0, 2, "dog"}));
 }
 
 TEST_F(PromptShowTest, AWordLongerThanTheBoxLosesOneCharacter) {
@@ -164,8 +164,8 @@ TEST_F(PromptShowTest, ChoiceOptionsGoOnTheLastRows) {
 
 TEST_F(PromptShowTest, ListOptionsAreCentred) {
   show(2, "Pick", 2, {"Yes", "No!!"});
-  EXPECT_THAT(lines_, ::testing::ElementsAre(Line{0, 0, "Pick"}, Line{9, 8, "Yes"},
-                                             Line{8, 9, "No!!"}));
+  EXPECT_THAT(lines_,
+              ::testing::ElementsAre(Line{0, 0, "Pick"}, Line{9, 8, "Yes"}, Line{8, 9, "No!!"}));
 }
 
 TEST_F(PromptShowTest, TheExpansionStaysInItsBuffer) {

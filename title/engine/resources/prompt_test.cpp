@@ -184,12 +184,18 @@ TEST_F(PromptControllerTest, SaveStatusTextMapsEachCode) {
     int32_t code;
     uint32_t text;
   } cases[] = {
-      {0, guest_data::TextSaveStatus0},          {1, guest_data::TextSaveStatus1},
-      {2, guest_data::TextSaveStatus2},          {-1, guest_data::TextSaveStatusMinus1},
-      {-2, guest_data::TextSaveStatusMinus2},    {-3, guest_data::TextSaveStatusMinus3},
-      {-4, guest_data::TextSaveStatusMinus4},    {-5, guest_data::TextSaveStatusMinus5},
-      {-6, guest_data::TextSaveStatusMinus6},    {-7, guest_data::TextSaveStatusMinus7},
-      {3, guest_data::TextSaveStatusOther},      {-8, guest_data::TextSaveStatusOther},
+      {0, guest_data::TextSaveStatus0},
+      {1, guest_data::TextSaveStatus1},
+      {2, guest_data::TextSaveStatus2},
+      {-1, guest_data::TextSaveStatusMinus1},
+      {-2, guest_data::TextSaveStatusMinus2},
+      {-3, guest_data::TextSaveStatusMinus3},
+      {-4, guest_data::TextSaveStatusMinus4},
+      {-5, guest_data::TextSaveStatusMinus5},
+      {-6, guest_data::TextSaveStatusMinus6},
+      {-7, guest_data::TextSaveStatusMinus7},
+      {3, guest_data::TextSaveStatusOther},
+      {-8, guest_data::TextSaveStatusOther},
       {0x22020001, guest_data::TextSaveStatusOther},
   };
   for (const auto& k : cases) {
@@ -218,7 +224,8 @@ TEST_F(PromptControllerTest, DefaultOperations) {
   EXPECT_EQ(c.g_eax, 0x123456FFu);
 }
 
-// --- PromptHandle ----------------------------------------------------------------------------------
+// --- PromptHandle
+// ----------------------------------------------------------------------------------
 
 class PromptHandleTest : public FakeTitleHeapTest {
  protected:
@@ -285,7 +292,8 @@ TEST_F(PromptHandleTest, DestructorsReleaseTheBoxAndFreeTheHandle) {
   EXPECT_EQ(release_->count(), 1u) << "no box: nothing released";
 }
 
-// --- PromptBox -------------------------------------------------------------------------------------
+// --- PromptBox
+// -------------------------------------------------------------------------------------
 
 class PromptBoxTest : public GuestTest {
  protected:

@@ -45,13 +45,17 @@ uint32_t cell_entry(GuestContext& c, uint32_t ret, uint32_t root, uint32_t cell)
 
 // The entry object of a placed object's current entry, or 0.
 uint32_t object_entry(GuestContext& c, uint32_t ret, uint32_t root, uint32_t object) {
-  c.icall_cdecl(ret, guest_addr::IdTable_Find, ld32(object + PackageObject::kEntry),
-                root + PackageDataRoot::kObjectEntries, PackageDataRoot::kEntrySize20);
-  const int32_t index = static_cast<int32_t>(c.g_eax);
-  if (index < 0) return 0;
-  const uint32_t entry = id_table_entry(root + PackageDataRoot::kObjectEntries,
-                                        static_cast<uint32_t>(index), PackageDataRoot::kEntrySize20);
-  return entry != 0 ? ld32(entry + PackageDataRoot::kEntryObject) : 0;
+  return root_entry_object(c, ret, root + PackageDataRoot::kObjectEntries,
+                           ld32(object + PackageObject::kEntry), PackageDataRoot::kEntrySize20);
+}
+
+// The handler of a placed object's entry under the selector: 0 when the object has no entry,
+// the entry is not queryable or the selector skips it. Call sites r1 and r2.
+uint32_t object_handler(GuestContext& c, uint32_t r1, uint32_t r2, uint32_t root, uint32_t object,
+                        uint32_t selector) {
+  const uint32_t e = object_entry(c, r1, root, object);
+  if (e == 0 || !queryable(e)) return 0;
+  return query_handler(c, r2, selector, e);
 }
 
 // The cell's box tree, 0 for a cell without an object block.
@@ -117,7 +121,8 @@ GUEST_FUNCTION(0x1EFA80, Package_SegmentQuery) {
       st32(self + Package::kHitCount, 0);
       const uint32_t tree = cell_tree(cell);
       if (tree != 0)
-        c.icall_cdecl(site(8), guest_addr::BoxTree_CollectOnSegment, tree, q, self + Package::kHits);
+        c.icall_cdecl(site(8), guest_addr::BoxTree_CollectOnSegment, tree, q,
+                      self + Package::kHits);
       bool stop = false;
       const uint32_t hits = ld32(self + Package::kHitCount);
       for (uint32_t k = 0; k < hits && !stop; ++k) {
@@ -127,18 +132,17 @@ GUEST_FUNCTION(0x1EFA80, Package_SegmentQuery) {
         if (c.al() == 0) continue;
         c.icall_this(site(10), guest_addr::Aabb_IntersectsSegment, box, q + kStart, q + kDirection);
         if (c.al() == 0) continue;
-        const uint32_t e2 = object_entry(c, site(11), root, o);
-        if (e2 == 0 || !queryable(e2)) continue;
-        const uint32_t h = query_handler(c, site(12), selector, e2);
+        const uint32_t h = object_handler(c, site(11), site(12), root, o, selector);
         if (h == 0) continue;
         c.icall_this(site(13), guest_addr::Matrix4_Transpose, o + PackageObject::kTransform,
                      transposed);
         for (uint32_t a = 0; a < 3; ++a)
-          stf32(offset + 4 * a, f32_sub(q + kStart + 4 * a, o + PackageObject::kTransform + 48 + 4 * a));
+          stf32(offset + 4 * a,
+                f32_sub(q + kStart + 4 * a, o + PackageObject::kTransform + 48 + 4 * a));
         st32(offset + 12, ld32(guest_data::FloatOne));
         c.icall_std(site(14), guest_addr::Xgx_VectorTransform, q + kLocalStart, offset, transposed);
-        c.icall_std(site(15), guest_addr::Xgx_VectorTransform, q + kLocalDirection,
-                    q + kDirection, transposed);
+        c.icall_std(site(15), guest_addr::Xgx_VectorTransform, q + kLocalDirection, q + kDirection,
+                    transposed);
         stop = ask(h);
       }
       if (stop) break;
@@ -169,8 +173,8 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
   }
   if ((ld32(selector + QuerySelector::kFlags) & QuerySelector::kSkipObjects) == 0) {
     GuestLocal locals(c, 32 + 64 + 16 + 16 + 16, 16);
-    const uint32_t box = locals.addr(), transposed = box + 32, v = transposed + 64,
-                   out = v + 16, point = out + 16;
+    const uint32_t box = locals.addr(), transposed = box + 32, v = transposed + 64, out = v + 16,
+                   point = out + 16;
     const float k = ldf32(guest_data::FloatOne);
     const float x = ldf32(q + kPoint), z = ldf32(q + kPoint + 8);
 
@@ -204,9 +208,7 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
       const uint32_t o = package_object(self, static_cast<uint32_t>(j));
       c.icall_this(site(7), guest_addr::Aabb_Overlaps, o + PackageObject::kBoxMin, box);
       if (c.al() == 0) continue;
-      const uint32_t e2 = object_entry(c, site(8), root, o);
-      if (e2 == 0 || !queryable(e2)) continue;
-      const uint32_t h = query_handler(c, site(9), selector, e2);
+      const uint32_t h = object_handler(c, site(8), site(9), root, o, selector);
       if (h == 0) continue;
       const uint32_t t = o + PackageObject::kTransform + 48;
       const float ty = ldf32(t + 4);
@@ -277,15 +279,14 @@ GUEST_FUNCTION(0x1F08F0, Package_VolumeQuery) {
         c.icall_this(site(8), guest_addr::Aabb_ContainsPoint, o + PackageObject::kBoxMin,
                      q + kCentre, ld32(q + kRadius));
         if (c.al() == 0) continue;
-        const uint32_t e2 = object_entry(c, site(9), root, o);
-        if (e2 == 0 || !queryable(e2)) continue;
-        const uint32_t h = query_handler(c, site(10), selector, e2);
+        const uint32_t h = object_handler(c, site(9), site(10), root, o, selector);
         if (h == 0) continue;
         st32(q + kCleared, 0);
         st32(q + kPosition, k);
         guest_copy(q + kFrame, o + PackageObject::kTransform, 64);
         uint32_t f = flags;
-        if ((ld8(o + PackageObject::kPlacement44) & kObjectVolumeFlagBit) != 0) f |= kVolumeObjectFlag;
+        if ((ld8(o + PackageObject::kPlacement44) & kObjectVolumeFlagBit) != 0)
+          f |= kVolumeObjectFlag;
         c.vcall(site(11), h, kHandlerVolumeSlot, q, 0u, 0u, f);
       }
     }

@@ -42,7 +42,7 @@ inline constexpr uint32_t kResults = 48;  // four blocks of 76 bytes
 inline constexpr uint32_t kResultSize = 76;
 inline constexpr uint32_t kResultBlocks = 4;
 inline constexpr uint32_t kResultVectors = 3;  // at +0, +16, +32 of a block
-inline constexpr uint32_t kResultY = 48;        // in a block
+inline constexpr uint32_t kResultY = 48;       // in a block
 }  // namespace PointQuery
 
 // VolumeQuery.
@@ -53,7 +53,7 @@ inline constexpr uint32_t kCleared = 44;
 inline constexpr uint32_t kPosition = 48;  // -1 for a cell entry, the hit position for an object
 inline constexpr uint32_t kFrame = 52;     // 64-byte matrix
 inline constexpr uint32_t kSelector = 316;
-inline constexpr uint32_t kMode = 325;     // byte: bit 1 = gather cells by sphere
+inline constexpr uint32_t kMode = 325;  // byte: bit 1 = gather cells by sphere
 inline constexpr uint8_t kModeSphere = 0x2;
 }  // namespace VolumeQuery
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/resources/package_test_support.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -27,7 +28,8 @@ constexpr uint32_t kObjectEntries = 0x504000;
 constexpr uint32_t kSection = 0x510000;
 constexpr uint32_t kObjects = 0x520000;
 constexpr uint32_t kHits = 0x521000;
-constexpr uint32_t kEntryObjects = 0x530000;  // entry object n at + 0x1000 n; its tag handler at +0x100
+constexpr uint32_t kEntryObjects =
+    0x530000;  // entry object n at + 0x1000 n; its tag handler at +0x100
 constexpr uint32_t kHandlerTable = 0x538000;
 constexpr uint32_t kQuery = 0x540000;
 constexpr uint32_t kFrame = 0x541000;
@@ -40,19 +42,9 @@ class QueryDispatchTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     stf32(guest_data::FloatOne, 1.0f);
-    st32(kPackage + Package::kFile, kFile);
-    st32(kPackage + Package::kId, 0x06000001);
-    st32(kFile + DataPackage::kRoot, kRoot);
-    st16(kRoot + PackageDataRoot::kSections, 1);
-    st16(kRoot + PackageDataRoot::kSections + 2, 1);
-    st32(kRoot + PackageDataRoot::kSections + 4, kSections - (kRoot + PackageDataRoot::kSections + 4));
-    put_words(kSections, {0x06000001, 0, 0, kSection});
-    st16(kRoot + PackageDataRoot::kObjectEntries, 2);
-    st16(kRoot + PackageDataRoot::kObjectEntries + 2, 2);
-    st32(kRoot + PackageDataRoot::kObjectEntries + 4,
-         kObjectEntries - (kRoot + PackageDataRoot::kObjectEntries + 4));
-    put_words(kObjectEntries, {0x07000001, 0, 0, entry_object(10), 0});
-    put_words(kObjectEntries + 20, {0x07000002, 0, 0, entry_object(11), 0});
+    put_package_section(kPackage, kFile, kRoot, kSections, kSection, 0x06000001);
+    put_object_entries(kRoot, kObjectEntries,
+                       {{0x07000001, entry_object(10)}, {0x07000002, entry_object(11)}});
     st32(kSection + Section::kCellCount, 4);
     st32(kPackage + Package::kObjectCount, 2);
     st32(kPackage + Package::kObjectData, kObjects);
@@ -75,41 +67,50 @@ class QueryDispatchTest : public GuestTest {
     segment_slot_ = &fake(kSlotFakes + 9 * 16, "slot 9").pops(12).returns(0);
     point_slot_ = &fake(kSlotFakes + 10 * 16, "slot 10").pops(4).returns(0);
     volume_slot_ = &fake(kSlotFakes + 11 * 16, "slot 11").pops(16).returns(0);
-    fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.args[0] < 4 ? entry_object(k.args[0]) : 0;
-    });
+    fake(guest_addr::Package_FindEntry92, "Package_FindEntry92")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          g.g_eax = k.args[0] < 4 ? entry_object(k.args[0]) : 0;
+        });
     // The selector: tag t = its low byte when the entry has it (handler at +0x100), else none.
-    fake(guest_addr::TagSelector_Resolve, "TagSelector_Resolve").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      const uint32_t e = ld32(k.args[0]);
-      if ((ld32(k.ecx + 4) & 0x1000) != 0) {
-        g.g_eax = 1;
-      } else if ((ld8(e + 64) & (1u << (ld32(k.ecx) & 0xFF))) != 0) {
-        st32(k.args[0], e + 0x100);
-        g.g_eax = 1;
-      } else {
-        g.g_eax = 0;
-      }
-    });
-    fake(guest_addr::Matrix4_Transpose, "Matrix4_Transpose").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 4; ++i)
-        for (uint32_t j = 0; j < 4; ++j) st32(k.args[0] + 16 * i + 4 * j, ld32(k.ecx + 16 * j + 4 * i));
-    });
+    fake(guest_addr::TagSelector_Resolve, "TagSelector_Resolve")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          const uint32_t e = ld32(k.args[0]);
+          if ((ld32(k.ecx + 4) & 0x1000) != 0) {
+            g.g_eax = 1;
+          } else if ((ld8(e + 64) & (1u << (ld32(k.ecx) & 0xFF))) != 0) {
+            st32(k.args[0], e + 0x100);
+            g.g_eax = 1;
+          } else {
+            g.g_eax = 0;
+          }
+        });
+    fake(guest_addr::Matrix4_Transpose, "Matrix4_Transpose")
+        .pops(4)
+        .does([](GuestContext&, const FakeCall& k) {
+          for (uint32_t i = 0; i < 4; ++i)
+            for (uint32_t j = 0; j < 4; ++j)
+              st32(k.args[0] + 16 * i + 4 * j, ld32(k.ecx + 16 * j + 4 * i));
+        });
     overlaps_ = &fake(guest_addr::Aabb_Overlaps, "Aabb_Overlaps").pops(4).returns(1);
     fake(guest_addr::Aabb_IntersectsSegment, "Aabb_IntersectsSegment").pops(8).returns(1);
     contains_ = &fake(guest_addr::Aabb_ContainsPoint, "Aabb_ContainsPoint").pops(8).returns(1);
     fake(guest_addr::Segment_UpdateLocalBounds, "Segment_UpdateLocalBounds");
     record_hit_ = &fake(guest_addr::Segment_SetHitObject, "Segment_SetHitObject").pops(4);
     // The box-tree queries put objects 1 and 0 in the hit list.
-    on_segment_ = &fake(guest_addr::BoxTree_CollectOnSegment, "BoxTree_CollectOnSegment").does([](GuestContext&, const FakeCall& k) {
-      st32(k.args[2] + 8, 2);
-      st32(kHits, 1);
-      st32(kHits + 4, 0);
-    });
-    in_sphere_ = &fake(guest_addr::BoxTree_CollectInSphere, "BoxTree_CollectInSphere").does([](GuestContext&, const FakeCall& k) {
-      st32(k.args[3] + 8, 2);
-      st32(kHits, 1);
-      st32(kHits + 4, 0);
-    });
+    on_segment_ = &fake(guest_addr::BoxTree_CollectOnSegment, "BoxTree_CollectOnSegment")
+                       .does([](GuestContext&, const FakeCall& k) {
+                         st32(k.args[2] + 8, 2);
+                         st32(kHits, 1);
+                         st32(kHits + 4, 0);
+                       });
+    in_sphere_ = &fake(guest_addr::BoxTree_CollectInSphere, "BoxTree_CollectInSphere")
+                      .does([](GuestContext&, const FakeCall& k) {
+                        st32(k.args[3] + 8, 2);
+                        st32(kHits, 1);
+                        st32(kHits + 4, 0);
+                      });
     // Cell links and trees: cell c's object block and tree at 0x550000 + 0x100 c.
     for (uint32_t cell = 0; cell < 4; ++cell) {
       const uint32_t r = kSection + Section::kCells + SectionCell::kSize * cell;
@@ -123,17 +124,21 @@ class QueryDispatchTest : public GuestTest {
       *record_hit_, *on_segment_, *in_sphere_;
 };
 
-// --- segment ---------------------------------------------------------------------------------------
+// --- segment
+// ---------------------------------------------------------------------------------------
 
 class SegmentDispatchTest : public QueryDispatchTest {
  protected:
   void SetUp() override {
     QueryDispatchTest::SetUp();
-    cells_ = &fake(guest_addr::Section_CollectCellsOnSegment, "cells").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      end_ = floats_at(k.args[1], 4);
-      for (size_t i = 0; i < cells_list_.size(); ++i) st16(k.args[2] + 2 * static_cast<uint32_t>(i), cells_list_[i]);
-      g.g_eax = static_cast<uint32_t>(cells_list_.size());
-    });
+    cells_ = &fake(guest_addr::Section_CollectCellsOnSegment, "cells")
+                  .pops(12)
+                  .does([this](GuestContext& g, const FakeCall& k) {
+                    end_ = floats_at(k.args[1], 4);
+                    for (size_t i = 0; i < cells_list_.size(); ++i)
+                      st16(k.args[2] + 2 * static_cast<uint32_t>(i), cells_list_[i]);
+                    g.g_eax = static_cast<uint32_t>(cells_list_.size());
+                  });
     put_floats(kQuery + SegmentQueryRecord::kStart, {11, 5, 0, 1});
     put_floats(kQuery + SegmentQueryRecord::kDirection, {1, 2, 3, 0});
     segment_slot_->does([this](GuestContext&, const FakeCall& k) {
@@ -157,13 +162,17 @@ TEST_F(SegmentDispatchTest, CellsThenTheirObjectsInTheObjectsFrames) {
   EXPECT_EQ(cells_->call(0).ecx, kSection);
   ASSERT_EQ(asked_.size(), 6u);  // per cell: its entry, then objects 1 and 0
   EXPECT_EQ(asked_[0].handler, entry_object(0) + 0x100);
-  EXPECT_THAT(asked_[0].local, ::testing::ElementsAre(11, 5, 0, 1, 1, 2, 3, 0)) << "P and D as they are";
+  EXPECT_THAT(asked_[0].local, ::testing::ElementsAre(11, 5, 0, 1, 1, 2, 3, 0))
+      << "P and D as they are";
   EXPECT_EQ(asked_[1].handler, entry_object(11) + 0x100);
   const std::vector<float>& local = asked_[1].local;
-  EXPECT_THAT(std::vector<float>(local.begin(), local.begin() + 3), ::testing::ElementsAre(11 - 20, 3, 0))
+  EXPECT_THAT(std::vector<float>(local.begin(), local.begin() + 3),
+              ::testing::ElementsAre(11 - 20, 3, 0))
       << "P - T in object 1's frame";
-  EXPECT_EQ(local[3], (11.0f - 20) * 20 + 3 * 2 + 0 + 1.0f) << "w: (P - T, 1) by the transposed row";
-  EXPECT_THAT(std::vector<float>(local.begin() + 4, local.begin() + 7), ::testing::ElementsAre(1, 2, 3));
+  EXPECT_EQ(local[3], (11.0f - 20) * 20 + 3 * 2 + 0 + 1.0f)
+      << "w: (P - T, 1) by the transposed row";
+  EXPECT_THAT(std::vector<float>(local.begin() + 4, local.begin() + 7),
+              ::testing::ElementsAre(1, 2, 3));
   EXPECT_EQ(asked_[2].handler, entry_object(10) + 0x100);
   EXPECT_EQ(asked_[3].handler, entry_object(1) + 0x100);
   EXPECT_EQ(on_segment_->call(0).args[0], 0x550080u);
@@ -178,7 +187,8 @@ TEST_F(SegmentDispatchTest, ARecordedHitWithTheStopByteEndsTheQuery) {
   EXPECT_EQ(record_hit_->count(), 6u) << "without the stop byte every hit is recorded";
   record_hit_->clear();
   asked_.clear();
-  record_hit_->does([](GuestContext&, const FakeCall& k) { st8(k.ecx + SegmentQueryRecord::kStop, 1); });
+  record_hit_->does(
+      [](GuestContext&, const FakeCall& k) { st8(k.ecx + SegmentQueryRecord::kStop, 1); });
   run();
   EXPECT_EQ(asked_.size(), 1u);
   ASSERT_EQ(record_hit_->count(), 1u);
@@ -186,8 +196,8 @@ TEST_F(SegmentDispatchTest, ARecordedHitWithTheStopByteEndsTheQuery) {
 }
 
 TEST_F(SegmentDispatchTest, FiltersOnEntriesAndObjects) {
-  st32(entry_object(0) + kEntryFlags, 0);   // cell 0's entry not queryable
-  st8(entry_object(10) + 64, 0x02);         // object 0's entry lacks tag 0
+  st32(entry_object(0) + kEntryFlags, 0);               // cell 0's entry not queryable
+  st8(entry_object(10) + 64, 0x02);                     // object 0's entry lacks tag 0
   st32(kQuery + SegmentQueryRecord::kSelector, 0x100);  // a selector word that is not 0: tag 0
   run();
   std::vector<uint32_t> handlers;
@@ -219,11 +229,13 @@ TEST_F(SegmentDispatchTest, NoSectionNoQuery) {
   EXPECT_TRUE(asked_.empty());
 }
 
-// --- point -----------------------------------------------------------------------------------------
+// --- point
+// -----------------------------------------------------------------------------------------
 
 TEST_F(QueryDispatchTest, PointQueryAsksTheCellAndTheObjectsInTheirFrames) {
   fake(guest_addr::PlaneTree_FindLeaf, "PlaneTree_FindLeaf").pops(16).returns(3);
-  st32(entry_object(3) + kEntryFlags, 0);  // the point query asks a cell entry that is not queryable
+  st32(entry_object(3) + kEntryFlags,
+       0);  // the point query asks a cell entry that is not queryable
   put_floats(kQuery + PointQuery::kPoint, {25, 4, 1, 1});
   put_floats(kQuery + PointQuery::kLowY, {-1, 6});
   for (uint32_t j = 0; j < 4; ++j) {
@@ -253,34 +265,43 @@ TEST_F(QueryDispatchTest, PointQueryAsksTheCellAndTheObjectsInTheirFrames) {
   EXPECT_EQ(ldf32(b0 + PointQuery::kResultY), 5.0f);
   EXPECT_THAT(floats_at(b0 + PointQuery::kResultSize, 4), ::testing::ElementsAre(1, 1, 1, 9))
       << "block 1 not in the answer";
-  EXPECT_THAT(floats_at(b0 + 2 * PointQuery::kResultSize + 32, 4), ::testing::ElementsAre(23, 5, 3, 1));
+  EXPECT_THAT(floats_at(b0 + 2 * PointQuery::kResultSize + 32, 4),
+              ::testing::ElementsAre(23, 5, 3, 1));
   // The box tested: x and z widened by 1, y between the bounds.
-  EXPECT_THAT(floats_at(overlaps_->call(0).args[0], 8), ::testing::ElementsAre(24, -1, 0, 0, 26, 6, 2, 0));
+  EXPECT_THAT(floats_at(overlaps_->call(0).args[0], 8),
+              ::testing::ElementsAre(24, -1, 0, 0, 26, 6, 2, 0));
 }
 
-// --- volume ----------------------------------------------------------------------------------------
+// --- volume
+// ----------------------------------------------------------------------------------------
 
 TEST_F(QueryDispatchTest, VolumeQueryAsksTheCellsAndTheFirstCellsObjects) {
   auto& leaf = fake(guest_addr::Section_FindLeaf, "Section_FindLeaf").pops(4).returns(2);
-  auto& sphere = fake(guest_addr::Section_CollectCellsInSphere, "sphere").pops(12).does([](GuestContext& g, const FakeCall& k) {
-    st32(k.args[2], 1);
-    st32(k.args[2] + 4, 3);
-    g.g_eax = 2;
-  });
+  auto& sphere = fake(guest_addr::Section_CollectCellsInSphere, "sphere")
+                     .pops(12)
+                     .does([](GuestContext& g, const FakeCall& k) {
+                       st32(k.args[2], 1);
+                       st32(k.args[2] + 4, 3);
+                       g.g_eax = 2;
+                     });
   for (uint32_t i = 0; i < 16; ++i) stf32(kFrame + 4 * i, 100.0f + i);
   st32(kQuery + VolumeQuery::kRadius, 0x40000000);
   std::vector<std::vector<uint32_t>> seen;
   volume_slot_->does([&](GuestContext&, const FakeCall& k) {
-    seen.push_back({k.ecx, ld32(kQuery + VolumeQuery::kPosition), ld32(kQuery + VolumeQuery::kFrame + 48), k.args[3]});
+    seen.push_back({k.ecx, ld32(kQuery + VolumeQuery::kPosition),
+                    ld32(kQuery + VolumeQuery::kFrame + 48), k.args[3]});
   });
   st8(kObjects + PackageObject::kPlacement44, 0x4);
   EXPECT_EQ(call_this(Package_VolumeQuery, kPackage, kFrame, kQuery, 0x10u), 12);
   EXPECT_EQ(leaf.count(), 1u);
   EXPECT_EQ(sphere.count(), 0u);
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_THAT(seen[0], ::testing::ElementsAre(entry_object(2) + 0x100, 0xFFFFFFFFu, ld32(kFrame + 48), 0x10u));
-  EXPECT_THAT(seen[1], ::testing::ElementsAre(entry_object(11) + 0x100, 0u, ld32(kObjects + 156 + 48), 0x10u));
-  EXPECT_THAT(seen[2], ::testing::ElementsAre(entry_object(10) + 0x100, 1u, ld32(kObjects + 48), 0x12u))
+  EXPECT_THAT(seen[0], ::testing::ElementsAre(entry_object(2) + 0x100, 0xFFFFFFFFu,
+                                              ld32(kFrame + 48), 0x10u));
+  EXPECT_THAT(seen[1], ::testing::ElementsAre(entry_object(11) + 0x100, 0u,
+                                              ld32(kObjects + 156 + 48), 0x10u));
+  EXPECT_THAT(seen[2],
+              ::testing::ElementsAre(entry_object(10) + 0x100, 1u, ld32(kObjects + 48), 0x12u))
       << "byte +144 bit 2 adds flag bit 1";
   EXPECT_EQ(in_sphere_->call(0).args[0], 0x550280u) << "cell 2's tree";
   EXPECT_EQ(in_sphere_->call(0).args[2], 0x40000000u);

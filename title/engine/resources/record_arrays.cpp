@@ -83,7 +83,8 @@ void record_array_release(GuestContext& c, uint32_t ret_free, uint32_t self, Tea
 
 }  // namespace
 
-// --- zeroing element constructors ------------------------------------------------------------------
+// --- zeroing element constructors
+// ------------------------------------------------------------------
 
 GUEST_FUNCTION(0x1EF3A0, ConstructZeroWords) {
   const uint32_t first = c.arg(0), count = c.arg(1);
@@ -113,12 +114,15 @@ GUEST_FUNCTION(0x1EEE00, ZeroPair_ctor) {
   c.ret(0);
 }
 
-// --- WordArray ---------------------------------------------------------------------------------------
+// --- WordArray
+// ---------------------------------------------------------------------------------------
 
 GUEST_FUNCTION(0x1EF7C0, WordArray_SetSize) {
   record_array_set_size(
       c, site, c.g_ecx, 4,
-      [&](uint32_t first, uint32_t count) { c.call_cdecl(site(4), ConstructZeroWords, first, count); },
+      [&](uint32_t first, uint32_t count) {
+        c.call_cdecl(site(4), ConstructZeroWords, first, count);
+      },
       [](uint32_t, uint32_t) {});
   c.ret(8);
 }
@@ -134,7 +138,8 @@ GUEST_FUNCTION(0x1EF8D0, WordArray_DeletingDtor) {
   });
 }
 
-// --- Array104Array -------------------------------------------------------------------------------------
+// --- Array104Array
+// -------------------------------------------------------------------------------------
 
 GUEST_FUNCTION(0x1F0EF0, Array104Array_DestructRange) {
   const uint32_t first = c.arg(0), count = c.arg(1);
@@ -146,7 +151,9 @@ GUEST_FUNCTION(0x1F0EF0, Array104Array_DestructRange) {
 GUEST_FUNCTION(0x1F15D0, Array104Array_SetSize) {
   record_array_set_size(
       c, site, c.g_ecx, Array104::kSize,
-      [&](uint32_t first, uint32_t count) { c.call_cdecl(site(4), ConstructZeroPairs, first, count); },
+      [&](uint32_t first, uint32_t count) {
+        c.call_cdecl(site(4), ConstructZeroPairs, first, count);
+      },
       [&](uint32_t first, uint32_t count) {
         c.call_cdecl(site(5), Array104Array_DestructRange, first, count);
       });
@@ -162,11 +169,10 @@ GUEST_FUNCTION(0x1F1580, Array104Array_dtor) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1F1850, Array104Array_DeletingDtor) {
-  deleting_dtor(c, site, Array104Array_dtor);
-}
+GUEST_FUNCTION(0x1F1850, Array104Array_DeletingDtor) { deleting_dtor(c, site, Array104Array_dtor); }
 
-// --- CellStateArray --------------------------------------------------------------------------------------
+// --- CellStateArray
+// --------------------------------------------------------------------------------------
 
 // Each record's child list, its item array (derived table, all fields 0) and loaded-item mask
 // cleared; the list node and the flag bytes are the cell set's reset's.
@@ -215,7 +221,8 @@ GUEST_FUNCTION(0x1F1B70, CellStateArray_DeletingDtor) {
   });
 }
 
-// --- PackageObjectArray ------------------------------------------------------------------------------------
+// --- PackageObjectArray
+// ------------------------------------------------------------------------------------
 
 // Each object's four part arrays emptied, then cleared again one by one from the last.
 GUEST_FUNCTION(0x1F0F10, PackageObject_DestructRange) {

@@ -37,12 +37,12 @@ TEST_F(RecordArraysTest, AutomaticGrowthIsAnEighthWithinFourAnd1024) {
   const struct {
     int32_t from, to, capacity;
   } cases[] = {
-      {40, 41, 45},         // 40 / 8 = 5
-      {8, 9, 12},           // 1, raised to 4
+      {40, 41, 45},  // 40 / 8 = 5
+      {8, 9, 12},    // 1, raised to 4
       {16, 17, 20},
-      {8000, 8001, 9000},   // 1000
+      {8000, 8001, 9000},     // 1000
       {16000, 16001, 17024},  // 2000, capped at 1024
-      {16, 40, 40},         // beyond capacity + step: exactly the size asked
+      {16, 40, 40},           // beyond capacity + step: exactly the size asked
   };
   for (const auto& k : cases) {
     guest_fill32(kArray + 4, 0, 4);
@@ -220,9 +220,9 @@ TEST_F(RecordArraysTest, PackageObjectsAreBuiltAndTornDown) {
   clear_calls();
   set_size(PackageObjectArray_SetSize, 1);
   const uint32_t parts = block + PackageObject::kSize + PackageObject::kParts;
-  EXPECT_THAT(call_log(), ::testing::ElementsAre("Array104_ClearFour", "Array104_Clear",
-                                                 "Array104_Clear", "Array104_Clear",
-                                                 "Array104_Clear"));
+  EXPECT_THAT(call_log(),
+              ::testing::ElementsAre("Array104_ClearFour", "Array104_Clear", "Array104_Clear",
+                                     "Array104_Clear", "Array104_Clear"));
   EXPECT_EQ(clear_four_->call(0).ecx, parts);
   EXPECT_EQ(clear_->call(0).ecx, parts + 24);
   EXPECT_EQ(clear_->call(1).ecx, parts + 16);

@@ -16,20 +16,17 @@ namespace {
 using namespace SaveStorage;
 
 struct SaveReaderCall : SaveStepCall {
-  uint32_t destination, flags;
+  uint32_t destination;
   uint32_t path;  // the local path buffer
 
   int32_t open() {
     c.icall_this(site(1), guest_addr::SaveStorage_FindSlotSave, self, slot, path);
     if (c.g_eax == 0) return fail();
     c.call_std(site(2), Xapi_CreateFileA, path, XapiFile::kGenericRead, 0u, 0u,
-               XapiFile::kOpenExisting, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering,
-               0u);
+               XapiFile::kOpenExisting, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering, 0u);
     st32(self + kFile, c.g_eax);
     if (c.g_eax == XapiFile::kInvalidHandle) return fail();
-    st32(self + kOffsetLow, 0);
-    st32(self + kOffsetHigh, 0);
-    st32(self + kEvent, 0);
+    reset_transfer();
     st32(self + kStep, kStepReadData);
     return kResultAgain;
   }
@@ -112,24 +109,24 @@ struct SaveReaderCall : SaveStepCall {
   }
 
   int32_t run() {
-    switch (lds32(self + kStep)) {
-      case kStepStart: return open();
-      case kStepReadData: return read_data();
-      case kStepReadSignature: return read_signature();
-      case kStepCheckSignature: return check_signature();
-      case kStepCheckLength: return check_length();
+    const int32_t step = lds32(self + kStep);
+    switch (step) {
+      case kStepStart:
+        return open();
+      case kStepReadData:
+        return read_data();
+      case kStepReadSignature:
+        return read_signature();
+      case kStepCheckSignature:
+        return check_signature();
+      case kStepCheckLength:
+        return check_length();
       case kStepClose:
         close_file(33);
         st32(self + kStep, kStepStart);
         return kResultDone;
-      case kStepPoll:
-        c.icall_this(site(34), guest_addr::SaveStorage_PollIo, self);
-        return static_cast<int32_t>(c.g_eax);
-      case kStepPrompt:
-        c.icall_this(site(35), guest_addr::SaveStorage_Step, self, flags);
-        return static_cast<int32_t>(c.g_eax);
       default:
-        return kResultFailed;
+        return shared_step(step, 34);
     }
   }
 };
@@ -140,16 +137,10 @@ struct SaveReaderCall : SaveStepCall {
 GUEST_FUNCTION(0x1F3240, SaveStorage_LoadStep) {
   const uint32_t self = c.g_ecx;
   const uint32_t slot = c.arg(0) & 0xFF, destination = c.arg(1), flags = c.arg(2);
-  int32_t result;
-  {
-    GuestLocal name(c, RefString::kSize);
-    GuestLocal path(c, kPathSize);
-    save_slot_name_build(c, self, slot, name.addr(), site(36), site(37));
-    SaveReaderCall call{{c, site, self, slot, kPromptLoadFailed}, destination, flags,
-                        path.addr()};
-    result = call.run();
-    c.icall_this(site(38), guest_addr::RefString_Release, name.addr());
-  }
-  c.g_eax = static_cast<uint32_t>(result);
+  c.g_eax = static_cast<uint32_t>(
+      save_step_with_name(c, site, self, slot, 36, [&](uint32_t, uint32_t path) {
+        SaveReaderCall call{{c, site, self, slot, kPromptLoadFailed, flags}, destination, path};
+        return call.run();
+      }));
   c.ret(16);
 }

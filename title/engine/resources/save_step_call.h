@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/ref_string.h"
 #include "title/engine/resources/save_storage.h"
 #include "title/platform/xapi_save.h"
 #include "title/symbols/engine_core.h"
@@ -17,6 +18,7 @@ struct SaveStepCall {
   uint32_t self;
   uint32_t slot;
   int32_t fail_state;  // the prompt state of the routine's failure exit
+  uint32_t flags;      // the routine's flags, handed to the prompt step
 
   uint32_t size() const { return ld32(self + SaveStorage::kSizes + 4 * slot); }
   uint32_t file() const { return ld32(self + SaveStorage::kFile); }
@@ -28,6 +30,25 @@ struct SaveStepCall {
     return SaveStorage::kResultAgain;
   }
   void close_file(uint32_t n) { c.call_std(site(n), Xapi_CloseHandle, file()); }
+  // The transfer record of a newly opened file: offset 0, no event.
+  void reset_transfer() {
+    st32(self + SaveStorage::kOffsetLow, 0);
+    st32(self + SaveStorage::kOffsetHigh, 0);
+    st32(self + SaveStorage::kEvent, 0);
+  }
+  // The steps both routines share: 2 polls the outstanding transfer, 9 runs the prompt state;
+  // any other step ends the routine with -4. Call sites n and n + 1.
+  int32_t shared_step(int32_t step, uint32_t n) {
+    if (step == SaveStorage::kStepPoll) {
+      c.icall_this(site(n), guest_addr::SaveStorage_PollIo, self);
+      return static_cast<int32_t>(c.g_eax);
+    }
+    if (step == SaveStorage::kStepPrompt) {
+      c.icall_this(site(n + 1), guest_addr::SaveStorage_Step, self, flags);
+      return static_cast<int32_t>(c.g_eax);
+    }
+    return SaveStorage::kResultFailed;
+  }
   void free_field(uint32_t n, uint32_t field) {
     c.icall_cdecl(site(n), guest_addr::MemFree, ld32(self + field));
   }
@@ -68,9 +89,26 @@ struct SaveStepCall {
     c.call_std(site(n + 1), Xapi_XCalculateSignatureUpdate,
                ld32(self + SaveStorage::kSignatureHandle), ld32(self + SaveStorage::kDataBuffer),
                bytes);
-    c.call_std(site(n + 2), Xapi_XCalculateSignatureEnd,
-               ld32(self + SaveStorage::kSignatureHandle), self + SaveStorage::kSignature);
+    c.call_std(site(n + 2), Xapi_XCalculateSignatureEnd, ld32(self + SaveStorage::kSignatureHandle),
+               self + SaveStorage::kSignature);
     if (!writing) st32(self + SaveStorage::kOffsetLow, bytes);
     return true;
   }
 };
+
+// One call of the save or load routine: the slot name built in a local RefString (released
+// afterwards) and a 260-byte local path buffer handed to body(name text, path), whose result is
+// the routine's. Call sites n to n + 2.
+template <class Body>
+int32_t save_step_with_name(GuestContext& c, GuestSite site, uint32_t self, uint32_t slot,
+                            uint32_t n, Body body) {
+  int32_t result;
+  {
+    GuestLocal name(c, RefString::kSize);
+    GuestLocal path(c, SaveStorage::kPathSize);
+    const uint32_t text = save_slot_name_build(c, self, slot, name.addr(), site(n), site(n + 1));
+    result = body(text, path.addr());
+    c.icall_this(site(n + 2), guest_addr::RefString_Release, name.addr());
+  }
+  return result;
+}

@@ -13,8 +13,8 @@ namespace {
 void save_prompt_open(GuestContext& c, GuestSite site, uint32_t n, uint32_t self, uint32_t text,
                       uint32_t count, uint32_t option1, uint32_t option2, uint32_t code,
                       uint32_t code_count, uint32_t code1, uint32_t code2, uint32_t kind) {
-  c.icall_this(site(n), guest_addr::PromptController_SetTexts, self, text, count, option1,
-               option2, 0u, 0u);
+  c.icall_this(site(n), guest_addr::PromptController_SetTexts, self, text, count, option1, option2,
+               0u, 0u);
   c.icall_this(site(n + 1), guest_addr::PromptController_SetCodes, self, code, code_count, code1,
                code2, 0u, 0u);
   c.icall_this(site(n + 2), guest_addr::PromptController_Open, self, kind, 0u);
@@ -112,11 +112,21 @@ GUEST_FUNCTION(0x1F2C40, SaveStorage_PollIo) {
              self + kTransferred, 0u);
   if (c.g_eax != 0) {
     switch (lds32(self + kState)) {
-      case kTransferWrite: st32(self + kStep, kStepSignature); break;
-      case kTransferSignatureWrite: st32(self + kStep, kStepSavedMessage); break;
-      case kTransferRead: st32(self + kStep, kStepReadSignature); break;
-      case kTransferSignatureRead: st32(self + kStep, kStepCheckSignature); break;
-      default: result = kResultFailed; break;
+      case kTransferWrite:
+        st32(self + kStep, kStepSignature);
+        break;
+      case kTransferSignatureWrite:
+        st32(self + kStep, kStepSavedMessage);
+        break;
+      case kTransferRead:
+        st32(self + kStep, kStepReadSignature);
+        break;
+      case kTransferSignatureRead:
+        st32(self + kStep, kStepCheckSignature);
+        break;
+      default:
+        result = kResultFailed;
+        break;
     }
   } else {
     c.call_std(site(2), Xapi_GetLastError);

@@ -32,8 +32,8 @@ TEST_F(SaveStepsTest, OpeningStatesFillTheRecordAndOpenThePrompt) {
       {kPromptOverwrite, kPromptWaitOverwrite, guest_data::TextPromptOverwrite, 2, 0, 0,
        kMessageOverwrite, 0, 0, kPromptList},
       {kPromptNoSpace, kPromptWaitNoSpace, guest_data::TextPromptNoSpace, 2,
-       guest_data::TextPromptNoSpaceOption1, guest_data::TextPromptNoSpaceOption2,
-       kMessageNoSpace, kMessageNoSpaceContinue, kMessageNoSpaceDashboard, kPromptChoice},
+       guest_data::TextPromptNoSpaceOption1, guest_data::TextPromptNoSpaceOption2, kMessageNoSpace,
+       kMessageNoSpaceContinue, kMessageNoSpaceDashboard, kPromptChoice},
   };
   for (const auto& k : cases) {
     st32(kStorage + PromptController::kPrompt, 0);
@@ -118,7 +118,8 @@ TEST_F(SaveStepsTest, StatesWithoutAHandlerEndTheOperation) {
   EXPECT_TRUE(shown_.empty());
 }
 
-// --- PollIo over the fake drive -------------------------------------------------------------------
+// --- PollIo over the fake drive
+// -------------------------------------------------------------------
 
 class SavePollTest : public SaveStepsTest {
  protected:

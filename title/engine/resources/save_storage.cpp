@@ -106,12 +106,12 @@ GUEST_FUNCTION(0x1F2DF0, SaveStorage_CheckSpace) {
     }
     st32(self + SaveStorage::kBlocksNeeded, blocks_needed);
     GuestLocal counts(c, 24, 8);  // free bytes available, total bytes, total free bytes
-    c.call_std(site(2), Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot, counts + 0,
-               counts + 8, counts + 16);
+    c.call_std(site(2), Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot, counts + 0, counts + 8,
+               counts + 16);
     free_bytes = guest_load64(counts + 16);
   }
-  const uint32_t free_blocks =
-      static_cast<uint32_t>((free_bytes + (SaveStorage::kBlockBytes - 1)) / SaveStorage::kBlockBytes);
+  const uint32_t free_blocks = static_cast<uint32_t>((free_bytes + (SaveStorage::kBlockBytes - 1)) /
+                                                     SaveStorage::kBlockBytes);
   const int32_t spare = static_cast<int32_t>(free_blocks - blocks_needed);
   st32(self + SaveStorage::kSpareBlocks, static_cast<uint32_t>(spare));
   c.set_al(spare >= 0 ? 1 : 0);

@@ -17,14 +17,14 @@ inline constexpr uint32_t kBlocksNeeded = 0x68;  // 16 KB blocks the save needs
 inline constexpr uint32_t kSpareBlocks = 0x6C;   // free minus needed; negative = missing
 inline constexpr uint32_t kHeader = 0x70;        // the 100-byte save header
 inline constexpr uint32_t kHeaderSize = 100;
-inline constexpr uint32_t kSizes = 0x74;         // u32[8]: data size of each slot
-inline constexpr uint32_t kName = 0x94;          // char[64]: save name, empty = the default
-inline constexpr uint32_t kDataBuffer = 0xD4;    // sector-rounded data buffer (MemAlloc)
-inline constexpr uint32_t kFile = 0xD8;          // handle of the open save file
-inline constexpr uint32_t kTransfer = 0xDC;      // the overlapped-transfer record, 20 bytes
-inline constexpr uint32_t kOffsetLow = 0xE4;     // its file offset
+inline constexpr uint32_t kSizes = 0x74;       // u32[8]: data size of each slot
+inline constexpr uint32_t kName = 0x94;        // char[64]: save name, empty = the default
+inline constexpr uint32_t kDataBuffer = 0xD4;  // sector-rounded data buffer (MemAlloc)
+inline constexpr uint32_t kFile = 0xD8;        // handle of the open save file
+inline constexpr uint32_t kTransfer = 0xDC;    // the overlapped-transfer record, 20 bytes
+inline constexpr uint32_t kOffsetLow = 0xE4;   // its file offset
 inline constexpr uint32_t kOffsetHigh = 0xE8;
-inline constexpr uint32_t kEvent = 0xEC;         // its event, always 0
+inline constexpr uint32_t kEvent = 0xEC;  // its event, always 0
 inline constexpr uint32_t kSignatureHandle = 0xF0;
 inline constexpr uint32_t kSignature = 0xF4;     // 20 bytes
 inline constexpr uint32_t kReadBlock = 0x108;    // 512-byte signature block read back
@@ -104,17 +104,17 @@ inline constexpr int32_t kSavingCalls = 180;
 inline constexpr int32_t kSavedCalls = 120;
 
 // Flags of the save and load steps.
-inline constexpr uint32_t kFlagQuietFailure = 0x2;   // a failed save ends without its prompt
-inline constexpr uint32_t kFlagOverwrite = 0x20;     // overwrite without asking
-inline constexpr uint32_t kFlagNoMessages = 0x80000; // no saving / saved messages
+inline constexpr uint32_t kFlagQuietFailure = 0x2;    // a failed save ends without its prompt
+inline constexpr uint32_t kFlagOverwrite = 0x20;      // overwrite without asking
+inline constexpr uint32_t kFlagNoMessages = 0x80000;  // no saving / saved messages
 }  // namespace SaveStorage
 
 // The launch-data record of the dashboard's memory screen.
 namespace DashboardLaunch {
 inline constexpr uint32_t kReason = 0x0;
 inline constexpr uint32_t kContext = 0x4;
-inline constexpr uint32_t kParameter1 = 0x8;   // the drive letter
-inline constexpr uint32_t kParameter2 = 0xC;   // blocks needed
+inline constexpr uint32_t kParameter1 = 0x8;  // the drive letter
+inline constexpr uint32_t kParameter2 = 0xC;  // blocks needed
 inline constexpr uint32_t kSize = 3072;
 inline constexpr uint32_t kReasonFreeSpace = 2;
 inline constexpr uint32_t kDriveLetterU = 85;

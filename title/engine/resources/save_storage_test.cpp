@@ -74,8 +74,9 @@ TEST_F(SaveStorageTest, SetHeaderCopiesOneHundredBytes) {
 }
 
 TEST_F(SaveStorageTest, RoundUp512) {
-  const uint32_t cases[][2] = {{0, 0}, {1, 512}, {511, 512}, {512, 512}, {513, 1024},
-                               {1000, 1024}, {0x2182C, 269 * 512}};  // the game's slot 0 size
+  const uint32_t cases[][2] = {
+      {0, 0},      {1, 512},     {511, 512},          {512, 512},
+      {513, 1024}, {1000, 1024}, {0x2182C, 269 * 512}};  // the game's slot 0 size
   for (const auto& k : cases) {
     c.g_ecx = 0xBAD;
     EXPECT_EQ(call_this(SaveStorage_RoundUp512, kStorage, k[0]), 4);
@@ -128,10 +129,10 @@ TEST_F(SaveStorageTest, CheckSpaceCountsSixteenKilobyteBlocks) {
     uint32_t needed;
     int32_t spare;
   } cases[] = {
-      {0, 100, 3, 97},          // (0 + 16384 + 511) / 16384 + 2
-      {16384, 100, 4, 96},      // ((16384 + 16384 + 511) / 16384 + 2) x 16384
-      {1000, 3, 3, 0},          // exactly the blocks needed: passes
-      {0x2182C, 2, 11, -9},     // 137,216 bytes: (137216 + 16895) / 16384 + 2
+      {0, 100, 3, 97},                       // (0 + 16384 + 511) / 16384 + 2
+      {16384, 100, 4, 96},                   // ((16384 + 16384 + 511) / 16384 + 2) x 16384
+      {1000, 3, 3, 0},                       // exactly the blocks needed: passes
+      {0x2182C, 2, 11, -9},                  // 137,216 bytes: (137216 + 16895) / 16384 + 2
       {0x2182C, 0x50000, 11, 0x50000 - 11},  // 5 GB free
   };
   for (const auto& k : cases) {

@@ -20,9 +20,9 @@
 
 class SaveStorageFixture : public FakeSaveDriveTest<FakeTitleHeapTest> {
  protected:
-  static constexpr uint32_t kApp = 0x4F0000;         // the application object
-  static constexpr uint32_t kAppText = 0x4F0100;     // texts for the tests
-  static constexpr uint32_t kPrompt = 0x4F1000;      // the one prompt object the fake class makes
+  static constexpr uint32_t kApp = 0x4F0000;      // the application object
+  static constexpr uint32_t kAppText = 0x4F0100;  // texts for the tests
+  static constexpr uint32_t kPrompt = 0x4F1000;   // the one prompt object the fake class makes
   static constexpr uint32_t kPromptTable = 0x4F1100;
   static constexpr uint32_t kPromptCreate = 0x4F2000;  // fake functions of the prompt class
   static constexpr uint32_t kPromptDelete = 0x4F2010;
@@ -41,12 +41,12 @@ class SaveStorageFixture : public FakeSaveDriveTest<FakeTitleHeapTest> {
     put_object(kPrompt, kPromptTable);
     prompt_create_ = &fake(kPromptCreate, "prompt create").returns(kPrompt);
     prompt_delete_ = &fake(kPromptDelete, "prompt delete").pops(4);
-    prompt_show_ = &fake(kPromptShow, "prompt show").pops(4).does([this](GuestContext&,
-                                                                         const FakeCall& k) {
-      shown_.push_back({ld32(k.args[0] + PromptRecord::kKind),
-                        ld32(k.args[0] + PromptRecord::kTextCode),
-                        ld32(k.args[0] + PromptRecord::kText)});
-    });
+    prompt_show_ =
+        &fake(kPromptShow, "prompt show").pops(4).does([this](GuestContext&, const FakeCall& k) {
+          shown_.push_back({ld32(k.args[0] + PromptRecord::kKind),
+                            ld32(k.args[0] + PromptRecord::kTextCode),
+                            ld32(k.args[0] + PromptRecord::kText)});
+        });
     prompt_close_ = &fake(kPromptClose, "prompt close");
     prompt_answer_ = &fake(kPromptAnswer, "prompt answer").returns(0);
     // The storage's virtual table as the title image holds it, as far as the storage uses it.

@@ -22,7 +22,7 @@ namespace {
 using namespace SaveStorage;
 
 struct SaveWriterCall : SaveStepCall {
-  uint32_t data, flags;
+  uint32_t data;
   uint32_t name;  // the local copy of the slot name
   uint32_t path;  // the local path buffer
 
@@ -55,8 +55,7 @@ struct SaveWriterCall : SaveStepCall {
     if (c.al() != 0) {
       st32(self + kStep, kStepCreate);
     } else {
-      st32(self + PromptController::kNumber,
-           static_cast<uint32_t>(-lds32(self + kSpareBlocks)));
+      st32(self + PromptController::kNumber, static_cast<uint32_t>(-lds32(self + kSpareBlocks)));
       st32(self + kState, kPromptNoSpace);
       st32(self + kStep, kStepPrompt);
     }
@@ -70,8 +69,8 @@ struct SaveWriterCall : SaveStepCall {
     {
       GuestLocal root(c, 4);
       st32(root.addr(), kDriveRootWord);
-      c.call_std(site(4), Xapi_XCreateSaveGame, root.addr(), wide, XapiFile::kOpenAlways, 0u,
-                 path, kPathSize);
+      c.call_std(site(4), Xapi_XCreateSaveGame, root.addr(), wide, XapiFile::kOpenAlways, 0u, path,
+                 kPathSize);
     }
     if (c.g_eax != 0) return fail();
     // The data file's path: the save game's directory and the slot name. A path that would
@@ -84,13 +83,10 @@ struct SaveWriterCall : SaveStepCall {
     }
     guest_write_string(path, full);
     c.call_std(site(5), Xapi_CreateFileA, path, XapiFile::kGenericWrite, 0u, 0u,
-               XapiFile::kCreateAlways, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering,
-               0u);
+               XapiFile::kCreateAlways, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering, 0u);
     st32(self + kFile, c.g_eax);
     if (c.g_eax == XapiFile::kInvalidHandle) return fail();
-    st32(self + kOffsetLow, 0);
-    st32(self + kOffsetHigh, 0);
-    st32(self + kEvent, 0);
+    reset_transfer();
     const uint32_t n = round_up(6);
     c.icall_cdecl(site(7), guest_addr::MemAlloc, n, 0u);
     st32(self + kDataBuffer, c.g_eax);
@@ -147,17 +143,22 @@ struct SaveWriterCall : SaveStepCall {
   }
 
   int32_t run() {
-    switch (lds32(self + kStep)) {
-      case kStepStart: return start();
-      case kStepCreate: return create();
+    const int32_t step = lds32(self + kStep);
+    switch (step) {
+      case kStepStart:
+        return start();
+      case kStepCreate:
+        return create();
       case kStepSavingCountdown:
         if (count_down()) {
           c.icall_this(site(31), guest_addr::PromptController_Close, self);
           st32(self + kStep, kStepWriteData);
         }
         return kResultAgain;
-      case kStepWriteData: return write_data();
-      case kStepSignature: return write_signature();
+      case kStepWriteData:
+        return write_data();
+      case kStepSignature:
+        return write_signature();
       case kStepSavedMessage:
         st32(self + kStep, kStepSavedCountdown);
         st32(self + kCountdown, kSavedCalls);
@@ -175,14 +176,8 @@ struct SaveWriterCall : SaveStepCall {
         free_field(37, kDataBuffer);
         free_field(38, kWriteBlock);
         return kResultDone;
-      case kStepPoll:
-        c.icall_this(site(39), guest_addr::SaveStorage_PollIo, self);
-        return static_cast<int32_t>(c.g_eax);
-      case kStepPrompt:
-        c.icall_this(site(40), guest_addr::SaveStorage_Step, self, flags);
-        return static_cast<int32_t>(c.g_eax);
       default:
-        return kResultFailed;
+        return shared_step(step, 39);
     }
   }
 };
@@ -194,20 +189,13 @@ struct SaveWriterCall : SaveStepCall {
 GUEST_FUNCTION(0x1F3740, SaveStorage_SaveStep) {
   const uint32_t self = c.g_ecx;
   const uint32_t slot = c.arg(0) & 0xFF, data = c.arg(1), flags = c.arg(2);
-  int32_t result;
-  {
-    GuestLocal name_string(c, RefString::kSize);
-    GuestLocal path(c, kPathSize);
-    GuestLocal name(c, kNarrowNameBytes);
-    const uint32_t text = save_slot_name_build(c, self, slot, name_string.addr(), site(41),
-                                               site(42));
+  c.g_eax = static_cast<
+      uint32_t>(save_step_with_name(c, site, self, slot, 41, [&](uint32_t text, uint32_t path) {
     // The name's local copy holds at most 255 characters.
+    GuestLocal name(c, kNarrowNameBytes);
     guest_write_string(name.addr(), save_slot_name_text(text).substr(0, kNarrowNameBytes - 1));
-    SaveWriterCall call{{c, site, self, slot, kPromptSaveFailed}, data, flags, name.addr(),
-                        path.addr()};
-    result = call.run();
-    c.icall_this(site(43), guest_addr::RefString_Release, name_string.addr());
-  }
-  c.g_eax = static_cast<uint32_t>(result);
+    SaveWriterCall call{{c, site, self, slot, kPromptSaveFailed, flags}, data, name.addr(), path};
+    return call.run();
+  }));
   c.ret(12);
 }

@@ -12,6 +12,15 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_world_entities_8.h"
 
+uint32_t root_entry_object(GuestContext& c, uint32_t ret, uint32_t table, uint32_t id,
+                           uint32_t size) {
+  c.icall_cdecl(ret, guest_addr::IdTable_Find, id, table, size);
+  const int32_t index = static_cast<int32_t>(c.g_eax);
+  if (index < 0) return 0;
+  const uint32_t entry = id_table_entry(table, static_cast<uint32_t>(index), size);
+  return entry != 0 ? ld32(entry + PackageDataRoot::kEntryObject) : 0;
+}
+
 uint32_t package_section_of(GuestContext& c, uint32_t ret, uint32_t package, uint32_t* root) {
   *root = 0;
   const uint32_t file = ld32(package + Package::kFile);
@@ -19,14 +28,8 @@ uint32_t package_section_of(GuestContext& c, uint32_t ret, uint32_t package, uin
   const uint32_t data = ld32(file + DataPackage::kRoot);
   if (data == 0) return 0;
   *root = data;
-  c.icall_cdecl(ret, guest_addr::IdTable_Find, ld32(package + Package::kId),
-                data + PackageDataRoot::kSections, PackageDataRoot::kEntrySize16);
-  const int32_t index = static_cast<int32_t>(c.g_eax);
-  if (index < 0) return 0;
-  const uint32_t entry = id_table_entry(data + PackageDataRoot::kSections,
-                                        static_cast<uint32_t>(index), PackageDataRoot::kEntrySize16);
-  if (entry == 0) return 0;
-  return ld32(entry + PackageDataRoot::kEntryObject);
+  return root_entry_object(c, ret, data + PackageDataRoot::kSections, ld32(package + Package::kId),
+                           PackageDataRoot::kEntrySize16);
 }
 
 namespace {
@@ -82,7 +85,8 @@ GUEST_FUNCTION(0x1ED4D0, IdTable80_Find) {
   const uint32_t id = c.arg(0);
   int32_t result = -1;
   if (static_cast<int32_t>(id) >= 0 && id < TypedId::kFirstTyped) {
-    if (static_cast<int32_t>(id) < lds16(table + IdTable::kCount)) result = static_cast<int32_t>(id);
+    if (static_cast<int32_t>(id) < lds16(table + IdTable::kCount))
+      result = static_cast<int32_t>(id);
   } else {
     const int32_t keyed = lds16(table + IdTable::kKeyedCount);
     if (keyed > 0) {

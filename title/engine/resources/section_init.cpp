@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/lists/bounding_box.h"
+#include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -34,13 +35,7 @@ GUEST_FUNCTION(0x1ED7B0, Section_Initialise) {
   }
   {
     GuestLocal box(c, BoundingBox::kSize);
-    const uint32_t lo = ld32(guest_data::EmptyBoxMinimum), hi = ld32(guest_data::EmptyBoxMaximum);
-    for (uint32_t a = 0; a < 3; ++a) {
-      st32(box + BoundingBox::kMin + 4 * a, lo);
-      st32(box + BoundingBox::kMax + 4 * a, hi);
-    }
-    st32(box + BoundingBox::kMin + 12, 0);
-    st32(box + BoundingBox::kMax + 12, 0);
+    store_empty_box(box.addr());
     const uint32_t cells = ld32(self + Section::kCellCount);
     for (uint32_t k = 0; k < cells; ++k) {
       const uint32_t cell = self + Section::kCells + SectionCell::kSize * k;

@@ -54,9 +54,12 @@ TEST_F(SectionInitTest, InitialiseBuildsPortalsResolvesCellsRefitsAndSetsEmitter
   put_words(kPortalData, {0x40000001});
   put_words(kPortalData + 0x200, {0x40000002});
   put_vtable(kPortalTable, {0, kPortalInit});
-  auto& create = fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create").does([](GuestContext&, const FakeCall& k) {
-    st32(k.args[0], kPortalTable);  // built in place: the data's first word is the table now
-  });
+  auto& create =
+      fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create")
+          .does([](GuestContext&, const FakeCall& k) {
+            st32(k.args[0],
+                 kPortalTable);  // built in place: the data's first word is the table now
+          });
   auto& init = fake(kPortalInit, "portal init").pops(8);
   // Three cells: a typed ID in the +84 table, one that is not, and a plain index.
   st32(kSection + Section::kCellCount, 3);
@@ -68,10 +71,12 @@ TEST_F(SectionInitTest, InitialiseBuildsPortalsResolvesCellsRefitsAndSetsEmitter
     link(block + CellObjects::kTree, block + 0x40);
   }
   std::vector<float> first_box;
-  auto& refit = fake(guest_addr::BoxTree_Refit, "BoxTree_Refit").pops(12).does([&](GuestContext&, const FakeCall& k) {
-    if (first_box.empty()) first_box = floats_at(k.args[2], 8);
-    stf32(k.args[2], 5.0f);  // the box accumulates over the cells
-  });
+  auto& refit = fake(guest_addr::BoxTree_Refit, "BoxTree_Refit")
+                    .pops(12)
+                    .does([&](GuestContext&, const FakeCall& k) {
+                      if (first_box.empty()) first_box = floats_at(k.args[2], 8);
+                      stf32(k.args[2], 5.0f);  // the box accumulates over the cells
+                    });
   // Emitters: none, marker radius, a set radius.
   st16(kSection + Section::kEmitterCount, 3);
   link(kSection + Section::kEmitters, kEmitters);
@@ -85,7 +90,8 @@ TEST_F(SectionInitTest, InitialiseBuildsPortalsResolvesCellsRefitsAndSetsEmitter
   st16(kBank + SoundBankEntry::kVolume, static_cast<uint16_t>(-3));
   st16(kBank + SoundBankEntry::kRadius, 40);
   st8(kBank + SoundBankEntry::kByte9, 0x66);
-  auto& bank = fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry").pops(4).returns(kBank);
+  auto& bank =
+      fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry").pops(4).returns(kBank);
 
   EXPECT_EQ(call_this(Section_Initialise, kSection, kRoot, 0u), 8);
   ASSERT_EQ(create.count(), 2u);
@@ -129,10 +135,12 @@ TEST_F(SectionInitTest, ReleaseAdvancesTheLoadedCellsDependentsOfClass23) {
   st32(object + CellEntry::kDependents, 2);
   st32(object + CellEntry::kDependents + 20, 3);
   std::vector<uint32_t> states = {3, 0};
-  auto& state = fake(guest_addr::Package_GetEntryState84, "Package_GetEntryState84").pops(8).does([&](GuestContext& g, const FakeCall&) {
-    g.g_eax = states.front();
-    states.erase(states.begin());
-  });
+  auto& state = fake(guest_addr::Package_GetEntryState84, "Package_GetEntryState84")
+                    .pops(8)
+                    .does([&](GuestContext& g, const FakeCall&) {
+                      g.g_eax = states.front();
+                      states.erase(states.begin());
+                    });
   auto& advance = fake(guest_addr::PackageEntry_AdvanceState, "PackageEntry_AdvanceState").pops(4);
   EXPECT_EQ(call_this(Section_ReleaseCellEntries, kSection, kRoot, 0u), 8);
   ASSERT_EQ(state.count(), 2u);

@@ -87,8 +87,8 @@ GUEST_FUNCTION(0x1EF3C0, Section_CollectCellsOnSegment) {
   const uint32_t from = c.arg(0), to = c.arg(1), out = c.arg(2);
   c.icall_this(site(1), guest_addr::PlaneTree_WalkSegmentDefault,
                guest_self_relative(section + Section::kPlaneTree), ld32(from), ld32(from + 4),
-               ld32(from + 8), ld32(from + 12), ld32(to), ld32(to + 4), ld32(to + 8),
-               ld32(to + 12), out);
+               ld32(from + 8), ld32(from + 12), ld32(to), ld32(to + 4), ld32(to + 8), ld32(to + 12),
+               out);
   c.ret(12);
 }
 

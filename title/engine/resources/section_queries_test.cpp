@@ -31,9 +31,11 @@ class SectionQueriesTest : public GuestTest {
     st32(kSection + Section::kPortalCount, 6);
     stf32(guest_data::LargeDistanceSentinel, 1000.0f);
     leaf_ = &fake(guest_addr::PlaneTree_FindLeaf, "PlaneTree_FindLeaf").pops(16).returns(2);
-    measure_ = &fake(guest_addr::ShapeQuery_Run, "ShapeQuery_Run").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      g.fpush(measures_.at((k.ecx - kPortals) / PortalRecord::kSize));
-    });
+    measure_ = &fake(guest_addr::ShapeQuery_Run, "ShapeQuery_Run")
+                    .pops(8)
+                    .does([this](GuestContext& g, const FakeCall& k) {
+                      g.fpush(measures_.at((k.ecx - kPortals) / PortalRecord::kSize));
+                    });
     put_floats(kPoint, {1, 2, 3, 1});
   }
   // Cell `cell`'s link groups {neighbour, portals...}.
@@ -70,8 +72,9 @@ TEST_F(SectionQueriesTest, TheSphereReachesNeighboursThroughPortalsWithinTheRadi
   EXPECT_EQ(sphere(2.0f), 3u);
   EXPECT_THAT(out(3), ::testing::ElementsAre(2, 5, 7));
   EXPECT_EQ(leaf_->call(0).ecx, kTree);
-  EXPECT_THAT(std::vector<uint32_t>(leaf_->call(0).args, leaf_->call(0).args + 4),
-              ::testing::ElementsAre(ld32(kPoint), ld32(kPoint + 4), ld32(kPoint + 8), ld32(kPoint + 12)));
+  EXPECT_THAT(
+      std::vector<uint32_t>(leaf_->call(0).args, leaf_->call(0).args + 4),
+      ::testing::ElementsAre(ld32(kPoint), ld32(kPoint + 4), ld32(kPoint + 8), ld32(kPoint + 12)));
   // Portals tested: 0, 1 (a hit ends the group), then 3 (exactly the radius: no hit) and 4.
   ASSERT_EQ(measure_->count(), 4u);
   EXPECT_EQ(measure_->call(2).ecx, kPortals + 3 * PortalRecord::kSize);
@@ -145,7 +148,8 @@ TEST_F(SectionQueriesTest, TheClosestPortal) {
     EXPECT_EQ(call_this(Section_FindClosestRecord68, kSection, kPoint), 4);
     EXPECT_EQ(static_cast<int32_t>(c.g_eax), k.index);
     call_this(Section_GetClosestRecord68, kSection, kPoint);
-    EXPECT_EQ(c.g_eax, k.index < 0 ? 0u : kPortals + PortalRecord::kSize * static_cast<uint32_t>(k.index));
+    EXPECT_EQ(c.g_eax,
+              k.index < 0 ? 0u : kPortals + PortalRecord::kSize * static_cast<uint32_t>(k.index));
   }
   st32(kSection + Section::kPortalCount, 0);
   call_this(Section_FindClosestRecord68, kSection, kPoint);

@@ -146,9 +146,10 @@ TEST_F(SectionTest, AssetRecordIdLookup) {
     uint32_t id;
     int32_t index;
   } cases[] = {
-      {4, 4}, {5, -1}, {0, 0}, {0xFFFFFF, -1},       // plain indices, keys not read
-      {0x02000005, 0}, {0x90000000, 3},               // first and last keyed records
-      {0x02000010, 1}, {0x8000000F, 2},               // a top-bit ID is searched by key
+      {4, 4},           {5, -1},          {0, 0},
+      {0xFFFFFF, -1},                     // plain indices, keys not read
+      {0x02000005, 0},  {0x90000000, 3},  // first and last keyed records
+      {0x02000010, 1},  {0x8000000F, 2},  // a top-bit ID is searched by key
       {0x01000000, -1}, {0x90000001, -1}, {0x02000006, -1},
   };
   for (const auto& k : cases) EXPECT_EQ(find80(k.id), k.index) << std::hex << k.id;
@@ -211,9 +212,8 @@ TEST_F(SectionTest, SegmentWalkForwardsWithTwoZeroWords) {
         for (uint32_t i = 0; i < 11; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
         EXPECT_EQ(k.ecx, 0x570000u);
       });
-  EXPECT_EQ(call_this(PlaneTree_WalkSegmentDefault, 0x570000u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u,
-                      kOut),
-            36);
+  EXPECT_EQ(
+      call_this(PlaneTree_WalkSegmentDefault, 0x570000u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, kOut), 36);
   EXPECT_EQ(c.g_eax, 3u);
   EXPECT_THAT(words, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, kOut, 0, 0));
 }
