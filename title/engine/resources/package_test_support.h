@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/typed_id.h"
 #include "title/engine/resources/section.h"
 #include "title/engine/vector_maths/package_tables.h"
 
