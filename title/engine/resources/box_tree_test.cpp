@@ -152,6 +152,14 @@ TEST_F(BoxTreeTest, TheListGrowsByWholeSteps) {
   free_list();
 }
 
+TEST_F(BoxTreeTest, AFailedResizeDropsTheWord) {
+  realloc_->returns(0).does(nullptr);
+  const uint32_t root = leaf(BoxTreeNode::kEnabled, {{4, 0x08}, {6, 0x08}});
+  call_std(BoxTree_CollectInSphere, root, kPoint, 0u, kList);
+  EXPECT_EQ(lds32(kList + WordList::kCount), 0) << "nothing written through a null block";
+  EXPECT_EQ(lds32(kList + WordList::kCapacity), 0);
+}
+
 // --- placement matrix and refit
 // ---------------------------------------------------------------------
 

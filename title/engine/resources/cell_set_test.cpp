@@ -288,6 +288,23 @@ TEST_F(CellSetTest, UnloadCellsByEntryState) {
   EXPECT_THAT(boxes[0], ::testing::ElementsAre(1e30f, 1e30f, 1e30f, 0, -1e30f, -1e30f, -1e30f, 0));
 }
 
+TEST_F(CellSetTest, ACellWithoutAnObjectBlockHasNoObjectsAndNoTree) {
+  section(2, 4, {{0, {0}}, {1, {1}}});
+  load();
+  st32(kSection + Section::kCells + SectionCell::kObjectBlock, 0);  // cell 0: no object block
+  fake(guest_addr::Package_FindEntry92).pops(4).returns(0);
+  auto& update = fake(guest_addr::PackageObject_UpdateBounds, "update").pops(4);
+  call_this(CellSet_LoadCell, kSet, kRoot, kSection + Section::kCells, 0u);
+  EXPECT_EQ(c.al(), 1u);
+  EXPECT_EQ(update.count(), 0u);
+  fake(guest_addr::Package_GetEntryState84).pops(8).returns(0);
+  fake(guest_addr::Array104_ClearFour);
+  auto& refit = fake(guest_addr::BoxTree_Refit, "BoxTree_Refit").pops(12);
+  call_this(CellSet_UnloadCells, kSet, kRoot, kSection);
+  ASSERT_EQ(refit.count(), 1u) << "only cell 1 has a tree";
+  EXPECT_EQ(refit.call(0).args[0], kBlocks + 0x200 + 0x100 + 0x80);
+}
+
 TEST_F(CellSetTest, DestructorDeletesOwnedObjectsStopsSoundsAndFreesTables) {
   section(2, 3);
   load();
