@@ -224,12 +224,13 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
             const uint32_t level = ld16(rec + kRecordLevel);
             const uint16_t flags = ld16(rec + kRecordFlags);
             const uint32_t part = ld32(obj + PackageObject::kParts + Array104::kSize * level);
+            // The second light-blend pair and its factor are the frame-key blend's globals.
             if ((flags & kFlagSecondBlend) != 0) {
-              st16(guest_data::LightBlendPair2, 0);
-              st16(guest_data::LightBlendPair2Next, 1);
+              st16(guest_data::FrameBlendKeyFirst, 0);
+              st16(guest_data::FrameBlendKeySecond, 1);
               const double d = c.fprec(static_cast<double>(ldf32(rec + kRecordBlend)) *
                                        static_cast<double>(ldf32(guest_data::Float_2F61A4)));
-              st8(guest_data::LightBlendFactor2, static_cast<uint8_t>(draw_ftol(c, site(22), d)));
+              st8(guest_data::FrameBlendWeight, static_cast<uint8_t>(draw_ftol(c, site(22), d)));
             }
             if ((flags & kFlagOverride) != 0) {
               st32(guest_data::RendererElementWordA, ld32(rec + kRecordOverrideA));
@@ -242,9 +243,9 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
               set_renderer_bit(saved);
               st8(guest_data::RendererElementWordsSet, 0);
             }
-            st16(guest_data::LightBlendPair2, 0);
-            st16(guest_data::LightBlendPair2Next, 1);
-            st8(guest_data::LightBlendFactor2, 0);
+            st16(guest_data::FrameBlendKeyFirst, 0);
+            st16(guest_data::FrameBlendKeySecond, 1);
+            st8(guest_data::FrameBlendWeight, 0);
           }
         }
         st32(word, ld32(word) | bit);
