@@ -172,3 +172,35 @@ inline constexpr uint32_t kLast = 36;
 inline constexpr uint32_t kTableCases = 14;  // descriptors, and the finders of the by-ID lookup
 inline constexpr uint32_t kSizeCases = 5;
 }  // namespace PackageClass
+
+// PackageFileRecord (60 bytes): the package manager's record of one package file.
+namespace PackageFileRecord {
+inline constexpr uint32_t kRootSize = 0x4;  // u32, byte size of the package's own block
+inline constexpr uint32_t kObject = 0x28;   // u32, the PackageFile made for it, 0 = none yet
+inline constexpr uint32_t kKey = 0x30;      // u32, the package key
+inline constexpr uint32_t kFlags = 0x34;    // u32
+inline constexpr uint32_t kSize = 60;
+}  // namespace PackageFileRecord
+
+// The pool of PackageFile objects made on a lookup miss: blocks of objects-per-block 44-byte
+// slots followed by a u16 free list of the same length.
+namespace PackageFilePool {
+inline constexpr uint32_t kCapacity = 0x0;    // s32, rows of the block array
+inline constexpr uint32_t kStep = 0x4;        // s32, growth step of the block array
+inline constexpr uint32_t kBlockCount = 0x8;  // s32
+inline constexpr uint32_t kBlocks = 0xC;      // u32, rows {s32 free count, u32 block}
+inline constexpr uint32_t kPerBlock = 0x10;   // s32, objects per block
+inline constexpr uint32_t kRowFree = 0x0;
+inline constexpr uint32_t kRowBlock = 0x4;
+inline constexpr uint32_t kRowSize = 8;
+inline constexpr uint32_t kSlotBytes = 46;  // the object and its free-list entry
+}  // namespace PackageFilePool
+
+// The sorted key table (a KeyedPairArray of {key, PackageFile} pairs in ascending unsigned key
+// order) grows by this many pairs.
+namespace SortedKeyTable {
+inline constexpr uint32_t kPairKey = 0x0;
+inline constexpr uint32_t kPairPackage = 0x4;
+inline constexpr uint32_t kPairSize = 8;
+inline constexpr uint32_t kGrowth = 64;
+}  // namespace SortedKeyTable
