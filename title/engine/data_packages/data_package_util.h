@@ -9,6 +9,14 @@
 #include "title/engine/data_packages/data_package.h"
 #include "title/symbols/engine_core.h"
 
+// The package manager object (0 before it exists).
+inline uint32_t package_manager() { return ld32(guest_data::PackageManager); }
+
+// Deletes a package object through its virtual slot 1 with 1 (free).
+inline void delete_package_object(GuestContext& c, uint32_t ret, uint32_t object) {
+  c.vcall(ret, object, PackageObject::kDeleteSlot, 1u);
+}
+
 // The entry of id in the table described at descriptor (entries of size bytes): base + index x
 // size, or 0 when the ID is absent (IdTable_Find, called with the return address ret).
 inline uint32_t package_table_entry(GuestContext& c, uint32_t ret, uint32_t descriptor,

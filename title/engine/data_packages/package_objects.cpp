@@ -10,17 +10,6 @@
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
 
-namespace {
-
-uint32_t package_manager() { return ld32(guest_data::PackageManager); }
-
-// Deletes a part object through its virtual slot 1 with 1.
-void delete_part(GuestContext& c, uint32_t ret, uint32_t part) {
-  c.vcall(ret, part, PackageObject::kDeleteSlot, 1u);
-}
-
-}  // namespace
-
 // The address of the class tag constant of each class (reached through the virtual tables).
 GUEST_FUNCTION(0x1C1BF0, PackageObject_ClassTagA) {
   c.g_eax = guest_data::PackageObjectClassTagA;
@@ -155,7 +144,7 @@ GUEST_FUNCTION(0x1C2D20, DataPackage_ReleaseAllParts) {
     if (part == 0) continue;
     uint32_t state = ld32(part + PackageObject::kState);
     if (state == PackageObject::kIdle) {
-      delete_part(c, site(1), part);
+      delete_package_object(c, site(1), part);
       st32(row + PackagePartEntry::kPart, 0);
     } else if (state == PackageObject::kLoaded || state == PackageObject::kReleasing) {
       st8(part + PackagePart::kReleasePending, 1);
@@ -164,7 +153,7 @@ GUEST_FUNCTION(0x1C2D20, DataPackage_ReleaseAllParts) {
     } else {
       c.icall_this(site(2), guest_addr::PackageManager_ReleaseEntry, package_manager(), part);
       uint32_t still = ld32(row + PackagePartEntry::kPart);
-      if (still != 0) delete_part(c, site(3), still);
+      if (still != 0) delete_package_object(c, site(3), still);
       st32(row + PackagePartEntry::kPart, 0);
       changed = 1;
     }
