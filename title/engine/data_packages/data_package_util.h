@@ -74,3 +74,17 @@ inline uint32_t companion_data(uint32_t dp) {
 inline uint32_t part_data_list(uint32_t data, uint32_t field) {
   return guest_self_relative(data + field);
 }
+
+// The new capacity of a growing {capacity, growBy, count, data} array: capacity + step, and while
+// below needed (when needed is positive) another step. A step that is not positive would never
+// reach needed: the capacity then stops at needed.
+inline int32_t grown_array_capacity(int32_t capacity, int32_t step, int32_t needed) {
+  capacity += step;
+  if (needed > 0) {
+    while (capacity < needed) {
+      if (step <= 0) return needed;
+      capacity += step;
+    }
+  }
+  return capacity;
+}

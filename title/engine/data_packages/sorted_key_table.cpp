@@ -5,26 +5,13 @@
 #include "title/engine/core/class_registry.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/data_packages/data_package.h"
+#include "title/engine/data_packages/data_package_util.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 
 namespace {
 
 uint32_t pair_at(uint32_t pairs, uint32_t i) { return pairs + i * SortedKeyTable::kPairSize; }
-
-// The new capacity of a growing array: capacity + step, and while below needed (when needed is
-// positive) another step. A step that is not positive would never reach needed: the capacity
-// then stops at needed.
-int32_t grown_capacity(int32_t capacity, int32_t step, int32_t needed) {
-  capacity += step;
-  if (needed > 0) {
-    while (capacity < needed) {
-      if (step <= 0) return needed;
-      capacity += step;
-    }
-  }
-  return capacity;
-}
 
 // The PackageFile of the manager's record for key: the one the record holds, or a new one from the
 // pool stored in the record; 0 without manager, record or pool slot. Takes call sites first ..
@@ -50,7 +37,7 @@ uint32_t package_file_for_key(GuestContext& c, GuestSite site, uint32_t first, u
 // (needed): grows a {capacity, step, count, data} array of 8-byte elements.
 GUEST_FUNCTION(0x1C20D0, Array8_Grow) {
   uint32_t self = c.g_ecx;
-  int32_t capacity = grown_capacity(lds32(self + KeyedPairArray::kCapacity),
+  int32_t capacity = grown_array_capacity(lds32(self + KeyedPairArray::kCapacity),
                                     lds32(self + KeyedPairArray::kStep),
                                     static_cast<int32_t>(c.arg(0)));
   c.icall_cdecl(site(1), guest_addr::MemRealloc, ld32(self + KeyedPairArray::kBlock),
@@ -111,7 +98,7 @@ GUEST_FUNCTION(0x1C3250, PackageFilePool_Alloc) {
   int32_t needed = blocks + 1;
   int32_t capacity = lds32(pool + PackageFilePool::kCapacity);
   if (capacity < needed) {
-    capacity = grown_capacity(capacity, lds32(pool + PackageFilePool::kStep), needed);
+    capacity = grown_array_capacity(capacity, lds32(pool + PackageFilePool::kStep), needed);
     c.icall_cdecl(site(1), guest_addr::MemRealloc, rows,
                   static_cast<uint32_t>(capacity) * PackageFilePool::kRowSize);
     rows = c.g_eax;
