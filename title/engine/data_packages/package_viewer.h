@@ -1,0 +1,105 @@
+// The package viewer: the engine's debug asset browser, a full-screen console window (its first
+// 624 bytes are the console window base) that lists a loaded package's tables, previews the
+// selected entry and offers all through a menu tree.
+#pragma once
+
+#include <cstdint>
+
+namespace PackageViewer {
+inline constexpr uint32_t kSize = 1392;
+inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kConsoleFlags = 112;  // u32, renderer item and console flags
+inline constexpr uint32_t kInitialFlags = 0x30011E;
+inline constexpr uint32_t kMenuRoot = 220;  // u32, the root NamedList node
+inline constexpr uint32_t kMatrix1 = 624;   // 16 f32
+inline constexpr uint32_t kMatrix2 = 688;
+inline constexpr uint32_t kViewMatrix = 752;
+inline constexpr uint32_t kViewMember = 816;
+inline constexpr uint32_t kPaused = 1000;     // byte
+inline constexpr uint32_t kPackageSwitch = 1001;  // byte
+inline constexpr uint32_t kMotion = 1002;     // byte
+inline constexpr uint32_t kLighting = 1003;   // byte
+inline constexpr uint32_t kSwitch1004 = 1004;  // byte
+inline constexpr uint32_t kPageIndex = 1008;   // s32
+inline constexpr uint32_t kShownIndex = 1012;  // s32
+inline constexpr uint32_t kSubIndex = 1016;    // s32
+inline constexpr uint32_t kPreviewParamA = 1020;  // f32
+inline constexpr uint32_t kPreviewParamB = 1024;  // f32
+inline constexpr uint32_t kPageKind = 1028;       // u32
+inline constexpr uint32_t kFieldOfView = 1032;    // f32, degrees
+inline constexpr uint32_t kHeldTime = 1036;       // f32
+inline constexpr uint32_t kViewerKey = 1040;      // s32, -1 = none
+inline constexpr uint32_t kRenderParams = 1044;   // RenderParams, 48 bytes
+inline constexpr uint32_t kLightBlock = 1092;     // 128 bytes
+inline constexpr uint32_t kPreviewItem = 1220;
+inline constexpr uint32_t kPackageMenu = 1224;
+inline constexpr uint32_t kToolsMenu = 1228;
+inline constexpr uint32_t kContentsMenu = 1232;
+inline constexpr uint32_t kActionsMenu = 1236;
+inline constexpr uint32_t kContentsSubmenus = 1240;  // 8 u32, one per table
+inline constexpr uint32_t kAnimationsSubmenu = 1252;
+inline constexpr uint32_t kPackageSubmenus = 1272;  // 6 u32
+inline constexpr uint32_t kPackageSubmenu7 = 1296;
+inline constexpr uint32_t kRecentKeys = 1300;  // 5 u32
+inline constexpr uint32_t kRecentCount = 5;
+inline constexpr uint32_t kPointerMotionX = 1320;  // s32
+inline constexpr uint32_t kPointerMotionY = 1324;  // s32
+inline constexpr uint32_t kDragRequest = 1328;     // byte
+inline constexpr uint32_t kRotateRequest = 1329;   // byte
+inline constexpr uint32_t kZoomRequestA = 1330;    // byte
+inline constexpr uint32_t kZoomRequestB = 1331;    // byte
+inline constexpr uint32_t kTimeAccumulator = 1332;  // f32
+inline constexpr uint32_t kPointerX = 1336;         // s32
+inline constexpr uint32_t kPointerY = 1340;         // s32
+inline constexpr uint32_t kImageScale = 1344;       // f32
+inline constexpr uint32_t kRepeatFloats = 1348;     // 4 f32
+inline constexpr uint32_t kEntryInfoWindow = 1364;
+inline constexpr uint32_t kPackageInfoWindow = 1368;
+inline constexpr uint32_t kKeptTexts = 1372;  // StringArray
+inline constexpr uint32_t kPathConsole = 1388;
+
+inline constexpr uint32_t kFirstPageKind = 0x1000;
+
+// The render parameters and light block of the preview (offsets inside them).
+inline constexpr uint32_t kParamsColour = 0;  // 4 f32
+inline constexpr uint32_t kParamsLights = 16;
+inline constexpr uint32_t kParamsWord20 = 20;
+inline constexpr uint32_t kParamsFlags = 24;    // u16
+inline constexpr uint32_t kParamsMode = 26;     // byte
+inline constexpr uint32_t kParamsByte27 = 27;
+inline constexpr uint32_t kParamsValue = 28;    // u16
+inline constexpr uint32_t kParamsHalfs = 32;    // 4 u16
+inline constexpr uint32_t kParamsBytes40 = 40;  // 2 bytes
+inline constexpr uint16_t kParamsValueInitial = 0x7FFF;
+inline constexpr uint32_t kLightZeroBytes = 96;
+inline constexpr uint32_t kLightTail = 96;  // 8 words after the zeroed part
+
+// Virtual slot of the preview item that deletes it.
+inline constexpr uint32_t kItemDeleteSlot = 0;
+}  // namespace PackageViewer
+
+// The menu commands and their texts the constructor enters.
+namespace PackageViewerCommand {
+inline constexpr uint32_t kRebuild = 0x10000;
+inline constexpr uint32_t kCommand10002 = 0x10002;
+inline constexpr uint32_t kCommand10003 = 0x10003;
+inline constexpr uint32_t kShowEntry = 0x50000;
+inline constexpr uint32_t kCompanion = 0x60000;
+}  // namespace PackageViewerCommand
+
+// The menu node fields the viewer's menu opening writes.
+namespace ViewerMenuNode {
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kVisible = 4;  // byte
+inline constexpr uint32_t kByte24 = 24;
+inline constexpr uint32_t kByte25 = 25;
+inline constexpr uint32_t kByte26 = 26;
+}  // namespace ViewerMenuNode
+
+// The debug settings table entries that the viewer's group marks.
+namespace ViewerSettings {
+inline constexpr uint32_t kEntries = 20;  // in the table: the entry array
+inline constexpr uint32_t kEntrySize = 48;
+inline constexpr uint32_t kEntryWord10 = 10;  // u16, set to 1 for the viewer's group
+inline constexpr uint32_t kByteSetting = 8;   // setting type of a byte switch
+}  // namespace ViewerSettings
