@@ -48,10 +48,6 @@ uint32_t add_menu_entry(GuestContext& c, GuestSite site, uint32_t first, uint32_
   return node;
 }
 
-void put_identity(uint32_t m, uint32_t one) {
-  for (uint32_t i = 0; i < 16; ++i) st32(m + 4 * i, i % 5 == 0 ? one : 0);
-}
-
 // The preview's render parameters (the fields the viewer sets).
 void put_render_params(uint32_t p, uint32_t one) {
   guest_fill32(p + PackageViewer::kParamsColour, one, 4);
@@ -283,9 +279,9 @@ GUEST_FUNCTION(0x1C5AE0, PackageViewer_ctor) {
   st8(self + PackageViewer::kLighting, 1);
   st8(self + PackageViewer::kSwitch1004, 0);
   st32(self + PackageViewer::kConsoleFlags, PackageViewer::kInitialFlags);
-  put_identity(self + PackageViewer::kMatrix1, one);
-  put_identity(self + PackageViewer::kMatrix2, one);
-  put_identity(self + PackageViewer::kViewMatrix, one);
+  viewer_put_identity(self + PackageViewer::kMatrix1, one);
+  viewer_put_identity(self + PackageViewer::kMatrix2, one);
+  viewer_put_identity(self + PackageViewer::kViewMatrix, one);
   guest_fill32(self + PackageViewer::kRepeatFloats, 0, 4);
   st32(self + PackageViewer::kPointerMotionX, 0);
   st32(self + PackageViewer::kPointerMotionY, 0);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 namespace PackageViewer {
 inline constexpr uint32_t kSize = 1392;
 inline constexpr uint32_t kVtable = 0x0;
@@ -103,3 +105,52 @@ inline constexpr uint32_t kEntrySize = 48;
 inline constexpr uint32_t kEntryWord10 = 10;  // u16, set to 1 for the viewer's group
 inline constexpr uint32_t kByteSetting = 8;   // setting type of a byte switch
 }  // namespace ViewerSettings
+
+// PackageInfoWindow (648 bytes): a debug property page showing package or entry information.
+namespace PackageInfoWindow {
+inline constexpr uint32_t kSize = 648;
+inline constexpr uint32_t kConsoleFlags = 112;
+inline constexpr uint32_t kColour = 120;
+inline constexpr uint32_t kViewer = 640;  // the owning PackageViewer
+inline constexpr uint32_t kKind = 644;    // 1 = entry information, 0 = package information
+inline constexpr uint32_t kEntryFlags = 0x451E;
+inline constexpr uint32_t kEntryColour = 0x20101010;  // bytes 0x10, 0x10, 0x10, 0x20
+inline constexpr int32_t kEntryX = 4;
+inline constexpr int32_t kEntryY = 30;
+inline constexpr int32_t kEntryMargin = 8;  // subtracted from the screen width
+inline constexpr int32_t kEntryHeight = 256;
+}  // namespace PackageInfoWindow
+
+// The renderer object's screen width (u16).
+namespace ViewerRenderer {
+inline constexpr uint32_t kScreenWidth = 10;
+}  // namespace ViewerRenderer
+
+// The preview item's fields the viewer places (a scene node).
+namespace PreviewItem {
+inline constexpr uint32_t kMatrixValid = 126;  // byte
+inline constexpr uint32_t kPosition = 200;     // 4 f32
+inline constexpr uint32_t kRotation = 216;     // 4 f32, the fourth is w
+}  // namespace PreviewItem
+
+// The view member's fields the page reset writes.
+namespace ViewerViewMember {
+inline constexpr uint32_t kEye = 28;     // 4 f32
+inline constexpr uint32_t kTarget = 44;  // 4 f32
+inline constexpr uint32_t kPrintFlags = 100;  // byte: bit 0 eye, bit 1 target
+}  // namespace ViewerViewMember
+
+// The quad record the image page hands to the console base.
+namespace ViewerQuad {
+inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kRect = 4;  // 4 u16
+inline constexpr uint32_t kZero = 12;  // 2 u32
+inline constexpr uint32_t kScale = 20;  // 2 f32
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kConsoleSlot = 43;
+}  // namespace ViewerQuad
+
+// An identity 4x4 matrix of floats (one: the bits of 1.0 as the title image holds them).
+inline void viewer_put_identity(uint32_t m, uint32_t one) {
+  for (uint32_t i = 0; i < 16; ++i) st32(m + 4 * i, i % 5 == 0 ? one : 0);
+}
