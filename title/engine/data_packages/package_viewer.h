@@ -154,3 +154,22 @@ inline constexpr uint32_t kConsoleSlot = 43;
 inline void viewer_put_identity(uint32_t m, uint32_t one) {
   for (uint32_t i = 0; i < 16; ++i) st32(m + 4 * i, i % 5 == 0 ? one : 0);
 }
+
+// The package menus: the package manager's directory records and the menu codes.
+namespace ViewerPackageMenus {
+inline constexpr uint32_t kManagerDirectories = 12;  // in the manager: the directory pointers
+inline constexpr uint32_t kDirectoryRecords = 28;   // in a directory: its 16-byte record array
+inline constexpr uint32_t kRecordsCount = 8;
+inline constexpr uint32_t kRecordsData = 12;
+inline constexpr uint32_t kRecordPath = 0;     // in a PackageFileRecord: its path text
+inline constexpr uint32_t kRecordState = 56;   // u32, 0xF0 when listed normally
+inline constexpr uint32_t kListedState = 0xF0;
+inline constexpr uint32_t kPackageClass = 0x01000000;  // class of a package key
+inline constexpr uint32_t kFlagGroupB = 1u << 2;
+inline constexpr uint32_t kFlagFlagged = 1u << 4;
+inline constexpr uint32_t kFlagHidden = 1u << 30;
+inline constexpr uint32_t kToggleCommand = 0x40000;
+inline constexpr uint32_t kBuckets = 26;
+inline constexpr uint32_t kTextBuffer = 128;
+inline constexpr uint32_t kMenuSlots = 7;  // +1272 .. +1296
+}  // namespace ViewerPackageMenus
