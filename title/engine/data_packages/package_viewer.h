@@ -173,3 +173,29 @@ inline constexpr uint32_t kBuckets = 26;
 inline constexpr uint32_t kTextBuffer = 128;
 inline constexpr uint32_t kMenuSlots = 7;  // +1272 .. +1296
 }  // namespace ViewerPackageMenus
+
+// The command codes of the viewer's menus.
+namespace ViewerCommand {
+inline constexpr uint32_t kRebuildPage = 0x10000;
+inline constexpr uint32_t kRebuildPackageMenus = 0x20000;
+inline constexpr uint32_t kRenderModeFirst = 0x30000;  // .. 0x30006
+inline constexpr uint32_t kRenderModeCount = 7;
+inline constexpr uint32_t kToggleSwitch = 0x40000;
+inline constexpr uint32_t kShowEntry = 0x50000;
+inline constexpr uint32_t kCompanion = 0x60000;
+inline constexpr uint32_t kPackageInfo = 0x70000;
+inline constexpr uint32_t kEntryInfo = 0x80000;
+inline constexpr uint32_t kDebugPageFirst = 0x90000;  // .. 0x90002
+inline constexpr uint32_t kClose = 0xFFFFFFFF;
+inline constexpr uint32_t kFirstPackageKey = 0x01000000;
+inline constexpr uint32_t kKindMask = 0xF000;
+inline constexpr uint32_t kIndexMask = 0xFFF;
+inline constexpr uint32_t kSubChoiceKind = 0x5000;
+inline constexpr uint32_t kModelPage = 0x2000;
+}  // namespace ViewerCommand
+
+// The global render parameters' fields the render-mode commands write.
+namespace ViewerRenderMode {
+inline constexpr uint32_t kFlags = 24;  // u16, bit 0
+inline constexpr uint32_t kMode = 26;   // byte
+}  // namespace ViewerRenderMode
