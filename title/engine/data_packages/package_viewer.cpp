@@ -289,10 +289,9 @@ GUEST_FUNCTION(0x1C5AE0, PackageViewer_ctor) {
   st32(self + PackageViewer::kTimeAccumulator, 0);
   st32(self + PackageViewer::kImageScale, one);
   for (uint32_t field : {PackageViewer::kPreviewItem, PackageViewer::kActionsMenu,
-                         PackageViewer::kContentsSubmenus, PackageViewer::kContentsSubmenus + 4,
-                         PackageViewer::kContentsSubmenus + 8, PackageViewer::kContentsSubmenus + 16,
-                         PackageViewer::kContentsSubmenus + 20, PackageViewer::kContentsSubmenus + 24,
-                         PackageViewer::kContentsSubmenus + 28, PackageViewer::kEntryInfoWindow,
+                         PackageViewer::kMenu100, PackageViewer::kMenu132, PackageViewer::kMenu108,
+                         PackageViewer::kMenu124, PackageViewer::kMenu156, PackageViewer::kMenu196,
+                         PackageViewer::kMenu164, PackageViewer::kEntryInfoWindow,
                          PackageViewer::kPackageInfoWindow, PackageViewer::kPathConsole,
                          PackageViewer::kPackageSubmenu7}) {
     st32(self + field, 0);
