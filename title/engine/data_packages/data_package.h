@@ -209,6 +209,7 @@ inline constexpr uint32_t kGrowth = 64;
 namespace RecordArray {
 inline constexpr uint32_t kCapacity = 0x0;  // s32
 inline constexpr uint32_t kGrowBy = 0x4;    // s32
+inline constexpr uint32_t kCount = 0x8;     // s32
 inline constexpr uint32_t kData = 0xC;      // u32
 inline constexpr uint32_t kSize64 = 64;
 inline constexpr uint32_t kSize60 = 60;

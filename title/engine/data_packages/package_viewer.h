@@ -205,3 +205,35 @@ namespace ViewerRenderMode {
 inline constexpr uint32_t kFlags = 24;  // u16, bit 0
 inline constexpr uint32_t kMode = 26;   // byte
 }  // namespace ViewerRenderMode
+
+// What the table pages read besides the viewer's fields.
+namespace ViewerPage {
+inline constexpr uint32_t kWindowWidth = 32;   // s32, in the viewer's console base
+inline constexpr uint32_t kWindowHeight = 36;  // s32
+inline constexpr uint32_t kColumns = 154;      // u16
+inline constexpr uint32_t kRows = 156;         // u16
+inline constexpr uint32_t kView = 308;         // the asset manager's view object
+inline constexpr uint16_t kReadOutColumnsBack = 14;
+inline constexpr uint16_t kReadOutRowsBack = 7;
+inline constexpr uint32_t kEntryObjectStatSlot = 8;  // (callback, context)
+inline constexpr uint32_t kImageSlot = 39;           // the viewer's (record, 0)
+inline constexpr uint32_t kAnimationClass = 0x8D000000;
+// The view object's one-element array of 64-byte view records.
+inline constexpr uint32_t kViewArray = 92;
+inline constexpr uint32_t kViewRecordScale = 16;  // f32
+inline constexpr uint32_t kViewRecordWord60 = 60;
+// The preview's read-out sources on the model page.
+inline constexpr uint32_t kItemWord260 = 260;
+inline constexpr uint32_t kItemWord288 = 288;
+inline constexpr uint32_t kObjectFloat40 = 40;
+// The image record (a PackageRecord) of the image page.
+inline constexpr uint32_t kRecordImage = 16;        // u32, image header: u16 width +16, height +18
+inline constexpr uint32_t kImageWidth = 16;
+inline constexpr uint32_t kImageHeight = 18;
+inline constexpr uint32_t kRecordImageObject = 20;  // u32, its byte +12 counts levels
+inline constexpr uint32_t kImageObjectLevels = 12;
+inline constexpr uint32_t kRecordFlags = 30;        // byte
+inline constexpr uint32_t kImageColour = 0x70808080;  // bytes 0x80, 0x80, 0x80, 0x70
+inline constexpr uint32_t kPadFlags68 = 68;          // in the pad manager: bit 13 shows images
+inline constexpr uint32_t kPadImageBit = 1u << 13;
+}  // namespace ViewerPage
