@@ -6,6 +6,10 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/ref_string.h"
+#include "title/engine/core/string_array.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace PackageViewer {
 inline constexpr uint32_t kSize = 1392;
@@ -237,3 +241,51 @@ inline constexpr uint32_t kImageColour = 0x70808080;  // bytes 0x80, 0x80, 0x80,
 inline constexpr uint32_t kPadFlags68 = 68;          // in the pad manager: bit 13 shows images
 inline constexpr uint32_t kPadImageBit = 1u << 13;
 }  // namespace ViewerPage
+
+// The last component of a path text, split at the delimiters, into the RefString at out (shared,
+// one reference of its own). Calls return to ret.
+inline void viewer_last_path_component(GuestContext& c, uint32_t ret, uint32_t path, uint32_t out) {
+  GuestLocal parts(c, StringArray::kSize, 4);
+  GuestLocal text(c, RefString::kSize, 4);
+  GuestLocal delimiters(c, RefString::kSize, 4);
+  guest_fill32(parts.addr(), 0, 4);
+  c.icall_this(ret, guest_addr::RefString_InitFromCStr, text.addr(), path);
+  c.icall_this(ret, guest_addr::RefString_InitFromCStr, delimiters.addr(), guest_data::TextPathDelimiters);
+  c.icall_this(ret, guest_addr::RefString_Split, text.addr(), parts.addr(), delimiters.addr(), 0u);
+  int32_t count = lds32(parts + StringArray::kCount);
+  st32(out, count > 0 ? ld32(ld32(parts + StringArray::kData) + 4 * static_cast<uint32_t>(count - 1)) : 0);
+  c.icall_this(ret, guest_addr::RefString_AddRef, out);
+  c.icall_this(ret, guest_addr::RefString_Release, delimiters.addr());
+  c.icall_this(ret, guest_addr::RefString_Release, text.addr());
+  c.icall_this(ret, guest_addr::StringArray_Clear, parts.addr());
+}
+
+// What the frame writes in the view member, the preview item and the light block.
+namespace ViewerFrame {
+inline constexpr uint32_t kViewport = 56;        // 4 s32 in the viewer's console base
+inline constexpr uint32_t kViewFloats = 104;     // 2 f32, in the viewer and in the view member
+inline constexpr uint32_t kViewSize = 112;       // 2 u16 in the view member, set to 400
+inline constexpr uint16_t kViewSizeValue = 400;
+inline constexpr uint32_t kViewByte116 = 116;
+inline constexpr uint32_t kViewUpdateSlot = 1;
+inline constexpr uint32_t kRendererAfterMatrixSlot = 8;
+inline constexpr uint32_t kRendererBeforeDrawSlot = 6;
+inline constexpr uint32_t kParamLimit = 100;
+inline constexpr uint32_t kEarlyEndIndex = 0x4000;
+// The preview item (a scene node with a rate).
+inline constexpr uint32_t kItemFlags = 100;      // u16: bit 11 pair 1 shown, bit 12 pair 2
+inline constexpr uint32_t kItemPair1 = 108;      // 2 u16
+inline constexpr uint32_t kItemPair2 = 112;      // 2 u16
+inline constexpr uint32_t kItemFraction1 = 116;  // byte
+inline constexpr uint32_t kItemFraction2 = 117;  // byte
+inline constexpr uint32_t kItemTransform = 124;  // byte, |= 3
+inline constexpr uint32_t kItemByte128 = 128;
+inline constexpr uint32_t kItemScale = 232;      // 4 f32
+inline constexpr uint32_t kItemRate = 248;       // f32
+// The light block: three directions, three colours, the ambient colour.
+inline constexpr uint32_t kLightDirections = 0;
+inline constexpr uint32_t kLightColours = 48;
+inline constexpr uint32_t kLightAmbient = 96;
+inline constexpr uint32_t kLightCount = 3;
+inline constexpr uint16_t kParamsLightsUsed = 1u << 6;
+}  // namespace ViewerFrame

@@ -26,24 +26,6 @@ void add_text_entry(GuestContext& c, uint32_t ret, uint32_t menu, uint32_t text,
   c.icall_this(ret, guest_addr::RefString_Release, name.addr());
 }
 
-// The last component of a path text, split at the delimiters, into the RefString at out (shared,
-// one reference of its own). Calls return to ret.
-void last_path_component(GuestContext& c, uint32_t ret, uint32_t path, uint32_t out) {
-  GuestLocal parts(c, StringArray::kSize, 4);
-  GuestLocal text(c, RefString::kSize, 4);
-  GuestLocal delimiters(c, RefString::kSize, 4);
-  guest_fill32(parts.addr(), 0, 4);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, text.addr(), path);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, delimiters.addr(), guest_data::TextPathDelimiters);
-  c.icall_this(ret, guest_addr::RefString_Split, text.addr(), parts.addr(), delimiters.addr(), 0u);
-  int32_t count = lds32(parts + StringArray::kCount);
-  st32(out, count > 0 ? ld32(ld32(parts + StringArray::kData) + 4 * static_cast<uint32_t>(count - 1)) : 0);
-  c.icall_this(ret, guest_addr::RefString_AddRef, out);
-  c.icall_this(ret, guest_addr::RefString_Release, delimiters.addr());
-  c.icall_this(ret, guest_addr::RefString_Release, text.addr());
-  c.icall_this(ret, guest_addr::StringArray_Clear, parts.addr());
-}
-
 // The characters of a RefString (the empty text when it has none).
 uint32_t ref_chars(uint32_t handle) {
   uint32_t chars = ld32(handle + RefString::kChars);
@@ -93,7 +75,7 @@ GUEST_FUNCTION(0x1C5220, PackageViewer_BuildPackageMenus) {
     if ((key & TypedId::kClassMask) != M::kPackageClass || state == 0) continue;
     if (!admit_hidden && (flags & M::kFlagHidden) != 0) continue;
     GuestLocal name(c, RefString::kSize, 4);
-    last_path_component(c, site(4), ld32(r + M::kRecordPath), name.addr());
+    viewer_last_path_component(c, site(4), ld32(r + M::kRecordPath), name.addr());
     if (state == M::kListedState) {
       add_name_entry(c, site(5), submenu(0), name.addr(), key);
       add_name_entry(c, site(6), submenu((flags & M::kFlagGroupB) == 0 ? 1 : 2), name.addr(), key);
@@ -160,7 +142,7 @@ GUEST_FUNCTION(0x1C55F0, PackageViewer_LoadRecent) {
       if (record == 0) continue;
       st32(self + PackageViewer::kRecentKeys + 4 * k++, value);
       GuestLocal name(c, RefString::kSize, 4);
-      last_path_component(c, site(7), ld32(record + ViewerPackageMenus::kRecordPath), name.addr());
+      viewer_last_path_component(c, site(7), ld32(record + ViewerPackageMenus::kRecordPath), name.addr());
       add_name_entry(c, site(8), ld32(self + PackageViewer::kPackageMenu), name.addr(), value);
       c.icall_this(site(9), guest_addr::RefString_Release, name.addr());
     }
