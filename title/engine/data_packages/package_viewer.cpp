@@ -35,19 +35,6 @@ uint32_t input_case(uint32_t case_index, uint32_t jump_table, uint32_t code) {
   return ld32(jump_table + 4 * ld8(case_index + (code - kFirstCode)));
 }
 
-// Adds an entry (text, code) to a menu node through a temporary RefString of the text: a submenu
-// (the new node comes back) or a plain entry. Takes the call sites first .. first + 2.
-uint32_t add_menu_entry(GuestContext& c, GuestSite site, uint32_t first, uint32_t menu,
-                        uint32_t text, uint32_t code, bool submenu) {
-  GuestLocal name(c, 4, 4);
-  c.icall_this(site(first), guest_addr::RefString_InitFromCStr, name.addr(), text);
-  c.icall_this(site(first + 1), submenu ? guest_addr::NamedList_Add : guest_addr::NamedList_AddExisting,
-               menu, name.addr(), code);
-  uint32_t node = c.g_eax;
-  c.icall_this(site(first + 2), guest_addr::RefString_Release, name.addr());
-  return node;
-}
-
 // The preview's render parameters (the fields the viewer sets).
 void put_render_params(uint32_t p, uint32_t one) {
   guest_fill32(p + PackageViewer::kParamsColour, one, 4);
@@ -180,13 +167,11 @@ GUEST_FUNCTION(0x1C47C0, PackageViewer_BuildActionsMenu) {
     c.ret(0);
     return;
   }
-  add_menu_entry(c, site, 3, menu, guest_data::TextActionShowEntry, PackageViewerCommand::kShowEntry,
-                 false);
+  viewer_menu_add(c, site(3), menu, guest_data::TextActionShowEntry, PackageViewerCommand::kShowEntry, false);
   c.call_this(site(6), PackageViewer_SelectedCompanionSlot, self, package,
               ld32(self + PackageViewer::kPageKind), ld32(self + PackageViewer::kPageIndex));
   if (c.g_eax != 0) {
-    add_menu_entry(c, site, 7, menu, guest_data::TextActionCompanion,
-                   PackageViewerCommand::kCompanion, false);
+    viewer_menu_add(c, site(7), menu, guest_data::TextActionCompanion, PackageViewerCommand::kCompanion, false);
   }
   c.ret(0);
 }
@@ -309,12 +294,12 @@ GUEST_FUNCTION(0x1C5AE0, PackageViewer_ctor) {
   if (root != 0) {
     uint32_t n = 6;  // three call sites per entry
     auto sub = [&](uint32_t parent, uint32_t text) {
-      uint32_t node = add_menu_entry(c, site, n, parent, text, 0, true);
+      uint32_t node = viewer_menu_add(c, site(n), parent, text, 0, true);
       n += 3;
       return node;
     };
     auto entry = [&](uint32_t parent, uint32_t text, uint32_t code) {
-      add_menu_entry(c, site, n, parent, text, code, false);
+      viewer_menu_add(c, site(n), parent, text, code, false);
       n += 3;
     };
     uint32_t package_menu = sub(root, guest_data::TextPackageMenu);

@@ -10,6 +10,8 @@
 #include "title/engine/core/string_array.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace PackageViewer {
 inline constexpr uint32_t kSize = 1392;
@@ -134,6 +136,7 @@ inline constexpr int32_t kEntryHeight = 256;
 // The renderer object's screen width (u16).
 namespace ViewerRenderer {
 inline constexpr uint32_t kScreenWidth = 10;
+inline constexpr uint32_t kScreenHeight = 12;
 }  // namespace ViewerRenderer
 
 // The preview item's fields the viewer places (a scene node).
@@ -289,3 +292,49 @@ inline constexpr uint32_t kLightAmbient = 96;
 inline constexpr uint32_t kLightCount = 3;
 inline constexpr uint16_t kParamsLightsUsed = 1u << 6;
 }  // namespace ViewerFrame
+
+// Adds an entry (text, code) to a menu node through a temporary RefString of the text: a submenu
+// (the new node comes back) or a plain entry. The calls return to ret.
+inline uint32_t viewer_menu_add(GuestContext& c, uint32_t ret, uint32_t menu, uint32_t text, uint32_t code,
+                                bool submenu) {
+  GuestLocal name(c, RefString::kSize, 4);
+  st32(name.addr(), 0);
+  c.icall_this(ret, guest_addr::RefString_InitFromCStr, name.addr(), text);
+  c.icall_this(ret, submenu ? guest_addr::NamedList_Add : guest_addr::NamedList_AddExisting, menu,
+               name.addr(), code);
+  uint32_t node = c.g_eax;
+  c.icall_this(ret, guest_addr::RefString_Release, name.addr());
+  return node;
+}
+
+// Makes a package-information window of a kind once (a property page with the window class's
+// table, its owner and kind), stores it in the viewer's field, places it below the menu bar across
+// the screen (height: the given one, or the screen's less the margin when 0), colours it and hands
+// it to the renderer. Without memory for it nothing is made. The calls return to ret.
+inline uint32_t viewer_make_info_window(GuestContext& c, uint32_t ret, uint32_t viewer, uint32_t field,
+                                        uint32_t kind, uint32_t flags, int32_t height, int32_t height_margin,
+                                        uint32_t colour) {
+  c.icall_cdecl(ret, guest_addr::MemAlloc, PackageInfoWindow::kSize, 0u);
+  uint32_t window = c.g_eax;
+  if (window == 0) return 0;
+  c.icall_this(ret, guest_addr::TextTablePage_ctor, window);  // PropertyPage_ctor
+  st32(window, guest_data::PackageInfoWindow_vtable);
+  st32(window + PackageInfoWindow::kViewer, viewer);
+  st32(window + PackageInfoWindow::kKind, kind);
+  st32(viewer + field, window);
+  st32(window + PackageInfoWindow::kConsoleFlags, flags);
+  uint32_t renderer = ld32(guest_data::RendererObject);
+  {
+    GuestLocal rect(c, 16, 4);
+    st32(rect + 0, static_cast<uint32_t>(PackageInfoWindow::kEntryX));
+    st32(rect + 4, static_cast<uint32_t>(PackageInfoWindow::kEntryY));
+    st32(rect + 8, static_cast<uint32_t>(ld16(renderer + ViewerRenderer::kScreenWidth) -
+                                         PackageInfoWindow::kEntryMargin));
+    st32(rect + 12, static_cast<uint32_t>(height != 0 ? height
+                                                      : ld16(renderer + ViewerRenderer::kScreenHeight) - height_margin));
+    c.icall_this(ret, guest_addr::Console_SetRect, window, rect.addr());
+  }
+  st32(window + PackageInfoWindow::kColour, colour);
+  c.icall_this(ret, guest_addr::Renderer_AddItem, renderer, window);
+  return window;
+}

@@ -29,7 +29,6 @@ constexpr uint32_t kRendererSlotB = 14;
 constexpr uint32_t kInfoFlags = 0x459E;
 constexpr uint32_t kInfoColour = 0x64101010;  // bytes 0x10, 0x10, 0x10, 100
 constexpr int32_t kInfoHeightMargin = 38;
-constexpr uint32_t kScreenHeight = 12;  // in the renderer: u16
 
 // In the companion slot of a +108 entry: two words, the second added to the first and cleared.
 constexpr uint32_t kSlotTotal = 4;
@@ -100,30 +99,12 @@ GUEST_FUNCTION(0x1C93B0, PackageViewer_OpenPackageInfo) {
     c.ret(0);
     return;
   }
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, PackageInfoWindow::kSize, 0u);
-  uint32_t window = c.g_eax;
+  uint32_t window = viewer_make_info_window(c, site(1), self, PackageViewer::kPackageInfoWindow, 0, kInfoFlags, 0,
+                                            kInfoHeightMargin, kInfoColour);
   if (window == 0) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(2), guest_addr::TextTablePage_ctor, window);  // PropertyPage_ctor
-  st32(window, guest_data::PackageInfoWindow_vtable);
-  st32(window + PackageInfoWindow::kViewer, self);
-  st32(window + PackageInfoWindow::kKind, 0);
-  st32(self + PackageViewer::kPackageInfoWindow, window);
-  st32(window + PackageInfoWindow::kConsoleFlags, kInfoFlags);
-  uint32_t renderer = ld32(guest_data::RendererObject);
-  {
-    GuestLocal rect(c, 16, 4);
-    st32(rect + 0, static_cast<uint32_t>(PackageInfoWindow::kEntryX));
-    st32(rect + 4, static_cast<uint32_t>(PackageInfoWindow::kEntryY));
-    st32(rect + 8, static_cast<uint32_t>(ld16(renderer + ViewerRenderer::kScreenWidth) -
-                                         PackageInfoWindow::kEntryMargin));
-    st32(rect + 12, static_cast<uint32_t>(ld16(renderer + kScreenHeight) - kInfoHeightMargin));
-    c.icall_this(site(3), guest_addr::Console_SetRect, window, rect.addr());
-  }
-  st32(window + PackageInfoWindow::kColour, kInfoColour);
-  c.icall_this(site(4), guest_addr::Renderer_AddItem, renderer, window);
   c.icall_this(site(5), guest_addr::PackageViewer_FillPackageInfo, self);
   c.ret(0);
 }

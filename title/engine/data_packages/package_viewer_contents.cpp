@@ -35,18 +35,6 @@ constexpr uint32_t kClearedFields[7] = {PackageViewer::kMenu100, PackageViewer::
                                         PackageViewer::kMenu156, PackageViewer::kMenu196,
                                         PackageViewer::kMenu164};
 
-// Adds an entry (text, code) to a menu node through a temporary RefString: a submenu (the new
-// node comes back) or a plain entry.
-uint32_t add_entry(GuestContext& c, uint32_t ret, uint32_t menu, uint32_t text, uint32_t code, bool submenu) {
-  GuestLocal name(c, RefString::kSize, 4);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, name.addr(), text);
-  c.icall_this(ret, submenu ? guest_addr::NamedList_Add : guest_addr::NamedList_AddExisting, menu,
-               name.addr(), code);
-  uint32_t node = c.g_eax;
-  c.icall_this(ret, guest_addr::RefString_Release, name.addr());
-  return node;
-}
-
 // Adds the entries of one table to its submenu, each labelled with its name when its companion
 // slot gives one, else with its index. The label buffer is sized to the format and the name.
 void add_table_entries(GuestContext& c, uint32_t ret, uint32_t dp, uint32_t menu, uint32_t table,
@@ -74,7 +62,7 @@ void add_table_entries(GuestContext& c, uint32_t ret, uint32_t dp, uint32_t menu
     } else {
       c.icall_cdecl(ret, guest_addr::Crt_sprintf, label.addr(), format, value);
     }
-    add_entry(c, ret, menu, label.addr(), code_base + i, false);
+    viewer_menu_add(c, ret, menu, label.addr(), code_base + i, false);
   }
 }
 
@@ -114,13 +102,13 @@ GUEST_FUNCTION(0x1C6200, PackageViewer_BuildContentsMenus) {
   for (const ContentsTable& t : tables) {
     uint32_t table = dp + t.table;
     if (lds16(table + IdTable::kCount) == 0) continue;
-    uint32_t menu = add_entry(c, site(3), contents, t.title, static_cast<uint32_t>(t.code), true);
+    uint32_t menu = viewer_menu_add(c, site(3), contents, t.title, static_cast<uint32_t>(t.code), true);
     st32(self + t.field, menu);
     if (t.table == DataPackage::kTable108) {
-      uint32_t animations = add_entry(c, site(4), menu, guest_data::TextContentsAnimations,
+      uint32_t animations = viewer_menu_add(c, site(4), menu, guest_data::TextContentsAnimations,
                                       static_cast<uint32_t>(kAnimationsCode), true);
       st32(self + PackageViewer::kAnimationsSubmenu, animations);
-      add_entry(c, site(5), animations, guest_data::TextContentsNoAnimation, kSubChoiceKind, false);
+      viewer_menu_add(c, site(5), animations, guest_data::TextContentsNoAnimation, kSubChoiceKind, false);
       add_table_entries(c, site(6), dp, animations, dp + DataPackage::kTable116, TableRow::kSize28,
                         guest_data::TextContentsAnimation, guest_data::TextContentsEntryNamed,
                         kSubChoiceKind + 1, true);

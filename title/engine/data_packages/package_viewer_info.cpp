@@ -74,30 +74,8 @@ GUEST_FUNCTION(0x1C5840, PackageViewer_OpenEntryInfo) {
     c.ret(0);
     return;
   }
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, PackageInfoWindow::kSize, 0u);
-  uint32_t window = c.g_eax;
-  if (window == 0) {
-    c.ret(0);
-    return;
-  }
-  c.icall_this(site(2), guest_addr::TextTablePage_ctor, window);  // PropertyPage_ctor
-  st32(window, guest_data::PackageInfoWindow_vtable);
-  st32(window + PackageInfoWindow::kViewer, self);
-  st32(window + PackageInfoWindow::kKind, 1);
-  st32(self + PackageViewer::kEntryInfoWindow, window);
-  st32(window + PackageInfoWindow::kConsoleFlags, PackageInfoWindow::kEntryFlags);
-  uint32_t renderer = ld32(guest_data::RendererObject);
-  {
-    GuestLocal rect(c, 16, 4);
-    st32(rect + 0, static_cast<uint32_t>(PackageInfoWindow::kEntryX));
-    st32(rect + 4, static_cast<uint32_t>(PackageInfoWindow::kEntryY));
-    st32(rect + 8, static_cast<uint32_t>(ld16(renderer + ViewerRenderer::kScreenWidth) -
-                                         PackageInfoWindow::kEntryMargin));
-    st32(rect + 12, static_cast<uint32_t>(PackageInfoWindow::kEntryHeight));
-    c.icall_this(site(3), guest_addr::Console_SetRect, window, rect.addr());
-  }
-  st32(window + PackageInfoWindow::kColour, PackageInfoWindow::kEntryColour);
-  c.icall_this(site(4), guest_addr::Renderer_AddItem, renderer, window);
+  viewer_make_info_window(c, site(1), self, PackageViewer::kEntryInfoWindow, 1, PackageInfoWindow::kEntryFlags,
+                          PackageInfoWindow::kEntryHeight, 0, PackageInfoWindow::kEntryColour);
   c.ret(0);
 }
 

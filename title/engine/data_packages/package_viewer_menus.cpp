@@ -17,15 +17,6 @@ namespace {
 
 namespace M = ViewerPackageMenus;
 
-// Adds (text, code) as a plain entry of menu through a temporary RefString.
-void add_text_entry(GuestContext& c, uint32_t ret, uint32_t menu, uint32_t text, uint32_t code) {
-  GuestLocal name(c, RefString::kSize, 4);
-  st32(name.addr(), 0);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, name.addr(), text);
-  c.icall_this(ret, guest_addr::NamedList_AddExisting, menu, name.addr(), code);
-  c.icall_this(ret, guest_addr::RefString_Release, name.addr());
-}
-
 // The characters of a RefString (the empty text when it has none).
 uint32_t ref_chars(uint32_t handle) {
   uint32_t chars = ld32(handle + RefString::kChars);
@@ -45,6 +36,15 @@ uint32_t text_room(uint32_t format, uint32_t text_length) {
   return ((need > M::kTextBuffer ? need : M::kTextBuffer) + 3) & ~3u;
 }
 
+// The viewer's settings object at object: a named object constructed with the settings' name
+// (call sites 1 to 3).
+void open_viewer_settings(GuestContext& c, GuestSite site, uint32_t object) {
+  GuestLocal name(c, RefString::kSize, 4);
+  c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(), guest_data::TextPackageViewerSettings);
+  c.icall_this(site(2), guest_addr::NamedObject_ctor, object, name.addr());
+  c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
+}
+
 }  // namespace
 
 // Fills the six package submenus from the first directory's package files, sorted by name: all
@@ -62,9 +62,9 @@ GUEST_FUNCTION(0x1C5220, PackageViewer_BuildPackageMenus) {
   uint32_t buckets[M::kBuckets] = {};
   auto submenu = [&](uint32_t k) { return ld32(self + PackageViewer::kPackageSubmenus + 4 * k); };
   bool admit_hidden = ld8(self + PackageViewer::kPackageSwitch) != 0;
-  add_text_entry(c, site(2), submenu(0),
-                 admit_hidden ? guest_data::TextPackageToggleOn : guest_data::TextPackageToggleOff,
-                 M::kToggleCommand);
+  viewer_menu_add(c, site(2), submenu(0),
+                  admit_hidden ? guest_data::TextPackageToggleOn : guest_data::TextPackageToggleOff,
+                  M::kToggleCommand, false);
   c.icall_this(site(3), guest_addr::PackageDirectory_SortByName, records);  // PackageList_SortByName
   int32_t count = lds32(records + M::kRecordsCount);
   for (int32_t i = 0; i < count; ++i) {
@@ -97,7 +97,7 @@ GUEST_FUNCTION(0x1C5220, PackageViewer_BuildPackageMenus) {
       GuestLocal line(c, text_room(guest_data::TextPackageStateFormat, guest_strlen(ref_chars(name.addr()))), 4);
       c.icall_cdecl(site(14), guest_addr::Crt_sprintf, line.addr(), guest_data::TextPackageStateFormat,
                     ref_chars(name.addr()), state);
-      add_text_entry(c, site(15), submenu(5), line.addr(), 0u);
+      viewer_menu_add(c, site(15), submenu(5), line.addr(), 0u, false);
     }
     c.icall_this(site(16), guest_addr::RefString_Release, name.addr());
   }
@@ -124,12 +124,7 @@ GUEST_FUNCTION(0x1C55F0, PackageViewer_LoadRecent) {
   uint32_t self = c.g_ecx;
   {
     GuestLocal object(c, NamedObject::kSize, 4);
-    {
-      GuestLocal name(c, RefString::kSize, 4);
-      c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(), guest_data::TextPackageViewerSettings);
-      c.icall_this(site(2), guest_addr::NamedObject_ctor, object.addr(), name.addr());
-      c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
-    }
+    open_viewer_settings(c, site, object.addr());
     guest_fill32(self + PackageViewer::kRecentKeys, 0, PackageViewer::kRecentCount);
     uint32_t k = 0;
     for (uint32_t i = 0; i < PackageViewer::kRecentCount; ++i) {
@@ -156,12 +151,7 @@ GUEST_FUNCTION(0x1C5740, PackageViewer_SaveRecent) {
   uint32_t self = c.g_ecx;
   {
     GuestLocal object(c, NamedObject::kSize, 4);
-    {
-      GuestLocal name(c, RefString::kSize, 4);
-      c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(), guest_data::TextPackageViewerSettings);
-      c.icall_this(site(2), guest_addr::NamedObject_ctor, object.addr(), name.addr());
-      c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
-    }
+    open_viewer_settings(c, site, object.addr());
     for (uint32_t i = 0; i < PackageViewer::kRecentCount; ++i) {
       GuestLocal setting(c, text_room(guest_data::TextRecentSettingFormat, 0), 4);
       c.icall_cdecl(site(4), guest_addr::Crt_sprintf, setting.addr(), guest_data::TextRecentSettingFormat, i);
