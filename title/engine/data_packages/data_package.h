@@ -73,7 +73,10 @@ inline constexpr uint32_t kReadAlign = 2048;  // a part's byte range is read in 
 namespace DataPackage {
 inline constexpr uint32_t kLoadedMask = 0x0;  // u32, table masks of the loaded parts OR-ed in
 inline constexpr uint32_t kKey = 0x4;         // u32, the package key (typed ID)
+inline constexpr uint32_t kWord8 = 0x8;       // u32, shown by the package information
 inline constexpr uint32_t kFlags = 0xC;       // byte
+inline constexpr uint32_t kWord16 = 0x10;     // u32, shown by the package information
+inline constexpr uint32_t kWord20 = 0x14;     // u32, shown by the package information
 inline constexpr uint8_t kPrefetchFlag = 0x80;  // prefetch prerequisites when a part arrives
 inline constexpr uint32_t kCompanion = 0x3C;    // u32, companion part object
 inline constexpr uint32_t kOwner = 0x40;        // u32, the owning PackageFile

@@ -83,8 +83,8 @@ GUEST_FUNCTION(0x1C4500, PackageViewer_OnInputPress) {
     } else if (target == guest_addr::PackageViewer_OnInputPress_Entry1C454E) {
       st8(self + PackageViewer::kDragRequest, 1);
       uint32_t pointer = ld32(guest_data::PointerInputObject);
-      st32(self + PackageViewer::kPointerX, ld32(pointer));
-      st32(self + PackageViewer::kPointerY, ld32(pointer + 4));
+      st32(self + PackageViewer::kPointerX, ld32(pointer + PointerInput::kX));
+      st32(self + PackageViewer::kPointerY, ld32(pointer + PointerInput::kY));
     } else if (target == guest_addr::PackageViewer_OnInputPress_Entry1C4569) {
       st8(self + PackageViewer::kZoomRequestB, 1);
     } else if (target == guest_addr::PackageViewer_OnInputPress_Entry1C4573) {

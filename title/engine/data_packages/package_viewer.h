@@ -163,11 +163,6 @@ inline constexpr uint32_t kSize = 28;
 inline constexpr uint32_t kConsoleSlot = 43;
 }  // namespace ViewerQuad
 
-// An identity 4x4 matrix of floats (one: the bits of 1.0 as the title image holds them).
-inline void viewer_put_identity(uint32_t m, uint32_t one) {
-  for (uint32_t i = 0; i < 16; ++i) st32(m + 4 * i, i % 5 == 0 ? one : 0);
-}
-
 // The package menus: the package manager's directory records and the menu codes.
 namespace ViewerPackageMenus {
 inline constexpr uint32_t kManagerDirectories = 12;  // in the manager: the directory pointers
@@ -245,24 +240,6 @@ inline constexpr uint32_t kPadFlags68 = 68;          // in the pad manager: bit 
 inline constexpr uint32_t kPadImageBit = 1u << 13;
 }  // namespace ViewerPage
 
-// The last component of a path text, split at the delimiters, into the RefString at out (shared,
-// one reference of its own). Calls return to ret.
-inline void viewer_last_path_component(GuestContext& c, uint32_t ret, uint32_t path, uint32_t out) {
-  GuestLocal parts(c, StringArray::kSize, 4);
-  GuestLocal text(c, RefString::kSize, 4);
-  GuestLocal delimiters(c, RefString::kSize, 4);
-  guest_fill32(parts.addr(), 0, 4);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, text.addr(), path);
-  c.icall_this(ret, guest_addr::RefString_InitFromCStr, delimiters.addr(), guest_data::TextPathDelimiters);
-  c.icall_this(ret, guest_addr::RefString_Split, text.addr(), parts.addr(), delimiters.addr(), 0u);
-  int32_t count = lds32(parts + StringArray::kCount);
-  st32(out, count > 0 ? ld32(ld32(parts + StringArray::kData) + 4 * static_cast<uint32_t>(count - 1)) : 0);
-  c.icall_this(ret, guest_addr::RefString_AddRef, out);
-  c.icall_this(ret, guest_addr::RefString_Release, delimiters.addr());
-  c.icall_this(ret, guest_addr::RefString_Release, text.addr());
-  c.icall_this(ret, guest_addr::StringArray_Clear, parts.addr());
-}
-
 // What the frame writes in the view member, the preview item and the light block.
 namespace ViewerFrame {
 inline constexpr uint32_t kViewport = 56;        // 4 s32 in the viewer's console base
@@ -292,6 +269,80 @@ inline constexpr uint32_t kLightAmbient = 96;
 inline constexpr uint32_t kLightCount = 3;
 inline constexpr uint16_t kParamsLightsUsed = 1u << 6;
 }  // namespace ViewerFrame
+
+// A rectangle of four s32 {x, y, width, height} as the console operations take it.
+namespace ViewerRect {
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kWidth = 8;
+inline constexpr uint32_t kHeight = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace ViewerRect
+
+// The pointer input record: s32 pixel positions.
+namespace PointerInput {
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kY = 4;
+}  // namespace PointerInput
+
+// What the entry information reads of the objects of the entries.
+namespace InfoImageHeader {  // the +196 row's image header
+inline constexpr uint32_t kSize0 = 0;  // 3 u16
+inline constexpr uint32_t kSize1 = 2;
+inline constexpr uint32_t kSize2 = 4;
+inline constexpr uint32_t kLevels = 12;  // byte
+inline constexpr uint32_t kByte17 = 17;
+inline constexpr uint32_t kByte18 = 18;
+inline constexpr uint32_t kFormat = 19;  // byte: index of the format's name
+}  // namespace InfoImageHeader
+
+namespace InfoSectionObject {  // the class-0x05 object
+inline constexpr uint32_t kHalf8 = 8;  // s16
+inline constexpr uint32_t kHalf16 = 16;
+inline constexpr uint32_t kHalf24 = 24;
+inline constexpr uint32_t kHalf48 = 48;
+inline constexpr uint32_t kOffset88 = 88;  // s32, self-relative
+inline constexpr uint32_t kWord132 = 132;
+}  // namespace InfoSectionObject
+
+namespace InfoModelObject {  // the class-0x03 object
+inline constexpr uint32_t kWord14 = 14;  // u16
+inline constexpr uint32_t kFlags = 16;   // u16, bits 8 to 13 shown
+inline constexpr uint32_t kByte20 = 20;
+inline constexpr uint32_t kFirstFlag = 8;
+inline constexpr uint32_t kFlagCount = 6;
+}  // namespace InfoModelObject
+
+namespace InfoSourceObject {  // the preview source's object
+inline constexpr uint32_t kWord4 = 4;
+inline constexpr uint32_t kBounds = 48;  // 4 words
+inline constexpr uint32_t kBoundCount = 4;
+inline constexpr uint32_t kWord128 = 128;
+inline constexpr uint32_t kWord132 = 132;
+}  // namespace InfoSourceObject
+
+// An identity 4x4 matrix of floats (one: the bits of 1.0 as the title image holds them).
+inline void viewer_put_identity(uint32_t m, uint32_t one) {
+  for (uint32_t i = 0; i < 16; ++i) st32(m + 4 * i, i % 5 == 0 ? one : 0);
+}
+
+// The last component of a path text, split at the delimiters, into the RefString at out (shared,
+// one reference of its own). Calls return to ret.
+inline void viewer_last_path_component(GuestContext& c, uint32_t ret, uint32_t path, uint32_t out) {
+  GuestLocal parts(c, StringArray::kSize, 4);
+  GuestLocal text(c, RefString::kSize, 4);
+  GuestLocal delimiters(c, RefString::kSize, 4);
+  guest_fill32(parts.addr(), 0, 4);
+  c.icall_this(ret, guest_addr::RefString_InitFromCStr, text.addr(), path);
+  c.icall_this(ret, guest_addr::RefString_InitFromCStr, delimiters.addr(), guest_data::TextPathDelimiters);
+  c.icall_this(ret, guest_addr::RefString_Split, text.addr(), parts.addr(), delimiters.addr(), 0u);
+  int32_t count = lds32(parts + StringArray::kCount);
+  st32(out, count > 0 ? ld32(ld32(parts + StringArray::kData) + 4 * static_cast<uint32_t>(count - 1)) : 0);
+  c.icall_this(ret, guest_addr::RefString_AddRef, out);
+  c.icall_this(ret, guest_addr::RefString_Release, delimiters.addr());
+  c.icall_this(ret, guest_addr::RefString_Release, text.addr());
+  c.icall_this(ret, guest_addr::StringArray_Clear, parts.addr());
+}
 
 // Adds an entry (text, code) to a menu node through a temporary RefString of the text: a submenu
 // (the new node comes back) or a plain entry. The calls return to ret.
@@ -326,11 +377,11 @@ inline uint32_t viewer_make_info_window(GuestContext& c, uint32_t ret, uint32_t 
   uint32_t renderer = ld32(guest_data::RendererObject);
   {
     GuestLocal rect(c, 16, 4);
-    st32(rect + 0, static_cast<uint32_t>(PackageInfoWindow::kEntryX));
-    st32(rect + 4, static_cast<uint32_t>(PackageInfoWindow::kEntryY));
-    st32(rect + 8, static_cast<uint32_t>(ld16(renderer + ViewerRenderer::kScreenWidth) -
+    st32(rect + ViewerRect::kX, static_cast<uint32_t>(PackageInfoWindow::kEntryX));
+    st32(rect + ViewerRect::kY, static_cast<uint32_t>(PackageInfoWindow::kEntryY));
+    st32(rect + ViewerRect::kWidth, static_cast<uint32_t>(ld16(renderer + ViewerRenderer::kScreenWidth) -
                                          PackageInfoWindow::kEntryMargin));
-    st32(rect + 12, static_cast<uint32_t>(height != 0 ? height
+    st32(rect + ViewerRect::kHeight, static_cast<uint32_t>(height != 0 ? height
                                                       : ld16(renderer + ViewerRenderer::kScreenHeight) - height_margin));
     c.icall_this(ret, guest_addr::Console_SetRect, window, rect.addr());
   }

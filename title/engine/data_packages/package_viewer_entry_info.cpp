@@ -85,12 +85,12 @@ GUEST_FUNCTION(0x1C7780, PackageViewer_ShowEntryInfo) {
       uint32_t o = find(guest_addr::DataPackage_FindData196, id);
       if (o == 0) break;
       print(guest_data::TextSeparator);
-      print(guest_data::TextInfoImageSize, static_cast<uint32_t>(ld16(o)), static_cast<uint32_t>(ld16(o + 2)),
-            static_cast<uint32_t>(ld16(o + 4)));
-      print(guest_data::TextInfoImageFormat, ld32(guest_data::ImageFormatNames + 4 * ld8(o + 19)));
-      print(guest_data::TextInfoImageLevels, static_cast<uint32_t>(ld8(o + 12)));
-      print(guest_data::TextInfoImageByte18, static_cast<uint32_t>(ld8(o + 18)));
-      print(guest_data::TextInfoImageByte17, static_cast<uint32_t>(ld8(o + 17)));
+      print(guest_data::TextInfoImageSize, static_cast<uint32_t>(ld16(o + InfoImageHeader::kSize0)), static_cast<uint32_t>(ld16(o + InfoImageHeader::kSize1)),
+            static_cast<uint32_t>(ld16(o + InfoImageHeader::kSize2)));
+      print(guest_data::TextInfoImageFormat, ld32(guest_data::ImageFormatNames + 4 * ld8(o + InfoImageHeader::kFormat)));
+      print(guest_data::TextInfoImageLevels, static_cast<uint32_t>(ld8(o + InfoImageHeader::kLevels)));
+      print(guest_data::TextInfoImageByte18, static_cast<uint32_t>(ld8(o + InfoImageHeader::kByte18)));
+      print(guest_data::TextInfoImageByte17, static_cast<uint32_t>(ld8(o + InfoImageHeader::kByte17)));
       break;
     }
     case E::kClassLink11:
@@ -111,26 +111,28 @@ GUEST_FUNCTION(0x1C7780, PackageViewer_ShowEntryInfo) {
       uint32_t o = find(guest_addr::PackageRoot_GetSectionData, id);  // DataPackage_FindClass05Object
       if (o == 0) break;
       print(guest_data::TextSeparator);
-      print(guest_data::TextInfoClass05Word132, ld32(o + 132));
-      print(guest_data::TextInfoClass05Half8, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + 8))));
-      print(guest_data::TextInfoClass05Half16, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + 16))));
-      print(guest_data::TextInfoClass05Half48, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + 48))));
-      print(guest_data::TextInfoClass05Half24, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + 24))));
-      uint32_t p = guest_self_relative(o + 88);
+      print(guest_data::TextInfoClass05Word132, ld32(o + InfoSectionObject::kWord132));
+      print(guest_data::TextInfoClass05Half8, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + InfoSectionObject::kHalf8))));
+      print(guest_data::TextInfoClass05Half16, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + InfoSectionObject::kHalf16))));
+      print(guest_data::TextInfoClass05Half48, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + InfoSectionObject::kHalf48))));
+      print(guest_data::TextInfoClass05Half24, static_cast<uint32_t>(static_cast<int32_t>(lds16(o + InfoSectionObject::kHalf24))));
+      uint32_t p = guest_self_relative(o + InfoSectionObject::kOffset88);
       print(guest_data::TextInfoClass05Offset88, p == 0 ? 0u : ld32(p));
       break;
     }
     case E::kClassModel: {
       uint32_t o = ld32(entry + TableRow::kObject);
       if (o == 0) break;
-      print(guest_data::TextInfoModelWord14, static_cast<uint32_t>(ld16(o + 14)));
-      print(guest_data::TextInfoModelByte20, static_cast<uint32_t>(ld8(o + 20)));
-      uint16_t flags = ld16(o + 16);
+      print(guest_data::TextInfoModelWord14, static_cast<uint32_t>(ld16(o + InfoModelObject::kWord14)));
+      print(guest_data::TextInfoModelByte20, static_cast<uint32_t>(ld8(o + InfoModelObject::kByte20)));
+      uint16_t flags = ld16(o + InfoModelObject::kFlags);
       const uint32_t marks[6] = {guest_data::TextDebugItemLabelA, guest_data::TextDebugItemLabelB,
                                  guest_data::TextFlagMarkC,       guest_data::TextDebugItemLabelA,
                                  guest_data::TextDebugItemLabelB, guest_data::TextFlagMarkC};
       uint32_t t[6];
-      for (uint32_t b = 0; b < 6; ++b) t[b] = (flags >> (8 + b)) & 1 ? marks[b] : guest_data::TextKeySeparator;
+      for (uint32_t b = 0; b < InfoModelObject::kFlagCount; ++b) {
+        t[b] = (flags >> (InfoModelObject::kFirstFlag + b)) & 1 ? marks[b] : guest_data::TextKeySeparator;
+      }
       print(guest_data::TextInfoModelFlags, t[0], t[1], t[2], t[3], t[4], t[5]);
       // The model statistics of the preview's source; a source without its companion slot shows
       // none, an item without one adds nothing.
@@ -156,14 +158,16 @@ GUEST_FUNCTION(0x1C7780, PackageViewer_ShowEntryInfo) {
       print(guest_data::TextInfoStatsTitle);
       print(guest_data::TextInfoStatsName, guest_self_relative(r));
       print(guest_data::TextInfoStatsSizes, ld32(r + E::kSlotValue), total);
-      print(guest_data::TextInfoStatsWord4, ld32(o2 + 4));
-      print(guest_data::TextInfoStatsWords132, ld32(o2 + 132), ld32(o2 + 128));
+      print(guest_data::TextInfoStatsWord4, ld32(o2 + InfoSourceObject::kWord4));
+      print(guest_data::TextInfoStatsWords132, ld32(o2 + InfoSourceObject::kWord132), ld32(o2 + InfoSourceObject::kWord128));
       print(guest_data::TextInfoStatsIdName, id_name(ld32(e2 + TableRow::kKey)));
       print(guest_data::TextInfoStatsText, r + E::kSlotText + ld32(r + E::kSlotText));
       print(guest_data::TextInfoStatsPartName, id_name(part_key(e2)));
       print(guest_data::TextSeparator);
       print(guest_data::TextInfoStatsBoundsTitle);
-      for (uint32_t w = 48; w <= 60; w += 4) print(guest_data::TextInfoStatsBound, ld32(o2 + w));
+      for (uint32_t b = 0; b < InfoSourceObject::kBoundCount; ++b) {
+        print(guest_data::TextInfoStatsBound, ld32(o2 + InfoSourceObject::kBounds + 4 * b));
+      }
       break;
     }
     case E::kClassMesh: {

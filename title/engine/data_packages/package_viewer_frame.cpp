@@ -193,8 +193,9 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
       }
       c.icall_this(site(27), guest_addr::SceneObject_SetPosition, item, position.addr());
       uint32_t q = item + PreviewItem::kRotation, t = delta.addr() + 16;
-      double qx = ldf32(q), qy = ldf32(q + 4), qz = ldf32(q + 8), qw = ldf32(q + 12);
-      double tx = ldf32(t), ty = ldf32(t + 4), tz = ldf32(t + 8), tw = ldf32(t + 12);
+      GuestVec4 qv{q}, tv{t};
+      double qx = qv.get(0), qy = qv.get(1), qz = qv.get(2), qw = qv.get(3);
+      double tx = tv.get(0), ty = tv.get(1), tz = tv.get(2), tw = tv.get(3);
       auto mul = [&](double a, double b) { return c.fprec(a * b); };
       auto add = [&](double a, double b) { return c.fprec(a + b); };
       auto sub = [&](double a, double b) { return c.fprec(a - b); };
@@ -202,10 +203,7 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
       float y = static_cast<float>(sub(add(add(mul(qw, ty), mul(qy, tw)), mul(qz, tx)), mul(qx, tz)));
       float z = static_cast<float>(sub(add(add(mul(qw, tz), mul(qz, tw)), mul(qx, ty)), mul(qy, tx)));
       float w = static_cast<float>(sub(sub(sub(mul(qw, tw), mul(qx, tx)), mul(qy, ty)), mul(qz, tz)));
-      stf32(q, x);
-      stf32(q + 4, y);
-      stf32(q + 8, z);
-      stf32(q + 12, w);
+      qv.store({x, y, z, w});
       st8(item + PreviewItem::kMatrixValid, 0);
     }
     if (ld8(self + PackageViewer::kLighting) != 0) {

@@ -189,10 +189,10 @@ GUEST_FUNCTION(0x1C6FA0, PackageViewer_FillPackageInfo) {
   uint32_t g3 = w.group(0, guest_data::TextPackageInfo337F98);
   uint32_t g4 = w.group(0, guest_data::TextPackageInfo337F88);
 
-  w.integer(g1, guest_data::TextPackageInfo337F80, ld32(dp + 8));
+  w.integer(g1, guest_data::TextPackageInfo337F80, ld32(dp + DataPackage::kWord8));
   w.integer(g1, guest_data::TextPackageInfo337F74, ld32(dp + DataPackage::kKey));
-  w.integer(g1, guest_data::TextPackageInfo337F68, ld32(dp + 20));
-  w.integer(g1, guest_data::TextPackageInfo337F5C, ld32(dp + 16));
+  w.integer(g1, guest_data::TextPackageInfo337F68, ld32(dp + DataPackage::kWord20));
+  w.integer(g1, guest_data::TextPackageInfo337F5C, ld32(dp + DataPackage::kWord16));
   w.integer(g1, guest_data::TextPackageInfo337F4C,
             static_cast<uint32_t>(static_cast<int32_t>(lds16(dp + DataPackage::kPartTable))));
   w.text(g1, 1, guest_data::TextPackageInfo337F40, std::tuple{}, guest_data::TextStringFormat,

@@ -194,8 +194,8 @@ GUEST_FUNCTION(0x1C83E0, PackageViewer_Page108) {
       uint32_t animation = (sub - 1) | P::kAnimationClass;
       ensure_entry_part(c, site(3), s.dp, animation);
       GuestLocal pair(c, 8, 4);
-      st32(pair + 0, package);
-      st32(pair + 4, sub - 1);
+      st32(pair + PackageRef::kPackage, package);
+      st32(pair + PackageRef::kId, sub - 1);
       c.icall_this(site(4), guest_addr::AnimatedModel_SetOverlayRef, ld32(self + PackageViewer::kPreviewItem),
                    pair.addr());
     }
@@ -245,10 +245,10 @@ GUEST_FUNCTION(0x1C8690, PackageViewer_Page196) {
     int32_t sh = sse_cvt_to_int32(c.fprec(static_cast<double>(h) * scale), c.g_mxcsr, true);
     {
       GuestLocal rect(c, 16, 4);
-      st32(rect + 0, static_cast<uint32_t>((lds32(self + P::kWindowWidth) - sw) / 2));
-      st32(rect + 4, static_cast<uint32_t>((lds32(self + P::kWindowHeight) - sh) / 2));
-      st32(rect + 8, static_cast<uint32_t>(sw));
-      st32(rect + 12, static_cast<uint32_t>(sh));
+      st32(rect + ViewerRect::kX, static_cast<uint32_t>((lds32(self + P::kWindowWidth) - sw) / 2));
+      st32(rect + ViewerRect::kY, static_cast<uint32_t>((lds32(self + P::kWindowHeight) - sh) / 2));
+      st32(rect + ViewerRect::kWidth, static_cast<uint32_t>(sw));
+      st32(rect + ViewerRect::kHeight, static_cast<uint32_t>(sh));
       c.icall_this(site(6), guest_addr::PackageViewer_DrawImageQuad, self, P::kImageColour, rect.addr());
     }
     if ((ld32(ld32(guest_data::PadManagerObject) + P::kPadFlags68) & P::kPadImageBit) != 0) {

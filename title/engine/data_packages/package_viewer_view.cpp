@@ -58,7 +58,7 @@ void multiply(GuestContext& c, uint32_t ret, uint32_t out, uint32_t a, uint32_t 
 // through the inverse of P x V; the previous position becomes the pointer's.
 std::array<double, 2> drag_motion(GuestContext& c, GuestSite site, uint32_t self, float u) {
   uint32_t pointer = ld32(guest_data::PointerInputObject);
-  int32_t px = lds32(pointer), py = lds32(pointer + 4);
+  int32_t px = lds32(pointer + PointerInput::kX), py = lds32(pointer + PointerInput::kY);
   Vec4 p1 = {static_cast<float>(px), static_cast<float>(py), 0.0f, u};
   Vec4 p0 = {static_cast<float>(lds32(self + PackageViewer::kPointerX)),
              static_cast<float>(lds32(self + PackageViewer::kPointerY)), 0.0f, u};
