@@ -164,6 +164,14 @@ TEST_F(ViewerCommandsTest, PackageInfoWindowIsMadeOnceAndFilled) {
   EXPECT_EQ(fill.count(), 1u);
 }
 
+TEST_F(ViewerCommandsTest, PackageInfoWindowWithoutMemory) {
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  auto& fill = fake(guest_addr::PackageViewer_FillPackageInfo, "Fill");
+  command(0x70000);
+  EXPECT_EQ(ld32(kViewer + V::kPackageInfoWindow), 0u);
+  EXPECT_EQ(fill.count(), 0u);
+}
+
 class SelectPackageTest : public ViewerCommandsTest {
  protected:
   void SetUp() override {

@@ -216,6 +216,14 @@ TEST_F(PreviewTest, PreviewIsBuiltOncePlacedAndPrinted) {
   EXPECT_EQ(ensure_->count(), 1u);
 }
 
+// An ID the package does not hold makes no part available; the item is still asked for.
+TEST_F(PreviewTest, AbsentEntryLoadsNoPart) {
+  entry_->returns(0);
+  call_this(PackageViewer_SetUpPreview, kViewer, kFile, 0x0B000042u);
+  EXPECT_EQ(ensure_->count(), 0u);
+  EXPECT_EQ(create_->count(), 1u);
+}
+
 TEST_F(PreviewTest, FailedCreationIsRetried) {
   create_->returns(0);
   call_this(PackageViewer_SetUpPreview, kViewer, kFile, 0x0B000042u);

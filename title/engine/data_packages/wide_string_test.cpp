@@ -264,6 +264,22 @@ TEST_F(WideStringTest, ConcatMakesANewStringAndKeepsLeft) {
   EXPECT_EQ(heap_.live_count(), 0);
 }
 
+// Without memory a reserve leaves no buffer and a grow keeps the string; nothing is written through
+// a null pointer or past the old buffer.
+TEST_F(WideStringTest, NoMemoryLeavesTheStringAsItWas) {
+  init(kS, u"abc");
+  uint32_t first = data(kS);
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  put_wide(kText2, u"a long text that does not fit in twenty-four units");
+  call_this(WideString_AppendWide, kS, kText2);
+  EXPECT_EQ(data(kS), first);
+  EXPECT_EQ(text(kS), u"abc");
+  st32(kT, 0);
+  call_this(WideString_AssignWide, kT, kText2);
+  EXPECT_EQ(data(kT), 0u);
+  heap_.free(first - 16);
+}
+
 // --- the array --------------------------------------------------------------------------------
 
 constexpr uint32_t kArray = 0x3230000;
