@@ -7,6 +7,7 @@
 
 #include "runtime/core/fnv1a.h"
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -90,12 +91,13 @@ struct XapiPathRecord {
 uint32_t xapi_create(GuestContext& c, GuestSite site, const std::string& path, uint32_t access,
                      uint32_t attributes, uint32_t share, uint32_t disposition, uint32_t options) {
   XapiPathRecord record(c, path);
-  GuestLocal out(c, 4 + IoStatusBlock::kSize);
-  st32(out + 0, XapiFile::kInvalidHandle);
+  GuestLocal out(c, XapiHandleOut::kSize);
+  st32(out + XapiHandleOut::kHandle, XapiFile::kInvalidHandle);
   const uint32_t status =
-      xapi_kernel(c, site(1), XapiKernel::kNtCreateFile, out + 0, access, record.attributes,
-                  out + 4, 0u, attributes, share, disposition, options);
-  const uint32_t handle = ld32(out + 0);
+      xapi_kernel(c, site(1), XapiKernel::kNtCreateFile, out + XapiHandleOut::kHandle, access,
+                  record.attributes, out + XapiHandleOut::kStatusBlock, 0u, attributes, share,
+                  disposition, options);
+  const uint32_t handle = ld32(out + XapiHandleOut::kHandle);
   if (!xapi_status_ok(status)) return XapiFile::kInvalidHandle;
   return handle;
 }
@@ -103,13 +105,14 @@ uint32_t xapi_create(GuestContext& c, GuestSite site, const std::string& path, u
 // Opens a directory for listing or a volume query.
 uint32_t xapi_open_directory(GuestContext& c, GuestSite site, const std::string& path) {
   XapiPathRecord record(c, path);
-  GuestLocal out(c, 4 + IoStatusBlock::kSize);
-  st32(out + 0, XapiFile::kInvalidHandle);
+  GuestLocal out(c, XapiHandleOut::kSize);
+  st32(out + XapiHandleOut::kHandle, XapiFile::kInvalidHandle);
   const uint32_t status =
-      xapi_kernel(c, site(2), XapiKernel::kNtOpenFile, out + 0,
-                  NtFile::kListDirectory | NtFile::kSynchronize, record.attributes, out + 4,
-                  NtFile::kShareReadWrite, NtFile::kDirectoryFile | NtFile::kSynchronousIo);
-  const uint32_t handle = ld32(out + 0);
+      xapi_kernel(c, site(2), XapiKernel::kNtOpenFile, out + XapiHandleOut::kHandle,
+                  NtFile::kListDirectory | NtFile::kSynchronize, record.attributes,
+                  out + XapiHandleOut::kStatusBlock, NtFile::kShareReadWrite,
+                  NtFile::kDirectoryFile | NtFile::kSynchronousIo);
+  const uint32_t handle = ld32(out + XapiHandleOut::kHandle);
   if (!xapi_status_ok(status)) return XapiFile::kInvalidHandle;
   return handle;
 }
@@ -131,20 +134,22 @@ bool xapi_volume_size(GuestContext& c, GuestSite site, uint32_t root, uint32_t r
 }
 
 uint32_t xapi_alloc_page(GuestContext& c, GuestSite site, uint32_t size) {
-  GuestLocal v(c, 8);
-  st32(v + 0, 0);
-  st32(v + 4, size);
-  const uint32_t status = xapi_kernel(c, site(5), XapiKernel::kNtAllocateVirtualMemory, v + 0, 0u,
-                                      v + 4, NtFile::kMemCommitReserve, NtFile::kPageReadWrite);
+  GuestLocal v(c, XapiMemoryRequest::kSize);
+  st32(v + XapiMemoryRequest::kBase, 0);
+  st32(v + XapiMemoryRequest::kRegionSize, size);
+  const uint32_t status = xapi_kernel(
+      c, site(5), XapiKernel::kNtAllocateVirtualMemory, v + XapiMemoryRequest::kBase, 0u,
+      v + XapiMemoryRequest::kRegionSize, NtFile::kMemCommitReserve, NtFile::kPageReadWrite);
   if (!xapi_status_ok(status)) return 0;
-  return ld32(v + 0);
+  return ld32(v + XapiMemoryRequest::kBase);
 }
 
 void xapi_free_page(GuestContext& c, GuestSite site, uint32_t base) {
-  GuestLocal v(c, 8);
-  st32(v + 0, base);
-  st32(v + 4, 0);
-  xapi_kernel(c, site(6), XapiKernel::kNtFreeVirtualMemory, v + 0, v + 4, NtFile::kMemRelease);
+  GuestLocal v(c, XapiMemoryRequest::kSize);
+  st32(v + XapiMemoryRequest::kBase, base);
+  st32(v + XapiMemoryRequest::kRegionSize, 0);
+  xapi_kernel(c, site(6), XapiKernel::kNtFreeVirtualMemory, v + XapiMemoryRequest::kBase,
+              v + XapiMemoryRequest::kRegionSize, NtFile::kMemRelease);
 }
 
 // A transfer on a file: the overlapped record carries the offset and takes the status block, or,
@@ -190,8 +195,8 @@ bool xapi_read_meta_name(GuestContext& c, GuestSite site, const std::string& dir
   GuestLocal buffer(c, SaveGameMeta::kReadLimit + 16, 8);
   const uint32_t offset = buffer + SaveGameMeta::kReadLimit;
   const uint32_t iosb = offset + 8;
-  st32(offset, 0);
-  st32(offset + 4, 0);
+  st32(offset + WordPair::kFirst, 0);
+  st32(offset + WordPair::kSecond, 0);
   st32(iosb + IoStatusBlock::kInformation, 0);
   const uint32_t status = xapi_kernel(c, site(9), XapiKernel::kNtReadFile, file, 0u, 0u, 0u, iosb,
                                       buffer.addr(), SaveGameMeta::kReadLimit, offset);
@@ -388,7 +393,7 @@ GUEST_UNPLACED(Xapi_GetFileSize) {
                                         FileStandardInfo::kSize, NtFile::kStandardInformation);
     if (xapi_status_ok(status)) {
       low = ld32(v + FileStandardInfo::kEndOfFile);
-      if (high != 0) st32(high, ld32(v + FileStandardInfo::kEndOfFile + 4));
+      if (high != 0) st32(high, ld32(v + FileStandardInfo::kEndOfFile + WordPair::kSecond));
       t_xapi_last_error = XapiError::kSuccess;
     }
   }
@@ -548,8 +553,8 @@ GUEST_UNPLACED(Xapi_XCreateSaveGame) {
       GuestLocal v(c, bytes + 16, 8);
       for (size_t i = 0; i < text.size(); ++i) st16(v + 2 * static_cast<uint32_t>(i), text[i]);
       const uint32_t offset = v + ((bytes + 7) & ~7u);
-      st32(offset, 0);
-      st32(offset + 4, 0);
+      st32(offset + WordPair::kFirst, 0);
+      st32(offset + WordPair::kSecond, 0);
       status = xapi_kernel(c, site(11), XapiKernel::kNtWriteFile, file, 0u, 0u, 0u, offset + 8,
                            v.addr(), bytes, offset);
     }

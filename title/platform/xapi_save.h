@@ -112,6 +112,21 @@ inline constexpr uint32_t kInformation = 0x4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace IoStatusBlock
 
+// The locals of a file open: the handle the kernel writes, then the open's status block.
+namespace XapiHandleOut {
+inline constexpr uint32_t kHandle = 0x0;
+inline constexpr uint32_t kStatusBlock = 0x4;
+inline constexpr uint32_t kSize = 4 + IoStatusBlock::kSize;
+}  // namespace XapiHandleOut
+
+// The locals of a virtual-memory allocation or release: the region's base and its size, both
+// passed by address.
+namespace XapiMemoryRequest {
+inline constexpr uint32_t kBase = 0x0;
+inline constexpr uint32_t kRegionSize = 0x4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace XapiMemoryRequest
+
 // Kernel file-open values.
 namespace NtFile {
 inline constexpr uint32_t kListDirectory = 0x1;

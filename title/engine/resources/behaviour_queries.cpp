@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -107,8 +108,8 @@ GUEST_FUNCTION(0x1F0180, Package_QueryPointBlocks) {
   const uint32_t section = package_section_of(c, site(1), self, &root);
   if (section != 0) {
     c.icall_this(site(6), guest_addr::PlaneTree_FindLeaf,
-                 guest_self_relative(section + Section::kPlaneTree), ld32(q), ld32(q + 4),
-                 ld32(q + 8), ld32(q + 12));
+                 guest_self_relative(section + Section::kPlaneTree), ld32(q), ld32(q + Vec4::kY),
+                 ld32(q + Vec4::kZ), ld32(q + Vec4::kW));
     answer = behaviour_cell(c, site, 7, self, section, root, c.g_eax, item, q,
                             guest_addr::LargeObjectRoutine_Entry, 0);
   }

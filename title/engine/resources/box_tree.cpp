@@ -3,6 +3,8 @@
 #include "title/engine/resources/box_tree.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/core/typed_id.h"
 #include "title/engine/lists/bounding_box.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_core.h"
@@ -85,8 +87,8 @@ void store_empty_box(uint32_t box) {
     st32(box + BoundingBox::kMin + 4 * a, lo);
     st32(box + BoundingBox::kMax + 4 * a, hi);
   }
-  st32(box + BoundingBox::kMin + 12, 0);
-  st32(box + BoundingBox::kMax + 12, 0);
+  st32(box + BoundingBox::kMin + Vec4::kW, 0);
+  st32(box + BoundingBox::kMax + Vec4::kW, 0);
 }
 
 // cdecl (node, segment query, out list).
@@ -131,17 +133,17 @@ GUEST_FUNCTION(0x1ED320, SectionPlacement_BuildMatrix) {
     GuestLocal m(c, 64 * 3 + 16);
     const uint32_t rotation = m.addr(), scale = m + 64, product = m + 128, angles = m + 192;
     guest_copy(angles, placement + PlacementRecord::kAngles, 12);
-    st32(angles + 12, 0);
+    st32(angles + Vec4::kW, 0);
     c.icall_this(site(1), guest_addr::BuildRotationMatrix, rotation, angles,
                  kPlacementRotationMode);
     guest_fill32(scale, 0, 16);
-    st32(scale + 0, ld32(placement + PlacementRecord::kScale + 0));
-    st32(scale + 20, ld32(placement + PlacementRecord::kScale + 4));
-    st32(scale + 40, ld32(placement + PlacementRecord::kScale + 8));
-    st32(scale + 60, one);
+    st32(scale + Matrix4::element(0, 0), ld32(placement + PlacementRecord::kScale + Vec4::kX));
+    st32(scale + Matrix4::element(1, 1), ld32(placement + PlacementRecord::kScale + Vec4::kY));
+    st32(scale + Matrix4::element(2, 2), ld32(placement + PlacementRecord::kScale + Vec4::kZ));
+    st32(scale + Matrix4::element(3, 3), one);
     c.icall_std(site(2), guest_addr::Xgx_MatrixMultiply, product, rotation, scale);
     guest_copy(product + 48, placement + PlacementRecord::kPosition, 12);
-    st32(product + 60, one);
+    st32(product + Matrix4::element(3, 3), one);
     guest_copy(out, product, 64);
   }
   c.g_eax = out;
@@ -160,9 +162,9 @@ GUEST_FUNCTION(0x1ED580, BoxTree_Refit) {
       const uint32_t packed = record + BoxTreeChild::kBox;
       GuestLocal box(c, BoundingBox::kSize);
       guest_copy(box + BoundingBox::kMin, packed + PackedBox::kMin, 12);
-      st32(box + BoundingBox::kMin + 12, 0);
+      st32(box + BoundingBox::kMin + Vec4::kW, 0);
       guest_copy(box + BoundingBox::kMax, packed + PackedBox::kMax, 12);
-      st32(box + BoundingBox::kMax + 12, 0);
+      st32(box + BoundingBox::kMax + Vec4::kW, 0);
       c.call_this(site(1), BoxTree_Refit, section, record + ld32(record + BoxTreeChild::kNode),
                   root, box.addr());
       c.icall_this(site(2), guest_addr::PackedBox_FromBoundingBox, packed, box.addr());
@@ -178,7 +180,8 @@ GUEST_FUNCTION(0x1ED580, BoxTree_Refit) {
                     root + PackageDataRoot::kObjectEntries, PackageDataRoot::kEntrySize20);
       const int32_t k = static_cast<int32_t>(c.g_eax);
       if (k < 0) continue;
-      const uint32_t entries = guest_self_relative(root + PackageDataRoot::kObjectEntries + 4);
+      const uint32_t entries =
+          guest_self_relative(root + PackageDataRoot::kObjectEntries + IdTable::kEntries);
       if (entries == 0) continue;
       const uint32_t model =
           ld32(entries + PackageDataRoot::kEntrySize20 * static_cast<uint32_t>(k) +

@@ -96,8 +96,8 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
                    matrix = world0 + 64, point = matrix + 64, records = point + 16;
     guest_copy(own, params, kRenderParamsSize);
     guest_copy(guest_data::CurrentCellLightValues, state + CellState::kCurrentLight, 16);
-    st32(guest_data::CurrentCellEnvironment, ld32(state + CellState::kCurrentLight + 16));
-    st8(guest_data::CurrentCellEnvironmentByte, ld8(state + CellState::kCurrentLight + 20));
+    st32(guest_data::CurrentCellEnvironment, ld32(state + CellState::kCurrentColour));
+    st8(guest_data::CurrentCellEnvironmentByte, ld8(state + CellState::kCurrentFlag));
     c.icall_cdecl(site(1), guest_addr::RenderParams_ApplyGlobal, own);
     const uint32_t cell_number = ld8(state + CellState::kLocation);
     const uint32_t lighting = ld32(guest_data::ActiveLightingObject);

@@ -3,6 +3,7 @@
 #include "title/engine/resources/cell_set.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/bounding_box.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/record_arrays.h"
@@ -104,7 +105,7 @@ GUEST_FUNCTION(0x1F2080, CellSet_ctor) {
   st32(self + CellSet::kRecords28, 0);
   st32(self + CellSet::kRecords28Count, 0);
   st32(self + CellSet::kSounds, 0);
-  st32(self + CellSet::kSounds + 4, 0);
+  st32(self + CellSet::kSounds + WordPair::kSecond, 0);
   for (uint32_t k = 0; k < CellSet::kSlotCount; ++k) {
     const uint32_t slot = self + CellSet::kSlots + CellSet::kSlotSize * k;
     st32(slot + SoundSlot::kItem, 0);
@@ -172,7 +173,7 @@ GUEST_FUNCTION(0x1F1CD0, CellSet_Load) {
                ld32(section + Section::kRecord28Count));
   const uint32_t owned = ld32(section + Section::kOwnedSlots);
   cell_set_resize_words(c, site, owned, self + CellSet::kOwned, 11);
-  for (uint32_t k = 0; k < owned; ++k) st32(ld32(self + CellSet::kOwnedData) + 4 * k, 0);
+  guest_fill32(ld32(self + CellSet::kOwnedData), 0, owned);
   c.call_this(site(14), CellSet_Reset, self);
   c.ret(8);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/resources/cell_set.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
@@ -37,9 +38,12 @@ void sound_setting(GuestContext& c, uint32_t ret, uint32_t value) {
 
 // The emitter's distance test from the view point: squared distance <= radius squared.
 bool emitter_in_reach(uint32_t e) {
-  const float dx = ldf32(guest_data::ViewPoint + 0) - ldf32(e + SoundEmitter::kPosition + 0);
-  const float dy = ldf32(guest_data::ViewPoint + 4) - ldf32(e + SoundEmitter::kPosition + 4);
-  const float dz = ldf32(guest_data::ViewPoint + 8) - ldf32(e + SoundEmitter::kPosition + 8);
+  const float dx =
+      ldf32(guest_data::ViewPoint + Vec4::kX) - ldf32(e + SoundEmitter::kPosition + Vec4::kX);
+  const float dy =
+      ldf32(guest_data::ViewPoint + Vec4::kY) - ldf32(e + SoundEmitter::kPosition + Vec4::kY);
+  const float dz =
+      ldf32(guest_data::ViewPoint + Vec4::kZ) - ldf32(e + SoundEmitter::kPosition + Vec4::kZ);
   const float r = ldf32(e + SoundEmitter::kRadius);
   return dx * dx + dy * dy + dz * dz <= r * r;
 }
@@ -201,7 +205,7 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
       const uint32_t t = triggers + 4 * i;
       const uint32_t channel = 1u << (ld8(t) & 31);
       if ((mask & channel) == 0) continue;
-      const uint32_t e = emitters + SoundEmitter::kSize * ld16(t + 2);
+      const uint32_t e = emitters + SoundEmitter::kSize * ld16(t + SoundTrigger::kEmitter);
       const uint32_t id = ld32(e + SoundEmitter::kId);
       uint32_t slot = 0;
       for (uint32_t k = 0; k < CellSet::kSlotCount && slot == 0; ++k) {
@@ -232,8 +236,8 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
         position = out.addr();
         flag = 1;
       }
-      c.call_std(site(3), CellSound_Update, e, slot, ld32(position), ld32(position + 4),
-                 ld32(position + 8), ld32(position + 12), flag);
+      c.call_std(site(3), CellSound_Update, e, slot, ld32(position), ld32(position + Vec4::kY),
+                 ld32(position + Vec4::kZ), ld32(position + Vec4::kW), flag);
       if (c.al() == 0) {
         st16(slot + SoundSlot::kLocation, static_cast<uint16_t>(code));
         st32(slot + SoundSlot::kTag, tag);
@@ -294,7 +298,7 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
     if (kind == SoundClass::kSound) {
       GuestLocal v(c, 32, 16);
       guest_copy(v.addr(), e + SoundEmitter::kPosition, 12);
-      st32(v + 12, 0);
+      st32(v + Vec4::kW, 0);
       guest_fill32(v + 16, 0, 4);
       c.icall_this(site(1), guest_addr::SoundQueue_StartOnList2, self + CellSet::kSounds, id,
                    v.addr(), v + 16, ld32(e + SoundEmitter::kVolume),

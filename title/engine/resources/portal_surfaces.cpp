@@ -2,6 +2,7 @@
 // the clip matrix, faded by depth and handed to the primitive renderer with their package
 // records.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_core.h"
@@ -68,7 +69,7 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
         for (uint32_t k = 0; k < m; ++k) {
           c.icall_std(site(1), guest_addr::Xgx_VectorTransform, depths + 16 * k,
                       surface + kVertices + kVertexSize * k, clip);
-          const float z = ldf32(depths + 16 * k + 8);
+          const float z = ldf32(depths + Vec4::kSize * k + Vec4::kZ);
           if (z >= max_z) max_z = z;
         }
         const float start = distance - ldf32(guest_data::FloatThree);
@@ -77,9 +78,9 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
         for (uint32_t k = 0; k < m; ++k) {
           const uint32_t v = surface + kVertices + kVertexSize * k;
           guest_copy(out + kVertexSize * k, v, kCopied);
-          double t =
-              (static_cast<double>(ldf32(depths + 16 * k + 8)) - static_cast<double>(start)) *
-              scale;
+          double t = (static_cast<double>(ldf32(depths + Vec4::kSize * k + Vec4::kZ)) -
+                      static_cast<double>(start)) *
+                     scale;
           if (t < 0.0) t = 0.0;
           if (t > 1.0) t = 1.0;
           const uint32_t colour = ld32(v + kColour);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/resources/prompt.h"
@@ -48,11 +49,11 @@ GUEST_FUNCTION(0x1F26F0, PromptHandle_Show) {
   const int32_t w = ld16(renderer + RendererBase::kHeight);
   const int32_t h = ld16(renderer + RendererBase::kWidth);
   {
-    GuestLocal rect(c, 16);
-    st32(rect + 0, static_cast<uint32_t>(w / 2 - PromptBox::kRectHalfLeft));
-    st32(rect + 4, static_cast<uint32_t>(h / 2 - PromptBox::kRectHalfUp));
-    st32(rect + 8, static_cast<uint32_t>(PromptBox::kRectWidth));
-    st32(rect + 12, static_cast<uint32_t>(PromptBox::kRectHeight));
+    GuestLocal rect(c, ViewRect::kSize);
+    st32(rect + ViewRect::kX, static_cast<uint32_t>(w / 2 - PromptBox::kRectHalfLeft));
+    st32(rect + ViewRect::kY, static_cast<uint32_t>(h / 2 - PromptBox::kRectHalfUp));
+    st32(rect + ViewRect::kWidth, static_cast<uint32_t>(PromptBox::kRectWidth));
+    st32(rect + ViewRect::kHeight, static_cast<uint32_t>(PromptBox::kRectHeight));
     c.icall_this(site(3), guest_addr::Console_SetRect, box, rect.addr());
   }
   stf32(box + PromptBox::kCharAspect, PromptBox::kShowCharAspect);
@@ -133,7 +134,9 @@ GUEST_FUNCTION(0x1F26F0, PromptHandle_Show) {
           write_line(start);
           start = brk + 1;
         } else {
-          st8(pos - 1, 0);
+          // No blank to break at: the terminator takes the last character's place.
+          const uint32_t last = pos - 1;
+          st8(last, 0);
           write_line(start);
           start = pos;
         }

@@ -4,6 +4,8 @@
 #include "title/engine/resources/query_dispatch.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/lists/bounding_box.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
@@ -139,7 +141,7 @@ GUEST_FUNCTION(0x1EFA80, Package_SegmentQuery) {
         for (uint32_t a = 0; a < 3; ++a)
           stf32(offset + 4 * a,
                 f32_sub(q + kStart + 4 * a, o + PackageObject::kTransform + 48 + 4 * a));
-        st32(offset + 12, ld32(guest_data::FloatOne));
+        st32(offset + Vec4::kW, ld32(guest_data::FloatOne));
         c.icall_std(site(14), guest_addr::Xgx_VectorTransform, q + kLocalStart, offset, transposed);
         c.icall_std(site(15), guest_addr::Xgx_VectorTransform, q + kLocalDirection, q + kDirection,
                     transposed);
@@ -165,7 +167,8 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
   const uint32_t selector = q + kSelector;
   c.icall_this(site(2), guest_addr::PlaneTree_FindLeaf,
                guest_self_relative(section + Section::kPlaneTree), ld32(q + kPoint),
-               ld32(q + kPoint + 4), ld32(q + kPoint + 8), ld32(q + kPoint + 12));
+               ld32(q + kPoint + Vec4::kY), ld32(q + kPoint + Vec4::kZ),
+               ld32(q + kPoint + Vec4::kW));
   const uint32_t e = cell_entry(c, site(3), root, cell_record(section, c.g_eax));
   if (e != 0) {
     const uint32_t h = query_handler(c, site(4), selector, e);
@@ -176,16 +179,16 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
     const uint32_t box = locals.addr(), transposed = box + 32, v = transposed + 64, out = v + 16,
                    point = out + 16;
     const float k = ldf32(guest_data::FloatOne);
-    const float x = ldf32(q + kPoint), z = ldf32(q + kPoint + 8);
+    const float x = ldf32(q + kPoint), z = ldf32(q + kPoint + Vec4::kZ);
 
-    stf32(box + 0, x - k);
-    st32(box + 4, ld32(q + kLowY));
-    stf32(box + 8, z - k);
-    st32(box + 12, 0);
-    stf32(box + 16, x + k);
-    st32(box + 20, ld32(q + kHighY));
-    stf32(box + 24, z + k);
-    st32(box + 28, 0);
+    stf32(box + BoundingBox::kMin + Vec4::kX, x - k);
+    st32(box + BoundingBox::kMin + Vec4::kY, ld32(q + kLowY));
+    stf32(box + BoundingBox::kMin + Vec4::kZ, z - k);
+    st32(box + BoundingBox::kMin + Vec4::kW, 0);
+    stf32(box + BoundingBox::kMax + Vec4::kX, x + k);
+    st32(box + BoundingBox::kMax + Vec4::kY, ld32(q + kHighY));
+    stf32(box + BoundingBox::kMax + Vec4::kZ, z + k);
+    st32(box + BoundingBox::kMax + Vec4::kW, 0);
     // The y fields moved with the object's frame: the bounds and the four result y values.
     auto shift_y = [&](float dy) {
       stf32(q + kLowY, ldf32(q + kLowY) + dy);
@@ -198,10 +201,11 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
     // out = M (v with w = 0) + T, all four components.
     auto to_world = [&](uint32_t o, uint32_t at) {
       guest_copy(v, at, 12);
-      st32(v + 12, 0);
+      st32(v + Vec4::kW, 0);
       c.icall_std(site(6), guest_addr::Xgx_VectorTransform, out, v, o + PackageObject::kTransform);
       for (uint32_t a = 0; a < 4; ++a)
-        stf32(at + 4 * a, ldf32(out + 4 * a) + ldf32(o + PackageObject::kTransform + 48 + 4 * a));
+        stf32(at + 4 * a,
+              ldf32(out + 4 * a) + ldf32(o + PackageObject::kTransform + Matrix4::element(3, a)));
     };
     const int32_t objects = lds32(self + Package::kObjectCount);
     for (int32_t j = 0; j < objects; ++j) {
@@ -210,8 +214,8 @@ GUEST_FUNCTION(0x1F0320, Package_PointQuery) {
       if (c.al() == 0) continue;
       const uint32_t h = object_handler(c, site(8), site(9), root, o, selector);
       if (h == 0) continue;
-      const uint32_t t = o + PackageObject::kTransform + 48;
-      const float ty = ldf32(t + 4);
+      const uint32_t t = o + PackageObject::kTransform + Matrix4::kTranslation;
+      const float ty = ldf32(t + Vec4::kY);
       c.icall_this(site(10), guest_addr::Matrix4_Transpose, o + PackageObject::kTransform,
                    transposed);
       for (uint32_t a = 0; a < 4; ++a) stf32(point + 4 * a, f32_sub(q + kPoint + 4 * a, t + 4 * a));

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_resources.h"
@@ -100,16 +101,16 @@ GUEST_FUNCTION(0x1EF910, ConstructZeroPairs) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = first + Array104::kSize * i;
     if (at != 0) {
-      st32(at, 0);
-      st32(at + 4, 0);
+      st32(at + WordPair::kFirst, 0);
+      st32(at + WordPair::kSecond, 0);
     }
   }
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x1EEE00, ZeroPair_ctor) {
-  st32(c.g_ecx, 0);
-  st32(c.g_ecx + 4, 0);
+  st32(c.g_ecx + WordPair::kFirst, 0);
+  st32(c.g_ecx + WordPair::kSecond, 0);
   c.g_eax = c.g_ecx;
   c.ret(0);
 }
@@ -127,16 +128,20 @@ GUEST_FUNCTION(0x1EF7C0, WordArray_SetSize) {
   c.ret(8);
 }
 
-GUEST_FUNCTION(0x1EF8D0, WordArray_DeletingDtor) {
-  deleting_dtor_with(c, site, [&](uint32_t self) {
-    st32(self + RecordArray::kVtable, guest_data::WordArray_vtable);
-    const uint32_t data = ld32(self + RecordArray::kData);
-    if (data != 0) {
-      c.icall_cdecl(site(3), guest_addr::MemFree, data);
-      st32(self + RecordArray::kData, 0);
-    }
-  });
+// The array's destructor, which the guest runs inline: its own vtable back, the element block
+// freed.
+DELETING_DTOR_BODY(word_array_dtor, WordArray_DeletingDtor) {
+  const uint32_t self = c.g_ecx;
+  st32(self + RecordArray::kVtable, guest_data::WordArray_vtable);
+  const uint32_t data = ld32(self + RecordArray::kData);
+  if (data != 0) {
+    c.icall_cdecl(site(1), guest_addr::MemFree, data);
+    st32(self + RecordArray::kData, 0);
+  }
+  c.ret(0);
 }
+
+GUEST_FUNCTION(0x1EF8D0, WordArray_DeletingDtor) { deleting_dtor(c, site, word_array_dtor); }
 
 // --- Array104Array
 // -------------------------------------------------------------------------------------

@@ -105,10 +105,11 @@ GUEST_FUNCTION(0x1F2DF0, SaveStorage_CheckSpace) {
       blocks_needed = (needed + (SaveStorage::kBlockBytes - 1)) / SaveStorage::kBlockBytes;
     }
     st32(self + SaveStorage::kBlocksNeeded, blocks_needed);
-    GuestLocal counts(c, 24, 8);  // free bytes available, total bytes, total free bytes
-    c.call_std(site(2), Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot, counts + 0, counts + 8,
-               counts + 16);
-    free_bytes = guest_load64(counts + 16);
+    GuestLocal counts(c, DiskFreeSpace::kSize, 8);
+    c.call_std(site(2), Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot,
+               counts + DiskFreeSpace::kFreeBytesAvailable, counts + DiskFreeSpace::kTotalBytes,
+               counts + DiskFreeSpace::kTotalFreeBytes);
+    free_bytes = guest_load64(counts + DiskFreeSpace::kTotalFreeBytes);
   }
   const uint32_t free_blocks = static_cast<uint32_t>((free_bytes + (SaveStorage::kBlockBytes - 1)) /
                                                      SaveStorage::kBlockBytes);

@@ -109,6 +109,14 @@ inline constexpr uint32_t kFlagOverwrite = 0x20;      // overwrite without askin
 inline constexpr uint32_t kFlagNoMessages = 0x80000;  // no saving / saved messages
 }  // namespace SaveStorage
 
+// The three 64-bit counts of the drive's free-space query, on the space check's stack.
+namespace DiskFreeSpace {
+inline constexpr uint32_t kFreeBytesAvailable = 0;
+inline constexpr uint32_t kTotalBytes = 8;
+inline constexpr uint32_t kTotalFreeBytes = 16;
+inline constexpr uint32_t kSize = 24;
+}  // namespace DiskFreeSpace
+
 // The launch-data record of the dashboard's memory screen.
 namespace DashboardLaunch {
 inline constexpr uint32_t kReason = 0x0;

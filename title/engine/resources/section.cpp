@@ -4,6 +4,7 @@
 #include "title/engine/resources/section.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/lists/bounding_box.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -121,7 +122,8 @@ GUEST_FUNCTION(0x1EE650, Section_FindNearestAssetRecord) {
   float best = ldf32(guest_data::LargeDistanceSentinel);
   int32_t result = -1;
   const int32_t count = lds16(section + Section::kRecordCount);
-  const float px = ldf32(point + 0), py = ldf32(point + 4), pz = ldf32(point + 8);
+  const float px = ldf32(point + Vec4::kX), py = ldf32(point + Vec4::kY),
+              pz = ldf32(point + Vec4::kZ);
   for (int32_t r = 0; r < count; ++r) {
     const uint32_t record = section_record(section, r);
     if (ld16(record + AssetRecord::kKind) == AssetRecord::kKindExcluded) continue;

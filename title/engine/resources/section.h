@@ -63,6 +63,14 @@ inline constexpr uint32_t kTriggers = 128;  // s32 self-relative, 4-byte entries
 inline constexpr uint32_t kSize = 132;
 }  // namespace SectionCell
 
+// --- SoundTrigger (4 bytes): one entry of a cell's trigger list
+// ---------------------------------
+namespace SoundTrigger {
+inline constexpr uint32_t kChannel = 0;  // byte: the channel's bit number
+inline constexpr uint32_t kEmitter = 2;  // u16: index of the section's SoundEmitter
+inline constexpr uint32_t kSize = 4;
+}  // namespace SoundTrigger
+
 // --- CellLink (8 bytes), stored in groups
 // ----------------------------------------------------------
 namespace CellLink {

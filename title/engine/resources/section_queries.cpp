@@ -1,6 +1,7 @@
 // The section's spatial queries: the cells a sphere or a box reaches through their portals, the
 // cells a segment crosses, and the portal closest to a point.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/resources/section.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_resources.h"
@@ -40,8 +41,8 @@ GUEST_FUNCTION(0x1EEBA0, Section_CollectCellsInSphere) {
   const uint32_t point = c.arg(0), out = c.arg(2);
   const double radius = static_cast<double>(c.arg_f32(1));
   c.icall_this(site(1), guest_addr::PlaneTree_FindLeaf,
-               guest_self_relative(section + Section::kPlaneTree), ld32(point + 0), ld32(point + 4),
-               ld32(point + 8), ld32(point + 12));
+               guest_self_relative(section + Section::kPlaneTree), ld32(point),
+               ld32(point + Vec4::kY), ld32(point + Vec4::kZ), ld32(point + Vec4::kW));
   const uint32_t cell = c.g_eax;
   st32(out, cell);
   uint32_t count = 1;
@@ -86,9 +87,9 @@ GUEST_FUNCTION(0x1EF3C0, Section_CollectCellsOnSegment) {
   const uint32_t section = c.g_ecx;
   const uint32_t from = c.arg(0), to = c.arg(1), out = c.arg(2);
   c.icall_this(site(1), guest_addr::PlaneTree_WalkSegmentDefault,
-               guest_self_relative(section + Section::kPlaneTree), ld32(from), ld32(from + 4),
-               ld32(from + 8), ld32(from + 12), ld32(to), ld32(to + 4), ld32(to + 8), ld32(to + 12),
-               out);
+               guest_self_relative(section + Section::kPlaneTree), ld32(from),
+               ld32(from + Vec4::kY), ld32(from + Vec4::kZ), ld32(from + Vec4::kW), ld32(to),
+               ld32(to + Vec4::kY), ld32(to + Vec4::kZ), ld32(to + Vec4::kW), out);
   c.ret(12);
 }
 
