@@ -1,0 +1,109 @@
+// ParticleSystem: the 16-byte object an emitter node owns when it plays particles, with the
+// element array of one of three families (A, B, C); the element record of family A; and what the
+// families share: the definition's tracks, the phase stepper, the colour packing and the title's
+// global random step. The emitter node's fields and the definition record are those of
+// EffectInstance and EffectDef (title/engine/vector_maths/effect_instance.h).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/engine/vector_maths/effect_instance.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
+
+// ParticleSystem (base virtual table guest_data::ParticleSystem_vtable; the families'
+// EffectKindHandler1_vtable, EffectKindHandler3_vtable and EffectKindHandler4_vtable).
+namespace ParticleSystem {
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kArrayBytes = 4;   // capacity x element size
+inline constexpr uint32_t kScaledCount = 8;  // capacity x 44 (A) or x 64 (B, C)
+inline constexpr uint32_t kElements = 12;    // the element array, 0 when none
+inline constexpr uint32_t kElementSizeA = 116;
+inline constexpr uint32_t kElementSizeBC = 100;
+inline constexpr uint32_t kScaleA = 44;
+inline constexpr uint32_t kScaleBC = 64;
+// Virtual slots.
+inline constexpr uint32_t kSlotDelete = 0;
+inline constexpr uint32_t kSlotInit = 1;
+inline constexpr uint32_t kSlotUpdate = 2;
+inline constexpr uint32_t kSlotRelease = 3;
+}  // namespace ParticleSystem
+
+// ParticleElementA: the 116-byte element of family A.
+namespace ParticleElementA {
+inline constexpr uint32_t kSize = 116;
+inline constexpr uint32_t kLifeRate = 0;     // the free-slot marker while the slot is free
+inline constexpr uint32_t kAge = 4;
+inline constexpr uint32_t kKeyIndex = 8;     // next key to apply; -1 after death
+inline constexpr uint32_t kPacked = 12;      // packed colour, component 3 in the top byte
+inline constexpr uint32_t kPosition = 16;
+inline constexpr uint32_t kVelocity = 32;
+inline constexpr uint32_t kKeyed = 48;       // keyed vector
+inline constexpr uint32_t kKeyedRate = 64;
+inline constexpr uint32_t kColour = 80;      // components 0 to 3
+inline constexpr uint32_t kColourRate = 96;
+inline constexpr uint32_t kFrame = 112;      // sprite frame chosen at spawn
+}  // namespace ParticleElementA
+
+// The emitter node's flag bytes (the low and high byte of EffectInstance::kFlags).
+namespace ParticleNodeFlags {
+inline constexpr uint32_t kModeByte = 120;
+inline constexpr uint8_t kOneShot = 0x01;
+inline constexpr uint32_t kTrackByte = 121;
+inline constexpr uint8_t kStartAgeTrack = 0x01;  // a new element's age from the type-11 track
+inline constexpr uint8_t kNodeTrack = 0x02;      // the node value follows the type-10 track
+}  // namespace ParticleNodeFlags
+
+// Key types of the definition's key list.
+namespace ParticleKeyType {
+inline constexpr int32_t kColourFirst = 6;  // 6 to 9: colour components 0 to 3
+inline constexpr uint32_t kColourCount = 4;
+inline constexpr int32_t kNodeTrack = 10;
+inline constexpr int32_t kStartAge = 11;
+inline constexpr uint32_t kTableEntries = 10;  // the key walk's switch: types 0 to 9
+}  // namespace ParticleKeyType
+
+// The node's phase modes and colour mode.
+namespace ParticlePhaseMode {
+inline constexpr uint32_t kWrap = 0;
+inline constexpr uint32_t kBounce = 1;
+inline constexpr uint32_t kRandom = 2;
+inline constexpr uint32_t kColourFromPhase = 1;  // EffectInstance::kColourMode
+}  // namespace ParticlePhaseMode
+
+// One step of the title's global random seed, inline as the particle routines do it; answers
+// the new seed shifted right once (a non-negative 31-bit integer).
+inline uint32_t particle_random_draw() {
+  uint32_t s = ld32(guest_data::RandomSeed) * EffectRandom::kMultiplier + EffectRandom::kIncrement;
+  st32(guest_data::RandomSeed, s);
+  return s >> 1;
+}
+
+// One colour component clamped to the channel bound and 0, through the title's float-to-integer
+// routine, low 8 bits.
+inline uint32_t particle_colour_byte(GuestContext& c, uint32_t ret, float x) {
+  float bound = ldf32(guest_data::FloatColourMax);
+  float v;
+  if (!(bound > x)) {
+    v = bound;
+  } else if (0.0f >= x) {
+    v = 0.0f;
+  } else {
+    v = x;
+  }
+  c.fpush(static_cast<double>(v));
+  c.icall(ret, guest_addr::Crt_ftol);
+  return c.g_eax & 0xFFu;
+}
+
+// The four components at `colour` packed into one word, component 3 in the top byte; the four
+// conversions return to ret0 .. ret3.
+inline uint32_t particle_pack_colour(GuestContext& c, const uint32_t (&ret)[4], uint32_t colour) {
+  uint32_t b0 = particle_colour_byte(c, ret[0], ldf32(colour + 0));
+  uint32_t b1 = particle_colour_byte(c, ret[1], ldf32(colour + 4));
+  uint32_t b2 = particle_colour_byte(c, ret[2], ldf32(colour + 8));
+  uint32_t b3 = particle_colour_byte(c, ret[3], ldf32(colour + 12));
+  return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
+}
