@@ -107,3 +107,40 @@ inline uint32_t particle_pack_colour(GuestContext& c, const uint32_t (&ret)[4], 
   uint32_t b3 = particle_colour_byte(c, ret[3], ldf32(colour + 12));
   return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
+
+// A signed draw: float(seed >> 1) x scale - ONE in single precision, about -1 to 1.
+inline float particle_signed_draw() {
+  float u = static_cast<float>(static_cast<int32_t>(particle_random_draw()));
+  return u * ldf32(guest_data::SignedDrawScale) - ldf32(guest_data::FloatOne);
+}
+
+// What spawning reads of the emitter node beyond EffectInstance's named fields.
+namespace ParticleSpawn {
+inline constexpr uint32_t kOwnerTable = 36;      // in the geometry owner (EffectInstance::kRefPackage)
+inline constexpr uint8_t kOneSpread = 0x40;      // mode byte: one spread for the keyed vector
+inline constexpr uint32_t kBoxHalf = EffectInstance::kVectors + 16;  // three half-extents
+// Limits of the batches.
+inline constexpr uint32_t kCallbackBatch = 64;
+inline constexpr uint32_t kCallbackPrime = 8;
+inline constexpr uint32_t kCallbackStride = 7;
+inline constexpr uint32_t kGeometryBatch = 32;
+inline constexpr uint32_t kPairStride = 14;
+inline constexpr uint32_t kGeometryBatchBytes = 1024;
+// Geometry sampling flags.
+inline constexpr uint32_t kSampleSingle = 0x1;   // the definition's sampling word is 0
+inline constexpr uint32_t kSamplePairs = 0x2;    // the definition's pairs word is not 0
+inline constexpr uint32_t kObjectSlotPrepare = 13;  // the scene object's sampler preparation
+}  // namespace ParticleSpawn
+
+// The sprite-frame modes.
+namespace ParticleFrameMode {
+inline constexpr uint32_t kCycle = 0;
+inline constexpr uint32_t kPingPong = 1;
+inline constexpr uint32_t kRandom = 2;
+}  // namespace ParticleFrameMode
+
+// SpawnSampler (guest_data::SpawnSampler): the shared sampler a scene object prepares.
+namespace SpawnSampler {
+inline constexpr uint32_t kParam = 8;    // float, 0.0 before preparation
+inline constexpr uint32_t kMatrix = 16;  // Matrix4: the spawn matrix
+}  // namespace SpawnSampler
