@@ -2,6 +2,7 @@
 // element, the element step (position, velocity, keyed vector, colour, age) and the spawning at
 // the end of the frame.
 #include "runtime/core/guest.h"
+#include "title/engine/effects/particle_shared.h"
 #include "title/engine/effects/particle_system.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
@@ -14,39 +15,9 @@ namespace {
 // The step both element steps share before the colour is packed: position, velocity, keyed
 // vector and colour, component by component in single precision.
 void particle_a_integrate(uint32_t element, uint32_t node, float speed) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t o = 4 * i;
-    float move = speed * ldf32(element + ParticleElementA::kVelocity + o);
-    move = move * ldf32(node + EffectInstance::kScale + o);
-    stf32(element + ParticleElementA::kPosition + o, ldf32(element + ParticleElementA::kPosition + o) + move);
-  }
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t o = 4 * i;
-    float v = ldf32(element + ParticleElementA::kVelocity + o) * ldf32(node + EffectInstance::kDamping + o);
-    v = v + ldf32(node + EffectInstance::kAccel + o);
-    stf32(element + ParticleElementA::kVelocity + o, v);
-  }
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t o = 4 * i;
-    float k = ldf32(element + ParticleElementA::kKeyed + o) + ldf32(element + ParticleElementA::kKeyedRate + o) * speed;
-    stf32(element + ParticleElementA::kKeyed + o, k);
-  }
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t o = 4 * i;
-    float k = ldf32(element + ParticleElementA::kColour + o) + ldf32(element + ParticleElementA::kColourRate + o) * speed;
-    stf32(element + ParticleElementA::kColour + o, k);
-  }
-}
-
-// The age grows by life rate x speed; an element whose age reaches the end of the range dies.
-void particle_a_age(uint32_t element, float speed) {
-  float age = ldf32(element + ParticleElementA::kAge) +
-              ldf32(element + ParticleElementA::kLifeRate) * speed;
-  stf32(element + ParticleElementA::kAge, age);
-  if (!(ldf32(guest_data::FloatHundred) > age)) {
-    stf32(element + ParticleElementA::kLifeRate, 0.0f);
-    st32(element + ParticleElementA::kKeyIndex, 0xFFFFFFFFu);
-  }
+  particle_move(element, node, speed);
+  particle_advance4(element + ParticleElementA::kKeyed, element + ParticleElementA::kKeyedRate, speed);
+  particle_advance4(element + ParticleElementA::kColour, element + ParticleElementA::kColourRate, speed);
 }
 
 }  // namespace
@@ -58,7 +29,7 @@ GUEST_FUNCTION(0x258380, ParticleSystemA_StepElement) {
   particle_a_integrate(element, node, speed);
   const uint32_t rets[4] = {site(1), site(2), site(3), site(4)};
   st32(element + ParticleElementA::kPacked, particle_pack_colour(c, rets, element + ParticleElementA::kColour));
-  particle_a_age(element, speed);
+  particle_age(element, speed);
   c.ret(8);
 }
 
@@ -69,14 +40,10 @@ GUEST_FUNCTION(0x2587C0, ParticleSystemA_StepElementAlt) {
   uint32_t node = c.arg(1);
   float speed = ldf32(node + EffectInstance::kStep);
   particle_a_integrate(element, node, speed);
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t o = 4 * i;
-    stf32(node + EffectInstance::kTinted + o,
-          ldf32(node + EffectInstance::kTint + o) * ldf32(element + ParticleElementA::kColour + o));
-  }
+  particle_tint(node, element + ParticleElementA::kColour);
   const uint32_t rets[4] = {site(1), site(2), site(3), site(4)};
   st32(element + ParticleElementA::kPacked, particle_pack_colour(c, rets, node + EffectInstance::kTinted));
-  particle_a_age(element, speed);
+  particle_age(element, speed);
   c.ret(8);
 }
 
