@@ -209,3 +209,107 @@ inline void particle_sample_loop(GuestContext& c, const uint32_t (&ret)[3], uint
     if (++i == count) return;
   }
 }
+
+// The node's frame clock: step = speed x clock rate; the clock advances (wrapping past the end
+// of the range unless the node is one-shot), the phase moves by the step in its direction, and
+// the frame's velocity factor is speed x the definition's per-axis factor (fourth 0.0).
+inline void particle_frame_clock(uint32_t node, uint32_t def) {
+  float speed = ldf32(node + EffectInstance::kStep);
+  float step = speed * ldf32(node + EffectInstance::kTimeRate);
+  float clock = ldf32(node + EffectInstance::kTime) + step;
+  stf32(node + EffectInstance::kTime, clock);
+  bool one_shot = (ld8(node + ParticleNodeFlags::kModeByte) & ParticleNodeFlags::kOneShot) != 0;
+  if (clock > ldf32(guest_data::FloatHundred) && !one_shot) stf32(node + EffectInstance::kTime, 0.0f);
+  float phase = ldf32(node + EffectInstance::kPhase);
+  phase = lds32(node + EffectInstance::kPhaseDir) > 0 ? phase + step : phase - step;
+  stf32(node + EffectInstance::kPhase, phase);
+  for (uint32_t i = 0; i < 3; ++i) {
+    stf32(node + EffectInstance::kDamping + 4 * i, speed * ldf32(def + EffectDef::kDamping + 4 * i));
+  }
+  stf32(node + EffectInstance::kDamping + 12, 0.0f);
+}
+
+// The element loop of a family's UpdateElements: for every slot whose life rate differs from
+// the free-slot marker, the family's key walk, then its tinted or plain step; answers the number
+// of elements still alive. A system whose element array could not be allocated has no slots.
+// Returns to ret[0] (keys), ret[1] (tinted step), ret[2] (plain step).
+inline uint32_t particle_element_loop(GuestContext& c, const uint32_t (&ret)[3], uint32_t self, uint32_t node,
+                                      uint32_t def, uint32_t size, uint32_t apply_keys, uint32_t step_alt,
+                                      uint32_t step) {
+  int32_t capacity = lds32(node + EffectInstance::kCapacity);
+  uint32_t elements = ld32(self + ParticleSystem::kElements);
+  uint32_t live = 0;
+  if (capacity <= 0 || elements == 0) return 0;
+  bool tinted = ld8(node + EffectInstance::kTintSwitch) != 0;
+  for (int32_t i = 0; i < capacity; ++i) {
+    uint32_t e = elements + size * static_cast<uint32_t>(i);
+    if (ldf32(e + ParticleElementA::kLifeRate) == ldf32(guest_data::FloatZero)) continue;
+    c.icall_this(ret[0], apply_keys, self, e, def, node);
+    if (tinted) {
+      c.icall_this(ret[1], step_alt, self, e, node);
+    } else {
+      c.icall_this(ret[2], step, self, e, node);
+    }
+    if (ldf32(e + ParticleElementA::kLifeRate) != ldf32(guest_data::FloatZero)) ++live;
+  }
+  return live;
+}
+
+// A family's Update (node, spawn context, def): an inactive node with a spawn context is left
+// alone; the distance rule; a one-shot node whose budget is spent and of which nothing lives
+// ends; the elements are stepped; without a spawn context the node lives while an element does;
+// otherwise the family spawns while allowed and slots remain. Answers the byte for AL.
+// Returns to ret[0] (distance rule), ret[1] (elements), ret[2] (spawn).
+inline uint8_t particle_update(GuestContext& c, const uint32_t (&ret)[3], uint32_t self, uint32_t node,
+                               uint32_t spawn_context, uint32_t def, uint32_t update_elements, uint32_t spawn) {
+  if (ld8(node + EffectInstance::kEnabled) == 0 && spawn_context != 0) return 1;
+  c.icall_this(ret[0], guest_addr::EffectInstance_ApplyDistanceLod, node);
+  bool one_shot = (ld8(node + ParticleNodeFlags::kModeByte) & ParticleNodeFlags::kOneShot) != 0;
+  if (lds32(node + EffectInstance::kLive) == 0 && one_shot &&
+      lds32(node + EffectInstance::kNextUnused) >= lds32(node + EffectInstance::kCountLimit)) {
+    return 0;
+  }
+  c.icall_this(ret[1], update_elements, self, node, def);
+  uint32_t live = c.g_eax;
+  st32(node + EffectInstance::kLive, live);
+  if (spawn_context == 0) return live != 0 ? 1 : 0;
+  if (ld8(node + EffectInstance::kSpawnStopped) == 0 &&
+      static_cast<int32_t>(live) < lds32(node + EffectInstance::kCapacity)) {
+    c.icall_this(ret[2], spawn, self, spawn_context, def, node);
+  }
+  return 1;
+}
+
+// A family's evaluation of a new element (its colour block at `colour`, eight floats with the
+// rates): the colour cleared; in colour mode 1 colour and rates from the tracks at the stepped
+// phase (components no key reached are 0.0); start age and the node's type-10 value by the
+// node's track flags; the family's keys due; the packed colour at +12. Without a definition
+// there are no tracks or keys to read (the guest would read a key list from address 252): the
+// colour stays cleared. Returns to ret[0] .. ret[9].
+inline void particle_evaluate(GuestContext& c, const uint32_t (&ret)[10], uint32_t self, uint32_t element,
+                              uint32_t node, uint32_t colour, uint32_t apply_keys) {
+  uint32_t def = particle_ref_def(c, ret[0], node);
+  for (uint32_t i = 0; i < 4; ++i) stf32(colour + 4 * i, 0.0f);
+  if (def != 0) {
+    if (ld32(node + EffectInstance::kColourMode) == ParticlePhaseMode::kColourFromPhase) {
+      c.icall_this(ret[1], guest_addr::EmitterNode_StepPhase, self, node);
+      float phase = static_cast<float>(c.fpop());
+      GuestLocal buffer(c, 32);
+      guest_fill(buffer.addr(), 0, 32);
+      c.icall_this(ret[2], guest_addr::ParticleDef_EvalColourTracks, self, def, phase, buffer.addr());
+      for (uint32_t i = 0; i < 8; ++i) st32(colour + 4 * i, ld32(buffer + 4 * i));
+    }
+    uint8_t tracks = ld8(node + ParticleNodeFlags::kTrackByte);
+    if ((tracks & ParticleNodeFlags::kStartAgeTrack) != 0) {
+      c.icall_this(ret[3], guest_addr::ParticleDef_EvalStartAgeTrack, self, def, node);
+      stf32(element + ParticleElementA::kAge, static_cast<float>(c.fpop()));
+    }
+    if ((tracks & ParticleNodeFlags::kNodeTrack) != 0) {
+      c.icall_this(ret[4], guest_addr::ParticleDef_EvalNodeTrack10, self, def, node);
+      stf32(node + EffectInstance::kSpeedBonus, static_cast<float>(c.fpop()));
+    }
+    c.icall_this(ret[5], apply_keys, self, element, def, node);
+  }
+  const uint32_t pack[4] = {ret[6], ret[7], ret[8], ret[9]};
+  st32(element + ParticleElementA::kPacked, particle_pack_colour(c, pack, colour));
+}

@@ -1,6 +1,7 @@
 // The particle-system objects of the three families (construction, destruction, the element
 // array), the definition's track evaluators, the emitter's phase stepper, and family A's element
 // evaluation and key walk.
+#include "title/engine/effects/particle_shared.h"
 #include "title/engine/effects/particle_system.h"
 
 #include "runtime/core/guest.h"
@@ -274,40 +275,10 @@ GUEST_FUNCTION(0x257E50, ParticleSystemA_ApplyKeys) {
 // The start values a new element takes from the definition: colour (from the phase-driven
 // tracks in colour mode 1), start age, the node's type-10 value, the keys due, the packed colour.
 GUEST_FUNCTION(0x258CB0, ParticleSystemA_EvaluateElement) {
-  uint32_t self = c.g_ecx;
+  const uint32_t rets[10] = {site(1), site(2), site(3), site(4), site(5),
+                             site(6), site(7), site(8), site(9), site(10)};
   uint32_t element = c.arg(0);
-  uint32_t node = c.arg(1);
-  c.icall_this(site(1), guest_addr::PackageRef_Get156, node + EffectInstance::kPackage);
-  uint32_t entry = c.g_eax;
-  uint32_t def = entry != 0 ? ld32(entry + PackageRoot::kEntryRecord) : 0;
-  uint32_t colour = element + ParticleElementA::kColour;
-  for (uint32_t i = 0; i < 4; ++i) stf32(colour + 4 * i, 0.0f);
-  // Without a definition there are no tracks or keys to read: the element keeps its cleared
-  // colour (the guest would read its key list from address 252).
-  if (def != 0) {
-    if (ld32(node + EffectInstance::kColourMode) == ParticlePhaseMode::kColourFromPhase) {
-      c.call_this(site(2), EmitterNode_StepPhase, self, node);
-      float phase = static_cast<float>(c.fpop());
-      {
-        GuestLocal buffer(c, 32);
-        // Components no key reached keep 0.0.
-        guest_fill(buffer.addr(), 0, 32);
-        c.call_this(site(3), ParticleDef_EvalColourTracks, self, def, phase, buffer.addr());
-        for (uint32_t i = 0; i < 8; ++i) st32(colour + 4 * i, ld32(buffer + 4 * i));
-      }
-    }
-    uint8_t tracks = ld8(node + ParticleNodeFlags::kTrackByte);
-    if ((tracks & ParticleNodeFlags::kStartAgeTrack) != 0) {
-      c.call_this(site(4), ParticleDef_EvalStartAgeTrack, self, def, node);
-      stf32(element + ParticleElementA::kAge, static_cast<float>(c.fpop()));
-    }
-    if ((tracks & ParticleNodeFlags::kNodeTrack) != 0) {
-      c.call_this(site(5), ParticleDef_EvalNodeTrack10, self, def, node);
-      stf32(node + EffectInstance::kSpeedBonus, static_cast<float>(c.fpop()));
-    }
-    c.call_this(site(6), ParticleSystemA_ApplyKeys, self, element, def, node);
-  }
-  const uint32_t rets[4] = {site(7), site(8), site(9), site(10)};
-  st32(element + ParticleElementA::kPacked, particle_pack_colour(c, rets, colour));
+  particle_evaluate(c, rets, c.g_ecx, element, c.arg(1), element + ParticleElementA::kColour,
+                    guest_addr::ParticleSystemA_ApplyKeys);
   c.ret(8);
 }

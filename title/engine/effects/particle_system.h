@@ -144,3 +144,53 @@ namespace SpawnSampler {
 inline constexpr uint32_t kParam = 8;    // float, 0.0 before preparation
 inline constexpr uint32_t kMatrix = 16;  // Matrix4: the spawn matrix
 }  // namespace SpawnSampler
+
+// ParticleElementBC: the 100-byte element of families B and C (+0..+44 as family A's).
+namespace ParticleElementBC {
+inline constexpr uint32_t kSize = 100;
+inline constexpr uint32_t kLifeRate = 0;
+inline constexpr uint32_t kAge = 4;
+inline constexpr uint32_t kKeyIndex = 8;
+inline constexpr uint32_t kPacked = 12;     // packed colour of +48..+60
+inline constexpr uint32_t kPosition = 16;
+inline constexpr uint32_t kVelocity = 32;
+inline constexpr uint32_t kColour = 48;     // family B: colour components 0 to 3
+inline constexpr uint32_t kColourRate = 64;
+inline constexpr uint32_t kScalars = 80;    // family B: keyed scalars 0 to 2, then 0.0
+inline constexpr uint32_t kScalar0 = 80;
+inline constexpr uint32_t kScalar1 = 84;
+inline constexpr uint32_t kScalar2 = 88;
+inline constexpr uint32_t kEntry = 96;      // entry word taken from the definition's list
+}  // namespace ParticleElementBC
+
+// The definition's random spreads of family B's keyed scalars 0 to 2 (floats).
+namespace ParticleDefB {
+inline constexpr uint32_t kScalarSpread0 = 108;
+inline constexpr uint32_t kScalarSpread1 = 112;
+inline constexpr uint32_t kScalarSpread2 = 116;
+}  // namespace ParticleDefB
+
+// The case bodies of family B's key walk (guest_data::ParticleSystemB_ApplyKeys_JumpTable).
+namespace ApplyKeysBCase {
+inline constexpr uint32_t kScalar0 = 0x259E6D;  // draws; spread from the definition's +108
+inline constexpr uint32_t kScalar1 = 0x259EA3;  // draws unless one spread
+inline constexpr uint32_t kScalar2 = 0x259EDE;
+inline constexpr uint32_t kColour0 = 0x259F1B;
+inline constexpr uint32_t kColour1 = 0x259F2F;
+inline constexpr uint32_t kColour2 = 0x259F43;
+inline constexpr uint32_t kColour3 = 0x259F57;
+inline constexpr uint32_t kNothing = 0x259F69;
+}  // namespace ApplyKeysBCase
+
+// The spawn context object of families B and C.
+namespace SpawnContext {
+inline constexpr uint32_t kFlags = 16;      // byte: bit 3 = no spawning at its matrix or part
+inline constexpr uint8_t kNoSpawn = 0x08;
+inline constexpr uint32_t kMatrix = 136;    // Matrix4, translation in its row 3 (+48)
+inline constexpr uint32_t kRow3 = 48;
+}  // namespace SpawnContext
+
+// Family B and C spawning reads its rate here (not the distance-dependent one).
+namespace ParticleSpawnBC {
+inline constexpr uint32_t kRate = 408;      // EffectInstance::kNearIntensity
+}  // namespace ParticleSpawnBC

@@ -48,74 +48,18 @@ GUEST_FUNCTION(0x2587C0, ParticleSystemA_StepElementAlt) {
 }
 
 GUEST_FUNCTION(0x25BDA0, ParticleSystemA_UpdateElements) {
-  uint32_t self = c.g_ecx;
   uint32_t node = c.arg(0);
   uint32_t def = c.arg(1);
-  float speed = ldf32(node + EffectInstance::kStep);
-  float step = speed * ldf32(node + EffectInstance::kTimeRate);
-  float clock = ldf32(node + EffectInstance::kTime) + step;
-  stf32(node + EffectInstance::kTime, clock);
-  bool one_shot = (ld8(node + ParticleNodeFlags::kModeByte) & ParticleNodeFlags::kOneShot) != 0;
-  if (clock > ldf32(guest_data::FloatHundred) && !one_shot) stf32(node + EffectInstance::kTime, 0.0f);
-  float phase = ldf32(node + EffectInstance::kPhase);
-  phase = lds32(node + EffectInstance::kPhaseDir) > 0 ? phase + step : phase - step;
-  stf32(node + EffectInstance::kPhase, phase);
-  for (uint32_t i = 0; i < 3; ++i) {
-    stf32(node + EffectInstance::kDamping + 4 * i, speed * ldf32(def + EffectDef::kDamping + 4 * i));
-  }
-  stf32(node + EffectInstance::kDamping + 12, 0.0f);
-  int32_t capacity = lds32(node + EffectInstance::kCapacity);
-  uint32_t elements = ld32(self + ParticleSystem::kElements);
-  uint32_t live = 0;
-  // A system whose element array could not be allocated has no slots to step.
-  if (capacity > 0 && elements != 0) {
-    bool tinted = ld8(node + EffectInstance::kTintSwitch) != 0;
-    for (int32_t i = 0; i < capacity; ++i) {
-      uint32_t e = elements + ParticleElementA::kSize * static_cast<uint32_t>(i);
-      if (ldf32(e + ParticleElementA::kLifeRate) == ldf32(guest_data::FloatZero)) continue;
-      c.icall_this(site(1), guest_addr::ParticleSystemA_ApplyKeys, self, e, def, node);
-      if (tinted) {
-        c.call_this(site(2), ParticleSystemA_StepElementAlt, self, e, node);
-      } else {
-        c.call_this(site(3), ParticleSystemA_StepElement, self, e, node);
-      }
-      if (ldf32(e + ParticleElementA::kLifeRate) != ldf32(guest_data::FloatZero)) ++live;
-    }
-  }
-  c.g_eax = live;
+  particle_frame_clock(node, def);
+  const uint32_t rets[3] = {site(1), site(2), site(3)};
+  c.g_eax = particle_element_loop(c, rets, c.g_ecx, node, def, ParticleElementA::kSize, guest_addr::ParticleSystemA_ApplyKeys,
+                                  guest_addr::ParticleSystemA_StepElementAlt, guest_addr::ParticleSystemA_StepElement);
   c.ret(8);
 }
 
 GUEST_FUNCTION(0x25DA10, ParticleSystemA_Update) {
-  uint32_t self = c.g_ecx;
-  uint32_t node = c.arg(0);
-  uint32_t spawn_context = c.arg(1);
-  uint32_t def = c.arg(2);
-  if (ld8(node + EffectInstance::kEnabled) == 0 && spawn_context != 0) {
-    c.set_al(1);
-    c.ret(12);
-    return;
-  }
-  c.icall_this(site(1), guest_addr::EffectInstance_ApplyDistanceLod, node);
-  bool one_shot = (ld8(node + ParticleNodeFlags::kModeByte) & ParticleNodeFlags::kOneShot) != 0;
-  if (lds32(node + EffectInstance::kLive) == 0 && one_shot &&
-      lds32(node + EffectInstance::kNextUnused) >= lds32(node + EffectInstance::kCountLimit)) {
-    c.set_al(0);
-    c.ret(12);
-    return;
-  }
-  c.call_this(site(2), ParticleSystemA_UpdateElements, self, node, def);
-  uint32_t live = c.g_eax;
-  st32(node + EffectInstance::kLive, live);
-  if (spawn_context == 0) {
-    c.set_al(live != 0 ? 1 : 0);
-    c.ret(12);
-    return;
-  }
-  if (ld8(node + EffectInstance::kSpawnStopped) == 0 &&
-      static_cast<int32_t>(live) < lds32(node + EffectInstance::kCapacity)) {
-    c.icall_this(site(3), guest_addr::ParticleSystemA_Spawn, self, spawn_context, def, node);
-  }
-  c.set_al(1);
+  const uint32_t rets[3] = {site(1), site(2), site(3)};
+  c.set_al(particle_update(c, rets, c.g_ecx, c.arg(0), c.arg(1), c.arg(2), guest_addr::ParticleSystemA_UpdateElements,
+                           guest_addr::ParticleSystemA_Spawn));
   c.ret(12);
 }
