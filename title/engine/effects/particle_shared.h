@@ -80,9 +80,9 @@ inline uint32_t particle_find_free(uint32_t self, uint32_t node, uint32_t size) 
 }
 
 // The start position of a new element: three signed draws spread over the box around `centre`
-// (fourth component `w`), through the matrix, times the node's axis factors.
+// (fourth component `w`), through the matrix, times the node's axis factors unless `unscaled`.
 inline void particle_box_position(GuestContext& c, uint32_t ret, uint32_t e, uint32_t node, uint32_t centre,
-                                  float w, uint32_t matrix) {
+                                  float w, uint32_t matrix, bool unscaled = false) {
   float rx = particle_signed_draw();
   float ry = particle_signed_draw();
   float rz = particle_signed_draw();
@@ -94,7 +94,12 @@ inline void particle_box_position(GuestContext& c, uint32_t ret, uint32_t e, uin
   stf32(v + 12, w);
   c.icall_std(ret, guest_addr::Xgx_VectorTransform, v + 16, v.addr(), matrix);
   for (uint32_t k = 0; k < 4; ++k) {
-    stf32(e + ParticleElementA::kPosition + 4 * k, ldf32(v + 16 + 4 * k) * ldf32(node + EffectInstance::kScale + 4 * k));
+    uint32_t p = e + ParticleElementA::kPosition + 4 * k;
+    if (unscaled) {
+      st32(p, ld32(v + 16 + 4 * k));
+    } else {
+      stf32(p, ldf32(v + 16 + 4 * k) * ldf32(node + EffectInstance::kScale + 4 * k));
+    }
   }
 }
 
@@ -280,14 +285,14 @@ inline uint8_t particle_update(GuestContext& c, const uint32_t (&ret)[3], uint32
   return 1;
 }
 
-// A family's evaluation of a new element (its colour block at `colour`, eight floats with the
-// rates): the colour cleared; in colour mode 1 colour and rates from the tracks at the stepped
+// A family's evaluation of a new element (its colour block at `colour`, with the rates after it
+// unless `copied` is 4): the colour cleared; in colour mode 1 colour and rates from the tracks at the stepped
 // phase (components no key reached are 0.0); start age and the node's type-10 value by the
 // node's track flags; the family's keys due; the packed colour at +12. Without a definition
 // there are no tracks or keys to read (the guest would read a key list from address 252): the
 // colour stays cleared. Returns to ret[0] .. ret[9].
 inline void particle_evaluate(GuestContext& c, const uint32_t (&ret)[10], uint32_t self, uint32_t element,
-                              uint32_t node, uint32_t colour, uint32_t apply_keys) {
+                              uint32_t node, uint32_t colour, uint32_t apply_keys, uint32_t copied = 8) {
   uint32_t def = particle_ref_def(c, ret[0], node);
   for (uint32_t i = 0; i < 4; ++i) stf32(colour + 4 * i, 0.0f);
   if (def != 0) {
@@ -297,7 +302,7 @@ inline void particle_evaluate(GuestContext& c, const uint32_t (&ret)[10], uint32
       GuestLocal buffer(c, 32);
       guest_fill(buffer.addr(), 0, 32);
       c.icall_this(ret[2], guest_addr::ParticleDef_EvalColourTracks, self, def, phase, buffer.addr());
-      for (uint32_t i = 0; i < 8; ++i) st32(colour + 4 * i, ld32(buffer + 4 * i));
+      for (uint32_t i = 0; i < copied; ++i) st32(colour + 4 * i, ld32(buffer + 4 * i));
     }
     uint8_t tracks = ld8(node + ParticleNodeFlags::kTrackByte);
     if ((tracks & ParticleNodeFlags::kStartAgeTrack) != 0) {

@@ -194,3 +194,23 @@ inline constexpr uint32_t kRow3 = 48;
 namespace ParticleSpawnBC {
 inline constexpr uint32_t kRate = 408;      // EffectInstance::kNearIntensity
 }  // namespace ParticleSpawnBC
+
+// The case bodies of family C's key walk (guest_data::ParticleSystemC_ApplyKeys_JumpTable). In
+// family C the element's +48 block is a keyed vector with rates and +80 the colour.
+namespace ApplyKeysCCase {
+inline constexpr uint32_t kKeyed0 = 0x25819A;
+inline constexpr uint32_t kKeyed1 = 0x2581A6;
+inline constexpr uint32_t kKeyed2 = 0x2581B2;
+inline constexpr uint32_t kColour0 = 0x2581BE;
+inline constexpr uint32_t kColour1 = 0x2581CD;
+inline constexpr uint32_t kColour2 = 0x2581DC;
+inline constexpr uint32_t kColour3 = 0x2581EB;
+inline constexpr uint32_t kNothing = 0x2581F8;
+}  // namespace ApplyKeysCCase
+
+// Family C's use of the element's blocks.
+namespace ParticleElementC {
+inline constexpr uint32_t kKeyed = ParticleElementBC::kColour;       // +48, rates at +64
+inline constexpr uint32_t kKeyedRate = ParticleElementBC::kColourRate;
+inline constexpr uint32_t kColour = ParticleElementBC::kScalars;     // +80, no rates
+}  // namespace ParticleElementC

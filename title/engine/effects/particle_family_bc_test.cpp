@@ -12,7 +12,7 @@
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"
 
-namespace particle_family_b_test {
+namespace particle_family_bc_test {
 
 constexpr uint32_t kSystem = 0x500000;
 constexpr uint32_t kNode = 0x501000;
@@ -40,7 +40,7 @@ struct Key {
   float rate;
 };
 
-class ParticleFamilyBTest : public GuestTest {
+class ParticleFamilyBCTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
@@ -53,6 +53,10 @@ class ParticleFamilyBTest : public GuestTest {
               {ApplyKeysBCase::kScalar0, ApplyKeysBCase::kScalar1, ApplyKeysBCase::kScalar2, ApplyKeysBCase::kColour0,
                ApplyKeysBCase::kColour1, ApplyKeysBCase::kColour2, ApplyKeysBCase::kColour3, ApplyKeysBCase::kNothing,
                ApplyKeysBCase::kNothing, ApplyKeysBCase::kNothing});
+    put_words(guest_data::ParticleSystemC_ApplyKeys_JumpTable,
+              {ApplyKeysCCase::kKeyed0, ApplyKeysCCase::kKeyed1, ApplyKeysCCase::kKeyed2, ApplyKeysCCase::kColour0,
+               ApplyKeysCCase::kColour1, ApplyKeysCCase::kColour2, ApplyKeysCCase::kColour3, ApplyKeysCCase::kNothing,
+               ApplyKeysCCase::kNothing, ApplyKeysCCase::kNothing});
     put_words(kSystem, {guest_data::EffectKindHandler3_vtable, 0, 0, kElements});
     st32(kNode + EffectInstance::kCapacity, 8);
     st32(kNode + EffectInstance::kDef, kDef);
@@ -87,7 +91,7 @@ class ParticleFamilyBTest : public GuestTest {
 // Keys
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ParticleFamilyBTest, ScalarKeysDrawTheirSpreadsInOrder) {
+TEST_F(ParticleFamilyBCTest, ScalarKeysDrawTheirSpreadsInOrder) {
   keys({{0, 0.0f, 10, 0}, {1, 0.0f, 20, 0}, {2, 0.5f, 30, 0}, {0, 2.0f, 99, 0}});
   put_floats(kDef + ParticleDefB::kScalarSpread0, {1, 2, 4});
   uint32_t e = element_at(0);
@@ -103,7 +107,7 @@ TEST_F(ParticleFamilyBTest, ScalarKeysDrawTheirSpreadsInOrder) {
 }
 
 // With one spread, scalars 1 and 2 take the spread left by scalar 0's draw, or ONE.
-TEST_F(ParticleFamilyBTest, WithOneSpreadTheRunningSpreadCarriesOver) {
+TEST_F(ParticleFamilyBCTest, WithOneSpreadTheRunningSpreadCarriesOver) {
   st8(kNode + ParticleNodeFlags::kModeByte, ParticleSpawn::kOneSpread);
   put_floats(kDef + ParticleDefB::kScalarSpread0, {3, 5, 7});
   uint32_t e = element_at(0);
@@ -116,7 +120,7 @@ TEST_F(ParticleFamilyBTest, WithOneSpreadTheRunningSpreadCarriesOver) {
   EXPECT_EQ(ld32(guest_data::RandomSeed), s1) << "only scalar 0 draws";
 }
 
-TEST_F(ParticleFamilyBTest, ColourKeysSetTheColourAtFortyEightUnlessColourModeOne) {
+TEST_F(ParticleFamilyBCTest, ColourKeysSetTheColourAtFortyEightUnlessColourModeOne) {
   keys({{3, 0.0f, 1, 2}, {6, 0.0f, 4, 8}, {8, 0.0f, 9, 9}});
   for (uint32_t mode : {0u, 1u}) {
     uint32_t e = element_at(0);
@@ -136,7 +140,7 @@ TEST_F(ParticleFamilyBTest, ColourKeysSetTheColourAtFortyEightUnlessColourModeOn
 // Steps and update
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ParticleFamilyBTest, StepAdvancesTheColourAtFortyEightAndLeavesTheScalars) {
+TEST_F(ParticleFamilyBCTest, StepAdvancesTheColourAtFortyEightAndLeavesTheScalars) {
   uint32_t e = element_at(0);
   stf32(kNode + EffectInstance::kStep, 0.5f);
   stf32(e + ParticleElementBC::kLifeRate, 0.5f);
@@ -159,7 +163,7 @@ TEST_F(ParticleFamilyBTest, StepAdvancesTheColourAtFortyEightAndLeavesTheScalars
   EXPECT_EQ(ld32(e + ParticleElementBC::kPacked), (5u << 24) | (0u << 16) | (150u << 8) | 7u);
 }
 
-TEST_F(ParticleFamilyBTest, EvaluateTakesTheColourFromThePhaseIntoFortyEight) {
+TEST_F(ParticleFamilyBCTest, EvaluateTakesTheColourFromThePhaseIntoFortyEight) {
   keys({{6, 0.0f, 10, 20}});
   st32(kNode + EffectInstance::kColourMode, 1);
   stf32(kNode + EffectInstance::kPhase, 0.5f);
@@ -173,7 +177,7 @@ TEST_F(ParticleFamilyBTest, EvaluateTakesTheColourFromThePhaseIntoFortyEight) {
   EXPECT_EQ(ld32(e + ParticleElementBC::kPacked), 20u);
 }
 
-TEST_F(ParticleFamilyBTest, UpdateStepsHundredByteElementsAndSpawnsThroughFamilyB) {
+TEST_F(ParticleFamilyBCTest, UpdateStepsHundredByteElementsAndSpawnsThroughFamilyB) {
   auto& lod = fake(guest_addr::EffectInstance_ApplyDistanceLod, "Lod");
   auto& spawn_fake = fake(guest_addr::ParticleSystemB_Spawn, "SpawnB").pops(12);
   st32(kNode + EffectInstance::kCapacity, 3);
@@ -194,7 +198,7 @@ TEST_F(ParticleFamilyBTest, UpdateStepsHundredByteElementsAndSpawnsThroughFamily
 // Spawning
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ParticleFamilyBTest, InitElementDrawsBoxLifeAndScalarsThenTheEntry) {
+TEST_F(ParticleFamilyBCTest, InitElementDrawsBoxLifeAndScalarsThenTheEntry) {
   put_floats(kNode + EffectInstance::kVectors, {1, 2, 3, 0.5f});
   put_floats(kNode + ParticleSpawn::kBoxHalf, {0, 0, 0});
   put_floats(kNode + EffectInstance::kVecABase, {7, 8, 9});
@@ -215,7 +219,7 @@ TEST_F(ParticleFamilyBTest, InitElementDrawsBoxLifeAndScalarsThenTheEntry) {
   EXPECT_EQ(ld32(guest_data::RandomSeed), s);
 }
 
-TEST_F(ParticleFamilyBTest, InheritedVelocityTwiceForEmitOnceForDirected) {
+TEST_F(ParticleFamilyBCTest, InheritedVelocityTwiceForEmitOnceForDirected) {
   put_floats(kNode + EffectInstance::kVelocity, {1, 0, 0, 0});
   stf32(kNode + EffectInstance::kRate, 2.0f);
   put_floats(kPoint, {0, 0, 0, 0, 0, 1, 0, 0});
@@ -239,7 +243,7 @@ TEST_F(ParticleFamilyBTest, InheritedVelocityTwiceForEmitOnceForDirected) {
   }
 }
 
-TEST_F(ParticleFamilyBTest, CallbackPositionsStartAtBatchModV) {
+TEST_F(ParticleFamilyBCTest, CallbackPositionsStartAtBatchModV) {
   st32(kNode + EffectInstance::kSpawnCallback, kCallback);
   st32(kNode + EffectInstance::kNearCount, 10);
   stf32(kNode + ParticleSpawnBC::kRate, 3.0f);
@@ -256,7 +260,7 @@ TEST_F(ParticleFamilyBTest, CallbackPositionsStartAtBatchModV) {
   EXPECT_EQ(f(kNode + EffectInstance::kSpawnAcc), 0.0f);
 }
 
-TEST_F(ParticleFamilyBTest, NoRoomKeepsTheAccumulatorAndTheContextFlagSpawnsNothing) {
+TEST_F(ParticleFamilyBCTest, NoRoomKeepsTheAccumulatorAndTheContextFlagSpawnsNothing) {
   st32(kNode + EffectInstance::kNearCount, 4);
   st32(kNode + EffectInstance::kLive, 4);
   stf32(kNode + ParticleSpawnBC::kRate, 2.5f);
@@ -271,7 +275,7 @@ TEST_F(ParticleFamilyBTest, NoRoomKeepsTheAccumulatorAndTheContextFlagSpawnsNoth
   EXPECT_EQ(euler_->count(), 0u);
 }
 
-TEST_F(ParticleFamilyBTest, MatrixPathSpawnsAtTheContextsTranslationWithTheRotationOnly) {
+TEST_F(ParticleFamilyBCTest, MatrixPathSpawnsAtTheContextsTranslationWithTheRotationOnly) {
   st32(kNode + EffectInstance::kNearCount, 8);
   stf32(kNode + ParticleSpawnBC::kRate, 2.0f);
   put_floats(kContext + SpawnContext::kMatrix, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
@@ -285,7 +289,7 @@ TEST_F(ParticleFamilyBTest, MatrixPathSpawnsAtTheContextsTranslationWithTheRotat
   EXPECT_EQ(floats_at(element_at(1) + ParticleElementBC::kPosition, 4), (std::vector<float>{5, 7, 7, 1}));
 }
 
-TEST_F(ParticleFamilyBTest, PartPathPreparesTheSamplerForThePart) {
+TEST_F(ParticleFamilyBCTest, PartPathPreparesTheSamplerForThePart) {
   st32(kNode + EffectInstance::kNearCount, 8);
   stf32(kNode + ParticleSpawnBC::kRate, 1.0f);
   st32(kNode + EffectInstance::kRefPackage, kOwner);
@@ -309,4 +313,90 @@ TEST_F(ParticleFamilyBTest, PartPathPreparesTheSamplerForThePart) {
   EXPECT_EQ(ld32(kNode + EffectInstance::kNextUnused), 1u);
 }
 
-}  // namespace particle_family_b_test
+// ---------------------------------------------------------------------------------------------
+// Family C
+// ---------------------------------------------------------------------------------------------
+
+// A key starting at the age waits; keyed-vector keys set value and rate at +48/+64, colour keys
+// the colour at +80 without rates and draw nothing.
+TEST_F(ParticleFamilyBCTest, FamilyCKeysWaitUntilTheAgeHasPassedTheirStart) {
+  keys({{0, 0.0f, 5, 2}, {3, 0.25f, 100, 9}, {9, 0.5f, 1, 1}});
+  uint32_t e = element_at(0);
+  stf32(e + ParticleElementBC::kLifeRate, 0.5f);
+  st32(guest_data::RandomSeed, 3);
+  EXPECT_EQ(call_this(ParticleSystemC_ApplyKeys, kSystem, e, kDef, kNode), 12);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kKeyIndex), 0u) << "age 0.0: the key at 0.0 waits";
+  stf32(e + ParticleElementBC::kAge, 0.25f);
+  EXPECT_EQ(call_this(ParticleSystemC_ApplyKeys, kSystem, e, kDef, kNode), 12);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kKeyIndex), 1u);
+  EXPECT_EQ(f(e + ParticleElementC::kKeyed), 5.0f);
+  EXPECT_EQ(f(e + ParticleElementC::kKeyedRate), 1.0f);
+  stf32(e + ParticleElementBC::kAge, 0.3f);
+  EXPECT_EQ(call_this(ParticleSystemC_ApplyKeys, kSystem, e, kDef, kNode), 12);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kKeyIndex), 2u);
+  EXPECT_EQ(f(e + ParticleElementC::kColour), 100.0f);
+  EXPECT_EQ(f(e + ParticleElementBC::kColourRate), 1.0f) << "the keyed rate, not a colour rate";
+  EXPECT_EQ(ld32(guest_data::RandomSeed), 3u);
+  // Colour mode 1: colour keys consumed without effect.
+  st32(kNode + EffectInstance::kColourMode, 1);
+  stf32(e + ParticleElementBC::kAge, 0.75f);
+  EXPECT_EQ(call_this(ParticleSystemC_ApplyKeys, kSystem, e, kDef, kNode), 12);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kKeyIndex), 3u);
+  EXPECT_EQ(f(e + ParticleElementC::kColour + 12), 0.0f);
+}
+
+TEST_F(ParticleFamilyBCTest, FamilyCStepPacksTheColourAtEightyAndMovesTheKeyedVector) {
+  uint32_t e = element_at(0);
+  put_floats(e + ParticleElementC::kKeyed, {1, 1, 1, 1});
+  put_floats(e + ParticleElementC::kKeyedRate, {2, 0, 0, 0});
+  put_floats(e + ParticleElementC::kColour, {10, 20, 30, 40});
+  EXPECT_EQ(call_this(ParticleSystemC_StepElement, kSystem, e, kNode), 8);
+  EXPECT_EQ(f(e + ParticleElementC::kKeyed), 3.0f);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kPacked), 0x281E140Au);
+  put_floats(kNode + EffectInstance::kTint, {2, 2, 2, 2});
+  EXPECT_EQ(call_this(ParticleSystemC_StepElementAlt, kSystem, e, kNode), 8);
+  EXPECT_EQ(ld32(e + ParticleElementBC::kPacked), 0x503C2814u);
+  EXPECT_EQ(floats_at(e + ParticleElementC::kColour, 4), (std::vector<float>{10, 20, 30, 40}));
+}
+
+TEST_F(ParticleFamilyBCTest, FamilyCEvaluationCopiesOnlyTheColourValues) {
+  keys({{6, 0.0f, 10, 20}});
+  st32(kNode + EffectInstance::kColourMode, 1);
+  stf32(kNode + EffectInstance::kPhase, 0.5f);
+  put_words(guest_data::ParticleDef_EvalColourTracks_JumpTable,
+            {guest_addr::ParticleDef_EvalColourTracks + 0x40, guest_addr::ParticleDef_EvalColourTracks + 0x50,
+             guest_addr::ParticleDef_EvalColourTracks + 0x60, guest_addr::ParticleDef_EvalColourTracks + 0x70});
+  uint32_t e = element_at(0);
+  put_floats(e + ParticleElementC::kColour, {9, 9, 9, 9, 9, 9});
+  EXPECT_EQ(call_this(ParticleSystemC_EvaluateElement, kSystem, e, kNode), 8);
+  EXPECT_EQ(floats_at(e + ParticleElementC::kColour, 6), (std::vector<float>{20, 0, 0, 0, 9, 9}));
+  EXPECT_EQ(ld32(e + ParticleElementBC::kPacked), 20u);
+}
+
+// The offset is not scaled by the node's axis factors; the start values go to +48.
+TEST_F(ParticleFamilyBCTest, FamilyCInitElementUnscaledWithKeyedStartValues) {
+  put_floats(kNode + EffectInstance::kVectors, {1, 2, 3, 0.5f});
+  put_floats(kNode + EffectInstance::kScale, {4, 4, 4, 4});
+  put_floats(kNode + EffectInstance::kVecABase, {7, 8, 9});
+  uint32_t e = element_at(0);
+  guest_fill(e, 0x55, ParticleElementBC::kSize);
+  EXPECT_EQ(call_this(ParticleSystemC_InitElement, kSystem, kNode, e, kIdentity), 12);
+  EXPECT_EQ(floats_at(e + ParticleElementBC::kPosition, 4), (std::vector<float>{1, 2, 3, 0.5f}));
+  EXPECT_EQ(floats_at(e + ParticleElementC::kKeyed, 4), (std::vector<float>{7, 8, 9, 0}));
+  EXPECT_EQ(floats_at(e + ParticleElementC::kKeyedRate, 4), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(ParticleFamilyBCTest, FamilyCUpdateAndSpawnRunFamilyCRoutines) {
+  fake(guest_addr::EffectInstance_ApplyDistanceLod, "Lod");
+  st32(kNode + EffectInstance::kCapacity, 2);
+  st32(kNode + EffectInstance::kNearCount, 2);
+  stf32(kNode + ParticleSpawnBC::kRate, 1.0f);
+  put_floats(kContext + SpawnContext::kMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  put_floats(kNode + EffectInstance::kVecABase, {7, 8, 9});
+  EXPECT_EQ(call_this(ParticleSystemC_Update, kSystem, kNode, kContext, kDef), 12);
+  EXPECT_EQ(c.al(), 1u);
+  EXPECT_EQ(ld32(kNode + EffectInstance::kNextUnused), 1u) << "one element spawned";
+  EXPECT_EQ(f(element_at(0) + ParticleElementC::kKeyed), 7.0f) << "family C's start values";
+}
+
+}  // namespace particle_family_bc_test

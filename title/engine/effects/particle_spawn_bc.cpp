@@ -1,6 +1,7 @@
-// Family B's spawning (family C spawns with the same routines): the frame's element count from
-// the spawn rate, positions from the node's callback, the spawn context's matrix or a part's
-// sampler, slot hand-out over 100-byte elements, and a new element's start values.
+// Spawning of families B and C (the same code, each calling its own family's routines): the
+// frame's element count from the spawn rate, positions from the node's callback, the spawn
+// context's matrix or a part's sampler, slot hand-out over 100-byte elements, and a new
+// element's start values.
 #include "runtime/core/guest.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/effects/particle_shared.h"
@@ -65,16 +66,29 @@ void particle_clear_translation(uint32_t m) {
   st32(m + SpawnContext::kRow3 + 12, ld32(guest_data::FloatOne));
 }
 
-}  // namespace
+// The routines of one family that its spawning calls.
+struct BCFamily {
+  uint32_t init;            // InitElement
+  uint32_t evaluate;        // EvaluateElement
+  uint32_t emit;            // EmitElement
+  uint32_t emit_directed;   // EmitElementDirected
+  uint32_t from_sampler;    // EmitFromSampler
+  uint32_t keyed;           // where the keyed start values go
+  bool unscaled;            // the spawn offset skips the node's axis factors
+};
 
-GUEST_FUNCTION(0x258020, ParticleSystemBC_FindFreeElement) {
-  c.g_eax = particle_find_free(c.g_ecx, c.arg(0), ParticleElementBC::kSize);
-  c.ret(4);
-}
+const BCFamily kFamilyB = {guest_addr::ParticleSystemB_InitElement,       guest_addr::ParticleSystemB_EvaluateElement,
+                           guest_addr::ParticleSystemB_EmitElement,       guest_addr::ParticleSystemB_EmitElementDirected,
+                           guest_addr::ParticleSystemB_EmitFromSampler,   ParticleElementBC::kScalars,
+                           false};
+const BCFamily kFamilyC = {guest_addr::ParticleSystemC_InitElement,       guest_addr::ParticleSystemC_EvaluateElement,
+                           guest_addr::ParticleSystemC_EmitElement,       guest_addr::ParticleSystemC_EmitElementDirected,
+                           guest_addr::ParticleSystemC_EmitFromSampler,   ParticleElementBC::kColour,
+                           true};
 
-// Start position in the emission box, lifetime, keyed scalars, the evaluation of colour and
-// keys, and the entry word.
-GUEST_FUNCTION(0x25C2C0, ParticleSystemB_InitElement) {
+// InitElement (node, element, matrix): start position in the emission box, lifetime, keyed start
+// values, the evaluation of colour and keys, and the entry word.
+void particle_bc_init(GuestContext& c, GuestSite site, const BCFamily& family) {
   uint32_t self = c.g_ecx;
   uint32_t node = c.arg(0);
   uint32_t e = c.arg(1);
@@ -83,28 +97,30 @@ GUEST_FUNCTION(0x25C2C0, ParticleSystemB_InitElement) {
   st32(e + ParticleElementBC::kKeyIndex, 0);
   for (uint32_t i = 4; i-- > 0;) stf32(e + ParticleElementBC::kColourRate + 4 * i, 0.0f);
   particle_box_position(c, site(1), e, node, node + EffectInstance::kVectors,
-                        ldf32(node + EffectInstance::kVectors + 12), matrix);
+                        ldf32(node + EffectInstance::kVectors + 12), matrix, family.unscaled);
   uint32_t def = ld32(node + EffectInstance::kDef);
-  particle_life_and_keyed(e, node, def, e + ParticleElementBC::kScalars);
-  c.icall_this(site(2), guest_addr::ParticleSystemB_EvaluateElement, self, e, node);
+  particle_life_and_keyed(e, node, def, e + family.keyed);
+  c.icall_this(site(2), family.evaluate, self, e, node);
   // Without a resolved reference the single-entry rule is not considered.
   uint32_t ref_def = particle_ref_def(c, site(3), node);
   particle_pick_entry(c, e + ParticleElementBC::kEntry, node, ref_def, def);
   c.ret(12);
 }
 
-GUEST_FUNCTION(0x25CF90, ParticleSystemB_EmitElement) {
+// EmitElement (node, position, matrix): a slot, its start values, a random direction from the
+// azimuth and polar angle and a speed; the inherited velocity enters before and after the turn.
+void particle_bc_emit(GuestContext& c, GuestSite site, const BCFamily& family) {
   uint32_t self = c.g_ecx;
   uint32_t node = c.arg(0);
   uint32_t position = c.arg(1);
   uint32_t matrix = c.arg(2);
-  c.call_this(site(1), ParticleSystemBC_FindFreeElement, self, node);
+  c.icall_this(site(1), guest_addr::ParticleSystemBC_FindFreeElement, self, node);
   uint32_t e = c.g_eax;
   if (e == 0) {
     c.ret(12);
     return;
   }
-  c.call_this(site(2), ParticleSystemB_InitElement, self, node, e, matrix);
+  c.icall_this(site(2), family.init, self, node, e, matrix);
   // Azimuth first, then polar angle; a spread of 0.0 draws nothing (a NaN spread draws).
   float b = ldf32(node + EffectInstance::kAzimuthBase);
   if (ldf32(node + EffectInstance::kAzimuthSpread) != 0.0f) {
@@ -131,19 +147,21 @@ GUEST_FUNCTION(0x25CF90, ParticleSystemB_EmitElement) {
   c.ret(12);
 }
 
-GUEST_FUNCTION(0x25D320, ParticleSystemB_EmitElementDirected) {
+// EmitElementDirected (node, position, direction, matrix): the speed always draws; the inherited
+// velocity enters once, turned when the node's byte is set, unturned when not.
+void particle_bc_emit_directed(GuestContext& c, GuestSite site, const BCFamily& family) {
   uint32_t self = c.g_ecx;
   uint32_t node = c.arg(0);
   uint32_t position = c.arg(1);
   uint32_t direction = c.arg(2);
   uint32_t matrix = c.arg(3);
-  c.call_this(site(1), ParticleSystemBC_FindFreeElement, self, node);
+  c.icall_this(site(1), guest_addr::ParticleSystemBC_FindFreeElement, self, node);
   uint32_t e = c.g_eax;
   if (e == 0) {
     c.ret(16);
     return;
   }
-  c.call_this(site(2), ParticleSystemB_InitElement, self, node, e, matrix);
+  c.icall_this(site(2), family.init, self, node, e, matrix);
   float s = ldf32(node + EffectInstance::kSpeedBase) + ldf32(node + EffectInstance::kSpeedSpread) * particle_signed_draw();
   s = s + ldf32(node + EffectInstance::kSpeedBonus);
   const float d[4] = {ldf32(direction), ldf32(direction + 4), ldf32(direction + 8), ldf32(direction + 12)};
@@ -153,14 +171,14 @@ GUEST_FUNCTION(0x25D320, ParticleSystemB_EmitElementDirected) {
   c.ret(16);
 }
 
-GUEST_FUNCTION(0x25DAB0, ParticleSystemB_EmitFromSampler) {
+void particle_bc_from_sampler(GuestContext& c, GuestSite site, const BCFamily& family) {
   const uint32_t rets[3] = {site(1), site(2), site(3)};
-  particle_sample_loop(c, rets, c.g_ecx, c.arg(0), c.arg(1), c.arg(2), c.arg(3),
-                       guest_addr::ParticleSystemB_EmitElementDirected, guest_addr::ParticleSystemB_EmitElement);
+  particle_sample_loop(c, rets, c.g_ecx, c.arg(0), c.arg(1), c.arg(2), c.arg(3), family.emit_directed, family.emit);
   c.ret(16);
 }
 
-GUEST_FUNCTION(0x25DD10, ParticleSystemB_Spawn) {
+// Spawn (spawn context, def, node).
+void particle_bc_spawn(GuestContext& c, GuestSite site, const BCFamily& family) {
   uint32_t self = c.g_ecx;
   uint32_t context = c.arg(0);
   uint32_t def = c.arg(1);
@@ -198,7 +216,7 @@ GUEST_FUNCTION(0x25DD10, ParticleSystemB_Spawn) {
         for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(buffer + 4 * k));
       }
       for (uint32_t k = 0; k < 16; ++k) st32(fresh + 4 * k, ld32(m + 4 * k));
-      c.call_this(site(3), ParticleSystemB_EmitElement, self, node, buffer + 16 * i, fresh.addr());
+      c.icall_this(site(3), family.emit, self, node, buffer + 16 * i, fresh.addr());
       if (c.g_eax == 0) break;
       i = (i + ParticleSpawn::kCallbackStride) % v;
       if (++emitted >= n) break;
@@ -214,7 +232,7 @@ GUEST_FUNCTION(0x25DD10, ParticleSystemB_Spawn) {
     for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(p + 4 * k));
     particle_clear_translation(m.addr());
     for (uint32_t i = 0; i < n; ++i) {
-      c.call_this(site(5), ParticleSystemB_EmitElement, self, node, p, m.addr());
+      c.icall_this(site(5), family.emit, self, node, p, m.addr());
       if (c.g_eax == 0) break;
     }
   } else {
@@ -234,9 +252,29 @@ GUEST_FUNCTION(0x25DD10, ParticleSystemB_Spawn) {
       uint32_t flags = 0;
       if (ld32(def + EffectDef::kSampling) == 0) flags |= ParticleSpawn::kSampleSingle;
       if (ld16(def + EffectDef::kPairs) != 0) flags |= ParticleSpawn::kSamplePairs;
-      c.call_this(site(9), ParticleSystemB_EmitFromSampler, self, node, m.addr(), n, flags);
+      c.icall_this(site(9), family.from_sampler, self, node, m.addr(), n, flags);
     }
   }
   stf32(node + EffectInstance::kSpawnAcc, 0.0f);
   c.ret(12);
 }
+
+}  // namespace
+
+GUEST_FUNCTION(0x258020, ParticleSystemBC_FindFreeElement) {
+  c.g_eax = particle_find_free(c.g_ecx, c.arg(0), ParticleElementBC::kSize);
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x25C2C0, ParticleSystemB_InitElement) { particle_bc_init(c, site, kFamilyB); }
+GUEST_FUNCTION(0x25CF90, ParticleSystemB_EmitElement) { particle_bc_emit(c, site, kFamilyB); }
+GUEST_FUNCTION(0x25D320, ParticleSystemB_EmitElementDirected) { particle_bc_emit_directed(c, site, kFamilyB); }
+GUEST_FUNCTION(0x25DAB0, ParticleSystemB_EmitFromSampler) { particle_bc_from_sampler(c, site, kFamilyB); }
+GUEST_FUNCTION(0x25DD10, ParticleSystemB_Spawn) { particle_bc_spawn(c, site, kFamilyB); }
+
+// Family C: its start values go to the keyed vector at +48 and its spawn offset is unscaled.
+GUEST_FUNCTION(0x25B320, ParticleSystemC_InitElement) { particle_bc_init(c, site, kFamilyC); }
+GUEST_FUNCTION(0x25BA10, ParticleSystemC_EmitElement) { particle_bc_emit(c, site, kFamilyC); }
+GUEST_FUNCTION(0x25B730, ParticleSystemC_EmitElementDirected) { particle_bc_emit_directed(c, site, kFamilyC); }
+GUEST_FUNCTION(0x25C900, ParticleSystemC_EmitFromSampler) { particle_bc_from_sampler(c, site, kFamilyC); }
+GUEST_FUNCTION(0x25D600, ParticleSystemC_Spawn) { particle_bc_spawn(c, site, kFamilyC); }
