@@ -12,6 +12,7 @@
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
