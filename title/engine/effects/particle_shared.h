@@ -319,3 +319,14 @@ inline void particle_evaluate(GuestContext& c, const uint32_t (&ret)[10], uint32
   const uint32_t pack[4] = {ret[6], ret[7], ret[8], ret[9]};
   st32(element + ParticleElementA::kPacked, particle_pack_colour(c, pack, colour));
 }
+
+// The frame's spawn count: the accumulator grows by the rate (the node float at `rate`) x speed
+// and is stored; its integer part through the title's float-to-integer routine (returning to
+// ret) is the number of elements due. The accumulator keeps its fraction until a frame spawns.
+inline uint32_t particle_spawn_count(GuestContext& c, uint32_t ret, uint32_t node, uint32_t rate) {
+  float acc = ldf32(node + EffectInstance::kSpawnAcc) + ldf32(node + rate) * ldf32(node + EffectInstance::kStep);
+  stf32(node + EffectInstance::kSpawnAcc, acc);
+  c.fpush(static_cast<double>(acc));
+  c.icall(ret, guest_addr::Crt_ftol);
+  return c.g_eax;
+}

@@ -158,12 +158,7 @@ GUEST_FUNCTION(0x25CAC0, ParticleSystemA_Spawn) {
     c.ret(12);
     return;
   }
-  float acc = ldf32(node + EffectInstance::kSpawnAcc) +
-              ldf32(node + EffectInstance::kIntensity) * ldf32(node + EffectInstance::kStep);
-  stf32(node + EffectInstance::kSpawnAcc, acc);
-  c.fpush(static_cast<double>(acc));
-  c.icall(site(1), guest_addr::Crt_ftol);
-  uint32_t n = c.g_eax;
+  uint32_t n = particle_spawn_count(c, site(1), node, EffectInstance::kIntensity);
   if (n == 0) {
     c.ret(12);
     return;

@@ -188,12 +188,7 @@ void particle_bc_spawn(GuestContext& c, GuestSite site, const BCFamily& family) 
     c.ret(12);
     return;
   }
-  float acc = ldf32(node + EffectInstance::kSpawnAcc) +
-              ldf32(node + ParticleSpawnBC::kRate) * ldf32(node + EffectInstance::kStep);
-  stf32(node + EffectInstance::kSpawnAcc, acc);
-  c.fpush(static_cast<double>(acc));
-  c.icall(site(1), guest_addr::Crt_ftol);
-  uint32_t n = c.g_eax;
+  uint32_t n = particle_spawn_count(c, site(1), node, ParticleSpawnBC::kRate);
   if (n == 0) {
     c.ret(12);
     return;
