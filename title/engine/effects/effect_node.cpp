@@ -114,6 +114,13 @@ GUEST_FUNCTION(0x257770, EffectList_Spawn) {
   }
   c.icall_this(site(1), guest_addr::Object_EnsureSub212, host);
   uint32_t manager = c.g_eax;
+  // The manager could not be allocated: nothing can be spawned (the title would go on with a
+  // null manager and read through it).
+  if (manager == 0) {
+    c.g_eax = 0;
+    c.ret(16);
+    return;
+  }
   c.icall_this(site(2), guest_addr::EffectRegistry_FindByOwnerKey, manager, owner, id);
   uint32_t old = c.g_eax;
   if (old != 0) c.vcall(site(3), manager, EffectContainer::kSlotRelease, old);
@@ -144,11 +151,14 @@ GUEST_FUNCTION(0x257770, EffectList_Spawn) {
 }
 
 // Each head item goes to its container's slot 1 and is then detached, until the list is empty.
+// A head item that neither leaves the list (its node records no owner list, so the detach does
+// nothing) would be released for ever: the walk stops there instead.
 GUEST_FUNCTION(0x257590, EffectList_ReleaseAll) {
   uint32_t list = c.g_ecx;
   for (uint32_t item; (item = effect_item_of(ld32(list + List::kHead))) != 0;) {
     c.vcall(site(1), ld32(item + EffectNode::kContainer), EffectContainer::kSlotRelease, item);
     c.icall_this(site(2), guest_addr::ListNode_Detach, item + EffectNode::kLink);
+    if (ld32(list + List::kHead) == item + EffectNode::kLink) break;
   }
   c.ret(0);
 }

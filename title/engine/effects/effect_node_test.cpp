@@ -231,6 +231,13 @@ TEST_F(EffectListSpawnTest, WithoutAHostNothingHappens) {
   EXPECT_TRUE(call_log().empty());
 }
 
+// The host's manager could not be allocated: nothing is looked up through a null manager.
+TEST_F(EffectListSpawnTest, WithoutAManagerNothingIsSpawned) {
+  ensure_->returns(0);
+  EXPECT_EQ(spawn(), 0u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"EnsureSub212"}));
+}
+
 TEST_F(EffectListSpawnTest, CreatesTheDefinitionsClassSetsItUpAndLinksItAtTheHead) {
   EXPECT_EQ(spawn(), kNew);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"EnsureSub212", "Find", "FindData156", "Acquire",
@@ -329,6 +336,16 @@ TEST_F(EffectNodeTest, ReleaseAllGivesEveryItemToItsContainerAndEmptiesTheList) 
     EXPECT_EQ(selves(*detach_, false), (std::vector<uint32_t>{item_at(0) + 4, item_at(1) + 4, item_at(2) + 4}));
     EXPECT_EQ(ld32(kList + List::kHead), 0u);
   }
+}
+
+// A head item whose node records no owner list stays after the detach: the release stops
+// instead of releasing it for ever.
+TEST_F(EffectNodeTest, ReleaseAllStopsAtAnItemThatDoesNotLeaveTheList) {
+  make_list(2);
+  st32(item_at(0) + EffectNode::kLinkOwner, 0);
+  EXPECT_EQ(call_this(EffectList_ReleaseAll, kList), 0);
+  EXPECT_EQ(selves(*release_, true), (std::vector<uint32_t>{item_at(0)}));
+  EXPECT_EQ(ld32(kList + List::kHead), item_at(0) + EffectNode::kLink);
 }
 
 TEST_F(EffectNodeTest, ReleaseClassOffersMatchingItemsAndDetachesThoseTheContainerDrops) {
