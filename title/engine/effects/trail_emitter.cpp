@@ -199,8 +199,8 @@ GUEST_FUNCTION(0x25E2E0, Emitter_BeginDraw) {
   trail_method_state(c, site(9), TrailShadow::kBlendSource, TrailGpu::kSrcAlpha, TrailGpu::kMethodBlendSource,
                      GfxState::kBlendSource);
   trail_routine_state(c, site(10), guest_data::RenderStateShadow + TrailShadow::kCull, 0, guest_addr::Gfx_SetCullMode);
-  trail_dirty_state(TrailShadow::kState2E8, TrailGpu::kState2E8Drawing, GfxState::kDirty800, GfxState::kCopy2E8);
-  trail_dirty_state(TrailShadow::kState358, 1, GfxState::kDirty800, GfxState::kCopy358);
+  trail_dirty_state(TrailShadow::kStage0State16, TrailGpu::kStage0State16Drawing, GfxState::kDirty800, GfxState::kStage0State16);
+  trail_dirty_state(TrailShadow::kStage1State12, 1, GfxState::kDirty800, GfxState::kStage1State12);
   uint32_t flags = ld32(def + TrailDef::kBlendFlags);
   uint32_t equation = TrailGpu::kFuncAdd;
   uint32_t dest = TrailGpu::kOneMinusSrcAlpha;
@@ -213,14 +213,17 @@ GUEST_FUNCTION(0x25E2E0, Emitter_BeginDraw) {
   trail_method_state(c, site(11), TrailShadow::kBlendEquation, equation, TrailGpu::kMethodBlendEquation,
                      GfxState::kBlendEquation);
   trail_method_state(c, site(12), TrailShadow::kBlendDest, dest, TrailGpu::kMethodBlendDest, GfxState::kBlendDest);
-  if (ld32(guest_data::CurrentVertexFormat) != TrailGpu::kTrailVertexFormat) {
-    uint32_t handle = ld32(guest_data::TrailVertexFormatHandle);
-    if (ld8(guest_data::TrailVertexFormatIsProgram) == 1) {
+  // The trail's vertex program, selected as the renderer selects its programs.
+  uint32_t set = guest_data::VertexProgramSet;
+  uint32_t k = TrailGpu::kTrailVertexProgram;
+  if (ld32(set + VertexProgramSetSelection::kSelectedIndex) != k) {
+    uint32_t handle = ld32(set + VertexProgramSetSelection::kHandles + 4 * k);
+    if (ld8(set + VertexProgramSetSelection::kFlags + k) == VertexProgramSetSelection::kLoad) {
       c.icall_std(site(13), guest_addr::Gfx_LoadVertexShaderProgram, handle, 0u);
     } else {
       c.icall_std(site(14), guest_addr::Gfx_SetVertexShader, handle);
     }
-    st32(guest_data::CurrentVertexFormat, TrailGpu::kTrailVertexFormat);
+    st32(set + VertexProgramSetSelection::kSelectedIndex, k);
   }
   st32(guest_data::LastHandedVertexProgram, 0xFFFFFFFFu);
   if (ld32(guest_data::RenderStateShadow + TrailShadow::kTexture1) != 0) {
@@ -301,7 +304,7 @@ GUEST_FUNCTION(0x25EC50, Emitter_DrawStrips) {
                      GfxState::kBlendDest);
   trail_routine_state(c, site(10), guest_data::RenderStateShadow + TrailShadow::kCull, TrailGpu::kCullRestored,
                       guest_addr::Gfx_SetCullMode);
-  trail_dirty_state(TrailShadow::kState2E8, TrailGpu::kState2E8Restored, GfxState::kDirty800, GfxState::kCopy2E8);
+  trail_dirty_state(TrailShadow::kStage0State16, TrailGpu::kStage0State16Restored, GfxState::kDirty800, GfxState::kStage0State16);
   c.ret(0);
 }
 

@@ -73,23 +73,23 @@ inline constexpr uint32_t kZWrite = 0x110;
 inline constexpr uint32_t kBlendEquation = 0x138;
 inline constexpr uint32_t kState180 = 0x180;
 inline constexpr uint32_t kCull = 0x25C;
-inline constexpr uint32_t kState2E8 = 0x2E8;
-inline constexpr uint32_t kState358 = 0x358;
+inline constexpr uint32_t kStage0State16 = 0x2E8;  // texture-stage block: stage 0, state 16
+inline constexpr uint32_t kStage1State12 = 0x358;  // stage 1, state 12
 }  // namespace TrailShadow
 
 // The graphics library's state block (guest_data::Gfx_State): the dirty-bit word at +0 and the
 // library's copies of the states.
 namespace GfxState {
 inline constexpr uint32_t kDirty = 0x0;
-inline constexpr uint32_t kCopy2E8 = 0x48;
-inline constexpr uint32_t kCopy358 = 0xB8;
+inline constexpr uint32_t kStage0State16 = 0x48;  // deferred texture-stage words from +8
+inline constexpr uint32_t kStage1State12 = 0xB8;
 inline constexpr uint32_t kBlendEnable = 0x2F4;
 inline constexpr uint32_t kBlendSource = 0x300;
 inline constexpr uint32_t kBlendDest = 0x304;
 inline constexpr uint32_t kZWrite = 0x308;
 inline constexpr uint32_t kBlendEquation = 0x330;
 inline constexpr uint32_t kCopy180 = 0x378;
-inline constexpr uint32_t kDirty800 = 0x800;
+inline constexpr uint32_t kDirty800 = 0x800;     // texture-stage states 12 to 19
 inline constexpr uint32_t kDirty2000 = 0x2000;
 inline constexpr uint32_t kMethodFlag = 0x40000;  // ECX of the push-buffer writer: one method
 }  // namespace GfxState
@@ -108,10 +108,20 @@ inline constexpr uint32_t kFuncAdd = 0x8006;
 inline constexpr uint32_t kFuncReverseSubtract = 0x800B;
 inline constexpr uint32_t kCullRestored = 0x901;
 inline constexpr uint32_t kDepthMode = 2;
-inline constexpr uint32_t kState2E8Drawing = 5;
-inline constexpr uint32_t kState2E8Restored = 4;
+inline constexpr uint32_t kStage0State16Drawing = 5;
+inline constexpr uint32_t kStage0State16Restored = 4;
 inline constexpr uint32_t kTransformConstant = 0x60;  // first constant of the transform
-inline constexpr uint32_t kTrailVertexFormat = 7;
+inline constexpr uint32_t kTrailVertexProgram = 7;  // selection entry of the trail vertices
 inline constexpr uint32_t kRendererSlotA = 6;
 inline constexpr uint32_t kRendererSlotB = 8;
 }  // namespace TrailGpu
+
+// The selection fields of the title's vertex-program set (guest_data::VertexProgramSet): the
+// entry applied last, and per selection entry its handle and its flag byte (1: load the
+// program, else select it).
+namespace VertexProgramSetSelection {
+inline constexpr uint32_t kSelectedIndex = 7244;  // -1 = none
+inline constexpr uint32_t kHandles = 7248;        // + 4 k
+inline constexpr uint32_t kFlags = 7328;          // + k
+inline constexpr uint8_t kLoad = 1;
+}  // namespace VertexProgramSetSelection

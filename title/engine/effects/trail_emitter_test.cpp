@@ -32,6 +32,11 @@ constexpr uint32_t kRendererSlot6 = 0x120300;
 constexpr uint32_t kRendererSlot8 = 0x120310;
 constexpr uint32_t kBindTexture = 0x120320;
 
+// The vertex-program set's selected index and selection entry 7.
+const uint32_t kSelected = guest_data::VertexProgramSet + VertexProgramSetSelection::kSelectedIndex;
+const uint32_t kHandle7 = guest_data::VertexProgramSet + VertexProgramSetSelection::kHandles + 28;
+const uint32_t kFlag7 = guest_data::VertexProgramSet + VertexProgramSetSelection::kFlags + 7;
+
 uint32_t column(uint32_t c) { return kColumns + 0x400 * c; }
 uint32_t record(uint32_t c, uint32_t k) { return column(c) + TrailRecord::kSize * k; }
 uint32_t buffer_vertex(uint32_t v) { return guest_data::TrailVertexBuffer + TrailVertex::kSize * v; }
@@ -250,9 +255,9 @@ TEST_F(TrailEmitterTest, FadingColoursOvershootAndWrap) {
 
 TEST_F(TrailEmitterTest, BeginDrawWritesOnlyTheStatesThatDifferInOrder) {
   st32(guest_data::RenderStateShadow + TrailShadow::kTexture1, 0x99);
-  st32(guest_data::CurrentVertexFormat, 3);
-  st32(guest_data::TrailVertexFormatHandle, 0xABC);
-  st8(guest_data::TrailVertexFormatIsProgram, 1);
+  st32(kSelected, 3);
+  st32(kHandle7, 0xABC);
+  st8(kFlag7, 1);
   st32(guest_data::Gfx_State + GfxState::kDirty, 0x1);
   EXPECT_EQ(call_this(Emitter_BeginDraw, kEmitter), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Get164", "Renderer6", "Renderer8", "SetConstants", "SetZEnable",
@@ -266,12 +271,12 @@ TEST_F(TrailEmitterTest, BeginDrawWritesOnlyTheStatesThatDifferInOrder) {
   EXPECT_EQ(constants_->call(0).args[0], 16u);
   EXPECT_EQ(constants_data_, (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}));
   EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kDirty), 0x801u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kCopy2E8), 5u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kCopy358), 1u);
+  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage0State16), 5u);
+  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage1State12), 1u);
   EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kBlendSource), 0x302u);
   EXPECT_EQ(load_->call(0).args[0], 0xABCu);
   EXPECT_EQ(load_->call(0).args[1], 0u);
-  EXPECT_EQ(ld32(guest_data::CurrentVertexFormat), 7u);
+  EXPECT_EQ(ld32(kSelected), 7u);
   EXPECT_EQ(ld32(guest_data::LastHandedVertexProgram), 0xFFFFFFFFu);
   EXPECT_EQ(shadow(TrailShadow::kTexture1), 0u);
   EXPECT_EQ((std::vector<uint32_t>{texture_->call(0).args[0], texture_->call(0).args[1]}), (std::vector<uint32_t>{1, 0}));
@@ -301,8 +306,8 @@ TEST_F(TrailEmitterTest, BlendModeByTheDefinitionsFlags) {
 }
 
 TEST_F(TrailEmitterTest, VertexFormatByHandleAndNoTextureRecordClearsStageZero) {
-  st32(guest_data::CurrentVertexFormat, 0);
-  st32(guest_data::TrailVertexFormatHandle, 0x77);
+  st32(kSelected, 0);
+  st32(kHandle7, 0x77);
   put_words(kTexChunks, {0, 0});
   st32(kDef + TrailDef::kTexture, 64);  // chunk 1, record 0: address 0
   st32(guest_data::RenderStateShadow + TrailShadow::kTexture0, 5);
@@ -321,8 +326,8 @@ TEST_F(TrailEmitterTest, AfterTheStripsOrdinaryBlendingCullingAndTheStageValueRe
   EXPECT_EQ(shadow(TrailShadow::kBlendSource), 0x302u);
   EXPECT_EQ(shadow(TrailShadow::kBlendDest), 0x303u);
   EXPECT_EQ(shadow(TrailShadow::kCull), 0x901u);
-  EXPECT_EQ(shadow(TrailShadow::kState2E8), 4u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kCopy2E8), 4u);
+  EXPECT_EQ(shadow(TrailShadow::kStage0State16), 4u);
+  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage0State16), 4u);
   ASSERT_EQ(cull_->count(), 1u) << "culling was already 0 when the trail began";
   EXPECT_EQ(cull_->call(0).args[0], 0x901u);
   auto p = pushed();
