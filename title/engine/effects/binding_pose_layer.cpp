@@ -139,7 +139,8 @@ GUEST_FUNCTION(0x257AE0, BindingPoseLayer_ApplyToPose) {
                  static_cast<uint32_t>(ld8(scene_node + SceneNode::kRotationMode)));
     binding_translation_row(root.addr(), scene_node + SceneNode::kPosition);
     uint32_t rig = ld32(item + BindingRig::kItemRig);
-    if (written == 0) c.icall_this(site(2), guest_addr::ModelRig_WriteBindPose, rig, pose);
+    // The bind pose needs the rig: without one the title would write it through a null rig.
+    if (written == 0 && rig != 0) c.icall_this(site(2), guest_addr::ModelRig_WriteBindPose, rig, pose);
     if (rig != 0) {
       c.push(ld32(pose + BindingRig::kPoseEntries));
       c.push(ld32(rig + BindingRig::kNodes));

@@ -188,6 +188,9 @@ TEST_F(BindingPoseLayerTest, WrittenZeroStartsFromTheBindPoseAndNoRigAnswersZero
   st32(guest_data::PoseUpdateFlags, 0);
   EXPECT_EQ(apply(1), 0u);
   EXPECT_EQ(ld32(guest_data::PoseUpdateFlags), 0u);
+  // Without a rig the bind pose is not written through a null rig either.
+  EXPECT_EQ(apply(0), 0u);
+  EXPECT_EQ(bind_pose_->count(), 1u);
 }
 
 }  // namespace binding_pose_layer_test
