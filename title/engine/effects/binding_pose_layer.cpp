@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
@@ -17,10 +18,10 @@ namespace {
 
 // Row 3 of the matrix at m: (x, y, z, ONE) from the three floats at xyz.
 void binding_translation_row(uint32_t m, uint32_t xyz) {
-  st32(m + 48, ld32(xyz + 0));
-  st32(m + 52, ld32(xyz + 4));
-  st32(m + 56, ld32(xyz + 8));
-  st32(m + 60, ld32(guest_data::FloatOne));
+  st32(m + Matrix4::element(3, 0), ld32(xyz + Vec4::kX));
+  st32(m + Matrix4::element(3, 1), ld32(xyz + Vec4::kY));
+  st32(m + Matrix4::element(3, 2), ld32(xyz + Vec4::kZ));
+  st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ GUEST_FUNCTION(0x257890, BindingPoseLayer_PoseNode) {
       c.icall_std(site(2), guest_addr::Xgx_MatrixMultiply, l, r + BindingRecord::kOffset, l);
       c.icall_this(site(3), guest_addr::Matrix4_InverseRigid, m, inverse);
       c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, l, l, inverse);
-      for (uint32_t j = 0; j < 4; ++j) st32(entry + 4 * j, ld32(l + 48 + 4 * j));
+      for (uint32_t j = 0; j < 4; ++j) st32(entry + 4 * j, ld32(l + Matrix4::kTranslation + 4 * j));
       c.icall_this(site(5), guest_addr::Matrix_GetQuat, l, entry + BindingRig::kEntryRotation);
     }
     c.icall_this(site(6), guest_addr::QuatToMatrix, w, entry + BindingRig::kEntryRotation);

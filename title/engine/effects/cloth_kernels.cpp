@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_geometry_queries.h"
@@ -12,6 +13,14 @@
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {
+
+// The frame of the capsule test: the particle's position, then the segment parameter of its
+// nearest point.
+namespace ClothCapsuleLocals {
+inline constexpr uint32_t kPoint = 0;
+inline constexpr uint32_t kParam = 16;
+inline constexpr uint32_t kSize = 20;
+}  // namespace ClothCapsuleLocals
 
 // x^2 + y^2 + z^2 of the four floats at v, in single precision.
 float cloth_length2(const float (&v)[4]) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
@@ -81,11 +90,14 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
     float t;
     float dist;
     {
-      GuestLocal q(c, 16 + 4);
-      for (uint32_t i = 0; i < 4; ++i) st32(q + 4 * i, ld32(particle + ClothParticle::kPosition + 4 * i));
-      c.icall_cdecl(site(5), guest_addr::PointSegment_SqrDistance, q.addr(), shape, q + 16);
+      GuestLocal q(c, ClothCapsuleLocals::kSize);
+      for (uint32_t i = 0; i < 4; ++i) {
+        st32(q + ClothCapsuleLocals::kPoint + 4 * i, ld32(particle + ClothParticle::kPosition + 4 * i));
+      }
+      c.icall_cdecl(site(5), guest_addr::PointSegment_SqrDistance, q + ClothCapsuleLocals::kPoint, shape,
+                    q + ClothCapsuleLocals::kParam);
       double d2 = c.fpop();
-      t = ldf32(q + 16);
+      t = ldf32(q + ClothCapsuleLocals::kParam);
       dist = d2 < static_cast<double>(ldf32(guest_data::FloatZero)) ? 0.0f
                                                                      : static_cast<float>(c.fprec(std::sqrt(d2)));
     }

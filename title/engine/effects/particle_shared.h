@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/effects/particle_system.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -80,6 +81,13 @@ inline uint32_t particle_find_free(uint32_t self, uint32_t node, uint32_t size) 
   return 0;
 }
 
+// The frame of the start position: the point in the box, then the point through the matrix.
+namespace ParticleBoxLocals {
+inline constexpr uint32_t kPoint = 0;
+inline constexpr uint32_t kPlaced = 16;
+inline constexpr uint32_t kSize = 32;
+}  // namespace ParticleBoxLocals
+
 // The start position of a new element: three signed draws spread over the box around `centre`
 // (fourth component `w`), through the matrix, times the node's axis factors unless `unscaled`.
 inline void particle_box_position(GuestContext& c, uint32_t ret, uint32_t e, uint32_t node, uint32_t centre,
@@ -88,18 +96,19 @@ inline void particle_box_position(GuestContext& c, uint32_t ret, uint32_t e, uin
   float ry = particle_signed_draw();
   float rz = particle_signed_draw();
   uint32_t half = node + ParticleSpawn::kBoxHalf;
-  GuestLocal v(c, 32, 16);
-  stf32(v + 0, ldf32(centre + 0) + rx * ldf32(half + 0));
-  stf32(v + 4, ldf32(centre + 4) + ry * ldf32(half + 4));
-  stf32(v + 8, ldf32(centre + 8) + rz * ldf32(half + 8));
-  stf32(v + 12, w);
-  c.icall_std(ret, guest_addr::Xgx_VectorTransform, v + 16, v.addr(), matrix);
+  GuestLocal v(c, ParticleBoxLocals::kSize, 16);
+  stf32(v + ParticleBoxLocals::kPoint + Vec4::kX, ldf32(centre + Vec4::kX) + rx * ldf32(half + Vec4::kX));
+  stf32(v + ParticleBoxLocals::kPoint + Vec4::kY, ldf32(centre + Vec4::kY) + ry * ldf32(half + Vec4::kY));
+  stf32(v + ParticleBoxLocals::kPoint + Vec4::kZ, ldf32(centre + Vec4::kZ) + rz * ldf32(half + Vec4::kZ));
+  stf32(v + ParticleBoxLocals::kPoint + Vec4::kW, w);
+  c.icall_std(ret, guest_addr::Xgx_VectorTransform, v + ParticleBoxLocals::kPlaced,
+              v + ParticleBoxLocals::kPoint, matrix);
   for (uint32_t k = 0; k < 4; ++k) {
     uint32_t p = e + ParticleElementA::kPosition + 4 * k;
     if (unscaled) {
-      st32(p, ld32(v + 16 + 4 * k));
+      st32(p, ld32(v + ParticleBoxLocals::kPlaced + 4 * k));
     } else {
-      stf32(p, ldf32(v + 16 + 4 * k) * ldf32(node + EffectInstance::kScale + 4 * k));
+      stf32(p, ldf32(v + ParticleBoxLocals::kPlaced + 4 * k) * ldf32(node + EffectInstance::kScale + 4 * k));
     }
   }
 }
@@ -123,7 +132,7 @@ inline void particle_life_and_keyed(uint32_t e, uint32_t node, uint32_t def, uin
     float r = particle_signed_draw();
     for (uint32_t i = 0; i < 3; ++i) stf32(keyed + 4 * i, ldf32(kb + 4 * i) + r * ldf32(ks + 4 * i));
   }
-  stf32(keyed + 12, 0.0f);
+  stf32(keyed + Vec4::kW, 0.0f);
 }
 
 // Entry i of a self-relative list; a list whose offset is 0 has no entries: 0.
@@ -232,7 +241,7 @@ inline void particle_frame_clock(uint32_t node, uint32_t def) {
   for (uint32_t i = 0; i < 3; ++i) {
     stf32(node + EffectInstance::kDamping + 4 * i, speed * ldf32(def + EffectDef::kDamping + 4 * i));
   }
-  stf32(node + EffectInstance::kDamping + 12, 0.0f);
+  stf32(node + EffectInstance::kDamping + Vec4::kW, 0.0f);
 }
 
 // The element loop of a family's UpdateElements: for every slot whose life rate differs from

@@ -2,6 +2,7 @@
 // spawn points (the node's callback, another scene object's geometry, the node's own matrix),
 // slot hand-out, and the random start values of a new element.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/effects/particle_shared.h"
 #include "title/engine/effects/particle_system.h"
@@ -16,6 +17,13 @@
 #include "title/symbols/platform.h"
 
 namespace {
+
+// The frame of the plain emission: the node's matrix, then the emission position.
+namespace ParticleEmitLocals {
+inline constexpr uint32_t kMatrix = 0;
+inline constexpr uint32_t kPosition = 64;
+inline constexpr uint32_t kSize = 80;
+}  // namespace ParticleEmitLocals
 
 // A new element's cleared fields: age, key index, colour and keyed-vector rates.
 void particle_a_clear(uint32_t e) {
@@ -111,7 +119,7 @@ GUEST_FUNCTION(0x258EA0, ParticleSystemA_EmitElementAt) {
   uint32_t def = ld32(node + EffectInstance::kDef);
   particle_a_clear(e);
   particle_box_position(c, site(2), e, node, node + EffectInstance::kVectors,
-                          ldf32(node + EffectInstance::kVectors + 12), matrix);
+                          ldf32(node + EffectInstance::kVectors + Vec4::kW), matrix);
   particle_life_and_keyed(e, node, def, e + ParticleElementA::kKeyed);
   c.icall_this(site(3), guest_addr::ParticleSystemA_EvaluateElement, self, e, node);
   // Without a resolved reference the alternative table is not considered.
@@ -206,12 +214,15 @@ GUEST_FUNCTION(0x25CAC0, ParticleSystemA_Spawn) {
       c.call_this(site(8), ParticleSystemA_SpawnFromGeometry, self, node, local.addr(), n, flags);
     }
   } else {
-    GuestLocal local(c, 64 + 16);
+    GuestLocal local(c, ParticleEmitLocals::kSize);
     particle_copy_matrix(local.addr(), node);
     c.icall_this(site(9), guest_addr::Matrix_ToEulerXYZ, local.addr(), node + EffectInstance::kAngles);
-    for (uint32_t k = 0; k < 4; ++k) st32(local + 64 + 4 * k, ld32(node + EffectInstance::kPosition + 4 * k));
+    for (uint32_t k = 0; k < 4; ++k) {
+      st32(local + ParticleEmitLocals::kPosition + 4 * k, ld32(node + EffectInstance::kPosition + 4 * k));
+    }
     for (uint32_t i = 0; i < n; ++i) {
-      c.call_this(site(10), ParticleSystemA_EmitElement, self, node, local + 64, local.addr());
+      c.call_this(site(10), ParticleSystemA_EmitElement, self, node, local + ParticleEmitLocals::kPosition,
+                  local + ParticleEmitLocals::kMatrix);
       if (c.g_eax == 0) break;
     }
   }

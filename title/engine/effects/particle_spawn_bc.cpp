@@ -3,6 +3,7 @@
 // context's matrix or a part's sampler, slot hand-out over 100-byte elements, and a new
 // element's start values.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/effects/particle_shared.h"
 #include "title/engine/effects/particle_system.h"
@@ -60,10 +61,10 @@ void particle_context_matrix(uint32_t m, uint32_t context) {
 }
 
 void particle_clear_translation(uint32_t m) {
-  stf32(m + SpawnContext::kRow3 + 0, 0.0f);
-  stf32(m + SpawnContext::kRow3 + 4, 0.0f);
-  stf32(m + SpawnContext::kRow3 + 8, 0.0f);
-  st32(m + SpawnContext::kRow3 + 12, ld32(guest_data::FloatOne));
+  stf32(m + SpawnContext::kRow3 + Vec4::kX, 0.0f);
+  stf32(m + SpawnContext::kRow3 + Vec4::kY, 0.0f);
+  stf32(m + SpawnContext::kRow3 + Vec4::kZ, 0.0f);
+  st32(m + SpawnContext::kRow3 + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 // The routines of one family that its spawning calls.
@@ -97,7 +98,7 @@ void particle_bc_init(GuestContext& c, GuestSite site, const BCFamily& family) {
   st32(e + ParticleElementBC::kKeyIndex, 0);
   for (uint32_t i = 4; i-- > 0;) stf32(e + ParticleElementBC::kColourRate + 4 * i, 0.0f);
   particle_box_position(c, site(1), e, node, node + EffectInstance::kVectors,
-                        ldf32(node + EffectInstance::kVectors + 12), matrix, family.unscaled);
+                        ldf32(node + EffectInstance::kVectors + Vec4::kW), matrix, family.unscaled);
   uint32_t def = ld32(node + EffectInstance::kDef);
   particle_life_and_keyed(e, node, def, e + family.keyed);
   c.icall_this(site(2), family.evaluate, self, e, node);
@@ -164,7 +165,8 @@ void particle_bc_emit_directed(GuestContext& c, GuestSite site, const BCFamily& 
   c.icall_this(site(2), family.init, self, node, e, matrix);
   float s = ldf32(node + EffectInstance::kSpeedBase) + ldf32(node + EffectInstance::kSpeedSpread) * particle_signed_draw();
   s = s + ldf32(node + EffectInstance::kSpeedBonus);
-  const float d[4] = {ldf32(direction), ldf32(direction + 4), ldf32(direction + 8), ldf32(direction + 12)};
+  const float d[4] = {ldf32(direction + Vec4::kX), ldf32(direction + Vec4::kY), ldf32(direction + Vec4::kZ),
+                      ldf32(direction + Vec4::kW)};
   bool inherit = ld8(node + EffectInstance::kVelocityMode) != 0;
   particle_b_launch(c, site(3), e, node, d, s, position, matrix, !inherit);
   c.g_eax = e;

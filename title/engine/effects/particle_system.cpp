@@ -168,7 +168,7 @@ GUEST_FUNCTION(0x257CF0, ParticleDef_EvalColourTracks) {
     if (k >= static_cast<int32_t>(ParticleKeyType::kColourCount)) continue;
     uint32_t u = static_cast<uint32_t>(k);
     stf32(out + 4 * u, particle_key_value(key, t));
-    stf32(out + 16 + 4 * u, 0.0f);
+    stf32(out + ColourTracks::kRate + 4 * u, 0.0f);
   }
   c.ret(12);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -46,6 +47,14 @@ inline constexpr uint32_t kColour = 80;      // components 0 to 3
 inline constexpr uint32_t kColourRate = 96;
 inline constexpr uint32_t kFrame = 112;      // sprite frame chosen at spawn
 }  // namespace ParticleElementA
+
+// ColourTracks: the eight floats the colour-track evaluation writes, the colour components 0 to 3
+// and then their rates (copied as they are to ParticleElementA::kColour and kColourRate).
+namespace ColourTracks {
+inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kRate = 16;
+inline constexpr uint32_t kSize = 32;
+}  // namespace ColourTracks
 
 // The emitter node's flag bytes (the low and high byte of EffectInstance::kFlags).
 namespace ParticleNodeFlags {
@@ -101,10 +110,10 @@ inline uint32_t particle_colour_byte(GuestContext& c, uint32_t ret, float x) {
 // The four components at `colour` packed into one word, component 3 in the top byte; the four
 // conversions return to ret0 .. ret3.
 inline uint32_t particle_pack_colour(GuestContext& c, const uint32_t (&ret)[4], uint32_t colour) {
-  uint32_t b0 = particle_colour_byte(c, ret[0], ldf32(colour + 0));
-  uint32_t b1 = particle_colour_byte(c, ret[1], ldf32(colour + 4));
-  uint32_t b2 = particle_colour_byte(c, ret[2], ldf32(colour + 8));
-  uint32_t b3 = particle_colour_byte(c, ret[3], ldf32(colour + 12));
+  uint32_t b0 = particle_colour_byte(c, ret[0], ldf32(colour + Vec4::kX));
+  uint32_t b1 = particle_colour_byte(c, ret[1], ldf32(colour + Vec4::kY));
+  uint32_t b2 = particle_colour_byte(c, ret[2], ldf32(colour + Vec4::kZ));
+  uint32_t b3 = particle_colour_byte(c, ret[3], ldf32(colour + Vec4::kW));
   return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
@@ -92,9 +93,9 @@ GUEST_FUNCTION(0x2571A0, RecordNode_InitFromRecord) {
   st16(r + NodeRecord48::kHalf44, 0);
   st8(r + NodeRecord48::kByte46, 0);
   st8(r + NodeRecord48::kByte47, ld8(rec + NodeInitRecord::kByte16));
-  st32(r + NodeRecord48::kVector + 0, ld32(rec + NodeInitRecord::kValue20));
-  st32(r + NodeRecord48::kVector + 4, ld32(rec + NodeInitRecord::kValue24));
-  st32(r + NodeRecord48::kVector + 8, ld32(rec + NodeInitRecord::kValue28));
+  st32(r + NodeRecord48::kVector + Vec4::kX, ld32(rec + NodeInitRecord::kValue20));
+  st32(r + NodeRecord48::kVector + Vec4::kY, ld32(rec + NodeInitRecord::kValue24));
+  st32(r + NodeRecord48::kVector + Vec4::kZ, ld32(rec + NodeInitRecord::kValue28));
   uint32_t key = ld32(rec + NodeInitRecord::kKey);
   st32(self + RecordNode::kKey, key);
   c.g_eax = key;
@@ -107,9 +108,9 @@ GUEST_FUNCTION(0x257230, RecordNode_TakeScale) {
   st8(self + SceneNode::kTransformFlags,
       ld8(self + SceneNode::kTransformFlags) & static_cast<uint8_t>(~TransformFlags::kScale));
   uint32_t r = self + RecordNode::kRecord;
-  st32(r + NodeRecord48::kVector + 0, ld32(self + SceneNode::kScale + 0));
-  st32(r + NodeRecord48::kVector + 4, ld32(self + SceneNode::kScale + 4));
-  st32(r + NodeRecord48::kVector + 8, ld32(self + SceneNode::kScale + 8));
+  st32(r + NodeRecord48::kVector + Vec4::kX, ld32(self + SceneNode::kScale + Vec4::kX));
+  st32(r + NodeRecord48::kVector + Vec4::kY, ld32(self + SceneNode::kScale + Vec4::kY));
+  st32(r + NodeRecord48::kVector + Vec4::kZ, ld32(self + SceneNode::kScale + Vec4::kZ));
   c.icall_this(site(1), guest_addr::SceneNode_ComputeWorldMatrix, self);
   c.ret(4);
 }

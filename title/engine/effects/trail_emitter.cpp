@@ -163,9 +163,9 @@ GUEST_FUNCTION(0x25E5B0, Emitter_SplineVertex) {
   uint32_t alpha = alpha_fade ? trail_spline_byte(c, site(5), ld8(p0 + TrailRecord::kAlpha), ld8(p1 + TrailRecord::kAlpha),
                                                   ld8(p2 + TrailRecord::kAlpha), ld8(p3 + TrailRecord::kAlpha), t)
                               : ld8(first + TrailRecord::kAlpha);
-  stf32(out + 0, v[0]);
-  stf32(out + 4, v[1]);
-  stf32(out + 8, v[2]);
+  stf32(out + TrailVertex::kX, v[0]);
+  stf32(out + TrailVertex::kY, v[1]);
+  stf32(out + TrailVertex::kZ, v[2]);
   st32(out + TrailVertex::kW, ld32(guest_data::FloatOne));
   st32(out + TrailVertex::kColour, (alpha << 24) | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2]);
   stf32(out + TrailVertex::kAlong, v[3]);

@@ -42,6 +42,9 @@ inline constexpr uint32_t kAlpha = 31;
 namespace TrailVertex {
 inline constexpr uint32_t kSize = 28;
 inline constexpr uint32_t kWords = 7;
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
 inline constexpr uint32_t kW = 12;
 inline constexpr uint32_t kColour = 16;
 inline constexpr uint32_t kAlong = 20;
