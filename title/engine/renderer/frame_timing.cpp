@@ -1,0 +1,156 @@
+// Frame timing from the time-stamp counter: CPU time per frame, GPU time per frame (two callbacks
+// the GPU runs when it reaches them in the pushbuffer), the measured frame rate from one frame to
+// the next, running averages over a window of frames and one sample per frame for the two
+// frame-rate statistics. Beside it the engine clock, which stamps each frame and answers the
+// milliseconds since it was built.
+#include "title/engine/renderer/frame_timing.h"
+
+#include "runtime/core/guest.h"
+#include "title/common/deleting_dtor.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/platform.h"
+
+namespace {
+
+// A tick count in seconds: the signed 64-bit count divided by the signed 64-bit frequency on the
+// x87, stored as f32.
+float frame_timing_ticks_to_seconds(GuestContext& c, uint64_t ticks, uint64_t per_second) {
+  double q = c.fprec(static_cast<double>(static_cast<int64_t>(ticks)) /
+                     static_cast<double>(static_cast<int64_t>(per_second)));
+  return static_cast<float>(q);
+}
+
+// UnitConstant / seconds, truncated to an integer by the runtime library's conversion.
+uint32_t frame_timing_rate_sample(GuestContext& c, GuestSite site, int n, double seconds) {
+  double unit = static_cast<double>(ldf32(guest_data::FloatOne));
+  c.fpush(c.fprec(unit / seconds));
+  c.icall(site(n), guest_addr::Crt_ftol);
+  return c.g_eax;
+}
+
+// One window of averages: when the window is full, average = sum / window and the window starts
+// again; then the frame's sample joins it.
+void frame_timing_close_window(GuestContext& c, uint32_t timer, uint32_t samples_at,
+                               uint32_t sum_at, uint32_t average_at) {
+  int32_t window = lds32(timer + FrameTimer::kAverageWindow);
+  if (lds32(timer + samples_at) == window) {
+    stf32(timer + average_at,
+          static_cast<float>(
+              c.fprec(static_cast<double>(ldf32(timer + sum_at)) / static_cast<double>(window))));
+    stf32(timer + sum_at, 0.0f);
+    st32(timer + samples_at, 0);
+  }
+  st32(timer + samples_at, ld32(timer + samples_at) + 1);
+}
+
+void frame_timing_add_seconds(GuestContext& c, uint32_t timer, uint32_t sum_at, float seconds) {
+  stf32(timer + sum_at, static_cast<float>(c.fprec(static_cast<double>(ldf32(timer + sum_at)) +
+                                                   static_cast<double>(seconds))));
+}
+
+}  // namespace
+
+// The 64-bit time-stamp counter in EDX:EAX.
+GUEST_UNPLACED(ReadTimeStamp) {
+  guest_rdtsc_op(c);
+  c.ret(0);
+}
+
+// GPU and CPU stamps: the start callbacks and FrameTimer_BeginCpu take the counter, the end
+// routines keep the ticks since (64-bit, with borrow).
+GUEST_UNPLACED(FrameTimer_BeginCpu) {
+  uint32_t timer = c.g_ecx;
+  c.call_cdecl(site(1), ReadTimeStamp);
+  guest_store64(timer + FrameTimer::kCpuStartStamp, c.edx_eax());
+  c.ret(0);
+}
+
+GUEST_UNPLACED(FrameTimer_EndCpu) {
+  uint32_t timer = c.g_ecx;
+  c.call_cdecl(site(1), ReadTimeStamp);
+  guest_store64(timer + FrameTimer::kCpuElapsed,
+                c.edx_eax() - guest_load64(timer + FrameTimer::kCpuStartStamp));
+  c.ret(0);
+}
+
+// Closes the GPU window when it is full, then adds the frame's GPU seconds and hands
+// 1 / seconds to the GPU statistics.
+GUEST_UNPLACED(FrameTimer_UpdateGpu) {
+  uint32_t timer = c.g_ecx;
+  frame_timing_close_window(c, timer, FrameTimer::kGpuSamples, FrameTimer::kGpuSum,
+                            FrameTimer::kGpuAverage);
+  float seconds = frame_timing_ticks_to_seconds(c, guest_load64(timer + FrameTimer::kGpuElapsed),
+                                                guest_load64(timer + FrameTimer::kTicksPerSecond));
+  stf32(timer + FrameTimer::kGpuSeconds, seconds);
+  frame_timing_add_seconds(c, timer, FrameTimer::kGpuSum, seconds);
+  uint32_t sample = frame_timing_rate_sample(c, site, 1, static_cast<double>(seconds));
+  c.icall_this(site(2), guest_addr::SampleHistogram_Add, guest_data::GpuFrameRateStats, sample);
+  c.ret(0);
+}
+
+// The frame-to-frame rate from the counter (from the second call on), then the CPU window like
+// the GPU's, and 1 / CPU seconds to the CPU statistics.
+GUEST_UNPLACED(FrameTimer_UpdateFrameRate) {
+  uint32_t timer = c.g_ecx;
+  c.call_cdecl(site(1), ReadTimeStamp);
+  uint64_t now = c.edx_eax();
+  guest_store64(timer + FrameTimer::kFrameStamp, now);
+  uint64_t last = guest_load64(timer + FrameTimer::kLastFrameStamp);
+  if (last != 0) {
+    // The quotient stays on the x87 stack: it is not rounded to f32 before the division.
+    double interval = c.fprec(static_cast<double>(static_cast<int64_t>(now - last)) /
+                              static_cast<double>(static_cast<int64_t>(
+                                  guest_load64(timer + FrameTimer::kTicksPerSecond))));
+    st32(timer + FrameTimer::kMeasuredFrameRate, frame_timing_rate_sample(c, site, 2, interval));
+  }
+  c.call_cdecl(site(3), ReadTimeStamp);
+  guest_store64(timer + FrameTimer::kLastFrameStamp, c.edx_eax());
+  frame_timing_close_window(c, timer, FrameTimer::kCpuSamples, FrameTimer::kCpuSum,
+                            FrameTimer::kCpuAverage);
+  float seconds = frame_timing_ticks_to_seconds(c, guest_load64(timer + FrameTimer::kCpuElapsed),
+                                                guest_load64(timer + FrameTimer::kTicksPerSecond));
+  stf32(timer + FrameTimer::kCpuSeconds, seconds);
+  frame_timing_add_seconds(c, timer, FrameTimer::kCpuSum, seconds);
+  uint32_t sample = frame_timing_rate_sample(c, site, 4, static_cast<double>(seconds));
+  c.icall_this(site(5), guest_addr::SampleHistogram_Add, guest_data::CpuFrameRateStats, sample);
+  c.ret(0);
+}
+
+// The engine clock: a FrameClock with its own table and the tick count at construction.
+GUEST_FUNCTION(0x226AF0, EngineClock_ctor) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::FrameClock_ctor, self);
+  st32(self, guest_data::EngineClock_vtable);
+  c.icall(site(2), guest_addr::Xapi_GetTickCount);
+  st32(self + EngineClock::kStartTickCount, c.g_eax);
+  c.g_eax = self;
+  c.ret(0);
+}
+
+// Milliseconds since construction, modulo 2^32.
+GUEST_FUNCTION(0x226B30, EngineClock_ElapsedMilliseconds) {
+  uint32_t self = c.g_ecx;
+  c.icall(site(1), guest_addr::Xapi_GetTickCount);
+  c.g_eax = c.g_eax - ld32(self + EngineClock::kStartTickCount);
+  c.ret(0);
+}
+
+// Its table again, then the FrameClock's destructor (a tail call).
+GUEST_FUNCTION(0x226B10, EngineClock_dtor) {
+  uint32_t self = c.g_ecx;
+  st32(self, guest_data::EngineClock_vtable);
+  c.g_ecx = self;
+  c.ijump(guest_addr::FrameClock_dtor);
+}
+
+GUEST_UNPLACED(EngineClock_Delete) { deleting_dtor(c, site, EngineClock_dtor); }
+
+GUEST_UNPLACED(EngineClock_StampFrame) {
+  uint32_t self = c.g_ecx;
+  c.call_cdecl(site(1), ReadTimeStamp);
+  guest_store64(self + EngineClock::kFrameStampTicks, c.edx_eax());
+  c.ret(0);
+}
