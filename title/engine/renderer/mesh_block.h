@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "title/platform/gfx_buffers.h"
+
 namespace MeshBlock {
 inline constexpr uint32_t kOperations = 0;            // runtime: the block's operation table
 inline constexpr uint32_t kMeshFlags = 4;             // u32, bits below
@@ -104,19 +106,6 @@ inline constexpr uint32_t kGroupUnlit = 0x200;
 inline constexpr uint32_t kNoProjection = 0x400;
 inline constexpr uint32_t kProjectorHidden = 0x800;
 }  // namespace PrimitiveGroup
-
-// The graphics library's three-word buffer header.
-namespace GfxBufferHeader {
-inline constexpr uint32_t kCommon = 0;  // low 16 bits: reference count; 0x10000: index data
-inline constexpr uint32_t kData = 4;    // vertex data: physical address (bit 31 clear)
-inline constexpr uint32_t kLock = 8;
-inline constexpr uint32_t kSize = 12;
-
-inline constexpr uint32_t kEngineVertexData = 0x1;
-inline constexpr uint32_t kIndexData = 0x10001;
-inline constexpr uint32_t kLibraryVertexBuffer = 0x1000001;
-inline constexpr uint32_t kPhysicalMask = 0x7FFFFFFF;
-}  // namespace GfxBufferHeader
 
 // BufferSlot: word 0 = the address of its own header, then the header.
 namespace BufferSlot {
