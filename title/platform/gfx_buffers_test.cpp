@@ -1,5 +1,8 @@
 #include "title/platform/gfx_buffers.h"
 
+#include <utility>
+#include <vector>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/platform.h"
 
@@ -16,6 +19,32 @@ TEST_F(GfxBuffersTest, LockWaitsForTheGpuThenAnswersTheWindowAddress) {
   EXPECT_EQ(c.g_eax, 0x80345678u);
   ASSERT_EQ(wait.count(), 1u);
   EXPECT_EQ(wait.call(0).args[0], kHeader);
+}
+
+// Attribute 0 from stream 1 at offset 12, attribute 3 off; stream 1 over data at 0x00220000 with
+// stride 24 and offset 8.
+TEST_F(GfxBuffersTest, VertexInputPushesEachAttributesAddressAndFormat) {
+  constexpr uint32_t kTable = 0x510000, kStreams = 0x511000, kBuffer = 0x512000;
+  for (uint32_t i = 0; i < 16; ++i) put_words(kTable + 16 * i, {0, 0, 2, 0});
+  put_words(kTable, {1, 12, 0x42, 0});
+  put_words(kBuffer, {1, 0x00220000, 0});
+  put_words(kStreams + 12, {kBuffer, 24, 8});
+  std::vector<std::pair<uint32_t, uint32_t>> pushed;
+  fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([&](GuestContext& g, const FakeCall&) {
+    pushed.emplace_back(g.g_ecx, g.g_edx);
+  });
+  EXPECT_EQ(call_std(Gfx_SetVertexInput, kTable, 1u, kStreams), 12);
+  ASSERT_EQ(pushed.size(), 17u);
+  EXPECT_EQ(pushed[0], std::make_pair(0x00041720u, 0x00220000u + 8 + 12));
+  EXPECT_EQ(pushed[1], std::make_pair(0x00041760u, (24u << 8) | 0x42u));
+  EXPECT_EQ(pushed[2], std::make_pair(0x00041764u, 2u));
+  EXPECT_EQ(pushed[16], std::make_pair(0x0004179Cu, 2u));
+}
+
+TEST_F(GfxBuffersTest, VertexInputWithoutATableKeepsTheProgramsDeclaration) {
+  auto& push = fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod");
+  EXPECT_EQ(call_std(Gfx_SetVertexInput, 0u, 0u, 0u), 12);
+  EXPECT_EQ(push.count(), 0u);
 }
 
 }  // namespace gfx_buffers_test
