@@ -1,4 +1,5 @@
 #include "title/platform/gfx_buffers.h"
+#include "title/platform/gfx_state.h"
 
 #include <utility>
 #include <vector>
@@ -45,6 +46,15 @@ TEST_F(GfxBuffersTest, VertexInputWithoutATableKeepsTheProgramsDeclaration) {
   auto& push = fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod");
   EXPECT_EQ(call_std(Gfx_SetVertexInput, 0u, 0u, 0u), 12);
   EXPECT_EQ(push.count(), 0u);
+}
+
+TEST_F(GfxBuffersTest, FogColourIsKeptAndPushedWithRedAndBlueExchanged) {
+  auto& push = fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod");
+  EXPECT_EQ(call_std(Gfx_SetFogColor, 0x80112233u), 4);
+  EXPECT_EQ(ld32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogColour), 0x80112233u);
+  ASSERT_EQ(push.count(), 1u);
+  EXPECT_EQ(push.call(0).ecx, 0x000402A8u);
+  EXPECT_EQ(push.call(0).edx, 0x80332211u);
 }
 
 }  // namespace gfx_buffers_test
