@@ -1,5 +1,5 @@
 // Stand-ins for the graphics extension library's maths that the title calls: a row vector times a
-// 4 x 4 matrix, and the product of two matrices (row-vector convention: v x M, A x B applies A
+// 4 x 4 matrix, a direction times its upper 3 x 3, a transpose, and the product of two matrices (row-vector convention: v x M, A x B applies A
 // first; element (r, c) at byte 4 x (4r + c)). Both sum on the x87 stack in index order, each step
 // under the precision control, and store floats; both read all their inputs before writing, so the
 // output may be one of them.
@@ -52,4 +52,36 @@ GUEST_FUNCTION(0x29657D, Xgx_MatrixMultiply) {
   GuestMat4{out}.flat().store(r);
   c.g_eax = out;
   c.ret(12);
+}
+
+// (out, v, M): the direction v (3 components) times the upper 3 x 3 of M, out[j] = v0 M0j +
+// v1 M1j + v2 M2j; the translation row is not used. EAX = out.
+GUEST_FUNCTION(0x2961D8, Xgx_Vec3TransformNormal) {
+  uint32_t out = c.arg(0);
+  GuestVec3 in{c.arg(1)};
+  const float v[3] = {in.get(0), in.get(1), in.get(2)};
+  const std::array<float, 16> m = GuestMat4{c.arg(2)}.flat().load();
+  float r[3];
+  for (int j = 0; j < 3; ++j) {
+    double sum = c.fprec(static_cast<double>(v[0]) * static_cast<double>(m[j]));
+    for (int k = 1; k < 3; ++k)
+      sum = c.fprec(sum + c.fprec(static_cast<double>(v[k]) * static_cast<double>(m[4 * k + j])));
+    r[j] = static_cast<float>(sum);
+  }
+  GuestVec3 o{out};
+  for (int j = 0; j < 3; ++j) o.set(j, r[j]);
+  c.g_eax = out;
+  c.ret(12);
+}
+
+// (out, M): out = the transpose of M (raw words moved, so NaN payloads stay). EAX = out.
+GUEST_FUNCTION(0x2962D0, Xgx_MatrixTranspose) {
+  uint32_t out = c.arg(0);
+  uint32_t m = c.arg(1);
+  uint32_t words[16];
+  for (uint32_t k = 0; k < 16; ++k) words[k] = ld32(m + 4 * k);
+  for (uint32_t r = 0; r < 4; ++r)
+    for (uint32_t col = 0; col < 4; ++col) st32(out + 4 * (4 * r + col), words[4 * col + r]);
+  c.g_eax = out;
+  c.ret(8);
 }

@@ -102,4 +102,63 @@ TEST_F(VertexProgramConstantsTest, RampFromClampedStartAndEnd) {
   }
 }
 
+// World matrix: a quarter turn about z (model x lies along world y, model y along world -x),
+// translated by (10, 20, 30).
+constexpr uint32_t kWorld = 0x520000;
+constexpr uint32_t kDirections = 0x521000;
+constexpr uint32_t kColours = 0x522000;
+constexpr uint32_t kRanges = 0x523000;
+
+class LightsTest : public VertexProgramConstantsTest {
+ protected:
+  void SetUp() override {
+    VertexProgramConstantsTest::SetUp();
+    put_floats(kWorld, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+  }
+  std::vector<uint32_t> numbers() const {
+    std::vector<uint32_t> n;
+    for (const Register& r : registers_) n.push_back(r.number);
+    return n;
+  }
+};
+
+TEST_F(LightsTest, FixedLightsGoIntoModelSpaceNegatedColourFirst) {
+  put_floats(kDirections, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+  put_floats(kColours, {0.1f, 0.2f, 0.3f, 9, 0.4f, 0.5f, 0.6f, 9, 0.7f, 0.8f, 0.9f, 9});
+  EXPECT_EQ(call_this(VertexProgramSet_LoadFixedLights, kSet, kDirections, kColours, kWorld), 12);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{102, 100, 103, 101, 139, 138}));
+  EXPECT_EQ(registers_[0].value, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+  // World x is model -y; world y is model x; z stays.
+  EXPECT_EQ(registers_[1].value, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(registers_[3].value, (std::array<float, 4>{-1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(registers_[5].value, (std::array<float, 4>{0.0f, 0.0f, -1.0f, 1.0f}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.7f, 0.8f, 0.9f, 1.0f}));
+}
+
+TEST_F(LightsTest, OnePointLightClearsTheSecondOfItsPair) {
+  put_floats(kDirections, {10, 21, 30, 1});  // one unit along world y from the origin
+  put_floats(kColours, {0.5f, 0.25f, 0.125f, 9});
+  put_floats(kRanges, {4});
+  EXPECT_EQ(
+      call_this(VertexProgramSet_LoadPointLights, kSet, 1u, kDirections, kColours, kRanges, kWorld),
+      20);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{110, 111, 114, 115, 113}));
+  EXPECT_EQ(registers_[0].value, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(registers_[1].value, (std::array<float, 4>{0.5f, 0.25f, 0.125f, 0.0f}));
+  EXPECT_EQ(registers_[2].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[3].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.25f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(LightsTest, ThreePointLightsLoadInPairsAndClearTheFourth) {
+  put_floats(kDirections, {10, 20, 31, 1, 9, 20, 30, 1, 10, 20, 30, 1});
+  put_floats(kRanges, {1, 2, 8});
+  call_this(VertexProgramSet_LoadPointLights, kSet, 3u, kDirections, kColours, kRanges, kWorld);
+  EXPECT_EQ(numbers(),
+            (std::vector<uint32_t>{110, 111, 114, 115, 114, 115, 117, 118, 128, 129, 113}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));  // world -x
+  EXPECT_EQ(registers_[8].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[10].value, (std::array<float, 4>{1.0f, 0.5f, 0.125f, 0.0f}));
+}
+
 }  // namespace vertex_program_constants_test
