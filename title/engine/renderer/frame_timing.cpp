@@ -31,24 +31,30 @@ uint32_t frame_timing_rate_sample(GuestContext& c, GuestSite site, int n, double
   return c.g_eax;
 }
 
-// One window of averages: when the window is full, average = sum / window and the window starts
-// again; then the frame's sample joins it.
-void frame_timing_close_window(GuestContext& c, uint32_t timer, uint32_t samples_at,
-                               uint32_t sum_at, uint32_t average_at) {
-  int32_t window = lds32(timer + FrameTimer::kAverageWindow);
-  if (lds32(timer + samples_at) == window) {
-    stf32(timer + average_at,
-          static_cast<float>(
-              c.fprec(static_cast<double>(ldf32(timer + sum_at)) / static_cast<double>(window))));
-    stf32(timer + sum_at, 0.0f);
-    st32(timer + samples_at, 0);
-  }
-  st32(timer + samples_at, ld32(timer + samples_at) + 1);
-}
+// One frame's sample of a time (CPU or GPU): the window of averages closes when it is full
+// (average = sum / window, sum and count start again), then the frame's seconds join it and
+// UnitConstant / seconds goes to the statistics object.
+struct FrameTimingSeries {
+  uint32_t elapsed, seconds, samples, sum, average, stats;
+};
 
-void frame_timing_add_seconds(GuestContext& c, uint32_t timer, uint32_t sum_at, float seconds) {
-  stf32(timer + sum_at, static_cast<float>(c.fprec(static_cast<double>(ldf32(timer + sum_at)) +
-                                                   static_cast<double>(seconds))));
+void frame_timing_sample(GuestContext& c, GuestSite site, int n, uint32_t timer,
+                         const FrameTimingSeries& s) {
+  int32_t window = lds32(timer + FrameTimer::kAverageWindow);
+  if (lds32(timer + s.samples) == window) {
+    stf32(timer + s.average, static_cast<float>(c.fprec(static_cast<double>(ldf32(timer + s.sum)) /
+                                                        static_cast<double>(window))));
+    stf32(timer + s.sum, 0.0f);
+    st32(timer + s.samples, 0);
+  }
+  st32(timer + s.samples, ld32(timer + s.samples) + 1);
+  float seconds = frame_timing_ticks_to_seconds(c, guest_load64(timer + s.elapsed),
+                                                guest_load64(timer + FrameTimer::kTicksPerSecond));
+  stf32(timer + s.seconds, seconds);
+  stf32(timer + s.sum, static_cast<float>(c.fprec(static_cast<double>(ldf32(timer + s.sum)) +
+                                                  static_cast<double>(seconds))));
+  uint32_t sample = frame_timing_rate_sample(c, site, n, static_cast<double>(seconds));
+  c.icall_this(site(n + 1), guest_addr::SampleHistogram_Add, s.stats, sample);
 }
 
 }  // namespace
@@ -79,15 +85,10 @@ GUEST_UNPLACED(FrameTimer_EndCpu) {
 // Closes the GPU window when it is full, then adds the frame's GPU seconds and hands
 // 1 / seconds to the GPU statistics.
 GUEST_UNPLACED(FrameTimer_UpdateGpu) {
-  uint32_t timer = c.g_ecx;
-  frame_timing_close_window(c, timer, FrameTimer::kGpuSamples, FrameTimer::kGpuSum,
-                            FrameTimer::kGpuAverage);
-  float seconds = frame_timing_ticks_to_seconds(c, guest_load64(timer + FrameTimer::kGpuElapsed),
-                                                guest_load64(timer + FrameTimer::kTicksPerSecond));
-  stf32(timer + FrameTimer::kGpuSeconds, seconds);
-  frame_timing_add_seconds(c, timer, FrameTimer::kGpuSum, seconds);
-  uint32_t sample = frame_timing_rate_sample(c, site, 1, static_cast<double>(seconds));
-  c.icall_this(site(2), guest_addr::SampleHistogram_Add, guest_data::GpuFrameRateStats, sample);
+  frame_timing_sample(
+      c, site, 1, c.g_ecx,
+      {FrameTimer::kGpuElapsed, FrameTimer::kGpuSeconds, FrameTimer::kGpuSamples,
+       FrameTimer::kGpuSum, FrameTimer::kGpuAverage, guest_data::GpuFrameRateStats});
   c.ret(0);
 }
 
@@ -108,14 +109,10 @@ GUEST_UNPLACED(FrameTimer_UpdateFrameRate) {
   }
   c.call_cdecl(site(3), ReadTimeStamp);
   guest_store64(timer + FrameTimer::kLastFrameStamp, c.edx_eax());
-  frame_timing_close_window(c, timer, FrameTimer::kCpuSamples, FrameTimer::kCpuSum,
-                            FrameTimer::kCpuAverage);
-  float seconds = frame_timing_ticks_to_seconds(c, guest_load64(timer + FrameTimer::kCpuElapsed),
-                                                guest_load64(timer + FrameTimer::kTicksPerSecond));
-  stf32(timer + FrameTimer::kCpuSeconds, seconds);
-  frame_timing_add_seconds(c, timer, FrameTimer::kCpuSum, seconds);
-  uint32_t sample = frame_timing_rate_sample(c, site, 4, static_cast<double>(seconds));
-  c.icall_this(site(5), guest_addr::SampleHistogram_Add, guest_data::CpuFrameRateStats, sample);
+  frame_timing_sample(
+      c, site, 4, timer,
+      {FrameTimer::kCpuElapsed, FrameTimer::kCpuSeconds, FrameTimer::kCpuSamples,
+       FrameTimer::kCpuSum, FrameTimer::kCpuAverage, guest_data::CpuFrameRateStats});
   c.ret(0);
 }
 
