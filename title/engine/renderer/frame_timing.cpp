@@ -7,6 +7,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_global_initialisers.h"
@@ -65,8 +66,27 @@ GUEST_UNPLACED(ReadTimeStamp) {
   c.ret(0);
 }
 
-// GPU and CPU stamps: the start callbacks and FrameTimer_BeginCpu take the counter, the end
-// routines keep the ticks since (64-bit, with borrow).
+// The GPU's callbacks (context, cdecl), queued in the frame's pushbuffer: the start one stamps the
+// global timer, the end one keeps the ticks since. The GPU runs them outside the main thread's
+// flow; the 64-bit fields are written as two halves, as on the console.
+GUEST_UNPLACED(FrameTimer_GpuStartCallback) {
+  c.call_cdecl(site(1), ReadTimeStamp);
+  st32(guest_data::GlobalFrameTimer + FrameTimer::kGpuStartStamp + WordPair::kFirst, c.g_eax);
+  st32(guest_data::GlobalFrameTimer + FrameTimer::kGpuStartStamp + WordPair::kSecond, c.g_edx);
+  c.ret(0);
+}
+
+GUEST_UNPLACED(FrameTimer_GpuEndCallback) {
+  c.call_cdecl(site(1), ReadTimeStamp);
+  uint32_t timer = guest_data::GlobalFrameTimer;
+  uint64_t elapsed = c.edx_eax() - guest_load64(timer + FrameTimer::kGpuStartStamp);
+  st32(timer + FrameTimer::kGpuElapsed + WordPair::kFirst, static_cast<uint32_t>(elapsed));
+  st32(timer + FrameTimer::kGpuElapsed + WordPair::kSecond, static_cast<uint32_t>(elapsed >> 32));
+  c.ret(0);
+}
+
+// CPU stamps: FrameTimer_BeginCpu takes the counter, FrameTimer_EndCpu keeps the ticks since
+// (64-bit, with borrow).
 GUEST_UNPLACED(FrameTimer_BeginCpu) {
   uint32_t timer = c.g_ecx;
   c.call_cdecl(site(1), ReadTimeStamp);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// FrameTimer: the engine's one frame timer. The image gives no offsets for it: this layout is the
-// project's own (the fields in their order, 64-bit fields on 8-byte boundaries).
+// FrameTimer: the engine's one frame timer (guest_data::GlobalFrameTimer), as its global
+// initialiser lays it out.
 namespace FrameTimer {
 inline constexpr uint32_t kLastFrameStamp = 0;       // u64: counter at the end of the last update
 inline constexpr uint32_t kFrameStamp = 8;           // u64: counter at the start of the last update

@@ -55,6 +55,16 @@ TEST_F(FrameTimingTest, ReadTimeStampAnswersTheCounterInEdxEax) {
   EXPECT_EQ(c.g_edx, 0x12345678u);
 }
 
+// The callbacks work on the global timer, whatever context they are given.
+TEST_F(FrameTimingTest, GpuCallbacksTimeTheGlobalTimersFrameWithBorrow) {
+  counter_values = {0x2FFFFFFF8ull, 0x300000003ull};
+  EXPECT_EQ(call_std(FrameTimer_GpuStartCallback, 0x1234u), 0);
+  EXPECT_EQ(guest_load64(guest_data::GlobalFrameTimer + FrameTimer::kGpuStartStamp),
+            0x2FFFFFFF8ull);
+  EXPECT_EQ(call_std(FrameTimer_GpuEndCallback, 0u), 0);
+  EXPECT_EQ(guest_load64(guest_data::GlobalFrameTimer + FrameTimer::kGpuElapsed), 11u);
+}
+
 TEST_F(FrameTimingTest, CpuTimeIsTheCounterDifferenceWithBorrow) {
   counter_values = {0x1FFFFFFF0ull, 0x200000010ull};
   EXPECT_EQ(call_this(FrameTimer_BeginCpu, kTimer), 0);
