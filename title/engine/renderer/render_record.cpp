@@ -108,7 +108,11 @@ GUEST_UNPLACED(InstanceList_AppendCopies) {
   if (needed > capacity) {
     int32_t step = lds32(list + InstanceList::kGrowthStep);
     int32_t grown = capacity + step;
-    if (needed > 0)
+    // The step is positive in every list the title makes; a list whose step is not would loop
+    // for ever below, so it grows to the needed count at once.
+    if (step <= 0)
+      grown = needed;
+    else if (needed > 0)
       while (grown < needed) grown += step;
     c.icall_cdecl(site(1), guest_addr::MemRealloc, ld32(list + InstanceList::kRecords),
                   static_cast<uint32_t>(grown) * InstanceRecord::kSize);

@@ -100,6 +100,13 @@ TEST_F(InstanceListTest, RoomLeftOrNoCopiesNeedNoGrowth) {
   EXPECT_EQ(realloc_->count(), 0u);
 }
 
+TEST_F(InstanceListTest, AListWithoutAGrowthStepGrowsToTheNeededCount) {
+  list(1, 0, 1);
+  call_this(InstanceList_AppendCopies, kList, kSource, 2u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 3u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 3u);
+}
+
 TEST_F(InstanceListTest, NoRoomToGrowAppendsNothing) {
   list(1, 1, 1);
   uint32_t records = ld32(kList + InstanceList::kRecords);
