@@ -57,4 +57,28 @@ TEST_F(GfxBuffersTest, FogColourIsKeptAndPushedWithRedAndBlueExchanged) {
   EXPECT_EQ(push.call(0).edx, 0x80332211u);
 }
 
+// Method headers of one data word, written as header bits | method (0x41D90 as one number is
+// the address of a listed routine).
+constexpr uint32_t kOneWord = 0x40000;
+
+TEST_F(GfxBuffersTest, ClearPushesItsValuesThenClearsTheWholeSurface) {
+  std::vector<std::pair<uint32_t, uint32_t>> pushed;
+  fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([&](GuestContext& g, const FakeCall&) {
+    pushed.emplace_back(g.g_ecx, g.g_edx);
+  });
+  EXPECT_EQ(call_std(Gfx_Clear, 0u, 0u, 0xF0u, 0xFF000000u, 1.0f, 0x5Au), 24);
+  EXPECT_EQ(pushed, (std::vector<std::pair<uint32_t, uint32_t>>{{kOneWord | 0x1D8CU, 0xFFFFFF5Au},
+                                                                {kOneWord | 0x1D90U, 0xFF000000u},
+                                                                {kOneWord | 0x1D98U, 0x0FFF0000u},
+                                                                {kOneWord | 0x1D9CU, 0x0FFF0000u},
+                                                                {kOneWord | 0x1D94U, 0xF0u}}));
+  pushed.clear();
+  put_words(0x530000, {10, 20, 110, 70});
+  call_std(Gfx_Clear, 1u, 0x530000u, 0x01u, 0u, 0.0f, 0u);
+  EXPECT_EQ(pushed[0].second, 0u);
+  EXPECT_EQ(pushed[2].second, (109u << 16) | 10u);
+  EXPECT_EQ(pushed[3].second, (69u << 16) | 20u);
+  EXPECT_EQ(pushed[4].second, 1u);
+}
+
 }  // namespace gfx_buffers_test

@@ -1,10 +1,13 @@
-// The texture projector's per-object texture transform: the vertex programs compute projected
-// texture coordinates from registers 121 to 123.
+// The texture projector: its own offscreen target for the passes, and the per-object texture
+// transform from which the vertex programs compute projected texture coordinates (registers 121
+// to 123).
 #include "title/engine/renderer/texture_projector.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
 // (world) on the projector: M = world x textureProjectionMatrix, transposed in place; its first
@@ -25,4 +28,74 @@ GUEST_UNPLACED(TextureProjector_LoadTextureTransform) {
     c.icall(site(3), guest_addr::Gfx_SetVertexShaderConstants);
   }
   c.ret(4);
+}
+
+namespace {
+
+inline constexpr uint32_t kOwnTargetSize = 1024;
+inline constexpr uint32_t kRenderTargetUsage = 1;
+inline constexpr uint32_t kOwnTargetFormat = 5;  // R5G6B5 in the library's numbering
+inline constexpr uint32_t kClearColourChannels = 0xF0;
+inline constexpr uint32_t kOwnTargetClear = 0xFFFFFFFF;  // opaque white
+
+// The End of a target: the saved target and depth surface back, then the three references
+// released, each only when present. The fields are cleared as they are given back, so that an
+// End after a Begin that saved nothing restores and releases nothing.
+void projector_end(GuestContext& c, GuestSite site, uint32_t projector, uint32_t target_field) {
+  uint32_t target = ld32(projector + TextureProjector::kSavedRenderTarget);
+  uint32_t depth = ld32(projector + TextureProjector::kSavedDepthSurface);
+  uint32_t surface = ld32(projector + target_field);
+  if (target == 0 && depth == 0 && surface == 0) return;
+  c.icall_this(site(1), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
+               target, depth);
+  const uint32_t references[] = {target, depth, surface};
+  for (uint32_t r : references)
+    if (r != 0) c.icall_std(site(2), guest_addr::Gfx_Release, r);
+  st32(projector + TextureProjector::kSavedRenderTarget, 0);
+  st32(projector + TextureProjector::kSavedDepthSurface, 0);
+  st32(projector + target_field, 0);
+}
+
+}  // namespace
+
+// On the projector: the own 1024 x 1024 target (made on first use; the renderer's white texture
+// for good when it cannot be made) becomes the render target, without depth, cleared to white.
+GUEST_UNPLACED(TextureProjector_BeginOwnTarget) {
+  uint32_t projector = c.g_ecx;
+  if (ld32(projector + TextureProjector::kOwnTexture) == 0) {
+    c.icall_cdecl(site(1), guest_addr::Renderer_CreateTexture, kOwnTargetSize, kOwnTargetSize, 1u,
+                  kRenderTargetUsage, kOwnTargetFormat, 0u,
+                  projector + TextureProjector::kOwnTexture);
+    if (c.g_eax != 0) {
+      c.icall_this(site(2), guest_addr::Renderer_DefaultTextureA, ld32(guest_data::RendererObject));
+      st32(projector + TextureProjector::kOwnTexture, c.g_eax);
+      c.ret(0);
+      return;
+    }
+  }
+  uint32_t texture = ld32(projector + TextureProjector::kOwnTexture);
+  st32(projector + TextureProjector::kSampledOwnTexture, texture);
+  c.icall(site(3), guest_addr::Gfx_GetDepthStencilSurface);
+  st32(projector + TextureProjector::kSavedDepthSurface, c.g_eax);
+  c.icall(site(4), guest_addr::Gfx_GetRenderTarget);
+  st32(projector + TextureProjector::kSavedRenderTarget, c.g_eax);
+  c.icall_std(site(5), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
+  uint32_t surface = c.g_eax;
+  st32(projector + TextureProjector::kOwnTargetSurface, surface);
+  if (surface != 0) {
+    c.icall_this(site(6), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
+                 surface, 0u);
+    c.call_std(site(7), Gfx_Clear, 0u, 0u, kClearColourChannels, kOwnTargetClear, 0.0f, 0u);
+  }
+  c.ret(0);
+}
+
+GUEST_UNPLACED(TextureProjector_EndOwnTarget) {
+  projector_end(c, site, c.g_ecx, TextureProjector::kOwnTargetSurface);
+  c.ret(0);
+}
+
+GUEST_UNPLACED(TextureProjector_EndSharedTarget) {
+  projector_end(c, site, c.g_ecx, TextureProjector::kSharedTargetSurface);
+  c.ret(0);
 }
