@@ -1,13 +1,15 @@
-// The texture projector: its own offscreen target for the passes, and the per-object texture
-// transform from which the vertex programs compute projected texture coordinates (registers 121
-// to 123).
+// The texture projector: its own offscreen target for the passes, the depth range of its
+// projection, and the per-object texture transform from which the vertex programs compute
+// projected texture coordinates (registers 121 to 123).
 #include "title/engine/renderer/texture_projector.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
 
 // (world) on the projector: M = world x textureProjectionMatrix, transposed in place; its first
@@ -98,4 +100,46 @@ GUEST_UNPLACED(TextureProjector_EndOwnTarget) {
 GUEST_UNPLACED(TextureProjector_EndSharedTarget) {
   projector_end(c, site, c.g_ecx, TextureProjector::kSharedTargetSurface);
   c.ret(0);
+}
+
+namespace {
+
+inline constexpr float kDepthClipFar = 16777215.0f;  // the largest value of a 24-bit depth buffer
+inline constexpr uint32_t kDepthClipWithPrograms = 1;
+
+double projector_mul(const GuestContext& c, double a, double b) { return c.fprec(a * b); }
+
+}  // namespace
+
+// (matrix, near, far) on the projector: s = DepthRangeFactor x (1 / far) scales every element
+// of the matrix; s and the near and far depths of the scaled matrix go to the projection globals
+// the other draws read, and the depth clip planes become near x s and the 24-bit maximum.
+GUEST_UNPLACED(TextureProjector_ApplyDepthRange) {
+  uint32_t m = c.arg(0);
+  double near_depth = static_cast<double>(c.arg_f32(1));
+  double far_depth = static_cast<double>(c.arg_f32(2));
+  double unit = static_cast<double>(ldf32(guest_data::FloatOne));
+  float s = static_cast<float>(projector_mul(
+      c, static_cast<double>(ldf32(guest_data::DepthRangeFactor)), c.fprec(unit / far_depth)));
+  {
+    GuestLocal d(c, Matrix4::kSize, 4);
+    guest_fill(d.addr(), 0, Matrix4::kSize);
+    for (uint32_t i = 0; i < 4; ++i) stf32(d + Matrix4::element(i, i), s);
+    c.icall_std(site(1), guest_addr::Xgx_MatrixMultiply, m, d.addr(), m);
+  }
+  uint32_t set = guest_data::VertexProgramSet;
+  stf32(set + VertexProgramSet::kProjectionDepthScale, s);
+  double m22 = static_cast<double>(ldf32(m + Matrix4::element(2, 2)));
+  double m23 = static_cast<double>(ldf32(m + Matrix4::element(2, 3)));
+  double m32 = static_cast<double>(ldf32(m + Matrix4::element(3, 2)));
+  double m33 = static_cast<double>(ldf32(m + Matrix4::element(3, 3)));
+  double near_out = c.fprec(m33 - projector_mul(c, c.fprec(m32 / m22), m23));
+  double far_out =
+      c.fprec(m33 + c.fprec(projector_mul(c, m23, c.fprec(m33 - m32)) / c.fprec(m22 - m23)));
+  stf32(set + VertexProgramSet::kProjectionNearDepth, static_cast<float>(near_out));
+  stf32(set + VertexProgramSet::kProjectionFarDepth, static_cast<float>(far_out));
+  c.icall_std(site(2), guest_addr::Gfx_SetDepthClipPlanes,
+              static_cast<float>(projector_mul(c, near_depth, static_cast<double>(s))),
+              kDepthClipFar, kDepthClipWithPrograms);
+  c.ret(12);
 }

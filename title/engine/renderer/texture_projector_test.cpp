@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
 
 namespace texture_projector_test {
@@ -141,6 +143,27 @@ TEST_F(ProjectorTargetTest, EndSharedReleasesTheSharedSurface) {
   put_words(kProjector, {kTarget, kDepth, 0, kSurface});
   call_this(TextureProjector_EndSharedTarget, kProjector);
   EXPECT_EQ(released(), (std::vector<uint32_t>{kTarget, kDepth, kSurface}));
+}
+
+// A left-handed perspective matrix of near 2 and far 4 (z row 2, 1; w row -4, 0) with a depth
+// range factor of 8: s = 8 / 4 = 2 doubles every element; the near and far depths become 4 and 8.
+TEST_F(TextureProjectorTest, DepthRangeScalesTheMatrixAndPublishesItsDepths) {
+  constexpr uint32_t kMatrix = 0x600100;
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::DepthRangeFactor, 8.0f);
+  put_floats(kMatrix, {1, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, 2, 1, 0, 0, -4, 0});
+  auto& clip = fake(guest_addr::Gfx_SetDepthClipPlanes, "Gfx_SetDepthClipPlanes").pops(12);
+  EXPECT_EQ(call_this(TextureProjector_ApplyDepthRange, kProjector, kMatrix, 2.0f, 4.0f), 12);
+  EXPECT_EQ(floats_at(kMatrix, 16),
+            (std::vector<float>{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 2, 0, 0, -8, 0}));
+  uint32_t set = guest_data::VertexProgramSet;
+  EXPECT_EQ(ldf32(set + VertexProgramSet::kProjectionDepthScale), 2.0f);
+  EXPECT_EQ(ldf32(set + VertexProgramSet::kProjectionNearDepth), 4.0f);
+  EXPECT_EQ(ldf32(set + VertexProgramSet::kProjectionFarDepth), 8.0f);
+  ASSERT_EQ(clip.count(), 1u);
+  EXPECT_EQ(clip.call(0).arg_f32(0), 4.0f);
+  EXPECT_EQ(clip.call(0).arg_f32(1), 16777215.0f);
+  EXPECT_EQ(clip.call(0).args[2], 1u);
 }
 
 }  // namespace texture_projector_test

@@ -20,8 +20,8 @@ inline constexpr uint32_t kStreams = 7348;           // 16 StreamSlot
 // Streams above stream 1 taken by blending or morph targets. Its place is not known from the
 // image: the project's choice, the word after the stream slots.
 inline constexpr uint32_t kExtraStreamCount = 7604;
-// Written by the projection set-up. The depth scale lies at +7624; the places of the near and far
-// depths are not known from the image (the project's choice: the two words after it).
+// Written by the projection set-up: the depth scale and the near and far depths of the last
+// projection applied.
 inline constexpr uint32_t kProjectionDepthScale = 7624;  // f32
 inline constexpr uint32_t kProjectionNearDepth = 7628;   // f32
 inline constexpr uint32_t kProjectionFarDepth = 7632;    // f32
