@@ -1,9 +1,11 @@
 // Stand-ins for the graphics extension library's maths that the title calls: a row vector times a
-// 4 x 4 matrix, a direction times its upper 3 x 3, a transpose, and the product of two matrices (row-vector convention: v x M, A x B applies A
-// first; element (r, c) at byte 4 x (4r + c)). Both sum on the x87 stack in index order, each step
-// under the precision control, and store floats; both read all their inputs before writing, so the
-// output may be one of them.
+// 4 x 4 matrix, a direction times its upper 3 x 3, a transpose, the left-handed perspective and
+// orthographic projections, and the product of two matrices
+// (row-vector convention: v x M, A x B applies A first; element (r, c) at byte 4 x (4r + c)). Both
+// sum on the x87 stack in index order, each step under the precision control, and store floats;
+// both read all their inputs before writing, so the output may be one of them.
 #include <array>
+#include <cmath>
 
 #include "runtime/core/guest.h"
 #include "title/symbols/platform.h"
@@ -84,4 +86,43 @@ GUEST_FUNCTION(0x2962D0, Xgx_MatrixTranspose) {
     for (uint32_t col = 0; col < 4; ++col) st32(out + 4 * (4 * r + col), words[4 * col + r]);
   c.g_eax = out;
   c.ret(8);
+}
+
+namespace {
+
+void xgx_store_rows(uint32_t out, const std::array<double, 16>& m) {
+  std::array<float, 16> r;
+  for (int i = 0; i < 16; ++i) r[i] = static_cast<float>(m[i]);
+  GuestMat4{out}.flat().store(r);
+}
+
+}  // namespace
+
+// (out, vertical field of view, aspect, near, far), stdcall: the left-handed perspective
+// projection, y scale = cot(fov / 2), x scale = y scale / aspect, z from near to far into 0..1
+// with w = z. EAX = out.
+GUEST_UNPLACED(Xgx_MatrixPerspectiveFovLH) {
+  uint32_t out = c.arg(0);
+  double fov = static_cast<double>(c.arg_f32(1));
+  double aspect = static_cast<double>(c.arg_f32(2));
+  double zn = static_cast<double>(c.arg_f32(3));
+  double zf = static_cast<double>(c.arg_f32(4));
+  double y = 1.0 / std::tan(fov / 2.0);
+  double q = zf / (zf - zn);
+  xgx_store_rows(out, {y / aspect, 0, 0, 0, 0, y, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0});
+  c.g_eax = out;
+  c.ret(20);
+}
+
+// (out, width, height, near, far), stdcall: the left-handed orthographic projection. EAX = out.
+GUEST_UNPLACED(Xgx_MatrixOrthoLH) {
+  uint32_t out = c.arg(0);
+  double w = static_cast<double>(c.arg_f32(1));
+  double h = static_cast<double>(c.arg_f32(2));
+  double zn = static_cast<double>(c.arg_f32(3));
+  double zf = static_cast<double>(c.arg_f32(4));
+  xgx_store_rows(
+      out, {2.0 / w, 0, 0, 0, 0, 2.0 / h, 0, 0, 0, 0, 1.0 / (zf - zn), 0, 0, 0, zn / (zn - zf), 1});
+  c.g_eax = out;
+  c.ret(20);
 }

@@ -198,4 +198,20 @@ TEST_F(XgxMathTest, MatrixTransposeSwapsRowsAndColumnsEvenInPlace) {
   EXPECT_EQ(matrix_at(kMatA), t);
 }
 
+// A quarter-turn field of view (cot 45 degrees = 1), aspect 2, near 1, far 3; an orthographic
+// box 4 x 8 over the same depths.
+TEST_F(XgxMathTest, ProjectionsMapTheDepthRangeOntoZeroToOne) {
+  EXPECT_EQ(call_std(Xgx_MatrixPerspectiveFovLH, kOut, 1.5707963705062866f, 2.0f, 1.0f, 3.0f), 20);
+  EXPECT_EQ(c.g_eax, kOut);
+  Mat p = matrix_at(kOut);
+  EXPECT_FLOAT_EQ(p[0], 0.5f);
+  EXPECT_FLOAT_EQ(p[5], 1.0f);
+  EXPECT_EQ(p[10], 1.5f);
+  EXPECT_EQ(p[11], 1.0f);
+  EXPECT_EQ(p[14], -1.5f);
+  EXPECT_EQ(p[15], 0.0f);
+  EXPECT_EQ(call_std(Xgx_MatrixOrthoLH, kOut, 4.0f, 8.0f, 1.0f, 3.0f), 20);
+  EXPECT_EQ(matrix_at(kOut), (Mat{0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1}));
+}
+
 }  // namespace xgraphics_math_test

@@ -143,3 +143,29 @@ GUEST_UNPLACED(TextureProjector_ApplyDepthRange) {
               kDepthClipFar, kDepthClipWithPrograms);
   c.ret(12);
 }
+
+namespace {
+
+inline constexpr float kProjectorFieldOfView = 0.9599311f;  // 55 degrees
+inline constexpr float kProjectorAspect = 1.0f;
+inline constexpr float kProjectorNear = 0.001f;
+inline constexpr float kProjectorFar = 1000.0f;
+inline constexpr float kProjectorOrthoSize = 25.0f;
+
+}  // namespace
+
+// On the projector: its projection, perspective when the perspective byte is exactly 1,
+// orthographic otherwise, scaled to the depth range.
+GUEST_UNPLACED(TextureProjector_BuildProjection) {
+  uint32_t projector = c.g_ecx;
+  uint32_t projection = projector + TextureProjector::kProjectionMatrix;
+  if (ld8(projector + TextureProjector::kPerspective) == 1)
+    c.call_std(site(1), Xgx_MatrixPerspectiveFovLH, projection, kProjectorFieldOfView,
+               kProjectorAspect, kProjectorNear, kProjectorFar);
+  else
+    c.call_std(site(2), Xgx_MatrixOrthoLH, projection, kProjectorOrthoSize, kProjectorOrthoSize,
+               kProjectorNear, kProjectorFar);
+  c.call_this(site(3), TextureProjector_ApplyDepthRange, projector, projection, kProjectorNear,
+              kProjectorFar);
+  c.ret(0);
+}

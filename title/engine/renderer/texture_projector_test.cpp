@@ -166,4 +166,24 @@ TEST_F(TextureProjectorTest, DepthRangeScalesTheMatrixAndPublishesItsDepths) {
   EXPECT_EQ(clip.call(0).args[2], 1u);
 }
 
+// The projection's kind follows the perspective byte; both are scaled by s = 2000 / 1000.
+TEST_F(TextureProjectorTest, ProjectionIsPerspectiveOnlyForAByteOfOne) {
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::DepthRangeFactor, 2000.0f);
+  auto& clip = fake(guest_addr::Gfx_SetDepthClipPlanes, "Gfx_SetDepthClipPlanes").pops(12);
+  uint32_t m = kProjector + TextureProjector::kProjectionMatrix;
+  const struct {
+    uint8_t perspective;
+    float w_of_z, w_of_w;  // m[2][3] and m[3][3]
+  } cases[] = {{1, 2.0f, 0.0f}, {0, 0.0f, 2.0f}, {2, 0.0f, 2.0f}};
+  for (const auto& k : cases) {
+    st8(kProjector + TextureProjector::kPerspective, k.perspective);
+    EXPECT_EQ(call_this(TextureProjector_BuildProjection, kProjector), 0);
+    EXPECT_EQ(ldf32(m + 4 * 11), k.w_of_z) << int(k.perspective);
+    EXPECT_EQ(ldf32(m + 4 * 15), k.w_of_w) << int(k.perspective);
+  }
+  EXPECT_EQ(clip.count(), 3u);
+  EXPECT_EQ(clip.call(0).arg_f32(0), static_cast<float>(0.001f * 2.0));
+}
+
 }  // namespace texture_projector_test
