@@ -1,9 +1,9 @@
 // Stand-ins for the graphics extension library's maths that the title calls: a row vector times a
 // 4 x 4 matrix, a direction times its upper 3 x 3, a transpose, the left-handed perspective and
-// orthographic projections, and the product of two matrices
-// (row-vector convention: v x M, A x B applies A first; element (r, c) at byte 4 x (4r + c)). Both
-// sum on the x87 stack in index order, each step under the precision control, and store floats;
-// both read all their inputs before writing, so the output may be one of them.
+// orthographic projections, and the product of two matrices (row-vector convention: v x M, A x B
+// applies A first; element (r, c) at byte 4 x (4r + c)). The transforms and the product sum on the
+// x87 stack in index order, each step under the precision control, and store floats; they read
+// all their inputs before writing, so the output may be one of them.
 #include <array>
 #include <cmath>
 
