@@ -19,6 +19,35 @@ inline constexpr uint32_t kResultLength = 8;
 inline constexpr uint32_t kSize = 12;
 }  // namespace XapiSettingLocals
 
+// The frame of the file-attributes query: the object name (an ANSI_STRING), the object attributes
+// {root, name, attributes}, the kernel's network-open information and the name's characters.
+namespace XapiFileQueryLocals {
+inline constexpr uint32_t kNameLength = 0;   // u16
+inline constexpr uint32_t kNameMaximum = 2;  // u16
+inline constexpr uint32_t kNameBuffer = 4;
+inline constexpr uint32_t kRoot = 8;
+inline constexpr uint32_t kObjectName = 12;
+inline constexpr uint32_t kObjectAttributes = 16;
+inline constexpr uint32_t kInfo = 20;  // 56 bytes, below
+inline constexpr uint32_t kText = 76;  // the name's characters
+inline constexpr uint32_t kFixedSize = 76;
+}  // namespace XapiFileQueryLocals
+
+// The kernel's FILE_NETWORK_OPEN_INFORMATION.
+namespace XapiNetworkOpenInfo {
+inline constexpr uint32_t kCreationTime = 0;
+inline constexpr uint32_t kLastAccessTime = 8;
+inline constexpr uint32_t kLastWriteTime = 16;
+inline constexpr uint32_t kEndOfFile = 40;
+inline constexpr uint32_t kAttributes = 48;
+}  // namespace XapiNetworkOpenInfo
+
+// The prefix that turns a drive path ("D:\...") into the kernel's object name.
+constexpr char kXapiDosDevices[] = "\\??\\";
+constexpr uint32_t kXapiDosDevicesLength = 4;
+constexpr uint32_t kXapiMaxName = 0xFFF0;
+constexpr uint32_t kXapiDriveColon = 1;  // "D:": the colon after the drive letter
+
 // The import slot's target, or 0 with a report when the title does not import the export.
 uint32_t xapi_export(uint32_t ordinal, const char* routine) {
   uint32_t slot = kernel_import_slot(ordinal);
@@ -133,4 +162,47 @@ GUEST_FUNCTION(0x26F921, Xapi_AllocatePhysicalMemory) {
   }
   c.g_eax = block;
   c.ret(16);
+}
+
+// (path, information level, out record), stdcall -> 1 with the file's attributes, times and
+// size in the record, 0 when the file cannot be found or the level is not 0. A drive path is
+// asked of the kernel under its object name (\??\ in front).
+GUEST_UNPLACED(Xapi_GetFileAttributesEx) {
+  uint32_t path = c.arg(0);
+  uint32_t level = c.arg(1);
+  uint32_t out = c.arg(2);
+  uint32_t query = xapi_export(XapiSystem::kNtQueryFullAttributesFile, "GetFileAttributesEx");
+  uint32_t length = path != 0 ? guest_strlen(path) : 0;
+  uint32_t result = 0;
+  if (query != 0 && path != 0 && level == 0 && length < kXapiMaxName) {
+    bool drive = length >= 2 && ld8(path + kXapiDriveColon) == ':';
+    uint32_t name_length = length + (drive ? kXapiDosDevicesLength : 0);
+    GuestLocal f(c, XapiFileQueryLocals::kFixedSize + ((name_length + 4) & ~3u), 4);
+    uint32_t text = f + XapiFileQueryLocals::kText;
+    if (drive) guest_write_string(text, kXapiDosDevices);
+    guest_copy(text + (drive ? kXapiDosDevicesLength : 0), path, length + 1);
+    st16(f + XapiFileQueryLocals::kNameLength, static_cast<uint16_t>(name_length));
+    st16(f + XapiFileQueryLocals::kNameMaximum, static_cast<uint16_t>(name_length + 1));
+    st32(f + XapiFileQueryLocals::kNameBuffer, text);
+    st32(f + XapiFileQueryLocals::kRoot, 0);
+    st32(f + XapiFileQueryLocals::kObjectName, f + XapiFileQueryLocals::kNameLength);
+    st32(f + XapiFileQueryLocals::kObjectAttributes, 0);
+    uint32_t info = f + XapiFileQueryLocals::kInfo;
+    c.icall_std(site(1), query, f + XapiFileQueryLocals::kRoot, info);
+    if (static_cast<int32_t>(c.g_eax) >= 0) {
+      st32(out + XapiFileAttributeData::kAttributes, ld32(info + XapiNetworkOpenInfo::kAttributes));
+      guest_copy(out + XapiFileAttributeData::kCreationTime,
+                 info + XapiNetworkOpenInfo::kCreationTime, 8);
+      guest_copy(out + XapiFileAttributeData::kLastAccessTime,
+                 info + XapiNetworkOpenInfo::kLastAccessTime, 8);
+      guest_copy(out + XapiFileAttributeData::kLastWriteTime,
+                 info + XapiNetworkOpenInfo::kLastWriteTime, 8);
+      st32(out + XapiFileAttributeData::kSizeHigh,
+           ld32(info + XapiNetworkOpenInfo::kEndOfFile + WordPair::kSecond));
+      st32(out + XapiFileAttributeData::kSizeLow, ld32(info + XapiNetworkOpenInfo::kEndOfFile));
+      result = 1;
+    }
+  }
+  c.g_eax = result;
+  c.ret(12);
 }

@@ -27,7 +27,7 @@ void trail_method_state(GuestContext& c, uint32_t ret, uint32_t shadow, uint32_t
   c.g_ecx = GfxState::kMethodFlag | method;
   c.g_edx = value;
   c.icall(ret, guest_addr::Gfx_PushMethod);
-  st32(guest_data::Gfx_State + copy, value);
+  st32(guest_data::Gfx_DirtyFlags + copy, value);
 }
 
 // The same for a state the library applies later: the dirty bit and the library's copy.
@@ -35,8 +35,8 @@ void trail_dirty_state(uint32_t shadow, uint32_t value, uint32_t dirty, uint32_t
   uint32_t slot = guest_data::RenderStateShadow + shadow;
   if (ld32(slot) == value) return;
   st32(slot, value);
-  st32(guest_data::Gfx_State + GfxState::kDirty, ld32(guest_data::Gfx_State + GfxState::kDirty) | dirty);
-  st32(guest_data::Gfx_State + copy, value);
+  st32(guest_data::Gfx_DirtyFlags + GfxState::kDirty, ld32(guest_data::Gfx_DirtyFlags + GfxState::kDirty) | dirty);
+  st32(guest_data::Gfx_DirtyFlags + copy, value);
 }
 
 // The same for a state a library routine applies (one argument).
@@ -219,7 +219,7 @@ GUEST_FUNCTION(0x25E2E0, Emitter_BeginDraw) {
   if (ld32(set + VertexProgramSetSelection::kSelectedIndex) != k) {
     uint32_t handle = ld32(set + VertexProgramSetSelection::kHandles + 4 * k);
     if (ld8(set + VertexProgramSetSelection::kFlags + k) == VertexProgramSetSelection::kLoad) {
-      c.icall_std(site(13), guest_addr::Gfx_LoadVertexShaderProgram, handle, 0u);
+      c.icall_std(site(13), guest_addr::Gfx_LoadVertexShader, handle, 0u);
     } else {
       c.icall_std(site(14), guest_addr::Gfx_SetVertexShader, handle);
     }

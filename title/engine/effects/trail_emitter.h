@@ -80,8 +80,9 @@ inline constexpr uint32_t kStage0State16 = 0x2E8;  // texture-stage block: stage
 inline constexpr uint32_t kStage1State12 = 0x358;  // stage 1, state 12
 }  // namespace TrailShadow
 
-// The graphics library's state block (guest_data::Gfx_State): the dirty-bit word at +0 and the
-// library's copies of the states.
+// The graphics library's state block, from its dirty-bit word (guest_data::Gfx_DirtyFlags, +0)
+// on: the library's copies of the texture-stage states (from +8, guest_data::Gfx_TextureStageStates)
+// and of the render states (guest_data::Gfx_RenderStates).
 namespace GfxState {
 inline constexpr uint32_t kDirty = 0x0;
 inline constexpr uint32_t kStage0State16 = 0x48;  // deferred texture-stage words from +8

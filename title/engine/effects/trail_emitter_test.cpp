@@ -89,7 +89,7 @@ class TrailEmitterTest : public GuestTest {
     constants_ = &fake(guest_addr::Gfx_SetVertexShaderConstants, "SetConstants").pops(4).does([this](GuestContext&, const FakeCall& k) {
       constants_data_ = floats_at(k.edx, 16);
     });
-    load_ = &fake(guest_addr::Gfx_LoadVertexShaderProgram, "LoadProgram").pops(8);
+    load_ = &fake(guest_addr::Gfx_LoadVertexShader, "LoadProgram").pops(8);
     select_ = &fake(guest_addr::Gfx_SetVertexShader, "SetVertexShader").pops(4);
     texture_ = &fake(guest_addr::Gfx_SetTexture, "SetTexture").pops(8);
     draw_ = &fake(guest_addr::Gfx_DrawVerticesUP, "Draw").pops(16).does([this](GuestContext&, const FakeCall& k) {
@@ -258,7 +258,7 @@ TEST_F(TrailEmitterTest, BeginDrawWritesOnlyTheStatesThatDifferInOrder) {
   st32(kSelected, 3);
   st32(kHandle7, 0xABC);
   st8(kFlag7, 1);
-  st32(guest_data::Gfx_State + GfxState::kDirty, 0x1);
+  st32(guest_data::Gfx_DirtyFlags + GfxState::kDirty, 0x1);
   EXPECT_EQ(call_this(Emitter_BeginDraw, kEmitter), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Get164", "Renderer6", "Renderer8", "SetConstants", "SetZEnable",
                                                   "PushMethod", "PushMethod", "PushMethod", "PushMethod",
@@ -270,10 +270,10 @@ TEST_F(TrailEmitterTest, BeginDrawWritesOnlyTheStatesThatDifferInOrder) {
   EXPECT_EQ(constants_->call(0).ecx, 0x60u);
   EXPECT_EQ(constants_->call(0).args[0], 16u);
   EXPECT_EQ(constants_data_, (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}));
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kDirty), 0x801u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage0State16), 5u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage1State12), 1u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kBlendSource), 0x302u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kDirty), 0x801u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kStage0State16), 5u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kStage1State12), 1u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kBlendSource), 0x302u);
   EXPECT_EQ(load_->call(0).args[0], 0xABCu);
   EXPECT_EQ(load_->call(0).args[1], 0u);
   EXPECT_EQ(ld32(kSelected), 7u);
@@ -301,7 +301,7 @@ TEST_F(TrailEmitterTest, BlendModeByTheDefinitionsFlags) {
     EXPECT_EQ(call_this(Emitter_BeginDraw, kEmitter), 0);
     EXPECT_EQ(shadow(TrailShadow::kBlendEquation), k.equation) << k.flags;
     EXPECT_EQ(shadow(TrailShadow::kBlendDest), k.dest) << k.flags;
-    EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kBlendDest), k.dest) << k.flags;
+    EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kBlendDest), k.dest) << k.flags;
   }
 }
 
@@ -327,7 +327,7 @@ TEST_F(TrailEmitterTest, AfterTheStripsOrdinaryBlendingCullingAndTheStageValueRe
   EXPECT_EQ(shadow(TrailShadow::kBlendDest), 0x303u);
   EXPECT_EQ(shadow(TrailShadow::kCull), 0x901u);
   EXPECT_EQ(shadow(TrailShadow::kStage0State16), 4u);
-  EXPECT_EQ(ld32(guest_data::Gfx_State + GfxState::kStage0State16), 4u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags + GfxState::kStage0State16), 4u);
   ASSERT_EQ(cull_->count(), 1u) << "culling was already 0 when the trail began";
   EXPECT_EQ(cull_->call(0).args[0], 0x901u);
   auto p = pushed();

@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x1CC410, SoundQueue_Shutdown) {
 GUEST_FUNCTION(0x1CC960, SoundQueue_Tick) {
   uint32_t self = c.g_ecx;
   uint32_t interval = c.arg(0);
-  c.icall_this(site(1), guest_addr::EngineClock_ElapsedMilliseconds, guest_data::EngineTimer);
+  c.icall_this(site(1), guest_addr::EngineClock_ElapsedMilliseconds, guest_data::GlobalEngineClock);
   uint32_t now = c.g_eax;
   if (now - ld32(self + SoundQueue::kLastSample) > SoundQueue::kSampleIntervalMs) {
     st32(self + SoundQueue::kLastSample, now);

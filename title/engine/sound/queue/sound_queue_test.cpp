@@ -177,7 +177,7 @@ TEST_F(SoundQueueTickTest, HandsOverAtMostOncePerInterval) {
   set_fill(8);
   now_ = 100;
   EXPECT_EQ(call_this(SoundQueue_Tick, kQueue, 16u), 4);
-  EXPECT_EQ(clock_->call(0).ecx, guest_data::EngineTimer);
+  EXPECT_EQ(clock_->call(0).ecx, guest_data::GlobalEngineClock);
   ASSERT_EQ(sub.count(), 1u);
   EXPECT_EQ(sub.call(0).args[0], 0u);
   EXPECT_EQ(age_->count(), 1u);
