@@ -1,0 +1,130 @@
+// The model rig: the engine object a model item poses and draws its model with. It owns the node
+// hierarchy (one RigNode with a 4x4 matrix per node of the model), four layers of model data from
+// data packages, the part records of the current layer and a list of hidden part IDs.
+#pragma once
+
+#include <cstdint>
+
+// ModelRig (vtable guest_data::ModelRig_vtable, over the compact base class).
+namespace ModelRig {
+inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kOwner = 4;            // owner object (see RigOwner)
+inline constexpr uint32_t kBaseWord = 8;
+inline constexpr uint32_t kReloadBits = 12;      // byte: bit n = layer n to reload
+inline constexpr uint32_t kHideRebuildBits = 13; // byte: bit n = layer n's hide mask to rebuild
+inline constexpr uint32_t kStateFlags = 14;      // byte, cleared by both set-ups
+inline constexpr uint32_t kSetupFlags = 15;      // byte: 0x0F after the full set-up, 0x08 shared
+inline constexpr uint32_t kMatricesReady = 16;   // byte
+inline constexpr uint32_t kOwnsNodes = 17;       // byte: 1 = the node block is the rig's own
+inline constexpr uint32_t kLevelLow = 18;        // byte, 0..10
+inline constexpr uint32_t kLevelHigh = 19;       // byte, 0..10
+inline constexpr uint32_t kLayerSources = 20;    // 4 bytes: per-slot source (3 = empty)
+inline constexpr uint32_t kModelRef = 24;        // PackageRef of the rig's ModelDef
+inline constexpr uint32_t kNodeBlock = 40;       // RigNodes, then matrices, then float channels
+inline constexpr uint32_t kNodeCount = 44;
+inline constexpr uint32_t kRoots = 48;           // List of the root nodes
+inline constexpr uint32_t kMatrices = 56;        // N matrices of 64 bytes
+inline constexpr uint32_t kMaskSource = 60;      // object whose 16 bytes at +8 restrict the mask
+inline constexpr uint32_t kChannelCount = 64;
+inline constexpr uint32_t kChannels = 68;        // W floats
+inline constexpr uint32_t kChained = 72;         // next rig of the chain, owned
+inline constexpr uint32_t kCurrentSlot = 76;
+inline constexpr uint32_t kCurrentLayer = 80;
+inline constexpr uint32_t kLayerRefs = 84;       // PackageRef of layer n at +84 + 16 n
+inline constexpr uint32_t kLayers = 148;         // RigLayer pointer of layer n at +148 + 4 n
+inline constexpr uint32_t kEmbeddedLayer = 164;  // layer 3's RigLayer
+inline constexpr uint32_t kEmbeddedRecords = 196;  // its part-record array object
+inline constexpr uint32_t kPartIdCapacity = 300;
+inline constexpr uint32_t kPartIdStep = 304;
+inline constexpr uint32_t kPartIdCount = 308;
+inline constexpr uint32_t kPartIds = 312;
+inline constexpr uint32_t kSlots = 4;
+inline constexpr uint32_t kLevelMax = 10;
+inline constexpr uint32_t kEmptySource = 3;
+inline constexpr uint32_t kFullSetup = 0x0F;
+inline constexpr uint32_t kSharedSetup = 0x08;
+inline constexpr uint32_t kSlotDelete = 1;       // virtual slot: deleting destructor (flags)
+inline constexpr uint8_t kUseLayer3Ref = 0x20;   // lookup flag: layer 3's reference, not the rig's
+}  // namespace ModelRig
+
+// The rig's owner object: bit 7 of its byte +283 lets ModelRig_CollectLayerMask restrict.
+namespace RigOwner {
+inline constexpr uint32_t kMaskFlags = 283;
+inline constexpr uint8_t kRestrictMask = 0x80;
+}  // namespace RigOwner
+
+// The object at ModelRig +60: a 128-bit node mask at +8.
+namespace RigMaskSource {
+inline constexpr uint32_t kMask = 8;
+}  // namespace RigMaskSource
+
+// The 16-byte package reference {package, typed ID, generation, entry} as the rig reads it, and
+// the record pointer in the entry it resolves to.
+namespace RigPackageRef {
+inline constexpr uint32_t kPackage = 0;
+inline constexpr uint32_t kId = 4;
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kEntryRecord = 12;  // in the resolved entry: the ModelDef
+}  // namespace RigPackageRef
+
+// RigNode (72 bytes): a list node in its parent's child list (or the rig's root list).
+namespace RigNode {
+inline constexpr uint32_t kPrevious = 0;
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kIndex = 8;          // u16
+inline constexpr uint32_t kParent = 10;        // u16, kNoParent for a root
+inline constexpr uint32_t kMatrix = 12;
+inline constexpr uint32_t kChildren = 16;      // List
+inline constexpr uint32_t kTranslation = 24;   // x, y, z, w
+inline constexpr uint32_t kRotation = 40;      // Quat
+inline constexpr uint32_t kSubtreeMask = 56;   // 128 bits
+inline constexpr uint32_t kSize = 72;
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint32_t kNoParent = 0xFFFF;
+}  // namespace RigNode
+
+// RigLayer (88 bytes): one per layer slot.
+namespace RigLayer {
+inline constexpr uint32_t kHideMask = 0;       // 128 bits: part j hidden
+inline constexpr uint32_t kNodeMask = 16;      // 128 bits: rig node i needed
+inline constexpr uint32_t kRecords = 32;       // part-record array object {render, extra, count}
+inline constexpr uint32_t kRecordExtras = 36;
+inline constexpr uint32_t kRecordCount = 40;
+inline constexpr uint32_t kRequestedRef = 44;  // PackageRef {package, ID, generation, entry}
+inline constexpr uint32_t kRequestedId = 48;
+inline constexpr uint32_t kRequestedGeneration = 52;
+inline constexpr uint32_t kRequestedEntry = 56;
+inline constexpr uint32_t kCurrentRef = 60;    // PackageRef
+inline constexpr uint32_t kCurrentId = 64;
+inline constexpr uint32_t kCurrentGeneration = 68;
+inline constexpr uint32_t kCurrentEntry = 72;
+inline constexpr uint32_t kNodeMap = 76;       // owned byte table, or 0
+inline constexpr uint32_t kStamp = 80;
+inline constexpr uint32_t kFlag = 84;          // byte
+inline constexpr uint32_t kSize = 88;
+inline constexpr uint8_t kNoNode = 0xFF;       // node map entry: drives no rig node
+}  // namespace RigLayer
+
+// ModelDef: the model's description in a data package.
+namespace ModelDef {
+inline constexpr uint32_t kNodeCount = 4;
+inline constexpr uint32_t kNodes = 72;       // self-relative: node entries
+inline constexpr uint32_t kSortedKeys = 88;  // self-relative: key list sorted by key
+inline constexpr uint32_t kNodeKeys = 92;    // self-relative: node key table
+inline constexpr uint32_t kChannelCount = 128;
+}  // namespace ModelDef
+
+// Node entry of a ModelDef (8 bytes).
+namespace ModelDefNode {
+inline constexpr uint32_t kParent = 0;      // u16, 0xFFFF = root
+inline constexpr uint32_t kSubtreeEnd = 2;  // u16
+inline constexpr uint32_t kSize = 8;
+}  // namespace ModelDefNode
+
+// Key entry of a ModelDef key list or key table (4 bytes), the list ended by key kEnd.
+namespace ModelDefKey {
+inline constexpr uint32_t kNode = 0;  // u16
+inline constexpr uint32_t kKey = 2;   // u16
+inline constexpr uint32_t kSize = 4;
+inline constexpr uint32_t kEnd = 0xFFFF;
+}  // namespace ModelDefKey
