@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 // ModelRig (vtable guest_data::ModelRig_vtable, over the compact base class).
 namespace ModelRig {
 inline constexpr uint32_t kVtable = 0;
@@ -58,6 +60,10 @@ namespace RigMaskSource {
 inline constexpr uint32_t kMask = 8;
 }  // namespace RigMaskSource
 
+// A table of a ModelDef reached by a self-relative offset, as the routines that do not test the
+// offset for 0 compute it.
+inline uint32_t model_def_table(uint32_t def, uint32_t field) { return def + field + ld32(def + field); }
+
 // The 16-byte package reference {package, typed ID, generation, entry} as the rig reads it, and
 // the record pointer in the entry it resolves to.
 namespace RigPackageRef {
@@ -105,14 +111,54 @@ inline constexpr uint32_t kSize = 88;
 inline constexpr uint8_t kNoNode = 0xFF;       // node map entry: drives no rig node
 }  // namespace RigLayer
 
-// ModelDef: the model's description in a data package.
+// ModelDef: the model's description in a data package. Tables are reached by self-relative
+// offsets counted from the offset field.
 namespace ModelDef {
 inline constexpr uint32_t kNodeCount = 4;
-inline constexpr uint32_t kNodes = 72;       // self-relative: node entries
-inline constexpr uint32_t kSortedKeys = 88;  // self-relative: key list sorted by key
-inline constexpr uint32_t kNodeKeys = 92;    // self-relative: node key table
+inline constexpr uint32_t kNodes = 72;       // node entries
+inline constexpr uint32_t kSortedKeys = 88;  // {node, key} list sorted by key
+inline constexpr uint32_t kNodeKeys = 92;    // node key table
+inline constexpr uint32_t kPartCount1 = 104;
+inline constexpr uint32_t kParts = 108;      // R1 + R2 + R3 ModelDefParts, 0 = none
+inline constexpr uint32_t kPartCount2 = 112;
+inline constexpr uint32_t kPartCount3 = 120; // parts attached to a node
+inline constexpr uint32_t kNodeParts = 124;  // the range-3 entries
 inline constexpr uint32_t kChannelCount = 128;
 }  // namespace ModelDef
+
+// ModelDefPart (20 bytes).
+namespace ModelDefPart {
+inline constexpr uint32_t kItemCount = 4;
+inline constexpr uint32_t kId = 8;          // in range 3: the node the part hangs on
+inline constexpr uint32_t kRootIndex = 12;  // low 24 bits: entry of the package root's table
+inline constexpr uint32_t kRootIndexMask = 0xFFFFFF;
+inline constexpr uint32_t kSize = 20;
+}  // namespace ModelDefPart
+
+// The package root's 20-byte part table entry, and the fields of a loaded package and of a
+// part object that the part routines read.
+namespace RigPartEntry {
+inline constexpr uint32_t kId = 0;
+inline constexpr uint32_t kObject = 12;
+inline constexpr uint32_t kSize = 20;
+}  // namespace RigPartEntry
+
+namespace RigPackage {
+inline constexpr uint32_t kRoot = 36;
+}  // namespace RigPackage
+
+namespace RigPartObject {
+inline constexpr uint32_t kRecordCount = 80;  // u16, 0 = not yet known
+}  // namespace RigPartObject
+
+// The 104-byte render records of a part-record array, and the ID classes of the hidden-part list.
+namespace RigPartRecords {
+inline constexpr uint32_t kRenderRecordSize = 104;
+inline constexpr uint32_t kIdClassMask = 0x7F000000;
+inline constexpr uint32_t kPartIdClass = 0x02000000;
+inline constexpr uint32_t kNodeKeyClass = 0x0E000000;
+inline constexpr uint8_t kAllLayersStale = 0x0F;
+}  // namespace RigPartRecords
 
 // Node entry of a ModelDef (8 bytes).
 namespace ModelDefNode {

@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x2100F0, ModelRig_Init) {
   st32(rig + ModelRig::kMatrices, block + count * RigNode::kSize);
   st32(rig + ModelRig::kChannels, block + count * RigNode::kSize + matrices_size);
   const uint32_t one = ld32(guest_data::FloatOne);
-  uint32_t entries = guest_self_relative(def + ModelDef::kNodes);
+  uint32_t entries = model_def_table(def, ModelDef::kNodes);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t node = block + i * RigNode::kSize;
     uint32_t e = entries + i * ModelDefNode::kSize;

@@ -252,9 +252,9 @@ GUEST_FUNCTION(0x20E760, ModelDef_BuildNodeMap) {
   uint32_t count = ld32(layer_def + ModelDef::kNodeCount);
   guest_fill(map, RigLayer::kNoNode, count);
   guest_fill32(mask, 0u, kMaskWords);
-  uint32_t kg = guest_self_relative(layer_def + ModelDef::kSortedKeys);
-  uint32_t kl = guest_self_relative(rig_def + ModelDef::kSortedKeys);
-  uint32_t rig_nodes = guest_self_relative(rig_def + ModelDef::kNodes);
+  uint32_t kg = model_def_table(layer_def, ModelDef::kSortedKeys);
+  uint32_t kl = model_def_table(rig_def, ModelDef::kSortedKeys);
+  uint32_t rig_nodes = model_def_table(rig_def, ModelDef::kNodes);
   while (ld16(kg + ModelDefKey::kKey) != ModelDefKey::kEnd) {
     int32_t key_g = ld16(kg + ModelDefKey::kKey);
     int32_t key_l = ld16(kl + ModelDefKey::kKey);
@@ -276,7 +276,7 @@ GUEST_FUNCTION(0x20E760, ModelDef_BuildNodeMap) {
     }
   }
   if (fill) {
-    uint32_t layer_nodes = guest_self_relative(layer_def + ModelDef::kNodes);
+    uint32_t layer_nodes = model_def_table(layer_def, ModelDef::kNodes);
     for (uint32_t i = 0; i < count; ++i) {
       if (ld8(map + i) != RigLayer::kNoNode) continue;
       uint32_t parent = ld16(layer_nodes + i * ModelDefNode::kSize + ModelDefNode::kParent);
