@@ -45,6 +45,8 @@ inline constexpr uint32_t kLevelMax = 10;
 inline constexpr uint32_t kEmptySource = 3;
 inline constexpr uint32_t kFullSetup = 0x0F;
 inline constexpr uint32_t kSharedSetup = 0x08;
+inline constexpr uint8_t kSlot0RefSet = 0x01;   // kSetupFlags bits: a slot's reference was set
+inline constexpr uint8_t kSlot3RefSet = 0x08;
 inline constexpr uint32_t kSlotDelete = 1;       // virtual slot: deleting destructor (flags)
 inline constexpr uint8_t kUseLayer3Ref = 0x20;   // lookup flag: layer 3's reference, not the rig's
 }  // namespace ModelRig
@@ -71,6 +73,7 @@ inline constexpr uint32_t kPackage = 0;
 inline constexpr uint32_t kId = 4;
 inline constexpr uint32_t kSize = 16;
 inline constexpr uint32_t kEntryRecord = 12;  // in the resolved entry: the ModelDef
+inline constexpr uint32_t kEntryBaseId = 16;  // in a model table entry: the base model's ID
 }  // namespace RigPackageRef
 
 // RigNode (72 bytes): a list node in its parent's child list (or the rig's root list).
@@ -115,6 +118,8 @@ inline constexpr uint8_t kNoNode = 0xFF;       // node map entry: drives no rig 
 // offsets counted from the offset field.
 namespace ModelDef {
 inline constexpr uint32_t kNodeCount = 4;
+inline constexpr uint32_t kNodeSignature = 48;  // 16 bytes, equal for equal node sets
+inline constexpr uint32_t kSignatureSize = 16;
 inline constexpr uint32_t kNodes = 72;       // node entries
 inline constexpr uint32_t kSortedKeys = 88;  // {node, key} list sorted by key
 inline constexpr uint32_t kNodeKeys = 92;    // node key table
