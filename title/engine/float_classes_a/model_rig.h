@@ -40,6 +40,7 @@ inline constexpr uint32_t kPartIdCapacity = 300;
 inline constexpr uint32_t kPartIdStep = 304;
 inline constexpr uint32_t kPartIdCount = 308;
 inline constexpr uint32_t kPartIds = 312;
+inline constexpr uint32_t kValidMask = 316;      // 128 bits: matrix i at kMatrices is current
 inline constexpr uint32_t kSlots = 4;
 inline constexpr uint32_t kLevelMax = 10;
 inline constexpr uint32_t kEmptySource = 3;
@@ -49,6 +50,8 @@ inline constexpr uint8_t kSlot0RefSet = 0x01;   // kSetupFlags bits: a slot's re
 inline constexpr uint8_t kSlot3RefSet = 0x08;
 inline constexpr uint32_t kSlotDelete = 1;       // virtual slot: deleting destructor (flags)
 inline constexpr uint8_t kUseLayer3Ref = 0x20;   // lookup flag: layer 3's reference, not the rig's
+inline constexpr uint8_t kUseValidMatrix = 0x08; // matrix flag: a valid stored matrix may answer
+inline constexpr uint32_t kMaxChain = 32;        // deepest node chain a rig keeps
 }  // namespace ModelRig
 
 // The rig's owner object: bit 7 of its byte +283 lets ModelRig_CollectLayerMask restrict.
@@ -91,6 +94,13 @@ inline constexpr uint32_t kSize = 72;
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint32_t kNoParent = 0xFFFF;
 }  // namespace RigNode
+
+// RigNodePath: a node path record of the model data.
+namespace RigNodePath {
+inline constexpr uint32_t kTarget = 48;  // u8 node index
+inline constexpr uint32_t kCount = 49;   // u8 number of entries
+inline constexpr uint32_t kNodes = 50;   // u8 node indices, top of the chain first
+}  // namespace RigNodePath
 
 // RigLayer (88 bytes): one per layer slot.
 namespace RigLayer {
