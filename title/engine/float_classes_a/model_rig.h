@@ -130,6 +130,7 @@ namespace ModelDef {
 inline constexpr uint32_t kNodeCount = 4;
 inline constexpr uint32_t kNodeSignature = 48;  // 16 bytes, equal for equal node sets
 inline constexpr uint32_t kSignatureSize = 16;
+inline constexpr uint32_t kRestTranslations = 68;  // one Vec4 per node; entry 0's y = size
 inline constexpr uint32_t kNodes = 72;       // node entries
 inline constexpr uint32_t kSortedKeys = 88;  // {node, key} list sorted by key
 inline constexpr uint32_t kNodeKeys = 92;    // node key table
@@ -189,3 +190,38 @@ inline constexpr uint32_t kKey = 2;   // u16
 inline constexpr uint32_t kSize = 4;
 inline constexpr uint32_t kEnd = 0xFFFF;
 }  // namespace ModelDefKey
+
+// AnimBlend: one animation blend of up to four key-pose sources.
+namespace AnimBlend {
+inline constexpr uint32_t kPoseData0 = 0;    // key pose data of sources 0 and 1 (node poses)
+inline constexpr uint32_t kPoseData1 = 4;
+inline constexpr uint32_t kHeader = 16;      // the animation's header
+inline constexpr uint32_t kChannelData = 32; // key pose data of source s at +32 + 4 s
+inline constexpr uint32_t kChannelHeader = 48;  // header of source s at +48 + 4 s
+inline constexpr uint32_t kWeight01 = 64;    // f32 source 0 towards 1
+inline constexpr uint32_t kWeight23 = 68;    // f32 source 2 towards 3
+inline constexpr uint32_t kStrength = 72;    // f32
+inline constexpr uint32_t kWeightPairs = 76; // f32 pair (0, 1) towards pair (2, 3)
+inline constexpr uint32_t kModelRef = 96;    // PackageRef* of the animation's model
+}  // namespace AnimBlend
+
+// The header of an animation's key pose data, and the data's 16-byte blocks.
+namespace AnimHeader {
+inline constexpr uint32_t kRotationBlocks = 20;  // u8: node count n
+inline constexpr uint32_t kExtraBlocks = 21;     // u8
+inline constexpr uint32_t kTranslationMask = 96; // 128 bits: node j has translation keys
+inline constexpr uint32_t kBlocks = 64;          // first block of the key pose data
+inline constexpr uint32_t kBlockSize = 16;
+inline constexpr uint32_t kChannelSkip = 5;      // blocks before the channels, beyond the counts
+}  // namespace AnimHeader
+
+// RigPoseEntry (32 bytes), and the pose owner whose +16 points to an array of them.
+namespace RigPoseEntry {
+inline constexpr uint32_t kTranslation = 0;
+inline constexpr uint32_t kRotation = 16;
+inline constexpr uint32_t kSize = 32;
+}  // namespace RigPoseEntry
+
+namespace RigPose {
+inline constexpr uint32_t kEntries = 16;
+}  // namespace RigPose
