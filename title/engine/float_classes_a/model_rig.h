@@ -5,53 +5,54 @@
 
 #include <cstdint>
 
-#include "runtime/core/guest_memory.h"
+#include "runtime/core/guest.h"
+#include "title/symbols/engine_engine_classes.h"
 
 // ModelRig (vtable guest_data::ModelRig_vtable, over the compact base class).
 namespace ModelRig {
 inline constexpr uint32_t kVtable = 0;
-inline constexpr uint32_t kOwner = 4;            // owner object (see RigOwner)
+inline constexpr uint32_t kOwner = 4;  // owner object (see RigOwner)
 inline constexpr uint32_t kBaseWord = 8;
-inline constexpr uint32_t kReloadBits = 12;      // byte: bit n = layer n to reload
-inline constexpr uint32_t kHideRebuildBits = 13; // byte: bit n = layer n's hide mask to rebuild
-inline constexpr uint32_t kStateFlags = 14;      // byte, cleared by both set-ups
-inline constexpr uint32_t kSetupFlags = 15;      // byte: 0x0F after the full set-up, 0x08 shared
-inline constexpr uint32_t kMatricesReady = 16;   // byte
-inline constexpr uint32_t kOwnsNodes = 17;       // byte: 1 = the node block is the rig's own
-inline constexpr uint32_t kLevelLow = 18;        // byte, 0..10
-inline constexpr uint32_t kLevelHigh = 19;       // byte, 0..10
-inline constexpr uint32_t kLayerSources = 20;    // 4 bytes: per-slot source (3 = empty)
-inline constexpr uint32_t kModelRef = 24;        // PackageRef of the rig's ModelDef
-inline constexpr uint32_t kNodeBlock = 40;       // RigNodes, then matrices, then float channels
+inline constexpr uint32_t kReloadBits = 12;       // byte: bit n = layer n to reload
+inline constexpr uint32_t kHideRebuildBits = 13;  // byte: bit n = layer n's hide mask to rebuild
+inline constexpr uint32_t kStateFlags = 14;       // byte, cleared by both set-ups
+inline constexpr uint32_t kSetupFlags = 15;       // byte: 0x0F after the full set-up, 0x08 shared
+inline constexpr uint32_t kMatricesReady = 16;    // byte
+inline constexpr uint32_t kOwnsNodes = 17;        // byte: 1 = the node block is the rig's own
+inline constexpr uint32_t kLevelLow = 18;         // byte, 0..10
+inline constexpr uint32_t kLevelHigh = 19;        // byte, 0..10
+inline constexpr uint32_t kLayerSources = 20;     // 4 bytes: per-slot source (3 = empty)
+inline constexpr uint32_t kModelRef = 24;         // PackageRef of the rig's ModelDef
+inline constexpr uint32_t kNodeBlock = 40;        // RigNodes, then matrices, then float channels
 inline constexpr uint32_t kNodeCount = 44;
-inline constexpr uint32_t kRoots = 48;           // List of the root nodes
-inline constexpr uint32_t kMatrices = 56;        // N matrices of 64 bytes
-inline constexpr uint32_t kMaskSource = 60;      // object whose 16 bytes at +8 restrict the mask
+inline constexpr uint32_t kRoots = 48;       // List of the root nodes
+inline constexpr uint32_t kMatrices = 56;    // N matrices of 64 bytes
+inline constexpr uint32_t kMaskSource = 60;  // object whose 16 bytes at +8 restrict the mask
 inline constexpr uint32_t kChannelCount = 64;
-inline constexpr uint32_t kChannels = 68;        // W floats
-inline constexpr uint32_t kChained = 72;         // next rig of the chain, owned
+inline constexpr uint32_t kChannels = 68;  // W floats
+inline constexpr uint32_t kChained = 72;   // next rig of the chain, owned
 inline constexpr uint32_t kCurrentSlot = 76;
 inline constexpr uint32_t kCurrentLayer = 80;
-inline constexpr uint32_t kLayerRefs = 84;       // PackageRef of layer n at +84 + 16 n
-inline constexpr uint32_t kLayers = 148;         // RigLayer pointer of layer n at +148 + 4 n
-inline constexpr uint32_t kEmbeddedLayer = 164;  // layer 3's RigLayer
+inline constexpr uint32_t kLayerRefs = 84;         // PackageRef of layer n at +84 + 16 n
+inline constexpr uint32_t kLayers = 148;           // RigLayer pointer of layer n at +148 + 4 n
+inline constexpr uint32_t kEmbeddedLayer = 164;    // layer 3's RigLayer
 inline constexpr uint32_t kEmbeddedRecords = 196;  // its part-record array object
 inline constexpr uint32_t kPartIdCapacity = 300;
 inline constexpr uint32_t kPartIdStep = 304;
 inline constexpr uint32_t kPartIdCount = 308;
 inline constexpr uint32_t kPartIds = 312;
-inline constexpr uint32_t kValidMask = 316;      // 128 bits: matrix i at kMatrices is current
+inline constexpr uint32_t kValidMask = 316;  // 128 bits: matrix i at kMatrices is current
 inline constexpr uint32_t kSlots = 4;
 inline constexpr uint32_t kLevelMax = 10;
 inline constexpr uint32_t kEmptySource = 3;
 inline constexpr uint32_t kFullSetup = 0x0F;
 inline constexpr uint32_t kSharedSetup = 0x08;
-inline constexpr uint8_t kSlot0RefSet = 0x01;   // kSetupFlags bits: a slot's reference was set
+inline constexpr uint8_t kSlot0RefSet = 0x01;  // kSetupFlags bits: a slot's reference was set
 inline constexpr uint8_t kSlot3RefSet = 0x08;
-inline constexpr uint32_t kSlotDelete = 1;       // virtual slot: deleting destructor (flags)
-inline constexpr uint8_t kUseLayer3Ref = 0x20;   // lookup flag: layer 3's reference, not the rig's
-inline constexpr uint8_t kUseValidMatrix = 0x08; // matrix flag: a valid stored matrix may answer
-inline constexpr uint32_t kMaxChain = 32;        // deepest node chain a rig keeps
+inline constexpr uint32_t kSlotDelete = 1;        // virtual slot: deleting destructor (flags)
+inline constexpr uint8_t kUseLayer3Ref = 0x20;    // lookup flag: layer 3's reference, not the rig's
+inline constexpr uint8_t kUseValidMatrix = 0x08;  // matrix flag: a valid stored matrix may answer
+inline constexpr uint32_t kMaxChain = 32;         // deepest node chain a rig keeps
 }  // namespace ModelRig
 
 // The rig's owner object: bit 7 of its byte +283 lets ModelRig_CollectLayerMask restrict.
@@ -67,7 +68,9 @@ inline constexpr uint32_t kMask = 8;
 
 // A table of a ModelDef reached by a self-relative offset, as the routines that do not test the
 // offset for 0 compute it.
-inline uint32_t model_def_table(uint32_t def, uint32_t field) { return def + field + ld32(def + field); }
+inline uint32_t model_def_table(uint32_t def, uint32_t field) {
+  return def + field + ld32(def + field);
+}
 
 // The 16-byte package reference {package, typed ID, generation, entry} as the rig reads it, and
 // the record pointer in the entry it resolves to.
@@ -83,13 +86,13 @@ inline constexpr uint32_t kEntryBaseId = 16;  // in a model table entry: the bas
 namespace RigNode {
 inline constexpr uint32_t kPrevious = 0;
 inline constexpr uint32_t kNext = 4;
-inline constexpr uint32_t kIndex = 8;          // u16
-inline constexpr uint32_t kParent = 10;        // u16, kNoParent for a root
+inline constexpr uint32_t kIndex = 8;    // u16
+inline constexpr uint32_t kParent = 10;  // u16, kNoParent for a root
 inline constexpr uint32_t kMatrix = 12;
-inline constexpr uint32_t kChildren = 16;      // List
-inline constexpr uint32_t kTranslation = 24;   // x, y, z, w
-inline constexpr uint32_t kRotation = 40;      // Quat
-inline constexpr uint32_t kSubtreeMask = 56;   // 128 bits
+inline constexpr uint32_t kChildren = 16;     // List
+inline constexpr uint32_t kTranslation = 24;  // x, y, z, w
+inline constexpr uint32_t kRotation = 40;     // Quat
+inline constexpr uint32_t kSubtreeMask = 56;  // 128 bits
 inline constexpr uint32_t kSize = 72;
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint32_t kNoParent = 0xFFFF;
@@ -104,24 +107,24 @@ inline constexpr uint32_t kNodes = 50;   // u8 node indices, top of the chain fi
 
 // RigLayer (88 bytes): one per layer slot.
 namespace RigLayer {
-inline constexpr uint32_t kHideMask = 0;       // 128 bits: part j hidden
-inline constexpr uint32_t kNodeMask = 16;      // 128 bits: rig node i needed
-inline constexpr uint32_t kRecords = 32;       // part-record array object {render, extra, count}
+inline constexpr uint32_t kHideMask = 0;   // 128 bits: part j hidden
+inline constexpr uint32_t kNodeMask = 16;  // 128 bits: rig node i needed
+inline constexpr uint32_t kRecords = 32;   // part-record array object {render, extra, count}
 inline constexpr uint32_t kRecordExtras = 36;
 inline constexpr uint32_t kRecordCount = 40;
 inline constexpr uint32_t kRequestedRef = 44;  // PackageRef {package, ID, generation, entry}
 inline constexpr uint32_t kRequestedId = 48;
 inline constexpr uint32_t kRequestedGeneration = 52;
 inline constexpr uint32_t kRequestedEntry = 56;
-inline constexpr uint32_t kCurrentRef = 60;    // PackageRef
+inline constexpr uint32_t kCurrentRef = 60;  // PackageRef
 inline constexpr uint32_t kCurrentId = 64;
 inline constexpr uint32_t kCurrentGeneration = 68;
 inline constexpr uint32_t kCurrentEntry = 72;
-inline constexpr uint32_t kNodeMap = 76;       // owned byte table, or 0
+inline constexpr uint32_t kNodeMap = 76;  // owned byte table, or 0
 inline constexpr uint32_t kStamp = 80;
-inline constexpr uint32_t kFlag = 84;          // byte
+inline constexpr uint32_t kFlag = 84;  // byte
 inline constexpr uint32_t kSize = 88;
-inline constexpr uint8_t kNoNode = 0xFF;       // node map entry: drives no rig node
+inline constexpr uint8_t kNoNode = 0xFF;  // node map entry: drives no rig node
 }  // namespace RigLayer
 
 // ModelDef: the model's description in a data package. Tables are reached by self-relative
@@ -131,14 +134,14 @@ inline constexpr uint32_t kNodeCount = 4;
 inline constexpr uint32_t kNodeSignature = 48;  // 16 bytes, equal for equal node sets
 inline constexpr uint32_t kSignatureSize = 16;
 inline constexpr uint32_t kRestTranslations = 68;  // one Vec4 per node; entry 0's y = size
-inline constexpr uint32_t kNodes = 72;       // node entries
-inline constexpr uint32_t kSortedKeys = 88;  // {node, key} list sorted by key
-inline constexpr uint32_t kNodeKeys = 92;    // node key table
+inline constexpr uint32_t kNodes = 72;             // node entries
+inline constexpr uint32_t kSortedKeys = 88;        // {node, key} list sorted by key
+inline constexpr uint32_t kNodeKeys = 92;          // node key table
 inline constexpr uint32_t kPartCount1 = 104;
-inline constexpr uint32_t kParts = 108;      // R1 + R2 + R3 ModelDefParts, 0 = none
+inline constexpr uint32_t kParts = 108;  // R1 + R2 + R3 ModelDefParts, 0 = none
 inline constexpr uint32_t kPartCount2 = 112;
-inline constexpr uint32_t kPartCount3 = 120; // parts attached to a node
-inline constexpr uint32_t kNodeParts = 124;  // the range-3 entries
+inline constexpr uint32_t kPartCount3 = 120;  // parts attached to a node
+inline constexpr uint32_t kNodeParts = 124;   // the range-3 entries
 inline constexpr uint32_t kChannelCount = 128;
 }  // namespace ModelDef
 
@@ -165,6 +168,11 @@ inline constexpr uint32_t kRoot = 36;
 
 namespace RigPartObject {
 inline constexpr uint32_t kRecordCount = 80;  // u16, 0 = not yet known
+inline constexpr uint32_t kItems = 92;        // multi-item parts: self-relative item offsets
+inline constexpr uint32_t kSlotDescriptor = 0;
+inline constexpr uint32_t kSlotDraw = 3;    // (104-byte render record, mode)
+inline constexpr uint32_t kDrawItem = 1;    // mode of range-1/2 items
+inline constexpr uint32_t kDrawOnNode = 0;  // mode of node-attached parts
 }  // namespace RigPartObject
 
 // The 104-byte render records of a part-record array, and the ID classes of the hidden-part list.
@@ -174,6 +182,8 @@ inline constexpr uint32_t kIdClassMask = 0x7F000000;
 inline constexpr uint32_t kPartIdClass = 0x02000000;
 inline constexpr uint32_t kNodeKeyClass = 0x0E000000;
 inline constexpr uint8_t kAllLayersStale = 0x0F;
+inline constexpr uint32_t kExtraRecordSize = 20;
+inline constexpr uint32_t kRendererSlotMatrix = 8;  // RendererObject slot: the matrix changed
 }  // namespace RigPartRecords
 
 // Node entry of a ModelDef (8 bytes).
@@ -193,26 +203,26 @@ inline constexpr uint32_t kEnd = 0xFFFF;
 
 // AnimBlend: one animation blend of up to four key-pose sources.
 namespace AnimBlend {
-inline constexpr uint32_t kPoseData0 = 0;    // key pose data of sources 0 and 1 (node poses)
+inline constexpr uint32_t kPoseData0 = 0;  // key pose data of sources 0 and 1 (node poses)
 inline constexpr uint32_t kPoseData1 = 4;
-inline constexpr uint32_t kHeader = 16;      // the animation's header
-inline constexpr uint32_t kChannelData = 32; // key pose data of source s at +32 + 4 s
+inline constexpr uint32_t kHeader = 16;         // the animation's header
+inline constexpr uint32_t kChannelData = 32;    // key pose data of source s at +32 + 4 s
 inline constexpr uint32_t kChannelHeader = 48;  // header of source s at +48 + 4 s
-inline constexpr uint32_t kWeight01 = 64;    // f32 source 0 towards 1
-inline constexpr uint32_t kWeight23 = 68;    // f32 source 2 towards 3
-inline constexpr uint32_t kStrength = 72;    // f32
-inline constexpr uint32_t kWeightPairs = 76; // f32 pair (0, 1) towards pair (2, 3)
-inline constexpr uint32_t kModelRef = 96;    // PackageRef* of the animation's model
+inline constexpr uint32_t kWeight01 = 64;       // f32 source 0 towards 1
+inline constexpr uint32_t kWeight23 = 68;       // f32 source 2 towards 3
+inline constexpr uint32_t kStrength = 72;       // f32
+inline constexpr uint32_t kWeightPairs = 76;    // f32 pair (0, 1) towards pair (2, 3)
+inline constexpr uint32_t kModelRef = 96;       // PackageRef* of the animation's model
 }  // namespace AnimBlend
 
 // The header of an animation's key pose data, and the data's 16-byte blocks.
 namespace AnimHeader {
-inline constexpr uint32_t kRotationBlocks = 20;  // u8: node count n
-inline constexpr uint32_t kExtraBlocks = 21;     // u8
-inline constexpr uint32_t kTranslationMask = 96; // 128 bits: node j has translation keys
-inline constexpr uint32_t kBlocks = 64;          // first block of the key pose data
+inline constexpr uint32_t kRotationBlocks = 20;   // u8: node count n
+inline constexpr uint32_t kExtraBlocks = 21;      // u8
+inline constexpr uint32_t kTranslationMask = 96;  // 128 bits: node j has translation keys
+inline constexpr uint32_t kBlocks = 64;           // first block of the key pose data
 inline constexpr uint32_t kBlockSize = 16;
-inline constexpr uint32_t kChannelSkip = 5;      // blocks before the channels, beyond the counts
+inline constexpr uint32_t kChannelSkip = 5;  // blocks before the channels, beyond the counts
 }  // namespace AnimHeader
 
 // RigPoseEntry (32 bytes), and the pose owner whose +16 points to an array of them.
@@ -225,3 +235,37 @@ inline constexpr uint32_t kSize = 32;
 namespace RigPose {
 inline constexpr uint32_t kEntries = 16;
 }  // namespace RigPose
+
+// Bit n of a 128-bit mask (four words, bit n in word n / 32); n below 128, as every caller
+// guarantees.
+inline bool rig_mask_bit(uint32_t mask, uint32_t n) {
+  return ((ld32(mask + 4 * (n >> 5)) >> (n & 31)) & 1u) != 0;
+}
+
+inline void rig_mask_set(uint32_t mask, uint32_t n) {
+  uint32_t word = mask + 4 * (n >> 5);
+  st32(word, ld32(word) | (1u << (n & 31)));
+}
+
+// The number of parts of a ModelDef over its three ranges.
+inline uint32_t rig_part_total(uint32_t def) {
+  return ld32(def + ModelDef::kPartCount1) + ld32(def + ModelDef::kPartCount2) +
+         ld32(def + ModelDef::kPartCount3);
+}
+
+// The package root's entry of the part at `part` (a ModelDefPart), base = the root's entry 0.
+inline uint32_t rig_part_root_entry(uint32_t base, uint32_t part) {
+  uint32_t index = ld32(part + ModelDefPart::kRootIndex) & ModelDefPart::kRootIndexMask;
+  return base + index * RigPartEntry::kSize;
+}
+
+// The render-record count of a part object, which the object computes on first use (the call
+// returns to `ret`).
+inline uint32_t rig_part_record_count(GuestContext& c, uint32_t ret, uint32_t obj) {
+  uint32_t n = ld16(obj + RigPartObject::kRecordCount);
+  if (n == 0) {
+    c.icall_this(ret, guest_addr::Object_QuerySlot14Short, obj);
+    n = c.g_eax & 0xFFFFu;
+  }
+  return n;
+}

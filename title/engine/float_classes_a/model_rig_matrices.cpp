@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kRigMaskBytes = 16;
 
-bool mask_bit(uint32_t mask, uint32_t i) { return ((ld32(mask + 4 * (i >> 5)) >> (i & 31)) & 1u) != 0; }
-
 uint32_t rig_node(uint32_t rig, uint32_t index) {
   return ld32(rig + ModelRig::kNodeBlock) + index * RigNode::kSize;
 }
@@ -53,7 +51,7 @@ GUEST_FUNCTION(0x20F400, ModelRig_PathMatrixCached) {
     bool cached = false;
     for (uint32_t k = count; k-- > 0;) {
       uint32_t index = ld8(path + RigNodePath::kNodes + k);
-      if (mask_bit(cache_mask, index)) {
+      if (rig_mask_bit(cache_mask, index)) {
         matrix4_copy(m.addr(), slots + index * RigNode::kMatrixSize);
         first = k + 1;
         cached = true;
@@ -65,7 +63,8 @@ GUEST_FUNCTION(0x20F400, ModelRig_PathMatrixCached) {
       apply_local(c, site(1), site(2), m.addr(), l.addr(),
                   rig_node(rig, ld8(path + RigNodePath::kNodes + k)));
     if (count > 0)
-      matrix4_copy(slots + ld8(path + RigNodePath::kNodes + count - 1) * RigNode::kMatrixSize, m.addr());
+      matrix4_copy(slots + ld8(path + RigNodePath::kNodes + count - 1) * RigNode::kMatrixSize,
+                   m.addr());
     matrix4_copy(out, m.addr());
   }
   c.g_eax = out;
@@ -82,7 +81,7 @@ GUEST_FUNCTION(0x20F5D0, ModelRig_PathMatrix) {
   uint32_t flags = c.arg(2) & 0xFFu;
   uint32_t valid = rig + ModelRig::kValidMask;
   uint32_t target = ld8(path + RigNodePath::kTarget);
-  if ((flags & ModelRig::kUseValidMatrix) != 0 && mask_bit(valid, target)) {
+  if ((flags & ModelRig::kUseValidMatrix) != 0 && rig_mask_bit(valid, target)) {
     matrix4_copy(out, ld32(rig + ModelRig::kMatrices) + target * RigNode::kMatrixSize);
     c.g_eax = out;
     c.ret(12);
@@ -97,7 +96,7 @@ GUEST_FUNCTION(0x20F5D0, ModelRig_PathMatrix) {
     if (ld8(rig + ModelRig::kMatricesReady) != 0 && count > 1) {
       for (uint32_t k = count - 1; k >= 1; --k) {
         uint32_t index = ld8(path + RigNodePath::kNodes + k);
-        if (mask_bit(valid, index)) {
+        if (rig_mask_bit(valid, index)) {
           matrix4_copy(m.addr(), ld32(rig + ModelRig::kMatrices) + index * RigNode::kMatrixSize);
           first = k + 1;
           known = true;
@@ -124,8 +123,9 @@ GUEST_FUNCTION(0x20F790, ModelRig_NodeMatrix) {
   uint32_t out = c.arg(0);
   uint32_t node = c.arg(1);
   uint32_t flags = c.arg(2) & 0xFFu;
-  bool may_use = (flags & ModelRig::kUseValidMatrix) != 0 || ld8(rig + ModelRig::kMatricesReady) != 0;
-  if (may_use && mask_bit(rig + ModelRig::kValidMask, ld16(node + RigNode::kIndex))) {
+  bool may_use =
+      (flags & ModelRig::kUseValidMatrix) != 0 || ld8(rig + ModelRig::kMatricesReady) != 0;
+  if (may_use && rig_mask_bit(rig + ModelRig::kValidMask, ld16(node + RigNode::kIndex))) {
     matrix4_copy(out, ld32(node + RigNode::kMatrix));
     c.g_eax = out;
     c.ret(12);
@@ -180,9 +180,9 @@ GUEST_FUNCTION(0x20FA20, ModelRig_UpdateNodeMatrices) {
         local_matrix(c, site(2), m, node);
         uint32_t parent = ld16(node + RigNode::kParent);
         if (parent != RigNode::kNoParent)
-          c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, m, m, matrices + parent * RigNode::kMatrixSize);
-        uint32_t word = valid + 4 * (i >> 5);
-        st32(word, ld32(word) | (1u << (i & 31)));
+          c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, m, m,
+                      matrices + parent * RigNode::kMatrixSize);
+        rig_mask_set(valid.addr(), i);
         uint32_t child = ld32(node + RigNode::kChildren);
         if (child != 0) {
           ++depth;

@@ -73,14 +73,16 @@ class ModelRigMatricesTest : public GuestTest {
       st32(n + RigNode::kMatrix, kMatrices + 64 * i);
       st32(n + RigNode::kChildren, nodes[i].child);
       put_floats(n + RigNode::kTranslation, {nodes[i].t[0], nodes[i].t[1], nodes[i].t[2], 1.0f});
-      put_floats(n + RigNode::kRotation, {0, 0, nodes[i].half_turn ? 1.0f : 0.0f,
-                                          nodes[i].half_turn ? 0.0f : 1.0f});
+      put_floats(n + RigNode::kRotation,
+                 {0, 0, nodes[i].half_turn ? 1.0f : 0.0f, nodes[i].half_turn ? 0.0f : 1.0f});
       st32(n + RigNode::kSubtreeMask, nodes[i].subtree);
       put_matrix(kMatrices + 64 * i, std::vector<float>(16, -9.0f));
     }
   }
   std::vector<float> matrix(uint32_t i) { return floats_at(kMatrices + 64 * i, 16); }
-  void set_need(uint32_t bits) { st32(kRig + ModelRig::kEmbeddedLayer + RigLayer::kNodeMask, bits); }
+  void set_need(uint32_t bits) {
+    st32(kRig + ModelRig::kEmbeddedLayer + RigLayer::kNodeMask, bits);
+  }
   void set_valid(uint32_t bits) { st32(kRig + ModelRig::kValidMask, bits); }
   void put_path(uint8_t target, const std::vector<uint8_t>& nodes) {
     st8(kPath + RigNodePath::kTarget, target);
@@ -222,7 +224,8 @@ TEST_F(ModelRigMatricesTest, PathMatrixCachedStartsFromTheCache) {
   put_path(3, {0, 2, 3});
   st32(kCacheMask, 0x1);  // entry 0 may start here
   put_matrix(kCacheSlots, kSentinel);
-  EXPECT_EQ(call_this(ModelRig_PathMatrixCached, kRig, kOut, kPath, 0x77u, kCacheSlots, kCacheMask), 20);
+  EXPECT_EQ(call_this(ModelRig_PathMatrixCached, kRig, kOut, kPath, 0x77u, kCacheSlots, kCacheMask),
+            20);
   EXPECT_EQ(c.g_eax, kOut);
   EXPECT_EQ(floats_at(kOut, 16), mat(true, 50, 55, 57));
   EXPECT_EQ(floats_at(kCacheSlots + 64 * 3, 16), mat(true, 50, 55, 57));

@@ -16,8 +16,9 @@ namespace {
 
 // The reference a lookup reads: layer 3's with flag 0x20, else the rig's own.
 uint32_t rig_lookup_ref(uint32_t rig, uint32_t flags) {
-  return (flags & ModelRig::kUseLayer3Ref) != 0 ? rig + ModelRig::kLayerRefs + 3 * RigPackageRef::kSize
-                                                : rig + ModelRig::kModelRef;
+  return (flags & ModelRig::kUseLayer3Ref) != 0
+             ? rig + ModelRig::kLayerRefs + 3 * RigPackageRef::kSize
+             : rig + ModelRig::kModelRef;
 }
 
 // The ModelDef of a resolved entry, or 0.

@@ -66,10 +66,10 @@ TEST_F(ModelRigNodesTest, FindByKey) {
   const Case cases[] = {
       {0x0100, 0, kBlock + 3 * 72},
       {0xABCD0200, 0, kBlock + 7 * 72},  // only the low 16 bits count; the first match wins
-      {0x0300, 0, 0},                     // not in the table
-      {0xFFFF, 0, 0},                     // the end entry is no match
-      {0x0100, 0x20, kBlock + 3 * 72},    // layer 3's table, the rig's own nodes
-      {0x0100, 0x120, kBlock + 3 * 72},   // the flags are a byte
+      {0x0300, 0, 0},                    // not in the table
+      {0xFFFF, 0, 0},                    // the end entry is no match
+      {0x0100, 0x20, kBlock + 3 * 72},   // layer 3's table, the rig's own nodes
+      {0x0100, 0x120, kBlock + 3 * 72},  // the flags are a byte
   };
   for (const auto& k : cases) {
     lookup.clear();
@@ -85,7 +85,7 @@ TEST_F(ModelRigNodesTest, FindByKeyWithoutModelData) {
   auto& lookup = fake(guest_addr::PackageRef_Lookup116, "Lookup").returns(0);
   put_keys({{3, 0x0100}, {9, 0xFFFF}});
   call_this(Object_FindRecord72, kRig, 0x0100u, 0u);
-  EXPECT_EQ(c.g_eax, 0u);  // no entry
+  EXPECT_EQ(c.g_eax, 0u);          // no entry
   lookup.returns(kEntry + 0x100);  // an entry without a ModelDef
   c.g_eax = 1;
   call_this(Object_FindRecord72, kRig, 0x0100u, 0u);
@@ -120,9 +120,9 @@ class NearestNodeTest : public ModelRigNodesTest {
 
 TEST_F(NearestNodeTest, NearestWins) {
   st32(kDef + ModelDef::kNodeCount, 3);
-  put_node_at(0, 5.0f, 2.0f, 3.0f, 0.0f);   // 16
-  put_node_at(1, 1.0f, 0.0f, 3.0f, -50.0f); // 4: w is not used
-  put_node_at(2, 1.0f, 2.0f, 6.0f, 0.0f);   // 9
+  put_node_at(0, 5.0f, 2.0f, 3.0f, 0.0f);    // 16
+  put_node_at(1, 1.0f, 0.0f, 3.0f, -50.0f);  // 4: w is not used
+  put_node_at(2, 1.0f, 2.0f, 6.0f, 0.0f);    // 9
   EXPECT_EQ(call_this(ModelRig_FindNearestNode, kRig, kPoint, 0x20u), 8);
   EXPECT_EQ(c.g_eax, kBlock + 72);
   EXPECT_EQ(lookup_->call(0).ecx, kRig + 132);
@@ -274,7 +274,8 @@ TEST_F(RigInitTest, SharedSetUpBorrowsTheTemplatesNodes) {
   EXPECT_EQ(ld32(kRig + ModelRig::kMatrices), kBlock + 0x400);
   EXPECT_EQ(ld32(kRig + ModelRig::kChannels), kBlock + 0x900);
   for (uint32_t k = 0; k < 4; ++k)
-    EXPECT_EQ(ld32(kRig + ModelRig::kModelRef + 4 * k), ld32(kTemplate + ModelRig::kModelRef + 4 * k));
+    EXPECT_EQ(ld32(kRig + ModelRig::kModelRef + 4 * k),
+              ld32(kTemplate + ModelRig::kModelRef + 4 * k));
   EXPECT_EQ(ld8(kRig + ModelRig::kSetupFlags), 0x09u);
   EXPECT_EQ(ld8(kRig + ModelRig::kMatricesReady), 0u);
   EXPECT_EQ(ld8(kRig + ModelRig::kStateFlags), 0u);

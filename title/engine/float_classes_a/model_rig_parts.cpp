@@ -9,37 +9,6 @@
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/game_objects_5.h"
 
-namespace {
-
-uint32_t part_total(uint32_t def) {
-  return ld32(def + ModelDef::kPartCount1) + ld32(def + ModelDef::kPartCount2) +
-         ld32(def + ModelDef::kPartCount3);
-}
-
-// The package root's entry of part j of the table.
-uint32_t part_root_entry(uint32_t base, uint32_t parts, uint32_t j) {
-  uint32_t index = ld32(parts + j * ModelDefPart::kSize + ModelDefPart::kRootIndex) &
-                   ModelDefPart::kRootIndexMask;
-  return base + index * RigPartEntry::kSize;
-}
-
-// The record count of a part object, computed by the object on first use.
-uint32_t part_record_count(GuestContext& c, uint32_t ret, uint32_t obj) {
-  uint32_t n = ld16(obj + RigPartObject::kRecordCount);
-  if (n == 0) {
-    c.icall_this(ret, guest_addr::Object_QuerySlot14Short, obj);
-    n = c.g_eax & 0xFFFFu;
-  }
-  return n;
-}
-
-void set_mask_bit(uint32_t mask, uint32_t n) {
-  uint32_t word = mask + 4 * (n >> 5);
-  st32(word, ld32(word) | (1u << (n & 31)));
-}
-
-}  // namespace
-
 // this = rig; (ID, out*, flag). Pops 12. EAX = the part object of layer 3's model whose ID
 // matches, or 0; out = its first render record of layer 3 when the layer has records. With the
 // flag the layer's current reference is read, else the rig's layer-3 reference.
@@ -59,19 +28,20 @@ GUEST_FUNCTION(0x2102F0, ModelRig_FindPartRecords) {
   if (def != 0 && root != 0) {
     c.icall_this(site(2), guest_addr::DataTable20_FindEntry, root, 0u);
     uint32_t base = c.g_eax;
-    uint32_t total = part_total(def);
+    uint32_t total = rig_part_total(def);
     if (base != 0 && total != 0) {
       uint32_t parts = model_def_table(def, ModelDef::kParts);
       uint32_t sum = 0;
       for (uint32_t j = 0; j < total; ++j) {
-        uint32_t obj = ld32(part_root_entry(base, parts, j) + RigPartEntry::kObject);
+        uint32_t obj = ld32(rig_part_root_entry(base, parts + j * ModelDefPart::kSize) +
+                            RigPartEntry::kObject);
         if (ld32(parts + j * ModelDefPart::kSize + ModelDefPart::kId) == id) {
           uint32_t records = ld32(rig + ModelRig::kEmbeddedRecords);
           if (records != 0) st32(out, records + sum * RigPartRecords::kRenderRecordSize);
           found = obj;
           break;
         }
-        sum += part_record_count(c, site(3), obj);
+        sum += rig_part_record_count(c, site(3), obj);
       }
     }
   }
@@ -93,10 +63,12 @@ GUEST_FUNCTION(0x2103F0, ModelRig_SizePartRecords) {
   c.icall_this(site(1), guest_addr::DataTable20_FindEntry, root, 0u);
   uint32_t base = c.g_eax;
   uint32_t parts = model_def_table(def, ModelDef::kParts);
-  uint32_t total = part_total(def);
+  uint32_t total = rig_part_total(def);
   uint32_t sum = 0;
   for (uint32_t j = 0; j < total; ++j)
-    sum += part_record_count(c, site(2), ld32(part_root_entry(base, parts, j) + RigPartEntry::kObject));
+    sum += rig_part_record_count(
+        c, site(2),
+        ld32(rig_part_root_entry(base, parts + j * ModelDefPart::kSize) + RigPartEntry::kObject));
   c.icall_this(site(3), guest_addr::Array104Ext_Create,
                ld32(rig + ModelRig::kCurrentLayer) + RigLayer::kRecords, sum);
   c.ret(8);
@@ -130,7 +102,7 @@ GUEST_FUNCTION(0x2104B0, ModelRig_UpdateLayerMask) {
   }
   c.icall_this(site(2), guest_addr::DataTable20_FindEntry, root, 0u);
   uint32_t base = c.g_eax;
-  uint32_t total = part_total(def);
+  uint32_t total = rig_part_total(def);
   uint32_t parts = model_def_table(def, ModelDef::kParts);
   uint32_t ids = ld32(rig + ModelRig::kPartIds);
   for (uint32_t i = 0; i < count; ++i) {
@@ -139,7 +111,9 @@ GUEST_FUNCTION(0x2104B0, ModelRig_UpdateLayerMask) {
     uint32_t id_class = id & RigPartRecords::kIdClassMask;
     if (id_class == RigPartRecords::kPartIdClass) {
       for (uint32_t j = 0; j < total; ++j)
-        if (ld32(part_root_entry(base, parts, j) + RigPartEntry::kId) == id) set_mask_bit(mask, j);
+        if (ld32(rig_part_root_entry(base, parts + j * ModelDefPart::kSize) + RigPartEntry::kId) ==
+            id)
+          rig_mask_set(mask, j);
     } else if (id_class == RigPartRecords::kNodeKeyClass) {
       uint32_t key = id & 0xFFFFu;
       uint32_t e = model_def_table(def, ModelDef::kSortedKeys);
@@ -154,7 +128,7 @@ GUEST_FUNCTION(0x2104B0, ModelRig_UpdateLayerMask) {
       uint32_t r3 = ld32(def + ModelDef::kPartCount3);
       for (uint32_t r = 0; r < r3; ++r)
         if (ld32(node_parts + r * ModelDefPart::kSize + ModelDefPart::kId) == node)
-          set_mask_bit(mask, first + r);
+          rig_mask_set(mask, first + r);
     }
   }
   c.ret(0);

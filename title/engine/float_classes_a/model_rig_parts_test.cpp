@@ -37,12 +37,10 @@ class ModelRigPartsTest : public GuestTest {
     put_words(kDef + ModelDef::kPartCount3, {2, 0x200 + 3 * 20 - ModelDef::kNodeParts});
     st32(kDef + ModelDef::kSortedKeys, 0x300 - ModelDef::kSortedKeys);
     // Parts: {items, ID (node in range 3), root index}; part 1's index carries a type byte.
-    const uint32_t parts[5][3] = {{1, 0x100, 0},
-                                  {1, 0x200, 0xAB000002u},
-                                  {1, 0x300, 1},
-                                  {1, 4, 3},
-                                  {1, 6, 0}};
-    for (uint32_t j = 0; j < 5; ++j) put_words(kDef + 0x200 + 20 * j + 4, {parts[j][0], parts[j][1], parts[j][2]});
+    const uint32_t parts[5][3] = {
+        {1, 0x100, 0}, {1, 0x200, 0xAB000002u}, {1, 0x300, 1}, {1, 4, 3}, {1, 6, 0}};
+    for (uint32_t j = 0; j < 5; ++j)
+      put_words(kDef + 0x200 + 20 * j + 4, {parts[j][0], parts[j][1], parts[j][2]});
     // Key list: node 4 has key 7, node 6 key 9.
     put_words(kDef + 0x300, {0x00070004u, 0x00090006u, 0xFFFF0000u});
     // Root entries: {typed ID, object}; entries 0 and 2 share an ID.
@@ -78,8 +76,8 @@ TEST_F(ModelRigPartsTest, FindPartRecordsSumsTheCountsBefore) {
   };
   const Case cases[] = {
       {0x100, object(0), 0},
-      {0x300, object(1), 3 + 5},    // after parts 0 and 1 (object 2 counted on demand)
-      {4, object(3), 3 + 5 + 2},    // a node-attached part by its node
+      {0x300, object(1), 3 + 5},  // after parts 0 and 1 (object 2 counted on demand)
+      {4, object(3), 3 + 5 + 2},  // a node-attached part by its node
       {6, object(0), 3 + 5 + 2 + 1},
   };
   for (const auto& k : cases) {
@@ -188,14 +186,14 @@ TEST_F(LayerMaskTest, PartIdsAndNodeKeys) {
     uint32_t bits;
   };
   const Case cases[] = {
-      {{0x02000010}, 0x13},                        // parts 0, 1 and 4 share the ID
+      {{0x02000010}, 0x13},  // parts 0, 1 and 4 share the ID
       {{0x02000011}, 0x04},
-      {{0x0E000007}, 0x08},                        // key 7: node 4: range-3 part 0 = bit 3
-      {{0x0E0A0009}, 0x10},                        // key 9 (low 16 bits): node 6: bit 4
-      {{0x0E000099}, 0},                           // no such key
-      {{0x0E00FFFF}, 0},                           // the end entry is no key
-      {{0x05000010, 0x02000011}, 0x04},            // other classes ignored
-      {{0, 0x02000012, 0x0E000007}, 0x08},         // 0 skipped; part 3's ID and node 4
+      {{0x0E000007}, 0x08},                 // key 7: node 4: range-3 part 0 = bit 3
+      {{0x0E0A0009}, 0x10},                 // key 9 (low 16 bits): node 6: bit 4
+      {{0x0E000099}, 0},                    // no such key
+      {{0x0E00FFFF}, 0},                    // the end entry is no key
+      {{0x05000010, 0x02000011}, 0x04},     // other classes ignored
+      {{0, 0x02000012, 0x0E000007}, 0x08},  // 0 skipped; part 3's ID and node 4
   };
   for (const auto& k : cases) {
     set_ids(k.ids);

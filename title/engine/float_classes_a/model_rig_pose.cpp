@@ -25,12 +25,10 @@ float towards(float v, float a, float w) { return (a - v) * w + v; }
 // The first channel value of source s: (h20 + h21 + 5) blocks into its key pose data.
 uint32_t channel_values(uint32_t blend, uint32_t s) {
   uint32_t header = ld32(blend + AnimBlend::kChannelHeader + 4 * s);
-  uint32_t blocks = ld8(header + AnimHeader::kRotationBlocks) + ld8(header + AnimHeader::kExtraBlocks) +
-                    AnimHeader::kChannelSkip;
+  uint32_t blocks = ld8(header + AnimHeader::kRotationBlocks) +
+                    ld8(header + AnimHeader::kExtraBlocks) + AnimHeader::kChannelSkip;
   return ld32(blend + AnimBlend::kChannelData + 4 * s) + blocks * AnimHeader::kBlockSize;
 }
-
-bool bit_of(uint32_t mask, uint32_t j) { return ((ld32(mask + 4 * (j >> 5)) >> (j & 31)) & 1u) != 0; }
 
 }  // namespace
 
@@ -164,7 +162,7 @@ GUEST_FUNCTION(0x210AD0, ModelRig_BlendPose2) {
     GuestLocal q(c, 16);
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t rot = out + i * RigPoseEntry::kSize + RigPoseEntry::kRotation;
-      if (!bit_of(mask, i)) {
+      if (!rig_mask_bit(mask, i)) {
         guest_fill32(rot, 0u, 3);
         stf32(rot + 12, one);
         continue;
@@ -191,8 +189,8 @@ GUEST_FUNCTION(0x210AD0, ModelRig_BlendPose2) {
   for (uint32_t j = 0; j < n; ++j) {
     uint32_t tr = out + j * RigPoseEntry::kSize + RigPoseEntry::kTranslation;
     uint32_t rest = rig_rest + 16 * j;
-    bool keyed = bit_of(t_mask, j);
-    if (!bit_of(mask, j)) {
+    bool keyed = rig_mask_bit(t_mask, j);
+    if (!rig_mask_bit(mask, j)) {
       GuestVec4{tr}.copy_from(GuestVec4{rest});
       if (keyed) {
         a += AnimHeader::kBlockSize;

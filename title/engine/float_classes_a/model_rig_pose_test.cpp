@@ -47,9 +47,12 @@ class ModelRigPoseTest : public GuestTest {
     st32(kAnimEntry + RigPackageRef::kEntryRecord, kAnimDef);
     st32(kRig + ModelRig::kChannels, kChannels);
     st32(kOwner + RigPose::kEntries, kPose);
-    get_ = &fake(guest_addr::PackageRef_Get116, "Get116").does([](GuestContext& g, const FakeCall&) {
-      g.g_eax = g.g_ecx == kRig + ModelRig::kModelRef ? kEntry : g.g_ecx == kAnimRef ? kAnimEntry : 0;
-    });
+    get_ =
+        &fake(guest_addr::PackageRef_Get116, "Get116").does([](GuestContext& g, const FakeCall&) {
+          g.g_eax = g.g_ecx == kRig + ModelRig::kModelRef ? kEntry
+                    : g.g_ecx == kAnimRef                 ? kAnimEntry
+                                                          : 0;
+        });
     // Channel sources: source s has (s + 1) rotation and s extra blocks, so its channels start
     // (2 s + 6) blocks into its data.
     for (uint32_t s = 0; s < 4; ++s) {
@@ -59,7 +62,9 @@ class ModelRigPoseTest : public GuestTest {
       st8(kChannelHeaders + 0x100 * s + AnimHeader::kExtraBlocks, static_cast<uint8_t>(s));
     }
   }
-  void put_channel(uint32_t s, uint32_t j, float v) { stf32(data(s) + 16 * (2 * s + 6) + 4 * j, v); }
+  void put_channel(uint32_t s, uint32_t j, float v) {
+    stf32(data(s) + 16 * (2 * s + 6) + 4 * j, v);
+  }
   void set_counts(uint32_t channels) { st32(kDef + ModelDef::kChannelCount, channels); }
   FakeGuestFunction* get_ = nullptr;
 };
@@ -156,8 +161,9 @@ TEST_F(ModelRigPoseTest, WriteBindPose) {
                            0x40800000u, 0x40A00000u, 0x40C00000u, 0x3F800000u});
   for (uint32_t i = 0; i < 24; ++i) st32(kPose + 4 * i, 0xEEEEEEEEu);
   EXPECT_EQ(call_this(ModelRig_WriteBindPose, kRig, kOwner), 4);
-  const uint32_t want[16] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x7FC00001u, 0, 0, 0, 0x3F800000u,
-                             0x40800000u, 0x40A00000u, 0x40C00000u, 0x3F800000u, 0, 0, 0, 0x3F800000u};
+  const uint32_t want[16] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x7FC00001u, 0,           0, 0,
+                             0x3F800000u, 0x40800000u, 0x40A00000u, 0x40C00000u, 0x3F800000u, 0, 0,
+                             0,           0x3F800000u};
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ld32(kPose + 4 * i), want[i]) << i;
   EXPECT_EQ(ld32(kPose + 64), 0xEEEEEEEEu);
 }
@@ -186,19 +192,24 @@ class BlendPoseTest : public ModelRigPoseTest {
       float base = 10.0f * static_cast<float>(s + 1);
       for (uint32_t i = 0; i < 3; ++i)  // rotation blocks
         put_floats(data(s) + 64 + 16 * i, {base + i, 0, 0, 1});
-      put_floats(data(s) + 64 + 48, {base, base, base, 1});       // node 0's translation
-      put_floats(data(s) + 64 + 64, {2 * base, 0, 0, 1});         // node 2's
+      put_floats(data(s) + 64 + 48, {base, base, base, 1});  // node 0's translation
+      put_floats(data(s) + 64 + 64, {2 * base, 0, 0, 1});    // node 2's
     }
     for (uint32_t i = 0; i < 3; ++i)
       put_floats(kPose + 32 * i, {-1, -1, -1, -1, 0.5f, 0.5f, 0.5f, 0.5f});
-    slerp_ = &fake(guest_addr::QuatSlerp, "QuatSlerp").pops(12).does([](GuestContext& g, const FakeCall& k) {
-      float t = k.arg_f32(2);
-      for (uint32_t l = 0; l < 4; ++l)
-        stf32(k.args[0] + 4 * l, ldf32(g.g_ecx + 4 * l) + ldf32(k.args[1] + 4 * l) * t);
-      g.g_eax = k.args[0];
-    });
+    slerp_ =
+        &fake(guest_addr::QuatSlerp, "QuatSlerp")
+             .pops(12)
+             .does([](GuestContext& g, const FakeCall& k) {
+               float t = k.arg_f32(2);
+               for (uint32_t l = 0; l < 4; ++l)
+                 stf32(k.args[0] + 4 * l, ldf32(g.g_ecx + 4 * l) + ldf32(k.args[1] + 4 * l) * t);
+               g.g_eax = k.args[0];
+             });
   }
-  int blend(uint32_t mask0) { return call_this(ModelRig_BlendPose2, kRig, kOwner, kBlend, mask0, 0u, 0u, 0u); }
+  int blend(uint32_t mask0) {
+    return call_this(ModelRig_BlendPose2, kRig, kOwner, kBlend, mask0, 0u, 0u, 0u);
+  }
   std::vector<float> translation(uint32_t i) { return floats_at(kPose + 32 * i, 4); }
   std::vector<float> rotation(uint32_t i) { return floats_at(kPose + 32 * i + 16, 4); }
   FakeGuestFunction* slerp_ = nullptr;

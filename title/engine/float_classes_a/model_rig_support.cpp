@@ -22,12 +22,6 @@ uint32_t mask_bits_below(uint32_t n, uint32_t k) {
   return (1u << (n - 32 * k)) - 1u;
 }
 
-// Bit n of the 128-bit mask at mask (n below 128, as every caller guarantees).
-void mask_set_bit(uint32_t mask, uint32_t n) {
-  uint32_t word = mask + 4 * (n >> 5);
-  st32(word, ld32(word) | (1u << (n & 31)));
-}
-
 uint32_t layer_ref(uint32_t rig, uint32_t slot) {
   return rig + ModelRig::kLayerRefs + RigPackageRef::kSize * slot;
 }
@@ -43,7 +37,7 @@ GUEST_FUNCTION(0x20E350, Mask128_SetRange) {
   uint32_t a = c.arg(0);
   uint32_t b = c.arg(1);
   if (a == b) {
-    mask_set_bit(mask, a);
+    rig_mask_set(mask, a);
   } else {
     for (uint32_t k = 0; k < kMaskWords; ++k)
       st32(mask + 4 * k, ld32(mask + 4 * k) | (mask_bits_below(a, k) ^ mask_bits_below(b, k)));
@@ -262,7 +256,7 @@ GUEST_FUNCTION(0x20E760, ModelDef_BuildNodeMap) {
       uint32_t node = ld16(kl + ModelDefKey::kNode);
       st8(map + ld16(kg + ModelDefKey::kNode), static_cast<uint8_t>(node));
       for (;;) {
-        mask_set_bit(mask, node);
+        rig_mask_set(mask, node);
         uint32_t parent = ld16(rig_nodes + node * ModelDefNode::kSize + ModelDefNode::kParent);
         if (parent == RigNode::kNoParent) break;
         node = parent;

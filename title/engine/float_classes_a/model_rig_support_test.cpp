@@ -132,10 +132,10 @@ TEST_F(ModelRigSupportTest, CollectLayerMask) {
     Mask out;
   };
   const Case cases[] = {
-      {0x80, 0, all},                               // no restriction asked
-      {0x7F, 1, all},                               // the owner does not allow it
-      {0x80, 1, {0x6, 0x10, 0, 0x80000000u}},       // cut down to the mask source
-      {0xFF, 0x100, {0x6, 0x10, 0, 0x80000000u}},   // any non-zero word asks
+      {0x80, 0, all},                              // no restriction asked
+      {0x7F, 1, all},                              // the owner does not allow it
+      {0x80, 1, {0x6, 0x10, 0, 0x80000000u}},      // cut down to the mask source
+      {0xFF, 0x100, {0x6, 0x10, 0, 0x80000000u}},  // any non-zero word asks
   };
   for (const auto& k : cases) {
     st8(kOwner + RigOwner::kMaskFlags, k.owner_flags);
@@ -257,15 +257,16 @@ TEST_F(RigDestructorTest, FreesLayersChainNodesAndIds) {
   st32(kRig + ModelRig::kPartIds, 0x720000);
   EXPECT_EQ(call_this(ModelRig_dtor, kRig), 0);
   const std::vector<std::string> order = {
-      "MemFree", "Release", "ReleaseAlias", "MemFree",  // slot 0
-      "Release", "ReleaseAlias", "MemFree",             // slot 2 (slot 1 empty)
-      "MemFree", "Release",                             // slot 3: map and records only
-      "ChainedDelete", "MemFree", "MemFree", "ReleaseAlias"};
+      "MemFree",       "Release",      "ReleaseAlias", "MemFree",  // slot 0
+      "Release",       "ReleaseAlias", "MemFree",                  // slot 2 (slot 1 empty)
+      "MemFree",       "Release",                                  // slot 3: map and records only
+      "ChainedDelete", "MemFree",      "MemFree",      "ReleaseAlias"};
   EXPECT_EQ(call_log(), order);
   const auto& frees = free_->calls();
   std::vector<uint32_t> freed;
   for (const auto& k : frees) freed.push_back(k.args[0]);
-  EXPECT_EQ(freed, (std::vector<uint32_t>{0x700000, kLayer0, kLayer2, 0x700100, 0x710000, 0x720000}));
+  EXPECT_EQ(freed,
+            (std::vector<uint32_t>{0x700000, kLayer0, kLayer2, 0x700100, 0x710000, 0x720000}));
   const auto& release = release_->calls();
   EXPECT_EQ(release.at(0).ecx, kLayer0 + RigLayer::kRecords);
   EXPECT_EQ(release.at(2).ecx, embedded + RigLayer::kRecords);
@@ -308,10 +309,10 @@ TEST_F(ModelRigSupportTest, LevelRange) {
     uint8_t before[2], after[2];
   };
   const Case cases[] = {
-      {true, 12, {0, 5}, {10, 10}},           // clamped, high raised
+      {true, 12, {0, 5}, {10, 10}},  // clamped, high raised
       {true, 3, {0, 5}, {3, 5}},
-      {true, 0xFFFFFFFFu, {0, 10}, {10, 10}}, // unsigned: huge is clamped
-      {false, 0, {4, 10}, {0, 0}},            // low lowered
+      {true, 0xFFFFFFFFu, {0, 10}, {10, 10}},  // unsigned: huge is clamped
+      {false, 0, {4, 10}, {0, 0}},             // low lowered
       {false, 7, {4, 10}, {4, 7}},
       {false, 11, {4, 6}, {4, 10}},
   };

@@ -36,7 +36,8 @@ GUEST_FUNCTION(0x207700, QuatFromAxisAngleB) {
   uint32_t q = c.g_ecx;
   GuestVec4 a{c.arg(0)};
   std::array<float, 4> in = a.load();
-  double h = c.fprec(static_cast<double>(in[3]) * static_cast<double>(ldf32(guest_data::FloatHalf)));
+  double h =
+      c.fprec(static_cast<double>(in[3]) * static_cast<double>(ldf32(guest_data::FloatHalf)));
   double s = x87_step::fsin(c, h);
   double co = x87_step::fcos(c, h);
   GuestVec4 out{q};

@@ -34,7 +34,9 @@ float fl(uint32_t bits) {
   return f;
 }
 
-Words4 words4(uint32_t addr) { return {ld32(addr), ld32(addr + 4), ld32(addr + 8), ld32(addr + 12)}; }
+Words4 words4(uint32_t addr) {
+  return {ld32(addr), ld32(addr + 4), ld32(addr + 8), ld32(addr + 12)};
+}
 
 void put4(uint32_t addr, const Words4& w) {
   for (uint32_t i = 0; i < 4; ++i) st32(addr + 4 * i, w[i]);
@@ -112,23 +114,15 @@ struct MatrixCase {
 
 const MatrixCase kMatrixCases[] = {
     // trace branch: T = 3, u = 4, r = 0.5 / 2
-    {"identity",
-     {0x3F800000u, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0x3F800000u},
-     {0, 0, 0, 0x3F800000u}},
+    {"identity", {0x3F800000u, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0x3F800000u}, {0, 0, 0, 0x3F800000u}},
     // trace branch, a turn of 0.3 about z
     {"turn_z",
      {0x3F7490EFu, 0x3E974E6Du, 0, 0xBE974E6Du, 0x3F7490EFu, 0, 0, 0, 0x3F800000u},
      {0, 0, 0x3E190650u, 0x3F7D201Bu}},
     // half turns: T = -1, i = 0, 1, 2 (m00 = m11 = -1 < m22 picks 2)
-    {"half_x",
-     {0x3F800000u, 0, 0, 0, 0xBF800000u, 0, 0, 0, 0xBF800000u},
-     {0x3F800000u, 0, 0, 0}},
-    {"half_y",
-     {0xBF800000u, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0xBF800000u},
-     {0, 0x3F800000u, 0, 0}},
-    {"half_z",
-     {0xBF800000u, 0, 0, 0, 0xBF800000u, 0, 0, 0, 0x3F800000u},
-     {0, 0, 0x3F800000u, 0}},
+    {"half_x", {0x3F800000u, 0, 0, 0, 0xBF800000u, 0, 0, 0, 0xBF800000u}, {0x3F800000u, 0, 0, 0}},
+    {"half_y", {0xBF800000u, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0xBF800000u}, {0, 0x3F800000u, 0, 0}},
+    {"half_z", {0xBF800000u, 0, 0, 0, 0xBF800000u, 0, 0, 0, 0x3F800000u}, {0, 0, 0x3F800000u, 0}},
     // three equal diagonal elements: i = 0, u = 2
     {"equal_diagonal",
      {0xBF800000u, 0x3E800000u, 0x3F000000u, 0x3E000000u, 0xBF800000u, 0x3F400000u, 0x3EC00000u,
@@ -136,8 +130,8 @@ const MatrixCase kMatrixCases[] = {
      {0x3F3504F3u, 0x3E07C3B6u, 0x3E9E6455u, 0x3D3504F3u}},
     // m11 = m22 > m00: i = 1; w = m20 - m02 < 0 negates all four
     {"m11_ties_m22",
-     {0xBF800000u, 0x3E800000u, 0x3F000000u, 0x3E000000u, 0, 0x3F400000u, 0x3EC00000u,
-      0x3F200000u, 0},
+     {0xBF800000u, 0x3E800000u, 0x3F000000u, 0x3E000000u, 0, 0x3F400000u, 0x3EC00000u, 0x3F200000u,
+      0},
      {0xBE07C3B6u, 0xBF3504F3u, 0xBEF8E6CEu, 0x3D3504F3u}},
     // i = 0 with w = m12 - m21 < 0: the sign flips
     {"negative_w",
@@ -248,7 +242,8 @@ TEST_F(RotationConversionsTest, QuatToAxisAngleNormalisesTheAxis) {
   }
 }
 
-// The cosine handed to the arc cosine (ST0 on its entry), with the arc cosine a fake answering 0.25.
+// The cosine handed to the arc cosine (ST0 on its entry), with the arc cosine a fake answering
+// 0.25.
 TEST_F(RotationConversionsTest, QuatToAxisAngleClampsTheCosine) {
   auto& acos = fake(guest_addr::Crt_acos, "Crt_acos").does([](GuestContext& g, const FakeCall&) {
     g.st(0) = 0.25;
@@ -258,7 +253,7 @@ TEST_F(RotationConversionsTest, QuatToAxisAngleClampsTheCosine) {
     double cosine;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{0.5f, 0.5}, {1.0f, 1.0}, {1.0000001f, 1.0}, {2.0f, 1.0},
+  const Case cases[] = {{0.5f, 0.5},   {1.0f, 1.0},   {1.0000001f, 1.0},         {2.0f, 1.0},
                         {-1.0f, -1.0}, {-3.0f, -1.0}, {-0.9999999f, -0.9999999f}};
   for (const auto& k : cases) {
     acos.clear();
@@ -284,8 +279,8 @@ TEST_F(RotationConversionsTest, QuatToAxisAngleClampsTheCosine) {
 TEST_F(RotationConversionsTest, QuatToAxisAngleShortAxis) {
   auto& acos = fake(guest_addr::Crt_acos, "Crt_acos");
   // n = 0, n = the threshold exactly (x = 2^-10), n NaN
-  const Words4 inputs[] = {{0, 0, 0, 0x3F000000u}, {0x3A800000u, 0, 0, 0x3F000000u},
-                           {kNaNBits, 0, 0, 0x3F000000u}};
+  const Words4 inputs[] = {
+      {0, 0, 0, 0x3F000000u}, {0x3A800000u, 0, 0, 0x3F000000u}, {kNaNBits, 0, 0, 0x3F000000u}};
   for (const auto& p : inputs) {
     put4(kIn, p);
     put4(kOut, {9, 9, 9, 9});
