@@ -101,6 +101,9 @@ inline constexpr uint32_t kDefaultGrowth = 4;
 inline constexpr uint32_t kGrowthStep = 40;
 inline constexpr uint32_t kSlotRelease = 2;  // virtual slots taking an emitter
 inline constexpr uint32_t kSlotExpire = 3;
+inline constexpr uint32_t kRendererSlotMatrix = 8;  // RendererObject slot: the matrix changed
+inline constexpr uint32_t kItemSlotQuery = 12;      // attach item: (ID, record, mode, out)
+inline constexpr uint32_t kQueryRecordSize = 48;    // position, rotation, scale
 }  // namespace EffectSet
 
 // The loaded package as the emitters read it.
