@@ -1,0 +1,130 @@
+// Cloth: point masses joined by distance links and limited links, moved by Verlet integration
+// under gravity and wind, held by pinned and grabbed particles and pushed out of collision
+// shapes; built from the vertex graph in chunk 3 of a model.
+#pragma once
+
+#include <cstdint>
+
+// Cloth (192 bytes; vtable guest_data::Cloth_vtable). +4..+67 belong to the base class.
+namespace Cloth {
+inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kOwner = 4;           // the owner scene object
+inline constexpr uint32_t kWindDirection = 68;  // Vec4
+inline constexpr uint32_t kWindLocal = 84;      // Vec4 in the owner's frame
+inline constexpr uint32_t kParticles = 100;     // ClothParticle[kParticleCount]
+inline constexpr uint32_t kLinks = 104;         // ClothLink[kLinkCount]
+inline constexpr uint32_t kLimitLinks = 108;    // LimitLinkArray
+inline constexpr uint32_t kShapes = 124;
+inline constexpr uint32_t kFramePairs = 128;  // ClothFramePair per particle
+inline constexpr uint32_t kRestGrowth = 132;  // f32 per link
+inline constexpr uint32_t kShapeCount = 136;
+inline constexpr uint32_t kParticleCount = 140;
+inline constexpr uint32_t kLinkCount = 144;
+inline constexpr uint32_t kIterations = 148;
+inline constexpr uint32_t kGrabbed = 152;  // particle index, -1 = none
+inline constexpr uint32_t kAnchorSettle = 156;
+inline constexpr uint32_t kGrowthSteps = 160;
+inline constexpr uint32_t kGravity = 164;         // f32
+inline constexpr uint32_t kWindStrength = 168;    // f32
+inline constexpr uint32_t kWindJitter = 172;      // f32
+inline constexpr uint32_t kTime = 176;            // f32 accumulator
+inline constexpr uint32_t kStepsPerSecond = 180;  // f32
+inline constexpr uint32_t kWindOn = 184;          // byte
+inline constexpr uint32_t kBuilt = 185;           // byte
+inline constexpr uint32_t kFramesWanted = 186;    // byte
+inline constexpr uint32_t kShapesInWorld = 188;   // bit 0 of the low byte
+inline constexpr uint32_t kSize = 192;
+}  // namespace Cloth
+
+// The owner scene object's bytes that the build sets (1 and 0).
+namespace ClothOwner {
+inline constexpr uint32_t kClothBuiltA = 344;
+inline constexpr uint32_t kClothBuiltB = 345;
+}  // namespace ClothOwner
+
+// ClothParticle (64 bytes).
+namespace ClothParticle {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kPrevious = 16;
+inline constexpr uint32_t kForce = 32;
+inline constexpr uint32_t kMass = 48;     // f32, ONE at construction
+inline constexpr uint32_t kDamping = 52;  // f32
+inline constexpr uint32_t kWord56 = 56;   // f32, 0 at construction
+inline constexpr uint32_t kFlags = 60;    // bit 0 pinned, bit 1 grabbed
+inline constexpr uint32_t kSize = 64;
+inline constexpr uint32_t kPinned = 1;
+inline constexpr uint32_t kGrabbedFlag = 2;
+}  // namespace ClothParticle
+
+// ClothLink (16 bytes).
+namespace ClothLink {
+inline constexpr uint32_t kA = 0;
+inline constexpr uint32_t kB = 4;
+inline constexpr uint32_t kRestSq = 8;
+inline constexpr uint32_t kStiffness = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace ClothLink
+
+// ClothLimitLink (32 bytes).
+namespace ClothLimitLink {
+inline constexpr uint32_t kA = 0;
+inline constexpr uint32_t kB = 4;
+inline constexpr uint32_t kRestSq = 8;
+inline constexpr uint32_t kStiffness = 12;
+inline constexpr uint32_t kMaxSq = 16;
+inline constexpr uint32_t kMinSq = 20;
+inline constexpr uint32_t kKind = 24;
+inline constexpr uint32_t kEnabled = 28;  // byte
+inline constexpr uint32_t kSize = 32;
+}  // namespace ClothLimitLink
+
+// LimitLinkArray (16 bytes): {capacity, growth step, count, elements}.
+namespace LimitLinkArray {
+inline constexpr uint32_t kCapacity = 0;
+inline constexpr uint32_t kGrowth = 4;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kElements = 12;
+}  // namespace LimitLinkArray
+
+// ClothFramePair (8 bytes): two link indices, -1 = none.
+namespace ClothFramePair {
+inline constexpr uint32_t kFirst = 0;
+inline constexpr uint32_t kSecond = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace ClothFramePair
+
+// The model object as the cloth build reads it, its point records and chunk 3.
+namespace ClothModel {
+inline constexpr uint32_t kPoints = 92;      // self-relative point table
+inline constexpr uint32_t kChunkMask = 136;  // u16
+inline constexpr uint32_t kChunk = 3;
+inline constexpr uint32_t kPointSize = 24;  // position x, y, z, packed normal
+inline constexpr uint32_t kPointNormal = 12;
+}  // namespace ClothModel
+
+namespace ClothModelChunk3 {
+inline constexpr uint32_t kVertexCount = 0;  // u16
+inline constexpr uint32_t kCopyCount = 2;    // u16
+inline constexpr uint32_t kLimitCount = 4;   // u16
+inline constexpr uint32_t kCopies = 8;       // self-relative
+inline constexpr uint32_t kLimits = 12;      // self-relative
+inline constexpr uint32_t kVertices = 16;    // self-relative offsets, one word per vertex
+}  // namespace ClothModelChunk3
+
+namespace ClothVertexRecord {
+inline constexpr uint32_t kNeighbourCount = 0;  // u16
+inline constexpr uint32_t kVertex = 2;          // u16 model vertex index
+inline constexpr uint32_t kFlags = 9;           // byte, bit 7 pinned
+inline constexpr uint32_t kNeighbours = 10;     // u16 each
+inline constexpr uint8_t kPinned = 0x80;
+}  // namespace ClothVertexRecord
+
+namespace ClothLimitRecord {
+inline constexpr uint32_t kKind = 0;
+inline constexpr uint32_t kA = 4;  // u16
+inline constexpr uint32_t kB = 6;  // u16
+inline constexpr uint32_t kMinFactor = 8;
+inline constexpr uint32_t kMaxFactor = 12;
+inline constexpr uint32_t kSlack = 16;
+inline constexpr uint32_t kSize = 20;
+}  // namespace ClothLimitRecord
