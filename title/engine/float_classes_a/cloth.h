@@ -128,3 +128,41 @@ inline constexpr uint32_t kMaxFactor = 12;
 inline constexpr uint32_t kSlack = 16;
 inline constexpr uint32_t kSize = 20;
 }  // namespace ClothLimitRecord
+
+// The subclasses' own fields and start values.
+namespace ClothCollider {
+inline constexpr uint32_t kAnchorKey = 224;
+inline constexpr uint32_t kFlag228 = 228;     // byte
+inline constexpr uint32_t kLimitCount = 232;  // second limited-link array: count, pointer
+inline constexpr uint32_t kLimitLinks = 236;
+inline constexpr uint32_t kContacts = 240;
+inline constexpr uint32_t kContactCount = 244;
+inline constexpr uint32_t kContactSpheres = 248;
+inline constexpr uint32_t kContactParticles = 252;
+inline constexpr uint32_t kWord256 = 256;
+inline constexpr uint32_t kContactRadius = 260;  // f32
+inline constexpr uint32_t kFlag264 = 264;        // byte
+inline constexpr uint32_t kSize = 268;
+inline constexpr uint32_t kAnchorSettleStart = 2;
+}  // namespace ClothCollider
+
+namespace ClothMesh {
+inline constexpr uint32_t kRecords = 192;  // block of 40-byte records
+inline constexpr uint32_t kFlag196 = 196;  // byte
+inline constexpr uint32_t kFlag197 = 197;  // byte
+inline constexpr uint32_t kSize = 200;
+}  // namespace ClothMesh
+
+namespace AttachedCloth {
+inline constexpr uint32_t kPointKey = 192;
+inline constexpr uint32_t kQueried = 196;
+inline constexpr uint32_t kPlaced = 200;
+inline constexpr uint32_t kReseed = 204;
+inline constexpr uint32_t kSize = 208;
+inline constexpr uint32_t kReseedStart = 2;
+}  // namespace AttachedCloth
+
+namespace ClothDefaults {
+inline constexpr uint32_t kLimitGrowth = 16;
+inline constexpr uint32_t kIterations = 4;
+}  // namespace ClothDefaults
