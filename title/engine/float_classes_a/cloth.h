@@ -38,6 +38,8 @@ inline constexpr uint32_t kSize = 192;
 
 // The owner scene object's bytes that the build sets (1 and 0).
 namespace ClothOwner {
+inline constexpr uint32_t kRotationMode = 128;  // byte: 0 = +216 holds a quaternion
+inline constexpr uint32_t kRotation = 216;      // 16 bytes
 inline constexpr uint32_t kClothBuiltA = 344;
 inline constexpr uint32_t kClothBuiltB = 345;
 }  // namespace ClothOwner
