@@ -40,6 +40,7 @@ inline constexpr uint32_t kSize = 192;
 namespace ClothOwner {
 inline constexpr uint32_t kRotationMode = 128;  // byte: 0 = +216 holds a quaternion
 inline constexpr uint32_t kRotation = 216;      // 16 bytes
+inline constexpr uint32_t kMatrixValid = 126;   // byte
 inline constexpr uint32_t kClothBuiltA = 344;
 inline constexpr uint32_t kClothBuiltB = 345;
 }  // namespace ClothOwner
@@ -102,7 +103,18 @@ inline constexpr uint32_t kChunkMask = 136;  // u16
 inline constexpr uint32_t kChunk = 3;
 inline constexpr uint32_t kPointSize = 24;  // position x, y, z, packed normal
 inline constexpr uint32_t kPointNormal = 12;
+inline constexpr uint32_t kWriteLimit = 120;  // u32: vertices written only while <= 360
+inline constexpr uint32_t kWriteLimitMax = 360;
+inline constexpr uint32_t kSlotVertexData = 5;   // (rig, 1): the rig's vertex data, or 0
+inline constexpr uint32_t kSlotReleaseData = 6;  // (rig)
 }  // namespace ClothModel
+
+// ClothVertexCopy (4 bytes): {source vertex, copy vertex}.
+namespace ClothVertexCopy {
+inline constexpr uint32_t kSource = 0;
+inline constexpr uint32_t kCopy = 2;
+inline constexpr uint32_t kSize = 4;
+}  // namespace ClothVertexCopy
 
 namespace ClothModelChunk3 {
 inline constexpr uint32_t kVertexCount = 0;  // u16
