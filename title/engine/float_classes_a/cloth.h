@@ -9,6 +9,7 @@
 namespace Cloth {
 inline constexpr uint32_t kVtable = 0;
 inline constexpr uint32_t kOwner = 4;           // the owner scene object
+inline constexpr uint32_t kBaseFlags = 8;       // byte: 0x20 suspends stepping
 inline constexpr uint32_t kWindDirection = 68;  // Vec4
 inline constexpr uint32_t kWindLocal = 84;      // Vec4 in the owner's frame
 inline constexpr uint32_t kParticles = 100;     // ClothParticle[kParticleCount]
@@ -34,15 +35,21 @@ inline constexpr uint32_t kBuilt = 185;           // byte
 inline constexpr uint32_t kFramesWanted = 186;    // byte
 inline constexpr uint32_t kShapesInWorld = 188;   // bit 0 of the low byte
 inline constexpr uint32_t kSize = 192;
+inline constexpr uint8_t kSuspended = 0x20;
+inline constexpr uint32_t kSlotWriteVertices = 17;  // (model data entry, rig)
+inline constexpr uint32_t kShapeSize = 64;
 }  // namespace Cloth
 
 // The owner scene object's bytes that the build sets (1 and 0).
 namespace ClothOwner {
 inline constexpr uint32_t kRotationMode = 128;  // byte: 0 = +216 holds a quaternion
+inline constexpr uint32_t kMatrix = 136;        // 64-byte world matrix
+inline constexpr uint32_t kAttachments = 316;   // List; item = node - 4
 inline constexpr uint32_t kRotation = 216;      // 16 bytes
 inline constexpr uint32_t kMatrixValid = 126;   // byte
 inline constexpr uint32_t kClothBuiltA = 344;
-inline constexpr uint32_t kClothBuiltB = 345;
+inline constexpr uint32_t kClothBuiltB = 345;  // bit 1 holds the cloth's update
+inline constexpr uint8_t kHoldCloth = 0x02;
 }  // namespace ClothOwner
 
 // ClothParticle (64 bytes).
@@ -180,3 +187,12 @@ namespace ClothDefaults {
 inline constexpr uint32_t kLimitGrowth = 16;
 inline constexpr uint32_t kIterations = 4;
 }  // namespace ClothDefaults
+
+// The owner's first attachment item as the cloth update reads it.
+namespace ClothOwnerItem {
+inline constexpr uint32_t kNodeOffset = 4;  // the list links the item's node at +4
+inline constexpr uint32_t kData = 28;       // its data (table at +36)
+inline constexpr uint32_t kDataTable = 36;
+inline constexpr uint32_t kKey = 32;
+inline constexpr uint32_t kRig = 260;  // the ModelRig
+}  // namespace ClothOwnerItem
