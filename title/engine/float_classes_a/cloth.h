@@ -152,6 +152,8 @@ inline constexpr uint32_t kSize = 20;
 
 // The subclasses' own fields and start values.
 namespace ClothCollider {
+inline constexpr uint32_t kLastRotation = 192;  // Quat
+inline constexpr uint32_t kLastPosition = 208;  // Vec4
 inline constexpr uint32_t kAnchorKey = 224;
 inline constexpr uint32_t kFlag228 = 228;     // byte
 inline constexpr uint32_t kLimitCount = 232;  // second limited-link array: count, pointer
@@ -160,7 +162,8 @@ inline constexpr uint32_t kContacts = 240;
 inline constexpr uint32_t kContactCount = 244;
 inline constexpr uint32_t kContactSpheres = 248;
 inline constexpr uint32_t kContactParticles = 252;
-inline constexpr uint32_t kWord256 = 256;
+inline constexpr uint32_t kWord256 = 256;  // node override (0 = the owner)
+inline constexpr uint32_t kNode = 256;
 inline constexpr uint32_t kContactRadius = 260;  // f32
 inline constexpr uint32_t kFlag264 = 264;        // byte
 inline constexpr uint32_t kSize = 268;
@@ -196,3 +199,37 @@ inline constexpr uint32_t kDataTable = 36;
 inline constexpr uint32_t kKey = 32;
 inline constexpr uint32_t kRig = 260;  // the ModelRig
 }  // namespace ClothOwnerItem
+
+// ClothContact (44 bytes): the deepest hit kept for one contact particle.
+namespace ClothContact {
+inline constexpr uint32_t kPoint = 0;
+inline constexpr uint32_t kNormal = 16;
+inline constexpr uint32_t kDepth = 32;
+inline constexpr uint32_t kValid = 36;  // byte
+inline constexpr uint32_t kSize = 44;
+}  // namespace ClothContact
+
+// A contact sphere (a Shape of kind 0, 64 bytes) and a rig query hit (68 bytes).
+namespace ClothContactSphere {
+inline constexpr uint32_t kCentre = 0;
+inline constexpr uint32_t kRadius = 16;
+inline constexpr uint32_t kKind = 60;
+inline constexpr uint32_t kSize = 64;
+}  // namespace ClothContactSphere
+
+namespace ClothContactHit {
+inline constexpr uint32_t kNormal = 0;
+inline constexpr uint32_t kPoint = 32;
+inline constexpr uint32_t kDepth = 56;
+inline constexpr uint32_t kSphere = 62;  // byte: low 7 bits
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint32_t kSphereMask = 0x7F;
+inline constexpr uint32_t kPrepareMode = 4;
+}  // namespace ClothContactHit
+
+// The transform record an attachment query fills: position, then rotation.
+namespace ClothAnchor {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kRotation = 16;
+inline constexpr uint32_t kSize = 48;
+}  // namespace ClothAnchor
