@@ -3,7 +3,11 @@
 // shapes; built from the vertex graph in chunk 3 of a model.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/symbols/engine_float_classes_a.h"
 
 // Cloth (192 bytes; vtable guest_data::Cloth_vtable). +4..+67 belong to the base class.
 namespace Cloth {
@@ -233,3 +237,26 @@ inline constexpr uint32_t kPosition = 0;
 inline constexpr uint32_t kRotation = 16;
 inline constexpr uint32_t kSize = 48;
 }  // namespace ClothAnchor
+
+// A normal packed into 32 bits: x and y times PackNormalScaleXY, z times PackNormalScaleZ, each
+// converted to an integer (truncated or rounded to nearest; out of range or NaN gives
+// 0x80000000) and kept as 11, 11 and 10 bits (x in bits 0-10, y in 11-21, z in 22-31).
+inline uint32_t cloth_pack_normal(const GuestContext& c, const std::array<float, 4>& n,
+                                  bool truncate) {
+  float xy = ldf32(guest_data::PackNormalScaleXY);
+  float z = ldf32(guest_data::PackNormalScaleZ);
+  auto convert = [&c, truncate](float v) {
+    return static_cast<uint32_t>(sse_cvt_to_int32(static_cast<double>(v), c.g_mxcsr, truncate));
+  };
+  return (convert(n[0] * xy) & 0x7FFu) | ((convert(n[1] * xy) & 0x7FFu) << 11) |
+         ((convert(n[2] * z) & 0x3FFu) << 22);
+}
+
+// ClothMesh neighbour ring (40 bytes, one per particle).
+namespace ClothMeshRing {
+inline constexpr uint32_t kNeighbours = 0;  // u32 particle indices
+inline constexpr uint32_t kFlags = 28;      // byte per consecutive pair
+inline constexpr uint32_t kCount = 36;      // u16, 1 to 4
+inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kMaxNeighbours = 4;
+}  // namespace ClothMeshRing

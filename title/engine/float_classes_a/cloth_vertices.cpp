@@ -22,20 +22,6 @@ using Vec4f = std::array<float, 4>;
 constexpr uint32_t kVertexSize = 24;
 constexpr uint32_t kVertexNormal = 12;
 
-// The x, y and z of a normal scaled and converted to integers (truncated or rounded; out of range
-// or NaN gives 0x80000000), packed as 11, 11 and 10 bits.
-uint32_t pack_normal(GuestContext& c, const Vec4f& n, bool truncate) {
-  float xy = ldf32(guest_data::PackNormalScaleXY);
-  float z = ldf32(guest_data::PackNormalScaleZ);
-  uint32_t ix =
-      static_cast<uint32_t>(sse_cvt_to_int32(static_cast<double>(n[0] * xy), c.g_mxcsr, truncate));
-  uint32_t iy =
-      static_cast<uint32_t>(sse_cvt_to_int32(static_cast<double>(n[1] * xy), c.g_mxcsr, truncate));
-  uint32_t iz =
-      static_cast<uint32_t>(sse_cvt_to_int32(static_cast<double>(n[2] * z), c.g_mxcsr, truncate));
-  return (ix & 0x7FFu) | ((iy & 0x7FFu) << 11) | ((iz & 0x3FFu) << 22);
-}
-
 uint32_t chunk_vertex(uint32_t chunk, uint32_t k) {
   uint32_t rec = guest_self_relative(chunk + ClothModelChunk3::kVertices + 4 * k);
   return ld16(rec + ClothVertexRecord::kVertex);
@@ -126,7 +112,7 @@ GUEST_FUNCTION(0x208FB0, Cloth_WriteVertices) {
     for (uint32_t l = 0; l < 3; ++l) st32(vertex + 4 * l, ld32(pos.at(l)));
     if (normals)
       st32(vertex + kVertexNormal,
-           pack_normal(c, link_pair_normal(c, site(3), site(4), cloth, k), true));
+           cloth_pack_normal(c, link_pair_normal(c, site(3), site(4), cloth, k), true));
   }
   uint32_t copies = guest_self_relative(chunk + ClothModelChunk3::kCopies);
   uint32_t copy_count = ld16(chunk + ClothModelChunk3::kCopyCount);
@@ -136,7 +122,7 @@ GUEST_FUNCTION(0x208FB0, Cloth_WriteVertices) {
     GuestVec4{data + kVertexSize * d}.copy_from(GuestVec4{data + kVertexSize * s});
     if (normals)
       st32(data + kVertexSize * d + kVertexNormal,
-           pack_normal(c, link_pair_normal(c, site(3), site(4), cloth, s), true));
+           cloth_pack_normal(c, link_pair_normal(c, site(3), site(4), cloth, s), true));
   }
   c.vcall(site(5), model, ClothModel::kSlotReleaseData, rig);
   c.ret(8);
@@ -225,7 +211,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
         if (normals) {
           GuestVec4{w.addr()}.store(link_pair_normal(c, site(10), site(11), cloth, k));
           c.icall_this(site(12), guest_addr::QuatRotateVector, q_inv.addr(), v.addr(), w.addr());
-          st32(vertex + kVertexNormal, pack_normal(c, GuestVec4{v.addr()}.load(), false));
+          st32(vertex + kVertexNormal, cloth_pack_normal(c, GuestVec4{v.addr()}.load(), false));
         }
       }
       uint32_t copies = guest_self_relative(chunk + ClothModelChunk3::kCopies);
@@ -242,7 +228,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
         Vec4f n = {static_cast<float>(static_cast<int32_t>(packed << 21) >> 21) * xy,
                    static_cast<float>(static_cast<int32_t>(packed << 10) >> 21) * xy,
                    static_cast<float>(static_cast<int32_t>(packed) >> 22) * z, 0.0f};
-        st32(d + kVertexNormal, pack_normal(c, n, false));
+        st32(d + kVertexNormal, cloth_pack_normal(c, n, false));
       }
       c.vcall(site(13), model, ClothModel::kSlotReleaseData, rig);
     }
