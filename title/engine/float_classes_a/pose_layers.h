@@ -54,3 +54,26 @@ namespace EaseCurve {
 inline constexpr uint32_t kPointSize = 8;
 inline constexpr uint32_t kPoints = 4;
 }  // namespace EaseCurve
+
+// PoseSnapshotLayer (80 bytes; vtable guest_data::PoseSnapshotLayer_vtable): a PoseLayer holding
+// one RigPoseEntry per rig node and one keyed record per record key of the item.
+namespace PoseSnapshotLayer {
+inline constexpr uint32_t kNodeCount = 64;
+inline constexpr uint32_t kRecordCount = 68;
+inline constexpr uint32_t kBuffer = 72;  // N entries of 32 bytes, then R records of 52
+inline constexpr uint32_t kRecords = 76;
+inline constexpr uint32_t kSize = 80;
+inline constexpr uint32_t kEntrySize = 32;
+inline constexpr uint32_t kRecordSize = 52;
+inline constexpr uint32_t kRecordKey = 48;   // s32, -1 when not found
+inline constexpr uint32_t kSlotPrepare = 7;  // virtual slots of a pose layer
+inline constexpr uint32_t kSlotWritePose = 9;
+}  // namespace PoseSnapshotLayer
+
+// The model item as the snapshot layer reads it.
+namespace SnapshotItem {
+inline constexpr uint32_t kRig = 260;
+inline constexpr uint32_t kRecordCount = 388;
+inline constexpr uint32_t kRecordKeys = 392;
+inline constexpr uint32_t kSlotRefresh = 4;
+}  // namespace SnapshotItem
