@@ -128,7 +128,7 @@ TEST_F(PoseSnapshotTest, CaptureFromAList) {
   uint32_t buffer = ld32(kLayer + PoseSnapshotLayer::kBuffer);
   EXPECT_EQ(ld32(buffer + 64 + 52 + 48), 0x0C000002u);
   // Nobody writes: zero translations, unit rotations.
-  write.does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
+  write.returns(0).does([](GuestContext&, const FakeCall&) {});
   call_this(PoseSnapshotLayer_CaptureBlend, kLayer, kItem, kList, 0u);
   buffer = ld32(kLayer + PoseSnapshotLayer::kBuffer);
   EXPECT_EQ(floats_at(buffer, 16),
