@@ -63,7 +63,9 @@ inline constexpr uint8_t kRestrictMask = 0x80;
 
 // The object at ModelRig +60: a 128-bit node mask at +8.
 namespace RigMaskSource {
+inline constexpr uint32_t kFlags = 4;  // byte: bit 7 = the mask is in use
 inline constexpr uint32_t kMask = 8;
+inline constexpr uint8_t kInUse = 0x80;
 }  // namespace RigMaskSource
 
 // A table of a ModelDef reached by a self-relative offset, as the routines that do not test the
@@ -269,3 +271,19 @@ inline uint32_t rig_part_record_count(GuestContext& c, uint32_t ret, uint32_t ob
   }
   return n;
 }
+
+// TrackSampleBlock (100 bytes, on the caller's stack): four sampled frame rows of a blend track's
+// two keys, their clips and fractions.
+namespace TrackSampleBlock {
+inline constexpr uint32_t kRowA = 0;    // key 0 at its frame
+inline constexpr uint32_t kRowB = 4;    // key 0 at the next frame
+inline constexpr uint32_t kRowC = 8;    // key 1 at its frame
+inline constexpr uint32_t kRowD = 12;   // key 1 at the next frame
+inline constexpr uint32_t kClip0 = 16;  // AnimClip: element count byte +20, translated set +96
+inline constexpr uint32_t kClip1 = 24;
+inline constexpr uint32_t kFraction0 = 64;
+inline constexpr uint32_t kFraction1 = 68;
+inline constexpr uint32_t kWeight = 72;
+inline constexpr uint32_t kBlend = 76;
+inline constexpr uint32_t kModelRef = 96;  // PackageRef* of the model data
+}  // namespace TrackSampleBlock
