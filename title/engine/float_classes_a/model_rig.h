@@ -52,7 +52,9 @@ inline constexpr uint8_t kSlot3RefSet = 0x08;
 inline constexpr uint32_t kSlotDelete = 1;        // virtual slot: deleting destructor (flags)
 inline constexpr uint8_t kUseLayer3Ref = 0x20;    // lookup flag: layer 3's reference, not the rig's
 inline constexpr uint8_t kUseValidMatrix = 0x08;  // matrix flag: a valid stored matrix may answer
-inline constexpr uint32_t kMaxChain = 32;         // deepest node chain a rig keeps
+inline constexpr uint8_t kLinkIdentity = 0x40;    // link poses from the identity matrix
+inline constexpr uint32_t kLinkCacheSize = 0x2010;  // 16-byte mask, then 128 matrices
+inline constexpr uint32_t kMaxChain = 32;           // deepest node chain a rig keeps
 }  // namespace ModelRig
 
 // The rig's owner object: bit 7 of its byte +283 lets ModelRig_CollectLayerMask restrict.
@@ -135,6 +137,7 @@ namespace ModelDef {
 inline constexpr uint32_t kNodeCount = 4;
 inline constexpr uint32_t kNodeSignature = 48;  // 16 bytes, equal for equal node sets
 inline constexpr uint32_t kSignatureSize = 16;
+inline constexpr uint32_t kLinkOffsets = 64;       // one Vec4 per element
 inline constexpr uint32_t kRestTranslations = 68;  // one Vec4 per node; entry 0's y = size
 inline constexpr uint32_t kNodes = 72;             // node entries
 inline constexpr uint32_t kSortedKeys = 88;        // {node, key} list sorted by key
@@ -145,7 +148,38 @@ inline constexpr uint32_t kPartCount2 = 112;
 inline constexpr uint32_t kPartCount3 = 120;  // parts attached to a node
 inline constexpr uint32_t kNodeParts = 124;   // the range-3 entries
 inline constexpr uint32_t kChannelCount = 128;
+inline constexpr uint32_t kLinkTable = 100;  // link table header
 }  // namespace ModelDef
+
+// The model's link table: header {+5 entry count, +6 s16 self-relative entries}, 8-byte entries
+// {typed ID, u16 entries that belong to this one, s16 self-relative link record}; a link record's
+// byte +48 is the element it hangs on.
+namespace ModelLinkTable {
+inline constexpr uint32_t kCount = 5;    // byte
+inline constexpr uint32_t kEntries = 6;  // s16
+inline constexpr uint32_t kEntryId = 0;
+inline constexpr uint32_t kEntrySkip = 4;  // u16
+inline constexpr uint32_t kEntryLink = 6;  // s16
+inline constexpr uint32_t kEntrySize = 8;
+inline constexpr uint32_t kLinkElement = 48;
+}  // namespace ModelLinkTable
+
+// ElementPose (48 bytes): translation, rotation, three floats, a u16 and two bytes.
+namespace ElementPose {
+inline constexpr uint32_t kTranslation = 0;
+inline constexpr uint32_t kRotation = 16;
+inline constexpr uint32_t kFloats = 32;
+inline constexpr uint32_t kWord44 = 44;  // u16
+inline constexpr uint32_t kByte46 = 46;
+inline constexpr uint32_t kByte47 = 47;
+inline constexpr uint32_t kSize = 48;
+}  // namespace ElementPose
+
+// The holder of an array of ElementPoses: {capacity, growth step, count, records}.
+namespace ElementPoseArray {
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kRecords = 12;
+}  // namespace ElementPoseArray
 
 // ModelDefPart (20 bytes).
 namespace ModelDefPart {
