@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_vector_maths.h"
 
 // Cloth (192 bytes; vtable guest_data::Cloth_vtable). +4..+67 belong to the base class.
 namespace Cloth {
@@ -260,3 +263,41 @@ inline constexpr uint32_t kCount = 36;      // u16, 1 to 4
 inline constexpr uint32_t kSize = 40;
 inline constexpr uint32_t kMaxNeighbours = 4;
 }  // namespace ClothMeshRing
+
+// Chunk 3 of a built cloth's model when its vertices may be written (the model's write limit),
+// or 0. The directory lookup returns to `ret`.
+inline uint32_t cloth_writable_chunk(GuestContext& c, uint32_t ret, uint32_t cloth,
+                                     uint32_t model) {
+  if (ld8(cloth + Cloth::kBuilt) == 0 ||
+      ld32(model + ClothModel::kWriteLimit) > ClothModel::kWriteLimitMax ||
+      (ld16(model + ClothModel::kChunkMask) & (1u << ClothModel::kChunk)) == 0)
+    return 0;
+  c.icall_this(ret, guest_addr::ChunkDirectory_Find, model, ClothModel::kChunk);
+  return c.g_eax;
+}
+
+// A.position - B.position of link e of the cloth's link array.
+inline std::array<float, 4> cloth_link_delta(uint32_t cloth, int32_t e) {
+  uint32_t link = ld32(cloth + Cloth::kLinks) + static_cast<uint32_t>(e) * ClothLink::kSize;
+  std::array<float, 4> a = GuestVec4{ld32(link + ClothLink::kA) + ClothParticle::kPosition}.load();
+  std::array<float, 4> b = GuestVec4{ld32(link + ClothLink::kB) + ClothParticle::kPosition}.load();
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
+}
+
+// The shared random seed advanced once; its upper 31 bits as a float scaled into [0, 1).
+inline float cloth_random() {
+  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+  st32(guest_data::RandomSeed, seed);
+  return static_cast<float>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale);
+}
+
+// The wind strength's random-walk step of a fixed step, kept within [HALF, ONE].
+inline void cloth_step_wind_strength(uint32_t cloth) {
+  const float one = ldf32(guest_data::FloatOne);
+  const float half = ldf32(guest_data::FloatHalf);
+  float r = cloth_random() - half;
+  float strength = ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::WindStrengthStep);
+  if (strength > one) strength = one;
+  if (strength < half) strength = half;
+  stf32(cloth + Cloth::kWindStrength, strength);
+}

@@ -51,14 +51,6 @@ Vec4f normalised(GuestContext& c, Vec4f v) {
   return v;
 }
 
-// A.position - B.position of link e.
-Vec4f link_delta(uint32_t cloth, int32_t e) {
-  uint32_t link = ld32(cloth + Cloth::kLinks) + static_cast<uint32_t>(e) * ClothLink::kSize;
-  Vec4f a = GuestVec4{ld32(link + ClothLink::kA) + ClothParticle::kPosition}.load();
-  Vec4f b = GuestVec4{ld32(link + ClothLink::kB) + ClothParticle::kPosition}.load();
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
-}
-
 float dot4(const Vec4f& a, const Vec4f& b) {
   return ((a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) + a[3] * b[3];
 }
@@ -82,10 +74,10 @@ GUEST_FUNCTION(0x20B180, ClothParticle_ctor) {
 GUEST_FUNCTION(0x2084A0, Cloth_LinkPairScore) {
   uint32_t cloth = c.g_ecx;
   Vec4f n = GuestVec4{c.arg(2)}.load();
-  Vec4f da = link_delta(cloth, lds32(c.g_esp + 4));
+  Vec4f da = cloth_link_delta(cloth, lds32(c.g_esp + 4));
   da[3] = 0.0f;
   da = normalised(c, da);
-  Vec4f db = link_delta(cloth, lds32(c.g_esp + 8));
+  Vec4f db = cloth_link_delta(cloth, lds32(c.g_esp + 8));
   db[3] = 0.0f;
   db = normalised(c, db);
   float r1 = magnitude(dot4(da, db));
@@ -342,8 +334,8 @@ GUEST_FUNCTION(0x20B3D0, Cloth_BuildFromModel) {
       uint32_t pair = ld32(cloth + Cloth::kFramePairs) + i * ClothFramePair::kSize;
       int32_t first = lds32(pair + ClothFramePair::kFirst);
       int32_t second = lds32(pair + ClothFramePair::kSecond);
-      Vec4f df = link_delta(cloth, first);
-      Vec4f ds = link_delta(cloth, second);
+      Vec4f df = cloth_link_delta(cloth, first);
+      Vec4f ds = cloth_link_delta(cloth, second);
       float cx = df[1] * ds[2] - df[2] * ds[1];
       float cy = df[2] * ds[0] - df[0] * ds[2];
       float cz = df[0] * ds[1] - df[1] * ds[0];

@@ -89,28 +89,29 @@ GUEST_FUNCTION(0x20D480, WindClothMesh_Delete) {
   deleting_dtor(c, site, guest_addr::ClothMesh_dtor);
 }
 
-// EAX = a new Cloth, or 0.
-GUEST_FUNCTION(0x20D4A0, Cloth_Create) {
-  uint32_t cloth = cloth_alloc(c, site(1), Cloth::kSize);
+namespace {
+
+// A creator that continues in its constructor: MemAlloc(size, 0), then the constructor on the
+// block (which answers it), or EAX = 0.
+void create_then_construct(GuestContext& c, GuestSite site, uint32_t size, GuestFn ctor) {
+  uint32_t cloth = cloth_alloc(c, site(1), size);
   if (cloth == 0) {
     c.g_eax = 0;
     c.ret(0);
     return;
   }
   c.g_ecx = cloth;
-  Cloth_ctor();  // continues in the constructor
+  ctor();  // continues in the constructor
 }
+
+}  // namespace
+
+// EAX = a new Cloth, or 0.
+GUEST_FUNCTION(0x20D4A0, Cloth_Create) { create_then_construct(c, site, Cloth::kSize, Cloth_ctor); }
 
 // EAX = a new ClothCollider, or 0.
 GUEST_FUNCTION(0x20D4C0, ClothCollider_Create) {
-  uint32_t cloth = cloth_alloc(c, site(1), ClothCollider::kSize);
-  if (cloth == 0) {
-    c.g_eax = 0;
-    c.ret(0);
-    return;
-  }
-  c.g_ecx = cloth;
-  ClothCollider_ctor();  // continues in the constructor
+  create_then_construct(c, site, ClothCollider::kSize, ClothCollider_ctor);
 }
 
 // EAX = a new AttachedCloth, or 0.

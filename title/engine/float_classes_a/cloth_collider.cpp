@@ -41,12 +41,6 @@ uint32_t query_node(uint32_t cloth) {
   return node != 0 ? node : ld32(cloth + Cloth::kOwner);
 }
 
-float collider_random() {
-  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
-  st32(guest_data::RandomSeed, seed);
-  return static_cast<float>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale);
-}
-
 // The anchor's world matrix from an attachment transform: the rotation's matrix with the position
 // (w one) as the translation row.
 void anchor_matrix(GuestContext& c, uint32_t ret, uint32_t m, uint32_t t) {
@@ -184,16 +178,8 @@ GUEST_FUNCTION(0x20A350, ClothCollider_Step) {
       }
     }
   }
-  const float one = ldf32(guest_data::FloatOne);
-  const float half = ldf32(guest_data::FloatHalf);
   bool wind = ld8(cloth + Cloth::kWindOn) != 0;
-  if (wind) {
-    float r = collider_random() - half;
-    float strength = ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::WindStrengthStep);
-    if (strength > one) strength = one;
-    if (strength < half) strength = half;
-    stf32(cloth + Cloth::kWindStrength, strength);
-  }
+  if (wind) cloth_step_wind_strength(cloth);
   float gravity = ldf32(cloth + Cloth::kGravity);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t force = collider_particle(cloth, i) + ClothParticle::kForce;
@@ -201,7 +187,7 @@ GUEST_FUNCTION(0x20A350, ClothCollider_Step) {
       GuestVec4{force}.store({0.0f, 0.0f - gravity, 0.0f, 0.0f});
       continue;
     }
-    float j = collider_random() - ldf32(cloth + Cloth::kWindJitter);
+    float j = cloth_random() - ldf32(cloth + Cloth::kWindJitter);
     float s = ldf32(cloth + Cloth::kWindStrength);
     Vec4f w = GuestVec4{cloth + Cloth::kWindLocal}.load();
     GuestVec4{force}.store(

@@ -75,14 +75,7 @@ GUEST_FUNCTION(0x20AEC0, ClothMesh_WriteVertices) {
   uint32_t cloth = c.g_ecx;
   uint32_t model = c.arg(0);
   uint32_t rig = c.arg(1);
-  if (ld8(cloth + Cloth::kBuilt) == 0 ||
-      ld32(model + ClothModel::kWriteLimit) > ClothModel::kWriteLimitMax ||
-      (ld16(model + ClothModel::kChunkMask) & (1u << ClothModel::kChunk)) == 0) {
-    c.ret(8);
-    return;
-  }
-  c.icall_this(site(1), guest_addr::ChunkDirectory_Find, model, ClothModel::kChunk);
-  uint32_t chunk = c.g_eax;
+  uint32_t chunk = cloth_writable_chunk(c, site(1), cloth, model);
   if (chunk == 0 || rig == 0) {
     c.ret(8);
     return;

@@ -20,23 +20,6 @@ namespace {
 
 using Vec4f = std::array<float, 4>;
 
-constexpr uint32_t kSeedMultiplier = 1664525u;
-constexpr uint32_t kSeedIncrement = 1013904223u;
-
-// The shared seed advanced once; its upper 31 bits as a float scaled into [0, 1).
-float cloth_random() {
-  uint32_t seed = ld32(guest_data::RandomSeed) * kSeedMultiplier + kSeedIncrement;
-  st32(guest_data::RandomSeed, seed);
-  return static_cast<float>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale);
-}
-
-Vec4f cloth_link_delta(uint32_t cloth, int32_t e) {
-  uint32_t link = ld32(cloth + Cloth::kLinks) + static_cast<uint32_t>(e) * ClothLink::kSize;
-  Vec4f a = GuestVec4{ld32(link + ClothLink::kA) + ClothParticle::kPosition}.load();
-  Vec4f b = GuestVec4{ld32(link + ClothLink::kB) + ClothParticle::kPosition}.load();
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
-}
-
 // How squarely particle p's frame faces the wind direction (0 to 1 for unit vectors). A particle
 // without a complete pair faces nothing (there is no link to read).
 float facing(GuestContext& c, uint32_t cloth, uint32_t p) {
@@ -108,17 +91,8 @@ GUEST_FUNCTION(0x2094E0, Cloth_Step) {
         }
       }
     }
-    const float one = ldf32(guest_data::FloatOne);
-    const float half = ldf32(guest_data::FloatHalf);
     bool wind = ld8(cloth + Cloth::kWindOn) != 0;
-    if (wind) {
-      float r = cloth_random() - half;
-      float strength =
-          ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::WindStrengthStep);
-      if (strength > one) strength = one;
-      if (strength < half) strength = half;
-      stf32(cloth + Cloth::kWindStrength, strength);
-    }
+    if (wind) cloth_step_wind_strength(cloth);
     float gravity = ldf32(cloth + Cloth::kGravity);
     bool face = ld8(cloth + Cloth::kFramesWanted) != 0;
     for (uint32_t i = 0; i < count; ++i) {

@@ -74,16 +74,6 @@ Vec4f link_pair_normal(GuestContext& c, uint32_t ret1, uint32_t ret2, uint32_t c
   return n;
 }
 
-// Chunk 3 of a built cloth's model that may be written, or 0.
-uint32_t writable_chunk(GuestContext& c, uint32_t ret, uint32_t cloth, uint32_t model) {
-  if (ld8(cloth + Cloth::kBuilt) == 0 ||
-      ld32(model + ClothModel::kWriteLimit) > ClothModel::kWriteLimitMax ||
-      (ld16(model + ClothModel::kChunkMask) & (1u << ClothModel::kChunk)) == 0)
-    return 0;
-  c.icall_this(ret, guest_addr::ChunkDirectory_Find, model, ClothModel::kChunk);
-  return c.g_eax;
-}
-
 }  // namespace
 
 // this = cloth; (model, rig). Pops 8. Positions as they are; normals (truncated) when the cloth
@@ -92,7 +82,7 @@ GUEST_FUNCTION(0x208FB0, Cloth_WriteVertices) {
   uint32_t cloth = c.g_ecx;
   uint32_t model = c.arg(0);
   uint32_t rig = c.arg(1);
-  uint32_t chunk = writable_chunk(c, site(1), cloth, model);
+  uint32_t chunk = cloth_writable_chunk(c, site(1), cloth, model);
   if (chunk == 0 || rig == 0) {
     c.ret(8);
     return;
@@ -135,7 +125,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
   uint32_t cloth = c.g_ecx;
   uint32_t model = c.arg(0);
   uint32_t rig = c.arg(1);
-  uint32_t chunk = writable_chunk(c, site(1), cloth, model);
+  uint32_t chunk = cloth_writable_chunk(c, site(1), cloth, model);
   if (chunk == 0) {
     c.ret(8);
     return;

@@ -24,6 +24,14 @@ void set_remove_at(GuestContext& c, uint32_t ret, uint32_t set, uint32_t i) {
   st32(set + EffectSet::kCount, count - 1);
 }
 
+// The index of the entry holding e, or the count when none does.
+uint32_t set_index_of(uint32_t set, uint32_t e) {
+  uint32_t count = ld32(set + EffectSet::kCount);
+  uint32_t i = 0;
+  while (i < count && set_entry(set, i) != e) ++i;
+  return i;
+}
+
 // The first entry whose words at field_a and field_b hold a and b, or 0.
 uint32_t set_find(uint32_t set, uint32_t field_a, uint32_t a, uint32_t field_b, uint32_t b) {
   uint32_t count = ld32(set + EffectSet::kCount);
@@ -127,10 +135,8 @@ GUEST_FUNCTION(0x2063D0, EffectSet_FindByOwnerAndKey) {
 GUEST_FUNCTION(0x206040, EffectSet_ReleaseEmitter) {
   uint32_t set = c.g_ecx;
   uint32_t e = c.arg(0);
-  uint32_t count = ld32(set + EffectSet::kCount);
-  uint32_t i = 0;
-  while (i < count && set_entry(set, i) != e) ++i;
-  if (i == count) {
+  uint32_t i = set_index_of(set, e);
+  if (i == ld32(set + EffectSet::kCount)) {
     c.set_al(0);
     c.ret(4);
     return;
@@ -150,10 +156,8 @@ GUEST_FUNCTION(0x206040, EffectSet_ReleaseEmitter) {
 GUEST_FUNCTION(0x2060A0, EffectSet_RemoveEmitter) {
   uint32_t set = c.g_ecx;
   uint32_t e = c.arg(0);
-  uint32_t count = ld32(set + EffectSet::kCount);
-  uint32_t i = 0;
-  while (i < count && set_entry(set, i) != e) ++i;
-  if (i == count) {
+  uint32_t i = set_index_of(set, e);
+  if (i == ld32(set + EffectSet::kCount)) {
     c.set_al(0);
     c.ret(4);
     return;

@@ -10,6 +10,7 @@
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace model_instance_links_test {
 

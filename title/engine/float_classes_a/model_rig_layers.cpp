@@ -12,37 +12,31 @@ uint32_t slot_ref(uint32_t rig, uint32_t slot) {
   return rig + ModelRig::kLayerRefs + slot * RigPackageRef::kSize;
 }
 
-void or_setup_flags(uint32_t rig, uint8_t bits) {
-  st8(rig + ModelRig::kSetupFlags, ld8(rig + ModelRig::kSetupFlags) | bits);
+// A slot reference changed through `setter` (PackageRef_Init or PackageRef_SetId) with the
+// routine's argument; the slot's bit set and the per-slot sources refreshed. Pops 4.
+void set_slot_ref(GuestContext& c, GuestSite site, uint32_t slot, uint32_t setter, uint8_t bit) {
+  uint32_t rig = c.g_ecx;
+  c.icall_this(site(1), setter, slot_ref(rig, slot), c.arg(0));
+  st8(rig + ModelRig::kSetupFlags, ld8(rig + ModelRig::kSetupFlags) | bit);
+  c.icall_this(site(2), guest_addr::ModelRig_RefreshLayerSources, rig);
+  c.ret(4);
 }
 
 }  // namespace
 
 // this = rig; (source {package, ID}*). Pops 4. Slot 3's reference from the source.
 GUEST_FUNCTION(0x20F920, ModelRig_SetLayer3Ref) {
-  uint32_t rig = c.g_ecx;
-  c.icall_this(site(1), guest_addr::PackageRef_Init, slot_ref(rig, 3), c.arg(0));
-  or_setup_flags(rig, ModelRig::kSlot3RefSet);
-  c.icall_this(site(2), guest_addr::ModelRig_RefreshLayerSources, rig);
-  c.ret(4);
+  set_slot_ref(c, site, 3, guest_addr::PackageRef_Init, ModelRig::kSlot3RefSet);
 }
 
 // this = rig; (typed ID). Pops 4. Slot 3's reference takes the ID, keeping its package.
 GUEST_FUNCTION(0x20F950, Object_MarkDirty15) {
-  uint32_t rig = c.g_ecx;
-  c.icall_this(site(1), guest_addr::PackageRef_SetId, slot_ref(rig, 3), c.arg(0));
-  or_setup_flags(rig, ModelRig::kSlot3RefSet);
-  c.icall_this(site(2), guest_addr::ModelRig_RefreshLayerSources, rig);
-  c.ret(4);
+  set_slot_ref(c, site, 3, guest_addr::PackageRef_SetId, ModelRig::kSlot3RefSet);
 }
 
 // this = rig; (source {package, ID}*). Pops 4. Slot 0's reference from the source.
 GUEST_FUNCTION(0x20F980, ModelRig_SetLayer0Ref) {
-  uint32_t rig = c.g_ecx;
-  c.icall_this(site(1), guest_addr::PackageRef_Init, slot_ref(rig, 0), c.arg(0));
-  or_setup_flags(rig, ModelRig::kSlot0RefSet);
-  c.icall_this(site(2), guest_addr::ModelRig_RefreshLayerSources, rig);
-  c.ret(4);
+  set_slot_ref(c, site, 0, guest_addr::PackageRef_Init, ModelRig::kSlot0RefSet);
 }
 
 // this = rig; (slot, unused word). Pops 8. The slot becomes current, its layer made on first use;

@@ -9,6 +9,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
 
 namespace model_rig_matrices_test {
