@@ -79,6 +79,14 @@ TEST_F(ClothMeshTest, RingNormal) {
   EXPECT_EQ(normal_of(0), (std::vector<float>{0, -0.8f, 0.6f}));
 }
 
+// A ring that claims five neighbours counts its first four (the guest keeps four differences).
+TEST_F(ClothMeshTest, RingOfMoreThanFour) {
+  st16(ring(0) + 36, 5);
+  st32(ring(0) + 16, 0x7FFFFFFFu);  // a fifth index that must not be read
+  put_words(ring(0) + 28, {0x01010101u, 0x01});
+  EXPECT_EQ(normal_of(0), (std::vector<float>{0, 0, 1}));
+}
+
 TEST_F(ClothMeshTest, WritesVerticesAndCopies) {
   EXPECT_EQ(call_this(ClothMesh_WriteVertices, kCloth, kModel, 0x560000u), 8);
   EXPECT_EQ(data_->call(0).args[0], 0x560000u);

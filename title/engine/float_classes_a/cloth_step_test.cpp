@@ -138,6 +138,18 @@ TEST_F(ClothStepTest, FaceWind) {
       << "the strength's draw only";
 }
 
+// A particle whose frame pair lacks a link faces nothing (there is no link to read): gravity only.
+TEST_F(ClothStepTest, FaceWindWithoutAPair) {
+  st8(kCloth + Cloth::kWindOn, 1);
+  st8(kCloth + Cloth::kFramesWanted, 1);
+  st32(kCloth + Cloth::kIterations, 0);
+  put_words(kPairs, {0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  put_floats(kCloth + Cloth::kWindDirection, {0, 0, -1, 0});
+  call_this(Cloth_Step, kCloth);
+  EXPECT_EQ(floats_at(particle(0) + 32, 4), (std::vector<float>{0, -0.01f, 0, 0}));
+  EXPECT_EQ(floats_at(particle(1) + 32, 4), (std::vector<float>{0, -0.01f, 0, 0}));
+}
+
 // Growth: each link's length grows by its increment, once per step while the count lasts.
 TEST_F(ClothStepTest, RestLengthGrowth) {
   st8(kCloth + Cloth::kWindOn, 0);

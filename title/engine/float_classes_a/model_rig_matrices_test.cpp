@@ -255,3 +255,23 @@ TEST_F(ModelRigMatricesTest, PathMatrixCachedDeepestEntryCached) {
 }
 
 }  // namespace model_rig_matrices_test
+
+namespace model_rig_matrices_test {
+
+// A chain deeper than the rig's 32 nodes is composed from its 32 lowest nodes (the guest's chain
+// buffer holds no more): 34 nodes each one unit along x from its parent give x = 32, not 34.
+TEST_F(ModelRigMatricesTest, NodeMatrixOfAChainDeeperThan32) {
+  const uint32_t chain = 0x580000;
+  st32(kRig + ModelRig::kNodeBlock, chain);
+  for (uint32_t i = 0; i < 34; ++i) {
+    uint32_t n = chain + 72 * i;
+    st16(n + RigNode::kIndex, static_cast<uint16_t>(i));
+    st16(n + RigNode::kParent, static_cast<uint16_t>(i == 0 ? 0xFFFF : i - 1));
+    put_floats(n + RigNode::kTranslation, {1, 0, 0, 1});
+    put_floats(n + RigNode::kRotation, {0, 0, 0, 1});
+  }
+  call_this(ModelRig_NodeMatrix, kRig, kOut, chain + 72 * 33, 0u);
+  EXPECT_EQ(floats_at(kOut + 48, 4), (std::vector<float>{32, 0, 0, 1}));
+}
+
+}  // namespace model_rig_matrices_test
