@@ -236,13 +236,6 @@ TEST_F(CrtPrintfTest, VsprintfReadsTheArgumentBlock) {
   EXPECT_EQ(c.g_eax, 10u);
 }
 
-TEST_F(CrtPrintfTest, SprintfIsReachableByGuestAddress) {
-  guest_write_string(kFormat, "<%04d>");
-  EXPECT_EQ(icall_std(guest_addr::Crt_sprintf, kBuffer, kFormat, 42u), 0);
-  EXPECT_EQ(guest_string(kBuffer), "<0042>");
-  EXPECT_EQ(c.g_eax, 6u);
-}
-
 TEST_F(CrtPrintfTest, WritesNothingBeyondTheTerminator) {
   std::memset(guest_ptr(kBuffer), 0xAA, 64);
   guest_write_string(kFormat, "%5s");

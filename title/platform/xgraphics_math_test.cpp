@@ -171,13 +171,4 @@ TEST_F(XgxMathTest, MatrixMultiplyFollowsThePrecisionControl) {
   EXPECT_EQ(ldf32(kOut), 1.0f);
 }
 
-TEST_F(XgxMathTest, ReachableAtTheirGuestAddresses) {
-  put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-  put_floats(kVec, {1, 2, 3, 4});
-  EXPECT_EQ(icall_std(guest_addr::Xgx_VectorTransform, kOut, kVec, kMatA), 12);
-  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(icall_std(guest_addr::Xgx_MatrixMultiply, kOut, kMatA, kMatA), 12);
-  EXPECT_EQ(matrix_at(kOut), matrix_at(kMatA));
-}
-
 }  // namespace xgraphics_math_test

@@ -15,6 +15,15 @@ std::atomic<int> g_isr_calls{0};
 std::atomic<uint32_t> g_pcrtc_seen{0};
 std::atomic<uint32_t> g_answer{1};
 
+// The title's accesses to the interrupt registers while the acknowledgement thread runs, written
+// as the atomic accesses that thread makes.
+uint32_t reg_load(uint32_t address) {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_SEQ_CST);
+}
+void reg_store(uint32_t address, uint32_t value) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_SEQ_CST);
+}
+
 // The title's vblank routine: (interrupt object, context); reads the PCRTC status, answers.
 void vblank_routine() {
   GuestContext& c = guest_ctx();
@@ -122,9 +131,9 @@ TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {
   EXPECT_EQ(ld32(kPcrtcIntrStatus) & 1, 0u);  // cleared for the title's acknowledgement
   EXPECT_EQ(vblank_is_live(), 1);
   // The title acknowledges: the acknowledgement thread clears both pending bits.
-  st32(kPcrtcIntrStatus, 1);
-  EXPECT_TRUE(wait_for([] { return (ld32(kPmcIntrStatus) & kPmcPcrtcBit) == 0; }));
-  EXPECT_EQ(ld32(kPcrtcIntrStatus) & 1, 0u);
+  reg_store(kPcrtcIntrStatus, 1);
+  EXPECT_TRUE(wait_for([] { return (reg_load(kPmcIntrStatus) & kPmcPcrtcBit) == 0; }));
+  EXPECT_EQ(reg_load(kPcrtcIntrStatus) & 1, 0u);
 }
 
 TEST_F(VblankTest, HeldAndDeclinedVblanks) {

@@ -20,6 +20,7 @@ namespace {
 std::atomic<bool> advance_run_reported{false};
 std::atomic<bool> advance_answer_reported{false};
 std::atomic<bool> advance_empty_event_reported{false};
+std::atomic<bool> advance_endless_reported{false};
 
 // The item's controller (its child of the controller class), or 0.
 uint32_t advance_controller(GuestContext& c, uint32_t ret, uint32_t self) {
@@ -51,7 +52,18 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
     return;
   }
   uint32_t events = seq + ModelSequence::kEvents;
-  for (;;) {
+  for (uint32_t passed = 0;; ++passed) {
+    if (passed == ModelDispatch::kMaxEventsPerPass) {
+      // Run through, a loop event without a repeat count jumps back for ever: the pass stops
+      // (the item stays where it is) instead of hanging the game, reported once.
+      if (!advance_endless_reported.exchange(true, std::memory_order_relaxed)) {
+        std::fprintf(stderr, "[title] ModelItem_Advance: %u events in one pass; the pass stops\n",
+                     passed);
+        std::fflush(stderr);
+      }
+      c.ret(4);
+      return;
+    }
     uint32_t e = events + ld32(self + ModelItem::kCursor);
     uint32_t type = ld8(e + SequenceEvent::kType);
     if (model_event_enabled(self, type)) {

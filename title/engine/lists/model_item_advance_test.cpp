@@ -257,6 +257,17 @@ TEST_F(AdvanceTest, AnEventOfSizeZeroStopsThePass) {
   EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 0u);
 }
 
+// Run through, a loop event that always jumps back (no repeat count) would run for ever: the pass
+// stops after a bounded number of events.
+TEST_F(AdvanceTest, ALoopThatNeverEndsStopsThePass) {
+  st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
+  put_event(0, type_of_case(ModelDispatch::kRunLoop), 30, 0);
+  loop_->returns(0xFFFFFFFFu);  // the cursor moved (back to the loop event itself)
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(loop_->count(), ModelDispatch::kMaxEventsPerPass);
+  EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 0u);
+}
+
 // The four actions by the answer's rank (answers 1..4 name ranks 2, 0, 3, 1): run through, stop,
 // play on from the event's frame, rewind. An answer outside 1..4 and a word outside the routine
 // take no action; the answer is then 0 unless the cursor has moved.

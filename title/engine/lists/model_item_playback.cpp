@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -301,10 +302,10 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
           st32(value + 4 * k, ld32(o + ModelPlayback::kObjectColour + 4 * k));
         if ((mask & ModelPlayback::kChannelColour) != 0) {
           if ((active & ModelPlayback::kChannelColour) != 0) {
-            uint32_t alpha = ld32(value + 12);
+            uint32_t alpha = ld32(value + Vec4::kW);
             c.icall_cdecl(site(7), guest_addr::AnimTrack_EvalVec3, ld32(ps), ld32(pq), lt, value);
             if (c.g_eax != 0) active &= ~ModelPlayback::kChannelColour;
-            st32(value + 12, alpha);
+            st32(value + Vec4::kW, alpha);
             st8(o + ModelPlayback::kObjectRenderFlags,
                 ld8(o + ModelPlayback::kObjectRenderFlags) | ModelPlayback::kColourAnimated);
           }
@@ -316,7 +317,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
                           value + 12);
             if (c.g_eax != 0) active &= ~ModelPlayback::kChannelAlpha;
             uint16_t flags = ld16(o + ModelPlayback::kObjectRenderFlags);
-            if (ldf32(value + 12) < ldf32(guest_data::Float_31D7D4)) {
+            if (ldf32(value + Vec4::kW) < ldf32(guest_data::Float_31D7D4)) {
               flags = static_cast<uint16_t>(flags | ModelPlayback::kTranslucent);
             } else {
               flags = static_cast<uint16_t>(flags & ~ModelPlayback::kTranslucent);

@@ -3,7 +3,9 @@
 // stopping and releasing records.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -159,13 +161,13 @@ GUEST_FUNCTION(0x1F7050, ModelItem_MakeAnimatedModel) {
     }
     uint8_t bound;
     {
-      GuestLocal pairs(c, 16, 4);
+      GuestLocal pairs(c, 2 * WordPair::kSize, 4);  // two {package, ID} pairs
       uint32_t first = pairs.addr();
-      uint32_t second = pairs.addr() + 8;
-      st32(first, pkg_a);
-      st32(first + 4, id_a);
-      st32(second, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
-      st32(second + 4, id_b == 0xFFFFFFFFu ? id_a : id_b);
+      uint32_t second = pairs + WordPair::kSize;
+      st32(first + WordPair::kFirst, pkg_a);
+      st32(first + WordPair::kSecond, id_a);
+      st32(second + WordPair::kFirst, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
+      st32(second + WordPair::kSecond, id_b == 0xFFFFFFFFu ? id_a : id_b);
       c.icall_this(site(5), guest_addr::AnimatedModel_Bind, o, first, second);
       bound = c.al();
     }
@@ -273,10 +275,10 @@ GUEST_FUNCTION(0x1F72E0, ModelItem_MakeHostItemNode) {
         uint32_t r;
         if (ld16(params + RecordEvent::kSelector) != 0) {
           GuestLocal v(c, 16, 4);
-          stf32(v.addr() + 0, 0.0f);
-          stf32(v.addr() + 4, 0.0f);
-          st32(v.addr() + 8, ld32(guest_data::FloatOne));
-          stf32(v.addr() + 12, 0.0f);
+          stf32(v.addr(), 0.0f);
+          stf32(v.addr() + Vec4::kY, 0.0f);
+          st32(v.addr() + Vec4::kZ, ld32(guest_data::FloatOne));
+          stf32(v.addr() + Vec4::kW, 0.0f);
           c.icall_this(site(2), guest_addr::PooledRecord_SpawnB, host, a, v.addr(), b, cc);
           r = c.g_eax;
         } else {
@@ -359,7 +361,7 @@ GUEST_FUNCTION(0x1F6E10, ModelItem_UnbindRecord) {
       c.icall_cdecl(site(1), ld32(listener + ModelItemListener::kUnbind), self, record);
     uint32_t node = ld32(o + ModelRecordObject::kChildren);
     while (node != 0) {
-      uint32_t next = ld32(node + 4);
+      uint32_t next = ld32(node + ListNode::kNext);
       uint32_t child = node - 4;
       uint32_t count = ld8(self + ModelItem::kRecordCount);
       for (uint32_t j = 0; j < count; ++j) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
@@ -16,6 +17,13 @@
 #include "title/symbols/platform.h"
 
 namespace {
+
+// The farthest-extent frame: a shape point in, then the point placed by the matrix.
+namespace ContactExtentLocals {
+inline constexpr uint32_t kPoint = 0;
+inline constexpr uint32_t kPlaced = 16;
+inline constexpr uint32_t kSize = 32;
+}  // namespace ContactExtentLocals
 
 // ((w^2 + z^2) + y^2) + x^2 of a vector.
 float contact_length_sq(const float v[4]) {
@@ -74,17 +82,19 @@ GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
   float one = ldf32(guest_data::FloatOne);
   float best = 0.0f;
   {
-    GuestLocal v(c, 32, 4);  // a point in, the transformed point out
+    GuestLocal v(c, ContactExtentLocals::kSize, 4);
     // The offset from the centre to the shape point at `at` (+ `add` when given) and its length.
     auto offset_to = [&](uint32_t n, uint32_t at, uint32_t add, float d[4]) {
       for (uint32_t k = 0; k < 3; ++k) {
         float x = ldf32(at + 4 * k);
         if (add != 0) x = x + ldf32(add + 4 * k);
-        stf32(v + 4 * k, x);
+        stf32(v + ContactExtentLocals::kPoint + 4 * k, x);
       }
-      stf32(v + 12, one);
-      c.icall_std(site(n), guest_addr::Xgx_VectorTransform, v + 16, v.addr(), matrix);
-      for (uint32_t k = 0; k < 3; ++k) d[k] = ldf32(v + 16 + 4 * k) - centre[k];
+      stf32(v + ContactExtentLocals::kPoint + Vec4::kW, one);
+      c.icall_std(site(n), guest_addr::Xgx_VectorTransform, v + ContactExtentLocals::kPlaced,
+                  v + ContactExtentLocals::kPoint, matrix);
+      for (uint32_t k = 0; k < 3; ++k)
+        d[k] = ldf32(v + ContactExtentLocals::kPlaced + 4 * k) - centre[k];
       d[3] = 0.0f - centre[3];
       return contact_length(contact_length_sq(d));
     };
@@ -150,9 +160,9 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
       if (kind == QueryShape::kKindSphere) {
         st32(radius, ld32(s0 + QueryShape::kSphereRadius));
         for (uint32_t k = 0; k < 3; ++k) st32(vec + 4 * k, ld32(s0 + QueryShape::kBase + 4 * k));
-        stf32(vec + 12, one);
+        stf32(vec + Vec4::kW, one);
         c.icall_std(site(3), guest_addr::Xgx_VectorTransform, centre, vec, matrix);
-        st32(centre + 12, 0);
+        st32(centre + Vec4::kW, 0);
       } else {
         c.icall_this(site(4), guest_addr::BoundingBox_ToSphere, box, centre);
         stf32(radius, static_cast<float>(c.fpop()));
@@ -170,7 +180,7 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
       p[3] = one;
       contact_store(centre, p);
       c.icall_std(site(5), guest_addr::Xgx_VectorTransform, centre, centre, matrix);
-      st32(centre + 12, 0);
+      st32(centre + Vec4::kW, 0);
       uint32_t offset = vec;
       c.call_this(site(6), ContactQuery_FarthestExtent, self, offset, matrix);
       stf32(radius, static_cast<float>(c.fpop()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
@@ -16,6 +17,13 @@
 #include "title/symbols/platform.h"
 
 namespace {
+
+// The on-screen test's frame: a corner of the box, then the corner placed by the matrix.
+namespace DrawBoxCornerLocals {
+inline constexpr uint32_t kCorner = 0;
+inline constexpr uint32_t kPlaced = 16;
+inline constexpr uint32_t kSize = 32;
+}  // namespace DrawBoxCornerLocals
 
 // x87: ST0 = cos(factor x x), rounded as the control word says before the cosine.
 void draw_push_cos(GuestContext& c, float factor, double x) {
@@ -38,20 +46,21 @@ GUEST_FUNCTION(0x1EB770, Box_IsOnScreen) {
   uint32_t behind = 0;
   uint32_t edges = 0;
   {
-    GuestLocal v(c, 32, 4);  // the corner, then its transform
+    GuestLocal v(c, DrawBoxCornerLocals::kSize, 4);
     for (uint32_t i = 0; i < 8; ++i) {
       for (uint32_t k = 0; k < 3; ++k) {
         uint32_t from = ((i >> k) & 1) != 0 ? box + 16 : box;
-        st32(v + 4 * k, ld32(from + 4 * k));
+        st32(v + DrawBoxCornerLocals::kCorner + 4 * k, ld32(from + 4 * k));
       }
-      stf32(v + 12, one);
-      c.icall_std(site(1), guest_addr::Xgx_VectorTransform, v + 16, v.addr(), matrix);
-      float w = ldf32(v + 28);
+      stf32(v + DrawBoxCornerLocals::kCorner + Vec4::kW, one);
+      c.icall_std(site(1), guest_addr::Xgx_VectorTransform, v + DrawBoxCornerLocals::kPlaced,
+                  v + DrawBoxCornerLocals::kCorner, matrix);
+      float w = ldf32(v + DrawBoxCornerLocals::kPlaced + Vec4::kW);
       if (w < ldf32(rect + ScreenRect::kNear)) behind |= 1u << i;
       if (!(w <= 0.0f)) {
         float r = one / w;
-        float x = ldf32(v + 16) * r - vx;
-        float y = ldf32(v + 20) * r - vy;
+        float x = ldf32(v + DrawBoxCornerLocals::kPlaced + Vec4::kX) * r - vx;
+        float y = ldf32(v + DrawBoxCornerLocals::kPlaced + Vec4::kY) * r - vy;
         if (x < ldf32(rect + ScreenRect::kLeft)) {
           edges |= 1u << i;
         } else if (x > ldf32(rect + ScreenRect::kRight)) {

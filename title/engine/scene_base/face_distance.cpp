@@ -3,6 +3,7 @@
 #include "title/engine/scene_base/face_distance.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -74,7 +75,7 @@ GUEST_FUNCTION(0x1EC0B0, ShapeQuery_Run) {
       } else {
         float s = ldf32(ps), t = ldf32(pt);
         for (uint32_t k = 0; k < 3; ++k) stf32(out + 4 * k, c0[k] + ((t * e1[k]) + (s * e0[k])));
-        st32(out + 12, 0);
+        st32(out + Vec4::kW, 0);
         if (!(r >= 0.0f)) {
           candidate = 0.0f;
         } else {

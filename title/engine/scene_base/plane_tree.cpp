@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -57,8 +58,8 @@ GUEST_FUNCTION(0x1EB9A0, PlaneTree_CollectSegmentLeaves) {
   uint32_t mode = c.arg(9);
   float u = ldf32(guest_data::FloatOne);
   float eps = ldf32(guest_data::NormaliseMinLength);
-  stf32(s_at + 12, u);
-  stf32(e_at + 12, u);
+  stf32(s_at + Vec4::kW, u);
+  stf32(e_at + Vec4::kW, u);
   float s[4], e[4];
   for (uint32_t k = 0; k < 4; ++k) {
     s[k] = ldf32(s_at + 4 * k);
@@ -78,9 +79,9 @@ GUEST_FUNCTION(0x1EB9A0, PlaneTree_CollectSegmentLeaves) {
       float d1 = (s[3] * d) + ((s[0] * a) + ((s[1] * b) + (s[2] * cc)));
       float d2 = (e[3] * d) + ((a * e[0]) + ((e[1] * b) + (e[2] * cc)));
       if (mode == PlaneTreeWalk::kModeBoxSlab) {
-        float pz = cc * ldf32(guest_data::PlaneTreeSlabExtent + 8);
-        float py = b * ldf32(guest_data::PlaneTreeSlabExtent + 4);
-        float px = a * ldf32(guest_data::PlaneTreeSlabExtent + 0);
+        float pz = cc * ldf32(guest_data::PlaneTreeSlabExtent + Vec4::kZ);
+        float py = b * ldf32(guest_data::PlaneTreeSlabExtent + Vec4::kY);
+        float px = a * ldf32(guest_data::PlaneTreeSlabExtent + Vec4::kX);
         double sum = c.fprec(std::fabs(static_cast<double>(pz)) + std::fabs(static_cast<double>(py)));
         sum = c.fprec(sum + std::fabs(static_cast<double>(px)));
         stf32(r_at, static_cast<float>(sum));

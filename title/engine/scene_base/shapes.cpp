@@ -3,12 +3,22 @@
 #include "title/engine/scene_base/shapes.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_geometry_queries.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {
+
+// The rectangle's nearest-point query frame: the point's copy, then the two rectangle parameters
+// the distance routine writes.
+namespace ShapeNearestLocals {
+inline constexpr uint32_t kPoint = 0;
+inline constexpr uint32_t kS0 = 16;
+inline constexpr uint32_t kS1 = 20;
+inline constexpr uint32_t kSize = 24;
+}  // namespace ShapeNearestLocals
 
 bool shape_kind_known(uint32_t kind) { return kind <= QueryShape::kKindRectangle; }
 
@@ -102,12 +112,13 @@ GUEST_FUNCTION(0x1E89A0, Shape_ClosestPointToPoint) {
       c.icall_this(site(1), guest_addr::Segment_ClosestPoint, self, point, out);
       break;
     case QueryShape::kKindRectangle: {
-      GuestLocal v(c, 24, 4);  // the point's copy, then s0 and s1
-      shape_copy16(v.addr(), point);
-      c.icall_cdecl(site(2), guest_addr::PointRectangle_SqrDistance, v.addr(), self, v + 16,
-                    v + 20);
+      GuestLocal v(c, ShapeNearestLocals::kSize, 4);
+      shape_copy16(v + ShapeNearestLocals::kPoint, point);
+      c.icall_cdecl(site(2), guest_addr::PointRectangle_SqrDistance, v + ShapeNearestLocals::kPoint,
+                    self, v + ShapeNearestLocals::kS0, v + ShapeNearestLocals::kS1);
       c.fpop();  // the squared distance is not used
-      shape_rectangle_point_late_corner(self, ldf32(v + 16), ldf32(v + 20), out);
+      shape_rectangle_point_late_corner(self, ldf32(v + ShapeNearestLocals::kS0),
+                                        ldf32(v + ShapeNearestLocals::kS1), out);
       c.g_eax = out;
       break;
     }
@@ -139,8 +150,8 @@ GUEST_FUNCTION(0x1E8E80, ShapePair_Query) {
         shape_copy16(out_a, a + QueryShape::kBase);
         shape_copy16(out_b, b + QueryShape::kBase);
         float dx = ldf32(out_a) - ldf32(out_b);
-        float dy = ldf32(out_a + 4) - ldf32(out_b + 4);
-        float dz = ldf32(out_a + 8) - ldf32(out_b + 8);
+        float dy = ldf32(out_a + Vec4::kY) - ldf32(out_b + Vec4::kY);
+        float dz = ldf32(out_a + Vec4::kZ) - ldf32(out_b + Vec4::kZ);
         float r = ((dx * dx) + (dy * dy)) + (dz * dz);
         c.fpush(static_cast<double>(r));
         break;
@@ -191,8 +202,8 @@ GUEST_FUNCTION(0x1E8E80, ShapePair_Query) {
         break;
     }
   }
-  st32(out_a + 12, 0);
-  st32(out_b + 12, 0);
+  st32(out_a + Vec4::kW, 0);
+  st32(out_b + Vec4::kW, 0);
   c.ret(12);
 }
 
@@ -255,8 +266,8 @@ GUEST_FUNCTION(0x1E8390, Shape_ContactTriangle) {
     float f0 = ldf32(tri + Triangle::kEdge0 + k) * q;
     stf32(out_tri + k, (f1 + f0) + ldf32(tri + Triangle::kCorner + k));
   }
-  st32(out_shape + 12, 0);
-  st32(out_tri + 12, 0);
+  st32(out_shape + Vec4::kW, 0);
+  st32(out_tri + Vec4::kW, 0);
   c.fpush(static_cast<double>(d));
   c.ret(16);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "title/common/layouts.h"
+
 // QueryShape: 64 bytes. Kind 0 a sphere {centre, radius}; kind 1 a capsule {start point, segment
 // vector, radius}; kind 2 a rectangle-swept sphere {corner, edge 0, edge 1, radius}.
 namespace QueryShape {
@@ -21,10 +23,5 @@ inline constexpr uint32_t kKindCapsule = 1;
 inline constexpr uint32_t kKindRectangle = 2;
 }  // namespace QueryShape
 
-// Triangle: 48 bytes {corner T, edge F0, edge F1}; its points are T + q F0 + p F1.
-namespace Triangle {
-inline constexpr uint32_t kCorner = 0x0;
-inline constexpr uint32_t kEdge0 = 0x10;
-inline constexpr uint32_t kEdge1 = 0x20;
-inline constexpr uint32_t kSize = 48;
-}  // namespace Triangle
+// The triangles measured against are the shared Triangle layout (title/common/layouts.h), 48
+// bytes {corner T, edge F0, edge F1}: their points are T + q F0 + p F1.

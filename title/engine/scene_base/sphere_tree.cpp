@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_geometry_queries.h"
@@ -105,11 +106,12 @@ GUEST_FUNCTION(0x1EB070, SphereTree_ContainsPoint) {
     if (ld16(root + SphereTreeNode::kCount) == 0) {
       result = box_holds(2, vectors) ? 1 : 0;
     } else if (stack != 0) {
-      float px = ldf32(point), py = ldf32(point + 4), pz = ldf32(point + 8), pw = ldf32(point + 12);
+      float px = ldf32(point), py = ldf32(point + Vec4::kY), pz = ldf32(point + Vec4::kZ),
+            pw = ldf32(point + Vec4::kW);
       auto passes = [&](uint32_t s) {
-        float dx = ldf32(s) - px, dy = ldf32(s + 4) - py, dz = ldf32(s + 8) - pz;
+        float dx = ldf32(s) - px, dy = ldf32(s + Vec4::kY) - py, dz = ldf32(s + Vec4::kZ) - pz;
         float l2 = dx * dx + (dz * dz + dy * dy);
-        float limit = (ldf32(s + 12) - pw) + m;
+        float limit = (ldf32(s + Vec4::kW) - pw) + m;
         return l2 <= limit * limit;
       };
       result = sphere_tree_walk(root, vectors, stack, 0, passes,
@@ -147,10 +149,10 @@ GUEST_FUNCTION(0x1ECEB0, SphereTree_SegmentHitsLeafBox) {
     } else if (stack != 0) {
       auto passes = [&](uint32_t s) {
         for (uint32_t k = 0; k < 3; ++k) st32(centre + 4 * k, ld32(s + 4 * k));
-        st32(centre + 12, 0);
+        st32(centre + Vec4::kW, 0);
         c.icall_cdecl(site(3), guest_addr::PointSegment_SqrDistance, centre, segment, 0u);
         float d = static_cast<float>(c.fpop());
-        float r = ldf32(s + 12);
+        float r = ldf32(s + Vec4::kW);
         return d < r * r;
       };
       result = sphere_tree_walk(root, vectors, stack, mask_slot, passes,

@@ -22,6 +22,7 @@ inline constexpr uint32_t kRefId = 108;
 inline constexpr uint32_t kRefCache = 112;
 inline constexpr uint32_t kField116 = 116;
 inline constexpr uint32_t kFlags = 120;  // 16-bit flag word
+inline constexpr uint32_t kFlagsHigh = 121;  // its high byte (bits 8-15), read alone
 inline constexpr uint32_t kWord122 = 122;
 inline constexpr uint32_t kVectors = 124;  // five 16-byte vectors: +124, +140, +172, +188, +204
 inline constexpr uint32_t kTint = 156;
@@ -131,6 +132,7 @@ inline constexpr uint32_t kByte27 = 27;
 inline constexpr uint32_t kWord28 = 28;     // u16, 0x7FFF by default
 inline constexpr uint32_t kWord32 = 32;     // u16 +32, +34, +36, +38
 inline constexpr uint32_t kByte40 = 40;     // bytes +40, +41
+inline constexpr uint32_t kByte41 = 41;
 }  // namespace RenderParams
 
 // The sample query record (guest_data::EffectSampleQuery) that the emission hands to the
