@@ -8,6 +8,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -296,7 +297,7 @@ inline void cloth_step_wind_strength(uint32_t cloth) {
   const float one = ldf32(guest_data::FloatOne);
   const float half = ldf32(guest_data::FloatHalf);
   float r = cloth_random() - half;
-  float strength = ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::WindStrengthStep);
+  float strength = ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::Float_2F0AA4);
   if (strength > one) strength = one;
   if (strength < half) strength = half;
   stf32(cloth + Cloth::kWindStrength, strength);

@@ -6,6 +6,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/float_classes_a/cloth.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -38,7 +39,7 @@ class ClothStepTest : public GuestTest {
     stf32(guest_data::FloatHalf, 0.5f);
     stf32(guest_data::NormaliseMinLength, 1e-6f);
     stf32(guest_data::RandomFloatScale, 1.0f / 2147483648.0f);
-    stf32(guest_data::WindStrengthStep, 0.2f);
+    stf32(guest_data::Float_2F0AA4, 0.2f);
     put_words(kCloth + Cloth::kParticles, {kParticles, kLinks});
     put_words(kCloth + Cloth::kLimitLinks, {4, 16, 1, kLimits});
     put_words(kCloth + Cloth::kShapes, {kShapes, kPairs, kIncrements, 1, 2, 1, 3});
