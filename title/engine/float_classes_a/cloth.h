@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/effects/cloth_kernels.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -60,27 +62,20 @@ inline constexpr uint32_t kClothBuiltB = 345;  // bit 1 holds the cloth's update
 inline constexpr uint8_t kHoldCloth = 0x02;
 }  // namespace ClothOwner
 
-// ClothParticle (64 bytes).
+// The rest of ClothParticle (64 bytes; position, previous position, the flag word with bit 0
+// pinned and its size in the cloth kernels' header).
 namespace ClothParticle {
-inline constexpr uint32_t kPosition = 0;
-inline constexpr uint32_t kPrevious = 16;
 inline constexpr uint32_t kForce = 32;
-inline constexpr uint32_t kMass = 48;     // f32, ONE at construction
-inline constexpr uint32_t kDamping = 52;  // f32
-inline constexpr uint32_t kWord56 = 56;   // f32, 0 at construction
-inline constexpr uint32_t kFlags = 60;    // bit 0 pinned, bit 1 grabbed
-inline constexpr uint32_t kSize = 64;
-inline constexpr uint32_t kPinned = 1;
-inline constexpr uint32_t kGrabbedFlag = 2;
+inline constexpr uint32_t kMass = 48;        // f32, ONE at construction
+inline constexpr uint32_t kDamping = 52;     // f32
+inline constexpr uint32_t kWord56 = 56;      // f32, 0 at construction
+inline constexpr uint32_t kGrabbedFlag = 2;  // bit 1 of kFlags
 }  // namespace ClothParticle
 
-// ClothLink (16 bytes).
+// The rest of ClothLink (16 bytes; particles A and B, stiffness and size in the cloth kernels'
+// header).
 namespace ClothLink {
-inline constexpr uint32_t kA = 0;
-inline constexpr uint32_t kB = 4;
 inline constexpr uint32_t kRestSq = 8;
-inline constexpr uint32_t kStiffness = 12;
-inline constexpr uint32_t kSize = 16;
 }  // namespace ClothLink
 
 // ClothLimitLink (32 bytes).

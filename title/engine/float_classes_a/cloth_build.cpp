@@ -74,10 +74,10 @@ GUEST_FUNCTION(0x20B180, ClothParticle_ctor) {
 GUEST_FUNCTION(0x2084A0, Cloth_LinkPairScore) {
   uint32_t cloth = c.g_ecx;
   Vec4f n = GuestVec4{c.arg(2)}.load();
-  Vec4f da = cloth_link_delta(cloth, lds32(c.g_esp + 4));
+  Vec4f da = cloth_link_delta(cloth, lds32(c.arg_addr(0)));
   da[3] = 0.0f;
   da = normalised(c, da);
-  Vec4f db = cloth_link_delta(cloth, lds32(c.g_esp + 8));
+  Vec4f db = cloth_link_delta(cloth, lds32(c.arg_addr(1)));
   db[3] = 0.0f;
   db = normalised(c, db);
   float r1 = magnitude(dot4(da, db));
@@ -93,7 +93,7 @@ GUEST_FUNCTION(0x2084A0, Cloth_LinkPairScore) {
 GUEST_FUNCTION(0x20B0F0, LimitLinkArray_Append) {
   uint32_t array = c.g_ecx;
   uint32_t src = c.arg(0);
-  int32_t n = lds32(c.g_esp + 8);
+  int32_t n = lds32(c.arg_addr(1));
   int32_t old = lds32(array + LimitLinkArray::kCount);
   int32_t want = old + n;
   int32_t capacity = lds32(array + LimitLinkArray::kCapacity);

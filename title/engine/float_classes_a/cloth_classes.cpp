@@ -33,10 +33,10 @@ GUEST_FUNCTION(0x20D300, Cloth_ctor) {
   st8(cloth + Cloth::kBuilt, 0);
   st32(cloth + Cloth::kWindStrength, ld32(guest_data::FloatHalf));
   st32(cloth + Cloth::kIterations, ClothDefaults::kIterations);
-  st32(cloth + Cloth::kWindLocal + 8, ld32(guest_data::ClothDefaultWindZ));
+  st32(cloth + Cloth::kWindLocal + Vec4::kZ, ld32(guest_data::ClothDefaultWindZ));
   st32(cloth + Cloth::kWindLocal, 0);
-  st32(cloth + Cloth::kWindLocal + 4, 0);
-  st32(cloth + Cloth::kWindLocal + 12, 0);
+  st32(cloth + Cloth::kWindLocal + Vec4::kY, 0);
+  st32(cloth + Cloth::kWindLocal + Vec4::kW, 0);
   st32(cloth + Cloth::kParticleCount, 0);
   st32(cloth + Cloth::kLinkCount, 0);
   st32(cloth + Cloth::kShapeCount, 0);
@@ -154,9 +154,9 @@ GUEST_FUNCTION(0x20D590, WindClothMesh_Create) {
     st32(cloth + ClothMesh::kRecords, 0);
     st32(cloth + Cloth::kVtable, guest_data::WindClothMesh_vtable);
     st32(cloth + Cloth::kWindLocal, 0);
-    st32(cloth + Cloth::kWindLocal + 4, ld32(guest_data::WindClothMeshWindY));
-    st32(cloth + Cloth::kWindLocal + 8, 0);
-    st32(cloth + Cloth::kWindLocal + 12, 0);
+    st32(cloth + Cloth::kWindLocal + Vec4::kY, ld32(guest_data::WindClothMeshWindY));
+    st32(cloth + Cloth::kWindLocal + Vec4::kZ, 0);
+    st32(cloth + Cloth::kWindLocal + Vec4::kW, 0);
   }
   c.g_eax = cloth;
   c.ret(0);

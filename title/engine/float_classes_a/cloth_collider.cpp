@@ -45,8 +45,9 @@ uint32_t query_node(uint32_t cloth) {
 // (w one) as the translation row.
 void anchor_matrix(GuestContext& c, uint32_t ret, uint32_t m, uint32_t t) {
   c.icall_this(ret, guest_addr::QuatToMatrix, m, t + ClothAnchor::kRotation);
-  for (uint32_t l = 0; l < 3; ++l) st32(m + 48 + 4 * l, ld32(t + ClothAnchor::kPosition + 4 * l));
-  st32(m + 60, ld32(guest_data::FloatOne));
+  for (uint32_t l = 0; l < 3; ++l)
+    st32(m + Matrix4::kTranslation + 4 * l, ld32(t + ClothAnchor::kPosition + 4 * l));
+  st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
 }  // namespace
@@ -132,11 +133,11 @@ GUEST_FUNCTION(0x20BE00, ClothCollider_UpdateContacts) {
         continue;
       uint32_t point = contact + ClothContact::kPoint;
       uint32_t normal = contact + ClothContact::kNormal;
-      stf32(point + 12, one);
+      stf32(point + Vec4::kW, one);
       c.icall_std(site(10), guest_addr::Xgx_VectorTransform, v.addr(), point, minv.addr());
       GuestVec4{point}.copy_from(GuestVec4{v.addr()});
-      stf32(point + 12, 0.0f);
-      stf32(normal + 12, 0.0f);
+      stf32(point + Vec4::kW, 0.0f);
+      stf32(normal + Vec4::kW, 0.0f);
       c.icall_std(site(11), guest_addr::Xgx_VectorTransform, v.addr(), normal, minv.addr());
       GuestVec4{normal}.copy_from(GuestVec4{v.addr()});
       c.icall_this(site(12), guest_addr::ClothParticle_CollidePlane, contact_particle(cloth, i),
@@ -265,10 +266,10 @@ GUEST_FUNCTION(0x20CB20, ClothCollider_Update) {
         uint32_t p = collider_particle(cloth, i);
         if (collider_pinned(p)) continue;
         for (uint32_t field : {ClothParticle::kPosition, ClothParticle::kPrevious}) {
-          stf32(p + field + 12, one);
+          stf32(p + field + Vec4::kW, one);
           c.icall_std(site(7), guest_addr::Xgx_VectorTransform, v.addr(), p + field, m2.addr());
           GuestVec4{p + field}.copy_from(GuestVec4{v.addr()});
-          stf32(p + field + 12, 0.0f);
+          stf32(p + field + Vec4::kW, 0.0f);
         }
       }
       GuestVec4{cloth + ClothCollider::kLastRotation}.copy_from(GuestVec4{rot});

@@ -32,7 +32,7 @@ GUEST_FUNCTION(0x208930, ClothParticle_Integrate) {
     c.ret(0);
     return;
   }
-  stf32(p + ClothParticle::kPosition + 12, 0.0f);
+  stf32(p + ClothParticle::kPosition + Vec4::kW, 0.0f);
   float damping = ldf32(p + ClothParticle::kDamping);
   float a = ldf32(guest_data::FloatOne) - damping;
   float b = ldf32(guest_data::FloatTwo) - damping;

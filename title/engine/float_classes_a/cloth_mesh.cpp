@@ -63,7 +63,7 @@ GUEST_FUNCTION(0x20A760, ClothMesh_ComputeVertexNormal) {
   };
   for (uint32_t k = 0; k + 1 < n; ++k)
     if (ld8(ring + ClothMeshRing::kFlags + k) != 0) add(d[k], d[k + 1]);
-  if (n > 0 && ld8(ring + ClothMeshRing::kFlags + n - 1) != 0) add(d[n - 1], d[0]);
+  if (n > 0 && ld8(ring + ClothMeshRing::kFlags + (n - 1)) != 0) add(d[n - 1], d[0]);
   sum = mesh_normalised(c, sum);
   for (uint32_t l = 0; l < 3; ++l) stf32(out + 4 * l, sum[l]);
   c.ret(8);
@@ -97,7 +97,7 @@ GUEST_FUNCTION(0x20AEC0, ClothMesh_WriteVertices) {
           st32(vertex + 4 * l, ld32(particles + source * ClothParticle::kSize + 4 * l));
       if (normals) {
         c.call_this(site(3), ClothMesh_ComputeVertexNormal, cloth, normal.addr(), source);
-        Vec4f n = {ldf32(normal + 0), ldf32(normal + 4), ldf32(normal + 8), 0.0f};
+        Vec4f n = {ldf32(normal.addr()), ldf32(normal + Vec4::kY), ldf32(normal + Vec4::kZ), 0.0f};
         st32(vertex + kMeshVertexNormal, cloth_pack_normal(c, n, true));
       }
     };

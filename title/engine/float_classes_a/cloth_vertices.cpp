@@ -158,8 +158,9 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
       const uint32_t one = ld32(guest_data::FloatOne);
       bool normals = ld8(cloth + Cloth::kFramesWanted) != 0;
       c.icall_this(site(5), guest_addr::QuatToMatrix, m.addr(), record + 16);
-      for (uint32_t l = 0; l < 3; ++l) st32(m + 48 + 4 * l, ld32(record + 4 * l));
-      st32(m + 60, one);
+      for (uint32_t l = 0; l < 3; ++l)
+        st32(m + Matrix4::kTranslation + 4 * l, ld32(record + 4 * l));
+      st32(m + Matrix4::element(3, 3), one);
       if (normals) {
         Vec4f q = GuestVec4{record + 16}.load();
         GuestVec4{q_inv.addr()}.store({-q[0], -q[1], -q[2], q[3]});
@@ -173,13 +174,13 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
           uint32_t vertex = data + kVertexSize * k;
           GuestVec4{p + ClothParticle::kPosition}.copy_from(GuestVec4{vertex});
           GuestVec4{p + ClothParticle::kPrevious}.copy_from(GuestVec4{vertex});
-          st32(p + ClothParticle::kPosition + 12, one);
+          st32(p + ClothParticle::kPosition + Vec4::kW, one);
           c.icall_std(site(6), guest_addr::Xgx_VectorTransform, v.addr(),
                       p + ClothParticle::kPosition, m.addr());
           GuestVec4{p + ClothParticle::kPosition}.copy_from(GuestVec4{v.addr()});
-          stf32(p + ClothParticle::kPosition + 12, 0.0f);
+          stf32(p + ClothParticle::kPosition + Vec4::kW, 0.0f);
           if ((flags & ClothParticle::kPinned) == 0) {
-            st32(p + ClothParticle::kPrevious + 12, one);
+            st32(p + ClothParticle::kPrevious + Vec4::kW, one);
             c.icall_std(site(7), guest_addr::Xgx_VectorTransform, v.addr(),
                         p + ClothParticle::kPrevious, m.addr());
             for (uint32_t l = 0; l < 3; ++l)
@@ -194,7 +195,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
         uint32_t p = particles + k * ClothParticle::kSize;
         for (uint32_t l = 0; l < 3; ++l)
           st32(w + 4 * l, ld32(p + ClothParticle::kPosition + 4 * l));
-        st32(w + 12, one);
+        st32(w + Vec4::kW, one);
         c.icall_std(site(9), guest_addr::Xgx_VectorTransform, v.addr(), w.addr(), minv.addr());
         uint32_t vertex = data + kVertexSize * chunk_vertex(chunk, k);
         for (uint32_t l = 0; l < 3; ++l) st32(vertex + 4 * l, ld32(v + 4 * l));

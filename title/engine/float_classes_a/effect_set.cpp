@@ -2,6 +2,7 @@
 // finds them by effect ID or user tag and attach object, releases them to finish on their own and
 // deletes them (through their deleting destructor) when they are removed.
 #include "runtime/core/guest.h"
+#include "title/common/deleting_dtor.h"
 #include "title/engine/float_classes_a/trail_emitter.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
@@ -79,18 +80,19 @@ GUEST_FUNCTION(0x206120, EffectSet_Clear) {
   c.ret(0);
 }
 
-// this = set; (flags). Pops 4; EAX = this. The emitters deleted, then the set when bit 0 is set.
-GUEST_FUNCTION(0x207470, EffectSet_DeletingDtor) {
+// The set's destructor, inlined by the guest: the emitters deleted, the item block freed, then
+// the container base's table.
+DELETING_DTOR_BODY(effect_set_dtor, EffectSet_DeletingDtor) {
   uint32_t set = c.g_ecx;
-  uint32_t flags = c.arg(0);
   st32(set + EffectSet::kVtable, guest_data::EffectSet_vtable);
   c.call_this(site(1), EffectSet_Clear, set);
   c.icall_cdecl(site(2), guest_addr::MemFree, ld32(set + EffectSet::kItems));
   st32(set + EffectSet::kVtable, guest_data::EffectContainerBase_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(3), guest_addr::MemFree, set);
-  c.g_eax = set;
-  c.ret(4);
+  c.ret(0);
 }
+
+// this = set; (flags). Pops 4; EAX = this. The emitters deleted, then the set when bit 0 is set.
+GUEST_FUNCTION(0x207470, EffectSet_DeletingDtor) { deleting_dtor(c, site, effect_set_dtor); }
 
 // this = set; (unused word). Pops 4. EAX = a new Emitter appended to the set (0 when the
 // allocation failed: the entry is then 0).

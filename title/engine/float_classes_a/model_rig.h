@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_engine_classes.h"
 
 // ModelRig (vtable guest_data::ModelRig_vtable, over the compact base class).
@@ -36,6 +37,7 @@ inline constexpr uint32_t kCurrentLayer = 80;
 inline constexpr uint32_t kLayerRefs = 84;         // PackageRef of layer n at +84 + 16 n
 inline constexpr uint32_t kLayers = 148;           // RigLayer pointer of layer n at +148 + 4 n
 inline constexpr uint32_t kEmbeddedLayer = 164;    // layer 3's RigLayer
+inline constexpr uint32_t kEmbeddedSlot = 3;       // the layer slot whose RigLayer is embedded
 inline constexpr uint32_t kEmbeddedRecords = 196;  // its part-record array object
 inline constexpr uint32_t kPartIdCapacity = 300;
 inline constexpr uint32_t kPartIdStep = 304;

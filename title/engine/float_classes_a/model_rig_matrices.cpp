@@ -63,7 +63,7 @@ GUEST_FUNCTION(0x20F400, ModelRig_PathMatrixCached) {
       apply_local(c, site(1), site(2), m.addr(), l.addr(),
                   rig_node(rig, ld8(path + RigNodePath::kNodes + k)));
     if (count > 0)
-      matrix4_copy(slots + ld8(path + RigNodePath::kNodes + count - 1) * RigNode::kMatrixSize,
+      matrix4_copy(slots + ld8(path + RigNodePath::kNodes + (count - 1)) * RigNode::kMatrixSize,
                    m.addr());
     matrix4_copy(out, m.addr());
   }

@@ -164,9 +164,9 @@ GUEST_FUNCTION(0x2100F0, ModelRig_Init) {
     st32(node + RigNode::kChildren + List::kHead, 0);
     st32(node + RigNode::kChildren + List::kTail, 0);
     guest_fill32(node + RigNode::kTranslation, 0u, 3);
-    st32(node + RigNode::kTranslation + 12, one);
+    st32(node + RigNode::kTranslation + Vec4::kW, one);
     guest_fill32(node + RigNode::kRotation, 0u, 3);
-    st32(node + RigNode::kRotation + 12, one);
+    st32(node + RigNode::kRotation + Vec4::kW, one);
     guest_fill32(node + RigNode::kSubtreeMask, 0u, 4);
     uint32_t list = parent == RigNode::kNoParent
                         ? rig + ModelRig::kRoots

@@ -17,8 +17,9 @@ GUEST_FUNCTION(0x2102F0, ModelRig_FindPartRecords) {
   uint32_t id = c.arg(0);
   uint32_t out = c.arg(1);
   bool current = (c.arg(2) & 0xFFu) != 0;
-  uint32_t ref = current ? ld32(rig + ModelRig::kLayers + 4 * 3) + RigLayer::kCurrentRef
-                         : rig + ModelRig::kLayerRefs + 3 * RigPackageRef::kSize;
+  uint32_t ref =
+      current ? ld32(rig + ModelRig::kLayers + 4 * ModelRig::kEmbeddedSlot) + RigLayer::kCurrentRef
+              : rig + ModelRig::kLayerRefs + 3 * RigPackageRef::kSize;
   c.icall_this(site(1), guest_addr::PackageRef_Get116, ref);
   uint32_t entry = c.g_eax;
   uint32_t def = entry != 0 ? ld32(entry + RigPackageRef::kEntryRecord) : 0;

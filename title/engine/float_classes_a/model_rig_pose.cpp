@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x20F200, ModelRig_WriteBindPose) {
       uint32_t e = out + i * RigPoseEntry::kSize;
       GuestVec4{e + RigPoseEntry::kTranslation}.copy_from(GuestVec4{rest + 16 * i});
       guest_fill32(e + RigPoseEntry::kRotation, 0u, 3);
-      st32(e + RigPoseEntry::kRotation + 12, one);
+      st32(e + RigPoseEntry::kRotation + Vec4::kW, one);
     }
   }
   c.ret(4);
@@ -164,7 +164,7 @@ GUEST_FUNCTION(0x210AD0, ModelRig_BlendPose2) {
       uint32_t rot = out + i * RigPoseEntry::kSize + RigPoseEntry::kRotation;
       if (!rig_mask_bit(mask, i)) {
         guest_fill32(rot, 0u, 3);
-        stf32(rot + 12, one);
+        stf32(rot + Vec4::kW, one);
         continue;
       }
       uint32_t block0 = data0 + i * AnimHeader::kBlockSize;
@@ -182,7 +182,8 @@ GUEST_FUNCTION(0x210AD0, ModelRig_BlendPose2) {
   uint32_t anim_rest = model_def_table(anim_def, ModelDef::kRestTranslations);
   uint32_t rig_rest = model_def_table(rig_def, ModelDef::kRestTranslations);
   float ratio = one;
-  if (ldf32(anim_rest + 4) != 0.0f) ratio = ldf32(rig_rest + 4) / ldf32(anim_rest + 4);
+  if (ldf32(anim_rest + Vec4::kY) != 0.0f)
+    ratio = ldf32(rig_rest + Vec4::kY) / ldf32(anim_rest + Vec4::kY);
   uint32_t t_mask = header + AnimHeader::kTranslationMask;
   uint32_t a = data0 + n * AnimHeader::kBlockSize;
   uint32_t b = data1 + n * AnimHeader::kBlockSize;

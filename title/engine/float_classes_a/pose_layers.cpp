@@ -31,7 +31,7 @@ void clip_layer_minimal(uint32_t layer) {
   st32(layer + ClipPoseLayer::kWord76, 0);
   st32(layer + ClipPoseLayer::kPtr96, layer + ClipPoseLayer::kWord100);
   st32(layer + ClipPoseLayer::kSounds, 0);
-  st32(layer + ClipPoseLayer::kSounds + 4, 0);
+  st32(layer + ClipPoseLayer::kSounds + List::kTail, 0);
 }
 
 uint32_t layer_create(GuestContext& c, uint32_t ret, uint32_t size, uint32_t vtable, bool clip) {
@@ -260,12 +260,12 @@ GUEST_FUNCTION(0x20DE30, PoseLayerList_Trim) {
 GUEST_FUNCTION(0x20E050, EaseSpline2D) {
   uint32_t out = c.arg(0);
   uint32_t points = c.arg(1);
-  int32_t count = lds32(c.g_esp + 12);
-  int32_t index = lds32(c.g_esp + 16);
+  int32_t count = lds32(c.arg_addr(2));
+  int32_t index = lds32(c.arg_addr(3));
   float t = c.arg_f32(4);
   if (count <= 3) {
     stf32(out, 0.0f);
-    stf32(out + 4, 0.0f);
+    stf32(out + EaseCurve::kPointY, 0.0f);
     c.ret(0);
     return;
   }
@@ -326,7 +326,7 @@ GUEST_FUNCTION(0x20E230, PoseLayer_GetEasedWeight) {
   {
     GuestLocal out(c, 8);
     c.call_cdecl(site(1), EaseSpline2D, out.addr(), pts, EaseCurve::kPoints, seg, t);
-    y = ldf32(out + 4);
+    y = ldf32(out + EaseCurve::kPointY);
   }
   float r = y >= one ? one : (y <= 0.0f ? 0.0f : y);
   c.fpush(static_cast<double>(r));

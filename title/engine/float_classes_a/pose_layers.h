@@ -51,7 +51,8 @@ inline constexpr uint32_t kMask = 16;       // 128 bits
 
 // The ease curve's points {x, y} (guest_data::EaseCurvePoints).
 namespace EaseCurve {
-inline constexpr uint32_t kPointSize = 8;
+inline constexpr uint32_t kPointSize = 8;  // a point {x, y} of two floats
+inline constexpr uint32_t kPointY = 4;
 inline constexpr uint32_t kPoints = 4;
 }  // namespace EaseCurve
 

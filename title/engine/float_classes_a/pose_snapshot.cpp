@@ -2,6 +2,7 @@
 // current node transforms or from the blend of a layer list, then written into the rig's pose
 // target and asked for its stored records.
 #include "runtime/core/guest.h"
+#include "title/common/deleting_dtor.h"
 #include "title/engine/float_classes_a/model_rig.h"
 #include "title/engine/float_classes_a/pose_layers.h"
 #include "title/symbols/engine_core.h"
@@ -177,7 +178,7 @@ GUEST_FUNCTION(0x20DBD0, PoseSnapshotLayer_CaptureBlend) {
       for (uint32_t i = 0; i < ld32(layer + PoseSnapshotLayer::kNodeCount); ++i) {
         uint32_t entry = buffer + i * PoseSnapshotLayer::kEntrySize;
         guest_fill32(entry, 0u, 7);
-        st32(entry + RigPoseEntry::kRotation + 12, one);
+        st32(entry + RigPoseEntry::kRotation + Vec4::kW, one);
       }
     }
   }
@@ -196,15 +197,12 @@ GUEST_FUNCTION(0x20DE10, PoseSnapshotLayer_Create) {
 
 // this = layer; (flags). Pops 4; EAX = layer. The buffer freed, then the layer when bit 0 is set.
 GUEST_FUNCTION(0x20DE40, PoseSnapshotLayer_Delete) {
-  uint32_t layer = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(layer + PoseLayer::kVtable, guest_data::PoseSnapshotLayer_vtable);
-  uint32_t buffer = ld32(layer + PoseSnapshotLayer::kBuffer);
-  if (buffer != 0) c.icall_cdecl(site(1), guest_addr::MemFree, buffer);
-  st32(layer + PoseLayer::kVtable, guest_data::PoseLayer_vtable);
-  if ((flags & 1u) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, layer);
-  c.g_eax = layer;
-  c.ret(4);
+  deleting_dtor_with(c, site, [&](uint32_t layer) {
+    st32(layer + PoseLayer::kVtable, guest_data::PoseSnapshotLayer_vtable);
+    uint32_t buffer = ld32(layer + PoseSnapshotLayer::kBuffer);
+    if (buffer != 0) c.icall_cdecl(site(1), guest_addr::MemFree, buffer);
+    st32(layer + PoseLayer::kVtable, guest_data::PoseLayer_vtable);
+  });
 }
 
 // this = layer; (item). Pops 4; EAX = layer. Constructed and captured from the item's rig.

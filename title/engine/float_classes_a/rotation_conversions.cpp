@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/scene_base/rotation_matrix.h"
 #include "title/symbols/engine_core.h"
@@ -126,8 +127,8 @@ GUEST_FUNCTION(0x207B90, QuatToAxisAngle) {
   uint32_t a = c.arg(0);
   const float one = ldf32(guest_data::FloatOne);
   float x = ldf32(p);
-  float y = ldf32(p + 4);
-  float z = ldf32(p + 8);
+  float y = ldf32(p + Vec4::kY);
+  float z = ldf32(p + Vec4::kZ);
   float n = (z * z + y * y) + x * x;
   if (!(ldf32(guest_data::AxisEps) < n)) {
     GuestVec4{a}.store({one, 0.0f, 0.0f, 0.0f});
@@ -142,10 +143,10 @@ GUEST_FUNCTION(0x207B90, QuatToAxisAngle) {
     g = !(t >= 0.0f) ? 0.0f : x87_sqrt_float(c, t);
   }
   stf32(a + AxisAngle::kAxis, x * g);
-  stf32(a + AxisAngle::kAxis + 4, y * g);
-  stf32(a + AxisAngle::kAxis + 8, z * g);
+  stf32(a + AxisAngle::kAxis + Vec4::kY, y * g);
+  stf32(a + AxisAngle::kAxis + Vec4::kZ, z * g);
   stf32(a + AxisAngle::kAngle, 0.0f * g);
-  float w = ldf32(p + 12);
+  float w = ldf32(p + Vec4::kW);
   float cosine;
   if (one <= w) {
     cosine = one;

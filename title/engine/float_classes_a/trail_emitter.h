@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "title/engine/effects/trail_emitter.h"
+
 // EmitterBase (204 bytes; vtable guest_data::PointGrid_vtable) over the effect node (+0..+83).
 namespace EmitterBase {
 inline constexpr uint32_t kVtable = 0;
@@ -53,37 +55,32 @@ inline constexpr uint32_t kFadeAlpha = 2;
 inline constexpr uint32_t kFadeColour = 4;
 }  // namespace EmitterBase
 
-// TrailRecord (32 bytes): one vertex of the trail grid.
+// The rest of TrailRecord (32 bytes; one vertex of the trail grid): the texture coordinates along
+// and across the trail and the size are in the trail drawing's header.
 namespace TrailRecord {
 inline constexpr uint32_t kPosition = 0;
-inline constexpr uint32_t kAlong = 16;   // f32 texture coordinate along the trail
-inline constexpr uint32_t kAcross = 20;  // f32 texture coordinate across it
 inline constexpr uint32_t kColour = 28;  // bytes red, green, blue, alpha
-inline constexpr uint32_t kSize = 32;
 }  // namespace TrailRecord
 
-// TrailDef: an emitter's definition in a data package.
+// TrailDef: an emitter's definition in a data package (the blend flags, the fade switches and the
+// texture are in the trail drawing's header).
 namespace TrailDef {
 inline constexpr uint32_t kLifetime = 8;
 inline constexpr uint32_t kTexStep = 12;  // f32 along the trail per row
 inline constexpr uint32_t kTexSpan = 16;  // f32 across the columns
 inline constexpr uint32_t kRows = 20;
-inline constexpr uint32_t kBlendFlags = 24;
 inline constexpr uint32_t kWidthTaper = 28;
 inline constexpr uint32_t kWidthNew = 32;
 inline constexpr uint32_t kWidthOld = 36;
 inline constexpr uint32_t kPivot = 40;
-inline constexpr uint32_t kAlphaFade = 44;
 inline constexpr uint32_t kAlphaB = 48;
 inline constexpr uint32_t kAlphaA = 52;
-inline constexpr uint32_t kColourFade = 56;
 inline constexpr uint32_t kColourB = 60;  // red, green, blue
 inline constexpr uint32_t kColourA = 72;  // red, green, blue
 inline constexpr uint32_t kColumns = 84;
 inline constexpr uint32_t kPointIds = 88;  // self-relative
 inline constexpr uint32_t kColours = 92;   // self-relative
-inline constexpr uint32_t kTexture = 96;
-inline constexpr uint32_t kSwitchOn = 1;  // the fade switches count only when exactly 1
+inline constexpr uint32_t kSwitchOn = 1;   // the fade switches count only when exactly 1
 }  // namespace TrailDef
 
 // EffectSet (24 bytes; vtable guest_data::EffectSet_vtable): a growable array of emitters.
