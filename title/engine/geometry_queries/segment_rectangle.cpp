@@ -1,0 +1,255 @@
+// The squared distance between a segment and a rectangle (edges taken as perpendicular), with the
+// parameters r, s, t of the closest pair: the unconstrained minimiser, then a region tree whose
+// boundary candidates are measured by the segment-segment and point-rectangle queries.
+#include <cmath>
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/geometry_queries/distance_shapes.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_geometry_queries.h"
+#include "title/symbols/engine_vector_maths.h"
+
+namespace {
+
+namespace F = SegmentShapeFrame;
+
+// Where a parameter lies against [0, U]: below 0, inside (the ends included), above U (or NaN).
+enum RectSide : int { kRectBelow = 0, kRectInside = 1, kRectAbove = 2 };
+
+RectSide rect_side(float v, float one) {
+  if (v < 0.0f) return kRectBelow;
+  return v <= one ? kRectInside : kRectAbove;
+}
+
+// Return addresses of the sub-queries of each region, in the order they run (0: no call), by
+// the group of r (before the origin, along, beyond the end point), then s, then t.
+struct RectRegionSites {
+  uint32_t first, second, face;
+};
+constexpr RectRegionSites kRectSites[3][3][3] = {
+    // r < 0: the candidates end with the point query from the segment's origin.
+    {{{0x220716, 0x220791, 0x221001}, {0x22088B, 0, 0x2208D5}, {0x2208F2, 0x2209DC, 0x221001}},
+     {{0x220A6E, 0, 0x220AB8}, {0, 0, 0x220AF6}, {0x220BDC, 0, 0x220AB8}},
+     {{0x220CC0, 0x220791, 0x221001}, {0x220DA4, 0, 0x220DF3}, {0x220E8B, 0x220F7A, 0x221001}}},
+    // 0 <= r <= U: edges only, the inside region in closed form.
+    {{{0x2210C6, 0x2215C1, 0}, {0x221136, 0, 0}, {0x221153, 0x2218BF, 0}},
+     {{0x221261, 0, 0}, {0, 0, 0}, {0x22144D, 0, 0}},
+     {{0x221541, 0x2215C1, 0}, {0x2216E2, 0, 0}, {0x2217CD, 0x2218BF, 0}}},
+    // r > U (or NaN): the candidates end with the point query from the segment's end point.
+    {{{0x221993, 0x22211A, 0x2229E8}, {0x2219B9, 0, 0x221B07}, {0x221B24, 0x221C0E, 0x2229E8}},
+     {{0x221CF9, 0, 0x221DE6}, {0, 0, 0x221EBB}, {0x221FA6, 0, 0x222333}},
+     {{0x22209A, 0x22211A, 0x2229E8}, {0x222241, 0, 0x222333}, {0x222340, 0x22242F, 0x2229E8}}},
+};
+// The parallel case's six candidates.
+constexpr uint32_t kRectParallelSites[6] = {0x2225B8, 0x222608, 0x22272A,
+                                            0x222851, 0x2228DC, 0x2229E8};
+
+// The query's inputs and frame.
+struct RectQuery {
+  GuestContext& c;
+  uint32_t segment;
+  uint32_t rect;
+  uint32_t frame;
+  float one;
+
+  uint32_t at(uint32_t field) const { return frame + field; }
+  float get(uint32_t field) const { return ldf32(frame + field); }
+  void set(uint32_t field, float v) const { stf32(frame + field, v); }
+
+  // The edge record: origin = the rectangle's corner (plus one edge), direction = an edge.
+  void build_edge(uint32_t origin_add, uint32_t direction) const {
+    GuestVec4 p{rect + Triangle::kCorner};
+    GuestVec4 o{at(F::kEdge + SegmentDesc::kOrigin)}, d{at(F::kEdge + SegmentDesc::kDirection)};
+    for (uint32_t i = 0; i < 4; ++i) {
+      float v = p.get(i);
+      if (origin_add != 0) v = v + ldf32(rect + origin_add + 4 * i);
+      o.set(i, v);
+    }
+    d.copy_from(GuestVec4{rect + direction});
+  }
+  // The edge s = 0 (s_far false) or s = 1: origin P (+ E0), direction E1.
+  void build_s_edge(bool s_far) const { build_edge(s_far ? Triangle::kEdge0 : 0, Triangle::kEdge1); }
+  // The edge t = 0 or t = 1: origin P (+ E1), direction E0.
+  void build_t_edge(bool t_far) const { build_edge(t_far ? Triangle::kEdge1 : 0, Triangle::kEdge0); }
+
+  // SegmentSegment_SqrDistance(segment, edge record, out_a, out_b): the distance popped.
+  float edge_query(uint32_t ret, uint32_t out_a, uint32_t out_b) const {
+    c.icall_cdecl(ret, guest_addr::SegmentSegment_SqrDistance, segment, at(F::kEdge), at(out_a),
+                  at(out_b));
+    return static_cast<float>(c.fpop());
+  }
+  // The segment's origin (end false) or end point S + D into the frame's point.
+  void build_point(bool end) const {
+    GuestVec4 s{segment + SegmentDesc::kOrigin}, d{segment + SegmentDesc::kDirection};
+    GuestVec4 p{at(F::kPoint)};
+    if (!end) {
+      p.copy_from(s);
+      return;
+    }
+    for (uint32_t i = 0; i < 4; ++i) p.set(i, s.get(i) + d.get(i));
+  }
+  // PointRectangle_SqrDistance(frame point, rectangle, out_s, out_t): the distance popped.
+  float point_query(uint32_t ret, uint32_t out_s, uint32_t out_t) const {
+    c.icall_cdecl(ret, guest_addr::PointRectangle_SqrDistance, at(F::kPoint), rect, at(out_s),
+                  at(out_t));
+    return static_cast<float>(c.fpop());
+  }
+  // A later candidate wins only when best is strictly greater (a NaN on either side keeps best).
+  void offer(float q, float r, float s, float t) const {
+    if (get(F::kBest) > q) {
+      set(F::kBest, q);
+      set(F::kR, r);
+      set(F::kS, s);
+      set(F::kT, t);
+    }
+  }
+  // The point finishes: the face r = 0 or r = U measured from the segment's origin or end point.
+  void face_finish(uint32_t ret, bool end) const {
+    build_point(end);
+    float q = point_query(ret, F::kS2, F::kT2);
+    offer(q, end ? one : 0.0f, get(F::kS2), get(F::kT2));
+  }
+};
+
+// The coefficients of the quadratic over (r, s, t).
+struct RectTerms {
+  float a00, a01, a02, a11, a22, b0, b1, b2;
+  float dx, dy, dz;
+};
+
+// Parallel (or degenerate): the four edges, then the segment's origin and end point.
+void rect_parallel(const RectQuery& q) {
+  const uint32_t* sites = kRectParallelSites;
+  q.build_t_edge(false);  // (P, E0)
+  q.set(F::kBest, q.edge_query(sites[0], F::kR, F::kS));
+  q.set(F::kT, 0.0f);
+  q.build_s_edge(false);  // (P, E1)
+  float d = q.edge_query(sites[1], F::kR2, F::kT2);
+  q.offer(d, q.get(F::kR2), 0.0f, q.get(F::kT2));
+  q.build_t_edge(true);  // (P + E1, E0)
+  d = q.edge_query(sites[2], F::kR2, F::kS2);
+  q.offer(d, q.get(F::kR2), q.get(F::kS2), q.one);
+  q.build_s_edge(true);  // (P + E0, E1)
+  d = q.edge_query(sites[3], F::kR2, F::kT2);
+  q.offer(d, q.get(F::kR2), q.one, q.get(F::kT2));
+  q.build_point(false);
+  d = q.point_query(sites[4], F::kS2, F::kT2);
+  q.offer(d, 0.0f, q.get(F::kS2), q.get(F::kT2));
+  q.face_finish(sites[5], true);
+}
+
+// The squared distance at the unconstrained minimiser (r, s, t), in the title's grouping.
+float rect_closed_form(const RectQuery& q, const RectTerms& k, float kf) {
+  float r = q.get(F::kR), s = q.get(F::kS), t = q.get(F::kT);
+  float g0 = ((t * k.a02 + s * k.a01) + k.a00 * r) + k.b0 * kf;
+  float g2 = (t * k.a22 + r * k.a02) + k.b2 * kf;
+  float g1 = (s * k.a11 + r * k.a01) + k.b1 * kf;
+  float sum = (r * g0 + t * g2) + g1 * s;
+  return ((sum + k.dz * k.dz) + k.dy * k.dy) + k.dx * k.dx;
+}
+
+// The region tree below the root: group 0 for r < 0, 1 along the segment, 2 beyond its end.
+void rect_regions(const RectQuery& q, const RectTerms& k, float kf, int group) {
+  RectSide ss = rect_side(q.get(F::kS), q.one);
+  RectSide ts = rect_side(q.get(F::kT), q.one);
+  const RectRegionSites& sites = kRectSites[group][ss][ts];
+  bool end = group == 2;
+  if (ss == kRectInside && ts == kRectInside) {
+    if (group == 1) {
+      q.set(F::kBest, rect_closed_form(q, k, kf));
+      return;
+    }
+    // The face alone: the point query writes s and t themselves.
+    q.build_point(end);
+    q.set(F::kBest, q.point_query(sites.face, F::kS, F::kT));
+    q.set(F::kR, end ? q.one : 0.0f);
+    return;
+  }
+  if (ss != kRectInside) {
+    q.build_s_edge(ss == kRectAbove);
+    q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kT));
+    q.set(F::kS, ss == kRectAbove ? q.one : 0.0f);
+    if (ts != kRectInside) {
+      q.build_t_edge(ts == kRectAbove);
+      q.set(F::kCandidate, q.edge_query(sites.second, F::kR2, F::kS2));
+      q.offer(q.get(F::kCandidate), q.get(F::kR2), q.get(F::kS2),
+              ts == kRectAbove ? q.one : 0.0f);
+    }
+  } else {
+    q.build_t_edge(ts == kRectAbove);
+    q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kS));
+    q.set(F::kT, ts == kRectAbove ? q.one : 0.0f);
+  }
+  if (group != 1) q.face_finish(sites.face, end);
+}
+
+}  // namespace
+
+// cdecl (segment, rectangle, outR, outS, outT): ST0 = |squared distance| between the segment and
+// the rectangle; the out-parameters (each skipped when 0) receive r, s, t of the closest pair.
+GUEST_FUNCTION(0x220210, SegmentRectangle_SqrDistance) {
+  uint32_t segment = c.arg(0);
+  uint32_t rect = c.arg(1);
+  uint32_t out_r = c.arg(2);
+  uint32_t out_s = c.arg(3);
+  uint32_t out_t = c.arg(4);
+  float best;
+  float r, s, t;
+  {
+    GuestLocal frame(c, F::kSize, 4);
+    RectQuery q{c, segment, rect, frame.addr(), ldf32(guest_data::FloatOne)};
+    GuestVec4 sv{segment + SegmentDesc::kOrigin}, dv{segment + SegmentDesc::kDirection};
+    GuestVec4 pv{rect + Triangle::kCorner}, e0{rect + Triangle::kEdge0}, e1{rect + Triangle::kEdge1};
+    float diff[4];
+    for (uint32_t i = 0; i < 4; ++i) diff[i] = pv.get(i) - sv.get(i);
+    float dx = dv.get(0), dy = dv.get(1), dz = dv.get(2);
+    float x0 = e0.get(0), y0 = e0.get(1), z0 = e0.get(2);
+    float x1 = e1.get(0), y1 = e1.get(1), z1 = e1.get(2);
+    RectTerms k{};
+    k.a00 = (dx * dx + dy * dy) + dz * dz;
+    k.a01 = 0.0f - ((dz * z0 + dy * y0) + dx * x0);
+    k.a02 = 0.0f - ((dz * z1 + dy * y1) + dx * x1);
+    k.a11 = (x0 * x0 + y0 * y0) + z0 * z0;
+    k.a22 = (x1 * x1 + y1 * y1) + z1 * z1;
+    k.b0 = 0.0f - ((diff[2] * dz + diff[1] * dy) + diff[0] * dx);
+    k.b1 = (diff[2] * z0 + diff[1] * y0) + diff[0] * x0;
+    k.b2 = (diff[2] * z1 + diff[1] * y1) + diff[0] * x1;
+    k.dx = diff[0];
+    k.dy = diff[1];
+    k.dz = diff[2];
+    float cof00 = k.a22 * k.a11;
+    float cof01 = 0.0f - k.a22 * k.a01;
+    float cof02 = 0.0f - k.a11 * k.a02;
+    float det = (cof02 * k.a02 + cof01 * k.a01) + cof00 * k.a00;
+
+    if (!(std::fabs(det) >= ldf32(guest_data::SegmentParallelTolerance))) {
+      rect_parallel(q);
+    } else {
+      float cof12 = k.a02 * k.a01;
+      float inv_det = q.one / det;
+      float nb0 = 0.0f - inv_det * k.b0;
+      float nb1 = 0.0f - inv_det * k.b1;
+      float nb2 = 0.0f - inv_det * k.b2;
+      float rr = (nb2 * cof02 + nb1 * cof01) + nb0 * cof00;
+      float cof11 = k.a22 * k.a00 - k.a02 * k.a02;
+      float ss = (cof11 * nb1 + nb2 * cof12) + nb0 * cof01;
+      float cof22 = k.a11 * k.a00 - k.a01 * k.a01;
+      float tt = (cof22 * nb2 + nb1 * cof12) + nb0 * cof02;
+      q.set(F::kR, rr);
+      q.set(F::kS, ss);
+      q.set(F::kT, tt);
+      int group = rr < 0.0f ? 0 : (rr <= q.one ? 1 : 2);
+      rect_regions(q, k, ldf32(guest_data::FloatTwo), group);
+    }
+    best = q.get(F::kBest);
+    r = q.get(F::kR);
+    s = q.get(F::kS);
+    t = q.get(F::kT);
+  }
+  if (out_r != 0) stf32(out_r, r);
+  if (out_s != 0) stf32(out_s, s);
+  if (out_t != 0) stf32(out_t, t);
+  c.fpush(std::fabs(static_cast<double>(best)));
+  c.ret(0);
+}
