@@ -6,6 +6,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
+#include "title/engine/geometry_queries/segment_shape_query.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_geometry_queries.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -45,72 +46,13 @@ constexpr RectRegionSites kRectSites[3][3][3] = {
 constexpr uint32_t kRectParallelSites[6] = {0x2225B8, 0x222608, 0x22272A,
                                             0x222851, 0x2228DC, 0x2229E8};
 
-// The query's inputs and frame.
-struct RectQuery {
-  GuestContext& c;
-  uint32_t segment;
-  uint32_t rect;
-  uint32_t frame;
-  float one;
-
-  uint32_t at(uint32_t field) const { return frame + field; }
-  float get(uint32_t field) const { return ldf32(frame + field); }
-  void set(uint32_t field, float v) const { stf32(frame + field, v); }
-
-  // The edge record: origin = the rectangle's corner (plus one edge), direction = an edge.
-  void build_edge(uint32_t origin_add, uint32_t direction) const {
-    GuestVec4 p{rect + Triangle::kCorner};
-    GuestVec4 o{at(F::kEdge + SegmentDesc::kOrigin)}, d{at(F::kEdge + SegmentDesc::kDirection)};
-    for (uint32_t i = 0; i < 4; ++i) {
-      float v = p.get(i);
-      if (origin_add != 0) v = v + ldf32(rect + origin_add + 4 * i);
-      o.set(i, v);
-    }
-    d.copy_from(GuestVec4{rect + direction});
-  }
-  // The edge s = 0 (s_far false) or s = 1: origin P (+ E0), direction E1.
-  void build_s_edge(bool s_far) const { build_edge(s_far ? Triangle::kEdge0 : 0, Triangle::kEdge1); }
-  // The edge t = 0 or t = 1: origin P (+ E1), direction E0.
-  void build_t_edge(bool t_far) const { build_edge(t_far ? Triangle::kEdge1 : 0, Triangle::kEdge0); }
-
-  // SegmentSegment_SqrDistance(segment, edge record, out_a, out_b): the distance popped.
-  float edge_query(uint32_t ret, uint32_t out_a, uint32_t out_b) const {
-    c.icall_cdecl(ret, guest_addr::SegmentSegment_SqrDistance, segment, at(F::kEdge), at(out_a),
-                  at(out_b));
-    return static_cast<float>(c.fpop());
-  }
-  // The segment's origin (end false) or end point S + D into the frame's point.
-  void build_point(bool end) const {
-    GuestVec4 s{segment + SegmentDesc::kOrigin}, d{segment + SegmentDesc::kDirection};
-    GuestVec4 p{at(F::kPoint)};
-    if (!end) {
-      p.copy_from(s);
-      return;
-    }
-    for (uint32_t i = 0; i < 4; ++i) p.set(i, s.get(i) + d.get(i));
-  }
-  // PointRectangle_SqrDistance(frame point, rectangle, out_s, out_t): the distance popped.
-  float point_query(uint32_t ret, uint32_t out_s, uint32_t out_t) const {
-    c.icall_cdecl(ret, guest_addr::PointRectangle_SqrDistance, at(F::kPoint), rect, at(out_s),
-                  at(out_t));
-    return static_cast<float>(c.fpop());
-  }
-  // A later candidate wins only when best is strictly greater (a NaN on either side keeps best).
-  void offer(float q, float r, float s, float t) const {
-    if (get(F::kBest) > q) {
-      set(F::kBest, q);
-      set(F::kR, r);
-      set(F::kS, s);
-      set(F::kT, t);
-    }
-  }
-  // The point finishes: the face r = 0 or r = U measured from the segment's origin or end point.
-  void face_finish(uint32_t ret, bool end) const {
-    build_point(end);
-    float q = point_query(ret, F::kS2, F::kT2);
-    offer(q, end ? one : 0.0f, get(F::kS2), get(F::kT2));
-  }
-};
+// The rectangle's edges: s = 0 (P, E1) or s = 1 (P + E0, E1); t = 0 (P, E0) or t = 1 (P + E1, E0).
+void rect_s_edge(const SegmentShapeQuery& q, bool far) {
+  q.build_edge(far ? Triangle::kEdge0 : 0, Triangle::kEdge1);
+}
+void rect_t_edge(const SegmentShapeQuery& q, bool far) {
+  q.build_edge(far ? Triangle::kEdge1 : 0, Triangle::kEdge0);
+}
 
 // The coefficients of the quadratic over (r, s, t).
 struct RectTerms {
@@ -119,28 +61,28 @@ struct RectTerms {
 };
 
 // Parallel (or degenerate): the four edges, then the segment's origin and end point.
-void rect_parallel(const RectQuery& q) {
+void rect_parallel(const SegmentShapeQuery& q) {
   const uint32_t* sites = kRectParallelSites;
-  q.build_t_edge(false);  // (P, E0)
+  rect_t_edge(q, false);  // (P, E0)
   q.set(F::kBest, q.edge_query(sites[0], F::kR, F::kS));
   q.set(F::kT, 0.0f);
-  q.build_s_edge(false);  // (P, E1)
+  rect_s_edge(q, false);  // (P, E1)
   float d = q.edge_query(sites[1], F::kR2, F::kT2);
   q.offer(d, q.get(F::kR2), 0.0f, q.get(F::kT2));
-  q.build_t_edge(true);  // (P + E1, E0)
+  rect_t_edge(q, true);  // (P + E1, E0)
   d = q.edge_query(sites[2], F::kR2, F::kS2);
   q.offer(d, q.get(F::kR2), q.get(F::kS2), q.one);
-  q.build_s_edge(true);  // (P + E0, E1)
+  rect_s_edge(q, true);  // (P + E0, E1)
   d = q.edge_query(sites[3], F::kR2, F::kT2);
   q.offer(d, q.get(F::kR2), q.one, q.get(F::kT2));
   q.build_point(false);
-  d = q.point_query(sites[4], F::kS2, F::kT2);
+  d = q.point_query_at(sites[4], F::kS2, F::kT2);
   q.offer(d, 0.0f, q.get(F::kS2), q.get(F::kT2));
   q.face_finish(sites[5], true);
 }
 
 // The squared distance at the unconstrained minimiser (r, s, t), in the title's grouping.
-float rect_closed_form(const RectQuery& q, const RectTerms& k, float kf) {
+float rect_closed_form(const SegmentShapeQuery& q, const RectTerms& k, float kf) {
   float r = q.get(F::kR), s = q.get(F::kS), t = q.get(F::kT);
   float g0 = ((t * k.a02 + s * k.a01) + k.a00 * r) + k.b0 * kf;
   float g2 = (t * k.a22 + r * k.a02) + k.b2 * kf;
@@ -150,7 +92,7 @@ float rect_closed_form(const RectQuery& q, const RectTerms& k, float kf) {
 }
 
 // The region tree below the root: group 0 for r < 0, 1 along the segment, 2 beyond its end.
-void rect_regions(const RectQuery& q, const RectTerms& k, float kf, int group) {
+void rect_regions(const SegmentShapeQuery& q, const RectTerms& k, float kf, int group) {
   RectSide ss = rect_side(q.get(F::kS), q.one);
   RectSide ts = rect_side(q.get(F::kT), q.one);
   const RectRegionSites& sites = kRectSites[group][ss][ts];
@@ -160,24 +102,21 @@ void rect_regions(const RectQuery& q, const RectTerms& k, float kf, int group) {
       q.set(F::kBest, rect_closed_form(q, k, kf));
       return;
     }
-    // The face alone: the point query writes s and t themselves.
-    q.build_point(end);
-    q.set(F::kBest, q.point_query(sites.face, F::kS, F::kT));
-    q.set(F::kR, end ? q.one : 0.0f);
+    q.face_only(sites.face, end);
     return;
   }
   if (ss != kRectInside) {
-    q.build_s_edge(ss == kRectAbove);
+    rect_s_edge(q, ss == kRectAbove);
     q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kT));
     q.set(F::kS, ss == kRectAbove ? q.one : 0.0f);
     if (ts != kRectInside) {
-      q.build_t_edge(ts == kRectAbove);
+      rect_t_edge(q, ts == kRectAbove);
       q.set(F::kCandidate, q.edge_query(sites.second, F::kR2, F::kS2));
       q.offer(q.get(F::kCandidate), q.get(F::kR2), q.get(F::kS2),
               ts == kRectAbove ? q.one : 0.0f);
     }
   } else {
-    q.build_t_edge(ts == kRectAbove);
+    rect_t_edge(q, ts == kRectAbove);
     q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kS));
     q.set(F::kT, ts == kRectAbove ? q.one : 0.0f);
   }
@@ -198,7 +137,8 @@ GUEST_FUNCTION(0x220210, SegmentRectangle_SqrDistance) {
   float r, s, t;
   {
     GuestLocal frame(c, F::kSize, 4);
-    RectQuery q{c, segment, rect, frame.addr(), ldf32(guest_data::FloatOne)};
+    SegmentShapeQuery q{c, segment, rect, frame.addr(), guest_addr::PointRectangle_SqrDistance,
+                        ldf32(guest_data::FloatOne)};
     GuestVec4 sv{segment + SegmentDesc::kOrigin}, dv{segment + SegmentDesc::kDirection};
     GuestVec4 pv{rect + Triangle::kCorner}, e0{rect + Triangle::kEdge0}, e1{rect + Triangle::kEdge1};
     float diff[4];
