@@ -35,3 +35,13 @@ inline constexpr uint32_t kEdge = 0x20;      // SegmentDesc: one edge of the sha
 inline constexpr uint32_t kPoint = 0x40;     // Vec4: the segment's origin or end point
 inline constexpr uint32_t kSize = 0x50;
 }  // namespace SegmentShapeFrame
+
+// PrimitivePairFrame: the working values of the triangle-rectangle and rectangle-rectangle
+// queries: one segment record reused for every edge and the three parameters a sub-query returns.
+namespace PrimitivePairFrame {
+inline constexpr uint32_t kSegment = 0x0;  // SegmentDesc
+inline constexpr uint32_t kTau = 0x20;     // float: the parameter on the segment
+inline constexpr uint32_t kP = 0x24;       // float: the parameters on the other primitive
+inline constexpr uint32_t kQ = 0x28;
+inline constexpr uint32_t kSize = 0x2C;
+}  // namespace PrimitivePairFrame

@@ -10,6 +10,26 @@
 #include "title/engine/geometry_queries/distance_shapes.h"
 #include "title/symbols/engine_geometry_queries.h"
 
+// A SegmentDesc at `record` built from the corner and edges of a rectangle or triangle (the
+// Triangle layout): origin = the corner (+ the vector at origin_add when not 0), direction = the
+// vector at direction (copied, or minus the vector at direction_sub when not 0); all four lanes.
+inline void segment_from_edges(uint32_t record, uint32_t shape, uint32_t origin_add,
+                               uint32_t direction, uint32_t direction_sub = 0) {
+  GuestVec4 p{shape + Triangle::kCorner};
+  GuestVec4 o{record + SegmentDesc::kOrigin}, d{record + SegmentDesc::kDirection};
+  if (origin_add == 0) {
+    o.copy_from(p);
+  } else {
+    for (uint32_t i = 0; i < 4; ++i) o.set(i, p.get(i) + ldf32(shape + origin_add + 4 * i));
+  }
+  if (direction_sub == 0) {
+    d.copy_from(GuestVec4{shape + direction});
+    return;
+  }
+  for (uint32_t i = 0; i < 4; ++i)
+    d.set(i, ldf32(shape + direction + 4 * i) - ldf32(shape + direction_sub + 4 * i));
+}
+
 struct SegmentShapeQuery {
   GuestContext& c;
   uint32_t segment;      // the caller's SegmentDesc
@@ -22,23 +42,9 @@ struct SegmentShapeQuery {
   float get(uint32_t field) const { return ldf32(frame + field); }
   void set(uint32_t field, float v) const { stf32(frame + field, v); }
 
-  // The edge record: origin = the corner (+ the vector at origin_add when not 0), direction = the
-  // vector at direction (copied, or minus the vector at direction_sub when not 0); four lanes.
+  // The edge record of one of the shape's edges (see segment_from_edges).
   void build_edge(uint32_t origin_add, uint32_t direction, uint32_t direction_sub = 0) const {
-    GuestVec4 p{shape + Triangle::kCorner};
-    GuestVec4 o{at(SegmentShapeFrame::kEdge + SegmentDesc::kOrigin)};
-    GuestVec4 d{at(SegmentShapeFrame::kEdge + SegmentDesc::kDirection)};
-    for (uint32_t i = 0; i < 4; ++i) {
-      float v = p.get(i);
-      if (origin_add != 0) v = v + ldf32(shape + origin_add + 4 * i);
-      o.set(i, v);
-    }
-    if (direction_sub == 0) {
-      d.copy_from(GuestVec4{shape + direction});
-      return;
-    }
-    for (uint32_t i = 0; i < 4; ++i)
-      d.set(i, ldf32(shape + direction + 4 * i) - ldf32(shape + direction_sub + 4 * i));
+    segment_from_edges(at(SegmentShapeFrame::kEdge), shape, origin_add, direction, direction_sub);
   }
   // SegmentSegment_SqrDistance(segment, edge record, out_a, out_b): the distance, popped.
   float edge_query(uint32_t ret, uint32_t out_a, uint32_t out_b) const {
