@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/geometry_queries/geometry_test_support.h"
 #include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_geometry_queries.h"
@@ -10,16 +11,13 @@
 
 namespace point_shapes_test {
 
+using namespace geometry_test_support;
+
 constexpr uint32_t kPoint = 0x500000;
 constexpr uint32_t kShape = 0x500100;
 constexpr uint32_t kOutS = 0x500200;
 constexpr uint32_t kOutT = 0x500204;
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
-constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
 
-struct Vec3 {
-  float x, y, z;
-};
 struct Expected {
   uint32_t s, t, q;
 };
@@ -78,13 +76,8 @@ const TriCase kTriCases[] = {
     {"R6e_m0", {0x1.19999a0000000p+0f, -0x1.8000000000000p+1f, 0x1.59999a0000000p+1f}, {-0x1.4ccccc0000000p+0f, -0x1.c224720000000p-2f, -0x1.6b924a0000000p+1f}, {-0x1.47d3180000000p+0f, 0x1.0d60c40000000p-1f, 0x1.7e5cfc0000000p+0f}, {-0x1.8000000000000p+0f, 0x1.5423d20000000p-1f, 0x1.a043aa0000000p+0f}, {0x3F6DED6C, 0x00000000, 0x421DB773}, {0x3F6DED6C, 0x00000000, 0x421DB773}},
 };
 
-class PointShapesTest : public GuestTest {
+class PointShapesTest : public GeometryQueryTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    stf32(guest_data::FloatOne, 1.0f);
-    stf32(guest_data::FloatTwo, 2.0f);
-  }
   void put_shape(Vec3 p, Vec3 o, Vec3 e0, Vec3 e1) {
     put_floats(kPoint, {p.x, p.y, p.z, 0.0f});
     put_floats(kShape + Triangle::kCorner, {o.x, o.y, o.z, 0.0f});

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/geometry_queries/geometry_test_support.h"
 #include "title/common/layouts.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
 #include "title/symbols/engine_core.h"
@@ -11,16 +12,12 @@
 
 namespace primitive_pairs_test {
 
+using namespace geometry_test_support;
+
 constexpr uint32_t kFirst = 0x500000;
 constexpr uint32_t kSecond = 0x500100;
 constexpr uint32_t kOut = 0x500200;  // s, t, u, v
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
-constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
 
-struct Vec3 {
-  float x, y, z;
-};
 struct Shape {
   Vec3 corner, e0, e1;
 };
@@ -56,14 +53,8 @@ const Case kRectangleRectangleCases[] = {
     {"row 8", {{-0x1.7f26b00000000p+1f, 0x1.2a6ec80000000p+1f, -0x1.3faca60000000p+1f}, {-0x1.73f9bc0000000p+0f, 0x1.cabcde0000000p+0f, -0x1.5516300000000p+0f}, {0x1.cabcde0000000p+0f, 0x1.73f9bc0000000p+0f, 0x0.0p+0f}}, {{-0x1.32b3200000000p+0f, 0x1.3333340000000p+1f, 0x1.4cad680000000p+1f}, {0x1.99999a0000000p-4f, -0x1.3c52b40000000p-1f, 0x1.7333340000000p+1f}, {-0x1.3c52b40000000p-1f, -0x1.99999a0000000p-4f, 0x0.0p+0f}}, {{0x00000000, 0x3EC69371, 0x00000000, 0x3F800000}, 0x41D47D56}, {{0x00000000, 0x3EC69371, 0x00000000, 0x3F800000}, 0x41D47D56}},
 };
 
-class PrimitivePairsTest : public GuestTest {
+class PrimitivePairsTest : public GeometryQueryTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    stf32(guest_data::FloatOne, 1.0f);
-    stf32(guest_data::FloatTwo, 2.0f);
-    stf32(guest_data::SegmentParallelTolerance, 0.001f);
-  }
   void put_shape(uint32_t at, const Shape& s, float w) {
     put_floats(at + Triangle::kCorner, {s.corner.x, s.corner.y, s.corner.z, w});
     put_floats(at + Triangle::kEdge0, {s.e0.x, s.e0.y, s.e0.z, 2 * w});
@@ -92,25 +83,12 @@ class PrimitivePairsTest : public GuestTest {
     }
   }
 
-  // Scripted sub-queries: call i (from 1, across both) answers distance[i - 1] and writes
-  // i + 0.25 (tau), i + 0.5 (p), i + 0.75 (q); the segment record of each call is kept.
-  struct SubCall {
-    uint32_t ret;
-    uint32_t segment, other;
-    std::vector<float> record;
-  };
-  std::vector<SubCall> sub_calls;
+  // The two segment-shape queries, each given a segment record.
   void script(std::vector<float> distances) {
-    auto answer = [this, distances](GuestContext& g, const FakeCall& k) {
-      size_t i = sub_calls.size();
-      sub_calls.push_back({k.ret, k.args[0], k.args[1], floats_at(k.args[0], 8)});
-      stf32(k.args[2], static_cast<float>(i + 1) + 0.25f);
-      stf32(k.args[3], static_cast<float>(i + 1) + 0.5f);
-      stf32(k.args[4], static_cast<float>(i + 1) + 0.75f);
-      g.fpush(i < distances.size() ? distances[i] : 1e9f);
-    };
-    fake(guest_addr::SegmentRectangle_SqrDistance, "SegmentRectangle_SqrDistance").does(answer);
-    fake(guest_addr::SegmentTriangle_SqrDistance, "SegmentTriangle_SqrDistance").does(answer);
+    GeometryQueryTest::script(
+        {{guest_addr::SegmentRectangle_SqrDistance, "SegmentRectangle_SqrDistance", 0, 8},
+         {guest_addr::SegmentTriangle_SqrDistance, "SegmentTriangle_SqrDistance", 0, 8}},
+        distances, 3);
   }
   // Corner (1, 2, 3, 1), edge0 (4, 0, 0, 2), edge1 (0, 5, 0, 4) first; the second at +10 in z
   // with w 10, 20, 40.
@@ -145,10 +123,10 @@ TEST_F(PrimitivePairsTest, TriangleRectangleRowsAndMapping) {
   };
   for (uint32_t i = 0; i < 7; ++i) {
     EXPECT_EQ(sub_calls[i].ret, guest_addr::TriangleRectangle_DistanceSq + i + 1) << i;
-    EXPECT_EQ(sub_calls[i].other, i < 3 ? kSecond : kFirst) << i;
+    EXPECT_EQ(sub_calls[i].second, i < 3 ? kSecond : kFirst) << i;
     EXPECT_EQ(sub_calls[i].record, records[i]) << i;
   }
-  EXPECT_EQ(sub_calls[0].segment, sub_calls[6].segment);
+  EXPECT_EQ(sub_calls[0].first, sub_calls[6].first);
   EXPECT_EQ(call_log(), (std::vector<std::string>{
                             "SegmentRectangle_SqrDistance", "SegmentRectangle_SqrDistance",
                             "SegmentRectangle_SqrDistance", "SegmentTriangle_SqrDistance",
@@ -171,7 +149,6 @@ TEST_F(PrimitivePairsTest, TriangleRectangleRowsAndMapping) {
       {{kNaN, 1, 1, 1, 1, 1, 1}, {1.25f, 0, 1.5f, 1.75f}},    // a NaN first row stays
   };
   for (const Row& row : rows) {
-    sub_calls.clear();
     script(row.distances);
     double q = run(TriangleRectangle_DistanceSq);
     EXPECT_EQ(floats_at(kOut, 4), row.stuv);
@@ -193,7 +170,7 @@ TEST_F(PrimitivePairsTest, RectangleRectangleRowsAndMapping) {
   };
   for (uint32_t i = 0; i < 8; ++i) {
     EXPECT_EQ(sub_calls[i].ret, guest_addr::RectangleRectangle_DistanceSq + i + 1) << i;
-    EXPECT_EQ(sub_calls[i].other, i < 4 ? kSecond : kFirst) << i;
+    EXPECT_EQ(sub_calls[i].second, i < 4 ? kSecond : kFirst) << i;
     EXPECT_EQ(sub_calls[i].record, records[i]) << i;
   }
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1.25f, 0, 1.5f, 1.75f}));
@@ -206,7 +183,6 @@ TEST_F(PrimitivePairsTest, RectangleRectangleRowsAndMapping) {
   for (size_t w = 0; w < winners.size(); ++w) {
     std::vector<float> d(8, 5.0f);
     d[w + 1] = 2.0f;
-    sub_calls.clear();
     script(d);
     EXPECT_EQ(run(RectangleRectangle_DistanceSq), 2.0);
     EXPECT_EQ(floats_at(kOut, 4), winners[w]) << "row " << w + 2;
@@ -220,11 +196,9 @@ TEST_F(PrimitivePairsTest, NullOutputs) {
   put_floats(kOut, {9, 9, 9, 9});
   EXPECT_EQ(run(RectangleRectangle_DistanceSq, 0, 0, 0, 0), 3.0);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{9, 9, 9, 9}));
-  sub_calls.clear();
   script({3});
   run(RectangleRectangle_DistanceSq, 0, kOut + 4, 0, kOut + 12);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{9, 0, 9, 1.75f}));
-  sub_calls.clear();
   script({3});
   run(RectangleRectangle_DistanceSq, kOut, kOut, kOut, kOut);  // v lands last
   EXPECT_EQ(ldf32(kOut), 1.75f);

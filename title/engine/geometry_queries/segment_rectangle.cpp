@@ -54,12 +54,6 @@ void rect_t_edge(const SegmentShapeQuery& q, bool far) {
   q.build_edge(far ? Triangle::kEdge1 : 0, Triangle::kEdge0);
 }
 
-// The coefficients of the quadratic over (r, s, t).
-struct RectTerms {
-  float a00, a01, a02, a11, a22, b0, b1, b2;
-  float dx, dy, dz;
-};
-
 // Parallel (or degenerate): the four edges, then the segment's origin and end point.
 void rect_parallel(const SegmentShapeQuery& q) {
   const uint32_t* sites = kRectParallelSites;
@@ -82,17 +76,17 @@ void rect_parallel(const SegmentShapeQuery& q) {
 }
 
 // The squared distance at the unconstrained minimiser (r, s, t), in the title's grouping.
-float rect_closed_form(const SegmentShapeQuery& q, const RectTerms& k, float kf) {
+float rect_closed_form(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float kf) {
   float r = q.get(F::kR), s = q.get(F::kS), t = q.get(F::kT);
   float g0 = ((t * k.a02 + s * k.a01) + k.a00 * r) + k.b0 * kf;
   float g2 = (t * k.a22 + r * k.a02) + k.b2 * kf;
   float g1 = (s * k.a11 + r * k.a01) + k.b1 * kf;
   float sum = (r * g0 + t * g2) + g1 * s;
-  return ((sum + k.dz * k.dz) + k.dy * k.dy) + k.dx * k.dx;
+  return ((sum + k.diff[2] * k.diff[2]) + k.diff[1] * k.diff[1]) + k.diff[0] * k.diff[0];
 }
 
 // The region tree below the root: group 0 for r < 0, 1 along the segment, 2 beyond its end.
-void rect_regions(const SegmentShapeQuery& q, const RectTerms& k, float kf, int group) {
+void rect_regions(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float kf, int group) {
   RectSide ss = rect_side(q.get(F::kS), q.one);
   RectSide ts = rect_side(q.get(F::kT), q.one);
   const RectRegionSites& sites = kRectSites[group][ss][ts];
@@ -128,25 +122,10 @@ void rect_regions(const SegmentShapeQuery& q, const RectTerms& k, float kf, int 
 // cdecl (segment, rectangle, outR, outS, outT): ST0 = |squared distance| between the segment and
 // the rectangle; the out-parameters (each skipped when 0) receive r, s, t of the closest pair.
 GUEST_FUNCTION(0x220210, SegmentRectangle_SqrDistance) {
-  uint32_t segment = c.arg(0);
-  uint32_t rect = c.arg(1);
-  uint32_t out_r = c.arg(2);
-  uint32_t out_s = c.arg(3);
-  uint32_t out_t = c.arg(4);
-  float best;
-  float r, s, t;
-  {
-    GuestLocal frame(c, F::kSize, 4);
-    SegmentShapeQuery q{c, segment, rect, frame.addr(), guest_addr::PointRectangle_SqrDistance,
-                        ldf32(guest_data::FloatOne)};
-    GuestVec4 sv{segment + SegmentDesc::kOrigin}, dv{segment + SegmentDesc::kDirection};
-    GuestVec4 pv{rect + Triangle::kCorner}, e0{rect + Triangle::kEdge0}, e1{rect + Triangle::kEdge1};
-    float diff[4];
-    for (uint32_t i = 0; i < 4; ++i) diff[i] = pv.get(i) - sv.get(i);
-    float dx = dv.get(0), dy = dv.get(1), dz = dv.get(2);
-    float x0 = e0.get(0), y0 = e0.get(1), z0 = e0.get(2);
-    float x1 = e1.get(0), y1 = e1.get(1), z1 = e1.get(2);
-    RectTerms k{};
+  run_segment_shape_query(c, guest_addr::PointRectangle_SqrDistance, [&](SegmentShapeQuery& q) {
+    SegmentShapeTerms k{};
+    auto [dx, dy, dz, x0, y0, z0, x1, y1, z1] = segment_shape_vectors(q.segment, q.shape, k);
+    const float* diff = k.diff;
     k.a00 = (dx * dx + dy * dy) + dz * dz;
     k.a01 = 0.0f - ((dz * z0 + dy * y0) + dx * x0);
     k.a02 = 0.0f - ((dz * z1 + dy * y1) + dx * x1);
@@ -155,41 +134,16 @@ GUEST_FUNCTION(0x220210, SegmentRectangle_SqrDistance) {
     k.b0 = 0.0f - ((diff[2] * dz + diff[1] * dy) + diff[0] * dx);
     k.b1 = (diff[2] * z0 + diff[1] * y0) + diff[0] * x0;
     k.b2 = (diff[2] * z1 + diff[1] * y1) + diff[0] * x1;
-    k.dx = diff[0];
-    k.dy = diff[1];
-    k.dz = diff[2];
     float cof00 = k.a22 * k.a11;
     float cof01 = 0.0f - k.a22 * k.a01;
     float cof02 = 0.0f - k.a11 * k.a02;
     float det = (cof02 * k.a02 + cof01 * k.a01) + cof00 * k.a00;
-
     if (!(std::fabs(det) >= ldf32(guest_data::SegmentParallelTolerance))) {
       rect_parallel(q);
-    } else {
-      float cof12 = k.a02 * k.a01;
-      float inv_det = q.one / det;
-      float nb0 = 0.0f - inv_det * k.b0;
-      float nb1 = 0.0f - inv_det * k.b1;
-      float nb2 = 0.0f - inv_det * k.b2;
-      float rr = (nb2 * cof02 + nb1 * cof01) + nb0 * cof00;
-      float cof11 = k.a22 * k.a00 - k.a02 * k.a02;
-      float ss = (cof11 * nb1 + nb2 * cof12) + nb0 * cof01;
-      float cof22 = k.a11 * k.a00 - k.a01 * k.a01;
-      float tt = (cof22 * nb2 + nb1 * cof12) + nb0 * cof02;
-      q.set(F::kR, rr);
-      q.set(F::kS, ss);
-      q.set(F::kT, tt);
-      int group = rr < 0.0f ? 0 : (rr <= q.one ? 1 : 2);
-      rect_regions(q, k, ldf32(guest_data::FloatTwo), group);
+      return;
     }
-    best = q.get(F::kBest);
-    r = q.get(F::kR);
-    s = q.get(F::kS);
-    t = q.get(F::kT);
-  }
-  if (out_r != 0) stf32(out_r, r);
-  if (out_s != 0) stf32(out_s, s);
-  if (out_t != 0) stf32(out_t, t);
-  c.fpush(std::fabs(static_cast<double>(best)));
-  c.ret(0);
+    float r = segment_shape_minimiser(q, k, det, cof00, cof01, cof02, k.a02 * k.a01);
+    int group = r < 0.0f ? 0 : (r <= q.one ? 1 : 2);
+    rect_regions(q, k, ldf32(guest_data::FloatTwo), group);
+  });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/geometry_queries/geometry_test_support.h"
 #include "title/common/layouts.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
 #include "title/symbols/engine_core.h"
@@ -12,32 +13,14 @@
 
 namespace segment_rectangle_test {
 
-constexpr uint32_t kSegment = 0x500000;
-constexpr uint32_t kRect = 0x500100;
-constexpr uint32_t kOutR = 0x500200;
-constexpr uint32_t kOutS = 0x500204;
-constexpr uint32_t kOutT = 0x500208;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
-constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
+using namespace geometry_test_support;
 
-struct Vec3 {
-  float x, y, z;
-};
-struct Expected {
-  uint32_t r, s, t, q;
-};
 // One case per region of the tree and per winning candidate (w0 the first, w1 the second ...),
 // named rg<group of r: 0 below 0, 1 along, 2 beyond U>_s<0 below, 1 inside, 2 above>_t<...>, and
 // the parallel case. The expected bit patterns were worked out apart from this code in
 // single-precision arithmetic from the formulas of the query and of its sub-queries (unit 1,
 // factor 2, tolerance 1/1000), at 53-bit and 24-bit x87 precision control.
-struct Case {
-  const char* region;
-  Vec3 s, d, p, e0, e1;
-  Expected wide, narrow;
-};
-const Case kCases[] = {
+const SegmentShapeCase kCases[] = {
     {"par_w0", {-0x1.8000000000000p+0f, -0x1.a5cda60000000p+0f, 0x1.19999a0000000p+0f}, {-0x1.2666660000000p+0f, 0x1.7255620000000p+0f, 0x1.e666660000000p-1f}, {0x1.19999a0000000p+1f, 0x1.094cf40000000p+1f, -0x1.fbcd700000000p-1f}, {-0x1.2666660000000p+1f, 0x1.7255620000000p+1f, 0x1.e666660000000p+0f}, {0x1.7255620000000p+1f, 0x1.2666660000000p+1f, -0x0.0p+0f}, {0x00000000, 0x3DCC09A5, 0x00000000, 0x41FDE16B}, {0x00000000, 0x3DCC09A6, 0x00000000, 0x41FDE16B}},
     {"par_w1", {0x1.9085de0000000p-5f, -0x1.ec9ee00000000p+0f, -0x1.0000000000000p+0f}, {0x1.62ad4a0000000p+1f, -0x1.6666660000000p-1f, -0x1.4ccccc0000000p+0f}, {0x1.6666660000000p+0f, -0x1.e666660000000p+0f, -0x1.51dd0c0000000p+0f}, {0x1.99999a0000000p+0f, -0x1.8000000000000p+1f, -0x1.2666660000000p+1f}, {-0x1.8000000000000p+1f, -0x1.99999a0000000p+0f, 0x0.0p+0f}, {0x3E97D7CE, 0x00000000, 0x3E2D8956, 0x3BCE8A00}, {0x3E97D7CE, 0x00000000, 0x3E2D8956, 0x3BCE8C00}},
     {"par_w2", {0x1.0000000000000p+1f, -0x1.cccccc0000000p-1f, 0x1.1fdfe20000000p+1f}, {0x1.b06c360000000p-2f, 0x1.8000000000000p+0f, -0x1.a8cb420000000p-2f}, {-0x1.e459cc0000000p+0f, -0x1.99999a0000000p-2f, 0x1.a162da0000000p-2f}, {0x1.b06c360000000p-1f, 0x1.8000000000000p+1f, -0x1.a8cb420000000p-1f}, {0x1.8000000000000p+1f, -0x1.b06c360000000p-1f, 0x0.0p+0f}, {0x00000000, 0x3CCC3871, 0x3F800000, 0x40898F41}, {0x00000000, 0x3CCC3870, 0x3F800000, 0x40898F41}},
@@ -101,76 +84,13 @@ const Case kCases[] = {
     {"rg2_s2_t2_w2", {-0x1.d9e35e0000000p-1f, -0x1.471e420000000p-1f, 0x1.4ccccc0000000p+1f}, {-0x1.1c3aac0000000p+1f, 0x1.99999a0000000p-2f, -0x1.bdf59a0000000p-3f}, {-0x1.33fec20000000p+1f, -0x1.b860600000000p+0f, 0x1.99999a0000000p-3f}, {-0x1.6dbf5a0000000p+0f, -0x1.4000000000000p+1f, -0x1.0000000000000p-1f}, {-0x1.4000000000000p+1f, 0x1.6dbf5a0000000p+0f, 0x0.0p+0f}, {0x3F800000, 0x00000000, 0x3EF4EA4A, 0x40B36A97}, {0x3F800000, 0x00000000, 0x3EF4EA4A, 0x40B36A97}},
 };
 
-class SegmentRectangleTest : public GuestTest {
+class SegmentRectangleTest : public SegmentShapeQueryTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    stf32(guest_data::FloatOne, 1.0f);
-    stf32(guest_data::FloatTwo, 2.0f);
-    stf32(guest_data::SegmentParallelTolerance, 0.001f);
-  }
-  void put_inputs(Vec3 s, Vec3 d, Vec3 p, Vec3 e0, Vec3 e1) {
-    put_floats(kSegment + SegmentDesc::kOrigin, {s.x, s.y, s.z, 8.0f});
-    put_floats(kSegment + SegmentDesc::kDirection, {d.x, d.y, d.z, 16.0f});
-    put_floats(kRect + Triangle::kCorner, {p.x, p.y, p.z, 1.0f});
-    put_floats(kRect + Triangle::kEdge0, {e0.x, e0.y, e0.z, 2.0f});
-    put_floats(kRect + Triangle::kEdge1, {e1.x, e1.y, e1.z, 4.0f});
-  }
-  const Case& find(const char* prefix) {
-    for (const Case& k : kCases)
-      if (std::strncmp(k.region, prefix, std::strlen(prefix)) == 0) return k;
-    ADD_FAILURE() << prefix;
-    return kCases[0];
-  }
-  double run(uint32_t out_r = kOutR, uint32_t out_s = kOutS, uint32_t out_t = kOutT) {
-    EXPECT_EQ(call_std(SegmentRectangle_SqrDistance, kSegment, kRect, out_r, out_s, out_t), 0);
-    return c.fpop();
-  }
-
-  // Scripted sub-queries: call i (from 1, across both) answers distance[i - 1] and writes
-  // i + 0.25 and i + 0.5 through its two out-pointers; each call's return address, argument
-  // words and the record or point it was given (eight floats) are kept.
-  struct SubCall {
-    uint32_t ret;
-    uint32_t first, second;
-    std::vector<float> shape;
-  };
-  std::vector<SubCall> sub_calls;
-  void script(std::vector<float> distances) {
-    auto answer = [this, distances](GuestContext& g, const FakeCall& k, bool point) {
-      size_t i = sub_calls.size();
-      uint32_t shape = point ? k.args[0] : k.args[1];
-      sub_calls.push_back({k.ret, k.args[0], k.args[1], floats_at(shape, point ? 4 : 8)});
-      stf32(k.args[2], static_cast<float>(i + 1) + 0.25f);
-      stf32(k.args[3], static_cast<float>(i + 1) + 0.5f);
-      g.fpush(i < distances.size() ? distances[i] : 1e9f);
-    };
-    fake(guest_addr::SegmentSegment_SqrDistance, "SegmentSegment_SqrDistance")
-        .does([answer](GuestContext& g, const FakeCall& k) { answer(g, k, false); });
-    fake(guest_addr::PointRectangle_SqrDistance, "PointRectangle_SqrDistance")
-        .does([answer](GuestContext& g, const FakeCall& k) { answer(g, k, true); });
-  }
-  std::vector<uint32_t> rets() const {
-    std::vector<uint32_t> out;
-    for (const SubCall& k : sub_calls) out.push_back(k.ret);
-    return out;
-  }
+  SegmentRectangleTest()
+      : SegmentShapeQueryTest(SegmentRectangle_SqrDistance, guest_addr::PointRectangle_SqrDistance, "PointRectangle_SqrDistance", kCases) {}
 };
 
-TEST_F(SegmentRectangleTest, EveryRegionAtBothPrecisions) {
-  for (const Case& k : kCases) {
-    for (uint16_t cw : {kCwDouble, kCwSingle}) {
-      c.g_fpu_cw = cw;
-      const Expected& want = cw == kCwDouble ? k.wide : k.narrow;
-      put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-      double q = run();
-      EXPECT_EQ(bits(static_cast<float>(q)), want.q) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutR), want.r) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutS), want.s) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutT), want.t) << k.region << " cw " << cw;
-    }
-  }
-}
+TEST_F(SegmentRectangleTest, EveryRegionAtBothPrecisions) { check_cases(); }
 
 // A segment lying in a plane parallel to the rectangle (det 0): the four edges, the origin and
 // the end point in this order, each edge record and point with all four components.
@@ -184,26 +104,23 @@ TEST_F(SegmentRectangleTest, ParallelCaseMeasuresSixCandidatesInOrder) {
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{3.25f, 3.5f, 1.0f}));
   ASSERT_EQ(sub_calls.size(), 6u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(sub_calls[i].first, kSegment);
-  for (int i = 4; i < 6; ++i) EXPECT_EQ(sub_calls[i].second, kRect);
-  EXPECT_EQ(sub_calls[0].shape, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 2}));
-  EXPECT_EQ(sub_calls[1].shape, (std::vector<float>{0, 0, 0, 1, 0, 3, 0, 4}));
-  EXPECT_EQ(sub_calls[2].shape, (std::vector<float>{0, 3, 0, 5, 2, 0, 0, 2}));
-  EXPECT_EQ(sub_calls[3].shape, (std::vector<float>{2, 0, 0, 3, 0, 3, 0, 4}));
-  EXPECT_EQ(sub_calls[4].shape, (std::vector<float>{0, 0, 1, 8}));
-  EXPECT_EQ(sub_calls[5].shape, (std::vector<float>{1, 1, 1, 24}));
+  for (int i = 4; i < 6; ++i) EXPECT_EQ(sub_calls[i].second, kShape);
+  EXPECT_EQ(sub_calls[0].record, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 2}));
+  EXPECT_EQ(sub_calls[1].record, (std::vector<float>{0, 0, 0, 1, 0, 3, 0, 4}));
+  EXPECT_EQ(sub_calls[2].record, (std::vector<float>{0, 3, 0, 5, 2, 0, 0, 2}));
+  EXPECT_EQ(sub_calls[3].record, (std::vector<float>{2, 0, 0, 3, 0, 3, 0, 4}));
+  EXPECT_EQ(sub_calls[4].record, (std::vector<float>{0, 0, 1, 8}));
+  EXPECT_EQ(sub_calls[5].record, (std::vector<float>{1, 1, 1, 24}));
 
   // All equal: the first edge stays with t = 0.
-  sub_calls.clear();
   script({4, 4, 4, 4, 4, 4});
   EXPECT_EQ(run(), 4.0);
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.25f, 1.5f, 0.0f}));
   // The end point strictly nearest: r = U with its point query's s, t.
-  sub_calls.clear();
   script({4, 4, 4, 4, 4, 3});
   EXPECT_EQ(run(), 3.0);
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.0f, 6.25f, 6.5f}));
   // A NaN first candidate stays: nothing compares greater than it.
-  sub_calls.clear();
   script({kNaN, 1, 1, 1, 1, 1});
   EXPECT_TRUE(std::isnan(run()));
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.25f, 1.5f, 0.0f}));
@@ -211,14 +128,7 @@ TEST_F(SegmentRectangleTest, ParallelCaseMeasuresSixCandidatesInOrder) {
 
 // The regions' calls and their return addresses; the winner among equal and nearer candidates.
 TEST_F(SegmentRectangleTest, RegionCallsAndTies) {
-  struct Row {
-    const char* region;
-    std::vector<float> distances;
-    std::vector<uint32_t> rets;
-    std::vector<float> rst;
-    float q;
-  };
-  const std::vector<Row> rows = {
+  check_region_rows({
       // beyond the end point, inside the square: the end point's query alone, r = U
       {"rg2_s1_t1", {7}, {0x221EBB}, {1, 1.25f, 1.5f}, 7},
       // before the origin, inside: the origin's query alone, r = 0
@@ -237,35 +147,10 @@ TEST_F(SegmentRectangleTest, RegionCallsAndTies) {
       {"rg2_s2_t2", {3, 3, 2}, {0x222340, 0x22242F, 0x2229E8}, {1, 3.25f, 3.5f}, 2},
       // beyond, s < 0, t inside: the edge s = 0, then the end point
       {"rg2_s0_t1", {3, 2}, {0x2219B9, 0x221B07}, {1, 2.25f, 2.5f}, 2},
-  };
-  for (const Row& row : rows) {
-    const Case& k = find(row.region);
-    put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-    sub_calls.clear();
-    script(row.distances);
-    double q = run();
-    if (std::isnan(row.q)) {
-      EXPECT_TRUE(std::isnan(q)) << row.region;
-    } else {
-      EXPECT_EQ(q, row.q) << row.region;
-    }
-    EXPECT_EQ(rets(), row.rets) << row.region;
-    EXPECT_EQ(floats_at(kOutR, 3), row.rst) << row.region;
-  }
+  });
 }
 
 // Null out-pointers skip only their own value; the order is r, s, t.
-TEST_F(SegmentRectangleTest, OutPointers) {
-  const Case& k = find("rg1_s1_t1");
-  put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-  put_floats(kOutR, {7, 7, 7});
-  run(0, kOutS, 0);
-  EXPECT_EQ(ldf32(kOutR), 7.0f);
-  EXPECT_EQ(ld32(kOutS), k.wide.s);
-  EXPECT_EQ(ldf32(kOutT), 7.0f);
-  run(kOutR, kOutR, kOutR);
-  EXPECT_EQ(ld32(kOutR), k.wide.t);
-  EXPECT_EQ(bits(static_cast<float>(run(0, 0, 0))), k.wide.q);
-}
+TEST_F(SegmentRectangleTest, OutPointers) { check_out_pointers("rg1_s1_t1"); }
 
 }  // namespace segment_rectangle_test

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/geometry_queries/geometry_test_support.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_geometry_queries.h"
@@ -10,17 +11,13 @@
 
 namespace segment_segment_test {
 
+using namespace geometry_test_support;
+
 constexpr uint32_t kFirst = 0x500000;
 constexpr uint32_t kSecond = 0x500100;
 constexpr uint32_t kOutR = 0x500200;
 constexpr uint32_t kOutS = 0x500204;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
-constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
 
-struct Vec3 {
-  float x, y, z;
-};
 struct Expected {
   uint32_t r, s, q;
 };
@@ -78,14 +75,8 @@ const Case kCases[] = {
     {"rU", {-0x1.105b920000000p+1f, -0x1.18b8400000000p+0f, 0x1.cccccc0000000p-1f}, {-0x1.6666660000000p+0f, 0x1.6c6c4c0000000p+0f, -0x1.1dbdf20000000p+0f}, {0x1.3a4ce40000000p+1f, 0x1.6666660000000p+1f, -0x1.54f0a00000000p+0f}, {-0x1.19999a0000000p+0f, -0x1.341f520000000p+1f, -0x1.88c2240000000p+0f}, {0x3E8D9AF8, 0x3F800000, 0x41E11244}, {0x3E8D9AF6, 0x3F800000, 0x41E11244}},
 };
 
-class SegmentSegmentTest : public GuestTest {
+class SegmentSegmentTest : public GeometryQueryTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    stf32(guest_data::FloatOne, 1.0f);
-    stf32(guest_data::FloatTwo, 2.0f);
-    stf32(guest_data::SegmentParallelTolerance, 0.001f);
-  }
   void put_segments(Vec3 o0, Vec3 d0, Vec3 o1, Vec3 d1) {
     put_floats(kFirst + SegmentDesc::kOrigin, {o0.x, o0.y, o0.z, 0.0f});
     put_floats(kFirst + SegmentDesc::kDirection, {d0.x, d0.y, d0.z, 0.0f});

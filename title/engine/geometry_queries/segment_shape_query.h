@@ -3,11 +3,13 @@
 // edge record and the point they are given, and the sub-queries themselves.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_geometry_queries.h"
 
 // A SegmentDesc at `record` built from the corner and edges of a rectangle or triangle (the
@@ -89,3 +91,73 @@ struct SegmentShapeQuery {
     set(SegmentShapeFrame::kR, end ? one : 0.0f);
   }
 };
+
+// The coefficients of the squared distance over (r, s, t) (a12 is not formed for a rectangle),
+// and diff = the shape's corner - the segment's origin.
+struct SegmentShapeTerms {
+  float a00, a01, a02, a11, a12, a22, b0, b1, b2;
+  float diff[4];
+};
+
+// The vectors the coefficients are formed from: diff (four lanes), then x, y, z of the segment's
+// direction and of the shape's two edges.
+struct SegmentShapeVectors {
+  float dx, dy, dz;
+  float x0, y0, z0;
+  float x1, y1, z1;
+};
+inline SegmentShapeVectors segment_shape_vectors(uint32_t segment, uint32_t shape,
+                                                 SegmentShapeTerms& k) {
+  GuestVec4 sv{segment + SegmentDesc::kOrigin}, dv{segment + SegmentDesc::kDirection};
+  GuestVec4 pv{shape + Triangle::kCorner}, e0{shape + Triangle::kEdge0};
+  GuestVec4 e1{shape + Triangle::kEdge1};
+  for (uint32_t i = 0; i < 4; ++i) k.diff[i] = pv.get(i) - sv.get(i);
+  return {dv.get(0), dv.get(1), dv.get(2), e0.get(0), e0.get(1),
+          e0.get(2), e1.get(0), e1.get(1), e1.get(2)};
+}
+
+// The unconstrained minimiser (r, s, t) from the cofactors, into the frame; answers r.
+inline float segment_shape_minimiser(const SegmentShapeQuery& q, const SegmentShapeTerms& k,
+                                     float det, float cof00, float cof01, float cof02,
+                                     float cof12) {
+  float inv_det = q.one / det;
+  float nb0 = 0.0f - inv_det * k.b0;
+  float nb1 = 0.0f - inv_det * k.b1;
+  float nb2 = 0.0f - inv_det * k.b2;
+  float r = (nb2 * cof02 + nb1 * cof01) + nb0 * cof00;
+  float cof11 = k.a22 * k.a00 - k.a02 * k.a02;
+  float s = (cof11 * nb1 + nb2 * cof12) + nb0 * cof01;
+  float cof22 = k.a11 * k.a00 - k.a01 * k.a01;
+  float t = (cof22 * nb2 + nb1 * cof12) + nb0 * cof02;
+  q.set(SegmentShapeFrame::kR, r);
+  q.set(SegmentShapeFrame::kS, s);
+  q.set(SegmentShapeFrame::kT, t);
+  return r;
+}
+
+// A segment-shape query, cdecl (segment, shape, outR, outS, outT): the frame on the guest stack,
+// `solve(q)` leaves best, r, s, t in it; then the exit writes r, s, t through the out-pointers
+// that are not 0, in that order, and pushes |best|.
+template <class Solve>
+void run_segment_shape_query(GuestContext& c, uint32_t point_query, Solve solve) {
+  uint32_t segment = c.arg(0);
+  uint32_t shape = c.arg(1);
+  float best, r, s, t;
+  {
+    GuestLocal frame(c, SegmentShapeFrame::kSize, 4);
+    SegmentShapeQuery q{c, segment, shape, frame.addr(), point_query,
+                        ldf32(guest_data::FloatOne)};
+    solve(q);
+    best = q.get(SegmentShapeFrame::kBest);
+    r = q.get(SegmentShapeFrame::kR);
+    s = q.get(SegmentShapeFrame::kS);
+    t = q.get(SegmentShapeFrame::kT);
+  }
+  const float outs[3] = {r, s, t};
+  for (int i = 0; i < 3; ++i) {
+    uint32_t ptr = c.arg(2 + i);
+    if (ptr != 0) stf32(ptr, outs[i]);
+  }
+  c.fpush(std::fabs(static_cast<double>(best)));
+  c.ret(0);
+}

@@ -42,12 +42,6 @@ void tri_third_edge(const SegmentShapeQuery& q) {
   q.build_edge(Triangle::kEdge0, Triangle::kEdge1, Triangle::kEdge0);
 }
 
-// The coefficients of the quadratic over (r, s, t).
-struct TriTerms {
-  float a00, a01, a02, a11, a12, a22, b0, b1, b2;
-  float dx, dy, dz;
-};
-
 // Parallel: edge0, edge1, the third edge, then the segment's origin and end point.
 void tri_parallel(const SegmentShapeQuery& q) {
   const uint32_t* sites = kTriParallelSites;
@@ -67,12 +61,13 @@ void tri_parallel(const SegmentShapeQuery& q) {
 }
 
 // The quadratic at the unconstrained minimiser (r, s, t), in the title's grouping.
-float tri_interior(const SegmentShapeQuery& q, const TriTerms& k, float kf) {
+float tri_interior(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float kf) {
   float r = q.get(F::kR), s = q.get(F::kS), t = q.get(F::kT);
   float qt = (((k.a22 * t + k.a12 * s) + k.a02 * r) + kf * k.b2) * t;
   float qs = (((k.a12 * t + k.a11 * s) + k.a01 * r) + kf * k.b1) * s;
   float qr = (((k.a02 * t + k.a01 * s) + k.a00 * r) + kf * k.b0) * r;
-  return ((((qt + qs) + qr) + k.dx * k.dx) + k.dz * k.dz) + k.dy * k.dy;
+  return ((((qt + qs) + qr) + k.diff[0] * k.diff[0]) + k.diff[2] * k.diff[2]) +
+         k.diff[1] * k.diff[1];
 }
 
 // Region 1 inside the triangle; 2 to 4 with s + t <= U and s or t below 0; 5 to 7 beyond the
@@ -86,7 +81,7 @@ int tri_region(float s, float t, float one) {
   return t < 0.0f ? 2 : 1;
 }
 
-void tri_regions(const SegmentShapeQuery& q, const TriTerms& k, float kf, TriGroup group) {
+void tri_regions(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float kf, TriGroup group) {
   int region = tri_region(q.get(F::kS), q.get(F::kT), q.one);
   const TriRegionSites& sites = kTriSites[group][region - 1];
   bool end = group == kTriBeyond;
@@ -131,26 +126,13 @@ void tri_regions(const SegmentShapeQuery& q, const TriTerms& k, float kf, TriGro
 // cdecl (segment, triangle, outR, outS, outT): ST0 = |squared distance| between the segment and
 // the triangle; the out-parameters (each skipped when 0) receive r, s, t of the closest pair.
 GUEST_FUNCTION(0x222A80, SegmentTriangle_SqrDistance) {
-  uint32_t segment = c.arg(0);
-  uint32_t tri = c.arg(1);
-  uint32_t out_r = c.arg(2);
-  uint32_t out_s = c.arg(3);
-  uint32_t out_t = c.arg(4);
-  float best;
-  float r, s, t;
-  {
-    GuestLocal frame(c, F::kSize, 4);
-    SegmentShapeQuery q{c, segment, tri, frame.addr(), guest_addr::PointTriangle_SqrDistance,
-                        ldf32(guest_data::FloatOne)};
-    GuestVec4 sv{segment + SegmentDesc::kOrigin}, dv{segment + SegmentDesc::kDirection};
-    GuestVec4 pv{tri + Triangle::kCorner}, e0{tri + Triangle::kEdge0}, e1{tri + Triangle::kEdge1};
-    float diff[4], nd[4];
-    for (uint32_t i = 0; i < 4; ++i) diff[i] = pv.get(i) - sv.get(i);
+  run_segment_shape_query(c, guest_addr::PointTriangle_SqrDistance, [&](SegmentShapeQuery& q) {
+    SegmentShapeTerms k{};
+    auto [dx, dy, dz, x0, y0, z0, x1, y1, z1] = segment_shape_vectors(q.segment, q.shape, k);
+    const float* diff = k.diff;
+    GuestVec4 dv{q.segment + SegmentDesc::kDirection};
+    float nd[4];
     for (uint32_t i = 0; i < 4; ++i) nd[i] = 0.0f - dv.get(i);
-    float dx = dv.get(0), dy = dv.get(1), dz = dv.get(2);
-    float x0 = e0.get(0), y0 = e0.get(1), z0 = e0.get(2);
-    float x1 = e1.get(0), y1 = e1.get(1), z1 = e1.get(2);
-    TriTerms k{};
     k.a00 = (dx * dx + dy * dy) + dz * dz;
     k.a01 = (nd[1] * y0 + nd[2] * z0) + nd[0] * x0;
     k.a02 = (nd[1] * y1 + nd[2] * z1) + nd[0] * x1;
@@ -160,9 +142,6 @@ GUEST_FUNCTION(0x222A80, SegmentTriangle_SqrDistance) {
     k.b0 = 0.0f - ((dx * diff[0] + dz * diff[2]) + dy * diff[1]);
     k.b1 = (z0 * diff[2] + y0 * diff[1]) + x0 * diff[0];
     k.b2 = (z1 * diff[2] + y1 * diff[1]) + x1 * diff[0];
-    k.dx = diff[0];
-    k.dy = diff[1];
-    k.dz = diff[2];
     float cof00 = k.a22 * k.a11 - k.a12 * k.a12;
     float cof01 = k.a12 * k.a02 - k.a22 * k.a01;
     float cof02 = k.a12 * k.a01 - k.a11 * k.a02;
@@ -170,7 +149,6 @@ GUEST_FUNCTION(0x222A80, SegmentTriangle_SqrDistance) {
     float nx = y0 * z1 - y1 * z0;
     float ny = x1 * z0 - x0 * z1;
     float nz = y1 * x0 - x1 * y0;
-
     // Parallel to the plane: (D.N)^2 below tolerance |N|^2 |D|^2, or a NaN on either side.
     float triple = (dz * nz + dy * ny) + nx * dx;
     float lhs = triple * triple;
@@ -178,31 +156,11 @@ GUEST_FUNCTION(0x222A80, SegmentTriangle_SqrDistance) {
     float rhs = (nn * k.a00) * ldf32(guest_data::SegmentParallelTolerance);
     if (!(lhs >= rhs)) {
       tri_parallel(q);
-    } else {
-      float cof12 = k.a02 * k.a01 - k.a12 * k.a00;
-      float inv_det = q.one / det;
-      float nb0 = 0.0f - inv_det * k.b0;
-      float nb1 = 0.0f - inv_det * k.b1;
-      float nb2 = 0.0f - inv_det * k.b2;
-      float rr = (nb2 * cof02 + nb1 * cof01) + nb0 * cof00;
-      float cof11 = k.a22 * k.a00 - k.a02 * k.a02;
-      float ss = (cof11 * nb1 + nb2 * cof12) + nb0 * cof01;
-      float cof22 = k.a11 * k.a00 - k.a01 * k.a01;
-      float tt = (cof22 * nb2 + nb1 * cof12) + nb0 * cof02;
-      q.set(F::kR, rr);
-      q.set(F::kS, ss);
-      q.set(F::kT, tt);
-      TriGroup group = rr < 0.0f ? kTriBefore : (rr <= q.one ? kTriAlong : kTriBeyond);
-      tri_regions(q, k, ldf32(guest_data::FloatTwo), group);
+      return;
     }
-    best = q.get(F::kBest);
-    r = q.get(F::kR);
-    s = q.get(F::kS);
-    t = q.get(F::kT);
-  }
-  if (out_r != 0) stf32(out_r, r);
-  if (out_s != 0) stf32(out_s, s);
-  if (out_t != 0) stf32(out_t, t);
-  c.fpush(std::fabs(static_cast<double>(best)));
-  c.ret(0);
+    float cof12 = k.a02 * k.a01 - k.a12 * k.a00;
+    float r = segment_shape_minimiser(q, k, det, cof00, cof01, cof02, cof12);
+    TriGroup group = r < 0.0f ? kTriBefore : (r <= q.one ? kTriAlong : kTriBeyond);
+    tri_regions(q, k, ldf32(guest_data::FloatTwo), group);
+  });
 }

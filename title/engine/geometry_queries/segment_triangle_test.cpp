@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/geometry_queries/geometry_test_support.h"
 #include "title/common/layouts.h"
 #include "title/engine/geometry_queries/distance_shapes.h"
 #include "title/symbols/engine_core.h"
@@ -12,32 +13,15 @@
 
 namespace segment_triangle_test {
 
-constexpr uint32_t kSegment = 0x500000;
-constexpr uint32_t kRect = 0x500100;  // the triangle
-constexpr uint32_t kOutR = 0x500200;
-constexpr uint32_t kOutS = 0x500204;
-constexpr uint32_t kOutT = 0x500208;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
-constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
+using namespace geometry_test_support;
 
-struct Vec3 {
-  float x, y, z;
-};
-struct Expected {
-  uint32_t r, s, t, q;
-};
 // One case per region of the tree and per winning candidate (w0 the first, w1 the second ...):
 // A along the segment, B before its origin, C beyond its end point; 1 inside the triangle, 2 to 4
-// beside edge0 and edge1, 5 to 7 beyond the third edge; and the parallel case. The expected bit patterns were worked out apart from this code in
-// single-precision arithmetic from the formulas of the query and of its sub-queries (unit 1,
-// factor 2, tolerance 1/1000), at 53-bit and 24-bit x87 precision control.
-struct Case {
-  const char* region;
-  Vec3 s, d, p, e0, e1;
-  Expected wide, narrow;
-};
-const Case kCases[] = {
+// beside edge0 and edge1, 5 to 7 beyond the third edge; and the parallel case. The expected bit
+// patterns were worked out apart from this code in single-precision arithmetic from the formulas
+// of the query and of its sub-queries (unit 1, factor 2, tolerance 1/1000), at 53-bit and 24-bit
+// x87 precision control.
+const SegmentShapeCase kCases[] = {
     {"A1_w0", {0x1.4000000000000p+1f, -0x1.19999a0000000p+0f, 0x1.405e840000000p+1f}, {-0x1.4ccccc0000000p+0f, 0x1.2e85b40000000p+1f, 0x1.9aa2080000000p-1f}, {0x1.1496f00000000p+1f, 0x1.0389480000000p+1f, 0x1.3333340000000p+0f}, {-0x1.0ccccc0000000p+1f, 0x1.6666660000000p+0f, -0x1.b333340000000p+0f}, {-0x1.99999a0000000p-1f, -0x1.3297520000000p+0f, 0x1.7333340000000p+1f}, {0x3F7FCECC, 0x3E173958, 0x3F4FEBC4, 0x36000000}, {0x3F7FCECC, 0x3E173958, 0x3F4FEBC4, 0x36000000}},
     {"A2_w0", {-0x1.8000000000000p+1f, -0x1.4364c60000000p-2f, 0x1.0dbe400000000p+1f}, {0x1.8000000000000p+1f, 0x1.8dda4e0000000p-1f, -0x1.cccccc0000000p+0f}, {-0x1.1b41fe0000000p+1f, 0x1.3333340000000p+1f, 0x1.0ccccc0000000p+1f}, {0x1.3333340000000p-2f, -0x1.3f16f60000000p-2f, -0x1.e666660000000p+0f}, {-0x1.3333340000000p+1f, 0x1.22f34c0000000p+1f, 0x1.3333340000000p-2f}, {0x3F1B0051, 0x3F4EA7C2, 0x00000000, 0x40998D4B}, {0x3F1B0050, 0x3F4EA7C1, 0x00000000, 0x40998D4C}},
     {"A3_w0", {0x1.5cbf780000000p+1f, 0x1.3333340000000p+0f, -0x1.9d49d20000000p-2f}, {-0x1.2fa3dc0000000p-1f, -0x1.1cfde00000000p+1f, 0x1.2225f00000000p+1f}, {-0x1.60b8100000000p+1f, 0x1.cccccc0000000p-1f, 0x1.0cc7440000000p-2f}, {-0x1.de3ee40000000p+0f, -0x1.99999a0000000p-4f, 0x1.99999a0000000p-4f}, {0x1.78fb580000000p+1f, -0x1.99999a0000000p-4f, -0x1.0000000000000p-1f}, {0x3E87C652, 0x00000000, 0x3F800000, 0x40BC2368}, {0x3E87C651, 0x00000000, 0x3F800000, 0x40BC2370}},
@@ -88,76 +72,13 @@ const Case kCases[] = {
     {"zero_length_C5_w1", {0x1.0000000000000p-2f, 0x1.0000000000000p-1f, 0x1.0000000000000p+0f}, {0x0.0p+0f, 0x0.0p+0f, 0x0.0p+0f}, {0x0.0p+0f, 0x0.0p+0f, 0x0.0p+0f}, {0x1.0000000000000p+0f, 0x0.0p+0f, 0x0.0p+0f}, {0x0.0p+0f, 0x1.0000000000000p+0f, 0x0.0p+0f}, {0x3F800000, 0x3E800000, 0x3F000000, 0x3F800000}, {0x3F800000, 0x3E800000, 0x3F000000, 0x3F800000}},
 };
 
-class SegmentTriangleTest : public GuestTest {
+class SegmentTriangleTest : public SegmentShapeQueryTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    stf32(guest_data::FloatOne, 1.0f);
-    stf32(guest_data::FloatTwo, 2.0f);
-    stf32(guest_data::SegmentParallelTolerance, 0.001f);
-  }
-  void put_inputs(Vec3 s, Vec3 d, Vec3 p, Vec3 e0, Vec3 e1) {
-    put_floats(kSegment + SegmentDesc::kOrigin, {s.x, s.y, s.z, 8.0f});
-    put_floats(kSegment + SegmentDesc::kDirection, {d.x, d.y, d.z, 16.0f});
-    put_floats(kRect + Triangle::kCorner, {p.x, p.y, p.z, 1.0f});
-    put_floats(kRect + Triangle::kEdge0, {e0.x, e0.y, e0.z, 2.0f});
-    put_floats(kRect + Triangle::kEdge1, {e1.x, e1.y, e1.z, 4.0f});
-  }
-  const Case& find(const char* prefix) {
-    for (const Case& k : kCases)
-      if (std::strncmp(k.region, prefix, std::strlen(prefix)) == 0) return k;
-    ADD_FAILURE() << prefix;
-    return kCases[0];
-  }
-  double run(uint32_t out_r = kOutR, uint32_t out_s = kOutS, uint32_t out_t = kOutT) {
-    EXPECT_EQ(call_std(SegmentTriangle_SqrDistance, kSegment, kRect, out_r, out_s, out_t), 0);
-    return c.fpop();
-  }
-
-  // Scripted sub-queries: call i (from 1, across both) answers distance[i - 1] and writes
-  // i + 0.25 and i + 0.5 through its two out-pointers; each call's return address, argument
-  // words and the record or point it was given (eight floats) are kept.
-  struct SubCall {
-    uint32_t ret;
-    uint32_t first, second;
-    std::vector<float> shape;
-  };
-  std::vector<SubCall> sub_calls;
-  void script(std::vector<float> distances) {
-    auto answer = [this, distances](GuestContext& g, const FakeCall& k, bool point) {
-      size_t i = sub_calls.size();
-      uint32_t shape = point ? k.args[0] : k.args[1];
-      sub_calls.push_back({k.ret, k.args[0], k.args[1], floats_at(shape, point ? 4 : 8)});
-      stf32(k.args[2], static_cast<float>(i + 1) + 0.25f);
-      stf32(k.args[3], static_cast<float>(i + 1) + 0.5f);
-      g.fpush(i < distances.size() ? distances[i] : 1e9f);
-    };
-    fake(guest_addr::SegmentSegment_SqrDistance, "SegmentSegment_SqrDistance")
-        .does([answer](GuestContext& g, const FakeCall& k) { answer(g, k, false); });
-    fake(guest_addr::PointTriangle_SqrDistance, "PointTriangle_SqrDistance")
-        .does([answer](GuestContext& g, const FakeCall& k) { answer(g, k, true); });
-  }
-  std::vector<uint32_t> rets() const {
-    std::vector<uint32_t> out;
-    for (const SubCall& k : sub_calls) out.push_back(k.ret);
-    return out;
-  }
+  SegmentTriangleTest()
+      : SegmentShapeQueryTest(SegmentTriangle_SqrDistance, guest_addr::PointTriangle_SqrDistance, "PointTriangle_SqrDistance", kCases) {}
 };
 
-TEST_F(SegmentTriangleTest, EveryRegionAtBothPrecisions) {
-  for (const Case& k : kCases) {
-    for (uint16_t cw : {kCwDouble, kCwSingle}) {
-      c.g_fpu_cw = cw;
-      const Expected& want = cw == kCwDouble ? k.wide : k.narrow;
-      put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-      double q = run();
-      EXPECT_EQ(bits(static_cast<float>(q)), want.q) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutR), want.r) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutS), want.s) << k.region << " cw " << cw;
-      EXPECT_EQ(ld32(kOutT), want.t) << k.region << " cw " << cw;
-    }
-  }
-}
+TEST_F(SegmentTriangleTest, EveryRegionAtBothPrecisions) { check_cases(); }
 
 // A segment in a plane parallel to the triangle (zero triple product): edge0, edge1, the third
 // edge, then the origin and the end point, each record and point with all four components.
@@ -170,22 +91,19 @@ TEST_F(SegmentTriangleTest, ParallelCaseMeasuresFiveCandidatesInOrder) {
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{3.25f, -2.5f, 3.5f}));
   ASSERT_EQ(sub_calls.size(), 5u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(sub_calls[i].first, kSegment);
-  for (int i = 3; i < 5; ++i) EXPECT_EQ(sub_calls[i].second, kRect);
-  EXPECT_EQ(sub_calls[0].shape, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 2}));
-  EXPECT_EQ(sub_calls[1].shape, (std::vector<float>{0, 0, 0, 1, 0, 3, 0, 4}));
-  EXPECT_EQ(sub_calls[2].shape, (std::vector<float>{2, 0, 0, 3, -2, 3, 0, 2}));
-  EXPECT_EQ(sub_calls[3].shape, (std::vector<float>{0, 0, 1, 8}));
-  EXPECT_EQ(sub_calls[4].shape, (std::vector<float>{1, 1, 1, 24}));
+  for (int i = 3; i < 5; ++i) EXPECT_EQ(sub_calls[i].second, kShape);
+  EXPECT_EQ(sub_calls[0].record, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 2}));
+  EXPECT_EQ(sub_calls[1].record, (std::vector<float>{0, 0, 0, 1, 0, 3, 0, 4}));
+  EXPECT_EQ(sub_calls[2].record, (std::vector<float>{2, 0, 0, 3, -2, 3, 0, 2}));
+  EXPECT_EQ(sub_calls[3].record, (std::vector<float>{0, 0, 1, 8}));
+  EXPECT_EQ(sub_calls[4].record, (std::vector<float>{1, 1, 1, 24}));
 
-  sub_calls.clear();
   script({4, 4, 4, 4, 4});  // all equal: edge0 stays with t = 0
   EXPECT_EQ(run(), 4.0);
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.25f, 1.5f, 0.0f}));
-  sub_calls.clear();
   script({4, 4, 4, 4, 3});  // the end point strictly nearest
   EXPECT_EQ(run(), 3.0);
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.0f, 5.25f, 5.5f}));
-  sub_calls.clear();
   script({kNaN, 1, 1, 1, 1});  // a NaN first candidate stays
   EXPECT_TRUE(std::isnan(run()));
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{1.25f, 1.5f, 0.0f}));
@@ -194,14 +112,7 @@ TEST_F(SegmentTriangleTest, ParallelCaseMeasuresFiveCandidatesInOrder) {
 // The regions' calls with their return addresses, and the winner among equal and nearer
 // candidates (scripted call i writes i + 0.25 and i + 0.5).
 TEST_F(SegmentTriangleTest, RegionCallsAndTies) {
-  struct Row {
-    const char* region;
-    std::vector<float> distances;
-    std::vector<uint32_t> rets;
-    std::vector<float> rst;
-    float q;
-  };
-  const std::vector<Row> rows = {
+  check_region_rows({
       {"A2", {3}, {0x2239D3}, {1.25f, 1.5f, 0}, 3},
       {"A3", {3}, {0x22394A}, {1.25f, 0, 1.5f}, 3},
       {"A4", {3, 2}, {0x22387F, 0x2238FB}, {2.25f, 2.5f, 0}, 2},
@@ -223,42 +134,16 @@ TEST_F(SegmentTriangleTest, RegionCallsAndTies) {
       {"C5", {3, 2}, {0x224BBF, 0x224CB5}, {1, 2.25f, 2.5f}, 2},
       {"C6", {kNaN, 1, 1}, {0x224813, 0x22496F, 0x22508E}, {1.25f, 1.5f, 0}, kNaN},
       {"C7", {3, 3, 2}, {0x2245DC, 0x224738, 0x22508E}, {1, 3.25f, 3.5f}, 2},
-  };
-  for (const Row& row : rows) {
-    const Case& k = find(row.region);
-    put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-    sub_calls.clear();
-    script(row.distances);
-    double q = run();
-    if (std::isnan(row.q)) {
-      EXPECT_TRUE(std::isnan(q)) << row.region;
-    } else {
-      EXPECT_EQ(q, row.q) << row.region;
-    }
-    EXPECT_EQ(rets(), row.rets) << row.region;
-    EXPECT_EQ(floats_at(kOutR, 3), row.rst) << row.region;
-  }
+  });
   // The interior along the segment makes no sub-query.
-  sub_calls.clear();
-  const Case& inside = find("A1");
-  put_inputs(inside.s, inside.d, inside.p, inside.e0, inside.e1);
+  const SegmentShapeCase& inside = find("A1");
+  put_case(inside);
   script({});
   run();
   EXPECT_TRUE(sub_calls.empty());
 }
 
 // Null out-pointers skip only their own value; the order is r, s, t.
-TEST_F(SegmentTriangleTest, OutPointers) {
-  const Case& k = find("A1");
-  put_inputs(k.s, k.d, k.p, k.e0, k.e1);
-  put_floats(kOutR, {7, 7, 7});
-  run(0, kOutS, 0);
-  EXPECT_EQ(ldf32(kOutR), 7.0f);
-  EXPECT_EQ(ld32(kOutS), k.wide.s);
-  EXPECT_EQ(ldf32(kOutT), 7.0f);
-  run(kOutR, kOutR, kOutR);
-  EXPECT_EQ(ld32(kOutR), k.wide.t);
-  EXPECT_EQ(bits(static_cast<float>(run(0, 0, 0))), k.wide.q);
-}
+TEST_F(SegmentTriangleTest, OutPointers) { check_out_pointers("A1"); }
 
 }  // namespace segment_triangle_test
