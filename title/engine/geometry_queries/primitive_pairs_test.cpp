@@ -204,4 +204,17 @@ TEST_F(PrimitivePairsTest, NullOutputs) {
   EXPECT_EQ(ldf32(kOut), 1.75f);
 }
 
+// Hand-worked anchors: two unit squares 2 apart (row 1 reports the corners' pair at distance 4),
+// and a triangle whose vertex (1, 0, 0) is 2 from a rectangle in the plane x = 3 (row 1: the end
+// of edge0, tau = 1, against the rectangle's point (0.5, 0)).
+TEST_F(PrimitivePairsTest, HandWorkedAnchors) {
+  put_shape(kFirst, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0);
+  put_shape(kSecond, {{0, 0, 2}, {1, 0, 0}, {0, 1, 0}}, 0);
+  EXPECT_EQ(run(RectangleRectangle_DistanceSq), 4.0);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0, 0, 0, 0}));
+  put_shape(kSecond, {{3, 0, -1}, {0, 0, 2}, {0, 1, 0}}, 0);
+  EXPECT_EQ(run(TriangleRectangle_DistanceSq), 4.0);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 0, 0.5f, 0}));
+}
+
 }  // namespace primitive_pairs_test

@@ -153,4 +153,25 @@ TEST_F(SegmentRectangleTest, RegionCallsAndTies) {
 // Null out-pointers skip only their own value; the order is r, s, t.
 TEST_F(SegmentRectangleTest, OutPointers) { check_out_pointers("rg1_s1_t1"); }
 
+// Hand-worked anchors against the unit square in z = 0: a segment above it pointing away (its
+// origin is nearest), one crossing it (distance 0 in closed form), and one parallel to it beyond
+// the corner (1, 1) (the edge t = 1 is the first of the equal candidates).
+TEST_F(SegmentRectangleTest, HandWorkedAnchors) {
+  struct Anchor {
+    Vec3 s, d;
+    double q;
+    std::vector<float> rst;
+  };
+  const Anchor anchors[] = {
+      {{0.5f, 0.5f, 1}, {0, 0, 2}, 1, {0, 0.5f, 0.5f}},
+      {{0.25f, 0.5f, -1}, {0, 0, 2}, 0, {0.5f, 0.25f, 0.5f}},
+      {{2, 2, 1}, {1, 0, 0}, 3, {0, 1, 1}},
+  };
+  for (const Anchor& a : anchors) {
+    put_inputs(a.s, a.d, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(run(), a.q);
+    EXPECT_EQ(floats_at(kOutR, 3), a.rst);
+  }
+}
+
 }  // namespace segment_rectangle_test

@@ -146,4 +146,16 @@ TEST_F(SegmentTriangleTest, RegionCallsAndTies) {
 // Null out-pointers skip only their own value; the order is r, s, t.
 TEST_F(SegmentTriangleTest, OutPointers) { check_out_pointers("A1"); }
 
+// Hand-worked anchors against the unit right triangle in z = 0: a segment crossing its interior
+// (distance 0 in closed form), and one above the far corner pointing away, nearest to the middle
+// of the third edge (the origin point is as near, so the edge's pair stays).
+TEST_F(SegmentTriangleTest, HandWorkedAnchors) {
+  put_inputs({0.25f, 0.25f, -1}, {0, 0, 2}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(run(), 0.0);
+  EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{0.5f, 0.25f, 0.25f}));
+  put_inputs({1, 1, 1}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(run(), 1.5);
+  EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{0, 0.5f, 0.5f}));
+}
+
 }  // namespace segment_triangle_test
