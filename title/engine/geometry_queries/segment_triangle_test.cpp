@@ -158,4 +158,16 @@ TEST_F(SegmentTriangleTest, HandWorkedAnchors) {
   EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{0, 0.5f, 0.5f}));
 }
 
+// A vertical segment meeting the shape at (0.5, 0.5) exactly at its end point (r = U) or at its
+// origin (r = 0): both lie along the segment, so the closed form answers without a sub-query.
+TEST_F(SegmentTriangleTest, MinimiserAtEitherEndIsAlongTheSegment) {
+  for (float z : {-2.0f, 0.0f}) {
+    put_inputs({0.25f, 0.25f, z}, {0, 0, 2}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    script({});
+    EXPECT_EQ(run(), 0.0);
+    EXPECT_TRUE(sub_calls.empty()) << z;
+    EXPECT_EQ(floats_at(kOutR, 3), (std::vector<float>{z == 0 ? 0.0f : 1.0f, 0.25f, 0.25f}));
+  }
+}
+
 }  // namespace segment_triangle_test
