@@ -25,13 +25,13 @@ GUEST_FUNCTION(0x25F760, Heap_StaticStartUp) {
   uint32_t size0 = ld32(guest_data::HeapRegionSize0);
   uint32_t size1 = ld32(guest_data::HeapRegionSize1);
   {
-    GuestLocal sizes(c, 12);
-    st32(sizes.addr() + 0, HeapStartUp::kTraceLimit);
-    st32(sizes.addr() + 4, size0);
-    st32(sizes.addr() + 8, size1);
+    GuestLocal sizes(c, HeapSizeRecord::kSize);
+    st32(sizes.addr() + HeapSizeRecord::kFirstWord, HeapStartUp::kTraceLimit);
+    st32(sizes.addr() + HeapSizeRecord::kHeap0Size, size0);
+    st32(sizes.addr() + HeapSizeRecord::kHeap1Size, size1);
     c.icall_cdecl(site(1), guest_addr::EmptyFunction, sizes.addr());
   }
-  for (uint32_t i = 0; i < Heap::kSlotCount; ++i) st32(guest_data::HeapTable + 4 * i, 0);
+  guest_fill32(guest_data::HeapTable, 0, Heap::kSlotCount);
   c.icall_std(site(2), guest_addr::Xapi_AllocatePhysicalMemory, size0, HeapStartUp::kAnyAddress,
               0u, HeapStartUp::kReadWrite);
   uint32_t block0 = c.g_eax;

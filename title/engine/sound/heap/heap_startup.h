@@ -20,3 +20,11 @@ inline constexpr uint32_t kHalf16 = 0x10;  // Fill: u16
 inline constexpr uint32_t kHalf18 = 0x12;  // Fill: u16
 inline constexpr uint32_t kWord20 = 0x14;  // Fill: u32
 }  // namespace RenderRecord
+
+// The local record of three words the heap start-up passes to the (empty) trace routine.
+namespace HeapSizeRecord {
+inline constexpr uint32_t kFirstWord = 0x0;  // 0x4000000
+inline constexpr uint32_t kHeap0Size = 0x4;
+inline constexpr uint32_t kHeap1Size = 0x8;
+inline constexpr uint32_t kSize = 12;
+}  // namespace HeapSizeRecord

@@ -3,6 +3,7 @@
 #include "title/engine/sound/manager/sound_manager.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/sound/channels/sound_channel_manager.h"
 #include "title/engine/sound/disc/read_scheduler.h"
@@ -21,7 +22,7 @@ GUEST_FUNCTION(0x235750, SoundManager_ctor) {
   c.icall_cdecl(site(2), guest_addr::MemAlloc, SoundQueue::kBufferBytes, 0u);
   st32(self + SoundQueue::kBuffers, c.g_eax);
   c.icall_cdecl(site(3), guest_addr::MemAlloc, SoundQueue::kBufferBytes, 0u);
-  st32(self + SoundQueue::kBuffers + 4, c.g_eax);
+  st32(self + SoundQueue::kBuffers + WordPair::kSecond, c.g_eax);
   st32(self + SoundQueue::kBufferIndex, 0);
   st32(self + SoundQueue::kWritePointer, ld32(self + SoundQueue::kBuffers));
   st32(self + SoundQueue::kFill, 0);
@@ -128,10 +129,10 @@ GUEST_FUNCTION(0x235820, SoundDispatcher_DeletingDtor) {
 GUEST_FUNCTION(0x25FD80, SoundDispatcher_Init) {
   uint32_t self = c.g_ecx;
   st32(self + SoundDispatcher::kPending, 0);
-  st32(self + SoundDispatcher::kPending + 4, 0);
+  st32(self + SoundDispatcher::kPending + WordPair::kSecond, 0);
   st32(self + SoundDispatcher::kSlotBuffers,
        guest_data::SoundDispatchSlotBuffers + SoundDispatcher::kSlotBufferBytes);
-  st32(self + SoundDispatcher::kSlotBuffers + 4, guest_data::SoundDispatchSlotBuffers);
+  st32(self + SoundDispatcher::kSlotBuffers + WordPair::kSecond, guest_data::SoundDispatchSlotBuffers);
   c.ret(0);
 }
 

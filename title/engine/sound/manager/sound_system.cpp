@@ -2,6 +2,7 @@
 #include "title/engine/sound/manager/sound_system.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/sound/channels/sound_channel_manager.h"
 #include "title/engine/sound/disc/read_scheduler.h"
 #include "title/engine/sound/manager/sound_manager.h"
@@ -17,12 +18,12 @@ namespace {
 
 int64_t sound_ld64(uint32_t addr) {
   return static_cast<int64_t>(static_cast<uint64_t>(ld32(addr)) |
-                              (static_cast<uint64_t>(ld32(addr + 4)) << 32));
+                              (static_cast<uint64_t>(ld32(addr + WordPair::kSecond)) << 32));
 }
 
 void sound_st64(uint32_t addr, int64_t v) {
   st32(addr, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-  st32(addr + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+  st32(addr + WordPair::kSecond, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
 }
 
 // MemAlloc, the base constructor on a block that came back, the derived table; the pointer

@@ -3,6 +3,7 @@
 #include "title/engine/sound/queue/sound_queue.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/sound/queue/sound_commands.h"
 #include "title/engine/sound/queue/sound_items.h"
@@ -41,8 +42,8 @@ GUEST_FUNCTION(0x1CDCE0, SoundQueue_ctor) {
   st32(pool + SoundItemPool::kChunkCount, 0);
   st32(pool + SoundItemPool::kChunks, 0);
   st32(pool + SoundItemPool::kPerChunk, SoundQueue::kItemsPerChunk);
-  st32(self + SoundQueue::kActiveList + 0, 0);
-  st32(self + SoundQueue::kActiveList + 4, 0);
+  st32(self + SoundQueue::kActiveList + WordPair::kFirst, 0);
+  st32(self + SoundQueue::kActiveList + WordPair::kSecond, 0);
   st32(self + SoundQueue::kListenersSent, 0);
   st32(self + SoundQueue::kStreamId, 0xFFFFFFFFu);
   st8(self + SoundQueue::kStreamFlag, 0);
@@ -55,7 +56,7 @@ GUEST_FUNCTION(0x1CDCE0, SoundQueue_ctor) {
   st32(self + SoundQueue::kCmd31Value, SoundQueue::kInitialCmd31);
   st32(self + SoundQueue::kDataLoadSent, 0);
   guest_fill(self + SoundQueue::kUnused1128, 0, SoundQueue::kStatus - SoundQueue::kUnused1128);
-  for (uint32_t off = SoundQueue::kBuffers; off < SoundQueue::kHistory1; off += 4) st32(self + off, 0);
+  guest_fill32(self + SoundQueue::kBuffers, 0, (SoundQueue::kHistory1 - SoundQueue::kBuffers) / 4);
   guest_fill(self + SoundQueue::kHistory1, 0, SoundQueue::kSampleCounter - SoundQueue::kHistory1);
   st32(self + SoundQueue::kSampleCounter, 0);
   st32(self + SoundQueue::kUnused3892, 0);
@@ -219,11 +220,11 @@ GUEST_FUNCTION(0x1CCB00, SoundQueue_CopyOutputCode) {
   uint32_t code = ld32(ld32(c.g_ecx + SoundQueue::kStatus) + SoundEngineStatus::kOutputCode);
   const uint32_t table = guest_data::SoundOutputCodeTable;
   if (code != SoundOutputCode::kNone) {
-    if (code == SoundOutputCode::kCode4) st8(table + 0, SoundOutputCode::kMark);
-    if (code == SoundOutputCode::kCode3) st8(table + 1, SoundOutputCode::kMark);
-    if (code == SoundOutputCode::kCode0) st8(table + 3, SoundOutputCode::kMark);
-    if (code == SoundOutputCode::kCode1) st8(table + 3, SoundOutputCode::kMark);
-    if (code == SoundOutputCode::kCode2) st8(table + 2, SoundOutputCode::kMark);
+    if (code == SoundOutputCode::kCode4) st8(table + SoundOutputCode::kMarkCode4, SoundOutputCode::kMark);
+    if (code == SoundOutputCode::kCode3) st8(table + SoundOutputCode::kMarkCode3, SoundOutputCode::kMark);
+    if (code == SoundOutputCode::kCode0) st8(table + SoundOutputCode::kMarkCode0Or1, SoundOutputCode::kMark);
+    if (code == SoundOutputCode::kCode1) st8(table + SoundOutputCode::kMarkCode0Or1, SoundOutputCode::kMark);
+    if (code == SoundOutputCode::kCode2) st8(table + SoundOutputCode::kMarkCode2, SoundOutputCode::kMark);
   }
   c.ret(0);
 }

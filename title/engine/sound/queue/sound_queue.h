@@ -102,6 +102,11 @@ inline constexpr uint32_t kCode0 = 0x0;        // -> byte +3
 inline constexpr uint32_t kCode1 = 0x1000000;  // -> byte +3
 inline constexpr uint32_t kCode2 = 0x2000000;  // -> byte +2
 inline constexpr uint8_t kMark = 8;
+// The table's bytes, one per output code (codes 0 and 1 share one).
+inline constexpr uint32_t kMarkCode4 = 0;
+inline constexpr uint32_t kMarkCode3 = 1;
+inline constexpr uint32_t kMarkCode2 = 2;
+inline constexpr uint32_t kMarkCode0Or1 = 3;
 }  // namespace SoundOutputCode
 
 inline constexpr uint32_t kSoundId24Mask = 0xFFFFFF;

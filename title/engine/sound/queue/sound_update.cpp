@@ -3,6 +3,7 @@
 #include "title/engine/sound/queue/sound_update.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/lists.h"
 #include "title/engine/sound/queue/sound_command_build.h"
 #include "title/engine/sound/queue/sound_commands.h"
@@ -29,9 +30,9 @@ uint32_t sound_truncate(float d) {
 // A matrix row normalised to unit length K unless it is too short (or not a number), with its
 // fourth word 0.
 void sound_store_axis(GuestContext& c, uint32_t dst, uint32_t row) {
-  float x = ldf32(row + 0);
-  float y = ldf32(row + 4);
-  float z = ldf32(row + 8);
+  float x = ldf32(row + Vec4::kX);
+  float y = ldf32(row + Vec4::kY);
+  float z = ldf32(row + Vec4::kZ);
   float s = (z * z + y * y) + x * x;
   if (s == s) {
     c.fpush(static_cast<double>(s));
@@ -44,10 +45,10 @@ void sound_store_axis(GuestContext& c, uint32_t dst, uint32_t row) {
       z = z * f;
     }
   }
-  stf32(dst + 0, x);
-  stf32(dst + 4, y);
-  stf32(dst + 8, z);
-  stf32(dst + 12, 0.0f);
+  stf32(dst + Vec4::kX, x);
+  stf32(dst + Vec4::kY, y);
+  stf32(dst + Vec4::kZ, z);
+  stf32(dst + Vec4::kW, 0.0f);
 }
 
 }  // namespace
@@ -118,9 +119,9 @@ GUEST_FUNCTION(0x1CD4E0, SoundQueue_AddListener) {
   if (l != 0) {
     const float k = ldf32(guest_data::FloatOne);
     for (uint32_t off = 0; off < SoundListener::kActive; off += 4) stf32(l + off, 0.0f);
-    stf32(l + SoundListener::kFront + 8, k);
-    stf32(l + SoundListener::kTop + 4, k);
-    stf32(l + SoundListener::kRight + 0, k);
+    stf32(l + SoundListener::kFront + Vec4::kZ, k);
+    stf32(l + SoundListener::kTop + Vec4::kY, k);
+    stf32(l + SoundListener::kRight + Vec4::kX, k);
     st8(l + SoundListener::kActive, 1);
     uint32_t count = ld32(self + SoundQueue::kListenerCount);
     if (count + 1 > ld32(self + SoundQueue::kListeners + SoundArray::kCapacity))
@@ -175,10 +176,11 @@ GUEST_FUNCTION(0x1CCE30, SoundQueue_IsNearListener) {
   for (int32_t i = 0; i < n && !near; ++i) {
     uint32_t l = sound_listener_at(self, i);
     if (ld8(l + SoundListener::kActive) == 0) continue;
-    float dx = ldf32(p + 0) - ldf32(l + 0);
-    float dy = ldf32(p + 4) - ldf32(l + 4);
-    float dz = ldf32(p + 8) - ldf32(l + 8);
-    float dw = ldf32(p + 12) - ldf32(l + 12);
+    uint32_t lp = l + SoundListener::kPosition;
+    float dx = ldf32(p + Vec4::kX) - ldf32(lp + Vec4::kX);
+    float dy = ldf32(p + Vec4::kY) - ldf32(lp + Vec4::kY);
+    float dz = ldf32(p + Vec4::kZ) - ldf32(lp + Vec4::kZ);
+    float dw = ldf32(p + Vec4::kW) - ldf32(lp + Vec4::kW);
     float s = ((dx * dx + dy * dy) + dz * dz) + dw * dw;
     float distance = 0.0f;
     if (!(s < 0.0f)) {
