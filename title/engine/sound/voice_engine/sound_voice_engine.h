@@ -6,6 +6,7 @@
 
 namespace SoundVoiceEngine {
 inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kOutputMode = 0x1DC;       // +476: SoundOutputMode 0..5
 inline constexpr uint32_t kStatus = 0x4E8;           // SoundEngineStatus block (+1256)
 inline constexpr uint32_t kReadLargestSeek = 0x754;  // +1876
 inline constexpr uint32_t kReadShare0 = 0x758;       // +1880
@@ -19,8 +20,11 @@ inline constexpr uint32_t kSize = 69964;
 inline constexpr uint32_t kSlotDeletingDtor = 0;
 inline constexpr uint32_t kSlotFirst = 1;            // run once after construction
 inline constexpr uint32_t kSlotInitVoices = 12;
+inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
 inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
 inline constexpr uint32_t kSlotReadFile = 25;
 inline constexpr uint32_t kSlotIsReadDone = 29;
+inline constexpr uint32_t kSlotAllocBlock = 30;     // (bytes, flag): pointer or 0
+inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
 }  // namespace SoundVoiceEngine
