@@ -28,3 +28,14 @@ inline constexpr uint32_t kSlotIsReadDone = 29;
 inline constexpr uint32_t kSlotAllocBlock = 30;     // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
 }  // namespace SoundVoiceEngine
+
+// SoundSampleRecord (32 bytes): one sample of a loaded bank as the platform side sees it.
+namespace SoundSampleRecord {
+inline constexpr uint32_t kFlags = 0x0;       // bit 0: looping
+inline constexpr uint32_t kDataOrSlot = 0x4;  // the data pointer; once registered, the slot index
+inline constexpr uint32_t kRate = 0xC;        // Hz (low 16 bits used)
+inline constexpr uint32_t kLength = 0x10;
+inline constexpr uint32_t kLoopStart = 0x18;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kFlagLooping = 0x1;
+}  // namespace SoundSampleRecord
