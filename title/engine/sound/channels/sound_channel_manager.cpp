@@ -41,12 +41,6 @@ void manager_free_slot(GuestContext& c, GuestSite site, int site_no, uint32_t ma
   guest_fill32(slot, 0, SoundSampleSlot::kWords);
 }
 
-uint32_t manager_step(uint32_t ch) {
-  uint32_t rate = ld32(ch + SoundChannel::kSampleRate);
-  uint32_t mix = ld32(ld32(guest_data::SoundMixerInstance) + SoundMixer::kOutputRate);
-  return SoundChannelStep::step(SoundChannelStep::factor(rate, mix),
-                                SoundChannelStep::factor(ld32(ch + SoundChannel::kPlaybackRate), rate));
-}
 
 }  // namespace
 
@@ -128,7 +122,7 @@ GUEST_FUNCTION(0x263A20, SoundChannel_Start) {
   st32(self + SoundChannel::kDataChannels, ld32(slot + SoundSampleSlot::kChannelCount));
   st32(self + SoundChannel::kMode, mode);
   st32(self + SoundChannel::kPlaybackRate, ld16(slot + SoundSampleSlot::kRate));
-  st32(self + SoundChannel::kStep, manager_step(self));
+  st32(self + SoundChannel::kStep, SoundChannelStep::of_channel(self));
   stf32(self + SoundChannel::kSideCosine, 0.0f);
   stf32(self + SoundChannel::kFrontCosine, 0.0f);
   uint32_t preset = ld32(guest_data::SoundChannelDefaultFloat);
@@ -136,7 +130,7 @@ GUEST_FUNCTION(0x263A20, SoundChannel_Start) {
   st32(self + SoundChannel::kDefaultFloatA, preset);
   stf32(self + SoundChannel::kSendLevel, 0.0f);
   c.icall_this(site(1), guest_addr::SoundChannel_ComputeMix, self);
-  st32(self + SoundChannel::kStep, manager_step(self));
+  st32(self + SoundChannel::kStep, SoundChannelStep::of_channel(self));
   if (ld8(slot + SoundSampleSlot::kLooping) != 0) {
     c.icall_std(site(2), guest_addr::SoundSystem_Lock);
     st32(self + SoundChannel::kState, ld32(self + SoundChannel::kState) | SoundChannel::kStateLooping);

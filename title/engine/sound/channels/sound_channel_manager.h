@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/engine/sound/mixer/sound_mixer.h"
+#include "title/symbols/engine_sound.h"
+
 // Three floats {x, y, z}: the listener's position and axes, a channel's position.
 namespace SoundVector3 {
 inline constexpr uint32_t kX = 0;
@@ -117,6 +121,12 @@ inline constexpr uint32_t factor(uint32_t rate, uint32_t divisor) {
 }
 inline constexpr uint32_t step(uint32_t a, uint32_t b) {
   return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> kFractionBits);
+}
+// The step of a channel from its data rate, its playback rate and the mixer's output rate.
+inline uint32_t of_channel(uint32_t ch) {
+  uint32_t rate = ld32(ch + SoundChannel::kSampleRate);
+  uint32_t mix = ld32(ld32(guest_data::SoundMixerInstance) + SoundMixer::kOutputRate);
+  return step(factor(rate, mix), factor(ld32(ch + SoundChannel::kPlaybackRate), rate));
 }
 }  // namespace SoundChannelStep
 
