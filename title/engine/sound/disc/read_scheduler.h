@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 // ReadSchedulerBase, with the fields of the derived DiscReadScheduler after it (1,208 bytes).
 namespace ReadScheduler {
 inline constexpr uint32_t kVtable = 0x0;
@@ -128,3 +130,13 @@ inline constexpr uint32_t kKindShift = 24;
 inline constexpr uint32_t kIndexMask = 0xFFFFFF;
 inline constexpr uint32_t kNone = 0xFFFFFFFF;
 }  // namespace ReadHandle
+
+// The scheduler's log line (virtual slot 11), variadic: the caller pushes the object, the format
+// and the values and removes them after the call.
+template <typename... A>
+inline void read_scheduler_log(GuestContext& c, uint32_t ret, uint32_t scheduler, uint32_t format,
+                               A... values) {
+  c.g_ecx = scheduler;
+  c.icall_cdecl(ret, ld32(ld32(scheduler) + 4 * ReadScheduler::kSlotLog), scheduler, format,
+                values...);
+}
