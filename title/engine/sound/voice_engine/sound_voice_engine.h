@@ -213,3 +213,19 @@ inline constexpr uint32_t kStopState = 64;     // 1 unload requested, 2 voices s
 inline constexpr uint32_t kReload = 68;
 inline constexpr uint32_t kSize = 72;
 }  // namespace SoundGroup
+
+// SoundElementParams (44 bytes): one layer's parameters handed to the platform side.
+namespace SoundElementParams {
+inline constexpr uint32_t kHandle = 0;           // the platform handle (a channel pointer)
+inline constexpr uint32_t kMinDistance = 4;
+inline constexpr uint32_t kMaxDistance = 8;
+inline constexpr uint32_t kLevel = 12;           // f32 0..100
+inline constexpr uint32_t kRate = 16;            // Hz
+inline constexpr uint32_t kStreamFlag = 20;
+inline constexpr uint32_t kPan = 24;             // s32 -100..100
+inline constexpr uint32_t kSourcePosition = 28;  // pointer to three floats
+inline constexpr uint32_t kSecondVector = 32;    // pointer to three floats
+inline constexpr uint32_t kPlatformWords = 36;   // pointer to three words
+inline constexpr uint32_t kKind = 40;            // the SoundDef kind
+inline constexpr uint32_t kSize = 44;
+}  // namespace SoundElementParams
