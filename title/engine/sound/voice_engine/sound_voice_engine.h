@@ -106,6 +106,8 @@ inline constexpr uint32_t kSlotReadFile = 25;
 inline constexpr uint32_t kSlotIsReadDone = 29;
 inline constexpr uint32_t kSlotAllocBlock = 30;     // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
+inline constexpr uint32_t kSlotSquareRoot = 43;     // (float): ST0
+inline constexpr uint32_t kSlotLog = 44;            // variadic: the caller pushes this and removes
 }  // namespace SoundVoiceEngine
 
 // SoundSampleRecord (32 bytes): one sample of a loaded bank as the platform side sees it.
@@ -229,3 +231,44 @@ inline constexpr uint32_t kPlatformWords = 36;   // pointer to three words
 inline constexpr uint32_t kKind = 40;            // the SoundDef kind
 inline constexpr uint32_t kSize = 44;
 }  // namespace SoundElementParams
+
+// SoundDef: a sound definition inside a loaded bank.
+namespace SoundDef {
+inline constexpr uint32_t kDuckDuration = 0;   // s16, tens of ms
+inline constexpr uint32_t kIntervalMin = 2;    // s16 ms
+inline constexpr uint32_t kIntervalMax = 4;    // s16 ms
+inline constexpr uint32_t kPlayFlags = 6;      // s8
+inline constexpr uint32_t kKind = 7;           // byte: 0 2D; 1, 2, 3, 5 3D kinds; 4
+inline constexpr uint32_t kInstanceLimit = 8;  // s8, 0 none
+inline constexpr uint32_t kPriority = 9;       // s8, lower is stopped first
+inline constexpr uint32_t kDuckPercent = 10;   // s8, 0 does not duck
+inline constexpr uint32_t kLevelPercent = 11;  // s8
+inline constexpr uint32_t kCategory = 12;      // u16: low 12 bits category, high 4 its limit
+inline constexpr uint32_t kFlags = 14;         // u16
+inline constexpr uint32_t kFlagByte = 15;      // the flags' high byte
+inline constexpr uint32_t kEntryCount = 16;    // s16
+inline constexpr uint32_t kEntries = 18;
+
+inline constexpr uint32_t kCategoryMask = 0xFFF;
+inline constexpr uint32_t kCategoryLimitShift = 12;
+
+// kFlags bits.
+inline constexpr uint32_t kFlagRefuseWhenFull = 0x0001;
+inline constexpr uint32_t kFlagHoldExempt = 0x0002;
+inline constexpr uint32_t kFlagNoLevelFactors = 0x0004;
+inline constexpr uint32_t kFlagNoDistanceCull = 0x0040;
+inline constexpr uint32_t kFlagNotHalved = 0x0100;
+inline constexpr uint32_t kFlagLimitByLevel = 0x0800;
+inline constexpr uint32_t kFlagMusicClass = 0x1000;
+inline constexpr uint32_t kFlagCategoryStops = 0x2000;
+inline constexpr uint32_t kFlagRefuseAtCategory = 0x4000;
+// kFlagByte bits.
+inline constexpr uint32_t kByteLayersNotCounted = 0x04;
+inline constexpr uint32_t kByteCategoryExclusive = 0x20;
+}  // namespace SoundDef
+
+// SoundPitchTable: 481 signed 16-bit factors in thousandths for pitches -240..240.
+namespace SoundPitch {
+inline constexpr uint32_t kCentre = 480;       // byte offset of the entry for pitch 0
+inline constexpr int32_t kLimit = 240;
+}  // namespace SoundPitch
