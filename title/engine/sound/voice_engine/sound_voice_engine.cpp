@@ -131,3 +131,15 @@ GUEST_FUNCTION(0x263DD0, SoundVoiceEngine_LinkVoices) {
   }
   c.ret(0);
 }
+
+// (handle): EAX = the first active nested voice whose owner handle is handle, or 0.
+GUEST_FUNCTION(0x263E70, SoundVoiceEngine_FindVoiceByHandle) {
+  uint32_t handle = c.arg(0);
+  uint32_t found = 0;
+  for (uint32_t v = ld32(c.g_ecx + SoundVoiceEngine::kActiveHead); v != 0 && found == 0;
+       v = ld32(v + SoundVoice::kNext)) {
+    if (ld32(v + SoundVoice::kOwnerHandle) == handle && ld32(v + SoundVoice::kParent) != 0) found = v;
+  }
+  c.g_eax = found;
+  c.ret(4);
+}

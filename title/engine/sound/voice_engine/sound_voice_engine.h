@@ -98,7 +98,15 @@ inline constexpr uint32_t kDiagWords = 6;            // +2108 .. +2128
 // Virtual slots.
 inline constexpr uint32_t kSlotDeletingDtor = 0;
 inline constexpr uint32_t kSlotFirst = 1;            // run once after construction
+inline constexpr uint32_t kSlotCreatePlatformVoice = 4;   // (sample record, kind): handle, -1
+inline constexpr uint32_t kSlotIsPlatformVoicePlaying = 5;
+inline constexpr uint32_t kSlotPlayPlatformVoice = 7;     // (handle, flags)
+inline constexpr uint32_t kSlotStopPlatformVoice = 8;
+inline constexpr uint32_t kSlotPausePlatformVoice = 9;
+inline constexpr uint32_t kSlotResumePlatformVoice = 10;
+inline constexpr uint32_t kSlotSetPlatformVoiceLevel = 11;  // (handle, level)
 inline constexpr uint32_t kSlotInitVoices = 12;
+inline constexpr uint32_t kSlotFreePlatformVoice = 18;
 inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
 inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
@@ -106,6 +114,7 @@ inline constexpr uint32_t kSlotReadFile = 25;
 inline constexpr uint32_t kSlotIsReadDone = 29;
 inline constexpr uint32_t kSlotAllocBlock = 30;     // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
+inline constexpr uint32_t kSlotGetTime = 35;
 inline constexpr uint32_t kSlotSquareRoot = 43;     // (float): ST0
 inline constexpr uint32_t kSlotLog = 44;            // variadic: the caller pushes this and removes
 }  // namespace SoundVoiceEngine
@@ -272,3 +281,15 @@ namespace SoundPitch {
 inline constexpr uint32_t kCentre = 480;       // byte offset of the entry for pitch 0
 inline constexpr int32_t kLimit = 240;
 }  // namespace SoundPitch
+
+// A range record {+2 s16 min, +4 s16 max} (a SoundDef's interval bounds).
+namespace SoundRange {
+inline constexpr uint32_t kMin = 2;
+inline constexpr uint32_t kMax = 4;
+}  // namespace SoundRange
+
+// SoundRandomState: the sound system's own generator, two words.
+namespace SoundRandom {
+inline constexpr uint32_t kS0 = 0;
+inline constexpr uint32_t kS1 = 4;
+}  // namespace SoundRandom
