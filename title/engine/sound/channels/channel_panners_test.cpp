@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -26,7 +27,7 @@ class PannerTest : public GuestTest {
  protected:
   // The float nearest 64 / pi whose product with a right angle rounds to exactly 32.
   static float angle_scale() {
-    float up = static_cast<float>(64.0 / M_PI);
+    float up = static_cast<float>(64.0 / std::numbers::pi);
     float down = up;
     for (int i = 0; i < 64; ++i) {
       if (static_cast<float>(std::atan2(1.0, 0.0) * up) == 32.0f) return up;
