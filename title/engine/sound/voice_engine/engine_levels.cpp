@@ -176,8 +176,8 @@ GUEST_FUNCTION(0x265F10, SoundVoiceEngine_Init) {
   st32(self + e::kStartLoadMeter, 0);
   st32(self + e::kNewVoiceWordA, 0);
   c.call_this(site(6), SoundVoiceEngine_ResetFaders, self);
-  st32(self + e::kWord564, 0);
-  st32(self + e::kWord568, 0);
+  st32(self + e::kMasterTarget, 0);
+  st32(self + e::kMasterOutput, 0);
   c.vcall(site(7), self, e::kSlotSetOutputLevel, 0u);
   st32(self + e::kHalving, 0);
   c.ret(0);

@@ -165,7 +165,7 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
                           {d::StreamTransferSlots, 70}};
   for (const Table& t : tables) guest_fill32(t.base, 0x12345678, t.words + 1);
   st32(kEngine + e::kOutputMode, 3);
-  put_words(kEngine + e::kWord564, {9, 9, 9});
+  put_words(kEngine + e::kMasterTarget, {9, 9, 9});
   EXPECT_EQ(call_this(SoundVoiceEngine_Init, kEngine), 0);
   for (const Table& t : tables) {
     EXPECT_EQ(ld32(t.base), 0u);
@@ -182,7 +182,7 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
   EXPECT_EQ(ld32(kEngine + e::kWord2144), 1u);
   EXPECT_EQ(ld32(kEngine + e::kDuckHoldMs), 1u);
   for (uint32_t off : {e::kDuckTarget, e::kMasterLevel, e::kSecondaryLevel}) EXPECT_EQ(ld32(kEngine + off), 100u);
-  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kNewVoiceWordA, e::kWord564, e::kWord568, e::kHalving})
+  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kNewVoiceWordA, e::kMasterTarget, e::kMasterOutput, e::kHalving})
     EXPECT_EQ(ld32(kEngine + off), 0u) << off;
   EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kMusicStreams), 1u) << "faders reset";
 

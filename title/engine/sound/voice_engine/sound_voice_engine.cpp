@@ -30,8 +30,8 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   guest_fill32(self + e::kFrameTime, 0, (e::kOutputMode - e::kFrameTime) / 4);  // +452 .. +472
   st32(self + e::kStartLoadMeter, 0);
   st32(self + e::kMusicClassLevel, 60);
-  st32(self + e::kWord488, 0);
-  st32(self + e::kWord492, 0);
+  st32(self + e::kMusicWasPlaying, 0);
+  st32(self + e::kMusicPlaying, 0);
   st32(self + e::kExemptStreamed, 0);
   st32(self + e::kDuckHoldMs, 1);
   st32(self + e::kDuckTarget, 100);
@@ -41,8 +41,8 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   st32(self + e::kDuckOwner, 0);
   st32(self + e::kDuckOwnerFlag, 0);
   st32(self + e::kOtherClassLevel, 100);
-  st32(self + e::kWord564, 0);
-  guest_fill32(self + e::kWord568, 0, (e::kPendingUnloads - e::kWord568) / 4);  // +568 .. +588
+  st32(self + e::kMasterTarget, 0);
+  guest_fill32(self + e::kMasterOutput, 0, (e::kPendingUnloads - e::kMasterOutput) / 4);  // +568 .. +588
   st32(self + e::kOutputMode, 1);
   for (uint32_t i = 0; i < e::kVoiceCount; ++i)
     c.call_this(site(1), SoundVoice_Clear, engine_voice(self, i));

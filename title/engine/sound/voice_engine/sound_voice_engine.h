@@ -13,7 +13,7 @@ inline constexpr uint32_t kFile1HasEntries = 16;
 inline constexpr uint32_t kImmediateMode = 20;       // 1: group fades skipped, stops at once
 inline constexpr uint32_t kFile2Name = 24;           // SoundNameBlock of sound file 2
 inline constexpr uint32_t kFadeRequest = 440;
-inline constexpr uint32_t kFadeRequestNext = 444;    // moved into kFadeRequest by the fader step
+inline constexpr uint32_t kFadeRequestNext = 444;    // deferred signal, moved into kFadeRequest
 inline constexpr uint32_t kLastUpdateClock = 448;    // ms
 inline constexpr uint32_t kFrameTime = 452;          // ms, 16 below 0, at most 1,000
 inline constexpr uint32_t kNewVoiceWordB = 456;      // copied into a new voice's +840
@@ -24,8 +24,8 @@ inline constexpr uint32_t kWord472 = 472;
 inline constexpr uint32_t kOutputMode = 476;         // SoundOutputMode 0..5
 inline constexpr uint32_t kStartLoadMeter = 480;
 inline constexpr uint32_t kMusicClassLevel = 484;    // percent
-inline constexpr uint32_t kWord488 = 488;
-inline constexpr uint32_t kWord492 = 492;
+inline constexpr uint32_t kMusicWasPlaying = 488;   // saved by the suspend
+inline constexpr uint32_t kMusicPlaying = 492;      // 1 while a music stream plays
 inline constexpr uint32_t kExemptStreamed = 496;     // a streamed voice of a level-exempt sound
 inline constexpr uint32_t kDuckHoldMs = 500;
 inline constexpr uint32_t kDuckTarget = 504;         // target master level, percent
@@ -37,8 +37,8 @@ inline constexpr uint32_t kDuckOwnerFlag = 524;      // bit 12 of the owner's So
 inline constexpr uint32_t kOtherClassLevel = 528;    // percent of the sounds not music-class
 inline constexpr uint32_t kMasterFader = 532;        // SoundFader A
 inline constexpr uint32_t kMusicFader = 548;         // SoundFader B
-inline constexpr uint32_t kWord564 = 564;
-inline constexpr uint32_t kWord568 = 568;
+inline constexpr uint32_t kMasterTarget = 564;      // s32 0..100, the output level target
+inline constexpr uint32_t kMasterOutput = 568;      // s32, stepped toward the target
 inline constexpr uint32_t kHalving = 572;            // halves definitions without flag 0x100
 inline constexpr uint32_t kWord576 = 576;
 inline constexpr uint32_t kBankRingWrite = 580;      // modulo 10
@@ -65,7 +65,8 @@ inline constexpr uint32_t kListenerZAxis = 2088;
 inline constexpr uint32_t kLastStarted = 2100;       // last voice of the start routine
 inline constexpr uint32_t kChildStart = 2104;        // a nested voice is being started
 inline constexpr uint32_t kDiagFlags = 2108;         // +2108 .. +2124 diagnostics
-inline constexpr uint32_t kDiagFadeLog = 2120;       // logs the global fade
+inline constexpr uint32_t kDiagFadeLog = 2120;       // logs the fades, bank requests, unloads
+inline constexpr uint32_t kDiagMasterLog = 2124;     // the master level status log
 inline constexpr uint32_t kAllLevelsFull = 2128;     // every voice level 100 while set
 inline constexpr uint32_t kForce2D = 2132;
 inline constexpr uint32_t kKeepAliveNext = 2136;
@@ -95,6 +96,8 @@ inline constexpr uint32_t kGroupCount = 105;
 inline constexpr uint32_t kStatusWords = 174;
 inline constexpr uint32_t kListenerSlots = 4;
 inline constexpr uint32_t kDiagWords = 6;            // +2108 .. +2128
+inline constexpr uint32_t kOptionWords = 7;          // +2108 .. +2132
+inline constexpr uint32_t kBankRingLength = 10;
 
 // Virtual slots.
 inline constexpr uint32_t kSlotDeletingDtor = 0;
@@ -120,6 +123,8 @@ inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
 inline constexpr uint32_t kSlotGetTime = 35;
 inline constexpr uint32_t kSlotSetOutputMode = 38;
 inline constexpr uint32_t kSlotSetOutputLevel = 39;
+inline constexpr uint32_t kSlotSuspendPlatform = 40;
+inline constexpr uint32_t kSlotResumePlatform = 41;
 inline constexpr uint32_t kSlotSquareRoot = 43;     // (float): ST0
 inline constexpr uint32_t kSlotLog = 44;            // variadic: the caller pushes this and removes
 }  // namespace SoundVoiceEngine
@@ -299,3 +304,16 @@ namespace SoundRandom {
 inline constexpr uint32_t kS0 = 0;
 inline constexpr uint32_t kS1 = 4;
 }  // namespace SoundRandom
+
+// An entry of a group's ID table (8 bytes): a sound ID and its SoundDef's offset in the block.
+namespace SoundIdEntry {
+inline constexpr uint32_t kId = 0;
+inline constexpr uint32_t kOffset = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace SoundIdEntry
+
+// An entry of a SoundDef (8 bytes from SoundDef +18).
+namespace SoundEntry {
+inline constexpr uint32_t kSampleIndex = 0;  // s16, negative for none
+inline constexpr uint32_t kSize = 8;
+}  // namespace SoundEntry

@@ -47,7 +47,7 @@ TEST_F(VoiceEngineTest, ConstructionSetsTheLevelsAndClearsTheState) {
       {e::kGlobalHold, 0}, {e::kWord472, 0}, {e::kOutputMode, 1}, {e::kStartLoadMeter, 0},
       {e::kMusicClassLevel, 60}, {e::kExemptStreamed, 0}, {e::kDuckHoldMs, 1}, {e::kDuckTarget, 100},
       {e::kDuckStart, 0}, {e::kMasterLevel, 100}, {e::kSecondaryLevel, 100}, {e::kDuckOwner, 0},
-      {e::kDuckOwnerFlag, 0}, {e::kOtherClassLevel, 100}, {e::kWord564, 0}, {e::kHalving, 0},
+      {e::kDuckOwnerFlag, 0}, {e::kOtherClassLevel, 100}, {e::kMasterTarget, 0}, {e::kHalving, 0},
       {e::kBankRingWrite, 0}, {e::kBankRingRead, 0}, {e::kBankStep, 0}, {e::kPendingUnloads, 0},
       {e::kListenerCount, 1}, {e::kChildStart, 0}, {e::kAllLevelsFull, 0}, {e::kForce2D, 0},
       {e::kKeepAliveNext, 0}, {e::kLastVoicePass, 0xFFFFFFFF}, {e::kWord2144, 1},
