@@ -140,3 +140,10 @@ inline void read_scheduler_log(GuestContext& c, uint32_t ret, uint32_t scheduler
   c.icall_cdecl(ret, ld32(ld32(scheduler) + 4 * ReadScheduler::kSlotLog), scheduler, format,
                 values...);
 }
+
+// An entry of the disc scan table (8 bytes).
+namespace DiscScanEntry {
+inline constexpr uint32_t kNumber = 0;    // s32 from the file name, -1 none
+inline constexpr uint32_t kSortKey = 4;   // physical sort key
+inline constexpr uint32_t kSize = 8;
+}  // namespace DiscScanEntry
