@@ -47,7 +47,9 @@ inline constexpr uint32_t kBankStep = 588;           // 0..7, of the request bei
 inline constexpr uint32_t kPendingUnloads = 592;
 inline constexpr uint32_t kGroupKeys = 596;          // 105 bank keys, -1 free
 inline constexpr uint32_t kVoiceWords = 1016;        // 60 words, -1 after initialisation
+inline constexpr uint32_t kFile2NameWord32 = 56;     // the word at +32 of file 2's name block
 inline constexpr uint32_t kStatus = 1256;            // SoundEngineStatus block, 174 words
+inline constexpr uint32_t kHeaderValid = 1872;       // file 1's header passed its checks
 inline constexpr uint32_t kReadLargestSeek = 1876;
 inline constexpr uint32_t kReadShare0 = 1880;
 inline constexpr uint32_t kReadShare1 = 1884;
@@ -102,6 +104,7 @@ inline constexpr uint32_t kBankRingLength = 10;
 // Virtual slots.
 inline constexpr uint32_t kSlotDeletingDtor = 0;
 inline constexpr uint32_t kSlotFirst = 1;            // run once after construction
+inline constexpr uint32_t kSlotReserveSampleMemory = 2;
 inline constexpr uint32_t kSlotInitPlatform = 3;
 inline constexpr uint32_t kSlotCreatePlatformVoice = 4;   // (sample record, kind): handle, -1
 inline constexpr uint32_t kSlotIsPlatformVoicePlaying = 5;
@@ -317,3 +320,33 @@ namespace SoundEntry {
 inline constexpr uint32_t kSampleIndex = 0;  // s16, negative for none
 inline constexpr uint32_t kSize = 8;
 }  // namespace SoundEntry
+
+// SoundFileHeader (56 bytes at offset 0 of both sound data files).
+namespace SoundFileHeader {
+inline constexpr uint32_t kVersion = 8;      // s32: 4, or -1 accepted with a note
+inline constexpr uint32_t kKind = 24;        // s32: 1 for file 1
+inline constexpr uint32_t kDataOffset = 32;
+inline constexpr uint32_t kDataSize = 36;    // file 1: 4 means no data block
+inline constexpr uint32_t kFile2Value = 40;  // file 2: published for the streams
+inline constexpr uint32_t kSize = 56;
+inline constexpr int32_t kVersionWanted = 4;
+inline constexpr int32_t kVersionAny = -1;
+inline constexpr int32_t kKindWanted = 1;
+inline constexpr uint32_t kNoDataSize = 4;
+}  // namespace SoundFileHeader
+
+// The data block of sound file 1, relocated in place by the loader.
+namespace SoundDataBlock {
+inline constexpr uint32_t kRecordCount = 0;  // s32
+inline constexpr uint32_t kRecords = 4;      // SoundBankParams; an offset until relocated
+inline constexpr uint32_t kEntryCount = 8;
+inline constexpr uint32_t kEntries = 12;     // 8-byte {bank key, record ID}; relocated the same
+}  // namespace SoundDataBlock
+
+// A bank parameter record (12 bytes) of file 1's data block.
+namespace SoundBankParams {
+inline constexpr uint32_t kRecordId = 0;     // banks naming one record form a family
+inline constexpr uint32_t kSizeKb = 4;       // sample-data size in KB
+inline constexpr uint32_t kKind = 8;         // 1 = resident
+inline constexpr uint32_t kSize = 12;
+}  // namespace SoundBankParams
