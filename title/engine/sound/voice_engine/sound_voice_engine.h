@@ -114,6 +114,7 @@ inline constexpr uint32_t kSlotPausePlatformVoice = 9;
 inline constexpr uint32_t kSlotResumePlatformVoice = 10;
 inline constexpr uint32_t kSlotSetPlatformVoiceLevel = 11;  // (handle, level)
 inline constexpr uint32_t kSlotInitVoices = 12;
+inline constexpr uint32_t kSlotReleaseSample = 14;    // (SoundSampleRecord)
 inline constexpr uint32_t kSlotSetPlatformListener = 17;  // (position, velocity, y, z, x)
 inline constexpr uint32_t kSlotFreePlatformVoice = 18;
 inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
@@ -121,6 +122,7 @@ inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
 inline constexpr uint32_t kSlotReadFile = 25;
 inline constexpr uint32_t kSlotIsReadDone = 29;
+inline constexpr uint32_t kSlotReleaseSampleData = 34;  // (a group's sample-data base)
 inline constexpr uint32_t kSlotAllocBlock = 30;     // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;      // (pointer)
 inline constexpr uint32_t kSlotGetTime = 35;
@@ -229,7 +231,7 @@ inline constexpr uint32_t kEntries = 20;       // 8-byte {sound ID, offset}
 inline constexpr uint32_t kLoaded = 24;
 inline constexpr uint32_t kUnloading = 28;
 inline constexpr uint32_t kBankKey = 32;
-inline constexpr uint32_t kSampleOffset = 36;
+inline constexpr uint32_t kSampleOffset = 36;  // added to the samples' +20 at load; freed as a block
 inline constexpr uint32_t kSampleBase = 40;
 inline constexpr uint32_t kFader = 44;         // SoundFader; its level (+48) is the group level
 inline constexpr uint32_t kLoadStatus = 60;    // 7 when the load finished
@@ -350,3 +352,17 @@ inline constexpr uint32_t kSizeKb = 4;       // sample-data size in KB
 inline constexpr uint32_t kKind = 8;         // 1 = resident
 inline constexpr uint32_t kSize = 12;
 }  // namespace SoundBankParams
+
+// A request of the bank ring (420 bytes): a bank key and its SoundNameBlock.
+namespace SoundBankRequest {
+inline constexpr uint32_t kKey = 0;
+inline constexpr uint32_t kNames = 4;
+inline constexpr uint32_t kSize = 420;
+}  // namespace SoundBankRequest
+
+// An entry of file 1's data block (8 bytes): a bank key and its parameter record's ID.
+namespace SoundBankKeyEntry {
+inline constexpr uint32_t kKey = 0;
+inline constexpr uint32_t kRecordId = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace SoundBankKeyEntry
