@@ -28,8 +28,10 @@ void channel_change_state(GuestContext& c, uint32_t lock_ret, uint32_t unlock_re
 // Below 0 becomes 0, above the ceiling the ceiling; anything else (a NaN too) stays.
 void channel_store_level(uint32_t ch, float level) {
   float ceiling = ldf32(guest_data::FloatHundred);
-  if (static_cast<double>(level) < 0.0) level = 0.0f;
-  else if (static_cast<double>(level) > static_cast<double>(ceiling)) level = ceiling;
+  if (static_cast<double>(level) < 0.0)
+    level = 0.0f;
+  else if (static_cast<double>(level) > static_cast<double>(ceiling))
+    level = ceiling;
   stf32(ch + SoundChannel::kLevel, level);
 }
 
@@ -63,7 +65,8 @@ GUEST_FUNCTION(0x2632F0, SoundChannel_IsActive) {
 GUEST_FUNCTION(0x263340, SoundChannel_SetRate) {
   uint32_t ch = c.arg(0);
   uint32_t rate = c.arg(1);
-  if (channel_live(c, site(1), ch)) c.icall_this(site(2), guest_addr::SoundChannel_ApplyRate, ch, rate);
+  if (channel_live(c, site(1), ch))
+    c.icall_this(site(2), guest_addr::SoundChannel_ApplyRate, ch, rate);
   c.ret(8);
 }
 
@@ -91,7 +94,8 @@ GUEST_FUNCTION(0x2633F0, SoundChannel_Hold) {
 GUEST_FUNCTION(0x263420, SoundChannel_ApplyParams) {
   uint32_t params = c.arg(0);
   uint32_t ch = ld32(params + SoundElementParams::kHandle);
-  c.icall_this(site(1), guest_addr::SoundChannel_SetMode, ch, ld32(params + SoundElementParams::kKind));
+  c.icall_this(site(1), guest_addr::SoundChannel_SetMode, ch,
+               ld32(params + SoundElementParams::kKind));
   if (channel_live(c, site(2), ch))
     guest_copy(ch + SoundChannel::kPosition, ld32(params + SoundElementParams::kSourcePosition),
                SoundVector3::kSize);
@@ -99,8 +103,10 @@ GUEST_FUNCTION(0x263420, SoundChannel_ApplyParams) {
     st32(ch + SoundChannel::kMinDistance, ld32(params + SoundElementParams::kMinDistance));
     st32(ch + SoundChannel::kMaxDistance, ld32(params + SoundElementParams::kMaxDistance));
   }
-  c.icall_this(site(4), guest_addr::SoundChannel_ApplyRate, ch, ld32(params + SoundElementParams::kRate));
-  if (channel_live(c, site(5), ch)) channel_store_level(ch, ldf32(params + SoundElementParams::kLevel));
+  c.icall_this(site(4), guest_addr::SoundChannel_ApplyRate, ch,
+               ld32(params + SoundElementParams::kRate));
+  if (channel_live(c, site(5), ch))
+    channel_store_level(ch, ldf32(params + SoundElementParams::kLevel));
   double pan = c.fprec(static_cast<double>(lds32(params + SoundElementParams::kPan)) *
                        ldf32(guest_data::FloatHundredth));
   if (channel_live(c, site(6), ch)) stf32(ch + SoundChannel::kSideCosine, static_cast<float>(pan));
@@ -125,7 +131,8 @@ GUEST_FUNCTION(0x263950, SoundChannel_Stop) {
   uint32_t ch = c.arg(0);
   c.icall_cdecl(site(1), guest_addr::EmptyFunction, guest_data::TextTraceChannelStop);
   if (channel_live(c, site(2), ch))
-    channel_change_state(c, site(3), site(4), ch, kChannelKeepAll, SoundChannel::kStateStopRequested);
+    channel_change_state(c, site(3), site(4), ch, kChannelKeepAll,
+                         SoundChannel::kStateStopRequested);
   c.g_eax = 0;
   c.ret(4);
 }
@@ -174,7 +181,8 @@ GUEST_FUNCTION(0x2635C0, SoundChannel_SetPlaying) {
 GUEST_FUNCTION(0x2635F0, SoundChannel_SetRateDirect) {
   uint32_t ch = c.arg(0);
   uint32_t rate = c.arg(1);
-  if (channel_live(c, site(1), ch)) c.icall_this(site(2), guest_addr::SoundChannel_ApplyRate, ch, rate);
+  if (channel_live(c, site(1), ch))
+    c.icall_this(site(2), guest_addr::SoundChannel_ApplyRate, ch, rate);
   c.ret(0);
 }
 

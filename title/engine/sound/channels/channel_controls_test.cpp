@@ -52,13 +52,22 @@ class ChannelControlsTest : public GuestTest {
 
 TEST_F(ChannelControlsTest, EveryOperationLeavesAFreeOrMissingChannelAlone) {
   const std::vector<std::function<void(uint32_t)>> ops = {
-      [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_IsActive, ch), 4); EXPECT_EQ(c.g_eax, 0u); },
+      [this](uint32_t ch) {
+        EXPECT_EQ(call_std(SoundChannel_IsActive, ch), 4);
+        EXPECT_EQ(c.g_eax, 0u);
+      },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_SetRate, ch, 11025u), 8); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_SetLevel, ch, 50u), 8); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Release, ch), 4); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Hold, ch), 4); },
-      [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, ch, 0.5f), 8); EXPECT_EQ(c.g_eax, 0u); },
-      [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Stop, ch), 4); EXPECT_EQ(c.g_eax, 0u); },
+      [this](uint32_t ch) {
+        EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, ch, 0.5f), 8);
+        EXPECT_EQ(c.g_eax, 0u);
+      },
+      [this](uint32_t ch) {
+        EXPECT_EQ(call_std(SoundChannel_Stop, ch), 4);
+        EXPECT_EQ(c.g_eax, 0u);
+      },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Pause, ch), 4); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Resume, ch), 4); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Rewind, ch), 0); },
@@ -66,7 +75,10 @@ TEST_F(ChannelControlsTest, EveryOperationLeavesAFreeOrMissingChannelAlone) {
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_SetPlaying, ch), 0); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_SetRateDirect, ch, 11025u), 0); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_SetLevelDirect, ch, 50u), 0); },
-      [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_GetPosition, ch), 0); EXPECT_EQ(c.g_eax, 0u); },
+      [this](uint32_t ch) {
+        EXPECT_EQ(call_std(SoundChannel_GetPosition, ch), 0);
+        EXPECT_EQ(c.g_eax, 0u);
+      },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_Feed, ch, 0u, 0x650000u, 16u), 0); },
       [this](uint32_t ch) { EXPECT_EQ(call_std(SoundChannel_RestartDirect, ch, 0.5f), 0); },
       [this](uint32_t ch) {
@@ -97,7 +109,8 @@ TEST_F(ChannelControlsTest, StateChanges) {
       {"pause", [this] { call_std(SoundChannel_Pause, kCh); }, 0x0F, 0x0B},
       {"clear playing", [this] { call_std(SoundChannel_ClearPlaying, kCh); }, 0x07, 0x03},
       {"resume", [this] { call_std(SoundChannel_Resume, kCh); }, 0x01, 0x07},
-      {"resume with level", [this] { call_std(SoundChannel_ResumeWithLevel, kCh, -1.0f); }, 0x09, 0x0F},
+      {"resume with level", [this] { call_std(SoundChannel_ResumeWithLevel, kCh, -1.0f); }, 0x09,
+       0x0F},
       {"set playing", [this] { call_std(SoundChannel_SetPlaying, kCh); }, 0x01, 0x05},
       {"stop", [this] { call_std(SoundChannel_Stop, kCh); }, 0x05, 0x25},
       {"rewind", [this] { call_std(SoundChannel_Rewind, kCh); }, 0x25, 0x09},
@@ -138,11 +151,13 @@ TEST_F(ChannelControlsTest, LevelsAreClampedToTheCeiling) {
 TEST_F(ChannelControlsTest, SendLevelIsScaledUnlessTheKeepValueIsGiven) {
   set_state(1);
   EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, kCh, 50.0f), 8);
-  EXPECT_EQ(ldf32(kCh + SoundChannel::kSendLevel), static_cast<float>(50.0 * static_cast<double>(0.01f)));
+  EXPECT_EQ(ldf32(kCh + SoundChannel::kSendLevel),
+            static_cast<float>(50.0 * static_cast<double>(0.01f)));
   put_floats(kCh + SoundChannel::kSendLevel, {0.25f});
   EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, kCh, -1.0f), 8);
   EXPECT_EQ(ldf32(kCh + SoundChannel::kSendLevel), 0.25f);
-  EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, kCh, std::numeric_limits<float>::quiet_NaN()), 8);
+  EXPECT_EQ(call_std(SoundChannel_ResumeWithLevel, kCh, std::numeric_limits<float>::quiet_NaN()),
+            8);
   EXPECT_TRUE(std::isnan(ldf32(kCh + SoundChannel::kSendLevel))) << "a NaN is not the keep value";
 }
 
@@ -174,14 +189,16 @@ TEST_F(ChannelControlsTest, RewindAndRestartGoBackToTheStartOfTheData) {
   EXPECT_EQ(ld32(kCh + SoundChannel::kPlayPosition), 0u);
   EXPECT_EQ(ldf32(kCh + SoundChannel::kGain), 0.0f);
   EXPECT_EQ(reset_->count(), 2u);
-  EXPECT_EQ(ldf32(kCh + SoundChannel::kSendLevel), static_cast<float>(20.0 * static_cast<double>(0.01f)));
+  EXPECT_EQ(ldf32(kCh + SoundChannel::kSendLevel),
+            static_cast<float>(20.0 * static_cast<double>(0.01f)));
   EXPECT_EQ(state(), 0x0Fu);
 }
 
 TEST_F(ChannelControlsTest, ApplyParamsSetsModePositionDistancesRateLevelAndPan) {
   set_state(1);
   put_floats(kVector, {1.0f, 2.0f, 3.0f});
-  put_words(kParams, {kCh, 0, 0, 0, 22050, 0xDEAD, static_cast<uint32_t>(-100), kVector, 0xBEEF, 0xF00D, 4});
+  put_words(kParams,
+            {kCh, 0, 0, 0, 22050, 0xDEAD, static_cast<uint32_t>(-100), kVector, 0xBEEF, 0xF00D, 4});
   put_floats(kParams + SoundElementParams::kMinDistance, {5.0f, 40.0f, 250.0f});
   EXPECT_EQ(call_std(SoundChannel_ApplyParams, kParams), 4);
   EXPECT_EQ(ld32(kCh + SoundChannel::kMode), 4u);

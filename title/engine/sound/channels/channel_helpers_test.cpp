@@ -26,8 +26,12 @@ constexpr uint32_t kBlocks = 0x800000;  // blocks handed out by the engine fake,
 constexpr uint32_t kRing = 0x700000;
 constexpr uint32_t kSource = 0x710000;
 
-uint32_t channel(uint32_t i) { return kManager + SoundChannelManager::kChannels + i * SoundChannel::kSize; }
-uint32_t slot(uint32_t i) { return kManager + SoundChannelManager::kSampleSlots + i * SoundSampleSlot::kSize; }
+uint32_t channel(uint32_t i) {
+  return kManager + SoundChannelManager::kChannels + i * SoundChannel::kSize;
+}
+uint32_t slot(uint32_t i) {
+  return kManager + SoundChannelManager::kSampleSlots + i * SoundSampleSlot::kSize;
+}
 
 class ChannelHelpersTest : public GuestTest {
  protected:
@@ -40,10 +44,11 @@ class ChannelHelpersTest : public GuestTest {
     put_object(kEngine, kEngineTable);
     st32(kEngineTable + 4 * SoundVoiceEngine::kSlotAllocBlock, kAllocBlock);
     st32(kEngineTable + 4 * SoundVoiceEngine::kSlotFreeBlock, kFreeBlock);
-    alloc_ = &fake(kAllocBlock, "AllocBlock").pops(8).does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = next_block_;
-      next_block_ += 0x10000;
-    });
+    alloc_ =
+        &fake(kAllocBlock, "AllocBlock").pops(8).does([this](GuestContext& g, const FakeCall&) {
+          g.g_eax = next_block_;
+          next_block_ += 0x10000;
+        });
     lock_ = &fake(a::SoundSystem_Lock, "Lock");
     unlock_ = &fake(a::SoundSystem_Unlock, "Unlock");
     put_floats(guest_data::FloatOne, {1.0f});
@@ -127,11 +132,8 @@ TEST_F(ChannelHelpersTest, AllocChannelSearchesRoundFromTheCursor) {
   std::vector<uint32_t> all;
   for (uint32_t i = 0; i < 32; ++i) all.push_back(i);
   const Case cases[] = {
-      {0, {}, 0, 1},
-      {31, {}, 31, 0},
-      {5, {5, 6, 7}, 8, 9},
-      {30, {30, 31, 0}, 1, 2},
-      {12, all, 32, 12},
+      {0, {}, 0, 1},           {31, {}, 31, 0},   {5, {5, 6, 7}, 8, 9},
+      {30, {30, 31, 0}, 1, 2}, {12, all, 32, 12},
   };
   for (const Case& k : cases) {
     for (uint32_t i = 0; i < 32; ++i) st32(channel(i) + SoundChannel::kState, 0);
@@ -168,9 +170,9 @@ TEST_F(ChannelHelpersTest, AllocSlotFillsTheLowestFreeSlotFromOne) {
 
 TEST_F(ChannelHelpersTest, AllocSlotWithItsOwnBlockTakesAClearedBlockOfLengthTimesChannels) {
   guest_fill(kBlocks, 0xEE, 0x300);
-  EXPECT_EQ(call_this(SoundChannelManager_AllocSlot, kManager, 0x900000u, 0x100u, 22050u, 2u, 1u,
-                      0u, 1u),
-            28);
+  EXPECT_EQ(
+      call_this(SoundChannelManager_AllocSlot, kManager, 0x900000u, 0x100u, 22050u, 2u, 1u, 0u, 1u),
+      28);
   EXPECT_EQ(c.g_eax, 1u);
   ASSERT_EQ(alloc_->count(), 1u);
   EXPECT_EQ(alloc_->call(0).args[0], 0x200u);
@@ -181,9 +183,9 @@ TEST_F(ChannelHelpersTest, AllocSlotWithItsOwnBlockTakesAClearedBlockOfLengthTim
   EXPECT_EQ(ld32(kBlocks + 0x200), 0xEEEEEEEEu);
 
   alloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
-  EXPECT_EQ(call_this(SoundChannelManager_AllocSlot, kManager, 0x900000u, 0x100u, 1u, 1u, 1u, 0u,
-                      1u),
-            28);
+  EXPECT_EQ(
+      call_this(SoundChannelManager_AllocSlot, kManager, 0x900000u, 0x100u, 1u, 1u, 1u, 0u, 1u),
+      28);
   EXPECT_EQ(c.g_eax, 2u) << "the slot is still taken";
   EXPECT_EQ(ld32(slot(2) + SoundSampleSlot::kData), 0u);
   EXPECT_EQ(ld32(slot(2) + SoundSampleSlot::kInUse), 1u);
@@ -263,14 +265,16 @@ class RingTest : public ChannelHelpersTest {
 
 TEST_F(RingTest, MapRingSplitsASpanThatWrapsAndKeepsOneThatFits) {
   guest_fill32(kOut, 0xEEEEEEEE, 4);
-  EXPECT_EQ(call_this(SoundChannel_MapRing, ch_, 900u, 200u, kOut, kOut + 4, kOut + 8, kOut + 12), 24);
+  EXPECT_EQ(call_this(SoundChannel_MapRing, ch_, 900u, 200u, kOut, kOut + 4, kOut + 8, kOut + 12),
+            24);
   EXPECT_EQ(ld32(kOut), kRing + 900);
   EXPECT_EQ(ld32(kOut + 4), 124u);
   EXPECT_EQ(ld32(kOut + 8), kRing);
   EXPECT_EQ(ld32(kOut + 12), 76u);
 
   guest_fill32(kOut, 0xEEEEEEEE, 4);
-  EXPECT_EQ(call_this(SoundChannel_MapRing, ch_, 824u, 200u, kOut, kOut + 4, kOut + 8, kOut + 12), 24);
+  EXPECT_EQ(call_this(SoundChannel_MapRing, ch_, 824u, 200u, kOut, kOut + 4, kOut + 8, kOut + 12),
+            24);
   EXPECT_EQ(ld32(kOut), kRing + 824);
   EXPECT_EQ(ld32(kOut + 4), 200u);
   EXPECT_EQ(ld32(kOut + 8), 0u);
@@ -324,10 +328,10 @@ TEST_F(ChannelHelpersTest, ApplyRateStoresTheRateAndTheTenBitStep) {
     uint32_t data_rate, mix_rate, rate, step;
   };
   const Case cases[] = {
-      {22050, 44100, 22050, 512},    // a = 512, b = 1024
+      {22050, 44100, 22050, 512},  // a = 512, b = 1024
       {44100, 44100, 44100, 1024},
-      {22050, 44100, 44100, 1024},   // a = 512, b = 2048
-      {32000, 44100, 48000, 1114},   // a = 743, b = 1536: 743 x 1536 / 1024 = 1114.5
+      {22050, 44100, 44100, 1024},  // a = 512, b = 2048
+      {32000, 44100, 48000, 1114},  // a = 743, b = 1536: 743 x 1536 / 1024 = 1114.5
   };
   uint32_t ch = channel(2);
   st32(ch + SoundChannel::kState, SoundChannel::kStateActive);

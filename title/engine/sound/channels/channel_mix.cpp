@@ -83,13 +83,15 @@ GUEST_FUNCTION(0x262EB0, SoundChannel_ComputeMix) {
         a = one;
       } else if (std::isnan(d) || d < max) {
         double span = c.fprec(max - min);
-        a = span != static_cast<double>(ldf32(guest_data::FloatZero)) ? c.fprec(c.fprec(max - d) / span)
-                                                                      : span;
+        a = span != static_cast<double>(ldf32(guest_data::FloatZero))
+                ? c.fprec(c.fprec(max - d) / span)
+                : span;
         a = c.fprec(a * a);
       }
       int32_t g = mix_level_percent(c.fprec(level * a));
-      stf32(self + SoundChannel::kGain,
-            static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
+      stf32(
+          self + SoundChannel::kGain,
+          static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
       // The direction, source minus listener, normalised.
       uint32_t dir = frame + ChannelMixFrame::kDirection;
       GuestVec3 r{dir};
@@ -107,14 +109,16 @@ GUEST_FUNCTION(0x262EB0, SoundChannel_ComputeMix) {
       stf32(self + SoundChannel::kFrontCosine, static_cast<float>(front));
     } else {
       int32_t g = mix_level_percent(level);
-      stf32(self + SoundChannel::kGain,
-            static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
+      stf32(
+          self + SoundChannel::kGain,
+          static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
     }
   }
   guest_fill32(self + SoundChannel::kGains, 0, SoundChannel::kGainCount);
   double gain = ldf32(self + SoundChannel::kGain);
   if (gain != 0.0) {
-    c.call_this(site(4), SoundVoiceEngine_GetOutputMode, ld32(guest_data::SoundVoiceEngineInstance));
+    c.call_this(site(4), SoundVoiceEngine_GetOutputMode,
+                ld32(guest_data::SoundVoiceEngineInstance));
     uint32_t mode = c.g_eax;
     if (mode <= kMixLastOutputMode) {
       // The table names case bodies of this routine, in the order single, stereo, surround, and
@@ -124,7 +128,8 @@ GUEST_FUNCTION(0x262EB0, SoundChannel_ComputeMix) {
                                        table, ld32(table + 4 * mode));
       if (rank == kMixPanSingle) c.icall_this(site(5), guest_addr::SoundChannel_PanSingle, self);
       if (rank == kMixPanStereo) c.icall_this(site(6), guest_addr::SoundChannel_PanStereo, self);
-      if (rank == kMixPanSurround) c.icall_this(site(7), guest_addr::SoundChannel_PanSurround, self);
+      if (rank == kMixPanSurround)
+        c.icall_this(site(7), guest_addr::SoundChannel_PanSurround, self);
     }
     st32(self + SoundChannel::kGainSend, ld32(self + SoundChannel::kSendLevel));
     for (uint32_t i = 0; i < SoundChannel::kGainCount; ++i) {

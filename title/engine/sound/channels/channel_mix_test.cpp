@@ -75,7 +75,7 @@ TEST_F(ChannelMixTest, LevelBecomesATruncatedClampedPercentage) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
       {150.0f, 1.0f}, {100.0f, 1.0f}, {50.0f, 0.5f}, {50.9f, 0.5f},
-      {-3.0f, 0.0f}, {0.5f, 0.0f}, {nan, 0.0f}, {3e9f, 0.0f},
+      {-3.0f, 0.0f},  {0.5f, 0.0f},   {nan, 0.0f},   {3e9f, 0.0f},
   };
   for (const Case& k : cases) {
     non_positional(k.level);
@@ -90,7 +90,7 @@ TEST_F(ChannelMixTest, LevelBecomesATruncatedClampedPercentage) {
 TEST_F(ChannelMixTest, TheOutputModeTablePicksThePanner) {
   std::vector<std::pair<uint32_t, std::string>> cases = {
       {0, "PanStereo"}, {1, "PanSingle"}, {2, "PanSurround"}, {3, ""}, {4, "PanSurround"},
-      {5, ""}, {6, ""}, {0xFFFFFFFF, ""},
+      {5, ""},          {6, ""},          {0xFFFFFFFF, ""},
   };
   for (const auto& [mode, want] : cases) {
     clear_calls();
@@ -131,10 +131,10 @@ TEST_F(ChannelMixTest, DistanceAttenuatesQuadraticallyBetweenMinimumAndMaximum) 
     float y, want;
   };
   const Case cases[] = {
-      {0.0f, 1.0f}, {5.0f, 1.0f}, {10.0f, 1.0f},  // inside the minimum distance: full
-      {20.0f, 0.25f},                            // halfway: (1/2)^2, level 100 -> 25
-      {25.0f, 0.06f},                            // (1/4)^2 = 0.0625 -> 6
-      {30.0f, 0.0f}, {40.0f, 0.0f},               // at and past the maximum
+      {0.0f, 1.0f},   {5.0f, 1.0f},  {10.0f, 1.0f},  // inside the minimum distance: full
+      {20.0f, 0.25f},                                // halfway: (1/2)^2, level 100 -> 25
+      {25.0f, 0.06f},                                // (1/4)^2 = 0.0625 -> 6
+      {30.0f, 0.0f},  {40.0f, 0.0f},                 // at and past the maximum
   };
   for (const Case& k : cases) {
     positional(0.0f, -k.y, 0.0f);
@@ -154,10 +154,10 @@ TEST_F(ChannelMixTest, DirectionGivesSideAndFrontCosinesAgainstNormalisedAxes) {
     float x, y, z, side, front;
   };
   const Case cases[] = {
-      {1, 6, 1, 0, 1},      // straight ahead
-      {-4, 1, 1, -1, 0},    // to the left
+      {1, 6, 1, 0, 1},    // straight ahead
+      {-4, 1, 1, -1, 0},  // to the left
       {4, -3, 1, 0.6f, -0.8f},
-      {1, 1, 1, 0, 0},      // at the listener: no direction
+      {1, 1, 1, 0, 0},  // at the listener: no direction
   };
   for (const Case& k : cases) {
     positional(k.x, k.y, k.z, 100.0f, 200.0f);
@@ -165,7 +165,8 @@ TEST_F(ChannelMixTest, DirectionGivesSideAndFrontCosinesAgainstNormalisedAxes) {
     EXPECT_NEAR(ldf32(kChannel + SoundChannel::kSideCosine), k.side, 1e-6f);
     EXPECT_NEAR(ldf32(kChannel + SoundChannel::kFrontCosine), k.front, 1e-6f);
   }
-  EXPECT_EQ(floats_at(kManager + SoundChannelManager::kListenerSide, 3), (std::vector<float>{2, 0, 0}));
+  EXPECT_EQ(floats_at(kManager + SoundChannelManager::kListenerSide, 3),
+            (std::vector<float>{2, 0, 0}));
 }
 
 TEST_F(ChannelMixTest, ANonPositionalChannelKeepsTheOwnersPan) {

@@ -8,12 +8,12 @@
 #include "runtime/core/guest.h"
 #include "title/engine/sound/channels/sound_channel_manager.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
-#include "title/symbols/engine_data_packages.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ void pan_store(uint32_t ch, uint32_t field, double v) { stf32(ch + field, static
 GUEST_FUNCTION(0x262290, SoundChannel_PanSingle) {
   uint32_t self = c.g_ecx;
   namespace a = guest_addr;
-  uint32_t target = pan_case(ld32(self + SoundChannel::kMode), guest_data::SoundChannel_PanSingle_ByteTable,
-                             guest_data::SoundChannel_PanSingle_JumpTable,
-                             a::SoundChannel_PanSingle_Entry2622D7);
+  uint32_t target =
+      pan_case(ld32(self + SoundChannel::kMode), guest_data::SoundChannel_PanSingle_ByteTable,
+               guest_data::SoundChannel_PanSingle_JumpTable, a::SoundChannel_PanSingle_Entry2622D7);
   double one = pan_f(guest_data::FloatOne);
   if (target == a::SoundChannel_PanSingle_Entry2622A9) {
     double q = ldf32(self + SoundChannel::kFrontCosine);
@@ -55,12 +55,13 @@ GUEST_FUNCTION(0x262290, SoundChannel_PanSingle) {
 GUEST_FUNCTION(0x262340, SoundChannel_PanStereo) {
   uint32_t self = c.g_ecx;
   namespace a = guest_addr;
-  uint32_t target = pan_case(ld32(self + SoundChannel::kMode), guest_data::SoundChannel_PanStereo_ByteTable,
-                             guest_data::SoundChannel_PanStereo_JumpTable,
-                             a::SoundChannel_PanStereo_Entry2623FB);
+  uint32_t target =
+      pan_case(ld32(self + SoundChannel::kMode), guest_data::SoundChannel_PanStereo_ByteTable,
+               guest_data::SoundChannel_PanStereo_JumpTable, a::SoundChannel_PanStereo_Entry2623FB);
   double one = pan_f(guest_data::FloatOne);
   double half = pan_f(guest_data::FloatHalf);
-  if (target == a::SoundChannel_PanStereo_Entry26235D || target == a::SoundChannel_PanStereo_Entry262388) {
+  if (target == a::SoundChannel_PanStereo_Entry26235D ||
+      target == a::SoundChannel_PanStereo_Entry262388) {
     double p = ldf32(self + SoundChannel::kSideCosine);
     double right = c.fprec(half * c.fprec(p + one));
     double left = c.fprec(one - right);
@@ -93,9 +94,9 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
   uint32_t self = c.g_ecx;
   namespace a = guest_addr;
   namespace d = guest_data;
-  uint32_t target = pan_case(ld32(self + SoundChannel::kMode), d::SoundChannel_PanSurround_ByteTable,
-                             d::SoundChannel_PanSurround_JumpTable,
-                             a::SoundChannel_PanSurround_Entry262E24);
+  uint32_t target =
+      pan_case(ld32(self + SoundChannel::kMode), d::SoundChannel_PanSurround_ByteTable,
+               d::SoundChannel_PanSurround_JumpTable, a::SoundChannel_PanSurround_Entry262E24);
   double one = pan_f(d::FloatOne);
   double p = ldf32(self + SoundChannel::kSideCosine);
   double q = ldf32(self + SoundChannel::kFrontCosine);
@@ -134,7 +135,8 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
     const double r0 = pan_f(d::PanRearSectorStart), r1 = pan_f(d::PanRearSectorWidth);
     const double r2 = pan_f(d::PanRearSectorSlope);
     const double s0 = pan_f(d::PanCentreSectorStart), s1 = pan_f(d::PanLeftSectorStart);
-    // A sector [start, start + width], both ends in; `rising` gives slope x t, else one - slope x t.
+    // A sector [start, start + width], both ends in; `rising` gives slope x t, else one - slope x
+    // t.
     auto sector = [&](uint32_t field, double start, double width, double slope, bool rising) {
       if (!(x >= start && x <= c.fprec(start + width))) return;
       double t = c.fprec(x - start);

@@ -42,11 +42,11 @@ class PannerTest : public GuestTest {
     put_floats(d::FloatOne, {1.0f});
     put_floats(d::FloatHalf, {0.5f});
     put_floats(d::FloatZero, {0.0f});
-    put_floats(d::Float_2F7760, {0.5f});     // rear attenuation
-    put_floats(d::FloatSixTenths, {0.5f});   // two-ring scale
+    put_floats(d::Float_2F7760, {0.5f});    // rear attenuation
+    put_floats(d::FloatSixTenths, {0.5f});  // two-ring scale
     put_floats(d::PanAngleScale, {angle_scale()});
-    put_floats(d::Float_2F775C, {128.0f});   // wrap amount
-    put_floats(d::Float_2F0790, {32.0f});    // A1
+    put_floats(d::Float_2F775C, {128.0f});  // wrap amount
+    put_floats(d::Float_2F0790, {32.0f});   // A1
     put_floats(d::PanFrontSectorSlope, {1.0f / 64});
     put_floats(d::PanSideSectorWidth, {32.0f});
     put_floats(d::PanSideSectorSlope, {1.0f / 32});
@@ -91,7 +91,7 @@ TEST_F(PannerTest, SingleAttenuatesBehindTheListenerOrTakesFullScale) {
     float q, want;
   };
   const Case cases[] = {
-      {0, -1.0f, 1.5f}, {0, -0.5f, 1.25f}, {0, 0.0f, 1.0f}, {0, 0.5f, 1.0f},
+      {0, -1.0f, 1.5f}, {0, -0.5f, 1.25f}, {0, 0.0f, 1.0f},           {0, 0.5f, 1.0f},
       {1, -1.0f, 1.0f}, {70, -1.0f, 1.0f}, {0xFFFFFFFF, -1.0f, 1.0f},
   };
   for (const Case& k : cases) {
@@ -107,14 +107,11 @@ TEST_F(PannerTest, StereoSplitsBySideAndScalesBehind) {
     float p, q, left, right;
   };
   const Case cases[] = {
-      {0, 0.5f, -1.0f, 0.25f, 0.75f},      // no rear scaling in this case
-      {0, -1.0f, 0.0f, 1.0f, 0.0f},
-      {1, 0.5f, -1.0f, 0.375f, 1.125f},    // both times 1.5
-      {1, 0.5f, 0.0f, 0.25f, 0.75f},       // ahead or beside: unscaled
-      {1, 0.5f, 0.5f, 0.25f, 0.75f},
-      {2, 0.5f, -1.0f, 1.0f, 1.0f},
-      {3, 0.5f, -1.0f, 0.5f, 0.5f},
-      {70, 0.5f, -1.0f, 0.5f, 0.5f},
+      {0, 0.5f, -1.0f, 0.25f, 0.75f},  // no rear scaling in this case
+      {0, -1.0f, 0.0f, 1.0f, 0.0f},   {1, 0.5f, -1.0f, 0.375f, 1.125f},  // both times 1.5
+      {1, 0.5f, 0.0f, 0.25f, 0.75f},  // ahead or beside: unscaled
+      {1, 0.5f, 0.5f, 0.25f, 0.75f},  {2, 0.5f, -1.0f, 1.0f, 1.0f},
+      {3, 0.5f, -1.0f, 0.5f, 0.5f},   {70, 0.5f, -1.0f, 0.5f, 0.5f},
   };
   for (const Case& k : cases) {
     place(k.mode, k.p, k.q);
@@ -131,12 +128,12 @@ TEST_F(PannerTest, SurroundFixedCases) {
     std::vector<float> want;
   };
   const Case cases[] = {
-      {0, -0.25f, {0.25f, 0.0f, 0.0f, 0.0f, 0.75f, -9}},          // front only
+      {0, -0.25f, {0.25f, 0.0f, 0.0f, 0.0f, 0.75f, -9}},  // front only
       {0, 0.5f, {0.0f, 0.5f, 0.0f, 0.0f, 0.5f, -9}},
-      {1, 0.5f, {0.0f, 0.25f, 0.125f, 0.375f, 0.25f, -9}},        // front and rear, scale 0.5
+      {1, 0.5f, {0.0f, 0.25f, 0.125f, 0.375f, 0.25f, -9}},  // front and rear, scale 0.5
       {1, -1.0f, {0.5f, 0.0f, 0.5f, 0.0f, 0.0f, -9}},
-      {3, 0.5f, {0.25f, 0.25f, 0.125f, 0.125f, 0.75f, -9}},       // ambient
-      {4, 0.5f, {0.375f, 0.375f, 0.375f, 0.375f, 0.375f, -9}},    // default
+      {3, 0.5f, {0.25f, 0.25f, 0.125f, 0.125f, 0.75f, -9}},     // ambient
+      {4, 0.5f, {0.375f, 0.375f, 0.375f, 0.375f, 0.375f, -9}},  // default
       {70, 0.5f, {0.375f, 0.375f, 0.375f, 0.375f, 0.375f, -9}},
   };
   for (const Case& k : cases) {
@@ -155,10 +152,10 @@ TEST_F(PannerTest, SurroundAllRoundCrossFadesByAngle) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {0.0f, 0.0f, {0, 0, 0, 0, 1, -9}},       // straight ahead by definition: all on +108
-      {1.0f, 0.0f, {0, 1, 0, 0, 0.5f, -9}},    // 32, a boundary: +96 from [32, 64] wins
-      {-1.0f, 0.0f, {0.5f, 0, 1, 0, 0, -9}},   // -32 wraps to 96: +100 from the rear sector wins
-      {nan, 1.0f, {0, 0, 0, 0, 0, -9}},        // no sector holds a NaN angle
+      {0.0f, 0.0f, {0, 0, 0, 0, 1, -9}},      // straight ahead by definition: all on +108
+      {1.0f, 0.0f, {0, 1, 0, 0, 0.5f, -9}},   // 32, a boundary: +96 from [32, 64] wins
+      {-1.0f, 0.0f, {0.5f, 0, 1, 0, 0, -9}},  // -32 wraps to 96: +100 from the rear sector wins
+      {nan, 1.0f, {0, 0, 0, 0, 0, -9}},       // no sector holds a NaN angle
   };
   for (const Case& k : cases) {
     place(2, k.p, k.q);

@@ -41,7 +41,6 @@ void manager_free_slot(GuestContext& c, GuestSite site, int site_no, uint32_t ma
   guest_fill32(slot, 0, SoundSampleSlot::kWords);
 }
 
-
 }  // namespace
 
 // The 32 channels (each with its own 32 KB block from the engine, which must exist first), every
@@ -70,8 +69,8 @@ GUEST_FUNCTION(0x263720, SoundChannelManager_Reset) {
     c.ret(0);
     return;
   }
-  for (uint32_t field : {SoundChannelManager::kListenerPosition, SoundChannelManager::kListenerFront,
-                         SoundChannelManager::kListenerSide})
+  for (uint32_t field : {SoundChannelManager::kListenerPosition,
+                         SoundChannelManager::kListenerFront, SoundChannelManager::kListenerSide})
     guest_copy(self + field, guest_data::ListenerDefaultVector, SoundVector3::kSize);
   for (uint32_t i = 0; i < SoundChannelManager::kSampleSlotCount; ++i)
     manager_free_slot(c, site, 1, self, manager_slot(self, i));
@@ -84,9 +83,9 @@ GUEST_FUNCTION(0x263260, SoundChannelManager_RegisterSample) {
   uint32_t record = c.arg(0);
   uint32_t manager = ld32(guest_data::SoundChannelManagerInstance);
   c.icall_this(site(1), guest_addr::SoundChannelManager_AllocSlot, manager,
-               ld32(record + SoundSampleRecord::kDataOrSlot), ld32(record + SoundSampleRecord::kLength),
-               ld32(record + SoundSampleRecord::kRate), 1u,
-               ld32(record + SoundSampleRecord::kFlags) & SoundSampleRecord::kFlagLooping,
+               ld32(record + SoundSampleRecord::kDataOrSlot),
+               ld32(record + SoundSampleRecord::kLength), ld32(record + SoundSampleRecord::kRate),
+               1u, ld32(record + SoundSampleRecord::kFlags) & SoundSampleRecord::kFlagLooping,
                ld32(record + SoundSampleRecord::kLoopStart), 0u);
   st32(record + SoundSampleRecord::kDataOrSlot, c.g_eax);
   c.ret(4);
@@ -133,7 +132,8 @@ GUEST_FUNCTION(0x263A20, SoundChannel_Start) {
   st32(self + SoundChannel::kStep, SoundChannelStep::of_channel(self));
   if (ld8(slot + SoundSampleSlot::kLooping) != 0) {
     c.icall_std(site(2), guest_addr::SoundSystem_Lock);
-    st32(self + SoundChannel::kState, ld32(self + SoundChannel::kState) | SoundChannel::kStateLooping);
+    st32(self + SoundChannel::kState,
+         ld32(self + SoundChannel::kState) | SoundChannel::kStateLooping);
     c.icall_std(site(3), guest_addr::SoundSystem_Unlock);
   }
   uint32_t old = ld32(self + SoundChannel::kSource);

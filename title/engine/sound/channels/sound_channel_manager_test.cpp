@@ -26,8 +26,12 @@ constexpr uint32_t kSourceReset = 0x120200;
 constexpr uint32_t kBlocks = 0x3100000;  // engine blocks, 64 KB apart
 constexpr uint32_t kRecord = 0x700000;   // a SoundSampleRecord
 
-uint32_t channel(uint32_t i) { return kManager + SoundChannelManager::kChannels + i * SoundChannel::kSize; }
-uint32_t slot(uint32_t i) { return kManager + SoundChannelManager::kSampleSlots + i * SoundSampleSlot::kSize; }
+uint32_t channel(uint32_t i) {
+  return kManager + SoundChannelManager::kChannels + i * SoundChannel::kSize;
+}
+uint32_t slot(uint32_t i) {
+  return kManager + SoundChannelManager::kSampleSlots + i * SoundSampleSlot::kSize;
+}
 
 class ChannelManagerTest : public FakeTitleHeapTest {
  protected:
@@ -40,19 +44,21 @@ class ChannelManagerTest : public FakeTitleHeapTest {
     put_object(kEngine, kEngineTable);
     st32(kEngineTable + 4 * SoundVoiceEngine::kSlotAllocBlock, kAllocBlock);
     st32(kEngineTable + 4 * SoundVoiceEngine::kSlotFreeBlock, kFreeBlock);
-    block_ = &fake(kAllocBlock, "AllocBlock").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = next_block_;
-      guest_fill(next_block_, 0x5A, k.args[0]);
-      next_block_ += 0x10000;
-    });
+    block_ =
+        &fake(kAllocBlock, "AllocBlock").pops(8).does([this](GuestContext& g, const FakeCall& k) {
+          g.g_eax = next_block_;
+          guest_fill(next_block_, 0x5A, k.args[0]);
+          next_block_ += 0x10000;
+        });
     free_block_ = &fake(kFreeBlock, "FreeBlock").pops(4);
     fake(a::SoundSystem_Lock, "Lock");
     fake(a::SoundSystem_Unlock, "Unlock");
     mix_ = &fake(a::SoundChannel_ComputeMix, "ComputeMix");
-    source_ctor_ = &fake(a::SampleSource_ctor, "SourceCtor").does([](GuestContext& g, const FakeCall& k) {
-      st32(k.ecx, 0xBA5E);  // the base table, replaced by the derived one
-      g.g_eax = k.ecx;
-    });
+    source_ctor_ =
+        &fake(a::SampleSource_ctor, "SourceCtor").does([](GuestContext& g, const FakeCall& k) {
+          st32(k.ecx, 0xBA5E);  // the base table, replaced by the derived one
+          g.g_eax = k.ecx;
+        });
     source_dtor_ = &fake(a::SampleSource_dtor, "SourceDtor");
     st32(d::SampleSourceDerived_vtable, kSourceReset);
     reset_ = &fake(kSourceReset, "SourceReset");
@@ -162,9 +168,9 @@ TEST_F(ChannelManagerTest, StartingAgainReplacesTheSourceAndALoopingSlotLoops) {
   uint32_t first = ld32(ch + SoundChannel::kSource);
   clear_calls();
   EXPECT_EQ(call_this(SoundChannel_Start, ch, slot(index), 0u), 8);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"ComputeMix", "Lock", "Unlock", "SourceDtor",
-                                                  "MemFree", "MemAlloc", "SourceCtor",
-                                                  "SourceReset", "Lock", "Unlock"}));
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"ComputeMix", "Lock", "Unlock", "SourceDtor", "MemFree",
+                                      "MemAlloc", "SourceCtor", "SourceReset", "Lock", "Unlock"}));
   EXPECT_EQ(source_dtor_->call(0).ecx, first);
   EXPECT_FALSE(heap_.live(first));
   EXPECT_NE(ld32(ch + SoundChannel::kSource), first);
@@ -276,8 +282,8 @@ TEST_F(ChannelManagerTest, ResetFreesEverySlotRestoresTheListenerAndSweeps) {
   st32(channel(9), SoundChannel::kStateFinished | SoundChannel::kStateActive);
   st32(channel(9) + SoundChannel::kSlot, slot(1));
   EXPECT_EQ(call_this(SoundChannelManager_Reset, kManager), 0);
-  for (uint32_t field : {SoundChannelManager::kListenerPosition, SoundChannelManager::kListenerFront,
-                         SoundChannelManager::kListenerSide})
+  for (uint32_t field : {SoundChannelManager::kListenerPosition,
+                         SoundChannelManager::kListenerFront, SoundChannelManager::kListenerSide})
     EXPECT_EQ(floats_at(kManager + field, 3), (std::vector<float>{1, 2, 3}));
   for (uint32_t i : {0u, 1u, 2u}) EXPECT_EQ(ld32(slot(i)), 0u) << i;
   ASSERT_EQ(free_block_->count(), 1u);

@@ -72,14 +72,15 @@ GUEST_FUNCTION(0x2620D0, DiscReadScheduler_PollFileRead) {
   if (handle != kBackendNoHandle) {
     GuestLocal count(c, 4);
     st32(count.addr(), 0);
-    c.icall_std(site(1), guest_addr::Xapi_GetOverlappedResult, handle, self + ReadScheduler::kOverlapped,
-                count.addr(), 0u);
+    c.icall_std(site(1), guest_addr::Xapi_GetOverlappedResult, handle,
+                self + ReadScheduler::kOverlapped, count.addr(), 0u);
     if (c.g_eax != 0) {
       st32(self + ReadScheduler::kReadHandle, kBackendNoHandle);
     } else {
       done = 0;
       c.icall_std(site(2), guest_addr::Xapi_GetLastError);
-      if (c.g_eax != kBackendIoPending && c.g_eax != kBackendIoIncomplete) backend_disc_error(c, site(3));
+      if (c.g_eax != kBackendIoPending && c.g_eax != kBackendIoIncomplete)
+        backend_disc_error(c, site(3));
     }
   }
   c.g_eax = done;
@@ -97,8 +98,8 @@ GUEST_FUNCTION(0x262180, DiscReadScheduler_StartFileRead) {
     c.vcall(site(1), self, ReadScheduler::kSlotPoll);
   } while (c.g_eax == 0);
   uint32_t offset = ld32(r + ReadRequest::kFileOffset);
-  if (buffer == 0 || static_cast<int32_t>(bytes) <= 0 || static_cast<int32_t>(offset) < 0 || (buffer & 3) != 0 ||
-      (offset & kBackendAlignMask) != 0 || (bytes & kBackendAlignMask) != 0) {
+  if (buffer == 0 || static_cast<int32_t>(bytes) <= 0 || static_cast<int32_t>(offset) < 0 ||
+      (buffer & 3) != 0 || (offset & kBackendAlignMask) != 0 || (bytes & kBackendAlignMask) != 0) {
     backend_disc_error(c, site(2));
     c.ret(12);
     return;
@@ -107,7 +108,8 @@ GUEST_FUNCTION(0x262180, DiscReadScheduler_StartFileRead) {
   guest_fill32(overlapped, 0, ReadOverlapped::kSize / 4);
   st32(overlapped + ReadOverlapped::kOffset, offset);
   st32(self + ReadScheduler::kReadHandle, ld32(r + ReadRequest::kHandle));
-  c.icall_std(site(3), guest_addr::Xapi_ReadFile, ld32(r + ReadRequest::kHandle), buffer, bytes, 0u, overlapped);
+  c.icall_std(site(3), guest_addr::Xapi_ReadFile, ld32(r + ReadRequest::kHandle), buffer, bytes, 0u,
+              overlapped);
   uint32_t started = c.g_eax;
   c.icall_std(site(4), guest_addr::Xapi_GetLastError);
   if (started == 0 && c.g_eax != kBackendIoPending) backend_disc_error(c, site(5));
@@ -116,7 +118,8 @@ GUEST_FUNCTION(0x262180, DiscReadScheduler_StartFileRead) {
 
 // cdecl (a, b): EAX = 1 when b's sort key is below a's, else 0 (never negative).
 GUEST_FUNCTION(0x261F80, DiscScan_CompareKeys) {
-  c.g_eax = ld32(c.arg(1) + DiscScanEntry::kSortKey) < ld32(c.arg(0) + DiscScanEntry::kSortKey) ? 1 : 0;
+  c.g_eax =
+      ld32(c.arg(1) + DiscScanEntry::kSortKey) < ld32(c.arg(0) + DiscScanEntry::kSortKey) ? 1 : 0;
   c.ret(0);
 }
 

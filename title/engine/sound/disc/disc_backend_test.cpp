@@ -40,7 +40,8 @@ TEST_F(DiscBackendTest, OpenAndCloseARequestsFile) {
   EXPECT_EQ(ld32(kRequest + ReadRequest::kOpen), 1u);
   const FakeCall& k = create.call(0);
   EXPECT_EQ(std::vector<uint32_t>(k.args, k.args + 7),
-            (std::vector<uint32_t>{kRequest + ReadRequest::kFileName, 0x80000000, 1, 0, 3, 0x60000000, 0}));
+            (std::vector<uint32_t>{kRequest + ReadRequest::kFileName, 0x80000000, 1, 0, 3,
+                                   0x60000000, 0}));
   auto& close = fake(a::Xapi_CloseHandle, "CloseHandle").pops(4);
   EXPECT_EQ(call_this(DiscReadScheduler_CloseFile, kScheduler, kRequest), 4);
   EXPECT_EQ(close.call(0).args[0], 0x44u);
@@ -103,8 +104,9 @@ TEST_F(DiscBackendTest, StartReadChecksTheSectorsAndStartsAtTheOffset) {
   guest_fill32(kScheduler + ReadScheduler::kOverlapped, 0xEEEEEEEE, 5);
   EXPECT_EQ(call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, kBuffer, 4096u), 12);
   ASSERT_EQ(read.count(), 1u);
-  EXPECT_EQ(std::vector<uint32_t>(read.call(0).args, read.call(0).args + 5),
-            (std::vector<uint32_t>{0x44, kBuffer, 4096, 0, kScheduler + ReadScheduler::kOverlapped}));
+  EXPECT_EQ(
+      std::vector<uint32_t>(read.call(0).args, read.call(0).args + 5),
+      (std::vector<uint32_t>{0x44, kBuffer, 4096, 0, kScheduler + ReadScheduler::kOverlapped}));
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kOverlapped + ReadOverlapped::kOffset), 2048u);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kOverlapped + ReadOverlapped::kInternal), 0u);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kOverlapped + ReadOverlapped::kEvent), 0u);
@@ -114,13 +116,14 @@ TEST_F(DiscBackendTest, StartReadChecksTheSectorsAndStartsAtTheOffset) {
   struct Case {
     uint32_t buffer, bytes, offset;
   };
-  const Case bad[] = {{kBuffer, 2000, 2048}, {0, 2048, 0}, {kBuffer + 2, 2048, 0},
+  const Case bad[] = {{kBuffer, 2000, 2048}, {0, 2048, 0},    {kBuffer + 2, 2048, 0},
                       {kBuffer, 2048, 1000}, {kBuffer, 0, 0}, {kBuffer, 2048, 0x80000000}};
   for (const Case& k : bad) {
     st32(kScheduler + ReadScheduler::kReadHandle, 0xFFFFFFFF);
     st32(kRequest + ReadRequest::kFileOffset, k.offset);
     error_ = &fake(a::ReadError_ShowAndHalt, "DiscError");
-    EXPECT_EQ(call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, k.buffer, k.bytes), 12);
+    EXPECT_EQ(call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, k.buffer, k.bytes),
+              12);
     EXPECT_EQ(error_->count(), 1u) << k.buffer << " " << k.bytes << " " << k.offset;
   }
   EXPECT_EQ(read.count(), 1u);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kPassPeriod = 1000;         // time counts of one statistics period
+constexpr uint32_t kPassPeriod = 1000;  // time counts of one statistics period
 constexpr uint32_t kPassStateMask = 0xFF;
 constexpr uint32_t kPassFinishedBit = 0x80;
 constexpr uint32_t kPassTagShift = 8;
@@ -35,20 +35,24 @@ uint32_t pass_position(uint32_t scheduler, uint32_t r) {
   uint32_t position = ld32(r + ReadRequest::kFileOffset);
   if (ld16(r + ReadRequest::kPartFile) != 0) {
     uint32_t part = ld32(r + ReadRequest::kPartNumber);
-    if (part < ReadScheduler::kPartCount) position += ld32(scheduler + ReadScheduler::kPartBases + 4 * part);
+    if (part < ReadScheduler::kPartCount)
+      position += ld32(scheduler + ReadScheduler::kPartBases + 4 * part);
   }
   return position;
 }
 
 uint32_t pass_distance(uint32_t scheduler, uint32_t r) {
-  int32_t d = static_cast<int32_t>(pass_position(scheduler, r) - ld32(scheduler + ReadScheduler::kHeadPosition));
+  int32_t d = static_cast<int32_t>(pass_position(scheduler, r) -
+                                   ld32(scheduler + ReadScheduler::kHeadPosition));
   return static_cast<uint32_t>(d < 0 ? -d : d);
 }
 
 // Closes (through the scheduler's slot 6 when open) and frees a cancelled record that is not
 // being read.
-void pass_free_cancelled(GuestContext& c, uint32_t ret, uint32_t scheduler, uint32_t r, bool clear_release) {
-  if (ld32(r + ReadRequest::kState) == ReadRequest::kStateReading || ld32(r + ReadRequest::kCancel) == 0)
+void pass_free_cancelled(GuestContext& c, uint32_t ret, uint32_t scheduler, uint32_t r,
+                         bool clear_release) {
+  if (ld32(r + ReadRequest::kState) == ReadRequest::kStateReading ||
+      ld32(r + ReadRequest::kCancel) == 0)
     return;
   if (ld32(r + ReadRequest::kOpen) != 0) c.vcall(ret, scheduler, ReadScheduler::kSlotClose, r);
   st32(r + ReadRequest::kHandle, 0xFFFFFFFFu);
@@ -87,7 +91,8 @@ GUEST_FUNCTION(0x260C00, ReadRequestPool_Pick) {
     uint32_t group = ld32(owner + ReadScheduler::kFilterGroup);
     for (uint32_t i = 0; i < count && best == 0xFFFFFFFFu; ++i) {
       uint32_t r = pass_record(self, index_at(i));
-      if (pass_candidate(r) && (ld32(r + ReadRequest::kPriority) & kPassGroupMask) == group) best = index_at(i);
+      if (pass_candidate(r) && (ld32(r + ReadRequest::kPriority) & kPassGroupMask) == group)
+        best = index_at(i);
     }
   } else {
     uint32_t best_priority = 0xFFFFFFFFu;
@@ -177,7 +182,8 @@ GUEST_FUNCTION(0x2612C0, ReadScheduler_PollRead) {
         uint32_t busy = self + ReadScheduler::kBusyTimes + 4 * kind;
         st32(busy, ld32(busy) + (now - ld32(self + ReadScheduler::kReadStart)));
         uint32_t bytes = ld32(self + ReadScheduler::kReadBytes);
-        st32(self + ReadScheduler::kHeadPosition, ld32(self + ReadScheduler::kHeadPosition) + bytes);
+        st32(self + ReadScheduler::kHeadPosition,
+             ld32(self + ReadScheduler::kHeadPosition) + bytes);
         st32(r + ReadRequest::kBytesLeft, ld32(r + ReadRequest::kBytesLeft) - bytes);
         st32(r + ReadRequest::kExactLeft,
              ld32(r + ReadRequest::kExactLeft) - ld32(self + ReadScheduler::kUsefulBytes));
@@ -212,7 +218,8 @@ GUEST_FUNCTION(0x261470, ReadScheduler_StartRead) {
   if (ld32(r + ReadRequest::kOpen) == 0) {
     c.vcall(site(2), self, ReadScheduler::kSlotOpen, r);
     if (c.g_eax == 0) {
-      read_scheduler_log(c, site(3), self, guest_data::TextReadOpenFailed, r + ReadRequest::kFileName);
+      read_scheduler_log(c, site(3), self, guest_data::TextReadOpenFailed,
+                         r + ReadRequest::kFileName);
       c.ret(16);
       return;
     }
@@ -222,10 +229,11 @@ GUEST_FUNCTION(0x261470, ReadScheduler_StartRead) {
   uint32_t k = ld32(self + ReadScheduler::kCurrentSlot);
   if (keep != 0) {
     st32(self + ReadScheduler::kSlotStates + 4 * k, 1);
-    c.vcall(site(4), self, ReadScheduler::kSlotStartRead, r, ld32(self + ReadScheduler::kSlotBuffers + 4 * k),
-            bytes);
+    c.vcall(site(4), self, ReadScheduler::kSlotStartRead, r,
+            ld32(self + ReadScheduler::kSlotBuffers + 4 * k), bytes);
   } else {
-    c.vcall(site(5), self, ReadScheduler::kSlotStartRead, r, ld32(r + ReadRequest::kReadDestination), bytes);
+    c.vcall(site(5), self, ReadScheduler::kSlotStartRead, r,
+            ld32(r + ReadRequest::kReadDestination), bytes);
   }
   uint32_t distance = pass_distance(self, r);
   if (static_cast<int32_t>(distance) > lds32(self + ReadScheduler::kPeriodLargestSeek))
@@ -268,7 +276,8 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
   }
   for (uint32_t i = 0; i < ld32(pool2 + ReadRequestPool::kCount); ++i) {
     uint32_t r = pass_record(pool2, i);
-    if (ld32(r + ReadRequest::kReleaseRequested) != 0 && ld32(r + ReadRequest::kState) == ReadRequest::kStateQueued)
+    if (ld32(r + ReadRequest::kReleaseRequested) != 0 &&
+        ld32(r + ReadRequest::kState) == ReadRequest::kStateQueued)
       st32(r + ReadRequest::kCancel, 1);
     pass_free_cancelled(c, site(3), self, r, true);
   }
@@ -282,8 +291,10 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
     bool slot_free = true;
     if (cache) {
       int32_t slot = -1;
-      if (ld32(self + s::kSlotStates) == 0) slot = 0;
-      else if (ld32(self + s::kSlotStates + WordPair::kSecond) == 0) slot = 1;
+      if (ld32(self + s::kSlotStates) == 0)
+        slot = 0;
+      else if (ld32(self + s::kSlotStates + WordPair::kSecond) == 0)
+        slot = 1;
       st32(self + s::kCurrentSlot, static_cast<uint32_t>(slot));
       slot_free = slot >= 0;
     }
@@ -318,7 +329,8 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
             uint32_t exact = ld32(r + ReadRequest::kExactLeft);
             st32(self + s::kUsefulBytes, exact < bytes ? exact : bytes);
           }
-          c.call_this(site(9), ReadScheduler_StartRead, self, r, bytes, ld32(self + s::kUsefulBytes), keep);
+          c.call_this(site(9), ReadScheduler_StartRead, self, r, bytes,
+                      ld32(self + s::kUsefulBytes), keep);
         }
       }
     }
@@ -327,7 +339,8 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
   uint32_t now = c.g_eax;
   st32(self + s::kLastPass, now);
   uint32_t busy = 0;
-  for (uint32_t kind = 0; kind < s::kPoolCount; ++kind) busy += ld32(self + s::kBusyTimes + 4 * kind);
+  for (uint32_t kind = 0; kind < s::kPoolCount; ++kind)
+    busy += ld32(self + s::kBusyTimes + 4 * kind);
   uint32_t elapsed = now - ld32(self + s::kPeriodStart);
   uint32_t span = busy > elapsed ? busy : elapsed;
   if (elapsed > kPassPeriod) {
@@ -344,6 +357,4 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x261DB0, ReadScheduler_UpdateEntry) {
-  ReadScheduler_Update();
-}
+GUEST_FUNCTION(0x261DB0, ReadScheduler_UpdateEntry) { ReadScheduler_Update(); }

@@ -18,8 +18,8 @@ constexpr uint32_t kPoolTables = 0x611000;  // one table per pool, 0x100 apart
 constexpr uint32_t kPools = 0x620000;       // 0x100 apart
 constexpr uint32_t kRecords = 0x700000;     // each pool's records, 0x10000 apart
 constexpr uint32_t kEngine = 0x680000;
-constexpr uint32_t kFakes = 0x130000;       // scheduler slot n at kFakes + 16 n
-constexpr uint32_t kPoolFakes = 0x131000;   // pool k's slot n at kPoolFakes + 0x100 k + 16 n
+constexpr uint32_t kFakes = 0x130000;      // scheduler slot n at kFakes + 16 n
+constexpr uint32_t kPoolFakes = 0x131000;  // pool k's slot n at kPoolFakes + 0x100 k + 16 n
 constexpr uint32_t kDest = 0x1000000;
 
 uint32_t pool(uint32_t k) { return kPools + 0x100 * k; }
@@ -41,12 +41,14 @@ class ReadPassTest : public GuestTest {
     const uint32_t counts[3] = {64, 64, 16};
     for (uint32_t k = 0; k < 3; ++k) {
       uint32_t table = kPoolTables + 0x100 * k;
-      for (uint32_t slot = 0; slot < 3; ++slot) st32(table + 4 * slot, kPoolFakes + 0x100 * k + 16 * slot);
+      for (uint32_t slot = 0; slot < 3; ++slot)
+        st32(table + 4 * slot, kPoolFakes + 0x100 * k + 16 * slot);
       deliver_[k] = &fake(kPoolFakes + 0x100 * k, "Deliver" + std::to_string(k)).pops(8).returns(1);
       slot_free_[k] = &fake(kPoolFakes + 0x100 * k + 16, "SlotFree").pops(4).returns(1);
       fake(kPoolFakes + 0x100 * k + 32, "Kind").returns(k);
       put_object(pool(k), table);
-      put_words(pool(k) + ReadRequestPool::kRecords, {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
+      put_words(pool(k) + ReadRequestPool::kRecords,
+                {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
       st32(kScheduler + ReadScheduler::kPools + 4 * k, pool(k));
       for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), ReadRequest::kStateFree);
     }
@@ -167,7 +169,8 @@ TEST_F(ReadPassTest, APartFileSitsAtItsPartsBase) {
   st16(r + ReadRequest::kPartFile, 1);
   st32(r + ReadRequest::kPartNumber, 999);
   pass();
-  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kHeadPosition), 400u) << "a part past the table has no base";
+  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kHeadPosition), 400u)
+      << "a part past the table has no base";
 }
 
 TEST_F(ReadPassTest, GroupFilterReadsGroupZeroFirstAndOnlyTheFilterGroup) {
@@ -189,7 +192,8 @@ TEST_F(ReadPassTest, StatisticsPeriodClosesAfterMoreThanAThousandCounts) {
   st32(kScheduler + ReadScheduler::kPeriodLargestSeek, 77);
   time_->returns(1000);
   pass();
-  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kBusyTimes), 300u) << "exactly 1000: the period goes on";
+  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kBusyTimes), 300u)
+      << "exactly 1000: the period goes on";
   time_->returns(1001);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kShare0), 29u) << "300 x 100 / 1001";
@@ -216,7 +220,8 @@ TEST_F(ReadPassTest, PoolTwoStatusWordsAndCleanup) {
   st32(r0 + ReadRequest::kCancel, 1);
   st32(r0 + ReadRequest::kReleaseRequested, 1);
   pass();
-  EXPECT_EQ(ld32(kEngine + SoundVoiceEngine::kStatus + 4 * 3), 0x12345681u) << "written before the cleanup";
+  EXPECT_EQ(ld32(kEngine + SoundVoiceEngine::kStatus + 4 * 3), 0x12345681u)
+      << "written before the cleanup";
   EXPECT_EQ(ld32(kEngine + SoundVoiceEngine::kStatus + 4 * 4), 3u);
   EXPECT_EQ(ld32(r), ReadRequest::kStateFree) << "released while queued: cancelled and freed";
   EXPECT_EQ(ld32(r + ReadRequest::kReleaseRequested), 0u);

@@ -57,7 +57,8 @@ GUEST_FUNCTION(0x260E40, ReadRequestPool_Claim) {
   guest_copy(r + ReadRequest::kNameBlock, block, SoundNameBlock::kSize);
   if (ld16(r + ReadRequest::kPartFile) != 0) {
     uint32_t number = 0;
-    if (read_part_number(r + ReadRequest::kFileName, &number)) st32(r + ReadRequest::kPartNumber, number);
+    if (read_part_number(r + ReadRequest::kFileName, &number))
+      st32(r + ReadRequest::kPartNumber, number);
   }
   c.g_eax = index;
   c.ret(8);
@@ -86,7 +87,8 @@ GUEST_FUNCTION(0x260F10, ReadRequestPool_Open) {
       return;
     }
   }
-  read_scheduler_log(c, site(3), ld32(self + ReadRequestPool::kOwner), guest_data::TextReadPoolFull);
+  read_scheduler_log(c, site(3), ld32(self + ReadRequestPool::kOwner),
+                     guest_data::TextReadPoolFull);
   c.g_eax = 0xFFFFFFFFu;
   c.ret(8);
 }
@@ -95,7 +97,8 @@ GUEST_FUNCTION(0x260F10, ReadRequestPool_Open) {
 GUEST_FUNCTION(0x261570, ReadScheduler_OpenInPool0) {
   uint32_t block = c.arg(0);
   st16(block + SoundNameBlock::kBuilt, 0);
-  c.call_this(site(1), ReadRequestPool_Open, ld32(c.g_ecx + ReadScheduler::kPool0), block, kReadAnyKey);
+  c.call_this(site(1), ReadRequestPool_Open, ld32(c.g_ecx + ReadScheduler::kPool0), block,
+              kReadAnyKey);
   c.ret(4);
 }
 
@@ -103,7 +106,8 @@ GUEST_FUNCTION(0x261570, ReadScheduler_OpenInPool0) {
 GUEST_FUNCTION(0x261590, ReadScheduler_OpenInPool1) {
   uint32_t block = c.arg(0);
   st16(block + SoundNameBlock::kBuilt, 0);
-  c.call_this(site(1), ReadRequestPool_Open, ld32(c.g_ecx + ReadScheduler::kPool1), block, kReadAnyKey);
+  c.call_this(site(1), ReadRequestPool_Open, ld32(c.g_ecx + ReadScheduler::kPool1), block,
+              kReadAnyKey);
   c.ret(4);
 }
 
@@ -167,7 +171,8 @@ GUEST_FUNCTION(0x261050, ReadRequestPool_Cancel) {
       st32(r + ReadRequest::kCancel, 1);
     } else {
       uint32_t owner = ld32(self + ReadRequestPool::kOwner);
-      read_scheduler_log(c, site(1), owner, guest_data::TextReadCancelName, r + ReadRequest::kFileName);
+      read_scheduler_log(c, site(1), owner, guest_data::TextReadCancelName,
+                         r + ReadRequest::kFileName);
       read_scheduler_log(c, site(2), owner, guest_data::TextReadCancelState, state);
       c.vcall(site(3), self, ReadRequestPool::kSlotKind);
       read_scheduler_log(c, site(4), owner, guest_data::TextReadCancelKind, c.g_eax);
@@ -190,7 +195,8 @@ GUEST_FUNCTION(0x2610D0, ReadRequestPool_Release) {
       c.vcall(site(1), owner, ReadScheduler::kSlotAbortNotice);
       st32(r + ReadRequest::kReleaseRequested, 1);
     } else if (state == ReadRequest::kStateFree) {
-      read_scheduler_log(c, site(2), owner, guest_data::TextReadReleaseFree, r + ReadRequest::kFileName);
+      read_scheduler_log(c, site(2), owner, guest_data::TextReadReleaseFree,
+                         r + ReadRequest::kFileName);
     }
   }
   c.ret(4);
@@ -218,8 +224,8 @@ GUEST_FUNCTION(0x2615C0, ReadScheduler_IsDone) {
   uint32_t handle = c.arg(0);
   uint32_t kind = handle >> ReadHandle::kKindShift;
   if (kind >= 1 && kind <= ReadScheduler::kPoolCount) {
-    c.call_this(site(1), ReadRequestPool_IsDone, ld32(c.g_ecx + ReadScheduler::kPools + 4 * (kind - 1)),
-                handle);
+    c.call_this(site(1), ReadRequestPool_IsDone,
+                ld32(c.g_ecx + ReadScheduler::kPools + 4 * (kind - 1)), handle);
   } else {
     c.g_eax = 1;
   }
@@ -287,7 +293,8 @@ GUEST_FUNCTION(0x261640, ReadScheduler_RegisterPartFiles) {
   st32(self + ReadScheduler::kPartTableValid, 1);
   read_scheduler_log(c, site(6), self, guest_data::TextPartTableHeader);
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t base = i < ReadScheduler::kPartCount ? ld32(self + ReadScheduler::kPartBases + 4 * i) : 0;
+    uint32_t base =
+        i < ReadScheduler::kPartCount ? ld32(self + ReadScheduler::kPartBases + 4 * i) : 0;
     read_scheduler_log(c, site(7), self, guest_data::TextPartTableLine, i, base);
   }
   c.ret(8);

@@ -45,7 +45,8 @@ class ReadRequestsTest : public GuestTest {
     const uint32_t counts[3] = {64, 8, 16};
     for (uint32_t k = 0; k < 3; ++k) {
       put_object(pool(k), kPoolTable);
-      put_words(pool(k) + ReadRequestPool::kRecords, {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
+      put_words(pool(k) + ReadRequestPool::kRecords,
+                {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
       st32(kScheduler + ReadScheduler::kPools + 4 * k, pool(k));
       for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), ReadRequest::kStateFree);
     }
@@ -102,7 +103,8 @@ TEST_F(ReadRequestsTest, APartFileGetsItsNumberFromTheExtension) {
     uint32_t number;
   };
   const Case cases[] = {
-      {"SOUND.012", 12}, {"MUSIC.255", 255},
+      {"SOUND.012", 12},
+      {"MUSIC.255", 255},
       {"A.B.007", 1780},  // "B.0": 100 x 18 + 10 x -2 + 0, the digits are not checked
       {"NODOT", 0xAAAA},
   };
@@ -173,7 +175,9 @@ TEST_F(ReadRequestsTest, QueueWidensTheSpanToWholeSectors) {
     st32(kScheduler + ReadScheduler::kSectorBytes, k.sector);
     put_words(r + ReadRequest::kFinished, {1, 1});
     st8(d::ReadWorkPending, 0);
-    EXPECT_EQ(call_this(ReadRequestPool_Queue, pool(0), 0x01000003u, k.offset, k.bytes, kDest, 0x05000009u), 20);
+    EXPECT_EQ(call_this(ReadRequestPool_Queue, pool(0), 0x01000003u, k.offset, k.bytes, kDest,
+                        0x05000009u),
+              20);
     EXPECT_EQ(ld32(r + ReadRequest::kState), ReadRequest::kStateQueued);
     EXPECT_EQ(ld32(r + ReadRequest::kFileOffset), k.start) << k.offset;
     EXPECT_EQ(ld32(r + ReadRequest::kBytesLeft), k.read_bytes);
@@ -279,8 +283,8 @@ TEST_F(ReadRequestsTest, SchedulerDonePicksThePoolByTheHandlesKind) {
   struct Case {
     uint32_t handle, done;
   };
-  const Case cases[] = {{0x01000001, 0}, {0x02000001, 1}, {0x03000001, 0}, {0x00000001, 1},
-                        {0x04000001, 1}, {0xFFFFFFFF, 1}};
+  const Case cases[] = {{0x01000001, 0}, {0x02000001, 1}, {0x03000001, 0},
+                        {0x00000001, 1}, {0x04000001, 1}, {0xFFFFFFFF, 1}};
   for (const Case& k : cases) {
     EXPECT_EQ(call_this(ReadScheduler_IsDone, kScheduler, k.handle), 4);
     EXPECT_EQ(c.g_eax, k.done) << std::hex << k.handle;

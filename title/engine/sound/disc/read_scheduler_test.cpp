@@ -58,7 +58,8 @@ TEST_F(ReadSchedulerTest, ConstructionBuildsThreePoolsOfFreeRecords) {
   struct Pool {
     uint32_t vtable, count;
   };
-  const Pool pools[] = {{d::ReadRequestPool0_vtable, 64}, {d::ReadRequestPool1_vtable, 64},
+  const Pool pools[] = {{d::ReadRequestPool0_vtable, 64},
+                        {d::ReadRequestPool1_vtable, 64},
                         {d::ReadRequestPool2_vtable, 16}};
   for (uint32_t k = 0; k < 3; ++k) {
     uint32_t pool = ld32(kScheduler + ReadScheduler::kPools + 4 * k);
@@ -121,10 +122,10 @@ TEST_F(ReadSchedulerTest, InitialisationAsAtStartUpKeepsNothing) {
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kSectorBytes), 2048u);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kPollMode), 0xEEEEEE00u) << "one byte";
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kPeriodStart), 1234u);
-  for (uint32_t off : {ReadScheduler::kKeptSlotBusy, ReadScheduler::kReadInFlight, ReadScheduler::kBusy,
-                       ReadScheduler::kUsefulBytes, ReadScheduler::kBusyTimes, ReadScheduler::kBusyTimes + 8,
-                       ReadScheduler::kLargestSeek, ReadScheduler::kPeriodLargestSeek,
-                       ReadScheduler::kHeadPosition})
+  for (uint32_t off : {ReadScheduler::kKeptSlotBusy, ReadScheduler::kReadInFlight,
+                       ReadScheduler::kBusy, ReadScheduler::kUsefulBytes, ReadScheduler::kBusyTimes,
+                       ReadScheduler::kBusyTimes + 8, ReadScheduler::kLargestSeek,
+                       ReadScheduler::kPeriodLargestSeek, ReadScheduler::kHeadPosition})
     EXPECT_EQ(ld32(kScheduler + off), 0u) << off;
   for (uint32_t off = ReadScheduler::kSlotBuffers; off < ReadScheduler::kCurrentSlot; off += 4)
     EXPECT_EQ(ld32(kScheduler + off), 0xEEEEEEEEu) << "slot fields as constructed";
@@ -169,11 +170,12 @@ TEST_F(ReadSchedulerTest, DeletingDestructors) {
   };
   expect_deleting_dtor(ReadScheduler_DeletingDtor, a::MemFree, place, base_table);
   expect_deleting_dtor(DiscReadScheduler_DeletingDtor, a::MemFree, place, base_table);
-  expect_deleting_dtor(ReadRequestPoolBase_DeletingDtor, a::MemFree, place, [](uint32_t self, uint32_t flags) {
-    if ((flags & 1) == 0) {
-      EXPECT_EQ(ld32(self), d::ReadRequestPoolBase_vtable);
-    }
-  });
+  expect_deleting_dtor(ReadRequestPoolBase_DeletingDtor, a::MemFree, place,
+                       [](uint32_t self, uint32_t flags) {
+                         if ((flags & 1) == 0) {
+                           EXPECT_EQ(ld32(self), d::ReadRequestPoolBase_vtable);
+                         }
+                       });
 }
 
 }  // namespace read_scheduler_test

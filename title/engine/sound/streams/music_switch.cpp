@@ -53,7 +53,8 @@ GUEST_FUNCTION(0x2640A0, SoundVoiceEngine_SwitchMusic) {
   st32(rec + s::kFadeLevel, 0);
   st32(rec + s::kPartnerRate, ld32(request + m::kPartnerRate));
   st32(rec + s::kFadeDirection, 1);
-  for (uint32_t byte : {s::kPartnerFadeOut, s::kStartsPartner, s::kWaitsPartner, s::kReleaseAfterWait})
+  for (uint32_t byte :
+       {s::kPartnerFadeOut, s::kStartsPartner, s::kWaitsPartner, s::kReleaseAfterWait})
     st8(rec + byte, 0);
   if (kept >= 0)
     st8(rec + s::kReleaseAfterWait, 1);

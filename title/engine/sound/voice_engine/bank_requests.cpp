@@ -12,17 +12,11 @@
 namespace {
 
 constexpr uint32_t kBankReadTag = 0x3000000;
-constexpr uint32_t kBankKeyMask = 0xFFFFF;     // a bank key's number: a typed ID and its number agree
+constexpr uint32_t kBankKeyMask = 0xFFFFF;  // a bank key's number: a typed ID and its number agree
 constexpr uint32_t kDefaultParamsKind = 10;
 constexpr uint32_t kUnloadLogPeriod = 120;
 constexpr uint32_t kGroupLoaded = 7;
 constexpr uint32_t kGroupFreed = 3;
-
-template <typename... A>
-void bank_log(GuestContext& c, uint32_t ret, uint32_t engine, uint32_t format, A... values) {
-  c.g_ecx = engine;
-  c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format, values...);
-}
 
 }  // namespace
 
@@ -32,14 +26,16 @@ GUEST_FUNCTION(0x264650, SoundVoiceEngine_QueueBankRequest) {
   uint32_t self = c.g_ecx;
   uint32_t key = c.arg(0);
   uint32_t body = c.arg(1);
-  if (ld32(self + e::kDiagFadeLog) != 0) bank_log(c, site(1), self, guest_data::TextBankQueue, key);
+  if (ld32(self + e::kDiagFadeLog) != 0)
+    sound_engine_log(c, site(1), self, guest_data::TextBankQueue, key);
   uint32_t index = ld32(self + e::kBankRingWrite);
   uint32_t r = self + e::kBankRing + index * SoundBankRequest::kSize;
   st32(self + e::kBankRingWrite, (index + 1) % e::kBankRingLength);
   st32(r + SoundBankRequest::kKey, key);
   guest_copy(r + SoundBankRequest::kNames, body, SoundNameBlock::kSize);
   if (ld32(self + e::kDiagFlags) != 0 && ld32(self + e::kPendingUnloads) != 0)
-    bank_log(c, site(2), self, guest_data::TextBankQueueLoaded, key, ld32(self + e::kPendingUnloads));
+    sound_engine_log(c, site(2), self, guest_data::TextBankQueueLoaded, key,
+                     ld32(self + e::kPendingUnloads));
   c.ret(8);
 }
 
@@ -62,7 +58,7 @@ GUEST_FUNCTION(0x264710, SoundVoiceEngine_OpenAndRead) {
     if (block != 0) {
       c.vcall(site(3), self, e::kSlotReadFile, handle, offset, bytes, block, kBankReadTag);
     } else {
-      bank_log(c, site(4), self, guest_data::TextBankNoBlock);
+      sound_engine_log(c, site(4), self, guest_data::TextBankNoBlock);
       c.vcall(site(5), self, e::kSlotCloseFile, handle);
     }
   }
@@ -109,7 +105,8 @@ GUEST_FUNCTION(0x264870, SoundVoiceEngine_FindEntryParams) {
   for (uint32_t i = 0; i < entry_count; ++i) {
     uint32_t entry = entries + i * SoundBankKeyEntry::kSize;
     c.icall_cdecl(site(3), guest_addr::Crt_printf, guest_data::TextParamsEntry, i);
-    c.icall_cdecl(site(4), guest_addr::Crt_printf, guest_data::TextParamsEntryKey, ld32(entry + SoundBankKeyEntry::kKey));
+    c.icall_cdecl(site(4), guest_addr::Crt_printf, guest_data::TextParamsEntryKey,
+                  ld32(entry + SoundBankKeyEntry::kKey));
     c.icall_cdecl(site(5), guest_addr::Crt_printf, guest_data::TextParamsEntryRecord,
                   ld32(entry + SoundBankKeyEntry::kRecordId));
   }
@@ -128,7 +125,8 @@ GUEST_FUNCTION(0x264490, SoundVoiceEngine_StepGroupUnload) {
   for (uint32_t v = ld32(self + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
     if (ld32(v + SoundVoice::kGroup) != index) continue;
     if (lds32(v + SoundVoice::kOrder) % static_cast<int32_t>(kUnloadLogPeriod) == 0)
-      bank_log(c, site(1), self, guest_data::TextUnloadWaits, ld32(v + SoundVoice::kSoundId));
+      sound_engine_log(c, site(1), self, guest_data::TextUnloadWaits,
+                       ld32(v + SoundVoice::kSoundId));
     c.ret(4);
     return;
   }
@@ -137,15 +135,16 @@ GUEST_FUNCTION(0x264490, SoundVoiceEngine_StepGroupUnload) {
   c.icall_cdecl(site(3), guest_addr::EmptyFunction, guest_data::TextUnloadTraceB);
   for (uint32_t v = ld32(self + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
     c.icall_cdecl(site(4), guest_addr::EmptyFunction, guest_data::TextKeySeparator);
-    c.icall_cdecl(site(5), guest_addr::EmptyFunction, guest_data::TextUnloadTraceVoice, ld32(v + SoundVoice::kGroup),
-                  index);
+    c.icall_cdecl(site(5), guest_addr::EmptyFunction, guest_data::TextUnloadTraceVoice,
+                  ld32(v + SoundVoice::kGroup), index);
   }
   uint32_t g = self + e::kGroups + index * SoundGroup::kSize;
   st32(g + SoundGroup::kStopState, kGroupFreed);
   if (ld32(g + SoundGroup::kLoadStatus) == kGroupLoaded) {
     st32(self + e::kPendingUnloads, ld32(self + e::kPendingUnloads) - 1);
     if (ld32(self + e::kDiagFadeLog) != 0)
-      bank_log(c, site(6), self, guest_data::TextUnloadRelease, ld32(g + SoundGroup::kBankKey));
+      sound_engine_log(c, site(6), self, guest_data::TextUnloadRelease,
+                       ld32(g + SoundGroup::kBankKey));
     c.vcall(site(7), self, e::kSlotReleaseSampleData, ld32(g + SoundGroup::kSampleBase));
     uint32_t samples = ld32(g + SoundGroup::kSamples);
     for (uint32_t i = 0; i < ld32(g + SoundGroup::kSampleCount); ++i)
@@ -158,6 +157,6 @@ GUEST_FUNCTION(0x264490, SoundVoiceEngine_StepGroupUnload) {
   st32(g + SoundGroup::kLoaded, 0);
   st32(g + SoundGroup::kUnloading, 0);
   if (ld32(self + e::kDiagFadeLog) != 0)
-    bank_log(c, site(12), self, guest_data::TextUnloadDone, ld32(g + SoundGroup::kBankKey));
+    sound_engine_log(c, site(12), self, guest_data::TextUnloadDone, ld32(g + SoundGroup::kBankKey));
   c.ret(4);
 }

@@ -39,7 +39,8 @@ class BankRequestsTest : public GuestTest {
   FakeGuestFunction& slot(uint32_t n, const std::string& name, uint32_t pops) {
     return fake(kFakes + 16 * n, name).pops(pops);
   }
-  FakeGuestFunction *log_ = nullptr, *free_ = nullptr, *release_ = nullptr, *data_ = nullptr, *printf_ = nullptr;
+  FakeGuestFunction *log_ = nullptr, *free_ = nullptr, *release_ = nullptr, *data_ = nullptr,
+                    *printf_ = nullptr;
 };
 
 TEST_F(BankRequestsTest, RequestsFillTheRingOfTen) {
@@ -70,7 +71,8 @@ TEST_F(BankRequestsTest, OpenAndReadStartsAReadIntoANewBlock) {
   auto& alloc = slot(e::kSlotAllocBlock, "Alloc", 8).returns(0x900000);
   auto& read = slot(e::kSlotReadFile, "Read", 20);
   auto& close = slot(e::kSlotCloseFile, "Close", 4);
-  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 1u), 20);
+  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 1u),
+            20);
   EXPECT_EQ(c.g_eax, 0x900000u);
   EXPECT_EQ(ld32(kHandleOut), 9u);
   EXPECT_EQ(open.call(0).args[0], kBody);
@@ -79,13 +81,15 @@ TEST_F(BankRequestsTest, OpenAndReadStartsAReadIntoANewBlock) {
   EXPECT_EQ(std::vector<uint32_t>(read.call(0).args, read.call(0).args + 5),
             (std::vector<uint32_t>{9, 64, 4096, 0x900000, 0x3000000}));
   alloc.returns(0);
-  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 0u), 20);
+  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 0u),
+            20);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(close.call(0).args[0], 9u);
   EXPECT_EQ(log_->call(0).args[1], d::TextBankNoBlock);
   EXPECT_EQ(ld32(kHandleOut), 9u) << "the closed handle stays";
   open.returns(0xFFFFFFFF);
-  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 0u), 20);
+  EXPECT_EQ(call_this(SoundVoiceEngine_OpenAndRead, kEngine, kBody, kHandleOut, 64u, 4096u, 0u),
+            20);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld32(kHandleOut), 0xFFFFFFFFu);
   EXPECT_EQ(alloc.count(), 2u);
@@ -103,9 +107,10 @@ TEST_F(BankRequestsTest, ParameterRecordsByTheKeysNumber) {
   }
   EXPECT_EQ(call_this(SoundVoiceEngine_FindEntryParams, kEngine, 0x10u), 4);
   EXPECT_EQ(c.g_eax, kBlock + 0x10C);
-  EXPECT_EQ(std::vector<uint32_t>({ld32(d::SoundEntryParamsDefault), ld32(d::SoundEntryParamsDefault + 4),
-                                   ld32(d::SoundEntryParamsDefault + 8)}),
-            (std::vector<uint32_t>{0, 0, 10}));
+  EXPECT_EQ(
+      std::vector<uint32_t>({ld32(d::SoundEntryParamsDefault), ld32(d::SoundEntryParamsDefault + 4),
+                             ld32(d::SoundEntryParamsDefault + 8)}),
+      (std::vector<uint32_t>{0, 0, 10}));
   EXPECT_EQ(printf_->count(), 0u);
   EXPECT_EQ(call_this(SoundVoiceEngine_FindEntryParams, kEngine, 0x99u), 4);
   EXPECT_EQ(c.g_eax, d::SoundEntryParamsDefault);

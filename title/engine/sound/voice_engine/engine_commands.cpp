@@ -24,7 +24,8 @@ bool command_matches(uint32_t v, uint32_t handle, uint32_t id) {
 // Every active voice matching (handle, id), in list order.
 template <typename F>
 void command_walk(uint32_t engine, uint32_t handle, uint32_t id, F change) {
-  for (uint32_t v = ld32(engine + SoundVoiceEngine::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext))
+  for (uint32_t v = ld32(engine + SoundVoiceEngine::kActiveHead); v != 0;
+       v = ld32(v + SoundVoice::kNext))
     if (command_matches(v, handle, id)) change(v);
 }
 
@@ -80,8 +81,9 @@ GUEST_FUNCTION(0x263D40, SoundVoiceEngine_FindSoundForSample) {
     if ((ld8(def + SoundDef::kFlagByte) & SoundDef::kByteLayersNotCounted) != 0) continue;
     int32_t n = lds16(def + SoundDef::kEntryCount);
     for (int32_t j = 0; j < n && found == 0; ++j) {
-      int32_t index = lds16(def + SoundDef::kEntries + static_cast<uint32_t>(j) * SoundEntry::kSize +
-                            SoundEntry::kSampleIndex);
+      int32_t index =
+          lds16(def + SoundDef::kEntries + static_cast<uint32_t>(j) * SoundEntry::kSize +
+                SoundEntry::kSampleIndex);
       if (index >= 0 && index == sample) found = ld32(entry + SoundIdEntry::kId);
     }
   }
@@ -119,18 +121,17 @@ GUEST_FUNCTION(0x263EE0, SoundVoiceEngine_StepMasterLevel) {
   st32(self + e::kMasterOutput, static_cast<uint32_t>(output));
   int32_t product = static_cast<int32_t>(ld32(self + e::kMasterFader + SoundFader::kLevel) *
                                          static_cast<uint32_t>(output));
-  c.vcall(site(1), self, e::kSlotSetOutputLevel, static_cast<uint32_t>(product / SoundFader::kFullLevel));
+  c.vcall(site(1), self, e::kSlotSetOutputLevel,
+          static_cast<uint32_t>(product / SoundFader::kFullLevel));
   if (ld32(self + e::kDiagMasterLog) != 0) {
     int32_t old = lds32(guest_data::SoundLogCountdown);
     st32(guest_data::SoundLogCountdown, static_cast<uint32_t>(old - 1));
     if (old < 0) {
-      uint32_t log = ld32(ld32(self) + 4 * e::kSlotLog);
-      c.g_ecx = self;
-      c.icall_cdecl(site(2), log, self, guest_data::TextTraceMasterTarget, ld32(self + e::kMasterTarget),
-                    ld32(self + e::kHalving));
-      c.g_ecx = self;
-      c.icall_cdecl(site(3), log, self, guest_data::TextTraceMasterLevels, ld32(self + e::kMusicClassLevel),
-                    ld32(self + e::kOtherClassLevel), ld32(self + e::kOutputMode));
+      sound_engine_log(c, site(2), self, guest_data::TextTraceMasterTarget,
+                       ld32(self + e::kMasterTarget), ld32(self + e::kHalving));
+      sound_engine_log(c, site(3), self, guest_data::TextTraceMasterLevels,
+                       ld32(self + e::kMusicClassLevel), ld32(self + e::kOtherClassLevel),
+                       ld32(self + e::kOutputMode));
       st32(guest_data::SoundLogCountdown, kStatusLogPeriod);
     }
   }
@@ -151,7 +152,8 @@ GUEST_FUNCTION(0x263FF0, SoundVoiceEngine_SetSignalFlag) {
 // While the master fader fades out the clear is deferred: the fader step raises the flag again.
 GUEST_FUNCTION(0x264000, SoundVoiceEngine_ClearSignalFlag) {
   uint32_t self = c.g_ecx;
-  if (lds32(self + SoundVoiceEngine::kMasterFader + SoundFader::kState) == SoundFader::kStateFallingOut)
+  if (lds32(self + SoundVoiceEngine::kMasterFader + SoundFader::kState) ==
+      SoundFader::kStateFallingOut)
     st32(self + SoundVoiceEngine::kFadeRequestNext, 1);
   else
     st32(self + SoundVoiceEngine::kFadeRequest, 0);
@@ -166,13 +168,12 @@ GUEST_FUNCTION(0x264020, SoundVoiceEngine_FadeOutMusic) {
   uint32_t time = c.arg(0);
   uint32_t resume = c.arg(1);
   if (ld32(self + e::kDiagFadeLog) != 0) {
-    c.g_ecx = self;
-    c.icall_cdecl(site(1), ld32(ld32(self) + 4 * e::kSlotLog), self, guest_data::TextTraceMusicFade, time,
-                  resume);
+    sound_engine_log(c, site(1), self, guest_data::TextTraceMusicFade, time, resume);
   }
   uint32_t fader = self + e::kMusicFader;
   st32(fader + SoundFader::kState, static_cast<uint32_t>(SoundFader::kStateFallingOut));
-  st32(fader + SoundFader::kRate, static_cast<uint32_t>(command_fade_rate(static_cast<int32_t>(time))));
+  st32(fader + SoundFader::kRate,
+       static_cast<uint32_t>(command_fade_rate(static_cast<int32_t>(time))));
   st8(fader + SoundFader::kAllVoices, resume == 0 ? 1 : 0);  // the music fader's: streams stay
   c.ret(8);
 }
@@ -226,14 +227,16 @@ GUEST_FUNCTION(0x2643C0, SoundVoiceEngine_StopSounds) {
 // (value, handle, soundId): the level of every matching voice (the ID compared whole).
 GUEST_FUNCTION(0x264410, SoundVoiceEngine_SetSoundLevel) {
   uint32_t value = c.arg(0);
-  command_walk(c.g_ecx, c.arg(1), c.arg(2), [value](uint32_t v) { st32(v + SoundVoice::kLevel, value); });
+  command_walk(c.g_ecx, c.arg(1), c.arg(2),
+               [value](uint32_t v) { st32(v + SoundVoice::kLevel, value); });
   c.ret(12);
 }
 
 // (value, handle, soundId): the pitch offset of every matching voice.
 GUEST_FUNCTION(0x264450, SoundVoiceEngine_SetSoundValue820) {
   uint32_t value = c.arg(0);
-  command_walk(c.g_ecx, c.arg(1), c.arg(2), [value](uint32_t v) { st32(v + SoundVoice::kPitchOffset, value); });
+  command_walk(c.g_ecx, c.arg(1), c.arg(2),
+               [value](uint32_t v) { st32(v + SoundVoice::kPitchOffset, value); });
   c.ret(12);
 }
 

@@ -23,7 +23,8 @@ class EngineCommandsTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     put_object(kEngine, kEngineTable);
-    for (uint32_t slot = 0; slot < 48; ++slot) st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
+    for (uint32_t slot = 0; slot < 48; ++slot)
+      st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
     output_ = &fake(kSlotFakes + 16 * e::kSlotSetOutputLevel, "OutputLevel").pops(4);
     log_ = &fake(kSlotFakes + 16 * e::kSlotLog, "Log");
     st32(kEngine + e::kMasterFader + SoundFader::kLevel, kFull);
@@ -58,7 +59,8 @@ TEST_F(EngineCommandsTest, MasterTargetIsClampedAndTheLevelStepsTowardIt) {
   EXPECT_EQ(call_this(SoundVoiceEngine_SetMasterTarget, kEngine, 150u, 9u, 7u), 12);
   EXPECT_EQ(ld32(kEngine + e::kMasterTarget), 100u);
   EXPECT_EQ(ld32(kEngine + e::kHalving), 7u);
-  EXPECT_EQ(call_this(SoundVoiceEngine_SetMasterTarget, kEngine, static_cast<uint32_t>(-20), 9u, 0u), 12);
+  EXPECT_EQ(
+      call_this(SoundVoiceEngine_SetMasterTarget, kEngine, static_cast<uint32_t>(-20), 9u, 0u), 12);
   EXPECT_EQ(ld32(kEngine + e::kMasterTarget), 0u);
 
   st32(kEngine + e::kMasterTarget, 100);
@@ -105,7 +107,8 @@ TEST_F(EngineCommandsTest, FadeRatesAndTheMusicFadeOut) {
     int32_t time;
     uint32_t rate;
   };
-  const Case cases[] = {{0, 100000}, {-3, 100000}, {1, 100000}, {20, 5000}, {100, 1000}, {250, 1000}};
+  const Case cases[] = {{0, 100000}, {-3, 100000}, {1, 100000},
+                        {20, 5000},  {100, 1000},  {250, 1000}};
   for (const Case& k : cases) {
     EXPECT_EQ(call_std(SoundFader_RateForTime, static_cast<uint32_t>(k.time)), 4);
     EXPECT_EQ(c.g_eax, k.rate) << k.time;
@@ -113,7 +116,8 @@ TEST_F(EngineCommandsTest, FadeRatesAndTheMusicFadeOut) {
   EXPECT_EQ(call_this(SoundVoiceEngine_FadeOutMusic, kEngine, 20u, 0u), 8);
   EXPECT_EQ(lds32(kEngine + e::kMusicFader + SoundFader::kState), -1);
   EXPECT_EQ(ld32(kEngine + e::kMusicFader + SoundFader::kRate), 5000u);
-  EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kAllVoices), 1u) << "the streams stay paused";
+  EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kAllVoices), 1u)
+      << "the streams stay paused";
   st32(kEngine + e::kDiagFadeLog, 1);
   EXPECT_EQ(call_this(SoundVoiceEngine_FadeOutMusic, kEngine, 20u, 1u), 8);
   EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kAllVoices), 0u);
@@ -158,8 +162,10 @@ TEST_F(EngineCommandsTest, SoundPositionIsClampedAndSetOnMatchingVoices) {
   put_floats(kVecs + 16, {0.5f, -3000.0f, 7.0f});
   EXPECT_EQ(call_this(SoundVoiceEngine_SetSoundPosition, kEngine, kVecs, kVecs + 16, 2u, 5u), 16);
   EXPECT_EQ(floats_at(voice(1) + SoundVoice::kPosition, 3), (std::vector<float>{1000, -2, -1000}));
-  EXPECT_EQ(floats_at(voice(1) + SoundVoice::kSourcePosition, 3), (std::vector<float>{1000, -2, -1000}));
-  EXPECT_EQ(floats_at(voice(1) + SoundVoice::kSecondVector, 3), (std::vector<float>{0.5f, -1000, 7}));
+  EXPECT_EQ(floats_at(voice(1) + SoundVoice::kSourcePosition, 3),
+            (std::vector<float>{1000, -2, -1000}));
+  EXPECT_EQ(floats_at(voice(1) + SoundVoice::kSecondVector, 3),
+            (std::vector<float>{0.5f, -1000, 7}));
   EXPECT_EQ(floats_at(voice(0) + SoundVoice::kPosition, 3), (std::vector<float>{0, 0, 0}));
 }
 

@@ -20,11 +20,6 @@ constexpr int32_t kReturnDivisor = 15;  // a fifteenth of the way back to 100 pe
 constexpr int32_t kTargetDivisor = 6;   // a sixth of the way to a requested target
 constexpr int32_t kFadeMaxTenths = 100;
 
-void levels_log(GuestContext& c, uint32_t ret, uint32_t engine, uint32_t format) {
-  c.g_ecx = engine;
-  c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format);
-}
-
 void levels_apply_music(GuestContext& c, uint32_t ret, uint32_t engine) {
   c.g_ecx = engine;
   c.icall_cdecl(ret, guest_addr::Stream_ApplyMusicLevels);
@@ -53,12 +48,15 @@ GUEST_FUNCTION(0x264E90, SoundVoiceEngine_SetListener) {
     const float high = ldf32(guest_data::ListenerClampHigh);
     for (uint32_t i = 0; i < 3; ++i) {
       float x = in.get(i);
-      if (x < low) x = low;
-      else if (x > high) x = high;
+      if (x < low)
+        x = low;
+      else if (x > high)
+        x = high;
       v.set(i, x);
     }
     if (lds32(self + e::kListenerCount) == 1) {
-      c.vcall(site(1), self, e::kSlotSetPlatformListener, local.addr(), velocity, y_axis, z_axis, x_axis);
+      c.vcall(site(1), self, e::kSlotSetPlatformListener, local.addr(), velocity, y_axis, z_axis,
+              x_axis);
       guest_copy(self + e::kListenerPosition, local.addr(), SoundVector3::kSize);
       guest_copy(self + e::kListenerVelocity, velocity, SoundVector3::kSize);
       guest_copy(self + e::kListenerXAxis, x_axis, SoundVector3::kSize);
@@ -68,8 +66,9 @@ GUEST_FUNCTION(0x264E90, SoundVoiceEngine_SetListener) {
     } else {
       guest_copy(self + e::kListenerXAxis, self + e::kListenerRows, 3 * SoundVector3::kSize);
       if (index >= 0 && index < static_cast<int32_t>(e::kListenerSlots))
-        guest_copy(self + e::kListenerPositions + static_cast<uint32_t>(index) * SoundVector3::kSize,
-                   local.addr(), SoundVector3::kSize);
+        guest_copy(
+            self + e::kListenerPositions + static_cast<uint32_t>(index) * SoundVector3::kSize,
+            local.addr(), SoundVector3::kSize);
     }
   }
   c.ret(24);
@@ -84,7 +83,8 @@ GUEST_FUNCTION(0x265060, SoundVoiceEngine_SetListenerMode) {
   if (count > 1) {
     uint32_t row = self + e::kListenerRows;
     c.vcall(site(1), self, e::kSlotSetPlatformListener, guest_data::ListenerZeroVector,
-            guest_data::ListenerZeroVector, row + SoundVector3::kSize, row + 2 * SoundVector3::kSize, row);
+            guest_data::ListenerZeroVector, row + SoundVector3::kSize,
+            row + 2 * SoundVector3::kSize, row);
   }
   st32(self + e::kListenerCount, static_cast<uint32_t>(count));
   c.ret(4);
@@ -110,7 +110,8 @@ GUEST_FUNCTION(0x265D90, SoundVoiceEngine_UpdateMasterLevel) {
     st32(self + e::kDuckOwner, 0);
   }
   int32_t master = lds32(self + e::kMasterLevel);
-  int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(lds32(self + e::kDuckTarget) - master) << 10);
+  int32_t diff =
+      static_cast<int32_t>(static_cast<uint32_t>(lds32(self + e::kDuckTarget) - master) << 10);
   if (diff == 0) {
     c.ret(0);
     return;
@@ -121,7 +122,8 @@ GUEST_FUNCTION(0x265D90, SoundVoiceEngine_UpdateMasterLevel) {
   st32(self + e::kMasterLevel, static_cast<uint32_t>(master));
   int32_t secondary = master;
   if (ld32(self + e::kDuckOwnerFlag) == 0)
-    secondary = kLevelsFull - lds32(self + e::kOtherClassLevel) * (kLevelsFull - master) / kLevelsFull;
+    secondary =
+        kLevelsFull - lds32(self + e::kOtherClassLevel) * (kLevelsFull - master) / kLevelsFull;
   st32(self + e::kSecondaryLevel, static_cast<uint32_t>(secondary));
   levels_apply_music(c, site(2), self);
   c.ret(0);
@@ -150,13 +152,13 @@ GUEST_FUNCTION(0x265F10, SoundVoiceEngine_Init) {
   namespace e = SoundVoiceEngine;
   uint32_t self = c.g_ecx;
   if (ld32(guest_data::SoundEngineInitialised) != 0) {
-    levels_log(c, site(1), self, guest_data::TextTraceInitAgain);
+    sound_engine_log(c, site(1), self, guest_data::TextTraceInitAgain);
     c.ret(0);
     return;
   }
   const LevelsTable tables[] = {
-      {guest_data::StreamResumeTable, 80},  {guest_data::StreamRequestRing, 384},
-      {guest_data::StreamChannels, 2233},   {guest_data::StreamPackets, 600},
+      {guest_data::StreamResumeTable, 80},   {guest_data::StreamRequestRing, 384},
+      {guest_data::StreamChannels, 2233},    {guest_data::StreamPackets, 600},
       {guest_data::StreamTransferSlots, 70},
   };
   for (const LevelsTable& t : tables) guest_fill32(t.base, 0, t.words);
@@ -192,9 +194,8 @@ GUEST_FUNCTION(0x266CA0, SoundVoiceEngine_StartGlobalFade) {
   int32_t duration = static_cast<int32_t>(c.arg(0));
   uint32_t pause = c.arg(1);
   if (ld32(self + e::kDiagFadeLog) != 0) {
-    c.g_ecx = self;
-    c.icall_cdecl(site(1), ld32(ld32(self) + 4 * e::kSlotLog), self, guest_data::TextTraceGlobalFade,
-                  static_cast<uint32_t>(duration), pause);
+    sound_engine_log(c, site(1), self, guest_data::TextTraceGlobalFade,
+                     static_cast<uint32_t>(duration), pause);
   }
   st32(self + e::kGlobalHold, 1);
   uint32_t fader = self + e::kMasterFader;
@@ -210,7 +211,8 @@ GUEST_FUNCTION(0x266CA0, SoundVoiceEngine_StartGlobalFade) {
   for (uint32_t v = ld32(self + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
     uint32_t flags = ld16(ld32(v + SoundVoice::kDef) + SoundDef::kFlags);
     if ((flags & SoundDef::kFlagHoldExempt) != 0) continue;
-    if ((flags & SoundDef::kFlagPauseOnFade) != 0) c.icall_this(site(2), guest_addr::SoundVoice_Pause, v);
+    if ((flags & SoundDef::kFlagPauseOnFade) != 0)
+      c.icall_this(site(2), guest_addr::SoundVoice_Pause, v);
     st32(v + SoundVoice::kFollowsMaster, 1);
   }
   c.ret(8);

@@ -25,10 +25,12 @@ class EngineLevelsTest : public GuestTest {
     GuestTest::SetUp();
     st32(d::SoundVoiceEngineInstance, kEngine);
     put_object(kEngine, kEngineTable);
-    for (uint32_t slot = 0; slot < 48; ++slot) st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
-    listener_ = &slot(e::kSlotSetPlatformListener, "Listener", 20).does([this](GuestContext&, const FakeCall& k) {
-      seen_position_ = floats_at(k.args[0], 3);
-    });
+    for (uint32_t slot = 0; slot < 48; ++slot)
+      st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
+    listener_ = &slot(e::kSlotSetPlatformListener, "Listener", 20)
+                     .does([this](GuestContext&, const FakeCall& k) {
+                       seen_position_ = floats_at(k.args[0], 3);
+                     });
     time_ = &slot(e::kSlotGetTime, "GetTime", 0);
     log_ = &slot(e::kSlotLog, "Log", 0);
     apply_ = &fake(a::Stream_ApplyMusicLevels, "ApplyMusic");
@@ -74,7 +76,8 @@ TEST_F(EngineLevelsTest, SeveralListenersOnlyStoreTheirSlots) {
   EXPECT_EQ(set_listener(2), 24);
   EXPECT_EQ(listener_->count(), 0u);
   EXPECT_EQ(floats_at(kEngine + e::kListenerPositions + 24, 3), (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(floats_at(kEngine + e::kListenerXAxis, 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(floats_at(kEngine + e::kListenerXAxis, 9),
+            (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(floats_at(kEngine + e::kListenerPosition, 3), (std::vector<float>{7, 7, 7}));
   guest_fill(kEngine + e::kListenerPositions + 48, 0xEE, 64);
   EXPECT_EQ(set_listener(4), 24);
@@ -112,16 +115,16 @@ TEST_F(EngineLevelsTest, MasterLevelRampsTowardItsTarget) {
   };
   // The duck started at 1000 and holds 500 ms: from 1501 on the target returns to 100.
   const Case cases[] = {
-      {40, 60, 1600, 100, 0, 44, 100, 44},    // released: 61,440 / 15 >> 10 = 4
-      {97, 60, 1600, 100, 0, 98, 100, 98},    // at least one step
-      {100, 60, 1400, 100, 0, 93, 60, 93},    // -40,960 / 6 >> 10 = -7 (rounded down)
+      {40, 60, 1600, 100, 0, 44, 100, 44},  // released: 61,440 / 15 >> 10 = 4
+      {97, 60, 1600, 100, 0, 98, 100, 98},  // at least one step
+      {100, 60, 1400, 100, 0, 93, 60, 93},  // -40,960 / 6 >> 10 = -7 (rounded down)
       {99, 98, 1400, 100, 0, 98, 98, 98},
-      {44, 60, 1400, 50, 0, 46, 60, 73},      // 100 - 50 x 54 / 100
+      {44, 60, 1400, 50, 0, 46, 60, 73},  // 100 - 50 x 54 / 100
       {44, 60, 1400, 50, 1, 46, 60, 46},
   };
   for (const Case& k : cases) {
-    put_words(kEngine + e::kDuckHoldMs, {500, static_cast<uint32_t>(k.target), 1000,
-                                         static_cast<uint32_t>(k.master)});
+    put_words(kEngine + e::kDuckHoldMs,
+              {500, static_cast<uint32_t>(k.target), 1000, static_cast<uint32_t>(k.master)});
     st32(kEngine + e::kDuckOwner, 0x1234);
     st32(kEngine + e::kDuckOwnerFlag, static_cast<uint32_t>(k.owner_flag));
     st32(kEngine + e::kOtherClassLevel, static_cast<uint32_t>(k.secondary_factor));
@@ -160,8 +163,10 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
   struct Table {
     uint32_t base, words;
   };
-  const Table tables[] = {{d::StreamResumeTable, 80}, {d::StreamRequestRing, 384},
-                          {d::StreamChannels, 2233}, {d::StreamPackets, 600},
+  const Table tables[] = {{d::StreamResumeTable, 80},
+                          {d::StreamRequestRing, 384},
+                          {d::StreamChannels, 2233},
+                          {d::StreamPackets, 600},
                           {d::StreamTransferSlots, 70}};
   for (const Table& t : tables) guest_fill32(t.base, 0x12345678, t.words + 1);
   st32(kEngine + e::kOutputMode, 3);
@@ -173,16 +178,18 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
   }
   EXPECT_EQ(ld32(d::StreamChannels + 4 * 2233), 0x12345678u) << "the channel table ends there";
   EXPECT_EQ(ld32(d::SoundEngineInitialised), 1u);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"OutputMode", "InitPlatform", "InitVoices", "StreamInit",
-                                                  "OutputLevel"}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"OutputMode", "InitPlatform", "InitVoices",
+                                                  "StreamInit", "OutputLevel"}));
   EXPECT_EQ(mode.call(0).args[0], 3u);
   EXPECT_EQ(level.call(0).args[0], 0u);
   EXPECT_EQ(ld32(kEngine + e::kGroupKeys + 4 * 104), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kEngine + e::kVoiceWords + 4 * 59), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kEngine + e::kWord2144), 1u);
   EXPECT_EQ(ld32(kEngine + e::kDuckHoldMs), 1u);
-  for (uint32_t off : {e::kDuckTarget, e::kMasterLevel, e::kSecondaryLevel}) EXPECT_EQ(ld32(kEngine + off), 100u);
-  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kNewVoiceWordA, e::kMasterTarget, e::kMasterOutput, e::kHalving})
+  for (uint32_t off : {e::kDuckTarget, e::kMasterLevel, e::kSecondaryLevel})
+    EXPECT_EQ(ld32(kEngine + off), 100u);
+  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kNewVoiceWordA, e::kMasterTarget,
+                       e::kMasterOutput, e::kHalving})
     EXPECT_EQ(ld32(kEngine + off), 0u) << off;
   EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kMusicStreams), 1u) << "faders reset";
 
@@ -199,9 +206,12 @@ TEST_F(EngineLevelsTest, GlobalFadeRateFromTheDuration) {
     int32_t duration;
     uint32_t rate;
   };
-  const Case cases[] = {{0, 100000}, {-7, 100000}, {1, 100000}, {5, 20000}, {100, 1000}, {250, 1000}};
+  const Case cases[] = {{0, 100000}, {-7, 100000}, {1, 100000},
+                        {5, 20000},  {100, 1000},  {250, 1000}};
   for (const Case& k : cases) {
-    EXPECT_EQ(call_this(SoundVoiceEngine_StartGlobalFade, kEngine, static_cast<uint32_t>(k.duration), 0u), 8);
+    EXPECT_EQ(
+        call_this(SoundVoiceEngine_StartGlobalFade, kEngine, static_cast<uint32_t>(k.duration), 0u),
+        8);
     EXPECT_EQ(ld32(kEngine + e::kMasterFader + SoundFader::kRate), k.rate) << k.duration;
     EXPECT_EQ(lds32(kEngine + e::kMasterFader + SoundFader::kState), -1);
     EXPECT_EQ(ld8(kEngine + e::kMasterFader + SoundFader::kAllVoices), 1u);
@@ -212,7 +222,8 @@ TEST_F(EngineLevelsTest, GlobalFadeRateFromTheDuration) {
 
 TEST_F(EngineLevelsTest, AGlobalFadeWithPauseMarksTheVoicesThatAreNotExempt) {
   auto& pause = fake(a::SoundVoice_Pause, "Pause");
-  const uint16_t flags[3] = {SoundDef::kFlagHoldExempt | SoundDef::kFlagPauseOnFade, SoundDef::kFlagPauseOnFade, 0};
+  const uint16_t flags[3] = {SoundDef::kFlagHoldExempt | SoundDef::kFlagPauseOnFade,
+                             SoundDef::kFlagPauseOnFade, 0};
   std::vector<uint32_t> vs;
   for (uint32_t i = 0; i < 3; ++i) {
     st16(kDefs + 64 * i + SoundDef::kFlags, flags[i]);

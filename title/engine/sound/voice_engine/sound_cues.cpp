@@ -24,11 +24,6 @@ uint32_t layer_slot(uint32_t voice, uint32_t k) {
 }
 
 // The engine's Log slot: variadic, the caller pushes the engine and the format and removes them.
-void cue_log(GuestContext& c, uint32_t ret, uint32_t engine, uint32_t format) {
-  c.g_ecx = engine;
-  c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format);
-}
-
 // EAX = the active nested voice of a handle, or 0.
 uint32_t cue_nested_voice(GuestContext& c, uint32_t ret, uint32_t handle) {
   c.icall_this(ret, guest_addr::SoundVoiceEngine_FindVoiceByHandle, cue_engine(), handle);
@@ -69,14 +64,16 @@ GUEST_FUNCTION(0x265B10, SoundVoiceEngine_CreateCue) {
   uint32_t kind = c.arg(5);
   uint32_t handle;
   if (index < 0) {
-    c.icall_cdecl(site(1), guest_addr::Stream_Request, static_cast<uint32_t>(index), stream_arg, 0u);
+    c.icall_cdecl(site(1), guest_addr::Stream_Request, static_cast<uint32_t>(index), stream_arg,
+                  0u);
     handle = c.g_eax;
   } else {
     c.vcall(site(2), cue_engine(), SoundVoiceEngine::kSlotCreatePlatformVoice,
             samples + static_cast<uint32_t>(index) * SoundSampleRecord::kSize, kind);
     handle = c.g_eax;
     if (handle != 0xFFFFFFFFu)
-      c.icall_cdecl(site(3), guest_addr::EmptyFunction, guest_data::TextTraceCreatePlatformVoice, handle);
+      c.icall_cdecl(site(3), guest_addr::EmptyFunction, guest_data::TextTraceCreatePlatformVoice,
+                    handle);
   }
   uint32_t cue = 0;
   if (handle != 0xFFFFFFFFu) {
@@ -100,7 +97,8 @@ GUEST_FUNCTION(0x265BA0, SoundCue_Play) {
     if (kind == CueKind::kStream)
       c.icall_cdecl(site(1), guest_addr::Stream_OpenGate, cue_handle(cue), flags);
     else if (kind == CueKind::kPlatform)
-      c.vcall(site(2), cue_engine(), SoundVoiceEngine::kSlotPlayPlatformVoice, cue_handle(cue), flags);
+      c.vcall(site(2), cue_engine(), SoundVoiceEngine::kSlotPlayPlatformVoice, cue_handle(cue),
+              flags);
   }
   c.ret(4);
 }
@@ -145,7 +143,8 @@ GUEST_FUNCTION(0x265C70, SoundCue_IsPlaying) {
         playing = c.g_eax;
         break;
       case CueKind::kPlatform:
-        c.vcall(site(3), cue_engine(), SoundVoiceEngine::kSlotIsPlatformVoicePlaying, cue_handle(cue));
+        c.vcall(site(3), cue_engine(), SoundVoiceEngine::kSlotIsPlatformVoicePlaying,
+                cue_handle(cue));
         playing = c.g_eax;
         break;
     }
@@ -161,14 +160,15 @@ GUEST_FUNCTION(0x265CC0, SoundCue_SetLevel) {
   if (cue != 0) {
     c.call_this(site(1), SoundCue_IsPlaying, cue);
     if (c.g_eax != 0) {
-      uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(level) *
-                                                               static_cast<uint32_t>(level)) / 100);
+      uint32_t v = static_cast<uint32_t>(
+          static_cast<int32_t>(static_cast<uint32_t>(level) * static_cast<uint32_t>(level)) / 100);
       CueKind kind = cue_kind(cue);
       if (kind == CueKind::kStream) {
         c.icall_cdecl(site(2), guest_addr::Stream_GetVoice, cue_handle(cue));
         c.icall_cdecl(site(3), guest_addr::SoundChannel_SetLevelDirect, c.g_eax, v);
       } else if (kind == CueKind::kPlatform) {
-        c.vcall(site(4), cue_engine(), SoundVoiceEngine::kSlotSetPlatformVoiceLevel, cue_handle(cue), v);
+        c.vcall(site(4), cue_engine(), SoundVoiceEngine::kSlotSetPlatformVoiceLevel,
+                cue_handle(cue), v);
       }
     }
   }
@@ -215,11 +215,13 @@ GUEST_FUNCTION(0x2665C0, SoundVoice_StartLayers) {
   for (uint32_t k = 0; k < SoundVoice::kLayerCount; ++k) {
     uint32_t cue = ld32(layer_slot(self, k) + SoundLayer::kCue);
     if (cue != 0 && ld32(cue + SoundCue::kNested) == 0)
-      c.call_this(site(1), SoundCue_Play, cue, static_cast<uint32_t>(lds8(def + SoundDef::kPlayFlags)));
+      c.call_this(site(1), SoundCue_Play, cue,
+                  static_cast<uint32_t>(lds8(def + SoundDef::kPlayFlags)));
   }
   int32_t duck = lds8(def + SoundDef::kDuckPercent);
   if (duck != 0) {
-    st32(engine + e::kDuckOwnerFlag, (ld16(def + SoundDef::kFlags) & SoundDef::kFlagMusicClass) != 0 ? 1 : 0);
+    st32(engine + e::kDuckOwnerFlag,
+         (ld16(def + SoundDef::kFlags) & SoundDef::kFlagMusicClass) != 0 ? 1 : 0);
     st32(engine + e::kDuckOwner, self);
     c.vcall(site(2), engine, e::kSlotGetTime);
     st32(engine + e::kDuckStart, c.g_eax);
@@ -239,7 +241,8 @@ GUEST_FUNCTION(0x2666A0, SoundVoice_Pause) {
   }
   for (uint32_t k = 0; k < SoundVoice::kLayerCount; ++k) {
     uint32_t cue = ld32(layer_slot(self, k) + SoundLayer::kCue);
-    if (cue == 0 || cue_kind(cue) == CueKind::kNested || ld32(self + SoundVoice::kKeepAlive) != 0) continue;
+    if (cue == 0 || cue_kind(cue) == CueKind::kNested || ld32(self + SoundVoice::kKeepAlive) != 0)
+      continue;
     c.call_this(site(1), SoundCue_SetLevel, cue, 0u);
     c.call_this(site(2), SoundCue_IsPlaying, cue);
     if (c.g_eax == 0) continue;
@@ -263,7 +266,8 @@ GUEST_FUNCTION(0x266730, SoundVoice_Resume) {
   }
   for (uint32_t k = 0; k < SoundVoice::kLayerCount; ++k) {
     uint32_t cue = ld32(layer_slot(self, k) + SoundLayer::kCue);
-    if (cue == 0 || cue_kind(cue) == CueKind::kNested || ld32(self + SoundVoice::kKeepAlive) != 0) continue;
+    if (cue == 0 || cue_kind(cue) == CueKind::kNested || ld32(self + SoundVoice::kKeepAlive) != 0)
+      continue;
     c.call_this(site(1), SoundCue_IsPlaying, cue);
     if (c.g_eax == 0) continue;
     if (cue_kind(cue) == CueKind::kStream) {
@@ -296,7 +300,8 @@ GUEST_FUNCTION(0x2667B0, SoundVoice_Release) {
     } else if (kind == CueKind::kStream) {
       c.icall_cdecl(site(3), guest_addr::Stream_Stop, handle);
     } else {
-      c.icall_cdecl(site(4), guest_addr::EmptyFunction, guest_data::TextTraceStopPlatformVoice, handle);
+      c.icall_cdecl(site(4), guest_addr::EmptyFunction, guest_data::TextTraceStopPlatformVoice,
+                    handle);
       c.vcall(site(5), engine, e::kSlotStopPlatformVoice, handle);
     }
     if (lds32(self + SoundVoice::kKeepAlive) > 0) continue;
@@ -327,7 +332,8 @@ GUEST_FUNCTION(0x2667B0, SoundVoice_Release) {
 GUEST_FUNCTION(0x266C40, SoundVoiceEngine_StopGroup) {
   uint32_t self = c.g_ecx;
   uint32_t group = c.arg(0);
-  for (uint32_t v = ld32(self + SoundVoiceEngine::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
+  for (uint32_t v = ld32(self + SoundVoiceEngine::kActiveHead); v != 0;
+       v = ld32(v + SoundVoice::kNext)) {
     if (ld32(v + SoundVoice::kGroup) != group) continue;
     if (ld32(v + SoundVoice::kPaused) != 0) c.call_this(site(1), SoundVoice_Resume, v);
     st32(v + SoundVoice::kStopRequest, 1);
@@ -342,10 +348,11 @@ GUEST_FUNCTION(0x266C40, SoundVoiceEngine_StopGroup) {
 GUEST_FUNCTION(0x265870, SoundVoice_FindRoot) {
   uint32_t p = ld32(c.g_ecx + SoundVoice::kParent);
   constexpr uint32_t kSilentSteps = 11;
-  for (uint32_t steps = 0; p != 0 && ld32(p + SoundVoice::kParent) != 0 &&
-                           steps < SoundVoiceEngine::kVoiceCount;) {
+  for (uint32_t steps = 0;
+       p != 0 && ld32(p + SoundVoice::kParent) != 0 && steps < SoundVoiceEngine::kVoiceCount;) {
     p = ld32(p + SoundVoice::kParent);
-    if (++steps > kSilentSteps) cue_log(c, site(1), cue_engine(), guest_data::TextTraceRootDepth);
+    if (++steps > kSilentSteps)
+      sound_engine_log(c, site(1), cue_engine(), guest_data::TextTraceRootDepth);
   }
   c.g_eax = p;
   c.ret(0);
@@ -366,6 +373,7 @@ GUEST_FUNCTION(0x264E40, SoundRandom_Range) {
   uint32_t t = a + static_cast<uint32_t>(static_cast<int32_t>(a) >> 31);
   st32(state + SoundRandom::kS1, ld32(state + SoundRandom::kS1) + t);
   st32(state + SoundRandom::kS0, a);
-  c.g_eax = static_cast<uint32_t>(min + static_cast<int32_t>((a >> 16) % static_cast<uint32_t>(span)));
+  c.g_eax =
+      static_cast<uint32_t>(min + static_cast<int32_t>((a >> 16) % static_cast<uint32_t>(span)));
   c.ret(4);
 }

@@ -28,7 +28,8 @@ class SoundCuesTest : public GuestTest {
     GuestTest::SetUp();
     st32(d::SoundVoiceEngineInstance, kEngine);
     put_object(kEngine, kEngineTable);
-    for (uint32_t slot = 0; slot < 48; ++slot) st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
+    for (uint32_t slot = 0; slot < 48; ++slot)
+      st32(kEngineTable + 4 * slot, kSlotFakes + 16 * slot);
     slot(e::kSlotCreatePlatformVoice, "Create", 8).returns(0x77);
     playing_ = &slot(e::kSlotIsPlatformVoicePlaying, "IsPlaying", 4).returns(1);
     slot(e::kSlotPlayPlatformVoice, "Play", 8);
@@ -59,7 +60,8 @@ class SoundCuesTest : public GuestTest {
   }
   void link(const std::vector<uint32_t>& vs) {
     st32(kEngine + e::kActiveHead, vs.empty() ? 0 : vs[0]);
-    for (size_t i = 0; i < vs.size(); ++i) st32(vs[i] + SoundVoice::kNext, i + 1 < vs.size() ? vs[i + 1] : 0);
+    for (size_t i = 0; i < vs.size(); ++i)
+      st32(vs[i] + SoundVoice::kNext, i + 1 < vs.size() ? vs[i + 1] : 0);
   }
   FakeGuestFunction* playing_ = nullptr;
   FakeGuestFunction* finished_ = nullptr;
@@ -85,7 +87,8 @@ TEST_F(SoundCuesTest, CreateCueForAPlatformVoiceOrAStream) {
   EXPECT_EQ(ld32(cue(0) + SoundCue::kHandle), 0x77u);
   EXPECT_EQ(ld32(cue(0) + SoundCue::kStream), 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Create", "Empty"}));
-  auto& create = fake(kSlotFakes + 16 * e::kSlotCreatePlatformVoice, "Create").pops(8).returns(0xFFFFFFFF);
+  auto& create =
+      fake(kSlotFakes + 16 * e::kSlotCreatePlatformVoice, "Create").pops(8).returns(0xFFFFFFFF);
   EXPECT_EQ(call_this(SoundVoiceEngine_CreateCue, cue(0), kSamples, 3u, 9u, 0u, 0u, 2u), 24);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(create.call(0).args[0], kSamples + 3 * 32);
@@ -93,7 +96,8 @@ TEST_F(SoundCuesTest, CreateCueForAPlatformVoiceOrAStream) {
   EXPECT_EQ(ld32(cue(1)), 0u) << "no cue for a failed voice";
 
   auto& request = fake(a::Stream_Request, "Request").returns(4);
-  EXPECT_EQ(call_this(SoundVoiceEngine_CreateCue, cue(0), kSamples, 0xFFFFFFF0u, 9u, 0u, 0u, 2u), 24);
+  EXPECT_EQ(call_this(SoundVoiceEngine_CreateCue, cue(0), kSamples, 0xFFFFFFF0u, 9u, 0u, 0u, 2u),
+            24);
   EXPECT_EQ(c.g_eax, cue(1));
   EXPECT_EQ(request.call(0).args[0], 0xFFFFFFF0u);
   EXPECT_EQ(request.call(0).args[1], 9u);
@@ -101,7 +105,8 @@ TEST_F(SoundCuesTest, CreateCueForAPlatformVoiceOrAStream) {
   EXPECT_EQ(ld32(cue(1) + SoundCue::kStream), 1u);
   EXPECT_EQ(ld32(cue(1) + SoundCue::kHandle), 4u);
   request.returns(0xFFFFFFFF);
-  EXPECT_EQ(call_this(SoundVoiceEngine_CreateCue, cue(0), kSamples, 0xFFFFFFF0u, 9u, 0u, 0u, 2u), 24);
+  EXPECT_EQ(call_this(SoundVoiceEngine_CreateCue, cue(0), kSamples, 0xFFFFFFF0u, 9u, 0u, 0u, 2u),
+            24);
   EXPECT_EQ(c.g_eax, 0u);
 }
 
@@ -114,8 +119,8 @@ TEST_F(SoundCuesTest, PlayAndLevelByKind) {
   clear_calls();
   EXPECT_EQ(call_this(SoundCue_SetLevel, cue(0), 50u), 4);
   EXPECT_EQ(call_this(SoundCue_SetLevel, cue(1), 50u), 4);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"IsPlaying", "SetLevel", "StreamActive", "StreamVoice",
-                                                  "ChannelLevel"}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"IsPlaying", "SetLevel", "StreamActive",
+                                                  "StreamVoice", "ChannelLevel"}));
   auto& level = fake(kSlotFakes + 16 * e::kSlotSetPlatformVoiceLevel, "SetLevel").pops(8);
   auto& channel = fake(a::SoundChannel_SetLevelDirect, "ChannelLevel");
   EXPECT_EQ(call_this(SoundCue_SetLevel, cue(0), 50u), 4);
@@ -173,7 +178,8 @@ TEST_F(SoundCuesTest, ReleaseByKindFreesTheCue) {
     EXPECT_EQ(ld32(cue(i)), 0u);
   }
   EXPECT_EQ(ld32(nested + SoundVoice::kStopRequest), 1u);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"Empty", "Empty", "StreamRelease", "Empty", "Free"}));
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"Empty", "Empty", "StreamRelease", "Empty", "Free"}));
   EXPECT_EQ(call_this(SoundCue_Release, 0u), 0);
 }
 
@@ -218,8 +224,8 @@ TEST_F(SoundCuesTest, PauseAndResumeOnlyOnce) {
   EXPECT_TRUE(call_log().empty());
   EXPECT_EQ(call_this(SoundVoice_Resume, v), 0);
   EXPECT_EQ(ld32(v + SoundVoice::kPaused), 0u);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"IsPlaying", "Resume", "StreamActive", "StreamChannel",
-                                                  "StreamResume"}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"IsPlaying", "Resume", "StreamActive",
+                                                  "StreamChannel", "StreamResume"}));
   clear_calls();
   EXPECT_EQ(call_this(SoundVoice_Resume, v), 0);
   EXPECT_TRUE(call_log().empty());

@@ -12,16 +12,10 @@ namespace {
 
 constexpr uint32_t kLoaderReadTag = 0x2000000;  // the last argument of every loader read
 constexpr uint32_t kLoaderStates = 8;
-constexpr uint32_t kLoaderSteps = 7;            // states 1..7; the table's other body is idle
-constexpr uint32_t kLoaderHeaderFlag = 1;       // AllocBlock flag of a header buffer
+constexpr uint32_t kLoaderSteps = 7;       // states 1..7; the table's other body is idle
+constexpr uint32_t kLoaderHeaderFlag = 1;  // AllocBlock flag of a header buffer
 
 uint32_t loader_handle(uint32_t engine) { return ld32(engine + SoundVoiceEngine::kLoaderHandle); }
-
-template <typename... A>
-void loader_log(GuestContext& c, uint32_t ret, uint32_t engine, uint32_t format, A... values) {
-  c.g_ecx = engine;
-  c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format, values...);
-}
 
 bool loader_read_done(GuestContext& c, uint32_t ret, uint32_t engine) {
   c.vcall(ret, engine, SoundVoiceEngine::kSlotIsReadDone, loader_handle(engine));
@@ -35,11 +29,12 @@ bool loader_open_header(GuestContext& c, GuestSite site, int n, uint32_t engine,
   uint32_t handle = c.g_eax;
   st32(engine + SoundVoiceEngine::kLoaderHandle, handle);
   if (handle == 0xFFFFFFFFu) return false;
-  c.vcall(site(n + 1), engine, SoundVoiceEngine::kSlotAllocBlock, SoundFileHeader::kSize, kLoaderHeaderFlag);
+  c.vcall(site(n + 1), engine, SoundVoiceEngine::kSlotAllocBlock, SoundFileHeader::kSize,
+          kLoaderHeaderFlag);
   uint32_t header = c.g_eax;
   st32(engine + header_field, header);
-  c.vcall(site(n + 2), engine, SoundVoiceEngine::kSlotReadFile, handle, 0u, SoundFileHeader::kSize, header,
-          kLoaderReadTag);
+  c.vcall(site(n + 2), engine, SoundVoiceEngine::kSlotReadFile, handle, 0u, SoundFileHeader::kSize,
+          header, kLoaderReadTag);
   return true;
 }
 
@@ -51,7 +46,8 @@ GUEST_FUNCTION(0x264820, SoundVoiceEngine_StartLoad) {
   if (ld32(self + SoundVoiceEngine::kLoaderState) == 0) {
     guest_copy(self + SoundVoiceEngine::kFile1Name, c.arg(0), SoundNameBlock::kSize);
     guest_copy(self + SoundVoiceEngine::kFile2Name, c.arg(1), SoundNameBlock::kSize);
-    st32(self + SoundVoiceEngine::kLoaderState, ld32(self + SoundVoiceEngine::kFile1Loaded) != 0 ? 4 : 1);
+    st32(self + SoundVoiceEngine::kLoaderState,
+         ld32(self + SoundVoiceEngine::kFile1Loaded) != 0 ? 4 : 1);
   }
   c.ret(8);
 }
@@ -70,7 +66,8 @@ GUEST_FUNCTION(0x264990, SoundVoiceEngine_StepLoader) {
   }
   const uint32_t table = guest_data::SoundVoiceEngine_StepLoader_JumpTable;
   uint32_t target = ld32(table + 4 * state);
-  int32_t rank = routine_case_rank(table, kLoaderStates, guest_addr::SoundVoiceEngine_StepLoader, table, target);
+  int32_t rank = routine_case_rank(table, kLoaderStates, guest_addr::SoundVoiceEngine_StepLoader,
+                                   table, target);
   if (rank < 0) {
     c.ijump(target);
     return;
@@ -89,35 +86,38 @@ GUEST_FUNCTION(0x264990, SoundVoiceEngine_StepLoader) {
       if (v == h::kVersionWanted || v == h::kVersionAny) {
         st32(self + e::kHeaderValid, 1);
       } else {
-        loader_log(c, site(5), self, v > h::kVersionWanted ? guest_data::TextLoadVersionNewer
-                                                           : guest_data::TextLoadVersionOlder);
-        loader_log(c, site(6), self, guest_data::TextLoadVersionWanted, static_cast<uint32_t>(h::kVersionWanted),
-                   static_cast<uint32_t>(v));
+        sound_engine_log(c, site(5), self,
+                         v > h::kVersionWanted ? guest_data::TextLoadVersionNewer
+                                               : guest_data::TextLoadVersionOlder);
+        sound_engine_log(c, site(6), self, guest_data::TextLoadVersionWanted,
+                         static_cast<uint32_t>(h::kVersionWanted), static_cast<uint32_t>(v));
       }
       if (ld32(self + e::kHeaderValid) != 0) {
         if (k != h::kKindWanted && v != h::kVersionAny) {
-          loader_log(c, site(7), self, k > h::kKindWanted ? guest_data::TextLoadKindHigher
-                                                          : guest_data::TextLoadKindLower);
-          loader_log(c, site(8), self, guest_data::TextLoadKindWanted, static_cast<uint32_t>(h::kKindWanted),
-                     static_cast<uint32_t>(k));
+          sound_engine_log(
+              c, site(7), self,
+              k > h::kKindWanted ? guest_data::TextLoadKindHigher : guest_data::TextLoadKindLower);
+          sound_engine_log(c, site(8), self, guest_data::TextLoadKindWanted,
+                           static_cast<uint32_t>(h::kKindWanted), static_cast<uint32_t>(k));
           st32(self + e::kHeaderValid, 0);
         }
-        if (v == h::kVersionAny) loader_log(c, site(9), self, guest_data::TextLoadAnyVersion);
+        if (v == h::kVersionAny) sound_engine_log(c, site(9), self, guest_data::TextLoadAnyVersion);
         if (ld32(self + e::kHeaderValid) != 0)
-          loader_log(c, site(10), self, guest_data::TextLoadHeaderGood, static_cast<uint32_t>(h::kVersionWanted),
-                     static_cast<uint32_t>(h::kKindWanted));
+          sound_engine_log(c, site(10), self, guest_data::TextLoadHeaderGood,
+                           static_cast<uint32_t>(h::kVersionWanted),
+                           static_cast<uint32_t>(h::kKindWanted));
       }
       uint32_t size = ld32(header + h::kDataSize);
       if (size == h::kNoDataSize) {
-        loader_log(c, site(11), self, guest_data::TextLoadNoData);
+        sound_engine_log(c, site(11), self, guest_data::TextLoadNoData);
         st32(self + e::kFile1Data, 0);
         st32(self + e::kFile1HasEntries, 0);
       } else {
         c.vcall(site(12), self, e::kSlotAllocBlock, size, 0u);
         uint32_t block = c.g_eax;
         st32(self + e::kFile1Data, block);
-        c.vcall(site(13), self, e::kSlotReadFile, loader_handle(self), ld32(header + h::kDataOffset), size, block,
-                kLoaderReadTag);
+        c.vcall(site(13), self, e::kSlotReadFile, loader_handle(self),
+                ld32(header + h::kDataOffset), size, block, kLoaderReadTag);
       }
       c.vcall(site(14), self, e::kSlotFreeBlock, header);
       next();
@@ -162,9 +162,9 @@ GUEST_FUNCTION(0x264990, SoundVoiceEngine_StepLoader) {
         st32(self + e::kFile2Header, 0);
         next();
       } else {
-        loader_log(c, site(19), self, guest_data::TextLoadRule);
-        loader_log(c, site(20), self, guest_data::TextLoadNoSecondFile);
-        loader_log(c, site(21), self, guest_data::TextLoadRule);
+        sound_engine_log(c, site(19), self, guest_data::TextLoadRule);
+        sound_engine_log(c, site(20), self, guest_data::TextLoadNoSecondFile);
+        sound_engine_log(c, site(21), self, guest_data::TextLoadRule);
         st32(self + e::kLoaderState, 0);
       }
       break;
@@ -181,15 +181,16 @@ GUEST_FUNCTION(0x264990, SoundVoiceEngine_StepLoader) {
       }
       st32(guest_data::StreamBankBase, ld32(header + h::kFile2Value));
       uint32_t words = ld32(header + h::kDataSize) >> 2;
-      if (ld32(self + e::kDiagFadeLog) != 0) loader_log(c, site(27), self, guest_data::TextLoadSecondWords, words);
+      if (ld32(self + e::kDiagFadeLog) != 0)
+        sound_engine_log(c, site(27), self, guest_data::TextLoadSecondWords, words);
       c.vcall(site(28), self, e::kSlotAllocBlock, words * 4, 0u);
       uint32_t buffer = c.g_eax;
       c.vcall(site(29), self, e::kSlotOpenFile, self + e::kFile2Name, 1u, 0xFFFFFFFFu);
       uint32_t handle = c.g_eax;
       st32(guest_data::StreamBankTable, buffer);
       st32(self + e::kLoaderHandle, handle);
-      c.vcall(site(30), self, e::kSlotReadFile, handle, ld32(header + h::kDataOffset), words * 4, buffer,
-              kLoaderReadTag);
+      c.vcall(site(30), self, e::kSlotReadFile, handle, ld32(header + h::kDataOffset), words * 4,
+              buffer, kLoaderReadTag);
       next();
       break;
     }

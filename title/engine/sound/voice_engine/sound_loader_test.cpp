@@ -15,9 +15,9 @@ namespace e = SoundVoiceEngine;
 
 constexpr uint32_t kEngine = 0x600000;
 constexpr uint32_t kEngineTable = 0x620000;
-constexpr uint32_t kFakes = 0x130000;  // slot n at kFakes + 16 n
-constexpr uint32_t kNames = 0x700000;  // two name blocks, 0x200 apart
-constexpr uint32_t kBlocks = 0x800000; // AllocBlock hands out 64 KB apart
+constexpr uint32_t kFakes = 0x130000;   // slot n at kFakes + 16 n
+constexpr uint32_t kNames = 0x700000;   // two name blocks, 0x200 apart
+constexpr uint32_t kBlocks = 0x800000;  // AllocBlock hands out 64 KB apart
 constexpr uint32_t kFile1 = 5;
 constexpr uint32_t kFile2 = 6;
 
@@ -29,16 +29,20 @@ class SoundLoaderTest : public GuestTest {
     for (uint32_t slot = 0; slot < 48; ++slot) st32(kEngineTable + 4 * slot, kFakes + 16 * slot);
     // The loader's cases in the title's table: states 1..7 in order, state 0 at the routine's end.
     for (uint32_t s = 0; s < 8; ++s)
-      st32(d::SoundVoiceEngine_StepLoader_JumpTable + 4 * s, a::SoundVoiceEngine_StepLoader + (s == 0 ? 0x400 : 0x10 * s));
+      st32(d::SoundVoiceEngine_StepLoader_JumpTable + 4 * s,
+           a::SoundVoiceEngine_StepLoader + (s == 0 ? 0x400 : 0x10 * s));
     open_ = &slot(e::kSlotOpenFile, "Open", 12).does([this](GuestContext& g, const FakeCall& k) {
       g.g_eax = open_fails_ ? 0xFFFFFFFF : (k.args[0] == kEngine + e::kFile1Name ? kFile1 : kFile2);
     });
     slot(e::kSlotCloseFile, "Close", 4);
     read_ = &slot(e::kSlotReadFile, "Read", 20).does([this](GuestContext&, const FakeCall& k) {
       const std::vector<uint8_t>& file = files_[k.args[0]];
-      for (uint32_t i = 0; i < k.args[2] && k.args[1] + i < file.size(); ++i) st8(k.args[3] + i, file[k.args[1] + i]);
+      for (uint32_t i = 0; i < k.args[2] && k.args[1] + i < file.size(); ++i)
+        st8(k.args[3] + i, file[k.args[1] + i]);
     });
-    done_ = &slot(e::kSlotIsReadDone, "Done", 4).does([this](GuestContext& g, const FakeCall&) { g.g_eax = done_flag_; });
+    done_ = &slot(e::kSlotIsReadDone, "Done", 4).does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = done_flag_;
+    });
     alloc_ = &slot(e::kSlotAllocBlock, "Alloc", 8).does([this](GuestContext& g, const FakeCall&) {
       g.g_eax = next_block_;
       next_block_ += 0x10000;
@@ -56,7 +60,8 @@ class SoundLoaderTest : public GuestTest {
   FakeGuestFunction& slot(uint32_t n, const std::string& name, uint32_t pops) {
     return fake(kFakes + 16 * n, name).pops(pops);
   }
-  void header(uint32_t file, int32_t version, int32_t kind, uint32_t offset, uint32_t size, uint32_t value = 0) {
+  void header(uint32_t file, int32_t version, int32_t kind, uint32_t offset, uint32_t size,
+              uint32_t value = 0) {
     std::vector<uint8_t>& f = files_[file];
     if (f.size() < 0x2000) f.resize(0x2000);
     auto put = [&f](uint32_t at, uint32_t w) { std::memcpy(&f[at], &w, 4); };
@@ -71,7 +76,9 @@ class SoundLoaderTest : public GuestTest {
     if (f.size() < 0x2000) f.resize(0x2000);
     for (size_t i = 0; i < words.size(); ++i) std::memcpy(&f[at + 4 * i], &words[i], 4);
   }
-  void start() { EXPECT_EQ(call_this(SoundVoiceEngine_StartLoad, kEngine, kNames, kNames + 0x200), 8); }
+  void start() {
+    EXPECT_EQ(call_this(SoundVoiceEngine_StartLoad, kEngine, kNames, kNames + 0x200), 8);
+  }
   uint32_t state() const { return ld32(kEngine + e::kLoaderState); }
   void step() { EXPECT_EQ(call_this(SoundVoiceEngine_StepLoader, kEngine), 0); }
   std::vector<uint32_t> run() {
@@ -82,8 +89,8 @@ class SoundLoaderTest : public GuestTest {
     }
     return states;
   }
-  FakeGuestFunction *open_ = nullptr, *read_ = nullptr, *done_ = nullptr, *alloc_ = nullptr, *free_ = nullptr,
-                    *reserve_ = nullptr, *log_ = nullptr;
+  FakeGuestFunction *open_ = nullptr, *read_ = nullptr, *done_ = nullptr, *alloc_ = nullptr,
+                    *free_ = nullptr, *reserve_ = nullptr, *log_ = nullptr;
   std::map<uint32_t, std::vector<uint8_t>> files_;
   uint32_t done_flag_ = 1;
   bool open_fails_ = false;

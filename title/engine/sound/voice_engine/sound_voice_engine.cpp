@@ -42,7 +42,8 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   st32(self + e::kDuckOwnerFlag, 0);
   st32(self + e::kOtherClassLevel, 100);
   st32(self + e::kMasterTarget, 0);
-  guest_fill32(self + e::kMasterOutput, 0, (e::kPendingUnloads - e::kMasterOutput) / 4);  // +568 .. +588
+  guest_fill32(self + e::kMasterOutput, 0,
+               (e::kPendingUnloads - e::kMasterOutput) / 4);  // +568 .. +588
   st32(self + e::kOutputMode, 1);
   for (uint32_t i = 0; i < e::kVoiceCount; ++i)
     c.call_this(site(1), SoundVoice_Clear, engine_voice(self, i));
@@ -75,7 +76,8 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   st32(z + SoundVector3::kX, 0);
   st32(z + SoundVector3::kY, 0);
   st32(z + SoundVector3::kZ, d);
-  guest_fill32(self + e::kChildStart, 0, (e::kLastVoicePass - e::kChildStart) / 4);  // +2104 .. +2136
+  guest_fill32(self + e::kChildStart, 0,
+               (e::kLastVoicePass - e::kChildStart) / 4);  // +2104 .. +2136
   st32(self + e::kLastVoicePass, 0xFFFFFFFFu);
   st32(self + e::kWord2144, 1);
   guest_fill32(self + e::kVoicePassElapsed, 0, (e::kStartedIds - e::kVoicePassElapsed) / 4);
@@ -138,7 +140,8 @@ GUEST_FUNCTION(0x263E70, SoundVoiceEngine_FindVoiceByHandle) {
   uint32_t found = 0;
   for (uint32_t v = ld32(c.g_ecx + SoundVoiceEngine::kActiveHead); v != 0 && found == 0;
        v = ld32(v + SoundVoice::kNext)) {
-    if (ld32(v + SoundVoice::kOwnerHandle) == handle && ld32(v + SoundVoice::kParent) != 0) found = v;
+    if (ld32(v + SoundVoice::kOwnerHandle) == handle && ld32(v + SoundVoice::kParent) != 0)
+      found = v;
   }
   c.g_eax = found;
   c.ret(4);

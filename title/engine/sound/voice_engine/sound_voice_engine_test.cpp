@@ -42,22 +42,60 @@ TEST_F(VoiceEngineTest, ConstructionSetsTheLevelsAndClearsTheState) {
   };
   const Field fields[] = {
       {e::kVtable, d::SoundVoiceEngineBase_vtable},
-      {e::kFile1Loaded, 0}, {e::kLoaderHandle, 0}, {e::kFile1HasEntries, 0}, {e::kImmediateMode, 0},
-      {e::kFadeRequest, 0}, {e::kFadeRequestNext, 0}, {e::kLastUpdateClock, 0}, {e::kFrameTime, 0},
-      {e::kGlobalHold, 0}, {e::kWord472, 0}, {e::kOutputMode, 1}, {e::kStartLoadMeter, 0},
-      {e::kMusicClassLevel, 60}, {e::kExemptStreamed, 0}, {e::kDuckHoldMs, 1}, {e::kDuckTarget, 100},
-      {e::kDuckStart, 0}, {e::kMasterLevel, 100}, {e::kSecondaryLevel, 100}, {e::kDuckOwner, 0},
-      {e::kDuckOwnerFlag, 0}, {e::kOtherClassLevel, 100}, {e::kMasterTarget, 0}, {e::kHalving, 0},
-      {e::kBankRingWrite, 0}, {e::kBankRingRead, 0}, {e::kBankStep, 0}, {e::kPendingUnloads, 0},
-      {e::kListenerCount, 1}, {e::kChildStart, 0}, {e::kAllLevelsFull, 0}, {e::kForce2D, 0},
-      {e::kKeepAliveNext, 0}, {e::kLastVoicePass, 0xFFFFFFFF}, {e::kWord2144, 1},
-      {e::kVoicePassElapsed, 0}, {e::kWord2156, 0}, {e::kLoaderState, 0}, {e::kFile2Header, 0},
-      {e::kActiveHead, 0}, {e::kFreeHead, voice(0)},
+      {e::kFile1Loaded, 0},
+      {e::kLoaderHandle, 0},
+      {e::kFile1HasEntries, 0},
+      {e::kImmediateMode, 0},
+      {e::kFadeRequest, 0},
+      {e::kFadeRequestNext, 0},
+      {e::kLastUpdateClock, 0},
+      {e::kFrameTime, 0},
+      {e::kGlobalHold, 0},
+      {e::kWord472, 0},
+      {e::kOutputMode, 1},
+      {e::kStartLoadMeter, 0},
+      {e::kMusicClassLevel, 60},
+      {e::kExemptStreamed, 0},
+      {e::kDuckHoldMs, 1},
+      {e::kDuckTarget, 100},
+      {e::kDuckStart, 0},
+      {e::kMasterLevel, 100},
+      {e::kSecondaryLevel, 100},
+      {e::kDuckOwner, 0},
+      {e::kDuckOwnerFlag, 0},
+      {e::kOtherClassLevel, 100},
+      {e::kMasterTarget, 0},
+      {e::kHalving, 0},
+      {e::kBankRingWrite, 0},
+      {e::kBankRingRead, 0},
+      {e::kBankStep, 0},
+      {e::kPendingUnloads, 0},
+      {e::kListenerCount, 1},
+      {e::kChildStart, 0},
+      {e::kAllLevelsFull, 0},
+      {e::kForce2D, 0},
+      {e::kKeepAliveNext, 0},
+      {e::kLastVoicePass, 0xFFFFFFFF},
+      {e::kWord2144, 1},
+      {e::kVoicePassElapsed, 0},
+      {e::kWord2156, 0},
+      {e::kLoaderState, 0},
+      {e::kFile2Header, 0},
+      {e::kActiveHead, 0},
+      {e::kFreeHead, voice(0)},
       // Left as allocated.
-      {e::kFile1Data, kStale}, {e::kFile2Name, kStale}, {e::kListenerXAxis, kStale},
-      {e::kListenerXAxis + 8, kStale}, {e::kLastStarted, kStale}, {e::kStartedIds, kStale},
-      {e::kStartedCount, kStale}, {e::kBankRing, kStale}, {e::kFile1Name, kStale},
-      {e::kFile1Header, kStale}, {e::kWord69952, kStale}, {e::kSize, kStale},
+      {e::kFile1Data, kStale},
+      {e::kFile2Name, kStale},
+      {e::kListenerXAxis, kStale},
+      {e::kListenerXAxis + 8, kStale},
+      {e::kLastStarted, kStale},
+      {e::kStartedIds, kStale},
+      {e::kStartedCount, kStale},
+      {e::kBankRing, kStale},
+      {e::kFile1Name, kStale},
+      {e::kFile1Header, kStale},
+      {e::kWord69952, kStale},
+      {e::kSize, kStale},
   };
   for (const Field& f : fields) EXPECT_EQ(ld32(kEngine + f.off), f.value) << "offset " << f.off;
   for (uint32_t off = 0; off < 2 * SoundFader::kSize; off += 4)
@@ -101,7 +139,8 @@ TEST_F(VoiceEngineTest, ConstructionClearsCueFlagsAndGroupsButNotTheirLastWords)
 
 TEST_F(VoiceEngineTest, ConstructionPlacesTheListener) {
   construct();
-  EXPECT_EQ(floats_at(kEngine + e::kListenerRows, 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(floats_at(kEngine + e::kListenerRows, 9),
+            (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(floats_at(kEngine + e::kListenerPositions, 12), std::vector<float>(12, 0.0f));
   EXPECT_EQ(floats_at(kEngine + e::kListenerPosition, 3), (std::vector<float>{10, 20, 30}));
   EXPECT_EQ(floats_at(kEngine + e::kListenerVelocity, 3), (std::vector<float>{0, 0, 0}));
@@ -112,10 +151,9 @@ TEST_F(VoiceEngineTest, DestructorsRestoreTheBaseTableAndFreeOnRequest) {
   st32(kEngine, d::SoundVoiceEngine_vtable);
   EXPECT_EQ(call_this(SoundVoiceEngineBase_dtor, kEngine), 0);
   EXPECT_EQ(ld32(kEngine), d::SoundVoiceEngineBase_vtable);
-  expect_deleting_dtor(SoundVoiceEngineBase_DeletingDtor, a::MemFree, kEngine,
-                       [](uint32_t self, uint32_t) {
-                         EXPECT_EQ(ld32(self), d::SoundVoiceEngineBase_vtable);
-                       });
+  expect_deleting_dtor(
+      SoundVoiceEngineBase_DeletingDtor, a::MemFree, kEngine,
+      [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), d::SoundVoiceEngineBase_vtable); });
 }
 
 TEST_F(VoiceEngineTest, VoiceClearClearsExactlyOneRecord) {

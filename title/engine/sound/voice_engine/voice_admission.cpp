@@ -18,7 +18,7 @@ constexpr int32_t kAdmitCullPriority = 100;  // at and above: never culled by di
 constexpr int32_t kGainFull = 100;
 constexpr int32_t kLevelFull = 100;
 constexpr int32_t kHalvingPercent = 50;
-constexpr int32_t kFixedDistance = 50;       // the distances handed over for kinds 1, 3 and 5
+constexpr int32_t kFixedDistance = 50;  // the distances handed over for kinds 1, 3 and 5
 constexpr int32_t kPitchStep = 100;
 constexpr int32_t kPitchScale = 1000;
 
@@ -30,7 +30,9 @@ bool kind_engine_gain(uint32_t kind) { return kind == 1 || kind == 3 || kind == 
 
 uint32_t voice_def(uint32_t v) { return ld32(v + SoundVoice::kDef); }
 uint32_t def_flags(uint32_t def) { return ld16(def + SoundDef::kFlags); }
-uint32_t def_category(uint32_t def) { return ld16(def + SoundDef::kCategory) & SoundDef::kCategoryMask; }
+uint32_t def_category(uint32_t def) {
+  return ld16(def + SoundDef::kCategory) & SoundDef::kCategoryMask;
+}
 
 // The smallest scaled squared distance from the voice to a listener (0 with no listener).
 float admit_min_distance2(uint32_t engine, uint32_t v) {
@@ -68,9 +70,11 @@ GUEST_FUNCTION(0x265460, SoundVoiceEngine_CountLayers) {
   uint32_t total = 0;
   if (exclude != 0) {
     uint32_t engine = ld32(guest_data::SoundVoiceEngineInstance);
-    for (uint32_t v = ld32(engine + SoundVoiceEngine::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
+    for (uint32_t v = ld32(engine + SoundVoiceEngine::kActiveHead); v != 0;
+         v = ld32(v + SoundVoice::kNext)) {
       if (v == exclude || ld32(v + SoundVoice::kStopRequest) != 0) continue;
-      if ((ld8(voice_def(v) + SoundDef::kFlagByte) & SoundDef::kByteLayersNotCounted) != 0) continue;
+      if ((ld8(voice_def(v) + SoundDef::kFlagByte) & SoundDef::kByteLayersNotCounted) != 0)
+        continue;
       for (uint32_t k = 0; k < SoundVoice::kLayerCount; ++k)
         if (ld32(v + SoundVoice::kLayers + k * SoundLayer::kSize + SoundLayer::kCue) != 0) ++total;
     }
@@ -95,7 +99,8 @@ GUEST_FUNCTION(0x2654E0, SoundVoice_UpdateDistanceGain) {
   int32_t force = lds32(c.arg_addr(0));
   uint32_t engine = ld32(guest_data::SoundVoiceEngineInstance);
   uint32_t kind = ld8(voice_def(self) + SoundDef::kKind);
-  if (!(lds32(engine + SoundVoiceEngine::kListenerCount) > 1 || kind_engine_gain(kind) || force != 0)) {
+  if (!(lds32(engine + SoundVoiceEngine::kListenerCount) > 1 || kind_engine_gain(kind) ||
+        force != 0)) {
     c.ret(4);
     return;
   }
@@ -164,13 +169,16 @@ GUEST_FUNCTION(0x2658C0, SoundVoice_ComputeLevel) {
   if ((f & SoundDef::kFlagNoLevelFactors) != 0) {
     if (ld32(self + SoundVoice::kStreamed) != 0) st32(engine + e::kExemptStreamed, 1);
   } else if ((f & SoundDef::kFlagMusicClass) != 0) {
-    level = imul(lds32(engine + e::kMusicFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
+    level =
+        imul(lds32(engine + e::kMusicFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
   } else if (ld8(engine + e::kMasterFader + SoundFader::kAllVoices) != 0 ||
              ld32(self + SoundVoice::kFollowsMaster) != 0) {
-    level = imul(lds32(engine + e::kMasterFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
+    level =
+        imul(lds32(engine + e::kMasterFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
   }
   uint32_t group = engine + e::kGroups + ld32(self + SoundVoice::kGroup) * SoundGroup::kSize;
-  level = imul(lds32(group + SoundGroup::kFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
+  level =
+      imul(lds32(group + SoundGroup::kFader + SoundFader::kLevel), level) / SoundFader::kFullLevel;
   c.g_eax = static_cast<uint32_t>(level);
   c.ret(4);
 }
@@ -184,7 +192,8 @@ GUEST_FUNCTION(0x2661C0, SoundVoice_Admit) {
   const uint32_t def = voice_def(a);
   const uint32_t f = def_flags(def);
   auto active = [engine](auto&& visit) {
-    for (uint32_t v = ld32(engine + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) visit(v);
+    for (uint32_t v = ld32(engine + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext))
+      visit(v);
   };
   auto refuse = [&] {
     admit_stop(a);
@@ -222,14 +231,16 @@ GUEST_FUNCTION(0x2661C0, SoundVoice_Admit) {
     if ((f & SoundDef::kFlagRefuseWhenFull) != 0) return refuse();
   }
   const int32_t instance_limit = lds8(def + SoundDef::kInstanceLimit);
-  const int32_t category_limit = static_cast<int32_t>(ld16(def + SoundDef::kCategory) >> SoundDef::kCategoryLimitShift);
+  const int32_t category_limit =
+      static_cast<int32_t>(ld16(def + SoundDef::kCategory) >> SoundDef::kCategoryLimitShift);
   if (!((instance_limit != 0 || category_limit != 0) && !child_start)) return admit();
   const uint32_t id = ld32(a + SoundVoice::kSoundId);
   const uint32_t category = def_category(def);
   int32_t same = instance_limit != 0 ? 0 : -1;
   int32_t cat = category_limit != 0 ? 0 : -1;
   bool exclusive = false;
-  for (uint32_t v = ld32(engine + e::kActiveHead); v != 0 && !exclusive; v = ld32(v + SoundVoice::kNext)) {
+  for (uint32_t v = ld32(engine + e::kActiveHead); v != 0 && !exclusive;
+       v = ld32(v + SoundVoice::kNext)) {
     if (v == a || ld32(v + SoundVoice::kStopRequest) != 0) continue;
     if (instance_limit != 0 && ld32(v + SoundVoice::kSoundId) == id) ++same;
     if (category_limit != 0 && def_category(voice_def(v)) == category &&
@@ -290,9 +301,11 @@ GUEST_FUNCTION(0x2661C0, SoundVoice_Admit) {
     }
   }
   if (quietest == 0) return refuse();
-  guest_copy(quietest + SoundVoice::kSourcePosition, a + SoundVoice::kSourcePosition, SoundVector3::kSize);
+  guest_copy(quietest + SoundVoice::kSourcePosition, a + SoundVoice::kSourcePosition,
+             SoundVector3::kSize);
   guest_copy(quietest + SoundVoice::kPosition, a + SoundVoice::kPosition, SoundVector3::kSize);
-  guest_copy(quietest + SoundVoice::kSecondVector, a + SoundVoice::kSecondVector, SoundVector3::kSize);
+  guest_copy(quietest + SoundVoice::kSecondVector, a + SoundVoice::kSecondVector,
+             SoundVector3::kSize);
   for (uint32_t off : {SoundVoice::kLevel, SoundVoice::kMinDistance, SoundVoice::kMaxDistance,
                        SoundVoice::kOwnerHandle})
     st32(quietest + off, ld32(a + off));
@@ -310,9 +323,7 @@ GUEST_FUNCTION(0x266030, SoundVoice_BuildElementParams) {
   uint32_t cue = ld32(layer + SoundLayer::kCue);
   uint32_t engine = ld32(guest_data::SoundVoiceEngineInstance);
   if (cue == 0) {
-    c.g_ecx = engine;
-    c.icall_cdecl(site(1), ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine,
-                  guest_data::TextTraceLayerWithoutCue);
+    sound_engine_log(c, site(1), engine, guest_data::TextTraceLayerWithoutCue);
     c.ret(12);
     return;
   }
@@ -343,15 +354,18 @@ GUEST_FUNCTION(0x266030, SoundVoice_BuildElementParams) {
     int32_t i = pitch / kPitchStep;
     if (i < -SoundPitch::kLimit) i = -SoundPitch::kLimit;
     if (i > SoundPitch::kLimit) i = SoundPitch::kLimit;
-    int32_t factor = lds16(guest_data::SoundPitchTable + SoundPitch::kCentre + 2 * static_cast<uint32_t>(i));
-    st32(params + p::kRate, static_cast<uint32_t>(imul(factor, lds32(params + p::kRate)) / kPitchScale));
+    int32_t factor =
+        lds16(guest_data::SoundPitchTable + SoundPitch::kCentre + 2 * static_cast<uint32_t>(i));
+    st32(params + p::kRate,
+         static_cast<uint32_t>(imul(factor, lds32(params + p::kRate)) / kPitchScale));
   }
   uint32_t stream = ld32(cue + SoundCue::kStream);
   st32(params + p::kStreamFlag, stream);
   if (stream != 0) {
     c.icall_cdecl(site(4), guest_addr::Stream_GetVolume, ld32(cue + SoundCue::kHandle));
     st32(params + p::kLevel,
-         static_cast<uint32_t>(imul(lds32(params + p::kLevel), static_cast<int32_t>(c.g_eax)) / 100));
+         static_cast<uint32_t>(imul(lds32(params + p::kLevel), static_cast<int32_t>(c.g_eax)) /
+                               100));
   }
   st32(params + p::kSecondVector, voice + SoundVoice::kSecondVector);
   st32(params + p::kSourcePosition, voice + SoundVoice::kSourcePosition);

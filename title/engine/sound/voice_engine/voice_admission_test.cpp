@@ -52,7 +52,8 @@ class VoiceAdmissionTest : public GuestTest {
     st32(kEngine + e::kMusicFader + SoundFader::kLevel, kFull);
     st32(kEngine + e::kListenerCount, 1);
     for (uint32_t g = 0; g < 4; ++g)
-      st32(kEngine + e::kGroups + g * SoundGroup::kSize + SoundGroup::kFader + SoundFader::kLevel, kFull);
+      st32(kEngine + e::kGroups + g * SoundGroup::kSize + SoundGroup::kFader + SoundFader::kLevel,
+           kFull);
   }
   // A voice at index i playing sound id with definition j, level 100, distance gain 100.
   uint32_t make_voice(uint32_t i, uint32_t id, uint32_t j) {
@@ -138,7 +139,8 @@ TEST_F(VoiceAdmissionTest, HalvingFadersAndGroupLevel) {
   st32(v + SoundVoice::kFollowsMaster, 1);
   EXPECT_EQ(level(v, 100), 50);
   st32(v + SoundVoice::kGroup, 2);
-  st32(kEngine + e::kGroups + 2 * SoundGroup::kSize + SoundGroup::kFader + SoundFader::kLevel, kFull / 4);
+  st32(kEngine + e::kGroups + 2 * SoundGroup::kSize + SoundGroup::kFader + SoundFader::kLevel,
+       kFull / 4);
   EXPECT_EQ(level(v, 100), 12) << "50 x 1/4, toward zero";
 }
 
@@ -161,7 +163,8 @@ TEST_F(VoiceAdmissionTest, CountLayersCountsTheOtherLiveVoicesLayers) {
   def_set(0, 0, 0, 0, 0, 100, 0, 0);
   def_set(1, 0, 0, 0, 0, 100, 0, 0);
   st8(def(1) + SoundDef::kFlagByte, SoundDef::kByteLayersNotCounted);
-  uint32_t v0 = make_voice(0, 1, 0), v1 = make_voice(1, 1, 0), v2 = make_voice(2, 1, 1), v3 = make_voice(3, 1, 0);
+  uint32_t v0 = make_voice(0, 1, 0), v1 = make_voice(1, 1, 0), v2 = make_voice(2, 1, 1),
+           v3 = make_voice(3, 1, 0);
   for (uint32_t v : {v0, v1, v2, v3}) {
     st32(layer(v, 0), kCues);
     st32(layer(v, 19), kCues);
@@ -201,16 +204,18 @@ TEST_F(VoiceAdmissionTest, DistanceGainBetweenMinimumAndMaximum) {
     int32_t min, max, gain;
   };
   const Case cases[] = {
-      {50, 10, 90, 50}, {90, 10, 90, 0}, {95, 10, 90, 0}, {5, 10, 90, 100},
-      {50, 49, 49, 0}, {50, 50, 50, 100},  // a range below 1: full unless beyond the maximum
+      {50, 10, 90, 50}, {90, 10, 90, 0},   {95, 10, 90, 0}, {5, 10, 90, 100},
+      {50, 49, 49, 0},  {50, 50, 50, 100},  // a range below 1: full unless beyond the maximum
       {70, 10, 90, 25},
   };
   for (const Case& k : cases) {
     put_floats(v + SoundVoice::kPosition, {0.0f, k.y, 0.0f});
-    put_words(v + SoundVoice::kMaxDistance, {static_cast<uint32_t>(k.max), static_cast<uint32_t>(k.min)});
+    put_words(v + SoundVoice::kMaxDistance,
+              {static_cast<uint32_t>(k.max), static_cast<uint32_t>(k.min)});
     st32(v + SoundVoice::kDistanceGain, 77);
     EXPECT_EQ(call_this(SoundVoice_UpdateDistanceGain, v, 0u), 4);
-    EXPECT_EQ(lds32(v + SoundVoice::kDistanceGain), k.gain) << k.y << " in " << k.min << ".." << k.max;
+    EXPECT_EQ(lds32(v + SoundVoice::kDistanceGain), k.gain)
+        << k.y << " in " << k.min << ".." << k.max;
   }
   EXPECT_EQ(floats_at(v + SoundVoice::kSourcePosition, 3), (std::vector<float>{5, 6, 7}));
 }
@@ -249,8 +254,9 @@ TEST_F(AdmitTest, DistanceCullingOfKindTwo) {
     uint32_t admitted;
   };
   const Case cases[] = {
-      {50, 0, 0, 20, 0}, {50, 0, 0, 10, 1}, {100, 0, 0, 20, 1},
-      {50, SoundDef::kFlagNoDistanceCull, 0, 20, 1}, {50, 0, 1, 20, 1},
+      {50, 0, 0, 20, 0},  {50, 0, 0, 10, 1},
+      {100, 0, 0, 20, 1}, {50, SoundDef::kFlagNoDistanceCull, 0, 20, 1},
+      {50, 0, 1, 20, 1},
   };
   for (const Case& k : cases) {
     def_set(0, 2, 0, k.priority, 0, 100, 0, k.flags);
@@ -417,7 +423,7 @@ TEST_F(VoiceAdmissionTest, PitchOffsetScalesTheRateThroughTheTable) {
     int32_t offset;
     uint32_t rate;
   };
-  const Case cases[] = {{1250, 30000}, {1299, 30000}, {24000, 80000}, {99999, 80000},
+  const Case cases[] = {{1250, 30000},  {1299, 30000}, {24000, 80000}, {99999, 80000},
                         {-30000, 5000}, {-199, 18000}, {-99, 20000}};
   for (const Case& k : cases) {
     st32(v + SoundVoice::kPitchOffset, static_cast<uint32_t>(k.offset));
