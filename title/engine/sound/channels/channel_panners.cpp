@@ -160,7 +160,7 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
     st32(self + SoundChannel::kGainOut1, front);
     st32(self + SoundChannel::kGainOut2, rear);
     st32(self + SoundChannel::kGainOut3, rear);
-    st32(self + SoundChannel::kGainOut4, ld32(d::PanAmbientCentreGain));
+    st32(self + SoundChannel::kGainOut4, ld32(d::Float_2F0AA4));
   } else if (target == a::SoundChannel_PanSurround_Entry262E24) {
     guest_fill32(self + SoundChannel::kGainOut0, ld32(d::PanDefaultGain), 5);
   } else {

@@ -57,7 +57,7 @@ class PannerTest : public GuestTest {
     put_floats(d::PanCentreSectorStart, {200.0f});
     put_floats(d::PanAmbientFrontGain, {0.25f});
     put_floats(d::Float_2F61A0, {0.125f});
-    put_floats(d::PanAmbientCentreGain, {0.75f});
+    put_floats(d::Float_2F0AA4, {0.75f});
     put_floats(d::PanDefaultGain, {0.375f});
     // Modes: single 0 -> case 0, 1 -> case 1; stereo 0..3 -> cases 0..3; surround 0..4 -> 0..4;
     // the tables' own lengths (2, 4 and 5 words) end where the byte tables begin.

@@ -29,7 +29,7 @@ void backend_disc_error(GuestContext& c, uint32_t ret) {
 // (request): EAX = 1 when its file opened (read-only, shared, overlapped and unbuffered).
 GUEST_FUNCTION(0x262060, DiscReadScheduler_OpenFile) {
   uint32_t r = c.arg(0);
-  c.icall_std(site(1), guest_addr::Xapi_CreateFile, r + ReadRequest::kFileName, kBackendReadAccess,
+  c.icall_std(site(1), guest_addr::Xapi_CreateFileA, r + ReadRequest::kFileName, kBackendReadAccess,
               kBackendShareRead, 0u, kBackendOpenExisting, kBackendOverlappedUnbuffered, 0u);
   st32(r + ReadRequest::kHandle, c.g_eax);
   st32(r + ReadRequest::kOpen, c.g_eax != kBackendNoHandle ? 1 : 0);

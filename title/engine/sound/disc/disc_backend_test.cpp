@@ -33,7 +33,7 @@ class DiscBackendTest : public GuestTest {
 };
 
 TEST_F(DiscBackendTest, OpenAndCloseARequestsFile) {
-  auto& create = fake(a::Xapi_CreateFile, "CreateFile").pops(28).returns(0x44);
+  auto& create = fake(a::Xapi_CreateFileA, "CreateFile").pops(28).returns(0x44);
   EXPECT_EQ(call_this(DiscReadScheduler_OpenFile, kScheduler, kRequest), 4);
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ld32(kRequest + ReadRequest::kHandle), 0x44u);
