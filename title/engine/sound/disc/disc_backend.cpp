@@ -29,26 +29,28 @@ void backend_disc_error(GuestContext& c, uint32_t ret) {
 // (request): EAX = 1 when its file opened (read-only, shared, overlapped and unbuffered).
 GUEST_FUNCTION(0x262060, DiscReadScheduler_OpenFile) {
   uint32_t r = c.arg(0);
-  c.icall_std(site(1), guest_addr::Xapi_CreateFileA, r + ReadRequest::kFileName, kBackendReadAccess,
-              kBackendShareRead, 0u, kBackendOpenExisting, kBackendOverlappedUnbuffered, 0u);
-  st32(r + ReadRequest::kHandle, c.g_eax);
-  st32(r + ReadRequest::kOpen, c.g_eax != kBackendNoHandle ? 1 : 0);
-  c.g_eax = ld32(r + ReadRequest::kOpen);
+  c.icall_std(site(1), guest_addr::Xapi_CreateFileA, r + DiscReadRequest::kFileName,
+              kBackendReadAccess, kBackendShareRead, 0u, kBackendOpenExisting,
+              kBackendOverlappedUnbuffered, 0u);
+  st32(r + DiscReadRequest::kHandle, c.g_eax);
+  st32(r + DiscReadRequest::kOpen, c.g_eax != kBackendNoHandle ? 1 : 0);
+  c.g_eax = ld32(r + DiscReadRequest::kOpen);
   c.ret(4);
 }
 
 // (request): closes an open file; the handle field keeps its value.
 GUEST_FUNCTION(0x2620A0, DiscReadScheduler_CloseFile) {
   uint32_t r = c.arg(0);
-  if (ld32(r + ReadRequest::kOpen) != 0 && ld32(r + ReadRequest::kHandle) != kBackendNoHandle)
-    c.icall_std(site(1), guest_addr::Xapi_CloseHandle, ld32(r + ReadRequest::kHandle));
-  st32(r + ReadRequest::kOpen, 0);
+  if (ld32(r + DiscReadRequest::kOpen) != 0 &&
+      ld32(r + DiscReadRequest::kHandle) != kBackendNoHandle)
+    c.icall_std(site(1), guest_addr::Xapi_CloseHandle, ld32(r + DiscReadRequest::kHandle));
+  st32(r + DiscReadRequest::kOpen, 0);
   c.ret(4);
 }
 
 // (request): EAX = the low 32 bits of the open file's size (0 for a handle of 0).
 GUEST_FUNCTION(0x262130, DiscReadScheduler_GetFileSize) {
-  uint32_t handle = ld32(c.arg(0) + ReadRequest::kHandle);
+  uint32_t handle = ld32(c.arg(0) + DiscReadRequest::kHandle);
   if (handle == 0) {
     c.g_eax = 0;
   } else {
@@ -59,7 +61,8 @@ GUEST_FUNCTION(0x262130, DiscReadScheduler_GetFileSize) {
 
 // (request): EAX = the physical sort key of the open file.
 GUEST_FUNCTION(0x262040, DiscReadScheduler_GetSortKey) {
-  c.icall_std(site(1), guest_addr::Xapi_GetPhysicalSortKey, ld32(c.arg(0) + ReadRequest::kHandle));
+  c.icall_std(site(1), guest_addr::Xapi_GetPhysicalSortKey,
+              ld32(c.arg(0) + DiscReadRequest::kHandle));
   c.ret(4);
 }
 
@@ -97,7 +100,7 @@ GUEST_FUNCTION(0x262180, DiscReadScheduler_StartFileRead) {
   do {
     c.vcall(site(1), self, ReadScheduler::kSlotPoll);
   } while (c.g_eax == 0);
-  uint32_t offset = ld32(r + ReadRequest::kFileOffset);
+  uint32_t offset = ld32(r + DiscReadRequest::kFileOffset);
   if (buffer == 0 || static_cast<int32_t>(bytes) <= 0 || static_cast<int32_t>(offset) < 0 ||
       (buffer & 3) != 0 || (offset & kBackendAlignMask) != 0 || (bytes & kBackendAlignMask) != 0) {
     backend_disc_error(c, site(2));
@@ -107,9 +110,9 @@ GUEST_FUNCTION(0x262180, DiscReadScheduler_StartFileRead) {
   uint32_t overlapped = self + ReadScheduler::kOverlapped;
   guest_fill32(overlapped, 0, ReadOverlapped::kSize / 4);
   st32(overlapped + ReadOverlapped::kOffset, offset);
-  st32(self + ReadScheduler::kReadHandle, ld32(r + ReadRequest::kHandle));
-  c.icall_std(site(3), guest_addr::Xapi_ReadFile, ld32(r + ReadRequest::kHandle), buffer, bytes, 0u,
-              overlapped);
+  st32(self + ReadScheduler::kReadHandle, ld32(r + DiscReadRequest::kHandle));
+  c.icall_std(site(3), guest_addr::Xapi_ReadFile, ld32(r + DiscReadRequest::kHandle), buffer, bytes,
+              0u, overlapped);
   uint32_t started = c.g_eax;
   c.icall_std(site(4), guest_addr::Xapi_GetLastError);
   if (started == 0 && c.g_eax != kBackendIoPending) backend_disc_error(c, site(5));

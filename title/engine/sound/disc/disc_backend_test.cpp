@@ -26,7 +26,7 @@ class DiscBackendTest : public GuestTest {
     st32(kScheduler + ReadScheduler::kReadHandle, 0xFFFFFFFF);
     error_ = &fake(a::ReadError_ShowAndHalt, "DiscError");
     last_error_ = &fake(a::Xapi_GetLastError, "LastError").returns(997);
-    guest_write_string(kRequest + ReadRequest::kFileName, "d:\\music.bin");
+    guest_write_string(kRequest + DiscReadRequest::kFileName, "d:\\music.bin");
   }
   FakeGuestFunction* error_ = nullptr;
   FakeGuestFunction* last_error_ = nullptr;
@@ -36,34 +36,34 @@ TEST_F(DiscBackendTest, OpenAndCloseARequestsFile) {
   auto& create = fake(a::Xapi_CreateFileA, "CreateFile").pops(28).returns(0x44);
   EXPECT_EQ(call_this(DiscReadScheduler_OpenFile, kScheduler, kRequest), 4);
   EXPECT_EQ(c.g_eax, 1u);
-  EXPECT_EQ(ld32(kRequest + ReadRequest::kHandle), 0x44u);
-  EXPECT_EQ(ld32(kRequest + ReadRequest::kOpen), 1u);
+  EXPECT_EQ(ld32(kRequest + DiscReadRequest::kHandle), 0x44u);
+  EXPECT_EQ(ld32(kRequest + DiscReadRequest::kOpen), 1u);
   const FakeCall& k = create.call(0);
   EXPECT_EQ(std::vector<uint32_t>(k.args, k.args + 7),
-            (std::vector<uint32_t>{kRequest + ReadRequest::kFileName, 0x80000000, 1, 0, 3,
+            (std::vector<uint32_t>{kRequest + DiscReadRequest::kFileName, 0x80000000, 1, 0, 3,
                                    0x60000000, 0}));
   auto& close = fake(a::Xapi_CloseHandle, "CloseHandle").pops(4);
   EXPECT_EQ(call_this(DiscReadScheduler_CloseFile, kScheduler, kRequest), 4);
   EXPECT_EQ(close.call(0).args[0], 0x44u);
-  EXPECT_EQ(ld32(kRequest + ReadRequest::kOpen), 0u);
-  EXPECT_EQ(ld32(kRequest + ReadRequest::kHandle), 0x44u) << "the handle is kept";
+  EXPECT_EQ(ld32(kRequest + DiscReadRequest::kOpen), 0u);
+  EXPECT_EQ(ld32(kRequest + DiscReadRequest::kHandle), 0x44u) << "the handle is kept";
   EXPECT_EQ(call_this(DiscReadScheduler_CloseFile, kScheduler, kRequest), 4);
   EXPECT_EQ(close.count(), 1u) << "not open: nothing closed";
 
   create.returns(0xFFFFFFFF);
   EXPECT_EQ(call_this(DiscReadScheduler_OpenFile, kScheduler, kRequest), 4);
   EXPECT_EQ(c.g_eax, 0u);
-  EXPECT_EQ(ld32(kRequest + ReadRequest::kHandle), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kRequest + DiscReadRequest::kHandle), 0xFFFFFFFFu);
 }
 
 TEST_F(DiscBackendTest, SizeAndSortKey) {
   auto& size = fake(a::Xapi_GetFileSize, "GetFileSize").pops(8).returns(123456);
   auto& key = fake(a::Xapi_GetPhysicalSortKey, "SortKey").pops(4).returns(0x777);
-  st32(kRequest + ReadRequest::kHandle, 0);
+  st32(kRequest + DiscReadRequest::kHandle, 0);
   EXPECT_EQ(call_this(DiscReadScheduler_GetFileSize, kScheduler, kRequest), 4);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(size.count(), 0u);
-  st32(kRequest + ReadRequest::kHandle, 0x44);
+  st32(kRequest + DiscReadRequest::kHandle, 0x44);
   EXPECT_EQ(call_this(DiscReadScheduler_GetFileSize, kScheduler, kRequest), 4);
   EXPECT_EQ(c.g_eax, 123456u);
   EXPECT_EQ(size.call(0).args[0], 0x44u);
@@ -99,8 +99,8 @@ TEST_F(DiscBackendTest, PollAnswersDoneOrPendingAndStopsOnErrors) {
 
 TEST_F(DiscBackendTest, StartReadChecksTheSectorsAndStartsAtTheOffset) {
   auto& read = fake(a::Xapi_ReadFile, "ReadFile").pops(20).returns(0);
-  st32(kRequest + ReadRequest::kHandle, 0x44);
-  st32(kRequest + ReadRequest::kFileOffset, 2048);
+  st32(kRequest + DiscReadRequest::kHandle, 0x44);
+  st32(kRequest + DiscReadRequest::kFileOffset, 2048);
   guest_fill32(kScheduler + ReadScheduler::kOverlapped, 0xEEEEEEEE, 5);
   EXPECT_EQ(call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, kBuffer, 4096u), 12);
   ASSERT_EQ(read.count(), 1u);
@@ -120,7 +120,7 @@ TEST_F(DiscBackendTest, StartReadChecksTheSectorsAndStartsAtTheOffset) {
                       {kBuffer, 2048, 1000}, {kBuffer, 0, 0}, {kBuffer, 2048, 0x80000000}};
   for (const Case& k : bad) {
     st32(kScheduler + ReadScheduler::kReadHandle, 0xFFFFFFFF);
-    st32(kRequest + ReadRequest::kFileOffset, k.offset);
+    st32(kRequest + DiscReadRequest::kFileOffset, k.offset);
     error_ = &fake(a::ReadError_ShowAndHalt, "DiscError");
     EXPECT_EQ(call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, k.buffer, k.bytes),
               12);
@@ -128,7 +128,7 @@ TEST_F(DiscBackendTest, StartReadChecksTheSectorsAndStartsAtTheOffset) {
   }
   EXPECT_EQ(read.count(), 1u);
   st32(kScheduler + ReadScheduler::kReadHandle, 0xFFFFFFFF);
-  st32(kRequest + ReadRequest::kFileOffset, 0);
+  st32(kRequest + DiscReadRequest::kFileOffset, 0);
   last_error_->returns(5);
   error_ = &fake(a::ReadError_ShowAndHalt, "DiscError");
   call_this(DiscReadScheduler_StartFileRead, kScheduler, kRequest, kBuffer, 2048u);

@@ -20,21 +20,21 @@ constexpr uint32_t kPassPollComplete = 1;
 constexpr uint32_t kPassPollFailed = 2;
 
 uint32_t pass_record(uint32_t pool, uint32_t index) {
-  return ld32(pool + ReadRequestPool::kRecords) + index * ReadRequest::kSize;
+  return ld32(pool + ReadRequestPool::kRecords) + index * DiscReadRequest::kSize;
 }
 
 bool pass_candidate(uint32_t r) {
-  return ld32(r + ReadRequest::kState) == ReadRequest::kStateQueued &&
-         ld32(r + ReadRequest::kReleaseRequested) == 0 && ld32(r + ReadRequest::kCancel) == 0 &&
-         ld32(r + ReadRequest::kBytesLeft) != 0;
+  return ld32(r + DiscReadRequest::kState) == DiscReadRequest::kStateQueued &&
+         ld32(r + DiscReadRequest::kReleaseRequested) == 0 &&
+         ld32(r + DiscReadRequest::kCancel) == 0 && ld32(r + DiscReadRequest::kBytesLeft) != 0;
 }
 
 // The request's position on the disc: its file offset, plus its part's base for a part file. (A
 // part number past the 256-entry table has no base: the guest would read beyond the object.)
 uint32_t pass_position(uint32_t scheduler, uint32_t r) {
-  uint32_t position = ld32(r + ReadRequest::kFileOffset);
-  if (ld16(r + ReadRequest::kPartFile) != 0) {
-    uint32_t part = ld32(r + ReadRequest::kPartNumber);
+  uint32_t position = ld32(r + DiscReadRequest::kFileOffset);
+  if (ld16(r + DiscReadRequest::kPartFile) != 0) {
+    uint32_t part = ld32(r + DiscReadRequest::kPartNumber);
     if (part < ReadScheduler::kPartCount)
       position += ld32(scheduler + ReadScheduler::kPartBases + 4 * part);
   }
@@ -51,15 +51,15 @@ uint32_t pass_distance(uint32_t scheduler, uint32_t r) {
 // being read.
 void pass_free_cancelled(GuestContext& c, uint32_t ret, uint32_t scheduler, uint32_t r,
                          bool clear_release) {
-  if (ld32(r + ReadRequest::kState) == ReadRequest::kStateReading ||
-      ld32(r + ReadRequest::kCancel) == 0)
+  if (ld32(r + DiscReadRequest::kState) == DiscReadRequest::kStateReading ||
+      ld32(r + DiscReadRequest::kCancel) == 0)
     return;
-  if (ld32(r + ReadRequest::kOpen) != 0) c.vcall(ret, scheduler, ReadScheduler::kSlotClose, r);
-  st32(r + ReadRequest::kHandle, 0xFFFFFFFFu);
-  st32(r + ReadRequest::kOpen, 0);
-  st32(r + ReadRequest::kCancel, 0);
-  if (clear_release) st32(r + ReadRequest::kReleaseRequested, 0);
-  st32(r + ReadRequest::kState, ReadRequest::kStateFree);
+  if (ld32(r + DiscReadRequest::kOpen) != 0) c.vcall(ret, scheduler, ReadScheduler::kSlotClose, r);
+  st32(r + DiscReadRequest::kHandle, 0xFFFFFFFFu);
+  st32(r + DiscReadRequest::kOpen, 0);
+  st32(r + DiscReadRequest::kCancel, 0);
+  if (clear_release) st32(r + DiscReadRequest::kReleaseRequested, 0);
+  st32(r + DiscReadRequest::kState, DiscReadRequest::kStateFree);
 }
 
 // The pool's cursor moves on by one.
@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x260C00, ReadRequestPool_Pick) {
   if (ld32(owner + ReadScheduler::kFilterOn) != 0) {
     for (uint32_t i = 0; i < count && best == 0xFFFFFFFFu; ++i) {
       uint32_t r = pass_record(self, index_at(i));
-      if (pass_candidate(r) && (ld32(r + ReadRequest::kPriority) & kPassGroupMask) == 0) {
+      if (pass_candidate(r) && (ld32(r + DiscReadRequest::kPriority) & kPassGroupMask) == 0) {
         c.icall_cdecl(site(1), guest_addr::Crt_printf, guest_data::TextReadGroupZero);
         best = index_at(i);
       }
@@ -91,7 +91,7 @@ GUEST_FUNCTION(0x260C00, ReadRequestPool_Pick) {
     uint32_t group = ld32(owner + ReadScheduler::kFilterGroup);
     for (uint32_t i = 0; i < count && best == 0xFFFFFFFFu; ++i) {
       uint32_t r = pass_record(self, index_at(i));
-      if (pass_candidate(r) && (ld32(r + ReadRequest::kPriority) & kPassGroupMask) == group)
+      if (pass_candidate(r) && (ld32(r + DiscReadRequest::kPriority) & kPassGroupMask) == group)
         best = index_at(i);
     }
   } else {
@@ -101,7 +101,7 @@ GUEST_FUNCTION(0x260C00, ReadRequestPool_Pick) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t r = pass_record(self, index_at(i));
       if (!pass_candidate(r)) continue;
-      uint32_t p = ld32(r + ReadRequest::kPriority);
+      uint32_t p = ld32(r + DiscReadRequest::kPriority);
       if (!(p < best_priority || best == 0xFFFFFFFFu)) continue;
       if (!parts) {
         best = index_at(i);
@@ -129,15 +129,15 @@ GUEST_FUNCTION(0x261250, ReadScheduler_FinishSlot) {
   bool kept = ld32(guest_data::ReadCacheMode) == 1 &&
               (r == ld32(self + ReadScheduler::kKeptRequests) ||
                r == ld32(self + ReadScheduler::kKeptRequests + WordPair::kSecond));
-  if (!kept && ld32(r + ReadRequest::kBytesLeft) == 0) {
+  if (!kept && ld32(r + DiscReadRequest::kBytesLeft) == 0) {
     uint32_t pool = ld32(self + ReadScheduler::kSlotPools + 4 * k);
     pass_advance_cursor(pool);
-    st32(r + ReadRequest::kFinished, 1);
+    st32(r + DiscReadRequest::kFinished, 1);
     c.vcall(site(1), pool, ReadRequestPool::kSlotKind);
     if (c.g_eax == 2)
-      st32(r + ReadRequest::kCancel, 1);
+      st32(r + DiscReadRequest::kCancel, 1);
     else
-      st32(r + ReadRequest::kState, ReadRequest::kStateIdle);
+      st32(r + DiscReadRequest::kState, DiscReadRequest::kStateIdle);
   }
   c.ret(4);
 }
@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x2612C0, ReadScheduler_PollRead) {
   uint32_t pool = ld32(self + ReadScheduler::kSlotPools + 4 * k);
   uint32_t slot_state = self + ReadScheduler::kSlotStates + 4 * k;
   if (answer == kPassPollFailed) {
-    st32(r + ReadRequest::kState, ReadRequest::kStateQueued);
+    st32(r + DiscReadRequest::kState, DiscReadRequest::kStateQueued);
     st32(self + ReadScheduler::kReadInFlight, 0);
     st32(slot_state, 0);
     st8(guest_data::ReadWorkPending, 1);
@@ -162,14 +162,14 @@ GUEST_FUNCTION(0x2612C0, ReadScheduler_PollRead) {
     return;
   }
   if (answer == kPassPollComplete) {
-    st32(r + ReadRequest::kState, ReadRequest::kStateQueued);
+    st32(r + DiscReadRequest::kState, DiscReadRequest::kStateQueued);
     st8(guest_data::ReadWorkPending, 1);
-    if (ld32(r + ReadRequest::kReleaseRequested) != 0) {
+    if (ld32(r + DiscReadRequest::kReleaseRequested) != 0) {
       pass_advance_cursor(pool);
-      st32(r + ReadRequest::kFinished, 1);
+      st32(r + DiscReadRequest::kFinished, 1);
       c.vcall(site(2), pool, ReadRequestPool::kSlotKind);
-      if (c.g_eax == 2) st32(r + ReadRequest::kCancel, 1);
-      st32(r + ReadRequest::kState, ReadRequest::kStateIdle);
+      if (c.g_eax == 2) st32(r + DiscReadRequest::kCancel, 1);
+      st32(r + DiscReadRequest::kState, DiscReadRequest::kStateIdle);
       st32(slot_state, 0);
       st32(self + ReadScheduler::kReadInFlight, 0);
     } else {
@@ -184,11 +184,11 @@ GUEST_FUNCTION(0x2612C0, ReadScheduler_PollRead) {
         uint32_t bytes = ld32(self + ReadScheduler::kReadBytes);
         st32(self + ReadScheduler::kHeadPosition,
              ld32(self + ReadScheduler::kHeadPosition) + bytes);
-        st32(r + ReadRequest::kBytesLeft, ld32(r + ReadRequest::kBytesLeft) - bytes);
-        st32(r + ReadRequest::kExactLeft,
-             ld32(r + ReadRequest::kExactLeft) - ld32(self + ReadScheduler::kUsefulBytes));
-        for (uint32_t field : {ReadRequest::kReadDestination, ReadRequest::kCallerDestination,
-                               ReadRequest::kFileOffset})
+        st32(r + DiscReadRequest::kBytesLeft, ld32(r + DiscReadRequest::kBytesLeft) - bytes);
+        st32(r + DiscReadRequest::kExactLeft,
+             ld32(r + DiscReadRequest::kExactLeft) - ld32(self + ReadScheduler::kUsefulBytes));
+        for (uint32_t field : {DiscReadRequest::kReadDestination,
+                               DiscReadRequest::kCallerDestination, DiscReadRequest::kFileOffset})
           st32(r + field, ld32(r + field) + bytes);
         st32(self + ReadScheduler::kReadInFlight, 0);
         if (ld32(guest_data::ReadKeepFlags + 4 * kind) != 0) {
@@ -215,17 +215,17 @@ GUEST_FUNCTION(0x261470, ReadScheduler_StartRead) {
   st32(self + ReadScheduler::kBusy, 1);
   c.vcall(site(1), self, ReadScheduler::kSlotTime);
   st32(self + ReadScheduler::kReadStart, c.g_eax);
-  if (ld32(r + ReadRequest::kOpen) == 0) {
+  if (ld32(r + DiscReadRequest::kOpen) == 0) {
     c.vcall(site(2), self, ReadScheduler::kSlotOpen, r);
     if (c.g_eax == 0) {
       read_scheduler_log(c, site(3), self, guest_data::TextReadOpenFailed,
-                         r + ReadRequest::kFileName);
+                         r + DiscReadRequest::kFileName);
       c.ret(16);
       return;
     }
-    st32(r + ReadRequest::kOpen, 1);
+    st32(r + DiscReadRequest::kOpen, 1);
   }
-  st32(r + ReadRequest::kState, ReadRequest::kStateReading);
+  st32(r + DiscReadRequest::kState, DiscReadRequest::kStateReading);
   uint32_t k = ld32(self + ReadScheduler::kCurrentSlot);
   if (keep != 0) {
     st32(self + ReadScheduler::kSlotStates + 4 * k, 1);
@@ -233,7 +233,7 @@ GUEST_FUNCTION(0x261470, ReadScheduler_StartRead) {
             ld32(self + ReadScheduler::kSlotBuffers + 4 * k), bytes);
   } else {
     c.vcall(site(5), self, ReadScheduler::kSlotStartRead, r,
-            ld32(r + ReadRequest::kReadDestination), bytes);
+            ld32(r + DiscReadRequest::kReadDestination), bytes);
   }
   uint32_t distance = pass_distance(self, r);
   if (static_cast<int32_t>(distance) > lds32(self + ReadScheduler::kPeriodLargestSeek))
@@ -269,16 +269,16 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
   uint32_t engine = ld32(guest_data::SoundVoiceEngineInstance);
   for (uint32_t i = 0; i < ReadRequestPool::kCount2; ++i) {
     uint32_t r = pass_record(pool2, i);
-    uint32_t word = (ld32(r + ReadRequest::kState) & kPassStateMask) |
-                    (ld32(r + ReadRequest::kFinished) != 0 ? kPassFinishedBit : 0) |
-                    (ld32(r + ReadRequest::kTag) << kPassTagShift);
+    uint32_t word = (ld32(r + DiscReadRequest::kState) & kPassStateMask) |
+                    (ld32(r + DiscReadRequest::kFinished) != 0 ? kPassFinishedBit : 0) |
+                    (ld32(r + DiscReadRequest::kTag) << kPassTagShift);
     st32(engine + SoundVoiceEngine::kStatus + 4 * i, word);
   }
   for (uint32_t i = 0; i < ld32(pool2 + ReadRequestPool::kCount); ++i) {
     uint32_t r = pass_record(pool2, i);
-    if (ld32(r + ReadRequest::kReleaseRequested) != 0 &&
-        ld32(r + ReadRequest::kState) == ReadRequest::kStateQueued)
-      st32(r + ReadRequest::kCancel, 1);
+    if (ld32(r + DiscReadRequest::kReleaseRequested) != 0 &&
+        ld32(r + DiscReadRequest::kState) == DiscReadRequest::kStateQueued)
+      st32(r + DiscReadRequest::kCancel, 1);
     pass_free_cancelled(c, site(3), self, r, true);
   }
   for (uint32_t i = 0; i < ReadRequestPool::kCount0; ++i) {
@@ -315,7 +315,7 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
         uint32_t k = ld32(self + s::kCurrentSlot);
         st32(self + s::kSlotRequests + 4 * k, r);
         st32(self + s::kSlotPools + 4 * k, pool);
-        uint32_t left = ld32(r + ReadRequest::kBytesLeft);
+        uint32_t left = ld32(r + DiscReadRequest::kBytesLeft);
         if (pool == ld32(self + s::kPool1)) {
           st32(self + s::kReadBytes, left);
           c.call_this(site(8), ReadScheduler_StartRead, self, r, left, left, 0u);
@@ -326,7 +326,7 @@ GUEST_FUNCTION(0x261900, ReadScheduler_Update) {
           uint32_t bytes = left < chunk ? left : chunk;
           st32(self + s::kReadBytes, bytes);
           if (keep == 1) {
-            uint32_t exact = ld32(r + ReadRequest::kExactLeft);
+            uint32_t exact = ld32(r + DiscReadRequest::kExactLeft);
             st32(self + s::kUsefulBytes, exact < bytes ? exact : bytes);
           }
           c.call_this(site(9), ReadScheduler_StartRead, self, r, bytes,

@@ -23,7 +23,9 @@ constexpr uint32_t kPoolFakes = 0x131000;  // pool k's slot n at kPoolFakes + 0x
 constexpr uint32_t kDest = 0x1000000;
 
 uint32_t pool(uint32_t k) { return kPools + 0x100 * k; }
-uint32_t record(uint32_t k, uint32_t i) { return kRecords + 0x10000 * k + i * ReadRequest::kSize; }
+uint32_t record(uint32_t k, uint32_t i) {
+  return kRecords + 0x10000 * k + i * DiscReadRequest::kSize;
+}
 
 class ReadPassTest : public GuestTest {
  protected:
@@ -50,7 +52,7 @@ class ReadPassTest : public GuestTest {
       put_words(pool(k) + ReadRequestPool::kRecords,
                 {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
       st32(kScheduler + ReadScheduler::kPools + 4 * k, pool(k));
-      for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), ReadRequest::kStateFree);
+      for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), DiscReadRequest::kStateFree);
     }
     st32(d::SoundVoiceEngineInstance, kEngine);
     st32(kScheduler + ReadScheduler::kChunkBytes, 0x20000);
@@ -60,13 +62,13 @@ class ReadPassTest : public GuestTest {
   // A queued request of pool k, record i.
   uint32_t queue(uint32_t k, uint32_t i, uint32_t bytes, uint32_t priority, uint32_t offset = 0) {
     uint32_t r = record(k, i);
-    st32(r, ReadRequest::kStateQueued);
-    st32(r + ReadRequest::kOpen, 1);
-    st32(r + ReadRequest::kBytesLeft, bytes);
-    st32(r + ReadRequest::kExactLeft, bytes);
-    st32(r + ReadRequest::kPriority, priority);
-    st32(r + ReadRequest::kFileOffset, offset);
-    st32(r + ReadRequest::kReadDestination, kDest);
+    st32(r, DiscReadRequest::kStateQueued);
+    st32(r + DiscReadRequest::kOpen, 1);
+    st32(r + DiscReadRequest::kBytesLeft, bytes);
+    st32(r + DiscReadRequest::kExactLeft, bytes);
+    st32(r + DiscReadRequest::kPriority, priority);
+    st32(r + DiscReadRequest::kFileOffset, offset);
+    st32(r + DiscReadRequest::kReadDestination, kDest);
     return r;
   }
   uint32_t pass() {
@@ -107,13 +109,13 @@ TEST_F(ReadPassTest, PoolOneBeforePoolZeroBeforePoolTwo) {
   uint32_t r1 = queue(1, 0, 100, 0x0F000000);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(pass(), 1u);
   EXPECT_EQ(reads(), (std::vector<uint32_t>{r1, r0, r2}));
-  EXPECT_EQ(ld32(r1), ReadRequest::kStateIdle) << "kinds 0 and 1 end idle";
-  EXPECT_EQ(ld32(r0), ReadRequest::kStateIdle);
-  EXPECT_EQ(ld32(r2 + ReadRequest::kCancel), 1u) << "kind 2 is cancelled for the next pass";
-  EXPECT_EQ(ld32(r2 + ReadRequest::kFinished), 1u);
+  EXPECT_EQ(ld32(r1), DiscReadRequest::kStateIdle) << "kinds 0 and 1 end idle";
+  EXPECT_EQ(ld32(r0), DiscReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r2 + DiscReadRequest::kCancel), 1u) << "kind 2 is cancelled for the next pass";
+  EXPECT_EQ(ld32(r2 + DiscReadRequest::kFinished), 1u);
   EXPECT_EQ(ld32(pool(1) + ReadRequestPool::kCursor), 1u);
   pass();
-  EXPECT_EQ(ld32(r2), ReadRequest::kStateFree) << "freed by the next pass";
+  EXPECT_EQ(ld32(r2), DiscReadRequest::kStateFree) << "freed by the next pass";
   EXPECT_EQ(close_->count(), 1u);
 }
 
@@ -128,9 +130,9 @@ TEST_F(ReadPassTest, ChunksOfPoolZeroAndAWholePoolOneRead) {
   EXPECT_EQ(read_->call(2).args[2], 131072u);
   EXPECT_EQ(read_->call(3).args[2], 300000u - 262144u);
   EXPECT_EQ(read_->call(2).args[1], kDest + 131072) << "the destination moves on";
-  EXPECT_EQ(ld32(r0 + ReadRequest::kBytesLeft), 0u);
-  EXPECT_EQ(ld32(r0 + ReadRequest::kFileOffset), 300000u);
-  EXPECT_EQ(ld32(r0 + ReadRequest::kFinished), 1u);
+  EXPECT_EQ(ld32(r0 + DiscReadRequest::kBytesLeft), 0u);
+  EXPECT_EQ(ld32(r0 + DiscReadRequest::kFileOffset), 300000u);
+  EXPECT_EQ(ld32(r0 + DiscReadRequest::kFinished), 1u);
   EXPECT_EQ(deliver_[0]->count(), 3u);
   EXPECT_EQ(deliver_[0]->call(0).args[0], r0);
 }
@@ -161,13 +163,13 @@ TEST_F(ReadPassTest, APartFileSitsAtItsPartsBase) {
   st32(kScheduler + ReadScheduler::kPartTableValid, 1);
   st32(kScheduler + ReadScheduler::kPartBases + 4 * 2, 50000);
   uint32_t r = queue(0, 0, 100, 0, 300);
-  st16(r + ReadRequest::kPartFile, 1);
-  st32(r + ReadRequest::kPartNumber, 2);
+  st16(r + DiscReadRequest::kPartFile, 1);
+  st32(r + DiscReadRequest::kPartNumber, 2);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kHeadPosition), 50400u);
   r = queue(0, 1, 100, 0, 300);
-  st16(r + ReadRequest::kPartFile, 1);
-  st32(r + ReadRequest::kPartNumber, 999);
+  st16(r + DiscReadRequest::kPartFile, 1);
+  st32(r + DiscReadRequest::kPartNumber, 999);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kHeadPosition), 400u)
       << "a part past the table has no base";
@@ -183,7 +185,7 @@ TEST_F(ReadPassTest, GroupFilterReadsGroupZeroFirstAndOnlyTheFilterGroup) {
   EXPECT_EQ(reads(), (std::vector<uint32_t>{zero, wanted}));
   EXPECT_EQ(printf_->count(), 1u);
   EXPECT_EQ(printf_->call(0).args[0], d::TextReadGroupZero);
-  EXPECT_EQ(ld32(other), ReadRequest::kStateQueued);
+  EXPECT_EQ(ld32(other), DiscReadRequest::kStateQueued);
 }
 
 TEST_F(ReadPassTest, StatisticsPeriodClosesAfterMoreThanAThousandCounts) {
@@ -211,23 +213,23 @@ TEST_F(ReadPassTest, StatisticsPeriodClosesAfterMoreThanAThousandCounts) {
 
 TEST_F(ReadPassTest, PoolTwoStatusWordsAndCleanup) {
   uint32_t r = record(2, 3);
-  put_words(r, {ReadRequest::kStateQueued});
-  st32(r + ReadRequest::kFinished, 1);
-  st32(r + ReadRequest::kTag, 0x123456);
-  st32(r + ReadRequest::kReleaseRequested, 1);
-  st32(r + ReadRequest::kOpen, 1);
+  put_words(r, {DiscReadRequest::kStateQueued});
+  st32(r + DiscReadRequest::kFinished, 1);
+  st32(r + DiscReadRequest::kTag, 0x123456);
+  st32(r + DiscReadRequest::kReleaseRequested, 1);
+  st32(r + DiscReadRequest::kOpen, 1);
   uint32_t r0 = queue(0, 5, 100, 0);
-  st32(r0 + ReadRequest::kCancel, 1);
-  st32(r0 + ReadRequest::kReleaseRequested, 1);
+  st32(r0 + DiscReadRequest::kCancel, 1);
+  st32(r0 + DiscReadRequest::kReleaseRequested, 1);
   pass();
   EXPECT_EQ(ld32(kEngine + SoundVoiceEngine::kStatus + 4 * 3), 0x12345681u)
       << "written before the cleanup";
   EXPECT_EQ(ld32(kEngine + SoundVoiceEngine::kStatus + 4 * 4), 3u);
-  EXPECT_EQ(ld32(r), ReadRequest::kStateFree) << "released while queued: cancelled and freed";
-  EXPECT_EQ(ld32(r + ReadRequest::kReleaseRequested), 0u);
-  EXPECT_EQ(ld32(r0), ReadRequest::kStateFree);
-  EXPECT_EQ(ld32(r0 + ReadRequest::kReleaseRequested), 1u) << "pools 0 and 1 keep it";
-  EXPECT_EQ(ld32(r0 + ReadRequest::kHandle), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateFree) << "released while queued: cancelled and freed";
+  EXPECT_EQ(ld32(r + DiscReadRequest::kReleaseRequested), 0u);
+  EXPECT_EQ(ld32(r0), DiscReadRequest::kStateFree);
+  EXPECT_EQ(ld32(r0 + DiscReadRequest::kReleaseRequested), 1u) << "pools 0 and 1 keep it";
+  EXPECT_EQ(ld32(r0 + DiscReadRequest::kHandle), 0xFFFFFFFFu);
   EXPECT_EQ(close_->count(), 2u);
   EXPECT_EQ(read_->count(), 0u);
 }
@@ -236,13 +238,13 @@ TEST_F(ReadPassTest, FailedPendingAndRefusedReads) {
   uint32_t r = queue(0, 0, 100, 0);
   poll_->returns(2);
   pass();
-  EXPECT_EQ(ld32(r), ReadRequest::kStateQueued) << "a failed read is queued again";
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateQueued) << "a failed read is queued again";
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kReadInFlight), 0u);
   EXPECT_EQ(call_this(ReadScheduler_PollRead, kScheduler), 0);
   EXPECT_EQ(c.g_eax, 0u);
   poll_->returns(0);
   pass();
-  EXPECT_EQ(ld32(r), ReadRequest::kStateReading);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateReading);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kReadInFlight), 1u);
   size_t started = read_->count();
   pass();
@@ -251,41 +253,42 @@ TEST_F(ReadPassTest, FailedPendingAndRefusedReads) {
   deliver_[0]->returns(0);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kReadInFlight), 1u) << "refused: offered again";
-  EXPECT_EQ(ld32(r + ReadRequest::kBytesLeft), 100u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kBytesLeft), 100u);
   deliver_[0]->returns(1);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kReadInFlight), 0u);
-  EXPECT_EQ(ld32(r), ReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateIdle);
 }
 
 TEST_F(ReadPassTest, AReleasedReadIsNotDelivered) {
   uint32_t r = queue(2, 4, 100, 0);
   poll_->returns(0);
   pass();
-  st32(r + ReadRequest::kReleaseRequested, 1);
+  st32(r + DiscReadRequest::kReleaseRequested, 1);
   poll_->returns(1);
   pass();
   EXPECT_EQ(deliver_[2]->count(), 0u);
-  EXPECT_EQ(ld32(r + ReadRequest::kFinished), 1u);
-  EXPECT_EQ(ld32(r + ReadRequest::kCancel), 1u) << "kind 2: cancelled, for the next pass to free";
-  EXPECT_EQ(ld32(r), ReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kFinished), 1u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kCancel), 1u)
+      << "kind 2: cancelled, for the next pass to free";
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateIdle);
   pass();
-  EXPECT_EQ(ld32(r), ReadRequest::kStateFree);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateFree);
 }
 
 TEST_F(ReadPassTest, AFileThatDoesNotOpenIsLoggedAndStaysQueued) {
   uint32_t r = queue(1, 0, 100, 0);
-  st32(r + ReadRequest::kOpen, 0);
+  st32(r + DiscReadRequest::kOpen, 0);
   open_->returns(0);
   pass();
-  EXPECT_EQ(ld32(r), ReadRequest::kStateQueued);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateQueued);
   ASSERT_EQ(log_->count(), 1u);
   EXPECT_EQ(log_->call(0).args[1], d::TextReadOpenFailed);
-  EXPECT_EQ(log_->call(0).args[2], r + ReadRequest::kFileName);
+  EXPECT_EQ(log_->call(0).args[2], r + DiscReadRequest::kFileName);
   open_->returns(1);
   pass();
-  EXPECT_EQ(ld32(r + ReadRequest::kOpen), 1u);
-  EXPECT_EQ(ld32(r), ReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kOpen), 1u);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateIdle);
 }
 
 TEST_F(ReadPassTest, CacheModeKeepsChunksInSlotBuffersUntilGivenBack) {
@@ -293,22 +296,22 @@ TEST_F(ReadPassTest, CacheModeKeepsChunksInSlotBuffersUntilGivenBack) {
   st32(d::ReadKeepFlags, 1);
   put_words(kScheduler + ReadScheduler::kSlotBuffers, {0x2000000, 0x2100000, 0, 0, 0, 0});
   uint32_t r = queue(0, 0, 100, 0);
-  st32(r + ReadRequest::kExactLeft, 60);
+  st32(r + DiscReadRequest::kExactLeft, 60);
   slot_free_[0]->returns(0);
   pass();
   EXPECT_EQ(read_->call(0).args[1], 0x2000000u) << "into slot buffer 0";
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kSlotStates), 2u);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kKeptRequests), r);
-  EXPECT_EQ(ld32(r + ReadRequest::kExactLeft), 0u) << "60 useful bytes";
-  EXPECT_EQ(ld32(r), ReadRequest::kStateQueued) << "kept: not finished yet";
+  EXPECT_EQ(ld32(r + DiscReadRequest::kExactLeft), 0u) << "60 useful bytes";
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateQueued) << "kept: not finished yet";
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kKeptSlotBusy), 1u);
   slot_free_[0]->returns(1);
   pass();
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kSlotStates), 0u);
   EXPECT_EQ(ld32(kScheduler + ReadScheduler::kKeptRequests), 0u);
-  EXPECT_EQ(ld32(r), ReadRequest::kStateIdle);
-  EXPECT_EQ(ld32(r + ReadRequest::kFinished), 1u);
+  EXPECT_EQ(ld32(r), DiscReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kFinished), 1u);
 }
 
 TEST_F(ReadPassTest, TheEntryRunsThePass) {

@@ -20,7 +20,7 @@ inline constexpr uint32_t kPartNameBuffer = 256;  // the formatted part name on 
 // record without that check; a failed open's -1 would then reach 16 MB past the array.
 uint32_t read_record(uint32_t pool, uint32_t index) {
   if (index >= ld32(pool + ReadRequestPool::kCount)) return 0;
-  return ld32(pool + ReadRequestPool::kRecords) + index * ReadRequest::kSize;
+  return ld32(pool + ReadRequestPool::kRecords) + index * DiscReadRequest::kSize;
 }
 
 // The part number of a part file: the three characters after the first '.' of the name's first
@@ -45,20 +45,21 @@ GUEST_FUNCTION(0x260E40, ReadRequestPool_Claim) {
   uint32_t block = c.arg(1);
   uint32_t index = key & kReadKeyIndexMask;
   uint32_t r = read_record(self, index);
-  if (r == 0 || ld32(r + ReadRequest::kState) != ReadRequest::kStateFree) {
+  if (r == 0 || ld32(r + DiscReadRequest::kState) != DiscReadRequest::kStateFree) {
     c.g_eax = 0xFFFFFFFFu;
     c.ret(8);
     return;
   }
-  st32(r + ReadRequest::kState, ReadRequest::kStateIdle);
-  st32(r + ReadRequest::kTag, static_cast<uint32_t>(static_cast<int32_t>(key) >> kReadTagShift));
-  st32(r + ReadRequest::kOpen, 0);
-  st32(r + ReadRequest::kCancel, 0);
-  guest_copy(r + ReadRequest::kNameBlock, block, SoundNameBlock::kSize);
-  if (ld16(r + ReadRequest::kPartFile) != 0) {
+  st32(r + DiscReadRequest::kState, DiscReadRequest::kStateIdle);
+  st32(r + DiscReadRequest::kTag,
+       static_cast<uint32_t>(static_cast<int32_t>(key) >> kReadTagShift));
+  st32(r + DiscReadRequest::kOpen, 0);
+  st32(r + DiscReadRequest::kCancel, 0);
+  guest_copy(r + DiscReadRequest::kNameBlock, block, SoundNameBlock::kSize);
+  if (ld16(r + DiscReadRequest::kPartFile) != 0) {
     uint32_t number = 0;
-    if (read_part_number(r + ReadRequest::kFileName, &number))
-      st32(r + ReadRequest::kPartNumber, number);
+    if (read_part_number(r + DiscReadRequest::kFileName, &number))
+      st32(r + DiscReadRequest::kPartNumber, number);
   }
   c.g_eax = index;
   c.ret(8);
@@ -132,9 +133,9 @@ GUEST_FUNCTION(0x260FA0, ReadRequestPool_Queue) {
   uint32_t destination = c.arg(3);
   uint32_t owner = ld32(self + ReadRequestPool::kOwner);
   uint32_t sector = ld32(owner + ReadScheduler::kSectorBytes);
-  st32(r + ReadRequest::kExactLeft, bytes);
-  st32(r + ReadRequest::kCallerDestination, destination);
-  uint32_t start = ld32(r + ReadRequest::kBaseOffset) + c.arg(1);
+  st32(r + DiscReadRequest::kExactLeft, bytes);
+  st32(r + DiscReadRequest::kCallerDestination, destination);
+  uint32_t start = ld32(r + DiscReadRequest::kBaseOffset) + c.arg(1);
   uint32_t read_destination = destination;
   uint32_t read_bytes = bytes;
   if (sector != 0) {
@@ -149,13 +150,13 @@ GUEST_FUNCTION(0x260FA0, ReadRequestPool_Queue) {
     start &= ~(sector - 1);
     read_bytes = (read_bytes + sector - 1) & ~(sector - 1);
   }
-  st32(r + ReadRequest::kPriority, c.arg(4));
-  st32(r + ReadRequest::kBytesLeft, read_bytes);
-  st32(r + ReadRequest::kReadDestination, read_destination);
-  st32(r + ReadRequest::kFileOffset, start);
-  st32(r + ReadRequest::kFinished, 0);
-  st32(r + ReadRequest::kReleaseRequested, 0);
-  st32(r + ReadRequest::kState, ReadRequest::kStateQueued);
+  st32(r + DiscReadRequest::kPriority, c.arg(4));
+  st32(r + DiscReadRequest::kBytesLeft, read_bytes);
+  st32(r + DiscReadRequest::kReadDestination, read_destination);
+  st32(r + DiscReadRequest::kFileOffset, start);
+  st32(r + DiscReadRequest::kFinished, 0);
+  st32(r + DiscReadRequest::kReleaseRequested, 0);
+  st32(r + DiscReadRequest::kState, DiscReadRequest::kStateQueued);
   st8(guest_data::ReadWorkPending, 1);
   c.ret(20);
 }
@@ -166,13 +167,13 @@ GUEST_FUNCTION(0x261050, ReadRequestPool_Cancel) {
   uint32_t self = c.g_ecx;
   uint32_t r = read_record(self, c.arg(0) & ReadHandle::kIndexMask);
   if (r != 0) {
-    uint32_t state = ld32(r + ReadRequest::kState);
-    if (state == ReadRequest::kStateIdle || state == ReadRequest::kStateQueued) {
-      st32(r + ReadRequest::kCancel, 1);
+    uint32_t state = ld32(r + DiscReadRequest::kState);
+    if (state == DiscReadRequest::kStateIdle || state == DiscReadRequest::kStateQueued) {
+      st32(r + DiscReadRequest::kCancel, 1);
     } else {
       uint32_t owner = ld32(self + ReadRequestPool::kOwner);
       read_scheduler_log(c, site(1), owner, guest_data::TextReadCancelName,
-                         r + ReadRequest::kFileName);
+                         r + DiscReadRequest::kFileName);
       read_scheduler_log(c, site(2), owner, guest_data::TextReadCancelState, state);
       c.vcall(site(3), self, ReadRequestPool::kSlotKind);
       read_scheduler_log(c, site(4), owner, guest_data::TextReadCancelKind, c.g_eax);
@@ -186,17 +187,17 @@ GUEST_FUNCTION(0x261050, ReadRequestPool_Cancel) {
 GUEST_FUNCTION(0x2610D0, ReadRequestPool_Release) {
   uint32_t self = c.g_ecx;
   uint32_t r = read_record(self, c.arg(0) & ReadHandle::kIndexMask);
-  if (r != 0 && ld32(r + ReadRequest::kReleaseRequested) != 1) {
-    uint32_t state = ld32(r + ReadRequest::kState);
+  if (r != 0 && ld32(r + DiscReadRequest::kReleaseRequested) != 1) {
+    uint32_t state = ld32(r + DiscReadRequest::kState);
     uint32_t owner = ld32(self + ReadRequestPool::kOwner);
-    if (state == ReadRequest::kStateQueued) {
-      st32(r + ReadRequest::kReleaseRequested, 1);
-    } else if (state == ReadRequest::kStateReading) {
+    if (state == DiscReadRequest::kStateQueued) {
+      st32(r + DiscReadRequest::kReleaseRequested, 1);
+    } else if (state == DiscReadRequest::kStateReading) {
       c.vcall(site(1), owner, ReadScheduler::kSlotAbortNotice);
-      st32(r + ReadRequest::kReleaseRequested, 1);
-    } else if (state == ReadRequest::kStateFree) {
+      st32(r + DiscReadRequest::kReleaseRequested, 1);
+    } else if (state == DiscReadRequest::kStateFree) {
       read_scheduler_log(c, site(2), owner, guest_data::TextReadReleaseFree,
-                         r + ReadRequest::kFileName);
+                         r + DiscReadRequest::kFileName);
     }
   }
   c.ret(4);
@@ -208,11 +209,12 @@ GUEST_FUNCTION(0x261130, ReadRequestPool_IsDone) {
   uint32_t r = read_record(c.g_ecx, c.arg(0) & ReadHandle::kIndexMask);
   uint32_t done = 1;
   if (r != 0) {
-    uint32_t state = ld32(r + ReadRequest::kState);
-    if (ld32(r + ReadRequest::kReleaseRequested) != 0 && state != ReadRequest::kStateReading) {
+    uint32_t state = ld32(r + DiscReadRequest::kState);
+    if (ld32(r + DiscReadRequest::kReleaseRequested) != 0 &&
+        state != DiscReadRequest::kStateReading) {
       done = 1;
     } else {
-      done = (state == ReadRequest::kStateFree || state == ReadRequest::kStateIdle) ? 1 : 0;
+      done = (state == DiscReadRequest::kStateFree || state == DiscReadRequest::kStateIdle) ? 1 : 0;
     }
   }
   c.g_eax = done;
@@ -243,7 +245,7 @@ GUEST_FUNCTION(0x261640, ReadScheduler_RegisterPartFiles) {
   std::vector<uint32_t> order(count), keys(count), sizes(count);
   bool opened_all = true;
   {
-    GuestLocal record(c, ReadRequest::kSize);
+    GuestLocal record(c, DiscReadRequest::kSize);
     GuestLocal cut(c, SoundNameBlock::kNameBytes + 2);
     GuestLocal name(c, kPartNameBuffer);
     guest_copy(cut.addr(), block + SoundNameBlock::kNames, SoundNameBlock::kNameBytes);
@@ -258,7 +260,7 @@ GUEST_FUNCTION(0x261640, ReadScheduler_RegisterPartFiles) {
       order[i] = i;
       c.icall_cdecl(site(1), guest_addr::Crt_sprintf, name.addr(), guest_data::TextPartFileName,
                     cut.addr(), i);
-      guest_copy(record + ReadRequest::kFileName, name.addr(), SoundNameBlock::kNameBytes);
+      guest_copy(record + DiscReadRequest::kFileName, name.addr(), SoundNameBlock::kNameBytes);
       c.vcall(site(2), self, ReadScheduler::kSlotOpen, record.addr());
       if (c.g_eax == 0) {
         opened_all = false;

@@ -27,7 +27,9 @@ constexpr uint32_t kSize = 0x120500;
 constexpr uint32_t kSortKey = 0x120600;
 
 uint32_t pool(uint32_t k) { return kPools + 0x100 * k; }
-uint32_t record(uint32_t k, uint32_t i) { return kRecords + 0x10000 * k + i * ReadRequest::kSize; }
+uint32_t record(uint32_t k, uint32_t i) {
+  return kRecords + 0x10000 * k + i * DiscReadRequest::kSize;
+}
 
 class ReadRequestsTest : public GuestTest {
  protected:
@@ -48,7 +50,7 @@ class ReadRequestsTest : public GuestTest {
       put_words(pool(k) + ReadRequestPool::kRecords,
                 {kRecords + 0x10000 * k, 0, counts[k], kScheduler});
       st32(kScheduler + ReadScheduler::kPools + 4 * k, pool(k));
-      for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), ReadRequest::kStateFree);
+      for (uint32_t i = 0; i < counts[k]; ++i) st32(record(k, i), DiscReadRequest::kStateFree);
     }
     log_ = &fake(kLog, "Log");
     abort_ = &fake(kAbort, "Abort");
@@ -75,26 +77,26 @@ class ReadRequestsTest : public GuestTest {
 
 TEST_F(ReadRequestsTest, ClaimTakesTheKeysLowByteAndTagsWithTheRest) {
   uint32_t r = record(0, 0x34);
-  put_words(r + ReadRequest::kFinished, {7, 8});
+  put_words(r + DiscReadRequest::kFinished, {7, 8});
   st16(kBlock + SoundNameBlock::kBuilt, 0);
   EXPECT_EQ(claim(0, 0x1234), 0x34u);
-  EXPECT_EQ(ld32(r + ReadRequest::kState), ReadRequest::kStateIdle);
-  EXPECT_EQ(ld32(r + ReadRequest::kTag), 0x12u);
-  EXPECT_EQ(ld32(r + ReadRequest::kOpen), 0u);
-  EXPECT_EQ(ld32(r + ReadRequest::kCancel), 0u);
-  EXPECT_EQ(ld32(r + ReadRequest::kFinished), 7u) << "left for the queueing to clear";
-  EXPECT_EQ(ld32(r + ReadRequest::kReleaseRequested), 8u);
-  EXPECT_EQ(guest_string(r + ReadRequest::kFileName), "SOUND.012");
-  EXPECT_EQ(ld32(r + ReadRequest::kNameBlock), 0x42424242u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kState), DiscReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kTag), 0x12u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kOpen), 0u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kCancel), 0u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kFinished), 7u) << "left for the queueing to clear";
+  EXPECT_EQ(ld32(r + DiscReadRequest::kReleaseRequested), 8u);
+  EXPECT_EQ(guest_string(r + DiscReadRequest::kFileName), "SOUND.012");
+  EXPECT_EQ(ld32(r + DiscReadRequest::kNameBlock), 0x42424242u);
   EXPECT_EQ(claim(0, 0x34), 0xFFFFFFFFu) << "taken";
   EXPECT_EQ(claim(0, 0xFFFFFF05), 5u);
-  EXPECT_EQ(ld32(record(0, 5) + ReadRequest::kTag), 0xFFFFFFFFu) << "arithmetic shift";
+  EXPECT_EQ(ld32(record(0, 5) + DiscReadRequest::kTag), 0xFFFFFFFFu) << "arithmetic shift";
 }
 
 TEST_F(ReadRequestsTest, ClaimOfARecordPastThePoolIsRefused) {
-  st32(record(2, 0x20), ReadRequest::kStateFree);  // memory past the 16 records
+  st32(record(2, 0x20), DiscReadRequest::kStateFree);  // memory past the 16 records
   EXPECT_EQ(claim(2, 0x20), 0xFFFFFFFFu);
-  EXPECT_EQ(ld32(record(2, 0x20)), ReadRequest::kStateFree);
+  EXPECT_EQ(ld32(record(2, 0x20)), DiscReadRequest::kStateFree);
 }
 
 TEST_F(ReadRequestsTest, APartFileGetsItsNumberFromTheExtension) {
@@ -112,18 +114,18 @@ TEST_F(ReadRequestsTest, APartFileGetsItsNumberFromTheExtension) {
   for (const Case& k : cases) {
     put_name(k.name);
     st16(kBlock + SoundNameBlock::kBuilt, 1);
-    st32(record(0, i) + ReadRequest::kPartNumber, 0xAAAA);
+    st32(record(0, i) + DiscReadRequest::kPartNumber, 0xAAAA);
     EXPECT_EQ(claim(0, i), i);
-    EXPECT_EQ(ld32(record(0, i) + ReadRequest::kPartNumber), k.number) << k.name;
+    EXPECT_EQ(ld32(record(0, i) + DiscReadRequest::kPartNumber), k.number) << k.name;
     ++i;
   }
 }
 
 TEST_F(ReadRequestsTest, OpenWithAnyKeySearchesFromTheCursorAndWraps) {
   st32(pool(1) + ReadRequestPool::kCursor, 5);
-  for (uint32_t i = 0; i < 8; ++i) st32(record(1, i), ReadRequest::kStateIdle);
-  st32(record(1, 1), ReadRequest::kStateFree);
-  st32(record(1, 3), ReadRequest::kStateFree);
+  for (uint32_t i = 0; i < 8; ++i) st32(record(1, i), DiscReadRequest::kStateIdle);
+  st32(record(1, 1), DiscReadRequest::kStateFree);
+  st32(record(1, 3), DiscReadRequest::kStateFree);
   EXPECT_EQ(open(1, 0xFFFFFFFF), 1u) << "5, 6, 7, 0, 1";
   EXPECT_EQ(open(1, 0xFFFFFFFF), 3u);
   EXPECT_EQ(log_->count(), 0u);
@@ -135,7 +137,7 @@ TEST_F(ReadRequestsTest, OpenWithAnyKeySearchesFromTheCursorAndWraps) {
 
 TEST_F(ReadRequestsTest, OpenWithAKeyAnswersItsLowByte) {
   EXPECT_EQ(open(2, 0x0A0B), 0x0Bu);
-  EXPECT_EQ(ld32(record(2, 0x0B) + ReadRequest::kTag), 0x0Au);
+  EXPECT_EQ(ld32(record(2, 0x0B) + DiscReadRequest::kTag), 0x0Au);
   EXPECT_EQ(open(2, 0x0B), 0xFFFFFFFFu);
 }
 
@@ -144,16 +146,16 @@ TEST_F(ReadRequestsTest, SchedulerOpensPlainFilesInPoolsZeroAndOneAndKeyedOnesIn
   EXPECT_EQ(call_this(ReadScheduler_OpenInPool0, kScheduler, kBlock), 4);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld16(kBlock + SoundNameBlock::kBuilt), 0u);
-  EXPECT_EQ(ld32(record(0, 0)), ReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(record(0, 0)), DiscReadRequest::kStateIdle);
   st16(kBlock + SoundNameBlock::kBuilt, 1);
   EXPECT_EQ(call_this(ReadScheduler_OpenInPool1, kScheduler, kBlock), 4);
   EXPECT_EQ(c.g_eax, 0u);
-  EXPECT_EQ(ld32(record(1, 0)), ReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(record(1, 0)), DiscReadRequest::kStateIdle);
   st16(kBlock + SoundNameBlock::kBuilt, 1);
   EXPECT_EQ(call_this(ReadScheduler_OpenInPool2, kScheduler, kBlock, 0x0307u), 8);
   EXPECT_EQ(c.g_eax, 7u);
   EXPECT_EQ(ld16(kBlock + SoundNameBlock::kBuilt), 1u) << "kept for pool 2";
-  EXPECT_EQ(ld32(record(2, 7) + ReadRequest::kPartNumber), 12u);
+  EXPECT_EQ(ld32(record(2, 7) + DiscReadRequest::kPartNumber), 12u);
 }
 
 TEST_F(ReadRequestsTest, QueueWidensTheSpanToWholeSectors) {
@@ -171,22 +173,22 @@ TEST_F(ReadRequestsTest, QueueWidensTheSpanToWholeSectors) {
       {0, 3001, 7, 0, 3001, 7, kDest},  // no sectors: nothing aligned
   };
   for (const Case& k : cases) {
-    st32(r + ReadRequest::kBaseOffset, k.base);
+    st32(r + DiscReadRequest::kBaseOffset, k.base);
     st32(kScheduler + ReadScheduler::kSectorBytes, k.sector);
-    put_words(r + ReadRequest::kFinished, {1, 1});
+    put_words(r + DiscReadRequest::kFinished, {1, 1});
     st8(d::ReadWorkPending, 0);
     EXPECT_EQ(call_this(ReadRequestPool_Queue, pool(0), 0x01000003u, k.offset, k.bytes, kDest,
                         0x05000009u),
               20);
-    EXPECT_EQ(ld32(r + ReadRequest::kState), ReadRequest::kStateQueued);
-    EXPECT_EQ(ld32(r + ReadRequest::kFileOffset), k.start) << k.offset;
-    EXPECT_EQ(ld32(r + ReadRequest::kBytesLeft), k.read_bytes);
-    EXPECT_EQ(ld32(r + ReadRequest::kReadDestination), k.read_dest);
-    EXPECT_EQ(ld32(r + ReadRequest::kExactLeft), k.bytes);
-    EXPECT_EQ(ld32(r + ReadRequest::kCallerDestination), kDest);
-    EXPECT_EQ(ld32(r + ReadRequest::kPriority), 0x05000009u);
-    EXPECT_EQ(ld32(r + ReadRequest::kFinished), 0u);
-    EXPECT_EQ(ld32(r + ReadRequest::kReleaseRequested), 0u);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kState), DiscReadRequest::kStateQueued);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kFileOffset), k.start) << k.offset;
+    EXPECT_EQ(ld32(r + DiscReadRequest::kBytesLeft), k.read_bytes);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kReadDestination), k.read_dest);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kExactLeft), k.bytes);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kCallerDestination), kDest);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kPriority), 0x05000009u);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kFinished), 0u);
+    EXPECT_EQ(ld32(r + DiscReadRequest::kReleaseRequested), 0u);
     EXPECT_EQ(ld8(d::ReadWorkPending), 1u);
   }
   EXPECT_EQ(log_->count(), 0u);
@@ -195,11 +197,11 @@ TEST_F(ReadRequestsTest, QueueWidensTheSpanToWholeSectors) {
 TEST_F(ReadRequestsTest, QueueRefusesAMisalignedDestination) {
   claim(0, 3);
   uint32_t r = record(0, 3);
-  st32(r + ReadRequest::kBaseOffset, 0);
+  st32(r + DiscReadRequest::kBaseOffset, 0);
   EXPECT_EQ(call_this(ReadRequestPool_Queue, pool(0), 3u, 2048u, 10u, 0x800001u, 1u), 20);
-  EXPECT_EQ(ld32(r + ReadRequest::kState), ReadRequest::kStateIdle);
-  EXPECT_EQ(ld32(r + ReadRequest::kExactLeft), 10u) << "already written";
-  EXPECT_EQ(ld32(r + ReadRequest::kCallerDestination), 0x800001u);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kState), DiscReadRequest::kStateIdle);
+  EXPECT_EQ(ld32(r + DiscReadRequest::kExactLeft), 10u) << "already written";
+  EXPECT_EQ(ld32(r + DiscReadRequest::kCallerDestination), 0x800001u);
   ASSERT_EQ(log_->count(), 1u);
   EXPECT_EQ(log_->call(0).args[1], d::TextReadMisaligned);
   EXPECT_EQ(ld8(d::ReadWorkPending), 0u);
@@ -211,17 +213,17 @@ TEST_F(ReadRequestsTest, CancelFlagsIdleAndQueuedRequestsAndLogsTheOthers) {
   for (uint32_t state : {0u, 1u, 2u, 3u}) {
     uint32_t r = record(1, state);
     st32(r, state);
-    st32(r + ReadRequest::kCancel, 0);
+    st32(r + DiscReadRequest::kCancel, 0);
     log_ = &fake(kLog, "Log");
     EXPECT_EQ(call_this(ReadRequestPool_Cancel, pool(1), state), 4);
     if (state < 2) {
-      EXPECT_EQ(ld32(r + ReadRequest::kCancel), 1u);
+      EXPECT_EQ(ld32(r + DiscReadRequest::kCancel), 1u);
       EXPECT_EQ(log_->count(), 0u);
     } else {
-      EXPECT_EQ(ld32(r + ReadRequest::kCancel), 0u);
+      EXPECT_EQ(ld32(r + DiscReadRequest::kCancel), 0u);
       ASSERT_EQ(log_->count(), 3u);
       EXPECT_EQ(log_->call(0).args[1], d::TextReadCancelName);
-      EXPECT_EQ(log_->call(0).args[2], r + ReadRequest::kFileName);
+      EXPECT_EQ(log_->call(0).args[2], r + DiscReadRequest::kFileName);
       EXPECT_EQ(log_->call(1).args[1], d::TextReadCancelState);
       EXPECT_EQ(log_->call(1).args[2], state);
       EXPECT_EQ(log_->call(2).args[1], d::TextReadCancelKind);
@@ -243,12 +245,12 @@ TEST_F(ReadRequestsTest, ReleaseByState) {
   for (const Case& k : cases) {
     uint32_t r = record(2, i);
     st32(r, k.state);
-    st32(r + ReadRequest::kReleaseRequested, k.released);
+    st32(r + DiscReadRequest::kReleaseRequested, k.released);
     abort_ = &fake(kAbort, "Abort");
     log_ = &fake(kLog, "Log");
     EXPECT_EQ(call_this(ReadRequestPool_Release, pool(2), i), 4);
     if (k.released != 5) {
-      EXPECT_EQ(ld32(r + ReadRequest::kReleaseRequested), k.want_released) << i;
+      EXPECT_EQ(ld32(r + DiscReadRequest::kReleaseRequested), k.want_released) << i;
     }
     EXPECT_EQ(abort_->count(), k.abort ? 1u : 0u) << i;
     if (k.abort) {
@@ -268,7 +270,7 @@ TEST_F(ReadRequestsTest, DoneWhenReleasedAndNotReadingOrFreeOrIdle) {
   for (const Case& k : cases) {
     uint32_t r = record(1, 4);
     st32(r, k.state);
-    st32(r + ReadRequest::kReleaseRequested, k.released);
+    st32(r + DiscReadRequest::kReleaseRequested, k.released);
     EXPECT_EQ(call_this(ReadRequestPool_IsDone, pool(1), 0x02000004u), 4);
     EXPECT_EQ(c.g_eax, k.done) << k.state << " " << k.released;
     EXPECT_EQ(call_this(ReadScheduler_IsDone, kScheduler, 0x02000004u), 4);
@@ -277,9 +279,9 @@ TEST_F(ReadRequestsTest, DoneWhenReleasedAndNotReadingOrFreeOrIdle) {
 }
 
 TEST_F(ReadRequestsTest, SchedulerDonePicksThePoolByTheHandlesKind) {
-  st32(record(0, 1), ReadRequest::kStateQueued);
-  st32(record(1, 1), ReadRequest::kStateIdle);
-  st32(record(2, 1), ReadRequest::kStateQueued);
+  st32(record(0, 1), DiscReadRequest::kStateQueued);
+  st32(record(1, 1), DiscReadRequest::kStateIdle);
+  st32(record(2, 1), DiscReadRequest::kStateQueued);
   struct Case {
     uint32_t handle, done;
   };
@@ -298,7 +300,7 @@ class PartFilesTest : public ReadRequestsTest {
     guest_write_string(d::TextPartFileName, "%s%03d");
     put_name("MUSIC.000");
     open_ = &fake(kOpen, "Open").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      names_.push_back(guest_string(k.args[0] + ReadRequest::kFileName));
+      names_.push_back(guest_string(k.args[0] + DiscReadRequest::kFileName));
       g.g_eax = names_.size() == fail_at_ ? 0 : 1;
     });
     fake(kSortKey, "SortKey").pops(4).does([this](GuestContext& g, const FakeCall&) {

@@ -26,18 +26,18 @@ GUEST_FUNCTION(0x260B60, ReadRequestPool_Construct) {
   uint32_t count = c.arg(0);
   st32(self + ReadRequestPool::kCursor, 0);
   st32(self + ReadRequestPool::kCount, count);
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, count * ReadRequest::kSize, 0u);
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, count * DiscReadRequest::kSize, 0u);
   uint32_t records = c.g_eax;
   st32(self + ReadRequestPool::kRecords, records);
   for (uint32_t i = 0; records != 0 && i < count; ++i) {
-    uint32_t r = records + i * ReadRequest::kSize;
-    st32(r + ReadRequest::kState, ReadRequest::kStateFree);
-    st32(r + ReadRequest::kHandle, 0xFFFFFFFFu);
-    st32(r + ReadRequest::kOpen, 0);
-    st32(r + ReadRequest::kCancel, 0);
-    st32(r + ReadRequest::kFinished, 0);
-    st32(r + ReadRequest::kReleaseRequested, 0);
-    st32(r + ReadRequest::kPriority, ReadRequest::kInitialPriority);
+    uint32_t r = records + i * DiscReadRequest::kSize;
+    st32(r + DiscReadRequest::kState, DiscReadRequest::kStateFree);
+    st32(r + DiscReadRequest::kHandle, 0xFFFFFFFFu);
+    st32(r + DiscReadRequest::kOpen, 0);
+    st32(r + DiscReadRequest::kCancel, 0);
+    st32(r + DiscReadRequest::kFinished, 0);
+    st32(r + DiscReadRequest::kReleaseRequested, 0);
+    st32(r + DiscReadRequest::kPriority, DiscReadRequest::kInitialPriority);
   }
   c.g_eax = self;
   c.ret(4);

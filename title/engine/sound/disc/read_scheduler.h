@@ -95,8 +95,8 @@ inline constexpr uint32_t kSlotSlotFree = 1;  // (slot index): non-zero when giv
 inline constexpr uint32_t kSlotKind = 2;      // (): 0, 1 or 2
 }  // namespace ReadRequestPool
 
-// ReadRequest (472 bytes): one file read of a pool.
-namespace ReadRequest {
+// ReadRequest (472 bytes): one file read of a pool (named apart from the package read request).
+namespace DiscReadRequest {
 inline constexpr uint32_t kState = 0x0;  // 0 idle, 1 queued, 2 reading, 3 free
 inline constexpr uint32_t kOpen = 0x4;
 inline constexpr uint32_t kNameBlock = 0x8;   // the caller's SoundNameBlock, 416 bytes
@@ -122,7 +122,7 @@ inline constexpr uint32_t kStateQueued = 1;
 inline constexpr uint32_t kStateReading = 2;
 inline constexpr uint32_t kStateFree = 3;
 inline constexpr uint32_t kInitialPriority = 15;
-}  // namespace ReadRequest
+}  // namespace DiscReadRequest
 
 // ReadHandle: (pool kind + 1) << 24 | record index.
 namespace ReadHandle {

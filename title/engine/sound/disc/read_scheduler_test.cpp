@@ -70,16 +70,16 @@ TEST_F(ReadSchedulerTest, ConstructionBuildsThreePoolsOfFreeRecords) {
     EXPECT_EQ(ld32(pool + ReadRequestPool::kCount), pools[k].count);
     EXPECT_EQ(ld32(pool + ReadRequestPool::kOwner), kScheduler);
     uint32_t records = ld32(pool + ReadRequestPool::kRecords);
-    EXPECT_EQ(heap_.size(records), pools[k].count * ReadRequest::kSize);
+    EXPECT_EQ(heap_.size(records), pools[k].count * DiscReadRequest::kSize);
     for (uint32_t i = 0; i < pools[k].count; ++i) {
-      uint32_t r = records + i * ReadRequest::kSize;
-      EXPECT_EQ(ld32(r + ReadRequest::kState), ReadRequest::kStateFree);
-      EXPECT_EQ(ld32(r + ReadRequest::kHandle), 0xFFFFFFFFu);
-      EXPECT_EQ(ld32(r + ReadRequest::kPriority), 15u);
-      for (uint32_t off : {ReadRequest::kOpen, ReadRequest::kCancel, ReadRequest::kFinished,
-                           ReadRequest::kReleaseRequested})
+      uint32_t r = records + i * DiscReadRequest::kSize;
+      EXPECT_EQ(ld32(r + DiscReadRequest::kState), DiscReadRequest::kStateFree);
+      EXPECT_EQ(ld32(r + DiscReadRequest::kHandle), 0xFFFFFFFFu);
+      EXPECT_EQ(ld32(r + DiscReadRequest::kPriority), 15u);
+      for (uint32_t off : {DiscReadRequest::kOpen, DiscReadRequest::kCancel,
+                           DiscReadRequest::kFinished, DiscReadRequest::kReleaseRequested})
         EXPECT_EQ(ld32(r + off), 0u);
-      EXPECT_EQ(ld32(r + ReadRequest::kBytesLeft), 0x51515151u) << "left as allocated";
+      EXPECT_EQ(ld32(r + DiscReadRequest::kBytesLeft), 0x51515151u) << "left as allocated";
     }
   }
 }
@@ -100,11 +100,11 @@ TEST_F(ReadSchedulerTest, AFailedPoolAllocationLeavesThatPoolZeroAndWritesNothin
 TEST_F(ReadSchedulerTest, APoolWithoutItsRecordArrayWritesNoRecord) {
   constexpr uint32_t kPool = 0x620000;
   alloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
-  st32(ReadRequest::kHandle, 0x12345678);
+  st32(DiscReadRequest::kHandle, 0x12345678);
   EXPECT_EQ(call_this(ReadRequestPool_Construct, kPool, 16u), 4);
   EXPECT_EQ(ld32(kPool + ReadRequestPool::kRecords), 0u);
   EXPECT_EQ(ld32(kPool + ReadRequestPool::kCount), 16u);
-  EXPECT_EQ(ld32(ReadRequest::kHandle), 0x12345678u);
+  EXPECT_EQ(ld32(DiscReadRequest::kHandle), 0x12345678u);
 }
 
 TEST_F(ReadSchedulerTest, InitialisationAsAtStartUpKeepsNothing) {
