@@ -350,6 +350,19 @@ TEST_F(ChannelHelpersTest, ApplyRateStoresTheRateAndTheTenBitStep) {
   EXPECT_EQ(ld32(ch + SoundChannel::kStep), 7u) << "the shift's result";
 }
 
+TEST_F(ChannelHelpersTest, AZeroRateGivesAStillStepInsteadOfADivideFault) {
+  uint32_t ch = channel(2);
+  st32(ch + SoundChannel::kState, SoundChannel::kStateActive);
+  st32(ch + SoundChannel::kSampleRate, 0);
+  st32(ch + SoundChannel::kStep, 77);
+  EXPECT_EQ(call_this(SoundChannel_ApplyRate, ch, 22050u), 4);
+  EXPECT_EQ(ld32(ch + SoundChannel::kStep), 0u);
+  st32(ch + SoundChannel::kSampleRate, 22050);
+  st32(kMixer + SoundMixer::kOutputRate, 0);
+  EXPECT_EQ(call_this(SoundChannel_ApplyRate, ch, 22050u), 4);
+  EXPECT_EQ(ld32(ch + SoundChannel::kStep), 0u);
+}
+
 TEST_F(ChannelHelpersTest, RateAndModeLeaveAFreeChannelAlone) {
   uint32_t ch = channel(2);
   st32(ch + SoundChannel::kPlaybackRate, 5);

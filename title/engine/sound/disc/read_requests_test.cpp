@@ -363,4 +363,15 @@ TEST_F(PartFilesTest, ANameWithoutADotIsUsedWhole) {
   EXPECT_EQ(names_, (std::vector<std::string>{"TRACK000"}));
 }
 
+TEST_F(PartFilesTest, PartsPastTheTableGetNoBase) {
+  keys_.assign(258, 0);
+  sizes_.assign(258, 1);
+  guest_fill32(kScheduler + ReadScheduler::kPartTableValid, 0xEEEEEEEE, 2);
+  EXPECT_EQ(call_this(ReadScheduler_RegisterPartFiles, kScheduler, 258u, kBlock), 8);
+  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kPartBases + 4 * 255), 255u);
+  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kPartTableValid), 1u);
+  EXPECT_EQ(ld32(kScheduler + ReadScheduler::kPartTableValid + 4), 0xEEEEEEEEu)
+      << "nothing written past the 256 entries";
+}
+
 }  // namespace read_requests_test
