@@ -52,8 +52,12 @@ struct PrintfDirective {
 // Output into a guest buffer.
 class PrintfOut {
  public:
-  explicit PrintfOut(uint32_t buffer) : buffer_(buffer) {}
-  void put(uint8_t ch) { st8(buffer_ + count_++, ch); }
+  // With discard the characters are only counted (a print to a console nobody reads).
+  explicit PrintfOut(uint32_t buffer, bool discard = false) : buffer_(buffer), discard_(discard) {}
+  void put(uint8_t ch) {
+    if (!discard_) st8(buffer_ + count_, ch);
+    ++count_;
+  }
   void put(const std::string& s) {
     for (char ch : s) put(static_cast<uint8_t>(ch));
   }
@@ -79,11 +83,14 @@ class PrintfOut {
       put(body);
     }
   }
-  void terminate() { st8(buffer_ + count_, 0); }
+  void terminate() {
+    if (!discard_) st8(buffer_ + count_, 0);
+  }
   uint32_t count() const { return count_; }
 
  private:
   uint32_t buffer_;
+  bool discard_;
   uint32_t count_ = 0;
 };
 
@@ -277,8 +284,8 @@ void printf_float(PrintfOut& out, const PrintfDirective& directive, char conv, d
 
 // --- the formatter -----------------------------------------------------------------------------
 
-uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args) {
-  PrintfOut out(buffer);
+uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args, bool discard = false) {
+  PrintfOut out(buffer, discard);
   uint32_t q = format;
   uint32_t cur = args;
   for (;;) {
@@ -403,5 +410,12 @@ GUEST_FUNCTION(0x273F5E, Crt_vsprintf) {
 // sprintf(buffer, format, ...); EAX = characters written.
 GUEST_FUNCTION(0x27411D, Crt_sprintf) {
   c.g_eax = printf_format(c.arg(0), c.arg(1), c.g_esp + 12);
+  c.ret(0);
+}
+
+// printf(format, ...): the title's console output has no reader here, so the text is formatted
+// and dropped; EAX = characters that would have been written.
+GUEST_FUNCTION(0x27537D, Crt_printf) {
+  c.g_eax = printf_format(0, c.arg(0), c.g_esp + 8, true);
   c.ret(0);
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/platform.h"
@@ -243,6 +244,16 @@ TEST_F(CrtPrintfTest, WritesNothingBeyondTheTerminator) {
   call_std(Crt_sprintf, kBuffer, kFormat, kText);
   EXPECT_EQ(guest_string(kBuffer), "    a");
   EXPECT_EQ(ld8(kBuffer + 6), 0xAA);
+}
+
+TEST_F(CrtPrintfTest, PrintCountsTheTextAndWritesNothing) {
+  guest_write_string(kFormat, "%s=%04d\n");
+  guest_write_string(kText, "level");
+  std::vector<uint8_t> before(0x10000);
+  std::memcpy(before.data(), guest_ptr(0), before.size());
+  EXPECT_EQ(call_std(Crt_printf, kFormat, kText, 42u), 0) << "cdecl";
+  EXPECT_EQ(c.g_eax, 11u) << "level=0042 and the newline";
+  EXPECT_EQ(std::memcmp(before.data(), guest_ptr(0), before.size()), 0) << "nothing written at 0";
 }
 
 }  // namespace crt_printf_test

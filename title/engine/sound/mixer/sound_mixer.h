@@ -5,6 +5,7 @@
 
 namespace SoundMixer {
 inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kOutputRate = 0x4;     // Hz
 inline constexpr uint32_t kRunning = 0x10;        // set once the platform output started
 inline constexpr uint32_t kWriteCursor = 0x14;    // s32 byte offset in each ring, even
 inline constexpr uint32_t kReverbReturn = 0x12028;  // f32 (+73768)

@@ -52,7 +52,7 @@ inline constexpr uint32_t kLength = 0x20;    // +32: byte count
 inline constexpr uint32_t kNames = 0x24;     // 4 x 94 bytes
 inline constexpr uint32_t kNameBytes = 94;
 inline constexpr uint32_t kNameCount = 4;
-inline constexpr uint32_t kBuilt = 0x19C;    // u16
+inline constexpr uint32_t kBuilt = 0x19C;    // u16; the read scheduler's part-file flag
 inline constexpr uint32_t kSize = 416;
 }  // namespace SoundNameBlock
 
