@@ -297,14 +297,14 @@ std::u16string xapi_wide(uint32_t text, uint32_t limit) {
 uint32_t xapi_last_error() { return t_xapi_last_error; }
 void xapi_set_last_error(uint32_t error) { t_xapi_last_error = error; }
 
-GUEST_UNPLACED(Xapi_GetLastError) {
+GUEST_FUNCTION(0x26E136, Xapi_GetLastError) {
   c.g_eax = t_xapi_last_error;
   c.ret(0);
 }
 
 // (name, access, share, security, disposition, flags and attributes, template): the handle, or
 // -1 with the last error set.
-GUEST_UNPLACED(Xapi_CreateFileA) {
+GUEST_FUNCTION(0x26F360, Xapi_CreateFileA) {
   const uint32_t name = c.arg(0), access = c.arg(1), share = c.arg(2), disposition = c.arg(4),
                  flags = c.arg(5);
   uint32_t nt_disposition = 0;
@@ -346,7 +346,7 @@ GUEST_UNPLACED(Xapi_CreateFileA) {
   c.ret(28);
 }
 
-GUEST_UNPLACED(Xapi_CloseHandle) {
+GUEST_FUNCTION(0x26E208, Xapi_CloseHandle) {
   const uint32_t status = xapi_kernel(c, site(1), XapiKernel::kNtClose, c.arg(0));
   c.g_eax = xapi_status_ok(status) ? 1 : 0;
   c.ret(4);
@@ -354,7 +354,7 @@ GUEST_UNPLACED(Xapi_CloseHandle) {
 
 // (handle, buffer, length, bytes done, overlapped): TRUE when the transfer completed at once;
 // FALSE with last error 997 while it is pending.
-GUEST_UNPLACED(Xapi_ReadFile) {
+GUEST_FUNCTION(0x26EA7E, Xapi_ReadFile) {
   c.g_eax = xapi_transfer(c, site, XapiKernel::kNtReadFile, c.arg(0), c.arg(1), c.arg(2), c.arg(3),
                           c.arg(4));
   c.ret(20);
@@ -368,7 +368,7 @@ GUEST_UNPLACED(Xapi_WriteFile) {
 
 // (handle, overlapped, bytes done, wait): the outcome of an overlapped transfer as its status
 // block holds it. Nothing is waited for: a transfer still pending answers FALSE with 996.
-GUEST_UNPLACED(Xapi_GetOverlappedResult) {
+GUEST_FUNCTION(0x26E1A3, Xapi_GetOverlappedResult) {
   const uint32_t overlapped = c.arg(1), done = c.arg(2);
   const uint32_t status = ld32(overlapped + Overlapped::kStatus);
   if (status == NtStatus::kPending) {
@@ -383,7 +383,7 @@ GUEST_UNPLACED(Xapi_GetOverlappedResult) {
 }
 
 // (handle, high word out): the low word of the file's length; -1 with the last error on failure.
-GUEST_UNPLACED(Xapi_GetFileSize) {
+GUEST_FUNCTION(0x26EF93, Xapi_GetFileSize) {
   const uint32_t handle = c.arg(0), high = c.arg(1);
   uint32_t low = 0xFFFFFFFFu;
   {

@@ -78,7 +78,7 @@ GUEST_FUNCTION(0x206470, EmitterBase_Init) {
   st32(e + EmitterBase::kLifetime, ld32(def + TrailDef::kLifetime));
   stf32(e + EmitterBase::kLifeRate, ldf32(guest_data::FloatHundred) /
                                         ldf32(def + TrailDef::kLifetime) *
-                                        ldf32(guest_data::LifeScale));
+                                        ldf32(guest_data::Float_2F0A98));
   st8(e + EmitterBase::kPersistent, static_cast<uint8_t>(persistent));
   st32(e + EmitterBase::kRows, rows != 0 ? rows : ld32(def + TrailDef::kRows));
   uint32_t p = ld32(def + TrailDef::kColumns);

@@ -29,7 +29,7 @@ class EmitterBaseTest : public GuestTest {
     GuestTest::SetUp();
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::FloatHundred, 100.0f);
-    stf32(guest_data::LifeScale, 0.03f);
+    stf32(guest_data::Float_2F0A98, 0.03f);
     stf32(guest_data::ColourScale, static_cast<float>(1 / 255.0));
     st32(kPackage + TrailPackage::kRoot, 0x600000);
     st32(kEntry + TrailPackage::kEntryRecord, kDef);

@@ -22,7 +22,7 @@ struct SaveReaderCall : SaveStepCall {
   int32_t open() {
     c.icall_this(site(1), guest_addr::SaveStorage_FindSlotSave, self, slot, path);
     if (c.g_eax == 0) return fail();
-    c.call_std(site(2), Xapi_CreateFileA, path, XapiFile::kGenericRead, 0u, 0u,
+    c.icall_std(site(2), guest_addr::Xapi_CreateFileA, path, XapiFile::kGenericRead, 0u, 0u,
                XapiFile::kOpenExisting, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering, 0u);
     st32(self + kFile, c.g_eax);
     if (c.g_eax == XapiFile::kInvalidHandle) return fail();
@@ -94,7 +94,7 @@ struct SaveReaderCall : SaveStepCall {
 
   int32_t check_length() {
     const uint32_t n = round_up(28);
-    c.call_std(site(29), Xapi_GetFileSize, file(), 0u);
+    c.icall_std(site(29), guest_addr::Xapi_GetFileSize, file(), 0u);
     if (c.g_eax == n + kSectorSize) {
       guest_copy(destination, ld32(self + kDataBuffer), size());
       free_field(30, kDataBuffer);

@@ -29,7 +29,7 @@ struct SaveStepCall {
     st32(self + SaveStorage::kStep, SaveStorage::kStepPrompt);
     return SaveStorage::kResultAgain;
   }
-  void close_file(uint32_t n) { c.call_std(site(n), Xapi_CloseHandle, file()); }
+  void close_file(uint32_t n) { c.icall_std(site(n), guest_addr::Xapi_CloseHandle, file()); }
   // The transfer record of a newly opened file: offset 0, no event.
   void reset_transfer() {
     st32(self + SaveStorage::kOffsetLow, 0);
@@ -68,7 +68,7 @@ struct SaveStepCall {
       st32(self + SaveStorage::kStep, static_cast<uint32_t>(done_step));
       return true;
     }
-    c.call_std(site(n + 1), Xapi_GetLastError);
+    c.icall_std(site(n + 1), guest_addr::Xapi_GetLastError);
     if (c.g_eax != XapiError::kIoPending) return false;
     st32(self + SaveStorage::kStep, SaveStorage::kStepPoll);
     st32(self + SaveStorage::kState, static_cast<uint32_t>(kind));

@@ -108,7 +108,7 @@ GUEST_FUNCTION(0x1F2C40, SaveStorage_PollIo) {
   using namespace SaveStorage;
   const uint32_t self = c.g_ecx;
   int32_t result = kResultAgain;
-  c.call_std(site(1), Xapi_GetOverlappedResult, ld32(self + kFile), self + kTransfer,
+  c.icall_std(site(1), guest_addr::Xapi_GetOverlappedResult, ld32(self + kFile), self + kTransfer,
              self + kTransferred, 0u);
   if (c.g_eax != 0) {
     switch (lds32(self + kState)) {
@@ -129,11 +129,11 @@ GUEST_FUNCTION(0x1F2C40, SaveStorage_PollIo) {
         break;
     }
   } else {
-    c.call_std(site(2), Xapi_GetLastError);
+    c.icall_std(site(2), guest_addr::Xapi_GetLastError);
     if (c.g_eax == XapiError::kIoIncomplete) {
       st32(self + kStep, kStepPoll);
     } else {
-      c.call_std(site(3), Xapi_CloseHandle, ld32(self + kFile));
+      c.icall_std(site(3), guest_addr::Xapi_CloseHandle, ld32(self + kFile));
       st32(self + kStep, kStepStart);
       const int32_t kind = lds32(self + kState);
       uint32_t buffers[2] = {0, 0};

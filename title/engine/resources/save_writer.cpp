@@ -82,7 +82,7 @@ struct SaveWriterCall : SaveStepCall {
       return fail();
     }
     guest_write_string(path, full);
-    c.call_std(site(5), Xapi_CreateFileA, path, XapiFile::kGenericWrite, 0u, 0u,
+    c.icall_std(site(5), guest_addr::Xapi_CreateFileA, path, XapiFile::kGenericWrite, 0u, 0u,
                XapiFile::kCreateAlways, XapiFile::kFlagOverlapped | XapiFile::kFlagNoBuffering, 0u);
     st32(self + kFile, c.g_eax);
     if (c.g_eax == XapiFile::kInvalidHandle) return fail();

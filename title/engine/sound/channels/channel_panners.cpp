@@ -9,6 +9,7 @@
 #include "title/engine/sound/channels/sound_channel_manager.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
@@ -130,7 +131,7 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
     }
     guest_fill32(self + SoundChannel::kGainOut0, 0, 5);
     const double x = angle;
-    const double a1 = pan_f(d::Float_2F0790), a2 = pan_f(d::PanFrontSectorSlope);
+    const double a1 = pan_f(d::Float_2F0790), a2 = pan_f(d::Float_2F0A98);
     const double b1 = pan_f(d::PanSideSectorWidth), b2 = pan_f(d::PanSideSectorSlope);
     const double r0 = pan_f(d::PanRearSectorStart), r1 = pan_f(d::PanRearSectorWidth);
     const double r2 = pan_f(d::PanRearSectorSlope);

@@ -7,6 +7,7 @@
 #include "title/engine/sound/channels/sound_channel_manager.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
@@ -47,7 +48,7 @@ class PannerTest : public GuestTest {
     put_floats(d::PanAngleScale, {angle_scale()});
     put_floats(d::Float_2F775C, {128.0f});  // wrap amount
     put_floats(d::Float_2F0790, {32.0f});   // A1
-    put_floats(d::PanFrontSectorSlope, {1.0f / 64});
+    put_floats(d::Float_2F0A98, {1.0f / 64});
     put_floats(d::PanSideSectorWidth, {32.0f});
     put_floats(d::PanSideSectorSlope, {1.0f / 32});
     put_floats(d::PanRearSectorStart, {64.0f});
