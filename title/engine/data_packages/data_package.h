@@ -20,6 +20,7 @@ inline constexpr uint32_t kUnresolved = 0xFFFFFFFFu;
 // the loaded block and the state).
 namespace PackageObject {
 inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kNode = 0x4;        // ListNode {previous, next} on a manager list
 inline constexpr uint32_t kRequest = 0xC;     // u32, the 64-byte read request, 0 = none
 inline constexpr uint32_t kFileWord = 0x10;   // u32, first word of the manager's file record
 inline constexpr uint32_t kBlock = 0x14;      // u32, the loaded block, 0 = none
@@ -32,9 +33,13 @@ inline constexpr uint32_t kQueued = 1;
 inline constexpr uint32_t kReading = 2;
 inline constexpr uint32_t kLoaded = 3;
 inline constexpr uint32_t kReleasing = 4;  // out of use, countdown running, data kept
+inline constexpr uint32_t kFailed = 5;
+inline constexpr uint32_t kNotFound = 6;   // no size could be found for the data
 
 // Virtual slots.
 inline constexpr uint32_t kDeleteSlot = 1;  // (flags): bit 0 frees the object
+inline constexpr uint32_t kBeginLoadSlot = 2;   // -> AL
+inline constexpr uint32_t kFinishLoadSlot = 3;  // -> AL
 inline constexpr uint32_t kUnloadSlot = 4;
 
 // Release countdown when an object leaves use, in maintenance passes.
@@ -45,6 +50,7 @@ inline constexpr int8_t kCountdownStart = 4;
 namespace ReadRequest {
 inline constexpr uint32_t kByteSize = 0x30;  // u32, bytes to read
 inline constexpr uint32_t kFileOffset = 0x34;
+inline constexpr uint32_t kTicket = 0x38;  // u32, load slot in bits 0-7, sequence above
 inline constexpr uint32_t kBuffer = 0x3C;  // u32, the read buffer, 0 until allocated
 }  // namespace ReadRequest
 
