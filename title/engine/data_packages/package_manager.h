@@ -6,17 +6,17 @@
 
 // PackageManager (112 bytes, heap; its pointer is the global PackageManager).
 namespace PackageManager {
-inline constexpr uint32_t kCapacity = 0x0;      // s32, directory pointer slots
-inline constexpr uint32_t kGrowBy = 0x4;        // s32, growth step of the pointer array
-inline constexpr uint32_t kCount = 0x8;         // s32, registered directories
-inline constexpr uint32_t kDirectories = 0xC;   // u32, the PackageDirectory pointers
-inline constexpr uint32_t kPending = 0x10;      // List {head, tail} of queued entries' nodes
-inline constexpr uint32_t kLoaded = 0x18;       // List of loaded entries' nodes
-inline constexpr uint32_t kStatus = 0x20;       // u32, scheduler status (below)
-inline constexpr uint32_t kSlots = 0x24;        // 16 u32, the entry in each load slot, 0 = free
-inline constexpr uint32_t kSlotsUsed = 0x64;    // s32, occupied load slots
+inline constexpr uint32_t kCapacity = 0x0;         // s32, directory pointer slots
+inline constexpr uint32_t kGrowBy = 0x4;           // s32, growth step of the pointer array
+inline constexpr uint32_t kCount = 0x8;            // s32, registered directories
+inline constexpr uint32_t kDirectories = 0xC;      // u32, the PackageDirectory pointers
+inline constexpr uint32_t kPending = 0x10;         // List {head, tail} of queued entries' nodes
+inline constexpr uint32_t kLoaded = 0x18;          // List of loaded entries' nodes
+inline constexpr uint32_t kStatus = 0x20;          // u32, scheduler status (below)
+inline constexpr uint32_t kSlots = 0x24;           // 16 u32, the entry in each load slot, 0 = free
+inline constexpr uint32_t kSlotsUsed = 0x64;       // s32, occupied load slots
 inline constexpr uint32_t kTicketSequence = 0x68;  // u32, bumped by every slot assignment
-inline constexpr uint32_t kRoundRobin = 0x6C;   // u32, first slot of the next pass (mod 16)
+inline constexpr uint32_t kRoundRobin = 0x6C;      // u32, first slot of the next pass (mod 16)
 inline constexpr uint32_t kSize = 112;
 
 inline constexpr uint32_t kSlotCount = 16;
@@ -56,16 +56,16 @@ inline constexpr uint32_t kRecordSize = 12;
 
 // PackageDirectory (56 bytes): one registered package's records, sorted by key.
 namespace PackageDirectory {
-inline constexpr uint32_t kDescriptor = 0x0;   // 3 u32, copy of the PackageDescriptor
-inline constexpr uint32_t kFileNames = 0xC;    // StringArray, name of data file j at element j
-inline constexpr uint32_t kRecords = 0x1C;     // {capacity, step, count, data} of 60-byte records
+inline constexpr uint32_t kDescriptor = 0x0;  // 3 u32, copy of the PackageDescriptor
+inline constexpr uint32_t kFileNames = 0xC;   // StringArray, name of data file j at element j
+inline constexpr uint32_t kRecords = 0x1C;    // {capacity, step, count, data} of 60-byte records
 inline constexpr uint32_t kRecordCapacity = 0x1C;
 inline constexpr uint32_t kRecordGrowBy = 0x20;
 inline constexpr uint32_t kRecordCount = 0x24;
 inline constexpr uint32_t kRecordData = 0x28;
-inline constexpr uint32_t kNames = 0x2C;       // u32, every record name back to back, 0 = none
-inline constexpr uint32_t kTotalSize = 0x30;   // u32, sum of the record sizes
-inline constexpr uint32_t kLastFile = 0x34;    // u32, highest data-file number
+inline constexpr uint32_t kNames = 0x2C;      // u32, every record name back to back, 0 = none
+inline constexpr uint32_t kTotalSize = 0x30;  // u32, sum of the record sizes
+inline constexpr uint32_t kLastFile = 0x34;   // u32, highest data-file number
 inline constexpr uint32_t kSize = 56;
 inline constexpr int32_t kInitialRecordGrowBy = 16;
 }  // namespace PackageDirectory

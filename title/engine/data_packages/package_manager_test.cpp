@@ -378,10 +378,11 @@ TEST_F(PackageManagerTest, AddingADirectoryGrowsTheArrayAndRebuildsTheBankTable)
   auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").does([&](GuestContext& g, const FakeCall&) {
     g.g_eax = next;
   });
-  auto& ctor = fake(guest_addr::PackageDirectory_ctor, "DirCtor").pops(4).does(
-      [](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
-  auto& resize = fake(guest_addr::Array_Resize, "Resize").pops(4).does(
-      [&](GuestContext&, const FakeCall& k) {
+  auto& ctor = fake(guest_addr::PackageDirectory_ctor, "DirCtor")
+                   .pops(4)
+                   .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
+  auto& resize =
+      fake(guest_addr::Array_Resize, "Resize").pops(4).does([&](GuestContext&, const FakeCall& k) {
         st32(k.ecx + PackageManager::kCapacity, k.args[0] + 3);
         st32(k.ecx + PackageManager::kDirectories, kArray);
       });
