@@ -69,3 +69,29 @@ inline constexpr uint32_t kLastFile = 0x34;   // u32, highest data-file number
 inline constexpr uint32_t kSize = 56;
 inline constexpr int32_t kInitialRecordGrowBy = 16;
 }  // namespace PackageDirectory
+
+// ReadDescriptor (416 bytes, on the stack while a read is handed to the sound worker).
+namespace ReadDescriptor {
+inline constexpr uint32_t kOffsets = 0x0;    // 4 u32, location offset + base offset
+inline constexpr uint32_t kZeros = 0x10;     // 4 u32, zero
+inline constexpr uint32_t kByteSize = 0x20;  // u32
+inline constexpr uint32_t kPath = 0x24;      // text, at most kPathBytes with the terminator
+inline constexpr uint32_t kPresent = 0x19C;  // s16, location 0's present byte sign-extended
+inline constexpr uint32_t kSize = 416;
+inline constexpr uint32_t kPathBytes = 376;
+inline constexpr uint32_t kQueueReadSlot = 2;  // the sound queue's read entry
+}  // namespace ReadDescriptor
+
+// The loadable object of a sound bank: the base fields, then two words of the loaded bank.
+namespace SoundBankLoadEntry {
+inline constexpr uint32_t kBankWord32 = 0x24;  // u32, copy of the bank's SoundBankData::kWord32
+inline constexpr uint32_t kBankWord36 = 0x28;  // u32, copy of the bank's SoundBankData::kWord36
+}  // namespace SoundBankLoadEntry
+
+// The first words of a loaded sound bank.
+namespace SoundBankData {
+inline constexpr uint32_t kMagic = 0x0;  // "MUSX"
+inline constexpr uint32_t kWord32 = 0x20;
+inline constexpr uint32_t kWord36 = 0x24;
+inline constexpr uint32_t kMagicValue = 0x5853554D;
+}  // namespace SoundBankData
