@@ -237,12 +237,12 @@ inline constexpr uint32_t kPairSize = 8;
 inline constexpr uint32_t kGrowth = 64;
 }  // namespace SortedKeyTable
 
-// A growable array of fixed-size records {capacity, growBy, count, data}.
-namespace RecordArray {
+// GrowArray: the engine's growable array of fixed-size records {capacity, growBy, count, data}.
+namespace GrowArray {
 inline constexpr uint32_t kCapacity = 0x0;  // s32
 inline constexpr uint32_t kGrowBy = 0x4;    // s32
 inline constexpr uint32_t kCount = 0x8;     // s32
 inline constexpr uint32_t kData = 0xC;      // u32
 inline constexpr uint32_t kSize64 = 64;
 inline constexpr uint32_t kSize60 = 60;
-}  // namespace RecordArray
+}  // namespace GrowArray

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -238,14 +239,14 @@ GUEST_FUNCTION(0x1C5AE0, PackageViewer_ctor) {
   uint32_t light = self + PackageViewer::kLightBlock;
   guest_fill(light, 0, PackageViewer::kLightZeroBytes);
   uint32_t half = ld32(guest_data::FloatHalf);
-  st32(light + PackageViewer::kLightTail + 0, half);
-  st32(light + PackageViewer::kLightTail + 4, half);
-  st32(light + PackageViewer::kLightTail + 8, half);
-  st32(light + PackageViewer::kLightTail + 12, one);
-  st32(light + PackageViewer::kLightTail + 16, half);
-  st32(light + PackageViewer::kLightTail + 20, ld32(guest_data::Float_2EEC70));
-  st32(light + PackageViewer::kLightTail + 24, 0);
-  st32(light + PackageViewer::kLightTail + 28, 0);
+  st32(light + ViewerFrame::kLightAmbient + Vec4::kX, half);
+  st32(light + ViewerFrame::kLightAmbient + Vec4::kY, half);
+  st32(light + ViewerFrame::kLightAmbient + Vec4::kZ, half);
+  st32(light + ViewerFrame::kLightAmbient + Vec4::kW, one);
+  st32(light + ViewerFrame::kLightFurther + Vec4::kX, half);
+  st32(light + ViewerFrame::kLightFurther + Vec4::kY, ld32(guest_data::Float_2EEC70));
+  st32(light + ViewerFrame::kLightFurther + Vec4::kZ, 0);
+  st32(light + ViewerFrame::kLightFurther + Vec4::kW, 0);
   c.icall_this(site(3), guest_addr::StringArray_Init, self + PackageViewer::kKeptTexts, 0u,
                0xFFFFFFFFu);
 

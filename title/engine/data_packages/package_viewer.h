@@ -85,8 +85,7 @@ inline constexpr uint32_t kParamsValue = 28;    // u16
 inline constexpr uint32_t kParamsHalfs = 32;    // 4 u16
 inline constexpr uint32_t kParamsBytes40 = 40;  // 2 bytes
 inline constexpr uint16_t kParamsValueInitial = 0x7FFF;
-inline constexpr uint32_t kLightZeroBytes = 96;
-inline constexpr uint32_t kLightTail = 96;  // 8 words after the zeroed part
+inline constexpr uint32_t kLightZeroBytes = 96;  // the directions and colours (ViewerFrame)
 
 // Virtual slot of the preview item that deletes it.
 inline constexpr uint32_t kItemDeleteSlot = 0;
@@ -244,7 +243,7 @@ inline constexpr uint32_t kPadImageBit = 1u << 13;
 namespace ViewerFrame {
 inline constexpr uint32_t kViewport = 56;        // 4 s32 in the viewer's console base
 inline constexpr uint32_t kViewFloats = 104;     // 2 f32, in the viewer and in the view member
-inline constexpr uint32_t kViewSize = 112;       // 2 u16 in the view member, set to 400
+inline constexpr uint32_t kViewSize = 112;       // ViewerHalfPair in the view member, set to 400
 inline constexpr uint16_t kViewSizeValue = 400;
 inline constexpr uint32_t kViewByte116 = 116;
 inline constexpr uint32_t kViewUpdateSlot = 1;
@@ -254,8 +253,8 @@ inline constexpr uint32_t kParamLimit = 100;
 inline constexpr uint32_t kEarlyEndIndex = 0x4000;
 // The preview item (a scene node with a rate).
 inline constexpr uint32_t kItemFlags = 100;      // u16: bit 11 pair 1 shown, bit 12 pair 2
-inline constexpr uint32_t kItemPair1 = 108;      // 2 u16
-inline constexpr uint32_t kItemPair2 = 112;      // 2 u16
+inline constexpr uint32_t kItemPair1 = 108;      // ViewerHalfPair: frame n, n + 1
+inline constexpr uint32_t kItemPair2 = 112;      // ViewerHalfPair
 inline constexpr uint32_t kItemFraction1 = 116;  // byte
 inline constexpr uint32_t kItemFraction2 = 117;  // byte
 inline constexpr uint32_t kItemTransform = 124;  // byte, |= 3
@@ -265,10 +264,18 @@ inline constexpr uint32_t kItemRate = 248;       // f32
 // The light block: three directions, three colours, the ambient colour.
 inline constexpr uint32_t kLightDirections = 0;
 inline constexpr uint32_t kLightColours = 48;
-inline constexpr uint32_t kLightAmbient = 96;
+inline constexpr uint32_t kLightAmbient = 96;  // 4 f32: r, g, b and a fourth
+inline constexpr uint32_t kLightFurther = 112;  // 4 words the constructor sets; the frame leaves them
 inline constexpr uint32_t kLightCount = 3;
 inline constexpr uint16_t kParamsLightsUsed = 1u << 6;
 }  // namespace ViewerFrame
+
+// Two 16-bit words: a frame pair of the preview item {n, n + 1}, the view member's size.
+namespace ViewerHalfPair {
+inline constexpr uint32_t kFirst = 0;
+inline constexpr uint32_t kSecond = 2;
+inline constexpr uint32_t kSize = 4;
+}  // namespace ViewerHalfPair
 
 // A rectangle of four s32 {x, y, width, height} as the console operations take it.
 namespace ViewerRect {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/data_packages/package_viewer.h"
 #include "title/symbols/engine_core.h"
@@ -48,8 +49,8 @@ void frame_pair(GuestContext& c, uint32_t item, float param, uint32_t pair, uint
                 uint16_t bit) {
   double p = static_cast<double>(param);
   int32_t n = sse_cvt_to_int32(x87_frndint(p, c.g_fpu_cw), c.g_mxcsr, true);
-  st16(item + pair, static_cast<uint16_t>(n));
-  st16(item + pair + 2, static_cast<uint16_t>(n + 1));
+  st16(item + pair + ViewerHalfPair::kFirst, static_cast<uint16_t>(n));
+  st16(item + pair + ViewerHalfPair::kSecond, static_cast<uint16_t>(n + 1));
   double f = c.fprec(c.fprec(p - static_cast<double>(n)) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   st8(item + fraction, static_cast<uint8_t>(sse_cvt_to_int32(f, c.g_mxcsr, true)));
   uint16_t flags = ld16(item + F::kItemFlags);
@@ -65,11 +66,11 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
   uint32_t self = c.g_ecx;
   uint32_t view = self + PackageViewer::kViewMember;
   uint32_t renderer = ld32(guest_data::RendererObject);
-  st16(view + F::kViewSize, F::kViewSizeValue);
-  st16(view + F::kViewSize + 2, F::kViewSizeValue);
+  st16(view + F::kViewSize + ViewerHalfPair::kFirst, F::kViewSizeValue);
+  st16(view + F::kViewSize + ViewerHalfPair::kSecond, F::kViewSizeValue);
   st8(view + F::kViewByte116, 0);
-  st32(view + F::kViewFloats, ld32(self + F::kViewFloats));
-  st32(view + F::kViewFloats + 4, ld32(self + F::kViewFloats + 4));
+  st32(view + F::kViewFloats + WordPair::kFirst, ld32(self + F::kViewFloats + WordPair::kFirst));
+  st32(view + F::kViewFloats + WordPair::kSecond, ld32(self + F::kViewFloats + WordPair::kSecond));
   {
     GuestLocal rect(c, 16, 4);
     for (uint32_t k = 0; k < 4; ++k) {
@@ -225,7 +226,7 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
       }
       uint32_t ambient = ld32(guest_data::Float_2F7758);
       guest_fill32(lights + F::kLightAmbient, ambient, 3);
-      st32(lights + F::kLightAmbient + 12, 0);
+      st32(lights + F::kLightAmbient + Vec4::kW, 0);
       st32(params + PackageViewer::kParamsLights, lights);
       uint16_t flags = ld16(params + PackageViewer::kParamsFlags);
       st16(params + PackageViewer::kParamsFlags,
@@ -241,8 +242,8 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
     c.icall_this(site(29), guest_addr::SceneNode_RefreshBounds, item);  // Item_SetOrClearFlag8
     c.icall_this(site(30), guest_addr::SceneNode_QueryIfEnabled, item, self + PackageViewer::kViewMatrix,
                  params);  // SceneObject_DrawWithParams
-    st16(item + F::kItemPair1, 0);
-    st16(item + F::kItemPair1 + 2, 1);
+    st16(item + F::kItemPair1 + ViewerHalfPair::kFirst, 0);
+    st16(item + F::kItemPair1 + ViewerHalfPair::kSecond, 1);
     st8(item + F::kItemFraction1, 0);
     if (restore) stf32(item + F::kItemRate, held);
   }

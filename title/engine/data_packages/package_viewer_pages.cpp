@@ -151,17 +151,17 @@ GUEST_FUNCTION(0x1C8120, PackageViewer_Page132) {
                    matrix.addr());  // ArrayHost_RenderView
     }
     uint32_t array = ld32(self + P::kView) + P::kViewArray;
-    if (lds32(array + RecordArray::kCapacity) <= 1) {
-      if (lds32(array + RecordArray::kCount) < 1) {
+    if (lds32(array + GrowArray::kCapacity) <= 1) {
+      if (lds32(array + GrowArray::kCount) < 1) {
         c.icall_this(site(7), guest_addr::Array64_Grow, array, 1u);
       } else {
-        c.icall_cdecl(site(8), guest_addr::MemRealloc, ld32(array + RecordArray::kData), RecordArray::kSize64);
-        st32(array + RecordArray::kData, c.g_eax);
-        st32(array + RecordArray::kCapacity, 1);
+        c.icall_cdecl(site(8), guest_addr::MemRealloc, ld32(array + GrowArray::kData), GrowArray::kSize64);
+        st32(array + GrowArray::kData, c.g_eax);
+        st32(array + GrowArray::kCapacity, 1);
       }
     }
-    st32(array + RecordArray::kCount, 1);
-    uint32_t record = ld32(array + RecordArray::kData);
+    st32(array + GrowArray::kCount, 1);
+    uint32_t record = ld32(array + GrowArray::kData);
     guest_copy(record, self + PackageViewer::kViewMember + ViewerViewMember::kEye, 16);
     st32(record + P::kViewRecordScale, ld32(guest_data::Float_308C0C));
     st32(record + P::kViewRecordWord60, 0);

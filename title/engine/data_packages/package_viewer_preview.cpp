@@ -1,6 +1,7 @@
 // The package viewer's preview: building the item for the selected entry, its read-out, the page
 // reset of matrices and view, and the image page's quad.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/data_packages/package_viewer.h"
 #include "title/symbols/engine_core.h"
@@ -21,7 +22,7 @@ void place_at_origin(uint32_t item, uint32_t one) {
   guest_fill32(item + PreviewItem::kPosition, 0, 4);
   st8(item + PreviewItem::kMatrixValid, 0);
   guest_fill32(item + PreviewItem::kRotation, 0, 3);
-  st32(item + PreviewItem::kRotation + 12, one);
+  st32(item + PreviewItem::kRotation + Vec4::kW, one);
   st8(item + PreviewItem::kMatrixValid, 0);
 }
 
@@ -46,10 +47,10 @@ GUEST_FUNCTION(0x1C4440, PackageViewer_DrawImageQuad) {
     GuestLocal quad(c, ViewerQuad::kSize, 4);
     st32(quad + ViewerQuad::kColour, colour);
     for (uint32_t k = 0; k < 4; ++k) st16(quad + ViewerQuad::kRect + 2 * k, static_cast<uint16_t>(ld32(rect + 4 * k)));
-    st32(quad + ViewerQuad::kZero, 0);
-    st32(quad + ViewerQuad::kZero + 4, 0);
-    st32(quad + ViewerQuad::kScale, one);
-    st32(quad + ViewerQuad::kScale + 4, one);
+    st32(quad + ViewerQuad::kZero + WordPair::kFirst, 0);
+    st32(quad + ViewerQuad::kZero + WordPair::kSecond, 0);
+    st32(quad + ViewerQuad::kScale + WordPair::kFirst, one);
+    st32(quad + ViewerQuad::kScale + WordPair::kSecond, one);
     c.vcall(site(1), self, ViewerQuad::kConsoleSlot, quad.addr());
   }
   c.ret(8);
@@ -148,17 +149,17 @@ GUEST_FUNCTION(0x1C4DD0, PackageViewer_RebuildPage) {
   if ((print & 1) != 0) {
     c.icall_cdecl(site(2), guest_addr::Debug_Printf, view, guest_data::TextDebugEyeFormat, 0.0, 1.0, -5.0, 0.0);
   }
-  st32(view + ViewerViewMember::kEye, 0);
-  st32(view + ViewerViewMember::kEye + 4, one);
-  st32(view + ViewerViewMember::kEye + 8, ld32(guest_data::Float_337A28));
-  st32(view + ViewerViewMember::kEye + 12, 0);
+  st32(view + ViewerViewMember::kEye + Vec4::kX, 0);
+  st32(view + ViewerViewMember::kEye + Vec4::kY, one);
+  st32(view + ViewerViewMember::kEye + Vec4::kZ, ld32(guest_data::Float_337A28));
+  st32(view + ViewerViewMember::kEye + Vec4::kW, 0);
   if ((print & 2) != 0) {
     c.icall_cdecl(site(3), guest_addr::Debug_Printf, view, guest_data::TextDebugTargetFormat, 0.0, 1.0, 0.0, 0.0);
   }
-  st32(view + ViewerViewMember::kTarget, 0);
-  st32(view + ViewerViewMember::kTarget + 4, one);
-  st32(view + ViewerViewMember::kTarget + 8, 0);
-  st32(view + ViewerViewMember::kTarget + 12, 0);
+  st32(view + ViewerViewMember::kTarget + Vec4::kX, 0);
+  st32(view + ViewerViewMember::kTarget + Vec4::kY, one);
+  st32(view + ViewerViewMember::kTarget + Vec4::kZ, 0);
+  st32(view + ViewerViewMember::kTarget + Vec4::kW, 0);
   st32(self + PackageViewer::kImageScale, one);
   c.ret(0);
 }

@@ -12,13 +12,13 @@ namespace {
 // (needed): grows the array (grown_array_capacity) and resizes its data.
 void record_array_grow(GuestContext& c, GuestSite site, uint32_t record_size) {
   uint32_t self = c.g_ecx;
-  int32_t capacity = grown_array_capacity(lds32(self + RecordArray::kCapacity),
-                                          lds32(self + RecordArray::kGrowBy),
+  int32_t capacity = grown_array_capacity(lds32(self + GrowArray::kCapacity),
+                                          lds32(self + GrowArray::kGrowBy),
                                           static_cast<int32_t>(c.arg(0)));
-  c.icall_cdecl(site(1), guest_addr::MemRealloc, ld32(self + RecordArray::kData),
+  c.icall_cdecl(site(1), guest_addr::MemRealloc, ld32(self + GrowArray::kData),
                 static_cast<uint32_t>(capacity) * record_size);
-  st32(self + RecordArray::kData, c.g_eax);
-  st32(self + RecordArray::kCapacity, static_cast<uint32_t>(capacity));
+  st32(self + GrowArray::kData, c.g_eax);
+  st32(self + GrowArray::kCapacity, static_cast<uint32_t>(capacity));
   c.ret(4);
 }
 
@@ -36,8 +36,8 @@ void find_data(GuestContext& c, GuestSite site, uint32_t table, uint32_t size) {
 
 }  // namespace
 
-GUEST_FUNCTION(0x1C48C0, Array64_Grow) { record_array_grow(c, site, RecordArray::kSize64); }
-GUEST_FUNCTION(0x1C4900, Array60_Grow) { record_array_grow(c, site, RecordArray::kSize60); }
+GUEST_FUNCTION(0x1C48C0, Array64_Grow) { record_array_grow(c, site, GrowArray::kSize64); }
+GUEST_FUNCTION(0x1C4900, Array60_Grow) { record_array_grow(c, site, GrowArray::kSize60); }
 
 // Receiver a table descriptor; (index): the address of record index of its 20-byte records.
 GUEST_FUNCTION(0x1C59F0, IdTable_Entry20) {

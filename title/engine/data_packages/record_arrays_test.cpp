@@ -26,9 +26,9 @@ TEST_F(RecordArraysTest, GrowthBySteps) {
       st32(old, 0xC0DE);
       put_words(kArray, {static_cast<uint32_t>(k.capacity), static_cast<uint32_t>(k.step), 7, old});
       EXPECT_EQ(call_this(grow, kArray, static_cast<uint32_t>(k.needed)), 4);
-      EXPECT_EQ(lds32(kArray + RecordArray::kCapacity), k.want);
+      EXPECT_EQ(lds32(kArray + GrowArray::kCapacity), k.want);
       EXPECT_EQ(ld32(kArray + 8), 7u);  // count untouched
-      uint32_t data = ld32(kArray + RecordArray::kData);
+      uint32_t data = ld32(kArray + GrowArray::kData);
       EXPECT_EQ(heap_.size(data), static_cast<uint32_t>(k.want) * size);
       EXPECT_EQ(ld32(data), 0xC0DEu);  // kept
       heap_.free(data);
