@@ -145,6 +145,9 @@ inline constexpr uint32_t kTags = 64;  // tagged block; byte +64 is its tag mask
 }  // namespace ModelEntry
 
 namespace PortalRecord {
+inline constexpr uint32_t kCell = 0;        // s16, the cell on its first side
+inline constexpr uint32_t kOtherCell = 2;   // s16, the cell on its other side, kNoCell = none here
+inline constexpr uint16_t kNoCell = 0xFFFF;
 inline constexpr uint32_t kObjectData = 16;  // s32 self-relative: the portal's object data
 inline constexpr uint32_t kSize = 68;
 }  // namespace PortalRecord
