@@ -56,3 +56,36 @@ namespace AssetIdSlot {
 inline constexpr uint32_t kShift = 16;
 inline constexpr uint32_t kMask = 0x00FF0000u;
 }  // namespace AssetIdSlot
+
+// ViewItem (108 bytes): one viewer's place, its two cell lists and its sound listener.
+namespace ViewItem {
+inline constexpr uint32_t kFirstVector = 0x0;    // 4 f32, the camera's +28..+40
+inline constexpr uint32_t kSecondVector = 0x10;  // 4 f32, the camera's +44..+56
+inline constexpr uint32_t kCells0 = 0x20;  // WordList of CellStates, pass 0 (the item's own cell)
+inline constexpr uint32_t kCells1 = 0x30;  // WordList of CellStates, pass 1 (the view point)
+inline constexpr uint32_t kListener = 0x40;  // u32, the 84-byte sound listener, 0 = none
+inline constexpr uint32_t kOwned = 0x44;     // u32, an owned object, 0 = none
+inline constexpr uint32_t kByte72 = 0x48;    // byte, 0 after construction
+inline constexpr uint32_t kPoints = 0x4C;    // WordList of 16-byte points, step 16
+inline constexpr uint32_t kShapes = 0x5C;    // WordList of 64-byte view shapes, step 16
+inline constexpr uint32_t kSize = 108;
+inline constexpr int32_t kCellGrowBy = 4;        // after construction
+inline constexpr int32_t kCellGrowBySetUp = 16;  // from the first set-up on
+inline constexpr int32_t kRecordGrowBy = 16;     // points and shapes
+}  // namespace ViewItem
+
+// The camera object's vectors that a view set-up copies.
+namespace ViewCamera {
+inline constexpr uint32_t kFirstVector = 0x1C;
+inline constexpr uint32_t kSecondVector = 0x2C;
+inline constexpr uint32_t kRefreshSlot = 1;
+}  // namespace ViewCamera
+
+// The sizes of the objects the manager allocates and the head counts over its arguments.
+namespace AssetManagerAlloc {
+inline constexpr uint32_t kLightingSize = 4276;
+inline constexpr uint32_t kObjectHeadsExtra = 1;  // B + 1 object list heads
+inline constexpr uint32_t kGroupHeadsExtra = 5;   // A + 5 group list heads
+inline constexpr int32_t kInitialSlotGrowBy = 16;
+inline constexpr int32_t kInitialPackageGrowBy = 4;
+}  // namespace AssetManagerAlloc

@@ -133,6 +133,12 @@ inline constexpr uint32_t kWord28 = 28;     // u16, 0x7FFF by default
 inline constexpr uint32_t kWord32 = 32;     // u16 +32, +34, +36, +38
 inline constexpr uint32_t kByte40 = 40;     // bytes +40, +41
 inline constexpr uint32_t kByte41 = 41;
+inline constexpr uint32_t kWord30 = 30;     // u16, copied from the object's record
+inline constexpr uint32_t kWord34 = 34;
+inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kWord38 = 38;
+inline constexpr uint32_t kFactorCount = 4;
+inline constexpr uint16_t kValueOne = 0x7FFF;  // +28 in fixed point
 }  // namespace RenderParams
 
 // The sample query record (guest_data::EffectSampleQuery) that the emission hands to the
