@@ -89,3 +89,10 @@ inline constexpr uint32_t kGroupHeadsExtra = 5;   // A + 5 group list heads
 inline constexpr int32_t kInitialSlotGrowBy = 16;
 inline constexpr int32_t kInitialPackageGrowBy = 4;
 }  // namespace AssetManagerAlloc
+
+// The renderer object at CurrentConsole: the word that receives the view's pass colour.
+namespace DrawTarget {
+inline constexpr uint32_t kPassColour = 120;  // 0x80000000 | the colour's low 24 bits
+inline constexpr uint32_t kPassColourSet = 0x80000000u;
+inline constexpr uint32_t kColourMask = 0x00FFFFFFu;
+}  // namespace DrawTarget

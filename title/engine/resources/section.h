@@ -120,8 +120,13 @@ inline constexpr uint32_t kTree = 8;     // s32 self-relative: the cell's BoxTre
 namespace CellInfo {
 inline constexpr uint32_t kLight = 0;  // 16 bytes
 inline constexpr uint32_t kFlagWord = 16;
+inline constexpr uint32_t kEnvironmentFlags = 32;  // bit 0: follow the viewer; bit 16: pass colour
+inline constexpr uint32_t kPassColour = 40;        // low 24 bits: the pass colour
 inline constexpr uint32_t kWord44 = 44;
 inline constexpr uint32_t kOwnedSlot = 56;  // s32 index into the owned-object vector, -1 = none
+inline constexpr uint32_t kFollowHeight = 60;  // f32, height of an object that follows the viewer
+inline constexpr uint32_t kHasPassColour = 0x10000;
+inline constexpr uint32_t kFollowsViewer = 0x1;
 }  // namespace CellInfo
 
 // PlacementRecord (60 bytes): one placed object of the package data.
@@ -173,10 +178,12 @@ inline constexpr uint32_t kSize = 40;
 // --- Package: the asset manager's record of one level region (816 bytes) -------------------------
 namespace Package {
 inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kActive = 16;        // byte, bit 0: the package is drawn
 inline constexpr uint32_t kFile = 28;          // the PackageFile
 inline constexpr uint32_t kId = 32;            // typed ID of the section entry
 inline constexpr uint32_t kGeneration = 36;    // s32, -1 = unresolved
 inline constexpr uint32_t kBounds = 44;        // 32-byte box of the section
+inline constexpr uint32_t kRenderParams = 76;  // RenderParams (48 bytes)
 inline constexpr uint32_t kCellSet = 260;      // the CellSet
 inline constexpr uint32_t kObjectCount = 300;  // the cell set's PackageObject array size
 inline constexpr uint32_t kObjectData = 304;   // and its data

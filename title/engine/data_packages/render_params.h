@@ -1,0 +1,19 @@
+// The cell environment blocks of the renderer globals (CurrentCellEnvironment and
+// DebugCellEnvironment). The 48-byte RenderParams record is in
+// title/engine/vector_maths/effect_instance.h.
+#pragma once
+
+#include <cstdint>
+
+// CellEnvironment: a packed colour (bytes blue, green, red, alpha), four values and a flag byte.
+namespace CellEnvironment {
+inline constexpr uint32_t kColour = 0x0;
+inline constexpr uint32_t kValues = 0x4;  // 4 f32
+inline constexpr uint32_t kValue0 = 0x4;
+inline constexpr uint32_t kValue1 = 0x8;
+inline constexpr uint32_t kValue2 = 0xC;
+inline constexpr uint32_t kValue3 = 0x10;
+inline constexpr uint32_t kFlag = 0x14;  // byte (the enable byte of the debug block)
+inline constexpr uint32_t kValueCount = 4;
+inline constexpr uint32_t kDefaultColour = 0x80808080u;
+}  // namespace CellEnvironment
