@@ -17,3 +17,9 @@ inline constexpr uint32_t kFlag = 0x14;  // byte (the enable byte of the debug b
 inline constexpr uint32_t kValueCount = 4;
 inline constexpr uint32_t kDefaultColour = 0x80808080u;
 }  // namespace CellEnvironment
+
+namespace CellEnvironment {
+inline constexpr uint32_t kDebugColour = 0x7F404040u;
+inline constexpr uint16_t kRendererWordDefault = 0x0080;
+inline constexpr uint32_t kDebugVariableType = 7;  // a float variable of the debug table
+}  // namespace CellEnvironment
