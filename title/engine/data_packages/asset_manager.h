@@ -96,3 +96,20 @@ inline constexpr uint32_t kPassColour = 120;  // 0x80000000 | the colour's low 2
 inline constexpr uint32_t kPassColourSet = 0x80000000u;
 inline constexpr uint32_t kColourMask = 0x00FFFFFFu;
 }  // namespace DrawTarget
+
+// The scene-object groups of the manager's group list heads (+136).
+namespace AssetManagerGroup {
+inline constexpr uint32_t kQueries = 1;   // answers the spatial queries
+inline constexpr uint32_t kMirror = 2;    // drawn by the mirror pass
+inline constexpr uint32_t kGroupTwo = 3;  // drawn by the group-2 pass
+inline constexpr uint32_t kContacts = 4;  // tested for contacts
+}  // namespace AssetManagerGroup
+
+// Virtual slots of the objects the spatial queries reach.
+namespace SpatialQuerySlot {
+inline constexpr uint32_t kPackageSegment = 16;  // Package: (matrix, query, arg)
+inline constexpr uint32_t kPackagePoint = 17;    // Package: (query)
+inline constexpr uint32_t kPackageVolume = 18;   // Package: (matrix, query, 0)
+inline constexpr uint32_t kObjectVolume = 10;    // scene object: (matrix, exclude, query)
+inline constexpr uint32_t kObjectSegment = 14;   // scene object: (matrix, query)
+}  // namespace SpatialQuerySlot

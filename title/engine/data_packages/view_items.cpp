@@ -98,12 +98,12 @@ GUEST_FUNCTION(0x1D7F40, AssetManager_BeginView) {
   uint32_t queue = ld32(guest_data::SoundQueueObject);
   if (queue != 0) c.icall_this(site(3), guest_addr::SetField76, queue, 0u);
   c.vcall(site(4), camera, ViewCamera::kRefreshSlot);
-  guest_copy(item + ViewItem::kFirstVector, camera + ViewCamera::kFirstVector, Vec4::kSize);
-  guest_copy(item + ViewItem::kSecondVector, camera + ViewCamera::kSecondVector, Vec4::kSize);
-  guest_copy(guest_data::ViewPoint, matrix + Matrix4::kTranslation, Vec4::kSize);
+  guest_copy(item + ViewItem::kFirstVector, camera + ViewCamera::kFirstVector, ::Vec4::kSize);
+  guest_copy(item + ViewItem::kSecondVector, camera + ViewCamera::kSecondVector, ::Vec4::kSize);
+  guest_copy(guest_data::ViewPoint, matrix + Matrix4::kTranslation, ::Vec4::kSize);
   uint32_t listener = ld32(item + ViewItem::kListener);
   if (listener != 0) {
-    GuestLocal still(c, Vec4::kSize, 4);
+    GuestLocal still(c, ::Vec4::kSize, 4);
     guest_fill32(still.addr(), 0, 4);
     c.icall_this(site(5), guest_addr::SoundListener_Set, listener, guest_data::ViewPoint,
                  still.addr(), matrix);
