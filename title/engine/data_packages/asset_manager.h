@@ -113,3 +113,13 @@ inline constexpr uint32_t kPackageVolume = 18;   // Package: (matrix, query, 0)
 inline constexpr uint32_t kObjectVolume = 10;    // scene object: (matrix, exclude, query)
 inline constexpr uint32_t kObjectSegment = 14;   // scene object: (matrix, query)
 }  // namespace SpatialQuerySlot
+
+// The owned object at AssetManager +128 (three growable arrays), as the group-0 pass reads it.
+namespace AssetManagerObjectLists {
+inline constexpr uint32_t kByte60 = 60;  // bit 0 set: no update this frame
+}  // namespace AssetManagerObjectLists
+
+// The pool owner of the spawn calls: its pool of 68-byte records.
+namespace RecordPoolOwner {
+inline constexpr uint32_t kPool = 124;
+}  // namespace RecordPoolOwner

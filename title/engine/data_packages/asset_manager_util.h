@@ -31,3 +31,11 @@ inline uint32_t asset_manager_package(uint32_t manager, uint32_t slot) {
 inline uint32_t package_cell_state(uint32_t package, uint32_t cell) {
   return ld32(package + Package::kCellSet + CellSet::kStateData) + cell * CellState::kSize;
 }
+
+// The package list: its count and element i (load order).
+inline uint32_t asset_manager_package_count(uint32_t manager) {
+  return ld32(manager + AssetManager::kPackages + WordList::kCount);
+}
+inline uint32_t asset_manager_package_at(uint32_t manager, uint32_t i) {
+  return ld32(ld32(manager + AssetManager::kPackages + WordList::kData) + 4 * i);
+}

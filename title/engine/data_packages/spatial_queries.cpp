@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/asset_manager.h"
+#include "title/engine/data_packages/asset_manager_util.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/lists/lists.h"
 #include "title/engine/resources/box_tree.h"
@@ -19,13 +20,6 @@
 #include "title/symbols/game_world_entities_8.h"
 
 namespace {
-
-uint32_t package_count(uint32_t self) {
-  return ld32(self + AssetManager::kPackages + WordList::kCount);
-}
-uint32_t package_at(uint32_t self, uint32_t i) {
-  return ld32(ld32(self + AssetManager::kPackages + WordList::kData) + 4 * i);
-}
 
 uint32_t section_of(GuestContext& c, uint32_t ret, uint32_t package) {
   c.icall_this(ret, guest_addr::ResourceObj_GetObject132, package);
@@ -65,10 +59,10 @@ struct FreshIdentity {
 GUEST_FUNCTION(0x1D3230, AssetManager_PackageAtPoint) {
   uint32_t self = c.g_ecx;
   uint32_t point = c.arg(0);
-  uint32_t n = package_count(self);
-  uint32_t found = n == 0 ? 0 : package_at(self, 0);
+  uint32_t n = asset_manager_package_count(self);
+  uint32_t found = n == 0 ? 0 : asset_manager_package_at(self, 0);
   for (uint32_t i = 1; i < n; ++i) {
-    uint32_t p = package_at(self, i);
+    uint32_t p = asset_manager_package_at(self, i);
     c.icall_this(site(1), guest_addr::Aabb_ContainsPoint, p + Package::kBounds, point, 0.0f);
     if (c.al() != 0) {
       found = p;
@@ -121,9 +115,9 @@ GUEST_FUNCTION(0x1D3350, AssetManager_QueryPackages260) {
   uint32_t self = c.g_ecx;
   uint32_t id = c.arg(0);
   uint32_t found = 0;
-  for (uint32_t i = 0; i < package_count(self) && found == 0; ++i) {
-    c.icall_this(site(1), guest_addr::CellSet_FindObject, package_at(self, i) + Package::kCellSet,
-                 id);
+  for (uint32_t i = 0; i < asset_manager_package_count(self) && found == 0; ++i) {
+    c.icall_this(site(1), guest_addr::CellSet_FindObject,
+                 asset_manager_package_at(self, i) + Package::kCellSet, id);
     found = c.g_eax;
   }
   c.g_eax = found;
@@ -139,8 +133,8 @@ GUEST_FUNCTION(0x1D31E0, AssetManager_FindPackageBySection) {
     c.icall_this(site(1), guest_addr::DataPackage_FindTypedIndex,
                  ld32(file + PackageFile::kDataPackage), id);  // DataPackage_IndexedKey
     uint32_t key = c.g_eax;
-    for (uint32_t i = 0; i < package_count(self); ++i) {
-      uint32_t p = package_at(self, i);
+    for (uint32_t i = 0; i < asset_manager_package_count(self); ++i) {
+      uint32_t p = asset_manager_package_at(self, i);
       if (ld32(p + Package::kFile) == file && ld32(p + Package::kId) == key) {
         found = p;
         break;
@@ -240,8 +234,8 @@ GUEST_FUNCTION(0x1D4210, AssetManager_FindNearestPortal) {
     c.icall_this(site(1), guest_addr::SectionFace_Centroid, shape,
                  record.addr());  // Shape_GetCentroid
     float best = ldf32(guest_data::LargeDistanceSentinel);
-    for (uint32_t i = 0; i < package_count(self); ++i) {
-      uint32_t p = package_at(self, i);
+    for (uint32_t i = 0; i < asset_manager_package_count(self); ++i) {
+      uint32_t p = asset_manager_package_at(self, i);
       if (p == skip) continue;
       uint32_t s = section_of(c, site(2), p);
       if (s == 0) continue;
