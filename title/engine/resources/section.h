@@ -103,6 +103,7 @@ namespace CellEntry {
 inline constexpr uint32_t kLoadIndex = 4;  // u16, low 15 bits
 inline constexpr uint16_t kLoadIndexMask = 0x7FFF;
 inline constexpr uint32_t kDependentCount = 84;  // byte of the object
+inline constexpr uint32_t kStreamed = 85;        // byte of the object: its dependents stream
 inline constexpr uint32_t kDependents = 88;      // 20-byte records of the object
 inline constexpr uint32_t kDependentSize = 20;
 inline constexpr uint32_t kReleasedClass = 0x23000000;  // class bits of dependents advanced
