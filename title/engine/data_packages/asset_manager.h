@@ -123,3 +123,9 @@ inline constexpr uint32_t kByte60 = 60;  // bit 0 set: no update this frame
 namespace RecordPoolOwner {
 inline constexpr uint32_t kPool = 124;
 }  // namespace RecordPoolOwner
+
+// A point-list object of the engine: its points by pointer.
+namespace PointListObject {
+inline constexpr uint32_t kCount = 60;   // s32
+inline constexpr uint32_t kPoints = 64;  // u32, array of pointers to 16-byte points
+}  // namespace PointListObject

@@ -69,6 +69,7 @@ namespace CellLink {
 inline constexpr uint32_t kNeighbour = 2;  // s16, group's first link; negative = nowhere
 inline constexpr uint32_t kPortal = 4;     // s16
 inline constexpr uint32_t kFurther = 6;    // u8, group's first link: links that follow
+inline constexpr uint32_t kSide = 7;       // u8, the side the portal must be seen from
 inline constexpr uint32_t kSize = 8;
 }  // namespace CellLink
 
@@ -154,7 +155,11 @@ namespace PortalRecord {
 inline constexpr uint32_t kCell = 0;        // s16, the cell on its first side
 inline constexpr uint32_t kOtherCell = 2;   // s16, the cell on its other side, kNoCell = none here
 inline constexpr uint16_t kNoCell = 0xFFFF;
-inline constexpr uint32_t kObjectData = 16;  // s32 self-relative: the portal's object data
+inline constexpr uint32_t kDistanceLimit = 12;  // f32, used when 1.0 or more
+inline constexpr uint32_t kObjectData = 16;
+inline constexpr uint32_t kCorners = 20;     // four corners of three floats
+inline constexpr uint32_t kCornerSize = 12;
+inline constexpr uint32_t kCornerCount = 4;  // s32 self-relative: the portal's object data
 inline constexpr uint32_t kSize = 68;
 }  // namespace PortalRecord
 
