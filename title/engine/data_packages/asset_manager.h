@@ -129,3 +129,10 @@ namespace PointListObject {
 inline constexpr uint32_t kCount = 60;   // s32
 inline constexpr uint32_t kPoints = 64;  // u32, array of pointers to 16-byte points
 }  // namespace PointListObject
+
+// The renderer's reload of the world transform (its virtual slot) after a draw pass sets it.
+namespace AssetManagerDraw {
+inline constexpr uint32_t kRendererWorldSlot = 8;
+inline constexpr int32_t kMaxWalkDepth = 16;      // the portal walk expands cells below this depth
+inline constexpr int32_t kMaxViewPointDepth = 4;  // the view point's walk stops at this depth
+}  // namespace AssetManagerDraw

@@ -5,11 +5,16 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/data_packages/asset_manager.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/cell_set.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
+#include "title/engine/vector_maths/matrix4.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/platform.h"
 
 // The Package of a slot byte (the low byte of `slot`, signed): above 0 the package in that slot
 // (0 for a slot beyond the table: no such slot exists), else the first package of the list, 0
@@ -38,4 +43,17 @@ inline uint32_t asset_manager_package_count(uint32_t manager) {
 }
 inline uint32_t asset_manager_package_at(uint32_t manager, uint32_t i) {
   return ld32(ld32(manager + AssetManager::kPackages + WordList::kData) + 4 * i);
+}
+
+// The draw passes' world transform: identity x the base matrix, marked changed, and the
+// renderer's reload of it (its virtual slot 8); the calls take the return addresses given.
+inline void set_world_transform(GuestContext& c, uint32_t ret_product, uint32_t ret_reload) {
+  {
+    GuestLocal identity(c, Matrix4::kSize, 4);
+    matrix4_put_identity(identity.addr());
+    c.icall_std(ret_product, guest_addr::Xgx_MatrixMultiply, guest_data::WorldMatrix,
+                identity.addr(), guest_data::DrawBaseMatrix);
+  }
+  st8(guest_data::DrawMatrixDirty, 1);
+  c.vcall(ret_reload, ld32(guest_data::RendererObject), AssetManagerDraw::kRendererWorldSlot);
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-// The renderer's reload of the world transform.
-constexpr uint32_t kRendererWorldSlot = 8;
 // The light-value globals a draw pass saves and restores: colour, four values, the flag word.
 constexpr uint32_t kLightWords = 6;
 
@@ -68,14 +66,7 @@ GUEST_FUNCTION(0x1D6400, AssetManager_DrawCells) {
     c.ret(4);
     return;
   }
-  {
-    GuestLocal identity(c, Matrix4::kSize, 4);
-    matrix4_put_identity(identity.addr());
-    c.icall_std(site(1), guest_addr::Xgx_MatrixMultiply, guest_data::WorldMatrix, identity.addr(),
-                guest_data::DrawBaseMatrix);
-  }
-  st8(guest_data::DrawMatrixDirty, 1);
-  c.vcall(site(2), ld32(guest_data::RendererObject), kRendererWorldSlot);
+  set_world_transform(c, site(1), site(2));
   uint32_t colour = 0;
   uint32_t carrier = 0;
   uint32_t cells = item + ViewItem::kCells0;

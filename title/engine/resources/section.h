@@ -56,6 +56,7 @@ inline constexpr uint32_t kLinks = 28;          // s32 self-relative: CellLinks
 inline constexpr uint32_t kObjectBlock = 32;    // s32 self-relative
 inline constexpr uint32_t kStreamEntry = 44;    // typed ID, then index into the +84 table
 inline constexpr uint32_t kNeededEntries = 48;  // 4 x u32
+inline constexpr uint32_t kCellMask = 64;        // 8 x u32: cells this one hides
 inline constexpr uint32_t kBox = 96;            // 24-byte compact box
 inline constexpr uint32_t kChannelMask = 120;
 inline constexpr uint32_t kTriggerCount = 124;
@@ -66,6 +67,7 @@ inline constexpr uint32_t kSize = 132;
 // --- CellLink (8 bytes), stored in groups
 // ----------------------------------------------------------
 namespace CellLink {
+inline constexpr uint32_t kCell = 0;       // s16, a cell of the same package (group's first link)
 inline constexpr uint32_t kNeighbour = 2;  // s16, group's first link; negative = nowhere
 inline constexpr uint32_t kPortal = 4;     // s16
 inline constexpr uint32_t kFurther = 6;    // u8, group's first link: links that follow
@@ -155,6 +157,8 @@ namespace PortalRecord {
 inline constexpr uint32_t kCell = 0;        // s16, the cell on its first side
 inline constexpr uint32_t kOtherCell = 2;   // s16, the cell on its other side, kNoCell = none here
 inline constexpr uint16_t kNoCell = 0xFFFF;
+inline constexpr uint32_t kFlags = 4;          // byte, bit 0: special (closed) portal
+inline constexpr uint8_t kSpecial = 0x01;
 inline constexpr uint32_t kDistanceLimit = 12;  // f32, used when 1.0 or more
 inline constexpr uint32_t kObjectData = 16;
 inline constexpr uint32_t kCorners = 20;     // four corners of three floats
