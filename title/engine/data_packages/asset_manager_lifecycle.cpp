@@ -4,6 +4,7 @@
 #include "title/common/deleting_dtor.h"
 #include "title/engine/data_packages/asset_manager.h"
 #include "title/engine/data_packages/data_package.h"
+#include "title/engine/data_packages/render_params.h"
 #include "title/engine/lists/lists.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/section.h"
@@ -76,21 +77,8 @@ GUEST_FUNCTION(0x1D6960, AssetManager_BaseCtor) {
   init_list(self + AssetManager::kViewItems2, AssetManager::kViewItemGrowBy);
   st32(self + AssetManager::kVisibleCells + List::kHead, 0);
   st32(self + AssetManager::kVisibleCells + List::kTail, 0);
-  uint32_t params = self + AssetManager::kRenderParams;
-  st16(params + RenderParams::kFlags, 0);
-  guest_fill32(params + RenderParams::kColour, ld32(guest_data::FloatOne),
-               RenderParams::kFactorCount);
-  st32(params + RenderParams::kWord16, 0);
-  st32(params + RenderParams::kWord20, 0);
-  st8(params + RenderParams::kPriority, 0);
-  st8(params + RenderParams::kByte27, 0);
-  st16(params + RenderParams::kWord28, RenderParams::kValueOne);
-  st16(params + RenderParams::kWord32, 0);
-  st16(params + RenderParams::kWord34, 0);
-  st16(params + RenderParams::kWord36, 0);
-  st16(params + RenderParams::kWord38, 0);
-  st8(params + RenderParams::kByte40, 0);
-  st8(params + RenderParams::kByte41, 0);
+  st16(self + AssetManager::kRenderParams + RenderParams::kFlags, 0);
+  render_params_put_defaults(self + AssetManager::kRenderParams);
   st32(self + AssetManager::kWord144, 0);
   st32(self + AssetManager::kWord148, 0xFFFFFFFFu);
   st32(guest_data::ActiveAssetManager, self);

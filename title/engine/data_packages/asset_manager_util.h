@@ -7,12 +7,14 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/asset_manager.h"
+#include "title/engine/data_packages/render_params.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/cell_set.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
@@ -56,4 +58,13 @@ inline void set_world_transform(GuestContext& c, uint32_t ret_product, uint32_t 
   }
   st8(guest_data::DrawMatrixDirty, 1);
   c.vcall(ret_reload, ld32(guest_data::RendererObject), AssetManagerDraw::kRendererWorldSlot);
+}
+
+// The light values of a cell into the cell environment globals (values, colour, flag byte).
+inline void load_cell_light(uint32_t state) {
+  const uint32_t env = guest_data::CurrentCellEnvironment;
+  guest_copy(env + CellEnvironment::kValues, state + CellState::kCurrentLight,
+             4 * CellEnvironment::kValueCount);
+  st32(env + CellEnvironment::kColour, ld32(state + CellState::kCurrentColour));
+  st8(env + CellEnvironment::kFlag, ld8(state + CellState::kCurrentFlag));
 }

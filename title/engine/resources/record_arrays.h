@@ -33,10 +33,12 @@ inline constexpr uint32_t kPrevious = 0x4;  // list link
 inline constexpr uint32_t kItem = 0x8;      // list item: the record itself
 inline constexpr uint32_t kChildHead = 0xC;
 inline constexpr uint32_t kChildTail = 0x10;
-inline constexpr uint32_t kLight = 0x14;         // 16 bytes: info block +0..+15
-inline constexpr uint32_t kInfoWord = 0x24;      // info block +44
-inline constexpr uint32_t kInfoFlag = 0x28;      // byte: info block +16 != 0
-inline constexpr uint32_t kCurrentLight = 0x2C;  // 24 bytes: a copy of +20..+43
+inline constexpr uint32_t kLight = 0x14;          // 16 bytes: info block +0..+15
+inline constexpr uint32_t kInfoWord = 0x24;       // info block +44
+inline constexpr uint32_t kInfoFlag = 0x28;       // byte: info block +16 != 0
+inline constexpr uint32_t kCurrentLight = 0x2C;   // 24 bytes: a copy of +20..+43
+inline constexpr uint32_t kCurrentColour = 0x3C;  // u32 packed colour (in the copy)
+inline constexpr uint32_t kCurrentFlag = 0x40;    // byte: the environment flag (in the copy)
 inline constexpr uint32_t kLightBytes = 24;
 inline constexpr uint32_t kItems = 0x44;         // Array104Array: one pair per data item
 inline constexpr uint32_t kLoadedItems = 0x58;   // 4 x u32

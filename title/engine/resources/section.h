@@ -36,6 +36,7 @@ inline constexpr uint32_t kEmitters = 52;       // s32 self-relative: 44-byte So
 inline constexpr uint32_t kPortalCount = 56;    // s32
 inline constexpr uint32_t kPortals = 60;        // s32 self-relative: 68-byte PortalRecords
 inline constexpr uint32_t kOwnedSlots = 64;     // u32: owned-object slots of the cell set
+inline constexpr uint32_t kCellObjectIds = 68;  // s32 self-relative: typed IDs of cell objects
 inline constexpr uint32_t kObjectCount = 72;    // u32: PackageObject records
 inline constexpr uint32_t kPlacements = 76;     // s32 self-relative: 60-byte PlacementRecords
 inline constexpr uint32_t kWordCount = 80;      // u32: size of the cell set's word array
