@@ -100,8 +100,8 @@ inline constexpr uint32_t kColourMask = 0x00FFFFFFu;
 // The scene-object groups of the manager's group list heads (+136).
 namespace AssetManagerGroup {
 inline constexpr uint32_t kQueries = 1;   // answers the spatial queries
-inline constexpr uint32_t kMirror = 2;    // drawn by the mirror pass
-inline constexpr uint32_t kGroupTwo = 3;  // drawn by the group-2 pass
+inline constexpr uint32_t kGroupTwo = 2;  // drawn by the group-2 pass
+inline constexpr uint32_t kMirror = 3;    // drawn by the mirror pass
 inline constexpr uint32_t kContacts = 4;  // tested for contacts
 }  // namespace AssetManagerGroup
 
@@ -136,3 +136,11 @@ inline constexpr uint32_t kRendererWorldSlot = 8;
 inline constexpr int32_t kMaxWalkDepth = 16;      // the portal walk expands cells below this depth
 inline constexpr int32_t kMaxViewPointDepth = 4;  // the view point's walk stops at this depth
 }  // namespace AssetManagerDraw
+
+// What the draw passes read and mark on a scene object.
+namespace SceneObjectDraw {
+inline constexpr uint8_t kDrawnInPass = 0x20;  // in the byte at SceneNode::kTransformFlags
+inline constexpr uint32_t kDrawSlot = 9;       // (matrix, render parameters)
+inline constexpr uint32_t kGroupTwoPassFlag = 4;  // VisitMode bits of the two passes
+inline constexpr uint32_t kMirrorPassFlag = 8;
+}  // namespace SceneObjectDraw
