@@ -143,4 +143,14 @@ inline constexpr uint8_t kDrawnInPass = 0x20;  // in the byte at SceneNode::kTra
 inline constexpr uint32_t kDrawSlot = 9;       // (matrix, render parameters)
 inline constexpr uint32_t kGroupTwoPassFlag = 4;  // VisitMode bits of the two passes
 inline constexpr uint32_t kMirrorPassFlag = 8;
+inline constexpr uint32_t kNormalDraw = 3;      // VisitMode while the scene objects are drawn
+inline constexpr uint32_t kAlreadyDrawn = 2;    // ... for an object a pass drew this frame
+inline constexpr uint16_t kPortalCulled = 0x40;  // in the u16 at TreeNode::kFlags
+// Culling modes (SceneObject::kByte344) and the visibility state written (kByte345).
+inline constexpr uint8_t kCullNone = 0;
+inline constexpr uint8_t kCullFrustum = 1;
+inline constexpr uint8_t kCullCells = 2;
+inline constexpr uint8_t kOutsideCellView = 1;
+inline constexpr uint8_t kNotVisible = 2;
+inline constexpr uint32_t kCellListRoom = 128;  // entries of the cell list of a box query
 }  // namespace SceneObjectDraw
