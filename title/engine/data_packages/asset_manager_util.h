@@ -7,6 +7,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/asset_manager.h"
+#include "title/engine/data_packages/data_package.h"
 #include "title/engine/data_packages/render_params.h"
 #include "title/engine/resources/box_tree.h"
 #include "title/engine/resources/cell_set.h"
@@ -67,4 +68,18 @@ inline void load_cell_light(uint32_t state) {
              4 * CellEnvironment::kValueCount);
   st32(env + CellEnvironment::kColour, ld32(state + CellState::kCurrentColour));
   st8(env + CellEnvironment::kFlag, ld8(state + CellState::kCurrentFlag));
+}
+
+// The indexed key of a section ID in a loaded file (DataPackage_IndexedKey, called with the
+// return address ret) into *key, and the first package of the list with that file and key, or 0.
+inline uint32_t asset_manager_package_of_section(GuestContext& c, uint32_t ret, uint32_t manager,
+                                                 uint32_t file, uint32_t id, uint32_t* key) {
+  c.icall_this(ret, guest_addr::DataPackage_FindTypedIndex, ld32(file + PackageFile::kDataPackage),
+               id);  // DataPackage_IndexedKey
+  *key = c.g_eax;
+  for (uint32_t i = 0; i < asset_manager_package_count(manager); ++i) {
+    uint32_t p = asset_manager_package_at(manager, i);
+    if (ld32(p + Package::kFile) == file && ld32(p + Package::kId) == *key) return p;
+  }
+  return 0;
 }

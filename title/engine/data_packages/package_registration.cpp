@@ -48,16 +48,12 @@ GUEST_FUNCTION(0x1D7D60, AssetManager_AddPackage) {
     c.ret(12);
     return;
   }
-  c.icall_this(site(1), guest_addr::DataPackage_FindTypedIndex,
-               ld32(file + PackageFile::kDataPackage), id);  // DataPackage_IndexedKey
-  uint32_t key = c.g_eax;
-  for (uint32_t i = 0; i < asset_manager_package_count(self); ++i) {
-    uint32_t p = asset_manager_package_at(self, i);
-    if (ld32(p + Package::kFile) == file && ld32(p + Package::kId) == key) {
-      c.g_eax = p;
-      c.ret(12);
-      return;
-    }
+  uint32_t key;
+  uint32_t known = asset_manager_package_of_section(c, site(1), self, file, id, &key);
+  if (known != 0) {
+    c.g_eax = known;
+    c.ret(12);
+    return;
   }
   if (package == 0) {
     c.icall_cdecl(site(2), guest_addr::CreateItemForTypedRecord, file, key);

@@ -130,16 +130,8 @@ GUEST_FUNCTION(0x1D31E0, AssetManager_FindPackageBySection) {
   uint32_t id = c.arg(1);
   uint32_t found = 0;
   if (file != 0 && ld32(file + PackageFile::kDataPackage) != 0) {
-    c.icall_this(site(1), guest_addr::DataPackage_FindTypedIndex,
-                 ld32(file + PackageFile::kDataPackage), id);  // DataPackage_IndexedKey
-    uint32_t key = c.g_eax;
-    for (uint32_t i = 0; i < asset_manager_package_count(self); ++i) {
-      uint32_t p = asset_manager_package_at(self, i);
-      if (ld32(p + Package::kFile) == file && ld32(p + Package::kId) == key) {
-        found = p;
-        break;
-      }
-    }
+    uint32_t key;
+    found = asset_manager_package_of_section(c, site(1), self, file, id, &key);
   }
   c.g_eax = found;
   c.ret(8);
