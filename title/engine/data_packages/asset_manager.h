@@ -154,3 +154,38 @@ inline constexpr uint8_t kOutsideCellView = 1;
 inline constexpr uint8_t kNotVisible = 2;
 inline constexpr uint32_t kCellListRoom = 128;  // entries of the cell list of a box query
 }  // namespace SceneObjectDraw
+
+// The record the object contact pass asks and tells the collision members with (236 bytes,
+// followed on the pass's stack by two 64-byte working shapes): side A the earlier object, B the
+// later one.
+namespace PairContactQuery {
+inline constexpr uint32_t kCentreA = 0;      // 4 f32, A's bounding sphere
+inline constexpr uint32_t kCentreB = 16;     // 4 f32
+inline constexpr uint32_t kNormal = 32;      // 4 f32
+inline constexpr uint32_t kPointA = 48;      // 4 f32, closest point on A's shape
+inline constexpr uint32_t kPointB = 64;      // 4 f32
+inline constexpr uint32_t kShapesA = 88;     // u32, A's array of 64-byte shapes
+inline constexpr uint32_t kShapesB = 92;
+inline constexpr uint32_t kMatrixA = 96;     // u32, A's transform
+inline constexpr uint32_t kMatrixB = 100;
+inline constexpr uint32_t kRadiusA = 168;    // f32
+inline constexpr uint32_t kRadiusB = 172;
+inline constexpr uint32_t kDepth = 216;      // f32, squared distance, then penetration depth
+inline constexpr uint32_t kGroupA = 220;     // u16, 0 = any
+inline constexpr uint32_t kGroupB = 222;
+inline constexpr uint32_t kFlagsA = 224;     // u16
+inline constexpr uint32_t kFlagsB = 226;
+inline constexpr uint32_t kShapeCountA = 228;  // byte
+inline constexpr uint32_t kShapeCountB = 229;
+inline constexpr uint32_t kShapeIndexA = 230;  // byte
+inline constexpr uint32_t kShapeIndexB = 231;
+inline constexpr uint32_t kSide = 232;         // byte, 0 = A, 1 = B
+inline constexpr uint32_t kWorkA = 236;        // 64-byte shape
+inline constexpr uint32_t kWorkB = 300;
+inline constexpr uint32_t kSize = 364;
+inline constexpr uint32_t kShapeSize = 64;
+inline constexpr uint16_t kOnlyGrouped = 0x1;  // flags: meet only objects of a non-zero group
+inline constexpr uint16_t kKeepToSelf = 0x2;   // flags of A: B is not told
+inline constexpr uint32_t kDescribeSlot = 5;   // collision member: (query) -> AL
+inline constexpr uint32_t kContactSlot = 6;    // collision member: (query)
+}  // namespace PairContactQuery
