@@ -20,6 +20,7 @@ inline constexpr uint32_t kUnresolved = 0xFFFFFFFFu;
 // the loaded block and the state).
 namespace PackageObject {
 inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kNode = 0x4;        // ListNode {previous, next} on a manager list
 inline constexpr uint32_t kRequest = 0xC;     // u32, the 64-byte read request, 0 = none
 inline constexpr uint32_t kFileWord = 0x10;   // u32, first word of the manager's file record
 inline constexpr uint32_t kBlock = 0x14;      // u32, the loaded block, 0 = none
@@ -32,9 +33,13 @@ inline constexpr uint32_t kQueued = 1;
 inline constexpr uint32_t kReading = 2;
 inline constexpr uint32_t kLoaded = 3;
 inline constexpr uint32_t kReleasing = 4;  // out of use, countdown running, data kept
+inline constexpr uint32_t kFailed = 5;
+inline constexpr uint32_t kNotFound = 6;   // no size could be found for the data
 
 // Virtual slots.
 inline constexpr uint32_t kDeleteSlot = 1;  // (flags): bit 0 frees the object
+inline constexpr uint32_t kBeginLoadSlot = 2;   // -> AL
+inline constexpr uint32_t kFinishLoadSlot = 3;  // -> AL
 inline constexpr uint32_t kUnloadSlot = 4;
 
 // Release countdown when an object leaves use, in maintenance passes.
@@ -45,8 +50,18 @@ inline constexpr int8_t kCountdownStart = 4;
 namespace ReadRequest {
 inline constexpr uint32_t kByteSize = 0x30;  // u32, bytes to read
 inline constexpr uint32_t kFileOffset = 0x34;
+inline constexpr uint32_t kLocations = 0x0;  // 4 RequestLocation
+inline constexpr uint32_t kTicket = 0x38;  // u32, load slot in bits 0-7, sequence above
 inline constexpr uint32_t kBuffer = 0x3C;  // u32, the read buffer, 0 until allocated
 }  // namespace ReadRequest
+
+// A location of a read request: {data-file name, offset in it, present byte}.
+namespace RequestLocation {
+inline constexpr uint32_t kName = 0x0;     // u32, zero-terminated file name
+inline constexpr uint32_t kOffset = 0x4;   // u32
+inline constexpr uint32_t kPresent = 0x8;  // byte, 1 when taken from a package record
+inline constexpr uint32_t kSize = 12;
+}  // namespace RequestLocation
 
 // PackageFile (44 bytes): one per package. Its base fields are PackageObject's.
 namespace PackageFile {
@@ -177,13 +192,27 @@ inline constexpr uint32_t kSizeCases = 5;
 }  // namespace PackageClass
 
 // PackageFileRecord (60 bytes): the package manager's record of one package file.
+// It is the record of every resource a package directory lists (PackageDirRecord).
 namespace PackageFileRecord {
+inline constexpr uint32_t kName = 0x0;      // u32, its name in the directory's names block
 inline constexpr uint32_t kRootSize = 0x4;  // u32, byte size of the package's own block
+inline constexpr uint32_t kLocations = 0x8;  // 4 PackageDirLocation
 inline constexpr uint32_t kObject = 0x28;   // u32, the PackageFile made for it, 0 = none yet
+inline constexpr uint32_t kDescriptor = 0x2C;  // u32, the package's PackageDescriptor
 inline constexpr uint32_t kKey = 0x30;      // u32, the package key
-inline constexpr uint32_t kFlags = 0x34;    // u32
+inline constexpr uint32_t kFlags = 0x34;    // u32, bit 31: available to the manager's finders
+inline constexpr uint32_t kKind = 0x38;     // u32, kind word of the index
 inline constexpr uint32_t kSize = 60;
+inline constexpr uint32_t kAvailable = 0x80000000u;
 }  // namespace PackageFileRecord
+
+// A disc location of a record: {offset in the data file, data-file number}.
+namespace PackageDirLocation {
+inline constexpr uint32_t kOffset = 0x0;
+inline constexpr uint32_t kFile = 0x4;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kCount = 4;
+}  // namespace PackageDirLocation
 
 // The pool of PackageFile objects made on a lookup miss: blocks of objects-per-block 44-byte
 // slots followed by a u16 free list of the same length.

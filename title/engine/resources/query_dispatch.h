@@ -52,6 +52,7 @@ inline constexpr uint32_t kRadius = 40;
 inline constexpr uint32_t kCleared = 44;
 inline constexpr uint32_t kPosition = 48;  // -1 for a cell entry, the hit position for an object
 inline constexpr uint32_t kFrame = 52;     // 64-byte matrix
+inline constexpr uint32_t kPackagePoint = 300;  // 16 bytes: the point that selects the package
 inline constexpr uint32_t kSelector = 316;
 inline constexpr uint32_t kMode = 325;  // byte: bit 1 = gather cells by sphere
 inline constexpr uint8_t kModeSphere = 0x2;

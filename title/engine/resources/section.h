@@ -36,6 +36,7 @@ inline constexpr uint32_t kEmitters = 52;       // s32 self-relative: 44-byte So
 inline constexpr uint32_t kPortalCount = 56;    // s32
 inline constexpr uint32_t kPortals = 60;        // s32 self-relative: 68-byte PortalRecords
 inline constexpr uint32_t kOwnedSlots = 64;     // u32: owned-object slots of the cell set
+inline constexpr uint32_t kCellObjectIds = 68;  // s32 self-relative: typed IDs of cell objects
 inline constexpr uint32_t kObjectCount = 72;    // u32: PackageObject records
 inline constexpr uint32_t kPlacements = 76;     // s32 self-relative: 60-byte PlacementRecords
 inline constexpr uint32_t kWordCount = 80;      // u32: size of the cell set's word array
@@ -56,6 +57,7 @@ inline constexpr uint32_t kLinks = 28;          // s32 self-relative: CellLinks
 inline constexpr uint32_t kObjectBlock = 32;    // s32 self-relative
 inline constexpr uint32_t kStreamEntry = 44;    // typed ID, then index into the +84 table
 inline constexpr uint32_t kNeededEntries = 48;  // 4 x u32
+inline constexpr uint32_t kCellMask = 64;        // 8 x u32: cells this one hides
 inline constexpr uint32_t kBox = 96;            // 24-byte compact box
 inline constexpr uint32_t kChannelMask = 120;
 inline constexpr uint32_t kTriggerCount = 124;
@@ -74,9 +76,11 @@ inline constexpr uint32_t kSize = 4;
 // --- CellLink (8 bytes), stored in groups
 // ----------------------------------------------------------
 namespace CellLink {
+inline constexpr uint32_t kCell = 0;       // s16, a cell of the same package (group's first link)
 inline constexpr uint32_t kNeighbour = 2;  // s16, group's first link; negative = nowhere
 inline constexpr uint32_t kPortal = 4;     // s16
 inline constexpr uint32_t kFurther = 6;    // u8, group's first link: links that follow
+inline constexpr uint32_t kSide = 7;       // u8, the side the portal must be seen from
 inline constexpr uint32_t kSize = 8;
 }  // namespace CellLink
 
@@ -111,6 +115,7 @@ namespace CellEntry {
 inline constexpr uint32_t kLoadIndex = 4;  // u16, low 15 bits
 inline constexpr uint16_t kLoadIndexMask = 0x7FFF;
 inline constexpr uint32_t kDependentCount = 84;  // byte of the object
+inline constexpr uint32_t kStreamed = 85;        // byte of the object: its dependents stream
 inline constexpr uint32_t kDependents = 88;      // 20-byte records of the object
 inline constexpr uint32_t kDependentSize = 20;
 inline constexpr uint32_t kReleasedClass = 0x23000000;  // class bits of dependents advanced
@@ -128,8 +133,13 @@ inline constexpr uint32_t kTree = 8;     // s32 self-relative: the cell's BoxTre
 namespace CellInfo {
 inline constexpr uint32_t kLight = 0;  // 16 bytes
 inline constexpr uint32_t kFlagWord = 16;
+inline constexpr uint32_t kEnvironmentFlags = 32;  // bit 0: follow the viewer; bit 16: pass colour
+inline constexpr uint32_t kPassColour = 40;        // low 24 bits: the pass colour
 inline constexpr uint32_t kWord44 = 44;
 inline constexpr uint32_t kOwnedSlot = 56;  // s32 index into the owned-object vector, -1 = none
+inline constexpr uint32_t kFollowHeight = 60;  // f32, height of an object that follows the viewer
+inline constexpr uint32_t kHasPassColour = 0x10000;
+inline constexpr uint32_t kFollowsViewer = 0x1;
 }  // namespace CellInfo
 
 // PlacementRecord (60 bytes): one placed object of the package data.
@@ -153,7 +163,16 @@ inline constexpr uint32_t kTags = 64;  // tagged block; byte +64 is its tag mask
 }  // namespace ModelEntry
 
 namespace PortalRecord {
-inline constexpr uint32_t kObjectData = 16;  // s32 self-relative: the portal's object data
+inline constexpr uint32_t kCell = 0;        // s16, the cell on its first side
+inline constexpr uint32_t kOtherCell = 2;   // s16, the cell on its other side, kNoCell = none here
+inline constexpr uint16_t kNoCell = 0xFFFF;
+inline constexpr uint32_t kFlags = 4;          // byte, bit 0: special (closed) portal
+inline constexpr uint8_t kSpecial = 0x01;
+inline constexpr uint32_t kDistanceLimit = 12;  // f32, used when 1.0 or more
+inline constexpr uint32_t kObjectData = 16;
+inline constexpr uint32_t kCorners = 20;     // four corners of three floats
+inline constexpr uint32_t kCornerSize = 12;
+inline constexpr uint32_t kCornerCount = 4;  // s32 self-relative: the portal's object data
 inline constexpr uint32_t kSize = 68;
 }  // namespace PortalRecord
 
@@ -178,10 +197,12 @@ inline constexpr uint32_t kSize = 40;
 // --- Package: the asset manager's record of one level region (816 bytes) -------------------------
 namespace Package {
 inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kActive = 16;        // byte, bit 0: the package is drawn
 inline constexpr uint32_t kFile = 28;          // the PackageFile
 inline constexpr uint32_t kId = 32;            // typed ID of the section entry
 inline constexpr uint32_t kGeneration = 36;    // s32, -1 = unresolved
 inline constexpr uint32_t kBounds = 44;        // 32-byte box of the section
+inline constexpr uint32_t kRenderParams = 76;  // RenderParams (48 bytes)
 inline constexpr uint32_t kCellSet = 260;      // the CellSet
 inline constexpr uint32_t kObjectCount = 300;  // the cell set's PackageObject array size
 inline constexpr uint32_t kObjectData = 304;   // and its data

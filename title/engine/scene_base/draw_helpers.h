@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
-// ScreenRect: left, top, right, bottom, near.
+// ScreenRect: left, top, right, bottom, near (20 bytes), and in the portal walk's form of 24 bytes
+// the farthest depth after them.
 namespace ScreenRect {
 inline constexpr uint32_t kLeft = 0x0;
 inline constexpr uint32_t kTop = 0x4;
 inline constexpr uint32_t kRight = 0x8;
 inline constexpr uint32_t kBottom = 0xC;
 inline constexpr uint32_t kNear = 0x10;
+inline constexpr uint32_t kFar = 0x14;
+inline constexpr uint32_t kSize = 24;
 }  // namespace ScreenRect
 
 // FrameKeyBlock: the data of tag 0 of the tagged block at object + 56.

@@ -17,8 +17,10 @@ inline constexpr uint32_t kLinkB = 328;        // linked object; its +4 points b
 inline constexpr uint32_t kWord332 = 332;
 inline constexpr uint32_t kWord336 = 336;
 inline constexpr uint32_t kWord340 = 340;      // u16, 0xFFFF after construction
+inline constexpr uint32_t kPortalIndex = 342;  // s16, the portal the draw pass tests
 inline constexpr uint32_t kByte344 = 344;
 inline constexpr uint32_t kByte345 = 345;
+inline constexpr uint32_t kDrawPriority = 346;  // byte, the order of the asset manager's list 0
 
 inline constexpr uint32_t kGroupNodeSize = 12;
 inline constexpr uint32_t kInlineGroups = 5;   // groups whose nodes lie in the object

@@ -145,6 +145,12 @@ inline constexpr uint32_t kGroupBWord1 = 38;
 inline constexpr uint32_t kGroupAByte = 40;
 inline constexpr uint32_t kGroupBByte = 41;
 inline constexpr uint32_t kDefaultLevel = 0x7FFF;
+inline constexpr uint32_t kWord30 = 30;     // u16, copied from the object's record
+inline constexpr uint32_t kWord34 = 34;
+inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kWord38 = 38;
+inline constexpr uint32_t kFactorCount = 4;
+inline constexpr uint16_t kValueOne = 0x7FFF;  // +28 in fixed point
 }  // namespace RenderParams
 
 // The sample query record (guest_data::EffectSampleQuery) that the emission hands to the

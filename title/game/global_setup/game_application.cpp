@@ -215,12 +215,7 @@ GUEST_FUNCTION(0x17E70, SubmitDisplayRecord) {
   uint32_t result;
   {
     GuestLocal record(c, DisplayRecord::kSize, 4);
-    const uint16_t halves[] = {640, 480, 32, 640, 480, 32, 24, 1};
-    for (uint32_t i = 0; i < DisplayRecord::kHalfCount; ++i) {
-      st16(record + DisplayRecord::kHalves + 2 * i, halves[i]);
-    }
-    st32(record + DisplayRecord::kWord16, 0);
-    st8(record + DisplayRecord::kByte20, 1);
+    put_default_display_record(record.addr());
     c.vcall(site(1), self, GameApplication::kSubmitDisplaySlot, record.addr());
     result = c.g_eax;
   }

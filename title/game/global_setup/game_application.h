@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 namespace GameApplication {
 inline constexpr uint32_t kName = 4;       // RefString
 inline constexpr uint32_t kExit = 8;       // set to 1 when the front end asks for it
@@ -26,3 +28,13 @@ inline constexpr uint32_t kWord16 = 16;  // 0
 inline constexpr uint32_t kByte20 = 20;  // 1; +21..+23 not written
 inline constexpr uint32_t kSize = 24;
 }  // namespace DisplayRecord
+
+// The default display mode (640 x 480, 32 bits) written into a DisplayRecord at `record`.
+inline void put_default_display_record(uint32_t record) {
+  const uint16_t halves[] = {640, 480, 32, 640, 480, 32, 24, 1};
+  for (uint32_t i = 0; i < DisplayRecord::kHalfCount; ++i) {
+    st16(record + DisplayRecord::kHalves + 2 * i, halves[i]);
+  }
+  st32(record + DisplayRecord::kWord16, 0);
+  st8(record + DisplayRecord::kByte20, 1);
+}

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/data_packages/asset_manager.h"
+#include "title/engine/data_packages/package_viewer.h"
+#include "title/engine/resources/section.h"
+#include "title/engine/scene_base/draw_helpers.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer_front.h"
+
+namespace portal_projection_test {
+
+constexpr uint32_t kPortal = 0x500000;
+constexpr uint32_t kLink = 0x500100;
+constexpr uint32_t kIn = 0x500200;
+constexpr uint32_t kOut = 0x500300;
+constexpr uint32_t kDisplay = 0x500400;
+
+class PortalProjectionTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::Float_338B24, 1e9f);
+    // Clip space: X = x, Y = y, Z = z, W = z. Screen: the identity.
+    std::vector<float> clip(16, 0.0f), screen(16, 0.0f);
+    clip[0] = clip[5] = clip[10] = clip[11] = 1.0f;
+    screen[0] = screen[5] = screen[10] = screen[15] = 1.0f;
+    for (uint32_t k = 0; k < 16; ++k) {
+      stf32(guest_data::WorldViewAuxA + 4 * k, clip[k]);
+      stf32(guest_data::WorldViewAuxB + 4 * k, screen[k]);
+    }
+    st32(guest_data::RendererObject, kDisplay);
+    st16(kDisplay + ViewerRenderer::kScreenWidth, 640);
+    st16(kDisplay + ViewerRenderer::kScreenHeight, 480);
+    put_floats(kIn, {0, 0, 640, 480, 7, 8});
+  }
+  // Corners (x, y) of the unit square at depth z (counter-clockwise on screen), or as given.
+  void corners(std::vector<std::vector<float>> xyz) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      put_floats(kPortal + PortalRecord::kCorners + PortalRecord::kCornerSize * k,
+                 {xyz[k][0], xyz[k][1], xyz[k][2]});
+    }
+  }
+  void square(float z, float dx = 0) {
+    corners({{dx, 0, z}, {dx + 1, 0, z}, {dx + 1, 1, z}, {dx, 1, z}});
+  }
+  uint32_t project(uint8_t side) {
+    st8(kLink + CellLink::kSide, side);
+    EXPECT_EQ(call_std(Portal_ProjectToScreenRect, kPortal, kLink, kIn, kOut), 16);
+    return c.g_eax;
+  }
+};
+
+TEST_F(PortalProjectionTest, AVisiblePortalCutsTheRectangleSeenFromOneSideOnly) {
+  square(2);
+  guest_fill(kOut, 0xCC, ScreenRect::kSize);
+  EXPECT_EQ(project(1), 1u);
+  EXPECT_EQ(floats_at(kOut, 6), (std::vector<float>{0, 0, 1, 1, 2, 2}));
+  EXPECT_EQ(project(0), 0u);
+  // The viewport origin moves the projected box.
+  st32(guest_data::ScreenOffsetX, 1);
+  EXPECT_EQ(project(1), 1u);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0, 0, 0, 1}));
+  // A box right of the rectangle looked through: not visible.
+  st32(guest_data::ScreenOffsetX, 0);
+  put_floats(kIn, {0, 0, 0.5f, 480});
+  square(2, 1.0f);
+  EXPECT_EQ(project(1), 0u);
+}
+
+TEST_F(PortalProjectionTest, PortalsOutsideOnePlaneOrBeyondTheirLimitAreRejected) {
+  corners({{3, 0, 2}, {4, 0, 2}, {4, 1, 2}, {3, 1, 2}});  // X > |W| for every corner
+  EXPECT_EQ(project(1), 0u);
+  corners({{-3, 0, 2}, {4, 0, 2}, {4, 1, 2}, {-3, 1, 2}});  // straddling: kept
+  EXPECT_EQ(project(1), 1u);
+  square(200);
+  stf32(kPortal + PortalRecord::kDistanceLimit, 100.0f);
+  EXPECT_EQ(project(1), 0u);
+  stf32(kPortal + PortalRecord::kDistanceLimit, 0.5f);  // below 1.0: not a limit
+  EXPECT_EQ(project(1), 1u);
+}
+
+TEST_F(PortalProjectionTest, ACornerOnTheEyePlaneTakesTheWholeRectangle) {
+  corners({{0, 0, 0}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}});
+  EXPECT_EQ(project(0), 1u);  // no facing test
+  EXPECT_EQ(floats_at(kOut, 6), (std::vector<float>{0, 0, 640, 480, 7, 8}));
+}
+
+TEST_F(PortalProjectionTest, NearestDistanceOfAPointList) {
+  constexpr uint32_t kList = 0x510000, kPointers = 0x510100, kPoints = 0x510200, kPoint = 0x510400;
+  stf32(guest_data::Float_338B20, 1e9f);
+  put_floats(kPoints, {3, 4, 0, 0, 2, 1, 0, 0, 0, 0, 0, 9});
+  put_words(kPointers, {kPoints, kPoints + 16, kPoints + 32});
+  st32(kList + PointListObject::kCount, 3);
+  st32(kList + PointListObject::kPoints, kPointers);
+  put_floats(kPoint, {1, 1, 0, 0});
+  EXPECT_EQ(call_this(PointList_NearestDistance, kList, kPoint), 4);
+  EXPECT_EQ(c.fpop(), 1.0);  // (2, 1) is 1 away
+  st32(kList + PointListObject::kCount, 0);
+  call_this(PointList_NearestDistance, kList, kPoint);
+  EXPECT_EQ(static_cast<float>(c.fpop()), std::sqrt(1e9f));
+  stf32(guest_data::Float_338B20, -1.0f);
+  call_this(PointList_NearestDistance, kList, kPoint);
+  EXPECT_EQ(c.fpop(), 0.0);
+}
+
+}  // namespace portal_projection_test
