@@ -155,7 +155,7 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
     sector(SoundChannel::kGainOut3, r0, r1, r2, false);
     sector(SoundChannel::kGainOut3, a1, b1, b2, true);
   } else if (target == a::SoundChannel_PanSurround_Entry262DEF) {
-    uint32_t front = ld32(d::PanAmbientFrontGain);
+    uint32_t front = ld32(d::Float_2F0AF0);
     uint32_t rear = ld32(d::Float_2F61A0);
     st32(self + SoundChannel::kGainOut0, front);
     st32(self + SoundChannel::kGainOut1, front);

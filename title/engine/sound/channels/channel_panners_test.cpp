@@ -56,7 +56,7 @@ class PannerTest : public GuestTest {
     put_floats(d::PanRearSectorSlope, {1.0f / 32});
     put_floats(d::PanLeftSectorStart, {80.0f});
     put_floats(d::PanCentreSectorStart, {200.0f});
-    put_floats(d::PanAmbientFrontGain, {0.25f});
+    put_floats(d::Float_2F0AF0, {0.25f});
     put_floats(d::Float_2F61A0, {0.125f});
     put_floats(d::Float_2F0AA4, {0.75f});
     put_floats(d::PanDefaultGain, {0.375f});
