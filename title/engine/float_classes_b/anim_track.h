@@ -1,0 +1,94 @@
+// The animation tracks of a model item: the blend track with its key records, the sequenced
+// track built on it, and the parts of a clip that the track code reads.
+#pragma once
+
+#include <cstdint>
+
+#include "title/engine/data_packages/data_package.h"
+#include "title/engine/vector_maths/model_animation.h"
+
+// AnimTrack: the base fields of every track (64 bytes). The list node (+4) and the weight source
+// (+48) are named with the animated model.
+namespace AnimTrack {
+inline constexpr uint32_t kSequenceRef = 12;    // PackageRef into the root's +124 table
+inline constexpr uint32_t kOwnerSlot = 28;      // the owning ModelItem slot
+inline constexpr uint32_t kFlags = 32;          // u32, the flag bits below
+inline constexpr uint32_t kWeightCurve = 36;    // 4 bytes, shape of the weight curve
+inline constexpr uint32_t kPhase = 40;          // float, [0, 1] in the current clip cycle
+inline constexpr uint32_t kSpeed = 44;          // float, speed multiplier
+inline constexpr uint32_t kOwnWeight = 52;      // float, what +48 points at by default
+inline constexpr uint32_t kFloatSource = 56;    // float pointer, by default to +60
+inline constexpr uint32_t kOwnFloat = 60;       // float
+inline constexpr uint32_t kBaseSize = 64;
+
+// Flag bits (+32).
+inline constexpr uint32_t kFlagLoop = 0x1;
+inline constexpr uint32_t kFlagPlaying = 0x2;
+inline constexpr uint32_t kFlagRaiseOnEnd = 0x10;
+inline constexpr uint32_t kFlagNoChildEvents = 0x40;
+inline constexpr uint32_t kFlagNoBlend = 0x80;
+inline constexpr uint32_t kFlagKeysLoaded = 0x100;
+inline constexpr uint32_t kFlagUnclamped = 0x200;
+inline constexpr uint32_t kFlagWrapped = 0x400;
+inline constexpr uint32_t kFlagNoRateFactor = 0x10000;
+inline constexpr uint32_t kFlagEnded = 0x20000;
+inline constexpr uint32_t kFlagEndRaised = 0x40000;
+inline constexpr uint32_t kFlagSoundsPlaying = 1u << 21;  // bit 21
+}  // namespace AnimTrack
+
+// TrackKey (28 bytes): a clip in a data package and its place on the blend axis.
+namespace TrackKey {
+inline constexpr uint32_t kClipRef = 0;       // PackageRef into the root's +108 table
+inline constexpr uint32_t kLookupId = 16;     // u32, lookup-ID cache, -1 = not prepared
+inline constexpr uint32_t kPosition = 20;     // float, position on the blend axis
+inline constexpr uint32_t kFirstFrame = 24;   // s16
+inline constexpr uint32_t kLastFrame = 26;    // s16, 0 for frame keys
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kNoLookup = 0xFFFFFFFFu;
+}  // namespace TrackKey
+
+// BlendTrack (128 bytes): an AnimTrack with an array of keys and a blend parameter.
+namespace BlendTrack {
+inline constexpr uint32_t kInlineKey = 64;       // TrackKey, the array while at most one key
+inline constexpr uint32_t kKeys = 92;            // TrackKey pointer: timed keys, then frame keys
+inline constexpr uint32_t kBlendSource = 96;     // float pointer, by default to +100
+inline constexpr uint32_t kOwnBlend = 100;       // float
+inline constexpr uint32_t kPreviousPhase = 104;  // float
+inline constexpr uint32_t kKeyIndex = 108;       // u16, current key
+inline constexpr uint32_t kCleared = 110;        // u16
+inline constexpr uint32_t kFrameSpan = 112;      // u16, frame span of the current key
+inline constexpr uint32_t kKeyListBits = 114;    // u16, (KeyListDef flags & 0x0E) << 7
+inline constexpr uint32_t kTimedKeyCount = 116;  // byte
+inline constexpr uint32_t kFrameKeyCount = 117;  // byte
+inline constexpr uint32_t kKeysOwned = 118;      // byte, 1 = the array is a title-heap block
+inline constexpr uint32_t kDirection = 119;      // s8, 1 or -1
+inline constexpr uint32_t kSounds = 120;         // SoundList (8 bytes)
+inline constexpr uint32_t kSize = 128;
+}  // namespace BlendTrack
+
+// SequencedTrack (144 bytes): a BlendTrack that steps through a SequenceDef.
+namespace SequencedTrack {
+inline constexpr uint32_t kPosition = 128;          // float, [0, 1]
+inline constexpr uint32_t kPreviousPosition = 132;  // float
+inline constexpr uint32_t kLoadedRecord = 136;      // s32, record offset of the loaded keys, -1
+inline constexpr uint32_t kRateNode = 140;          // RateNode pointer
+inline constexpr uint32_t kSize = 144;
+inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+}  // namespace SequencedTrack
+
+// AnimClip: the fields of a loaded clip that the tracks read.
+namespace AnimClip {
+inline constexpr uint32_t kFrameRate = 12;   // u16, frames per second
+inline constexpr uint32_t kFrameCount = 14;  // u16
+inline constexpr uint32_t kTags = 60;        // TaggedBlock; tag 1 = sound events
+}  // namespace AnimClip
+
+// The package-root tables that the tracks resolve their clips and sequences in.
+namespace TrackRoot {
+inline constexpr uint32_t kOwnPackage = 64;  // the root's own PackageFile
+inline constexpr uint32_t kClips = 108;      // IdTable of 32-byte entries, +12 = AnimClip
+inline constexpr uint32_t kSequences = 124;  // IdTable of 16-byte entries, +12 = SequenceDef
+inline constexpr uint32_t kClipEntrySize = 32;
+inline constexpr uint32_t kSequenceEntrySize = 16;
+inline constexpr uint32_t kEntryObject = 12;  // in an entry of either table
+}  // namespace TrackRoot
