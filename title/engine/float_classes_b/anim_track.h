@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "title/engine/data_packages/data_package.h"
+#include "title/engine/float_classes_b/anim_clip.h"
 #include "title/engine/vector_maths/model_animation.h"
 
 // AnimTrack: the base fields of every track (64 bytes). The list node (+4) and the weight source
@@ -75,13 +76,6 @@ inline constexpr uint32_t kRateNode = 140;          // RateNode pointer
 inline constexpr uint32_t kSize = 144;
 inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
 }  // namespace SequencedTrack
-
-// AnimClip: the fields of a loaded clip that the tracks read.
-namespace AnimClip {
-inline constexpr uint32_t kFrameRate = 12;   // u16, frames per second
-inline constexpr uint32_t kFrameCount = 14;  // u16
-inline constexpr uint32_t kTags = 60;        // TaggedBlock; tag 1 = sound events
-}  // namespace AnimClip
 
 // The package-root tables that the tracks resolve their clips and sequences in.
 namespace TrackRoot {
