@@ -86,3 +86,14 @@ inline constexpr uint32_t kClipEntrySize = 32;
 inline constexpr uint32_t kSequenceEntrySize = 16;
 inline constexpr uint32_t kEntryObject = 12;  // in an entry of either table
 }  // namespace TrackRoot
+
+// SequenceDef (package data): a stream of records along the sequence's frames.
+namespace SequenceDef {
+inline constexpr uint32_t kFrameCount = 4;     // s32, unsigned where compared
+inline constexpr uint32_t kSoundChannels = 8;  // byte
+inline constexpr uint32_t kFlags = 10;         // u16
+inline constexpr uint32_t kFrameRate = 12;     // float
+inline constexpr uint32_t kTimeWarps = 52;     // s32, self-relative offset, 0 = none
+inline constexpr uint32_t kRecordKinds = 64;   // mask of the record kinds in the stream
+inline constexpr uint32_t kRecords = 68;       // the record stream
+}  // namespace SequenceDef
