@@ -97,3 +97,34 @@ inline constexpr uint32_t kTimeWarps = 52;     // s32, self-relative offset, 0 =
 inline constexpr uint32_t kRecordKinds = 64;   // mask of the record kinds in the stream
 inline constexpr uint32_t kRecords = 68;       // the record stream
 }  // namespace SequenceDef
+
+// KeyListDef (package data): the keys a track loads.
+namespace KeyListDef {
+inline constexpr uint32_t kTimedCount = 0;  // byte
+inline constexpr uint32_t kFlags = 1;       // byte: bit 0 no blending, bits 1-3 for +114
+inline constexpr uint32_t kInitialKey = 2;  // byte
+inline constexpr uint32_t kFrameCount = 3;  // byte
+inline constexpr uint32_t kModelPackageKey = 4;
+inline constexpr uint32_t kModelId = 8;
+inline constexpr uint32_t kItems = 12;  // timed items, then frame items
+inline constexpr uint32_t kOwnPackageKey = 0xFFFFFFFFu;  // the package of the root passed in
+}  // namespace KeyListDef
+
+// A timed item of a KeyListDef (16 bytes).
+namespace TimedKeyItem {
+inline constexpr uint32_t kPackageKey = 0;
+inline constexpr uint32_t kId = 4;
+inline constexpr uint32_t kPosition = 8;     // float
+inline constexpr uint32_t kFirstFrame = 12;  // s16
+inline constexpr uint32_t kLastFrame = 14;   // s16
+inline constexpr uint32_t kSize = 16;
+}  // namespace TimedKeyItem
+
+// A frame item of a KeyListDef (12 bytes).
+namespace FrameKeyItem {
+inline constexpr uint32_t kPackageKey = 0;
+inline constexpr uint32_t kId = 4;
+inline constexpr uint32_t kFrame = 8;        // s16, the key's position
+inline constexpr uint32_t kFirstFrame = 10;  // s16
+inline constexpr uint32_t kSize = 12;
+}  // namespace FrameKeyItem

@@ -2,6 +2,7 @@
 // sequence position, and the root a key resolves its clip in.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_track.h"
 #include "title/symbols/engine_core.h"
@@ -46,11 +47,9 @@ uint32_t restart_sequence(GuestContext& c, uint32_t ret, uint32_t self) {
 }
 
 // The sequence position of `frames` sequence frames: frames / frame count on the x87, the count
-// loaded as unsigned (2^32 added to a negative load).
+// loaded as unsigned.
 void set_position_from_frames(const GuestContext& c, uint32_t self, uint32_t def, float frames) {
-  int32_t count = lds32(def + SequenceDef::kFrameCount);
-  double n = static_cast<double>(count);
-  if (count < 0) n = c.fprec(n + 4294967296.0);
+  double n = x87_step::fild_unsigned(c, ld32(def + SequenceDef::kFrameCount));
   set_sequence_position(self, static_cast<float>(c.fprec(static_cast<double>(frames) / n)));
 }
 

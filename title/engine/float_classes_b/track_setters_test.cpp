@@ -14,6 +14,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace track_setters_test {
 
@@ -168,6 +169,7 @@ class PositionFromTimeTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    stf32(guest_data::FloatTwoPow32, 4294967296.0f);
     get_ = &fake(guest_addr::PackageRef_Get124, "Get124").returns(kEntry);
     st32(kEntry + 12, kDef);
     stf32(kDef + SequenceDef::kFrameRate, 30.0f);
