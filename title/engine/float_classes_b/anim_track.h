@@ -128,3 +128,39 @@ inline constexpr uint32_t kFrame = 8;        // s16, the key's position
 inline constexpr uint32_t kFirstFrame = 10;  // s16
 inline constexpr uint32_t kSize = 12;
 }  // namespace FrameKeyItem
+
+// The owning model node as the track routines read it (a RateNode-derived ModelItem).
+namespace TrackOwner {
+inline constexpr uint32_t kState = 16;           // byte; bit 3 = frozen
+inline constexpr uint32_t kPackageRef = 28;      // package, then typed ID at +32
+inline constexpr uint32_t kSoundPosition = 184;  // Vec4
+inline constexpr uint32_t kSequenceObject = 264;
+inline constexpr uint32_t kHasSequenceNode = 281;  // byte
+inline constexpr uint8_t kFrozen = 0x8;
+}  // namespace TrackOwner
+
+// Sound-event block (tag 1 of a clip) and its 44-byte entries.
+namespace ClipSoundEvents {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kEntries = 24;
+inline constexpr uint32_t kEntrySize = 44;
+inline constexpr uint32_t kSoundId = 0;
+inline constexpr uint32_t kByteParam = 8;
+inline constexpr uint32_t kParamA = 12;
+inline constexpr uint32_t kParamB = 16;
+inline constexpr uint32_t kFrame = 20;       // u32
+inline constexpr uint32_t kItemClear = 24;   // in the started sound item: cleared to 0.0
+inline constexpr uint8_t kTagBit = 0x2;      // bit 1 of the clip's tagged block: tag 1 present
+}  // namespace ClipSoundEvents
+
+// The model node a sequenced track creates for its sequence.
+namespace SequenceNode {
+inline constexpr uint32_t kTypedId = 4u << 24;  // class 4, the sequence node class
+inline constexpr uint32_t kOwner = 12;
+inline constexpr uint32_t kRecordMask = 276;
+inline constexpr uint32_t kObject = 284;
+inline constexpr uint32_t kSlotLoad = 6;  // (package, typed ID), AL
+inline constexpr uint32_t kTrackFlagNode = 1u << 20;
+inline constexpr uint32_t kTrackFlagNodeFlag = 1u << 22;
+inline constexpr uint16_t kDefFlagNode = 0x2;  // SequenceDef flags bit 1
+}  // namespace SequenceNode

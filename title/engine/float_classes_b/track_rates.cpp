@@ -5,6 +5,7 @@
 #include "title/common/x87_steps.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_track.h"
+#include "title/engine/float_classes_b/track_access.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
@@ -13,40 +14,7 @@
 
 namespace {
 
-// The root of the track's package, 0 without a package or a loaded root.
-uint32_t track_root(uint32_t self) {
-  uint32_t package = ld32(self + AnimTrack::kSequenceRef + PackageRef::kPackage);
-  return package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
-}
-
-uint32_t track_key(uint32_t self, uint32_t i) { return ld32(self + BlendTrack::kKeys) + i * TrackKey::kSize; }
-
-// The key's clip in the root, or 0.
-uint32_t key_clip(GuestContext& c, uint32_t ret, uint32_t key, uint32_t root) {
-  c.icall_this(ret, guest_addr::TrackKey_GetClip, key, root);
-  return c.g_eax;
-}
-
-// last - first when above 0, else the clip's frame count.
-int32_t key_span(uint32_t key, uint32_t clip) {
-  int32_t span = lds16(key + TrackKey::kLastFrame) - lds16(key + TrackKey::kFirstFrame);
-  return span > 0 ? span : static_cast<int32_t>(ld16(clip + AnimClip::kFrameCount));
-}
-
 double clip_rate(uint32_t clip) { return static_cast<double>(ld16(clip + AnimClip::kFrameRate)); }
-
-// The blend segment of the track's parameter: key index and fraction.
-struct Segment {
-  uint32_t index;
-  float fraction;
-};
-
-Segment find_segment(GuestContext& c, uint32_t ret, uint32_t self) {
-  GuestLocal f(c, 4, 4);
-  st32(f.addr(), ld32(ld32(self + BlendTrack::kBlendSource)));
-  c.icall_this(ret, guest_addr::BlendTrack_FindSegment, self, f.addr());
-  return {c.g_eax, ldf32(f.addr())};
-}
 
 }  // namespace
 
@@ -60,12 +28,12 @@ GUEST_FUNCTION(0x214510, BlendTrack_SetPhaseFromSeconds) {
     st32(self + BlendTrack::kPreviousPhase, ld32(self + AnimTrack::kPhase));
   else
     stf32(self + AnimTrack::kPhase, 0.0f);
-  uint32_t root = track_root(self);
+  uint32_t root = blend_track_root(self);
   if (root != 0) {
-    uint32_t key = track_key(self, ld16(self + BlendTrack::kKeyIndex));
-    uint32_t clip = key_clip(c, site(1), key, root);
+    uint32_t key = blend_track_key(self, ld16(self + BlendTrack::kKeyIndex));
+    uint32_t clip = blend_track_key_clip(c, site(1), key, root);
     if (clip != 0) {
-      double per_frame = c.fprec(clip_rate(clip) / static_cast<double>(key_span(key, clip)));
+      double per_frame = c.fprec(clip_rate(clip) / static_cast<double>(blend_track_key_span(key, clip)));
       stf32(self + AnimTrack::kPhase, static_cast<float>(c.fprec(static_cast<double>(seconds) * per_frame)));
     }
   }
@@ -77,13 +45,13 @@ GUEST_FUNCTION(0x2145A0, BlendTrack_SetPhaseFromFrame) {
   uint32_t self = c.g_ecx;
   float frame = c.arg_f32(0);
   stf32(self + AnimTrack::kPhase, 0.0f);
-  uint32_t root = track_root(self);
+  uint32_t root = blend_track_root(self);
   if (root != 0) {
-    uint32_t key = track_key(self, ld16(self + BlendTrack::kKeyIndex));
-    uint32_t clip = key_clip(c, site(1), key, root);
+    uint32_t key = blend_track_key(self, ld16(self + BlendTrack::kKeyIndex));
+    uint32_t clip = blend_track_key_clip(c, site(1), key, root);
     if (clip != 0)
       stf32(self + AnimTrack::kPhase,
-            static_cast<float>(c.fprec(static_cast<double>(frame) / static_cast<double>(key_span(key, clip)))));
+            static_cast<float>(c.fprec(static_cast<double>(frame) / static_cast<double>(blend_track_key_span(key, clip)))));
   }
   st32(self + BlendTrack::kPreviousPhase, ld32(self + AnimTrack::kPhase));
   c.ret(4);
@@ -97,29 +65,29 @@ GUEST_FUNCTION(0x2148B0, BlendTrack_GetSpanAndRate) {
   uint32_t per_tick = c.arg(1);
   stf32(frames, 0.0f);
   st32(per_tick, ld32(self + AnimTrack::kSpeed));
-  uint32_t root = track_root(self);
+  uint32_t root = blend_track_root(self);
   if (root == 0) {
     c.set_al(0);
     c.ret(8);
     return;
   }
-  Segment seg = find_segment(c, site(1), self);
-  uint32_t key1 = track_key(self, seg.index);
-  uint32_t clip1 = key_clip(c, site(2), key1, root);
+  BlendSegment seg = blend_track_segment(c, site(1), self);
+  uint32_t key1 = blend_track_key(self, seg.index);
+  uint32_t clip1 = blend_track_key_clip(c, site(2), key1, root);
   if (clip1 == 0) {
     c.set_al(0);
     c.ret(8);
     return;
   }
-  stf32(frames, static_cast<float>(key_span(key1, clip1)));
+  stf32(frames, static_cast<float>(blend_track_key_span(key1, clip1)));
   stf32(per_tick, static_cast<float>(clip_rate(clip1)));
   if (seg.fraction != 0.0f) {
-    uint32_t key2 = track_key(self, seg.index + 1);
-    uint32_t clip2 = key_clip(c, site(3), key2, root);
+    uint32_t key2 = blend_track_key(self, seg.index + 1);
+    uint32_t clip2 = blend_track_key_clip(c, site(3), key2, root);
     if (clip2 != 0) {
       double f = static_cast<double>(seg.fraction);
       double n = static_cast<double>(ldf32(frames));
-      double d = c.fprec(static_cast<double>(key_span(key2, clip2)) - n);
+      double d = c.fprec(static_cast<double>(blend_track_key_span(key2, clip2)) - n);
       stf32(frames, static_cast<float>(c.fprec(c.fprec(d * f) + n)));
       double r = static_cast<double>(ldf32(per_tick));
       double dr = c.fprec(clip_rate(clip2) - r);
@@ -138,12 +106,12 @@ GUEST_FUNCTION(0x214A10, BlendTrack_GetFrameRate) {
   uint32_t self = c.g_ecx;
   double one = static_cast<double>(ldf32(guest_data::FloatOne));
   double zero = static_cast<double>(ldf32(guest_data::FloatZero));
-  uint32_t root = track_root(self);
+  uint32_t root = blend_track_root(self);
   uint32_t clip1 = 0;
-  Segment seg{0, 0.0f};
+  BlendSegment seg{0, 0.0f};
   if (root != 0) {
-    seg = find_segment(c, site(1), self);
-    clip1 = key_clip(c, site(2), track_key(self, seg.index), root);
+    seg = blend_track_segment(c, site(1), self);
+    clip1 = blend_track_key_clip(c, site(2), blend_track_key(self, seg.index), root);
   }
   if (clip1 == 0) {
     c.fpush(one);
@@ -153,7 +121,7 @@ GUEST_FUNCTION(0x214A10, BlendTrack_GetFrameRate) {
   double rate = clip_rate(clip1);
   double f = static_cast<double>(seg.fraction);
   if (f != zero) {
-    uint32_t clip2 = key_clip(c, site(3), track_key(self, seg.index + 1), root);
+    uint32_t clip2 = blend_track_key_clip(c, site(3), blend_track_key(self, seg.index + 1), root);
     if (clip2 != 0) {
       double a = c.fprec(clip_rate(clip2) * f);
       double b = c.fprec(clip_rate(clip1) * c.fprec(one - f));
