@@ -26,6 +26,7 @@ inline constexpr uint32_t kChunks = 144;        // pointer per started group of 
 
 inline constexpr uint8_t kTagRootPose = 0;
 inline constexpr uint8_t kTagSounds = 1;
+inline constexpr uint8_t kTagVector = 3;
 inline constexpr uint8_t kTagDecoderData = 4;
 inline constexpr uint32_t kFramesPerChunk = 32;
 inline constexpr int16_t kChunkTag = -50;     // tag of a chunk at allocation
