@@ -99,3 +99,11 @@ inline constexpr uint32_t kOrderShift = 11;  // (flags >> 11) & 7 picks the Eule
 inline constexpr uint32_t kOrderMask = 7;
 inline constexpr uint32_t kReference = 0x4000;
 }  // namespace RootMotion
+
+// The second element set of a clip: at most 32 reachable elements, each with a translation.
+namespace ExtraElements {
+inline constexpr uint32_t kReachable = 32;
+inline constexpr uint32_t kCurves = 0;  // in the set's block: self-relative offset to the curves
+inline constexpr uint32_t kArrayBytes = 32 * 16;  // translations or rotations of every element
+inline constexpr uint32_t kRootMotionPass = 8;    // the ignored word the routines hand on
+}  // namespace ExtraElements
