@@ -45,6 +45,7 @@ inline constexpr uint32_t kDefaultRenderWord304 = 8;
 inline constexpr uint16_t kDefaultRenderWord28 = 0x7FFF;
 inline constexpr uint32_t kSlotDeleting = 1;  // virtual slot: the deleting destructor
 inline constexpr uint32_t kScratchBytes = 256;  // working block of the matrix computation
+inline constexpr uint32_t kVisitAfterActivate = 2;  // the renderer state word after activating a slot
 }  // namespace ModelInstance
 
 // ModelLodSlot (88 bytes).
@@ -59,6 +60,12 @@ inline constexpr uint32_t kFrameStamp = 80;    // frame of the last LOD choice
 inline constexpr uint32_t kStep = 84;          // byte, current step in the LOD chain
 inline constexpr uint32_t kSize = 88;
 }  // namespace ModelLodSlot
+
+// A 28-byte LOD record (an entry of a package root's +116 table).
+namespace ModelLodRecord {
+inline constexpr uint32_t kId = 0;     // typed ID of the model entry
+inline constexpr uint32_t kData = 12;  // model data, 0 = unusable
+}  // namespace ModelLodRecord
 
 // Element record (72 bytes) of a model instance.
 namespace ElementRecord {
