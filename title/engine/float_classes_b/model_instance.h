@@ -48,6 +48,15 @@ inline constexpr uint32_t kScratchBytes = 256;  // working block of the matrix c
 inline constexpr uint32_t kVisitAfterActivate = 2;  // the renderer state word after activating a slot
 }  // namespace ModelInstance
 
+// The renderer's pass flags (low byte of the word the renderer keeps as its visit mode).
+namespace DrawPass {
+inline constexpr uint32_t kResetPrepared = 0x1;
+inline constexpr uint32_t kRender = 0x2;
+inline constexpr uint32_t kKind1 = 0x4;
+inline constexpr uint32_t kKind2 = 0x8;
+inline constexpr uint32_t kKindOther = 3;
+}  // namespace DrawPass
+
 // ModelLodSlot (88 bytes).
 namespace ModelLodSlot {
 inline constexpr uint32_t kExclusion = 0;      // element set: no shape queries
