@@ -89,3 +89,38 @@ inline constexpr uint32_t kBlock = 0;
 inline constexpr uint32_t kBytes = 4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace ScratchMark
+
+// The model data (the object at +12 of a model entry) as the shape queries read it.
+namespace ModelShapeData {
+inline constexpr uint32_t kCountA = 104;
+inline constexpr uint32_t kTable = 108;  // s32, self-relative; the entries start 8 bytes further
+inline constexpr uint32_t kCountB = 112;
+inline constexpr uint32_t kCountSecond = 120;
+inline constexpr uint32_t kSecondTable = 124;  // s32, self-relative
+inline constexpr uint32_t kTableHeader = 8;
+inline constexpr uint32_t kEntrySize = 20;
+inline constexpr uint32_t kElement = 0;  // in an entry: the element number
+inline constexpr uint32_t kId = 4;       // in an entry: its low 24 bits index the root's 20-byte table
+}  // namespace ModelShapeData
+
+// The root's table of 20-byte entries (IdTable at root +100) and the element objects it holds.
+namespace ShapeObject {
+inline constexpr uint32_t kRootTable = 100;
+inline constexpr uint32_t kRootEntrySize = 20;
+inline constexpr uint32_t kRootEntryObject = 12;
+inline constexpr uint32_t kFlags = 4;  // bit 8: takes part in the shape queries
+inline constexpr uint32_t kQueried = 0x100;
+inline constexpr uint32_t kStateCount = 80;  // u16, 104-byte shape state entries used
+inline constexpr uint32_t kStateSize = 104;
+inline constexpr uint32_t kSlotQuery = 11;         // (query, states, first group, value)
+inline constexpr uint32_t kSlotQueryFiltered = 13;  // (query, states)
+}  // namespace ShapeObject
+
+// The query records the two walks fill in.
+namespace ShapeQuery {
+inline constexpr uint32_t kOwner = 44;
+inline constexpr uint32_t kWord48 = 48;
+inline constexpr uint32_t kMatrix = 52;
+inline constexpr uint32_t kFilteredMatrix = 16;
+inline constexpr uint32_t kFilter = 84;
+}  // namespace ShapeQuery
