@@ -85,6 +85,13 @@ inline void put_frame_sample_context(uint32_t ctx, uint32_t clip, uint32_t frame
   st32(ctx + FrameSampleContext::kFrame, frame);
 }
 
+// The sets of a decode of the root alone: every element requested, only the root translated.
+inline void put_root_only_sets(uint32_t request, uint32_t translated) {
+  guest_fill32(request, 0xFFFFFFFFu, ElementSet::kWords);
+  guest_fill32(translated, 0, ElementSet::kWords);
+  st32(translated, 1);
+}
+
 // RootMotionFlags: which axes of the root's pose are root motion.
 namespace RootMotion {
 inline constexpr uint32_t kX = 0x100;

@@ -2,6 +2,7 @@
 // 32 frames at a time, elements decoded on demand, scalars once, the root post-processed by the
 // root-motion flags only when they change.
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_clip.h"
@@ -31,12 +32,6 @@ uint32_t chunk_entry(uint32_t clip, int32_t frame) {
 
 uint32_t row_in_chunk(uint32_t chunk, int32_t frame, uint32_t row_size) {
   return chunk + (static_cast<uint32_t>(frame) & (AnimClip::kFramesPerChunk - 1)) * row_size;
-}
-
-// The root a clip's routines pass on: its package's data root, or 0.
-uint32_t clip_root(uint32_t clip) {
-  uint32_t package = ld32(clip + AnimClip::kPackage);
-  return package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
 }
 
 uint32_t scalar_slots(uint32_t clip, uint32_t row) {
@@ -141,7 +136,7 @@ GUEST_FUNCTION(0x219B50, AnimClip_DecodeFrameScalars) {
 GUEST_FUNCTION(0x219D10, AnimClip_GetFrameScalars) {
   uint32_t clip = c.g_ecx;
   uint32_t frame = c.arg(0);
-  c.call_this(site(1), AnimClip_GetFrameRow, clip, clip_root(clip), frame);
+  c.call_this(site(1), AnimClip_GetFrameRow, clip, anim_clip_root(clip), frame);
   uint32_t row = c.g_eax;
   if (row != 0 && ld8(row + AnimFrameRow::kScalarsDecoded) == 0) {
     st8(row + AnimFrameRow::kScalarsDecoded, 1);
@@ -159,7 +154,7 @@ GUEST_FUNCTION(0x21A1C0, AnimClip_GetFramePose) {
   uint32_t frame = c.arg(0);
   uint32_t flags = c.arg(1);
   uint32_t mask[ElementSet::kWords] = {c.arg(2) | 1u, c.arg(3), c.arg(4), c.arg(5)};
-  c.call_this(site(1), AnimClip_GetFrameRow, clip, clip_root(clip), frame);
+  c.call_this(site(1), AnimClip_GetFrameRow, clip, anim_clip_root(clip), frame);
   uint32_t row = c.g_eax;
   if (row == 0) {
     c.ret(24);

@@ -2,6 +2,7 @@
 // the nearest viewer (once per frame), making a slot current, and reloading a slot's derived data
 // when the wanted model entry changes.
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/model_instance.h"
@@ -49,7 +50,7 @@ GUEST_FUNCTION(0x2126F0, ModelInstance_RefreshLodSlot) {
       return;
     }
     uint32_t package = ld32(loaded + PackageRef::kPackage);
-    uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+    uint32_t root = package_file_root(package);
     c.icall_this(site(5), guest_addr::ModelRig_MapLayerNodes, self, root, entry);
     c.icall_this(site(6), guest_addr::ModelRig_SizePartRecords, self, root, entry);
     result = 1;
@@ -85,7 +86,7 @@ GUEST_FUNCTION(0x2127F0, ModelInstance_SelectLod) {
   float distance = static_cast<float>(c.fpop());
   uint32_t start = lod_chain_start(self, n);
   uint32_t package = ld32(start + PackageRef::kPackage);
-  uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+  uint32_t root = package_file_root(package);
   if (root == 0) {
     c.g_eax = 0;
     c.ret(8);
@@ -120,19 +121,7 @@ GUEST_FUNCTION(0x2127F0, ModelInstance_SelectLod) {
 GUEST_FUNCTION(0x2128F0, ModelInstance_ActivateLodSlot) {
   uint32_t self = c.g_ecx;
   uint32_t n = c.arg(0);
-  uint32_t slot = self + ModelInstance::kSlotRecords + 4 * n;
-  if (ld32(slot) == 0) {
-    c.icall_cdecl(site(1), guest_addr::MemAlloc, ModelLodSlot::kSize, 0u);
-    uint32_t block = c.g_eax;
-    if (block != 0) {
-      c.icall_this(site(2), guest_addr::RigLayer_ctor, block);
-      block = c.g_eax;
-    }
-    st32(slot, block);
-  }
-  uint32_t r = ld32(slot);
-  st32(self + ModelInstance::kSlotIndex, n);
-  st32(self + ModelInstance::kSlotRecord, r);
+  uint32_t r = model_instance_make_slot_current(c, site(1), site(2), self, n);
   if (r == 0) {
     c.set_al(0);
     c.ret(4);

@@ -2,6 +2,7 @@
 // slot of the renderer's pass kind, the level of detail by viewer distance, the matrix rebuild and
 // the renderer's preparation and rendering.
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/model_instance.h"
@@ -22,22 +23,10 @@ void draw_own_instance(GuestContext& c, GuestSite site, uint32_t self, uint32_t 
                                                    : DrawPass::kKindOther;
   if ((ld8(self + ModelInstance::kFlags15) & (1u << kind)) == 0) return;
   uint32_t n = ld8(self + ModelInstance::kPassSlots + kind);
-  uint32_t slot = self + ModelInstance::kSlotRecords + 4 * n;
-  if (ld32(slot) == 0) {
-    c.icall_cdecl(site(3), guest_addr::MemAlloc, ModelLodSlot::kSize, 0u);
-    uint32_t block = c.g_eax;
-    if (block != 0) {
-      c.icall_this(site(4), guest_addr::RigLayer_ctor, block);
-      block = c.g_eax;
-    }
-    st32(slot, block);
-  }
-  uint32_t r = ld32(slot);
-  st32(self + ModelInstance::kSlotIndex, n);
-  st32(self + ModelInstance::kSlotRecord, r);
+  uint32_t r = model_instance_make_slot_current(c, site(3), site(4), self, n);
   if (r == 0) return;
   uint32_t package = ld32(self + ModelInstance::kSlotRefs + n * PackageRef::kSize + PackageRef::kPackage);
-  uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+  uint32_t root = package_file_root(package);
   if (root == 0) return;
   st32(guest_data::CurrentPackageRoot, root);
   c.icall_this(site(5), guest_addr::ModelInstance_SelectLod, self, n, world + Matrix4::kTranslation);

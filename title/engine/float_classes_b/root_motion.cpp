@@ -2,6 +2,7 @@
 // the object itself. Extraction keeps those axes, removal clears them from a frame row's root, and
 // the clip's reference pose is taken out of the one and put into the other.
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_clip.h"
@@ -152,8 +153,7 @@ GUEST_FUNCTION(0x21A310, AnimClip_GetRootMotion) {
                  static_cast<uint32_t>(AnimClip::kTagRootPose));
     guest_copy(out, c.g_eax, PoseTransform::kSize);
   } else {
-    uint32_t package = ld32(clip + AnimClip::kPackage);
-    uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+    uint32_t root = anim_clip_root(clip);
     c.icall_this(site(2), guest_addr::AnimClip_FindFrameRow, clip, root, frame);
     uint32_t row = c.g_eax;
     if (row != 0 && ld8(row + AnimFrameRow::kElementsDecoded) != 0) {
@@ -167,9 +167,7 @@ GUEST_FUNCTION(0x21A310, AnimClip_GetRootMotion) {
       GuestLocal request(c, ElementSet::kSize, 4);
       GuestLocal translated(c, ElementSet::kSize, 4);
       put_frame_sample_context(ctx.addr(), clip, frame, tag_data);
-      guest_fill32(request.addr(), 0xFFFFFFFFu, ElementSet::kWords);
-      guest_fill32(translated.addr(), 0, ElementSet::kWords);
-      st32(translated.addr(), 1);
+      put_root_only_sets(request.addr(), translated.addr());
       uint32_t data = clip + AnimClip::kCurves + ld32(clip + AnimClip::kCurves);
       c.icall_this(site(4), guest_addr::AnimCurves_SamplePose, clip, data, 1u, frame, request.addr(),
                    translated.addr(), out + PoseTransform::kTranslation, out + PoseTransform::kRotation, ctx.addr(),

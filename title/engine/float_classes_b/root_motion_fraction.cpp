@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_clip.h"
@@ -14,11 +15,6 @@
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {
-
-uint32_t fraction_clip_root(uint32_t clip) {
-  uint32_t package = ld32(clip + AnimClip::kPackage);
-  return package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
-}
 
 // The context of a position between frames f and f + 1.
 void put_between_frames_context(uint32_t ctx, uint32_t clip, int32_t f, uint32_t data) {
@@ -101,16 +97,14 @@ GUEST_FUNCTION(0x21A470, AnimClip_SampleRootMotion) {
                static_cast<uint32_t>(AnimClip::kTagDecoderData));
   uint32_t tag_data = c.g_eax;
   uint32_t data = clip + AnimClip::kCurves + ld32(clip + AnimClip::kCurves);
-  uint32_t root = fraction_clip_root(clip);
+  uint32_t root = anim_clip_root(clip);
   {
     GuestLocal ctx(c, FrameSampleContext::kSize, 4);
     GuestLocal request(c, ElementSet::kSize, 4);
     GuestLocal translated(c, ElementSet::kSize, 4);
     GuestLocal slerp(c, Vec4::kSize, 4);
     put_between_frames_context(ctx.addr(), clip, f, tag_data);
-    guest_fill32(request.addr(), 0xFFFFFFFFu, ElementSet::kWords);
-    guest_fill32(translated.addr(), 0, ElementSet::kWords);
-    st32(translated.addr(), 1);
+    put_root_only_sets(request.addr(), translated.addr());
     c.icall_this(site(3), guest_addr::AnimClip_FindFrameRow, clip, root, static_cast<uint32_t>(f));
     uint32_t row_a = c.g_eax;
     bool done = false;

@@ -1,6 +1,7 @@
 // The element shape queries of a model instance: each eligible element's object is asked with
 // the element's world matrix and its run of shape state entries.
 #include "runtime/core/guest.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/data_packages/data_package.h"
@@ -66,7 +67,7 @@ GUEST_FUNCTION(0x2129C0, ModelInstance_QueryShapes) {
     return;
   }
   uint32_t package = ld32(start + PackageRef::kPackage);
-  uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+  uint32_t root = package_file_root(package);
   c.icall_this(site(3), guest_addr::DataTable20_FindEntry, root, 0u);
   uint32_t base = c.g_eax;
   uint32_t table = shape_table(data, ModelShapeData::kTable);
@@ -109,7 +110,7 @@ GUEST_FUNCTION(0x212410, ModelInstance_QueryShapesFiltered) {
     return;
   }
   uint32_t package = ld32(loaded + PackageRef::kPackage);
-  uint32_t root = package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+  uint32_t root = package_file_root(package);
   c.icall_cdecl(site(2), guest_addr::IdTable_Find, 0u, root + ShapeObject::kRootTable, ShapeObject::kRootEntrySize);
   int32_t index = static_cast<int32_t>(c.g_eax);
   uint32_t base = index < 0 ? 0

@@ -7,12 +7,12 @@
 #include "runtime/core/guest.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/float_classes_b/anim_track.h"
+#include "title/engine/float_classes_b/package_root.h"
 #include "title/symbols/engine_float_classes_b.h"
 
 // The root of the track's package, 0 without a package or a loaded root.
 inline uint32_t blend_track_root(uint32_t self) {
-  uint32_t package = ld32(self + AnimTrack::kSequenceRef + PackageRef::kPackage);
-  return package == 0 ? 0 : ld32(package + PackageFile::kDataPackage);
+  return package_file_root(ld32(self + AnimTrack::kSequenceRef + PackageRef::kPackage));
 }
 
 inline uint32_t blend_track_key(uint32_t self, uint32_t i) {
