@@ -4,28 +4,51 @@
 
 #include <cstdint>
 
+// RollingBody (348 bytes) over the engine node class.
 namespace RollingBody {
-inline constexpr uint32_t kClearedFirst = 12;  // twelve words +12..+59, cleared by the constructor
+inline constexpr uint32_t kOwner = 4;
+inline constexpr uint32_t kDisplacement = 12;  // Vec4; +12..+59 cleared by the constructor
 inline constexpr uint32_t kClearedWords = 12;
-inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSecondAccumulator = 28;  // Vec4
+inline constexpr uint32_t kThirdAccumulator = 44;   // Vec4
+inline constexpr uint32_t kShapeObject = 68;
+inline constexpr uint32_t kAcceleration = 72;    // Vec4
+inline constexpr uint32_t kPosition = 88;        // Vec4
+inline constexpr uint32_t kPreviousPosition = 104;
 inline constexpr uint32_t kVelocity = 120;       // Vec4
 inline constexpr uint32_t kContactNormal = 136;  // Vec4
+inline constexpr uint32_t kSteeringAccel = 152;  // Vec4
+inline constexpr uint32_t kOrientation = 168;    // Quat
+inline constexpr uint32_t kSpin = 184;           // Quat
+inline constexpr uint32_t kSteeringSpin = 200;   // Quat
 inline constexpr uint32_t kPendingRise = 216;    // float
+inline constexpr uint32_t kSpinBrake = 220;      // float
 inline constexpr uint32_t kRiseLimit = 224;      // float
 inline constexpr uint32_t kParams = 228;         // RollingBodyParams, ten words
-inline constexpr uint32_t kFloat332 = 332;
-inline constexpr uint32_t kFloat336 = 336;       // 1 after construction
-inline constexpr uint32_t kFlags = 340;          // cleared with its word
+inline constexpr uint32_t kShapeCentre = 268;    // Vec4 of the embedded sphere shape
+inline constexpr uint32_t kShapeSize = 284;
+inline constexpr uint32_t kShapeKind = 328;
+inline constexpr uint32_t kStepAccumulator = 332;
+inline constexpr uint32_t kStepRate = 336;       // 1 after construction
+inline constexpr uint32_t kFlags = 340;          // byte, cleared with its word
+inline constexpr uint32_t kBrakePending = 344;   // byte
+inline constexpr uint32_t kSteeringEnabled = 345;  // byte
+inline constexpr uint32_t kInContact = 346;      // byte
 inline constexpr uint32_t kSlotRiseNotify = 18;  // virtual slot called when a rise speed is set
+inline constexpr uint8_t kIdentityOrder = 4;     // the Euler order the identity rotations are built with
 }  // namespace RollingBody
 
-// RollingBodyParams: ten words; +0 is the radius.
+// RollingBodyParams: ten words, stored at +228 and partly rewritten in place.
 namespace RollingBodyParams {
 inline constexpr uint32_t kRadius = 0;
-inline constexpr uint32_t kParam12 = 12;  // +1 at set-up
-inline constexpr uint32_t kParam16 = 16;  // half, at most a half
-inline constexpr uint32_t kParam20 = 20;  // (1 - p) / radius^2
-inline constexpr uint32_t kParam24 = 24;  // scaled
-inline constexpr uint32_t kParam36 = 36;  // scaled
+inline constexpr uint32_t kGravity = 4;
+inline constexpr uint32_t kMass = 8;
+inline constexpr uint32_t kRestitution = 12;    // stored as the bounce factor: + 1
+inline constexpr uint32_t kFriction = 16;       // stored as min(half x friction, half)
+inline constexpr uint32_t kRollDamping = 20;    // stored as the roll factor: (1 - d) / radius^2
+inline constexpr uint32_t kSteeringSpin = 24;   // stored scaled
+inline constexpr uint32_t kSpinLimit = 28;
+inline constexpr uint32_t kSteeringScale = 32;
+inline constexpr uint32_t kSpeedLimit = 36;     // stored scaled
 inline constexpr uint32_t kWords = 10;
 }  // namespace RollingBodyParams

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/game_class_factories.h"
 
 namespace rolling_body_setup_test {
@@ -94,6 +96,52 @@ TEST_F(RollingBodySetupTest, ApplyRiseSpeed) {
     EXPECT_EQ(ldf32(kBody + 124), k.want_vy) << k.pending;
     EXPECT_EQ(ldf32(kBody + 216), k.want_pending) << k.pending;
   }
+}
+
+TEST_F(RollingBodySetupTest, InitRestsTheBodyAtItsStart) {
+  stf32(guest_data::Float_33AB64, 0.5f);
+  stf32(guest_data::NormaliseMinLength_2F03A0, 1e-6f);
+  auto& euler = fake(guest_addr::QuatFromEuler, "QuatFromEuler").pops(8).does([this](GuestContext&, const FakeCall& k) {
+    EXPECT_EQ(floats_at(k.args[0], 4), (std::vector<float>{0, 0, 0, 0}));
+    put_floats(k.ecx, {0, 0, 0, 2});  // unnormalised, so that the normalisation shows
+  });
+  for (uint32_t i = 0; i < 348; ++i) st8(kBody + i, 0x5A);
+  put_floats(kParams, {2.0f, -9.8f, 70.0f, 0.0f, 3.0f, 0.2f, 1.0f, 0.7f, 5.0f, 30.0f});
+  put_floats(0x530000, {1, 2, 3, 4});
+  EXPECT_EQ(call_this(RollingBody_Init, kBody, 0x530000u, kParams), 8);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(floats_at(kBody + 228, 10), (std::vector<float>{2.0f, -9.8f, 70.0f, 1.0f, 0.5f, 0.2f, 4.0f, 0.7f, 5.0f, 3.0f}));
+  EXPECT_EQ(floats_at(kBody + 88, 8), (std::vector<float>{1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(floats_at(kBody + 72, 4), (std::vector<float>{0, -4.9f, 0, 0}));
+  EXPECT_EQ(floats_at(kBody + 120, 4), (std::vector<float>{0, 0, 0, 0}));
+  ASSERT_EQ(euler.count(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(euler.call(i).ecx, kBody + 168 + 16 * i);
+    EXPECT_EQ(euler.call(i).args[1], 4u);
+    EXPECT_EQ(floats_at(kBody + 168 + 16 * i, 4), (std::vector<float>{0, 0, 0, 1}));
+  }
+  EXPECT_EQ(floats_at(kBody + 136, 4), (std::vector<float>{0, 1, 0, 0}));
+  for (uint32_t off : {12u, 28u, 152u, 268u}) EXPECT_EQ(floats_at(kBody + off, 4), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(ld32(kBody + 44), 0x5A5A5A5Au);  // the third accumulator is not touched
+  EXPECT_EQ(ldf32(kBody + 216), 0.0f);
+  EXPECT_EQ(ldf32(kBody + 220), 1.0f);
+  EXPECT_EQ(ldf32(kBody + 224), 0.5f);
+  EXPECT_EQ(ldf32(kBody + 284), 2.0f);
+  EXPECT_EQ(ld32(kBody + 328), 0u);
+  EXPECT_EQ(ld8(kBody + 344) | ld8(kBody + 345) | ld8(kBody + 346), 0u);
+  // A zero radius divides by zero; a NaN friction stays NaN.
+  put_floats(kParams, {0.0f, 0, 0, 0, std::nanf(""), 0.2f, 0, 0, 0, 0});
+  call_this(RollingBody_Init, kBody, 0x530000u, kParams);
+  EXPECT_TRUE(std::isinf(ldf32(kBody + 248)));
+  EXPECT_TRUE(std::isnan(ldf32(kBody + 244)));
+}
+
+TEST_F(RollingBodySetupTest, OrientationIsCopiedWordForWord) {
+  put_words(kBody + 168, {0x7FC00001u, 2, 3, 4});
+  EXPECT_EQ(call_this(RollingBody_GetOrientation, kBody, 0x530000u), 4);
+  EXPECT_EQ(c.g_eax, 0x530000u);
+  EXPECT_EQ(ld32(0x530000), 0x7FC00001u);
+  EXPECT_EQ(ld32(0x53000C), 4u);
 }
 
 }  // namespace rolling_body_setup_test
