@@ -52,3 +52,31 @@ inline constexpr uint32_t kSteeringScale = 32;
 inline constexpr uint32_t kSpeedLimit = 36;     // stored scaled
 inline constexpr uint32_t kWords = 10;
 }  // namespace RollingBodyParams
+
+// The fields of the node base that a body pair copies, and the scene object that carries a body.
+namespace RollingBodyPairFields {
+inline constexpr uint32_t kWord60 = 60;   // u16
+inline constexpr uint32_t kFlags62 = 62;  // u16
+inline constexpr uint32_t kOwnerBody = 328;      // in the owning scene object: its RollingBody
+inline constexpr uint32_t kOwnerTransform = 136;  // in the owning scene node: its Matrix4
+inline constexpr uint32_t kSlotDescriptor = 2;
+inline constexpr uint32_t kSlotTakeVelocity = 15;  // (Vec4*)
+inline constexpr uint16_t kKeptFlags = 0x2;
+inline constexpr uint32_t kBodySize = 348;
+}  // namespace RollingBodyPairFields
+
+// BodyPair: the two-sided record of a pair collision test; side n's fields at the given stride.
+namespace BodyPair {
+inline constexpr uint32_t kPosition = 0;  // Vec4 per side
+inline constexpr uint32_t kNormal = 32;   // Vec4
+inline constexpr uint32_t kOwner = 80;    // per side
+inline constexpr uint32_t kShape = 88;    // per side
+inline constexpr uint32_t kTransform = 96;  // per side
+inline constexpr uint32_t kRadius = 168;  // per side
+inline constexpr uint32_t kFloat176 = 176;  // per side
+inline constexpr uint32_t kDepth = 216;
+inline constexpr uint32_t kWord220 = 220;  // u16 per side
+inline constexpr uint32_t kFlags = 224;    // u16 per side
+inline constexpr uint32_t kFilled = 228;   // byte per side
+inline constexpr uint32_t kSide = 232;     // byte
+}  // namespace BodyPair

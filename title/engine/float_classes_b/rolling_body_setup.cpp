@@ -32,18 +32,32 @@ void store_rolling_body_params(uint32_t self, uint32_t params) {
   stf32(p + RollingBodyParams::kFriction, h < scaled ? h : scaled);
 }
 
-}  // namespace
-
-GUEST_FUNCTION(0x21B070, RollingBody_ctor) {
-  uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::Node339b18_ctor, self);
+// The node base, then the body's own table and cleared fields.
+void construct_rolling_body(GuestContext& c, uint32_t ret, uint32_t self) {
+  c.icall_this(ret, guest_addr::Node339b18_ctor, self);
   st32(self, guest_data::RollingBody_vtable);
   st32(self + RollingBody::kFlags, 0);
   st32(self + RollingBody::kShapeObject, 0);
   guest_fill32(self + RollingBody::kDisplacement, 0, RollingBody::kClearedWords);
   st32(self + RollingBody::kStepAccumulator, 0);
   st32(self + RollingBody::kStepRate, ld32(guest_data::FloatOne));
+}
+
+}  // namespace
+
+GUEST_FUNCTION(0x21B070, RollingBody_ctor) {
+  uint32_t self = c.g_ecx;
+  construct_rolling_body(c, site(1), self);
   c.g_eax = self;
+  c.ret(0);
+}
+
+// The class's creator, reached through a function pointer of the title image.
+GUEST_FUNCTION(0x21D6D0, RollingBody_Create) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, RollingBodyPairFields::kBodySize, 0u);
+  uint32_t block = c.g_eax;
+  if (block != 0) construct_rolling_body(c, site(2), block);
+  c.g_eax = block;
   c.ret(0);
 }
 
