@@ -7,9 +7,10 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_engine_classes.h"
 
-// ModelRig (vtable guest_data::ModelRig_vtable, over the compact base class).
+// ModelRig (vtable guest_data::ModelInstance_vtable, over the compact base class).
 namespace ModelRig {
 inline constexpr uint32_t kVtable = 0;
 inline constexpr uint32_t kOwner = 4;  // owner object (see RigOwner)

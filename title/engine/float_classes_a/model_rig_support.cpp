@@ -4,6 +4,7 @@
 // layer's model to the rig's model.
 #include "runtime/core/guest.h"
 #include "title/engine/float_classes_a/model_rig.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -177,7 +178,7 @@ GUEST_FUNCTION(0x20E5B0, RigLayer_ctor) {
 // part-ID list and the embedded layer's record array.
 GUEST_FUNCTION(0x20E610, ModelRig_dtor) {
   uint32_t rig = c.g_ecx;
-  st32(rig + ModelRig::kVtable, guest_data::ModelRig_vtable);
+  st32(rig + ModelRig::kVtable, guest_data::ModelInstance_vtable);
   for (uint32_t s = 0; s < ModelRig::kSlots; ++s) {
     uint32_t slot = rig + ModelRig::kLayers + 4 * s;
     uint32_t layer = ld32(slot);

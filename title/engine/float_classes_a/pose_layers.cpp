@@ -237,12 +237,12 @@ GUEST_FUNCTION(0x20DD50, ClipNodePoseLayer_Delete) {
 }
 
 GUEST_FUNCTION(0x20DD70, ClipPoseLayer_Create) {
-  c.g_eax = layer_create(c, site(1), ClipPoseLayer::kSize, guest_data::ClipPoseLayer_vtable, true);
+  c.g_eax = layer_create(c, site(1), ClipPoseLayer::kSize, guest_data::BlendTrack_vtable, true);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x20DDC0, ClipNodePoseLayer_Create) {
-  c.g_eax = layer_create(c, site(1), ClipPoseLayer::kNodeSize, guest_data::ClipNodePoseLayer_vtable,
+  c.g_eax = layer_create(c, site(1), ClipPoseLayer::kNodeSize, guest_data::SequencedTrack_vtable,
                          true);
   c.ret(0);
 }

@@ -91,14 +91,14 @@ TEST_F(PoseLayersTest, CreatorsAndConstructor) {
   EXPECT_EQ(ld32(kLayer + 48), kLayer + 52);
   call_std(ClipPoseLayer_Create);
   EXPECT_EQ(alloc.call(1).args[0], 128u);
-  EXPECT_EQ(ld32(kLayer), guest_data::ClipPoseLayer_vtable);
+  EXPECT_EQ(ld32(kLayer), guest_data::BlendTrack_vtable);
   EXPECT_EQ(ld32(kLayer + 72), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kLayer + 96), kLayer + 100);
   EXPECT_EQ(ld32(kLayer + 120), 0u);
   EXPECT_EQ(ld32(kLayer + 124), 0u);
   call_std(ClipNodePoseLayer_Create);
   EXPECT_EQ(alloc.call(2).args[0], 144u);
-  EXPECT_EQ(ld32(kLayer), guest_data::ClipNodePoseLayer_vtable);
+  EXPECT_EQ(ld32(kLayer), guest_data::SequencedTrack_vtable);
   alloc.returns(0);
   call_std(ClipNodePoseLayer_Create);
   EXPECT_EQ(c.g_eax, 0u);

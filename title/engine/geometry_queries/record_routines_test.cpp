@@ -44,7 +44,7 @@ TEST_F(RecordRoutinesTest, OffsetTableItems) {
 // reset; the disabled byte is left alone.
 TEST_F(RecordRoutinesTest, HistogramCopiesTheBoundsAndResets) {
   put_words(kList, {0, 100, 0xFFFFFFF0u, SampleHistogram::kListEnd, 77});
-  st8(kHistogram + SampleHistogram::kDisabled, 1);
+  st8(kHistogram + SampleHistogram::kFrozen, 1);
   auto& reset = fake(guest_addr::SampleHistogram_Reset, "SampleHistogram_Reset");
   EXPECT_EQ(call_this(SampleHistogram_ctor, kHistogram, kList), 4);
   EXPECT_EQ(c.g_eax, kHistogram);
@@ -63,7 +63,7 @@ TEST_F(RecordRoutinesTest, HistogramCopiesTheBoundsAndResets) {
   EXPECT_EQ(reset.calls()[0].ecx, kHistogram);
   EXPECT_EQ(reset.calls()[0].ret, guest_addr::SampleHistogram_ctor + 3);
   EXPECT_EQ(alloc_->calls()[0].ret, guest_addr::SampleHistogram_ctor + 1);
-  EXPECT_EQ(ld8(kHistogram + SampleHistogram::kDisabled), 1u);
+  EXPECT_EQ(ld8(kHistogram + SampleHistogram::kFrozen), 1u);
 }
 
 // A failed bounds allocation stores 0 and copies nothing (the title would write over address 0).

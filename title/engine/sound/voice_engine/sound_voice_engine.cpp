@@ -5,6 +5,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/sound/channels/sound_channel_manager.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 
@@ -67,7 +68,7 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   st32(pos + SoundVector3::kY, ld32(guest_data::ListenerDefaultY));
   st32(pos + SoundVector3::kZ, ld32(guest_data::ListenerDefaultZ));
   guest_fill32(self + e::kListenerVelocity, 0, SoundVector3::kSize / 4);
-  uint32_t d = ld32(guest_data::ListenerAxisLength);
+  uint32_t d = ld32(guest_data::Float_2F0D9C);
   uint32_t y = self + e::kListenerYAxis;
   st32(y + SoundVector3::kX, 0);
   st32(y + SoundVector3::kY, d);

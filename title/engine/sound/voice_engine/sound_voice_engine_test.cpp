@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 
@@ -22,7 +23,7 @@ class VoiceEngineTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     put_floats(d::FloatOne, {1.0f});
-    put_floats(d::ListenerAxisLength, {2.0f});
+    put_floats(d::Float_2F0D9C, {2.0f});
     put_floats(d::ListenerDefaultX, {10.0f});
     put_floats(d::ListenerDefaultY, {20.0f});
     put_floats(d::ListenerDefaultZ, {30.0f});
