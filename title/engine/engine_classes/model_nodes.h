@@ -11,6 +11,7 @@ inline constexpr uint32_t kClassKey = 0x0;    // the virtual table once instanti
 inline constexpr uint32_t kFlags = 0x4;       // byte
 inline constexpr uint32_t kBox = 0x10;        // Aabb in the object's own coordinates
 inline constexpr uint32_t kTags = 0x40;       // TaggedBlock of up to five sub-objects
+inline constexpr uint32_t kShapeLink = 0x44;  // self-relative to a ModelShapeLink, 0 = none
 inline constexpr uint32_t kContext = 0x4C;    // word +64 of the first instantiation argument
 inline constexpr uint32_t kLeafCount = 0x50;  // u16, 0 = not counted yet
 inline constexpr uint32_t kLeafNumber = 0x52; // u16, index into per-leaf record arrays
@@ -50,6 +51,12 @@ inline constexpr uint32_t kTarget = 0x1C;  // inner: first entry of the child gr
 inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kGroupAlign = 16;
 }  // namespace BoxTreeEntry
+
+// ModelShapeLink: what a model object's +68 leads to.
+namespace ModelShapeLink {
+inline constexpr uint32_t kShapeData = 0x0;  // self-relative to the shape data, 0 = none
+inline constexpr uint32_t kBlockData = 0x4;  // handed to the shape test
+}  // namespace ModelShapeLink
 
 // The model objects of the mesh class: the word the delta total subtracts.
 namespace ModelMesh {
