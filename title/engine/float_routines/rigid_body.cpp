@@ -9,6 +9,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/engine/float_routines/frame_drivers.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -74,7 +75,7 @@ GUEST_FUNCTION(0x23EA80, LinearBody_SetAwake) {
 
 GUEST_FUNCTION(0x23EAA0, LinearBody_GetDriverTable) {
   uint32_t attached = ld32(c.g_ecx + RigidBody::kAttached);
-  c.g_eax = attached == 0 ? 0u : ld32(attached + BodyAttachment::kDriverTable);
+  c.g_eax = attached == 0 ? 0u : ld32(attached + DriverHost::kDriverTable);
   c.ret(0);
 }
 

@@ -15,7 +15,7 @@ inline constexpr uint32_t kPrevPosition = 0x64;       // Vec4
 inline constexpr uint32_t kVelocity = 0x74;           // Vec4
 inline constexpr uint32_t kForce = 0x84;              // Vec4
 inline constexpr uint32_t kImpulse = 0x94;            // Vec4
-inline constexpr uint32_t kAttached = 0xA4;           // object whose +72 is the driver table
+inline constexpr uint32_t kAttached = 0xA4;           // a DriverHost (its table at +72), or 0
 inline constexpr uint32_t kMass = 0xAC;
 inline constexpr uint32_t kInverseMass = 0xB0;
 inline constexpr uint32_t kVelocityFactor = 0xB4;
@@ -40,11 +40,6 @@ inline constexpr uint32_t kSlot20 = 20;
 inline constexpr uint32_t kSlotSetAwake = 21;
 inline constexpr uint32_t kSlotContactSource = 22;
 }  // namespace RigidBody
-
-// The object a body's +164 points to: its +72 holds the body's FrameDriverTable.
-namespace BodyAttachment {
-inline constexpr uint32_t kDriverTable = 0x48;
-}  // namespace BodyAttachment
 
 // SleepMonitor (24 bytes): a ring of activity samples and its sampling clock.
 namespace SleepMonitor {

@@ -1,4 +1,5 @@
 #include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/float_routines/frame_drivers.h"
 
 #include <cmath>
 #include <limits>
@@ -145,7 +146,7 @@ TEST_F(RigidBodyTest, DriverTableLookUp) {
   EXPECT_EQ(call_this(LinearBody_GetDriverTable, kBody), 0);
   EXPECT_EQ(c.g_eax, 0u);
   st32(kBody + RigidBody::kAttached, 0x503000);
-  st32(0x503000 + BodyAttachment::kDriverTable, 0xAB);
+  st32(0x503000 + DriverHost::kDriverTable, 0xAB);
   call_this(LinearBody_GetDriverTable, kBody);
   EXPECT_EQ(c.g_eax, 0xABu);
 }
