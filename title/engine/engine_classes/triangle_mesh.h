@@ -1,0 +1,34 @@
+// The engine's triangle mesh: shared vertex positions, triangles of three vertex references, and
+// groups of consecutive triangles.
+#pragma once
+
+#include <cstdint>
+
+// TriangleMesh: the fields the ray tests and the adjacency routines read.
+namespace TriangleMesh {
+inline constexpr uint32_t kTriangleCount = 0x70;
+inline constexpr uint32_t kGroupCount = 0x74;
+inline constexpr uint32_t kVertices = 0x78;   // self-relative; 12 bytes each (x, y, z)
+inline constexpr uint32_t kTriangles = 0x7C;  // self-relative; MeshTriangle array
+inline constexpr uint32_t kGroups = 0x84;     // self-relative; MeshTriangleGroup table
+inline constexpr uint32_t kVertexSize = 12;
+inline constexpr int32_t kNoTriangle = -1;
+}  // namespace TriangleMesh
+
+// MeshTriangle (16 bytes): three vertex references (low 20 bits the index).
+namespace MeshTriangle {
+inline constexpr uint32_t kVertex0 = 0x0;
+inline constexpr uint32_t kVertex1 = 0x4;
+inline constexpr uint32_t kVertex2 = 0x8;
+inline constexpr uint32_t kVertexMask = 0xFFFFF;
+inline constexpr uint32_t kSize = 16;
+}  // namespace MeshTriangle
+
+// MeshTriangleGroup (8 bytes): count (low 24 bits) and first triangle (low 20 bits).
+namespace MeshTriangleGroup {
+inline constexpr uint32_t kCount = 0x0;
+inline constexpr uint32_t kFirst = 0x4;
+inline constexpr uint32_t kCountMask = 0xFFFFFF;
+inline constexpr uint32_t kFirstMask = 0xFFFFF;
+inline constexpr uint32_t kSize = 8;
+}  // namespace MeshTriangleGroup
