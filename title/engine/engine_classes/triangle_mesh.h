@@ -10,7 +10,13 @@ inline constexpr uint32_t kTriangleCount = 0x70;
 inline constexpr uint32_t kGroupCount = 0x74;
 inline constexpr uint32_t kVertices = 0x78;   // self-relative; 12 bytes each (x, y, z)
 inline constexpr uint32_t kTriangles = 0x7C;  // self-relative; MeshTriangle array
+inline constexpr uint32_t kAdjacency = 0x80;  // self-relative; 3 words per triangle (low 20 bits)
 inline constexpr uint32_t kGroups = 0x84;     // self-relative; MeshTriangleGroup table
+inline constexpr uint32_t kCentres = 0x88;    // self-relative; 3 floats per triangle, 0 = none
+inline constexpr uint32_t kEdgeDistances = 0x90;  // self-relative; a float per edge, 0 = none
+inline constexpr uint32_t kCentreSize = 12;
+inline constexpr uint32_t kEdgesPerTriangle = 3;
+inline constexpr uint32_t kNeighbourMask = 0xFFFFF;
 inline constexpr uint32_t kVertexSize = 12;
 inline constexpr int32_t kNoTriangle = -1;
 }  // namespace TriangleMesh
