@@ -47,7 +47,13 @@ GUEST_FUNCTION(0x236E60, EmitList_Append) {
   if (capacity < needed) {
     int32_t step = lds32(self + EmitList::kStep);
     int32_t grown = capacity + step;
-    while (needed > 0 && grown < needed) grown += step;
+    // A step that does not grow the table would loop for ever: nothing is appended then.
+    while (needed > 0 && grown < needed && step > 0) grown += step;
+    if (grown < needed) {
+      c.g_eax = 0;
+      c.ret(4);
+      return;
+    }
     c.icall_cdecl(site(1), guest_addr::MemRealloc, ld32(self + EmitList::kElements),
                   static_cast<uint32_t>(grown) * EmitElement::kSize);
     if (c.g_eax == 0) {
