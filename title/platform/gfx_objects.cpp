@@ -18,8 +18,8 @@ constexpr uint32_t kGfxPageReadWrite = 0x04;
 GUEST_FUNCTION(0x289080, Gfx_CreateObjectFromDefinition) {
   uint32_t def = c.arg(0);
   uint32_t out = c.arg(1);
-  c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, kGfxDefinitionSize, kGfxHighestAddress,
-              kGfxObjectAlign, kGfxPageReadWrite);
+  c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, kGfxDefinitionSize,
+              kGfxHighestAddress, kGfxObjectAlign, kGfxPageReadWrite);
   uint32_t object = c.g_eax;
   if (object != 0) {
     guest_copy(object, def, kGfxDefinitionSize);

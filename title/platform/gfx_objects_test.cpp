@@ -10,7 +10,9 @@ constexpr uint32_t kObject = 0x600000;
 class GfxObjectsTest : public GuestTest {};
 
 TEST_F(GfxObjectsTest, CopiesTheDefinitionIntoANewObject) {
-  auto& alloc = fake(guest_addr::Xapi_AllocatePhysicalMemory, "Xapi_AllocatePhysicalMemory").pops(16).returns(kObject);
+  auto& alloc = fake(guest_addr::Xapi_AllocatePhysicalMemory, "Xapi_AllocatePhysicalMemory")
+                    .pops(16)
+                    .returns(kObject);
   for (uint32_t i = 0; i < 240; i += 4) st32(kDef + i, 0xA0000000u + i);
   st32(kDef + 240, 0xDEAD);
   EXPECT_EQ(call_std(Gfx_CreateObjectFromDefinition, kDef, kOut), 8);

@@ -34,19 +34,19 @@ struct PointCase {
 TEST_F(AabbTest, ContainsPointClosedBoxWithMargin) {
   put_box(kBox, -1.0f, 2.0f, 10.0f, 3.0f, 4.0f, 20.0f);
   const PointCase cases[] = {
-      {0.0f, 3.0f, 15.0f, 0.0f, 1},      // centre
-      {-1.0f, 2.0f, 10.0f, 0.0f, 1},     // minimum corner
-      {3.0f, 4.0f, 20.0f, 0.0f, 1},      // maximum corner
-      {-1.5f, 3.0f, 15.0f, 0.0f, 0},     // beyond min x
-      {-1.5f, 3.0f, 15.0f, 0.5f, 1},     // ... taken back by the margin
+      {0.0f, 3.0f, 15.0f, 0.0f, 1},   // centre
+      {-1.0f, 2.0f, 10.0f, 0.0f, 1},  // minimum corner
+      {3.0f, 4.0f, 20.0f, 0.0f, 1},   // maximum corner
+      {-1.5f, 3.0f, 15.0f, 0.0f, 0},  // beyond min x
+      {-1.5f, 3.0f, 15.0f, 0.5f, 1},  // ... taken back by the margin
       {-1.5f, 3.0f, 15.0f, 0.25f, 0},
-      {0.0f, 4.5f, 15.0f, 0.5f, 1},      // beyond max y within the margin
-      {0.0f, 3.0f, 21.0f, 0.5f, 0},      // beyond max z
-      {0.0f, 3.0f, 15.0f, -0.75f, 1},    // shrunk box still holds the centre
-      {0.0f, 2.5f, 15.0f, -0.75f, 0},    // but not a point 0.5 from a face
-      {0.0f, 3.0f, 15.0f, -1.5f, 0},     // shrunk past half the y extent: nothing inside
-      {kNaN, kNaN, kNaN, 0.0f, 1},       // NaN point is inside every box
-      {100.0f, 3.0f, 15.0f, kNaN, 1},    // NaN margin never rejects
+      {0.0f, 4.5f, 15.0f, 0.5f, 1},    // beyond max y within the margin
+      {0.0f, 3.0f, 21.0f, 0.5f, 0},    // beyond max z
+      {0.0f, 3.0f, 15.0f, -0.75f, 1},  // shrunk box still holds the centre
+      {0.0f, 2.5f, 15.0f, -0.75f, 0},  // but not a point 0.5 from a face
+      {0.0f, 3.0f, 15.0f, -1.5f, 0},   // shrunk past half the y extent: nothing inside
+      {kNaN, kNaN, kNaN, 0.0f, 1},     // NaN point is inside every box
+      {100.0f, 3.0f, 15.0f, kNaN, 1},  // NaN margin never rejects
   };
   for (const PointCase& k : cases) {
     EXPECT_EQ(contains(k.x, k.y, k.z, k.margin), k.inside)

@@ -34,8 +34,8 @@ uint32_t curve_mask_floats(uint32_t mask) {
 // Walks the keys from the start of the search frame's segment until the running end reaches f
 // (an unsigned compare).
 CurveKeyFound curve_search(uint32_t stream, uint32_t floats, uint32_t f, uint32_t rec) {
-  int32_t seg = lds32(rec + AnimSampleRecord::kSearchFrame) >>
-                AnimCurveChannel::kFramesPerSegmentShift;
+  int32_t seg =
+      lds32(rec + AnimSampleRecord::kSearchFrame) >> AnimCurveChannel::kFramesPerSegmentShift;
   int32_t segs = static_cast<int32_t>(ld32(rec + AnimSampleRecord::kSegmentFrames) - 1u) >>
                  AnimCurveChannel::kFramesPerSegmentShift;
   uint32_t end;
@@ -80,7 +80,8 @@ void curve_decode(uint32_t mask, uint32_t coefs, uint32_t matrix, uint32_t col) 
 }
 
 void curve_zero_column(uint32_t matrix, uint32_t col) {
-  for (uint32_t r = 0; r < AnimCurveKey::kCoefficients; ++r) stf32(curve_cell(matrix, r, col), 0.0f);
+  for (uint32_t r = 0; r < AnimCurveKey::kCoefficients; ++r)
+    stf32(curve_cell(matrix, r, col), 0.0f);
 }
 
 // C0, t, t^2 .. t^5, each power the previous one times t.
@@ -109,7 +110,9 @@ void curve_evaluate(uint32_t matrix, uint32_t powers) {
 
 float curve_value(uint32_t matrix, uint32_t col) { return ldf32(curve_cell(matrix, 0, col)); }
 
-bool curve_selected(uint32_t mask, uint32_t i) { return (ld32(mask + 4 * (i >> 5)) >> (i & 31u)) & 1u; }
+bool curve_selected(uint32_t mask, uint32_t i) {
+  return (ld32(mask + 4 * (i >> 5)) >> (i & 31u)) & 1u;
+}
 
 // f = n - 1 at or beyond the last frame (signed), else the larger of the frame and 0.
 int32_t curve_clamp_frame(uint32_t self, int32_t frame) {
@@ -129,8 +132,10 @@ struct CurveWalk {
       : stream(block + AnimCurveBlock::kStreams),
         floats(block + ld16(block + AnimCurveBlock::kHeaderUnits) * AnimCurveBlock::kUnitSize) {}
   void begin_channel() {
-    next_floats = floats + ld16(stream + AnimCurveChannel::kFloatCount) * AnimCurveChannel::kFloatSize;
-    next_stream = stream + ld16(stream + AnimCurveChannel::kWordCount) * AnimCurveChannel::kWordSize;
+    next_floats =
+        floats + ld16(stream + AnimCurveChannel::kFloatCount) * AnimCurveChannel::kFloatSize;
+    next_stream =
+        stream + ld16(stream + AnimCurveChannel::kWordCount) * AnimCurveChannel::kWordSize;
   }
   void end_channel() {
     stream = next_stream;
@@ -149,10 +154,14 @@ enum class SquareOrder { kXZThenY, kXYThenZ, kXPlusYZ, kZPlusXY };
 
 float curve_square_sum(SquareOrder order, float x, float y, float z) {
   switch (order) {
-    case SquareOrder::kXZThenY: return (x * x + z * z) + y * y;
-    case SquareOrder::kXYThenZ: return (x * x + y * y) + z * z;
-    case SquareOrder::kXPlusYZ: return x * x + (y * y + z * z);
-    case SquareOrder::kZPlusXY: return z * z + (x * x + y * y);
+    case SquareOrder::kXZThenY:
+      return (x * x + z * z) + y * y;
+    case SquareOrder::kXYThenZ:
+      return (x * x + y * y) + z * z;
+    case SquareOrder::kXPlusYZ:
+      return x * x + (y * y + z * z);
+    case SquareOrder::kZPlusXY:
+      return z * z + (x * x + y * y);
   }
   return 0.0f;
 }
@@ -290,7 +299,8 @@ GUEST_FUNCTION(0x238940, AnimCurves_SamplePose) {
   } while (++e < count);
   if (col != 0) {
     curve_evaluate(matrix, guest_data::AnimCurvePowers);
-    for (uint32_t q = 0; q < col; ++q) pose_emit(cur, ld32(slot_type_at(q)), curve_value(matrix, q), false);
+    for (uint32_t q = 0; q < col; ++q)
+      pose_emit(cur, ld32(slot_type_at(q)), curve_value(matrix, q), false);
   }
   c.ret(36);
 }
@@ -377,8 +387,9 @@ GUEST_FUNCTION(0x239D60, AnimCurves_SamplePoseAtTime) {
   uint32_t col = 0;
   int32_t e = 0;
   for (;;) {
-    uint32_t k = curve_selected(translation, static_cast<uint32_t>(e)) ? AnimSlotType::kWithTranslation
-                                                                        : AnimSlotType::kWithoutTranslation;
+    uint32_t k = curve_selected(translation, static_cast<uint32_t>(e))
+                     ? AnimSlotType::kWithTranslation
+                     : AnimSlotType::kWithoutTranslation;
     bool decoded = curve_selected(decode, static_cast<uint32_t>(e));
     for (uint32_t j = 0; j < k; ++j) {
       walk.begin_channel();
@@ -389,9 +400,11 @@ GUEST_FUNCTION(0x239D60, AnimCurves_SamplePoseAtTime) {
           curve_decode(key.mask, key.coefs, m1, col);
         } else {
           // One key further: its mask from the next key word, its floats after this key's.
-          uint32_t next_mask = ld16(key.word + AnimCurveChannel::kWordSize) & AnimCurveKey::kMaskBits;
-          curve_decode(next_mask, key.coefs + curve_mask_floats(key.mask) * AnimCurveChannel::kFloatSize,
-                       m1, col);
+          uint32_t next_mask =
+              ld16(key.word + AnimCurveChannel::kWordSize) & AnimCurveKey::kMaskBits;
+          curve_decode(next_mask,
+                       key.coefs + curve_mask_floats(key.mask) * AnimCurveChannel::kFloatSize, m1,
+                       col);
         }
       } else {
         curve_zero_column(m0, col);

@@ -39,7 +39,9 @@ struct Channel {
 };
 
 // A channel with one key over every frame of a short animation.
-Channel flat(uint32_t mask, std::vector<float> coefs) { return {{{1000, mask, std::move(coefs)}}, {}}; }
+Channel flat(uint32_t mask, std::vector<float> coefs) {
+  return {{{1000, mask, std::move(coefs)}}, {}};
+}
 
 class AnimCurvesTest : public GuestTest {
  protected:
@@ -64,7 +66,8 @@ class AnimCurvesTest : public GuestTest {
       words.push_back(static_cast<uint16_t>(2 + 3 * segs + ch.keys.size()));
       for (const Segment& s : ch.segments) {
         uint32_t offset = 0;
-        for (uint32_t i = 0; i < s.first_key; ++i) offset += static_cast<uint32_t>(ch.keys[i].coefs.size());
+        for (uint32_t i = 0; i < s.first_key; ++i)
+          offset += static_cast<uint32_t>(ch.keys[i].coefs.size());
         words.push_back(static_cast<uint16_t>(offset));
         words.push_back(static_cast<uint16_t>(s.start_frame));
         words.push_back(static_cast<uint16_t>(2 + 3 * segs + s.first_key));
@@ -77,8 +80,10 @@ class AnimCurvesTest : public GuestTest {
     }
     uint32_t units = (2 + 2 * static_cast<uint32_t>(words.size()) + 3) / 4;
     st16(kBlock, static_cast<uint16_t>(units));
-    for (size_t i = 0; i < words.size(); ++i) st16(kBlock + 2 + 2 * static_cast<uint32_t>(i), words[i]);
-    for (size_t i = 0; i < floats.size(); ++i) stf32(kBlock + 4 * units + 4 * static_cast<uint32_t>(i), floats[i]);
+    for (size_t i = 0; i < words.size(); ++i)
+      st16(kBlock + 2 + 2 * static_cast<uint32_t>(i), words[i]);
+    for (size_t i = 0; i < floats.size(); ++i)
+      stf32(kBlock + 4 * units + 4 * static_cast<uint32_t>(i), floats[i]);
   }
 
   void put_record(uint32_t frames, int32_t search_frame) {
@@ -86,31 +91,32 @@ class AnimCurvesTest : public GuestTest {
   }
 
   uint32_t sample_floats(uint32_t count, int32_t frame) {
-    return call_this(AnimCurves_SampleFloats, kAnim, kBlock, count, static_cast<uint32_t>(frame), kSel, kOut,
-                     kRec, 1u);
+    return call_this(AnimCurves_SampleFloats, kAnim, kBlock, count, static_cast<uint32_t>(frame),
+                     kSel, kOut, kRec, 1u);
   }
   uint32_t sample_pose(uint32_t count, int32_t frame) {
-    return call_this(AnimCurves_SamplePose, kAnim, kBlock, count, static_cast<uint32_t>(frame), kSel, kTrans,
-                     kOut, kRot, kRec, 1u);
+    return call_this(AnimCurves_SamplePose, kAnim, kBlock, count, static_cast<uint32_t>(frame),
+                     kSel, kTrans, kOut, kRot, kRec, 1u);
   }
 };
 
 // ---- scalar channels ----
 
 TEST_F(AnimCurvesTest, FloatsGroupsOfFourAndUnselectedSlots) {
-  put_block(10, {flat(0x01, {2.5f}), flat(0x02, {0.5f}), flat(0x00, {}), flat(0x3F, {1, 1, 1, 1, 1, 1}),
-                 flat(0x24, {0.1f, 0.001f}), flat(0x01, {99.0f}), flat(0x01, {-6.0f})});
+  put_block(10,
+            {flat(0x01, {2.5f}), flat(0x02, {0.5f}), flat(0x00, {}), flat(0x3F, {1, 1, 1, 1, 1, 1}),
+             flat(0x24, {0.1f, 0.001f}), flat(0x01, {99.0f}), flat(0x01, {-6.0f})});
   put_record(10, 3);
   put_words(kSel, {0x5Fu, 0, 0, 0});  // channel 5 not selected
   put_floats(kOut, {-1, -1, -1, -1, -1, -7.0f, -1});
   EXPECT_EQ(sample_floats(7, 3), 28);
   std::vector<float> out = floats_at(kOut, 7);
   EXPECT_EQ(out[0], 2.5f);
-  EXPECT_EQ(out[1], 1.5f);    // 0.5 t at t = 3
-  EXPECT_EQ(out[2], 0.0f);    // mask 0
-  EXPECT_EQ(out[3], 364.0f);  // 1 + 3 + 9 + 27 + 81 + 243
+  EXPECT_EQ(out[1], 1.5f);               // 0.5 t at t = 3
+  EXPECT_EQ(out[2], 0.0f);               // mask 0
+  EXPECT_EQ(out[3], 364.0f);             // 1 + 3 + 9 + 27 + 81 + 243
   EXPECT_EQ(bits(out[4]), 0x3F924DD3u);  // 9 x 0.1f + 243 x 0.001f, rounded step by step
-  EXPECT_EQ(out[5], -7.0f);   // unselected: kept
+  EXPECT_EQ(out[5], -7.0f);              // unselected: kept
   EXPECT_EQ(out[6], -6.0f);
   // The pending pair was evaluated with the stale columns 2 and 3 still in the matrix.
   EXPECT_EQ(ldf32(guest_data::AnimCurveMatrix + 8), 0.0f);
@@ -184,7 +190,7 @@ TEST_F(AnimCurvesTest, PoseZFlagThresholdAndNonPositiveW) {
       {2.0f, -2.0f, 1.0f - 4.0f},  // equal to C2: flagged; w^2 = -3 stands, not negated
       {std::nextafter(2.0f, 0.0f), std::nextafter(2.0f, 0.0f),
        1.0f - std::nextafter(2.0f, 0.0f) * std::nextafter(2.0f, 0.0f)},  // just below: not flagged
-      {0.6f, 0.6f, 0.8f},          // 1 - 0.36f = 0.64f, sqrt 0.8f
+      {0.6f, 0.6f, 0.8f},  // 1 - 0.36f = 0.64f, sqrt 0.8f
   };
   for (const Case& k : cases) {
     put_block(10, {flat(0x00, {}), flat(0x00, {}), flat(0x01, {k.z})});
@@ -236,7 +242,8 @@ TEST_F(AnimCurvesTest, PoseUndecodedAndTranslationlessElements) {
   sample_pose(3, 0);
   EXPECT_EQ(floats_at(kOut, 9),
             (std::vector<float>{0.0f, 0.0f, 0.0f, kC0, 7.0f, 8.0f, 9.0f, kC0, -9.0f}));
-  EXPECT_EQ(floats_at(kRot, 12), (std::vector<float>{0.6f, 0.0f, 0.0f, 0.8f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f}));
+  EXPECT_EQ(floats_at(kRot, 12),
+            (std::vector<float>{0.6f, 0.0f, 0.0f, 0.8f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f}));
 }
 
 // ---- poses between frames ----
@@ -253,11 +260,14 @@ class AnimCurvesAtTimeTest : public AnimCurvesTest {
   void SetUp() override {
     AnimCurvesTest::SetUp();
     // The slerp stand-in records both rotations and the fraction and answers with the first.
-    fake(guest_addr::QuatSlerp, "QuatSlerp").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      slerps_.push_back({floats_at(k.ecx, 4), floats_at(k.args[1], 4), std::bit_cast<float>(k.args[2]), k.ret});
-      for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.ecx + 4 * i));
-      g.g_eax = k.args[0];
-    });
+    fake(guest_addr::QuatSlerp, "QuatSlerp")
+        .pops(12)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          slerps_.push_back({floats_at(k.ecx, 4), floats_at(k.args[1], 4),
+                             std::bit_cast<float>(k.args[2]), k.ret});
+          for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.ecx + 4 * i));
+          g.g_eax = k.args[0];
+        });
   }
   uint32_t sample_at(int32_t count, float time) {
     return call_this(AnimCurves_SamplePoseAtTime, kAnim, kBlock, static_cast<uint32_t>(count),
@@ -288,7 +298,11 @@ TEST_F(AnimCurvesAtTimeTest, BlendsPositionsAndSlerpsRotations) {
 
 TEST_F(AnimCurvesAtTimeTest, SecondFrameTakesOneKeyStep) {
   // Frames 0-2 -> 10, 3-9 -> 20; time 2.5: f0 = 2 in the first key, f1 = 3 in the next.
-  put_block(10, {{{{2, 1, {10.0f}}, {7, 1, {20.0f}}}, {}}, flat(0, {}), flat(0, {}), flat(0, {}), flat(0, {}),
+  put_block(10, {{{{2, 1, {10.0f}}, {7, 1, {20.0f}}}, {}},
+                 flat(0, {}),
+                 flat(0, {}),
+                 flat(0, {}),
+                 flat(0, {}),
                  flat(0, {})});
   put_record(10, 2);
   put_words(kSel, {1u, 0, 0, 0});
@@ -298,7 +312,8 @@ TEST_F(AnimCurvesAtTimeTest, SecondFrameTakesOneKeyStep) {
 }
 
 TEST_F(AnimCurvesAtTimeTest, TimeEdges) {
-  put_block(10, {flat(0x02, {1.0f}), flat(0, {}), flat(0, {}), flat(0, {}), flat(0, {}), flat(0, {})});
+  put_block(10,
+            {flat(0x02, {1.0f}), flat(0, {}), flat(0, {}), flat(0, {}), flat(0, {}), flat(0, {})});
   put_words(kSel, {1u, 0, 0, 0});
   put_words(kTrans, {1u, 0, 0, 0});
   const struct {

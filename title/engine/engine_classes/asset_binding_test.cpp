@@ -14,9 +14,7 @@ constexpr uint32_t kEntry = 0x510000;
 class AssetBindingTest : public GuestTest {};
 
 TEST_F(AssetBindingTest, ConstructKeepsTheHighStateBits) {
-  const struct {
-    uint8_t before, after;
-  } cases[] = {{0xFF, 0xE8}, {0x00, 0x08}, {0x37, 0x28}};
+  const struct { uint8_t before, after; } cases[] = {{0xFF, 0xE8}, {0x00, 0x08}, {0x37, 0x28}};
   for (const auto& k : cases) {
     for (uint32_t i = 0; i < 36; i += 4) st32(kBinding + i, 0xFFFFFFFFu);
     st8(kBinding + AssetBinding::kState, k.before);
@@ -24,7 +22,8 @@ TEST_F(AssetBindingTest, ConstructKeepsTheHighStateBits) {
     EXPECT_EQ(c.g_eax, kBinding);
     EXPECT_EQ(ld8(kBinding + AssetBinding::kState), k.after);
     EXPECT_EQ(ld32(kBinding), guest_data::AssetBinding_vtable);
-    for (uint32_t off : {4u, 8u, 12u, 20u, 24u, 28u, 32u}) EXPECT_EQ(ld32(kBinding + off), 0u) << off;
+    for (uint32_t off : {4u, 8u, 12u, 20u, 24u, 28u, 32u})
+      EXPECT_EQ(ld32(kBinding + off), 0u) << off;
     EXPECT_EQ(ld8(kBinding + 16), 0);
     EXPECT_EQ(ld8(kBinding + 17), 0);
     EXPECT_EQ(ld8(kBinding + 19), 0);
@@ -37,7 +36,8 @@ TEST_F(AssetBindingTest, DestructAndSetFlag2) {
   EXPECT_EQ(call_this(AssetBinding_Destruct, kBinding), 0);
   EXPECT_EQ(ld32(kBinding), guest_data::AssetBinding_vtable);
   EXPECT_EQ(ld32(kBinding + 4), 0x77u);
-  for (auto [before, after] : {std::pair<uint8_t, uint8_t>{0x0A, 0x0C}, {0x08, 0x0C}, {0xF2, 0xF4}}) {
+  for (auto [before, after] :
+       {std::pair<uint8_t, uint8_t>{0x0A, 0x0C}, {0x08, 0x0C}, {0xF2, 0xF4}}) {
     st8(kBinding + AssetBinding::kState, before);
     call_this(AssetBinding_SetFlag2, kBinding);
     EXPECT_EQ(ld8(kBinding + AssetBinding::kState), after);
@@ -45,9 +45,9 @@ TEST_F(AssetBindingTest, DestructAndSetFlag2) {
 }
 
 TEST_F(AssetBindingTest, DeleteIsTheDeletingDestructor) {
-  expect_deleting_dtor(AssetBinding_Delete, guest_addr::MemFree, kBinding, [&](uint32_t self, uint32_t) {
-    EXPECT_EQ(ld32(self), guest_data::AssetBinding_vtable);
-  });
+  expect_deleting_dtor(
+      AssetBinding_Delete, guest_addr::MemFree, kBinding,
+      [&](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::AssetBinding_vtable); });
 }
 
 TEST_F(AssetBindingTest, BindPassesChangedToSlot7) {

@@ -10,7 +10,9 @@
 
 namespace {
 
-uint32_t pool_chunk(uint32_t pool, uint32_t c) { return ld32(ld32(pool + AssetRecordPool::kChunks) + 4 * c); }
+uint32_t pool_chunk(uint32_t pool, uint32_t c) {
+  return ld32(ld32(pool + AssetRecordPool::kChunks) + 4 * c);
+}
 
 uint32_t pool_bitmap(uint32_t pool, uint32_t c) {
   return ld32(pool + AssetRecordPool::kBitmaps) + c * AssetRecordPool::kBitmapSize;
@@ -47,10 +49,12 @@ GUEST_FUNCTION(0x235A10, AssetRecordPool_Destroy) {
   if (chunks != 0) {
     uint32_t n = ld32(self + AssetRecordPool::kChunkCount);
     for (uint32_t ci = 0; ci < n; ++ci) {
-      uint32_t m = ci + 1 == n ? ld32(self + AssetRecordPool::kLastCount) : AssetRecordPool::kRecordsPerChunk;
+      uint32_t m = ci + 1 == n ? ld32(self + AssetRecordPool::kLastCount)
+                               : AssetRecordPool::kRecordsPerChunk;
       uint32_t chunk = pool_chunk(self, ci);
       for (uint32_t k = 0; k < m; ++k) {
-        c.vcall(site(1), chunk + k * AssetRecordPool::kRecordSize, AssetRecordPool::kSlotDestroy, 0u);
+        c.vcall(site(1), chunk + k * AssetRecordPool::kRecordSize, AssetRecordPool::kSlotDestroy,
+                0u);
       }
       c.icall_cdecl(site(2), guest_addr::MemFree, chunk);
     }
@@ -91,7 +95,8 @@ GUEST_FUNCTION(0x235F10, AssetRecordPool_Init) {
     return;
   }
   for (uint32_t ci = 0; ci < n; ++ci) {
-    uint32_t m = ci + 1 == n ? ld32(self + AssetRecordPool::kLastCount) : AssetRecordPool::kRecordsPerChunk;
+    uint32_t m =
+        ci + 1 == n ? ld32(self + AssetRecordPool::kLastCount) : AssetRecordPool::kRecordsPerChunk;
     c.icall_cdecl(site(3), guest_addr::MemAlloc, m * AssetRecordPool::kRecordSize, 0u);
     uint32_t chunk = c.g_eax;
     st32(ld32(self + AssetRecordPool::kChunks) + 4 * ci, chunk);
@@ -127,7 +132,8 @@ GUEST_FUNCTION(0x235AA0, AssetRecordPool_Seal) {
     return;
   }
   st32(self + AssetRecordPool::kBitmaps, bitmaps);
-  for (uint32_t ci = 0; ci + 1 < n; ++ci) guest_fill32(pool_bitmap(self, ci), 0xFFFFFFFFu, AssetRecordPool::kBitmapWords);
+  for (uint32_t ci = 0; ci + 1 < n; ++ci)
+    guest_fill32(pool_bitmap(self, ci), 0xFFFFFFFFu, AssetRecordPool::kBitmapWords);
   uint32_t last = ld32(self + AssetRecordPool::kLastCount);
   uint32_t last_bitmap = pool_bitmap(self, n - 1);
   guest_fill32(last_bitmap, 0, AssetRecordPool::kBitmapWords);
@@ -225,7 +231,8 @@ GUEST_FUNCTION(0x235BF0, AssetRecordPool_Allocate) {
   uint32_t index = AssetRecordPool::kRecordsPerChunk * slot_chunk + slot_k;
   pool_renew(c, site, pool_record(self, index));
   pool_set_bit(pool_bitmap(self, slot_chunk), slot_k, true);
-  if (ld32(self + AssetRecordPool::kHighWater) < index + 1) st32(self + AssetRecordPool::kHighWater, index + 1);
+  if (ld32(self + AssetRecordPool::kHighWater) < index + 1)
+    st32(self + AssetRecordPool::kHighWater, index + 1);
   c.g_eax = index;
   c.ret(0);
 }
@@ -234,8 +241,8 @@ GUEST_FUNCTION(0x235DF0, AssetRecordPool_Free) {
   uint32_t self = c.g_ecx;
   uint32_t index = c.arg(0);
   pool_renew(c, site, pool_record(self, index));
-  pool_set_bit(pool_bitmap(self, index >> AssetRecordPool::kChunkShift), index & AssetRecordPool::kRecordMask,
-               false);
+  pool_set_bit(pool_bitmap(self, index >> AssetRecordPool::kChunkShift),
+               index & AssetRecordPool::kRecordMask, false);
   c.set_al(1);
   c.ret(4);
 }
@@ -248,7 +255,8 @@ GUEST_FUNCTION(0x235E60, AssetRecordPool_IndexOf) {
   for (uint32_t ci = 0; ci < n; ++ci) {
     uint32_t chunk = pool_chunk(self, ci);
     if (chunk <= address && address < chunk + AssetRecordPool::kChunkBytes) {
-      c.g_eax = AssetRecordPool::kRecordsPerChunk * ci + (address - chunk) / AssetRecordPool::kRecordSize;
+      c.g_eax =
+          AssetRecordPool::kRecordsPerChunk * ci + (address - chunk) / AssetRecordPool::kRecordSize;
       break;
     }
   }

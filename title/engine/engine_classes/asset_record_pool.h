@@ -6,10 +6,10 @@
 
 namespace AssetRecordPool {
 inline constexpr uint32_t kChunkCount = 0x0;
-inline constexpr uint32_t kHighWater = 0x4;  // one past the highest index handed out
-inline constexpr uint32_t kChunks = 0x8;     // heap block of chunk pointers
-inline constexpr uint32_t kBitmaps = 0xC;    // heap block of 16-byte bitmaps; 0 = unsealed
-inline constexpr uint32_t kLastCount = 0x10; // records in the last chunk
+inline constexpr uint32_t kHighWater = 0x4;   // one past the highest index handed out
+inline constexpr uint32_t kChunks = 0x8;      // heap block of chunk pointers
+inline constexpr uint32_t kBitmaps = 0xC;     // heap block of 16-byte bitmaps; 0 = unsealed
+inline constexpr uint32_t kLastCount = 0x10;  // records in the last chunk
 inline constexpr uint32_t kSize = 20;
 inline constexpr uint32_t kRecordSize = 80;
 inline constexpr uint32_t kRecordsPerChunk = 64;

@@ -21,11 +21,12 @@ class AssetRecordPoolTest : public FakeTitleHeapTest {
     FakeTitleHeapTest::SetUp();
     st32(kRecordVt, kRecordDtor);
     // The record constructor marks the record: its table and a construction serial at +4.
-    ctor_ = &fake(guest_addr::PackageTexture_ctor, "PackageTexture_ctor").does([this](GuestContext& g, const FakeCall& k) {
-      st32(k.ecx, kRecordVt);
-      st32(k.ecx + 4, ++serial_);
-      g.g_eax = k.ecx;
-    });
+    ctor_ = &fake(guest_addr::PackageTexture_ctor, "PackageTexture_ctor")
+                 .does([this](GuestContext& g, const FakeCall& k) {
+                   st32(k.ecx, kRecordVt);
+                   st32(k.ecx + 4, ++serial_);
+                   g.g_eax = k.ecx;
+                 });
     dtor_ = &fake(kRecordDtor, "Record_Destroy").pops(4);
   }
   void TearDown() override {
@@ -42,12 +43,15 @@ class AssetRecordPoolTest : public FakeTitleHeapTest {
     return static_cast<int32_t>(c.g_eax);
   }
   uint32_t chunk(uint32_t ci) { return ld32(ld32(kPool + AssetRecordPool::kChunks) + 4 * ci); }
-  uint32_t bitmap_word(uint32_t ci, uint32_t w) { return ld32(ld32(kPool + AssetRecordPool::kBitmaps) + 16 * ci + 4 * w); }
+  uint32_t bitmap_word(uint32_t ci, uint32_t w) {
+    return ld32(ld32(kPool + AssetRecordPool::kBitmaps) + 16 * ci + 4 * w);
+  }
   // Makes the n-th MemAlloc from now fail.
   void fail_alloc(int n) {
-    fake(guest_addr::MemAlloc, "MemAlloc").does([this, n](GuestContext& g, const FakeCall& k) mutable {
-      g.g_eax = --n == 0 ? 0u : heap_.alloc(k.args[0]);
-    });
+    fake(guest_addr::MemAlloc, "MemAlloc")
+        .does([this, n](GuestContext& g, const FakeCall& k) mutable {
+          g.g_eax = --n == 0 ? 0u : heap_.alloc(k.args[0]);
+        });
   }
   uint32_t serial_ = 0;
   FakeGuestFunction* ctor_ = nullptr;
@@ -137,7 +141,9 @@ TEST_F(AssetRecordPoolTest, AllocationFailuresLeaveThePoolUnchanged) {
   EXPECT_EQ(allocate(), -1);
   EXPECT_EQ(ld32(kPool + AssetRecordPool::kBitmaps), 0u);  // unsealed again
   EXPECT_EQ(ld32(kPool + AssetRecordPool::kLastCount), 1u);
-  fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) { g.g_eax = heap_.alloc(k.args[0]); });
+  fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
+    g.g_eax = heap_.alloc(k.args[0]);
+  });
   EXPECT_EQ(allocate(), 65);
   // Growing: a failed chunk or bitmap allocation gives back what was taken.
   for (int fail = 1; fail <= 3; ++fail) {
@@ -149,7 +155,9 @@ TEST_F(AssetRecordPoolTest, AllocationFailuresLeaveThePoolUnchanged) {
     EXPECT_EQ(allocate(), -1) << fail;
     EXPECT_EQ(heap_.live_count(), live);
     EXPECT_EQ(ld32(kPool + AssetRecordPool::kChunkCount), n);
-    fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) { g.g_eax = heap_.alloc(k.args[0]); });
+    fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall& k) {
+      g.g_eax = heap_.alloc(k.args[0]);
+    });
   }
 }
 

@@ -45,7 +45,9 @@ GUEST_FUNCTION(0x237360, BlockListObject_Destruct) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x237720, BlockListObject_Delete) { deleting_dtor(c, site, BlockListObject_Destruct); }
+GUEST_FUNCTION(0x237720, BlockListObject_Delete) {
+  deleting_dtor(c, site, BlockListObject_Destruct);
+}
 
 // this + 16 for a 16-byte-aligned object; any other is refused (the title stops there).
 GUEST_FUNCTION(0x23D6D0, Object_GetOffset16) {
@@ -78,7 +80,8 @@ GUEST_FUNCTION(0x23D730, DefinitionSet8_CreateObjects) {
   for (uint32_t i = 0; i < DefinitionSet8::kCount; ++i) {
     uint32_t def = ld32(self + DefinitionSet8::kDefinitions + 4 * i);
     if (def == 0) continue;
-    c.icall_std(site(1), guest_addr::Gfx_CreateObjectFromDefinition, def, self + DefinitionSet8::kObjects + 4 * i);
+    c.icall_std(site(1), guest_addr::Gfx_CreateObjectFromDefinition, def,
+                self + DefinitionSet8::kObjects + 4 * i);
   }
   c.ret(0);
 }

@@ -30,7 +30,8 @@ TEST_F(BlockListObjectTest, ConstructSetsTheParameters) {
   EXPECT_EQ(ld32(kObject), guest_data::BlockListObject_vtable);
   EXPECT_EQ(ld32(kObject + BlockListObject::kAddressA), guest_data::BlockListObject_AddressA);
   EXPECT_EQ(ld32(kObject + BlockListObject::kAddressB), guest_data::BlockListObject_AddressB);
-  EXPECT_EQ(floats_at(kObject + BlockListObject::kParam0, 5), (std::vector<float>{0, -1, 0, 1, 0.25f}));
+  EXPECT_EQ(floats_at(kObject + BlockListObject::kParam0, 5),
+            (std::vector<float>{0, -1, 0, 1, 0.25f}));
   EXPECT_EQ(ld32(kObject + BlockListObject::kBlocks), 0x77u);  // not set
 }
 
@@ -59,11 +60,12 @@ TEST_F(BlockListObjectTest, DeleteIsTheDeletingDestructor) {
     st32(p + BlockListObject::kBlocks, 0);
     return p;
   };
-  expect_deleting_dtor(BlockListObject_Delete, guest_addr::MemFree, place, [&](uint32_t self, uint32_t flags) {
-    if (!(flags & 1)) {
-      EXPECT_EQ(ld32(self), guest_data::BlockListObject_vtable);
-    }
-  });
+  expect_deleting_dtor(BlockListObject_Delete, guest_addr::MemFree, place,
+                       [&](uint32_t self, uint32_t flags) {
+                         if (!(flags & 1)) {
+                           EXPECT_EQ(ld32(self), guest_data::BlockListObject_vtable);
+                         }
+                       });
 }
 
 TEST_F(BlockListObjectTest, OffsetOfAnAlignedObject) {
@@ -96,12 +98,14 @@ TEST_F(BlockListObjectTest, BindingHandsTheRecordToTheView) {
   EXPECT_EQ(s33.call(0).args[0], 0xABCu);
   EXPECT_EQ(s33.call(0).args[1], kBinding + 16);
   const std::vector<std::string> log(call_log().end() - 4, call_log().end());
-  EXPECT_EQ(log, (std::vector<std::string>{"Package_FindRecord196", "View_Slot30", "View_Slot32", "View_Slot33"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Package_FindRecord196", "View_Slot30", "View_Slot32",
+                                           "View_Slot33"}));
 }
 
 TEST_F(BlockListObjectTest, DefinitionSetCreatesOnlyFilledSlots) {
   constexpr uint32_t kSet = 0x550000;
-  auto& create = fake(guest_addr::Gfx_CreateObjectFromDefinition, "Gfx_CreateObjectFromDefinition").pops(8);
+  auto& create =
+      fake(guest_addr::Gfx_CreateObjectFromDefinition, "Gfx_CreateObjectFromDefinition").pops(8);
   EXPECT_EQ(call_this(DefinitionSet8_CreateObjects, kSet), 0);
   EXPECT_EQ(create.count(), 0u);
   st32(kSet + 4, 0x1111);

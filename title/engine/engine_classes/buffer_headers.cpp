@@ -22,7 +22,8 @@ uint32_t headers_record_count(uint32_t set) {
 
 uint32_t headers_element_total(uint32_t set) {
   uint32_t sum = 0;
-  for (uint32_t i = 0; i < headers_record_count(set); ++i) sum += ld32(headers_record(set, i) + GeometryRecord::kElementCount);
+  for (uint32_t i = 0; i < headers_record_count(set); ++i)
+    sum += ld32(headers_record(set, i) + GeometryRecord::kElementCount);
   return sum;
 }
 
@@ -40,10 +41,11 @@ uint32_t headers_element_data(uint32_t record, uint32_t k) {
 GUEST_FUNCTION(0x23D3B0, BufferHeaders_InitEntry) {
   uint32_t self = c.g_ecx;
   uint32_t entry = ld32(self + GeometrySet::kHeaders) + c.arg(0) * BufferHeaderEntry::kSize;
-  uint32_t data = headers_element_data(headers_record(self, ld32(entry + BufferHeaderEntry::kRecord)),
-                                       ld32(entry + BufferHeaderEntry::kElement));
-  c.icall_std(site(1), guest_addr::VertexBuffer_InitHeader, entry + BufferHeaderEntry::kHeader, data,
-              entry + BufferHeaderEntry::kHeaderPtr);
+  uint32_t data =
+      headers_element_data(headers_record(self, ld32(entry + BufferHeaderEntry::kRecord)),
+                           ld32(entry + BufferHeaderEntry::kElement));
+  c.icall_std(site(1), guest_addr::VertexBuffer_InitHeader, entry + BufferHeaderEntry::kHeader,
+              data, entry + BufferHeaderEntry::kHeaderPtr);
   c.g_eax = entry + BufferHeaderEntry::kHeader;
   c.ret(4);
 }
@@ -59,7 +61,8 @@ GUEST_FUNCTION(0x23D440, BufferHeaders_Build) {
   c.icall_cdecl(site(2), guest_addr::IdTable_Find, 0u, sources, GeometryOwner::kSourceEntrySize);
   int32_t first = static_cast<int32_t>(c.g_eax);
   uint32_t base = first < 0 ? 0u
-                            : id_table_entry_base(sources) + static_cast<uint32_t>(first) * GeometryOwner::kSourceEntrySize;
+                            : id_table_entry_base(sources) +
+                                  static_cast<uint32_t>(first) * GeometryOwner::kSourceEntrySize;
   uint32_t total = headers_element_total(self);
   c.icall_cdecl(site(3), guest_addr::SecondHeap_Alloc, total * BufferHeaderEntry::kSize, 0u);
   uint32_t entries = c.g_eax;
@@ -75,8 +78,9 @@ GUEST_FUNCTION(0x23D440, BufferHeaders_Build) {
     uint32_t count = ld32(record + GeometryRecord::kElementCount);
     uint32_t source = 0;
     if (base != 0) {
-      uint32_t row = base + (ld32(record + GeometryRecord::kSourceId) & GeometryRecord::kSourceIndexMask) *
-                                GeometryOwner::kSourceEntrySize;
+      uint32_t row =
+          base + (ld32(record + GeometryRecord::kSourceId) & GeometryRecord::kSourceIndexMask) *
+                     GeometryOwner::kSourceEntrySize;
       source = ld32(row + GeometryOwner::kSourceObject);
     }
     bool grouped = false;
@@ -85,7 +89,8 @@ GUEST_FUNCTION(0x23D440, BufferHeaders_Build) {
       grouped = class_chain_contains(c.g_eax, guest_data::GroupNode_TypeDescriptor);
     }
     for (uint32_t k = 0; source != 0 && k < count; ++k) {
-      uint32_t part = grouped ? guest_self_relative(source + GeometryOwner::kElementParts + 4 * k) : source;
+      uint32_t part =
+          grouped ? guest_self_relative(source + GeometryOwner::kElementParts + 4 * k) : source;
       if (part == 0 || ld32(part + GeometryOwner::kWantsHeader) == 0) continue;
       uint32_t entry = entries + (p + k) * BufferHeaderEntry::kSize;
       c.icall_std(site(5), guest_addr::VertexBuffer_InitHeader, entry + BufferHeaderEntry::kHeader,

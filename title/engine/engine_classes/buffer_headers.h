@@ -36,7 +36,7 @@ inline constexpr uint32_t kSize = 24;
 namespace GeometryOwner {
 inline constexpr uint32_t kSources = 0x64;  // IdTable of 20-byte entries
 inline constexpr uint32_t kSourceEntrySize = 20;
-inline constexpr uint32_t kSourceObject = 0xC;  // word of an entry
+inline constexpr uint32_t kSourceObject = 0xC;   // word of an entry
 inline constexpr uint32_t kElementParts = 0x5C;  // group objects: self-relative per element
 inline constexpr uint32_t kWantsHeader = 0x78;   // word of a per-element object
 }  // namespace GeometryOwner

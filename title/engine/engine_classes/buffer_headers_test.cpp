@@ -62,18 +62,23 @@ class BufferHeadersTest : public FakeTitleHeapTest {
     st32(kPart + GeometryOwner::kWantsHeader, 0);
     fake(guest_addr::IdTable_Find, "IdTable_Find").returns(0);
     empty_ = &fake(guest_addr::Character_EmptyStateHandler, "Character_EmptyStateHandler").pops(8);
-    alloc2_ = &fake(guest_addr::SecondHeap_Alloc, "SecondHeap_Alloc").does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = heap_.alloc(k.args[0]);
-    });
-    header_ = &fake(guest_addr::VertexBuffer_InitHeader, "VertexBuffer_InitHeader").pops(12).does([](GuestContext&, const FakeCall& k) {
-      st32(k.args[0], 1);
-      st32(k.args[0] + 4, k.args[1] & 0x7FFFFFFFu);
-      st32(k.args[0] + 8, 0);
-      st32(k.args[2], k.args[0]);
-    });
+    alloc2_ = &fake(guest_addr::SecondHeap_Alloc, "SecondHeap_Alloc")
+                   .does([this](GuestContext& g, const FakeCall& k) {
+                     g.g_eax = heap_.alloc(k.args[0]);
+                   });
+    header_ = &fake(guest_addr::VertexBuffer_InitHeader, "VertexBuffer_InitHeader")
+                   .pops(12)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     st32(k.args[0], 1);
+                     st32(k.args[0] + 4, k.args[1] & 0x7FFFFFFFu);
+                     st32(k.args[0] + 8, 0);
+                     st32(k.args[2], k.args[0]);
+                   });
     release_ = &fake(guest_addr::VertexBuffer_UnbindAndWait, "VertexBuffer_UnbindAndWait");
   }
-  uint32_t entry(uint32_t e) { return ld32(kSet + GeometrySet::kHeaders) + e * BufferHeaderEntry::kSize; }
+  uint32_t entry(uint32_t e) {
+    return ld32(kSet + GeometrySet::kHeaders) + e * BufferHeaderEntry::kSize;
+  }
   FakeGuestFunction* empty_ = nullptr;
   FakeGuestFunction* alloc2_ = nullptr;
   FakeGuestFunction* header_ = nullptr;

@@ -112,11 +112,13 @@ GUEST_FUNCTION(0x236310, EmitList_DistributeSamples) {
     float scale = ldf32(guest_data::FloatOne) / t;
     for (int32_t s = 0; s < n; ++s) {
       c.icall_this(site(2), guest_addr::Random_Int, guest_data::GameRandomSeed);
-      float x = static_cast<float>(static_cast<int32_t>((c.g_eax >> 1) & EmitObject::kRandomMask)) * scale;
+      float x = static_cast<float>(static_cast<int32_t>((c.g_eax >> 1) & EmitObject::kRandomMask)) *
+                scale;
       for (int32_t i = 0; i < lds32(self + EmitList::kCount); ++i) {
         uint32_t e = emit_element(self, i);
         if (ldf32(e + EmitElement::kCumulativeShare) >= x) {
-          st16(e + EmitElement::kSamples, static_cast<uint16_t>(ld16(e + EmitElement::kSamples) + 1));
+          st16(e + EmitElement::kSamples,
+               static_cast<uint16_t>(ld16(e + EmitElement::kSamples) + 1));
           break;
         }
       }
@@ -136,7 +138,8 @@ GUEST_FUNCTION(0x236FE0, ModelNode_ExpandEmit) {
       uint32_t slot = self + ModelNode::kChildren + 4 * k;
       uint32_t child = slot + ld32(slot);
       uint32_t record =
-          base == 0 ? 0u : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+          base == 0 ? 0u
+                    : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
       c.vcall(site(1), child, ModelObject::kSlotExpandEmit, list, record);
     }
   } else {

@@ -25,7 +25,7 @@ inline constexpr uint32_t kCumulativeShare = 0x40;
 inline constexpr uint32_t kUnits = 0x44;    // u16
 inline constexpr uint32_t kSamples = 0x46;  // u16
 inline constexpr uint32_t kObject = 0x48;
-inline constexpr uint32_t kValue = 0x4C;    // per-leaf record base handed to the expansion
+inline constexpr uint32_t kValue = 0x4C;  // per-leaf record base handed to the expansion
 inline constexpr uint32_t kSize = 80;
 }  // namespace EmitElement
 

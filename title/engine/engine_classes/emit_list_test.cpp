@@ -44,10 +44,11 @@ class EmitListTest : public FakeTitleHeapTest {
     fake(fn(0), "Mesh_Descriptor").returns(kMeshDesc);
     fake(fn(1), "Node_Descriptor").returns(kOtherDesc);
     units_ = &fake(fn(12), "Units").returns(1);
-    random_ = &fake(guest_addr::Random_Int, "Random_Int").does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = draws_.empty() ? 0u : draws_.front();
-      if (!draws_.empty()) draws_.erase(draws_.begin());
-    });
+    random_ =
+        &fake(guest_addr::Random_Int, "Random_Int").does([this](GuestContext& g, const FakeCall&) {
+          g.g_eax = draws_.empty() ? 0u : draws_.front();
+          if (!draws_.empty()) draws_.erase(draws_.begin());
+        });
     call_this(EmitList_Init, kList);
   }
   // Appends an element for `obj` with a weight.
@@ -59,7 +60,9 @@ class EmitListTest : public FakeTitleHeapTest {
     call_this(EmitElement_Init, e, obj, value, kMatrix);
     return e;
   }
-  uint32_t element(uint32_t i) { return ld32(kList + EmitList::kElements) + i * EmitElement::kSize; }
+  uint32_t element(uint32_t i) {
+    return ld32(kList + EmitList::kElements) + i * EmitElement::kSize;
+  }
   // Gives the list's element array back to the heap, as its owner would.
   void call_cdecl_free() { heap_.free(ld32(kList + EmitList::kElements)); }
   std::vector<uint32_t> draws_;
@@ -97,7 +100,9 @@ TEST_F(EmitListTest, SharesAreCumulative) {
   add(object(1), kMeshVt, 1.0f);
   add(object(2), kMeshVt, 2.0f);
   add(object(3), kMeshVt, 2.0f);
-  fake(fn(12), "Units").does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx == object(3) ? 2u : 1u; });
+  fake(fn(12), "Units").does([](GuestContext& g, const FakeCall& k) {
+    g.g_eax = k.ecx == object(3) ? 2u : 1u;
+  });
   EXPECT_EQ(call_this(EmitList_ComputeShares, kList), 0);
   EXPECT_EQ(c.fpop(), 5.0);
   EXPECT_EQ(ldf32(element(0) + EmitElement::kCumulativeShare), 1.0f);
@@ -164,8 +169,9 @@ TEST_F(EmitListTest, GeneratePointsThroughMeshesAndExpansions) {
     st32(l + EmitList::kElements, 0x5D0000);
     st32(0x5D0000 + EmitElement::kObject, object(2));
   });
-  auto& mesh = fake(guest_addr::MeshBlock_SamplePoints, "MeshBlock_SamplePoints").pops(16).does(
-      [](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[2]; });
+  auto& mesh = fake(guest_addr::MeshBlock_SamplePoints, "MeshBlock_SamplePoints")
+                   .pops(16)
+                   .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[2]; });
   free_->does([](GuestContext&, const FakeCall&) {});  // the local array here is the test's
   draws_ = {0u, 0x6000u << 1, 0x6000u << 1, 0u};
   EXPECT_EQ(call_this(EmitList_GeneratePoints, kList, kBuf, 3u, 0xABu), 12);

@@ -21,7 +21,8 @@ uint32_t entry_ref_object(GuestContext& c, uint32_t ret, uint32_t self, uint32_t
 }
 
 uint32_t entry_ref_record(uint32_t base, uint32_t object) {
-  return base == 0 ? 0u : base + ModelObject::kLeafRecordSize * ld16(object + ModelObject::kLeafNumber);
+  return base == 0 ? 0u
+                   : base + ModelObject::kLeafRecordSize * ld16(object + ModelObject::kLeafNumber);
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ GUEST_FUNCTION(0x2361C0, EntryRefList_CollectAtPoint) {
   for (uint32_t j = 0; j < ld8(self + EntryRefList::kCount); ++j) {
     uint32_t object = entry_ref_object(c, site(1), self, j);
     if (object == 0) continue;
-    c.vcall(site(2), object, ModelObject::kSlotCollectAtPoint, ctx, entry_ref_record(base, object), flags, tag);
+    c.vcall(site(2), object, ModelObject::kSlotCollectAtPoint, ctx, entry_ref_record(base, object),
+            flags, tag);
     result |= c.g_eax;
   }
   c.g_eax = result;

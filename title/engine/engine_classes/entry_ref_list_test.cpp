@@ -26,11 +26,16 @@ class EntryRefListTest : public GuestTest {
     st32(kList + EntryRefList::kOwner, kOwner);
     st32(kOwner + PackageFile::kDataPackage, kPackage);
     st8(kList + EntryRefList::kCount, 3);
-    put_words(kList + EntryRefList::kEntries, {0x21000001u, 0, 0, 0, 0, 0x21000002u, 0, 0, 0, 0, 0x21000003u});
+    put_words(kList + EntryRefList::kEntries,
+              {0x21000001u, 0, 0, 0, 0, 0x21000002u, 0, 0, 0, 0, 0x21000003u});
     // IDs 1 and 3 are found; 2 is absent.
-    find_ = &fake(guest_addr::Package_FindEntry92, "Package_FindEntry92").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.args[0] == 0x21000001u ? kObjects[0] : (k.args[0] == 0x21000003u ? kObjects[1] : 0u);
-    });
+    find_ = &fake(guest_addr::Package_FindEntry92, "Package_FindEntry92")
+                 .pops(4)
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   g.g_eax = k.args[0] == 0x21000001u
+                                 ? kObjects[0]
+                                 : (k.args[0] == 0x21000003u ? kObjects[1] : 0u);
+                 });
     for (uint32_t o : kObjects) put_object(o, kLeafVt);
     st16(kObjects[1] + ModelObject::kLeafNumber, 2);
     for (uint32_t s = 0; s < 12; ++s) st32(kLeafVt + 4 * s, kFns + 0x10 * s);
@@ -68,7 +73,8 @@ TEST_F(EntryRefListTest, BoxQueryStopFlag) {
 
 TEST_F(EntryRefListTest, AdvanceOnlyClass23Entries) {
   constexpr uint32_t kT92 = 0x503000, kT84 = 0x504000;
-  st32(kPackage + DataPackage::kTable92 + IdTable::kEntries, kT92 - (kPackage + DataPackage::kTable92 + IdTable::kEntries));
+  st32(kPackage + DataPackage::kTable92 + IdTable::kEntries,
+       kT92 - (kPackage + DataPackage::kTable92 + IdTable::kEntries));
   st32(kPackage + DataPackage::kPartTable + IdTable::kEntries,
        kT84 - (kPackage + DataPackage::kPartTable + IdTable::kEntries));
   put_words(kList + EntryRefList::kEntries, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2});

@@ -22,7 +22,9 @@ uint32_t light_record(uint32_t pool, uint32_t i) {
          (i % LightPool::kRecordsPerChunk) * LightRecord::kSize;
 }
 
-uint32_t light_row(uint32_t pool, uint32_t leaf) { return pool + LightPool::kLeafRows + leaf * LightPool::kRowSize; }
+uint32_t light_row(uint32_t pool, uint32_t leaf) {
+  return pool + LightPool::kLeafRows + leaf * LightPool::kRowSize;
+}
 
 bool light_bit(uint32_t row, uint32_t i) { return (ld32(row + 4 * (i >> 5)) >> (i & 31u)) & 1u; }
 
@@ -30,7 +32,8 @@ void light_colour(uint32_t rec) {
   uint32_t packed = ld32(rec + LightRecord::kPacked);
   float k = ldf32(guest_data::PadPressureScale);
   for (uint32_t b = 0; b < 4; ++b) {
-    stf32(rec + LightRecord::kColour + kLightLanes[b], static_cast<float>((packed >> (8 * b)) & 0xFFu) * k);
+    stf32(rec + LightRecord::kColour + kLightLanes[b],
+          static_cast<float>((packed >> (8 * b)) & 0xFFu) * k);
   }
 }
 
@@ -169,15 +172,17 @@ GUEST_FUNCTION(0x23DAE0, LightPool_AssignToLeaves) {
     }
     if (ld8(rec + LightRecord::kInUse) != 0) {
       if (ld8(rec + LightRecord::kPointMode) != 0) {
-        c.icall_this(site(1), guest_addr::PlaneTree_FindLeaf, guest_self_relative(world + LightWorld::kPlaneTree),
-                     ld32(rec + Vec4::kX), ld32(rec + Vec4::kY), ld32(rec + Vec4::kZ), ld32(rec + Vec4::kW));
+        c.icall_this(site(1), guest_addr::PlaneTree_FindLeaf,
+                     guest_self_relative(world + LightWorld::kPlaneTree), ld32(rec + Vec4::kX),
+                     ld32(rec + Vec4::kY), ld32(rec + Vec4::kZ), ld32(rec + Vec4::kW));
         if (static_cast<int32_t>(c.g_eax) >= 0) light_mark(self, c.g_eax, i);
       } else {
         guest_copy(centre, rec + LightRecord::kPoint, Vec4::kSize);
         c.icall_this(site(2), guest_addr::Section_CollectCellsInSphere, world, centre,
                      ldf32(rec + LightRecord::kRange), leaves);
         uint32_t count = c.g_eax;
-        for (uint32_t k = 0; k < count && k < LightPool::kSphereLeafRoom; ++k) light_mark(self, ld32(leaves + 4 * k), i);
+        for (uint32_t k = 0; k < count && k < LightPool::kSphereLeafRoom; ++k)
+          light_mark(self, ld32(leaves + 4 * k), i);
       }
     }
     st8(rec + LightRecord::kChanged, 0);
@@ -228,11 +233,13 @@ GUEST_FUNCTION(0x23DD40, LightPool_PickForBox) {
   st32(centre + Vec4::kW, ld32(guest_data::FloatOne));
   guest_copy(matrix, guest_data::WorldMatrix, Matrix4::kSize);
   c.icall_std(site(2), guest_addr::Xgx_VectorTransform, point, centre, matrix);
-  const float px = ldf32(point + Vec4::kX), py = ldf32(point + Vec4::kY), pz = ldf32(point + Vec4::kZ);
+  const float px = ldf32(point + Vec4::kX), py = ldf32(point + Vec4::kY),
+              pz = ldf32(point + Vec4::kZ);
   uint32_t picked = 0;
   for (uint32_t j = 0; j < ld32(self + LightPool::kLeafListLength); ++j) {
     uint32_t rec = light_record(self, ld8(self + LightPool::kLeafList + j));
-    float dx = ldf32(rec + Vec4::kX) - px, dy = ldf32(rec + Vec4::kY) - py, dz = ldf32(rec + Vec4::kZ) - pz;
+    float dx = ldf32(rec + Vec4::kX) - px, dy = ldf32(rec + Vec4::kY) - py,
+          dz = ldf32(rec + Vec4::kZ) - pz;
     float range = ldf32(rec + LightRecord::kRange);
     float s = ((dy * dy + dz * dz) + dx * dx) - range * range;
     if (s < q) {

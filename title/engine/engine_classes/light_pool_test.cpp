@@ -41,7 +41,8 @@ class LightPoolTest : public FakeTitleHeapTest {
   }
   std::vector<uint8_t> list() {
     std::vector<uint8_t> out;
-    for (uint32_t j = 0; j < ld32(kPool + LightPool::kLeafListLength); ++j) out.push_back(ld8(kPool + LightPool::kLeafList + j));
+    for (uint32_t j = 0; j < ld32(kPool + LightPool::kLeafListLength); ++j)
+      out.push_back(ld8(kPool + LightPool::kLeafList + j));
     return out;
   }
   static void put_words_static(uint32_t at, std::vector<uint32_t> w) {
@@ -72,11 +73,12 @@ TEST_F(LightPoolTest, DestroyIsTheDeletingDestructor) {
     call_this(LightPool_Construct, p);
     return p;
   };
-  expect_deleting_dtor(LightPool_Destroy, guest_addr::MemFree, place, [&](uint32_t self, uint32_t flags) {
-    if (flags & 1) return;  // released: the fake heap has overwritten it
-    EXPECT_EQ(ld32(self), guest_data::LightPool_vtable);
-    EXPECT_EQ(ld32(self + LightPool::kCurrentLeaf), 0xFFFFu);
-  });
+  expect_deleting_dtor(LightPool_Destroy, guest_addr::MemFree, place,
+                       [&](uint32_t self, uint32_t flags) {
+                         if (flags & 1) return;  // released: the fake heap has overwritten it
+                         EXPECT_EQ(ld32(self), guest_data::LightPool_vtable);
+                         EXPECT_EQ(ld32(self + LightPool::kCurrentLeaf), 0xFFFFu);
+                       });
 }
 
 TEST_F(LightPoolTest, AllocationTakesTheHighestFreeRecord) {

@@ -36,7 +36,8 @@ bool collect_point_test(GuestContext& c, const GuestSite& site, uint32_t transfo
                         uint32_t object, uint32_t ctx) {
   GuestLocal box(c, Aabb::kSize, 16);
   guest_copy(box.addr(), object + ModelObject::kBox, Aabb::kSize);
-  c.icall_this(site(transform_site), guest_addr::Aabb_Transform, box.addr(), ctx + CollectContext::kMatrix);
+  c.icall_this(site(transform_site), guest_addr::Aabb_Transform, box.addr(),
+               ctx + CollectContext::kMatrix);
   c.icall_this(site(transform_site + 1), guest_addr::Aabb_ContainsPoint, box.addr(),
                ctx + CollectContext::kPoint, ldf32(ctx + CollectContext::kMargin));
   return c.al() != 0;
@@ -44,8 +45,8 @@ bool collect_point_test(GuestContext& c, const GuestSite& site, uint32_t transfo
 
 // The draw steps shared by slot 3 and slot 7: the tree when there is one, else the children
 // through `child_slot`.
-void draw_children(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t base, uint32_t flags,
-                   uint32_t child_slot) {
+void draw_children(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t base,
+                   uint32_t flags, uint32_t child_slot) {
   if (culling_has_tree(self)) {
     uint32_t state = (ld8(self + ModelObject::kFlags) & ModelObject::kNeverCulled)
                          ? static_cast<uint32_t>(ModelCull::kInside)
@@ -75,14 +76,16 @@ GUEST_FUNCTION(0x236660, BoxTree_DrawVisible) {
     uint32_t entry = group + i * BoxTreeEntry::kSize;
     int32_t r = ModelCull::kInside;
     if (state != ModelCull::kInside) {
-      c.icall_cdecl(site(1), guest_addr::Box_TransformCornersCull, entry, guest_data::WorldViewAuxA);
+      c.icall_cdecl(site(1), guest_addr::Box_TransformCornersCull, entry,
+                    guest_data::WorldViewAuxA);
       r = static_cast<int32_t>(c.g_eax);
       if (r == ModelCull::kOutside) continue;
     }
     if (r == ModelCull::kInside) flags |= ModelCull::kFlagInside;
     uint32_t target = entry + BoxTreeEntry::kTarget + ld32(entry + BoxTreeEntry::kTarget);
     if (lds32(entry + BoxTreeEntry::kCount) > 0) {
-      c.call_this(site(2), BoxTree_DrawVisible, self, target, base, static_cast<uint32_t>(r), flags);
+      c.call_this(site(2), BoxTree_DrawVisible, self, target, base, static_cast<uint32_t>(r),
+                  flags);
     } else {
       c.vcall(site(3), target, ModelObject::kSlotDraw, culling_leaf_record(base, target), flags);
     }
@@ -96,7 +99,8 @@ GUEST_FUNCTION(0x2366F0, ModelNode_Draw) {
   uint32_t self = c.g_ecx;
   uint32_t base = c.arg(0);
   uint32_t flags = c.arg(1);
-  if (!(flags & ModelCull::kFlagInside) && !(ld8(self + ModelObject::kFlags) & ModelObject::kNeverCulled)) {
+  if (!(flags & ModelCull::kFlagInside) &&
+      !(ld8(self + ModelObject::kFlags) & ModelObject::kNeverCulled)) {
     c.icall_cdecl(site(1), guest_addr::Box_TransformCornersCull, self + ModelObject::kBox,
                   guest_data::WorldViewAuxA);
     if (c.g_eax == 0) {
@@ -162,10 +166,11 @@ GUEST_FUNCTION(0x236CA0, ModelNode_CollectAtPoint) {
   uint32_t result = 0;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
     uint32_t child = culling_child(self, k);
-    if (!(flags & CollectContext::kSkipChildTests) && !collect_point_test(c, site, 3, child, ctx)) continue;
+    if (!(flags & CollectContext::kSkipChildTests) && !collect_point_test(c, site, 3, child, ctx))
+      continue;
     uint32_t record = base == 0 ? 0u : culling_leaf_record(base, child);
-    c.vcall(site(5), child, ModelObject::kSlotCollectAtPoint, ctx, record, flags | CollectContext::kNoOwnTest,
-            tag);
+    c.vcall(site(5), child, ModelObject::kSlotCollectAtPoint, ctx, record,
+            flags | CollectContext::kNoOwnTest, tag);
     result |= c.g_eax;
   }
   c.g_eax = result;

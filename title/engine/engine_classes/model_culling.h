@@ -14,14 +14,14 @@ inline constexpr uint32_t kFlagInside = 0x1;  // draw flags: a box above was ent
 
 // CollectContext: the point collection's state.
 namespace CollectContext {
-inline constexpr uint32_t kRecords = 0x0;    // CollectRecord array
+inline constexpr uint32_t kRecords = 0x0;  // CollectRecord array
 inline constexpr uint32_t kCount = 0x4;
 inline constexpr uint32_t kCapacity = 0x8;
-inline constexpr uint32_t kPoint = 0x18;     // f32 x, y, z
-inline constexpr uint32_t kMargin = 0x28;    // f32 added to every side of the box
-inline constexpr uint32_t kWord = 0x2C;      // copied into each record
-inline constexpr uint32_t kValue16 = 0x30;   // u16 copied into each record
-inline constexpr uint32_t kMatrix = 0x34;    // Matrix4 into the point's space
+inline constexpr uint32_t kPoint = 0x18;    // f32 x, y, z
+inline constexpr uint32_t kMargin = 0x28;   // f32 added to every side of the box
+inline constexpr uint32_t kWord = 0x2C;     // copied into each record
+inline constexpr uint32_t kValue16 = 0x30;  // u16 copied into each record
+inline constexpr uint32_t kMatrix = 0x34;   // Matrix4 into the point's space
 // Collection flags (third argument of slot 11).
 inline constexpr uint32_t kSkipChildTests = 0x1;
 inline constexpr uint32_t kNoOwnTest = 0x2;

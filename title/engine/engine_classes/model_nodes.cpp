@@ -168,7 +168,8 @@ GUEST_FUNCTION(0x2367B0, ModelNode_Visit) {
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
     uint32_t child = model_child(self, k);
     uint32_t record =
-        base == 0 ? 0u : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+        base == 0 ? 0u
+                  : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
     c.vcall(site(2), child, ModelObject::kSlotVisit, callback, record);
     r |= c.g_eax;
   }

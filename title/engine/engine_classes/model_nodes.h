@@ -7,15 +7,15 @@
 
 // ModelObject: what every model object of a tree holds.
 namespace ModelObject {
-inline constexpr uint32_t kClassKey = 0x0;    // the virtual table once instantiated
-inline constexpr uint32_t kFlags = 0x4;       // byte
-inline constexpr uint32_t kBox = 0x10;        // Aabb in the object's own coordinates
-inline constexpr uint32_t kTags = 0x40;       // TaggedBlock of up to five sub-objects
-inline constexpr uint32_t kShapeLink = 0x44;  // self-relative to a ModelShapeLink, 0 = none
-inline constexpr uint32_t kContext = 0x4C;    // word +64 of the first instantiation argument
-inline constexpr uint32_t kLeafCount = 0x50;  // u16, 0 = not counted yet
-inline constexpr uint32_t kLeafNumber = 0x52; // u16, index into per-leaf record arrays
-inline constexpr uint32_t kTagCount = 5;      // tags 0 .. 4
+inline constexpr uint32_t kClassKey = 0x0;     // the virtual table once instantiated
+inline constexpr uint32_t kFlags = 0x4;        // byte
+inline constexpr uint32_t kBox = 0x10;         // Aabb in the object's own coordinates
+inline constexpr uint32_t kTags = 0x40;        // TaggedBlock of up to five sub-objects
+inline constexpr uint32_t kShapeLink = 0x44;   // self-relative to a ModelShapeLink, 0 = none
+inline constexpr uint32_t kContext = 0x4C;     // word +64 of the first instantiation argument
+inline constexpr uint32_t kLeafCount = 0x50;   // u16, 0 = not counted yet
+inline constexpr uint32_t kLeafNumber = 0x52;  // u16, index into per-leaf record arrays
+inline constexpr uint32_t kTagCount = 5;       // tags 0 .. 4
 inline constexpr uint8_t kNeverCulled = 0x20;
 // Per-leaf records: one of kLeafRecordSize bytes per leaf, indexed by the leaf number.
 inline constexpr uint32_t kLeafRecordSize = 104;

@@ -9,13 +9,13 @@
 
 namespace model_nodes_test {
 
-constexpr uint32_t kNodeVt = 0x560000;   // composite's virtual table
-constexpr uint32_t kLeafVt = 0x560100;   // a leaf class's virtual table
-constexpr uint32_t kMeshVt = 0x560200;   // the mesh class's virtual table
-constexpr uint32_t kFakeFns = 0x570000;  // addresses of the test's stand-in methods
-constexpr uint32_t kNode = 0x500000;     // the root node (children follow it)
-constexpr uint32_t kArgA = 0x540000;     // first instantiation argument
-constexpr uint32_t kMeshDesc = 0x548000; // a class derived from the mesh class
+constexpr uint32_t kNodeVt = 0x560000;    // composite's virtual table
+constexpr uint32_t kLeafVt = 0x560100;    // a leaf class's virtual table
+constexpr uint32_t kMeshVt = 0x560200;    // the mesh class's virtual table
+constexpr uint32_t kFakeFns = 0x570000;   // addresses of the test's stand-in methods
+constexpr uint32_t kNode = 0x500000;      // the root node (children follow it)
+constexpr uint32_t kArgA = 0x540000;      // first instantiation argument
+constexpr uint32_t kMeshDesc = 0x548000;  // a class derived from the mesh class
 constexpr uint32_t kOtherDesc = 0x548100;
 
 uint32_t fn(uint32_t i) { return kFakeFns + 0x10 * i; }
@@ -44,14 +44,16 @@ TEST_F(ModelNodesTest, InstantiateWithoutTreeCreatesTagsThenChildren) {
   st8(kNode + ModelObject::kTags, 0x09);  // tags 0 and 3
   st32(kArgA + ModelObject::kArgContextWord, 0xC0DE);
   std::vector<uint32_t> created;
-  auto& find = fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = 0x530000 + 0x100 * k.args[0];
-  });
-  auto& create = fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create").does([&](GuestContext& g, const FakeCall& k) {
-    created.push_back(k.args[0]);
-    st32(k.args[0], kLeafVt);
-    g.g_eax = k.args[0];
-  });
+  auto& find =
+      fake(guest_addr::TaggedBlock_Find, "TaggedBlock_Find")
+          .pops(4)
+          .does([](GuestContext& g, const FakeCall& k) { g.g_eax = 0x530000 + 0x100 * k.args[0]; });
+  auto& create = fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create")
+                     .does([&](GuestContext& g, const FakeCall& k) {
+                       created.push_back(k.args[0]);
+                       st32(k.args[0], kLeafVt);
+                       g.g_eax = k.args[0];
+                     });
   auto& init = fake(fn(1), "Leaf_Instantiate").pops(8);
   put_vtable(kLeafVt, {0, fn(1)});
   EXPECT_EQ(call_this(ModelNode_Instantiate, kNode, kArgA, 0xBBu), 8);
@@ -83,11 +85,12 @@ TEST_F(ModelNodesTest, InstantiateWithTreeGoesThroughTheTreeOnly) {
   st32(kSub + BoxTreeEntry::kCount, static_cast<uint32_t>(-1));
   st32(kSub + BoxTreeEntry::kTarget, kLeafA - (kSub + BoxTreeEntry::kTarget));
   std::vector<uint32_t> created;
-  fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create").does([&](GuestContext& g, const FakeCall& k) {
-    created.push_back(k.args[0]);
-    st32(k.args[0], kLeafVt);
-    g.g_eax = k.args[0];
-  });
+  fake(guest_addr::ClassRegistry_Create, "ClassRegistry_Create")
+      .does([&](GuestContext& g, const FakeCall& k) {
+        created.push_back(k.args[0]);
+        st32(k.args[0], kLeafVt);
+        g.g_eax = k.args[0];
+      });
   auto& init = fake(fn(1), "Leaf_Instantiate").pops(8);
   put_vtable(kLeafVt, {0, fn(1)});
   call_this(ModelNode_Instantiate, kNode, kArgA, 0u);
@@ -229,7 +232,8 @@ TEST_F(ModelNodesTest, SumEntryDeltaOverMeshes) {
   put_slots(kMeshVt, mesh_slots);
   fake(fn(6), "Other_Descriptor").returns(kOtherDesc);
   fake(fn(7), "Mesh_Descriptor").returns(kMeshDesc);
-  auto& total = fake(guest_addr::MeshBlock_TotalTriangleCount, "MeshBlock_TotalTriangleCount").returns(100);
+  auto& total =
+      fake(guest_addr::MeshBlock_TotalTriangleCount, "MeshBlock_TotalTriangleCount").returns(100);
   st32(guest_data::EntryDeltaSum, 12345);
   EXPECT_EQ(call_this(ModelObject_SumEntryDelta, kNode), 0);
   EXPECT_EQ(c.g_eax, static_cast<uint32_t>(-30));  // 100 - 130, wrapping

@@ -52,7 +52,8 @@ GUEST_FUNCTION(0x236820, BoxTree_CollectColumn) {
     } else {
       uint32_t count = ld32(list + LeafList::kCount);
       if (count >= LeafList::kCapacity) continue;
-      st32(list + LeafList::kItems + 4 * count, e + BoxTreeEntry::kTarget + ld32(e + BoxTreeEntry::kTarget));
+      st32(list + LeafList::kItems + 4 * count,
+           e + BoxTreeEntry::kTarget + ld32(e + BoxTreeEntry::kTarget));
       st32(list + LeafList::kCount, count + 1);
     }
   }
@@ -105,7 +106,8 @@ GUEST_FUNCTION(0x236BC0, ModelNode_QueryBox) {
   uint32_t self = c.g_ecx;
   uint32_t query = c.arg(0);
   uint32_t base = c.arg(1);
-  c.icall_this(site(1), guest_addr::Aabb_Overlaps, query + BoxQuery::kBox, self + ModelObject::kBox);
+  c.icall_this(site(1), guest_addr::Aabb_Overlaps, query + BoxQuery::kBox,
+               self + ModelObject::kBox);
   if (c.al() == 0) {
     c.g_eax = 0;
     c.ret(12);
@@ -114,17 +116,19 @@ GUEST_FUNCTION(0x236BC0, ModelNode_QueryBox) {
   uint32_t result = 0;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
     uint32_t child = query_child(self, k);
-    c.icall_this(site(2), guest_addr::Aabb_Overlaps, query + BoxQuery::kBox, child + ModelObject::kBox);
+    c.icall_this(site(2), guest_addr::Aabb_Overlaps, query + BoxQuery::kBox,
+                 child + ModelObject::kBox);
     if (c.al() == 0) continue;
     if (ld32(child + ModelObject::kShapeLink) != 0) {
       uint32_t link = child + ModelObject::kShapeLink + ld32(child + ModelObject::kShapeLink);
       uint32_t data = guest_self_relative(link + ModelShapeLink::kShapeData);
-      c.icall_cdecl(site(3), guest_addr::SphereTree_SegmentHitsLeafBox, link + ModelShapeLink::kBlockData,
-                    data, query);
+      c.icall_cdecl(site(3), guest_addr::SphereTree_SegmentHitsLeafBox,
+                    link + ModelShapeLink::kBlockData, data, query);
       if (c.al() == 0) continue;
     }
     uint32_t record =
-        base == 0 ? 0u : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+        base == 0 ? 0u
+                  : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
     c.vcall(site(4), child, ModelObject::kSlotQueryBox, query, record, BoxQuery::kChildMode);
     result |= c.g_eax;
     if (result != 0 && ld8(query + BoxQuery::kStopFirst) != 0) break;

@@ -22,9 +22,9 @@ inline constexpr uint32_t kMaxGroupEntries = 32;  // one hit-mask bit per entry 
 
 // BoxQuery: the fields the box query reads.
 namespace BoxQuery {
-inline constexpr uint32_t kBox = 0x60;       // Aabb
-inline constexpr uint32_t kStopFirst = 0xC1; // byte: stop at the first positive answer
-inline constexpr uint32_t kChildMode = 1;    // the mode the composite hands its children
+inline constexpr uint32_t kBox = 0x60;        // Aabb
+inline constexpr uint32_t kStopFirst = 0xC1;  // byte: stop at the first positive answer
+inline constexpr uint32_t kChildMode = 1;     // the mode the composite hands its children
 }  // namespace BoxQuery
 
 // The scratch stack's two-word mark {address, rounded size}.

@@ -176,7 +176,8 @@ class CollectTest : public ModelTraversalTest {
     stf32(kCtx + CollectContext::kMargin, 0.0f);
     st32(kCtx + CollectContext::kWord, 0xFEEDu);
     st16(kCtx + CollectContext::kValue16, 0x1234);
-    for (uint32_t i = 0; i < 16; ++i) stf32(kCtx + CollectContext::kMatrix + 4 * i, static_cast<float>(i));
+    for (uint32_t i = 0; i < 16; ++i)
+      stf32(kCtx + CollectContext::kMatrix + 4 * i, static_cast<float>(i));
     // The transform is a stand-in that leaves the box as it is: boxes are in the point's space.
     transform_ = &fake(guest_addr::Aabb_Transform, "Aabb_Transform").pops(4);
   }
@@ -255,9 +256,9 @@ TEST_F(CollectTest, NodeTestsChildrenAndTellsThemNotToTestAgain) {
 
 TEST_F(ModelTraversalTest, ColumnLeavesBeforeSubgroups) {
   constexpr uint32_t kSub = 0x510100, kA = 0x501000, kB = 0x502000, kC = 0x503000, kList = 0x540000;
-  put_entry(kGroup, 0, 3, kSub);                       // inner, group of 3
-  put_entry(kGroup, 1, 0, kA, {0, 0, 0}, {2, 1, 1});   // x = 2 is its max: still matches
-  put_entry(kGroup, 2, 0, kB, {3, 0, 0}, {4, 1, 1});   // beside the column
+  put_entry(kGroup, 0, 3, kSub);                      // inner, group of 3
+  put_entry(kGroup, 1, 0, kA, {0, 0, 0}, {2, 1, 1});  // x = 2 is its max: still matches
+  put_entry(kGroup, 2, 0, kB, {3, 0, 0}, {4, 1, 1});  // beside the column
   put_entry(kSub, 0, -1, kC);
   put_floats(kQuery, {2.0f, 0.0f, 0.5f});
   stf32(kQuery + ColumnQuery::kLowerY, -5.0f);
@@ -337,16 +338,18 @@ TEST_F(ModelTraversalTest, QueryColumnThroughTheTreeAndScratch) {
 }
 
 TEST_F(ModelTraversalTest, QueryBoxStopFlagAndShapeData) {
-  constexpr uint32_t kA = 0x501000, kB = 0x502000, kC = 0x503000, kLink = 0x504000, kShape = 0x505000;
+  constexpr uint32_t kA = 0x501000, kB = 0x502000, kC = 0x503000, kLink = 0x504000,
+                     kShape = 0x505000;
   put_node(kNode, {kA, kB, kC});
   put_floats(kNode + ModelObject::kBox, {0, 0, 0, 0, 10, 10, 10, 0});
-  put_leaf(kA, 0, {5, 5, 5, 0, 6, 6, 6, 0});   // does not overlap the query
-  put_leaf(kB, 2);                              // overlaps, shape data refuses at first
-  put_leaf(kC, 1);                              // overlaps, no shape data
+  put_leaf(kA, 0, {5, 5, 5, 0, 6, 6, 6, 0});  // does not overlap the query
+  put_leaf(kB, 2);                            // overlaps, shape data refuses at first
+  put_leaf(kC, 1);                            // overlaps, no shape data
   st32(kB + ModelObject::kShapeLink, kLink - (kB + ModelObject::kShapeLink));
   st32(kLink, kShape - kLink);
   put_floats(kQuery + BoxQuery::kBox, {0, 0, 0, 0, 2, 2, 2, 0});
-  auto& shape = fake(guest_addr::SphereTree_SegmentHitsLeafBox, "SphereTree_SegmentHitsLeafBox").returns(0);
+  auto& shape =
+      fake(guest_addr::SphereTree_SegmentHitsLeafBox, "SphereTree_SegmentHitsLeafBox").returns(0);
   auto& ask = fake(slot_fn(9), "Leaf_QueryBox").pops(12).returns(2);
   EXPECT_EQ(call_this(ModelNode_QueryBox, kNode, kQuery, kBase, 9u), 12);
   EXPECT_EQ(c.g_eax, 2u);

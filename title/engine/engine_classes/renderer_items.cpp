@@ -24,7 +24,8 @@ void notice(GuestContext& c, uint32_t ret, uint32_t text) {
 GUEST_FUNCTION(0x235380, RendererItemTable_Clear) {
   uint32_t self = c.g_ecx;
   for (int32_t i = 0; i < lds32(self + RendererItemTable::kAllocated); ++i) {
-    uint32_t e = ld32(self + RendererItemTable::kEntries) + static_cast<uint32_t>(i) * RendererItem::kSize;
+    uint32_t e =
+        ld32(self + RendererItemTable::kEntries) + static_cast<uint32_t>(i) * RendererItem::kSize;
     if (ld32(e + RendererItem::kBlock) != 0) {
       c.icall_cdecl(site(1), guest_addr::MemFree, ld32(e + RendererItem::kBlock));
       st32(e + RendererItem::kBlock, 0);
@@ -44,9 +45,10 @@ GUEST_FUNCTION(0x235380, RendererItemTable_Clear) {
     c.icall_cdecl(site(4), guest_addr::MemFree, ld32(self + RendererItemTable::kWords));
     st32(self + RendererItemTable::kWords, 0);
   }
-  for (uint32_t field : {RendererItemTable::kWord16, RendererItemTable::kWord24, RendererItemTable::kEntriesInUse,
-                         RendererItemTable::kWordsInUse, RendererItemTable::kWord40, RendererItemTable::kWord44,
-                         RendererItemTable::kWord48}) {
+  for (uint32_t field :
+       {RendererItemTable::kWord16, RendererItemTable::kWord24, RendererItemTable::kEntriesInUse,
+        RendererItemTable::kWordsInUse, RendererItemTable::kWord40, RendererItemTable::kWord44,
+        RendererItemTable::kWord48}) {
     st32(self + field, 0);
   }
   c.ret(0);
@@ -55,9 +57,12 @@ GUEST_FUNCTION(0x235380, RendererItemTable_Clear) {
 GUEST_FUNCTION(0x235420, RendererItemTable_BeginFrame) {
   uint32_t self = c.g_ecx;
   for (uint32_t i = 0; i < ld32(self + RendererItemTable::kEntriesInUse); ++i) {
-    st32(ld32(self + RendererItemTable::kEntries) + i * RendererItem::kSize + RendererItem::kFrameWord, 0);
+    st32(ld32(self + RendererItemTable::kEntries) + i * RendererItem::kSize +
+             RendererItem::kFrameWord,
+         0);
   }
-  guest_fill32(ld32(self + RendererItemTable::kWords), 0, ld32(self + RendererItemTable::kWordsInUse));
+  guest_fill32(ld32(self + RendererItemTable::kWords), 0,
+               ld32(self + RendererItemTable::kWordsInUse));
   st32(self + RendererItemTable::kEntriesInUse, 0);
   st32(self + RendererItemTable::kWordsInUse, 0);
   st32(self + RendererItemTable::kWord48, 0);
@@ -72,8 +77,9 @@ GUEST_FUNCTION(0x235470, RendererItemTable_Destroy) {
 // A 256 x 256 pass into the shared texture, then the screen pass with the view's surfaces.
 GUEST_FUNCTION(0x2352B0, View_RunScreenPasses) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::Renderer_BlurByResampling, self, ld32(guest_data::ScreenPassTexture),
-               PassView::kPassSize, PassView::kPassSize, 0u, 0u);
+  c.icall_this(site(1), guest_addr::Renderer_BlurByResampling, self,
+               ld32(guest_data::ScreenPassTexture), PassView::kPassSize, PassView::kPassSize, 0u,
+               0u);
   c.icall_this(site(2), guest_addr::Renderer_DrawScreenPass, self, ld32(self + PassView::kSurfaceB),
                ld32(self + PassView::kSurfaceA), PassView::kPassSizeFloat,
                ld32(ld32(guest_data::CurrentConsole) + PassView::kPassWord), 0u);
@@ -88,10 +94,12 @@ GUEST_FUNCTION(0x235300, ClipScale_UpdateFromPoint) {
     GuestLocal v(c, Vec4::kSize, 16);
     guest_copy(v.addr(), point, 3 * 4);
     st32(v.addr() + Vec4::kW, ld32(guest_data::FloatOne));
-    c.icall_std(site(1), guest_addr::Xgx_VectorTransform, v.addr(), v.addr(), guest_data::ViewMatrix);
+    c.icall_std(site(1), guest_addr::Xgx_VectorTransform, v.addr(), v.addr(),
+                guest_data::ViewMatrix);
     c.icall_std(site(2), guest_addr::Xgx_VectorTransform, v.addr(), v.addr(),
                 ld32(guest_data::RendererObject) + ClipScale::kRendererMatrix);
-    stf32(self + ClipScale::kScaledW, ldf32(v.addr() + Vec4::kW) * ldf32(guest_data::FloatThousandth));
+    stf32(self + ClipScale::kScaledW,
+          ldf32(v.addr() + Vec4::kW) * ldf32(guest_data::FloatThousandth));
   }
   c.ret(8);
 }

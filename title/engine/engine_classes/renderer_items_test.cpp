@@ -35,7 +35,8 @@ TEST_F(RendererItemsTest, BeginFrameClearsOnlyTheUsedEntries) {
   EXPECT_EQ(ld32(entries + 96 + RendererItem::kFrameWord), 0u);
   EXPECT_EQ(ld32(entries + 2 * 96 + RendererItem::kFrameWord), 7u);
   EXPECT_EQ(ld32(entries + 96 + RendererItem::kBlock), 0x1234u);
-  EXPECT_EQ(std::vector<uint32_t>({ld32(words), ld32(words + 8), ld32(words + 12)}), (std::vector<uint32_t>{0, 0, 4}));
+  EXPECT_EQ(std::vector<uint32_t>({ld32(words), ld32(words + 8), ld32(words + 12)}),
+            (std::vector<uint32_t>{0, 0, 4}));
   EXPECT_EQ(ld32(kTable + RendererItemTable::kEntriesInUse), 0u);
   EXPECT_EQ(ld32(kTable + RendererItemTable::kWordsInUse), 0u);
   EXPECT_EQ(ld32(kTable + RendererItemTable::kWord48), 0u);
@@ -66,7 +67,8 @@ TEST_F(RendererItemsTest, ClearReleasesBlocksObjectsAndArrays) {
   EXPECT_FALSE(heap_.live(block));
   EXPECT_FALSE(heap_.live(entries));
   EXPECT_FALSE(heap_.live(words));
-  for (uint32_t off : {0u, 8u, 12u, 16u, 24u, 28u, 32u, 36u, 40u, 44u, 48u}) EXPECT_EQ(ld32(kTable + off), 0u) << off;
+  for (uint32_t off : {0u, 8u, 12u, 16u, 24u, 28u, 32u, 36u, 40u, 44u, 48u})
+    EXPECT_EQ(ld32(kTable + off), 0u) << off;
   EXPECT_EQ(ld32(kTable + 4), 0x11u);
   // Clearing again releases nothing.
   free_->clear();
@@ -86,7 +88,8 @@ TEST_F(RendererItemsTest, ScreenPasses) {
   EXPECT_EQ(call_this(View_RunScreenPasses, kView), 0);
   ASSERT_EQ(tex.count(), 1u);
   EXPECT_EQ(tex.call(0).ecx, kView);
-  EXPECT_EQ(std::vector<uint32_t>(tex.call(0).args, tex.call(0).args + 5), (std::vector<uint32_t>{0xAAAA, 256, 256, 0, 0}));
+  EXPECT_EQ(std::vector<uint32_t>(tex.call(0).args, tex.call(0).args + 5),
+            (std::vector<uint32_t>{0xAAAA, 256, 256, 0, 0}));
   ASSERT_EQ(screen.count(), 1u);
   EXPECT_EQ(std::vector<uint32_t>(screen.call(0).args, screen.call(0).args + 5),
             (std::vector<uint32_t>{0x104, 0x100, 0x43800000u, 0xCCCC, 0}));

@@ -70,7 +70,8 @@ TEST_F(TriangleMeshAdjacencyTest, NeighbourDiffersComparesTheLow20Bits) {
   const struct {
     uint32_t i, j, k;
     uint8_t differs;
-  } cases[] = {{0, 1, 0, 0}, {0, 2, 0, 1}, {0, 5, 1, 0}, {0, 0xFFFFF, 2, 0}, {1, 0, 2, 0}, {1, 1, 2, 1}};
+  } cases[] = {{0, 1, 0, 0},       {0, 2, 0, 1}, {0, 5, 1, 0},
+               {0, 0xFFFFF, 2, 0}, {1, 0, 2, 0}, {1, 1, 2, 1}};
   for (const auto& k : cases) {
     EXPECT_EQ(call_std(TriangleMesh_NeighbourDiffers, kMesh, k.i, k.j, k.k, 0u), 20);
     EXPECT_EQ(c.al(), k.differs) << k.i << " " << k.j << " " << k.k;

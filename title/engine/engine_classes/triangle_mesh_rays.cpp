@@ -17,7 +17,9 @@ struct RayFloats {
   float x, y, z;
 };
 
-RayFloats ray_load3(uint32_t at) { return {ldf32(at + Vec4::kX), ldf32(at + Vec4::kY), ldf32(at + Vec4::kZ)}; }
+RayFloats ray_load3(uint32_t at) {
+  return {ldf32(at + Vec4::kX), ldf32(at + Vec4::kY), ldf32(at + Vec4::kZ)};
+}
 
 uint32_t ray_vertex(uint32_t mesh, uint32_t tri, uint32_t corner) {
   uint32_t index = ld32(tri + corner) & MeshTriangle::kVertexMask;
@@ -51,7 +53,8 @@ void ray_test(GuestContext& c, const GuestSite& site, RayMode mode) {
   const uint32_t tris = guest_self_relative(mesh + TriangleMesh::kTriangles);
   for (uint32_t i = first; i < first + count; ++i) {
     uint32_t tri = tris + i * MeshTriangle::kSize;
-    const uint32_t refs[3] = {MeshTriangle::kVertex0, MeshTriangle::kVertex1, MeshTriangle::kVertex2};
+    const uint32_t refs[3] = {MeshTriangle::kVertex0, MeshTriangle::kVertex1,
+                              MeshTriangle::kVertex2};
     RayFloats a[3];
     for (uint32_t k = 0; k < 3; ++k) {
       uint32_t at = corners + k * Vec4::kSize;
@@ -61,15 +64,18 @@ void ray_test(GuestContext& c, const GuestSite& site, RayMode mode) {
     }
     c.icall_this(site(1), guest_addr::Plane_FromPoints, plane, corners, corners + Vec4::kSize,
                  corners + 2 * Vec4::kSize);
-    const float nx = ldf32(plane + Vec4::kX), ny = ldf32(plane + Vec4::kY), nz = ldf32(plane + Vec4::kZ);
+    const float nx = ldf32(plane + Vec4::kX), ny = ldf32(plane + Vec4::kY),
+                nz = ldf32(plane + Vec4::kZ);
     const float nw = ldf32(plane + Vec4::kW);
     double den = c.fprec(static_cast<double>(dx) * nx);
     den = c.fprec(den + c.fprec(static_cast<double>(dw) * nw));
     den = c.fprec(den + c.fprec(static_cast<double>(dy) * ny));
     den = c.fprec(den + c.fprec(static_cast<double>(dz) * nz));
-    if (std::fabs(den) < static_cast<double>(ldf32(guest_data::TriangleMesh_ParallelLimit))) continue;
+    if (std::fabs(den) < static_cast<double>(ldf32(guest_data::TriangleMesh_ParallelLimit)))
+      continue;
     const float den_f = static_cast<float>(den);
-    const float t = (ldf32(guest_data::FloatMinusOne) / den_f) * (nw + ((o.y * ny + o.z * nz) + o.x * nx));
+    const float t =
+        (ldf32(guest_data::FloatMinusOne) / den_f) * (nw + ((o.y * ny + o.z * nz) + o.x * nx));
     if (mode == RayMode::kAny) {
       if (!(t > 0.0f && t < limit)) continue;
     } else {

@@ -38,8 +38,10 @@ float limit_sqrt(float sq) {
 
 // q (x) p with the lanes as the corrections of the two orientations evaluate them.
 LimitQuat limit_apply(const LimitQuat& o, const LimitQuat& p) {
-  return {((p.x * o.w + p.z * o.y) + p.w * o.x) - p.y * o.z, ((p.y * o.w + p.w * o.y) + p.x * o.z) - p.z * o.x,
-          ((p.z * o.w + p.w * o.z) + p.y * o.x) - p.x * o.y, ((p.w * o.w - p.x * o.x) - p.y * o.y) - p.z * o.z};
+  return {((p.x * o.w + p.z * o.y) + p.w * o.x) - p.y * o.z,
+          ((p.y * o.w + p.w * o.y) + p.x * o.z) - p.z * o.x,
+          ((p.z * o.w + p.w * o.z) + p.y * o.x) - p.x * o.y,
+          ((p.w * o.w - p.x * o.x) - p.y * o.y) - p.z * o.z};
 }
 
 bool limit_clamp(float& v, float lower, float upper) {
@@ -159,10 +161,10 @@ GUEST_FUNCTION(0x23FF20, Constraint_SolveAngularLimit) {
   const LimitQuat oa = limit_load(body_a + RigidBody::kAngularVelocity);
   const LimitQuat ob = limit_load(body_b + RigidBody::kAngularVelocity);
   const LimitQuat va = limit_load(ha), vb = limit_load(hb);
-  limit_store(body_a + RigidBody::kAngularVelocity,
-              {oa.x + share_a * va.x, oa.y + share_a * va.y, oa.z + share_a * va.z, oa.w + share_a * va.w});
-  limit_store(body_b + RigidBody::kAngularVelocity,
-              {ob.x - share_b * vb.x, ob.y - share_b * vb.y, ob.z - share_b * vb.z, ob.w - share_b * vb.w});
+  limit_store(body_a + RigidBody::kAngularVelocity, {oa.x + share_a * va.x, oa.y + share_a * va.y,
+                                                     oa.z + share_a * va.z, oa.w + share_a * va.w});
+  limit_store(body_b + RigidBody::kAngularVelocity, {ob.x - share_b * vb.x, ob.y - share_b * vb.y,
+                                                     ob.z - share_b * vb.z, ob.w - share_b * vb.w});
   scratch.release();
   c.ret(0);
 }

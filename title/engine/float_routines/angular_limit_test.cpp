@@ -37,16 +37,22 @@ class AngularLimitTest : public GuestTest {
       st8(k.ecx + RigidBody::kAwake, static_cast<uint8_t>(k.args[0]));
     });
     // The slerp stand-in records its quaternions and answers with the start (the identity).
-    fake(guest_addr::QuatSlerp, "QuatSlerp").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      slerps_.push_back({floats_at(k.ecx, 4), floats_at(k.args[1], 4), std::bit_cast<float>(k.args[2])});
-      for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.ecx + 4 * i));
-      g.g_eax = k.args[0];
-    });
+    fake(guest_addr::QuatSlerp, "QuatSlerp")
+        .pops(12)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          slerps_.push_back(
+              {floats_at(k.ecx, 4), floats_at(k.args[1], 4), std::bit_cast<float>(k.args[2])});
+          for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.ecx + 4 * i));
+          g.g_eax = k.args[0];
+        });
     // The rotation stand-in is exact for the identity orientations used here.
-    rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector").pops(8).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 3; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
-      stf32(k.args[0] + 12, 0.0f);
-    });
+    rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector")
+                   .pops(8)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     for (uint32_t i = 0; i < 3; ++i)
+                       st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+                     stf32(k.args[0] + 12, 0.0f);
+                   });
     for (uint32_t body : {kA, kB}) {
       put_object(body, kBodyVt);
       st8(body + RigidBody::kAwake, 1);
@@ -66,7 +72,9 @@ class AngularLimitTest : public GuestTest {
     for (size_t i = 0; i < v.size(); ++i) stf32(at + 4 * static_cast<uint32_t>(i), v[i]);
   }
   // B turned about z by sin(theta / 2) = bz.
-  void turn_b(float bz) { put_vec(kB + RigidBody::kOrientation, {0, 0, bz, std::sqrt(1.0f - bz * bz)}); }
+  void turn_b(float bz) {
+    put_vec(kB + RigidBody::kOrientation, {0, 0, bz, std::sqrt(1.0f - bz * bz)});
+  }
   FakeGuestFunction* wake_ = nullptr;
   FakeGuestFunction* rotate_ = nullptr;
 };

@@ -16,7 +16,8 @@ uint32_t group_body(uint32_t group, int32_t i) {
 }
 
 bool group_takes_calls(uint32_t body) {
-  return ld8(body + RigidBody::kAwake) != 0 && !(ld8(body + RigidBody::kFlags) & RigidBody::kOutOfGroupCalls);
+  return ld8(body + RigidBody::kAwake) != 0 &&
+         !(ld8(body + RigidBody::kFlags) & RigidBody::kOutOfGroupCalls);
 }
 
 // ((v.v) + k |w|): squared linear speed plus the weighted angular speed.
@@ -74,7 +75,8 @@ GUEST_FUNCTION(0x2427D0, BodyGroup_SetAwake) {
   int32_t n = lds32(self + BodyGroup::kBodyCount);
   for (int32_t i = 0; i < n; ++i) {
     uint32_t body = group_body(self, i);
-    if (ld8(body + RigidBody::kAwake) != awake) c.vcall(site(1), body, RigidBody::kSlotSetAwake, arg);
+    if (ld8(body + RigidBody::kAwake) != awake)
+      c.vcall(site(1), body, RigidBody::kSlotSetAwake, arg);
   }
   c.ret(4);
 }

@@ -55,7 +55,8 @@ GUEST_FUNCTION(0x23F230, LinearBody_GetBoundingSphere) {
   // FILD of n + 1, with 2^32 added when it reads as negative: the unsigned count.
   uint32_t count = n + 1;
   double fc = static_cast<double>(static_cast<int32_t>(count));
-  if (static_cast<int32_t>(count) < 0) fc = c.fprec(fc + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+  if (static_cast<int32_t>(count) < 0)
+    fc = c.fprec(fc + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
   double f = c.fprec(unit / fc);
   f = c.fprec(unit - f);
@@ -63,13 +64,15 @@ GUEST_FUNCTION(0x23F230, LinearBody_GetBoundingSphere) {
   src = shapes_source(c, site(3), self);
   float v[4];
   for (int i = 0; i < 4; ++i) {
-    v[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(src + ContactSource::kOffset + kShapeLanes[i])) * f));
+    v[i] = static_cast<float>(
+        c.fprec(static_cast<double>(ldf32(src + ContactSource::kOffset + kShapeLanes[i])) * f));
   }
   float length = shapes_sqrt(c, (v[0] * v[0]) + ((v[1] * v[1]) + (v[2] * v[2])));
   src = shapes_source(c, site(4), self);
   stf32(out + BodySphere::kRadius, ldf32(src + ContactSource::kBaseRadius) + length);
   for (int i = 0; i < 4; ++i) {
-    stf32(out + BodySphere::kCentre + kShapeLanes[i], ldf32(src + ContactSource::kReference + kShapeLanes[i]) - v[i]);
+    stf32(out + BodySphere::kCentre + kShapeLanes[i],
+          ldf32(src + ContactSource::kReference + kShapeLanes[i]) - v[i]);
   }
   c.ret(8);
 }
@@ -86,7 +89,8 @@ GUEST_FUNCTION(0x23F470, LinearBody_ResolvePlaneContact) {
   src = shapes_source(c, site(2), self);
   GuestLocal shape(c, ShapeRecord::kSize + Vec4::kSize, 16);
   const uint32_t nearest = shape.addr() + ShapeRecord::kSize;
-  guest_copy(shape.addr(), ld32(src + ContactSource::kShapes) + index * ShapeRecord::kSize, ShapeRecord::kSize);
+  guest_copy(shape.addr(), ld32(src + ContactSource::kShapes) + index * ShapeRecord::kSize,
+             ShapeRecord::kSize);
   if (ld32(shape.addr() + ShapeRecord::kKind) > ShapeRecord::kLastKind) {
     shape.release();
     c.ret(8);
@@ -94,12 +98,15 @@ GUEST_FUNCTION(0x23F470, LinearBody_ResolvePlaneContact) {
   }
   for (uint32_t lane : kShapeLanes) {
     stf32(shape.addr() + ShapeRecord::kOrigin + lane,
-          ldf32(shape.addr() + ShapeRecord::kOrigin + lane) + ldf32(self + RigidBody::kPosition + lane));
+          ldf32(shape.addr() + ShapeRecord::kOrigin + lane) +
+              ldf32(self + RigidBody::kPosition + lane));
   }
   const uint32_t q = plane + PlaneContact::kPoint;
   c.icall_this(site(3), guest_addr::Shape_ClosestPointToPoint, shape.addr(), q, nearest);
-  float nx = ldf32(plane + PlaneContact::kNormal + Vec4::kX), ny = ldf32(plane + PlaneContact::kNormal + Vec4::kY);
-  float nz = ldf32(plane + PlaneContact::kNormal + Vec4::kZ), nw = ldf32(plane + PlaneContact::kNormal + Vec4::kW);
+  float nx = ldf32(plane + PlaneContact::kNormal + Vec4::kX),
+        ny = ldf32(plane + PlaneContact::kNormal + Vec4::kY);
+  float nz = ldf32(plane + PlaneContact::kNormal + Vec4::kZ),
+        nw = ldf32(plane + PlaneContact::kNormal + Vec4::kW);
   float dx = ldf32(nearest + Vec4::kX) - ldf32(q + Vec4::kX);
   float dy = ldf32(nearest + Vec4::kY) - ldf32(q + Vec4::kY);
   float dz = ldf32(nearest + Vec4::kZ) - ldf32(q + Vec4::kZ);

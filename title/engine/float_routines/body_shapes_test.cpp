@@ -30,9 +30,10 @@ class BodyShapesTest : public GuestTest {
     put_object(kBody, kBodyVt);
     st32(kBodyVt + 4 * RigidBody::kSlotContactSource, kSourceFn);
     source_ = &fake(kSourceFn, "Body_ContactSource").returns(kSource);
-    size_ = &fake(guest_addr::Shape_GetSize, "Shape_GetSize").does([](GuestContext& g, const FakeCall& k) {
-      g.fpush(static_cast<double>(ldf32(k.ecx + 16)));  // a sphere's radius
-    });
+    size_ = &fake(guest_addr::Shape_GetSize, "Shape_GetSize")
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   g.fpush(static_cast<double>(ldf32(k.ecx + 16)));  // a sphere's radius
+                 });
     nearest_ = &fake(guest_addr::Shape_ClosestPointToPoint, "Shape_ClosestPointToPoint")
                     .pops(8)
                     .does([](GuestContext&, const FakeCall& k) {
@@ -67,14 +68,13 @@ TEST_F(BodyShapesTest, SphereMovesBackAlongTheOffset) {
   stf32(kSource + ContactSource::kBaseRadius, 10.0f);
   st32(kSource + ContactSource::kOffsetCount, 1);  // f = 0.5 (1 - 1/2) = 0.25
   call_this(LinearBody_GetBoundingSphere, kBody, kOut, 0u);
-  EXPECT_EQ(floats_at(kOut + BodySphere::kCentre, 5), (std::vector<float>{4, 0, -0.75f, -1, 11.25f}));
+  EXPECT_EQ(floats_at(kOut + BodySphere::kCentre, 5),
+            (std::vector<float>{4, 0, -0.75f, -1, 11.25f}));
   // n = 2: f = 0.5 (1 - 1/3) on the x87, so the precision control shows in V (worked out apart).
   put_vec(kSource + ContactSource::kOffset, {1, 2, 0, 0});
   put_vec(kSource + ContactSource::kReference, {0, 0, 0, 0});
   st32(kSource + ContactSource::kOffsetCount, 2);
-  const struct {
-    uint32_t cw, vx;
-  } cases[] = {{0x037F, 0x3EAAAAABu}, {0x007F, 0x3EAAAAAAu}};
+  const struct { uint32_t cw, vx; } cases[] = {{0x037F, 0x3EAAAAABu}, {0x007F, 0x3EAAAAAAu}};
   for (const auto& k : cases) {
     c.g_fpu_cw = k.cw;
     call_this(LinearBody_GetBoundingSphere, kBody, kOut, 0u);

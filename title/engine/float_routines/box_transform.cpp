@@ -34,9 +34,7 @@ bool segment_hits_slab(uint32_t box, uint32_t p, uint32_t d, uint32_t axis, uint
 }
 
 // The tolerance test compares magnitudes on the x87: a NaN counts as not below the tolerance.
-bool below_tolerance(float component, float tolerance) {
-  return std::fabs(component) < tolerance;
-}
+bool below_tolerance(float component, float tolerance) { return std::fabs(component) < tolerance; }
 
 }  // namespace
 

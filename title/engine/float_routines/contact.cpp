@@ -55,18 +55,21 @@ GUEST_FUNCTION(0x241DC0, RigidBody_ApplyContactImpulse) {
   const uint32_t normal = rec + ContactRecord::kNormal;
 
   const ContactVec n = contact_load(normal);
-  const ContactVec pt = contact_load(rec + ContactRecord::kClosestPoint + ContactRecord::kVecStride * k);
+  const ContactVec pt =
+      contact_load(rec + ContactRecord::kClosestPoint + ContactRecord::kVecStride * k);
   const ContactVec p = contact_load(self + RigidBody::kPosition);
   // rho x n_i on the x87, stored as floats.
   auto lever = [&](float ni, float pi, float bi) {
     float rn = static_cast<float>(c.fprec(rho * static_cast<double>(ni)));
     return (rn + pi) - bi;
   };
-  const ContactVec r = {lever(n.x, pt.x, p.x), lever(n.y, pt.y, p.y), lever(n.z, pt.z, p.z), lever(n.w, pt.w, p.w)};
+  const ContactVec r = {lever(n.x, pt.x, p.x), lever(n.y, pt.y, p.y), lever(n.z, pt.z, p.z),
+                        lever(n.w, pt.w, p.w)};
   contact_store(r_world, r);
 
   guest_copy(omega_in, self + RigidBody::kAngularVelocity, Vec4::kSize);
-  c.icall_this(site(3), guest_addr::QuatRotateVector, self + RigidBody::kOrientation, omega_world, omega_in);
+  c.icall_this(site(3), guest_addr::QuatRotateVector, self + RigidBody::kOrientation, omega_world,
+               omega_in);
   ContactVec om = contact_load(omega_world);
   om.w = 0.0f;
   const ContactVec v = contact_load(self + RigidBody::kVelocity);
@@ -76,8 +79,10 @@ GUEST_FUNCTION(0x241DC0, RigidBody_ApplyContactImpulse) {
       (om.x * r.y - r.x * om.y) + v.z,
       0.0f + v.w,
   };
-  const ContactVec sv = contact_load(rec + ContactRecord::kSideVelocity + ContactRecord::kVecStride * k);
-  float vn = ((u.x - sv.x) * n.x) + (((u.y - sv.y) * n.y) + (((u.z - sv.z) * n.z) + ((u.w - sv.w) * n.w)));
+  const ContactVec sv =
+      contact_load(rec + ContactRecord::kSideVelocity + ContactRecord::kVecStride * k);
+  float vn =
+      ((u.x - sv.x) * n.x) + (((u.y - sv.y) * n.y) + (((u.z - sv.z) * n.z) + ((u.w - sv.w) * n.w)));
   if (!(vn < 0.0f)) {
     more.release();
     locals.release();
@@ -116,9 +121,9 @@ GUEST_FUNCTION(0x241DC0, RigidBody_ApplyContactImpulse) {
                 {(n.x * mj) + v.x, (n.y * mj) + v.y, (n.z * mj) + v.z, (n.w * mj) + v.w});
   const ContactVec w = contact_load(self + RigidBody::kAngularVelocity);
   const float gx = js * nb.x, gy = js * nb.y, gz = js * nb.z;
-  contact_store(self + RigidBody::kAngularVelocity, {(in.x * (rb.y * gz - rb.z * gy)) + w.x,
-                                                     (in.y * (gx * rb.z - rb.x * gz)) + w.y,
-                                                     (in.z * (rb.x * gy - gx * rb.y)) + w.z, w.w});
+  contact_store(self + RigidBody::kAngularVelocity,
+                {(in.x * (rb.y * gz - rb.z * gy)) + w.x, (in.y * (gx * rb.z - rb.x * gz)) + w.y,
+                 (in.z * (rb.x * gy - gx * rb.y)) + w.z, w.w});
   more.release();
   locals.release();
   c.ret(4);
@@ -129,11 +134,14 @@ GUEST_FUNCTION(0x240E50, ContactSource_StoreSide) {
   uint32_t self = c.g_ecx;
   uint32_t rec = c.arg(0);
   auto side = [&] { return static_cast<uint32_t>(ld8(rec + ContactRecord::kSide)); };
-  st32(rec + ContactRecord::kShapeArray + ContactRecord::kWordStride * side(), ld32(self + ContactSource::kShapes));
-  st8(rec + ContactRecord::kShapeCount + side(), static_cast<uint8_t>(ld32(self + ContactSource::kShapeCount)));
-  guest_copy(rec + ContactRecord::kSidePoint + ContactRecord::kVecStride * side(), self + ContactSource::kReference,
-             Vec4::kSize);
-  st32(rec + ContactRecord::kBaseRadius + ContactRecord::kWordStride * side(), ld32(self + ContactSource::kBaseRadius));
+  st32(rec + ContactRecord::kShapeArray + ContactRecord::kWordStride * side(),
+       ld32(self + ContactSource::kShapes));
+  st8(rec + ContactRecord::kShapeCount + side(),
+      static_cast<uint8_t>(ld32(self + ContactSource::kShapeCount)));
+  guest_copy(rec + ContactRecord::kSidePoint + ContactRecord::kVecStride * side(),
+             self + ContactSource::kReference, Vec4::kSize);
+  st32(rec + ContactRecord::kBaseRadius + ContactRecord::kWordStride * side(),
+       ld32(self + ContactSource::kBaseRadius));
   c.g_eax = rec;
   c.ret(4);
 }

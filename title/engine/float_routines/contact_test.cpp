@@ -30,14 +30,18 @@ class ContactTest : public GuestTest {
     st32(kBodyVt + 4 * RigidBody::kSlotSetAwake, kWake);
     wake_ = &fake(kWake, "Body_SetAwake").pops(4);
     // Shape sizes by record: the float at +16 of the record as the test lays it out.
-    size_ = &fake(guest_addr::Shape_GetSize, "Shape_GetSize").does([](GuestContext& g, const FakeCall& k) {
-      g.fpush(static_cast<double>(ldf32(k.ecx + 16)));
-    });
+    size_ = &fake(guest_addr::Shape_GetSize, "Shape_GetSize")
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   g.fpush(static_cast<double>(ldf32(k.ecx + 16)));
+                 });
     // The rotation stand-in for the identity orientation and its conjugate: copies x, y, z, w = 0.
-    rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector").pops(8).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 3; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
-      stf32(k.args[0] + 12, 0.0f);
-    });
+    rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector")
+                   .pops(8)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     for (uint32_t i = 0; i < 3; ++i)
+                       st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+                     stf32(k.args[0] + 12, 0.0f);
+                   });
     st32(kRec + ContactRecord::kShapeArray, kShapes0);
     st32(kRec + ContactRecord::kShapeArray + 4, kShapes1);
     stf32(kRec + ContactRecord::kWeight, 1.0f);
@@ -80,7 +84,8 @@ TEST_F(ContactTest, LeverAlongTheNormalChangesOnlyTheLinearVelocity) {
   call_this(RigidBody_ApplyContactImpulse, kBody, kRec);
   // K = m = 0.5; j = 3 x 1.5 / 0.5 = 9, halved by equal weights: 4.5; dv = 0.5 x 4.5.
   EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{0, 0, -0.75f, 0}));
-  EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4), (std::vector<float>{0, 0, 0, 0.25f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4),
+            (std::vector<float>{0, 0, 0, 0.25f}));
   // The other side's shape was sized (side 1, index 0), and the body-axis rotations used the
   // conjugate orientation.
   ASSERT_EQ(size_->count(), 1u);

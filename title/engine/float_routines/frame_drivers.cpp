@@ -53,7 +53,8 @@ GUEST_FUNCTION(0x240D30, FrameDriver_Advance) {
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   c.icall(site(1), guest_addr::Crt_ftol);
   st8(target + FrameTarget::kBlend, static_cast<uint8_t>(c.g_eax));
-  st8(target + FrameTarget::kFlags, static_cast<uint8_t>(ld8(target + FrameTarget::kFlags) | FrameTarget::kDriven));
+  st8(target + FrameTarget::kFlags,
+      static_cast<uint8_t>(ld8(target + FrameTarget::kFlags) | FrameTarget::kDriven));
   c.ret(4);
 }
 

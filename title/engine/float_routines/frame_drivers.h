@@ -7,8 +7,8 @@
 // FrameDriverTable: drivers and the key map that picks one per key.
 namespace FrameDriverTable {
 inline constexpr uint32_t kDriverCount = 0x8;
-inline constexpr uint32_t kDrivers = 0xC;    // array of FrameDriver
-inline constexpr uint32_t kKeyMap = 0x10;    // u32 per key: the driver's index
+inline constexpr uint32_t kDrivers = 0xC;  // array of FrameDriver
+inline constexpr uint32_t kKeyMap = 0x10;  // u32 per key: the driver's index
 inline constexpr uint32_t kKeyCount = 0x14;
 }  // namespace FrameDriverTable
 

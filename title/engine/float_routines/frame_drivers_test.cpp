@@ -28,7 +28,8 @@ class FrameDriversTest : public GuestTest {
     put_driver(1, kTargetA, kTargetB, 10.0f, 0.0f, 1.0f, 0.5f);
   }
   uint32_t driver(uint32_t j) { return kDrivers + j * FrameDriver::kSize; }
-  void put_driver(uint32_t j, uint32_t a, uint32_t b, float limit, float value, float threshold, float gain) {
+  void put_driver(uint32_t j, uint32_t a, uint32_t b, float limit, float value, float threshold,
+                  float gain) {
     st32(driver(j) + FrameDriver::kTargetA, a);
     st32(driver(j) + FrameDriver::kTargetB, b);
     stf32(driver(j) + FrameDriver::kLimit, limit);
@@ -50,7 +51,7 @@ TEST_F(FrameDriversTest, KeyPicksTheDriverAndTheLevelRaisesIt) {
   EXPECT_EQ(ldf32(driver(1) + FrameDriver::kValue), 1.25f);  // (3.5 - 1) x 0.5
   expect_target(kTargetA, 1, 63);                            // 0.25 x 255 = 63.75
   EXPECT_EQ(ld8(kTargetA + FrameTarget::kFlags), 0x11);
-  EXPECT_EQ(ld16(kTargetB + FrameTarget::kFrame), 0);        // B untouched while A is set
+  EXPECT_EQ(ld16(kTargetB + FrameTarget::kFrame), 0);  // B untouched while A is set
   // Keys off the map or mapped past the drivers change nothing.
   for (uint32_t key : {1u, 2u, 3u}) {
     call_this(FrameDriverTable_Advance, kTable, key, 100.0f);

@@ -68,9 +68,11 @@ GUEST_FUNCTION(0x240EC0, RigidBody_Integrate) {
   integrate_store(self + RigidBody::kPrevOrientation, q);
 
   // 2. Position.
-  auto pos = [&](float pi, float vi, float fi) { return (dt * (dt * (m * (h * fi)))) + (pi + dt * vi); };
-  integrate_store(self + RigidBody::kPosition, {pos(p.x, v.x, f.x), pos(p.y, v.y, f.y), pos(p.z, v.z, f.z),
-                                                pos(p.w, v.w, f.w)});
+  auto pos = [&](float pi, float vi, float fi) {
+    return (dt * (dt * (m * (h * fi)))) + (pi + dt * vi);
+  };
+  integrate_store(self + RigidBody::kPosition,
+                  {pos(p.x, v.x, f.x), pos(p.y, v.y, f.y), pos(p.z, v.z, f.z), pos(p.w, v.w, f.w)});
 
   // 3. Impulse limit.
   bool valid = false;
@@ -84,8 +86,8 @@ GUEST_FUNCTION(0x240EC0, RigidBody_Integrate) {
 
   // 4. Linear velocity.
   auto vel = [&](float vi, float fi, float ji) { return (m * ji) + ((dt * (m * fi)) + (d * vi)); };
-  integrate_store(self + RigidBody::kVelocity, {vel(v.x, f.x, jl.x), vel(v.y, f.y, jl.y), vel(v.z, f.z, jl.z),
-                                                vel(v.w, f.w, jl.w)});
+  integrate_store(self + RigidBody::kVelocity, {vel(v.x, f.x, jl.x), vel(v.y, f.y, jl.y),
+                                                vel(v.z, f.z, jl.z), vel(v.w, f.w, jl.w)});
 
   // 5. Orientation: first-order term D = q (w, 0) and second-order term P = q (alpha, s).
   const float ax = in.x * tau.x, ay = in.y * tau.y, az = in.z * tau.z;
@@ -110,9 +112,12 @@ GUEST_FUNCTION(0x240EC0, RigidBody_Integrate) {
   integrate_store(self + RigidBody::kOrientation, nq);
 
   // 6. Angular velocity.
-  auto ang = [&](float wi, float ii, float ti, float li) { return (ii * li) + ((ti * (dt * ii)) + (wi * e)); };
-  integrate_store(self + RigidBody::kAngularVelocity, {ang(w.x, in.x, tau.x, lam.x), ang(w.y, in.y, tau.y, lam.y),
-                                                       ang(w.z, in.z, tau.z, lam.z), ang(w.w, in.w, tau.w, lam.w)});
+  auto ang = [&](float wi, float ii, float ti, float li) {
+    return (ii * li) + ((ti * (dt * ii)) + (wi * e));
+  };
+  integrate_store(self + RigidBody::kAngularVelocity,
+                  {ang(w.x, in.x, tau.x, lam.x), ang(w.y, in.y, tau.y, lam.y),
+                   ang(w.z, in.z, tau.z, lam.z), ang(w.w, in.w, tau.w, lam.w)});
 
   // 7. Renormalise.
   float n = integrate_sqrt(c, nq.w * nq.w + (nq.z * nq.z + (nq.y * nq.y + nq.x * nq.x)), valid);

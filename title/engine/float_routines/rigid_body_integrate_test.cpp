@@ -32,7 +32,9 @@ class RigidBodyIntegrateTest : public GuestTest {
   void put_vec(uint32_t at, std::vector<float> v) {
     for (size_t i = 0; i < v.size(); ++i) stf32(at + 4 * static_cast<uint32_t>(i), v[i]);
   }
-  std::vector<uint32_t> words(uint32_t at) { return {ld32(at), ld32(at + 4), ld32(at + 8), ld32(at + 12)}; }
+  std::vector<uint32_t> words(uint32_t at) {
+    return {ld32(at), ld32(at + 4), ld32(at + 8), ld32(at + 12)};
+  }
   void put_body() {
     stf32(kBody + RigidBody::kInverseMass, 0.5f);
     stf32(kBody + RigidBody::kVelocityFactor, 0.98f);
@@ -56,7 +58,8 @@ TEST_F(RigidBodyIntegrateTest, OneStepBitExactAtBothPrecisions) {
     c.g_fpu_cw = cw;
     EXPECT_EQ(call_this(RigidBody_Integrate, kBody, 0.1f), 4);
     EXPECT_EQ(floats_at(kBody + RigidBody::kPrevPosition, 4), (std::vector<float>{1, 2, 3, 0}));
-    EXPECT_EQ(floats_at(kBody + RigidBody::kPrevOrientation, 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.927f}));
+    EXPECT_EQ(floats_at(kBody + RigidBody::kPrevOrientation, 4),
+              (std::vector<float>{0.1f, 0.2f, 0.3f, 0.927f}));
     EXPECT_EQ(words(kBody + RigidBody::kPosition),
               (std::vector<uint32_t>{0x3F83D70Au, 0x3FE71AA0u, 0x404E24DDu, 0u}));
     EXPECT_EQ(words(kBody + RigidBody::kVelocity),
@@ -65,13 +68,14 @@ TEST_F(RigidBodyIntegrateTest, OneStepBitExactAtBothPrecisions) {
               (std::vector<uint32_t>{0x3E2527DFu, 0x3E0E095Cu, 0x3EC1E0C9u, 0x3F6697D2u}));
     EXPECT_EQ(words(kBody + RigidBody::kAngularVelocity),
               (std::vector<uint32_t>{0x3F0624DDu, 0xBF965604u, 0x3FF0E560u, 0u}));
-    EXPECT_EQ(floats_at(kBody + RigidBody::kImpulse, 4), (std::vector<float>{3, 0, 4, 0.5f}));  // kept
+    EXPECT_EQ(floats_at(kBody + RigidBody::kImpulse, 4),
+              (std::vector<float>{3, 0, 4, 0.5f}));  // kept
   }
 }
 
 TEST_F(RigidBodyIntegrateTest, ZeroStepAndLimitEdges) {
   put_body();
-  put_vec(kBody + RigidBody::kImpulse, {2, 0, 0, 0});  // m x |J| = 1 = L exactly: not scaled
+  put_vec(kBody + RigidBody::kImpulse, {2, 0, 0, 0});      // m x |J| = 1 = L exactly: not scaled
   put_vec(kBody + RigidBody::kOrientation, {0, 0, 0, 0});  // length 0: no renormalisation
   put_vec(kBody + RigidBody::kVelocity, {1, 0, 0, 0});
   call_this(RigidBody_Integrate, kBody, 0.0f);

@@ -47,7 +47,10 @@ class RigidBodyTest : public GuestTest {
 TEST_F(RigidBodyTest, SetMassTable) {
   const struct {
     float mass, inverse;
-  } cases[] = {{2.0f, 0.5f}, {kMinMass, kFallbackInverse}, {kNaN, kFallbackInverse}, {-3.0f, kFallbackInverse}};
+  } cases[] = {{2.0f, 0.5f},
+               {kMinMass, kFallbackInverse},
+               {kNaN, kFallbackInverse},
+               {-3.0f, kFallbackInverse}};
   for (const auto& k : cases) {
     EXPECT_EQ(call_this(LinearBody_SetMass, kBody, k.mass), 4);
     EXPECT_EQ(bits(ldf32(kBody + RigidBody::kMass)), bits(k.mass));
@@ -74,7 +77,8 @@ TEST_F(RigidBodyTest, RescaleMassScalesInertiaInTheGivenOrders) {
   stf32(kBody + RigidBody::kMass, 2.0f);
   put_vec(kBody + RigidBody::kInverseInertia, {1.0f, 2.0f, 3.0f});
   call_this(RigidBody_RescaleMass, kBody, kNaN);
-  EXPECT_EQ(floats_at(kBody + RigidBody::kInverseInertia, 3), (std::vector<float>{2000.0f, 4000.0f, 6000.0f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kInverseInertia, 3),
+            (std::vector<float>{2000.0f, 4000.0f, 6000.0f}));
 }
 
 TEST_F(RigidBodyTest, ResetPutsWeightAndDecaysImpulse) {
@@ -96,7 +100,8 @@ TEST_F(RigidBodyTest, ResetPutsWeightAndDecaysImpulse) {
     EXPECT_EQ(ldf32(kBody + RigidBody::kImpact), 0.0f);
   }
   // k not above L, or a NaN in the impulse: cleared.
-  for (std::vector<float> imp : {std::vector<float>{1, 0, 0, 5}, std::vector<float>{kNaN, 40, 0, 5}}) {
+  for (std::vector<float> imp :
+       {std::vector<float>{1, 0, 0, 5}, std::vector<float>{kNaN, 40, 0, 5}}) {
     put_vec(kBody + RigidBody::kImpulse, imp);
     call_this(LinearBody_ResetAccumulators, kBody);
     EXPECT_EQ(floats_at(kBody + RigidBody::kImpulse, 4), (std::vector<float>{0, 0, 0, 0}));
@@ -138,7 +143,8 @@ TEST_F(RigidBodyTest, StepAdvancesPositionAndVelocity) {
   put_vec(kBody + RigidBody::kImpulse, {0.5f, 0, 0, 0});
   put_vec(kBody + RigidBody::kForce, {0, 0, 0, 0});
   call_this(LinearBody_Step, kBody, 0.0f);
-  EXPECT_EQ(floats_at(kBody + RigidBody::kPosition, 4), floats_at(kBody + RigidBody::kPrevPosition, 4));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kPosition, 4),
+            floats_at(kBody + RigidBody::kPrevPosition, 4));
   EXPECT_EQ(ldf32(kBody + RigidBody::kVelocity), 0.5f * 0.5f + 0.9f);
 }
 
