@@ -135,11 +135,8 @@ GUEST_FUNCTION(0x236FE0, ModelNode_ExpandEmit) {
   uint32_t base = c.arg(1);
   if (ld32(list + EmitList::kExpand) & EmitList::kExpandChildren) {
     for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-      uint32_t slot = self + ModelNode::kChildren + 4 * k;
-      uint32_t child = slot + ld32(slot);
-      uint32_t record =
-          base == 0 ? 0u
-                    : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+      uint32_t child = model_node_child(self, k);
+      uint32_t record = model_leaf_record(base, child);
       c.vcall(site(1), child, ModelObject::kSlotExpandEmit, list, record);
     }
   } else {

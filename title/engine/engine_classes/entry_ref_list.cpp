@@ -20,11 +20,6 @@ uint32_t entry_ref_object(GuestContext& c, uint32_t ret, uint32_t self, uint32_t
   return c.g_eax;
 }
 
-uint32_t entry_ref_record(uint32_t base, uint32_t object) {
-  return base == 0 ? 0u
-                   : base + ModelObject::kLeafRecordSize * ld16(object + ModelObject::kLeafNumber);
-}
-
 }  // namespace
 
 GUEST_FUNCTION(0x2360D0, EntryRefList_BroadcastSlot10) {
@@ -46,7 +41,8 @@ GUEST_FUNCTION(0x236120, EntryRefList_QueryBox) {
   for (uint32_t j = 0; j < ld8(self + EntryRefList::kCount); ++j) {
     uint32_t object = entry_ref_object(c, site(1), self, j);
     if (object == 0) continue;
-    c.vcall(site(2), object, ModelObject::kSlotQueryBox, query, entry_ref_record(base, object), 0u);
+    c.vcall(site(2), object, ModelObject::kSlotQueryBox, query, model_leaf_record(base, object),
+            0u);
     result |= c.g_eax;
     if (result != 0 && ld8(query + BoxQuery::kStopFirst) != 0) break;
   }
@@ -64,7 +60,7 @@ GUEST_FUNCTION(0x2361C0, EntryRefList_CollectAtPoint) {
   for (uint32_t j = 0; j < ld8(self + EntryRefList::kCount); ++j) {
     uint32_t object = entry_ref_object(c, site(1), self, j);
     if (object == 0) continue;
-    c.vcall(site(2), object, ModelObject::kSlotCollectAtPoint, ctx, entry_ref_record(base, object),
+    c.vcall(site(2), object, ModelObject::kSlotCollectAtPoint, ctx, model_leaf_record(base, object),
             flags, tag);
     result |= c.g_eax;
   }

@@ -13,15 +13,6 @@
 
 namespace {
 
-uint32_t culling_child(uint32_t node, uint32_t k) {
-  uint32_t slot = node + ModelNode::kChildren + 4 * k;
-  return slot + ld32(slot);
-}
-
-uint32_t culling_leaf_record(uint32_t base, uint32_t object) {
-  return base + ModelObject::kLeafRecordSize * ld16(object + ModelObject::kLeafNumber);
-}
-
 bool culling_has_tree(uint32_t node) {
   return ld32(node + ModelNode::kChildCount) != 0 && ld32(node + ModelNode::kBoxTree) != 0;
 }
@@ -55,8 +46,8 @@ void draw_children(GuestContext& c, const GuestSite& site, uint32_t self, uint32
     return;
   }
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    uint32_t child = culling_child(self, k);
-    c.vcall(site(3), child, child_slot, culling_leaf_record(base, child), flags);
+    uint32_t child = model_node_child(self, k);
+    c.vcall(site(3), child, child_slot, model_leaf_record_at(base, child), flags);
   }
 }
 
@@ -87,7 +78,7 @@ GUEST_FUNCTION(0x236660, BoxTree_DrawVisible) {
       c.call_this(site(2), BoxTree_DrawVisible, self, target, base, static_cast<uint32_t>(r),
                   flags);
     } else {
-      c.vcall(site(3), target, ModelObject::kSlotDraw, culling_leaf_record(base, target), flags);
+      c.vcall(site(3), target, ModelObject::kSlotDraw, model_leaf_record_at(base, target), flags);
     }
   }
   c.ret(16);
@@ -165,10 +156,10 @@ GUEST_FUNCTION(0x236CA0, ModelNode_CollectAtPoint) {
   }
   uint32_t result = 0;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    uint32_t child = culling_child(self, k);
+    uint32_t child = model_node_child(self, k);
     if (!(flags & CollectContext::kSkipChildTests) && !collect_point_test(c, site, 3, child, ctx))
       continue;
-    uint32_t record = base == 0 ? 0u : culling_leaf_record(base, child);
+    uint32_t record = model_leaf_record(base, child);
     c.vcall(site(5), child, ModelObject::kSlotCollectAtPoint, ctx, record,
             flags | CollectContext::kNoOwnTest, tag);
     result |= c.g_eax;

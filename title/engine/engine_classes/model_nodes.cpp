@@ -9,16 +9,6 @@
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
 
-namespace {
-
-// Child k of a node: the address of its offset word plus that word (never 0 in the data).
-uint32_t model_child(uint32_t node, uint32_t k) {
-  uint32_t slot = node + ModelNode::kChildren + 4 * k;
-  return slot + ld32(slot);
-}
-
-}  // namespace
-
 // Sub-objects of the present tags 0 .. 4, each constructed in place by its class key and
 // instantiated with (a, b); the context word first.
 GUEST_FUNCTION(0x2363D0, TaggedObjects_Create) {
@@ -86,7 +76,7 @@ GUEST_FUNCTION(0x236F40, ModelNode_Instantiate) {
     c.call_this(site(2), BoxTree_CreateLeaves, self, tree, a, b);
   } else {
     for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-      uint32_t child = model_child(self, k);
+      uint32_t child = model_node_child(self, k);
       c.icall_cdecl(site(3), guest_addr::ClassRegistry_Create, child, ld32(child));
       c.vcall(site(4), child, ModelObject::kSlotInstantiate, a, b);
     }
@@ -100,7 +90,7 @@ GUEST_FUNCTION(0x236570, ModelNode_BroadcastSlot2) {
   uint32_t a = c.arg(0);
   uint32_t b = c.arg(1);
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    c.vcall(site(1), model_child(self, k), ModelObject::kSlotBroadcast2, a, b);
+    c.vcall(site(1), model_node_child(self, k), ModelObject::kSlotBroadcast2, a, b);
   }
   c.call_this(site(2), TaggedObjects_BroadcastSlot2, self, a, b);
   c.ret(8);
@@ -136,7 +126,7 @@ GUEST_FUNCTION(0x2365C0, ModelNode_NumberLeaves) {
   uint32_t counter = c.arg(0);
   if (ld16(self + ModelObject::kLeafCount) == 0) {
     for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-      c.vcall(site(1), model_child(self, k), ModelObject::kSlotNumberLeaves, counter);
+      c.vcall(site(1), model_node_child(self, k), ModelObject::kSlotNumberLeaves, counter);
       st16(self + ModelObject::kLeafCount,
            static_cast<uint16_t>(ld16(self + ModelObject::kLeafCount) + c.ax()));
     }
@@ -150,7 +140,7 @@ GUEST_FUNCTION(0x236620, ModelNode_CountUnits) {
   uint32_t self = c.g_ecx;
   uint32_t sum = 0;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    c.vcall(site(1), model_child(self, k), ModelObject::kSlotCountUnits);
+    c.vcall(site(1), model_node_child(self, k), ModelObject::kSlotCountUnits);
     sum += c.g_eax;
   }
   c.g_eax = sum;
@@ -166,10 +156,8 @@ GUEST_FUNCTION(0x2367B0, ModelNode_Visit) {
   c.icall_cdecl(site(1), callback, self, 0u);
   uint32_t r = c.g_eax;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    uint32_t child = model_child(self, k);
-    uint32_t record =
-        base == 0 ? 0u
-                  : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+    uint32_t child = model_node_child(self, k);
+    uint32_t record = model_leaf_record(base, child);
     c.vcall(site(2), child, ModelObject::kSlotVisit, callback, record);
     r |= c.g_eax;
   }

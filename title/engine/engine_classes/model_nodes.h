@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 // ModelObject: what every model object of a tree holds.
 namespace ModelObject {
 inline constexpr uint32_t kClassKey = 0x0;     // the virtual table once instantiated
@@ -62,3 +64,19 @@ inline constexpr uint32_t kBlockData = 0x4;  // handed to the shape test
 namespace ModelMesh {
 inline constexpr uint32_t kEntryBase = 0x7C;
 }  // namespace ModelMesh
+
+// Child k of a model node: the address of its offset word plus that word (never 0 in the data).
+inline uint32_t model_node_child(uint32_t node, uint32_t k) {
+  uint32_t slot = node + ModelNode::kChildren + 4 * k;
+  return slot + ld32(slot);
+}
+
+// An object's per-leaf record in the array at base, base not tested (the draw traversal).
+inline uint32_t model_leaf_record_at(uint32_t base, uint32_t object) {
+  return base + ModelObject::kLeafRecordSize * ld16(object + ModelObject::kLeafNumber);
+}
+
+// The same, 0 when there is no array (base 0).
+inline uint32_t model_leaf_record(uint32_t base, uint32_t object) {
+  return base == 0 ? 0u : model_leaf_record_at(base, object);
+}

@@ -13,11 +13,6 @@
 
 namespace {
 
-uint32_t query_child(uint32_t node, uint32_t k) {
-  uint32_t slot = node + ModelNode::kChildren + 4 * k;
-  return slot + ld32(slot);
-}
-
 // Single-precision compares; a NaN never rejects.
 bool column_meets_entry(uint32_t e, uint32_t col) {
   float x = ldf32(col + ColumnQuery::kX);
@@ -93,7 +88,7 @@ GUEST_FUNCTION(0x236B00, ModelNode_QueryColumn) {
     }
   } else {
     for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-      c.vcall(site(5), query_child(self, k), ModelObject::kSlotQueryColumn, col);
+      c.vcall(site(5), model_node_child(self, k), ModelObject::kSlotQueryColumn, col);
     }
   }
   c.g_eax = 0;
@@ -115,7 +110,7 @@ GUEST_FUNCTION(0x236BC0, ModelNode_QueryBox) {
   }
   uint32_t result = 0;
   for (uint32_t k = 0; k < ld32(self + ModelNode::kChildCount); ++k) {
-    uint32_t child = query_child(self, k);
+    uint32_t child = model_node_child(self, k);
     c.icall_this(site(2), guest_addr::Aabb_Overlaps, query + BoxQuery::kBox,
                  child + ModelObject::kBox);
     if (c.al() == 0) continue;
@@ -126,9 +121,7 @@ GUEST_FUNCTION(0x236BC0, ModelNode_QueryBox) {
                     link + ModelShapeLink::kBlockData, data, query);
       if (c.al() == 0) continue;
     }
-    uint32_t record =
-        base == 0 ? 0u
-                  : base + ModelObject::kLeafRecordSize * ld16(child + ModelObject::kLeafNumber);
+    uint32_t record = model_leaf_record(base, child);
     c.vcall(site(4), child, ModelObject::kSlotQueryBox, query, record, BoxQuery::kChildMode);
     result |= c.g_eax;
     if (result != 0 && ld8(query + BoxQuery::kStopFirst) != 0) break;

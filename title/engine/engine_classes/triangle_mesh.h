@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 // TriangleMesh: the fields the ray tests and the adjacency routines read.
 namespace TriangleMesh {
 inline constexpr uint32_t kTriangleCount = 0x70;
@@ -38,3 +40,9 @@ inline constexpr uint32_t kCountMask = 0xFFFFFF;
 inline constexpr uint32_t kFirstMask = 0xFFFFF;
 inline constexpr uint32_t kSize = 8;
 }  // namespace MeshTriangleGroup
+
+// The position of one vertex reference (word at tri + corner) of a triangle: 12 bytes, x y z.
+inline uint32_t triangle_mesh_vertex(uint32_t mesh, uint32_t tri, uint32_t corner) {
+  uint32_t index = ld32(tri + corner) & MeshTriangle::kVertexMask;
+  return guest_self_relative(mesh + TriangleMesh::kVertices) + index * TriangleMesh::kVertexSize;
+}

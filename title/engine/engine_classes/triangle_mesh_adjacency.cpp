@@ -6,15 +6,6 @@
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_resources.h"
 
-namespace {
-
-uint32_t adjacency_vertex(uint32_t mesh, uint32_t tri, uint32_t corner) {
-  uint32_t index = ld32(tri + corner) & MeshTriangle::kVertexMask;
-  return guest_self_relative(mesh + TriangleMesh::kVertices) + index * TriangleMesh::kVertexSize;
-}
-
-}  // namespace
-
 // The mean of the three vertices (the sums grouped as the title groups them), or the table's.
 GUEST_FUNCTION(0x2373B0, TriangleMesh_GetTriangleCentre) {
   uint32_t mesh = c.g_ecx;
@@ -25,9 +16,9 @@ GUEST_FUNCTION(0x2373B0, TriangleMesh_GetTriangleCentre) {
     guest_copy(out, table + i * TriangleMesh::kCentreSize, TriangleMesh::kCentreSize);
   } else {
     uint32_t tri = guest_self_relative(mesh + TriangleMesh::kTriangles) + i * MeshTriangle::kSize;
-    uint32_t a = adjacency_vertex(mesh, tri, MeshTriangle::kVertex0);
-    uint32_t b = adjacency_vertex(mesh, tri, MeshTriangle::kVertex1);
-    uint32_t v = adjacency_vertex(mesh, tri, MeshTriangle::kVertex2);
+    uint32_t a = triangle_mesh_vertex(mesh, tri, MeshTriangle::kVertex0);
+    uint32_t b = triangle_mesh_vertex(mesh, tri, MeshTriangle::kVertex1);
+    uint32_t v = triangle_mesh_vertex(mesh, tri, MeshTriangle::kVertex2);
     float k = ldf32(guest_data::PortalFadeScale);
     stf32(out + Vec4::kX, (ldf32(b + Vec4::kX) + (ldf32(v + Vec4::kX) + ldf32(a + Vec4::kX))) * k);
     stf32(out + Vec4::kY, (ldf32(v + Vec4::kY) + (ldf32(b + Vec4::kY) + ldf32(a + Vec4::kY))) * k);

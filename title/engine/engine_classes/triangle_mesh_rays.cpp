@@ -21,11 +21,6 @@ RayFloats ray_load3(uint32_t at) {
   return {ldf32(at + Vec4::kX), ldf32(at + Vec4::kY), ldf32(at + Vec4::kZ)};
 }
 
-uint32_t ray_vertex(uint32_t mesh, uint32_t tri, uint32_t corner) {
-  uint32_t index = ld32(tri + corner) & MeshTriangle::kVertexMask;
-  return guest_self_relative(mesh + TriangleMesh::kVertices) + index * TriangleMesh::kVertexSize;
-}
-
 enum class RayMode { kAny, kNearest };
 
 void ray_test(GuestContext& c, const GuestSite& site, RayMode mode) {
@@ -58,7 +53,7 @@ void ray_test(GuestContext& c, const GuestSite& site, RayMode mode) {
     RayFloats a[3];
     for (uint32_t k = 0; k < 3; ++k) {
       uint32_t at = corners + k * Vec4::kSize;
-      guest_copy(at, ray_vertex(mesh, tri, refs[k]), TriangleMesh::kVertexSize);
+      guest_copy(at, triangle_mesh_vertex(mesh, tri, refs[k]), TriangleMesh::kVertexSize);
       stf32(at + Vec4::kW, 0.0f);
       a[k] = ray_load3(at);
     }

@@ -4,6 +4,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/float_routines/constraint.h"
+#include "title/engine/float_routines/physics_test_support.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
@@ -48,11 +49,7 @@ class AngularLimitTest : public GuestTest {
     // The rotation stand-in is exact for the identity orientations used here.
     rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector")
                    .pops(8)
-                   .does([](GuestContext&, const FakeCall& k) {
-                     for (uint32_t i = 0; i < 3; ++i)
-                       st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
-                     stf32(k.args[0] + 12, 0.0f);
-                   });
+                   .does(identity_rotation_action);
     for (uint32_t body : {kA, kB}) {
       put_object(body, kBodyVt);
       st8(body + RigidBody::kAwake, 1);

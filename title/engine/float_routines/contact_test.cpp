@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/float_routines/physics_test_support.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
@@ -37,11 +38,7 @@ class ContactTest : public GuestTest {
     // The rotation stand-in for the identity orientation and its conjugate: copies x, y, z, w = 0.
     rotate_ = &fake(guest_addr::QuatRotateVector, "QuatRotateVector")
                    .pops(8)
-                   .does([](GuestContext&, const FakeCall& k) {
-                     for (uint32_t i = 0; i < 3; ++i)
-                       st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
-                     stf32(k.args[0] + 12, 0.0f);
-                   });
+                   .does(identity_rotation_action);
     st32(kRec + ContactRecord::kShapeArray, kShapes0);
     st32(kRec + ContactRecord::kShapeArray + 4, kShapes1);
     stf32(kRec + ContactRecord::kWeight, 1.0f);
