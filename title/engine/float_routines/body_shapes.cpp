@@ -9,6 +9,7 @@
 #include "title/common/layouts.h"
 #include "title/engine/float_routines/contact.h"
 #include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/scene_base/shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_scene_base.h"
@@ -87,19 +88,18 @@ GUEST_FUNCTION(0x23F470, LinearBody_ResolvePlaneContact) {
     return;
   }
   src = shapes_source(c, site(2), self);
-  GuestLocal shape(c, ShapeRecord::kSize + Vec4::kSize, 16);
-  const uint32_t nearest = shape.addr() + ShapeRecord::kSize;
-  guest_copy(shape.addr(), ld32(src + ContactSource::kShapes) + index * ShapeRecord::kSize,
-             ShapeRecord::kSize);
-  if (ld32(shape.addr() + ShapeRecord::kKind) > ShapeRecord::kLastKind) {
+  GuestLocal shape(c, QueryShape::kSize + Vec4::kSize, 16);
+  const uint32_t nearest = shape.addr() + QueryShape::kSize;
+  guest_copy(shape.addr(), ld32(src + ContactSource::kShapes) + index * QueryShape::kSize,
+             QueryShape::kSize);
+  if (ld32(shape.addr() + QueryShape::kKind) > QueryShape::kKindRectangle) {
     shape.release();
     c.ret(8);
     return;
   }
   for (uint32_t lane : kShapeLanes) {
-    stf32(shape.addr() + ShapeRecord::kOrigin + lane,
-          ldf32(shape.addr() + ShapeRecord::kOrigin + lane) +
-              ldf32(self + RigidBody::kPosition + lane));
+    stf32(shape.addr() + QueryShape::kBase + lane, ldf32(shape.addr() + QueryShape::kBase + lane) +
+                                                       ldf32(self + RigidBody::kPosition + lane));
   }
   const uint32_t q = plane + PlaneContact::kPoint;
   c.icall_this(site(3), guest_addr::Shape_ClosestPointToPoint, shape.addr(), q, nearest);

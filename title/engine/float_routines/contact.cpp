@@ -5,6 +5,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/scene_base/shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_scene_base.h"
@@ -39,7 +40,7 @@ GUEST_FUNCTION(0x241DC0, RigidBody_ApplyContactImpulse) {
   uint32_t s = ld8(rec + ContactRecord::kSide);
   uint32_t k = s == 0 ? 1u : 0u;
   uint32_t shape = ld32(rec + ContactRecord::kShapeArray + ContactRecord::kWordStride * k) +
-                   ShapeRecord::kSize * ld8(rec + ContactRecord::kShapeIndex + k);
+                   QueryShape::kSize * ld8(rec + ContactRecord::kShapeIndex + k);
   c.icall_this(site(2), guest_addr::Shape_GetSize, shape);
   double rho = c.fpop();
 
@@ -150,7 +151,7 @@ GUEST_FUNCTION(0x240E50, ContactSource_StoreSide) {
 GUEST_FUNCTION(0x2426B0, Kind1Shape_Assign) {
   uint32_t self = c.g_ecx;
   uint32_t src = c.arg(0);
-  for (uint32_t part : {Kind1Shape::kFirst, Kind1Shape::kSecond}) {
+  for (uint32_t part : {QueryShape::kBase, QueryShape::kSegment}) {
     uint32_t x = ld32(src + part + Vec4::kX), w = ld32(src + part + Vec4::kW);
     uint32_t z = ld32(src + part + Vec4::kZ), y = ld32(src + part + Vec4::kY);
     st32(self + part + Vec4::kX, x);
@@ -158,7 +159,7 @@ GUEST_FUNCTION(0x2426B0, Kind1Shape_Assign) {
     st32(self + part + Vec4::kZ, z);
     st32(self + part + Vec4::kW, w);
   }
-  st32(self + Kind1Shape::kRadius, ld32(src + Kind1Shape::kRadius));
+  st32(self + QueryShape::kCapsuleRadius, ld32(src + QueryShape::kCapsuleRadius));
   c.g_eax = self;
   c.ret(4);
 }

@@ -20,32 +20,15 @@ inline constexpr uint32_t kVecStride = 16;
 inline constexpr uint32_t kWordStride = 4;
 }  // namespace ContactRecord
 
-// ContactSource: a body's shape set (its virtual slot 22).
+// ContactSource: a body's shape set (its virtual slot 22; the shapes are QueryShape records).
 namespace ContactSource {
 inline constexpr uint32_t kReference = 0x0;  // Vec4
 inline constexpr uint32_t kOffset = 0x20;    // Vec4
-inline constexpr uint32_t kShapes = 0x4C;    // array of ShapeRecord
+inline constexpr uint32_t kShapes = 0x4C;    // array of QueryShape (64 bytes each)
 inline constexpr uint32_t kShapeCount = 0x54;
 inline constexpr uint32_t kOffsetCount = 0x58;  // n, scales the offset vector
 inline constexpr uint32_t kBaseRadius = 0x60;
 }  // namespace ContactSource
-
-// The shape records of the scene code (64 bytes; the kind word at +60: 0 sphere, 1 segment with
-// a radius, 2 rectangle with a thickness).
-namespace ShapeRecord {
-inline constexpr uint32_t kOrigin = 0x0;  // Vec4: centre, origin or corner
-inline constexpr uint32_t kKind = 0x3C;
-inline constexpr uint32_t kSize = 64;
-inline constexpr uint32_t kLastKind = 2;
-}  // namespace ShapeRecord
-
-// The geometric part of a kind-1 shape: two vectors and the size (36 bytes).
-namespace Kind1Shape {
-inline constexpr uint32_t kFirst = 0x0;
-inline constexpr uint32_t kSecond = 0x10;
-inline constexpr uint32_t kRadius = 0x20;
-inline constexpr uint32_t kSize = 36;
-}  // namespace Kind1Shape
 
 // PlaneContact: a plane and the body's shape that touches it.
 namespace PlaneContact {
