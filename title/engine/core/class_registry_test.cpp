@@ -326,10 +326,11 @@ TEST_F(ClassRegistryTest, CreatorsWriteTheirVtableOverTheKey) {
 }
 
 TEST_F(ClassRegistryTest, BaseConstructedClassRunsItsBaseFirst) {
-  FakeGuestFunction& base =
-      fake(guest_addr::BlockListObject_Construct, "RegisteredBase_Construct")
-          .returns(0x77)
-          .does([](GuestContext& g, const FakeCall&) { st32(g.g_ecx, 0x33AEB0); });
+  FakeGuestFunction& base = fake(guest_addr::BlockListObject_Construct, "RegisteredBase_Construct")
+                                .returns(0x77)
+                                .does([](GuestContext& g, const FakeCall&) {
+                                  st32(g.g_ecx, guest_data::BlockListObject_vtable);
+                                });
   put_words(kObject, {0x09000001, 0xAAAA5555});
   EXPECT_EQ(icall_std(guest_addr::RegisteredClass_Create_1CDF00, kObject, 3u), 0);
   ASSERT_EQ(base.count(), 1u);

@@ -193,7 +193,9 @@ GUEST_FUNCTION(0x1D2520, ActiveLighting_EvaluatePoint) {
     c.icall_this(site(1), guest_addr::LightPool_PickForBox, lighting,
                  c.arg(0));  // Lighting_EvaluatePoint
   } else {
-    stf32(guest_data::ActiveLightValue, 0.0f);
+    // Without a lighting object the word the pick writes its result to is cleared (0.0 and a
+    // count of 0 have the same bits).
+    stf32(guest_data::PickedLightCount, 0.0f);
   }
   c.ret(0);
 }

@@ -200,9 +200,9 @@ TEST_F(SceneObjectsTest, ForwardersPassTheirArgumentsOn) {
   EXPECT_EQ(evaluate.call(0).ecx, 0x1620000u);
   EXPECT_EQ(evaluate.call(0).args[0], 0x1630000u);
   st32(guest_data::ActiveLightingObject, 0);
-  stf32(guest_data::ActiveLightValue, 3.0f);
+  stf32(guest_data::PickedLightCount, 3.0f);
   c.call_cdecl(kTestReturn, ActiveLighting_EvaluatePoint, 0x1630000u);
-  EXPECT_EQ(ldf32(guest_data::ActiveLightValue), 0.0f);
+  EXPECT_EQ(ldf32(guest_data::PickedLightCount), 0.0f);
 
   auto& slot5 = fake(guest_addr::SceneNode_QueryIfEnabled, "CallSlot5").pops(8).returns(0x99);
   EXPECT_EQ(call_std(SceneItem_Slot5Callback, kItem, 1u, 2u, 3u), 16);
