@@ -257,6 +257,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
   dispatch_set_table(guest_function_table, guest_function_count);
+  dispatch_set_unplaced(guest_unplaced_table, guest_unplaced_count);
   report_guest_functions();
   register_runtime_hooks();
   startup_line("Initializing Xbox memory layout...\n");

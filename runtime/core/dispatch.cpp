@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "runtime/core/env_switches.h"
 
@@ -15,6 +19,8 @@ namespace {
 
 const DispatchEntry* s_entries = nullptr;
 size_t s_count = 0;
+const UnplacedEntry* s_unplaced = nullptr;
+size_t s_unplaced_count = 0;
 GuestFn s_kernel_entry = nullptr;
 
 struct WildTarget {
@@ -44,6 +50,32 @@ void dispatch_set_table(const DispatchEntry* entries, size_t count) {
 const DispatchEntry* dispatch_table(size_t* count) {
   if (count != nullptr) *count = s_count;
   return s_entries;
+}
+
+void dispatch_set_unplaced(const UnplacedEntry* entries, size_t count) {
+  s_unplaced = entries;
+  s_unplaced_count = count;
+}
+
+const UnplacedEntry* dispatch_unplaced(size_t* count) {
+  if (count != nullptr) *count = s_unplaced_count;
+  return s_unplaced;
+}
+
+GuestFn dispatch_lookup_unplaced(const char* name) {
+  size_t lo = 0;
+  size_t hi = s_unplaced_count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int d = std::strcmp(s_unplaced[mid].name, name);
+    if (d == 0) return s_unplaced[mid].fn;
+    if (d < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
 }
 
 bool dispatch_build_flat_table() {
@@ -93,6 +125,20 @@ void icall_report_unresolved(uint32_t guest) {
     uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
     if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
   }
+  std::fflush(stderr);
+}
+
+void icall_report_unplaced(const char* name) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, uint64_t> calls;
+  uint64_t n;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    n = ++calls[name];
+  }
+  if (!is_power_of_ten(n)) return;
+  std::fprintf(stderr, "[ICALL] Failed to resolve %s (not translated, no guest address; calls: %llu)\n",
+               name, static_cast<unsigned long long>(n));
   std::fflush(stderr);
 }
 

@@ -193,6 +193,45 @@ TEST_F(DispatchTest, TargetsAtTheCodeRangeEdges) {
   EXPECT_THAT(err, HasSubstr("target 0x00010FFF is not code"));
 }
 
+// --- functions without a guest address, called by name ------------------------------------------
+
+TEST_F(DispatchTest, UnplacedCallByNameReachesTheFakeWithItsArguments) {
+  FakeGuestFunction& f = fake_unplaced("Dispatch_TestUnplacedA").pops(8).returns(7);
+  fake_unplaced("Dispatch_TestUnplacedB");
+  uint32_t esp0 = c.g_esp;
+  c.ucall_this(0x1234, "Dispatch_TestUnplacedA", 0x500000, 11u, 22u);
+  EXPECT_EQ(c.g_esp, esp0);  // the callee popped its 8 bytes and the return address
+  EXPECT_EQ(c.g_eax, 7u);
+  ASSERT_EQ(f.count(), 1u);
+  EXPECT_EQ(f.call(0).ecx, 0x500000u);
+  EXPECT_EQ(f.call(0).ret, 0x1234u);
+  EXPECT_EQ(f.call(0).args[0], 11u);
+  EXPECT_EQ(f.call(0).args[1], 22u);
+  c.ucall_cdecl(0x1235, "Dispatch_TestUnplacedB", 1u, 2u, 3u);
+  EXPECT_EQ(c.g_esp, esp0);  // the caller popped the 12 bytes
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Dispatch_TestUnplacedA", "Dispatch_TestUnplacedB"}));
+  EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplacedC"), nullptr);
+  EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplaced"), nullptr);
+}
+
+TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped) {
+  uint32_t esp0 = c.g_esp;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) {
+    c.g_eax = 5;
+    c.ucall_std(0x1234, "Dispatch_TestMissing", 1u, 2u);
+    EXPECT_EQ(c.g_eax, 0u);
+    EXPECT_EQ(c.g_esp, esp0 - 8);  // only the pushed arguments are left, as after a stdcall
+    c.g_esp = esp0;
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[ICALL] Failed to resolve Dispatch_TestMissing (not translated, no guest address; "
+            "calls: 1)\n"
+            "[ICALL] Failed to resolve Dispatch_TestMissing (not translated, no guest address; "
+            "calls: 10)\n");
+}
+
 TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
   EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");

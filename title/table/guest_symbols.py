@@ -154,6 +154,12 @@ def symbol_header(library, rows):
         out.append("\n// Guest entry addresses: calls by address, fakes in tests.\nnamespace guest_addr {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in addrs)
         out.append("}  // namespace guest_addr\n")
+    unplaced = sorted((s for s in rows if s.kind == "unplaced"), key=lambda s: s.name)
+    if unplaced:
+        out.append("\n// Functions without a guest address: calls from other libraries by name (c.ucall_...),\n"
+                   "// fakes in tests.\nnamespace guest_unplaced {\n")
+        out.extend(f'inline constexpr char {s.name}[] = "{s.name}";\n' for s in unplaced)
+        out.append("}  // namespace guest_unplaced\n")
     if data:
         out.append("\n// Guest data: globals, virtual tables and image constants.\nnamespace guest_data {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in data)
@@ -347,17 +353,24 @@ def cmd_library(args):
     check_duplicates(decls, errors)
     errors.stop_if_any()
     placed = sorted((d for d in decls if d.addr is not None), key=lambda d: d.addr)
+    unplaced = sorted((d for d in decls if d.kind == "unplaced"), key=lambda d: d.name)
     out = os.path.join(args.out, args.name)
     lines = "".join(f"{'-' if d.addr is None else f'0x{d.addr:08X}'}\t{d.kind}\t{d.name}\t{d.target}\t{d.where}\n"
                     for d in sorted(decls, key=lambda d: (d.addr is None, d.addr or 0, d.name)))
     write_if_changed(out + ".decls", lines)
-    if placed:
+    if placed or unplaced:
         body = (BANNER + '#include "runtime/core/testing/guest_table_registrar.h"\n\n'
-                + "".join(f"void {t}();\n" for t in sorted({d.target for d in placed}))
-                + "\nnamespace {\n\nconst DispatchEntry kTable[] = {\n"
-                + "".join(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
-                + "};\n\nconst GuestTableRegistrar kRegistrar(kTable, sizeof kTable / sizeof kTable[0]);\n\n"
-                + "}  // namespace\n")
+                + "".join(f"void {t}();\n" for t in sorted({d.target for d in placed} | {d.name for d in unplaced}))
+                + "\nnamespace {\n")
+        if placed:
+            body += ("\nconst DispatchEntry kTable[] = {\n"
+                     + "".join(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
+                     + "};\n\nconst GuestTableRegistrar kRegistrar(kTable, sizeof kTable / sizeof kTable[0]);\n")
+        if unplaced:
+            body += ("\nconst UnplacedEntry kUnplaced[] = {\n"
+                     + "".join(f'    {{"{d.name}", &{d.name}}},\n' for d in unplaced)
+                     + "};\n\nconst GuestTableRegistrar kUnplacedRegistrar(kUnplaced, sizeof kUnplaced / sizeof kUnplaced[0]);\n")
+        body += "\n}  // namespace\n"
     else:
         body = BANNER + f"// {args.name} declares no guest functions with an address.\n"
     write_if_changed(out + "_table.cpp", body)
@@ -413,7 +426,7 @@ def cmd_program(args):
     placed = sorted((d for d in decls if d.addr is not None), key=lambda d: d.addr)
     unplaced = sorted(d.name for d in decls if d.kind == "unplaced")
     out = [BANNER, '#include "title/table/guest_function_table.h"\n\n']
-    out.extend(f"void {t}();\n" for t in sorted({d.target for d in placed}))
+    out.extend(f"void {t}();\n" for t in sorted({d.target for d in placed} | set(unplaced)))
     out.append("\nconst DispatchEntry guest_function_table[] = {\n")
     out.extend(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
     if not placed:
@@ -423,7 +436,12 @@ def cmd_program(args):
     out.extend(f'    "{n}",\n' for n in unplaced)
     if not unplaced:
         out.append("    nullptr,\n")
-    out.append(f"}};\n\nconst size_t guest_unplaced_count = {len(unplaced)};\n")
+    out.append(f"}};\n\nconst size_t guest_unplaced_count = {len(unplaced)};\n\n")
+    out.append("const UnplacedEntry guest_unplaced_table[] = {\n")
+    out.extend(f'    {{"{n}", &{n}}},\n' for n in unplaced)
+    if not unplaced:
+        out.append("    {nullptr, nullptr},\n")
+    out.append("};\n")
     write_if_changed(args.out, "".join(out))
 
 
