@@ -74,12 +74,15 @@ table = open(os.path.join(d, "out/lib_table.cpp")).read()
 if ("{0x00011000, 0, &Earliest_Function},\n    {0x00011010, 0, &Earliest_Function},\n"
         "    {0x001CDDE0, 0, &First_Function}") not in table:
     failures.append("good: table not sorted or entries missing:\n" + table)
-if "Without_Address" in table:
+if "0, &Without_Address}" in table.split("kUnplaced")[0]:
     failures.append("good: an unplaced function entered the table")
+if '{"Without_Address", &Without_Address}' not in table:
+    failures.append("good: the unplaced function is not in the table by name:\n" + table)
 header = open(os.path.join(d, "gen/title/symbols/lib.h")).read()
 for want in ("void First_Function();", "void Without_Address();",
              "inline constexpr uint32_t Earliest_Second = 0x00011010;",
-             "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;"):
+             "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;",
+             'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";'):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 # Outputs are rewritten only when they change.
@@ -92,7 +95,8 @@ if os.stat(os.path.join(d, "out/lib_table.cpp")).st_mtime_ns != stamp:
 prog = os.path.join(d, "program.cpp")
 expect("program", run("program", "--out", prog, os.path.join(d, "out/lib.decls")), False)
 text = open(prog).read()
-if '"Without_Address"' not in text or "guest_function_count = 3;" not in text:
+if ('"Without_Address"' not in text or "guest_function_count = 3;" not in text
+        or '{"Without_Address", &Without_Address}' not in text):
     failures.append("program: " + text)
 
 cases = [
