@@ -285,3 +285,32 @@ TEST_F(UnimplTrapTest, SetStopsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- globals without a guest address --------------------------------------------------------------
+
+class UnplacedDataTest : public GuestTest {};
+
+TEST_F(UnplacedDataTest, EachNameGetsItsOwnZeroedMemoryOnceAndKeepsIt) {
+  constexpr GuestUnplacedDatum kA{"UnplacedDataTest_A", 12};
+  constexpr GuestUnplacedDatum kB{"UnplacedDataTest_B", 4};
+  uint32_t a = unplaced_datum(kA);
+  uint32_t b = unplaced_datum(kB);
+  EXPECT_EQ(a, kUnplacedDataBase);
+  EXPECT_EQ(b, kUnplacedDataBase + 16);  // 12 bytes rounded up to 16
+  EXPECT_EQ(ld32(a + 8), 0u);
+  st32(a + 8, 0x12345678);
+  EXPECT_EQ(unplaced_datum(kA), a);
+  EXPECT_EQ(ld32(unplaced_datum(kA) + 8), 0x12345678u);
+}
+
+TEST_F(UnplacedDataTest, WithoutAnAllocatorTheDatumIsReportedAndZero) {
+  unplaced_data_set_allocator(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(unplaced_datum({"UnplacedDataTest_C", 8}), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[DATA] no guest memory for UnplacedDataTest_C (8 bytes)\n");
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_x87_ops.h"
 #include "runtime/core/guest_string_ops.h"
+#include "runtime/core/guest_unplaced_data.h"
 #include "runtime/core/guest_vec.h"
 #include "runtime/core/guest_eh_frame.h"
 #include "runtime/core/kernel_imports.h"

@@ -38,7 +38,7 @@ import re
 import sys
 
 CODE_FIRST, CODE_END = 0x11000, 0x2EE0C6  # the title's code section
-KINDS = ("function", "entry", "unplaced", "data", "vtable", "constant")
+KINDS = ("function", "entry", "unplaced", "unplaced_data", "data", "vtable", "constant")
 ADDR_KINDS = ("function", "entry")  # guest_addr::Name
 DATA_KINDS = ("data", "vtable", "constant")  # guest_data::Name
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
@@ -78,10 +78,11 @@ def write_if_changed(path, content):
 # --- symbol lists -------------------------------------------------------------------------------
 
 class Symbol:
-    __slots__ = ("addr", "kind", "name", "library", "where")
+    __slots__ = ("addr", "kind", "name", "library", "where", "size")
 
-    def __init__(self, addr, kind, name, library, where):
+    def __init__(self, addr, kind, name, library, where, size=0):
         self.addr, self.kind, self.name, self.library, self.where = addr, kind, name, library, where
+        self.size = size
 
 
 def read_list(path, errors):
@@ -94,10 +95,26 @@ def read_list(path, errors):
                 continue
             where = f"{path}:{n}"
             parts = text.split()
+            if len(parts) == 4 and parts[1] == "unplaced_data":
+                try:
+                    size = int(parts[3], 0)
+                except ValueError:
+                    size = 0
+                if not 0 < size <= 0x100000:
+                    errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 0x100000)")
+                    continue
+                if parts[0] != "-" or not IDENT.match(parts[2]):
+                    errors.add(where, "an unplaced datum is: - unplaced_data name size")
+                    continue
+                rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size))
+                continue
             if len(parts) != 3:
-                errors.add(where, "a row is: address kind name")
+                errors.add(where, "a row is: address kind name (an unplaced datum: - unplaced_data name size)")
                 continue
             a, kind, name = parts
+            if kind == "unplaced_data":
+                errors.add(where, f"an unplaced datum needs its size: - unplaced_data {name} size")
+                continue
             if kind not in KINDS:
                 errors.add(where, f"unknown kind '{kind}' (one of {', '.join(KINDS)})")
                 continue
@@ -146,7 +163,10 @@ def symbol_header(library, rows):
     fns = [s for s in rows if s.kind in ("function", "unplaced")]
     addrs = sorted((s for s in rows if s.kind in ADDR_KINDS), key=lambda s: s.addr)
     data = sorted((s for s in rows if s.kind in DATA_KINDS), key=lambda s: s.addr)
+    udata = sorted((s for s in rows if s.kind == "unplaced_data"), key=lambda s: s.name)
     out = [BANNER, f"// The guest symbols of title/symbols/{library}.txt.\n#pragma once\n\n#include <cstdint>\n"]
+    if udata:
+        out.append('\n#include "runtime/core/guest_unplaced_data.h"\n')
     if fns:
         out.append("\n// Translated functions, for direct calls within a file and for tests.\n")
         out.extend(f"void {s.name}();\n" for s in sorted(fns, key=lambda s: s.name))
@@ -154,6 +174,11 @@ def symbol_header(library, rows):
         out.append("\n// Guest entry addresses: calls by address, fakes in tests.\nnamespace guest_addr {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in addrs)
         out.append("}  // namespace guest_addr\n")
+    if udata:
+        out.append("\n// Globals without a guest address: unplaced_datum(guest_unplaced_data::Name).\n"
+                   "namespace guest_unplaced_data {\n")
+        out.extend(f'inline constexpr GuestUnplacedDatum {s.name}{{"{s.name}", {s.size}}};\n' for s in udata)
+        out.append("}  // namespace guest_unplaced_data\n")
     unplaced = sorted((s for s in rows if s.kind == "unplaced"), key=lambda s: s.name)
     if unplaced:
         out.append("\n// Functions without a guest address: calls from other libraries by name (c.ucall_...),\n"

@@ -45,6 +45,17 @@ constexpr std::array<GuestFn, sizeof...(I)> make_thunks(std::index_sequence<I...
 
 constexpr auto kFakeThunks = make_thunks(std::make_index_sequence<GuestTest::kMaxFakes>{});
 
+uint32_t s_unplaced_data_top = 0;
+
+// Bump allocator over the top of the test's RAM, which starts zeroed in every test.
+uint32_t test_unplaced_data_alloc(uint32_t size) {
+  uint32_t addr = s_unplaced_data_top;
+  uint32_t end = addr + ((size + 15u) & ~15u);
+  if (end > GuestTest::kRamSize || end < addr) return 0;
+  s_unplaced_data_top = end;
+  return addr;
+}
+
 }  // namespace
 
 GuestTableRegistrar::GuestTableRegistrar(const DispatchEntry* entries, size_t count) {
@@ -128,6 +139,8 @@ void GuestTest::SetUp() {
 
   icall_code_range = {0, 0};
   dispatch_reset_diagnostics();
+  s_unplaced_data_top = kUnplacedDataBase;
+  unplaced_data_set_allocator(test_unplaced_data_alloc);
   s_current = this;
   install_table();
 }
@@ -137,6 +150,7 @@ void GuestTest::TearDown() {
   for (auto& slot : s_fake_slots) slot = nullptr;
   dispatch_set_table(nullptr, 0);
   dispatch_set_unplaced(nullptr, 0);
+  unplaced_data_set_allocator(nullptr);
   kernel_call_entry_register(nullptr);
   // Give the RAM back so that the next test starts from zeroed memory.
   guest_space_decommit(s_space, 0, kRamSize);

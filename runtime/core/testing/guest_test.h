@@ -88,6 +88,8 @@ class GuestTest : public ::testing::Test {
   static constexpr uint32_t kStackTop = kStackBase + kStackSize - 16;  // initial ESP
   static constexpr uint32_t kTestReturn = 0x00C0FFEE;  // return address the fixture's calls push
   static constexpr int kMaxFakes = 128;
+  // Globals without a guest address (unplaced_datum) are handed out from here up, zeroed.
+  static constexpr uint32_t kUnplacedDataBase = 0x3C00000;
 
  protected:
   GuestTest();

@@ -56,6 +56,7 @@ LIST = """# test list
 0x011000 function Earliest_Function
 0x011010 entry    Earliest_Second
 -        unplaced Without_Address
+-        unplaced_data Unknown_Global 12
 0x2F3014 constant Scale
 """
 GOOD = """#include <cstdint>
@@ -82,7 +83,9 @@ header = open(os.path.join(d, "gen/title/symbols/lib.h")).read()
 for want in ("void First_Function();", "void Without_Address();",
              "inline constexpr uint32_t Earliest_Second = 0x00011010;",
              "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;",
-             'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";'):
+             'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";',
+             '#include "runtime/core/guest_unplaced_data.h"',
+             'namespace guest_unplaced_data {\ninline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 # Outputs are rewritten only when they change.
@@ -141,6 +144,9 @@ list_cases = [
     ("function outside the code", LIST + "0x2F3018 function Late\n", "outside the title's code section"),
     ("unplaced with an address", LIST + "0x011020 unplaced Odd\n", "an unplaced function has no address"),
     ("unknown kind", LIST + "0x011020 routine Odd\n", "unknown kind"),
+    ("unplaced datum without a size", LIST + "- unplaced_data Odd\n", "needs its size"),
+    ("unplaced datum with an address", LIST + "0x011020 unplaced_data Odd 4\n", "- unplaced_data name size"),
+    ("unplaced datum of no size", LIST + "- unplaced_data Odd 0\n", "is not a size in bytes"),
 ]
 for case, text, want in list_cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": text, "a.cpp": GOOD})
