@@ -78,6 +78,28 @@ GuestFn dispatch_lookup_unplaced(const char* name) {
   return nullptr;
 }
 
+uint32_t unplaced_guest_address(const char* name) {
+  size_t lo = 0;
+  size_t hi = s_unplaced_count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int d = std::strcmp(s_unplaced[mid].name, name);
+    if (d == 0) return kUnplacedBase + 4 * static_cast<uint32_t>(mid);
+    if (d < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0;
+}
+
+GuestFn unplaced_target(uint32_t guest) {
+  uint32_t d = guest - kUnplacedBase;
+  if (guest < kUnplacedBase || d % 4 != 0 || d / 4 >= s_unplaced_count) return nullptr;
+  return s_unplaced[d / 4].fn;
+}
+
 bool dispatch_build_flat_table() {
   if (dispatch_flat_table != nullptr) return true;
   auto* flat = static_cast<GuestFn*>(std::calloc(kDispatchFlatCount, sizeof(GuestFn)));

@@ -46,6 +46,16 @@ const UnplacedEntry* dispatch_unplaced(size_t* count);
 // The function of that name, or null.
 GuestFn dispatch_lookup_unplaced(const char* name);
 
+// A guest address for an unplaced function where the title hands a routine's address on (a
+// callback the graphics library calls later, a routine pointer stored in a record): a synthetic
+// address outside the image, kUnplacedBase + 4 x the function's place in the table installed, which
+// indirect calls resolve to it. 0 for a name the table does not hold. Installing another table
+// changes these addresses.
+inline constexpr uint32_t kUnplacedBase = 0xFD000000;
+uint32_t unplaced_guest_address(const char* name);
+// The unplaced function at such an address, or null.
+GuestFn unplaced_target(uint32_t guest);
+
 // Builds the flat table once; false when it could not be allocated (lookups then use the binary
 // search).
 bool dispatch_build_flat_table();
@@ -112,11 +122,14 @@ inline void icall_note_target(uint32_t t) {
   icall_recent_ring.total.store(icall_recent_ring.total.load(r) + 1, r);
 }
 
-// Resolves an indirect target through the lookup chain: local, table, kernel thunk.
+// Resolves an indirect target through the lookup chain: local, table, unplaced function, kernel
+// thunk.
 inline GuestFn icall_resolve(uint32_t t) {
   GuestFn fn = icall_local_lookup(t);
   if (fn == nullptr) fn = dispatch_lookup(t);
-  if (fn == nullptr) fn = kernel_thunk_target(t);
+  if (fn == nullptr && t >= kUnplacedBase) {
+    fn = t >= kKernelThunkBase ? kernel_thunk_target(t) : unplaced_target(t);
+  }
   return fn;
 }
 
@@ -129,7 +142,7 @@ inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   st32(c.g_esp, ret);
   icall_note_target(t);
   IcallCodeRange range = icall_code_range;
-  if (!(t >= kKernelThunkBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
+  if (!(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
     icall_skip_wild_target(t);
     c.g_eax = 0;
     c.g_esp = esp;

@@ -214,6 +214,26 @@ TEST_F(DispatchTest, UnplacedCallByNameReachesTheFakeWithItsArguments) {
   EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplaced"), nullptr);
 }
 
+TEST_F(DispatchTest, UnplacedFunctionsHaveSyntheticAddressesThatIndirectCallsReach) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  FakeGuestFunction& a = fake_unplaced("Dispatch_TestCallbackA").pops(4);
+  FakeGuestFunction& b = fake_unplaced("Dispatch_TestCallbackB");
+  const uint32_t addr_a = unplaced_guest_address("Dispatch_TestCallbackA");
+  const uint32_t addr_b = unplaced_guest_address("Dispatch_TestCallbackB");
+  EXPECT_GE(addr_a, kUnplacedBase);
+  EXPECT_LT(addr_a, kKernelThunkBase);
+  EXPECT_EQ(addr_b, addr_a + 4);  // sorted by name
+  EXPECT_EQ(unplaced_guest_address("Dispatch_TestCallbackC"), 0u);
+  EXPECT_EQ(icall_std(addr_a, 9u), 4);
+  EXPECT_EQ(a.call(0).args[0], 9u);
+  EXPECT_EQ(icall_std(addr_b), 0);
+  EXPECT_EQ(b.count(), 1u);
+  EXPECT_EQ(unplaced_target(addr_a + 2), nullptr);
+  size_t count = 0;
+  dispatch_unplaced(&count);
+  EXPECT_EQ(unplaced_target(kUnplacedBase + 4 * static_cast<uint32_t>(count)), nullptr);
+}
+
 TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped) {
   uint32_t esp0 = c.g_esp;
   testing::internal::CaptureStderr();
