@@ -45,7 +45,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
   for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4)
     st32(self + RendererBase::kCleared + i, 0);
-  st8(self + RendererBase::kByte24, 1);
+  st8(self + RendererBase::kVblankSync, 1);
   st32(self + RendererBase::kListHead, 0);
   st32(self + RendererBase::kListTail, 0);
   st32(self + RendererBase::kCachedItemA, 0);

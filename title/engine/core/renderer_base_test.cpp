@@ -744,7 +744,7 @@ TEST_F(RendererCtorTest, ConstructorClearsTheObject) {
   EXPECT_EQ(c.g_eax, kR);
   EXPECT_EQ(ld32(kR), guest_data::RendererBase_vtable);
   for (uint32_t off = 4; off < 0x48; ++off) {
-    if (off == RendererBase::kByte24) {
+    if (off == RendererBase::kVblankSync) {
       EXPECT_EQ(ld8(kR + off), 1);
     } else if (off >= RendererBase::kFlags + RendererBase::kFlagBytes) {
       EXPECT_EQ(ld8(kR + off), 0xAB) << "the safe rectangle is not written: " << off;
