@@ -52,8 +52,12 @@ struct PrintfDirective {
 // Output into a guest buffer.
 class PrintfOut {
  public:
-  explicit PrintfOut(uint32_t buffer) : buffer_(buffer) {}
-  void put(uint8_t ch) { st8(buffer_ + count_++, ch); }
+  // At most `limit` characters reach the buffer; all are counted.
+  explicit PrintfOut(uint32_t buffer, uint32_t limit = 0xFFFFFFFFu) : buffer_(buffer), limit_(limit) {}
+  void put(uint8_t ch) {
+    if (count_ < limit_) st8(buffer_ + count_, ch);
+    ++count_;
+  }
   void put(const std::string& s) {
     for (char ch : s) put(static_cast<uint8_t>(ch));
   }
@@ -79,11 +83,14 @@ class PrintfOut {
       put(body);
     }
   }
-  void terminate() { st8(buffer_ + count_, 0); }
+  void terminate() {
+    if (count_ < limit_) st8(buffer_ + count_, 0);
+  }
   uint32_t count() const { return count_; }
 
  private:
   uint32_t buffer_;
+  uint32_t limit_;
   uint32_t count_ = 0;
 };
 
@@ -277,8 +284,9 @@ void printf_float(PrintfOut& out, const PrintfDirective& directive, char conv, d
 
 // --- the formatter -----------------------------------------------------------------------------
 
-uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args) {
-  PrintfOut out(buffer);
+uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args,
+                       uint32_t limit = 0xFFFFFFFFu) {
+  PrintfOut out(buffer, limit);
   uint32_t q = format;
   uint32_t cur = args;
   for (;;) {
@@ -397,6 +405,16 @@ uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args) {
 // vsprintf(buffer, format, argument pointer); EAX = characters written.
 GUEST_FUNCTION(0x273F5E, Crt_vsprintf) {
   c.g_eax = printf_format(c.arg(0), c.arg(1), c.arg(2));
+  c.ret(0);
+}
+
+// _vsnprintf(buffer, count, format, argument pointer): at most count characters reach the buffer,
+// the terminator only when there is room for it. EAX = the length, or -1 when the text does not
+// fit in count characters.
+GUEST_UNPLACED(Crt_vsnprintf) {
+  const uint32_t count = c.arg(1);
+  const uint32_t n = printf_format(c.arg(0), c.arg(2), c.arg(3), count);
+  c.g_eax = n > count ? 0xFFFFFFFFu : n;
   c.ret(0);
 }
 
