@@ -14,4 +14,22 @@ inline constexpr uint32_t kCursorX = 0xA0;
 inline constexpr uint32_t kCursorY = 0xA4;
 // The attribute a console without a grid gets.
 inline constexpr uint16_t kDefaultAttribute = 0xFF00;
+// The window's rectangles {x, y, width, height} (s32 each) and its flag word.
+inline constexpr uint32_t kWindowRect = 24;
+inline constexpr uint32_t kFirstWindowRect = 88;
+inline constexpr uint32_t kRectX = 0;
+inline constexpr uint32_t kRectY = 4;
+inline constexpr uint32_t kRectWidth = 8;
+inline constexpr uint32_t kRectHeight = 12;
+inline constexpr uint32_t kViewFlags = 112;
+inline constexpr uint32_t kShowsGrid = 0x8;       // viewFlags: the grid follows the rectangle
+inline constexpr uint32_t kScrolls = 0x40;        // viewFlags: scroll past the last row
+inline constexpr uint32_t kOutputOff = 0x20000;   // viewFlags: clearing and printing do nothing
+// Cells: attribute | character; the empty cell, and the pixels of one cell on each side.
+inline constexpr uint16_t kEmptyCell = 0xFF00;
+inline constexpr int32_t kCellPixels = 12;
+// Printed characters and the buffer the formatted text goes to.
+inline constexpr uint8_t kFirstPrinted = 32;
+inline constexpr uint8_t kLastPrinted = 182;
+inline constexpr uint32_t kFormatLimit = 512;
 }  // namespace TextConsole
