@@ -5,12 +5,17 @@
 #include <cstdint>
 
 // Renderer: RendererBase, then the renderer's own fields. Their order is known and the object is
-// 2436 bytes: the offsets follow from the order with no padding, the base part's fields and that
-// size agreeing. refreshRate is a field whose place is not known from the image: it is this
-// project's choice, the word after the screen offsets that the constructor clears.
+// 2436 bytes: the offsets follow from the order with no padding, the base part's fields, the
+// places other parts of the engine read and that size agreeing. refreshRate is a field whose
+// place is not known from the image: it is this project's choice, the first of the four words
+// after the view-projection matrix that the constructor clears and nothing else reads.
 namespace Renderer {
 inline constexpr uint32_t kFrameCacheFlushed = 0x54;   // u32: 1 once the frame's cache flush ran
-inline constexpr uint32_t kRefreshRate = 0x970;        // u32: 60 or 50 Hz, from the display set-up
+inline constexpr uint32_t kWhiteTexture = 0xA4;        // the default texture (white)
+inline constexpr uint32_t kRefreshRate = 0x934;        // u32: 60 or 50 Hz, from the display set-up
+inline constexpr uint32_t kTargetRect = 0x954;         // {x, y, width, height} of the render target
+inline constexpr uint32_t kTargetWidth = 0x95C;
+inline constexpr uint32_t kTargetHeight = 0x960;
 inline constexpr uint32_t kVblanksSinceFrame = 0x978;  // u32: raised by the vertical-blank handler
 inline constexpr uint32_t kVblankTotal = 0x97C;        // u32
 inline constexpr uint32_t kLastTargetRate = 0x980;     // s32
