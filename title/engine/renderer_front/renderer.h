@@ -11,7 +11,10 @@
 // after the view-projection matrix that the constructor clears and nothing else reads.
 namespace Renderer {
 inline constexpr uint32_t kFrameCacheFlushed = 0x54;   // u32: 1 once the frame's cache flush ran
+inline constexpr uint32_t kDevice = 0x9C;              // the graphics device, 0 when none
+inline constexpr uint32_t kFontTexture = 0xA0;
 inline constexpr uint32_t kWhiteTexture = 0xA4;        // the default texture (white)
+inline constexpr uint32_t kBlackTexture = 0xA8;
 inline constexpr uint32_t kRefreshRate = 0x934;        // u32: 60 or 50 Hz, from the display set-up
 inline constexpr uint32_t kTargetRect = 0x954;         // {x, y, width, height} of the render target
 inline constexpr uint32_t kTargetWidth = 0x95C;
