@@ -374,9 +374,9 @@ GUEST_FUNCTION(0x1C12E0, RendererBase_ReleaseRecord) {
   c.ret(4);
 }
 
-// (out, in), caller-popped: the point at in through the projection matrix to screen coordinates,
-// (0, 0) when W is 0. The point's address goes to the four-component transform as it is, so the
-// float after the point's three is its fourth component.
+// (out, in), caller-popped: the point at in through the view x auxiliary matrix (ViewAuxB) to
+// screen coordinates, (0, 0) when W is 0. The point's address goes to the four-component
+// transform as it is, so the float after the point's three is its fourth component.
 GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   uint32_t out = c.arg(0);
   uint32_t in = c.arg(1);
@@ -384,7 +384,7 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   {
     GuestLocal matrix(c, RendererBase::kMatrixSize);
     for (uint32_t i = 0; i < RendererBase::kMatrixSize; i += 4)
-      st32(matrix + i, ld32(guest_data::ProjectionMatrix + i));
+      st32(matrix + i, ld32(guest_data::ViewAuxB + i));
     GuestLocal result(c, 16);
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform

@@ -2,7 +2,7 @@
 // drawing order, the title-safe rectangle, the pooled records and the screen projection. Its
 // globals are guest_data symbols: RendererBase_vtable, RendererObject, the constructor's
 // RendererMatrices (sixteen identity matrices), RendererStateBytes (six bytes), CurrentConsole
-// (a word) and RendererScales (three floats), and the renderer front end's ProjectionMatrix and
+// (a word) and RendererScales (three floats), and the renderer front end's ViewAuxB and
 // ScreenOffsetX / ScreenOffsetY (signed 32-bit) that the projection and the hit test read.
 #pragma once
 
