@@ -318,7 +318,7 @@ TEST_F(ApplicationTest, EngineConstructorBuildsTheBaseAndPublishesTheInstance) {
   }
   // Left alone: the eight words, the video flags, the word after them and the engine's word.
   EXPECT_EQ(ld32(kApp + 44), 0xEEEEEEEEu);
-  EXPECT_EQ(ld32(kApp + Application::kVideoFlags), 0xEEEEEEEEu);
+  EXPECT_EQ(ld32(kApp + Application::kPal60), 0xEEEEEEEEu);
   EXPECT_EQ(ld32(kApp + EngineApplication::kGraphicsInterface + 4), 0xEEEEEEEEu);
   EXPECT_EQ(ld8(guest_data::EngineApplicationClearedByte), 0);
 }
