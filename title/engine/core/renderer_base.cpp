@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t group = c.g_eax;
   c.icall_this(site(6), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingA,
                group, NamedTable::kKindByte,
-               self + RendererBase::kDebugFlagB);  // NamedTable_Register
+               self + RendererBase::kShowSafeArea);  // NamedTable_Register
   c.icall_this(site(7), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
                1u);  // NamedTable_ResetEntry
 
