@@ -21,10 +21,14 @@ inline constexpr uint32_t kRectX = 0;
 inline constexpr uint32_t kRectY = 4;
 inline constexpr uint32_t kRectWidth = 8;
 inline constexpr uint32_t kRectHeight = 12;
+inline constexpr uint32_t kViewRect = 56;         // the window in screen pixels
+inline constexpr uint32_t kClipRect = 72;         // viewRect clipped to the parent
 inline constexpr uint32_t kViewFlags = 112;
 inline constexpr uint32_t kShowsGrid = 0x8;       // viewFlags: the grid follows the rectangle
 inline constexpr uint32_t kScrolls = 0x40;        // viewFlags: scroll past the last row
 inline constexpr uint32_t kOutputOff = 0x20000;   // viewFlags: clearing and printing do nothing
+inline constexpr uint32_t kCurrentTexture = 0xB0;  // the overlay's texture, 0 = none
+inline constexpr uint32_t kOverlayList = 0xC4;     // OverlayList {capacity, growth, count, blocks}
 // Cells: attribute | character; the empty cell, and the pixels of one cell on each side.
 inline constexpr uint16_t kEmptyCell = 0xFF00;
 inline constexpr int32_t kCellPixels = 12;

@@ -1,0 +1,147 @@
+// The console's overlay: screen-space drawing commands recorded during the frame into the
+// console's overlay list, played back near the end of the frame.
+#include "runtime/core/guest.h"
+#include "title/engine/core/memory.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+
+namespace {
+
+// OverlayCommand types and sizes.
+constexpr uint32_t kCmdSetTexture = 1;
+constexpr uint32_t kCmdSetClip = 2;
+constexpr uint32_t kCmdSetBlend = 3;
+constexpr uint32_t kCmdSprite = 4;
+constexpr uint32_t kCmdRotatedSprite = 5;
+constexpr uint32_t kCmdQuad = 6;
+constexpr uint32_t kSizeSetTexture = 16;
+constexpr uint32_t kSizeSetClip = 12;
+constexpr uint32_t kSizeSetBlend = 8;
+constexpr uint32_t kSizeSprite = 32;
+constexpr uint32_t kSizeRotatedSprite = 40;
+constexpr uint32_t kSizeQuad = 68;
+constexpr uint32_t kQuadCorners = 64;  // the four caller vertices, 16 bytes each
+
+// OverlaySprite (the caller's record) and its fields in a command (after the type word).
+constexpr uint32_t kSpriteColour = 0;
+constexpr uint32_t kSpriteX = 4;       // s16
+constexpr uint32_t kSpriteY = 6;       // s16
+constexpr uint32_t kSpriteSize = 8;    // u16 width, u16 height
+constexpr uint32_t kSpriteUv = 12;     // leftU, topV, rightU, bottomV
+constexpr uint32_t kSpriteAngle = 28;  // rotated only
+constexpr uint32_t kSpriteTextureAngle = 32;
+
+constexpr uint32_t kAlphaLimit = 128;
+
+// The low 16 bits of the view's x and y, added to recorded positions with a 16-bit wrap.
+uint16_t overlay_origin_x(uint32_t console) {
+  return static_cast<uint16_t>(ld32(console + TextConsole::kViewRect + TextConsole::kRectX));
+}
+uint16_t overlay_origin_y(uint32_t console) {
+  return static_cast<uint16_t>(ld32(console + TextConsole::kViewRect + TextConsole::kRectY));
+}
+
+// A sprite's fields at cmd + 4: colour with its alpha limited to 128, the position moved by the
+// origin, size and texture rectangle unchanged.
+void put_sprite_fields(uint32_t console, uint32_t cmd, uint32_t sprite) {
+  uint32_t colour = ld32(sprite + kSpriteColour);
+  if ((colour >> 24) > kAlphaLimit) colour = (colour & 0x00FFFFFFu) | (kAlphaLimit << 24);
+  st32(cmd + 4 + kSpriteColour, colour);
+  st16(cmd + 4 + kSpriteX, static_cast<uint16_t>(ld16(sprite + kSpriteX) + overlay_origin_x(console)));
+  st16(cmd + 4 + kSpriteY, static_cast<uint16_t>(ld16(sprite + kSpriteY) + overlay_origin_y(console)));
+  guest_copy(cmd + 4 + kSpriteSize, sprite + kSpriteSize, 4 + 16);
+}
+
+void append_command(GuestContext& c, uint32_t ret, uint32_t console, uint32_t size, uint32_t cmd) {
+  c.ucall_this(ret, guest_unplaced::OverlayList_Append, console, size, cmd);
+}
+
+}  // namespace
+
+// (texture or 0, filter, wrap): the texture becomes the console's current one, then a SetTexture
+// command with flags bit 0 = filter, bit 1 = wrap. Pops 12.
+GUEST_UNPLACED(Console_OverlaySetTexture) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t texture = c.arg(0);
+  const uint32_t flags = (c.arg(1) & 1) | (c.arg(2) & 1) << 1;
+  st32(self + TextConsole::kCurrentTexture, texture);
+  {
+    GuestLocal cmd(c, kSizeSetTexture);
+    guest_fill(cmd.addr(), 0, kSizeSetTexture);
+    st32(cmd + 0, kCmdSetTexture);
+    st32(cmd + 4, texture);
+    st8(cmd + 8, static_cast<uint8_t>(flags));
+    append_command(c, site(1), self, kSizeSetTexture, cmd.addr());
+  }
+  c.ret(12);
+}
+
+// (x, y, width, height: the low 16 bits of each): a SetClip command at the origin. Pops 16.
+GUEST_UNPLACED(Console_OverlaySetClip) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t x = c.arg(0), y = c.arg(1), width = c.arg(2), height = c.arg(3);
+  {
+    GuestLocal cmd(c, kSizeSetClip);
+    st32(cmd + 0, kCmdSetClip);
+    st16(cmd + 4, static_cast<uint16_t>(x + overlay_origin_x(self)));
+    st16(cmd + 6, static_cast<uint16_t>(y + overlay_origin_y(self)));
+    st16(cmd + 8, static_cast<uint16_t>(width));
+    st16(cmd + 10, static_cast<uint16_t>(height));
+    append_command(c, site(1), self, kSizeSetClip, cmd.addr());
+  }
+  c.ret(16);
+}
+
+// (mode): a SetBlend command. Pops 4.
+GUEST_UNPLACED(Console_OverlaySetBlend) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t mode = c.arg(0);
+  {
+    GuestLocal cmd(c, kSizeSetBlend);
+    st32(cmd + 0, kCmdSetBlend);
+    st32(cmd + 4, mode);
+    append_command(c, site(1), self, kSizeSetBlend, cmd.addr());
+  }
+  c.ret(4);
+}
+
+// (sprite record): a Sprite command. Pops 4.
+GUEST_UNPLACED(Console_OverlaySprite) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t sprite = c.arg(0);
+  {
+    GuestLocal cmd(c, kSizeSprite);
+    st32(cmd + 0, kCmdSprite);
+    put_sprite_fields(self, cmd.addr(), sprite);
+    append_command(c, site(1), self, kSizeSprite, cmd.addr());
+  }
+  c.ret(4);
+}
+
+// (rotated sprite record): a RotatedSprite command, its texture angle negated. Pops 4.
+GUEST_UNPLACED(Console_OverlayRotatedSprite) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t sprite = c.arg(0);
+  {
+    GuestLocal cmd(c, kSizeRotatedSprite);
+    st32(cmd + 0, kCmdRotatedSprite);
+    put_sprite_fields(self, cmd.addr(), sprite);
+    st32(cmd + 4 + kSpriteAngle, ld32(sprite + kSpriteAngle));
+    stf32(cmd + 4 + kSpriteTextureAngle, 0.0f - ldf32(sprite + kSpriteTextureAngle));
+    append_command(c, site(1), self, kSizeRotatedSprite, cmd.addr());
+  }
+  c.ret(4);
+}
+
+// (four quad vertices): a Quad command with the 64 bytes unchanged. Pops 4.
+GUEST_UNPLACED(Console_OverlayQuad) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t corners = c.arg(0);
+  {
+    GuestLocal cmd(c, kSizeQuad);
+    st32(cmd + 0, kCmdQuad);
+    guest_copy(cmd + 4, corners, kQuadCorners);
+    append_command(c, site(1), self, kSizeQuad, cmd.addr());
+  }
+  c.ret(4);
+}
