@@ -21,12 +21,19 @@ inline constexpr uint32_t kRectX = 0;
 inline constexpr uint32_t kRectY = 4;
 inline constexpr uint32_t kRectWidth = 8;
 inline constexpr uint32_t kRectHeight = 12;
+inline constexpr uint32_t kNode = 4;              // {previous, next} in the parent's or renderer's list
+inline constexpr uint32_t kParent = 12;           // 0 for a top-level window
+inline constexpr uint32_t kChildren = 16;         // list {head, tail} of child nodes
 inline constexpr uint32_t kViewRect = 56;         // the window in screen pixels
 inline constexpr uint32_t kClipRect = 72;         // viewRect clipped to the parent
 inline constexpr uint32_t kViewFlags = 112;
 inline constexpr uint32_t kShowsGrid = 0x8;       // viewFlags: the grid follows the rectangle
 inline constexpr uint32_t kScrolls = 0x40;        // viewFlags: scroll past the last row
 inline constexpr uint32_t kOutputOff = 0x20000;   // viewFlags: clearing and printing do nothing
+inline constexpr uint32_t kAfterPlain = 0x1000;   // viewFlags: after the plain windows
+inline constexpr uint32_t kFirst = 0x2000;        // viewFlags: first in its list
+inline constexpr uint32_t kReleased = 0x8000;     // viewFlags: skipped by update, draw and hit test
+inline constexpr uint32_t kReleaseMarks = 0x18000;  // released, and deleted at the next update
 inline constexpr uint32_t kCurrentTexture = 0xB0;  // the overlay's texture, 0 = none
 inline constexpr uint32_t kOverlayList = 0xC4;     // OverlayList {capacity, growth, count, blocks}
 // Cells: attribute | character; the empty cell, and the pixels of one cell on each side.

@@ -19,7 +19,8 @@
 namespace {
 
 void title_main_wait_forever() {
-  std::fprintf(stderr, "[TITLE] the application has run; the title's main routine waits for good\n");
+  std::fprintf(stderr,
+               "[TITLE] the application has run; the title's main routine waits for good\n");
   std::fflush(stderr);
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
@@ -77,7 +78,8 @@ GUEST_UNPLACED(Application_Run) {
   }
   c.ucall_this(site(5), guest_unplaced::TextOverlayHost_Init,
                unplaced_datum(guest_unplaced_data::TextOverlayHost));
-  c.call_this(site(6), TextureProjector_Init, unplaced_datum(guest_unplaced_data::TextureProjector));
+  c.call_this(site(6), TextureProjector_Init,
+              unplaced_datum(guest_unplaced_data::TextureProjector));
   while (ld32(app + Application::kExitRequest) == 0) {
     c.vcall(site(7), app, Application::kSlotRunFrame);
     if (c.al() == 0) break;

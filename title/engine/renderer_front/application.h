@@ -11,7 +11,7 @@ inline constexpr uint32_t kGraphicsInterface = 104;  // handle of the graphics i
 inline constexpr uint32_t kTicksPerFrame60 = 112;    // s32: counter ticks per 1/60 s
 inline constexpr uint32_t kSize = 116;
 
-inline constexpr uint32_t kFramesPerSecond = 60;     // the divisor of the counter frequency
+inline constexpr uint32_t kFramesPerSecond = 60;  // the divisor of the counter frequency
 // The USB device table of the platform start-up: {device type, maximum} per class.
 inline constexpr uint32_t kUsbDeviceClasses = 2;
 inline constexpr uint32_t kMaxGamepads = 4;
@@ -21,8 +21,8 @@ inline constexpr uint32_t kMaxMemoryUnits = 8;
 // The launch data the system hands from one title image to the next.
 namespace LaunchData {
 inline constexpr uint32_t kSize = 3072;
-inline constexpr uint32_t kNoneLeft = 1168;          // the system's answer when none is left
-inline constexpr uint32_t kRelaunchWordSize = 7;     // the option word and its terminator
+inline constexpr uint32_t kNoneLeft = 1168;       // the system's answer when none is left
+inline constexpr uint32_t kRelaunchWordSize = 7;  // the option word and its terminator
 }  // namespace LaunchData
 
 // LaunchDateTime: 7 bytes, the local date and time as game code reads it.

@@ -15,23 +15,31 @@
 
 namespace application_test {
 
-constexpr uint32_t kApp = 0x500000;         // the application object
-constexpr uint32_t kAppVtable = 0x510000;   // its table (slots 0 to 39)
-constexpr uint32_t kSlotFakes = 0x600000;   // fake for slot n at + 0x10 n
-constexpr uint32_t kRenderer = 0x520000;    // the published renderer
-constexpr uint32_t kPathText = 0x540000;    // where the path fakes keep the built text
-constexpr uint32_t kNameChars = 0x541000;   // the application's name characters
+constexpr uint32_t kApp = 0x500000;        // the application object
+constexpr uint32_t kAppVtable = 0x510000;  // its table (slots 0 to 39)
+constexpr uint32_t kSlotFakes = 0x600000;  // fake for slot n at + 0x10 n
+constexpr uint32_t kRenderer = 0x520000;   // the published renderer
+constexpr uint32_t kPathText = 0x540000;   // where the path fakes keep the built text
+constexpr uint32_t kNameChars = 0x541000;  // the application's name characters
 
 std::string slot_name(uint32_t n) {
   switch (n) {
-    case Application::kSlotStartupStage1: return "Startup1";
-    case Application::kSlotStartupStage2: return "Startup2";
-    case Application::kSlotStartupStage3: return "Startup3";
-    case Application::kSlotShutdownStage1: return "Shutdown1";
-    case Application::kSlotShutdownStage2: return "Shutdown2";
-    case Application::kSlotShutdownStage3: return "Shutdown3";
-    case Application::kSlotRunFrame: return "RunFrame";
-    default: return "slot" + std::to_string(n);
+    case Application::kSlotStartupStage1:
+      return "Startup1";
+    case Application::kSlotStartupStage2:
+      return "Startup2";
+    case Application::kSlotStartupStage3:
+      return "Startup3";
+    case Application::kSlotShutdownStage1:
+      return "Shutdown1";
+    case Application::kSlotShutdownStage2:
+      return "Shutdown2";
+    case Application::kSlotShutdownStage3:
+      return "Shutdown3";
+    case Application::kSlotRunFrame:
+      return "RunFrame";
+    default:
+      return "slot" + std::to_string(n);
   }
 }
 
@@ -45,20 +53,23 @@ class ApplicationTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     for (uint32_t n = 0; n < 40; ++n) st32(kAppVtable + 4 * n, kSlotFakes + 0x10 * n);
-    for (uint32_t n = 2; n <= 28; ++n) slots_[n] = &fake(kSlotFakes + 0x10 * n, slot_name(n)).returns(1);
+    for (uint32_t n = 2; n <= 28; ++n)
+      slots_[n] = &fake(kSlotFakes + 0x10 * n, slot_name(n)).returns(1);
     put_object(kApp, kAppVtable);
     st32(guest_data::ApplicationObject, kApp);
     st32(guest_data::RendererObject, kRenderer);
     overlay_init_ = &fake_unplaced(guest_unplaced::TextOverlayHost_Init);
     tex_a_ = &fake(guest_addr::Renderer_DefaultTextureA, "DefaultTextureA").returns(0xA0A0);
     tex_b_ = &fake_unplaced(guest_unplaced::Renderer_DefaultTextureB).returns(0xB0B0);
-    launch_info_ = &fake_unplaced(guest_unplaced::SysLib_GetLaunchInfo).pops(8).returns(
-        LaunchData::kNoneLeft);
-    launch_image_ = &fake_unplaced(guest_unplaced::SysLib_LaunchImage).pops(8).does(
-        [this](GuestContext&, const FakeCall& k) {
-          launched_text_ = guest_text(k.args[0]);
-          launched_data_.assign(guest_ptr(k.args[1]), guest_ptr(k.args[1]) + LaunchData::kSize);
-        });
+    launch_info_ =
+        &fake_unplaced(guest_unplaced::SysLib_GetLaunchInfo).pops(8).returns(LaunchData::kNoneLeft);
+    launch_image_ = &fake_unplaced(guest_unplaced::SysLib_LaunchImage)
+                         .pops(8)
+                         .does([this](GuestContext&, const FakeCall& k) {
+                           launched_text_ = guest_text(k.args[0]);
+                           launched_data_.assign(guest_ptr(k.args[1]),
+                                                 guest_ptr(k.args[1]) + LaunchData::kSize);
+                         });
     put_path_fakes();
     s_idle_calls = 0;
     TitleMainIdle::wait = idle_for_test;
@@ -71,18 +82,21 @@ class ApplicationTest : public GuestTest {
       guest_write_string(kPathText, path_);
       st32(self + RefString::kChars, path_.empty() ? 0 : kPathText);
     };
-    fake(guest_addr::RefString_InitFromCStr, "InitFromCStr").pops(4).does(
-        [this, publish](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::RefString_InitFromCStr, "InitFromCStr")
+        .pops(4)
+        .does([this, publish](GuestContext&, const FakeCall& k) {
           path_ = guest_text(k.args[0]);
           publish(k.ecx);
         });
-    fake(guest_addr::RefString_Append, "Append").pops(4).does(
-        [this, publish](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::RefString_Append, "Append")
+        .pops(4)
+        .does([this, publish](GuestContext&, const FakeCall& k) {
           path_ += guest_text(ld32(k.args[0] + RefString::kChars));
           publish(k.ecx);
         });
-    fake(guest_addr::RefString_AppendCStr, "AppendCStr").pops(4).does(
-        [this, publish](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::RefString_AppendCStr, "AppendCStr")
+        .pops(4)
+        .does([this, publish](GuestContext&, const FakeCall& k) {
           path_ += guest_text(k.args[0]);
           publish(k.ecx);
         });
@@ -109,8 +123,9 @@ class ApplicationTest : public GuestTest {
 };
 
 using Log = std::vector<std::string>;
-const Log kFullRun = {"Startup1", "Startup2", "Startup3", "TextOverlayHost_Init", "DefaultTextureA",
-                      "Renderer_DefaultTextureB"};
+const Log kFullRun = {"Startup1",        "Startup2",
+                      "Startup3",        "TextOverlayHost_Init",
+                      "DefaultTextureA", "Renderer_DefaultTextureB"};
 
 // --- Application_Run --------------------------------------------------------------------------
 
@@ -158,16 +173,16 @@ TEST_F(ApplicationTest, ExitRequestedBeforeTheLoopRunsNoFrameAndAllShutdownStage
 
 TEST_F(ApplicationTest, FramesRunUntilAnExitIsRequestedOrAFrameAnswersFalse) {
   struct Case {
-    int frames_until_exit;    // the frame that sets the exit request (0 = none)
-    int frames_until_false;   // the frame that answers false (0 = none)
+    int frames_until_exit;   // the frame that sets the exit request (0 = none)
+    int frames_until_false;  // the frame that answers false (0 = none)
     size_t frames;
   };
   for (Case k : {Case{3, 0, 3}, Case{1, 0, 1}, Case{0, 2, 2}, Case{4, 4, 4}}) {
     st32(kApp + Application::kExitRequest, 0);
     int n = 0;
     // A fresh fake: its answer is the action's (the set-up's answers true whatever is done).
-    slots_[Application::kSlotRunFrame] = &fake(kSlotFakes + 0x10 * Application::kSlotRunFrame,
-                                               "RunFrame");
+    slots_[Application::kSlotRunFrame] =
+        &fake(kSlotFakes + 0x10 * Application::kSlotRunFrame, "RunFrame");
     slots_[Application::kSlotRunFrame]->does([&n, k](GuestContext& g, const FakeCall&) {
       ++n;
       if (n == k.frames_until_exit) st32(kApp + Application::kExitRequest, 3);
@@ -223,10 +238,12 @@ TEST_F(ApplicationTest, ExitRequestTwoRelaunchesWithTheOptionWordWhenNoLaunchDat
 
 TEST_F(ApplicationTest, LaunchDataStillThereIsSentOnAllZero) {
   put_texts("D:\\", ".xbe", "relnch");
-  launch_info_->does([](GuestContext&, const FakeCall& k) {
-    guest_write_string(k.args[1], "left over");
-    st8(k.args[1] + LaunchData::kSize - 1, 0x7F);
-  }).returns(0);
+  launch_info_
+      ->does([](GuestContext&, const FakeCall& k) {
+        guest_write_string(k.args[1], "left over");
+        st8(k.args[1] + LaunchData::kSize - 1, 0x7F);
+      })
+      .returns(0);
   EXPECT_EQ(call_std(Title_Relaunch), 0);
   ASSERT_EQ(launch_image_->count(), 1u);
   EXPECT_EQ(launched_data_, std::vector<uint8_t>(LaunchData::kSize, 0));
@@ -281,15 +298,19 @@ TEST_F(ApplicationTest, EngineConstructorBuildsTheBaseAndPublishesTheInstance) {
   st32(guest_data::ApplicationObject, 0);
   stf32(guest_data::FloatOne, 1.0f);
   st8(guest_data::EngineApplicationClearedByte, 0x5A);
-  FakeGuestFunction& init = fake(guest_addr::StringArray_Init, "StringArray_Init").pops(8).does(
-      [](GuestContext&, const FakeCall&) {
-        EXPECT_EQ(ld32(guest_data::ApplicationObject), 0u);  // published after the list
-      });
-  FakeGuestFunction& assign = fake(guest_addr::RefString_AssignCStr, "AssignCStr").pops(4).does(
-      [](GuestContext&, const FakeCall&) {
-        EXPECT_EQ(ld32(guest_data::ApplicationObject), kApp);
-        EXPECT_EQ(ld32(kApp + Application::kName), 0u);  // empty before the assignment
-      });
+  FakeGuestFunction& init =
+      fake(guest_addr::StringArray_Init, "StringArray_Init")
+          .pops(8)
+          .does([](GuestContext&, const FakeCall&) {
+            EXPECT_EQ(ld32(guest_data::ApplicationObject), 0u);  // published after the list
+          });
+  FakeGuestFunction& assign =
+      fake(guest_addr::RefString_AssignCStr, "AssignCStr")
+          .pops(4)
+          .does([](GuestContext&, const FakeCall&) {
+            EXPECT_EQ(ld32(guest_data::ApplicationObject), kApp);
+            EXPECT_EQ(ld32(kApp + Application::kName), 0u);  // empty before the assignment
+          });
   c.g_eax = 0;
   EXPECT_EQ(call_this(EngineApplication_ctor, kApp), 0);
   EXPECT_EQ(c.g_eax, kApp);
@@ -305,9 +326,9 @@ TEST_F(ApplicationTest, EngineConstructorBuildsTheBaseAndPublishesTheInstance) {
   EXPECT_EQ(ld32(kApp + Application::kExitRequest), 0u);
   EXPECT_EQ(ld8(kApp + Application::kLanguage), 0xFF);
   EXPECT_EQ(ldf32(kApp + Application::kScale36), 1.0f);
-  for (uint32_t b : {Application::kByte29, Application::kByte30, Application::kByte40,
-                     Application::kByte88, Application::kByte89, Application::kThrottleOn,
-                     Application::kThrottledFrame}) {
+  for (uint32_t b :
+       {Application::kByte29, Application::kByte30, Application::kByte40, Application::kByte88,
+        Application::kByte89, Application::kThrottleOn, Application::kThrottledFrame}) {
     EXPECT_EQ(ld8(kApp + b), 0) << b;
   }
   EXPECT_EQ(ld16(kApp + Application::kHalf32), 0);
@@ -324,10 +345,10 @@ TEST_F(ApplicationTest, EngineConstructorBuildsTheBaseAndPublishesTheInstance) {
 }
 
 TEST_F(ApplicationTest, EngineDeleteRunsTheDestructorChainAndFreesOnBitZero) {
-  FakeGuestFunction& base = fake(guest_addr::Application_dtor, "Application_dtor").does(
-      [](GuestContext&, const FakeCall& k) {
-        EXPECT_EQ(ld32(k.ecx), guest_data::EngineApplication_vtable);
-      });
+  FakeGuestFunction& base = fake(guest_addr::Application_dtor, "Application_dtor")
+                                .does([](GuestContext&, const FakeCall& k) {
+                                  EXPECT_EQ(ld32(k.ecx), guest_data::EngineApplication_vtable);
+                                });
   FakeGuestFunction& free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u, 3u}) {
     clear_calls();
@@ -345,23 +366,26 @@ TEST_F(ApplicationTest, EngineDeleteRunsTheDestructorChainAndFreesOnBitZero) {
 
 TEST_F(ApplicationTest, PlatformStartTakesTheInterfaceTicksAndUsbDevices) {
   FakeGuestFunction& gfx = fake_unplaced(guest_unplaced::Gfx_ReturnTrue).pops(4).returns(1);
-  FakeGuestFunction& freq = fake_unplaced(guest_unplaced::SysLib_QueryPerformanceFrequency)
-                                .pops(4)
-                                .returns(1)
-                                .does([](GuestContext&, const FakeCall& k) {
-                                  guest_store64(k.args[0], 733333333u);
-                                });
-  FakeGuestFunction& div = fake_unplaced(guest_unplaced::Crt_Div64).pops(16).does(
-      [](GuestContext& g, const FakeCall& k) {
-        int64_t a = static_cast<int64_t>(uint64_t{k.args[1]} << 32 | k.args[0]);
-        int64_t b = static_cast<int64_t>(uint64_t{k.args[3]} << 32 | k.args[2]);
-        g.set_edx_eax(static_cast<uint64_t>(a / b));
-      });
+  FakeGuestFunction& freq =
+      fake_unplaced(guest_unplaced::SysLib_QueryPerformanceFrequency)
+          .pops(4)
+          .returns(1)
+          .does([](GuestContext&, const FakeCall& k) { guest_store64(k.args[0], 733333333u); });
+  FakeGuestFunction& div =
+      fake_unplaced(guest_unplaced::Crt_Div64)
+          .pops(16)
+          .does([](GuestContext& g, const FakeCall& k) {
+            int64_t a = static_cast<int64_t>(uint64_t{k.args[1]} << 32 | k.args[0]);
+            int64_t b = static_cast<int64_t>(uint64_t{k.args[3]} << 32 | k.args[2]);
+            g.set_edx_eax(static_cast<uint64_t>(a / b));
+          });
   std::vector<uint32_t> table;
-  FakeGuestFunction& usb = fake_unplaced(guest_unplaced::Usb_InitDevices).pops(8).does(
-      [&table](GuestContext&, const FakeCall& k) {
-        for (uint32_t i = 0; i < 4; ++i) table.push_back(ld32(k.args[1] + 4 * i));
-      });
+  FakeGuestFunction& usb = fake_unplaced(guest_unplaced::Usb_InitDevices)
+                               .pops(8)
+                               .does([&table](GuestContext&, const FakeCall& k) {
+                                 for (uint32_t i = 0; i < 4; ++i)
+                                   table.push_back(ld32(k.args[1] + 4 * i));
+                               });
   c.g_eax = 0;
   EXPECT_EQ(call_this(EngineApplication_StartPlatform, kApp), 0);
   EXPECT_EQ(c.al(), 1);
@@ -372,9 +396,9 @@ TEST_F(ApplicationTest, PlatformStartTakesTheInterfaceTicksAndUsbDevices) {
   EXPECT_EQ(div.call(0).args[3], 0u);
   EXPECT_EQ(ld32(kApp + EngineApplication::kTicksPerFrame60), 12222222u);
   EXPECT_EQ(usb.call(0).args[0], 2u);
-  EXPECT_EQ(table, (std::vector<uint32_t>{guest_data::PadDeviceType, 4,
-                                          unplaced_datum(guest_unplaced_data::MemoryUnitDeviceType),
-                                          8}));
+  EXPECT_EQ(table,
+            (std::vector<uint32_t>{guest_data::PadDeviceType, 4,
+                                   unplaced_datum(guest_unplaced_data::MemoryUnitDeviceType), 8}));
   EXPECT_EQ(call_log(), (Log{"Gfx_ReturnTrue", "SysLib_QueryPerformanceFrequency", "Crt_Div64",
                              "Usb_InitDevices"}));
 }
@@ -402,8 +426,9 @@ TEST_F(ApplicationTest, ReleaseGraphicsForgetsTheInterfaceAndAnswersTrue) {
 TEST_F(ApplicationTest, LocalDateTimeKeepsTheYearAndTheLowBytesOfTheRest) {
   constexpr uint32_t kOut = 0x530000;
   guest_fill(kOut, 0xEE, 16);
-  fake_unplaced(guest_unplaced::SysLib_GetLocalTime).pops(4).does(
-      [](GuestContext&, const FakeCall& k) {
+  fake_unplaced(guest_unplaced::SysLib_GetLocalTime)
+      .pops(4)
+      .does([](GuestContext&, const FakeCall& k) {
         const uint16_t t[8] = {2026, 0x0112, 5, 0x0218, 0x0317, 0x043B, 0x053A, 999};
         for (uint32_t i = 0; i < 8; ++i) st16(k.args[0] + 2 * i, t[i]);
       });

@@ -31,14 +31,17 @@ class BuiltinTexturesTest : public FakeTitleHeapTest {
                      st32(k.args[6], created_);
                      g.g_eax = create_answer_;
                    });
-    lock_ = &fake(guest_addr::Gfx_LockTextureRect, "Lock").pops(20).does([](GuestContext&, const FakeCall& k) {
-      st32(k.args[2], 256);
-      st32(k.args[2] + 4, kTexels);
-    });
-    swizzle_ = &fake_unplaced(guest_unplaced::Gfx_SwizzleRect).pops(32).does(
-        [this](GuestContext&, const FakeCall& k) {
-          linear_.assign(guest_ptr(k.args[0]), guest_ptr(k.args[0]) + 0x10000);
-        });
+    lock_ = &fake(guest_addr::Gfx_LockTextureRect, "Lock")
+                 .pops(20)
+                 .does([](GuestContext&, const FakeCall& k) {
+                   st32(k.args[2], 256);
+                   st32(k.args[2] + 4, kTexels);
+                 });
+    swizzle_ = &fake_unplaced(guest_unplaced::Gfx_SwizzleRect)
+                    .pops(32)
+                    .does([this](GuestContext&, const FakeCall& k) {
+                      linear_.assign(guest_ptr(k.args[0]), guest_ptr(k.args[0]) + 0x10000);
+                    });
   }
   FakeGuestFunction* create_ = nullptr;
   FakeGuestFunction* lock_ = nullptr;
@@ -56,9 +59,9 @@ class BuiltinTexturesTest : public FakeTitleHeapTest {
 
 TEST_F(BuiltinTexturesTest, FontTexelsComeFromTheBitmapBottomRowFirst) {
   const uint32_t bitmap = unplaced_datum(guest_unplaced_data::FontBitmap);
-  st8(bitmap + 255 * 16 + 0, 0x80);   // bitmap row 255, first pixel: texel (0, 0)
-  st8(bitmap + 0 * 16 + 15, 0x01);    // bitmap row 0, last pixel: texel (127, 255)
-  st8(bitmap + 254 * 16 + 1, 0x40);   // row 254, pixel 9: texel (9, 1)
+  st8(bitmap + 255 * 16 + 0, 0x80);  // bitmap row 255, first pixel: texel (0, 0)
+  st8(bitmap + 0 * 16 + 15, 0x01);   // bitmap row 0, last pixel: texel (127, 255)
+  st8(bitmap + 254 * 16 + 1, 0x40);  // row 254, pixel 9: texel (9, 1)
   c.g_eax = 0;
   EXPECT_EQ(call_this(Renderer_CreateFontTexture, kRenderer), 0);
   EXPECT_EQ(c.g_eax, 1u);
@@ -71,7 +74,8 @@ TEST_F(BuiltinTexturesTest, FontTexelsComeFromTheBitmapBottomRowFirst) {
   EXPECT_EQ(lit, 3);
   // 128 x 256 of format 2, pool 1; the lock's texels are the swizzle's destination.
   const FakeCall& made = create_->call(0);
-  EXPECT_EQ(std::vector<uint32_t>(made.args, made.args + 6), (std::vector<uint32_t>{128, 256, 1, 0, 2, 1}));
+  EXPECT_EQ(std::vector<uint32_t>(made.args, made.args + 6),
+            (std::vector<uint32_t>{128, 256, 1, 0, 2, 1}));
   const FakeCall& sw = swizzle_->call(0);
   EXPECT_EQ(std::vector<uint32_t>(sw.args + 1, sw.args + 8),
             (std::vector<uint32_t>{0, 0, kTexels, 128, 256, 0, 2}));
@@ -165,21 +169,23 @@ TEST_F(BuiltinTexturesTest, GlyphIsAFanAtThePenWithItsCellAndColour) {
   put_floats(kPosition, {100, 50, 0.5f, 1});
   put_words(kColour, {0x40302010});  // red 0x10, green 0x20, blue 0x30, alpha 0x40
   FakeGuestFunction& zmode = fake(guest_addr::Gfx_SetZEnable, "Gfx_SetZEnable").pops(4);
-  FakeGuestFunction& program = fake_unplaced(guest_unplaced::VertexProgramSet_SelectSpecial).pops(4);
+  FakeGuestFunction& program =
+      fake_unplaced(guest_unplaced::VertexProgramSet_SelectSpecial).pops(4);
   std::vector<float> quad;
   std::vector<uint32_t> colours;
-  FakeGuestFunction& draw = fake(guest_addr::Gfx_DrawVerticesUP, "Draw").pops(16).does(
-      [&](GuestContext&, const FakeCall& k) {
-        for (uint32_t i = 0; i < 4; ++i) {
-          for (uint32_t f : {0u, 4u, 8u, 12u, 20u, 24u}) quad.push_back(ldf32(k.args[2] + 28 * i + f));
-          colours.push_back(ld32(k.args[2] + 28 * i + 16));
-        }
-      });
+  FakeGuestFunction& draw = fake(guest_addr::Gfx_DrawVerticesUP, "Draw")
+                                .pops(16)
+                                .does([&](GuestContext&, const FakeCall& k) {
+                                  for (uint32_t i = 0; i < 4; ++i) {
+                                    for (uint32_t f : {0u, 4u, 8u, 12u, 20u, 24u})
+                                      quad.push_back(ldf32(k.args[2] + 28 * i + f));
+                                    colours.push_back(ld32(k.args[2] + 28 * i + 16));
+                                  }
+                                });
   EXPECT_EQ(call_this(Renderer_DrawGlyph, kRenderer, 0x100u | 'A', kPosition, kColour), 12);
-  const std::vector<float> want = {100, 50, 0.5f, 1, 0.5f, 0.25f,
-                                   112, 50, 0.5f, 1, 0.59375f, 0.25f,
-                                   112, 62, 0.5f, 1, 0.59375f, 0.296875f,
-                                   100, 62, 0.5f, 1, 0.5f, 0.296875f};
+  const std::vector<float> want = {
+      100, 50, 0.5f, 1, 0.5f,     0.25f,     112, 50, 0.5f, 1, 0.59375f, 0.25f,
+      112, 62, 0.5f, 1, 0.59375f, 0.296875f, 100, 62, 0.5f, 1, 0.5f,     0.296875f};
   EXPECT_EQ(quad, want);
   EXPECT_EQ(colours, (std::vector<uint32_t>(4, 0x40102030)));
   EXPECT_EQ(zmode.call(0).args[0], 2u);

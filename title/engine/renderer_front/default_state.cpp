@@ -12,9 +12,11 @@ enum class DefaultKind {
   kMethod,    // render state by an NV2A method
   kDeferred,  // render state marked dirty
   kStage,     // texture-stage state marked dirty
-  kDepthMode, kControl, kOcclusion,  // render states written through a library routine
-  kBorder,    // a stage's border colour through the library
-  kTexture,   // a stage texture
+  kDepthMode,
+  kControl,
+  kOcclusion,  // render states written through a library routine
+  kBorder,     // a stage's border colour through the library
+  kTexture,    // a stage texture
 };
 
 struct DefaultStep {
@@ -112,8 +114,9 @@ GUEST_UNPLACED(Renderer_SetDefaultStates) {
         if (k.kind == K::kDepthMode) {
           c.icall_std(site(n), guest_addr::Gfx_SetZEnable, k.value);
         } else {
-          c.ucall_std(site(n), k.kind == K::kControl ? guest_unplaced::Gfx_SetControlState
-                                                      : guest_unplaced::Gfx_SetOcclusionCull,
+          c.ucall_std(site(n),
+                      k.kind == K::kControl ? guest_unplaced::Gfx_SetControlState
+                                            : guest_unplaced::Gfx_SetOcclusionCull,
                       k.value);
         }
         break;

@@ -72,8 +72,9 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
     rate = u32_as_float(ld32(timer + FrameTimer::kMeasuredFrameRate));
   } else {
     const uint32_t refresh = ld32(renderer + Renderer::kRefreshRate);
-    const double wanted = static_cast<double>(refresh) /
-                          static_cast<double>(ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate)));
+    const double wanted =
+        static_cast<double>(refresh) /
+        static_cast<double>(ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate)));
     c.ucall_cdecl(site(1), guest_unplaced::Crt_Ceil, wanted);  // ST0
     c.icall(site(2), guest_addr::Crt_ftol);                    // pops ST0, EDX:EAX
     const uint32_t needed = c.g_eax;
@@ -84,8 +85,8 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
       return;
     }
     st32(renderer + Renderer::kVblanksSinceFrame, 0);
-    const float ratio = static_cast<float>(static_cast<double>(refresh) /
-                                           static_cast<double>(blanks));
+    const float ratio =
+        static_cast<float>(static_cast<double>(refresh) / static_cast<double>(blanks));
     if (!(ratio > ldf32(guest_data::FloatOne))) {
       c.set_al(1);
       c.ret(0);

@@ -144,11 +144,11 @@ class FrameStepTest : public GuestTest {
       std::memcpy(&x, &u, 8);
       g.fpush(std::ceil(x));
     });
-    for (const char* name : {guest_unplaced::FrameTimer_BeginCpu, guest_unplaced::EngineClock_StampFrame,
-                             guest_unplaced::FrameTimer_UpdateGpu, guest_unplaced::FrameTimer_EndCpu,
-                             guest_unplaced::FrameTimer_UpdateFrameRate,
-                             guest_unplaced::TextOverlayHost_Render,
-                             guest_unplaced::Renderer_FinishFrame}) {
+    for (const char* name :
+         {guest_unplaced::FrameTimer_BeginCpu, guest_unplaced::EngineClock_StampFrame,
+          guest_unplaced::FrameTimer_UpdateGpu, guest_unplaced::FrameTimer_EndCpu,
+          guest_unplaced::FrameTimer_UpdateFrameRate, guest_unplaced::TextOverlayHost_Render,
+          guest_unplaced::Renderer_FinishFrame}) {
       fake_unplaced(name);
     }
     callbacks_ = &fake_unplaced(guest_unplaced::Gfx_InsertCallback).pops(12);
@@ -186,9 +186,9 @@ class FrameStepTest : public GuestTest {
   FakeGuestFunction* tick_ = nullptr;
 };
 
-const Log kFrame = {"FrameTimer_BeginCpu", "Gfx_InsertCallback", "FrameStage1",
-                    "EngineClock_StampFrame", "FrameClock_Tick", "FrameStage2",
-                    "Gfx_InsertCallback", "FrameTimer_UpdateGpu", "FrameTimer_EndCpu",
+const Log kFrame = {"FrameTimer_BeginCpu",        "Gfx_InsertCallback",     "FrameStage1",
+                    "EngineClock_StampFrame",     "FrameClock_Tick",        "FrameStage2",
+                    "Gfx_InsertCallback",         "FrameTimer_UpdateGpu",   "FrameTimer_EndCpu",
                     "FrameTimer_UpdateFrameRate", "TextOverlayHost_Render", "Renderer_FinishFrame"};
 
 TEST_F(FrameStepTest, UnpacedFrameRunsAtTheMeasuredRateInTheFixedOrder) {
@@ -233,10 +233,9 @@ struct Pacing {
 
 TEST_F(FrameStepTest, VerticalBlankPacingWaitsForEnoughBlanks) {
   const Pacing cases[] = {
-      {60, 60, 0, false, 0}, {60, 60, 1, true, 60}, {60, 60, 2, true, 30},
-      {60, 30, 1, false, 0}, {60, 30, 2, true, 30}, {60, 45, 1, false, 0},
-      {60, 45, 2, true, 30}, {60, 60, 3, true, 20}, {50, 50, 1, true, 50},
-      {50, 25, 2, true, 25}, {60, 20, 7, true, 8},
+      {60, 60, 0, false, 0}, {60, 60, 1, true, 60}, {60, 60, 2, true, 30}, {60, 30, 1, false, 0},
+      {60, 30, 2, true, 30}, {60, 45, 1, false, 0}, {60, 45, 2, true, 30}, {60, 60, 3, true, 20},
+      {50, 50, 1, true, 50}, {50, 25, 2, true, 25}, {60, 20, 7, true, 8},
   };
   for (const Pacing& k : cases) {
     pace_by_vblank(k.refresh, k.target, k.blanks);

@@ -47,8 +47,10 @@ void put_sprite_fields(uint32_t console, uint32_t cmd, uint32_t sprite) {
   uint32_t colour = ld32(sprite + kSpriteColour);
   if ((colour >> 24) > kAlphaLimit) colour = (colour & 0x00FFFFFFu) | (kAlphaLimit << 24);
   st32(cmd + 4 + kSpriteColour, colour);
-  st16(cmd + 4 + kSpriteX, static_cast<uint16_t>(ld16(sprite + kSpriteX) + overlay_origin_x(console)));
-  st16(cmd + 4 + kSpriteY, static_cast<uint16_t>(ld16(sprite + kSpriteY) + overlay_origin_y(console)));
+  st16(cmd + 4 + kSpriteX,
+       static_cast<uint16_t>(ld16(sprite + kSpriteX) + overlay_origin_x(console)));
+  st16(cmd + 4 + kSpriteY,
+       static_cast<uint16_t>(ld16(sprite + kSpriteY) + overlay_origin_y(console)));
   guest_copy(cmd + 4 + kSpriteSize, sprite + kSpriteSize, 4 + 16);
 }
 

@@ -20,12 +20,14 @@ class OverlayRecordingTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    append_ = &fake_unplaced(guest_unplaced::OverlayList_Append).pops(8).does(
-        [this](GuestContext&, const FakeCall& k) {
-          EXPECT_EQ(k.ecx, kConsole);
-          appended_.push_back({k.args[0], std::vector<uint8_t>(guest_ptr(k.args[1]),
-                                                               guest_ptr(k.args[1]) + k.args[0])});
-        });
+    append_ = &fake_unplaced(guest_unplaced::OverlayList_Append)
+                   .pops(8)
+                   .does([this](GuestContext&, const FakeCall& k) {
+                     EXPECT_EQ(k.ecx, kConsole);
+                     appended_.push_back(
+                         {k.args[0], std::vector<uint8_t>(guest_ptr(k.args[1]),
+                                                          guest_ptr(k.args[1]) + k.args[0])});
+                   });
     put_words(kConsole + TextConsole::kViewRect, {0x70000 + 100, 0xFFFF0000u + 20, 640, 480});
   }
   uint32_t word(size_t cmd, uint32_t at) const {
@@ -44,7 +46,8 @@ class OverlayRecordingTest : public GuestTest {
     return v;
   }
   // An OverlaySprite at kRecord (with the rotated fields after it).
-  void put_sprite(uint32_t colour, uint16_t x, uint16_t y, float angle = 0, float texture_angle = 0) {
+  void put_sprite(uint32_t colour, uint16_t x, uint16_t y, float angle = 0,
+                  float texture_angle = 0) {
     st32(kRecord, colour);
     st16(kRecord + 4, x);
     st16(kRecord + 6, y);
@@ -60,7 +63,8 @@ TEST_F(OverlayRecordingTest, SetTextureStoresTheTextureAndRecordsItsFlags) {
   struct Case {
     uint32_t texture, filter, wrap, flags;
   };
-  for (Case k : {Case{0x7E0000, 1, 0, 1}, Case{0x7E0000, 0, 3, 2}, Case{0, 0xFF, 0xFF, 3}, Case{5, 2, 2, 0}}) {
+  for (Case k : {Case{0x7E0000, 1, 0, 1}, Case{0x7E0000, 0, 3, 2}, Case{0, 0xFF, 0xFF, 3},
+                 Case{5, 2, 2, 0}}) {
     appended_.clear();
     st32(kConsole + TextConsole::kCurrentTexture, 0x1234);
     EXPECT_EQ(call_this(Console_OverlaySetTexture, kConsole, k.texture, k.filter, k.wrap), 12);
@@ -79,9 +83,9 @@ TEST_F(OverlayRecordingTest, ClipAndBlendCommands) {
   ASSERT_EQ(appended_.size(), 2u);
   EXPECT_EQ(appended_[0].size, 12u);
   EXPECT_EQ(word(0, 0), 2u);
-  EXPECT_EQ(half(0, 4), 110);                          // 10 + the view's x (100)
-  EXPECT_EQ(half(0, 6), static_cast<uint16_t>(4));     // -16 + 20
-  EXPECT_EQ(half(0, 8), 0x50);                         // width's low 16 bits, no origin
+  EXPECT_EQ(half(0, 4), 110);                       // 10 + the view's x (100)
+  EXPECT_EQ(half(0, 6), static_cast<uint16_t>(4));  // -16 + 20
+  EXPECT_EQ(half(0, 8), 0x50);                      // width's low 16 bits, no origin
   EXPECT_EQ(half(0, 10), 30);
   EXPECT_EQ(appended_[1].size, 8u);
   EXPECT_EQ(word(1, 0), 3u);
@@ -92,7 +96,8 @@ TEST_F(OverlayRecordingTest, SpritesClampAlphaAndMoveByTheOriginWith16BitWrap) {
   struct Case {
     uint32_t colour, want;
   };
-  for (Case k : {Case{0xC8112233, 0x80112233}, Case{0x80AABBCC, 0x80AABBCC}, Case{0x7F010203, 0x7F010203}}) {
+  for (Case k :
+       {Case{0xC8112233, 0x80112233}, Case{0x80AABBCC, 0x80AABBCC}, Case{0x7F010203, 0x7F010203}}) {
     appended_.clear();
     put_sprite(k.colour, 32700, 5);
     EXPECT_EQ(call_this(Console_OverlaySprite, kConsole, kRecord), 4);
@@ -131,7 +136,8 @@ TEST_F(OverlayRecordingTest, QuadsAreCopiedUnchanged) {
   EXPECT_EQ(call_this(Console_OverlayQuad, kConsole, kRecord), 4);
   EXPECT_EQ(appended_[0].size, 68u);
   EXPECT_EQ(word(0, 0), 6u);
-  EXPECT_EQ(std::vector<uint8_t>(appended_[0].bytes.begin() + 4, appended_[0].bytes.end()), corners);
+  EXPECT_EQ(std::vector<uint8_t>(appended_[0].bytes.begin() + 4, appended_[0].bytes.end()),
+            corners);
 }
 
 }  // namespace overlay_recording_test

@@ -129,7 +129,8 @@ GUEST_UNPLACED(Renderer_DrawFrameOverlay) {
     const uint32_t yt = sy + oy;
     const uint32_t xr = sx + ld32(self + RendererBase::kSafeWidth) - 1 + ox;
     const uint32_t yb = sy + ld32(self + RendererBase::kSafeHeight) - 1 + oy;
-    const uint32_t lines[4][4] = {{xl, yt, xr, yt}, {xr, yt, xr, yb}, {xr, yb, xl, yb}, {xl, yb, xl, yt}};
+    const uint32_t lines[4][4] = {
+        {xl, yt, xr, yt}, {xr, yt, xr, yb}, {xr, yb, xl, yb}, {xl, yb, xl, yt}};
     uint32_t n = 0;
     for (const auto& l : lines) {
       c.call_cdecl(site(++n), Renderer_DrawScreenLine, 0xFFFFFFFFu, l[0], l[1], l[2], l[3]);
@@ -199,8 +200,8 @@ GUEST_UNPLACED(Renderer_DrawScreenLine) {
   }
   shadow_set_texture(c, site(3), 0, 0);
   shadow_set_texture(c, site(4), 1, 0);
-  c.ucall_this(site(5), guest_unplaced::VertexProgramSet_SelectSpecial, guest_data::VertexProgramSet,
-               kLineSpecialProgram);
+  c.ucall_this(site(5), guest_unplaced::VertexProgramSet_SelectSpecial,
+               guest_data::VertexProgramSet, kLineSpecialProgram);
   shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
   shadow_set_method(c, site(6), RenderState::kBlendEnable, RenderState::kBlendEnableMethod, 1);
   shadow_set_method(c, site(7), RenderState::kAlphaRef, RenderState::kAlphaRefMethod, 1);

@@ -24,32 +24,40 @@ class PresentationTest : public GuestTest {
     stf32(guest_data::FloatOne, 1.0f);
     st32(guest_data::RendererObject, kRenderer);
     reset_ = &fake_unplaced(guest_unplaced::Gfx_Reset).pops(4).returns(0);
-    get_offset_ = &fake_unplaced(guest_unplaced::Gfx_GetScreenSpaceOffset).pops(8).does(
-        [this](GuestContext&, const FakeCall& k) {
-          stf32(k.args[0], library_x_);
-          stf32(k.args[1], library_y_);
-        });
+    get_offset_ = &fake_unplaced(guest_unplaced::Gfx_GetScreenSpaceOffset)
+                       .pops(8)
+                       .does([this](GuestContext&, const FakeCall& k) {
+                         stf32(k.args[0], library_x_);
+                         stf32(k.args[1], library_y_);
+                       });
     set_offset_ = &fake_unplaced(guest_unplaced::Gfx_SetScreenSpaceOffset).pops(8);
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
     swap_ = &fake_unplaced(guest_unplaced::Gfx_Swap).pops(4);
-    ramp_ = &fake_unplaced(guest_unplaced::Gfx_SetGammaRamp).pops(8).does([this](GuestContext&, const FakeCall& k) {
-      ramp_bytes_.assign(guest_ptr(k.args[1]), guest_ptr(k.args[1]) + 768);
-    });
+    ramp_ = &fake_unplaced(guest_unplaced::Gfx_SetGammaRamp)
+                 .pops(8)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   ramp_bytes_.assign(guest_ptr(k.args[1]), guest_ptr(k.args[1]) + 768);
+                 });
     fake(guest_addr::Gfx_PushMethod, "PushMethod");
     fake(guest_addr::Gfx_SetTexture, "SetTexture").pops(8);
     zmode_ = &fake(guest_addr::Gfx_SetZEnable, "SetZEnable").pops(4);
-    viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport").pops(8).does(
-        [this](GuestContext&, const FakeCall& k) {
-          views_.push_back({ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld32(k.args[0] + 12), k.args[1]});
-        });
+    viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport")
+                     .pops(8)
+                     .does([this](GuestContext&, const FakeCall& k) {
+                       views_.push_back({ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8),
+                                         ld32(k.args[0] + 12), k.args[1]});
+                     });
     program_ = &fake_unplaced(guest_unplaced::VertexProgramSet_SelectSpecial).pops(4);
-    draw_ = &fake(guest_addr::Gfx_DrawVerticesUP, "Draw").pops(16).does([this](GuestContext&, const FakeCall& k) {
-      std::vector<float> v;
-      for (uint32_t i = 0; i < 2; ++i)
-        for (uint32_t f = 0; f < 3; ++f) v.push_back(ldf32(k.args[2] + 16 * i + 4 * f));
-      lines_.push_back(v);
-      colours_.push_back(ld32(k.args[2] + 12));
-    });
+    draw_ = &fake(guest_addr::Gfx_DrawVerticesUP, "Draw")
+                 .pops(16)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   std::vector<float> v;
+                   for (uint32_t i = 0; i < 2; ++i)
+                     for (uint32_t f = 0; f < 3; ++f)
+                       v.push_back(ldf32(k.args[2] + 16 * i + 4 * f));
+                   lines_.push_back(v);
+                   colours_.push_back(ld32(k.args[2] + 12));
+                 });
   }
   void pacing(uint8_t sync, uint32_t refresh, uint32_t interval, int32_t target, int32_t last) {
     st8(kRenderer + RendererBase::kVblankSync, sync);
@@ -58,8 +66,8 @@ class PresentationTest : public GuestTest {
     st32(unplaced_datum(guest_unplaced_data::TargetFrameRate), static_cast<uint32_t>(target));
     st32(kRenderer + Renderer::kLastTargetRate, static_cast<uint32_t>(last));
   }
-  FakeGuestFunction *reset_, *get_offset_, *set_offset_, *clear_, *swap_, *ramp_, *zmode_, *viewport_,
-      *program_, *draw_;
+  FakeGuestFunction *reset_, *get_offset_, *set_offset_, *clear_, *swap_, *ramp_, *zmode_,
+      *viewport_, *program_, *draw_;
   float library_x_ = 0, library_y_ = 0;
   std::vector<uint8_t> ramp_bytes_;
   std::vector<std::vector<uint32_t>> views_;
@@ -79,18 +87,14 @@ struct PacingCase {
 TEST_F(PresentationTest, ThePresentationIntervalFollowsPacingAndTheTargetRate) {
   constexpr uint32_t kNow = 0x80000000;
   const PacingCase cases[] = {
-      {0, 60, 1, 60, 60, kNow, true, 60},   // no vertical-blank pacing: immediate
-      {0, 60, kNow, 60, 60, kNow, false, 60},
-      {1, 60, 1, 60, 60, 1, false, 60},     // nothing changed
-      {1, 60, kNow, 60, 60, 1, true, 60},   // immediate before: back to every blank
-      {1, 60, 1, 30, 60, 2, true, 30},
-      {1, 60, 1, 15, 60, 4, true, 15},
-      {1, 60, 1, 20, 60, 1, true, 20},      // only 30 and 15 are known at 60 Hz
-      {1, 50, 1, 25, 50, 2, true, 25},
-      {1, 50, 1, 10, 50, 4, true, 10},
-      {1, 50, 1, 0, 50, 4, true, 0},
-      {1, 50, 1, 30, 50, 1, true, 30},
-      {2, 60, 1, 30, 60, 1, false, 60},     // any other pacing value changes nothing
+      {0, 60, 1, 60, 60, kNow, true, 60},  // no vertical-blank pacing: immediate
+      {0, 60, kNow, 60, 60, kNow, false, 60}, {1, 60, 1, 60, 60, 1, false, 60},  // nothing changed
+      {1, 60, kNow, 60, 60, 1, true, 60},  // immediate before: back to every blank
+      {1, 60, 1, 30, 60, 2, true, 30},        {1, 60, 1, 15, 60, 4, true, 15},
+      {1, 60, 1, 20, 60, 1, true, 20},  // only 30 and 15 are known at 60 Hz
+      {1, 50, 1, 25, 50, 2, true, 25},        {1, 50, 1, 10, 50, 4, true, 10},
+      {1, 50, 1, 0, 50, 4, true, 0},          {1, 50, 1, 30, 50, 1, true, 30},
+      {2, 60, 1, 30, 60, 1, false, 60},  // any other pacing value changes nothing
   };
   for (const PacingCase& k : cases) {
     pacing(k.sync, k.refresh, k.interval, k.target, k.last);
@@ -98,8 +102,8 @@ TEST_F(PresentationTest, ThePresentationIntervalFollowsPacingAndTheTargetRate) {
     c.g_eax = 0;
     EXPECT_EQ(call_this(Renderer_PrepareFrame, kRenderer), 0);
     EXPECT_EQ(c.g_eax, 1u);
-    const std::string what = std::to_string(k.sync) + " " + std::to_string(k.refresh) + " " +
-                             std::to_string(k.target);
+    const std::string what =
+        std::to_string(k.sync) + " " + std::to_string(k.refresh) + " " + std::to_string(k.target);
     EXPECT_EQ(ld32(kRenderer + Renderer::kPresentationInterval), k.want_interval) << what;
     EXPECT_EQ(reset_->count(), k.reset ? 1u : 0u) << what;
     EXPECT_EQ(lds32(kRenderer + Renderer::kLastTargetRate), k.want_last) << what;
@@ -133,7 +137,8 @@ TEST_F(PresentationTest, TheOffsetIsSentOnlyWhenItDiffersAndNotInAClearedFrame) 
   call_this(Renderer_PrepareFrame, kRenderer);
   EXPECT_EQ(call_log(), Log{"Gfx_Clear"});
   const FakeCall& k = clear_->call(0);
-  EXPECT_EQ(std::vector<uint32_t>(k.args, k.args + 4), (std::vector<uint32_t>{0, 0, 0xF1, 0x40102030}));
+  EXPECT_EQ(std::vector<uint32_t>(k.args, k.args + 4),
+            (std::vector<uint32_t>{0, 0, 0xF1, 0x40102030}));
   EXPECT_EQ(k.arg_f32(4), 1.0f);
   EXPECT_EQ(k.args[5], 0u);
 }
@@ -158,9 +163,10 @@ TEST_F(PresentationTest, TheSafeAreaIsOutlinedClockwiseFromTheTopLeft) {
   st32(guest_data::ScreenOffsetY, 10);
   stf32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth), 0.25f);
   call_this(Renderer_DrawFrameOverlay, kRenderer);
-  const std::vector<std::vector<float>> want = {
-      {116, 26, 0.25f, 723, 26, 0.25f}, {723, 26, 0.25f, 723, 473, 0.25f},
-      {723, 473, 0.25f, 116, 473, 0.25f}, {116, 473, 0.25f, 116, 26, 0.25f}};
+  const std::vector<std::vector<float>> want = {{116, 26, 0.25f, 723, 26, 0.25f},
+                                                {723, 26, 0.25f, 723, 473, 0.25f},
+                                                {723, 473, 0.25f, 116, 473, 0.25f},
+                                                {116, 473, 0.25f, 116, 26, 0.25f}};
   EXPECT_EQ(lines_, want);
   EXPECT_EQ(colours_, std::vector<uint32_t>(4, 0xFFFFFFFF));
 }
@@ -168,10 +174,10 @@ TEST_F(PresentationTest, TheSafeAreaIsOutlinedClockwiseFromTheTopLeft) {
 TEST_F(PresentationTest, AScreenLineDrawsOverTheWholeViewAndPutsTheDepthModeBack) {
   st32(shadow_stage_texture(0), 0x70);
   st32(shadow_render_state(RenderState::kDepthMode), 2);
-  c.push(2u);  // y2
+  c.push(2u);           // y2
   c.push(0xFFFFFFFBu);  // x2 = -5
-  c.push(7u);  // y1
-  c.push(3u);  // x1
+  c.push(7u);           // y1
+  c.push(3u);           // x1
   c.push(0x80FF4020u);  // red 0x20, green 0x40, blue 0xFF, alpha 0x80
   c.call(kTestReturn, Renderer_DrawScreenLine);
   c.g_esp += 20;

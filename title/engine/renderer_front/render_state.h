@@ -13,13 +13,13 @@
 // library render state, then 32 words per texture stage. The graphics device it was captured
 // from is kept apart (guest_unplaced_data::RenderStateShadowDevice): its place is not known.
 namespace RenderStateShadow {
-inline constexpr uint32_t kStageTexture = 0x0;    // 4 texture pointers, stages 0 to 3
-inline constexpr uint32_t kRenderStates = 0x10;   // 166 words
-inline constexpr uint32_t kStageStates = 0x2A8;   // 4 stages x 32 words
+inline constexpr uint32_t kStageTexture = 0x0;   // 4 texture pointers, stages 0 to 3
+inline constexpr uint32_t kRenderStates = 0x10;  // 166 words
+inline constexpr uint32_t kStageStates = 0x2A8;  // 4 stages x 32 words
 inline constexpr uint32_t kRenderStateCount = 166;
 inline constexpr uint32_t kStages = 4;
-inline constexpr uint32_t kStageStride = 128;     // bytes per stage (the library's too)
-inline constexpr uint32_t kStageWordsCopied = 31; // words 0 to 30 of each stage
+inline constexpr uint32_t kStageStride = 128;      // bytes per stage (the library's too)
+inline constexpr uint32_t kStageWordsCopied = 31;  // words 0 to 30 of each stage
 }  // namespace RenderStateShadow
 
 // Render states written through the shadow: index and the NV2A method that carries it.
@@ -56,9 +56,9 @@ inline constexpr uint32_t kLightingDirty = 0x1200;
 inline constexpr uint32_t kSpecular = 103;
 inline constexpr uint32_t kSpecularDirty = 0x3000;
 // Written through a library routine.
-inline constexpr uint32_t kDepthMode = 143;        // Gfx_SetZEnable
-inline constexpr uint32_t kOcclusionCull = 161;    // Gfx_SetOcclusionCull
-inline constexpr uint32_t kControl = 165;          // Gfx_SetControlState
+inline constexpr uint32_t kDepthMode = 143;      // Gfx_SetZEnable
+inline constexpr uint32_t kOcclusionCull = 161;  // Gfx_SetOcclusionCull
+inline constexpr uint32_t kControl = 165;        // Gfx_SetControlState
 
 inline constexpr uint32_t kColourMaskRgb = 0x00010101;  // red, green and blue written, not alpha
 inline constexpr uint32_t kMethodCountOne = 1u << 18;   // method header: one data word

@@ -33,7 +33,9 @@ class RenderStateTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     push_ = &fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod")
-                 .does([this](GuestContext& g, const FakeCall&) { methods_.push_back({g.g_ecx, g.g_edx}); });
+                 .does([this](GuestContext& g, const FakeCall&) {
+                   methods_.push_back({g.g_ecx, g.g_edx});
+                 });
     texture_ = &fake(guest_addr::Gfx_SetTexture, "Gfx_SetTexture").pops(8);
     constants_ = &fake(guest_addr::Gfx_SetVertexShaderConstant4, "Constant4")
                       .does([this](GuestContext& g, const FakeCall&) {
@@ -111,7 +113,8 @@ TEST_F(RenderStateTest, CaptureCopiesTheLibrarysStatesButNotTheStageTextures) {
   EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::RenderStateShadowDevice)), 0xDE71CEu);
   for (uint32_t k = 0; k < 166; ++k) EXPECT_EQ(ld32(shadow_render_state(k)), 0x1000 + k) << k;
   for (uint32_t s = 0; s < 4; ++s) {
-    for (uint32_t t = 0; t < 31; ++t) EXPECT_EQ(ld32(shadow_stage_state(s, t)), 0x2000 + 32 * s + t);
+    for (uint32_t t = 0; t < 31; ++t)
+      EXPECT_EQ(ld32(shadow_stage_state(s, t)), 0x2000 + 32 * s + t);
     EXPECT_EQ(ld32(shadow_stage_state(s, 31)), 0xEEu) << "word 31 is never copied";
     EXPECT_EQ(ld32(shadow_stage_texture(s)), 0x77 + s);
   }
@@ -155,10 +158,9 @@ TEST_F(RenderStateTest, AGivenScissorRectangleLoadsNoConstantsAndIsClamped) {
     std::vector<uint32_t> want;  // {left, top, right, bottom}
   };
   const Case cases[] = {
-      {0, 0, 640, 480, {0, 0, 640, 480}},
-      {-5, -7, 100, 50, {0, 0, 100, 50}},
-      {10, 10, 0, -3, {10, 10, 11, 11}},          // width and height at least 1
-      {700, 500, 20, 20, {639, 479, 640, 480}},   // right of the target: the last column
+      {0, 0, 640, 480, {0, 0, 640, 480}},         {-5, -7, 100, 50, {0, 0, 100, 50}},
+      {10, 10, 0, -3, {10, 10, 11, 11}},         // width and height at least 1
+      {700, 500, 20, 20, {639, 479, 640, 480}},  // right of the target: the last column
       {600, 400, 100, 100, {600, 400, 640, 480}},
   };
   put_words(kRect, {1, 2, 3, 4});
@@ -173,10 +175,12 @@ TEST_F(RenderStateTest, AGivenScissorRectangleLoadsNoConstantsAndIsClamped) {
 
 TEST_F(RenderStateTest, RenderTargetTakesTheSurfaceSizeAsTheView) {
   FakeGuestFunction& bind = fake(guest_addr::Gfx_SetRenderTarget, "Gfx_SetRenderTarget").pops(8);
-  fake(guest_addr::Gfx_GetSurfaceDesc, "Gfx_GetSurfaceDesc").pops(8).does([](GuestContext&, const FakeCall& k) {
-    st32(k.args[1] + 20, 256);
-    st32(k.args[1] + 24, 128);
-  });
+  fake(guest_addr::Gfx_GetSurfaceDesc, "Gfx_GetSurfaceDesc")
+      .pops(8)
+      .does([](GuestContext&, const FakeCall& k) {
+        st32(k.args[1] + 20, 256);
+        st32(k.args[1] + 24, 128);
+      });
   put_words(kRenderer + Renderer::kTargetRect, {5, 6, 7, 8});
   c.g_eax = 0;
   EXPECT_EQ(call_this(Renderer_SetRenderTarget, kRenderer, 0xC010u, 0xD0u), 8);
@@ -198,7 +202,8 @@ TEST_F(RenderStateTest, RenderTargetTakesTheSurfaceSizeAsTheView) {
 TEST_F(RenderStateTest, ReleaseUnbindsStreamsBoundTexturesAndAlwaysThePalettes) {
   fake_unplaced(guest_unplaced::Gfx_BlockUntilIdle);
   FakeGuestFunction& indices = fake_unplaced(guest_unplaced::Gfx_SetIndices).pops(8);
-  FakeGuestFunction& streams = fake(guest_addr::Gfx_SetStreamSource, "Gfx_SetStreamSource").pops(12);
+  FakeGuestFunction& streams =
+      fake(guest_addr::Gfx_SetStreamSource, "Gfx_SetStreamSource").pops(12);
   FakeGuestFunction& palette = fake_unplaced(guest_unplaced::Gfx_SetPalette).pops(8);
   st32(shadow_stage_texture(1), 0xAAAA);
   st32(shadow_stage_texture(3), 0xBBBB);  // stage 3 is not released
@@ -233,8 +238,9 @@ TEST_F(RenderStateTest, DefaultStatesFromZeroSendWhatDiffersAndASecondRunSendsNo
   // From an all-zero shadow: the methods whose value is not 0, in step order, each once (the
   // repeated blend states of the later step send nothing); dither stays 0.
   const std::vector<Method> want = {
-      {hdr(0x35C), 1}, {hdr(0x354), 0x203}, {hdr(0x300), 1}, {hdr(0x33C), 0x204}, {hdr(0x340), 1}, {hdr(0x304), 1},
-      {hdr(0x350), 0x8006}, {hdr(0x344), 0x302}, {hdr(0x348), 0x303}, {hdr(0x34C), 0xFFFFFFFF}};
+      {hdr(0x35C), 1},     {hdr(0x354), 0x203},     {hdr(0x300), 1},      {hdr(0x33C), 0x204},
+      {hdr(0x340), 1},     {hdr(0x304), 1},         {hdr(0x350), 0x8006}, {hdr(0x344), 0x302},
+      {hdr(0x348), 0x303}, {hdr(0x34C), 0xFFFFFFFF}};
   EXPECT_EQ(methods_, want);
   EXPECT_EQ(zmode.call(0).args[0], 2u);
   EXPECT_EQ(control.call(0).args[0], 1u);

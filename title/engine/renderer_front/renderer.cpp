@@ -85,7 +85,8 @@ GUEST_FUNCTION(0x1CFD40, Renderer_ctor) {
   stf32(self + Renderer::kScreenOffsetX, 0.0f);
   stf32(self + Renderer::kScreenOffsetY, 0.0f);
   const uint32_t one = ld32(guest_data::FloatOne);
-  for (uint32_t e = 0; e < 16; ++e) st32(self + Renderer::kBaseMatrix + 4 * e, e % 5 == 0 ? one : 0);
+  for (uint32_t e = 0; e < 16; ++e)
+    st32(self + Renderer::kBaseMatrix + 4 * e, e % 5 == 0 ? one : 0);
   guest_fill32(self + Renderer::kClearedFloats, 0, 4);
   st8(self + Renderer::kGammaRampActive, 0);
   st32(self + Renderer::kSpareWord, 0);

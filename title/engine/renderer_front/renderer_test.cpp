@@ -59,18 +59,19 @@ TEST_F(RendererTest, ConstructorBuildsTheBaseThenItsOwnState) {
   EXPECT_EQ(call_this(Renderer_ctor, kRenderer), 0);
   EXPECT_EQ(c.g_eax, kRenderer);
   EXPECT_EQ(base.call(0).ecx, kRenderer);
-  for (uint32_t w : {Renderer::kDeviceObjects, Renderer::kDeviceObjects + 4, Renderer::kVblanksSinceFrame,
-                     Renderer::kVblankTotal, Renderer::kDevice, Renderer::kFontTexture,
-                     Renderer::kWhiteTexture, Renderer::kBlackTexture, Renderer::kScreenOffsetX,
-                     Renderer::kScreenOffsetY, Renderer::kClearedFloats + 12, Renderer::kSpareWord,
-                     Renderer::kTextureMemory}) {
+  for (uint32_t w :
+       {Renderer::kDeviceObjects, Renderer::kDeviceObjects + 4, Renderer::kVblanksSinceFrame,
+        Renderer::kVblankTotal, Renderer::kDevice, Renderer::kFontTexture, Renderer::kWhiteTexture,
+        Renderer::kBlackTexture, Renderer::kScreenOffsetX, Renderer::kScreenOffsetY,
+        Renderer::kClearedFloats + 12, Renderer::kSpareWord, Renderer::kTextureMemory}) {
     EXPECT_EQ(ld32(kRenderer + w), 0u) << std::hex << w;
   }
   EXPECT_EQ(ld8(kRenderer + Renderer::kGammaRampActive), 0);
   EXPECT_EQ(ld32(kRenderer + Renderer::kLastTargetRate), 60u);
   EXPECT_EQ(floats_at(kRenderer + Renderer::kBaseMatrix, 16),
             (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(ld32(kRenderer + Renderer::kVtable), unplaced_datum(guest_unplaced_data::Renderer_vtable));
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVtable),
+            unplaced_datum(guest_unplaced_data::Renderer_vtable));
 }
 
 struct VideoCase {
@@ -80,11 +81,9 @@ struct VideoCase {
 
 TEST_F(RendererTest, PresentParamsFollowTheVideoStandardAndFlags) {
   const VideoCase cases[] = {
-      {1, 0, 60, 30, 0, 0, 0},
-      {3, 0, 50, 25, 0, 0, 0},
-      {3, 0x40, 60, 30, 1, 0, 0},      // a 50 Hz console allowed to run at 60 Hz
-      {1, 0x01, 60, 30, 0, 0x10, 1},
-      {1, 0x09, 60, 30, 0, 0x50, 1},   // wide and progressive
+      {1, 0, 60, 30, 0, 0, 0},       {3, 0, 50, 25, 0, 0, 0},
+      {3, 0x40, 60, 30, 1, 0, 0},  // a 50 Hz console allowed to run at 60 Hz
+      {1, 0x01, 60, 30, 0, 0x10, 1}, {1, 0x09, 60, 30, 0, 0x50, 1},  // wide and progressive
       {3, 0x08, 50, 25, 0, 0x40, 0},
   };
   for (const VideoCase& k : cases) {
@@ -110,9 +109,10 @@ TEST_F(RendererTest, PresentParamsTakeTheFormatsAndIntervalFromTheConfig) {
   put_config(720, 576, 16, 16, 0);
   call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
   std::vector<uint32_t> words;
-  for (uint32_t i = 0; i < 17; ++i) words.push_back(ld32(kRenderer + Renderer::kPresentParams + 4 * i));
-  EXPECT_EQ(words, (std::vector<uint32_t>{720, 576, 5, 1, 0x11, 1, 0, 0, 1, 0x2C, 0, 60, 0x80000000, 0,
-                                          0, 0, 0}));
+  for (uint32_t i = 0; i < 17; ++i)
+    words.push_back(ld32(kRenderer + Renderer::kPresentParams + 4 * i));
+  EXPECT_EQ(words, (std::vector<uint32_t>{720, 576, 5, 1, 0x11, 1, 0, 0, 1, 0x2C, 0, 60, 0x80000000,
+                                          0, 0, 0, 0}));
   put_config(640, 480, 32, 24, 1);
   call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
   EXPECT_EQ(ld32(kRenderer + Renderer::kBackBufferFormat), 6u);
@@ -139,9 +139,10 @@ class DisplayTest : public RendererTest {
   void SetUp() override {
     RendererTest::SetUp();
     fake_unplaced(guest_unplaced::Gfx_SetPushBufferSize).pops(8);
-    create_ = &fake_unplaced(guest_unplaced::Gfx_CreateDevice).pops(24).returns(0).does([](GuestContext&, const FakeCall& k) {
-      st32(k.args[5], 0xDE71CE);
-    });
+    create_ = &fake_unplaced(guest_unplaced::Gfx_CreateDevice)
+                   .pops(24)
+                   .returns(0)
+                   .does([](GuestContext&, const FakeCall& k) { st32(k.args[5], 0xDE71CE); });
     for (const char* n : {guest_unplaced::RenderStateShadow_Capture, guest_unplaced::Gfx_Swap,
                           guest_unplaced::Gfx_SetShaderConstantMode,
                           guest_unplaced::Gfx_SetVerticalBlankCallback}) {
@@ -150,13 +151,16 @@ class DisplayTest : public RendererTest {
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
     fake(guest_addr::CreateVertexPrograms, "CreateVertexPrograms");
     fake_unplaced(guest_unplaced::PixelShaderSet_Create);
-    viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport").pops(8).does(
-        [this](GuestContext&, const FakeCall& k) {
-          view_ = {ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld32(k.args[0] + 12)};
-        });
-    for (const char* n : {guest_unplaced::Renderer_SetDefaultStates, guest_unplaced::Renderer_CreateFontTexture,
-                          guest_unplaced::Renderer_CreateWhiteTexture,
-                          guest_unplaced::Renderer_CreateBlackTexture}) {
+    viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport")
+                     .pops(8)
+                     .does([this](GuestContext&, const FakeCall& k) {
+                       view_ = {ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8),
+                                ld32(k.args[0] + 12)};
+                     });
+    for (const char* n :
+         {guest_unplaced::Renderer_SetDefaultStates, guest_unplaced::Renderer_CreateFontTexture,
+          guest_unplaced::Renderer_CreateWhiteTexture,
+          guest_unplaced::Renderer_CreateBlackTexture}) {
       fake_unplaced(n);
     }
     fake_unplaced(guest_unplaced::Renderer_OnVerticalBlank);
@@ -183,12 +187,13 @@ TEST_F(DisplayTest, StartDisplaySetsUpEverythingInOrder) {
   c.g_eax = 0;
   EXPECT_EQ(call_this(Renderer_StartDisplay, kRenderer, kConfig), 4);
   EXPECT_EQ(c.g_eax, 1u);
-  EXPECT_EQ(after_build(),
-            (Log{"Gfx_SetPushBufferSize", "Gfx_CreateDevice", "RenderStateShadow_Capture",
-                 "CreateVertexPrograms", "PixelShaderSet_Create", "Gfx_Clear", "Gfx_Swap", "Gfx_Clear",
-                 "Gfx_SetShaderConstantMode", "SetViewport", "Renderer_SetDefaultStates",
-                 "Renderer_CreateFontTexture", "Renderer_CreateWhiteTexture",
-                 "Renderer_CreateBlackTexture", "Gfx_SetVerticalBlankCallback"}));
+  EXPECT_EQ(
+      after_build(),
+      (Log{"Gfx_SetPushBufferSize", "Gfx_CreateDevice", "RenderStateShadow_Capture",
+           "CreateVertexPrograms", "PixelShaderSet_Create", "Gfx_Clear", "Gfx_Swap", "Gfx_Clear",
+           "Gfx_SetShaderConstantMode", "SetViewport", "Renderer_SetDefaultStates",
+           "Renderer_CreateFontTexture", "Renderer_CreateWhiteTexture",
+           "Renderer_CreateBlackTexture", "Gfx_SetVerticalBlankCallback"}));
   const FakeCall& made = create_->call(0);
   EXPECT_EQ(std::vector<uint32_t>(made.args, made.args + 6),
             (std::vector<uint32_t>{0, 1, 0, 0x40, kRenderer + Renderer::kPresentParams,
@@ -260,10 +265,11 @@ TEST_F(DisplayTest, ShutdownReleasesTheFontTellsTheObjectsAndReleasesTheDevice) 
 }
 
 TEST_F(DisplayTest, DestructorsShutDownThenRunTheBaseDestructor) {
-  FakeGuestFunction& base = fake(guest_addr::RendererBase_dtor, "RendererBase_dtor").does(
-      [](GuestContext&, const FakeCall& k) {
-        EXPECT_EQ(ld32(k.ecx), unplaced_datum(guest_unplaced_data::Renderer_vtable));
-      });
+  FakeGuestFunction& base =
+      fake(guest_addr::RendererBase_dtor, "RendererBase_dtor")
+          .does([](GuestContext&, const FakeCall& k) {
+            EXPECT_EQ(ld32(k.ecx), unplaced_datum(guest_unplaced_data::Renderer_vtable));
+          });
   FakeGuestFunction& free = fake(guest_addr::MemFree, "MemFree");
   for (uint32_t flags : {0u, 1u}) {
     clear_calls();

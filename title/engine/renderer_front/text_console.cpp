@@ -34,9 +34,9 @@ GUEST_FUNCTION(0x1B7EB0, Console_Clear) {
     c.ret(0);
     return;
   }
-  console_fill_cells(grid, console_cell_count(ld16(self + TextConsole::kColumns),
-                                              ld16(self + TextConsole::kRows)),
-                     TextConsole::kEmptyCell);
+  console_fill_cells(
+      grid, console_cell_count(ld16(self + TextConsole::kColumns), ld16(self + TextConsole::kRows)),
+      TextConsole::kEmptyCell);
   st32(self + TextConsole::kCursorX, 0);
   st32(self + TextConsole::kCursorY, 0);
   c.ret(0);
@@ -214,7 +214,8 @@ GUEST_FUNCTION(0x1B8180, Console_Printf) {
         const uint8_t d = static_cast<uint8_t>(ch - '0');
         const uint32_t v = d < 3 ? d : 3;
         st16(self + TextConsole::kAttribute,
-             static_cast<uint16_t>(ld16(self + TextConsole::kAttribute) | (v << (2 * remaining + 8))));
+             static_cast<uint16_t>(ld16(self + TextConsole::kAttribute) |
+                                   (v << (2 * remaining + 8))));
         if (remaining == 0) state = PrintState::kNormal;
         --remaining;
         break;
@@ -233,7 +234,8 @@ GUEST_FUNCTION(0x1BC7E0, Console_SetRect) {
                              TextConsole::kRectHeight};
   for (uint32_t f : fields) st32(self + TextConsole::kWindowRect + f, ld32(rect + f));
   bool first_unset = true;
-  for (uint32_t f : fields) first_unset = first_unset && ld32(self + TextConsole::kFirstWindowRect + f) == 0;
+  for (uint32_t f : fields)
+    first_unset = first_unset && ld32(self + TextConsole::kFirstWindowRect + f) == 0;
   if (first_unset) {
     for (uint32_t f : fields) {
       st32(self + TextConsole::kFirstWindowRect + f, ld32(self + TextConsole::kWindowRect + f));

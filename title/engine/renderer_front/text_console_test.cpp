@@ -152,7 +152,9 @@ TEST_F(TextConsoleTest, SetCursorLimitsToTheLastColumnAndRowIn16Bits) {
     int32_t want_x, want_y;
   };
   const Case cases[] = {
-      {10, 5, 3, 2, 3, 2},      {10, 5, 10, 9, 9, 4},   {10, 5, 9, 4, 9, 4},
+      {10, 5, 3, 2, 3, 2},
+      {10, 5, 10, 9, 9, 4},
+      {10, 5, 9, 4, 9, 4},
       {10, 5, 0x10003, 1, 3, 1},  // only the low 16 bits count
       {0, 0, 7, 300, 7, 300},     // no columns or rows: the limit is 0xFFFF
       {0, 0, 0xFFFF, 0x1FFFF, 0xFFFF, 0xFFFF},
@@ -224,8 +226,13 @@ TEST_F(TextConsoleTest, ATildeBeforeAnythingButCPrintsThatCharacterAndStaysInTha
 
 TEST_F(TextConsoleTest, OnlyCharactersFrom32To182ArePrintedInTheNormalState) {
   make_grid(8, 2);
-  print("a\x01\x1F" "b\xB6\xB7\xFF" "c");
-  EXPECT_EQ(row_text(0).substr(0, 4), "ab\xB6" "c");
+  print(
+      "a\x01\x1F"
+      "b\xB6\xB7\xFF"
+      "c");
+  EXPECT_EQ(row_text(0).substr(0, 4),
+            "ab\xB6"
+            "c");
   EXPECT_EQ(cursor_x(), 4);
 }
 

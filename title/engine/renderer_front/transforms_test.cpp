@@ -48,7 +48,8 @@ class TransformsTest : public GuestTest {
   }
   float scale_of(uint32_t m) { return ldf32(m); }
   int32_t box(std::vector<float> corners) {
-    put_floats(kBox, {corners[0], corners[1], corners[2], 0, corners[3], corners[4], corners[5], 0});
+    put_floats(kBox,
+               {corners[0], corners[1], corners[2], 0, corners[3], corners[4], corners[5], 0});
     EXPECT_EQ(call_std(Box_TransformCornersCull, kBox, kMatrix), 0);  // cdecl
     return static_cast<int32_t>(c.g_eax);
   }
@@ -67,12 +68,12 @@ struct DirtyCase {
 TEST_F(TransformsTest, OnlyTheProductsOfChangedSourcesAreRecomputed) {
   const DirtyCase cases[] = {
       {{}, 99, 99, 99, 99},
-      {{4}, 30, 14, 99, 22},            // the view alone leaves world x (view x aux B) as it was
-      {{1}, 99, 14, 70, 22},            // world x the new view x aux B
+      {{4}, 30, 14, 99, 22},  // the view alone leaves world x (view x aux B) as it was
+      {{1}, 99, 14, 70, 22},  // world x the new view x aux B
       {{2}, 30, 99, 99, 99},
-      {{5}, 30, 99, 5 * 99, 99},        // world x the old view x aux B
+      {{5}, 30, 99, 5 * 99, 99},  // world x the old view x aux B
       {{1, 2, 4, 5}, 30, 14, 70, 22},
-      {{0, 3}, 99, 99, 99, 99},         // flags 0 and 3 are not read
+      {{0, 3}, 99, 99, 99, 99},  // flags 0 and 3 are not read
   };
   for (const DirtyCase& k : cases) {
     put_sources();
@@ -107,7 +108,7 @@ TEST_F(TransformsTest, ProductsMultiplyInTheGivenOrder) {
 TEST_F(TransformsTest, BoxAgainstTheClipVolume) {
   put_matrix(kMatrix, diag(1, 1, 1, 1));
   EXPECT_EQ(box({-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}), -1);
-  EXPECT_EQ(box({2, -0.5f, -0.5f, 3, 0.5f, 0.5f}), 0);   // all right of x = |w|
+  EXPECT_EQ(box({2, -0.5f, -0.5f, 3, 0.5f, 0.5f}), 0);    // all right of x = |w|
   EXPECT_EQ(box({-3, -0.5f, -0.5f, -2, 0.5f, 0.5f}), 0);  // all left
   EXPECT_EQ(box({-0.5f, 2, -0.5f, 0.5f, 3, 0.5f}), 0);    // all above
   EXPECT_EQ(box({-0.5f, -0.5f, 2, 0.5f, 0.5f, 3}), 0);    // all beyond the far plane
@@ -120,15 +121,17 @@ TEST_F(TransformsTest, BoxAgainstTheClipVolume) {
 
 TEST_F(TransformsTest, BoxCornersGoThroughTheMatrixInTheirOrder) {
   std::vector<std::vector<float>> seen;
-  fake(guest_addr::Xgx_VectorTransform, "transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
-    seen.push_back(floats_at(k.args[1], 4));
-    EXPECT_EQ(k.args[2], kMatrix);
-    put_floats(k.args[0], {0, 0, 0, 1});
-  });
+  fake(guest_addr::Xgx_VectorTransform, "transform")
+      .pops(12)
+      .does([&](GuestContext&, const FakeCall& k) {
+        seen.push_back(floats_at(k.args[1], 4));
+        EXPECT_EQ(k.args[2], kMatrix);
+        put_floats(k.args[0], {0, 0, 0, 1});
+      });
   EXPECT_EQ(box({1, 2, 3, 4, 5, 6}), -1);
-  const std::vector<std::vector<float>> want = {
-      {1, 2, 3, 1}, {1, 2, 6, 1}, {4, 2, 3, 1}, {4, 2, 6, 1},
-      {1, 5, 3, 1}, {1, 5, 6, 1}, {4, 5, 3, 1}, {4, 5, 6, 1}};
+  const std::vector<std::vector<float>> want = {{1, 2, 3, 1}, {1, 2, 6, 1}, {4, 2, 3, 1},
+                                                {4, 2, 6, 1}, {1, 5, 3, 1}, {1, 5, 6, 1},
+                                                {4, 5, 3, 1}, {4, 5, 6, 1}};
   EXPECT_EQ(seen, want);
 }
 
@@ -137,7 +140,7 @@ TEST_F(TransformsTest, SphereAgainstTheClipVolume) {
   put_floats(unplaced_datum(guest_unplaced_data::CullRadiusScale), {1, 1, 1, 1});
   stf32(unplaced_datum(guest_unplaced_data::SphereCloseScale), 0.25f);
   EXPECT_EQ(sphere(0, 0, 0.5f, 0.1f), -1);
-  EXPECT_EQ(sphere(5, 0, 0, 1), 0);       // x - r beyond the right plane
+  EXPECT_EQ(sphere(5, 0, 0, 1), 0);  // x - r beyond the right plane
   EXPECT_EQ(sphere(-5, 0, 0, 1), 0);
   EXPECT_EQ(sphere(0, 5, 0, 1), 0);
   EXPECT_EQ(sphere(0, -5, 0, 1), 0);
