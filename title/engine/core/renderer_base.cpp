@@ -215,7 +215,7 @@ GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   uint32_t self = c.g_ecx;
   uint32_t head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback,
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::Window_UpdateNode,
                  0u);  // List_ForEach
   }
   head = ld32(self + RendererBase::kListHead);
