@@ -166,3 +166,53 @@ GUEST_UNPLACED(TextConsole_PlayMovie) {
   st8(c.g_ecx + TextConsole::kMovieDone, 1);
   c.ret(24);
 }
+
+// (key): the window's asset instance (the asset manager's view item), made on first use when the
+// asset manager exists (it may give none). Pops 4.
+GUEST_FUNCTION(0x1BCB50, TextConsole_EnsureInstance) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t key = c.arg(0);
+  const uint32_t manager = ld32(guest_data::ActiveAssetManager);
+  if (ld32(self + TextConsole::kAssetInstance) == 0 && manager != 0) {
+    c.icall_this(site(1), guest_addr::AssetManager_CreateViewItem, manager, key);
+    st32(self + TextConsole::kAssetInstance, c.g_eax);
+  }
+  c.ret(4);
+}
+
+// (a, b): the asset manager's per-frame placement of the window's instance. AL = 1, or 0 when the
+// instance or the manager is missing. Pops 8.
+GUEST_FUNCTION(0x1BCB80, TextConsole_UpdateInstance) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t a = c.arg(0);
+  const uint32_t b = c.arg(1);
+  const uint32_t instance = ld32(self + TextConsole::kAssetInstance);
+  const uint32_t manager = ld32(guest_data::ActiveAssetManager);
+  if (instance == 0 || manager == 0) {
+    c.set_al(0);
+    c.ret(8);
+    return;
+  }
+  c.icall_this(site(1), guest_addr::AssetManager_BeginView, manager, instance, a, b);
+  c.set_al(1);
+  c.ret(8);
+}
+
+// (a, b): the same placement, then the asset manager draws the instance. AL = 1, or 0 when the
+// instance or the manager is missing. Pops 8.
+GUEST_FUNCTION(0x1BCBB0, TextConsole_UpdateAndDrawInstance) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t a = c.arg(0);
+  const uint32_t b = c.arg(1);
+  const uint32_t instance = ld32(self + TextConsole::kAssetInstance);
+  const uint32_t manager = ld32(guest_data::ActiveAssetManager);
+  if (instance == 0 || manager == 0) {
+    c.set_al(0);
+    c.ret(8);
+    return;
+  }
+  c.icall_this(site(1), guest_addr::AssetManager_BeginView, manager, instance, a, b);
+  c.icall_this(site(2), guest_addr::AssetManager_DrawView, manager, instance);
+  c.set_al(1);
+  c.ret(8);
+}

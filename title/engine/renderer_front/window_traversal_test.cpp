@@ -201,4 +201,39 @@ TEST_F(WindowTraversalTest, ProjectorPassAndSmallOperations) {
   EXPECT_EQ(ld8(win(1) + TextConsole::kMovieDone), 1);
 }
 
+TEST_F(WindowTraversalTest, TheAssetInstanceIsMadeOnceAndPlacedAndDrawnThroughTheManager) {
+  make(1);
+  FakeGuestFunction& create =
+      fake(guest_addr::AssetManager_CreateViewItem, "Create").pops(4).returns(0x7100);
+  FakeGuestFunction& begin = fake(guest_addr::AssetManager_BeginView, "BeginView").pops(12);
+  FakeGuestFunction& draw = fake(guest_addr::AssetManager_DrawView, "DrawView").pops(4);
+  // No manager: nothing is made and both operations answer false.
+  EXPECT_EQ(call_this(TextConsole_EnsureInstance, win(1), 9u), 4);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kAssetInstance), 0u);
+  st32(win(1) + TextConsole::kAssetInstance, 0x7200);
+  EXPECT_EQ(call_this(TextConsole_UpdateInstance, win(1), 1u, 2u), 8);
+  EXPECT_EQ(c.al(), 0);
+  st32(win(1) + TextConsole::kAssetInstance, 0);
+  st32(guest_data::ActiveAssetManager, 0x7000);
+  EXPECT_EQ(call_this(TextConsole_UpdateAndDrawInstance, win(1), 1u, 2u), 8);
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_TRUE(call_log().empty());
+  // With the manager: made once, then placed, and placed and drawn.
+  call_this(TextConsole_EnsureInstance, win(1), 9u);
+  call_this(TextConsole_EnsureInstance, win(1), 9u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.call(0).ecx, 0x7000u);
+  EXPECT_EQ(create.call(0).args[0], 9u);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kAssetInstance), 0x7100u);
+  call_this(TextConsole_UpdateInstance, win(1), 0x51u, 0x52u);
+  EXPECT_EQ(c.al(), 1);
+  call_this(TextConsole_UpdateAndDrawInstance, win(1), 0x53u, 0x54u);
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(call_log(), (Log{"Create", "BeginView", "BeginView", "DrawView"}));
+  EXPECT_EQ(std::vector<uint32_t>(begin.call(1).args, begin.call(1).args + 3),
+            (std::vector<uint32_t>{0x7100, 0x53, 0x54}));
+  EXPECT_EQ(draw.call(0).ecx, 0x7000u);
+  EXPECT_EQ(draw.call(0).args[0], 0x7100u);
+}
+
 }  // namespace window_traversal_test
