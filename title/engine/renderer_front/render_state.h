@@ -56,7 +56,9 @@ inline constexpr uint32_t kLightingDirty = 0x1200;
 inline constexpr uint32_t kSpecular = 103;
 inline constexpr uint32_t kSpecularDirty = 0x3000;
 // Written through a library routine.
-inline constexpr uint32_t kDepthMode = 143;      // Gfx_SetZEnable
+inline constexpr uint32_t kFillMode = 139;   // Gfx_SetFillMode
+inline constexpr uint32_t kDepthMode = 143;  // Gfx_SetZEnable
+inline constexpr uint32_t kCullMode = 147;   // Gfx_SetCullMode
 inline constexpr uint32_t kOcclusionCull = 161;  // Gfx_SetOcclusionCull
 inline constexpr uint32_t kControl = 165;        // Gfx_SetControlState
 
@@ -134,4 +136,13 @@ inline bool shadow_set_texture(GuestContext& c, uint32_t ret, uint32_t s, uint32
   st32(shadow_stage_texture(s), texture);
   c.icall_std(ret, guest_addr::Gfx_SetTexture, s, texture);
   return true;
+}
+
+// A render state written through a library routine (stdcall, the value): when the shadow differs,
+// store it and call the routine, which keeps the library's own copy.
+inline void shadow_set_by_routine(GuestContext& c, uint32_t ret, uint32_t k, uint32_t routine,
+                                  uint32_t v) {
+  if (ld32(shadow_render_state(k)) == v) return;
+  st32(shadow_render_state(k), v);
+  c.icall_std(ret, routine, v);
 }
