@@ -62,36 +62,35 @@ const UnplacedEntry* dispatch_unplaced(size_t* count) {
   return s_unplaced;
 }
 
-GuestFn dispatch_lookup_unplaced(const char* name) {
+namespace {
+
+// The place of a name in the table of unplaced functions, or the table's count when it has none.
+size_t unplaced_index(const char* name) {
   size_t lo = 0;
   size_t hi = s_unplaced_count;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
     int d = std::strcmp(s_unplaced[mid].name, name);
-    if (d == 0) return s_unplaced[mid].fn;
+    if (d == 0) return mid;
     if (d < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return nullptr;
+  return s_unplaced_count;
+}
+
+}  // namespace
+
+GuestFn dispatch_lookup_unplaced(const char* name) {
+  size_t i = unplaced_index(name);
+  return i < s_unplaced_count ? s_unplaced[i].fn : nullptr;
 }
 
 uint32_t unplaced_guest_address(const char* name) {
-  size_t lo = 0;
-  size_t hi = s_unplaced_count;
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    int d = std::strcmp(s_unplaced[mid].name, name);
-    if (d == 0) return kUnplacedBase + 4 * static_cast<uint32_t>(mid);
-    if (d < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return 0;
+  size_t i = unplaced_index(name);
+  return i < s_unplaced_count ? kUnplacedBase + 4 * static_cast<uint32_t>(i) : 0;
 }
 
 GuestFn unplaced_target(uint32_t guest) {

@@ -58,6 +58,21 @@ void append_command(GuestContext& c, uint32_t ret, uint32_t console, uint32_t si
   c.ucall_this(ret, guest_unplaced::OverlayList_Append, console, size, cmd);
 }
 
+// Builds a command of `size` bytes on the stack (its type word, then what `fill` writes at the
+// command's address), hands it to the console's overlay list and returns, popping `pops`.
+template <class Fill>
+void record_command(GuestContext& c, GuestSite site, uint32_t type, uint32_t size, uint32_t pops,
+                    Fill fill) {
+  const uint32_t self = c.g_ecx;
+  {
+    GuestLocal cmd(c, size);
+    st32(cmd + 0, type);
+    fill(self, cmd.addr());
+    append_command(c, site(1), self, size, cmd.addr());
+  }
+  c.ret(pops);
+}
+
 }  // namespace
 
 // (texture or 0, filter, wrap): the texture becomes the console's current one, then a SetTexture
@@ -80,70 +95,43 @@ GUEST_UNPLACED(Console_OverlaySetTexture) {
 
 // (x, y, width, height: the low 16 bits of each): a SetClip command at the origin. Pops 16.
 GUEST_UNPLACED(Console_OverlaySetClip) {
-  const uint32_t self = c.g_ecx;
   const uint32_t x = c.arg(0), y = c.arg(1), width = c.arg(2), height = c.arg(3);
-  {
-    GuestLocal cmd(c, kSizeSetClip);
-    st32(cmd + 0, kCmdSetClip);
+  record_command(c, site, kCmdSetClip, kSizeSetClip, 16, [&](uint32_t self, uint32_t cmd) {
     st16(cmd + 4, static_cast<uint16_t>(x + overlay_origin_x(self)));
     st16(cmd + 6, static_cast<uint16_t>(y + overlay_origin_y(self)));
     st16(cmd + 8, static_cast<uint16_t>(width));
     st16(cmd + 10, static_cast<uint16_t>(height));
-    append_command(c, site(1), self, kSizeSetClip, cmd.addr());
-  }
-  c.ret(16);
+  });
 }
 
 // (mode): a SetBlend command. Pops 4.
 GUEST_UNPLACED(Console_OverlaySetBlend) {
-  const uint32_t self = c.g_ecx;
   const uint32_t mode = c.arg(0);
-  {
-    GuestLocal cmd(c, kSizeSetBlend);
-    st32(cmd + 0, kCmdSetBlend);
-    st32(cmd + 4, mode);
-    append_command(c, site(1), self, kSizeSetBlend, cmd.addr());
-  }
-  c.ret(4);
+  record_command(c, site, kCmdSetBlend, kSizeSetBlend, 4,
+                 [&](uint32_t, uint32_t cmd) { st32(cmd + 4, mode); });
 }
 
 // (sprite record): a Sprite command. Pops 4.
 GUEST_UNPLACED(Console_OverlaySprite) {
-  const uint32_t self = c.g_ecx;
   const uint32_t sprite = c.arg(0);
-  {
-    GuestLocal cmd(c, kSizeSprite);
-    st32(cmd + 0, kCmdSprite);
-    put_sprite_fields(self, cmd.addr(), sprite);
-    append_command(c, site(1), self, kSizeSprite, cmd.addr());
-  }
-  c.ret(4);
+  record_command(c, site, kCmdSprite, kSizeSprite, 4,
+                 [&](uint32_t self, uint32_t cmd) { put_sprite_fields(self, cmd, sprite); });
 }
 
 // (rotated sprite record): a RotatedSprite command, its texture angle negated. Pops 4.
 GUEST_UNPLACED(Console_OverlayRotatedSprite) {
-  const uint32_t self = c.g_ecx;
   const uint32_t sprite = c.arg(0);
-  {
-    GuestLocal cmd(c, kSizeRotatedSprite);
-    st32(cmd + 0, kCmdRotatedSprite);
-    put_sprite_fields(self, cmd.addr(), sprite);
-    st32(cmd + 4 + kSpriteAngle, ld32(sprite + kSpriteAngle));
-    stf32(cmd + 4 + kSpriteTextureAngle, 0.0f - ldf32(sprite + kSpriteTextureAngle));
-    append_command(c, site(1), self, kSizeRotatedSprite, cmd.addr());
-  }
-  c.ret(4);
+  record_command(c, site, kCmdRotatedSprite, kSizeRotatedSprite, 4,
+                 [&](uint32_t self, uint32_t cmd) {
+                   put_sprite_fields(self, cmd, sprite);
+                   st32(cmd + 4 + kSpriteAngle, ld32(sprite + kSpriteAngle));
+                   stf32(cmd + 4 + kSpriteTextureAngle, 0.0f - ldf32(sprite + kSpriteTextureAngle));
+                 });
 }
 
 // (four quad vertices): a Quad command with the 64 bytes unchanged. Pops 4.
 GUEST_UNPLACED(Console_OverlayQuad) {
-  const uint32_t self = c.g_ecx;
   const uint32_t corners = c.arg(0);
-  {
-    GuestLocal cmd(c, kSizeQuad);
-    st32(cmd + 0, kCmdQuad);
-    guest_copy(cmd + 4, corners, kQuadCorners);
-    append_command(c, site(1), self, kSizeQuad, cmd.addr());
-  }
-  c.ret(4);
+  record_command(c, site, kCmdQuad, kSizeQuad, 4,
+                 [&](uint32_t, uint32_t cmd) { guest_copy(cmd + 4, corners, kQuadCorners); });
 }

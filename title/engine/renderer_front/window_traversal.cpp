@@ -180,9 +180,11 @@ GUEST_FUNCTION(0x1BCB50, TextConsole_EnsureInstance) {
   c.ret(4);
 }
 
-// (a, b): the asset manager's per-frame placement of the window's instance. AL = 1, or 0 when the
-// instance or the manager is missing. Pops 8.
-GUEST_FUNCTION(0x1BCB80, TextConsole_UpdateInstance) {
+namespace {
+
+// The placement of the window's instance by the asset manager, and its draw when asked. AL = 1, or
+// 0 when the instance or the manager is missing. Pops 8.
+void window_instance_step(GuestContext& c, GuestSite site, bool draw) {
   const uint32_t self = c.g_ecx;
   const uint32_t a = c.arg(0);
   const uint32_t b = c.arg(1);
@@ -194,25 +196,15 @@ GUEST_FUNCTION(0x1BCB80, TextConsole_UpdateInstance) {
     return;
   }
   c.icall_this(site(1), guest_addr::AssetManager_BeginView, manager, instance, a, b);
+  if (draw) c.icall_this(site(2), guest_addr::AssetManager_DrawView, manager, instance);
   c.set_al(1);
   c.ret(8);
 }
 
-// (a, b): the same placement, then the asset manager draws the instance. AL = 1, or 0 when the
-// instance or the manager is missing. Pops 8.
-GUEST_FUNCTION(0x1BCBB0, TextConsole_UpdateAndDrawInstance) {
-  const uint32_t self = c.g_ecx;
-  const uint32_t a = c.arg(0);
-  const uint32_t b = c.arg(1);
-  const uint32_t instance = ld32(self + TextConsole::kAssetInstance);
-  const uint32_t manager = ld32(guest_data::ActiveAssetManager);
-  if (instance == 0 || manager == 0) {
-    c.set_al(0);
-    c.ret(8);
-    return;
-  }
-  c.icall_this(site(1), guest_addr::AssetManager_BeginView, manager, instance, a, b);
-  c.icall_this(site(2), guest_addr::AssetManager_DrawView, manager, instance);
-  c.set_al(1);
-  c.ret(8);
-}
+}  // namespace
+
+// (a, b): the asset manager's per-frame placement of the window's instance.
+GUEST_FUNCTION(0x1BCB80, TextConsole_UpdateInstance) { window_instance_step(c, site, false); }
+
+// (a, b): the same placement, then the asset manager draws the instance.
+GUEST_FUNCTION(0x1BCBB0, TextConsole_UpdateAndDrawInstance) { window_instance_step(c, site, true); }
