@@ -3,6 +3,7 @@
 // default state back.
 #include "runtime/core/guest.h"
 #include "title/engine/core/memory.h"
+#include "title/engine/renderer_front/engine_texture.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
@@ -30,13 +31,6 @@ constexpr uint32_t kOverlayProgram = 6;
 constexpr uint32_t kTextureParamsRegister = 125;
 constexpr uint32_t kOverlayFan = 7;
 
-// EngineTexture as playback uses it: the binding part (its fourth operation binds the texture at
-// stage 0) and the two program parameters. The texture objects are the packages' textures; these
-// are their texture-source part and its two scroll offsets.
-constexpr uint32_t kTextureBinding = 12;
-constexpr uint32_t kTextureParamX = 40;
-constexpr uint32_t kTextureParamY = 44;
-constexpr uint32_t kTextureSlotBind = 3;
 
 constexpr uint32_t kOverlayCommandSize[7] = {0, 16, 12, 8, 32, 40, 68};
 
@@ -143,9 +137,9 @@ GUEST_UNPLACED(Console_DrawOverlay) {
           if (texture == 0) {
             overlay_bind_black(c, site(10));  // sites 10 and 11
           } else {
-            overlay_load_params(c, site(12), ldf32(texture + kTextureParamX),
-                        ldf32(texture + kTextureParamY));
-            c.vcall(site(13), texture + kTextureBinding, kTextureSlotBind);
+            overlay_load_params(c, site(12), ldf32(texture + EngineTexture::kProgramParamX),
+                        ldf32(texture + EngineTexture::kProgramParamY));
+            c.vcall(site(13), texture + EngineTexture::kBinding, EngineTexture::kSlotBind);
           }
           c.icall_std(site(14), guest_addr::Renderer_SetTextureFilter, flags & 1u);
           c.icall_std(site(15), guest_addr::Renderer_SetTextureWrap, (flags >> 1) & 1u);
