@@ -23,6 +23,12 @@ if(RECOMP_SANITIZE)
     -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
+# The thread checker (the host-tsan configuration): every access of project code, test code
+# included, is checked against the other threads' accesses and the locks and atomics between them.
+if(RECOMP_TSAN)
+  target_compile_options(recomp_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(recomp_options INTERFACE -fsanitize=thread)
+endif()
 # Test code is compiled without optimisation: it is mostly the test framework's templates, which
 # cost several times more to optimise than to run. On the host it keeps the address checks but not
 # the undefined-behaviour checks, which double its compile time; the code under test keeps its own
@@ -103,6 +109,11 @@ function(recomp_test name)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${xml})
   endif()
+  # The runtime's test programs (target runtime_tests): what the thread checker builds and runs.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(rel MATCHES "^runtime(/|$)")
+    set_property(GLOBAL APPEND PROPERTY RECOMP_RUNTIME_TESTS ${name})
+  endif()
 endfunction()
 
 # recomp_add_subdirectories(): adds every directory below the current one that has a
@@ -166,8 +177,10 @@ set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
 # time into generated/title/table/<name>_table.cpp (the library's own table, registered with the
 # test fixture) and <name>.decls (for the program's table). Unless UNCHECKED, the declarations are
-# checked against the symbol lists and the sources and tests are scanned for literal guest
-# addresses and for what would not build alike on both compilers. Sets <name>_TABLE_CPP and
+# checked against the symbol lists, the sources and tests are scanned for literal guest addresses
+# and for what would not build alike on both compilers, and the sources for record offsets
+# written as numbers, deleting destructors written by hand and zero-fill loops of their own
+# (title/table/guest_symbols.py says what to write instead). Sets <name>_TABLE_CPP and
 # <name>_DECLS in the caller's scope.
 function(guest_table_generate name)
   cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS;HEADERS" ${ARGN})
@@ -208,8 +221,10 @@ function(title_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;LIBS;TEST_WITH" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/title ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "${rel}")
-  # The directory's headers are scanned with the sources.
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # The directory's headers, those of its subfolders too (a library may group its files in
+  # subfolders, listed as folder/file.cpp), are scanned with the sources.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(SORT headers)
   guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
   recomp_unity(units ${name} 16 SOURCES ${ARG_SOURCES})

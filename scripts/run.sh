@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds both configurations (the Windows one with the game program torvale_qev_recomp and
-# its European build torvale_qev_recomp_eu), and starts the game program under Wine.
+# Sets up, builds the game program torvale_qev_recomp and its European build torvale_qev_recomp_eu
+# (the one it hands European game files to) with what they link, and nothing else, and starts the
+# game program under Wine with this script's arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for preset in host windows; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --parallel "$(nproc)"
-done
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$(nproc)" --target torvale_qev_recomp torvale_qev_recomp_eu
 exec build/windows/wine-run.sh build/windows/torvale_qev_recomp.exe "$@"

@@ -282,7 +282,7 @@ def run_steps(tree, cores, env, log, results, label):
     pin = f"taskset -c {PIN} " if cores == "2" else ""
     jobs = "2" if cores == "2" else str(os.cpu_count())
     ok = True
-    for preset in ("host", "windows"):
+    for preset in ("host", "host-tsan", "windows"):
         bd = os.path.join(tree, "build", preset)
         for step, cmd in (("configure", f"cmake --preset {preset}"),
                           ("build", f"cmake --build --preset {preset} --parallel {jobs}"),
@@ -290,7 +290,7 @@ def run_steps(tree, cores, env, log, results, label):
                                    f"--output-junit {bd}/ctest-results.xml")):
             wall, cpu, rc = timed(pin + cmd, tree, env, log)
             results.append((label, cores, preset, step, wall, cpu, rc))
-            print(f"  {label:9} {cores:>3} cores {preset:8} {step:9} {wall:7.0f} s wall {cpu:7.0f} s CPU"
+            print(f"  {label:9} {cores:>3} cores {preset:9} {step:9} {wall:7.0f} s wall {cpu:7.0f} s CPU"
                   f"{'' if rc == 0 else '  FAILED (exit %d)' % rc}", flush=True)
             ok = ok and rc == 0
         summary = subprocess.run([sys.executable, os.path.join(tree, "scripts", "test_summary.py"), preset, bd,

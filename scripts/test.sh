@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of both configurations: `host` (native, sanitizers) and
-# `windows` (cross-compiled, run under Wine). Ends with one summary line per configuration (test
-# programs and cases run, passed and failed; wall time of build and test) and fails, naming the
-# first failing test, when a build or a test fails.
+# Sets up, builds and runs every test of the configurations: `host` (native, sanitizers),
+# `host-tsan` (native, the thread checker over the runtime's tests) and `windows` (cross-compiled,
+# run under Wine). Ends with one summary line per configuration (test programs and cases run,
+# passed and failed; wall time of build and test) and fails, naming the first failing test, when a
+# build or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,7 +11,7 @@ scripts/setup.sh
 jobs=$(nproc)
 status=0
 summary=()
-for preset in host windows; do
+for preset in host host-tsan windows; do
   build_dir="$PWD/build/$preset"
   echo "=== ${preset}: configure and build ==="
   start=$(date +%s.%N)

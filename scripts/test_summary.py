@@ -76,7 +76,14 @@ def main():
             n_cases += cases
             n_failed += failed
             n_skipped += skipped
-            reason = f"{name}: {first}" if first else f"{name} (failed outside its cases; see its output above)"
+            out = prog.find("system-out")
+            if first:
+                reason = f"{name}: {first}"
+            elif out is not None and "WARNING: ThreadSanitizer" in (out.text or ""):
+                # Every case passed, and the thread checker ended the program with its own code.
+                reason = f"{name} (the thread checker reported a race; see its output above)"
+            else:
+                reason = f"{name} (failed outside its cases; see its output above)"
         if failed_prog:
             n_prog_failed += 1
             if first_failure is None:

@@ -65,6 +65,9 @@ TEST_F(ApuRender, GainsHeadroomAndRamps) {
     EXPECT_NEAR(f[n], g * 0.5f, 1e-6) << n;
   }
   EXPECT_NEAR(f[31], 0.05f, 1e-6);
+  // Worked out by hand: (1 + (n + 1) x (0.1 - 1) / 32) x 0.5.
+  EXPECT_NEAR(f[0], 0.4859375f, 1e-6);
+  EXPECT_NEAR(f[15], 0.275f, 1e-6);
   // Headroom 7 on bin 0 divides by 128; volume 0xFFF silences.
   s->submix_headroom[0] = 7;
   set_field(100, kVdVol0, 0x000F000F);
@@ -135,9 +138,13 @@ TEST_F(ApuRender, DecayFollowsItsCurve) {
   set_field(100, kVdEnvA1, 1);
   set_field(100, kVdCounters, 15);
   const float expected = 255.0f * std::pow(0.999888f, 4096.0f);
-  EXPECT_NEAR(envelope_step(s, 100, ApuEnvelope::kAmplitude), expected / 255.0f, 1e-5);
+  const float result = envelope_step(s, 100, ApuEnvelope::kAmplitude);
+  EXPECT_NEAR(result, expected / 255.0f, 1e-5);
   EXPECT_EQ(field(100, kVdPosition) >> 24, static_cast<uint32_t>(expected));
   EXPECT_EQ(field(100, kVdCounters) & 0xFFFF, 14u);
+  // Worked out by hand: 255 x 0.999888^4096 = 161.17, so level byte 161 and 0.63206 of full level.
+  EXPECT_NEAR(result, 0.63206f, 2e-5);
+  EXPECT_EQ(field(100, kVdPosition) >> 24, 161u);
 }
 
 TEST_F(ApuRender, HrtfEntryLoadNormalisesEachEar) {
@@ -161,6 +168,31 @@ TEST_F(ApuRender, HrtfEntryLoadNormalisesEachEar) {
   hrtf_apply(&g, frame);
   EXPECT_NEAR(frame[0][0], 0.01f, 1e-6);
   EXPECT_GT(frame[31][0], frame[0][0]);
+  // Worked out by hand: the one coefficient glides 1% a sample from 0 to 1, so on a constant 1
+  // sample n gives 1 - 0.99^(n + 1) on both ears.
+  EXPECT_NEAR(frame[1][0], 0.0199f, 1e-6);
+  EXPECT_NEAR(frame[31][0], 0.2750197f, 1e-5);
+  EXPECT_NEAR(frame[31][1], 0.2750197f, 1e-5);
+}
+
+// A delay with a fraction reads between two inputs, worked out by hand: an impulse through a
+// single tap with the ITD gliding towards 2 (left ear delayed). Sample 0: coefficient 0.01, ITD
+// 0.02, so 0.01 x 0.98 x 1; sample 1: coefficient 0.0199, ITD 0.0398, the impulse one back, so
+// 0.0199 x 0.0398. The right ear is not delayed: 0.01, then nothing.
+TEST_F(ApuRender, HrtfFractionalDelayReadsBetweenTwoInputs) {
+  float unit[63] = {};
+  unit[0] = 1.0f;
+  unit[31] = 1.0f;
+  unit[62] = 2.0f;
+  ApuHrtfFilter g;
+  hrtf_load_entry(&g, unit);
+  float frame[32][2] = {};
+  frame[0][0] = frame[0][1] = 1.0f;
+  hrtf_apply(&g, frame);
+  EXPECT_NEAR(frame[0][0], 0.0098f, 1e-7);
+  EXPECT_NEAR(frame[1][0], 0.00079202f, 1e-8);
+  EXPECT_NEAR(frame[0][1], 0.01f, 1e-7);
+  EXPECT_EQ(frame[1][1], 0.0f);
 }
 
 TEST_F(ApuRender, MixDownFoldsAndClamps) {
@@ -182,6 +214,9 @@ TEST_F(ApuRender, MixDownFoldsAndClamps) {
   EXPECT_EQ(s->staging[3][1][0], -32767);
   EXPECT_EQ(s->staging[3][2][0], 0);
   EXPECT_EQ(s->staging[3][2][1], static_cast<int16_t>(0.25f * 32767.0f));
+  // Worked out by hand: 0.7071 x 0.5 x 32767 = 11,584.77 and 0.25 x 32767 = 8,191.75, truncated.
+  EXPECT_EQ(s->staging[3][0][0], 11584);
+  EXPECT_EQ(s->staging[3][2][1], 8191);
   // A NaN passes the clamp and is stored as the processor's truncating conversion stores it: the
   // low half of the integer indefinite, 0. Infinities clamp.
   ApuBins odd = {};
@@ -215,7 +250,10 @@ TEST_F(ApuRender, BinEnergyReportEvery7500Frames) {
   char expected[200];
   std::snprintf(expected, sizeof expected, "[APU-BINSTAT] out L=%.4f R=%.4f bins: 0=0.5000 12=0.2500\n",
                 std::fabs(l), std::fabs(r));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line, expected);
+  // Worked out by hand: |0.5 - 0.176775| and |-0.176775|.
+  EXPECT_EQ(line, "[APU-BINSTAT] out L=0.3232 R=0.1768 bins: 0=0.5000 12=0.2500\n");
   test_setenv("RECOMP_APU_BINSTAT", nullptr);
   apu_diag_reset();
 }

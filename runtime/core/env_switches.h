@@ -1,7 +1,7 @@
 // The environment switches of the game programs and the launcher: one table of every variable
 // they read (and of those start-up sets for the others), and the typed accessors every reader
 // goes through. Nothing else in runtime/, program/ or launcher/ reads the environment; a test
-// checks the sources for it, and another checks the README's table against this one.
+// checks the sources for it, and another checks the tables of docs/switches.md against this one.
 //
 // Accessors read the environment on every call (modules that read a switch once keep their own
 // cache), apply the switch's default when it is unset (or empty, for most switches) and parse
@@ -173,7 +173,7 @@ enum class EnvSwitch : int {
   kCount
 };
 
-// What kind of value a switch takes (the README's "type" column).
+// What kind of value a switch takes (the "type" column of docs/switches.md).
 enum class EnvType { kFlag, kInteger, kNumber, kText, kPath, kList };
 
 // How a value reads. The flag rules answer env_flag; the number rules are C's readings of a
@@ -213,7 +213,7 @@ struct EnvSwitchInfo {
   // reads the empty text as it is (a number then reads 0).
   const char* empty = nullptr;
   EnvRange range = {};
-  // The default as the README states it (with who sets it, for the switches start-up sets).
+  // The default as docs/switches.md states it (with who sets it, for the switches start-up sets).
   const char* shown_default;
   // What the switch does, in one line.
   const char* what;

@@ -1,7 +1,8 @@
 // Checks of the sources against the switch table (host only: they read the source tree):
 // - nothing in runtime/, program/ or launcher/ reads the environment around the accessors;
 // - every RECOMP_ name that the sources' texts mention is a switch of the table;
-// - the README's "Environment switches" table is the switch table (name, type, default, what).
+// - the tables of docs/switches.md, one per audience, are together the switch table (name, type,
+//   default, what): each switch in one of them, each sorted by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,8 +211,8 @@ TEST(EnvSwitchSources, NamesInTheSourcesAreSwitches) {
   }
 }
 
-// --- README
-// ---------------------------------------------------------------------------------------
+// --- docs/switches.md
+// -----------------------------------------------------------------------------
 
 const char* type_word(EnvType t) {
   switch (t) {
@@ -260,65 +261,84 @@ bool parse_row(const std::string& line, Row* row) {
   return true;
 }
 
-TEST(EnvSwitchReadme, TableMatchesTheSwitchTable) {
-  std::ifstream in(kSourceDir / "README.md");
-  ASSERT_TRUE(in) << "README.md not found in " << kSourceDir;
-  std::vector<std::string> lines;
-  bool inside = false;
+// The audiences, each a section of docs/switches.md with one table.
+const char* const kAudiences[] = {"## Player settings", "## Diagnostics", "## Developer switches"};
+constexpr int kAudienceCount = 3;
+
+TEST(EnvSwitchDocs, TablesMatchTheSwitchTable) {
+  const fs::path doc = kSourceDir / "docs" / "switches.md";
+  std::ifstream in(doc);
+  ASSERT_TRUE(in) << doc << " not found";
+  // The rows of each audience's table, in their order; rows outside the three sections are faults.
+  std::vector<std::string> lines[kAudienceCount];
+  bool seen[kAudienceCount] = {};
+  int audience = -1;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("## ", 0) == 0) inside = line == "## Environment switches";
-    if (inside && line.rfind("| `", 0) == 0) lines.push_back(line);
-  }
-
-  std::vector<const EnvSwitchInfo*> sorted;
-  for (const EnvSwitchInfo& e : kEnvSwitches) sorted.push_back(&e);
-  std::sort(sorted.begin(), sorted.end(), [](const EnvSwitchInfo* a, const EnvSwitchInfo* b) {
-    return std::strcmp(a->name, b->name) < 0;
-  });
-  std::string expected = "| name | type | default | what it does |\n|---|---|---|---|\n";
-  for (const EnvSwitchInfo* e : sorted) expected += row_of(*e) + "\n";
-
-  std::map<std::string, Row> readme;
-  for (const std::string& line : lines) {
-    Row row;
-    if (!parse_row(line, &row)) {
-      ADD_FAILURE() << "README: not a row of name, type, default, what: " << line;
+    if (line.rfind("## ", 0) == 0) {
+      audience = -1;
+      for (int a = 0; a < kAudienceCount; ++a)
+        if (line == kAudiences[a]) audience = a;
+      if (audience >= 0) seen[audience] = true;
+    }
+    if (line.rfind("| `", 0) != 0) continue;
+    if (audience < 0) {
+      ADD_FAILURE() << "docs/switches.md: a row outside the sections of the three audiences: "
+                    << line;
       continue;
     }
-    EXPECT_TRUE(readme.emplace(row.name, row).second) << "README names " << row.name << " twice";
+    lines[audience].push_back(line);
   }
-  bool same = true;
-  for (const EnvSwitchInfo* e : sorted) {
-    const auto it = readme.find(e->name);
-    if (it == readme.end()) {
-      ADD_FAILURE() << "README: " << e->name << " is missing";
-      same = false;
+  for (int a = 0; a < kAudienceCount; ++a)
+    EXPECT_TRUE(seen[a]) << "docs/switches.md: the section \"" << kAudiences[a] << "\" is missing";
+
+  std::map<std::string, Row> doc_rows;
+  for (const auto& group : lines) {
+    for (const std::string& line : group) {
+      Row row;
+      if (!parse_row(line, &row)) {
+        ADD_FAILURE() << "docs/switches.md: not a row of name, type, default, what: " << line;
+        continue;
+      }
+      EXPECT_TRUE(doc_rows.emplace(row.name, row).second)
+          << "docs/switches.md names " << row.name << " twice";
+    }
+  }
+  for (const EnvSwitchInfo& e : kEnvSwitches) {
+    const auto it = doc_rows.find(e.name);
+    if (it == doc_rows.end()) {
+      ADD_FAILURE() << "docs/switches.md: " << e.name
+                    << " is missing; add this row to the table of its audience:\n"
+                    << row_of(e);
       continue;
     }
     const Row& r = it->second;
-    if (r.type != type_word(e->type) || r.shown_default != e->shown_default || r.what != e->what) {
-      ADD_FAILURE() << "README: the row of " << e->name << " differs from the switch table:\n  "
-                    << "README: " << r.type << " | " << r.shown_default << " | " << r.what
-                    << "\n  table:  " << type_word(e->type) << " | " << e->shown_default << " | "
-                    << e->what;
-      same = false;
+    if (r.type != type_word(e.type) || r.shown_default != e.shown_default || r.what != e.what) {
+      ADD_FAILURE() << "docs/switches.md: the row of " << e.name
+                    << " differs from the switch table; it should read:\n"
+                    << row_of(e) << "\n  docs: " << r.type << " | " << r.shown_default << " | "
+                    << r.what;
     }
-    readme.erase(it);
+    doc_rows.erase(it);
   }
-  for (const auto& [name, row] : readme) {
-    ADD_FAILURE() << "README: " << name << " is not a switch of the table";
-    same = false;
-  }
-  // In the table's order, sorted by name, as the section should read.
-  std::vector<std::string> expected_lines;
-  for (const EnvSwitchInfo* e : sorted) expected_lines.push_back(row_of(*e));
-  if (same && lines != expected_lines) {
-    ADD_FAILURE() << "README: the rows are not sorted by name";
-    same = false;
-  }
-  if (!same) {
-    ADD_FAILURE() << "The table of the README's \"Environment switches\" section should read:\n"
-                  << expected;
+  for (const auto& [name, row] : doc_rows)
+    ADD_FAILURE() << "docs/switches.md: " << name << " is not a switch of the table";
+
+  // Each audience's rows sorted by name.
+  for (int a = 0; a < kAudienceCount; ++a) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines[a]) {
+      Row row;
+      if (parse_row(line, &row)) names.push_back(row.name);
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    if (names != sorted) {
+      std::string order;
+      for (const std::string& n : sorted) order += "  " + n + "\n";
+      ADD_FAILURE() << "docs/switches.md: the rows of \"" << kAudiences[a]
+                    << "\" are not sorted by name; they should come in this order:\n"
+                    << order;
+    }
   }
 }
 

@@ -47,7 +47,7 @@ TEST(EnvSwitchTable, EntriesAreWellFormed) {
     EXPECT_TRUE(names.insert(name).second) << "named twice";
     EXPECT_TRUE(name.rfind("RECOMP_", 0) == 0 || name.rfind("XBOX_", 0) == 0 ||
                 name == "LOCALAPPDATA");
-    // One line each in the README's table.
+    // One line each in the tables of docs/switches.md.
     for (const char* text : {e.shown_default, e.what}) {
       ASSERT_NE(text, nullptr);
       EXPECT_NE(text[0], '\0');

@@ -88,6 +88,8 @@ struct GuestContext {
   // Stack argument i (0-based) of the running function, read while ESP is as on entry
   // (the return address at [ESP], argument 0 at [ESP + 4]).
   uint32_t arg(int i) const { return ld32(g_esp + 4 + 4 * static_cast<uint32_t>(i)); }
+  // The guest address of stack argument i while ESP is as it was on entry (arg(i) reads it).
+  uint32_t arg_addr(int i) const { return g_esp + 4 + 4 * static_cast<uint32_t>(i); }
   float arg_f32(int i) const { return ldf32(g_esp + 4 + 4 * static_cast<uint32_t>(i)); }
   // RET n: drop the return address and n bytes of arguments.
   void ret(uint32_t n = 0) { g_esp += 4 + n; }

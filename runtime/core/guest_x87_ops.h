@@ -85,5 +85,9 @@ inline void x87_op_fyl2x(GuestContext& c) {
   c.fpop();
 }
 
+// FLDLG2: pushes log10(2), the x87's constant as the register stack holds it (the nearest double).
+inline constexpr double kX87Log10Of2 = 0.30102999566398119521;
+inline void x87_op_fldlg2(GuestContext& c) { c.fpush(kX87Log10Of2); }
+
 // FSCALE: ST0 = ST0 * 2^trunc(ST1); ST1 stays and nothing is popped.
 inline void x87_op_fscale(GuestContext& c) { c.st(0) = x87_fscale(c.st(0), c.st(1)); }

@@ -307,6 +307,20 @@ TEST(X87OpFyl2x, ProductWithLogarithmAndOnePop) {
   EXPECT_TRUE(WiderThanSingle(c.st(0)));
 }
 
+// --- FLDLG2 ------------------------------------------------------------------------------------
+
+TEST(X87OpFldlg2, PushesLog10Of2AndGivesBase10LogarithmsWithFyl2x) {
+  GuestContext c = Ctx(kCw64, 7.0);
+  x87_op_fldlg2(c);
+  EXPECT_EQ(c.g_fpu_top, 2u);
+  EXPECT_EQ(c.st(0), 0.30102999566398120);
+  EXPECT_EQ(c.st(1), 7.0);
+  c.fpush(1000.0);
+  x87_op_fyl2x(c);  // log10(2) x log2(1000)
+  EXPECT_TRUE(Near(c.st(0), 3.0));
+  EXPECT_EQ(c.st(1), 7.0);
+}
+
 // --- FSCALE ------------------------------------------------------------------------------------
 
 TEST(X87OpFscale, ScalesByTruncatedCountAndKeepsStack) {

@@ -275,14 +275,15 @@ bool watch_arm(uint32_t guest) {
   return false;
 }
 
-void watchdog_start() {
+bool watchdog_start() {
   const uint32_t seconds = watchdog_seconds();
-  if (seconds == 0) return;
+  if (seconds == 0) return false;
   const GuestContext* ctx = &guest_ctx();
   std::thread([seconds, ctx] {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     watchdog_fire(seconds, *ctx);
     _exit(3);
   }).detach();
+  return true;
 }
 #endif

@@ -28,8 +28,8 @@ void watch_init();
 // Traps writes to the page of the guest word; true when armed. One watch per process.
 bool watch_arm(uint32_t guest);
 // Reads RECOMP_WATCHDOG_SECS and, when it is not 0, starts the watchdog on the calling thread's
-// guest registers.
-void watchdog_start();
+// guest registers; true when the watchdog started.
+bool watchdog_start();
 // Prints the RECOMP_PEEK words as one line tagged with tag ("peek" when null).
 void peek_dump(const char* tag = nullptr);
 

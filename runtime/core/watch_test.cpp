@@ -261,6 +261,10 @@ void fake_missing_counts(uint32_t* high, uint32_t* low, uint32_t* failed) {
 }
 
 TEST_F(WatchMemoryTest, WatchdogReport) {
+  // With a memory layout the report also reads the NV2A registers, which this guest memory lacks.
+  if (layout_info().nv2a_aperture != nullptr) {
+    GTEST_SKIP() << "a memory layout exists in this program";
+  }
   GuestContext ctx;
   ctx.g_eax = 0xA;
   ctx.g_ecx = 0xC;
@@ -299,11 +303,9 @@ TEST_F(WatchMemoryTest, WatchdogReport) {
     expected += word;
   }
   expected += "\n";
-  if (layout_info().nv2a_aperture == nullptr) {
-    expected += stack;
-    expected += "  [FILE] missing at watchdog: 2 high, 1 low\n";
-    EXPECT_EQ(out, expected);
-  }
+  expected += stack;
+  expected += "  [FILE] missing at watchdog: 2 high, 1 low\n";
+  EXPECT_EQ(out, expected);
 
   // No missing files: no line. A stack pointer outside the main stack: no stack words.
   g_missing_high = g_missing_low = 0;
@@ -335,18 +337,19 @@ TEST(WatchdogDeathTest, ExitsWithThreeAfterTheReport) {
       {
         test_setenv("RECOMP_WATCHDOG_SECS", "1");
         test_setenv("RECOMP_PEEK", nullptr);
-        watchdog_start();
+        if (!watchdog_start()) std::exit(1);
         for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       },
       testing::ExitedWithCode(3), "\\[WATCHDOG\\] no exit after 1s; guest esp=0x");
 }
 
+// Unset, 0 or a value without digits starts no watchdog (one that started would end this program).
 TEST(WatchdogStart, ZeroSecondsStartsNothing) {
-  test_setenv("RECOMP_WATCHDOG_SECS", "0");
-  watchdog_start();  // would end this program after 0 s if it started
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const char* value : {static_cast<const char*>(nullptr), "", "0", "soon"}) {
+    test_setenv("RECOMP_WATCHDOG_SECS", value);
+    EXPECT_FALSE(watchdog_start()) << (value ? value : "(unset)");
+  }
   test_setenv("RECOMP_WATCHDOG_SECS", nullptr);
-  SUCCEED();
 }
 
 }  // namespace

@@ -162,11 +162,13 @@ bool watch_arm(uint32_t guest) {
   return true;
 }
 
-void watchdog_start() {
+bool watchdog_start() {
   const uint32_t seconds = watchdog_seconds();
-  if (seconds == 0) return;
+  if (seconds == 0) return false;
   g_watchdog_seconds = seconds;
   g_watchdog_ctx = &guest_ctx();
   HANDLE thread = CreateThread(nullptr, 0, watchdog_thread, nullptr, 0, nullptr);
-  if (thread != nullptr) CloseHandle(thread);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
 }

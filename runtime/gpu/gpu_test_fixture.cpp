@@ -95,8 +95,13 @@ void GpuTest::pb(uint32_t p, std::initializer_list<uint32_t> words) {
     p += 4;
   }
 }
-uint32_t GpuTest::reg(uint32_t offset) { return *nv2a_register_ptr(offset); }
-void GpuTest::set_reg(uint32_t offset, uint32_t v) { *nv2a_register_ptr(offset) = v; }
+// Atomic, as the device thread's own accesses to the register window are.
+uint32_t GpuTest::reg(uint32_t offset) {
+  return __atomic_load_n(nv2a_register_ptr(offset), __ATOMIC_ACQUIRE);
+}
+void GpuTest::set_reg(uint32_t offset, uint32_t v) {
+  __atomic_store_n(nv2a_register_ptr(offset), v, __ATOMIC_RELEASE);
+}
 
 void GpuTest::record_methods() {
   pb_set_execute_for_test([](uint32_t s, uint32_t m, uint32_t v) {

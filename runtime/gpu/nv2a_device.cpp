@@ -237,7 +237,8 @@ void nv2a_device_pass() {
   // 4. FIFO status bits.
   for (const RegisterMask& r : kFifoStatus) {
     uint32_t* reg = window_word(r.offset);
-    if (reg && (*reg & r.mask) != r.mask) __atomic_fetch_or(reg, r.mask, __ATOMIC_SEQ_CST);
+    if (reg && (__atomic_load_n(reg, __ATOMIC_RELAXED) & r.mask) != r.mask)
+      __atomic_fetch_or(reg, r.mask, __ATOMIC_SEQ_CST);
   }
   // 5. Fence mirrors.
   const uint32_t fences = s_fence_count.load(std::memory_order_acquire);
@@ -266,10 +267,12 @@ void nv2a_device_pass() {
   uint32_t* put_reg = window_word(kNv2aRegDmaPut);
   uint32_t* get_reg = window_word(kNv2aRegDmaGet);
   if (!put_reg || !get_reg) return;
-  const uint32_t put = *put_reg;
+  // The title writes DMA_PUT after the pushbuffer words it covers and reads DMA_GET while the
+  // thread writes it: both are atomic accesses here.
+  const uint32_t put = __atomic_load_n(put_reg, __ATOMIC_ACQUIRE);
   if (!held && (put != s_thread.last_put || now - s_thread.last_walk_ms > 2000)) {
     if (pb_walk_mode() == 1) {
-      const uint32_t get = *get_reg;
+      const uint32_t get = __atomic_load_n(get_reg, __ATOMIC_RELAXED);
       if (s_thread.last_get_written == 0xFFFFFFFF || get != s_thread.last_get_written)
         pb_walk_reset(get);
       if (put != s_thread.last_put) pb_walk(put);
@@ -293,19 +296,19 @@ void nv2a_device_pass() {
       s_thread.last_report_ms = now;
       pb_report();
     }
-    *get_reg = put;
+    __atomic_store_n(get_reg, put, __ATOMIC_RELEASE);
     s_thread.last_get_written = put;
     s_thread.last_put = put;
     s_thread.last_walk_ms = now;
     if (layout_info().nv2a_trace) {
-      const uint32_t back = *get_reg;
+      const uint32_t back = __atomic_load_n(get_reg, __ATOMIC_RELAXED);
       std::fprintf(stderr, "  [NV2A] DMA_PUT = 0x%08X  DMA_GET = 0x%08X%s\n", put, back,
                    back != put ? "  (GPU behind)" : "");
     }
   }
   // 11. The displayed framebuffer.
   if (uint32_t* start = window_word(kNv2aRegPcrtcStart); diag && start) {
-    const uint32_t v = *start;
+    const uint32_t v = __atomic_load_n(start, __ATOMIC_RELAXED);
     if (v != s_thread.last_pcrtc_start) {
       s_thread.last_pcrtc_start = v;
       std::fprintf(stderr, "  [NV2A] PCRTC_START = 0x%08X\n", v);

@@ -74,6 +74,8 @@ uint64_t now_ms() {
   return ops.tick_ms != nullptr ? ops.tick_ms() : 0;
 }
 
+using Hold = std::lock_guard<std::mutex>;
+
 void write_port_status(OhciController* r, int port, uint32_t value) {
   uint32_t v = r->HcRhPortStatus[port] & ~(value & 0xFFFF0000u);
   if (value & (1u << 0)) v &= ~(1u << 1);
@@ -111,7 +113,8 @@ OhciController* ohci_controller_at(uint32_t guest) {
 }
 
 void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index) {
-  std::memset(r, 0, sizeof *r);
+  Hold hold(r->lock);
+  static_cast<OhciRegisters&>(*r) = OhciRegisters{};
   r->base = base;
   r->index = index;
   r->HcRevision = 0x10;
@@ -142,7 +145,9 @@ int ohci_ndp() { return s_ndp; }
 int ohci_wanted_pads() { return s_wanted; }
 int ohci_attached_pads() { return s_attached; }
 
-uint32_t ohci_reg_read(OhciController* r, uint32_t offset, unsigned size) {
+namespace {
+
+uint32_t reg_read_locked(OhciController* r, uint32_t offset, unsigned size) {
   const uint32_t* slot = reg_slot(r, offset & ~3u);
   uint32_t v = slot != nullptr ? *slot : 0;
   const uint32_t reads = ++r->reads;
@@ -157,7 +162,7 @@ uint32_t ohci_reg_read(OhciController* r, uint32_t offset, unsigned size) {
   return v;
 }
 
-void ohci_reg_write(OhciController* r, uint32_t offset, uint32_t value, unsigned size) {
+void reg_write_locked(OhciController* r, uint32_t offset, uint32_t value, unsigned size) {
   ++r->writes;
   if (s_trace && s_writes_logged.fetch_add(1) < 600) {
     std::fprintf(stderr, "  [OHCI%d] write +0x%02X = %08X\n", static_cast<int>(r->index), offset,
@@ -213,24 +218,36 @@ void ohci_reg_write(OhciController* r, uint32_t offset, uint32_t value, unsigned
   }
 }
 
+}  // namespace
+
+uint32_t ohci_reg_read(OhciController* r, uint32_t offset, unsigned size) {
+  Hold hold(r->lock);
+  return reg_read_locked(r, offset, size);
+}
+
+void ohci_reg_write(OhciController* r, uint32_t offset, uint32_t value, unsigned size) {
+  Hold hold(r->lock);
+  reg_write_locked(r, offset, value, size);
+}
+
 uint64_t ohci_mmio_read(void* record, uint32_t offset, unsigned size) {
   auto* r = static_cast<OhciController*>(record);
   if (size == 8) {
-    const uint64_t lo = ohci_reg_read(r, offset, 4);
-    const uint64_t hi = ohci_reg_read(r, offset + 4, 4);
+    const uint64_t lo = reg_read_locked(r, offset, 4);
+    const uint64_t hi = reg_read_locked(r, offset + 4, 4);
     return lo | (hi << 32);
   }
-  return ohci_reg_read(r, offset, size);
+  return reg_read_locked(r, offset, size);
 }
 
 void ohci_mmio_write(void* record, uint32_t offset, uint64_t value, unsigned size) {
   auto* r = static_cast<OhciController*>(record);
   if (size == 8) {
-    ohci_reg_write(r, offset, static_cast<uint32_t>(value), 4);
-    ohci_reg_write(r, offset + 4, static_cast<uint32_t>(value >> 32), 4);
+    reg_write_locked(r, offset, static_cast<uint32_t>(value), 4);
+    reg_write_locked(r, offset + 4, static_cast<uint32_t>(value >> 32), 4);
     return;
   }
-  ohci_reg_write(r, offset, static_cast<uint32_t>(value), size);
+  reg_write_locked(r, offset, static_cast<uint32_t>(value), size);
 }
 
 // --- guest bus addresses
@@ -371,15 +388,32 @@ int ohci_walk_periodic(OhciController* r, uint32_t* done) {
   return total;
 }
 
-void ohci_post_done_head(OhciController* r, uint32_t done) {
+namespace {
+
+void post_done_head_locked(OhciController* r, uint32_t done) {
   if (r->HcHCCA != 0) ohci_bus_write32(r->HcHCCA + 0x84, done);
   r->HcInterruptStatus |= Ohci::kWdh;
   r->HcDoneHead = done;
 }
 
+void connect_port_locked(OhciController* r, int port) {
+  r->HcRhPortStatus[port & 3] |= 0x10001;
+  r->HcInterruptStatus |= Ohci::kRhsc;
+}
+
+}  // namespace
+
+void ohci_post_done_head(OhciController* r, uint32_t done) {
+  Hold hold(r->lock);
+  post_done_head_locked(r, done);
+}
+
 int ohci_raise(OhciController* r, uint32_t bits) {
-  r->HcInterruptStatus |= bits;
-  if ((r->HcInterruptEnable & Ohci::kMie) == 0 || (bits & r->HcInterruptEnable) == 0) return -2;
+  {
+    Hold hold(r->lock);
+    r->HcInterruptStatus |= bits;
+    if ((r->HcInterruptEnable & Ohci::kMie) == 0 || (bits & r->HcInterruptEnable) == 0) return -2;
+  }
   OhciHostOps& ops = ohci_host_ops();
   s_isr_index.store(static_cast<int>(r->index));
   const int rc = ops.call_isr != nullptr ? ops.call_isr(static_cast<int>(r->index)) : -1;
@@ -430,8 +464,8 @@ int ohci_call_isr(int index) {
 // -----------------------------------------------------------------------------------
 
 void ohci_connect_port(OhciController* r, int port) {
-  r->HcRhPortStatus[port & 3] |= 0x10001;
-  r->HcInterruptStatus |= Ohci::kRhsc;
+  Hold hold(r->lock);
+  connect_port_locked(r, port);
 }
 
 int ohci_find_pad(uint32_t address) {
@@ -445,13 +479,12 @@ void ohci_hotplug_check(OhciController* r, int port) {
   if (s_wanted != 1) return;
   if (s_hotplug_env < 0) s_hotplug_env = env_flag(EnvSwitch::kUsbHotplug) ? 1 : 0;
   if (s_hotplug_env != 1) return;
+  // The host pads are asked without the register lock; only the port's change takes it.
   const bool present = pad_host_present(0);
-  uint32_t& status = r->HcRhPortStatus[port & 3];
   if (s_unplugged) {
     const bool back = present || (mkb_start() == 1 && mkb_activity_count() != s_unplug_activity);
     if (!back) return;
-    status |= 0x10001;
-    r->HcInterruptStatus |= Ohci::kRhsc;
+    ohci_connect_port(r, port);
     s_unplugged = false;
     s_controller_seen = present;
     std::fprintf(stderr, "  [OHCI0] pad plugged back in on port %u (%s)\n",
@@ -472,8 +505,12 @@ void ohci_hotplug_check(OhciController* r, int port) {
   s_unplugged = true;
   s_controller_seen = false;
   s_unplug_activity = mkb_activity_count();
-  status = (status & ~3u) | 0x10000;
-  r->HcInterruptStatus |= Ohci::kRhsc;
+  {
+    Hold hold(r->lock);
+    uint32_t& status = r->HcRhPortStatus[port & 3];
+    status = (status & ~3u) | 0x10000;
+    r->HcInterruptStatus |= Ohci::kRhsc;
+  }
   std::fprintf(stderr, "  [OHCI0] controller gone: pad unplugged from port %u\n",
                static_cast<unsigned>(port + 1));
 }
@@ -481,17 +518,20 @@ void ohci_hotplug_check(OhciController* r, int port) {
 // --- the controller thread's pass
 // ----------------------------------------------------------------------
 
-void ohci_pass() {
-  OhciController* r = &s_hc[s_active];
-  PassState& ps = s_pass;
+namespace {
+
+// The pass's start, under the lock: false when the controller is not running (not started by the
+// title, or its master interrupt enable is clear), else the first pad's arrival and the further
+// pads' arrivals.
+bool pass_start_locked(OhciController* r, PassState& ps) {
   if ((r->HcControl & Ohci::kHcfsMask) != Ohci::kHcfsOperational) {
     // The title has not started the controller (or reset it): keep waiting, for the whole run.
     ps.waited_ms += 20;
-    return;
+    return false;
   }
-  if ((r->HcInterruptEnable & Ohci::kMie) == 0) return;
+  if ((r->HcInterruptEnable & Ohci::kMie) == 0) return false;
   if (!ps.arrived) {
-    if ((r->HcInterruptEnable & Ohci::kRhsc) == 0) goto frame;
+    if ((r->HcInterruptEnable & Ohci::kRhsc) == 0) return true;
     if (env_set(EnvSwitch::kUsbPort)) {
       ps.first_port = static_cast<int>(env_int(EnvSwitch::kUsbPort));
     } else {
@@ -500,26 +540,30 @@ void ohci_pass() {
     if (ps.first_port > s_ndp - 1) ps.first_port = s_ndp - 1;
     if (ps.first_port < 0) ps.first_port = 0;
     s_attached = 1;
-    ohci_connect_port(r, ps.first_port);
+    connect_port_locked(r, ps.first_port);
     ps.arrived = true;
     std::fprintf(stderr, "  [OHCI0] operational after %u ms; device arriving on port %u\n",
                  ps.waited_ms, static_cast<unsigned>(ps.first_port + 1));
-  } else {
-    if (s_attached < s_wanted) {
-      if (xid_pad_configured(s_attached - 1)) ++ps.configured_passes;
-      if (ps.configured_passes > 50) {
-        const int n = s_attached;
-        const int port = (ps.first_port + n) % s_ndp;
-        ohci_connect_port(r, port);
-        std::fprintf(stderr, "  [OHCI0] pad %d arriving on port %u%c", n + 1,
-                     static_cast<unsigned>(port + 1), '\n');
-        ++s_attached;
-        ps.configured_passes = 0;
-      }
-    }
-    ohci_hotplug_check(r, ps.first_port);
+    return true;
   }
-frame:
+  if (s_attached < s_wanted) {
+    if (xid_pad_configured(s_attached - 1)) ++ps.configured_passes;
+    if (ps.configured_passes > 50) {
+      const int n = s_attached;
+      const int port = (ps.first_port + n) % s_ndp;
+      connect_port_locked(r, port);
+      std::fprintf(stderr, "  [OHCI0] pad %d arriving on port %u%c", n + 1,
+                   static_cast<unsigned>(port + 1), '\n');
+      ++s_attached;
+      ps.configured_passes = 0;
+    }
+  }
+  return true;
+}
+
+// The frame counter and, when the title has taken the last done list, the list walks and the
+// new done list, under the lock: the interrupt bits pending delivery.
+uint32_t pass_frame_locked(OhciController* r) {
   r->HcFmNumber = (r->HcFmNumber + 4) & 0xFFFF;
   if (r->HcHCCA != 0) ohci_bus_write32(r->HcHCCA + 0x80, r->HcFmNumber);
   r->HcInterruptStatus |= Ohci::kSf;
@@ -546,9 +590,29 @@ frame:
       if (n > 0) r->HcCommandStatus &= ~Ohci::kClf;
       retired += n;
     }
-    if (retired > 0) ohci_post_done_head(r, done);
+    if (retired > 0) post_done_head_locked(r, done);
   }
-  const uint32_t pending = r->HcInterruptEnable & r->HcInterruptStatus & 0x7F;
+  return r->HcInterruptEnable & r->HcInterruptStatus & 0x7F;
+}
+
+}  // namespace
+
+void ohci_pass() {
+  OhciController* r = &s_hc[s_active];
+  PassState& ps = s_pass;
+  bool arrived_before = false;
+  {
+    Hold hold(r->lock);
+    arrived_before = ps.arrived;
+    if (!pass_start_locked(r, ps)) return;
+  }
+  if (arrived_before) ohci_hotplug_check(r, ps.first_port);
+  uint32_t pending = 0, acks = 0;
+  {
+    Hold hold(r->lock);
+    pending = pass_frame_locked(r);
+    acks = r->ack_count;
+  }
   if (pending == 0) return;
   irq_set_source_runner(kIrqUsb, ohci_irq_runner);
   s_isr_index.store(static_cast<int>(r->index));
@@ -586,7 +650,7 @@ frame:
   }
   // Acknowledgement watch: a status nobody acknowledges is reported once; the thread goes on
   // delivering, so the pads keep working when the title comes back to it.
-  if (ps.has_last && pending == ps.last_pending && r->ack_count == ps.last_ack) {
+  if (ps.has_last && pending == ps.last_pending && acks == ps.last_ack) {
     if (++ps.unacknowledged > 200 && !ps.unack_logged) {
       ps.unack_logged = true;
       std::fprintf(stderr,
@@ -597,7 +661,7 @@ frame:
   } else {
     ps.has_last = true;
     ps.last_pending = pending;
-    ps.last_ack = r->ack_count;
+    ps.last_ack = acks;
     ps.unacknowledged = 0;
   }
   ohci_raise(r, pending);

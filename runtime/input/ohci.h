@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 inline constexpr uint32_t kOhciBase0 = 0xFED00000;
 inline constexpr uint32_t kOhciBase1 = 0xFED08000;
@@ -35,7 +36,8 @@ inline constexpr uint32_t kWdh = 1u << 1, kSf = 1u << 2, kRhsc = 1u << 6;
 inline constexpr uint32_t kMie = 1u << 31;
 }  // namespace Ohci
 
-struct OhciController {
+// One controller's register file and counters.
+struct OhciRegisters {
   uint32_t base;
   uint32_t HcRevision, HcControl, HcCommandStatus, HcInterruptStatus, HcInterruptEnable,
       HcInterruptDisable, HcHCCA, HcPeriodCurrentED, HcControlHeadED, HcControlCurrentED,
@@ -44,7 +46,19 @@ struct OhciController {
   uint32_t HcRhPortStatus[4];
   uint32_t reads, writes, undecoded, index, periodic_logged, periodic_enabled_logged, ack_count;
 };
-static_assert(sizeof(OhciController) == 33 * 4, "33 words");
+static_assert(sizeof(OhciRegisters) == 33 * 4, "33 words");
+
+// The register file under its lock. Two threads read and rewrite the registers: the guest thread
+// whose access to the register page trapped (holding the lock for the whole faulting instruction,
+// so a read-modify-write instruction is one access) and the controller thread (holding it for each
+// step of its pass). Without it the title's write-1-to-clear of a status bit and the thread's
+// setting of another could each undo the other: a done list posted just then would never be
+// announced and be overwritten by the next one. base and index never change after the reset.
+// The lock is never held across a call of the title's interrupt routine, which accesses the
+// registers itself.
+struct OhciController : OhciRegisters {
+  std::mutex lock;
+};
 
 // What the model asks of the rest of the runtime (filled with the real services by default;
 // tests replace entries).
@@ -75,9 +89,11 @@ int ohci_ndp();
 int ohci_wanted_pads();
 int ohci_attached_pads();
 
-// Register access (size 1, 2 or 4), and the decoder's callbacks (also size 8).
+// One register access (size 1, 2 or 4), under the record's lock.
 uint32_t ohci_reg_read(OhciController* r, uint32_t offset, unsigned size);
 void ohci_reg_write(OhciController* r, uint32_t offset, uint32_t value, unsigned size);
+// The decoder's callbacks (also size 8): the caller holds the record's lock, as the trap does for
+// the whole decoded instruction.
 uint64_t ohci_mmio_read(void* record, uint32_t offset, unsigned size);
 void ohci_mmio_write(void* record, uint32_t offset, uint64_t value, unsigned size);
 
@@ -88,12 +104,14 @@ uint8_t* ohci_bus_ptr(uint32_t bus, uint32_t n);
 uint32_t ohci_bus_read32(uint32_t bus);
 void ohci_bus_write32(uint32_t bus, uint32_t value);
 
-// List walks: TDs retired; the done list is built newest first.
+// List walks: TDs retired; the done list is built newest first. The pass calls them with the
+// record's lock held (the periodic walk reads the registers).
 int ohci_walk_ed_list(OhciController* r, uint32_t first_ed, uint32_t* done);
 int ohci_walk_periodic(OhciController* r, uint32_t* done);
+// Posts the done list (takes the record's lock).
 void ohci_post_done_head(OhciController* r, uint32_t done);
 // Raises interrupt bits and calls the title's routine when enabled: the routine's answer, or -2
-// when it was not called.
+// when it was not called. The bits are set under the record's lock, the routine runs without it.
 int ohci_raise(OhciController* r, uint32_t bits);
 
 // The title's interrupt routine of vector 1 on the calling thread's current stack: -1 when there
@@ -104,7 +122,7 @@ void ohci_irq_runner();
 // The routine run from the controller thread, on an interrupt stack slot.
 int ohci_call_isr(int index);
 
-// Connects pad to the root-hub port (index from 0).
+// Connects pad to the root-hub port (index from 0; takes the record's lock).
 void ohci_connect_port(OhciController* r, int port);
 // The index of the attached pad with this USB address, or -1.
 int ohci_find_pad(uint32_t address);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/guest.h"
@@ -460,6 +462,67 @@ TEST_F(OhciTest, PassWalksAndInterrupts) {
   ohci_pass();
   EXPECT_EQ(cc(td(1)), 0u);
   EXPECT_EQ(ld32(kHcca + 0x84), td(1));
+}
+
+// The title's USB driver and the controller thread at once. The driver polls the status: on WDH it
+// takes the done list, puts its TDs back at the tail of the bulk queue (the old dummy tail becomes a
+// TD, the taken TD the new dummy), sets BLF and acknowledges WDH; on every round it also clears SF
+// and RHSC, which the thread keeps setting. A clear of one status bit that undid the thread's WDH
+// would leave a posted done list unannounced, and the next pass would overwrite it: its TDs would
+// be lost. However the two interleave, every TD stays either queued or on the posted done list.
+TEST_F(OhciTest, NoDoneListIsLostWhileTheTitleAcknowledges) {
+  constexpr uint32_t kBulkEd = 0x101300;
+  constexpr int kCirculating = 4;  // plus the dummy tail
+  constexpr int kRounds = 2000000;
+  constexpr int kLists = 3000;
+  ohci_host_ops().call_isr = [](int) { return 1; };
+  // Device address 5 has no pad: every TD retires at once with no error.
+  std::vector<uint32_t> tds;
+  for (int i = 0; i < kCirculating; ++i) {
+    put_td(td(i), kIn, 0, 0);
+    tds.push_back(td(i));
+  }
+  put_ed(kBulkEd, 5, 1, tds);
+  st32(kBulkEd + 4, td(kCirculating));  // the dummy tail
+  st32(td(kCirculating - 1) + 8, td(kCirculating));
+  write(Ohci::kBulkHeadEd, kBulkEd);
+  start(Ohci::kBle);
+
+  std::atomic<bool> driver_done{false};
+  std::thread controller([&] {
+    while (!driver_done.load()) ohci_pass();
+  });
+  int lists = 0;
+  for (int round = 0; round < kRounds && lists < kLists; ++round) {
+    if (ohci_reg_read(hc, Ohci::kInterruptStatus, 4) & Ohci::kWdh) {
+      for (uint32_t t = ld32(kHcca + 0x84); t != 0;) {
+        const uint32_t next = ld32(t + 8);
+        const uint32_t tail = ld32(kBulkEd + 4) & ~0xFu;
+        put_td(tail, kIn, 0, 0);
+        st32(tail + 8, t);
+        st32(kBulkEd + 4, t);
+        t = next;
+      }
+      ++lists;
+      ohci_reg_write(hc, Ohci::kCommandStatus, Ohci::kBlf, 4);
+      ohci_reg_write(hc, Ohci::kInterruptStatus, Ohci::kWdh, 4);
+    }
+    ohci_reg_write(hc, Ohci::kInterruptStatus, Ohci::kSf | Ohci::kRhsc, 4);
+  }
+  driver_done.store(true);
+  controller.join();
+
+  EXPECT_GT(lists, 0);
+  int held = 0;
+  const uint32_t tail = ld32(kBulkEd + 4) & ~0xFu;
+  EXPECT_EQ(ld32(kBulkEd + 8) & 1u, 0u);  // not halted
+  for (uint32_t t = ld32(kBulkEd + 8) & ~0xFu; t != tail && held <= kCirculating; t = ld32(t + 8)) {
+    ++held;
+  }
+  if (read(Ohci::kInterruptStatus) & Ohci::kWdh) {
+    for (uint32_t t = ld32(kHcca + 0x84); t != 0 && held <= kCirculating; t = ld32(t + 8)) ++held;
+  }
+  EXPECT_EQ(held, kCirculating) << "after " << lists << " done lists";
 }
 
 // A status nobody acknowledges is delivered again and again; the thread never gives up, so a

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "runtime/audio/mmio_decode.h"
 #include "runtime/core/env_switches.h"
@@ -73,8 +74,12 @@ int ohci_mmio_fault(void* context, uint32_t guest) {
   OhciController* r = ohci_controller_at(guest);
   if (r == nullptr) return 0;
   const uint32_t offset = guest - r->base;
-  if (mmio_emulate_access(context, offset, r, ohci_mmio_read, ohci_mmio_write) != 0) return 1;
-  ++r->undecoded;
+  {
+    // The whole instruction is one register access, a read-modify-write one included.
+    std::lock_guard<std::mutex> hold(r->lock);
+    if (mmio_emulate_access(context, offset, r, ohci_mmio_read, ohci_mmio_write) != 0) return 1;
+    ++r->undecoded;
+  }
   if (s_undecoded_logged[r->index & 1].fetch_add(1) < 20) {
     const auto* ip = reinterpret_cast<const uint8_t*>(static_cast<CONTEXT*>(context)->Rip);
     std::fprintf(stderr, "  [OHCI%d] undecoded access at +0x%03X: %02X %02X %02X %02X %02X %02X\n",

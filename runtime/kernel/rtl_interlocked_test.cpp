@@ -140,7 +140,9 @@ TEST_F(RtlInterlockedTest, OperationsAreAtomicAcrossThreads) {
       call_on(c, &bridge_ExInterlockedAddLargeStatistic, {kQword2, 0x80000000});
       // An increment built from compare-exchange, retried until it takes.
       for (;;) {
-        uint32_t seen = ld32(kWord2 + 4);
+        // The guest's plain read of the word, as the atomic load it is to the other threads.
+        uint32_t seen =
+            __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(kWord2 + 4)), __ATOMIC_RELAXED);
         if (call_regs(c, &bridge_InterlockedCompareExchange, kWord2 + 4, seen + 1, seen) == seen) {
           break;
         }

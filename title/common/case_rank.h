@@ -4,7 +4,9 @@
 // inside the routine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include "runtime/core/guest.h"
 
@@ -24,4 +26,22 @@ inline int32_t routine_case_rank(uint32_t table, uint32_t entries, uint32_t body
     if (first) ++rank;
   }
   return rank;
+}
+
+// The case that entry `index` of a routine's jump table names, as a rank among the `cases` it
+// lists, or -1 when the entry names none of them (its target lies outside the bodies, or past the
+// listed cases): the routine then takes its own "none" path. Such a word is reported once per
+// routine (`reported` is the routine's flag), with the routine's name and the word.
+inline int32_t routine_case_or_none(uint32_t table, uint32_t entries, uint32_t body_begin,
+                                    uint32_t body_end, uint32_t index, int32_t cases,
+                                    const char* routine, std::atomic<bool>& reported) {
+  uint32_t target = ld32(table + 4 * index);
+  int32_t rank = routine_case_rank(table, entries, body_begin, body_end, target);
+  if (rank >= 0 && rank < cases) return rank;
+  if (!reported.exchange(true, std::memory_order_relaxed)) {
+    std::fprintf(stderr, "[title] %s: jump-table word 0x%08X names none of its cases; none taken\n",
+                 routine, target);
+    std::fflush(stderr);
+  }
+  return -1;
 }

@@ -6,16 +6,23 @@
 #include "runtime/core/guest.h"
 #include "title/symbols/engine_core.h"
 
-// The frame of both forms below: destroy(this) calls the destructor at site(1), then MemFree at
-// site(2) when bit 0 of flags is set; EAX = this, pops 4.
+// The frame of every form below: destroy(this), then MemFree(this) at `free_site` when bit 0 of
+// flags is set; EAX = this, pops 4.
 template <class Destroy>
-inline void deleting_dtor_with(GuestContext& c, GuestSite site, Destroy destroy) {
+inline void deleting_dtor_frame(GuestContext& c, uint32_t free_site, Destroy destroy) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
   destroy(self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
+  if ((flags & 1) != 0) c.icall_cdecl(free_site, guest_addr::MemFree, self);
   c.g_eax = self;
   c.ret(4);
+}
+
+// A deleting destructor whose destructor steps are written out by the caller (a check, a vtable
+// store and a base destructor called at site(1)): destroy(this), then MemFree at site(2).
+template <class Destroy>
+inline void deleting_dtor_with(GuestContext& c, GuestSite site, Destroy destroy) {
+  deleting_dtor_frame(c, site(2), destroy);
 }
 
 // Body of the deleting destructor whose own call sites are `site` and whose destructor is `dtor`
@@ -29,6 +36,16 @@ inline void deleting_dtor(GuestContext& c, GuestSite site, GuestFn dtor) {
 //   GUEST_FUNCTION(0x..., Widget_DeletingDtor) { deleting_dtor(c, site, guest_addr::Widget_dtor); }
 inline void deleting_dtor(GuestContext& c, GuestSite site, uint32_t dtor) {
   deleting_dtor_with(c, site, [&](uint32_t self) { c.icall_this(site(1), dtor, self); });
+}
+
+// The deleting destructor of a class with nothing to release, whose destructor the guest inlined
+// as one store: the class's virtual table at this+0, then MemFree(this) at site(1) (the only call)
+// when bit 0 of flags is set; EAX = this, pops 4.
+//   GUEST_FUNCTION(0x115B0, TaskNode_DeletingDtor) {
+//     deleting_dtor_vtable(c, site, guest_data::TaskNode_vtable);
+//   }
+inline void deleting_dtor_vtable(GuestContext& c, GuestSite site, uint32_t vtable) {
+  deleting_dtor_frame(c, site(1), [&](uint32_t self) { st32(self, vtable); });
 }
 
 // A destructor body that the guest's deleting destructor runs inline (the class has no destructor

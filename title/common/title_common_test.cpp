@@ -1,10 +1,12 @@
 // The helpers shared by the title's libraries: the case rank of a jump table into a routine's own
-// bodies and the walk of a class descriptor's base chain.
+// bodies, the walk of a class descriptor's base chain and the deleting destructors.
 #include <gtest/gtest.h>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
+#include "title/common/deleting_dtor.h"
+#include "title/symbols/engine_core.h"
 
 namespace title_common_test {
 
@@ -37,6 +39,22 @@ TEST_F(TitleCommonTest, CaseRankCountsDistinctBodiesBelowTheTarget) {
     EXPECT_EQ(routine_case_rank(kTable, 7, kBegin, kEnd, k.target), k.rank) << std::hex << k.target;
 }
 
+// An entry's case among the listed ones; a target outside the bodies or a rank past the listed
+// cases is none (-1), reported once.
+TEST_F(TitleCommonTest, CaseOrNoneTakesNoneOutsideTheListedCases) {
+  const uint32_t entries[] = {at(0x30), at(0x10), kEnd + 4, at(0x20)};
+  for (uint32_t i = 0; i < 4; ++i) st32(kTable + 4 * i, entries[i]);
+  std::atomic<bool> reported{false};
+  const int32_t want_three[] = {2, 0, -1, 1};
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, i, 3, "Test", reported),
+              want_three[i]) << i;
+  EXPECT_TRUE(reported.load());
+  // Only two cases listed: the third body is past them.
+  EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, 0, 2, "Test", reported), -1);
+  EXPECT_EQ(routine_case_or_none(kTable, 4, kBegin, kEnd, 3, 2, "Test", reported), 1);
+}
+
 TEST_F(TitleCommonTest, ClassChainContainsFollowsBasesToTheRoot) {
   constexpr uint32_t kRoot = 0x510000, kBase = 0x510010, kLeaf = 0x510020, kOther = 0x510030;
   st32(kRoot, 0);
@@ -49,6 +67,45 @@ TEST_F(TitleCommonTest, ClassChainContainsFollowsBasesToTheRoot) {
   EXPECT_FALSE(class_chain_contains(kLeaf, kOther));  // a sibling
   EXPECT_FALSE(class_chain_contains(kBase, kLeaf));   // a derived class is not a base
   EXPECT_FALSE(class_chain_contains(0, kRoot));       // no descriptor
+}
+
+// Deleting destructors of a made-up class at made-up addresses (in no listed routine): the three
+// forms with their return addresses, each under the fixture's flags contract.
+constexpr uint32_t kObject = 0x520000;
+constexpr uint32_t kVtable = 0x521000;
+constexpr uint32_t kDtorAddr = 0x710000;  // a destructor known by its guest address
+constexpr uint32_t kDeleting = 0x710100;  // the deleting destructor's own address
+void by_address() { deleting_dtor(guest_ctx(), GuestSite{kDeleting}, kDtorAddr); }
+void with_vtable() { deleting_dtor_vtable(guest_ctx(), GuestSite{kDeleting}, kVtable); }
+
+TEST_F(TitleCommonTest, DeletingDtorByAddressCallsTheDestructorAtSiteOneAndFreesAtSiteTwo) {
+  auto& dtor = fake(kDtorAddr, "dtor");
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
+  expect_deleting_dtor(by_address, guest_addr::MemFree, kObject, [&](uint32_t, uint32_t flags) {
+    ASSERT_EQ(dtor.count(), 1u);
+    EXPECT_EQ(dtor.call(0).ecx, kObject);
+    EXPECT_EQ(dtor.call(0).ret, kDeleting + 1);
+    if (flags & 1) {
+      EXPECT_EQ(mem_free.call(0).ret, kDeleting + 2);
+    }
+  });
+}
+
+TEST_F(TitleCommonTest, DeletingDtorWithVtableStoresItThenFreesAtSiteOne) {
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree").does([](GuestContext&, const FakeCall& k) {
+    EXPECT_EQ(ld32(k.args[0]), kVtable) << "the vtable is stored before the free";
+  });
+  auto place = [] {
+    st32(kObject, 0x12345678);
+    return kObject;
+  };
+  expect_deleting_dtor(with_vtable, guest_addr::MemFree, place, [&](uint32_t, uint32_t flags) {
+    EXPECT_EQ(ld32(kObject), kVtable);
+    EXPECT_EQ(call_log().size(), flags & 1);  // no other call
+    if (flags & 1) {
+      EXPECT_EQ(mem_free.call(0).ret, kDeleting + 1);
+    }
+  });
 }
 
 }  // namespace title_common_test

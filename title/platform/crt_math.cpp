@@ -38,3 +38,12 @@ GUEST_FUNCTION(0x11000, Crt_ArrayConstruct) {
   }
   c.ret(16);
 }
+
+// The runtime's unsigned 64-bit shift right: EDX:EAX >> CL, the result in EDX:EAX. A count of
+// 64 or more gives 0; no stack arguments.
+GUEST_FUNCTION(0x275420, Crt_aullshr) {
+  uint64_t v = (static_cast<uint64_t>(c.g_edx) << 32) | c.g_eax;
+  uint32_t n = c.g_ecx & 0xFFu;
+  c.set_edx_eax(n >= 64 ? 0 : v >> n);
+  c.ret(0);
+}

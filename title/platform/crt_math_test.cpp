@@ -80,4 +80,21 @@ TEST_F(CrtMathTest, ArrayConstructOfNoElementsCallsNothing) {
   EXPECT_EQ(ctor.count(), 0u);
 }
 
+TEST_F(CrtMathTest, UnsignedShiftRightOf64Bits) {
+  struct Case { uint64_t v; uint32_t n; uint64_t want; };
+  const Case cases[] = {
+      {0x0000000100000000ull, 10, 0x0000000000400000ull},   // a carry across the halves
+      {0xFFFFFFFFFFFFFFFFull, 0, 0xFFFFFFFFFFFFFFFFull},
+      {0x8000000000000000ull, 63, 1},                       // no sign spread
+      {0x8000000000000000ull, 32, 0x80000000ull},
+      {0x1234567890ABCDEFull, 64, 0},
+  };
+  for (const Case& k : cases) {
+    c.set_edx_eax(k.v);
+    c.g_ecx = 0xABCD0000u | k.n;  // only CL counts
+    EXPECT_EQ(call_std(Crt_aullshr), 0);
+    EXPECT_EQ(c.edx_eax(), k.want) << std::hex << k.v << " >> " << std::dec << k.n;
+  }
+}
+
 }  // namespace crt_math_test

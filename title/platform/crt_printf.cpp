@@ -52,7 +52,8 @@ struct PrintfDirective {
 // Output into a guest buffer.
 class PrintfOut {
  public:
-  // At most `limit` characters reach the buffer; all are counted.
+  // At most `limit` characters reach the buffer; all are counted. A limit of 0 only counts them
+  // (a print to a console nobody reads).
   explicit PrintfOut(uint32_t buffer, uint32_t limit = 0xFFFFFFFFu) : buffer_(buffer), limit_(limit) {}
   void put(uint8_t ch) {
     if (count_ < limit_) st8(buffer_ + count_, ch);
@@ -421,5 +422,12 @@ GUEST_UNPLACED(Crt_vsnprintf) {
 // sprintf(buffer, format, ...); EAX = characters written.
 GUEST_FUNCTION(0x27411D, Crt_sprintf) {
   c.g_eax = printf_format(c.arg(0), c.arg(1), c.g_esp + 12);
+  c.ret(0);
+}
+
+// printf(format, ...): the title's console output has no reader here, so the text is formatted
+// and dropped; EAX = characters that would have been written.
+GUEST_FUNCTION(0x27537D, Crt_printf) {
+  c.g_eax = printf_format(0, c.arg(0), c.g_esp + 8, 0);
   c.ret(0);
 }

@@ -237,13 +237,6 @@ TEST_F(CrtPrintfTest, VsprintfReadsTheArgumentBlock) {
   EXPECT_EQ(c.g_eax, 10u);
 }
 
-TEST_F(CrtPrintfTest, SprintfIsReachableByGuestAddress) {
-  guest_write_string(kFormat, "<%04d>");
-  EXPECT_EQ(icall_std(guest_addr::Crt_sprintf, kBuffer, kFormat, 42u), 0);
-  EXPECT_EQ(guest_string(kBuffer), "<0042>");
-  EXPECT_EQ(c.g_eax, 6u);
-}
-
 TEST_F(CrtPrintfTest, WritesNothingBeyondTheTerminator) {
   std::memset(guest_ptr(kBuffer), 0xAA, 64);
   guest_write_string(kFormat, "%5s");
@@ -279,6 +272,16 @@ TEST_F(CrtPrintfTest, BoundedFormatStopsAtItsCount) {
       EXPECT_EQ(ld8(kBuffer + static_cast<uint32_t>(i)), k.bytes[i]) << k.count << " at " << i;
     }
   }
+}
+
+TEST_F(CrtPrintfTest, PrintCountsTheTextAndWritesNothing) {
+  guest_write_string(kFormat, "%s=%04d\n");
+  guest_write_string(kText, "level");
+  std::vector<uint8_t> before(0x10000);
+  std::memcpy(before.data(), guest_ptr(0), before.size());
+  EXPECT_EQ(call_std(Crt_printf, kFormat, kText, 42u), 0) << "cdecl";
+  EXPECT_EQ(c.g_eax, 11u) << "level=0042 and the newline";
+  EXPECT_EQ(std::memcmp(before.data(), guest_ptr(0), before.size()), 0) << "nothing written at 0";
 }
 
 }  // namespace crt_printf_test

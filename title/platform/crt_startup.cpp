@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -49,13 +50,13 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
     return;
   }
   {
-    GuestLocal ids(c, 8);  // +0 thread handle, +4 thread id
-    st32(ids + 0, 0);
-    st32(ids + 4, 0);
+    GuestLocal ids(c, WordPair::kSize);  // {thread handle, thread id}
+    st32(ids + WordPair::kFirst, 0);
+    st32(ids + WordPair::kSecond, 0);
     const uint32_t esp = c.g_esp;
     s_crt_first_thread_pending = true;
-    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u, ids + 4, 0u,
-                0u, 0u, 0u, guest_addr::Crt_Start);
+    c.icall_std(site(1), ld32(slot), ids.addr(), 0u, CrtStart::kMainThreadStack, 0u,
+                ids + WordPair::kSecond, 0u, 0u, 0u, 0u, guest_addr::Crt_Start);
     // Still set when the kernel started no thread: a later entry is a new start.
     s_crt_first_thread_pending = false;
     c.g_esp = esp;

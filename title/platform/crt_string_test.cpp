@@ -73,12 +73,6 @@ TEST_F(CrtStringTest, StrncpyCopiesAndFillsTheCount) {
   }
 }
 
-TEST_F(CrtStringTest, StrncpyIsReachableByGuestAddress) {
-  guest_write_string(kOther, "hello");
-  EXPECT_EQ(icall_std(guest_addr::Crt_strncpy, kArea, kOther, 2u), 0);
-  EXPECT_EQ(bytes(kArea, 2), "he");
-}
-
 TEST_F(CrtStringTest, StricmpFoldsAsciiLettersOnly) {
   struct Case {
     const char* a;

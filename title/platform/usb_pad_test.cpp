@@ -209,16 +209,4 @@ TEST_F(UsbPadTest, ResetEmptiesAndClosesEveryPort) {
   EXPECT_NE(open(0), 0u);
 }
 
-TEST_F(UsbPadTest, ReachableAtTheirGuestAddresses) {
-  usb_pad_feed_set(1, 9, sample_pad());
-  EXPECT_EQ(icall_std(guest_addr::Usb_PadDeviceQuery, guest_data::PadDeviceType), 4);
-  EXPECT_EQ(c.g_eax, 0b10u);
-  EXPECT_EQ(icall_std(guest_addr::Usb_PadOpen, guest_data::PadDeviceType, 1u, 0u, 0u), 16);
-  uint32_t h = c.g_eax;
-  EXPECT_EQ(icall_std(guest_addr::Usb_PadGetState, h, kState), 8);
-  EXPECT_EQ(ld32(kState), 9u);
-  EXPECT_EQ(icall_std(guest_addr::Usb_PadSetState, h, kFeedback), 8);
-  EXPECT_EQ(icall_std(guest_addr::Usb_PadClose, h), 4);
-}
-
 }  // namespace usb_pad_test

@@ -1,9 +1,11 @@
 // Stand-ins for the graphics extension library's maths that the title calls: a row vector times a
-// 4 x 4 matrix, and the product of two matrices (row-vector convention: v x M, A x B applies A
-// first; element (r, c) at byte 4 x (4r + c)). Both sum on the x87 stack in index order, each step
-// under the precision control, and store floats; both read all their inputs before writing, so the
-// output may be one of them.
+// 4 x 4 matrix, a direction times its upper 3 x 3, a transpose, the left-handed perspective and
+// orthographic projections, and the product of two matrices (row-vector convention: v x M, A x B
+// applies A first; element (r, c) at byte 4 x (4r + c)). The transforms and the product sum on the
+// x87 stack in index order, each step under the precision control, and store floats; they read
+// all their inputs before writing, so the output may be one of them.
 #include <array>
+#include <cmath>
 
 #include "runtime/core/guest.h"
 #include "title/symbols/platform.h"
@@ -52,4 +54,75 @@ GUEST_FUNCTION(0x29657D, Xgx_MatrixMultiply) {
   GuestMat4{out}.flat().store(r);
   c.g_eax = out;
   c.ret(12);
+}
+
+// (out, v, M): the direction v (3 components) times the upper 3 x 3 of M, out[j] = v0 M0j +
+// v1 M1j + v2 M2j; the translation row is not used. EAX = out.
+GUEST_FUNCTION(0x2961D8, Xgx_Vec3TransformNormal) {
+  uint32_t out = c.arg(0);
+  GuestVec3 in{c.arg(1)};
+  const float v[3] = {in.get(0), in.get(1), in.get(2)};
+  const std::array<float, 16> m = GuestMat4{c.arg(2)}.flat().load();
+  float r[3];
+  for (int j = 0; j < 3; ++j) {
+    double sum = c.fprec(static_cast<double>(v[0]) * static_cast<double>(m[j]));
+    for (int k = 1; k < 3; ++k)
+      sum = c.fprec(sum + c.fprec(static_cast<double>(v[k]) * static_cast<double>(m[4 * k + j])));
+    r[j] = static_cast<float>(sum);
+  }
+  GuestVec3 o{out};
+  for (int j = 0; j < 3; ++j) o.set(j, r[j]);
+  c.g_eax = out;
+  c.ret(12);
+}
+
+// (out, M): out = the transpose of M (raw words moved, so NaN payloads stay). EAX = out.
+GUEST_FUNCTION(0x2962D0, Xgx_MatrixTranspose) {
+  uint32_t out = c.arg(0);
+  uint32_t m = c.arg(1);
+  uint32_t words[16];
+  for (uint32_t k = 0; k < 16; ++k) words[k] = ld32(m + 4 * k);
+  for (uint32_t r = 0; r < 4; ++r)
+    for (uint32_t col = 0; col < 4; ++col) st32(out + 4 * (4 * r + col), words[4 * col + r]);
+  c.g_eax = out;
+  c.ret(8);
+}
+
+namespace {
+
+void xgx_store_rows(uint32_t out, const std::array<double, 16>& m) {
+  std::array<float, 16> r;
+  for (int i = 0; i < 16; ++i) r[i] = static_cast<float>(m[i]);
+  GuestMat4{out}.flat().store(r);
+}
+
+}  // namespace
+
+// (out, vertical field of view, aspect, near, far), stdcall: the left-handed perspective
+// projection, y scale = cot(fov / 2), x scale = y scale / aspect, z from near to far into 0..1
+// with w = z. EAX = out.
+GUEST_UNPLACED(Xgx_MatrixPerspectiveFovLH) {
+  uint32_t out = c.arg(0);
+  double fov = static_cast<double>(c.arg_f32(1));
+  double aspect = static_cast<double>(c.arg_f32(2));
+  double zn = static_cast<double>(c.arg_f32(3));
+  double zf = static_cast<double>(c.arg_f32(4));
+  double y = 1.0 / std::tan(fov / 2.0);
+  double q = zf / (zf - zn);
+  xgx_store_rows(out, {y / aspect, 0, 0, 0, 0, y, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0});
+  c.g_eax = out;
+  c.ret(20);
+}
+
+// (out, width, height, near, far), stdcall: the left-handed orthographic projection. EAX = out.
+GUEST_UNPLACED(Xgx_MatrixOrthoLH) {
+  uint32_t out = c.arg(0);
+  double w = static_cast<double>(c.arg_f32(1));
+  double h = static_cast<double>(c.arg_f32(2));
+  double zn = static_cast<double>(c.arg_f32(3));
+  double zf = static_cast<double>(c.arg_f32(4));
+  xgx_store_rows(
+      out, {2.0 / w, 0, 0, 0, 0, 2.0 / h, 0, 0, 0, 0, 1.0 / (zf - zn), 0, 0, 0, zn / (zn - zf), 1});
+  c.g_eax = out;
+  c.ret(20);
 }

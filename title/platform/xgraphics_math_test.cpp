@@ -171,13 +171,47 @@ TEST_F(XgxMathTest, MatrixMultiplyFollowsThePrecisionControl) {
   EXPECT_EQ(ldf32(kOut), 1.0f);
 }
 
-TEST_F(XgxMathTest, ReachableAtTheirGuestAddresses) {
-  put_matrix(kMatA, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-  put_floats(kVec, {1, 2, 3, 4});
-  EXPECT_EQ(icall_std(guest_addr::Xgx_VectorTransform, kOut, kVec, kMatA), 12);
-  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(icall_std(guest_addr::Xgx_MatrixMultiply, kOut, kMatA, kMatA), 12);
-  EXPECT_EQ(matrix_at(kOut), matrix_at(kMatA));
+// (1, 2, 3) times the upper 3 x 3 of a matrix whose translation row must not count; the fourth
+// output word stays as it was.
+TEST_F(XgxMathTest, Vec3TransformNormalUsesTheUpperThreeByThree) {
+  put_matrix(kMatA, {1, 2, 3, 9, 4, 5, 6, 9, 7, 8, 10, 9, 100, 200, 300, 1});
+  put_floats(kVec, {1, 2, 3, 5});
+  stf32(kOut + 12, -7.0f);
+  EXPECT_EQ(call_std(Xgx_Vec3TransformNormal, kOut, kVec, kMatA), 12);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(ldf32(kOut), 1.0f + 8.0f + 21.0f);
+  EXPECT_EQ(ldf32(kOut + 4), 2.0f + 10.0f + 24.0f);
+  EXPECT_EQ(ldf32(kOut + 8), 3.0f + 12.0f + 30.0f);
+  EXPECT_EQ(ldf32(kOut + 12), -7.0f);
+}
+
+TEST_F(XgxMathTest, MatrixTransposeSwapsRowsAndColumnsEvenInPlace) {
+  Mat m;
+  for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i);
+  put_matrix(kMatA, m);
+  EXPECT_EQ(call_std(Xgx_MatrixTranspose, kOut, kMatA), 8);
+  EXPECT_EQ(c.g_eax, kOut);
+  Mat t = matrix_at(kOut);
+  for (int r = 0; r < 4; ++r)
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(t[4 * r + col], m[4 * col + r]);
+  call_std(Xgx_MatrixTranspose, kMatA, kMatA);
+  EXPECT_EQ(matrix_at(kMatA), t);
+}
+
+// A quarter-turn field of view (cot 45 degrees = 1), aspect 2, near 1, far 3; an orthographic
+// box 4 x 8 over the same depths.
+TEST_F(XgxMathTest, ProjectionsMapTheDepthRangeOntoZeroToOne) {
+  EXPECT_EQ(call_std(Xgx_MatrixPerspectiveFovLH, kOut, 1.5707963705062866f, 2.0f, 1.0f, 3.0f), 20);
+  EXPECT_EQ(c.g_eax, kOut);
+  Mat p = matrix_at(kOut);
+  EXPECT_FLOAT_EQ(p[0], 0.5f);
+  EXPECT_FLOAT_EQ(p[5], 1.0f);
+  EXPECT_EQ(p[10], 1.5f);
+  EXPECT_EQ(p[11], 1.0f);
+  EXPECT_EQ(p[14], -1.5f);
+  EXPECT_EQ(p[15], 0.0f);
+  EXPECT_EQ(call_std(Xgx_MatrixOrthoLH, kOut, 4.0f, 8.0f, 1.0f, 3.0f), 20);
+  EXPECT_EQ(matrix_at(kOut), (Mat{0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1}));
 }
 
 }  // namespace xgraphics_math_test

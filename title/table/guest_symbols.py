@@ -24,8 +24,10 @@ tables, descriptors).
       and writes DIR/LIB_table.cpp (the library's table, for its test program) and DIR/LIB.decls
       (its declarations, for the program's table), each only when its content changed. With an
       index it checks every declaration against the symbol lists, refuses code addresses written
-      as literals outside their declaration (in sources and tests), and refuses what would not
-      build alike on both compilers (Windows headers, types of different width).
+      as literals outside their declaration (in sources and tests), refuses what would not
+      build alike on both compilers (Windows headers, types of different width), and keeps the
+      one form of each idiom in the sources (tests aside): guest loads and stores of a record's
+      field by its name, deleting destructors through deleting_dtor, fills through guest_fill32.
 
   guest_symbols.py program --out FILE.cpp DECLS...
       Merges the libraries' declarations into the program's guest-function table.
@@ -294,6 +296,7 @@ def scan_file(path, is_test, errors, checks):
     lines = code.split("\n")
     decls = []
     decl_lines = set()
+    decl_starts = []
     for m in DECL.finditer(code):
         line_no = code.count("\n", 0, m.start()) + 1
         line_text = lines[line_no - 1]
@@ -319,6 +322,7 @@ def scan_file(path, is_test, errors, checks):
         target = args[2] if kind == "entry" else name
         decls.append(Decl(kind, addr, name, target, where))
         decl_lines.add(line_no)
+        decl_starts.append((name, m.start()))
     if checks is not None:
         code_addrs = checks
         for line_no, text in enumerate(lines, 1):
@@ -337,7 +341,130 @@ def scan_file(path, is_test, errors, checks):
             for rx, why in TYPE_RULES:
                 if rx.search(text):
                     errors.add(f"{path}:{line_no}", why)
+        name = os.path.basename(path)
+        if not is_test and "_test" not in name and not name.startswith("fake_"):
+            spans = [(n, st, decl_starts[i + 1][1] if i + 1 < len(decl_starts) else len(code))
+                     for i, (n, st) in enumerate(decl_starts)]
+            check_conventions(path, code, spans, errors)
     return decls
+
+
+# Guest loads and stores whose first argument is a guest address.
+ACCESS = re.compile(
+    r"(?<![\w.:>])(ld8|ld16|ld32|lds8|lds16|lds32|ldf32|ldf64|st8|st16|st32|stf32|stf64|"
+    r"guest_load64|guest_load128|guest_store64|guest_store128|guest_store64_lane|guest_cmpxchg32|"
+    r"guest_string|guest_strlen|guest_write_string|guest_self_relative|x87_load_f32|"
+    r"x87_load_extended)\s*\(")
+NUMBER = re.compile(r"\b(0[xX][0-9A-Fa-f]+|\d+)[uU]?\b")
+LAYOUT_HINT = ("name the field in the layout namespace of its record, in the header of the file "
+               "that owns the record, and write ld32(base + Rec::kField); offset 0 is the bare base, "
+               "an array element base + i * Rec::kSize, a part of a field base + Rec::kField + "
+               "Vec4::kY (title/common/layouts.h); see 'Layouts are data' in docs/translated-code.md")
+DTOR_HINT = ("write it with title/common/deleting_dtor.h: deleting_dtor(c, site, Class_dtor), "
+             "deleting_dtor(c, site, guest_addr::Class_dtor), deleting_dtor_vtable(c, site, "
+             "guest_data::Class_vtable), or deleting_dtor_with(c, site, [&](uint32_t self) { ... }) "
+             "for destructor steps written out")
+BIT0_TEST = re.compile(r"&\s*(?:0[xX]0*1|1)[uU]?\s*\)")
+# A loop whose one statement stores the same word at consecutive words: by index (base + 4 * i)
+# or by an offset stepped by 4 (base + off); the stored value does not depend on the loop variable.
+FILL_LOOPS = [
+    re.compile(r"\bfor\s*\(\s*(?:uint32_t|int32_t|int|size_t)\s+(?P<v>\w+)\s*=[^;]*;[^;]*;[^)]*\)\s*"
+               r"(?P<open>\{\s*)?st32\s*\((?P<base>[^;]*?)\+\s*4\s*\*\s*(?P=v)\s*,(?P<value>[^;]*)\)\s*;"
+               r"(?P<close>\s*\})?"),
+    re.compile(r"\bfor\s*\(\s*(?:uint32_t|int32_t|int|size_t)\s+(?P<v>\w+)\s*=[^;]*;[^;]*;\s*(?P=v)\s*\+=\s*4\s*\)"
+               r"\s*(?P<open>\{\s*)?st32\s*\((?P<base>[^;,]*?)\+\s*(?P=v)\s*,(?P<value>[^;]*)\)\s*;"
+               r"(?P<close>\s*\})?"),
+]
+
+
+def fill_loops(code):
+    """The start offsets of the loops that fill words with one value (guest_fill32's job)."""
+    for rx in FILL_LOOPS:
+        for m in rx.finditer(code):
+            if m.group("open") and not m.group("close"):
+                continue  # more statements in the body
+            v = re.compile(r"\b" + m.group("v") + r"\b")
+            if v.search(m.group("base")) or v.search(m.group("value")):
+                continue
+            yield m.start()
+
+
+def call_argument(code, start):
+    """The first argument of a call whose '(' ends just before start."""
+    depth, j = 0, start
+    while j < len(code):
+        ch = code[j]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif ch == "," and depth == 0:
+            break
+        j += 1
+    return code[start:j]
+
+
+def address_terms(expr):
+    """The terms added to or subtracted from an address at its top level (the base first)."""
+    e = expr.strip()
+    while e.startswith("(") and e.endswith(")"):
+        depth = 0
+        for k, ch in enumerate(e):
+            depth += ch == "("
+            depth -= ch == ")"
+            if depth == 0:
+                break
+        if k != len(e) - 1:
+            break
+        e = e[1:-1].strip()
+    terms, cur, depth = [], "", 0
+    for ch in e:
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if depth == 0 and ch in "+-" and cur.strip() and not re.search(r"[*/(<>=&|^,]\s*$|[eE]$", cur):
+            terms.append(cur)
+            cur = ""
+            continue
+        cur += ch
+    terms.append(cur)
+    return [t.strip() for t in terms]
+
+
+def is_number_term(term):
+    return bool(NUMBER.search(term)) and not re.search(r"[A-Za-z_]", NUMBER.sub("", term))
+
+
+def check_conventions(path, code, decl_spans, errors):
+    """Records by name, deleting destructors and fills through the kit (sources, not tests)."""
+    for m in ACCESS.finditer(code):
+        arg = call_argument(code, m.end())
+        terms = address_terms(arg)
+        numbers = [t for t in terms[1:] if is_number_term(t)]
+        if numbers:
+            line_no = code.count("\n", 0, m.start()) + 1
+            errors.add(f"{path}:{line_no}", f"{m.group(1)}({' '.join(arg.split())}): the offset "
+                                            f"{numbers[0]} is written as a number: {LAYOUT_HINT}")
+    if os.path.basename(os.path.dirname(os.path.abspath(path))) == "common":
+        return
+    for m in re.finditer(r"guest_addr::MemFree\b", code):
+        before = code[max(0, m.start() - 240):m.start()]
+        cut = max(before.rfind(";"), before.rfind("}"))
+        if BIT0_TEST.search(before[cut + 1:]):
+            line_no = code.count("\n", 0, m.start()) + 1
+            errors.add(f"{path}:{line_no}", "a deleting destructor written by hand (a test of bit 0 "
+                                            f"of the flags, then MemFree): {DTOR_HINT}")
+    for name, start, end in decl_spans:
+        if name.endswith("_DeletingDtor") and "guest_addr::MemFree" in code[start:end]:
+            line_no = code.count("\n", 0, start) + 1
+            errors.add(f"{path}:{line_no}", f"{name} calls MemFree itself: {DTOR_HINT}")
+    for start in fill_loops(code):
+        line_no = code.count("\n", 0, start) + 1
+        errors.add(f"{path}:{line_no}", "a loop of its own that stores one word over and over: write "
+                                        "guest_fill32(address, word, count) (runtime/core)")
 
 
 def check_include(path, line_no, kind, header, is_test, errors):

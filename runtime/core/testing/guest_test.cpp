@@ -205,6 +205,32 @@ void GuestTest::clear_calls() {
   call_log_.clear();
 }
 
+void GuestTest::expect_deleting_dtor(GuestFn dtor, uint32_t mem_free,
+                                     const std::function<uint32_t()>& place,
+                                     const std::function<void(uint32_t, uint32_t)>& check) {
+  FakeGuestFunction* free_fake = nullptr;
+  for (auto it = fakes_.rbegin(); it != fakes_.rend() && free_fake == nullptr; ++it) {
+    if ((*it)->address_ == mem_free) free_fake = it->get();
+  }
+  if (free_fake == nullptr) free_fake = &fake(mem_free, "MemFree");
+  for (uint32_t flags : {0u, 1u, 2u, 3u, 0xFFFFFFFEu}) {
+    SCOPED_TRACE(::testing::Message() << "deleting destructor with flags 0x" << std::hex << flags);
+    uint32_t self = place();
+    clear_calls();
+    EXPECT_EQ(call_this(dtor, self, flags), 4) << "pops its flags";
+    EXPECT_EQ(c.g_eax, self) << "answers the object";
+    size_t frees = 0;
+    for (const FakeCall& k : free_fake->calls()) frees += k.args[0] == self ? 1 : 0;
+    EXPECT_EQ(frees, flags & 1u) << "frees the object exactly when bit 0 is set";
+    if ((flags & 1u) != 0 && !free_fake->calls().empty()) {
+      EXPECT_EQ(free_fake->calls().back().args[0], self);
+      ASSERT_FALSE(call_log_.empty());
+      EXPECT_EQ(call_log_.back(), free_fake->name()) << "the free is the last call";
+    }
+    if (check) check(self, flags);
+  }
+}
+
 void GuestTest::map(uint32_t addr, GuestFn fn) {
   overrides_[addr] = fn;
   install_table();

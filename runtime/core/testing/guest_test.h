@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +28,15 @@
 #include "runtime/core/guest.h"
 #include "runtime/core/testing/guest_table_registrar.h"
 
+// The bit pattern of a float, for exact compares (signed zeros, NaN payloads, last-bit rounding).
+inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// An x87 add, subtract, multiply or divide result as the precision control of the control word
+// `cw` leaves it: rounded to single precision under 24-bit control (bits 8-9 clear), the double
+// otherwise (the runtime holds x87 values as doubles, so 53- and 64-bit control give the same).
+inline double x87_rounded(uint32_t cw, double v) {
+  return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
+}
 
 // Entered by the host function that stands for the fake in slot `slot`.
 void fake_guest_function_enter(int slot);
@@ -143,6 +153,22 @@ class GuestTest : public ::testing::Test {
   const std::vector<std::string>& call_log() const { return call_log_; }
   // Forgets the calls of every fake so far.
   void clear_calls();
+
+  // --- shared contracts -------------------------------------------------------------------------
+  // The deleting destructor's flags (virtual slot 0, thiscall (flags)): for each of the flags 0, 1,
+  // 2, 3 and 0xFFFFFFFE (bit 0 alone decides), `place()` puts the object in place and answers its
+  // address, the calls so far are forgotten, and `dtor` runs with the flags. It must pop 4, leave
+  // EAX = the object and call the guest function at `mem_free` (the test's fake there, or one put
+  // there by this check) with the object exactly when bit 0 is set, as its last call.
+  // `check(self, flags)` then tests what the destructor itself did (its calls in `call_log()`).
+  void expect_deleting_dtor(GuestFn dtor, uint32_t mem_free, const std::function<uint32_t()>& place,
+                            const std::function<void(uint32_t self, uint32_t flags)>& check = {});
+  // The same for an object that stays at `self` (placed by the test before, or by `check`).
+  void expect_deleting_dtor(GuestFn dtor, uint32_t mem_free, uint32_t self,
+                            const std::function<void(uint32_t self, uint32_t flags)>& check = {}) {
+    expect_deleting_dtor(
+        dtor, mem_free, [self] { return self; }, check);
+  }
 
   // --- guest memory ---------------------------------------------------------------------------
   void put_words(uint32_t addr, std::initializer_list<uint32_t> words);

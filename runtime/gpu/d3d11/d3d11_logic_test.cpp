@@ -277,8 +277,6 @@ TEST(D3d11Shaders, InputStubText) {
   EXPECT_STREQ(text,
                "struct I { float4 v0 : V0; float4 v2 : V2; }; float4 main(I i) : SV_Position { "
                "return 0; }");
-  EXPECT_EQ(fnv1a32("", 0), 0x811C9DC5u);
-  EXPECT_EQ(fnv1a32("a", 1), 0xE40C292Cu);
 }
 
 }  // namespace

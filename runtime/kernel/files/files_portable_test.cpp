@@ -2,7 +2,6 @@
 // mappings and lists, the guest records and the write-settle wait.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -382,22 +381,89 @@ TEST(InfoRecords, DotAndBlankMasksAreRefused) {
 
 // ---- write settling ---------------------------------------------------------------------------
 
-TEST(WriteSettle, ReturnsAtOnceWithoutWritesAndWaitsForQuiet) {
-  io_reset_for_test();
-  auto t0 = std::chrono::steady_clock::now();
+// The write clock on a fake tick count that only the settle wait's sleeps move; a sleep may also
+// let a write happen (at its end), as another thread's would.
+uint32_t g_write_now = 0;
+std::vector<uint32_t> g_write_sleeps;
+std::vector<uint32_t> g_write_at;  // times at which a write happens during the wait
+
+class WriteSettle : public ::testing::Test {
+ protected:
+  void SetUp() override { fake_clock(); }
+  void TearDown() override { io_reset_for_test(); }
+  static void fake_clock() {
+    io_reset_for_test();
+    g_write_now = 50000;
+    g_write_sleeps.clear();
+    g_write_at.clear();
+    write_clocks().tick_ms = [] { return g_write_now; };
+    write_clocks().sleep_ms = [](uint32_t ms) {
+      g_write_sleeps.push_back(ms);
+      const uint32_t before = g_write_now;
+      g_write_now += ms;
+      for (const uint32_t at : g_write_at)
+        if (at > before && at <= g_write_now) file_note_write();
+    };
+  }
+  // Fake milliseconds the wait took.
+  static uint32_t waited(uint32_t since) { return g_write_now - since; }
+};
+
+TEST_F(WriteSettle, ReturnsAtOnceWithoutWrites) {
   file_wait_writes_settled(kWriteSettleQuietMs, kWriteSettleLimitMs);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_TRUE(g_write_sleeps.empty());
+  EXPECT_EQ(file_last_write_tick(), 0u);
+}
+
+// Waits in steps of 20 ms until the last write is `quiet` old: a write 100 ms before the call
+// with a 1,500-ms quiet time leaves 1,400 ms, 70 sleeps; one just made, 75.
+TEST_F(WriteSettle, WaitsUntilTheLastWriteIsQuietTimeOld) {
+  struct Case {
+    uint32_t write_age, quiet, sleeps;
+  } cases[] = {{0, 1500, 75}, {100, 1500, 70}, {1490, 1500, 1}, {1500, 1500, 0}, {0, 100, 5}};
+  for (const Case& k : cases) {
+    fake_clock();
+    g_write_now -= k.write_age;
+    file_note_write();
+    g_write_now += k.write_age;
+    const uint32_t start = g_write_now;
+    file_wait_writes_settled(k.quiet, kWriteSettleLimitMs);
+    EXPECT_EQ(g_write_sleeps.size(), k.sleeps) << k.write_age << " / " << k.quiet;
+    EXPECT_EQ(waited(start), 20 * k.sleeps) << k.write_age << " / " << k.quiet;
+  }
+}
+
+// A write during the wait starts the quiet time again: writes at 30, 230 and 530 ms into the wait
+// (taken at the ends of the sleeps, 40, 240 and 540) keep it until 540 + 1,500.
+TEST_F(WriteSettle, AWriteDuringTheWaitStartsTheQuietTimeAgain) {
   file_note_write();
-  EXPECT_NE(file_last_write_tick(), 0u);
-  t0 = std::chrono::steady_clock::now();
-  file_wait_writes_settled(100, 5000);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(60));
-  // A limit shorter than the quiet time ends the wait.
+  const uint32_t start = g_write_now;
+  g_write_at = {start + 30, start + 230, start + 530};
+  file_wait_writes_settled(kWriteSettleQuietMs, kWriteSettleLimitMs);
+  EXPECT_EQ(file_last_write_tick(), start + 540);
+  EXPECT_EQ(waited(start), 540u + 1500u);
+}
+
+// The limit ends the wait however recent the writes: a write every sleep, a limit of 100 ms.
+TEST_F(WriteSettle, TheLimitEndsTheWait) {
   file_note_write();
-  t0 = std::chrono::steady_clock::now();
+  const uint32_t start = g_write_now;
+  for (uint32_t t = 20; t <= 1000; t += 20) g_write_at.push_back(start + t);
   file_wait_writes_settled(60000, 100);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
-  io_reset_for_test();
+  EXPECT_EQ(waited(start), 100u);
+  EXPECT_EQ(g_write_sleeps, std::vector<uint32_t>(5, 20u));
+}
+
+// The 32-bit tick count wraps after 49.7 days: ages are measured across the wrap, and a write at
+// tick 0 is recorded as 1 (0 means "no write yet").
+TEST_F(WriteSettle, TheTickCountWraps) {
+  g_write_now = 0xFFFFFFF0u;
+  file_note_write();
+  file_wait_writes_settled(40, kWriteSettleLimitMs);
+  EXPECT_EQ(g_write_now, 0xFFFFFFF0u + 40u);  // wrapped to 0x18
+  g_write_now = 0;
+  file_note_write();
+  EXPECT_EQ(file_last_write_tick(), 1u);
 }
 
 }  // namespace

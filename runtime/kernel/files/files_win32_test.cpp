@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -547,7 +547,10 @@ TEST_F(FilesWin32Test, VolumeFreeSpaceIsTheSaveFolders) {
 // second thread still writes the save's later chunks; the exit waits for the writes to settle, so
 // the file on disk afterwards is the whole new save, with nothing of the longer old one left. The
 // program runs in a child process (its own save folder under the temporary folder) and the test
-// reads the file back after the child has ended.
+// reads the file back after the child has ended. The child's write clock is a fake one that only
+// the settle wait's sleeps move, and each sleep lets the writer write one more chunk: the chunks
+// come 20 ms of that clock apart, well inside the quiet time, however the host schedules the
+// threads.
 class SaveAtExitTest : public FilesWin32Test {
  protected:
   // As FilesWin32Test but without setting the folders: the child sets them up as start-up does,
@@ -572,8 +575,28 @@ constexpr uint32_t kSaveChunk = 40000;
 
 char save_byte(size_t i) { return static_cast<char>('a' + (i * 7 + i / 977) % 26); }
 
+// The child's write clock, and the chunks the writer may write and has written (chunk 0 is the
+// main thread's).
+std::atomic<uint32_t> g_exit_clock{100000};
+std::atomic<int> g_chunks_allowed{1};
+std::atomic<int> g_chunks_written{1};
+
+template <class Pred>
+void wait_real(Pred done) {
+  for (int i = 0; i < 10000 && !done(); ++i) Sleep(1);
+}
+
+// A sleep of the settle wait: the clock moves on, and the writer writes its next chunk meanwhile.
+void exit_clock_sleep(uint32_t ms) {
+  g_exit_clock += ms;
+  if (g_chunks_allowed.load() < kSaveChunks) {
+    const int allowed = ++g_chunks_allowed;
+    wait_real([allowed] { return g_chunks_written.load() >= allowed; });
+  }
+}
+
 // The later chunks of the save, on a thread of its own (its own guest stack, buffer and status
-// block), each a little after the one before.
+// block), each when the settle wait lets it.
 void write_rest_of_save(uint32_t handle) {
   constexpr uint32_t kStack = 0x00800000, kOwnIosb = 0x00700000, kOwnOffset = 0x00700010,
                      kOwnBuffer = 0x00900000;
@@ -582,7 +605,7 @@ void write_rest_of_save(uint32_t handle) {
   st32(kOwnOffset, 0xFFFFFFFE);  // the current file position
   st32(kOwnOffset + 4, 0xFFFFFFFF);
   for (int k = 1; k < kSaveChunks; ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    wait_real([k] { return g_chunks_allowed.load() > k; });
     for (uint32_t i = 0; i < kSaveChunk; ++i) guest_base[kOwnBuffer + i] = save_byte(k * kSaveChunk + i);
     const uint32_t args[] = {handle, 0, 0, 0, kOwnIosb, kOwnBuffer, kSaveChunk, kOwnOffset};
     w.g_esp = kStack - 32;
@@ -590,6 +613,7 @@ void write_rest_of_save(uint32_t handle) {
     bridge_NtWriteFile();
     w.g_esp = kStack;
     if (w.g_eax != STATUS_SUCCESS || ld32(kOwnIosb + 4) != kSaveChunk) std::abort();
+    g_chunks_written = k + 1;
   }
 }
 
@@ -597,6 +621,8 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
   put(slot, std::string(600000, 'o'));  // the older, longer save
   EXPECT_EXIT(
       {
+        write_clocks().tick_ms = [] { return g_exit_clock.load(); };
+        write_clocks().sleep_ms = exit_clock_sleep;
         kernel_test_setenv("LOCALAPPDATA", (root / "appdata").string().c_str());
         kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
         paths_init(game.string().c_str());

@@ -19,10 +19,29 @@ namespace {
 std::atomic<uint32_t> g_last_write{0};
 std::atomic<int> g_async_io{-1};
 
+uint32_t write_tick_ms() {
+  const auto tick = write_clocks().tick_ms;
+  return tick != nullptr ? tick() : kernel_os_tick_ms();
+}
+
+void write_sleep_ms(uint32_t ms) {
+  const auto sleep = write_clocks().sleep_ms;
+  if (sleep != nullptr) {
+    sleep(ms);
+  } else {
+    processor_host_sleep_ms(ms);
+  }
+}
+
 }  // namespace
 
+WriteClocks& write_clocks() {
+  static WriteClocks clocks;
+  return clocks;
+}
+
 void file_note_write() {
-  uint32_t now = kernel_os_tick_ms();
+  uint32_t now = write_tick_ms();
   if (now == 0) now = 1;  // 0 means "no write yet"
   g_last_write.store(now, std::memory_order_release);
 }
@@ -30,13 +49,13 @@ void file_note_write() {
 uint32_t file_last_write_tick() { return g_last_write.load(std::memory_order_acquire); }
 
 void file_wait_writes_settled(uint32_t quiet_ms, uint32_t limit_ms) {
-  const uint32_t entry = kernel_os_tick_ms();
+  const uint32_t entry = write_tick_ms();
   for (;;) {
     const uint32_t last = file_last_write_tick();
-    const uint32_t now = kernel_os_tick_ms();
+    const uint32_t now = write_tick_ms();
     if (last == 0 || now - last >= quiet_ms) return;
     if (now - entry >= limit_ms) return;
-    processor_host_sleep_ms(20);
+    write_sleep_ms(20);
   }
 }
 
@@ -96,4 +115,5 @@ void bridge_NtUserIoApcDispatcher() {
 void io_reset_for_test() {
   g_last_write.store(0);
   g_async_io.store(-1);
+  write_clocks() = WriteClocks{};
 }

@@ -17,7 +17,15 @@
 inline constexpr uint32_t kWriteSettleQuietMs = 1500;
 inline constexpr uint32_t kWriteSettleLimitMs = 8000;
 
-// Records a successful write now (the host tick count).
+// The clock and the sleep of the write clock and the settle wait (null members: the host tick
+// count and processor_host_sleep_ms). Tests install a fake clock whose sleep moves it.
+struct WriteClocks {
+  uint32_t (*tick_ms)() = nullptr;
+  void (*sleep_ms)(uint32_t ms) = nullptr;
+};
+WriteClocks& write_clocks();
+
+// Records a successful write now (the tick count of the write clock).
 void file_note_write();
 // Tick of the last successful write; 0 before the first.
 uint32_t file_last_write_tick();
@@ -55,5 +63,6 @@ void bridge_NtUserIoApcDispatcher();
 // Registers file_close and the asynchronous-list removal with the handle table (host side).
 void files_register_handle_hooks();
 
-// For tests: the last-write tick (0: none) and the asynchronous-I/O switch read again.
+// For tests: the last-write tick (0: none), the asynchronous-I/O switch read again and the host
+// write clock back.
 void io_reset_for_test();

@@ -14,13 +14,13 @@
 #include "runtime/kernel/threads/critical_section_os.h"
 #include "runtime/kernel/threads/sync_os.h"
 
-// One guest lock: the host lock and who holds it. owner is written only by the thread that holds
-// the host lock (and read by others for diagnostics); depth and ret only by the holder.
+// One guest lock: the host lock and who holds it. owner, depth and ret are written only by the
+// thread that holds the host lock and read by a waiting thread for its contention report.
 struct GuestCsLock {
   CsHostLock* host = nullptr;
   std::atomic<uint32_t> owner{0};
-  int32_t depth = 0;
-  uint32_t ret = 0;
+  std::atomic<int32_t> depth{0};
+  std::atomic<uint32_t> ret{0};
   bool table_entry = false;  // holder bookkeeping is reported for table entries only
 };
 
@@ -121,8 +121,8 @@ void trace(const char* operation, uint32_t address) {
 
 void record_holder(GuestCsLock* lock, uint32_t self) {
   lock->owner.store(self, std::memory_order_relaxed);
-  ++lock->depth;
-  lock->ret = guest_ctx().g_kernel_ret;
+  lock->depth.fetch_add(1, std::memory_order_relaxed);
+  lock->ret.store(guest_ctx().g_kernel_ret, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -206,7 +206,8 @@ void guest_cs_enter(uint32_t address) {
                  static_cast<unsigned long>(self), address, static_cast<unsigned long>(holder));
     if (lock->table_entry && holder != 0) {
       std::fprintf(stderr, "  [CS]   holder thread %lu took it at guest 0x%08X (depth %ld)\n",
-                   static_cast<unsigned long>(holder), lock->ret, static_cast<long>(lock->depth));
+                   static_cast<unsigned long>(holder), lock->ret.load(std::memory_order_relaxed),
+                   static_cast<long>(lock->depth.load(std::memory_order_relaxed)));
     }
     const long enters = s_enters.load();
     const long leaves = s_leaves.load();
@@ -236,7 +237,8 @@ int guest_cs_try_enter(uint32_t address) {
 void guest_cs_leave(uint32_t address) {
   GuestCsLock* lock = guest_cs_lookup(address);
   if (lock == nullptr) return;
-  if (lock->owner.load(std::memory_order_relaxed) != os_thread_id() || lock->depth <= 0) {
+  if (lock->owner.load(std::memory_order_relaxed) != os_thread_id() ||
+      lock->depth.load(std::memory_order_relaxed) <= 0) {
     // Not held by this thread: releasing the host lock here would undo another thread's hold
     // (or corrupt the host lock), so the leave is dropped.
     if (s_unbalanced.fetch_add(1, std::memory_order_relaxed) < 8) {
@@ -247,8 +249,8 @@ void guest_cs_leave(uint32_t address) {
   }
   s_leaves.fetch_add(1, std::memory_order_relaxed);
   trace("drop", address);
-  if (--lock->depth <= 0) {
-    lock->depth = 0;
+  if (lock->depth.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0) {
+    lock->depth.store(0, std::memory_order_relaxed);
     lock->owner.store(0, std::memory_order_relaxed);
   }
   cs_host_leave(lock->host);

@@ -13,6 +13,7 @@
 #include "runtime/core/guest_space.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/kernel_test_util.h"
+#include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/handles.h"
 #include "runtime/kernel/threads/irq.h"
 #include "runtime/kernel/threads/threads.h"
@@ -60,6 +61,7 @@ class InterruptsTest : public KernelBridgeTest {
 
   static void reset_all() {
     timers_reset_for_test();
+    sched_clocks() = SchedClocks{};
     timer_thread_autostart_set(true);
     vblank_reset_for_test();
     irq_reset_for_test();
@@ -73,6 +75,36 @@ class InterruptsTest : public KernelBridgeTest {
     run(bridge_KeInitializeInterrupt, {object, routine, context, vector, 0, 0, 0});
     run(bridge_KeConnectInterrupt, {object});
     return object;
+  }
+
+  // A fake scheduling clock that only the test moves; its tick count is its milliseconds.
+  static inline std::atomic<uint64_t> fake_ns{0};
+  static inline std::atomic<uint64_t> fake_reads{0};
+  static void use_fake_clock(uint64_t start_ns) {
+    fake_ns = start_ns;
+    fake_reads = 0;
+    sched_clocks().now_ns = [] {
+      fake_reads++;
+      return fake_ns.load();
+    };
+    sched_clocks().tick_ms = [] {
+      fake_reads++;
+      return fake_ns.load() / 1000000;
+    };
+  }
+  // Sets the fake clock and wakes a sleeping timer thread.
+  static void set_fake_clock(uint64_t ns) {
+    fake_ns = ns;
+    if (timer_thread_running()) timer_thread_kick();
+  }
+  // Waits until the fake clock has been read `reads` more times (by the timer thread: a few reads
+  // a pass, so enough reads mean whole passes at the clock's present time).
+  static bool wait_for_reads(uint64_t reads) {
+    const uint64_t until = fake_reads.load() + reads;
+    return wait_for([until] {
+      if (timer_thread_running()) timer_thread_kick();
+      return fake_reads.load() >= until;
+    });
   }
 
   // Waits (up to `ms`) until pred holds.

@@ -307,7 +307,7 @@ bool irq_run_on_holder(int source) {
     }
     return false;
   }
-  record_wait(source, clock_ns());
+  record_wait(source, sched_now_ns());
   GuestContext& c = guest_ctx();
   const SavedRegisters saved(c);
   t_irq.in_isr = 1;
@@ -478,11 +478,11 @@ int irq_post(int source) {
   const uint32_t mask = 1u << source;
   if (gate_try_enter()) {
     if (!s.safe_points) return 1;
-    if (s_pending.fetch_and(~mask) & mask) record_wait(source, clock_ns());
+    if (s_pending.fetch_and(~mask) & mask) record_wait(source, sched_now_ns());
     return 1;
   }
   if (!s.safe_points) return 2;
-  const uint64_t now = clock_ns();
+  const uint64_t now = sched_now_ns();
   const uint32_t before = s_pending.fetch_or(mask);
   if ((before & mask) == 0) {
     s_posted_at[source].store(now);
@@ -491,7 +491,7 @@ int irq_post(int source) {
   if (gate_try_enter()) {
     if (s_pending.fetch_and(~mask) & mask) {
       s_counters[source].retry.fetch_add(1);
-      record_wait(source, clock_ns());
+      record_wait(source, sched_now_ns());
       return 1;
     }
     gate_leave_after_guest_call();

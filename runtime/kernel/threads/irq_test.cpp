@@ -200,18 +200,30 @@ TEST_F(IrqTest, SafePointsOffPostsRunBesideTheHolder) {
   irql_set_lower(0);
 }
 
+// With forced delivery a re-posted interrupt runs beside the gate holder once it has waited the
+// whole hold-off (on a fake clock: 100 ms less a nanosecond is not enough, 100 ms is), and the
+// wait report comes with the hold-off, not before.
 TEST_F(IrqTest, ForcedRePostAfterTheHoldOff) {
   gate_on();
   test_setenv("RECOMP_IRQ_SAFE_FORCE", "1");
   test_setenv("RECOMP_IRQ_SAFE_MS", "100");
+  const uint64_t t0 = 5000 * 1000000ull;
+  use_fake_clock(t0);
   irql_set_raise(2);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(post_from_other_thread(kIrqVblank), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  set_fake_clock(t0 + 100 * 1000000ull - 1);
+  EXPECT_EQ(post_from_other_thread(kIrqVblank), 0);
+  const std::string early = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(early.find("[IRQ] wait:"), std::string::npos) << early;
+  EXPECT_EQ(irq_source_stats(kIrqVblank).forced, 0);
+  EXPECT_EQ(irq_pending_mask(), 1u);
+  ::testing::internal::CaptureStderr();
+  set_fake_clock(t0 + 100 * 1000000ull);
   EXPECT_EQ(post_from_other_thread(kIrqVblank), 2);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("  [IRQ] wait: vblank pending "), std::string::npos);
-  EXPECT_NE(err.find("; RECOMP_IRQ_SAFE_FORCE delivers it\n"), std::string::npos);
+  EXPECT_NE(err.find("  [IRQ] wait: vblank pending 100 ms; "), std::string::npos) << err;
+  EXPECT_NE(err.find("; RECOMP_IRQ_SAFE_FORCE delivers it\n"), std::string::npos) << err;
   EXPECT_EQ(irq_source_stats(kIrqVblank).forced, 1);
   EXPECT_EQ(irq_pending_mask(), 0u);
   irql_set_lower(0);

@@ -23,6 +23,12 @@ constexpr uint32_t kHandleVar = 0x00150000;
 constexpr uint32_t kHeapStart = GuestTest::kStackBase + GuestTest::kStackSize;
 constexpr uint32_t kWindowBytes = 0x100000;  // the first MB of the contiguous window
 
+// A thread object's signal state, read as the ending worker writes it: atomically, so that what
+// the worker wrote before it (the exit status) is seen once the signal is.
+uint32_t signalled(uint32_t object) {
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(guest_ptr(object + 4))).load();
+}
+
 std::atomic<int> s_main_missing_calls{0};
 std::atomic<uint32_t> s_main_missing_routine{0};
 void record_main_missing(uint32_t routine) {
@@ -354,10 +360,10 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_TRUE(guest_handle_valid(handle)) << std::hex << handle;
   const uint32_t object = guest_thread_object_for_handle(handle);
   ASSERT_NE(object, 0u);
-  for (int i = 0; i < 2000 && ld32(object + 4) == 0; ++i) {
+  for (int i = 0; i < 2000 && signalled(object) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(ld32(object + 4), 1u);
+  EXPECT_EQ(signalled(object), 1u);
   EXPECT_EQ(ld32(object + 0x120), 0u);
   EXPECT_EQ(s_worker_runs.load(), 1);
   EXPECT_EQ(s_worker_args.load(), 7u);
@@ -369,7 +375,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ(create(false, kRoutine + 0x10), STATUS_SUCCESS);
   const uint32_t object2 = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object2, 0u);
-  for (int i = 0; i < 2000 && ld32(object2 + 4) == 0; ++i) {
+  for (int i = 0; i < 2000 && signalled(object2) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const std::string err = testing::internal::GetCapturedStderr();

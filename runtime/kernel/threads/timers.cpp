@@ -125,12 +125,12 @@ uint32_t timer_thread(void*) {
       precise_sleep_or_kick(sleep);
       if (s_stop.load()) break;
       uint64_t next_vblank = 0;
-      vblank_paced_step(clock_ns(), &next_vblank);
+      vblank_paced_step(sched_now_ns(), &next_vblank);
       int pending = dpc_drain(nullptr);
       int64_t next_timer = -1;
       timer_expire_due(timer_clock_ms(), &next_timer);
       if (dpc_ring_pending()) pending = 1;
-      const uint64_t now = clock_ns();
+      const uint64_t now = sched_now_ns();
       uint64_t wake = now + 10000000;
       if (next_vblank != 0) wake = std::min(wake, next_vblank > now ? next_vblank : now + 1000000);
       if (next_timer != -1) {
@@ -163,8 +163,28 @@ bool timer_precise_mode() {
 }
 
 int64_t timer_clock_ms() {
-  return timer_precise_mode() ? static_cast<int64_t>(clock_ms())
-                              : static_cast<int64_t>(timers_os_tick_ms());
+  return timer_precise_mode() ? static_cast<int64_t>(sched_now_ms())
+                              : static_cast<int64_t>(sched_tick_ms());
+}
+
+SchedClocks& sched_clocks() {
+  static SchedClocks clocks;
+  return clocks;
+}
+
+uint64_t sched_now_ns() {
+  const auto now = sched_clocks().now_ns;
+  return now != nullptr ? now() : clock_ns();
+}
+
+uint64_t sched_now_ms() {
+  const auto now = sched_clocks().now_ns;
+  return now != nullptr ? now() / 1000000u : clock_ms();
+}
+
+uint64_t sched_tick_ms() {
+  const auto tick = sched_clocks().tick_ms;
+  return tick != nullptr ? tick() : timers_os_tick_ms();
 }
 
 int timer_set(uint32_t timer, int64_t due_time, int32_t period, uint32_t dpc) {

@@ -52,6 +52,18 @@ int timer_expire_due(int64_t now, int64_t* next_due);
 int64_t timer_clock_ms();
 bool timer_precise_mode();
 
+// The clocks the timer thread, the paced vblank and the interrupt hold-off schedule by (null
+// members: the host's). Tests install a fake clock, move it themselves and wake the timer thread
+// with timer_thread_kick; the thread's sleeps stay host sleeps.
+struct SchedClocks {
+  uint64_t (*now_ns)() = nullptr;   // in place of clock_ns (and of clock_ms, its milliseconds)
+  uint64_t (*tick_ms)() = nullptr;  // in place of the host tick count of the simple timer loop
+};
+SchedClocks& sched_clocks();
+uint64_t sched_now_ns();
+uint64_t sched_now_ms();
+uint64_t sched_tick_ms();
+
 struct DpcEntry {
   uint32_t dpc;
   uint32_t argument1;

@@ -13,7 +13,7 @@
 #include "runtime/kernel/threads/irq.h"
 #include "runtime/kernel/threads/sync_os.h"
 #include "runtime/kernel/threads/threads_os.h"
-#include "runtime/kernel/threads/timers_os.h"
+#include "runtime/kernel/threads/timers.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ const char* outcome_text(int rc) {
 
 void vblank_stats(uint64_t now_ms) {
   s_count.fetch_add(1);
-  const uint64_t ns = clock_ns();
+  const uint64_t ns = sched_now_ns();
   if (s_last_call_ns != 0) {
     const double gap = static_cast<double>(ns - s_last_call_ns) / 1e6;
     if (gap < s_min_gap_ms) s_min_gap_ms = gap;
@@ -185,14 +185,14 @@ int vblank_paced_step(uint64_t now, uint64_t* next_due) {
   }
   ++s_n;
   if (next_due != nullptr) *next_due = s_base + s_n * kPeriodNumerator / kRate;
-  vblank_stats(clock_ms());
+  vblank_stats(sched_now_ms());
   vblank_deliver();
   return 1;
 }
 
 void vblank_tick() {
   if (vblank_mode() != 1) return;
-  const uint64_t now = timers_os_tick_ms();
+  const uint64_t now = sched_tick_ms();
   if (now < s_next_tick) return;
   s_next_tick = now + 16;
   const uint32_t count = s_count.fetch_add(1) + 1;

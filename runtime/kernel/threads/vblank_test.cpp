@@ -15,6 +15,15 @@ std::atomic<int> g_isr_calls{0};
 std::atomic<uint32_t> g_pcrtc_seen{0};
 std::atomic<uint32_t> g_answer{1};
 
+// The title's accesses to the interrupt registers while the acknowledgement thread runs, written
+// as the atomic accesses that thread makes.
+uint32_t reg_load(uint32_t address) {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_SEQ_CST);
+}
+void reg_store(uint32_t address, uint32_t value) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_SEQ_CST);
+}
+
 // The title's vblank routine: (interrupt object, context); reads the PCRTC status, answers.
 void vblank_routine() {
   GuestContext& c = guest_ctx();
@@ -122,9 +131,9 @@ TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {
   EXPECT_EQ(ld32(kPcrtcIntrStatus) & 1, 0u);  // cleared for the title's acknowledgement
   EXPECT_EQ(vblank_is_live(), 1);
   // The title acknowledges: the acknowledgement thread clears both pending bits.
-  st32(kPcrtcIntrStatus, 1);
-  EXPECT_TRUE(wait_for([] { return (ld32(kPmcIntrStatus) & kPmcPcrtcBit) == 0; }));
-  EXPECT_EQ(ld32(kPcrtcIntrStatus) & 1, 0u);
+  reg_store(kPcrtcIntrStatus, 1);
+  EXPECT_TRUE(wait_for([] { return (reg_load(kPmcIntrStatus) & kPmcPcrtcBit) == 0; }));
+  EXPECT_EQ(reg_load(kPcrtcIntrStatus) & 1, 0u);
 }
 
 TEST_F(VblankTest, HeldAndDeclinedVblanks) {
@@ -176,39 +185,60 @@ TEST_F(VblankTest, ProcessorReadsTheCount) {
   processor_hooks().vblank_count = nullptr;
 }
 
-// Paced vblanks from the timer thread over a short wall-clock window: about 60 per second.
-// Only generous bounds are asserted (a loaded machine may starve the thread).
+// Paced vblanks from the timer thread on a fake clock: one at each due time of the schedule
+// (the first at the thread's first pass, then every 10^9 / 60 ns from it), none a nanosecond
+// before, the routine run for each and the gaps of the statistics exactly 1/60 s.
 TEST_F(VblankTest, TimerThreadPacesVblanks) {
   test_setenv("RECOMP_VBLANK", "paced");
   title_ready();
+  const uint64_t t0 = 1000 * kMs;
+  use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
   timer_set(kObj + 0x100, -100000000, 0, 0);  // the first timer starts the timer thread
-  ASSERT_TRUE(wait_for([] { return vblank_count() >= 1; }));
-  const uint32_t first = vblank_count();
-  const uint64_t t0 = clock_ns();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const uint32_t n = vblank_count() - first;
-  const double seconds = static_cast<double>(clock_ns() - t0) / 1e9;
+  ASSERT_TRUE(wait_for([] { return vblank_count() == 1; }));
+  for (uint64_t n = 1; n <= 30; ++n) {
+    const uint64_t due = t0 + n * 1000000000ull / 60;
+    if (n % 10 == 1) {  // now and then a pass just before the due time: nothing yet
+      set_fake_clock(due - 1);
+      ASSERT_TRUE(wait_for_reads(8));
+      EXPECT_EQ(vblank_count(), n) << "a nanosecond early, vblank " << n;
+    }
+    set_fake_clock(due);
+    ASSERT_TRUE(wait_for([n] { return vblank_count() >= n + 1; })) << "vblank " << n;
+  }
+  ASSERT_TRUE(wait_for_reads(8));
+  const VblankStats stats = vblank_stats_peek();
   timers_reset_for_test();
   ::testing::internal::GetCapturedStderr();
-  const double expected = seconds * 60;
-  EXPECT_GE(n, expected * 0.5) << n << " vblanks in " << seconds << " s";
-  EXPECT_LE(n, expected * 1.2 + 2) << n << " vblanks in " << seconds << " s";
-  EXPECT_GE(g_isr_calls.load(), static_cast<int>(n));
+  EXPECT_EQ(vblank_count(), 31u);
+  EXPECT_EQ(g_isr_calls.load(), 31);
+  EXPECT_NEAR(stats.min_gap_ms, 1000.0 / 60, 1e-5);
+  EXPECT_NEAR(stats.max_gap_ms, 1000.0 / 60, 1e-5);
 }
 
+// The tick mode on a fake tick count: the timer thread's 10-ms loop delivers a vblank when 16 ms
+// of the tick count have passed since the last one, not before.
 TEST_F(VblankTest, TickModeCountsTicks) {
   test_setenv("RECOMP_VBLANK", "tick");
   title_ready();
+  const uint64_t t0 = 1000 * kMs;
+  use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
   timer_set(kObj + 0x100, -100000000, 0, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_for([] { return vblank_count() == 1; }));
+  for (uint32_t n = 1; n <= 5; ++n) {  // the loop's passes are 10 ms of the host clock apart
+    const uint64_t due = t0 + n * 16 * kMs;
+    set_fake_clock(due - kMs);  // 15 ms after the last
+    ASSERT_TRUE(wait_for_reads(4));
+    EXPECT_EQ(vblank_count(), n) << "15 ms after vblank " << n;
+    set_fake_clock(due);
+    ASSERT_TRUE(wait_for([n] { return vblank_count() >= n + 1; })) << "vblank " << n;
+  }
+  ASSERT_TRUE(wait_for_reads(4));
   timers_reset_for_test();
   ::testing::internal::GetCapturedStderr();
-  // One tick per 16 ms as the 10-ms loop allows: about 15 in 300 ms when not starved.
-  EXPECT_GE(vblank_count(), 3u);
-  EXPECT_LE(vblank_count(), 20u);
-  EXPECT_EQ(g_isr_calls.load(), static_cast<int>(vblank_count()));
+  EXPECT_EQ(vblank_count(), 6u);
+  EXPECT_EQ(g_isr_calls.load(), 6);
 }
 
 }  // namespace

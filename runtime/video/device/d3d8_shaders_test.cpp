@@ -241,8 +241,6 @@ TEST(D3D8Combiner, ConfigurationAndText) {
   rs[243 + 3] = 0x12345678;
   d3d8_combiner_build(0x4, rs, &b);
   EXPECT_NE(fnv1a32(&a, sizeof a), fnv1a32(&b, sizeof b));
-  EXPECT_EQ(fnv1a32("", 0), 0x811C9DC5u);
-  EXPECT_EQ(fnv1a32("a", 1), 0xE40C292Cu);
 
   // A colour output with AB destination 12 writes r_r0; the sum multiplexes on r_r0.a.
   uint32_t rs2[256] = {};

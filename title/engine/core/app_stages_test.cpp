@@ -200,23 +200,17 @@ TEST_F(AppStagesTest, DestructorReinstallsTheBaseVtableAndReleasesItsStrings) {
 TEST_F(AppStagesTest, DeletingDestructorFreesOnlyWithBitZero) {
   fake(guest_addr::StringArray_Clear, "StringArray_Clear");
   fake(guest_addr::RefString_Release, "RefString_Release");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  for (uint32_t flags : {0u, 1u, 2u, 3u, 0xFFFFFFFEu}) {
-    SCOPED_TRACE(flags);
-    size_t from = call_log().size();
-    size_t frees = mem_free.count();
+  auto place = [&] {
     st32(kApp, 0x999999);
-    EXPECT_EQ(call_this(Application_DeletingDtor, kApp, flags), 4);
-    EXPECT_EQ(c.g_eax, kApp);
-    EXPECT_EQ(ld32(kApp), guest_data::Application_vtable);
-    std::vector<std::string> order = {"StringArray_Clear", "RefString_Release"};
-    if (flags & 1) order.push_back("MemFree");
-    EXPECT_EQ(log_since(from), order);
-    if (flags & 1) {
-      ASSERT_EQ(mem_free.count(), frees + 1);
-      EXPECT_EQ(mem_free.call(frees).args[0], kApp);
-    }
-  }
+    return kApp;
+  };
+  expect_deleting_dtor(
+      Application_DeletingDtor, guest_addr::MemFree, place, [&](uint32_t, uint32_t flags) {
+        EXPECT_EQ(ld32(kApp), guest_data::Application_vtable);
+        std::vector<std::string> order = {"StringArray_Clear", "RefString_Release"};
+        if (flags & 1) order.push_back("MemFree");
+        EXPECT_EQ(call_log(), order);
+      });
 }
 
 TEST_F(AppStagesTest, DeletingDestructorReachableThroughSlotZero) {

@@ -107,7 +107,7 @@ GUEST_FUNCTION(0x1CE030, ClassRegistry_Create) {
     return ld32(pair_at(registry, static_cast<uint32_t>(i)) + ClassRegistry::kPairKey);
   });
   if (found >= 0) {
-    st32(c.g_esp + 8, static_cast<uint32_t>(found));
+    st32(c.arg_addr(1), static_cast<uint32_t>(found));
     c.ijump(ld32(pair_at(registry, static_cast<uint32_t>(found)) + ClassRegistry::kPairCreator));
     return;
   }

@@ -385,7 +385,7 @@ GUEST_FUNCTION(0x1D8700, Heap_ReleaseBlock) {
     }
   }
   // Tail jump: Heap_LinkFree takes the same one argument and returns for us.
-  st32(c.g_esp + 4, b);
+  st32(c.arg_addr(0), b);
   c.g_ecx = heap;
   Heap_LinkFree();
 }

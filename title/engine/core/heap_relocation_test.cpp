@@ -504,12 +504,4 @@ TEST_F(RelocationTest, ATrackedBlockMergingUpTakesItsRecordAlong) {
   expect_ok();
 }
 
-TEST_F(RelocationTest, RelocationFunctionsAreReachableByGuestAddress) {
-  uint32_t p = alloc(32);
-  EXPECT_EQ(icall_this(guest_addr::Heap_Resize, kHeap, p, 16u), 8);  // Heap_Resize
-  EXPECT_EQ(c.g_eax, p);
-  EXPECT_EQ(icall_this(guest_addr::Heap_Compact, kHeap), 0);  // Heap_Compact
-  EXPECT_EQ(c.al(), 0);
-}
-
 }  // namespace heap_relocation_test

@@ -13,9 +13,9 @@ void StandInListNodeInsertAfter() {
   uint32_t node = g.g_ecx;
   uint32_t n = g.arg(0);
   uint32_t next = ld32(node + 4);
-  st32(n + 0, node);
+  st32(n, node);
   st32(n + 4, next);
-  if (next != 0) st32(next + 0, n);
+  if (next != 0) st32(next, n);
   st32(node + 4, n);
   g.ret(4);
 }
@@ -24,11 +24,11 @@ void StandInListNodeInsertBefore() {
   GuestContext& g = guest_ctx();
   uint32_t node = g.g_ecx;
   uint32_t n = g.arg(0);
-  uint32_t prev = ld32(node + 0);
-  st32(n + 0, prev);
+  uint32_t prev = ld32(node);
+  st32(n, prev);
   st32(n + 4, node);
   if (prev != 0) st32(prev + 4, n);
-  st32(node + 0, n);
+  st32(node, n);
   g.ret(4);
 }
 
@@ -37,9 +37,9 @@ void StandInListNodeInsertBefore() {
 void StandInKeyedPairArrayReserve() {
   GuestContext& g = guest_ctx();
   uint32_t self = g.g_ecx;
-  int32_t minimum = lds32(g.g_esp + 4);
+  int32_t minimum = lds32(g.arg_addr(0));
   int32_t step = lds32(self + 4);
-  int32_t capacity = lds32(self + 0) + step;
+  int32_t capacity = lds32(self) + step;
   if (minimum > 0 && capacity < minimum) {
     if (step <= 0) {
       ++g_reserve_stuck;
@@ -50,7 +50,7 @@ void StandInKeyedPairArrayReserve() {
   }
   g.icall_cdecl(guest_addr::Array8_Grow + 1, guest_addr::MemRealloc, ld32(self + 12),
                 8 * static_cast<uint32_t>(capacity));  // MemRealloc
-  st32(self + 0, static_cast<uint32_t>(capacity));
+  st32(self, static_cast<uint32_t>(capacity));
   st32(self + 12, g.g_eax);
   g.ret(4);
 }

@@ -465,16 +465,4 @@ TEST_F(HeapBlocksTest, ClassValueReadsThePerClassTable) {
   }
 }
 
-TEST_F(HeapBlocksTest, HeapFunctionsAreReachableByGuestAddress) {
-  fresh();
-  EXPECT_EQ(icall_this(guest_addr::Heap_Alloc, kHeap, 40u, 0u), 8);  // Heap_Alloc
-  uint32_t p = c.g_eax;
-  EXPECT_EQ(payload_of(p), 48u);
-  EXPECT_EQ(icall_this(guest_addr::Heap_FreeUser, kHeap, p), 4);  // Heap_FreeUser
-  expect_heap_ok(kHeap);
-  HeapShape shape;
-  check_heap(kHeap, &shape);
-  EXPECT_EQ(shape.blocks.size(), 1u);
-}
-
 }  // namespace heap_test

@@ -251,7 +251,7 @@ GUEST_FUNCTION(0x1D8B10, TrackPool_FreeRecord) {
 // chunk array as needed.
 GUEST_FUNCTION(0x1D89E0, TrackPool_SetChunkCount) {
   uint32_t pool = c.g_ecx;
-  int32_t n = lds32(c.g_esp + 4);
+  int32_t n = lds32(c.arg_addr(0));
   uint32_t growth = c.arg(1);
   if (growth != 0xFFFFFFFFu) st32(pool + TrackRecordPool::kGrowth, growth);
   if (n == 0) {
@@ -388,7 +388,7 @@ GUEST_FUNCTION(0x1D8F30, Heap_Reclaim) {
 // of the free lists), then the recovery when an allocation failed and the recovery is enabled.
 GUEST_FUNCTION(0x1D9C30, Heap_Maintain) {
   uint32_t context = c.arg(0);
-  int32_t passes = lds32(c.g_esp + 8);
+  int32_t passes = lds32(c.arg_addr(1));
   for (int32_t k = 0; k < passes; ++k) {
     for (uint32_t slot = 0; slot < Heap::kSlotCount; ++slot) {
       uint32_t heap = ld32(guest_data::HeapTable + 4 * slot);

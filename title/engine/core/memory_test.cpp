@@ -233,15 +233,4 @@ TEST_F(MemoryEntryTest, ConsoleFreeGridFreesAndResets) {
   EXPECT_EQ(ld16(kConsole + TextConsole::kAttribute), 0xFF00u);
 }
 
-TEST_F(MemoryEntryTest, EntryPointsAreReachableByGuestAddress) {
-  EXPECT_EQ(icall_std(guest_addr::MemAlloc, 24u, 0u), 0);  // MemAlloc
-  uint32_t p = c.g_eax;
-  ASSERT_NE(p, 0u);
-  EXPECT_EQ(icall_std(guest_addr::MemRealloc, p, 8u), 0);  // MemRealloc
-  EXPECT_EQ(c.g_eax, p);
-  EXPECT_EQ(block_payload(p - 16), 32u);  // 16 bytes less would leave less than 32: kept whole
-  EXPECT_EQ(icall_std(guest_addr::MemFree, p), 0);  // MemFree
-  expect_heap_ok(heap0());
-}
-
 }  // namespace memory_test

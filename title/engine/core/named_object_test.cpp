@@ -128,18 +128,8 @@ TEST_F(NamedObjectTest, DestructorReinstallsTheVtableAndReleasesTheName) {
 }
 
 TEST_F(NamedObjectTest, DeletingDestructorFreesOnlyWithBitZero) {
-  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
-    SCOPED_TRACE(flags);
-    size_t frees = mem_free_->count();
-    size_t releases = release_->count();
-    EXPECT_EQ(call_this(NamedObject_DeletingDtor, kObject, flags), 4);
-    EXPECT_EQ(c.g_eax, kObject);
-    EXPECT_EQ(release_->count(), releases + 1);
-    ASSERT_EQ(mem_free_->count(), frees + (flags & 1));
-    if (flags & 1) {
-      EXPECT_EQ(mem_free_->call(frees).args[0], kObject);
-    }
-  }
+  expect_deleting_dtor(NamedObject_DeletingDtor, guest_addr::MemFree, kObject,
+                       [&](uint32_t, uint32_t) { EXPECT_EQ(release_->count(), 1u); });
 }
 
 // The deleting destructor's form for a destructor known only by its guest address (one that

@@ -8,6 +8,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/platform/usb_pad.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_objects_5.h"
@@ -38,21 +39,21 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   float dead = ldf32(guest_data::PadDeadZone);
   float rescale = ldf32(guest_data::PadDeadZoneRescale);
   if (mode == PadManagerBase::kStickPerAxis) {
-    stf32(out + 0, per_axis(x, dead, rescale));
-    stf32(out + 4, per_axis(y, dead, ldf32(guest_data::PadAxisScaleY)));
+    stf32(out, per_axis(x, dead, rescale));
+    stf32(out + Vec4::kY, per_axis(y, dead, ldf32(guest_data::PadAxisScaleY)));
     return;
   }
   if (mode == PadManagerBase::kStickPlain) {
-    stf32(out + 0, x * ldf32(guest_data::PadPlainScaleX));
-    stf32(out + 4, y * ldf32(guest_data::PadPlainScaleY));
+    stf32(out, x * ldf32(guest_data::PadPlainScaleX));
+    stf32(out + Vec4::kY, y * ldf32(guest_data::PadPlainScaleY));
     return;
   }
   // Radial dead zone. The arctangent, the square root, the cosine, the sine and the two products
   // run on the x87 stack and are stored as floats; the rest is single-precision arithmetic.
   float q = x * x + y * y;
   if (q <= ldf32(guest_data::PadRadialThreshold)) {
-    stf32(out + 0, 0.0f);
-    stf32(out + 4, 0.0f);
+    stf32(out, 0.0f);
+    stf32(out + Vec4::kY, 0.0f);
     return;
   }
   c.fpush(static_cast<double>(y));  // FLD y
@@ -68,11 +69,11 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   c.fpush(static_cast<double>(theta));
   x87_op_fcos(c);
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
-  stf32(out + 0, static_cast<float>(c.fpop()));
+  stf32(out, static_cast<float>(c.fpop()));
   c.fpush(static_cast<double>(theta));
   x87_op_fsin(c);
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
-  stf32(out + 4, -static_cast<float>(c.fpop()));
+  stf32(out + Vec4::kY, -static_cast<float>(c.fpop()));
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ GUEST_FUNCTION(0x1C06F0, PadManagerBase_ctor) {
     st32(slot_word(self, PadManagerBase::kPrevious, s), 0);
     st32(slot_word(self, PadManagerBase::kPressed, s), 0);
     st32(slot_word(self, PadManagerBase::kReleased, s), 0);
-    for (uint32_t i = 0; i < PadAnalogRecord::kSize; i += 4)
-      st32(self + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s + i, 0);
+    guest_fill32(self + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * s, 0u,
+                 PadAnalogRecord::kSize / 4);
     st8(self + PadManagerBase::kLeftMode + PadManagerBase::kModeStride * s, 0);
     st8(self + PadManagerBase::kRightMode + PadManagerBase::kModeStride * s, 0);
     st32(slot_word(self, PadManagerBase::kAction, s), 0);
@@ -126,8 +127,8 @@ GUEST_FUNCTION(0x1D1B20, PadManager_ctor) {
     st32(slot_word(self, PadManager::kHandle, p), 0);
     st8(self + PadManagerBase::kPresent + p, 0);
   }
-  for (uint32_t i = 0; i < PadManagerBase::kPorts * PadFeedbackRecord::kSize; i += 4)
-    st32(self + PadManager::kFeedback + i, 0);
+  guest_fill32(self + PadManager::kFeedback, 0u,
+               PadManagerBase::kPorts * PadFeedbackRecord::kSize / 4);
   for (uint32_t p = 0; p < PadManagerBase::kPorts; ++p)
     st32(slot_word(self, PadManager::kPortData, p), guest_data::PadPortDataBase - 4 * p);
   c.g_eax = self;
@@ -205,7 +206,7 @@ GUEST_FUNCTION(0x1D1C50, PadManager_DecodeState) {
   uint32_t previous = ld32(slot_word(self, PadManagerBase::kHeld, p));
   st32(slot_word(self, PadManagerBase::kPrevious, p), previous);
   uint32_t rec = self + PadManagerBase::kAnalog + PadManagerBase::kAnalogStride * p;
-  for (uint32_t i = 0; i < PadAnalogRecord::kSize; i += 4) st32(rec + i, 0);
+  guest_fill32(rec, 0u, PadAnalogRecord::kSize / 4);
   uint32_t w = 0;
 
   int32_t lx = lds16(s + PadStateRecord::kDecodeLeftX);

@@ -771,31 +771,16 @@ TEST_F(PadManagerTest, DestructorsRestoreTheirVtables) {
 }
 
 TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
-  struct Case {
-    GuestFn fn;
-    uint32_t flags;
-    bool frees;
-  };
-  const Case cases[] = {
-      {PadManager_DeletingDtor, 0, false},     {PadManager_DeletingDtor, 1, true},
-      {PadManager_DeletingDtor, 2, false},     {PadManager_DeletingDtor, 3, true},
-      {PadManagerBase_DeletingDtor, 0, false}, {PadManagerBase_DeletingDtor, 1, true},
-  };
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   auto& close = fake(guest_addr::Usb_PadClose, "close").pops(4);
-  size_t frees = 0;
-  for (const Case& k : cases) {
+  auto place = [&] {
     call_this(PadManager_ctor, kPm);
     st32(kPm + PadManager::kHandle, 0x99);
-    EXPECT_EQ(call_this(k.fn, kPm, k.flags), 4);
-    EXPECT_EQ(c.g_eax, kPm);
-    EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
-    if (k.frees) {
-      ++frees;
-      ASSERT_EQ(mem_free.count(), frees);
-      EXPECT_EQ(mem_free.calls().back().args[0], kPm);
-    }
-    EXPECT_EQ(mem_free.count(), frees) << k.flags;
+    return kPm;
+  };
+  for (GuestFn fn : {PadManager_DeletingDtor, PadManagerBase_DeletingDtor}) {
+    expect_deleting_dtor(fn, guest_addr::MemFree, place, [&](uint32_t, uint32_t) {
+      EXPECT_EQ(ld32(kPm), guest_data::PadManagerBase_vtable);
+    });
   }
   EXPECT_EQ(close.count(), 0u) << "open handles are not closed";
 }
@@ -884,22 +869,6 @@ TEST_F(PadManagerTest, ActionsFollowTheMapOfEveryPresentSlot) {
   EXPECT_EQ(word(PadManagerBase::kActionPrevious, 5), 0x300u);
   EXPECT_EQ(word(PadManagerBase::kActionSet, 5), 0x400u);
   EXPECT_EQ(word(PadManagerBase::kActionReleased, 5), 0x200u);
-}
-
-TEST_F(PadManagerTest, ReachableByGuestAddress) {
-  construct();
-  Pad p;
-  p.y = 99;
-  put_pad(kState, 0, p);
-  EXPECT_EQ(
-      icall_this(guest_addr::PadManager_DecodeState, kPm, 0u, kState + PadStateRecord::kButtons),
-      8);
-  EXPECT_EQ(word(PadManagerBase::kHeld, 0), PadHeldBits::kY);
-  st8(kPm + PadManagerBase::kRumbleEnabled, 0);
-  EXPECT_EQ(icall_this(guest_addr::PadManager_RequestRumble, kPm, 0u, 1u, 3u), 12);
-  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 3u);
-  EXPECT_EQ(icall_this(guest_addr::PadManager_StopRumble, kPm, 0u), 4);
-  EXPECT_EQ(word(PadManagerBase::kRumbleCountA, 0), 0u);
 }
 
 }  // namespace pad_manager_test

@@ -130,10 +130,4 @@ TEST_F(RandomTest, ConsecutiveDrawsCarryTheSeedOn) {
   }
 }
 
-TEST_F(RandomTest, ReachableByGuestAddress) {
-  st32(kRng, 0);
-  EXPECT_EQ(icall_this(guest_addr::Random_Int, kRng), 0);
-  EXPECT_EQ(c.g_eax, 0x00261E27u);
-}
-
 }  // namespace random_test

@@ -569,7 +569,7 @@ GUEST_FUNCTION(0x1BFB40, RefString_AppendChar) {
   c.call_this(site(1), RefString_Grow, self, len + 1);
   uint32_t chars = ld32(self + RefString::kChars);
   st8(chars + len, ch);
-  st8(chars + len + 1, 0);
+  st8(chars + (len + 1), 0);  // the terminator after the new character
   c.g_eax = self;
   c.ret(4);
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_engine_classes.h"
@@ -43,8 +44,7 @@ void for_each_item(GuestContext& c, uint32_t ret, uint32_t self, uint32_t pass) 
 GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t self = c.g_ecx;
   st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
-  for (uint32_t i = 0; i < RendererBase::kClearedSize; i += 4)
-    st32(self + RendererBase::kCleared + i, 0);
+  guest_fill32(self + RendererBase::kCleared, 0u, RendererBase::kClearedSize / 4);
   st8(self + RendererBase::kVblankSync, 1);
   st32(self + RendererBase::kListHead, 0);
   st32(self + RendererBase::kListTail, 0);
@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   c.icall_cdecl(site(2), guest_addr::MemAlloc, RecordPool::kSize, 0u);
   uint32_t pool = c.g_eax;
   if (pool != 0) {
-    for (uint32_t i = 0; i < RecordPool::kClearedSize; i += 4) st32(pool + i, 0);
+    guest_fill32(pool, 0u, RecordPool::kClearedSize / 4);
   }
   st32(self + RendererBase::kPool, pool);
 
@@ -249,9 +249,10 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
   uint32_t after = c.arg(1);
   uint32_t result = 0;
   {
-    GuestLocal test(c, 8);
-    st32(test + 0, ld32(point + 0) + ld32(guest_data::ScreenOffsetX));
-    st32(test + 4, ld32(point + 4) + ld32(guest_data::ScreenOffsetY));
+    GuestLocal test(c, WordPair::kSize);  // the point {x, y} moved by the screen offset
+    st32(test + WordPair::kFirst, ld32(point + WordPair::kFirst) + ld32(guest_data::ScreenOffsetX));
+    st32(test + WordPair::kSecond,
+         ld32(point + WordPair::kSecond) + ld32(guest_data::ScreenOffsetY));
     bool started = after == 0;
     uint32_t after_node = node_of(after);
     for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;
@@ -388,17 +389,17 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
     GuestLocal result(c, 16);
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform
-    x = ldf32(result + 0);
-    y = ldf32(result + 4);
-    w = ldf32(result + 12);
+    x = ldf32(result.addr());
+    y = ldf32(result + Vec4::kY);
+    w = ldf32(result + Vec4::kW);
   }
   if (w == 0.0f) {
-    stf32(out + 0, 0.0f);
-    stf32(out + 4, 0.0f);
+    stf32(out, 0.0f);
+    stf32(out + Vec4::kY, 0.0f);
   } else {
     float inv = 1.0f / w;
-    stf32(out + 0, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
-    stf32(out + 4, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
+    stf32(out, x * inv - static_cast<float>(lds32(guest_data::ScreenOffsetX)));
+    stf32(out + Vec4::kY, y * inv - static_cast<float>(lds32(guest_data::ScreenOffsetY)));
   }
   c.ret(0);
 }

@@ -872,25 +872,11 @@ TEST_F(RendererBaseTest, DestructorOfAnEmptyRendererWithoutPool) {
 
 TEST_F(RendererBaseTest, DeletingDestructorFreesOnlyWithBit0) {
   fake(guest_addr::RefString_Release, "RefString_Release");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
-    size_t before = mem_free.count();
+  auto place = [&] {
     c.g_eax = 0;
-    EXPECT_EQ(call_this(RendererBase_DeletingDtor, kR, flags), 4);
-    EXPECT_EQ(c.g_eax, kR);
-    EXPECT_EQ(mem_free.count() - before, (flags & 1) ? 1u : 0u) << flags;
-    if (flags & 1) {
-      EXPECT_EQ(mem_free.calls().back().args[0], kR);
-    }
-  }
-}
-
-TEST_F(RendererBaseTest, FrameItemCallbackIsReachableByGuestAddress) {
-  make_item(item(0), 0);
-  st32(item(0) + RenderItem::kFlags, RenderItem::kHidden);
-  c.g_eax = 0;
-  EXPECT_EQ(icall_std(guest_addr::RendererBase_FrameItemCallback, node(item(0)), 0u), 0);
-  EXPECT_EQ(c.al(), 1);
+    return kR;
+  };
+  expect_deleting_dtor(RendererBase_DeletingDtor, guest_addr::MemFree, place);
 }
 
 }  // namespace renderer_base_test

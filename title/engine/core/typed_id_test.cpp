@@ -169,16 +169,6 @@ TEST_F(IdTableTest, KeyedSearchWithoutKeysFindsNothing) {
   EXPECT_EQ(find_keyed(0x09000001, 16), -1);
 }
 
-TEST_F(IdTableTest, ReachableByGuestAddress) {
-  put_table(2, 0, 0);
-  EXPECT_EQ(icall_std(guest_addr::IdTable_Find, 1u, kTable, 16u), 0);
-  EXPECT_EQ(c.g_eax, 1u);
-  put_table(1, 1);
-  put_keyed_entries({0x09000001}, 16);
-  EXPECT_EQ(icall_std(guest_addr::IdTable_FindKeyed, 0x09000001u, kTable, 16u), 0);
-  EXPECT_EQ(c.g_eax, 0u);
-}
-
 class TaggedBlockTest : public GuestTest {
  protected:
   uint32_t find(uint32_t tag) {

@@ -4,6 +4,7 @@
 #include "title/engine/lists/animated_model.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_effects.h"
@@ -36,7 +37,7 @@ GUEST_FUNCTION(0x1FA3B0, AnimatedModel_Destroy) {
   st32(self, guest_data::AnimatedModel_vtable);
   c.icall_this(site(1), guest_addr::EffectList_ReleaseAll, self + AnimatedModel::kEffects);
   c.call_this(site(2), AnimatedModel_Reset, self);
-  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kBlock392));
+  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kOwnedBlock));
   c.icall_this(site(4), guest_addr::EffectList_ReleaseIfAny, self + AnimatedModel::kEffects);
   c.g_ecx = self;
   c.ijump(guest_addr::RateNode_dtor);
@@ -80,9 +81,9 @@ GUEST_FUNCTION(0x1FA450, AnimatedModel_SetModel) {
   c.icall_this(site(1), guest_addr::PackageRef_Get108, self + AnimatedModel::kPackageRef);
   uint32_t entry = c.g_eax;
   if (entry != 0) {
-    GuestLocal pair(c, 8, 4);
-    st32(pair.addr(), ld32(self + AnimatedModel::kPackageRef));
-    st32(pair.addr() + 4, ld32(entry + AnimatedModelNode::kModelEntryData));
+    GuestLocal pair(c, WordPair::kSize, 4);
+    st32(pair + WordPair::kFirst, ld32(self + AnimatedModel::kPackageRef));
+    st32(pair + WordPair::kSecond, ld32(entry + AnimatedModelNode::kModelEntryData));
     c.icall_cdecl(site(2), guest_addr::MemAlloc, ModelInstance::kSize, 0u);
     uint32_t block = c.g_eax;
     // The title takes the allocation for granted and would construct the instance at address 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
@@ -215,10 +216,10 @@ GUEST_FUNCTION(0x1FA8A0, AnimatedModel_UpdateChannelItems) {
         if ((flags & ChannelItem::kColourFollowsWeight) != 0) {
           float alpha = ldf32(ld32(item + ChannelItem::kWeight));
           uint32_t one = ld32(guest_data::FloatOne);
-          st32(attached + ChannelNode::kColour + 0, one);
-          st32(attached + ChannelNode::kColour + 4, one);
-          st32(attached + ChannelNode::kColour + 8, one);
-          stf32(attached + ChannelNode::kColour + 12, alpha);
+          st32(attached + ChannelNode::kColour + Vec4::kX, one);
+          st32(attached + ChannelNode::kColour + Vec4::kY, one);
+          st32(attached + ChannelNode::kColour + Vec4::kZ, one);
+          stf32(attached + ChannelNode::kColour + Vec4::kW, alpha);
           uint16_t rflags = ld16(attached + ChannelNode::kRenderFlags);
           if (alpha < ldf32(guest_data::Float_315094)) {
             rflags = static_cast<uint16_t>(rflags | ChannelNode::kTranslucent);
@@ -230,13 +231,14 @@ GUEST_FUNCTION(0x1FA8A0, AnimatedModel_UpdateChannelItems) {
         st8(self + AnimatedModel::kDrawAttachments, 1);
       }
       if ((flags & ChannelItem::kHasSounds) != 0 && ld32(item + ChannelItem::kSounds) != 0) {
-        GuestLocal vectors(c, 32, 4);
+        GuestLocal vectors(c, 2 * Vec4::kSize, 4);  // the position, then a zero vector
+        uint32_t zero = vectors + Vec4::kSize;
         for (uint32_t n = 0; n < 4; ++n) {
-          st32(vectors.addr() + 4 * n, ld32(matrix + 48 + 4 * n));
-          stf32(vectors.addr() + 16 + 4 * n, 0.0f);
+          st32(vectors.addr() + 4 * n, ld32(matrix + Matrix4::kTranslation + 4 * n));
+          stf32(zero + 4 * n, 0.0f);
         }
         c.icall_this(site(3), guest_addr::SoundList_SendCmd30, item + ChannelItem::kSounds,
-                     vectors.addr(), vectors.addr() + 16);
+                     vectors.addr(), zero);
         st8(self + AnimatedModel::kDrawAttachments, 1);
       }
     }

@@ -25,11 +25,6 @@ constexpr uint32_t kCallback = 0x545000;
 constexpr uint32_t kRecord = 0x550000;
 constexpr uint32_t kMatrix = 0x560000;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 constexpr uint32_t item(int k) { return kItems + 0x200u * static_cast<uint32_t>(k); }
 constexpr uint32_t channel(uint32_t i) { return kModel + 284 + 32 * i; }
 

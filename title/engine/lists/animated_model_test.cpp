@@ -29,12 +29,6 @@ constexpr uint32_t kMatrix = 0x550000;
 constexpr uint32_t kQuery = 0x560000;
 constexpr uint32_t kEffect = 0x570000;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class AnimatedModelTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {
@@ -84,7 +78,7 @@ TEST_F(AnimatedModelTest, DestroyReleasesInOrderAndContinuesInTheBaseDestructor)
   auto& rel_any = fake(guest_addr::EffectList_ReleaseIfAny, "ReleaseIfAny");
   auto& dtor = fake(guest_addr::RateNode_dtor, "RateNode_dtor");
   uint32_t block = heap_.alloc(64);
-  st32(kModel + AnimatedModel::kBlock392, block);
+  st32(kModel + AnimatedModel::kOwnedBlock, block);
   st8(kModel + AnimatedModel::kSlotsInUse, 1);
   EXPECT_EQ(call_this(AnimatedModel_Destroy, kModel), 0);
   EXPECT_EQ(ld32(kModel), guest_data::AnimatedModel_vtable);
@@ -97,7 +91,7 @@ TEST_F(AnimatedModelTest, DestroyReleasesInOrderAndContinuesInTheBaseDestructor)
   EXPECT_EQ(dtor.call(0).ecx, kModel);
   EXPECT_EQ(dtor.call(0).ret, kTestReturn);
   // A block word of 0 is still handed to MemFree.
-  st32(kModel + AnimatedModel::kBlock392, 0);
+  st32(kModel + AnimatedModel::kOwnedBlock, 0);
   call_this(AnimatedModel_Destroy, kModel);
   EXPECT_EQ(free_->calls().back().args[0], 0u);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -65,9 +66,9 @@ GUEST_FUNCTION(0x1F54A0, BoundingBox_FromSphere) {
     stf32(box + BoundingBox::kMin + 4 * n, v - r);
     stf32(box + BoundingBox::kMax + 4 * n, v + r);
   }
-  float w = ldf32(centre + 12);
-  stf32(box + BoundingBox::kMin + 12, w);
-  stf32(box + BoundingBox::kMax + 12, w);
+  float w = ldf32(centre + Vec4::kW);
+  stf32(box + BoundingBox::kMin + Vec4::kW, w);
+  stf32(box + BoundingBox::kMax + Vec4::kW, w);
   c.ret(8);
 }
 

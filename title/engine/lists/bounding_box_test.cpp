@@ -18,12 +18,6 @@ constexpr uint32_t kVecB = 0x5000A0;
 constexpr uint32_t kPcSingle = 0x007F;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class BoundingBoxTest : public GuestTest {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include "title/engine/lists/entry_ref.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
@@ -149,24 +150,26 @@ GUEST_FUNCTION(0x1F3F70, EntryRef_GetVertexColour) {
   float one = ldf32(guest_data::FloatOne);
   float s, t;
   {
-    GuestLocal locals(c, 48 + 8, 4);
+    GuestLocal locals(c, Triangle::kSize + WordPair::kSize, 4);  // the triangle, then s and t
     uint32_t tri = locals.addr();
+    uint32_t st = tri + Triangle::kSize;
     for (uint32_t n = 0; n < 3; ++n) {
-      stf32(tri + 4 * n, pos[0][n]);
-      stf32(tri + 16 + 4 * n, pos[1][n] - pos[0][n]);
-      stf32(tri + 32 + 4 * n, pos[2][n] - pos[0][n]);
+      stf32(tri + Triangle::kCorner + 4 * n, pos[0][n]);
+      stf32(tri + Triangle::kEdge0 + 4 * n, pos[1][n] - pos[0][n]);
+      stf32(tri + Triangle::kEdge1 + 4 * n, pos[2][n] - pos[0][n]);
     }
-    stf32(tri + 12, 0.0f);
-    stf32(tri + 28, 0.0f);
-    stf32(tri + 44, 0.0f);
-    c.icall_this(site(3), guest_addr::Triangle_ClosestPoint, tri, point, tri + 48, tri + 52);
+    stf32(tri + Triangle::kCorner + Vec4::kW, 0.0f);
+    stf32(tri + Triangle::kEdge0 + Vec4::kW, 0.0f);
+    stf32(tri + Triangle::kEdge1 + Vec4::kW, 0.0f);
+    c.icall_this(site(3), guest_addr::Triangle_ClosestPoint, tri, point, st + WordPair::kFirst,
+                 st + WordPair::kSecond);
     c.fpop();
-    s = ldf32(tri + 48);
-    t = ldf32(tri + 52);
+    s = ldf32(st + WordPair::kFirst);
+    t = ldf32(st + WordPair::kSecond);
   }
   for (uint32_t n = 0; n < 3; ++n)
     stf32(out + 4 * n, (col[0][n] + s * (col[1][n] - col[0][n])) + t * (col[2][n] - col[0][n]));
-  stf32(out + 12, (s * 0.0f + one) + t * 0.0f);
+  stf32(out + Vec4::kW, (s * 0.0f + one) + t * 0.0f);
   c.g_eax = out;
   c.ret(8);
 }
@@ -214,10 +217,12 @@ GUEST_FUNCTION(0x1F4770, EntryRef_GetTriangle) {
   uint32_t one = ld32(guest_data::FloatOne);
   for (uint32_t k = 0; k < 3; ++k) {
     uint32_t vertex = v.array + EntryMesh::kVertexSize * idx[k];
-    for (uint32_t n = 0; n < 3; ++n) st32(positions + 16 * k + 4 * n, ld32(vertex + 4 * n));
-    st32(positions + 16 * k + 12, one);
-    st32(pairs + 8 * k, ld32(vertex + EntryMesh::kVertexPair));
-    st32(pairs + 8 * k + 4, ld32(vertex + EntryMesh::kVertexPair + 4));
+    for (uint32_t n = 0; n < 3; ++n)
+      st32(positions + Vec4::kSize * k + 4 * n, ld32(vertex + 4 * n));
+    st32(positions + Vec4::kSize * k + Vec4::kW, one);
+    st32(pairs + WordPair::kSize * k, ld32(vertex + EntryMesh::kVertexPair));
+    st32(pairs + WordPair::kSize * k + WordPair::kSecond,
+         ld32(vertex + EntryMesh::kVertexPair + WordPair::kSecond));
   }
   if (v.borrowed) c.vcall(site(2), mesh, EntryMesh::kSlotReleaseVertices, source);
   c.set_al(1);

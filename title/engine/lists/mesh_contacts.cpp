@@ -4,6 +4,7 @@
 #include "title/engine/lists/mesh_contacts.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -16,13 +17,13 @@
 GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
   uint32_t q = c.g_ecx;
   uint32_t instance = c.arg(0);
-  uint32_t capacity = ld32(q + ContactQuery::kCapacity);
-  if (capacity - 1 <= ld32(q + ContactQuery::kCount)) {
+  uint32_t capacity = ld32(q + ContactQuery::kContactCapacity);
+  if (capacity - 1 <= ld32(q + ContactQuery::kContactCount)) {
     c.ret(4);
     return;
   }
-  uint32_t mesh = ld32(instance + MeshInstance::kMesh);
-  uint32_t source = ld32(instance + MeshInstance::kVertexSource);
+  uint32_t mesh = ld32(instance + QueryInstance::kCollision);
+  uint32_t source = ld32(instance + QueryInstance::kSecond);
   float one = ldf32(guest_data::FloatOne);
   float threshold = ldf32(guest_data::FloatZero);
   GuestLocal locals(c, 16 * 2 + 48 * 3 + 64, 16);
@@ -34,9 +35,9 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
   uint32_t m1 = tri + 48;
   for (uint32_t n = 0; n < 3; ++n)
     stf32(d + 4 * n, ldf32(q + ContactQuery::kCentre + 4 * n) -
-                         ldf32(instance + MeshInstance::kTranslation + 4 * n));
-  stf32(d + 12, 0.0f);
-  c.icall_std(site(1), guest_addr::Xgx_VectorTransform, p, d, q + ContactQuery::kInverseInstance);
+                         ldf32(instance + QueryInstance::kTranslation + 4 * n));
+  stf32(d + Vec4::kW, 0.0f);
+  c.icall_std(site(1), guest_addr::Xgx_VectorTransform, p, d, q + ContactQuery::kInstanceInverse);
   float r = ldf32(q + ContactQuery::kRadius);
   if (ld32(mesh + ContactMesh::kBounds) != 0) {
     uint32_t bounds = guest_self_relative(mesh + ContactMesh::kBounds);
@@ -63,9 +64,9 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
   } else {
     array = guest_self_relative(mesh + ContactMesh::kVertices);
   }
-  c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, m1, instance + MeshInstance::kMatrix,
-              q + ContactQuery::kInverseFrame);
-  float px = ldf32(p), py = ldf32(p + 4), pz = ldf32(p + 8);
+  c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, m1, instance + QueryInstance::kMatrix,
+              q + ContactQuery::kPlacementInverse);
+  float px = ldf32(p), py = ldf32(p + Vec4::kY), pz = ldf32(p + Vec4::kZ);
   float neg_r = 0.0f - r;
   bool full = false;
   uint32_t group = groups + ContactMesh::kFirstGroup;
@@ -94,33 +95,35 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
       }
       if (skip) continue;
       for (uint32_t k = 0; k < 3; ++k) {
-        for (uint32_t lane = 0; lane < 3; ++lane) st32(v + 16 * k + 4 * lane, ld32(vert[k] + 4 * lane));
-        stf32(v + 16 * k + 12, one);
-        c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + 16 * k, v + 16 * k, m1);
+        const uint32_t vk = v + Vec4::kSize * k;
+        for (uint32_t lane = 0; lane < 3; ++lane) st32(vk + 4 * lane, ld32(vert[k] + 4 * lane));
+        stf32(vk + Vec4::kW, one);
+        c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + Vec4::kSize * k, vk, m1);
       }
       for (uint32_t lane = 0; lane < 4; ++lane) {
         float w0 = ldf32(w + 4 * lane);
-        st32(tri + 4 * lane, ld32(w + 4 * lane));
-        stf32(tri + 16 + 4 * lane, ldf32(w + 16 + 4 * lane) - w0);
-        stf32(tri + 32 + 4 * lane, ldf32(w + 32 + 4 * lane) - w0);
+        st32(tri + Triangle::kCorner + 4 * lane, ld32(w + 4 * lane));
+        stf32(tri + Triangle::kEdge0 + 4 * lane, ldf32(w + Vec4::kSize + 4 * lane) - w0);
+        stf32(tri + Triangle::kEdge1 + 4 * lane, ldf32(w + 2 * Vec4::kSize + 4 * lane) - w0);
       }
       uint32_t shapes = ld8(q + ContactQuery::kShapeCount);
       for (uint32_t k = 0; k < shapes; ++k) {
-        uint32_t count = ld32(q + ContactQuery::kCount);
+        uint32_t count = ld32(q + ContactQuery::kContactCount);
         if (count >= capacity) {
           full = true;
           break;
         }
         uint32_t record = ld32(q + ContactQuery::kContacts) + MeshContact::kSize * count;
         c.icall_this(site(6), guest_addr::Shape_ContactTriangle,
-                     ld32(q + ContactQuery::kShapes) + ContactQuery::kShapeSize * k, tri,
+                     ld32(q + ContactQuery::kShapes) + QueryShape::kSize * k, tri,
                      record + MeshContact::kValue, record + MeshContact::kPointA,
                      record + MeshContact::kPointB);
         double value = c.fpop();
         if (!(value >= static_cast<double>(threshold))) continue;
-        st32(q + ContactQuery::kCount, count + 1);
-        float e0x = ldf32(tri + 16), e0y = ldf32(tri + 20), e0z = ldf32(tri + 24);
-        float e1x = ldf32(tri + 32), e1y = ldf32(tri + 36), e1z = ldf32(tri + 40);
+        st32(q + ContactQuery::kContactCount, count + 1);
+        const uint32_t e0 = tri + Triangle::kEdge0, e1 = tri + Triangle::kEdge1;
+        float e0x = ldf32(e0), e0y = ldf32(e0 + Vec4::kY), e0z = ldf32(e0 + Vec4::kZ);
+        float e1x = ldf32(e1), e1y = ldf32(e1 + Vec4::kY), e1z = ldf32(e1 + Vec4::kZ);
         float nx = e0y * e1z - e1y * e0z;
         float ny = e1x * e0z - e0x * e1z;
         float nz = e0x * e1y - e0y * e1x;
@@ -133,25 +136,27 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
         }
         // The normal goes through the first vertex slot (no longer needed).
         if (!(len >= 0.0f) || s == 0.0f) {
-          stf32(v + 0, one);
-          stf32(v + 4, 0.0f);
-          stf32(v + 8, 0.0f);
-          stf32(v + 12, 0.0f);
+          stf32(v, one);
+          stf32(v + Vec4::kY, 0.0f);
+          stf32(v + Vec4::kZ, 0.0f);
+          stf32(v + Vec4::kW, 0.0f);
         } else {
           float scale = one / s;
-          stf32(v + 0, nx * scale);
-          stf32(v + 4, ny * scale);
-          stf32(v + 8, nz * scale);
-          stf32(v + 12, 0.0f * scale);
+          stf32(v, nx * scale);
+          stf32(v + Vec4::kY, ny * scale);
+          stf32(v + Vec4::kZ, nz * scale);
+          stf32(v + Vec4::kW, 0.0f * scale);
         }
         c.icall_std(site(7), guest_addr::Xgx_VectorTransform, record + MeshContact::kNormal, v,
-                    q + ContactQuery::kFrame);
+                    q + ContactQuery::kPlacement);
         for (uint32_t pt : {MeshContact::kPointA, MeshContact::kPointB}) {
-          for (uint32_t lane = 0; lane < 3; ++lane) st32(v + 16 + 4 * lane, ld32(record + pt + 4 * lane));
-          stf32(v + 16 + 12, one);
-          c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, v + 16,
-                      q + ContactQuery::kFrame);
-          stf32(record + pt + 12, 0.0f);
+          const uint32_t point = v + Vec4::kSize;  // the second vertex slot
+          for (uint32_t lane = 0; lane < 3; ++lane)
+            st32(point + 4 * lane, ld32(record + pt + 4 * lane));
+          stf32(point + Vec4::kW, one);
+          c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, point,
+                      q + ContactQuery::kPlacement);
+          stf32(record + pt + Vec4::kW, 0.0f);
         }
         st32(record + MeshContact::kGroup, group);
         st32(record + MeshContact::kInstance, instance);

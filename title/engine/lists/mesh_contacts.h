@@ -3,28 +3,10 @@
 
 #include <cstdint>
 
-namespace ContactQuery {
-inline constexpr uint32_t kContacts = 0xC;
-inline constexpr uint32_t kCount = 0x10;
-inline constexpr uint32_t kCapacity = 0x14;
-inline constexpr uint32_t kCentre = 0x18;
-inline constexpr uint32_t kRadius = 0x28;
-inline constexpr uint32_t kInverseInstance = 0x74;
-inline constexpr uint32_t kInverseFrame = 0xB4;
-inline constexpr uint32_t kShapes = 0xF4;
-inline constexpr uint32_t kFrame = 0xFC;
-inline constexpr uint32_t kShapeCount = 0x144;  // byte
-inline constexpr uint32_t kShapeSize = 64;
-}  // namespace ContactQuery
+#include "title/engine/scene_base/contact_query.h"
+#include "title/engine/scene_base/shapes.h"
 
-namespace MeshInstance {
-inline constexpr uint32_t kMatrix = 0x0;
-inline constexpr uint32_t kTranslation = 0x30;
-inline constexpr uint32_t kMesh = 0x40;
-inline constexpr uint32_t kVertexSource = 0x44;
-inline constexpr uint32_t kSize = 80;
-}  // namespace MeshInstance
-
+// The query record, its instances and its shapes are the contact query's (scene_base).
 namespace MeshContact {
 inline constexpr uint32_t kNormal = 0x0;
 inline constexpr uint32_t kPointA = 0x10;

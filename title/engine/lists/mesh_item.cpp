@@ -3,6 +3,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_effects.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -14,12 +15,12 @@ GUEST_FUNCTION(0x1F98B0, MeshItem_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::RateNode_ctor, self);
   st32(self + MeshItem::kVtable, guest_data::MeshItem_vtable);
-  for (uint32_t n = 0; n < MeshItem::kLevels * 2; ++n) st32(self + MeshItem::kLevelArrays + 4 * n, 0);
+  guest_fill32(self + MeshItem::kLevelArrays, 0u, MeshItem::kLevels * 2);
   st8(self + MeshItem::kLowestLevel, 0);
   st8(self + MeshItem::kHighestLevel, MeshItem::kTopLevel);
   stf32(self + MeshItem::kViewDistance, 0.0f);
-  st32(self + MeshItem::kEffects, 0);
-  st32(self + MeshItem::kEffects + 4, 0);
+  st32(self + MeshItem::kEffects + List::kHead, 0);
+  st32(self + MeshItem::kEffects + List::kTail, 0);
   c.g_eax = self;
   c.ret(0);
 }

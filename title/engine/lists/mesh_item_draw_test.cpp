@@ -33,12 +33,6 @@ constexpr uint32_t kInstances0 = 0x560000;
 constexpr uint32_t kInstances2 = 0x562000;
 constexpr uint32_t kAssets = 0x570000;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class MeshDrawTest : public GuestTest {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 // The mesh item's queries: a ray pick, shape hit tests, level and model queries, the record
 // visit, its bounds, and searches of the model's attachment points by ID.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/mesh_item.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -85,8 +86,9 @@ GUEST_FUNCTION(0x1F91B0, MeshItem_RayPick) {
     uint32_t v = inverse + 64;
     c.icall_this(site(5), guest_addr::Matrix4_Inverse3x3, world, inverse);
     for (uint32_t n = 0; n < 3; ++n)
-      stf32(v + 4 * n, ldf32(ray + MeshQuery::kRayWorldOrigin + 4 * n) - ldf32(world + 48 + 4 * n));
-    stf32(v + 12, 0.0f);
+      stf32(v + 4 * n, ldf32(ray + MeshQuery::kRayWorldOrigin + 4 * n) -
+                           ldf32(world + Matrix4::kTranslation + 4 * n));
+    stf32(v + Vec4::kW, 0.0f);
     c.icall_std(site(6), guest_addr::Xgx_VectorTransform, ray + MeshQuery::kRayOrigin, v, inverse);
     c.icall_std(site(7), guest_addr::Xgx_VectorTransform, ray + MeshQuery::kRayDirection,
                 ray + MeshQuery::kRayWorldDirection, inverse);

@@ -36,7 +36,7 @@ GUEST_FUNCTION(0x1F6C50, ModelItem_Construct) {
   st8(self + ModelItem::kRecordCount, 0);
   st8(self + ModelItem::kHasMasterRecord, 0);
   st8(self + ModelItem::kFinished, 0);
-  for (uint32_t n = 0; n < 7; ++n) st32(self + ModelItem::kBoundBits + 4 * n, 0);
+  guest_fill32(self + ModelItem::kBoundBits, 0u, 7);
   st32(self + ModelItem::kWord324, 0);
   c.g_eax = self;
   c.ret(0);
@@ -84,7 +84,7 @@ GUEST_FUNCTION(0x1F79C0, ModelItem_Clear) {
     st32(self + ModelItem::kRecords, 0);
   }
   st8(self + ModelItem::kRecordCount, 0);
-  for (uint32_t n = 0; n < 8; ++n) st32(self + ModelItem::kBoundBits + 4 * n, 0);
+  guest_fill32(self + ModelItem::kBoundBits, 0u, 8);
   st32(self + ModelItem::kPackage, 0);
   st32(self + ModelItem::kTypedId, 0);
   st32(self + ModelItem::kGeneration, 0xFFFFFFFFu);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 namespace ModelItem {
 // Fields of the scene-node and rate-node bases that the model-item family uses.
 inline constexpr uint32_t kVtable = 0x0;
@@ -248,3 +250,98 @@ inline constexpr uint32_t kPointSize = 48;
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint8_t kVisible = 0x1;
 }  // namespace ModelTraversal
+
+// The cases of the model item's switches over record kinds and event types. The title's jump
+// tables name case bodies inside each routine; a table word's case is the rank of its body among
+// the table's distinct bodies, the bodies lying in the order of the cases below.
+namespace ModelDispatch {
+// Starting a record: event types 2..13 select the record's kind.
+inline constexpr uint32_t kFirstKindType = 2;
+inline constexpr uint32_t kKindTypes = 12;
+inline constexpr uint8_t kStartKinds[] = {0, 2, 3, 4, 5, 6, 7, 8, ModelRecord::kNone};
+inline constexpr int32_t kStartKindCases = 9;
+// Applying a record by its kind (0..8): the handler that makes its object.
+inline constexpr uint32_t kHandlerEntries = 9;
+inline constexpr uint8_t kLastKind = 8;
+enum Handler : int32_t {
+  kHandlerTypedObject,
+  kHandlerChildItem,
+  kHandlerAnimatedModel,
+  kHandlerHostItemNode,
+  kHandlerSound,
+  kHandlerEffect312,
+  kHandlerGroupNode,
+  kHandlerNone,
+  kHandlerCases
+};
+// Seeking, the scan: is an event of types 1..13 a record event.
+inline constexpr uint32_t kScanLastType = 13;
+enum Scan : int32_t { kScanRecord, kScanOther, kScanCases };
+// Seeking, the start of an active record by its event's type.
+enum SeekStart : int32_t {
+  kSeekSound,
+  kSeekRecord,
+  kSeekEffect,
+  kSeekMaster,
+  kSeekNothing,
+  kSeekStartCases
+};
+inline constexpr uint32_t kSoundBankStarts = 0x8;  // byte of a sound bank entry
+// Advancing: an event of types 1..18 that runs.
+inline constexpr uint32_t kLastEventType = 18;
+enum Run : int32_t {
+  kRunLoop,
+  kRunConditionalRecord,
+  kRunRecord,
+  kRunEffect,
+  kRunMaster,
+  kRunQuestion,
+  kRunNotice,
+  kRunStopList,
+  kRunNothing,
+  kRunEnd,
+  kRunCases
+};
+// Restarting: an enabled event of types 1..18 at the old frame.
+enum Restart : int32_t { kRestartRecord, kRestartStepOver, kRestartEndWalk, kRestartCases };
+// The controller's answer 1..4 to a question.
+enum Answer : int32_t { kAnswerStop, kAnswerRewind, kAnswerRunThrough, kAnswerJumpHere, kAnswerCases };
+// Fields of the events these switches read.
+inline constexpr uint32_t kStopCount = 0x8;    // stop list: byte n
+inline constexpr uint32_t kStopRecords = 0x9;  // then n record indices
+inline constexpr uint32_t kSoundFirstId = 0x20;  // sound record: the first typed ID
+// The controller's slots.
+inline constexpr uint32_t kControllerSlotQuestion = 5;
+inline constexpr uint32_t kControllerSlotNotice = 6;
+// The end event's question to the controller: a 20-byte event record.
+inline constexpr uint32_t kEndQuestionSize = 20;
+inline constexpr uint8_t kEndQuestionType = 11;
+inline constexpr uint8_t kEndQuestionByte1 = 12;
+inline constexpr uint32_t kEndQuestionWord12 = 0xC;
+inline constexpr uint32_t kEndQuestionByte16 = 0x10;
+// Events one pass may run before it is taken to be caught in a loop that never ends (a loop event
+// with no repeat count, run through): far more than any sequence holds.
+inline constexpr uint32_t kMaxEventsPerPass = 1u << 20;
+}  // namespace ModelDispatch
+
+// The frame number of a time in frames: truncated toward zero; 0x80000000 for a NaN or a time
+// outside the 32-bit range.
+inline int32_t model_frame_number(float t) {
+  if (!(t > -2147483649.0f && t < 2147483648.0f)) return static_cast<int32_t>(0x80000000u);
+  return static_cast<int32_t>(t);
+}
+
+// Whether events of the type run (the type's bit in the item's event mask).
+inline bool model_event_enabled(uint32_t item, uint32_t type) {
+  return type < 32 && (ld32(item + ModelItem::kEventMask) & (1u << type)) != 0;
+}
+
+// Record i of the item's record block.
+inline uint32_t model_record_at(uint32_t item, uint32_t i) {
+  return ld32(item + ModelItem::kRecords) + ModelRecord::kSize * i;
+}
+
+// Bit i of one of the item's 128-bit record sets (bound, started).
+inline bool model_record_bit(uint32_t item, uint32_t set, uint32_t i) {
+  return (ld32(item + set + 4 * (i >> 5)) & (1u << (i & 31))) != 0;
+}

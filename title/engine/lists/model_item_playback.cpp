@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -14,10 +15,6 @@
 #include "title/symbols/platform.h"
 
 namespace {
-
-uint32_t playback_record(uint32_t self, uint32_t i) {
-  return ld32(self + ModelItem::kRecords) + ModelRecord::kSize * i;
-}
 
 // The sequence through the non-caching lookup (every entry point's "resolved" test), or 0.
 uint32_t playback_sequence(GuestContext& c, uint32_t ret, uint32_t self) {
@@ -31,21 +28,11 @@ uint32_t playback_sequence_cached(GuestContext& c, uint32_t ret, uint32_t self) 
   return c.g_eax != 0 ? ld32(c.g_eax + SequenceTable::kEntryObject) : 0;
 }
 
-// The frame number of a time: truncated toward zero; 0x80000000 for NaN or out of range.
-int32_t playback_frame(float t) {
-  if (!(t > -2147483649.0f && t < 2147483648.0f)) return static_cast<int32_t>(0x80000000u);
-  return static_cast<int32_t>(t);
-}
-
 // x87: a x b, rounded by the precision control, stored as a float.
 float playback_product(GuestContext& c, float a, float b) {
   c.fpush(static_cast<double>(a));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(b));
   return static_cast<float>(c.fpop());
-}
-
-bool playback_type_enabled(uint32_t self, uint32_t type) {
-  return type < 32 && (ld32(self + ModelItem::kEventMask) & (1u << type)) != 0;
 }
 
 }  // namespace
@@ -125,18 +112,18 @@ GUEST_FUNCTION(0x1F8AC0, ModelItem_SeekBackward) {
     c.ret(4);
     return;
   }
-  int32_t f = playback_frame(t);
-  int32_t g = playback_frame(ldf32(self + ModelItem::kTime));
+  int32_t f = model_frame_number(t);
+  int32_t g = model_frame_number(ldf32(self + ModelItem::kTime));
   uint32_t events = seq + ModelSequence::kEvents;
   uint32_t e = events + ld32(self + ModelItem::kCursor);
   while (f <= lds16(e + SequenceEvent::kStartFrame)) {
     int32_t start = lds16(e + SequenceEvent::kStartFrame);
     uint32_t type = ld8(e + SequenceEvent::kType);
-    if (start < g && playback_type_enabled(self, type)) {
+    if (start < g && model_event_enabled(self, type)) {
       int32_t r = 0;
       bool asked = false;
       if (type == ModelPlayback::kTypeRestartRecord) {
-        uint32_t record = playback_record(self, ld8(e + SequenceEvent::kRecord));
+        uint32_t record = model_record_at(self, ld8(e + SequenceEvent::kRecord));
         if (ld32(record + ModelRecord::kObject) != 0)
           c.icall_this(site(2), guest_addr::ModelItem_UnbindRecord, self, record);
         c.icall_this(site(3), guest_addr::ModelItem_StartRecord, self, seq, e, record);
@@ -226,17 +213,17 @@ GUEST_FUNCTION(0x1F6D20, ModelItem_EvaluateRecords) {
   uint32_t seq = c.arg(0);
   uint32_t count = ld8(self + ModelItem::kRecordCount);
   if (ld8(self + ModelItem::kHasMasterRecord) != 0)
-    c.call_this(site(1), ModelRecord_Evaluate, playback_record(self, count), self, seq,
+    c.call_this(site(1), ModelRecord_Evaluate, model_record_at(self, count), self, seq,
                 ld32(self + ModelItem::kTime));
   uint32_t started[4];
   for (uint32_t n = 0; n < 4; ++n) started[n] = ld32(self + ModelItem::kStartedBits + 4 * n);
   for (uint32_t i = 0; i < ld8(self + ModelItem::kRecordCount); ++i) {
     if ((started[i >> 5] & (1u << (i & 31))) == 0) continue;
-    uint32_t record = playback_record(self, i);
+    uint32_t record = model_record_at(self, i);
     uint32_t parent = ld8(record + ModelRecord::kParent);
     uint32_t time = parent == ModelRecord::kNone
                         ? ld32(self + ModelItem::kTime)
-                        : ld32(playback_record(self, parent) + ModelRecord::kLocalTime);
+                        : ld32(model_record_at(self, parent) + ModelRecord::kLocalTime);
     c.call_this(site(2), ModelRecord_Evaluate, record, self, seq, time);
   }
   c.ret(4);
@@ -315,10 +302,10 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
           st32(value + 4 * k, ld32(o + ModelPlayback::kObjectColour + 4 * k));
         if ((mask & ModelPlayback::kChannelColour) != 0) {
           if ((active & ModelPlayback::kChannelColour) != 0) {
-            uint32_t alpha = ld32(value + 12);
+            uint32_t alpha = ld32(value + Vec4::kW);
             c.icall_cdecl(site(7), guest_addr::AnimTrack_EvalVec3, ld32(ps), ld32(pq), lt, value);
             if (c.g_eax != 0) active &= ~ModelPlayback::kChannelColour;
-            st32(value + 12, alpha);
+            st32(value + Vec4::kW, alpha);
             st8(o + ModelPlayback::kObjectRenderFlags,
                 ld8(o + ModelPlayback::kObjectRenderFlags) | ModelPlayback::kColourAnimated);
           }
@@ -330,7 +317,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
                           value + 12);
             if (c.g_eax != 0) active &= ~ModelPlayback::kChannelAlpha;
             uint16_t flags = ld16(o + ModelPlayback::kObjectRenderFlags);
-            if (ldf32(value + 12) < ldf32(guest_data::Float_31D7D4)) {
+            if (ldf32(value + Vec4::kW) < ldf32(guest_data::Float_31D7D4)) {
               flags = static_cast<uint16_t>(flags | ModelPlayback::kTranslucent);
             } else {
               flags = static_cast<uint16_t>(flags & ~ModelPlayback::kTranslucent);

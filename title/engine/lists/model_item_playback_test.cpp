@@ -27,11 +27,6 @@ constexpr uint32_t kObjTime = 0x553000;       // slot 9
 constexpr uint32_t kTrack = kSeq + 0x800;
 constexpr uint32_t kTrackTable = kSeq + 0x700;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 constexpr uint32_t rec(uint32_t i) { return kRecords + 32 * i; }
 
 class PlaybackTest : public GuestTest {

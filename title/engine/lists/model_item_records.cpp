@@ -3,7 +3,9 @@
 // stopping and releasing records.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -15,10 +17,6 @@
 #include "title/symbols/engine_vector_maths.h"
 
 namespace {
-
-uint32_t records_at(uint32_t self, uint32_t i) {
-  return ld32(self + ModelItem::kRecords) + ModelRecord::kSize * i;
-}
 
 void records_set_bit(uint32_t bits, uint32_t i, bool on) {
   uint32_t word = bits + 4 * (i >> 5);
@@ -163,13 +161,13 @@ GUEST_FUNCTION(0x1F7050, ModelItem_MakeAnimatedModel) {
     }
     uint8_t bound;
     {
-      GuestLocal pairs(c, 16, 4);
+      GuestLocal pairs(c, 2 * WordPair::kSize, 4);  // two {package, ID} pairs
       uint32_t first = pairs.addr();
-      uint32_t second = pairs.addr() + 8;
-      st32(first, pkg_a);
-      st32(first + 4, id_a);
-      st32(second, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
-      st32(second + 4, id_b == 0xFFFFFFFFu ? id_a : id_b);
+      uint32_t second = pairs + WordPair::kSize;
+      st32(first + WordPair::kFirst, pkg_a);
+      st32(first + WordPair::kSecond, id_a);
+      st32(second + WordPair::kFirst, id_b == 0xFFFFFFFFu ? pkg_a : pkg_b);
+      st32(second + WordPair::kSecond, id_b == 0xFFFFFFFFu ? id_a : id_b);
       c.icall_this(site(5), guest_addr::AnimatedModel_Bind, o, first, second);
       bound = c.al();
     }
@@ -277,10 +275,10 @@ GUEST_FUNCTION(0x1F72E0, ModelItem_MakeHostItemNode) {
         uint32_t r;
         if (ld16(params + RecordEvent::kSelector) != 0) {
           GuestLocal v(c, 16, 4);
-          stf32(v.addr() + 0, 0.0f);
-          stf32(v.addr() + 4, 0.0f);
-          st32(v.addr() + 8, ld32(guest_data::FloatOne));
-          stf32(v.addr() + 12, 0.0f);
+          stf32(v.addr(), 0.0f);
+          stf32(v.addr() + Vec4::kY, 0.0f);
+          st32(v.addr() + Vec4::kZ, ld32(guest_data::FloatOne));
+          stf32(v.addr() + Vec4::kW, 0.0f);
           c.icall_this(site(2), guest_addr::PooledRecord_SpawnB, host, a, v.addr(), b, cc);
           r = c.g_eax;
         } else {
@@ -306,7 +304,7 @@ GUEST_FUNCTION(0x1F6F60, ModelItem_BindRecordObject) {
   uint32_t object = c.arg(0);
   uint32_t event = c.arg(1);
   uint32_t i = ld8(event + SequenceEvent::kRecord);
-  uint32_t record = records_at(self, i);
+  uint32_t record = model_record_at(self, i);
   uint32_t current = ld32(record + ModelRecord::kObject);
   if (current == object) {
     c.ret(8);
@@ -315,7 +313,7 @@ GUEST_FUNCTION(0x1F6F60, ModelItem_BindRecordObject) {
   if (current != 0) c.call_this(site(1), ModelItem_UnbindRecord, self, record);
   uint32_t p = ld8(event + SequenceEvent::kParent);
   if (p != ModelRecord::kNone) {
-    uint32_t q = ld32(records_at(self, p) + ModelRecord::kObject);
+    uint32_t q = ld32(model_record_at(self, p) + ModelRecord::kObject);
     if (q != 0) {
       st32(object + ModelRecordObject::kOwner, q);
       c.icall_this(site(2), guest_addr::List_PushFront, q + ModelRecordObject::kChildren,
@@ -363,12 +361,12 @@ GUEST_FUNCTION(0x1F6E10, ModelItem_UnbindRecord) {
       c.icall_cdecl(site(1), ld32(listener + ModelItemListener::kUnbind), self, record);
     uint32_t node = ld32(o + ModelRecordObject::kChildren);
     while (node != 0) {
-      uint32_t next = ld32(node + 4);
+      uint32_t next = ld32(node + ListNode::kNext);
       uint32_t child = node - 4;
       uint32_t count = ld8(self + ModelItem::kRecordCount);
       for (uint32_t j = 0; j < count; ++j) {
-        if (ld32(records_at(self, j) + ModelRecord::kObject) == child) {
-          c.call_this(site(2), ModelItem_UnbindRecord, self, records_at(self, j));
+        if (ld32(model_record_at(self, j) + ModelRecord::kObject) == child) {
+          c.call_this(site(2), ModelItem_UnbindRecord, self, model_record_at(self, j));
           break;
         }
       }
@@ -406,7 +404,7 @@ GUEST_FUNCTION(0x1F7920, ModelRecord_Reset) {
   st16(record + ModelRecord::kTrack, ld16(event + SequenceEvent::kTrack));
   float start = static_cast<float>(lds16(event + SequenceEvent::kStartFrame));
   uint32_t parent = ld8(event + SequenceEvent::kParent);
-  if (parent != ModelRecord::kNone) start = start - ldf32(records_at(item, parent) + ModelRecord::kStart);
+  if (parent != ModelRecord::kNone) start = start - ldf32(model_record_at(item, parent) + ModelRecord::kStart);
   stf32(record + ModelRecord::kStart, start);
   st32(record + ModelRecord::kEventOffset, ld32(item + ModelItem::kCursor));
   st32(record + ModelRecord::kActiveChannels, 0xFFFFFFFFu);
@@ -423,7 +421,7 @@ GUEST_FUNCTION(0x1F7F30, ModelItem_StartMasterRecord) {
   uint32_t self = c.g_ecx;
   uint32_t sequence = c.arg(0);
   uint32_t event = c.arg(1);
-  uint32_t m = records_at(self, ld8(self + ModelItem::kRecordCount));
+  uint32_t m = model_record_at(self, ld8(self + ModelItem::kRecordCount));
   st8(self + ModelRecordObject::kByte128, 0);
   st8(self + ModelRecordObject::kMatrixValid, 0);
   st32(m + ModelRecord::kObject, self);
@@ -497,7 +495,7 @@ GUEST_FUNCTION(0x1F73A0, ModelItem_ReleaseFlaggedRecords) {
   for (uint32_t n = 0; n < 4; ++n) bits[n] = ld32(self + ModelItem::kBoundBits + 4 * n);
   for (uint32_t i = 0; i < ld8(self + ModelItem::kRecordCount); ++i) {
     if ((bits[i >> 5] & (1u << (i & 31))) == 0) continue;
-    uint32_t record = records_at(self, i);
+    uint32_t record = model_record_at(self, i);
     uint32_t o = ld32(record + ModelRecord::kObject);
     if (o != 0 && (ld8(o + ModelRecordObject::kFlags) & ModelRecordObject::kReleaseRequest) != 0)
       c.call_this(site(1), ModelItem_UnbindRecord, self, record);

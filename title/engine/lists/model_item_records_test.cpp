@@ -41,12 +41,6 @@ constexpr uint32_t kHostPlay = 0x572000;
 constexpr uint32_t obj(int k) { return kObjects + 0x400u * static_cast<uint32_t>(k); }
 constexpr uint32_t rec(uint32_t i) { return kRecords + 32 * i; }
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class RecordsTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {

@@ -28,12 +28,6 @@ constexpr uint32_t kOut = 0x560000;
 constexpr uint32_t kSeqId = 0x0C000123;
 constexpr uint32_t kBoundsSlot = 0x570000;  // the sequence's slot 4 (a fake)
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class ModelItemTest : public FakeTitleHeapTest {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 // to its records (which hang under its root nodes or under each other), besides what the scene
 // node does for its own children.
 #include "runtime/core/guest.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
@@ -175,7 +176,8 @@ GUEST_FUNCTION(0x1F74B0, ModelItem_Visit) {
     c.icall_cdecl(site(2), guest_addr::RenderParams_Combine, local.addr(),
                   self + ModelItem::kRenderParams, params);
     uint32_t w = self + ModelTraversal::kWorldMatrix;
-    for (uint32_t node = ld32(self + ModelItem::kRootNodes); node != 0; node = ld32(node + 4)) {
+    for (uint32_t node = ld32(self + ModelItem::kRootNodes); node != 0;
+         node = ld32(node + ListNode::kNext)) {
       uint32_t o = node - ModelItem::kNode;
       if ((ld8(o + ModelItem::kFlags) & ModelTraversal::kVisible) == 0) continue;
       c.vcall(site(3), o, 5, w, local.addr(), ld32(flags_slot));

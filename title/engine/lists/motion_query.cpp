@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -16,7 +17,7 @@ namespace {
 
 void motion_set_empty(uint32_t sample) {
   for (uint32_t n = 0; n < 7; ++n) stf32(sample + 4 * n, 0.0f);
-  st32(sample + 28, ld32(guest_data::FloatOne));
+  st32(sample + MotionSample::kRotation + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 struct MotionCase {
@@ -90,7 +91,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
       if (!(std::fabs(ldf32(a + 4 * n) - ldf32(b + 4 * n)) < eps)) unchanged = false;
     if (unchanged) {
       for (uint32_t n = 0; n < 3; ++n) stf32(out_rot + 4 * n, 0.0f);
-      stf32(out_rot + 12, one);
+      stf32(out_rot + Vec4::kW, one);
     } else if ((flags & MotionQuery::kFlagEulerTurn) != 0) {
       c.icall_this(site(3), guest_addr::Transform_GetAngles, a, v0, MotionQuery::kAngleOrder);
       c.icall_this(site(4), guest_addr::Transform_GetAngles, b, v1, MotionQuery::kAngleOrder);
@@ -101,20 +102,22 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
                       ldf32(v1 + 4 * axis));
         d[axis] = static_cast<float>(c.fpop());
       }
-      stf32(v2 + 0, d[0] * rate);
-      stf32(v2 + 4, d[1] * rate);
-      stf32(v2 + 8, d[2] * rate);
-      stf32(v2 + 12, ldf32(guest_data::FloatZero) * rate);
+      stf32(v2, d[0] * rate);
+      stf32(v2 + Vec4::kY, d[1] * rate);
+      stf32(v2 + Vec4::kZ, d[2] * rate);
+      stf32(v2 + Vec4::kW, ldf32(guest_data::FloatZero) * rate);
       c.icall_this(site(8), guest_addr::QuatFromEuler, out_rot, v2, MotionQuery::kAngleOrder);
     } else {
-      float ax = ldf32(a), ay = ldf32(a + 4), az = ldf32(a + 8), aw = ldf32(a + 12);
-      float bx = ldf32(b), by = ldf32(b + 4), bz = ldf32(b + 8), bw = ldf32(b + 12);
-      stf32(v2 + 0, aw * bx - ax * bw - az * by + ay * bz);
-      stf32(v2 + 4, aw * by - ax * bz - ay * bw + az * bx);
-      stf32(v2 + 8, aw * bz - ay * bx - az * bw + ax * by);
-      stf32(v2 + 12, aw * bw + ax * bx + ay * by + az * bz);
+      float ax = ldf32(a), ay = ldf32(a + Vec4::kY), az = ldf32(a + Vec4::kZ),
+            aw = ldf32(a + Vec4::kW);
+      float bx = ldf32(b), by = ldf32(b + Vec4::kY), bz = ldf32(b + Vec4::kZ),
+            bw = ldf32(b + Vec4::kW);
+      stf32(v2, aw * bx - ax * bw - az * by + ay * bz);
+      stf32(v2 + Vec4::kY, aw * by - ax * bz - ay * bw + az * bx);
+      stf32(v2 + Vec4::kZ, aw * bz - ay * bx - az * bw + ax * by);
+      stf32(v2 + Vec4::kW, aw * bw + ax * bx + ay * by + az * bz);
       for (uint32_t m = 0; m < 3; ++m) stf32(v3 + 4 * m, 0.0f);
-      stf32(v3 + 12, one);
+      stf32(v3 + Vec4::kW, one);
       c.icall_this(site(9), guest_addr::QuatSlerp, v3, out_rot, v2, rate);
     }
     if ((flags & MotionQuery::kFlagScaled) != 0 &&
@@ -124,14 +127,15 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
     }
     if ((flags & MotionQuery::kFlagLocalFrame) != 0) {
       uint32_t r = (k->frame_sample == 0 ? r0 : r1) + MotionSample::kRotation;
-      float rx = ldf32(r), ry = ldf32(r + 4), rz = ldf32(r + 8), rw = ldf32(r + 12);
+      float rx = ldf32(r), ry = ldf32(r + Vec4::kY), rz = ldf32(r + Vec4::kZ),
+            rw = ldf32(r + Vec4::kW);
       bool identity = std::fabs(rx) < eps && std::fabs(ry) < eps && std::fabs(rz) < eps &&
                       std::fabs(rw - one) < eps;
       if (!identity) {
-        stf32(v0 + 0, -rx);
-        stf32(v0 + 4, -ry);
-        stf32(v0 + 8, -rz);
-        stf32(v0 + 12, rw);
+        stf32(v0, -rx);
+        stf32(v0 + Vec4::kY, -ry);
+        stf32(v0 + Vec4::kZ, -rz);
+        stf32(v0 + Vec4::kW, rw);
         c.icall_this(site(10), guest_addr::QuatToMatrix, matrix, v0);
         for (uint32_t n = 0; n < 4; ++n) st32(v1 + 4 * n, ld32(out + 4 * n));
         c.icall_std(site(11), guest_addr::Xgx_VectorTransform, out, v1, matrix);

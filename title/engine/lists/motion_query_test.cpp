@@ -14,12 +14,6 @@ namespace motion_query_test {
 constexpr uint32_t kModel = 0x500000;
 constexpr uint32_t kOut = 0x510000;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 // Angles base, base + 1, base + 2.
 void put_floats_plain(uint32_t at, float base) {
   for (uint32_t n = 0; n < 3; ++n) stf32(at + 4 * n, base + static_cast<float>(n));

@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -60,7 +61,7 @@ GUEST_FUNCTION(0x1FBED0, AnimatedModel_QueryChannelPoint) {
                               ldf32(ld32(item + PointQuery::kItemAlpha)), quat);
         }
       }
-      uint32_t p = ld32(item + 4 + ListNode::kPrevious);
+      uint32_t p = ld32(item + TreeNode::kListNode + ListNode::kPrevious);
       if (p == 0 || p == 4) break;
       item = p - 4;
     }

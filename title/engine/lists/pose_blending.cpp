@@ -3,6 +3,7 @@
 // of the channels' animations from their first to their last frame.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/engine/lists/animated_model.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
@@ -16,7 +17,7 @@ namespace {
 void pose_set_empty(uint32_t sample) {
   for (uint32_t n = 0; n < 4; ++n) stf32(sample + MotionSample::kPosition + 4 * n, 0.0f);
   for (uint32_t n = 0; n < 3; ++n) stf32(sample + MotionSample::kRotation + 4 * n, 0.0f);
-  st32(sample + MotionSample::kRotation + 12, ld32(guest_data::FloatOne));
+  st32(sample + MotionSample::kRotation + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 // sample = sample + (other - sample) x t lane by lane; rotation slerped from sample's to
@@ -174,13 +175,15 @@ GUEST_FUNCTION(0x1FADF0, AnimatedModel_GetChannelMotion) {
         stf32(out + 4 * n, ldf32(end + 4 * n) - ldf32(start + 4 * n));
       uint32_t sr = start + MotionSample::kRotation;
       uint32_t er = end + MotionSample::kRotation;
-      float sx = ldf32(sr), sy = ldf32(sr + 4), sz = ldf32(sr + 8), sw = ldf32(sr + 12);
-      float ex = ldf32(er), ey = ldf32(er + 4), ez = ldf32(er + 8), ew = ldf32(er + 12);
+      float sx = ldf32(sr), sy = ldf32(sr + Vec4::kY), sz = ldf32(sr + Vec4::kZ),
+            sw = ldf32(sr + Vec4::kW);
+      float ex = ldf32(er), ey = ldf32(er + Vec4::kY), ez = ldf32(er + Vec4::kZ),
+            ew = ldf32(er + Vec4::kW);
       uint32_t r = out + MotionSample::kRotation;
-      stf32(r + 0, ew * -sx + ex * sw + ey * -sz - ez * -sy);
-      stf32(r + 4, ew * -sy + ey * sw + ez * -sx - ex * -sz);
-      stf32(r + 8, ew * -sz + ez * sw + ex * -sy - ey * -sx);
-      stf32(r + 12, ew * sw - ex * -sx - ey * -sy - ez * -sz);
+      stf32(r, ew * -sx + ex * sw + ey * -sz - ez * -sy);
+      stf32(r + Vec4::kY, ew * -sy + ey * sw + ez * -sx - ex * -sz);
+      stf32(r + Vec4::kZ, ew * -sz + ez * sw + ex * -sy - ey * -sx);
+      stf32(r + Vec4::kW, ew * sw - ex * -sx - ey * -sy - ez * -sz);
     }
   }
   c.set_al(complete);

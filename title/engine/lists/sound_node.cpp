@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -24,8 +25,8 @@ GUEST_FUNCTION(0x1F9B90, SoundNode_Construct) {
   st8(self + SoundNode::kStarted, 0);
   st32(self + SoundNode::kItemTag, 0);
   st8(self + SoundNode::kChannel, 0xFF);
-  st32(self + SoundNode::kItems, 0);
-  st32(self + SoundNode::kItems + 4, 0);
+  st32(self + SoundNode::kItems + List::kHead, 0);
+  st32(self + SoundNode::kItems + List::kTail, 0);
   c.g_eax = self;
   c.ret(0);
 }

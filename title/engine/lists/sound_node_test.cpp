@@ -21,12 +21,6 @@ constexpr uint32_t kItem = 0x530000;   // a SoundItem
 constexpr uint32_t kSoundId = 0x1A000042;
 constexpr uint32_t kZoneId = 0x1C000007;
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class SoundNodeTest : public GuestTest {
  protected:
   void SetUp() override {

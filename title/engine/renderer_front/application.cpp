@@ -79,7 +79,7 @@ GUEST_UNPLACED(Application_Run) {
   c.ucall_this(site(5), guest_unplaced::TextOverlayHost_Init,
                unplaced_datum(guest_unplaced_data::TextOverlayHost));
   c.call_this(site(6), TextureProjector_Init,
-              unplaced_datum(guest_unplaced_data::TextureProjector));
+              guest_data::TextureProjector);
   while (ld32(app + Application::kExitRequest) == 0) {
     c.vcall(site(7), app, Application::kSlotRunFrame);
     if (c.al() == 0) break;

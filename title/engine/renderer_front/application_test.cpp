@@ -200,7 +200,7 @@ TEST_F(ApplicationTest, FramesRunUntilAnExitIsRequestedOrAFrameAnswersFalse) {
 
 TEST_F(ApplicationTest, TheProjectorStartsWithTheRenderersDefaultTextures) {
   st32(kApp + Application::kExitRequest, 1);
-  const uint32_t projector = unplaced_datum(guest_unplaced_data::TextureProjector);
+  const uint32_t projector = guest_data::TextureProjector;
   put_words(projector, {1, 2, 3, 4, 0x55, 0x66, 0x77, 0x88, 0x99});
   EXPECT_EQ(call_std(Application_Run), 0);
   EXPECT_EQ(ld8(projector + TextureProjector::kPerspective), 1);

@@ -63,8 +63,8 @@ GUEST_FUNCTION(0x1C0EC0, SetTimingRates) {
 GUEST_UNPLACED(EngineApplication_RunFrame) {
   const uint32_t self = c.g_ecx;
   const uint32_t renderer = ld32(guest_data::RendererObject);
-  const uint32_t timer = unplaced_datum(guest_unplaced_data::GlobalFrameTimer);
-  const uint32_t clock = unplaced_datum(guest_unplaced_data::GlobalEngineClock);
+  const uint32_t timer = guest_data::GlobalFrameTimer;
+  const uint32_t clock = guest_data::GlobalEngineClock;
   st32(renderer + Renderer::kFrameCacheFlushed, 0);
 
   float rate;

@@ -132,8 +132,8 @@ class FrameStepTest : public GuestTest {
     fake(kSlotFakes + 0x10 * Application::kSlotFrameStage2, "FrameStage2");
     put_object(kApp, kAppVtable);
     st32(guest_data::RendererObject, kRenderer);
-    timer_ = unplaced_datum(guest_unplaced_data::GlobalFrameTimer);
-    clock_ = unplaced_datum(guest_unplaced_data::GlobalEngineClock);
+    timer_ = guest_data::GlobalFrameTimer;
+    clock_ = guest_data::GlobalEngineClock;
     st32(timer_ + FrameTimer::kMeasuredFrameRate, 60);
     stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 30.0f);
     stf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing), 0.5f);

@@ -114,7 +114,7 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
     const float unit4[4] = {unit, unit, unit, unit};
     load_register(c, site(1), kRegisterUnit, unit4);
     const float scale4[4] = {scale, -scale,
-                             ldf32(unplaced_datum(guest_unplaced_data::DepthRangeFactor)), unit};
+                             ldf32(guest_data::DepthRangeFactor), unit};
     load_register(c, site(2), kRegisterViewScale, scale4);
     const float offset4[4] = {static_cast<float>(c.fprec(c.fprec(x + c.fprec(w * half)) + offset)),
                               static_cast<float>(c.fprec(c.fprec(y + c.fprec(h * half)) + offset)),

@@ -116,7 +116,7 @@ GUEST_FUNCTION(0x1E7680, Group_AttachChild) {
   if (child == self) title_precondition_stop("Group_AttachChild: a node attached to itself", site.entry);
   st32(child + TreeNode::kOwner, self);
   st8(child + SceneNode::kWorldValid, 0);
-  st32(c.g_esp + 4, child + TreeNode::kListNode);
+  st32(c.arg_addr(0), child + TreeNode::kListNode);
   c.g_ecx = self + TreeNode::kChildHead;
   c.ijump(guest_addr::List_Append);
 }

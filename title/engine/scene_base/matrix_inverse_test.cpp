@@ -13,12 +13,6 @@ namespace matrix_inverse_test {
 constexpr uint32_t kSrc = 0x500000;
 constexpr uint32_t kDst = 0x500100;
 
-uint32_t bits(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-
 class MatrixInverseTest : public GuestTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/symbols/engine_core.h"
@@ -35,16 +36,16 @@ bool scene_node_scale_differs(const GuestContext& c, uint32_t self) {
 // Row 3 of m = (position x, y, z, unit constant).
 void scene_node_put_translation(uint32_t self, uint32_t m) {
   guest_copy(m + 48, self + SceneNode::kPosition, 12);
-  st32(m + 60, ld32(guest_data::FloatOne));
+  st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
 // diag(d0, d1, d2, d3) at m, every other element 0.
 void scene_node_put_diagonal(uint32_t m, uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3) {
   guest_fill32(m, 0u, 16);
-  st32(m + 0, d0);
-  st32(m + 20, d1);
-  st32(m + 40, d2);
-  st32(m + 60, d3);
+  st32(m, d0);
+  st32(m + Matrix4::element(1, 1), d1);
+  st32(m + Matrix4::element(2, 2), d2);
+  st32(m + Matrix4::element(3, 3), d3);
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ GUEST_FUNCTION(0x1E6670, SceneNode_ApplyScale) {
     GuestLocal s(c, 64);
     GuestLocal product(c, 64);
     uint32_t scale = self + SceneNode::kScale;
-    scene_node_put_diagonal(s.addr(), ld32(scale), ld32(scale + 4), ld32(scale + 8),
-                            ld32(scale + 12));
+    scene_node_put_diagonal(s.addr(), ld32(scale), ld32(scale + Vec4::kY), ld32(scale + Vec4::kZ),
+                            ld32(scale + Vec4::kW));
     c.icall_std(site(1), guest_addr::Xgx_MatrixMultiply, product.addr(), s.addr(), m);
     matrix4_copy(m, product.addr());
   }
@@ -198,8 +199,8 @@ GUEST_FUNCTION(0x1E6240, SceneNode_BuildMatrixKeepScale) {
     if (((tflags | flags) & TransformFlags::kScale) != 0) {
       c.icall_this(site(2), guest_addr::Matrix_GetAxisLengths, source, lengths + 0, lengths + 4,
                    lengths + 8);
-      scene_node_put_diagonal(s.addr(), ld32(lengths + 0), ld32(lengths + 4), ld32(lengths + 8),
-                              ld32(guest_data::FloatOne));
+      scene_node_put_diagonal(s.addr(), ld32(lengths.addr()), ld32(lengths + Vec4::kY),
+                              ld32(lengths + Vec4::kZ), ld32(guest_data::FloatOne));
       c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, product.addr(), s.addr(), out);
       matrix4_copy(out, product.addr());
     }

@@ -4,8 +4,9 @@
 #include "title/engine/scene_base/rate_node.h"
 
 #include "runtime/core/guest.h"
-#include "title/engine/scene_base/scene_node.h"
+#include "title/common/deleting_dtor.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
@@ -180,12 +181,9 @@ GUEST_FUNCTION(0x1E7960, RateNode_New) {
 // (flags); pops 4; EAX = this: the RateNode and SceneNode destructor steps, then MemFree of the
 // object when bit 0 of flags is set.
 GUEST_FUNCTION(0x1E79B0, RateNode_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  rate_node_check_not_pooled(self, site.entry);
-  st32(self, guest_data::RateNode_vtable);
-  c.icall_this(site(1), guest_addr::SceneNode_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_with(c, site, [&](uint32_t self) {
+    rate_node_check_not_pooled(self, site.entry);
+    st32(self, guest_data::RateNode_vtable);
+    c.icall_this(site(1), guest_addr::SceneNode_dtor, self);
+  });
 }

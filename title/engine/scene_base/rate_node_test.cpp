@@ -177,16 +177,17 @@ TEST_F(RateNodeTest, DestructorsContinueInTheSceneNodeDestructor) {
   ASSERT_EQ(base.count(), 1u);
   EXPECT_EQ(base.call(0).ecx, kNode);
   EXPECT_EQ(base.call(0).ret, kTestReturn) << "a tail jump";
-  for (uint32_t flags : {0u, 1u}) {
+  auto place = [&] {
     uint32_t n = heap_.alloc(260);
     st8(n + RateNode::kPooled, 0);
-    clear_calls();
-    EXPECT_EQ(call_this(RateNode_DeletingDtor, n, flags), 4);
-    EXPECT_EQ(c.g_eax, n);
-    EXPECT_EQ(call_log(), flags ? (std::vector<std::string>{"SceneNode_dtor", "MemFree"})
-                                : std::vector<std::string>{"SceneNode_dtor"});
-    if (flags == 0) heap_.free(n);
-  }
+    return n;
+  };
+  expect_deleting_dtor(RateNode_DeletingDtor, guest_addr::MemFree, place,
+                       [&](uint32_t n, uint32_t flags) {
+                         EXPECT_EQ(call_log().front(), "SceneNode_dtor");
+                         EXPECT_EQ(call_log().size(), 1u + (flags & 1));
+                         if ((flags & 1) == 0) heap_.free(n);
+                       });
 }
 
 }  // namespace rate_node_test

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -36,7 +37,7 @@ void quat_matrix_store(uint32_t dst, float x, float y, float z, float w) {
   m.flat().set(12, 0.0f);
   m.flat().set(13, 0.0f);
   m.flat().set(14, 0.0f);
-  st32(dst + 60, ld32(guest_data::FloatOne));
+  st32(dst + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
 // The nine rotation elements of an angle mode, then zeros and K1: the three angles' sines and
@@ -57,7 +58,7 @@ void angle_matrix_store(uint32_t dst, const std::array<float, 9>& e) {
   m.set(3, 0, 0.0f);
   m.set(3, 1, 0.0f);
   m.set(3, 2, 0.0f);
-  st32(dst + 60, ld32(guest_data::FloatOne));
+  st32(dst + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
 }  // namespace

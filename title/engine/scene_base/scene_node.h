@@ -33,6 +33,7 @@ inline constexpr uint32_t kByte103 = 103;
 inline constexpr uint32_t kWord104 = 104;      // 0x7FFF after construction
 inline constexpr uint32_t kWord108 = 108;      // +108, +110, +112, +114: words, 0
 inline constexpr uint32_t kByte116 = 116;      // +116, +117: bytes, 0
+inline constexpr uint32_t kByte117 = 117;
 inline constexpr uint32_t kTransformFlags = 124;  // TransformFlags
 inline constexpr uint32_t kOwnership = 125;    // bit 0: +92 owned; bit 1: +96 owned
 inline constexpr uint32_t kWorldValid = 126;   // non-zero while +136 is current

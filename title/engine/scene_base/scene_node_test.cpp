@@ -233,16 +233,17 @@ TEST_F(SceneNodeTest, DestructorFreesOnlyTheOwnedParts) {
 }
 
 TEST_F(SceneNodeTest, DeletingDestructorFreesTheNodeWhenAsked) {
-  for (uint32_t flags : {0u, 1u, 3u}) {
+  auto place = [&] {
     call_std(SceneNode_New);
     uint32_t n = c.g_eax;
     st32(n + SceneNode::kOwnedBlock, 0x1234);  // not owned: never freed
-    clear_calls();
-    EXPECT_EQ(call_this(SceneNode_DeletingDtor, n, flags), 4);
-    EXPECT_EQ(c.g_eax, n);
-    EXPECT_EQ(heap_.live(n), (flags & 1) == 0) << flags;
-    if ((flags & 1) == 0) heap_.free(n);
-  }
+    return n;
+  };
+  expect_deleting_dtor(SceneNode_DeletingDtor, guest_addr::MemFree, place,
+                       [&](uint32_t n, uint32_t flags) {
+                         EXPECT_EQ(heap_.live(n), (flags & 1) == 0);
+                         if ((flags & 1) == 0) heap_.free(n);
+                       });
 }
 
 TEST_F(SceneNodeTest, SubObjectIsMadeOnceAndOwned) {

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -19,9 +20,9 @@ uint32_t attachment_from_link(uint32_t link) {
 
 // A group node {previous, next, item} that is linked nowhere: its item is itself.
 void scene_object_clear_group_node(uint32_t node) {
-  st32(node + 0, 0);
-  st32(node + 4, 0);
-  st32(node + 8, node);
+  st32(node + ListNode::kPrevious, 0);
+  st32(node + ListNode::kNext, 0);
+  st32(node + ListNode::kOwner, node);
 }
 
 // Calls slot `slot` of every attachment with `args`; the next link is read after each call, so a
@@ -143,7 +144,7 @@ GUEST_FUNCTION(0x1E5D80, SceneObject_Attach) {
   }
   st32(item + TreeNode::kOwner, self);
   st8(item + SceneNode::kWorldValid, 0);
-  st32(c.g_esp + 4, item + TreeNode::kListNode);
+  st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
   c.ijump(guest_addr::List_Append);
 }
@@ -156,7 +157,7 @@ GUEST_FUNCTION(0x1E5DB0, SceneObject_Detach) {
     c.ret(4);
     return;
   }
-  st32(c.g_esp + 4, item + TreeNode::kListNode);
+  st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
   c.ijump(guest_addr::List_Remove);
 }

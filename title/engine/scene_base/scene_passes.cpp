@@ -4,6 +4,8 @@
 // point or a segment), the query whose found transform is carried into the parent's space, and
 // the union of the attachments' boxes.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/lists/bounding_box.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/engine/vector_maths/effect_instance.h"
@@ -118,7 +120,7 @@ GUEST_FUNCTION(0x1E6A10, SceneObject_DrawRoot) {
     st16(r + RenderParams::kWord28, SceneNode::kInitialWord104);
     for (uint32_t k = 0; k < 4; ++k) st16(r + RenderParams::kWord32 + 2 * k, 0);
     st8(r + RenderParams::kByte40, 0);
-    st8(r + RenderParams::kByte40 + 1, 0);
+    st8(r + RenderParams::kByte41, 0);
   }
   st32(guest_data::VisitMode, ScenePass::kVisitUpdatesWorld);
   {
@@ -328,10 +330,10 @@ GUEST_FUNCTION(0x1E6BC0, SceneObject_AttachmentBounds) {
   }
   const uint32_t lo = ld32(guest_data::EmptyBoxMinimum);
   const uint32_t hi = ld32(guest_data::EmptyBoxMaximum);
-  guest_fill32(box, lo, 3);
-  st32(box + 12, 0);
-  guest_fill32(box + 16, hi, 3);
-  st32(box + 28, 0);
+  guest_fill32(box + BoundingBox::kMin, lo, 3);
+  st32(box + BoundingBox::kMin + Vec4::kW, 0);
+  guest_fill32(box + BoundingBox::kMax, hi, 3);
+  st32(box + BoundingBox::kMax + Vec4::kW, 0);
   {
     GuestLocal local(c, 64);
     GuestLocal item_box(c, 32);

@@ -4,6 +4,7 @@
 #include "title/engine/scene_base/small_classes.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -99,12 +100,7 @@ GUEST_FUNCTION(0x1E4D20, Vec4_SetZero) {
 
 // (flags); pops 4; EAX = this.
 GUEST_FUNCTION(0x1E4D40, Object2f0a74_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(self, guest_data::Object2f0a74_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(1), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_vtable(c, site, guest_data::Object2f0a74_vtable);
 }
 
 // No this; EAX = a new node or 0.

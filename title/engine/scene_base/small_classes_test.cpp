@@ -30,13 +30,21 @@ TEST_F(SmallClassesTest, Object2f0a74IsBuiltFreedAndAllocated) {
   EXPECT_EQ(heap_.size(o), 12u);
   EXPECT_EQ(ld32(o), guest_data::Object2f0a74_vtable);
   EXPECT_EQ(ld32(o + 8), 0u);
-  st32(o, 0);
-  EXPECT_EQ(call_this(Object2f0a74_DeletingDtor, o, 0u), 4);
-  EXPECT_EQ(c.g_eax, o);
-  EXPECT_EQ(ld32(o), guest_data::Object2f0a74_vtable);
-  EXPECT_TRUE(heap_.live(o));
-  call_this(Object2f0a74_DeletingDtor, o, 1u);
-  EXPECT_FALSE(heap_.live(o));
+  heap_.free(o);
+  auto place = [&] {
+    call_std(Object2f0a74_New);
+    uint32_t fresh = c.g_eax;
+    st32(fresh, 0);
+    return fresh;
+  };
+  expect_deleting_dtor(Object2f0a74_DeletingDtor, guest_addr::MemFree, place,
+                       [&](uint32_t self, uint32_t flags) {
+                         EXPECT_EQ(heap_.live(self), (flags & 1) == 0);
+                         if ((flags & 1) == 0) {
+                           EXPECT_EQ(ld32(self), guest_data::Object2f0a74_vtable);
+                           heap_.free(self);
+                         }
+                       });
 }
 
 TEST_F(SmallClassesTest, Node339b18LeavesItsMiddleUnwritten) {

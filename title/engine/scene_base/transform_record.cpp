@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_scene_base.h"
@@ -40,9 +41,9 @@ float transform_matrix_rotation(GuestContext& c, GuestSite site, uint32_t m, uin
   GuestLocal lengths(c, 12);
   c.icall_this(site(1), guest_addr::Matrix_GetAxisLengths, m, lengths + 0, lengths + 4,
                lengths + 8);
-  const float lx = ldf32(lengths + 0);
-  const float ly = ldf32(lengths + 4);
-  const float lz = ldf32(lengths + 8);
+  const float lx = ldf32(lengths.addr());
+  const float ly = ldf32(lengths + Vec4::kY);
+  const float lz = ldf32(lengths + Vec4::kZ);
   bool unit = true;
   for (float l : {lx, ly, lz}) {
     double d = std::fabs(c.fprec(static_cast<double>(l) - static_cast<double>(one)));
@@ -60,8 +61,8 @@ float transform_matrix_rotation(GuestContext& c, GuestSite site, uint32_t m, uin
     GuestLocal s_inv(c, 64);
     GuestLocal n(c, 64);
     GuestLocal angles(c, 16);
-    c.icall_this(site(3), guest_addr::Matrix_SetScale, s.addr(), ld32(lengths + 0),
-                 ld32(lengths + 4), ld32(lengths + 8));
+    c.icall_this(site(3), guest_addr::Matrix_SetScale, s.addr(), ld32(lengths.addr()),
+                 ld32(lengths + Vec4::kY), ld32(lengths + Vec4::kZ));
     c.icall_this(site(4), guest_addr::Matrix4_Inverse3x3, s.addr(), s_inv.addr());
     c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply, n.addr(), s_inv.addr(), m);
     c.icall_this(site(6), guest_addr::RotationToEuler, n.addr(), angles.addr(),
@@ -85,10 +86,10 @@ GUEST_FUNCTION(0x1E5520, TransformRecord_ApplyMatrix) {
   {
     GuestLocal v(c, 16);
     GuestLocal q_local(c, 16);
-    st32(rec + 12, ld32(guest_data::FloatOne));
+    st32(rec + TransformRecord::kPosition + Vec4::kW, ld32(guest_data::FloatOne));
     c.icall_std(site(8), guest_addr::Xgx_VectorTransform, v.addr(), rec + TransformRecord::kPosition, m);
     guest_copy(rec + TransformRecord::kPosition, v.addr(), 16);
-    st32(rec + 12, 0);
+    st32(rec + TransformRecord::kPosition + Vec4::kW, 0);
     f = transform_matrix_rotation(c, site, m, q_local.addr());
     q = quat_at(q_local.addr());
   }
@@ -119,10 +120,10 @@ GUEST_FUNCTION(0x1E5830, TransformRecord_SetRelative) {
     GuestLocal d(c, 16);
     GuestLocal v(c, 16);
     GuestVec4 o{origin};
-    stf32(d + 0, ldf32(pose + PoseRecord::kPosition + 0) - o.get(0));
-    stf32(d + 4, ldf32(pose + PoseRecord::kPosition + 4) - o.get(1));
-    stf32(d + 8, ldf32(pose + PoseRecord::kPosition + 8) - o.get(2));
-    stf32(d + 12, one - o.get(3));
+    stf32(d + Vec4::kX, ldf32(pose + PoseRecord::kPosition + Vec4::kX) - o.get(0));
+    stf32(d + Vec4::kY, ldf32(pose + PoseRecord::kPosition + Vec4::kY) - o.get(1));
+    stf32(d + Vec4::kZ, ldf32(pose + PoseRecord::kPosition + Vec4::kZ) - o.get(2));
+    stf32(d + Vec4::kW, one - o.get(3));
     c.icall_std(site(8), guest_addr::Xgx_VectorTransform, v.addr(), d.addr(), m);
     guest_copy(rec + TransformRecord::kPosition, v.addr(), 16);
     f = transform_matrix_rotation(c, site, m, rec + TransformRecord::kRotation);

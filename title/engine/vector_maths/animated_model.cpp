@@ -3,6 +3,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -41,7 +43,7 @@ DELETING_DTOR_BODY(animated_model_dtor, AnimatedModel_DeletingDtor) {
   st32(self, guest_data::AnimatedModel_vtable);
   c.icall_this(site(1), guest_addr::EffectList_ReleaseAll, self + AnimatedModel::kEffects);
   c.icall_this(site(2), guest_addr::AnimatedModel_Reset, self);
-  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kBlock392));
+  c.icall_cdecl(site(3), guest_addr::MemFree, ld32(self + AnimatedModel::kOwnedBlock));
   c.icall_this(site(4), guest_addr::EffectList_ReleaseIfAny, self + AnimatedModel::kEffects);
   c.icall_this(site(5), guest_addr::RateNode_dtor, self);
   c.ret(0);
@@ -54,13 +56,13 @@ GUEST_FUNCTION(0x1FD2F0, AnimatedModel_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::RateNode_ctor, self);
   st32(self, guest_data::AnimatedModel_vtable);
-  st32(self + AnimatedModel::kEffects, 0);
-  st32(self + AnimatedModel::kEffects + 4, 0);
+  st32(self + AnimatedModel::kEffects + List::kHead, 0);
+  st32(self + AnimatedModel::kEffects + List::kTail, 0);
   for (uint32_t i = 0; i < AnimatedModel::kSlotTotal; ++i)
     anim_slot_construct(self + AnimatedModel::kSlots + AnimSlot::kSize * i);
   st32(self + AnimatedModel::kWord380, 0);
   st32(self + AnimatedModel::kWord388, 0);
-  st32(self + AnimatedModel::kBlock392, 0);
+  st32(self + AnimatedModel::kOwnedBlock, 0);
   st32(self + AnimatedModel::kWord384, 4);
   st32(self + AnimatedModel::kInstance, 0);
   st32(self + AnimatedModel::kWord264, 0);
@@ -113,15 +115,15 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
   uint32_t model = c.arg(1);
   bool ok = false;
   {
-    GuestLocal pairs(c, 16);  // A at +0, B at +8
-    uint32_t a = pairs + 0;
-    uint32_t b = pairs + 8;
+    GuestLocal pairs(c, 2 * WordPair::kSize);  // A {package, ID}, then B
+    uint32_t a = pairs.addr();
+    uint32_t b = pairs + WordPair::kSize;
     do {
       c.icall_this(site(1), guest_addr::AnimatedModel_Reset, self);
       uint32_t package = ld32(model);
-      uint32_t id = ld32(model + 4);
+      uint32_t id = ld32(model + WordPair::kSecond);
       st32(a, package);
-      st32(a + 4, id);
+      st32(a + WordPair::kSecond, id);
       if (package == 0) break;
       uint32_t root = ld32(package + DataPackage::kRoot);
       if (root == 0) break;
@@ -133,7 +135,7 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
                      ld32(e32 + ResourceEntry::kEntry28));
         uint32_t e28 = c.g_eax;
         if (e28 == 0) break;
-        st32(a + 4, ld32(e28 + ResourceEntry::kEntry28Model));
+        st32(a + WordPair::kSecond, ld32(e28 + ResourceEntry::kEntry28Model));
       }
       c.icall_cdecl(site(4), guest_addr::MemAlloc, ModelInstance::kSize, 0u);
       uint32_t p = c.g_eax;
@@ -151,16 +153,16 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
       st32(p + ModelInstance::kStateRecord, 0);
 
       package = ld32(model);
-      id = ld32(model + 4);
+      id = ld32(model + WordPair::kSecond);
       st32(b, package);
-      st32(b + 4, id);
+      st32(b + WordPair::kSecond, id);
       if (typed_id_class(id) != ResourceEntry::kClassModel) {
         if (package == 0) break;
         root = ld32(package + DataPackage::kRoot);
         if (root == 0) break;
         c.icall_this(site(7), guest_addr::DataPackage_FindEntry32, root, id);
         if (c.g_eax == 0) break;
-        st32(b + 4, ld32(c.g_eax + ResourceEntry::kEntry28));
+        st32(b + WordPair::kSecond, ld32(c.g_eax + ResourceEntry::kEntry28));
       }
       // The instance takes B as its source: its PackageRef at +132, bit 3 of byte +15, then the
       // instance's own update for a new source.
@@ -172,7 +174,7 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
                    source);
       // AnimatedModel_PlayOnSlot: the source ID on slot 0 with start flags 3.
       c.icall_this(site(11), guest_addr::AnimatedModel_ReplaceChannelItem, self, 0u,
-                   ld32(source + 4), 3u);
+                   ld32(source + WordPair::kSecond), 3u);
       c.vcall(site(12), self, 8, 0u);
       ok = true;
     } while (false);
@@ -208,12 +210,12 @@ GUEST_FUNCTION(0x1FD1B0, AnimatedModel_Load) {
     return;
   }
   {
-    GuestLocal pairs(c, 16);
-    st32(pairs + 0, package);
-    st32(pairs + 4, id);
-    st32(pairs + 8, package);
-    st32(pairs + 12, id);
-    c.call_this(site(2), AnimatedModel_Bind, self, pairs + 0, pairs + 8);
+    GuestLocal pairs(c, 2 * WordPair::kSize);  // two {package, ID} pairs
+    for (uint32_t k = 0; k < 2; ++k) {
+      st32(pairs + WordPair::kSize * k + WordPair::kFirst, package);
+      st32(pairs + WordPair::kSize * k + WordPair::kSecond, id);
+    }
+    c.call_this(site(2), AnimatedModel_Bind, self, pairs.addr(), pairs + WordPair::kSize);
   }
   c.ret(8);
 }

@@ -39,7 +39,7 @@ inline constexpr uint32_t kSlotTotal = 3;
 inline constexpr uint32_t kWord380 = 380;
 inline constexpr uint32_t kWord384 = 384;
 inline constexpr uint32_t kWord388 = 388;
-inline constexpr uint32_t kBlock392 = 392;  // title-heap block freed by the destructor
+inline constexpr uint32_t kOwnedBlock = 392;  // title-heap block freed by the destructor
 
 // The AnimSlot record i of the model at self.
 inline constexpr uint32_t slot(uint32_t self, uint32_t i) {

@@ -3,6 +3,7 @@
 // the pose mirror across the model's YZ plane.
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/package_tables.h"
 #include "title/engine/vector_maths/pose_math.h"
@@ -26,8 +27,8 @@ void animated_model_ex_fields(uint32_t self) {
 
 // Rotation (x, y, z, w) becomes (x, 0 - y, 0 - z, w).
 void mirror_rotation(uint32_t r) {
-  stf32(r + BoneRecord::kRotation + 4, 0.0f - ldf32(r + BoneRecord::kRotation + 4));
-  stf32(r + BoneRecord::kRotation + 8, 0.0f - ldf32(r + BoneRecord::kRotation + 8));
+  stf32(r + BoneRecord::kRotation + Vec4::kY, 0.0f - ldf32(r + BoneRecord::kRotation + Vec4::kY));
+  stf32(r + BoneRecord::kRotation + Vec4::kZ, 0.0f - ldf32(r + BoneRecord::kRotation + Vec4::kZ));
 }
 
 // The mirror table's pairs, as low bytes of bone IDs, in processing order around the centre bones.
@@ -204,21 +205,21 @@ GUEST_FUNCTION(0x1FE0B0, Pose_SwapMirroredBones) {
   uint32_t b = pose_math::find_bone(c, site(2), model, id_b);
   if (a != 0 && b != 0) {
     float ax = ldf32(a + BoneRecord::kRotation);
-    float ay = ldf32(a + BoneRecord::kRotation + 4);
-    float az = ldf32(a + BoneRecord::kRotation + 8);
-    float aw = ldf32(a + BoneRecord::kRotation + 12);
+    float ay = ldf32(a + BoneRecord::kRotation + Vec4::kY);
+    float az = ldf32(a + BoneRecord::kRotation + Vec4::kZ);
+    float aw = ldf32(a + BoneRecord::kRotation + Vec4::kW);
     float bx = ldf32(b + BoneRecord::kRotation);
-    float by = ldf32(b + BoneRecord::kRotation + 4);
-    float bz = ldf32(b + BoneRecord::kRotation + 8);
-    float bw = ldf32(b + BoneRecord::kRotation + 12);
+    float by = ldf32(b + BoneRecord::kRotation + Vec4::kY);
+    float bz = ldf32(b + BoneRecord::kRotation + Vec4::kZ);
+    float bw = ldf32(b + BoneRecord::kRotation + Vec4::kW);
     stf32(a + BoneRecord::kRotation, bx);
-    stf32(a + BoneRecord::kRotation + 4, 0.0f - by);
-    stf32(a + BoneRecord::kRotation + 8, 0.0f - bz);
-    stf32(a + BoneRecord::kRotation + 12, bw);
+    stf32(a + BoneRecord::kRotation + Vec4::kY, 0.0f - by);
+    stf32(a + BoneRecord::kRotation + Vec4::kZ, 0.0f - bz);
+    stf32(a + BoneRecord::kRotation + Vec4::kW, bw);
     stf32(b + BoneRecord::kRotation, ax);
-    stf32(b + BoneRecord::kRotation + 4, 0.0f - ay);
-    stf32(b + BoneRecord::kRotation + 8, 0.0f - az);
-    stf32(b + BoneRecord::kRotation + 12, aw);
+    stf32(b + BoneRecord::kRotation + Vec4::kY, 0.0f - ay);
+    stf32(b + BoneRecord::kRotation + Vec4::kZ, 0.0f - az);
+    stf32(b + BoneRecord::kRotation + Vec4::kW, aw);
   }
   c.ret(12);
 }

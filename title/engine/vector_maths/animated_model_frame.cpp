@@ -3,6 +3,10 @@
 // objects of one class through a visitor.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
+#include "title/engine/lists/bounding_box.h"
+#include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/model_animation.h"
@@ -41,7 +45,7 @@ void broadcast_to_tracks(GuestContext& c, GuestSite site, uint32_t self, uint32_
                          uint32_t word, int flag) {
   for (uint32_t i = 0; i < slots_in_use(self); ++i) {
     for (uint32_t node = ld32(AnimatedModel::slot(self, i) + AnimSlot::kHead);
-         node != 0 && node - 4 != 0; node = ld32(node + 4)) {
+         node != 0 && node - TreeNode::kListNode != 0; node = ld32(node + ListNode::kNext)) {
       if (flag < 0) {
         c.vcall(site(1), node - 4, vslot, word);
       } else {
@@ -110,7 +114,7 @@ GUEST_FUNCTION(0x1FCE30, AnimatedModel_EvaluatePose) {
     // The mark starts empty, so that a failed reservation leaves nothing for the release to give
     // back.
     st32(mark, 0);
-    st32(mark + 4, 0);
+    st32(mark + WordPair::kSecond, 0);
     c.icall_this(site(1), guest_addr::ScratchStack_Alloc, mark, PoseScratch::kBlockBytes);
     uint32_t block = c.g_eax;
     // Without a block no track may write: the evaluation is skipped.
@@ -241,11 +245,9 @@ GUEST_FUNCTION(0x1FC440, AnimatedModel_GetBounds) {
     GuestLocal box(c, 32);
     uint32_t low = ld32(guest_data::EmptyBoxMinimum);
     uint32_t high = ld32(guest_data::EmptyBoxMaximum);
-    guest_fill32(box.addr(), low, 4);
-    st32(box + 16, high);
-    st32(box + 20, high);
-    st32(box + 24, high);
-    st32(box + 28, low);
+    guest_fill32(box + BoundingBox::kMin, low, 4);
+    guest_fill32(box + BoundingBox::kMax, high, 3);
+    st32(box + BoundingBox::kMax + Vec4::kW, low);
     for (uint32_t i = 0; i < slots_in_use(self); ++i) {
       uint32_t slot = AnimatedModel::slot(self, i);
       uint32_t head = ld32(slot + AnimSlot::kHead);

@@ -182,26 +182,27 @@ TEST_F(AnimatedModelTest, DeletingDestructorReleasesInOrder) {
   FakeGuestFunction& mem_free = fake(guest_addr::MemFree, "MemFree");
   FakeGuestFunction& release_if = fake(guest_addr::EffectList_ReleaseIfAny, "ReleaseIfAny");
   FakeGuestFunction& base = fake(guest_addr::RateNode_dtor, "RateNode_dtor");
-  for (uint32_t flags : {1u, 0u, 2u}) {
-    clear_calls();
+  uint32_t block = 0;
+  auto place = [&] {
     put_object(kModel, guest_data::AnimatedModelEx_vtable);  // a derived class's table: the
                                                              // destructor puts its own back
-    st32(kModel + AnimatedModel::kBlock392, flags == 1 ? 0x620000 : 0);
-    EXPECT_EQ(call_this(AnimatedModel_DeletingDtor, kModel, flags), 4);
-    EXPECT_EQ(c.g_eax, kModel);
-    EXPECT_EQ(ld32(kModel), guest_data::AnimatedModel_vtable);
-    std::vector<std::string> expect = {"ReleaseAll", "Unload", "MemFree", "ReleaseIfAny", "RateNode_dtor"};
-    if (flags & 1) expect.push_back("MemFree");
-    EXPECT_EQ(call_log(), expect) << flags;
-    EXPECT_EQ(release_all.call(0).ecx, kModel + AnimatedModel::kEffects);
-    EXPECT_EQ(release_if.call(0).ecx, kModel + AnimatedModel::kEffects);
-    EXPECT_EQ(base.call(0).ecx, kModel);
-    // +392 is freed even when it is 0.
-    EXPECT_EQ(mem_free.call(0).args[0], flags == 1 ? 0x620000u : 0u);
-    if (flags & 1) {
-      EXPECT_EQ(mem_free.call(1).args[0], kModel);
-    }
-  }
+    block = block == 0 ? 0x620000 : 0;                       // alternately a block and none
+    st32(kModel + AnimatedModel::kOwnedBlock, block);
+    return kModel;
+  };
+  expect_deleting_dtor(AnimatedModel_DeletingDtor, guest_addr::MemFree, place,
+                       [&](uint32_t, uint32_t flags) {
+                         EXPECT_EQ(ld32(kModel), guest_data::AnimatedModel_vtable);
+                         std::vector<std::string> expect = {"ReleaseAll", "Unload", "MemFree",
+                                                            "ReleaseIfAny", "RateNode_dtor"};
+                         if (flags & 1) expect.push_back("MemFree");
+                         EXPECT_EQ(call_log(), expect);
+                         EXPECT_EQ(release_all.call(0).ecx, kModel + AnimatedModel::kEffects);
+                         EXPECT_EQ(release_if.call(0).ecx, kModel + AnimatedModel::kEffects);
+                         EXPECT_EQ(base.call(0).ecx, kModel);
+                         // +392 is freed even when it is 0.
+                         EXPECT_EQ(mem_free.call(0).args[0], block);
+                       });
 }
 
 TEST_F(AnimatedModelTest, TypeRecords) {

@@ -3,6 +3,8 @@
 // each of the model's three slots, with their weights, start flags and start values.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/model_animation.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -38,8 +40,8 @@ uint32_t find_blend_set(GuestContext& c, uint32_t ret, uint32_t root, uint32_t r
 // +324; 0 when none. Children are the items of the list at +20 (item = node - 4), followed through
 // each node's next pointer; a child's class descriptor is what its virtual slot 0 answers.
 uint32_t find_child_of_class(GuestContext& c, uint32_t ret, uint32_t self) {
-  for (uint32_t node = ld32(self + AnimatedModel::kFirstChild); node != 0 && node - 4 != 0;
-       node = ld32(node + 4)) {
+  for (uint32_t node = ld32(self + AnimatedModel::kFirstChild);
+       node != 0 && node - TreeNode::kListNode != 0; node = ld32(node + ListNode::kNext)) {
     uint32_t item = node - 4;
     c.vcall(ret, item, 0);
     if (class_chain_contains(c.g_eax, guest_data::SceneObject_ClassDescriptor))
@@ -157,8 +159,8 @@ GUEST_FUNCTION(0x1FCA80, AnimatedModel_ApplyTransition) {
     return;
   }
   uint32_t set = guest_self_relative(found + AnimTransition::kSet);
-  for (uint32_t k = 0; set != 0 && k < ld32(set); ++k) {
-    uint32_t record = guest_self_relative(set + 4 + 4 * k);
+  for (uint32_t k = 0; set != 0 && k < ld32(set + TransitionSet::kCount); ++k) {
+    uint32_t record = guest_self_relative(set + TransitionSet::kRecords + 4 * k);
     if (record == 0) continue;
     uint32_t kind = ld32(record + TransitionRecord::kKind);
     uint32_t index = kind - TransitionRecord::kKindFirst;

@@ -5,6 +5,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/engine/lists/lists.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -19,12 +21,12 @@ namespace {
 // The constructor's stores after the base constructor.
 void host_node_fields(uint32_t self) {
   st32(self, guest_data::EffectHostNode_vtable);
-  st32(self + EffectHostNode::kEffectList, 0);
-  st32(self + EffectHostNode::kEffectList + 4, 0);
+  st32(self + EffectHostNode::kEffectList + List::kHead, 0);
+  st32(self + EffectHostNode::kEffectList + List::kTail, 0);
   st8(self + EffectHostNode::kDrawn, 0);
   st32(self + EffectHostNode::kEffectId, 0);
   st32(self + EffectHostNode::kEffectKey, 0);
-  st32(self + EffectHostNode::kField36, 0xFFFFFFFFu);
+  st32(self + SceneNode::kId36, 0xFFFFFFFFu);
 }
 
 // The destructor body that the deleting destructor runs inline: the effect list released, then
@@ -72,7 +74,7 @@ GUEST_FUNCTION(0x2016F0, EffectHostNode_SetEffect) {
   }
   st32(self + EffectHostNode::kEffectId, id);
   st32(self + EffectHostNode::kEffectKey, key);
-  st32(self + EffectHostNode::kField36, 0xFFFFFFFFu);
+  st32(self + SceneNode::kId36, 0xFFFFFFFFu);
   st8(self + EffectHostNode::kDrawn, 0);
   c.icall_this(site(2), guest_addr::EffectList_Spawn, self + EffectHostNode::kEffectList, self, id,
                key, extra);

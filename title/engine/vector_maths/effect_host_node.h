@@ -10,7 +10,6 @@ inline constexpr uint32_t kSize = 272;
 inline constexpr uint32_t kFirstChild = 20;   // list node of the first child (child + 4)
 inline constexpr uint32_t kEffectId = 28;     // typed ID of the attached effect
 inline constexpr uint32_t kEffectKey = 32;    // its second key
-inline constexpr uint32_t kField36 = 36;      // -1 after construction and every attach
 inline constexpr uint32_t kParams = 76;       // 48-byte render-parameter record
 inline constexpr uint32_t kMatrix = 136;      // matrix handed to the children
 inline constexpr uint32_t kEffectList = 260;  // effect list head (item + 4), and +264

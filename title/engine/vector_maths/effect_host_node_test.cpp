@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_host_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -70,7 +71,7 @@ TEST_F(EffectHostNodeTest, SetEffectAttachesAndClearsTheSuspendedByte) {
   EXPECT_EQ(ld8(kEffect + 479), 0);
   EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectId), 0x1000005u);
   EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectKey), 9u);
-  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kNode + SceneNode::kId36), 0xFFFFFFFFu);
   EXPECT_EQ(ld8(kNode + EffectHostNode::kDrawn), 0);
 }
 
@@ -80,7 +81,7 @@ TEST_F(EffectHostNodeTest, SameEffectAgainAnswersOneWithoutAnyCall) {
   call_this(EffectHostNode_SetEffect, kNode, 7u, 8u, 0u);
   EXPECT_EQ(c.al(), 1);
   EXPECT_TRUE(call_log().empty());
-  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0x55u);
+  EXPECT_EQ(ld32(kNode + SceneNode::kId36), 0x55u);
   EXPECT_EQ(ld8(kNode + EffectHostNode::kDrawn), 1);
 }
 
@@ -94,7 +95,7 @@ TEST_F(EffectHostNodeTest, DifferentEffectReleasesTheListFirstAndFailureStillSto
   EXPECT_EQ(release_all_->call(0).ecx, kList);
   EXPECT_EQ(attach_->call(0).args[3], 0u) << "the default extra";
   EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectKey), 9u);
-  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kNode + SceneNode::kId36), 0xFFFFFFFFu);
 }
 
 TEST_F(EffectHostNodeTest, SetEffectEnabledReachesTheEffectObjectOnly) {
@@ -124,7 +125,7 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
   EXPECT_EQ(ld32(kNode), guest_data::EffectHostNode_vtable);
   EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectList), 0u);
   EXPECT_EQ(ld32(kNode + EffectHostNode::kEffectList + 4), 0u);
-  EXPECT_EQ(ld32(kNode + EffectHostNode::kField36), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kNode + SceneNode::kId36), 0xFFFFFFFFu);
   call_std(EffectHostNode_Create);
   EXPECT_EQ(c.g_eax, block);
   EXPECT_EQ(ld32(block), guest_data::EffectHostNode_vtable);
@@ -138,12 +139,12 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
   clear_calls();
   fake(guest_addr::EffectList_ReleaseIfAny, "EffectList_ReleaseIfAny");
   fake(guest_addr::RateNode_dtor, "RateNode_dtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(EffectHostNode_DeletingDtor, kNode, 1u), 4);
-  EXPECT_EQ(c.g_eax, kNode);
-  EXPECT_EQ(call_log(),
-            (std::vector<std::string>{"EffectList_ReleaseIfAny", "RateNode_dtor", "MemFree"}));
-  EXPECT_EQ(mem_free.call(0).args[0], kNode);
+  expect_deleting_dtor(
+      EffectHostNode_DeletingDtor, guest_addr::MemFree, kNode, [&](uint32_t, uint32_t flags) {
+        std::vector<std::string> expect = {"EffectList_ReleaseIfAny", "RateNode_dtor"};
+        if (flags & 1) expect.push_back("MemFree");
+        EXPECT_EQ(call_log(), expect);
+      });
 }
 
 TEST_F(EffectHostNodeTest, ReleaseEffectObjectsByClass) {

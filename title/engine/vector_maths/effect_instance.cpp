@@ -6,9 +6,10 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
-#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_effects.h"
@@ -65,9 +66,9 @@ void copy_source_matrix(uint32_t self, uint32_t source) {
 // The placement matrix keeps its rotation and loses its translation.
 void clear_translation(uint32_t self) {
   stf32(self + EffectInstance::kMatrixRow3, 0.0f);
-  stf32(self + EffectInstance::kMatrixRow3 + 4, 0.0f);
-  stf32(self + EffectInstance::kMatrixRow3 + 8, 0.0f);
-  st32(self + EffectInstance::kMatrixRow3 + 12, ld32(guest_data::FloatOne));
+  stf32(self + EffectInstance::kMatrixRow3 + Vec4::kY, 0.0f);
+  stf32(self + EffectInstance::kMatrixRow3 + Vec4::kZ, 0.0f);
+  st32(self + EffectInstance::kMatrixRow3 + Vec4::kW, ld32(guest_data::FloatOne));
 }
 
 }  // namespace
@@ -107,11 +108,13 @@ GUEST_FUNCTION(0x2034B0, EffectInstance_dtor) {
   release_handler(c, site, self);
   uint32_t records = ld32(self + EffectInstance::kArray104);
   if (records != 0) {
-    uint32_t n = ld32(records - 4);
+    uint32_t block = records - ArrayCookie::kSize;
+    uint32_t n = ld32(block + ArrayCookie::kCount);
     for (uint32_t k = n; k > 0; --k) {
-      c.icall_this(site(3), guest_addr::Array104_ClearAlias, records + 8 * (k - 1));
+      c.icall_this(site(3), guest_addr::Array104_ClearAlias,
+                   records + EffectInstance::kAssetRecordSize * (k - 1));
     }
-    c.icall_cdecl(site(4), guest_addr::MemFree, records - 4);
+    c.icall_cdecl(site(4), guest_addr::MemFree, block);
     st32(self + EffectInstance::kArray104, 0);
   }
   uint32_t block = ld32(self + EffectInstance::kParticles);
@@ -229,7 +232,7 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
                                EffectInstance::kAccel};
   for (uint32_t v = 0; v < 5; ++v) {
     GuestVec3{self + vec_dst[v]}.copy_from({r + EffectDef::kBoxCentre + 12 * v});
-    stf32(self + vec_dst[v] + 12, 0.0f);
+    stf32(self + vec_dst[v] + Vec4::kW, 0.0f);
   }
   guest_fill32(self + EffectInstance::kDamping, 0u, 16);  // 0.0f
   guest_fill32(self + EffectInstance::kScale, ld32(guest_data::FloatOne), 4);
@@ -311,11 +314,12 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
       if (!class_chain_contains(c.g_eax, guest_data::Mesh_TypeDescriptor)) return fail();
       st32(self + EffectInstance::kAssetClass, 2);
       uint32_t n = ld32(r + EffectDef::kCountCap);
-      c.icall_cdecl(site(5), guest_addr::MemAlloc, n * EffectInstance::kAssetRecordSize + 4, 0u);
+      c.icall_cdecl(site(5), guest_addr::MemAlloc,
+                    n * EffectInstance::kAssetRecordSize + ArrayCookie::kSize, 0u);
       uint32_t records = 0;
       if (c.g_eax != 0) {
-        st32(c.g_eax, n);
-        records = c.g_eax + 4;
+        st32(c.g_eax + ArrayCookie::kCount, n);
+        records = c.g_eax + ArrayCookie::kSize;
         c.icall_std(site(6), guest_addr::Crt_ArrayConstruct, records,
                     EffectInstance::kAssetRecordSize, n, guest_addr::ZeroPair_ctor);
       }
@@ -507,7 +511,7 @@ GUEST_FUNCTION(0x2020E0, EffectInstance_UpdatePlacement) {
   };
   if (ld32(self + EffectInstance::kSpawnCallback) != 0) return answer(1);
   c.call_this(site(1), EffectInstance_CopyMatrixFrom, self, source);
-  if ((ld8(self + EffectInstance::kFlags + 1) & 0x20) != 0) return answer(1);
+  if ((ld8(self + EffectInstance::kFlagsHigh) & 0x20) != 0) return answer(1);
   uint32_t code;
   {
     GuestLocal word(c, 4);

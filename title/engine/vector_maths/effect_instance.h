@@ -21,7 +21,8 @@ inline constexpr uint32_t kRefPackage = 104;  // placement reference {package, I
 inline constexpr uint32_t kRefId = 108;
 inline constexpr uint32_t kRefCache = 112;
 inline constexpr uint32_t kField116 = 116;
-inline constexpr uint32_t kFlags = 120;  // 16-bit flag word
+inline constexpr uint32_t kFlags = 120;      // 16-bit flag word
+inline constexpr uint32_t kFlagsHigh = 121;  // its high byte (bits 8-15), read alone
 inline constexpr uint32_t kWord122 = 122;
 inline constexpr uint32_t kVectors = 124;  // five 16-byte vectors: +124, +140, +172, +188, +204
 inline constexpr uint32_t kTint = 156;
@@ -123,14 +124,27 @@ inline constexpr uint32_t kHandlerSize = 16;
 namespace RenderParams {
 inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kFlags = 24;  // u16; bits 1 and 2 switch the tint on
-inline constexpr uint32_t kColour = 0;      // four factors
+inline constexpr uint32_t kColour = 0;  // four factors
 inline constexpr uint32_t kWord16 = 16;
 inline constexpr uint32_t kWord20 = 20;
 inline constexpr uint32_t kPriority = 26;
 inline constexpr uint32_t kByte27 = 27;
-inline constexpr uint32_t kWord28 = 28;     // u16, 0x7FFF by default
-inline constexpr uint32_t kWord32 = 32;     // u16 +32, +34, +36, +38
-inline constexpr uint32_t kByte40 = 40;     // bytes +40, +41
+inline constexpr uint32_t kWord28 = 28;  // u16, 0x7FFF by default
+inline constexpr uint32_t kWord32 = 32;  // u16 +32, +34, +36, +38
+inline constexpr uint32_t kByte40 = 40;  // bytes +40, +41
+inline constexpr uint32_t kByte41 = 41;
+// The same fields by the roles the renderer gives them.
+inline constexpr uint32_t kColourSource = 16;  // object holding a 4-float colour, or 0
+inline constexpr uint32_t kAuxWord = 20;
+inline constexpr uint32_t kAuxByte = 27;
+inline constexpr uint32_t kLevel = 28;        // s16
+inline constexpr uint32_t kGroupAWord0 = 32;  // u16 each
+inline constexpr uint32_t kGroupAWord1 = 34;
+inline constexpr uint32_t kGroupBWord0 = 36;
+inline constexpr uint32_t kGroupBWord1 = 38;
+inline constexpr uint32_t kGroupAByte = 40;
+inline constexpr uint32_t kGroupBByte = 41;
+inline constexpr uint32_t kDefaultLevel = 0x7FFF;
 }  // namespace RenderParams
 
 // The sample query record (guest_data::EffectSampleQuery) that the emission hands to the

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
-#include "title/engine/vector_maths/effect_instance.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
@@ -100,35 +101,35 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
       case KeyAction::kNone:
         break;
       case KeyAction::kSet64:
-        field = 64;
-        rate_field = 128;
+        field = EffectParticle::kVecB;
+        rate_field = EffectParticle::kVecBRate;
         break;
       case KeyAction::kSet68:
-        field = 68;
-        rate_field = 132;
+        field = EffectParticle::kVecB + Vec4::kY;
+        rate_field = EffectParticle::kVecBRate + Vec4::kY;
         break;
       case KeyAction::kSet80:
-        field = 80;
-        rate_field = 96;
+        field = EffectParticle::kColour;
+        rate_field = EffectParticle::kColourRate;
         break;
       case KeyAction::kSet84:
-        field = 84;
-        rate_field = 100;
+        field = EffectParticle::kColour + Vec4::kY;
+        rate_field = EffectParticle::kColourRate + Vec4::kY;
         break;
       case KeyAction::kSet88:
-        field = 88;
-        rate_field = 104;
+        field = EffectParticle::kColour + Vec4::kZ;
+        rate_field = EffectParticle::kColourRate + Vec4::kZ;
         break;
       case KeyAction::kSet92:
-        field = 92;
-        rate_field = 108;
+        field = EffectParticle::kColour + Vec4::kW;
+        rate_field = EffectParticle::kColourRate + Vec4::kW;
         break;
       case KeyAction::kRotate: {
         float s = value + ldf32(p + EffectParticle::kBaseRot);
         float wrap = ldf32(guest_data::FloatTwoPi);
         if (s > wrap) s = s - wrap;
-        stf32(p + 72, s);
-        stf32(p + 136, rate);
+        stf32(p + EffectParticle::kVecB + Vec4::kZ, s);
+        stf32(p + EffectParticle::kVecBRate + Vec4::kZ, rate);
         break;
       }
       case KeyAction::kJitter48:
@@ -176,10 +177,10 @@ uint32_t channel_byte(GuestContext& c, uint32_t ret, float x) {
 
 // The four channels at `channels` packed into one word: channel 3 in the top byte.
 uint32_t pack_colour(GuestContext& c, uint32_t ret, uint32_t channels) {
-  uint32_t b3 = channel_byte(c, ret, ldf32(channels + 12));
-  uint32_t b2 = channel_byte(c, ret, ldf32(channels + 8));
-  uint32_t b1 = channel_byte(c, ret, ldf32(channels + 4));
-  uint32_t b0 = channel_byte(c, ret, ldf32(channels + 0));
+  uint32_t b3 = channel_byte(c, ret, ldf32(channels + Vec4::kW));
+  uint32_t b2 = channel_byte(c, ret, ldf32(channels + Vec4::kZ));
+  uint32_t b1 = channel_byte(c, ret, ldf32(channels + Vec4::kY));
+  uint32_t b0 = channel_byte(c, ret, ldf32(channels));
   return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
 
@@ -289,7 +290,7 @@ GUEST_FUNCTION(0x201CC0, EffectInstance_EvalInstanceKeys) {
   uint32_t inst = c.g_ecx;
   uint32_t d = c.arg(0);
   float result = ldf32(guest_data::FloatMinusOne);
-  uint8_t flags_hi = ld8(inst + EffectInstance::kFlags + 1);
+  uint8_t flags_hi = ld8(inst + EffectInstance::kFlagsHigh);
   for (uint32_t key = d + EffectDef::kKeys; ld32(key + EffectKey::kKind) != 0xFFFFFFFFu;
        key += EffectKey::kSize) {
     float now = ldf32(inst + EffectInstance::kTime);
@@ -379,7 +380,7 @@ GUEST_FUNCTION(0x202EC0, EffectInstance_InitRotation) {
     stf32(p + EffectParticle::kBaseRot,
           ldf32(guest_data::EffectRotationRandomScale) * u - ldf32(guest_data::FloatPi));
   } else if ((flags & 4) != 0) {
-    double y = -static_cast<double>(ldf32(v + 4));
+    double y = -static_cast<double>(ldf32(v + Vec4::kY));
     double x = static_cast<double>(ldf32(v));
     double a = c.fprec(x87_step::fpatan(c, y, x) +
                        static_cast<double>(ldf32(guest_data::EffectDirectionOffset)));
@@ -408,20 +409,20 @@ GUEST_FUNCTION(0x204F40, EffectInstance_InitParticle) {
   if ((ld8(inst + EffectInstance::kFlags) & 0x40) != 0) {
     float o = signed_unit(effect_draw()) * f(EffectInstance::kVecASpread);
     stf32(p + EffectParticle::kVecA, f(EffectInstance::kVecABase) + o);
-    stf32(p + EffectParticle::kVecA + 4, f(EffectInstance::kVecABase + 4) + o);
-    stf32(p + EffectParticle::kVecA + 8, f(EffectInstance::kVecABase + 8) + o);
+    stf32(p + EffectParticle::kVecA + Vec4::kY, f(EffectInstance::kVecABase + 4) + o);
+    stf32(p + EffectParticle::kVecA + Vec4::kZ, f(EffectInstance::kVecABase + 8) + o);
   } else {
     effect_draw();
     effect_draw();
     float r = signed_unit(effect_draw());
     stf32(p + EffectParticle::kVecA,
           r * f(EffectInstance::kVecASpread) + f(EffectInstance::kVecABase));
-    stf32(p + EffectParticle::kVecA + 4,
+    stf32(p + EffectParticle::kVecA + Vec4::kY,
           r * f(EffectInstance::kVecASpread + 4) + f(EffectInstance::kVecABase + 4));
-    stf32(p + EffectParticle::kVecA + 8,
+    stf32(p + EffectParticle::kVecA + Vec4::kZ,
           f(EffectInstance::kVecASpread + 8) * r + f(EffectInstance::kVecABase + 8));
   }
-  stf32(p + EffectParticle::kVecA + 12, 0.0f);
+  stf32(p + EffectParticle::kVecA + Vec4::kW, 0.0f);
 
   float life = ldf32(d + EffectDef::kLifeSpread) * signed_unit(effect_draw()) +
                ldf32(d + EffectDef::kLifeBase);
@@ -503,10 +504,12 @@ void spawn_particle(GuestContext& c, GuestSite site, SpawnKind kind, uint32_t po
   float r1 = signed_unit(effect_draw());
   float r2 = signed_unit(effect_draw());
   float r3 = signed_unit(effect_draw());
-  stf32(in + 0, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
-  stf32(in + 4, ldf32(d + EffectDef::kBoxCentre + 4) + r2 * ldf32(d + EffectDef::kBoxHalf + 4));
-  stf32(in + 8, ldf32(d + EffectDef::kBoxCentre + 8) + r3 * ldf32(d + EffectDef::kBoxHalf + 8));
-  stf32(in + 12, 0.0f);
+  stf32(in, ldf32(d + EffectDef::kBoxCentre) + r1 * ldf32(d + EffectDef::kBoxHalf));
+  stf32(in + Vec4::kY, ldf32(d + EffectDef::kBoxCentre + Vec4::kY) +
+                           r2 * ldf32(d + EffectDef::kBoxHalf + Vec4::kY));
+  stf32(in + Vec4::kZ, ldf32(d + EffectDef::kBoxCentre + Vec4::kZ) +
+                           r3 * ldf32(d + EffectDef::kBoxHalf + Vec4::kZ));
+  stf32(in + Vec4::kW, 0.0f);
   uint32_t box = in;
   if (ld8(inst + EffectInstance::kLocalSpace) != 1) {
     c.icall_std(site(2), guest_addr::Xgx_VectorTransform, out, in, m);
@@ -640,13 +643,13 @@ GUEST_FUNCTION(0x2037E0, EffectInstance_Update) {
     if (!(ldf32(d + EffectDef::kDamping) == 0.0f))
       stf32(inst + EffectInstance::kDamping,
             crt_pow(c, site(1), ldf32(d + EffectDef::kDamping), e));
-    if (!(ldf32(d + EffectDef::kDamping + 4) == zero)) {
-      stf32(inst + EffectInstance::kDamping + 4,
-            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + 4), e));
+    if (!(ldf32(d + EffectDef::kDamping + Vec4::kY) == zero)) {
+      stf32(inst + EffectInstance::kDamping + Vec4::kY,
+            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + Vec4::kY), e));
     }
-    if (!(ldf32(d + EffectDef::kDamping + 8) == zero)) {
-      stf32(inst + EffectInstance::kDamping + 8,
-            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + 8), e));
+    if (!(ldf32(d + EffectDef::kDamping + Vec4::kZ) == zero)) {
+      stf32(inst + EffectInstance::kDamping + Vec4::kZ,
+            crt_pow(c, site(1), ldf32(d + EffectDef::kDamping + Vec4::kZ), e));
     }
   }
   if (lds32(inst + EffectInstance::kPhaseDir) > 0) {
@@ -655,9 +658,9 @@ GUEST_FUNCTION(0x2037E0, EffectInstance_Update) {
     stf32(inst + EffectInstance::kPhase, f(EffectInstance::kPhase) - dt);
   }
   stf32(inst + EffectInstance::kAccel, h * ldf32(d + EffectDef::kAccel));
-  stf32(inst + EffectInstance::kAccel + 4, h * ldf32(d + EffectDef::kAccel + 4));
-  stf32(inst + EffectInstance::kAccel + 8, h * ldf32(d + EffectDef::kAccel + 8));
-  stf32(inst + EffectInstance::kAccel + 12, 0.0f);
+  stf32(inst + EffectInstance::kAccel + Vec4::kY, h * ldf32(d + EffectDef::kAccel + Vec4::kY));
+  stf32(inst + EffectInstance::kAccel + Vec4::kZ, h * ldf32(d + EffectDef::kAccel + Vec4::kZ));
+  stf32(inst + EffectInstance::kAccel + Vec4::kW, 0.0f);
 
   int32_t count = lds32(inst + EffectInstance::kCapacity);
   uint32_t live = 0;

@@ -7,6 +7,8 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/engine/scene_base/scene_node.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/package_tables.h"
@@ -32,7 +34,7 @@ uint32_t find_owner_object(uint32_t self, uint32_t key, uint32_t type_id) {
   uint32_t count = ld32(arr + KeyValueArray::kCount);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t e = kv_entry(arr, i);
-    uint32_t obj = ld32(e + 4);
+    uint32_t obj = ld32(e + KeyValueArray::kEntryValue);
     if (ld32(e) == key && obj != 0 && ld32(obj + EffectClass::kObjectTypeId) == type_id) return obj;
   }
   return 0;
@@ -143,7 +145,7 @@ GUEST_FUNCTION(0x201DB0, KeyValueArray_Get) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t e = kv_entry(arr, i);
     if (ld32(e) == key) {
-      c.g_eax = ld32(e + 4);
+      c.g_eax = ld32(e + KeyValueArray::kEntryValue);
       break;
     }
   }
@@ -168,7 +170,7 @@ GUEST_FUNCTION(0x201E20, EffectRegistry_ForgetObject) {
   uint8_t found = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t e = kv_entry(arr, i);
-    if (ld32(e + 4) == object) {
+    if (ld32(e + KeyValueArray::kEntryValue) == object) {
       st32(e, 0);
       found = 1;
     }
@@ -184,7 +186,7 @@ GUEST_FUNCTION(0x201E70, EffectRegistry_RemoveObject) {
   uint32_t arr = self + EffectRegistry::kOwners;
   uint32_t count = ld32(arr + KeyValueArray::kCount);
   uint32_t i = 0;
-  while (i < count && ld32(kv_entry(arr, i) + 4) != object) ++i;
+  while (i < count && ld32(kv_entry(arr, i) + KeyValueArray::kEntryValue) != object) ++i;
   if (i == count) {
     c.set_al(0);
     c.ret(4);
@@ -201,7 +203,7 @@ GUEST_FUNCTION(0x201EF0, EffectRegistry_Clear) {
   uint32_t self = c.g_ecx;
   uint32_t arr = self + EffectRegistry::kOwners;
   for (uint32_t i = 0; i < ld32(arr + KeyValueArray::kCount); ++i) {
-    uint32_t obj = ld32(kv_entry(arr, i) + 4);
+    uint32_t obj = ld32(kv_entry(arr, i) + KeyValueArray::kEntryValue);
     if (obj != 0) c.vcall(site(1), obj, EffectInstance::kSlotDeletingDtor, 1u);
   }
   uint32_t data = ld32(arr + KeyValueArray::kData);
@@ -222,8 +224,8 @@ GUEST_FUNCTION(0x201F50, EffectRegistry_DetachObject) {
   uint32_t i = 0;
   for (; i < count; ++i) {
     uint32_t e = kv_entry(arr, i);
-    if (ld32(e + 4) == object) {
-      st32(e + 4, 0);
+    if (ld32(e + KeyValueArray::kEntryValue) == object) {
+      st32(e + KeyValueArray::kEntryValue, 0);
       break;
     }
   }
@@ -242,14 +244,14 @@ GUEST_FUNCTION(0x202F80, KeyValueArray_Set) {
   while (i < count && ld32(kv_entry(arr, i)) != key) ++i;
   if (i < count) {
     if (value != 0) {
-      st32(kv_entry(arr, i) + 4, value);
+      st32(kv_entry(arr, i) + KeyValueArray::kEntryValue, value);
     } else {
       kv_remove(arr, i);
     }
   } else if (kv_grow(c, site(1), arr)) {
     uint32_t e = kv_entry(arr, count);
     st32(e, key);
-    st32(e + 4, value);
+    st32(e + KeyValueArray::kEntryValue, value);
     st32(arr + KeyValueArray::kCount, count + 1);
   }
   c.ret(8);
@@ -287,7 +289,7 @@ GUEST_FUNCTION(0x203050, EffectRegistry_Acquire) {
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t e = kv_entry(classes, i);
       if (ld32(e) == type_id) {
-        uint32_t value = ld32(e + 4);
+        uint32_t value = ld32(e + KeyValueArray::kEntryValue);
         if (value != 0) create = ld32(value + EffectClass::kCreate);
         break;
       }
@@ -302,7 +304,7 @@ GUEST_FUNCTION(0x203050, EffectRegistry_Acquire) {
     obj = c.g_eax;
     if (obj != 0) c.icall_this(site(4), guest_addr::DefaultNode_ctor, obj);
   }
-  st32(kv_entry(owners, index) + 4, obj);
+  st32(kv_entry(owners, index) + KeyValueArray::kEntryValue, obj);
   if (obj != 0) st32(obj + EffectInstance::kOwner, self);
   c.g_eax = obj;
   c.ret(12);
@@ -367,9 +369,11 @@ GUEST_FUNCTION(0x204D50, EffectRegistry_Draw) {
       c.call_this(site(3), EffectInstance_ViewTest, obj);
       if (c.al() == 1) {
         c.vcall(site(4), obj, EffectInstance::kSlotDraw, context);
-        st8(ld32(ld32(self + EffectRegistry::kOwnerData) + 8 * i + 4) + EffectInstance::kSuspended,
+        st8(ld32(ld32(self + EffectRegistry::kOwnerData) + KeyValueArray::kEntrySize * i +
+                 KeyValueArray::kEntryValue) +
+                EffectInstance::kSuspended,
             0);
-      } else if ((ld8(obj + EffectInstance::kFlags + 1) & 0x80) != 0) {
+      } else if ((ld8(obj + EffectInstance::kFlagsHigh) & 0x80) != 0) {
         st8(obj + EffectInstance::kSuspended, 1);
       }
     }
@@ -381,7 +385,7 @@ GUEST_FUNCTION(0x204D50, EffectRegistry_Draw) {
 // by the instance's matrix and position is at least partly in view.
 GUEST_FUNCTION(0x203540, EffectInstance_ViewTest) {
   uint32_t self = c.g_ecx;
-  if ((ld8(self + EffectInstance::kFlags + 1) & 0x40) == 0) {
+  if ((ld8(self + EffectInstance::kFlagsHigh) & 0x40) == 0) {
     c.set_al(1);
     c.ret(0);
     return;
@@ -409,10 +413,10 @@ GUEST_FUNCTION(0x203540, EffectInstance_ViewTest) {
     uint32_t identity = placed + 64;
     guest_copy(box, def + EffectDef::kBox, 32);
     guest_copy(placed, self + EffectInstance::kMatrix, 48);
-    st32(placed + 48, ld32(self + EffectInstance::kPosition));
-    st32(placed + 52, ld32(self + EffectInstance::kPosition + 4));
-    st32(placed + 56, ld32(self + EffectInstance::kPosition + 8));
-    st32(placed + 60, ld32(guest_data::FloatOne));
+    st32(placed + Matrix4::element(3, 0), ld32(self + EffectInstance::kPosition));
+    st32(placed + Matrix4::element(3, 1), ld32(self + EffectInstance::kPosition + Vec4::kY));
+    st32(placed + Matrix4::element(3, 2), ld32(self + EffectInstance::kPosition + Vec4::kZ));
+    st32(placed + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
     c.icall_this(site(2), guest_addr::Aabb_Transform, box, placed);
     matrix4_put_identity(identity);
     c.icall_cdecl(site(3), guest_addr::Renderer_SetWorldMatrix, identity);
@@ -458,11 +462,11 @@ GUEST_FUNCTION(0x203150, EffectRegistry_Update) {
   uint32_t j = 0;
   while (j < ld32(self + EffectRegistry::kOwnerCount)) {
     uint32_t key = ld32(entry(j));
-    uint32_t obj = ld32(entry(j) + 4);
+    uint32_t obj = ld32(entry(j) + KeyValueArray::kEntryValue);
     uint8_t shown = 1;
     if (key != 0) {
-      if ((ld8(key + 127) & 4) == 0) shown = 0;
-      if (ld16(key + 16) == 0) shown = 0;
+      if ((ld8(key + SceneNode::kState) & SceneNode::kStateWorldBuilt) == 0) shown = 0;
+      if (ld16(key + TreeNode::kFlags) == 0) shown = 0;
     }
     if (obj == 0) {
       kv_remove(owners, j);
@@ -474,7 +478,7 @@ GUEST_FUNCTION(0x203150, EffectRegistry_Update) {
       uint32_t n = prewarm_count(c, site(1), obj);
       for (uint32_t i = 0; i < n;) {
         c.vcall(site(2), obj, EffectInstance::kSlotTick, ld32(entry(j)));
-        if (ld32(entry(j) + 4) == 0) {
+        if (ld32(entry(j) + KeyValueArray::kEntryValue) == 0) {
           ended = true;
           break;
         }
@@ -495,7 +499,7 @@ GUEST_FUNCTION(0x203150, EffectRegistry_Update) {
     }
     if (ld8(self + EffectRegistry::kPlacementMode) == 1) {
       c.icall_this(site(3), guest_addr::EffectInstance_UpdatePlacement, obj, key);
-      if (c.al() != 1 && (ld8(obj + EffectInstance::kFlags + 1) & 0x20) == 0) {
+      if (c.al() != 1 && (ld8(obj + EffectInstance::kFlagsHigh) & 0x20) == 0) {
         st8(obj + EffectInstance::kShown, 0);
         c.vcall(site(4), obj, EffectInstance::kSlotTick, key);
       } else if (ld8(obj + EffectInstance::kSuspended) == 0) {
@@ -509,7 +513,7 @@ GUEST_FUNCTION(0x203150, EffectRegistry_Update) {
       c.icall_this(site(6), guest_addr::EffectInstance_CopyMatrixFrom, obj, key);
       c.vcall(site(7), obj, EffectInstance::kSlotTick, key);
     }
-    if (ld32(entry(j) + 4) == 0) {
+    if (ld32(entry(j) + KeyValueArray::kEntryValue) == 0) {
       kv_remove(owners, j);
     } else {
       ++j;

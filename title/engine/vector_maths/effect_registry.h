@@ -10,7 +10,9 @@ inline constexpr uint32_t kCapacity = 0;
 inline constexpr uint32_t kGrowth = 4;
 inline constexpr uint32_t kCount = 8;
 inline constexpr uint32_t kData = 12;
-inline constexpr uint32_t kEntrySize = 8;
+inline constexpr uint32_t kEntrySize = 8;  // {key, value}
+inline constexpr uint32_t kEntryKey = 0;
+inline constexpr uint32_t kEntryValue = 4;
 }  // namespace KeyValueArray
 
 // EffectRegistry (virtual table guest_data::EffectRegistry_vtable; base EffectContainerBase,

@@ -4,11 +4,12 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
-#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -20,7 +21,9 @@ struct LookVec {
   float x, y, z, w;
 };
 
-LookVec load_look_vec(uint32_t a) { return {ldf32(a), ldf32(a + 4), ldf32(a + 8), ldf32(a + 12)}; }
+LookVec load_look_vec(uint32_t a) {
+  return {ldf32(a), ldf32(a + Vec4::kY), ldf32(a + Vec4::kZ), ldf32(a + Vec4::kW)};
+}
 void store_look_vec(uint32_t a, const LookVec& v) { pose_math::put_vec4(a, v.x, v.y, v.z, v.w); }
 
 // Scaled by 1 / length when the squared length is not negative and the length exceeds the
@@ -166,9 +169,9 @@ GUEST_FUNCTION(0x1FED70, LookAtModifier_ApplyToBones) {
     uint32_t v = m + 256;
     uint32_t a = m + 272;
     pose_math::quat_to_matrix(c, site(1), l, bone + BoneRecord::kRotation);
-    pose_math::put_vec4(l + 48, ldf32(bone + BoneRecord::kPosition),
-                        ldf32(bone + BoneRecord::kPosition + 4),
-                        ldf32(bone + BoneRecord::kPosition + 8), ldf32(guest_data::FloatOne));
+    pose_math::put_vec4(
+        l + 48, ldf32(bone + BoneRecord::kPosition), ldf32(bone + BoneRecord::kPosition + Vec4::kY),
+        ldf32(bone + BoneRecord::kPosition + Vec4::kZ), ldf32(guest_data::FloatOne));
     pose_math::multiply(c, site(2), p, l, p);
     uint32_t count = ld32(self + LookAtModifier::kSlotCount);
     for (uint32_t i = 0; i < count; ++i) {
@@ -178,10 +181,10 @@ GUEST_FUNCTION(0x1FED70, LookAtModifier_ApplyToBones) {
       matrix4_copy(q, p);
       pose_math::put_vec4(q + 48, 0.0f, 0.0f, 0.0f, ldf32(guest_data::FloatOne));
       pose_math::inverse(c, site(3), q, l, inv);
-      pose_math::put_vec4(v, ldf32(axis), ldf32(axis + 4), ldf32(axis + 8),
+      pose_math::put_vec4(v, ldf32(axis), ldf32(axis + Vec4::kY), ldf32(axis + Vec4::kZ),
                           ldf32(guest_data::FloatOne));
       pose_math::transform(c, site(4), a, v, inv);
-      pose_math::put_vec4(v, ldf32(a), ldf32(a + 4), ldf32(a + 8),
+      pose_math::put_vec4(v, ldf32(a), ldf32(a + Vec4::kY), ldf32(a + Vec4::kZ),
                           angle * ldf32(look_slot(self, i) + LookAtSlot::kWeight));
       pose_math::axis_angle(c, site(5), r, v);
       pose_math::quat_to_matrix(c, site(6), l, bone + BoneRecord::kRotation);
@@ -237,8 +240,9 @@ GUEST_FUNCTION(0x1FF0D0, LookAtModifier_Update) {
                    root + AnimatedModelEx::kRootWorldMatrix, tmp);
       matrix4_copy(w, c.g_eax);
       pose_math::put_vec4(v, ldf32(self + LookAtModifier::kTarget),
-                          ldf32(self + LookAtModifier::kTarget + 4),
-                          ldf32(self + LookAtModifier::kTarget + 8), ldf32(guest_data::FloatOne));
+                          ldf32(self + LookAtModifier::kTarget + Vec4::kY),
+                          ldf32(self + LookAtModifier::kTarget + Vec4::kZ),
+                          ldf32(guest_data::FloatOne));
       pose_math::transform(c, site(3), out, v, w);
       pose_math::put_vec4(v, 0.0f, 0.0f, 0.0f, ldf32(guest_data::FloatOne));
       pose_math::transform(c, site(4), out2, v, self + LookAtModifier::kLastBone);

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
-#include "title/engine/vector_maths/matrix_basis.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
+#include "title/engine/vector_maths/matrix_basis.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -94,8 +95,8 @@ GUEST_FUNCTION(0x201110, Matrix_GetAxisLengths) {
   for (uint32_t r = 0; r < 3; ++r) {
     uint32_t row = m + 16 * r;
     float e0 = ldf32(row);
-    float e1 = ldf32(row + 4);
-    float e2 = ldf32(row + 8);
+    float e1 = ldf32(row + Vec4::kY);
+    float e2 = ldf32(row + Vec4::kZ);
     float s = (e0 * e0 + e1 * e1) + e2 * e2;
     float len = 0.0f;
     if (s >= 0.0f) len = fsqrt_single(c, s);
@@ -138,15 +139,15 @@ GUEST_FUNCTION(0x201210, Matrix_BasisFromDirection) {
                           second[0] * second[0],
                       ldf32(guest_data::FloatZero));
 
-  stf32(dst + 8, right[2]);
-  stf32(dst + 0, right[0]);
-  stf32(dst + 4, right[1]);
-  stf32(dst + 16, second[0]);
-  stf32(dst + 20, second[1]);
-  stf32(dst + 24, second[2]);
-  stf32(dst + 32, d[0]);
-  stf32(dst + 36, d[1]);
-  stf32(dst + 40, d[2]);
+  stf32(dst + Vec4::kZ, right[2]);
+  stf32(dst, right[0]);
+  stf32(dst + Vec4::kY, right[1]);
+  stf32(dst + Matrix4::element(1, 0), second[0]);
+  stf32(dst + Matrix4::element(1, 1), second[1]);
+  stf32(dst + Matrix4::element(1, 2), second[2]);
+  stf32(dst + Matrix4::element(2, 0), d[0]);
+  stf32(dst + Matrix4::element(2, 1), d[1]);
+  stf32(dst + Matrix4::element(2, 2), d[2]);
   c.ret(12);
 }
 
@@ -163,6 +164,6 @@ GUEST_FUNCTION(0x2015F0, Matrix_BasisFromPoints) {
     for (uint32_t i = 0; i < 4; ++i) stf32(dir + 4 * i, ldf32(target + 4 * i) - ldf32(pos + 4 * i));
     c.call_this(site(1), Matrix_BasisFromDirection, dst, dir.addr(), up, alt);
   }
-  for (uint32_t i = 0; i < 4; ++i) st32(dst + 48 + 4 * i, ld32(pos + 4 * i));
+  for (uint32_t i = 0; i < 4; ++i) st32(dst + Matrix4::kTranslation + 4 * i, ld32(pos + 4 * i));
   c.ret(16);
 }

@@ -207,9 +207,7 @@ struct BasisConstants {
 
 std::vector<uint32_t> basis_reference(uint32_t cw, const float dir[4], const float up[4],
                                       const float alt[4], const BasisConstants& k) {
-  auto x87 = [cw](double v) {
-    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-  };
+  auto x87 = [cw](double v) { return x87_rounded(cw, v); };
   auto normalise = [&](float v[4], float q, float bound) {
     if (!(q >= bound)) return;
     float n = static_cast<float>(x87(std::sqrt(static_cast<double>(q))));
@@ -244,7 +242,27 @@ std::vector<uint32_t> basis_reference(uint32_t cw, const float dir[4], const flo
   return out;
 }
 
-TEST_F(MatrixBasisTest, BasisFromDirectionBitForBitAtEachPrecision) {
+// Matrix_BasisFromDirection at control word cw with the parallel threshold; the bits of elements
+// 0-2, 4-6 and 8-10 of the result.
+class BasisBitsTest : public MatrixBasisTest {
+ protected:
+  std::vector<uint32_t> basis_bits(uint32_t cw, const std::array<float, 4>& dir,
+                                   const std::array<float, 4>& up, const std::array<float, 4>& alt,
+                                   float parallel) {
+    c.g_fpu_cw = cw;
+    stf32(guest_data::Float_31D7D4, parallel);
+    put_floats(kDir, {dir[0], dir[1], dir[2], dir[3]});
+    put_floats(kUp, {up[0], up[1], up[2], up[3]});
+    put_floats(kAlt, {alt[0], alt[1], alt[2], alt[3]});
+    fill_sentinel(kOut);
+    EXPECT_EQ(call_this(Matrix_BasisFromDirection, kOut, kDir, kUp, kAlt), 12);
+    std::vector<uint32_t> got;
+    for (uint32_t i : {0u, 1u, 2u, 4u, 5u, 6u, 8u, 9u, 10u}) got.push_back(ld32(kOut + 4 * i));
+    return got;
+  }
+};
+
+TEST_F(BasisBitsTest, BasisFromDirectionBitForBitAtEachPrecision) {
   // (0.6, 0.8) keeps its length 1 in single precision; with up (0.3, 0.7) the dot product 0.74 is
   // just above its own float rounding, which is taken as the parallel threshold here: only at
   // double precision is |dot| above it, and the fallback up taken.
@@ -264,15 +282,7 @@ TEST_F(MatrixBasisTest, BasisFromDirectionBitForBitAtEachPrecision) {
   };
   for (uint32_t cw : {0x007Fu, 0x027Fu, 0x037Fu}) {
     for (const Case& k : cases) {
-      c.g_fpu_cw = cw;
-      stf32(guest_data::Float_31D7D4, k.parallel);
-      put_floats(kDir, {k.dir[0], k.dir[1], k.dir[2], k.dir[3]});
-      put_floats(kUp, {k.up[0], k.up[1], k.up[2], k.up[3]});
-      put_floats(kAlt, {k.alt[0], k.alt[1], k.alt[2], k.alt[3]});
-      fill_sentinel(kOut);
-      EXPECT_EQ(call_this(Matrix_BasisFromDirection, kOut, kDir, kUp, kAlt), 12);
-      std::vector<uint32_t> got;
-      for (uint32_t i : {0u, 1u, 2u, 4u, 5u, 6u, 8u, 9u, 10u}) got.push_back(ld32(kOut + 4 * i));
+      std::vector<uint32_t> got = basis_bits(cw, k.dir, k.up, k.alt, k.parallel);
       EXPECT_EQ(got, basis_reference(cw, k.dir.data(), k.up.data(), k.alt.data(),
                                      {1.0f, 1e-6f, k.parallel, 0.0f}))
           << std::hex << cw << " " << k.dir[0] << " " << k.dir[1] << " " << k.dir[2];
@@ -284,6 +294,50 @@ TEST_F(MatrixBasisTest, BasisFromDirectionBitForBitAtEachPrecision) {
                   basis_reference(0x027F, k.dir.data(), k.up.data(), k.alt.data(), consts),
               k.precision_matters)
         << k.dir[0];
+  }
+}
+
+// Anchors for the reference above, worked out apart from it (a separate script following the
+// basis steps with each single-precision step rounded through a 32-bit float and the x87 dot
+// product rounded to single only under 24-bit control): the precision-sensitive case, where 24-bit
+// control keeps the up vector and 53-bit control takes the fallback, and a general direction.
+TEST_F(BasisBitsTest, BasisAnchorValuesWorkedOutApart) {
+  const float edge = 0.3f * 0.6f + 0.7f * 0.8f;
+  struct Anchor {
+    std::array<float, 4> dir, up, alt;
+    float parallel;
+    uint32_t cw;
+    std::vector<uint32_t> expect;  // elements 0-2, 4-6, 8-10
+  };
+  const Anchor anchors[] = {
+      {{0.6f, 0.8f, 0, 0},
+       {0.3f, 0.7f, 0, 0},
+       {0, 0, 1, 0},
+       edge,
+       0x007F,
+       {0x00000000, 0x00000000, 0xBF800000, 0xBF4CCCCD, 0x3F19999A, 0x00000000, 0x3F19999A,
+        0x3F4CCCCD, 0x00000000}},
+      {{0.6f, 0.8f, 0, 0},
+       {0.3f, 0.7f, 0, 0},
+       {0, 0, 1, 0},
+       edge,
+       0x027F,
+       {0xBF4CCCCD, 0x3F19999A, 0x00000000, 0x00000000, 0x80000000, 0x3F800000, 0x3F19999A,
+        0x3F4CCCCD, 0x00000000}},
+      {{0.3f, -1.7f, 2.9f, 0.5f},
+       {0.2f, 0.9f, -0.1f, 0},
+       {1, 0, 0, 0},
+       0.99f,
+       0x007F,
+       {0x3F715BF0, 0xBE715BF0, 0xBE715BF0, 0x3EA47C7E, 0x3F54C26B, 0x3EE86D20, 0x3DB41576,
+        0xBEFF1E67, 0x3F5999EF}},
+  };
+  for (const Anchor& k : anchors) {
+    EXPECT_EQ(basis_bits(k.cw, k.dir, k.up, k.alt, k.parallel), k.expect)
+        << std::hex << k.cw << " " << k.dir[0];
+    EXPECT_EQ(basis_reference(k.cw, k.dir.data(), k.up.data(), k.alt.data(),
+                              {1.0f, 1e-6f, k.parallel, 0.0f}),
+              k.expect);
   }
 }
 

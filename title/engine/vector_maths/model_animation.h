@@ -19,6 +19,12 @@ inline constexpr uint32_t kTarget = 0;
 inline constexpr uint32_t kSet = 4;
 }  // namespace AnimTransition
 
+// The set of a transition: a count, then that many self-relative offsets of TransitionRecords.
+namespace TransitionSet {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kRecords = 4;  // 32-bit self-relative offsets
+}  // namespace TransitionSet
+
 // TransitionRecord (16 bytes).
 namespace TransitionRecord {
 inline constexpr uint32_t kKind = 0;

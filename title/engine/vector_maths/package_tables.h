@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/typed_id.h"
 
 // The address of entry i of an IdTable (entries of `size` bytes from the self-relative offset at
 // table + 4), or an offset from 0 when that offset is absent, as the title computes it.
 inline uint32_t id_table_entry(uint32_t table, uint32_t i, uint32_t size) {
-  return guest_self_relative(table + 4) + size * i;
+  return guest_self_relative(table + IdTable::kEntries) + size * i;
 }
 
 // A data package: +36 is its data root.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -128,9 +129,9 @@ void angle_lerp_from_delta(GuestContext& c, float to) {
 
 void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
   float r0 = ldf32(rec);
-  float r1 = ldf32(rec + 4);
-  float r2 = ldf32(rec + 8);
-  float r3 = ldf32(rec + 12);
+  float r1 = ldf32(rec + Vec4::kY);
+  float r2 = ldf32(rec + Vec4::kZ);
+  float r3 = ldf32(rec + Vec4::kW);
   double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(guest_data::FloatHalf)));
   double s = x87_step::fsin(c, h);
   float x = as_float(c.fprec(s * static_cast<double>(r0)));
@@ -138,9 +139,9 @@ void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
   float z = as_float(c.fprec(s * static_cast<double>(r2)));
   float w = as_float(x87_step::fcos(c, h));
   stf32(out, x);
-  stf32(out + 4, y);
-  stf32(out + 8, z);
-  stf32(out + 12, w);
+  stf32(out + Vec4::kY, y);
+  stf32(out + Vec4::kZ, z);
+  stf32(out + Vec4::kW, w);
 }
 
 // Signs of the second product of x, y, z and w (true = added).
@@ -169,9 +170,9 @@ void quat_from_euler_body(GuestContext& c, uint32_t out, uint32_t rec, EulerSign
   float z = euler_combine(euler_triple(co[0], co[1], s[2]), euler_triple(s[0], s[1], co[2]), sg.z);
   float w = euler_combine(euler_triple(co[0], co[1], co[2]), euler_triple(s[0], s[1], s[2]), sg.w);
   stf32(out, x);
-  stf32(out + 4, y);
-  stf32(out + 8, z);
-  stf32(out + 12, w);
+  stf32(out + Vec4::kY, y);
+  stf32(out + Vec4::kZ, z);
+  stf32(out + Vec4::kW, w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,9 +220,9 @@ double as_double(float v) { return static_cast<double>(v); }
 // Output (a0, a1, a2, 0.0), EAX = out, pops 4.
 void euler_finish(GuestContext& c, uint32_t out, float a0, float a1, float a2) {
   stf32(out, a0);
-  stf32(out + 4, a1);
-  stf32(out + 8, a2);
-  stf32(out + 12, 0.0f);
+  stf32(out + Vec4::kY, a1);
+  stf32(out + Vec4::kZ, a2);
+  stf32(out + Vec4::kW, 0.0f);
   c.g_eax = out;
   c.ret(4);
 }
@@ -288,16 +289,16 @@ GUEST_FUNCTION(0x2000F3, AngleLerp_Entry2000F3) { angle_lerp_return_xmm7(c); }
 GUEST_FUNCTION(0x200100, QuatFromEuler) {
   uint32_t out = c.g_ecx;
   uint32_t rec = c.arg(0);
-  uint32_t k = static_cast<uint32_t>(ld8(c.g_esp + 8)) - 1u;
+  uint32_t k = static_cast<uint32_t>(ld8(c.arg_addr(1))) - 1u;
   if (k > 6) {
     uint32_t w0 = ld32(rec);
-    uint32_t w1 = ld32(rec + 4);
-    uint32_t w2 = ld32(rec + 8);
-    uint32_t w3 = ld32(rec + 12);
+    uint32_t w1 = ld32(rec + Vec4::kY);
+    uint32_t w2 = ld32(rec + Vec4::kZ);
+    uint32_t w3 = ld32(rec + Vec4::kW);
     st32(out, w0);
-    st32(out + 4, w1);
-    st32(out + 8, w2);
-    st32(out + 12, w3);
+    st32(out + Vec4::kY, w1);
+    st32(out + Vec4::kZ, w2);
+    st32(out + Vec4::kW, w3);
     c.ret(8);
     return;
   }
@@ -397,12 +398,12 @@ GUEST_FUNCTION(0x200960, QuatRotateVector) {
   uint32_t out = c.arg(0);
   uint32_t v = c.arg(1);
   float qx = ldf32(q);
-  float qy = ldf32(q + 4);
-  float qz = ldf32(q + 8);
-  float qw = ldf32(q + 12);
+  float qy = ldf32(q + Vec4::kY);
+  float qz = ldf32(q + Vec4::kZ);
+  float qw = ldf32(q + Vec4::kW);
   float vx = ldf32(v);
-  float vy = ldf32(v + 4);
-  float vz = ldf32(v + 8);
+  float vy = ldf32(v + Vec4::kY);
+  float vz = ldf32(v + Vec4::kZ);
   float two = ldf32(guest_data::FloatTwo);
   float bx = two * vx;
   float by = two * vy;
@@ -414,9 +415,9 @@ GUEST_FUNCTION(0x200960, QuatRotateVector) {
   float oy = vy + (qw * uy + (qz * ux - qx * uz));
   float oz = vz + (qw * uz + (qx * uy - qy * ux));
   stf32(out, ox);
-  stf32(out + 4, oy);
-  stf32(out + 8, oz);
-  stf32(out + 12, 0.0f);
+  stf32(out + Vec4::kY, oy);
+  stf32(out + Vec4::kZ, oz);
+  stf32(out + Vec4::kW, 0.0f);
   c.g_eax = out;
   c.ret(8);
 }
@@ -437,9 +438,9 @@ GUEST_FUNCTION(0x200A90, Matrix_SetScale) {
   uint32_t sz = c.arg(2);
   for (uint32_t i = 0; i < 16; ++i) stf32(m + 4 * i, 0.0f);
   st32(m, sx);
-  st32(m + 20, sy);
-  st32(m + 40, sz);
-  st32(m + 60, ld32(guest_data::FloatOne));
+  st32(m + Matrix4::element(1, 1), sy);
+  st32(m + Matrix4::element(2, 2), sz);
+  st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
   c.g_eax = m;
   c.ret(12);
 }

@@ -25,12 +25,6 @@ const float kPiF = static_cast<float>(kPi);          // the title's float pi
 const float kTurnF = static_cast<float>(2.0 * kPi);  // and its float 2 pi
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 uint64_t bits64(double v) {
   uint64_t u;
   std::memcpy(&u, &v, 8);
@@ -41,12 +35,9 @@ uint64_t bits64(double v) {
 // as doubles, so both of these give double results).
 constexpr uint32_t kControlWords[] = {0x007F, 0x027F, 0x037F};
 
-// Reference arithmetic for the expected values below: an x87 arithmetic result as the precision
-// control leaves it (rounded to float under 24-bit precision control). Sine, arctangent and the
-// runtime's arcsine are not affected by the precision control.
-double x87_result(uint32_t cw, double v) {
-  return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-}
+// Reference arithmetic for the expected values below: x87 arithmetic results go through
+// x87_rounded (the fixture's); sine, arctangent and the runtime's arcsine are not affected by the
+// precision control.
 
 // Orders as the test's jump table assigns them (the title's assignment is its own data).
 enum Order : uint32_t {
@@ -279,12 +270,12 @@ AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float 
   };
   float wrapped_to = wrap(to);
   float wrapped_from = wrap(from);
-  double d = x87_result(cw, static_cast<double>(wrapped_to) - static_cast<double>(wrapped_from));
+  double d = x87_rounded(cw, static_cast<double>(wrapped_to) - static_cast<double>(wrapped_from));
   float slot = static_cast<float>(d);
   double r = d;
   if (!(std::fabs(d) < static_cast<double>(kPiF))) {
-    r = slot < 0.0f ? x87_result(cw, d + static_cast<double>(kTurnF))
-                    : x87_result(cw, d - static_cast<double>(kTurnF));
+    r = slot < 0.0f ? x87_rounded(cw, d + static_cast<double>(kTurnF))
+                    : x87_rounded(cw, d - static_cast<double>(kTurnF));
   }
   return {bits64(r), bits(wrapped_to), bits(slot)};
 }
@@ -611,16 +602,16 @@ std::array<uint32_t, 4> slerp_reference(uint32_t cw, const std::array<float, 4>&
     flip = true;
   }
   double u = std::fabs(
-      x87_result(cw, 1.0 - x87_result(cw, static_cast<double>(dot) * static_cast<double>(dot))));
+      x87_rounded(cw, 1.0 - x87_rounded(cw, static_cast<double>(dot) * static_cast<double>(dot))));
   if (std::isnan(u)) return q1;
-  float s = static_cast<float>(x87_result(cw, std::sqrt(u)));
+  float s = static_cast<float>(x87_rounded(cw, std::sqrt(u)));
   if (min_sine > s) return q1;
   float theta = static_cast<float>(std::atan2(static_cast<double>(s), static_cast<double>(dot)));
   float inv = s != 0.0f ? 1.0f / s : 0.0f;
-  double angle = x87_result(cw, static_cast<double>(theta) * static_cast<double>(t));
-  double rest = x87_result(cw, static_cast<double>(theta) - angle);
-  float w1 = static_cast<float>(x87_result(cw, std::sin(rest) * static_cast<double>(inv)));
-  float w2 = static_cast<float>(x87_result(cw, std::sin(angle) * static_cast<double>(inv)));
+  double angle = x87_rounded(cw, static_cast<double>(theta) * static_cast<double>(t));
+  double rest = x87_rounded(cw, static_cast<double>(theta) - angle);
+  float w1 = static_cast<float>(x87_rounded(cw, std::sin(rest) * static_cast<double>(inv)));
+  float w2 = static_cast<float>(x87_rounded(cw, std::sin(angle) * static_cast<double>(inv)));
   if (flip) w2 = 0.0f - w2;
   std::array<uint32_t, 4> out;
   for (int i = 0; i < 4; ++i) out[i] = bits(a[i] * w1 + b[i] * w2);
@@ -655,6 +646,49 @@ TEST_F(SlerpTest, BitForBitAtEachPrecision) {
     EXPECT_NE(slerp_reference(0x007F, k.q1, k.q2, k.t, 0.001f),
               slerp_reference(0x027F, k.q1, k.q2, k.t, 0.001f))
         << k.t;
+  }
+}
+
+// Anchors for the reference above, worked out apart from it (a separate script following the
+// steps of the slerp with each single-precision step rounded through a 32-bit float, and the x87
+// steps rounded to single only under 24-bit control): the first case's eighth of the way and the
+// negative-dot case, at 24-bit and at 53-bit control.
+TEST_F(SlerpTest, AnchorValuesWorkedOutApart) {
+  struct Anchor {
+    std::array<float, 4> q1, q2;
+    float t;
+    uint32_t cw;
+    std::array<uint32_t, 4> expect;
+  };
+  const Anchor anchors[] = {
+      {{0, 0, 0, 1},
+       {0, 0, 0.3f, 0.9539392f},
+       0.3f,
+       0x007F,
+       {0x00000000, 0x00000000, 0x3DBAF14D, 0x3F7EEE66}},
+      {{0, 0, 0, 1},
+       {0, 0, 0.3f, 0.9539392f},
+       0.3f,
+       0x027F,
+       {0x00000000, 0x00000000, 0x3DBAF14E, 0x3F7EEE67}},
+      {{0.1f, 0.2f, 0.3f, 0.9273618f},
+       {0.2f, -0.1f, -0.25f, -0.9420722f},
+       0.45f,
+       0x007F,
+       {0xBD11C045, 0x3E20BB96, 0x3E8FE910, 0x3F723329}},
+      {{0.1f, 0.2f, 0.3f, 0.9273618f},
+       {0.2f, -0.1f, -0.25f, -0.9420722f},
+       0.45f,
+       0x027F,
+       {0xBD11C044, 0x3E20BB96, 0x3E8FE910, 0x3F72332A}},
+  };
+  for (const Anchor& k : anchors) {
+    c.g_fpu_cw = k.cw;
+    std::vector<float> q =
+        slerp({k.q1[0], k.q1[1], k.q1[2], k.q1[3]}, {k.q2[0], k.q2[1], k.q2[2], k.q2[3]}, k.t);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(bits(q[i]), k.expect[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(slerp_reference(k.cw, k.q1, k.q2, k.t, 0.001f), k.expect) << std::hex << k.cw;
   }
 }
 

@@ -6,11 +6,12 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/engine/vector_maths/pose_math.h"
 #include "title/engine/vector_maths/pose_modifiers.h"
-#include "title/common/x87_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_world_entities_2.h"
@@ -63,7 +64,7 @@ uint32_t turn_bone_in_frame(GuestContext& c, GuestSite site, uint32_t m, uint32_
   pose_math::inverse(c, site(3), p, tmp, inv);
   pose_math::put_vec4(v, ax, ay, 0.0f, ldf32(guest_data::FloatOne));
   pose_math::transform(c, site(4), axis, v, inv);
-  pose_math::put_vec4(v, ldf32(axis), ldf32(axis + 4), ldf32(axis + 8), angle);
+  pose_math::put_vec4(v, ldf32(axis), ldf32(axis + Vec4::kY), ldf32(axis + Vec4::kZ), angle);
   pose_math::axis_angle(c, site(5), r, v);
   pose_math::multiply(c, site(6), tmp, r, b);
   pose_math::matrix_to_quat(c, site(7), bone + BoneRecord::kRotation, tmp);
@@ -353,7 +354,7 @@ GUEST_FUNCTION(0x1FE930, TurnTwistModifier_Update) {
         pose_math::put_vec4(v, 0.0f, ldf32(guest_data::FloatOne), 0.0f,
                             ldf32(guest_data::FloatOne));
         pose_math::transform(c, site(9), u, v, inv);
-        pose_math::put_vec4(v, ldf32(u), ldf32(u + 4), ldf32(u + 8), 0.0f - a1);
+        pose_math::put_vec4(v, ldf32(u), ldf32(u + Vec4::kY), ldf32(u + Vec4::kZ), 0.0f - a1);
         pose_math::axis_angle(c, site(10), r, v);
         pose_math::multiply(c, site(11), mm, r, mm);
         pose_math::matrix_to_quat(c, site(12), base + BoneRecord::kRotation, mm);

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -158,9 +159,7 @@ struct SampleResult {
 
 SampleResult add_sample_reference(uint32_t cw, float base, float factor, uint32_t size,
                                   uint32_t index, const float r[4], const float d[4], float step) {
-  auto x87 = [cw](double v) {
-    return ((cw >> 8) & 3u) == 0 ? static_cast<double>(static_cast<float>(v)) : v;
-  };
+  auto x87 = [cw](double v) { return x87_rounded(cw, v); };
   double threshold =
       x87(x87(static_cast<double>(base) * static_cast<double>(factor)) / static_cast<double>(size));
   float dot = ((r[2] * d[2] + r[1] * d[1]) + r[3] * d[3]) + r[0] * d[0];
@@ -218,6 +217,40 @@ TEST_F(TurnTwistTest, AddSampleBitForBitAtEachPrecision) {
                   add_sample_reference(0x027F, k.base, 12.8f, 128, 1, newest, dir, k.step).index,
               k.precision_matters)
         << k.base;
+  }
+}
+
+// Anchors for the reference above, worked out apart from it (a separate script rounding each
+// single-precision step through a 32-bit float): with base 0.1 and the tie step 0x3C23D70B
+// (float(float(0.1 x 12.8) / 128)), the threshold equals the step under 24-bit control (no new
+// sample) and lies below it under 53-bit control (sample 2 taken); the dot product of the newest
+// sample (0.3, -0.2, 0.9, 0.1) and the direction (0.7, 0.1, -0.6, 0.3) is 0xBEA3D709 either way.
+TEST_F(TurnTwistTest, AddSampleAnchorValuesWorkedOutApart) {
+  const float newest[4] = {0.3f, -0.2f, 0.9f, 0.1f};
+  const float dir[4] = {0.7f, 0.1f, -0.6f, 0.3f};
+  const float tie = std::bit_cast<float>(0x3C23D70Bu);
+  struct Anchor {
+    uint32_t cw;
+    SampleResult expect;
+  };
+  const Anchor anchors[] = {
+      {0x007F, {1, 0x00000000, 0xBEA3D709}},
+      {0x027F, {2, 0x3C23D70B, 0xBEA3D709}},
+  };
+  for (const Anchor& k : anchors) {
+    put_ring({0, 0, 1, 0}, 0.025f);
+    put_sample(1, {newest[0], newest[1], newest[2], newest[3]}, 0.025f);
+    stf32(kTw + TurnTwistModifier::kThresholdBase, 0.1f);
+    put_floats(kVec, {dir[0], dir[1], dir[2], dir[3]});
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(TurnTwistModifier_AddSample, kTw, kVec, tie), 8);
+    EXPECT_EQ(ld32(kTw + TurnTwistModifier::kIndex), k.expect.index) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kTw + TurnTwistModifier::kLastStep), k.expect.last_step) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kTw + TurnTwistModifier::kLastDot), k.expect.dot) << std::hex << k.cw;
+    SampleResult ref = add_sample_reference(k.cw, 0.1f, 12.8f, 128, 1, newest, dir, tie);
+    EXPECT_EQ(ref.index, k.expect.index);
+    EXPECT_EQ(ref.last_step, k.expect.last_step);
+    EXPECT_EQ(ref.dot, k.expect.dot);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "title/game/global_setup/camera_holder.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
@@ -65,10 +66,10 @@ namespace {
 void camera_panel_rect(GuestContext& c, uint32_t ret, uint32_t panel, uint32_t x, uint32_t y,
                        uint32_t w, uint32_t h) {
   GuestLocal rect(c, 16, 4);
-  st32(rect + 0, x);
-  st32(rect + 4, y);
-  st32(rect + 8, w);
-  st32(rect + 12, h);
+  st32(rect + ViewRect::kX, x);
+  st32(rect + ViewRect::kY, y);
+  st32(rect + ViewRect::kWidth, w);
+  st32(rect + ViewRect::kHeight, h);
   c.icall_this(ret, guest_addr::Console_SetRect, panel, rect.addr());
 }
 

@@ -47,12 +47,7 @@ GUEST_FUNCTION(0x1A2E0, CameraOwner_ctor) {
 
 // The destructor (vtable), then MemFree(this) when bit 0 of flags is set; EAX = this.
 GUEST_FUNCTION(0x18FE0, CameraOwner_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.icall_this(site(1), guest_addr::CameraOwner_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor(c, site, guest_addr::CameraOwner_dtor);
 }
 
 // (camera, flags): the camera made current: pushed over the old one, in its place, found

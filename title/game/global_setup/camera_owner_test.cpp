@@ -184,11 +184,12 @@ TEST_F(CameraOwnerTest, ConstructorBuildsTheMenuRootWhenItCan) {
 
 TEST_F(CameraOwnerTest, DeletingDtorRunsTheDestructorThenFrees) {
   auto& dtor = fake(guest_addr::CameraOwner_dtor, "Dtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(CameraOwner_DeletingDtor, kOwner, 1u), 4);
-  EXPECT_EQ(c.g_eax, kOwner);
-  EXPECT_EQ(dtor.calls()[0].ecx, kOwner);
-  EXPECT_EQ(mem_free.calls().size(), 1u);
+  expect_deleting_dtor(CameraOwner_DeletingDtor, guest_addr::MemFree, kOwner,
+                       [&](uint32_t, uint32_t) {
+                         ASSERT_EQ(dtor.count(), 1u);
+                         EXPECT_EQ(dtor.call(0).ecx, kOwner);
+                         EXPECT_EQ(dtor.call(0).ret, guest_addr::CameraOwner_DeletingDtor + 1);
+                       });
 }
 
 }  // namespace camera_owner_test

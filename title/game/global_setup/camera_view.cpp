@@ -2,6 +2,7 @@
 // renderer with a view matrix, the heap read-out lines; the second record placed a fixed distance
 // along the first record's horizontal direction.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kTarget = 44;
 constexpr uint32_t kReport = 100;  // byte: bit 0 eye, 1 target, 6 the pair, 7 the sizes
 constexpr uint32_t kPair = 104;
 constexpr uint32_t kSizes = 112;  // two u16
+constexpr uint32_t kSecondSize = 114;
 constexpr uint32_t kByte116 = 116;
 constexpr uint32_t kRefreshedSlot = 1;
 constexpr uint16_t kSize = 0x7FF;
@@ -53,10 +55,10 @@ void view_report4(GuestContext& c, uint32_t ret, uint32_t record, uint32_t forma
 }
 
 void view_store4(uint32_t at, float a, float b, float d, float e) {
-  stf32(at + 0, a);
-  stf32(at + 4, b);
-  stf32(at + 8, d);
-  stf32(at + 12, e);
+  stf32(at, a);
+  stf32(at + Vec4::kY, b);
+  stf32(at + Vec4::kZ, d);
+  stf32(at + Vec4::kW, e);
 }
 
 }  // namespace
@@ -72,15 +74,16 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
                   static_cast<uint32_t>(view_record::kSize));
   }
   st16(a + view_record::kSizes, view_record::kSize);
-  st16(a + view_record::kSizes + 2, view_record::kSize);
+  st16(a + view_record::kSecondSize, view_record::kSize);
   st8(a + view_record::kByte116, 0);
   if ((ld8(a + view_record::kReport) & 0x40) != 0) {
     c.icall_cdecl(site(3), guest_addr::Debug_Printf, a, guest_data::TextDebugCentreFormat,
                   static_cast<double>(ldf32(self + view_record::kOwnerPair)),
-                  static_cast<double>(ldf32(self + view_record::kOwnerPair + 4)));
+                  static_cast<double>(ldf32(self + view_record::kOwnerPair + WordPair::kSecond)));
   }
   st32(a + view_record::kPair, ld32(self + view_record::kOwnerPair));
-  st32(a + view_record::kPair + 4, ld32(self + view_record::kOwnerPair + 4));
+  st32(a + view_record::kPair + WordPair::kSecond,
+       ld32(self + view_record::kOwnerPair + WordPair::kSecond));
   c.vcall(site(4), a, view_record::kRefreshedSlot);
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   if (owner == 0 || ld32(owner + CameraOwner::kCurrent) == 0) {
@@ -103,7 +106,8 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
     c.icall_this(site(7), guest_addr::Matrix4_Transpose, guest_data::ViewMatrix, m.addr());
     guest_copy(m2.addr(), m.addr(), 64);
     // V = the third row; scaled to unit length when it is long enough.
-    double vx = ldf32(m2 + 32), vy = ldf32(m2 + 36), vz = ldf32(m2 + 40);
+    double vx = ldf32(m2 + Matrix4::element(2, 0)), vy = ldf32(m2 + Matrix4::element(2, 1)),
+           vz = ldf32(m2 + Matrix4::element(2, 2));
     double s = c.fprec(c.fprec(vx * vx) + c.fprec(c.fprec(vz * vz) + c.fprec(vy * vy)));
     if (s >= static_cast<double>(ldf32(guest_data::FloatZero))) {
       c.fpush(s);
@@ -117,10 +121,13 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
       }
     }
     uint32_t eye = a + view_record::kEye;
-    stf32(m2 + 48, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 0)) + vx)));
-    stf32(m2 + 52, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 4)) + vy)));
-    stf32(m2 + 56, static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + 8)) + vz)));
-    stf32(m2 + 60, 1.0f);
+    stf32(m2 + Matrix4::element(3, 0),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye)) + vx)));
+    stf32(m2 + Matrix4::element(3, 1),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kY)) + vy)));
+    stf32(m2 + Matrix4::element(3, 2),
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kZ)) + vz)));
+    stf32(m2 + Matrix4::element(3, 3), 1.0f);
     if ((ld8(guest_data::GameStateFlags) & view_record::kGameStateExtraView) != 0) {
       c.icall_this(site(8), guest_addr::TextConsole_UpdateAndDrawInstance, self, a, m2.addr());
     } else {
@@ -132,7 +139,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
   {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(11), guest_addr::CopyVector56, ld32(guest_data::RendererObject), rect.addr());
-    row = lds32(rect + 4) / 12;
+    row = lds32(rect + ViewRect::kY) / 12;
   }
   uint32_t settings = ld32(guest_data::SettingsBlockPointer);
   if (ld8(settings + view_record::kSettingsHeapLineA) != 0) {

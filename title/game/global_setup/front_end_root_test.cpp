@@ -71,13 +71,7 @@ TEST_F(FrontEndRootTest, DestructorDestroysTheOwnedTasksAndToleratesMissingOnes)
 TEST_F(FrontEndRootTest, DeletingDtorFreesOnBitZero) {
   fake(guest_addr::TaskNode_DestroyChildren, "DestroyChildren");
   fake(kOwnedDelete, "Delete").pops(4);
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  for (uint32_t flags : {0u, 1u}) {
-    mem_free.clear();
-    EXPECT_EQ(call_this(FrontEndRoot_DeletingDtor, kRoot, flags), 4);
-    EXPECT_EQ(c.g_eax, kRoot);
-    EXPECT_EQ(mem_free.calls().size(), flags);
-  }
+  expect_deleting_dtor(FrontEndRoot_DeletingDtor, guest_addr::MemFree, kRoot);
 }
 
 TEST_F(FrontEndRootTest, ShowScreenStoresTheTargetBeforeAddingTheScreen) {

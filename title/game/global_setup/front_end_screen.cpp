@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/task_holder.h"
 #include "title/game/global_setup/task_methods.h"
@@ -227,10 +228,10 @@ GUEST_FUNCTION(0x11AC0, FrontEndScreen_Draw) {
     auto widen_signed = [](uint32_t word) {
       return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
     };
-    st32(target + Rect16Object::kX, widen_signed(ld32(rect + 0)));
-    st32(target + Rect16Object::kY, widen_signed(ld32(rect + 4)));
-    st32(target + Rect16Object::kWidth, ld32(rect + 8) & 0xFFFF);
-    st32(target + Rect16Object::kHeight, ld32(rect + 12) & 0xFFFF);
+    st32(target + Rect16Object::kX, widen_signed(ld32(rect + ViewRect::kX)));
+    st32(target + Rect16Object::kY, widen_signed(ld32(rect + ViewRect::kY)));
+    st32(target + Rect16Object::kWidth, ld32(rect + ViewRect::kWidth) & 0xFFFF);
+    st32(target + Rect16Object::kHeight, ld32(rect + ViewRect::kHeight) & 0xFFFF);
     if ((ld32(self + FrontEndScreen::kFlags) & FrontEndScreen::kFlagWaitButton) != 0) {
       int32_t state = lds32(self + FrontEndScreen::kState);
       if (state == 4) {

@@ -63,22 +63,25 @@ TEST_F(FrontEndScreenTest, ConstructorSetsTheRestingValuesOverTheScreenBase) {
 TEST_F(FrontEndScreenTest, DestructorDestroysTheChildThenTheScreenBase) {
   auto& del = task_slot(FrontEndScreen::kChildDeleteSlot, "ChildDelete", 4);
   auto& base = fake(guest_addr::ScreenBase_Destruct, "ScreenBase_Destruct");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  st32(kScreen + FrontEndScreen::kChild, kChild);
-  EXPECT_EQ(call_this(FrontEndScreen_DeletingDtor, kScreen, 1u), 4);
-  EXPECT_EQ(c.g_eax, kScreen);
-  EXPECT_EQ(call_log(),
-            (std::vector<std::string>{"ChildDelete", "ScreenBase_Destruct", "MemFree"}));
-  EXPECT_EQ(del.calls()[0].ecx, kChild);
-  EXPECT_EQ(del.calls()[0].args[0], 1u);
-  EXPECT_EQ(base.calls()[0].ecx, kScreen);
-  EXPECT_EQ(ld32(kScreen + FrontEndScreen::kChild), 0u);
+  auto place = [&] {
+    st32(kScreen + FrontEndScreen::kChild, kChild);
+    return kScreen;
+  };
+  expect_deleting_dtor(
+      FrontEndScreen_DeletingDtor, guest_addr::MemFree, place, [&](uint32_t, uint32_t flags) {
+        std::vector<std::string> expect = {"ChildDelete", "ScreenBase_Destruct"};
+        if (flags & 1) expect.push_back("MemFree");
+        EXPECT_EQ(call_log(), expect);
+        EXPECT_EQ(del.calls()[0].ecx, kChild);
+        EXPECT_EQ(del.calls()[0].args[0], 1u);
+        EXPECT_EQ(base.calls()[0].ecx, kScreen);
+        EXPECT_EQ(ld32(kScreen + FrontEndScreen::kChild), 0u);
+      });
   EXPECT_EQ(ld32(kScreen), guest_data::FrontEndScreen_vtable);
 
   clear_calls();
   EXPECT_EQ(call_this(FrontEndScreen_dtor, kScreen), 0);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"ScreenBase_Destruct"}));
-  EXPECT_TRUE(mem_free.calls().empty());
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ScreenBase_Destruct"}));  // no MemFree
 }
 
 TEST_F(FrontEndScreenTest, BeginStartsTheFadeFromFull) {

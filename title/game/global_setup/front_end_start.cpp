@@ -2,6 +2,7 @@
 // image, countdown and overlay binding, and the storage check screen that queries the save
 // device and waits for an acknowledging press.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/front_end_root.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/game_application.h"
@@ -267,8 +268,9 @@ GUEST_FUNCTION(0x134A0, StorageCheckScreen_Draw) {
   {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(2), guest_addr::CopyVector56, ld32(guest_data::RendererObject), rect.addr());
-    c.icall_this(site(3), guest_addr::Object_SetRect16, target, ld32(rect + 0) + 20,
-                 ld32(rect + 4) + 10, ld32(rect + 8) - 40, ld32(rect + 12) - 20);
+    c.icall_this(site(3), guest_addr::Object_SetRect16, target, ld32(rect + ViewRect::kX) + 20,
+                 ld32(rect + ViewRect::kY) + 10, ld32(rect + ViewRect::kWidth) - 40,
+                 ld32(rect + ViewRect::kHeight) - 20);
   }
   uint32_t problem = ld32(self + front_end_start::kProblem);
   if (ld32(self + front_end_start::kPadPresent) == 0) {

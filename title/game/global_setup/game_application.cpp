@@ -216,9 +216,11 @@ GUEST_FUNCTION(0x17E70, SubmitDisplayRecord) {
   {
     GuestLocal record(c, DisplayRecord::kSize, 4);
     const uint16_t halves[] = {640, 480, 32, 640, 480, 32, 24, 1};
-    for (uint32_t i = 0; i < 8; ++i) st16(record + 2 * i, halves[i]);
-    st32(record + 16, 0);
-    st8(record + 20, 1);
+    for (uint32_t i = 0; i < DisplayRecord::kHalfCount; ++i) {
+      st16(record + DisplayRecord::kHalves + 2 * i, halves[i]);
+    }
+    st32(record + DisplayRecord::kWord16, 0);
+    st8(record + DisplayRecord::kByte20, 1);
     c.vcall(site(1), self, GameApplication::kSubmitDisplaySlot, record.addr());
     result = c.g_eax;
   }

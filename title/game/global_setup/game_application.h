@@ -20,5 +20,9 @@ inline constexpr uint32_t kGameStateWord128 = 128;
 
 // The display record SubmitDisplayRecord builds on its stack.
 namespace DisplayRecord {
+inline constexpr uint32_t kHalves = 0;  // eight u16: 640, 480, 32, 640, 480, 32, 24, 1
+inline constexpr uint32_t kHalfCount = 8;
+inline constexpr uint32_t kWord16 = 16;  // 0
+inline constexpr uint32_t kByte20 = 20;  // 1; +21..+23 not written
 inline constexpr uint32_t kSize = 24;
 }  // namespace DisplayRecord

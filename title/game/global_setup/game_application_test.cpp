@@ -47,13 +47,16 @@ TEST_F(GameApplicationTest, ConstructionAndDestruction) {
   EXPECT_EQ(assign.calls()[0].args[0], guest_data::TextApplicationName);
   EXPECT_EQ(ld32(kApp), guest_data::GameApplication_vtable);
   auto& dtor = fake(guest_addr::EngineApplication_dtor, "BaseDtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  st32(kApp, 0);
-  EXPECT_EQ(call_this(GameApplication_DeletingDtor, kApp, 0u), 4);
-  EXPECT_EQ(c.g_eax, kApp);
-  EXPECT_EQ(ld32(kApp), guest_data::GameApplication_vtable);
-  EXPECT_EQ(dtor.calls()[0].ret, guest_addr::GameApplication_DeletingDtor + 1);
-  EXPECT_TRUE(mem_free.calls().empty());
+  auto place = [&] {
+    st32(kApp, 0);
+    return kApp;
+  };
+  expect_deleting_dtor(GameApplication_DeletingDtor, guest_addr::MemFree, place,
+                       [&](uint32_t, uint32_t) {
+                         EXPECT_EQ(ld32(kApp), guest_data::GameApplication_vtable);
+                         EXPECT_EQ(dtor.calls()[0].ret,
+                                   guest_addr::GameApplication_DeletingDtor + 1);
+                       });
 }
 
 TEST_F(GameApplicationTest, CreateScreensBuildsTheMainScreenAndTheCameraHolder) {
@@ -241,10 +244,9 @@ TEST_F(GameApplicationTest, ForwardersAndSmallMethods) {
   EXPECT_EQ(c.g_eax, 5u);
   call_this(GameApplication_GetConstantPointer, kApp);
   EXPECT_EQ(c.g_eax, guest_data::GameApplication_ConstantRecord);
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(TitlePadManager_DeletingDtor, kApp, 1u), 4);
-  EXPECT_EQ(call_this(TitleRenderer_DeletingDtor, kApp, 1u), 4);
-  EXPECT_EQ(mem_free.calls().size(), 2u);
+  for (GuestFn fn : {TitlePadManager_DeletingDtor, TitleRenderer_DeletingDtor}) {
+    expect_deleting_dtor(fn, guest_addr::MemFree, kApp);
+  }
 }
 
 }  // namespace game_application_test

@@ -11,8 +11,9 @@
 
 namespace {
 
-void progress_fill(uint32_t addr, uint32_t words, uint32_t value) {
-  for (uint32_t i = 0; i < words; ++i) st32(addr + 4 * i, value);
+// Word k of one of a ProgressMemberRecord's eight-word blocks.
+uint32_t progress_block_word(uint32_t self, uint32_t block, uint32_t k) {
+  return self + block + 4 * k;
 }
 
 }  // namespace
@@ -99,9 +100,9 @@ GUEST_FUNCTION(0x124C0, InitPoolTables) {
   uint32_t g = c.g_ecx;
   for (uint32_t i = 0; i < GameProgressInit::kEntryCount; ++i) {
     uint32_t e = g + GameProgressInit::kEntries + GameProgressInit::kEntrySize * i;
-    st16(e + 0, 0xFFFF);
-    st16(e + 2, 0xFFFF);
-    progress_fill(e + 4, 7, 0);
+    st16(e + GameProgressInit::kEntryHalfA, 0xFFFF);
+    st16(e + GameProgressInit::kEntryHalfB, 0xFFFF);
+    guest_fill32(e + GameProgressInit::kEntryWords, 0, GameProgressInit::kEntryWordCount);
   }
   for (uint32_t i = 5; i-- > 0;) st8(g + GameProgressInit::kBytes8218 + i, 0);
   st16(g + GameProgressInit::kHalf8216, 0);
@@ -111,8 +112,8 @@ GUEST_FUNCTION(0x124C0, InitPoolTables) {
     st32(r + ProgressSlotRecord::kWord88, 0);
     c.icall_this(site(2), guest_addr::SmallObjectRecord_Set, r, 0xFFFFFFFFu, 0u);
     st32(r + ProgressSlotRecord::kWord4, 0);
-    progress_fill(r + ProgressSlotRecord::kMinusOnes, 10, 0xFFFFFFFFu);
-    progress_fill(r + ProgressSlotRecord::kZeros, 10, 0);
+    guest_fill32(r + ProgressSlotRecord::kMinusOnes, 0xFFFFFFFFu, 10);
+    guest_fill32(r + ProgressSlotRecord::kZeros, 0, 10);
     st32(r + ProgressSlotRecord::kBest, 0x7FFFFFFFu);
     st32(r + ProgressSlotRecord::kWord96, 0xFFFFFFFFu);
   }
@@ -157,11 +158,11 @@ GUEST_FUNCTION(0x116F0, ProgressMember_dtor) {
 // The -1 block and the three zero blocks.
 GUEST_FUNCTION(0x121B0, ProgressMemberRecord_Reset) {
   uint32_t self = c.g_ecx;
-  progress_fill(self + ProgressMemberRecord::kMinusOnes, ProgressMemberRecord::kBlockWords,
-                0xFFFFFFFFu);
+  guest_fill32(self + ProgressMemberRecord::kMinusOnes, 0xFFFFFFFFu,
+               ProgressMemberRecord::kBlockWords);
   for (uint32_t block : {ProgressMemberRecord::kZerosA, ProgressMemberRecord::kZerosB,
                          ProgressMemberRecord::kZerosC}) {
-    progress_fill(self + block, ProgressMemberRecord::kBlockWords, 0);
+    guest_fill32(self + block, 0, ProgressMemberRecord::kBlockWords);
   }
   c.ret(0);
 }
@@ -170,37 +171,39 @@ GUEST_FUNCTION(0x121B0, ProgressMemberRecord_Reset) {
 // each stores the words the reset has left to store from its point on.
 GUEST_FUNCTION(0x12206, ProgressMemberRecord_ResetTail1) {
   uint32_t self = c.g_ecx;
-  for (uint32_t i = 0; i < 3; ++i) {
-    st32(self + 172 + 4 * i, c.g_eax);
-    st32(self + 80 + 4 * i, c.g_edx);
-    st32(self + 112 + 4 * i, c.g_eax);
-    st32(self + 144 + 4 * i, c.g_eax);
+  namespace R = ProgressMemberRecord;
+  for (uint32_t k = 4; k < 7; ++k) {  // words 4..6 of the last zero block, 5..7 of the others
+    st32(progress_block_word(self, R::kZerosC, k), c.g_eax);
+    st32(progress_block_word(self, R::kMinusOnes, k + 1), c.g_edx);
+    st32(progress_block_word(self, R::kZerosA, k + 1), c.g_eax);
+    st32(progress_block_word(self, R::kZerosB, k + 1), c.g_eax);
   }
-  st32(self + 184, c.g_eax);
+  st32(progress_block_word(self, R::kZerosC, 7), c.g_eax);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x1220F, ProgressMemberRecord_ResetTail2) {
   uint32_t self = c.g_ecx;
-  for (uint32_t off : {112u, 144u, 176u}) st32(self + off, c.g_eax);
+  for (uint32_t block : {ProgressMemberRecord::kZerosA, ProgressMemberRecord::kZerosB,
+                         ProgressMemberRecord::kZerosC}) {
+    st32(progress_block_word(self, block, 5), c.g_eax);
+  }
   ProgressMemberRecord_ResetTail3();
 }
 
 GUEST_FUNCTION(0x1221E, ProgressMemberRecord_ResetTail3) {
   uint32_t self = c.g_ecx;
-  st32(self + 84, c.g_edx);
-  for (uint32_t off : {116u, 148u, 180u}) st32(self + off, c.g_eax);
-  st32(self + 88, c.g_edx);
-  for (uint32_t off : {120u, 152u, 184u}) st32(self + off, c.g_eax);
+  for (uint32_t k : {6u, 7u}) {
+    st32(progress_block_word(self, ProgressMemberRecord::kMinusOnes, k), c.g_edx);
+    for (uint32_t block : {ProgressMemberRecord::kZerosA, ProgressMemberRecord::kZerosB,
+                           ProgressMemberRecord::kZerosC}) {
+      st32(progress_block_word(self, block, k), c.g_eax);
+    }
+  }
   c.ret(0);
 }
 
 // The record's vtable, then MemFree(this) when bit 0 of flags is set; EAX = this.
 GUEST_FUNCTION(0x116D0, ProgressMemberRecord_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(self + ProgressMemberRecord::kVtable, guest_data::ProgressMemberRecord_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(1), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_vtable(c, site, guest_data::ProgressMemberRecord_vtable);
 }

@@ -23,6 +23,10 @@ inline constexpr uint32_t kWord4 = 4;
 inline constexpr uint32_t kEntries = 20;  // 256 entries of 32 bytes
 inline constexpr uint32_t kEntryCount = 256;
 inline constexpr uint32_t kEntrySize = 32;
+inline constexpr uint32_t kEntryHalfA = 0;  // u16, 0xFFFF
+inline constexpr uint32_t kEntryHalfB = 2;  // u16, 0xFFFF
+inline constexpr uint32_t kEntryWords = 4;  // seven words, 0
+inline constexpr uint32_t kEntryWordCount = 7;
 inline constexpr uint32_t kWord8212 = 8212;
 inline constexpr uint32_t kHalf8216 = 8216;
 inline constexpr uint32_t kBytes8218 = 8218;  // five bytes
@@ -48,9 +52,18 @@ inline constexpr uint32_t kBest = 92;    // 0x7FFFFFFF
 inline constexpr uint32_t kWord96 = 96;  // -1
 }  // namespace ProgressSlotRecord
 
-// ProgressMember (284 bytes): its record at +92.
+// ProgressMember (284 bytes): its record at +92, and the fields its copy names by width.
 namespace ProgressMember {
+inline constexpr uint32_t kWords0 = 0;     // four words
+inline constexpr uint32_t kBytes16 = 16;   // 20 bytes, +16..+35
+inline constexpr uint32_t kHalf36 = 36;    // u16
+inline constexpr uint32_t kHalf38 = 38;    // u16
+inline constexpr uint32_t kWords40 = 40;   // seven words
+inline constexpr uint32_t kWords68 = 68;   // two words
+inline constexpr uint32_t kHalves76 = 76;  // five u16, +76..+84
+inline constexpr uint32_t kBytes86 = 86;   // four bytes, +86..+89
 inline constexpr uint32_t kRecord = 92;
+inline constexpr uint32_t kWord280 = 280;
 inline constexpr uint32_t kSize = 284;
 }  // namespace ProgressMember
 
@@ -61,6 +74,7 @@ inline constexpr uint32_t kWord4 = 4;
 inline constexpr uint32_t kFloats8 = 8;  // three f32
 inline constexpr uint32_t kWord20 = 20;
 inline constexpr uint32_t kFloats24 = 24;  // three f32
+inline constexpr uint32_t kWords36 = 36;   // five words, +36..+52
 inline constexpr uint32_t kWord40 = 40;
 inline constexpr uint32_t kWord44 = 44;  // -1
 inline constexpr uint32_t kWord48 = 48;  // 1

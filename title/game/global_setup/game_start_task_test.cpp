@@ -117,14 +117,10 @@ TEST_F(GameStartTaskTest, MemberDestructorsPutTheRecordVtableBack) {
   EXPECT_EQ(ld32(kRecord + 8324), guest_data::ProgressMemberRecord_vtable);
   EXPECT_EQ(call_this(ProgressMember_dtor, kRecord + 0x1000), 0);
   EXPECT_EQ(ld32(kRecord + 0x1000 + 92), guest_data::ProgressMemberRecord_vtable);
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  for (uint32_t flags : {0u, 1u}) {
-    mem_free.clear();
-    EXPECT_EQ(call_this(ProgressMemberRecord_DeletingDtor, kRecord + 0x2000, flags), 4);
-    EXPECT_EQ(c.g_eax, kRecord + 0x2000);
-    EXPECT_EQ(mem_free.calls().size(), flags);
-  }
-  EXPECT_EQ(ld32(kRecord + 0x2000), guest_data::ProgressMemberRecord_vtable);
+  expect_deleting_dtor(ProgressMemberRecord_DeletingDtor, guest_addr::MemFree, kRecord + 0x2000,
+                       [&](uint32_t self, uint32_t) {
+                         EXPECT_EQ(ld32(self), guest_data::ProgressMemberRecord_vtable);
+                       });
 }
 
 TEST_F(GameStartTaskTest, ConstructorEmbedsAnInitialRecordAndPointsToIt) {

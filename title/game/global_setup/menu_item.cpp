@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/text_container.h"
@@ -339,7 +340,7 @@ GUEST_FUNCTION(0x14450, OptionItem_UpdateChildren) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::TaskNode_UpdateChildren, self, c.arg(0));
   uint32_t result = c.g_eax;
-  if ((ld32(self + ScreenObject::kFlags180) & OptionItem::kLayoutRefresh) != 0 &&
+  if ((ld32(self + ScreenObject::kScreenFlags) & OptionItem::kLayoutRefresh) != 0 &&
       lds32(self + OptionItem::kKind) == OptionItem::kKindSlider) {
     GuestLocal rect(c, 16, 4);
     c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());
@@ -477,20 +478,20 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   float fraction = c.arg_f32(2);
   uint32_t first = c.arg(3);
   uint32_t second = c.arg(4);
-  int32_t x = lds32(rect + 0);
-  int32_t y = lds32(rect + 4);
-  int32_t w = lds32(rect + 8);
-  int32_t h = lds32(rect + 12);
+  int32_t x = lds32(rect + ViewRect::kX);
+  int32_t y = lds32(rect + ViewRect::kY);
+  int32_t w = lds32(rect + ViewRect::kWidth);
+  int32_t h = lds32(rect + ViewRect::kHeight);
   c.fpush(static_cast<double>(w));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(fraction));
   c.icall(site(1), guest_addr::Crt_ftol);
   int32_t split = static_cast<int32_t>(c.g_eax);
   {
     GuestLocal r(c, SplitBarRecord::kSize, 4);
-    stf32(r + SplitBarRecord::kUv + 0, 0.0f);
-    stf32(r + SplitBarRecord::kUv + 4, 0.0f);
-    stf32(r + SplitBarRecord::kUv + 8, 1.0f);
-    stf32(r + SplitBarRecord::kUv + 12, 1.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kX, 0.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kY, 0.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kZ, 1.0f);
+    stf32(r + SplitBarRecord::kUv + Vec4::kW, 1.0f);
     c.icall_cdecl(site(2), guest_addr::CommonPackage_FindEntry28, SplitBarRecord::kEntryId);
     c.vcall(site(3), screen, SplitBarRecord::kBindSlot, c.g_eax, 0u, 0u);
     auto fill = [&](uint32_t value, int32_t left, int32_t width) {

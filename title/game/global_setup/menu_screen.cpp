@@ -6,6 +6,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -32,8 +33,8 @@ bool menu_task_is_kind(GuestContext& c, GuestSite site, uint32_t n, uint32_t tas
 // ClearField112, whose 1 is the result.
 void menu_reset_cursor(GuestContext& c, GuestSite site, uint32_t n, uint32_t self,
                        uint32_t flags_set) {
-  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
-  st32(self + MenuScreen::kCursor420, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kSelectedItemId, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kChosenIndex, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kFlags,
        (ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagBit1) | flags_set);
   st32(self + MenuScreen::kWord404, 0);
@@ -47,25 +48,25 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenObject_InitFields, self);
   st32(self + MenuScreen::kLayoutPairA, 0);
-  st32(self + MenuScreen::kLayoutPairA + 4, 0);
+  st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, 0);
   st32(self + MenuScreen::kWord360, 0);
   st32(self + MenuScreen::kWord364, 1);
   st32(self + MenuScreen::kWord368, 0);
   st32(self + MenuScreen::kItems, 0);
   st32(self + MenuScreen::kItemCount, 0);
   st32(self + MenuScreen::kLayoutPairA, MenuScreen::kLayoutPairAInitial);
-  st32(self + MenuScreen::kLayoutPairA + 4, MenuScreen::kLayoutPairAInitial);
+  st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, MenuScreen::kLayoutPairAInitial);
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
-  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
-  st32(self + MenuScreen::kWord396, 0);
+  stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
+  st32(self + MenuScreen::kAttachedSlot, 0);
   st32(self + MenuScreen::kPanelHolder, 0);
-  st32(self + MenuScreen::kWord412, MenuScreen::kWord412Initial);
+  st32(self + MenuScreen::kButtonMask, MenuScreen::kButtonMaskInitial);
   st32(self + MenuScreen::kFlags, MenuScreen::kFlagActive);
-  st32(self + MenuScreen::kCursor424, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kSelectedItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kWord432, static_cast<uint32_t>(-1));
-  st32(self + ScreenObject::kFlags180,
-       ld32(self + ScreenObject::kFlags180) | MenuScreen::kInitFlag180);
+  st32(self + ScreenObject::kScreenFlags,
+       ld32(self + ScreenObject::kScreenFlags) | MenuScreen::kInitFlag180);
   c.ret(0);
 }
 
@@ -85,7 +86,7 @@ GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
   uint32_t self = c.g_ecx;
   st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
-  stf32(self + MenuScreen::kLayoutPairB + 4, MenuScreen::kLayoutPairBInitial);
+  stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kState, 0);
   ramp_turn_up(camera_fade(), MenuScreen::kFadeRate);
   st32(self + MenuScreen::kPanelHolder, guest_data::OptionsPanelHolder);
@@ -158,13 +159,15 @@ GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
     c.icall_this(site(3), guest_addr::ScreenList_FlagItemById, self,
                  static_cast<uint32_t>(MenuHidingItem::kItemId));
   }
-  for (uint32_t off = 192; off <= 212; off += 4) st32(self + off, 0);
+  guest_fill32(self + ScreenObject::kMember192, 0u, ScreenObject::kMember192Words);
   stf32(self + ScreenObject::kRectWidth, MenuHidingItem::kWidth);
   stf32(self + ScreenObject::kRectHeight, MenuHidingItem::kHeight);
-  st32(self + 224, 0);
+  st32(self + MenuScreen::kStyle, 0);
   c.icall_this(site(4), guest_addr::ScreenObject_SetLayout, self,
-               ld32(self + MenuScreen::kLayoutPairA), ld32(self + MenuScreen::kLayoutPairA + 4),
-               ld32(self + MenuScreen::kLayoutPairB), ld32(self + MenuScreen::kLayoutPairB + 4));
+               ld32(self + MenuScreen::kLayoutPairA),
+               ld32(self + MenuScreen::kLayoutPairA + WordPair::kSecond),
+               ld32(self + MenuScreen::kLayoutPairB),
+               ld32(self + MenuScreen::kLayoutPairB + WordPair::kSecond));
   c.ret(0);
 }
 

@@ -50,7 +50,7 @@ class MenuScreenTest : public GuestTest {
 TEST_F(MenuScreenTest, Init364BlockWritesTheFieldTableAndKeepsTheActivationWords) {
   auto& fields = fake(guest_addr::ScreenObject_InitFields, "InitFields");
   for (uint32_t off = 348; off < 440; off += 4) st32(kMenu + off, 0xA5A5A5A5u);
-  st32(kMenu + ScreenObject::kFlags180, 0x100);
+  st32(kMenu + ScreenObject::kScreenFlags, 0x100);
   EXPECT_EQ(call_this(Init364Block, kMenu), 0);
   EXPECT_EQ(fields.calls().size(), 1u);
   EXPECT_EQ(fields.calls()[0].ecx, kMenu);
@@ -67,7 +67,7 @@ TEST_F(MenuScreenTest, Init364BlockWritesTheFieldTableAndKeepsTheActivationWords
   };
   for (const Word& w : expected) EXPECT_EQ(ld32(kMenu + w.off), w.value) << "+" << w.off;
   EXPECT_EQ(floats_at(kMenu + 388, 2), (std::vector<float>{0.5f, 0.5f}));
-  EXPECT_EQ(ld32(kMenu + ScreenObject::kFlags180), 0x180u);
+  EXPECT_EQ(ld32(kMenu + ScreenObject::kScreenFlags), 0x180u);
 }
 
 TEST_F(MenuScreenTest, ResetCursorVariantsSetTheActivationWordsAndReturnClearField112) {

@@ -9,14 +9,6 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_screen_objects_2.h"
 
-namespace {
-
-void object_tree_clear(uint32_t addr, uint32_t words) {
-  for (uint32_t i = 0; i < words; ++i) st32(addr + 4 * i, 0);
-}
-
-}  // namespace
-
 // TaskNode base construction; EAX = this.
 GUEST_FUNCTION(0x12470, TaskNode_ctor) {
   uint32_t self = c.g_ecx;
@@ -29,12 +21,7 @@ GUEST_FUNCTION(0x12470, TaskNode_ctor) {
 // The TaskNode vtable again (the node has nothing to release), then MemFree(this) when bit 0 of
 // flags is set; EAX = this.
 GUEST_FUNCTION(0x115B0, TaskNode_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(self + TaskNode::kVtable, guest_data::TaskNode_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(1), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_vtable(c, site, guest_data::TaskNode_vtable);
 }
 
 // The last step of the screen-object constructor: serial -1, flag 0x10 and the words the release
@@ -50,7 +37,7 @@ GUEST_FUNCTION(0x11700, ScreenObject_InitFields) {
   stf32(self + ScreenObject::kScale344, 1.0f);
   st32(self + ScreenObject::kWord188, 0);
   st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | TaskNode::kFlagScreen);
-  object_tree_clear(self + ScreenObject::kWords164, 4);
+  guest_fill32(self + ScreenObject::kWords164, 0u, 4);
   c.ret(0);
 }
 
@@ -60,22 +47,22 @@ GUEST_FUNCTION(0x125F0, ScreenObject_ctor) {
   task_node_store_links(self);
   c.icall_this(site(1), guest_addr::TaskNode_InitFields, self);
   st32(self + TaskNode::kVtable, guest_data::ScreenObject_vtable);
-  object_tree_clear(self + 124, 7);  // +124..+148
-  object_tree_clear(self + 228, 3);  // +228..+236
-  object_tree_clear(self + ScreenObject::kMember192, 6);
-  st32(self + 224, 0);
+  guest_fill32(self + ScreenObject::kLinkWords124, 0u, ScreenObject::kLinkWords124Count);
+  guest_fill32(self + ScreenObject::kWords228, 0u, 3);
+  guest_fill32(self + ScreenObject::kMember192, 0u, ScreenObject::kMember192Words);
+  st32(self + ScreenObject::kWord224, 0);
   stf32(self + ScreenObject::kRectWidth, ScreenObject::kScreenWidth);
   stf32(self + ScreenObject::kRectHeight, ScreenObject::kScreenHeight);
-  object_tree_clear(self + 276, 3);  // +276..+284
-  object_tree_clear(self + 240, 6);  // +240..+260
+  guest_fill32(self + ScreenObject::kWords276, 0u, 3);
+  guest_fill32(self + ScreenObject::kWords240, 0u, 6);
   stf32(self + ScreenObject::kRect2Height, ScreenObject::kScreenHeight);
   stf32(self + ScreenObject::kRect2Width, ScreenObject::kScreenWidth);
-  st32(self + 272, 0);
+  st32(self + ScreenObject::kWord272, 0);
   st32(self + ScreenObject::kWord324, 0);
-  object_tree_clear(self + ScreenObject::kFade, 4);  // the ramp and +308
+  guest_fill32(self + ScreenObject::kFade, 0u, 4);  // the ramp and +308
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObject::kScale312 + 4 * i, 1.0f);
-  object_tree_clear(self + ScreenObject::kWords332, 3);
-  st32(self + ScreenObject::kFlags180, 0);
+  guest_fill32(self + ScreenObject::kWords332, 0u, 3);
+  st32(self + ScreenObject::kScreenFlags, 0);
   st32(self + ScreenObject::kSelfLink120, self);
   st32(self + ScreenObject::kSelfLink152, self);
   st32(self + ScreenObject::kLink136, self + ScreenObject::kSelfLink120);
@@ -90,12 +77,7 @@ GUEST_FUNCTION(0x11410, ScreenObject_dtorForward) { c.ijump(guest_addr::ScreenBa
 
 // The base destructor, then MemFree(this) when bit 0 of flags is set; EAX = this.
 GUEST_FUNCTION(0x12780, ScreenObject_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.icall_this(site(1), guest_addr::ScreenBase_Destruct, self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor(c, site, guest_addr::ScreenBase_Destruct);
 }
 
 // The placement routine of the member at +192 with (a, b, c); EAX = a whatever it answers.
@@ -119,7 +101,7 @@ GUEST_FUNCTION(0x127A0, ScreenObjectA_ctor) {
   c.call_this(site(2), ObjectParamBlock_ctor, self + ScreenObjectA::kParams);
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObjectA::kScale712 + 4 * i, 1.0f);
   st32(self + ScreenObjectA::kWord724, 0);
-  object_tree_clear(self + ScreenObjectA::kWords696, 4);
+  guest_fill32(self + ScreenObjectA::kWords696, 0u, 4);
   c.icall_this(site(3), guest_addr::ScreenObject_InitModelBlock, self);
   c.g_eax = self;
   c.ret(0);
@@ -136,7 +118,7 @@ GUEST_FUNCTION(0x117B0, ScreenObjectA_DeletingDtor) { deleting_dtor(c, site, Scr
 // EAX = this.
 GUEST_FUNCTION(0x11660, ObjectParamBlock_ctor) {
   uint32_t self = c.g_ecx;
-  object_tree_clear(self + ObjectParamBlock::kWords4, ObjectParamBlock::kWords4Count);
+  guest_fill32(self + ObjectParamBlock::kWords4, 0u, ObjectParamBlock::kWords4Count);
   stf32(self + ObjectParamBlock::kOne112, 1.0f);
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ObjectParamBlock::kHalf100 + 4 * i, 0.5f);
   st32(self + ObjectParamBlock::kWord124, 0);

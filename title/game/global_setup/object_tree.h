@@ -16,6 +16,8 @@ inline constexpr uint32_t kParent = 4;
 inline constexpr uint32_t kLinkA = 8;   // self link; +12, +16, +20 follow
 inline constexpr uint32_t kLinkB = 24;  // self link; +28, +32, +36 follow
 inline constexpr uint32_t kLinkC = 40;  // self link; +44 (child list head), +48, +52 follow
+inline constexpr uint32_t kGroupWords = 4;  // in each group, the three words after the link
+inline constexpr uint32_t kGroupWordCount = 3;
 inline constexpr uint32_t kChildList = 44;
 inline constexpr uint32_t kLinkTail = 56;  // this + 8
 inline constexpr uint32_t kFlags = 60;
@@ -41,9 +43,7 @@ inline void task_node_store_links(uint32_t self) {
   st32(self + TaskNode::kVtable, guest_data::TaskNode_vtable);
   for (uint32_t group : {TaskNode::kLinkA, TaskNode::kLinkB, TaskNode::kLinkC}) {
     st32(self + group, self);
-    st32(self + group + 4, 0);
-    st32(self + group + 8, 0);
-    st32(self + group + 12, 0);
+    guest_fill32(self + group + TaskNode::kGroupWords, 0u, TaskNode::kGroupWordCount);
   }
   st32(self + TaskNode::kLinkTail, self + TaskNode::kLinkA);
 }
@@ -51,17 +51,25 @@ inline void task_node_store_links(uint32_t self) {
 // ScreenObject (348 bytes): a TaskNode with two 1280 x 960 screen rectangles and a fade ramp.
 namespace ScreenObject {
 inline constexpr uint32_t kSelfLink120 = 120;
+inline constexpr uint32_t kLinkWords124 = 124;  // seven words +124..+148 around the +136 link
+inline constexpr uint32_t kLinkWords124Count = 7;
 inline constexpr uint32_t kLink136 = 136;  // this + 120
 inline constexpr uint32_t kSelfLink152 = 152;
 inline constexpr uint32_t kWord156 = 156;
 inline constexpr uint32_t kWord160 = 160;
 inline constexpr uint32_t kWords164 = 164;  // four words
-inline constexpr uint32_t kFlags180 = 180;
+inline constexpr uint32_t kScreenFlags = 180;  // bit 0x10: tested by the release routine
 inline constexpr uint32_t kWord184 = 184;  // 0x80000000 after construction
 inline constexpr uint32_t kWord188 = 188;
 inline constexpr uint32_t kMember192 = 192;    // six words, handed to the placement routine
+inline constexpr uint32_t kMember192Words = 6;
 inline constexpr uint32_t kRectWidth = 216;    // f32
 inline constexpr uint32_t kRectHeight = 220;   // f32
+inline constexpr uint32_t kWord224 = 224;      // a menu screen's style (MenuScreen::kStyle)
+inline constexpr uint32_t kWords228 = 228;     // three words
+inline constexpr uint32_t kWords240 = 240;     // six words +240..+260
+inline constexpr uint32_t kWord272 = 272;
+inline constexpr uint32_t kWords276 = 276;     // three words
 inline constexpr uint32_t kRect2Width = 264;   // f32
 inline constexpr uint32_t kRect2Height = 268;  // f32
 inline constexpr uint32_t kMember288 = 288;    // optional member object

@@ -167,28 +167,25 @@ TEST_F(ObjectTreeTest, DeletingDtorsFreeOnlyOnBitZero) {
        guest_data::ScreenObjectA_vtable},
   };
   auto& base = fake(guest_addr::ScreenBase_Destruct, "ScreenBase_Destruct");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (const Dtor& d : dtors) {
-    for (uint32_t flags : {0u, 1u, 2u, 3u}) {
-      clear_calls();
+    SCOPED_TRACE(d.entry);
+    auto place = [&] {
       st32(kObj, 0x12345678);
       c.g_eax = 0;
-      EXPECT_EQ(call_this(d.fn, kObj, flags), 4);
-      EXPECT_EQ(c.g_eax, kObj);
+      return kObj;
+    };
+    expect_deleting_dtor(d.fn, guest_addr::MemFree, place, [&](uint32_t, uint32_t flags) {
       std::vector<std::string> expected;
       if (d.base_destruct) expected.push_back("ScreenBase_Destruct");
       if ((flags & 1) != 0) expected.push_back("MemFree");
-      EXPECT_EQ(call_log(), expected) << d.entry << " " << flags;
+      EXPECT_EQ(call_log(), expected);
       if (d.base_destruct) {
         EXPECT_EQ(base.calls()[0].ecx, kObj);
-      }
-      if ((flags & 1) != 0) {
-        EXPECT_EQ(mem_free.calls()[0].args[0], kObj);
       }
       if (d.vtable != 0) {
         EXPECT_EQ(ld32(kObj), d.vtable);
       }
-    }
+    });
   }
 }
 

@@ -4,12 +4,14 @@
 
 #include "runtime/core/guest.h"
 #include "title/engine/core/pad_manager.h"
+#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"
@@ -65,8 +67,8 @@ void option_slider_create(GuestContext& c, GuestSite site, uint32_t size, uint32
   option_widget_create(c, site, size, guest_addr::ListItemScreen_ctor, [&](uint32_t w) {
     st32(w + TaskNode::kVtable, vtable);
     if (size == OptionWidget::kVolumeSize) {
-      st32(w + OptionWidget::kVolumeSounds, 0);
-      st32(w + OptionWidget::kVolumeSounds + 4, 0);
+      st32(w + OptionWidget::kVolumeSounds + List::kHead, 0);
+      st32(w + OptionWidget::kVolumeSounds + List::kTail, 0);
     }
   });
 }
@@ -176,7 +178,7 @@ GUEST_FUNCTION(0x15950, VolumeOption_Get) {
 }
 
 GUEST_FUNCTION(0x15960, VolumeOption_Set) {
-  c.fpush(x87_load_f32(c.g_esp + 4));
+  c.fpush(x87_load_f32(c.arg_addr(0)));
   c.icall(site(1), guest_addr::Crt_ftol);
   st32(guest_data::OptionsBlock + OptionsBlock::kVolume, c.g_eax);
   c.ret(4);

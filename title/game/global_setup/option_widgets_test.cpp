@@ -7,6 +7,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_screen_objects_2.h"
 

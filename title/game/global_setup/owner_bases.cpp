@@ -15,9 +15,9 @@
 GUEST_FUNCTION(0x19800, Object2f0400_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ArrayHost_ctor, self);
-  for (uint32_t i = 0; i < 3; ++i) st32(self + Object2f0400Init::kWords624 + 4 * i, 0);
+  guest_fill32(self + Object2f0400Init::kWords624, 0u, 3);  // +624..+632
   st32(self, guest_data::Object2f0400_vtable);
-  for (uint32_t i = 3; i < 7; ++i) st32(self + Object2f0400Init::kWords624 + 4 * i, 0);
+  guest_fill32(self + Object2f0400Init::kWords636, 0u, 4);  // +636..+648
   c.icall_this(site(2), guest_addr::ScreenView_ctor, self + Object2f0400::kScreenView);
   st32(self + Object2f0400Init::kRecordPtr, self + Object2f0400::kScreenView);
   st8(self + Object2f0400::kPairSet, 0);

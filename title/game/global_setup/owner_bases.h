@@ -8,6 +8,7 @@
 // Object2f0400's constructed fields (the rest of its layout is in screen_registry.h).
 namespace Object2f0400Init {
 inline constexpr uint32_t kWords624 = 624;    // seven words
+inline constexpr uint32_t kWords636 = 636;    // the last four of them
 inline constexpr uint32_t kRecordPtr = 1192;  // this + 1008
 }  // namespace Object2f0400Init
 

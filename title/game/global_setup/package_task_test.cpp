@@ -90,10 +90,7 @@ TEST_F(PackageTaskTest, DefaultViewSetsItsAngle) {
   EXPECT_EQ(ld32(kTask), guest_data::DefaultFovView_vtable);
   EXPECT_EQ(ldf32(kTask + DefaultFovView::kAngle), 45.0f);
   fake(guest_addr::PackageViewer_dtor, "ViewDtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(DefaultFovView_DeletingDtor, kTask, 1u), 4);
-  EXPECT_EQ(c.g_eax, kTask);
-  EXPECT_EQ(mem_free.calls().size(), 1u);
+  expect_deleting_dtor(DefaultFovView_DeletingDtor, guest_addr::MemFree, kTask);
 }
 
 TEST_F(PackageTaskTest, CopyVector56CopiesTheWordsAsTheyAre) {

@@ -3,6 +3,7 @@
 #include "title/game/global_setup/panel_draw.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/global_setup/front_end_root.h"
 #include "title/game/global_setup/front_end_screen.h"
@@ -30,17 +31,18 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
     GuestLocal table(c, 16, 4);
     GuestLocal rect(c, 16, 4);
     {  // the local table of the four sequence records
-      st32(table + 0, guest_data::ScreenPanel_Sequence0);
-      st32(table + 4, guest_data::ScreenPanel_Sequence1);
-      st32(table + 8, guest_data::ScreenPanel_Sequence2);
-      st32(table + 12, guest_data::ScreenPanel_Sequence3);
+      const uint32_t sequences[] = {
+          guest_data::ScreenPanel_Sequence0, guest_data::ScreenPanel_Sequence1,
+          guest_data::ScreenPanel_Sequence2, guest_data::ScreenPanel_Sequence3};
+      for (uint32_t i = 0; i < 4; ++i) st32(table + 4 * i, sequences[i]);
     }
     c.icall_this(site(2), guest_addr::Rect_FromScreenPercent, rect.addr(), 50u, 80u, 40u, 20u);
     c.icall_this(site(3), guest_addr::ScreenObject_FillRect, target, rect.addr(),
                  ScreenPanelDraw::kFillColour);
     c.icall_this(site(4), guest_addr::TextRenderer_BeginPrint, target, 0x01000028u, 0x07000001u,
                  0x80808080u, 1.0f, 4u);
-    int32_t x = lds32(rect + 0), y = lds32(rect + 4), w = lds32(rect + 8), h = lds32(rect + 12);
+    int32_t x = lds32(rect + ViewRect::kX), y = lds32(rect + ViewRect::kY),
+            w = lds32(rect + ViewRect::kWidth), h = lds32(rect + ViewRect::kHeight);
     st32(target + Rect16Object::kX,
          static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x))));
     st32(target + Rect16Object::kY,

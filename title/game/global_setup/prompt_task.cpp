@@ -8,6 +8,7 @@
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/task_holder.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"

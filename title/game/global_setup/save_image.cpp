@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x15F50, SaveImage_SetDefaults) {
   save_default_text(c, site, 1, self + SaveImageHeader::kTextA, guest_data::TextSaveImageDefaultA);
   save_default_text(c, site, 2, self + SaveImageHeader::kTextB, guest_data::TextSaveImageDefaultB);
   st32(self + SaveImageHeader::kFormat, static_cast<uint32_t>(SaveImageHeader::kFormatValid));
-  for (uint32_t k = 0; k < 3; ++k) st32(self + SaveImageHeader::kSlotIds + 4 * k, 0);
+  guest_fill32(self + SaveImageHeader::kSlotIds, 0u, SaveImageHeader::kSlotCount);
   st32(self + SaveImageHeader::kSlotImageSize, SaveImageHeader::kProgressSize);
   for (uint32_t i = 0; i < BestValueTable::kEntries; ++i) {
     uint32_t entry = self + SaveImageHeader::kBestValues + BestValueTable::kEntrySize * i;
@@ -121,12 +121,17 @@ GUEST_FUNCTION(0x161E0, SaveImage_Reset) {
 GUEST_FUNCTION(0x16070, ProgressMemberRecord_Copy) {
   uint32_t self = c.g_ecx;
   uint32_t source = c.arg(0);
-  st32(self + 4, ld32(source + 4));
-  for (uint32_t off : {8u, 12u, 16u}) save_copy_f32(c, self + off, source + off);
-  st32(self + 20, ld32(source + 20));
-  for (uint32_t off : {24u, 28u, 32u}) save_copy_f32(c, self + off, source + off);
-  save_copy_words(self + 36, source + 36, 5);
-  st32(self + 56, ld32(source + 56));
+  namespace R = ProgressMemberRecord;
+  st32(self + R::kWord4, ld32(source + R::kWord4));
+  for (uint32_t k = 0; k < 3; ++k) {
+    save_copy_f32(c, self + R::kFloats8 + 4 * k, source + R::kFloats8 + 4 * k);
+  }
+  st32(self + R::kWord20, ld32(source + R::kWord20));
+  for (uint32_t k = 0; k < 3; ++k) {
+    save_copy_f32(c, self + R::kFloats24 + 4 * k, source + R::kFloats24 + 4 * k);
+  }
+  save_copy_words(self + R::kWords36, source + R::kWords36, 5);
+  st32(self + R::kWord56, ld32(source + R::kWord56));
   save_copy_words(self + ProgressMemberRecord::kMinusOnes,
                   source + ProgressMemberRecord::kMinusOnes, 32);
   c.ret(4);
@@ -137,17 +142,19 @@ GUEST_FUNCTION(0x16070, ProgressMemberRecord_Copy) {
 GUEST_FUNCTION(0x162A0, ProgressMember_Copy) {
   uint32_t self = c.g_ecx;
   uint32_t source = c.arg(0);
-  save_copy_words(self, source, 4);
-  for (uint32_t i = 16; i < 36; ++i) st8(self + i, ld8(source + i));
-  st16(self + 36, ld16(source + 36));
-  st16(self + 38, ld16(source + 38));
-  save_copy_words(self + 40, source + 40, 7);
-  save_copy_words(self + 68, source + 68, 2);
-  for (uint32_t off = 76; off <= 84; off += 2) st16(self + off, ld16(source + off));
-  for (uint32_t i = 86; i < 90; ++i) st8(self + i, ld8(source + i));
-  c.call_this(site(1), ProgressMemberRecord_Copy, self + ProgressMember::kRecord,
-              source + ProgressMember::kRecord);
-  st32(self + 280, ld32(source + 280));
+  namespace M = ProgressMember;
+  save_copy_words(self + M::kWords0, source + M::kWords0, 4);
+  for (uint32_t i = 0; i < 20; ++i) st8(self + M::kBytes16 + i, ld8(source + M::kBytes16 + i));
+  st16(self + M::kHalf36, ld16(source + M::kHalf36));
+  st16(self + M::kHalf38, ld16(source + M::kHalf38));
+  save_copy_words(self + M::kWords40, source + M::kWords40, 7);
+  save_copy_words(self + M::kWords68, source + M::kWords68, 2);
+  for (uint32_t k = 0; k < 5; ++k) {
+    st16(self + M::kHalves76 + 2 * k, ld16(source + M::kHalves76 + 2 * k));
+  }
+  for (uint32_t i = 0; i < 4; ++i) st8(self + M::kBytes86 + i, ld8(source + M::kBytes86 + i));
+  c.call_this(site(1), ProgressMemberRecord_Copy, self + M::kRecord, source + M::kRecord);
+  st32(self + M::kWord280, ld32(source + M::kWord280));
   c.g_eax = self;
   c.ret(4);
 }
@@ -159,9 +166,13 @@ GUEST_FUNCTION(0x163E0, GameProgress_Assign) {
   save_copy_words(self, source, 5);
   for (uint32_t i = 0; i < GameProgressInit::kEntryCount; ++i) {
     uint32_t off = GameProgressInit::kEntries + GameProgressInit::kEntrySize * i;
-    st16(self + off, ld16(source + off));
-    st16(self + off + 2, ld16(source + off + 2));
-    save_copy_words(self + off + 4, source + off + 4, 7);
+    st16(self + off + GameProgressInit::kEntryHalfA,
+         ld16(source + off + GameProgressInit::kEntryHalfA));
+    st16(self + off + GameProgressInit::kEntryHalfB,
+         ld16(source + off + GameProgressInit::kEntryHalfB));
+    save_copy_words(self + off + GameProgressInit::kEntryWords,
+                    source + off + GameProgressInit::kEntryWords,
+                    GameProgressInit::kEntryWordCount);
   }
   save_copy_words(self + GameProgressInit::kWord8212, source + GameProgressInit::kWord8212, 5);
   c.call_this(site(1), ProgressMember_Copy, self + GameProgressInit::kMember,

@@ -35,6 +35,7 @@ inline constexpr uint32_t kTextB = 32;  // 32 bytes, NUL-terminated
 inline constexpr uint32_t kTextMax = 31;
 inline constexpr uint32_t kFormat = 64;   // 3 when valid
 inline constexpr uint32_t kSlotIds = 68;  // three words, 0 = empty
+inline constexpr uint32_t kSlotCount = 3;
 inline constexpr uint32_t kSlotImageSize = 80;
 inline constexpr uint32_t kBestValues = 84;  // BestValueTable copy
 inline constexpr uint32_t kOptions = 280;    // OptionsBlock copy, nine words

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
@@ -117,10 +118,10 @@ GUEST_FUNCTION(0x18440, Item_SetFloatPair104) {
   uint32_t p = c.arg(0);
   if ((ld8(self + FloatPairItem::kFlags) & FloatPairItem::kTraceBit) != 0) {
     c.icall_cdecl(site(1), guest_addr::Debug_Printf, self, guest_data::TextDebugCentreFormat,
-                  static_cast<double>(ldf32(p)), static_cast<double>(ldf32(p + 4)));
+                  static_cast<double>(ldf32(p)), static_cast<double>(ldf32(p + WordPair::kSecond)));
   }
   st32(self + FloatPairItem::kPair, ld32(p));
-  st32(self + FloatPairItem::kPair + 4, ld32(p + 4));
+  st32(self + FloatPairItem::kPair + WordPair::kSecond, ld32(p + WordPair::kSecond));
   c.ret(4);
 }
 

@@ -114,17 +114,18 @@ TEST_F(ScreenRegistryTest, Object2f0400SettersAndDestructors) {
 
   auto& view = fake(guest_addr::Item33993c_dtor, "ViewDtor");
   auto& host = fake(guest_addr::ArrayHost_dtor, "HostDtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(Object2f0400_DeletingDtor, kObj, 1u), 4);
-  EXPECT_EQ(c.g_eax, kObj);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"ViewDtor", "HostDtor", "MemFree"}));
-  EXPECT_EQ(view.calls()[0].ecx, kObj + 1008);
-  EXPECT_EQ(host.calls()[0].ecx, kObj);
-  EXPECT_EQ(ld32(kObj), guest_data::Object2f0400_vtable);
+  expect_deleting_dtor(
+      Object2f0400_DeletingDtor, guest_addr::MemFree, kObj, [&](uint32_t, uint32_t flags) {
+        std::vector<std::string> expect = {"ViewDtor", "HostDtor"};
+        if (flags & 1) expect.push_back("MemFree");
+        EXPECT_EQ(call_log(), expect);
+        EXPECT_EQ(view.calls()[0].ecx, kObj + 1008);
+        EXPECT_EQ(host.calls()[0].ecx, kObj);
+        EXPECT_EQ(ld32(kObj), guest_data::Object2f0400_vtable);
+      });
   clear_calls();
   EXPECT_EQ(call_this(Object2f0400_DtorJump, kObj), 0);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"ViewDtor", "HostDtor"}));
-  EXPECT_TRUE(mem_free.calls().empty());
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ViewDtor", "HostDtor"}));  // no MemFree
 }
 
 TEST_F(ScreenRegistryTest, FloatPairSetterTracesOnlyWhenAsked) {
@@ -177,12 +178,11 @@ TEST_F(ScreenRegistryTest, TitleMenuPageOverTheInspectorPage) {
   EXPECT_EQ(base.calls()[0].ecx, kObj);
   EXPECT_EQ(ld32(kObj), guest_data::TitleMenuPage_vtable);
   auto& dtor = fake(guest_addr::InspectorPageB_dtor, "BaseDtor");
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
-  EXPECT_EQ(call_this(TitleMenuPage_DeletingDtor, kObj, 1u), 4);
-  EXPECT_EQ(c.g_eax, kObj);
-  EXPECT_EQ(dtor.calls()[0].ecx, kObj);
-  EXPECT_EQ(dtor.calls()[0].ret, guest_addr::TitleMenuPage_DeletingDtor + 1);
-  EXPECT_EQ(mem_free.calls().size(), 1u);
+  expect_deleting_dtor(TitleMenuPage_DeletingDtor, guest_addr::MemFree, kObj,
+                       [&](uint32_t, uint32_t) {
+                         EXPECT_EQ(dtor.calls()[0].ecx, kObj);
+                         EXPECT_EQ(dtor.calls()[0].ret, guest_addr::TitleMenuPage_DeletingDtor + 1);
+                       });
 }
 
 }  // namespace screen_registry_test

@@ -71,9 +71,7 @@ GUEST_FUNCTION(0x11030, SettingsBlock_ctor) {
   st32(guest_data::SettingsBlockPointer, self);
   st32(self + SettingsBlock::kWord64, 0);
   st8(self + SettingsBlock::kByte60, 0);
-  for (uint32_t i = 0; i < SettingsBlock::kWords0Count; ++i) {
-    st32(self + SettingsBlock::kWords0 + 4 * i, 0);
-  }
+  guest_fill32(self + SettingsBlock::kWords0, 0u, SettingsBlock::kWords0Count);
   for (uint32_t i = 0; i < SettingsBlock::kBytes68Count; ++i) {
     st8(self + SettingsBlock::kBytes68 + i, 0);
   }

@@ -2,7 +2,9 @@
 // handling and release, with the volume slider's preview sounds.
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
+#include "title/game/global_setup/menu_item.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/option_widgets.h"
 #include "title/game/global_setup/save_image.h"
@@ -73,12 +75,7 @@ GUEST_FUNCTION(0x15060, ChoiceListItem_GetCurrentText) {
 }
 
 GUEST_FUNCTION(0x150D0, ChoiceListItem_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  c.icall_this(site(1), guest_addr::ChoiceListItem_dtor, self);
-  if ((flags & 1) != 0) c.icall_cdecl(site(2), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor(c, site, guest_addr::ChoiceListItem_dtor);
 }
 
 GUEST_FUNCTION(0x156C0, SliderWidget_Activate) {
@@ -117,10 +114,11 @@ GUEST_FUNCTION(0x15700, SliderWidget_Draw) {
     GuestLocal rect(c, 16, 4);
     GuestLocal box(c, 16, 4);
     c.icall_this(site(2), guest_addr::ScreenObject_GetRect, self, rect.addr());
-    st32(box + 0, ld32(rect + 0) + SliderWidget::kBarLeft);
-    st32(box + 4, ld32(rect + 4) + SliderWidget::kBarTop);
-    st32(box + 8, ld32(rect + 8) - SliderWidget::kBarWidthLess);
-    st32(box + 12, ld32(rect + 12) - SliderWidget::kBarHeightLess);
+    st32(box + ViewRect::kX, ld32(rect + ViewRect::kX) + SliderWidget::kBarLeft);
+    st32(box + ViewRect::kY, ld32(rect + ViewRect::kY) + SliderWidget::kBarTop);
+    st32(box + ViewRect::kWidth, ld32(rect + ViewRect::kWidth) - SliderWidget::kBarWidthLess);
+    st32(box + ViewRect::kHeight,
+         ld32(rect + ViewRect::kHeight) - SliderWidget::kBarHeightLess);
     c.fpush(x87_load_f32(self + SliderWidget::kValue));
     c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
     float width = static_cast<float>(c.fpop());
@@ -174,23 +172,23 @@ GUEST_FUNCTION(0x15870, SliderWidget_Release) {
   uint32_t self = c.g_ecx;
   c.vcall(site(1), self, SliderWidget::kApplySlot, ldf32(self + SliderWidget::kValue));
   uint32_t node = self + SliderWidget::kNode;
-  uint32_t next = ld32(node + 0);
-  uint32_t previous = ld32(node + 4);
-  uint32_t list = ld32(node + 8);
+  uint32_t next = ld32(node + CountedList::kNodeNext);
+  uint32_t previous = ld32(node + CountedList::kNodePrevious);
+  uint32_t list = ld32(node + CountedList::kNodeList);
   if (next != 0) {
-    st32(next + 4, previous);
+    st32(next + CountedList::kNodePrevious, previous);
   } else if (list != 0) {
-    st32(list + 4, previous);
+    st32(list + CountedList::kLast, previous);
   }
   if (previous != 0) {
-    st32(previous + 0, next);
+    st32(previous + CountedList::kNodeNext, next);
   } else if (list != 0) {
-    st32(list + 0, next);
+    st32(list + CountedList::kFirst, next);
   }
-  if (list != 0) st32(list + 8, ld32(list + 8) - 1);
-  st32(node + 0, 0);
-  st32(node + 4, 0);
-  st32(node + 8, 0);
+  if (list != 0) st32(list + CountedList::kCount, ld32(list + CountedList::kCount) - 1);
+  st32(node + CountedList::kNodeNext, 0);
+  st32(node + CountedList::kNodePrevious, 0);
+  st32(node + CountedList::kNodeList, 0);
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenObject_ReleaseResource);
 }

@@ -194,33 +194,31 @@ TEST_F(SliderWidgetTest, VolumePreviewPlaysAtTheStoredVolumeAndStopsOnRelease) {
 }
 
 TEST_F(SliderWidgetTest, VolumeDtorStopsItsSoundsAndFreesOnFlag) {
-  for (uint32_t flags : {0u, 1u}) {
-    clear_calls();
-    auto& stop = fake(guest_addr::SoundList_Stop, "ListStop").pops(4);
-    fake(guest_addr::ScreenBase_Destruct, "Destruct");
-    auto& free_ = fake(guest_addr::MemFree, "MemFree");
-    uint32_t fs = ld32(c.g_fs_base);
-    EXPECT_EQ(call_this(VolumeSlider_DeletingDtor, kWidget, flags), 4);
-    EXPECT_EQ(c.g_eax, kWidget);
-    EXPECT_EQ(ld32(c.g_fs_base), fs);
-    EXPECT_EQ(stop.calls()[0].ecx, kWidget + 760);
-    EXPECT_EQ(stop.calls()[0].args[0], 0u);
-    EXPECT_EQ(ld32(kWidget), guest_data::ScreenObjectA_vtable);
-    EXPECT_EQ(free_.calls().size(), flags);
-    put_object(kWidget, kVtable);
-  }
+  auto& stop = fake(guest_addr::SoundList_Stop, "ListStop").pops(4);
+  fake(guest_addr::ScreenBase_Destruct, "Destruct");
+  uint32_t fs = ld32(c.g_fs_base);
+  expect_deleting_dtor(
+      VolumeSlider_DeletingDtor, guest_addr::MemFree,
+      [&] {
+        put_object(kWidget, kVtable);
+        return kWidget;
+      },
+      [&](uint32_t, uint32_t) {
+        EXPECT_EQ(ld32(c.g_fs_base), fs);
+        EXPECT_EQ(stop.calls()[0].ecx, kWidget + 760);
+        EXPECT_EQ(stop.calls()[0].args[0], 0u);
+        EXPECT_EQ(ld32(kWidget), guest_data::ScreenObjectA_vtable);
+      });
 }
 
 TEST_F(SliderWidgetTest, ChoiceDeletingDtor) {
-  for (uint32_t flags : {0u, 1u}) {
-    clear_calls();
-    fake(guest_addr::ChoiceListItem_dtor, "Dtor");
-    fake(guest_addr::MemFree, "MemFree");
-    EXPECT_EQ(call_this(ChoiceListItem_DeletingDtor, kWidget, flags), 4);
-    EXPECT_EQ(c.g_eax, kWidget);
-    EXPECT_EQ(call_log(), flags ? (std::vector<std::string>{"Dtor", "MemFree"})
-                                : (std::vector<std::string>{"Dtor"}));
-  }
+  fake(guest_addr::ChoiceListItem_dtor, "Dtor");
+  expect_deleting_dtor(ChoiceListItem_DeletingDtor, guest_addr::MemFree, kWidget,
+                       [&](uint32_t, uint32_t) {
+                         ASSERT_FALSE(call_log().empty());
+                         EXPECT_EQ(call_log()[0], "Dtor");
+                       });
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Dtor"}));  // flags 0xFFFFFFFE: no free
 }
 
 TEST_F(SliderWidgetTest, DrawTextAndAdvanceMovesThePenDownALine) {

@@ -3,9 +3,12 @@
 // the display, or (when the application was started with the package viewer's switch) two
 // full-screen item objects.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/string_array.h"
+#include "title/engine/lists/lists.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/global_setup/game_application.h"
+#include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/package_task.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/game/global_setup/text_container.h"
@@ -50,10 +53,10 @@ constexpr uint32_t kVibration = 2924;  // the pad block's per-port byte
 void start_up_rect(GuestContext& c, uint32_t ret, uint32_t item, uint32_t x, uint32_t y, uint32_t w,
                    uint32_t h) {
   GuestLocal rect(c, 16, 4);
-  st32(rect + 0, x);
-  st32(rect + 4, y);
-  st32(rect + 8, w);
-  st32(rect + 12, h);
+  st32(rect + ViewRect::kX, x);
+  st32(rect + ViewRect::kY, y);
+  st32(rect + ViewRect::kWidth, w);
+  st32(rect + ViewRect::kHeight, h);
   c.icall_this(ret, guest_addr::Console_SetRect, item, rect.addr());
 }
 
@@ -112,7 +115,7 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
     uint8_t slot = ld8(self + GameApplication::kTextSlot);
     c.icall_cdecl(site(11), guest_addr::Sound_ClearPackageSlot, static_cast<uint32_t>(slot));
     st32(guest_data::OptionsBlock + OptionsBlock::kProfile, slot);
-    st32(guest_data::FrontEndRoot + 92, 0);
+    st32(guest_data::FrontEndRoot + TaskNode::kState2, 0);
     c.icall_this(site(12), guest_addr::GameApplication_CreateScreens, self);
     uint32_t holder = ld32(guest_data::CameraOwnerPtr);
     if (holder != 0) {
@@ -125,8 +128,8 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
       c.icall_this(site(15), guest_addr::Renderer_AddItem, ld32(guest_data::RendererObject),
                    holder);
     }
-    st32(guest_data::FlaggedObjectList, 0);
-    st32(guest_data::FlaggedObjectList + 4, 0);
+    st32(guest_data::FlaggedObjectList + List::kHead, 0);
+    st32(guest_data::FlaggedObjectList + List::kTail, 0);
     c.icall_cdecl(site(16), guest_addr::Sound_PostCmd4, 0xFFFFFFFFu);
     c.icall_cdecl(site(17), guest_addr::Heap_SetRecoveryEnabled, 1u);
     c.icall_cdecl(site(18), guest_addr::Heap_SetRecoveryCallbacks,

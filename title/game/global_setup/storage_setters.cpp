@@ -2,6 +2,7 @@
 // hand a storage request to the front-end save object and the two vibration setters.
 #include "runtime/core/guest.h"
 #include "title/engine/core/pad_manager.h"
+#include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/game/global_setup/storage_flow.h"
@@ -43,7 +44,7 @@ GUEST_FUNCTION(0x15AE0, OptionsScreen_Build) {
     guest_eh_set_state(eh, 0);
     c.icall_this(site(3), guest_addr::ScreenObject_ctor, panel);
     st32(panel, guest_data::MenuScreen_vtable);
-    for (uint32_t off = 348; off <= 360; off += 4) st32(panel + off, 0);
+    guest_fill32(panel + MenuScreen::kFirstNode, 0u, 4);  // +348..+360
     c.icall_this(site(4), guest_addr::Init364Block, panel);
     st32(panel + storage_setters::kPanelWord436, 0);
     st32(panel, guest_data::OptionsPanel_vtable);

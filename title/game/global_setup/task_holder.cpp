@@ -85,12 +85,7 @@ GUEST_FUNCTION(0x117D0, TaskHolder_GetOrCreate) {
 
 // The holder base's vtable again, then MemFree(this) when bit 0 of flags is set; EAX = this.
 GUEST_FUNCTION(0x11620, TaskHolder_DeletingDtor) {
-  uint32_t self = c.g_ecx;
-  uint32_t flags = c.arg(0);
-  st32(self + TaskHolder::kVtable, guest_data::TaskHolder_vtable);
-  if ((flags & 1) != 0) c.icall_cdecl(site(1), guest_addr::MemFree, self);
-  c.g_eax = self;
-  c.ret(4);
+  deleting_dtor_vtable(c, site, guest_data::TaskHolder_vtable);
 }
 
 // Exit-time destructor of global holders: the base vtable, nothing else.

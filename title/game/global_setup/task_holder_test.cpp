@@ -121,19 +121,14 @@ TEST_F(TaskHolderTest, GetOrCreateHandsTheHolderToTheTaskOnEveryCall) {
 }
 
 TEST_F(TaskHolderTest, DeletingDtorsResetTheBaseVtableAndFreeOnBitZero) {
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   for (GuestFn fn : {TaskHolder_DeletingDtor, TaskHolderSub_DeletingDtor}) {
-    for (uint32_t flags : {0u, 1u, 2u, 3u}) {
-      mem_free.clear();
-      put_object(kHolder, kHolderVtable);
-      EXPECT_EQ(call_this(fn, kHolder, flags), 4);
-      EXPECT_EQ(c.g_eax, kHolder);
-      EXPECT_EQ(ld32(kHolder), guest_data::TaskHolder_vtable);
-      ASSERT_EQ(mem_free.calls().size(), flags & 1) << flags;
-      if ((flags & 1) != 0) {
-        EXPECT_EQ(mem_free.calls()[0].args[0], kHolder);
-      }
-    }
+    expect_deleting_dtor(
+        fn, guest_addr::MemFree,
+        [&] {
+          put_object(kHolder, kHolderVtable);
+          return kHolder;
+        },
+        [&](uint32_t, uint32_t) { EXPECT_EQ(ld32(kHolder), guest_data::TaskHolder_vtable); });
   }
   put_object(kHolder, kHolderVtable);
   EXPECT_EQ(call_this(TaskHolder_dtor, kHolder), 0);

@@ -5,6 +5,7 @@
 #include "title/game/global_setup/task_methods.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
@@ -122,15 +123,15 @@ void origin_convert(GuestContext& c, int floats, bool add) {
   if (floats == 0) {
     uint32_t ox = ld32(self + OriginObject::kOriginX);
     uint32_t oy = ld32(self + OriginObject::kOriginY);
-    st32(out + 0, add ? ld32(in + 0) + ox : ld32(in + 0) - ox);
-    st32(out + 4, add ? ld32(in + 4) + oy : ld32(in + 4) - oy);
+    st32(out, add ? ld32(in) + ox : ld32(in) - ox);
+    st32(out + Vec4::kY, add ? ld32(in + Vec4::kY) + oy : ld32(in + Vec4::kY) - oy);
   } else {
-    if (floats == 4) st32(out + 12, 0);
+    if (floats == 4) st32(out + Vec4::kW, 0);
     origin_shift_f32(c, out + 0, in + 0, self + OriginObject::kOriginX, add);
     origin_shift_f32(c, out + 4, in + 4, self + OriginObject::kOriginY, add);
     if (floats == 4) {
-      c.fpush(static_cast<double>(ldf32(in + 8)));  // FLD in.z / FSTP out.z
-      stf32(out + 8, static_cast<float>(c.fpop()));
+      c.fpush(static_cast<double>(ldf32(in + Vec4::kZ)));  // FLD in.z / FSTP out.z
+      stf32(out + Vec4::kZ, static_cast<float>(c.fpop()));
     }
   }
   c.g_eax = out;

@@ -151,31 +151,29 @@ struct OriginCase {
   uint32_t out[4];
 };
 
-uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
-
 TEST_F(TaskMethodsTest, OriginConversionsMoveByTheIntegerOrigin) {
   const uint32_t marker = 0xA5A5A5A5u;
   const OriginCase cases[] = {
       {Origin_AddVec4,
        10,
        -20,
-       {fbits(1.5f), fbits(2.0f), fbits(-3.0f), fbits(9.0f)},
-       {fbits(11.5f), fbits(-18.0f), fbits(-3.0f), 0}},
+       {bits(1.5f), bits(2.0f), bits(-3.0f), bits(9.0f)},
+       {bits(11.5f), bits(-18.0f), bits(-3.0f), 0}},
       {Origin_SubVec4,
        10,
        -20,
-       {fbits(1.5f), fbits(2.0f), fbits(-3.0f), fbits(9.0f)},
-       {fbits(-8.5f), fbits(22.0f), fbits(-3.0f), 0}},
+       {bits(1.5f), bits(2.0f), bits(-3.0f), bits(9.0f)},
+       {bits(-8.5f), bits(22.0f), bits(-3.0f), 0}},
       {Origin_AddVec2,
        3,
        4,
-       {fbits(0.25f), fbits(-0.5f), 1, 2},
-       {fbits(3.25f), fbits(3.5f), marker, marker}},
+       {bits(0.25f), bits(-0.5f), 1, 2},
+       {bits(3.25f), bits(3.5f), marker, marker}},
       {Origin_SubVec2,
        3,
        4,
-       {fbits(0.25f), fbits(-0.5f), 1, 2},
-       {fbits(-2.75f), fbits(-4.5f), marker, marker}},
+       {bits(0.25f), bits(-0.5f), 1, 2},
+       {bits(-2.75f), bits(-4.5f), marker, marker}},
       {Origin_AddInt2, 1, 7, {0x7FFFFFFF, 0, 1, 2}, {0x80000000u, 7, marker, marker}},
       {Origin_SubInt2,
        5,

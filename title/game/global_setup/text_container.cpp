@@ -4,6 +4,7 @@
 #include "title/game/global_setup/text_container.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/game_global_setup.h"
@@ -124,7 +125,7 @@ GUEST_FUNCTION(0x17090, KeyPairTable_Lookup) {
   uint32_t value = 0xFFFFFFFFu;
   for (uint32_t p = guest_data::KeyPairTable; ld32(p) != 0xFFFFFFFFu; p += 8) {
     if (ld32(p) == key) {
-      value = ld32(p + 4);
+      value = ld32(p + WordPair::kSecond);
       break;
     }
   }

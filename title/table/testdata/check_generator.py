@@ -134,6 +134,86 @@ for case, files, sources, tests, text in cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, **files})
     expect(case, build(d, ["lib.txt"], sources, tests), True, text)
 
+# Records by name: a guest load or store at <base> + <number> stops the build; named offsets, the
+# bare base, strides and the same numbers in tests pass.
+LAYOUT = """#include "runtime/core/guest.h"
+namespace Rec {
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kPair = 12;
+inline constexpr uint32_t kSize = 20;
+}
+namespace WordPair { inline constexpr uint32_t kSecond = 4; }
+"""
+ALLOWED = LAYOUT + """void f(uint32_t self, uint32_t i) {
+  st32(self, ld32(self + Rec::kCount));                     // offset 0: the bare base
+  st32(self + i * Rec::kSize + Rec::kCount, 0x10);          // an array element by its stride
+  st32(self + 4 * i, 1);                                    // a word array
+  stf32(self + Rec::kPair + WordPair::kSecond, 1.5f);       // a part of a field, by name
+  ld8(self + (Rec::kCount - 1));                            // a named term
+  ld32(self + i - Rec::kCount);
+  guest_fill32(self + Rec::kCount, 0u, 3);
+}
+"""
+d = fresh("named_offsets", {"lib.txt": LIST, "a.cpp": ALLOWED + GOOD,
+                            "a_test.cpp": "void t() { ld32(0x500000 + 8); }\n"})
+expect("named offsets", build(d, ["lib.txt"], ["a.cpp"], ["a_test.cpp"]), False)
+for case, body, want in [
+        ("raw load offset", "uint32_t f(uint32_t self) { return ld32(self + 8); }",
+         "a.cpp:9: ld32(self + 8): the offset 8 is written as a number"),
+        ("raw store offset", "void f(uint32_t s) {\n  stf32(s + Rec::kPair + 4, 1.0f);\n}",
+         "a.cpp:10: stf32(s + Rec::kPair + 4): the offset 4 is written as a number"),
+        ("raw negative offset", "uint32_t f(uint32_t p) { return lds32((p - 0x10)); }",
+         "the offset 0x10 is written as a number"),
+        ("raw offset sum", "void f(uint32_t p) { st8(p + (2 + 1), 0); }",
+         "write ld32(base + Rec::kField)"),
+        ("raw offset in a header", "inline void f(uint32_t p) { st16(p + 2, 0); }",
+         "docs/translated-code.md"),
+]:
+    name = "a.h" if "header" in case else "a.cpp"
+    files = {"lib.txt": LIST, name: LAYOUT + "\n" + body + "\n", "b.cpp": GOOD}
+    d = fresh(case.replace(" ", "_"), files)
+    expect(case, build(d, ["lib.txt"], [name, "b.cpp"]), True, want)
+
+# One form per idiom: deleting destructors through deleting_dtor, zero fills through guest_fill32.
+DTOR_LIST = LIST + "0x011100 function Thing_DeletingDtor\n0x011200 function Other_Free\n"
+HAND_DTOR = """GUEST_FUNCTION(0x11100, Thing_DeletingDtor) {
+  uint32_t self = c.g_ecx;
+  uint32_t flags = c.arg(0);
+  st32(self, 0x2000);
+  if ((flags & 1) != 0) {
+    c.icall_cdecl(site(1), guest_addr::MemFree, self);
+  }
+  c.g_eax = self;
+  c.ret(4);
+}
+"""
+d = fresh("hand_deleting_dtor", {"lib.txt": DTOR_LIST, "a.cpp": HAND_DTOR})
+expect("hand-written deleting destructor", build(d, ["lib.txt"], ["a.cpp"]), True,
+       "a.cpp:6: a deleting destructor written by hand")
+d = fresh("hand_deleting_dtor_name", {"lib.txt": DTOR_LIST, "a.cpp": HAND_DTOR.replace("(flags & 1)", "flags")})
+expect("deleting destructor calling MemFree", build(d, ["lib.txt"], ["a.cpp"]), True,
+       "Thing_DeletingDtor calls MemFree itself: write it with title/common/deleting_dtor.h")
+KIT_DTOR = """GUEST_FUNCTION(0x11100, Thing_DeletingDtor) { deleting_dtor_vtable(c, site, 0x2000); }
+GUEST_FUNCTION(0x11200, Other_Free) {
+  uint32_t block = ld32(c.g_ecx + Rec::kCount);
+  if ((block & 3) == 0) c.icall_cdecl(site(1), guest_addr::MemFree, block);  // not a flags test
+  c.ret(0);
+}
+"""
+d = fresh("kit_deleting_dtor", {"lib.txt": DTOR_LIST, "a.cpp": LAYOUT + KIT_DTOR,
+                                "common/deleting_dtor.h": HAND_DTOR.replace("GUEST_FUNCTION(0x11100, Thing_DeletingDtor)", "inline void g(GuestContext& c, GuestSite site)")})
+expect("deleting destructor through the kit", build(d, ["lib.txt"], ["a.cpp", "common/deleting_dtor.h"]), False)
+for case, loop in [("zero loop by index", "for (uint32_t i = 0; i < 3; ++i) st32(p + Rec::kCount + 4 * i, 0);"),
+                   ("zero loop by offset", "for (uint32_t o = Rec::kCount; o <= Rec::kSize; o += 4) {\n st32(p + o, 0u);\n}"),
+                   ("fill loop of one word", "for (int k = 0; k < 8; ++k) st32(p + 4 * k, value);")]:
+    d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": LAYOUT + "void f(uint32_t p, uint32_t value) {\n" + loop + "\n}\n"})
+    expect(case, build(d, ["lib.txt"], ["a.cpp"]), True, "write guest_fill32(address, word, count)")
+d = fresh("loop_of_values", {"lib.txt": LIST, "a.cpp": LAYOUT + "void f(uint32_t p) {\n"
+                             "  for (uint32_t i = 0; i < 3; ++i) { st32(p + 4 * i, 0); st8(p + Rec::kSize + i, 1); }\n"
+                             "  for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, i);\n"
+                             "  for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, ld32(p + Rec::kSize + 4 * i));\n}\n"})
+expect("loops that are no zero fill", build(d, ["lib.txt"], ["a.cpp"]), False)
+
 # long long is 64 bits on both compilers and passes.
 d = fresh("long_long", {"lib.txt": LIST, "a.cpp": GOOD + "unsigned long long f();\n"})
 expect("long long", build(d, ["lib.txt"], ["a.cpp"]), False)

@@ -1,0 +1,121 @@
+#include "title/engine/renderer/render_record.h"
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/fake_title_heap.h"
+#include "title/engine/vector_maths/effect_instance.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
+
+namespace render_record_test {
+
+constexpr uint32_t kRecord = 0x600000;
+constexpr uint32_t kSource = 0x601000;
+constexpr uint32_t kList = 0x602000;
+
+class RenderRecordTest : public FakeTitleHeapTest {
+ protected:
+  void SetUp() override {
+    FakeTitleHeapTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+  }
+};
+
+TEST_F(RenderRecordTest, InitResetsFogAndParamsAndLeavesTheRest) {
+  guest_fill(kRecord, 0xA5, RenderRecord::kSize);
+  EXPECT_EQ(call_this(RenderRecord_Init, kRecord), 0);
+  EXPECT_EQ(c.g_eax, kRecord);
+  EXPECT_EQ(ld8(kRecord + RenderRecord::kFog + FogSettings::kEnabled), 0u);
+  uint32_t p = kRecord + RenderRecord::kParams;
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ldf32(p + 4 * i), 1.0f);
+  EXPECT_EQ(ld32(p + 16), 0u);
+  EXPECT_EQ(ld32(p + 20), 0u);
+  EXPECT_EQ(ld16(p + 24), 0u);
+  EXPECT_EQ(ld8(p + 26), 0u);
+  EXPECT_EQ(ld8(p + 27), 0u);
+  EXPECT_EQ(ld16(p + 28), 0x7FFFu);
+  EXPECT_EQ(ld16(p + 30), 0xA5A5u);  // the field the renderer does not use
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld16(p + 32 + 2 * i), 0u);
+  EXPECT_EQ(ld8(p + 40), 0u);
+  EXPECT_EQ(ld8(p + 41), 0u);
+  EXPECT_EQ(ld8(p + 42), 0xA5u);
+  // Matrices, colours, ranges and lights untouched.
+  const uint32_t kept[] = {RenderRecord::kModelMatrix, RenderRecord::kSpareMatrix + 60,
+                           RenderRecord::kRangeBias,   RenderRecord::kTintColour,
+                           RenderRecord::kLightCount,  RenderRecord::kLights + 12,
+                           RenderRecord::kFog};
+  for (uint32_t at : kept) EXPECT_EQ(ld32(kRecord + at), 0xA5A5A5A5u) << at;
+}
+
+TEST_F(RenderRecordTest, CopyTakesEveryFieldIncludingUnusedLights) {
+  for (uint32_t i = 0; i < RenderRecord::kSize / 4; ++i) st32(kSource + 4 * i, 0x1000 + i);
+  st32(kSource + RenderRecord::kLightCount, 1);
+  guest_fill(kRecord, 0, RenderRecord::kSize);
+  EXPECT_EQ(call_this(RenderRecord_Copy, kRecord, kSource), 4);
+  EXPECT_EQ(c.g_eax, kRecord);
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(ld32(kRecord + RenderRecord::kLights + 4 * i), 0x1000u + 116 + i);
+  EXPECT_EQ(ld32(kRecord + RenderRecord::kModelMatrix + 60), ld32(kSource + 72));
+  EXPECT_EQ(ld8(kRecord + RenderRecord::kFlipWinding), ld8(kSource + RenderRecord::kFlipWinding));
+  EXPECT_EQ(ld32(kRecord + RenderRecord::kParams + 44), ld32(kSource + RenderRecord::kParams + 44));
+  EXPECT_EQ(ld32(kRecord + RenderRecord::kLightCount), 1u);
+  EXPECT_EQ(ld8(kRecord + RenderRecord::kFlipWinding + 1), 0u);  // padding is no field
+}
+
+class InstanceListTest : public RenderRecordTest {
+ protected:
+  void list(int32_t capacity, int32_t step, int32_t count) {
+    uint32_t records = capacity > 0 ? heap_.alloc(static_cast<uint32_t>(capacity) * 80) : 0;
+    put_words(kList, {static_cast<uint32_t>(capacity), static_cast<uint32_t>(step),
+                      static_cast<uint32_t>(count), records});
+    for (uint32_t i = 0; i < 20; ++i) st32(kSource + 4 * i, 0x2000 + i);
+  }
+};
+
+TEST_F(InstanceListTest, AFullListGrowsByOneStepNotToTheNeededCount) {
+  list(10, 4, 10);
+  EXPECT_EQ(call_this(InstanceList_AppendCopies, kList, kSource, 1u), 8);
+  EXPECT_EQ(c.g_eax, 10u);
+  ASSERT_EQ(realloc_->count(), 1u);
+  EXPECT_EQ(realloc_->call(0).args[1], 14u * 80);
+  EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 14u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 11u);
+  uint32_t copy = ld32(kList + InstanceList::kRecords) + 10 * 80;
+  for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ld32(copy + 4 * i), 0x2000u + i) << i;
+}
+
+TEST_F(InstanceListTest, SeveralStepsWhenOneIsNotEnough) {
+  list(2, 3, 2);
+  call_this(InstanceList_AppendCopies, kList, kSource, 6u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 8u);  // 2 + 3 + 3
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 8u);
+}
+
+TEST_F(InstanceListTest, RoomLeftOrNoCopiesNeedNoGrowth) {
+  list(4, 4, 1);
+  EXPECT_EQ(call_this(InstanceList_AppendCopies, kList, kSource, 0u), 8);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 1u);
+  call_this(InstanceList_AppendCopies, kList, kSource, 3u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 4u);
+  EXPECT_EQ(realloc_->count(), 0u);
+}
+
+TEST_F(InstanceListTest, AListWithoutAGrowthStepGrowsToTheNeededCount) {
+  list(1, 0, 1);
+  call_this(InstanceList_AppendCopies, kList, kSource, 2u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 3u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 3u);
+}
+
+TEST_F(InstanceListTest, NoRoomToGrowAppendsNothing) {
+  list(1, 1, 1);
+  uint32_t records = ld32(kList + InstanceList::kRecords);
+  realloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
+  call_this(InstanceList_AppendCopies, kList, kSource, 1u);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCount), 1u);
+  EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 1u);
+  EXPECT_EQ(ld32(kList + InstanceList::kRecords), records);
+}
+
+}  // namespace render_record_test

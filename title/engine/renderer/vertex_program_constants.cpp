@@ -1,0 +1,197 @@
+// Vertex-program constants of the record draw: the fog ramp the programs read from register 109,
+// with the fog state itself.
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/engine/renderer/vertex_program_set.h"
+#include "title/platform/gfx_state.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
+
+namespace {
+
+inline constexpr uint32_t kFogRampRegister = 109;
+
+// d clamped into [0, 1]: above 1 becomes 1, not above 0 becomes 0.
+double fog_clamp_unit(double v, double unit) {
+  if (v > unit) return unit;
+  if (v <= 0.0) return 0.0;
+  return v;
+}
+
+}  // namespace
+
+// (enable byte, colour {red, green, blue, alpha}, start, end, near, far) on the set: the fog
+// enable state; with fog on, the fog colour state and the ramp in register 109:
+//   x = (d - e) near far / (far - near) * depth scale
+//   y = ((e - d)(far + near) / (far - near) + ((1 - e) + (1 - d))) / 2
+// with d and e the start and end clamped into [0, 1].
+GUEST_FUNCTION(0x22ABF0, VertexProgramSet_SetFog) {
+  uint32_t set = c.g_ecx;
+  uint32_t enable = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c.arg(0))));
+  uint32_t colour = c.arg(1);
+  if (ld32(guest_data::RenderStateShadowFogEnable) != enable) {
+    st32(guest_data::RenderStateShadowFogEnable, enable);
+    st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogEnable, enable);
+    st32(guest_data::Gfx_DirtyFlags, ld32(guest_data::Gfx_DirtyFlags) | GfxDirty::kFog);
+  }
+  if (enable != 0) {
+    uint32_t argb = (colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
+                    ((colour >> 16) & 0xFFu);
+    if (ld32(guest_data::RenderStateShadowFogColour) != argb) {
+      st32(guest_data::RenderStateShadowFogColour, argb);
+      c.call_std(site(1), Gfx_SetFogColor, argb);
+    }
+    double unit = static_cast<double>(ldf32(guest_data::FloatOne));
+    double d = fog_clamp_unit(static_cast<double>(c.arg_f32(2)), unit);
+    double e = fog_clamp_unit(static_cast<double>(c.arg_f32(3)), unit);
+    double near_depth = static_cast<double>(c.arg_f32(4));
+    double far_depth = static_cast<double>(c.arg_f32(5));
+    double x = c.fprec(d - e);
+    x = c.fprec(x * near_depth);
+    x = c.fprec(x * far_depth);
+    x = c.fprec(x / c.fprec(far_depth - near_depth));
+    x = c.fprec(x * static_cast<double>(ldf32(set + VertexProgramSet::kProjectionDepthScale)));
+    double y = c.fprec(e - d);
+    y = c.fprec(y * c.fprec(far_depth + near_depth));
+    y = c.fprec(y / c.fprec(far_depth - near_depth));
+    y = c.fprec(y + c.fprec(c.fprec(unit - e) + c.fprec(unit - d)));
+    y = c.fprec(y * static_cast<double>(ldf32(guest_data::FloatHalf)));
+    {
+      GuestLocal ramp(c, 16, 4);
+      stf32(ramp + Vec4::kX, static_cast<float>(x));
+      stf32(ramp + Vec4::kY, static_cast<float>(y));
+      stf32(ramp + Vec4::kZ, 0.0f);
+      stf32(ramp + Vec4::kW, 0.0f);
+      c.g_ecx = kFogRampRegister;
+      c.g_edx = ramp.addr();
+      c.icall(site(2), guest_addr::Gfx_SetVertexShaderConstant4);
+    }
+  }
+  c.ret(24);
+}
+
+namespace {
+
+inline constexpr uint32_t kFixedDirectionRegisters[3] = {100, 101, 138};
+inline constexpr uint32_t kFixedColourRegisters[3] = {102, 103, 139};
+inline constexpr uint32_t kPointInverseRangeRegister = 113;
+inline constexpr int32_t kMaxLights = 4;
+// Position and colour registers of point lights 0 to 3, and the pair each of lights 0 and 2
+// clears for the light that may follow it.
+inline constexpr uint32_t kPointPositionRegisters[4] = {110, 114, 117, 128};
+inline constexpr uint32_t kPointColourRegisters[4] = {111, 115, 118, 129};
+
+// Stack frame of the light loaders: the transposed world matrix, the vector being loaded, a
+// rotated vector and the subtraction's result.
+namespace LightFrame {
+inline constexpr uint32_t kTranspose = 0;
+inline constexpr uint32_t kVector = 64;
+inline constexpr uint32_t kRotated = 80;
+inline constexpr uint32_t kSource = 96;
+inline constexpr uint32_t kExtra = 112;  // a second vector (the inverse ranges, the zero vector)
+inline constexpr uint32_t kZero = 128;
+inline constexpr uint32_t kSize = 144;
+}  // namespace LightFrame
+
+void light_load_register(GuestContext& c, GuestSite site, int n, uint32_t reg, uint32_t vec) {
+  c.g_ecx = reg;
+  c.g_edx = vec;
+  c.icall(site(n), guest_addr::Gfx_SetVertexShaderConstant4);
+}
+
+void light_put(uint32_t vec, float x, float y, float z, float w) {
+  stf32(vec + Vec4::kX, x);
+  stf32(vec + Vec4::kY, y);
+  stf32(vec + Vec4::kZ, z);
+  stf32(vec + Vec4::kW, w);
+}
+
+// rotate(v): v times the upper 3 x 3 of the transposed world matrix, into `out`.
+void light_rotate(GuestContext& c, GuestSite site, int n, uint32_t out, uint32_t v,
+                  uint32_t transpose) {
+  c.icall_std(site(n), guest_addr::Xgx_Vec3TransformNormal, out, v, transpose);
+}
+
+// position.xyz - the world matrix's translation, into `out`.
+void light_minus_translation(GuestContext& c, uint32_t out, uint32_t position, uint32_t world) {
+  const uint32_t axes[3] = {Vec4::kX, Vec4::kY, Vec4::kZ};
+  for (uint32_t a : axes)
+    stf32(out + a, static_cast<float>(
+                       c.fprec(static_cast<double>(ldf32(position + a)) -
+                               static_cast<double>(ldf32(world + Matrix4::kTranslation + a)))));
+}
+
+}  // namespace
+
+// (directions, colours, world) on the set: three directional lights taken into model space;
+// for each, its colour register (colour, 1) and then its direction register (-d, 1).
+GUEST_UNPLACED(VertexProgramSet_LoadFixedLights) {
+  uint32_t directions = c.arg(0);
+  uint32_t colours = c.arg(1);
+  uint32_t world = c.arg(2);
+  float unit = ldf32(guest_data::FloatOne);
+  {
+    GuestLocal f(c, LightFrame::kSize, 4);
+    uint32_t transpose = f + LightFrame::kTranspose;
+    c.icall_std(site(1), guest_addr::Xgx_MatrixTranspose, transpose, world);
+    for (uint32_t i = 0; i < 3; ++i) {
+      uint32_t d = f + LightFrame::kRotated;
+      light_rotate(c, site, 2, d, directions + i * Vec4::kSize, transpose);
+      uint32_t colour = colours + i * Vec4::kSize;
+      light_put(f + LightFrame::kVector, ldf32(colour + Vec4::kX), ldf32(colour + Vec4::kY),
+                ldf32(colour + Vec4::kZ), unit);
+      light_load_register(c, site, 3, kFixedColourRegisters[i], f + LightFrame::kVector);
+      light_put(f + LightFrame::kVector, -ldf32(d + Vec4::kX), -ldf32(d + Vec4::kY),
+                -ldf32(d + Vec4::kZ), unit);
+      light_load_register(c, site, 4, kFixedDirectionRegisters[i], f + LightFrame::kVector);
+    }
+  }
+  c.ret(12);
+}
+
+// (count, positions, colours, ranges, world) on the set: up to four point lights taken into
+// model space in pairs of registers; the first light of each pair clears the second's pair, and
+// register 113 gets the reciprocal ranges (0 beyond the count). A record holds at most four
+// lights; a larger count is taken as four so that the reciprocal ranges stay inside their vector.
+GUEST_UNPLACED(VertexProgramSet_LoadPointLights) {
+  int32_t count = static_cast<int32_t>(c.arg(0));
+  if (count > kMaxLights) count = kMaxLights;
+  uint32_t positions = c.arg(1);
+  uint32_t colours = c.arg(2);
+  uint32_t ranges = c.arg(3);
+  uint32_t world = c.arg(4);
+  double unit = static_cast<double>(ldf32(guest_data::FloatOne));
+  {
+    GuestLocal f(c, LightFrame::kSize, 4);
+    uint32_t transpose = f + LightFrame::kTranspose;
+    uint32_t inverse_ranges = f + LightFrame::kExtra;
+    uint32_t zero = f + LightFrame::kZero;
+    light_put(inverse_ranges, 0.0f, 0.0f, 0.0f, 0.0f);
+    light_put(zero, 0.0f, 0.0f, 0.0f, 0.0f);
+    c.icall_std(site(1), guest_addr::Xgx_MatrixTranspose, transpose, world);
+    for (int32_t n = 0; n < count; ++n) {
+      uint32_t i = static_cast<uint32_t>(n);
+      stf32(inverse_ranges + 4 * i,
+            static_cast<float>(c.fprec(unit / static_cast<double>(ldf32(ranges + 4 * i)))));
+      light_minus_translation(c, f + LightFrame::kSource, positions + i * Vec4::kSize, world);
+      uint32_t p = f + LightFrame::kRotated;
+      light_rotate(c, site, 2, p, f + LightFrame::kSource, transpose);
+      light_put(f + LightFrame::kVector, ldf32(p + Vec4::kX), ldf32(p + Vec4::kY),
+                ldf32(p + Vec4::kZ), 0.0f);
+      light_load_register(c, site, 3, kPointPositionRegisters[i], f + LightFrame::kVector);
+      uint32_t colour = colours + i * Vec4::kSize;
+      light_put(f + LightFrame::kVector, ldf32(colour + Vec4::kX), ldf32(colour + Vec4::kY),
+                ldf32(colour + Vec4::kZ), 0.0f);
+      light_load_register(c, site, 4, kPointColourRegisters[i], f + LightFrame::kVector);
+      if (i == 0 || i == 2) {
+        light_load_register(c, site, 5, kPointPositionRegisters[i + 1], zero);
+        light_load_register(c, site, 6, kPointColourRegisters[i + 1], zero);
+      }
+    }
+    light_load_register(c, site, 7, kPointInverseRangeRegister, inverse_ranges);
+  }
+  c.ret(20);
+}

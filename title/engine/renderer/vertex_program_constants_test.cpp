@@ -1,0 +1,164 @@
+#include <array>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
+#include "title/platform/gfx_state.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_vertex_programs.h"
+#include "title/symbols/platform.h"
+
+namespace vertex_program_constants_test {
+
+constexpr uint32_t kSet = guest_data::VertexProgramSet;
+
+// Colour bytes red 0x11, green 0x22, blue 0x33, alpha 0x44 as the word passed by value.
+constexpr uint32_t kFogBytes = 0x44332211;
+
+struct Register {
+  uint32_t number;
+  std::array<float, 4> value;
+};
+
+class VertexProgramConstantsTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(kSet + VertexProgramSet::kProjectionDepthScale, 2.0f);
+    push_ = &fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod");
+    fake(guest_addr::Gfx_SetVertexShaderConstant4, "Gfx_SetVertexShaderConstant4")
+        .does([this](GuestContext& g, const FakeCall&) {
+          registers_.push_back(
+              {g.g_ecx,
+               {ldf32(g.g_edx), ldf32(g.g_edx + 4), ldf32(g.g_edx + 8), ldf32(g.g_edx + 12)}});
+        });
+  }
+  int fog(uint32_t enable, float start, float end, float near_depth, float far_depth) {
+    return call_this(VertexProgramSet_SetFog, kSet, enable, kFogBytes, start, end, near_depth,
+                     far_depth);
+  }
+  FakeGuestFunction* push_ = nullptr;
+  std::vector<Register> registers_;
+};
+
+TEST_F(VertexProgramConstantsTest, FogOffChangesOnlyTheEnableState) {
+  st32(guest_data::RenderStateShadowFogEnable, 1);
+  st32(guest_data::RenderStateShadowFogColour, 0x12345678);
+  EXPECT_EQ(fog(0, 0.25f, 0.75f, 1.0f, 3.0f), 24);
+  EXPECT_EQ(ld32(guest_data::RenderStateShadowFogEnable), 0u);
+  EXPECT_EQ(ld32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogEnable), 0u);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags), 0x2000u);
+  EXPECT_EQ(ld32(guest_data::RenderStateShadowFogColour), 0x12345678u);
+  EXPECT_EQ(push_->count(), 0u);
+  EXPECT_TRUE(registers_.empty());
+}
+
+TEST_F(VertexProgramConstantsTest, AnUnchangedEnableLeavesTheLibraryAlone) {
+  st32(guest_data::RenderStateShadowFogEnable, 0);
+  fog(0, 0.0f, 0.0f, 1.0f, 3.0f);
+  EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags), 0u);
+}
+
+// The enable byte is sign-extended into the state word.
+TEST_F(VertexProgramConstantsTest, TheEnableByteIsSignExtended) {
+  fog(0xFF, 0.25f, 0.75f, 1.0f, 3.0f);
+  EXPECT_EQ(ld32(guest_data::RenderStateShadowFogEnable), 0xFFFFFFFFu);
+}
+
+TEST_F(VertexProgramConstantsTest, FogColourIsPackedAsArgbAndSetOnlyWhenItChanged) {
+  fog(1, 0.25f, 0.75f, 1.0f, 3.0f);
+  EXPECT_EQ(ld32(guest_data::RenderStateShadowFogColour), 0x44112233u);
+  EXPECT_EQ(ld32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogColour), 0x44112233u);
+  ASSERT_EQ(push_->count(), 1u);
+  fog(1, 0.25f, 0.75f, 1.0f, 3.0f);
+  EXPECT_EQ(push_->count(), 1u);
+  EXPECT_EQ(registers_.size(), 2u);  // the ramp is loaded every time
+}
+
+// Ramps worked out by hand with near 1, far 3 and depth scale 2.
+TEST_F(VertexProgramConstantsTest, RampFromClampedStartAndEnd) {
+  const struct {
+    float start, end, x, y;
+  } cases[] = {
+      {0.25f, 0.75f, -1.5f, 1.0f},  // x = -0.5 * 1 * 3 / 2 * 2; y = (0.5 * 4 / 2 + 1) / 2
+      {-1.0f, 2.0f, -3.0f, 1.5f},   // clamped to 0 and 1
+      {0.5f, 0.5f, 0.0f, 0.5f},     // start = end
+      {0.75f, 0.25f, 1.5f, 0.0f},
+  };
+  for (const auto& k : cases) {
+    registers_.clear();
+    fog(1, k.start, k.end, 1.0f, 3.0f);
+    ASSERT_EQ(registers_.size(), 1u);
+    EXPECT_EQ(registers_[0].number, 109u);
+    EXPECT_EQ(registers_[0].value[0], k.x) << k.start << " " << k.end;
+    EXPECT_EQ(registers_[0].value[1], k.y) << k.start << " " << k.end;
+    EXPECT_EQ(registers_[0].value[2], 0.0f);
+    EXPECT_EQ(registers_[0].value[3], 0.0f);
+  }
+}
+
+// World matrix: a quarter turn about z (model x lies along world y, model y along world -x),
+// translated by (10, 20, 30).
+constexpr uint32_t kWorld = 0x520000;
+constexpr uint32_t kDirections = 0x521000;
+constexpr uint32_t kColours = 0x522000;
+constexpr uint32_t kRanges = 0x523000;
+
+class LightsTest : public VertexProgramConstantsTest {
+ protected:
+  void SetUp() override {
+    VertexProgramConstantsTest::SetUp();
+    put_floats(kWorld, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+  }
+  std::vector<uint32_t> numbers() const {
+    std::vector<uint32_t> n;
+    for (const Register& r : registers_) n.push_back(r.number);
+    return n;
+  }
+};
+
+TEST_F(LightsTest, FixedLightsGoIntoModelSpaceNegatedColourFirst) {
+  put_floats(kDirections, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+  put_floats(kColours, {0.1f, 0.2f, 0.3f, 9, 0.4f, 0.5f, 0.6f, 9, 0.7f, 0.8f, 0.9f, 9});
+  EXPECT_EQ(call_this(VertexProgramSet_LoadFixedLights, kSet, kDirections, kColours, kWorld), 12);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{102, 100, 103, 101, 139, 138}));
+  EXPECT_EQ(registers_[0].value, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+  // World x is model -y; world y is model x; z stays.
+  EXPECT_EQ(registers_[1].value, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(registers_[3].value, (std::array<float, 4>{-1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(registers_[5].value, (std::array<float, 4>{0.0f, 0.0f, -1.0f, 1.0f}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.7f, 0.8f, 0.9f, 1.0f}));
+}
+
+TEST_F(LightsTest, OnePointLightClearsTheSecondOfItsPair) {
+  put_floats(kDirections, {10, 21, 30, 1});  // one unit along world y from the origin
+  put_floats(kColours, {0.5f, 0.25f, 0.125f, 9});
+  put_floats(kRanges, {4});
+  EXPECT_EQ(
+      call_this(VertexProgramSet_LoadPointLights, kSet, 1u, kDirections, kColours, kRanges, kWorld),
+      20);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{110, 111, 114, 115, 113}));
+  EXPECT_EQ(registers_[0].value, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(registers_[1].value, (std::array<float, 4>{0.5f, 0.25f, 0.125f, 0.0f}));
+  EXPECT_EQ(registers_[2].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[3].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.25f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(LightsTest, ThreePointLightsLoadInPairsAndClearTheFourth) {
+  put_floats(kDirections, {10, 20, 31, 1, 9, 20, 30, 1, 10, 20, 30, 1});
+  put_floats(kRanges, {1, 2, 8});
+  call_this(VertexProgramSet_LoadPointLights, kSet, 3u, kDirections, kColours, kRanges, kWorld);
+  EXPECT_EQ(numbers(),
+            (std::vector<uint32_t>{110, 111, 114, 115, 114, 115, 117, 118, 128, 129, 113}));
+  EXPECT_EQ(registers_[4].value, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));  // world -x
+  EXPECT_EQ(registers_[8].value, (std::array<float, 4>{}));
+  EXPECT_EQ(registers_[10].value, (std::array<float, 4>{1.0f, 0.5f, 0.125f, 0.0f}));
+}
+
+}  // namespace vertex_program_constants_test

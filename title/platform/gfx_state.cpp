@@ -1,0 +1,57 @@
+// Stand-ins for the graphics library's state routines that the renderer calls.
+#include "title/platform/gfx_state.h"
+
+#include "runtime/core/guest.h"
+#include "title/platform/gfx_buffers.h"
+#include "title/symbols/platform.h"
+
+// (colour as alpha << 24 | red << 16 | green << 8 | blue), stdcall: kept as the fog-colour state
+// and pushed to the GPU with red and blue exchanged.
+GUEST_UNPLACED(Gfx_SetFogColor) {
+  uint32_t argb = c.arg(0);
+  st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogColour, argb);
+  uint32_t abgr = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+  c.g_ecx = Nv2aVertexArray::kOneWordHeader | Nv2aState::kFogColour;
+  c.g_edx = abgr;
+  c.icall(site(1), guest_addr::Gfx_PushMethod);
+  c.ret(4);
+}
+
+namespace {
+
+void gfx_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
+  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
+  c.g_edx = value;
+  c.icall(site(n), guest_addr::Gfx_PushMethod);
+}
+
+}  // namespace
+
+// (rectangle count, rectangles or 0, flags, colour, z, stencil), stdcall: the clear values and
+// one clear of the surface per rectangle (the whole surface without rectangles). The depth value
+// is z in [0, 1] scaled to 24 bits, the stencil in the low byte.
+GUEST_UNPLACED(Gfx_Clear) {
+  uint32_t count = c.arg(0);
+  uint32_t rects = c.arg(1);
+  uint32_t flags = c.arg(2);
+  float z = c.arg_f32(4);
+  double depth = z > 1.0f ? 1.0 : (z > 0.0f ? static_cast<double>(z) : 0.0);
+  uint32_t zstencil = (static_cast<uint32_t>(depth * 16777215.0) << 8) | (c.arg(5) & 0xFFu);
+  gfx_push(c, site, 1, Nv2aState::kZStencilClearValue, zstencil);
+  gfx_push(c, site, 1, Nv2aState::kColourClearValue, c.arg(3));
+  if (count == 0 || rects == 0) {
+    gfx_push(c, site, 1, Nv2aState::kClearRectHorizontal, Nv2aState::kClearWholeSurface);
+    gfx_push(c, site, 1, Nv2aState::kClearRectVertical, Nv2aState::kClearWholeSurface);
+    gfx_push(c, site, 1, Nv2aState::kClearSurface, flags);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t r = rects + i * GfxClearRect::kSize;
+      gfx_push(c, site, 1, Nv2aState::kClearRectHorizontal,
+               ((ld32(r + GfxClearRect::kX2) - 1) << 16) | (ld32(r + GfxClearRect::kX1) & 0xFFFFu));
+      gfx_push(c, site, 1, Nv2aState::kClearRectVertical,
+               ((ld32(r + GfxClearRect::kY2) - 1) << 16) | (ld32(r + GfxClearRect::kY1) & 0xFFFFu));
+      gfx_push(c, site, 1, Nv2aState::kClearSurface, flags);
+    }
+  }
+  c.ret(24);
+}
