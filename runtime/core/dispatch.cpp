@@ -9,11 +9,18 @@
 #include <unordered_map>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/memory_layout.h"
 
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
 GuestFn* dispatch_flat_table = nullptr;
+
+// The synthetic addresses of unplaced functions share no address with the guest layout's windows
+// or the kernel thunks.
+static_assert(kUnplacedBase >= kLayoutTiledBase + kLayoutContigSize &&
+                  kUnplacedEnd <= kLayoutNv2aBase && kUnplacedEnd <= kKernelThunkBase,
+              "unplaced callback addresses overlap another range");
 
 namespace {
 
@@ -95,7 +102,9 @@ uint32_t unplaced_guest_address(const char* name) {
 
 GuestFn unplaced_target(uint32_t guest) {
   uint32_t d = guest - kUnplacedBase;
-  if (guest < kUnplacedBase || d % 4 != 0 || d / 4 >= s_unplaced_count) return nullptr;
+  if (guest < kUnplacedBase || guest >= kUnplacedEnd || d % 4 != 0 || d / 4 >= s_unplaced_count) {
+    return nullptr;
+  }
   return s_unplaced[d / 4].fn;
 }
 
@@ -158,7 +167,8 @@ void icall_report_unplaced(const char* name) {
     n = ++calls[name];
   }
   if (!is_power_of_ten(n)) return;
-  std::fprintf(stderr, "[ICALL] Failed to resolve %s (not translated, no guest address; calls: %llu)\n",
+  std::fprintf(stderr,
+               "[ICALL] Failed to resolve %s (not translated, no guest address; calls: %llu)\n",
                name, static_cast<unsigned long long>(n));
   std::fflush(stderr);
 }

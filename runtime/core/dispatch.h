@@ -50,8 +50,11 @@ GuestFn dispatch_lookup_unplaced(const char* name);
 // callback the graphics library calls later, a routine pointer stored in a record): a synthetic
 // address outside the image, kUnplacedBase + 4 x the function's place in the table installed, which
 // indirect calls resolve to it. 0 for a name the table does not hold. Installing another table
-// changes these addresses.
-inline constexpr uint32_t kUnplacedBase = 0xFD000000;
+// changes these addresses. The range [kUnplacedBase, kUnplacedEnd) lies between the tiled alias
+// of contiguous memory (0xF0000000, 64 MB) and the NV2A register aperture (0xFD000000), where the
+// guest layout maps nothing and no kernel or device address falls.
+inline constexpr uint32_t kUnplacedBase = 0xFC000000;
+inline constexpr uint32_t kUnplacedEnd = 0xFD000000;
 uint32_t unplaced_guest_address(const char* name);
 // The unplaced function at such an address, or null.
 GuestFn unplaced_target(uint32_t guest);
@@ -127,8 +130,10 @@ inline void icall_note_target(uint32_t t) {
 inline GuestFn icall_resolve(uint32_t t) {
   GuestFn fn = icall_local_lookup(t);
   if (fn == nullptr) fn = dispatch_lookup(t);
-  if (fn == nullptr && t >= kUnplacedBase) {
-    fn = t >= kKernelThunkBase ? kernel_thunk_target(t) : unplaced_target(t);
+  if (fn == nullptr && t >= kKernelThunkBase) {
+    fn = kernel_thunk_target(t);
+  } else if (fn == nullptr && t >= kUnplacedBase && t < kUnplacedEnd) {
+    fn = unplaced_target(t);
   }
   return fn;
 }

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "runtime/core/dispatch.h"
+#include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/guest_test.h"
 
 namespace {
@@ -209,7 +211,8 @@ TEST_F(DispatchTest, UnplacedCallByNameReachesTheFakeWithItsArguments) {
   EXPECT_EQ(f.call(0).args[1], 22u);
   c.ucall_cdecl(0x1235, "Dispatch_TestUnplacedB", 1u, 2u, 3u);
   EXPECT_EQ(c.g_esp, esp0);  // the caller popped the 12 bytes
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"Dispatch_TestUnplacedA", "Dispatch_TestUnplacedB"}));
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"Dispatch_TestUnplacedA", "Dispatch_TestUnplacedB"}));
   EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplacedC"), nullptr);
   EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplaced"), nullptr);
 }
@@ -221,7 +224,10 @@ TEST_F(DispatchTest, UnplacedFunctionsHaveSyntheticAddressesThatIndirectCallsRea
   const uint32_t addr_a = unplaced_guest_address("Dispatch_TestCallbackA");
   const uint32_t addr_b = unplaced_guest_address("Dispatch_TestCallbackB");
   EXPECT_GE(addr_a, kUnplacedBase);
-  EXPECT_LT(addr_a, kKernelThunkBase);
+  EXPECT_LT(addr_b, kUnplacedEnd);
+  // Below the NV2A register aperture and the kernel thunks: no device or kernel address is taken.
+  EXPECT_LT(addr_b, kLayoutNv2aBase);
+  EXPECT_LT(addr_b, kKernelThunkBase);
   EXPECT_EQ(addr_b, addr_a + 4);  // sorted by name
   EXPECT_EQ(unplaced_guest_address("Dispatch_TestCallbackC"), 0u);
   EXPECT_EQ(icall_std(addr_a, 9u), 4);
@@ -232,6 +238,7 @@ TEST_F(DispatchTest, UnplacedFunctionsHaveSyntheticAddressesThatIndirectCallsRea
   size_t count = 0;
   dispatch_unplaced(&count);
   EXPECT_EQ(unplaced_target(kUnplacedBase + 4 * static_cast<uint32_t>(count)), nullptr);
+  EXPECT_EQ(unplaced_target(kLayoutNv2aBase), nullptr);
 }
 
 TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped) {
@@ -308,7 +315,8 @@ TEST_F(UnimplTrapTest, SetStopsTheProcess) {
 
 namespace {
 
-// --- globals without a guest address --------------------------------------------------------------
+// --- globals without a guest address
+// --------------------------------------------------------------
 
 class UnplacedDataTest : public GuestTest {};
 
