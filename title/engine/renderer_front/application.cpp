@@ -11,6 +11,7 @@
 #include "title/engine/core/app_stages.h"
 #include "title/engine/core/ref_string.h"
 #include "title/engine/core/string_array.h"
+#include "title/engine/renderer/texture_projector.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -78,8 +79,7 @@ GUEST_UNPLACED(Application_Run) {
   }
   c.ucall_this(site(5), guest_unplaced::TextOverlayHost_Init,
                unplaced_datum(guest_unplaced_data::TextOverlayHost));
-  c.call_this(site(6), TextureProjector_Init,
-              guest_data::TextureProjector);
+  c.call_this(site(6), TextureProjector_Init, guest_data::TextureProjector);
   while (ld32(app + Application::kExitRequest) == 0) {
     c.vcall(site(7), app, Application::kSlotRunFrame);
     if (c.al() == 0) break;
@@ -206,10 +206,12 @@ GUEST_UNPLACED(EngineApplication_StartPlatform) {
     c.ucall_std(site(3), guest_unplaced::Crt_Div64, static_cast<int64_t>(guest_load64(frequency)),
                 static_cast<int64_t>(EngineApplication::kFramesPerSecond));
     st32(self + EngineApplication::kTicksPerFrame60, c.g_eax);
-    st32(table + 0, guest_data::PadDeviceType);
-    st32(table + 4, EngineApplication::kMaxGamepads);
-    st32(table + 8, unplaced_datum(guest_unplaced_data::MemoryUnitDeviceType));
-    st32(table + 12, EngineApplication::kMaxMemoryUnits);
+    st32(table + UsbDeviceClass::kType, guest_data::PadDeviceType);
+    st32(table + UsbDeviceClass::kMaximum, EngineApplication::kMaxGamepads);
+    const uint32_t memory_units = table + UsbDeviceClass::kSize;
+    st32(memory_units + UsbDeviceClass::kType,
+         unplaced_datum(guest_unplaced_data::MemoryUnitDeviceType));
+    st32(memory_units + UsbDeviceClass::kMaximum, EngineApplication::kMaxMemoryUnits);
     c.ucall_std(site(4), guest_unplaced::Usb_InitDevices, EngineApplication::kUsbDeviceClasses,
                 table);
   }
@@ -261,12 +263,12 @@ GUEST_UNPLACED(TextureProjector_Init) {
 
 // cdecl (f32 x): ST0 = x, loaded as the x87 loads it.
 GUEST_FUNCTION(0x1B87E0, Float_Identity) {
-  c.fpush(x87_load_f32(c.g_esp + 4));
+  c.fpush(x87_load_f32(c.arg_addr(0)));
   c.ret(0);
 }
 
 // cdecl (f64 x): ST0 = x.
 GUEST_UNPLACED(Double_Identity) {
-  c.fpush(ldf64(c.g_esp + 4));
+  c.fpush(ldf64(c.arg_addr(0)));
   c.ret(0);
 }

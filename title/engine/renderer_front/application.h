@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "title/platform/xapi_save.h"  // LaunchData
+
 // EngineApplication: Application (104 bytes), then these fields.
 namespace EngineApplication {
 inline constexpr uint32_t kGraphicsInterface = 104;  // handle of the graphics interface, 0 = none
@@ -18,12 +20,12 @@ inline constexpr uint32_t kMaxGamepads = 4;
 inline constexpr uint32_t kMaxMemoryUnits = 8;
 }  // namespace EngineApplication
 
-// The launch data the system hands from one title image to the next.
-namespace LaunchData {
-inline constexpr uint32_t kSize = 3072;
-inline constexpr uint32_t kNoneLeft = 1168;       // the system's answer when none is left
-inline constexpr uint32_t kRelaunchWordSize = 7;  // the option word and its terminator
-}  // namespace LaunchData
+// One class of the USB device table the platform start-up hands on: {device type, maximum}.
+namespace UsbDeviceClass {
+inline constexpr uint32_t kType = 0;
+inline constexpr uint32_t kMaximum = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace UsbDeviceClass
 
 // LaunchDateTime: 7 bytes, the local date and time as game code reads it.
 namespace LaunchDateTime {
@@ -48,17 +50,6 @@ inline constexpr uint32_t kSecond = 12;
 inline constexpr uint32_t kMilliseconds = 14;
 inline constexpr uint32_t kSize = 16;
 }  // namespace SystemTime
-
-// TextureProjector: the fields its initialisation sets. Offsets are this project's own (the
-// order of the fields is known, not their place in the image): eight words, then the
-// perspective byte.
-namespace TextureProjector {
-inline constexpr uint32_t kOwnTexture = 16;
-inline constexpr uint32_t kSharedTexture = 20;
-inline constexpr uint32_t kSampledOwnTexture = 24;
-inline constexpr uint32_t kSampledSharedTexture = 28;
-inline constexpr uint32_t kPerspective = 32;  // byte: 1 perspective, 0 orthographic
-}  // namespace TextureProjector
 
 // The wait of the title's main routine once the application has run: the guest spins on one jump
 // for good; the host waits without using a processor. Tests replace it to get control back.

@@ -8,6 +8,7 @@
 #include "title/engine/core/app_stages.h"
 #include "title/engine/core/ref_string.h"
 #include "title/engine/core/string_array.h"
+#include "title/engine/renderer/texture_projector.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"

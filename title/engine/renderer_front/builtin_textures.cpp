@@ -1,8 +1,10 @@
 // The renderer's own textures: the font built from the title's one-bit bitmap with a cell per
 // character code, the white and black single-colour textures, and the glyph draw.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -148,12 +150,14 @@ GUEST_UNPLACED(Renderer_DrawGlyph) {
   const uint32_t code = c.arg(0) & 0xFF;
   const uint32_t position = c.arg(1);
   const uint32_t colour = c.arg(2);
-  const uint32_t colour_word = uint32_t{ld8(colour + 3)} << 24 | uint32_t{ld8(colour + 0)} << 16 |
-                               uint32_t{ld8(colour + 1)} << 8 | ld8(colour + 2);
+  const uint32_t colour_word = uint32_t{ld8(colour + ByteColour::kAlpha)} << 24 |
+                               uint32_t{ld8(colour + ByteColour::kRed)} << 16 |
+                               uint32_t{ld8(colour + ByteColour::kGreen)} << 8 |
+                               ld8(colour + ByteColour::kBlue);
   const float u = ldf32(self + Renderer::kGlyphU + 4 * code);
   const float v = ldf32(self + Renderer::kGlyphV + 4 * code);
-  const float x = ldf32(position + 0);
-  const float y = ldf32(position + 4);
+  const float x = ldf32(position + Vec4::kX);
+  const float y = ldf32(position + Vec4::kY);
   const float pitch = ldf32(unplaced_datum(guest_unplaced_data::GlyphPitch));
   const float extent_u = ldf32(unplaced_datum(guest_unplaced_data::GlyphExtentU));
   const float extent_v = ldf32(unplaced_datum(guest_unplaced_data::GlyphExtentV));
@@ -164,10 +168,10 @@ GUEST_UNPLACED(Renderer_DrawGlyph) {
                                {x, y + pitch, u, v + extent_v}};
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t vertex = quad + i * kGlyphVertexSize;
-    stf32(vertex + 0, corners[i][0]);
-    stf32(vertex + 4, corners[i][1]);
-    st32(vertex + 8, ld32(position + 8));
-    st32(vertex + 12, ld32(position + 12));
+    stf32(vertex + Vec4::kX, corners[i][0]);
+    stf32(vertex + Vec4::kY, corners[i][1]);
+    st32(vertex + Vec4::kZ, ld32(position + Vec4::kZ));
+    st32(vertex + Vec4::kW, ld32(position + Vec4::kW));
     st32(vertex + kGlyphVertexColour, colour_word);
     stf32(vertex + kGlyphVertexU, corners[i][2]);
     stf32(vertex + kGlyphVertexV, corners[i][3]);

@@ -4,6 +4,7 @@
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/engine/renderer_front/transforms.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
@@ -55,7 +56,7 @@ void debug_draw_strip(GuestContext& c, GuestSite site, uint32_t vertices, uint32
 
 void debug_put_vertex(uint32_t at, uint32_t point, uint32_t colour) {
   guest_copy(at, point, 12);
-  st32(at + 12, colour);
+  st32(at + LineVertex::kColour, colour);
 }
 
 // cdecl (colour, then the points as stack arguments): the closed or open outline of the points.

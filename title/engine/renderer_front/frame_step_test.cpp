@@ -9,6 +9,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/app_stages.h"
 #include "title/engine/core/renderer_base.h"
+#include "title/engine/renderer/frame_timing.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_b.h"

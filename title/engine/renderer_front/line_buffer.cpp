@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/transforms.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
@@ -31,9 +32,9 @@ void line_store(uint32_t buffer, uint32_t start, uint32_t start_colour, uint32_t
                 uint32_t end_colour) {
   const uint32_t at = buffer + kLineVertices + ld32(buffer + kLineVertexCount) * kLineVertexBytes;
   guest_copy(at, start, 12);
-  st32(at + 12, line_colour(ld32(start_colour)));
+  st32(at + LineVertex::kColour, line_colour(ld32(start_colour)));
   guest_copy(at + kLineVertexBytes, end, 12);
-  st32(at + kLineVertexBytes + 12, line_colour(ld32(end_colour)));
+  st32(at + kLineVertexBytes + LineVertex::kColour, line_colour(ld32(end_colour)));
   st32(buffer + kLineCount, ld32(buffer + kLineCount) + 1);
   st32(buffer + kLineVertexCount, ld32(buffer + kLineVertexCount) + 2);
 }
@@ -75,12 +76,13 @@ GUEST_UNPLACED(LineBuffer_Draw) {
   shadow_set_method(c, site(1), RenderState::kDepthWrite, RenderState::kDepthWriteMethod, 0);
   c.ucall_this(site(2), guest_unplaced::Renderer_BindWhiteTexture,
                ld32(guest_data::RendererObject));
-  shadow_set_stage(0, StageState::kAlphaOp, StageState::kCombinerDirty, 4);
+  shadow_set_stage(0, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 4);
   shadow_set_texture(c, site(3), 1, 0);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
   shadow_set_method(c, site(4), RenderState::kBlendOp, RenderState::kBlendOpMethod, 0x8006);
-  shadow_set_method(c, site(5), RenderState::kBlendSource, RenderState::kBlendSourceMethod, 0x302);
-  shadow_set_method(c, site(6), RenderState::kBlendDest, RenderState::kBlendDestMethod, 0x303);
+  shadow_set_method(c, site(5), GfxRenderState::kBlendSource, Nv2aState::kBlendSource, 0x302);
+  shadow_set_method(c, site(6), GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
+                    0x303);
   {
     GuestLocal m(c, TransformMatrices::kMatrixSize);
     c.icall_std(site(7), guest_addr::Xgx_MatrixMultiply, m.addr(), guest_data::ViewMatrix,

@@ -52,7 +52,7 @@ TEST_F(LineBufferTest, PairsOfSourceVerticesBecomeSegmentsUntilTheBufferIsFull) 
     EXPECT_EQ(lines(), want) << count;
   }
   EXPECT_EQ(ldf32(buffer_ + 8 + 16 * 5), 5.0f);  // segment 2's end: source vertex 5
-  EXPECT_EQ(vertex_word(5, 3), 0x01050302u);  // bytes 05 03 02 01 as ARGB
+  EXPECT_EQ(vertex_word(5, 3), 0x01050302u);     // bytes 05 03 02 01 as ARGB
   // 4095 held: ten vertices add one segment; then nothing more fits.
   st32(buffer_, 4095);
   st32(buffer_ + 4, 8190);
@@ -95,7 +95,7 @@ TEST_F(LineBufferTest, DrawSendsOneLineListAndEmptiesTheBuffer) {
   EXPECT_EQ(lines(), 0u);
   EXPECT_EQ(ld32(buffer_ + 4), 0u);
   EXPECT_EQ(ld32(shadow_render_state(RenderState::kDepthWrite)), 1u);
-  EXPECT_EQ(ld32(shadow_stage_state(1, StageState::kColourOp)), 1u);
+  EXPECT_EQ(ld32(shadow_stage_state(1, GfxStageState::kColourOperation)), 1u);
 }
 
 }  // namespace line_buffer_test

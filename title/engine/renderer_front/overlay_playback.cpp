@@ -2,8 +2,10 @@
 // order (sprites and quads as one four-vertex fan from the scratch quad), then the front end's
 // default state back.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/engine_texture.h"
+#include "title/engine/renderer_front/overlay_records.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
@@ -23,14 +25,16 @@ constexpr uint32_t kOverlayListBlocks = 12;
 
 // OverlayVertex {x, y, z, diffuse, u, v}.
 constexpr uint32_t kOverlayVertexSize = 24;
+constexpr uint32_t kOverlayVertexX = 0;
+constexpr uint32_t kOverlayVertexY = 4;
 constexpr uint32_t kOverlayVertexZ = 8;
 constexpr uint32_t kOverlayVertexDiffuse = 12;
 constexpr uint32_t kOverlayVertexU = 16;
+constexpr uint32_t kOverlayVertexV = 20;
 
 constexpr uint32_t kOverlayProgram = 6;
 constexpr uint32_t kTextureParamsRegister = 125;
 constexpr uint32_t kOverlayFan = 7;
-
 
 constexpr uint32_t kOverlayCommandSize[7] = {0, 16, 12, 8, 32, 40, 68};
 
@@ -41,16 +45,17 @@ uint32_t overlay_diffuse(uint32_t colour) {
 
 void overlay_blend(GuestContext& c, uint32_t ret, uint32_t op, uint32_t source, uint32_t dest) {
   shadow_set_method(c, ret, RenderState::kBlendOp, RenderState::kBlendOpMethod, op);
-  shadow_set_method(c, ret + 1, RenderState::kBlendSource, RenderState::kBlendSourceMethod, source);
-  shadow_set_method(c, ret + 2, RenderState::kBlendDest, RenderState::kBlendDestMethod, dest);
+  shadow_set_method(c, ret + 1, GfxRenderState::kBlendSource, Nv2aState::kBlendSource, source);
+  shadow_set_method(c, ret + 2, GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
+                    dest);
 }
 
 void overlay_load_params(GuestContext& c, uint32_t ret, float x, float y) {
-  GuestLocal v(c, 16);
-  stf32(v + 0, x);
-  stf32(v + 4, y);
-  stf32(v + 8, 0.0f);
-  stf32(v + 12, 0.0f);
+  GuestLocal v(c, Vec4::kSize);
+  stf32(v + Vec4::kX, x);
+  stf32(v + Vec4::kY, y);
+  stf32(v + Vec4::kZ, 0.0f);
+  stf32(v + Vec4::kW, 0.0f);
   c.g_ecx = kTextureParamsRegister;
   c.g_edx = v.addr();
   c.icall(ret, guest_addr::Gfx_SetVertexShaderConstant4);
@@ -95,26 +100,28 @@ GUEST_UNPLACED(Console_DrawOverlay) {
   const float offset = ldf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset));
   const float half = ldf32(guest_data::FloatHalf);
   const float zero = ldf32(guest_data::FloatZero);
-  for (uint32_t k = 0; k < 4; ++k) st32(quad + k * kOverlayVertexSize + kOverlayVertexZ, near_depth);
+  for (uint32_t k = 0; k < 4; ++k)
+    st32(quad + k * kOverlayVertexSize + kOverlayVertexZ, near_depth);
   c.ucall_this(site(1), guest_unplaced::VertexProgramSet_SelectSpecial,
                guest_data::VertexProgramSet, kOverlayProgram);
   overlay_load_params(c, site(2), 0.0f, 0.0f);
   overlay_blend(c, site(3), 0x8006, 0x302, 0x303);  // sites 3 to 5
-  shadow_set_method(c, site(6), RenderState::kBlendEnable, RenderState::kBlendEnableMethod, 1);
-  shadow_set_stage(0, StageState::kAlphaOp, StageState::kCombinerDirty, 5);
+  shadow_set_method(c, site(6), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
+  shadow_set_stage(0, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 5);
   overlay_bind_black(c, site(7));  // sites 7 and 8
 
   // Writes the scratch quad's four vertices and draws the fan.
   auto draw_quad = [&](const float(&p)[4][2], const float(&t)[4][2], const uint32_t(&colour)[4]) {
     for (uint32_t k = 0; k < 4; ++k) {
       const uint32_t v = quad + k * kOverlayVertexSize;
-      stf32(v + 0, p[k][0] + offset);
-      stf32(v + 4, p[k][1] + offset);
+      stf32(v + kOverlayVertexX, p[k][0] + offset);
+      stf32(v + kOverlayVertexY, p[k][1] + offset);
       st32(v + kOverlayVertexDiffuse, overlay_diffuse(colour[k]));
       stf32(v + kOverlayVertexU, t[k][0]);
-      stf32(v + kOverlayVertexU + 4, t[k][1]);
+      stf32(v + kOverlayVertexV, t[k][1]);
     }
-    c.icall_std(site(30), guest_addr::Gfx_DrawVerticesUP, kOverlayFan, 4u, quad, kOverlayVertexSize);
+    c.icall_std(site(30), guest_addr::Gfx_DrawVerticesUP, kOverlayFan, 4u, quad,
+                kOverlayVertexSize);
   };
 
   const uint32_t count = ld32(self + TextConsole::kOverlayList + kOverlayListCount);
@@ -132,13 +139,13 @@ GUEST_UNPLACED(Console_DrawOverlay) {
       at += kOverlayCommandSize[type];
       switch (type) {
         case 1: {  // SetTexture
-          const uint32_t texture = ld32(cmd + 4);
-          const uint8_t flags = ld8(cmd + 8);
+          const uint32_t texture = ld32(cmd + OverlayCommand::kTexture);
+          const uint8_t flags = ld8(cmd + OverlayCommand::kTextureFlags);
           if (texture == 0) {
             overlay_bind_black(c, site(10));  // sites 10 and 11
           } else {
             overlay_load_params(c, site(12), ldf32(texture + EngineTexture::kProgramParamX),
-                        ldf32(texture + EngineTexture::kProgramParamY));
+                                ldf32(texture + EngineTexture::kProgramParamY));
             c.vcall(site(13), texture + EngineTexture::kBinding, EngineTexture::kSlotBind);
           }
           c.icall_std(site(14), guest_addr::Renderer_SetTextureFilter, flags & 1u);
@@ -146,11 +153,13 @@ GUEST_UNPLACED(Console_DrawOverlay) {
           break;
         }
         case 2: {  // SetClip
-          GuestLocal rect(c, 16);
-          st32(rect + 0, static_cast<uint32_t>(static_cast<int32_t>(lds16(cmd + 4))));
-          st32(rect + 4, static_cast<uint32_t>(static_cast<int32_t>(lds16(cmd + 6))));
-          st32(rect + 8, ld16(cmd + 8));
-          st32(rect + 12, ld16(cmd + 10));
+          GuestLocal rect(c, ViewRect::kSize);
+          st32(rect + ViewRect::kX,
+               static_cast<uint32_t>(static_cast<int32_t>(lds16(cmd + OverlayCommand::kClipX))));
+          st32(rect + ViewRect::kY,
+               static_cast<uint32_t>(static_cast<int32_t>(lds16(cmd + OverlayCommand::kClipY))));
+          st32(rect + ViewRect::kWidth, ld16(cmd + OverlayCommand::kClipWidth));
+          st32(rect + ViewRect::kHeight, ld16(cmd + OverlayCommand::kClipHeight));
           c.icall_cdecl(site(16), guest_addr::Rect_ClipTo, rect.addr(), rect.addr(),
                         self + TextConsole::kClipRect);
           c.icall_this(site(17), guest_addr::Renderer_SetViewport, ld32(guest_data::RendererObject),
@@ -158,16 +167,16 @@ GUEST_UNPLACED(Console_DrawOverlay) {
           break;
         }
         case 3: {  // SetBlend
-          const int32_t mode = lds32(cmd + 4);
+          const int32_t mode = lds32(cmd + OverlayCommand::kBlendMode);
           if (mode == 1) {
             overlay_blend(c, site(18), 0x8006, 1, 0);
           } else if (mode == 2) {
             overlay_blend(c, site(18), 0x8006, 1, 1);
           } else if (mode == 3) {
-            shadow_set_method(c, site(21), RenderState::kBlendSource,
-                              RenderState::kBlendSourceMethod, 0x302);
-            shadow_set_method(c, site(22), RenderState::kBlendDest, RenderState::kBlendDestMethod,
-                              1);
+            shadow_set_method(c, site(21), GfxRenderState::kBlendSource, Nv2aState::kBlendSource,
+                              0x302);
+            shadow_set_method(c, site(22), GfxRenderState::kBlendDestination,
+                              Nv2aState::kBlendDestination, 1);
             shadow_set_method(c, site(23), RenderState::kBlendOp, RenderState::kBlendOpMethod,
                               0x800B);
           } else {
@@ -177,18 +186,25 @@ GUEST_UNPLACED(Console_DrawOverlay) {
         }
         case 4:
         case 5: {  // Sprite, RotatedSprite
-          const uint32_t colour = ld32(cmd + 4);
-          const float x = static_cast<float>(lds16(cmd + 8));
-          const float y = static_cast<float>(lds16(cmd + 10));
-          const float right = x + static_cast<float>(ld16(cmd + 12));
-          const float bottom = y + static_cast<float>(ld16(cmd + 14));
-          const float lu = ldf32(cmd + 16), tv = ldf32(cmd + 20), ru = ldf32(cmd + 24),
-                      bv = ldf32(cmd + 28);
+          const uint32_t colour = ld32(cmd + OverlayCommand::kFields + OverlaySprite::kColour);
+          const float x =
+              static_cast<float>(lds16(cmd + OverlayCommand::kFields + OverlaySprite::kX));
+          const float y =
+              static_cast<float>(lds16(cmd + OverlayCommand::kFields + OverlaySprite::kY));
+          const float right =
+              x + static_cast<float>(ld16(cmd + OverlayCommand::kFields + OverlaySprite::kWidth));
+          const float bottom =
+              y + static_cast<float>(ld16(cmd + OverlayCommand::kFields + OverlaySprite::kHeight));
+          const float lu = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kLeftU),
+                      tv = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kTopV),
+                      ru = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kRightU),
+                      bv = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kBottomV);
           float p[4][2] = {{x, y}, {right, y}, {right, bottom}, {x, bottom}};
           float t[4][2] = {{lu, tv}, {ru, tv}, {ru, bv}, {lu, bv}};
           if (type == 5) {
-            const float angle = ldf32(cmd + 32);
-            const float texture_angle = ldf32(cmd + 36);
+            const float angle = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kAngle);
+            const float texture_angle =
+                ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kTextureAngle);
             const float cx = x + half * (right - x);
             const float cy = y + half * (bottom - y);
             const float tu = lu + half * (ru - lu);
@@ -204,12 +220,12 @@ GUEST_UNPLACED(Console_DrawOverlay) {
           float p[4][2], t[4][2];
           uint32_t colours[4];
           for (uint32_t k = 0; k < 4; ++k) {
-            const uint32_t corner = cmd + 4 + 16 * k;
-            colours[k] = ld32(corner);
-            p[k][0] = static_cast<float>(lds16(corner + 4));
-            p[k][1] = static_cast<float>(lds16(corner + 6));
-            t[k][0] = ldf32(corner + 8);
-            t[k][1] = ldf32(corner + 12);
+            const uint32_t corner = cmd + OverlayCommand::kFields + k * OverlayCorner::kSize;
+            colours[k] = ld32(corner + OverlayCorner::kColour);
+            p[k][0] = static_cast<float>(lds16(corner + OverlayCorner::kX));
+            p[k][1] = static_cast<float>(lds16(corner + OverlayCorner::kY));
+            t[k][0] = ldf32(corner + OverlayCorner::kU);
+            t[k][1] = ldf32(corner + OverlayCorner::kV);
           }
           draw_quad(p, t, colours);
           break;
@@ -219,7 +235,7 @@ GUEST_UNPLACED(Console_DrawOverlay) {
   }
 
   overlay_load_params(c, site(24), 0.0f, 0.0f);
-  shadow_set_stage(0, StageState::kAlphaOp, StageState::kCombinerDirty, 4);
+  shadow_set_stage(0, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 4);
   c.icall_this(site(25), guest_addr::Renderer_SetViewport, ld32(guest_data::RendererObject),
                self + TextConsole::kViewRect, self + TextConsole::kClipRect);
   overlay_blend(c, site(26), 0x8006, 0x302, 0x303);  // sites 26 to 28

@@ -118,7 +118,7 @@ TEST_F(OverlayPlaybackTest, AnEmptyOverlaySetsItsStateAndPutsTheDefaultsBack) {
   EXPECT_EQ(texture_->call(0).args[1], 0xB1ACu);
   EXPECT_EQ(views_, (std::vector<std::vector<uint32_t>>{{300, 200}}));
   EXPECT_EQ(viewport_->call(0).args[1], kConsole + TextConsole::kClipRect);
-  EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAlphaOp)), 4u);
+  EXPECT_EQ(ld32(shadow_stage_state(0, GfxStageState::kAlphaOperation)), 4u);
   EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAddressU)), 3u);
   EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAddressV)), 3u);
   EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kMipFilter)), 2u);

@@ -2,6 +2,7 @@
 // console's overlay list, played back near the end of the frame.
 #include "runtime/core/guest.h"
 #include "title/engine/core/memory.h"
+#include "title/engine/renderer_front/overlay_records.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 
@@ -22,15 +23,6 @@ constexpr uint32_t kSizeRotatedSprite = 40;
 constexpr uint32_t kSizeQuad = 68;
 constexpr uint32_t kQuadCorners = 64;  // the four caller vertices, 16 bytes each
 
-// OverlaySprite (the caller's record) and its fields in a command (after the type word).
-constexpr uint32_t kSpriteColour = 0;
-constexpr uint32_t kSpriteX = 4;       // s16
-constexpr uint32_t kSpriteY = 6;       // s16
-constexpr uint32_t kSpriteSize = 8;    // u16 width, u16 height
-constexpr uint32_t kSpriteUv = 12;     // leftU, topV, rightU, bottomV
-constexpr uint32_t kSpriteAngle = 28;  // rotated only
-constexpr uint32_t kSpriteTextureAngle = 32;
-
 constexpr uint32_t kAlphaLimit = 128;
 
 // The low 16 bits of the view's x and y, added to recorded positions with a 16-bit wrap.
@@ -44,14 +36,15 @@ uint16_t overlay_origin_y(uint32_t console) {
 // A sprite's fields at cmd + 4: colour with its alpha limited to 128, the position moved by the
 // origin, size and texture rectangle unchanged.
 void put_sprite_fields(uint32_t console, uint32_t cmd, uint32_t sprite) {
-  uint32_t colour = ld32(sprite + kSpriteColour);
+  uint32_t colour = ld32(sprite + OverlaySprite::kColour);
   if ((colour >> 24) > kAlphaLimit) colour = (colour & 0x00FFFFFFu) | (kAlphaLimit << 24);
-  st32(cmd + 4 + kSpriteColour, colour);
-  st16(cmd + 4 + kSpriteX,
-       static_cast<uint16_t>(ld16(sprite + kSpriteX) + overlay_origin_x(console)));
-  st16(cmd + 4 + kSpriteY,
-       static_cast<uint16_t>(ld16(sprite + kSpriteY) + overlay_origin_y(console)));
-  guest_copy(cmd + 4 + kSpriteSize, sprite + kSpriteSize, 4 + 16);
+  st32(cmd + OverlayCommand::kFields + OverlaySprite::kColour, colour);
+  st16(cmd + OverlayCommand::kFields + OverlaySprite::kX,
+       static_cast<uint16_t>(ld16(sprite + OverlaySprite::kX) + overlay_origin_x(console)));
+  st16(cmd + OverlayCommand::kFields + OverlaySprite::kY,
+       static_cast<uint16_t>(ld16(sprite + OverlaySprite::kY) + overlay_origin_y(console)));
+  guest_copy(cmd + OverlayCommand::kFields + OverlaySprite::kSize, sprite + OverlaySprite::kSize,
+             4 + 16);
 }
 
 void append_command(GuestContext& c, uint32_t ret, uint32_t console, uint32_t size, uint32_t cmd) {
@@ -66,7 +59,7 @@ void record_command(GuestContext& c, GuestSite site, uint32_t type, uint32_t siz
   const uint32_t self = c.g_ecx;
   {
     GuestLocal cmd(c, size);
-    st32(cmd + 0, type);
+    st32(cmd + OverlayCommand::kType, type);
     fill(self, cmd.addr());
     append_command(c, site(1), self, size, cmd.addr());
   }
@@ -85,9 +78,9 @@ GUEST_UNPLACED(Console_OverlaySetTexture) {
   {
     GuestLocal cmd(c, kSizeSetTexture);
     guest_fill(cmd.addr(), 0, kSizeSetTexture);
-    st32(cmd + 0, kCmdSetTexture);
-    st32(cmd + 4, texture);
-    st8(cmd + 8, static_cast<uint8_t>(flags));
+    st32(cmd + OverlayCommand::kType, kCmdSetTexture);
+    st32(cmd + OverlayCommand::kTexture, texture);
+    st8(cmd + OverlayCommand::kTextureFlags, static_cast<uint8_t>(flags));
     append_command(c, site(1), self, kSizeSetTexture, cmd.addr());
   }
   c.ret(12);
@@ -97,10 +90,10 @@ GUEST_UNPLACED(Console_OverlaySetTexture) {
 GUEST_UNPLACED(Console_OverlaySetClip) {
   const uint32_t x = c.arg(0), y = c.arg(1), width = c.arg(2), height = c.arg(3);
   record_command(c, site, kCmdSetClip, kSizeSetClip, 16, [&](uint32_t self, uint32_t cmd) {
-    st16(cmd + 4, static_cast<uint16_t>(x + overlay_origin_x(self)));
-    st16(cmd + 6, static_cast<uint16_t>(y + overlay_origin_y(self)));
-    st16(cmd + 8, static_cast<uint16_t>(width));
-    st16(cmd + 10, static_cast<uint16_t>(height));
+    st16(cmd + OverlayCommand::kClipX, static_cast<uint16_t>(x + overlay_origin_x(self)));
+    st16(cmd + OverlayCommand::kClipY, static_cast<uint16_t>(y + overlay_origin_y(self)));
+    st16(cmd + OverlayCommand::kClipWidth, static_cast<uint16_t>(width));
+    st16(cmd + OverlayCommand::kClipHeight, static_cast<uint16_t>(height));
   });
 }
 
@@ -108,7 +101,7 @@ GUEST_UNPLACED(Console_OverlaySetClip) {
 GUEST_UNPLACED(Console_OverlaySetBlend) {
   const uint32_t mode = c.arg(0);
   record_command(c, site, kCmdSetBlend, kSizeSetBlend, 4,
-                 [&](uint32_t, uint32_t cmd) { st32(cmd + 4, mode); });
+                 [&](uint32_t, uint32_t cmd) { st32(cmd + OverlayCommand::kBlendMode, mode); });
 }
 
 // (sprite record): a Sprite command. Pops 4.
@@ -124,8 +117,10 @@ GUEST_UNPLACED(Console_OverlayRotatedSprite) {
   record_command(c, site, kCmdRotatedSprite, kSizeRotatedSprite, 4,
                  [&](uint32_t self, uint32_t cmd) {
                    put_sprite_fields(self, cmd, sprite);
-                   st32(cmd + 4 + kSpriteAngle, ld32(sprite + kSpriteAngle));
-                   stf32(cmd + 4 + kSpriteTextureAngle, 0.0f - ldf32(sprite + kSpriteTextureAngle));
+                   st32(cmd + OverlayCommand::kFields + OverlaySprite::kAngle,
+                        ld32(sprite + OverlaySprite::kAngle));
+                   stf32(cmd + OverlayCommand::kFields + OverlaySprite::kTextureAngle,
+                         0.0f - ldf32(sprite + OverlaySprite::kTextureAngle));
                  });
 }
 

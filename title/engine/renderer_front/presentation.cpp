@@ -2,9 +2,11 @@
 // optional clear, presenting, the vertical-blank wait, the safe-area outline and gamma ramp of the
 // frame overlay, and one screen-space line.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -89,10 +91,12 @@ GUEST_UNPLACED(Renderer_PrepareFrame) {
                 ldf32(guest_data::FloatOne), 0u);
   } else {
     GuestLocal offset(c, 8);
-    c.ucall_std(site(4), guest_unplaced::Gfx_GetScreenSpaceOffset, offset + 0, offset + 4);
+    c.ucall_std(site(4), guest_unplaced::Gfx_GetScreenSpaceOffset, offset + WordPair::kFirst,
+                offset + WordPair::kSecond);
     const float want_x = ldf32(self + Renderer::kScreenOffsetX);
     const float want_y = ldf32(self + Renderer::kScreenOffsetY);
-    if (!(ldf32(offset + 0) == want_x) || !(ldf32(offset + 4) == want_y)) {
+    if (!(ldf32(offset + WordPair::kFirst) == want_x) ||
+        !(ldf32(offset + WordPair::kSecond) == want_y)) {
       c.ucall_std(site(5), guest_unplaced::Gfx_SetScreenSpaceOffset, want_x, want_y);
     }
   }
@@ -181,20 +185,20 @@ GUEST_UNPLACED(Renderer_DrawScreenLine) {
   line_set_depth_mode(c, site(1), kLineDepthOff);
   const uint32_t vertices = unplaced_datum(guest_unplaced_data::LineVertices);
   const uint32_t near_depth = ld32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth));
-  stf32(vertices + 0, x1);
-  stf32(vertices + 4, y1);
-  st32(vertices + 8, near_depth);
-  st32(vertices + 12, colour);
-  stf32(vertices + kLineVertexSize + 0, x2);
-  stf32(vertices + kLineVertexSize + 4, y2);
-  st32(vertices + kLineVertexSize + 8, near_depth);
-  st32(vertices + kLineVertexSize + 12, colour);
+  stf32(vertices + LineVertex::kX, x1);
+  stf32(vertices + LineVertex::kY, y1);
+  st32(vertices + LineVertex::kZ, near_depth);
+  st32(vertices + LineVertex::kColour, colour);
+  stf32(vertices + kLineVertexSize + LineVertex::kX, x2);
+  stf32(vertices + kLineVertexSize + LineVertex::kY, y2);
+  st32(vertices + kLineVertexSize + LineVertex::kZ, near_depth);
+  st32(vertices + kLineVertexSize + LineVertex::kColour, colour);
   {
     GuestLocal rect(c, 16);
-    st32(rect + 0, 0);
-    st32(rect + 4, 0);
-    st32(rect + 8, static_cast<uint32_t>(kLineViewWidth));
-    st32(rect + 12, static_cast<uint32_t>(kLineViewHeight));
+    st32(rect + ViewRect::kX, 0);
+    st32(rect + ViewRect::kY, 0);
+    st32(rect + ViewRect::kWidth, static_cast<uint32_t>(kLineViewWidth));
+    st32(rect + ViewRect::kHeight, static_cast<uint32_t>(kLineViewHeight));
     c.icall_this(site(2), guest_addr::Renderer_SetViewport, ld32(guest_data::RendererObject),
                  rect.addr(), 0u);
   }
@@ -202,13 +206,14 @@ GUEST_UNPLACED(Renderer_DrawScreenLine) {
   shadow_set_texture(c, site(4), 1, 0);
   c.ucall_this(site(5), guest_unplaced::VertexProgramSet_SelectSpecial,
                guest_data::VertexProgramSet, kLineSpecialProgram);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
-  shadow_set_method(c, site(6), RenderState::kBlendEnable, RenderState::kBlendEnableMethod, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
+  shadow_set_method(c, site(6), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
   shadow_set_method(c, site(7), RenderState::kAlphaRef, RenderState::kAlphaRefMethod, 1);
   shadow_set_method(c, site(8), RenderState::kBlendOp, RenderState::kBlendOpMethod, 0x8006);
-  shadow_set_method(c, site(9), RenderState::kBlendSource, RenderState::kBlendSourceMethod, 0x302);
-  shadow_set_method(c, site(10), RenderState::kBlendDest, RenderState::kBlendDestMethod, 0x303);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
+  shadow_set_method(c, site(9), GfxRenderState::kBlendSource, Nv2aState::kBlendSource, 0x302);
+  shadow_set_method(c, site(10), GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
+                    0x303);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
   c.icall_std(site(11), guest_addr::Gfx_DrawVerticesUP, kPrimitiveLines, 2u, vertices,
               kLineVertexSize);
   line_set_depth_mode(c, site(12), kLineDepthW);

@@ -193,8 +193,8 @@ TEST_F(PresentationTest, AScreenLineDrawsOverTheWholeViewAndPutsTheDepthModeBack
   EXPECT_EQ(ld32(shadow_render_state(RenderState::kDepthMode)), 2u);
   EXPECT_EQ(ld32(shadow_stage_texture(0)), 0u);
   EXPECT_EQ(program_->call(0).args[0], 5u);
-  EXPECT_EQ(ld32(shadow_stage_state(1, StageState::kColourOp)), 1u);
-  EXPECT_EQ(ld32(shadow_render_state(RenderState::kBlendSource)), 0x302u);
+  EXPECT_EQ(ld32(shadow_stage_state(1, GfxStageState::kColourOperation)), 1u);
+  EXPECT_EQ(ld32(shadow_render_state(GfxRenderState::kBlendSource)), 0x302u);
   EXPECT_EQ(std::vector<uint32_t>(draw_->call(0).args, draw_->call(0).args + 4),
             (std::vector<uint32_t>{2, 2, unplaced_datum(guest_unplaced_data::LineVertices), 16}));
 }

@@ -3,10 +3,12 @@
 #include "title/engine/renderer_front/primitive_queue.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/renderer_front/engine_texture.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/engine/renderer_front/transforms.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -35,16 +37,17 @@ void queue_blend(GuestContext& c, uint32_t ret, int32_t mode) {
   const uint32_t op = mode == 3 ? 0x800B : 0x8006;
   const uint32_t dest = (mode == 2 || mode == 3) ? 1 : 0x303;
   shadow_set_method(c, ret, RenderState::kBlendOp, RenderState::kBlendOpMethod, op);
-  shadow_set_method(c, ret + 1, RenderState::kBlendSource, RenderState::kBlendSourceMethod, 0x302);
-  shadow_set_method(c, ret + 2, RenderState::kBlendDest, RenderState::kBlendDestMethod, dest);
+  shadow_set_method(c, ret + 1, GfxRenderState::kBlendSource, Nv2aState::kBlendSource, 0x302);
+  shadow_set_method(c, ret + 2, GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
+                    dest);
 }
 
 void queue_params(GuestContext& c, uint32_t ret, float x, float y) {
   GuestLocal v(c, 16);
-  stf32(v + 0, x);
-  stf32(v + 4, y);
-  stf32(v + 8, 0.0f);
-  stf32(v + 12, 0.0f);
+  stf32(v + Vec4::kX, x);
+  stf32(v + Vec4::kY, y);
+  stf32(v + Vec4::kZ, 0.0f);
+  stf32(v + Vec4::kW, 0.0f);
   c.g_ecx = kQueueParamsRegister;
   c.g_edx = v.addr();
   c.icall(ret, guest_addr::Gfx_SetVertexShaderConstant4);
@@ -61,10 +64,11 @@ GUEST_FUNCTION(0x1BE6A0, PrimitiveQueue_ctor) {
   st32(self + PQ::kCount, 0);
   st32(self + PQ::kSetTexture, 0);
   st32(self + PQ::kSetBlend, 0);
-  st32(self + PQ::kSetBlend + 4, 0);
+  st32(self + PQ::kSetBlend + WordPair::kSecond, 0);
   st32(self + PQ::kSelector, 0);
   st32(self + PQ::kSetFlags, ld32(self + PQ::kSetFlags) | PQ::kDepthTest | PQ::kDepthWrite);
-  st32(self + PQ::kSetFlags + 4, ld32(self + PQ::kSetFlags + 4) | PQ::kDepthTest | PQ::kDepthWrite);
+  st32(self + PQ::kSetFlags + WordPair::kSecond,
+       ld32(self + PQ::kSetFlags + WordPair::kSecond) | PQ::kDepthTest | PQ::kDepthWrite);
   const uint32_t heap = ld32(guest_data::HeapTableSlot1);  // the second heap
   c.icall_this(site(1), guest_addr::Heap_Alloc, heap, PQ::kMaxRecords * PR::kSize, 0u);
   st32(self + PQ::kRecords, c.g_eax);
@@ -100,8 +104,8 @@ GUEST_UNPLACED(PrimitiveQueue_Add) {
     const uint32_t from = src + k * PrimitiveSourceVertex::kSize;
     const uint32_t to = r + PR::kVertices + k * PR::kVertexBytes;
     guest_copy(to, from, 16);
-    st32(to + 16, queue_colour(ld32(from + PrimitiveSourceVertex::kColour)));
-    guest_copy(to + 20, from + PrimitiveSourceVertex::kU, 8);
+    st32(to + PR::kVertexColour, queue_colour(ld32(from + PrimitiveSourceVertex::kColour)));
+    guest_copy(to + PR::kVertexUv, from + PrimitiveSourceVertex::kU, 8);
   }
   st32(self + PQ::kCount, count + 1);
   c.ret(8);
@@ -118,14 +122,14 @@ GUEST_UNPLACED(PrimitiveQueue_Draw) {
     return;
   }
   c.ucall_this(site(1), guest_unplaced::Renderer_BindWhiteTexture, renderer);
-  shadow_set_stage(0, StageState::kAlphaOp, StageState::kCombinerDirty, 5);
+  shadow_set_stage(0, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 5);
   shadow_set_texture(c, site(2), 1, 0);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
   queue_blend(c, site(3), 0);  // sites 3 to 5
   shadow_set_method(c, site(6), RenderState::kDepthWrite, RenderState::kDepthWriteMethod, 1);
   shadow_set_by_routine(c, site(7), RenderState::kCullMode, guest_addr::Gfx_SetCullMode, 0);
-  shadow_set_method(c, site(8), RenderState::kAlphaTest, RenderState::kAlphaTestMethod, 1);
-  shadow_set_method(c, site(9), RenderState::kBlendEnable, RenderState::kBlendEnableMethod, 1);
+  shadow_set_method(c, site(8), GfxRenderState::kAlphaTestEnable, Nv2aState::kAlphaTestEnable, 1);
+  shadow_set_method(c, site(9), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
   {
     GuestLocal m(c, TransformMatrices::kMatrixSize);
     c.icall_std(site(10), guest_addr::Xgx_MatrixMultiply, m.addr(), guest_data::ViewMatrix,
@@ -172,13 +176,14 @@ GUEST_UNPLACED(PrimitiveQueue_Draw) {
     }
     const uint32_t p = (flags & PQ::kStrip) != 0 ? kQueueStrip : kQueueFan;
     const uint32_t vertices =
-        ld32(counts + 8 * p) * (ld32(r + PR::kVertexCount) - 2) + ld32(counts + 8 * p + 4);
+        ld32(counts + p * WordPair::kSize) * (ld32(r + PR::kVertexCount) - 2) +
+        ld32(counts + p * WordPair::kSize + WordPair::kSecond);
     c.icall_std(site(23), guest_addr::Gfx_DrawVerticesUP, p, vertices, r + PR::kVertices,
                 PR::kVertexBytes);
   }
   queue_params(c, site(24), 0.0f, 0.0f);
   queue_blend(c, site(25), 0);  // sites 25 to 27
-  shadow_set_stage(0, StageState::kAlphaOp, StageState::kCombinerDirty, 4);
+  shadow_set_stage(0, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 4);
   shadow_set_method(c, site(28), RenderState::kDepthWrite, RenderState::kDepthWriteMethod, 1);
   shadow_set_method(c, site(29), RenderState::kDepthFunc, RenderState::kDepthFuncMethod,
                     kDepthLessEqual);
@@ -188,7 +193,7 @@ GUEST_UNPLACED(PrimitiveQueue_Draw) {
   }
   st32(self + PQ::kSetTexture, 0);
   st32(self + PQ::kSetBlend, 0);
-  st32(self + PQ::kSetBlend + 4, 0);
+  st32(self + PQ::kSetBlend + WordPair::kSecond, 0);
   st32(self + PQ::kCount, 0);
   st32(self + PQ::kSelector, 0);
   c.ret(0);
@@ -252,13 +257,13 @@ GUEST_UNPLACED(DebugLineBuffer_AddSegment) {
   const uint32_t a = c.arg(0);
   const uint32_t b = c.arg(1);
   {
-    GuestLocal v(c, 32);
-    guest_copy(v + 0, a, 12);
-    st32(v + 12, ld32(a + PrimitiveSourceVertex::kColour));
-    guest_copy(v + 16, b, 12);
-    st32(v + 28, ld32(b + PrimitiveSourceVertex::kColour));
+    GuestLocal v(c, 2 * LineVertex::kSize);
+    guest_copy(v.addr(), a, 12);
+    st32(v + LineVertex::kColour, ld32(a + PrimitiveSourceVertex::kColour));
+    guest_copy(v + LineVertex::kSize, b, 12);
+    st32(v + LineVertex::kSize + LineVertex::kColour, ld32(b + PrimitiveSourceVertex::kColour));
     c.ucall_this(site(1), guest_unplaced::LineBuffer_AddLine,
-                 unplaced_datum(guest_unplaced_data::DebugLineBuffer), v + 0, v + 16);
+                 unplaced_datum(guest_unplaced_data::DebugLineBuffer), v + Vec4::kX, v + 16);
   }
   c.ret(0);
 }

@@ -27,6 +27,9 @@ inline constexpr uint32_t kFlags = 0;
 inline constexpr uint32_t kVertexCount = 4;
 inline constexpr uint32_t kVertices = 8;
 inline constexpr uint32_t kVertexBytes = 28;
+// A queued vertex: the source vertex's position {x, y, z, w}, its colour, then u and v.
+inline constexpr uint32_t kVertexColour = 16;
+inline constexpr uint32_t kVertexUv = 20;
 inline constexpr uint32_t kMaxVertices = 29;
 inline constexpr uint32_t kSize = 8 + 29 * 28;
 }  // namespace PrimitiveRecord

@@ -126,7 +126,7 @@ TEST_F(PrimitiveQueueTest, DrawSendsEachRecordWithItsStatesAndResetsTheSets) {
   EXPECT_EQ(ld32(queue_ + PrimitiveQueue::kSetTexture + 4), 0x99u);  // the strip's texture stays
   EXPECT_EQ(ld32(queue_ + PrimitiveQueue::kSetBlend), 0u);
   EXPECT_EQ(ld32(shadow_render_state(RenderState::kDepthFunc)), 0x203u);
-  EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAlphaOp)), 4u);
+  EXPECT_EQ(ld32(shadow_stage_state(0, GfxStageState::kAlphaOperation)), 4u);
 }
 
 TEST_F(PrimitiveQueueTest, NothingIsDrawnWithoutADeviceOrRecords) {

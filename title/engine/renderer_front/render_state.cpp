@@ -55,8 +55,7 @@ void load_register(GuestContext& c, uint32_t ret, uint32_t reg, const float (&v)
 // 30 of each stage's states; the stage textures stay as they are.
 GUEST_UNPLACED(RenderStateShadow_Capture) {
   st32(unplaced_datum(guest_unplaced_data::RenderStateShadowDevice), c.arg(0));
-  guest_copy(shadow_render_state(0), guest_data::Gfx_RenderStates,
-             4 * RenderStateShadow::kRenderStateCount);
+  guest_copy(shadow_render_state(0), guest_data::Gfx_RenderStates, 4 * GfxRenderState::kCount);
   for (uint32_t s = 0; s < RenderStateShadow::kStages; ++s) {
     guest_copy(shadow_stage_state(s, 0), library_stage_state(s, 0),
                4 * RenderStateShadow::kStageWordsCopied);
@@ -113,8 +112,7 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
     const float scale = static_cast<float>(c.fprec(h * half));
     const float unit4[4] = {unit, unit, unit, unit};
     load_register(c, site(1), kRegisterUnit, unit4);
-    const float scale4[4] = {scale, -scale,
-                             ldf32(guest_data::DepthRangeFactor), unit};
+    const float scale4[4] = {scale, -scale, ldf32(guest_data::DepthRangeFactor), unit};
     load_register(c, site(2), kRegisterViewScale, scale4);
     const float offset4[4] = {static_cast<float>(c.fprec(c.fprec(x + c.fprec(w * half)) + offset)),
                               static_cast<float>(c.fprec(c.fprec(y + c.fprec(h * half)) + offset)),
@@ -137,11 +135,11 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
   if (wrap_add(x, w) > target_w) w = wrap_sub(target_w, x);
   if (wrap_add(y, h) > target_h) h = wrap_sub(target_h, y);
   {
-    GuestLocal rect(c, 16);  // {left, top, right, bottom}
-    st32(rect + 0, static_cast<uint32_t>(x));
-    st32(rect + 4, static_cast<uint32_t>(y));
-    st32(rect + 8, static_cast<uint32_t>(wrap_add(x, w)));
-    st32(rect + 12, static_cast<uint32_t>(wrap_add(y, h)));
+    GuestLocal rect(c, GfxClearRect::kSize);  // the library's rectangle {left, top, right, bottom}
+    st32(rect + GfxClearRect::kX1, static_cast<uint32_t>(x));
+    st32(rect + GfxClearRect::kY1, static_cast<uint32_t>(y));
+    st32(rect + GfxClearRect::kX2, static_cast<uint32_t>(wrap_add(x, w)));
+    st32(rect + GfxClearRect::kY2, static_cast<uint32_t>(wrap_add(y, h)));
     c.icall_std(site(4), guest_addr::Gfx_SetScissors, 1u, 0u, rect.addr());
   }
   c.set_al(1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/platform/gfx_state.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
@@ -16,28 +17,20 @@ namespace RenderStateShadow {
 inline constexpr uint32_t kStageTexture = 0x0;   // 4 texture pointers, stages 0 to 3
 inline constexpr uint32_t kRenderStates = 0x10;  // 166 words
 inline constexpr uint32_t kStageStates = 0x2A8;  // 4 stages x 32 words
-inline constexpr uint32_t kRenderStateCount = 166;
 inline constexpr uint32_t kStages = 4;
-inline constexpr uint32_t kStageStride = 128;      // bytes per stage (the library's too)
+inline constexpr uint32_t kStageStride = 4 * GfxStageState::kWordsPerStage;  // as the library's
 inline constexpr uint32_t kStageWordsCopied = 31;  // words 0 to 30 of each stage
 }  // namespace RenderStateShadow
 
-// Render states written through the shadow: index and the NV2A method that carries it.
+// Render states written through the shadow: index and the NV2A method that carries it (those the
+// graphics library's stand-ins also use are named in title/platform/gfx_state.h).
 namespace RenderState {
 inline constexpr uint32_t kDepthFunc = 57;
 inline constexpr uint32_t kDepthFuncMethod = 0x354;
 inline constexpr uint32_t kAlphaFunc = 58;
 inline constexpr uint32_t kAlphaFuncMethod = 0x33C;
-inline constexpr uint32_t kBlendEnable = 59;
-inline constexpr uint32_t kBlendEnableMethod = 0x304;
-inline constexpr uint32_t kAlphaTest = 60;
-inline constexpr uint32_t kAlphaTestMethod = 0x300;
 inline constexpr uint32_t kAlphaRef = 61;
 inline constexpr uint32_t kAlphaRefMethod = 0x340;
-inline constexpr uint32_t kBlendSource = 62;
-inline constexpr uint32_t kBlendSourceMethod = 0x344;
-inline constexpr uint32_t kBlendDest = 63;
-inline constexpr uint32_t kBlendDestMethod = 0x348;
 inline constexpr uint32_t kDepthWrite = 64;
 inline constexpr uint32_t kDepthWriteMethod = 0x35C;
 inline constexpr uint32_t kDither = 65;
@@ -49,16 +42,12 @@ inline constexpr uint32_t kBlendOpMethod = 0x350;
 inline constexpr uint32_t kBlendColour = 75;
 inline constexpr uint32_t kBlendColourMethod = 0x34C;
 // Deferred (the library turns them into methods at its next draw) and their dirty bits.
-inline constexpr uint32_t kFog = 92;
-inline constexpr uint32_t kFogDirty = 0x2000;
 inline constexpr uint32_t kLighting = 102;
 inline constexpr uint32_t kLightingDirty = 0x1200;
-inline constexpr uint32_t kSpecular = 103;
-inline constexpr uint32_t kSpecularDirty = 0x3000;
 // Written through a library routine.
-inline constexpr uint32_t kFillMode = 139;   // Gfx_SetFillMode
-inline constexpr uint32_t kDepthMode = 143;  // Gfx_SetZEnable
-inline constexpr uint32_t kCullMode = 147;   // Gfx_SetCullMode
+inline constexpr uint32_t kFillMode = 139;       // Gfx_SetFillMode
+inline constexpr uint32_t kDepthMode = 143;      // Gfx_SetZEnable
+inline constexpr uint32_t kCullMode = 147;       // Gfx_SetCullMode
 inline constexpr uint32_t kOcclusionCull = 161;  // Gfx_SetOcclusionCull
 inline constexpr uint32_t kControl = 165;        // Gfx_SetControlState
 
@@ -74,14 +63,11 @@ inline constexpr uint32_t kMagFilter = 3;
 inline constexpr uint32_t kMinFilter = 4;
 inline constexpr uint32_t kMipFilter = 5;
 inline constexpr uint32_t kMipBias = 6;
-inline constexpr uint32_t kColourOp = 12;
 inline constexpr uint32_t kColourArg1 = 14;
 inline constexpr uint32_t kColourArg2 = 15;
-inline constexpr uint32_t kAlphaOp = 16;
 inline constexpr uint32_t kAlphaArg1 = 18;
 inline constexpr uint32_t kAlphaArg2 = 19;
 inline constexpr uint32_t kBorderColour = 29;
-inline constexpr uint32_t kCombinerDirty = 0x800;  // the colour and alpha operations' dirty bit
 }  // namespace StageState
 
 // Guest addresses of the shadow's words and of the library's copies.

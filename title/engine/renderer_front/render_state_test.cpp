@@ -233,7 +233,7 @@ TEST_F(RenderStateTest, DefaultStatesFromZeroSendWhatDiffersAndASecondRunSendsNo
   FakeGuestFunction& occlusion = fake_unplaced(guest_unplaced::Gfx_SetOcclusionCull).pops(4);
   FakeGuestFunction& border = fake_unplaced(guest_unplaced::Gfx_SetTextureBorderColor).pops(8);
   st32(shadow_stage_texture(1), 0x1111);
-  st32(shadow_render_state(RenderState::kFog), 1);
+  st32(shadow_render_state(GfxRenderState::kFogEnable), 1);
   call_this(Renderer_SetDefaultStates, kRenderer);
   // From an all-zero shadow: the methods whose value is not 0, in step order, each once (the
   // repeated blend states of the later step send nothing); dither stays 0.
@@ -252,7 +252,7 @@ TEST_F(RenderStateTest, DefaultStatesFromZeroSendWhatDiffersAndASecondRunSendsNo
   EXPECT_EQ(texture_->call(0).args[0], 1u);
   // Dirty bits: fog (it was 1), the combiners, stages 0, 1 and 2.
   EXPECT_EQ(ld32(guest_data::Gfx_DirtyFlags), 0x2000u | 0x800 | 1 | 2 | 4);
-  EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kColourOp)), 5u);
+  EXPECT_EQ(ld32(shadow_stage_state(0, GfxStageState::kColourOperation)), 5u);
   EXPECT_EQ(ld32(library_stage_state(1, StageState::kAddressU)), 4u);
   EXPECT_EQ(ld32(guest_data::Gfx_RenderStates + 4 * RenderState::kDepthMode), 0u)
       << "the library routine keeps its own copy";

@@ -5,8 +5,10 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/app_stages.h"
 #include "title/engine/core/renderer_base.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
@@ -59,10 +61,10 @@ void clear_both_buffers(GuestContext& c, uint32_t ret1, uint32_t ret2, uint32_t 
 // Renderer_SetViewport({0, 0, screen width, screen height}, 0).
 void view_whole_screen(GuestContext& c, uint32_t ret, uint32_t self) {
   GuestLocal rect(c, 16);
-  st32(rect + 0, 0);
-  st32(rect + 4, 0);
-  st32(rect + 8, ld16(self + Renderer::kConfig + Renderer::kConfigScreenWidth));
-  st32(rect + 12, ld16(self + Renderer::kConfig + Renderer::kConfigScreenHeight));
+  st32(rect + ViewRect::kX, 0);
+  st32(rect + ViewRect::kY, 0);
+  st32(rect + ViewRect::kWidth, ld16(self + Renderer::kConfig + Renderer::kConfigScreenWidth));
+  st32(rect + ViewRect::kHeight, ld16(self + Renderer::kConfig + Renderer::kConfigScreenHeight));
   c.icall_this(ret, guest_addr::Renderer_SetViewport, self, rect.addr(), 0u);
 }
 
@@ -75,7 +77,7 @@ GUEST_FUNCTION(0x1CFD40, Renderer_ctor) {
   c.icall_this(site(1), guest_addr::RendererBase_ctor, self);
   st32(self + Renderer::kVtable, unplaced_datum(guest_unplaced_data::Renderer_vtable));
   st32(self + Renderer::kDeviceObjects, 0);
-  st32(self + Renderer::kDeviceObjects + 4, 0);
+  st32(self + Renderer::kDeviceObjects + List::kTail, 0);
   st32(self + Renderer::kVblanksSinceFrame, 0);
   st32(self + Renderer::kVblankTotal, 0);
   st32(self + Renderer::kDevice, 0);
@@ -161,8 +163,8 @@ GUEST_UNPLACED(Renderer_BuildPresentParams) {
       break;
     }
   }
-  st32(self + Renderer::kTargetRect + 0, 0);
-  st32(self + Renderer::kTargetRect + 4, 0);
+  st32(self + Renderer::kTargetRect + ViewRect::kX, 0);
+  st32(self + Renderer::kTargetRect + ViewRect::kY, 0);
   st32(self + Renderer::kTargetWidth, ld32(self + Renderer::kBackBufferWidth));
   st32(self + Renderer::kTargetHeight, ld32(self + Renderer::kBackBufferHeight));
   c.ret(4);
@@ -229,7 +231,8 @@ GUEST_FUNCTION(0x1D1840, Renderer_ShutdownDisplay) {
     c.icall_std(site(1), guest_addr::Gfx_Release, font);
     st32(self + Renderer::kFontTexture, 0);
   }
-  for (uint32_t node = ld32(self + Renderer::kDeviceObjects); node != 0; node = ld32(node + 4)) {
+  for (uint32_t node = ld32(self + Renderer::kDeviceObjects); node != 0;
+       node = ld32(node + ListNode::kNext)) {
     c.vcall(site(2), node - 4, Renderer::kSlotReleaseDeviceResources);
   }
   if (ld32(self + Renderer::kDevice) != 0) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/transforms.h"
@@ -61,13 +62,14 @@ GUEST_UNPLACED(TextConsole_DrawGrid) {
   {
     GuestLocal pos(c, 16);
     GuestLocal colour(c, 4);
-    stf32(pos + 4, static_cast<float>(lds32(self + TextConsole::kViewRect + TextConsole::kRectY)));
-    st32(pos + 8, near_depth);
-    st32(pos + 12, near_depth);
+    stf32(pos + Vec4::kY,
+          static_cast<float>(lds32(self + TextConsole::kViewRect + TextConsole::kRectY)));
+    st32(pos + Vec4::kZ, near_depth);
+    st32(pos + Vec4::kW, near_depth);
     st32(colour.addr(), 0xFFFFFFFFu);
     uint32_t attribute = 0xFF;
     for (uint32_t row = 0; row < rows; ++row) {
-      stf32(pos + 0,
+      stf32(pos + Vec4::kX,
             static_cast<float>(lds32(self + TextConsole::kViewRect + TextConsole::kRectX)));
       for (uint32_t col = 0; col < columns; ++col, cell += 2) {
         const uint16_t v = ld16(cell);
@@ -80,9 +82,9 @@ GUEST_UNPLACED(TextConsole_DrawGrid) {
                        ld32(guest_data::RendererObject), uint32_t{v & 0xFFu}, pos.addr(),
                        colour.addr());
         }
-        stf32(pos + 0, ldf32(pos + 0) + pitch);
+        stf32(pos + Vec4::kX, ldf32(pos + Vec4::kX) + pitch);
       }
-      stf32(pos + 4, ldf32(pos + 4) + pitch);
+      stf32(pos + Vec4::kY, ldf32(pos + Vec4::kY) + pitch);
     }
   }
   glyph_filters(2);
@@ -111,17 +113,17 @@ GUEST_UNPLACED(DebugDraw_Label) {
   {
     GuestLocal frame(c, 16 + 64 + 16 + 4);  // the view rectangle, M, the projected point, colour
     const uint32_t rect = frame + 0, m = frame + 16, p = frame + 80, colour = frame + 96;
-    st32(rect + 0, 0);
-    st32(rect + 4, 0);
-    st32(rect + 8, 640);
-    st32(rect + 12, 480);
+    st32(rect + ViewRect::kX, 0);
+    st32(rect + ViewRect::kY, 0);
+    st32(rect + ViewRect::kWidth, 640);
+    st32(rect + ViewRect::kHeight, 480);
     c.icall_this(site(4), guest_addr::Renderer_SetViewport, renderer, rect, 0u);
     c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply, m, guest_data::ViewMatrix,
                 guest_data::ProjectionMatrix);
     c.ucall_std(site(6), guest_unplaced::Gfx_Vec3Transform, p, position, m);
     const float s = unit / depth_scale;
-    float x = ldf32(p + 0) * s, y = ldf32(p + 4) * s;
-    const float z = ldf32(p + 8) * s;
+    float x = ldf32(p + Vec4::kX) * s, y = ldf32(p + Vec4::kY) * s;
+    const float z = ldf32(p + Vec4::kZ) * s;
     if (!(z == 0.0f)) {
       x = x * (unit / z);
       y = y * (unit / z);
@@ -158,24 +160,24 @@ GUEST_UNPLACED(DebugDraw_Label) {
       if (k.w != 0) sx = sx - width * (k.w == kH ? half : 1.0f);
       if (k.h != 0) sy = sy - height * (k.h == kH ? half : 1.0f);
     }
-    stf32(p + 0, sx);
-    stf32(p + 4, sy);
-    stf32(p + 8, depth_scale * z);
+    stf32(p + Vec4::kX, sx);
+    stf32(p + Vec4::kY, sy);
+    stf32(p + Vec4::kZ, depth_scale * z);
     // p + 12 keeps the projected w.
     st32(colour, colour_bytes);
     const float x0 = sx;
     for (uint32_t q = text; ld8(q) != 0; ++q) {
       const uint8_t ch = ld8(q);
       if (ch == 10) {
-        stf32(p + 0, x0);
-        stf32(p + 4, ldf32(p + 4) + pitch);
+        stf32(p + Vec4::kX, x0);
+        stf32(p + Vec4::kY, ldf32(p + Vec4::kY) + pitch);
         continue;
       }
       if (static_cast<int8_t>(ch) > 33) {
         c.ucall_this(site(7), guest_unplaced::Renderer_DrawGlyph, renderer, uint32_t{ch}, p,
                      colour);
       }
-      stf32(p + 0, ldf32(p + 0) + pitch);
+      stf32(p + Vec4::kX, ldf32(p + Vec4::kX) + pitch);
     }
   }
   c.ret(0);

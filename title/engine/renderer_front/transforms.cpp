@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -96,13 +97,13 @@ GUEST_FUNCTION(0x1D1040, Box_TransformCornersCull) {
       const uint32_t x_from = (k & 1) != 0 ? CullBox::kMax : CullBox::kMin;
       const uint32_t y_from = (k & 2) != 0 ? CullBox::kMax : CullBox::kMin;
       for (uint32_t z_from : {CullBox::kMin, CullBox::kMax}) {
-        st32(point + 0, ld32(box + x_from + 0));
-        st32(point + 4, ld32(box + y_from + 4));
-        st32(point + 8, ld32(box + z_from + 8));
-        stf32(point + 12, unit);
+        st32(point + Vec4::kX, ld32(box + x_from + Vec4::kX));
+        st32(point + Vec4::kY, ld32(box + y_from + Vec4::kY));
+        st32(point + Vec4::kZ, ld32(box + z_from + Vec4::kZ));
+        stf32(point + Vec4::kW, unit);
         c.icall_std(site(++n), guest_addr::Xgx_VectorTransform, out.addr(), point.addr(), matrix);
-        const uint32_t code =
-            clip_outcode(ldf32(out + 0), ldf32(out + 4), ldf32(out + 8), ldf32(out + 12));
+        const uint32_t code = clip_outcode(ldf32(out + Vec4::kX), ldf32(out + Vec4::kY),
+                                           ldf32(out + Vec4::kZ), ldf32(out + Vec4::kW));
         if (z_from == CullBox::kMin) {
           near_codes |= code << (8 * k);
         } else {
@@ -137,20 +138,20 @@ GUEST_FUNCTION(0x1D1250, Sphere_TransformCull) {
     GuestLocal point(c, 16);
     GuestLocal out(c, 16);
     guest_copy(point.addr(), sphere + CullSphere::kCentre, 12);
-    stf32(point + 12, ldf32(guest_data::FloatOne));
+    stf32(point + Vec4::kW, ldf32(guest_data::FloatOne));
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, out.addr(), point.addr(), matrix);
-    x = ldf32(out + 0);
-    y = ldf32(out + 4);
-    z = ldf32(out + 8);
-    w = ldf32(out + 12);
+    x = ldf32(out + Vec4::kX);
+    y = ldf32(out + Vec4::kY);
+    z = ldf32(out + Vec4::kZ);
+    w = ldf32(out + Vec4::kW);
   }
   const float a = std::fabs(w);
   float r = ldf32(sphere + CullSphere::kRadius);
   if (a < r) r = r * ldf32(unplaced_datum(guest_unplaced_data::SphereCloseScale));
   const uint32_t scale = unplaced_datum(guest_unplaced_data::CullRadiusScale);
-  const float sx = ldf32(scale + 0) * r;
-  const float sy = ldf32(scale + 4) * r;
-  const float sz = ldf32(scale + 8) * r;
+  const float sx = ldf32(scale + Vec4::kX) * r;
+  const float sy = ldf32(scale + Vec4::kY) * r;
+  const float sz = ldf32(scale + Vec4::kZ) * r;
   int32_t answer;
   if (z + sz < 0.0f || x + sx < -a || x - sx > a || y + sy < -a || y - sy > a) {
     answer = CullResult::kOutside;

@@ -1,8 +1,10 @@
 // Flat shapes in screen pixels relative to a view's top-left corner: a line, a rectangle outline
 // and a filled rectangle, each one immediate draw with depth buffering off.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
+#include "title/engine/renderer_front/vertex_records.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
@@ -38,10 +40,10 @@ ViewShape view_shape(GuestContext& c) {
 
 // Vertex k of the listed corners (xi, yi index x0/x1, y0/y1).
 void view_put_vertex(uint32_t at, const ViewShape& s, int xi, int yi) {
-  stf32(at + 0, static_cast<float>(static_cast<int32_t>(s.x[xi])));
-  stf32(at + 4, static_cast<float>(static_cast<int32_t>(s.y[yi])));
-  st32(at + 8, s.depth);
-  st32(at + 12, s.colour);
+  stf32(at + LineVertex::kX, static_cast<float>(static_cast<int32_t>(s.x[xi])));
+  stf32(at + LineVertex::kY, static_cast<float>(static_cast<int32_t>(s.y[yi])));
+  st32(at + LineVertex::kZ, s.depth);
+  st32(at + LineVertex::kColour, s.colour);
 }
 
 void view_depth(GuestContext& c, uint32_t ret, uint32_t mode) {
@@ -62,12 +64,13 @@ GUEST_UNPLACED(TextConsole_DrawLine) {
   view_depth(c, site(1), 0);
   view_program(c, site(2));
   shadow_set_texture(c, site(3), 0, 0);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
-  shadow_set_method(c, site(4), RenderState::kBlendEnable, RenderState::kBlendEnableMethod, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
+  shadow_set_method(c, site(4), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
   shadow_set_method(c, site(5), RenderState::kAlphaRef, RenderState::kAlphaRefMethod, 1);
   shadow_set_method(c, site(6), RenderState::kBlendOp, RenderState::kBlendOpMethod, 0x8006);
-  shadow_set_method(c, site(7), RenderState::kBlendSource, RenderState::kBlendSourceMethod, 0x302);
-  shadow_set_method(c, site(8), RenderState::kBlendDest, RenderState::kBlendDestMethod, 0x303);
+  shadow_set_method(c, site(7), GfxRenderState::kBlendSource, Nv2aState::kBlendSource, 0x302);
+  shadow_set_method(c, site(8), GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
+                    0x303);
   shadow_set_texture(c, site(9), 1, 0);
   view_put_vertex(v, s, 0, 0);
   view_put_vertex(v + kViewVertexBytes, s, 1, 1);
@@ -85,15 +88,15 @@ GUEST_UNPLACED(TextConsole_DrawRectOutline) {
                ld32(guest_data::RendererObject));
   {
     GuestLocal rect(c, 16);
-    st32(rect + 0, 0);
-    st32(rect + 4, 0);
-    st32(rect + 8, 640);
-    st32(rect + 12, 480);
+    st32(rect + ViewRect::kX, 0);
+    st32(rect + ViewRect::kY, 0);
+    st32(rect + ViewRect::kWidth, 640);
+    st32(rect + ViewRect::kHeight, 480);
     c.icall_this(site(3), guest_addr::Renderer_SetViewport, ld32(guest_data::RendererObject),
                  rect.addr(), 0u);
   }
   shadow_set_texture(c, site(4), 1, 0);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
   shadow_set_by_routine(c, site(5), RenderState::kCullMode, guest_addr::Gfx_SetCullMode, 0);
   view_program(c, site(6));
   {
@@ -105,7 +108,7 @@ GUEST_UNPLACED(TextConsole_DrawRectOutline) {
                 kViewVertexBytes);
   }
   view_depth(c, site(8), 2);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 5);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 5);
   c.ret(20);
 }
 
@@ -122,8 +125,8 @@ GUEST_UNPLACED(TextConsole_FillRect) {
   c.ucall_this(site(3), guest_unplaced::Renderer_BindWhiteTexture,
                ld32(guest_data::RendererObject));
   shadow_set_texture(c, site(4), 1, 0);
-  shadow_set_stage(1, StageState::kColourOp, StageState::kCombinerDirty, 1);
-  shadow_set_stage(1, StageState::kAlphaOp, StageState::kCombinerDirty, 1);
+  shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
+  shadow_set_stage(1, GfxStageState::kAlphaOperation, GfxDirty::kCombiners, 1);
   shadow_set_stage(0, StageState::kAddressU, 1, 3);
   shadow_set_stage(0, StageState::kAddressV, 1, 3);
   view_program(c, site(5));

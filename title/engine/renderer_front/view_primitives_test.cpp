@@ -65,17 +65,17 @@ TEST_F(ViewPrimitivesTest, ALineInViewPixelsWithDepthBackAtW) {
   EXPECT_EQ(zmode_->count(), 2u);
   EXPECT_EQ(zmode_->call(0).args[0], 0u);
   EXPECT_EQ(zmode_->call(1).args[0], 2u);
-  EXPECT_EQ(ld32(shadow_render_state(RenderState::kBlendSource)), 0x302u);
-  EXPECT_EQ(ld32(shadow_stage_state(1, StageState::kColourOp)), 1u);
+  EXPECT_EQ(ld32(shadow_render_state(GfxRenderState::kBlendSource)), 0x302u);
+  EXPECT_EQ(ld32(shadow_stage_state(1, GfxStageState::kColourOperation)), 1u);
 }
 
 TEST_F(ViewPrimitivesTest, AnOutlineClosesOverTheWholeScreenAndLeavesModulateTwice) {
-  st32(shadow_stage_state(1, StageState::kColourOp), 4);
+  st32(shadow_stage_state(1, GfxStageState::kColourOperation), 4);
   st32(shadow_render_state(RenderState::kCullMode), 0x901);
   draw(TextConsole_DrawRectOutline, -1, -1, 200, 100);
   EXPECT_EQ(primitive_, 4u);
   EXPECT_EQ(points_, (std::vector<float>{99, 49, 300, 49, 300, 150, 99, 150, 99, 49}));
-  EXPECT_EQ(ld32(shadow_stage_state(1, StageState::kColourOp)), 5u);
+  EXPECT_EQ(ld32(shadow_stage_state(1, GfxStageState::kColourOperation)), 5u);
   EXPECT_EQ(ld32(shadow_render_state(RenderState::kCullMode)), 0u);
   EXPECT_EQ(viewport_->call(0).args[1], 0u);
   EXPECT_EQ(view_width_, 640u);
@@ -89,7 +89,7 @@ TEST_F(ViewPrimitivesTest, AFillIsAClampedFanAndLeavesWrap) {
   EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAddressU)), 1u);
   EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kAddressV)), 1u);
   EXPECT_EQ(ld32(shadow_render_state(RenderState::kFillMode)), 0x1B02u);
-  EXPECT_EQ(ld32(shadow_stage_state(1, StageState::kAlphaOp)), 1u);
+  EXPECT_EQ(ld32(shadow_stage_state(1, GfxStageState::kAlphaOperation)), 1u);
 }
 
 }  // namespace view_primitives_test

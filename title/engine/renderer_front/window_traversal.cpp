@@ -4,6 +4,7 @@
 #include "title/engine/renderer_front/window_traversal.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -104,7 +105,7 @@ GUEST_UNPLACED(TextConsole_Draw) {
   }
   c.ucall_this(site(1), guest_unplaced::OverlayList_Reset, self);
   st32(self + TextConsole::kDrawClearedWords, 0);
-  st32(self + TextConsole::kDrawClearedWords + 4, 0);
+  st32(self + TextConsole::kDrawClearedWords + WordPair::kSecond, 0);
   st32(self + TextConsole::kCurrentTexture, 0);
   st32(self + TextConsole::kOverlayColour, TextConsole::kOverlayTint);
   st32(guest_data::CurrentConsole, self);

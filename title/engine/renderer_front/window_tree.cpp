@@ -2,8 +2,10 @@
 // child list, with their insertion rules, layout in screen pixels, removal, release, ancestry and
 // hit testing.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/core/renderer_base.h"
+#include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer.h"
@@ -22,7 +24,7 @@ int32_t window_flags(uint32_t window) {
 void link_after(GuestContext& c, uint32_t ret, uint32_t list, uint32_t after, uint32_t node) {
   if (after == 0) {
     c.icall_this(ret, guest_addr::List_PushFront, list, node);
-  } else if (after == ld32(list + 4)) {
+  } else if (after == ld32(list + List::kTail)) {
     c.icall_this(ret, guest_addr::List_Append, list, node);
   } else {
     c.icall_this(ret, guest_addr::ListNode_InsertAfter, after, node);
@@ -48,12 +50,12 @@ GUEST_FUNCTION(0x1C1580, Renderer_AddItem) {
   const uint32_t list = self + RendererBase::kList;
   const uint32_t node = window + TextConsole::kNode;
   const int32_t flags = window_flags(window);
-  const uint32_t tail = ld32(list + 4);
+  const uint32_t tail = ld32(list + List::kTail);
   if (flags < 0) {
     c.icall_this(site(1), guest_addr::List_Append, list, node);
   } else if ((flags & TextConsole::kAfterPlain) != 0) {
     uint32_t at = tail;
-    while (at != 0 && window_flags(window_of(at)) < 0) at = ld32(at + 0);
+    while (at != 0 && window_flags(window_of(at)) < 0) at = ld32(at + ListNode::kPrevious);
     if (at == tail) {
       c.icall_this(site(2), guest_addr::List_Append, list, node);
     } else {
@@ -67,7 +69,7 @@ GUEST_FUNCTION(0x1C1580, Renderer_AddItem) {
       return f < 0 || (f & TextConsole::kAfterPlain) != 0;
     };
     uint32_t at = tail;
-    while (at != 0 && placed_later(at)) at = ld32(at + 0);
+    while (at != 0 && placed_later(at)) at = ld32(at + ListNode::kPrevious);
     if (at != 0 && at == tail) {
       c.icall_this(site(5), guest_addr::List_Append, list, node);
     } else {
@@ -95,9 +97,9 @@ GUEST_FUNCTION(0x1BCC90, ItemList_InsertFlaggedFirst) {
   const uint32_t self = c.g_ecx;
   const uint32_t child = c.arg(0);
   const uint32_t list = self + TextConsole::kChildren;
-  uint32_t at = ld32(list + 4);
+  uint32_t at = ld32(list + List::kTail);
   while (at != 0 && (window_flags(window_of(at)) & TextConsole::kAfterPlain) != 0) {
-    at = ld32(at + 0);
+    at = ld32(at + ListNode::kPrevious);
   }
   link_after(c, site(1), list, at, child + TextConsole::kNode);
   st32(child + TextConsole::kParent, self);
@@ -130,17 +132,18 @@ GUEST_UNPLACED(Window_UpdateLayout) {
       bounds = parent + TextConsole::kClipRect;
     } else {
       const uint32_t renderer = ld32(guest_data::RendererObject);
-      st32(screen + 0, ox);
-      st32(screen + 4, oy);
-      st32(screen + 8, ld16(renderer + RendererBase::kWidth));
-      st32(screen + 12, ld16(renderer + RendererBase::kHeight));
+      st32(screen + ViewRect::kX, ox);
+      st32(screen + ViewRect::kY, oy);
+      st32(screen + ViewRect::kWidth, ld16(renderer + RendererBase::kWidth));
+      st32(screen + ViewRect::kHeight, ld16(renderer + RendererBase::kHeight));
     }
     c.icall_cdecl(site(1), guest_addr::Rect_ClipTo, self + TextConsole::kClipRect,
                   self + TextConsole::kViewRect, bounds);
   }
   // The image walks the children with the list's for-each and a callback no document names; the
   // walk is written out here, head to tail.
-  for (uint32_t node = ld32(self + TextConsole::kChildren); node != 0; node = ld32(node + 4)) {
+  for (uint32_t node = ld32(self + TextConsole::kChildren); node != 0;
+       node = ld32(node + ListNode::kNext)) {
     c.call_this(site(2), Window_UpdateLayout, window_of(node));
   }
   c.ret(0);
@@ -174,7 +177,7 @@ GUEST_FUNCTION(0x1BC8D0, Window_IsAncestorOf) {
   const uint32_t target = c.arg(0);
   uint8_t found = 0;
   for (uint32_t node = ld32(self + TextConsole::kChildren); node != 0 && found == 0;
-       node = ld32(node + 4)) {
+       node = ld32(node + ListNode::kNext)) {
     const uint32_t child = window_of(node);
     if (child == target) {
       found = 1;
@@ -201,14 +204,15 @@ GUEST_FUNCTION(0x1BCA10, Window_IsInRendererTree) {
 GUEST_FUNCTION(0x1BCE00, Window_HitTest) {
   const uint32_t self = c.g_ecx;
   const uint32_t point = c.arg(0);
-  const int64_t px = lds32(point + 0);
-  const int64_t py = lds32(point + 4);
+  const int64_t px = lds32(point + WordPair::kFirst);
+  const int64_t py = lds32(point + WordPair::kSecond);
   const int64_t x = lds32(self + TextConsole::kViewRect + TextConsole::kRectX);
   const int64_t y = lds32(self + TextConsole::kViewRect + TextConsole::kRectY);
   const int64_t w = lds32(self + TextConsole::kViewRect + TextConsole::kRectWidth);
   const int64_t h = lds32(self + TextConsole::kViewRect + TextConsole::kRectHeight);
   uint32_t result = (x <= px && px <= x + w - 1 && y <= py && py <= y + h - 1) ? self : 0;
-  for (uint32_t node = ld32(self + TextConsole::kChildren); node != 0; node = ld32(node + 4)) {
+  for (uint32_t node = ld32(self + TextConsole::kChildren); node != 0;
+       node = ld32(node + ListNode::kNext)) {
     const uint32_t child = window_of(node);
     if ((ld32(child + TextConsole::kViewFlags) & TextConsole::kReleased) != 0) continue;
     c.call_this(site(1), Window_HitTest, child, point);
