@@ -257,6 +257,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
   dispatch_set_table(guest_function_table, guest_function_count);
+  dispatch_set_unplaced(guest_unplaced_table, guest_unplaced_count);
   report_guest_functions();
   register_runtime_hooks();
   startup_line("Initializing Xbox memory layout...\n");
@@ -266,6 +267,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 1;
   }
   guest_base = mem_guest_base();
+  // The title's globals whose guest address is not known live in the guest heap.
+  unplaced_data_set_allocator([](uint32_t size) { return guest_heap_alloc(size, 16); });
   startup_line("Xbox memory mapped. Offset: 0x%llX\n",
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
 

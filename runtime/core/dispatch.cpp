@@ -2,19 +2,32 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/memory_layout.h"
 
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
 GuestFn* dispatch_flat_table = nullptr;
 
+// The synthetic addresses of unplaced functions share no address with the guest layout's windows
+// or the kernel thunks.
+static_assert(kUnplacedBase >= kLayoutTiledBase + kLayoutContigSize &&
+                  kUnplacedEnd <= kLayoutNv2aBase && kUnplacedEnd <= kKernelThunkBase,
+              "unplaced callback addresses overlap another range");
+
 namespace {
 
 const DispatchEntry* s_entries = nullptr;
 size_t s_count = 0;
+const UnplacedEntry* s_unplaced = nullptr;
+size_t s_unplaced_count = 0;
 GuestFn s_kernel_entry = nullptr;
 
 struct WildTarget {
@@ -44,6 +57,55 @@ void dispatch_set_table(const DispatchEntry* entries, size_t count) {
 const DispatchEntry* dispatch_table(size_t* count) {
   if (count != nullptr) *count = s_count;
   return s_entries;
+}
+
+void dispatch_set_unplaced(const UnplacedEntry* entries, size_t count) {
+  s_unplaced = entries;
+  s_unplaced_count = count;
+}
+
+const UnplacedEntry* dispatch_unplaced(size_t* count) {
+  if (count != nullptr) *count = s_unplaced_count;
+  return s_unplaced;
+}
+
+namespace {
+
+// The place of a name in the table of unplaced functions, or the table's count when it has none.
+size_t unplaced_index(const char* name) {
+  size_t lo = 0;
+  size_t hi = s_unplaced_count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int d = std::strcmp(s_unplaced[mid].name, name);
+    if (d == 0) return mid;
+    if (d < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return s_unplaced_count;
+}
+
+}  // namespace
+
+GuestFn dispatch_lookup_unplaced(const char* name) {
+  size_t i = unplaced_index(name);
+  return i < s_unplaced_count ? s_unplaced[i].fn : nullptr;
+}
+
+uint32_t unplaced_guest_address(const char* name) {
+  size_t i = unplaced_index(name);
+  return i < s_unplaced_count ? kUnplacedBase + 4 * static_cast<uint32_t>(i) : 0;
+}
+
+GuestFn unplaced_target(uint32_t guest) {
+  uint32_t d = guest - kUnplacedBase;
+  if (guest < kUnplacedBase || guest >= kUnplacedEnd || d % 4 != 0 || d / 4 >= s_unplaced_count) {
+    return nullptr;
+  }
+  return s_unplaced[d / 4].fn;
 }
 
 bool dispatch_build_flat_table() {
@@ -93,6 +155,21 @@ void icall_report_unresolved(uint32_t guest) {
     uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
     if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
   }
+  std::fflush(stderr);
+}
+
+void icall_report_unplaced(const char* name) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, uint64_t> calls;
+  uint64_t n;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    n = ++calls[name];
+  }
+  if (!is_power_of_ten(n)) return;
+  std::fprintf(stderr,
+               "[ICALL] Failed to resolve %s (not translated, no guest address; calls: %llu)\n",
+               name, static_cast<unsigned long long>(n));
   std::fflush(stderr);
 }
 

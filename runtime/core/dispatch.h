@@ -33,6 +33,32 @@ inline constexpr uint32_t kKernelThunkSlots = 378;
 void dispatch_set_table(const DispatchEntry* entries, size_t count);
 const DispatchEntry* dispatch_table(size_t* count);
 
+// Translated functions that no document gives a guest address, by their symbol-list name: a
+// call from another library goes through this table (ucall_sequence), so each library builds and
+// tests alone. Sorted by name (strcmp order), no duplicates. The program installs the generated
+// title table at start-up; tests install their own.
+struct UnplacedEntry {
+  const char* name;
+  GuestFn fn;
+};
+void dispatch_set_unplaced(const UnplacedEntry* entries, size_t count);
+const UnplacedEntry* dispatch_unplaced(size_t* count);
+// The function of that name, or null.
+GuestFn dispatch_lookup_unplaced(const char* name);
+
+// A guest address for an unplaced function where the title hands a routine's address on (a
+// callback the graphics library calls later, a routine pointer stored in a record): a synthetic
+// address outside the image, kUnplacedBase + 4 x the function's place in the table installed, which
+// indirect calls resolve to it. 0 for a name the table does not hold. Installing another table
+// changes these addresses. The range [kUnplacedBase, kUnplacedEnd) lies between the tiled alias
+// of contiguous memory (0xF0000000, 64 MB) and the NV2A register aperture (0xFD000000), where the
+// guest layout maps nothing and no kernel or device address falls.
+inline constexpr uint32_t kUnplacedBase = 0xFC000000;
+inline constexpr uint32_t kUnplacedEnd = 0xFD000000;
+uint32_t unplaced_guest_address(const char* name);
+// The unplaced function at such an address, or null.
+GuestFn unplaced_target(uint32_t guest);
+
 // Builds the flat table once; false when it could not be allocated (lookups then use the binary
 // search).
 bool dispatch_build_flat_table();
@@ -49,6 +75,8 @@ void kernel_call_entry_register(GuestFn entry);
 
 // Reports.
 void icall_report_unresolved(uint32_t guest);
+// An unplaced function that is not linked: reported at its 1st, 10th, 100th ... call.
+void icall_report_unplaced(const char* name);
 void icall_skip_wild_target(uint32_t guest);
 void unimpl_trap(const char* instruction, uint32_t guest);
 // Where the title stops the guest thread on a violated internal precondition (a routine that
@@ -97,11 +125,16 @@ inline void icall_note_target(uint32_t t) {
   icall_recent_ring.total.store(icall_recent_ring.total.load(r) + 1, r);
 }
 
-// Resolves an indirect target through the lookup chain: local, table, kernel thunk.
+// Resolves an indirect target through the lookup chain: local, table, unplaced function, kernel
+// thunk.
 inline GuestFn icall_resolve(uint32_t t) {
   GuestFn fn = icall_local_lookup(t);
   if (fn == nullptr) fn = dispatch_lookup(t);
-  if (fn == nullptr) fn = kernel_thunk_target(t);
+  if (fn == nullptr && t >= kKernelThunkBase) {
+    fn = kernel_thunk_target(t);
+  } else if (fn == nullptr && t >= kUnplacedBase && t < kUnplacedEnd) {
+    fn = unplaced_target(t);
+  }
   return fn;
 }
 
@@ -114,7 +147,7 @@ inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   st32(c.g_esp, ret);
   icall_note_target(t);
   IcallCodeRange range = icall_code_range;
-  if (!(t >= kKernelThunkBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
+  if (!(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
     icall_skip_wild_target(t);
     c.g_eax = 0;
     c.g_esp = esp;
@@ -123,6 +156,23 @@ inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
     icall_report_unresolved(t);
+    c.g_eax = 0;
+    c.g_esp = esp;
+    return;
+  }
+  fn();
+}
+
+// A call of an unplaced function of another library by name: push the return address and call
+// what the name resolves to. A name that nothing answers for is reported and skipped with EAX = 0
+// and ESP as before the call.
+inline void ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
+  uint32_t esp = c.g_esp;
+  c.g_esp = esp - 4;
+  st32(c.g_esp, ret);
+  GuestFn fn = dispatch_lookup_unplaced(name);
+  if (fn == nullptr) {
+    icall_report_unplaced(name);
     c.g_eax = 0;
     c.g_esp = esp;
     return;

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "runtime/core/dispatch.h"
+#include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/guest_test.h"
 
 namespace {
@@ -193,6 +195,70 @@ TEST_F(DispatchTest, TargetsAtTheCodeRangeEdges) {
   EXPECT_THAT(err, HasSubstr("target 0x00010FFF is not code"));
 }
 
+// --- functions without a guest address, called by name ------------------------------------------
+
+TEST_F(DispatchTest, UnplacedCallByNameReachesTheFakeWithItsArguments) {
+  FakeGuestFunction& f = fake_unplaced("Dispatch_TestUnplacedA").pops(8).returns(7);
+  fake_unplaced("Dispatch_TestUnplacedB");
+  uint32_t esp0 = c.g_esp;
+  c.ucall_this(0x1234, "Dispatch_TestUnplacedA", 0x500000, 11u, 22u);
+  EXPECT_EQ(c.g_esp, esp0);  // the callee popped its 8 bytes and the return address
+  EXPECT_EQ(c.g_eax, 7u);
+  ASSERT_EQ(f.count(), 1u);
+  EXPECT_EQ(f.call(0).ecx, 0x500000u);
+  EXPECT_EQ(f.call(0).ret, 0x1234u);
+  EXPECT_EQ(f.call(0).args[0], 11u);
+  EXPECT_EQ(f.call(0).args[1], 22u);
+  c.ucall_cdecl(0x1235, "Dispatch_TestUnplacedB", 1u, 2u, 3u);
+  EXPECT_EQ(c.g_esp, esp0);  // the caller popped the 12 bytes
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"Dispatch_TestUnplacedA", "Dispatch_TestUnplacedB"}));
+  EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplacedC"), nullptr);
+  EXPECT_EQ(dispatch_lookup_unplaced("Dispatch_TestUnplaced"), nullptr);
+}
+
+TEST_F(DispatchTest, UnplacedFunctionsHaveSyntheticAddressesThatIndirectCallsReach) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  FakeGuestFunction& a = fake_unplaced("Dispatch_TestCallbackA").pops(4);
+  FakeGuestFunction& b = fake_unplaced("Dispatch_TestCallbackB");
+  const uint32_t addr_a = unplaced_guest_address("Dispatch_TestCallbackA");
+  const uint32_t addr_b = unplaced_guest_address("Dispatch_TestCallbackB");
+  EXPECT_GE(addr_a, kUnplacedBase);
+  EXPECT_LT(addr_b, kUnplacedEnd);
+  // Below the NV2A register aperture and the kernel thunks: no device or kernel address is taken.
+  EXPECT_LT(addr_b, kLayoutNv2aBase);
+  EXPECT_LT(addr_b, kKernelThunkBase);
+  EXPECT_EQ(addr_b, addr_a + 4);  // sorted by name
+  EXPECT_EQ(unplaced_guest_address("Dispatch_TestCallbackC"), 0u);
+  EXPECT_EQ(icall_std(addr_a, 9u), 4);
+  EXPECT_EQ(a.call(0).args[0], 9u);
+  EXPECT_EQ(icall_std(addr_b), 0);
+  EXPECT_EQ(b.count(), 1u);
+  EXPECT_EQ(unplaced_target(addr_a + 2), nullptr);
+  size_t count = 0;
+  dispatch_unplaced(&count);
+  EXPECT_EQ(unplaced_target(kUnplacedBase + 4 * static_cast<uint32_t>(count)), nullptr);
+  EXPECT_EQ(unplaced_target(kLayoutNv2aBase), nullptr);
+}
+
+TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped) {
+  uint32_t esp0 = c.g_esp;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) {
+    c.g_eax = 5;
+    c.ucall_std(0x1234, "Dispatch_TestMissing", 1u, 2u);
+    EXPECT_EQ(c.g_eax, 0u);
+    EXPECT_EQ(c.g_esp, esp0 - 8);  // only the pushed arguments are left, as after a stdcall
+    c.g_esp = esp0;
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[ICALL] Failed to resolve Dispatch_TestMissing (not translated, no guest address; "
+            "calls: 1)\n"
+            "[ICALL] Failed to resolve Dispatch_TestMissing (not translated, no guest address; "
+            "calls: 10)\n");
+}
+
 TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
   EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");
@@ -243,6 +309,36 @@ TEST_F(UnimplTrapTest, ZeroBehavesAsUnset) {
 TEST_F(UnimplTrapTest, SetStopsTheProcess) {
   set_trap("1");
   EXPECT_DEATH(unimpl_trap("cli", 0x2000), "untranslated instruction REACHED: `cli` at 0x00002000");
+}
+
+}  // namespace
+
+namespace {
+
+// --- globals without a guest address
+// --------------------------------------------------------------
+
+class UnplacedDataTest : public GuestTest {};
+
+TEST_F(UnplacedDataTest, EachNameGetsItsOwnZeroedMemoryOnceAndKeepsIt) {
+  constexpr GuestUnplacedDatum kA{"UnplacedDataTest_A", 12};
+  constexpr GuestUnplacedDatum kB{"UnplacedDataTest_B", 4};
+  uint32_t a = unplaced_datum(kA);
+  uint32_t b = unplaced_datum(kB);
+  EXPECT_EQ(a, kUnplacedDataBase);
+  EXPECT_EQ(b, kUnplacedDataBase + 16);  // 12 bytes rounded up to 16
+  EXPECT_EQ(ld32(a + 8), 0u);
+  st32(a + 8, 0x12345678);
+  EXPECT_EQ(unplaced_datum(kA), a);
+  EXPECT_EQ(ld32(unplaced_datum(kA) + 8), 0x12345678u);
+}
+
+TEST_F(UnplacedDataTest, WithoutAnAllocatorTheDatumIsReportedAndZero) {
+  unplaced_data_set_allocator(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(unplaced_datum({"UnplacedDataTest_C", 8}), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[DATA] no guest memory for UnplacedDataTest_C (8 bytes)\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_x87_ops.h"
 #include "runtime/core/guest_string_ops.h"
+#include "runtime/core/guest_unplaced_data.h"
 #include "runtime/core/guest_vec.h"
 #include "runtime/core/guest_eh_frame.h"
 #include "runtime/core/kernel_imports.h"
@@ -68,6 +69,10 @@ inline void GuestContext::call(uint32_t ret, GuestFn fn) {
 
 inline void GuestContext::icall(uint32_t ret, uint32_t target) {
   icall_sequence(*this, ret, target);
+}
+
+inline void GuestContext::ucall(uint32_t ret, const char* name) {
+  ucall_sequence(*this, ret, name);
 }
 
 inline void GuestContext::ijump(uint32_t target) { ijump_sequence(*this, target); }
@@ -162,6 +167,26 @@ template <class... A>
 void GuestContext::icall_cdecl(uint32_t ret, uint32_t target, A... args) {
   push_args(args...);
   icall(ret, target);
+  g_esp += guest_arg_bytes<A...>();
+}
+
+template <class... A>
+void GuestContext::ucall_this(uint32_t ret, const char* name, uint32_t self, A... args) {
+  push_args(args...);
+  g_ecx = self;
+  ucall(ret, name);
+}
+
+template <class... A>
+void GuestContext::ucall_std(uint32_t ret, const char* name, A... args) {
+  push_args(args...);
+  ucall(ret, name);
+}
+
+template <class... A>
+void GuestContext::ucall_cdecl(uint32_t ret, const char* name, A... args) {
+  push_args(args...);
+  ucall(ret, name);
   g_esp += guest_arg_bytes<A...>();
 }
 

@@ -102,6 +102,9 @@ struct GuestContext {
   inline void icall(uint32_t ret, uint32_t target);
   inline void ijump(uint32_t target);
   inline void ijump(uint32_t target, uint32_t pops);
+  // A translated function without a guest address, by its symbol-list name (guest_unplaced::X),
+  // when it lies in another library: found at run time in the table of unplaced functions.
+  inline void ucall(uint32_t ret, const char* name);
   template <class... A>
   void push_args(A... args);
   template <class... A>
@@ -116,6 +119,12 @@ struct GuestContext {
   void icall_std(uint32_t ret, uint32_t target, A... args);
   template <class... A>
   void icall_cdecl(uint32_t ret, uint32_t target, A... args);
+  template <class... A>
+  void ucall_this(uint32_t ret, const char* name, uint32_t self, A... args);
+  template <class... A>
+  void ucall_std(uint32_t ret, const char* name, A... args);
+  template <class... A>
+  void ucall_cdecl(uint32_t ret, const char* name, A... args);
   // thiscall through virtual slot n of the object at self (the word at vtable + 4 x n).
   template <class... A>
   void vcall(uint32_t ret, uint32_t self, uint32_t slot, A... args);

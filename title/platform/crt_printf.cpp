@@ -52,10 +52,11 @@ struct PrintfDirective {
 // Output into a guest buffer.
 class PrintfOut {
  public:
-  // With discard the characters are only counted (a print to a console nobody reads).
-  explicit PrintfOut(uint32_t buffer, bool discard = false) : buffer_(buffer), discard_(discard) {}
+  // At most `limit` characters reach the buffer; all are counted. A limit of 0 only counts them
+  // (a print to a console nobody reads).
+  explicit PrintfOut(uint32_t buffer, uint32_t limit = 0xFFFFFFFFu) : buffer_(buffer), limit_(limit) {}
   void put(uint8_t ch) {
-    if (!discard_) st8(buffer_ + count_, ch);
+    if (count_ < limit_) st8(buffer_ + count_, ch);
     ++count_;
   }
   void put(const std::string& s) {
@@ -84,13 +85,13 @@ class PrintfOut {
     }
   }
   void terminate() {
-    if (!discard_) st8(buffer_ + count_, 0);
+    if (count_ < limit_) st8(buffer_ + count_, 0);
   }
   uint32_t count() const { return count_; }
 
  private:
   uint32_t buffer_;
-  bool discard_;
+  uint32_t limit_;
   uint32_t count_ = 0;
 };
 
@@ -284,8 +285,9 @@ void printf_float(PrintfOut& out, const PrintfDirective& directive, char conv, d
 
 // --- the formatter -----------------------------------------------------------------------------
 
-uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args, bool discard = false) {
-  PrintfOut out(buffer, discard);
+uint32_t printf_format(uint32_t buffer, uint32_t format, uint32_t args,
+                       uint32_t limit = 0xFFFFFFFFu) {
+  PrintfOut out(buffer, limit);
   uint32_t q = format;
   uint32_t cur = args;
   for (;;) {
@@ -407,6 +409,16 @@ GUEST_FUNCTION(0x273F5E, Crt_vsprintf) {
   c.ret(0);
 }
 
+// _vsnprintf(buffer, count, format, argument pointer): at most count characters reach the buffer,
+// the terminator only when there is room for it. EAX = the length, or -1 when the text does not
+// fit in count characters.
+GUEST_UNPLACED(Crt_vsnprintf) {
+  const uint32_t count = c.arg(1);
+  const uint32_t n = printf_format(c.arg(0), c.arg(2), c.arg(3), count);
+  c.g_eax = n > count ? 0xFFFFFFFFu : n;
+  c.ret(0);
+}
+
 // sprintf(buffer, format, ...); EAX = characters written.
 GUEST_FUNCTION(0x27411D, Crt_sprintf) {
   c.g_eax = printf_format(c.arg(0), c.arg(1), c.g_esp + 12);
@@ -416,6 +428,6 @@ GUEST_FUNCTION(0x27411D, Crt_sprintf) {
 // printf(format, ...): the title's console output has no reader here, so the text is formatted
 // and dropped; EAX = characters that would have been written.
 GUEST_FUNCTION(0x27537D, Crt_printf) {
-  c.g_eax = printf_format(0, c.arg(0), c.g_esp + 8, true);
+  c.g_eax = printf_format(0, c.arg(0), c.g_esp + 8, 0);
   c.ret(0);
 }

@@ -246,6 +246,34 @@ TEST_F(CrtPrintfTest, WritesNothingBeyondTheTerminator) {
   EXPECT_EQ(ld8(kBuffer + 6), 0xAA);
 }
 
+// The bounded form writes at most count characters and answers -1 when the text is longer; the
+// terminator comes only when there is room for it.
+TEST_F(CrtPrintfTest, BoundedFormatStopsAtItsCount) {
+  struct Case {
+    uint32_t count;
+    uint32_t eax;
+    std::vector<int> bytes;  // the buffer after the call; 0xAA where nothing was written
+  };
+  const Case cases[] = {
+      {16, 5, {'a', 'b', 'c', '-', '7', 0, 0xAA}},
+      {5, 5, {'a', 'b', 'c', '-', '7', 0xAA}},
+      {4, 0xFFFFFFFFu, {'a', 'b', 'c', '-', 0xAA}},
+      {0, 0xFFFFFFFFu, {0xAA}},
+  };
+  guest_write_string(kFormat, "%s-%d");
+  guest_write_string(kText, "abc");
+  st32(kArgs, kText);
+  st32(kArgs + 4, 7);
+  for (const Case& k : cases) {
+    std::memset(guest_ptr(kBuffer), 0xAA, 64);
+    EXPECT_EQ(call_std(Crt_vsnprintf, kBuffer, k.count, kFormat, kArgs), 0);
+    EXPECT_EQ(c.g_eax, k.eax) << k.count;
+    for (size_t i = 0; i < k.bytes.size(); ++i) {
+      EXPECT_EQ(ld8(kBuffer + static_cast<uint32_t>(i)), k.bytes[i]) << k.count << " at " << i;
+    }
+  }
+}
+
 TEST_F(CrtPrintfTest, PrintCountsTheTextAndWritesNothing) {
   guest_write_string(kFormat, "%s=%04d\n");
   guest_write_string(kText, "level");

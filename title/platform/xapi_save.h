@@ -227,9 +227,12 @@ inline constexpr uint32_t kRootSize = 260;
 inline constexpr uint32_t kAllocation = 0x1000;
 }  // namespace SaveGameEnum
 
-// The launch-data record of the default image.
+// The launch data the system hands from one title image to the next (the record of the default
+// image).
 namespace LaunchData {
 inline constexpr uint32_t kSize = 3072;
+inline constexpr uint32_t kNoneLeft = 1168;       // the system's answer when none is left
+inline constexpr uint32_t kRelaunchWordSize = 7;  // the option word and its terminator
 }  // namespace LaunchData
 
 // The last error of the calling thread, as the save services leave it.

@@ -13,3 +13,6 @@ extern const size_t guest_function_count;
 // through the table. Listed by the start-up report.
 extern const char* const guest_unplaced_functions[];
 extern const size_t guest_unplaced_count;
+// The same functions with their host functions, sorted by name: installed with
+// dispatch_set_unplaced, so that calls by name between libraries find them.
+extern const UnplacedEntry guest_unplaced_table[];

@@ -40,7 +40,7 @@ import re
 import sys
 
 CODE_FIRST, CODE_END = 0x11000, 0x2EE0C6  # the title's code section
-KINDS = ("function", "entry", "unplaced", "data", "vtable", "constant")
+KINDS = ("function", "entry", "unplaced", "unplaced_data", "data", "vtable", "constant")
 ADDR_KINDS = ("function", "entry")  # guest_addr::Name
 DATA_KINDS = ("data", "vtable", "constant")  # guest_data::Name
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
@@ -80,10 +80,11 @@ def write_if_changed(path, content):
 # --- symbol lists -------------------------------------------------------------------------------
 
 class Symbol:
-    __slots__ = ("addr", "kind", "name", "library", "where")
+    __slots__ = ("addr", "kind", "name", "library", "where", "size")
 
-    def __init__(self, addr, kind, name, library, where):
+    def __init__(self, addr, kind, name, library, where, size=0):
         self.addr, self.kind, self.name, self.library, self.where = addr, kind, name, library, where
+        self.size = size
 
 
 def read_list(path, errors):
@@ -96,10 +97,26 @@ def read_list(path, errors):
                 continue
             where = f"{path}:{n}"
             parts = text.split()
+            if len(parts) == 4 and parts[1] == "unplaced_data":
+                try:
+                    size = int(parts[3], 0)
+                except ValueError:
+                    size = 0
+                if not 0 < size <= 0x100000:
+                    errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 0x100000)")
+                    continue
+                if parts[0] != "-" or not IDENT.match(parts[2]):
+                    errors.add(where, "an unplaced datum is: - unplaced_data name size")
+                    continue
+                rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size))
+                continue
             if len(parts) != 3:
-                errors.add(where, "a row is: address kind name")
+                errors.add(where, "a row is: address kind name (an unplaced datum: - unplaced_data name size)")
                 continue
             a, kind, name = parts
+            if kind == "unplaced_data":
+                errors.add(where, f"an unplaced datum needs its size: - unplaced_data {name} size")
+                continue
             if kind not in KINDS:
                 errors.add(where, f"unknown kind '{kind}' (one of {', '.join(KINDS)})")
                 continue
@@ -148,7 +165,10 @@ def symbol_header(library, rows):
     fns = [s for s in rows if s.kind in ("function", "unplaced")]
     addrs = sorted((s for s in rows if s.kind in ADDR_KINDS), key=lambda s: s.addr)
     data = sorted((s for s in rows if s.kind in DATA_KINDS), key=lambda s: s.addr)
+    udata = sorted((s for s in rows if s.kind == "unplaced_data"), key=lambda s: s.name)
     out = [BANNER, f"// The guest symbols of title/symbols/{library}.txt.\n#pragma once\n\n#include <cstdint>\n"]
+    if udata:
+        out.append('\n#include "runtime/core/guest_unplaced_data.h"\n')
     if fns:
         out.append("\n// Translated functions, for direct calls within a file and for tests.\n")
         out.extend(f"void {s.name}();\n" for s in sorted(fns, key=lambda s: s.name))
@@ -156,6 +176,17 @@ def symbol_header(library, rows):
         out.append("\n// Guest entry addresses: calls by address, fakes in tests.\nnamespace guest_addr {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in addrs)
         out.append("}  // namespace guest_addr\n")
+    if udata:
+        out.append("\n// Globals without a guest address: unplaced_datum(guest_unplaced_data::Name).\n"
+                   "namespace guest_unplaced_data {\n")
+        out.extend(f'inline constexpr GuestUnplacedDatum {s.name}{{"{s.name}", {s.size}}};\n' for s in udata)
+        out.append("}  // namespace guest_unplaced_data\n")
+    unplaced = sorted((s for s in rows if s.kind == "unplaced"), key=lambda s: s.name)
+    if unplaced:
+        out.append("\n// Functions without a guest address: calls from other libraries by name (c.ucall_...),\n"
+                   "// fakes in tests.\nnamespace guest_unplaced {\n")
+        out.extend(f'inline constexpr char {s.name}[] = "{s.name}";\n' for s in unplaced)
+        out.append("}  // namespace guest_unplaced\n")
     if data:
         out.append("\n// Guest data: globals, virtual tables and image constants.\nnamespace guest_data {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in data)
@@ -474,17 +505,24 @@ def cmd_library(args):
     check_duplicates(decls, errors)
     errors.stop_if_any()
     placed = sorted((d for d in decls if d.addr is not None), key=lambda d: d.addr)
+    unplaced = sorted((d for d in decls if d.kind == "unplaced"), key=lambda d: d.name)
     out = os.path.join(args.out, args.name)
     lines = "".join(f"{'-' if d.addr is None else f'0x{d.addr:08X}'}\t{d.kind}\t{d.name}\t{d.target}\t{d.where}\n"
                     for d in sorted(decls, key=lambda d: (d.addr is None, d.addr or 0, d.name)))
     write_if_changed(out + ".decls", lines)
-    if placed:
+    if placed or unplaced:
         body = (BANNER + '#include "runtime/core/testing/guest_table_registrar.h"\n\n'
-                + "".join(f"void {t}();\n" for t in sorted({d.target for d in placed}))
-                + "\nnamespace {\n\nconst DispatchEntry kTable[] = {\n"
-                + "".join(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
-                + "};\n\nconst GuestTableRegistrar kRegistrar(kTable, sizeof kTable / sizeof kTable[0]);\n\n"
-                + "}  // namespace\n")
+                + "".join(f"void {t}();\n" for t in sorted({d.target for d in placed} | {d.name for d in unplaced}))
+                + "\nnamespace {\n")
+        if placed:
+            body += ("\nconst DispatchEntry kTable[] = {\n"
+                     + "".join(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
+                     + "};\n\nconst GuestTableRegistrar kRegistrar(kTable, sizeof kTable / sizeof kTable[0]);\n")
+        if unplaced:
+            body += ("\nconst UnplacedEntry kUnplaced[] = {\n"
+                     + "".join(f'    {{"{d.name}", &{d.name}}},\n' for d in unplaced)
+                     + "};\n\nconst GuestTableRegistrar kUnplacedRegistrar(kUnplaced, sizeof kUnplaced / sizeof kUnplaced[0]);\n")
+        body += "\n}  // namespace\n"
     else:
         body = BANNER + f"// {args.name} declares no guest functions with an address.\n"
     write_if_changed(out + "_table.cpp", body)
@@ -540,7 +578,7 @@ def cmd_program(args):
     placed = sorted((d for d in decls if d.addr is not None), key=lambda d: d.addr)
     unplaced = sorted(d.name for d in decls if d.kind == "unplaced")
     out = [BANNER, '#include "title/table/guest_function_table.h"\n\n']
-    out.extend(f"void {t}();\n" for t in sorted({d.target for d in placed}))
+    out.extend(f"void {t}();\n" for t in sorted({d.target for d in placed} | set(unplaced)))
     out.append("\nconst DispatchEntry guest_function_table[] = {\n")
     out.extend(f"    {{0x{d.addr:08X}, 0, &{d.target}}},\n" for d in placed)
     if not placed:
@@ -550,7 +588,12 @@ def cmd_program(args):
     out.extend(f'    "{n}",\n' for n in unplaced)
     if not unplaced:
         out.append("    nullptr,\n")
-    out.append(f"}};\n\nconst size_t guest_unplaced_count = {len(unplaced)};\n")
+    out.append(f"}};\n\nconst size_t guest_unplaced_count = {len(unplaced)};\n\n")
+    out.append("const UnplacedEntry guest_unplaced_table[] = {\n")
+    out.extend(f'    {{"{n}", &{n}}},\n' for n in unplaced)
+    if not unplaced:
+        out.append("    {nullptr, nullptr},\n")
+    out.append("};\n")
     write_if_changed(args.out, "".join(out))
 
 

@@ -9,4 +9,6 @@
 
 struct GuestTableRegistrar {
   GuestTableRegistrar(const DispatchEntry* entries, size_t count);
+  // The library's functions without a guest address, by name.
+  GuestTableRegistrar(const UnplacedEntry* entries, size_t count);
 };

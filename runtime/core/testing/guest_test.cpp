@@ -19,6 +19,16 @@ std::vector<LinkedTable>& linked_tables() {
   return tables;
 }
 
+struct LinkedUnplaced {
+  const UnplacedEntry* entries;
+  size_t count;
+};
+
+std::vector<LinkedUnplaced>& linked_unplaced() {
+  static std::vector<LinkedUnplaced> tables;
+  return tables;
+}
+
 uint8_t* s_space = nullptr;  // one reservation for the whole test program
 GuestTest* s_current = nullptr;
 FakeGuestFunction* s_fake_slots[GuestTest::kMaxFakes];
@@ -35,10 +45,25 @@ constexpr std::array<GuestFn, sizeof...(I)> make_thunks(std::index_sequence<I...
 
 constexpr auto kFakeThunks = make_thunks(std::make_index_sequence<GuestTest::kMaxFakes>{});
 
+uint32_t s_unplaced_data_top = 0;
+
+// Bump allocator over the top of the test's RAM, which starts zeroed in every test.
+uint32_t test_unplaced_data_alloc(uint32_t size) {
+  uint32_t addr = s_unplaced_data_top;
+  uint32_t end = addr + ((size + 15u) & ~15u);
+  if (end > GuestTest::kRamSize || end < addr) return 0;
+  s_unplaced_data_top = end;
+  return addr;
+}
+
 }  // namespace
 
 GuestTableRegistrar::GuestTableRegistrar(const DispatchEntry* entries, size_t count) {
   linked_tables().push_back({entries, count});
+}
+
+GuestTableRegistrar::GuestTableRegistrar(const UnplacedEntry* entries, size_t count) {
+  linked_unplaced().push_back({entries, count});
 }
 
 float FakeCall::arg_f32(int i) const {
@@ -114,6 +139,8 @@ void GuestTest::SetUp() {
 
   icall_code_range = {0, 0};
   dispatch_reset_diagnostics();
+  s_unplaced_data_top = kUnplacedDataBase;
+  unplaced_data_set_allocator(test_unplaced_data_alloc);
   s_current = this;
   install_table();
 }
@@ -122,6 +149,8 @@ void GuestTest::TearDown() {
   s_current = nullptr;
   for (auto& slot : s_fake_slots) slot = nullptr;
   dispatch_set_table(nullptr, 0);
+  dispatch_set_unplaced(nullptr, 0);
+  unplaced_data_set_allocator(nullptr);
   kernel_call_entry_register(nullptr);
   // Give the RAM back so that the next test starts from zeroed memory.
   guest_space_decommit(s_space, 0, kRamSize);
@@ -134,7 +163,7 @@ int GuestTest::finish_call(uint32_t esp0, uint32_t arg_bytes) {
   return popped;
 }
 
-FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
+FakeGuestFunction& GuestTest::add_fake(uint32_t addr, const std::string& name, int* slot_out) {
   int slot = static_cast<int>(fakes_.size());
   if (slot >= kMaxFakes) {
     ADD_FAILURE() << "more than " << kMaxFakes << " fakes in one test";
@@ -150,10 +179,25 @@ FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
     f->name_ = name;
   }
   s_fake_slots[slot] = f.get();
-  overrides_[addr] = kFakeThunks[static_cast<size_t>(slot)];
   fakes_.push_back(std::move(f));
-  install_table();
+  *slot_out = slot;
   return *fakes_.back();
+}
+
+FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
+  int slot = 0;
+  FakeGuestFunction& f = add_fake(addr, name, &slot);
+  overrides_[addr] = kFakeThunks[static_cast<size_t>(slot)];
+  install_table();
+  return f;
+}
+
+FakeGuestFunction& GuestTest::fake_unplaced(const char* name) {
+  int slot = 0;
+  FakeGuestFunction& f = add_fake(0, name, &slot);
+  unplaced_overrides_[name] = kFakeThunks[static_cast<size_t>(slot)];
+  install_table();
+  return f;
 }
 
 void GuestTest::clear_calls() {
@@ -201,6 +245,18 @@ void GuestTest::install_table() {
   table_.clear();
   for (const auto& [addr, fn] : all) table_.push_back({addr, 0, fn});
   dispatch_set_table(table_.data(), table_.size());
+
+  std::map<std::string, GuestFn> by_name;
+  for (const LinkedUnplaced& t : linked_unplaced()) {
+    for (size_t i = 0; i < t.count; ++i) by_name[t.entries[i].name] = t.entries[i].fn;
+  }
+  for (const auto& [name, fn] : unplaced_overrides_) by_name[name] = fn;
+  unplaced_names_.clear();
+  unplaced_.clear();
+  for (const auto& [name, fn] : by_name) unplaced_names_.push_back(name);
+  size_t i = 0;
+  for (const auto& [name, fn] : by_name) unplaced_.push_back({unplaced_names_[i++].c_str(), fn});
+  dispatch_set_unplaced(unplaced_.data(), unplaced_.size());
 }
 
 void GuestTest::put_words(uint32_t addr, std::initializer_list<uint32_t> words) {

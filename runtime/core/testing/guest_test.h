@@ -98,6 +98,8 @@ class GuestTest : public ::testing::Test {
   static constexpr uint32_t kStackTop = kStackBase + kStackSize - 16;  // initial ESP
   static constexpr uint32_t kTestReturn = 0x00C0FFEE;  // return address the fixture's calls push
   static constexpr int kMaxFakes = 128;
+  // Globals without a guest address (unplaced_datum) are handed out from here up, zeroed.
+  static constexpr uint32_t kUnplacedDataBase = 0x3C00000;
 
  protected:
   GuestTest();
@@ -142,6 +144,9 @@ class GuestTest : public ::testing::Test {
   // --- the guest-function table -----------------------------------------------------------------
   // Stands in a fake for the guest function at addr for this test.
   FakeGuestFunction& fake(uint32_t addr, const std::string& name = "");
+  // Stands in a fake for the function without a guest address of that name (guest_unplaced::X),
+  // for calls by name (c.ucall_...); the fake's name in the call log is the function's.
+  FakeGuestFunction& fake_unplaced(const char* name);
   // Maps addr to a host function for this test (a translated function, or a test's own).
   void map(uint32_t addr, GuestFn fn);
   // Names of the fakes in the order they were called (the address in hex for unnamed ones).
@@ -181,5 +186,9 @@ class GuestTest : public ::testing::Test {
   std::vector<std::unique_ptr<FakeGuestFunction>> fakes_;
   std::map<uint32_t, GuestFn> overrides_;
   std::vector<DispatchEntry> table_;
+  std::map<std::string, GuestFn> unplaced_overrides_;
+  std::vector<std::string> unplaced_names_;
+  std::vector<UnplacedEntry> unplaced_;
+  FakeGuestFunction& add_fake(uint32_t addr, const std::string& name, int* slot);
   std::vector<std::string> call_log_;
 };

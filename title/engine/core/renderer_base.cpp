@@ -45,7 +45,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t self = c.g_ecx;
   st32(self + RendererBase::kVtable, guest_data::RendererBase_vtable);
   guest_fill32(self + RendererBase::kCleared, 0u, RendererBase::kClearedSize / 4);
-  st8(self + RendererBase::kByte24, 1);
+  st8(self + RendererBase::kVblankSync, 1);
   st32(self + RendererBase::kListHead, 0);
   st32(self + RendererBase::kListTail, 0);
   st32(self + RendererBase::kCachedItemA, 0);
@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x1C1320, RendererBase_ctor) {
   uint32_t group = c.g_eax;
   c.icall_this(site(6), guest_addr::NamedTable_Register, table, guest_data::TextRendererSettingA,
                group, NamedTable::kKindByte,
-               self + RendererBase::kDebugFlagB);  // NamedTable_Register
+               self + RendererBase::kShowSafeArea);  // NamedTable_Register
   c.icall_this(site(7), guest_addr::NamedTable_ResetEntry, table, c.g_eax,
                1u);  // NamedTable_ResetEntry
 
@@ -215,7 +215,7 @@ GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   uint32_t self = c.g_ecx;
   uint32_t head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback,
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::Window_UpdateNode,
                  0u);  // List_ForEach
   }
   head = ld32(self + RendererBase::kListHead);
@@ -375,9 +375,9 @@ GUEST_FUNCTION(0x1C12E0, RendererBase_ReleaseRecord) {
   c.ret(4);
 }
 
-// (out, in), caller-popped: the point at in through the projection matrix to screen coordinates,
-// (0, 0) when W is 0. The point's address goes to the four-component transform as it is, so the
-// float after the point's three is its fourth component.
+// (out, in), caller-popped: the point at in through the view x auxiliary matrix (ViewAuxB) to
+// screen coordinates, (0, 0) when W is 0. The point's address goes to the four-component
+// transform as it is, so the float after the point's three is its fourth component.
 GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   uint32_t out = c.arg(0);
   uint32_t in = c.arg(1);
@@ -385,7 +385,7 @@ GUEST_FUNCTION(0x1C1970, RendererBase_ProjectPoint) {
   {
     GuestLocal matrix(c, RendererBase::kMatrixSize);
     for (uint32_t i = 0; i < RendererBase::kMatrixSize; i += 4)
-      st32(matrix + i, ld32(guest_data::ProjectionMatrix + i));
+      st32(matrix + i, ld32(guest_data::ViewAuxB + i));
     GuestLocal result(c, 16);
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, result.addr(), in,
                 matrix.addr());  // Xgx_VectorTransform

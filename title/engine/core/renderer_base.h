@@ -2,7 +2,7 @@
 // drawing order, the title-safe rectangle, the pooled records and the screen projection. Its
 // globals are guest_data symbols: RendererBase_vtable, RendererObject, the constructor's
 // RendererMatrices (sixteen identity matrices), RendererStateBytes (six bytes), CurrentConsole
-// (a word) and RendererScales (three floats), and the renderer front end's ProjectionMatrix and
+// (a word) and RendererScales (three floats), and the renderer front end's ViewAuxB and
 // ScreenOffsetX / ScreenOffsetY (signed 32-bit) that the projection and the hit test read.
 #pragma once
 
@@ -18,7 +18,7 @@ inline constexpr uint32_t kCleared = 0x4;  // 24 bytes zeroed by the constructor
 inline constexpr uint32_t kClearedSize = 24;
 inline constexpr uint32_t kWidth = 0xA;    // 16-bit, screen width in pixels
 inline constexpr uint32_t kHeight = 0xC;   // 16-bit, screen height in pixels
-inline constexpr uint32_t kByte24 = 0x18;  // set to 1 by the constructor
+inline constexpr uint32_t kVblankSync = 0x18;  // 1: frames paced by the vertical blank (the constructor)
 inline constexpr uint32_t kList = 0x1C;    // List {head node, tail node}
 inline constexpr uint32_t kListHead = 0x1C;
 inline constexpr uint32_t kListTail = 0x20;
@@ -28,7 +28,7 @@ inline constexpr uint32_t kName = 0x2C;        // RefString
 inline constexpr uint32_t kFlags = 0x30;       // bytes +48 to +53, then the mode byte +54
 inline constexpr uint32_t kFlagBytes = 7;      // zeroed by the constructor
 inline constexpr uint32_t kDebugFlagA = 0x31;  // registered as a debug setting
-inline constexpr uint32_t kDebugFlagB = 0x35;  // registered as a debug setting
+inline constexpr uint32_t kShowSafeArea = 0x35;  // outline the safe area (a debug setting)
 inline constexpr uint32_t kSafeMode = 0x36;    // mode bits, 0 means 2
 inline constexpr uint32_t kSafeLeft = 0x38;
 inline constexpr uint32_t kSafeTop = 0x3C;

@@ -368,7 +368,7 @@ TEST_F(RendererBaseTest, FrameItemsRunsBothPassesOverAListThatIsNotEmpty) {
   call_this(RendererBase_FrameItems, kR);
   ASSERT_EQ(for_each.count(), 2u);
   EXPECT_EQ(for_each.call(0).ecx, node(item(0))) << "the walk starts at the head node";
-  EXPECT_EQ(for_each.call(0).args[0], guest_addr::RenderItem_FrameCallback);
+  EXPECT_EQ(for_each.call(0).args[0], guest_addr::Window_UpdateNode);
   EXPECT_EQ(for_each.call(0).args[1], 0u);
   EXPECT_EQ(for_each.call(1).ecx, node(item(0)));
   EXPECT_EQ(for_each.call(1).args[0], guest_addr::RendererBase_FrameItemCallback);
@@ -418,7 +418,7 @@ TEST_F(RendererBaseTest, FrameItemsWalksEveryItemThroughTheCallback) {
   fake_for_each();
   put_vtable(kItemVtable,
              {kSlot0Addr, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSlot10Addr, 0, 0, 0, kSlot14Addr});
-  fake(guest_addr::RenderItem_FrameCallback, "RenderItem_FrameCallback").returns(1);
+  fake(guest_addr::Window_UpdateNode, "RenderItem_FrameCallback").returns(1);
   auto& slot10 = fake(kSlot10Addr, "slot 10");
   fake(kSlot14Addr, "slot 14").does([](GuestContext& g, const FakeCall& k) {
     g.g_eax = k.ecx == item(2) ? 0 : 1;  // item 2 stops the walk
@@ -618,7 +618,7 @@ class RendererProjectTest : public RendererBaseTest {
   void SetUp() override {
     RendererBaseTest::SetUp();
     // Scale x by 2 and y by 3, move by (10, 20); W = z / 4 + w.
-    put_floats(guest_data::ProjectionMatrix, {2, 0, 0, 0,      //
+    put_floats(guest_data::ViewAuxB, {2, 0, 0, 0,      //
                                               0, 3, 0, 0,      //
                                               0, 0, 1, 0.25f,  //
                                               10, 20, 0, 1});
@@ -651,7 +651,7 @@ TEST_F(RendererProjectTest, TheFloatAfterThePointIsTheFourthComponent) {
 
 TEST_F(RendererProjectTest, DividesByMultiplyingWithTheReciprocal) {
   // X = 1, W = 3: X x (1 / 3) is not X / 3 in single precision for every X; this one differs.
-  put_floats(guest_data::ProjectionMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3});
+  put_floats(guest_data::ViewAuxB, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3});
   st32(guest_data::ScreenOffsetX, 0);
   st32(guest_data::ScreenOffsetY, 0);
   float x = 0;
@@ -672,7 +672,7 @@ TEST_F(RendererProjectTest, HandsTheTransformACopyOfTheMatrix) {
                         .pops(12)
                         .does([this](GuestContext&, const FakeCall& k) {
                           for (uint32_t i = 0; i < 64; i += 4)
-                            EXPECT_EQ(ld32(k.args[2] + i), ld32(guest_data::ProjectionMatrix + i))
+                            EXPECT_EQ(ld32(k.args[2] + i), ld32(guest_data::ViewAuxB + i))
                                 << i;
                           put_words(k.args[0], {0, 0, 0, 0});
                         });
@@ -681,7 +681,7 @@ TEST_F(RendererProjectTest, HandsTheTransformACopyOfTheMatrix) {
   EXPECT_EQ(c.g_esp, esp);
   ASSERT_EQ(transform.count(), 1u);
   EXPECT_EQ(transform.call(0).args[1], kIn);
-  EXPECT_NE(transform.call(0).args[2], guest_data::ProjectionMatrix);
+  EXPECT_NE(transform.call(0).args[2], guest_data::ViewAuxB);
   EXPECT_LT(transform.call(0).args[0], esp) << "the result is a stack local";
   EXPECT_LT(transform.call(0).args[2], esp);
 }
@@ -744,7 +744,7 @@ TEST_F(RendererCtorTest, ConstructorClearsTheObject) {
   EXPECT_EQ(c.g_eax, kR);
   EXPECT_EQ(ld32(kR), guest_data::RendererBase_vtable);
   for (uint32_t off = 4; off < 0x48; ++off) {
-    if (off == RendererBase::kByte24) {
+    if (off == RendererBase::kVblankSync) {
       EXPECT_EQ(ld8(kR + off), 1);
     } else if (off >= RendererBase::kFlags + RendererBase::kFlagBytes) {
       EXPECT_EQ(ld8(kR + off), 0xAB) << "the safe rectangle is not written: " << off;

@@ -92,7 +92,7 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
   {
     GuestLocal transposed(c, 64, 4);
     c.icall_this(site(5), guest_addr::Matrix4_Transpose, guest_data::ViewMatrix, transposed.addr());
-    c.icall_this(site(6), guest_addr::ArrayHost_SubmitView, self, view, transposed.addr());  // ArrayHost_SetViewCamera
+    c.icall_this(site(6), guest_addr::TextConsole_UpdateInstance, self, view, transposed.addr());  // ArrayHost_SetViewCamera
   }
 
   uint32_t key = ld32(self + PackageViewer::kViewerKey);

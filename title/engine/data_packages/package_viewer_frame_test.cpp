@@ -55,7 +55,7 @@ class FrameTest : public DataPackageFixture {
     view_update_ = &fake(0x3600100, "ViewUpdate");
     viewport_ = &fake(guest_addr::ViewParams_SetViewport, "Viewport").pops(8);
     fake(guest_addr::Matrix4_Transpose, "Transpose").pops(4);
-    camera_ = &fake(guest_addr::ArrayHost_SubmitView, "SetViewCamera").pops(8);
+    camera_ = &fake(guest_addr::TextConsole_UpdateInstance, "SetViewCamera").pops(8);
     find_ = &fake(guest_addr::SortedKeyTable_Find, "Find").returns(kFile);
     apply_ = &fake(guest_addr::RenderParams_ApplyGlobal, "ApplyParams");
     cursor_ = &fake(guest_addr::Console_SetCursor, "SetCursor").pops(8);

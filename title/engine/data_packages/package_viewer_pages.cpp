@@ -147,7 +147,7 @@ GUEST_FUNCTION(0x1C8120, PackageViewer_Page132) {
     {
       GuestLocal matrix(c, 64, 4);
       c.icall_this(site(5), guest_addr::Matrix4_Transpose, guest_data::ViewMatrix, matrix.addr());
-      c.icall_this(site(6), guest_addr::ArrayHost_SubmitViewExtra, self, self + PackageViewer::kViewMember,
+      c.icall_this(site(6), guest_addr::TextConsole_UpdateAndDrawInstance, self, self + PackageViewer::kViewMember,
                    matrix.addr());  // ArrayHost_RenderView
     }
     uint32_t array = ld32(self + P::kView) + P::kViewArray;

@@ -124,7 +124,7 @@ TEST_F(PagesTest, CameraPageShowsTheEntryThroughTheAssetManager) {
   auto& show = fake(guest_addr::AssetManager_AddPackage, "ShowEntry").pops(12);
   auto& update = fake(guest_addr::AssetManager_UpdatePackages, "Update");
   auto& transpose = fake(guest_addr::Matrix4_Transpose, "Transpose").pops(4);
-  auto& render = fake(guest_addr::ArrayHost_SubmitViewExtra, "RenderView").pops(8);
+  auto& render = fake(guest_addr::TextConsole_UpdateAndDrawInstance, "RenderView").pops(8);
   fake(guest_addr::DataPackage_FindEntryById, "Entry").pops(4).returns(kEntries + 16);
   put_floats(kViewer + V::kViewMember + ViewerViewMember::kEye, {1, 2, 3, 4});
   stf32(guest_data::Float_308C0C, 0.75f);

@@ -12,6 +12,7 @@
 #include "title/engine/scene_base/scene_object.h"
 #include "title/engine/sound/queue/sound_queue.h"
 #include "title/engine/vector_maths/matrix4.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
@@ -126,7 +127,7 @@ GUEST_FUNCTION(0x1D3530, AssetManager_UpdateGroup0Links) {
   uint32_t lists = ld32(self + AssetManager::kObjectLists);
   if (lists != 0 && (ld8(lists + AssetManagerObjectLists::kByte60) & 1) == 0) {
     c.icall_this(site(2), guest_addr::Sphere_GetBounds, lists,
-                 ld32(guest_data::GameClockValue));  // ObjectLists_Update
+                 ld32(guest_data::FramePeriod));  // ObjectLists_Update
   }
   c.ret(0);
 }

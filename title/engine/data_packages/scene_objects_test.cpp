@@ -10,6 +10,7 @@
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/engine/sound/queue/sound_queue.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
@@ -119,7 +120,7 @@ TEST_F(SceneObjectsTest, GroupZeroUpdatesTheLinkedObjectsAndTheObjectLists) {
   st8(object(3) + TreeNode::kFlags, NodeFlags::kDelete);                  // marked: skipped
   constexpr uint32_t kLists = 0x1300000;
   st32(kMgr + AssetManager::kObjectLists, kLists);
-  st32(guest_data::GameClockValue, 0x4242);
+  st32(guest_data::FramePeriod, 0x4242);
   auto& update = fake(guest_addr::Sphere_GetBounds, "ObjectListsUpdate").pops(4);
   EXPECT_EQ(call_this(AssetManager_UpdateGroup0Links, kMgr), 0);
   ASSERT_EQ(link.count(), 1u);

@@ -186,7 +186,7 @@ GUEST_FUNCTION(0x25E2E0, Emitter_BeginDraw) {
   c.vcall(site(3), renderer, TrailGpu::kRendererSlotB);
   {
     GuestLocal m(c, 64, 16);
-    c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, m.addr(), guest_data::ViewMatrix, guest_data::Matrix_470058);
+    c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, m.addr(), guest_data::ViewMatrix, guest_data::ProjectionMatrix);
     c.g_ecx = TrailGpu::kTransformConstant;
     c.g_edx = m.addr();
     c.icall_std(site(5), guest_addr::Gfx_SetVertexShaderConstants, 16u);

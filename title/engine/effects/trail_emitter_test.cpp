@@ -53,7 +53,7 @@ class TrailEmitterTest : public GuestTest {
     stf32(guest_data::FloatFive, 5.0f);
     stf32(guest_data::FloatZero, 0.0f);
     put_floats(guest_data::ViewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    put_floats(guest_data::Matrix_470058, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+    put_floats(guest_data::ProjectionMatrix, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
     st32(kEmitter + TrailEmitter::kPackage, kPackage);
     st32(kPackage + 36, kRoot);
     st32(kEntry + 12, kDef);

@@ -14,7 +14,7 @@ namespace {
 // A render state carried by its own NV2A method: shadow, method, library copy.
 void blend_method_state(GuestContext& c, GuestSite site, int n, uint32_t shadow, uint32_t state,
                         uint32_t method, uint32_t value) {
-  uint32_t word = shadow + RenderStateShadowWords::kRenderStates + 4 * state;
+  uint32_t word = shadow + RenderStateShadow::kRenderStates + 4 * state;
   if (ld32(word) == value) return;
   st32(word, value);
   c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
@@ -43,15 +43,15 @@ GUEST_UNPLACED(RenderStateShadow_SetDefaultBlend) {
                      DefaultBlend::kSourceAlpha);
   blend_method_state(c, site, 4, shadow, GfxRenderState::kBlendDestination,
                      Nv2aState::kBlendDestination, DefaultBlend::kInverseSourceAlpha);
-  uint32_t stage0 = shadow + RenderStateShadowWords::kStageStates;
+  uint32_t stage0 = shadow + RenderStateShadow::kStageStates;
   blend_deferred_state(stage0 + 4 * GfxStageState::kAlphaOperation,
                        guest_data::Gfx_TextureStageStates + 4 * GfxStageState::kAlphaOperation,
                        GfxDirty::kCombiners, DefaultBlend::kAlphaOperation);
   blend_deferred_state(stage0 + 4 * GfxStageState::kColourOperation,
                        guest_data::Gfx_TextureStageStates + 4 * GfxStageState::kColourOperation,
                        GfxDirty::kCombiners, DefaultBlend::kColourOperation);
-  blend_deferred_state(
-      shadow + RenderStateShadowWords::kRenderStates + 4 * GfxRenderState::kDeferred103,
-      guest_data::Gfx_RenderStates + 4 * GfxRenderState::kDeferred103, GfxDirty::kDeferred103, 0);
+  blend_deferred_state(shadow + RenderStateShadow::kRenderStates + 4 * GfxRenderState::kDeferred103,
+                       guest_data::Gfx_RenderStates + 4 * GfxRenderState::kDeferred103,
+                       GfxDirty::kDeferred103, 0);
   c.ret(0);
 }

@@ -3,12 +3,7 @@
 
 #include <cstdint>
 
-// Where the state shadow keeps its words: the render states by number from +16, then the
-// texture-stage states, 32 words per stage.
-namespace RenderStateShadowWords {
-inline constexpr uint32_t kRenderStates = 16;
-inline constexpr uint32_t kStageStates = 680;
-}  // namespace RenderStateShadowWords
+#include "title/engine/renderer_front/render_state.h"  // RenderStateShadow
 
 namespace DefaultBlend {
 inline constexpr uint32_t kSourceAlpha = 0x302;

@@ -144,7 +144,7 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
     const double frames = static_cast<double>(ld32(guest_data::ModelFrameCounter));
     const double ticks = static_cast<double>(ld32(guest_data::TickRate));
     const float time = static_cast<float>(
-        frames / ticks * static_cast<double>(ldf32(guest_data::AnimationTimeScale)));
+        frames / ticks * static_cast<double>(ldf32(guest_data::TimeScale)));
     const uint32_t block = guest_self_relative(cell + SectionCell::kObjectBlock);
     const int32_t count = block != 0 ? lds32(block + CellObjects::kCount) : 0;
     const uint32_t list = block != 0 ? guest_self_relative(block + CellObjects::kIndices) : 0;

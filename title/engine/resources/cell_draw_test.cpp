@@ -46,7 +46,7 @@ class CellDrawTest : public GuestTest {
     GuestTest::SetUp();
     st32(guest_data::CurrentPackageRoot, kRoot);
     stf32(guest_data::Float_2F61A4, 256.0f);
-    stf32(guest_data::AnimationTimeScale, 1.0f);
+    stf32(guest_data::TimeScale, 1.0f);
     st32(guest_data::TickRate, 60);
     st32(guest_data::ModelFrameCounter, 120);
     put_floats(guest_data::DrawBaseMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});

@@ -15,6 +15,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -490,7 +491,7 @@ GUEST_FUNCTION(0x203150, EffectRegistry_Update) {
       }
       st8(obj + EffectInstance::kPrewarm, 0);
     }
-    st32(obj + EffectInstance::kStep, ld32(guest_data::Float_34EC70));
+    st32(obj + EffectInstance::kStep, ld32(guest_data::ScaledBaseOverFrameRate));
     if (shown != 1) {
       st8(obj + EffectInstance::kShown, 0);
       ++j;

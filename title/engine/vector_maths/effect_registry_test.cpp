@@ -274,7 +274,7 @@ class EffectRegistryUpdateTest : public EffectRegistryTest {
 
   void SetUp() override {
     EffectRegistryTest::SetUp();
-    stf32(guest_data::Float_34EC70, 0.03125f);
+    stf32(guest_data::ScaledBaseOverFrameRate, 0.03125f);
     placement_ = &fake(guest_addr::EffectInstance_UpdatePlacement, "UpdatePlacement")
                       .pops(4)
                       .does([this](GuestContext& g, const FakeCall&) { g.set_al(place_answer_); });

@@ -129,9 +129,9 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
           static_cast<float>(c.fprec(static_cast<double>(ldf32(eye + Vec4::kZ)) + vz)));
     stf32(m2 + Matrix4::element(3, 3), 1.0f);
     if ((ld8(guest_data::GameStateFlags) & view_record::kGameStateExtraView) != 0) {
-      c.icall_this(site(8), guest_addr::ArrayHost_SubmitViewExtra, self, a, m2.addr());
+      c.icall_this(site(8), guest_addr::TextConsole_UpdateAndDrawInstance, self, a, m2.addr());
     } else {
-      c.icall_this(site(9), guest_addr::ArrayHost_SubmitView, self, a, m2.addr());
+      c.icall_this(site(9), guest_addr::TextConsole_UpdateInstance, self, a, m2.addr());
     }
   }
   c.icall_this(site(10), guest_addr::AssetManager_AgePointMarkers, guest_data::AssetManager, self);

@@ -58,7 +58,7 @@ TEST_F(CameraViewTest, WithoutACameraTheFirstRecordIsParkedAndTheViewSubmitted) 
         for (uint32_t i = 0; i < 16; ++i) stf32(k.args[0] + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
       });
   std::vector<float> row3;
-  auto& submit = fake(guest_addr::ArrayHost_SubmitView, "Submit").pops(8).returns(1);
+  auto& submit = fake(guest_addr::TextConsole_UpdateInstance, "Submit").pops(8).returns(1);
   submit.does([&](GuestContext&, const FakeCall& k) { row3 = floats_at(k.args[1] + 48, 4); });
   fake(guest_addr::AssetManager_AgePointMarkers, "Age").pops(4);
   fake(guest_addr::CopyVector56, "Rect").pops(4).does([](GuestContext&, const FakeCall& k) {

@@ -11,6 +11,7 @@
 #include "title/game/global_setup/prompt_task.h"
 #include "title/game/global_setup/task_methods.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -101,7 +102,7 @@ GUEST_FUNCTION(0x123C0, IdleTimer_Step) {
     }
   }
   if (restart && (ld8(self + IdleTimer::kOptions) & 1) == 0) {
-    st32(self + IdleTimer::kStamp, ld32(guest_data::GameClockValue));
+    st32(self + IdleTimer::kStamp, ld32(guest_data::FramePeriod));
   }
   c.g_ecx = self;
   c.ijump(guest_addr::RegisteredObject_DefaultFalse);

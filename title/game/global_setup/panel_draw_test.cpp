@@ -8,6 +8,7 @@
 #include "title/game/global_setup/front_end_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -32,7 +33,7 @@ class IdleTimerTest : public GuestTest {
     GuestTest::SetUp();
     st32(guest_data::PadManagerObject, kPads);
     st32(guest_data::FrontEndRoot + FrontEndRoot::kScreen, kScreen);
-    stf32(guest_data::GameClockValue, 12.5f);
+    stf32(guest_data::FramePeriod, 12.5f);
     fake(guest_addr::RegisteredObject_DefaultFalse, "DefaultFalse").returns(0);
   }
 };

@@ -56,6 +56,7 @@ LIST = """# test list
 0x011000 function Earliest_Function
 0x011010 entry    Earliest_Second
 -        unplaced Without_Address
+-        unplaced_data Unknown_Global 12
 0x2F3014 constant Scale
 """
 GOOD = """#include <cstdint>
@@ -74,12 +75,17 @@ table = open(os.path.join(d, "out/lib_table.cpp")).read()
 if ("{0x00011000, 0, &Earliest_Function},\n    {0x00011010, 0, &Earliest_Function},\n"
         "    {0x001CDDE0, 0, &First_Function}") not in table:
     failures.append("good: table not sorted or entries missing:\n" + table)
-if "Without_Address" in table:
+if "0, &Without_Address}" in table.split("kUnplaced")[0]:
     failures.append("good: an unplaced function entered the table")
+if '{"Without_Address", &Without_Address}' not in table:
+    failures.append("good: the unplaced function is not in the table by name:\n" + table)
 header = open(os.path.join(d, "gen/title/symbols/lib.h")).read()
 for want in ("void First_Function();", "void Without_Address();",
              "inline constexpr uint32_t Earliest_Second = 0x00011010;",
-             "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;"):
+             "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;",
+             'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";',
+             '#include "runtime/core/guest_unplaced_data.h"',
+             'namespace guest_unplaced_data {\ninline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 # Outputs are rewritten only when they change.
@@ -92,7 +98,8 @@ if os.stat(os.path.join(d, "out/lib_table.cpp")).st_mtime_ns != stamp:
 prog = os.path.join(d, "program.cpp")
 expect("program", run("program", "--out", prog, os.path.join(d, "out/lib.decls")), False)
 text = open(prog).read()
-if '"Without_Address"' not in text or "guest_function_count = 3;" not in text:
+if ('"Without_Address"' not in text or "guest_function_count = 3;" not in text
+        or '{"Without_Address", &Without_Address}' not in text):
     failures.append("program: " + text)
 
 cases = [
@@ -217,6 +224,9 @@ list_cases = [
     ("function outside the code", LIST + "0x2F3018 function Late\n", "outside the title's code section"),
     ("unplaced with an address", LIST + "0x011020 unplaced Odd\n", "an unplaced function has no address"),
     ("unknown kind", LIST + "0x011020 routine Odd\n", "unknown kind"),
+    ("unplaced datum without a size", LIST + "- unplaced_data Odd\n", "needs its size"),
+    ("unplaced datum with an address", LIST + "0x011020 unplaced_data Odd 4\n", "- unplaced_data name size"),
+    ("unplaced datum of no size", LIST + "- unplaced_data Odd 0\n", "is not a size in bytes"),
 ]
 for case, text, want in list_cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": text, "a.cpp": GOOD})

@@ -1,0 +1,38 @@
+#include "runtime/core/guest_unplaced_data.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+std::mutex s_lock;
+UnplacedDataAllocator s_allocate = nullptr;
+std::unordered_map<std::string, uint32_t>& unplaced_addresses() {
+  static std::unordered_map<std::string, uint32_t> addresses;
+  return addresses;
+}
+
+}  // namespace
+
+uint32_t unplaced_datum(const GuestUnplacedDatum& datum) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  auto& addresses = unplaced_addresses();
+  auto it = addresses.find(datum.name);
+  if (it != addresses.end()) return it->second;
+  uint32_t addr = s_allocate != nullptr ? s_allocate(datum.size) : 0;
+  if (addr == 0) {
+    std::fprintf(stderr, "[DATA] no guest memory for %s (%u bytes)\n", datum.name, datum.size);
+    std::fflush(stderr);
+    return 0;
+  }
+  addresses.emplace(datum.name, addr);
+  return addr;
+}
+
+void unplaced_data_set_allocator(UnplacedDataAllocator allocate) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_allocate = allocate;
+  unplaced_addresses().clear();
+}

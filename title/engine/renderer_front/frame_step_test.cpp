@@ -1,0 +1,292 @@
+#include "title/engine/renderer_front/frame_step.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/app_stages.h"
+#include "title/engine/core/renderer_base.h"
+#include "title/engine/renderer/frame_timing.h"
+#include "title/engine/renderer_front/renderer.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/platform.h"
+
+namespace frame_step_test {
+
+constexpr uint32_t kApp = 0x500000;
+constexpr uint32_t kAppVtable = 0x510000;
+constexpr uint32_t kSlotFakes = 0x600000;
+constexpr uint32_t kRenderer = 0x520000;
+
+using Log = std::vector<std::string>;
+
+float f32_at(uint32_t a) { return ldf32(a); }
+uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// --- the timing rates ---------------------------------------------------------------------------
+
+class TimingRatesTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    st32(guest_data::BaseRate, 30);
+    st32(guest_data::TickRate, 60);
+    stf32(guest_data::TimeScale, 2.0f);
+  }
+  // The values the rates take for rate r, worked out in the order given for them.
+  struct Rates {
+    float r, period, rate_over_base, base_over_rate, rate_over_tick, tick_over_rate, s1, s2, s3, s4;
+  };
+  static Rates expected(float r, float b, float t, float scale, bool zero_period) {
+    Rates e{};
+    e.r = r;
+    e.period = zero_period ? 0.0f : 1.0f / r;
+    e.rate_over_base = r / b;
+    const float p = 1.0f / r;
+    e.base_over_rate = p * b;
+    e.rate_over_tick = r / t;
+    e.tick_over_rate = t * p;
+    const float k = 1.0f / scale;
+    e.s1 = k * e.rate_over_base;
+    e.s2 = scale * e.base_over_rate;
+    e.s3 = k * e.rate_over_tick;
+    e.s4 = scale * e.tick_over_rate;
+    return e;
+  }
+  void expect_rates(const Rates& e) {
+    const std::pair<uint32_t, float> want[] = {
+        {guest_data::FrameRateF, e.r},
+        {guest_data::FramePeriod, e.period},
+        {guest_data::FrameRateOverBase, e.rate_over_base},
+        {guest_data::BaseOverFrameRate, e.base_over_rate},
+        {guest_data::FrameRateOverTick, e.rate_over_tick},
+        {guest_data::TickOverFrameRate, e.tick_over_rate},
+        {guest_data::ScaledFrameRateOverBase, e.s1},
+        {guest_data::ScaledBaseOverFrameRate, e.s2},
+        {guest_data::ScaledFrameRateOverTick, e.s3},
+        {guest_data::ScaledTickOverFrameRate, e.s4},
+    };
+    for (const auto& [addr, value] : want) EXPECT_EQ(ld32(addr), bits(value)) << std::hex << addr;
+  }
+};
+
+TEST_F(TimingRatesTest, RatesAndPeriodsFollowFromTheRate) {
+  for (uint32_t rate : {50u, 60u, 30u, 7u}) {
+    EXPECT_EQ(call_std(SetTimingRates, rate), 0);  // cdecl: the caller pops
+    EXPECT_EQ(ld32(guest_data::FrameRate), rate);
+    expect_rates(expected(static_cast<float>(rate), 30.0f, 60.0f, 2.0f, false));
+  }
+  // Worked by hand for rate 50: 1/50 x 30 = 0.6 and its time-scaled 1.2.
+  call_std(SetTimingRates, 50u);
+  EXPECT_FLOAT_EQ(f32_at(guest_data::BaseOverFrameRate), 0.6f);
+  EXPECT_FLOAT_EQ(f32_at(guest_data::ScaledBaseOverFrameRate), 1.2f);
+  EXPECT_FLOAT_EQ(f32_at(guest_data::ScaledFrameRateOverTick), 50.0f / 60.0f / 2.0f);
+}
+
+TEST_F(TimingRatesTest, ARateEqualToTheZeroValueHasNoPeriodButTheOtherRatesStillDivide) {
+  stf32(unplaced_datum(guest_unplaced_data::ZeroRateValue), 0.0f);
+  stf32(guest_data::FramePeriod, 5.0f);
+  call_std(SetTimingRates, 0u);
+  EXPECT_EQ(ld32(guest_data::FramePeriod), 0u);
+  EXPECT_EQ(f32_at(guest_data::BaseOverFrameRate), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(f32_at(guest_data::ScaledTickOverFrameRate), std::numeric_limits<float>::infinity());
+  // The test compares with the zero value, not with 0: a zero value of 25 drops 25's period.
+  stf32(unplaced_datum(guest_unplaced_data::ZeroRateValue), 25.0f);
+  call_std(SetTimingRates, 25u);
+  EXPECT_EQ(ld32(guest_data::FramePeriod), 0u);
+  EXPECT_EQ(f32_at(guest_data::FrameRateOverBase), 25.0f / 30.0f);
+}
+
+TEST_F(TimingRatesTest, RatesAndTheTitlesWordsAreReadUnsigned) {
+  st32(guest_data::BaseRate, 0x80000000u);
+  call_std(SetTimingRates, 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::FrameRate), 0xFFFFFFFFu);
+  EXPECT_EQ(f32_at(guest_data::FrameRateF), 4294967296.0f);
+  EXPECT_EQ(f32_at(guest_data::FrameRateOverBase), 2.0f);
+  expect_rates(expected(4294967296.0f, 2147483648.0f, 60.0f, 2.0f, false));
+}
+
+// --- the frame step -----------------------------------------------------------------------------
+
+class FrameStepTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    st32(guest_data::BaseRate, 60);
+    st32(guest_data::TickRate, 60);
+    stf32(guest_data::TimeScale, 1.0f);
+    for (uint32_t n = 0; n < 40; ++n) st32(kAppVtable + 4 * n, kSlotFakes + 0x10 * n);
+    fake(kSlotFakes + 0x10 * Application::kSlotFrameStage1, "FrameStage1");
+    fake(kSlotFakes + 0x10 * Application::kSlotFrameStage2, "FrameStage2");
+    put_object(kApp, kAppVtable);
+    st32(guest_data::RendererObject, kRenderer);
+    timer_ = guest_data::GlobalFrameTimer;
+    clock_ = guest_data::GlobalEngineClock;
+    st32(timer_ + FrameTimer::kMeasuredFrameRate, 60);
+    stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 30.0f);
+    stf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing), 0.5f);
+    // Crt_Ceil: cdecl (double) -> ST0.
+    fake_unplaced(guest_unplaced::Crt_Ceil).does([](GuestContext& g, const FakeCall& k) {
+      double x;
+      const uint64_t u = uint64_t{k.args[1]} << 32 | k.args[0];
+      std::memcpy(&x, &u, 8);
+      g.fpush(std::ceil(x));
+    });
+    for (const char* name :
+         {guest_unplaced::FrameTimer_BeginCpu, guest_unplaced::EngineClock_StampFrame,
+          guest_unplaced::FrameTimer_UpdateGpu, guest_unplaced::FrameTimer_EndCpu,
+          guest_unplaced::FrameTimer_UpdateFrameRate, guest_unplaced::TextOverlayHost_Render,
+          guest_unplaced::Renderer_FinishFrame}) {
+      fake_unplaced(name);
+    }
+    callbacks_ = &fake_unplaced(guest_unplaced::Gfx_InsertCallback).pops(12);
+    fake_unplaced(guest_unplaced::FrameTimer_GpuStartCallback);
+    fake_unplaced(guest_unplaced::FrameTimer_GpuEndCallback);
+    tick_ = &fake(guest_addr::FrameClock_Tick, "FrameClock_Tick").pops(4);
+  }
+
+  // The fakes called, without the ceiling (an arithmetic helper).
+  Log frame_calls() const {
+    Log out;
+    for (const std::string& s : call_log()) {
+      if (s != "Crt_Ceil") out.push_back(s);
+    }
+    return out;
+  }
+
+  void pace_by_vblank(uint32_t refresh, uint32_t target, uint32_t blanks) {
+    st8(kRenderer + RendererBase::kVblankSync, 1);
+    st32(kRenderer + Renderer::kRefreshRate, refresh);
+    st32(unplaced_datum(guest_unplaced_data::TargetFrameRate), target);
+    st32(kRenderer + Renderer::kVblanksSinceFrame, blanks);
+  }
+
+  int run_frame() {
+    c.g_eax = 0;
+    int popped = call_this(EngineApplication_RunFrame, kApp);
+    EXPECT_EQ(c.al(), 1);  // true in every case
+    return popped;
+  }
+
+  uint32_t timer_ = 0;
+  uint32_t clock_ = 0;
+  FakeGuestFunction* callbacks_ = nullptr;
+  FakeGuestFunction* tick_ = nullptr;
+};
+
+const Log kFrame = {"FrameTimer_BeginCpu",        "Gfx_InsertCallback",     "FrameStage1",
+                    "EngineClock_StampFrame",     "FrameClock_Tick",        "FrameStage2",
+                    "Gfx_InsertCallback",         "FrameTimer_UpdateGpu",   "FrameTimer_EndCpu",
+                    "FrameTimer_UpdateFrameRate", "TextOverlayHost_Render", "Renderer_FinishFrame"};
+
+TEST_F(FrameStepTest, UnpacedFrameRunsAtTheMeasuredRateInTheFixedOrder) {
+  st8(kRenderer + RendererBase::kVblankSync, 0);
+  st32(kRenderer + Renderer::kFrameCacheFlushed, 1);
+  EXPECT_EQ(run_frame(), 0);
+  EXPECT_EQ(frame_calls(), kFrame);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kFrameCacheFlushed), 0u);
+  EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 60u);
+  // Smoothed: 30 + (60 - 30) x 0.5 = 45, published as its ceiling.
+  EXPECT_EQ(f32_at(unplaced_datum(guest_unplaced_data::SmoothedFrameRate)), 45.0f);
+  EXPECT_EQ(ld32(guest_data::FrameRate), 45u);
+  EXPECT_EQ(ld32(timer_ + FrameTimer::kPublishedFrameRate), 45u);
+  // The GPU callbacks: kind 0, the start then the end routine, context 0.
+  ASSERT_EQ(callbacks_->count(), 2u);
+  EXPECT_EQ(callbacks_->call(0).args[0], 0u);
+  EXPECT_EQ(callbacks_->call(0).args[1],
+            unplaced_guest_address(guest_unplaced::FrameTimer_GpuStartCallback));
+  EXPECT_EQ(callbacks_->call(0).args[2], 0u);
+  EXPECT_EQ(callbacks_->call(1).args[1],
+            unplaced_guest_address(guest_unplaced::FrameTimer_GpuEndCallback));
+  EXPECT_NE(callbacks_->call(0).args[1], 0u);
+  // The engine clock is stamped and advanced by one; the timer and the overlay get their objects.
+  EXPECT_EQ(tick_->call(0).ecx, clock_);
+  EXPECT_EQ(tick_->call(0).args[0], 1u);
+  EXPECT_EQ(tick_->call(0).ret, 0u + 8);  // the eighth call site of an unplaced function
+}
+
+TEST_F(FrameStepTest, TheRateIsTheTimersRateReadUnsignedAndTruncated) {
+  st8(kRenderer + RendererBase::kVblankSync, 2);  // anything but 1 runs unpaced
+  st32(timer_ + FrameTimer::kMeasuredFrameRate, 0x80000000u);
+  stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 2147483648.0f);
+  run_frame();
+  EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 0x80000000u);
+}
+
+struct Pacing {
+  uint32_t refresh, target, blanks;
+  bool due;
+  uint32_t frame_rate;  // the frame's truncated rate when due
+};
+
+TEST_F(FrameStepTest, VerticalBlankPacingWaitsForEnoughBlanks) {
+  const Pacing cases[] = {
+      {60, 60, 0, false, 0}, {60, 60, 1, true, 60}, {60, 60, 2, true, 30}, {60, 30, 1, false, 0},
+      {60, 30, 2, true, 30}, {60, 45, 1, false, 0}, {60, 45, 2, true, 30}, {60, 60, 3, true, 20},
+      {50, 50, 1, true, 50}, {50, 25, 2, true, 25}, {60, 20, 7, true, 8},
+  };
+  for (const Pacing& k : cases) {
+    pace_by_vblank(k.refresh, k.target, k.blanks);
+    clear_calls();
+    st32(timer_ + FrameTimer::kFrameRate, 0xDEAD);
+    run_frame();
+    const std::string what = std::to_string(k.refresh) + "/" + std::to_string(k.target) + " with " +
+                             std::to_string(k.blanks);
+    if (k.due) {
+      EXPECT_EQ(frame_calls(), kFrame) << what;
+      EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), k.frame_rate) << what;
+      EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 0u) << what;
+    } else {
+      EXPECT_TRUE(frame_calls().empty()) << what;
+      EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), k.blanks) << what;
+      EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 0xDEADu) << what;
+    }
+  }
+}
+
+TEST_F(FrameStepTest, TooManyBlanksForARateAboveOneSkipThePassAndRestartTheCount) {
+  for (uint32_t blanks : {60u, 61u, 500u}) {
+    pace_by_vblank(60, 60, blanks);
+    clear_calls();
+    run_frame();
+    EXPECT_TRUE(frame_calls().empty()) << blanks;
+    EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 0u) << blanks;
+  }
+  pace_by_vblank(60, 60, 59);  // 60/59 is above one: a frame at rate 1
+  clear_calls();
+  run_frame();
+  EXPECT_EQ(frame_calls(), kFrame);
+  EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 1u);
+}
+
+TEST_F(FrameStepTest, ASteadyRateConvergesAndARateJustBelowPublishesItsCeiling) {
+  st8(kRenderer + RendererBase::kVblankSync, 1);
+  st32(kRenderer + Renderer::kRefreshRate, 60);
+  st32(unplaced_datum(guest_unplaced_data::TargetFrameRate), 30);
+  stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 60.0f);
+  for (int i = 0; i < 40; ++i) {
+    st32(kRenderer + Renderer::kVblanksSinceFrame, 2);
+    run_frame();
+  }
+  EXPECT_EQ(ld32(guest_data::FrameRate), 30u);
+  stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 29.5f);
+  stf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing), 0.0f);
+  st32(kRenderer + Renderer::kVblanksSinceFrame, 2);
+  run_frame();
+  EXPECT_EQ(ld32(guest_data::FrameRate), 30u);
+}
+
+}  // namespace frame_step_test

@@ -1,0 +1,119 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/memory.h"
+#include "title/engine/renderer_front/render_state.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_vertex_programs.h"
+#include "title/symbols/platform.h"
+
+namespace text_glyphs_test {
+
+constexpr uint32_t kView = 0x500000;
+constexpr uint32_t kRenderer = 0x520000;
+constexpr uint32_t kGrid = 0x530000;
+constexpr uint32_t kText = 0x540000;
+constexpr uint32_t kPoint = 0x540100;
+
+struct Glyph {
+  uint32_t code;
+  float x, y;
+  uint32_t colour;
+  bool operator==(const Glyph& o) const {
+    return code == o.code && x == o.x && y == o.y && colour == o.colour;
+  }
+};
+
+class TextGlyphsTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(guest_data::RendererObject, kRenderer);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(unplaced_datum(guest_unplaced_data::GlyphPitch), 12.0f);
+    stf32(unplaced_datum(guest_unplaced_data::ProjectionDepthScale), 1.0f);
+    stf32(unplaced_datum(guest_unplaced_data::LabelScaleX), 320.0f);
+    stf32(unplaced_datum(guest_unplaced_data::LabelScaleY), 240.0f);
+    stf32(unplaced_datum(guest_unplaced_data::LabelOriginY), 480.0f);
+    fake_unplaced(guest_unplaced::Gfx_SetFillMode).pops(4);
+    fake_unplaced(guest_unplaced::Renderer_BindFontTexture);
+    fake_unplaced(guest_unplaced::VertexProgramSet_SelectSpecial).pops(4);
+    fake(guest_addr::Renderer_SetViewport, "SetViewport").pops(8);
+    fake(guest_addr::Xgx_MatrixMultiply, "Multiply").pops(12);
+    fake_unplaced(guest_unplaced::Gfx_Vec3Transform)
+        .pops(12)
+        .does([this](GuestContext&, const FakeCall& k) {
+          put_floats(k.args[0], {projected_[0], projected_[1], projected_[2], projected_[3]});
+        });
+    fake_unplaced(guest_unplaced::Renderer_DrawGlyph)
+        .pops(12)
+        .does([this](GuestContext&, const FakeCall& k) {
+          glyphs_.push_back({k.args[0], ldf32(k.args[1]), ldf32(k.args[1] + 4), ld32(k.args[2])});
+        });
+  }
+  void label(int32_t placement, const std::string& text) {
+    guest_write_string(kText, text);
+    c.push(kText);
+    c.push(static_cast<uint32_t>(placement));
+    c.push(kPoint);
+    c.push(0x40302010u);
+    c.call(kTestReturn, DebugDraw_Label);
+    c.g_esp += 16;
+  }
+  float projected_[4] = {0, 0, 0, 1};
+  std::vector<Glyph> glyphs_;
+};
+
+TEST_F(TextGlyphsTest, TheGridIsDrawnInItsAttributesColoursFromTheViewCorner) {
+  put_words(kView + TextConsole::kViewRect, {100, 50});
+  st32(kView + TextConsole::kGrid, kGrid);
+  st16(kView + TextConsole::kColumns, 3);
+  st16(kView + TextConsole::kRows, 2);
+  const uint16_t cells[6] = {0x2141, 0x2142, 0xFF20, 0xFF21, 0x0000, 0xFFB7};
+  for (uint32_t i = 0; i < 6; ++i) st16(kGrid + 2 * i, cells[i]);
+  call_this(TextConsole_DrawGrid, kView);
+  const uint32_t c21 = 191 | 63 << 8 | 127 << 16 | 255u << 24;
+  const uint32_t cff = 255 | 255 << 8 | 255 << 16 | 255u << 24;
+  EXPECT_EQ(
+      glyphs_,
+      (std::vector<Glyph>{
+          {0x41, 100, 50, c21}, {0x42, 112, 50, c21}, {0x21, 100, 62, cff}, {0xB7, 124, 62, cff}}));
+  EXPECT_EQ(ld32(shadow_stage_state(0, StageState::kMinFilter)), 2u);
+  EXPECT_EQ(ld32(shadow_render_state(RenderState::kFillMode)), 0x1B02u);
+}
+
+TEST_F(TextGlyphsTest, LabelsAreMeasuredPlacedAndWrittenLineByLine) {
+  projected_[0] = 0;  // X exactly 0 lands at LabelScaleX, Y at LabelOriginY - LabelScaleY
+  projected_[1] = 0;
+  projected_[2] = 0;
+  label(99, "AB\nC");
+  EXPECT_EQ(glyphs_, (std::vector<Glyph>{{'A', 320, 240, 0x40302010},
+                                         {'B', 332, 240, 0x40302010},
+                                         {'C', 320, 252, 0x40302010}}));
+  glyphs_.clear();
+  label(4, "AB\nC");  // centre: the box (24 x 24) is centred on the point
+  EXPECT_EQ(glyphs_[0], (Glyph{'A', 308, 228, 0x40302010}));
+  glyphs_.clear();
+  label(7, "A");  // bottom right
+  EXPECT_EQ(glyphs_[0], (Glyph{'A', 308, 228, 0x40302010}));
+  glyphs_.clear();
+  label(0, "A!\x80 B");  // '!', 0x80 and the space take a cell and draw nothing
+  EXPECT_EQ(glyphs_,
+            (std::vector<Glyph>{{'A', 320, 240, 0x40302010}, {'B', 368, 240, 0x40302010}}));
+}
+
+TEST_F(TextGlyphsTest, TheProjectionIsDividedByDepthAndMappedToTheScreen) {
+  projected_[0] = -1.0f;  // x, y, z, w before the depth scale of 1
+  projected_[1] = 1.0f;
+  projected_[2] = 2.0f;
+  label(-3, "A");
+  // X = -1 / 2 = -0.5: (X + 1) x 320 = 160; Y = 0.5: 480 - (0.5 x 240 + 240) = 120.
+  EXPECT_EQ(glyphs_, (std::vector<Glyph>{{'A', 160, 120, 0x40302010}}));
+}
+
+}  // namespace text_glyphs_test

@@ -1,0 +1,239 @@
+#include "title/engine/renderer_front/window_traversal.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/memory.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+
+namespace window_traversal_test {
+
+constexpr uint32_t kWindows = 0x600000;  // window n at + 0x1000 n
+constexpr uint32_t kTable = 0x580000;    // window n's table at + 0x100 n
+constexpr uint32_t kHooks = 0x590000;    // fake for window n, slot s at + 0x100 n + 4 s
+using Log = std::vector<std::string>;
+
+uint32_t win(uint32_t n) { return kWindows + 0x1000 * n; }
+
+// List_ForEach (first node, callback, context): the callback on each node until one answers false.
+void list_for_each() {
+  GuestContext& g = guest_ctx();
+  const uint32_t callback = g.arg(0), context = g.arg(1);
+  uint8_t ok = 1;
+  for (uint32_t node = g.g_ecx; node != 0 && ok != 0; node = ld32(node + 4)) {
+    g.icall_cdecl(0x1234, callback, node, context);
+    ok = g.al();
+  }
+  g.set_al(ok);
+  g.ret(8);
+}
+
+class WindowTraversalTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    map(guest_addr::List_ForEach, list_for_each);
+    fake_unplaced(guest_unplaced::OverlayList_Reset);
+  }
+  // Window n with its hooks: the update and draw steps of this library in their slots, fakes for
+  // the rest, each answering true unless told.
+  void make(uint32_t n) {
+    std::vector<uint32_t> slots(20);
+    for (uint32_t s = 0; s < 20; ++s) {
+      slots[s] = kHooks + 0x100 * n + 4 * s;
+      hooks_[n][s] = &fake(slots[s], "w" + std::to_string(n) + "." + std::to_string(s)).returns(1);
+    }
+    map(slots[TextConsole::kSlotUpdate], TextConsole_Update);
+    map(slots[TextConsole::kSlotDraw], TextConsole_Draw);
+    for (uint32_t s = 0; s < 20; ++s) st32(kTable + 0x100 * n + 4 * s, slots[s]);
+    put_object(win(n), kTable + 0x100 * n);
+    put_words(win(n) + TextConsole::kClipRect, {0, 0, 10, 10});
+  }
+  void link(uint32_t parent, std::vector<uint32_t> children) {
+    uint32_t prev = 0;
+    for (uint32_t n : children) {
+      const uint32_t node = win(n) + TextConsole::kNode;
+      st32(node, prev);
+      st32(node + 4, 0);
+      if (prev != 0)
+        st32(prev + 4, node);
+      else
+        st32(win(parent) + TextConsole::kChildren, node);
+      prev = node;
+    }
+    st32(win(parent) + TextConsole::kChildren + 4, prev);
+  }
+  Log hooks_called() const {
+    Log out;
+    for (const auto& s : call_log()) out.push_back(s);
+    return out;
+  }
+  FakeGuestFunction* hooks_[8][20] = {};
+};
+
+TEST_F(WindowTraversalTest, UpdateRunsTheHooksThenTheChildrenDepthFirst) {
+  for (uint32_t n : {1u, 2u, 3u, 4u}) make(n);
+  link(1, {2, 4});
+  link(2, {3});
+  c.g_eax = 0;
+  EXPECT_EQ(call_this(TextConsole_Update, win(1)), 0);
+  EXPECT_EQ(c.al(), 1);
+  // First update (8) once, then the own step (9), parents before children.
+  EXPECT_EQ(hooks_called(), (Log{"w1.8", "w1.9", "w2.8", "w2.9", "w3.8", "w3.9", "w4.8", "w4.9"}));
+  EXPECT_EQ(ld8(win(1) + TextConsole::kFirstUpdateDone), 1);
+  clear_calls();
+  call_this(TextConsole_Update, win(1));
+  EXPECT_EQ(hooks_called(), (Log{"w1.9", "w2.9", "w3.9", "w4.9"}));
+  EXPECT_EQ(ld32(guest_data::CurrentConsole), win(4));
+}
+
+TEST_F(WindowTraversalTest, AFalseUpdateStopsTheWalkAndReleasedChildrenAreSkipped) {
+  for (uint32_t n : {1u, 2u, 3u, 4u}) make(n);
+  link(1, {2, 3, 4});
+  st32(win(2) + TextConsole::kViewFlags, TextConsole::kReleased);
+  hooks_[3][TextConsole::kSlotOnUpdate]->returns(0);
+  call_this(TextConsole_Update, win(1));
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_EQ(hooks_called(), (Log{"w1.8", "w1.9", "w3.8", "w3.9"}));
+  // A false first update answers false before the own step.
+  make(5);
+  hooks_[5][TextConsole::kSlotOnFirstUpdate]->returns(0);
+  clear_calls();
+  call_this(TextConsole_Update, win(5));
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_EQ(hooks_called(), Log{"w5.8"});
+}
+
+TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
+  make(1);
+  FakeGuestFunction& clear = fake(guest_addr::Console_Clear, "Console_Clear");
+  FakeGuestFunction& print = fake(guest_addr::Console_Printf, "Console_Printf");
+  FakeGuestFunction& records = fake_unplaced(guest_unplaced::AuxRecordSet_Step);
+  FakeGuestFunction& particles = fake_unplaced(guest_unplaced::ParticleSet_Step);
+  FakeGuestFunction& effects = fake(guest_addr::EffectSet_Update, "EffectSet_Update");
+  st32(win(1) + TextConsole::kViewFlags, TextConsole::kClearEachUpdate);
+  st8(win(1) + TextConsole::kFirstUpdateDone, 1);
+  constexpr uint32_t kMenu = 0x570000;
+  st32(win(1) + TextConsole::kAttachedObject, kMenu);
+  st32(kMenu + DebugMenuObject::kMenuLink, 0x1111);
+  st8(kMenu + DebugMenuObject::kMenuActive, 1);
+  put_words(win(1) + TextConsole::kAuxRecordSet, {0xA000});
+  st32(win(1) + TextConsole::kParticleSet, 0xB000);
+  st32(win(1) + TextConsole::kEffectSet, 0xC000);
+  call_this(TextConsole_Update, win(1));
+  EXPECT_EQ(hooks_called(), (Log{"Console_Clear", "Console_Printf", "AuxRecordSet_Step", "w1.9",
+                                 "ParticleSet_Step", "EffectSet_Update"}));
+  EXPECT_EQ(clear.call(0).ecx, win(1));
+  EXPECT_EQ(print.call(0).args[1], unplaced_datum(guest_unplaced_data::ConsoleStatusText));
+  EXPECT_EQ(records.call(0).ecx, 0xA000u);
+  EXPECT_EQ(particles.call(0).ecx, 0xB000u);
+  EXPECT_EQ(effects.call(0).ecx, 0xC000u);
+  // Without an active menu the status text is not printed.
+  st8(kMenu + DebugMenuObject::kMenuActive, 0);
+  clear_calls();
+  call_this(TextConsole_Update, win(1));
+  EXPECT_EQ(print.count(), 0u);
+}
+
+TEST_F(WindowTraversalTest, DrawRunsTheOverlayAndHooksThenTheChildren) {
+  for (uint32_t n : {1u, 2u, 3u}) make(n);
+  link(1, {2, 3});
+  put_words(win(1) + TextConsole::kDrawClearedWords, {5, 6, 7});
+  st8(win(1) + TextConsole::kCaptureRequested, 1);
+  call_this(TextConsole_Draw, win(1));
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kOverlayColour), 0x80808080u);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kCurrentTexture), 0u);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kDrawClearedWords), 0u);
+  EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 0);
+  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::SubmitPassMode)), 3u);
+  const Log& log = call_log();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(Log(log.begin(), log.begin() + 4),
+            (Log{"OverlayList_Reset", "w1.15", "w1.16", "w1.17"}));
+}
+
+TEST_F(WindowTraversalTest, DrawOfAnEmptyClipIsSkippedAndDrawDoneRunsAfterAFalseDraw) {
+  make(1);
+  put_words(win(1) + TextConsole::kClipRect, {5, 5, 0, 0});
+  call_this(TextConsole_Draw, win(1));
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_TRUE(call_log().empty());
+  put_words(win(1) + TextConsole::kClipRect, {5, 5, 0, 3});
+  hooks_[1][TextConsole::kSlotOnDraw]->returns(0);
+  st32(win(1) + TextConsole::kViewFlags, TextConsole::kQueueInPackages);
+  st32(guest_data::PackageManager, 0x7000);
+  FakeGuestFunction& queue = fake_unplaced(guest_unplaced::PackageManager_QueueWindow).pops(4);
+  st8(win(1) + TextConsole::kCaptureRequested, 1);
+  call_this(TextConsole_Draw, win(1));
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_EQ(call_log(),
+            (Log{"OverlayList_Reset", "w1.15", "PackageManager_QueueWindow", "w1.16", "w1.17"}));
+  EXPECT_EQ(queue.call(0).ecx, 0x7000u);
+  EXPECT_EQ(queue.call(0).args[0], win(1));
+  EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 1);  // kept: the children were not drawn
+}
+
+TEST_F(WindowTraversalTest, ProjectorPassAndSmallOperations) {
+  make(1);
+  call_this(TextConsole_ProjectorPass, win(1));
+  EXPECT_TRUE(call_log().empty());
+  st32(win(1) + TextConsole::kViewFlags, TextConsole::kProjectorPass);
+  hooks_[1][TextConsole::kSlotProjectorStep2]->does([](GuestContext&, const FakeCall&) {
+    EXPECT_EQ(ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)), 1);
+  });
+  call_this(TextConsole_ProjectorPass, win(1));
+  EXPECT_EQ(call_log(), (Log{"w1.11", "w1.12", "w1.13"}));
+  EXPECT_EQ(ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)), 0);
+  EXPECT_EQ(ld32(guest_data::CurrentConsole), win(1));
+  EXPECT_EQ(call_this(TextConsole_RequestCapture, win(1), 0xCAu), 4);
+  EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 1);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kCaptureTarget), 0xCAu);
+  EXPECT_EQ(call_this(TextConsole_PlayMovie, win(1), 1u, 2u, 3u, 4u, 5u, 6u), 24);
+  EXPECT_EQ(ld8(win(1) + TextConsole::kMovieDone), 1);
+}
+
+TEST_F(WindowTraversalTest, TheAssetInstanceIsMadeOnceAndPlacedAndDrawnThroughTheManager) {
+  make(1);
+  FakeGuestFunction& create =
+      fake(guest_addr::AssetManager_CreateViewItem, "Create").pops(4).returns(0x7100);
+  FakeGuestFunction& begin = fake(guest_addr::AssetManager_BeginView, "BeginView").pops(12);
+  FakeGuestFunction& draw = fake(guest_addr::AssetManager_DrawView, "DrawView").pops(4);
+  // No manager: nothing is made and both operations answer false.
+  EXPECT_EQ(call_this(TextConsole_EnsureInstance, win(1), 9u), 4);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kAssetInstance), 0u);
+  st32(win(1) + TextConsole::kAssetInstance, 0x7200);
+  EXPECT_EQ(call_this(TextConsole_UpdateInstance, win(1), 1u, 2u), 8);
+  EXPECT_EQ(c.al(), 0);
+  st32(win(1) + TextConsole::kAssetInstance, 0);
+  st32(guest_data::ActiveAssetManager, 0x7000);
+  EXPECT_EQ(call_this(TextConsole_UpdateAndDrawInstance, win(1), 1u, 2u), 8);
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_TRUE(call_log().empty());
+  // With the manager: made once, then placed, and placed and drawn.
+  call_this(TextConsole_EnsureInstance, win(1), 9u);
+  call_this(TextConsole_EnsureInstance, win(1), 9u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.call(0).ecx, 0x7000u);
+  EXPECT_EQ(create.call(0).args[0], 9u);
+  EXPECT_EQ(ld32(win(1) + TextConsole::kAssetInstance), 0x7100u);
+  call_this(TextConsole_UpdateInstance, win(1), 0x51u, 0x52u);
+  EXPECT_EQ(c.al(), 1);
+  call_this(TextConsole_UpdateAndDrawInstance, win(1), 0x53u, 0x54u);
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(call_log(), (Log{"Create", "BeginView", "BeginView", "DrawView"}));
+  EXPECT_EQ(std::vector<uint32_t>(begin.call(1).args, begin.call(1).args + 3),
+            (std::vector<uint32_t>{0x7100, 0x53, 0x54}));
+  EXPECT_EQ(draw.call(0).ecx, 0x7000u);
+  EXPECT_EQ(draw.call(0).args[0], 0x7100u);
+}
+
+}  // namespace window_traversal_test
