@@ -1,0 +1,24 @@
+// ResourceNode: one placement of an object in the data of the SmallObject that placed it, and the
+// records it reaches.
+#pragma once
+
+#include <cstdint>
+
+namespace ResourceNode {
+inline constexpr uint32_t kTemplate = 160;     // the ObjectTemplate of the placed object, or 0
+inline constexpr uint32_t kOwner = 168;        // the SmallObject whose node table holds the node
+inline constexpr uint32_t kObject = 188;       // the RegisteredObject made for the node
+
+inline constexpr uint32_t kSlotForward15 = 15;
+}  // namespace ResourceNode
+
+// The placement record a node's data gives for its object.
+namespace NodePlacementRecord {
+inline constexpr uint32_t kPosition = 12;      // f32 x, y, z
+inline constexpr uint32_t kRotation = 24;      // f32 x, y, z
+}  // namespace NodePlacementRecord
+
+// The SmallObject's list of the registered objects whose nodes it holds (category 3).
+namespace SmallObjectLists {
+inline constexpr uint32_t kObjectList = 124;   // a RegistryList
+}  // namespace SmallObjectLists
