@@ -5,11 +5,16 @@
 #include <cstdint>
 
 namespace ResourceNode {
+inline constexpr uint32_t kFlags = 24;          // u16; bits 0x80 and 0x100 cleared after a creation
+inline constexpr uint32_t kOptions = 92;        // bit 0x100: its object is factory-made
 inline constexpr uint32_t kTemplate = 160;     // the ObjectTemplate of the placed object, or 0
 inline constexpr uint32_t kOwner = 168;        // the SmallObject whose node table holds the node
 inline constexpr uint32_t kObject = 188;       // the RegisteredObject made for the node
 
 inline constexpr uint32_t kSlotForward15 = 15;
+inline constexpr uint32_t kSlotCreationRecord = 19;
+inline constexpr uint32_t kOptionFactoryMade = 0x100;
+inline constexpr uint16_t kFlagsClearedByCreation = 0x180;
 }  // namespace ResourceNode
 
 // The placement record a node's data gives for its object.
