@@ -46,7 +46,7 @@ GUEST_FUNCTION(0x2C210, AssetManager_Construct) {
   uint32_t b = c.arg(1);
   c.icall_this(site(1), guest_addr::AssetManager_BaseCtor, self, a, b);
   guest_fill32(self + AssetManagerFields::kPointMarkers, 0u, 4);
-  st32(self, guest_data::AssetManager_vtable);
+  st32(self, guest_data::GameAssetManager_vtable);
   guest_fill32(self + AssetManagerFields::kCategoryLists, 0u, 4 * AssetManagerFields::kCategoryListCount);
   st32(self + AssetManagerFields::kItemMode, 0);
   st32(self + AssetManagerFields::kWord168, 0);
@@ -57,7 +57,7 @@ GUEST_FUNCTION(0x2C210, AssetManager_Construct) {
 
 // Continues in the package-manager destructor; registered objects are not touched.
 GUEST_FUNCTION(0x2BA00, AssetManager_Destruct) {
-  st32(c.g_ecx, guest_data::AssetManagerDtor_vtable);
+  st32(c.g_ecx, guest_data::GameAssetManagerDtor_vtable);
   c.ijump(guest_addr::AssetManager_BaseDtor);
 }
 

@@ -44,18 +44,18 @@ TEST_F(ObjectRegistryTest, ConstructClearsTheGameSide) {
   EXPECT_EQ(c.g_eax, kMgr);
   EXPECT_EQ(base.calls()[0].args[0], 3u);
   EXPECT_EQ(base.calls()[0].args[1], 0u);
-  EXPECT_EQ(ld32(kMgr), guest_data::AssetManager_vtable);
+  EXPECT_EQ(ld32(kMgr), guest_data::GameAssetManager_vtable);
   for (uint32_t off = 152; off < 228; off += 4) {
     EXPECT_EQ(ld32(kMgr + off), off == 176 ? 0xFFFFFFFFu : 0u) << off;
   }
   auto& dtor = fake(guest_addr::AssetManager_BaseDtor, "BaseDtor");
   EXPECT_EQ(call_this(AssetManager_Destruct, kMgr), 0);
   EXPECT_EQ(dtor.calls()[0].ecx, kMgr);
-  EXPECT_EQ(ld32(kMgr), guest_data::AssetManagerDtor_vtable);
+  EXPECT_EQ(ld32(kMgr), guest_data::GameAssetManagerDtor_vtable);
   fake(guest_addr::MemFree, "MemFree");
   expect_deleting_dtor(AssetManager_DeletingDestructor, guest_addr::MemFree, kMgr,
                        [](uint32_t self, uint32_t) {
-                         EXPECT_EQ(ld32(self), guest_data::AssetManagerDtor_vtable);
+                         EXPECT_EQ(ld32(self), guest_data::GameAssetManagerDtor_vtable);
                        });
 }
 
