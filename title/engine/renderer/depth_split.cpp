@@ -1,6 +1,7 @@
 // The depth split of the screen-effect paths and the fetch of the back buffer.
 #include "runtime/core/guest.h"
 #include "title/engine/renderer/screen_pass.h"
+#include "title/platform/gfx_buffers.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/platform.h"
@@ -61,5 +62,29 @@ GUEST_FUNCTION(0x2347A0, ScreenPass_FetchBackBuffer) {
   st32(self + ScreenPassObject::kBackBuffer, surface);
   c.icall_std(site(2), guest_addr::Gfx_Release, surface);
   c.g_eax = surface;
+  c.ret(0);
+}
+
+// this = ScreenPassObject: the first call makes the header at +0x40 a texture over the memory of
+// the library's current depth surface and keeps its address at +0x54; later calls do nothing.
+// The surface's reference is kept. A library without a depth surface (answer 0) gets no texture
+// yet, rather than a header read from address 0; the next call asks again.
+GUEST_FUNCTION(0x234650, ScreenPass_MakeDepthTexture) {
+  uint32_t self = c.g_ecx;
+  if (ld32(self + ScreenPassObject::kDepthTexture) != 0) {
+    c.ret(0);
+    return;
+  }
+  c.icall(site(1), guest_addr::Gfx_GetDepthStencilSurface);
+  uint32_t surface = c.g_eax;
+  if (surface == 0) {
+    c.ret(0);
+    return;
+  }
+  uint32_t header = self + ScreenPassObject::kDepthTextureHeader;
+  c.icall_std(site(2), guest_addr::Xgx_SetTextureHeader, DepthTexture::kWidth,
+              DepthTexture::kHeight, DepthTexture::kLevels, 0u, DepthTexture::kFormat, 0u, header,
+              ld32(surface + GfxBufferHeader::kData), DepthTexture::kPitch);
+  st32(self + ScreenPassObject::kDepthTexture, header);
   c.ret(0);
 }

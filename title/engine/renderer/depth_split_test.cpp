@@ -86,3 +86,53 @@ TEST_F(DepthSplitTest, FetchBackBufferKeepsItWithoutAReference) {
 }
 
 }  // namespace depth_split_test
+
+namespace depth_texture_test {
+
+constexpr uint32_t kPass = 0x510000;
+constexpr uint32_t kSurface = 0x520000;
+
+class DepthTextureTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kSurface + 4, 0x03A00000);  // the surface's physical data address
+    query_ = &fake(guest_addr::Gfx_GetDepthStencilSurface, "Gfx_GetDepthStencilSurface")
+                  .returns(kSurface);
+    fill_ = &fake(guest_addr::Xgx_SetTextureHeader, "Xgx_SetTextureHeader").pops(36);
+  }
+  FakeGuestFunction* query_ = nullptr;
+  FakeGuestFunction* fill_ = nullptr;
+};
+
+TEST_F(DepthTextureTest, FirstCallFillsTheHeaderOverTheDepthSurface) {
+  EXPECT_EQ(call_this(ScreenPass_MakeDepthTexture, kPass), 0);
+  ASSERT_EQ(fill_->calls().size(), 1u);
+  const uint32_t want[9] = {640, 480, 1, 0, 0x3F, 0, kPass + 0x40, 0x03A00000, 2560};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fill_->calls()[0].args[i], want[i]);
+  // the ninth argument lies past the eight recorded words
+  EXPECT_EQ(ld32(fill_->calls()[0].esp + 4 + 32), want[8]);
+  EXPECT_EQ(ld32(kPass + ScreenPassObject::kDepthTexture), kPass + 0x40);
+  ASSERT_EQ(call_log().size(), 2u);
+  EXPECT_EQ(call_log()[0], "Gfx_GetDepthStencilSurface");
+}
+
+TEST_F(DepthTextureTest, LaterCallsDoNothing) {
+  call_this(ScreenPass_MakeDepthTexture, kPass);
+  st32(kSurface + 4, 0x01000000);
+  EXPECT_EQ(call_this(ScreenPass_MakeDepthTexture, kPass), 0);
+  EXPECT_EQ(query_->calls().size(), 1u);
+  EXPECT_EQ(fill_->calls().size(), 1u);
+}
+
+TEST_F(DepthTextureTest, NoDepthSurfaceLeavesItForTheNextCall) {
+  query_->returns(0);
+  EXPECT_EQ(call_this(ScreenPass_MakeDepthTexture, kPass), 0);
+  EXPECT_EQ(fill_->calls().size(), 0u);
+  EXPECT_EQ(ld32(kPass + ScreenPassObject::kDepthTexture), 0u);
+  query_->returns(kSurface);
+  call_this(ScreenPass_MakeDepthTexture, kPass);
+  EXPECT_EQ(fill_->calls().size(), 1u);
+}
+
+}  // namespace depth_texture_test
