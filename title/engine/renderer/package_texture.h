@@ -62,6 +62,19 @@ inline constexpr uint32_t kFrameMapOffset = 28;  // s16, relative to this field,
 inline constexpr uint32_t kImageOffsets = 40;    // u32 each, relative to its own entry, 0 = none
 }  // namespace TextureRecord
 
+// The private block of a render-target source: its own texture entry and one-image record.
+namespace RenderTargetBlock {
+inline constexpr uint32_t kEntry = 0;
+inline constexpr uint32_t kRecord = 28;
+inline constexpr uint32_t kSize = 72;
+inline constexpr uint32_t kAllocFlags = 1;
+inline constexpr uint32_t kFormatIndex16Bit = 1;
+inline constexpr uint32_t kFormatIndexOther = 6;
+inline constexpr uint32_t kSixteenBits = 16;
+inline constexpr uint32_t kLevels = 1;
+inline constexpr uint32_t kUsageRenderTarget = 1;
+}  // namespace RenderTargetBlock
+
 // The palette block of an 8-bit palettized image, ending at its texel data + the record's palette
 // end: a palette resource header, then the colour table.
 namespace PaletteBlock {

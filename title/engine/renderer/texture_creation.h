@@ -7,6 +7,7 @@
 // The renderer object (guest_data::RendererObject points to it), as far as texture creation uses
 // it.
 namespace RendererObject {
+inline constexpr uint32_t kRenderTargetFormat = 96;  // library format of render targets
 inline constexpr uint32_t kTextureBytes = 2420;  // u32, running total of texture bytes
 }  // namespace RendererObject
 
