@@ -6,6 +6,10 @@
 
 namespace ScreenPassObject {
 inline constexpr uint32_t kBackBuffer = 0x18;  // the back buffer as last fetched, no reference
+inline constexpr uint32_t kCaptureTexture = 0x1C;   // 256 x 256, black when made
+inline constexpr uint32_t kNoiseTexture = 0x24;     // 256 x 256 bytes of noise
+inline constexpr uint32_t kScaledTextures = 0x64;   // 256, 128 and 64 square, black when made
+inline constexpr uint32_t kFeedbackTexture = 0x8C;  // 256 x 256, black when made
 inline constexpr uint32_t kDepthTextureHeader = 0x40;  // GpuTextureHeader over the depth surface
 inline constexpr uint32_t kDepthTexture = 0x54;        // its address once filled, 0 before
 }  // namespace ScreenPassObject
@@ -19,3 +23,23 @@ inline constexpr uint32_t kFormat = 0x3F;  // linear, 4 bytes per texel
 inline constexpr uint32_t kPitch = 2560;
 }  // namespace DepthTexture
 
+
+// The screen-pass textures made on first use.
+namespace ScreenPassTexture {
+inline constexpr uint32_t kBlack = 0xFF000000;  // opaque black texel
+inline constexpr uint32_t kSwizzledArgb = 6;
+inline constexpr uint32_t kLinearArgb = 0x12;
+inline constexpr uint32_t kLuminance = 0;
+inline constexpr uint32_t kLockNoWait = 0xA0;  // lock flags: write at once, the GPU not waited on
+inline constexpr uint32_t kNoiseSize = 256;
+inline constexpr uint32_t kNoiseModulus = 255;  // noise bytes are 0 to 254
+inline constexpr uint32_t kFullSize = 256;
+inline constexpr uint32_t kScaledCount = 3;
+}  // namespace ScreenPassTexture
+
+// The lock record the library fills: {pitch, texel address}.
+namespace TextureLock {
+inline constexpr uint32_t kPitch = 0;
+inline constexpr uint32_t kTexels = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace TextureLock
