@@ -7,6 +7,7 @@
 namespace ScreenPassObject {
 inline constexpr uint32_t kBackBuffer = 0x18;  // the back buffer as last fetched, no reference
 inline constexpr uint32_t kCaptureTexture = 0x1C;   // 256 x 256, black when made
+inline constexpr uint32_t kScratchTexture = 0x20;   // 128 x 128, black when made
 inline constexpr uint32_t kNoiseTexture = 0x24;     // 256 x 256 bytes of noise
 inline constexpr uint32_t kScaledTextures = 0x64;   // 256, 128 and 64 square, black when made
 inline constexpr uint32_t kFeedbackTexture = 0x8C;  // 256 x 256, black when made
@@ -43,3 +44,15 @@ inline constexpr uint32_t kPitch = 0;
 inline constexpr uint32_t kTexels = 4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace TextureLock
+
+// The screen capture pass: the whole back buffer drawn into a texture's top level.
+namespace ScreenCapture {
+inline constexpr uint32_t kBackBufferWidth = 640;
+inline constexpr uint32_t kBackBufferHeight = 480;
+inline constexpr uint32_t kSubmitTextureExtent = 0x2;  // RenderSubmit flag: extent from arguments
+inline constexpr uint32_t kGrey = 0x808080FF;          // bytes FF 80 80 80 in address order
+inline constexpr uint32_t kBlur = 0x1;                 // flags bit 0
+inline constexpr uint32_t kScratchSize = 128;
+inline constexpr float kBlurSize = 256.0f;
+inline constexpr uint32_t kBlurRepetitions = 3;
+}  // namespace ScreenCapture
