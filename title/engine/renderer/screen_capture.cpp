@@ -66,3 +66,49 @@ GUEST_FUNCTION(0x235170, Renderer_DrawScreenPass) {
   }
   c.ret(20);
 }
+
+// this = ScreenPassObject, (texture or 0, x, y, width, height), stdcall: records the back buffer
+// and copies the rectangle of it, stretched over the texture's whole top level. The render target
+// and depth buffer are put back; a surface the library did not give is not released.
+GUEST_FUNCTION(0x2347C0, Renderer_CaptureScreenRect) {
+  uint32_t self = c.g_ecx;
+  uint32_t texture = c.arg(0);
+  int32_t x = lds32(c.arg_addr(1));
+  int32_t y = lds32(c.arg_addr(2));
+  uint32_t width = c.arg(3);
+  uint32_t height = c.arg(4);
+  c.icall_std(site(1), guest_addr::Gfx_GetBackBuffer, 0u);
+  uint32_t back = c.g_eax;
+  st32(self + ScreenPassObject::kBackBuffer, back);
+  c.icall_std(site(2), guest_addr::Gfx_Release, back);
+  if (texture == 0) {
+    c.ret(20);
+    return;
+  }
+  {
+    GuestLocal desc(c, TextureLevelDesc::kSize);
+    c.icall_std(site(3), guest_addr::Gfx_GetLevelDesc, texture, 0u, desc.addr());
+    uint32_t level_width = ld32(desc + TextureLevelDesc::kWidth);
+    uint32_t level_height = ld32(desc + TextureLevelDesc::kHeight);
+    c.icall(site(4), guest_addr::Gfx_GetDepthStencilSurface);
+    uint32_t depth = c.g_eax;
+    c.icall(site(5), guest_addr::Gfx_GetRenderTarget);
+    uint32_t colour = c.g_eax;
+    c.icall_std(site(6), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
+    uint32_t level = c.g_eax;
+    if (level != 0) {
+      c.icall_this(site(7), guest_addr::Renderer_SetRenderTarget,
+                   ld32(guest_data::RendererObject), level, 0u);
+      c.icall_cdecl(site(8), guest_addr::RenderSubmit, back, 0.0f, 0.0f,
+                    static_cast<float>(level_width), static_cast<float>(level_height),
+                    ScreenCapture::kSubmitTextureExtent, 1.0f, width, height,
+                    static_cast<float>(x), static_cast<float>(y), ScreenCapture::kGrey);
+      c.icall_std(site(9), guest_addr::Gfx_Release, level);
+    }
+    c.icall_this(site(10), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
+                 colour, depth);
+    if (depth != 0) c.icall_std(site(11), guest_addr::Gfx_Release, depth);
+    if (colour != 0) c.icall_std(site(12), guest_addr::Gfx_Release, colour);
+  }
+  c.ret(20);
+}

@@ -126,3 +126,51 @@ TEST_F(ScreenCaptureTest, BlurMakesTheScratchTextureOnce) {
 }
 
 }  // namespace screen_capture_test
+
+namespace screen_rect_capture_test {
+
+using screen_capture_test::ScreenCaptureTest;
+
+class ScreenRectCaptureTest : public ScreenCaptureTest {
+ protected:
+  void SetUp() override {
+    ScreenCaptureTest::SetUp();
+    fake(guest_addr::Gfx_GetLevelDesc, "GetLevelDesc").pops(12).does([](GuestContext& g, const FakeCall& k) {
+      st32(k.args[2] + 0x14, 256);
+      st32(k.args[2] + 0x18, 256);
+      g.g_eax = 0;
+    });
+  }
+};
+
+TEST_F(ScreenRectCaptureTest, NoTextureOnlyRecordsTheBackBuffer) {
+  EXPECT_EQ(call_this(Renderer_CaptureScreenRect, screen_capture_test::kPass, 0u, 1u, 2u, 3u, 4u), 20);
+  EXPECT_EQ(log(), "GetBackBuffer,Release,");
+  EXPECT_EQ(ld32(screen_capture_test::kPass + ScreenPassObject::kBackBuffer),
+            screen_capture_test::kBack);
+}
+
+TEST_F(ScreenRectCaptureTest, StretchesTheRectangleOverTheLevel) {
+  EXPECT_EQ(call_this(Renderer_CaptureScreenRect, screen_capture_test::kPass,
+                      screen_capture_test::kTexture, static_cast<uint32_t>(-8), 20u, 300u, 200u),
+            20);
+  EXPECT_EQ(log(),
+            "GetBackBuffer,Release,GetLevelDesc,GetDepth,GetRenderTarget,GetSurfaceLevel,"
+            "SetRenderTarget,RenderSubmit,Release,SetRenderTarget,Release,Release,");
+  const uint32_t want[12] = {screen_capture_test::kBack, 0, 0, bits(256.0f), bits(256.0f), 2,
+                             bits(1.0f), 300, 200, bits(-8.0f), bits(20.0f), 0x808080FF};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(submit_args_[i], want[i]) << i;
+  EXPECT_EQ(target_->calls()[1].args[0], screen_capture_test::kColour);
+  EXPECT_EQ(target_->calls()[1].args[1], screen_capture_test::kDepth);
+}
+
+TEST_F(ScreenRectCaptureTest, NoLevelSurfaceStillRestores) {
+  level_->returns(0);
+  call_this(Renderer_CaptureScreenRect, screen_capture_test::kPass, screen_capture_test::kTexture,
+            0u, 0u, 8u, 8u);
+  EXPECT_EQ(log(),
+            "GetBackBuffer,Release,GetLevelDesc,GetDepth,GetRenderTarget,GetSurfaceLevel,"
+            "SetRenderTarget,Release,Release,");
+}
+
+}  // namespace screen_rect_capture_test

@@ -56,3 +56,10 @@ inline constexpr uint32_t kScratchSize = 128;
 inline constexpr float kBlurSize = 256.0f;
 inline constexpr uint32_t kBlurRepetitions = 3;
 }  // namespace ScreenCapture
+
+// The level description the library fills (28 bytes), as far as read here.
+namespace TextureLevelDesc {
+inline constexpr uint32_t kWidth = 0x14;
+inline constexpr uint32_t kHeight = 0x18;
+inline constexpr uint32_t kSize = 28;
+}  // namespace TextureLevelDesc
