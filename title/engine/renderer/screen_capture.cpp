@@ -7,6 +7,34 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
+namespace {
+
+// One draw into level 0 of the texture, between saving the depth buffer and render target and
+// putting them back; the draw runs only when the library gives the level's surface. Call sites
+// n to n + 8 of the caller, the draw's own at n + 4. A surface the library did not give (0) is
+// not released.
+template <class Draw>
+void draw_into_level(GuestContext& c, GuestSite site, uint32_t n, uint32_t texture, Draw draw) {
+  c.icall(site(n), guest_addr::Gfx_GetDepthStencilSurface);
+  uint32_t depth = c.g_eax;
+  c.icall(site(n + 1), guest_addr::Gfx_GetRenderTarget);
+  uint32_t colour = c.g_eax;
+  c.icall_std(site(n + 2), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
+  uint32_t level = c.g_eax;
+  if (level != 0) {
+    c.icall_this(site(n + 3), guest_addr::Renderer_SetRenderTarget,
+                 ld32(guest_data::RendererObject), level, 0u);
+    draw(site(n + 4));
+    c.icall_std(site(n + 5), guest_addr::Gfx_Release, level);
+  }
+  c.icall_this(site(n + 6), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
+               colour, depth);
+  if (depth != 0) c.icall_std(site(n + 7), guest_addr::Gfx_Release, depth);
+  if (colour != 0) c.icall_std(site(n + 8), guest_addr::Gfx_Release, colour);
+}
+
+}  // namespace
+
 // this = ScreenPassObject, (texture or 0, width, height, flags, unused), stdcall. The render
 // target and depth buffer are put back as they were; a surface the library did not give (0) is
 // not released.
@@ -23,25 +51,12 @@ GUEST_FUNCTION(0x235170, Renderer_DrawScreenPass) {
   c.icall_std(site(2), guest_addr::Gfx_Release, back);
 
   if (texture != 0) {
-    c.icall(site(3), guest_addr::Gfx_GetDepthStencilSurface);
-    uint32_t depth = c.g_eax;
-    c.icall(site(4), guest_addr::Gfx_GetRenderTarget);
-    uint32_t colour = c.g_eax;
-    c.icall_std(site(5), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
-    uint32_t level = c.g_eax;
-    if (level != 0) {
-      c.icall_this(site(6), guest_addr::Renderer_SetRenderTarget,
-                   ld32(guest_data::RendererObject), level, 0u);
-      c.icall_cdecl(site(7), guest_addr::RenderSubmit, ld32(self + ScreenPassObject::kBackBuffer),
+    draw_into_level(c, site, 3, texture, [&](uint32_t ret) {
+      c.icall_cdecl(ret, guest_addr::RenderSubmit, ld32(self + ScreenPassObject::kBackBuffer),
                     0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
                     ScreenCapture::kSubmitTextureExtent, 0.0f, ScreenCapture::kBackBufferWidth,
                     ScreenCapture::kBackBufferHeight, 0.0f, 0.0f, ScreenCapture::kGrey);
-      c.icall_std(site(8), guest_addr::Gfx_Release, level);
-    }
-    c.icall_this(site(9), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
-                 colour, depth);
-    if (depth != 0) c.icall_std(site(10), guest_addr::Gfx_Release, depth);
-    if (colour != 0) c.icall_std(site(11), guest_addr::Gfx_Release, colour);
+    });
   }
 
   if ((flags & ScreenCapture::kBlur) != 0) {
@@ -90,25 +105,12 @@ GUEST_FUNCTION(0x2347C0, Renderer_CaptureScreenRect) {
     c.icall_std(site(3), guest_addr::Gfx_GetLevelDesc, texture, 0u, desc.addr());
     uint32_t level_width = ld32(desc + TextureLevelDesc::kWidth);
     uint32_t level_height = ld32(desc + TextureLevelDesc::kHeight);
-    c.icall(site(4), guest_addr::Gfx_GetDepthStencilSurface);
-    uint32_t depth = c.g_eax;
-    c.icall(site(5), guest_addr::Gfx_GetRenderTarget);
-    uint32_t colour = c.g_eax;
-    c.icall_std(site(6), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
-    uint32_t level = c.g_eax;
-    if (level != 0) {
-      c.icall_this(site(7), guest_addr::Renderer_SetRenderTarget,
-                   ld32(guest_data::RendererObject), level, 0u);
-      c.icall_cdecl(site(8), guest_addr::RenderSubmit, back, 0.0f, 0.0f,
+    draw_into_level(c, site, 4, texture, [&](uint32_t ret) {
+      c.icall_cdecl(ret, guest_addr::RenderSubmit, back, 0.0f, 0.0f,
                     static_cast<float>(level_width), static_cast<float>(level_height),
                     ScreenCapture::kSubmitTextureExtent, 1.0f, width, height,
                     static_cast<float>(x), static_cast<float>(y), ScreenCapture::kGrey);
-      c.icall_std(site(9), guest_addr::Gfx_Release, level);
-    }
-    c.icall_this(site(10), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
-                 colour, depth);
-    if (depth != 0) c.icall_std(site(11), guest_addr::Gfx_Release, depth);
-    if (colour != 0) c.icall_std(site(12), guest_addr::Gfx_Release, colour);
+    });
   }
   c.ret(20);
 }
