@@ -11,7 +11,7 @@
 namespace {
 
 uint32_t stage0_shadow(uint32_t state) {
-  return guest_data::RenderStateShadow + RenderStateShadowWords::kStageStates + 4 * state;
+  return guest_data::RenderStateShadow + RenderStateShadow::kStageStates + 4 * state;
 }
 
 uint32_t stage0_library_word(uint32_t state) {

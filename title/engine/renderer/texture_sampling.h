@@ -1,9 +1,11 @@
 // The stage-0 texture sampling that the front end's display commands switch: the texture-stage
-// states by number (shadow at RenderStateShadow + RenderStateShadowWords::kStageStates + 4 k, the
+// states by number (shadow at RenderStateShadow + RenderStateShadow::kStageStates + 4 k, the
 // library's word at Gfx_TextureStageStates + 4 k) and the values used.
 #pragma once
 
 #include <cstdint>
+
+#include "title/engine/renderer_front/render_state.h"  // RenderStateShadow
 
 namespace TextureStageState {
 inline constexpr uint32_t kAddressU = 0;

@@ -10,7 +10,7 @@
 namespace texture_sampling_test {
 
 uint32_t shadow(uint32_t k) {
-  return guest_data::RenderStateShadow + RenderStateShadowWords::kStageStates + 4 * k;
+  return guest_data::RenderStateShadow + RenderStateShadow::kStageStates + 4 * k;
 }
 uint32_t library(uint32_t k) { return guest_data::Gfx_TextureStageStates + 4 * k; }
 

@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x232A40, TextureSource_Bind) {
     return;
   }
   uint32_t v = ld32(record + TextureRecord::kStage0State6);
-  uint32_t shadow6 = guest_data::RenderStateShadow + RenderStateShadowWords::kStageStates +
+  uint32_t shadow6 = guest_data::RenderStateShadow + RenderStateShadow::kStageStates +
                      4 * TextureBind::kStageState6;
   if (ld32(shadow6) != v) {
     st32(shadow6, v);

@@ -21,7 +21,7 @@ constexpr uint32_t kHeader = 0x506000;
 constexpr uint32_t kDefault = 0x507000;
 
 uint32_t shadow6() {
-  return guest_data::RenderStateShadow + RenderStateShadowWords::kStageStates + 24;
+  return guest_data::RenderStateShadow + RenderStateShadow::kStageStates + 24;
 }
 
 class TextureSourceBindTest : public GuestTest {

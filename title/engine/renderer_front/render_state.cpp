@@ -171,7 +171,7 @@ GUEST_FUNCTION(0x1D0FE0, Renderer_SetRenderTarget) {
 GUEST_UNPLACED(Renderer_ReleaseBindings) {
   uint32_t n = 0;
   c.ucall(site(++n), guest_unplaced::Gfx_BlockUntilIdle);
-  c.ucall_std(site(++n), guest_unplaced::Gfx_SetIndices, 0u, 0u);
+  c.icall_std(site(++n), guest_addr::Gfx_SetIndices, 0u, 0u);
   for (uint32_t i = 0; i < kReleasedStreams; ++i) {
     c.icall_std(site(++n), guest_addr::Gfx_SetStreamSource, i, 0u, 0u);
   }
@@ -183,7 +183,7 @@ GUEST_UNPLACED(Renderer_ReleaseBindings) {
     }
   }
   for (uint32_t s = 0; s < kReleasedStages; ++s) {
-    c.ucall_std(site(++n), guest_unplaced::Gfx_SetPalette, s, 0u);
+    c.icall_std(site(++n), guest_addr::Gfx_SetPalette, s, 0u);
   }
   c.ret(0);
 }

@@ -201,10 +201,10 @@ TEST_F(RenderStateTest, RenderTargetTakesTheSurfaceSizeAsTheView) {
 
 TEST_F(RenderStateTest, ReleaseUnbindsStreamsBoundTexturesAndAlwaysThePalettes) {
   fake_unplaced(guest_unplaced::Gfx_BlockUntilIdle);
-  FakeGuestFunction& indices = fake_unplaced(guest_unplaced::Gfx_SetIndices).pops(8);
+  FakeGuestFunction& indices = fake(guest_addr::Gfx_SetIndices, "Gfx_SetIndices").pops(8);
   FakeGuestFunction& streams =
       fake(guest_addr::Gfx_SetStreamSource, "Gfx_SetStreamSource").pops(12);
-  FakeGuestFunction& palette = fake_unplaced(guest_unplaced::Gfx_SetPalette).pops(8);
+  FakeGuestFunction& palette = fake(guest_addr::Gfx_SetPalette, "Gfx_SetPalette").pops(8);
   st32(shadow_stage_texture(1), 0xAAAA);
   st32(shadow_stage_texture(3), 0xBBBB);  // stage 3 is not released
   call_this(Renderer_ReleaseBindings, kRenderer);
