@@ -75,10 +75,10 @@ inline constexpr uint32_t kAllLevelsFull = 2128;  // every voice level 100 while
 inline constexpr uint32_t kForce2D = 2132;
 inline constexpr uint32_t kKeepAliveNext = 2136;
 inline constexpr uint32_t kLastVoicePass = 2140;  // ms, -1 before the first
-inline constexpr uint32_t kWord2144 = 2144;
+inline constexpr uint32_t kVoicePassReset = 2144;  // restarts the voice-pass timing
 inline constexpr uint32_t kVoicePassElapsed = 2148;  // ms
-inline constexpr uint32_t kWord2152 = 2152;
-inline constexpr uint32_t kWord2156 = 2156;
+inline constexpr uint32_t kVoicePassSum = 2152;    // ms summed since the reset
+inline constexpr uint32_t kVoicePassCount = 2156;  // updates since the reset
 inline constexpr uint32_t kStartedIds = 2160;  // 60 sound IDs started this update
 inline constexpr uint32_t kStartedCount = 2400;
 inline constexpr uint32_t kVoices = 2404;  // 60 SoundVoice
@@ -133,6 +133,8 @@ inline constexpr uint32_t kSlotSetOutputLevel = 39;
 inline constexpr uint32_t kSlotSuspendPlatform = 40;
 inline constexpr uint32_t kSlotResumePlatform = 41;
 inline constexpr uint32_t kSlotSquareRoot = 43;  // (float): ST0
+inline constexpr uint32_t kSlotPreUpdate = 15;
+inline constexpr uint32_t kSlotPostUpdate = 16;
 inline constexpr uint32_t kSlotLog = 44;         // variadic: the caller pushes this and removes
 }  // namespace SoundVoiceEngine
 
@@ -145,6 +147,13 @@ inline void sound_engine_log(GuestContext& c, uint32_t ret, uint32_t engine, uin
   c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format,
                 values...);
 }
+
+// SoundDiagTick: the time count / 2000 of this update and of the previous one.
+namespace SoundDiagTick {
+inline constexpr uint32_t kCurrent = 0x0;
+inline constexpr uint32_t kPrevious = 0x4;
+inline constexpr uint32_t kPeriod = 2000;
+}  // namespace SoundDiagTick
 
 // SoundSampleRecord (32 bytes): one sample of a loaded bank as the platform side sees it.
 namespace SoundSampleRecord {
