@@ -69,6 +69,7 @@ inline constexpr uint32_t kListenerZAxis = 2088;
 inline constexpr uint32_t kLastStarted = 2100;    // last voice of the start routine
 inline constexpr uint32_t kChildStart = 2104;     // a nested voice is being started
 inline constexpr uint32_t kDiagFlags = 2108;      // +2108 .. +2124 diagnostics
+inline constexpr uint32_t kDiagStartLog = 2116;   // logs kept-alive starts and refusals
 inline constexpr uint32_t kDiagFadeLog = 2120;    // logs the fades, bank requests, unloads
 inline constexpr uint32_t kDiagMasterLog = 2124;  // the master level status log
 inline constexpr uint32_t kAllLevelsFull = 2128;  // every voice level 100 while set
