@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_sound.h"
 
 namespace SoundVoiceEngine {
 inline constexpr uint32_t kVtable = 0x0;
@@ -332,6 +333,17 @@ namespace SoundRandom {
 inline constexpr uint32_t kS0 = 0;
 inline constexpr uint32_t kS1 = 4;
 }  // namespace SoundRandom
+
+// One step of the sound generator and a draw modulo n (n > 0) from it: S = A + B; A = S;
+// B += S, less one when S is negative; the draw is the high half of S modulo n.
+inline uint32_t sound_random_draw(uint32_t n) {
+  const uint32_t state = guest_data::SoundRandomState;
+  uint32_t s = ld32(state + SoundRandom::kS0) + ld32(state + SoundRandom::kS1);
+  uint32_t t = s + static_cast<uint32_t>(static_cast<int32_t>(s) >> 31);
+  st32(state + SoundRandom::kS1, ld32(state + SoundRandom::kS1) + t);
+  st32(state + SoundRandom::kS0, s);
+  return (s >> 16) % n;
+}
 
 // An entry of a group's ID table (8 bytes): a sound ID and its SoundDef's offset in the block.
 namespace SoundIdEntry {
