@@ -151,3 +151,21 @@ inline constexpr uint32_t kFractionBits = 10;
 inline constexpr uint32_t kFractionMask = 0x3FF;
 inline constexpr uint32_t kLeadFrames = 3;      // source frames asked beyond the block
 }  // namespace SampleSource
+
+// AdpcmSource: the sample source of IMA ADPCM voices.
+namespace AdpcmSource {
+inline constexpr uint32_t kPosition = 0x30;  // s32 frame position in the ring
+}  // namespace AdpcmSource
+
+// The IMA ADPCM block of one channel: a 4-byte header, then 28 data bytes (56 samples).
+namespace AdpcmBlock {
+inline constexpr uint32_t kPredictor = 0x0;  // s16
+inline constexpr uint32_t kIndex = 0x2;      // byte; above 88 taken as 0
+inline constexpr uint32_t kHeaderSize = 4;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kDataBytes = 28;
+inline constexpr int32_t kFrames = 56;
+inline constexpr uint32_t kSteps = 89;
+inline constexpr uint32_t kNibbles = 16;
+inline constexpr int32_t kMaxIndex = 88;
+}  // namespace AdpcmBlock
