@@ -47,24 +47,24 @@ class SoundMixerTest : public GuestTest {
     st32(kMixer + SoundMixer::kWriteCursor, cursor);
   }
 
-  void mono_channel(uint32_t i, uint32_t block, std::vector<float> gains) {
+  // Channel i in the mono (1 data channel) or stereo list, reading from `block`.
+  void listed_channel(uint32_t i, uint32_t data_channels, uint32_t block, std::vector<float> gains) {
     uint32_t ch = channel(i);
-    st32(ch + SoundChannel::kDataChannels, 1);
+    st32(ch + SoundChannel::kDataChannels, data_channels);
     st32(ch + SoundChannel::kReadPointer, block);
     for (uint32_t g = 0; g < gains.size(); ++g) stf32(ch + SoundChannel::kGains + 4 * g, gains[g]);
-    uint32_t n = ld32(kMixer + SoundMixer::kMonoCount);
-    st32(kMixer + SoundMixer::kMonoList + 4 * n, ch);
-    st32(kMixer + SoundMixer::kMonoCount, n + 1);
+    bool mono = data_channels == 1;
+    uint32_t list = kMixer + (mono ? SoundMixer::kMonoList : SoundMixer::kStereoList);
+    uint32_t count = kMixer + (mono ? SoundMixer::kMonoCount : SoundMixer::kStereoCount);
+    uint32_t n = ld32(count);
+    st32(list + 4 * n, ch);
+    st32(count, n + 1);
   }
-
+  void mono_channel(uint32_t i, uint32_t block, std::vector<float> gains) {
+    listed_channel(i, 1, block, gains);
+  }
   void stereo_channel(uint32_t i, uint32_t block, std::vector<float> gains) {
-    uint32_t ch = channel(i);
-    st32(ch + SoundChannel::kDataChannels, 2);
-    st32(ch + SoundChannel::kReadPointer, block);
-    for (uint32_t g = 0; g < gains.size(); ++g) stf32(ch + SoundChannel::kGains + 4 * g, gains[g]);
-    uint32_t n = ld32(kMixer + SoundMixer::kStereoCount);
-    st32(kMixer + SoundMixer::kStereoList + 4 * n, ch);
-    st32(kMixer + SoundMixer::kStereoCount, n + 1);
+    listed_channel(i, 2, block, gains);
   }
 
   int mix(uint32_t frames) {

@@ -18,6 +18,23 @@ int32_t fader_fade_in_rate(int32_t time) {
 
 }  // namespace
 
+namespace {
+
+// The common start of both fade-ins: a fade-out still running has its end action run now
+// (logged in diagnostics mode), then the fader rises at the rate of the time.
+void fader_begin_fade_in(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t fader,
+                         int32_t time, uint32_t cut_text) {
+  if (lds32(fader + SoundFader::kState) == SoundFader::kStateFallingOut) {
+    c.call_this(site(2), SoundFader_Finish, fader, 0xFFFFFFFFu);
+    if (ld32(self + SoundVoiceEngine::kDiagFlags) != 0)
+      sound_engine_log(c, site(3), self, cut_text);
+  }
+  st32(fader + SoundFader::kState, 1);
+  st32(fader + SoundFader::kRate, static_cast<uint32_t>(fader_fade_in_rate(time)));
+}
+
+}  // namespace
+
 // (argument: a group index or -1): the end action chosen by the flag bytes.
 GUEST_FUNCTION(0x2673B0, SoundFader_Finish) {
   namespace e = SoundVoiceEngine;
@@ -100,13 +117,7 @@ GUEST_FUNCTION(0x267CC0, SoundVoiceEngine_FadeInAll) {
   if (ld32(self + e::kDiagFadeLog) != 0)
     sound_engine_log(c, site(1), self, guest_data::TextLogFadeInAll);
   st32(self + e::kGlobalHold, 0);
-  if (lds32(fader + SoundFader::kState) == SoundFader::kStateFallingOut) {
-    c.call_this(site(2), SoundFader_Finish, fader, 0xFFFFFFFFu);
-    if (ld32(self + e::kDiagFlags) != 0)
-      sound_engine_log(c, site(3), self, guest_data::TextLogFadeOutCut);
-  }
-  st32(fader + SoundFader::kState, 1);
-  st32(fader + SoundFader::kRate, static_cast<uint32_t>(fader_fade_in_rate(time)));
+  fader_begin_fade_in(c, site, self, fader, time, guest_data::TextLogFadeOutCut);
   for (uint32_t v = ld32(self + e::kActiveHead); v != 0; v = ld32(v + SoundVoice::kNext)) {
     if (ld32(v + SoundVoice::kFollowsMaster) == 0) continue;
     c.icall_this(site(4), guest_addr::SoundVoice_Resume, v);
@@ -122,13 +133,7 @@ GUEST_FUNCTION(0x267DA0, SoundVoiceEngine_FadeInMusic) {
   uint32_t fader = self + e::kMusicFader;
   if (ld32(self + e::kDiagFadeLog) != 0)
     sound_engine_log(c, site(1), self, guest_data::TextLogFadeInMusic);
-  if (lds32(fader + SoundFader::kState) == SoundFader::kStateFallingOut) {
-    c.call_this(site(2), SoundFader_Finish, fader, 0xFFFFFFFFu);
-    if (ld32(self + e::kDiagFlags) != 0)
-      sound_engine_log(c, site(3), self, guest_data::TextLogMusicFadeOutCut);
-  }
-  st32(fader + SoundFader::kState, 1);
-  st32(fader + SoundFader::kRate, static_cast<uint32_t>(fader_fade_in_rate(time)));
+  fader_begin_fade_in(c, site, self, fader, time, guest_data::TextLogMusicFadeOutCut);
   if (ld8(fader + SoundFader::kAllVoices) == 0) c.icall_std(site(4), guest_addr::Stream_ResumeMusic);
   c.ret(4);
 }

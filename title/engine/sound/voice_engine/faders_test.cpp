@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/sound/voice_engine/engine_test_support.h"
 #include "title/engine/sound/voice_engine/sound_voice_engine.h"
 #include "title/symbols/engine_sound.h"
 
@@ -10,23 +11,19 @@ namespace faders_test {
 namespace a = guest_addr;
 namespace e = SoundVoiceEngine;
 
-constexpr uint32_t kEngine = 0x500000;
-constexpr uint32_t kVtable = 0x520000;
-constexpr uint32_t kLog = 0x521010;
+using engine_testing::group;
+using engine_testing::kEngine;
+using engine_testing::kLog;
+using engine_testing::voice;
+
 constexpr uint32_t kFader = 0x530000;
 constexpr int32_t kFull = 10000000;
-
-uint32_t voice(uint32_t i) { return kEngine + e::kVoices + i * SoundVoice::kSize; }
-uint32_t group(uint32_t i) { return kEngine + e::kGroups + i * SoundGroup::kSize; }
 
 class FadersTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    for (uint32_t i = 0; i < 45; ++i) st32(kVtable + 4 * i, 0x521F00);
-    st32(kVtable + 4 * e::kSlotLog, kLog);
-    st32(kEngine, kVtable);
-    st32(guest_data::SoundVoiceEngineInstance, kEngine);
+    engine_testing::place_engine({{e::kSlotLog, kLog}});
     log_ = &fake(kLog, "Log");
     stop_group_ = &fake(a::SoundVoiceEngine_StopGroup, "StopGroup").pops(4);
     pause_ = &fake(a::SoundVoice_Pause, "Pause");

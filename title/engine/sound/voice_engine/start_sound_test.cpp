@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/sound/voice_engine/engine_test_support.h"
 #include "title/engine/sound/voice_engine/sound_voice_engine.h"
 #include "title/symbols/engine_sound.h"
 
@@ -10,9 +11,11 @@ namespace start_sound_test {
 namespace a = guest_addr;
 namespace e = SoundVoiceEngine;
 
-constexpr uint32_t kEngine = 0x500000;
-constexpr uint32_t kVtable = 0x520000;
-constexpr uint32_t kLog = 0x521010;
+using engine_testing::group;
+using engine_testing::kEngine;
+using engine_testing::kLog;
+using engine_testing::voice;
+
 constexpr uint32_t kBlock = 0x530000;  // group 3's ID-table block
 constexpr uint32_t kIds = 0x531000;    // its ID entries
 constexpr uint32_t kDef = kBlock + 0x40;
@@ -20,16 +23,11 @@ constexpr uint32_t kPos = 0x532000;
 constexpr uint32_t kVec = 0x532010;
 constexpr uint32_t kId = 0x0ABCDE;
 
-uint32_t voice(uint32_t i) { return kEngine + e::kVoices + i * SoundVoice::kSize; }
-uint32_t group(uint32_t i) { return kEngine + e::kGroups + i * SoundGroup::kSize; }
-
 class StartSoundTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    for (uint32_t i = 0; i < 45; ++i) st32(kVtable + 4 * i, 0x521F00);
-    st32(kVtable + 4 * e::kSlotLog, kLog);
-    st32(kEngine, kVtable);
+    engine_testing::place_engine({{e::kSlotLog, kLog}});
     log_ = &fake(kLog, "Log");
     launch_ = &fake(a::SoundVoice_Launch, "Launch").returns(1);
     admit_ = &fake(a::SoundVoice_Admit, "Admit").returns(1);

@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/sound/queue/sound_queue.h"
+#include "title/engine/sound/voice_engine/engine_test_support.h"
 #include "title/engine/sound/voice_engine/sound_voice_engine.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -12,27 +13,23 @@ namespace update_hub_test {
 namespace a = guest_addr;
 namespace e = SoundVoiceEngine;
 
-constexpr uint32_t kEngine = 0x500000;
-constexpr uint32_t kVtable = 0x520000;
-constexpr uint32_t kGetTime = 0x521000;
-constexpr uint32_t kLog = 0x521010;
+using engine_testing::group;
+using engine_testing::kEngine;
+using engine_testing::kGetTime;
+using engine_testing::kLog;
+using engine_testing::voice;
+
 constexpr uint32_t kPre = 0x521020;
 constexpr uint32_t kPost = 0x521030;
-
-uint32_t voice(uint32_t i) { return kEngine + e::kVoices + i * SoundVoice::kSize; }
-uint32_t group(uint32_t i) { return kEngine + e::kGroups + i * SoundGroup::kSize; }
 
 class UpdateHubTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    std::vector<uint32_t> slots(45, 0x521F00);
-    slots[e::kSlotGetTime] = kGetTime;
-    slots[e::kSlotLog] = kLog;
-    slots[e::kSlotPreUpdate] = kPre;
-    slots[e::kSlotPostUpdate] = kPost;
-    for (uint32_t i = 0; i < slots.size(); ++i) st32(kVtable + 4 * i, slots[i]);
-    st32(kEngine, kVtable);
+    engine_testing::place_engine({{e::kSlotGetTime, kGetTime},
+                                  {e::kSlotLog, kLog},
+                                  {e::kSlotPreUpdate, kPre},
+                                  {e::kSlotPostUpdate, kPost}});
     time_ = &fake(kGetTime, "GetTime");
     times({0});
     log_ = &fake(kLog, "Log");

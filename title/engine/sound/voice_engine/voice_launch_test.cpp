@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/sound/voice_engine/engine_test_support.h"
 #include "title/engine/sound/voice_engine/sound_voice_engine.h"
 #include "title/symbols/engine_sound.h"
 
@@ -12,10 +13,10 @@ namespace voice_launch_test {
 namespace a = guest_addr;
 namespace e = SoundVoiceEngine;
 
-constexpr uint32_t kEngine = 0x500000;
-constexpr uint32_t kVtable = 0x520000;
-constexpr uint32_t kGetTime = 0x521000;
-constexpr uint32_t kLog = 0x521010;
+using engine_testing::kEngine;
+using engine_testing::kGetTime;
+using engine_testing::kLog;
+
 constexpr uint32_t kDef = 0x530000;
 constexpr uint32_t kVoice = 0x540000;
 constexpr uint32_t kOut = 0x550000;
@@ -26,11 +27,7 @@ class VoiceLaunchTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    for (uint32_t i = 0; i < 45; ++i) st32(kVtable + 4 * i, 0x521F00);
-    st32(kVtable + 4 * e::kSlotLog, kLog);
-    st32(kVtable + 4 * e::kSlotGetTime, kGetTime);
-    st32(kEngine, kVtable);
-    st32(guest_data::SoundVoiceEngineInstance, kEngine);
+    engine_testing::place_engine({{e::kSlotLog, kLog}, {e::kSlotGetTime, kGetTime}});
     fake(kGetTime, "GetTime").returns(4321);
     log_ = &fake(kLog, "Log");
     admit_ = &fake(a::SoundVoice_Admit, "Admit").returns(1);
