@@ -21,16 +21,23 @@ inline constexpr uint32_t kPlayToken = 40;  // (StreamSerial << 8) | id
 inline constexpr uint32_t kState = 44;
 inline constexpr uint32_t kVoice = 52;        // its SoundChannel, -1 before the set-up
 inline constexpr uint32_t kVoicePaused = 76;
+inline constexpr uint32_t kPausedByMusic = 80;  // paused by the music pause
+inline constexpr uint32_t kStreamVolume = 84;   // 0..100
+inline constexpr uint32_t kStopAllMark = 88;
+inline constexpr uint32_t kSampleRate = 96;
 inline constexpr uint32_t kRunning = 100;
 inline constexpr uint32_t kVoiceStarted = 108;
 inline constexpr uint32_t kStartGate = 120;
+inline constexpr uint32_t kStopRequested = 124;
 inline constexpr uint32_t kAutoFree = 132;
 inline constexpr uint32_t kGateValue = 136;
+inline constexpr uint32_t kRequestIndex = 144;  // its entry of the request ring
 inline constexpr uint32_t kReadPosition = 216;
 inline constexpr uint32_t kVolume = 808;      // percent
 inline constexpr uint32_t kSize = 1276;
 
 inline constexpr uint32_t kCount = 7;
+inline constexpr uint32_t kStateQueued = 1;
 inline constexpr uint32_t kStateStopped = 12;
 
 inline constexpr uint32_t kMusicPair = 2;
@@ -45,10 +52,17 @@ inline constexpr uint32_t kSize = 100;
 
 // StreamTransferSlot (40 bytes at StreamTransferSlots, one per channel).
 namespace StreamTransferSlot {
-inline constexpr uint32_t kClearedA = 24;  // cleared by the stream reset
-inline constexpr uint32_t kClearedB = 32;
+inline constexpr uint32_t kState = 24;
+inline constexpr uint32_t kInFlight = 32;
 inline constexpr uint32_t kSize = 40;
 }  // namespace StreamTransferSlot
+
+// StreamRequest (24 bytes, 64 in StreamRequestRing).
+namespace StreamRequest {
+inline constexpr uint32_t kState = 12;
+inline constexpr uint32_t kSize = 24;
+inline constexpr uint32_t kStateCancelled = 13;
+}  // namespace StreamRequest
 
 // StreamResumeTable: 40 entries {stream id, read position} of music streams.
 namespace StreamResumeEntry {

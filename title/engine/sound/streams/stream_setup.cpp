@@ -31,8 +31,8 @@ GUEST_FUNCTION(0x26ADC0, Stream_Init) {
   }
   for (uint32_t i = 0; i < StreamChannel::kCount; ++i) {
     uint32_t slot = guest_data::StreamTransferSlots + i * StreamTransferSlot::kSize;
-    st32(slot + StreamTransferSlot::kClearedA, 0);
-    st32(slot + StreamTransferSlot::kClearedB, 0);
+    st32(slot + StreamTransferSlot::kState, 0);
+    st32(slot + StreamTransferSlot::kInFlight, 0);
   }
   st32(guest_data::StreamReady, 0);
   st32(guest_data::StreamStartState, kStreamStartIdle);
