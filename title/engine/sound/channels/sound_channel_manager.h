@@ -133,6 +133,39 @@ inline uint32_t of_channel(uint32_t ch) {
 // SampleSource (60 bytes): the object that resamples a channel's data; virtual slot 0 resets it
 // to the start of the data.
 namespace SampleSource {
+inline constexpr uint32_t kVtable = 0x0;
+inline constexpr uint32_t kBlock = 0x4;         // the source's float sample block
+inline constexpr uint32_t kVoice = 0x8;         // the SoundChannel being served
+inline constexpr uint32_t kFrames = 0xC;        // s32 output frames of this block
+inline constexpr uint32_t kSourceFrames = 0x10; // s32 source frames of this block
+inline constexpr uint32_t kDerivedWords = 0x14; // 5 x s32 of the derived sources
+inline constexpr uint32_t kClearedWord = 0x28;  // s32, cleared by the constructor
+inline constexpr uint32_t kGain = 0x2C;         // f32 gain of this block
 inline constexpr uint32_t kSize = 60;
+
+inline constexpr uint32_t kDerivedWordCount = 5;
 inline constexpr uint32_t kSlotReset = 0;
+inline constexpr uint32_t kSlotFill = 1;
+inline constexpr int32_t kSameRateStep = 1024;  // steps and positions carry 10 fraction bits
+inline constexpr uint32_t kFractionBits = 10;
+inline constexpr uint32_t kFractionMask = 0x3FF;
+inline constexpr uint32_t kLeadFrames = 3;      // source frames asked beyond the block
 }  // namespace SampleSource
+
+// AdpcmSource: the sample source of IMA ADPCM voices.
+namespace AdpcmSource {
+inline constexpr uint32_t kPosition = 0x30;  // s32 frame position in the ring
+}  // namespace AdpcmSource
+
+// The IMA ADPCM block of one channel: a 4-byte header, then 28 data bytes (56 samples).
+namespace AdpcmBlock {
+inline constexpr uint32_t kPredictor = 0x0;  // s16
+inline constexpr uint32_t kIndex = 0x2;      // byte; above 88 taken as 0
+inline constexpr uint32_t kHeaderSize = 4;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kDataBytes = 28;
+inline constexpr int32_t kFrames = 56;
+inline constexpr uint32_t kSteps = 89;
+inline constexpr uint32_t kNibbles = 16;
+inline constexpr int32_t kMaxIndex = 88;
+}  // namespace AdpcmBlock

@@ -1,5 +1,5 @@
 // The stream channels: seven 1,276-byte records, 0 and 1 the music pair, 2 to 6 bank streams.
-// The fields below are those the music switch uses.
+// The fields below are those the music switch and the set-up and channel operations use.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +16,71 @@ inline constexpr uint32_t kPartnerRate = 16;   // the partner's fade-out rate
 inline constexpr uint32_t kReleaseAfterWait = 20;  // byte
 inline constexpr uint32_t kMusic = 21;             // byte: a music track is on the channel
 inline constexpr uint32_t kIndex = 32;
+inline constexpr uint32_t kStreamId = 36;
 inline constexpr uint32_t kPlayToken = 40;  // (StreamSerial << 8) | id
 inline constexpr uint32_t kState = 44;
+inline constexpr uint32_t kVoice = 52;        // its SoundChannel, -1 before the set-up
+inline constexpr uint32_t kVoicePaused = 76;
+inline constexpr uint32_t kPausedByMusic = 80;  // paused by the music pause
+inline constexpr uint32_t kStreamVolume = 84;   // 0..100
+inline constexpr uint32_t kStopAllMark = 88;
+inline constexpr uint32_t kSampleRate = 96;
+inline constexpr uint32_t kRunning = 100;
+inline constexpr uint32_t kVoiceStarted = 108;
 inline constexpr uint32_t kStartGate = 120;
+inline constexpr uint32_t kStopRequested = 124;
+inline constexpr uint32_t kAutoFree = 132;
+inline constexpr uint32_t kGateValue = 136;
+inline constexpr uint32_t kRequestIndex = 144;  // its entry of the request ring
+inline constexpr uint32_t kReadPosition = 216;
+inline constexpr uint32_t kVolume = 808;      // percent
 inline constexpr uint32_t kSize = 1276;
+
+inline constexpr uint32_t kCount = 7;
+inline constexpr uint32_t kStateQueued = 1;
+inline constexpr uint32_t kStateStopped = 12;
 
 inline constexpr uint32_t kMusicPair = 2;
 inline constexpr uint32_t kTokenShift = 8;
 }  // namespace StreamChannel
+
+// StreamPacket (100 bytes at StreamPackets): one buffer of a stream channel.
+namespace StreamPacket {
+inline constexpr uint32_t kBuffer = 0;
+inline constexpr uint32_t kSize = 100;
+}  // namespace StreamPacket
+
+// StreamTransferSlot (40 bytes at StreamTransferSlots, one per channel).
+namespace StreamTransferSlot {
+inline constexpr uint32_t kState = 24;
+inline constexpr uint32_t kInFlight = 32;
+inline constexpr uint32_t kSize = 40;
+}  // namespace StreamTransferSlot
+
+// StreamRequest (24 bytes, 64 in StreamRequestRing).
+namespace StreamRequest {
+inline constexpr uint32_t kState = 12;
+inline constexpr uint32_t kSize = 24;
+inline constexpr uint32_t kStateCancelled = 13;
+}  // namespace StreamRequest
+
+// StreamResumeTable: 40 entries {stream id, read position} of music streams.
+namespace StreamResumeEntry {
+inline constexpr uint32_t kId = 0;
+inline constexpr uint32_t kPosition = 4;
+inline constexpr uint32_t kSize = 8;
+inline constexpr int32_t kCount = 40;
+}  // namespace StreamResumeEntry
+
+// The stream memory: header buffer, four music packets, ten bank-stream packets.
+namespace StreamArenaLayout {
+inline constexpr uint32_t kHeaderBuffer = 0x800;
+inline constexpr uint32_t kPackets = 0x1100;
+inline constexpr uint32_t kMusicPacketBytes = 0x20800;
+inline constexpr uint32_t kBankPacketBytes = 0x10800;
+inline constexpr uint32_t kMusicPackets = 4;
+inline constexpr uint32_t kSize = 0x1100 + 0x82000 + 5 * 0x21000;
+}  // namespace StreamArenaLayout
 
 // SoundMusicRequest (444 bytes): the pending music command.
 namespace SoundMusicRequest {

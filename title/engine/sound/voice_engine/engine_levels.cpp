@@ -168,7 +168,7 @@ GUEST_FUNCTION(0x265F10, SoundVoiceEngine_Init) {
   c.vcall(site(4), self, e::kSlotInitVoices);
   guest_fill32(self + e::kGroupKeys, 0xFFFFFFFFu, e::kGroupCount);
   guest_fill32(self + e::kVoiceWords, 0xFFFFFFFFu, e::kVoiceCount);
-  st32(self + e::kWord2144, 1);
+  st32(self + e::kVoicePassReset, 1);
   c.icall_cdecl(site(5), guest_addr::Stream_Init);
   st32(self + e::kDuckHoldMs, 1);
   st32(self + e::kDuckTarget, kLevelsFull);

@@ -184,7 +184,7 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
   EXPECT_EQ(level.call(0).args[0], 0u);
   EXPECT_EQ(ld32(kEngine + e::kGroupKeys + 4 * 104), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kEngine + e::kVoiceWords + 4 * 59), 0xFFFFFFFFu);
-  EXPECT_EQ(ld32(kEngine + e::kWord2144), 1u);
+  EXPECT_EQ(ld32(kEngine + e::kVoicePassReset), 1u);
   EXPECT_EQ(ld32(kEngine + e::kDuckHoldMs), 1u);
   for (uint32_t off : {e::kDuckTarget, e::kMasterLevel, e::kSecondaryLevel})
     EXPECT_EQ(ld32(kEngine + off), 100u);

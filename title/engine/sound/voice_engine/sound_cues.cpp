@@ -368,12 +368,7 @@ GUEST_FUNCTION(0x264E40, SoundRandom_Range) {
     c.ret(4);
     return;
   }
-  const uint32_t state = guest_data::SoundRandomState;
-  uint32_t a = ld32(state + SoundRandom::kS0) + ld32(state + SoundRandom::kS1);
-  uint32_t t = a + static_cast<uint32_t>(static_cast<int32_t>(a) >> 31);
-  st32(state + SoundRandom::kS1, ld32(state + SoundRandom::kS1) + t);
-  st32(state + SoundRandom::kS0, a);
-  c.g_eax =
-      static_cast<uint32_t>(min + static_cast<int32_t>((a >> 16) % static_cast<uint32_t>(span)));
+  c.g_eax = static_cast<uint32_t>(
+      min + static_cast<int32_t>(sound_random_draw(static_cast<uint32_t>(span))));
   c.ret(4);
 }

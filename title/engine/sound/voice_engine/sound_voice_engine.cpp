@@ -80,7 +80,7 @@ GUEST_FUNCTION(0x266910, SoundVoiceEngineBase_ctor) {
   guest_fill32(self + e::kChildStart, 0,
                (e::kLastVoicePass - e::kChildStart) / 4);  // +2104 .. +2136
   st32(self + e::kLastVoicePass, 0xFFFFFFFFu);
-  st32(self + e::kWord2144, 1);
+  st32(self + e::kVoicePassReset, 1);
   guest_fill32(self + e::kVoicePassElapsed, 0, (e::kStartedIds - e::kVoicePassElapsed) / 4);
   st32(self + e::kFile1Loaded, 0);
   st32(self + e::kLoaderHandle, 0);

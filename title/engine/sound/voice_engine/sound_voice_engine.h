@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_sound.h"
 
 namespace SoundVoiceEngine {
 inline constexpr uint32_t kVtable = 0x0;
@@ -69,16 +70,17 @@ inline constexpr uint32_t kListenerZAxis = 2088;
 inline constexpr uint32_t kLastStarted = 2100;    // last voice of the start routine
 inline constexpr uint32_t kChildStart = 2104;     // a nested voice is being started
 inline constexpr uint32_t kDiagFlags = 2108;      // +2108 .. +2124 diagnostics
+inline constexpr uint32_t kDiagStartLog = 2116;   // logs kept-alive starts and refusals
 inline constexpr uint32_t kDiagFadeLog = 2120;    // logs the fades, bank requests, unloads
 inline constexpr uint32_t kDiagMasterLog = 2124;  // the master level status log
 inline constexpr uint32_t kAllLevelsFull = 2128;  // every voice level 100 while set
 inline constexpr uint32_t kForce2D = 2132;
 inline constexpr uint32_t kKeepAliveNext = 2136;
 inline constexpr uint32_t kLastVoicePass = 2140;  // ms, -1 before the first
-inline constexpr uint32_t kWord2144 = 2144;
+inline constexpr uint32_t kVoicePassReset = 2144;  // restarts the voice-pass timing
 inline constexpr uint32_t kVoicePassElapsed = 2148;  // ms
-inline constexpr uint32_t kWord2152 = 2152;
-inline constexpr uint32_t kWord2156 = 2156;
+inline constexpr uint32_t kVoicePassSum = 2152;    // ms summed since the reset
+inline constexpr uint32_t kVoicePassCount = 2156;  // updates since the reset
 inline constexpr uint32_t kStartedIds = 2160;  // 60 sound IDs started this update
 inline constexpr uint32_t kStartedCount = 2400;
 inline constexpr uint32_t kVoices = 2404;  // 60 SoundVoice
@@ -133,6 +135,8 @@ inline constexpr uint32_t kSlotSetOutputLevel = 39;
 inline constexpr uint32_t kSlotSuspendPlatform = 40;
 inline constexpr uint32_t kSlotResumePlatform = 41;
 inline constexpr uint32_t kSlotSquareRoot = 43;  // (float): ST0
+inline constexpr uint32_t kSlotPreUpdate = 15;
+inline constexpr uint32_t kSlotPostUpdate = 16;
 inline constexpr uint32_t kSlotLog = 44;         // variadic: the caller pushes this and removes
 }  // namespace SoundVoiceEngine
 
@@ -145,6 +149,13 @@ inline void sound_engine_log(GuestContext& c, uint32_t ret, uint32_t engine, uin
   c.icall_cdecl(ret, ld32(ld32(engine) + 4 * SoundVoiceEngine::kSlotLog), engine, format,
                 values...);
 }
+
+// SoundDiagTick: the time count / 2000 of this update and of the previous one.
+namespace SoundDiagTick {
+inline constexpr uint32_t kCurrent = 0x0;
+inline constexpr uint32_t kPrevious = 0x4;
+inline constexpr uint32_t kPeriod = 2000;
+}  // namespace SoundDiagTick
 
 // SoundSampleRecord (32 bytes): one sample of a loaded bank as the platform side sees it.
 namespace SoundSampleRecord {
@@ -322,6 +333,17 @@ namespace SoundRandom {
 inline constexpr uint32_t kS0 = 0;
 inline constexpr uint32_t kS1 = 4;
 }  // namespace SoundRandom
+
+// One step of the sound generator and a draw modulo n (n > 0) from it: S = A + B; A = S;
+// B += S, less one when S is negative; the draw is the high half of S modulo n.
+inline uint32_t sound_random_draw(uint32_t n) {
+  const uint32_t state = guest_data::SoundRandomState;
+  uint32_t s = ld32(state + SoundRandom::kS0) + ld32(state + SoundRandom::kS1);
+  uint32_t t = s + static_cast<uint32_t>(static_cast<int32_t>(s) >> 31);
+  st32(state + SoundRandom::kS1, ld32(state + SoundRandom::kS1) + t);
+  st32(state + SoundRandom::kS0, s);
+  return (s >> 16) % n;
+}
 
 // An entry of a group's ID table (8 bytes): a sound ID and its SoundDef's offset in the block.
 namespace SoundIdEntry {
