@@ -55,3 +55,38 @@ GUEST_UNPLACED(Gfx_Clear) {
   }
   c.ret(24);
 }
+
+// (mode), stdcall: the cull mode, kept as its render state. 0 turns culling off; 0x900 or 0x901
+// names the winding culled: the other one becomes the NV2A's front face and back faces are culled.
+GUEST_FUNCTION(0x283DA0, Gfx_SetCullMode) {
+  uint32_t mode = c.arg(0);
+  st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kCullMode, mode);
+  if (mode != 0) {
+    gfx_push(c, site, 1, Nv2aState::kFrontFace, mode ^ Nv2aState::kWindingFlip);
+    gfx_push(c, site, 2, Nv2aState::kCullFace, Nv2aState::kCullBack);
+  }
+  gfx_push(c, site, 3, Nv2aState::kCullFaceEnable, mode != 0 ? 1u : 0u);
+  c.ret(4);
+}
+
+// (mode), stdcall: the depth-buffer mode (0 off, 1 on, 2 w-buffer), kept as its render state;
+// every mode but 0 turns the depth test on.
+GUEST_FUNCTION(0x284CC0, Gfx_SetZEnable) {
+  uint32_t mode = c.arg(0);
+  st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kDepthBufferMode, mode);
+  gfx_push(c, site, 1, Nv2aState::kDepthTestEnable, mode != 0 ? 1u : 0u);
+  c.ret(4);
+}
+
+// ECX = first constant register, EDX = the data, stack: the word count (popped): the register is
+// loaded, then the words go to the upload methods in runs of 16, each word to the next method.
+GUEST_FUNCTION(0x2857E0, Gfx_SetVertexShaderConstants) {
+  uint32_t first = c.g_ecx;
+  uint32_t data = c.g_edx;
+  uint32_t count = c.arg(0);
+  gfx_push(c, site, 1, Nv2aState::kConstantLoad, first);
+  for (uint32_t i = 0; i < count; ++i)
+    gfx_push(c, site, 2, Nv2aState::kConstantUpload + 4 * (i % Nv2aState::kConstantUploadMethods),
+             ld32(data + 4 * i));
+  c.ret(4);
+}

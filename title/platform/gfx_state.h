@@ -12,6 +12,8 @@ inline constexpr uint32_t kBlendDestination = 63;
 inline constexpr uint32_t kFogEnable = 92;
 inline constexpr uint32_t kDeferred103 = 103;
 inline constexpr uint32_t kFogColour = 138;
+inline constexpr uint32_t kDepthBufferMode = 143;  // 0 off, 1 on, 2 w-buffer
+inline constexpr uint32_t kCullMode = 147;         // 0 none, else the winding culled (0x900, 0x901)
 inline constexpr uint32_t kCount = 166;
 }  // namespace GfxRenderState
 
@@ -43,6 +45,15 @@ inline constexpr uint32_t kBlendEnable = 0x0304;
 inline constexpr uint32_t kBlendSource = 0x0344;
 inline constexpr uint32_t kBlendDestination = 0x0348;
 inline constexpr uint32_t kFogColour = 0x02A8;
+inline constexpr uint32_t kCullFaceEnable = 0x0308;
+inline constexpr uint32_t kDepthTestEnable = 0x030C;
+inline constexpr uint32_t kCullFace = 0x039C;
+inline constexpr uint32_t kFrontFace = 0x03A0;
+inline constexpr uint32_t kCullBack = 0x0405;
+inline constexpr uint32_t kWindingFlip = 0x1;  // 0x900 clockwise, 0x901 counter-clockwise
+inline constexpr uint32_t kConstantLoad = 0x1EA4;   // the first constant register of an upload
+inline constexpr uint32_t kConstantUpload = 0x0B80;  // 16 methods, each the next constant word
+inline constexpr uint32_t kConstantUploadMethods = 16;
 }  // namespace Nv2aState
 
 // A rectangle of the clear: {x1, y1, x2, y2}, the second corner exclusive.
@@ -53,3 +64,26 @@ inline constexpr uint32_t kX2 = 8;
 inline constexpr uint32_t kY2 = 12;
 inline constexpr uint32_t kSize = 16;
 }  // namespace GfxClearRect
+
+// The library's device object (guest_data::Gfx_DevicePointer holds its address): the pushbuffer
+// the method writers fill. Put is the address the next word goes to; writes stop at the limit,
+// past which one word stays free for the jump back to the start.
+namespace GfxDevice {
+inline constexpr uint32_t kPushPut = 0x0;
+inline constexpr uint32_t kPushLimit = 0x4;
+inline constexpr uint32_t kPushStart = 0x8;
+}  // namespace GfxDevice
+
+// The NV2A's pushbuffer registers in the register window, and the jump word of the pushbuffer.
+namespace Nv2aPushbuffer {
+inline constexpr uint32_t kDmaPutRegister = 0xFD800040;  // physical address of the put position
+inline constexpr uint32_t kDmaGetRegister = 0xFD800044;  // how far the GPU has read
+inline constexpr uint32_t kPhysicalMask = 0x7FFFFFFF;
+inline constexpr uint32_t kJump = 0x20000000;  // | physical target
+inline constexpr uint32_t kJumpTargetMask = 0x1FFFFFFC;
+inline constexpr uint32_t kWaitMs = 1;
+// One method of one data word in the pushbuffer: its header, then the word.
+inline constexpr uint32_t kHeader = 0;
+inline constexpr uint32_t kValue = 4;
+inline constexpr uint32_t kOneWordMethodSize = 8;  // the sleep between looks at the GPU's progress
+}  // namespace Nv2aPushbuffer

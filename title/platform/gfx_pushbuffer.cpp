@@ -1,0 +1,52 @@
+// Stand-in for the graphics library's single-method writer: every state and draw routine of the
+// library queues its NV2A methods through it, in order, into the pushbuffer the GPU follows.
+#include "runtime/core/guest.h"
+#include "title/platform/gfx_state.h"
+#include "title/symbols/platform.h"
+
+namespace {
+
+// The GPU's device thread reads DMA_PUT and writes DMA_GET while the title runs: DMA_PUT is
+// published after the words it covers, and DMA_GET is read afresh each time.
+void publish_put(uint32_t physical) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaPutRegister)), physical,
+                   __ATOMIC_RELEASE);
+}
+
+uint32_t read_get() {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaGetRegister)),
+                         __ATOMIC_ACQUIRE);
+}
+
+}  // namespace
+
+// ECX = method header (0x40000 | method: one data word), EDX = the data word. The two words go to
+// the put position and DMA_PUT moves past them, so the GPU runs the method next. When the put
+// position has reached the limit, a jump to the start is written there and the writer waits until
+// the GPU has read up to the start before it writes over the buffer again. Without a device
+// nothing is written.
+GUEST_FUNCTION(0x2839D0, Gfx_PushMethod) {
+  uint32_t header = c.g_ecx;
+  uint32_t value = c.g_edx;
+  uint32_t device = ld32(guest_data::Gfx_DevicePointer);
+  if (device == 0) {
+    c.ret(0);
+    return;
+  }
+  uint32_t put = ld32(device + GfxDevice::kPushPut);
+  if (put >= ld32(device + GfxDevice::kPushLimit)) {
+    uint32_t start = ld32(device + GfxDevice::kPushStart);
+    uint32_t start_physical = start & Nv2aPushbuffer::kPhysicalMask;
+    st32(put, Nv2aPushbuffer::kJump | (start_physical & Nv2aPushbuffer::kJumpTargetMask));
+    publish_put(start_physical);
+    while (read_get() != start_physical)
+      c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
+    put = start;
+  }
+  st32(put + Nv2aPushbuffer::kHeader, header);
+  st32(put + Nv2aPushbuffer::kValue, value);
+  put += Nv2aPushbuffer::kOneWordMethodSize;
+  st32(device + GfxDevice::kPushPut, put);
+  publish_put(put & Nv2aPushbuffer::kPhysicalMask);
+  c.ret(0);
+}
