@@ -117,8 +117,7 @@ GUEST_FUNCTION(0x1FA140, AnimatedModel_ChooseLod) {
   float d;
   {
     GuestLocal point(c, 16, 4);
-    for (uint32_t n = 0; n < 4; ++n)
-      st32(point.addr() + 4 * n, ld32(self + AnimatedModelNode::kWorldPosition + 4 * n));
+    GuestVec4{point.addr()}.copy_from({self + AnimatedModelNode::kWorldPosition});
     c.icall_this(site(1), guest_addr::PointList_NearestDistance,
                  ld32(guest_data::ActiveAssetManager), point.addr());
     d = static_cast<float>(c.fpop());
@@ -182,7 +181,7 @@ GUEST_FUNCTION(0x1FA2B0, AnimatedModel_QueryPoint) {
   uint32_t m = c.g_eax;
   {
     GuestLocal box(c, AnimatedModelNode::kBoundsSize, 4);
-    for (uint32_t n = 0; n < 8; ++n) st32(box.addr() + 4 * n, ld32(self + AnimatedModel::kBounds + 4 * n));
+    guest_copy(box.addr(), self + AnimatedModel::kBounds, 32);
     c.icall_this(site(2), guest_addr::Aabb_Transform, box.addr(), m);
     uint32_t margin = ld32(query + AnimatedModelNode::kQueryMargin);
     c.icall_this(site(3), guest_addr::Aabb_ContainsPoint, box.addr(),

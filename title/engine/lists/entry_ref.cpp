@@ -217,8 +217,7 @@ GUEST_FUNCTION(0x1F4770, EntryRef_GetTriangle) {
   uint32_t one = ld32(guest_data::FloatOne);
   for (uint32_t k = 0; k < 3; ++k) {
     uint32_t vertex = v.array + EntryMesh::kVertexSize * idx[k];
-    for (uint32_t n = 0; n < 3; ++n)
-      st32(positions + Vec4::kSize * k + 4 * n, ld32(vertex + 4 * n));
+    guest_copy(positions + Vec4::kSize * k, vertex, 12);
     st32(positions + Vec4::kSize * k + Vec4::kW, one);
     st32(pairs + WordPair::kSize * k, ld32(vertex + EntryMesh::kVertexPair));
     st32(pairs + WordPair::kSize * k + WordPair::kSecond,

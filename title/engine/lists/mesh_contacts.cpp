@@ -96,7 +96,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
       if (skip) continue;
       for (uint32_t k = 0; k < 3; ++k) {
         const uint32_t vk = v + Vec4::kSize * k;
-        for (uint32_t lane = 0; lane < 3; ++lane) st32(vk + 4 * lane, ld32(vert[k] + 4 * lane));
+        guest_copy(vk, vert[k], 12);
         stf32(vk + Vec4::kW, one);
         c.icall_std(site(5), guest_addr::Xgx_VectorTransform, w + Vec4::kSize * k, vk, m1);
       }
@@ -151,8 +151,7 @@ GUEST_FUNCTION(0x1F48C0, ContactQuery_CollectMeshContacts) {
                     q + ContactQuery::kPlacement);
         for (uint32_t pt : {MeshContact::kPointA, MeshContact::kPointB}) {
           const uint32_t point = v + Vec4::kSize;  // the second vertex slot
-          for (uint32_t lane = 0; lane < 3; ++lane)
-            st32(point + 4 * lane, ld32(record + pt + 4 * lane));
+          guest_copy(point, record + pt, 12);
           stf32(point + Vec4::kW, one);
           c.icall_std(site(8), guest_addr::Xgx_VectorTransform, record + pt, point,
                       q + ContactQuery::kPlacement);

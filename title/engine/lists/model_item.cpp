@@ -241,7 +241,7 @@ GUEST_FUNCTION(0x1F7750, ModelItem_GetBounds) {
   if (seq != 0) {
     c.vcall(site(2), seq, ModelSequence::kSlotBounds);
     uint32_t bounds = c.g_eax;
-    for (uint32_t n = 0; n < 8; ++n) st32(out + 4 * n, ld32(bounds + 4 * n));
+    guest_copy(out, bounds, 32);
   } else {
     for (uint32_t n = 0; n < 8; ++n) stf32(out + 4 * n, 0.0f);
   }

@@ -291,15 +291,14 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
         if ((active & v.bit) != 0) {
           c.icall_cdecl(site(n), v.evaluator, ld32(ps), ld32(pq), lt, value);
           if (c.g_eax != 0) active &= ~v.bit;
-          for (uint32_t k = 0; k < 4; ++k) st32(o + v.field + 4 * k, ld32(value + 4 * k));
+          GuestVec4{o + v.field}.copy_from({value});
           st8(o + ModelRecordObject::kMatrixValid, 0);
           changed |= v.change;
         }
         take();
       }
       if ((mask & (ModelPlayback::kChannelColour | ModelPlayback::kChannelAlpha)) != 0) {
-        for (uint32_t k = 0; k < 4; ++k)
-          st32(value + 4 * k, ld32(o + ModelPlayback::kObjectColour + 4 * k));
+        GuestVec4{value}.copy_from({o + ModelPlayback::kObjectColour});
         if ((mask & ModelPlayback::kChannelColour) != 0) {
           if ((active & ModelPlayback::kChannelColour) != 0) {
             uint32_t alpha = ld32(value + Vec4::kW);
@@ -326,8 +325,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
           }
           take();
         }
-        for (uint32_t k = 0; k < 4; ++k)
-          st32(o + ModelPlayback::kObjectColour + 4 * k, ld32(value + 4 * k));
+        GuestVec4{o + ModelPlayback::kObjectColour}.copy_from({value});
       }
       st32(record + ModelRecord::kActiveChannels, active);
       if ((mask & ModelPlayback::kChannelsGroupA) != 0)

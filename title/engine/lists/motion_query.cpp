@@ -137,7 +137,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
         stf32(v0 + Vec4::kZ, -rz);
         stf32(v0 + Vec4::kW, rw);
         c.icall_this(site(10), guest_addr::QuatToMatrix, matrix, v0);
-        for (uint32_t n = 0; n < 4; ++n) st32(v1 + 4 * n, ld32(out + 4 * n));
+        GuestVec4{v1}.copy_from({out});
         c.icall_std(site(11), guest_addr::Xgx_VectorTransform, out, v1, matrix);
       }
     }

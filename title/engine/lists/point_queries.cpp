@@ -22,7 +22,7 @@ void points_blend_record(GuestContext& c, uint32_t ret, uint32_t out, uint32_t o
   }
   c.icall_this(ret, guest_addr::QuatSlerp, out + MotionSample::kRotation, quat,
                other + MotionSample::kRotation, w);
-  for (uint32_t n = 0; n < 4; ++n) st32(out + MotionSample::kRotation + 4 * n, ld32(quat + 4 * n));
+  GuestVec4{out + MotionSample::kRotation}.copy_from({quat});
 }
 
 // The point record, found in the model's frame, re-expressed in its parent's.

@@ -31,8 +31,7 @@ void pose_blend_sample(GuestContext& c, uint32_t ret, uint32_t sample, uint32_t 
   }
   c.icall_this(ret, guest_addr::QuatSlerp, sample + MotionSample::kRotation, temp,
                other + MotionSample::kRotation, t);
-  for (uint32_t n = 0; n < 4; ++n)
-    st32(sample + MotionSample::kRotation + 4 * n, ld32(temp + 4 * n));
+  GuestVec4{sample + MotionSample::kRotation}.copy_from({temp});
 }
 
 // Whether channel i drives the root: weight not below the threshold (unordered counts as not

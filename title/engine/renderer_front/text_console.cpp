@@ -232,14 +232,12 @@ GUEST_FUNCTION(0x1BC7E0, Console_SetRect) {
   const uint32_t rect = c.arg(0);
   const uint32_t fields[] = {TextConsole::kRectX, TextConsole::kRectY, TextConsole::kRectWidth,
                              TextConsole::kRectHeight};
-  for (uint32_t f : fields) st32(self + TextConsole::kWindowRect + f, ld32(rect + f));
+  guest_copy(self + TextConsole::kWindowRect, rect, 16);
   bool first_unset = true;
   for (uint32_t f : fields)
     first_unset = first_unset && ld32(self + TextConsole::kFirstWindowRect + f) == 0;
   if (first_unset) {
-    for (uint32_t f : fields) {
-      st32(self + TextConsole::kFirstWindowRect + f, ld32(self + TextConsole::kWindowRect + f));
-    }
+    guest_copy(self + TextConsole::kFirstWindowRect, self + TextConsole::kWindowRect, 16);
   }
   c.call_this(site(1), Console_UpdateSize, self);
   c.ret(4);

@@ -108,9 +108,7 @@ GUEST_FUNCTION(0x1E5270, Volume_GetOrientedBox) {
       volume_store(out + OrientedBoxRecord::kAxis0 + 16 * static_cast<uint32_t>(axis), v);
     }
   }
-  for (uint32_t e = 0; e < 3; ++e) {
-    st32(out + OrientedBoxRecord::kExtent0 + 4 * e, ld32(self + Volume::kExtent0 + 4 * e));
-  }
+  guest_copy(out + OrientedBoxRecord::kExtent0, self + Volume::kExtent0, 12);
   c.ret(4);
 }
 

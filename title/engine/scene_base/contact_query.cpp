@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
       }
       if (kind == QueryShape::kKindSphere) {
         st32(radius, ld32(s0 + QueryShape::kSphereRadius));
-        for (uint32_t k = 0; k < 3; ++k) st32(vec + 4 * k, ld32(s0 + QueryShape::kBase + 4 * k));
+        guest_copy(vec, s0 + QueryShape::kBase, 12);
         stf32(vec + Vec4::kW, one);
         c.icall_std(site(3), guest_addr::Xgx_VectorTransform, centre, vec, matrix);
         st32(centre + Vec4::kW, 0);

@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x1ECEB0, SphereTree_SegmentHitsLeafBox) {
       result = box_met(2, vectors) ? 1 : 0;
     } else if (stack != 0) {
       auto passes = [&](uint32_t s) {
-        for (uint32_t k = 0; k < 3; ++k) st32(centre + 4 * k, ld32(s + 4 * k));
+        guest_copy(centre, s, 12);
         st32(centre + Vec4::kW, 0);
         c.icall_cdecl(site(3), guest_addr::PointSegment_SqrDistance, centre, segment, 0u);
         float d = static_cast<float>(c.fpop());

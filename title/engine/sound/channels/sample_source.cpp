@@ -16,10 +16,8 @@ void sample_source_resample(uint32_t self, uint32_t out, uint32_t width) {
   int32_t step = lds32(voice + SoundChannel::kStep);
   if (step == SampleSource::kSameRateStep) {
     for (int32_t i = 0; i < n; ++i) {
-      for (uint32_t s = 0; s < width; ++s) {
-        uint32_t at = 4 * (width * static_cast<uint32_t>(i) + s);
-        st32(out + at, ld32(in + at));
-      }
+      uint32_t at = 4 * width * static_cast<uint32_t>(i);
+      guest_copy(out + at, in + at, 4 * width);
       pos += step;
     }
   } else {

@@ -25,7 +25,7 @@ inline void sound_cmd_append(GuestContext& c, uint32_t ret, uint32_t queue) {
 
 // The three words of an engine vector (the fourth is never sent).
 inline void sound_cmd_vec3(uint32_t dst, uint32_t src) {
-  for (uint32_t k = 0; k < kSoundVec3Bytes; k += 4) st32(dst + k, ld32(src + k));
+  guest_copy(dst, src, kSoundVec3Bytes);
 }
 
 // The handle and the ID an item's commands carry.

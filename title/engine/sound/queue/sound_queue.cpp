@@ -163,8 +163,7 @@ GUEST_FUNCTION(0x1CC960, SoundQueue_Tick) {
     guest_copy(self + SoundQueue::kHistory3, self + SoundQueue::kHistory3 + 4, (n - 1) * 4);
     uint32_t status = ld32(self + SoundQueue::kStatus);
     uint32_t newest1 = self + SoundQueue::kHistory1 + (n - 1) * SoundQueue::kHistory1Stride;
-    for (uint32_t k = 0; k < 3; ++k)
-      st32(newest1 + 4 * k, ld32(status + SoundEngineStatus::kStats624 + 4 * k));
+    guest_copy(newest1, status + SoundEngineStatus::kStats624, 12);
     st32(self + SoundQueue::kHistory2 + (n - 1) * 4, ld32(status + SoundEngineStatus::kStat620));
     st32(self + SoundQueue::kHistory3 + (n - 1) * 4, ld32(self + SoundQueue::kSampleCounter));
     st32(self + SoundQueue::kSampleCounter, 0);

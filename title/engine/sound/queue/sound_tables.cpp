@@ -65,8 +65,9 @@ GUEST_FUNCTION(0x1CC510, SoundBanks_Remove) {
     c.vcall(site(1), ref, SoundBankRef::kSlotDestroy, 1u);
     int32_t count = sound_bank_count();
     uint32_t data = ld32(guest_data::SoundBankList + SoundArray::kData);
-    for (int32_t j = i; j + 1 < count; ++j)
-      st32(data + 4 * static_cast<uint32_t>(j), ld32(data + 4 * static_cast<uint32_t>(j + 1)));
+    if (i + 1 < count)
+      guest_copy(data + 4 * static_cast<uint32_t>(i), data + 4 * static_cast<uint32_t>(i + 1),
+                 4 * static_cast<uint32_t>(count - 1 - i));
     st32(guest_data::SoundBankList + SoundArray::kCount, static_cast<uint32_t>(count - 1));
     removed = true;
     break;

@@ -141,8 +141,9 @@ GUEST_FUNCTION(0x1CC440, SoundQueue_RemoveListener) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (sound_listener_at(self, i) != l) continue;
     uint32_t data = ld32(self + SoundQueue::kListenerData);
-    for (int32_t j = i; j + 1 < count; ++j)
-      st32(data + 4 * static_cast<uint32_t>(j), ld32(data + 4 * static_cast<uint32_t>(j + 1)));
+    if (i + 1 < count)
+      guest_copy(data + 4 * static_cast<uint32_t>(i), data + 4 * static_cast<uint32_t>(i + 1),
+                 4 * static_cast<uint32_t>(count - 1 - i));
     st32(self + SoundQueue::kListenerCount, static_cast<uint32_t>(count - 1));
     if (l != 0) c.icall_cdecl(site(1), guest_addr::MemFree, l);
     break;
