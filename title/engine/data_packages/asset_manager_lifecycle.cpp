@@ -23,7 +23,7 @@ uint32_t list_at(uint32_t array, uint32_t i) { return ld32(array + WordList::kDa
 // Takes element i out of a pointer list: the later elements move down one place.
 void list_remove_at(uint32_t array, uint32_t i) {
   uint32_t count = ld32(array + WordList::kCount);
-  for (uint32_t k = i + 1; k < count; ++k) st32(list_at(array, k - 1), ld32(list_at(array, k)));
+  if (i + 1 < count) guest_copy(list_at(array, i), list_at(array, i + 1), 4 * (count - i - 1));
   st32(array + WordList::kCount, count - 1);
 }
 

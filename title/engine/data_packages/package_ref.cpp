@@ -80,7 +80,7 @@ GUEST_FUNCTION(0x1C2020, PackageRef_Init) {
 GUEST_FUNCTION(0x1C2040, PackageRef_Assign) {
   uint32_t self = c.g_ecx;
   uint32_t source = c.arg(0);
-  for (uint32_t word = 0; word < PackageRef::kSize; word += 4) st32(self + word, ld32(source + word));
+  guest_copy(self, source, PackageRef::kSize);
   c.ret(4);
 }
 

@@ -177,7 +177,7 @@ GUEST_FUNCTION(0x1C57E0, PackageViewer_AddRecent) {
       break;
     }
   }
-  for (uint32_t k = i; k >= 1; --k) st32(keys + 4 * k, ld32(keys + 4 * (k - 1)));
+  guest_copy(keys + 4, keys, 4 * i);
   st32(keys, key);
   c.call_this(site(2), PackageViewer_SaveRecent, self);
   c.call_this(site(3), PackageViewer_LoadRecent, self);

@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x257890, BindingPoseLayer_PoseNode) {
       c.icall_std(site(2), guest_addr::Xgx_MatrixMultiply, l, r + BindingRecord::kOffset, l);
       c.icall_this(site(3), guest_addr::Matrix4_InverseRigid, m, inverse);
       c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, l, l, inverse);
-      for (uint32_t j = 0; j < 4; ++j) st32(entry + 4 * j, ld32(l + Matrix4::kTranslation + 4 * j));
+      GuestVec4{entry}.copy_from(GuestVec4{l + Matrix4::kTranslation});
       c.icall_this(site(5), guest_addr::Matrix_GetQuat, l, entry + BindingRig::kEntryRotation);
     }
     c.icall_this(site(6), guest_addr::QuatToMatrix, w, entry + BindingRig::kEntryRotation);
@@ -106,7 +106,7 @@ GUEST_FUNCTION(0x257890, BindingPoseLayer_PoseNode) {
       c.push(entries);
       c.push(child);
       c.g_esp -= 64;
-      for (uint32_t j = 0; j < 16; ++j) st32(c.g_esp + 4 * j, ld32(w + 4 * j));
+      guest_copy(c.g_esp, w, 64);
       c.g_ecx = self;
       c.call(site(8), BindingPoseLayer_PoseNode);
     }
@@ -146,7 +146,7 @@ GUEST_FUNCTION(0x257AE0, BindingPoseLayer_ApplyToPose) {
       c.push(ld32(pose + BindingRig::kPoseEntries));
       c.push(ld32(rig + BindingRig::kNodes));
       c.g_esp -= 64;
-      for (uint32_t j = 0; j < 16; ++j) st32(c.g_esp + 4 * j, ld32(root + 4 * j));
+      guest_copy(c.g_esp, root.addr(), 64);
       c.g_ecx = self;
       c.call(site(3), BindingPoseLayer_PoseNode);
       st32(guest_data::PoseUpdateFlags, ld32(guest_data::PoseUpdateFlags) | BindingRig::kPoseWritten);

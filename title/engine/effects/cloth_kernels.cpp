@@ -49,9 +49,7 @@ void cloth_push(uint32_t particle, const float (&n)[4], float depth, bool set_pr
     stf32(p, ldf32(p) + n[i] * depth);
   }
   if (set_previous) {
-    for (uint32_t i = 0; i < 4; ++i) {
-      st32(particle + ClothParticle::kPrevious + 4 * i, ld32(particle + ClothParticle::kPosition + 4 * i));
-    }
+    GuestVec4{particle + ClothParticle::kPrevious}.copy_from(GuestVec4{particle + ClothParticle::kPosition});
   }
 }
 
@@ -91,9 +89,7 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
     float dist;
     {
       GuestLocal q(c, ClothCapsuleLocals::kSize);
-      for (uint32_t i = 0; i < 4; ++i) {
-        st32(q + ClothCapsuleLocals::kPoint + 4 * i, ld32(particle + ClothParticle::kPosition + 4 * i));
-      }
+      GuestVec4{q + ClothCapsuleLocals::kPoint}.copy_from(GuestVec4{particle + ClothParticle::kPosition});
       c.icall_cdecl(site(5), guest_addr::PointSegment_SqrDistance, q + ClothCapsuleLocals::kPoint, shape,
                     q + ClothCapsuleLocals::kParam);
       double d2 = c.fpop();

@@ -312,7 +312,7 @@ inline void particle_evaluate(GuestContext& c, const uint32_t (&ret)[10], uint32
       GuestLocal buffer(c, 32);
       guest_fill(buffer.addr(), 0, 32);
       c.icall_this(ret[2], guest_addr::ParticleDef_EvalColourTracks, self, def, phase, buffer.addr());
-      for (uint32_t i = 0; i < copied; ++i) st32(colour + 4 * i, ld32(buffer + 4 * i));
+      guest_copy(colour, buffer.addr(), 4 * copied);
     }
     uint8_t tracks = ld8(node + ParticleNodeFlags::kTrackByte);
     if ((tracks & ParticleNodeFlags::kStartAgeTrack) != 0) {

@@ -35,7 +35,7 @@ void particle_a_clear(uint32_t e) {
 
 // A copy of the node's spawn matrix.
 void particle_copy_matrix(uint32_t dst, uint32_t node) {
-  for (uint32_t i = 0; i < 16; ++i) st32(dst + 4 * i, ld32(node + EffectInstance::kMatrix + 4 * i));
+  guest_copy(dst, node + EffectInstance::kMatrix, 64);
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ GUEST_FUNCTION(0x25CAC0, ParticleSystemA_Spawn) {
       if (e_count > ParticleSpawn::kCallbackBatch) e_count = ParticleSpawn::kCallbackBatch;
       if (e_count > n) e_count = n;
       c.icall_cdecl(site(3), callback, spawn_context, batch.addr(), e_count);
-      for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(batch + 4 * k));
+      GuestVec4{node + EffectInstance::kPosition}.copy_from(GuestVec4{batch.addr()});
       for (uint32_t k = 0; k < 16; ++k) stf32(identity + 4 * k, 0.0f);
       for (uint32_t k = 0; k < 4; ++k) st32(identity + 20 * k, ld32(guest_data::FloatOne));
       uint32_t j = 0;
@@ -206,7 +206,7 @@ GUEST_FUNCTION(0x25CAC0, ParticleSystemA_Spawn) {
       // The angles land on the spawn origin here (the plain path writes them to the angles).
       c.icall_this(site(6), guest_addr::Matrix_ToEulerXYZ, local.addr(), node + EffectInstance::kPosition);
       stf32(guest_data::SpawnSampler + SpawnSampler::kParam, 0.0f);
-      for (uint32_t k = 0; k < 16; ++k) st32(guest_data::SpawnSampler + SpawnSampler::kMatrix + 4 * k, ld32(local + 4 * k));
+      guest_copy(guest_data::SpawnSampler + SpawnSampler::kMatrix, local.addr(), 64);
       c.vcall(site(7), obj, ParticleSpawn::kObjectSlotPrepare, guest_data::SpawnSampler, 0u);
       uint32_t flags = 0;
       if (ld32(def + EffectDef::kSampling) == 0) flags |= ParticleSpawn::kSampleSingle;
@@ -217,9 +217,7 @@ GUEST_FUNCTION(0x25CAC0, ParticleSystemA_Spawn) {
     GuestLocal local(c, ParticleEmitLocals::kSize);
     particle_copy_matrix(local.addr(), node);
     c.icall_this(site(9), guest_addr::Matrix_ToEulerXYZ, local.addr(), node + EffectInstance::kAngles);
-    for (uint32_t k = 0; k < 4; ++k) {
-      st32(local + ParticleEmitLocals::kPosition + 4 * k, ld32(node + EffectInstance::kPosition + 4 * k));
-    }
+    GuestVec4{local + ParticleEmitLocals::kPosition}.copy_from(GuestVec4{node + EffectInstance::kPosition});
     for (uint32_t i = 0; i < n; ++i) {
       c.call_this(site(10), ParticleSystemA_EmitElement, self, node, local + ParticleEmitLocals::kPosition,
                   local + ParticleEmitLocals::kMatrix);

@@ -39,7 +39,7 @@ void particle_b_launch(GuestContext& c, uint32_t ret, uint32_t e, uint32_t node,
   {
     GuestLocal turned(c, 16, 16);
     c.icall_std(ret, guest_addr::Xgx_VectorTransform, turned.addr(), vel, matrix);
-    for (uint32_t k = 0; k < 4; ++k) st32(vel + 4 * k, ld32(turned + 4 * k));
+    GuestVec4{vel}.copy_from(GuestVec4{turned.addr()});
   }
   if (after) {
     for (uint32_t k = 0; k < 4; ++k) {
@@ -57,7 +57,7 @@ void particle_identity(uint32_t m) {
 // The spawn context's matrix copied to `m`; its translation row (0, 0, 0, ONE) afterwards is the
 // caller's to set.
 void particle_context_matrix(uint32_t m, uint32_t context) {
-  for (uint32_t k = 0; k < 16; ++k) st32(m + 4 * k, ld32(context + SpawnContext::kMatrix + 4 * k));
+  guest_copy(m, context + SpawnContext::kMatrix, 64);
 }
 
 void particle_clear_translation(uint32_t m) {
@@ -210,9 +210,9 @@ void particle_bc_spawn(GuestContext& c, GuestSite site, const BCFamily& family) 
         v = batch < n ? batch : n;
         c.icall_cdecl(site(2), callback, context, buffer.addr(), v);
         i = batch % v;
-        for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(buffer + 4 * k));
+        GuestVec4{node + EffectInstance::kPosition}.copy_from(GuestVec4{buffer.addr()});
       }
-      for (uint32_t k = 0; k < 16; ++k) st32(fresh + 4 * k, ld32(m + 4 * k));
+      guest_copy(fresh.addr(), m.addr(), 64);
       c.icall_this(site(3), family.emit, self, node, buffer + 16 * i, fresh.addr());
       if (c.g_eax == 0) break;
       i = (i + ParticleSpawn::kCallbackStride) % v;
@@ -224,9 +224,9 @@ void particle_bc_spawn(GuestContext& c, GuestSite site, const BCFamily& family) 
     GuestLocal m(c, 64 + 16);
     uint32_t p = m + 64;
     particle_context_matrix(m.addr(), context);
-    for (uint32_t k = 0; k < 4; ++k) st32(p + 4 * k, ld32(m + SpawnContext::kRow3 + 4 * k));
+    GuestVec4{p}.copy_from(GuestVec4{m + SpawnContext::kRow3});
     c.icall_this(site(4), guest_addr::Matrix_ToEulerXYZ, m.addr(), node + EffectInstance::kAngles);
-    for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(p + 4 * k));
+    GuestVec4{node + EffectInstance::kPosition}.copy_from(GuestVec4{p});
     particle_clear_translation(m.addr());
     for (uint32_t i = 0; i < n; ++i) {
       c.icall_this(site(5), family.emit, self, node, p, m.addr());
@@ -240,10 +240,10 @@ void particle_bc_spawn(GuestContext& c, GuestSite site, const BCFamily& family) 
     if (part != 0) {
       GuestLocal m(c, 64);
       particle_context_matrix(m.addr(), context);
-      for (uint32_t k = 0; k < 4; ++k) st32(node + EffectInstance::kPosition + 4 * k, ld32(m + SpawnContext::kRow3 + 4 * k));
+      GuestVec4{node + EffectInstance::kPosition}.copy_from(GuestVec4{m + SpawnContext::kRow3});
       c.icall_this(site(7), guest_addr::Matrix_ToEulerXYZ, m.addr(), node + EffectInstance::kAngles);
       stf32(guest_data::SpawnSampler + SpawnSampler::kParam, 0.0f);
-      for (uint32_t k = 0; k < 16; ++k) st32(guest_data::SpawnSampler + SpawnSampler::kMatrix + 4 * k, ld32(m + 4 * k));
+      guest_copy(guest_data::SpawnSampler + SpawnSampler::kMatrix, m.addr(), 64);
       c.vcall(site(8), part, ParticleSpawn::kObjectSlotPrepare, guest_data::SpawnSampler, 0u);
       particle_clear_translation(m.addr());
       uint32_t flags = 0;

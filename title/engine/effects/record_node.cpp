@@ -137,7 +137,7 @@ GUEST_FUNCTION(0x2572B0, RecordNode_Query) {
   uint32_t r = self + RecordNode::kRecord;
   uint32_t answer = 0;
   if (ld32(key) != r) {
-    for (uint32_t off = 0; off < NodeRecord48::kHalf44; off += 4) st32(out + off, ld32(r + off));
+    guest_copy(out, r, NodeRecord48::kHalf44);
     st16(out + NodeRecord48::kHalf44, ld16(r + NodeRecord48::kHalf44));
     st8(out + NodeRecord48::kByte46, ld8(r + NodeRecord48::kByte46));
     st8(out + NodeRecord48::kByte47, ld8(r + NodeRecord48::kByte47));

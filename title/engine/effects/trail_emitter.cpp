@@ -90,7 +90,7 @@ uint32_t trail_spline_byte(GuestContext& c, uint32_t ret, uint32_t p0, uint32_t 
 // Vertex v of the shared buffer from a trail record, row by row.
 void trail_vertex_from_record(uint32_t v, uint32_t r) {
   uint32_t out = guest_data::TrailVertexBuffer + TrailVertex::kSize * v;
-  for (uint32_t i = 0; i < 4; ++i) st32(out + 4 * i, ld32(r + 4 * i));
+  GuestVec4{out}.copy_from(GuestVec4{r});
   st32(out + TrailVertex::kColour, (static_cast<uint32_t>(ld8(r + TrailRecord::kAlpha)) << 24) |
                                        (static_cast<uint32_t>(ld8(r + TrailRecord::kRed)) << 16) |
                                        (static_cast<uint32_t>(ld8(r + TrailRecord::kGreen)) << 8) |
@@ -283,7 +283,7 @@ GUEST_FUNCTION(0x25EC50, Emitter_DrawStrips) {
           for (uint32_t side = 0; side < 2; ++side) {
             c.call_this(site(4 + side), Emitter_SplineVertex, self, vertex.addr(), side == 0 ? a : b, rows, i, t);
             uint32_t dst = guest_data::TrailVertexBuffer + TrailVertex::kSize * (count + side);
-            for (uint32_t w = 0; w < TrailVertex::kWords; ++w) st32(dst + 4 * w, ld32(c.g_eax + 4 * w));
+            guest_copy(dst, c.g_eax, 4 * TrailVertex::kWords);
           }
           count += 2;
           t = t + dt;

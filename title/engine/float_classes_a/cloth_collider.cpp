@@ -45,8 +45,7 @@ uint32_t query_node(uint32_t cloth) {
 // (w one) as the translation row.
 void anchor_matrix(GuestContext& c, uint32_t ret, uint32_t m, uint32_t t) {
   c.icall_this(ret, guest_addr::QuatToMatrix, m, t + ClothAnchor::kRotation);
-  for (uint32_t l = 0; l < 3; ++l)
-    st32(m + Matrix4::kTranslation + 4 * l, ld32(t + ClothAnchor::kPosition + 4 * l));
+  GuestVec3{m + Matrix4::kTranslation}.copy_from(GuestVec3{t + ClothAnchor::kPosition});
   st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 

@@ -93,8 +93,7 @@ GUEST_FUNCTION(0x20AEC0, ClothMesh_WriteVertices) {
     GuestLocal normal(c, 12);
     auto write = [&](uint32_t vertex, uint32_t source) {
       if (positions)
-        for (uint32_t l = 0; l < 3; ++l)
-          st32(vertex + 4 * l, ld32(particles + source * ClothParticle::kSize + 4 * l));
+        GuestVec3{vertex}.copy_from(GuestVec3{particles + source * ClothParticle::kSize});
       if (normals) {
         c.call_this(site(3), ClothMesh_ComputeVertexNormal, cloth, normal.addr(), source);
         Vec4f n = {ldf32(normal.addr()), ldf32(normal + Vec4::kY), ldf32(normal + Vec4::kZ), 0.0f};

@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x208FB0, Cloth_WriteVertices) {
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vertex = data + kVertexSize * chunk_vertex(chunk, k);
     GuestVec4 pos{particles + k * ClothParticle::kSize + ClothParticle::kPosition};
-    for (uint32_t l = 0; l < 3; ++l) st32(vertex + 4 * l, ld32(pos.at(l)));
+    GuestVec3{vertex}.copy_from(GuestVec3{pos.addr});
     if (normals)
       st32(vertex + kVertexNormal,
            cloth_pack_normal(c, link_pair_normal(c, site(3), site(4), cloth, k), true));
@@ -158,8 +158,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
       const uint32_t one = ld32(guest_data::FloatOne);
       bool normals = ld8(cloth + Cloth::kFramesWanted) != 0;
       c.icall_this(site(5), guest_addr::QuatToMatrix, m.addr(), record + 16);
-      for (uint32_t l = 0; l < 3; ++l)
-        st32(m + Matrix4::kTranslation + 4 * l, ld32(record + 4 * l));
+      GuestVec3{m + Matrix4::kTranslation}.copy_from(GuestVec3{record.addr()});
       st32(m + Matrix4::element(3, 3), one);
       if (normals) {
         Vec4f q = GuestVec4{record + 16}.load();
@@ -183,8 +182,7 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
             st32(p + ClothParticle::kPrevious + Vec4::kW, one);
             c.icall_std(site(7), guest_addr::Xgx_VectorTransform, v.addr(),
                         p + ClothParticle::kPrevious, m.addr());
-            for (uint32_t l = 0; l < 3; ++l)
-              st32(p + ClothParticle::kPrevious + 4 * l, ld32(v + 4 * l));
+            GuestVec3{p + ClothParticle::kPrevious}.copy_from(GuestVec3{v.addr()});
           }
         }
         st32(cloth + AttachedCloth::kReseed, ld32(cloth + AttachedCloth::kReseed) - 1);
@@ -193,12 +191,11 @@ GUEST_FUNCTION(0x20C370, AttachedCloth_WriteVertices) {
       uint32_t count = ld16(chunk + ClothModelChunk3::kVertexCount);
       for (uint32_t k = 0; k < count; ++k) {
         uint32_t p = particles + k * ClothParticle::kSize;
-        for (uint32_t l = 0; l < 3; ++l)
-          st32(w + 4 * l, ld32(p + ClothParticle::kPosition + 4 * l));
+        GuestVec3{w.addr()}.copy_from(GuestVec3{p + ClothParticle::kPosition});
         st32(w + Vec4::kW, one);
         c.icall_std(site(9), guest_addr::Xgx_VectorTransform, v.addr(), w.addr(), minv.addr());
         uint32_t vertex = data + kVertexSize * chunk_vertex(chunk, k);
-        for (uint32_t l = 0; l < 3; ++l) st32(vertex + 4 * l, ld32(v + 4 * l));
+        GuestVec3{vertex}.copy_from(GuestVec3{v.addr()});
         if (normals) {
           GuestVec4{w.addr()}.store(link_pair_normal(c, site(10), site(11), cloth, k));
           c.icall_this(site(12), guest_addr::QuatRotateVector, q_inv.addr(), v.addr(), w.addr());
