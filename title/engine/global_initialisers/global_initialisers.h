@@ -47,9 +47,18 @@ inline constexpr uint32_t kFrameTimerWindow = 120;
 // The ten point-list query records of 36 bytes.
 inline constexpr uint32_t kPointListQueries = 10;
 inline constexpr uint32_t kPointListQuerySize = 36;
-// The six seeded tuning floats.
-inline constexpr uint32_t kSeededFloats = 6;
 }  // namespace GlobalInit
+
+// The six seeded tuning floats (guest_data::SeededFloats), in the order they are drawn.
+namespace SeededFloats {
+inline constexpr uint32_t kFirst = 0;
+inline constexpr uint32_t kSecond = 4;
+inline constexpr uint32_t kThird = 8;
+inline constexpr uint32_t kFourth = 12;
+inline constexpr uint32_t kFifth = 16;
+inline constexpr uint32_t kSixth = 20;
+inline constexpr uint32_t kCount = 6;
+}  // namespace SeededFloats
 
 // Hands an exit routine to atexit and removes the argument as the initialisers do (POP ECX), so
 // ECX holds the routine's address afterwards. atexit's result is not looked at.

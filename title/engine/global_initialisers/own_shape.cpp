@@ -193,16 +193,16 @@ GUEST_FUNCTION(0x280B90, GlobalInit_280B90) {
 // Six tuning floats drawn from the shared seed record, each draw advancing the seeds.
 GUEST_FUNCTION(0x2813D0, GlobalInit_2813D0) {
   const uint32_t out = guest_data::SeededFloats;
-  seeded_scale_offset(c, site(1), out, guest_data::Float_2FCB30, guest_data::Float_2F7768);
-  seeded_scale_offset(c, site(2), out + 4, guest_data::Float_2FCB2C, guest_data::Float_2EE920);
-  seeded_scale_offset(c, site(3), out + 8, guest_data::FloatHundredth, guest_data::Float_2F7768);
-  seeded_scale_offset(c, site(4), out + 12, guest_data::FloatHundredth, guest_data::Float_2EE920);
+  seeded_scale_offset(c, site(1), out + SeededFloats::kFirst, guest_data::Float_2FCB30, guest_data::Float_2F7768);
+  seeded_scale_offset(c, site(2), out + SeededFloats::kSecond, guest_data::Float_2FCB2C, guest_data::Float_2EE920);
+  seeded_scale_offset(c, site(3), out + SeededFloats::kThird, guest_data::FloatHundredth, guest_data::Float_2F7768);
+  seeded_scale_offset(c, site(4), out + SeededFloats::kFourth, guest_data::FloatHundredth, guest_data::Float_2EE920);
   // (r + 1) x scale.
   c.icall_this(site(5), guest_addr::Random_Float, guest_data::GameRandomSeed);
   c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatOne)));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F7768)));
-  stf32(out + 16, static_cast<float>(c.fpop()));
-  seeded_scale_offset(c, site(6), out + 20, guest_data::Float_2FCB28, guest_data::Float_2EE920);
+  stf32(out + SeededFloats::kFifth, static_cast<float>(c.fpop()));
+  seeded_scale_offset(c, site(6), out + SeededFloats::kSixth, guest_data::Float_2FCB28, guest_data::Float_2EE920);
   c.ret(0);
 }
 
