@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x2821A0, ExitRoutine_2821A0) { global_exit_jump(c, guest_addr::S
 GUEST_FUNCTION(0x2821D0, ExitRoutine_2821D0) { global_exit_jump(c, guest_addr::FrontEndRoot_dtor, guest_data::FrontEndRoot); }
 GUEST_FUNCTION(0x2821E0, ExitRoutine_2821E0) { global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::OptionsPanelHolder); }
 GUEST_FUNCTION(0x2821F0, ExitRoutine_2821F0) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_347628, GlobalInit::kHolderArrayStride, 8u,
+  global_exit_array(c, site, GlobalImageData::kOptionsMenuItems, GlobalInit::kHolderArrayStride, 8u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282210, ExitRoutine_282210) { global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::OptionsMenuHolder); }

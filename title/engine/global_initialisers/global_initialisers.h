@@ -26,6 +26,14 @@ inline constexpr uint32_t kRewardBlockB = 20;
 inline constexpr uint32_t kRewardCountB = 24;
 }  // namespace GlobalExitFields
 
+// Title-image data that the initialisers and exit routines name but that has no symbol row of its
+// own yet (other libraries' tests write these addresses out as numbers).
+namespace GlobalImageData {
+inline constexpr uint32_t kPromptHolderData0 = 0x2EEF10;  // prompt data of owned element 0
+inline constexpr uint32_t kPromptHolderData1 = 0x2EEF04;  // prompt data of owned element 1
+inline constexpr uint32_t kOptionsMenuItems = 0x347628;   // the options menu's 8 item holders
+}  // namespace GlobalImageData
+
 namespace GlobalInit {
 // The element size of the static MenuItemHolder arrays and of the owned-object array.
 inline constexpr uint32_t kHolderArrayStride = 72;

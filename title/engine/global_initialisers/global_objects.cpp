@@ -53,7 +53,7 @@ GUEST_FUNCTION(0x2809D0, GlobalInit_2809D0) {
 }
 
 GUEST_FUNCTION(0x280A20, GlobalInit_280A20) {
-  global_construct(c, site, guest_addr::MenuHolder_ctor, guest_data::OptionsMenuHolder, guest_addr::ExitRoutine_282210, guest_data::ClassDescriptor_2EF0CC, guest_data::MenuItemHolders_347628, 8u);
+  global_construct(c, site, guest_addr::MenuHolder_ctor, guest_data::OptionsMenuHolder, guest_addr::ExitRoutine_282210, guest_data::ClassDescriptor_2EF0CC, GlobalImageData::kOptionsMenuItems, 8u);
 }
 
 GUEST_FUNCTION(0x280AC0, GlobalInit_280AC0) {

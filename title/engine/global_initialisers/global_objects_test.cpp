@@ -60,7 +60,7 @@ const std::vector<Construct>& construct_cases() {
     {GlobalInit_280850, guest_addr::StorageCheckScreen_ctor, guest_data::StorageCheckScreen_42A7F8, {}, guest_addr::ExitRoutine_2821A0},
     {GlobalInit_2809B0, guest_addr::FrontEndRoot_ctor, guest_data::FrontEndRoot, {}, guest_addr::ExitRoutine_2821D0},
     {GlobalInit_2809D0, guest_addr::PanelHolder_ctor, guest_data::OptionsPanelHolder, {guest_data::GlobalPanelHolderData, 0x28000737u, 0u, 30u}, guest_addr::ExitRoutine_2821E0},
-    {GlobalInit_280A20, guest_addr::MenuHolder_ctor, guest_data::OptionsMenuHolder, {guest_data::ClassDescriptor_2EF0CC, guest_data::MenuItemHolders_347628, 8u}, guest_addr::ExitRoutine_282210},
+    {GlobalInit_280A20, guest_addr::MenuHolder_ctor, guest_data::OptionsMenuHolder, {guest_data::ClassDescriptor_2EF0CC, GlobalImageData::kOptionsMenuItems, 8u}, guest_addr::ExitRoutine_282210},
     {GlobalInit_280AC0, guest_addr::GameApplication_ctor, guest_data::GameApplicationInstance, {}, guest_addr::ExitRoutine_282300},
     {GlobalInit_280AE0, guest_addr::AssetRefManager_ctor, guest_data::AssetRefManager, {}, guest_addr::ExitRoutine_282320},
     {GlobalInit_280B00, guest_addr::GameState_ctor, guest_data::GameState, {}, guest_addr::ExitRoutine_282330},
@@ -429,7 +429,7 @@ struct ExitArray {
 // holder's destructor, element count - 1 first and element 0 last.
 TEST_F(GlobalObjectsTest, ArrayExitRoutinesDestroyTheLastElementFirst) {
   const ExitArray cases[] = {
-    {ExitRoutine_2821F0, guest_data::MenuItemHolders_347628, 8u},
+    {ExitRoutine_2821F0, GlobalImageData::kOptionsMenuItems, 8u},
     {ExitRoutine_282220, guest_data::LanguageMenuItemHolders, 6u},
     {ExitRoutine_282240, guest_data::SaveFlowMessageOverwriteData, 2u},
     {ExitRoutine_282260, guest_data::SaveFlowMessageState7Data, 2u},

@@ -136,12 +136,12 @@ GUEST_FUNCTION(0x280870, GlobalInit_280870) {
   const uint32_t eh = guest_eh_link(c, guest_addr::Crt_FrameHandler);
   c.icall_cdecl(site(1), guest_addr::MemAlloc, PromptHolder::kSize, 0u);
   uint32_t holder = c.g_eax;
-  if (holder != 0) owned_prompt_holder_fill(holder, guest_data::PromptHolderData_2EEF10);
+  if (holder != 0) owned_prompt_holder_fill(holder, GlobalImageData::kPromptHolderData0);
   owned_element_store(0, holder);
 
   c.icall_cdecl(site(2), guest_addr::MemAlloc, PromptHolder::kSize, 0u);
   holder = c.g_eax;
-  if (holder != 0) owned_prompt_holder_fill(holder, guest_data::PromptHolderData_2EEF04);
+  if (holder != 0) owned_prompt_holder_fill(holder, GlobalImageData::kPromptHolderData1);
   owned_element_store(1, holder);
 
   guest_eh_set_state(eh, kOwnedPanelState);

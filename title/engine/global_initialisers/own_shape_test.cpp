@@ -87,7 +87,7 @@ TEST_F(OwnShapeTest, OwnedArrayBuildsTwoPromptHoldersAndAPanelHolderInsideTheFra
   EXPECT_EQ(c.g_ecx, guest_addr::ExitRoutine_2821B0);
 
   const uint32_t array = guest_data::OwnedObjectArray;
-  const uint32_t texts[2] = {guest_data::PromptHolderData_2EEF10, guest_data::PromptHolderData_2EEF04};
+  const uint32_t texts[2] = {GlobalImageData::kPromptHolderData0, GlobalImageData::kPromptHolderData1};
   for (uint32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const uint32_t h = ld32(array + 8 * i);
