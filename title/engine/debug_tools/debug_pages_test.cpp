@@ -198,7 +198,11 @@ TEST_F(DebugPagesTest, TextTablePageDestructionDeletesItsTable) {
   EXPECT_EQ(call_this(TextTablePage_dtor, kPage), 0);
   EXPECT_EQ(call_log(), Log{"ArrayHost_dtor"});
   expect_deleting_dtor(TextTablePage_DeletingDtor, guest_addr::MemFree,
-                       [&]() { return heap_.alloc(640); },
+                       [&]() {
+                         const uint32_t p = heap_.alloc(640);
+                         st32(p + 636, 0);
+                         return p;
+                       },
                        [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "ArrayHost_dtor"); });
 }
 
