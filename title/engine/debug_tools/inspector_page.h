@@ -29,3 +29,28 @@ inline constexpr uint32_t kHeightMargin = 48;
 inline constexpr uint32_t kModes = 8;
 inline constexpr uint32_t kNamesGrowth = 0xFFFFFFFFu;  // the default step
 }  // namespace InspectorPage
+
+// The inspector page's menus and commands.
+namespace InspectorMenu {
+inline constexpr uint32_t kUpdateSlot = 59;
+inline constexpr uint32_t kLeaveModeSlot = 60;
+inline constexpr uint32_t kCommandSlot = 61;
+inline constexpr uint32_t kFirstCommand = 0x30000000;
+inline constexpr uint32_t kNoSelection = 0xFFFFFFFF;
+inline constexpr uint32_t kHeapSelect = 0x30000010;   // + heap index
+inline constexpr uint32_t kHeapCommands = 20;          // 0x30000000 .. 0x30000013
+inline constexpr uint32_t kHistogramReset = 0x30000020;
+inline constexpr uint32_t kFlagPairFirst = 0x30000030;
+inline constexpr uint32_t kFlagPairCount = 4;
+inline constexpr uint32_t kFlagOff = 0x30000040;
+inline constexpr uint32_t kFlagOn = 0x30000041;
+inline constexpr uint32_t kDefaultMode = 1;
+inline constexpr uint32_t kDefaultUnit = 64;
+inline constexpr uint32_t kDefaultView = 1;
+inline constexpr uint32_t kHeapCases = 10;  // the heap command's jump table
+}  // namespace InspectorMenu
+
+// The histograms' fields that the view prints (SampleHistogram of the frame clock).
+namespace InspectorHistogram {
+inline constexpr uint32_t kBucketWords = 4;  // low, high, count, share
+}  // namespace InspectorHistogram
