@@ -54,3 +54,24 @@ inline constexpr uint32_t kHeapCases = 10;  // the heap command's jump table
 namespace InspectorHistogram {
 inline constexpr uint32_t kBucketWords = 4;  // low, high, count, share
 }  // namespace InspectorHistogram
+
+// The renderer item inspector: the renderer's item tree and the fields of an item it describes.
+namespace InspectorItems {
+inline constexpr uint32_t kRendererItemList = 28;  // the renderer's first item node
+inline constexpr uint32_t kItemNode = 4;           // item = node - 4
+inline constexpr uint32_t kNodeNext = 4;           // in the node
+inline constexpr uint32_t kItemChildren = 16;      // the item's first child node
+inline constexpr uint32_t kWord12 = 12;
+inline constexpr uint32_t kFlags = 112;
+inline constexpr uint32_t kWord116 = 116;
+inline constexpr uint32_t kWord220 = 220;
+inline constexpr uint32_t kFloatA = 104;
+inline constexpr uint32_t kFloatB = 108;
+inline constexpr uint32_t kRect = 24;
+inline constexpr uint32_t kFirstRect = 88;
+inline constexpr uint32_t kFirstGrowth = 32;
+inline constexpr uint32_t kBufferSize = 512;
+inline constexpr uint32_t kPrefixBytes = 6;
+inline constexpr uint32_t kReset = 1;
+inline constexpr uint32_t kTextFlag = 1;
+}  // namespace InspectorItems
