@@ -130,3 +130,22 @@ inline constexpr int32_t kWidthMargin = 20;
 inline constexpr int32_t kHeight = 50;
 inline constexpr uint32_t kOverlayColour = 0x80808080;
 }  // namespace StripPanel
+
+// The heap bar's drawing: slots of the panel base and its geometry.
+namespace HeapBar {
+inline constexpr uint32_t kBoxSlot = 53;   // (colour, x1, y1, x2, y2)
+inline constexpr uint32_t kLineSlot = 51;  // (colour, x1, y1, x2, y2)
+inline constexpr int32_t kEdge = 5;
+inline constexpr int32_t kStart = 6;
+inline constexpr int32_t kInset = 3;
+inline constexpr int32_t kMarkOver = 3;
+inline constexpr uint32_t kColourA = 0xFF800080;
+inline constexpr uint32_t kColourB = 0xFF008000;
+inline constexpr uint32_t kColourC = 0xFF808000;
+inline constexpr uint32_t kFlagA = 1;
+inline constexpr uint32_t kFlagB = 2;
+inline constexpr uint32_t kFlagC = 4;
+inline constexpr uint32_t kCounterA = 116;  // heap counters drawn as boxes
+inline constexpr uint32_t kCounterB = 120;
+inline constexpr uint32_t kCounterC = 124;
+}  // namespace HeapBar
