@@ -75,3 +75,26 @@ inline constexpr uint32_t kPrefixBytes = 6;
 inline constexpr uint32_t kReset = 1;
 inline constexpr uint32_t kTextFlag = 1;
 }  // namespace InspectorItems
+
+// The heap map's geometry and the colour table it writes once.
+namespace HeapMap {
+inline constexpr int32_t kLeft = 132;          // the map's left edge from the page's x
+inline constexpr int32_t kWidthMargin = 140;
+inline constexpr int32_t kMinWidth = 8;
+inline constexpr int32_t kHeightMargin = 112;
+inline constexpr int32_t kMinHeight = 16;
+inline constexpr int32_t kTop = 24;
+inline constexpr int32_t kTopWithMenu = 36;
+inline constexpr int32_t kMenuHeight = 12;
+inline constexpr int32_t kCellUnit = 4;        // pixels per view step
+inline constexpr int32_t kByteUnit = 32;       // bytes per unit step
+inline constexpr int32_t kTextRow = 12;        // pixels per console row
+inline constexpr int32_t kRowsBack = 16;
+inline constexpr int32_t kLowestRow = 18;
+inline constexpr uint32_t kColourCount = 10;
+inline constexpr uint32_t kDataWords = 8;
+inline constexpr uint32_t kDataBytes = 32;
+inline constexpr uint8_t kFirstPrintable = 32;
+inline constexpr uint8_t kCharMask = 0x7F;
+inline constexpr uint32_t kMenuPanel = 20;     // the menu list's panel word
+}  // namespace HeapMap
