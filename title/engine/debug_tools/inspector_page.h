@@ -98,3 +98,33 @@ inline constexpr uint8_t kFirstPrintable = 32;
 inline constexpr uint8_t kCharMask = 0x7F;
 inline constexpr uint32_t kMenuPanel = 20;     // the menu list's panel word
 }  // namespace HeapMap
+
+// The package manager view: the fields of the package manager, its entries, package files and
+// packages that the view reads.
+namespace PackageView {
+inline constexpr uint32_t kLoadedCount = 8;
+inline constexpr uint32_t kLoaded = 12;
+inline constexpr uint32_t kListA = 16;
+inline constexpr uint32_t kListB = 24;
+inline constexpr uint32_t kEntryNode = 4;     // entry = node - 4
+inline constexpr uint32_t kEntryNext = 8;     // the node's next link
+inline constexpr uint32_t kEntryPath = 16;
+inline constexpr uint32_t kEntryFile = 36;
+inline constexpr uint32_t kFileIdCount = 84;  // s16
+inline constexpr uint32_t kFileIdRecords = 88;  // self-relative offset to 16-byte records
+inline constexpr uint32_t kIdRecordSize = 16;
+inline constexpr uint32_t kIdRecordObject = 12;
+inline constexpr uint32_t kObjectState = 24;
+inline constexpr uint32_t kObjectLoaded = 3;
+inline constexpr uint32_t kPackageName = 24;  // pointer to a RefString
+inline constexpr uint32_t kRecordCount = 36;
+inline constexpr uint32_t kRecords = 40;
+inline constexpr uint32_t kRecordSize = 60;
+inline constexpr uint32_t kRecordStep = 16;
+inline constexpr uint32_t kSeenStep = 256;
+inline constexpr uint32_t kClassMask = 0x7F000000;
+inline constexpr uint32_t kClass23 = 0x23000000;
+inline constexpr uint32_t kKindMask = 0xFFFF0000;
+inline constexpr uint32_t kKind0802 = 0x08020000;
+inline constexpr uint32_t kIdNameOffset = 3;
+}  // namespace PackageView
