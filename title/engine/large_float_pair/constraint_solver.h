@@ -12,6 +12,7 @@
 #include "title/common/x87_steps.h"
 #include "title/engine/float_routines/constraint.h"
 #include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/scene_base/rotation_matrix.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -40,13 +41,6 @@ inline constexpr uint32_t kTangential = 0xC8;
 inline constexpr uint32_t kAngularDamping = 0x140;
 inline constexpr uint32_t kSlotGetType = 2;  // EAX = the class descriptor
 }  // namespace RigidBodyResponse
-
-// The axis-angle record the turn builder takes: {axis x, axis y, axis z, angle}.
-namespace AxisAngle {
-inline constexpr uint32_t kAxis = 0x0;
-inline constexpr uint32_t kAngle = 0xC;
-inline constexpr uint32_t kSize = 16;
-}  // namespace AxisAngle
 
 namespace constraint_solver {
 
