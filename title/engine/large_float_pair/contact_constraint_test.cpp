@@ -276,6 +276,34 @@ TEST_F(ContactConstraintTest, SeparatingContactSkipsTheImpulse) {
   expect_lanes(lanes(kA + RigidBody::kVelocity), {0, 0, -2, 0}, "A velocity");
 }
 
+// The tangential factor is one less the smaller coefficient, the restitution the larger, body
+// B's where either is a NaN. With u = (8, 0, 3), v = -3 and n = (0, 0, -1) the velocity change
+// is (8 - 8 g, 0, 3 + 3 e), whose direction goes into the first impulse rotation.
+TEST_F(ContactConstraintTest, CoefficientsOfThePairPickTheTarget) {
+  const float nan = std::nanf("");
+  struct Case {
+    float tan_a, tan_b, res_a, res_b, g, e;
+  };
+  for (const Case& k : {Case{0.5f, 0.75f, 0.5f, 0.25f, 0.5f, 0.5f},
+                        Case{0.75f, 0.5f, 0.25f, 0.5f, 0.5f, 0.5f},
+                        Case{0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f},
+                        Case{nan, 0.75f, nan, 0.25f, 0.25f, 0.25f}}) {
+    put_motion();
+    put_lanes(kA + RigidBody::kVelocity, {8, 0, 2, 0});
+    stf32(kA + RigidBodyResponse::kTangential, k.tan_a);
+    stf32(kB + RigidBodyResponse::kTangential, k.tan_b);
+    stf32(kA + RigidBody::kRestitution, k.res_a);
+    stf32(kB + RigidBody::kRestitution, k.res_b);
+    rotations_.clear();
+    solve();
+    ASSERT_GE(rotations_.size(), 9u);
+    EXPECT_EQ(rotations_[8].ret, kImpDirA);
+    const float dx = 8.0f - 8.0f * k.g, dz = 3.0f + 3.0f * k.e;
+    const float inv = 1.0f / std::sqrt(dz * dz + dx * dx);
+    expect_lanes(rotations_[8].in, {dx * inv, 0, dz * inv, 0}, "impulse direction");
+  }
+}
+
 // The impact report needs both the body's attached object and its table word.
 TEST_F(ContactConstraintTest, ImpactReportOnlyForBodiesWithATable) {
   struct Case {

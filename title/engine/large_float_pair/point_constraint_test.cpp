@@ -189,6 +189,32 @@ TEST_F(PointConstraintTest, SleepingPairWokenOnlyAboveTheThreshold) {
   expect_lanes(lanes(kA + RigidBody::kPosition), {0, 0, 0.5f, 0}, "A position");
 }
 
+// The angular term is the size of the response: an inertia of the other sign gives the same
+// term (0 - (-1)), so the positions move as in the worked case.
+TEST_F(PointConstraintTest, NegativeAngularSumIsTakenAsItsSize) {
+  for (float i : {1.0f, -1.0f}) {
+    put_point_joint();
+    put_lanes(kA + RigidBody::kPosition, {0, 0, 0, 0});
+    put_lanes(kA + RigidBody::kInverseInertia, {i, i, i, 0});
+    call_this(Constraint_SolveKind0, kRec);
+    expect_lanes(lanes(kA + RigidBody::kPosition), {0, 0, 0.5f, 0}, "A position");
+    expect_lanes(lanes(kB + RigidBody::kPosition), {1, 0, 3.5f, 0}, "B position");
+  }
+}
+
+// A body of inverse-mass weight 0 keeps its position and velocity on the two-anchor path; the
+// other moves by its share of f1 = -1 / (0 + 5 + 2 + 1).
+TEST_F(PointConstraintTest, TwoAnchorPathBodyOfZeroWeightStays) {
+  put_two_anchor_joint();
+  stf32(kA + RigidBody::kInverseMass, 0.0f);
+  stf32(kB + RigidBody::kInverseMass, 5.0f);
+  call_this(Constraint_SolveKind0, kRec);
+  expect_lanes(lanes(kA + RigidBody::kPosition), {-1, 0, 0, 0}, "A position");
+  expect_lanes(lanes(kA + RigidBody::kVelocity), {0, 0, 0, 0}, "A velocity");
+  // mu_B = (5 x -1/8) x 1/2: B moves 5/16 of the gap of 4 towards A.
+  expect_lanes(lanes(kB + RigidBody::kPosition), {-1, 0, 2.75f, 0}, "B position");
+}
+
 // Two bodies that can neither move nor turn: no correction (rather than NaN positions).
 TEST_F(PointConstraintTest, ImmovablePairStaysFinite) {
   put_point_joint();
