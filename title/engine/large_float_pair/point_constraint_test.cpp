@@ -44,6 +44,8 @@ class PointConstraintTest : public constraint_test_support::ConstraintTest {
     put_body(kB, kPlainDescriptor);
     answer_type_queries();
     put_lanes(kRec + PointConstraint::kAnchorA, {1, 0, 0, 7});
+    const float nan = std::nanf("");
+    put_lanes(kRec + PointConstraint::kAnchorB, {nan, nan, nan, nan});  // never read here
     put_lanes(kA + RigidBody::kInverseInertia, {1, 1, 1, 0});
     put_lanes(kA + RigidBody::kAngularVelocity, {0, 2, 0, 0});
     put_lanes(kB + RigidBody::kPosition, {1, 0, 4, 0});
