@@ -1,0 +1,93 @@
+// The dynamics world: the bodies it steps, its two lists of 64-byte constraint records and the
+// step parameters; the world body and rigid body records; the swept proxy of a moving body.
+// The rigid body's fields shared with the physics routines are in float_routines/rigid_body.h.
+#pragma once
+
+#include <cstdint>
+
+// PtrArray (16 bytes): a growable array {capacity, growth step, count, elements}. The world's
+// body list, its ConstraintLists and a body group's member list have this layout.
+namespace PtrArray {
+inline constexpr uint32_t kCapacity = 0x0;
+inline constexpr uint32_t kGrowBy = 0x4;
+inline constexpr uint32_t kCount = 0x8;
+inline constexpr uint32_t kEntries = 0xC;
+inline constexpr uint32_t kSize = 16;
+}  // namespace PtrArray
+
+// DynamicsWorld: held by the asset manager; no virtual table.
+namespace DynamicsWorld {
+inline constexpr uint32_t kBodies = 0x0;        // PtrArray of body pointers
+inline constexpr uint32_t kRecords = 0x10;      // PtrArray of 64-byte records, kept
+inline constexpr uint32_t kStepRecords = 0x20;  // PtrArray of 64-byte records, one sub-step
+inline constexpr uint32_t kWakeThreshold = 0x30;
+inline constexpr uint32_t kMaxStep = 0x34;
+inline constexpr uint32_t kPasses = 0x38;       // solver passes per sub-step
+inline constexpr uint32_t kFlags = 0x3C;        // bit 0: the asset manager leaves it alone
+}  // namespace DynamicsWorld
+
+// The kinds of a constraint record (its kind word is ConstraintRecord::kKind) and the body
+// fields of a kind-3 record (kinds 0 to 2 name their bodies at ConstraintRecord::kBodyA / kBodyB).
+namespace ConstraintKind {
+inline constexpr uint32_t kJoint = 0;
+inline constexpr uint32_t kAngularLimit = 1;
+inline constexpr uint32_t kBodyContact = 2;  // handled by the body at kBodyA (slot 26)
+inline constexpr uint32_t kPairContact = 3;
+inline constexpr uint32_t kCount = 4;
+inline constexpr uint32_t kPairFirst = 0x0;
+inline constexpr uint32_t kPairSecond = 0x4;
+}  // namespace ConstraintKind
+
+// WorldBody (84 bytes): the base of every body the world steps.
+namespace WorldBody {
+inline constexpr uint32_t kSceneObject = 0x4;  // owner SceneNode, 0 = none
+inline constexpr uint32_t kFlags = 0x8;        // low byte of the base's flag word
+inline constexpr uint32_t kLinked = 0x44;
+inline constexpr uint32_t kPlacement = 0x48;
+inline constexpr uint32_t kWorld = 0x4C;
+inline constexpr uint32_t kActive = 0x50;    // byte
+inline constexpr uint32_t kPostStep = 0x51;  // byte: slot 20 is called
+inline constexpr uint32_t kSize = 84;
+inline constexpr uint8_t kExcluded = 0x20;   // flag bit: none of the world's passes
+
+// Virtual slots.
+inline constexpr uint32_t kSlotGetType = 2;
+inline constexpr uint32_t kSlotStepA = 17;
+inline constexpr uint32_t kSlotStepC = 18;
+inline constexpr uint32_t kSlotStepB = 19;
+inline constexpr uint32_t kSlotPostStep = 20;
+inline constexpr uint32_t kSlotGetProxy = 22;
+inline constexpr uint32_t kSlotResolveContact = 26;
+}  // namespace WorldBody
+
+// The RigidBody fields that float_routines/rigid_body.h does not name.
+namespace RigidBodyExtra {
+inline constexpr uint32_t kReserved132 = 0x84;  // eight floats +132 .. +160
+inline constexpr uint32_t kReservedWords = 8;
+inline constexpr uint32_t kProxy = 0xA4;       // SweptProxy, owned
+inline constexpr uint32_t kDisplay = 0xA8;     // display SceneNode, 0 = none
+inline constexpr uint32_t kImpactDamping = 0xB8;
+inline constexpr uint32_t kField188 = 0xBC;
+inline constexpr uint32_t kField200 = 0xC8;
+inline constexpr uint32_t kBodyFlags = 0xD4;
+inline constexpr uint32_t kSize = 216;
+}  // namespace RigidBodyExtra
+
+// SweptProxy: a moving body's collision shapes and the sweep of its current step.
+namespace SweptProxy {
+inline constexpr uint32_t kCentre = 0x0;        // Vec4, world space
+inline constexpr uint32_t kOffset = 0x10;       // Vec4, body space
+inline constexpr uint32_t kDisplacement = 0x20; // Vec4
+inline constexpr uint32_t kRotation = 0x30;     // axis x, y, z and angle
+inline constexpr uint32_t kOriented = 0x40;     // owning OrientedBody or 0
+inline constexpr uint32_t kBody = 0x44;         // owning body when kOriented is 0
+inline constexpr uint32_t kImpactTable = 0x48;  // owned FrameDriverTable or 0
+inline constexpr uint32_t kShapes = 0x4C;       // owned 64-byte shape records
+inline constexpr uint32_t kDepths = 0x50;       // owned float per shape
+inline constexpr uint32_t kShapeCount = 0x54;
+inline constexpr uint32_t kSubSteps = 0x58;     // s32
+inline constexpr uint32_t kContactLimit = 0x5C;
+inline constexpr uint32_t kRadius = 0x60;
+inline constexpr uint32_t kStepUnit = 0x64;
+inline constexpr uint32_t kRotationLever = 0x68;
+}  // namespace SweptProxy
