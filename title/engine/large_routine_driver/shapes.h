@@ -1,0 +1,26 @@
+// The engine's 64-byte collision shape record: a sphere, a segment with a radius or a triangle
+// with a thickness, by the kind word at +60. Sphere and segment fields are SphereRecord and
+// SegmentRecord (scene_base/collision_volume.h).
+#pragma once
+
+#include <cstdint>
+
+namespace ShapeRecord {
+inline constexpr uint32_t kCorner = 0x0;    // triangle corner B
+inline constexpr uint32_t kEdge0 = 0x10;    // triangle edge vector E0
+inline constexpr uint32_t kEdge1 = 0x20;    // triangle edge vector E1
+inline constexpr uint32_t kThickness = 0x30;
+inline constexpr uint32_t kKind = 0x3C;
+inline constexpr uint32_t kSize = 64;
+inline constexpr uint32_t kKindSphere = 0;
+inline constexpr uint32_t kKindSegment = 1;
+inline constexpr uint32_t kKindTriangle = 2;
+inline constexpr uint32_t kKindTested = 10;  // added to a kind a multi-pose sweep must skip
+}  // namespace ShapeRecord
+
+// Segment_ClosestPoint's answers: where the closest point lies.
+namespace SegmentClosest {
+inline constexpr uint32_t kStart = 1;
+inline constexpr uint32_t kInside = 2;
+inline constexpr uint32_t kEnd = 3;
+}  // namespace SegmentClosest
