@@ -91,3 +91,50 @@ inline constexpr uint32_t kRadius = 0x60;
 inline constexpr uint32_t kStepUnit = 0x64;
 inline constexpr uint32_t kRotationLever = 0x68;
 }  // namespace SweptProxy
+
+// OrientedBody (328 bytes): a RigidBody with an orientation; its inverse inertia, orientation,
+// previous orientation and angular velocity are named in float_routines/rigid_body.h.
+namespace OrientedBodyFields {
+inline constexpr uint32_t kAngularDamping = 0x13C;
+inline constexpr uint32_t kField320 = 0x140;
+inline constexpr uint32_t kField324 = 0x144;
+inline constexpr uint32_t kSize = 328;
+}  // namespace OrientedBodyFields
+
+// OrientedBodyExt (384 bytes): motion sums since the last rest sample; the sample ring and its
+// clock are the SleepMonitor at RigidBody::kMonitor.
+namespace OrientedBodyExt {
+inline constexpr uint32_t kMotionSum = 0x148;    // Vec4
+inline constexpr uint32_t kRotationSum = 0x158;  // Vec4, axis x angle
+inline constexpr uint32_t kClearedWords = 9;     // +328 .. +360
+inline constexpr uint32_t kSumWords = 8;
+inline constexpr uint32_t kSize = 384;
+inline constexpr uint32_t kSlotSetActive = 21;
+}  // namespace OrientedBodyExt
+
+// BodyGroup (120 bytes): a WorldBody with a member list and a bounding sphere.
+namespace BodyGroupFields {
+inline constexpr uint32_t kMembers = 0x54;  // PtrArray of body pointers
+inline constexpr uint32_t kSphereCentre = 0x64;
+inline constexpr uint32_t kSphereRadius = 0x74;
+inline constexpr uint32_t kSize = 120;
+inline constexpr uint32_t kMemberGrowBy = 4;
+}  // namespace BodyGroupFields
+
+// OwningBodyGroup (164 bytes): a BodyGroup owning a counted object array and a block.
+namespace OwningBodyGroup {
+inline constexpr uint32_t kObjects = 0x78;
+inline constexpr uint32_t kWord128 = 0x80;
+inline constexpr uint32_t kWord136 = 0x88;
+inline constexpr uint32_t kBlock = 0x8C;
+inline constexpr uint32_t kWord160 = 0xA0;
+inline constexpr uint32_t kSize = 164;
+inline constexpr uint32_t kSlotArrayDelete = 3;
+inline constexpr uint32_t kArrayDeleteFlags = 3;
+}  // namespace OwningBodyGroup
+
+// The flags of the array-deleting destructors.
+namespace DeleteFlags {
+inline constexpr uint32_t kFree = 1;
+inline constexpr uint32_t kArray = 2;
+}  // namespace DeleteFlags

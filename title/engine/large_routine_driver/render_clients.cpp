@@ -1,6 +1,7 @@
 // Render clients and the model-part buffer arrays: registration with the renderer object, the
 // release of a part's buffers and blocks, the counted arrays' creation, clearing and deletion.
 #include "title/engine/large_routine_driver/render_clients.h"
+#include "title/engine/resources/record_arrays.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
@@ -98,7 +99,7 @@ GUEST_FUNCTION(0x2503D0, ModelPartBuffers_Release) {
 GUEST_FUNCTION(0x250470, Array104_Create) {
   uint32_t holder = c.g_ecx;
   int32_t n = static_cast<int32_t>(c.arg(0));
-  st32(holder + Array104::kElements, create_parts(c, site, n));
+  st32(holder + Array104::kData, create_parts(c, site, n));
   st32(holder + Array104::kCount, static_cast<uint32_t>(n));
   c.ret(4);
 }
@@ -106,15 +107,15 @@ GUEST_FUNCTION(0x250470, Array104_Create) {
 // (holder): each part's slot 1 and release, then the array deleted; the holder emptied.
 GUEST_FUNCTION(0x250520, Array104_Clear) {
   uint32_t holder = c.g_ecx;
-  uint32_t first = ld32(holder + Array104::kElements);
+  uint32_t first = ld32(holder + Array104::kData);
   if (first != 0) {
     for (int32_t i = 0; i < lds32(holder + Array104::kCount); ++i) {
-      uint32_t element = ld32(holder + Array104::kElements) + ModelPartBuffers::kSize * static_cast<uint32_t>(i);
+      uint32_t element = ld32(holder + Array104::kData) + ModelPartBuffers::kSize * static_cast<uint32_t>(i);
       c.vcall(site(1), element, RenderClient::kSlotRelease);
       c.call_this(site(2), ModelPartBuffers_Release, element);
     }
-    delete_parts(c, site, ld32(holder + Array104::kElements));
-    st32(holder + Array104::kElements, 0);
+    delete_parts(c, site, ld32(holder + Array104::kData));
+    st32(holder + Array104::kData, 0);
     st32(holder + Array104::kCount, 0);
   }
   c.ret(0);

@@ -30,11 +30,8 @@ inline constexpr uint32_t kFlagFree = 1;
 inline constexpr uint32_t kFlagArray = 2;
 }  // namespace ModelPartBuffers
 
-// Array104: {first element, count} of a counted ModelPartBuffers array.
-namespace Array104 {
-inline constexpr uint32_t kElements = 0x0;
-inline constexpr uint32_t kCount = 0x4;
-}  // namespace Array104
+// Array104 ({first element, count} of a counted ModelPartBuffers array) is named with the
+// resources' records (resources/record_arrays.h).
 
 // Array104Ext: the same with a block of 20-byte records per element.
 namespace Array104Ext {

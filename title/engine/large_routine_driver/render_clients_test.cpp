@@ -5,6 +5,7 @@
 #include "title/common/layouts.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/engine/large_routine_driver/render_clients.h"
+#include "title/engine/resources/record_arrays.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_renderer.h"
@@ -85,7 +86,7 @@ TEST_F(RenderClientTest, DeleteTailFinishesTheDeletionFromTheUnregisteringCall) 
 
 TEST_F(PartArrayTest, CreateBuildsRegisteredEmptyPartsAndClearTakesThemDown) {
   EXPECT_EQ(call_this(Array104_Create, kHolder, 3u), 4);
-  uint32_t first = ld32(kHolder + Array104::kElements);
+  uint32_t first = ld32(kHolder + Array104::kData);
   ASSERT_NE(first, 0u);
   EXPECT_EQ(alloc_->call(0).args[0], 3 * 104u + 4u);
   EXPECT_EQ(ld32(first - ArrayCookie::kSize), 3u);
@@ -107,7 +108,7 @@ TEST_F(PartArrayTest, CreateBuildsRegisteredEmptyPartsAndClearTakesThemDown) {
   EXPECT_FALSE(heap_.live(block));
   EXPECT_EQ(args(remove_), (std::vector<uint32_t>{parts[2], parts[1], parts[0]}));
   EXPECT_FALSE(heap_.live(first - 4));
-  EXPECT_EQ(ld32(kHolder + Array104::kElements), 0u);
+  EXPECT_EQ(ld32(kHolder + Array104::kData), 0u);
   EXPECT_EQ(ld32(kHolder + Array104::kCount), 0u);
   std::vector<std::string> head(call_log().begin(), call_log().begin() + 3);
   EXPECT_EQ(head, (std::vector<std::string>{"Slot1", "Slot1", "MemFree"}));  // part 1 releases after its slot 1
@@ -119,7 +120,7 @@ TEST_F(PartArrayTest, CreateBuildsRegisteredEmptyPartsAndClearTakesThemDown) {
 
 TEST_F(PartArrayTest, EmptyArrayAndAllocationFailure) {
   call_this(Array104_Create, kHolder, 0u);
-  uint32_t first = ld32(kHolder + Array104::kElements);
+  uint32_t first = ld32(kHolder + Array104::kData);
   EXPECT_EQ(heap_.size(first - 4), 4u);
   EXPECT_EQ(ld32(first - 4), 0u);
   call_this(Array104_Clear, kHolder);
@@ -128,7 +129,7 @@ TEST_F(PartArrayTest, EmptyArrayAndAllocationFailure) {
   EXPECT_EQ(remove_->count(), 0u);
   fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
   call_this(Array104_Create, kHolder, 5u);
-  EXPECT_EQ(ld32(kHolder + Array104::kElements), 0u);
+  EXPECT_EQ(ld32(kHolder + Array104::kData), 0u);
   EXPECT_EQ(ld32(kHolder + Array104::kCount), 5u);
   call_this(Array104_Clear, kHolder);
   EXPECT_EQ(ld32(kHolder + Array104::kCount), 5u);  // the clear tests +0 first: nothing changes
@@ -183,7 +184,7 @@ TEST_F(PartArrayTest, VecDeleteOfOnePart) {
   EXPECT_EQ(ld32(other), guest_data::RenderClient_vtable);
   // Array without freeing: unregistered, the block address returned, nothing freed.
   call_this(Array104_Create, kHolder, 2u);
-  uint32_t first = ld32(kHolder + Array104::kElements);
+  uint32_t first = ld32(kHolder + Array104::kData);
   free_->clear();
   call_this(ModelPartBuffers_VecDelete, first, 2u);
   EXPECT_EQ(c.g_eax, first - 4);

@@ -8,7 +8,7 @@
 GUEST_FUNCTION(0x2523C0, ScratchStack_Free) {
   uint32_t mark = c.g_ecx;
   if (ld32(mark + ScratchMark::kBlock) != 0) {
-    st32(guest_data::ScratchArenaTop, ld32(guest_data::ScratchArenaTop) - ld32(mark + ScratchMark::kSize));
+    st32(guest_data::ScratchArenaTop, ld32(guest_data::ScratchArenaTop) - ld32(mark + ScratchMark::kBytes));
     st32(mark + ScratchMark::kBlock, 0);
   }
   c.ret(0);
@@ -27,7 +27,7 @@ GUEST_FUNCTION(0x2523E0, ScratchStack_Alloc) {
   bool wraps = size > 0xFFFFFFFFu - (ScratchArena::kGranule - 1);
   if (!wraps && free_granules > static_cast<int32_t>(needed)) {
     st32(mark + ScratchMark::kBlock, top);
-    st32(mark + ScratchMark::kSize, needed * ScratchArena::kGranule);
+    st32(mark + ScratchMark::kBytes, needed * ScratchArena::kGranule);
     st32(guest_data::ScratchArenaTop, top + needed * ScratchArena::kGranule);
     c.g_eax = top;
   } else {

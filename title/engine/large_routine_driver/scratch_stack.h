@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
-namespace ScratchMark {
-inline constexpr uint32_t kBlock = 0x0;  // 0 = holds no block
-inline constexpr uint32_t kSize = 0x4;   // rounded to 16
-inline constexpr uint32_t kRecordSize = 8;
-}  // namespace ScratchMark
+#include "title/engine/float_classes_b/model_instance.h"
+
+// The mark's fields are ScratchMark (float_classes_b/model_instance.h): kBlock (0 = holds no
+// block) and kBytes (the size rounded to 16).
 
 namespace ScratchArena {
 inline constexpr int32_t kGranules = 1024;

@@ -33,12 +33,12 @@ TEST_F(ScratchStackTest, SizesRoundToGranulesAndTheLastGranuleStaysFree) {
     uint32_t block = alloc(kMarkA, k.size);
     if (k.fits) {
       EXPECT_EQ(block, guest_data::ScratchArena) << k.size;
-      EXPECT_EQ(ld32(kMarkA + ScratchMark::kSize), k.recorded) << k.size;
+      EXPECT_EQ(ld32(kMarkA + ScratchMark::kBytes), k.recorded) << k.size;
       EXPECT_EQ(top(), guest_data::ScratchArena + k.recorded) << k.size;
     } else {
       EXPECT_EQ(block, 0u) << k.size;
       EXPECT_EQ(ld32(kMarkA + ScratchMark::kBlock), 0u) << k.size;
-      EXPECT_EQ(ld32(kMarkA + ScratchMark::kSize), 0x77u) << k.size;
+      EXPECT_EQ(ld32(kMarkA + ScratchMark::kBytes), 0x77u) << k.size;
       EXPECT_EQ(top(), guest_data::ScratchArena) << k.size;
     }
   }
@@ -59,7 +59,7 @@ TEST_F(ScratchStackTest, ReleasesInReverseOrderGiveEverythingBack) {
   EXPECT_EQ(call_this(ScratchStack_Free, kMarkB), 0);
   EXPECT_EQ(top(), base + 112);
   EXPECT_EQ(ld32(kMarkB + ScratchMark::kBlock), 0u);
-  EXPECT_EQ(ld32(kMarkB + ScratchMark::kSize), 256u);
+  EXPECT_EQ(ld32(kMarkB + ScratchMark::kBytes), 256u);
   call_this(ScratchStack_Free, kMarkB);  // empty now: nothing
   EXPECT_EQ(top(), base + 112);
   call_this(ScratchStack_Free, kMarkA);
