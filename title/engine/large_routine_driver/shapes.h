@@ -24,3 +24,27 @@ inline constexpr uint32_t kStart = 1;
 inline constexpr uint32_t kInside = 2;
 inline constexpr uint32_t kEnd = 3;
 }  // namespace SegmentClosest
+
+// ContactCandidate (12 bytes): a shape pair of two bodies and its penetration.
+namespace ContactCandidate {
+inline constexpr uint32_t kDepth = 0x0;
+inline constexpr uint32_t kShapeA = 0x4;
+inline constexpr uint32_t kShapeB = 0x8;
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint32_t kMaxCount = 8;
+}  // namespace ContactCandidate
+
+// The fields of a kind-2 record (one body against a surface): contact point, normal towards the
+// body, the body (ConstraintRecord::kBodyA), its shape index (ConstraintRecord::kBodyB) and a
+// weight.
+namespace BodyContactRecord {
+inline constexpr uint32_t kPoint = 0x0;
+inline constexpr uint32_t kNormal = 0x10;
+inline constexpr uint32_t kWeight = 0x28;
+}  // namespace BodyContactRecord
+
+// The kind-3 record's shape indices beside its two bodies (ConstraintKind::kPairFirst/Second).
+namespace PairContactRecord {
+inline constexpr uint32_t kShapeA = 0x8;
+inline constexpr uint32_t kShapeB = 0xC;
+}  // namespace PairContactRecord
