@@ -48,3 +48,21 @@ namespace PairContactRecord {
 inline constexpr uint32_t kShapeA = 0x8;
 inline constexpr uint32_t kShapeB = 0xC;
 }  // namespace PairContactRecord
+
+// SceneContact (68 bytes): an entry of a scene query's contact list.
+namespace SceneContact {
+inline constexpr uint32_t kNormal = 0x0;
+inline constexpr uint32_t kPointA = 0x10;
+inline constexpr uint32_t kPointB = 0x20;
+inline constexpr uint32_t kSurfaces = 0x30;  // the scene's 10-byte surface records
+inline constexpr uint32_t kDepth = 0x38;
+inline constexpr uint32_t kSurface = 0x3C;   // u16 index
+inline constexpr uint32_t kShape = 0x3E;     // byte: shape index (bits 0..6), reversed normal (bit 7)
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint8_t kShapeMask = 0x7F;
+inline constexpr uint8_t kReversed = 0x80;
+// The no-reflection flag: bit 0 of the byte 11 bytes into the contact's surface record.
+inline constexpr uint32_t kSurfaceStride = 10;
+inline constexpr uint32_t kSurfaceFlag = 11;
+inline constexpr uint8_t kNoReflect = 0x1;
+}  // namespace SceneContact
