@@ -138,3 +138,51 @@ namespace DeleteFlags {
 inline constexpr uint32_t kFree = 1;
 inline constexpr uint32_t kArray = 2;
 }  // namespace DeleteFlags
+
+// The WorldBody's collision words from the base class.
+namespace BodyGroups {
+inline constexpr uint32_t kGroup = 0x3C;   // u16, 0 = meets every group
+inline constexpr uint32_t kWord62 = 0x3E;  // u16
+}  // namespace BodyGroups
+
+// The BodyPairRecord fields that float_routines/contact.h (ContactRecord) does not name; per
+// participant k at the offset plus k times the stride.
+namespace BodyPairFields {
+inline constexpr uint32_t kOwner = 0x50;        // u32, stride 4
+inline constexpr uint32_t kOwnerMatrix = 0x60;  // u32: the owner's +136, stride 4
+inline constexpr uint32_t kGroup = 0xDC;        // u16, stride 2
+inline constexpr uint32_t kWord62 = 0xE0;       // u16, stride 2
+inline constexpr uint32_t kHalfStride = 2;
+}  // namespace BodyPairFields
+
+// The scene object that owns a collision body keeps it here.
+namespace CollisionOwner {
+inline constexpr uint32_t kBody = 0x148;
+}  // namespace CollisionOwner
+
+// A body's placement record (+72): the package and typed ID of its placed object, and the
+// placement transform.
+namespace BodyPlacement {
+inline constexpr uint32_t kPackage = 0x1C;
+inline constexpr uint32_t kId = 0x20;
+inline constexpr uint32_t kMatrix = 0x88;
+}  // namespace BodyPlacement
+
+// The model table of a package's data root: an IdTable of 20-byte entries whose word +12 is an
+// object.
+namespace PackageModels {
+inline constexpr uint32_t kTable = 0x64;
+inline constexpr uint32_t kEntries = 0x68;  // s32 offset from the field, 0 = none
+inline constexpr uint32_t kEntrySize = 20;
+inline constexpr uint32_t kEntryObject = 0xC;
+}  // namespace PackageModels
+
+// The ItemPool fields of the scene step (the rest are ContactQuery's).
+namespace ScenePool {
+inline constexpr uint32_t kPlacementCleared = 0x30;
+inline constexpr uint32_t kSlotFillQuery = 23;
+inline constexpr uint32_t kSlotPrepareStep = 25;
+inline constexpr uint32_t kSlotObjectQuery = 11;
+inline constexpr uint32_t kFillMode = 2;
+inline constexpr uint32_t kFitIterations = 2;
+}  // namespace ScenePool
