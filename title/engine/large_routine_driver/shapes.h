@@ -66,3 +66,8 @@ inline constexpr uint32_t kSurfaceStride = 10;
 inline constexpr uint32_t kSurfaceFlag = 11;
 inline constexpr uint8_t kNoReflect = 0x1;
 }  // namespace SceneContact
+
+// The extent of a segment record (SegmentRecord::kVector under its query name).
+namespace SegmentRecordExt {
+inline constexpr uint32_t kExtent = 0x10;
+}  // namespace SegmentRecordExt
