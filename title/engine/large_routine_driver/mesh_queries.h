@@ -62,3 +62,20 @@ inline constexpr uint32_t kPrevious = 0x4;
 inline constexpr uint32_t kHits = 32;
 inline constexpr uint32_t kSize = 5148;
 }  // namespace FeatureHitBlock
+
+// BlockSetEntry (28 bytes): owner data, then a counted object array and two owned blocks.
+namespace BlockSetEntry {
+inline constexpr uint32_t kObjects = 0xC;
+inline constexpr uint32_t kBlockA = 0x10;
+inline constexpr uint32_t kWord20 = 0x14;
+inline constexpr uint32_t kBlockB = 0x18;
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kFlagFree = 1;
+inline constexpr uint32_t kFlagArray = 2;
+}  // namespace BlockSetEntry
+
+// BlockSetArray (8 bytes): {first entry, count}.
+namespace BlockSetArray {
+inline constexpr uint32_t kEntries = 0x0;
+inline constexpr uint32_t kCount = 0x4;
+}  // namespace BlockSetArray
