@@ -12,6 +12,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_large_float_pair.h"
+#include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 

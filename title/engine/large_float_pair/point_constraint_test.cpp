@@ -5,6 +5,7 @@
 #include "title/engine/large_float_pair/constraint_solver.h"
 #include "title/engine/large_float_pair/constraint_test_support.h"
 #include "title/symbols/engine_large_float_pair.h"
+#include "title/symbols/engine_large_routine_driver.h"
 
 namespace point_constraint_test {
 
