@@ -103,6 +103,17 @@ def split_code(text):
         yield True, text[start:]
 
 
+# Keywords that no header need use (goto, ...) are never renamed either.
+CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
+co_await co_return co_yield decltype default delete do double dynamic_cast else enum explicit export
+extern false float for friend goto if inline int long mutable namespace new noexcept not not_eq
+nullptr operator or or_eq private protected public register reinterpret_cast requires return short
+signed sizeof static static_assert static_cast struct switch template this thread_local throw true
+try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+xor_eq""".split())
+
+
 def visible_identifiers(tree):
     """Identifiers and macros that title code sees from outside the title: the C++ library, the
     test framework and the kit. These are never renamed."""
@@ -121,7 +132,7 @@ def visible_identifiers(tree):
              "-isystem", "/usr/src/googletest/googlemock/include"]
     pre = subprocess.run(["g++", "-E", "-P", *flags, probe], check=True, capture_output=True, text=True).stdout
     macros = subprocess.run(["g++", "-E", "-dM", *flags, probe], check=True, capture_output=True, text=True).stdout
-    seen = set(IDENT.findall(pre))
+    seen = set(IDENT.findall(pre)) | CPP_KEYWORDS
     seen.update(m.group(1) for m in re.finditer(r"#define\s+([A-Za-z_][A-Za-z0-9_]*)", macros))
     return seen
 
