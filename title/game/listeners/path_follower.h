@@ -102,3 +102,32 @@ inline constexpr uint32_t kPoint = 0;         // f32 x, y, z, w
 inline constexpr uint32_t kDistance = 16;     // f32
 inline constexpr uint32_t kSize = 20;
 }  // namespace PathRecordDRow
+
+// PathRecordSet: 32 bytes, up to five owned PathRecordE paths of which one is current.
+namespace PathRecordSet {
+inline constexpr uint32_t kSlots = 4;         // five guest pointers, 0 = empty
+inline constexpr uint32_t kSlotCount = 5;
+inline constexpr uint32_t kCurrent = 24;      // the current PathRecordE
+inline constexpr uint32_t kFlags = 28;        // u16, set by the owner
+inline constexpr uint32_t kFilled = 30;       // s8
+inline constexpr uint32_t kCurrentIndex = 31; // s8
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kStateWords = 6;    // +4 .. +24
+inline constexpr uint32_t kSlotDelete = 0;    // a path's deleting destructor
+}  // namespace PathRecordSet
+
+// PathFollowerTimed: 92 bytes, a PathFollower with a blend from a start position onto the path.
+namespace PathFollowerTimed {
+inline constexpr uint32_t kBlendTimer = 60;      // CountdownTimer {remaining, last clock}
+inline constexpr uint32_t kBlendClock = 64;
+inline constexpr uint32_t kBlendDuration = 68;   // f32
+inline constexpr uint32_t kBlendDistance = 72;   // f32
+inline constexpr uint32_t kBlendDirection = 76;  // Vec4, unit vector towards the path point
+inline constexpr uint32_t kSize = 92;
+}  // namespace PathFollowerTimed
+
+// The game's shared linear congruential step: state = state * 1664525 + 1013904223.
+namespace SharedRandom {
+inline constexpr uint32_t kMultiplier = 1664525u;
+inline constexpr uint32_t kIncrement = 1013904223u;
+}  // namespace SharedRandom
