@@ -4,6 +4,8 @@
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"

@@ -3,6 +3,9 @@
 #include "title/game/listeners/pair_array.h"
 
 #include "runtime/core/guest.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_listeners.h"
 

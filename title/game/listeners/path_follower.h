@@ -67,6 +67,7 @@ inline constexpr uint32_t kSideMin = 64;      // f32
 inline constexpr uint32_t kSideMax = 68;
 inline constexpr uint32_t kVerticalMin = 72;
 inline constexpr uint32_t kVerticalMax = 76;
+inline constexpr uint32_t kOwnWords = 5;     // +60 .. +76
 inline constexpr uint32_t kSize = 80;
 }  // namespace PathRecordE
 
@@ -114,7 +115,20 @@ inline constexpr uint32_t kCurrentIndex = 31; // s8
 inline constexpr uint32_t kSize = 32;
 inline constexpr uint32_t kStateWords = 6;    // +4 .. +24
 inline constexpr uint32_t kSlotDelete = 0;    // a path's deleting destructor
+// Flags (+28).
+inline constexpr uint16_t kSmooth = 0x01;
+inline constexpr uint16_t kNextInOrder = 0x02;
+inline constexpr uint16_t kPreviousInOrder = 0x04;
+inline constexpr uint16_t kKeepHeight = 0x08;
+inline constexpr uint16_t kCopyHeading = 0x10;
+inline constexpr uint16_t kCopyPitch = 0x20;
 }  // namespace PathRecordSet
+
+// The descriptor a path set is built from: five typed IDs (0x0B000000 ends the list) and a count.
+namespace PathSetDescriptor {
+inline constexpr uint32_t kIds = 0;
+inline constexpr uint32_t kCount = 20;        // byte
+}  // namespace PathSetDescriptor
 
 // PathFollowerTimed: 92 bytes, a PathFollower with a blend from a start position onto the path.
 namespace PathFollowerTimed {

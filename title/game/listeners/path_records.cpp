@@ -6,6 +6,8 @@
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
 #include "title/game/listeners/path_follower.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_vector_maths.h"

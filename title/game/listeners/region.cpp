@@ -9,6 +9,7 @@
 #include "title/game/listeners/asset_ref_cache.h"
 #include "title/game/listeners/path_follower.h"
 #include "title/game/listeners/path_follower_points.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_sound.h"

@@ -7,6 +7,9 @@
 #include "title/game/listeners/asset_ref_cache.h"
 #include "title/game/listeners/path_follower.h"
 #include "title/game/listeners/path_follower_points.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_listeners.h"
 

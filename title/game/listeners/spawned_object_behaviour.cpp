@@ -12,6 +12,8 @@
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/listeners/spawned_object.h"
 #include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_lists.h"
