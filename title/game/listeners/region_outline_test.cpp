@@ -4,6 +4,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_objects_1.h"
+#include "title/symbols/engine_core.h"
 
 namespace region_outline_test {
 

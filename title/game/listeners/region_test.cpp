@@ -9,6 +9,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/engine_core.h"
 
 namespace region_test {
 

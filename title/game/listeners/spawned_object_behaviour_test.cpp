@@ -15,6 +15,8 @@
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
 
 namespace spawned_object_behaviour_test {
 

@@ -8,6 +8,7 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/engine_core.h"
 
 namespace steering_test {
 
