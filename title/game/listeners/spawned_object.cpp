@@ -131,8 +131,10 @@ GUEST_FUNCTION(0x153DA0, SpawnedObject_Setup) {
     st32(item + SpawnedItem::kEntryTable, guest_data::SpawnedObject_ItemEntryTable);
   }
 
+  // A registered object always has its scene object; one without it is left unattached and
+  // unplaced rather than written at guest address 0.
   uint32_t scene = spawned_scene(self);
-  c.icall_this(site(11), guest_addr::SceneObject_Attach, scene, item);
+  if (scene != 0) c.icall_this(site(11), guest_addr::SceneObject_Attach, scene, item);
   st8(item + SpawnedItem::kByte124, SpawnedObject::kItemByte124);
   if ((flags & SpawnFlags::kSceneFlag) && scene != 0) {
     st32(scene + SpawnedItem::kSceneFlagWord, ld32(scene + SpawnedItem::kSceneFlagWord) | 1u);
@@ -145,8 +147,6 @@ GUEST_FUNCTION(0x153DA0, SpawnedObject_Setup) {
     colour.set(2, 1.0f);
     colour.set(3, alpha);
   }
-  // A registered object always has its scene object; one without it is left unplaced rather than
-  // written at guest address 0.
   if (scene != 0) {
     GuestVec4{scene + SceneNode::kPosition}.copy_from(GuestVec4{position});
     st8(scene + SceneNode::kWorldValid, 0);

@@ -191,6 +191,18 @@ TEST_F(SpawnedObjectTest, FailedSetUpsHandTheObjectToDestruction) {
   }
 }
 
+// A base constructor that left no scene object: the item is made but nothing is written at 0.
+TEST_F(SpawnedObjectTest, NoSceneObjectWritesNothingAtZero) {
+  construct_->does([](GuestContext&, const FakeCall& k) { st32(k.ecx + 4, 0); });
+  uint32_t obj = spawn(0, kKey, kId, 0x80, 1.0f);
+  EXPECT_NE(obj, 0u);
+  EXPECT_EQ(attach_->count(), 0u);
+  EXPECT_EQ(vec216_->count(), 0u);
+  EXPECT_EQ(ld32(200), 0u);
+  EXPECT_EQ(ld32(352), 0u);
+  EXPECT_EQ(ld32(obj + 552), 0x80u);
+}
+
 TEST_F(SpawnedObjectTest, NoMemoryNoDestruction) {
   alloc_->returns(0);
   EXPECT_EQ(spawn(0, kKey, kId, 0, 1.0f), 0u);
