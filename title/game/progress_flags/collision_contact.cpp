@@ -63,20 +63,20 @@ GUEST_FUNCTION(0x0CDB80, CollisionContact_GetWorldCorners) {
   uint32_t contact = c.arg(0);
   uint32_t out = c.arg(1);
   uint32_t inst = ld32(contact + CollisionContact::kInstance);
-  uint32_t mesh = ld32(inst + MeshInstance::kMesh);
-  uint32_t base = guest_self_relative(mesh + MeshData::kVertices);
+  uint32_t mesh = ld32(inst + CollisionMeshInstance::kMesh);
+  uint32_t base = guest_self_relative(mesh + CollisionMeshData::kVertices);
   uint32_t tri = ld32(contact + CollisionContact::kTriangles) + TriangleTable::kRecords +
                  ld16(contact + CollisionContact::kTriangle) * TriangleRecord::kSize;
   const uint32_t indices[3] = {ld16(tri + TriangleRecord::kIndex0), ld16(tri + TriangleRecord::kIndex1),
                                ld16(tri + TriangleRecord::kIndex2)};
   const uint32_t corners[3] = {ContactCorners::kCorner0, ContactCorners::kCorner1, ContactCorners::kCorner2};
-  for (int k = 0; k < 3; ++k) guest_copy(out + corners[k], base + MeshData::kVertexSize * indices[k], Vec4::kSize);
+  for (int k = 0; k < 3; ++k) guest_copy(out + corners[k], base + CollisionMeshData::kVertexSize * indices[k], Vec4::kSize);
   for (int k = 0; k < 3; ++k) st32(out + corners[k] + Vec4::kW, 0x3F800000u);
   {
     GuestLocal temp(c, Vec4::kSize, 4);
     for (uint32_t k = 0; k < 3; ++k) {
       c.icall_std(site(1 + k), guest_addr::Xgx_VectorTransform, temp.addr(), out + corners[k],
-                  inst + MeshInstance::kMatrix);
+                  inst + CollisionMeshInstance::kMatrix);
       guest_copy(out + corners[k], temp.addr(), Vec4::kSize);
     }
   }

@@ -30,16 +30,16 @@ inline constexpr uint32_t kFlags = 6;   // byte
 inline constexpr uint32_t kSize = 10;
 }  // namespace TriangleRecord
 
-namespace MeshInstance {
+namespace CollisionMeshInstance {
 inline constexpr uint32_t kMatrix = 0;  // Matrix4, rows
 inline constexpr uint32_t kMesh = 64;   // MeshData
-}  // namespace MeshInstance
+}  // namespace CollisionMeshInstance
 
-namespace MeshData {
+namespace CollisionMeshData {
 inline constexpr uint32_t kSurfacePackage = 76;
 inline constexpr uint32_t kVertices = 92;  // self-relative offset; 0 none
 inline constexpr uint32_t kVertexSize = 24;
-}  // namespace MeshData
+}  // namespace CollisionMeshData
 
 // The three world-space corners written by CollisionContact_GetWorldCorners.
 namespace ContactCorners {

@@ -43,11 +43,11 @@ uint32_t block_of_active_character() {
 // Puts the callback on the record object of the scene object's first attachment.
 void block_install(uint32_t scene, uint32_t callback) {
   if (scene == 0) return;
-  uint32_t node = ld32(scene + ModelRecordObject::kSceneAttachments);
+  uint32_t node = ld32(scene + BlockRecordObject::kSceneAttachments);
   if (node == 0) return;  // no attachment: nothing to install on
-  uint32_t item = node - ModelRecordObject::kNodeInItem;
-  uint32_t record = ld32(item + ModelRecordObject::kItemRecord);
-  if (record != 0) st32(record + ModelRecordObject::kCallback, callback);
+  uint32_t item = node - BlockRecordObject::kNodeInItem;
+  uint32_t record = ld32(item + BlockRecordObject::kItemRecord);
+  if (record != 0) st32(record + BlockRecordObject::kCallback, callback);
 }
 
 }  // namespace
@@ -79,14 +79,14 @@ GUEST_FUNCTION(0x0C8740, StepFloatTowards) {
 GUEST_FUNCTION(0x0C87E0, ObjectStateBlock_IsActive) {
   uint32_t self = c.g_ecx;
   uint32_t record = c.arg(0);
-  uint32_t item = ld32(record + ModelRecordObject::kItem);
-  uint32_t owner = item != 0 ? ld32(item + ModelRecordObject::kItemOwner) : 0;
+  uint32_t item = ld32(record + BlockRecordObject::kItem);
+  uint32_t owner = item != 0 ? ld32(item + BlockRecordObject::kItemOwner) : 0;
   if (item == 0 || owner == 0) {
     c.set_al(1);
     c.ret(4);
     return;
   }
-  uint32_t anim = ld32(owner + ModelRecordObject::kSceneAnim);
+  uint32_t anim = ld32(owner + BlockRecordObject::kSceneAnim);
   uint32_t scene = ld32(self + ObjectStateBlock::kScene);
   if (scene == 0) {
     c.set_al(0);
@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x0C87E0, ObjectStateBlock_IsActive) {
   }
   uint32_t character = ld32(guest_data::ActiveCharacter);
   bool active = true;
-  if (character != 0 && scene == ld32(character + ModelRecordObject::kCharacterScene)) {
+  if (character != 0 && scene == ld32(character + BlockRecordObject::kCharacterScene)) {
     for (uint32_t at = guest_data::ObjectStateBlock_SuppressingAnims; ld32(at) != 0; at += 4) {
       if (ld32(at) == anim) {
         active = false;
@@ -163,14 +163,14 @@ GUEST_FUNCTION(0x0C9840, ObjectStateBlock_Update) {
       return;
   }
   // The weight into its slot of the model's weight array.
-  uint32_t package = ld32(record + ModelRecordObject::kPackage);
-  uint32_t root = package != 0 ? ld32(package + ModelRecordObject::kPackageRoot) : 0;
+  uint32_t package = ld32(record + BlockRecordObject::kPackage);
+  uint32_t root = package != 0 ? ld32(package + BlockRecordObject::kPackageRoot) : 0;
   if (root != 0) {
-    c.icall_this(site(10), guest_addr::DataPackage_FindObject28, root, ld32(record + ModelRecordObject::kDescriptionId));
+    c.icall_this(site(10), guest_addr::DataPackage_FindObject28, root, ld32(record + BlockRecordObject::kDescriptionId));
     uint32_t desc = c.g_eax;
     uint32_t slot = ld32(self + ObjectStateBlock::kSlot);
-    if (desc != 0 && slot < ld32(desc + ModelRecordObject::kDescriptionSlots)) {
-      st32(ld32(record + ModelRecordObject::kWeights) + 4 * slot, ld32(self + ObjectStateBlock::kWeight));
+    if (desc != 0 && slot < ld32(desc + BlockRecordObject::kDescriptionSlots)) {
+      st32(ld32(record + BlockRecordObject::kWeights) + 4 * slot, ld32(self + ObjectStateBlock::kWeight));
     }
   }
   c.ret(4);
@@ -180,7 +180,7 @@ GUEST_FUNCTION(0x0C9840, ObjectStateBlock_Update) {
 // none, nothing is done rather than updating a block at a null owner.
 GUEST_FUNCTION(0x0CA490, BlockCallbackA) {
   uint32_t block = block_of_active_character();
-  if (c.arg(0) == ModelRecordObject::kNotifyKind && block != 0) {
+  if (c.arg(0) == BlockRecordObject::kNotifyKind && block != 0) {
     c.call_this(site(1), ObjectStateBlock_Update, block, c.arg(1));
   }
   c.ret(0);
@@ -188,7 +188,7 @@ GUEST_FUNCTION(0x0CA490, BlockCallbackA) {
 
 GUEST_FUNCTION(0x0CA4F0, BlockCallbackB) {
   uint32_t block = block_of_active_character();
-  if (c.arg(0) == ModelRecordObject::kNotifyKind && block != 0) {
+  if (c.arg(0) == BlockRecordObject::kNotifyKind && block != 0) {
     c.call_this(site(1), ObjectStateBlock_Update, block, c.arg(1));
   }
   c.ret(0);
@@ -196,7 +196,7 @@ GUEST_FUNCTION(0x0CA4F0, BlockCallbackB) {
 
 GUEST_FUNCTION(0x0CA560, BlockCallbackC) {
   uint32_t block = block_of_active_character();
-  if (c.arg(0) == ModelRecordObject::kNotifyKind && block != 0) {
+  if (c.arg(0) == BlockRecordObject::kNotifyKind && block != 0) {
     c.call_this(site(1), ObjectStateBlock_Update, block, c.arg(1));
   }
   c.ret(0);
@@ -204,7 +204,7 @@ GUEST_FUNCTION(0x0CA560, BlockCallbackC) {
 
 GUEST_FUNCTION(0x0CA5B0, ThirteenModeBlockCallback) {
   uint32_t object = ld32(guest_data::CurrentThirteenModeObject);
-  if (c.arg(0) == ModelRecordObject::kNotifyKind && object != 0) {
+  if (c.arg(0) == BlockRecordObject::kNotifyKind && object != 0) {
     c.call_this(site(1), ObjectStateBlock_Update, object + ObjectStateBlock::kThirteenModeBlock, c.arg(1));
   }
   c.ret(0);
@@ -217,7 +217,7 @@ GUEST_FUNCTION(0x0CA4C0, InstallBlockCallbackA) {
 
 GUEST_FUNCTION(0x0CA520, InstallBlockCallbackB) {
   uint32_t character = ld32(guest_data::ActiveCharacter);
-  block_install(character != 0 ? ld32(character + ModelRecordObject::kCharacterScene) : 0, guest_addr::BlockCallbackB);
+  block_install(character != 0 ? ld32(character + BlockRecordObject::kCharacterScene) : 0, guest_addr::BlockCallbackB);
   c.ret(0);
 }
 

@@ -38,7 +38,7 @@ inline constexpr uint32_t kFallToStart = 0x0C9978;
 }  // namespace ObjectStateBlockCase
 
 // The model record object (a ModelItem's +260) as far as the block uses it.
-namespace ModelRecordObject {
+namespace BlockRecordObject {
 inline constexpr uint32_t kItem = 4;
 inline constexpr uint32_t kCallback = 8;
 inline constexpr uint32_t kPackage = 24;
@@ -53,4 +53,4 @@ inline constexpr uint32_t kPackageRoot = 36;
 inline constexpr uint32_t kDescriptionSlots = 128;
 inline constexpr uint32_t kNotifyKind = 1;
 inline constexpr uint32_t kCharacterScene = 4;   // of a character: its scene object
-}  // namespace ModelRecordObject
+}  // namespace BlockRecordObject

@@ -48,8 +48,8 @@ GUEST_FUNCTION(0x0CC6F0, Vector_InverseRotate) {
 // package without its section loaded) has no surface record: 0.
 GUEST_FUNCTION(0x0CCBB0, CollisionContact_GetSurfaceFlags) {
   uint32_t contact = c.arg(0);
-  uint32_t mesh = ld32(ld32(contact + CollisionContact::kInstance) + MeshInstance::kMesh);
-  uint32_t package = ld32(mesh + MeshData::kSurfacePackage);
+  uint32_t mesh = ld32(ld32(contact + CollisionContact::kInstance) + CollisionMeshInstance::kMesh);
+  uint32_t package = ld32(mesh + CollisionMeshData::kSurfacePackage);
   uint32_t section = package != 0 ? ld32(package + SurfaceRecords::kPackageSection) : 0;
   if (section == 0) {
     c.g_eax = 0;
