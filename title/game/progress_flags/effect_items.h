@@ -56,3 +56,23 @@ namespace EffectNodeDescription {
 inline constexpr uint32_t kFlags = 48;  // byte, bit 0: the time runs on past its limit
 inline constexpr uint32_t kDampingBases = 132;  // three floats
 }  // namespace EffectNodeDescription
+
+// The fields and values the effect-node classes' own methods use.
+namespace EffectNodeClass {
+inline constexpr uint32_t kCharacterStep = 1816;   // the active character's float k
+inline constexpr uint32_t kCharacterScene = 4;
+inline constexpr uint32_t kScenePosition = 200;
+inline constexpr uint32_t kTuningLifetime = 3;
+inline constexpr uint32_t kHitKindA = 1;
+inline constexpr uint32_t kHitKindB = 4;
+inline constexpr uint32_t kHitKindTrack = 2;
+inline constexpr float kHitRadius = 0.5f;
+inline constexpr uint32_t kHitCharacterSlot = 122;
+inline constexpr uint32_t kHitWord0 = 32;
+inline constexpr uint32_t kHitWord2 = 2;
+inline constexpr uint32_t kSpawnPackage = 0x01000040u;
+inline constexpr uint32_t kSpawnType = 0x04000167u;
+inline constexpr uint32_t kSpawnFlags = 552;    // of the created object
+inline constexpr uint32_t kSpawnFlag = 0x100;
+inline constexpr uint32_t kSpawnChoices = 3;
+}  // namespace EffectNodeClass
