@@ -73,6 +73,6 @@ inline constexpr uint32_t kSize = 16;
 
 // InstanceCollector: an instance list and the matrix every captured instance receives.
 namespace InstanceCollector {
-inline constexpr uint32_t kList = 0;  // InstanceList
+inline constexpr uint32_t kList = 0;     // InstanceList
 inline constexpr uint32_t kMatrix = 16;  // 4 x 4 f32
 }  // namespace InstanceCollector

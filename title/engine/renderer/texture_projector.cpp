@@ -38,7 +38,7 @@ inline constexpr uint32_t kOwnTargetSize = 1024;
 inline constexpr uint32_t kRenderTargetUsage = 1;
 inline constexpr uint32_t kOwnTargetFormat = 5;  // R5G6B5 in the library's numbering
 inline constexpr uint32_t kClearColourChannels = 0xF0;
-inline constexpr uint32_t kOwnTargetClear = 0xFFFFFFFF;  // opaque white
+inline constexpr uint32_t kOwnTargetClear = 0xFFFFFFFF;     // opaque white
 inline constexpr uint32_t kSharedTargetClear = 0xFF000000;  // opaque black
 
 // The Begin of a target once its texture is known: the depth surface and render target in force
@@ -106,8 +106,7 @@ GUEST_UNPLACED(TextureProjector_BeginOwnTarget) {
 // and the render target, without depth, cleared to opaque black.
 GUEST_UNPLACED(TextureProjector_BeginSharedTarget) {
   uint32_t projector = c.g_ecx;
-  c.ucall_this(site(8), guest_unplaced::Renderer_DefaultTextureB,
-               ld32(guest_data::RendererObject));
+  c.ucall_this(site(8), guest_unplaced::Renderer_DefaultTextureB, ld32(guest_data::RendererObject));
   uint32_t texture = c.g_eax;
   st32(projector + TextureProjector::kSharedTexture, texture);
   st32(projector + TextureProjector::kSampledSharedTexture, texture);

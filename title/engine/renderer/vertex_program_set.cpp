@@ -155,7 +155,8 @@ void mesh_select_program(GuestContext& c, GuestSite site, const MeshSpecialIds& 
     id = ids.no_pose;
   } else if (lds32(morph + MorphState::kMorphSetIndex) >= 0) {
     id = ids.posed_with_morph_set;
-  } else if ((ld32(instance + MeshInstance::kInstanceFlags) & MeshInstance::kVerticesChanged) != 0 ||
+  } else if ((ld32(instance + MeshInstance::kInstanceFlags) & MeshInstance::kVerticesChanged) !=
+                 0 ||
              (ld32(mesh + MeshBlock::kMeshFlags) & MeshBlock::kRigidOnly) != 0) {
     id = ids.deformation_disabled;
   } else {
