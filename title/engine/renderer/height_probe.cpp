@@ -13,9 +13,8 @@
 
 namespace {
 
-inline constexpr uint32_t kMarkedSurface = 0x1;  // surfaceFlags bit 0: a marked surface
-inline constexpr uint32_t kMeshVertexSize = 24;
-inline constexpr uint32_t kCornerSize = 16;  // x, y, z and the vertex's fourth word
+inline constexpr uint32_t kMarkedSurface = 0x1;   // surfaceFlags bit 0: a marked surface
+inline constexpr uint32_t kProbeCornerSize = 16;  // x, y, z and the vertex's fourth word
 
 uint32_t probe_slot(uint32_t probe, uint32_t k) {
   return probe + HeightProbe::kSlots + k * HeightSlot::kSize;
@@ -56,7 +55,7 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
   uint32_t result = 0;
   {
-    GuestLocal corners(c, 3 * kCornerSize, 4);
+    GuestLocal corners(c, 3 * kProbeCornerSize, 4);
     uint32_t plane = planes;
     uint32_t group = block + CollisionTriangles::kGroups;
     uint32_t groups = ld16(block + CollisionTriangles::kGroupCount);
@@ -70,8 +69,8 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
                                     ld16(triangle + CollisionTriangle::kIndex2)};
         float lo[3], hi[3];
         for (uint32_t k = 0; k < 3; ++k) {
-          uint32_t corner = corners + k * kCornerSize;
-          guest_copy(corner, vertices + indices[k] * kMeshVertexSize, kCornerSize);
+          uint32_t corner = corners + k * kProbeCornerSize;
+          guest_copy(corner, vertices + indices[k] * MeshVertex::kSize, kProbeCornerSize);
           for (uint32_t a = 0; a < 3; ++a) {
             float v = ldf32(corner + 4 * a);
             if (k == 0 || v < lo[a]) lo[a] = v;
@@ -127,7 +126,8 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
         uint32_t slot = probe_slot(probe, k);
         stf32(slot + HeightSlot::kHeight, h);
         for (uint32_t v = 0; v < 3; ++v) {
-          guest_copy(slot + HeightSlot::kVertices + v * Vec4::kSize, corners + v * kCornerSize, 12);
+          guest_copy(slot + HeightSlot::kVertices + v * Vec4::kSize, corners + v * kProbeCornerSize,
+                     12);
           stf32(slot + HeightSlot::kVertices + v * Vec4::kSize + Vec4::kW, 0.0f);
         }
         c.icall_this(site(3), guest_addr::EntryRef_Init, slot + HeightSlot::kSurface, mesh, 0u,
