@@ -101,6 +101,24 @@ TEST_F(MeshSamplingTest, SurfaceSamplingBlendsAStripTriangle) {
   EXPECT_EQ(out(2), (std::vector<float>{102, 202, 304, 1, 0.25f, 0.125f, 0.125f, 0}));
 }
 
+// A first group without triangles: no position is drawn, p starts at 0 and still moves over the
+// flagged position 0 (the bound n - 1 is the largest u32), so indices 1, 2, 3 are used.
+TEST_F(MeshSamplingTest, AGroupWithoutTrianglesStartsAtZeroAndSkipsFlaggedPositions) {
+  st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kSamplingTables);
+  for (uint16_t i = 0; i < 4; ++i) st16(kStripIndices + 2 * i, i);
+  st16(kStripFlags, 0x8000);
+  vertex(kVertices, 1, 3, 0, 0);
+  vertex(kVertices, 2, 0, 3, 0);
+  vertex(kVertices, 3, 0, 0, 3);
+  randoms_ = {1 << 1, 1 << 1, 1 << 1};
+  EXPECT_EQ(sample(1, 0x1), 1u);
+  EXPECT_TRUE(randoms_.empty());
+  std::vector<float> p = out(1);
+  EXPECT_FLOAT_EQ(p[0], 101);
+  EXPECT_FLOAT_EQ(p[1], 201);
+  EXPECT_FLOAT_EQ(p[2], 301);
+}
+
 // All three weights 0: the point is the zero vector, translation included (its w is 0).
 TEST_F(MeshSamplingTest, ZeroWeightsGiveTheZeroVector) {
   st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kSamplingTables);
