@@ -7,7 +7,7 @@
 
 #include "runtime/audio/apu.h"
 #include "runtime/audio/apu_register.h"
-#include "runtime/audio/mmio_decode_win32_probe.h"
+#include "runtime/core/mmio_decode_win32_probe.h"
 #include "runtime/core/device_traps.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"

@@ -182,8 +182,11 @@ set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 # written as numbers, deleting destructors written by hand and zero-fill loops of their own
 # (title/table/guest_symbols.py says what to write instead). Sets <name>_TABLE_CPP and
 # <name>_DECLS in the caller's scope.
+#
+# With VIEW_DIR, also writes there the library's views of the symbol lists VIEW_LISTS (each list's
+# rows that the library's files use; see title/table/guest_symbols.py) and sets <name>_VIEWS.
 function(guest_table_generate name)
-  cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;TESTS;HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "UNCHECKED" "VIEW_DIR" "SOURCES;TESTS;HEADERS;VIEW_LISTS" ${ARGN})
   set(gen_dir ${RECOMP_GEN_DIR}/title/table)
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE abs_sources)
   list(APPEND abs_sources ${ARG_HEADERS})
@@ -200,12 +203,27 @@ function(guest_table_generate name)
     set(check_args)
     set(check_deps)
   endif()
+  set(view_args)
+  set(view_deps)
+  set(views)
+  if(ARG_VIEW_DIR)
+    set(lists_dir ${PROJECT_SOURCE_DIR}/title/symbols)
+    set(view_args --views ${ARG_VIEW_DIR} --lists-dir ${lists_dir} --root ${PROJECT_SOURCE_DIR}
+                  --view-lists ${ARG_VIEW_LISTS})
+    foreach(list_name IN LISTS ARG_VIEW_LISTS)
+      list(APPEND views ${ARG_VIEW_DIR}/title/symbols/${list_name}.h)
+      list(APPEND view_deps ${lists_dir}/${list_name}.txt)
+    endforeach()
+    # What the library's files use may come from any title header they include.
+    list(APPEND view_deps ${RECOMP_TITLE_ALL_HEADERS})
+  endif()
   add_custom_command(
-    OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls
+    OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls ${views}
     COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} library --name ${name} --sources ${list_file}
-            --out ${gen_dir} ${check_args}
-    DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${RECOMP_SYMBOLS_TOOL}
+            --out ${gen_dir} ${check_args} ${view_args}
+    DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${view_deps} ${RECOMP_SYMBOLS_TOOL}
     COMMENT "Scanning the guest functions of ${name}")
+  set(${name}_VIEWS ${views} PARENT_SCOPE)
   set(${name}_TABLE_CPP ${gen_dir}/${name}_table.cpp PARENT_SCOPE)
   set(${name}_DECLS ${gen_dir}/${name}.decls PARENT_SCOPE)
 endfunction()
@@ -225,10 +243,25 @@ function(title_library)
   # subfolders, listed as folder/file.cpp), are scanned with the sources.
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(SORT headers)
-  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers})
+  # The library compiles against its own views of the symbol lists it includes (the rows it
+  # uses), found before the full headers: a row added to a popular list recompiles only the
+  # libraries that use it. A list included since the last configure is served by its full header.
+  set(all_files ${ARG_SOURCES} ${ARG_TESTS})
+  list(TRANSFORM all_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${RECOMP_SYMBOLS_TOOL} includes --root ${PROJECT_SOURCE_DIR}
+            ${all_files} ${headers}
+    OUTPUT_VARIABLE view_lists OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(view_dir ${RECOMP_GEN_DIR}/views/${name})
+  guest_table_generate(${name} SOURCES ${ARG_SOURCES} TESTS ${ARG_TESTS} HEADERS ${headers}
+                       VIEW_DIR ${view_dir} VIEW_LISTS ${view_lists})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_HEADERS ${headers})
+  add_custom_target(title_${name}_views DEPENDS ${${name}_VIEWS})
+  add_dependencies(title_${name}_views title_symbols_generated)
   recomp_unity(units ${name} 16 SOURCES ${ARG_SOURCES})
   add_library(title_${name} STATIC ${units})
+  target_include_directories(title_${name} BEFORE PRIVATE ${view_dir})
+  add_dependencies(title_${name} title_${name}_views)
   target_link_libraries(title_${name} PUBLIC title_symbols runtime_core_kit ${ARG_LIBS}
                         PRIVATE recomp_options recomp_title_options)
   add_library(title_${name}_table OBJECT ${${name}_TABLE_CPP})
@@ -256,6 +289,7 @@ function(title_library)
     recomp_test(title_${name}_test
       SOURCES ${test_units}
       LIBS title_${name} title_${name}_table ${with} guest_testing)
+    target_include_directories(title_${name}_test BEFORE PRIVATE ${view_dir})
     target_link_libraries(title_${name}_test PRIVATE recomp_title_test_options)
   endif()
 endfunction()

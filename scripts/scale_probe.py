@@ -8,13 +8,17 @@ programs' table and passes its tests), and times `scripts/test.sh`'s steps there
 
   clean     both configurations from an empty build folder and an empty compiler cache
   one-file  again after a change to one title source
+  list      again after a row added to the most included symbol list (engine_core) and used by one
+            source of another library
+  header    again after a change to the most included title header (title/common/layouts.h)
   clone     `.ci/run` in a fresh clone in another folder, with the compiler cache the built tree
             left behind
 
 on 2 cores (taskset -c 0,1) and on all cores. Prints a Markdown table (wall and CPU time per step,
 per configuration, per core count) and the size measured, and writes it to --report.
 
-  scripts/scale_probe.py [--workdir DIR] [--functions N] [--cores 2,all] [--steps clean,one-file,clone]
+  scripts/scale_probe.py [--workdir DIR] [--functions N] [--cores 2,all]
+                         [--steps clean,one-file,list,header,clone]
 """
 import argparse
 import collections
@@ -49,6 +53,8 @@ def read_lists(tree):
             t = line.split("#", 1)[0].split()
             if len(t) == 3:
                 rows[lib].append((None if t[0] == "-" else int(t[0], 16), t[1], t[2]))
+            elif len(t) == 4 and t[1] == "unplaced_data":
+                rows[lib].append((None, t[1], t[2]))
     return rows
 
 
@@ -97,6 +103,17 @@ def split_code(text):
         yield True, text[start:]
 
 
+# Keywords that no header need use (goto, ...) are never renamed either.
+CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
+co_await co_return co_yield decltype default delete do double dynamic_cast else enum explicit export
+extern false float for friend goto if inline int long mutable namespace new noexcept not not_eq
+nullptr operator or or_eq private protected public register reinterpret_cast requires return short
+signed sizeof static static_assert static_cast struct switch template this thread_local throw true
+try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+xor_eq""".split())
+
+
 def visible_identifiers(tree):
     """Identifiers and macros that title code sees from outside the title: the C++ library, the
     test framework and the kit. These are never renamed."""
@@ -115,7 +132,7 @@ def visible_identifiers(tree):
              "-isystem", "/usr/src/googletest/googlemock/include"]
     pre = subprocess.run(["g++", "-E", "-P", *flags, probe], check=True, capture_output=True, text=True).stdout
     macros = subprocess.run(["g++", "-E", "-dM", *flags, probe], check=True, capture_output=True, text=True).stdout
-    seen = set(IDENT.findall(pre))
+    seen = set(IDENT.findall(pre)) | CPP_KEYWORDS
     seen.update(m.group(1) for m in re.finditer(r"#define\s+([A-Za-z_][A-Za-z0-9_]*)", macros))
     return seen
 
@@ -124,7 +141,8 @@ def replicate(tree, target_functions):
     lists = read_lists(tree)
     libs = title_libraries(tree)
     lib_names = {name for name, _ in libs}
-    data_names = {n for rows in lists.values() for a, k, n in rows if k in ("data", "vtable", "constant")}
+    data_names = {n for rows in lists.values() for a, k, n in rows
+                  if k in ("data", "vtable", "constant", "unplaced_data")}
     other_names = {n for lib, rows in lists.items() if lib not in lib_names for _, _, n in rows}
     used_addrs = {a for rows in lists.values() for a, _, _ in rows if a is not None}
     declared = 0
@@ -307,7 +325,7 @@ def main():
     ap.add_argument("--workdir", default="/tmp/torvale-scale-probe")
     ap.add_argument("--functions", type=int, default=9700)
     ap.add_argument("--cores", default="2,all")
-    ap.add_argument("--steps", default="clean,one-file,clone")
+    ap.add_argument("--steps", default="clean,one-file,list,header,clone")
     ap.add_argument("--report", default=None)
     ap.add_argument("--pin", default="0,1", help="the two processors of the 2-core runs")
     ap.add_argument("--keep", action="store_true",
@@ -360,6 +378,19 @@ def main():
             with open(victim, "a") as f:
                 f.write(f"\nnamespace {{ [[maybe_unused]] int scale_probe_changed_{stamp}() {{ return {stamp % 1000}; }} }}\n")
             run_steps(tree, cores, env, log, results, "one-file")
+        if "list" in steps:
+            stamp = time.time_ns()
+            with open(os.path.join(tree, "title", "symbols", "engine_core.txt"), "a") as f:
+                f.write(f"-  unplaced  ScaleProbe_Row{stamp}\n")
+            user = os.path.join(tree, "title", "engine", "lists", "bounding_box.cpp")
+            with open(user, "a") as f:
+                f.write(f"\n// Uses ScaleProbe_Row{stamp}\n")
+            run_steps(tree, cores, env, log, results, "list")
+        if "header" in steps:
+            stamp = time.time_ns()
+            with open(os.path.join(tree, "title", "common", "layouts.h"), "a") as f:
+                f.write(f"\nnamespace {{ [[maybe_unused]] inline int scale_probe_header_{stamp}() {{ return 1; }} }}\n")
+            run_steps(tree, cores, env, log, results, "header")
         if "clone" in steps:
             clone = os.path.join(work, f"clone-{cores}")
             shutil.rmtree(clone, ignore_errors=True)

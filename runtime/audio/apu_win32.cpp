@@ -6,7 +6,7 @@
 
 #include "runtime/audio/apu.h"
 #include "runtime/audio/apu_register.h"
-#include "runtime/audio/mmio_decode.h"
+#include "runtime/core/mmio_decode.h"
 #include "runtime/audio/wav_capture.h"
 #include "runtime/core/device_traps.h"
 #include "runtime/core/memory_layout.h"

@@ -10,7 +10,7 @@
 #include "runtime/audio/apu_host.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/audio/apu_test_fixture.h"
-#include "runtime/audio/mmio_decode_win32_probe.h"
+#include "runtime/core/mmio_decode_win32_probe.h"
 #include "runtime/core/device_traps.h"
 #include "runtime/core/watch.h"
 

@@ -155,6 +155,14 @@ struct GuestContext {
   // The result of an x87 arithmetic step under the current precision control: rounded to single
   // precision when bits 8-9 of the control word are 00, the double itself otherwise.
   inline double fprec(double x) const;
+  // The same step done and rounded in one go, for an operand that may carry more than 24
+  // significant bits (an integer, a 64-bit real, a result of a wider control): rounding a op b to
+  // the double first could land on a midpoint the exact result is not on.
+  inline double fprec_add(double a, double b) const;
+  inline double fprec_sub(double a, double b) const;
+  inline double fprec_mul(double a, double b) const;
+  inline double fprec_div(double a, double b) const;
+  inline double fprec_sqrt(double a) const;
   // Compare a with b as FCOM does: sets g_fpu_cmp and the condition bits of g_fpu_sw.
   inline void fcom(double a, double b);
   // FNSTSW AX: AX = status word | TOP << 11, the upper half of EAX kept.

@@ -46,6 +46,108 @@ inline double x87_round_to_single(double x) {
   return std::ldexp(static_cast<double>(static_cast<float>(m)), e);
 }
 
+// One x87 arithmetic step at 24-bit precision control, rounded once from the exact result.
+//
+// x87_round_to_single(a op b) rounds twice: to the double, then to 24 bits. When both operands
+// carry at most 24 significant bits (floats, results of earlier 24-bit steps) that is harmless:
+// the 53-bit double is wide enough (at least 2 * 24 + 2 bits) for the two roundings to agree. An
+// operand with more bits (an integer from FILD beyond 2^24, a 64-bit real, a result of a wider
+// precision control) can put the double exactly on a midpoint between two floats that the exact
+// result is not on, and the second rounding then goes the wrong way. These routines find the
+// exact result's side of the double (its error term, computed without fused multiply-add) and
+// round the double to odd first, which makes the final rounding the x87's single one.
+namespace x87_exact {
+
+// head + tail == a + b exactly.
+inline void two_sum(double a, double b, double* head, double* tail) {
+  double s = a + b;
+  double bb = s - a;
+  *head = s;
+  *tail = (a - (s - bb)) + (b - bb);
+}
+
+// hi + lo == a with hi holding the upper 26 bits of the significand.
+inline void split(double a, double* hi, double* lo) {
+  double t = 134217729.0 * a;  // 2^27 + 1
+  *hi = t - (t - a);
+  *lo = a - *hi;
+}
+
+// Operands in this range give an error term that neither overflows nor underflows (the split
+// scales by 2^27; the smallest partial product is some 2^-104 of the product).
+inline bool product_is_safe(double a, double b) {
+  double fp = std::fabs(a * b);
+  return std::fabs(a) < 0x1p995 && std::fabs(b) < 0x1p995 && fp < 0x1p1000 && fp > 0x1p-900;
+}
+
+// head + tail == a * b exactly (a, b inside product_is_safe).
+inline void two_product(double a, double b, double* head, double* tail) {
+  double p = a * b;
+  double ah = 0.0;
+  double al = 0.0;
+  double bh = 0.0;
+  double bl = 0.0;
+  split(a, &ah, &al);
+  split(b, &bh, &bl);
+  *head = p;
+  *tail = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// The double with an odd last bit of head and its neighbour towards the exact result, which lies
+// above head when side > 0 and below it when side < 0; head itself when side is 0 (exact).
+inline double round_to_odd(double head, double side) {
+  if (side == 0.0 || !std::isfinite(head)) return head;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &head, sizeof bits);
+  if (bits & 1u) return head;
+  return std::nextafter(head, side > 0.0 ? std::numeric_limits<double>::infinity()
+                                         : -std::numeric_limits<double>::infinity());
+}
+
+}  // namespace x87_exact
+
+inline double x87_single_add(double a, double b) {
+  double head = 0.0;
+  double tail = 0.0;
+  x87_exact::two_sum(a, b, &head, &tail);
+  if (!std::isfinite(head)) return x87_round_to_single(head);
+  return x87_round_to_single(x87_exact::round_to_odd(head, tail));
+}
+
+inline double x87_single_sub(double a, double b) { return x87_single_add(a, -b); }
+
+inline double x87_single_mul(double a, double b) {
+  double head = a * b;
+  if (!std::isfinite(head) || !x87_exact::product_is_safe(a, b)) return x87_round_to_single(head);
+  double tail = 0.0;
+  x87_exact::two_product(a, b, &head, &tail);
+  return x87_round_to_single(x87_exact::round_to_odd(head, tail));
+}
+
+inline double x87_single_div(double a, double b) {
+  double q = a / b;
+  if (!std::isfinite(q) || q == 0.0 || !x87_exact::product_is_safe(q, b)) {
+    return x87_round_to_single(q);
+  }
+  // a - q * b is exact as (a - p) - e: p lies within an ulp or two of a.
+  double p = 0.0;
+  double e = 0.0;
+  x87_exact::two_product(q, b, &p, &e);
+  double r = (a - p) - e;
+  return x87_round_to_single(x87_exact::round_to_odd(q, b > 0.0 ? r : -r));
+}
+
+inline double x87_single_sqrt(double a) {
+  double q = std::sqrt(a);
+  if (!std::isfinite(q) || q == 0.0 || !x87_exact::product_is_safe(q, q)) {
+    return x87_round_to_single(q);
+  }
+  double p = 0.0;
+  double e = 0.0;
+  x87_exact::two_product(q, q, &p, &e);
+  return x87_round_to_single(x87_exact::round_to_odd(q, (a - p) - e));
+}
+
 // FSIN, FCOS, FPTAN and FSINCOS leave an operand of magnitude 2^63 or more unchanged and report
 // it with C2. Returns 1 when the instruction should go ahead, 0 when the operand stays as it is.
 inline int x87_trig_range_check(GuestContext& c, double x) {
@@ -571,6 +673,22 @@ inline uint64_t mmx_pshufw(uint64_t a, uint8_t imm) {
 
 inline double GuestContext::fprec(double x) const {
   return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_round_to_single(x) : x;
+}
+
+inline double GuestContext::fprec_add(double a, double b) const {
+  return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_single_add(a, b) : a + b;
+}
+inline double GuestContext::fprec_sub(double a, double b) const {
+  return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_single_sub(a, b) : a - b;
+}
+inline double GuestContext::fprec_mul(double a, double b) const {
+  return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_single_mul(a, b) : a * b;
+}
+inline double GuestContext::fprec_div(double a, double b) const {
+  return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_single_div(a, b) : a / b;
+}
+inline double GuestContext::fprec_sqrt(double a) const {
+  return ((g_fpu_cw >> 8) & 3u) == 0 ? x87_single_sqrt(a) : std::sqrt(a);
 }
 
 inline void GuestContext::fcom(double a, double b) {

@@ -469,6 +469,220 @@ TEST(GuestContextFprec, RoundsOnlyUnderPrecisionControl24) {
   EXPECT_NE(ctx.fprec(0.1), 0.1);
 }
 
+// ---------------------------------------------------------------------------------------------
+// One rounding at 24-bit precision: x87_single_add/sub/mul/div/sqrt and the fprec_* members
+// ---------------------------------------------------------------------------------------------
+
+using U128 = unsigned __int128;
+
+int BitLength(U128 v) {
+  int n = 0;
+  while (v != 0) {
+    ++n;
+    v >>= 1;
+  }
+  return n;
+}
+
+// num / den (both positive) rounded once to 24 significant bits, nearest, ties to even, worked
+// out in integers.
+double ExactRound24(U128 num, U128 den) {
+  int s = 23 - (BitLength(num) - BitLength(den));
+  U128 q = 0;
+  U128 r = 0;
+  U128 d = den;
+  for (;;) {
+    U128 n = num;
+    d = den;
+    if (s >= 0) {
+      n <<= s;
+    } else {
+      d <<= -s;
+    }
+    q = n / d;
+    r = n % d;
+    if (q >= (U128{1} << 24)) {
+      --s;
+    } else if (q < (U128{1} << 23)) {
+      ++s;
+    } else {
+      break;
+    }
+  }
+  if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;
+  return std::ldexp(static_cast<double>(static_cast<uint64_t>(q)), -s);
+}
+
+// sqrt(n) rounded once to 24 significant bits (n positive, below 2^62).
+double ExactSqrtRound24(uint64_t n) {
+  int s = 0;  // q = floor(sqrt(n * 4^s))
+  for (;;) {
+    U128 m = s >= 0 ? U128{n} << (2 * s) : U128{n} >> (-2 * s);
+    uint64_t q = static_cast<uint64_t>(std::sqrt(static_cast<double>(m)));
+    while (U128{q} * q > m) --q;
+    while (U128{q + 1} * (q + 1) <= m) ++q;
+    if (q >= (uint64_t{1} << 24)) {
+      --s;
+      continue;
+    }
+    if (q < (uint64_t{1} << 23)) {
+      ++s;
+      continue;
+    }
+    // Above the midpoint (q + 1/2) * 2^-s when 4n * 4^s > (2q + 1)^2, compared without the bits
+    // the shift above dropped (never equal: one side is even).
+    U128 mid = U128{2 * q + 1} * (2 * q + 1);
+    bool above = s >= 0 ? (U128{n} << (2 * s + 2)) > mid : (U128{n} << 2) > (mid << (-2 * s));
+    if (above) ++q;
+    return std::ldexp(static_cast<double>(q), -s);
+  }
+}
+
+// Operands chosen so that the exact result lies just off a midpoint between two floats and the
+// double lands on it: rounding the double again goes to the even neighbour, the x87 does not.
+TEST(X87SingleStep, RoundsOnceWhereTheDoubleLandsOnAMidpoint) {
+  struct Case {
+    const char* what;
+    double (*op)(double, double);
+    double a, b;
+  } cases[] = {
+      {"div", x87_single_div, 12084842.0, 1546859315.0},
+      {"mul", x87_single_mul, 8902869292095164.0, 259.0},
+      {"add", x87_single_add, 0x1p61 + 0x1p37, 1.0},
+      {"sub", x87_single_sub, 0x1p61 + 0x1p37, -1.0},
+  };
+  const double want[] = {
+      ExactRound24(12084842, 1546859315),
+      ExactRound24(U128{8902869292095164u} * 259u, 1),
+      ExactRound24((U128{1} << 61) + (U128{1} << 37) + 1, 1),
+      ExactRound24((U128{1} << 61) + (U128{1} << 37) + 1, 1),
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(SameDouble(c.op(c.a, c.b), want[i]));
+    // Both signs: a quotient or product of -a and b, a sum or difference of -a and -b.
+    EXPECT_TRUE(SameDouble(c.op(-c.a, i < 2 ? c.b : -c.b), -want[i]));
+    // The two roundings disagree here: the case shows the fault.
+    double twice = 0.0;
+    switch (i) {
+      case 0: twice = c.a / c.b; break;
+      case 1: twice = c.a * c.b; break;
+      case 2: twice = c.a + c.b; break;
+      default: twice = c.a - c.b; break;
+    }
+    EXPECT_FALSE(SameDouble(x87_round_to_single(twice), want[i]));
+  }
+  float quotient = static_cast<float>(x87_single_div(12084842.0, 1546859315.0));
+  uint32_t bits = 0;
+  std::memcpy(&bits, &quotient, sizeof bits);
+  EXPECT_EQ(bits, 0x3C000003u);
+
+  const uint64_t n = 4503600164241425u;  // (8 * (2^23 + 1/2))^2 + 1
+  EXPECT_TRUE(SameDouble(x87_single_sqrt(static_cast<double>(n)), ExactSqrtRound24(n)));
+  EXPECT_TRUE(SameDouble(x87_single_sqrt(static_cast<double>(n)), 67108872.0));
+  EXPECT_FALSE(SameDouble(x87_round_to_single(std::sqrt(static_cast<double>(n))), 67108872.0));
+}
+
+// Wide integer operands over many magnitudes agree with the exact rounding.
+TEST(X87SingleStep, WideIntegerOperandsMatchTheExactRounding) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state](int bits) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    uint64_t v = state >> (64 - bits);
+    return v == 0 ? uint64_t{1} : v;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    int wa = 1 + static_cast<int>(next(5) % 40);
+    int wb = 1 + static_cast<int>(next(5) % 40);
+    uint64_t a = next(wa);
+    uint64_t b = next(wb);
+    SCOPED_TRACE(testing::Message() << a << " " << b);
+    double da = static_cast<double>(a);
+    double db = static_cast<double>(b);
+    ASSERT_TRUE(SameDouble(x87_single_div(da, db), ExactRound24(a, b)));
+    ASSERT_TRUE(SameDouble(x87_single_mul(da, db), ExactRound24(U128{a} * b, 1)));
+    ASSERT_TRUE(SameDouble(x87_single_add(da, db), ExactRound24(U128{a} + b, 1)));
+    if (a != b) {
+      double diff = a > b ? ExactRound24(a - b, 1) : -ExactRound24(b - a, 1);
+      ASSERT_TRUE(SameDouble(x87_single_sub(da, db), diff));
+    }
+    ASSERT_TRUE(SameDouble(x87_single_sqrt(da), ExactSqrtRound24(a)));
+  }
+}
+
+// With float operands the double is wide enough for the two roundings to agree: the single step
+// and x87_round_to_single(a op b) give the same bits.
+TEST(X87SingleStep, FloatOperandsAgreeWithRoundingTheDouble) {
+  uint32_t state = 12345u;
+  auto next_float = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    uint32_t bits = (state & 0x807FFFFFu) | ((96u + (state >> 24) % 64u) << 23);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, sizeof f);
+    return static_cast<double>(f);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    double a = next_float();
+    double b = next_float();
+    SCOPED_TRACE(testing::Message() << a << " " << b);
+    ASSERT_TRUE(SameDouble(x87_single_add(a, b), x87_round_to_single(a + b)));
+    ASSERT_TRUE(SameDouble(x87_single_sub(a, b), x87_round_to_single(a - b)));
+    ASSERT_TRUE(SameDouble(x87_single_mul(a, b), x87_round_to_single(a * b)));
+    ASSERT_TRUE(SameDouble(x87_single_div(a, b), x87_round_to_single(a / b)));
+    ASSERT_TRUE(SameDouble(x87_single_sqrt(std::fabs(a)), x87_round_to_single(std::sqrt(std::fabs(a)))));
+  }
+}
+
+TEST(X87SingleStep, SpecialOperandsAndTheWideExponentRange) {
+  struct Case {
+    double got, want;
+  } cases[] = {
+      {x87_single_div(1.0, 0.0), kInf},
+      {x87_single_div(-1.0, 0.0), -kInf},
+      {x87_single_div(0.0, 0.0), kNaN},
+      {x87_single_div(0.0, -3.0), -0.0},
+      {x87_single_mul(kInf, 0.0), kNaN},
+      {x87_single_mul(-0.0, 5.0), -0.0},
+      {x87_single_add(kInf, -kInf), kNaN},
+      {x87_single_add(kInf, 1.0), kInf},
+      {x87_single_add(1.0, -1.0), 0.0},
+      {x87_single_sqrt(-1.0), kNaN},
+      {x87_single_sqrt(-0.0), -0.0},
+      {x87_single_sqrt(kInf), kInf},
+      // Beyond the single range the x87 keeps its exponent and rounds only the significand.
+      {x87_single_mul(1e30, 1e30), x87_round_to_single(1e60)},
+      {x87_single_div(1e-30, 1e30), x87_round_to_single(1e-60)},
+      {x87_single_add(1e300, 1e300), x87_round_to_single(2e300)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameDouble(cases[i].got, cases[i].want));
+  }
+}
+
+TEST(GuestContextFprec, SingleStepsFollowThePrecisionControl) {
+  GuestContext ctx;
+  const double a = 12084842.0;
+  const double b = 1546859315.0;
+  for (uint32_t cw : {0x007Fu, 0x0C7Fu}) {
+    ctx.g_fpu_cw = cw;
+    EXPECT_TRUE(SameDouble(ctx.fprec_div(a, b), x87_single_div(a, b)));
+    EXPECT_TRUE(SameDouble(ctx.fprec_mul(a, b), x87_single_mul(a, b)));
+    EXPECT_TRUE(SameDouble(ctx.fprec_add(a, 0.1), x87_single_add(a, 0.1)));
+    EXPECT_TRUE(SameDouble(ctx.fprec_sub(a, 0.1), x87_single_sub(a, 0.1)));
+    EXPECT_TRUE(SameDouble(ctx.fprec_sqrt(b), x87_single_sqrt(b)));
+  }
+  for (uint32_t cw : {0x027Fu, 0x037Fu}) {
+    ctx.g_fpu_cw = cw;
+    EXPECT_TRUE(SameDouble(ctx.fprec_div(a, b), a / b));
+    EXPECT_TRUE(SameDouble(ctx.fprec_mul(a, b), a * b));
+    EXPECT_TRUE(SameDouble(ctx.fprec_add(a, 0.1), a + 0.1));
+    EXPECT_TRUE(SameDouble(ctx.fprec_sub(a, 0.1), a - 0.1));
+    EXPECT_TRUE(SameDouble(ctx.fprec_sqrt(b), std::sqrt(b)));
+  }
+}
+
 TEST(GuestContextFcom, SetsCompareResultAndExactStatusWord) {
   struct Case {
     double a, b;

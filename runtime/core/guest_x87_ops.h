@@ -66,7 +66,7 @@ inline void x87_op_fpatan(GuestContext& c) {
 }
 
 // FSQRT: ST0 = sqrt ST0 under the precision control; a negative operand gives a NaN, -0 stays.
-inline void x87_op_fsqrt(GuestContext& c) { c.st(0) = c.fprec(std::sqrt(c.st(0))); }
+inline void x87_op_fsqrt(GuestContext& c) { c.st(0) = c.fprec_sqrt(c.st(0)); }
 
 // F2XM1: ST0 = 2^ST0 - 1 (defined by the instruction for -1 <= ST0 <= 1). Formed as
 // expm1(x ln 2) in the host's extended precision, as the x87 forms it internally, so that the

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "runtime/audio/mmio_decode.h"
+#include "runtime/core/mmio_decode.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"

@@ -29,6 +29,16 @@ tables, descriptors).
       one form of each idiom in the sources (tests aside): guest loads and stores of a record's
       field by its name, deleting destructors through deleting_dtor, fills through guest_fill32.
 
+      With --views DIR --lists-dir D --root R --view-lists L..., it also writes the library's own
+      view of each list L it includes: DIR/title/symbols/L.h holding only the rows whose names
+      the library's files (sources, headers, tests and the title headers they include) mention.
+      The library compiles against its views, so a row added to a list that many libraries
+      include recompiles only the libraries that use it.
+
+  guest_symbols.py includes --root R FILE...
+      Prints the symbol lists (";"-separated) that the files include, directly or through the
+      title headers they include: the lists a library gets views of.
+
   guest_symbols.py program --out FILE.cpp DECLS...
       Merges the libraries' declarations into the program's guest-function table.
 
@@ -161,12 +171,75 @@ def check_lists(lists, errors):
                 by_name[s.name] = s
 
 
-def symbol_header(library, rows):
+WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SYMBOL_HEADER = re.compile(r"title/symbols/([A-Za-z0-9_]+)\.h")
+
+
+def include_closure(paths, root):
+    """(the files and the title headers they include, transitively; the symbol lists included)."""
+    title = os.path.join(os.path.abspath(root), "title") + os.sep
+    seen, lists, texts = set(), set(), {}
+    stack = [os.path.abspath(p) for p in paths]
+    while stack:
+        p = stack.pop()
+        if p in seen:
+            continue
+        seen.add(p)
+        try:
+            with open(p, encoding="utf-8") as f:
+                texts[p] = f.read()
+        except OSError:
+            continue
+        for inc in QUOTED_INCLUDE.findall(texts[p]):
+            m = SYMBOL_HEADER.fullmatch(inc)
+            if m:
+                lists.add(m.group(1))
+                continue
+            for cand in (os.path.join(os.path.dirname(p), inc), os.path.join(root, inc)):
+                cand = os.path.abspath(cand)
+                if cand.startswith(title) and os.path.isfile(cand):
+                    stack.append(cand)
+                    break
+    return texts, lists
+
+
+def cmd_includes(args):
+    _, lists = include_closure(args.files, args.root)
+    print(";".join(sorted(lists)))
+
+
+def write_views(args, sources, tests, errors):
+    """The library's views of the symbol lists it includes (see the module's description)."""
+    texts, _ = include_closure(sources + tests, args.root)
+    words = set()
+    for text in texts.values():
+        words.update(WORD.findall(text))
+    out_dir = os.path.join(args.views, "title", "symbols")
+    wanted = set()
+    for lib in args.view_lists:
+        path = os.path.join(args.lists_dir, lib + ".txt")
+        if not os.path.isfile(path):
+            continue
+        _, rows = read_list(path, errors)
+        wanted.add(lib + ".h")
+        write_if_changed(os.path.join(out_dir, lib + ".h"),
+                         symbol_header(lib, [r for r in rows if r.name in words], view_of=args.name))
+    # A view the library no longer includes would go stale: the full header serves it instead.
+    if os.path.isdir(out_dir):
+        for fn in os.listdir(out_dir):
+            if fn.endswith(".h") and fn not in wanted:
+                os.remove(os.path.join(out_dir, fn))
+
+
+def symbol_header(library, rows, view_of=None):
     fns = [s for s in rows if s.kind in ("function", "unplaced")]
     addrs = sorted((s for s in rows if s.kind in ADDR_KINDS), key=lambda s: s.addr)
     data = sorted((s for s in rows if s.kind in DATA_KINDS), key=lambda s: s.addr)
     udata = sorted((s for s in rows if s.kind == "unplaced_data"), key=lambda s: s.name)
-    out = [BANNER, f"// The guest symbols of title/symbols/{library}.txt.\n#pragma once\n\n#include <cstdint>\n"]
+    what = (f"The guest symbols of title/symbols/{library}.txt" if view_of is None else
+            f"The guest symbols of title/symbols/{library}.txt that {view_of} uses")
+    out = [BANNER, f"// {what}.\n#pragma once\n\n#include <cstdint>\n"]
     if udata:
         out.append('\n#include "runtime/core/guest_unplaced_data.h"\n')
     if fns:
@@ -526,6 +599,9 @@ def cmd_library(args):
     else:
         body = BANNER + f"// {args.name} declares no guest functions with an address.\n"
     write_if_changed(out + "_table.cpp", body)
+    if args.views:
+        write_views(args, sources, tests, errors)
+        errors.stop_if_any()
 
 
 def check_against_index(library, decls, index, errors):
@@ -610,7 +686,15 @@ def main():
     lib.add_argument("--tests")
     lib.add_argument("--index")
     lib.add_argument("--out", required=True)
+    lib.add_argument("--views")
+    lib.add_argument("--lists-dir")
+    lib.add_argument("--root")
+    lib.add_argument("--view-lists", nargs="*", default=[])
     lib.set_defaults(fn=cmd_library)
+    inc = sub.add_parser("includes")
+    inc.add_argument("--root", required=True)
+    inc.add_argument("files", nargs="*")
+    inc.set_defaults(fn=cmd_includes)
     p = sub.add_parser("program")
     p.add_argument("--out", required=True)
     p.add_argument("decls", nargs="*")

@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x21EC50, SampleHistogram_GetBucket) {
   st32(c.arg(4), 0);
   int32_t total = lds32(self + SampleHistogram::kTotal);
   if (total != 0) {
-    double r = c.fprec(static_cast<double>(static_cast<int32_t>(count)) / static_cast<double>(total));
+    double r = c.fprec_div(static_cast<double>(static_cast<int32_t>(count)), static_cast<double>(total));
     double x = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) +
                        c.fprec(static_cast<double>(ldf32(guest_data::FloatHundred)) * r));
     st32(c.arg(4), static_cast<uint32_t>(sse_cvt_to_int32(x, 0, true)));

@@ -50,7 +50,7 @@ uint32_t restart_sequence(GuestContext& c, uint32_t ret, uint32_t self) {
 // loaded as unsigned.
 void set_position_from_frames(const GuestContext& c, uint32_t self, uint32_t def, float frames) {
   double n = x87_step::fild_unsigned(c, ld32(def + SequenceDef::kFrameCount));
-  set_sequence_position(self, static_cast<float>(c.fprec(static_cast<double>(frames) / n)));
+  set_sequence_position(self, static_cast<float>(c.fprec_div(static_cast<double>(frames), n)));
 }
 
 }  // namespace

@@ -230,6 +230,9 @@ TEST_F(PositionFromTimeTest, TheQuotientIsRoundedTwiceAtDoublePrecision) {
   c.g_fpu_cw = 0x007F;
   st32(kDef + SequenceDef::kFrameCount, 3);
   EXPECT_EQ(bits(from_frame(7.0f)), 0x40155555u);
+  // At 24-bit precision a 31-bit count is rounded once, from the exact quotient.
+  st32(kDef + SequenceDef::kFrameCount, 1546859315u);
+  EXPECT_EQ(bits(from_frame(12084842.0f)), 0x3C000003u);
 }
 
 TEST_F(TrackSetterTest, KeyRootIsThePackagesRootOrTheFallback) {

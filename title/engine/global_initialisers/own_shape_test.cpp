@@ -20,6 +20,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_resources.h"

@@ -19,8 +19,8 @@ namespace {
 // A tick count in seconds: the signed 64-bit count divided by the signed 64-bit frequency on the
 // x87, stored as f32.
 float frame_timing_ticks_to_seconds(GuestContext& c, uint64_t ticks, uint64_t per_second) {
-  double q = c.fprec(static_cast<double>(static_cast<int64_t>(ticks)) /
-                     static_cast<double>(static_cast<int64_t>(per_second)));
+  double q = c.fprec_div(static_cast<double>(static_cast<int64_t>(ticks)),
+                         static_cast<double>(static_cast<int64_t>(per_second)));
   return static_cast<float>(q);
 }
 
@@ -122,9 +122,9 @@ GUEST_UNPLACED(FrameTimer_UpdateFrameRate) {
   uint64_t last = guest_load64(timer + FrameTimer::kLastFrameStamp);
   if (last != 0) {
     // The quotient stays on the x87 stack: it is not rounded to f32 before the division.
-    double interval = c.fprec(static_cast<double>(static_cast<int64_t>(now - last)) /
-                              static_cast<double>(static_cast<int64_t>(
-                                  guest_load64(timer + FrameTimer::kTicksPerSecond))));
+    double interval = c.fprec_div(static_cast<double>(static_cast<int64_t>(now - last)),
+                                  static_cast<double>(static_cast<int64_t>(
+                                      guest_load64(timer + FrameTimer::kTicksPerSecond))));
     st32(timer + FrameTimer::kMeasuredFrameRate, frame_timing_rate_sample(c, site, 2, interval));
   }
   c.call_cdecl(site(3), ReadTimeStamp);

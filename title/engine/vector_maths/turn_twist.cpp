@@ -44,7 +44,7 @@ float rate_limit(float angle, float last, float step) {
 // angle / count, the count loaded unsigned on the x87, stored as a float.
 float share_of_angle(const GuestContext& c, float angle, uint32_t count) {
   return static_cast<float>(
-      c.fprec(static_cast<double>(angle) / x87_step::fild_unsigned(c, count)));
+      c.fprec_div(static_cast<double>(angle), x87_step::fild_unsigned(c, count)));
 }
 
 // P = B x P with B the bone's rotation matrix; then the bone turns by `angle` about the axis

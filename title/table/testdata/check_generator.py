@@ -218,6 +218,51 @@ expect("loops that are no zero fill", build(d, ["lib.txt"], ["a.cpp"]), False)
 d = fresh("long_long", {"lib.txt": LIST, "a.cpp": GOOD + "unsigned long long f();\n"})
 expect("long long", build(d, ["lib.txt"], ["a.cpp"]), False)
 
+# A library's views of the lists it includes hold the rows its files and the title headers they
+# include mention, and nothing else; a view no longer wanted goes.
+VIEW_LIST = """0x011000 function Used_In_Source
+0x011010 function Used_In_Test
+0x2F3000 data     Used_In_Header
+0x2F3004 data     Used_Nowhere
+"""
+d = fresh("views", {
+    "title/symbols/core.txt": VIEW_LIST,
+    "title/engine/x/helper.h": '#pragma once\n#include "title/symbols/core.h"\ninline uint32_t h() { return guest_data::Used_In_Header; }\n',
+    "title/game/y/a.cpp": '#include "title/engine/x/helper.h"\nuint32_t f() { return guest_addr::Used_In_Source; }\n',
+    "title/game/y/a_test.cpp": '#include "title/symbols/core.h"\nvoid t() { Used_In_Test(); }\n',
+    "views/title/symbols/gone.h": "// a list the library included once\n",
+})
+rc, err = run("symbols", "--out", os.path.join(d, "gen"), os.path.join(d, "title/symbols/core.txt"))
+expect("views: symbols", (rc, err), False)
+r = subprocess.run([sys.executable, tool, "includes", "--root", d, os.path.join(d, "title/game/y/a.cpp")],
+                   capture_output=True, text=True)
+if r.stdout.strip() != "core":
+    failures.append(f"views: the included lists are {r.stdout.strip()!r}, not 'core' (through the header)")
+with open(os.path.join(d, "src.list"), "w") as f:
+    f.write(os.path.join(d, "title/game/y/a.cpp") + "\n")
+with open(os.path.join(d, "test.list"), "w") as f:
+    f.write(os.path.join(d, "title/game/y/a_test.cpp") + "\n")
+view_args = ["library", "--name", "game_y", "--sources", os.path.join(d, "src.list"), "--tests",
+             os.path.join(d, "test.list"), "--index", os.path.join(d, "gen/title/symbols/index.tsv"),
+             "--out", os.path.join(d, "out"), "--views", os.path.join(d, "views"), "--lists-dir",
+             os.path.join(d, "title/symbols"), "--root", d, "--view-lists", "core"]
+expect("views: library", run(*view_args), False)
+view_path = os.path.join(d, "views/title/symbols/core.h")
+view = open(view_path).read() if os.path.isfile(view_path) else ""
+for name, wanted in (("Used_In_Source", True), ("Used_In_Test", True), ("Used_In_Header", True),
+                     ("Used_Nowhere", False)):
+    if (name in view) != wanted:
+        failures.append(f"views: {name} {'missing from' if wanted else 'in'} the view:\n{view}")
+if os.path.exists(os.path.join(d, "views/title/symbols/gone.h")):
+    failures.append("views: a view of a list no longer included was kept")
+stamp = os.stat(view_path).st_mtime_ns if view else 0
+with open(os.path.join(d, "title/symbols/core.txt"), "a") as f:
+    f.write("0x011020 function Added_Later\n")
+run("symbols", "--out", os.path.join(d, "gen"), os.path.join(d, "title/symbols/core.txt"))
+expect("views: a row nobody uses", run(*view_args), False)
+if view and os.stat(view_path).st_mtime_ns != stamp:
+    failures.append("views: a row that no file uses rewrote the view")
+
 list_cases = [
     ("address named twice", LIST + "0x011000 function Again\n", "guest address 0x00011000 is named twice"),
     ("name given twice", LIST + "0x011020 function First_Function\n", "the name First_Function is given twice"),

@@ -1,5 +1,5 @@
 // The trapped-access decoder: see mmio_decode.h.
-#include "runtime/audio/mmio_decode.h"
+#include "runtime/core/mmio_decode.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The trapped-access decoder on a table of instruction encodings, against a recording device.
-#include "runtime/audio/mmio_decode.h"
+#include "runtime/core/mmio_decode.h"
 
 #include <gtest/gtest.h>
 

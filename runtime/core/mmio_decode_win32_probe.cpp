@@ -1,4 +1,4 @@
-#include "runtime/audio/mmio_decode_win32_probe.h"
+#include "runtime/core/mmio_decode_win32_probe.h"
 
 #include "runtime/core/guest_memory.h"
 

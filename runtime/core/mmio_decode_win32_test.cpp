@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "runtime/audio/mmio_decode.h"
-#include "runtime/audio/mmio_decode_win32_probe.h"
+#include "runtime/core/mmio_decode.h"
+#include "runtime/core/mmio_decode_win32_probe.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
 

@@ -1,7 +1,7 @@
 // The trapped-access decoder on a Windows x64 thread context.
 #include <windows.h>
 
-#include "runtime/audio/mmio_decode.h"
+#include "runtime/core/mmio_decode.h"
 
 static_assert(offsetof(CONTEXT, Rsp) - offsetof(CONTEXT, Rax) == 4 * sizeof(DWORD64) &&
                   offsetof(CONTEXT, R8) - offsetof(CONTEXT, Rax) == 8 * sizeof(DWORD64) &&

@@ -1,0 +1,44 @@
+// Small quaternion and vector helpers of the body code, in single precision and in the order
+// the guest computes them.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+
+struct DriverQuat {
+  float x, y, z, w;
+};
+
+inline DriverQuat driver_quat_load(uint32_t addr) {
+  return {ldf32(addr + Vec4::kX), ldf32(addr + Vec4::kY), ldf32(addr + Vec4::kZ), ldf32(addr + Vec4::kW)};
+}
+
+inline void driver_quat_store(uint32_t addr, const DriverQuat& q) {
+  stf32(addr + Vec4::kX, q.x);
+  stf32(addr + Vec4::kY, q.y);
+  stf32(addr + Vec4::kZ, q.z);
+  stf32(addr + Vec4::kW, q.w);
+}
+
+inline DriverQuat driver_quat_conj(const DriverQuat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+// The Hamilton product a x b.
+inline DriverQuat driver_quat_mul(const DriverQuat& a, const DriverQuat& b) {
+  DriverQuat r;
+  r.x = ((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y;
+  r.y = ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z;
+  r.z = ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x;
+  r.w = ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z;
+  return r;
+}
+
+// sqrt of a float sum through the x87 (FSQRT under the precision control); 0 for a NaN or
+// negative sum.
+inline float driver_length(GuestContext& c, float sq) {
+  if (!(sq >= 0.0f)) return 0.0f;
+  c.fpush(static_cast<double>(sq));
+  x87_op_fsqrt(c);
+  return static_cast<float>(c.fpop());
+}

@@ -1,0 +1,218 @@
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/float_routines/constraint.h"
+#include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/large_routine_driver/dynamics_world.h"
+#include "title/engine/large_routine_driver/shapes.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_float_routines.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+
+namespace resolve_contact_test {
+
+constexpr uint32_t kBody = 0x500000;
+constexpr uint32_t kProxy = 0x510000;
+constexpr uint32_t kShapes = 0x520000;
+constexpr uint32_t kRecord = 0x530000;
+constexpr uint32_t kTable = 0x540000;
+constexpr uint32_t kBodyVt = 0x560000;
+constexpr uint32_t kFns = 0x570000;
+
+class ResolveContactTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatMinusOne, -1.0f);
+    stf32(guest_data::NormaliseMinLength, 0.001f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 0.001f);
+    for (uint32_t s = 0; s < 27; ++s) st32(kBodyVt + 4 * s, kFns + 0x10 * s);
+    put_object(kBody, kBodyVt);
+    st8(kBody + WorldBody::kActive, 1);
+    stf32(kBody + RigidBody::kInverseMass, 1.0f);
+    put_floats(kBody + RigidBody::kInverseInertia, {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    st32(kBody + RigidBodyExtra::kProxy, kProxy);
+    st32(kProxy + SweptProxy::kShapes, kShapes);
+    st32(kProxy + SweptProxy::kShapeCount, 1);
+    put_floats(kRecord + BodyContactRecord::kNormal, {0.0f, 1.0f, 0.0f, 0.0f});
+    put_sphere(0.0f, 0.5f, 1.0f);
+    fake(kFns + 0x10 * 22, "GetProxy").returns(kProxy);
+    fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4);
+    dispatch_ = &fake(guest_addr::Shape_DispatchByKind, "Dispatch").pops(4);
+    fake(guest_addr::Shape_GetOrigin, "Origin").pops(4).does([](GuestContext& g, const FakeCall& k) {
+      guest_copy(k.args[0], k.ecx, 16);
+      g.g_eax = k.args[0];
+    });
+    fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(static_cast<double>(ldf32(k.ecx + 16)));
+    });
+    // The body keeps the identity orientation: rotations copy x, y, z.
+    fake(guest_addr::QuatRotateVector, "Rotate").pops(8).does([](GuestContext& g, const FakeCall& k) {
+      put3(k.args[0], k.args[1]);
+      g.g_eax = k.args[0];
+    });
+    from_axis_ = &fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle").pops(4).does([this](GuestContext&,
+                                                                                             const FakeCall& k) {
+      axis_angle_ = {ldf32(k.args[0]), ldf32(k.args[0] + 4), ldf32(k.args[0] + 8), ldf32(k.args[0] + 12)};
+      float h = axis_angle_[3] * 0.5f;
+      stf32(k.ecx, axis_angle_[0] * std::sin(h));
+      stf32(k.ecx + 4, axis_angle_[1] * std::sin(h));
+      stf32(k.ecx + 8, axis_angle_[2] * std::sin(h));
+      stf32(k.ecx + 12, std::cos(h));
+    });
+    report_ = &fake(guest_addr::FrameDriverTable_Advance, "Report").pops(8);
+  }
+  static void put3(uint32_t out, uint32_t v) {
+    stf32(out, ldf32(v));
+    stf32(out + 4, ldf32(v + 4));
+    stf32(out + 8, ldf32(v + 8));
+    stf32(out + 12, 0.0f);
+  }
+  void put_sphere(float x, float y, float r) {
+    put_floats(kShapes, {x, y, 0.0f, 0.0f, r});
+    st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindSphere);
+  }
+  int resolve() { return call_this(OrientedBody_ResolveContact, kBody, kRecord, 0.25f); }
+  std::vector<float> position() { return floats_at(kBody + RigidBody::kPosition, 4); }
+  FakeGuestFunction *dispatch_, *from_axis_, *report_;
+  std::vector<float> axis_angle_;
+};
+
+TEST_F(ResolveContactTest, UnusableInputsChangeNothing) {
+  st8(kBody + WorldBody::kActive, 0);
+  EXPECT_EQ(resolve(), 8);
+  EXPECT_EQ(dispatch_->count(), 0u);
+  st8(kBody + WorldBody::kActive, 1);
+  st32(kRecord + ConstraintRecord::kBodyB, 1);  // index = count
+  resolve();
+  EXPECT_EQ(dispatch_->count(), 0u);
+  st32(kRecord + ConstraintRecord::kBodyB, 0);
+  st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindTriangle);
+  resolve();
+  EXPECT_EQ(dispatch_->count(), 1u);  // moved, then left
+  EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(from_axis_->count(), 0u);
+}
+
+TEST_F(ResolveContactTest, SphereDepthMovesTheBodyOut) {
+  st8(kBody + RigidBodyExtra::kBodyFlags, 1);  // s = K / m^-1: the body moves by D along N
+  struct Case {
+    float y;
+    bool hits;
+    float depth;
+  } cases[] = {{0.5f, true, 0.5f}, {1.5f, false, 0.0f}, {-0.5f, true, 1.5f}};
+  for (const Case& k : cases) {
+    put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    put_sphere(0.0f, k.y, 1.0f);
+    resolve();
+    EXPECT_EQ(position(), (std::vector<float>{0.0f, k.depth, 0.0f, 0.0f})) << k.y;
+  }
+}
+
+TEST_F(ResolveContactTest, CapsuleDepthFromTheNearestCrossing) {
+  st8(kBody + RigidBodyExtra::kBodyFlags, 1);
+  st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindSegment);
+  fake(guest_addr::Kind1Shape_Assign, "Assign").pops(4);
+  uint32_t count = 0;
+  std::vector<float> out;
+  auto& line = fake(guest_addr::Ray_IntersectCapsule, "Line").does([&](GuestContext& g, const FakeCall& k) {
+    EXPECT_EQ(k.args[0], kRecord);
+    EXPECT_EQ(k.args[1], kRecord + 16);
+    put_floats(k.args[3], {out[0], out[1]});
+    g.g_eax = count;
+  });
+  struct Case {
+    uint32_t n;
+    float o0, o1;
+    float moved;
+  } cases[] = {{2, 0.3f, -0.2f, 0.2f}, {2, 0.3f, 0.4f, 0.0f}, {1, -0.5f, -0.9f, 0.5f}, {0, -1.0f, -1.0f, 0.0f}};
+  for (const Case& k : cases) {
+    put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    count = k.n;
+    out = {k.o0, k.o1};
+    resolve();
+    EXPECT_EQ(position()[1], k.moved) << k.n << " " << k.o0;
+  }
+  EXPECT_EQ(line.count(), 4u);
+}
+
+TEST_F(ResolveContactTest, ImpulseWithRestitutionAndImpactReport) {
+  put_floats(kBody + RigidBody::kVelocity, {2.0f, -4.0f, 0.0f, 0.0f});
+  stf32(kBody + RigidBody::kRestitution, 0.5f);
+  st32(kProxy + SweptProxy::kImpactTable, kTable);
+  st32(kRecord + ConstraintRecord::kBodyB, 0);
+  resolve();
+  // Depth 0.5 against N: share -1, so the body moves 0.5 along N.
+  EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f}));
+  // dv = (0, -6): v += -1 x dv.
+  EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{2.0f, 2.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(ldf32(kBody + RigidBody::kImpact), 4.0f);
+  ASSERT_EQ(report_->count(), 1u);
+  EXPECT_EQ(report_->call(0).ecx, kTable);
+  EXPECT_EQ(report_->call(0).args[0], 0u);
+  EXPECT_EQ(report_->call(0).arg_f32(1), 4.0f);
+  EXPECT_EQ(floats_at(kBody + RigidBody::kOrientation, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+  // Full friction removes the tangential part too.
+  put_floats(kBody + RigidBody::kVelocity, {2.0f, -4.0f, 0.0f, 0.0f});
+  stf32(kBody + RigidBody::kFriction, 1.0f);
+  put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+  resolve();
+  EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{0.0f, 2.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(ResolveContactTest, SeparatingPointIsCorrectedButGetsNoImpulse) {
+  put_floats(kBody + RigidBody::kVelocity, {0.0f, 1.0f, 0.0f, 0.0f});
+  st32(kProxy + SweptProxy::kImpactTable, kTable);
+  stf32(kBody + RigidBodyExtra::kImpactDamping, 1.0f);
+  resolve();
+  EXPECT_EQ(position()[1], 0.5f);
+  EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(ldf32(kBody + RigidBody::kImpact), 0.0f);
+  EXPECT_EQ(report_->count(), 0u);
+  EXPECT_EQ(from_axis_->count(), 1u);  // the orientation step runs anyway
+}
+
+TEST_F(ResolveContactTest, DampingIsCappedAndCoversEveryComponent) {
+  put_floats(kBody + RigidBody::kVelocity, {2.0f, -4.0f, 0.0f, 7.0f});
+  put_floats(kBody + RigidBody::kAngularVelocity, {0.0f, 0.0f, 0.0f, 3.0f});
+  stf32(kBody + RigidBodyExtra::kImpactDamping, 1.0f);     // 4 x 1 capped at 1
+  stf32(kBody + OrientedBodyFields::kAngularDamping, 0.125f);  // 4 x 0.125 = 0.5
+  resolve();
+  EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.5f}));
+}
+
+TEST_F(ResolveContactTest, LeverArmTurnsTheBodyAndScalesTheAngularImpulse) {
+  put_floats(kRecord, {1.0f, 0.0f, 0.0f, 0.0f});
+  put_sphere(1.0f, 0.5f, 1.0f);
+  put_floats(kBody + RigidBody::kVelocity, {0.0f, -2.0f, 0.0f, 0.0f});
+  st8(kBody + RigidBodyExtra::kBodyFlags, 1);
+  resolve();
+  EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kVelocity, 4), (std::vector<float>{0.0f, -1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(axis_angle_, (std::vector<float>{0.0f, 0.0f, 1.0f, 0.5f}));
+  std::vector<float> q = floats_at(kBody + RigidBody::kOrientation, 4);
+  EXPECT_EQ(q[2], std::sin(0.25f));
+  EXPECT_EQ(q[3], std::cos(0.25f));
+  // Bit 0 clear: the lever enters the share (-0.5) and the angular impulse is halved.
+  put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kBody + RigidBody::kVelocity, {0.0f, -2.0f, 0.0f, 0.0f});
+  put_floats(kBody + RigidBody::kAngularVelocity, {0.0f, 0.0f, 0.0f, 0.0f});
+  st8(kBody + RigidBodyExtra::kBodyFlags, 0);
+  resolve();
+  EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.25f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4), (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f}));
+}
+
+}  // namespace resolve_contact_test

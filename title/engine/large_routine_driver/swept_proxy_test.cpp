@@ -1,0 +1,174 @@
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
+#include "title/engine/core/fake_title_heap.h"
+#include "title/engine/float_routines/frame_drivers.h"
+#include "title/engine/float_routines/rigid_body.h"
+#include "title/engine/large_routine_driver/dynamics_world.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+
+namespace swept_proxy_test {
+
+constexpr uint32_t kProxy = 0x500000;
+constexpr uint32_t kBody = 0x510000;
+constexpr uint32_t kCentre = 0x520000;
+constexpr uint32_t kReach = 0x520100;
+constexpr uint32_t kOut = 0x520200;
+
+void write_identity(uint32_t m) {
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t col = 0; col < 4; ++col) {
+      stf32(m + 16 * r + 4 * col, r == col ? 1.0f : 0.0f);
+    }
+  }
+}
+
+class SweptProxyTest : public FakeTitleHeapTest {
+ protected:
+  void SetUp() override {
+    FakeTitleHeapTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::Float_2F3018, 2.0f);
+    stf32(guest_data::FloatThreeQuarters, 0.75f);
+    to_matrix_ = &fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext& g, const FakeCall& k) {
+      write_identity(k.ecx);
+      g.g_eax = k.ecx;
+    });
+  }
+  FakeGuestFunction* to_matrix_ = nullptr;
+};
+
+TEST_F(SweptProxyTest, UpdatePlainOwner) {
+  st32(kProxy + SweptProxy::kOriented, 0);
+  st32(kProxy + SweptProxy::kBody, kBody);
+  put_floats(kBody + RigidBody::kPosition, {4.0f, 2.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kPrevPosition, {1.0f, -2.0f, 0.0f, 0.5f});
+  put_floats(kProxy + SweptProxy::kOffset, {1.0f, 1.0f, 1.0f, 0.5f});
+  stf32(kProxy + SweptProxy::kStepUnit, 0.5f);
+  EXPECT_EQ(call_this(SweptProxy_Update, kProxy), 0);
+  EXPECT_EQ(c.fpop(), 5.0);
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kDisplacement, 4), (std::vector<float>{3.0f, 4.0f, 0.0f, 0.5f}));
+  EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 5u);  // 5 / (2 x 0.5)
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4), (std::vector<float>{5.0f, 3.0f, 1.0f, 1.5f}));
+  // Not moved: no sub-steps, the centre is position + offset.
+  put_floats(kBody + RigidBody::kPrevPosition, {4.0f, 2.0f, 0.0f, 1.0f});
+  call_this(SweptProxy_Update, kProxy);
+  EXPECT_EQ(c.fpop(), 0.0);
+  EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 0u);
+  // Just below a whole number truncates toward zero.
+  put_floats(kBody + RigidBody::kPrevPosition, {4.0f, 2.0f, -3.9f, 1.0f});
+  call_this(SweptProxy_Update, kProxy);
+  c.fpop();
+  EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 3u);
+}
+
+TEST_F(SweptProxyTest, UpdateOrientedOwner) {
+  st32(kProxy + SweptProxy::kOriented, kBody);
+  put_floats(kBody + RigidBody::kPosition, {10.0f, 23.0f, 34.0f, 1.0f});
+  put_floats(kBody + RigidBody::kPrevPosition, {10.0f, 20.0f, 30.0f, 1.0f});
+  put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kPrevOrientation, {0.0f, 0.0f, 0.6f, 0.8f});
+  put_floats(kProxy + SweptProxy::kOffset, {1.0f, 2.0f, 3.0f, 9.0f});
+  stf32(kProxy + SweptProxy::kStepUnit, 2.0f);
+  stf32(kProxy + SweptProxy::kRotationLever, 4.0f);
+  std::vector<float> r;
+  auto& axis = fake(guest_addr::AxisAngle_FromQuat, "AxisAngle").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    r = floats_at(k.args[0], 4);
+    put_floats(k.ecx, {0.0f, 0.0f, 1.0f, -0.5f});
+  });
+  call_this(SweptProxy_Update, kProxy);
+  EXPECT_EQ(c.fpop(), 5.0);
+  EXPECT_EQ(axis.call(0).ecx, kProxy + SweptProxy::kRotation);
+  EXPECT_EQ(r, (std::vector<float>{0.0f, 0.0f, -0.6f, 0.8f}));  // conj(previous) x current
+  EXPECT_EQ(to_matrix_->call(0).args[0], kBody + RigidBody::kOrientation);
+  // (4 x 0.5 + 5) / (0.75 x 2) = 4.67 -> 4
+  EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 4u);
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4), (std::vector<float>{11.0f, 25.0f, 37.0f, 0.0f}));
+}
+
+TEST_F(SweptProxyTest, FarthestSamplePlainOwnerTakesOneQuarterSample) {
+  st32(kProxy + SweptProxy::kBody, kBody);
+  st32(kProxy + SweptProxy::kSubSteps, 3);
+  stf32(kProxy + SweptProxy::kRadius, 0.5f);
+  put_floats(kProxy + SweptProxy::kDisplacement, {4.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kBody + RigidBody::kPosition, {10.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kCentre, {1.0f, 0.0f, 0.0f, 1.0f});
+  stf32(kReach, 0.0f);
+  EXPECT_EQ(call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut), 12);
+  EXPECT_EQ(ldf32(kReach), 6.5f);  // P = 10 - 0.75 x 4 = 7; |7 - 1| + 0.5
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{6.0f, 0.0f, 0.0f, 0.0f}));
+  // A reach above every candidate stays and the offset is not written.
+  stf32(kReach, 7.0f);
+  put_floats(kOut, {9.0f, 9.0f, 9.0f, 9.0f});
+  call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+  EXPECT_EQ(ldf32(kReach), 7.0f);
+  EXPECT_EQ(floats_at(kOut, 1)[0], 9.0f);
+  // No sub-steps: nothing.
+  st32(kProxy + SweptProxy::kSubSteps, 0);
+  stf32(kReach, 0.0f);
+  call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+  EXPECT_EQ(ldf32(kReach), 0.0f);
+}
+
+TEST_F(SweptProxyTest, FarthestSampleOrientedOwnerWalksEverySubStep) {
+  st32(kProxy + SweptProxy::kOriented, kBody);
+  st32(kProxy + SweptProxy::kSubSteps, 3);
+  put_floats(kProxy + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, 2.0f});
+  put_floats(kProxy + SweptProxy::kDisplacement, {4.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kProxy + SweptProxy::kOffset, {1.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kBody + RigidBody::kPosition, {10.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kCentre, {0.0f, 0.0f, 0.0f, 2.0f});
+  stf32(kReach, 0.0f);
+  std::vector<float> angles;
+  auto& h = fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    std::vector<float> aa = floats_at(k.args[0], 4);
+    EXPECT_EQ(aa[1], 1.0f);
+    angles.push_back(aa[3]);
+    put_floats(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+  });
+  call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+  EXPECT_EQ(h.count(), 3u);
+  EXPECT_EQ(angles, (std::vector<float>{-1.5f, -1.0f, -0.5f}));
+  // Samples at 7, 8, 9 plus the offset 1: the last, (10, 0, 0) against w = -2.
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{10.0f, 0.0f, 0.0f, -2.0f}));
+  EXPECT_FLOAT_EQ(ldf32(kReach), std::sqrt(104.0f));
+  // Translation rows of the three poses.
+  ASSERT_EQ(to_matrix_->count(), 3u);
+}
+
+TEST_F(SweptProxyTest, ReleaseMembersFreesInOrder) {
+  uint32_t shapes = heap_.alloc(64), depths = heap_.alloc(4), table = heap_.alloc(24);
+  uint32_t entries = heap_.alloc(24), keys = heap_.alloc(8);
+  st32(kProxy + SweptProxy::kShapes, shapes);
+  st32(kProxy + SweptProxy::kDepths, depths);
+  st32(kProxy + SweptProxy::kImpactTable, table);
+  st32(table + FrameDriverTable::kDrivers, entries);
+  st32(table + FrameDriverTable::kKeyMap, keys);
+  EXPECT_EQ(call_this(SweptProxy_ReleaseMembers, kProxy), 0);
+  std::vector<uint32_t> freed;
+  for (uint32_t i = 0; i < free_->count(); ++i) freed.push_back(free_->call(i).args[0]);
+  EXPECT_EQ(freed, (std::vector<uint32_t>{shapes, depths, keys, entries, table}));
+  EXPECT_EQ(ld32(kProxy + SweptProxy::kShapes), shapes);  // fields stay
+  // A table without a key map; no shapes or depths.
+  free_->clear();
+  table = heap_.alloc(24);
+  entries = heap_.alloc(24);
+  put_words(kProxy + SweptProxy::kImpactTable, {table, 0, 0});
+  st32(table + FrameDriverTable::kDrivers, entries);
+  st32(table + FrameDriverTable::kKeyMap, 0);
+  call_this(SweptProxy_ReleaseMembers, kProxy);
+  freed.clear();
+  for (uint32_t i = 0; i < free_->count(); ++i) freed.push_back(free_->call(i).args[0]);
+  EXPECT_EQ(freed, (std::vector<uint32_t>{entries, table}));
+}
+
+}  // namespace swept_proxy_test

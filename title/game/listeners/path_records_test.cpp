@@ -1,0 +1,160 @@
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/fake_title_heap.h"
+#include "title/game/listeners/path_follower.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_listeners.h"
+
+namespace path_records_test {
+
+constexpr uint32_t kRec = 0x500000;
+constexpr uint32_t kFrom = 0x510000;
+
+class PathRecordsTest : public FakeTitleHeapTest {
+ protected:
+  void SetUp() override {
+    FakeTitleHeapTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength, 0.0001f);
+    stf32(guest_data::RandomFloatScale, 1.0f / 2147483648.0f);
+  }
+};
+
+TEST_F(PathRecordsTest, PathRecordDConstructAndInit) {
+  for (uint32_t off = 0; off < 64; off += 4) st32(kRec + off, 0xEEEEEEEE);
+  EXPECT_EQ(call_this(PathRecordD_Construct, kRec), 0);
+  EXPECT_EQ(c.g_eax, kRec);
+  EXPECT_EQ(ld32(kRec), guest_data::PathRecordD_vtable);
+  EXPECT_EQ(ld32(kRec + 4), 0u);
+  EXPECT_EQ(ld32(kRec + 8), 0xEEEEEEEEu);  // the count is not written
+  for (uint32_t off = 12; off < 60; off += 4) EXPECT_EQ(ld32(kRec + off), 0u) << off;
+  EXPECT_EQ(ld16(kRec + 60), 0u);
+  EXPECT_EQ(ld8(kRec + 62), 0u);
+  EXPECT_EQ(ld8(kRec + 63), 1u);
+  EXPECT_EQ(call_this(PathRecordD_Init, kRec, 6u, 5u), 8);
+  EXPECT_EQ(c.al(), 1u);
+  EXPECT_EQ(heap_.size(ld32(kRec + 4)), 120u);
+  EXPECT_EQ(ld32(kRec + 8), 6u);
+  EXPECT_EQ(ld16(kRec + 60), 5u);
+  EXPECT_EQ(ld8(kRec + 63), 0xFFu);
+  uint32_t table = ld32(kRec + 4);
+  put_floats(table + 40, {1, 2, 3, 4, 5});
+  constexpr uint32_t kOut = 0x520000;
+  EXPECT_EQ(call_this(PathRecordD_GetPoint, kRec, kOut, 2u), 8);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
+  alloc_->returns(0);
+  call_this(PathRecordD_Construct, kRec);
+  EXPECT_EQ(call_this(PathRecordD_Init, kRec, 3u, 4u), 8);
+  EXPECT_EQ(c.al(), 0u);
+  EXPECT_EQ(ld32(kRec + 8), 3u);
+  EXPECT_EQ(ld16(kRec + 60), 0u);
+  EXPECT_EQ(ld8(kRec + 63), 1u);
+  heap_.free(table);
+}
+
+class PathRecordsDtorTest : public GuestTest {};
+
+TEST_F(PathRecordsDtorTest, PathRecordDDeletingDtorFreesTheTable) {
+  expect_deleting_dtor(
+      PathRecordD_DeletingDtor, guest_addr::MemFree,
+      [&] {
+        call_this(PathRecordD_Construct, kRec);
+        st32(kRec + 4, 0x530000);
+        st32(kRec, 0x1234);
+        return kRec;
+      },
+      [&](uint32_t self, uint32_t) {
+        EXPECT_EQ(ld32(self), guest_data::PathRecordD_vtable);
+        EXPECT_EQ(ld32(self + 4), 0u);
+      });
+}
+
+TEST_F(PathRecordsDtorTest, PathRecordSetDeletingDtor) {
+  call_this(PathRecordSet_Construct, kRec);
+  expect_deleting_dtor(PathRecordSet_DeletingDtor, guest_addr::MemFree, kRec,
+                       [&](uint32_t self, uint32_t) {
+                         EXPECT_EQ(ld32(self), guest_data::PathRecordSet_vtable);
+                       });
+}
+
+TEST_F(PathRecordsTest, PathRecordEPointDistance) {
+  constexpr uint32_t kRows = 0x540000;
+  st32(kRec + 60, kRows);
+  stf32(kRows + 2 * 24 + 20, 42.5f);
+  EXPECT_EQ(call_this(PathRecordE_GetPointDistance, kRec, 2u), 4);
+  EXPECT_EQ(c.fpop(), 42.5);
+}
+
+TEST_F(PathRecordsTest, RandomInRecordRange) {
+  auto& offsets = fake(guest_addr::PathRecordE_SetOffsets, "SetOffsets").pops(8).returns(0x77);
+  // Empty ranges: a = +64, b = +72, and the state still moves twice.
+  put_floats(kRec + 64, {1.5f, 1.5f, -2.0f, -2.0f});
+  st32(guest_data::RandomSeed, 0);
+  EXPECT_EQ(call_this(RandomInRecordRange, kRec), 0);
+  EXPECT_EQ(c.g_eax, 0x77u);
+  uint32_t s1 = 1013904223u;
+  uint32_t s2 = s1 * 1664525u + 1013904223u;
+  EXPECT_EQ(ld32(guest_data::RandomSeed), s2);
+  EXPECT_EQ(offsets.call(0).ecx, kRec);
+  EXPECT_EQ(offsets.call(0).arg_f32(0), 1.5f);
+  EXPECT_EQ(offsets.call(0).arg_f32(1), -2.0f);
+  // From state 0 the first draw is 506952111: a = 0 + 2^-31 × (4 × 506952111).
+  put_floats(kRec + 64, {0.0f, 4.0f, 10.0f, 12.0f});
+  st32(guest_data::RandomSeed, 0);
+  call_this(RandomInRecordRange, kRec);
+  EXPECT_EQ(s1 >> 1, 506952111u);
+  EXPECT_EQ(offsets.call(1).arg_f32(0), static_cast<float>(4.0 * 506952111.0 / 2147483648.0));
+  EXPECT_EQ(offsets.call(1).arg_f32(1),
+            static_cast<float>(2.0 * static_cast<double>(s2 >> 1) / 2147483648.0 + 10.0));
+}
+
+TEST_F(PathRecordsTest, PathRecordSetConstructAndDestroy) {
+  auto& del = fake(0x560000, "DeletePath").pops(4);
+  put_vtable(0x568000, {0x560000});
+  for (uint32_t off = 0; off < 32; off += 4) st32(kRec + off, 0xEEEEEEEE);
+  EXPECT_EQ(call_this(PathRecordSet_Construct, kRec), 0);
+  EXPECT_EQ(c.g_eax, kRec);
+  EXPECT_EQ(ld32(kRec), guest_data::PathRecordSet_vtable);
+  for (uint32_t off = 4; off < 32; off += 4) EXPECT_EQ(ld32(kRec + off), 0u) << off;
+  put_words(kRec + 4, {0x570000, 0, 0x571000, 0, 0, 0x571000});
+  st32(0x570000, 0x568000);
+  st32(0x571000, 0x568000);
+  st8(kRec + 30, 2);
+  st8(kRec + 31, 1);
+  st32(kRec, 0);
+  EXPECT_EQ(call_this(PathRecordSet_Destroy, kRec), 0);
+  ASSERT_EQ(del.count(), 2u);
+  EXPECT_EQ(del.call(0).ecx, 0x570000u);
+  EXPECT_EQ(del.call(1).ecx, 0x571000u);
+  EXPECT_EQ(del.call(0).args[0], 1u);
+  for (uint32_t off = 4; off < 28; off += 4) EXPECT_EQ(ld32(kRec + off), 0u) << off;
+  EXPECT_EQ(ld32(kRec), guest_data::PathRecordSet_vtable);
+  EXPECT_EQ(ld8(kRec + 30), 2u);
+  EXPECT_EQ(ld8(kRec + 31), 1u);
+}
+
+TEST_F(PathRecordsTest, StartBlendFrom) {
+  stf32(guest_data::GameClock, 12.5f);
+  put_floats(kRec + 8, {3, 4, 0, 0});
+  put_floats(kFrom, {0, 0, 0, 0});
+  EXPECT_EQ(call_this(PathFollowerTimed_StartBlendFrom, kRec, kFrom, 2.0f), 8);
+  EXPECT_EQ(floats_at(kRec + 60, 4), (std::vector<float>{2.0f, 12.5f, 2.0f, 5.0f}));
+  EXPECT_EQ(floats_at(kRec + 76, 4),
+            (std::vector<float>{static_cast<float>(3.0 * (1.0 / 5.0)), static_cast<float>(4.0 * (1.0 / 5.0)), 0, 0}));
+  // The start at the path point: zero direction, zero distance.
+  put_floats(kFrom, {3, 4, 0, 0});
+  EXPECT_EQ(call_this(PathFollowerTimed_StartBlendFrom, kRec, kFrom, 1.0f), 8);
+  EXPECT_EQ(floats_at(kRec + 72, 5), (std::vector<float>{0, 0, 0, 0, 0}));
+  // A zero duration only stores +68.
+  put_floats(kRec + 60, {7, 7, 7, 7});
+  EXPECT_EQ(call_this(PathFollowerTimed_StartBlendFrom, kRec, kFrom, 0.0f), 8);
+  EXPECT_EQ(floats_at(kRec + 60, 4), (std::vector<float>{7, 7, 0, 7}));
+}
+
+}  // namespace path_records_test

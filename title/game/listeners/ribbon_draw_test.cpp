@@ -1,0 +1,234 @@
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/listeners/ribbon_strip.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_listeners.h"
+
+namespace ribbon_draw_test {
+
+constexpr uint32_t kStrip = 0x500000;
+constexpr uint32_t kBlockA = 0x510000;
+constexpr uint32_t kBlockB = 0x510100;
+constexpr uint32_t kView = 0x520000;
+constexpr uint32_t kViewVtable = 0x528000;
+constexpr uint32_t kCamera = 0x530000;
+constexpr uint32_t kSlot34 = 0x538000, kSlot36 = 0x538010, kSlot37 = 0x538020;
+constexpr uint32_t kRecord = 0x540000;
+constexpr uint32_t kP = 0x550000, kQ = 0x550010, kD = 0x550020;
+
+struct Submitted {
+  uint32_t count, block;
+  std::array<float, 4> v0, v1, v2;
+};
+
+class RibbonDrawTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    put_vtable(guest_data::RibbonStrip_vtable, {0, 0, 0, guest_addr::RibbonStrip_Draw, guest_addr::RibbonStrip_GetEndPoint,
+                                                guest_addr::RibbonStrip_GetControlPoint});
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::NormaliseMinLength, 0.0001f);
+    stf32(guest_data::FloatHalfPi, static_cast<float>(3.14159265358979 / 2));
+    stf32(guest_data::Float_2F7760, -0.5f);
+    stf32(guest_data::FloatFour, 4.0f);
+    stf32(guest_data::FloatThousandth, 0.001f);
+    stf32(guest_data::Float_2F0790, 1.0f);
+    stf32(guest_data::Float_2F0A98, 1.0f);
+    stf32(guest_data::Float_2F6B4C, 0.5f);
+    for (uint32_t off = 0; off < 124; off += 4) st32(kStrip + off, 0);
+    put_words(kStrip, {guest_data::RibbonStrip_vtable, kBlockA, 0x0103, kBlockB, 0x0103, kRecord});
+    st32(kStrip + 64, 0xAABBCCDD);
+    stf32(kStrip + 68, 2.0f);
+    stf32(kStrip + 72, 0.5f);
+    put_vtable(kViewVtable, {});
+    st32(kViewVtable + 4 * 34, kSlot34);
+    st32(kViewVtable + 4 * 36, kSlot36);
+    st32(kViewVtable + 4 * 37, kSlot37);
+    st32(kView, kViewVtable);
+    st32(kView + 1208, kCamera);
+    st32(guest_data::CameraOwnerPtr, kView);
+    put_floats(kCamera + 644, {0, 10, 0, 0});
+    apply_ = &fake(guest_addr::RenderParams_ApplyGlobal, "ApplyGlobal").does([this](GuestContext&, const FakeCall& k) {
+      params_ = {ld32(k.args[0]), ld32(k.args[0] + 12), ld32(k.args[0] + 16), ld16(k.args[0] + 24), ld16(k.args[0] + 28),
+                 ld16(k.args[0] + 38), ld8(k.args[0] + 41)};
+    });
+    fake(kSlot34, "Mode").pops(4);
+    fake(kSlot36, "Record").pops(4);
+    fake(kSlot37, "Triangle").pops(8).does([this](GuestContext&, const FakeCall& k) {
+      auto at = [&](uint32_t v) {
+        return std::array<float, 4>{ldf32(v), ldf32(v + 4), ldf32(v + 8), ldf32(v + 12)};
+      };
+      submitted_.push_back({k.args[0], k.args[1], at(k.args[1]), at(k.args[1] + 32), at(k.args[1] + 64)});
+    });
+  }
+  FakeGuestFunction* apply_ = nullptr;
+  std::vector<uint32_t> params_;
+  std::vector<Submitted> submitted_;
+};
+
+TEST_F(RibbonDrawTest, BuildSegmentBothTriangles) {
+  put_floats(kP, {4, 0, 0, 1});
+  put_floats(kQ, {2, 0, 0, 1});
+  put_floats(kD, {0, 0, 2, 0});
+  EXPECT_EQ(call_this(RibbonStrip_BuildSegment, kStrip, kP, kQ, kD, 1u, 1u), 20);  // flags 0: drops ignored
+  EXPECT_EQ(ld8(kStrip + 9), 1u);
+  EXPECT_EQ(ld8(kStrip + 17), 1u);
+  EXPECT_EQ(floats_at(kBlockA, 6), (std::vector<float>{2, 0, -1, 1, 0, 0}));
+  EXPECT_EQ(floats_at(kBlockA + 32, 6), (std::vector<float>{4, 0, -1, 1, 1, 0}));
+  EXPECT_EQ(floats_at(kBlockA + 64, 6), (std::vector<float>{4, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(floats_at(kBlockB, 6), (std::vector<float>{4, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(floats_at(kBlockB + 32, 6), (std::vector<float>{2, 0, 1, 1, 0, 1}));
+  EXPECT_EQ(floats_at(kBlockB + 64, 6), (std::vector<float>{2, 0, -1, 1, 0, 0}));
+  for (uint32_t v = 0; v < 3; ++v) {
+    EXPECT_EQ(ld32(kBlockA + 32 * v + 28), 0xAABBCCDDu);
+    EXPECT_EQ(ld32(kBlockB + 32 * v + 28), 0xAABBCCDDu);
+  }
+}
+
+TEST_F(RibbonDrawTest, BuildSegmentTapers) {
+  st32(kStrip + 76, 3);
+  put_floats(kP, {4, 0, 0, 1});
+  put_floats(kQ, {2, 0, 0, 1});
+  put_floats(kD, {0, 0, 2, 0});
+  put_floats(kBlockA, {7, 7, 7, 7});
+  EXPECT_EQ(call_this(RibbonStrip_BuildSegment, kStrip, kP, kQ, kD, 1u, 0u), 20);
+  EXPECT_EQ(ld8(kStrip + 9), 0u);
+  EXPECT_EQ(ld8(kStrip + 17), 1u);
+  EXPECT_EQ(floats_at(kBlockA, 4), (std::vector<float>{7, 7, 7, 7}));  // the dropped block is left alone
+  EXPECT_EQ(floats_at(kBlockB, 6), (std::vector<float>{4, 0, 0, 1, 1, 0.5f}));  // the far point itself
+  EXPECT_EQ(call_this(RibbonStrip_BuildSegment, kStrip, kP, kQ, kD, 0u, 1u), 20);
+  EXPECT_EQ(ld8(kStrip + 9), 1u);
+  EXPECT_EQ(ld8(kStrip + 17), 0u);
+  EXPECT_EQ(floats_at(kBlockA, 6), (std::vector<float>{2, 0, 0, 1, 0, 0.5f}));  // the near point itself
+}
+
+// A block the heap could not supply is neither written nor drawn.
+TEST_F(RibbonDrawTest, BuildSegmentSkipsAMissingBlock) {
+  st32(kStrip + 4, 0);
+  put_floats(kP, {4, 0, 0, 1});
+  put_floats(kQ, {2, 0, 0, 1});
+  put_floats(kD, {0, 0, 2, 0});
+  EXPECT_EQ(call_this(RibbonStrip_BuildSegment, kStrip, kP, kQ, kD, 0u, 0u), 20);
+  EXPECT_EQ(ld8(kStrip + 9), 0u);
+  EXPECT_EQ(ld8(kStrip + 17), 1u);
+  EXPECT_EQ(ld32(0), 0u);
+}
+
+TEST_F(RibbonDrawTest, DrawNeedsAViewAndACamera) {
+  st32(kView + 1208, 0);
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  st32(guest_data::CameraOwnerPtr, 0);
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_TRUE(call_log().empty());
+}
+
+TEST_F(RibbonDrawTest, DrawAStraightBandFacingTheCamera) {
+  put_floats(kStrip + 32, {0, 0, 0, 1});
+  put_floats(kStrip + 48, {1, 0, 0, 1});
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ApplyGlobal", "Mode", "Record", "Triangle", "Triangle",
+                                                   "Triangle", "Triangle"}));
+  EXPECT_EQ(params_, (std::vector<uint32_t>{0x3F800000u, 0x3F800000u, 0, 0, 0x7FFF, 0, 0}));
+  ASSERT_EQ(submitted_.size(), 4u);
+  EXPECT_EQ(submitted_[0].count, 3u);
+  EXPECT_EQ(submitted_[0].block, kBlockA);
+  // Segment 0: Q = S, P = the curve point at 0.5; the width (2) across the line of sight (z).
+  EXPECT_EQ(submitted_[0].v0, (std::array<float, 4>{0, 0, -1, 1}));
+  EXPECT_EQ(submitted_[0].v1, (std::array<float, 4>{0.5f, 0, -1, 1}));
+  EXPECT_EQ(submitted_[0].v2, (std::array<float, 4>{0.5f, 0, 1, 1}));
+  EXPECT_EQ(submitted_[3].v0, (std::array<float, 4>{1, 0, 1, 1}));
+}
+
+TEST_F(RibbonDrawTest, SegmentCountAndTapers) {
+  put_floats(kStrip + 32, {0, 0, 0, 1});
+  put_floats(kStrip + 48, {1.01f, 0, 0, 1});
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(submitted_.size(), 6u);
+  submitted_.clear();
+  st32(kStrip + 76, 1);  // taper the first segment: only its second triangle
+  put_floats(kStrip + 48, {1, 0, 0, 1});
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  ASSERT_EQ(submitted_.size(), 3u);
+  EXPECT_EQ(submitted_[0].block, kBlockB);
+  EXPECT_EQ(submitted_[0].v0, (std::array<float, 4>{0.5f, 0, 0, 1}));
+  submitted_.clear();
+  st32(kStrip + 76, 2);  // taper the last: only its first triangle
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  ASSERT_EQ(submitted_.size(), 3u);
+  EXPECT_EQ(submitted_[2].block, kBlockA);
+}
+
+TEST_F(RibbonDrawTest, WithoutARecordNothingIsDrawn) {
+  st32(kStrip + 20, 0);
+  put_floats(kStrip + 48, {1, 0, 0, 1});
+  EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_TRUE(call_log().empty());
+}
+
+class ArcDrawTest : public RibbonDrawTest {
+ protected:
+  void SetUp() override {
+    RibbonDrawTest::SetUp();
+    st32(kStrip, guest_data::ArcRibbonStrip_vtable);
+    put_floats(kStrip + 112, {0.5f, 5.0f});
+    st32(kStrip + 120, 20);
+    put_floats(kStrip + 32, {0, 0, 0, 1});
+    put_floats(kStrip + 48, {8, 0, 0, 1});
+  }
+};
+
+// g = 0.5, apex 5, level ends: vy = sqrt(5), T = 2 sqrt(5) / 0.5 = 8.94: N = 8 samples.
+TEST_F(ArcDrawTest, DrawsSamplesThenEndsOnTheEndPoint) {
+  EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  // Stride 1 (8 / 20 -> 0 -> 1): samples k = 0 .. 6, then the last segment: 8 segments.
+  ASSERT_EQ(submitted_.size(), 16u);
+  // The first segment has zero length at S.
+  EXPECT_NEAR(submitted_[0].v1[0], 0.0f, 1e-6);
+  EXPECT_EQ(submitted_[0].v1[1], 0.0f);
+  EXPECT_EQ(submitted_[0].v0[0] + submitted_[0].v0[2], submitted_[0].v1[0] + submitted_[0].v1[2]);
+  // The last ends exactly at E (the far point's corners straddle it).
+  const Submitted& last = submitted_[14];
+  EXPECT_NEAR((last.v1[0] + last.v2[0]) / 2, 8.0f, 1e-6);
+  EXPECT_EQ((last.v1[1] + last.v2[1]) / 2, 0.0f);
+  EXPECT_NEAR((last.v1[2] + last.v2[2]) / 2, 0.0f, 1e-6);
+  // The width lies across the heading (x): along z.
+  EXPECT_NEAR(std::fabs(last.v2[2] - last.v1[2]), 2.0f, 1e-5);
+}
+
+TEST_F(ArcDrawTest, StrideFromTheSegmentCount) {
+  st32(kStrip + 120, 2);  // stride 8 / 2 = 4: k = 0, 4, then the end
+  EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(submitted_.size(), 6u);
+  // The sample at k = 4: x = 8 / 8.94 x 4, y = 4 sqrt(5) - 0.25 x 16.
+  double vy = std::sqrt(5.0);
+  EXPECT_NEAR(submitted_[2].v1[1], static_cast<float>(4 * vy - 4.0), 1e-4);
+}
+
+TEST_F(ArcDrawTest, TooShortAFlightOrNoViewDrawsNothing) {
+  put_floats(kStrip + 112, {0.5f, -10.0f});  // r < 0: vy = 0, T = 0
+  EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_TRUE(submitted_.empty());
+  EXPECT_EQ(apply_->count(), 0u);
+  st32(guest_data::CameraOwnerPtr, 0);
+  EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
+}  // namespace ribbon_draw_test

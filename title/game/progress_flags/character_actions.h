@@ -1,0 +1,11 @@
+// The character methods that test the actions and enter state 75.
+#pragma once
+
+#include <cstdint>
+
+namespace CharacterActions {
+inline constexpr uint32_t kFlags = 1356;
+inline constexpr uint32_t kFlagState75 = 0x20000;
+inline constexpr uint32_t kModeEvent = 2;
+inline constexpr uint32_t kCurrentMode = 0xFFFFFFFFu;
+}  // namespace CharacterActions

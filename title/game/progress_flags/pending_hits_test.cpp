@@ -1,0 +1,184 @@
+#include "title/game/progress_flags/pending_hits.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_progress_flags.h"
+
+namespace pending_hits_test {
+
+constexpr uint32_t kChar = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kSource = 0x520000;
+constexpr uint32_t kPads = 0x530000;
+
+class PendingHitsTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 0.5f);
+    stf32(guest_data::FloatThousandth, 0.001f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    st32(kChar + 4, kScene);
+    put_floats(kScene + 200, {10, 20, 30, 1});
+    put_floats(kSource + 24, {7, 16, 30, 0});
+    flags_ = &fake(guest_addr::Character_TestFlags, "TestFlags").pops(4).returns(0);
+    refuses_ = &fake(guest_addr::Character_TestStateTable34To77, "RefusesHits").pops(4).does([this](GuestContext& g, const FakeCall&) {
+      g.set_al(refuse_);
+    });
+    set_state_ = &fake(guest_addr::Character_SetBehaviourState, "SetBehaviourState").pops(12).does([](GuestContext& g, const FakeCall& k) {
+      st32(g.g_ecx + 2028, k.args[0]);
+    });
+    rumble_ = &fake(guest_addr::PadManager_RequestRumble, "RequestRumble").pops(12);
+    motion_ = &fake(guest_addr::Character_TestMotionCondition, "TestMotionCondition").pops(4).does([this](GuestContext& g, const FakeCall&) {
+      g.set_al(motion_answer_);
+    });
+    clamp_ = &fake(guest_addr::GameProgress_SetClampedInt4, "SetClampedInt4").pops(4).does([](GuestContext& g, const FakeCall& k) {
+      st32(g.g_ecx + 4, k.args[0]);
+    });
+    st32(guest_data::PadManagerObject, kPads);
+    st8(guest_data::ActivePadIndex, 2);
+    // States 34..67: even states take the amount, odd ones do nothing.
+    put_words(guest_data::Character_ApplyPendingHit_JumpTable, {0x0CAF23, 0x0CAF41});
+    for (uint32_t s = 0; s < 34; ++s) st8(guest_data::Character_ApplyPendingHit_CaseIndex + s, s & 1);
+  }
+  void offer_from(uint32_t amount, uint32_t kind, uint32_t priority, uint32_t rumble = 1) {
+    EXPECT_EQ(call_this(Character_OfferHitFrom, kChar, amount, kind, priority, kSource, 2.5f, rumble), 24);
+  }
+  void apply() { EXPECT_EQ(call_this(Character_ApplyPendingHit, kChar), 0); }
+  FakeGuestFunction *flags_, *refuses_, *set_state_, *rumble_, *motion_, *clamp_;
+  uint8_t refuse_ = 0, motion_answer_ = 0;
+};
+
+TEST_F(PendingHitsTest, OffersKeepTheHighestPriority) {
+  st32(kChar + 1572, 0x44);
+  offer_from(5, 7, 3);
+  EXPECT_EQ(ld32(kChar + 1528), 5u);
+  EXPECT_EQ(ld32(kChar + 1532), 7u);
+  EXPECT_EQ(ld32(kChar + 1536), 3u);
+  EXPECT_EQ(floats_at(kChar + 1540, 8), (std::vector<float>{7, 16, 30, 0, 3, 4, 0, 1}));
+  EXPECT_EQ(ld32(kChar + 1572), 0x44u);
+  EXPECT_EQ(ldf32(kChar + 1576), 2.5f);
+  EXPECT_EQ(ld8(kChar + 1580), 1u);
+  EXPECT_EQ(flags_->call(0).args[0], 3u);
+  offer_from(9, 1, 3);  // equal priority: refused
+  EXPECT_EQ(ld32(kChar + 1528), 5u);
+  // A whole record by value, of higher priority: 53 bytes copied.
+  std::vector<uint32_t> words(14, 0);
+  words[0] = 11;
+  words[1] = 5;
+  words[2] = 4;
+  words[11] = 0x99;
+  words[13] = 0xAABBCC01u;
+  st8(kChar + 1581, 0x77);
+  c.g_esp -= 56;
+  for (uint32_t i = 0; i < 14; ++i) st32(c.g_esp + 4 * i, words[i]);
+  uint32_t esp = c.g_esp;
+  c.push(0xDEAD0000u);  // the return address
+  c.g_ecx = kChar;
+  Character_OfferHit();
+  EXPECT_EQ(c.g_esp, esp + 56);
+  EXPECT_EQ(ld32(kChar + 1528), 11u);
+  EXPECT_EQ(ld32(kChar + 1536), 4u);
+  EXPECT_EQ(ld32(kChar + 1572), 0x99u);
+  EXPECT_EQ(ld8(kChar + 1580), 1u);
+  EXPECT_EQ(ld8(kChar + 1581), 0x77u);
+}
+
+TEST_F(PendingHitsTest, RefusedOffersChangeNothing) {
+  st32(kChar + 2028, 15);
+  offer_from(5, 7, 3);
+  st32(kChar + 2028, 0);
+  flags_->returns(2);
+  offer_from(5, 7, 3);
+  flags_->returns(0);
+  refuse_ = 1;
+  offer_from(5, 7, 3);
+  EXPECT_EQ(ld32(kChar + 1536), 0u);
+}
+
+TEST_F(PendingHitsTest, TakingAHitByKind) {
+  struct Case {
+    uint32_t kind;
+    uint8_t motion;
+    uint32_t state;
+    std::vector<float> knock;
+  };
+  const Case cases[] = {
+      {1, 1, 67, {9, 9, 9, 9}},
+      {1, 0, 34, {9, 9, 9, 9}},
+      {3, 0, 34, {9, 9, 9, 9}},
+      {5, 0, 34, {3, 4, 0, 1}},
+      {7, 0, 34, {0.3f, 0.4f, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    put_floats(kChar + 2292, {9, 9, 9, 9});
+    motion_answer_ = k.motion;
+    st32(kChar + 2028, 0);
+    offer_from(0, k.kind, 1, 0);
+    apply();
+    EXPECT_EQ(ld32(kChar + 2028), k.state);
+    EXPECT_EQ(floats_at(kChar + 2292, 4), k.knock);
+    EXPECT_EQ(ld32(kChar + 1536), 0u);
+  }
+  EXPECT_EQ(rumble_->count(), 0u);
+  // A short push of another kind: no knock-back.
+  put_floats(kSource + 24, {10, 20, 29.99f, 0});
+  put_floats(kChar + 2292, {9, 9, 9, 9});
+  offer_from(0, 7, 1, 0);
+  apply();
+  EXPECT_EQ(floats_at(kChar + 2292, 4), (std::vector<float>{9, 9, 9, 9}));
+}
+
+TEST_F(PendingHitsTest, TakingAHitRumblesAndLowersTheValueOnce) {
+  st32(guest_data::ProgressClampedValue, 30);
+  offer_from(12, 3, 1, 1);
+  apply();
+  ASSERT_EQ(rumble_->count(), 1u);
+  EXPECT_EQ(rumble_->call(0).ecx, kPads);
+  EXPECT_EQ(std::vector<uint32_t>(rumble_->call(0).args, rumble_->call(0).args + 3), (std::vector<uint32_t>{2, 0x80, 20}));
+  ASSERT_EQ(clamp_->count(), 1u);
+  EXPECT_EQ(clamp_->call(0).ecx, guest_data::GameProgressRecord);
+  EXPECT_EQ(ld32(guest_data::ProgressClampedValue), 18u);
+  apply();  // taken already
+  EXPECT_EQ(clamp_->count(), 1u);
+  // An amount above the value leaves 0; state 67 (odd) takes nothing.
+  offer_from(50, 3, 1, 0);
+  apply();
+  EXPECT_EQ(ld32(guest_data::ProgressClampedValue), 0u);
+  motion_answer_ = 1;
+  offer_from(50, 1, 1, 0);
+  st32(guest_data::ProgressClampedValue, 30);
+  apply();
+  EXPECT_EQ(ld32(guest_data::ProgressClampedValue), 30u);
+}
+
+TEST_F(PendingHitsTest, State35WhenTheValueIsLow) {
+  struct Case {
+    uint32_t value, bits, apply;
+    uint8_t want;
+    size_t calls;
+  };
+  const Case cases[] = {{32, 0, 1, 1, 1}, {33, 0, 1, 0, 0}, {32, 0x4, 1, 0, 0}, {0, 0x4, 1, 1, 1}, {5, 0, 0, 1, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    set_state_->clear();
+    st32(guest_data::ProgressClampedValue, k.value);
+    st32(guest_data::ProgressDerivedBits, k.bits);
+    EXPECT_EQ(call_this(Character_TryEnterState35, kChar, k.apply), 4);
+    EXPECT_EQ(c.al(), k.want);
+    EXPECT_EQ(set_state_->count(), k.calls);
+  }
+  EXPECT_EQ(ld32(kChar + 2028), 35u);
+}
+
+}  // namespace pending_hits_test
