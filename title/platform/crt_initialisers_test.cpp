@@ -90,10 +90,10 @@ TEST_F(CrtInitialisersTest, RunsEachInitialiserOnceInTheTablesOrder) {
 TEST_F(CrtInitialisersTest, ADoubtfulTableRunsNothing) {
   struct Case {
     const char* what;
-    int drop;       // rank of the order to leave out, or -1
-    int twice;      // rank to repeat at the end, or -1
-    int split;      // put a foreign word after this rank, or -1
-    bool second;    // a second complete copy elsewhere in the image
+    int drop;     // rank of the order to leave out, or -1
+    int twice;    // rank to repeat at the end, or -1
+    int split;    // put a foreign word after this rank, or -1
+    bool second;  // a second complete copy elsewhere in the image
     const char* why;
   };
   const Case cases[] = {

@@ -17,9 +17,8 @@ class GfxViewTest : public GuestTest {
   Pushes pushed;
   void SetUp() override {
     GuestTest::SetUp();
-    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([this](GuestContext& g, const FakeCall&) {
-      pushed.emplace_back(g.g_ecx, g.g_edx);
-    });
+    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod")
+        .does([this](GuestContext& g, const FakeCall&) { pushed.emplace_back(g.g_ecx, g.g_edx); });
   }
 };
 

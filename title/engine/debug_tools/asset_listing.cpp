@@ -46,14 +46,16 @@ GUEST_FUNCTION(0x1DC0F0, InspectorPage_PrintAssetPackages) {
     return;
   }
   const uint32_t printf = guest_addr::Console_Printf;
-  c.icall_cdecl(site(1), printf, self, guest_data::AssetListHeaderFormat, ld32(am + AssetListing::kLoadedCount));
+  c.icall_cdecl(site(1), printf, self, guest_data::AssetListHeaderFormat,
+                ld32(am + AssetListing::kLoadedCount));
   for (uint32_t i = 0; i < ld32(am + AssetListing::kSlotCount); ++i) {
     const uint32_t r = ld32(am + AssetListing::kSlots) + AssetListing::kSlotSize * i;
     if (r == 0) continue;
     const uint32_t p = ld32(r + AssetListing::kSlotPackage);
     if (p == 0) continue;
-    c.icall_cdecl(site(2), printf, self, guest_data::AssetListSlotFormat, ld32(r + AssetListing::kSlotWord),
-                  asset_base_name(p), ld32(p + AssetListing::kPackageId));
+    c.icall_cdecl(site(2), printf, self, guest_data::AssetListSlotFormat,
+                  ld32(r + AssetListing::kSlotWord), asset_base_name(p),
+                  ld32(p + AssetListing::kPackageId));
   }
   const uint32_t groups = ld32(am + AssetListing::kGroupCount);
   c.icall_cdecl(site(3), printf, self, guest_data::AssetListGroupsFormat, groups);
@@ -67,8 +69,8 @@ GUEST_FUNCTION(0x1DC0F0, InspectorPage_PrintAssetPackages) {
       const uint32_t p = c.g_eax;
       if (p == 0) continue;
       c.icall_cdecl(site(6), printf, self, guest_data::AssetListMemberFormat,
-                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(w >> 8))), w & 0xFFu,
-                    asset_base_name(p));
+                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(w >> 8))),
+                    w & 0xFFu, asset_base_name(p));
     }
   }
   c.ret(0);

@@ -50,18 +50,20 @@ TEST_F(AssetListingTest, SlotsThenGroupsWithTheirMembersPackages) {
   put_words(0x440000, {0x450000, 0x460000});
   put_words(0x450000 + 40, {2, 0x451000});
   put_words(0x451000, {0x452000, 0x453000});
-  st16(0x452000 + 104, 0x0205);  // package 2, leaf 5
-  st16(0x453000 + 104, 0xFFFF);  // package -1: the first loaded package
+  st16(0x452000 + 104, 0x0205);                // package 2, leaf 5
+  st16(0x453000 + 104, 0xFFFF);                // package -1: the first loaded package
   put_words(0x460000 + 40, {0xFFFFFFFFu, 0});  // no members
   std::vector<uint32_t> asked;
-  fake(guest_addr::AssetManager_GetPackage, "GetPackage").pops(4).does(
-      [&](GuestContext& g, const FakeCall& k) {
+  fake(guest_addr::AssetManager_GetPackage, "GetPackage")
+      .pops(4)
+      .does([&](GuestContext& g, const FakeCall& k) {
         asked.push_back(k.args[0] & 0xFF);
         g.g_eax = (k.args[0] & 0xFF) == 2 ? p2 : p1;
       });
   EXPECT_EQ(call_this(InspectorPage_PrintAssetPackages, kPage), 0);
   ASSERT_EQ(prints_.size(), 9u);
-  EXPECT_EQ(prints_[0], (std::vector<uint32_t>{guest_data::AssetListHeaderFormat, 3, prints_[0][2], prints_[0][3]}));
+  EXPECT_EQ(prints_[0], (std::vector<uint32_t>{guest_data::AssetListHeaderFormat, 3, prints_[0][2],
+                                               prints_[0][3]}));
   EXPECT_EQ(prints_[1][0], guest_data::AssetListSlotFormat);
   EXPECT_EQ(prints_[1][1], 7u);
   EXPECT_EQ(guest_string(prints_[1][2]), "one.pak");
@@ -71,11 +73,13 @@ TEST_F(AssetListingTest, SlotsThenGroupsWithTheirMembersPackages) {
   EXPECT_EQ(prints_[4][0], guest_data::AssetListGroupsFormat);
   EXPECT_EQ(prints_[4][1], 2u);
   EXPECT_EQ(prints_[5][0], guest_data::AssetListGroupFormat);
-  EXPECT_EQ(prints_[6], (std::vector<uint32_t>{guest_data::AssetListMemberFormat, 2, 5, p2 + 0x80}));
+  EXPECT_EQ(prints_[6],
+            (std::vector<uint32_t>{guest_data::AssetListMemberFormat, 2, 5, p2 + 0x80}));
   EXPECT_EQ(prints_[7][1], 0xFFFFFFFFu);
   EXPECT_EQ(prints_[7][2], 0xFFu);
   EXPECT_EQ(asked, (std::vector<uint32_t>{2, 0xFF}));
-  EXPECT_EQ(prints_[8], (std::vector<uint32_t>{guest_data::AssetListGroupFormat, 1, prints_[8][2], prints_[8][3]}));
+  EXPECT_EQ(prints_[8], (std::vector<uint32_t>{guest_data::AssetListGroupFormat, 1, prints_[8][2],
+                                               prints_[8][3]}));
 }
 
 }  // namespace asset_listing_test

@@ -23,20 +23,29 @@ void page_pointer(int32_t& x, int32_t& y) {
   y = static_cast<int32_t>(ld32(pointer + PointerInput::kY) + ld32(guest_data::ScreenOffsetY));
 }
 
-int32_t page_x0(uint32_t page) { return lds32(page + TextConsole::kViewRect + TextConsole::kRectX); }
-int32_t page_y0(uint32_t page) { return lds32(page + TextConsole::kViewRect + TextConsole::kRectY); }
+int32_t page_x0(uint32_t page) {
+  return lds32(page + TextConsole::kViewRect + TextConsole::kRectX);
+}
+int32_t page_y0(uint32_t page) {
+  return lds32(page + TextConsole::kViewRect + TextConsole::kRectY);
+}
 
 // The close glyph in the last-but-one column of row 0.
 bool page_on_close_box(uint32_t page, int32_t x, int32_t y) {
   const int32_t x0 = page_x0(page);
   const int32_t y0 = page_y0(page);
-  const int32_t right = x0 + TextConsole::kCellPixels * static_cast<int32_t>(ld16(page + TextConsole::kColumns));
+  const int32_t right =
+      x0 + TextConsole::kCellPixels * static_cast<int32_t>(ld16(page + TextConsole::kColumns));
   return right - DebugPage::kCloseLeft <= x && x <= right + DebugPage::kCloseRight && y0 <= y &&
          y <= y0 + DebugPage::kCloseBottom;
 }
 
-int32_t page_column(uint32_t page, int32_t x) { return (x - page_x0(page)) / TextConsole::kCellPixels; }
-int32_t page_row(uint32_t page, int32_t y) { return (y - page_y0(page)) / TextConsole::kCellPixels; }
+int32_t page_column(uint32_t page, int32_t x) {
+  return (x - page_x0(page)) / TextConsole::kCellPixels;
+}
+int32_t page_row(uint32_t page, int32_t y) {
+  return (y - page_y0(page)) / TextConsole::kCellPixels;
+}
 
 // The default rectangle {10, 20, 500, 380}.
 void page_default_rect(uint32_t page) {
@@ -50,7 +59,8 @@ void page_default_rect(uint32_t page) {
 // The strip panels' rectangle from the renderer's screen width.
 void page_strip_rect(uint32_t page) {
   const uint32_t renderer = ld32(guest_data::RendererObject);
-  const int32_t width = static_cast<int32_t>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
+  const int32_t width =
+      static_cast<int32_t>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
   const uint32_t rect = page + TextConsole::kWindowRect;
   st32(rect + TextConsole::kRectWidth, static_cast<uint32_t>(width - StripPanel::kWidthMargin));
   st32(rect + TextConsole::kRectX, static_cast<uint32_t>(StripPanel::kInset));
@@ -109,7 +119,8 @@ GUEST_FUNCTION(0x1DE5C0, CellPickPage_OnPointer) {
     page_pointer(x, y);
     if (page_on_close_box(self, x, y)) {
       c.icall_this(site(1), guest_addr::CellPickPage_SaveSettings, self);
-      c.icall_this(site(2), guest_addr::Renderer_ReleaseItem, ld32(guest_data::RendererObject), self);
+      c.icall_this(site(2), guest_addr::Renderer_ReleaseItem, ld32(guest_data::RendererObject),
+                   self);
     } else {
       const int32_t col = page_column(self, x);
       const int32_t row = page_row(self, y);
@@ -119,7 +130,8 @@ GUEST_FUNCTION(0x1DE5C0, CellPickPage_OnPointer) {
       st16(self + CellPickPage::kPendingRow, static_cast<uint16_t>(row));
       const int32_t row16 = static_cast<int16_t>(row);
       const uint8_t half =
-          (y - page_y0(self)) < row16 * TextConsole::kCellPixels + TextConsole::kCellPixels / 2 ? 1 : 0;
+          (y - page_y0(self)) < row16 * TextConsole::kCellPixels + TextConsole::kCellPixels / 2 ? 1
+                                                                                                : 0;
       st8(self + CellPickPage::kPickHalf, half);
       st8(self + CellPickPage::kPendingHalf, half);
       st16(self + CellPickPage::kRepeatCountdown, CellPickPage::kFirstRepeat);
@@ -181,13 +193,15 @@ GUEST_FUNCTION(0x1DEDC0, TextTablePage_OnPointer) {
     page_pointer(x, y);
     if (page_on_close_box(self, x, y)) {
       c.icall_this(site(1), guest_addr::TextTablePage_SaveSettings, self);
-      c.icall_this(site(2), guest_addr::Renderer_ReleaseItem, ld32(guest_data::RendererObject), self);
+      c.icall_this(site(2), guest_addr::Renderer_ReleaseItem, ld32(guest_data::RendererObject),
+                   self);
     } else {
       st16(self + TextTablePage::kPickColumn, static_cast<uint16_t>(page_column(self, x)));
       st16(self + TextTablePage::kPickRow, static_cast<uint16_t>(page_row(self, y)));
     }
   } else {
-    page_scroll_request(c, self, TextTablePage::kScrollUpRequest, TextTablePage::kScrollDownRequest);
+    page_scroll_request(c, self, TextTablePage::kScrollUpRequest,
+                        TextTablePage::kScrollDownRequest);
   }
   c.ret(4);
 }
@@ -226,7 +240,8 @@ GUEST_FUNCTION(0x1DE6D0, OptionMenuPage_ctor) {
     st8(list + NamedList::kHasCloseButton, 1);
     st8(list + NamedList::kPinned, 1);
     c.icall_this(site(6), guest_addr::NamedList_OpenPanel, list, self, 0u, 0u);
-    page_menu_add(c, site(7), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuFirstGroup, 0);
+    page_menu_add(c, site(7), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuFirstGroup,
+                  0);
     st32(self + OptionMenuPage::kFirstChild, c.g_eax);
     page_menu_add(c, site(10), list, guest_addr::NamedList_Add, guest_data::TextContentsMenu, 0);
     const uint32_t g1 = c.g_eax;
@@ -234,14 +249,16 @@ GUEST_FUNCTION(0x1DE6D0, OptionMenuPage_ctor) {
     page_menu_add(c, site(13), g1, add, guest_data::TextOptionMenuContents0, 0);
     page_menu_add(c, site(13), g1, add, guest_data::TextOptionMenuContents1, 1);
     page_menu_add(c, site(13), g1, add, guest_data::TextOptionMenuContents2, 2);
-    page_menu_add(c, site(10), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuGroup2, 0);
+    page_menu_add(c, site(10), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuGroup2,
+                  0);
     const uint32_t g2 = c.g_eax;
     page_menu_add(c, site(13), g2, add, guest_data::TextOptionMenuTool0, 10);
     page_menu_add(c, site(13), g2, add, guest_data::TextOptionMenuTool1, 11);
     page_menu_add(c, site(13), g2, add, guest_data::TextOptionMenuTool2, 12);
     page_menu_add(c, site(13), g2, add, guest_data::TextOptionMenuTool3, 13);
     page_menu_add(c, site(13), g2, add, guest_data::TextToolsRebuild, 14);
-    page_menu_add(c, site(10), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuGroup3, 0);
+    page_menu_add(c, site(10), list, guest_addr::NamedList_Add, guest_data::TextOptionMenuGroup3,
+                  0);
     const uint32_t g3 = c.g_eax;
     page_menu_add(c, site(13), g3, add, guest_data::TextOptionMenuView0, 20);
     page_menu_add(c, site(13), g3, add, guest_data::TextOptionMenuView1, 21);
@@ -271,7 +288,8 @@ GUEST_FUNCTION(0x1DEA10, OptionMenuPage_OnPointer) {
     st16(self + OptionMenuPage::kPickRowCopy, row);
     st8(self + OptionMenuPage::kPressed, 1);
   } else {
-    page_scroll_request(c, self, OptionMenuPage::kScrollUpRequest, OptionMenuPage::kScrollDownRequest);
+    page_scroll_request(c, self, OptionMenuPage::kScrollUpRequest,
+                        OptionMenuPage::kScrollDownRequest);
   }
   c.ret(4);
 }
@@ -287,7 +305,8 @@ GUEST_FUNCTION(0x1DEE90, HeapSumPanel_ctor) {
   st32(self + HeapSumPanel::kWord624, HeapSumPanel::kWord624Default);
   st8(self + HeapSumPanel::kByte632, 0);
   const uint32_t renderer = ld32(guest_data::RendererObject);
-  const int32_t width = static_cast<int32_t>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
+  const int32_t width =
+      static_cast<int32_t>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
   const uint32_t rect = self + TextConsole::kWindowRect;
   st32(rect + TextConsole::kRectX, static_cast<uint32_t>(StripPanel::kInset));
   st32(rect + TextConsole::kRectY, static_cast<uint32_t>(StripPanel::kInset));
@@ -295,11 +314,13 @@ GUEST_FUNCTION(0x1DEE90, HeapSumPanel_ctor) {
   st32(rect + TextConsole::kRectHeight, static_cast<uint32_t>(StripPanel::kHeight));
   st32(self + HeapSumPanel::kTotal, 0);
   const uint32_t heaps[HeapSumPanel::kHeaps] = {guest_data::HeapTable, guest_data::HeapTableSlot1,
-                                                guest_data::HeapTableSlot2, guest_data::HeapTableSlot3};
+                                                guest_data::HeapTableSlot2,
+                                                guest_data::HeapTableSlot3};
   for (uint32_t slot : heaps) {
     const uint32_t heap = ld32(slot);
     if (heap != 0) {
-      st32(self + HeapSumPanel::kTotal, ld32(self + HeapSumPanel::kTotal) + ld32(heap + Heap::kRegionSize));
+      st32(self + HeapSumPanel::kTotal,
+           ld32(self + HeapSumPanel::kTotal) + ld32(heap + Heap::kRegionSize));
     }
   }
   c.g_eax = self;

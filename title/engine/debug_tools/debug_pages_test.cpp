@@ -83,12 +83,12 @@ TEST_F(DebugPagesTest, CellPickPagePressesPickCellsOrClose) {
     uint8_t half;
   };
   const Case cases[] = {
-      {585, 61, true, 0, 0, 0},     {562, 50, true, 0, 0, 0},
-      {586, 61, false, 40, 0, 0},   // one pixel right of the box: a pick, lower half of row 0
-      {585, 62, false, 40, 1, 1},   // one pixel below: row 1, upper half
-      {561, 55, false, 38, 0, 1},   // left of the box
-      {89, 39, false, 0, 0, 1},     // -11 pixels truncate to column and row 0
-      {100, 68, false, 0, 1, 0},    // 18 pixels down: row 1, lower half
+      {585, 61, true, 0, 0, 0},           {562, 50, true, 0, 0, 0},
+      {586, 61, false, 40, 0, 0},  // one pixel right of the box: a pick, lower half of row 0
+      {585, 62, false, 40, 1, 1},  // one pixel below: row 1, upper half
+      {561, 55, false, 38, 0, 1},  // left of the box
+      {89, 39, false, 0, 0, 1},    // -11 pixels truncate to column and row 0
+      {100, 68, false, 0, 1, 0},   // 18 pixels down: row 1, lower half
       {77, 20, false, 0xFFFF, 0xFFFE, 1},  // -23 and -30 pixels: column -1, row -2
   };
   for (const Case& k : cases) {
@@ -197,13 +197,14 @@ TEST_F(DebugPagesTest, TextTablePageDestructionDeletesItsTable) {
   st32(kPage + 636, 0);
   EXPECT_EQ(call_this(TextTablePage_dtor, kPage), 0);
   EXPECT_EQ(call_log(), Log{"ArrayHost_dtor"});
-  expect_deleting_dtor(TextTablePage_DeletingDtor, guest_addr::MemFree,
-                       [&]() {
-                         const uint32_t p = heap_.alloc(640);
-                         st32(p + 636, 0);
-                         return p;
-                       },
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "ArrayHost_dtor"); });
+  expect_deleting_dtor(
+      TextTablePage_DeletingDtor, guest_addr::MemFree,
+      [&]() {
+        const uint32_t p = heap_.alloc(640);
+        st32(p + 636, 0);
+        return p;
+      },
+      [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "ArrayHost_dtor"); });
 }
 
 TEST_F(DebugPagesTest, OptionMenuPageBuildsItsMenuBar) {
@@ -214,16 +215,17 @@ TEST_F(DebugPagesTest, OptionMenuPageBuildsItsMenuBar) {
   fake(guest_addr::OptionMenuPage_LoadSettings, "load");
   auto& list_ctor = fake(guest_addr::NamedList_ctor, "NamedList_ctor");
   auto& open = fake(guest_addr::NamedList_OpenPanel, "NamedList_OpenPanel").pops(12);
-  fake(guest_addr::RefString_InitFromCStr, "init").pops(4).does(
-      [&](GuestContext&, const FakeCall& k) { texts.push_back(k.args[0]); });
+  fake(guest_addr::RefString_InitFromCStr, "init")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) { texts.push_back(k.args[0]); });
   fake(guest_addr::RefString_Release, "release");
-  fake(guest_addr::NamedList_Add, "add").pops(8).does(
-      [&](GuestContext& g, const FakeCall& k) {
-        leaves.emplace_back(k.ecx, k.args[1]);
-        g.g_eax = kGroups[group++];
-      });
-  fake(guest_addr::NamedList_AddExisting, "leaf").pops(8).does(
-      [&](GuestContext&, const FakeCall& k) { leaves.emplace_back(k.ecx, k.args[1]); });
+  fake(guest_addr::NamedList_Add, "add").pops(8).does([&](GuestContext& g, const FakeCall& k) {
+    leaves.emplace_back(k.ecx, k.args[1]);
+    g.g_eax = kGroups[group++];
+  });
+  fake(guest_addr::NamedList_AddExisting, "leaf")
+      .pops(8)
+      .does([&](GuestContext&, const FakeCall& k) { leaves.emplace_back(k.ecx, k.args[1]); });
   EXPECT_EQ(call_this(OptionMenuPage_ctor, kPage), 0);
   const uint32_t list = ld32(kPage + 220);
   EXPECT_EQ(heap_.size(list), 28u);
@@ -245,10 +247,9 @@ TEST_F(DebugPagesTest, OptionMenuPageBuildsItsMenuBar) {
                        guest_data::TextToolsRebuild, guest_data::TextOptionMenuGroup3,
                        guest_data::TextOptionMenuView0, guest_data::TextOptionMenuView1}));
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-      {list, 0},          {list, 0},          {kGroups[1], 0},    {kGroups[1], 1},
-      {kGroups[1], 2},    {list, 0},          {kGroups[2], 10},   {kGroups[2], 11},
-      {kGroups[2], 12},   {kGroups[2], 13},   {kGroups[2], 14},   {list, 0},
-      {kGroups[3], 20},   {kGroups[3], 21}};
+      {list, 0},        {list, 0},        {kGroups[1], 0},  {kGroups[1], 1},  {kGroups[1], 2},
+      {list, 0},        {kGroups[2], 10}, {kGroups[2], 11}, {kGroups[2], 12}, {kGroups[2], 13},
+      {kGroups[2], 14}, {list, 0},        {kGroups[3], 20}, {kGroups[3], 21}};
   EXPECT_EQ(leaves, expected);
   EXPECT_EQ(ld32(kPage + 636), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kPage + 644), 0xFFFFFFFFu);
@@ -317,22 +318,23 @@ TEST_F(DebugPagesTest, SampleGraphPanelReservesSixteenRecords) {
   EXPECT_EQ(ld32(kPage + 648), 0x80808080u);
   EXPECT_EQ(ld32(kPage), guest_data::SampleGraphPanel_vtable);
   EXPECT_EQ(put_and_read_rect(), (std::vector<uint32_t>{10, 10, 620, 50}));
-  expect_deleting_dtor(SampleGraphPanel_DeletingDtor, guest_addr::MemFree,
-                       [&]() {
-                         const uint32_t p = heap_.alloc(668);
-                         st32(p + 636, heap_.alloc(320));
-                         return p;
-                       },
-                       [&](uint32_t, uint32_t) {
-                         EXPECT_EQ(call_log()[0], "MemFree");
-                         EXPECT_EQ(call_log()[1], "ArrayHost_dtor");
-                       });
+  expect_deleting_dtor(
+      SampleGraphPanel_DeletingDtor, guest_addr::MemFree,
+      [&]() {
+        const uint32_t p = heap_.alloc(668);
+        st32(p + 636, heap_.alloc(320));
+        return p;
+      },
+      [&](uint32_t, uint32_t) {
+        EXPECT_EQ(call_log()[0], "MemFree");
+        EXPECT_EQ(call_log()[1], "ArrayHost_dtor");
+      });
 }
 
 TEST_F(DebugPagesTest, PlainPagesDeleteThroughTheBase) {
-  expect_deleting_dtor(DebugPage_DeletingDtor, guest_addr::MemFree,
-                       [&]() { return heap_.alloc(640); },
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "ArrayHost_dtor"); });
+  expect_deleting_dtor(
+      DebugPage_DeletingDtor, guest_addr::MemFree, [&]() { return heap_.alloc(640); },
+      [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "ArrayHost_dtor"); });
 }
 
 TEST_F(DebugPagesTest, InspectorPageBReplacesOnlyTheVtable) {
@@ -350,9 +352,9 @@ TEST_F(DebugPagesTest, InspectorPageBReplacesOnlyTheVtable) {
   EXPECT_EQ(call_this(InspectorPageB_dtor, kPage), 0);
   EXPECT_EQ(dtor.call(0).ret, kTestReturn) << "continues in the base destructor";
   EXPECT_EQ(ld32(kPage), guest_data::InspectorPage_vtable);
-  expect_deleting_dtor(InspectorPageB_DeletingDtor, guest_addr::MemFree,
-                       [&]() { return heap_.alloc(704); },
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "InspectorPage_dtor"); });
+  expect_deleting_dtor(
+      InspectorPageB_DeletingDtor, guest_addr::MemFree, [&]() { return heap_.alloc(704); },
+      [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "InspectorPage_dtor"); });
 }
 
 }  // namespace debug_pages_test

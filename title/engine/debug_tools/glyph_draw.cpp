@@ -12,7 +12,8 @@ namespace {
 
 // The glyph record of `code` in the glyph set, or 0 when its page or its entry is absent.
 uint32_t glyph_record(uint32_t set, uint32_t code) {
-  const uint32_t page = guest_self_relative(set + GlyphSet::kPages + 4 * (code >> GlyphSet::kPageShift));
+  const uint32_t page =
+      guest_self_relative(set + GlyphSet::kPages + 4 * (code >> GlyphSet::kPageShift));
   if (page == 0) return 0;
   return guest_self_relative(page + 4 * (code & GlyphSet::kIndexMask));
 }
@@ -51,7 +52,8 @@ GUEST_FUNCTION(0x1E15B0, Object_ResolvePackageEntry180) {
   st32(self + GlyphObject::kTextureRecord, 0);
   if (set != 0) {
     const uint32_t k = ld32(set + GlyphSet::kTextureIndex);
-    const uint32_t chunks = ld32(ld32(root + GlyphPackage::kTextureChunks) + GlyphPackage::kChunkArray);
+    const uint32_t chunks =
+        ld32(ld32(root + GlyphPackage::kTextureChunks) + GlyphPackage::kChunkArray);
     st32(self + GlyphObject::kTextureRecord,
          ld32(chunks + 4 * (k >> GlyphPackage::kChunkShift)) +
              (k & GlyphPackage::kChunkMask) * GlyphPackage::kTextureRecordSize);
@@ -123,14 +125,34 @@ GUEST_FUNCTION(0x1E13B0, ScreenObject_DrawGlyph) {
     const uint32_t half_w = static_cast<uint32_t>(w >> 1);
     const uint32_t half_h = scaled_h >> 1;
     switch (body) {
-      case 0: ay = y - half_h; break;
-      case 1: ay = y - scaled_h; break;
-      case 2: ax = x - half_w; break;
-      case 3: ax = x - half_w; ay = y - half_h; break;
-      case 4: ax = x - half_w; ay = y - scaled_h; break;
-      case 5: ax = x - w; break;
-      case 6: ax = x - w; ay = y - half_h; break;
-      default: ax = x - w; ay = y - scaled_h; break;
+      case 0:
+        ay = y - half_h;
+        break;
+      case 1:
+        ay = y - scaled_h;
+        break;
+      case 2:
+        ax = x - half_w;
+        break;
+      case 3:
+        ax = x - half_w;
+        ay = y - half_h;
+        break;
+      case 4:
+        ax = x - half_w;
+        ay = y - scaled_h;
+        break;
+      case 5:
+        ax = x - w;
+        break;
+      case 6:
+        ax = x - w;
+        ay = y - half_h;
+        break;
+      default:
+        ax = x - w;
+        ay = y - scaled_h;
+        break;
     }
   }
   {

@@ -18,7 +18,7 @@ constexpr uint32_t kDrawSlot = 0x402100;
 constexpr uint32_t kSet = 0x500000;
 constexpr uint32_t kPage0 = 0x501000;
 constexpr uint32_t kPage1 = 0x502000;
-constexpr uint32_t kGlyph = 0x503000;  // code 0x0141: page 1, entry 0x41
+constexpr uint32_t kGlyph = 0x503000;   // code 0x0141: page 1, entry 0x41
 constexpr uint32_t kGlyph0 = 0x503100;  // code 0x07: page 0, entry 7
 constexpr uint32_t kTexture = 0x504000;
 
@@ -169,8 +169,8 @@ TEST_F(GlyphDrawTest, GlyphSizeOfPageZero) {
     uint32_t w, h;
   };
   const Case cases[] = {{7, 1.0f, 7, 5},
-                        {0x107, 1.0f, 7, 5},  // only the low byte is the index
-                        {7, 2.5f, 17, 12},    // 17.5 and 12.5 truncated
+                        {0x107, 1.0f, 7, 5},                   // only the low byte is the index
+                        {7, 2.5f, 17, 12},                     // 17.5 and 12.5 truncated
                         {7, -1.5f, 0xFFFFFFF6u, 0xFFFFFFF9u},  // -10.5, -7.5 toward zero
                         {7, 1e30f, 0x80000000u, 0x80000000u},
                         {8, 1.0f, 0, 0}};  // no glyph

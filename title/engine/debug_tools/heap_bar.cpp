@@ -25,8 +25,8 @@ int32_t heap_bar_width(float scale, uint32_t value) {
   return sse_cvt_to_int32(product, 0, true);
 }
 
-void heap_bar_slot(GuestContext& c, uint32_t ret, uint32_t panel, uint32_t slot, uint32_t colour, int32_t x1,
-                   int32_t y1, int32_t x2, int32_t y2) {
+void heap_bar_slot(GuestContext& c, uint32_t ret, uint32_t panel, uint32_t slot, uint32_t colour,
+                   int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   c.vcall(ret, panel, slot, colour, static_cast<uint32_t>(x1), static_cast<uint32_t>(y1),
           static_cast<uint32_t>(x2), static_cast<uint32_t>(y2));
 }
@@ -52,13 +52,15 @@ GUEST_FUNCTION(0x1DD7B0, HeapSumPanel_Draw) {
   const int32_t d = raised ? HeapBar::kInset : 0;
   const uint32_t colour = ld32(self + HeapSumPanel::kPanelColour);
   const int32_t h = lds32(self + HeapSumPanel::kWord624);
-  heap_bar_slot(c, site(2), self, HeapBar::kBoxSlot, colour, HeapBar::kEdge, d, width - HeapBar::kEdge, d + h);
+  heap_bar_slot(c, site(2), self, HeapBar::kBoxSlot, colour, HeapBar::kEdge, d,
+                width - HeapBar::kEdge, d + h);
   const int32_t mark_top = raised ? d - HeapBar::kMarkOver : d;
   const int32_t mark_bottom = raised ? d + h : d + h + HeapBar::kMarkOver;
-  heap_bar_slot(c, site(3), self, HeapBar::kLineSlot, colour, HeapBar::kEdge, mark_top, HeapBar::kEdge,
-                mark_bottom);
+  heap_bar_slot(c, site(3), self, HeapBar::kLineSlot, colour, HeapBar::kEdge, mark_top,
+                HeapBar::kEdge, mark_bottom);
   const uint32_t slots[HeapSumPanel::kHeaps] = {guest_data::HeapTable, guest_data::HeapTableSlot1,
-                                                guest_data::HeapTableSlot2, guest_data::HeapTableSlot3};
+                                                guest_data::HeapTableSlot2,
+                                                guest_data::HeapTableSlot3};
   int32_t x = HeapBar::kStart;
   for (uint32_t slot : slots) {
     const uint32_t heap = ld32(slot);
@@ -73,11 +75,12 @@ GUEST_FUNCTION(0x1DD7B0, HeapSumPanel_Draw) {
     const int32_t a = heap_bar_width(scale, ld32(heap + HeapBar::kCounterA));
     const int32_t b = heap_bar_width(scale, ld32(heap + HeapBar::kCounterB));
     const int32_t e = heap_bar_width(scale, ld32(heap + HeapBar::kCounterC));
-    heap_bar_slot(c, site(5), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourA), x, d + 1, x + a, d + h - 1);
-    heap_bar_slot(c, site(6), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourB), x + a, d + 1, x + a + b,
-                  d + h - 1);
-    heap_bar_slot(c, site(7), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourC), x + a + b, d + 1,
-                  x + a + b + e, d + h - 1);
+    heap_bar_slot(c, site(5), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourA), x, d + 1,
+                  x + a, d + h - 1);
+    heap_bar_slot(c, site(6), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourB), x + a,
+                  d + 1, x + a + b, d + h - 1);
+    heap_bar_slot(c, site(7), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourC), x + a + b,
+                  d + 1, x + a + b + e, d + h - 1);
     x += heap_bar_width(scale, ld32(heap + Heap::kRegionSize));
   }
   c.set_al(1);

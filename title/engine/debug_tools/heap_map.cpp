@@ -33,7 +33,8 @@ GUEST_FUNCTION(0x1DB8E0, InspectorPage_DrawHeapMap) {
     st32(guest_data::HeapMapColourFlags, flags | 1);
     for (uint32_t i = 0; i < HeapMap::kColourCount; ++i) {
       for (uint32_t b = 0; b < 4; ++b) {
-        st8(guest_data::HeapMapColours + 4 * i + b, static_cast<uint8_t>(kHeapMapColourValues[i] >> (8 * b)));
+        st8(guest_data::HeapMapColours + 4 * i + b,
+            static_cast<uint8_t>(kHeapMapColourValues[i] >> (8 * b)));
       }
     }
   }
@@ -95,7 +96,8 @@ GUEST_FUNCTION(0x1DB8E0, InspectorPage_DrawHeapMap) {
           ++r;
         }
         if (!hit && rem > 0 && visible(r) &&
-            heap_map_in(mx, my, cc * cw + HeapMap::kLeft, (cc + rem) * cw + HeapMap::kLeft, yy, yy + cw)) {
+            heap_map_in(mx, my, cc * cw + HeapMap::kLeft, (cc + rem) * cw + HeapMap::kLeft, yy,
+                        yy + cw)) {
           hit = true;
         }
         if (hit) hovered = b;
@@ -111,29 +113,38 @@ GUEST_FUNCTION(0x1DB8E0, InspectorPage_DrawHeapMap) {
     }
   }
   const uint32_t printf = guest_addr::Console_Printf;
-  c.icall_cdecl(site(1), printf, self, guest_data::TextHeapIndexFormat, index, ld32(heap + Heap::kName));
+  c.icall_cdecl(site(1), printf, self, guest_data::TextHeapIndexFormat, index,
+                ld32(heap + Heap::kName));
   c.icall_cdecl(site(2), printf, self, guest_data::TextSeparator);
-  c.icall_cdecl(site(3), printf, self, guest_data::HeapMapRegionFormat, ld32(heap + Heap::kRegionSize));
+  c.icall_cdecl(site(3), printf, self, guest_data::HeapMapRegionFormat,
+                ld32(heap + Heap::kRegionSize));
   c.icall_cdecl(site(4), printf, self, guest_data::TextSeparator);
   c.icall_this(site(5), guest_addr::Heap_LargestFree_Entry1D8550, heap);
   const uint32_t largest = c.g_eax;
   const uint32_t largest_size =
       largest == 0 ? 0 : ld32(largest + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask;
-  c.icall_cdecl(site(6), printf, self, guest_data::HeapMapFreeFormat, ld32(heap + Heap::kStats), largest_size);
-  c.icall_cdecl(site(7), printf, self, guest_data::HeapMapCounterAFormat, ld32(heap + HeapBar::kCounterA));
-  c.icall_cdecl(site(8), printf, self, guest_data::HeapMapCounterBFormat, ld32(heap + HeapBar::kCounterB));
-  c.icall_cdecl(site(9), printf, self, guest_data::HeapMapCounterCFormat, ld32(heap + HeapBar::kCounterC));
+  c.icall_cdecl(site(6), printf, self, guest_data::HeapMapFreeFormat, ld32(heap + Heap::kStats),
+                largest_size);
+  c.icall_cdecl(site(7), printf, self, guest_data::HeapMapCounterAFormat,
+                ld32(heap + HeapBar::kCounterA));
+  c.icall_cdecl(site(8), printf, self, guest_data::HeapMapCounterBFormat,
+                ld32(heap + HeapBar::kCounterB));
+  c.icall_cdecl(site(9), printf, self, guest_data::HeapMapCounterCFormat,
+                ld32(heap + HeapBar::kCounterC));
   if (hovered != 0) {
     int32_t line = lds32(rect + TextConsole::kRectHeight) / HeapMap::kTextRow - HeapMap::kRowsBack;
     if (line < HeapMap::kLowestRow) line = HeapMap::kLowestRow;
-    c.icall_this(site(10), guest_addr::Console_SetCursor, self, 0u, static_cast<uint32_t>(line) & 0xFFFFu);
+    c.icall_this(site(10), guest_addr::Console_SetCursor, self, 0u,
+                 static_cast<uint32_t>(line) & 0xFFFFu);
     const uint32_t d = hovered + HeapBlockHeader::kSize;
     const uint32_t w = ld32(hovered + HeapBlockHeader::kSizeWord);
     c.icall_cdecl(site(11), printf, self, guest_data::HeapMapBlockFormat, d);
-    c.icall_cdecl(site(12), printf, self, guest_data::HeapMapSizeFormat, w & HeapBlockHeader::kSizeMask);
+    c.icall_cdecl(site(12), printf, self, guest_data::HeapMapSizeFormat,
+                  w & HeapBlockHeader::kSizeMask);
     c.icall_this(site(13), guest_addr::Block_ClassValue, hovered);
     c.icall_cdecl(site(14), printf, self, guest_data::HeapMapKindFormat, c.g_eax);
-    c.icall_cdecl(site(15), printf, self, guest_data::TextHeapBlockFlagsFormat, w & HeapBlockHeader::kFlagMask);
+    c.icall_cdecl(site(15), printf, self, guest_data::TextHeapBlockFlagsFormat,
+                  w & HeapBlockHeader::kFlagMask);
     c.icall_cdecl(site(16), printf, self, guest_data::TextImageLineEnd);
     for (uint32_t i = 0; i < HeapMap::kDataWords; ++i) {
       c.icall_cdecl(site(17), printf, self, guest_data::HeapMapWordFormat, ld32(d + 4 * i));
@@ -145,7 +156,8 @@ GUEST_FUNCTION(0x1DB8E0, InspectorPage_DrawHeapMap) {
       if (ch < HeapMap::kFirstPrintable) {
         c.icall_cdecl(site(20), printf, self, guest_data::HeapMapDotFormat);
       } else {
-        c.icall_cdecl(site(21), printf, self, guest_data::TextCharFormat, static_cast<uint32_t>(ch));
+        c.icall_cdecl(site(21), printf, self, guest_data::TextCharFormat,
+                      static_cast<uint32_t>(ch));
       }
     }
   }

@@ -60,7 +60,8 @@ TEST_F(HeapMapTest, CountersAreAlwaysPrinted) {
   EXPECT_EQ(call_this(InspectorPage_DrawHeapMap, kPage), 0);
   ASSERT_EQ(prints_.size(), 8u);
   EXPECT_EQ(prints_[0], (std::vector<uint32_t>{guest_data::TextHeapIndexFormat, 0, 0x2000}));
-  EXPECT_EQ(prints_[2], (std::vector<uint32_t>{guest_data::HeapMapRegionFormat, 0x1000, prints_[2][2]}));
+  EXPECT_EQ(prints_[2],
+            (std::vector<uint32_t>{guest_data::HeapMapRegionFormat, 0x1000, prints_[2][2]}));
   EXPECT_EQ(prints_[4], (std::vector<uint32_t>{guest_data::HeapMapFreeFormat, 0x3000, 304}));
   EXPECT_EQ(prints_[7][1], 0x6000u);
   EXPECT_EQ(cursor_->count(), 0u);

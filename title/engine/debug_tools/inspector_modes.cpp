@@ -7,16 +7,16 @@
 #include "title/engine/debug_tools/settings_table.h"
 #include "title/engine/float_classes_b/frame_clock.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_geometry_queries.h"
-#include "title/symbols/engine_scene_base.h"
-#include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_b.h"
+#include "title/symbols/game_world_entities_2.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ uint32_t inspector_add(GuestContext& c, uint32_t ret, uint32_t list, uint32_t ad
 }
 
 uint32_t inspector_section(GuestContext& c, uint32_t ret, uint32_t page, uint32_t text) {
-  return inspector_add(c, ret, ld32(page + DebugPage::kMenuBar), guest_addr::NamedList_Add, text, 0);
+  return inspector_add(c, ret, ld32(page + DebugPage::kMenuBar), guest_addr::NamedList_Add, text,
+                       0);
 }
 
 void inspector_item(GuestContext& c, uint32_t ret, uint32_t list, uint32_t text, uint32_t value) {
@@ -63,7 +64,8 @@ GUEST_FUNCTION(0x1DAE90, InspectorPage_LoadSettings) {
     GuestLocal object(c, SettingsStore::kObjectSize, 4);
     GuestLocal name(c, SettingsStore::kStringSize, 4);
     GuestLocal key(c, SettingsStore::kStringSize, 4);
-    c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(), guest_data::InspectorPageName);
+    c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(),
+                 guest_data::InspectorPageName);
     c.icall_this(site(2), guest_addr::NamedObject_ctor, object.addr(), name.addr());
     c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
     st32(self + InspectorPage::kSwitch660, 0);
@@ -71,7 +73,8 @@ GUEST_FUNCTION(0x1DAE90, InspectorPage_LoadSettings) {
     st32(self + InspectorPage::kSwitch668, 0);
     for (const InspectorSetting& s : kInspectorSettings) {
       c.icall_this(site(4), guest_addr::RefString_InitFromCStr, key.addr(), s.key);
-      c.icall_this(site(5), guest_addr::ReturnSecondArgument, object.addr(), key.addr(), s.fallback);
+      c.icall_this(site(5), guest_addr::ReturnSecondArgument, object.addr(), key.addr(),
+                   s.fallback);
       st32(self + s.offset, c.g_eax);
       c.icall_this(site(6), guest_addr::RefString_Release, key.addr());
     }
@@ -88,7 +91,8 @@ GUEST_FUNCTION(0x1DAF70, InspectorPage_SaveSettings) {
     GuestLocal object(c, SettingsStore::kObjectSize, 4);
     GuestLocal name(c, SettingsStore::kStringSize, 4);
     GuestLocal key(c, SettingsStore::kStringSize, 4);
-    c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(), guest_data::InspectorPageName);
+    c.icall_this(site(1), guest_addr::RefString_InitFromCStr, name.addr(),
+                 guest_data::InspectorPageName);
     c.icall_this(site(2), guest_addr::NamedObject_ctor, object.addr(), name.addr());
     c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
     for (const InspectorSetting& s : kInspectorSettings) {
@@ -120,9 +124,7 @@ GUEST_FUNCTION(0x1DB030, InspectorPage_ClearContent) {
 }
 
 // (code): continues in the text-table page's notify routine.
-GUEST_FUNCTION(0x1DB060, InspectorPage_OnNotify) {
-  c.ijump(guest_addr::TextTablePage_OnNotify);
-}
+GUEST_FUNCTION(0x1DB060, InspectorPage_OnNotify) { c.ijump(guest_addr::TextTablePage_OnNotify); }
 
 // (value): a command for the current mode (then a save), or a mode: the current one is only
 // saved, another one rebuilds the page. 0xFFFFFFFF selects nothing. AL = 1.
@@ -159,10 +161,9 @@ GUEST_FUNCTION(0x1DB890, InspectorPage_CommandForMode) {
   const uint32_t table = guest_data::InspectorPage_CommandForMode_JumpTable;
   const uint32_t target = ld32(table + 4 * (mode - 1));
   // The handlers in the order of their case bodies; the fifth body does nothing.
-  const uint32_t handlers[4] = {guest_addr::InspectorPage_HeapCommand,
-                                guest_addr::InspectorPage_FlagCommand,
-                                guest_addr::InspectorPage_HistogramCommand,
-                                guest_addr::InspectorPage_FlagPairCommand};
+  const uint32_t handlers[4] = {
+      guest_addr::InspectorPage_HeapCommand, guest_addr::InspectorPage_FlagCommand,
+      guest_addr::InspectorPage_HistogramCommand, guest_addr::InspectorPage_FlagPairCommand};
   uint32_t handler = target;
   const int32_t body = routine_case_rank(table, InspectorPage::kModes, site.entry, table, target);
   if (body >= 0) {
@@ -201,7 +202,8 @@ GUEST_FUNCTION(0x1DB070, InspectorPage_BuildHeapMenu) {
                                   guest_data::TextView3, guest_data::TextView4};
   const uint32_t view_values[4] = {8, 9, 10, 10};  // the last two choose the same view
   for (uint32_t i = 0; i < 4; ++i) {
-    inspector_item(c, site(16), section, view_texts[i], InspectorMenu::kFirstCommand + view_values[i]);
+    inspector_item(c, site(16), section, view_texts[i],
+                   InspectorMenu::kFirstCommand + view_values[i]);
   }
   st32(self + InspectorPage::kHeapIndex, 0);
   stf32(self + InspectorPage::kScroll, 0.0f);
@@ -284,10 +286,12 @@ GUEST_FUNCTION(0x1DB5A0, InspectorPage_DrawHistograms) {
     const int32_t buckets = lds16(a + SampleHistogram::kBucketCount);
     for (int32_t i = 0; i < buckets; ++i) {
       const uint32_t bucket = static_cast<uint32_t>(i);
-      c.icall_this(site(2), guest_addr::SampleHistogram_GetBucket, a, bucket, low, high, count_a, share_a);
-      c.icall_this(site(3), guest_addr::SampleHistogram_GetBucket, b, bucket, low, high, count_b, share_b);
-      const uint32_t format =
-          i == buckets - 1 ? guest_data::HistogramLastBucketFormat : guest_data::HistogramBucketFormat;
+      c.icall_this(site(2), guest_addr::SampleHistogram_GetBucket, a, bucket, low, high, count_a,
+                   share_a);
+      c.icall_this(site(3), guest_addr::SampleHistogram_GetBucket, b, bucket, low, high, count_b,
+                   share_b);
+      const uint32_t format = i == buckets - 1 ? guest_data::HistogramLastBucketFormat
+                                               : guest_data::HistogramBucketFormat;
       c.icall_cdecl(site(4), guest_addr::Console_Printf, console, format, ld32(low), ld32(high),
                     ld32(share_a), ld32(share_b));
     }
@@ -325,8 +329,10 @@ GUEST_FUNCTION(0x1DB6C0, InspectorPage_BuildFlagPairMenu) {
   inspector_item(c, site(4), section, guest_data::TextSwitchOff, InspectorMenu::kFlagPairFirst);
   inspector_item(c, site(7), section, guest_data::TextSwitchOnB, InspectorMenu::kFlagPairFirst + 1);
   section = inspector_section(c, site(10), self, guest_data::TextSwitchSection2);
-  inspector_item(c, site(13), section, guest_data::TextSwitch2Off, InspectorMenu::kFlagPairFirst + 2);
-  inspector_item(c, site(16), section, guest_data::TextSwitch2On, InspectorMenu::kFlagPairFirst + 3);
+  inspector_item(c, site(13), section, guest_data::TextSwitch2Off,
+                 InspectorMenu::kFlagPairFirst + 2);
+  inspector_item(c, site(16), section, guest_data::TextSwitch2On,
+                 InspectorMenu::kFlagPairFirst + 3);
   c.ret(0);
 }
 
@@ -337,7 +343,8 @@ GUEST_FUNCTION(0x1DB7C0, InspectorPage_FlagPairCommand) {
   if (index < InspectorMenu::kFlagPairCount) {
     const uint32_t table = guest_data::InspectorPage_FlagPairCommand_JumpTable;
     const uint32_t target = ld32(table + 4 * index);
-    const int32_t body = routine_case_rank(table, InspectorMenu::kFlagPairCount, site.entry, table, target);
+    const int32_t body =
+        routine_case_rank(table, InspectorMenu::kFlagPairCount, site.entry, table, target);
     if (body < 0) {
       c.ijump(target, 4);
       return;

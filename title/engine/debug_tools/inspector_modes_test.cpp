@@ -41,23 +41,29 @@ class InspectorModesTest : public GuestTest {
     leave_ = &fake(0x402100, "leave");
     command_ = &fake(0x402200, "command").pops(4);
     st32(kPage + 220, kMenu);
-    fake(guest_addr::RefString_InitFromCStr, "init").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) { text_ = k.args[0]; });
+    fake(guest_addr::RefString_InitFromCStr, "init")
+        .pops(4)
+        .does([this](GuestContext&, const FakeCall& k) { text_ = k.args[0]; });
     fake(guest_addr::RefString_Release, "release");
     fake(guest_addr::NamedObject_ctor, "object").pops(4);
     fake(guest_addr::NamedObject_dtor, "~object");
     store_ = &fake(guest_addr::Character_EmptyStateHandler, "store").pops(8);
-    fake(guest_addr::ReturnSecondArgument, "read").pops(8).does(
-        [](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[1]; });
-    fake(guest_addr::NamedList_Add, "section").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      EXPECT_EQ(k.ecx, kMenu);
-      sections_.emplace_back(text_, k.args[1]);
-      g.g_eax = kSection + 0x100 * static_cast<uint32_t>(sections_.size());
-    });
-    fake(guest_addr::NamedList_AddExisting, "item").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      items_.emplace_back(text_, k.args[1]);
-      lists_.push_back(k.ecx);
-    });
+    fake(guest_addr::ReturnSecondArgument, "read")
+        .pops(8)
+        .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[1]; });
+    fake(guest_addr::NamedList_Add, "section")
+        .pops(8)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          EXPECT_EQ(k.ecx, kMenu);
+          sections_.emplace_back(text_, k.args[1]);
+          g.g_eax = kSection + 0x100 * static_cast<uint32_t>(sections_.size());
+        });
+    fake(guest_addr::NamedList_AddExisting, "item")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          items_.emplace_back(text_, k.args[1]);
+          lists_.push_back(k.ecx);
+        });
   }
   uint32_t text_ = 0;
   Items sections_;
@@ -117,7 +123,8 @@ TEST_F(InspectorModesTest, SelectHandlesCommandsAndModes) {
   EXPECT_EQ(ld32(kPage + 640), 6u);
   Log order;
   for (const std::string& n : call_log()) {
-    if (n == "RemoveNth" || n == "Clear" || n == "SetSize" || n == "leave" || n == "update") order.push_back(n);
+    if (n == "RemoveNth" || n == "Clear" || n == "SetSize" || n == "leave" || n == "update")
+      order.push_back(n);
   }
   EXPECT_EQ(order, (Log{"RemoveNth", "Clear", "SetSize", "leave", "update"}));
   EXPECT_EQ(store_->count(), 3u);
@@ -125,8 +132,10 @@ TEST_F(InspectorModesTest, SelectHandlesCommandsAndModes) {
 
 TEST_F(InspectorModesTest, ClearContentEmptiesMenuTableAndNames) {
   int removes = 0;
-  auto& remove = fake(guest_addr::NamedList_RemoveNth, "RemoveNth").pops(4).does(
-      [&](GuestContext& g, const FakeCall&) { g.g_eax = ++removes < 3 ? 1 : 0; });
+  auto& remove =
+      fake(guest_addr::NamedList_RemoveNth, "RemoveNth")
+          .pops(4)
+          .does([&](GuestContext& g, const FakeCall&) { g.g_eax = ++removes < 3 ? 1 : 0; });
   auto& clear = fake(guest_addr::NamedTable_Clear, "Clear");
   auto& size = fake(guest_addr::StringArray_SetSize, "SetSize").pops(8);
   st32(kPage + 636, 0x430000);
@@ -162,7 +171,7 @@ TEST_F(InspectorModesTest, CommandsGoToTheModesHandler) {
   fake(guest_addr::InspectorPage_FlagCommand, "flag").pops(4);
   fake(guest_addr::InspectorPage_HistogramCommand, "histogram").pops(4);
   const Case cases[] = {{1, {"heap"}}, {2, {"heap"}}, {3, {"flag"}}, {4, {"histogram"}},
-                        {5, {"pair"}}, {6, {}}, {0, {}}, {9, {}}};
+                        {5, {"pair"}}, {6, {}},       {0, {}},       {9, {}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     clear_calls();
@@ -208,7 +217,8 @@ TEST_F(InspectorModesTest, HeapCommandsFollowTheTitlesTables) {
   for (uint32_t i = 0; i < 10; ++i) st32(table + 4 * i, base + 0x20 + 0x10 * i);
   // Commands 0..3 units, 8..11 views (10 twice), 16..19 heaps, the rest nothing.
   const uint8_t index[20] = {0, 1, 2, 3, 9, 9, 9, 9, 4, 5, 6, 7, 9, 9, 9, 9, 8, 8, 8, 8};
-  for (uint32_t k = 0; k < 20; ++k) st8(guest_data::InspectorPage_HeapCommand_CaseIndex + k, index[k]);
+  for (uint32_t k = 0; k < 20; ++k)
+    st8(guest_data::InspectorPage_HeapCommand_CaseIndex + k, index[k]);
   struct Case {
     uint32_t command;
     uint32_t unit_before;
@@ -221,10 +231,8 @@ TEST_F(InspectorModesTest, HeapCommandsFollowTheTitlesTables) {
       {0x30000001, 64, 2.0f, 4, 1, 0, 32.0f},   // scroll x (64 x 0.25)
       {0x30000002, 4, 2.0f, 16, 1, 0, 0.5f},    // scroll x (4 x 0.0625)
       {0x30000003, 16, 8.0f, 64, 1, 0, 2.0f},   // scroll x (16 x 0.015625)
-      {0x30000008, 4, 2.0f, 4, 1, 0, 2.0f},
-      {0x3000000A, 4, 2.0f, 4, 3, 0, 2.0f},
-      {0x3000000B, 4, 2.0f, 4, 4, 0, 2.0f},
-      {0x30000012, 4, 2.0f, 64, 1, 2, 0.0f},
+      {0x30000008, 4, 2.0f, 4, 1, 0, 2.0f},    {0x3000000A, 4, 2.0f, 4, 3, 0, 2.0f},
+      {0x3000000B, 4, 2.0f, 4, 4, 0, 2.0f},    {0x30000012, 4, 2.0f, 64, 1, 2, 0.0f},
       {0x30000005, 4, 2.0f, 4, 1, 0, 2.0f},  // nothing
       {0x30000014, 4, 2.0f, 4, 1, 0, 2.0f},  // beyond the table
       {0x2FFFFFFF, 4, 2.0f, 4, 1, 0, 2.0f},
@@ -265,13 +273,15 @@ TEST_F(InspectorModesTest, HistogramsPrintSharesSideBySide) {
   fake(guest_addr::Console_Printf, "printf").does([&](GuestContext&, const FakeCall& k) {
     prints.push_back({k.args[0], k.args[1], k.args[2], k.args[3], k.args[4], k.args[5]});
   });
-  fake(guest_addr::SampleHistogram_GetBucket, "bucket").pops(20).does([](GuestContext& g, const FakeCall& k) {
-    const uint32_t base = g.g_ecx == guest_data::CpuFrameRateStats ? 100 : 200;
-    st32(k.args[1], base + k.args[0]);       // low
-    st32(k.args[2], base + k.args[0] + 1);   // high
-    st32(k.args[3], 999);                    // count
-    st32(k.args[4], base + 10 * k.args[0]);  // share
-  });
+  fake(guest_addr::SampleHistogram_GetBucket, "bucket")
+      .pops(20)
+      .does([](GuestContext& g, const FakeCall& k) {
+        const uint32_t base = g.g_ecx == guest_data::CpuFrameRateStats ? 100 : 200;
+        st32(k.args[1], base + k.args[0]);       // low
+        st32(k.args[2], base + k.args[0] + 1);   // high
+        st32(k.args[3], 999);                    // count
+        st32(k.args[4], base + 10 * k.args[0]);  // share
+      });
   fake(guest_addr::SampleHistogram_GetMean, "mean").does([](GuestContext& g, const FakeCall&) {
     g.fpush(g.g_ecx == guest_data::CpuFrameRateStats ? 1.1 : 2.5);
   });
@@ -282,8 +292,10 @@ TEST_F(InspectorModesTest, HistogramsPrintSharesSideBySide) {
   EXPECT_EQ(prints[0][2], 100u);
   EXPECT_EQ(prints[0][3], 200u);
   // B's bounds overwrite A's; the shares of A then B.
-  EXPECT_EQ(prints[1], (std::vector<uint32_t>{kConsole, guest_data::HistogramBucketFormat, 200, 201, 100, 200}));
-  EXPECT_EQ(prints[2], (std::vector<uint32_t>{kConsole, guest_data::HistogramLastBucketFormat, 201, 202, 110, 210}));
+  EXPECT_EQ(prints[1], (std::vector<uint32_t>{kConsole, guest_data::HistogramBucketFormat, 200, 201,
+                                              100, 200}));
+  EXPECT_EQ(prints[2], (std::vector<uint32_t>{kConsole, guest_data::HistogramLastBucketFormat, 201,
+                                              202, 110, 210}));
   EXPECT_EQ(prints[3][1], guest_data::HistogramAveragesFormat);
   double mean_a = 0;
   double mean_b = 0;
@@ -302,7 +314,8 @@ TEST_F(InspectorModesTest, HistogramsPrintSharesSideBySide) {
 TEST_F(InspectorModesTest, SwitchMenusAndCommands) {
   EXPECT_EQ(call_this(InspectorPage_BuildFlagMenu, kPage), 0);
   EXPECT_EQ(sections_, (Items{{guest_data::TextToolsMenu, 0}}));
-  EXPECT_EQ(items_, (Items{{guest_data::TextSwitchOff, 0x30000040}, {guest_data::TextSwitchOn, 0x30000041}}));
+  EXPECT_EQ(items_, (Items{{guest_data::TextSwitchOff, 0x30000040},
+                           {guest_data::TextSwitchOn, 0x30000041}}));
   EXPECT_EQ(call_this(InspectorPage_FlagCommand, kPage, 0x30000041u), 4);
   EXPECT_EQ(ld32(kPage + 668), 1u);
   EXPECT_EQ(call_this(InspectorPage_FlagCommand, kPage, 0x30000042u), 4);
@@ -313,7 +326,8 @@ TEST_F(InspectorModesTest, SwitchMenusAndCommands) {
   sections_.clear();
   items_.clear();
   EXPECT_EQ(call_this(InspectorPage_BuildFlagPairMenu, kPage), 0);
-  EXPECT_EQ(sections_, (Items{{guest_data::TextToolsMenu, 0}, {guest_data::TextSwitchSection2, 0}}));
+  EXPECT_EQ(sections_,
+            (Items{{guest_data::TextToolsMenu, 0}, {guest_data::TextSwitchSection2, 0}}));
   EXPECT_EQ(items_, (Items{{guest_data::TextSwitchOff, 0x30000030},
                            {guest_data::TextSwitchOnB, 0x30000031},
                            {guest_data::TextSwitch2Off, 0x30000032},

@@ -78,7 +78,8 @@ GUEST_FUNCTION(0x1DC660, InspectorPage_ctor) {
   st32(self + DebugPage::kMenuBar, list);
   if (list != 0) {
     st8(list + NamedList::kHasCloseButton, 1);
-    inspector_menu_add(c, site(6), list, guest_addr::NamedList_Add, guest_data::TextContentsMenu, 0);
+    inspector_menu_add(c, site(6), list, guest_addr::NamedList_Add, guest_data::TextContentsMenu,
+                       0);
     const uint32_t modes = c.g_eax;
     if (modes != 0) {
       const uint32_t add = guest_addr::NamedList_AddExisting;
@@ -114,7 +115,8 @@ GUEST_FUNCTION(0x1DC080, InspectorPage_OnPointer) {
   const uint32_t self = c.g_ecx;
   const uint32_t code = c.arg(0);
   if (code == DebugPage::kScrollUp || code == DebugPage::kScrollDown) {
-    const uint32_t step = code == DebugPage::kScrollUp ? guest_data::Float_2F0DA4 : guest_data::Float_339008;
+    const uint32_t step =
+        code == DebugPage::kScrollUp ? guest_data::Float_2F0DA4 : guest_data::Float_339008;
     float scroll = ldf32(self + InspectorPage::kScroll) - ldf32(step);
     stf32(self + InspectorPage::kScroll, scroll);
     const float maximum = ldf32(guest_data::SplitFixedPointScale);

@@ -6,16 +6,16 @@
 
 // InspectorPage (704 bytes): the TextTablePage fields, then its own.
 namespace InspectorPage {
-inline constexpr uint32_t kMode = 640;        // 1..8
-inline constexpr uint32_t kScroll = 644;      // f32
+inline constexpr uint32_t kMode = 640;    // 1..8
+inline constexpr uint32_t kScroll = 644;  // f32
 inline constexpr uint32_t kHeapUnit = 648;
 inline constexpr uint32_t kHeapIndex = 652;
 inline constexpr uint32_t kHeapView = 656;
 inline constexpr uint32_t kSwitch660 = 660;
 inline constexpr uint32_t kSwitch664 = 664;
 inline constexpr uint32_t kSwitch668 = 668;
-inline constexpr uint32_t kNames = 672;       // StringArray
-inline constexpr uint32_t kItems = 688;       // PageItemArray {capacity, step, count, block}
+inline constexpr uint32_t kNames = 672;  // StringArray
+inline constexpr uint32_t kItems = 688;  // PageItemArray {capacity, step, count, block}
 inline constexpr uint32_t kItemsStep = 692;
 inline constexpr uint32_t kItemsCount = 696;
 inline constexpr uint32_t kItemsBlock = 700;
@@ -37,8 +37,8 @@ inline constexpr uint32_t kLeaveModeSlot = 60;
 inline constexpr uint32_t kCommandSlot = 61;
 inline constexpr uint32_t kFirstCommand = 0x30000000;
 inline constexpr uint32_t kNoSelection = 0xFFFFFFFF;
-inline constexpr uint32_t kHeapSelect = 0x30000010;   // + heap index
-inline constexpr uint32_t kHeapCommands = 20;          // 0x30000000 .. 0x30000013
+inline constexpr uint32_t kHeapSelect = 0x30000010;  // + heap index
+inline constexpr uint32_t kHeapCommands = 20;        // 0x30000000 .. 0x30000013
 inline constexpr uint32_t kHistogramReset = 0x30000020;
 inline constexpr uint32_t kFlagPairFirst = 0x30000030;
 inline constexpr uint32_t kFlagPairCount = 4;
@@ -78,7 +78,7 @@ inline constexpr uint32_t kTextFlag = 1;
 
 // The heap map's geometry and the colour table it writes once.
 namespace HeapMap {
-inline constexpr int32_t kLeft = 132;          // the map's left edge from the page's x
+inline constexpr int32_t kLeft = 132;  // the map's left edge from the page's x
 inline constexpr int32_t kWidthMargin = 140;
 inline constexpr int32_t kMinWidth = 8;
 inline constexpr int32_t kHeightMargin = 112;
@@ -86,9 +86,9 @@ inline constexpr int32_t kMinHeight = 16;
 inline constexpr int32_t kTop = 24;
 inline constexpr int32_t kTopWithMenu = 36;
 inline constexpr int32_t kMenuHeight = 12;
-inline constexpr int32_t kCellUnit = 4;        // pixels per view step
-inline constexpr int32_t kByteUnit = 32;       // bytes per unit step
-inline constexpr int32_t kTextRow = 12;        // pixels per console row
+inline constexpr int32_t kCellUnit = 4;   // pixels per view step
+inline constexpr int32_t kByteUnit = 32;  // bytes per unit step
+inline constexpr int32_t kTextRow = 12;   // pixels per console row
 inline constexpr int32_t kRowsBack = 16;
 inline constexpr int32_t kLowestRow = 18;
 inline constexpr uint32_t kColourCount = 10;
@@ -96,7 +96,7 @@ inline constexpr uint32_t kDataWords = 8;
 inline constexpr uint32_t kDataBytes = 32;
 inline constexpr uint8_t kFirstPrintable = 32;
 inline constexpr uint8_t kCharMask = 0x7F;
-inline constexpr uint32_t kMenuPanel = 20;     // the menu list's panel word
+inline constexpr uint32_t kMenuPanel = 20;  // the menu list's panel word
 }  // namespace HeapMap
 
 // The package manager view: the fields of the package manager, its entries, package files and
@@ -106,11 +106,11 @@ inline constexpr uint32_t kLoadedCount = 8;
 inline constexpr uint32_t kLoaded = 12;
 inline constexpr uint32_t kListA = 16;
 inline constexpr uint32_t kListB = 24;
-inline constexpr uint32_t kEntryNode = 4;     // entry = node - 4
-inline constexpr uint32_t kEntryNext = 8;     // the node's next link
+inline constexpr uint32_t kEntryNode = 4;  // entry = node - 4
+inline constexpr uint32_t kEntryNext = 8;  // the node's next link
 inline constexpr uint32_t kEntryPath = 16;
 inline constexpr uint32_t kEntryFile = 36;
-inline constexpr uint32_t kFileIdCount = 84;  // s16
+inline constexpr uint32_t kFileIdCount = 84;    // s16
 inline constexpr uint32_t kFileIdRecords = 88;  // self-relative offset to 16-byte records
 inline constexpr uint32_t kIdRecordSize = 16;
 inline constexpr uint32_t kIdRecordObject = 12;

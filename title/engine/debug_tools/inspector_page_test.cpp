@@ -42,20 +42,23 @@ TEST_F(InspectorPageTest, ConstructionBuildsTheModeMenu) {
     std::vector<uint32_t> texts;
     fake(guest_addr::TextTablePage_ctor, "TextTablePage_ctor");
     auto& names = fake(guest_addr::StringArray_Init, "StringArray_Init").pops(8);
-    fake(guest_addr::Console_SetRect, "Console_SetRect").pops(4).does(
-        [&](GuestContext&, const FakeCall& c2) {
+    fake(guest_addr::Console_SetRect, "Console_SetRect")
+        .pops(4)
+        .does([&](GuestContext&, const FakeCall& c2) {
           for (uint32_t i = 0; i < 4; ++i) rect.push_back(ld32(c2.args[0] + 4 * i));
         });
     fake(guest_addr::NamedList_ctor, "NamedList_ctor");
-    fake(guest_addr::RefString_InitFromCStr, "init").pops(4).does(
-        [&](GuestContext&, const FakeCall& c2) { texts.push_back(c2.args[0]); });
+    fake(guest_addr::RefString_InitFromCStr, "init")
+        .pops(4)
+        .does([&](GuestContext&, const FakeCall& c2) { texts.push_back(c2.args[0]); });
     fake(guest_addr::RefString_Release, "release");
     fake(guest_addr::NamedList_Add, "add").pops(8).does([&](GuestContext& g, const FakeCall& c2) {
       adds.emplace_back(c2.ecx, c2.args[1]);
       g.g_eax = 0x600000;
     });
-    fake(guest_addr::NamedList_AddExisting, "leaf").pops(8).does(
-        [&](GuestContext&, const FakeCall& c2) { adds.emplace_back(c2.ecx, c2.args[1]); });
+    fake(guest_addr::NamedList_AddExisting, "leaf")
+        .pops(8)
+        .does([&](GuestContext&, const FakeCall& c2) { adds.emplace_back(c2.ecx, c2.args[1]); });
     EXPECT_EQ(call_this(InspectorPage_ctor, kPage), 0);
     EXPECT_EQ(c.g_eax, kPage);
     EXPECT_EQ(call_log().front(), "TextTablePage_ctor");
@@ -72,13 +75,14 @@ TEST_F(InspectorPageTest, ConstructionBuildsTheModeMenu) {
     EXPECT_EQ(heap_.size(list), 28u);
     EXPECT_EQ(ld8(list + 24), 1u);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {list, 0}, {0x600000, 3}, {0x600000, 6}, {0x600000, 8},
+        {list, 0},     {0x600000, 3}, {0x600000, 6}, {0x600000, 8},
         {0x600000, 4}, {0x600000, 5}, {0x600000, 7}};
     EXPECT_EQ(adds, expected);
-    EXPECT_EQ(texts, (std::vector<uint32_t>{guest_data::TextContentsMenu, guest_data::TextInspectorMode3,
-                                            guest_data::TextInspectorMode6, guest_data::TextInspectorMode8,
-                                            guest_data::TextInspectorMode4, guest_data::TextInspectorMode5,
-                                            guest_data::TextInspectorMode7}));
+    EXPECT_EQ(texts,
+              (std::vector<uint32_t>{guest_data::TextContentsMenu, guest_data::TextInspectorMode3,
+                                     guest_data::TextInspectorMode6, guest_data::TextInspectorMode8,
+                                     guest_data::TextInspectorMode4, guest_data::TextInspectorMode5,
+                                     guest_data::TextInspectorMode7}));
   }
 }
 
@@ -94,13 +98,14 @@ TEST_F(InspectorPageTest, DestructionSavesFreesAndContinuesInTheTextTablePage) {
   EXPECT_EQ(clear.call(0).ecx, kPage + 672);
   EXPECT_EQ(base.call(0).ret, kTestReturn);
   EXPECT_EQ(ld32(kPage), guest_data::InspectorPage_vtable);
-  expect_deleting_dtor(InspectorPage_DeletingDtor, guest_addr::MemFree,
-                       [&]() {
-                         const uint32_t p = heap_.alloc(704);
-                         st32(p + 700, 0);
-                         return p;
-                       },
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "save"); });
+  expect_deleting_dtor(
+      InspectorPage_DeletingDtor, guest_addr::MemFree,
+      [&]() {
+        const uint32_t p = heap_.alloc(704);
+        st32(p + 700, 0);
+        return p;
+      },
+      [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "save"); });
 }
 
 // Scrolling moves the value by the title's constants and clamps it; every code goes on.
@@ -114,8 +119,8 @@ TEST_F(InspectorPageTest, ScrollingIsClampedThenPassedOn) {
     uint32_t code;
     float after;
   };
-  const Case cases[] = {{5.0f, 0x20, 4.0f},  {5.0f, 0x40, 6.0f},  {9.5f, 0x40, 10.0f},
-                        {0.5f, 0x20, 0.0f},  {10.0f, 0x40, 10.0f}, {5.0f, 1, 5.0f},
+  const Case cases[] = {{5.0f, 0x20, 4.0f}, {5.0f, 0x40, 6.0f},   {9.5f, 0x40, 10.0f},
+                        {0.5f, 0x20, 0.0f}, {10.0f, 0x40, 10.0f}, {5.0f, 1, 5.0f},
                         {-3.0f, 2, -3.0f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.before);
@@ -142,7 +147,8 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
   fake(guest_addr::InspectorPage_BuildFlagMenu, "BuildFlagMenu").does(record).returns(0x77);
   fake(guest_addr::InspectorPage_SyncItemTable, "SyncItemTable").does(record);
   const uint32_t draw_table = guest_addr::InspectorPage_DrawForMode_Entry1DC310;
-  for (uint32_t m = 1; m <= 8; ++m) st32(draw_table + 4 * m, guest_addr::InspectorPage_DrawForMode_Entry1DC310);
+  for (uint32_t m = 1; m <= 8; ++m)
+    st32(draw_table + 4 * m, guest_addr::InspectorPage_DrawForMode_Entry1DC310);
   st32(draw_table + 4 * 2, guest_addr::InspectorPage_DrawForMode_Entry1DC2F3);
   st32(draw_table + 4 * 5, guest_addr::InspectorPage_DrawForMode_Entry1DC303);
   for (uint32_t m = 1; m <= 8; ++m) {
@@ -154,7 +160,8 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
   put_words(guest_data::InspectorPage_SyncForMode_JumpTable,
             {guest_addr::InspectorPage_SyncForMode_Entry1DC5CF,
              guest_addr::InspectorPage_SyncForMode_Entry1DC5CA});
-  for (uint32_t m = 0; m <= 8; ++m) st8(guest_data::InspectorPage_SyncForMode_CaseIndex + m, m == 7 ? 1 : 0);
+  for (uint32_t m = 0; m <= 8; ++m)
+    st8(guest_data::InspectorPage_SyncForMode_CaseIndex + m, m == 7 ? 1 : 0);
 
   struct Case {
     uint32_t mode;
@@ -162,12 +169,9 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
     uint32_t update_eax;
   };
   const Case cases[] = {
-      {2, {"DrawHeapMap"}, {}, {}, 1},
-      {5, {"TextTable_Draw"}, {}, {}, 4},
-      {3, {}, {"BuildFlagMenu"}, {}, 0x77},
-      {7, {}, {}, {"SyncItemTable"}, 6},
-      {0, {}, {}, {}, 0xFFFFFFFFu},
-      {9, {}, {}, {}, 8},
+      {2, {"DrawHeapMap"}, {}, {}, 1},        {5, {"TextTable_Draw"}, {}, {}, 4},
+      {3, {}, {"BuildFlagMenu"}, {}, 0x77},   {7, {}, {}, {"SyncItemTable"}, 6},
+      {0, {}, {}, {}, 0xFFFFFFFFu},           {9, {}, {}, {}, 8},
       {0xFFFFFFFFu, {}, {}, {}, 0xFFFFFFFEu},
   };
   for (const Case& k : cases) {
@@ -178,7 +182,8 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
     EXPECT_EQ(call_this(InspectorPage_DrawForMode, kPage), 0);
     EXPECT_EQ(c.al(), 1u);
     Log draws;
-    for (const std::string& n : call_log()) draws.push_back(n == "TextTablePage_Draw" ? "TextTable_Draw" : n);
+    for (const std::string& n : call_log())
+      draws.push_back(n == "TextTablePage_Draw" ? "TextTable_Draw" : n);
     EXPECT_EQ(draws, k.draws);
     clear_calls();
     EXPECT_EQ(call_this(InspectorPage_UpdateForMode, kPage), 0);

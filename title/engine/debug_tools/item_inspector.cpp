@@ -83,8 +83,8 @@ GUEST_FUNCTION(0x1DBE70, InspectorPage_DescribeItem) {
     const uint32_t sprintf = guest_addr::Crt_sprintf;
     c.icall_cdecl(site(3), sprintf, buffer, guest_data::TextStringFormat, guest_data::TextEmpty);
     add(guest_data::ItemEntryTitle);
-    const uint32_t words[4] = {InspectorItems::kWord12, InspectorItems::kFlags, InspectorItems::kWord116,
-                               InspectorItems::kWord220};
+    const uint32_t words[4] = {InspectorItems::kWord12, InspectorItems::kFlags,
+                               InspectorItems::kWord116, InspectorItems::kWord220};
     const uint32_t names[4] = {guest_data::ItemEntryWord12, guest_data::ItemEntryFlags,
                                guest_data::ItemEntryWord116, guest_data::ItemEntryWord220};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -100,7 +100,8 @@ GUEST_FUNCTION(0x1DBE70, InspectorPage_DescribeItem) {
     for (uint32_t i = 0; i < 2; ++i) {
       const uint32_t r = item + rects[i];
       c.icall_cdecl(site(3), sprintf, buffer, guest_data::ItemRectFormat, ld32(r + ViewRect::kX),
-                    ld32(r + ViewRect::kY), ld32(r + ViewRect::kWidth), ld32(r + ViewRect::kHeight));
+                    ld32(r + ViewRect::kY), ld32(r + ViewRect::kWidth),
+                    ld32(r + ViewRect::kHeight));
       add(rect_names[i]);
     }
   }
@@ -112,11 +113,12 @@ namespace {
 // Collects the renderer's tree and describes every item.
 void items_fill(GuestContext& c, GuestSite site, uint32_t self) {
   const uint32_t renderer = ld32(guest_data::RendererObject);
-  c.call_this(site(1), InspectorPage_CollectItems, self, ld32(renderer + InspectorItems::kRendererItemList),
-              InspectorItems::kReset);
+  c.call_this(site(1), InspectorPage_CollectItems, self,
+              ld32(renderer + InspectorItems::kRendererItemList), InspectorItems::kReset);
   const uint32_t table = ld32(self + TextTablePage::kTable);
   for (uint32_t i = 0; i < ld32(self + InspectorPage::kItemsCount); ++i) {
-    c.call_std(site(2), InspectorPage_DescribeItem, ld32(ld32(self + InspectorPage::kItemsBlock) + 4 * i), table);
+    c.call_std(site(2), InspectorPage_DescribeItem,
+               ld32(ld32(self + InspectorPage::kItemsBlock) + 4 * i), table);
   }
 }
 
@@ -136,7 +138,8 @@ GUEST_FUNCTION(0x1DC460, InspectorPage_SyncItemTable) {
   {
     GuestLocal text(c, InspectorItems::kBufferSize, 4);
     const uint32_t buffer = text.addr();
-    for (uint32_t i = 0; i < ld32(table + NamedTableLayout::kGroups + NamedTableArray::kCount); ++i) {
+    for (uint32_t i = 0; i < ld32(table + NamedTableLayout::kGroups + NamedTableArray::kCount);
+         ++i) {
       const uint32_t copy = ld32(table + NamedTableLayout::kGroups + NamedTableArray::kData) +
                             i * NamedTableGroup::kSize + NamedTableGroup::kNameCopy;
       bool prefixed = true;

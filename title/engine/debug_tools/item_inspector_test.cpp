@@ -32,9 +32,10 @@ class ItemInspectorTest : public FakeTitleHeapTest {
     guest_write_string(guest_data::ItemRectFormat, "%d,%d,%d,%d");
     guest_write_string(guest_data::TextStringFormat, "%s");
     guest_write_string(guest_data::TextEmpty, "");
-    const uint32_t names[8] = {guest_data::ItemEntryTitle, guest_data::ItemEntryWord12, guest_data::ItemEntryFlags,
-                               guest_data::ItemEntryWord116, guest_data::ItemEntryWord220, guest_data::ItemEntryFloats,
-                               guest_data::ItemEntryRect, guest_data::ItemEntryFirstRect};
+    const uint32_t names[8] = {guest_data::ItemEntryTitle,   guest_data::ItemEntryWord12,
+                               guest_data::ItemEntryFlags,   guest_data::ItemEntryWord116,
+                               guest_data::ItemEntryWord220, guest_data::ItemEntryFloats,
+                               guest_data::ItemEntryRect,    guest_data::ItemEntryFirstRect};
     const char* texts[8] = {"title", "w12", "flags", "w116", "w220", "floats", "rect", "first"};
     for (uint32_t i = 0; i < 8; ++i) guest_write_string(names[i], texts[i]);
     std::vector<uint32_t> slots(7, 0);
@@ -46,8 +47,12 @@ class ItemInspectorTest : public FakeTitleHeapTest {
     EXPECT_EQ(call_this(TextTable_ctor, kTable, 16u, 64u), 8);
     st32(kPage + 636, kTable);
     st32(guest_data::RendererObject, kRenderer);
-    assigned_ = &fake(guest_addr::RefString_AssignCStr, "assign").pops(4).does(
-        [this](GuestContext& g, const FakeCall& k) { texts_.push_back(guest_string(k.args[0])); (void)g; });
+    assigned_ = &fake(guest_addr::RefString_AssignCStr, "assign")
+                     .pops(4)
+                     .does([this](GuestContext& g, const FakeCall& k) {
+                       texts_.push_back(guest_string(k.args[0]));
+                       (void)g;
+                     });
     fake(guest_addr::RefString_Release, "release");
     // The tree: A -> (B, C), then D; B's child list leads back to A (a cycle).
     st32(kRenderer + 28, kA + 4);
@@ -113,8 +118,8 @@ TEST_F(ItemInspectorTest, SyncRemovesGroupsOfItemsThatLeftTheTree) {
   EXPECT_EQ(call_this(NamedTable_GetGroup, kTable, 0x460000u, 0u, 1u), 12);
   EXPECT_EQ(call_this(InspectorPage_SyncItemTable, kPage), 0);
   EXPECT_EQ(groups().size(), 5u);
-  st32(kA + 8, 0);       // D leaves the tree
-  st32(kB + 8, 0);       // and C
+  st32(kA + 8, 0);  // D leaves the tree
+  st32(kB + 8, 0);  // and C
   EXPECT_EQ(call_this(InspectorPage_SyncItemTable, kPage), 0);
   EXPECT_EQ(groups(), (std::vector<std::string>{"other", "item00500000", "item00500400"}));
   st32(kRenderer + 28, 0);

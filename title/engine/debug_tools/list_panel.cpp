@@ -59,7 +59,8 @@ uint32_t panel_first(uint32_t list) { return ld32(list + NamedList::kEntries); }
 uint32_t panel_item(uint32_t node) { return ld32(node + NamedEntry::kItem); }
 
 void panel_cursor(GuestContext& c, uint32_t ret, uint32_t panel, int32_t x, int32_t y) {
-  c.icall_this(ret, guest_addr::Console_SetCursor, panel, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  c.icall_this(ret, guest_addr::Console_SetCursor, panel, static_cast<uint32_t>(x),
+               static_cast<uint32_t>(y));
 }
 
 void panel_glyph(GuestContext& c, uint32_t ret, uint32_t panel, uint32_t glyph) {
@@ -93,7 +94,8 @@ GUEST_FUNCTION(0x1E16B0, NamedList_ClosePanel) {
   st32(panel + ListPanel::kOpenChild, 0);
   if (ld8(list + NamedList::kPinned) == 0) {
     if (ld8(list + NamedList::kRootFlag) != 0) {
-      c.icall_this(site(2), guest_addr::ItemList_RemoveAndDelete, ld32(list + NamedList::kMenuOwner), panel);
+      c.icall_this(site(2), guest_addr::ItemList_RemoveAndDelete,
+                   ld32(list + NamedList::kMenuOwner), panel);
     } else {
       c.icall_this(site(3), guest_addr::Renderer_ReleaseItem, panel_renderer(), panel);
     }
@@ -218,7 +220,8 @@ GUEST_FUNCTION(0x1E1FF0, NamedList_OpenPanel) {
       st32(panel + DebugPage::kColour, ListPanel::kColour);
       c.icall_this(site(5), guest_addr::Renderer_AddItem, renderer, panel);
     } else {
-      panel_rect_store(rect.addr(), 0, 0, lds32(owner + ListPanelLinks::kOwnerWidth), ListPanel::kLinePixels);
+      panel_rect_store(rect.addr(), 0, 0, lds32(owner + ListPanelLinks::kOwnerWidth),
+                       ListPanel::kLinePixels);
       c.icall_this(site(4), guest_addr::Console_SetRect, panel, rect.addr());
       st32(panel + DebugPage::kColour, ListPanel::kColour);
       c.icall_this(site(6), guest_addr::ItemList_InsertFlaggedFirst, owner, panel);
@@ -237,7 +240,8 @@ GUEST_FUNCTION(0x1E2180, ListPanel_ActivateEntry) {
   const uint32_t owner = ld32(list + NamedList::kMenuOwner);
   const uint32_t child = ld32(entry + NamedEntry::kChild);
   if (child == 0) {
-    c.icall_this(site(1), guest_addr::NamedList_ClosePanel, ld32(owner + ListPanelLinks::kOwnerRootList));
+    c.icall_this(site(1), guest_addr::NamedList_ClosePanel,
+                 ld32(owner + ListPanelLinks::kOwnerRootList));
     c.vcall(site(2), owner, ListPanel::kOwnerSelectSlot, ld32(entry + NamedEntry::kValue));
     c.ret(8);
     return;
@@ -264,7 +268,8 @@ GUEST_FUNCTION(0x1E2210, ListPanel_Update) {
   const uint32_t self = c.g_ecx;
   uint8_t flag = 1;
   const uint16_t delay = ld16(self + ListPanel::kHoverDelay);
-  if (delay < ListPanel::kHoverFrames) st16(self + ListPanel::kHoverDelay, static_cast<uint16_t>(delay + 1));
+  if (delay < ListPanel::kHoverFrames)
+    st16(self + ListPanel::kHoverDelay, static_cast<uint16_t>(delay + 1));
   int32_t px = 0;
   int32_t py = 0;
   panel_pointer(px, py);
@@ -315,7 +320,8 @@ GUEST_FUNCTION(0x1E2210, ListPanel_Update) {
     for (uint32_t node = panel_first(list); node != 0; node = ld32(node + NamedEntry::kNext)) {
       const uint32_t e = panel_item(node);
       if (e == 0) continue;
-      if (scroll && (k < first || static_cast<int32_t>(k) > static_cast<int32_t>(first) + rows - 3)) {
+      if (scroll &&
+          (k < first || static_cast<int32_t>(k) > static_cast<int32_t>(first) + rows - 3)) {
         c.icall_this(site(6), guest_addr::GrowArray16_SetAt, lines, k, empty);
         ++k;
         continue;
@@ -344,7 +350,8 @@ GUEST_FUNCTION(0x1E2210, ListPanel_Update) {
       const uint32_t e = panel_item(node);
       if (e == 0) continue;
       panel_name(c, site(7), self, e);
-      const uint32_t width = static_cast<uint32_t>(ListPanel::kLinePixels) * (panel_name_length(c, site(8), e) + 1);
+      const uint32_t width =
+          static_cast<uint32_t>(ListPanel::kLinePixels) * (panel_name_length(c, site(8), e) + 1);
       st32(r + ViewRect::kWidth, width);
       c.icall_this(site(6), guest_addr::GrowArray16_SetAt, lines, k, r);
       ++k;
@@ -354,16 +361,20 @@ GUEST_FUNCTION(0x1E2210, ListPanel_Update) {
     panel_rect_store(r, x0, y0, ListPanel::kButtonWidth, ListPanel::kLinePixels);
     if (ld8(list + NamedList::kHasCloseButton) != 0) {
       panel_cursor(c, site(4), self, columns - 2, 0);
-      c.icall_cdecl(site(9), guest_addr::Console_Printf, self, guest_data::TextCloseButtonFormat, PanelGlyph::kClose);
-      st32(r + ViewRect::kX, static_cast<uint32_t>(ListPanel::kLinePixels * (columns - 1) + x0 - ListPanel::kBarInset));
+      c.icall_cdecl(site(9), guest_addr::Console_Printf, self, guest_data::TextCloseButtonFormat,
+                    PanelGlyph::kClose);
+      st32(r + ViewRect::kX, static_cast<uint32_t>(ListPanel::kLinePixels * (columns - 1) + x0 -
+                                                   ListPanel::kBarInset));
       c.icall_this(site(6), guest_addr::GrowArray16_SetAt, lines, k, r);
       ++k;
     }
     if (ld8(list + NamedList::kHasPinButton) != 0) {
       panel_cursor(c, site(4), self, columns - 4, 0);
-      c.icall_cdecl(site(10), guest_addr::Console_Printf, self, guest_data::ListPanelPinFormat, PanelGlyph::kPinLeft,
+      c.icall_cdecl(site(10), guest_addr::Console_Printf, self, guest_data::ListPanelPinFormat,
+                    PanelGlyph::kPinLeft,
                     ld8(list + NamedList::kPinned) != 0 ? PanelGlyph::kPinOn : PanelGlyph::kPinOff);
-      st32(r + ViewRect::kX, static_cast<uint32_t>(ListPanel::kLinePixels * (columns - 3) + x0 - ListPanel::kBarInset));
+      st32(r + ViewRect::kX, static_cast<uint32_t>(ListPanel::kLinePixels * (columns - 3) + x0 -
+                                                   ListPanel::kBarInset));
       c.icall_this(site(6), guest_addr::GrowArray16_SetAt, lines, k, r);
     }
   }

@@ -39,22 +39,28 @@ class ListPanelTest : public FakeTitleHeapTest {
     select_ = &fake(kSelect, "select").pops(4);
     fake(guest_addr::ArrayHost_ctor, "ArrayHost_ctor");
     base_dtor_ = &fake(guest_addr::ArrayHost_dtor, "ArrayHost_dtor");
-    set_rect_ = &fake(guest_addr::Console_SetRect, "Console_SetRect").pops(4).does(
-        [this](GuestContext& g, const FakeCall& k) {
-          rect_.clear();
-          for (uint32_t i = 0; i < 4; ++i) rect_.push_back(static_cast<int32_t>(ld32(k.args[0] + 4 * i)));
-          for (uint32_t i = 0; i < 4; ++i) st32(g.g_ecx + 24 + 4 * i, ld32(k.args[0] + 4 * i));
-          for (uint32_t i = 0; i < 4; ++i) st32(g.g_ecx + 56 + 4 * i, ld32(k.args[0] + 4 * i));
-        });
+    set_rect_ = &fake(guest_addr::Console_SetRect, "Console_SetRect")
+                     .pops(4)
+                     .does([this](GuestContext& g, const FakeCall& k) {
+                       rect_.clear();
+                       for (uint32_t i = 0; i < 4; ++i)
+                         rect_.push_back(static_cast<int32_t>(ld32(k.args[0] + 4 * i)));
+                       for (uint32_t i = 0; i < 4; ++i)
+                         st32(g.g_ecx + 24 + 4 * i, ld32(k.args[0] + 4 * i));
+                       for (uint32_t i = 0; i < 4; ++i)
+                         st32(g.g_ecx + 56 + 4 * i, ld32(k.args[0] + 4 * i));
+                     });
     add_item_ = &fake(guest_addr::Renderer_AddItem, "Renderer_AddItem").pops(4);
     insert_ = &fake(guest_addr::ItemList_InsertFlaggedFirst, "InsertFlaggedFirst").pops(4);
     release_ = &fake(guest_addr::Renderer_ReleaseItem, "Renderer_ReleaseItem").pops(4);
     remove_ = &fake(guest_addr::ItemList_RemoveAndDelete, "RemoveAndDelete").pops(4);
-    fake(guest_addr::RefString_Length, "RefString_Length").does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = static_cast<uint32_t>(guest_strlen(ld32(k.ecx)));
-    });
-    fake(guest_addr::GrowArray_Reserve, "GrowArray_Reserve").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::RefString_Length, "RefString_Length")
+        .does([](GuestContext& g, const FakeCall& k) {
+          g.g_eax = static_cast<uint32_t>(guest_strlen(ld32(k.ecx)));
+        });
+    fake(guest_addr::GrowArray_Reserve, "GrowArray_Reserve")
+        .pops(4)
+        .does([this](GuestContext&, const FakeCall& k) {
           uint32_t allocated = ld32(k.ecx) + ld32(k.ecx + 4);
           while (allocated < k.args[0]) allocated += ld32(k.ecx + 4);
           st32(k.ecx + 12, heap_.realloc(ld32(k.ecx + 12), allocated * 16));

@@ -399,7 +399,8 @@ GUEST_FUNCTION(0x1DA9A0, NamedTable_AddEntry) {
     c.call_this(site(2), EntryArray_SetSize, self + NamedTableLayout::kEntries, count + 1,
                 NamedTableArray::kKeepGrowBy);
     const uint32_t new_data = named_entries(self);
-    if (new_data != old_data) c.call_this(site(3), NamedTable_RebaseEntries, self, new_data - old_data);
+    if (new_data != old_data)
+      c.call_this(site(3), NamedTable_RebaseEntries, self, new_data - old_data);
     slot = count;
   }
   const uint32_t e = named_entry_at(self, slot);
@@ -546,7 +547,8 @@ GUEST_FUNCTION(0x1DA970, NamedTable_RemoveGroupAt) {
 GUEST_FUNCTION(0x1DA7A0, NamedTable_Clear) {
   const uint32_t self = c.g_ecx;
   for (uint32_t i = 1; i < named_group_count(self); ++i) {
-    if ((ld8(named_group_at(self, i) + NamedTableGroup::kFlags) & NamedTableGroup::kFree) != 0) continue;
+    if ((ld8(named_group_at(self, i) + NamedTableGroup::kFlags) & NamedTableGroup::kFree) != 0)
+      continue;
     c.vcall(site(1), self, NamedTableLayout::kRemoveGroupAtSlot, i);
   }
   c.ret(0);

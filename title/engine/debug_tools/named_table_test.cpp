@@ -67,12 +67,14 @@ class NamedTableTest : public FakeTitleHeapTest {
   // The names along a group's entry list, and its children's names.
   std::vector<std::string> entry_names(uint32_t g) {
     std::vector<std::string> out;
-    for (uint32_t e = ld32(group(g) + 20); e != 0; e = ld32(e + 4)) out.push_back(guest_string(e + 24));
+    for (uint32_t e = ld32(group(g) + 20); e != 0; e = ld32(e + 4))
+      out.push_back(guest_string(e + 24));
     return out;
   }
   std::vector<std::string> child_names(uint32_t g) {
     std::vector<std::string> out;
-    for (uint32_t k = ld32(group(g) + 12); k != 0; k = ld32(k + 4)) out.push_back(guest_string(k + 32));
+    for (uint32_t k = ld32(group(g) + 12); k != 0; k = ld32(k + 4))
+      out.push_back(guest_string(k + 32));
     return out;
   }
   uint32_t next_text_ = kTexts;
@@ -150,7 +152,8 @@ TEST_F(NamedTableTest, GrowingTheGroupArrayRebasesItsLinks) {
   make(2, 4);
   const uint32_t before = ld32(kTable + 20);
   std::vector<uint32_t> ids;
-  for (int i = 0; i < 6; ++i) ids.push_back(get_group(text("G" + std::to_string(i)), i < 3 ? 0 : ids[0]));
+  for (int i = 0; i < 6; ++i)
+    ids.push_back(get_group(text("G" + std::to_string(i)), i < 3 ? 0 : ids[0]));
   EXPECT_NE(ld32(kTable + 20), before);
   EXPECT_EQ(group_count(), 7u);
   EXPECT_EQ(child_names(0), (std::vector<std::string>{"G0", "G1", "G2"}));
@@ -339,8 +342,8 @@ TEST_F(NamedTableTest, ArraysGrowByTheirStepOrAutomatically) {
     uint32_t grow_by, count, new_count, allocated;
   };
   // grow-by 0: count / 8 within 4 .. 1024; never below the new count.
-  const Case cases[] = {{0, 8, 9, 12}, {0, 100, 101, 112}, {0, 9000, 9001, 10024},
-                        {5, 10, 11, 15}, {5, 10, 30, 30}};
+  const Case cases[] = {
+      {0, 8, 9, 12}, {0, 100, 101, 112}, {0, 9000, 9001, 10024}, {5, 10, 11, 15}, {5, 10, 30, 30}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.count);
     const uint32_t block = heap_.alloc(k.count * 40);

@@ -72,15 +72,19 @@ GUEST_FUNCTION(0x1DC870, InspectorPage_FillPackageTable) {
       const uint32_t entry = node - PackageView::kEntryNode;
       node = ld32(entry + PackageView::kEntryNext);
       if (g1 < 0) {
-        c.vcall(site(1), table, NamedTableLayout::kGetGroupSlot, guest_data::TextInspectorListBRoot, 0u, 0u);
+        c.vcall(site(1), table, NamedTableLayout::kGetGroupSlot, guest_data::TextInspectorListBRoot,
+                0u, 0u);
         g1 = static_cast<int32_t>(c.g_eax);
       }
       const uint32_t path = ld32(entry + PackageView::kEntryPath);
       if (package_seen(c, site(2), seen, path)) continue;
-      c.icall_this(site(3), guest_addr::StringArray_Init, tokens.addr(), 0u, NamedTableArray::kKeepGrowBy);
+      c.icall_this(site(3), guest_addr::StringArray_Init, tokens.addr(), 0u,
+                   NamedTableArray::kKeepGrowBy);
       c.icall_this(site(4), guest_addr::RefString_InitFromCStr, path_s, path);
-      c.icall_this(site(4), guest_addr::RefString_InitFromCStr, separators.addr(), guest_data::TextPathDelimiters);
-      c.icall_this(site(5), guest_addr::RefString_Split, path_s, tokens.addr(), separators.addr(), 0u);
+      c.icall_this(site(4), guest_addr::RefString_InitFromCStr, separators.addr(),
+                   guest_data::TextPathDelimiters);
+      c.icall_this(site(5), guest_addr::RefString_Split, path_s, tokens.addr(), separators.addr(),
+                   0u);
       const uint32_t t = c.g_eax;
       c.icall_this(site(6), guest_addr::RefString_Release, separators.addr());
       // The last path element (none when the path has no element).
@@ -100,7 +104,8 @@ GUEST_FUNCTION(0x1DC870, InspectorPage_FillPackageTable) {
         for (int32_t k = 0; k < count; ++k) {
           const uint32_t rec = records + PackageView::kIdRecordSize * static_cast<uint32_t>(k);
           const uint32_t object = ld32(rec + PackageView::kIdRecordObject);
-          if (object == 0 || ld32(object + PackageView::kObjectState) != PackageView::kObjectLoaded) continue;
+          if (object == 0 || ld32(object + PackageView::kObjectState) != PackageView::kObjectLoaded)
+            continue;
           const uint32_t id = ld32(rec);
           if ((id & PackageView::kClassMask) == PackageView::kClass23) {
             c.icall_cdecl(site(11), format, f1, guest_data::TextInspectorClass23IdFormat, id);
@@ -131,13 +136,15 @@ GUEST_FUNCTION(0x1DC870, InspectorPage_FillPackageTable) {
       const uint32_t entry = node - PackageView::kEntryNode;
       node = ld32(entry + PackageView::kEntryNext);
       if (g2 < 0) {
-        c.vcall(site(18), table, NamedTableLayout::kGetGroupSlot, guest_data::TextInspectorListARoot, 0u, 0u);
+        c.vcall(site(18), table, NamedTableLayout::kGetGroupSlot,
+                guest_data::TextInspectorListARoot, 0u, 0u);
         g2 = static_cast<int32_t>(c.g_eax);
       }
       const uint32_t path = ld32(entry + PackageView::kEntryPath);
       if (package_seen(c, site(2), seen, path)) continue;
       c.icall_cdecl(site(11), format, f2, guest_data::TextInspectorListAFormat, s);
-      c.icall_this(site(14), add_text, table, package_chars(f2), static_cast<uint32_t>(g2), path, 1u, 0u);
+      c.icall_this(site(14), add_text, table, package_chars(f2), static_cast<uint32_t>(g2), path,
+                   1u, 0u);
       ++s;
     }
     // Phase 3: the loaded packages with their sorted records.
@@ -159,14 +166,16 @@ GUEST_FUNCTION(0x1DC870, InspectorPage_FillPackageTable) {
       while (capacity < static_cast<uint32_t>(m)) capacity += PackageView::kRecordStep;
       c.icall_cdecl(site(20), guest_addr::MemRealloc, 0u, capacity * PackageView::kRecordSize);
       const uint32_t copy = c.g_eax;
-      guest_copy(copy, ld32(package + PackageView::kRecords), static_cast<uint32_t>(m) * PackageView::kRecordSize);
+      guest_copy(copy, ld32(package + PackageView::kRecords),
+                 static_cast<uint32_t>(m) * PackageView::kRecordSize);
       st32(sorted + StringArray::kCapacity, capacity);
       st32(sorted + StringArray::kGrowBy, PackageView::kRecordStep);
       st32(sorted + StringArray::kCount, static_cast<uint32_t>(m));
       st32(sorted + StringArray::kData, copy);
       c.icall_this(site(21), guest_addr::PackageDirectory_SortByName, sorted.addr());
       for (int32_t i = 0; i < m; ++i) {
-        c.icall_cdecl(site(11), format, f2, guest_data::TextInspectorRecordFormat, static_cast<uint32_t>(i));
+        c.icall_cdecl(site(11), format, f2, guest_data::TextInspectorRecordFormat,
+                      static_cast<uint32_t>(i));
         c.icall_this(site(14), add_text, table, package_chars(f2), g3,
                      ld32(copy + PackageView::kRecordSize * static_cast<uint32_t>(i)), 0u, 0u);
       }

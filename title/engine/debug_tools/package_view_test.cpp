@@ -46,49 +46,59 @@ class PackageViewTest : public FakeTitleHeapTest {
       groups_.push_back(guest_string(k.args[0]) + "@" + std::to_string(k.args[1]));
       g.g_eax = 10 + static_cast<uint32_t>(groups_.size());
     });
-    fake(guest_addr::NamedTable_AddTextEntry, "AddText").pops(20).does([this](GuestContext&, const FakeCall& k) {
-      added_.push_back({guest_string(k.args[0]), k.args[1], guest_string(k.args[2]), k.args[3]});
-      EXPECT_EQ(k.args[4], 0u) << "mode 0";
-    });
+    fake(guest_addr::NamedTable_AddTextEntry, "AddText")
+        .pops(20)
+        .does([this](GuestContext&, const FakeCall& k) {
+          added_.push_back(
+              {guest_string(k.args[0]), k.args[1], guest_string(k.args[2]), k.args[3]});
+          EXPECT_EQ(k.args[4], 0u) << "mode 0";
+        });
     fake(guest_addr::StringArray_Init, "StringArray_Init").pops(8);
     fake(guest_addr::StringArray_Clear, "StringArray_Clear");
     kept_ = &fake(guest_addr::StringArray_Add, "StringArray_Add").pops(4);
-    fake(guest_addr::RefString_InitFromCStr, "init").pops(4).does(
-        [](GuestContext& g, const FakeCall& k) { st32(g.g_ecx, k.args[0]); });
+    fake(guest_addr::RefString_InitFromCStr, "init")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) { st32(g.g_ecx, k.args[0]); });
     fake(guest_addr::RefString_AddRef, "addref");
     fake(guest_addr::RefString_Release, "release");
     // Split: the pieces between '/' as new texts in a block of the token array.
-    fake(guest_addr::RefString_Split, "split").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      const std::string path = guest_string(ld32(g.g_ecx));
-      std::vector<std::string> pieces;
-      std::string cur;
-      for (char ch : path) {
-        if (ch == '/') {
+    fake(guest_addr::RefString_Split, "split")
+        .pops(12)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          const std::string path = guest_string(ld32(g.g_ecx));
+          std::vector<std::string> pieces;
+          std::string cur;
+          for (char ch : path) {
+            if (ch == '/') {
+              if (!cur.empty()) pieces.push_back(cur);
+              cur.clear();
+            } else {
+              cur += ch;
+            }
+          }
           if (!cur.empty()) pieces.push_back(cur);
-          cur.clear();
-        } else {
-          cur += ch;
-        }
-      }
-      if (!cur.empty()) pieces.push_back(cur);
-      const uint32_t block = heap_.alloc(4 * 8);
-      for (size_t i = 0; i < pieces.size(); ++i) st32(block + 4 * static_cast<uint32_t>(i), text(pieces[i]));
-      st32(k.args[0] + 12, block);
-      g.g_eax = static_cast<uint32_t>(pieces.size());
-    });
+          const uint32_t block = heap_.alloc(4 * 8);
+          for (size_t i = 0; i < pieces.size(); ++i)
+            st32(block + 4 * static_cast<uint32_t>(i), text(pieces[i]));
+          st32(k.args[0] + 12, block);
+          g.g_eax = static_cast<uint32_t>(pieces.size());
+        });
     // Format: the format's own text (set by the test) with the first argument appended.
     fake(guest_addr::RefString_Format, "format").does([this](GuestContext&, const FakeCall& k) {
       st32(k.args[0], text(guest_string(k.args[1]) + std::to_string(k.args[2]) +
-                           (k.args[1] == guest_data::TextInspectorObjectIdFormat ? "/" + std::to_string(k.args[3]) : "")));
+                           (k.args[1] == guest_data::TextInspectorObjectIdFormat
+                                ? "/" + std::to_string(k.args[3])
+                                : "")));
     });
     fake(guest_addr::Global42585c_Get, "Global42585c_Get").returns(100);
-    sort_ = &fake(guest_addr::PackageDirectory_SortByName, "sort").does([](GuestContext& g, const FakeCall&) {
-      // Reverse the two records of the test's package: a stand-in order.
-      const uint32_t block = ld32(g.g_ecx + 12);
-      const uint32_t first = ld32(block);
-      st32(block, ld32(block + 60));
-      st32(block + 60, first);
-    });
+    sort_ = &fake(guest_addr::PackageDirectory_SortByName, "sort")
+                 .does([](GuestContext& g, const FakeCall&) {
+                   // Reverse the two records of the test's package: a stand-in order.
+                   const uint32_t block = ld32(g.g_ecx + 12);
+                   const uint32_t first = ld32(block);
+                   st32(block, ld32(block + 60));
+                   st32(block + 60, first);
+                 });
     guest_write_string(guest_data::TextInspectorObjectIdFormat, "obj");
     guest_write_string(guest_data::TextInspectorClass23IdFormat, "c23:");
     guest_write_string(guest_data::TextInspectorObjectEntryFormat, "o");
@@ -159,7 +169,8 @@ TEST_F(PackageViewTest, ListsEntriesObjectsAndPackages) {
   st32(pkg1 + 24, 0x465000);
   st32(0x465000, 0);  // an empty name
   EXPECT_EQ(call_this(InspectorPage_FillPackageTable, kPage), 0);
-  EXPECT_EQ(groups_, (std::vector<std::string>{"B@0", "one.pak@11", "two.pak@11", "A@0", "pkg0@0", "pkg1@0"}));
+  EXPECT_EQ(groups_, (std::vector<std::string>{"B@0", "one.pak@11", "two.pak@11", "A@0", "pkg0@0",
+                                               "pkg1@0"}));
   const std::vector<Added> expected = {
       {"one.pak", 12, "data/lvl/one.pak", 0},
       {"o0", 12, "c23:587202565", 0},

@@ -64,7 +64,8 @@ void page_settings_run(GuestContext& c, GuestSite site, uint32_t page, uint32_t 
       c.icall_this(site(4), guest_addr::RefString_InitFromCStr, key.addr(), f.key);
       if (load) {
         const uint32_t fallback = f.keeps_value ? page_field_read(at, f.width) : f.fallback;
-        c.icall_this(site(5), guest_addr::ReturnSecondArgument, object.addr(), key.addr(), fallback);
+        c.icall_this(site(5), guest_addr::ReturnSecondArgument, object.addr(), key.addr(),
+                     fallback);
         page_field_write(at, f.width, c.g_eax);
       } else {
         c.icall_this(site(5), guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(),

@@ -20,14 +20,16 @@ class PageSettingsTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    fake(guest_addr::RefString_InitFromCStr, "init").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) { texts_.push_back(k.args[0]); });
+    fake(guest_addr::RefString_InitFromCStr, "init")
+        .pops(4)
+        .does([this](GuestContext&, const FakeCall& k) { texts_.push_back(k.args[0]); });
     fake(guest_addr::RefString_Release, "release");
     fake(guest_addr::NamedObject_ctor, "object").pops(4);
     fake(guest_addr::NamedObject_dtor, "~object");
     store_ = &fake(guest_addr::Character_EmptyStateHandler, "store").pops(8);
-    read_ = &fake(guest_addr::ReturnSecondArgument, "read").pops(8).does(
-        [](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[1]; });
+    read_ = &fake(guest_addr::ReturnSecondArgument, "read")
+                 .pops(8)
+                 .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[1]; });
     put_words(kPage + 24, {11, 22, 333, 444});
   }
   std::vector<uint32_t> texts_;
@@ -42,12 +44,12 @@ TEST_F(PageSettingsTest, SavesTheRectangleThenTheClassFields) {
   st32(kPage + 628, 0x628);
   st8(kPage + 672, 0xF7);
   EXPECT_EQ(call_this(OptionMenuPage_SaveSettings, kPage), 0);
-  EXPECT_EQ(texts_, (std::vector<uint32_t>{
-                        guest_data::OptionMenuPageName, guest_data::TextDebugItemLabelA,
-                        guest_data::TextDebugItemLabelB, guest_data::TextDebugItemLabelC,
-                        guest_data::TextDebugItemLabelD, guest_data::OptionMenuKey652,
-                        guest_data::OptionMenuKey656, guest_data::OptionMenuKey628,
-                        guest_data::OptionMenuKey672}));
+  EXPECT_EQ(texts_,
+            (std::vector<uint32_t>{guest_data::OptionMenuPageName, guest_data::TextDebugItemLabelA,
+                                   guest_data::TextDebugItemLabelB, guest_data::TextDebugItemLabelC,
+                                   guest_data::TextDebugItemLabelD, guest_data::OptionMenuKey652,
+                                   guest_data::OptionMenuKey656, guest_data::OptionMenuKey628,
+                                   guest_data::OptionMenuKey672}));
   std::vector<uint32_t> values;
   for (size_t i = 0; i < store_->count(); ++i) values.push_back(store_->call(i).args[1]);
   EXPECT_EQ(values, (std::vector<uint32_t>{11, 22, 333, 444, 0x652, 0x656, 0x628, 0xF7}));

@@ -11,10 +11,10 @@
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
-#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/platform.h"
 
@@ -28,7 +28,9 @@ SvVec sv_load(uint32_t a) {
   return {ldf32(a + Vec4::kX), ldf32(a + Vec4::kY), ldf32(a + Vec4::kZ), ldf32(a + Vec4::kW)};
 }
 
-float sv_dot4(const SvVec& a, const SvVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float sv_dot4(const SvVec& a, const SvVec& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 // The square root on the x87 unit narrowed to a float; 0 for a negative or NaN sum.
 float sv_length_of(GuestContext& c, float sum) {
@@ -78,7 +80,8 @@ GUEST_FUNCTION(0x1E01E0, ScreenView_LoadViewportConstants) {
     sv_store_row(c168, 0, k, k, k, k);
     sv_store_row(c58, 0, half * h, -(half * h), l, k);
     sv_store_row(c59, 0, x + w * half + bias, y + h * half + bias, 0.0f, 0.0f);
-    const uint32_t regs[3] = {ScreenViewConstants::kUnitRegister, ScreenViewConstants::kScaleRegister,
+    const uint32_t regs[3] = {ScreenViewConstants::kUnitRegister,
+                              ScreenViewConstants::kScaleRegister,
                               ScreenViewConstants::kOffsetRegister};
     const uint32_t data[3] = {c168, c58, c59};
     for (uint32_t i = 0; i < 3; ++i) {
@@ -146,14 +149,13 @@ GUEST_FUNCTION(0x1E0460, ScreenView_UpdateTransforms) {
   const float cot = static_cast<float>(c.fprec(cosine / sine));
   const float ys = cot;
 
-  float aspect = ld8(self + ScreenView::kAspectCorrection) != 0
-                     ? ldf32(guest_data::FloatThreeQuarters)
-                     : k;
+  float aspect =
+      ld8(self + ScreenView::kAspectCorrection) != 0 ? ldf32(guest_data::FloatThreeQuarters) : k;
   if (ld8(guest_data::AspectSwitch) != 0) aspect = ldf32(guest_data::FloatThreeQuarters) * aspect;
-  const float screen_w = static_cast<float>(
-      ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
-  const float screen_h = static_cast<float>(
-      ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenHeight));
+  const float screen_w =
+      static_cast<float>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
+  const float screen_h =
+      static_cast<float>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenHeight));
   const float xs = cot * (aspect * (screen_w / screen_h));
 
   c.icall_this(site(3), guest_addr::ViewParams_GetViewport, self);
@@ -226,8 +228,10 @@ GUEST_FUNCTION(0x1E0460, ScreenView_UpdateTransforms) {
   sv_store_row(o, 3, 0.0f, 0.0f, 0.0f, k);
   st8(guest_data::RendererStateBytes + ScreenViewOutputs::kViewDirty, 1);
 
-  const float sx = ldf32(self + ScreenView::kOffsetX) + ldf32(self + ViewParams::kViewport + Vec4::kX);
-  const float sy = ldf32(self + ScreenView::kOffsetY) + ldf32(self + ViewParams::kViewport + Vec4::kY);
+  const float sx =
+      ldf32(self + ScreenView::kOffsetX) + ldf32(self + ViewParams::kViewport + Vec4::kX);
+  const float sy =
+      ldf32(self + ScreenView::kOffsetY) + ldf32(self + ViewParams::kViewport + Vec4::kY);
 
   // The projection.
   const float n = ldf32(self + ViewParams::kNear);

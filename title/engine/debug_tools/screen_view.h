@@ -8,8 +8,8 @@
 // Where the update writes in the renderer object and its neighbours.
 namespace ScreenViewOutputs {
 inline constexpr uint32_t kRendererViewDirection = 0x944;  // Vec4 after the renderer's eye
-inline constexpr uint32_t kScreenPassEye = 0;     // three f32 of the screen-pass object
-inline constexpr uint32_t kScreenPassTarget = 12;  // three f32
+inline constexpr uint32_t kScreenPassEye = 0;              // three f32 of the screen-pass object
+inline constexpr uint32_t kScreenPassTarget = 12;          // three f32
 inline constexpr uint32_t kEyeTargetBytes = 12;
 inline constexpr uint32_t kRendererNotifySlot = 8;
 // The renderer's dirty bytes (guest_data::RendererStateBytes + n).

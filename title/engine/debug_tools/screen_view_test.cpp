@@ -26,7 +26,7 @@ constexpr uint32_t kView = 0x500000;
 constexpr uint32_t kRenderer = 0x510000;
 constexpr uint32_t kRendererVtable = 0x520000;
 constexpr uint32_t kNotify = 0x521000;
-constexpr float kBias = 0.53125f;  // B
+constexpr float kBias = 0.53125f;     // B
 constexpr float kDepthFactor = 2.0f;  // L
 constexpr float kHalfPi = 1.5707963267948966f;
 
@@ -57,12 +57,12 @@ class ScreenViewTest : public GuestTest {
     notify_ = &fake(kNotify, "notify");
     clip_ = &fake(guest_addr::Gfx_SetDepthClipPlanes, "clip").pops(12);
     consts_ = &fake(guest_addr::Gfx_SetVertexShaderConstant4, "const")
-                  .does([this](GuestContext& g, const FakeCall&) {
-                    regs_.push_back(g.g_ecx);
-                    std::vector<float> v;
-                    for (uint32_t i = 0; i < 4; ++i) v.push_back(ldf32(g.g_edx + 4 * i));
-                    values_.push_back(v);
-                  });
+                   .does([this](GuestContext& g, const FakeCall&) {
+                     regs_.push_back(g.g_ecx);
+                     std::vector<float> v;
+                     for (uint32_t i = 0; i < 4; ++i) v.push_back(ldf32(g.g_edx + 4 * i));
+                     values_.push_back(v);
+                   });
   }
   float cot_quarter_pi() {
     const double a = static_cast<double>(kHalfPi) * 0.5;
@@ -91,12 +91,12 @@ TEST_F(ScreenViewTest, UpdateWritesEveryMatrixAndNotifiesTheRenderer) {
   const float ys = cot_quarter_pi();
   const float xs = ys * (1.0f * (640.0f / 480.0f));
   // The view looks down +Z from z = -10.
-  expect_near(matrix(guest_data::ViewMatrix),
-              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1});
+  expect_near(matrix(guest_data::ViewMatrix), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1});
   expect_near(matrix(guest_data::OrientationMatrix),
               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
   // inv = 1/100, Q = 1.01: the unscaled projection in the renderer, the scaled one in its slot.
-  expect_near(matrix(kRenderer + 2228), {xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0});
+  expect_near(matrix(kRenderer + 2228),
+              {xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0});
   const float s = 2.0f / 101.0f;
   expect_near(matrix(guest_data::ProjectionMatrix),
               {xs * s, 0, 0, 0, 0, ys * s, 0, 0, 0, 0, 1.01f * s, s, 0, 0, -1.01f * s, 0});
@@ -149,8 +149,7 @@ TEST_F(ScreenViewTest, EyeAtTheTargetLooksDownZ) {
   put_floats(kView + 44, {3.0f, 4.0f, 5.0f, 1.0f});
   EXPECT_EQ(call_this(ScreenView_UpdateTransforms, kView), 0);
   EXPECT_EQ(vec(kRenderer + 2372), (std::vector<float>{0, 0, 0, 0}));
-  expect_near(matrix(guest_data::ViewMatrix),
-              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, -4, -5, 1});
+  expect_near(matrix(guest_data::ViewMatrix), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, -4, -5, 1});
 }
 
 // An up vector along the forward axis falls back to +Y; with the forward axis along Y too, to +Z.

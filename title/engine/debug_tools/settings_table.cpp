@@ -116,9 +116,11 @@ GUEST_FUNCTION(0x1D9CB0, NamedTable_AddGroup) {
     GuestLocal temp(c, SettingsStore::kStringSize, 4);
     GuestLocal name(c, SettingsStore::kStringSize, 4);
     GuestLocal key(c, SettingsStore::kStringSize, 4);
-    settings_store_open(c, site(2), object.addr(), temp.addr(), guest_data::SettingsGroupObjectName);
+    settings_store_open(c, site(2), object.addr(), temp.addr(),
+                        guest_data::SettingsGroupObjectName);
     const uint32_t g = settings_group(self, group);
-    c.icall_this(site(5), guest_addr::RefString_InitFromCStr, name.addr(), g + NamedTableGroup::kNameCopy);
+    c.icall_this(site(5), guest_addr::RefString_InitFromCStr, name.addr(),
+                 g + NamedTableGroup::kNameCopy);
     c.icall_cdecl(site(6), guest_addr::RefString_ConcatStringCStr, key.addr(), name.addr(),
                   guest_data::SettingsGroupOpenKeySuffix);
     c.icall_this(site(7), guest_addr::ReturnSecondArgument, object.addr(), key.addr(), 0u);
@@ -164,7 +166,8 @@ GUEST_FUNCTION(0x1D9DA0, SettingsTable_LoadEntryValue) {
     GuestLocal key(c, SettingsStore::kStringSize, 4);
     settings_store_open(c, site(1), object.addr(), temp.addr(), guest_data::TextSettingsObjectName);
     const uint32_t g = settings_group(self, ld16(entry + NamedTableEntry::kGroup));
-    c.icall_this(site(4), guest_addr::RefString_InitFromCStr, first.addr(), g + NamedTableGroup::kNameCopy);
+    c.icall_this(site(4), guest_addr::RefString_InitFromCStr, first.addr(),
+                 g + NamedTableGroup::kNameCopy);
     c.icall_cdecl(site(5), guest_addr::RefString_ConcatStringCStr, second.addr(), first.addr(),
                   guest_data::TextKeySeparator);
     c.icall_cdecl(site(6), guest_addr::RefString_ConcatStringCStr, key.addr(), second.addr(),
@@ -180,19 +183,34 @@ GUEST_FUNCTION(0x1D9DA0, SettingsTable_LoadEntryValue) {
       const uint32_t variable = ld32(entry + NamedTableEntry::kPointer);
       uint32_t value = 0;
       switch (access) {
-        case SettingAccess::kUnsignedByte: value = ld8(variable); break;
-        case SettingAccess::kUnsigned16: value = ld16(variable); break;
-        case SettingAccess::kWord: value = ld32(variable); break;
-        case SettingAccess::kSignedByte: value = static_cast<uint32_t>(lds8(variable)); break;
-        default: break;
+        case SettingAccess::kUnsignedByte:
+          value = ld8(variable);
+          break;
+        case SettingAccess::kUnsigned16:
+          value = ld16(variable);
+          break;
+        case SettingAccess::kWord:
+          value = ld32(variable);
+          break;
+        case SettingAccess::kSignedByte:
+          value = static_cast<uint32_t>(lds8(variable));
+          break;
+        default:
+          break;
       }
       if (access >= 0) {
         c.icall_this(site(9), guest_addr::ReturnSecondArgument, object.addr(), key.addr(), value);
         const uint32_t answer = c.g_eax;
         switch (access) {
-          case SettingAccess::kUnsigned16: st16(variable, static_cast<uint16_t>(answer)); break;
-          case SettingAccess::kWord: st32(variable, answer); break;
-          default: st8(variable, static_cast<uint8_t>(answer)); break;
+          case SettingAccess::kUnsigned16:
+            st16(variable, static_cast<uint16_t>(answer));
+            break;
+          case SettingAccess::kWord:
+            st32(variable, answer);
+            break;
+          default:
+            st8(variable, static_cast<uint8_t>(answer));
+            break;
         }
       }
     }
@@ -216,7 +234,8 @@ GUEST_FUNCTION(0x1D9FD0, NamedTable_Register) {
   }
   const uint32_t records = self + SettingsTableLayout::kRecords;
   if (index >= ld32(records + SettingRecordArray::kCount)) {
-    c.call_this(site(2), SettingRecordArray_SetSize, records, index + 1, NamedTableArray::kKeepGrowBy);
+    c.call_this(site(2), SettingRecordArray_SetSize, records, index + 1,
+                NamedTableArray::kKeepGrowBy);
   }
   const uint32_t entry = settings_entry(self, index);
   st32(entry + NamedTableEntry::kValue, index);

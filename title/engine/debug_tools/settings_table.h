@@ -11,9 +11,9 @@
 namespace SettingsTableLayout {
 inline constexpr uint32_t kRecords = 44;
 inline constexpr uint32_t kSize = 60;
-inline constexpr uint32_t kTableCapacity = 200;     // groups and entries reserved
-inline constexpr uint32_t kRecordStep = 16;         // the first reservation's step
-inline constexpr uint32_t kRecordReserve = 200;     // reached in steps of 16: 208 records
+inline constexpr uint32_t kTableCapacity = 200;  // groups and entries reserved
+inline constexpr uint32_t kRecordStep = 16;      // the first reservation's step
+inline constexpr uint32_t kRecordReserve = 200;  // reached in steps of 16: 208 records
 inline constexpr uint32_t kRecordGrowBy = 200;
 inline constexpr uint32_t kDeleteSlot = 0;
 }  // namespace SettingsTableLayout

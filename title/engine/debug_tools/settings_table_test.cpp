@@ -39,25 +39,29 @@ class SettingsTableTest : public FakeTitleHeapTest {
     fake(guest_addr::RefString_Release, "release");
     fake(guest_addr::NamedObject_ctor, "object").pops(4);
     fake(guest_addr::NamedObject_dtor, "~object");
-    read_ = &fake(guest_addr::ReturnSecondArgument, "read").pops(8).does(
-        [this](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[1] + answer_delta_; });
+    read_ = &fake(guest_addr::ReturnSecondArgument, "read")
+                 .pops(8)
+                 .does([this](GuestContext& g, const FakeCall& k) {
+                   g.g_eax = k.args[1] + answer_delta_;
+                 });
     // The record growth of the data packages: whole grow-by steps past the new count.
-    grow_ = &fake(guest_addr::GrowArray_Reserve, "grow").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) {
-          const uint32_t array = k.ecx;
-          uint32_t allocated = ld32(array) + ld32(array + 4);
-          while (allocated < k.args[0]) allocated += ld32(array + 4);
-          st32(array + 12, heap_.realloc(ld32(array + 12), allocated * 16));
-          st32(array, allocated);
-        });
+    grow_ = &fake(guest_addr::GrowArray_Reserve, "grow")
+                 .pops(4)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   const uint32_t array = k.ecx;
+                   uint32_t allocated = ld32(array) + ld32(array + 4);
+                   while (allocated < k.args[0]) allocated += ld32(array + 4);
+                   st32(array + 12, heap_.realloc(ld32(array + 12), allocated * 16));
+                   st32(array, allocated);
+                 });
     // The load's table: types 1..9 name four bodies in address order (entry 0 is no type).
     const uint32_t table = guest_data::SettingsTable_LoadEntryValue_JumpTable;
     const uint32_t bodies[4] = {guest_addr::SettingsTable_LoadEntryValue + 0x60,
                                 guest_addr::SettingsTable_LoadEntryValue + 0x70,
                                 guest_addr::SettingsTable_LoadEntryValue + 0x80,
                                 guest_addr::SettingsTable_LoadEntryValue + 0x90};
-    put_words(table, {0xCCCCCCCCu, bodies[0], bodies[1], bodies[2], bodies[3], bodies[0],
-                      bodies[1], bodies[2], bodies[0], bodies[2]});
+    put_words(table, {0xCCCCCCCCu, bodies[0], bodies[1], bodies[2], bodies[3], bodies[0], bodies[1],
+                      bodies[2], bodies[0], bodies[2]});
   }
   uint32_t text(const std::string& s) {
     const uint32_t at = next_text_;
@@ -179,7 +183,9 @@ TEST_F(SettingsTableTest, ResetAndRangesSetTheirFlagsAndLoadWhenPersisted) {
   EXPECT_EQ(read_->count(), 1u);
   const uint32_t words[3] = {2, 9, 3};
   put_words(kVars + 64, {words[0], words[1], words[2]});
-  EXPECT_EQ(call_this(SettingsTable_SetEntryRange, kTable, i, kVars + 64, kVars + 68, kVars + 72, 0u), 20);
+  EXPECT_EQ(
+      call_this(SettingsTable_SetEntryRange, kTable, i, kVars + 64, kVars + 68, kVars + 72, 0u),
+      20);
   EXPECT_EQ(ld32(record(i) + 4), 2u);
   EXPECT_EQ(ld32(record(i) + 12), 3u);
   // Index 0 changes nothing.

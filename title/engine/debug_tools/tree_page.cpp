@@ -42,10 +42,12 @@ struct TreeKind {
   uint32_t title_format;
 };
 
-const TreeKind kCellPickTree = {true, CellPickPage::kScrollUpRequest, CellPickPage::kScrollDownRequest, 3,
-                                guest_data::SettingsGroupObjectName, guest_data::CellPickPageTitleFormat};
-const TreeKind kTextTableTree = {false, TextTablePage::kScrollUpRequest, TextTablePage::kScrollDownRequest, 1,
-                                 guest_data::TextTableGroupObjectName, guest_data::TextTablePageTitleFormat};
+const TreeKind kCellPickTree = {
+    true, CellPickPage::kScrollUpRequest,      CellPickPage::kScrollDownRequest,
+    3,    guest_data::SettingsGroupObjectName, guest_data::CellPickPageTitleFormat};
+const TreeKind kTextTableTree = {
+    false, TextTablePage::kScrollUpRequest,      TextTablePage::kScrollDownRequest,
+    1,     guest_data::TextTableGroupObjectName, guest_data::TextTablePageTitleFormat};
 
 // The page fields both trees use (the same offsets in both classes).
 constexpr uint32_t kScroll = CellPickPage::kScroll;
@@ -88,14 +90,16 @@ void tree_line_start(GuestContext& c, uint32_t ret, uint32_t page, uint32_t row,
 }
 
 // Stores a group's open state under the key the settings table reads it with.
-void tree_store_open(GuestContext& c, uint32_t ret, const TreeKind& kind, uint32_t group, uint32_t open) {
+void tree_store_open(GuestContext& c, uint32_t ret, const TreeKind& kind, uint32_t group,
+                     uint32_t open) {
   GuestLocal object(c, SettingsStore::kObjectSize, 4);
   GuestLocal name(c, SettingsStore::kStringSize, 4);
   GuestLocal key(c, SettingsStore::kStringSize, 4);
   c.icall_this(ret, guest_addr::RefString_InitFromCStr, name.addr(), kind.object_name);
   c.icall_this(ret + 1, guest_addr::NamedObject_ctor, object.addr(), name.addr());
   c.icall_this(ret + 2, guest_addr::RefString_Release, name.addr());
-  c.icall_this(ret + 3, guest_addr::RefString_InitFromCStr, name.addr(), group + NamedTableGroup::kNameCopy);
+  c.icall_this(ret + 3, guest_addr::RefString_InitFromCStr, name.addr(),
+               group + NamedTableGroup::kNameCopy);
   c.icall_cdecl(ret + 4, guest_addr::RefString_ConcatStringCStr, key.addr(), name.addr(),
                 guest_data::SettingsGroupOpenKeySuffix);
   c.icall_this(ret + 5, guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(), open);
@@ -104,14 +108,16 @@ void tree_store_open(GuestContext& c, uint32_t ret, const TreeKind& kind, uint32
   c.icall_this(ret + 8, guest_addr::NamedObject_dtor, object.addr());
 }
 
-void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn self_fn, GuestFn entry_fn);
+void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn self_fn,
+                     GuestFn entry_fn);
 void tree_draw(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn group_fn);
 
 }  // namespace
 
 namespace {
 
-void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn self_fn, GuestFn entry_fn) {
+void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn self_fn,
+                     GuestFn entry_fn) {
   const uint32_t page = c.g_ecx;
   const uint32_t group = c.arg(0);
   const uint32_t depth = c.arg(1) & 0xFFFFu;
@@ -119,8 +125,8 @@ void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, Gues
   const int32_t rows = tree_rows(page);
   const uint16_t v = tree_line_row(page);
   const uint32_t flags = group + NamedTableGroup::kFlags;
-  if (ld16(page + kPickRow) == v &&
-      static_cast<int32_t>(static_cast<int16_t>(ld16(page + kPickColumn))) == static_cast<int32_t>(depth)) {
+  if (ld16(page + kPickRow) == v && static_cast<int32_t>(static_cast<int16_t>(
+                                        ld16(page + kPickColumn))) == static_cast<int32_t>(depth)) {
     st8(flags, static_cast<uint8_t>(ld8(flags) ^ NamedTableGroup::kOpen));
     tree_store_open(c, site(1), kind, group, ld8(flags) & NamedTableGroup::kOpen);
   }
@@ -138,17 +144,24 @@ void tree_draw_group(GuestContext& c, GuestSite site, const TreeKind& kind, Gues
     c.ret(12);
     return;
   }
-  const uint32_t last = ld32(group + NamedTableGroup::kEntryList) != 0 ? 0 : ld32(group + NamedTableGroup::kChildTail);
-  for (uint32_t g = ld32(group + NamedTableGroup::kChildren); g != 0; g = ld32(g + NamedTableGroup::kNext)) {
-    c.call_this(site(16), self_fn, page, g, depth + 1, g == last ? TreeGlyph::kLastMarker : TreeGlyph::kMarker);
+  const uint32_t last = ld32(group + NamedTableGroup::kEntryList) != 0
+                            ? 0
+                            : ld32(group + NamedTableGroup::kChildTail);
+  for (uint32_t g = ld32(group + NamedTableGroup::kChildren); g != 0;
+       g = ld32(g + NamedTableGroup::kNext)) {
+    c.call_this(site(16), self_fn, page, g, depth + 1,
+                g == last ? TreeGlyph::kLastMarker : TreeGlyph::kMarker);
   }
   uint32_t width = 0;
-  for (uint32_t e = ld32(group + NamedTableGroup::kEntryList); e != 0; e = ld32(e + NamedTableEntry::kNext)) {
-    const uint32_t n = guest_strlen(e + NamedTableEntry::kNameCopy, NamedTableName::kCopyChars + 1) & 0xFFu;
+  for (uint32_t e = ld32(group + NamedTableGroup::kEntryList); e != 0;
+       e = ld32(e + NamedTableEntry::kNext)) {
+    const uint32_t n =
+        guest_strlen(e + NamedTableEntry::kNameCopy, NamedTableName::kCopyChars + 1) & 0xFFu;
     if (n > width) width = n;
   }
   const uint32_t last_entry = ld32(group + NamedTableGroup::kEntryTail);
-  for (uint32_t e = ld32(group + NamedTableGroup::kEntryList); e != 0; e = ld32(e + NamedTableEntry::kNext)) {
+  for (uint32_t e = ld32(group + NamedTableGroup::kEntryList); e != 0;
+       e = ld32(e + NamedTableEntry::kNext)) {
     c.call_this(site(17), entry_fn, page, e, depth + 1,
                 e == last_entry ? TreeGlyph::kLastMarker : TreeGlyph::kMarker, width);
   }
@@ -163,7 +176,8 @@ void tree_draw(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn gr
   const uint32_t columns = ld16(page + TextConsole::kColumns);
   tree_cursor(c, site(1), page, 0, 1);
   st16(page + kCounter, 1);
-  const uint32_t root = ld32(tree_table(kind, page) + NamedTableLayout::kGroups + NamedTableArray::kData);
+  const uint32_t root =
+      ld32(tree_table(kind, page) + NamedTableLayout::kGroups + NamedTableArray::kData);
   uint32_t full = 0;
   for (uint32_t g = ld32(root + NamedTableGroup::kChildren); g != 0 && full == 0;
        g = ld32(g + NamedTableGroup::kNext)) {
@@ -188,7 +202,8 @@ void tree_draw(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn gr
     if (static_cast<uint16_t>(t) > static_cast<uint16_t>(rows - 2)) t = rows - 2;
     tree_cursor(c, site(9), page, col, static_cast<uint32_t>(t));
     tree_glyph(c, site(10), page, TreeGlyph::kThumb);
-    if (static_cast<int32_t>(static_cast<int16_t>(ld16(page + kPickColumn))) == static_cast<int32_t>(col)) {
+    if (static_cast<int32_t>(static_cast<int16_t>(ld16(page + kPickColumn))) ==
+        static_cast<int32_t>(col)) {
       const int32_t r = static_cast<int16_t>(ld16(page + kPickRow));
       if (r == 1 && scroll != 0) {
         st16(scroll_field, static_cast<uint16_t>(scroll - 1));
@@ -219,7 +234,8 @@ void tree_draw(GuestContext& c, GuestSite site, const TreeKind& kind, GuestFn gr
   tree_cursor(c, site(11), page, 0, 0);
   c.icall_cdecl(site(12), guest_addr::Console_Printf, page, kind.title_format);
   tree_cursor(c, site(13), page, columns - 2, 0);
-  c.icall_cdecl(site(14), guest_addr::Console_Printf, page, guest_data::TextCloseButtonFormat, TreeGlyph::kClose);
+  c.icall_cdecl(site(14), guest_addr::Console_Printf, page, guest_data::TextCloseButtonFormat,
+                TreeGlyph::kClose);
   c.g_eax = 1;
   c.ret(0);
 }
@@ -232,12 +248,15 @@ namespace {
 enum class SettingKind { kU8, kU16, kU32, kS8, kS16, kS32, kFloat, kFlag, kColour, kNone };
 
 SettingKind setting_kind(uint32_t handler) {
-  const uint32_t handlers[9] = {
-      guest_addr::CellPickPage_DrawEntryLine_Entry1DDC4B, guest_addr::CellPickPage_DrawEntryLine_Entry1DDD26,
-      guest_addr::CellPickPage_DrawEntryLine_Entry1DDDE4, guest_addr::CellPickPage_DrawEntryLine_Entry1DDE8B,
-      guest_addr::CellPickPage_DrawEntryLine_Entry1DDF49, guest_addr::CellPickPage_DrawEntryLine_Entry1DE017,
-      guest_addr::CellPickPage_DrawEntryLine_Entry1DE0E7, guest_addr::CellPickPage_DrawEntryLine_Entry1DE260,
-      guest_addr::CellPickPage_DrawEntryLine_Entry1DE323};
+  const uint32_t handlers[9] = {guest_addr::CellPickPage_DrawEntryLine_Entry1DDC4B,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DDD26,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DDDE4,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DDE8B,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DDF49,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DE017,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DE0E7,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DE260,
+                                guest_addr::CellPickPage_DrawEntryLine_Entry1DE323};
   for (uint32_t i = 0; i < 9; ++i) {
     if (handlers[i] == handler) return static_cast<SettingKind>(i);
   }
@@ -313,22 +332,37 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
     case SettingKind::kS32: {
       uint32_t value = 0;
       switch (kind) {
-        case SettingKind::kU8: value = ld8(var); break;
-        case SettingKind::kU16: value = ld16(var); break;
-        case SettingKind::kU32: value = ld32(var); break;
-        case SettingKind::kS8: value = static_cast<uint32_t>(lds8(var)); break;
-        case SettingKind::kS16: value = static_cast<uint32_t>(lds16(var)); break;
-        default: value = ld32(var); break;
+        case SettingKind::kU8:
+          value = ld8(var);
+          break;
+        case SettingKind::kU16:
+          value = ld16(var);
+          break;
+        case SettingKind::kU32:
+          value = ld32(var);
+          break;
+        case SettingKind::kS8:
+          value = static_cast<uint32_t>(lds8(var));
+          break;
+        case SettingKind::kS16:
+          value = static_cast<uint32_t>(lds16(var));
+          break;
+        default:
+          value = ld32(var);
+          break;
       }
-      const bool is_signed = kind == SettingKind::kS8 || kind == SettingKind::kS16 || kind == SettingKind::kS32;
+      const bool is_signed =
+          kind == SettingKind::kS8 || kind == SettingKind::kS16 || kind == SettingKind::kS32;
       if (editable) {
-        c.icall_cdecl(site(6), printf, page,
-                      is_signed ? guest_data::SettingSignedEditFormat : guest_data::SettingUnsignedEditFormat,
-                      width, name, TreeGlyph::kStep, value);
+        c.icall_cdecl(
+            site(6), printf, page,
+            is_signed ? guest_data::SettingSignedEditFormat : guest_data::SettingUnsignedEditFormat,
+            width, name, TreeGlyph::kStep, value);
       } else {
-        c.icall_cdecl(site(6), printf, page,
-                      is_signed ? guest_data::SettingSignedFormat : guest_data::SettingUnsignedFormat, width,
-                      name, value);
+        c.icall_cdecl(
+            site(6), printf, page,
+            is_signed ? guest_data::SettingSignedFormat : guest_data::SettingUnsignedFormat, width,
+            name, value);
       }
       break;
     }
@@ -336,8 +370,8 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
       c.icall_cdecl(site(7), guest_addr::Float_Identity, ldf32(var));
       const double shown = c.fpop();
       if (editable) {
-        c.icall_cdecl(site(6), printf, page, guest_data::SettingFloatEditFormat, width, name, TreeGlyph::kStep,
-                      shown);
+        c.icall_cdecl(site(6), printf, page, guest_data::SettingFloatEditFormat, width, name,
+                      TreeGlyph::kStep, shown);
       } else {
         c.icall_cdecl(site(6), printf, page, guest_data::SettingFloatFormat, width, name, shown);
       }
@@ -356,12 +390,15 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
     }
     default: {
       const uint32_t word = ld32(var);  // b0 at the lowest address
-      const uint32_t b0 = word & 0xFFu, b1 = (word >> 8) & 0xFFu, b2 = (word >> 16) & 0xFFu, b3 = word >> 24;
+      const uint32_t b0 = word & 0xFFu, b1 = (word >> 8) & 0xFFu, b2 = (word >> 16) & 0xFFu,
+                     b3 = word >> 24;
       if (editable) {
-        c.icall_cdecl(site(6), printf, page, guest_data::SettingColourEditFormat, width, name, TreeGlyph::kStep,
-                      b0, TreeGlyph::kStep, b1, TreeGlyph::kStep, b2, TreeGlyph::kStep, b3);
+        c.icall_cdecl(site(6), printf, page, guest_data::SettingColourEditFormat, width, name,
+                      TreeGlyph::kStep, b0, TreeGlyph::kStep, b1, TreeGlyph::kStep, b2,
+                      TreeGlyph::kStep, b3);
       } else {
-        c.icall_cdecl(site(6), printf, page, guest_data::SettingColourFormat, width, name, b0, b1, b2, b3);
+        c.icall_cdecl(site(6), printf, page, guest_data::SettingColourFormat, width, name, b0, b1,
+                      b2, b3);
       }
       break;
     }
@@ -380,32 +417,32 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
   if (applies) {
     switch (kind) {
       case SettingKind::kU8:
-        st8(var, static_cast<uint8_t>(setting_step<int32_t>(ld8(var), static_cast<int32_t>(min_word),
-                                                            static_cast<int32_t>(max_word),
-                                                            static_cast<int32_t>(step_word & 0xFFu), up)));
+        st8(var, static_cast<uint8_t>(setting_step<int32_t>(
+                     ld8(var), static_cast<int32_t>(min_word), static_cast<int32_t>(max_word),
+                     static_cast<int32_t>(step_word & 0xFFu), up)));
         break;
       case SettingKind::kU16:
-        st16(var, static_cast<uint16_t>(setting_step<int32_t>(ld16(var), static_cast<int32_t>(min_word),
-                                                              static_cast<int32_t>(max_word),
-                                                              static_cast<int32_t>(step_word & 0xFFFFu), up)));
+        st16(var, static_cast<uint16_t>(setting_step<int32_t>(
+                      ld16(var), static_cast<int32_t>(min_word), static_cast<int32_t>(max_word),
+                      static_cast<int32_t>(step_word & 0xFFFFu), up)));
         break;
       case SettingKind::kU32:
         st32(var, setting_step<uint32_t>(ld32(var), min_word, max_word, step_word, up));
         break;
       case SettingKind::kS8:
-        st8(var, static_cast<uint8_t>(setting_step<int32_t>(lds8(var), static_cast<int32_t>(min_word),
-                                                            static_cast<int32_t>(max_word),
-                                                            static_cast<int8_t>(step_word), up)));
+        st8(var, static_cast<uint8_t>(setting_step<int32_t>(
+                     lds8(var), static_cast<int32_t>(min_word), static_cast<int32_t>(max_word),
+                     static_cast<int8_t>(step_word), up)));
         break;
       case SettingKind::kS16:
-        st16(var, static_cast<uint16_t>(setting_step<int32_t>(lds16(var), static_cast<int32_t>(min_word),
-                                                              static_cast<int32_t>(max_word),
-                                                              static_cast<int16_t>(step_word), up)));
+        st16(var, static_cast<uint16_t>(setting_step<int32_t>(
+                      lds16(var), static_cast<int32_t>(min_word), static_cast<int32_t>(max_word),
+                      static_cast<int16_t>(step_word), up)));
         break;
       case SettingKind::kS32:
-        st32(var, static_cast<uint32_t>(setting_step<int32_t>(lds32(var), static_cast<int32_t>(min_word),
-                                                              static_cast<int32_t>(max_word),
-                                                              static_cast<int32_t>(step_word), up)));
+        st32(var, static_cast<uint32_t>(setting_step<int32_t>(
+                      lds32(var), static_cast<int32_t>(min_word), static_cast<int32_t>(max_word),
+                      static_cast<int32_t>(step_word), up)));
         break;
       case SettingKind::kFloat: {
         const float value = ldf32(var);
@@ -450,15 +487,19 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
     GuestLocal object(c, SettingsStore::kObjectSize, 4);
     GuestLocal temp(c, SettingsStore::kStringSize, 4);
     GuestLocal key(c, SettingsStore::kStringSize, 4);
-    c.icall_this(site(8), guest_addr::RefString_InitFromCStr, temp.addr(), guest_data::TextSettingsObjectName);
+    c.icall_this(site(8), guest_addr::RefString_InitFromCStr, temp.addr(),
+                 guest_data::TextSettingsObjectName);
     c.icall_this(site(9), guest_addr::NamedObject_ctor, object.addr(), temp.addr());
     c.icall_this(site(10), guest_addr::RefString_Release, temp.addr());
     const uint32_t group = ld32(table + NamedTableLayout::kGroups + NamedTableArray::kData) +
                            ld16(entry + NamedTableEntry::kGroup) * NamedTableGroup::kSize;
-    c.icall_this(site(11), guest_addr::RefString_InitFromCStr, key.addr(), group + NamedTableGroup::kNameCopy);
-    c.icall_this(site(12), guest_addr::RefString_AppendCStr, key.addr(), guest_data::TextKeySeparator);
+    c.icall_this(site(11), guest_addr::RefString_InitFromCStr, key.addr(),
+                 group + NamedTableGroup::kNameCopy);
+    c.icall_this(site(12), guest_addr::RefString_AppendCStr, key.addr(),
+                 guest_data::TextKeySeparator);
     c.icall_this(site(13), guest_addr::RefString_AppendCStr, key.addr(), name);
-    const uint32_t widening = ld32(guest_data::CellPickPage_DrawEntryLine_WidenTable + 4 * (type - 1));
+    const uint32_t widening =
+        ld32(guest_data::CellPickPage_DrawEntryLine_WidenTable + 4 * (type - 1));
     c.icall_this(site(14), guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(),
                  setting_widened(widening, var));
     c.icall_this(site(15), guest_addr::RefString_Release, key.addr());
@@ -505,7 +546,8 @@ GUEST_FUNCTION(0x1DEBC0, TextTablePage_DrawEntryLine) {
         c.icall_cdecl(site(6), printf, page, guest_data::TextEntryNumberFormat, value);
         break;
       case 1:
-        c.icall_cdecl(site(6), printf, page, guest_data::TextEntryFloatFormat, static_cast<double>(as_float));
+        c.icall_cdecl(site(6), printf, page, guest_data::TextEntryFloatFormat,
+                      static_cast<double>(as_float));
         break;
       case 2:
         c.icall_cdecl(site(6), printf, page, guest_data::TextEntryTextFormat, text_of());
@@ -525,5 +567,9 @@ GUEST_FUNCTION(0x1DEF80, CellPickPage_DrawGroup) {
 GUEST_FUNCTION(0x1DF1E0, TextTablePage_DrawGroup) {
   tree_draw_group(c, site, kTextTableTree, TextTablePage_DrawGroup, TextTablePage_DrawEntryLine);
 }
-GUEST_FUNCTION(0x1DF440, CellPickPage_Draw) { tree_draw(c, site, kCellPickTree, CellPickPage_DrawGroup); }
-GUEST_FUNCTION(0x1DF710, TextTablePage_Draw) { tree_draw(c, site, kTextTableTree, TextTablePage_DrawGroup); }
+GUEST_FUNCTION(0x1DF440, CellPickPage_Draw) {
+  tree_draw(c, site, kCellPickTree, CellPickPage_DrawGroup);
+}
+GUEST_FUNCTION(0x1DF710, TextTablePage_Draw) {
+  tree_draw(c, site, kTextTableTree, TextTablePage_DrawGroup);
+}

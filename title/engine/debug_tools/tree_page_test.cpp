@@ -43,12 +43,15 @@ class TreePageTest : public FakeTitleHeapTest {
     st16(kPage + 156, 6);   // rows: title row and five tree rows
     st16(kPage + 628, 0xFFFF);
     st16(kPage + 630, 0xFFFF);
-    fake(guest_addr::Console_SetCursor, "cursor").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      out_.push_back({0, {k.args[0], k.args[1]}});
-      row_ = k.args[1];
-    });
+    fake(guest_addr::Console_SetCursor, "cursor")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          out_.push_back({0, {k.args[0], k.args[1]}});
+          row_ = k.args[1];
+        });
     fake(guest_addr::Console_Printf, "printf").does([this](GuestContext&, const FakeCall& k) {
-      out_.push_back({k.args[1], {k.args[2], k.args[3], k.args[4], k.args[5], k.args[6], k.args[7]}});
+      out_.push_back(
+          {k.args[1], {k.args[2], k.args[3], k.args[4], k.args[5], k.args[6], k.args[7]}});
       rows_printed_.push_back(row_);
     });
     fake(guest_addr::RefString_InitFromCStr, "init").pops(4);
@@ -84,7 +87,8 @@ class TreePageTest : public FakeTitleHeapTest {
     size_t p = 0;
     for (const Out& o : out_) {
       if (o.format == 0) continue;
-      if (rows_printed_[p++] == row && o.format == guest_data::TextCharFormat) g.push_back(o.args[0]);
+      if (rows_printed_[p++] == row && o.format == guest_data::TextCharFormat)
+        g.push_back(o.args[0]);
     }
     return g;
   }
@@ -252,29 +256,34 @@ class SettingLineTest : public TreePageTest {
     st32(kTable + 56, 0x460000);  // the record data
     // Types 1..9 name the nine handlers in order; the widenings: types 1, 4, 7, 8 zero byte,
     // 2 and 5 16 bits, 3, 6, 9 the word (type 4 signed byte).
-    const uint32_t handlers[9] = {
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DDC4B, guest_addr::CellPickPage_DrawEntryLine_Entry1DDD26,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DDDE4, guest_addr::CellPickPage_DrawEntryLine_Entry1DDE8B,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DDF49, guest_addr::CellPickPage_DrawEntryLine_Entry1DE017,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE0E7, guest_addr::CellPickPage_DrawEntryLine_Entry1DE260,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE323};
-    const uint32_t widen[9] = {
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE50C, guest_addr::CellPickPage_DrawEntryLine_Entry1DE511,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C, guest_addr::CellPickPage_DrawEntryLine_Entry1DE526,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE511, guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C, guest_addr::CellPickPage_DrawEntryLine_Entry1DE50C,
-        guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C};
+    const uint32_t handlers[9] = {guest_addr::CellPickPage_DrawEntryLine_Entry1DDC4B,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DDD26,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DDDE4,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DDE8B,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DDF49,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DE017,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DE0E7,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DE260,
+                                  guest_addr::CellPickPage_DrawEntryLine_Entry1DE323};
+    const uint32_t widen[9] = {guest_addr::CellPickPage_DrawEntryLine_Entry1DE50C,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE511,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE526,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE511,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE50C,
+                               guest_addr::CellPickPage_DrawEntryLine_Entry1DE51C};
     for (uint32_t i = 0; i < 9; ++i) {
       st32(guest_data::CellPickPage_DrawEntryLine_JumpTable + 4 * i, handlers[i]);
       st32(guest_data::CellPickPage_DrawEntryLine_WidenTable + 4 * i, widen[i]);
     }
     group_ = group("G", 0);
-    fake(guest_addr::Float_Identity, "Float_Identity").does(
-        [](GuestContext& g, const FakeCall& k) {
-          float f;
-          std::memcpy(&f, &k.args[0], 4);
-          g.fpush(static_cast<double>(f));
-        });
+    fake(guest_addr::Float_Identity, "Float_Identity").does([](GuestContext& g, const FakeCall& k) {
+      float f;
+      std::memcpy(&f, &k.args[0], 4);
+      g.fpush(static_cast<double>(f));
+    });
   }
   // An entry of the given type over kVars with its record; flags 0x10 (ranged) unless told.
   uint32_t setting(uint32_t type, uint32_t min, uint32_t max, uint32_t step, uint8_t flags = 0x10) {
@@ -305,9 +314,12 @@ TEST_F(SettingLineTest, IntegerStepsStayInTheirRange) {
     uint32_t after;
   };
   const Case cases[] = {
-      {1, 0, 255, 1, 0, false, 0},       {1, 0, 255, 1, 0, true, 1},
-      {1, 0, 255, 1, 254, true, 255},    {1, 0, 7, 5, 3, false, 0},
-      {3, 0, 100, 10, 5, false, 0},      {3, 0, 100, 10, 50, true, 60},
+      {1, 0, 255, 1, 0, false, 0},
+      {1, 0, 255, 1, 0, true, 1},
+      {1, 0, 255, 1, 254, true, 255},
+      {1, 0, 7, 5, 3, false, 0},
+      {3, 0, 100, 10, 5, false, 0},
+      {3, 0, 100, 10, 50, true, 60},
       {4, 0xFFFFFFF6u, 10, 3, 0xFE, false, 0xFB},  // signed byte -2 - 3 = -5
       {4, 0xFFFFFFF6u, 10, 3, 0xF8, false, 0xF6},  // -8 <= -10 + 3: the minimum's low byte
       {6, 0xFFFFFF00u, 0x100, 0x80, 0xFFFFFF80u, false, 0xFFFFFF00u},
@@ -318,7 +330,8 @@ TEST_F(SettingLineTest, IntegerStepsStayInTheirRange) {
     const uint32_t e = setting(k.type, k.min, k.max, k.step);
     st32(kVars, k.before);
     pick(e, kBase, k.up);
-    const uint32_t mask = k.type == 1 || k.type == 4 ? 0xFFu : (k.type == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+    const uint32_t mask =
+        k.type == 1 || k.type == 4 ? 0xFFu : (k.type == 2 ? 0xFFFFu : 0xFFFFFFFFu);
     EXPECT_EQ(ld32(kVars) & mask, k.after);
   }
 }

@@ -6,49 +6,48 @@
 #include "title/engine/engine_classes/emit_list.h"
 #include "title/engine/engine_classes/renderer_items.h"
 #include "title/engine/float_classes_b/frame_clock.h"
+#include "title/engine/global_initialisers/global_initialisers.h"
 #include "title/engine/renderer/frame_timing.h"
 #include "title/engine/renderer_front/primitive_queue.h"
 #include "title/engine/sound/disc/read_scheduler.h"
 #include "title/game/global_setup/save_image.h"
 #include "title/game/global_setup/settings_block.h"
 #include "title/game/global_setup/task_holder.h"
-#include "title/engine/global_initialisers/global_initialisers.h"
 
 #include "runtime/core/guest.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/engine_geometry_queries.h"
 #include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_resources.h"
-#include "title/symbols/engine_sound.h"
-#include "title/symbols/engine_engine_classes.h"
-#include "title/symbols/engine_geometry_queries.h"
-#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
-#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
-#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
-#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_4.h"
-#include "title/symbols/game_gameplay_helpers.h"
-#include "title/symbols/game_listeners.h"
-#include "title/symbols/game_camera_modes.h"
-#include "title/symbols/game_character_base.h"
-#include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/platform.h"
-
 
 namespace {
 
@@ -194,16 +193,21 @@ GUEST_FUNCTION(0x280B90, GlobalInit_280B90) {
 // Six tuning floats drawn from the shared seed record, each draw advancing the seeds.
 GUEST_FUNCTION(0x2813D0, GlobalInit_2813D0) {
   const uint32_t out = guest_data::SeededFloats;
-  seeded_scale_offset(c, site(1), out + SeededFloats::kFirst, guest_data::Float_2FCB30, guest_data::Float_2F7768);
-  seeded_scale_offset(c, site(2), out + SeededFloats::kSecond, guest_data::Float_2FCB2C, guest_data::Float_2EE920);
-  seeded_scale_offset(c, site(3), out + SeededFloats::kThird, guest_data::FloatHundredth, guest_data::Float_2F7768);
-  seeded_scale_offset(c, site(4), out + SeededFloats::kFourth, guest_data::FloatHundredth, guest_data::Float_2EE920);
+  seeded_scale_offset(c, site(1), out + SeededFloats::kFirst, guest_data::Float_2FCB30,
+                      guest_data::Float_2F7768);
+  seeded_scale_offset(c, site(2), out + SeededFloats::kSecond, guest_data::Float_2FCB2C,
+                      guest_data::Float_2EE920);
+  seeded_scale_offset(c, site(3), out + SeededFloats::kThird, guest_data::FloatHundredth,
+                      guest_data::Float_2F7768);
+  seeded_scale_offset(c, site(4), out + SeededFloats::kFourth, guest_data::FloatHundredth,
+                      guest_data::Float_2EE920);
   // (r + 1) x scale.
   c.icall_this(site(5), guest_addr::Random_Float, guest_data::GameRandomSeed);
   c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatOne)));
   c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F7768)));
   stf32(out + SeededFloats::kFifth, static_cast<float>(c.fpop()));
-  seeded_scale_offset(c, site(6), out + SeededFloats::kSixth, guest_data::Float_2FCB28, guest_data::Float_2EE920);
+  seeded_scale_offset(c, site(6), out + SeededFloats::kSixth, guest_data::Float_2FCB28,
+                      guest_data::Float_2EE920);
   c.ret(0);
 }
 

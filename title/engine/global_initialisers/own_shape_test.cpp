@@ -19,36 +19,36 @@
 #include "title/game/global_setup/task_holder.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_engine_classes.h"
+#include "title/symbols/engine_geometry_queries.h"
 #include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_resources.h"
-#include "title/symbols/engine_sound.h"
-#include "title/symbols/engine_engine_classes.h"
-#include "title/symbols/engine_geometry_queries.h"
-#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
-#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
-#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
-#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_4.h"
-#include "title/symbols/game_gameplay_helpers.h"
-#include "title/symbols/game_listeners.h"
-#include "title/symbols/game_camera_modes.h"
-#include "title/symbols/game_character_base.h"
-#include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/platform.h"
 
 namespace own_shape_test {
@@ -88,7 +88,8 @@ TEST_F(OwnShapeTest, OwnedArrayBuildsTwoPromptHoldersAndAPanelHolderInsideTheFra
   EXPECT_EQ(c.g_ecx, guest_addr::ExitRoutine_2821B0);
 
   const uint32_t array = guest_data::OwnedObjectArray;
-  const uint32_t texts[2] = {GlobalImageData::kPromptHolderData0, GlobalImageData::kPromptHolderData1};
+  const uint32_t texts[2] = {GlobalImageData::kPromptHolderData0,
+                             GlobalImageData::kPromptHolderData1};
   for (uint32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const uint32_t h = ld32(array + 8 * i);
@@ -173,18 +174,20 @@ TEST_F(OwnShapeTest, SeededFloatsCombineEachDrawWithItsConstants) {
   stf32(guest_data::Float_2FCB28, 8.0f);
   const double draws[6] = {0.25, 0.5, 0.75, 0.125, 0.375, 0.625};
   size_t n = 0;
-  auto& random = fake(guest_addr::Random_Float, "Random_Float")
-                     .does([&](GuestContext& g, const FakeCall&) { g.fpush(draws[n++]); });
+  auto& random =
+      fake(guest_addr::Random_Float, "Random_Float").does([&](GuestContext& g, const FakeCall&) {
+        g.fpush(draws[n++]);
+      });
   EXPECT_EQ(call_std(GlobalInit_2813D0), 0);
   ASSERT_EQ(random.count(), 6u);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(random.call(i).ecx, guest_data::GameRandomSeed);
   const uint32_t out = guest_data::SeededFloats;
-  EXPECT_EQ(ldf32(out), 1.0f);          // 0.25 x 2 + 0.5
-  EXPECT_EQ(ldf32(out + 4), 1.0f);      // 0.5 x 4 - 1
-  EXPECT_EQ(ldf32(out + 8), 0.6875f);   // 0.75 x 0.25 + 0.5
+  EXPECT_EQ(ldf32(out), 1.0f);            // 0.25 x 2 + 0.5
+  EXPECT_EQ(ldf32(out + 4), 1.0f);        // 0.5 x 4 - 1
+  EXPECT_EQ(ldf32(out + 8), 0.6875f);     // 0.75 x 0.25 + 0.5
   EXPECT_EQ(ldf32(out + 12), -0.96875f);  // 0.125 x 0.25 - 1
-  EXPECT_EQ(ldf32(out + 16), 0.6875f);  // (0.375 + 1) x 0.5
-  EXPECT_EQ(ldf32(out + 20), 4.0f);     // 0.625 x 8 - 1
+  EXPECT_EQ(ldf32(out + 16), 0.6875f);    // (0.375 + 1) x 0.5
+  EXPECT_EQ(ldf32(out + 20), 4.0f);       // 0.625 x 8 - 1
 }
 
 // The sum is rounded once, at the store: r x scale + offset is not rounded to a float between.
@@ -209,7 +212,8 @@ TEST_F(OwnShapeTest, PointListQueriesAreBuiltInAscendingOrder) {
   c.g_edi = 0x2222;
   EXPECT_EQ(call_std(GlobalInit_281A90), 0);
   ASSERT_EQ(ctor.count(), 10u);
-  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(ctor.call(i).ecx, guest_data::PointListQueries + 36 * i);
+  for (uint32_t i = 0; i < 10; ++i)
+    EXPECT_EQ(ctor.call(i).ecx, guest_data::PointListQueries + 36 * i);
   EXPECT_EQ(c.g_esi, 0x1111u);
   EXPECT_EQ(c.g_edi, 0x2222u);
 }
@@ -269,7 +273,8 @@ TEST_F(OwnShapeTest, ShadowBlocksAreCleared) {
   EXPECT_EQ(ld32(from - 4), 0xA5A5A5A5u);
   for (uint32_t i = 0; i < 166; ++i) EXPECT_EQ(ld32(from + 4 * i), 0u) << i;
   EXPECT_EQ(guest_data::TextureStageShadow, from + 4 * 166);
-  for (uint32_t i = 0; i < 128; ++i) EXPECT_EQ(ld32(guest_data::TextureStageShadow + 4 * i), 0u) << i;
+  for (uint32_t i = 0; i < 128; ++i)
+    EXPECT_EQ(ld32(guest_data::TextureStageShadow + 4 * i), 0u) << i;
   EXPECT_EQ(ld32(guest_data::TextureStageShadow + 4 * 128), 0xA5A5A5A5u);
 }
 
@@ -323,11 +328,11 @@ const GuestFn kRegistrarInits[15] = {
     GlobalInit_281C40, GlobalInit_281C70, GlobalInit_281CA0, GlobalInit_281CD0, GlobalInit_281D00,
     GlobalInit_281D30, GlobalInit_281D60, GlobalInit_281D90, GlobalInit_281DC0, GlobalInit_281DF0,
     GlobalInit_281E20, GlobalInit_281E50, GlobalInit_281E80, GlobalInit_281EB0, GlobalInit_281EE0};
-const GuestFn kRegistrarExits[15] = {
-    ExitRoutine_282B50, ExitRoutine_282B80, ExitRoutine_282BB0, ExitRoutine_282BE0,
-    ExitRoutine_282C10, ExitRoutine_282C40, ExitRoutine_282C70, ExitRoutine_282CA0,
-    ExitRoutine_282CD0, ExitRoutine_282D00, ExitRoutine_282D30, ExitRoutine_282D60,
-    ExitRoutine_282D90, ExitRoutine_282DC0, ExitRoutine_282DF0};
+const GuestFn kRegistrarExits[15] = {ExitRoutine_282B50, ExitRoutine_282B80, ExitRoutine_282BB0,
+                                     ExitRoutine_282BE0, ExitRoutine_282C10, ExitRoutine_282C40,
+                                     ExitRoutine_282C70, ExitRoutine_282CA0, ExitRoutine_282CD0,
+                                     ExitRoutine_282D00, ExitRoutine_282D30, ExitRoutine_282D60,
+                                     ExitRoutine_282D90, ExitRoutine_282DC0, ExitRoutine_282DF0};
 
 // Registrar i hands the two words of table entry i to the registry, the first on top (EAX holds
 // the second), with this = registrar byte i; then registers exit routine 0x282b50 + 0x30 i.
@@ -336,8 +341,9 @@ TEST_F(OwnShapeTest, RegistrarsPassTheirTableEntry) {
     put_words(guest_data::ClassPairTable + 8 * i, {0x1000u + i, 0x2000u + i});
   }
   std::vector<uint32_t> eaxes;
-  auto& reg = fake(guest_addr::ClassRegistry_Register, "Register").pops(8).does(
-      [&](GuestContext& g, const FakeCall&) { eaxes.push_back(g.g_eax); });
+  auto& reg = fake(guest_addr::ClassRegistry_Register, "Register")
+                  .pops(8)
+                  .does([&](GuestContext& g, const FakeCall&) { eaxes.push_back(g.g_eax); });
   auto& atexit = fake_atexit();
   for (uint32_t i = 0; i < 15; ++i) {
     SCOPED_TRACE(i);
@@ -443,8 +449,9 @@ TEST_F(OwnShapeTest, SomeExitRoutinesFreeAWordUntested) {
 
 // The frame-rate statistics free their counts (+8), then their bounds (+4).
 TEST_F(OwnShapeTest, FrameRateStatsFreeCountsThenBounds) {
-  for (auto [exit, stats] : {std::pair<GuestFn, uint32_t>{ExitRoutine_282EA0, guest_data::CpuFrameRateStats},
-                             std::pair<GuestFn, uint32_t>{ExitRoutine_282EE0, guest_data::GpuFrameRateStats}}) {
+  for (auto [exit, stats] :
+       {std::pair<GuestFn, uint32_t>{ExitRoutine_282EA0, guest_data::CpuFrameRateStats},
+        std::pair<GuestFn, uint32_t>{ExitRoutine_282EE0, guest_data::GpuFrameRateStats}}) {
     clear_calls();
     const uint32_t bounds = heap_.alloc(8);
     const uint32_t counts = heap_.alloc(8);
