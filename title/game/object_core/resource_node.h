@@ -96,8 +96,11 @@ inline constexpr uint32_t kSize = 20;
 // The SmallObject's list of the registered objects whose nodes it holds (category 3), its package
 // key and its save-data hook.
 namespace SmallObjectLists {
+inline constexpr uint32_t kPackageResource = 120;  // its package resource object
 inline constexpr uint32_t kObjectList = 124;   // a RegistryList
 inline constexpr uint32_t kPackageKey = 220;   // key of its package file
+inline constexpr uint32_t kFixedSaveSize = 196;  // save bytes of its nodes, 0: as measured
+inline constexpr uint32_t kRecord = 288;       // its SmallObjectRecord
 inline constexpr uint32_t kOwnerFlags = 148;   // byte; bit 0x02 marks its nodes with flag 0x100
 inline constexpr uint8_t kOwnerMarksNodes = 0x02;
 inline constexpr uint32_t kSlotKeepsSaveData = 43;
