@@ -39,6 +39,7 @@ inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;    // the largest finite 
 
 // Life states (+528).
 inline constexpr uint32_t kLifeConstructed = 0;
+inline constexpr uint32_t kLifeRunning = 2;
 inline constexpr uint32_t kLifeDestroyed = 3;
 
 // Activity flags (+548).

@@ -35,9 +35,13 @@ inline constexpr uint32_t kSize = 200;
 
 inline constexpr uint32_t kSlotTypeDescriptor = 0;
 inline constexpr uint32_t kSlotRange = 4;
+inline constexpr uint32_t kSlotActivity5 = 5;
+inline constexpr uint32_t kSlotActivity6 = 6;
+inline constexpr uint32_t kSlotActivity7 = 7;
 inline constexpr uint32_t kSlotAfterSetup = 8;
 inline constexpr uint32_t kSlotBroadcast9 = 9;
 inline constexpr uint32_t kSlotPrepareLoad = 11;
+inline constexpr uint32_t kSlotReady = 12;
 inline constexpr uint32_t kSlotLoadStep = 13;
 inline constexpr uint32_t kSlotWantsLoad = 14;
 inline constexpr uint32_t kSlotForward15 = 15;
@@ -64,12 +68,14 @@ inline constexpr uint16_t kFlagLoadFrozen = 0x20;
 inline constexpr uint16_t kFlagLoadHeld = 0x40;
 inline constexpr uint16_t kFlagOwnerMarked = 0x100;
 inline constexpr uint16_t kFlagMinDistanceTest = 0x200;
+inline constexpr uint16_t kFlagSlot5Held = 0x400;
 
 // Option bits (+92).
 inline constexpr uint32_t kOptionHoldLoad = 0x01;
 inline constexpr uint32_t kOptionOwnFloat = 0x02;
 inline constexpr uint32_t kOptionSubRecord = 0x04;
 inline constexpr uint32_t kOptionNoTypeReference = 0x08;
+inline constexpr uint32_t kOptionHasChildren = 0x20;
 inline constexpr uint32_t kOptionNoDistanceTest = 0x40;
 inline constexpr uint32_t kOptionNoLocationTest = 0x80;
 inline constexpr uint32_t kOptionFactoryMade = 0x100;
@@ -106,3 +112,8 @@ inline constexpr uint8_t kOwnerMarksNodes = 0x02;
 inline constexpr uint32_t kSlotKeepsSaveData = 43;
 inline constexpr uint32_t kSlotFloatParam = 45;
 }  // namespace SmallObjectLists
+
+// The package file of a node's type key, as the readiness check sees it.
+namespace NodeTypePackage {
+inline constexpr uint32_t kLoadedRoot = 36;  // root of its loaded data, 0 until loaded
+}  // namespace NodeTypePackage
