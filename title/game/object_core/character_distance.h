@@ -17,6 +17,7 @@ inline constexpr uint32_t kWord56 = 56;
 inline constexpr uint32_t kWord60 = 60;
 inline constexpr uint32_t kHalf64 = 64;
 inline constexpr uint32_t kFlags = 66;       // u16
+inline constexpr uint32_t kSize = 68;
 
 inline constexpr float kInitialFloat32 = 1.0f;
 inline constexpr float kInitialFloat40 = 1.0f;
