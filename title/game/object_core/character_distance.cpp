@@ -7,6 +7,7 @@
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_entities_8.h"
 

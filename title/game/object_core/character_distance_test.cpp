@@ -5,6 +5,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_entities_8.h"
 

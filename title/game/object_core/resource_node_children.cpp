@@ -8,6 +8,7 @@
 #include "title/game/object_core/model_query.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_scene_setters.h"
 

@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_scene_setters.h"
 
