@@ -35,7 +35,7 @@ std::atomic<bool> scaled_item_case_reported{false};
 
 // The four scale factors 1.0.
 void scaled_item_defaults(uint32_t self) {
-  for (uint32_t k : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) stf32(self + ScaledModelItem::kScale + k, 1.0f);
+  guest_fill32(self + ScaledModelItem::kScale, ScaledModelItem::kOneBits, 4);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace ScaledModelItem {
 inline constexpr uint32_t kLinked = 308;   // the ModelItem whose transform record is used, or 0
 inline constexpr uint32_t kScale = 312;    // f32 x4, factors of the matrix rows 0 to 3
 inline constexpr uint32_t kSize = 328;
+inline constexpr uint32_t kOneBits = 0x3F800000u;
 inline constexpr uint32_t kSlotSetModel = 6;        // (package file, model ID)
 inline constexpr uint32_t kSlotClassDescriptor = 1;  // of a model item
 inline constexpr uint32_t kRecordKey = 0x0E000000u;
