@@ -28,7 +28,7 @@ inline constexpr uint32_t kCodes[3] = {1, 8, 7};
 uint32_t settings() { return ld32(guest_data::SettingsBlockPointer); }
 
 void option_create(GuestContext& c, GuestSite site, uint32_t ctor, uint32_t vtable) {
-  c.icall_cdecl(site(1), guest_addr::MemAlloc, OptionItem::kSize, 0u);
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, MenuOptionItem::kSize, 0u);
   uint32_t block = c.g_eax;
   if (block != 0) {
     c.icall_this(site(2), ctor, block);
@@ -41,22 +41,22 @@ void option_create(GuestContext& c, GuestSite site, uint32_t ctor, uint32_t vtab
 // selection is left where it was (the title would cycle for ever).
 void option_select(GuestContext& c, GuestSite site, int32_t step) {
   uint32_t self = c.g_ecx;
-  int32_t count = lds32(self + OptionItem::kCount);
-  int32_t start = lds32(self + OptionItem::kCurrent);
-  c.vcall(site(1), self, OptionItem::kSlotEnabled, static_cast<uint32_t>(start));
+  int32_t count = lds32(self + MenuOptionItem::kCount);
+  int32_t start = lds32(self + MenuOptionItem::kCurrent);
+  c.vcall(site(1), self, MenuOptionItem::kSlotEnabled, static_cast<uint32_t>(start));
   int32_t index = start;
   for (int32_t tries = 0; tries <= count; ++tries) {
     index += step;
     if (index >= count) index = 0;
     if (index < 0) index = count - 1;
-    st32(self + OptionItem::kCurrent, static_cast<uint32_t>(index));
-    c.vcall(site(2), self, OptionItem::kSlotEnabled, static_cast<uint32_t>(index));
+    st32(self + MenuOptionItem::kCurrent, static_cast<uint32_t>(index));
+    c.vcall(site(2), self, MenuOptionItem::kSlotEnabled, static_cast<uint32_t>(index));
     if (c.al() != 0) {
-      c.vcall(site(3), self, OptionItem::kSlotSelect, static_cast<uint32_t>(index));
+      c.vcall(site(3), self, MenuOptionItem::kSlotSelect, static_cast<uint32_t>(index));
       return;
     }
   }
-  st32(self + OptionItem::kCurrent, static_cast<uint32_t>(start));
+  st32(self + MenuOptionItem::kCurrent, static_cast<uint32_t>(start));
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ GUEST_FUNCTION(0x33BA0, ScreenItem2F4708_Create) {
 GUEST_FUNCTION(0x33CA0, ScreenItem2F49E0_Create) {
   option_create(c, site, guest_addr::ChoiceListItem_ctor, guest_data::ScreenItem2F49E0_vtable);
   if (c.g_eax != 0) {
-    st32(c.g_eax + OptionItem::kWord764, OptionItem::kWord764Value);
-    st32(c.g_eax + OptionItem::kRecord768, guest_data::ScreenItem2F49E0_Record);
+    st32(c.g_eax + MenuOptionItem::kWord764, MenuOptionItem::kWord764Value);
+    st32(c.g_eax + MenuOptionItem::kRecord768, guest_data::ScreenItem2F49E0_Record);
   }
   c.ret(0);
 }
@@ -97,11 +97,11 @@ GUEST_FUNCTION(0x32B00, ScreenItem_SelectPrevious) {
 // (item, unused): the toggle items show their settings bytes.
 GUEST_FUNCTION(0x33AB0, MenuScreen_SyncToggle33AB0) {
   uint32_t item = c.arg(0);
-  uint32_t id = ld32(item + OptionItem::kId);
+  uint32_t id = ld32(item + MenuOptionItem::kId);
   if (id == MenuSettings::kItemToggle83) {
-    st32(item + OptionItem::kCurrent, ld8(settings() + MenuSettings::kToggle83) != 0 ? 1 : 0);
+    st32(item + MenuOptionItem::kCurrent, ld8(settings() + MenuSettings::kToggle83) != 0 ? 1 : 0);
   } else if (id == MenuSettings::kItemToggle82) {
-    st32(item + OptionItem::kCurrent, ld8(settings() + MenuSettings::kToggle82) != 0 ? 1 : 0);
+    st32(item + MenuOptionItem::kCurrent, ld8(settings() + MenuSettings::kToggle82) != 0 ? 1 : 0);
   }
   c.ret(8);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace OptionItem {
+namespace MenuOptionItem {
 inline constexpr uint32_t kId = 72;
 inline constexpr uint32_t kFlags = 748;
 inline constexpr uint32_t kCurrent = 752;
@@ -15,7 +15,7 @@ inline constexpr uint32_t kSize = 792;
 inline constexpr uint32_t kSlotSelect = 46;
 inline constexpr uint32_t kSlotEnabled = 50;
 inline constexpr uint32_t kWord764Value = 3;
-}  // namespace OptionItem
+}  // namespace MenuOptionItem
 
 namespace MenuSettings {
 inline constexpr uint32_t kToggle82 = 82;
