@@ -1,0 +1,148 @@
+#include "title/game/object_core/front_end_controller.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_screen_objects_2.h"
+
+namespace front_end_controller_test {
+
+constexpr uint32_t kCtl = 0x500000;
+constexpr uint32_t kMenu = 0x510000;
+constexpr uint32_t kMenuVtable = 0x511000;
+constexpr uint32_t kOwner = 0x520000;
+constexpr uint32_t kScreen = 0x530000;
+
+class FrontEndControllerTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kMenu, kMenuVtable);
+    st32(kMenuVtable + 4 * 28, 0x7A0000);
+    delete_ = &fake(0x7A0000, "DeleteMenu").pops(4);
+  }
+  FakeGuestFunction* delete_;
+};
+
+TEST_F(FrontEndControllerTest, ConstructBuildsMembers) {
+  auto& screen = fake(guest_addr::ScreenObject_ctor, "ScreenCtor");
+  auto& node = fake(guest_addr::PromptTask_ctor, "NodeCtor");
+  auto& init = fake(guest_addr::Init364Block, "Init364");
+  auto& set76 = fake(guest_addr::SetField76, "Set76").pops(4);
+  put_words(kCtl + 944, {5, 6, 7});
+  EXPECT_EQ(call_this(FrontEndController_Construct, kCtl), 0);
+  EXPECT_EQ(c.g_eax, kCtl);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ScreenCtor", "NodeCtor", "ScreenCtor", "Init364", "Set76"}));
+  EXPECT_EQ(screen.call(1).ecx, kCtl + 504);
+  EXPECT_EQ(node.call(0).ecx, kCtl + 352);
+  EXPECT_EQ(init.call(0).ecx, kCtl + 504);
+  EXPECT_EQ(set76.call(0).args[0], guest_data::FrontEndControllerAssetList);
+  EXPECT_EQ(ld32(kCtl), guest_data::FrontEndController_vtable);
+  EXPECT_EQ(ld32(kCtl + 504), guest_data::MenuScreen2F4C10_vtable);
+  for (uint32_t off : {348u, 500u, 944u, 948u, 952u}) EXPECT_EQ(ld32(kCtl + off), 0u) << off;
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  call_std(FrontEndController_Create);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(alloc.call(0).args[0], 956u);
+}
+
+TEST_F(FrontEndControllerTest, DestructReleasesTheOwnedMenu) {
+  auto& base = fake(guest_addr::ScreenBase_Destruct, "BaseDtor");
+  expect_deleting_dtor(
+      FrontEndController_DeletingDestructor, guest_addr::MemFree,
+      [&] {
+        st32(kCtl + 348, kMenu);
+        return kCtl;
+      },
+      [&](uint32_t self, uint32_t) {
+        EXPECT_EQ(ld32(self + 348), 0u);
+        EXPECT_EQ(ld32(self + 352), guest_data::TaskNode_vtable);
+        EXPECT_EQ(ld32(self), guest_data::FrontEndController_vtable);
+      });
+  EXPECT_EQ(delete_->call(0).args[0], 1u);
+  EXPECT_EQ(base.call(0).ecx, kCtl + 504);
+  EXPECT_EQ(base.call(1).ecx, kCtl);
+}
+
+TEST_F(FrontEndControllerTest, OpenMenuAndSharedHelpers) {
+  auto& create = fake(guest_addr::MenuScreen2F4D98_Create, "CreateMenu").returns(kMenu);
+  fake(guest_addr::ClearField112, "Clear112").returns(1);
+  st32(kCtl + 948, 6);
+  call_this(FrontEndController_OpenMenu, kCtl);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kCtl + 348), kMenu);
+  EXPECT_EQ(ld32(kCtl + 944), 6u);
+  call_this(FrontEndController_OpenMenu, kCtl);
+  EXPECT_EQ(create.count(), 1u);
+  st32(guest_data::SharedControllerSlot, kCtl);
+  auto& enter = fake(guest_addr::MenuScreen_Cancel, "Enter");
+  call_this(SharedScreen_SetState1, kMenu);
+  EXPECT_EQ(ld32(kCtl + 944), 1u);
+  EXPECT_EQ(enter.call(0).ecx, kMenu);
+  call_std(SharedScreen_MarkLeave);
+  EXPECT_EQ(ld32(kCtl + 952), 1u);
+  st32(kCtl, kMenuVtable);
+  call_std(SharedScreen_Release);
+  EXPECT_EQ(delete_->call(0).ecx, kCtl);
+  EXPECT_EQ(ld32(guest_data::SharedControllerSlot), 0u);
+  call_std(SharedScreen_Release);
+  call_std(SharedScreen_MarkLeave);
+  EXPECT_EQ(delete_->count(), 1u);
+  auto& take = fake(guest_addr::MenuHolder_Instantiate, "Take").returns(kScreen);
+  st32(kScreen + 60, 0x0F);
+  call_std(SecondScreen_Make);
+  EXPECT_EQ(take.call(0).ecx, guest_data::SecondScreenHolder);
+  EXPECT_EQ(ld32(guest_data::SecondScreenSlot), kScreen);
+  EXPECT_EQ(ld32(kScreen + 60), 0x07u);
+  st32(kScreen, kMenuVtable);
+  call_std(SecondScreen_Release);
+  EXPECT_EQ(ld32(guest_data::SecondScreenSlot), 0u);
+  EXPECT_EQ(delete_->count(), 2u);
+}
+
+TEST_F(FrontEndControllerTest, ActivateAndRelease) {
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(guest_data::OverlayObjectPtr, 0x540000);
+  st32(guest_data::OptionsVolume, 77);
+  auto& attach = fake(guest_addr::TaskNode_AttachToOwner, "Attach").pops(4);
+  auto& sound = fake(guest_addr::Sound_PlayStream, "Sound");
+  auto& volume = fake(guest_addr::Sound_PostCmd9, "Volume");
+  auto& open = fake(guest_addr::TaskNode_BeginOpen, "Open");
+  st32(kCtl + 948, 6);
+  call_this(FrontEndController_Activate, kCtl);
+  EXPECT_EQ(ld32(kCtl + 948), 0u);
+  EXPECT_EQ(attach.call(0).args[0], 0x540000u);
+  EXPECT_EQ(ld32(kOwner + 112) & 2, 2u);
+  EXPECT_EQ(ld32(kOwner + 120), 0x80000000u);
+  EXPECT_EQ(std::vector<uint32_t>(sound.call(0).args, sound.call(0).args + 5),
+            (std::vector<uint32_t>{0x1B00002C, 1, 1, 1, 0}));
+  EXPECT_EQ(volume.call(0).args[0], 77u);
+  EXPECT_EQ(open.call(0).ecx, kCtl);
+  st32(guest_data::FrontEndReturnScreen, kScreen);
+  st32(guest_data::FrontEndGameStartTask, 0x550000);
+  auto& child = fake(guest_addr::TaskNode_AddChildResetting, "Child").pops(8);
+  auto& post = fake(guest_addr::Sound_PostCmd13, "Post13");
+  fake(guest_addr::AssetManager_DestroyAllObjects, "Destroy");
+  fake(guest_addr::AssetManager_SweepRemovedSceneObjects, "Sweep");
+  auto& release = fake(guest_addr::ScreenObject_Release, "Release");
+  call_this(FrontEndController_Release, kCtl);
+  EXPECT_EQ(ld32(kScreen + 352), 0x550000u);
+  EXPECT_EQ(child.call(0).ecx, guest_data::FrontEndRoot);
+  EXPECT_EQ(child.call(0).args[0], kScreen);
+  EXPECT_EQ(child.call(0).args[1], 1u);
+  EXPECT_EQ(post.call(0).args[0], 3u);
+  EXPECT_EQ(release.call(0).ecx, kCtl);
+  st32(kCtl + 952, 1);
+  call_this(FrontEndController_Release, kCtl);
+  EXPECT_EQ(child.count(), 1u);
+  EXPECT_EQ(release.count(), 2u);
+}
+
+}  // namespace front_end_controller_test
