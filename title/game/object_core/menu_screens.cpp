@@ -1,6 +1,7 @@
 // The menu screens of the front end: their constructors and creators, the set-ups that give each
 // menu its entry table, the resets, input handlers and per-frame overrides.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -12,6 +13,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -339,4 +341,88 @@ GUEST_FUNCTION(0x33F40, MenuScreen_Draw33F40) {
   }
   c.icall_this(site(4), guest_addr::ScreenObject_Refresh, self, console);
   c.ret(4);
+}
+
+namespace {
+
+// The 72-byte entry records of the list menu's static table.
+namespace MenuListEntry {
+inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kId = 4;
+inline constexpr uint32_t kWord8 = 8;
+inline constexpr uint32_t kWord12 = 12;
+inline constexpr uint32_t kDescriptor = 16;
+inline constexpr uint32_t kTypedId = 20;
+inline constexpr uint32_t kWord24 = 24;
+inline constexpr uint32_t kWord28 = 28;
+inline constexpr uint32_t kWord32 = 32;
+inline constexpr uint32_t kLabel = 36;
+inline constexpr uint32_t kWords40 = 40;   // six words, +40..+60
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSize = 72;
+inline constexpr uint32_t kCount = 11;
+inline constexpr uint32_t kTypedIdValue = 0x0100002Du;
+inline constexpr uint32_t kWindow = 7;
+}  // namespace MenuListEntry
+
+// The screen rectangle fields the list menu sets to the full screen.
+namespace MenuListScreen {
+inline constexpr uint32_t kFlags = 180;
+inline constexpr uint32_t kRectWords = 192;  // six words +192..+212
+inline constexpr uint32_t kWidth = 216;
+inline constexpr uint32_t kHeight = 220;
+inline constexpr uint32_t kWord224 = 224;
+inline constexpr uint32_t kFlagFramed = 0x80;
+inline constexpr float kFullWidth = 1280.0f;
+inline constexpr float kFullHeight = 960.0f;
+inline constexpr float kPairB0 = 0.5f;
+inline constexpr float kPairB1 = 0.75f;
+}  // namespace MenuListScreen
+
+}  // namespace
+
+// The list menu: its eleven static entries (filled once), the full-screen rectangle, the items and
+// their window, the layout, then the base set-up.
+GUEST_FUNCTION(0x321A0, MenuScreen_SetUpList321A0) {
+  uint32_t self = c.g_ecx;
+  if ((ld8(guest_data::MenuListEntriesBuilt) & 1) == 0) {
+    st8(guest_data::MenuListEntriesBuilt, ld8(guest_data::MenuListEntriesBuilt) | 1);
+    static const uint32_t kIds[MenuListEntry::kCount] = {18, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const uint32_t labels[MenuListEntry::kCount] = {
+        guest_data::MenuListLabel0, guest_data::MenuListLabel1, guest_data::MenuListLabel2,
+        guest_data::MenuListLabel3, guest_data::MenuListLabel4, guest_data::MenuListLabel5,
+        guest_data::MenuListLabel6, guest_data::MenuListLabel7, guest_data::MenuListLabel8,
+        guest_data::MenuListLabel9, guest_data::MenuListLabel10};
+    for (uint32_t k = 0; k < MenuListEntry::kCount; ++k) {
+      uint32_t e = guest_data::MenuListEntries + k * MenuListEntry::kSize;
+      st32(e + MenuListEntry::kVtable, guest_data::MenuListEntry_vtable);
+      st32(e + MenuListEntry::kId, kIds[k]);
+      st32(e + MenuListEntry::kWord8, 0);
+      st32(e + MenuListEntry::kWord12, 0);
+      st32(e + MenuListEntry::kDescriptor, guest_data::ClassDescriptor_33627C);
+      st32(e + MenuListEntry::kTypedId, MenuListEntry::kTypedIdValue);
+      st32(e + MenuListEntry::kWord24, 0xFFFFFFFFu);
+      st32(e + MenuListEntry::kWord28, 0);
+      st32(e + MenuListEntry::kWord32, 0);
+      st32(e + MenuListEntry::kLabel, labels[k]);
+      guest_fill32(e + MenuListEntry::kWords40, 0u, 6);
+      st32(e + MenuListEntry::kWord68, 0);
+    }
+    c.icall_cdecl(site(1), guest_addr::Crt_atexit, guest_addr::MenuListTable_ExitCleanup);
+  }
+  st32(self + MenuListScreen::kFlags, ld32(self + MenuListScreen::kFlags) & ~MenuListScreen::kFlagFramed);
+  guest_fill32(self + MenuListScreen::kRectWords, 0u, 6);
+  st32(self + MenuListScreen::kWord224, 0);
+  stf32(self + MenuListScreen::kWidth, MenuListScreen::kFullWidth);
+  stf32(self + MenuListScreen::kHeight, MenuListScreen::kFullHeight);
+  c.icall_this(site(2), guest_addr::MenuScreen_CreateItems, self, guest_data::MenuListEntries, MenuListEntry::kCount);
+  c.icall_this(site(3), guest_addr::MenuScreen_ShowRange, self, 0u, MenuListEntry::kWindow);
+  uint32_t b = self + MenuScreen::kLayoutPairB;
+  stf32(b + WordPair::kFirst, MenuListScreen::kPairB0);
+  stf32(b + WordPair::kSecond, MenuListScreen::kPairB1);
+  uint32_t a = self + MenuScreen::kLayoutPairA;
+  c.icall_this(site(4), guest_addr::ScreenObject_SetLayout, self, ld32(a + WordPair::kFirst),
+               ld32(a + WordPair::kSecond), ld32(b + WordPair::kFirst), ld32(b + WordPair::kSecond));
+  c.icall_this(site(5), guest_addr::MenuScreen_Build, self);
+  c.ret(0);
 }

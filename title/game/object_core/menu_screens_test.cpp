@@ -10,6 +10,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/platform.h"
 
 namespace menu_screens_test {
 
@@ -177,6 +178,44 @@ TEST_F(MenuScreensTest, FadeOutAndPause) {
   call_this(MenuScreen_StepPaused31CC0, kMenu);
   EXPECT_EQ(resume.count(), 1u);
   EXPECT_EQ(update.count(), 4u);
+}
+
+}  // namespace menu_screens_test
+
+namespace menu_screens_test {
+
+TEST_F(MenuScreensTest, ListMenuFillsItsTableOnce) {
+  auto& atexit = fake(guest_addr::Crt_atexit, "Atexit");
+  auto& items = fake(guest_addr::MenuScreen_CreateItems, "Items").pops(8);
+  auto& window = fake(guest_addr::MenuScreen_ShowRange, "Window").pops(8);
+  std::vector<uint32_t> layout;
+  fake(guest_addr::ScreenObject_SetLayout, "Layout").pops(16).does([&](GuestContext&, const FakeCall& k) {
+    layout.assign(k.args, k.args + 4);
+  });
+  fake(guest_addr::MenuScreen_Build, "Build");
+  put_words(kMenu + 380, {11, 22});
+  st32(kMenu + 180, 0x81);
+  st32(guest_data::MenuListEntries + 72 * 3 + 64, 0x64);
+  call_this(MenuScreen_SetUpList321A0, kMenu);
+  EXPECT_EQ(atexit.call(0).args[0], guest_addr::MenuListTable_ExitCleanup);
+  const uint32_t e3 = guest_data::MenuListEntries + 72 * 3;
+  EXPECT_EQ(ld32(e3), guest_data::MenuListEntry_vtable);
+  EXPECT_EQ(ld32(e3 + 4), 2u);
+  EXPECT_EQ(ld32(e3 + 16), guest_data::ClassDescriptor_33627C);
+  EXPECT_EQ(ld32(e3 + 20), 0x0100002Du);
+  EXPECT_EQ(lds32(e3 + 24), -1);
+  EXPECT_EQ(ld32(e3 + 36), guest_data::MenuListLabel3);
+  EXPECT_EQ(ld32(e3 + 64), 0x64u);  // not written
+  EXPECT_EQ(ld32(guest_data::MenuListEntries + 4), 18u);
+  EXPECT_EQ(ld32(guest_data::MenuListEntries + 72 * 10 + 36), guest_data::MenuListLabel10);
+  EXPECT_EQ(ld32(kMenu + 180), 0x01u);
+  EXPECT_EQ(floats_at(kMenu + 216, 2), (std::vector<float>{1280.0f, 960.0f}));
+  EXPECT_EQ(items.call(0).args[0], guest_data::MenuListEntries);
+  EXPECT_EQ(items.call(0).args[1], 11u);
+  EXPECT_EQ(window.call(0).args[1], 7u);
+  EXPECT_EQ(layout, (std::vector<uint32_t>{11, 22, 0x3F000000u, 0x3F400000u}));
+  call_this(MenuScreen_SetUpList321A0, kMenu);
+  EXPECT_EQ(atexit.count(), 1u);
 }
 
 }  // namespace menu_screens_test
