@@ -12,6 +12,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_2.h"
 
 namespace {
@@ -166,4 +167,59 @@ GUEST_FUNCTION(0x31EA0, FrontEndController_Release) {
   c.icall_this(site(4), guest_addr::AssetManager_SweepRemovedSceneObjects, guest_data::AssetManager);
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenObject_Release);
+}
+
+namespace {
+
+namespace DrawConst {
+inline constexpr uint32_t kColourMember = 296;
+inline constexpr uint32_t kDefaultColour = 0x80808080u;
+inline constexpr uint32_t kFontPackage = 0x01000028u;
+inline constexpr uint32_t kFont = 0x07000001u;
+inline constexpr uint32_t kSequenceMode = 4;
+inline constexpr uint32_t kRendererWidth = 10;   // u16
+inline constexpr uint32_t kRendererHeight = 12;  // u16
+inline constexpr int32_t kBoxWidth = 300;
+inline constexpr int32_t kBoxHeight = 90;
+inline constexpr int32_t kBoxPercent = 74;
+inline constexpr uint32_t kText = 0x280005B9u;
+inline constexpr uint32_t kTextX = 988;          // of the text-drawing object
+inline constexpr uint32_t kTextY = 992;
+inline constexpr uint32_t kTextWidth = 996;
+inline constexpr uint32_t kTextHeight = 1000;
+}  // namespace DrawConst
+
+}  // namespace
+
+// (text object): the "press a button" text in its box while waiting for a press, then the
+// children.
+GUEST_FUNCTION(0x320A0, FrontEndController_Draw) {
+  uint32_t self = c.g_ecx;
+  uint32_t t = c.arg(0);
+  if (ld32(self + FrontEndController::kState) == 1) {
+    uint32_t colour;
+    {
+      GuestLocal out(c, 4, 4);
+      c.icall_this(site(1), guest_addr::TintRamp_ModulateColour, self + DrawConst::kColourMember, out.addr(),
+                   DrawConst::kDefaultColour);
+      colour = ld32(c.g_eax);
+    }
+    c.icall_this(site(2), guest_addr::TextRenderer_BeginPrint, t, DrawConst::kFontPackage, DrawConst::kFont, colour, 1.0f,
+                 DrawConst::kSequenceMode);
+    uint32_t renderer = ld32(guest_data::RendererObject);
+    int32_t width = ld16(renderer + DrawConst::kRendererWidth);
+    int32_t height = ld16(renderer + DrawConst::kRendererHeight);
+    int32_t x = width / 2 - DrawConst::kBoxWidth / 2;
+    int32_t y = height * DrawConst::kBoxPercent / 100;
+    c.icall_this(site(3), guest_addr::ScreenObject_DrawFrame, t, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                 static_cast<uint32_t>(DrawConst::kBoxWidth), static_cast<uint32_t>(DrawConst::kBoxHeight), 0u, 0u,
+                 DrawConst::kDefaultColour, 0u);
+    st32(t + DrawConst::kTextX, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x))));
+    st32(t + DrawConst::kTextY, static_cast<uint32_t>(y));
+    st32(t + DrawConst::kTextWidth, static_cast<uint32_t>(DrawConst::kBoxWidth));
+    st32(t + DrawConst::kTextHeight, static_cast<uint32_t>(DrawConst::kBoxHeight));
+    c.icall_this(site(4), guest_addr::TextRenderer_PrintTextById, t, DrawConst::kText);
+  }
+  c.icall_this(site(5), guest_addr::TaskNode_UpdateChildren, self, t);
+  c.ret(4);
 }

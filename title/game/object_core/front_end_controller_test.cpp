@@ -10,6 +10,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_2.h"
 
 namespace front_end_controller_test {
@@ -143,6 +144,41 @@ TEST_F(FrontEndControllerTest, ActivateAndRelease) {
   call_this(FrontEndController_Release, kCtl);
   EXPECT_EQ(child.count(), 1u);
   EXPECT_EQ(release.count(), 2u);
+}
+
+}  // namespace front_end_controller_test
+
+namespace front_end_controller_test {
+
+TEST_F(FrontEndControllerTest, DrawShowsThePromptOnlyInStateOne) {
+  constexpr uint32_t kText = 0x560000, kRenderer = 0x570000;
+  st32(guest_data::RendererObject, kRenderer);
+  st16(kRenderer + 10, 640);
+  st16(kRenderer + 12, 481);
+  auto& colour = fake(guest_addr::TintRamp_ModulateColour, "Colour").pops(8).does([](GuestContext& g, const FakeCall& k) {
+    st32(k.args[0], 0x11223344u);
+    g.g_eax = k.args[0];
+  });
+  auto& begin = fake(guest_addr::TextRenderer_BeginPrint, "Begin").pops(20);
+  auto& frame = fake(guest_addr::ScreenObject_DrawFrame, "Frame").pops(32);
+  auto& print = fake(guest_addr::TextRenderer_PrintTextById, "Print").pops(4);
+  auto& children = fake(guest_addr::TaskNode_UpdateChildren, "Children").pops(4);
+  st32(kCtl + 944, 1);
+  EXPECT_EQ(call_this(FrontEndController_Draw, kCtl, kText), 4);
+  EXPECT_EQ(colour.call(0).ecx, kCtl + 296);
+  EXPECT_EQ(colour.call(0).args[1], 0x80808080u);
+  EXPECT_EQ(std::vector<uint32_t>(begin.call(0).args, begin.call(0).args + 5),
+            (std::vector<uint32_t>{0x01000028u, 0x07000001u, 0x11223344u, 0x3F800000u, 4}));
+  EXPECT_EQ(std::vector<uint32_t>(frame.call(0).args, frame.call(0).args + 8),
+            (std::vector<uint32_t>{170, 355, 300, 90, 0, 0, 0x80808080u, 0}));  // 640/2-150, 481*74/100
+  EXPECT_EQ(std::vector<uint32_t>({ld32(kText + 988), ld32(kText + 992), ld32(kText + 996), ld32(kText + 1000)}),
+            (std::vector<uint32_t>{170, 355, 300, 90}));
+  EXPECT_EQ(print.call(0).args[0], 0x280005B9u);
+  EXPECT_EQ(children.call(0).args[0], kText);
+  st32(kCtl + 944, 2);
+  clear_calls();
+  call_this(FrontEndController_Draw, kCtl, kText);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Children"}));
 }
 
 }  // namespace front_end_controller_test
