@@ -11,6 +11,10 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_screen_classes.h"
+#include "title/symbols/platform.h"
 #include "title/symbols/game_screen_objects_2.h"
 
 namespace front_end_controller_test {
@@ -179,6 +183,141 @@ TEST_F(FrontEndControllerTest, DrawShowsThePromptOnlyInStateOne) {
   clear_calls();
   call_this(FrontEndController_Draw, kCtl, kText);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Children"}));
+}
+
+}  // namespace front_end_controller_test
+
+namespace front_end_controller_test {
+
+class ControllerMachineTest : public FrontEndControllerTest {
+ protected:
+  void SetUp() override {
+    FrontEndControllerTest::SetUp();
+    const uint32_t e = guest_addr::FrontEndController_Update;
+    const uint32_t blocks[18] = {0x1B,  0x70,  0x18E, 0x1E6, 0x362, 0x481, 0x4CF, 0x558, 0x587,
+                                 0x5B6, 0x63B, 0x686, 0x724, 0x777, 0x7D3, 0x832, 0x86E, 0x86E};
+    for (uint32_t s = 0; s < 18; ++s) st32(guest_data::FrontEndController_Update_JumpTable + 4 * s, e + blocks[s]);
+    put_words(guest_data::FrontEndController_Update_MenuTable, {e + 0x20D, e + 0x29B, e + 0x2D8, e + 0x30E});
+    put_words(guest_data::FrontEndController_Update_PageTable, {e + 0x389, e + 0x3BE, e + 0x3F3, e + 0x427, e + 0x455});
+    put_words(guest_data::FrontEndController_Update_DisplayTable, {e + 0x5D8, e + 0x5F5, e + 0x601, e + 0x60D});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    advance_ = &fake(guest_addr::ScreenObject_AdvanceRamp, "Advance");
+    attach_ = &fake(guest_addr::TaskNode_AddChildAndList, "Attach").pops(8);
+    ramp_ = &fake(guest_addr::TaskNode_RequestClose, "Ramp").pops(4);
+    fake(guest_addr::Ramp_Set, "FadeIn").pops(4);
+    fake(guest_addr::Ramp_SetDirected, "FadeOut").pops(4);
+    fake(guest_addr::Sound_PostCmd10, "Cmd10");
+  }
+  void run(uint32_t state) {
+    st32(kCtl + 944, state);
+    clear_calls();
+    EXPECT_EQ(call_this(FrontEndController_Update, kCtl), 0);
+    EXPECT_EQ(advance_->count(), 1u);
+    EXPECT_EQ(advance_->call(0).ecx, kCtl);
+  }
+  FakeGuestFunction *advance_, *attach_, *ramp_;
+};
+
+TEST_F(ControllerMachineTest, WaitsForAPressOnAnyPort) {
+  constexpr uint32_t kPad = 0x580000;
+  st32(guest_data::PadManagerObject, kPad);
+  stf32(guest_data::Float_2F4CD0, 30.0f);
+  stf32(guest_data::FrontEndRoot + 136, 5.0f);
+  st32(guest_data::FrontEndMenuArea + 60, 0x21);
+  auto& vib = fake(guest_addr::PadManager_SetVibration, "Vibration").pops(8);
+  run(1);
+  EXPECT_EQ(ld32(kCtl + 944), 1u);
+  EXPECT_EQ(ld32(guest_data::FrontEndMenuArea + 60), 0x01u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Advance"}));
+  put_words(kPad + 68, {0, 0, 0x40000, 0x40000});
+  st32(guest_data::ActivePadIndex, 1);
+  st8(kPad + 2924 + 1, 0x33);
+  run(1);
+  EXPECT_EQ(ld32(kCtl + 944), 2u);
+  EXPECT_EQ(ld32(guest_data::ActivePadIndex), 2u);
+  EXPECT_EQ(vib.call(0).args[0], 2u);
+  EXPECT_EQ(vib.call(0).args[1], 0x33u);
+  EXPECT_EQ(attach_->call(0).args[0], kCtl + 504);
+  // Waiting too long: the idle record runs, built once.
+  stf32(guest_data::FrontEndRoot + 136, 31.0f);
+  auto& build = fake(guest_addr::PromptHolder_ctor, "BuildRecord").pops(4);
+  fake(guest_addr::Crt_atexit, "Atexit");
+  auto& take = fake(guest_addr::PromptTask_Configure, "Take").pops(4);
+  fake(guest_addr::SmallObject_RequestClose, "Wake").pops(4);
+  auto& child = fake(guest_addr::TaskNode_AddChild, "AddChild").pops(8);
+  run(1);
+  EXPECT_EQ(ld32(kCtl + 944), 8u);
+  EXPECT_EQ(build.count(), 1u);
+  EXPECT_EQ(build.call(0).ecx, guest_data::ControllerIdleRecord);
+  EXPECT_EQ(take.call(0).ecx, kCtl + 352);
+  EXPECT_EQ(child.call(0).args[0], kCtl + 352);
+  EXPECT_EQ(child.call(0).args[1], 0x10u);
+  EXPECT_EQ(ld32(kCtl + 496), 1u);
+  run(1);
+  EXPECT_EQ(build.count(), 0u);  // built once
+  EXPECT_EQ(take.count(), 1u);
+}
+
+TEST_F(ControllerMachineTest, ChosenEntriesOfTheMenus) {
+  const uint32_t main = guest_data::MenuScreen447E90;
+  st32(guest_data::FrontEndGameStartTask, 0x590000);
+  st32(guest_data::ControllerProgressWord, 0x12);
+  auto& reset = fake(guest_addr::GameProgress_Reset, "Reset");
+  st32(kCtl, kMenuVtable);
+  st32(kMenuVtable + 16, 0x7B0100);
+  fake(0x7B0100, "Slot4").pops(4);
+  run(3);  // nothing chosen
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Advance"}));
+  put_words(main + 416, {0x2, 1});
+  run(3);
+  EXPECT_EQ(reset.call(0).ecx, 0x590000u + 124);
+  EXPECT_EQ(ld32(0x590000 + 132), 0x12u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Reset", "Slot4", "Advance"}));
+  EXPECT_EQ(ld32(kCtl + 944), 10u);
+  // The pages menu with an index beyond its table only ramps.
+  const uint32_t pages = guest_data::MenuScreen448090;
+  put_words(pages + 416, {0x2, 7});
+  run(4);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Ramp", "Advance"}));
+  EXPECT_EQ(ramp_->call(0).ecx, pages);
+  put_words(pages + 416, {0x2, 3});
+  run(4);
+  EXPECT_EQ(attach_->call(0).args[0], guest_data::MenuScreen447CD8);
+  EXPECT_EQ(ld32(kCtl + 944), 13u);
+  // The display menu sets the code.
+  put_words(guest_data::MenuScreen447CD8 + 416, {0x2, 1});
+  run(9);
+  EXPECT_EQ(ld32(guest_data::DisplayCode), 7u);
+  EXPECT_EQ(ld32(kCtl + 944), 14u);
+  EXPECT_EQ(attach_->call(0).args[0], guest_data::MenuScreen447B20);
+}
+
+TEST_F(ControllerMachineTest, AreaAndIdleStates) {
+  bool up = false;
+  fake(guest_addr::TaskNode_IsState4WithField92, "Up").does([&up](GuestContext& g, const FakeCall&) {
+    g.g_eax = up ? 1 : 0;
+  });
+  auto& child = fake(guest_addr::TaskNode_AddChild, "AddChild").pops(8);
+  run(15);
+  EXPECT_EQ(ld32(kCtl + 944), 15u);
+  up = true;
+  run(15);
+  EXPECT_EQ(ld32(kCtl + 944), 0u);
+  EXPECT_EQ(child.call(0).args[0], guest_data::FrontEndMenuArea);
+  stf32(guest_data::FrontEndRoot + 136, 9.0f);
+  run(12);
+  EXPECT_EQ(ld32(kCtl + 944), 16u);
+  EXPECT_EQ(ldf32(guest_data::FrontEndRoot + 136), 0.0f);
+  up = false;
+  auto& busy = fake(guest_addr::TaskNode_IsBusy, "Busy").pops(4).returns(0);
+  st32(kCtl + 352, 0x5A0000);
+  st32(0x5A0000 + 16, 0x7B0000);
+  auto& hide = fake(0x7B0000, "NodeSlot4").pops(4);
+  run(13);
+  EXPECT_EQ(busy.call(0).ecx, kCtl + 352);
+  EXPECT_EQ(hide.count(), 1u);
+  run(18);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Advance"}));
 }
 
 }  // namespace front_end_controller_test
