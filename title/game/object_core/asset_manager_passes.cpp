@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/game/object_core/object_registry.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"

@@ -14,6 +14,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
