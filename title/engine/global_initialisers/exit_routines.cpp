@@ -251,34 +251,34 @@ GUEST_FUNCTION(0x2824C0, ExitRoutine_2824C0) {
   global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject2F4318_447918);
 }
 GUEST_FUNCTION(0x2824D0, ExitRoutine_2824D0) {
-  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::PanelHolder_447A48);
+  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::MenuAttached447A48);
 }
 GUEST_FUNCTION(0x2824E0, ExitRoutine_2824E0) {
   global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::PanelHolder_447A90);
 }
 GUEST_FUNCTION(0x2824F0, ExitRoutine_2824F0) {
-  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::PanelHolder_447AD8);
+  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::MenuAttached447AD8);
 }
 GUEST_FUNCTION(0x282500, ExitRoutine_282500) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348838, GlobalInit::kHolderArrayStride, 1u,
+  global_exit_array(c, site, guest_data::MenuEntries348838, GlobalInit::kHolderArrayStride, 1u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282520, ExitRoutine_282520) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348880, GlobalInit::kHolderArrayStride, 3u,
+  global_exit_array(c, site, guest_data::MenuEntries348880, GlobalInit::kHolderArrayStride, 3u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282540, ExitRoutine_282540) {
-  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::PanelHolder_448048);
+  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::MenuAttached448048);
 }
 GUEST_FUNCTION(0x282550, ExitRoutine_282550) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348958, GlobalInit::kHolderArrayStride, 4u,
+  global_exit_array(c, site, guest_data::MenuEntries348958, GlobalInit::kHolderArrayStride, 4u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282570, ExitRoutine_282570) {
-  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::ScreenObject2F4AB0_448090);
+  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::MenuScreen448090);
 }
 GUEST_FUNCTION(0x282580, ExitRoutine_282580) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348A78, GlobalInit::kHolderArrayStride, 4u,
+  global_exit_array(c, site, guest_data::MenuEntries348A78, GlobalInit::kHolderArrayStride, 4u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x2825A0, ExitRoutine_2825A0) {
@@ -288,7 +288,7 @@ GUEST_FUNCTION(0x2825B0, ExitRoutine_2825B0) {
   global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::ControllerIdleRecord);
 }
 GUEST_FUNCTION(0x2825C0, ExitRoutine_2825C0) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_4483A0, GlobalInit::kHolderArrayStride,
+  global_exit_array(c, site, guest_data::MenuListEntries, GlobalInit::kHolderArrayStride,
                     11u, guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x2825E0, ExitRoutine_2825E0) {
@@ -296,20 +296,20 @@ GUEST_FUNCTION(0x2825E0, ExitRoutine_2825E0) {
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282600, ExitRoutine_282600) {
-  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::MenuHolder_448370);
+  global_exit_jump(c, guest_addr::TaskHolder_dtor, guest_data::SecondScreenHolder);
 }
 GUEST_FUNCTION(0x282610, ExitRoutine_282610) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348D90, GlobalInit::kHolderArrayStride, 3u,
+  global_exit_array(c, site, guest_data::MenuEntries348D90, GlobalInit::kHolderArrayStride, 3u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282630, ExitRoutine_282630) {
-  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::ScreenObject2F47D0_447B20);
+  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::MenuScreen447B20);
 }
 GUEST_FUNCTION(0x282640, ExitRoutine_282640) {
-  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::ScreenObject2F4880_447CD8);
+  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::MenuScreen447CD8);
 }
 GUEST_FUNCTION(0x282650, ExitRoutine_282650) {
-  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::ScreenObject2F4930_447E90);
+  global_exit_jump(c, guest_addr::ScreenObject_dtorForward, guest_data::MenuScreen447E90);
 }
 GUEST_FUNCTION(0x282660, ExitRoutine_282660) {
   global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::FrontEndMenuArea);

@@ -201,7 +201,7 @@ GUEST_FUNCTION(0x280EF0, GlobalInit_280EF0) {
 }
 
 GUEST_FUNCTION(0x280F20, GlobalInit_280F20) {
-  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::PanelHolder_447A48,
+  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::MenuAttached447A48,
                    guest_addr::ExitRoutine_2824D0, guest_data::ClassDescriptor_2F4FA4, 0x280005BEu,
                    40u, 60u);
 }
@@ -213,35 +213,35 @@ GUEST_FUNCTION(0x280F60, GlobalInit_280F60) {
 }
 
 GUEST_FUNCTION(0x280FA0, GlobalInit_280FA0) {
-  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::PanelHolder_447AD8,
+  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::MenuAttached447AD8,
                    guest_addr::ExitRoutine_2824F0, guest_data::ClassDescriptor_2F4FB8, 0x2203001Fu,
                    40u, 20u);
 }
 
 GUEST_FUNCTION(0x280FE0, GlobalInit_280FE0) {
   global_construct(c, site, guest_addr::MenuScreen2F47D0_Construct,
-                   guest_data::ScreenObject2F47D0_447B20, guest_addr::ExitRoutine_282630);
+                   guest_data::MenuScreen447B20, guest_addr::ExitRoutine_282630);
 }
 
 GUEST_FUNCTION(0x281000, GlobalInit_281000) {
   global_construct(c, site, guest_addr::MenuScreen2F4880_Construct,
-                   guest_data::ScreenObject2F4880_447CD8, guest_addr::ExitRoutine_282640);
+                   guest_data::MenuScreen447CD8, guest_addr::ExitRoutine_282640);
 }
 
 GUEST_FUNCTION(0x281020, GlobalInit_281020) {
   global_construct(c, site, guest_addr::MenuScreen2F4930_Construct,
-                   guest_data::ScreenObject2F4930_447E90, guest_addr::ExitRoutine_282650);
+                   guest_data::MenuScreen447E90, guest_addr::ExitRoutine_282650);
 }
 
 GUEST_FUNCTION(0x281060, GlobalInit_281060) {
-  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::PanelHolder_448048,
+  global_construct(c, site, guest_addr::PanelHolder_ctor, guest_data::MenuAttached448048,
                    guest_addr::ExitRoutine_282540, guest_data::ClassDescriptor_2F5084, 0x28000898u,
                    40u, 20u);
 }
 
 GUEST_FUNCTION(0x2810B0, GlobalInit_2810B0) {
   global_construct(c, site, guest_addr::MenuScreen2F4AB0_Construct,
-                   guest_data::ScreenObject2F4AB0_448090, guest_addr::ExitRoutine_282570);
+                   guest_data::MenuScreen448090, guest_addr::ExitRoutine_282570);
 }
 
 GUEST_FUNCTION(0x2810D0, GlobalInit_2810D0) {
@@ -250,8 +250,8 @@ GUEST_FUNCTION(0x2810D0, GlobalInit_2810D0) {
 }
 
 GUEST_FUNCTION(0x281120, GlobalInit_281120) {
-  global_construct(c, site, guest_addr::MenuHolder_ctor, guest_data::MenuHolder_448370,
-                   guest_addr::ExitRoutine_282600, guest_data::ClassDescriptor_2F446C,
+  global_construct(c, site, guest_addr::MenuHolder_ctor, guest_data::SecondScreenHolder,
+                   guest_addr::ExitRoutine_282600, guest_data::TypeDescriptor2F446C,
                    guest_data::MenuItemHolders_348B98, 7u);
 }
 

@@ -18,6 +18,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/engine_global_initialisers.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ GUEST_FUNCTION(0x33190, FrontEndController_Update) {
           set_state(8);
           fade_in();
           run_record(guest_data::ControllerIdleRecord, guest_data::FrontEndTimeoutRecordData,
-                     guest_addr::ControllerIdleRecord_ExitCleanup, Machine::kIdleBuilt);
+                     guest_addr::ExitRoutine_2825B0, Machine::kIdleBuilt);
           add_member_node();
         } else {
           uint32_t pad = ld32(guest_data::PadManagerObject);
@@ -364,7 +365,7 @@ GUEST_FUNCTION(0x33190, FrontEndController_Update) {
           c.icall_this(next(), guest_addr::SmallObject_RequestClose, area, 0u);
           fade_in();
           run_record(guest_data::ControllerMenuRecord, guest_data::FrontEndChoiceRecordData,
-                     guest_addr::ControllerMenuRecord_ExitCleanup, Machine::kMenuBuilt);
+                     guest_addr::ExitRoutine_2825A0, Machine::kMenuBuilt);
           set_state(9);
           add_member_node();
         } else if (block == MachineBlock::kMainNew) {

@@ -12,6 +12,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/engine_large_routine_driver.h"
 
 namespace game_object_utils_test {
 
@@ -69,7 +70,7 @@ TEST_F(GameObjectUtilsTest, AttachAnimatedModelWithoutItemTouchesNothingElse) {
 TEST_F(GameObjectUtilsTest, AttachAnimatedModelRandomisesTheStartValue) {
   constexpr uint32_t kNew = 0x560000;
   stf32(guest_data::ModelStartValueScale, 4.0f);
-  stf32(guest_data::ModelStartValueBase, 1.0f);
+  stf32(guest_data::Float_2F3018, 1.0f);
   auto& attach = fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kNew);
   auto& slots = fake(guest_addr::AnimatedModel_SetChannelPruning, "Slot").pops(12);
   auto& rate = fake(guest_addr::RateNode_SetRate, "Rate").pops(4);

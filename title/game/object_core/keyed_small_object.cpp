@@ -69,7 +69,7 @@ GUEST_FUNCTION(0x2F120, AssetRefManager_ForwardService) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EA00, KeyedSmallObject2F2498_Construct) {
+GUEST_FUNCTION(0x2EA00, SmallObject2f2498_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2498_vtable);
   c.ret(16);
@@ -81,7 +81,7 @@ GUEST_FUNCTION(0x2EA40, KeyedSmallObject2F2498_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EAF0, KeyedSmallObject2F25D0_Construct) {
+GUEST_FUNCTION(0x2EAF0, SmallObject2f25d0_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F25D0_vtable);
   c.ret(16);
@@ -93,7 +93,7 @@ GUEST_FUNCTION(0x2EB30, KeyedSmallObject2F25D0_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EBB0, KeyedSmallObject2F26A8_Construct) {
+GUEST_FUNCTION(0x2EBB0, SmallObject2f26a8_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F26A8_vtable);
   c.ret(16);
@@ -105,7 +105,7 @@ GUEST_FUNCTION(0x2EBF0, KeyedSmallObject2F26A8_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EC70, KeyedSmallObject2F2780_Construct) {
+GUEST_FUNCTION(0x2EC70, SmallObject2f2780_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2780_vtable);
   c.ret(16);
@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x2ED20, KeyedSmallObject2F07B0_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EE30, KeyedSmallObject2F2918_Construct) {
+GUEST_FUNCTION(0x2EE30, SmallObject2f2918_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2918_vtable);
   c.ret(16);
@@ -134,7 +134,7 @@ GUEST_FUNCTION(0x2EEC0, KeyedSmallObject2F2918_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EE80, KeyedSmallObject2F29F0_Construct) {
+GUEST_FUNCTION(0x2EE80, SmallObject2f29f0_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F29F0_vtable);
   c.ret(16);
@@ -146,7 +146,7 @@ GUEST_FUNCTION(0x2EF30, KeyedSmallObject2F29F0_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2EFB0, KeyedSmallObject2F2AC8_Construct) {
+GUEST_FUNCTION(0x2EFB0, SmallObject2f2ac8_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2AC8_vtable);
   c.ret(16);
@@ -158,7 +158,7 @@ GUEST_FUNCTION(0x2EFF0, KeyedSmallObject2F2AC8_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2F070, KeyedSmallObject2F2BA0_Construct) {
+GUEST_FUNCTION(0x2F070, SmallObject2f2ba0_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2BA0_vtable);
   c.ret(16);
@@ -175,7 +175,7 @@ GUEST_FUNCTION(0x2F130, KeyedSmallObject2F0888_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2F200, KeyedSmallObject2F2CB8_Construct) {
+GUEST_FUNCTION(0x2F200, SmallObject2f2cb8_ctor) {
   uint32_t self = c.g_ecx;
   keyed_construct_start(c, site);
   st32(self + KeyedSmallObject::kWord308, 0);
@@ -191,7 +191,7 @@ GUEST_FUNCTION(0x2F250, KeyedSmallObject2F2CB8_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2F300, KeyedSmallObject2F2DB0_Construct) {
+GUEST_FUNCTION(0x2F300, SmallObject2f2db0_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F2DB0_vtable);
   c.ret(16);
@@ -203,7 +203,7 @@ GUEST_FUNCTION(0x2F340, KeyedSmallObject2F2DB0_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x2F3F0, KeyedSmallObject2F2EB0_Construct) {
+GUEST_FUNCTION(0x2F3F0, SmallObject2f2eb0_ctor) {
   keyed_construct_start(c, site);
   uint32_t self = keyed_construct_finish(c, guest_data::KeyedSmallObject2F2EB0_vtable);
   st32(self + KeyedSmallObject::kWord180, 1);
@@ -216,7 +216,7 @@ GUEST_FUNCTION(0x2F440, KeyedSmallObject2F2EB0_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x30B60, KeyedSmallObject2F3210_Construct) {
+GUEST_FUNCTION(0x30B60, SmallObject2f3210_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F3210_vtable);
   c.ret(16);
@@ -228,7 +228,7 @@ GUEST_FUNCTION(0x30BF0, KeyedSmallObject2F3210_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x30BB0, KeyedSmallObject2F32E8_Construct) {
+GUEST_FUNCTION(0x30BB0, SmallObject2f32e8_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F32E8_vtable);
   c.ret(16);
@@ -240,7 +240,7 @@ GUEST_FUNCTION(0x30C60, KeyedSmallObject2F32E8_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x31460, KeyedSmallObject2F3A80_Construct) {
+GUEST_FUNCTION(0x31460, SmallObject2f3a80_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F3A80_vtable);
   c.ret(16);
@@ -252,7 +252,7 @@ GUEST_FUNCTION(0x31540, KeyedSmallObject2F3A80_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x314B0, KeyedSmallObject2F3B58_Construct) {
+GUEST_FUNCTION(0x314B0, SmallObject2f3b58_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F3B58_vtable);
   c.ret(16);
@@ -264,7 +264,7 @@ GUEST_FUNCTION(0x315B0, KeyedSmallObject2F3B58_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x31500, KeyedSmallObject2F3C30_Construct) {
+GUEST_FUNCTION(0x31500, SmallObject2f3c30_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F3C30_vtable);
   c.ret(16);
@@ -276,7 +276,7 @@ GUEST_FUNCTION(0x31620, KeyedSmallObject2F3C30_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x31890, KeyedSmallObject2F4318_Construct) {
+GUEST_FUNCTION(0x31890, SmallObject2f4318_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F4318_vtable);
   c.ret(16);
@@ -288,7 +288,7 @@ GUEST_FUNCTION(0x318D0, KeyedSmallObject2F4318_Create) {
 }
 
 // (key1, word140, word144, key2); EAX = this.
-GUEST_FUNCTION(0x33E30, KeyedSmallObject2F4E48_Construct) {
+GUEST_FUNCTION(0x33E30, SmallObject2f4e48_ctor) {
   keyed_construct_start(c, site);
   keyed_construct_finish(c, guest_data::KeyedSmallObject2F4E48_vtable);
   c.ret(16);

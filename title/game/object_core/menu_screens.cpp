@@ -14,6 +14,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_global_initialisers.h"
 
 namespace {
 
@@ -408,7 +409,7 @@ GUEST_FUNCTION(0x321A0, MenuScreen_SetUpList321A0) {
       guest_fill32(e + MenuListEntry::kWords40, 0u, 6);
       st32(e + MenuListEntry::kWord68, 0);
     }
-    c.icall_cdecl(site(1), guest_addr::Crt_atexit, guest_addr::MenuListTable_ExitCleanup);
+    c.icall_cdecl(site(1), guest_addr::Crt_atexit, guest_addr::ExitRoutine_2825C0);
   }
   st32(self + MenuListScreen::kFlags, ld32(self + MenuListScreen::kFlags) & ~MenuListScreen::kFlagFramed);
   guest_fill32(self + MenuListScreen::kRectWords, 0u, 6);

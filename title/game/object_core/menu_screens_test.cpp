@@ -11,6 +11,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_global_initialisers.h"
 
 namespace menu_screens_test {
 
@@ -197,7 +198,7 @@ TEST_F(MenuScreensTest, ListMenuFillsItsTableOnce) {
   st32(kMenu + 180, 0x81);
   st32(guest_data::MenuListEntries + 72 * 3 + 64, 0x64);
   call_this(MenuScreen_SetUpList321A0, kMenu);
-  EXPECT_EQ(atexit.call(0).args[0], guest_addr::MenuListTable_ExitCleanup);
+  EXPECT_EQ(atexit.call(0).args[0], guest_addr::ExitRoutine_2825C0);
   const uint32_t e3 = guest_data::MenuListEntries + 72 * 3;
   EXPECT_EQ(ld32(e3), guest_data::MenuListEntry_vtable);
   EXPECT_EQ(ld32(e3 + 4), 2u);
