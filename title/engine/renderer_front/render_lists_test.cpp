@@ -101,6 +101,19 @@ TEST_F(RenderListsTest, GrowAddsWholeStepsOfRecordsAndKeepsThem) {
   }
 }
 
+// A list whose block cannot grow keeps its block and capacity: it never claims more room than the
+// block has.
+TEST_F(RenderListsTest, GrowKeepsTheListWhenTheHeapHasNoRoom) {
+  const uint32_t list = 0x540000;
+  const uint32_t block = heap_.alloc(RenderRecord::kSize * 16);
+  put_words(list, {16, 16, 16, block});
+  realloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
+  call_this(RenderList_Grow, list, 17u);
+  EXPECT_EQ(ld32(list), 16u);
+  EXPECT_EQ(ld32(list + 12), block);
+  heap_.free(block);
+}
+
 TEST_F(RenderListsTest, PlainPassDrawsInListOrderAndEmptiesTheList) {
   const uint32_t list = put_list(7, {{0, 0}, {0, 0}, {0, 0}});
   const uint32_t data = ld32(list + 12);
