@@ -14,7 +14,7 @@
 // exceeds the block.
 inline void grow_array(GuestContext& c, uint32_t ret, uint32_t array, int32_t needed,
                        uint32_t element) {
-  const int32_t step = static_cast<int32_t>(ld32(array + RenderList::kGrowth));
+  const int32_t step = static_cast<int32_t>(ld32(array + RenderList::kGrowthStep));
   int32_t capacity = static_cast<int32_t>(ld32(array + RenderList::kCapacity)) + step;
   if (needed > 0) {
     if (step <= 0) {
@@ -24,8 +24,8 @@ inline void grow_array(GuestContext& c, uint32_t ret, uint32_t array, int32_t ne
     }
   }
   const uint32_t bytes = static_cast<uint32_t>(capacity) * element;
-  c.icall_cdecl(ret, guest_addr::MemRealloc, ld32(array + RenderList::kData), bytes);
+  c.icall_cdecl(ret, guest_addr::MemRealloc, ld32(array + RenderList::kRecords), bytes);
   if (c.g_eax == 0 && bytes != 0) return;
-  st32(array + RenderList::kData, c.g_eax);
+  st32(array + RenderList::kRecords, c.g_eax);
   st32(array + RenderList::kCapacity, static_cast<uint32_t>(capacity));
 }

@@ -27,7 +27,7 @@ constexpr uint32_t kColourModulate = 5;
 constexpr uint32_t kAlphaSelectArg1 = 4;
 
 uint32_t record_at(uint32_t list, uint32_t i) {
-  return ld32(list + RenderList::kData) + RenderRecord::kSize * i;
+  return ld32(list + RenderList::kRecords) + RenderRecord::kSize * i;
 }
 int32_t list_count(uint32_t list) { return static_cast<int32_t>(ld32(list + RenderList::kCount)); }
 

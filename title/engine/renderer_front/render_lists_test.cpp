@@ -41,7 +41,7 @@ class RenderListsTest : public FakeTitleHeapTest {
   }
   void TearDown() override {
     for (uint32_t n = 0; n < ArrayHost::kListCount; ++n) {
-      const uint32_t data = ld32(view_render_list(kView, n) + RenderList::kData);
+      const uint32_t data = ld32(view_render_list(kView, n) + RenderList::kRecords);
       if (data != 0) heap_.free(data);
     }
     FakeTitleHeapTest::TearDown();

@@ -54,9 +54,9 @@ GUEST_FUNCTION(0x1BC5E0, ArrayHost_ctor) {
   for (uint32_t n = 0; n < ArrayHost::kListCount; ++n) {
     const uint32_t list = view_render_list(self, n);
     st32(list + RenderList::kCapacity, 0);
-    st32(list + RenderList::kGrowth, ArrayHost::kListGrowth);
+    st32(list + RenderList::kGrowthStep, ArrayHost::kListGrowth);
     st32(list + RenderList::kCount, 0);
-    st32(list + RenderList::kData, 0);
+    st32(list + RenderList::kRecords, 0);
   }
   st32(self + ArrayHost::kFrameFlags, 0);
   c.g_eax = self;
@@ -68,7 +68,7 @@ GUEST_FUNCTION(0x1BAA40, ArrayHost_dtor) {
   const uint32_t self = c.g_ecx;
   st32(self, guest_data::ArrayHost_vtable);
   for (uint32_t n = ArrayHost::kListCount; n-- > 0;) {
-    c.icall_cdecl(site(1), guest_addr::MemFree, ld32(view_render_list(self, n) + RenderList::kData));
+    c.icall_cdecl(site(1), guest_addr::MemFree, ld32(view_render_list(self, n) + RenderList::kRecords));
   }
   c.ucall_this(site(2), guest_unplaced::TextConsole_dtor, self);
   c.ret(0);

@@ -3,6 +3,7 @@
 // the priority pass sorts.
 #pragma once
 
+#include "title/engine/renderer/render_record.h"
 #include <cstdint>
 
 #include "title/engine/vector_maths/effect_instance.h"
@@ -55,13 +56,7 @@ inline constexpr uint32_t kListGrowth = 16;
 inline constexpr uint32_t kFrameFlagChain = 0x1;  // frameFlags: build the texture chain
 }  // namespace ArrayHost
 
-// RenderList: a GrowArray whose elements are whole RenderRecords.
-namespace RenderList {
-inline constexpr uint32_t kCapacity = 0;
-inline constexpr uint32_t kGrowth = 4;
-inline constexpr uint32_t kCount = 8;
-inline constexpr uint32_t kData = 12;
-}  // namespace RenderList
+// RenderList: the renderer's layout (title/engine/renderer/render_record.h).
 
 // RenderSortEntry (16 bytes): {key, record, particle-set entry, kind}.
 namespace RenderSortEntry {

@@ -96,7 +96,7 @@ TEST_F(ViewBaseTest, DestructorFreesTheListsLastFirstThenTheWindow) {
   free_->does([&](GuestContext&, const FakeCall& k) { freed.push_back(k.args[0]); });
   auto& window_dtor = fake_unplaced(guest_unplaced::TextConsole_dtor);
   for (uint32_t n = 0; n < ArrayHost::kListCount; ++n) {
-    st32(view_render_list(kView, n) + RenderList::kData, 0x700000 + n);
+    st32(view_render_list(kView, n) + RenderList::kRecords, 0x700000 + n);
   }
   st32(kView, 0x1111);
   EXPECT_EQ(call_this(ArrayHost_dtor, kView), 0);

@@ -82,7 +82,7 @@ GUEST_UNPLACED(ArrayHost_DrawPriorityList) {
   ClassEntries cls[kClasses];
   for (int32_t i = 0; i < records; ++i) {
     const uint32_t mesh =
-        ld32(ld32(list + RenderList::kData) + RenderRecord::kSize * static_cast<uint32_t>(i) +
+        ld32(ld32(list + RenderList::kRecords) + RenderRecord::kSize * static_cast<uint32_t>(i) +
              RenderRecord::kDrawable);
     if (mesh != 0) ++cls[record_class(mesh)].count;
   }
@@ -104,7 +104,7 @@ GUEST_UNPLACED(ArrayHost_DrawPriorityList) {
     GuestLocal out(c, Vec4::kSize, 16);
     for (int32_t i = 0; i < records; ++i) {
       const uint32_t record =
-          ld32(list + RenderList::kData) + RenderRecord::kSize * static_cast<uint32_t>(i);
+          ld32(list + RenderList::kRecords) + RenderRecord::kSize * static_cast<uint32_t>(i);
       const uint32_t mesh = ld32(record + RenderRecord::kDrawable);
       if (mesh == 0) continue;
       float p[3];

@@ -17,9 +17,9 @@ namespace {
 // An empty growable array {capacity 0, growth step, count 0, data 0}.
 void empty_array(uint32_t array, uint32_t growth) {
   st32(array + RenderList::kCapacity, 0);
-  st32(array + RenderList::kGrowth, growth);
+  st32(array + RenderList::kGrowthStep, growth);
   st32(array + RenderList::kCount, 0);
-  st32(array + RenderList::kData, 0);
+  st32(array + RenderList::kRecords, 0);
 }
 
 }  // namespace
@@ -130,9 +130,9 @@ GUEST_UNPLACED(TextConsole_dtor) {
     st32(self + TextConsole::kAuxRecordSet, 0);
   }
   c.icall_cdecl(site(7), guest_addr::MemFree,
-                ld32(self + ConsoleWindow::kOverlayList + RenderList::kData));
+                ld32(self + ConsoleWindow::kOverlayList + RenderList::kRecords));
   c.icall_cdecl(site(8), guest_addr::MemFree,
-                ld32(self + ConsoleWindow::kAuxBlocks + RenderList::kData));
+                ld32(self + ConsoleWindow::kAuxBlocks + RenderList::kRecords));
   c.ret(0);
 }
 
