@@ -92,3 +92,28 @@ inline constexpr uint32_t kStateReturnStarting = 5;
 inline constexpr uint32_t kStateDestinationStarting = 6;
 inline constexpr uint32_t kNoBank = 0xFFFFFFFFu;
 }  // namespace TransitionTask
+
+// The constants of the transition's fades and requests.
+namespace TransitionTimes {
+inline constexpr float kLoadReturnSeconds = 4.0f;
+inline constexpr float kFadeRate = 0.05f;
+inline constexpr uint32_t kFadeRateBits = 0x3D4CCCCDu;  // 0.05f, pushed as an immediate
+inline constexpr uint32_t kFadeSound = 5;
+inline constexpr uint32_t kEndSound = 2;
+}  // namespace TransitionTimes
+
+// The keys of GameState_TravelToSmallObject.
+namespace TravelKeys {
+inline constexpr uint32_t kClassMask = 0x7F000000u;
+inline constexpr uint32_t kClassMaskFull = 0xFF000000u;
+inline constexpr uint32_t kPackageClass = 0x01000000u;
+inline constexpr uint32_t kKeyedLimit = 0xFFFFFFFDu;   // key2 - 1 at most this: neither 0 nor -1
+inline constexpr uint32_t kOpenValue = 0x4A000011u;
+inline constexpr uint32_t kSlotMoveTo = 143;          // of the active character
+}  // namespace TravelKeys
+
+// The start node's placement as the travel reads it.
+namespace StartNodePlacement {
+inline constexpr uint32_t kPosition = 4;    // three f32
+inline constexpr uint32_t kRotation = 132;  // three f32
+}  // namespace StartNodePlacement
