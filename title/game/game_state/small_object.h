@@ -114,3 +114,123 @@ inline constexpr uint32_t kSize = 256;
 namespace SmallObjectKeys {
 inline constexpr uint32_t kAnySecondKey = 0x42000001u;
 }  // namespace SmallObjectKeys
+
+// The load sequence, activation and unload of an area.
+namespace SmallObjectLoad {
+inline constexpr uint32_t kFirstStep = 1;
+inline constexpr uint32_t kLastStep = 10;
+inline constexpr uint32_t kLoadPolls = 2;          // extra polls after the assets answer loaded
+inline constexpr uint32_t kLocationFrames = 2;     // updates before a reached location node goes
+inline constexpr uint32_t kFlagFlush = 0x1;
+inline constexpr uint32_t kFlagNoPlacement = 0x4;
+inline constexpr uint32_t kFlagWaitCharacter = 0x8;
+inline constexpr uint32_t kFlagNoCapture = 0x10;
+inline constexpr uint32_t kActivationCleared = 0xE;
+inline constexpr uint32_t kRecordLoadedFlag = 0x1;
+inline constexpr uint8_t kPackageNewBits = 0x3;    // cleared on creation
+inline constexpr uint8_t kPackageShownBit = 0x2;
+inline constexpr uint8_t kPackageActiveBit = 0x1;
+inline constexpr uint16_t kNoCode = 0xFFFF;
+inline constexpr uint32_t kStartKind = 0x4A000000u;  // the start node searched when the record names none
+inline constexpr uint32_t kAnyId = 0xFFFFFFFFu;
+inline constexpr uint32_t kCharacterKind6 = 6;
+inline constexpr uint32_t kStartNodeOwnPath = 0x100; // start node flag word: the kind-6 character places itself
+
+// Virtual slots of the area.
+inline constexpr uint32_t kSlotReset = 0;
+inline constexpr uint32_t kSlotLoaded = 14;
+inline constexpr uint32_t kSlotAssetHolder = 29;
+inline constexpr uint32_t kSlotKind = 30;
+inline constexpr uint32_t kSlotAssetList = 31;
+inline constexpr uint32_t kSlotStep = 38;
+inline constexpr uint32_t kSlotUnloading = 39;
+inline constexpr uint32_t kSlotOpening = 40;
+inline constexpr uint32_t kSlotPlaced = 42;
+inline constexpr uint32_t kSlotSerializes = 43;
+inline constexpr uint32_t kSlotUsesStartNode = 44;
+inline constexpr uint32_t kSlotPlace = 46;
+inline constexpr uint32_t kSlotMoveTo = 47;
+// Virtual slots of cameras, characters and node objects.
+inline constexpr uint32_t kSlotEnter = 10;
+inline constexpr uint32_t kSlotActivate = 11;
+inline constexpr uint32_t kSlotMemberPlace = 20;
+}  // namespace SmallObjectLoad
+
+// A resource node's fields the load reads beyond ResourceNode's.
+namespace AreaNode {
+inline constexpr uint32_t kPosition = 4;      // three f32
+inline constexpr uint32_t kFlagWord = 36;
+inline constexpr uint32_t kCharacterId = 60;
+inline constexpr uint32_t kOrientation = 132; // three f32
+inline constexpr uint8_t kFlagSelfStart = 0x10;  // node flag byte +24
+}  // namespace AreaNode
+
+// A node's game object (and a camera or character) as the activation reads it.
+namespace AreaNodeObject {
+inline constexpr uint32_t kActivation = 548;  // byte
+inline constexpr uint8_t kNeedsActivation = 0x2;
+inline constexpr uint8_t kActivating = 0x4;
+inline constexpr uint8_t kSelfStarted = 0x40;
+inline constexpr uint32_t kDescriptorWord = 4;  // the word of its class descriptor kept by the asset manager
+}  // namespace AreaNodeObject
+
+// The player character fields the kind-6 placement reads.
+namespace AreaCharacter {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kMember = 4908;
+inline constexpr uint32_t kMemberFlags = 8;   // byte of the member
+inline constexpr uint8_t kMemberPlaced = 0x3;
+}  // namespace AreaCharacter
+
+// The camera owner's object whose +28 point the location test uses.
+namespace AreaCamera {
+inline constexpr uint32_t kPointObject = 1192;
+inline constexpr uint32_t kPoint = 28;
+}  // namespace AreaCamera
+
+// A location node of the asset manager.
+namespace LocationNode {
+inline constexpr uint32_t kCode = 32;  // u16
+}  // namespace LocationNode
+
+// The spawn request filled by Update43cd6c.
+namespace SpawnCursor {
+inline constexpr uint32_t kEntryWord = 4;
+inline constexpr uint32_t kEntryVector = 8;    // three words
+inline constexpr uint32_t kOrientation = 20;   // four words
+inline constexpr uint32_t kKind = 36;
+inline constexpr uint32_t kScale = 40;         // f32
+inline constexpr uint32_t kAreaIndex = 44;
+inline constexpr uint32_t kWord48 = 48;
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kClearedWords = 8;   // +4..+32
+inline constexpr uint32_t kFilling = 2;
+}  // namespace SpawnCursor
+
+// The in-game screen fields ResetGameStateMember132 clears.
+namespace InGameScreenReset {
+inline constexpr uint32_t kByte584 = 584;
+inline constexpr uint32_t kWord608 = 608;
+}  // namespace InGameScreenReset
+
+// The region records of an area's section data.
+namespace SectionRegions {
+inline constexpr uint32_t kCount = 56;
+inline constexpr uint32_t kOffset = 60;      // self-relative to the records
+inline constexpr uint32_t kRecordSize = 68;
+inline constexpr uint32_t kScratchSize = 256;  // the query's scratch block on the stack
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+}  // namespace SectionRegions
+
+// A package file as the area reads it: its loaded data root.
+namespace PackageFileFields {
+inline constexpr uint32_t kData = 36;
+}  // namespace PackageFileFields
+
+// A link of the area's list of registered objects.
+namespace AreaObjectLink {
+inline constexpr uint32_t kNext = 0;
+inline constexpr uint32_t kObject = 12;
+}  // namespace AreaObjectLink
