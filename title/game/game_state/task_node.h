@@ -129,3 +129,9 @@ inline constexpr uint32_t kNoLink = 0x20;
 inline constexpr uint32_t kStart = 0x40;         // the child's slot 27
 inline constexpr uint32_t kMask = 0xFF;
 }  // namespace TaskAddFlags
+
+// The counted draw list of a screen object, beside its task children.
+namespace ScreenDrawList {
+inline constexpr uint32_t kList = 124;  // CountedList of the parent screen
+inline constexpr uint32_t kLink = 140;  // a child screen's link in it
+}  // namespace ScreenDrawList
