@@ -117,3 +117,43 @@ namespace StartNodePlacement {
 inline constexpr uint32_t kPosition = 4;    // three f32
 inline constexpr uint32_t kRotation = 132;  // three f32
 }  // namespace StartNodePlacement
+
+// The interim screen's drawing.
+namespace InterimDraw {
+inline constexpr uint32_t kPackage = 0x01000028u;
+inline constexpr uint32_t kPrintEntry = 0x07000001u;
+inline constexpr uint32_t kTextColour = 0x80006000u;
+inline constexpr uint32_t kPrintMode = 4;
+inline constexpr int32_t kMargin = 32;
+inline constexpr uint32_t kLoadingEntry = 0x0600001Du;
+inline constexpr uint32_t kSlotBindSprite = 39;
+inline constexpr uint32_t kDimColour = 0x80000000u;
+inline constexpr uint32_t kDisplayWidth = 10;   // u16 of the renderer object
+inline constexpr uint32_t kDisplayHeight = 12;  // u16 of the renderer object
+inline constexpr uint32_t kSprites = 30;
+inline constexpr uint32_t kStreakColour = 0x00004000u;
+inline constexpr uint32_t kSlowText = 0x28000851u;
+}  // namespace InterimDraw
+
+// ScreenQuad (28 bytes): the quad a drawing object's slot 43 adds.
+namespace InterimQuad {
+inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kLeft = 4;     // s16
+inline constexpr uint32_t kTop = 6;      // s16
+inline constexpr uint32_t kWidth = 8;    // u16
+inline constexpr uint32_t kHeight = 10;  // u16
+inline constexpr uint32_t kU0 = 12;
+inline constexpr uint32_t kV0 = 16;
+inline constexpr uint32_t kU1 = 20;
+inline constexpr uint32_t kV1 = 24;
+inline constexpr uint32_t kSize = 28;
+}  // namespace InterimQuad
+
+// InterimScreen (300 bytes): a SmallObject with its own state word.
+namespace InterimScreenFields {
+inline constexpr uint32_t kState = 296;
+inline constexpr uint32_t kSize = 300;
+inline constexpr uint32_t kShown = 1;
+inline constexpr uint32_t kSlow = 2;
+inline constexpr uint32_t kSlowMinimumTime = 0x40000000u;  // 2.0f
+}  // namespace InterimScreenFields
