@@ -1,0 +1,188 @@
+// The screens of the front-end save flow (the selectable screen base, the message box, the slot
+// screen and the message panel) and the drawing routines beside them.
+#pragma once
+
+#include <cstdint>
+
+// SaveScreenBase (448 bytes), over the screen object.
+namespace SaveScreenBase {
+inline constexpr uint32_t kWords348 = 348;   // four words
+inline constexpr uint32_t kWords348Count = 4;
+inline constexpr uint32_t kActive = 436;
+inline constexpr uint32_t kResultLatched = 440;
+inline constexpr uint32_t kLatchedResult = 444;
+inline constexpr uint32_t kSize = 448;
+}  // namespace SaveScreenBase
+
+// The screen-object fields the save screens use.
+namespace SaveScreenObject {
+inline constexpr uint32_t kScreenFlags = 180;
+inline constexpr uint32_t kOwner = 188;
+inline constexpr uint32_t kAnchor = 192;
+inline constexpr uint32_t kLayoutX = 204;     // f32
+inline constexpr uint32_t kLayoutY = 208;     // f32
+inline constexpr uint32_t kLayoutW = 216;     // f32
+inline constexpr uint32_t kLayoutH = 220;     // f32
+inline constexpr uint32_t kLayoutMode = 224;
+inline constexpr uint32_t kAnchor2 = 240;
+inline constexpr uint32_t kLayoutMode2 = 272;
+inline constexpr uint32_t kChoices = 372;
+inline constexpr uint32_t kChoiceCount = 376;
+inline constexpr uint32_t kWord380 = 380;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kWord404 = 404;
+inline constexpr uint32_t kWord408 = 408;
+inline constexpr uint32_t kConfirmMask = 412;
+inline constexpr uint32_t kStateFlags = 416;
+inline constexpr uint32_t kResult = 420;
+inline constexpr uint32_t kWord424 = 424;
+inline constexpr uint32_t kHighlight = 432;
+inline constexpr uint32_t kFlagBuilt = 0x80;    // screen flags
+inline constexpr uint32_t kStateOpen = 0x1;
+inline constexpr uint32_t kStateClosed = 0x2;
+inline constexpr uint32_t kAnchorLinked = 0x4;  // layout mode bit
+inline constexpr uint32_t kLayoutPanel = 3;
+inline constexpr uint32_t kSlotMessage = 39;
+inline constexpr uint32_t kSlotAnswer = 40;
+}  // namespace SaveScreenObject
+
+// MessageBoxScreen (468 bytes).
+namespace MessageBoxScreen {
+inline constexpr uint32_t kDescriptor = 448;
+inline constexpr uint32_t kTextId = 452;
+inline constexpr uint32_t kExtra = 456;
+inline constexpr uint32_t kBuffer = 460;
+inline constexpr uint32_t kFlags = 464;
+inline constexpr uint32_t kSize = 468;
+inline constexpr uint32_t kConfirmAnswer = 7;
+inline constexpr uint32_t kCancelAnswer = 5;
+inline constexpr uint32_t kCancelButton = 0x4000;
+}  // namespace MessageBoxScreen
+
+// SaveSlotScreen (472 bytes).
+namespace SaveSlotScreen {
+inline constexpr uint32_t kDescriptor = 448;
+inline constexpr uint32_t kWord452 = 452;
+inline constexpr uint32_t kHandle = 456;     // ResourceHandle, three words
+inline constexpr uint32_t kHandleFlags = 464;
+inline constexpr uint32_t kWord468 = 468;
+inline constexpr uint32_t kSize = 472;
+inline constexpr uint32_t kDescriptorButtons = 24;  // u16 of the descriptor
+inline constexpr uint32_t kItemNumber = 72;         // of a stepped object
+inline constexpr uint32_t kChoiceCount = 3;
+inline constexpr uint32_t kChoiceSize = 200;
+inline constexpr uint32_t kCancelResult = 6;
+}  // namespace SaveSlotScreen
+
+// SavePanel (880 bytes).
+namespace SavePanel {
+inline constexpr uint32_t kBox = 348;
+inline constexpr uint32_t kDescriptor = 816;   // 14 words
+inline constexpr uint32_t kDescriptorWords = 14;
+inline constexpr uint32_t kMessageId = 872;
+inline constexpr uint32_t kMessageText = 876;
+inline constexpr uint32_t kSize = 880;
+inline constexpr int32_t kInset = 16;
+inline constexpr float kLayoutCentreX = 640.0f;
+inline constexpr float kLayoutCentreY = 480.0f;
+inline constexpr float kLayoutSize = 1216.0f;
+}  // namespace SavePanel
+
+// MessageDescriptor (56 bytes).
+namespace MessageDescriptor {
+inline constexpr uint32_t kKind = 0;
+inline constexpr uint32_t kTextId = 4;
+inline constexpr uint32_t kText = 36;
+}  // namespace MessageDescriptor
+
+// SpriteQuad (40 bytes).
+namespace SpriteQuad {
+inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kX = 4;       // s16
+inline constexpr uint32_t kY = 6;       // s16
+inline constexpr uint32_t kWidth = 8;   // u16
+inline constexpr uint32_t kHeight = 10; // u16
+inline constexpr uint32_t kU0 = 12;
+inline constexpr uint32_t kV0 = 16;
+inline constexpr uint32_t kU1 = 20;
+inline constexpr uint32_t kV1 = 24;
+inline constexpr uint32_t kImage = 28;
+inline constexpr uint32_t kPackageId = 32;
+inline constexpr uint32_t kPackage = 36;
+inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kDefaultColour = 0x80808080u;
+}  // namespace SpriteQuad
+
+// TextItem, as TextItem_Init fills it.
+namespace TextItem {
+inline constexpr uint32_t kWord4 = 4;
+inline constexpr uint32_t kWord8 = 8;
+inline constexpr uint32_t kWord12 = 12;
+inline constexpr uint32_t kDescriptor = 16;
+inline constexpr uint32_t kPackage = 20;
+inline constexpr uint32_t kWord24 = 24;
+inline constexpr uint32_t kWord28 = 28;
+inline constexpr uint32_t kWord32 = 32;
+inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kA = 40;
+inline constexpr uint32_t kWord44 = 44;
+inline constexpr uint32_t kWord48 = 48;
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kB = 56;
+inline constexpr uint32_t kC = 60;
+inline constexpr uint32_t kD = 64;
+inline constexpr uint32_t kWord44Value = 0x30;
+inline constexpr uint32_t kPackageValue = 0x0100002Du;
+}  // namespace TextItem
+
+// The image record fields the size query reads.
+namespace ImageRecord {
+inline constexpr uint32_t kImage = 16;   // of the package record
+inline constexpr uint32_t kWidth = 16;   // u16 of the image object
+inline constexpr uint32_t kHeight = 18;  // u16 of the image object
+}  // namespace ImageRecord
+
+// The button table's 8-byte entries.
+namespace ButtonEntry {
+inline constexpr uint32_t kMask = 0;
+inline constexpr uint32_t kMessage = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace ButtonEntry
+
+// The drawing constants of the save flow.
+namespace SaveDrawing {
+inline constexpr uint32_t kPackage = 0x01000028u;
+inline constexpr uint32_t kFontEntry = 0x07000001u;
+inline constexpr uint32_t kIconImage = 0x060000F3u;
+inline constexpr uint32_t kIconSizeImage = 0x0600003Eu;
+inline constexpr uint32_t kIconPadding = 16;
+inline constexpr uint32_t kBlinkBit = 0x10;
+inline constexpr uint32_t kIconDim = 0x20808080u;
+inline constexpr uint32_t kIconBright = 0x80C0C0C0u;
+inline constexpr uint32_t kPrintMode = 4;
+inline constexpr int32_t kPercent = 100;
+inline constexpr int32_t kIconCentreX = 34;
+inline constexpr int32_t kIconCentreY = 50;
+inline constexpr uint32_t kTextLeft = 40, kTextTop = 0, kTextWidth = 60, kTextHeight = 100;
+inline constexpr uint32_t kHighlightFrom = 0x80000000u;
+inline constexpr uint32_t kHighlightTo = 0x80208020u;
+inline constexpr uint32_t kHighlightSteps = 4;
+inline constexpr uint32_t kHighlightEdges = 15;
+inline constexpr uint32_t kDisplayWidth = 10;   // u16 of the renderer object
+inline constexpr uint32_t kDisplayHeight = 12;  // u16 of the renderer object
+}  // namespace SaveDrawing
+
+// The results the save screens finish with.
+namespace SaveScreenResults {
+inline constexpr uint32_t kFlagSet = 0xFFFFFFFBu;  // -5
+}  // namespace SaveScreenResults
+
+// The slot words of the save data head (+68 + 4 (slot - 1)).
+namespace SaveSlotWords {
+inline constexpr uint32_t kFirst = 68;
+}  // namespace SaveSlotWords
+
+// SmallHandle (8 bytes): a storage item with its own vtable.
+namespace SmallHandleFields {
+inline constexpr uint32_t kSize = 8;
+}  // namespace SmallHandleFields
