@@ -145,3 +145,34 @@ namespace SettleFade {
 inline constexpr uint32_t kValue = 624;  // f32
 inline constexpr uint32_t kRate = 628;   // f32
 }  // namespace SettleFade
+
+// SaveTask: word +0 vtable, word +4 the step state; the flag task's byte +8.
+namespace SaveTaskFields {
+inline constexpr uint32_t kState = 4;
+inline constexpr uint32_t kFlag = 8;
+inline constexpr uint32_t kScanWord = 256;
+inline constexpr uint32_t kCommand2Word = 0x80008;
+inline constexpr uint32_t kSaveOperationWord = 0x80061;
+inline constexpr uint32_t kFailedMessageFrames = 200;
+inline constexpr uint32_t kStatusMinus1 = 0xFFFFFFFFu;
+inline constexpr uint32_t kStatusMinus3 = 0xFFFFFFFDu;
+inline constexpr uint32_t kStatusMinus4 = 0xFFFFFFFCu;
+inline constexpr uint32_t kEndLoaded = 3;
+inline constexpr uint32_t kEndLoadFailed = 4;
+inline constexpr uint32_t kEndFlagFailed = 5;
+inline constexpr uint32_t kEndFlagMinus3 = 6;
+inline constexpr uint32_t kEndFlagOther = 7;
+inline constexpr uint32_t kEndUnitFound = 8;
+inline constexpr uint32_t kEndNoUnit = 9;
+inline constexpr uint32_t kGroupHeld = 583;      // byte of the in-game screen group
+inline constexpr uint32_t kConfirmButton = 0x2000;
+inline constexpr int32_t kIconShift = 8;
+inline constexpr int32_t kFrameInset = 10;
+inline constexpr int32_t kTextInset = 30;
+inline constexpr uint32_t kSequence = 0x01000001u;
+inline constexpr uint32_t kTextNoPad = 0x2800022Au;
+inline constexpr uint32_t kTextAutoSave = 0x28000893u;
+inline constexpr uint32_t kTextSaved = 0x28000820u;
+inline constexpr uint32_t kTextNotSaved = 0x28000895u;
+inline constexpr uint32_t kTextPrompt = 0x2203001Fu;
+}  // namespace SaveTaskFields
