@@ -186,3 +186,72 @@ inline constexpr uint32_t kFirst = 68;
 namespace SmallHandleFields {
 inline constexpr uint32_t kSize = 8;
 }  // namespace SmallHandleFields
+
+// MessageBoxScreen_Open: the box's children and layout.
+namespace MessageBoxOpen {
+inline constexpr uint32_t kSelf = 120;          // the box's self word
+inline constexpr uint32_t kOwnLinkList = 148;   // the list holding the box's own link
+inline constexpr uint32_t kListOwnerRef = 12;   // a list's reference to its owner's self word
+inline constexpr uint32_t kAbsoluteWords = 6;    // +192..+212 cleared for absolute layout
+inline constexpr uint32_t kPairA = 380;         // two words
+inline constexpr uint32_t kPairB = 388;         // two words
+inline constexpr uint32_t kAnswers = 348;       // CountedList of the answer entries
+inline constexpr uint32_t kFlagKindOne = 0x20;  // state flags +416
+inline constexpr uint32_t kButtonInput = 0x1;   // +464
+inline constexpr uint32_t kNumberedMessage = 0x22020006u;
+inline constexpr uint32_t kTextSize = 30;
+inline constexpr uint32_t kBufferSlack = 10;    // 16-bit units beyond the format's length
+inline constexpr float kBoxWidth = 1180.0f;
+inline constexpr float kScreenWidth = 1280.0f;
+inline constexpr float kScreenHeight = 960.0f;
+inline constexpr uint32_t kAddFlags = 0x08;
+inline constexpr uint32_t kIdClassMask = 0x7F000000u;
+inline constexpr uint32_t kIdClassText = 0x28000000u;
+inline constexpr uint32_t kIdClassPrompt = 0x22000000u;
+inline constexpr uint8_t kGuardMessage = 0x1;
+inline constexpr uint8_t kGuardAnswer = 0x2;
+}  // namespace MessageBoxOpen
+
+// MessageDescriptor fields read when a box opens.
+namespace MessageDescriptorOpen {
+inline constexpr uint32_t kAnswerIds = 8;       // four u32
+inline constexpr uint32_t kAnswerCount = 24;    // u16
+inline constexpr uint32_t kHighlight = 26;      // u16
+inline constexpr uint32_t kNumber = 28;
+inline constexpr uint32_t kAnswerTexts = 40;    // four u32
+}  // namespace MessageDescriptorOpen
+
+// ChildTemplate: a creation record for a child screen object.
+namespace ChildTemplateFields {
+inline constexpr uint32_t kNumber = 4;
+inline constexpr uint32_t kReuse = 8;
+inline constexpr uint32_t kCreator = 12;
+inline constexpr uint32_t kDescriptor = 16;
+inline constexpr uint32_t kTypedId = 20;
+inline constexpr uint32_t kTextId = 24;
+inline constexpr uint32_t kWord28 = 28;
+inline constexpr uint32_t kWord32 = 32;
+inline constexpr uint32_t kText = 36;
+inline constexpr uint32_t kWords40 = 40;        // +40..+60
+inline constexpr uint32_t kWords40Count = 6;
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kTypedIdText = 0x0100002Du;
+inline constexpr uint32_t kSlotBind = 1;
+}  // namespace ChildTemplateFields
+
+// A class descriptor's creator word.
+namespace ClassDescriptorFields {
+inline constexpr uint32_t kCreator = 12;
+}  // namespace ClassDescriptorFields
+
+// An answer entry of the message box.
+namespace AnswerEntry {
+inline constexpr uint32_t kFlags = 60;
+inline constexpr uint32_t kNumber = 72;
+inline constexpr uint32_t kLink = 728;          // {next, previous, list}
+inline constexpr uint32_t kBox = 744;
+inline constexpr uint32_t kWord748 = 748;
+inline constexpr uint32_t kFlagChild = 0x8;
+inline constexpr uint32_t kSlotTemplate = 39;
+inline constexpr uint32_t kSlotFinish = 45;
+}  // namespace AnswerEntry
