@@ -255,3 +255,63 @@ inline constexpr uint32_t kFlagChild = 0x8;
 inline constexpr uint32_t kSlotTemplate = 39;
 inline constexpr uint32_t kSlotFinish = 45;
 }  // namespace AnswerEntry
+
+// The save screen's drawing and the slot summary.
+namespace SlotScreenDraw {
+inline constexpr uint32_t kSequence = 0x01000001u;
+inline constexpr uint32_t kTitleDescriptor = 0x2800072Bu;
+inline constexpr uint32_t kTitlePlain = 0x2800072Cu;
+inline constexpr uint32_t kHintDescriptor = 0x2800072Du;
+inline constexpr uint32_t kHintPlain = 0x2800081Fu;
+inline constexpr uint32_t kListCaption = 0x28000729u;
+inline constexpr uint32_t kEmptySlot = 0x2800072Eu;
+inline constexpr uint32_t kDateCaption = 0x2800072Fu;
+inline constexpr uint32_t kTimeCaption = 0x28000730u;
+inline constexpr uint32_t kTotalCaption = 0x28000731u;
+inline constexpr uint32_t kHighlightImage = 0x06000073u;
+inline constexpr uint32_t kPictureSizeImage = 0x060000ADu;
+inline constexpr uint32_t kIconA = 0x06000024u;
+inline constexpr uint32_t kIconB = 0x06000025u;
+inline constexpr uint32_t kIconK = 0x06000023u;
+inline constexpr uint32_t kMaxA = 40;
+inline constexpr uint32_t kMaxB = 100;
+inline constexpr uint32_t kMaxK = 80;
+inline constexpr int32_t kListMargin = 30;
+inline constexpr int32_t kRowInsetX = 15;
+inline constexpr int32_t kRowInsetY = 5;
+inline constexpr int32_t kSummaryInset = 4;
+inline constexpr uint32_t kSlots = 3;
+inline constexpr uint32_t kColourField = 132;  // the renderer's print colour
+inline constexpr uint32_t kPictureEntries = 18;
+inline constexpr uint32_t kPictureEntrySize = 12;
+inline constexpr uint32_t kPictureKey = 0;
+inline constexpr uint32_t kPictureId = 8;
+inline constexpr int32_t kSecondsPerHour = 3600;
+inline constexpr int32_t kSecondsPerMinute = 60;
+}  // namespace SlotScreenDraw
+
+// The saved slot record as the summary reads it.
+namespace SlotSummaryRecord {
+inline constexpr uint32_t kInUse = 4;          // byte
+inline constexpr uint32_t kProgress = 8;
+inline constexpr uint32_t kLastArea = 16;
+inline constexpr uint32_t kYear = 0x2020;      // s16
+inline constexpr uint32_t kMonth = 0x2022;     // s8
+inline constexpr uint32_t kDay = 0x2023;
+inline constexpr uint32_t kHour = 0x2024;
+inline constexpr uint32_t kMinute = 0x2025;
+inline constexpr uint32_t kPlayTime = 0x2028;  // f32 seconds
+inline constexpr uint32_t kRecord = 0x2030;    // GameProgressRecord
+}  // namespace SlotSummaryRecord
+
+// The summary's scratch block on the stack: two rectangles and five WideText words.
+namespace SummaryScratch {
+inline constexpr uint32_t kRect = 0;
+inline constexpr uint32_t kOut = 16;
+inline constexpr uint32_t kFormat = 32;
+inline constexpr uint32_t kPart = 36;
+inline constexpr uint32_t kDateLine = 40;
+inline constexpr uint32_t kTimeLine = 44;
+inline constexpr uint32_t kTotalLine = 48;
+inline constexpr uint32_t kSize = 52;
+}  // namespace SummaryScratch
