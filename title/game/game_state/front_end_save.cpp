@@ -361,42 +361,70 @@ GUEST_FUNCTION(0x25BB0, FrontEndSave_GetMessageAnswer) {
 // The pending command and the per-frame update
 // ---------------------------------------------------------------------------------------------
 
-// Runs the pending storage command once. EAX = its status; 0 = not finished yet.
-GUEST_FUNCTION(0x253A0, FrontEndSave_RunPendingCommand) {
+// The steps of the pending command, one per command, each reached through the title's jump table
+// with this in ECX: the storage call, then the rest of the routine (the status text of a finished
+// command). EAX = the status; 0 = not finished yet.
+namespace {
+
+void finish_command(GuestContext& c, uint32_t ret) {
+  uint32_t status = c.g_eax;
+  if (status != 0) c.icall_this(ret, guest_addr::SaveStatus_Text, guest_data::SaveStorageObject, status);
+  c.g_eax = status;
+  c.ret(0);
+}
+
+}  // namespace
+
+// Command 1: the storage flag, through a local copy of the byte the command names.
+GUEST_FUNCTION(0x253D7, FrontEndSave_RunPendingCommand_Entry253D7) {
   uint32_t self = c.g_ecx;
-  uint32_t command = ld32(self + FrontEndSave::kPendingCommand);
+  uint32_t flag_address = ld32(self + FrontEndSave::kFlagAddress);
+  {
+    GuestLocal flag(c, 4, 4);
+    st8(flag.addr(), ld8(flag_address));
+    c.icall_this(site(1), guest_addr::PromptController_QueryFlag, guest_data::SaveStorageObject, flag.addr());
+    st8(flag_address, ld8(flag.addr()));
+  }
+  finish_command(c, site(2));
+}
+
+GUEST_FUNCTION(0x253FC, FrontEndSave_RunPendingCommand_Entry253FC) {
+  c.icall_std(site(1), guest_addr::ReturnOne, ld32(c.g_ecx + FrontEndSave::kCommand2Word));
+  finish_command(c, site(2));
+}
+
+GUEST_FUNCTION(0x2540F, FrontEndSave_RunPendingCommand_Entry2540F) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::SaveStorage_ScanSlots, guest_data::SaveStorageObject, self + FrontEndSave::kUnitMask,
+               ld32(self + FrontEndSave::kScanWord));
+  finish_command(c, site(2));
+}
+
+GUEST_FUNCTION(0x25429, FrontEndSave_RunPendingCommand_Entry25429) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::SaveStorage_SaveStep, guest_data::SaveStorageObject,
+               static_cast<uint32_t>(ld8(self + FrontEndSave::kOp4)), ld32(self + FrontEndSave::kOp4WordA),
+               ld32(self + FrontEndSave::kOp4WordB));
+  finish_command(c, site(2));
+}
+
+GUEST_FUNCTION(0x2544C, FrontEndSave_RunPendingCommand_Entry2544C) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::SaveStorage_LoadStep, guest_data::SaveStorageObject,
+               static_cast<uint32_t>(ld8(self + FrontEndSave::kOp5)), ld32(self + FrontEndSave::kOp5WordA),
+               ld32(self + FrontEndSave::kOp5WordB), ld32(self + FrontEndSave::kOp5WordC));
+  finish_command(c, site(2));
+}
+
+// Runs the pending storage command once through the title's table of steps. EAX = its status;
+// 0 = not finished yet.
+GUEST_FUNCTION(0x253A0, FrontEndSave_RunPendingCommand) {
+  uint32_t command = ld32(c.g_ecx + FrontEndSave::kPendingCommand);
   st32(guest_data::LastStorageCommand, command);
   if (command < 1 || command > FrontEndSave::kCommandCount) {
     title_precondition_stop("FrontEndSave_RunPendingCommand: no storage command", site.entry);
   }
-  uint32_t target = ld32(guest_data::FrontEndSave_RunPendingCommand_JumpTable + 4 * (command - 1));
-  uint32_t storage = guest_data::SaveStorageObject;
-  if (target == guest_addr::FrontEndSave_RunPendingCommand_Entry253D7) {
-    GuestLocal flag(c, 4, 4);  // the byte is copied in and out around the call
-    uint32_t flag_address = ld32(self + FrontEndSave::kFlagAddress);
-    st8(flag.addr(), ld8(flag_address));
-    c.icall_this(site(1), guest_addr::PromptController_QueryFlag, storage, flag.addr());
-    st8(flag_address, ld8(flag.addr()));
-  } else if (target == guest_addr::FrontEndSave_RunPendingCommand_Entry253FC) {
-    c.icall_std(site(2), guest_addr::ReturnOne, ld32(self + FrontEndSave::kCommand2Word));
-  } else if (target == guest_addr::FrontEndSave_RunPendingCommand_Entry2540F) {
-    c.icall_this(site(3), guest_addr::SaveStorage_ScanSlots, storage, self + FrontEndSave::kUnitMask,
-                 ld32(self + FrontEndSave::kScanWord));
-  } else if (target == guest_addr::FrontEndSave_RunPendingCommand_Entry25429) {
-    c.icall_this(site(4), guest_addr::SaveStorage_SaveStep, storage, static_cast<uint32_t>(ld8(self + FrontEndSave::kOp4)),
-                 ld32(self + FrontEndSave::kOp4WordA), ld32(self + FrontEndSave::kOp4WordB));
-  } else if (target == guest_addr::FrontEndSave_RunPendingCommand_Entry2544C) {
-    c.icall_this(site(5), guest_addr::SaveStorage_LoadStep, storage, static_cast<uint32_t>(ld8(self + FrontEndSave::kOp5)),
-                 ld32(self + FrontEndSave::kOp5WordA), ld32(self + FrontEndSave::kOp5WordB),
-                 ld32(self + FrontEndSave::kOp5WordC));
-  } else {
-    c.ijump(target);
-    return;
-  }
-  uint32_t status = c.g_eax;
-  if (status != 0) c.icall_this(site(6), guest_addr::SaveStatus_Text, storage, status);
-  c.g_eax = status;
-  c.ret(0);
+  c.ijump(ld32(guest_data::FrontEndSave_RunPendingCommand_JumpTable + 4 * (command - 1)));
 }
 
 GUEST_FUNCTION(0x254E0, FrontEndSave_Update) {

@@ -216,6 +216,19 @@ GUEST_FUNCTION(0x20050, GameState_CloseAll) {
   c.ijump(guest_addr::TaskNode_BroadcastSlot4);
 }
 
+// The two continuation entries of the close hook, registered in the guest-function table: the
+// final jump to the broadcast (on the one GameState) and the final return of the path that asked
+// the transition's children to close (EAX = 0). Both expect no saved words on the stack.
+GUEST_FUNCTION(0x200B1, GameState_CloseAll_Entry200B1) {
+  c.g_ecx = guest_data::GameState;
+  c.ijump(guest_addr::TaskNode_BroadcastSlot4);
+}
+
+GUEST_FUNCTION(0x200BB, GameState_CloseAll_Entry200BB) {
+  c.g_eax = 0;
+  c.ret(0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The world update and the frame step
 // ---------------------------------------------------------------------------------------------

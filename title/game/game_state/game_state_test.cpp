@@ -591,4 +591,16 @@ TEST_F(GameStateTest, SerializeRunningAreasAndAreaAtCharacter) {
   EXPECT_EQ(at.call(0).args[0], 0u);
 }
 
+TEST_F(GameStateTest, CloseAllContinuationEntries) {
+  auto& broadcast = fake(guest_addr::TaskNode_BroadcastSlot4, "Broadcast").returns(1);
+  c.g_ecx = 0x12345;
+  EXPECT_EQ(call_std(GameState_CloseAll_Entry200B1), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(broadcast.call(0).ecx, kSelf);
+  EXPECT_EQ(broadcast.call(0).ret, kTestReturn);
+  c.g_eax = 7;
+  EXPECT_EQ(call_std(GameState_CloseAll_Entry200BB), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
 }  // namespace game_state_test
