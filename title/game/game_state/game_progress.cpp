@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/game/game_state/small_object.h"
+#include "title/game/object_core/node_table.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"

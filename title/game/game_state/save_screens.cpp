@@ -10,6 +10,8 @@
 #include "title/game/game_state/task_node.h"
 #include "title/game/global_setup/task_methods.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/platform.h"
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"

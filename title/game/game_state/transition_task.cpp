@@ -2,6 +2,7 @@
 // game code makes about it on GameState.
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/layouts.h"
 #include "title/common/deleting_dtor.h"
 #include "title/game/game_state/game_state.h"
 #include "title/game/game_state/small_object.h"
