@@ -187,7 +187,7 @@ GUEST_FUNCTION(0x282360, ExitRoutine_282360) {
   global_exit_jump(c, guest_addr::PoolTables_dtor, guest_data::GameProgress);
 }
 GUEST_FUNCTION(0x282370, ExitRoutine_282370) {
-  global_exit_array(c, site, guest_data::MenuItemHolders_348378, GlobalInit::kHolderArrayStride, 3u,
+  global_exit_array(c, site, guest_data::SlotChoiceTable, GlobalInit::kHolderArrayStride, 3u,
                     guest_addr::TaskHolder_dtor);
 }
 GUEST_FUNCTION(0x282390, ExitRoutine_282390) {

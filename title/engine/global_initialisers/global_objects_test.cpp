@@ -839,7 +839,7 @@ TEST_F(GlobalObjectsTest, ArrayExitRoutinesDestroyTheLastElementFirst) {
       {ExitRoutine_282280, guest_data::SaveFlowMessageDamagedData, 2u},
       {ExitRoutine_2822A0, guest_data::SaveFlowMessageState17Data, 2u},
       {ExitRoutine_2822C0, guest_data::SaveFlowMessageState20Data, 1u},
-      {ExitRoutine_282370, guest_data::MenuItemHolders_348378, 3u},
+      {ExitRoutine_282370, guest_data::SlotChoiceTable, 3u},
       {ExitRoutine_282500, guest_data::MenuEntries348838, 1u},
       {ExitRoutine_282520, guest_data::MenuEntries348880, 3u},
       {ExitRoutine_282550, guest_data::MenuEntries348958, 4u},
