@@ -25,6 +25,7 @@ inline constexpr uint32_t kSlotBindSprite = 39;
 inline constexpr uint32_t kSlotDrawQuad = 43;
 inline constexpr uint32_t kSlotLayout = 60;
 inline constexpr uint32_t kSlotGlyphMetrics = 61;
+inline constexpr uint32_t kSlotPlaceLine = 64;
 inline constexpr uint32_t kSlotLineHeight = 68;
 inline constexpr uint32_t kSlotMeasureInRect = 71;
 inline constexpr uint32_t kSlotMeasure = 72;
@@ -75,11 +76,29 @@ inline constexpr uint32_t kHeight = 4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace TextSize
 
-// The part of the 332-byte layout record that measuring reads.
+// TextLayout: up to twenty placed lines of a text (332 bytes, the caller's).
 namespace TextLayout {
-inline constexpr uint32_t kTotalHeight = 10;  // s16
+inline constexpr uint32_t kLineCount = 0;     // byte (signed)
+inline constexpr uint32_t kFitCount = 1;      // byte: lines that fit the rectangle's height
+inline constexpr uint32_t kGlyphCount = 8;    // s16, all lines
+inline constexpr uint32_t kTotalHeight = 10;  // s16, the sum of the line heights
+inline constexpr uint32_t kLines = 12;        // TextLine[20]
+inline constexpr uint32_t kMaxLines = 20;
 inline constexpr uint32_t kSize = 332;
+inline constexpr uint32_t kFlagPastBottom = 1;  // layout flag: go on past the rectangle's bottom
 }  // namespace TextLayout
+
+namespace TextLine {
+inline constexpr uint32_t kStart = 0;   // first character inside the caller's text
+inline constexpr uint32_t kGlyphs = 4;  // byte
+inline constexpr uint32_t kHeight = 5;  // byte, scaled pixels
+inline constexpr uint32_t kWidth = 6;   // s16, scaled pixels
+inline constexpr uint32_t kX = 8;       // u16, set by the placement
+inline constexpr uint32_t kY = 10;      // u16
+inline constexpr uint32_t kFade = 12;   // f32, -1.0 = no fade
+inline constexpr uint32_t kSize = 16;
+}  // namespace TextLine
+
 
 // The glyph record of a character code in the font, or 0: the page word of the high byte and the
 // entry of the low byte each hold an offset from their own address.
