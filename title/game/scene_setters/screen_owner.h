@@ -46,6 +46,7 @@ inline constexpr uint32_t kSlotStep = 23;      // (owner)
 // left, top, right and bottom texture coordinates.
 namespace ScreenQuad {
 inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kAlpha = 3;  // byte: the colour word's top byte
 inline constexpr uint32_t kX = 4;
 inline constexpr uint32_t kY = 6;
 inline constexpr uint32_t kWidth = 8;
