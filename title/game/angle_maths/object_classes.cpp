@@ -15,7 +15,7 @@
 
 namespace {
 
-void answer(GuestContext& c, uint32_t value) {
+void object_class_answer(GuestContext& c, uint32_t value) {
   c.g_eax = value;
   c.ret(0);
 }
@@ -58,17 +58,17 @@ void area_object_destroy(GuestContext& c, GuestSite site, uint32_t self, uint32_
 
 // --- descriptor and static-data getters ----------------------------------------------------------
 
-GUEST_FUNCTION(0x34410, GetTypeDescriptor2F5180) { answer(c, guest_data::TypeDescriptor2F5180); }
-GUEST_FUNCTION(0x34470, GetTypeDescriptor2F5190) { answer(c, guest_data::TypeDescriptor2F5190); }
-GUEST_FUNCTION(0x35630, GetTypeDescriptor2F5140) { answer(c, guest_data::TypeDescriptor2F5140); }
-GUEST_FUNCTION(0x356F0, GetTypeDescriptor30E60C) { answer(c, guest_data::TypeDescriptor30E60C); }
-GUEST_FUNCTION(0x35700, GetTypeDescriptor2F5160) { answer(c, guest_data::TypeDescriptor2F5160); }
-GUEST_FUNCTION(0x35710, GetTypeDescriptor2F5170) { answer(c, guest_data::TypeDescriptor2F5170); }
-GUEST_FUNCTION(0x35800, GetTypeDescriptor2F5150) { answer(c, guest_data::TypeDescriptor2F5150); }
-GUEST_FUNCTION(0x35BC0, GetRecord348E98) { answer(c, guest_data::Record348E98); }
-GUEST_FUNCTION(0x35BD0, GetTypeDescriptor2F5ED8) { answer(c, guest_data::TypeDescriptor2F5ED8); }
-GUEST_FUNCTION(0x35BA0, GetWord348E90) { answer(c, ld32(guest_data::Word348E90)); }
-GUEST_FUNCTION(0x35BB0, GetWord348E94) { answer(c, ld32(guest_data::Word348E94)); }
+GUEST_FUNCTION(0x34410, GetTypeDescriptor2F5180) { object_class_answer(c, guest_data::TypeDescriptor2F5180); }
+GUEST_FUNCTION(0x34470, GetTypeDescriptor2F5190) { object_class_answer(c, guest_data::TypeDescriptor2F5190); }
+GUEST_FUNCTION(0x35630, GetTypeDescriptor2F5140) { object_class_answer(c, guest_data::TypeDescriptor2F5140); }
+GUEST_FUNCTION(0x356F0, GetTypeDescriptor30E60C) { object_class_answer(c, guest_data::TypeDescriptor30E60C); }
+GUEST_FUNCTION(0x35700, GetTypeDescriptor2F5160) { object_class_answer(c, guest_data::TypeDescriptor2F5160); }
+GUEST_FUNCTION(0x35710, GetTypeDescriptor2F5170) { object_class_answer(c, guest_data::TypeDescriptor2F5170); }
+GUEST_FUNCTION(0x35800, GetTypeDescriptor2F5150) { object_class_answer(c, guest_data::TypeDescriptor2F5150); }
+GUEST_FUNCTION(0x35BC0, GetRecord348E98) { object_class_answer(c, guest_data::Record348E98); }
+GUEST_FUNCTION(0x35BD0, GetTypeDescriptor2F5ED8) { object_class_answer(c, guest_data::TypeDescriptor2F5ED8); }
+GUEST_FUNCTION(0x35BA0, GetWord348E90) { object_class_answer(c, ld32(guest_data::Word348E90)); }
+GUEST_FUNCTION(0x35BB0, GetWord348E94) { object_class_answer(c, ld32(guest_data::Word348E94)); }
 
 // --- factories -----------------------------------------------------------------------------------
 
