@@ -47,7 +47,7 @@ void construction_keyed_small_object(GuestContext& c, GuestSite site, uint32_t v
 }
 
 void construction_stop_sounds(GuestContext& c, uint32_t ret, uint32_t list) {
-  c.icall_cdecl(ret, guest_addr::SoundList_Stop, list, 0u);
+  c.icall_this(ret, guest_addr::SoundList_Stop, list, 0u);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ struct DtorCase {
 };
 
 TEST_F(ClassConstructionTest, DestructorsStopTheirSoundsFirst) {
-  auto& stop = fake(guest_addr::SoundList_Stop, "SoundList_Stop");
+  auto& stop = fake(guest_addr::SoundList_Stop, "SoundList_Stop").pops(4);
   fake(guest_addr::GameObject_Destruct, "GameObject_Destruct");
   fake(guest_addr::TaskNode_dtor, "TaskNode_dtor");
   const DtorCase cases[] = {
@@ -247,8 +247,8 @@ TEST_F(ClassConstructionTest, DestructorsStopTheirSoundsFirst) {
       ASSERT_GE(call_log().size(), 2u);
       EXPECT_EQ(call_log()[0], "SoundList_Stop");
       EXPECT_EQ(call_log()[1], k.base_name);
-      EXPECT_EQ(stop.calls().back().args[0], self + k.sounds);
-      EXPECT_EQ(stop.calls().back().args[1], 0u);
+      EXPECT_EQ(stop.calls().back().ecx, self + k.sounds);
+      EXPECT_EQ(stop.calls().back().args[0], 0u);
     });
   }
 }

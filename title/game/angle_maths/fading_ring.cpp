@@ -173,7 +173,9 @@ GUEST_FUNCTION(0x38A50, ExpandingRing_Update) {
   }
   uint32_t character = ld32(guest_data::ActiveCharacter);
   if (character != 0) {
+    uint32_t esp0 = c.g_esp;  // whichever side removes the mask argument
     c.icall_this(site(1), guest_addr::Character_TestFlags, character, ExpandingRingFields::kUntouchable);
+    c.g_esp = esp0;
     double band = fr_f(scale + Vec4::kZ);
     if (c.g_eax == 0 && ld32(self + ExpandingRingFields::kHitDone) == 0 &&
         fr_f(self + ExpandingRingFields::kBrightness) > fr_f(guest_data::FloatQuarter) &&

@@ -47,7 +47,9 @@ GUEST_FUNCTION(0x37B30, Object_TouchCharacter) {
   uint32_t value = c.arg(0);
   uint32_t character = ld32(guest_data::ActiveCharacter);
   if (character != 0) {
+    uint32_t esp0 = c.g_esp;  // whichever side removes the mask argument
     c.icall_this(site(1), guest_addr::Character_TestFlags, character, TouchedCharacter::kUntouchable);
+    c.g_esp = esp0;
     if (c.g_eax != 0) {
       c.g_eax = 1;
       c.ret(4);
@@ -62,7 +64,7 @@ GUEST_FUNCTION(0x37B30, Object_TouchCharacter) {
 }
 
 GUEST_FUNCTION(0x37BA0, Object_StopSoundList332) {
-  c.icall_cdecl(site(1), guest_addr::SoundList_Stop, c.g_ecx + SmallMethodFields::kSoundList, 0u);
+  c.icall_this(site(1), guest_addr::SoundList_Stop, c.g_ecx + SmallMethodFields::kSoundList, 0u);
   c.ret(0);
 }
 

@@ -91,10 +91,10 @@ TEST_F(SmallMethodsTest, KindSixIsLeftAlone) {
 }
 
 TEST_F(SmallMethodsTest, ForwardersAndSoundList) {
-  auto& stop = fake(guest_addr::SoundList_Stop, "SoundList_Stop");
+  auto& stop = fake(guest_addr::SoundList_Stop, "SoundList_Stop").pops(4);
   EXPECT_EQ(call_this(Object_StopSoundList332, kObject), 0);
-  EXPECT_EQ(stop.call(0).args[0], kObject + 332);
-  EXPECT_EQ(stop.call(0).args[1], 0u);
+  EXPECT_EQ(stop.call(0).ecx, kObject + 332);
+  EXPECT_EQ(stop.call(0).args[0], 0u);
   auto& slot13 = fake(kSlot13, "slot13").pops(4).returns(0xFFFFFFFFu);
   EXPECT_EQ(call_this(Object_CallSlot13WithZero, kObject), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
