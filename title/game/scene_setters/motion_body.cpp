@@ -3,7 +3,10 @@
 // displacement and the contact classification and resolution.
 #include "title/game/scene_setters/motion_body.h"
 
+#include <atomic>
+
 #include "runtime/core/guest.h"
+#include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
@@ -418,4 +421,31 @@ GUEST_FUNCTION(0x1C030, MotionBody_ResolveContacts) {
     --passes;
   }
   c.ret(8);
+}
+
+namespace {
+
+// The volume routines whose bodies the inspection's cases call, in the order the cases lie in the
+// routine (the case-rank rule: no document gives the case bodies' own addresses).
+const uint32_t kInspectRoutines[] = {guest_addr::Volume_GetOrientedBox, guest_addr::Volume_GetSphere,
+                                     guest_addr::Volume_GetSegment, guest_addr::Volume_GetRectangle,
+                                     guest_addr::Volume_GetCapsule};
+std::atomic<bool> inspect_reported{false};
+
+}  // namespace
+
+// (volume), pops 4: the geometry of the volume's kind computed into a scratch record and dropped.
+GUEST_FUNCTION(0x1CB20, Volume_InspectByKind) {
+  uint32_t volume = c.arg(0);
+  uint32_t kind = ld8(volume + InspectedVolume::kKind);
+  if (kind < InspectedVolume::kKinds) {
+    int32_t rank = routine_case_or_none(guest_data::Volume_InspectByKind_JumpTable, InspectedVolume::kKinds,
+                                        guest_addr::Volume_InspectByKind, guest_addr::ScreenObject_DrawFrame,
+                                        kind, 5, "Volume_InspectByKind", inspect_reported);
+    if (rank >= 0) {
+      GuestLocal scratch(c, InspectedVolume::kScratchSize);
+      c.icall_this(site(1 + static_cast<uint32_t>(rank)), kInspectRoutines[rank], volume, scratch.addr());
+    }
+  }
+  c.ret(4);
 }

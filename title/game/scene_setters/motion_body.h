@@ -84,3 +84,10 @@ inline constexpr uint32_t kNode = 72;
 inline constexpr uint32_t kMotionBody = 328;
 inline constexpr uint32_t kSlotDescriptor = 1;
 }  // namespace MotionHitObject
+
+// The volume record whose kind the inspection dispatches on.
+namespace InspectedVolume {
+inline constexpr uint32_t kKind = 47;         // byte, 0 to 5
+inline constexpr uint32_t kKinds = 6;         // the jump table's entries
+inline constexpr uint32_t kScratchSize = 128; // room for the largest geometry record
+}  // namespace InspectedVolume

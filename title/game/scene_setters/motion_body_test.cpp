@@ -192,3 +192,33 @@ TEST_F(MotionBodyTest, ContactsAreClassifiedAndResolved) {
 }
 
 }  // namespace motion_body_test
+
+namespace motion_body_test {
+
+TEST_F(MotionBodyTest, VolumeInspectionPicksTheKindsRoutineByCaseRank) {
+  const uint32_t kVolume = 0x550000;
+  // Kinds 0..5 name bodies 3, 1, 2, 5, 4, 1 (by address): the routines of ranks 2, 0, 1, 4, 3, 0.
+  const uint32_t base = guest_addr::Volume_InspectByKind;
+  const uint32_t bodies[6] = {base + 0x30, base + 0x10, base + 0x20, base + 0x50, base + 0x40, base + 0x10};
+  for (uint32_t i = 0; i < 6; ++i) st32(guest_data::Volume_InspectByKind_JumpTable + 4 * i, bodies[i]);
+  auto& box = fake(guest_addr::Volume_GetOrientedBox, "box").pops(4);
+  auto& sphere = fake(guest_addr::Volume_GetSphere, "sphere").pops(4);
+  auto& segment = fake(guest_addr::Volume_GetSegment, "segment").pops(4);
+  auto& rect = fake(guest_addr::Volume_GetRectangle, "rect").pops(4);
+  auto& capsule = fake(guest_addr::Volume_GetCapsule, "capsule").pops(4);
+  const char* want[6] = {"segment", "box", "sphere", "capsule", "rect", "box"};
+  (void)box; (void)sphere; (void)segment; (void)rect; (void)capsule;
+  for (uint32_t kind = 0; kind < 6; ++kind) {
+    clear_calls();
+    st8(kVolume + 47, static_cast<uint8_t>(kind));
+    EXPECT_EQ(call_std(Volume_InspectByKind, kVolume), 4);
+    ASSERT_EQ(call_log().size(), 1u) << kind;
+    EXPECT_EQ(call_log()[0], want[kind]) << kind;
+  }
+  clear_calls();
+  st8(kVolume + 47, 6);
+  EXPECT_EQ(call_std(Volume_InspectByKind, kVolume), 4);
+  EXPECT_TRUE(call_log().empty());
+}
+
+}  // namespace motion_body_test
