@@ -332,8 +332,8 @@ GUEST_FUNCTION(0x1C300, MotionBody_ClassifyContacts) {
   uint32_t self = c.g_ecx;
   uint32_t query = c.arg(0);
   double zero = mb_f(guest_data::FloatZero);
-  for (uint32_t i = 0; i < ld32(query + MotionQuery::kCount); ++i) {
-    uint32_t rec = ld32(query + MotionQuery::kContacts) + i * MotionContact::kSize;
+  for (uint32_t i = 0; i < ld32(query + MotionContactQuery::kCount); ++i) {
+    uint32_t rec = ld32(query + MotionContactQuery::kContacts) + i * MotionContact::kSize;
     double d[3], n[3];
     for (int k = 0; k < 3; ++k) {
       d[k] = c.fprec(mb_f(rec + MotionContact::kSurface + kMbComps[k]) -
@@ -383,13 +383,13 @@ GUEST_FUNCTION(0x1C030, MotionBody_ResolveContacts) {
   double zero = mb_f(guest_data::FloatZero);
   uint32_t push = self + MotionBody::kPush;
   while (passes != 0) {
-    for (uint32_t i = 0; i < ld32(query + MotionQuery::kCount); ++i) {
-      uint32_t rec = ld32(query + MotionQuery::kContacts) + i * MotionContact::kSize;
+    for (uint32_t i = 0; i < ld32(query + MotionContactQuery::kCount); ++i) {
+      uint32_t rec = ld32(query + MotionContactQuery::kContacts) + i * MotionContact::kSize;
       uint8_t kind = ld8(rec + MotionContact::kKind);
       if (kind == MotionContact::kKindIgnored) continue;
-      uint32_t shape = ld32(query + MotionQuery::kShape);
-      double r = mb_f(shape + (ld32(shape + MotionQuery::kShapeKind) == 1 ? MotionQuery::kShapeRadius1
-                                                                          : MotionQuery::kShapeRadius0));
+      uint32_t shape = ld32(query + MotionContactQuery::kShape);
+      double r = mb_f(shape + (ld32(shape + MotionContactQuery::kShapeKind) == 1 ? MotionContactQuery::kShapeRadius1
+                                                                          : MotionContactQuery::kShapeRadius0));
       double dd[4];
       for (int k = 0; k < 4; ++k) {
         double q = c.fprec(mb_f(rec + MotionContact::kCore + kMbComps[k]) + mb_f(push + kMbComps[k]));

@@ -53,14 +53,14 @@ inline constexpr uint32_t kSize = 64;
 }  // namespace MotionShapeAnswer
 
 // The contact query as the contact routines read it.
-namespace MotionQuery {
+namespace MotionContactQuery {
 inline constexpr uint32_t kContacts = 12;
 inline constexpr uint32_t kCount = 16;
 inline constexpr uint32_t kShape = 244;   // the shape being tested (the body's +12)
 inline constexpr uint32_t kShapeRadius0 = 16;
 inline constexpr uint32_t kShapeRadius1 = 32;
 inline constexpr uint32_t kShapeKind = 60;
-}  // namespace MotionQuery
+}  // namespace MotionContactQuery
 
 namespace MotionContact {
 inline constexpr uint32_t kNormal = 0;

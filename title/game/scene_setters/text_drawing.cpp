@@ -131,12 +131,12 @@ GUEST_FUNCTION(0x1A3E0, TextRenderer_DrawLine) {
   {
     GuestLocal quad(c, ScreenQuad::kSize);
     st32(quad + ScreenQuad::kColour, ld32(self + TextRenderer::kColour));
-    st16(quad + ScreenQuad::kX, ld16(line + TextLine::kX));
-    st16(quad + ScreenQuad::kY, ld16(line + TextLine::kY));
-    uint32_t p = ld32(line + TextLine::kStart);
-    for (uint32_t i = 0; ld16(p) != 0 && i < ld8(line + TextLine::kGlyphs); ++i) {
-      float fade = ldf32(line + TextLine::kFade);
-      if (i == static_cast<uint32_t>(ld8(line + TextLine::kGlyphs)) - 1 &&
+    st16(quad + ScreenQuad::kX, ld16(line + TextLayoutLine::kX));
+    st16(quad + ScreenQuad::kY, ld16(line + TextLayoutLine::kY));
+    uint32_t p = ld32(line + TextLayoutLine::kStart);
+    for (uint32_t i = 0; ld16(p) != 0 && i < ld8(line + TextLayoutLine::kGlyphs); ++i) {
+      float fade = ldf32(line + TextLayoutLine::kFade);
+      if (i == static_cast<uint32_t>(ld8(line + TextLayoutLine::kGlyphs)) - 1 &&
           static_cast<double>(fade) >= static_cast<double>(ldf32(guest_data::FloatZero))) {
         int32_t alpha = draw_truncate(
             c, site(1),
@@ -144,7 +144,7 @@ GUEST_FUNCTION(0x1A3E0, TextRenderer_DrawLine) {
         st8(quad + ScreenQuad::kAlpha, static_cast<uint8_t>(alpha));
       }
       c.vcall(site(2), self, TextRenderer::kSlotDrawGlyph, p, quad.addr(),
-              static_cast<uint32_t>(ld8(line + TextLine::kHeight)), scale_bits);
+              static_cast<uint32_t>(ld8(line + TextLayoutLine::kHeight)), scale_bits);
       p = c.g_eax;
     }
   }
@@ -164,7 +164,7 @@ GUEST_FUNCTION(0x1A840, TextRenderer_DrawInRect) {
     c.vcall(site(2), self, TextRenderer::kSlotLayout, text, rect, layout.addr(), mode, scale_bits, 0u);
     for (int32_t i = 0; i < lds8(layout + TextLayout::kLineCount); ++i) {
       c.vcall(site(3), self, TextRenderer::kSlotDrawLine, static_cast<uint32_t>(i), layout.addr(),
-              layout + TextLayout::kLines + static_cast<uint32_t>(i) * TextLine::kSize, scale_bits);
+              layout + TextLayout::kLines + static_cast<uint32_t>(i) * TextLayoutLine::kSize, scale_bits);
     }
     st8(self + TextRenderer::kOneShot, 0);
   }
@@ -233,13 +233,13 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
     int32_t left = visible;
     float time_left = elapsed;
     for (uint32_t i = 0; i < produced; ++i) {
-      uint32_t line = layout + TextLayout::kLines + i * TextLine::kSize;
+      uint32_t line = layout + TextLayout::kLines + i * TextLayoutLine::kSize;
       st8(layout + TextLayout::kLineCount, static_cast<uint8_t>(ld8(layout + TextLayout::kLineCount) + 1));
-      int32_t glyphs = ld8(line + TextLine::kGlyphs);
+      int32_t glyphs = ld8(line + TextLayoutLine::kGlyphs);
       left -= glyphs;
       if (left < 0) {
         int32_t shown = glyphs + left;
-        st8(line + TextLine::kGlyphs, static_cast<uint8_t>(shown));
+        st8(line + TextLayoutLine::kGlyphs, static_cast<uint8_t>(shown));
         int32_t k = static_cast<uint8_t>(shown) - 1;
         double fade = c.fprec(static_cast<double>(time_left) -
                               c.fprec(static_cast<double>(k) * static_cast<double>(per_glyph)));
@@ -248,7 +248,7 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
         if (static_cast<double>(stored) > static_cast<double>(ldf32(guest_data::FloatOne))) {
           stored = 1.0f;
         }
-        stf32(line + TextLine::kFade, stored);
+        stf32(line + TextLayoutLine::kFade, stored);
         break;
       }
       time_left = static_cast<float>(c.fprec(
@@ -265,7 +265,7 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
     for (int32_t j = 1; j <= lds8(layout + TextLayout::kLineCount); ++j) {
       uint32_t index = static_cast<uint32_t>(first + j - 1);
       if (index >= produced) break;
-      uint32_t line = layout + TextLayout::kLines + index * TextLine::kSize;
+      uint32_t line = layout + TextLayout::kLines + index * TextLayoutLine::kSize;
       c.vcall(site(5), self, TextRenderer::kSlotPlaceLine, static_cast<uint32_t>(j), rect,
               layout.addr(), line, 0u, scale_bits);
       c.vcall(site(6), self, TextRenderer::kSlotDrawLine, static_cast<uint32_t>(j - 1),

@@ -36,12 +36,12 @@ struct LayoutLine {
 bool layout_append(uint32_t layout, const LayoutLine& line) {
   uint32_t n = ld8(layout + TextLayout::kLineCount);
   if (n >= TextLayout::kMaxLines) return false;
-  uint32_t rec = layout + TextLayout::kLines + n * TextLine::kSize;
-  st32(rec + TextLine::kStart, line.start);
-  st8(rec + TextLine::kGlyphs, static_cast<uint8_t>(line.glyphs));
-  st8(rec + TextLine::kHeight, static_cast<uint8_t>(line.height));
-  st16(rec + TextLine::kWidth, static_cast<uint16_t>(line.width));
-  stf32(rec + TextLine::kFade, kNoFade);
+  uint32_t rec = layout + TextLayout::kLines + n * TextLayoutLine::kSize;
+  st32(rec + TextLayoutLine::kStart, line.start);
+  st8(rec + TextLayoutLine::kGlyphs, static_cast<uint8_t>(line.glyphs));
+  st8(rec + TextLayoutLine::kHeight, static_cast<uint8_t>(line.height));
+  st16(rec + TextLayoutLine::kWidth, static_cast<uint16_t>(line.width));
+  stf32(rec + TextLayoutLine::kFade, kNoFade);
   st8(layout + TextLayout::kLineCount, static_cast<uint8_t>(n + 1));
   return true;
 }
@@ -150,13 +150,13 @@ GUEST_FUNCTION(0x1AB70, TextRenderer_Layout) {
   if (ld8(layout + TextLayout::kFitCount) == 0) st8(layout + TextLayout::kFitCount, count);
   int32_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    total += ld8(layout + TextLayout::kLines + i * TextLine::kSize + TextLine::kHeight);
+    total += ld8(layout + TextLayout::kLines + i * TextLayoutLine::kSize + TextLayoutLine::kHeight);
   }
   st16(layout + TextLayout::kTotalHeight, static_cast<uint16_t>(total));
   for (uint32_t j = 1; j <= count; ++j) {
-    uint32_t line = layout + TextLayout::kLines + (j - 1) * TextLine::kSize;
+    uint32_t line = layout + TextLayout::kLines + (j - 1) * TextLayoutLine::kSize;
     st16(layout + TextLayout::kGlyphCount,
-         static_cast<uint16_t>(ld16(layout + TextLayout::kGlyphCount) + ld8(line + TextLine::kGlyphs)));
+         static_cast<uint16_t>(ld16(layout + TextLayout::kGlyphCount) + ld8(line + TextLayoutLine::kGlyphs)));
     c.vcall(site(7), self, TextRenderer::kSlotPlaceLine, j, rect, layout, line, mode, scale_bits);
   }
   c.ret(24);
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0x1A490, TextRenderer_PlaceLine) {
   uint32_t layout = c.arg(2);
   uint32_t line = c.arg(3);
   int32_t mode = static_cast<int32_t>(c.arg(4));
-  int32_t w = ld16(line + TextLine::kWidth);
+  int32_t w = ld16(line + TextLayoutLine::kWidth);
   int32_t rect_x = ld16(rect + TextRect::kX);
   int32_t rect_y = ld16(rect + TextRect::kY);
   int32_t rect_w = lds32(rect + TextRect::kWidth);
@@ -207,8 +207,8 @@ GUEST_FUNCTION(0x1A490, TextRenderer_PlaceLine) {
   int32_t count = lds8(layout + TextLayout::kLineCount);
   int32_t before = 0, rest = 0;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t h = ld8(layout + TextLayout::kLines + static_cast<uint32_t>(i) * TextLine::kSize +
-                    TextLine::kHeight);
+    int32_t h = ld8(layout + TextLayout::kLines + static_cast<uint32_t>(i) * TextLayoutLine::kSize +
+                    TextLayoutLine::kHeight);
     if (i < static_cast<int32_t>(j) - 1) {
       before += h;
     } else {
@@ -243,7 +243,7 @@ GUEST_FUNCTION(0x1A490, TextRenderer_PlaceLine) {
       y = rect_y + ((rect_h - rest) >> 1);
     }
   }
-  st16(line + TextLine::kX, static_cast<uint16_t>(x));
-  st16(line + TextLine::kY, static_cast<uint16_t>(y));
+  st16(line + TextLayoutLine::kX, static_cast<uint16_t>(x));
+  st16(line + TextLayoutLine::kY, static_cast<uint16_t>(y));
   c.ret(24);
 }

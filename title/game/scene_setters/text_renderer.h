@@ -97,7 +97,7 @@ inline constexpr uint32_t kSize = 332;
 inline constexpr uint32_t kFlagPastBottom = 1;  // layout flag: go on past the rectangle's bottom
 }  // namespace TextLayout
 
-namespace TextLine {
+namespace TextLayoutLine {
 inline constexpr uint32_t kStart = 0;   // first character inside the caller's text
 inline constexpr uint32_t kGlyphs = 4;  // byte
 inline constexpr uint32_t kHeight = 5;  // byte, scaled pixels
@@ -106,7 +106,7 @@ inline constexpr uint32_t kX = 8;       // u16, set by the placement
 inline constexpr uint32_t kY = 10;      // u16
 inline constexpr uint32_t kFade = 12;   // f32, -1.0 = no fade
 inline constexpr uint32_t kSize = 16;
-}  // namespace TextLine
+}  // namespace TextLayoutLine
 
 
 // The glyph record of a character code in the font, or 0: the page word of the high byte and the
