@@ -29,6 +29,7 @@ inline constexpr uint32_t kTexCoords = 0;  // four f32
 inline constexpr uint32_t kTexCoordBytes = 16;
 inline constexpr uint32_t kWidth = 16;   // u16
 inline constexpr uint32_t kHeight = 18;  // u16
+inline constexpr uint32_t kKerning = 20;  // u16, subtracted from the width for the advance
 }  // namespace GlyphRecord
 
 // The quad handed to the object's drawing slot (28 bytes, on the stack).

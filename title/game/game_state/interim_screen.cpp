@@ -22,6 +22,7 @@
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/platform.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 

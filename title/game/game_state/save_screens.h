@@ -2,6 +2,7 @@
 // screen and the message panel) and the drawing routines beside them.
 #pragma once
 
+#include "title/game/scene_setters/screen_drawing.h"
 #include <cstdint>
 
 // SaveScreenBase (448 bytes), over the screen object.
@@ -95,23 +96,6 @@ inline constexpr uint32_t kTextId = 4;
 inline constexpr uint32_t kText = 36;
 }  // namespace MessageDescriptor
 
-// SpriteQuad (40 bytes).
-namespace SpriteQuad {
-inline constexpr uint32_t kColour = 0;
-inline constexpr uint32_t kX = 4;       // s16
-inline constexpr uint32_t kY = 6;       // s16
-inline constexpr uint32_t kWidth = 8;   // u16
-inline constexpr uint32_t kHeight = 10; // u16
-inline constexpr uint32_t kU0 = 12;
-inline constexpr uint32_t kV0 = 16;
-inline constexpr uint32_t kU1 = 20;
-inline constexpr uint32_t kV1 = 24;
-inline constexpr uint32_t kImage = 28;
-inline constexpr uint32_t kPackageId = 32;
-inline constexpr uint32_t kPackage = 36;
-inline constexpr uint32_t kSize = 40;
-inline constexpr uint32_t kDefaultColour = 0x80808080u;
-}  // namespace SpriteQuad
 
 // TextItem, as TextItem_Init fills it.
 namespace TextItem {

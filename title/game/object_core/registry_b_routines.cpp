@@ -14,6 +14,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ GUEST_FUNCTION(0x31030, RegistryBObject_OscillateStep) {
   uint16_t flags = ld16(self + RegistryBFields::kFlags560);
   if ((flags & RegistryBFields::kJumpAsked) == 0) {
     stf32(osc + Vec4::kW, 0.0f);
-    stf32(osc + Vec4::kX, static_cast<float>(c.fprec(rb_f(guest_data::OscillationAmplitudeX) * rb_sin(c, t))));
+    stf32(osc + Vec4::kX, static_cast<float>(c.fprec(rb_f(guest_data::Float_2F3880) * rb_sin(c, t))));
     double two_t = c.fprec(t + t);
     stf32(osc + Vec4::kY, static_cast<float>(c.fprec(rb_f(guest_data::FloatTenth) *
                                                       c.fprec(rb_sin(c, two_t) + rb_cos(c, t)))));

@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace registry_b_routines_test {
 
@@ -104,7 +105,7 @@ class OscillateTest : public RegistryBTest {
   void SetUp() override {
     RegistryBTest::SetUp();
     stf32(guest_data::FloatTenth, 0.1f);
-    stf32(guest_data::OscillationAmplitudeX, 2.0f);
+    stf32(guest_data::Float_2F3880, 2.0f);
     stf32(guest_data::FloatThousandth, 0.5f);
     stf32(guest_data::PortalFadeScale, 3.0f);
     stf32(guest_data::Float_2F387C, 0.25f);

@@ -11,6 +11,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 
