@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest_memory.h"
+#include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/game/object_core/registered_object.h"
 
@@ -58,3 +59,51 @@ inline uint32_t object_interface_model_item_of_scene(uint32_t scene) {
 inline uint32_t object_interface_model_item(uint32_t object) {
   return object_interface_model_item_of_scene(ld32(object + RegisteredObject::kSceneObject));
 }
+
+// The model fields of a ResourceNode and of the records it reaches.
+namespace ResourceNodeModel {
+inline constexpr uint32_t kTypeId = 40;     // class 0x01, 0 = none
+inline constexpr uint32_t kVariantId = 44;  // class 0x02, 0x03 or 0x04, 0 = none
+}  // namespace ResourceNodeModel
+
+// The indexed record of a resource node: the model scale.
+namespace ModelScaleRecord {
+inline constexpr uint32_t kScaleX = 36;
+inline constexpr uint32_t kScaleY = 40;
+inline constexpr uint32_t kScaleZ = 44;
+}  // namespace ModelScaleRecord
+
+// A data record of the sorted key table: +36 its data block, whose word +4 is the record's type ID.
+namespace ModelDataRecord {
+inline constexpr uint32_t kData = 36;
+inline constexpr uint32_t kDataTypeId = 4;
+}  // namespace ModelDataRecord
+
+// The target-tracking controller an animated model item carries at +400 (168 bytes).
+namespace ModelTrackController {
+inline constexpr uint32_t kTargetWord = 4;
+inline constexpr uint32_t kTargetX = 8;       // f32
+inline constexpr uint32_t kTargetY = 12;      // f32
+inline constexpr uint32_t kTargetZ = 16;      // f32
+inline constexpr uint32_t kValue120 = 120;
+inline constexpr uint32_t kValue140 = 140;
+inline constexpr uint32_t kTargetActive = 160;  // byte
+inline constexpr uint32_t kRelease = 163;       // byte
+}  // namespace ModelTrackController
+
+// The animated model item's own fields beyond the animated model.
+namespace AnimatedModelItem {
+inline constexpr uint32_t kController = 400;  // ModelTrackController, 0 until made
+inline constexpr uint32_t kSubObjectController = 2;  // Object_EnsureSubObjects flag
+}  // namespace AnimatedModelItem
+
+// A 16-byte target record: a word and a point x, y, z.
+namespace TrackTargetRecord {
+inline constexpr uint32_t kWord = 0;
+inline constexpr uint32_t kX = 4;
+inline constexpr uint32_t kY = 8;
+inline constexpr uint32_t kZ = 12;
+}  // namespace TrackTargetRecord
+
+// The class of a typed ID: its bits 24 to 30.
+inline constexpr uint32_t object_interface_id_class(uint32_t id) { return (id & 0x7F000000u) >> 24; }
