@@ -107,3 +107,17 @@ inline constexpr uint32_t kZ = 12;
 
 // The class of a typed ID: its bits 24 to 30.
 inline constexpr uint32_t object_interface_id_class(uint32_t id) { return (id & 0x7F000000u) >> 24; }
+
+// The motion record the model item fills (32 bytes): the movement vector in the object's own
+// frame, then the turn as a rotation.
+namespace MotionRecord {
+inline constexpr uint32_t kMovement = 0;  // Vec4
+inline constexpr uint32_t kTurn = 16;     // rotation
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kQuerySelector = 3;
+inline constexpr uint32_t kQueryFlags = 3;
+inline constexpr uint8_t kStatusNoModel = 8;
+}  // namespace MotionRecord
+
+// The rotation mode the interface builds a scene object's rotation in.
+inline constexpr uint32_t kObjectInterfaceRotationMode = 4;
