@@ -121,3 +121,19 @@ inline constexpr uint8_t kStatusNoModel = 8;
 
 // The rotation mode the interface builds a scene object's rotation in.
 inline constexpr uint32_t kObjectInterfaceRotationMode = 4;
+
+// The object a scene object links at +328, as the interface's link calls touch it.
+namespace LinkedObject {
+inline constexpr uint32_t kFlags = 8;      // u16
+inline constexpr uint32_t kWord124 = 124;
+inline constexpr uint32_t kWord128 = 128;
+inline constexpr uint32_t kSlot = 140;     // u16, 0 to 7
+inline constexpr uint16_t kFlagMadeForSlot = 0x08;
+inline constexpr uint8_t kFlagReset = 0x20;
+inline constexpr uint32_t kPlaceQueryFlags = 4;
+}  // namespace LinkedObject
+
+// The scene record a scene object keeps at +380: the fade colour the interface writes.
+namespace SceneRecordFade {
+inline constexpr uint32_t kColour = 100;  // four floats
+}  // namespace SceneRecordFade
