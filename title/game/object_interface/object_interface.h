@@ -137,3 +137,69 @@ inline constexpr uint32_t kPlaceQueryFlags = 4;
 namespace SceneRecordFade {
 inline constexpr uint32_t kColour = 100;  // four floats
 }  // namespace SceneRecordFade
+
+// The captured shape and second point of a game object (the base's own layout names the mode
+// byte +848, the second-point bits +849 and the two try counters +850, +851).
+namespace GameObjectShape {
+inline constexpr uint32_t kFlags = 788;        // u16, the answer's flags
+inline constexpr uint32_t kKind = 790;         // byte, the answer's kind
+inline constexpr uint32_t kKindPad = 791;      // byte, cleared with the kind
+inline constexpr uint32_t kScale = 792;        // three floats: the axis lengths at capture
+inline constexpr uint32_t kPoint = 804;        // three floats
+inline constexpr uint32_t kSecondPoint = 832;  // four floats
+inline constexpr uint32_t kSecondPointY = 836;
+inline constexpr uint32_t kSecondPointW = 844;
+
+// Bits of the mode byte +848.
+inline constexpr uint8_t kCaptured = 0x01;
+inline constexpr uint8_t kScaleCaptured = 0x02;
+inline constexpr uint8_t kStoredLocal = 0x04;
+inline constexpr uint8_t kStoredWorld = 0x08;
+inline constexpr uint8_t kNeverTransform = 0x10;
+inline constexpr uint8_t kIsShape = 0x20;
+inline constexpr uint8_t kNoShape = 0x40;
+
+inline constexpr uint32_t kShapePointId = 0x10000005;
+inline constexpr uint32_t kSecondPointId = 0x1000002E;
+inline constexpr uint32_t kShapeQueryFlags = 0x24;
+inline constexpr uint32_t kSecondQueryFlags = 0x44;
+inline constexpr uint8_t kModeTries = 5;
+
+inline constexpr uint32_t kSlotCaptureStep = 74;
+inline constexpr uint32_t kSlotShape = 75;
+inline constexpr uint32_t kSlotResolveOverlap = 76;
+}  // namespace GameObjectShape
+
+// AttachPointRecord (48 bytes): the answer of the attachment-point queries and the shape record.
+namespace AttachPointRecord {
+inline constexpr uint32_t kPoint = 0;       // x, y, z, w
+inline constexpr uint32_t kRotation = 16;   // quaternion
+inline constexpr uint32_t kExtents = 32;    // three floats
+inline constexpr uint32_t kExtentY = 36;
+inline constexpr uint32_t kExtentZ = 40;
+inline constexpr uint32_t kFlags = 44;      // u16
+inline constexpr uint32_t kByte46 = 46;
+inline constexpr uint32_t kKind = 47;       // byte
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint16_t kFlagShape = 0x1000;
+inline constexpr uint16_t kFlagWorld = 0x8000;
+inline constexpr uint8_t kKindOrientedBox = 0;
+inline constexpr uint8_t kKindPointFrame = 1;
+inline constexpr uint8_t kKindSegment = 3;
+// The largest record the kind conversions write.
+inline constexpr uint32_t kConvertedSize = 96;
+}  // namespace AttachPointRecord
+
+// The key pair a registered object's +12 points to.
+namespace ObjectKeys {
+inline constexpr uint32_t kPointer = 12;  // in the registered object
+inline constexpr uint32_t kKind = 0;      // class 0x41
+inline constexpr uint32_t kVariant = 4;   // class 0x42
+}  // namespace ObjectKeys
+
+// A node of the chains and group lists: {previous, next, payload}.
+namespace ChainLink {
+inline constexpr uint32_t kPrevious = 0;
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kPayload = 8;
+}  // namespace ChainLink
