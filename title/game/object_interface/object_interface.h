@@ -203,3 +203,18 @@ inline constexpr uint32_t kPrevious = 0;
 inline constexpr uint32_t kNext = 4;
 inline constexpr uint32_t kPayload = 8;
 }  // namespace ChainLink
+
+// The links, back link, companion and screen counter of the game-object base as its destructor
+// releases them (the base's own layout names the offsets of the records).
+namespace GameObjectRelease {
+inline constexpr uint32_t kHolderSlotBack = 4;      // the holder's slot word pointing back here
+inline constexpr uint32_t kSubEntryKeyId = 0x0D000017;
+inline constexpr uint32_t kCompanionCategory = 0;
+}  // namespace GameObjectRelease
+
+// The two-word key of a model sub-entry: {the model's package, a typed ID}.
+namespace SubEntryKey {
+inline constexpr uint32_t kPackage = 0;
+inline constexpr uint32_t kId = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace SubEntryKey
