@@ -218,3 +218,28 @@ inline constexpr uint32_t kPackage = 0;
 inline constexpr uint32_t kId = 4;
 inline constexpr uint32_t kSize = 8;
 }  // namespace SubEntryKey
+
+// The second attachment of a game object (+596) and the bits of its option byte +604.
+namespace SecondAttachment {
+inline constexpr uint8_t kBound = 0x01;          // bound to the global matrix, kept on the ground
+inline constexpr uint8_t kOwnBounds = 0x02;      // sized from the attachment's own bounds
+inline constexpr uint8_t kBoundOnce = 0x04;      // bound at creation, placed on the ground once
+inline constexpr uint8_t kSized = 0x08;
+inline constexpr uint8_t kParam = 0x10;          // +600 holds a parameter (the ground height)
+inline constexpr uint8_t kTransformBound = 7;    // the item's transform flags when bound
+inline constexpr uint8_t kTransformPlain = 3;
+inline constexpr uint8_t kTransformUnbound = 6;
+inline constexpr uint8_t kNodeActive = 0x01;     // of the item's byte +16
+inline constexpr uint8_t kShapeFlagSized = 0x03; // of the shape's flag byte +44
+// The point frame and the segment a shape converts to: the word the size comes from.
+inline constexpr uint32_t kFrameExtent = 16;
+inline constexpr uint32_t kFrameSize = 20;
+inline constexpr uint32_t kSegmentExtent = 32;
+inline constexpr uint32_t kSegmentSize = 64;
+// The 32-byte bounds record {corner 1, corner 2}.
+inline constexpr uint32_t kCorner1 = 0;
+inline constexpr uint32_t kCorner2 = 16;
+inline constexpr uint32_t kBoundsSize = 32;
+// The ground query object on the stack.
+inline constexpr uint32_t kQuerySize = 0x170;
+}  // namespace SecondAttachment
