@@ -243,3 +243,18 @@ inline constexpr uint32_t kBoundsSize = 32;
 // The ground query object on the stack.
 inline constexpr uint32_t kQuerySize = 0x170;
 }  // namespace SecondAttachment
+
+// The two indicators of a game object: the model sub-entry (+1000) and the marker item (+1004).
+namespace Indicators {
+inline constexpr uint32_t kSubEntryId = 0x0D000017;
+inline constexpr uint32_t kMarkerItemId = 0x02000233;
+inline constexpr uint32_t kSlotUpdateSubEntry = 80;
+inline constexpr uint32_t kSlotUpdateMarker = 82;
+inline constexpr uint8_t kItemTransformFlags = 0x13;
+}  // namespace Indicators
+
+// The words of a ListenerEntry the interface writes.
+namespace ListenerEntryWords {
+inline constexpr uint32_t kValue24 = 24;
+inline constexpr uint32_t kSlotMask = 32;
+}  // namespace ListenerEntryWords
