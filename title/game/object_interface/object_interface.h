@@ -258,3 +258,20 @@ namespace ListenerEntryWords {
 inline constexpr uint32_t kValue24 = 24;
 inline constexpr uint32_t kSlotMask = 32;
 }  // namespace ListenerEntryWords
+
+// The colour of an ObjectParamBlock and the packed colour of a resource node.
+namespace ParamColour {
+inline constexpr uint32_t kColour = 100;   // three floats r, g, b
+inline constexpr uint32_t kFourth = 112;   // float
+inline constexpr uint32_t kWord4 = 4;      // addresses handed to slot 84
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kNodePacked = 144;  // of the ResourceNode: bytes r, g, b, a fourth
+inline constexpr uint32_t kSlotColourRecord = 84;
+inline constexpr uint32_t kSlotColourStep = 85;
+inline constexpr uint32_t kHighBits = 0x3F333333u;     // 0.7, above the upper limit
+inline constexpr uint32_t kLowBits = 0x3E800000u;      // 0.25, below the lower limit
+inline constexpr uint32_t kSampleUpBits = 0x40000000u;     // 2.0
+inline constexpr uint32_t kSampleDownBits = 0x41A00000u;   // 20.0
+inline constexpr uint32_t kStepArgABits = 0xC0400000u;     // -3.0
+inline constexpr uint32_t kStepArgBBits = 0xC0000000u;     // -2.0
+}  // namespace ParamColour
