@@ -275,3 +275,16 @@ inline constexpr uint32_t kSampleDownBits = 0x41A00000u;   // 20.0
 inline constexpr uint32_t kStepArgABits = 0xC0400000u;     // -3.0
 inline constexpr uint32_t kStepArgBBits = 0xC0000000u;     // -2.0
 }  // namespace ParamColour
+
+// A message record as the handlers read it.
+namespace MessageRecord {
+inline constexpr uint32_t kValue16 = 6;   // u16
+inline constexpr uint32_t kId = 12;
+inline constexpr uint32_t kWord20 = 20;   // also read as a flag byte
+inline constexpr uint32_t kWord24 = 24;
+inline constexpr uint32_t kWord28 = 28;
+inline constexpr uint32_t kWord32 = 32;
+inline constexpr uint32_t kPackageIds = 24;  // seven words
+inline constexpr uint32_t kPackageIdCount = 7;
+inline constexpr uint32_t kByte12 = 12;      // of the camera step's record
+}  // namespace MessageRecord
