@@ -288,3 +288,32 @@ inline constexpr uint32_t kPackageIds = 24;  // seven words
 inline constexpr uint32_t kPackageIdCount = 7;
 inline constexpr uint32_t kByte12 = 12;      // of the camera step's record
 }  // namespace MessageRecord
+
+// The scale mode of a game object: the bits of the 16-bit +606 and its factor +620.
+namespace ScaleMode {
+inline constexpr uint16_t kApplied = 0x0001;
+inline constexpr uint16_t kReportedHeld = 0x0002;
+inline constexpr uint16_t kBit100 = 0x0100;
+inline constexpr uint16_t kOn = 0x1000;
+inline constexpr uint32_t kNodeShrinkable = 0x200;   // of the ResourceNode's word +92
+inline constexpr uint32_t kSlotNodeState = 15;       // of the ResourceNode
+inline constexpr uint32_t kNodeStateHeld = 3;
+inline constexpr uint32_t kStateReportedHeld = 4;
+inline constexpr uint32_t kShrunkBits = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kShrinkSpawnType = 0x0400026E;
+}  // namespace ScaleMode
+
+// The words of the model's tracking controller that GameObject_SetControllerParams writes.
+namespace ModelTrackControllerParams {
+inline constexpr uint32_t kD = 124;
+inline constexpr uint32_t kC = 128;
+inline constexpr uint32_t kA = 132;
+inline constexpr uint32_t kB = 136;
+}  // namespace ModelTrackControllerParams
+
+// The pose record of PoseTable_SetSlot: rotations at +4 and positions at +52, 16 bytes per slot.
+namespace PoseTable {
+inline constexpr uint32_t kRotations = 4;
+inline constexpr uint32_t kPositions = 52;
+inline constexpr uint32_t kSlotSize = 16;
+}  // namespace PoseTable
