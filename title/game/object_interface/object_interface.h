@@ -317,3 +317,49 @@ inline constexpr uint32_t kRotations = 4;
 inline constexpr uint32_t kPositions = 52;
 inline constexpr uint32_t kSlotSize = 16;
 }  // namespace PoseTable
+
+// The timed states of the game-object base: the bits of the 16-bit +608 beyond those above, the
+// hooks they call and the durations they set.
+namespace TimedStates {
+inline constexpr uint16_t kReactionB = 0x0004;
+inline constexpr uint16_t kRecordFade = 0x0008;
+inline constexpr uint16_t kEndReactionA = 0xEFEF;
+inline constexpr uint16_t kEndReactionB = 0xEFFB;
+inline constexpr uint8_t kEndRecordFade = 0xF7;
+inline constexpr uint32_t kSlotExpired = 53;
+inline constexpr uint32_t kSlotHook55 = 55;
+inline constexpr uint32_t kHook55Ended = 8;
+inline constexpr uint32_t kSlotReactionAEndedEarly = 63;
+inline constexpr uint32_t kSlotReactionAStep = 64;
+inline constexpr uint32_t kSlotReactionBStart = 65;
+inline constexpr uint32_t kSlotReactionBEnded = 66;
+inline constexpr uint32_t kSlotReactionBStep = 67;
+inline constexpr uint32_t kExpiryBits = 0x41200000u;       // 10.0 s
+inline constexpr uint32_t kLongBits = 0x40000000u;         // 2.0 s
+inline constexpr uint32_t kShortBits = 0x3F4CCCCDu;        // 0.8 s
+inline constexpr uint32_t kRefreshBits = 0x3DCCCCCDu;      // 0.1 s
+inline constexpr uint32_t kExpirySpawnType = 0x04000182;
+inline constexpr uint8_t kModelFaded = 0x04;               // of the model item's byte +100
+inline constexpr uint32_t kSavedRecordWords = 572;         // four words of the scene record
+}  // namespace TimedStates
+
+// The fades of the two indicators (+1000 sub-entry, +1004 marker item).
+namespace IndicatorFade {
+inline constexpr uint32_t kSubEntryFlags = 276;   // byte of the sub-entry
+inline constexpr uint32_t kSubEntryVector = 252;  // four floats
+inline constexpr uint32_t kMarkerFlags = 100;     // u16 of the marker item
+inline constexpr uint32_t kMarkerVector = 76;     // four floats
+inline constexpr uint8_t kFading = 0x02;
+inline constexpr uint32_t kRecordBaseBits = 0x3F733333u;  // 0.95
+}  // namespace IndicatorFade
+
+// The companion request a game object hands to the companion's creator (32 bytes).
+namespace CompanionRequest {
+inline constexpr uint32_t kA = 0;
+inline constexpr uint32_t kB = 4;
+inline constexpr uint32_t kCreatorId = 8;
+inline constexpr uint32_t kPosition = 12;  // four floats
+inline constexpr uint32_t kC = 28;         // byte
+inline constexpr uint32_t kD = 29;         // byte
+inline constexpr uint32_t kSize = 32;
+}  // namespace CompanionRequest
