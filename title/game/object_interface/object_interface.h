@@ -363,3 +363,31 @@ inline constexpr uint32_t kC = 28;         // byte
 inline constexpr uint32_t kD = 29;         // byte
 inline constexpr uint32_t kSize = 32;
 }  // namespace CompanionRequest
+
+// The object-scene class of the interface (388 bytes over the RegisteredObjectScene base).
+namespace ObjectSceneE590 {
+inline constexpr uint32_t kWord380 = 380;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kDefaultWord384 = 3;
+inline constexpr uint32_t kSize = 388;
+}  // namespace ObjectSceneE590
+
+// The layout AnimationKeyedSpawner shares with GameObjectDB58 (1220 bytes).
+namespace AnimationKeyedSpawner {
+inline constexpr uint32_t kParamBlock = 1036;   // ObjectParamBlock
+inline constexpr uint32_t kWord1180 = 1180;
+inline constexpr uint32_t kWord1184 = 1184;
+inline constexpr uint32_t kWord1188 = 1188;
+inline constexpr uint32_t kFlags = 1208;
+inline constexpr uint32_t kWord1216 = 1216;
+inline constexpr uint32_t kSize = 1220;
+inline constexpr uint32_t kFlagBit28 = 0x10000000;
+}  // namespace AnimationKeyedSpawner
+
+// Sizes of the game-object classes built by the class table.
+namespace ClassSizes {
+inline constexpr uint32_t kGameObject1188 = 1188;
+inline constexpr uint32_t kParamBlockAt1020 = 1020;
+inline constexpr uint32_t kBobbingSpawner = 1044;
+inline constexpr uint32_t kAnimatedPathObject = 1508;
+}  // namespace ClassSizes

@@ -1,0 +1,40 @@
+// The small objects of the object interface's classes: the fields of the SmallObject base and of
+// the timed base between it and every small-object class.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest_memory.h"
+#include "title/common/layouts.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_objects_4.h"
+
+namespace SmallObjectFields {
+inline constexpr uint32_t kGroup = 140;
+inline constexpr uint32_t kIndex = 144;
+inline constexpr uint32_t kWord196 = 196;
+inline constexpr uint32_t kTypedId = 220;
+inline constexpr uint32_t kKey2 = 224;
+inline constexpr uint32_t kWord320 = 320;
+inline constexpr uint32_t kTextIds = 352;     // three class-0x28 IDs
+inline constexpr uint32_t kTimerValue = 336;  // the timed base's {value, start time}
+inline constexpr uint32_t kTimerStart = 340;  // f32
+inline constexpr uint32_t kAmount = 392;      // s32
+inline constexpr uint32_t kWord396 = 396;
+inline constexpr uint32_t kSize = 428;
+inline constexpr uint32_t kSoundList = 428;   // SmallObjectE158's SoundList {head, tail}
+inline constexpr uint32_t kSoundValue = 436;  // s32
+inline constexpr uint32_t kSizeWithSoundList = 440;
+}  // namespace SmallObjectFields
+
+// The timed base of a small object: its virtual table, +336 = 0 and +340 = the game clock.
+inline void small_objects_timed_base(uint32_t self) {
+  st32(self, guest_data::TrialObject_vtable);
+  st32(self + SmallObjectFields::kTimerValue, 0);
+  st32(self + SmallObjectFields::kTimerStart, ld32(guest_data::GameClock));
+}
+
+inline void small_objects_clear_sound_list(uint32_t self) {
+  st32(self + SmallObjectFields::kSoundList, 0);
+  st32(self + SmallObjectFields::kSoundList + WordPair::kSecond, 0);
+}
