@@ -38,3 +38,31 @@ inline void small_objects_clear_sound_list(uint32_t self) {
   st32(self + SmallObjectFields::kSoundList, 0);
   st32(self + SmallObjectFields::kSoundList + WordPair::kSecond, 0);
 }
+
+// The screen object's table of the small-object class that is shown, and its 24-byte entries.
+namespace ScreenObjectTable {
+inline constexpr uint32_t kTable = 692;
+inline constexpr uint32_t kCount = 696;
+inline constexpr uint32_t kEntryFlags = 16;
+inline constexpr uint32_t kEntryValue = 20;
+inline constexpr uint32_t kEntrySize = 24;
+inline constexpr uint32_t kEntryFlagAmount = 0x20;
+}  // namespace ScreenObjectTable
+
+// The shared link record a small object fills (the words the classes write).
+namespace SmallObjectLinkRecord {
+inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kMode = 40;
+inline constexpr uint32_t kFlags56 = 56;
+inline constexpr uint32_t kKey = 60;
+inline constexpr uint32_t kNodeIndex = 156;
+}  // namespace SmallObjectLinkRecord
+
+// The 16-byte record of CountListedObjectsByKeyPairs: {key41, key42, count, count}.
+namespace KeyCountRecord {
+inline constexpr uint32_t kKind = 0;
+inline constexpr uint32_t kVariant = 4;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kSecondCount = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace KeyCountRecord
