@@ -1,0 +1,41 @@
+// Layouts of the game-object classes that lie beside the object interface.
+#pragma once
+
+#include <cstdint>
+
+// AnimatedPathObject (1508 bytes over AnimatedGameObjectBase).
+namespace AnimatedPathObject {
+inline constexpr uint32_t kPathAssetId = 556;
+inline constexpr uint32_t kModeBits = 560;     // byte; bit 0 = the follower runs
+inline constexpr uint32_t kWord564 = 564;
+inline constexpr uint32_t kFlags952 = 952;
+inline constexpr uint32_t kGroupCounter = 1044;  // in the group's first member
+inline constexpr uint32_t kFollower = 1172;
+inline constexpr uint32_t kFloat1356 = 1356;
+inline constexpr uint32_t kFloat1364 = 1364;
+inline constexpr uint32_t kFloat1368 = 1368;
+inline constexpr uint32_t kFloat1376 = 1376;
+inline constexpr uint32_t kFloat1380 = 1380;
+inline constexpr uint32_t kFloat1384 = 1384;
+inline constexpr uint32_t kFloat1400 = 1400;
+inline constexpr uint32_t kFloat1404 = 1404;
+inline constexpr uint32_t kPhase = 1440;       // f32
+inline constexpr uint32_t kFading = 1504;      // byte
+}  // namespace AnimatedPathObject
+
+// PathFollower (60 bytes) and the point-list asset it walks.
+namespace PathFollowerFields {
+inline constexpr uint32_t kSize = 60;
+inline constexpr uint32_t kItem = 4;        // the asset cache item
+inline constexpr uint32_t kItemAsset = 8;   // of the cache item: the asset
+inline constexpr uint32_t kIndex = 52;
+inline constexpr uint32_t kSlotGetEntry = 1;
+}  // namespace PathFollowerFields
+
+namespace PointListAsset {
+inline constexpr uint32_t kCount = 72;
+inline constexpr uint32_t kPoints = 76;     // self-relative offset to the 40-byte points
+inline constexpr uint32_t kPointSize = 40;
+inline constexpr uint32_t kPointFlags = 28;  // byte
+inline constexpr uint8_t kPointNoFade = 0x04;
+}  // namespace PointListAsset
