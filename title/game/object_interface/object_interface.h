@@ -391,3 +391,14 @@ inline constexpr uint32_t kParamBlockAt1020 = 1020;
 inline constexpr uint32_t kBobbingSpawner = 1044;
 inline constexpr uint32_t kAnimatedPathObject = 1508;
 }  // namespace ClassSizes
+
+// The scale animation of a game object: its floats (the bits of +606 are ScaleMode's).
+namespace ScaleAnimation {
+inline constexpr uint32_t kCurrent = 620;
+inline constexpr uint32_t kLower = 624;
+inline constexpr uint32_t kEnd = 628;
+inline constexpr uint32_t kRate = 632;
+inline constexpr uint16_t kShrinking = 0x0002;
+inline constexpr uint16_t kShrinkDone = 0x0100;
+inline constexpr uint16_t kApplyKeep = 0xFEFD;
+}  // namespace ScaleAnimation
