@@ -23,38 +23,38 @@
 
 namespace {
 
-constexpr uint32_t kAnimStart = 0x09000004;
-constexpr uint32_t kAnimWalk = 0x090000E0;
-constexpr uint32_t kAnimPathA = 0x0900003B;
-constexpr uint32_t kAnimPathB = 0x09000135;
-constexpr uint32_t kAnimMove = 0x09000028;
-constexpr uint32_t kAnimLeave = 0x09000073;
-constexpr uint32_t kEventSpawn = 0x16000016;
-constexpr uint32_t kEventEnd = 0x16000020;
-constexpr uint32_t kEventSwitch = 0x16000018;
-constexpr uint32_t kSpawnType = 0x0400006A;
-constexpr uint32_t kTypeA = 0x0100013A;
-constexpr uint32_t kTypeB = 0x0100013F;
-constexpr uint32_t kTypeC = 0x010000BF;
-constexpr uint32_t kNoType = 0xFFFFFFFF;
-constexpr uint32_t kFlags952Set = 0x3;
-constexpr uint32_t kSlotBehaviour = 40;
-constexpr uint32_t kSlotAfterSetup = 41;
-constexpr uint32_t kSetupContinue = 2;
-constexpr uint32_t kStepLive = 2;
-constexpr uint32_t kStepEnded = 0xFFFFFFFF;
-constexpr uint8_t kModelFading = 0x06;
-constexpr uint32_t kShapeWidth = 32;
-constexpr uint32_t kShapeDepth = 36;
-constexpr uint32_t kSecondItemId = 0x0200005F;
-constexpr uint32_t kSecondTypeId = 0x0100000D;
+constexpr uint32_t kPathAnimStart = 0x09000004;
+constexpr uint32_t kPathAnimWalk = 0x090000E0;
+constexpr uint32_t kPathAnimPathA = 0x0900003B;
+constexpr uint32_t kPathAnimPathB = 0x09000135;
+constexpr uint32_t kPathAnimMove = 0x09000028;
+constexpr uint32_t kPathAnimLeave = 0x09000073;
+constexpr uint32_t kPathEventSpawn = 0x16000016;
+constexpr uint32_t kPathEventEnd = 0x16000020;
+constexpr uint32_t kPathEventSwitch = 0x16000018;
+constexpr uint32_t kPathSpawnType = 0x0400006A;
+constexpr uint32_t kPathTypeA = 0x0100013A;
+constexpr uint32_t kPathTypeB = 0x0100013F;
+constexpr uint32_t kPathTypeC = 0x010000BF;
+constexpr uint32_t kPathNoType = 0xFFFFFFFF;
+constexpr uint32_t kPathFlags952Set = 0x3;
+constexpr uint32_t kPathSlotBehaviour = 40;
+constexpr uint32_t kPathSlotAfterSetup = 41;
+constexpr uint32_t kPathSetupContinue = 2;
+constexpr uint32_t kPathStepLive = 2;
+constexpr uint32_t kPathStepEnded = 0xFFFFFFFF;
+constexpr uint8_t kPathModelFading = 0x06;
+constexpr uint32_t kPathShapeWidth = 32;
+constexpr uint32_t kPathShapeDepth = 36;
+constexpr uint32_t kPathSecondItemId = 0x0200005F;
+constexpr uint32_t kPathSecondTypeId = 0x0100000D;
 
 // Set-up floats (bits): 8.0, 18.0, 26.0, 6.0, 3.0.
-constexpr uint32_t kBits8 = 0x41000000u;
-constexpr uint32_t kBits18 = 0x41900000u;
-constexpr uint32_t kBits26 = 0x41D00000u;
-constexpr uint32_t kBits6 = 0x40C00000u;
-constexpr uint32_t kBits3 = 0x40400000u;
+constexpr uint32_t kPathBits8 = 0x41000000u;
+constexpr uint32_t kPathBits18 = 0x41900000u;
+constexpr uint32_t kPathBits26 = 0x41D00000u;
+constexpr uint32_t kPathBits6 = 0x40C00000u;
+constexpr uint32_t kPathBits3 = 0x40400000u;
 
 double path_c(uint32_t a) { return static_cast<double>(ldf32(a)); }
 
@@ -83,9 +83,9 @@ GUEST_FUNCTION(0x76280, AnimatedPathObject_StartAnimation) {
 // follows when it answers 2).
 GUEST_FUNCTION(0x762B0, AnimatedPathObject_SetupType) {
   uint32_t self = c.g_ecx;
-  st32(self + AnimatedPathObject::kFlags952, ld32(self + AnimatedPathObject::kFlags952) | kFlags952Set);
+  st32(self + AnimatedPathObject::kFlags952, ld32(self + AnimatedPathObject::kFlags952) | kPathFlags952Set);
   uint32_t n = 0;
-  while (ld32(guest_data::AnimatedPathObject_ModelTypes + 4 * n) != kNoType) ++n;
+  while (ld32(guest_data::AnimatedPathObject_ModelTypes + 4 * n) != kPathNoType) ++n;
   uint32_t i = 0;
   if (n != 0) {
     c.icall_this(site(1), guest_addr::Random_Int, guest_data::GameRandomSeed);
@@ -95,9 +95,9 @@ GUEST_FUNCTION(0x762B0, AnimatedPathObject_SetupType) {
   c.icall_this(site(2), guest_addr::GameObjectP_Setup, self);
   uint32_t r = c.g_eax;
   st32(self + GameObject::kLifeWord, r);
-  if (r == kSetupContinue) {
+  if (r == kPathSetupContinue) {
     c.g_ecx = self;
-    c.ijump(ld32(ld32(self) + 4 * kSlotAfterSetup));
+    c.ijump(ld32(ld32(self) + 4 * kPathSlotAfterSetup));
     return;
   }
   c.g_eax = r;
@@ -142,9 +142,9 @@ GUEST_FUNCTION(0x76320, AnimatedPathObject_TurnToTarget) {
 // (unused x3): switches to the leave animation once, leaving every group and the flagged list.
 GUEST_FUNCTION(0x763E0, AnimatedPathObject_Leave) {
   uint32_t self = c.g_ecx;
-  if (ld32(self + GameObject::kCurrentAnimation) != kAnimLeave) {
+  if (ld32(self + GameObject::kCurrentAnimation) != kPathAnimLeave) {
     st32(self + GameObject::kEventId, 0);
-    c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self, kAnimLeave);
+    c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self, kPathAnimLeave);
     c.icall_this(site(2), guest_addr::GameObject_SetModelEntryValue, self,
                  self + AnimatedPathObject::kPhase, 0u);
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
@@ -172,12 +172,12 @@ GUEST_FUNCTION(0x76440, AnimatedPathObject_ScaleLinkedPoints) {
           static_cast<float>(c.fprec(static_cast<double>(ldf32(record + field)) * path_c(constant))));
   };
   uint32_t type = ld32(self + GameObject::kModelTypeId);
-  if (type == kTypeA) {
-    scale(kShapeWidth, guest_data::FloatOneAndHalf);
-    scale(kShapeDepth, guest_data::Float_2FD954);
-  } else if (type == kTypeC || type == kTypeB) {
-    scale(kShapeWidth, guest_data::FloatOneAndHalf);
-    scale(kShapeDepth, guest_data::FloatOneAndHalf);
+  if (type == kPathTypeA) {
+    scale(kPathShapeWidth, guest_data::FloatOneAndHalf);
+    scale(kPathShapeDepth, guest_data::Float_2FD954);
+  } else if (type == kPathTypeC || type == kPathTypeB) {
+    scale(kPathShapeWidth, guest_data::FloatOneAndHalf);
+    scale(kPathShapeDepth, guest_data::FloatOneAndHalf);
   }
   c.g_eax = 1;
   c.ret(4);
@@ -187,22 +187,22 @@ GUEST_FUNCTION(0x76440, AnimatedPathObject_ScaleLinkedPoints) {
 // size and rate by type. EAX = 2.
 GUEST_FUNCTION(0x764C0, AnimatedPathObject_SetupShape) {
   uint32_t self = c.g_ecx;
-  st32(self + AnimatedPathObject::kFloat1356, kBits8);
-  st32(self + AnimatedPathObject::kFloat1368, kBits18);
-  st32(self + AnimatedPathObject::kFloat1400, kBits26);
-  st32(self + AnimatedPathObject::kFloat1376, kBits6);
-  st32(self + AnimatedPathObject::kFloat1380, kBits3);
+  st32(self + AnimatedPathObject::kFloat1356, kPathBits8);
+  st32(self + AnimatedPathObject::kFloat1368, kPathBits18);
+  st32(self + AnimatedPathObject::kFloat1400, kPathBits26);
+  st32(self + AnimatedPathObject::kFloat1376, kPathBits6);
+  st32(self + AnimatedPathObject::kFloat1380, kPathBits3);
   st32(self + AnimatedPathObject::kFloat1364, 0);
   st32(self + AnimatedPathObject::kFloat1404, 0);
   st32(self + AnimatedPathObject::kFloat1384, 0);
   st32(self + GameObject::kQueryFlags, 0xFFFFFFFFu);
-  st32(self + AnimatedPathObject::kWord564, kBits3);
-  c.icall_this(site(1), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kSecondItemId,
-               kSecondTypeId);
+  st32(self + AnimatedPathObject::kWord564, kPathBits3);
+  c.icall_this(site(1), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kPathSecondItemId,
+               kPathSecondTypeId);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint32_t item = object_interface_model_item_of_scene(scene);
   if (item != 0) {
-    st8(item + SceneNode::kRenderFlags, ld8(item + SceneNode::kRenderFlags) | kModelFading);
+    st8(item + SceneNode::kRenderFlags, ld8(item + SceneNode::kRenderFlags) | kPathModelFading);
     guest_fill32(item + AnimatedModel::kRenderParams, 0, 4);
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r1 = c.fpop();
@@ -210,12 +210,12 @@ GUEST_FUNCTION(0x764C0, AnimatedPathObject_SetupShape) {
     double r2 = c.fpop();
     uint32_t type = ld32(self + GameObject::kModelTypeId);
     uint32_t s_base, s_span, u_base, u_span;
-    if (type == kTypeA) {
+    if (type == kPathTypeA) {
       s_base = guest_data::FloatOne;
       s_span = guest_data::RandomRateSpan;
       u_base = guest_data::Float_30E270;
       u_span = guest_data::Float_30E26C;
-    } else if (type == kTypeB) {
+    } else if (type == kPathTypeB) {
       s_base = guest_data::Float_30E270;
       s_span = guest_data::RandomRateSpan;
       u_base = guest_data::Float_30E270;
@@ -235,7 +235,7 @@ GUEST_FUNCTION(0x764C0, AnimatedPathObject_SetupShape) {
     st8(scene + SceneObjectApi::kWorldValid, 0);
     stf32(item + AnimatedModel::kRate, u);
   }
-  c.g_eax = kSetupContinue;
+  c.g_eax = kPathSetupContinue;
   c.ret(0);
 }
 
@@ -285,7 +285,7 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
   c.icall_this(site(1), guest_addr::GameObjectP_EnterState2, self);
   uint32_t item = object_interface_model_item(self);
   if (item == 0) {
-    c.g_eax = kStepEnded;
+    c.g_eax = kPathStepEnded;
     c.ret(0);
     return;
   }
@@ -305,7 +305,7 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
       st8(self + AnimatedPathObject::kFading, 0);
       GuestVec4{params}.store({1.0f, 1.0f, 1.0f, 1.0f});
       st8(item + SceneNode::kRenderFlags,
-          ld8(item + SceneNode::kRenderFlags) & static_cast<uint8_t>(~kModelFading));
+          ld8(item + SceneNode::kRenderFlags) & static_cast<uint8_t>(~kPathModelFading));
     }
   }
   if (ld32(self + GameObjectApi::kModelSubEntry) != 0) {
@@ -314,10 +314,10 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
   if (ld32(self + GameObjectApi::kMarkerItem) != 0) {
     c.vcall(site(3), self, Indicators::kSlotUpdateMarker);
   }
-  st32(self + GameObject::kLifeWord, kStepLive);
+  st32(self + GameObject::kLifeWord, kPathStepLive);
   uint32_t animation = ld32(self + GameObject::kCurrentAnimation);
   uint32_t event = ld32(self + GameObject::kEventId);
-  if (animation == kAnimStart) {
+  if (animation == kPathAnimStart) {
     c.icall_cdecl(site(4), guest_addr::MemAlloc, PathFollowerFields::kSize, 0u);
     uint32_t follower = c.g_eax;
     if (follower != 0) {
@@ -326,7 +326,7 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
     }
     st32(self + AnimatedPathObject::kFollower, follower);
     if (follower == 0) {
-      c.g_eax = kStepEnded;
+      c.g_eax = kPathStepEnded;
       c.ret(0);
       return;
     }
@@ -335,7 +335,7 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
     if (c.al() == 0) {
       c.vcall(site(7), follower, 0, 1u);
       st32(self + AnimatedPathObject::kFollower, 0);
-      c.g_eax = kStepEnded;
+      c.g_eax = kPathStepEnded;
       c.ret(0);
       return;
     }
@@ -347,20 +347,20 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
         st8(self + AnimatedPathObject::kFading, 0);
       }
     }
-    c.call_this(site(9), AnimatedPathObject_StartAnimation, self, kAnimWalk);
+    c.call_this(site(9), AnimatedPathObject_StartAnimation, self, kPathAnimWalk);
     st8(self + AnimatedPathObject::kModeBits, ld8(self + AnimatedPathObject::kModeBits) | 1u);
-  } else if (animation == kAnimMove || animation == kAnimLeave) {
+  } else if (animation == kPathAnimMove || animation == kPathAnimLeave) {
     c.icall_this(site(10), guest_addr::GameObject_MoveLocalAndSnap, self);
-    if (ld32(self + GameObject::kEventId) == kEventSpawn) {
-      c.icall_cdecl(site(11), guest_addr::SpawnTypedObjectAtObject, kSpawnType,
+    if (ld32(self + GameObject::kEventId) == kPathEventSpawn) {
+      c.icall_cdecl(site(11), guest_addr::SpawnTypedObjectAtObject, kPathSpawnType,
                     ld32(self + RegisteredObject::kSceneObject), 0u);
     }
-    if (ld32(self + GameObject::kEventId) == kEventEnd) {
-      c.g_eax = kStepEnded;
+    if (ld32(self + GameObject::kEventId) == kPathEventEnd) {
+      c.g_eax = kPathStepEnded;
       c.ret(0);
       return;
     }
-  } else if (animation == kAnimPathA || animation == kAnimPathB) {
+  } else if (animation == kPathAnimPathA || animation == kPathAnimPathB) {
     if ((ld8(self + AnimatedPathObject::kModeBits) & 1u) != 0) {
       c.call_this(site(12), AnimatedPathObject_PathStep, self);
       if (c.al() == 0) {
@@ -370,22 +370,22 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
           st32(first + AnimatedPathObject::kGroupCounter,
                ld32(first + AnimatedPathObject::kGroupCounter) + 1);
         }
-        c.g_eax = kStepEnded;
+        c.g_eax = kPathStepEnded;
         c.ret(0);
         return;
       }
     }
-  } else if (animation == kAnimWalk) {
-    if (event == kEventSwitch &&
+  } else if (animation == kPathAnimWalk) {
+    if (event == kPathEventSwitch &&
         ldf32(self + AnimatedPathObject::kPhase) < ldf32(guest_data::FloatOne)) {
-      uint32_t next = ld32(self + GameObject::kModelTypeId) == kTypeA ? kAnimPathB : kAnimPathA;
+      uint32_t next = ld32(self + GameObject::kModelTypeId) == kPathTypeA ? kPathAnimPathB : kPathAnimPathA;
       c.call_this(site(14), AnimatedPathObject_StartAnimation, self, next);
     }
     if ((ld8(self + AnimatedPathObject::kModeBits) & 1u) != 0) {
       c.call_this(site(15), AnimatedPathObject_PathStep, self);
     }
   }
-  c.vcall(site(16), self, kSlotBehaviour);
+  c.vcall(site(16), self, kPathSlotBehaviour);
   st32(self + GameObject::kEventId, 0);
   c.g_eax = ld32(self + GameObject::kLifeWord);
   c.ret(0);

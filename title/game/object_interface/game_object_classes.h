@@ -39,3 +39,45 @@ inline constexpr uint32_t kPointSize = 40;
 inline constexpr uint32_t kPointFlags = 28;  // byte
 inline constexpr uint8_t kPointNoFade = 0x04;
 }  // namespace PointListAsset
+
+// BobbingSpawner (1044 bytes over GameObject).
+namespace BobbingSpawner {
+inline constexpr uint32_t kStarted = 1020;
+inline constexpr uint32_t kSpawnValue = 1024;   // u16
+inline constexpr uint32_t kWavePhase = 1028;    // f32
+inline constexpr uint32_t kPhase = 1032;        // f32, model entry 0 reads it
+inline constexpr uint32_t kCountdown = 1036;    // f32
+inline constexpr uint32_t kEventFlag = 1040;    // byte
+}  // namespace BobbingSpawner
+
+// The record handed to SpawnConfiguredEntity, built on the spawner's stack.
+namespace SpawnConfigRecord {
+inline constexpr uint32_t kSceneObject = 0;
+inline constexpr uint32_t kPoint = 4;          // Vec4
+inline constexpr uint32_t kDistance = 20;      // f32
+inline constexpr uint32_t kSecondPoint = 24;   // four words
+inline constexpr uint32_t kModelType = 40;
+inline constexpr uint32_t kVariant = 44;
+inline constexpr uint32_t kTypeB = 48;
+inline constexpr uint32_t kSpawnType = 52;
+inline constexpr uint32_t kValue16 = 64;       // u16
+inline constexpr uint32_t kFloat68 = 68;
+inline constexpr uint32_t kFloat72 = 72;
+inline constexpr uint32_t kSize = 76;
+}  // namespace SpawnConfigRecord
+
+// The CameraOwner's four words the spawn records copy.
+namespace CameraOwnerSpawnPoint {
+inline constexpr uint32_t kWords = 1036;
+}  // namespace CameraOwnerSpawnPoint
+
+// The small object GameProgress reaches: its word +296.
+namespace ProgressOwner {
+inline constexpr uint32_t kState = 296;
+inline constexpr uint32_t kStateClosed = 10;
+}  // namespace ProgressOwner
+
+// The ModelSpawner counter a finishing group member lowers.
+namespace ModelSpawnerCounters {
+inline constexpr uint32_t kMembers = 1264;
+}  // namespace ModelSpawnerCounters
