@@ -81,3 +81,8 @@ inline constexpr uint32_t kStateClosed = 10;
 namespace ModelSpawnerCounters {
 inline constexpr uint32_t kMembers = 1264;
 }  // namespace ModelSpawnerCounters
+
+// The phased-object fields the animation-keyed spawner uses (its layout is AnimationKeyedSpawner).
+namespace PhasedObject {
+inline constexpr uint32_t kCountdown = 1020;   // f32
+}  // namespace PhasedObject

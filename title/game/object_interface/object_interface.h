@@ -374,6 +374,9 @@ inline constexpr uint32_t kSize = 388;
 
 // The layout AnimationKeyedSpawner shares with GameObjectDB58 (1220 bytes).
 namespace AnimationKeyedSpawner {
+inline constexpr uint32_t kAnimation = 1024;    // the animation it last requested
+inline constexpr uint32_t kPhase = 1028;        // f32, model entry 0 reads it
+inline constexpr uint32_t kEventFlag = 1032;    // byte, set by the family's pre-step
 inline constexpr uint32_t kParamBlock = 1036;   // ObjectParamBlock
 inline constexpr uint32_t kWord1180 = 1180;
 inline constexpr uint32_t kWord1184 = 1184;
