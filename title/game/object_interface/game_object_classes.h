@@ -86,3 +86,26 @@ inline constexpr uint32_t kMembers = 1264;
 namespace PhasedObject {
 inline constexpr uint32_t kCountdown = 1020;   // f32
 }  // namespace PhasedObject
+
+// ProximitySpawner (1200 bytes over GameObject).
+namespace ProximitySpawner {
+inline constexpr uint32_t kValueA = 1020;      // f32
+inline constexpr uint32_t kValueB = 1024;      // f32
+inline constexpr uint32_t kValueToggle = 1028;
+inline constexpr uint32_t kDistance = 1032;    // f32
+inline constexpr uint32_t kDelay = 1036;       // f32
+inline constexpr uint32_t kApproach = 1040;    // f32
+inline constexpr uint32_t kNear = 1044;        // f32
+inline constexpr uint32_t kEventFlag = 1048;   // byte
+inline constexpr uint32_t kBroadcastOff = 1049;  // byte
+inline constexpr uint32_t kChoiceId = 1052;
+inline constexpr uint32_t kParamBlock = 1056;  // ObjectParamBlock
+inline constexpr uint32_t kSize = 1200;
+}  // namespace ProximitySpawner
+
+// The resource node's per-object parameters the spawners read.
+namespace ResourceNodeParams {
+inline constexpr uint32_t kFloat52 = 52;
+inline constexpr uint32_t kFloat56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+}  // namespace ResourceNodeParams

@@ -66,3 +66,12 @@ inline constexpr uint32_t kCount = 8;
 inline constexpr uint32_t kSecondCount = 12;
 inline constexpr uint32_t kSize = 16;
 }  // namespace KeyCountRecord
+
+// The screen object's counters the small objects fill.
+namespace ScreenCounters {
+inline constexpr uint32_t kScale = 572;   // f32
+inline constexpr uint32_t kShown = 584;   // byte
+inline constexpr uint32_t kTimers = 600;
+inline constexpr uint32_t kSum = 604;
+inline constexpr uint32_t kWord608 = 608;
+}  // namespace ScreenCounters
