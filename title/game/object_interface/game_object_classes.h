@@ -109,3 +109,21 @@ inline constexpr uint32_t kFloat52 = 52;
 inline constexpr uint32_t kFloat56 = 56;
 inline constexpr uint32_t kWord60 = 60;
 }  // namespace ResourceNodeParams
+
+// RoutedCreature (1528 bytes over TimedCreatureBase) and the fields its update uses.
+namespace RoutedCreature {
+inline constexpr uint32_t kModeHigh = 561;      // byte: 0x40 walker point pending, 0x80 carrying
+inline constexpr uint32_t kProximity = 1440;    // f32
+inline constexpr uint32_t kDrive = 1452;        // f32
+inline constexpr uint32_t kTimer = 1456;        // CountdownTimer
+inline constexpr uint32_t kRoute = 1516;        // AssetRefB
+inline constexpr uint32_t kWalkerId = 1520;
+inline constexpr uint32_t kSaveHome = 1524;     // byte
+inline constexpr uint8_t kWalkerPending = 0x40;
+inline constexpr uint8_t kCarrying = 0x80;
+}  // namespace RoutedCreature
+
+// PathWalker fields other classes touch.
+namespace PathWalkerShared {
+inline constexpr uint32_t kClaims = 1084;       // u16
+}  // namespace PathWalkerShared
