@@ -127,3 +127,34 @@ inline constexpr uint8_t kCarrying = 0x80;
 namespace PathWalkerShared {
 inline constexpr uint32_t kClaims = 1084;       // u16
 }  // namespace PathWalkerShared
+
+// PathSteeredObject (1092 bytes over GameObject): the fields its update and route use.
+namespace PathSteeredObject {
+inline constexpr uint32_t kModeHigh = 561;      // byte
+inline constexpr uint32_t kModeWord = 560;      // u16
+inline constexpr uint32_t kWalkerId = 1036;
+inline constexpr uint32_t kBestDistance = 1060; // f32
+inline constexpr uint32_t kDrive = 1068;        // f32
+inline constexpr uint32_t kReach = 1072;        // f32
+inline constexpr uint32_t kHeight = 1076;       // f32
+inline constexpr uint32_t kTimer = 1080;        // CountdownTimer
+inline constexpr uint32_t kSaveHome = 1088;     // byte
+inline constexpr uint8_t kArrived = 0x10;
+inline constexpr uint8_t kSecondLeg = 0x08;
+inline constexpr uint8_t kFirstLeg = 0x20;
+inline constexpr uint8_t kCarrying = 0x80;
+inline constexpr uint16_t kWordFirstLeg = 0x2000;
+inline constexpr uint16_t kWordSecondLeg = 0x0800;
+inline constexpr uint32_t kFarthest = 0x7F7FFFFF;
+}  // namespace PathSteeredObject
+
+// An AssetRef on the stack: {vtable, cache item}; the cache item's +8 is the asset's data.
+namespace AssetRefLocal {
+inline constexpr uint32_t kItem = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace AssetRefLocal
+
+// The model item's word +28: the package of its model reference.
+namespace AnimatedModelPackage {
+inline constexpr uint32_t kPackage = 28;
+}  // namespace AnimatedModelPackage
