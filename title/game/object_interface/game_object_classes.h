@@ -130,6 +130,16 @@ inline constexpr uint32_t kClaims = 1084;       // u16
 
 // PathSteeredObject (1092 bytes over GameObject): the fields its update and route use.
 namespace PathSteeredObject {
+inline constexpr uint32_t kPointListId = 1020;
+inline constexpr uint32_t kSteerListId = 1024;
+inline constexpr uint32_t kPointList = 1028;    // AssetRef*
+inline constexpr uint32_t kSteerList = 1032;    // AssetRefB*
+inline constexpr uint32_t kSpeed = 1040;        // f32
+inline constexpr uint32_t kFactorDown = 1044;   // f32
+inline constexpr uint32_t kFactorUp = 1048;     // f32
+inline constexpr uint32_t kBaseSpeed = 1052;    // f32
+inline constexpr uint32_t kTargetSpeed = 1056;  // f32
+inline constexpr uint32_t kPointIndex = 1064;
 inline constexpr uint32_t kModeHigh = 561;      // byte
 inline constexpr uint32_t kModeWord = 560;      // u16
 inline constexpr uint32_t kWalkerId = 1036;
@@ -140,6 +150,8 @@ inline constexpr uint32_t kHeight = 1076;       // f32
 inline constexpr uint32_t kTimer = 1080;        // CountdownTimer
 inline constexpr uint32_t kSaveHome = 1088;     // byte
 inline constexpr uint8_t kArrived = 0x10;
+inline constexpr uint8_t kHeadStraight = 0x08;
+inline constexpr uint8_t kVariant = 0x80;
 inline constexpr uint8_t kSecondLeg = 0x08;
 inline constexpr uint8_t kFirstLeg = 0x20;
 inline constexpr uint8_t kCarrying = 0x80;
@@ -158,3 +170,19 @@ inline constexpr uint32_t kSize = 8;
 namespace AnimatedModelPackage {
 inline constexpr uint32_t kPackage = 28;
 }  // namespace AnimatedModelPackage
+
+// The records a path-steered object's set-ups read.
+namespace PathSteeredRecords {
+inline constexpr uint32_t kNodePointList = 52;
+inline constexpr uint32_t kNodeFactorDown = 56;
+inline constexpr uint32_t kNodeBaseSpeed = 60;
+inline constexpr uint32_t kNodeFactorUp = 64;
+inline constexpr uint32_t kNodeSteerList = 68;
+inline constexpr uint32_t kCreationPointList = 60;
+inline constexpr uint32_t kCreationSteerList = 64;
+}  // namespace PathSteeredRecords
+
+// RoutedCreature's side choice of its heading beside the target.
+namespace RoutedCreatureSide {
+inline constexpr uint32_t kSide = 1512;  // byte
+}  // namespace RoutedCreatureSide
