@@ -186,3 +186,22 @@ inline constexpr uint32_t kCreationSteerList = 64;
 namespace RoutedCreatureSide {
 inline constexpr uint32_t kSide = 1512;  // byte
 }  // namespace RoutedCreatureSide
+
+// PathWalker (1112 bytes over GameObject).
+namespace PathWalker {
+inline constexpr uint32_t kFollower = 1020;     // PathFollower member
+inline constexpr uint32_t kFollowerItem = 1024; // the member's cache item
+inline constexpr uint32_t kState = 1080;
+inline constexpr uint32_t kTurnSteps = 1086;    // u16
+inline constexpr uint32_t kValue = 1088;        // f32
+inline constexpr uint32_t kDistance = 1092;     // f32
+inline constexpr uint32_t kHeight = 1096;       // f32
+inline constexpr uint32_t kTurnRate = 1100;     // f32
+inline constexpr uint32_t kTimer = 1104;        // CountdownTimer
+inline constexpr uint8_t kCredited = 0x01;      // of byte +956
+}  // namespace PathWalker
+
+// The linked object of a walker's scene object: its byte +10.
+namespace WalkerLink {
+inline constexpr uint32_t kFlags10 = 10;
+}  // namespace WalkerLink
