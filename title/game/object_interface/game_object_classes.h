@@ -205,3 +205,45 @@ inline constexpr uint8_t kCredited = 0x01;      // of byte +956
 namespace WalkerLink {
 inline constexpr uint32_t kFlags10 = 10;
 }  // namespace WalkerLink
+
+// GroupSpawner (1068 bytes over GameObject).
+namespace GroupSpawner {
+inline constexpr uint32_t kKind = 1020;
+inline constexpr uint32_t kVariant = 1024;
+inline constexpr uint32_t kValue = 1028;
+inline constexpr uint32_t kLiveMax = 1032;
+inline constexpr uint32_t kBudget = 1036;
+inline constexpr uint32_t kTimer = 1048;     // CountdownTimer
+inline constexpr uint32_t kInterval = 1056;  // f32
+inline constexpr uint32_t kDelay = 1060;     // f32
+inline constexpr uint32_t kActive = 1064;    // byte
+}  // namespace GroupSpawner
+
+// ModelSpawner (1444 bytes over SpawnerBase): the fields its update uses.
+namespace ModelSpawner {
+inline constexpr uint32_t kSlotLimit = 1020;
+inline constexpr uint32_t kRamp = 1028;         // f32
+inline constexpr uint32_t kSlots = 1032;        // 12-byte slots
+inline constexpr uint32_t kSlotSize = 12;
+inline constexpr uint32_t kSlotFloat = 4;
+inline constexpr uint32_t kSlotsUsed = 1152;
+inline constexpr uint32_t kRampLimit = 1240;    // f32
+inline constexpr uint32_t kRampStep = 1244;     // f32
+inline constexpr uint32_t kRadiusSq = 1248;     // f32
+inline constexpr uint32_t kDelay = 1252;        // f32
+inline constexpr uint32_t kActive = 1256;       // byte
+inline constexpr uint32_t kFlags = 1260;
+inline constexpr uint32_t kCount = 1264;
+inline constexpr uint32_t kBudget = 1272;
+inline constexpr uint32_t kFlagOwner = 0x01;
+inline constexpr uint32_t kFlagKeep = 0x04;
+inline constexpr uint32_t kFlagEvent = 0x08;
+inline constexpr uint32_t kFlagEndEmpty = 0x80;
+}  // namespace ModelSpawner
+
+// The owner a resource node's +168 names, and its state word.
+namespace NodeOwner {
+inline constexpr uint32_t kOwner = 168;
+inline constexpr uint32_t kState = 296;
+inline constexpr uint32_t kStateActive = 10;
+}  // namespace NodeOwner
