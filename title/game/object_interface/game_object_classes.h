@@ -247,3 +247,33 @@ inline constexpr uint32_t kOwner = 168;
 inline constexpr uint32_t kState = 296;
 inline constexpr uint32_t kStateActive = 10;
 }  // namespace NodeOwner
+
+// The sizes and construction fields of the spawner, path and creature classes.
+namespace SpawnerClasses {
+inline constexpr uint32_t kPathSteeredSize = 1092;
+inline constexpr uint32_t kGroupSpawnerSize = 1068;
+inline constexpr uint32_t kPathWalkerSize = 1112;
+inline constexpr uint32_t kModelSpawnerSize = 1444;
+inline constexpr uint32_t kRoutedCreatureSize = 1528;
+inline constexpr uint32_t kModelSpawnerParamBlock = 1300;
+inline constexpr uint32_t kModelSpawnerHome = 1284;
+inline constexpr uint32_t kCreatureTimer = 1504;     // CountdownTimer
+inline constexpr uint32_t kCreatureVariant = 0x0300002E;
+inline constexpr uint32_t kCreatureModelType = 0x0100008F;
+inline constexpr uint32_t kCreatureRoute = 1516;
+}  // namespace SpawnerClasses
+
+// SpawnerBase (1236 bytes over GameObject): the fields its constructor stores.
+namespace SpawnerBase {
+inline constexpr uint32_t kLimitA = 1020;
+inline constexpr uint32_t kLimitB = 1024;
+inline constexpr uint32_t kFloat1028 = 1028;
+inline constexpr uint32_t kSlotsUsed = 1152;
+inline constexpr uint32_t kWord1156 = 1156;
+inline constexpr uint32_t kOwned = 1160;
+inline constexpr uint32_t kTimer = 1196;   // CountdownTimer
+inline constexpr uint32_t kWord1212 = 1212;
+inline constexpr uint32_t kWord1216 = 1216;
+// The words the constructor sets to -1, in the order of its stores.
+inline constexpr uint32_t kNone[11] = {1164, 1168, 1172, 1176, 1204, 1208, 1224, 1228, 1232, 1180, 1184};
+}  // namespace SpawnerBase
