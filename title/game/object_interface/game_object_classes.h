@@ -222,6 +222,24 @@ inline constexpr uint32_t kActive = 1064;    // byte
 // ModelSpawner (1444 bytes over SpawnerBase): the fields its update uses.
 namespace ModelSpawner {
 inline constexpr uint32_t kSlotLimit = 1020;
+inline constexpr uint32_t kLimitB = 1024;
+inline constexpr uint32_t kId1180 = 1180;
+inline constexpr uint32_t kId1184 = 1184;
+inline constexpr uint32_t kFloat1188 = 1188;
+inline constexpr uint32_t kCopy1204 = 1204;
+inline constexpr uint32_t kCopy1208 = 1208;
+inline constexpr uint32_t kCopy1216 = 1216;
+inline constexpr uint32_t kRampStart = 1236;    // f32
+inline constexpr uint32_t kGone = 1268;
+inline constexpr uint32_t kHits = 1276;
+inline constexpr uint32_t kLastValue = 1280;
+inline constexpr uint32_t kHome = 1284;         // Vec4
+inline constexpr uint32_t kParamBlock = 1300;
+inline constexpr uint32_t kFlagBudgetFromLimit = 0x02;
+inline constexpr uint32_t kFlagBudget = 0x10;
+inline constexpr uint32_t kFlagDelay = 0x20;
+inline constexpr uint32_t kFlagDestructible = 0x40;
+inline constexpr uint32_t kFlagGroup2 = 0x100;
 inline constexpr uint32_t kRamp = 1028;         // f32
 inline constexpr uint32_t kSlots = 1032;        // 12-byte slots
 inline constexpr uint32_t kSlotSize = 12;
@@ -277,3 +295,18 @@ inline constexpr uint32_t kWord1216 = 1216;
 // The words the constructor sets to -1, in the order of its stores.
 inline constexpr uint32_t kNone[11] = {1164, 1168, 1172, 1176, 1204, 1208, 1224, 1228, 1232, 1180, 1184};
 }  // namespace SpawnerBase
+
+// The placement record's fields a model spawner's set-up reads.
+namespace ModelSpawnerRecord {
+inline constexpr uint32_t kOptions = 36;
+inline constexpr uint32_t kId52 = 52;
+inline constexpr uint32_t kId56 = 56;
+inline constexpr uint32_t kLimit = 60;
+inline constexpr uint32_t kRampStart = 64;
+inline constexpr uint32_t kRampLimit = 68;
+inline constexpr uint32_t kRampStep = 72;
+inline constexpr uint32_t kDelay = 76;
+inline constexpr uint32_t kRadius = 80;
+inline constexpr uint32_t kLastValue = 84;
+inline constexpr uint32_t kBudget = 88;
+}  // namespace ModelSpawnerRecord
