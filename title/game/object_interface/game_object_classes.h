@@ -310,3 +310,24 @@ inline constexpr uint32_t kRadius = 80;
 inline constexpr uint32_t kLastValue = 84;
 inline constexpr uint32_t kBudget = 88;
 }  // namespace ModelSpawnerRecord
+
+// The record a PathWalker's set-up from a creation record reads.
+namespace PathWalkerRecord {
+inline constexpr uint32_t kObjectFloat592 = 592;  // of the walker, cleared by the set-up
+inline constexpr uint32_t kEvent = 12;
+inline constexpr uint32_t kTurnSteps = 20;  // f32
+}  // namespace PathWalkerRecord
+
+// The linked record of a walker's scene object (made by the default creator): the fields the
+// walker writes.
+namespace WalkerLinkRecord {
+inline constexpr uint32_t kFlags = 10;      // u16
+inline constexpr uint32_t kFloat124 = 124;
+inline constexpr uint32_t kFloat128 = 128;
+inline constexpr uint32_t kFloat136 = 136;
+}  // namespace WalkerLinkRecord
+
+// A hit record: its mask word.
+namespace HitRecord {
+inline constexpr uint32_t kMask = 64;
+}  // namespace HitRecord
