@@ -213,11 +213,24 @@ inline constexpr uint32_t kVariant = 1024;
 inline constexpr uint32_t kValue = 1028;
 inline constexpr uint32_t kLiveMax = 1032;
 inline constexpr uint32_t kBudget = 1036;
+inline constexpr uint32_t kBudgetStart = 1040;
+inline constexpr uint32_t kCleared1044 = 1044;
 inline constexpr uint32_t kTimer = 1048;     // CountdownTimer
 inline constexpr uint32_t kInterval = 1056;  // f32
 inline constexpr uint32_t kDelay = 1060;     // f32
 inline constexpr uint32_t kActive = 1064;    // byte
 }  // namespace GroupSpawner
+
+// The group spawner's placement record.
+namespace GroupSpawnerRecord {
+inline constexpr uint32_t kKind = 52;
+inline constexpr uint32_t kVariant = 56;
+inline constexpr uint32_t kValue = 60;
+inline constexpr uint32_t kLiveMax = 64;
+inline constexpr uint32_t kBudget = 68;
+inline constexpr uint32_t kInterval = 72;  // f32
+inline constexpr uint32_t kDelay = 76;     // f32
+}  // namespace GroupSpawnerRecord
 
 // ModelSpawner (1444 bytes over SpawnerBase): the fields its update uses.
 namespace ModelSpawner {

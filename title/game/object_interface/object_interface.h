@@ -125,6 +125,8 @@ inline constexpr uint32_t kObjectInterfaceRotationMode = 4;
 // The object a scene object links at +328, as the interface's link calls touch it.
 namespace LinkedObject {
 inline constexpr uint32_t kFlags = 8;      // u16
+inline constexpr uint32_t kVector76 = 76;   // four words
+inline constexpr uint32_t kVector92 = 92;   // four words
 inline constexpr uint32_t kWord124 = 124;
 inline constexpr uint32_t kWord128 = 128;
 inline constexpr uint32_t kSlot = 140;     // u16, 0 to 7
