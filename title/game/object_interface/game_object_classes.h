@@ -123,6 +123,23 @@ inline constexpr uint8_t kWalkerPending = 0x40;
 inline constexpr uint8_t kCarrying = 0x80;
 }  // namespace RoutedCreature
 
+// The AnimatedGameObjectBase fields that RoutedCreature's set-ups write.
+namespace RoutedCreatureSetup {
+inline constexpr uint32_t kAssetId = 1192;
+inline constexpr uint32_t kRouteId = 1200;
+inline constexpr uint32_t kWord1356 = 1356;
+inline constexpr uint32_t kWord1364 = 1364;
+inline constexpr uint32_t kWord1368 = 1368;
+inline constexpr uint32_t kFloat1376 = 1376;
+inline constexpr uint32_t kFloat1380 = 1380;
+inline constexpr uint32_t kWord1384 = 1384;
+inline constexpr uint32_t kFloat1400 = 1400;
+inline constexpr uint32_t kWord1404 = 1404;
+inline constexpr uint32_t kFloat1416 = 1416;
+inline constexpr uint32_t kTimer = 1492;        // CountdownTimer
+inline constexpr uint32_t kRecordRouteId = 64;  // of the creation record
+}  // namespace RoutedCreatureSetup
+
 // PathWalker fields other classes touch.
 namespace PathWalkerShared {
 inline constexpr uint32_t kClaims = 1084;       // u16
