@@ -417,37 +417,37 @@ GUEST_FUNCTION(0x282880, ExitRoutine_282880) {
   global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::StaticTrialObjectInstance);
 }
 GUEST_FUNCTION(0x282890, ExitRoutine_282890) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30BC48_44B440);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectBC48_StaticInstance);
 }
 GUEST_FUNCTION(0x2828A0, ExitRoutine_2828A0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30BD88_44B5F0);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectBD88_StaticInstance);
 }
 GUEST_FUNCTION(0x2828B0, ExitRoutine_2828B0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30BEC8_44B7A0);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectBEC8_StaticInstance);
 }
 GUEST_FUNCTION(0x2828C0, ExitRoutine_2828C0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30D068_44B950);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectD068_StaticInstance);
 }
 GUEST_FUNCTION(0x2828D0, ExitRoutine_2828D0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30D1A8_44BB00);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectD1A8_StaticInstance);
 }
 GUEST_FUNCTION(0x2828E0, ExitRoutine_2828E0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30D2E8_44BCB0);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectD2E8_StaticInstance);
 }
 GUEST_FUNCTION(0x2828F0, ExitRoutine_2828F0) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30D638_44BE60);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectD638_StaticInstance);
 }
 GUEST_FUNCTION(0x282900, ExitRoutine_282900) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30DD98_44C010);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectDD98_StaticInstance);
 }
 GUEST_FUNCTION(0x282910, ExitRoutine_282910) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30DED8_44C1C0);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectDED8_StaticInstance);
 }
 GUEST_FUNCTION(0x282920, ExitRoutine_282920) {
-  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObject30E018_44C370);
+  global_exit_jump(c, guest_addr::TaskNode_DestructJump, guest_data::SmallObjectE018_StaticInstance);
 }
 GUEST_FUNCTION(0x282930, ExitRoutine_282930) {
-  global_exit_jump(c, guest_addr::SmallObjectE158_Destruct, guest_data::SmallObject30E158_44C520);
+  global_exit_jump(c, guest_addr::SmallObjectE158_Destruct, guest_data::SmallObjectE158_StaticInstance);
 }
 GUEST_FUNCTION(0x282940, ExitRoutine_282940) { c.ret(0); }
 GUEST_FUNCTION(0x282950, ExitRoutine_282950) {

@@ -456,67 +456,67 @@ GUEST_FUNCTION(0x281850, GlobalInit_281850) {
 
 GUEST_FUNCTION(0x281880, GlobalInit_281880) {
   global_construct(c, site, guest_addr::SmallObject30bc48_ctor,
-                   guest_data::SmallObject30BC48_44B440, guest_addr::ExitRoutine_282890, 0x10000D7u,
+                   guest_data::SmallObjectBC48_StaticInstance, guest_addr::ExitRoutine_282890, 0x10000D7u,
                    2u, 10u, 0u);
 }
 
 GUEST_FUNCTION(0x2818B0, GlobalInit_2818B0) {
   global_construct(c, site, guest_addr::SmallObject30bd88_ctor,
-                   guest_data::SmallObject30BD88_44B5F0, guest_addr::ExitRoutine_2828A0, 0x10000D6u,
+                   guest_data::SmallObjectBD88_StaticInstance, guest_addr::ExitRoutine_2828A0, 0x10000D6u,
                    2u, 9u, 0u);
 }
 
 GUEST_FUNCTION(0x2818E0, GlobalInit_2818E0) {
   global_construct(c, site, guest_addr::SmallObject30bec8_ctor,
-                   guest_data::SmallObject30BEC8_44B7A0, guest_addr::ExitRoutine_2828B0, 0x1000098u,
+                   guest_data::SmallObjectBEC8_StaticInstance, guest_addr::ExitRoutine_2828B0, 0x1000098u,
                    2u, 8u, 0u);
 }
 
 GUEST_FUNCTION(0x281910, GlobalInit_281910) {
   global_construct(c, site, guest_addr::SmallObject30d068_ctor,
-                   guest_data::SmallObject30D068_44B950, guest_addr::ExitRoutine_2828C0, 0x10000D4u,
+                   guest_data::SmallObjectD068_StaticInstance, guest_addr::ExitRoutine_2828C0, 0x10000D4u,
                    3u, 11u, 0u);
 }
 
 GUEST_FUNCTION(0x281940, GlobalInit_281940) {
   global_construct(c, site, guest_addr::SmallObject30d1a8_ctor,
-                   guest_data::SmallObject30D1A8_44BB00, guest_addr::ExitRoutine_2828D0, 0x100009Au,
+                   guest_data::SmallObjectD1A8_StaticInstance, guest_addr::ExitRoutine_2828D0, 0x100009Au,
                    3u, 10u, 0u);
 }
 
 GUEST_FUNCTION(0x281970, GlobalInit_281970) {
   global_construct(c, site, guest_addr::SmallObject30d2e8_ctor,
-                   guest_data::SmallObject30D2E8_44BCB0, guest_addr::ExitRoutine_2828E0, 0x10000C8u,
+                   guest_data::SmallObjectD2E8_StaticInstance, guest_addr::ExitRoutine_2828E0, 0x10000C8u,
                    3u, 9u, 0u);
 }
 
 GUEST_FUNCTION(0x2819A0, GlobalInit_2819A0) {
   global_construct(c, site, guest_addr::SmallObject30d638_ctor,
-                   guest_data::SmallObject30D638_44BE60, guest_addr::ExitRoutine_2828F0, 0x10000BEu,
+                   guest_data::SmallObjectD638_StaticInstance, guest_addr::ExitRoutine_2828F0, 0x10000BEu,
                    3u, 8u, 0u);
 }
 
 GUEST_FUNCTION(0x2819D0, GlobalInit_2819D0) {
   global_construct(c, site, guest_addr::SmallObject30dd98_ctor,
-                   guest_data::SmallObject30DD98_44C010, guest_addr::ExitRoutine_282900, 0x10000D5u,
+                   guest_data::SmallObjectDD98_StaticInstance, guest_addr::ExitRoutine_282900, 0x10000D5u,
                    4u, 11u, 0u);
 }
 
 GUEST_FUNCTION(0x281A00, GlobalInit_281A00) {
   global_construct(c, site, guest_addr::SmallObject30ded8_ctor,
-                   guest_data::SmallObject30DED8_44C1C0, guest_addr::ExitRoutine_282910, 0x10000A3u,
+                   guest_data::SmallObjectDED8_StaticInstance, guest_addr::ExitRoutine_282910, 0x10000A3u,
                    4u, 10u, 0u);
 }
 
 GUEST_FUNCTION(0x281A30, GlobalInit_281A30) {
   global_construct(c, site, guest_addr::SmallObject30e018_ctor,
-                   guest_data::SmallObject30E018_44C370, guest_addr::ExitRoutine_282920, 0x10000B4u,
+                   guest_data::SmallObjectE018_StaticInstance, guest_addr::ExitRoutine_282920, 0x10000B4u,
                    4u, 9u, 0u);
 }
 
 GUEST_FUNCTION(0x281A60, GlobalInit_281A60) {
   global_construct(c, site, guest_addr::SmallObject30e158_ctor,
-                   guest_data::SmallObject30E158_44C520, guest_addr::ExitRoutine_282930, 0x10000BFu,
+                   guest_data::SmallObjectE158_StaticInstance, guest_addr::ExitRoutine_282930, 0x10000BFu,
                    4u, 8u, 0u);
 }
 

@@ -132,7 +132,7 @@ GUEST_FUNCTION(0x312A0, RegistryBObject_HeightRangeStep) {
   stf32(self + RegistryBFields::kValue1060, old);
   stf32(y, static_cast<float>(c.fprec(static_cast<double>(old) +
                                       c.fprec(rb_f(model + RegistryBModel::kFloat232) *
-                                              rb_f(guest_data::HeightRangeRate)))));
+                                              rb_f(guest_data::Float_2F3888)))));
   double home = rb_f(self + RegistryBFields::kHome + Vec4::kY);
   if (rb_f(y) < home) stf32(y, static_cast<float>(home));
   double raised = rb_f(self + RegistryBFields::kRaised + Vec4::kY);

@@ -73,7 +73,7 @@ TEST_F(RegistryBTest, PlainStepRunsTheSharedUpdates) {
 
 TEST_F(RegistryBTest, HeightRangeMovesWithinItsBounds) {
   stf32(guest_data::RaisedPointHeight, 3.0f);
-  stf32(guest_data::HeightRangeRate, 0.5f);
+  stf32(guest_data::Float_2F3888, 0.5f);
   put_floats(kScene + 200, {1.0f, 10.0f, 2.0f, 1.0f});
   EXPECT_EQ(run(RegistryBObject_InitHeightRange), 2u);
   EXPECT_EQ(attach_->call(0).args[0], 0x02000016u);

@@ -20,6 +20,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_3.h"
+#include "title/symbols/engine_large_routine_driver.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ uint32_t path_asset(uint32_t follower) {
   return ld32(ld32(follower + PathFollowerFields::kItem) + PathFollowerFields::kItemAsset);
 }
 uint32_t path_point(uint32_t asset, uint32_t i) {
-  uint32_t points = guest_self_relative(asset + PointListAsset::kPoints);
+  uint32_t points = guest_self_relative(asset + PointListAsset::kTableOffset);
   return points + PointListAsset::kPointSize * i;
 }
 

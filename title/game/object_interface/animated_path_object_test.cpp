@@ -16,6 +16,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_3.h"
+#include "title/symbols/engine_large_routine_driver.h"
 
 namespace animated_path_object_test {
 

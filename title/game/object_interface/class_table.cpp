@@ -197,77 +197,77 @@ GUEST_FUNCTION(0x6F150, SmallObjectBC48_Create) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x6F0C0, SmallObjectBC48_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectBC48_vtable, false); }
+GUEST_FUNCTION(0x6F0C0, SmallObject30bc48_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectBC48_vtable, false); }
 
 GUEST_FUNCTION(0x6F2F0, SmallObjectBD88_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectBD88_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x6F260, SmallObjectBD88_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectBD88_vtable, false); }
+GUEST_FUNCTION(0x6F260, SmallObject30bd88_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectBD88_vtable, false); }
 
 GUEST_FUNCTION(0x6F5C0, SmallObjectBEC8_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectBEC8_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x6F530, SmallObjectBEC8_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectBEC8_vtable, false); }
+GUEST_FUNCTION(0x6F530, SmallObject30bec8_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectBEC8_vtable, false); }
 
 GUEST_FUNCTION(0x73A90, SmallObjectD068_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectD068_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x73A00, SmallObjectD068_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectD068_vtable, false); }
+GUEST_FUNCTION(0x73A00, SmallObject30d068_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectD068_vtable, false); }
 
 GUEST_FUNCTION(0x73C20, SmallObjectD1A8_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectD1A8_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x73B90, SmallObjectD1A8_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectD1A8_vtable, false); }
+GUEST_FUNCTION(0x73B90, SmallObject30d1a8_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectD1A8_vtable, false); }
 
 GUEST_FUNCTION(0x73D80, SmallObjectD2E8_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectD2E8_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x73CF0, SmallObjectD2E8_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectD2E8_vtable, false); }
+GUEST_FUNCTION(0x73CF0, SmallObject30d2e8_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectD2E8_vtable, false); }
 
 GUEST_FUNCTION(0x74700, SmallObjectD638_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectD638_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x74670, SmallObjectD638_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectD638_vtable, false); }
+GUEST_FUNCTION(0x74670, SmallObject30d638_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectD638_vtable, false); }
 
 GUEST_FUNCTION(0x75A10, SmallObjectDD98_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectDD98_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x75980, SmallObjectDD98_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectDD98_vtable, false); }
+GUEST_FUNCTION(0x75980, SmallObject30dd98_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectDD98_vtable, false); }
 
 GUEST_FUNCTION(0x75BC0, SmallObjectDED8_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectDED8_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x75B30, SmallObjectDED8_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectDED8_vtable, false); }
+GUEST_FUNCTION(0x75B30, SmallObject30ded8_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectDED8_vtable, false); }
 
 GUEST_FUNCTION(0x75D40, SmallObjectE018_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSize, guest_data::SmallObjectE018_vtable, false);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x75CB0, SmallObjectE018_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectE018_vtable, false); }
+GUEST_FUNCTION(0x75CB0, SmallObject30e018_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectE018_vtable, false); }
 
 GUEST_FUNCTION(0x761F0, SmallObjectE158_Create) {
   class_table_create_small(c, site, SmallObjectFields::kSizeWithSoundList, guest_data::SmallObjectE158_vtable, true);
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x76130, SmallObjectE158_StaticCtor) { class_table_static_ctor(c, site, guest_data::SmallObjectE158_vtable, true); }
+GUEST_FUNCTION(0x76130, SmallObject30e158_ctor) { class_table_static_ctor(c, site, guest_data::SmallObjectE158_vtable, true); }
 
 // Class constants of the small-object classes: two words, a block and floats.
 GUEST_FUNCTION(0x6EF40, SmallObjectBC48_GetWord0) {

@@ -26,17 +26,17 @@ struct SmallClass {
   uint32_t create, ctor, vtable, size, instance;
 };
 const SmallClass kSmall[] = {
-    {guest_addr::SmallObjectBC48_Create, guest_addr::SmallObjectBC48_StaticCtor, guest_data::SmallObjectBC48_vtable, 428, guest_data::SmallObjectBC48_StaticInstance},
-    {guest_addr::SmallObjectBD88_Create, guest_addr::SmallObjectBD88_StaticCtor, guest_data::SmallObjectBD88_vtable, 428, guest_data::SmallObjectBD88_StaticInstance},
-    {guest_addr::SmallObjectBEC8_Create, guest_addr::SmallObjectBEC8_StaticCtor, guest_data::SmallObjectBEC8_vtable, 428, guest_data::SmallObjectBEC8_StaticInstance},
-    {guest_addr::SmallObjectD068_Create, guest_addr::SmallObjectD068_StaticCtor, guest_data::SmallObjectD068_vtable, 428, guest_data::SmallObjectD068_StaticInstance},
-    {guest_addr::SmallObjectD1A8_Create, guest_addr::SmallObjectD1A8_StaticCtor, guest_data::SmallObjectD1A8_vtable, 428, guest_data::SmallObjectD1A8_StaticInstance},
-    {guest_addr::SmallObjectD2E8_Create, guest_addr::SmallObjectD2E8_StaticCtor, guest_data::SmallObjectD2E8_vtable, 428, guest_data::SmallObjectD2E8_StaticInstance},
-    {guest_addr::SmallObjectD638_Create, guest_addr::SmallObjectD638_StaticCtor, guest_data::SmallObjectD638_vtable, 428, guest_data::SmallObjectD638_StaticInstance},
-    {guest_addr::SmallObjectDD98_Create, guest_addr::SmallObjectDD98_StaticCtor, guest_data::SmallObjectDD98_vtable, 428, guest_data::SmallObjectDD98_StaticInstance},
-    {guest_addr::SmallObjectDED8_Create, guest_addr::SmallObjectDED8_StaticCtor, guest_data::SmallObjectDED8_vtable, 428, guest_data::SmallObjectDED8_StaticInstance},
-    {guest_addr::SmallObjectE018_Create, guest_addr::SmallObjectE018_StaticCtor, guest_data::SmallObjectE018_vtable, 428, guest_data::SmallObjectE018_StaticInstance},
-    {guest_addr::SmallObjectE158_Create, guest_addr::SmallObjectE158_StaticCtor, guest_data::SmallObjectE158_vtable, 440, guest_data::SmallObjectE158_StaticInstance},
+    {guest_addr::SmallObjectBC48_Create, guest_addr::SmallObject30bc48_ctor, guest_data::SmallObjectBC48_vtable, 428, guest_data::SmallObjectBC48_StaticInstance},
+    {guest_addr::SmallObjectBD88_Create, guest_addr::SmallObject30bd88_ctor, guest_data::SmallObjectBD88_vtable, 428, guest_data::SmallObjectBD88_StaticInstance},
+    {guest_addr::SmallObjectBEC8_Create, guest_addr::SmallObject30bec8_ctor, guest_data::SmallObjectBEC8_vtable, 428, guest_data::SmallObjectBEC8_StaticInstance},
+    {guest_addr::SmallObjectD068_Create, guest_addr::SmallObject30d068_ctor, guest_data::SmallObjectD068_vtable, 428, guest_data::SmallObjectD068_StaticInstance},
+    {guest_addr::SmallObjectD1A8_Create, guest_addr::SmallObject30d1a8_ctor, guest_data::SmallObjectD1A8_vtable, 428, guest_data::SmallObjectD1A8_StaticInstance},
+    {guest_addr::SmallObjectD2E8_Create, guest_addr::SmallObject30d2e8_ctor, guest_data::SmallObjectD2E8_vtable, 428, guest_data::SmallObjectD2E8_StaticInstance},
+    {guest_addr::SmallObjectD638_Create, guest_addr::SmallObject30d638_ctor, guest_data::SmallObjectD638_vtable, 428, guest_data::SmallObjectD638_StaticInstance},
+    {guest_addr::SmallObjectDD98_Create, guest_addr::SmallObject30dd98_ctor, guest_data::SmallObjectDD98_vtable, 428, guest_data::SmallObjectDD98_StaticInstance},
+    {guest_addr::SmallObjectDED8_Create, guest_addr::SmallObject30ded8_ctor, guest_data::SmallObjectDED8_vtable, 428, guest_data::SmallObjectDED8_StaticInstance},
+    {guest_addr::SmallObjectE018_Create, guest_addr::SmallObject30e018_ctor, guest_data::SmallObjectE018_vtable, 428, guest_data::SmallObjectE018_StaticInstance},
+    {guest_addr::SmallObjectE158_Create, guest_addr::SmallObject30e158_ctor, guest_data::SmallObjectE158_vtable, 440, guest_data::SmallObjectE158_StaticInstance},
 };
 
 class ClassTableTest : public GuestTest {

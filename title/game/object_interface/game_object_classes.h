@@ -1,6 +1,7 @@
 // Layouts of the game-object classes that lie beside the object interface.
 #pragma once
 
+#include "title/game/listeners/path_follower.h"
 #include <cstdint>
 
 // AnimatedPathObject (1508 bytes over AnimatedGameObjectBase).
@@ -31,14 +32,6 @@ inline constexpr uint32_t kItemAsset = 8;   // of the cache item: the asset
 inline constexpr uint32_t kIndex = 52;
 inline constexpr uint32_t kSlotGetEntry = 1;
 }  // namespace PathFollowerFields
-
-namespace PointListAsset {
-inline constexpr uint32_t kCount = 72;
-inline constexpr uint32_t kPoints = 76;     // self-relative offset to the 40-byte points
-inline constexpr uint32_t kPointSize = 40;
-inline constexpr uint32_t kPointFlags = 28;  // byte
-inline constexpr uint8_t kPointNoFade = 0x04;
-}  // namespace PointListAsset
 
 // BobbingSpawner (1044 bytes over GameObject).
 namespace BobbingSpawner {
