@@ -60,9 +60,12 @@ GUEST_FUNCTION(0x286A90, Gfx_SetTexture) {
   texture_stage_push(c, site, 4, stage, Nv2aTexture::kFormat, format);
   if (size != 0) {
     uint32_t width = (size & GfxTextureSizeWord::kWidthMask) + 1;
-    uint32_t height = ((size >> GfxTextureSizeWord::kHeightShift) & GfxTextureSizeWord::kHeightMask) + 1;
-    uint32_t pitch = ((size >> GfxTextureSizeWord::kPitchShift) + 1) * GfxTextureSizeWord::kPitchUnit;
-    texture_stage_push(c, site, 5, stage, Nv2aTexture::kControl1, pitch << Nv2aTexture::kPitchShift);
+    uint32_t height =
+        ((size >> GfxTextureSizeWord::kHeightShift) & GfxTextureSizeWord::kHeightMask) + 1;
+    uint32_t pitch =
+        ((size >> GfxTextureSizeWord::kPitchShift) + 1) * GfxTextureSizeWord::kPitchUnit;
+    texture_stage_push(c, site, 5, stage, Nv2aTexture::kControl1,
+                       pitch << Nv2aTexture::kPitchShift);
     texture_stage_push(c, site, 6, stage, Nv2aTexture::kImageRect,
                        (width << Nv2aTexture::kWidthShift) | height);
   }

@@ -28,10 +28,10 @@ namespace Nv2aTexture {
 inline constexpr uint32_t kStage = 0x1B00;
 inline constexpr uint32_t kStageStride = 0x40;
 inline constexpr uint32_t kStages = 4;
-inline constexpr uint32_t kOffset = 0x00;    // physical address of the texels
-inline constexpr uint32_t kFormat = 0x04;    // the header's format word
-inline constexpr uint32_t kControl0 = 0x0C;  // enable and level-of-detail clamp
-inline constexpr uint32_t kControl1 = 0x10;  // pitch << 16, linear textures
+inline constexpr uint32_t kOffset = 0x00;     // physical address of the texels
+inline constexpr uint32_t kFormat = 0x04;     // the header's format word
+inline constexpr uint32_t kControl0 = 0x0C;   // enable and level-of-detail clamp
+inline constexpr uint32_t kControl1 = 0x10;   // pitch << 16, linear textures
 inline constexpr uint32_t kImageRect = 0x1C;  // width << 16 | height, linear textures
 inline constexpr uint32_t kControl0Enable = 0x40000000;
 inline constexpr int kMaxLodShift = 14;  // the largest level, 4.8 fixed point from bit 6

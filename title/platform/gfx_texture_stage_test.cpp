@@ -24,9 +24,8 @@ class GfxTextureStageTest : public GuestTest {
   Pushes pushed;
   void SetUp() override {
     GuestTest::SetUp();
-    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([this](GuestContext& g, const FakeCall&) {
-      pushed.emplace_back(g.g_ecx, g.g_edx);
-    });
+    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod")
+        .does([this](GuestContext& g, const FakeCall&) { pushed.emplace_back(g.g_ecx, g.g_edx); });
     // Kind 4 (texture), reference count 1, not bound.
     put_words(kTextureA, {0x40001, 0x01234000, 0, kSwizzledFormat, 0});
     put_words(kTextureB, {0x40001, 0x02000000, 0, kLinearFormat, kLinearSize});

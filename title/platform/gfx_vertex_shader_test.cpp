@@ -11,7 +11,7 @@ namespace gfx_vertex_shader_test {
 
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kOneWord = 0x40000;  // method header of one data word
+constexpr uint32_t kOneWord = 0x40000;   // method header of one data word
 constexpr uint32_t kProgram = 0x520000;  // a program object
 constexpr uint32_t kVertices = 0x530000;
 
@@ -20,9 +20,8 @@ class GfxVertexShaderTest : public GuestTest {
   Pushes pushed;
   void SetUp() override {
     GuestTest::SetUp();
-    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([this](GuestContext& g, const FakeCall&) {
-      pushed.emplace_back(g.g_ecx, g.g_edx);
-    });
+    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod")
+        .does([this](GuestContext& g, const FakeCall&) { pushed.emplace_back(g.g_ecx, g.g_edx); });
   }
   // A program of `count` instructions whose words are 0xC0DE0000 + i, its inputs all off.
   void put_program(uint32_t count) {
@@ -37,7 +36,8 @@ class GfxVertexShaderTest : public GuestTest {
   // The pushes of loading `words` program words at `slot` and starting there.
   static Pushes load_pushes(uint32_t slot, uint32_t words) {
     Pushes p{{kOneWord | 0x1E9C, slot}};
-    for (uint32_t i = 0; i < words; ++i) p.emplace_back(kOneWord | (0xB00 + 4 * (i % 32)), 0xC0DE0000u + i);
+    for (uint32_t i = 0; i < words; ++i)
+      p.emplace_back(kOneWord | (0xB00 + 4 * (i % 32)), 0xC0DE0000u + i);
     p.emplace_back(kOneWord | 0x1EA0, slot);
     p.emplace_back(kOneWord | 0x1E94, 2);
     return p;
@@ -160,8 +160,9 @@ TEST_F(GfxDrawPushbufferTest, SelectionAndDrawLandInThePushbufferInOrder) {
   put_floats(kVertices, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
   EXPECT_EQ(call_std(Gfx_SetVertexShader, kProgram | 1), 4);
   EXPECT_EQ(call_std(Gfx_DrawVerticesUP, 5u, 3u, kVertices, 8u), 16);
-  std::vector<uint32_t> want = {kOneWord | 0x1E9C, 0,    kOneWord | 0xB00, 0xA1, kOneWord | 0xB04, 0xA2,
-                                kOneWord | 0xB08,  0xA3, kOneWord | 0xB0C, 0xA4, kOneWord | 0x1EA0, 0,
+  std::vector<uint32_t> want = {kOneWord | 0x1E9C, 0,    kOneWord | 0xB00,  0xA1,
+                                kOneWord | 0xB04,  0xA2, kOneWord | 0xB08,  0xA3,
+                                kOneWord | 0xB0C,  0xA4, kOneWord | 0x1EA0, 0,
                                 kOneWord | 0x1E94, 2,    kOneWord | 0x1760, 0x822};
   for (uint32_t i = 1; i < 16; ++i) {
     want.push_back(kOneWord | (0x1760 + 4 * i));
