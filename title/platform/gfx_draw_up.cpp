@@ -1,0 +1,51 @@
+// Stand-in for the graphics library's draw from the caller's memory: the vertices are copied into
+// the pushbuffer as an inline array between the begin and end of the primitive.
+#include "runtime/core/guest.h"
+#include "title/platform/gfx_buffers.h"
+#include "title/platform/gfx_vertex_shader.h"
+#include "title/symbols/platform.h"
+
+namespace {
+
+void draw_up_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
+  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
+  c.g_edx = value;
+  c.icall(site(n), guest_addr::Gfx_PushMethod);
+}
+
+}  // namespace
+
+// (primitive type, vertex count, vertices, stride), stdcall. The primitive type is the NV2A's
+// (2 lines, 4 line strip, 6 triangle strip, 7 fan, 8 quads). With a program current, its inputs
+// read from stream 0 get their formats with this stride and every other input is turned off, so
+// the GPU reads each vertex from the inline words in input order. Then the primitive begins,
+// every word of the vertices follows and the primitive ends. Nothing is drawn of no vertices.
+GUEST_FUNCTION(0x2874E0, Gfx_DrawVerticesUP) {
+  uint32_t primitive = c.arg(0);
+  uint32_t count = c.arg(1);
+  uint32_t vertices = c.arg(2);
+  uint32_t stride = c.arg(3);
+  if (count == 0) {
+    c.ret(16);
+    return;
+  }
+  uint32_t handle = ld32(unplaced_datum(guest_unplaced_data::Gfx_CurrentVertexShader));
+  if ((handle & GfxVertexShader::kProgramHandle) != 0) {
+    uint32_t inputs = (handle & ~GfxVertexShader::kProgramHandle) + GfxVertexShader::kInputs;
+    for (uint32_t i = 0; i < VertexAttributeFormat::kPerTable; ++i) {
+      uint32_t entry = inputs + i * VertexAttributeFormat::kSize;
+      uint32_t format = ld32(entry + VertexAttributeFormat::kFormat);
+      uint32_t value = VertexAttributeFormat::kFormatNone;
+      if (format != VertexAttributeFormat::kFormatNone &&
+          ld32(entry + VertexAttributeFormat::kStream) == 0)
+        value = (stride << Nv2aVertexArray::kStrideShift) | format;
+      draw_up_push(c, site, 1, Nv2aVertexArray::kFormatMethod + 4 * i, value);
+    }
+  }
+  draw_up_push(c, site, 2, Nv2aInlineDraw::kBeginEnd, primitive);
+  uint32_t words = count * stride / 4;
+  for (uint32_t i = 0; i < words; ++i)
+    draw_up_push(c, site, 3, Nv2aInlineDraw::kInlineArray, ld32(vertices + 4 * i));
+  draw_up_push(c, site, 4, Nv2aInlineDraw::kBeginEnd, Nv2aInlineDraw::kEnd);
+  c.ret(16);
+}
