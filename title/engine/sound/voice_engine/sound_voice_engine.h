@@ -118,6 +118,7 @@ inline constexpr uint32_t kSlotPausePlatformVoice = 9;
 inline constexpr uint32_t kSlotResumePlatformVoice = 10;
 inline constexpr uint32_t kSlotSetPlatformVoiceLevel = 11;  // (handle, level)
 inline constexpr uint32_t kSlotInitVoices = 12;
+inline constexpr uint32_t kSlotRegisterSample = 13;  // (SoundSampleRecord)
 inline constexpr uint32_t kSlotReleaseSample = 14;        // (SoundSampleRecord)
 inline constexpr uint32_t kSlotSetPlatformListener = 17;  // (position, velocity, y, z, x)
 inline constexpr uint32_t kSlotFreePlatformVoice = 18;
@@ -125,7 +126,11 @@ inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
 inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
 inline constexpr uint32_t kSlotReadFile = 25;
+inline constexpr uint32_t kSlotBeginBankLoad = 26;  // (pool tag)
+inline constexpr uint32_t kSlotEndBankLoad = 27;
 inline constexpr uint32_t kSlotIsReadDone = 29;
+inline constexpr uint32_t kSlotLoadSampleData = 32;      // (name block, bytes): pointer or 0
+inline constexpr uint32_t kSlotIsSampleDataLoaded = 33;
 inline constexpr uint32_t kSlotReleaseSampleData = 34;  // (a group's sample-data base)
 inline constexpr uint32_t kSlotAllocBlock = 30;         // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;          // (pointer)
@@ -161,9 +166,12 @@ inline constexpr uint32_t kPeriod = 2000;
 namespace SoundSampleRecord {
 inline constexpr uint32_t kFlags = 0x0;       // bit 0: looping
 inline constexpr uint32_t kDataOrSlot = 0x4;  // the data pointer; once registered, the slot index
+inline constexpr uint32_t kDataSize = 0x8;   // bytes of the sample's data in the bank
 inline constexpr uint32_t kRate = 0xC;        // Hz (low 16 bits used)
 inline constexpr uint32_t kLength = 0x10;
-inline constexpr uint32_t kLoopStart = 0x18;
+inline constexpr uint32_t kBankOffset = 0x14;  // the group's +36 is added at load
+inline constexpr uint32_t kLoopStart = 0x18;   // cleared at load unless below kLength
+inline constexpr uint32_t kPlayLength = 0x1C;  // the unit of a voice's play time
 inline constexpr uint32_t kSize = 32;
 inline constexpr uint32_t kFlagLooping = 0x1;
 }  // namespace SoundSampleRecord
@@ -387,6 +395,17 @@ inline constexpr uint32_t kSizeKb = 4;    // sample-data size in KB
 inline constexpr uint32_t kKind = 8;      // 1 = resident
 inline constexpr uint32_t kSize = 12;
 }  // namespace SoundBankParams
+
+// SoundBankHeader: the first 64 bytes of a bank file.
+namespace SoundBankHeader {
+inline constexpr uint32_t kIdBlockOffset = 32;
+inline constexpr uint32_t kIdBlockSize = 36;
+inline constexpr uint32_t kSampleBlockOffset = 40;
+inline constexpr uint32_t kSampleBlockSize = 44;
+inline constexpr uint32_t kNameWord16 = 56;  // stored into the name-block copy at +16
+inline constexpr uint32_t kNameWord32 = 60;  // stored into the name-block copy at +32
+inline constexpr uint32_t kSize = 64;
+}  // namespace SoundBankHeader
 
 // A request of the bank ring (420 bytes): a bank key and its SoundNameBlock.
 namespace SoundBankRequest {
