@@ -122,6 +122,7 @@ inline constexpr uint32_t kSlotRegisterSample = 13;  // (SoundSampleRecord)
 inline constexpr uint32_t kSlotReleaseSample = 14;        // (SoundSampleRecord)
 inline constexpr uint32_t kSlotSetPlatformListener = 17;  // (position, velocity, y, z, x)
 inline constexpr uint32_t kSlotFreePlatformVoice = 18;
+inline constexpr uint32_t kSlotSetPlatformVoiceParams = 20;  // (SoundElementParams)
 inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
 inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
@@ -319,6 +320,7 @@ inline constexpr uint32_t kFlagLimitByLevel = 0x0800;
 inline constexpr uint32_t kFlagMusicClass = 0x1000;
 inline constexpr uint32_t kFlagCategoryStops = 0x2000;
 inline constexpr uint32_t kFlagRefuseAtCategory = 0x4000;
+inline constexpr uint32_t kFlagReferences = 0x0400;  // the entries name other sounds
 // kFlagByte bits.
 inline constexpr uint32_t kByteLayersNotCounted = 0x04;
 inline constexpr uint32_t kByteCategoryExclusive = 0x20;
@@ -363,6 +365,12 @@ inline constexpr uint32_t kSize = 8;
 // An entry of a SoundDef (8 bytes from SoundDef +18).
 namespace SoundEntry {
 inline constexpr uint32_t kSampleIndex = 0;  // s16, negative for none
+inline constexpr uint32_t kPitch = 2;        // s8
+inline constexpr uint32_t kPitchSpread = 3;  // u8
+inline constexpr uint32_t kLevel = 4;        // s8
+inline constexpr uint32_t kLevelSpread = 5;  // s8
+inline constexpr uint32_t kPan = 6;          // s8
+inline constexpr uint32_t kPanSpread = 7;    // s8
 inline constexpr uint32_t kSize = 8;
 }  // namespace SoundEntry
 
