@@ -22,6 +22,7 @@ inline constexpr uint32_t kFrameTime = 452;        // ms, 16 below 0, at most 1,
 inline constexpr uint32_t kNewVoiceWordB = 456;    // copied into a new voice's +840
 inline constexpr uint32_t kWord460 = 460;
 inline constexpr uint32_t kNewVoiceWordA = 464;  // copied into a new voice's +836
+inline constexpr uint32_t kKeepAliveHold = 464;  // the same word: stops the keep-alive countdowns
 inline constexpr uint32_t kGlobalHold = 468;     // refuses sounds without SoundDef flag 0x2
 inline constexpr uint32_t kWord472 = 472;
 inline constexpr uint32_t kOutputMode = 476;  // SoundOutputMode 0..5
