@@ -130,6 +130,7 @@ inline constexpr uint32_t kSlotCloseFile = 24;
 inline constexpr uint32_t kSlotReadFile = 25;
 inline constexpr uint32_t kSlotBeginBankLoad = 26;  // (pool tag)
 inline constexpr uint32_t kSlotEndBankLoad = 27;
+inline constexpr uint32_t kSlotCancelRead = 28;  // (handle)
 inline constexpr uint32_t kSlotIsReadDone = 29;
 inline constexpr uint32_t kSlotLoadSampleData = 32;      // (name block, bytes): pointer or 0
 inline constexpr uint32_t kSlotIsSampleDataLoaded = 33;
