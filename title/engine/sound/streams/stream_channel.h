@@ -39,12 +39,17 @@ inline constexpr uint32_t kGateValue = 136;
 inline constexpr uint32_t kRequestIndex = 144;  // its entry of the request ring
 inline constexpr uint32_t kSectionMarker = 176;  // StreamMarker
 inline constexpr uint32_t kEndOfData = 200;      // later packets are filled from memory
+inline constexpr uint32_t kTransferSeen = 204;   // set when a chunk reaches the ring
+inline constexpr uint32_t kTransferSeen2 = 208;  // set with it
+inline constexpr uint32_t kTransferEnd = 212;    // ring offset after the last chunk
 inline constexpr uint32_t kReadPosition = 216;
 inline constexpr uint32_t kRingSize = 228;
+inline constexpr uint32_t kWrapLength = 232;  // of ring offsets and voice positions
 inline constexpr uint32_t kMaxTransfer = 236;
 inline constexpr uint32_t kPlayPosition = 240;  // bytes over the ring
 inline constexpr uint32_t kPlayPositionPrevious = 244;
 inline constexpr uint32_t kPackets = 260;         // four StreamPacket pointers
+inline constexpr uint32_t kDescriptorIndex = 776;  // last descriptor copy 0..4, -1 none
 inline constexpr uint32_t kPacketCount = 780;
 inline constexpr uint32_t kPacketCountCopy = 784;
 inline constexpr uint32_t kCurrentPacket = 796;
@@ -129,7 +134,9 @@ inline constexpr uint32_t kState = 24;
 inline constexpr uint32_t kChannel = 28;
 inline constexpr uint32_t kStatePending = 9;
 inline constexpr uint32_t kInFlight = 32;
+inline constexpr uint32_t kChunk = 36;
 inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kDescriptorCopies = 5;
 }  // namespace StreamTransferSlot
 
 // StreamRequest (24 bytes, 64 in StreamRequestRing).
