@@ -19,6 +19,7 @@ inline constexpr uint32_t kIndex = 32;
 inline constexpr uint32_t kStreamId = 36;
 inline constexpr uint32_t kPlayToken = 40;  // (StreamSerial << 8) | id
 inline constexpr uint32_t kState = 44;
+inline constexpr uint32_t kFileHandle = 48;  // of the header reads, -1 when the open failed
 inline constexpr uint32_t kVoice = 52;        // its SoundChannel, -1 before the set-up
 inline constexpr uint32_t kChannelCount = 64;  // 2 music, 1 bank stream
 inline constexpr uint32_t kEndSegmentType5 = 72;  // an end segment of type 5 was packeted
@@ -29,6 +30,7 @@ inline constexpr uint32_t kStopAllMark = 88;
 inline constexpr uint32_t kIsMusic = 92;  // 1 music, 0 bank stream
 inline constexpr uint32_t kSampleRate = 96;
 inline constexpr uint32_t kRunning = 100;
+inline constexpr uint32_t kDataOffset = 104;  // file offset of the stream data
 inline constexpr uint32_t kVoiceStarted = 108;
 inline constexpr uint32_t kRefillPrimed = 112;
 inline constexpr uint32_t kPrimed = 116;  // the first packet is in the voice ring
@@ -62,10 +64,18 @@ inline constexpr uint32_t kSectionRequest = 848;
 inline constexpr uint32_t kSectionRequestNext = 852;
 inline constexpr uint32_t kParams = 860;  // 416-byte name block of the stream's file
 inline constexpr uint32_t kVolume = 808;      // percent
+inline constexpr uint32_t kTable = 816;       // the stream's table
 inline constexpr uint32_t kSize = 1276;
 
 inline constexpr uint32_t kCount = 7;
 inline constexpr uint32_t kStateQueued = 1;
+inline constexpr uint32_t kStateRunning = 2;
+inline constexpr uint32_t kStateMusicHeader = 3;
+inline constexpr uint32_t kStateTable = 4;
+inline constexpr uint32_t kStateSetUp = 5;
+inline constexpr uint32_t kStatePackets = 14;
+inline constexpr uint32_t kStateOpen = 15;
+inline constexpr uint32_t kFadeWords = 24;  // +0 .. +23: fade and cross-fade fields
 inline constexpr uint32_t kStateStopped = 12;
 
 inline constexpr uint32_t kMusicPair = 2;
@@ -139,9 +149,40 @@ inline constexpr uint32_t kSize = 40;
 inline constexpr uint32_t kDescriptorCopies = 5;
 }  // namespace StreamTransferSlot
 
+// The header of a music stream file (56 bytes) and of a stream in the stream bank (184 bytes).
+namespace StreamFileHeader {
+inline constexpr uint32_t kTableOffset = 32;
+inline constexpr uint32_t kTableSize = 36;
+inline constexpr uint32_t kDataOffset = 40;
+inline constexpr uint32_t kSize = 56;
+}  // namespace StreamFileHeader
+namespace StreamBankHeader {
+inline constexpr uint32_t kDataOffset = 4;  // from StreamBankBase
+inline constexpr uint32_t kTable = 12;      // the stream table, 172 bytes
+inline constexpr uint32_t kTableBytes = 172;
+inline constexpr uint32_t kSize = 184;
+inline constexpr uint32_t kRecordSize = 736;  // a bank stream's table record in StreamBankTables
+}  // namespace StreamBankHeader
+
+// A stream's table: offsets of its section and segment entries, and its volume.
+namespace StreamTable {
+inline constexpr uint32_t kSections = 8;
+inline constexpr uint32_t kSegments = 12;
+inline constexpr uint32_t kVolume = 16;
+}  // namespace StreamTable
+
+// A section entry (24 bytes).
+namespace StreamSection {
+inline constexpr uint32_t kStart = 4;  // start position in the stream data
+inline constexpr uint32_t kFirstSegment = 20;
+}  // namespace StreamSection
+
 // StreamRequest (24 bytes, 64 in StreamRequestRing).
 namespace StreamRequest {
+inline constexpr uint32_t kId = 0;
+inline constexpr uint32_t kChannel = 4;
 inline constexpr uint32_t kState = 12;
+inline constexpr uint32_t kRingLength = 64;
 inline constexpr uint32_t kSize = 24;
 inline constexpr uint32_t kStateCancelled = 13;
 }  // namespace StreamRequest
