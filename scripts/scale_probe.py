@@ -32,6 +32,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IDENT = re.compile(r"\b[A-Za-z_][A-Za-z0-9_]*\b")
+# A number (a preprocessing number: 0x1.8p-3f, 1e+5, 10'000) or an identifier; numbers stay as
+# they are, even where a letter follows a dot inside them.
+NUMBER_OR_IDENT = re.compile(r"\.?[0-9](?:[eEpP][+-]|[A-Za-z0-9_.']|)*|[A-Za-z_][A-Za-z0-9_]*")
 CODE_FIRST, CODE_END = 0x11000, 0x2EE0C6
 
 
@@ -103,7 +106,7 @@ def split_code(text):
         yield True, text[start:]
 
 
-# Keywords that no header need use (goto, ...) are never renamed either.
+# Keywords and attribute names that no header need use (goto, fallthrough, ...) are never renamed.
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
 co_await co_return co_yield decltype default delete do double dynamic_cast else enum explicit export
@@ -111,7 +114,7 @@ extern false float for friend goto if inline int long mutable namespace new noex
 nullptr operator or or_eq private protected public register reinterpret_cast requires return short
 signed sizeof static static_assert static_cast struct switch template this thread_local throw true
 try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
-xor_eq""".split())
+xor_eq fallthrough maybe_unused nodiscard noreturn likely unlikely deprecated""".split())
 
 
 def visible_identifiers(tree):
@@ -177,7 +180,14 @@ def replicate(tree, target_functions):
         namespaces.update(re.findall(r"\bnamespace\s+([A-Za-z_]\w*)\s*\{", text))
     symbol_namespaces = (namespaces & (data_names | other_names)) & own - visible
     # The body's parameters (named by the kit's macros) and the symbol headers' namespaces.
-    rename -= {"c", "site", "guest_addr", "guest_data"}
+    symbol_spaces = {"guest_addr", "guest_data", "guest_unplaced", "guest_unplaced_data"}
+    # Short names of the symbol namespaces (namespace d = guest_data;) stay, and mark symbols too.
+    for text in files.values():
+        for alias, target in re.findall(r"\bnamespace\s+(\w+)\s*=\s*(\w+)\s*;", text):
+            if target in symbol_spaces:
+                symbol_spaces.add(alias)
+    rename -= {"c", "site"} | symbol_spaces
+    symbol_prefixes = tuple(sorted(n + "::" for n in symbol_spaces))
     fn_rows = {lib: [r for r in lists.get(lib, []) if r[1] in ("function", "entry", "unplaced")]
                for lib in lib_names}
     added = 0
@@ -188,9 +198,15 @@ def replicate(tree, target_functions):
 
         def replace(m):
             word = m.group(0)
+            if not (word[0].isalpha() or word[0] == "_"):
+                return word  # a number
             if word in ns_names:
-                before = m.string[max(0, m.start() - 12):m.start()]
-                return word if before.endswith(("guest_data::", "guest_addr::")) else ns_names[word]
+                before = m.string[max(0, m.start() - 24):m.start()]
+                for prefix in symbol_prefixes:
+                    head = before[:-len(prefix)]
+                    if before.endswith(prefix) and not (head and (head[-1].isalnum() or head[-1] == "_")):
+                        return word
+                return ns_names[word]
             return names.get(word, word)
         addr_map = {}
         for lib in sorted(lib_names):
@@ -223,7 +239,7 @@ def replicate(tree, target_functions):
             out = []
             for is_code, chunk in split_code(text):
                 if is_code:
-                    chunk = IDENT.sub(replace, chunk)
+                    chunk = NUMBER_OR_IDENT.sub(replace, chunk)
                     chunk = re.sub(r"\b(GUEST_(?:FUNCTION|ENTRY)\s*\(\s*)0[xX]([0-9A-Fa-f]+)",
                                    lambda m: f"{m.group(1)}0x{addr_map[int(m.group(2), 16)]:X}", chunk)
                 elif chunk[:1] == '"':

@@ -1,5 +1,5 @@
-// Stand-ins for the C runtime's sscanf and _strupr linked into the title image; cdecl (the caller
-// pops). sscanf reads its input from a guest text and stores through the guest pointers that
+// Stand-in for the C runtime's sscanf linked into the title image; cdecl (the caller pops). It
+// reads its input from a guest text and stores through the guest pointers that
 // follow the format on the guest stack:
 //
 //   white space in the format skips any white space of the input (none is also a match)
@@ -198,17 +198,5 @@ uint32_t scan_run(GuestContext& c, uint32_t text, uint32_t format) {
 // sscanf(text, format, pointers...): see above.
 GUEST_FUNCTION(0x2753E3, Crt_sscanf) {
   c.g_eax = scan_run(c, c.arg(0), c.arg(1));
-  c.ret(0);
-}
-
-// _strupr(text): the letters a to z of the text turned to A to Z in place; EAX = text.
-GUEST_FUNCTION(0x27CA10, Crt_strupr) {
-  uint32_t text = c.arg(0);
-  for (uint32_t p = text;; ++p) {
-    uint8_t ch = ld8(p);
-    if (ch == 0) break;
-    if (ch >= 'a' && ch <= 'z') st8(p, static_cast<uint8_t>(ch - ('a' - 'A')));
-  }
-  c.g_eax = text;
   c.ret(0);
 }

@@ -70,16 +70,8 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
 // would, so a skipped call leaves nothing behind.
 GUEST_UNPLACED(Crt_ThreadStartup) {
   const uint32_t esp = c.g_esp;
-  c.call_cdecl(site(1), Crt_RunInitialisers);
+  c.ucall_cdecl(site(1), guest_unplaced::Crt_RunInitialisers);
   crt_report_untranslated_call(c, "TitleMain");
   c.g_esp = esp;
   c.ret(8);
-}
-
-// The runtime library's initialiser walk: each of the title's global initialisers once, in the
-// order of the initialiser table in the title image. Neither the table's guest address nor the
-// initialisers' translations are known yet, so the walk is reported and skipped.
-GUEST_UNPLACED(Crt_RunInitialisers) {
-  crt_report_untranslated_call(c, "the title's global initialisers");
-  c.ret(0);
 }

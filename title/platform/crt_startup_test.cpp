@@ -14,9 +14,8 @@ constexpr uint32_t kThunkTable = 0x30000;
 constexpr uint32_t kKernelTarget = 0x150000;  // where the test's "kernel" answers the import
 constexpr uint32_t kOtherImport = 0x150040;   // the kernel entry of every other import
 
-const char kInitialisersLine[] =
-    "[ICALL] Failed to resolve the title's global initialisers (not translated, no guest "
-    "address)\n";
+// The initialiser walk finds no title image in the test's guest memory and runs nothing.
+const char kInitialisersLine[] = "  [CRT] no global initialisers run: no title image is loaded\n";
 const char kTitleMainLine[] =
     "[ICALL] Failed to resolve TitleMain (not translated, no guest address)\n";
 

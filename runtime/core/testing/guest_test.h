@@ -97,7 +97,7 @@ class GuestTest : public ::testing::Test {
   static constexpr uint32_t kStackSize = 0x800000;
   static constexpr uint32_t kStackTop = kStackBase + kStackSize - 16;  // initial ESP
   static constexpr uint32_t kTestReturn = 0x00C0FFEE;  // return address the fixture's calls push
-  static constexpr int kMaxFakes = 128;
+  static constexpr int kMaxFakes = 256;  // a walk over all the title's initialisers fakes 154
   // Globals without a guest address (unplaced_datum) are handed out from here up, zeroed.
   static constexpr uint32_t kUnplacedDataBase = 0x3C00000;
 

@@ -1,12 +1,14 @@
-// Render records: the record constructor and copy, and the appending of instance-record copies
-// to a growable instance list.
+// Render records: the record constructor and copy, the appending of record copies to one of the
+// view's render lists, and the appending of instance-record copies to a growable instance list.
 #include "title/engine/renderer/render_record.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace {
 
@@ -130,5 +132,48 @@ GUEST_UNPLACED(InstanceList_AppendCopies) {
                        kInstanceRecordFields);
   st32(list + InstanceList::kCount, static_cast<uint32_t>(needed));
   c.g_eax = static_cast<uint32_t>(first);
+  c.ret(8);
+}
+
+// (source, n) on the list -> the index of the first new record. A list without room for n more
+// grows first through the view's list growth. That growth answers nothing; when it has not made
+// room (the heap could not give the larger block) nothing is appended, so that no copy is written
+// past the record block and the count never covers records that do not exist.
+GUEST_UNPLACED(RenderList_AppendCopies) {
+  uint32_t list = c.g_ecx;
+  uint32_t source = c.arg(0);
+  int32_t n = static_cast<int32_t>(c.arg(1));
+  int32_t first = lds32(list + RenderList::kCount);
+  int32_t needed = first + n;
+  if (needed > lds32(list + RenderList::kCapacity)) {
+    c.ucall_this(site(1), guest_unplaced::RenderList_Grow, list, static_cast<uint32_t>(needed));
+    if (needed > lds32(list + RenderList::kCapacity) || ld32(list + RenderList::kRecords) == 0) {
+      c.g_eax = static_cast<uint32_t>(first);
+      c.ret(8);
+      return;
+    }
+  }
+  uint32_t records = ld32(list + RenderList::kRecords);
+  for (int32_t i = 0; i < n; ++i)
+    c.call_this(site(2), RenderRecord_Copy,
+                records + static_cast<uint32_t>(first + i) * RenderRecord::kSize, source);
+  st32(list + RenderList::kCount, static_cast<uint32_t>(needed));
+  c.g_eax = static_cast<uint32_t>(first);
+  c.ret(8);
+}
+
+// (collector, instance) on the mesh block -> the index of the new record: one instance record
+// {the collector's matrix, the mesh, the instance} appended to the collector's list.
+GUEST_UNPLACED(MeshBlock_CaptureInstance) {
+  uint32_t mesh = c.g_ecx;
+  uint32_t collector = c.arg(0);
+  uint32_t instance = c.arg(1);
+  {
+    GuestLocal record(c, InstanceRecord::kSize, 4);
+    c.ucall_this(site(3), guest_unplaced::InstanceRecord_Init, record.addr(), mesh, instance,
+                 collector + InstanceCollector::kMatrix);
+    c.call_this(site(4), InstanceList_AppendCopies, collector + InstanceCollector::kList,
+                record.addr(), 1u);
+  }
   c.ret(8);
 }

@@ -61,3 +61,18 @@ inline constexpr uint32_t kCount = 8;
 inline constexpr uint32_t kRecords = 12;
 inline constexpr uint32_t kSize = 16;
 }  // namespace InstanceList
+
+// RenderList: one of the view's growable arrays of render records.
+namespace RenderList {
+inline constexpr uint32_t kCapacity = 0;
+inline constexpr uint32_t kGrowthStep = 4;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kRecords = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace RenderList
+
+// InstanceCollector: an instance list and the matrix every captured instance receives.
+namespace InstanceCollector {
+inline constexpr uint32_t kList = 0;     // InstanceList
+inline constexpr uint32_t kMatrix = 16;  // 4 x 4 f32
+}  // namespace InstanceCollector

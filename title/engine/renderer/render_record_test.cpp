@@ -4,7 +4,9 @@
 #include "title/engine/core/fake_title_heap.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace render_record_test {
 
@@ -116,6 +118,108 @@ TEST_F(InstanceListTest, NoRoomToGrowAppendsNothing) {
   EXPECT_EQ(ld32(kList + InstanceList::kCount), 1u);
   EXPECT_EQ(ld32(kList + InstanceList::kCapacity), 1u);
   EXPECT_EQ(ld32(kList + InstanceList::kRecords), records);
+}
+
+// The render list's growth belongs to the view; the fake raises the capacity by whole steps and
+// moves the records into a larger block, as the view's growth does.
+class RenderListTest : public RenderRecordTest {
+ protected:
+  void SetUp() override {
+    RenderRecordTest::SetUp();
+    grow_ = &fake_unplaced(guest_unplaced::RenderList_Grow)
+                 .pops(4)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   if (!grow_works_) return;
+                   int32_t capacity = lds32(k.ecx + RenderList::kCapacity);
+                   int32_t step = lds32(k.ecx + RenderList::kGrowthStep);
+                   while (capacity < static_cast<int32_t>(k.args[0])) capacity += step;
+                   uint32_t block = heap_.alloc(static_cast<uint32_t>(capacity) * 480);
+                   guest_copy(block, ld32(k.ecx + RenderList::kRecords),
+                              ld32(k.ecx + RenderList::kCount) * 480);
+                   st32(k.ecx + RenderList::kRecords, block);
+                   st32(k.ecx + RenderList::kCapacity, static_cast<uint32_t>(capacity));
+                 });
+    for (uint32_t i = 0; i < 120; ++i) st32(kSource + 4 * i, 0x5000 + i);
+  }
+  void list(int32_t capacity, int32_t step, int32_t count) {
+    uint32_t records = heap_.alloc(static_cast<uint32_t>(capacity) * 480);
+    put_words(kList, {static_cast<uint32_t>(capacity), static_cast<uint32_t>(step),
+                      static_cast<uint32_t>(count), records});
+  }
+  FakeGuestFunction* grow_ = nullptr;
+  bool grow_works_ = true;
+};
+
+// A full list grows to the needed count first; the new record is an exact copy of the source,
+// lights beyond the light count included, and the answer is the old count.
+TEST_F(RenderListTest, AFullListGrowsAndTakesAnExactCopy) {
+  list(2, 2, 2);
+  st32(kSource + RenderRecord::kLightCount, 1);
+  EXPECT_EQ(call_this(RenderList_AppendCopies, kList, kSource, 1u), 8);
+  EXPECT_EQ(c.g_eax, 2u);
+  ASSERT_EQ(grow_->count(), 1u);
+  EXPECT_EQ(grow_->call(0).ecx, kList);
+  EXPECT_EQ(grow_->call(0).args[0], 3u);
+  EXPECT_EQ(ld32(kList + RenderList::kCount), 3u);
+  uint32_t copy = ld32(kList + RenderList::kRecords) + 2 * 480;
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(ld32(copy + RenderRecord::kLights + 4 * i),
+              0x5000u + (RenderRecord::kLights / 4) + i);
+  EXPECT_EQ(ld32(copy + RenderRecord::kPose), 0x5000u + RenderRecord::kPose / 4);
+  EXPECT_EQ(ld32(copy + RenderRecord::kOwner), 0x5000u);
+}
+
+TEST_F(RenderListTest, RoomLeftOrNoCopiesNeedNoGrowth) {
+  list(4, 4, 1);
+  EXPECT_EQ(call_this(RenderList_AppendCopies, kList, kSource, 0u), 8);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kList + RenderList::kCount), 1u);
+  EXPECT_EQ(call_this(RenderList_AppendCopies, kList, kSource, 3u), 8);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kList + RenderList::kCount), 4u);
+  uint32_t records = ld32(kList + RenderList::kRecords);
+  for (uint32_t r = 1; r < 4; ++r)
+    EXPECT_EQ(ld32(records + r * 480 + RenderRecord::kDrawable), 0x5001u) << r;
+  EXPECT_EQ(grow_->count(), 0u);
+}
+
+// A growth that makes no room (the heap is out) leaves the list as it was.
+TEST_F(RenderListTest, AGrowthWithoutRoomAppendsNothing) {
+  list(1, 1, 1);
+  grow_works_ = false;
+  call_this(RenderList_AppendCopies, kList, kSource, 1u);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(grow_->count(), 1u);
+  EXPECT_EQ(ld32(kList + RenderList::kCount), 1u);
+}
+
+// The mesh's capture: one instance record {collector matrix, mesh, instance} made by the record's
+// initialiser in a local and appended to the collector's list; the answer is its index.
+TEST_F(RenderListTest, CaptureAppendsOneInitialisedInstanceRecord) {
+  constexpr uint32_t kMesh = 0x610000, kInstance = 0x611000, kCollector = 0x612000;
+  uint32_t records = heap_.alloc(4 * 80);
+  put_words(kCollector, {4, 4, 2, records});
+  for (uint32_t i = 0; i < 16; ++i) stf32(kCollector + 16 + 4 * i, static_cast<float>(i + 1));
+  auto& init = fake_unplaced(guest_unplaced::InstanceRecord_Init)
+                   .pops(12)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     guest_copy(k.ecx + InstanceRecord::kMatrix, k.args[2], 64);
+                     st32(k.ecx + InstanceRecord::kOwner, k.args[0]);
+                     st32(k.ecx + InstanceRecord::kInstance, k.args[1]);
+                     st32(k.ecx + InstanceRecord::kScalar, 0);
+                     st32(k.ecx + InstanceRecord::kFlagsWord, 0);
+                   });
+  EXPECT_EQ(call_this(MeshBlock_CaptureInstance, kMesh, kCollector, kInstance), 8);
+  EXPECT_EQ(c.g_eax, 2u);
+  ASSERT_EQ(init.count(), 1u);
+  EXPECT_EQ(init.call(0).args[0], kMesh);
+  EXPECT_EQ(init.call(0).args[1], kInstance);
+  EXPECT_EQ(init.call(0).args[2], kCollector + 16);
+  EXPECT_EQ(ld32(kCollector + InstanceList::kCount), 3u);
+  uint32_t added = records + 2 * 80;
+  EXPECT_EQ(ld32(added + InstanceRecord::kOwner), kMesh);
+  EXPECT_EQ(ld32(added + InstanceRecord::kInstance), kInstance);
+  EXPECT_EQ(ldf32(added + InstanceRecord::kMatrix + 60), 16.0f);
 }
 
 }  // namespace render_record_test

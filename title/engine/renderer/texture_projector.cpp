@@ -38,7 +38,27 @@ inline constexpr uint32_t kOwnTargetSize = 1024;
 inline constexpr uint32_t kRenderTargetUsage = 1;
 inline constexpr uint32_t kOwnTargetFormat = 5;  // R5G6B5 in the library's numbering
 inline constexpr uint32_t kClearColourChannels = 0xF0;
-inline constexpr uint32_t kOwnTargetClear = 0xFFFFFFFF;  // opaque white
+inline constexpr uint32_t kOwnTargetClear = 0xFFFFFFFF;     // opaque white
+inline constexpr uint32_t kSharedTargetClear = 0xFF000000;  // opaque black
+
+// The Begin of a target once its texture is known: the depth surface and render target in force
+// saved (each a reference), level 0 of the texture taken into the target's surface field and,
+// when there is one, made the render target without depth and cleared on the colour channels.
+void projector_begin(GuestContext& c, GuestSite site, uint32_t projector, uint32_t texture,
+                     uint32_t surface_field, uint32_t clear_colour) {
+  c.icall(site(3), guest_addr::Gfx_GetDepthStencilSurface);
+  st32(projector + TextureProjector::kSavedDepthSurface, c.g_eax);
+  c.icall(site(4), guest_addr::Gfx_GetRenderTarget);
+  st32(projector + TextureProjector::kSavedRenderTarget, c.g_eax);
+  c.icall_std(site(5), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
+  uint32_t surface = c.g_eax;
+  st32(projector + surface_field, surface);
+  if (surface != 0) {
+    c.icall_this(site(6), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
+                 surface, 0u);
+    c.call_std(site(7), Gfx_Clear, 0u, 0u, kClearColourChannels, clear_colour, 0.0f, 0u);
+  }
+}
 
 // The End of a target: the saved target and depth surface back, then the three references
 // released, each only when present. The fields are cleared as they are given back, so that an
@@ -77,18 +97,21 @@ GUEST_UNPLACED(TextureProjector_BeginOwnTarget) {
   }
   uint32_t texture = ld32(projector + TextureProjector::kOwnTexture);
   st32(projector + TextureProjector::kSampledOwnTexture, texture);
-  c.icall(site(3), guest_addr::Gfx_GetDepthStencilSurface);
-  st32(projector + TextureProjector::kSavedDepthSurface, c.g_eax);
-  c.icall(site(4), guest_addr::Gfx_GetRenderTarget);
-  st32(projector + TextureProjector::kSavedRenderTarget, c.g_eax);
-  c.icall_std(site(5), guest_addr::Gfx_GetSurfaceLevel, texture, 0u);
-  uint32_t surface = c.g_eax;
-  st32(projector + TextureProjector::kOwnTargetSurface, surface);
-  if (surface != 0) {
-    c.icall_this(site(6), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
-                 surface, 0u);
-    c.call_std(site(7), Gfx_Clear, 0u, 0u, kClearColourChannels, kOwnTargetClear, 0.0f, 0u);
-  }
+  projector_begin(c, site, projector, texture, TextureProjector::kOwnTargetSurface,
+                  kOwnTargetClear);
+  c.ret(0);
+}
+
+// On the projector: the renderer's black texture becomes the shared and sampled shared texture
+// and the render target, without depth, cleared to opaque black.
+GUEST_UNPLACED(TextureProjector_BeginSharedTarget) {
+  uint32_t projector = c.g_ecx;
+  c.ucall_this(site(8), guest_unplaced::Renderer_DefaultTextureB, ld32(guest_data::RendererObject));
+  uint32_t texture = c.g_eax;
+  st32(projector + TextureProjector::kSharedTexture, texture);
+  st32(projector + TextureProjector::kSampledSharedTexture, texture);
+  projector_begin(c, site, projector, texture, TextureProjector::kSharedTargetSurface,
+                  kSharedTargetClear);
   c.ret(0);
 }
 

@@ -139,6 +139,37 @@ TEST_F(ProjectorTargetTest, NoSurfaceLevelSwitchesNothingAndTheEndReleasesWhatWa
   EXPECT_EQ(released(), (std::vector<uint32_t>{kTarget, kDepth}));
 }
 
+// The shared target is the renderer's black texture: taken into both shared fields, its level 0
+// made the target without depth and cleared to opaque black; the End gives everything back.
+TEST_F(ProjectorTargetTest, BeginSharedSwitchesToTheBlackTextureAndClearsItBlack) {
+  constexpr uint32_t kBlack = 0x625000;
+  auto& black = fake_unplaced(guest_unplaced::Renderer_DefaultTextureB).returns(kBlack);
+  EXPECT_EQ(call_this(TextureProjector_BeginSharedTarget, kProjector), 0);
+  EXPECT_EQ(black.call(0).ecx, kRenderer);
+  EXPECT_EQ(create_->count(), 0u);
+  EXPECT_EQ(ld32(kProjector + TextureProjector::kSharedTexture), kBlack);
+  EXPECT_EQ(ld32(kProjector + TextureProjector::kSampledSharedTexture), kBlack);
+  EXPECT_EQ(ld32(kProjector + TextureProjector::kSampledOwnTexture), 0u);
+  EXPECT_EQ(ld32(kProjector + TextureProjector::kSharedTargetSurface), kSurface);
+  EXPECT_EQ(ld32(kProjector + TextureProjector::kOwnTargetSurface), 0u);
+  EXPECT_EQ(level_->call(0).args[0], kBlack);
+  ASSERT_EQ(set_target_->count(), 1u);
+  EXPECT_EQ(set_target_->call(0).args[0], kSurface);
+  EXPECT_EQ(set_target_->call(0).args[1], 0u);
+  const std::vector<std::string> order(call_log().begin(), call_log().begin() + 6);
+  EXPECT_EQ(order[1], "Gfx_GetDepthStencilSurface");
+  EXPECT_EQ(order[2], "Gfx_GetRenderTarget");
+  EXPECT_EQ(order[3], "Gfx_GetSurfaceLevel");
+  EXPECT_EQ(order[4], "Renderer_SetRenderTarget");
+  ASSERT_EQ(push_->count(), 5u);  // the clear: opaque black, colour channels only
+  EXPECT_EQ(push_->call(1).edx, 0xFF000000u);
+  EXPECT_EQ(push_->call(4).edx, 0xF0u);
+  set_target_->clear();
+  call_this(TextureProjector_EndSharedTarget, kProjector);
+  EXPECT_EQ(set_target_->call(0).args[0], kTarget);
+  EXPECT_EQ(released(), (std::vector<uint32_t>{kTarget, kDepth, kSurface}));
+}
+
 TEST_F(ProjectorTargetTest, EndSharedReleasesTheSharedSurface) {
   put_words(kProjector, {kTarget, kDepth, 0, kSurface});
   call_this(TextureProjector_EndSharedTarget, kProjector);

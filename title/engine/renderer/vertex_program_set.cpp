@@ -5,6 +5,9 @@
 #include "title/engine/renderer/vertex_program_set.h"
 
 #include "runtime/core/guest.h"
+#include "title/engine/renderer/mesh_block.h"
+#include "title/engine/renderer/mesh_instance.h"
+#include "title/engine/renderer/pose_state.h"
 #include "title/platform/gfx_buffers.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
@@ -109,17 +112,64 @@ GUEST_UNPLACED(VertexProgramSet_LoadMaskProgram) {
 
 // (id): special program id current, loaded into slot 0 or made the current shader as its flag
 // says, unless it already is; the mask program is reloaded by the next mask load either way.
-GUEST_UNPLACED(VertexProgramSet_SelectSpecial) {
+namespace {
+
+void vertex_program_select_special(GuestContext& c, GuestSite site, int n, uint32_t id) {
   uint32_t set = guest_data::VertexProgramSet;
-  uint32_t id = c.arg(0);
   if (ld32(set + VertexProgramSet::kCurrentSpecial) != id) {
     uint32_t handle = ld32(set + VertexProgramSet::kSpecialPrograms + 4 * id);
     if (ld8(set + VertexProgramSet::kSpecialIsProgram + id) == 1)
-      c.icall_std(site(1), guest_addr::Gfx_LoadVertexShader, handle, 0u);
+      c.icall_std(site(n), guest_addr::Gfx_LoadVertexShader, handle, 0u);
     else
-      c.icall_std(site(2), guest_addr::Gfx_SetVertexShader, handle);
+      c.icall_std(site(n + 1), guest_addr::Gfx_SetVertexShader, handle);
     st32(set + VertexProgramSet::kCurrentSpecial, id);
   }
   st32(set + VertexProgramSet::kLoadedMask, VertexProgramSet::kNone);
+}
+
+}  // namespace
+
+GUEST_UNPLACED(VertexProgramSet_SelectSpecial) {
+  vertex_program_select_special(c, site, 1, c.arg(0));
   c.ret(4);
 }
+
+namespace {
+
+// The special programs of one of the mesh draw's special modes, by the state of the pose.
+struct MeshSpecialIds {
+  uint32_t plain, deformation_disabled, posed_with_morph_set, no_pose;
+};
+
+// (instance) on the mesh block being drawn: the no-pose program without a current pose or
+// without its morph state; the morph-set program when the pose has an active morph set; else the
+// deformation-disabled program when the instance's vertices are its own or the mesh is rigid
+// only, the plain one otherwise.
+void mesh_select_program(GuestContext& c, GuestSite site, const MeshSpecialIds& ids) {
+  uint32_t mesh = c.g_ecx;
+  uint32_t instance = c.arg(0);
+  uint32_t pose = ld32(unplaced_datum(guest_unplaced_data::CurrentPose));
+  uint32_t morph = pose != 0 ? ld32(pose + PoseState::kMorphState) : 0;
+  uint32_t id;
+  if (morph == 0) {
+    id = ids.no_pose;
+  } else if (lds32(morph + MorphState::kMorphSetIndex) >= 0) {
+    id = ids.posed_with_morph_set;
+  } else if ((ld32(instance + MeshInstance::kInstanceFlags) & MeshInstance::kVerticesChanged) !=
+                 0 ||
+             (ld32(mesh + MeshBlock::kMeshFlags) & MeshBlock::kRigidOnly) != 0) {
+    id = ids.deformation_disabled;
+  } else {
+    id = ids.plain;
+  }
+  vertex_program_select_special(c, site, 1, id);
+  c.ret(4);
+}
+
+}  // namespace
+
+GUEST_UNPLACED(MeshBlock_SelectProjectorProgram) { mesh_select_program(c, site, {8, 10, 9, 10}); }
+
+GUEST_UNPLACED(MeshBlock_SelectScreenProgram) { mesh_select_program(c, site, {13, 14, 15, 14}); }
+
+GUEST_UNPLACED(MeshBlock_SelectAltProgram) { mesh_select_program(c, site, {16, 17, 18, 17}); }

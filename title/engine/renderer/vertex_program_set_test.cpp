@@ -1,9 +1,14 @@
 #include "title/engine/renderer/vertex_program_set.h"
 
+#include <tuple>
+
 #include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/mesh_block.h"
+#include "title/engine/renderer/mesh_instance.h"
+#include "title/engine/renderer/pose_state.h"
 #include "title/platform/gfx_buffers.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
@@ -151,6 +156,53 @@ TEST_F(VertexProgramSetTest, ASpecialHandleThatIsNoProgramBecomesTheCurrentShade
   ASSERT_EQ(shader_->count(), 1u);
   EXPECT_EQ(shader_->call(0).args[0], 0x00420045u);
   EXPECT_EQ(load_->count(), 0u);
+}
+
+// The mesh draw's special modes: each selection's id by the pose state, loaded through the
+// special set (every handle a program here, handle = 0x100 + id) and popping the instance.
+TEST_F(VertexProgramSetTest, MeshSelectionsPickTheirModeByThePoseState) {
+  constexpr uint32_t kMesh = 0x600000, kInstance = 0x601000, kPose = 0x602000, kMorph = 0x603000;
+  for (uint32_t id = 0; id < 20; ++id) {
+    st32(kSet + VertexProgramSet::kSpecialPrograms + 4 * id, 0x100 + id);
+    st8(kSet + VertexProgramSet::kSpecialIsProgram + id, 1);
+  }
+  enum Pose { kNoPose, kNoMorphState, kMorphSet, kNoMorphSet };
+  struct Case {
+    Pose pose;
+    uint32_t instance_flags, mesh_flags;
+    uint32_t projector, screen, alt;
+  };
+  const Case cases[] = {
+      {kNoPose, 0, 0, 10, 14, 17},
+      {kNoMorphState, 0, 0, 10, 14, 17},
+      {kMorphSet, MeshInstance::kVerticesChanged, MeshBlock::kRigidOnly, 9, 15, 18},
+      {kNoMorphSet, 0, 0, 8, 13, 16},
+      {kNoMorphSet, MeshInstance::kVerticesChanged, 0, 10, 14, 17},
+      {kNoMorphSet, MeshInstance::kPosed, MeshBlock::kRigidOnly, 10, 14, 17},
+      {kNoMorphSet, MeshInstance::kPosed, MeshBlock::kProjectedTexture, 8, 13, 16},
+  };
+  const uint32_t current_pose = unplaced_datum(guest_unplaced_data::CurrentPose);
+  for (const Case& k : cases) {
+    st32(current_pose, k.pose == kNoPose ? 0 : kPose);
+    st32(kPose + PoseState::kMorphState, k.pose == kNoMorphState ? 0 : kMorph);
+    st32(kMorph + MorphState::kMorphSetIndex, k.pose == kMorphSet ? 0u : 0xFFFFFFFFu);
+    st32(kInstance + MeshInstance::kInstanceFlags, k.instance_flags);
+    st32(kMesh + MeshBlock::kMeshFlags, k.mesh_flags);
+    const std::tuple<void (*)(), uint32_t> selections[] = {
+        {MeshBlock_SelectProjectorProgram, k.projector},
+        {MeshBlock_SelectScreenProgram, k.screen},
+        {MeshBlock_SelectAltProgram, k.alt}};
+    for (const auto& [select, id] : selections) {
+      st32(kSet + VertexProgramSet::kCurrentSpecial, 0xFFFFFFFF);
+      st32(kSet + VertexProgramSet::kLoadedMask, 0x11);
+      load_->clear();
+      EXPECT_EQ(call_this(select, kMesh, kInstance), 4);
+      ASSERT_EQ(load_->count(), 1u);
+      EXPECT_EQ(load_->call(0).args[0], 0x100 + id) << "pose case " << k.pose;
+      EXPECT_EQ(ld32(kSet + VertexProgramSet::kCurrentSpecial), id);
+      EXPECT_EQ(ld32(kSet + VertexProgramSet::kLoadedMask), 0xFFFFFFFFu);
+    }
+  }
 }
 
 }  // namespace vertex_program_set_test

@@ -9,7 +9,7 @@
 namespace object_tree_test {
 
 constexpr uint32_t kObj = 0x500000;
-constexpr uint32_t kSerialCounter = 0x3481E4;  // where the fake serial counter lives (test's own)
+constexpr uint32_t kSerialCounter = guest_data::TaskNodeSerialCounter;  // the serial counter the fake uses
 
 class ObjectTreeTest : public GuestTest {
  protected:

@@ -6,6 +6,7 @@
 #include "title/game/global_setup/screen_registry.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"

@@ -8,6 +8,9 @@
 namespace PointListAsset {
 inline constexpr uint32_t kCount = 72;        // s32 number of points
 inline constexpr uint32_t kTableOffset = 76;  // s32 offset of entry 0 from this field, 0 = none
+inline constexpr uint32_t kPointSize = 40;     // one point entry
+inline constexpr uint32_t kPointFlags = 28;    // byte of a point entry
+inline constexpr uint8_t kPointNoFade = 0x04;
 }  // namespace PointListAsset
 
 // PointEntry: 40 bytes per point.

@@ -4,12 +4,17 @@
 #include <cstdint>
 
 namespace NodeTable {
+inline constexpr uint32_t kBitArray = 0;    // 16-byte bit array, one bit per node
+inline constexpr uint32_t kBitArrayCount = 4;  // its entry count, 0 before it is set up
 inline constexpr uint32_t kSaveSlot = 16;   // the save offset word of the owner's SmallObjectRecord
 inline constexpr uint32_t kOwner = 20;      // SmallObject
 inline constexpr uint32_t kCount = 24;
 inline constexpr uint32_t kNodes = 28;      // array of node pointers
 inline constexpr uint32_t kArena = 32;
 inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kBitsPerNode = 1;
+inline constexpr uint32_t kSlotBeforeDestroy = 10;  // node slot run before a node is destroyed
 
 inline constexpr uint32_t kKind3 = 0x41000003u;
 inline constexpr uint32_t kAnyWord = 0xFFFFFFFFu;

@@ -55,6 +55,8 @@ inline constexpr uint32_t kCount = 0;
 inline constexpr uint32_t kEntries = 4;
 inline constexpr uint32_t kEntryTarget = 0;
 inline constexpr uint32_t kEntrySize = 8;
+inline constexpr uint32_t kKeyTable = 12;      // self-relative: 16-byte entries {key41, key42, ...}
+inline constexpr uint32_t kKeyEntrySize = 16;
 }  // namespace PackageNodeSection
 
 // Appends `link` at the tail of `list`.

@@ -39,6 +39,7 @@ inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;    // the largest finite 
 
 // Life states (+528).
 inline constexpr uint32_t kLifeConstructed = 0;
+inline constexpr uint32_t kLifeRunning = 2;
 inline constexpr uint32_t kLifeDestroyed = 3;
 
 // Activity flags (+548).
@@ -48,8 +49,10 @@ inline constexpr uint32_t kSuspendAcknowledged = 4;
 
 // Virtual slots.
 inline constexpr uint32_t kSlotDeletingDtor = 1;
+inline constexpr uint32_t kSlotUnloadQuery = 12;  // 3: its node may unload
 inline constexpr uint32_t kSlot14 = 14;
 inline constexpr uint32_t kSlotPreDestroy = 18;
+inline constexpr uint32_t kSlotNodeForward = 20;  // what ResourceNode_ForwardToObject answers
 inline constexpr uint32_t kSlot29 = 29;
 inline constexpr uint32_t kSlot30 = 30;
 }  // namespace RegisteredObject

@@ -8,6 +8,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_object_core.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ GUEST_FUNCTION(0x0CF710, GameProgress_CheckMilestones) {
   }
   for (uint32_t j = 0; j < CollectionTally::kKindCount; ++j) {
     if (totals[j] < CollectionTally::kKindMilestone) continue;
-    st16(guest_data::SmallObjectKindMilestoneBits,
-         static_cast<uint16_t>(ld16(guest_data::SmallObjectKindMilestoneBits) | (1u << j)));
+    st16(guest_data::MenuUnlockBits,
+         static_cast<uint16_t>(ld16(guest_data::MenuUnlockBits) | (1u << j)));
     uint32_t shown = self + GameProgressRecord::kMilestones;
     if ((ld8(shown) & (1u << j)) != 0) continue;
     c.icall_this(site(2), guest_addr::ScreenObject_Member396Request, ld32(guest_data::GameStateInGameScreen),

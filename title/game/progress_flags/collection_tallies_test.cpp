@@ -7,6 +7,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_object_core.h"
 
 namespace collection_tallies_test {
 
@@ -150,7 +151,7 @@ TEST_F(CollectionTalliesTest, AKindReachingTenShowsItsMessageOnce) {
   registry(8);
   for (uint32_t i = 0; i < 8; ++i) kind_count(i, 5, 2);
   EXPECT_EQ(check(), 0);
-  EXPECT_EQ(ld16(guest_data::SmallObjectKindMilestoneBits), 0x8u);
+  EXPECT_EQ(ld16(guest_data::MenuUnlockBits), 0x8u);
   ASSERT_EQ(message_->count(), 1u);
   EXPECT_EQ(message_->call(0).ecx, kScreen);
   EXPECT_EQ(message_->call(0).args[0], 0x2800073Du);
@@ -158,9 +159,9 @@ TEST_F(CollectionTalliesTest, AKindReachingTenShowsItsMessageOnce) {
   EXPECT_EQ(ld8(kRec + 89), 0x8u);
   EXPECT_EQ(get_->count(), 64u);
   // The word's bit is set on every check, the message only once.
-  st16(guest_data::SmallObjectKindMilestoneBits, 0x100);
+  st16(guest_data::MenuUnlockBits, 0x100);
   EXPECT_EQ(check(), 0);
-  EXPECT_EQ(ld16(guest_data::SmallObjectKindMilestoneBits), 0x108u);
+  EXPECT_EQ(ld16(guest_data::MenuUnlockBits), 0x108u);
   EXPECT_EQ(message_->count(), 1u);
   EXPECT_EQ(completion_->count(), 0u);
 }
@@ -173,7 +174,7 @@ TEST_F(CollectionTalliesTest, ByteTotalsWrap) {
   kind_count(2, 9, 10);   // 260: 4, not one
   kind_count(2, 2, 9);    // 9: not one
   EXPECT_EQ(check(), 0);
-  EXPECT_EQ(ld16(guest_data::SmallObjectKindMilestoneBits), 0x4u);
+  EXPECT_EQ(ld16(guest_data::MenuUnlockBits), 0x4u);
   ASSERT_EQ(message_->count(), 1u);
   EXPECT_EQ(message_->call(0).args[0], 0x2800073Cu);
 }

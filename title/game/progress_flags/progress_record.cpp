@@ -10,6 +10,7 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_object_core.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ GUEST_FUNCTION(0x0CF630, GameProgressRecord_Reset) {
   st8(self + GameProgressRecord::kTally48, 0);
   st8(self + GameProgressRecord::kTallyKinds, 0);
   st8(self + GameProgressRecord::kMilestones, 0);
-  st32(self + GameProgressRecord::kWord280, ld32(guest_data::ProgressRecordStartWord280));
+  st32(self + GameProgressRecord::kWord280, ld32(guest_data::DisplayCode));
   // The length as an unsigned number: the signed load, plus 2^32 when the top bit is set.
   uint32_t p = GameProgressRecord::kCountdownLengthScale * ld32(guest_data::BaseRate);
   double length = static_cast<double>(static_cast<int32_t>(p));

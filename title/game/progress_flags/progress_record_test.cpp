@@ -13,6 +13,7 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_object_core.h"
 
 namespace progress_record_test {
 
@@ -176,7 +177,7 @@ class ProgressStartSetupTest : public ProgressRecordTest {
 TEST_F(ProgressStartSetupTest, ResetStoresTheStartValuesAndStopsWithoutTheEntry) {
   bound_ = 0;
   guest_fill(kRec, 0xAB, 284);
-  st32(guest_data::ProgressRecordStartWord280, 0x12345678u);
+  st32(guest_data::DisplayCode, 0x12345678u);
   EXPECT_EQ(call_this(GameProgressRecord_Reset, kRec, kOwner), 4);
   EXPECT_EQ(ld32(kRec + 0), 1u);
   EXPECT_EQ(ld32(kRec + 4), 160u);

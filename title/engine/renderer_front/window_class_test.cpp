@@ -1,0 +1,174 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/core/fake_title_heap.h"
+#include "title/engine/core/memory.h"
+#include "title/engine/renderer_front/view_base.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+
+namespace window_class_test {
+
+constexpr uint32_t kWindow = 0x600000;
+constexpr uint32_t kTable = 0x580000;
+constexpr uint32_t kOnReset = 0x590000;
+constexpr uint32_t kAttached = 0x610000;
+constexpr uint32_t kAttachedTable = 0x581000;
+constexpr uint32_t kParticles = 0x620000;
+constexpr uint32_t kParticlesTable = 0x582000;
+constexpr uint32_t kEffects = 0x630000;
+constexpr uint32_t kEffectsTable = 0x583000;
+constexpr uint32_t kManager = 0x640000;
+using Log = std::vector<std::string>;
+
+class WindowClassTest : public FakeTitleHeapTest {
+ protected:
+  void SetUp() override {
+    FakeTitleHeapTest::SetUp();
+    on_reset_ = &fake(kOnReset, "OnReset").returns(0x77);
+    st32(kTable + 4 * TextConsole::kSlotOnReset, kOnReset);
+    put_object(kWindow, kTable);
+    fake_unplaced(guest_unplaced::OverlayList_Free);
+    fake(guest_addr::Console_FreeGrid, "Console_FreeGrid");
+    fake(guest_addr::EffectRegistry_Clear, "EffectRegistry_Clear");
+    fake(guest_addr::EffectSet_Clear, "EffectSet_Clear");
+    fake_unplaced(guest_unplaced::AuxRecordSet_Clear);
+    fake_unplaced(guest_unplaced::AuxRecordSet_Release);
+    fake(guest_addr::AssetManager_RemoveViewItem, "RemoveViewItem").pops(4);
+    for (auto [obj, table, name] : {std::tuple{kAttached, kAttachedTable, "DeleteAttached"},
+                                    std::tuple{kParticles, kParticlesTable, "DeleteParticles"},
+                                    std::tuple{kEffects, kEffectsTable, "DeleteEffects"}}) {
+      const uint32_t slot = table + 0x800;
+      fake(slot, name).pops(4);
+      put_vtable(table, {slot});
+      put_object(obj, table);
+    }
+  }
+  FakeGuestFunction* on_reset_ = nullptr;
+};
+
+TEST_F(WindowClassTest, ConstructorGivesTheStartingValues) {
+  guest_fill32(kWindow + 4, 0xFFFFFFFF, ConsoleWindow::kSize / 4 - 1);
+  put_floats(guest_data::FloatHalf, {0.5f});
+  put_floats(guest_data::FloatOne, {1.0f});
+  EXPECT_EQ(call_this(TextConsole_ctor, kWindow), 0);
+  EXPECT_EQ(c.g_eax, kWindow);
+  EXPECT_EQ(ld32(kWindow), kTable) << "the class's table is the derived constructor's";
+  for (uint32_t field : {TextConsole::kParent, TextConsole::kChildren, TextConsole::kChildren + 4,
+                         TextConsole::kViewFlags, ConsoleWindow::kEffectFlags,
+                         ConsoleWindow::kClearColour, TextConsole::kCaptureTarget, TextConsole::kGrid,
+                         TextConsole::kCursorX, TextConsole::kCursorY, TextConsole::kCurrentTexture,
+                         TextConsole::kParticleSet, TextConsole::kEffectSet,
+                         TextConsole::kAttachedObject, TextConsole::kAuxRecordSet,
+                         TextConsole::kAssetInstance}) {
+    EXPECT_EQ(ld32(kWindow + field), 0u) << field;
+  }
+  for (uint32_t rect : {TextConsole::kWindowRect, TextConsole::kViewRect, TextConsole::kClipRect,
+                        TextConsole::kFirstWindowRect}) {
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ld32(kWindow + rect + 4 * k), 0u) << rect;
+  }
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kCellWidth), 12u);
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kCellHeight), 12u);
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kFrameColour), 0xFF505050u);       // 80, 80, 80, 255
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kFocusFrameColour), 0xFF808080u);  // 128 ... 255
+  EXPECT_EQ(ld8(kWindow + TextConsole::kFirstUpdateDone), 0u);
+  EXPECT_EQ(ld8(kWindow + TextConsole::kMovieDone), 1u);
+  EXPECT_EQ(ld8(kWindow + TextConsole::kCaptureRequested), 0u);
+  EXPECT_EQ(ld16(kWindow + TextConsole::kAttribute), 0xFF00u);
+  EXPECT_EQ(ld16(kWindow + TextConsole::kColumns), 0u);
+  EXPECT_EQ(ld16(kWindow + TextConsole::kRows), 0u);
+  for (uint32_t array : {ConsoleWindow::kAuxBlocks, ConsoleWindow::kOverlayList}) {
+    EXPECT_EQ(ld32(kWindow + array), 0u);
+    EXPECT_EQ(ld32(kWindow + array + 4), 16u);
+    EXPECT_EQ(ld32(kWindow + array + 8), 0u);
+    EXPECT_EQ(ld32(kWindow + array + 12), 0u);
+  }
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kSpareCount), 2u);
+  const std::vector<float> expected = {0.5f, 1, 0, -1, 0, 0, 1, 1, 0, 0, 1, 1, -1, 1, 1, 1};
+  for (uint32_t k = 0; k < 16; ++k) {
+    if (k == 3 || k == 12) {
+      EXPECT_EQ(ld32(kWindow + ConsoleWindow::kPostEffect + 4 * k), 0xFFFFFFFFu) << "not set " << k;
+    } else {
+      EXPECT_EQ(ldf32(kWindow + ConsoleWindow::kPostEffect + 4 * k), expected[k]) << k;
+    }
+  }
+  EXPECT_EQ(ld32(kWindow + ConsoleWindow::kTintColour), 0x80808080u);
+}
+
+TEST_F(WindowClassTest, ResetFreesOverlayAndGridThenAnswersTheWindowsOwnReset) {
+  EXPECT_EQ(call_this(TextConsole_Reset, kWindow), 0);
+  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset"}));
+  EXPECT_EQ(on_reset_->call(0).ecx, kWindow);
+}
+
+TEST_F(WindowClassTest, ResetAllEmptiesTheSetsAroundTheWindowsOwnReset) {
+  EXPECT_EQ(call_this(TextConsole_ResetAll, kWindow), 0);
+  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset"}));
+  clear_calls();
+  put_words(kWindow + TextConsole::kParticleSet, {kParticles, kEffects});
+  st32(kWindow + TextConsole::kAuxRecordSet, 0x650000);
+  call_this(TextConsole_ResetAll, kWindow);
+  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "EffectRegistry_Clear",
+                             "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear"}));
+  EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), kParticles) << "emptied, not deleted";
+}
+
+TEST_F(WindowClassTest, DestructorDeletesWhatTheWindowOwns) {
+  const uint32_t records = heap_.alloc(32);
+  const uint32_t overlay_slots = heap_.alloc(16);
+  const uint32_t blocks = heap_.alloc(16);
+  st32(kWindow + TextConsole::kAttachedObject, kAttached);
+  put_words(kWindow + TextConsole::kParticleSet, {kParticles, kEffects});
+  st32(kWindow + TextConsole::kAuxRecordSet, records);
+  st32(kWindow + TextConsole::kAssetInstance, 0x660000);
+  st32(guest_data::ActiveAssetManager, kManager);
+  st32(kWindow + ConsoleWindow::kOverlayList + 12, overlay_slots);
+  st32(kWindow + ConsoleWindow::kAuxBlocks + 12, blocks);
+  std::vector<uint32_t> freed;
+  free_->does([&](GuestContext&, const FakeCall& k) {
+    freed.push_back(k.args[0]);
+    if (k.args[0] != 0) heap_.free(k.args[0]);
+  });
+  EXPECT_EQ(call_this(TextConsole_dtor, kWindow), 0);
+  EXPECT_EQ(call_log(),
+            (Log{"DeleteAttached", "OverlayList_Free", "Console_FreeGrid", "EffectRegistry_Clear",
+                 "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear", "DeleteParticles",
+                 "DeleteEffects", "RemoveViewItem", "AuxRecordSet_Release", "MemFree", "MemFree",
+                 "MemFree"}));
+  EXPECT_EQ(freed, (std::vector<uint32_t>{records, overlay_slots, blocks}));
+  EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), 0u);
+  EXPECT_EQ(ld32(kWindow + TextConsole::kEffectSet), 0u);
+  EXPECT_EQ(ld32(kWindow + TextConsole::kAuxRecordSet), 0u);
+  EXPECT_EQ(ld32(kWindow + TextConsole::kAssetInstance), 0u);
+}
+
+TEST_F(WindowClassTest, DestructorOfAnEmptyWindowFreesOnlyItsArrays) {
+  st32(guest_data::ActiveAssetManager, 0);
+  st32(kWindow + TextConsole::kAssetInstance, 0x660000);
+  call_this(TextConsole_dtor, kWindow);
+  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset", "MemFree",
+                             "MemFree"}));
+  EXPECT_EQ(ld32(kWindow + TextConsole::kAssetInstance), 0x660000u)
+      << "kept without the asset manager";
+}
+
+TEST_F(WindowClassTest, DeleteRunsTheDestructorAndFreesOnBitZero) {
+  expect_deleting_dtor(
+      TextConsole_Delete, guest_addr::MemFree,
+      [&] {
+        const uint32_t w = heap_.alloc(ConsoleWindow::kSize);
+        guest_fill32(w, 0, ConsoleWindow::kSize / 4);
+        put_object(w, kTable);
+        return w;
+      },
+      [&](uint32_t, uint32_t) { EXPECT_EQ(on_reset_->count(), 1u) << "the destructor ran"; });
+}
+
+}  // namespace window_class_test

@@ -1,0 +1,121 @@
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_resources.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/platform.h"
+
+namespace wobble_quake_test {
+
+constexpr uint32_t kObject = 0x500000;
+constexpr uint32_t kVtable = 0x501000;
+constexpr uint32_t kScene = 0x510000;
+
+class WobbleQuakeTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    guest_fill32(kVtable, 0, 130);
+    st32(kVtable + 4 * 124, 0x5F0000);
+    put_object(kObject, kVtable);
+    st32(kObject + 4, kScene);
+    stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+    stf32(guest_data::Float_2F0AA4, std::ldexp(1.0f, -31));
+    stf32(guest_data::Float_2F3880, 2.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::Float_2F61A0, 3.0f);
+    stf32(guest_data::FloatTenth, 0.25f);
+    stf32(guest_data::FloatThousandth, 0.5f);
+    stf32(guest_data::PortalFadeScale, 2.0f);
+    stf32(guest_data::Float_2F387C, 4.0f);
+  }
+};
+
+TEST_F(WobbleQuakeTest, WobbleFollowsTheFrameCount) {
+  std::vector<float> turn;
+  auto& add = fake(guest_addr::SceneObject_AddVector216, "AddVector216").pops(4).does(
+      [&](GuestContext& g, const FakeCall& k) {
+        EXPECT_EQ(g.g_ecx, kScene);
+        for (uint32_t i = 0; i < 4; ++i) turn.push_back(ldf32(k.args[0] + 4 * i));
+      });
+  auto& after = fake(0x5F0000, "slot124");
+  stf32(kObject + 1108, 9.0f);
+  st32(guest_data::FrameCounter, 0);
+  EXPECT_EQ(call_this(WobblingObject_Step, kObject), 0);
+  // s = 0: a = 0, c1 = 1; the thousandth (0.5) x cos 0.
+  EXPECT_EQ(ldf32(kObject + 1096), 0.0f);
+  EXPECT_EQ(ldf32(kObject + 1100), 0.25f);
+  EXPECT_EQ(ldf32(kObject + 1104), 0.5f);
+  EXPECT_EQ(ldf32(kObject + 1108), 0.0f);
+  EXPECT_EQ(turn, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f}));
+  EXPECT_EQ(after.count(), 1u);
+  EXPECT_EQ(add.count(), 1u);
+  // Past 2^31 the count keeps growing unsigned: 0x80000000 x 2^-31 = 1.0.
+  turn.clear();
+  st32(guest_data::FrameCounter, 0x80000000u);
+  EXPECT_EQ(call_this(WobblingObject_Step, kObject), 0);
+  EXPECT_NEAR(ldf32(kObject + 1096), 2.0 * std::sin(1.0), 1e-6);
+  EXPECT_NEAR(ldf32(kObject + 1100), 3.0 * std::sin(1.0) + 0.25 * std::cos(0.5), 1e-6);
+  EXPECT_NEAR(ldf32(kObject + 1104), 0.5 * std::cos(2.0), 1e-6);
+  EXPECT_NEAR(turn[0], 4.0 * std::sin(1.0), 1e-6);
+  EXPECT_NEAR(turn[2], 0.5 * std::cos(0.5), 1e-6);
+}
+
+TEST_F(WobbleQuakeTest, QuakeStartsTheCameraEffectAndTheRumble) {
+  const uint32_t kOwner = 0x520000, kCamera = 0x521000, kRes = 0x522000;
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  st32(guest_data::PadManagerObject, 0x530000);
+  st8(guest_data::ActivePadIndex, 1);
+  stf32(guest_data::Float_2F61A8, 2.0f);
+  stf32(guest_data::FloatTwenty, 20.0f);
+  stf32(guest_data::Float_2F61A4, 50.0f);
+  stf32(guest_data::GameClock, 7.5f);
+  st32(kObject + 16, kRes);
+  put_words(kRes + 36, {0x55});
+  put_floats(kRes + 52, {0.5f, 3.0f});
+  put_floats(kObject + 1020, {9.0f, 9.0f});
+  auto& effect = fake(guest_addr::Camera_StartTimedEffect, "Effect").pops(16);
+  auto& rumble = fake(guest_addr::PadManager_RequestRumble, "Rumble").pops(12);
+  EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kObject + 952), 0x55u);
+  EXPECT_EQ(ldf32(kObject + 1028), 0.5f);
+  EXPECT_EQ(ldf32(kObject + 1032), 7.5f);
+  ASSERT_EQ(effect.count(), 1u);
+  EXPECT_EQ(effect.call(0).ecx, kCamera);
+  EXPECT_EQ(effect.call(0).arg_f32(0), 0.15f);
+  EXPECT_EQ(effect.call(0).arg_f32(1), 6.0f);   // 2 x 3
+  EXPECT_EQ(effect.call(0).arg_f32(2), 10.0f);  // 20 x 0.5
+  EXPECT_EQ(effect.call(0).arg_f32(3), 3.1415927f);
+  EXPECT_EQ(rumble.call(0).ecx, 0x530000u);
+  EXPECT_EQ(rumble.call(0).args[0], 1u);
+  EXPECT_EQ(rumble.call(0).args[1], 255u);  // 300 capped
+  EXPECT_EQ(rumble.call(0).args[2], 20u);
+  // Zeros keep the fields; a negative duration gives the low byte of a negative strength; no
+  // camera owner: no effect.
+  put_floats(kRes + 52, {0.0f, 0.0f});
+  st32(guest_data::CameraOwnerPtr, 0);
+  stf32(kObject + 1024, -3.0f);
+  EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
+  EXPECT_EQ(ldf32(kObject + 1020), 0.5f);
+  EXPECT_EQ(effect.count(), 1u);
+  EXPECT_EQ(rumble.call(1).args[1], static_cast<uint32_t>(-300) & 0xFFu);
+  st32(kObject + 4, 0);
+  EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+}  // namespace wobble_quake_test
