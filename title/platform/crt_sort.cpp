@@ -19,9 +19,10 @@ void crt_sort_indices(GuestContext& c, GuestSite site, uint32_t base, uint32_t w
       size_t hi = std::min(lo + 2 * run, order.size());
       size_t i = lo, j = mid, k = lo;
       while (i < mid && j < hi) {
-        c.icall_cdecl(site(1), compare, base + order[j] * width, base + order[i] * width);
-        // Take the right element only when it sorts strictly before the left one.
-        buffer[k++] = static_cast<int32_t>(c.g_eax) < 0 ? order[j++] : order[i++];
+        c.icall_cdecl(site(1), compare, base + order[i] * width, base + order[j] * width);
+        // Take the right element only when the left one sorts strictly after it. Asking "is the
+        // left above the right" also orders comparisons that only ever answer 1 or 0.
+        buffer[k++] = static_cast<int32_t>(c.g_eax) > 0 ? order[j++] : order[i++];
       }
       while (i < mid) buffer[k++] = order[i++];
       while (j < hi) buffer[k++] = order[j++];

@@ -71,4 +71,18 @@ TEST_F(CrtSortTest, AnInconsistentComparisonStaysInsideTheArray) {
   EXPECT_EQ(ld32(kArray + 56), 0xEEEEEEEEu);
 }
 
+TEST_F(CrtSortTest, AComparisonThatOnlyAnswersOneOrZeroStillSorts) {
+  // 1 when a's key is above b's (unsigned), else 0: never negative.
+  fake(kCompare, "Compare").does([](GuestContext& g, const FakeCall& k) {
+    g.g_eax = ld32(k.args[1]) < ld32(k.args[0]) ? 1u : 0u;
+  });
+  std::vector<int32_t> keys = {40, 7, 300, 7, 1, 90};
+  put(keys);
+  c.call_cdecl(kTestReturn, Crt_qsort, kArray, 6u, 8u, kCompare);
+  const uint32_t expected[] = {1, 7, 7, 40, 90, 300};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ld32(kArray + 8 * i), expected[i]) << i;
+  EXPECT_EQ(ld32(kArray + 12), 101u) << "equal keys keep their order";
+  EXPECT_EQ(ld32(kArray + 20), 103u);
+}
+
 }  // namespace crt_sort_test

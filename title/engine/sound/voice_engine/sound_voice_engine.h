@@ -22,6 +22,7 @@ inline constexpr uint32_t kFrameTime = 452;        // ms, 16 below 0, at most 1,
 inline constexpr uint32_t kNewVoiceWordB = 456;    // copied into a new voice's +840
 inline constexpr uint32_t kWord460 = 460;
 inline constexpr uint32_t kNewVoiceWordA = 464;  // copied into a new voice's +836
+inline constexpr uint32_t kKeepAliveHold = 464;  // the same word: stops the keep-alive countdowns
 inline constexpr uint32_t kGlobalHold = 468;     // refuses sounds without SoundDef flag 0x2
 inline constexpr uint32_t kWord472 = 472;
 inline constexpr uint32_t kOutputMode = 476;  // SoundOutputMode 0..5
@@ -30,6 +31,7 @@ inline constexpr uint32_t kMusicClassLevel = 484;  // percent
 inline constexpr uint32_t kMusicWasPlaying = 488;  // saved by the suspend
 inline constexpr uint32_t kMusicPlaying = 492;     // 1 while a music stream plays
 inline constexpr uint32_t kExemptStreamed = 496;   // a streamed voice of a level-exempt sound
+inline constexpr uint32_t kStreamStartOverride = 496;  // the same word: streams start at level 0
 inline constexpr uint32_t kDuckHoldMs = 500;
 inline constexpr uint32_t kDuckTarget = 504;       // target master level, percent
 inline constexpr uint32_t kDuckStart = 508;        // ms
@@ -57,6 +59,8 @@ inline constexpr uint32_t kReadLargestSeek = 1876;
 inline constexpr uint32_t kReadShare0 = 1880;
 inline constexpr uint32_t kReadShare1 = 1884;
 inline constexpr uint32_t kReadShare2 = 1888;
+inline constexpr uint32_t kCueValue = 1804;      // the serial of the latest music start
+inline constexpr uint32_t kCueValueSeen = 1812;  // copied from kCueValue when a cue fires
 inline constexpr uint32_t kSampleFree = 1940;
 inline constexpr uint32_t kSampleUsed = 1944;
 inline constexpr uint32_t kListenerCount = 1952;
@@ -70,6 +74,7 @@ inline constexpr uint32_t kListenerZAxis = 2088;
 inline constexpr uint32_t kLastStarted = 2100;    // last voice of the start routine
 inline constexpr uint32_t kChildStart = 2104;     // a nested voice is being started
 inline constexpr uint32_t kDiagFlags = 2108;      // +2108 .. +2124 diagnostics
+inline constexpr uint32_t kDiagStreams = 2112;    // logs the stream channels every 120 updates
 inline constexpr uint32_t kDiagStartLog = 2116;   // logs kept-alive starts and refusals
 inline constexpr uint32_t kDiagFadeLog = 2120;    // logs the fades, bank requests, unloads
 inline constexpr uint32_t kDiagMasterLog = 2124;  // the master level status log
@@ -118,14 +123,21 @@ inline constexpr uint32_t kSlotPausePlatformVoice = 9;
 inline constexpr uint32_t kSlotResumePlatformVoice = 10;
 inline constexpr uint32_t kSlotSetPlatformVoiceLevel = 11;  // (handle, level)
 inline constexpr uint32_t kSlotInitVoices = 12;
+inline constexpr uint32_t kSlotRegisterSample = 13;  // (SoundSampleRecord)
 inline constexpr uint32_t kSlotReleaseSample = 14;        // (SoundSampleRecord)
 inline constexpr uint32_t kSlotSetPlatformListener = 17;  // (position, velocity, y, z, x)
 inline constexpr uint32_t kSlotFreePlatformVoice = 18;
+inline constexpr uint32_t kSlotSetPlatformVoiceParams = 20;  // (SoundElementParams)
 inline constexpr uint32_t kSlotUpdatePlatformVoiceParams = 21;
 inline constexpr uint32_t kSlotOpenFile = 23;
 inline constexpr uint32_t kSlotCloseFile = 24;
 inline constexpr uint32_t kSlotReadFile = 25;
+inline constexpr uint32_t kSlotBeginBankLoad = 26;  // (pool tag)
+inline constexpr uint32_t kSlotEndBankLoad = 27;
+inline constexpr uint32_t kSlotCancelRead = 28;  // (handle)
 inline constexpr uint32_t kSlotIsReadDone = 29;
+inline constexpr uint32_t kSlotLoadSampleData = 32;      // (name block, bytes): pointer or 0
+inline constexpr uint32_t kSlotIsSampleDataLoaded = 33;
 inline constexpr uint32_t kSlotReleaseSampleData = 34;  // (a group's sample-data base)
 inline constexpr uint32_t kSlotAllocBlock = 30;         // (bytes, flag): pointer or 0
 inline constexpr uint32_t kSlotFreeBlock = 31;          // (pointer)
@@ -161,9 +173,12 @@ inline constexpr uint32_t kPeriod = 2000;
 namespace SoundSampleRecord {
 inline constexpr uint32_t kFlags = 0x0;       // bit 0: looping
 inline constexpr uint32_t kDataOrSlot = 0x4;  // the data pointer; once registered, the slot index
+inline constexpr uint32_t kDataSize = 0x8;   // bytes of the sample's data in the bank
 inline constexpr uint32_t kRate = 0xC;        // Hz (low 16 bits used)
 inline constexpr uint32_t kLength = 0x10;
-inline constexpr uint32_t kLoopStart = 0x18;
+inline constexpr uint32_t kBankOffset = 0x14;  // the group's +36 is added at load
+inline constexpr uint32_t kLoopStart = 0x18;   // cleared at load unless below kLength
+inline constexpr uint32_t kPlayLength = 0x1C;  // the unit of a voice's play time
 inline constexpr uint32_t kSize = 32;
 inline constexpr uint32_t kFlagLooping = 0x1;
 }  // namespace SoundSampleRecord
@@ -311,6 +326,7 @@ inline constexpr uint32_t kFlagLimitByLevel = 0x0800;
 inline constexpr uint32_t kFlagMusicClass = 0x1000;
 inline constexpr uint32_t kFlagCategoryStops = 0x2000;
 inline constexpr uint32_t kFlagRefuseAtCategory = 0x4000;
+inline constexpr uint32_t kFlagReferences = 0x0400;  // the entries name other sounds
 // kFlagByte bits.
 inline constexpr uint32_t kByteLayersNotCounted = 0x04;
 inline constexpr uint32_t kByteCategoryExclusive = 0x20;
@@ -355,6 +371,12 @@ inline constexpr uint32_t kSize = 8;
 // An entry of a SoundDef (8 bytes from SoundDef +18).
 namespace SoundEntry {
 inline constexpr uint32_t kSampleIndex = 0;  // s16, negative for none
+inline constexpr uint32_t kPitch = 2;        // s8
+inline constexpr uint32_t kPitchSpread = 3;  // u8
+inline constexpr uint32_t kLevel = 4;        // s8
+inline constexpr uint32_t kLevelSpread = 5;  // s8
+inline constexpr uint32_t kPan = 6;          // s8
+inline constexpr uint32_t kPanSpread = 7;    // s8
 inline constexpr uint32_t kSize = 8;
 }  // namespace SoundEntry
 
@@ -387,6 +409,17 @@ inline constexpr uint32_t kSizeKb = 4;    // sample-data size in KB
 inline constexpr uint32_t kKind = 8;      // 1 = resident
 inline constexpr uint32_t kSize = 12;
 }  // namespace SoundBankParams
+
+// SoundBankHeader: the first 64 bytes of a bank file.
+namespace SoundBankHeader {
+inline constexpr uint32_t kIdBlockOffset = 32;
+inline constexpr uint32_t kIdBlockSize = 36;
+inline constexpr uint32_t kSampleBlockOffset = 40;
+inline constexpr uint32_t kSampleBlockSize = 44;
+inline constexpr uint32_t kNameWord16 = 56;  // stored into the name-block copy at +16
+inline constexpr uint32_t kNameWord32 = 60;  // stored into the name-block copy at +32
+inline constexpr uint32_t kSize = 64;
+}  // namespace SoundBankHeader
 
 // A request of the bank ring (420 bytes): a bank key and its SoundNameBlock.
 namespace SoundBankRequest {
