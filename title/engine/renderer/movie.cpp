@@ -85,6 +85,15 @@ GUEST_FUNCTION(0x232310, Movie_Close) {
   c.ret(0);
 }
 
+// Movie_Open's end after the first frame: entered with its locals released (ESP at its return
+// address). The cache write-back is not carried out: it is reported as an untranslated
+// instruction and the state stays as it is. EAX = 1.
+GUEST_FUNCTION(0x23256C, Movie_OpenWriteBack) {
+  unimpl_trap("wbinvd", guest_addr::Movie_OpenWriteBack);
+  c.g_eax = 1;
+  c.ret(0);
+}
+
 // (path, audio track), cdecl -> EAX: 1 once the first frame is in texture 0; 0 after a failure,
 // which leaves nothing open. Without a sound queue the command is not posted.
 GUEST_FUNCTION(0x2323C0, Movie_Open) {
@@ -162,36 +171,15 @@ GUEST_FUNCTION(0x2323C0, Movie_Open) {
     c.ret(0);
     return;
   }
-  unimpl_trap("wbinvd", guest_addr::Movie_Open + MoviePlayer::kOpenWbinvdOffset);
-  c.g_eax = 1;
-  c.ret(0);
+  Movie_OpenWriteBack();
 }
 
-// (x, y, width, height), cdecl: one step: a frame decoded into the hidden texture unless the last
-// step brought one, the audio serviced, the shown frame drawn, then the textures swapped on a new
-// frame, or the movie closed at its end.
-GUEST_FUNCTION(0x232580, Movie_DecodeAndDraw) {
-  uint32_t decoder = ld32(state(MoviePlayer::kDecoder));
-  if (decoder == 0) {
-    c.ret(0);
-    return;
-  }
-  uint32_t r = MovieDecode::kNone;
-  if (ld8(state(MoviePlayer::kSkipNextDecode)) != 0) {
-    st8(state(MoviePlayer::kSkipNextDecode), 0);
-  } else {
-    GuestLocal result(c, 4);
-    st32(result.addr(), MovieDecode::kNone);
-    uint32_t target =
-        ld32(state(MoviePlayer::kFrameSurfaces) + 4 * ld32(state(MoviePlayer::kDecodeIndex)));
-    c.icall_std(site(1), guest_addr::Mdec_GetNextFrame, decoder, target, result.addr(), 0u);
-    r = ld32(result.addr());
-    if (r == MovieDecode::kNewFrame)
-      unimpl_trap("wbinvd", guest_addr::Movie_DecodeAndDraw + MoviePlayer::kStepWbinvdOffset);
-    st8(state(MoviePlayer::kSkipNextDecode), r == MovieDecode::kNewFrame ? 1 : 0);
-    if (r != MovieDecode::kNewFrame)
-      st32(state(MoviePlayer::kMissedPolls), ld32(state(MoviePlayer::kMissedPolls)) + 1);
-  }
+namespace {
+
+// The rest of a step once the decode result is known: the audio serviced, the shown frame drawn,
+// then the textures swapped on a new frame, or the movie closed at its end. The rectangle is the
+// step's arguments.
+void finish_step(GuestContext& c, GuestSite site, uint32_t r) {
   c.icall(site(2), guest_addr::Dsound_DoWork);
   c.call_cdecl(site(3), Movie_DrawFrame, c.arg_f32(0), c.arg_f32(1), c.arg_f32(2), c.arg_f32(3));
   if (r == MovieDecode::kNewFrame) {
@@ -207,6 +195,48 @@ GUEST_FUNCTION(0x232580, Movie_DecodeAndDraw) {
     st8(state(MoviePlayer::kPlaying), 1);
   }
   c.ret(0);
+}
+
+}  // namespace
+
+// The step's continuation after a new frame was decoded: entered with the step's locals released
+// (ESP at its return address, the rectangle above it). The cache write-back is reported as an
+// untranslated instruction; then the next step is told to skip its decode and the step finishes.
+GUEST_FUNCTION(0x2325C2, Movie_StepWriteBack) {
+  unimpl_trap("wbinvd", guest_addr::Movie_StepWriteBack);
+  st8(state(MoviePlayer::kSkipNextDecode), 1);
+  finish_step(c, site, MovieDecode::kNewFrame);
+}
+
+// (x, y, width, height), cdecl: one step: a frame decoded into the hidden texture unless the last
+// step brought one, the audio serviced, the shown frame drawn, then the textures swapped on a new
+// frame, or the movie closed at its end.
+GUEST_FUNCTION(0x232580, Movie_DecodeAndDraw) {
+  uint32_t decoder = ld32(state(MoviePlayer::kDecoder));
+  if (decoder == 0) {
+    c.ret(0);
+    return;
+  }
+  uint32_t r = MovieDecode::kNone;
+  if (ld8(state(MoviePlayer::kSkipNextDecode)) != 0) {
+    st8(state(MoviePlayer::kSkipNextDecode), 0);
+  } else {
+    {
+      GuestLocal result(c, 4);
+      st32(result.addr(), MovieDecode::kNone);
+      uint32_t target =
+          ld32(state(MoviePlayer::kFrameSurfaces) + 4 * ld32(state(MoviePlayer::kDecodeIndex)));
+      c.icall_std(site(1), guest_addr::Mdec_GetNextFrame, decoder, target, result.addr(), 0u);
+      r = ld32(result.addr());
+    }
+    if (r == MovieDecode::kNewFrame) {
+      Movie_StepWriteBack();
+      return;
+    }
+    st8(state(MoviePlayer::kSkipNextDecode), 0);
+    st32(state(MoviePlayer::kMissedPolls), ld32(state(MoviePlayer::kMissedPolls)) + 1);
+  }
+  finish_step(c, site, r);
 }
 
 // (), cdecl: one step into the console's pixel rectangle; nothing without a console.

@@ -30,9 +30,6 @@ inline constexpr uint32_t kOpenFlags = 4;
 inline constexpr uint32_t kDrawFlags = 3;           // extent from the arguments, clamped
 inline constexpr uint32_t kRendererReleases = 156;  // RendererObject: textures may be released
 inline constexpr uint32_t kStreamRelease = 4;       // the stream's virtual slot 1
-// The cache write-backs the translation does not carry out, by their place in their routines.
-inline constexpr uint32_t kOpenWbinvdOffset = 0x1AC;
-inline constexpr uint32_t kStepWbinvdOffset = 0x42;
 }  // namespace MoviePlayer
 
 // The decoder's description of the movie (16 bytes).

@@ -328,4 +328,21 @@ TEST_F(MovieTest, FrameTextureWithoutHeapRoom) {
   EXPECT_EQ(log(), "Alloc14=0 ");
 }
 
+// The two write-back entries finish their routines: the open answers 1; the step marks the next
+// one to skip its decode, draws and swaps.
+TEST_F(MovieTest, WriteBackEntriesFinishTheirRoutines) {
+  EXPECT_EQ(call_std(Movie_OpenWriteBack), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  frames = {1};
+  open();
+  uint32_t t0 = ld32(st(MoviePlayer::kFrameTextures));
+  st8(st(MoviePlayer::kSkipNextDecode), 0);
+  ev.clear();
+  EXPECT_EQ(call_std(Movie_StepWriteBack, 1.0f, 2.0f, 3.0f, 4.0f), 0);
+  EXPECT_EQ(log(), "Work Submit" + hex(t0) + " ");
+  EXPECT_EQ(ld8(st(MoviePlayer::kSkipNextDecode)), 1u);
+  EXPECT_EQ(ld32(st(MoviePlayer::kDisplayIndex)), 1u);
+  EXPECT_EQ(ld32(st(MoviePlayer::kFramesDecoded)), 1u);
+}
+
 }  // namespace movie_test
