@@ -242,6 +242,10 @@ def replicate(tree, target_functions):
                     chunk = NUMBER_OR_IDENT.sub(replace, chunk)
                     chunk = re.sub(r"\b(GUEST_(?:FUNCTION|ENTRY)\s*\(\s*)0[xX]([0-9A-Fa-f]+)",
                                    lambda m: f"{m.group(1)}0x{addr_map[int(m.group(2), 16)]:X}", chunk)
+                elif chunk[:1] == '"' and chunk[1:-1] in names:
+                    # A text that is exactly a renamed name (a function's name in a call log or a
+                    # fake registered by name) follows the name.
+                    chunk = '"' + names[chunk[1:-1]] + '"'
                 elif chunk[:1] == '"':
                     chunk = re.sub(r"0x([0-9A-Fa-f]{5,8})\b", lambda m: (
                         f"0x{addr_map[int(m.group(1), 16)]:0{len(m.group(1))}X}"
