@@ -1,0 +1,112 @@
+// PathAnimatedObject (a game object steering along a path, 1540 bytes) and ReturningProjectile
+// (the object it throws, 1096 bytes): the fields their methods use.
+#pragma once
+
+#include <cstdint>
+
+namespace PathAnimatedObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSetup = 16;         // set-up record, may be 0
+inline constexpr uint32_t kMoveFlags = 560;    // u16: bit 4 tested, bit 5 set on a new leg
+inline constexpr uint32_t kEvent = 588;        // current event ID
+inline constexpr uint32_t kNextTarget = 672;   // Vec4
+inline constexpr uint32_t kTarget = 736;       // pointer; kTargetCopy while a leg runs
+inline constexpr uint32_t kTargetCopy = 740;   // Vec4
+inline constexpr uint32_t kSlot41Result = 944;
+inline constexpr uint32_t kBehaviour = 952;
+inline constexpr uint32_t kFlags956 = 956;
+inline constexpr uint32_t kAnimMode = 968;
+inline constexpr uint32_t kValue980 = 980;
+inline constexpr uint32_t kPathRecord = 1176;
+inline constexpr uint32_t kValue1188 = 1188;
+inline constexpr uint32_t kValue1192 = 1192;
+inline constexpr uint32_t kValue1196 = 1196;
+inline constexpr uint32_t kValue1200 = 1200;
+inline constexpr uint32_t kPathIndex = 1208;
+inline constexpr uint32_t kRateD3 = 1216;       // f32
+inline constexpr uint32_t kTimedValue = 1220;   // f32, f32, clock
+inline constexpr uint32_t kTimedValue2 = 1224;
+inline constexpr uint32_t kTimedClock = 1228;
+inline constexpr uint32_t kSetupWord = 1276;    // u16
+inline constexpr uint32_t kNotifyFlags = 1342;  // u16, bit 10: notify group 1024
+inline constexpr uint32_t kAnimBits1347 = 1347;
+inline constexpr uint32_t kAnimBits1348 = 1348;
+inline constexpr uint32_t kSetupLowBits = 1436;  // f32
+inline constexpr uint32_t kRate2A = 1452;        // f32
+inline constexpr uint32_t kPause = 1456;         // f32
+inline constexpr uint32_t kPauseClock = 1460;
+inline constexpr uint32_t kValue1500 = 1500;
+inline constexpr uint32_t kCount = 1512;
+inline constexpr uint32_t kCountLeft = 1516;
+inline constexpr uint32_t kValue1520 = 1520;     // f32
+inline constexpr uint32_t kSpawned = 1524;       // byte
+inline constexpr uint32_t kSpawnValue = 1528;    // f32
+inline constexpr uint32_t kSpawnClock = 1532;
+inline constexpr uint32_t kSize = 1540;
+
+// Virtual slots called here.
+inline constexpr uint32_t kSlotSpeedGet = 34;
+inline constexpr uint32_t kSlotStart41 = 41;
+inline constexpr uint32_t kSlot86 = 86;
+inline constexpr uint32_t kSlot121 = 121;
+inline constexpr uint32_t kSlot135 = 135;
+inline constexpr uint32_t kSlot137 = 137;
+inline constexpr uint32_t kSlot149 = 149;
+inline constexpr uint32_t kSlot151 = 151;
+inline constexpr uint32_t kSlot169 = 169;
+inline constexpr uint32_t kSlot177 = 177;
+inline constexpr uint32_t kSlot181 = 181;
+}  // namespace PathAnimatedObject
+
+// The set-up record at PathAnimatedObject::kSetup.
+namespace PathSetupRecord {
+inline constexpr uint32_t kBehaviour = 36;
+inline constexpr uint32_t kWord52 = 52;  // u16
+inline constexpr uint32_t kValue56 = 56;
+inline constexpr uint32_t kValue60 = 60;
+inline constexpr uint32_t kValue64 = 64;
+inline constexpr uint32_t kValue68 = 68;
+inline constexpr uint32_t kValue72 = 72;
+inline constexpr uint32_t kCount = 76;
+inline constexpr uint32_t kValue80 = 80;  // f32
+}  // namespace PathSetupRecord
+
+// The spawn record of PathAnimatedObject_StartFromRecord.
+namespace PathSpawnRecord {
+inline constexpr uint32_t kValue12 = 12;
+inline constexpr uint32_t kValue20 = 20;
+inline constexpr uint32_t kValue24 = 24;
+inline constexpr uint32_t kValue28 = 28;
+}  // namespace PathSpawnRecord
+
+// A path point's range: two unsigned 16-bit bounds.
+namespace PathPointRange {
+inline constexpr uint32_t kLow = 0;
+inline constexpr uint32_t kHigh = 2;
+}  // namespace PathPointRange
+
+namespace PathAnimatedIds {
+inline constexpr uint32_t kAnimD3 = 0x090000D3;
+inline constexpr uint32_t kAnim2A = 0x0900002A;
+inline constexpr uint32_t kAnim73 = 0x09000073;
+inline constexpr uint32_t kEventSpawnAndSlot86 = 0x16000057;
+inline constexpr uint32_t kEventSpawn = 0x16000016;
+inline constexpr uint32_t kEvent17 = 0x16000017;
+inline constexpr uint32_t kEvent19 = 0x16000019;
+inline constexpr uint32_t kEventNotify = 0x16000020;
+inline constexpr uint32_t kEventRestart = 0x16000001;
+inline constexpr uint32_t kEventStep = 0x16000008;
+inline constexpr uint32_t kSpawnType = 0x0400006A;
+inline constexpr uint32_t kSelfSpawnClass = 0x01000040;
+inline constexpr uint32_t kSelfSpawnId = 0x0400005C;
+inline constexpr uint32_t kCharacterFlags = 515;
+inline constexpr uint32_t kNotifyGroup = 1024;
+inline constexpr uint16_t kNotifyGroupBit = 0x400;
+inline constexpr uint32_t kRandomMultiplier = 1664525;
+inline constexpr uint32_t kRandomIncrement = 1013904223;
+}  // namespace PathAnimatedIds
+
+namespace ReturningProjectile {
+inline constexpr uint32_t kOwned = 1084;  // an owned object, deleted with this one
+inline constexpr uint32_t kSize = 1096;
+}  // namespace ReturningProjectile
