@@ -42,7 +42,11 @@ inline constexpr uint32_t kValue1520 = 1520;     // f32
 inline constexpr uint32_t kSpawned = 1524;       // byte
 inline constexpr uint32_t kSpawnValue = 1528;    // f32
 inline constexpr uint32_t kSpawnClock = 1532;
+inline constexpr uint32_t kModelVariant = 852;
+inline constexpr uint32_t kModelType = 856;
 inline constexpr uint32_t kSize = 1540;
+inline constexpr uint32_t kModelVariantId = 0x0300002E;
+inline constexpr uint32_t kModelTypeId = 0x010000DA;
 
 // Virtual slots called here.
 inline constexpr uint32_t kSlotSpeedGet = 34;
@@ -107,6 +111,23 @@ inline constexpr uint32_t kRandomIncrement = 1013904223;
 }  // namespace PathAnimatedIds
 
 namespace ReturningProjectile {
-inline constexpr uint32_t kOwned = 1084;  // an owned object, deleted with this one
+inline constexpr uint32_t kFlightState = 956;   // 0 flying, 1 stopped, 2 finished
+inline constexpr uint32_t kStopTimer = 1020;    // CountdownTimer {remaining, clock}
+inline constexpr uint32_t kStopTimerClock = 1024;
+inline constexpr uint32_t kWord1032 = 1032;
+inline constexpr uint32_t kRotation = 1068;     // 4 floats; +1072 the spinning angle
+inline constexpr uint32_t kOwned = 1084;        // the arc path record, deleted with this one
+inline constexpr uint32_t kThrowerSerial = 1088;
+inline constexpr uint32_t kSentBack = 1092;     // byte
 inline constexpr uint32_t kSize = 1096;
 }  // namespace ReturningProjectile
+
+// Objects of the class of vtable 0x320F00 and others sharing its animation-state methods.
+namespace AnimStateObject {
+inline constexpr uint32_t kEvent = 588;
+inline constexpr uint32_t kState = 956;
+inline constexpr uint32_t kRate = 1212;  // f32, read by model entry 0
+inline constexpr uint32_t kAnim25 = 0x09000025;
+inline constexpr uint32_t kAnim27 = 0x09000027;
+inline constexpr uint32_t kRecordFlags = 60;  // the record word Object_MarkArgIfState1 marks
+}  // namespace AnimStateObject
