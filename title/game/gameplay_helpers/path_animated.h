@@ -131,3 +131,23 @@ inline constexpr uint32_t kAnim25 = 0x09000025;
 inline constexpr uint32_t kAnim27 = 0x09000027;
 inline constexpr uint32_t kRecordFlags = 60;  // the record word Object_MarkArgIfState1 marks
 }  // namespace AnimStateObject
+
+// The motion record linked at a projectile's scene object (+328), the fields the flight uses.
+namespace ProjectileMotion {
+inline constexpr uint32_t kFlags = 8;      // byte, bit 2 set when stopped
+inline constexpr uint32_t kSpeed = 228;    // f32, tested by the flight step
+inline constexpr uint8_t kStopped = 0x04;
+}  // namespace ProjectileMotion
+
+// The flight of a returning projectile: its arc path and timers.
+namespace ProjectileFlight {
+inline constexpr uint32_t kPathPoints = 7;
+inline constexpr uint32_t kRecordSize = 64;
+inline constexpr uint32_t kModelItemFlags = 16;  // byte of the first attachment, bit 0 cleared on stop
+inline constexpr uint32_t kAttachmentNode = 4;   // an attachment item's list node
+inline constexpr float kStopSeconds = 50.0f;
+inline constexpr uint32_t kSlotLoopEnd = 121;
+inline constexpr uint32_t kFactoryKey = 0x41000111;
+inline constexpr uint32_t kFactoryKey2 = 0x41000001;
+inline constexpr uint32_t kListNode = 884;       // the list node thrower and thrown share
+}  // namespace ProjectileFlight
