@@ -9,6 +9,12 @@
 #include "title/game/gameplay_helpers/path_animated.h"
 #include "title/game/listeners/path_follower.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -200,4 +206,141 @@ GUEST_FUNCTION(0x15A7B0, PathAnimatedObject_ThrowProjectile) {
   }
   c.g_eax = obj;
   c.ret(16);
+}
+
+GUEST_FUNCTION(0x159E20, ReturningProjectile_Launch) {
+  namespace PF = ProjectileFlight;
+  uint32_t self = c.g_ecx;
+  uint32_t thrower = c.arg(0);
+  uint32_t target = c.arg_addr(1);
+  uint32_t scene = ld32(self + PathAnimatedObject::kSceneObject);
+  uint32_t result = 0xFFFFFFFFu;
+  {
+    GuestLocal p(c, 16, 4);
+    GuestLocal out(c, PF::kVolumeRecordSize, 4);
+    GuestLocal zero(c, 16, 4);
+    guest_copy(p.addr(), scene + SceneNode::kPosition, 16);
+    st32(self + RP::kThrowerSerial, 0);
+    bool ok = thrower != 0;
+    if (ok) {
+      guest_copy(self + PF::kTarget, target, 16);
+      ok = scene != 0;
+    }
+    uint32_t model = 0;
+    if (ok) {
+      st32(self + RP::kThrowerSerial, ld32(thrower + PF::kThrowerSerial));
+      uint32_t thrower_scene = ld32(thrower + PathAnimatedObject::kSceneObject);
+      uint32_t item = ld32(thrower_scene + SceneObject::kAttachHead) - PF::kAttachmentNode;
+      c.icall_cdecl(site(1), guest_addr::CreateItemForTypedRecord, ld32(item + PF::kModelRecord), PF::kModelCopyId);
+      model = c.g_eax;
+      ok = model != 0;
+      if (ok) {
+        c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, thrower_scene, PF::kThrowPointId, out.addr(),
+                     0u, 0u);
+        if (c.g_eax != 0) {
+          guest_copy(p.addr(), out.addr(), 16);
+          c.icall_this(site(3), guest_addr::SceneObject_SetPosition, scene, p.addr());
+        }
+      }
+    }
+    if (ok) {
+      c.icall_this(site(4), guest_addr::SceneObject_Attach, scene, model);
+      std::array<double, 4> d;
+      for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec(flight_k(target + 4 * i) - flight_k(p + 4 * i));
+      stf32(self + PF::kAngles, 0.0f);
+      stf32(self + PF::kAngleC, 0.0f);
+      double zero_k = flight_k(guest_data::FloatZero);
+      double sum = c.fprec(c.fprec(c.fprec(d[1] * d[1]) + c.fprec(d[2] * d[2])) + c.fprec(d[0] * d[0]));
+      double len = sum >= zero_k ? c.fprec_sqrt(sum) : zero_k;
+      stf32(self + PF::kAngleB, static_cast<float>(c.fprec(c.fprec(len * flight_k(guest_data::Float_320E68)) *
+                                                           flight_k(guest_data::Float_30C744))));
+      c.icall(site(5), ld32(guest_data::ReturningProjectile_MotionCreator));
+      uint32_t motion = c.g_eax;
+      if (motion != 0) {
+        st8(scene + SceneNode::kRotationMode, PF::kRotationMode);
+        st8(scene + SceneNode::kWorldValid, 0);
+        c.icall_this(site(6), guest_addr::SceneObject_SetLink328, scene, motion);
+        c.vcall(site(7), motion, PF::kMotionSlotStart);
+        guest_fill32(zero.addr(), 0, 4);
+        c.icall_this(site(8), guest_addr::MotionRecord_SetFromVector, motion, zero.addr());
+        stf32(motion + PF::kMotionFactor, 0.0f);
+        uint32_t pos = scene + SceneNode::kPosition;
+        c.icall_this(site(9), guest_addr::Record_SetVector76, motion, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY),
+                     ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW));
+      }
+      c.icall_this(site(10), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);
+      c.call_this(site(11), ReturningProjectile_BuildArcPath, self, p.addr(), target);
+      stf32(self + PF::kAngleB, PF::kLaunchAngle);
+      stf32(self + RP::kStopTimer, PF::kLaunchSeconds);
+      st32(self + RP::kStopTimerClock, ld32(guest_data::GameClock));
+      stf32(self + PF::kValue1028, PF::kLaunchValue);
+      result = 2;
+    }
+  }
+  c.g_eax = result;
+  c.ret(20);
+}
+
+GUEST_FUNCTION(0x15A550, ReturningProjectile_OnCharacterContact) {
+  namespace PF = ProjectileFlight;
+  uint32_t self = c.g_ecx;
+  uint32_t word = c.arg(0);
+  uint32_t scene = ld32(self + PathAnimatedObject::kSceneObject);
+  uint32_t character = ld32(guest_data::ActiveCharacter);
+  bool deflects = false;
+  if (character != 0) {
+    c.icall_this(site(1), guest_addr::Character_TestFlags, character, PF::kDeflectFlags);
+    deflects = c.g_eax != 0;
+  }
+  if (deflects) {
+    // The character deflects it: the rest of the loop is bent back towards the thrower.
+    c.icall_cdecl(site(2), guest_addr::Sound_StartAtObject, PF::kDeflectSound, scene);
+    c.icall_this(site(3), guest_addr::SetProgressFlag, guest_data::ProgressFlags, PF::kDeflectProgressFlag);
+    c.icall_this(site(4), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
+                 ld32(self + RP::kThrowerSerial), 0u);
+    uint32_t thrower = c.g_eax;
+    bool aim = false;
+    if (thrower != 0) {
+      GuestLocal out(c, PF::kVolumeRecordSize, 4);
+      c.icall_this(site(5), guest_addr::SceneObject_QueryAttachments, ld32(thrower + PathAnimatedObject::kSceneObject),
+                   PF::kReturnPointId, out.addr(), 0u, 0u);
+      aim = c.g_eax != 0 && ld8(self + RP::kSentBack) == 0;
+      uint32_t path = ld32(self + RP::kOwned);
+      // Without an arc path there are no points to bend (the table would be read from low memory).
+      if (aim && path != 0) {
+        uint32_t table = ld32(path + PathRecordD::kTable);
+        uint32_t p4 = table + 4 * PathRecordDRow::kSize;
+        uint32_t p5 = table + 5 * PathRecordDRow::kSize;
+        guest_copy(table + 6 * PathRecordDRow::kSize, out.addr(), 16);
+        double oy = flight_k(out + Vec4::kY);
+        stf32(p5 + Vec4::kY, static_cast<float>(c.fprec(flight_k(p5 + Vec4::kY) +
+                                                         c.fprec(flight_k(guest_data::FloatHalf) *
+                                                                 c.fprec(oy - flight_k(p5 + Vec4::kY))))));
+        stf32(p4 + Vec4::kY, static_cast<float>(c.fprec(flight_k(p4 + Vec4::kY) +
+                                                         c.fprec(flight_k(guest_data::PortalFadeScale) *
+                                                                 c.fprec(oy - flight_k(p4 + Vec4::kY))))));
+      }
+    }
+    if (aim) {
+      st8(self + RP::kSentBack, 1);
+      uint32_t pos = scene + SceneNode::kPosition;
+      uint32_t orient = guest_data::DefaultOrientation;
+      c.icall_cdecl(site(6), guest_addr::CreateTypedObject, PathAnimatedIds::kSelfSpawnClass,
+                    PathAnimatedIds::kSelfSpawnId, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ),
+                    ld32(pos + Vec4::kW), ld32(orient + Vec4::kX), ld32(orient + Vec4::kY), ld32(orient + Vec4::kZ),
+                    ld32(orient + Vec4::kW), 0u, 1.0f);
+    }
+  } else {
+    c.icall_this(site(7), guest_addr::PathAnimatedObject_SpawnAtSelf, self);
+    c.vcall(site(8), self, PF::kSlotContactValue);
+    uint32_t x = c.g_eax;
+    // The hit goes to the controlled character; without one there is nobody to tell.
+    if (character != 0) {
+      c.vcall(site(9), character, PF::kCharacterHitSlot, PF::kCharacterHitKind, 0u, 1u, word, x, 0u);
+    }
+    c.icall_this(site(10), guest_addr::PadManager_RequestRumble, ld32(guest_data::PadManagerObject),
+                 static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)), PF::kRumbleStrength, PF::kRumbleDuration);
+  }
+  c.g_eax = 0;
+  c.ret(4);
 }

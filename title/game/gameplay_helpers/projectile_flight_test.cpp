@@ -5,6 +5,12 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -233,6 +239,137 @@ TEST_F(ProjectileFlightTest, ThrowCreatesLaunchesAndLinks) {
   EXPECT_EQ(call_this(PathAnimatedObject_ThrowProjectile, kSelf, 5.0f, 6.0f, 7.0f, 8.0f), 16);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), (L{"factory"}));
+}
+
+
+class LaunchTest : public ProjectileFlightTest {
+ protected:
+  static constexpr uint32_t kThrowerScene = 0x580000;
+  static constexpr uint32_t kThrowerItem = 0x581000;
+  static constexpr uint32_t kModel = 0x590000;
+  static constexpr uint32_t kMotionFn = 0x7E1000;
+  static constexpr uint32_t kMotionVt = 0x5A0000;
+  void SetUp() override {
+    ProjectileFlightTest::SetUp();
+    stf32(guest_data::Float_320E68, 2.0f);
+    stf32(guest_data::Float_30C744, 0.5f);
+    put_floats(kScene + 200, {1, 1, 1, 1});
+    st32(kThrower + 4, kThrowerScene);
+    st32(kThrower + 8, 4242);
+    st32(kThrowerScene + 316, kThrowerItem + 4);
+    st32(kThrowerItem + 28, 0xAB);
+    st32(guest_data::ReturningProjectile_MotionCreator, kMotionFn);
+    fake(kMotionFn, "new motion").returns(kMotion);
+    st32(kMotion, kMotionVt);
+    st32(kMotionVt + 4, kMotionFn + 16);
+    fake(kMotionFn + 16, "motion slot1");
+    create_ = &fake(guest_addr::CreateItemForTypedRecord, "item").returns(kModel);
+    fake(guest_addr::SceneObject_QueryAttachments, "query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
+      put_floats(k.args[1], {4, 5, 6, 1});
+      g.g_eax = 1;
+    });
+    fake(guest_addr::SceneObject_SetPosition, "set position").pops(4);
+    fake(guest_addr::SceneObject_Attach, "attach").pops(4);
+    fake(guest_addr::SceneObject_SetLink328, "link").pops(4);
+    fake(guest_addr::MotionRecord_SetFromVector, "velocity").pops(4);
+    fake(guest_addr::Record_SetVector76, "vector76").pops(16);
+    fake(guest_addr::SceneObject_SetGroupMask, "groups").pops(8);
+    fake(guest_addr::MemAlloc, "alloc").returns(0);
+  }
+  uint32_t launch(uint32_t thrower) {
+    clear_calls();
+    EXPECT_EQ(call_this(ReturningProjectile_Launch, kSelf, thrower, 7.0f, 5.0f, 6.0f, 1.0f), 20);
+    return c.g_eax;
+  }
+  FakeGuestFunction* create_ = nullptr;
+};
+
+TEST_F(LaunchTest, LaunchFromTheThrowersPoint) {
+  EXPECT_EQ(launch(kThrower), 2u);
+  EXPECT_EQ(call_log(), (L{"item", "query", "set position", "attach", "new motion", "link", "motion slot1", "velocity",
+                           "vector76", "groups", "alloc"}));
+  EXPECT_EQ(create_->call(0).args[0], 0xABu);
+  EXPECT_EQ(create_->call(0).args[1], 0x0200014Eu);
+  EXPECT_EQ(ld32(kSelf + 1088), 4242u);
+  EXPECT_EQ(floats_at(kSelf + 1036, 4), (std::vector<float>{7, 5, 6, 1}));
+  EXPECT_EQ(ld8(kScene + 128), 5u);
+  EXPECT_EQ(ldf32(kSelf + 1056), -0.04f);
+  EXPECT_EQ(ldf32(kSelf + 1020), 2.5f);
+  EXPECT_EQ(ld32(kSelf + 1024), 0x42000000u);
+  EXPECT_EQ(ldf32(kSelf + 1028), 10.0f);
+  EXPECT_EQ(ldf32(kMotion + 128), 0.0f);
+}
+
+TEST_F(LaunchTest, LaunchFailures) {
+  st32(kSelf + 1088, 9);
+  EXPECT_EQ(launch(0), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kSelf + 1088), 0u);
+  EXPECT_TRUE(call_log().empty());
+  create_->returns(0);
+  EXPECT_EQ(launch(kThrower), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kSelf + 1088), 4242u);
+  EXPECT_EQ(call_log(), (L{"item"}));
+}
+
+class ContactTest : public ProjectileFlightTest {
+ protected:
+  static constexpr uint32_t kCharacter = 0x5B0000;
+  static constexpr uint32_t kCharVt = 0x5B1000;
+  static constexpr uint32_t kThrowerScene = 0x580000;
+  void SetUp() override {
+    ProjectileFlightTest::SetUp();
+    st32(guest_data::ActiveCharacter, kCharacter);
+    st32(kCharacter, kCharVt);
+    st32(kCharVt + 4 * 121, 0x7E2000);
+    hit_ = &fake(0x7E2000, "character hit").pops(24);
+    st32(kVtable + 4 * 32, 0x7E2100);
+    fake(0x7E2100, "slot32").returns(0x33);
+    st32(kSelf + 1084, kRec);
+    st32(kRec + 4, kTable);
+    put_floats(kTable + 80, {0, 2, 0, 0});  // P4
+    put_floats(kTable + 100, {0, 4, 0, 0}); // P5
+    st32(kThrower + 4, kThrowerScene);
+    stf32(guest_data::PortalFadeScale, 0.25f);
+    fake(guest_addr::Sound_StartAtObject, "sound");
+    fake(guest_addr::SetProgressFlag, "flag").pops(4);
+    fake(guest_addr::AssetManager_FindObjectById, "find").pops(8).returns(kThrower);
+    fake(guest_addr::SceneObject_QueryAttachments, "query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
+      put_floats(k.args[1], {9, 10, 11, 1});
+      g.g_eax = 1;
+    });
+    fake(guest_addr::CreateTypedObject, "create");
+    fake(guest_addr::PathAnimatedObject_SpawnAtSelf, "spawn").returns(2);
+    rumble_ = &fake(guest_addr::PadManager_RequestRumble, "rumble").pops(12);
+  }
+  L contact(uint32_t flags) {
+    fake(guest_addr::Character_TestFlags, "flags").pops(4).returns(flags);
+    clear_calls();
+    EXPECT_EQ(call_this(ReturningProjectile_OnCharacterContact, kSelf, 0x77u), 4);
+    EXPECT_EQ(c.g_eax, 0u);
+    return call_log();
+  }
+  FakeGuestFunction* hit_ = nullptr;
+  FakeGuestFunction* rumble_ = nullptr;
+};
+
+TEST_F(ContactTest, DeflectionBendsTheLoopBackOnce) {
+  EXPECT_EQ(contact(0x10), (L{"flags", "sound", "flag", "find", "query", "create"}));
+  EXPECT_EQ(floats_at(kTable + 120, 4), (std::vector<float>{9, 10, 11, 1}));
+  EXPECT_EQ(ldf32(kTable + 104), 4.0f + 0.5f * 6.0f);   // P5.y half way to the thrower's point
+  EXPECT_EQ(ldf32(kTable + 84), 2.0f + 0.25f * 8.0f);   // P4.y a quarter
+  EXPECT_EQ(ld8(kSelf + 1092), 1u);
+  EXPECT_EQ(contact(0x10), (L{"flags", "sound", "flag", "find", "query"}));
+  EXPECT_EQ(ldf32(kTable + 104), 7.0f);
+}
+
+TEST_F(ContactTest, PlainContactHitsTheCharacter) {
+  EXPECT_EQ(contact(0), (L{"flags", "spawn", "slot32", "character hit", "rumble"}));
+  const FakeCall& k = hit_->call(0);
+  EXPECT_EQ(k.ecx, kCharacter);
+  EXPECT_EQ((std::vector<uint32_t>{k.args[0], k.args[1], k.args[2], k.args[3], k.args[4], k.args[5]}),
+            (std::vector<uint32_t>{0x20, 0, 1, 0x77, 0x33, 0}));
+  EXPECT_EQ(rumble_->call(0).args[1], 0x80u);
+  EXPECT_EQ(rumble_->call(0).args[2], 0x14u);
 }
 
 }  // namespace projectile_flight_test
