@@ -176,3 +176,61 @@ inline constexpr uint32_t kCharacterHitKind = 0x20;
 inline constexpr uint32_t kRumbleStrength = 0x80;
 inline constexpr uint32_t kRumbleDuration = 0x14;
 }  // namespace ProjectileFlight
+
+// The path-animated object's set-up, reach test, throw events and marker: the fields they use.
+namespace PathBehaviour {
+inline constexpr uint32_t kObjectScale = 628;  // f32
+inline constexpr uint32_t kAltStartAnim = 1296;
+inline constexpr uint32_t kLinkFlags = 1343;   // byte, bit 0 set by the set-up
+inline constexpr uint32_t kReachBits = 1346;   // byte, bit 3: the character is in reach
+inline constexpr uint32_t kTune1356 = 1356;
+inline constexpr uint32_t kTune1364 = 1364;
+inline constexpr uint32_t kTune1368 = 1368;
+inline constexpr uint32_t kTune1376 = 1376;
+inline constexpr uint32_t kTune1384 = 1384;
+inline constexpr uint32_t kReachOuter = 1388;
+inline constexpr uint32_t kReachInner = 1392;
+inline constexpr uint32_t kReachForward = 1396;
+inline constexpr uint32_t kTune1400 = 1400;
+inline constexpr uint32_t kTune1404 = 1404;
+inline constexpr uint32_t kTimed1492 = 1492;   // f32, clock at +1496
+inline constexpr uint32_t kTimed1496 = 1496;
+inline constexpr uint32_t kAimSerial = 1508;
+inline constexpr uint32_t kValue1536 = 1536;
+inline constexpr uint32_t kSetupScale = 84;    // f32 of the set-up record
+inline constexpr uint32_t kSetupFlags = 92;    // word of the set-up record, bit 9: alternative start
+inline constexpr uint32_t kSerial = 8;         // a registered object's serial ID
+inline constexpr uint32_t kRotation = 216;     // the scene object's rotation block
+inline constexpr uint32_t kScale = 232;        // the scene object's scale
+inline constexpr uint32_t kVolumeSize = 48;
+inline constexpr uint32_t kVolumeExtent = 32;  // f32 of the volume slot 75 fills
+inline constexpr uint32_t kSlotSetup37 = 37;
+inline constexpr uint32_t kSlotVolume = 75;
+inline constexpr uint32_t kSlotStart126 = 126;
+inline constexpr uint32_t kSlotStart127 = 127;
+inline constexpr uint32_t kAltStartId = 0x09000117;
+inline constexpr uint32_t kVolleyEndAnim = 0x09000119;
+inline constexpr uint32_t kEventThrow = 0x1600001A;
+inline constexpr uint32_t kEventVolleyEnd = 0x16000004;
+inline constexpr uint32_t kThrowMessage = 0x0200014D;
+inline constexpr uint32_t kReachFlags = 0x103;
+inline constexpr uint32_t kRotationModeAngles = 4;
+}  // namespace PathBehaviour
+
+// The 68-byte record the marker leaves in the global record pool.
+namespace PoolRecord {
+inline constexpr uint32_t kStart = 0;
+inline constexpr uint32_t kTarget = 16;
+inline constexpr uint32_t kValue32 = 32;
+inline constexpr uint32_t kValue36 = 36;
+inline constexpr uint32_t kValue40 = 40;
+inline constexpr uint32_t kValue44 = 44;
+inline constexpr uint32_t kYaw = 48;
+inline constexpr uint32_t kArc = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kHalf64 = 64;   // u16
+inline constexpr uint32_t kFlags = 66;    // u16, bit 4: no target child, bit 6: target child found
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint32_t kTwoPiBits = 0x40C90FDB;
+}  // namespace PoolRecord
