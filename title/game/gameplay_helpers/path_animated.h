@@ -234,3 +234,24 @@ inline constexpr uint32_t kFlags = 66;    // u16, bit 4: no target child, bit 6:
 inline constexpr uint32_t kSize = 68;
 inline constexpr uint32_t kTwoPiBits = 0x40C90FDB;
 }  // namespace PoolRecord
+
+// The behaviour step by animation: the fields and IDs it uses beyond those above.
+namespace PathUpdate {
+inline constexpr uint32_t kCameraAxes = 1020;  // record filled from the current camera
+inline constexpr uint32_t kCurrentAnim = 964;
+inline constexpr uint32_t kValue1440 = 1440;   // f32
+inline constexpr uint32_t kTargetObject = 1504;
+inline constexpr uint32_t kFirstTableAnim = 0x0900003C;  // table A: 0x0900003C..0x09000119
+inline constexpr uint32_t kLastTableAnim = 0x09000119;
+inline constexpr uint32_t kFirstTableBAnim = 0x09000002;  // table B: 0x09000002..0x0900002A
+inline constexpr uint32_t kLastTableBAnim = 0x0900002A;
+inline constexpr uint32_t kAnimSlot156 = 0x0900003B;
+inline constexpr uint32_t kRunningRateBits = 0x41200000;  // 10.0
+inline constexpr uint32_t kEventEnd = 0x16000004;
+inline constexpr uint32_t kEvent18 = 0x16000018;
+inline constexpr uint32_t kEvent1B = 0x1600001B;
+inline constexpr uint32_t kEvent1A = 0x1600001A;
+inline constexpr uint32_t kEvent01 = 0x16000001;
+inline constexpr uint32_t kMessage14F = 0x0200014F;
+inline constexpr uint32_t kMinSetupValue = 7;
+}  // namespace PathUpdate
