@@ -35,3 +35,57 @@ inline constexpr uint32_t kCharacterHitSlot = 121;
 inline constexpr uint32_t kHitKind = 0x20;
 inline constexpr uint32_t kHitMode = 2;
 }  // namespace FlyerContact
+
+// FlyerRider (1196 bytes): posed by its flyer every frame.
+namespace FlyerRider {
+inline constexpr uint32_t kState = 956;      // 0 riding, 1 spawn the dropped object, 2 remove
+inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kPose = 1164;      // Vec4 position to show
+inline constexpr uint32_t kOrientation = 1180;  // Vec4: pitch, yaw, bank, fourth
+inline constexpr uint32_t kBank = 1188;
+inline constexpr uint32_t kBankLimitBits = 0x3EB2B8C3;     // 20 degrees
+inline constexpr uint32_t kBankLimitNegBits = 0xBEB2B8C3;
+inline constexpr uint32_t kDropPointId = 0x1000000D;
+inline constexpr uint32_t kDropObjectType = 0x04000068;
+inline constexpr uint32_t kPointRecordSize = 32;
+inline constexpr uint32_t kPointPosition = 4;  // words 4..7 of the point record
+inline constexpr uint32_t kItemResource = 28;
+inline constexpr uint32_t kAttachmentNode = 4;
+}  // namespace FlyerRider
+
+// ArcProjectileSpawner (1208 bytes): the parameters it hands each projectile.
+namespace ArcProjectileSpawner {
+inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kParams = 1164;     // the 11-word record ArcProjectile_Init reads
+inline constexpr uint32_t kModelType = 1164;
+inline constexpr uint32_t kModelVariant = 1168;
+inline constexpr uint32_t kFlags = 1172;
+inline constexpr uint32_t kBurstA = 1176;
+inline constexpr uint32_t kBurstB = 1180;
+inline constexpr uint32_t kSpeed = 1184;
+inline constexpr uint32_t kAimHeight = 1192;
+inline constexpr uint32_t kRadiusGrowth = 1196;
+inline constexpr uint32_t kRadiusMax = 1200;
+inline constexpr uint32_t kLinkKind = 1204;
+inline constexpr uint32_t kModelSetVariant = 0x020000B4;
+inline constexpr uint32_t kResourceRecord = 36;  // of the model item's resource
+inline constexpr uint32_t kRecordType = 4;
+inline constexpr uint32_t kFactoryKey = 0x4100006E;
+inline constexpr uint32_t kFactoryKey2 = 0x42000001;
+inline constexpr uint32_t kPairData = 24;      // PairArray: pointer to the pairs
+inline constexpr uint32_t kDropPointRef = 4;   // second word of pair 0
+inline constexpr uint32_t kTargetPointRef = 12;  // second word of pair 1
+}  // namespace ArcProjectileSpawner
+
+// The spawner's ModelSet words.
+namespace SpawnerModelSet {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kVariant = 44;
+inline constexpr uint32_t kBurstA = 52;
+inline constexpr uint32_t kBurstB = 56;
+inline constexpr uint32_t kSpeed = 60;
+inline constexpr uint32_t kGrowth = 64;
+inline constexpr uint32_t kMax = 68;
+inline constexpr uint32_t kAim = 72;
+inline constexpr uint32_t kLinkKind = 84;
+}  // namespace SpawnerModelSet
