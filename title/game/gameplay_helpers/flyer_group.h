@@ -89,3 +89,55 @@ inline constexpr uint32_t kMax = 68;
 inline constexpr uint32_t kAim = 72;
 inline constexpr uint32_t kLinkKind = 84;
 }  // namespace SpawnerModelSet
+
+// ArcProjectile (1236 bytes): aims, flies under gravity, bursts and spreads a hit radius.
+namespace ArcProjectile {
+inline constexpr uint32_t kHighlight = 596;     // highlight attachment item, may be 0
+inline constexpr uint32_t kTarget = 740;        // Vec4; +744 raised by the aim height
+inline constexpr uint32_t kFlightTimer = 936;   // CountdownTimer {remaining, clock}
+inline constexpr uint32_t kFlightClock = 940;
+inline constexpr uint32_t kFlags = 952;
+inline constexpr uint32_t kState = 956;         // 0 aim, 1 flight, 2 burst, 3 hit radius
+inline constexpr uint32_t kVelocity = 1020;     // Vec4
+inline constexpr uint32_t kBurstA = 1036;
+inline constexpr uint32_t kBurstB = 1040;
+inline constexpr uint32_t kSpeed = 1044;
+inline constexpr uint32_t kHit = 1048;          // hit record: point, radius +1064, +1068
+inline constexpr uint32_t kHitRadius = 1064;
+inline constexpr uint32_t kHitExtra = 1068;
+inline constexpr uint32_t kRadius = 1072;
+inline constexpr uint32_t kAimHeight = 1076;
+inline constexpr uint32_t kGrowth = 1080;
+inline constexpr uint32_t kRadiusMax = 1084;
+inline constexpr uint32_t kLinkCode = 1088;
+inline constexpr uint32_t kParamBlock = 1092;
+inline constexpr uint32_t kNoBurst = 0x04000000;
+inline constexpr uint32_t kLaunchSound = 0x1AF00170;
+inline constexpr uint32_t kBurstSound = 0x1AF00171;
+inline constexpr float kFlightSeconds = 4.0f;
+inline constexpr float kHitExtraValue = 0.2f;
+inline constexpr uint32_t kHitFlags = 0x20;
+inline constexpr uint8_t kNoLink = 255;
+}  // namespace ArcProjectile
+
+// The parameter record the spawner hands each arc projectile (11 words).
+namespace ArcParams {
+inline constexpr uint32_t kType = 0;
+inline constexpr uint32_t kVariant = 4;
+inline constexpr uint32_t kFlags = 8;
+inline constexpr uint32_t kBurstA = 12;
+inline constexpr uint32_t kBurstB = 16;
+inline constexpr uint32_t kSpeed = 20;
+inline constexpr uint32_t kAimHeight = 28;
+inline constexpr uint32_t kGrowth = 32;
+inline constexpr uint32_t kMax = 36;
+inline constexpr uint32_t kLinkCode = 40;
+}  // namespace ArcParams
+
+// The projectile's motion record, the fields used here.
+namespace ArcMotion {
+inline constexpr uint32_t kFlags = 8;      // byte: bit 0 aiming, bit 2 hidden
+inline constexpr uint32_t kEndFlags = 10;  // byte: bit 0 ends the flight
+inline constexpr uint32_t kLinkKind = 140;  // s16
+inline constexpr uint32_t kItemFlags = 16;  // u16 of an attachment item, bit 0 shown
+}  // namespace ArcMotion
