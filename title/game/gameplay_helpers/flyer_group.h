@@ -17,6 +17,7 @@ inline constexpr uint32_t kSpeed = 1192;
 inline constexpr uint32_t kSpeedFactor = 1196;
 inline constexpr uint32_t kBaseSpeed = 1200;
 inline constexpr uint32_t kWakeDistanceSq = 1204;
+inline constexpr uint32_t kDropDistanceSq = 1208;
 inline constexpr uint32_t kSize = 1220;
 
 inline constexpr uint32_t kStateDefeated = 2;
@@ -141,3 +142,36 @@ inline constexpr uint32_t kEndFlags = 10;  // byte: bit 0 ends the flight
 inline constexpr uint32_t kLinkKind = 140;  // s16
 inline constexpr uint32_t kItemFlags = 16;  // u16 of an attachment item, bit 0 shown
 }  // namespace ArcMotion
+
+// The path flyer's frame update, path step and defeat.
+namespace FlyerFlight {
+inline constexpr uint32_t kDefeatFlags = 608;   // byte, bit 3: call slot 71 while defeated
+inline constexpr uint32_t kEvent = 588;
+inline constexpr uint32_t kAnimParam = 1212;    // f32, read by model entry 0
+inline constexpr uint32_t kRiderPose = 1164;    // the rider's position and orientation
+inline constexpr uint32_t kRiderOrientation = 1180;
+inline constexpr uint32_t kGroupMask = 248;     // the scene object's group mask
+inline constexpr uint32_t kPathPosition = 8;    // the path record's position, Vec4
+inline constexpr uint32_t kPathPitch = 24;
+inline constexpr uint32_t kPathYaw = 28;
+inline constexpr uint32_t kPathTurn = 36;
+inline constexpr uint32_t kHitVector = 24;      // of a hit record
+inline constexpr uint32_t kHitAttacker = 64;
+inline constexpr uint32_t kRiderPointId = 0x10000040;
+inline constexpr uint32_t kPointRecordSize = 32;
+inline constexpr uint32_t kPointPosition = 16;  // words 4..7 of the point record
+inline constexpr uint32_t kEventEnd = 0x16000004;
+inline constexpr uint32_t kDefeatSpawnType = 0x0400006A;
+inline constexpr uint32_t kDefeatAnim = 0x09000054;
+inline constexpr uint32_t kBankLimitBits = 0x3F060A92;  // 30 degrees
+inline constexpr uint32_t kBankLimitNegBits = 0xBF060A92;
+inline constexpr uint32_t kPathEndCheck = 0x40000;
+inline constexpr uint32_t kSlotFrameStart = 43;
+inline constexpr uint32_t kSlotWake = 122;
+inline constexpr uint32_t kSlotPathEnd = 121;
+inline constexpr uint32_t kSlotFrameEnd = 40;
+inline constexpr uint32_t kSlotDefeated = 71;
+inline constexpr uint32_t kSlotDefeatNotify = 86;
+inline constexpr uint32_t kSlotAttacker = 69;
+inline constexpr uint32_t kSlotKnock = 70;
+}  // namespace FlyerFlight
