@@ -175,3 +175,21 @@ inline constexpr uint32_t kSlotDefeatNotify = 86;
 inline constexpr uint32_t kSlotAttacker = 69;
 inline constexpr uint32_t kSlotKnock = 70;
 }  // namespace FlyerFlight
+
+// The path flyer's drop attack: the target list and the notification.
+namespace FlyerDrop {
+inline constexpr uint32_t kTimer = 936;        // CountdownTimer {remaining, clock}
+inline constexpr uint32_t kTimerClock = 940;
+inline constexpr uint32_t kDropOffset = 1176;  // Vec4 in the flyer's frame
+inline constexpr uint32_t kInterval = 1216;    // f32 seconds
+inline constexpr uint32_t kRefItem = 4;        // AssetRef: its cache item
+inline constexpr uint32_t kItemAsset = 8;      // the cache item's asset
+inline constexpr uint32_t kListCount = 72;     // s32 of the PointListAsset
+inline constexpr uint32_t kListEntries = 76;   // self-relative offset of the entries
+inline constexpr uint32_t kEntrySize = 40;
+inline constexpr uint32_t kEntryRadius = 12;
+inline constexpr uint32_t kRecordGrowth = 10;
+inline constexpr uint32_t kNotifyMessage = 0xFFFFFFFFu;
+inline constexpr uint32_t kUseOffset = 2;      // +952 bit 1
+inline constexpr uint32_t kNeedCharacter = 8;  // +952 bit 3
+}  // namespace FlyerDrop
