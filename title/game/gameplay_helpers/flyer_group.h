@@ -193,3 +193,36 @@ inline constexpr uint32_t kNotifyMessage = 0xFFFFFFFFu;
 inline constexpr uint32_t kUseOffset = 2;      // +952 bit 1
 inline constexpr uint32_t kNeedCharacter = 8;  // +952 bit 3
 }  // namespace FlyerDrop
+
+// The path flyer's set-ups: ModelSet words and model values.
+namespace FlyerSetup {
+inline constexpr uint32_t kMsFlags = 36;
+inline constexpr uint32_t kMsPath = 52;
+inline constexpr uint32_t kMsWake = 60;
+inline constexpr uint32_t kMsFractionNum = 68;
+inline constexpr uint32_t kMsFractionDen = 72;
+inline constexpr uint32_t kMsDrop = 76;
+inline constexpr uint32_t kMsTargets = 80;
+inline constexpr uint32_t kMsInterval = 84;
+inline constexpr uint32_t kPathRecordSize = 80;
+inline constexpr uint32_t kAssetRefSize = 8;
+inline constexpr uint32_t kNoTargets = 0x0B000000;
+inline constexpr uint32_t kModelVariant = 0x03000002;
+inline constexpr uint32_t kRiderVariant = 0x02000033;
+inline constexpr uint32_t kRiderPointId = 0x10000047;
+inline constexpr uint32_t kRiderQueryFlags = 68;
+inline constexpr uint32_t kRiderKey = 0x4100011A;
+inline constexpr uint32_t kRiderKey2 = 0x42000001;
+inline constexpr uint32_t kFlyAnim = 0x09000025;
+inline constexpr uint32_t kFlagsNear = 2201;
+inline constexpr uint32_t kFlagsFar = 187;
+inline constexpr uint32_t kItemRate = 248;       // f32 of the first attachment item
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint32_t kPathEndCheck = 0x40000;
+inline constexpr uint32_t kRefuseSetup = 0x4000;
+inline constexpr float kDefaultWakeSq = 10000.0f;
+inline constexpr float kDefaultDropSq = 100.0f;
+inline constexpr float kDefaultInterval = 3.0f;
+inline constexpr float kModelRate = 60.0f;
+inline constexpr float kStartStep = 0.1f;
+}  // namespace FlyerSetup
