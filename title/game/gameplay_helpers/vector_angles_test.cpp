@@ -1,0 +1,129 @@
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace vector_angles_test {
+
+constexpr uint32_t kOut = 0x500000;
+constexpr uint32_t kUp = 0x500010;
+constexpr uint32_t kForward = 0x500020;
+constexpr uint32_t kV = 0x500030;
+constexpr uint32_t kN = 0x500040;
+
+void put_vec(uint32_t addr, const std::vector<float>& v) {
+  for (size_t i = 0; i < v.size(); ++i) stf32(addr + 4 * static_cast<uint32_t>(i), v[i]);
+}
+
+void expect_floats(const std::vector<float>& got, const std::vector<float>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-6f) << i;
+}
+
+class VectorAnglesTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 0.001f);
+    stf32(guest_data::FloatTenThousandth, 1e-4f);
+    asin_ = &fake(guest_addr::ClampedArcSin, "asin").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(std::asin(static_cast<double>(k.arg_f32(0))));
+    });
+  }
+  std::vector<float> angles(std::vector<float> up, float heading) {
+    put_vec(kUp, up);
+    EXPECT_EQ(call_std(UpAndHeadingToAngles, kOut, kUp, heading), 0);
+    EXPECT_EQ(c.g_eax, kOut);
+    return floats_at(kOut, 4);
+  }
+  FakeGuestFunction* asin_ = nullptr;
+};
+
+TEST_F(VectorAnglesTest, LevelGroundGivesOnlyTheHeading) {
+  expect_floats(angles({0, 1, 0}, 0.5f), {0, 0.5f, 0, 0});
+  EXPECT_EQ(asin_->call(0).arg_f32(0), 0.0f);
+  expect_floats(angles({0, 1, 0}, -2.5f), {0, -2.5f, 0, 0});
+}
+
+TEST_F(VectorAnglesTest, TiltedUpTiltsTheForwardAxisOnly) {
+  // Up (0, 0.8, 0.6), heading 0: s = (1, 0, 0), g = (0, -0.6, 0.8); x angle atan2(0.6, 0.8).
+  expect_floats(angles({0, 0.8f, 0.6f}, 0), {0.6435011f, 0, 0, 0});
+  // Up (0.6, 0.8, 0): the side axis tilts; s.y = -0.6 ... normalised, z angle asin(s.y).
+  std::vector<float> r = angles({0.6f, 0.8f, 0}, 0);
+  EXPECT_NEAR(r[2], std::asin(-0.6), 2e-6);
+  EXPECT_NEAR(r[0], 0.0f, 2e-6f);
+  EXPECT_EQ(r[1], 0.0f);
+}
+
+TEST_F(VectorAnglesTest, ForwardIsRebuiltAndTheHeadingTakenBefore) {
+  put_vec(kUp, {0, 0.8f, 0.6f});
+  put_vec(kForward, {3, 0, 4, 9});
+  EXPECT_EQ(call_std(UpAndForwardToAngles, kOut, kUp, kForward), 0);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_NEAR(ldf32(kOut + 4), std::atan2(3.0, 4.0), 1e-6);
+  // s = u x f = (3.2, 1.8, -2.4), normalised; g = s x u.
+  double sx = 3.2, sy = 1.8, sz = -2.4, sl = std::sqrt(sx * sx + sy * sy + sz * sz);
+  sx /= sl, sy /= sl, sz /= sl;
+  double gx = 0.6 * sy - 0.8 * sz, gy = 0 * sz - 0.6 * sx, gz = 0.8 * sx - 0 * sy;
+  double gl = std::sqrt(gx * gx + gy * gy + gz * gz);
+  expect_floats(floats_at(kForward, 4),
+                {static_cast<float>(gx / gl), static_cast<float>(gy / gl), static_cast<float>(gz / gl), 0});
+  EXPECT_NEAR(ldf32(kOut + 8), std::asin(sy), 1e-6);
+  EXPECT_NEAR(ldf32(kOut), std::atan2(-gy / gl, 0.8), 1e-6);
+}
+
+TEST_F(VectorAnglesTest, UpAlongForwardLeavesZeroAxes) {
+  stf32(guest_data::FloatZero, 0.0f);
+  put_vec(kUp, {0, 0, 1});
+  put_vec(kForward, {0, 0, 1, 5});
+  EXPECT_EQ(call_std(UpAndForwardToAngles, kOut, kUp, kForward), 0);
+  EXPECT_EQ(floats_at(kForward, 4), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(ldf32(kOut + 8), 0.0f);
+  EXPECT_EQ(std::fabs(ldf32(kOut)), 0.0f);  // atan2(-0, 0)
+}
+
+TEST_F(VectorAnglesTest, ConeCases) {
+  struct Case {
+    const char* name;
+    std::vector<float> v;
+    float half;
+    std::vector<float> want;
+  };
+  const float s2 = std::sqrt(2.0f);
+  const Case cases[] = {
+      {"inside", {0.1f, 1, 0, 7}, 0.6435011f, {0.1f, 1, 0, 7}},
+      {"away, then inside", {0.1f, -1, 0, 7}, 0.6435011f, {-0.1f, 1, 0, -7}},
+      // 45 degrees off a cone of atan(3/4): rebuilt at the half-angle, same length.
+      {"outside", {1, 1, 0, 5}, 0.6435011f, {0.6f * s2, 0.8f * s2, 0, 0}},
+      {"on the surface", {0, 2, 0, 3}, 0.0f, {0, 2, 0, 0}},
+      {"short", {0, -0.00001f, 0, 1}, 0.5f, {0, 0.00001f, 0, -1}},
+  };
+  put_vec(kN, {0, 1, 0});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_vec(kV, k.v);
+    EXPECT_EQ(call_std(ClampVectorToCone, kV, kN, k.half), 0);
+    expect_floats(floats_at(kV, 4), k.want);
+  }
+}
+
+TEST_F(VectorAnglesTest, ConeClampKeepsTheLengthAtTheHalfAngle) {
+  put_vec(kN, {0, 0, 1});
+  put_vec(kV, {3, -4, 1, 0});
+  EXPECT_EQ(call_std(ClampVectorToCone, kV, kN, 0.32175f), 0);
+  std::vector<float> v = floats_at(kV, 4);
+  double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  EXPECT_NEAR(len, std::sqrt(26.0), 1e-5);
+  EXPECT_NEAR(std::acos(v[2] / len), 0.32175, 1e-5);
+  EXPECT_NEAR(v[0] / v[1], -0.75, 1e-5);  // in the plane of n and v
+}
+
+}  // namespace vector_angles_test
