@@ -2,6 +2,7 @@
 // (the object it throws, 1096 bytes): the fields their methods use.
 #pragma once
 
+#include "title/game/object_core/character_distance.h"
 #include <cstdint>
 
 namespace PathAnimatedObject {
@@ -217,23 +218,6 @@ inline constexpr uint32_t kReachFlags = 0x103;
 inline constexpr uint32_t kRotationModeAngles = 4;
 }  // namespace PathBehaviour
 
-// The 68-byte record the marker leaves in the global record pool.
-namespace PoolRecord {
-inline constexpr uint32_t kStart = 0;
-inline constexpr uint32_t kTarget = 16;
-inline constexpr uint32_t kValue32 = 32;
-inline constexpr uint32_t kValue36 = 36;
-inline constexpr uint32_t kValue40 = 40;
-inline constexpr uint32_t kValue44 = 44;
-inline constexpr uint32_t kYaw = 48;
-inline constexpr uint32_t kArc = 52;
-inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kWord60 = 60;
-inline constexpr uint32_t kHalf64 = 64;   // u16
-inline constexpr uint32_t kFlags = 66;    // u16, bit 4: no target child, bit 6: target child found
-inline constexpr uint32_t kSize = 68;
-inline constexpr uint32_t kTwoPiBits = 0x40C90FDB;
-}  // namespace PoolRecord
 
 // The behaviour step by animation: the fields and IDs it uses beyond those above.
 namespace PathUpdate {

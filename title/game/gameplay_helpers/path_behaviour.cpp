@@ -181,13 +181,13 @@ GUEST_FUNCTION(0x159A90, PathAnimatedObject_DropMarker) {
     if (c.al() != 0) {
       double s = behaviour_k(desc + PB::kVolumeExtent);
       st32(r + PoolRecord::kWord56, 0);
-      c.icall_this(site(2), guest_addr::GameObject_GetPointPosition, self, r + PoolRecord::kStart);
-      stf32(r + PoolRecord::kValue36, static_cast<float>(c.fprec(s * behaviour_k(guest_data::FloatThreeTenths))));
-      stf32(r + PoolRecord::kValue40, static_cast<float>(s));
-      stf32(r + PoolRecord::kValue32, 0.0f);
-      stf32(r + PoolRecord::kValue44, static_cast<float>(c.fprec(s * behaviour_k(guest_data::FloatHalf))));
-      st32(r + PoolRecord::kYaw, ld32(ld32(self + PAO::kSceneObject) + SceneNode::kRotation + Vec4::kY));
-      st32(r + PoolRecord::kArc, PoolRecord::kTwoPiBits);
+      c.icall_this(site(2), guest_addr::GameObject_GetPointPosition, self, r + PoolRecord::kPosition);
+      stf32(r + PoolRecord::kFloat36, static_cast<float>(c.fprec(s * behaviour_k(guest_data::FloatThreeTenths))));
+      stf32(r + PoolRecord::kFloat40, static_cast<float>(s));
+      stf32(r + PoolRecord::kFloat32, 0.0f);
+      stf32(r + PoolRecord::kFloat44, static_cast<float>(c.fprec(s * behaviour_k(guest_data::FloatHalf))));
+      st32(r + PoolRecord::kAngle, ld32(ld32(self + PAO::kSceneObject) + SceneNode::kRotation + Vec4::kY));
+      st32(r + PoolRecord::kAngleRange, PoolRecord::kTwoPiBits);
       st32(r + PoolRecord::kWord60, 0);
       st16(r + PoolRecord::kHalf64, 25);
       st16(r + PoolRecord::kFlags, 32);

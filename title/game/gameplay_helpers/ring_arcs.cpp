@@ -18,13 +18,13 @@ void ring_set_uv(uint32_t quad) {
   const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
   const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   for (uint32_t i = 0; i < 4; ++i) {
-    stf32(quad + i * ScreenQuad::kCornerSize + ScreenQuad::kU, u[i]);
-    stf32(quad + i * ScreenQuad::kCornerSize + ScreenQuad::kV, v[i]);
+    stf32(quad + i * CornerQuad::kCornerSize + CornerQuad::kU, u[i]);
+    stf32(quad + i * CornerQuad::kCornerSize + CornerQuad::kV, v[i]);
   }
 }
 
 void ring_set_colour(uint32_t quad, uint32_t corner, uint32_t colour) {
-  st32(quad + corner * ScreenQuad::kCornerSize + ScreenQuad::kColour, colour);
+  st32(quad + corner * CornerQuad::kCornerSize + CornerQuad::kColour, colour);
 }
 
 // The arc's span folded by the angle modulus.
@@ -66,7 +66,7 @@ GUEST_FUNCTION(0x157690, DrawRingArc) {
   double segments = c.arg_f32(8);
   uint32_t target = c.arg(9);
   {
-    GuestLocal quad(c, ScreenQuad::kSize, 4);
+    GuestLocal quad(c, CornerQuad::kSize, 4);
     ring_set_colour(quad.addr(), 0, colour_a);
     ring_set_colour(quad.addr(), 1, colour_a);
     ring_set_colour(quad.addr(), 2, colour_b);
@@ -96,7 +96,7 @@ GUEST_FUNCTION(0x157790, DrawRingArcGradient) {
     diff_a[k] = static_cast<float>(a1 - a0);
   }
   {
-    GuestLocal quad(c, ScreenQuad::kSize, 4);
+    GuestLocal quad(c, CornerQuad::kSize, 4);
     ring_set_uv(quad.addr());
     double span = ring_span(c, site, 1, r.start, r.end);
     float dt = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / segments));

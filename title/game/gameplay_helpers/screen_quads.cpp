@@ -125,10 +125,10 @@ GUEST_FUNCTION(0x154C30, ScreenQuad_SetRingSegment) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < 4; ++i) {
     const Corner& k = corners[i];
-    uint32_t corner = self + i * ScreenQuad::kCornerSize;
+    uint32_t corner = self + i * CornerQuad::kCornerSize;
     double x = static_cast<float>(c.fprec_add(cx, c.fprec_mul(k.radius, k.cosine)));
-    st16(corner + ScreenQuad::kX, screen_conv(c, site(++n), x));
-    st16(corner + ScreenQuad::kY, screen_conv(c, site(++n), c.fprec_add(cy, c.fprec_mul(k.radius, k.sine))));
+    st16(corner + CornerQuad::kX, screen_conv(c, site(++n), x));
+    st16(corner + CornerQuad::kY, screen_conv(c, site(++n), c.fprec_add(cy, c.fprec_mul(k.radius, k.sine))));
   }
   c.ret(24);
 }

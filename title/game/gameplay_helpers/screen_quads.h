@@ -19,7 +19,7 @@ inline constexpr uint32_t kVBottom = 24;  // f32
 }  // namespace ScreenSpriteRect
 
 // ScreenQuad (64 bytes): four 16-byte corners {colour, x s16, y s16, u f32, v f32}.
-namespace ScreenQuad {
+namespace CornerQuad {
 inline constexpr uint32_t kCornerSize = 16;
 inline constexpr uint32_t kColour = 0;
 inline constexpr uint32_t kX = 4;  // s16
@@ -27,4 +27,4 @@ inline constexpr uint32_t kY = 6;  // s16
 inline constexpr uint32_t kU = 8;
 inline constexpr uint32_t kV = 12;
 inline constexpr uint32_t kSize = 64;
-}  // namespace ScreenQuad
+}  // namespace CornerQuad
