@@ -117,6 +117,8 @@ inline constexpr uint32_t kRotation = 0x3800;
 inline constexpr uint32_t kOrderShift = 11;  // (flags >> 11) & 7 picks the Euler order
 inline constexpr uint32_t kOrderMask = 7;
 inline constexpr uint32_t kReference = 0x4000;
+inline constexpr uint32_t kMask = 0x7F00;      // every root-motion bit
+inline constexpr uint32_t kPoseAxes = 0x3F00;  // the translation and rotation axes
 }  // namespace RootMotion
 
 // The second element set of a clip: at most 32 reachable elements, each with a translation.
@@ -126,3 +128,14 @@ inline constexpr uint32_t kCurves = 0;  // in the set's block: self-relative off
 inline constexpr uint32_t kArrayBytes = 32 * 16;  // translations or rotations of every element
 inline constexpr uint32_t kRootMotionPass = 8;    // the ignored word the routines hand on
 }  // namespace ExtraElements
+
+// ExtraElementDesc (24 bytes): one per element of the second set, after the block's first word.
+namespace ExtraElementDesc {
+inline constexpr uint32_t kFirst = 4;      // in the set's block
+inline constexpr uint32_t kId = 0;         // u32
+inline constexpr uint32_t kWord = 4;       // u16
+inline constexpr uint32_t kByte = 6;       // byte
+inline constexpr uint32_t kFloats = 8;     // three floats
+inline constexpr uint32_t kFrameBytes = 20;  // s32, self-relative offset to one byte per frame, 0 = none
+inline constexpr uint32_t kSize = 24;
+}  // namespace ExtraElementDesc

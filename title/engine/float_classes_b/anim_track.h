@@ -136,6 +136,9 @@ inline constexpr uint32_t kPackageRef = 28;      // package, then typed ID at +3
 inline constexpr uint32_t kSoundPosition = 184;  // Vec4
 inline constexpr uint32_t kSequenceObject = 264;
 inline constexpr uint32_t kHasSequenceNode = 281;  // byte
+inline constexpr uint32_t kPoseFlags = 283;        // byte, the bits below
+inline constexpr uint8_t kPoseWholeFrames = 0x2;   // no sub-frame interpolation
+inline constexpr uint8_t kPoseSingleClip = 0x4;
 inline constexpr uint8_t kFrozen = 0x8;
 }  // namespace TrackOwner
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-inline constexpr uint32_t kRootMotionMask = 0x7F00;
-inline constexpr uint32_t kPoseAxes = 0x3F00;    // translation and rotation axes
-inline constexpr uint32_t kRootMotionPass = 8;   // the ignored word handed to the pose routine
-
 void track_bounds(GuestContext& c, GuestSite site, uint32_t self, uint32_t out) {
   uint32_t root = blend_track_root(self);
   if (root == 0) return;
@@ -34,11 +30,11 @@ void track_bounds(GuestContext& c, GuestSite site, uint32_t self, uint32_t out) 
     uint32_t w = ((ld32(self + AnimTrack::kFlags) & AnimTrack::kFlagKeysLoaded) != 0
                       ? ld16(self + BlendTrack::kKeyListBits)
                       : ld16(clip + AnimClip::kRootMotionFlags)) &
-                 kRootMotionMask;
-    uint32_t m = kPoseAxes - (w & kPoseAxes);
+                 RootMotion::kMask;
+    uint32_t m = RootMotion::kPoseAxes - (w & RootMotion::kPoseAxes);
     GuestLocal pose(c, PoseTransform::kSize, 4);
     c.icall_this(site(4), guest_addr::AnimClip_GetRootMotion, clip, static_cast<uint32_t>(frame), pose.addr(),
-                 kRootMotionPass, m);
+                 ExtraElements::kRootMotionPass, m);
     uint32_t reference = ld32(clip + AnimClip::kReferencePose);
     if ((w & RootMotion::kReference) != 0 && reference != 0)
       c.icall_std(site(5), guest_addr::Pose_ApplyReference, clip + AnimClip::kReferencePose + reference,
