@@ -96,7 +96,29 @@ inline constexpr uint32_t kFrameRate = 12;     // float
 inline constexpr uint32_t kTimeWarps = 52;     // s32, self-relative offset, 0 = none
 inline constexpr uint32_t kRecordKinds = 64;   // mask of the record kinds in the stream
 inline constexpr uint32_t kRecords = 68;       // the record stream
+inline constexpr uint32_t kRecordPassKinds = 0x11878;  // kinds 3, 4, 5, 6, 11, 12, 16
 }  // namespace SequenceDef
+
+// A record of a SequenceDef stream: {kind, size}, the frame position at +4.
+namespace SequenceRecord {
+inline constexpr uint32_t kKind = 0;       // byte
+inline constexpr uint32_t kSize = 1;       // byte, to the next record
+inline constexpr uint32_t kFrame = 4;      // s16
+inline constexpr uint32_t kTimeWarp = 8;   // u16, segment: index into the time-warp table
+inline constexpr uint32_t kKeyList = 16;   // segment: a KeyListDef
+inline constexpr uint32_t kFirstItemId = 32;  // segment: the key list's first timed item's ID
+inline constexpr uint8_t kSegment = 2;
+inline constexpr uint8_t kEnd = 18;
+}  // namespace SequenceRecord
+
+// A time-warp object of a SequenceDef: curve flags, a count, then curve A and/or curve B.
+namespace TimeWarp {
+inline constexpr uint32_t kCurveFlags = 4;  // bit 0 curve A, bit 1 curve B
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kCurves = 12;
+inline constexpr uint32_t kCurveSize = 8;
+inline constexpr uint32_t kScratchSize = 12;  // the zeroed vector the evaluator is handed
+}  // namespace TimeWarp
 
 // KeyListDef (package data): the keys a track loads.
 namespace KeyListDef {
