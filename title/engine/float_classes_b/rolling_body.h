@@ -35,8 +35,27 @@ inline constexpr uint32_t kBrakePending = 344;   // byte
 inline constexpr uint32_t kSteeringEnabled = 345;  // byte
 inline constexpr uint32_t kInContact = 346;      // byte
 inline constexpr uint32_t kSlotRiseNotify = 18;  // virtual slot called when a rise speed is set
+inline constexpr uint32_t kSlotContact = 8;      // (the heaviest ContactSample)
+inline constexpr uint32_t kSlotGround = 18;      // no argument: a contact with level ground
+inline constexpr uint8_t kFlagScaleDisplacement = 0x2;
+inline constexpr uint8_t kFlagHoldDisplacement = 0x4;
 inline constexpr uint8_t kIdentityOrder = 4;     // the Euler order the identity rotations are built with
 }  // namespace RollingBody
+
+// The contact list a rolling body's step gathers, and its samples.
+namespace ContactSet {
+inline constexpr uint32_t kSamples = 12;  // ContactSample array
+inline constexpr uint32_t kCount = 16;    // u32
+}  // namespace ContactSet
+
+namespace ContactSample {
+inline constexpr uint32_t kBodyPoint = 16;    // Vec4
+inline constexpr uint32_t kSurfacePoint = 32;  // Vec4
+inline constexpr uint32_t kWeight = 56;        // float, the penetration depth
+inline constexpr uint32_t kFlags = 63;         // byte
+inline constexpr uint8_t kIgnored = 0x8;
+inline constexpr uint32_t kSize = 68;
+}  // namespace ContactSample
 
 // RollingBodyParams: ten words, stored at +228 and partly rewritten in place.
 namespace RollingBodyParams {
