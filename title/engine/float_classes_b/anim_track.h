@@ -109,7 +109,34 @@ inline constexpr uint32_t kKeyList = 16;   // segment: a KeyListDef
 inline constexpr uint32_t kFirstItemId = 32;  // segment: the key list's first timed item's ID
 inline constexpr uint8_t kSegment = 2;
 inline constexpr uint8_t kEnd = 18;
+inline constexpr uint8_t kFirstDispatched = 3;  // kinds 3 to 18 go through the title's jump table
+inline constexpr uint8_t kLastDispatched = 18;
+// Event records.
+inline constexpr uint32_t kDuration = 6;        // u16, sustained child event
+inline constexpr uint32_t kStopCount = 8;       // byte, channel stop
+inline constexpr uint32_t kStopChannels = 9;    // bytes
+inline constexpr uint32_t kChannel = 10;        // byte, channel sound
+inline constexpr uint32_t kSoundFlags = 16;     // u32; 0x8000 a random variant
+inline constexpr uint32_t kEventFlags = 18;     // byte; bit 0 sustained
+inline constexpr uint32_t kJumpFrame = 20;      // u32
+inline constexpr uint32_t kVariantCount = 20;   // byte
+inline constexpr uint32_t kSoundByte = 21;
+inline constexpr uint32_t kManagerByteB = 22;
+inline constexpr uint32_t kManagerByteA = 23;
+inline constexpr uint32_t kSoundParam = 24;     // u32
+inline constexpr uint32_t kDistance = 28;       // float
+inline constexpr uint32_t kVariants = 32;       // u32 typed IDs
+inline constexpr uint32_t kRandomVariant = 0x8000;
 }  // namespace SequenceRecord
+
+// A sound item of a track's list as the record pass marks it.
+namespace TrackSoundItem {
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kWord = 24;     // (channel + 1) | offset << 8 | bit 28
+inline constexpr uint32_t kRelease = 40;  // u16
+inline constexpr uint32_t kOffsetMask = 0xFFFFF;
+inline constexpr uint32_t kStartedBit = 0x100000;  // shifted by 8: bit 28
+}  // namespace TrackSoundItem
 
 // A time-warp object of a SequenceDef: curve flags, a count, then curve A and/or curve B.
 namespace TimeWarp {
