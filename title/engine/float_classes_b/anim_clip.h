@@ -15,6 +15,7 @@ inline constexpr uint32_t kFrameCount = 14;     // u16, at least 1
 inline constexpr uint32_t kElementCount = 20;   // byte n
 inline constexpr uint32_t kTranslatedCount = 21;  // byte t, the bits set in +96
 inline constexpr uint32_t kScalarCount = 22;    // u16 s
+inline constexpr uint32_t kRootMotionFlags = 16;  // u16, the clip's own RootMotionFlags
 inline constexpr uint32_t kExtraCount = 24;     // u16, size of the second element set
 inline constexpr uint32_t kPackage = 28;        // owning PackageFile; its +36 is the root
 inline constexpr uint32_t kExtraSet = 48;       // s32, self-relative offset to the second set
@@ -24,6 +25,8 @@ inline constexpr uint32_t kTags = 60;           // TaggedBlock: 0 root pose of f
 inline constexpr uint32_t kTranslatedSet = 96;  // u32[4]
 inline constexpr uint32_t kChunks = 144;        // pointer per started group of 32 frames
 
+inline constexpr uint32_t kSlotBox = 4;  // virtual: the address of the clip's own ClipBox
+
 inline constexpr uint8_t kTagRootPose = 0;
 inline constexpr uint8_t kTagSounds = 1;
 inline constexpr uint8_t kTagVector = 3;
@@ -32,6 +35,15 @@ inline constexpr uint32_t kFramesPerChunk = 32;
 inline constexpr int16_t kChunkTag = -50;     // tag of a chunk at allocation
 inline constexpr int16_t kChunkUseTag = -64;  // tag set on every row lookup
 }  // namespace AnimClip
+
+// ClipBox (32 bytes): the minimum corner, then the maximum corner; the fourth components are not
+// coordinates.
+namespace ClipBox {
+inline constexpr uint32_t kMin = 0;
+inline constexpr uint32_t kMax = 16;
+inline constexpr uint32_t kFloats = 8;
+inline constexpr uint32_t kSize = 32;
+}  // namespace ClipBox
 
 // An element set: four words, element i is bit i % 32 of word i / 32.
 namespace ElementSet {
@@ -105,6 +117,8 @@ inline constexpr uint32_t kRotation = 0x3800;
 inline constexpr uint32_t kOrderShift = 11;  // (flags >> 11) & 7 picks the Euler order
 inline constexpr uint32_t kOrderMask = 7;
 inline constexpr uint32_t kReference = 0x4000;
+inline constexpr uint32_t kMask = 0x7F00;      // every root-motion bit
+inline constexpr uint32_t kPoseAxes = 0x3F00;  // the translation and rotation axes
 }  // namespace RootMotion
 
 // The second element set of a clip: at most 32 reachable elements, each with a translation.
@@ -114,3 +128,14 @@ inline constexpr uint32_t kCurves = 0;  // in the set's block: self-relative off
 inline constexpr uint32_t kArrayBytes = 32 * 16;  // translations or rotations of every element
 inline constexpr uint32_t kRootMotionPass = 8;    // the ignored word the routines hand on
 }  // namespace ExtraElements
+
+// ExtraElementDesc (24 bytes): one per element of the second set, after the block's first word.
+namespace ExtraElementDesc {
+inline constexpr uint32_t kFirst = 4;      // in the set's block
+inline constexpr uint32_t kId = 0;         // u32
+inline constexpr uint32_t kWord = 4;       // u16
+inline constexpr uint32_t kByte = 6;       // byte
+inline constexpr uint32_t kFloats = 8;     // three floats
+inline constexpr uint32_t kFrameBytes = 20;  // s32, self-relative offset to one byte per frame, 0 = none
+inline constexpr uint32_t kSize = 24;
+}  // namespace ExtraElementDesc

@@ -96,7 +96,56 @@ inline constexpr uint32_t kFrameRate = 12;     // float
 inline constexpr uint32_t kTimeWarps = 52;     // s32, self-relative offset, 0 = none
 inline constexpr uint32_t kRecordKinds = 64;   // mask of the record kinds in the stream
 inline constexpr uint32_t kRecords = 68;       // the record stream
+inline constexpr uint32_t kRecordPassKinds = 0x11878;  // kinds 3, 4, 5, 6, 11, 12, 16
 }  // namespace SequenceDef
+
+// A record of a SequenceDef stream: {kind, size}, the frame position at +4.
+namespace SequenceRecord {
+inline constexpr uint32_t kKind = 0;       // byte
+inline constexpr uint32_t kSize = 1;       // byte, to the next record
+inline constexpr uint32_t kFrame = 4;      // s16
+inline constexpr uint32_t kTimeWarp = 8;   // u16, segment: index into the time-warp table
+inline constexpr uint32_t kKeyList = 16;   // segment: a KeyListDef
+inline constexpr uint32_t kFirstItemId = 32;  // segment: the key list's first timed item's ID
+inline constexpr uint8_t kSegment = 2;
+inline constexpr uint8_t kEnd = 18;
+inline constexpr uint8_t kFirstDispatched = 3;  // kinds 3 to 18 go through the title's jump table
+inline constexpr uint8_t kLastDispatched = 18;
+// Event records.
+inline constexpr uint32_t kDuration = 6;        // u16, sustained child event
+inline constexpr uint32_t kStopCount = 8;       // byte, channel stop
+inline constexpr uint32_t kStopChannels = 9;    // bytes
+inline constexpr uint32_t kChannel = 10;        // byte, channel sound
+inline constexpr uint32_t kSoundFlags = 16;     // u32; 0x8000 a random variant
+inline constexpr uint32_t kEventFlags = 18;     // byte; bit 0 sustained
+inline constexpr uint32_t kJumpFrame = 20;      // u32
+inline constexpr uint32_t kVariantCount = 20;   // byte
+inline constexpr uint32_t kSoundByte = 21;
+inline constexpr uint32_t kManagerByteB = 22;
+inline constexpr uint32_t kManagerByteA = 23;
+inline constexpr uint32_t kSoundParam = 24;     // u32
+inline constexpr uint32_t kDistance = 28;       // float
+inline constexpr uint32_t kVariants = 32;       // u32 typed IDs
+inline constexpr uint32_t kRandomVariant = 0x8000;
+}  // namespace SequenceRecord
+
+// A sound item of a track's list as the record pass marks it.
+namespace TrackSoundItem {
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kWord = 24;     // (channel + 1) | offset << 8 | bit 28
+inline constexpr uint32_t kRelease = 40;  // u16
+inline constexpr uint32_t kOffsetMask = 0xFFFFF;
+inline constexpr uint32_t kStartedBit = 0x100000;  // shifted by 8: bit 28
+}  // namespace TrackSoundItem
+
+// A time-warp object of a SequenceDef: curve flags, a count, then curve A and/or curve B.
+namespace TimeWarp {
+inline constexpr uint32_t kCurveFlags = 4;  // bit 0 curve A, bit 1 curve B
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kCurves = 12;
+inline constexpr uint32_t kCurveSize = 8;
+inline constexpr uint32_t kScratchSize = 12;  // the zeroed vector the evaluator is handed
+}  // namespace TimeWarp
 
 // KeyListDef (package data): the keys a track loads.
 namespace KeyListDef {
@@ -136,6 +185,9 @@ inline constexpr uint32_t kPackageRef = 28;      // package, then typed ID at +3
 inline constexpr uint32_t kSoundPosition = 184;  // Vec4
 inline constexpr uint32_t kSequenceObject = 264;
 inline constexpr uint32_t kHasSequenceNode = 281;  // byte
+inline constexpr uint32_t kPoseFlags = 283;        // byte, the bits below
+inline constexpr uint8_t kPoseWholeFrames = 0x2;   // no sub-frame interpolation
+inline constexpr uint8_t kPoseSingleClip = 0x4;
 inline constexpr uint8_t kFrozen = 0x8;
 }  // namespace TrackOwner
 

@@ -35,8 +35,51 @@ inline constexpr uint32_t kBrakePending = 344;   // byte
 inline constexpr uint32_t kSteeringEnabled = 345;  // byte
 inline constexpr uint32_t kInContact = 346;      // byte
 inline constexpr uint32_t kSlotRiseNotify = 18;  // virtual slot called when a rise speed is set
+inline constexpr uint32_t kSlotContact = 8;      // (the heaviest ContactSample)
+inline constexpr uint32_t kSlotGround = 18;      // no argument: a contact with level ground
+inline constexpr uint32_t kHoldAcceleration = 8;  // u16: non-zero keeps the acceleration out
+inline constexpr uint32_t kSlotResolve = 17;     // (ContactSet*): the contact resolution
+inline constexpr uint8_t kFlagKeepOwner = 0x1;
+inline constexpr uint8_t kFlagScaleDisplacement = 0x2;
+inline constexpr uint8_t kFlagHoldDisplacement = 0x4;
 inline constexpr uint8_t kIdentityOrder = 4;     // the Euler order the identity rotations are built with
 }  // namespace RollingBody
+
+// The contact list a rolling body's step gathers, and its samples.
+namespace ContactSet {
+inline constexpr uint32_t kSamples = 12;  // ContactSample array
+inline constexpr uint32_t kCount = 16;    // u32
+}  // namespace ContactSet
+
+// What the step adds to a contact query for a body with a shape object, and the shape object.
+namespace RollingBodyQuery {
+inline constexpr uint32_t kShapeObject = 44;
+inline constexpr uint32_t kShapeWord = 48;
+inline constexpr uint32_t kPreparePasses = 4;  // refinement passes of the bounds computation
+inline constexpr uint32_t kShapePackage = 28;  // in the shape object
+inline constexpr uint32_t kShapeId = 32;
+inline constexpr uint32_t kShapeMatrix = 136;
+inline constexpr uint32_t kRootTable = 100;    // IdTable in the package's data root
+inline constexpr uint32_t kEntrySize = 20;
+inline constexpr uint32_t kEntryObject = 12;
+inline constexpr uint32_t kSlotGather = 11;    // (set, 0, 1, 0)
+}  // namespace RollingBodyQuery
+
+// The scene node that shows a body.
+namespace RollingBodyOwner {
+inline constexpr uint32_t kMatrixValid = 126;  // byte
+inline constexpr uint32_t kPosition = 200;     // Vec4
+inline constexpr uint32_t kRotation = 216;     // Quat
+}  // namespace RollingBodyOwner
+
+namespace ContactSample {
+inline constexpr uint32_t kBodyPoint = 16;    // Vec4
+inline constexpr uint32_t kSurfacePoint = 32;  // Vec4
+inline constexpr uint32_t kWeight = 56;        // float, the penetration depth
+inline constexpr uint32_t kFlags = 63;         // byte
+inline constexpr uint8_t kIgnored = 0x8;
+inline constexpr uint32_t kSize = 68;
+}  // namespace ContactSample
 
 // RollingBodyParams: ten words, stored at +228 and partly rewritten in place.
 namespace RollingBodyParams {
