@@ -87,3 +87,6 @@ GfxLevel gfx_texture_level(uint32_t texture, uint32_t level);
 // and its size word; a pitch of 0 takes the rows' own.
 void gfx_fill_texture_header(uint32_t header, uint32_t width, uint32_t height, uint32_t levels,
                              uint32_t format, uint32_t data, uint32_t pitch);
+
+// Kernel export through which a record of the library's own goes back at its last release.
+inline constexpr uint32_t kGfxMmFreeContiguousMemory = 171;
