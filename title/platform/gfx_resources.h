@@ -1,0 +1,92 @@
+// The graphics library's texture and surface records as its texture routines make them, the
+// NV2A texture format word they carry, and the frame's surfaces the device keeps.
+#pragma once
+
+#include <cstdint>
+
+// The common word of a resource: reference count in bits 0-15, kind in bits 16-18, the stage bind
+// count in bits 19-22 (GfxTextureHeader), and bit 23 set on records this library allocated
+// itself (their memory goes back at the last release).
+namespace GfxCommon {
+inline constexpr uint32_t kRefMask = 0xFFFF;
+inline constexpr uint32_t kKindShift = 16;
+inline constexpr uint32_t kKindMask = 0x7;
+inline constexpr uint32_t kKindTexture = 4;
+inline constexpr uint32_t kKindSurface = 5;
+inline constexpr uint32_t kOwnMemory = 0x00800000;
+}  // namespace GfxCommon
+
+// The NV2A texture format word: DMA context A, border from the texture, two dimensions (0x29),
+// the format number in bits 8-15, the level count in bits 16-19 and, for swizzled formats, the
+// base-2 logarithms of width and height in bits 20-23 and 24-27.
+namespace Nv2aTextureFormat {
+inline constexpr uint32_t kTwoDimensions = 0x29;
+inline constexpr int kFormatShift = 8;
+inline constexpr uint32_t kFormatMask = 0xFF;
+inline constexpr int kLevelsShift = 16;
+inline constexpr uint32_t kLevelsMask = 0xF;
+inline constexpr int kLogWidthShift = 20;
+inline constexpr int kLogHeightShift = 24;
+inline constexpr uint32_t kLogMask = 0xF;
+}  // namespace Nv2aTextureFormat
+
+// A surface record: the 20-byte texture header's words (GfxTextureHeader: its data word points
+// at the level's texels, its size word describes the level), then the texture it belongs to,
+// which holds a reference while the surface lives.
+namespace GfxSurface {
+inline constexpr uint32_t kParent = 20;
+inline constexpr uint32_t kSize = 24;
+}  // namespace GfxSurface
+
+// A texture the library allocates: the header, then the texels from kTexelOffset on, in one
+// block of contiguous memory.
+namespace GfxTextureBlock {
+inline constexpr uint32_t kTexelOffset = 128;
+inline constexpr uint32_t kAlign = 128;
+}  // namespace GfxTextureBlock
+
+// The surfaces of the frame: the back buffer, the render target and the depth-stencil surface
+// (0 when none is set), filled when the device and its targets are set up.
+namespace GfxFrameSurfaces {
+inline constexpr uint32_t kBackBuffer = 0;
+inline constexpr uint32_t kRenderTarget = 4;
+inline constexpr uint32_t kDepthSurface = 8;
+inline constexpr uint32_t kSize = 12;
+}  // namespace GfxFrameSurfaces
+
+// The lock routine's two-word answer.
+namespace GfxLockedRect {
+inline constexpr uint32_t kPitch = 0;
+inline constexpr uint32_t kTexels = 4;
+inline constexpr uint32_t kNoOverwrite = 0x20;  // lock flag: the GPU is not waited on
+}  // namespace GfxLockedRect
+
+// Texel layout of a format number: whether it is linear, its bits per texel, and the bytes of
+// one level of a texture (power-of-two levels for swizzled formats, 4 x 4 blocks for compressed
+// ones, rows of `pitch` bytes for linear ones).
+bool gfx_format_is_linear(uint32_t format);
+uint32_t gfx_format_bits(uint32_t format);
+bool gfx_format_is_compressed(uint32_t format);
+// Pitch of a level in bytes: a linear texture's rows round up to 64 bytes.
+uint32_t gfx_level_pitch(uint32_t format, uint32_t width);
+uint32_t gfx_level_bytes(uint32_t format, uint32_t height, uint32_t pitch);
+
+// One level of a texture as its header describes it: byte offset from the texels, size and
+// pitch. `exists` is false for a level beyond the texture's last.
+struct GfxLevel {
+  bool exists;
+  uint32_t offset;
+  uint32_t width;
+  uint32_t height;
+  uint32_t pitch;
+};
+GfxLevel gfx_texture_level(uint32_t texture, uint32_t level);
+
+// Fills a 20-byte texture header (one reference, kind texture) for a texture of that size, level
+// count (0: the whole chain) and format number, at that data word. A linear format has one level
+// and its size word; a pitch of 0 takes the rows' own.
+void gfx_fill_texture_header(uint32_t header, uint32_t width, uint32_t height, uint32_t levels,
+                             uint32_t format, uint32_t data, uint32_t pitch);
+
+// Kernel export through which a record of the library's own goes back at its last release.
+inline constexpr uint32_t kGfxMmFreeContiguousMemory = 171;
