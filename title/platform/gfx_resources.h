@@ -61,6 +61,18 @@ inline constexpr uint32_t kTexels = 4;
 inline constexpr uint32_t kNoOverwrite = 0x20;  // lock flag: the GPU is not waited on
 }  // namespace GfxLockedRect
 
+// The 28-byte level description the level-description query fills.
+namespace GfxLevelDesc {
+inline constexpr uint32_t kFormat = 0;   // format number
+inline constexpr uint32_t kType = 4;
+inline constexpr uint32_t kUsage = 8;
+inline constexpr uint32_t kBytes = 12;   // bytes of the level
+inline constexpr uint32_t kMultiSample = 16;
+inline constexpr uint32_t kWidth = 20;   // texels
+inline constexpr uint32_t kHeight = 24;  // texels
+inline constexpr uint32_t kSize = 28;
+}  // namespace GfxLevelDesc
+
 // Texel layout of a format number: whether it is linear, its bits per texel, and the bytes of
 // one level of a texture (power-of-two levels for swizzled formats, 4 x 4 blocks for compressed
 // ones, rows of `pitch` bytes for linear ones).

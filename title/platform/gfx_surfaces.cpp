@@ -100,6 +100,27 @@ GUEST_FUNCTION(0x287E40, Gfx_GetSurfaceLevel) {
   c.ret(8);
 }
 
+// (texture, level, out description), stdcall -> 0: the level's format number, byte size, width
+// and height in the 28-byte record, its other words 0. A level the texture does not have gives a
+// record of zeros.
+GUEST_FUNCTION(0x287E30, Gfx_GetLevelDesc) {
+  uint32_t texture = c.arg(0);
+  uint32_t desc = c.arg(2);
+  GfxLevel level{false, 0, 0, 0, 0};
+  if (texture != 0) level = gfx_texture_level(texture, c.arg(1));
+  guest_fill32(desc, 0u, GfxLevelDesc::kSize / 4);
+  if (level.exists) {
+    uint32_t word = ld32(texture + GfxTextureHeader::kFormat);
+    uint32_t format = (word >> Nv2aTextureFormat::kFormatShift) & Nv2aTextureFormat::kFormatMask;
+    st32(desc + GfxLevelDesc::kFormat, format);
+    st32(desc + GfxLevelDesc::kBytes, gfx_level_bytes(format, level.height, level.pitch));
+    st32(desc + GfxLevelDesc::kWidth, level.width);
+    st32(desc + GfxLevelDesc::kHeight, level.height);
+  }
+  c.g_eax = 0;
+  c.ret(12);
+}
+
 // (texture, level, out {pitch, texels}, rect, flags), stdcall -> 0: the level's pitch and the
 // address of its texels in the contiguous window. Unless the flags say the GPU's pending work
 // does not touch the texels, it first waits until the GPU is idle. A level the texture does not

@@ -93,6 +93,34 @@ TEST_F(GfxSurfacesTest, NoSurfaceForAMissingLevelOrWithoutMemory) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
+// The level description: format number, bytes, width and height of the level asked for; the
+// other words 0, and all of it 0 for a level the texture does not have.
+TEST_F(GfxSurfacesTest, LevelDescriptionOfLinearAndSwizzledLevels) {
+  constexpr uint32_t kDesc = 0x580000;
+  call_std(Xgx_SetTextureHeader, 640u, 480u, 1u, 0u, 0x12u, 0u, kTexture, 0x01000000u, 2560u);
+  put_words(kDesc, {9, 9, 9, 9, 9, 9, 9});
+  EXPECT_EQ(call_std(Gfx_GetLevelDesc, kTexture, 0u, kDesc), 12);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(kDesc + 0), 0x12u);
+  EXPECT_EQ(ld32(kDesc + 4), 0u);
+  EXPECT_EQ(ld32(kDesc + 8), 0u);
+  EXPECT_EQ(ld32(kDesc + 12), 480u * 2560u);
+  EXPECT_EQ(ld32(kDesc + 16), 0u);
+  EXPECT_EQ(ld32(kDesc + 20), 640u);
+  EXPECT_EQ(ld32(kDesc + 24), 480u);
+
+  call_std(Xgx_SetTextureHeader, 16u, 16u, 3u, 0u, 6u, 0u, kTexture, 0x01000000u, 0u);
+  call_std(Gfx_GetLevelDesc, kTexture, 2u, kDesc);
+  EXPECT_EQ(ld32(kDesc + 0), 6u);
+  EXPECT_EQ(ld32(kDesc + 12), 4u * 4u * 4u);
+  EXPECT_EQ(ld32(kDesc + 20), 4u);
+  EXPECT_EQ(ld32(kDesc + 24), 4u);
+
+  put_words(kDesc, {9, 9, 9, 9, 9, 9, 9});
+  call_std(Gfx_GetLevelDesc, kTexture, 3u, kDesc);
+  for (uint32_t k = 0; k < 28; k += 4) EXPECT_EQ(ld32(kDesc + k), 0u) << k;
+}
+
 struct LockCase {
   uint32_t flags;
   size_t waits;
