@@ -318,6 +318,8 @@ TYPE_RULES = [
      "long is 32 bits on Windows and 64 on the host; use int32_t / int64_t"),
     (re.compile(r"\bsizeof\s*\(\s*(size_t|ssize_t|ptrdiff_t|intptr_t|uintptr_t|void\s*\*)\s*\)"),
      "host pointer-sized types have no place in guest layouts (4 bytes on the guest)"),
+    (re.compile(r"\bM_(PI|PI_2|PI_4|E|SQRT2|LN2|LN10|LOG2E|LOG10E|1_PI|2_PI|2_SQRTPI|SQRT1_2)\b"),
+     "the M_ constants of <cmath> are not declared by the Windows compiler's headers; use std::numbers"),
 ]
 
 

@@ -1,3 +1,4 @@
+#include <numbers>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -130,7 +131,7 @@ TEST_F(ParticleModelsTest, LocalModeWithoutNodeTurnIsTheParticleMatrix) {
   expect_matrix(worlds_[0], {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 8, 1});
   // The node's own offset and a quarter turn about z move and turn it.
   put_floats(kNode + 236, {10, 0, 0});
-  put_floats(kNode + 252, {0, 0, static_cast<float>(M_PI / 2)});
+  put_floats(kNode + 252, {0, 0, static_cast<float>(std::numbers::pi / 2)});
   worlds_.clear();
   draw();
   // (x, y) -> (-y, x): rows (0, 2), (-3, 0); position (1, 2) -> (-2, 1) + (10, 0).
@@ -140,14 +141,14 @@ TEST_F(ParticleModelsTest, LocalModeWithoutNodeTurnIsTheParticleMatrix) {
 TEST_F(ParticleModelsTest, NodeMatrixModeDropsTheNodeTranslation) {
   put_floats(kNode + 488, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 200, 300, 1});
   put_floats(particle(0) + 48, {2, 1, 1});
-  put_floats(particle(0) + 64, {0, 0, static_cast<float>(M_PI / 2)});
+  put_floats(particle(0) + 64, {0, 0, static_cast<float>(std::numbers::pi / 2)});
   draw();
   // F(0, 0, -pi/2) = Z(-pi/2): rows (0, -1, 0), (1, 0, 0); scaled by 2 along x.
   expect_matrix(worlds_[0], {0, -2, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 8, 1});
   // The definition's bit 0 takes the second angles, unnegated.
   def_entry_ = kDefEntry;
   st8(kDefinition + 70, 1);
-  put_floats(particle(0) + 32, {0, 0, static_cast<float>(M_PI / 2)});
+  put_floats(particle(0) + 32, {0, 0, static_cast<float>(std::numbers::pi / 2)});
   worlds_.clear();
   draw();
   expect_matrix(worlds_[0], {0, 2, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 8, 1});

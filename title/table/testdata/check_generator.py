@@ -123,6 +123,7 @@ cases = [
     ("runtime header", {"a.cpp": '#include "runtime/kernel/kernel_call.h"\n' + GOOD}, ["a.cpp"], [],
      "title code includes the kit"),
     ("long", {"a.cpp": GOOD + "unsigned long f();\n"}, ["a.cpp"], [], "long is 32 bits on Windows"),
+    ("M_PI", {"a.cpp": GOOD + "double f() { return M_PI / 2; }\n"}, ["a.cpp"], [], "use std::numbers"),
     ("wchar_t", {"a.cpp": GOOD + "wchar_t f();\n"}, ["a.cpp"], [], "wchar_t is 16 bits"),
     ("pointer-sized layout", {"a.cpp": GOOD + "int n = sizeof(size_t);\n"}, ["a.cpp"], [],
      "guest layouts"),
