@@ -69,6 +69,9 @@ inline constexpr uint32_t kOwnerFlag4 = 0x4;
 inline constexpr uint32_t kCameraVector648 = 648;  // f32
 inline constexpr uint32_t kSubCameraLimit = 4852;  // f32 of the character
 
+// The model record's vector read by the ground tilt.
+inline constexpr uint32_t kModelVector256 = 256;
+
 // The first attachment's track object.
 inline constexpr uint32_t kAttachTrack = 396;
 
@@ -313,4 +316,12 @@ GUEST_FUNCTION(0xDCCB0, CharacterA_UpdateAttachmentTrack) {
                  filled, value);
   }
   c.ret(0);
+}
+
+// (out[4]), pops 4: the model record's vector +256..+268. EAX = out.
+GUEST_FUNCTION(0xDCBA0, ModelRecord_GetVector256) {
+  uint32_t out = c.arg(0);
+  GuestVec4{out}.copy_from(GuestVec4{c.g_ecx + kModelVector256});
+  c.g_eax = out;
+  c.ret(4);
 }
