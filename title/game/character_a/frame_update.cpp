@@ -146,7 +146,6 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   frame_and32(self + F::kWord1328, ~1u);
   c.icall_this(site(9), guest_addr::Character_TestFlags, self, F::kModeOnly);
   uint32_t model = ld32(scene + SceneObject::kLinkB);
-  uint32_t mode_word = ld32(guest_data::GameProgressRecord + GameProgressRecord::kMode);
   if (c.g_eax != 0) {
     // Mode-only path.
     st8(model + CharacterA::kModelFlags8, ld8(model + CharacterA::kModelFlags8) | 0x01);
@@ -167,7 +166,6 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
     c.ret(0);
     return;
   }
-  (void)mode_word;
   GuestVec4{self + F::kOrientationNow}.copy_from(GuestVec4{scene + SceneNode::kRotation});
   uint32_t head = ld32(scene + SceneObject::kAttachHead);
   if (head == 0 || head == kFrameAttachNone) {
