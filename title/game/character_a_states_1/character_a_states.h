@@ -1,0 +1,38 @@
+// Character A's behaviour-state handlers, first group: the fields of the character and of its
+// motion record that the handlers and their shared tests read and write.
+#pragma once
+
+#include <cstdint>
+
+// Fields of character A as its state handlers use them (guest byte offsets).
+namespace CharacterAState {
+inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
+inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
+inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
+inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
+inline constexpr uint32_t kSpeedFactor = 2092;   // f32
+inline constexpr uint32_t kAccumA = 2100;        // 4 x f32 motion accumulator A
+inline constexpr uint32_t kAccumAZ = 2108;
+inline constexpr uint32_t kAccumB = 2116;        // 4 x f32 motion accumulator B
+inline constexpr uint32_t kAccumBY = 2120;
+inline constexpr uint32_t kAccumBZ = 2124;
+inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y, z)
+inline constexpr uint32_t kMotionY = 2136;
+inline constexpr uint32_t kMotionZ = 2140;
+}  // namespace CharacterAState
+
+// The scene object's motion record (the pointer at scene object +328) as the handlers read it.
+namespace CharacterMotionRecord {
+inline constexpr uint32_t kFlags = 10;        // u16
+inline constexpr uint32_t kFlagsB = 142;      // u8
+inline constexpr uint32_t kVector = 288;      // 4 x f32 (x, y, z, w)
+inline constexpr uint32_t kVectorY = 292;
+inline constexpr uint32_t kVectorZ = 296;
+inline constexpr uint32_t kVectorW = 300;
+inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
+inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
+inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
+}  // namespace CharacterMotionRecord
+
+// The scene object's link to its motion record.
+inline constexpr uint32_t kCharacterASceneMotionRecord = 328;
