@@ -19,6 +19,7 @@ inline constexpr uint32_t kAccumBZ = 2124;
 inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y, z)
 inline constexpr uint32_t kMotionY = 2136;
 inline constexpr uint32_t kMotionZ = 2140;
+inline constexpr uint32_t kQueuedState = 2032;  // u32
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
@@ -29,6 +30,7 @@ inline constexpr uint32_t kVector = 288;      // 4 x f32 (x, y, z, w)
 inline constexpr uint32_t kVectorY = 292;
 inline constexpr uint32_t kVectorZ = 296;
 inline constexpr uint32_t kVectorW = 300;
+inline constexpr uint32_t kModelFlags = 344;  // u8
 inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
 inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
@@ -36,3 +38,10 @@ inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first 
 
 // The scene object's link to its motion record.
 inline constexpr uint32_t kCharacterASceneMotionRecord = 328;
+
+// The adjustable vector of a camera mode object: the current vector and its default, four words
+// each (three floats and a fourth word).
+namespace CameraAdjustVector {
+inline constexpr uint32_t kCurrent = 756;
+inline constexpr uint32_t kDefault = 772;
+}  // namespace CameraAdjustVector

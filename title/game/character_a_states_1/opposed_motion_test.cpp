@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -48,10 +49,10 @@ class OpposedMotionTest : public GuestTest {
   void set_axis(float x, float y, float z, float w) {
     axis_ = &fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does(
         [x, y, z, w](GuestContext& g, const FakeCall& k) {
-          stf32(k.args[0], x);
-          stf32(k.args[0] + 4, y);
-          stf32(k.args[0] + 8, z);
-          stf32(k.args[0] + 12, w);
+          stf32(k.args[0] + Vec4::kX, x);
+          stf32(k.args[0] + Vec4::kY, y);
+          stf32(k.args[0] + Vec4::kZ, z);
+          stf32(k.args[0] + Vec4::kW, w);
           g.g_eax = k.args[0];
         });
   }
