@@ -78,7 +78,7 @@ GUEST_FUNCTION(0xEE770, CharacterA_TryAction6ToState28) {
 
 // Thiscall (x, y, z), pops 12: the current vector = (x, y, z) with a zero fourth word.
 GUEST_FUNCTION(0xEE7A0, Camera_SetVector756) {
-  uint32_t cam = c.g_ecx + CameraAdjustVector::kCurrent;
+  uint32_t cam = c.g_ecx + CameraModeState::kVector;
   st32(cam + Vec4::kX, c.arg(0));
   st32(cam + Vec4::kY, c.arg(1));
   st32(cam + Vec4::kZ, c.arg(2));
@@ -88,8 +88,8 @@ GUEST_FUNCTION(0xEE7A0, Camera_SetVector756) {
 
 // Thiscall, no arguments: the current vector = the default vector, word for word.
 GUEST_FUNCTION(0xEE7D0, Camera_ResetVector756) {
-  GuestVec4{c.g_ecx + CameraAdjustVector::kCurrent}.copy_from(
-      GuestVec4{c.g_ecx + CameraAdjustVector::kDefault});
+  GuestVec4{c.g_ecx + CameraModeState::kVector}.copy_from(
+      GuestVec4{c.g_ecx + CameraModeState::kDefaultVector});
   c.ret(0);
 }
 
@@ -98,7 +98,7 @@ GUEST_FUNCTION(0xEE7D0, Camera_ResetVector756) {
 GUEST_FUNCTION(0xEE810, CharacterA_TryAction0ToState8Guarded) {
   uint32_t self = c.g_ecx;
   uint32_t use_pressed = c.arg(0);
-  uint32_t mr = ld32(ld32(self + CA::kSceneObject) + kCharacterASceneMotionRecord);
+  uint32_t mr = character_a_motion_record(self);
   uint16_t flags = ld16(mr + MR::kFlags);
   bool blocked = (flags & kFlagBlockAction0) != 0;
   if (!blocked && (ld32(guest_data::ProgressDerivedBits) & kProgressSkipGuards) == 0) {

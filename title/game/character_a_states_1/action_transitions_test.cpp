@@ -16,8 +16,8 @@ constexpr uint32_t kRecord = 0x530000;
 constexpr uint32_t kVtable = 0x540000;
 constexpr uint32_t kSlot132 = 0x550000;  // the fake body of virtual slot 132
 constexpr uint32_t kCamera = 0x560000;
-constexpr uint32_t kCur = kCamera + CameraAdjustVector::kCurrent;
-constexpr uint32_t kDef = kCamera + CameraAdjustVector::kDefault;
+constexpr uint32_t kCur = kCamera + CameraModeState::kVector;
+constexpr uint32_t kDef = kCamera + CameraModeState::kDefaultVector;
 
 namespace CA = CharacterAState;
 namespace MR = CharacterMotionRecord;

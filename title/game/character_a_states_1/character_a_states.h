@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 // Fields of character A as its state handlers use them (guest byte offsets).
 namespace CharacterAState {
 inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
@@ -20,16 +22,23 @@ inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y,
 inline constexpr uint32_t kMotionY = 2136;
 inline constexpr uint32_t kMotionZ = 2140;
 inline constexpr uint32_t kQueuedState = 2032;  // u32
+inline constexpr uint32_t kFlags1356 = 1356;    // u32
+inline constexpr uint32_t kFloat1824 = 1824;
+inline constexpr uint32_t kFloat1852 = 1852;
+inline constexpr uint32_t kFloat1856 = 1856;
+inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected object; 0 = none
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
 namespace CharacterMotionRecord {
+inline constexpr uint32_t kByte9 = 9;         // u8
 inline constexpr uint32_t kFlags = 10;        // u16
 inline constexpr uint32_t kFlagsB = 142;      // u8
 inline constexpr uint32_t kVector = 288;      // 4 x f32 (x, y, z, w)
 inline constexpr uint32_t kVectorY = 292;
 inline constexpr uint32_t kVectorZ = 296;
 inline constexpr uint32_t kVectorW = 300;
+inline constexpr uint32_t kWord336 = 336;
 inline constexpr uint32_t kModelFlags = 344;  // u8
 inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
@@ -39,9 +48,15 @@ inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first 
 // The scene object's link to its motion record.
 inline constexpr uint32_t kCharacterASceneMotionRecord = 328;
 
-// The adjustable vector of a camera mode object: the current vector and its default, four words
-// each (three floats and a fourth word).
-namespace CameraAdjustVector {
-inline constexpr uint32_t kCurrent = 756;
-inline constexpr uint32_t kDefault = 772;
-}  // namespace CameraAdjustVector
+// The character's motion record: (scene object at +4)->+328.
+inline uint32_t character_a_motion_record(uint32_t self) {
+  return ld32(ld32(self + CharacterAState::kSceneObject) + kCharacterASceneMotionRecord);
+}
+
+// The camera-mode fields the handlers use: the adjustable vector and its default (four words
+// each: three floats and a fourth word), and the mode's type.
+namespace CameraModeState {
+inline constexpr uint32_t kVector = 756;
+inline constexpr uint32_t kDefaultVector = 772;
+inline constexpr uint32_t kType = 988;
+}  // namespace CameraModeState

@@ -18,10 +18,6 @@ namespace {
 namespace CA = CharacterAState;
 namespace MR = CharacterMotionRecord;
 
-uint32_t motion_record(uint32_t self) {
-  return ld32(ld32(self + CA::kSceneObject) + kCharacterASceneMotionRecord);
-}
-
 double fzero() { return ldf32(guest_data::FloatZero); }
 double fone() { return ldf32(guest_data::FloatOne); }
 
@@ -82,7 +78,7 @@ void scale_field(GuestContext& c, uint32_t addr, double k) {
 GUEST_FUNCTION(0xEA510, CharacterA_DampAndTestOpposedMotionA) {
   uint32_t self = c.g_ecx;
   double threshold = c.arg_f32(0);
-  uint32_t mr = motion_record(self);
+  uint32_t mr = character_a_motion_record(self);
   double d = 0;
   if (faces_against(c, site, self, mr, &d)) {
     stf32(self + CA::kWord1820, 3.0f);
@@ -103,7 +99,7 @@ GUEST_FUNCTION(0xEA510, CharacterA_DampAndTestOpposedMotionA) {
 GUEST_FUNCTION(0xEA760, CharacterA_DampAndTestOpposedMotionB) {
   uint32_t self = c.g_ecx;
   double threshold = c.arg_f32(0);
-  uint32_t mr = motion_record(self);
+  uint32_t mr = character_a_motion_record(self);
   double d = 0;
   if (faces_against(c, site, self, mr, &d)) {
     st32(self + CA::kWord1912, 10);
