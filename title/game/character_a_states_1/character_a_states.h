@@ -9,6 +9,13 @@
 // Fields of character A as its state handlers use them (guest byte offsets).
 namespace CharacterAState {
 inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
+inline constexpr uint32_t kLastEventId = 588;    // u32, the last animation event (class 0x16)
+inline constexpr uint32_t kMember1328 = 1328;    // first word of the member at +1328
+inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to the model
+inline constexpr uint32_t kFidgetFlag = 1776;    // i32
+inline constexpr uint32_t kIdleCountdown = 1896; // i32, in animation cycles
+inline constexpr uint32_t kWord1900 = 1900;      // i32
+inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
 inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
 inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
 inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
@@ -44,6 +51,21 @@ inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the sec
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
 inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
 }  // namespace CharacterMotionRecord
+
+// The scene object's current animation ID.
+inline constexpr uint32_t kCharacterASceneAnimation = 376;
+
+// The partner object (the pointer at guest 0x44C70C) as the handlers read it.
+namespace CharacterAPartner {
+inline constexpr uint32_t kMode = 1188;    // i32
+inline constexpr uint32_t kSignal = 1224;  // i32
+}  // namespace CharacterAPartner
+
+// The small object found at the character's position.
+namespace CharacterASmallObject {
+inline constexpr uint32_t kWord140 = 140;
+inline constexpr uint32_t kWord144 = 144;
+}  // namespace CharacterASmallObject
 
 // The scene object's link to its motion record.
 inline constexpr uint32_t kCharacterASceneMotionRecord = 328;
