@@ -15,6 +15,9 @@ inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to t
 inline constexpr uint32_t kFidgetFlag = 1776;    // i32
 inline constexpr uint32_t kIdleCountdown = 1896; // i32, in animation cycles
 inline constexpr uint32_t kWord1900 = 1900;      // i32
+inline constexpr uint32_t kWord1904 = 1904;      // i32
+inline constexpr uint32_t kForwardSpeed = 1712;  // f32
+inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
 inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
 inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
@@ -41,6 +44,7 @@ namespace CharacterMotionRecord {
 inline constexpr uint32_t kByte9 = 9;         // u8
 inline constexpr uint32_t kFlags = 10;        // u16
 inline constexpr uint32_t kFlagsB = 142;      // u8
+inline constexpr uint32_t kVerticalSpeed = 124;  // f32
 inline constexpr uint32_t kVector = 288;      // 4 x f32 (x, y, z, w)
 inline constexpr uint32_t kVectorY = 292;
 inline constexpr uint32_t kVectorZ = 296;
