@@ -16,6 +16,13 @@ inline constexpr uint32_t kFidgetFlag = 1776;    // i32
 inline constexpr uint32_t kIdleCountdown = 1896; // i32, in animation cycles
 inline constexpr uint32_t kWord1900 = 1900;      // i32
 inline constexpr uint32_t kWord1904 = 1904;      // i32
+inline constexpr uint32_t kLinkFacing = 1764;    // f32, fourth orientation word at linking
+inline constexpr uint32_t kLinkedSerial = 2008;  // u32, serial ID of the linked object
+inline constexpr uint32_t kLinkPoint = 2308;     // 4 x f32
+inline constexpr uint32_t kLinkOrientation = 2324;  // 4 x f32
+inline constexpr uint32_t kLinkOrientationW = 2336;
+inline constexpr uint32_t kLinkOffset = 2340;    // 4 x f32
+inline constexpr uint32_t kLinkSlide = 2376;     // record handed to the linked object
 inline constexpr uint32_t kForwardSpeed = 1712;  // f32
 inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
@@ -55,6 +62,14 @@ inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the sec
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
 inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
 }  // namespace CharacterMotionRecord
+
+// The scene object's position and orientation block (angle about x, yaw, two more words).
+namespace CharacterAScene {
+inline constexpr uint32_t kPosition = 200;     // 4 x f32
+inline constexpr uint32_t kOrientation = 216;  // 4 x f32
+inline constexpr uint32_t kAngleX = 216;
+inline constexpr uint32_t kYaw = 220;
+}  // namespace CharacterAScene
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;
