@@ -40,6 +40,7 @@ inline constexpr uint32_t kMotionY = 2136;
 inline constexpr uint32_t kMotionZ = 2140;
 inline constexpr uint32_t kQueuedState = 2032;  // u32
 inline constexpr uint32_t kFlags1356 = 1356;    // u32
+inline constexpr uint32_t kFlags1360 = 1360;    // u32
 inline constexpr uint32_t kFloat1824 = 1824;
 inline constexpr uint32_t kFloat1852 = 1852;
 inline constexpr uint32_t kFloat1856 = 1856;
@@ -48,6 +49,7 @@ inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected 
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
 namespace CharacterMotionRecord {
+inline constexpr uint32_t kByte8 = 8;         // u8
 inline constexpr uint32_t kByte9 = 9;         // u8
 inline constexpr uint32_t kFlags = 10;        // u16
 inline constexpr uint32_t kFlagsB = 142;      // u8
