@@ -41,6 +41,8 @@ inline constexpr uint32_t kMotionZ = 2140;
 inline constexpr uint32_t kQueuedState = 2032;  // u32
 inline constexpr uint32_t kFlags1356 = 1356;    // u32
 inline constexpr uint32_t kFlags1360 = 1360;    // u32
+inline constexpr uint32_t kKind = 1352;         // u32, the character kind
+inline constexpr uint32_t kFloat1828 = 1828;
 inline constexpr uint32_t kFloat1824 = 1824;
 inline constexpr uint32_t kFloat1852 = 1852;
 inline constexpr uint32_t kFloat1856 = 1856;
@@ -101,5 +103,6 @@ inline uint32_t character_a_motion_record(uint32_t self) {
 namespace CameraModeState {
 inline constexpr uint32_t kVector = 756;
 inline constexpr uint32_t kDefaultVector = 772;
+inline constexpr uint32_t kFlags904 = 904;  // u32
 inline constexpr uint32_t kType = 988;
 }  // namespace CameraModeState
