@@ -103,6 +103,7 @@ inline uint32_t character_a_motion_record(uint32_t self) {
 namespace CameraModeState {
 inline constexpr uint32_t kVector = 756;
 inline constexpr uint32_t kDefaultVector = 772;
+inline constexpr uint32_t kAngle = 564;     // f32, angle about the vertical axis
 inline constexpr uint32_t kFlags904 = 904;  // u32
 inline constexpr uint32_t kType = 988;
 }  // namespace CameraModeState
