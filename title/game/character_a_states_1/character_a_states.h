@@ -26,6 +26,7 @@ inline constexpr uint32_t kLinkSlide = 2376;     // record handed to the linked 
 inline constexpr uint32_t kForwardSpeed = 1712;  // f32
 inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
+inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
 inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
 inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
 inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
@@ -82,7 +83,17 @@ inline constexpr uint32_t kCharacterASceneAnimation = 376;
 namespace CharacterAPartner {
 inline constexpr uint32_t kMode = 1188;    // i32
 inline constexpr uint32_t kSignal = 1224;  // i32
+inline constexpr uint32_t kSignalStart = 0x08000001;
+inline constexpr uint32_t kSignalAnswer = 0x2;
+inline constexpr uint32_t kSignalReactionA = 0x08000004;
+inline constexpr uint32_t kSignalEnd = 0x08000008;
+inline constexpr uint32_t kSignalReactionB = 0x08000010;
 }  // namespace CharacterAPartner
+
+// The input sample of a frame: the stick magnitude.
+namespace CharacterAInputSample {
+inline constexpr uint32_t kMagnitude = 20;  // f32
+}  // namespace CharacterAInputSample
 
 // The small object found at the character's position.
 namespace CharacterASmallObject {
