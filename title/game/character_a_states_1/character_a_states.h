@@ -27,6 +27,8 @@ inline constexpr uint32_t kForwardSpeed = 1712;  // f32
 inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
 inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
+inline constexpr uint32_t kFadeLevel = 1744;     // f32
+inline constexpr uint32_t kFadeStep = 1748;      // f32
 inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
 inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
 inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
@@ -75,6 +77,17 @@ inline constexpr uint32_t kOrientation = 216;  // 4 x f32
 inline constexpr uint32_t kAngleX = 216;
 inline constexpr uint32_t kYaw = 220;
 }  // namespace CharacterAScene
+
+// The scene object's attachment list head; the first attachment is the head minus 4.
+inline constexpr uint32_t kCharacterASceneAttachments = 316;
+inline constexpr uint32_t kCharacterAAttachmentLink = 4;
+
+// The render parameters of the model item the fades drive.
+namespace CharacterAModelItem {
+inline constexpr uint32_t kColour = 76;   // 4 x f32
+inline constexpr uint32_t kFlags = 100;   // u8
+inline constexpr uint8_t kColourOn = 0x02;
+}  // namespace CharacterAModelItem
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;
