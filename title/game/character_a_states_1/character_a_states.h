@@ -29,6 +29,7 @@ inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
 inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
 inline constexpr uint32_t kFadeLevel = 1744;     // f32
 inline constexpr uint32_t kFadeStep = 1748;      // f32
+inline constexpr uint32_t kLoopValue = 1760;     // f32, read by the model item's entry 0
 inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
 inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
 inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
