@@ -1,0 +1,134 @@
+// Character A's behaviour-state handlers, first group: the fields of the character and of its
+// motion record that the handlers and their shared tests read and write.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest_memory.h"
+
+// Fields of character A as its state handlers use them (guest byte offsets).
+namespace CharacterAState {
+inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
+inline constexpr uint32_t kLastEventId = 588;    // u32, the last animation event (class 0x16)
+inline constexpr uint32_t kMember1328 = 1328;    // first word of the member at +1328
+inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to the model
+inline constexpr uint32_t kFidgetFlag = 1776;    // i32
+inline constexpr uint32_t kIdleCountdown = 1896; // i32, in animation cycles
+inline constexpr uint32_t kWord1900 = 1900;      // i32
+inline constexpr uint32_t kWord1904 = 1904;      // i32
+inline constexpr uint32_t kLinkFacing = 1764;    // f32, fourth orientation word at linking
+inline constexpr uint32_t kLinkedSerial = 2008;  // u32, serial ID of the linked object
+inline constexpr uint32_t kLinkPoint = 2308;     // 4 x f32
+inline constexpr uint32_t kLinkOrientation = 2324;  // 4 x f32
+inline constexpr uint32_t kLinkOrientationW = 2336;
+inline constexpr uint32_t kLinkOffset = 2340;    // 4 x f32
+inline constexpr uint32_t kLinkSlide = 2376;     // record handed to the linked object
+inline constexpr uint32_t kForwardSpeed = 1712;  // f32
+inline constexpr uint32_t kSpeedScale = 1816;    // f32
+inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
+inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
+inline constexpr uint32_t kFadeLevel = 1744;     // f32
+inline constexpr uint32_t kFadeStep = 1748;      // f32
+inline constexpr uint32_t kLoopValue = 1760;     // f32, read by the model item's entry 0
+inline constexpr uint32_t kThresholdScale = 1736;  // f32, scales the opposed-motion threshold
+inline constexpr uint32_t kWord1820 = 1820;      // f32, set to 3.0 by the first damping
+inline constexpr uint32_t kWord1912 = 1912;      // i32, set to 10 by the second damping
+inline constexpr uint32_t kSpeedFactor = 2092;   // f32
+inline constexpr uint32_t kAccumA = 2100;        // 4 x f32 motion accumulator A
+inline constexpr uint32_t kAccumAZ = 2108;
+inline constexpr uint32_t kAccumB = 2116;        // 4 x f32 motion accumulator B
+inline constexpr uint32_t kAccumBY = 2120;
+inline constexpr uint32_t kAccumBZ = 2124;
+inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y, z)
+inline constexpr uint32_t kMotionY = 2136;
+inline constexpr uint32_t kMotionZ = 2140;
+inline constexpr uint32_t kQueuedState = 2032;  // u32
+inline constexpr uint32_t kFlags1356 = 1356;    // u32
+inline constexpr uint32_t kFlags1360 = 1360;    // u32
+inline constexpr uint32_t kKind = 1352;         // u32, the character kind
+inline constexpr uint32_t kFloat1828 = 1828;
+inline constexpr uint32_t kFloat1824 = 1824;
+inline constexpr uint32_t kFloat1852 = 1852;
+inline constexpr uint32_t kFloat1856 = 1856;
+inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected object; 0 = none
+}  // namespace CharacterAState
+
+// The scene object's motion record (the pointer at scene object +328) as the handlers read it.
+namespace CharacterMotionRecord {
+inline constexpr uint32_t kByte8 = 8;         // u8
+inline constexpr uint32_t kByte9 = 9;         // u8
+inline constexpr uint32_t kFlags = 10;        // u16
+inline constexpr uint32_t kFlagsB = 142;      // u8
+inline constexpr uint32_t kVerticalSpeed = 124;  // f32
+inline constexpr uint32_t kVector = 288;      // 4 x f32 (x, y, z, w)
+inline constexpr uint32_t kVectorY = 292;
+inline constexpr uint32_t kVectorZ = 296;
+inline constexpr uint32_t kVectorW = 300;
+inline constexpr uint32_t kWord336 = 336;
+inline constexpr uint32_t kModelFlags = 344;  // u8
+inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
+inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
+inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
+}  // namespace CharacterMotionRecord
+
+// The scene object's position and orientation block (angle about x, yaw, two more words).
+namespace CharacterAScene {
+inline constexpr uint32_t kPosition = 200;     // 4 x f32
+inline constexpr uint32_t kOrientation = 216;  // 4 x f32
+inline constexpr uint32_t kAngleX = 216;
+inline constexpr uint32_t kYaw = 220;
+}  // namespace CharacterAScene
+
+// The scene object's attachment list head; the first attachment is the head minus 4.
+inline constexpr uint32_t kCharacterASceneAttachments = 316;
+inline constexpr uint32_t kCharacterAAttachmentLink = 4;
+
+// The render parameters of the model item the fades drive.
+namespace CharacterAModelItem {
+inline constexpr uint32_t kColour = 76;   // 4 x f32
+inline constexpr uint32_t kFlags = 100;   // u8
+inline constexpr uint8_t kColourOn = 0x02;
+}  // namespace CharacterAModelItem
+
+// The scene object's current animation ID.
+inline constexpr uint32_t kCharacterASceneAnimation = 376;
+
+// The partner object (the pointer at guest 0x44C70C) as the handlers read it.
+namespace CharacterAPartner {
+inline constexpr uint32_t kMode = 1188;    // i32
+inline constexpr uint32_t kSignal = 1224;  // i32
+inline constexpr uint32_t kSignalStart = 0x08000001;
+inline constexpr uint32_t kSignalAnswer = 0x2;
+inline constexpr uint32_t kSignalReactionA = 0x08000004;
+inline constexpr uint32_t kSignalEnd = 0x08000008;
+inline constexpr uint32_t kSignalReactionB = 0x08000010;
+}  // namespace CharacterAPartner
+
+// The input sample of a frame: the stick magnitude.
+namespace CharacterAInputSample {
+inline constexpr uint32_t kMagnitude = 20;  // f32
+}  // namespace CharacterAInputSample
+
+// The small object found at the character's position.
+namespace CharacterASmallObject {
+inline constexpr uint32_t kWord140 = 140;
+inline constexpr uint32_t kWord144 = 144;
+}  // namespace CharacterASmallObject
+
+// The scene object's link to its motion record.
+inline constexpr uint32_t kCharacterASceneMotionRecord = 328;
+
+// The character's motion record: (scene object at +4)->+328.
+inline uint32_t character_a_motion_record(uint32_t self) {
+  return ld32(ld32(self + CharacterAState::kSceneObject) + kCharacterASceneMotionRecord);
+}
+
+// The camera-mode fields the handlers use: the adjustable vector and its default (four words
+// each: three floats and a fourth word), and the mode's type.
+namespace CameraModeState {
+inline constexpr uint32_t kVector = 756;
+inline constexpr uint32_t kDefaultVector = 772;
+inline constexpr uint32_t kAngle = 564;     // f32, angle about the vertical axis
+inline constexpr uint32_t kFlags904 = 904;  // u32
+inline constexpr uint32_t kType = 988;
+}  // namespace CameraModeState
