@@ -55,3 +55,15 @@ inline constexpr uint32_t kValue600 = 600;
 inline constexpr uint32_t kValue604 = 604;
 inline constexpr uint32_t kValue608 = 608;
 }  // namespace ScriptScreen
+
+// ScriptInstruction: one 8-byte instruction of an object script.
+namespace ScriptInstruction {
+inline constexpr uint32_t kOpcode = 0;        // u8
+inline constexpr uint32_t kOperandByte = 1;   // u8 (A)
+inline constexpr uint32_t kDestination = 3;   // u8 destination variable index (D)
+inline constexpr uint32_t kOperand = 4;       // operand word (V)
+}  // namespace ScriptInstruction
+
+namespace ScriptedObjectRefs {
+inline constexpr uint32_t kPackageRefs = 532;  // GameObject: its PackageRefList
+}  // namespace ScriptedObjectRefs
