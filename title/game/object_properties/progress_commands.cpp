@@ -6,7 +6,10 @@
 #include "title/game/game_state/small_object.h"
 #include "title/game/object_properties/object_script_context.h"
 #include "title/game/progress_flags/progress_record.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_progress_flags.h"
@@ -21,7 +24,6 @@ constexpr uint32_t kFirstKey = 0x4200004D;
 constexpr uint32_t kKeyCount = 8;
 constexpr uint32_t kAnyKind = 0xFFFFFFFFu;  // the record routines' "all eight counters"
 constexpr uint32_t kScaledSelector = 5;
-constexpr uint32_t kTransitionPoint = 624;  // transition object: the point handed on
 
 // The counter +16 of the progress record becomes t, bounded by its maximum +17; a negative t
 // gives 0 (all signed 8-bit).
@@ -162,7 +164,7 @@ GUEST_FUNCTION(0x7C170, ScriptCmd_ReduceLevelRecordWord52) {
 GUEST_FUNCTION(0x7C460, ScriptCmd_EnterSmallObject) {
   uint32_t key = c.arg(0);
   uint32_t transition = ld32(guest_data::OverlayObjectPtr);
-  uint32_t point = transition != 0 ? transition + kTransitionPoint : 0;
+  uint32_t point = transition != 0 ? transition + ScriptTransition::kPoint : 0;
   c.icall_this(site(1), guest_addr::GameState_EnterSmallObject, guest_data::GameState, key,
                0xFFFFFFFFu, point);
   c.ret(4);
@@ -280,5 +282,64 @@ GUEST_FUNCTION(0x7B9E0, ScriptCmd_IsFrontScreenItemChanged) {
   }
   c.icall_this(site(1), guest_addr::ShopOffer_HasChanged, item);
   c.g_eax = (c.g_eax & 0xFF) == 1 ? 1u : 0u;
+  c.ret(0);
+}
+
+namespace {
+
+namespace St = ScriptTransition;
+
+// The rate 1/n of the transition; its word +632 is kept while `keep` holds for the old rate
+// against the title's zero (or the two are unordered), else cleared.
+template <class Keep>
+void set_transition_rate(GuestContext& c, int32_t n, bool negative, Keep keep) {
+  double r = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), static_cast<double>(n));
+  uint32_t t = ld32(guest_data::OverlayObjectPtr);
+  if (t == 0) return;
+  double old = static_cast<double>(ldf32(t + St::kRate));
+  double zero = static_cast<double>(ldf32(guest_data::FloatZero));
+  bool unordered = old != old || zero != zero;
+  if (!unordered && !keep(old, zero)) st32(t + St::kWord632, 0);
+  stf32(t + St::kRate, static_cast<float>(negative ? -r : r));
+}
+
+}  // namespace
+
+// (n), ret 4: the transition runs forwards at 1/n.
+GUEST_FUNCTION(0x7C750, ScriptCmd_SetTransitionRate) {
+  set_transition_rate(c, static_cast<int32_t>(c.arg(0)), false,
+                      [](double old, double zero) { return old > zero; });
+  c.ret(4);
+}
+
+// (n), ret 4: the transition runs backwards at 1/n.
+GUEST_FUNCTION(0x7C7A0, ScriptCmd_SetTransitionRateNegative) {
+  set_transition_rate(c, static_cast<int32_t>(c.arg(0)), true,
+                      [](double old, double zero) { return old < zero; });
+  c.ret(4);
+}
+
+// thiscall: the level object that owns this object starts its transition.
+GUEST_FUNCTION(0x7C530, ScriptCmd_StartOwnerTransition) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::RegisteredObject_GetResourceOwner, self);
+  uint32_t owner = c.g_eax;
+  if (owner == 0) {
+    c.ret(0);
+    return;
+  }
+  uint32_t t = ld32(guest_data::OverlayObjectPtr);
+  uint32_t point = t != 0 ? t + St::kPoint : 0;
+  c.icall_this(site(2), guest_addr::TaskNode_SetRamp, owner, point, 1u, 0.0f);
+  st32(owner + St::kOwnerFlags, ld32(owner + St::kOwnerFlags) | St::kOwnerTransitioning);
+  // The guest uses the transition object unchecked here; without one there is no rate to set.
+  if (t != 0) {
+    double old = static_cast<double>(ldf32(t + St::kRate));
+    double zero = static_cast<double>(ldf32(guest_data::FloatZero));
+    bool unordered = old != old || zero != zero;
+    if (!unordered && !(old > zero)) st32(t + St::kWord632, 0);
+    st32(t + St::kRate, St::kStartRateBits);
+  }
+  c.vcall(site(3), owner, St::kOwnerSlotStart, 0u);
   c.ret(0);
 }

@@ -1,5 +1,7 @@
 #include "title/game/object_properties/progress_commands.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,10 @@
 #include "title/game/game_state/small_object.h"
 #include "title/game/object_properties/object_script_context.h"
 #include "title/game/progress_flags/progress_record.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_progress_flags.h"
@@ -270,3 +275,85 @@ TEST_F(ProgressCommandsTest, FrontScreenItemChanged) {
 }
 
 }  // namespace progress_commands_test
+
+namespace progress_commands_transition_test {
+
+namespace St = ScriptTransition;
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kT = 0x530000;
+constexpr uint32_t kOwner = 0x560000;
+constexpr uint32_t kOwnerVtable = 0x561000;
+constexpr uint32_t kOwnerSlot4 = 0x600040;
+
+class TransitionTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatZero, 0.0f);
+  }
+};
+
+TEST_F(TransitionTest, RateAndItsTurningWord) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    bool negative;
+    float old;
+    uint32_t n;
+    float rate;
+    bool kept;
+  } cases[] = {
+      {false, 0.5f, 4, 0.25f, true},    {false, 0.0f, 4, 0.25f, false},
+      {false, -0.5f, 2, 0.5f, false},   {false, nan, 2, 0.5f, true},
+      {true, -0.5f, 4, -0.25f, true},   {true, 0.0f, 4, -0.25f, false},
+      {true, 0.5f, 0xFFFFFFFEu, 0.5f, false},  {true, nan, 1, -1.0f, true},
+  };
+  st32(guest_data::OverlayObjectPtr, kT);
+  for (const auto& k : cases) {
+    stf32(kT + St::kRate, k.old);
+    st32(kT + St::kWord632, 0x77);
+    EXPECT_EQ(call_this(k.negative ? ScriptCmd_SetTransitionRateNegative : ScriptCmd_SetTransitionRate,
+                        kObj, k.n),
+              4);
+    EXPECT_EQ(ldf32(kT + St::kRate), k.rate) << k.old << " " << k.n;
+    EXPECT_EQ(ld32(kT + St::kWord632), k.kept ? 0x77u : 0u) << k.old << " " << k.n;
+  }
+  // n = 0 stores the infinity.
+  EXPECT_EQ(call_this(ScriptCmd_SetTransitionRate, kObj, 0u), 4);
+  EXPECT_TRUE(std::isinf(ldf32(kT + St::kRate)));
+  // No transition object: nothing.
+  st32(guest_data::OverlayObjectPtr, 0);
+  EXPECT_EQ(call_this(ScriptCmd_SetTransitionRate, kObj, 2u), 4);
+}
+
+TEST_F(TransitionTest, StartOwnerTransition) {
+  auto& owner_of = fake(guest_addr::RegisteredObject_GetResourceOwner, "GetOwner").returns(0);
+  auto& ramp = fake(guest_addr::TaskNode_SetRamp, "SetRamp").pops(12);
+  auto& start = fake(kOwnerSlot4, "slot4").pops(4);
+  EXPECT_EQ(call_this(ScriptCmd_StartOwnerTransition, kObj), 0);
+  EXPECT_EQ(ramp.count(), 0u);
+
+  put_vtable(kOwnerVtable, {0, 0, 0, 0, kOwnerSlot4});
+  put_object(kOwner, kOwnerVtable);
+  st32(kOwner + St::kOwnerFlags, 0x1);
+  owner_of.returns(kOwner);
+  st32(guest_data::OverlayObjectPtr, kT);
+  stf32(kT + St::kRate, -1.0f);
+  st32(kT + St::kWord632, 0x77);
+  EXPECT_EQ(call_this(ScriptCmd_StartOwnerTransition, kObj), 0);
+  EXPECT_EQ(owner_of.call(0).ecx, kObj);
+  ASSERT_EQ(ramp.count(), 1u);
+  EXPECT_EQ(ramp.call(0).ecx, kOwner);
+  EXPECT_EQ(ramp.call(0).args[0], kT + 624);
+  EXPECT_EQ(ramp.call(0).args[1], 1u);
+  EXPECT_EQ(ramp.call(0).arg_f32(2), 0.0f);
+  EXPECT_EQ(ld32(kOwner + St::kOwnerFlags), 0x801u);
+  EXPECT_EQ(ld32(kT + St::kWord632), 0u);
+  EXPECT_EQ(ld32(kT + St::kRate), 0x3D4CCCCDu);
+  ASSERT_EQ(start.count(), 1u);
+  EXPECT_EQ(start.call(0).ecx, kOwner);
+  EXPECT_EQ(start.call(0).args[0], 0u);
+  EXPECT_EQ(call_log().back(), "slot4");
+}
+
+}  // namespace progress_commands_transition_test
