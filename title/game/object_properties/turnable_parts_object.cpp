@@ -1,0 +1,134 @@
+// The turnable-parts object: its creator, default type IDs, the two methods that talk to the
+// linked companion, the kick start and the part accessors a controlling character uses.
+#include "title/game/object_properties/turnable_parts_object.h"
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_world_entities_8.h"
+
+namespace {
+
+namespace Tp = TurnablePartsObject;
+namespace Part = TurnablePart;
+
+constexpr uint32_t kKickStartTarget = 0xBF000000u;  // -0.5
+constexpr uint32_t kKickStartStep = 0x3ECCCCCDu;    // 0.4
+
+// The part of that key on the object's scene object, or 0.
+uint32_t find_part(GuestContext& c, uint32_t ret, uint32_t self, uint32_t key_field) {
+  c.icall_this(ret, guest_addr::SceneObject_FindAttachmentByKey,
+               ld32(self + RegisteredObject::kSceneObject), ld32(self + key_field));
+  return c.g_eax;
+}
+
+void zero_words(uint32_t out) {
+  for (uint32_t f : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) st32(out + f, 0);
+}
+
+}  // namespace
+
+// EAX = a new turnable-parts object, or 0 when the allocation fails. The guest links an
+// exception-registration record around the construction; its handler address is not known here,
+// so the record is left out.
+GUEST_FUNCTION(0x7E420, TurnablePartsObject_Create) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, Tp::kSize, 0u);
+  uint32_t block = c.g_eax;
+  if (block == 0) {
+    c.g_eax = 0;
+    c.ret(0);
+    return;
+  }
+  c.icall_this(site(2), guest_addr::GameObject_Construct, block);
+  st32(block, guest_data::TurnablePartsObject_vtable);
+  c.icall_this(site(3), guest_addr::ObjectParamBlock_ctor, block + Tp::kParams);
+  c.g_eax = block;
+  c.ret(0);
+}
+GUEST_ENTRY(0x7E4A0, TurnablePartsObject_Create_Entry7E4A0, TurnablePartsObject_Create);
+
+GUEST_FUNCTION(0x7D9B0, TurnablePartsObject_SetDefaultIds) {
+  uint32_t self = c.g_ecx;
+  st32(self + Tp::kPackage, Tp::kDefaultPackage);
+  st32(self + Tp::kPart1, Tp::kDefaultPart1);
+  st32(self + Tp::kPart2, Tp::kDefaultPart2);
+  st32(self + Tp::kPackage3, 0);
+  st32(self + Tp::kPart3, 0);
+  c.g_eax = 0;
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x7D9E0, TurnablePartsObject_FlagLinkedObject) {
+  uint32_t self = c.g_ecx;
+  c.icall_cdecl(site(1), guest_addr::SetObjectFlag1020ById, ld32(self + Tp::kCompanion));
+  c.g_ecx = self;
+  c.ijump(guest_addr::ReturnTwo);
+}
+
+// thiscall (b), ret 4: the companion is told 1 when b is 0, else 0.
+GUEST_FUNCTION(0x7DA40, TurnablePartsObject_SetLinkedState) {
+  uint32_t self = c.g_ecx;
+  uint8_t b = static_cast<uint8_t>(c.arg(0));
+  st8(self + Tp::kCompanionState, b);
+  c.icall_cdecl(site(1), guest_addr::CallObjectSlot480ById, ld32(self + Tp::kCompanion),
+                b == 0 ? 1u : 0u);
+  c.ret(4);
+}
+
+// EAX = the kick mode found; a kick starts only from idle.
+GUEST_FUNCTION(0x7DA00, TurnablePartsObject_StartKick) {
+  uint32_t self = c.g_ecx;
+  uint32_t mode = ld32(self + Tp::kKickMode);
+  if (mode == Tp::kKickIdle) {
+    st32(self + Tp::kKickTarget, kKickStartTarget);
+    st32(self + Tp::kKickOffset, 0);
+    st32(self + Tp::kKickStep, kKickStartStep);
+    st32(self + Tp::kKickMode, Tp::kKicking);
+  }
+  c.g_eax = mode;
+  c.ret(0);
+}
+
+// thiscall (out, which), ret 8: the rotation words of part 1 (which 0) or part 2 (which 1),
+// zeros otherwise. EAX = out.
+GUEST_FUNCTION(0x7DE20, TurnablePartsObject_GetPartRotation) {
+  uint32_t self = c.g_ecx;
+  uint32_t out = c.arg(0);
+  uint32_t which = c.arg(1);
+  uint32_t part = 0;
+  if (which == 0) part = find_part(c, site(1), self, Tp::kPart1);
+  else if (which == 1) part = find_part(c, site(2), self, Tp::kPart2);
+  if (part != 0) {
+    for (uint32_t f : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+      st32(out + f, ld32(part + Part::kRotation + f));
+    }
+  } else {
+    zero_words(out);
+  }
+  c.g_eax = out;
+  c.ret(8);
+}
+
+// thiscall (which, in), ret 8: part 1, 2 or 3 (which 0..2) takes the rotation words of in.
+GUEST_FUNCTION(0x7E030, TurnablePartsObject_SetPartRotation) {
+  uint32_t self = c.g_ecx;
+  uint32_t which = c.arg(0);
+  uint32_t in = c.arg(1);
+  uint32_t part = 0;
+  if (which == 0) part = find_part(c, site(1), self, Tp::kPart1);
+  else if (which == 1) part = find_part(c, site(2), self, Tp::kPart2);
+  else if (which == 2) part = find_part(c, site(3), self, Tp::kPart3);
+  if (part != 0) {
+    for (uint32_t f : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+      st32(part + Part::kRotation + f, ld32(in + f));
+    }
+    st8(part + Part::kTransformValid, 0);
+  }
+  c.ret(8);
+}

@@ -1,0 +1,158 @@
+#include "title/game/object_properties/turnable_parts_object.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_world_entities_8.h"
+
+namespace turnable_parts_object_test {
+
+namespace Tp = TurnablePartsObject;
+namespace Part = TurnablePart;
+using Log = std::vector<std::string>;
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kPart1 = 0x520000;
+constexpr uint32_t kPart2 = 0x521000;
+constexpr uint32_t kPart3 = 0x522000;
+constexpr uint32_t kOut = 0x530000;
+
+class TurnablePartsTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kObj + RegisteredObject::kSceneObject, kScene);
+    st32(kObj + Tp::kPart1, 0x0200009A);
+    st32(kObj + Tp::kPart2, 0x02000099);
+    st32(kObj + Tp::kPart3, 0x02000077);
+  }
+  // Parts found by key; `present` lists the keys that have a part.
+  FakeGuestFunction& parts(std::vector<uint32_t> present) {
+    return fake(guest_addr::SceneObject_FindAttachmentByKey, "FindAttachment")
+        .pops(4)
+        .does([present](GuestContext& g, const FakeCall& k) {
+          g.g_eax = 0;
+          for (uint32_t key : present) {
+            if (key != k.args[0]) continue;
+            g.g_eax = key == 0x0200009A ? kPart1 : key == 0x02000099 ? kPart2 : kPart3;
+          }
+        });
+  }
+};
+
+TEST_F(TurnablePartsTest, CreateBuildsTheBaseTableAndParamBlock) {
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kObj);
+  auto& base = fake(guest_addr::GameObject_Construct, "GameObject_Construct").returns(kObj);
+  auto& params = fake(guest_addr::ObjectParamBlock_ctor, "ObjectParamBlock_ctor");
+  EXPECT_EQ(call_std(TurnablePartsObject_Create), 0);
+  EXPECT_EQ(c.g_eax, kObj);
+  EXPECT_EQ(alloc.call(0).args[0], 1208u);
+  EXPECT_EQ(base.call(0).ecx, kObj);
+  EXPECT_EQ(params.call(0).ecx, kObj + 1064);
+  EXPECT_EQ(call_log(), (Log{"MemAlloc", "GameObject_Construct", "ObjectParamBlock_ctor"}));
+  EXPECT_EQ(ld32(kObj), guest_data::TurnablePartsObject_vtable);
+
+  clear_calls();
+  alloc.returns(0);
+  EXPECT_EQ(icall_std(guest_addr::TurnablePartsObject_Create_Entry7E4A0), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(call_log(), (Log{"MemAlloc"}));
+}
+
+TEST_F(TurnablePartsTest, DefaultIds) {
+  put_words(kObj + Tp::kPackage, {1, 2, 3, 4, 5});
+  c.g_eax = 9;
+  EXPECT_EQ(call_this(TurnablePartsObject_SetDefaultIds, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(kObj + Tp::kPackage), 0x0100006Bu);
+  EXPECT_EQ(ld32(kObj + Tp::kPart1), 0x0200009Au);
+  EXPECT_EQ(ld32(kObj + Tp::kPart2), 0x02000099u);
+  EXPECT_EQ(ld32(kObj + Tp::kPackage3), 0u);
+  EXPECT_EQ(ld32(kObj + Tp::kPart3), 0u);
+}
+
+TEST_F(TurnablePartsTest, CompanionMethods) {
+  auto& flag = fake(guest_addr::SetObjectFlag1020ById, "SetObjectFlag1020ById").returns(1);
+  auto& two = fake(guest_addr::ReturnTwo, "ReturnTwo").returns(2);
+  auto& slot = fake(guest_addr::CallObjectSlot480ById, "CallObjectSlot480ById");
+  st32(kObj + Tp::kCompanion, 0x1234);
+  EXPECT_EQ(call_this(TurnablePartsObject_FlagLinkedObject, kObj), 0);
+  EXPECT_EQ(flag.call(0).args[0], 0x1234u);
+  EXPECT_EQ(two.call(0).ecx, kObj);
+  EXPECT_EQ(two.call(0).ret, kTestReturn);
+  EXPECT_EQ(c.g_eax, 2u);
+
+  const struct {
+    uint32_t b, sent;
+  } cases[] = {{0, 1}, {1, 0}, {0xFF, 0}, {0x100, 1}};
+  for (const auto& k : cases) {
+    slot.clear();
+    EXPECT_EQ(call_this(TurnablePartsObject_SetLinkedState, kObj, k.b), 4);
+    EXPECT_EQ(ld8(kObj + Tp::kCompanionState), k.b & 0xFF);
+    EXPECT_EQ(slot.call(0).args[0], 0x1234u);
+    EXPECT_EQ(slot.call(0).args[1], k.sent) << k.b;
+  }
+}
+
+TEST_F(TurnablePartsTest, StartKickOnlyFromIdle) {
+  EXPECT_EQ(call_this(TurnablePartsObject_StartKick, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 2u);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickTarget), -0.5f);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickOffset), 0.0f);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickStep), 0.4f);
+
+  stf32(kObj + Tp::kKickOffset, 0.25f);
+  EXPECT_EQ(call_this(TurnablePartsObject_StartKick, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickOffset), 0.25f);
+}
+
+TEST_F(TurnablePartsTest, GetPartRotationOfParts1And2Only) {
+  parts({0x0200009A, 0x02000099, 0x02000077});
+  put_words(kPart1 + Part::kRotation, {1, 2, 3, 4});
+  put_words(kPart2 + Part::kRotation, {5, 6, 7, 8});
+  put_words(kPart3 + Part::kRotation, {9, 9, 9, 9});
+  const struct {
+    uint32_t which;
+    std::vector<uint32_t> words;
+  } cases[] = {{0, {1, 2, 3, 4}}, {1, {5, 6, 7, 8}}, {2, {0, 0, 0, 0}}, {0xFFFFFFFFu, {0, 0, 0, 0}}};
+  for (const auto& k : cases) {
+    put_words(kOut, {0xAA, 0xAA, 0xAA, 0xAA});
+    EXPECT_EQ(call_this(TurnablePartsObject_GetPartRotation, kObj, kOut, k.which), 8);
+    EXPECT_EQ(c.g_eax, kOut);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), k.words[i]) << k.which;
+  }
+  parts({});
+  put_words(kOut, {0xAA, 0xAA, 0xAA, 0xAA});
+  EXPECT_EQ(call_this(TurnablePartsObject_GetPartRotation, kObj, kOut, 1u), 8);
+  EXPECT_EQ(ld32(kOut), 0u);
+}
+
+TEST_F(TurnablePartsTest, SetPartRotationOfAnyOfTheThree) {
+  auto& find = parts({0x0200009A, 0x02000099, 0x02000077});
+  put_words(kOut, {11, 12, 13, 14});
+  const uint32_t part_of[] = {kPart1, kPart2, kPart3};
+  for (uint32_t which = 0; which < 3; ++which) {
+    st8(part_of[which] + Part::kTransformValid, 1);
+    EXPECT_EQ(call_this(TurnablePartsObject_SetPartRotation, kObj, which, kOut), 8);
+    EXPECT_EQ(ld32(part_of[which] + Part::kRotation), 11u);
+    EXPECT_EQ(ld32(part_of[which] + Part::kRotationW), 14u);
+    EXPECT_EQ(ld8(part_of[which] + Part::kTransformValid), 0u);
+    EXPECT_EQ(find.calls().back().ecx, kScene);
+  }
+  find.clear();
+  EXPECT_EQ(call_this(TurnablePartsObject_SetPartRotation, kObj, 3u, kOut), 8);
+  EXPECT_EQ(find.count(), 0u);
+}
+
+}  // namespace turnable_parts_object_test
