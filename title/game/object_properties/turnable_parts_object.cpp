@@ -6,6 +6,7 @@
 #include "title/common/layouts.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
@@ -131,4 +132,79 @@ GUEST_FUNCTION(0x7E030, TurnablePartsObject_SetPartRotation) {
     st8(part + Part::kTransformValid, 0);
   }
   c.ret(8);
+}
+
+namespace {
+
+namespace Ts = TurnableScene;
+
+constexpr uint32_t kPiOver8Bits = 0x3EC90FDBu;  // 0.3926991, part 2's tilt
+
+// Creates the part of type ID `type_field` from the package of `package_field` and attaches it.
+void build_part(GuestContext& c, uint32_t ret_find, uint32_t ret_create, uint32_t ret_attach,
+                uint32_t self, uint32_t scene, uint32_t package_field, uint32_t type_field) {
+  c.icall_cdecl(ret_find, guest_addr::SortedKeyTable_Find, ld32(self + package_field));
+  uint32_t package = c.g_eax;
+  if (package == 0) return;
+  c.icall_cdecl(ret_create, guest_addr::CreateItemForTypedRecord, package, ld32(self + type_field));
+  uint32_t item = c.g_eax;
+  if (item == 0) return;
+  c.icall_this(ret_attach, guest_addr::SceneObject_Attach, scene, item);
+  st8(item + Part::kTransformFlags, Part::kPartTransformFlags);
+}
+
+void set_part_rotation(uint32_t part, uint32_t x, uint32_t yaw, uint32_t w) {
+  st32(part + Part::kRotation + Vec4::kX, x);
+  st32(part + Part::kRotation + Vec4::kY, yaw);
+  st32(part + Part::kRotation + Vec4::kZ, 0);
+  st32(part + Part::kRotation + Vec4::kW, w);
+  st8(part + Part::kTransformValid, 0);
+}
+
+}  // namespace
+
+// Builds the parts and the linked companion; the parts take over the object's orientation.
+// EAX = 2.
+GUEST_FUNCTION(0x7E1B0, TurnablePartsObject_SetUp) {
+  uint32_t self = c.g_ecx;
+  c.vcall(site(1), self, Tp::kSlotSetDefaultIds);
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  if (scene != 0) st32(scene + Ts::kWord384, Ts::kWord384SetUp);
+  build_part(c, site(2), site(3), site(4), self, scene, Tp::kPackage, Tp::kPart1);
+  build_part(c, site(5), site(6), site(7), self, scene, Tp::kPackage, Tp::kPart2);
+  if (ld32(self + Tp::kPackage3) != 0 && ld32(self + Tp::kPart3) != 0) {
+    build_part(c, site(8), site(9), site(10), self, scene, Tp::kPackage3, Tp::kPart3);
+  }
+  c.icall_this(site(11), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+               Ts::kGroupMask);
+  // The guest goes on with the scene object unchecked; an object without one has no
+  // orientation to hand over, and writing through a null scene object would hit low memory.
+  if (scene != 0) {
+    uint32_t yaw = ld32(scene + Ts::kYaw);
+    uint32_t w = ld32(scene + Ts::kRotationW);
+    uint32_t part = find_part(c, site(12), self, Tp::kPart2);
+    if (part != 0) set_part_rotation(part, kPiOver8Bits, yaw, w);
+    part = find_part(c, site(13), self, Tp::kPart1);
+    if (part != 0) set_part_rotation(part, 0, yaw, w);
+    part = find_part(c, site(14), self, Tp::kPart3);
+    if (part != 0) set_part_rotation(part, 0, yaw, w);
+    st32(scene + Ts::kRotation, 0);
+    st32(scene + Ts::kYaw, 0);
+    st32(scene + Ts::kRotationZ, 0);
+    st8(scene + Ts::kWorldValid, 0);
+  }
+  c.icall_this(site(15), guest_addr::RegisteredObject_SetFlag4, self);
+  st32(self + Tp::kKickMode, Tp::kKickIdle);
+  c.vcall(site(16), self, Tp::kSlot41);
+  uint32_t pos = scene + Ts::kPosition;
+  double y = c.fprec(static_cast<double>(ldf32(pos + Vec4::kY)) +
+                     static_cast<double>(ldf32(guest_data::RaisedPointHeight)));
+  c.icall_cdecl(site(17), guest_addr::CreateLinkedObject41000176,
+                ld32(self + RegisteredObject::kSerialId), ld32(pos + Vec4::kX),
+                static_cast<float>(y), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW));
+  st32(self + Tp::kCompanion, c.g_eax);
+  c.icall_cdecl(site(18), guest_addr::CallObjectSlot480ById, ld32(self + Tp::kCompanion), 1u);
+  c.vcall(site(19), self, Tp::kSlotApplyParams, self + Tp::kParams);
+  c.g_eax = 2;
+  c.ret(0);
 }

@@ -40,4 +40,18 @@ inline constexpr uint32_t kPosition = 200;        // Vec4
 inline constexpr uint32_t kRotation = 216;        // four words
 inline constexpr uint32_t kYaw = 220;
 inline constexpr uint32_t kRotationW = 228;
+inline constexpr uint8_t kPartTransformFlags = 0x13;
 }  // namespace TurnablePart
+
+// The fields of the object's own scene object that the set-up and update use.
+namespace TurnableScene {
+inline constexpr uint32_t kWorldValid = 126;   // byte
+inline constexpr uint32_t kPosition = 200;     // Vec4
+inline constexpr uint32_t kRotation = 216;     // four words
+inline constexpr uint32_t kYaw = 220;
+inline constexpr uint32_t kRotationZ = 224;
+inline constexpr uint32_t kRotationW = 228;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kWord384SetUp = 2;
+inline constexpr uint32_t kGroupMask = 3;
+}  // namespace TurnableScene

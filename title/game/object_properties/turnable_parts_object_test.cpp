@@ -6,6 +6,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
@@ -153,6 +154,110 @@ TEST_F(TurnablePartsTest, SetPartRotationOfAnyOfTheThree) {
   find.clear();
   EXPECT_EQ(call_this(TurnablePartsObject_SetPartRotation, kObj, 3u, kOut), 8);
   EXPECT_EQ(find.count(), 0u);
+}
+
+class TurnableSetUpTest : public TurnablePartsTest {
+ protected:
+  static constexpr uint32_t kVtable = 0x540000;
+  static constexpr uint32_t kSlots = 0x610000;
+  void SetUp() override {
+    TurnablePartsTest::SetUp();
+    for (uint32_t n = 0; n < 130; ++n) st32(kVtable + 4 * n, kSlots + 16 * n);
+    put_object(kObj, kVtable);
+    // Slot 121 sets package 0x01000001 for parts 1 and 2, and part 3 by the test's words.
+    fake(kSlots + 16 * 121, "slot121").does([this](GuestContext&, const FakeCall&) {
+      st32(kObj + Tp::kPackage, 0x01000001);
+      st32(kObj + Tp::kPackage3, package3_);
+    });
+    fake(kSlots + 16 * 41, "slot41");
+    slot83_ = &fake(kSlots + 16 * 83, "slot83").pops(4);
+    find_ = &fake(guest_addr::SortedKeyTable_Find, "SortedKeyTable_Find").does(
+        [](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0] == 0 ? 0 : 0x700000 + (k.args[0] & 0xFF); });
+    create_ = &fake(guest_addr::CreateItemForTypedRecord, "CreateItem").does(
+        [](GuestContext& g, const FakeCall& k) {
+          g.g_eax = k.args[1] == 0x0200009A ? kPart1 : k.args[1] == 0x02000099 ? kPart2 : kPart3;
+        });
+    attach_ = &fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
+    fake(guest_addr::SceneObject_SetGroupMask, "SetGroupMask").pops(8);
+    fake(guest_addr::RegisteredObject_SetFlag4, "SetFlag4");
+    linked_ = &fake(guest_addr::CreateLinkedObject41000176, "CreateLinked").returns(0x4321);
+    slot480_ = &fake(guest_addr::CallObjectSlot480ById, "CallObjectSlot480ById");
+    parts({0x0200009A, 0x02000099, 0x02000077});
+    st32(kObj + RegisteredObject::kSerialId, 0x77);
+    stf32(guest_data::RaisedPointHeight, 1.5f);
+    put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+    put_words(kScene + 216, {0x11, 0x3F000000, 0x33, 0x44});
+    st8(kScene + 126, 1);
+  }
+  uint32_t package3_ = 0;
+  FakeGuestFunction* slot83_ = nullptr;
+  FakeGuestFunction* find_ = nullptr;
+  FakeGuestFunction* create_ = nullptr;
+  FakeGuestFunction* attach_ = nullptr;
+  FakeGuestFunction* linked_ = nullptr;
+  FakeGuestFunction* slot480_ = nullptr;
+};
+
+TEST_F(TurnableSetUpTest, BuildsTwoPartsAndHandsThemTheOrientation) {
+  st32(kObj + Tp::kKickMode, 2);
+  EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(call_log(),
+            (Log{"slot121", "SortedKeyTable_Find", "CreateItem", "Attach", "SortedKeyTable_Find",
+                 "CreateItem", "Attach", "SetGroupMask", "FindAttachment", "FindAttachment",
+                 "FindAttachment", "SetFlag4", "slot41", "CreateLinked", "CallObjectSlot480ById",
+                 "slot83"}));
+  EXPECT_EQ(ld32(kScene + 384), 2u);
+  EXPECT_EQ(create_->call(0).args[0], 0x700001u);
+  EXPECT_EQ(attach_->call(0).ecx, kScene);
+  EXPECT_EQ(attach_->call(1).args[0], kPart2);
+  EXPECT_EQ(ld8(kPart1 + Part::kTransformFlags), 0x13u);
+  // Part 2 tilted by pi/8; all parts take the yaw and the fourth word; the scene's are cleared.
+  EXPECT_EQ(ldf32(kPart2 + Part::kRotation), 0.3926991f);
+  EXPECT_EQ(ld32(kPart2 + Part::kYaw), 0x3F000000u);
+  EXPECT_EQ(ld32(kPart2 + Part::kRotationW), 0x44u);
+  EXPECT_EQ(ld32(kPart1 + Part::kRotation), 0u);
+  EXPECT_EQ(ld32(kPart1 + Part::kYaw), 0x3F000000u);
+  EXPECT_EQ(ld32(kPart3 + Part::kYaw), 0x3F000000u);  // found by key even though not built
+  EXPECT_EQ(ld32(kScene + 216), 0u);
+  EXPECT_EQ(ld32(kScene + 220), 0u);
+  EXPECT_EQ(ld32(kScene + 224), 0u);
+  EXPECT_EQ(ld32(kScene + 228), 0x44u);
+  EXPECT_EQ(ld8(kScene + 126), 0u);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 0u);
+  // The companion above the object.
+  EXPECT_EQ(linked_->call(0).args[0], 0x77u);
+  EXPECT_EQ(linked_->call(0).arg_f32(1), 1.0f);
+  EXPECT_EQ(linked_->call(0).arg_f32(2), 3.5f);
+  EXPECT_EQ(linked_->call(0).arg_f32(3), 3.0f);
+  EXPECT_EQ(linked_->call(0).arg_f32(4), 1.0f);
+  EXPECT_EQ(ld32(kObj + Tp::kCompanion), 0x4321u);
+  EXPECT_EQ(slot480_->call(0).args[0], 0x4321u);
+  EXPECT_EQ(slot480_->call(0).args[1], 1u);
+  EXPECT_EQ(slot83_->call(0).args[0], kObj + 1064);
+}
+
+TEST_F(TurnableSetUpTest, PartThreeNeedsItsPackageAndType) {
+  package3_ = 0x01000003;
+  EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
+  EXPECT_EQ(create_->count(), 3u);
+  EXPECT_EQ(find_->call(2).args[0], 0x01000003u);
+  EXPECT_EQ(create_->call(2).args[1], 0x02000077u);
+
+  clear_calls();
+  create_->clear();
+  st32(kObj + Tp::kPart3, 0);
+  EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
+  EXPECT_EQ(create_->count(), 2u);
+}
+
+TEST_F(TurnableSetUpTest, MissingPackageOrItemLeavesThePartOut) {
+  create_->returns(0);
+  EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
+  EXPECT_EQ(attach_->count(), 0u);
+  linked_->returns(0);
+  EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Tp::kCompanion), 0u);
 }
 
 }  // namespace turnable_parts_object_test
