@@ -2,12 +2,19 @@
 // linked companion, the kick start and the part accessors a controlling character uses.
 #include "title/game/object_properties/turnable_parts_object.h"
 
+#include <cmath>
+
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
+#include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_properties.h"
@@ -207,4 +214,141 @@ GUEST_FUNCTION(0x7E1B0, TurnablePartsObject_SetUp) {
   c.vcall(site(19), self, Tp::kSlotApplyParams, self + Tp::kParams);
   c.g_eax = 2;
   c.ret(0);
+}
+
+namespace {
+
+constexpr uint32_t kMountPoint = 0x1000002D;   // the attachment point part 2 sits on
+constexpr float kMountDefaultY = 1.38f;
+constexpr float kMountDefaultZ = -2.18f;
+constexpr uint32_t kQueryFlags = 4;
+constexpr uint32_t kQueryAnswerSize = 32;
+constexpr uint32_t kTurnRoundTargetBits = 0x3727C5ACu;  // 1.0e-5
+constexpr float kKickDivisor = 3.0f;
+constexpr float kReturnStep = 0.2f;
+constexpr float kReturnRate = 3.0f;
+constexpr uint32_t kRotateMode = 4;
+
+double f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
+
+// dst = a + b, component by component, each sum a float.
+void add_vec4(GuestContext& c, uint32_t dst, uint32_t a, uint32_t b) {
+  for (uint32_t k : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    stf32(dst + k, static_cast<float>(c.fprec(f(a + k) + f(b + k))));
+  }
+}
+
+}  // namespace
+
+// The per-frame update: the companion above the object, part 2 on its mount point and, while a
+// kick runs, pushed out along its facing and back. EAX = 2.
+GUEST_FUNCTION(0x7DB30, TurnablePartsObject_Update) {
+  uint32_t self = c.g_ecx;
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t part1 = find_part(c, site(1), self, Tp::kPart1);
+  uint32_t part2 = find_part(c, site(2), self, Tp::kPart2);
+
+  c.icall_this(site(3), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
+               ld32(self + Tp::kCompanion), 0u);
+  uint32_t companion = c.g_eax;
+  uint32_t pos = scene + Ts::kPosition;
+  if (companion != 0) {
+    uint32_t cs = ld32(companion + RegisteredObject::kSceneObject);
+    // The guest writes through the companion's scene object unchecked.
+    if (cs != 0) {
+      st32(cs + Ts::kPosition + Vec4::kX, ld32(pos + Vec4::kX));
+      double y = c.fprec(f(pos + Vec4::kY) + f(guest_data::RaisedPointHeight));
+      stf32(cs + Ts::kPosition + Vec4::kY, static_cast<float>(y));
+      st32(cs + Ts::kPosition + Vec4::kZ, ld32(pos + Vec4::kZ));
+      st32(cs + Ts::kPosition + Vec4::kW, ld32(pos + Vec4::kW));
+      st8(cs + Ts::kWorldValid, 0);
+    }
+  }
+
+  GuestLocal mount(c, 16, 4);
+  GuestLocal answer(c, kQueryAnswerSize, 4);
+  stf32(mount + Vec4::kX, 0.0f);
+  stf32(mount + Vec4::kY, kMountDefaultY);
+  stf32(mount + Vec4::kZ, kMountDefaultZ);
+  stf32(mount + Vec4::kW, 0.0f);
+  c.icall_this(site(4), guest_addr::SceneObject_QueryAttachments, scene, kMountPoint,
+               answer.addr(), kQueryFlags, 0u);
+  if (c.g_eax != 0) guest_copy(mount.addr(), answer.addr(), Vec4::kSize);
+  c.icall_this(site(5), guest_addr::GameObject_ApplyCameraAxes, self, self + Tp::kParams);
+
+  if (ld32(self + Tp::kKickMode) != Tp::kKicking) {
+    if (part1 != 0 && part2 != 0) {
+      guest_copy(part2 + Part::kPosition, mount.addr(), Vec4::kSize);
+      st8(part2 + Part::kTransformValid, 0);
+    }
+  } else if (part1 == 0 || part2 == 0) {
+    st32(self + Tp::kKickMode, Tp::kKickIdle);
+  } else {
+    double zero = f(guest_data::FloatZero);
+    if (f(self + Tp::kKickTarget) < zero) {
+      c.icall_cdecl(site(6), guest_addr::DampedStepTowards, ldf32(self + Tp::kKickOffset),
+                    -ldf32(self + Tp::kKickTarget), kKickDivisor, ldf32(self + Tp::kKickStep));
+      stf32(self + Tp::kKickOffset, static_cast<float>(c.fpop()));
+      double sum = c.fprec(f(self + Tp::kKickTarget) + f(self + Tp::kKickOffset));
+      if (std::fabs(sum) < f(guest_data::Float_2F0AA4)) {
+        st32(self + Tp::kKickTarget, kTurnRoundTargetBits);
+        st32(self + Tp::kKickStep, 0);
+      }
+    } else {
+      c.icall_cdecl(site(7), guest_addr::MoveFloatTowards, self + Tp::kKickStep, kReturnStep,
+                    kReturnRate);
+      c.fpop();
+      c.icall_cdecl(site(8), guest_addr::DampedStepTowards, ldf32(self + Tp::kKickOffset),
+                    ldf32(self + Tp::kKickTarget), kKickDivisor, ldf32(self + Tp::kKickStep));
+      stf32(self + Tp::kKickOffset, static_cast<float>(c.fpop()));
+      if (std::fabs(f(self + Tp::kKickOffset)) < f(guest_data::FloatHundredth)) {
+        st32(self + Tp::kKickMode, Tp::kKickIdle);
+      }
+    }
+    GuestLocal v(c, 16, 4);
+    GuestLocal d(c, 16, 4);
+    c.icall_cdecl(site(9), guest_addr::RotateVectorAboutX, v.addr(), 0.0f, 0.0f,
+                  ldf32(self + Tp::kKickOffset), 0.0f, ldf32(part2 + Part::kRotation));
+    c.icall_cdecl(site(10), guest_addr::RotateVectorAboutY, d.addr(), ldf32(v + Vec4::kX),
+                  ldf32(v + Vec4::kY), ldf32(v + Vec4::kZ), ldf32(v + Vec4::kW),
+                  ldf32(part2 + Part::kYaw));
+    add_vec4(c, part2 + Part::kPosition, mount.addr(), d.addr());
+    st8(part2 + Part::kTransformValid, 0);
+  }
+  answer.release();
+  mount.release();
+  c.g_eax = 2;
+  c.ret(0);
+}
+
+// thiscall (out, which), ret 8: which 0 the object's position; which 1 part 2's position turned
+// by the object's rotation, from the object's position; zeros otherwise. EAX = out.
+GUEST_FUNCTION(0x7DEA0, TurnablePartsObject_GetPointPosition) {
+  uint32_t self = c.g_ecx;
+  uint32_t out = c.arg(0);
+  uint32_t which = c.arg(1);
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t pos = scene + Ts::kPosition;
+  if (which == 0) {
+    guest_copy(out, pos, Vec4::kSize);
+  } else if (which == 1) {
+    uint32_t part2 = find_part(c, site(1), self, Tp::kPart2);
+    uint32_t part1 = find_part(c, site(2), self, Tp::kPart1);
+    if (part1 == 0 || part2 == 0) {
+      zero_words(out);
+    } else {
+      GuestLocal r(c, 16, 4);
+      uint32_t pp = part2 + Part::kPosition;
+      uint32_t rot = scene + Ts::kRotation;
+      c.icall_cdecl(site(3), guest_addr::RotateVector, r.addr(), ld32(pp + Vec4::kX),
+                    ld32(pp + Vec4::kY), ld32(pp + Vec4::kZ), ld32(pp + Vec4::kW),
+                    ld32(rot + Vec4::kX), ld32(rot + Vec4::kY), ld32(rot + Vec4::kZ),
+                    ld32(rot + Vec4::kW), kRotateMode);
+      add_vec4(c, out, pos, r.addr());
+    }
+  } else {
+    zero_words(out);
+  }
+  c.g_eax = out;
+  c.ret(8);
 }

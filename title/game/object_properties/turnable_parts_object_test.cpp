@@ -8,6 +8,11 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
+#include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
@@ -258,6 +263,155 @@ TEST_F(TurnableSetUpTest, MissingPackageOrItemLeavesThePartOut) {
   linked_->returns(0);
   EXPECT_EQ(call_this(TurnablePartsObject_SetUp, kObj), 0);
   EXPECT_EQ(ld32(kObj + Tp::kCompanion), 0u);
+}
+
+class TurnableUpdateTest : public TurnablePartsTest {
+ protected:
+  static constexpr uint32_t kCompanion = 0x560000;
+  static constexpr uint32_t kCompanionScene = 0x561000;
+  void SetUp() override {
+    TurnablePartsTest::SetUp();
+    c.g_fpu_cw = 0x007F;
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHundredth, 0.01f);
+    stf32(guest_data::Float_2F0AA4, 0.01f);
+    stf32(guest_data::RaisedPointHeight, 1.5f);
+    put_floats(kScene + 200, {4.0f, 5.0f, 6.0f, 1.0f});
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "FindObjectById").pops(8).returns(0);
+    query_ = &fake(guest_addr::SceneObject_QueryAttachments, "QueryAttachments").pops(16).returns(0);
+    axes_ = &fake(guest_addr::GameObject_ApplyCameraAxes, "ApplyCameraAxes").pops(4);
+    about_x_ = &fake(guest_addr::RotateVectorAboutX, "RotateAboutX")
+                    .does([](GuestContext&, const FakeCall& k) {
+                      put_floats_at(k.args[0], {0.0f, 0.0f, k.arg_f32(3), 0.0f});
+                    });
+    about_y_ = &fake(guest_addr::RotateVectorAboutY, "RotateAboutY")
+                    .does([](GuestContext&, const FakeCall& k) {
+                      put_floats_at(k.args[0], {0.25f, 0.5f, 0.75f, 0.0f});
+                    });
+    parts({0x0200009A, 0x02000099});
+    put_floats(kPart2 + Part::kRotation, {0.1f, 0.2f, 0.0f, 0.0f});
+  }
+  static void put_floats_at(uint32_t addr, std::initializer_list<float> v) {
+    uint32_t a = addr;
+    for (float x : v) {
+      stf32(a, x);
+      a += 4;
+    }
+  }
+  void kick(float target, float offset, float step) {
+    st32(kObj + Tp::kKickMode, 2);
+    stf32(kObj + Tp::kKickTarget, target);
+    stf32(kObj + Tp::kKickOffset, offset);
+    stf32(kObj + Tp::kKickStep, step);
+  }
+  FakeGuestFunction* find_ = nullptr;
+  FakeGuestFunction* query_ = nullptr;
+  FakeGuestFunction* axes_ = nullptr;
+  FakeGuestFunction* about_x_ = nullptr;
+  FakeGuestFunction* about_y_ = nullptr;
+};
+
+TEST_F(TurnableUpdateTest, IdlePartTwoFollowsTheMountPointAndTheCompanionFollowsTheObject) {
+  put_vtable(0x562000, {});
+  put_object(kCompanion, 0x562000);
+  st32(kCompanion + RegisteredObject::kSceneObject, kCompanionScene);
+  find_->returns(kCompanion);
+  st32(kObj + Tp::kCompanion, 0x55);
+  st8(kCompanionScene + 126, 1);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(find_->call(0).ecx, guest_data::AssetManager);
+  EXPECT_EQ(find_->call(0).args[0], 0x55u);
+  EXPECT_EQ(find_->call(0).args[1], 0u);
+  EXPECT_EQ(floats_at(kCompanionScene + 200, 4), (std::vector<float>{4.0f, 6.5f, 6.0f, 1.0f}));
+  EXPECT_EQ(ld8(kCompanionScene + 126), 0u);
+  EXPECT_EQ(query_->call(0).ecx, kScene);
+  EXPECT_EQ(query_->call(0).args[0], 0x1000002Du);
+  EXPECT_EQ(query_->call(0).args[2], 4u);
+  EXPECT_EQ(axes_->call(0).args[0], kObj + 1064);
+  EXPECT_EQ(floats_at(kPart2 + Part::kPosition, 4), (std::vector<float>{0.0f, 1.38f, -2.18f, 0.0f}));
+  EXPECT_EQ(about_x_->count(), 0u);
+
+  // An answered query gives the mount point.
+  query_->does([](GuestContext&, const FakeCall& k) { put_floats_at(k.args[1], {7, 8, 9, 1}); });
+  query_->returns(1);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(floats_at(kPart2 + Part::kPosition, 4), (std::vector<float>{7, 8, 9, 1}));
+}
+
+TEST_F(TurnableUpdateTest, WithoutPartOneNothingMovesAndAKickIsCancelled) {
+  parts({0x02000099});
+  put_floats(kPart2 + Part::kPosition, {9, 9, 9, 9});
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(floats_at(kPart2 + Part::kPosition, 4), (std::vector<float>{9, 9, 9, 9}));
+  kick(-0.5f, 0.0f, 0.4f);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 0u);
+  EXPECT_EQ(floats_at(kPart2 + Part::kPosition, 4), (std::vector<float>{9, 9, 9, 9}));
+  EXPECT_EQ(about_x_->count(), 0u);
+}
+
+TEST_F(TurnableUpdateTest, OutwardStepPushesPartTwoAlongItsFacing) {
+  kick(-0.5f, 0.0f, 0.4f);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  // A third of 0.5 with 1/3 rounded to a float.
+  float third = static_cast<float>(0.5f * static_cast<float>(1.0 / 3.0));
+  EXPECT_EQ(ldf32(kObj + Tp::kKickOffset), third);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickTarget), -0.5f);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 2u);
+  EXPECT_EQ(about_x_->call(0).arg_f32(3), third);
+  EXPECT_EQ(about_x_->call(0).arg_f32(5), 0.1f);
+  EXPECT_EQ(about_y_->call(0).arg_f32(5), 0.2f);
+  EXPECT_EQ(about_y_->call(0).arg_f32(3), third);
+  EXPECT_EQ(floats_at(kPart2 + Part::kPosition, 4),
+            (std::vector<float>{0.25f, 1.38f + 0.5f, -2.18f + 0.75f, 0.0f}));
+}
+
+TEST_F(TurnableUpdateTest, TurnRoundAndEnd) {
+  kick(-0.5f, 0.49f, 0.4f);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Tp::kKickTarget), 0x3727C5ACu);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickStep), 0.0f);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 2u);
+
+  // Return phase: the step limit goes to 0.2, the offset falls by a third; below 0.01 it ends.
+  stf32(kObj + Tp::kKickOffset, 0.012f);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(ldf32(kObj + Tp::kKickStep), 0.2f);
+  EXPECT_LT(ldf32(kObj + Tp::kKickOffset), 0.01f);
+  EXPECT_GT(ldf32(kObj + Tp::kKickOffset), 0.007f);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 0u);
+  EXPECT_EQ(about_x_->count(), 2u);  // pushed out in the ending frame too
+
+  kick(1.0e-5f, 0.3f, 0.0f);
+  EXPECT_EQ(call_this(TurnablePartsObject_Update, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Tp::kKickMode), 2u);
+  EXPECT_GT(ldf32(kObj + Tp::kKickOffset), 0.19f);
+}
+
+TEST_F(TurnableUpdateTest, PointPositions) {
+  auto& rotate = fake(guest_addr::RotateVector, "RotateVector").does(
+      [](GuestContext&, const FakeCall& k) { put_floats_at(k.args[0], {1.0f, 2.0f, 3.0f, 0.0f}); });
+  put_words(kScene + 216, {0x11, 0x22, 0x33, 0x44});
+  put_floats(kPart2 + Part::kPosition, {0.5f, 0.25f, 0.125f, 1.0f});
+  EXPECT_EQ(call_this(TurnablePartsObject_GetPointPosition, kObj, kOut, 0u), 8);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{4.0f, 5.0f, 6.0f, 1.0f}));
+  EXPECT_EQ(call_this(TurnablePartsObject_GetPointPosition, kObj, kOut, 1u), 8);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{5.0f, 7.0f, 9.0f, 1.0f}));
+  const FakeCall& r = rotate.call(0);
+  EXPECT_EQ(r.arg_f32(1), 0.5f);
+  EXPECT_EQ(r.arg_f32(4), 1.0f);
+  EXPECT_EQ(r.args[5], 0x11u);
+  EXPECT_EQ(r.args[7], 0x33u);
+  // Only part 1 missing: zeros.
+  parts({0x02000099});
+  EXPECT_EQ(call_this(TurnablePartsObject_GetPointPosition, kObj, kOut, 1u), 8);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0, 0, 0, 0}));
+  put_floats(kOut, {1, 1, 1, 1});
+  EXPECT_EQ(call_this(TurnablePartsObject_GetPointPosition, kObj, kOut, 2u), 8);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0, 0, 0, 0}));
 }
 
 }  // namespace turnable_parts_object_test
