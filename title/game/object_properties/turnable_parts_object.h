@@ -55,3 +55,15 @@ inline constexpr uint32_t kWord384 = 384;
 inline constexpr uint32_t kWord384SetUp = 2;
 inline constexpr uint32_t kGroupMask = 3;
 }  // namespace TurnableScene
+
+// RisingPartsObject: a turnable-parts object with a third part that rises to a target height.
+namespace RisingPartsObject {
+inline constexpr uint32_t kRiseState = 956;    // GameObject state word: the states below
+inline constexpr uint32_t kTargetHeight = 1208;  // f32
+inline constexpr uint32_t kSize = 1212;
+inline constexpr uint32_t kWaiting = 0;
+inline constexpr uint32_t kRising = 1;
+inline constexpr uint32_t kRaised = 2;
+inline constexpr uint32_t kDefaultPart3 = 0x020000EB;
+inline constexpr uint32_t kSlotReset37 = 37;
+}  // namespace RisingPartsObject
