@@ -8,6 +8,10 @@
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_properties/animation_state_object.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_routines.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_objects_6.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
@@ -130,5 +134,95 @@ GUEST_FUNCTION(0x7EE00, AnimationStateObject_ReceiveHit) {
                  1000.0f);
   }
   c.g_eax = 1;
+  c.ret(4);
+}
+
+namespace {
+
+constexpr uint32_t kSlotModelStep = 34;
+constexpr float kModelStep = 0.1f;
+constexpr uint32_t kStrikeEvent = 0x1600001A;
+constexpr uint32_t kTurnAnimations[2] = {0x09000003, 0x09000011};
+constexpr uint32_t kRestAnimation = 0x0900002A;
+constexpr uint32_t kReplayAnimations[2] = {0x09000062, 0x090000E0};
+constexpr uint32_t kReplayBase = 8;
+constexpr uint32_t kReplaySpread = 7;
+
+}  // namespace
+
+// thiscall (which), ret 4: the turn animation's step; strikes at its event and picks the next
+// animation once it has finished.
+GUEST_FUNCTION(0x7EAF0, AnimationStateObject_EnterTurnAnimation) {
+  uint32_t self = c.g_ecx;
+  uint32_t which = c.arg(0) != 0 ? 1 : 0;
+  c.vcall(site(1), self, kSlotModelStep, kModelStep);
+  c.fpop();
+  c.icall_this(site(2), guest_addr::GameObject_ApplyModelDeltaFull, self, kDeltaAll);
+  if (ld32(self + GameObject::kEventId) == kStrikeEvent &&
+      st_f(self + As::kPhase) > st_f(guest_data::FloatOneAndHalf)) {
+    c.icall_this(site(3), guest_addr::AnimationStateObject_StrikeInRange, self);
+  }
+  if (ld8(self + As::kAnimationFinished) != 0) {
+    if (st_f(self + As::kPhase) < st_f(guest_data::FloatHalf)) {
+      c.icall_this(site(4), guest_addr::AnimationStateObject_PlayAnimation, self,
+                   kTurnAnimations[which], 1.0f);
+      c.icall_this(site(5), guest_addr::Random_Int, guest_data::GameRandomSeed);
+      st32(self + As::kFinishedToWait, kReplayBase + (c.g_eax & kReplaySpread));
+    } else {
+      c.icall_this(site(6), guest_addr::AnimationStateObject_PlayAnimation, self, kRestAnimation,
+                   1000.0f);
+    }
+  }
+  c.ret(4);
+}
+
+// thiscall (which), ret 4: turns towards the target through the animation phase and replays the
+// turn when the loop count runs out, the target leaves the area or the character comes near.
+GUEST_FUNCTION(0x7EBC0, AnimationStateObject_TurnToTarget) {
+  uint32_t self = c.g_ecx;
+  uint32_t which = c.arg(0) != 0 ? 1 : 0;
+  {
+    GuestLocal t(c, 16, 4);
+    uint32_t src = ld32(self + GameObject::kTargetPointer) != 0
+                       ? self + GameObject::kTargetPoint
+                       : ld32(guest_data::ActiveCharacterSceneObject) + kScenePosition;
+    guest_copy(t.addr(), src, Vec4::kSize);
+    c.icall_this(site(1), guest_addr::GameObject_ApplyModelDeltaFull, self, kDeltaAll);
+    uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+    uint32_t pos = scene + kScenePosition;
+    c.fpush(c.fprec(st_f(pos + Vec4::kX) - st_f(t + Vec4::kX)));
+    c.fpush(c.fprec(st_f(pos + Vec4::kZ) - st_f(t + Vec4::kZ)));
+    x87_op_fpatan(c);
+    double angle = c.fprec(c.fpop() - st_f(scene + kSceneYaw));
+    c.icall_cdecl(site(2), guest_addr::WrapAngle, static_cast<float>(angle));
+    double d = c.fpop();
+    double phase = c.fprec(st_f(guest_data::FloatOne) + c.fprec(st_f(guest_data::Float_30EAA4) * d));
+    stf32(self + As::kPhase, static_cast<float>(phase));
+    c.icall_this(site(3), guest_addr::GameObject_ApplyModelDeltaFull, self, kDeltaPhase);
+    if (ld8(self + As::kAnimationFinished) != 0) {
+      bool again = false;
+      int32_t left = static_cast<int32_t>(ld32(self + As::kFinishedToWait));
+      if (left > 0) {
+        st32(self + As::kFinishedToWait, static_cast<uint32_t>(left - 1));
+      } else {
+        again = true;
+        c.icall_this(site(4), guest_addr::Random_Float, guest_data::GameRandomSeed);
+        double r = c.fpop();
+        double v = c.fprec(st_f(guest_data::BodyImpulseLimit) +
+                           c.fprec(st_f(guest_data::Float_2F0A9C) * r));
+        stf32(self + As::kCooldown, static_cast<float>(v));
+      }
+      c.icall_this(site(5), guest_addr::GameObject_TestPositionInArea, self, ld32(t + Vec4::kX),
+                   ld32(t + Vec4::kY), ld32(t + Vec4::kZ), ld32(t + Vec4::kW));
+      if (c.al() == 0) again = true;
+      bool near = st_f(self + As::kCharacterDistance) <
+                  c.fprec(st_f(guest_data::FloatOneAndHalf) * st_f(self + As::kStrikeRange));
+      if (near || again) {
+        float next = which == 1 && near ? 2.0f : 1.0f;
+        c.icall_this(site(6), guest_addr::AnimationStateObject_PlayAnimation, self,
+                     kReplayAnimations[which], next);
+      }
+    }
+  }
   c.ret(4);
 }

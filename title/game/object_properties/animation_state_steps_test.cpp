@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_properties/animation_state_object.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_routines.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_objects_6.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
@@ -164,6 +169,104 @@ TEST_F(StepsTest, ReceiveHitByFlags) {
   EXPECT_EQ(react.call(0).arg_f32(0), 0.5f);
   EXPECT_EQ(ld32(kObj + As::kBehaviour), 0x10000000u);
   EXPECT_EQ(ldf32(kObj + As::kPhase), 0.25f);
+}
+
+TEST_F(StepsTest, EnterTurnAnimationStrikesAndPicksTheNext) {
+  auto& model = fake(kSlots + 16 * 34, "slot34").pops(4).returns_st0(3.0);
+  auto& strike = fake(guest_addr::AnimationStateObject_StrikeInRange, "Strike");
+  auto& rnd = fake(guest_addr::Random_Int, "Random_Int").returns(0x1235);
+  stf32(guest_data::FloatOneAndHalf, 1.5f);
+  stf32(guest_data::FloatHalf, 0.5f);
+  st32(kObj + GameObject::kEventId, 0x1600001A);
+  stf32(kObj + As::kPhase, 1.5f);
+  EXPECT_EQ(call_this(AnimationStateObject_EnterTurnAnimation, kObj, 0u), 4);
+  EXPECT_EQ(call_log(), (Log{"slot34", "ApplyDelta"}));  // not above 1.5: no strike
+  EXPECT_EQ(model.call(0).arg_f32(0), 0.1f);
+  EXPECT_EQ(delta_->call(0).args[0], 4u);
+  stf32(kObj + As::kPhase, 1.75f);
+  EXPECT_EQ(call_this(AnimationStateObject_EnterTurnAnimation, kObj, 0u), 4);
+  EXPECT_EQ(strike.count(), 1u);
+  EXPECT_EQ(strike.call(0).ecx, kObj);
+
+  st32(kObj + GameObject::kEventId, 0);
+  st8(kObj + As::kAnimationFinished, 1);
+  stf32(kObj + As::kPhase, 0.25f);
+  EXPECT_EQ(call_this(AnimationStateObject_EnterTurnAnimation, kObj, 1u), 4);
+  EXPECT_EQ(play_->call(0).args[0], 0x09000011u);
+  EXPECT_EQ(play_->call(0).arg_f32(1), 1.0f);
+  EXPECT_EQ(rnd.call(0).ecx, guest_data::GameRandomSeed);
+  EXPECT_EQ(ld32(kObj + As::kFinishedToWait), 13u);  // 8 + (0x1235 & 7)
+  EXPECT_EQ(call_this(AnimationStateObject_EnterTurnAnimation, kObj, 0u), 4);
+  EXPECT_EQ(play_->call(1).args[0], 0x09000003u);
+  stf32(kObj + As::kPhase, 0.5f);
+  EXPECT_EQ(call_this(AnimationStateObject_EnterTurnAnimation, kObj, 0u), 4);
+  EXPECT_EQ(play_->call(2).args[0], 0x0900002Au);
+  EXPECT_EQ(play_->call(2).arg_f32(1), 1000.0f);
+  EXPECT_EQ(strike.count(), 1u);
+}
+
+class TurnTest : public StepsTest {
+ protected:
+  void SetUp() override {
+    StepsTest::SetUp();
+    stf32(guest_data::FloatOneAndHalf, 1.5f);
+    stf32(guest_data::Float_30EAA4, 2.0f);
+    stf32(guest_data::BodyImpulseLimit, 2.0f);
+    stf32(guest_data::Float_2F0A9C, 4.0f);
+    wrap_ = &fake(guest_addr::WrapAngle, "WrapAngle").returns_st0(0.5);
+    area_ = &fake(guest_addr::GameObject_TestPositionInArea, "TestInArea").pops(16).returns(1);
+    fake(guest_addr::Random_Float, "Random_Float").returns_st0(0.25);
+    put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+    stf32(kScene + 220, 0.0f);
+    stf32(kObj + As::kStrikeRange, 2.0f);
+    stf32(kObj + As::kCharacterDistance, 100.0f);
+    st32(kObj + As::kFinishedToWait, 5);
+  }
+  FakeGuestFunction* wrap_ = nullptr;
+  FakeGuestFunction* area_ = nullptr;
+};
+
+TEST_F(TurnTest, PhaseFollowsTheAngleToTheTarget) {
+  st32(kObj + GameObject::kTargetPointer, 1);
+  put_floats(kObj + GameObject::kTargetPoint, {-1.0f, 0.0f, -1.0f, 1.0f});
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 0u), 4);
+  EXPECT_EQ(wrap_->call(0).arg_f32(0), 0.78539819f);  // atan2(1, 1)
+  EXPECT_EQ(ldf32(kObj + As::kPhase), 2.0f);            // 1 + 2 x 0.5
+  EXPECT_EQ(call_log(), (Log{"ApplyDelta", "WrapAngle", "ApplyDelta"}));
+
+  // Without a target the active character's position is used.
+  st32(kObj + GameObject::kTargetPointer, 0);
+  st32(guest_data::ActiveCharacterSceneObject, 0x540000);
+  put_floats(0x540000 + 200, {0.0f, 0.0f, 1.0f, 1.0f});
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 0u), 4);
+  EXPECT_EQ(wrap_->call(1).arg_f32(0), static_cast<float>(std::atan2(0.0, -1.0)));
+}
+
+TEST_F(TurnTest, ReplayRules) {
+  st8(kObj + As::kAnimationFinished, 1);
+  // Counting down, in the area, far: nothing.
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 1u), 4);
+  EXPECT_EQ(ld32(kObj + As::kFinishedToWait), 4u);
+  EXPECT_EQ(play_->count(), 0u);
+  // Near (100 -> 2.5 < 1.5 x 2): which 1 plays 0x090000E0 with phase 2.
+  stf32(kObj + As::kCharacterDistance, 2.5f);
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 1u), 4);
+  EXPECT_EQ(play_->call(0).args[0], 0x090000E0u);
+  EXPECT_EQ(play_->call(0).arg_f32(1), 2.0f);
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 0u), 4);
+  EXPECT_EQ(play_->call(1).args[0], 0x09000062u);
+  EXPECT_EQ(play_->call(1).arg_f32(1), 1.0f);
+  // Far, out of the area: replays with phase 1.
+  stf32(kObj + As::kCharacterDistance, 100.0f);
+  area_->returns(0);
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 1u), 4);
+  EXPECT_EQ(play_->call(2).arg_f32(1), 1.0f);
+  // Count run out: the cooldown restarts and the turn replays.
+  area_->returns(1);
+  st32(kObj + As::kFinishedToWait, 0);
+  EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 0u), 4);
+  EXPECT_EQ(ldf32(kObj + As::kCooldown), 3.0f);
+  EXPECT_EQ(play_->count(), 4u);
 }
 
 }  // namespace animation_state_steps_test
