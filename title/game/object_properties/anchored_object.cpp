@@ -1,0 +1,160 @@
+// The anchored object's methods: animation starts, notifications from its anchor and partner,
+// the launch of the anchor towards the partner and the hit handler.
+#include "title/game/object_properties/anchored_object.h"
+
+#include "runtime/core/guest.h"
+#include "title/engine/scene_base/scene_object.h"
+#include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_world_entities_2.h"
+
+namespace {
+
+namespace Ao = AnchoredObject;
+
+constexpr uint32_t kAoAttachLink = 4;
+constexpr uint32_t kAoScenePosition = 200;
+constexpr float kAoLaunchSpeed = 0.1125f;
+constexpr uint32_t kAoHitBits = 0x001 | 0x008 | 0x010 | 0x100 | 0x200 | 0x800;
+constexpr uint32_t kAoHitFlagsOffset = 64;
+constexpr uint32_t kAoSlotAcceptHit = 69;
+constexpr uint32_t kAoSlotHitReaction = 70;
+
+double ao_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
+
+// The first attachment of the object's scene object, or 0.
+uint32_t ao_first_item(uint32_t self) {
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t head = scene != 0 ? ld32(scene + SceneObject::kAttachHead) : 0;
+  return head != 0 ? head - kAoAttachLink : 0;
+}
+
+uint32_t ao_find_by_serial(GuestContext& c, uint32_t ret, uint32_t serial) {
+  if (serial == 0) return 0;
+  c.icall_this(ret, guest_addr::AssetManager_FindObjectById, guest_data::AssetManager, serial, 0u);
+  return c.g_eax;
+}
+
+}  // namespace
+
+// thiscall (id, phase, restart), ret 12: AL = 0 when the model lacks the animation.
+GUEST_FUNCTION(0x7EFC0, AnchoredObject_PlayAnimation) {
+  uint32_t self = c.g_ecx;
+  uint32_t id = c.arg(0);
+  float phase = c.arg_f32(1);
+  uint8_t restart = static_cast<uint8_t>(c.arg(2));
+  uint32_t item = ao_first_item(self);
+  if (item != 0) {
+    c.icall_this(site(1), guest_addr::ResourceObj_HasEntry140, item, id);
+    if (c.al() == 0) {
+      c.set_al(0);
+      c.ret(12);
+      return;
+    }
+  }
+  if (restart != 0) c.icall_this(site(2), guest_addr::GameObject_RestartAnimation, self, id);
+  else c.icall_this(site(3), guest_addr::GameObject_RequestAnimation, self, id);
+  if (static_cast<double>(phase) < ao_f(guest_data::Float_30EA9C)) {
+    c.icall_this(site(4), guest_addr::Random_Float, guest_data::GameRandomSeed);
+    phase = static_cast<float>(c.fpop());
+  }
+  stf32(self + Ao::kPhase, phase);
+  c.icall_this(site(5), guest_addr::GameObject_SetModelEntryValue, self, self + Ao::kPhase, 0u);
+  st32(self + Ao::kAnimation, id);
+  c.set_al(1);
+  c.ret(12);
+}
+
+GUEST_FUNCTION(0x7E920, AnchoredObject_SetPhase) {
+  uint32_t self = c.g_ecx;
+  float phase = c.arg_f32(0);
+  if (static_cast<double>(phase) < ao_f(guest_data::Float_30EA9C)) {
+    c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
+    phase = static_cast<float>(c.fpop());
+  }
+  stf32(self + Ao::kPhase, phase);
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x7E660, AnchoredObject_IsActive) {
+  c.set_al(ld32(c.g_ecx + Ao::kAnimation) != Ao::kEndAnimation ? 1 : 0);
+  c.ret(4);
+}
+
+// thiscall (which), ret 4: 0 the partner launched us, 1 the partner is gone, 2 the anchor is.
+GUEST_FUNCTION(0x7E620, AnchoredObject_Notify) {
+  uint32_t self = c.g_ecx;
+  switch (c.arg(0)) {
+    case 0: st32(self + Ao::kState, Ao::kStateLaunchedByPartner); break;
+    case 1: st32(self + Ao::kPartner, 0); break;
+    case 2: st32(self + Ao::kAnchor, 0); break;
+    default: break;
+  }
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x7EA00, AnchoredObject_DetachPartner) {
+  uint32_t self = c.g_ecx;
+  uint32_t partner = ao_find_by_serial(c, site(1), ld32(self + Ao::kPartner));
+  if (partner != 0) st32(partner + Ao::kPartner, 0);
+  st32(self + Ao::kPartner, 0);
+  c.g_eax = 2;
+  c.ret(0);
+}
+
+// thiscall (ignored float), ret 4: sends the anchor towards the partner.
+GUEST_FUNCTION(0x7E960, AnchoredObject_Launch) {
+  uint32_t self = c.g_ecx;
+  uint32_t anchor = ao_find_by_serial(c, site(1), ld32(self + Ao::kAnchor));
+  uint32_t partner = ao_find_by_serial(c, site(2), ld32(self + Ao::kPartner));
+  if (anchor != 0 && partner != 0) {
+    c.icall_cdecl(site(3), guest_addr::Distance3D,
+                  ld32(anchor + RegisteredObject::kSceneObject) + kAoScenePosition,
+                  ld32(partner + RegisteredObject::kSceneObject) + kAoScenePosition);
+    double d = c.fprec(c.fpop() - ao_f(guest_data::Float_30EAA0));
+    c.icall_this(site(4), guest_addr::BlastObject_Launch, anchor, ldf32(self + Ao::kHeading),
+                 static_cast<float>(d), kAoLaunchSpeed);
+    st32(self + Ao::kState, Ao::kStateLaunched);
+    st32(partner + Ao::kState, Ao::kStateLaunchedByPartner);
+  }
+  c.ret(4);
+}
+
+// thiscall (hit record), ret 4: a real hit ends the object and stops its anchor. EAX = 1.
+GUEST_FUNCTION(0x7F050, AnchoredObject_ReceiveHit) {
+  uint32_t self = c.g_ecx;
+  uint32_t flags = ld32(c.arg(0) + kAoHitFlagsOffset);
+  if ((flags & kAoHitBits) == 0) {
+    c.g_eax = 1;
+    c.ret(4);
+    return;
+  }
+  st32(self + Ao::kState, Ao::kStateHit);
+  uint32_t item = ao_first_item(self);
+  bool has_end = item == 0;
+  if (item != 0) {
+    c.icall_this(site(1), guest_addr::ResourceObj_HasEntry140, item, Ao::kEndAnimation);
+    has_end = c.al() != 0;
+  }
+  if (has_end) {
+    c.icall_this(site(2), guest_addr::GameObject_RequestAnimation, self, Ao::kEndAnimation);
+    stf32(self + Ao::kPhase, 0.0f);
+    c.icall_this(site(3), guest_addr::GameObject_SetModelEntryValue, self, self + Ao::kPhase, 0u);
+    st32(self + Ao::kAnimation, Ao::kEndAnimation);
+  }
+  c.vcall(site(4), self, kAoSlotAcceptHit, flags);
+  if (c.al() != 0) {
+    c.vcall(site(5), self, kAoSlotHitReaction, 0.5f);
+    st8(self + Ao::kHitAccepted, 1);
+  }
+  uint32_t anchor = ao_find_by_serial(c, site(6), ld32(self + Ao::kAnchor));
+  if (anchor != 0) c.icall_this(site(7), guest_addr::BlastObject_Trigger, anchor);
+  c.g_eax = 1;
+  c.ret(4);
+}

@@ -1,0 +1,178 @@
+#include "title/game/object_properties/anchored_object.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/scene_base/scene_object.h"
+#include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_world_entities_2.h"
+
+namespace anchored_object_test {
+
+namespace Ao = AnchoredObject;
+using Log = std::vector<std::string>;
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kVtable = 0x501000;
+constexpr uint32_t kSlots = 0x600000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kItem = 0x520000;
+constexpr uint32_t kAnchor = 0x530000;
+constexpr uint32_t kPartner = 0x540000;
+constexpr uint32_t kRecord = 0x550000;
+
+class AnchoredTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    c.g_fpu_cw = 0x007F;
+    for (uint32_t n = 0; n < 80; ++n) st32(kVtable + 4 * n, kSlots + 16 * n);
+    put_object(kObj, kVtable);
+    st32(kObj + RegisteredObject::kSceneObject, kScene);
+    stf32(guest_data::Float_30EA9C, 0.0f);
+    has_ = &fake(guest_addr::ResourceObj_HasEntry140, "HasEntry").pops(4).returns(1);
+    request_ = &fake(guest_addr::GameObject_RequestAnimation, "Request").pops(4);
+    restart_ = &fake(guest_addr::GameObject_RestartAnimation, "Restart").pops(4);
+    bind_ = &fake(guest_addr::GameObject_SetModelEntryValue, "Bind").pops(8);
+    fake(guest_addr::Random_Float, "Random_Float").returns_st0(0.75);
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "FindById").pops(8).does(
+        [](GuestContext& g, const FakeCall& k) {
+          g.g_eax = k.args[0] == 0x11 ? kAnchor : k.args[0] == 0x22 ? kPartner : 0;
+        });
+  }
+  FakeGuestFunction* has_ = nullptr;
+  FakeGuestFunction* request_ = nullptr;
+  FakeGuestFunction* restart_ = nullptr;
+  FakeGuestFunction* bind_ = nullptr;
+  FakeGuestFunction* find_ = nullptr;
+};
+
+TEST_F(AnchoredTest, PlayAnimationChecksTheModel) {
+  st32(kScene + SceneObject::kAttachHead, kItem + 4);
+  has_->returns(0);
+  st32(kObj + Ao::kAnimation, 0x0900000A);
+  EXPECT_EQ(call_this(AnchoredObject_PlayAnimation, kObj, 0x09000002u, 0.5f, 0u), 12);
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_EQ(has_->call(0).ecx, kItem);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x0900000Au);
+  EXPECT_EQ(request_->count(), 0u);
+
+  has_->returns(1);
+  EXPECT_EQ(call_this(AnchoredObject_PlayAnimation, kObj, 0x09000002u, 0.5f, 0u), 12);
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(request_->call(0).args[0], 0x09000002u);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 0.5f);
+  EXPECT_EQ(bind_->call(0).args[0], kObj + Ao::kPhase);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x09000002u);
+  // Restart, and a phase below the limit is drawn.
+  EXPECT_EQ(call_this(AnchoredObject_PlayAnimation, kObj, 0x09000003u, -1000.0f, 0x100u), 12);
+  EXPECT_EQ(request_->count(), 2u);  // restart byte 0x00 of 0x100: a request
+  EXPECT_EQ(call_this(AnchoredObject_PlayAnimation, kObj, 0x09000003u, -1000.0f, 1u), 12);
+  EXPECT_EQ(restart_->count(), 1u);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 0.75f);
+  // Without an attachment the model is not asked.
+  st32(kScene + SceneObject::kAttachHead, 0);
+  has_->clear();
+  EXPECT_EQ(call_this(AnchoredObject_PlayAnimation, kObj, 0x09000004u, 0.5f, 0u), 12);
+  EXPECT_EQ(has_->count(), 0u);
+  EXPECT_EQ(c.al(), 1);
+}
+
+TEST_F(AnchoredTest, SmallMethods) {
+  EXPECT_EQ(call_this(AnchoredObject_SetPhase, kObj, 0.25f), 4);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 0.25f);
+  EXPECT_EQ(call_this(AnchoredObject_SetPhase, kObj, -0.25f), 4);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 0.75f);
+
+  for (uint32_t anim : {0x09000073u, 0x09000002u}) {
+    st32(kObj + Ao::kAnimation, anim);
+    c.g_eax = 0xABCDEF00u;
+    EXPECT_EQ(call_this(AnchoredObject_IsActive, kObj, 0u), 4);
+    EXPECT_EQ(c.g_eax, 0xABCDEF00u | (anim != 0x09000073u ? 1u : 0u));
+  }
+
+  put_words(kObj + Ao::kAnchor, {5, 6});
+  st32(kObj + Ao::kState, 2);
+  EXPECT_EQ(call_this(AnchoredObject_Notify, kObj, 3u), 4);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 2u);
+  EXPECT_EQ(call_this(AnchoredObject_Notify, kObj, 0u), 4);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 4u);
+  EXPECT_EQ(call_this(AnchoredObject_Notify, kObj, 1u), 4);
+  EXPECT_EQ(ld32(kObj + Ao::kPartner), 0u);
+  EXPECT_EQ(ld32(kObj + Ao::kAnchor), 5u);
+  EXPECT_EQ(call_this(AnchoredObject_Notify, kObj, 2u), 4);
+  EXPECT_EQ(ld32(kObj + Ao::kAnchor), 0u);
+
+  st32(kObj + Ao::kPartner, 0x22);
+  st32(kPartner + Ao::kPartner, 0x99);
+  EXPECT_EQ(call_this(AnchoredObject_DetachPartner, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kPartner + Ao::kPartner), 0u);
+  EXPECT_EQ(ld32(kObj + Ao::kPartner), 0u);
+}
+
+TEST_F(AnchoredTest, LaunchSendsTheAnchorTowardsThePartner) {
+  auto& dist = fake(guest_addr::Distance3D, "Distance3D").returns_st0(5.0);
+  auto& launch = fake(guest_addr::BlastObject_Launch, "AnchorStartMove").pops(12);
+  stf32(guest_data::Float_30EAA0, 1.5f);
+  st32(kAnchor + RegisteredObject::kSceneObject, 0x531000);
+  st32(kPartner + RegisteredObject::kSceneObject, 0x541000);
+  st32(kObj + Ao::kAnchor, 0x11);
+  stf32(kObj + Ao::kHeading, 0.5f);
+  EXPECT_EQ(call_this(AnchoredObject_Launch, kObj, 0.0f), 4);  // no partner
+  EXPECT_EQ(launch.count(), 0u);
+  st32(kObj + Ao::kPartner, 0x22);
+  EXPECT_EQ(call_this(AnchoredObject_Launch, kObj, 0.0f), 4);
+  EXPECT_EQ(dist.call(0).args[0], 0x531000u + 200);
+  EXPECT_EQ(dist.call(0).args[1], 0x541000u + 200);
+  ASSERT_EQ(launch.count(), 1u);
+  EXPECT_EQ(launch.call(0).ecx, kAnchor);
+  EXPECT_EQ(launch.call(0).arg_f32(0), 0.5f);
+  EXPECT_EQ(launch.call(0).arg_f32(1), 3.5f);
+  EXPECT_EQ(launch.call(0).arg_f32(2), 0.1125f);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 3u);
+  EXPECT_EQ(ld32(kPartner + Ao::kState), 4u);
+}
+
+TEST_F(AnchoredTest, ReceiveHit) {
+  auto& accept = fake(kSlots + 16 * 69, "slot69").pops(4).returns(1);
+  auto& react = fake(kSlots + 16 * 70, "slot70").pops(4);
+  auto& trigger = fake(guest_addr::BlastObject_Trigger, "AnchorSetState2");
+  st32(kRecord + 64, 0x002);
+  st32(kObj + Ao::kState, 2);
+  EXPECT_EQ(call_this(AnchoredObject_ReceiveHit, kObj, kRecord), 4);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 2u);
+  EXPECT_TRUE(call_log().empty());
+
+  st32(kRecord + 64, 0x010);
+  st32(kObj + Ao::kAnchor, 0x11);
+  EXPECT_EQ(call_this(AnchoredObject_ReceiveHit, kObj, kRecord), 4);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 5u);
+  EXPECT_EQ(request_->call(0).args[0], 0x09000073u);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x09000073u);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 0.0f);
+  EXPECT_EQ(accept.call(0).args[0], 0x010u);
+  EXPECT_EQ(react.call(0).arg_f32(0), 0.5f);
+  EXPECT_EQ(ld8(kObj + Ao::kHitAccepted), 1u);
+  EXPECT_EQ(trigger.call(0).ecx, kAnchor);
+
+  // A model without the ending animation keeps its animation.
+  st32(kScene + SceneObject::kAttachHead, kItem + 4);
+  has_->returns(0);
+  request_->clear();
+  accept.returns(0);
+  EXPECT_EQ(call_this(AnchoredObject_ReceiveHit, kObj, kRecord), 4);
+  EXPECT_EQ(request_->count(), 0u);
+  EXPECT_EQ(has_->call(0).args[0], 0x09000073u);
+}
+
+}  // namespace anchored_object_test
