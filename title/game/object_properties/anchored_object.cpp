@@ -12,7 +12,11 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_entities_4.h"
+#include "title/common/layouts.h"
+#include "title/symbols/engine_scene_base.h"
 
 namespace {
 
@@ -157,4 +161,88 @@ GUEST_FUNCTION(0x7F050, AnchoredObject_ReceiveHit) {
   if (anchor != 0) c.icall_this(site(7), guest_addr::BlastObject_Trigger, anchor);
   c.g_eax = 1;
   c.ret(4);
+}
+
+namespace {
+
+namespace Br = BurstRecord;
+
+constexpr uint32_t kReleasedKey = 0x4100009C;
+constexpr uint32_t kReleasedKey2 = 0x42000001;
+constexpr uint32_t kAoShowItem = 0x020000BA;
+constexpr uint32_t kReleasedSlot41 = 41;
+constexpr uint32_t kReleasedBehaviour = 1516;
+constexpr uint32_t kReleasedHidden = 0x80000000u;
+constexpr uint32_t kReleasedQuery = 980;
+constexpr uint32_t kReleasedQueryFlags = 0x3499;
+constexpr uint32_t kAoSceneRotation = 216;
+constexpr uint32_t kAoSceneYawWord = 220;
+constexpr uint32_t kSlotBurstAnswer = 75;
+constexpr float kAoFullTurn = 6.2831855f;
+
+}  // namespace
+
+// Leaves an object of type (0x4100009C, 0x42000001) in this object's place, hidden until shown.
+GUEST_FUNCTION(0x7EA40, AnchoredObject_Release) {
+  uint32_t self = c.g_ecx;
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t obj = 0;
+  {
+    GuestLocal pos(c, 16, 4);
+    GuestLocal rot(c, 16, 4);
+    guest_copy(pos.addr(), scene + kAoScenePosition, Vec4::kSize);
+    guest_copy(rot.addr(), scene + kAoSceneRotation, Vec4::kSize);
+    c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, kReleasedKey,
+                 kReleasedKey2, pos.addr(), rot.addr(), 0u);
+    obj = c.g_eax;
+  }
+  if (obj != 0) {
+    c.vcall(site(2), obj, kReleasedSlot41);
+    c.icall_this(site(3), guest_addr::SceneObject_BroadcastSlot19,
+                 ld32(obj + RegisteredObject::kSceneObject), kAoShowItem, 0u);
+    st32(obj + kReleasedBehaviour, ld32(obj + kReleasedBehaviour) | kReleasedHidden);
+    st32(obj + kReleasedQuery, kReleasedQueryFlags);
+  }
+  c.ret(0);
+}
+
+// thiscall (minimum, maximum), ret 8: adds a burst of between minimum and maximum to the record
+// pool at this object. The record's bytes 16..31, which no field names, are zeroed rather than
+// handing the pool whatever the stack held.
+GUEST_FUNCTION(0x7F140, GameObject_AddBurstRecord) {
+  uint32_t self = c.g_ecx;
+  uint32_t minimum = c.arg(0);
+  uint32_t maximum = c.arg(1);
+  {
+    GuestLocal answer(c, Br::kAnswerBytes, 4);
+    GuestLocal record(c, Br::kSize, 4);
+    c.vcall(site(1), self, kSlotBurstAnswer, answer.addr());
+    if (c.al() == 0) {
+      c.set_al(0);
+    } else {
+      uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+      uint32_t r = record.addr();
+      guest_fill32(r, 0, Br::kSize / 4);
+      guest_copy(r + Br::kPosition, scene + kAoScenePosition, Vec4::kSize);
+      double size = ao_f(answer + Br::kAnswerSize);
+      stf32(r + Br::kHeight, static_cast<float>(c.fprec(ao_f(answer + Br::kAnswerHeight) -
+                                                         ao_f(scene + kAoScenePosition + Vec4::kY))));
+      stf32(r + Br::kLift, static_cast<float>(c.fprec(ao_f(guest_data::FloatThreeTenths) * size)));
+      st32(r + Br::kSize7, ld32(answer + Br::kAnswerSize));
+      stf32(r + Br::kLow, static_cast<float>(c.fprec(ao_f(guest_data::FloatHalf) * size)));
+      st32(r + Br::kYaw, ld32(scene + kAoSceneYawWord));
+      stf32(r + Br::kTurn, kAoFullTurn);
+      st32(r + Br::kWord56, 0);
+      st32(r + Br::kWord60, 0);
+      uint32_t count = minimum;
+      if (minimum != maximum) {
+        c.icall_this(site(2), guest_addr::Random_Int, guest_data::GameRandomSeed);
+        count = minimum + c.g_eax % (maximum - minimum);
+      }
+      st16(r + Br::kCount, static_cast<uint16_t>(count));
+      st16(r + Br::kHalf66, 0);
+      c.icall_this(site(3), guest_addr::RecordPool_Add, guest_data::RecordPool, r);
+    }
+  }
+  c.ret(8);
 }

@@ -22,3 +22,23 @@ inline constexpr uint32_t kStateLaunchedByPartner = 4;
 inline constexpr uint32_t kStateHit = 5;
 inline constexpr uint32_t kEndAnimation = 0x09000073;
 }  // namespace AnchoredObject
+
+// The burst record GameObject_AddBurstRecord hands to the record pool.
+namespace BurstRecord {
+inline constexpr uint32_t kPosition = 0;     // Vec4
+inline constexpr uint32_t kHeight = 32;      // f32
+inline constexpr uint32_t kLift = 36;
+inline constexpr uint32_t kSize7 = 40;
+inline constexpr uint32_t kLow = 44;
+inline constexpr uint32_t kYaw = 48;
+inline constexpr uint32_t kTurn = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kCount = 64;       // u16
+inline constexpr uint32_t kHalf66 = 66;      // u16
+inline constexpr uint32_t kSize = 68;
+// The object's answer buffer of virtual slot 75: word 0 a height, word 7 a size.
+inline constexpr uint32_t kAnswerHeight = 0;
+inline constexpr uint32_t kAnswerSize = 28;
+inline constexpr uint32_t kAnswerBytes = 32;
+}  // namespace BurstRecord

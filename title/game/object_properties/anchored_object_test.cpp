@@ -13,7 +13,10 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_entities_4.h"
 
 namespace anchored_object_test {
 
@@ -173,6 +176,77 @@ TEST_F(AnchoredTest, ReceiveHit) {
   EXPECT_EQ(call_this(AnchoredObject_ReceiveHit, kObj, kRecord), 4);
   EXPECT_EQ(request_->count(), 0u);
   EXPECT_EQ(has_->call(0).args[0], 0x09000073u);
+}
+
+TEST_F(AnchoredTest, ReleaseLeavesAHiddenObject) {
+  constexpr uint32_t kNew = 0x560000;
+  std::vector<uint32_t> pos, rot;
+  auto& create = fake(guest_addr::ObjectFactory_Create, "ObjectFactory_Create").pops(20).returns(0)
+                     .does([&](GuestContext&, const FakeCall& k) {
+                       for (uint32_t i = 0; i < 4; ++i) {
+                         pos.push_back(ld32(k.args[2] + 4 * i));
+                         rot.push_back(ld32(k.args[3] + 4 * i));
+                       }
+                     });
+  auto& broadcast = fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);
+  put_words(kScene + 200, {1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(call_this(AnchoredObject_Release, kObj), 0);
+  EXPECT_EQ(create.call(0).ecx, guest_data::ObjectFactory);
+  EXPECT_EQ(create.call(0).args[0], 0x4100009Cu);
+  EXPECT_EQ(create.call(0).args[1], 0x42000001u);
+  EXPECT_EQ(create.call(0).args[4], 0u);
+  EXPECT_EQ(pos, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(rot, (std::vector<uint32_t>{5, 6, 7, 8}));
+  EXPECT_EQ(broadcast.count(), 0u);
+
+  put_object(kNew, kVtable);
+  st32(kNew + RegisteredObject::kSceneObject, 0x561000);
+  st32(kNew + 1516, 0x1);
+  auto& s41 = fake(kSlots + 16 * 41, "slot41");
+  create.returns(kNew);
+  EXPECT_EQ(call_this(AnchoredObject_Release, kObj), 0);
+  EXPECT_EQ(s41.call(0).ecx, kNew);
+  EXPECT_EQ(broadcast.call(0).ecx, 0x561000u);
+  EXPECT_EQ(broadcast.call(0).args[0], 0x020000BAu);
+  EXPECT_EQ(broadcast.call(0).args[1], 0u);
+  EXPECT_EQ(ld32(kNew + 1516), 0x80000001u);
+  EXPECT_EQ(ld32(kNew + 980), 0x3499u);
+}
+
+TEST_F(AnchoredTest, BurstRecord) {
+  stf32(guest_data::FloatThreeTenths, 0.25f);
+  stf32(guest_data::FloatHalf, 0.5f);
+  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+  stf32(kScene + 220, 0.75f);
+  auto& answer = fake(kSlots + 16 * 75, "slot75").pops(4).returns(0);
+  auto& rnd = fake(guest_addr::Random_Int, "Random_Int").returns(17);
+  std::vector<float> floats;
+  uint32_t count = 0, half = 0;
+  auto& add = fake(guest_addr::RecordPool_Add, "RecordPool_Add").pops(4).returns(0x101)
+                  .does([&](GuestContext&, const FakeCall& k) {
+                    floats = floats_at(k.args[0], 16);
+                    count = ld16(k.args[0] + 64);
+                    half = ld16(k.args[0] + 66);
+                  });
+  c.g_eax = 0xFFFFFFFF;
+  EXPECT_EQ(call_this(GameObject_AddBurstRecord, kObj, 3u, 8u), 8);
+  EXPECT_EQ(c.al(), 0);
+  EXPECT_EQ(add.count(), 0u);
+
+  answer.returns(1).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0], 5.0f);
+    stf32(k.args[0] + 28, 4.0f);
+  });
+  EXPECT_EQ(call_this(GameObject_AddBurstRecord, kObj, 3u, 8u), 8);
+  EXPECT_EQ(add.call(0).ecx, guest_data::RecordPool);
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(count, 5u);  // 3 + 17 mod 5
+  EXPECT_EQ(half, 0u);
+  EXPECT_EQ(floats, (std::vector<float>{1, 2, 3, 1, 0, 0, 0, 0, 3.0f, 1.0f, 4.0f, 2.0f, 0.75f,
+                                        6.2831855f, 0, 0}));
+  EXPECT_EQ(call_this(GameObject_AddBurstRecord, kObj, 10u, 10u), 8);
+  EXPECT_EQ(count, 10u);
+  EXPECT_EQ(rnd.count(), 1u);
 }
 
 }  // namespace anchored_object_test
