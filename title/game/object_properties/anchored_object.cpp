@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_4.h"
 #include "title/common/layouts.h"
@@ -245,4 +246,100 @@ GUEST_FUNCTION(0x7F140, GameObject_AddBurstRecord) {
     }
   }
   c.ret(8);
+}
+
+namespace {
+
+constexpr uint32_t kAoIdleAnimation = 0x09000002;
+constexpr float kAoHiddenPhase = -1000.0f;
+constexpr uint32_t kAoSlotApplyParams = 83;
+constexpr uint32_t kAoGroupMask = 1;
+constexpr uint32_t kAoFlags = 1;
+constexpr uint32_t kAoSceneWorldValid = 126;
+constexpr uint32_t kAoStatePlaced = 1;
+
+}  // namespace
+
+// Registers with the anchor (resource slot 0) and faces the partner (slot 1); when the anchor is
+// farther from the partner than this object is, it is placed in front of this object. EAX = 2,
+// or -1 without an anchor.
+GUEST_FUNCTION(0x7FC50, AnchoredObject_SetUp) {
+  uint32_t self = c.g_ecx;
+  st32(self + Ao::kWord1044, 0);
+  st32(self + Ao::kAnimation, 0);
+  st32(self + Ao::kPhase, 0);
+  st32(self + Ao::kAnchor, 0);
+  st32(self + Ao::kPartner, 0);
+  st32(self + Ao::kState, 0);
+  st8(self + Ao::kFinished, 0);
+  st8(self + Ao::kHitAccepted, 0);
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t node = ld32(self + RegisteredObject::kResourceNode);
+  if (scene == 0 || node == 0) {
+    c.g_eax = 2;
+    c.ret(0);
+    return;
+  }
+  c.icall_this(site(1), guest_addr::CreateModelForObject, scene, node);
+  c.call_this(site(2), AnchoredObject_PlayAnimation, self, kAoIdleAnimation, kAoHiddenPhase, 0u);
+  c.icall_this(site(3), guest_addr::SceneObject_BroadcastSlot19, scene, kAoShowItem, 0u);
+  c.icall_this(site(4), guest_addr::RegisteredObject_GetResourceData, self, 0u, 1u);
+  uint32_t anchor = c.g_eax;
+  c.icall_this(site(5), guest_addr::RegisteredObject_GetResourceData, self, 1u, 1u);
+  uint32_t partner = c.g_eax;
+  if (anchor == 0) {
+    c.g_eax = 0xFFFFFFFFu;
+    c.ret(0);
+    return;
+  }
+  st32(self + Ao::kAnchor, ld32(anchor + RegisteredObject::kSerialId));
+  c.icall_this(site(6), guest_addr::BlastObject_AddLink, anchor,
+               ld32(self + RegisteredObject::kSerialId));
+  if (partner == 0) {
+    c.g_eax = 2;
+    c.ret(0);
+    return;
+  }
+  st32(self + Ao::kPartner, ld32(partner + RegisteredObject::kSerialId));
+  uint32_t sp = scene + kAoScenePosition;
+  uint32_t anchor_scene = ld32(anchor + RegisteredObject::kSceneObject);
+  uint32_t bp = ld32(partner + RegisteredObject::kSceneObject) + kAoScenePosition;
+  uint32_t ap = anchor_scene + kAoScenePosition;
+  c.fpush(c.fprec(ao_f(bp + Vec4::kX) - ao_f(sp + Vec4::kX)));
+  c.fpush(c.fprec(ao_f(bp + Vec4::kZ) - ao_f(sp + Vec4::kZ)));
+  x87_op_fpatan(c);
+  float heading = static_cast<float>(c.fprec(c.fpop() + ao_f(guest_data::FloatPi)));
+  stf32(self + Ao::kHeading, heading);
+  stf32(scene + kAoSceneYawWord, heading);
+  st8(scene + kAoSceneWorldValid, 0);
+  c.icall_cdecl(site(7), guest_addr::Distance3D, sp, ap);
+  double ds = c.fpop();
+  c.icall_cdecl(site(8), guest_addr::Distance3D, bp, ap);
+  double db = c.fpop();
+  if (db > ds) {
+    st32(self + Ao::kState, kAoStatePlaced);
+    stf32(anchor_scene + kAoSceneYawWord, heading);
+    st8(anchor_scene + kAoSceneWorldValid, 0);
+    GuestLocal at(c, 16, 4);
+    double h = static_cast<double>(heading);
+    double reach = ao_f(guest_data::Float_30EAB0);
+    c.fpush(h);
+    x87_op_fsin(c);
+    double sn = c.fpop();
+    c.fpush(h);
+    x87_op_fcos(c);
+    double cs = c.fpop();
+    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec(reach * sn))));
+    st32(at + Vec4::kY, ld32(sp + Vec4::kY));
+    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec(reach * cs))));
+    st32(at + Vec4::kW, ld32(sp + Vec4::kW));
+    c.icall_this(site(9), guest_addr::SceneObject_SetPosition, anchor_scene, at.addr());
+  }
+  c.icall_this(site(10), guest_addr::GameObject_ShrinkScale, self);
+  c.vcall(site(11), self, kAoSlotApplyParams, self + Ao::kParams);
+  c.icall_this(site(12), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+               kAoGroupMask);
+  c.icall_this(site(13), guest_addr::GameObject_SetFlags, self, kAoFlags);
+  c.g_eax = 2;
+  c.ret(0);
 }

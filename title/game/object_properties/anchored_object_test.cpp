@@ -1,5 +1,6 @@
 #include "title/game/object_properties/anchored_object.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_4.h"
 
@@ -247,6 +249,96 @@ TEST_F(AnchoredTest, BurstRecord) {
   EXPECT_EQ(call_this(GameObject_AddBurstRecord, kObj, 10u, 10u), 8);
   EXPECT_EQ(count, 10u);
   EXPECT_EQ(rnd.count(), 1u);
+}
+
+class AnchoredSetUpTest : public AnchoredTest {
+ protected:
+  static constexpr uint32_t kAnchorScene = 0x531000;
+  static constexpr uint32_t kPartnerScene = 0x541000;
+  void SetUp() override {
+    AnchoredTest::SetUp();
+    stf32(guest_data::FloatPi, 3.14159274f);
+    stf32(guest_data::Float_30EAB0, 1.0f);
+    st32(kObj + RegisteredObject::kResourceNode, 0x570000);
+    st32(kObj + RegisteredObject::kSerialId, 0x33);
+    st32(kAnchor + RegisteredObject::kSerialId, 0x11);
+    st32(kPartner + RegisteredObject::kSerialId, 0x22);
+    st32(kAnchor + RegisteredObject::kSceneObject, kAnchorScene);
+    st32(kPartner + RegisteredObject::kSceneObject, kPartnerScene);
+    put_floats(kScene + 200, {0.0f, 5.0f, 0.0f, 1.0f});
+    put_floats(kPartnerScene + 200, {1.0f, 0.0f, 0.0f, 1.0f});
+    fake(guest_addr::CreateModelForObject, "CreateModel").pops(4);
+    fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);
+    data_ = &fake(guest_addr::RegisteredObject_GetResourceData, "GetResourceData").pops(8).does(
+        [this](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0] == 0 ? a_ : b_; });
+    link_ = &fake(guest_addr::BlastObject_AddLink, "AnchorRegister").pops(4);
+    dist_ = &fake(guest_addr::Distance3D, "Distance3D").does([this](GuestContext& g, const FakeCall&) {
+      g.fpush(distances_[dist_calls_++ % 2]);
+    });
+    set_pos_ = &fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does(
+        [this](GuestContext&, const FakeCall& k) { placed_ = floats_at(k.args[0], 4); });
+    fake(guest_addr::GameObject_ShrinkScale, "ShrinkScale");
+    st32(kVtable + 4 * 83, kSlots + 16 * 83);
+    fake(kSlots + 16 * 83, "slot83").pops(4);
+    fake(guest_addr::SceneObject_SetGroupMask, "SetGroupMask").pops(8);
+    fake(guest_addr::GameObject_SetFlags, "SetFlags").pops(4);
+  }
+  uint32_t a_ = kAnchor, b_ = kPartner;
+  double distances_[2] = {1.0, 2.0};
+  int dist_calls_ = 0;
+  std::vector<float> placed_;
+  FakeGuestFunction* data_ = nullptr;
+  FakeGuestFunction* link_ = nullptr;
+  FakeGuestFunction* dist_ = nullptr;
+  FakeGuestFunction* set_pos_ = nullptr;
+};
+
+TEST_F(AnchoredSetUpTest, FacesThePartnerAndPlacesTheFartherAnchor) {
+  EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(call_log(),
+            (Log{"CreateModel", "Request", "Random_Float", "Bind", "Broadcast", "GetResourceData",
+                 "GetResourceData", "AnchorRegister", "Distance3D", "Distance3D", "SetPosition",
+                 "ShrinkScale", "slot83", "SetGroupMask", "SetFlags"}) );
+  EXPECT_EQ(ld32(kObj + Ao::kAnchor), 0x11u);
+  EXPECT_EQ(ld32(kObj + Ao::kPartner), 0x22u);
+  EXPECT_EQ(link_->call(0).args[0], 0x33u);
+  float heading = ldf32(kObj + Ao::kHeading);
+  EXPECT_NEAR(heading, 1.5 * 3.14159265, 1e-5);  // atan2(1, 0) + pi
+  EXPECT_EQ(ldf32(kScene + 220), heading);
+  EXPECT_EQ(ldf32(kAnchorScene + 220), heading);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 1u);
+  ASSERT_EQ(placed_.size(), 4u);
+  EXPECT_NEAR(placed_[0], 1.0f, 1e-6);   // 0 - sin(3pi/2)
+  EXPECT_EQ(placed_[1], 5.0f);
+  EXPECT_NEAR(placed_[2], 0.0f, 1e-6);
+  EXPECT_EQ(set_pos_->call(0).ecx, kAnchorScene);
+}
+
+TEST_F(AnchoredSetUpTest, NearerAnchorStaysAndMissingSlots) {
+  distances_[0] = 2.0;
+  distances_[1] = 2.0;
+  EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+  EXPECT_EQ(set_pos_->count(), 0u);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 0u);
+
+  b_ = 0;
+  clear_calls();
+  EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kObj + Ao::kPartner), 0u);
+  EXPECT_EQ(call_log().back(), "AnchorRegister");
+
+  a_ = 0;
+  EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kObj + Ao::kAnchor), 0u);
+
+  st32(kObj + RegisteredObject::kResourceNode, 0);
+  clear_calls();
+  EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_TRUE(call_log().empty());
 }
 
 }  // namespace anchored_object_test
