@@ -2,7 +2,10 @@
 // the launch of the anchor towards the partner and the hit handler.
 #include "title/game/object_properties/anchored_object.h"
 
+#include <cmath>
+
 #include "runtime/core/guest.h"
+#include "title/game/object_core/game_object.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
@@ -13,6 +16,7 @@
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_4.h"
@@ -340,6 +344,169 @@ GUEST_FUNCTION(0x7FC50, AnchoredObject_SetUp) {
   c.icall_this(site(12), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
                kAoGroupMask);
   c.icall_this(site(13), guest_addr::GameObject_SetFlags, self, kAoFlags);
+  c.g_eax = 2;
+  c.ret(0);
+}
+
+namespace {
+
+constexpr uint32_t kAoReachQuery = 0x10000040;
+constexpr uint32_t kAoReachFlags = 0x14;
+constexpr uint32_t kAoAnswerBytes = 48;
+constexpr uint32_t kAoAnswerWord1 = 4;
+constexpr uint32_t kAoAnswerWord2 = 8;
+constexpr uint32_t kAoFinishedEvent = 0x16000004;
+constexpr uint32_t kAoSlotHitLoop = 71;
+constexpr uint32_t kAoSlot43 = 43;
+constexpr uint32_t kAoWait = 0x0900012F;
+constexpr uint32_t kAoTense = 0x09000131;
+constexpr uint32_t kAoFollow = 0x09000132;
+constexpr uint32_t kAoBurst = 10;
+constexpr uint32_t kAoSpawnType = 0x0400006A;
+constexpr uint32_t kAoItemType = 28;
+constexpr float kAoSpawnScale = 0.5f;
+constexpr uint32_t kAoStateWaiting = 2;
+constexpr uint32_t kAoStatePartnerLaunch = 4;
+
+// Measures the reach of the object's attachments and holds the anchor at it. Returns whether an
+// attachment answered; the answer's word 1 goes to *word1 and the reach to *reach.
+bool ao_measure(GuestContext& c, uint32_t ret_query, uint32_t ret_set, uint32_t ret_offset,
+                uint32_t self, uint32_t anchor, bool through_offset, double* word1, double* reach) {
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t sp = scene + kAoScenePosition;
+  GuestLocal answer(c, kAoAnswerBytes, 4);
+  c.icall_this(ret_query, guest_addr::SceneObject_QueryAttachments, scene, kAoReachQuery,
+               answer.addr(), kAoReachFlags, 0u);
+  if (c.g_eax == 0) return false;
+  *word1 = ao_f(answer + kAoAnswerWord1);
+  double r = c.fprec(ao_f(guest_data::FloatOne) + std::fabs(ao_f(answer + kAoAnswerWord2)));
+  *reach = r;
+  float heading = ldf32(self + Ao::kHeading);
+  GuestLocal at(c, 16, 4);
+  guest_copy(at.addr(), sp, Vec4::kSize);
+  if (through_offset) {
+    c.icall_cdecl(ret_offset, guest_addr::Vector_SubtractHeadingOffset, at.addr(), heading,
+                  static_cast<float>(r));
+  } else {
+    double h = static_cast<double>(heading);
+    c.fpush(h);
+    x87_op_fsin(c);
+    double sn = c.fpop();
+    c.fpush(h);
+    x87_op_fcos(c);
+    double cs = c.fpop();
+    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec(r * sn))));
+    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec(r * cs))));
+  }
+  c.icall_this(ret_set, guest_addr::SceneObject_SetPosition,
+               ld32(anchor + RegisteredObject::kSceneObject), at.addr());
+  return true;
+}
+
+}  // namespace
+
+// The per-frame update: waits, measures, launches the anchor, follows the launch and plays the
+// ending. EAX = 2 to stay, -1 when the object has ended.
+GUEST_FUNCTION(0x7FEE0, AnchoredObject_Update) {
+  uint32_t self = c.g_ecx;
+  bool finished = ld32(self + GameObject::kEventId) == kAoFinishedEvent;
+  st8(self + Ao::kFinished, finished ? 1 : 0);
+  uint32_t anchor = ao_find_by_serial(c, site(1), ld32(self + Ao::kAnchor));
+  c.icall_this(site(2), guest_addr::GameObject_ApplyCameraAxes, self, self + Ao::kParams);
+  if (ld8(self + Ao::kHitAccepted) != 0) c.vcall(site(3), self, kAoSlotHitLoop);
+  c.vcall(site(4), self, kAoSlot43);
+  if (anchor == 0 && ld32(self + Ao::kState) != Ao::kStateHit) {
+    st32(self + Ao::kAnchor, 0);
+    c.call_this(site(5), AnchoredObject_Release, self);
+    c.g_eax = 0xFFFFFFFFu;
+    c.ret(0);
+    return;
+  }
+  uint32_t state = ld32(self + Ao::kState);
+  double word1 = 0, reach = 0;
+  switch (ld32(self + Ao::kAnimation)) {
+    case kAoWait:
+      if (state == kAoStateWaiting && anchor != 0 &&
+          ao_measure(c, site(6), site(7), site(8), self, anchor, false, &word1, &reach)) {
+        if (word1 < ao_f(guest_data::FloatZero)) {
+          c.call_this(site(9), AnchoredObject_Launch, self,
+                      static_cast<float>(c.fprec(reach - ao_f(self + Ao::kReference))));
+        } else {
+          stf32(self + Ao::kReference, static_cast<float>(reach));
+        }
+      }
+      if (finished) c.call_this(site(10), AnchoredObject_PlayAnimation, self, kAoIdleAnimation, kAoHiddenPhase, 0u);
+      break;
+    case kAoIdleAnimation:
+      if (state == kAoStatePlaced) {
+        c.call_this(site(11), AnchoredObject_PlayAnimation, self, kAoWait, 0.0f, 0u);
+        st32(self + Ao::kState, kAoStateWaiting);
+      } else if (state == kAoStatePartnerLaunch) {
+        c.call_this(site(12), AnchoredObject_PlayAnimation, self, kAoTense, 0.0f, 0u);
+      } else if (finished) {
+        c.call_this(site(13), AnchoredObject_SetPhase, self, kAoHiddenPhase);
+      }
+      break;
+    case kAoTense:
+      if (ao_f(self + Ao::kPhase) > ao_f(guest_data::FloatOneAndHalf) && anchor != 0) {
+        ao_measure(c, site(14), site(15), site(16), self, anchor, true, &word1, &reach);
+      }
+      if (finished) {
+        if (ao_f(self + Ao::kPhase) < ao_f(guest_data::FloatHalf)) {
+          c.call_this(site(17), AnchoredObject_PlayAnimation, self, kAoFollow, kAoHiddenPhase, 0u);
+        } else {
+          c.call_this(site(18), AnchoredObject_PlayAnimation, self, kAoIdleAnimation, 0.0f, 0u);
+        }
+      }
+      break;
+    case kAoFollow:
+      if (anchor != 0) {
+        c.icall_this(site(19), guest_addr::BlastObject_CheckArrival, anchor, self);
+        if (c.al() == 0) {
+          c.call_this(site(20), AnchoredObject_PlayAnimation, self, kAoTense, 2.0f, 0u);
+          st32(self + Ao::kState, kAoStatePlaced);
+        }
+      }
+      break;
+    case Ao::kEndAnimation:
+      if (finished) {
+        if (ao_f(self + Ao::kPhase) < ao_f(guest_data::FloatHalf)) {
+          c.call_this(site(21), AnchoredObject_PlayAnimation, self, Ao::kEndAnimation, 1.0f, 1u);
+        } else {
+          c.call_this(site(22), GameObject_AddBurstRecord, self, kAoBurst, kAoBurst);
+          uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+          c.icall_this(site(23), guest_addr::SceneObject_GetFirstAttachment, scene);
+          uint32_t item = c.g_eax;
+          // An object without an attachment here has no resource word to spawn with.
+          if (item != 0) {
+            uint32_t sp = scene + kAoScenePosition;
+            uint32_t o = guest_data::DefaultOrientation;
+            c.icall_cdecl(site(24), guest_addr::SpawnAtPosition, ld32(item + kAoItemType),
+                          kAoSpawnType, ld32(sp + Vec4::kX), ld32(sp + Vec4::kY),
+                          ld32(sp + Vec4::kZ), ld32(sp + Vec4::kW), ld32(o + Vec4::kX),
+                          ld32(o + Vec4::kY), ld32(o + Vec4::kZ), ld32(o + Vec4::kW), 0.0f, 1.0f);
+            uint32_t spawned = c.g_eax;
+            uint32_t spawned_scene =
+                spawned != 0 ? ld32(spawned + RegisteredObject::kSceneObject) : 0;
+            if (spawned_scene != 0) {
+              GuestLocal scale(c, 16, 4);
+              stf32(scale + Vec4::kX, kAoSpawnScale);
+              stf32(scale + Vec4::kY, kAoSpawnScale);
+              stf32(scale + Vec4::kZ, kAoSpawnScale);
+              stf32(scale + Vec4::kW, 0.0f);
+              c.icall_this(site(25), guest_addr::SceneObject_SetScale, spawned_scene, scale.addr());
+            }
+          }
+          c.g_eax = 0xFFFFFFFFu;
+          c.ret(0);
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  st32(self + GameObject::kEventId, 0);
   c.g_eax = 2;
   c.ret(0);
 }

@@ -16,6 +16,8 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_objects_1.h"
+#include "title/game/object_core/game_object.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_4.h"
@@ -339,6 +341,113 @@ TEST_F(AnchoredSetUpTest, NearerAnchorStaysAndMissingSlots) {
   EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_TRUE(call_log().empty());
+}
+
+class AnchoredUpdateTest : public AnchoredTest {
+ protected:
+  void SetUp() override {
+    AnchoredTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatOneAndHalf, 1.5f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatZero, 0.0f);
+    fake(guest_addr::GameObject_ApplyCameraAxes, "ApplyCameraAxes").pops(4);
+    fake(kSlots + 16 * 43, "slot43");
+    st32(kObj + Ao::kAnchor, 0x11);
+    st32(kAnchor + RegisteredObject::kSceneObject, 0x531000);
+    put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+    stf32(kObj + Ao::kHeading, 0.0f);
+  }
+};
+
+TEST_F(AnchoredUpdateTest, VanishedAnchorReleasesAFreeObject) {
+  auto& create = fake(guest_addr::ObjectFactory_Create, "ObjectFactory_Create").pops(20).returns(0);
+  st32(kObj + Ao::kAnchor, 0x44);  // not found
+  st32(kObj + GameObject::kEventId, 0x16000004);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kObj + Ao::kAnchor), 0u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(ld32(kObj + GameObject::kEventId), 0x16000004u);
+  // A hit object keeps going without its anchor.
+  st32(kObj + Ao::kAnchor, 0x44);
+  st32(kObj + Ao::kState, 5);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(ld32(kObj + GameObject::kEventId), 0u);
+}
+
+TEST_F(AnchoredUpdateTest, IdleStartsWaitingAndTheWaitLaunchesOnANegativeReach) {
+  st32(kObj + Ao::kAnimation, 0x09000002);
+  st32(kObj + Ao::kState, 1);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x0900012Fu);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 2u);
+
+  float word1 = 0.0f;
+  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(1).does(
+      [&](GuestContext&, const FakeCall& k) {
+        stf32(k.args[1] + 4, word1);
+        stf32(k.args[1] + 8, -2.0f);
+      });
+  std::vector<float> placed;
+  fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { placed = floats_at(k.args[0], 4); });
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(query.call(0).args[0], 0x10000040u);
+  EXPECT_EQ(query.call(0).args[2], 0x14u);
+  EXPECT_EQ(ldf32(kObj + Ao::kReference), 3.0f);  // 1 + |-2|, word 1 exactly 0 stores
+  EXPECT_EQ(placed, (std::vector<float>{0.0f, 0.0f, -3.0f, 1.0f}));  // heading 0: z - r
+
+  auto& dist = fake(guest_addr::Distance3D, "Distance3D").returns_st0(1.0);
+  word1 = -0.5f;
+  st32(kObj + Ao::kPartner, 0x22);
+  st32(kPartner + RegisteredObject::kSceneObject, 0x541000);
+  fake(guest_addr::BlastObject_Launch, "AnchorStartMove").pops(12);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(dist.count(), 1u);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 3u);
+}
+
+TEST_F(AnchoredUpdateTest, FollowAndEnding) {
+  auto& arrival = fake(guest_addr::BlastObject_CheckArrival, "AnchorFollow").pops(4).returns(1);
+  st32(kObj + Ao::kAnimation, 0x09000132);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(arrival.call(0).ecx, kAnchor);
+  EXPECT_EQ(arrival.call(0).args[0], kObj);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x09000132u);
+  arrival.returns(0);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(ld32(kObj + Ao::kAnimation), 0x09000131u);
+  EXPECT_EQ(ldf32(kObj + Ao::kPhase), 2.0f);
+  EXPECT_EQ(ld32(kObj + Ao::kState), 1u);
+
+  // The ending restarts while its phase is low, then bursts, spawns and ends.
+  st32(kObj + Ao::kAnimation, 0x09000073);
+  st32(kObj + GameObject::kEventId, 0x16000004);
+  stf32(kObj + Ao::kPhase, 0.25f);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(restart_->calls().back().args[0], 0x09000073u);
+  EXPECT_EQ(c.g_eax, 2u);
+
+  constexpr uint32_t kItemObj = 0x580000;
+  fake(kSlots + 16 * 75, "slot75").pops(4).returns(0);
+  fake(guest_addr::SceneObject_GetFirstAttachment, "GetFirstAttachment").returns(kItemObj);
+  st32(kItemObj + 28, 0x7777);
+  auto& spawn = fake(guest_addr::SpawnAtPosition, "SpawnAtPosition").returns(0x590000);
+  st32(0x590000 + RegisteredObject::kSceneObject, 0x591000);
+  std::vector<float> scale;
+  fake(guest_addr::SceneObject_SetScale, "SetScale").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { scale = floats_at(k.args[0], 4); });
+  st32(kObj + GameObject::kEventId, 0x16000004);
+  stf32(kObj + Ao::kPhase, 0.75f);
+  EXPECT_EQ(call_this(AnchoredObject_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_EQ(spawn.call(0).args[0], 0x7777u);
+  EXPECT_EQ(spawn.call(0).args[1], 0x0400006Au);
+  EXPECT_EQ(scale, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f}));
+  EXPECT_EQ(ld32(kObj + GameObject::kEventId), 0x16000004u);
 }
 
 }  // namespace anchored_object_test
