@@ -1,0 +1,40 @@
+// CharacterObject: the base of every player character. The offsets below are the fields the base
+// methods use; each character class extends the record in its own subsystem.
+#pragma once
+
+#include <cstdint>
+
+namespace CharacterObject {
+inline constexpr uint32_t kSceneObject = 4;          // the character's SceneObject
+inline constexpr uint32_t kParamBlock = 1020;        // 308-byte CharacterParamBlock member
+inline constexpr uint32_t kKind = 1352;              // character kind, 1..8
+inline constexpr uint32_t kControlFlags = 1356;      // 0x10/0x80 block actions, 0x20, 0x40, 0x400
+inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_TestFlags
+inline constexpr uint32_t kWord1716 = 1716;
+inline constexpr uint32_t kWord1720 = 1720;
+inline constexpr uint32_t kStateEntryValue = 1820;   // f32, 10.0 after every change of state
+inline constexpr uint32_t kKeepMinFloat = 1836;      // f32 running minimum
+inline constexpr uint32_t kLastFloat = 1840;         // f32 last value
+inline constexpr uint32_t kTableFloats = 1848;       // 4 x f32
+inline constexpr uint32_t kWord1968 = 1968;
+inline constexpr uint32_t kFloat1972 = 1972;         // f32
+inline constexpr uint32_t kWord1980 = 1980;
+inline constexpr uint32_t kState = 2028;             // current behaviour state
+inline constexpr uint32_t kQueuedState = 2032;       // queued behaviour state
+inline constexpr uint32_t kRequestedState = 2036;    // last state passed to the state protocol
+inline constexpr uint32_t kStateHistory = 2040;      // 8 x 32-bit ring
+inline constexpr uint32_t kStateHistoryIndex = 2072; // 0..7, the newest entry
+inline constexpr uint32_t kStateHistoryEntries = 8;
+}  // namespace CharacterObject
+
+// The behaviour-state protocol: virtual slot 123 of the character is told of a leave (2) and an
+// enter (1); the flags of Character_SetBehaviourState.
+namespace BehaviourState {
+inline constexpr uint32_t kNotifySlot = 123;
+inline constexpr uint32_t kNotifyEnter = 1;
+inline constexpr uint32_t kNotifyLeave = 2;
+inline constexpr uint32_t kFlagForce = 0x1;
+inline constexpr uint32_t kFlagSkipLeave = 0x4;
+inline constexpr uint32_t kDefaultState = 1;
+inline constexpr uint32_t kEntryValueBits = 0x41200000u;  // 10.0
+}  // namespace BehaviourState
