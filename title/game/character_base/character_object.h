@@ -25,7 +25,28 @@ inline constexpr uint32_t kRequestedState = 2036;    // last state passed to the
 inline constexpr uint32_t kStateHistory = 2040;      // 8 x 32-bit ring
 inline constexpr uint32_t kStateHistoryIndex = 2072; // 0..7, the newest entry
 inline constexpr uint32_t kStateHistoryEntries = 8;
+inline constexpr uint32_t kDelayedStickAngle = 1704;      // f32
+inline constexpr uint32_t kDelayedStickMagnitude = 1708;  // f32
+inline constexpr uint32_t kActionMasks = 1916;       // 9 x 32-bit button masks
+inline constexpr uint32_t kArmedMask = 1952;
+inline constexpr uint32_t kSuppressedMask = 1956;
+inline constexpr uint32_t kInputSamples = 2436;      // 32 x CharacterInputSample
+inline constexpr uint32_t kInputSampleIndex = 3332;  // 0..31, the newest sample
+inline constexpr uint32_t kInputSampleCount = 32;
 }  // namespace CharacterObject
+
+// CharacterInputSample: one frame of the controller, 28 bytes.
+namespace CharacterInputSample {
+inline constexpr uint32_t kStickX = 0;      // f32, port axis 0
+inline constexpr uint32_t kStickY = 4;      // f32, port axis 1
+inline constexpr uint32_t kAxis2 = 8;
+inline constexpr uint32_t kAxis3 = 12;
+inline constexpr uint32_t kAngle = 16;      // f32 radians
+inline constexpr uint32_t kMagnitude = 20;  // f32, 0..1
+inline constexpr uint32_t kHeld = 24;       // held-buttons word
+inline constexpr uint32_t kWords = 7;
+inline constexpr uint32_t kSize = 28;
+}  // namespace CharacterInputSample
 
 // The behaviour-state protocol: virtual slot 123 of the character is told of a leave (2) and an
 // enter (1); the flags of Character_SetBehaviourState.
