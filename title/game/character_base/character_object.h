@@ -33,7 +33,41 @@ inline constexpr uint32_t kSuppressedMask = 1956;
 inline constexpr uint32_t kInputSamples = 2436;      // 32 x CharacterInputSample
 inline constexpr uint32_t kInputSampleIndex = 3332;  // 0..31, the newest sample
 inline constexpr uint32_t kInputSampleCount = 32;
+inline constexpr uint32_t kLastEventId = 588;        // ID of the last animation event
+inline constexpr uint32_t kWord592 = 592;            // cleared by each animation event
+inline constexpr uint32_t kLink908 = 908;
+inline constexpr uint32_t kLink912 = 912;
+inline constexpr uint32_t kLinkSide = 948;           // byte, bit 0
+inline constexpr uint32_t kModelMirror = 949;        // byte, bit 4 mirrors model flag and lock
+inline constexpr uint32_t kQueuedFlags = 1636;       // bit 0: a state waits in kQueuedState
+inline constexpr uint32_t kEventCounter = 1896;
+inline constexpr uint32_t kEventFlags = 1960;        // flags of the current animation's events
+inline constexpr uint32_t kEventFlagsSeen = 1964;    // collected since the animation started
 }  // namespace CharacterObject
+
+// The fields of the character's SceneObject the base reads beyond the common scene object.
+namespace CharacterScene {
+inline constexpr uint32_t kAttachHead = 316;   // list node (+4) of the first attachment, or 0
+inline constexpr uint32_t kAttachNode = 4;     // the attachment object lies this far before it
+inline constexpr uint32_t kModel = 328;        // model record
+inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x09)
+}  // namespace CharacterScene
+
+// The character's model record.
+namespace CharacterModel {
+inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
+inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
+inline constexpr uint32_t kDirection = 288;    // 3 x f32
+inline constexpr uint32_t kWord344 = 344;      // bits 0 and 3
+}  // namespace CharacterModel
+
+// An animation event as it reaches the character.
+namespace CharacterAnimationEvent {
+inline constexpr uint32_t kId = 12;
+inline constexpr uint32_t kShake = 20;         // four f32 for the camera's timed effect
+inline constexpr uint32_t kShakeStrength = 24;
+inline constexpr uint32_t kShakeDuration = 32;
+}  // namespace CharacterAnimationEvent
 
 // CharacterInputSample: one frame of the controller, 28 bytes.
 namespace CharacterInputSample {
