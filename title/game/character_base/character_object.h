@@ -43,10 +43,16 @@ inline constexpr uint32_t kQueuedFlags = 1636;       // bit 0: a state waits in 
 inline constexpr uint32_t kEventCounter = 1896;
 inline constexpr uint32_t kEventFlags = 1960;        // flags of the current animation's events
 inline constexpr uint32_t kEventFlagsSeen = 1964;    // collected since the animation started
+inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumulator A
+inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
+inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
 }  // namespace CharacterObject
 
 // The fields of the character's SceneObject the base reads beyond the common scene object.
 namespace CharacterScene {
+inline constexpr uint32_t kPosition = 200;     // 4 x f32
+inline constexpr uint32_t kRotation = 216;     // 16-byte rotation block
+inline constexpr uint32_t kYaw = 220;          // f32
 inline constexpr uint32_t kAttachHead = 316;   // list node (+4) of the first attachment, or 0
 inline constexpr uint32_t kAttachNode = 4;     // the attachment object lies this far before it
 inline constexpr uint32_t kModel = 328;        // model record
