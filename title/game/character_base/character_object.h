@@ -99,3 +99,22 @@ inline constexpr uint32_t kFlagSkipLeave = 0x4;
 inline constexpr uint32_t kDefaultState = 1;
 inline constexpr uint32_t kEntryValueBits = 0x41200000u;  // 10.0
 }  // namespace BehaviourState
+
+// The spawn record of the controlled character (inside the game's progress record).
+namespace SpawnRecord {
+inline constexpr uint32_t kPosition = 4;      // 4 x f32
+inline constexpr uint32_t kRotation = 20;     // 16-byte rotation block
+inline constexpr uint32_t kKind = 36;
+inline constexpr uint32_t kWord40 = 40;
+inline constexpr uint32_t kWord44 = 44;
+inline constexpr uint32_t kCameraType = 48;
+inline constexpr uint32_t kCameraMode = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kLastKind = 188;
+}  // namespace SpawnRecord
+
+// The camera fields the character base reads.
+namespace CharacterCamera {
+inline constexpr uint32_t kType = 988;
+inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
+}  // namespace CharacterCamera
