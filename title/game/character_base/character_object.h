@@ -43,6 +43,7 @@ inline constexpr uint32_t kQueuedFlags = 1636;       // bit 0: a state waits in 
 inline constexpr uint32_t kEventCounter = 1896;
 inline constexpr uint32_t kEventFlags = 1960;        // flags of the current animation's events
 inline constexpr uint32_t kEventFlagsSeen = 1964;    // collected since the animation started
+inline constexpr uint32_t kMotionVector = 1992;      // 4 x f32, the second motion vector
 inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumulator A
 inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
 inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
@@ -63,7 +64,9 @@ inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x
 namespace CharacterModel {
 inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
 inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
+inline constexpr uint32_t kFloat124 = 124;     // f32, lower-limited by the motion test
 inline constexpr uint32_t kDirection = 288;    // 3 x f32
+inline constexpr uint32_t kVelocity = 416;     // 4 x f32
 inline constexpr uint32_t kWord344 = 344;      // bits 0 and 3
 }  // namespace CharacterModel
 
