@@ -12,13 +12,16 @@ inline constexpr uint32_t kControlFlags = 1356;      // 0x10/0x80 block actions,
 inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_TestFlags
 inline constexpr uint32_t kWord1716 = 1716;
 inline constexpr uint32_t kWord1720 = 1720;
+inline constexpr uint32_t kMoveRaise = 1752;         // f32 height raise of a move to a point
 inline constexpr uint32_t kStateEntryValue = 1820;   // f32, 10.0 after every change of state
+inline constexpr uint32_t kFloat1828 = 1828;         // f32, 150.0 after unlocking
 inline constexpr uint32_t kKeepMinFloat = 1836;      // f32 running minimum
 inline constexpr uint32_t kLastFloat = 1840;         // f32 last value
 inline constexpr uint32_t kTableFloats = 1848;       // 4 x f32
 inline constexpr uint32_t kWord1968 = 1968;
 inline constexpr uint32_t kFloat1972 = 1972;         // f32
 inline constexpr uint32_t kWord1980 = 1980;
+inline constexpr uint32_t kPartnerSerial = 2008;     // serial ID of a move's partner object
 inline constexpr uint32_t kState = 2028;             // current behaviour state
 inline constexpr uint32_t kQueuedState = 2032;       // queued behaviour state
 inline constexpr uint32_t kRequestedState = 2036;    // last state passed to the state protocol
@@ -47,6 +50,7 @@ inline constexpr uint32_t kMotionVector = 1992;      // 4 x f32, the second moti
 inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumulator A
 inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
 inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
+inline constexpr uint32_t kTargetPoint = 2308;       // 4 x f32, target of a move to a point
 }  // namespace CharacterObject
 
 // The fields of the character's SceneObject the base reads beyond the common scene object.
@@ -120,4 +124,5 @@ inline constexpr uint32_t kLastKind = 188;
 namespace CharacterCamera {
 inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
+inline constexpr uint32_t kWord916 = 916;
 }  // namespace CharacterCamera
