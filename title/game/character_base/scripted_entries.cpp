@@ -6,8 +6,12 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/global_setup/camera_holder.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/object_core/registered_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace {
@@ -157,5 +161,65 @@ GUEST_FUNCTION(0x0C3620, Character_TryEnterState63) {
   }
   script_protocol(c, site, 1, self, kState63, c.arg(0));
   c.set_al(ld32(self + CharacterObject::kState) == kState63 ? 1 : 0);
+  c.ret(4);
+}
+
+namespace {
+
+inline constexpr uint32_t kStateMark = 0x08;
+inline constexpr uint8_t kAttachmentBit0 = 0x01;
+inline constexpr uint32_t kAttachmentItemFlags = 16;  // byte of the first attachment item
+inline constexpr uint32_t kInputBlocked = 0x90;
+inline constexpr uint32_t kPairBlockingCamera = 8;
+inline constexpr uint32_t kButtonPair = 0x300000;  // buttons 0x200000 and 0x100000
+
+}  // namespace
+
+// Restore 0: changes to state and sets the mark (+1360 bit 3), clearing bit 0 of the first
+// attachment item. Restore non-zero: only while marked, changes to state and lifts the mark.
+GUEST_FUNCTION(0x0C52D0, Character_SetStateToggleFlag8) {
+  uint32_t self = c.g_ecx;
+  bool restore = (c.arg(0) & 0xFF) != 0;
+  uint32_t state = c.arg(1);
+  if (!restore) {
+    script_protocol(c, site, 1, self, state, 0);
+    script_or(self + CharacterObject::kBehaviourFlags, kStateMark);
+    uint32_t head = ld32(ld32(self + CharacterObject::kSceneObject) + CharacterScene::kAttachHead);
+    // A scene object without attachments has no item to clear.
+    if (head != 0) {
+      uint32_t item = head - CharacterScene::kAttachNode;
+      st8(item + kAttachmentItemFlags, ld8(item + kAttachmentItemFlags) & ~kAttachmentBit0);
+    }
+  } else if ((ld32(self + CharacterObject::kBehaviourFlags) & kStateMark) != 0) {
+    script_protocol(c, site, 3, self, state, 0);
+    script_clear(self + CharacterObject::kBehaviourFlags, kStateMark);
+  }
+  c.ret(8);
+}
+
+// AL = value != 0; the upper bytes of EAX keep the value's.
+GUEST_FUNCTION(0x0C5250, Character_IsNonZero) {
+  uint32_t value = c.arg(0);
+  c.g_eax = value;
+  c.set_al(value != 0 ? 1 : 0);
+  c.ret(4);
+}
+
+// AL = 1 when input is not blocked, the current camera is not of type 8 and either button of the
+// pair is held on the active port.
+GUEST_FUNCTION(0x0C5260, Character_IsButtonPairHeld) {
+  uint32_t self = c.g_ecx;
+  uint8_t answer = 0;
+  if ((ld32(self + CharacterObject::kControlFlags) & kInputBlocked) == 0) {
+    uint32_t owner = ld32(guest_data::CameraOwnerPtr);
+    uint32_t camera = owner == 0 ? 0 : ld32(owner + CameraOwner::kCurrent);
+    // Without a current camera there is no type to refuse: the buttons decide.
+    if (camera == 0 || ld32(camera + CharacterCamera::kType) != kPairBlockingCamera) {
+      uint32_t held = ld32(ld32(guest_data::PadManagerObject) + PadManagerBase::kHeld +
+                           4 * static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)));
+      answer = (held & kButtonPair) != 0 ? 1 : 0;
+    }
+  }
+  c.set_al(answer);
   c.ret(4);
 }

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace scripted_entries_test {
@@ -190,6 +193,84 @@ TEST_F(ScriptedEntriesTest, State74Mode) {
   EXPECT_EQ(ld32(kChar + 1360), 0u);
   EXPECT_EQ(ld32(kChar + 1956), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kChar + 2028), 74u);
+}
+
+}  // namespace scripted_entries_test
+
+namespace scripted_entries_test {
+
+constexpr uint32_t kScene = 0x580000;
+constexpr uint32_t kItem = 0x590000;
+constexpr uint32_t kPad = 0x5A0000;
+
+TEST_F(ScriptedEntriesTest, MarkedStateChange) {
+  st32(kChar + 4, kScene);
+  st32(kScene + 316, kItem + 4);
+  st8(kItem + 16, 0xFF);
+  st32(kChar + 1360, 0x1);
+  // Return without the mark: nothing at all.
+  st32(kChar + 2036, 0x77);
+  EXPECT_EQ(call_this(Character_SetStateToggleFlag8, kChar, 1u, 30u), 8);
+  EXPECT_EQ(ld32(kChar + 2036), 0x77u);
+  EXPECT_TRUE(modes_.empty());
+  // Mark: change to 30.
+  EXPECT_EQ(call_this(Character_SetStateToggleFlag8, kChar, 0x100u, 30u), 8);
+  expect_changed_to(30, 1);
+  EXPECT_EQ(ld32(kChar + 1360), 0x9u);
+  EXPECT_EQ(ld8(kItem + 16), 0xFEu);
+  // Return: back to 1, mark lifted, the item bit stays clear.
+  modes_.clear();
+  call_this(Character_SetStateToggleFlag8, kChar, 1u, 1u);
+  expect_changed_to(1, 2);
+  EXPECT_EQ(ld32(kChar + 1360), 0x1u);
+  EXPECT_EQ(ld8(kItem + 16), 0xFEu);
+  // A second return does nothing.
+  modes_.clear();
+  call_this(Character_SetStateToggleFlag8, kChar, 1u, 40u);
+  EXPECT_TRUE(modes_.empty());
+  EXPECT_EQ(ld32(kChar + 2036), 1u);
+  // Marking in the requested state: no notification, mark and item bit still set.
+  st8(kItem + 16, 0x01);
+  call_this(Character_SetStateToggleFlag8, kChar, 0u, 1u);
+  EXPECT_TRUE(modes_.empty());
+  EXPECT_EQ(ld32(kChar + 1360), 0x9u);
+  EXPECT_EQ(ld8(kItem + 16), 0x00u);
+  // No attachment: the mark without an item.
+  st32(kScene + 316, 0);
+  st32(kChar + 1360, 0);
+  call_this(Character_SetStateToggleFlag8, kChar, 0u, 1u);
+  EXPECT_EQ(ld32(kChar + 1360), 0x8u);
+}
+
+TEST_F(ScriptedEntriesTest, NonZero) {
+  const struct { uint32_t value, eax; } cases[] = {
+      {0, 0}, {1, 1}, {0x100, 0x101}, {0xABCD0000u, 0xABCD0001u}, {0xFF, 0x01}};
+  for (const auto& k : cases) {
+    c.g_eax = 0x5555;
+    EXPECT_EQ(call_this(Character_IsNonZero, 0u, k.value), 4);
+    EXPECT_EQ(c.g_eax, k.eax) << k.value;
+  }
+}
+
+TEST_F(ScriptedEntriesTest, ButtonPair) {
+  st32(guest_data::PadManagerObject, kPad);
+  st8(guest_data::ActivePadIndex, 1);
+  const struct { uint32_t control, camera_type, held; uint8_t want; } cases[] = {
+      {0, 1, 0x200000, 1}, {0, 1, 0x100000, 1}, {0, 1, 0x400000, 0}, {0x10, 1, 0x300000, 0},
+      {0x80, 1, 0x300000, 0}, {0x100, 1, 0x100000, 1}, {0, 8, 0x300000, 0}};
+  for (const auto& k : cases) {
+    st32(kChar + 1356, k.control);
+    st32(kCamera + 988, k.camera_type);
+    st32(kPad + 4 + 4, k.held);
+    st32(kPad + 4, 0x300000);  // another port
+    c.g_eax = 0xFFFFFF77u;
+    EXPECT_EQ(call_this(Character_IsButtonPairHeld, kChar, 0u), 4);
+    EXPECT_EQ(c.al(), k.want) << k.control << " " << k.camera_type << " " << k.held;
+  }
+  st32(kOwner + 1208, 0);
+  st32(kChar + 1356, 0);
+  call_this(Character_IsButtonPairHeld, kChar, 0u);
+  EXPECT_EQ(c.al(), 1u);
 }
 
 }  // namespace scripted_entries_test
