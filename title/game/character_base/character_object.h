@@ -68,10 +68,12 @@ inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x
 namespace CharacterModel {
 inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
 inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
+inline constexpr uint32_t kCrossingPoint = 76; // 4 x f32, the plane-crossing reference point
 inline constexpr uint32_t kFloat124 = 124;     // f32, lower-limited by the motion test
 inline constexpr uint32_t kDirection = 288;    // 3 x f32
 inline constexpr uint32_t kVelocity = 416;     // 4 x f32
 inline constexpr uint32_t kWord344 = 344;      // bits 0 and 3
+inline constexpr uint32_t kWord348 = 348;      // bit 0x8000 forces a plane crossing
 }  // namespace CharacterModel
 
 // An animation event as it reaches the character.
@@ -126,3 +128,10 @@ inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
 inline constexpr uint32_t kWord916 = 916;
 }  // namespace CharacterCamera
+
+// A level plane object (first key 0x41000038) as the plane-crossing test reads it.
+namespace CrossingPlane {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kRadius = 1020;  // f32
+inline constexpr uint32_t kNormal = 1024;  // 4 x f32
+}  // namespace CrossingPlane
