@@ -50,6 +50,7 @@ inline constexpr uint32_t kMotionVector = 1992;      // 4 x f32, the second moti
 inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumulator A
 inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
 inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
+inline constexpr uint32_t kPreviousYaw = 2184;       // f32, the yaw one frame earlier
 inline constexpr uint32_t kTargetPoint = 2308;       // 4 x f32, target of a move to a point
 }  // namespace CharacterObject
 
@@ -58,6 +59,7 @@ namespace CharacterScene {
 inline constexpr uint32_t kPosition = 200;     // 4 x f32
 inline constexpr uint32_t kRotation = 216;     // 16-byte rotation block
 inline constexpr uint32_t kYaw = 220;          // f32
+inline constexpr uint32_t kTransformValid = 126;  // byte
 inline constexpr uint32_t kAttachHead = 316;   // list node (+4) of the first attachment, or 0
 inline constexpr uint32_t kAttachNode = 4;     // the attachment object lies this far before it
 inline constexpr uint32_t kModel = 328;        // model record
@@ -127,6 +129,7 @@ namespace CharacterCamera {
 inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
 inline constexpr uint32_t kWord916 = 916;
+inline constexpr uint32_t kHeading = 564;      // f32
 }  // namespace CharacterCamera
 
 // A level plane object (first key 0x41000038) as the plane-crossing test reads it.
