@@ -15,6 +15,7 @@ inline constexpr uint32_t kWord1720 = 1720;
 inline constexpr uint32_t kMoveRaise = 1752;         // f32 height raise of a move to a point
 inline constexpr uint32_t kStateEntryValue = 1820;   // f32, 10.0 after every change of state
 inline constexpr uint32_t kFloat1828 = 1828;         // f32, 150.0 after unlocking
+inline constexpr uint32_t kAttachmentValue = 1832;   // f32, last look-point value
 inline constexpr uint32_t kKeepMinFloat = 1836;      // f32 running minimum
 inline constexpr uint32_t kLastFloat = 1840;         // f32 last value
 inline constexpr uint32_t kTableFloats = 1848;       // 4 x f32
@@ -138,3 +139,10 @@ inline constexpr uint32_t kSceneObject = 4;
 inline constexpr uint32_t kRadius = 1020;  // f32
 inline constexpr uint32_t kNormal = 1024;  // 4 x f32
 }  // namespace CrossingPlane
+
+// The three words Character_FindNearestKind99Object answers about the object it found.
+namespace NearestObjectInfo {
+inline constexpr uint32_t kY = 0;          // f32, the object's height
+inline constexpr uint32_t kNodeWordA = 4;  // its ResourceNode's word +52
+inline constexpr uint32_t kNodeWordB = 8;  // its ResourceNode's word +56
+}  // namespace NearestObjectInfo
