@@ -10,10 +10,13 @@ inline constexpr uint32_t kParamBlock = 1020;        // 308-byte CharacterParamB
 inline constexpr uint32_t kKind = 1352;              // character kind, 1..8
 inline constexpr uint32_t kControlFlags = 1356;      // 0x10/0x80 block actions, 0x20, 0x40, 0x400
 inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_TestFlags
+inline constexpr uint32_t kLookMode = 1504;          // bit 0 set by Character_SetFlag1504OrController
 inline constexpr uint32_t kWord1716 = 1716;
 inline constexpr uint32_t kWord1720 = 1720;
 inline constexpr uint32_t kMoveRaise = 1752;         // f32 height raise of a move to a point
-inline constexpr uint32_t kStateEntryValue = 1820;   // f32, 10.0 after every change of state
+inline constexpr uint32_t kMotionScale = 1816;       // f32
+inline constexpr uint32_t kStateEntryValue = 1820;
+inline constexpr uint32_t kTimer1824 = 1824;         // f32 countdown   // f32, 10.0 after every change of state
 inline constexpr uint32_t kFloat1828 = 1828;         // f32, 150.0 after unlocking
 inline constexpr uint32_t kAttachmentValue = 1832;   // f32, last look-point value
 inline constexpr uint32_t kKeepMinFloat = 1836;      // f32 running minimum
@@ -72,6 +75,9 @@ namespace CharacterModel {
 inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
 inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
 inline constexpr uint32_t kCrossingPoint = 76; // 4 x f32, the plane-crossing reference point
+inline constexpr uint32_t kCarryVector = 176;  // 4 x f32 handed to the companion object
+inline constexpr uint32_t kPlacedCopyA = 304;  // 4 x f32
+inline constexpr uint32_t kPlacedCopyB = 320;  // 4 x f32
 inline constexpr uint32_t kFloat124 = 124;     // f32, lower-limited by the motion test
 inline constexpr uint32_t kDirection = 288;    // 3 x f32
 inline constexpr uint32_t kVelocity = 416;     // 4 x f32
@@ -131,6 +137,8 @@ inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
 inline constexpr uint32_t kWord916 = 916;
 inline constexpr uint32_t kHeading = 564;      // f32
+inline constexpr uint32_t kFlags904 = 904;     // bit 2 set around the placement refresh
+inline constexpr uint32_t kRefreshSlot = 16;
 }  // namespace CharacterCamera
 
 // A level plane object (first key 0x41000038) as the plane-crossing test reads it.
