@@ -154,3 +154,19 @@ inline constexpr uint32_t kY = 0;          // f32, the object's height
 inline constexpr uint32_t kNodeWordA = 4;  // its ResourceNode's word +52
 inline constexpr uint32_t kNodeWordB = 8;  // its ResourceNode's word +56
 }  // namespace NearestObjectInfo
+
+// The ten-entry table character G embeds (284 bytes).
+namespace EntryTable10 {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kWords = 71;  // the count and the four arrays, in words
+inline constexpr uint32_t kSize = 284;
+}  // namespace EntryTable10
+
+// The fields the registered objects' set-up steps copy from their ResourceNode.
+namespace ResourceParamsTarget {
+inline constexpr uint32_t kFloat1020 = 1020;  // f32 from the node's +64
+inline constexpr uint32_t kWord1024 = 1024;
+inline constexpr uint32_t kWord1028 = 1028;
+inline constexpr uint32_t kWord1032 = 1032;
+inline constexpr uint32_t kWord1036 = 1036;
+}  // namespace ResourceParamsTarget
