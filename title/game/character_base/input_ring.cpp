@@ -71,15 +71,29 @@ GUEST_FUNCTION(0x0C1780, Character_GetInputSample) {
   c.ret(4);
 }
 
+// The tail of Character_GetDelayedStick from its two stores on: ECX = the magnitude word, EDX =
+// the magnitude pointer, EAX = the sample; the angle pointer is the first stack argument.
+GUEST_FUNCTION(0x0C1D24, Character_GetDelayedStick_EntryC1D24) {
+  uint32_t s = c.g_eax;
+  st32(c.g_edx, c.g_ecx);
+  st32(c.arg(0), ld32(s + CharacterInputSample::kAngle));
+  c.ret(8);
+}
+
+// The routine from its ring index on: EAX = the newest sample's index.
+GUEST_FUNCTION(0x0C1D06, Character_GetDelayedStick_EntryC1D06) {
+  uint32_t self = c.g_ecx;
+  uint32_t s = input_sample(self, (c.g_eax + kDelayedSampleBack) & (CharacterObject::kInputSampleCount - 1));
+  c.g_eax = s;
+  c.g_edx = c.arg(1);
+  c.g_ecx = ld32(s + CharacterInputSample::kMagnitude);
+  Character_GetDelayedStick_EntryC1D24();
+}
+
 // The stick of two frames back: *magnitude, then *angle.
 GUEST_FUNCTION(0x0C1D00, Character_GetDelayedStick) {
-  uint32_t s = input_delayed_sample(c.g_ecx);
-  uint32_t angle_out = c.arg(0);
-  uint32_t magnitude_out = c.arg(1);
-  st32(magnitude_out, ld32(s + CharacterInputSample::kMagnitude));
-  st32(angle_out, ld32(s + CharacterInputSample::kAngle));
-  c.g_eax = s;
-  c.ret(8);
+  c.g_eax = ld32(c.g_ecx + CharacterObject::kInputSampleIndex);
+  Character_GetDelayedStick_EntryC1D06();
 }
 
 // Keeps the stick of two frames back; AL = its magnitude is above the deflection threshold.

@@ -191,3 +191,24 @@ TEST_F(InputRingTest, StickAxis) {
 }
 
 }  // namespace input_ring_test
+
+namespace input_ring_test {
+
+TEST_F(InputRingTest, DelayedStickEntries) {
+  constexpr uint32_t kOut = 0x560000;
+  stf32(sample_addr(7) + 16, 1.5f);
+  stf32(sample_addr(7) + 20, 0.75f);
+  c.g_eax = 9;  // the ring index, already loaded
+  EXPECT_EQ(call_this(Character_GetDelayedStick_EntryC1D06, kChar, kOut, kOut + 4), 8);
+  EXPECT_EQ(ldf32(kOut), 1.5f);
+  EXPECT_EQ(ldf32(kOut + 4), 0.75f);
+  // From the stores on, with the values in registers.
+  c.g_eax = sample_addr(7);
+  c.g_ecx = 0x12345678u;
+  c.g_edx = kOut + 8;
+  EXPECT_EQ(call_std(Character_GetDelayedStick_EntryC1D24, kOut + 12, 0u), 8);
+  EXPECT_EQ(ld32(kOut + 8), 0x12345678u);
+  EXPECT_EQ(ldf32(kOut + 12), 1.5f);
+}
+
+}  // namespace input_ring_test
