@@ -1,0 +1,199 @@
+// CharacterObject: the base of every player character. The offsets below are the fields the base
+// methods use; each character class extends the record in its own subsystem.
+#pragma once
+
+#include <cstdint>
+
+namespace CharacterObject {
+inline constexpr uint32_t kSceneObject = 4;          // the character's SceneObject
+inline constexpr uint32_t kParamBlock = 1020;        // 308-byte CharacterParamBlock member
+inline constexpr uint32_t kStateBlock = 1328;        // 24-byte state block
+inline constexpr uint32_t kKind = 1352;              // character kind, 1..8
+inline constexpr uint32_t kControlFlags = 1356;      // 0x10/0x80 block actions, 0x20, 0x40, 0x400
+inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_TestFlags
+inline constexpr uint32_t kWord1364 = 1364;
+inline constexpr uint32_t kPendingDefault = 1368;     // byte: a return to state 1 is pending
+inline constexpr uint32_t kLookMode = 1504;
+inline constexpr uint32_t kWord1528 = 1528;
+inline constexpr uint32_t kWord1532 = 1532;
+inline constexpr uint32_t kWord1536 = 1536;
+inline constexpr uint32_t kVector1540 = 1540;         // 4 x f32
+inline constexpr uint32_t kVector1556 = 1556;         // 4 x f32
+inline constexpr uint32_t kWord1572 = 1572;
+inline constexpr uint32_t kWord1576 = 1576;          // bit 0 set by Character_SetFlag1504OrController
+inline constexpr uint32_t kWord1716 = 1716;
+inline constexpr uint32_t kWord1720 = 1720;
+inline constexpr uint32_t kMoveRaise = 1752;
+inline constexpr uint32_t kFloat1768 = 1768;         // f32, second countdown of the linked state
+inline constexpr uint32_t kFloat1772 = 1772;         // f32, 120.0 on entering the companion state
+inline constexpr uint32_t kCompanionSerial = 1792;   // serial ID of the companion object         // f32 height raise of a move to a point
+inline constexpr uint32_t kMotionScale = 1816;       // f32
+inline constexpr uint32_t kStateEntryValue = 1820;
+inline constexpr uint32_t kTimer1824 = 1824;         // f32 countdown   // f32, 10.0 after every change of state
+inline constexpr uint32_t kWord1844 = 1844;
+inline constexpr uint32_t kFloat1828 = 1828;         // f32, 150.0 after unlocking
+inline constexpr uint32_t kAttachmentValue = 1832;   // f32, last look-point value
+inline constexpr uint32_t kKeepMinFloat = 1836;      // f32 running minimum
+inline constexpr uint32_t kLastFloat = 1840;         // f32 last value
+inline constexpr uint32_t kTableFloats = 1848;       // 4 x f32
+inline constexpr uint32_t kWord1968 = 1968;
+inline constexpr uint32_t kFloat1972 = 1972;         // f32
+inline constexpr uint32_t kHoldCooldown = 1976;      // f32 cool-down of the hold action
+inline constexpr uint32_t kWord1980 = 1980;
+inline constexpr uint32_t kHoldFlag = 1984;          // the hold action's flag of the frame
+inline constexpr uint32_t kQueryMask = 2020;
+inline constexpr uint32_t kQueryMode = 2024;
+inline constexpr uint32_t kPartnerSerial = 2008;     // serial ID of a move's partner object
+inline constexpr uint32_t kState = 2028;             // current behaviour state
+inline constexpr uint32_t kQueuedState = 2032;       // queued behaviour state
+inline constexpr uint32_t kRequestedState = 2036;    // last state passed to the state protocol
+inline constexpr uint32_t kStateHistory = 2040;      // 8 x 32-bit ring
+inline constexpr uint32_t kStateHistoryIndex = 2072; // 0..7, the newest entry
+inline constexpr uint32_t kStateHistoryEntries = 8;
+inline constexpr uint32_t kDelayedStickAngle = 1704;      // f32
+inline constexpr uint32_t kDelayedStickMagnitude = 1708;  // f32
+inline constexpr uint32_t kActionMasks = 1916;       // 9 x 32-bit button masks
+inline constexpr uint32_t kArmedMask = 1952;
+inline constexpr uint32_t kSuppressedMask = 1956;
+inline constexpr uint32_t kInputSamples = 2436;      // 32 x CharacterInputSample
+inline constexpr uint32_t kInputSampleIndex = 3332;  // 0..31, the newest sample
+inline constexpr uint32_t kInputSampleCount = 32;
+inline constexpr uint32_t kWord3336 = 3336;
+inline constexpr uint32_t kInterfaceMember = 3364;
+inline constexpr uint32_t kLinkedNodeSet = 3396;
+inline constexpr uint32_t kSoundList = 3728;
+inline constexpr uint32_t kWord3340 = 3340;
+inline constexpr uint32_t kByte4840 = 4840;
+inline constexpr uint32_t kActionCount = 9;
+inline constexpr uint32_t kLastEventId = 588;        // ID of the last animation event
+inline constexpr uint32_t kWord592 = 592;            // cleared by each animation event
+inline constexpr uint32_t kLink908 = 908;
+inline constexpr uint32_t kLink912 = 912;
+inline constexpr uint32_t kLinkSide = 948;           // byte, bit 0
+inline constexpr uint32_t kModelMirror = 949;        // byte, bit 4 mirrors model flag and lock
+inline constexpr uint32_t kByte1632 = 1632;
+inline constexpr uint32_t kQueuedFlags = 1636;       // bit 0: a state waits in kQueuedState
+inline constexpr uint32_t kEventCounter = 1896;
+inline constexpr uint32_t kEventFlags = 1960;        // flags of the current animation's events
+inline constexpr uint32_t kEventFlagsSeen = 1964;    // collected since the animation started
+inline constexpr uint32_t kMotionVector = 1992;      // 4 x f32, the second motion vector
+inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumulator A
+inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
+inline constexpr uint32_t kWord2076 = 2076;          // point-list timer / linked-state phase
+inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
+inline constexpr uint32_t kPreviousYaw = 2184;       // f32, the yaw one frame earlier
+inline constexpr uint32_t kTargetPoint = 2308;       // 4 x f32, target of a move to a point
+}  // namespace CharacterObject
+
+// The fields of the character's SceneObject the base reads beyond the common scene object.
+namespace CharacterScene {
+inline constexpr uint32_t kPosition = 200;     // 4 x f32
+inline constexpr uint32_t kRotation = 216;     // 16-byte rotation block
+inline constexpr uint32_t kYaw = 220;          // f32
+inline constexpr uint32_t kTransformValid = 126;  // byte
+inline constexpr uint32_t kAttachHead = 316;   // list node (+4) of the first attachment, or 0
+inline constexpr uint32_t kAttachNode = 4;     // the attachment object lies this far before it
+inline constexpr uint32_t kModel = 328;        // model record
+inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x09)
+}  // namespace CharacterScene
+
+// The character's model record.
+namespace CharacterModel {
+inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
+inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
+inline constexpr uint32_t kCrossingPoint = 76; // 4 x f32, the plane-crossing reference point
+inline constexpr uint32_t kCarryVector = 176;  // 4 x f32 handed to the companion object
+inline constexpr uint32_t kPlacedCopyA = 304;  // 4 x f32
+inline constexpr uint32_t kPlacedCopyB = 320;  // 4 x f32
+inline constexpr uint32_t kFloat124 = 124;     // f32, lower-limited by the motion test
+inline constexpr uint32_t kDirection = 288;    // 3 x f32
+inline constexpr uint32_t kVelocity = 416;     // 4 x f32
+inline constexpr uint32_t kWord344 = 344;      // bits 0 and 3
+inline constexpr uint32_t kWord348 = 348;      // bit 0x8000 forces a plane crossing
+}  // namespace CharacterModel
+
+// An animation event as it reaches the character.
+namespace CharacterAnimationEvent {
+inline constexpr uint32_t kId = 12;
+inline constexpr uint32_t kShake = 20;         // four f32 for the camera's timed effect
+inline constexpr uint32_t kShakeStrength = 24;
+inline constexpr uint32_t kShakeDuration = 32;
+}  // namespace CharacterAnimationEvent
+
+// CharacterInputSample: one frame of the controller, 28 bytes.
+namespace CharacterInputSample {
+inline constexpr uint32_t kStickX = 0;      // f32, port axis 0
+inline constexpr uint32_t kStickY = 4;      // f32, port axis 1
+inline constexpr uint32_t kAxis2 = 8;
+inline constexpr uint32_t kAxis3 = 12;
+inline constexpr uint32_t kAngle = 16;      // f32 radians
+inline constexpr uint32_t kMagnitude = 20;  // f32, 0..1
+inline constexpr uint32_t kHeld = 24;       // held-buttons word
+inline constexpr uint32_t kWords = 7;
+inline constexpr uint32_t kSize = 28;
+}  // namespace CharacterInputSample
+
+// The behaviour-state protocol: virtual slot 123 of the character is told of a leave (2) and an
+// enter (1); the flags of Character_SetBehaviourState.
+namespace BehaviourState {
+inline constexpr uint32_t kNotifySlot = 123;
+inline constexpr uint32_t kNotifyEnter = 1;
+inline constexpr uint32_t kNotifyLeave = 2;
+inline constexpr uint32_t kFlagForce = 0x1;
+inline constexpr uint32_t kFlagSkipLeave = 0x4;
+inline constexpr uint32_t kDefaultState = 1;
+inline constexpr uint32_t kEntryValueBits = 0x41200000u;  // 10.0
+}  // namespace BehaviourState
+
+// The spawn record of the controlled character (inside the game's progress record).
+namespace SpawnRecord {
+inline constexpr uint32_t kPosition = 4;      // 4 x f32
+inline constexpr uint32_t kRotation = 20;     // 16-byte rotation block
+inline constexpr uint32_t kKind = 36;
+inline constexpr uint32_t kWord40 = 40;
+inline constexpr uint32_t kWord44 = 44;
+inline constexpr uint32_t kCameraType = 48;
+inline constexpr uint32_t kCameraMode = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kLastKind = 188;
+}  // namespace SpawnRecord
+
+// The camera fields the character base reads.
+namespace CharacterCamera {
+inline constexpr uint32_t kType = 988;
+inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
+inline constexpr uint32_t kWord916 = 916;
+inline constexpr uint32_t kHeading = 564;      // f32
+inline constexpr uint32_t kFlags904 = 904;     // bit 2 set around the placement refresh
+inline constexpr uint32_t kRefreshSlot = 16;
+}  // namespace CharacterCamera
+
+// A level plane object (first key 0x41000038) as the plane-crossing test reads it.
+namespace CrossingPlane {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kRadius = 1020;  // f32
+inline constexpr uint32_t kNormal = 1024;  // 4 x f32
+}  // namespace CrossingPlane
+
+// The three words Character_FindNearestKind99Object answers about the object it found.
+namespace NearestObjectInfo {
+inline constexpr uint32_t kY = 0;          // f32, the object's height
+inline constexpr uint32_t kNodeWordA = 4;  // its ResourceNode's word +52
+inline constexpr uint32_t kNodeWordB = 8;  // its ResourceNode's word +56
+}  // namespace NearestObjectInfo
+
+// The ten-entry table character G embeds (284 bytes).
+namespace EntryTable10 {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kWords = 71;  // the count and the four arrays, in words
+inline constexpr uint32_t kSize = 284;
+}  // namespace EntryTable10
+
+// The fields the registered objects' set-up steps copy from their ResourceNode.
+namespace ResourceParamsTarget {
+inline constexpr uint32_t kFloat1020 = 1020;  // f32 from the node's +64
+inline constexpr uint32_t kWord1024 = 1024;
+inline constexpr uint32_t kWord1028 = 1028;
+inline constexpr uint32_t kWord1032 = 1032;
+inline constexpr uint32_t kWord1036 = 1036;
+}  // namespace ResourceParamsTarget
