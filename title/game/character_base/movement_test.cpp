@@ -1,5 +1,6 @@
 #include "title/game/character_base/character_object.h"
 
+#include <numbers>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -30,15 +31,15 @@ class MovementTest : public GuestTest {
     st32(kChar + 4, kScene);
     stf32(guest_data::BaseOverFrameRate, 0.5f);
     stf32(guest_data::FloatZero, 0.0f);
-    stf32(guest_data::FloatPi, static_cast<float>(M_PI));
+    stf32(guest_data::FloatPi, static_cast<float>(std::numbers::pi));
     stf32(guest_data::FloatTwoPi, static_cast<float>(kTwoPi));
   }
   // WrapAngle as the title's: folded into (-pi, pi].
   FakeGuestFunction& wrap() {
     return fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) {
       double a = k.arg_f32(0);
-      while (a > M_PI) a -= kTwoPi;
-      while (a < -M_PI) a += kTwoPi;
+      while (a > std::numbers::pi) a -= kTwoPi;
+      while (a < -std::numbers::pi) a += kTwoPi;
       g.fpush(a);
     });
   }
@@ -64,7 +65,7 @@ TEST_F(MovementTest, AccumulatorVectors) {
 
 TEST_F(MovementTest, YawRotatedVector) {
   // yaw -pi/2 plus the half turn is +pi/2: T = (v.z, v.y, -v.x).
-  stf32(kScene + 220, static_cast<float>(-M_PI / 2));
+  stf32(kScene + 220, static_cast<float>(-std::numbers::pi / 2));
   put_floats(kVec, {1, 2, 3, 99});
   put_floats(kChar + 2116, {10, 10, 10, 5});
   EXPECT_EQ(call_this(Character_AddYawRotatedVecToAccumB, kChar, kVec), 4);
@@ -156,7 +157,7 @@ TEST_F(MovementTest, HeadingAxis) {
   EXPECT_EQ(ld32(kOut + 4), 0u);
   EXPECT_EQ(ldf32(kOut + 8), -1.0f);
   EXPECT_EQ(ld32(kOut + 12), 0u);
-  stf32(kScene + 220, static_cast<float>(M_PI / 2));
+  stf32(kScene + 220, static_cast<float>(std::numbers::pi / 2));
   call_this(Character_GetHeadingNegZAxis, kChar, kOut);
   EXPECT_NEAR(ldf32(kOut), -1.0f, 1e-6);
   EXPECT_NEAR(ldf32(kOut + 8), 0.0f, 1e-6);

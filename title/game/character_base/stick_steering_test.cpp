@@ -1,5 +1,6 @@
 #include "title/game/character_base/character_object.h"
 
+#include <numbers>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ class StickSteeringTest : public GuestTest {
     st32(kChar + 3332, kNewest);
     fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) {
       double a = k.arg_f32(0);
-      while (a > M_PI) a -= 2 * M_PI;
-      while (a < -M_PI) a += 2 * M_PI;
+      while (a > std::numbers::pi) a -= 2 * std::numbers::pi;
+      while (a < -std::numbers::pi) a += 2 * std::numbers::pi;
       g.fpush(a);
     });
     approach_ = &fake(guest_addr::ApproachAngle, "Approach").returns_st0(1.25);
