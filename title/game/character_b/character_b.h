@@ -66,3 +66,16 @@ inline constexpr uint32_t kMember260 = 260;
 inline constexpr uint32_t kSlotSignal = 19;
 inline constexpr uint32_t kSignalCode = 0x02000096u;
 }  // namespace CharacterBModelItem
+
+// Character B's behaviour dispatcher: the state's byte in the case index picks one of 50 jump
+// stubs (five bytes each, from +0x2C of the dispatcher) whose address the jump table holds; the
+// last stub returns at once.
+namespace CharacterBDispatch {
+inline constexpr uint32_t kPendingReturn = 1368;  // byte
+inline constexpr uint32_t kState = 2028;
+inline constexpr uint32_t kLastState = 105;
+inline constexpr uint32_t kFirstStubOffset = 0x2C;  // from the dispatcher's entry
+inline constexpr uint32_t kStubSize = 5;
+inline constexpr uint32_t kHandlerStubs = 49;       // stubs 0..48 jump to a handler
+inline constexpr uint32_t kReturnStub = 49;
+}  // namespace CharacterBDispatch
