@@ -79,3 +79,77 @@ inline constexpr uint32_t kStubSize = 5;
 inline constexpr uint32_t kHandlerStubs = 49;       // stubs 0..48 jump to a handler
 inline constexpr uint32_t kReturnStub = 49;
 }  // namespace CharacterBDispatch
+
+// The character B object: the 4,856-byte character base and character B's own fields, and the
+// base fields its set-up and release give values.
+namespace CharacterBObject {
+inline constexpr uint32_t kSize = 4944;
+inline constexpr uint32_t kWord564 = 564;          // f32
+inline constexpr uint32_t kWord592 = 592;
+inline constexpr uint32_t kWord1336 = 1336;
+inline constexpr uint32_t kWord1344 = 1344;
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kPendingReturn = 1368;   // byte
+inline constexpr uint32_t kWord1504 = 1504;
+inline constexpr uint32_t kMember1640 = 1640;
+inline constexpr uint32_t kEasedSpeed = 1712;      // f32
+inline constexpr uint32_t kFloat1716 = 1716;
+inline constexpr uint32_t kFloat1720 = 1720;
+inline constexpr uint32_t kFloat1724 = 1724;
+inline constexpr uint32_t kFloat1728 = 1728;
+inline constexpr uint32_t kFloat1732 = 1732;
+inline constexpr uint32_t kFloat1736 = 1736;
+inline constexpr uint32_t kFrameStamp1808 = 1808;
+inline constexpr uint32_t kFloat1856 = 1856;
+inline constexpr uint32_t kWord1908 = 1908;
+inline constexpr uint32_t kWord1912 = 1912;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kWord1976 = 1976;
+inline constexpr uint32_t kAccumA = 2100;          // Vec4
+inline constexpr uint32_t kMotionVector = 2132;    // Vec4
+inline constexpr uint32_t kVector2148 = 2148;      // Vec4
+inline constexpr uint32_t kPreviousPosition = 2164;  // Vec4
+inline constexpr uint32_t kOrientationCopy = 2180;   // Vec4
+inline constexpr uint32_t kRotationCopy = 2228;      // Vec4
+inline constexpr uint32_t kUpAxisA = 2244;           // Vec4
+inline constexpr uint32_t kUpAxisB = 2260;
+inline constexpr uint32_t kUpAxisC = 2276;
+inline constexpr uint32_t kVector2292 = 2292;
+inline constexpr uint32_t kOverlay = 3336;
+inline constexpr uint32_t kEffectFloats = 4860;      // four f32: +4860, +4864, +4868, +4872
+inline constexpr uint32_t kParamBlock = 1020;        // the member whose address slot 83 takes
+
+inline constexpr uint32_t kSlotInitParams = 83;
+inline constexpr uint32_t kKindB = 2;
+inline constexpr uint32_t kSetupFailed = 0xFFFFFFFFu;
+inline constexpr uint32_t kSetupDone = 2;
+}  // namespace CharacterBObject
+
+// The fields of the scene object, its model item, its motion record, the companion and the
+// overlay object that set-up and release touch.
+namespace CharacterBSetup {
+inline constexpr uint32_t kScenePosition = 200;      // Vec4
+inline constexpr uint32_t kSceneOrientation = 216;   // Vec4
+inline constexpr uint32_t kSceneAnimation = 376;
+inline constexpr uint32_t kSceneWord384 = 384;
+inline constexpr uint32_t kItemByte124 = 124;
+inline constexpr uint32_t kItemOwnerMember = 132;
+inline constexpr uint32_t kMotionFloat128 = 128;
+inline constexpr uint32_t kCompanionWord1172 = 1172;
+inline constexpr uint32_t kCompanionWord1180 = 1180;
+inline constexpr uint32_t kOverlayKind = 88;
+inline constexpr uint32_t kOverlayWord92 = 92;
+
+inline constexpr uint32_t kStartAnimation = 0x09000004u;
+inline constexpr uint32_t kPackageKey = 0x01000033u;
+inline constexpr uint32_t kDefaultItem = 0x03000002u;
+inline constexpr uint32_t kCompanionKey = 0x4100000Eu;
+inline constexpr uint32_t kCompanionWildcard = 0x41000001u;
+inline constexpr uint32_t kGroupMask = 0x25;
+inline constexpr uint32_t kSlotShowItem = 6;
+inline constexpr uint32_t kSlotMotionInit = 1;
+inline constexpr uint32_t kSlotOverlayStop = 5;
+inline constexpr uint32_t kSlotOverlayRelease = 28;
+inline constexpr uint32_t kSlotRemoveEmitter = 2;
+inline constexpr uint32_t kOverlayKindKept = 4;
+}  // namespace CharacterBSetup
