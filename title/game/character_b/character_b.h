@@ -153,3 +153,46 @@ inline constexpr uint32_t kSlotOverlayRelease = 28;
 inline constexpr uint32_t kSlotRemoveEmitter = 2;
 inline constexpr uint32_t kOverlayKindKept = 4;
 }  // namespace CharacterBSetup
+
+// Fields the per-frame step reads and writes.
+namespace CharacterBFrame {
+inline constexpr uint32_t kWord588 = 588;
+inline constexpr uint32_t kWord1328 = 1328;
+inline constexpr uint32_t kStickFrames = 1900;
+inline constexpr uint32_t kDelayedStickAngle = 1704;
+inline constexpr uint32_t kDelayedStickMagnitude = 1708;
+inline constexpr uint32_t kFrameScale = 1816;        // f32
+inline constexpr uint32_t kTrackedWords = 2084;      // Vec4
+inline constexpr uint32_t kAccumB = 2116;            // Vec4
+inline constexpr uint32_t kFrameOrientation = 2196;  // Vec4
+inline constexpr uint32_t kEmitterLevel1 = 4860;     // f32, follows the request +4864
+inline constexpr uint32_t kEmitterRequest1 = 4864;
+inline constexpr uint32_t kEmitterLevel2 = 4868;     // f32, follows the request +4872
+inline constexpr uint32_t kEmitterRequest2 = 4872;
+
+inline constexpr uint32_t kSceneFlags124 = 124;      // byte
+inline constexpr uint32_t kSceneClearBits124 = 0x0C;
+inline constexpr uint32_t kSceneByte126 = 126;
+inline constexpr uint32_t kSceneLocation = 340;      // u16
+inline constexpr uint32_t kItemVector200 = 200;      // Vec4 of the model item
+
+inline constexpr uint32_t kMotionByte8 = 8;
+inline constexpr uint32_t kMotionByte9 = 9;
+inline constexpr uint32_t kMotionFlags10 = 10;       // byte; bit 0 = supported
+inline constexpr uint32_t kMotionFloat124 = 124;
+inline constexpr uint32_t kMotionFlags344 = 344;
+
+inline constexpr uint32_t kSlotFrameA = 135;
+inline constexpr uint32_t kSlotFrameB = 136;
+inline constexpr uint32_t kStateNoChecks = 15;
+inline constexpr uint32_t kControlFrameBits = 0x0D;
+inline constexpr uint32_t kControlBlockBits = 0x90;
+inline constexpr uint32_t kToggleFlag = 8;
+inline constexpr uint32_t kFrameDone = 2;
+inline constexpr uint32_t kNoModelItem = 0xFFFFFFFFu;
+inline constexpr uint32_t kAngleMode = 4;
+inline constexpr uint32_t kTrackMode = 3;
+
+inline constexpr uint32_t kEmitterResource = 0x01000033u;
+inline constexpr uint32_t kEmitterEffect = 0x19000005u;
+}  // namespace CharacterBFrame
