@@ -196,3 +196,20 @@ inline constexpr uint32_t kTrackMode = 3;
 inline constexpr uint32_t kEmitterResource = 0x01000033u;
 inline constexpr uint32_t kEmitterEffect = 0x19000005u;
 }  // namespace CharacterBFrame
+
+// The floor probe: two phases that alternate while bit 2 of +1356 is set, straight down from
+// above the active character and from a point ahead of it.
+namespace CharacterBFloorProbe {
+inline constexpr uint32_t kPhase = 1908;
+inline constexpr uint32_t kProbeOrigin = 1876;    // Vec4, the active character's position
+inline constexpr uint32_t kResultNear = 1848;     // f32
+inline constexpr uint32_t kResultFar = 1852;      // f32
+inline constexpr uint32_t kSceneYaw = 220;        // f32
+inline constexpr uint32_t kQueryFrame = 0xD0;     // the SegmentQuery built on the stack
+inline constexpr uint32_t kControlProbe = 0x04;   // bit of +1356
+inline constexpr uint32_t kBehaviourAligned = 0x02;  // bit of +1360
+inline constexpr uint32_t kStateAligned = 40;
+inline constexpr uint32_t kCameraType = 9;
+inline constexpr uint32_t kCameraMode = 2;
+inline constexpr uint32_t kInitBits = 0x3;
+}  // namespace CharacterBFloorProbe
