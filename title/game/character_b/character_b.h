@@ -213,3 +213,16 @@ inline constexpr uint32_t kCameraType = 9;
 inline constexpr uint32_t kCameraMode = 2;
 inline constexpr uint32_t kInitBits = 0x3;
 }  // namespace CharacterBFloorProbe
+
+// The stick step and the state handlers that steer by it.
+namespace CharacterBStick {
+inline constexpr uint32_t kSceneYaw = 220;          // f32 of the scene object
+inline constexpr uint32_t kCameraOwnerCamera = 1208;  // the CameraOwner's current Camera
+inline constexpr uint32_t kCameraViewAngle = 564;   // f32 of the Camera
+inline constexpr uint32_t kSpeedWord = 1744;        // f32
+inline constexpr uint32_t kStartSpeed = 1732;       // f32
+inline constexpr uint32_t kWindow1776 = 1776;
+inline constexpr uint8_t kInputBlockedBits = 0x90;
+inline constexpr uint32_t kFastTurnBits = 0x3D80ADFDu;  // pi/50
+inline constexpr uint32_t kSlowTurnBits = 0x3E567750u;  // pi/15
+}  // namespace CharacterBStick
