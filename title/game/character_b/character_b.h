@@ -226,3 +226,19 @@ inline constexpr uint8_t kInputBlockedBits = 0x90;
 inline constexpr uint32_t kFastTurnBits = 0x3D80ADFDu;  // pi/50
 inline constexpr uint32_t kSlowTurnBits = 0x3E567750u;  // pi/15
 }  // namespace CharacterBStick
+
+// The strike states: the query window, the hit feedback and the object a strong push spawns.
+namespace CharacterBStrike {
+inline constexpr uint32_t kQueryWindow = 1776;
+inline constexpr uint32_t kQueryResult = 3360;
+inline constexpr uint32_t kMotionSpeed124 = 124;   // f32 of the motion record
+inline constexpr uint32_t kSceneAnimation = 376;
+inline constexpr uint32_t kQueryMaskA = 3;
+inline constexpr uint32_t kQueryMaskB = 512;
+inline constexpr uint32_t kSpawnId = 0x01000040u;
+inline constexpr uint32_t kSpawnType = 0x0400005Cu;
+inline constexpr uint32_t kHitSound = 0x1AF00078u;
+inline constexpr uint32_t kRumbleStrength = 64;
+inline constexpr uint32_t kRumbleFrames = 50;
+inline constexpr uint32_t kEventWindow = 0x4;      // bit 2 of the event bits
+}  // namespace CharacterBStrike
