@@ -242,3 +242,10 @@ inline constexpr uint32_t kRumbleStrength = 64;
 inline constexpr uint32_t kRumbleFrames = 50;
 inline constexpr uint32_t kEventWindow = 0x4;      // bit 2 of the event bits
 }  // namespace CharacterBStrike
+
+// The state of animation 0x090000E3 and the object it places at the character.
+namespace CharacterBSpawnState {
+inline constexpr uint32_t kObjectId = 8;          // a GameObject's identifier
+inline constexpr uint32_t kPlacedObject = 1792;   // the placed object's identifier
+inline constexpr uint32_t kObjectType = 0x0400003Eu;
+}  // namespace CharacterBSpawnState
