@@ -249,3 +249,16 @@ inline constexpr uint32_t kObjectId = 8;          // a GameObject's identifier
 inline constexpr uint32_t kPlacedObject = 1792;   // the placed object's identifier
 inline constexpr uint32_t kObjectType = 0x0400003Eu;
 }  // namespace CharacterBSpawnState
+
+// The model-scale state: three eased factors and the scene object's per-axis scale.
+namespace CharacterBScaleState {
+inline constexpr uint32_t kFactorY = 1744;   // f32, to the scene object's +236
+inline constexpr uint32_t kFactorX = 1748;   // f32, to +232
+inline constexpr uint32_t kFactorZ = 1752;   // f32, to +240
+inline constexpr uint32_t kEventBits2 = 1964;
+inline constexpr uint32_t kSceneScaleX = 232;
+inline constexpr uint32_t kSceneScaleY = 236;
+inline constexpr uint32_t kSceneScaleZ = 240;
+inline constexpr uint32_t kSlotTakeOver = 133;
+inline constexpr uint32_t kEventTakeOver = 0x8;
+}  // namespace CharacterBScaleState
