@@ -262,3 +262,18 @@ inline constexpr uint32_t kSceneScaleZ = 240;
 inline constexpr uint32_t kSlotTakeOver = 133;
 inline constexpr uint32_t kEventTakeOver = 0x8;
 }  // namespace CharacterBScaleState
+
+// The progress-counter sequence: the camera vector it overrides and its five steps, case bodies
+// of the handler that its step table names (offsets from the handler's entry).
+namespace CharacterBFillSequence {
+inline constexpr uint32_t kCameraVector = 756;    // four f32
+inline constexpr uint32_t kCameraDefault = 772;   // four words
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraOverride = 0x800;
+inline constexpr uint32_t kLoopCount = 1776;
+inline constexpr uint32_t kFirstAnimation = 0x09000070u;
+inline constexpr uint32_t kLastIndex = 253;
+inline constexpr uint32_t kSteps = 5;
+inline constexpr uint32_t kStepOffsets[kSteps] = {0x17A, 0x1BC, 0x1E0, 0x21C, 0x233};
+inline constexpr uint32_t kLoops = 10;
+}  // namespace CharacterBFillSequence
