@@ -277,3 +277,19 @@ inline constexpr uint32_t kSteps = 5;
 inline constexpr uint32_t kStepOffsets[kSteps] = {0x17A, 0x1BC, 0x1E0, 0x21C, 0x233};
 inline constexpr uint32_t kLoops = 10;
 }  // namespace CharacterBFillSequence
+
+// The action-1 strike state: its progress and chain bits and the fields it carries.
+namespace CharacterBAction1Strike {
+inline constexpr uint32_t kProgress = 1776;    // bit 0 window, bit 1 toggle, bit 2 held
+inline constexpr uint32_t kChain = 1780;       // bit 2 pressed again, bit 3 chain window
+inline constexpr uint32_t kImpulseY = 2088;    // f32
+inline constexpr uint32_t kImpulseZ = 2092;    // f32, the speed state 16 leaves
+inline constexpr uint32_t kStateCarry = 16;
+inline constexpr uint32_t kQueryMaskA = 4;
+inline constexpr uint32_t kQueryMaskB = 256;
+inline constexpr uint32_t kEventWindow = 0x800;
+inline constexpr uint32_t kEventToggle = 0x4;
+inline constexpr uint32_t kEventHold = 0x8;
+inline constexpr uint32_t kEventChain = 0x10;
+inline constexpr uint32_t kStateChain = 89;
+}  // namespace CharacterBAction1Strike
