@@ -293,3 +293,11 @@ inline constexpr uint32_t kEventHold = 0x8;
 inline constexpr uint32_t kEventChain = 0x10;
 inline constexpr uint32_t kStateChain = 89;
 }  // namespace CharacterBAction1Strike
+
+// The launch point and aim direction: the model point thrown objects start from.
+namespace CharacterBLaunch {
+inline constexpr uint32_t kPointId = 0x1000001Bu;
+inline constexpr uint32_t kAngleX = 216;          // f32 of a scene object
+inline constexpr uint32_t kAngleY = 220;          // f32
+inline constexpr uint32_t kPointTransformSize = 48;  // position, rotation, scale
+}  // namespace CharacterBLaunch
