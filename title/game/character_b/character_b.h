@@ -301,3 +301,21 @@ inline constexpr uint32_t kAngleX = 216;          // f32 of a scene object
 inline constexpr uint32_t kAngleY = 220;          // f32
 inline constexpr uint32_t kPointTransformSize = 48;  // position, rotation, scale
 }  // namespace CharacterBLaunch
+
+// The projectile launch: the launch fields of the character and those of the thrown object.
+namespace CharacterBProjectile {
+inline constexpr uint32_t kLaunchStartFrame = 1784;  // s32
+inline constexpr uint32_t kWord1812 = 1812;
+inline constexpr uint32_t kLaunchMode = 4856;        // low byte: bit 1 special, bit 2 aimed
+inline constexpr uint32_t kAimRecord = 4876;         // SlotRecord of the aim marker
+inline constexpr uint32_t kObjectFlags = 1024;       // of the thrown object
+inline constexpr uint32_t kObjectTarget = 1028;
+inline constexpr uint32_t kObjectPower = 1056;       // f32
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kFactoryKey = 0x41000044u;
+inline constexpr uint32_t kFlagSpecial = 0x44000182u;
+inline constexpr uint32_t kFlagNormal = 0x4400017Eu;
+inline constexpr uint32_t kQueryFlags = 0x10;
+inline constexpr int32_t kMaxHold = 30;
+inline constexpr int32_t kPowerBase = 20;
+}  // namespace CharacterBProjectile
