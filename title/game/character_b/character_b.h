@@ -319,3 +319,16 @@ inline constexpr uint32_t kQueryFlags = 0x10;
 inline constexpr int32_t kMaxHold = 30;
 inline constexpr int32_t kPowerBase = 20;
 }  // namespace CharacterBProjectile
+
+// The push probe to state 87: the contact vector, the probe offset and the angle it records.
+namespace CharacterBPushProbe {
+inline constexpr uint32_t kContactVector = 208;   // Vec4 of the motion record
+inline constexpr uint8_t kFlagContact = 0x10;     // of the motion record's byte +10
+inline constexpr uint32_t kProbeOffset = 2084;    // Vec4 in the character's own frame
+inline constexpr uint32_t kContactAngle = 2232;   // f32
+inline constexpr uint32_t kSampleAngle = 16;      // f32 of a CharacterInputSample
+inline constexpr uint32_t kSampleMagnitude = 20;  // f32
+inline constexpr uint32_t kSamples = 13;
+inline constexpr uint16_t kSurfacePushable = 0x8;
+inline constexpr uint32_t kState = 87;
+}  // namespace CharacterBPushProbe
