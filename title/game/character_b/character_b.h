@@ -332,3 +332,13 @@ inline constexpr uint32_t kSamples = 13;
 inline constexpr uint16_t kSurfacePushable = 0x8;
 inline constexpr uint32_t kState = 87;
 }  // namespace CharacterBPushProbe
+
+// The camera aim target search: the camera's eye and look-at point and the candidate mask.
+namespace CharacterBAimSearch {
+inline constexpr uint32_t kCameraEye = 644;      // Vec4 of the Camera
+inline constexpr uint32_t kCameraLookAt = 660;   // Vec4 of the Camera
+inline constexpr uint32_t kSlotFlagMatch = 45;   // of a game object
+inline constexpr uint32_t kCandidateMask = 0x10801;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace CharacterBAimSearch
