@@ -342,3 +342,36 @@ inline constexpr uint32_t kCandidateMask = 0x10801;
 inline constexpr uint32_t kSerialId = 8;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace CharacterBAimSearch
+
+// The stick-direction moves: the vector each writes, its animation and what follows, by the case
+// body (offset from the selection's entry) that the title's table names for a direction mask.
+namespace CharacterBStickMove {
+inline constexpr uint32_t kAlternate = 1776;    // bits 0 and 1 alternate two animation pairs
+inline constexpr uint32_t kWord1784 = 1784;
+inline constexpr uint32_t kHandOver = 1752;     // f32 whose address goes to the model
+inline constexpr uint32_t kWord1896 = 1896;
+inline constexpr uint32_t kMoveVector = 2340;   // Vec4
+inline constexpr uint32_t kSampleX = 0;         // f32 of a CharacterInputSample
+inline constexpr uint32_t kSampleY = 4;
+inline constexpr uint32_t kMasks = 10;
+inline constexpr uint32_t kIdleAnimation = 0x090000C6u;
+
+enum class Follow { kNone, kFlip0, kFlip1, kHandOver };
+struct Move {
+  uint32_t offset;
+  float x, y;
+  uint32_t anim_set, anim_clear;   // by the alternate bit, or the one animation
+  Follow follow;
+};
+inline constexpr Move kMoves[] = {
+    {0xE5, 2.0f, 3.5f, 0x090000C2u, 0x090000C2u, Follow::kNone},
+    {0x11A, -2.0f, 3.5f, 0x090000C3u, 0x090000C3u, Follow::kNone},
+    {0x14F, 0.0f, 5.5f, 0x090000C4u, 0x090000C8u, Follow::kFlip0},
+    {0x197, 0.0f, 1.5f, 0x090000C5u, 0x090000C9u, Follow::kFlip1},
+    {0x1DF, 2.0f, 5.5f, 0x090000CAu, 0x090000CAu, Follow::kHandOver},
+    {0x1FA, -2.0f, 5.5f, 0x090000CBu, 0x090000CBu, Follow::kHandOver},
+    {0x20B, 2.0f, 2.5f, 0x090000CCu, 0x090000CCu, Follow::kHandOver},
+    {0x226, -2.0f, 2.5f, 0x090000CDu, 0x090000CDu, Follow::kHandOver},
+};
+inline constexpr uint32_t kEndOffset = 0x26B;   // the case that does nothing
+}  // namespace CharacterBStickMove
