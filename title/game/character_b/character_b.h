@@ -375,3 +375,12 @@ inline constexpr Move kMoves[] = {
 };
 inline constexpr uint32_t kEndOffset = 0x26B;   // the case that does nothing
 }  // namespace CharacterBStickMove
+
+// The ledge probe: the anchor point it stores and its offset from the character.
+namespace CharacterBLedge {
+inline constexpr uint32_t kTargetOffset = 2308;  // Vec4, anchor minus position
+inline constexpr uint32_t kAnchor = 2324;        // Vec4
+inline constexpr float kDrop = -4.0f;
+inline constexpr float kAnchorY = 2.75f;
+inline constexpr float kAnchorZ = -1.75f;
+}  // namespace CharacterBLedge
