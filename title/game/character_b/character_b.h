@@ -384,3 +384,16 @@ inline constexpr float kDrop = -4.0f;
 inline constexpr float kAnchorY = 2.75f;
 inline constexpr float kAnchorZ = -1.75f;
 }  // namespace CharacterBLedge
+
+// The action-3 held-item state: the item swapped into the model and the flags shown with it.
+namespace CharacterBHeldItem {
+inline constexpr uint32_t kEasedValue = 1744;       // f32; its address goes to the model
+inline constexpr uint32_t kControlItemOut = 0x100;  // of +1356
+inline constexpr uint32_t kBehaviourItemOut = 0x10; // of +1360
+inline constexpr uint32_t kRequestedState = 2036;
+inline constexpr uint32_t kKeepItemState = 34;
+inline constexpr uint32_t kItemDefault = 0x03000002u;
+inline constexpr uint32_t kItemHeld = 0x0300003Du;
+inline constexpr uint32_t kParamAltEnd = 0x8001;
+inline constexpr uint32_t kProgressFlag = 0x4400017Au;
+}  // namespace CharacterBHeldItem
