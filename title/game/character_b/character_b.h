@@ -397,3 +397,18 @@ inline constexpr uint32_t kItemHeld = 0x0300003Du;
 inline constexpr uint32_t kParamAltEnd = 0x8001;
 inline constexpr uint32_t kProgressFlag = 0x4400017Au;
 }  // namespace CharacterBHeldItem
+
+// The state of animation 0x090000BC: the mode, the position and direction handed over by the
+// state before, and the exit window.
+namespace CharacterBAnimBC {
+inline constexpr uint32_t kMode = 1532;
+inline constexpr uint32_t kPlacePosition = 1540;   // Vec4
+inline constexpr uint32_t kPlaceDirection = 1556;  // three f32
+inline constexpr uint32_t kWindow = 1776;
+inline constexpr uint32_t kWindow2 = 1780;
+inline constexpr uint32_t kVector2292 = 2292;
+inline constexpr uint32_t kModeObjects = 2;
+inline constexpr uint32_t kModeNoRise = 4;
+inline constexpr uint32_t kReturnType = 0x0400017Cu;
+inline constexpr uint32_t kMarkType = 0x04000068u;
+}  // namespace CharacterBAnimBC
