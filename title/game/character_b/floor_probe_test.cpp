@@ -1,3 +1,4 @@
+#include <numbers>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ TEST_F(FloorProbeTest, PhasesAlternateAndStoreTheirResults) {
 
 TEST_F(FloorProbeTest, AheadPointFollowsTheYaw) {
   fake_probe(0.0f);
-  stf32(kActiveScene + 220, static_cast<float>(M_PI / 2));  // ahead is +x
+  stf32(kActiveScene + 220, static_cast<float>(std::numbers::pi / 2));  // ahead is +x
   st32(kChar + 1356, 0x4);
   call_this(CharacterB_FloorProbeStep, kChar);
   std::vector<float> p1 = floats_at(guest_data::CharacterB_FloorProbeP1, 4);
