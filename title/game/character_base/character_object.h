@@ -99,6 +99,7 @@ inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x
 
 // The character's model record.
 namespace CharacterModel {
+inline constexpr uint32_t kMoveFlags = 8;      // byte: bit 0 set by the pad-driven free move
 inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
 inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
 inline constexpr uint32_t kCrossingPoint = 76; // 4 x f32, the plane-crossing reference point
