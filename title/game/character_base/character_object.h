@@ -58,11 +58,12 @@ inline constexpr uint32_t kSuppressedMask = 1956;
 inline constexpr uint32_t kInputSamples = 2436;      // 32 x CharacterInputSample
 inline constexpr uint32_t kInputSampleIndex = 3332;  // 0..31, the newest sample
 inline constexpr uint32_t kInputSampleCount = 32;
-inline constexpr uint32_t kWord3336 = 3336;
+inline constexpr uint32_t kOverlayFirst = 3336;      // full-screen overlay object, or 0
 inline constexpr uint32_t kInterfaceMember = 3364;
 inline constexpr uint32_t kLinkedNodeSet = 3396;
 inline constexpr uint32_t kSoundList = 3728;
-inline constexpr uint32_t kWord3340 = 3340;
+inline constexpr uint32_t kOverlaySecond = 3340;     // second overlay object, or 0
+inline constexpr uint32_t kOverlayTarget = 3344;     // 4 x f32, target colour of the first overlay
 inline constexpr uint32_t kByte4840 = 4840;
 inline constexpr uint32_t kActionCount = 9;
 inline constexpr uint32_t kLastEventId = 588;        // ID of the last animation event
@@ -96,6 +97,26 @@ inline constexpr uint32_t kAttachNode = 4;     // the attachment object lies thi
 inline constexpr uint32_t kModel = 328;        // model record
 inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x09)
 }  // namespace CharacterScene
+
+// A full-screen overlay object of the character: the screen-object fields the overlay step sets.
+namespace CharacterOverlay {
+inline constexpr uint32_t kFlags = 60;        // 0x8 made, 0x10 shown, 0x40 hidden
+inline constexpr uint32_t kWord92 = 92;
+inline constexpr uint32_t kWidth = 204;       // f32
+inline constexpr uint32_t kHeight = 208;      // f32
+inline constexpr uint32_t kOffsetA = 216;     // f32
+inline constexpr uint32_t kOffsetB = 220;     // f32
+inline constexpr uint32_t kMode = 224;        // u32
+inline constexpr uint32_t kColourBlock = 296; // colour block: factor, two words, parent, colour
+inline constexpr uint32_t kBlockWord300 = 300;
+inline constexpr uint32_t kBlockWord304 = 304;
+inline constexpr uint32_t kColour = 312;      // 4 x f32: red, green, blue, alpha
+inline constexpr uint32_t kSize = 728;
+inline constexpr uint32_t kRefreshSlot = 21;
+inline constexpr uint32_t kFlagMade = 0x8;
+inline constexpr uint32_t kFlagShown = 0x10;
+inline constexpr uint32_t kFlagHidden = 0x40;
+}  // namespace CharacterOverlay
 
 // The character's model record.
 namespace CharacterModel {
