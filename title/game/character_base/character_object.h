@@ -63,6 +63,7 @@ inline constexpr uint32_t kInterfaceMember = 3364;
 inline constexpr uint32_t kLinkedNodeSet = 3396;
 inline constexpr uint32_t kSoundList = 3728;
 inline constexpr uint32_t kOverlaySecond = 3340;     // second overlay object, or 0
+inline constexpr uint32_t kQueryResult = 3360;       // result code of the reacting object query
 inline constexpr uint32_t kOverlayTarget = 3344;     // 4 x f32, target colour of the first overlay
 inline constexpr uint32_t kByte4840 = 4840;
 inline constexpr uint32_t kActionCount = 9;
@@ -117,6 +118,25 @@ inline constexpr uint32_t kFlagMade = 0x8;
 inline constexpr uint32_t kFlagShown = 0x10;
 inline constexpr uint32_t kFlagHidden = 0x40;
 }  // namespace CharacterOverlay
+
+// The query record the object scans and queries hand to the objects and the contact handling.
+namespace ObjectQueryRecord {
+inline constexpr uint32_t kWord0 = 0;
+inline constexpr uint32_t kKind = 4;
+inline constexpr uint32_t kDirection = 24;  // 4 x f32
+inline constexpr uint32_t kPosition = 40;   // 4 x f32
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kStopAtFirst = 60;
+inline constexpr uint32_t kMask = 64;       // the object mask, or the contact handling's mode
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSize = 72;
+}  // namespace ObjectQueryRecord
+
+// A node of the scene groups' lists and of the flagged-object list.
+namespace ObjectListNode {
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kOwner = 8;
+}  // namespace ObjectListNode
 
 // The character's model record.
 namespace CharacterModel {
