@@ -83,6 +83,10 @@ inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumul
 inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
 inline constexpr uint32_t kWord2076 = 2076;          // point-list timer / linked-state phase
 inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
+inline constexpr uint32_t kMoveCountdown = 1912;     // i32, run down by each integration
+inline constexpr uint32_t kLocalVectorE = 2084;      // 4 x f32, rotated into the commanded direction
+inline constexpr uint32_t kMoveVector = 2132;        // 4 x f32, commanded velocity, then the step
+inline constexpr uint32_t kMomentum = 2292;          // 4 x f32
 inline constexpr uint32_t kPreviousYaw = 2184;       // f32, the yaw one frame earlier
 inline constexpr uint32_t kTargetPoint = 2308;       // 4 x f32, target of a move to a point
 }  // namespace CharacterObject
