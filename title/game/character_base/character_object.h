@@ -14,6 +14,8 @@ inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_Test
 inline constexpr uint32_t kWord1364 = 1364;
 inline constexpr uint32_t kPendingDefault = 1368;     // byte: a return to state 1 is pending
 inline constexpr uint32_t kLookMode = 1504;
+inline constexpr uint32_t kAimPoint = 1508;           // 4 x f32, fixed or chosen target point
+inline constexpr uint32_t kAimSerial = 1524;          // serial ID of the last frame's target, or 0
 inline constexpr uint32_t kWord1528 = 1528;
 inline constexpr uint32_t kWord1532 = 1532;
 inline constexpr uint32_t kWord1536 = 1536;
@@ -141,6 +143,20 @@ namespace ObjectListNode {
 inline constexpr uint32_t kNext = 4;
 inline constexpr uint32_t kOwner = 8;
 }  // namespace ObjectListNode
+
+// The target block of the character's animated model (the model's word +400).
+namespace ModelTargetBlock {
+inline constexpr uint32_t kPoint = 4;        // 4 x f32
+inline constexpr uint32_t kIdle = 140;       // 60 when there is no target
+inline constexpr uint32_t kPointGiven = 160; // byte
+inline constexpr uint32_t kByte163 = 163;
+}  // namespace ModelTargetBlock
+
+// A node of the asset manager's category lists.
+namespace CategoryListNode {
+inline constexpr uint32_t kNext = 0;
+inline constexpr uint32_t kOwner = 12;
+}  // namespace CategoryListNode
 
 // The character's model record.
 namespace CharacterModel {
