@@ -158,6 +158,15 @@ inline constexpr uint32_t kNext = 0;
 inline constexpr uint32_t kOwner = 12;
 }  // namespace CategoryListNode
 
+// The four floats the character's framing slot fills for the approach camera.
+namespace FramingValues {
+inline constexpr uint32_t kLookRaise = 0;
+inline constexpr uint32_t kDistance = 4;
+inline constexpr uint32_t kAngleA = 8;
+inline constexpr uint32_t kAngleB = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace FramingValues
+
 // The character's model record.
 namespace CharacterModel {
 inline constexpr uint32_t kMoveFlags = 8;      // byte: bit 0 set by the pad-driven free move
@@ -226,6 +235,7 @@ inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
 inline constexpr uint32_t kWord916 = 916;
 inline constexpr uint32_t kHeading = 564;      // f32
+inline constexpr uint32_t kPosition = 644;     // 4 x f32
 inline constexpr uint32_t kFlags904 = 904;     // bit 2 set around the placement refresh
 inline constexpr uint32_t kRefreshSlot = 16;
 }  // namespace CharacterCamera
