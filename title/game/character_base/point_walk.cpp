@@ -1,6 +1,6 @@
-// The point-list walk: a behaviour state in which the character walks by itself along the points
-// of a point-list asset, turning on the spot where it must, and hands over to the queued state
-// once it has reached the last point and faces along its path.
+// The target-point walks: behaviour states in which the character walks by itself, along the
+// points of a point-list asset or to one point beside an object it then turns to face, turning on
+// the spot where it must, and hands over to the queued state at the end.
 #include "title/game/character_base/character_object.h"
 
 #include <cmath>
@@ -12,8 +12,11 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/game/object_core/registered_object.h"
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_world_object_modes.h"
@@ -110,7 +113,180 @@ void walk_bind(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field, uin
   st32(self + field, bits);
 }
 
+inline constexpr uint32_t kReasonLeave = 2;
+inline constexpr uint32_t kApproachTrack = 1;
+inline constexpr uint32_t kApproachTurn = 5;
+inline constexpr uint32_t kLookWalking = 5;
+inline constexpr uint32_t kLookFaced = 3;
+inline constexpr uint32_t kLookIdle = 1;
+inline constexpr uint32_t kFlagState = 62;
+inline constexpr uint32_t kWalkOneBits = 0x3F800000u;      // 1.0
+inline constexpr uint32_t kSixtyBits = 0x42700000u;    // 60.0
+inline constexpr uint32_t kCountdownBits = 0x44160000u;  // 600.0
+inline constexpr float kSlowWalk = 0.2f;
+inline constexpr float kWalk = 0.5f;
+
+bool walk_flag_kind(uint32_t self) {
+  uint32_t kind = ld32(self + CharacterObject::kKind);
+  return kind == 1 || kind == 7 || kind == 8;
+}
+
+double walk_heading(GuestContext& c, const double* d) {
+  c.fpush(d[0]);
+  c.fpush(d[2]);
+  x87_op_fpatan(c);
+  return c.fpop();
+}
+
+// Look point = the target point, its y raised by raise.
+void walk_look(GuestContext& c, uint32_t self, double raise) {
+  GuestVec4{self + CharacterObject::kAimPoint}.copy_from(GuestVec4{self + CharacterObject::kTargetPoint});
+  uint32_t y = self + CharacterObject::kAimPoint + Vec4::kY;
+  stf32(y, static_cast<float>(c.fprec(static_cast<double>(ldf32(y)) + raise)));
+}
+
+double walk_attachment_raise(GuestContext& c, uint32_t ret, uint32_t self) {
+  c.icall_this(ret, guest_addr::Character_QueryAttachmentValue, self);
+  return c.fpop();
+}
+
+void walk_handover(GuestContext& c, uint32_t ret, uint32_t self) {
+  c.icall_this(ret, guest_addr::Character_SetBehaviourState, self, ld32(self + CharacterObject::kQueuedState), 0u, 0u);
+}
+
+// The facing step at the end of the approach's walk: turn on the spot until the yaw error is small,
+// or hand over at once.
+void walk_face(GuestContext& c, GuestSite site, uint32_t self, const double* d) {
+  double heading = walk_heading(c, d);
+  st32(self + CharacterObject::kWord2076, kApproachTrack);
+  uint32_t scene = ld32(self + CharacterObject::kSceneObject);
+  float diff = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kYaw)) - heading));
+  c.icall_cdecl(site(40), guest_addr::WrapAngle, diff);
+  double error = c.fpop();
+  if (!(std::fabs(error) < walk_k(guest_data::Float_315090))) {
+    c.icall_this(site(41), guest_addr::Character_RequestAnimation, self, kAnimTurn);
+    walk_bind(c, site(42), self, CharacterObject::kTurnBlend, kTurnStartBits);
+    return;
+  }
+  walk_handover(c, site(43), self);
+}
+
 }  // namespace
+
+// Walks to the target point, turns to face the partner object and hands over; a countdown ends it.
+GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
+  uint32_t self = c.g_ecx;
+  uint32_t reason = c.arg(0);
+  c.icall_this(site(1), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
+               ld32(self + CharacterObject::kPartnerSerial), 0u);
+  uint32_t object = c.g_eax;
+  uint32_t scene = ld32(self + CharacterObject::kSceneObject);
+  double zero = walk_k(guest_data::FloatZero);
+  if (reason == kReasonLeave) {
+    st32(self + CharacterObject::kLookMode, kLookIdle);
+    c.ret(8);
+    return;
+  }
+  if (reason == kReasonEnter) {
+    double d[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      d[i] = c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kPosition + 4 * i)) -
+                     ldf32(self + CharacterObject::kTargetPoint + 4 * i));
+    }
+    st32(self + CharacterObject::kWord2076, 0);
+    double d2 = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
+    if (!(d2 < walk_k(guest_data::FloatOne))) {
+      c.icall_this(site(2), guest_addr::Character_RestartAnimation, self, kAnimWalk);
+      walk_bind(c, site(3), self, CharacterObject::kWalkSpeed, 0u);
+      st32(self + CharacterObject::kMoveRaise, kCountdownBits);
+      c.vcall(site(4), self, kEnterSlot);
+    } else {
+      walk_face(c, site, self, d);
+    }
+    c.ret(8);
+    return;
+  }
+  if (reason != kReasonStep) {
+    c.ret(8);
+    return;
+  }
+  st32(self + CharacterObject::kLastFloat, kWalkOneBits);
+  st32(self + CharacterObject::kKeepMinFloat, kWalkOneBits);
+  st32(self + CharacterObject::kLookMode, kLookWalking);
+  st32(self + CharacterObject::kFloat1828, kSixtyBits);
+  if (walk_flag_kind(self)) {
+    c.icall_this(site(5), guest_addr::Character_TestFlag4840Floats, self, 0u);
+    if ((c.g_eax & 0xFF) != 0) {
+      walk_inline_handover(c, site, 6, self, kFlagState);
+      c.ret(8);
+      return;
+    }
+  }
+  uint32_t countdown = self + CharacterObject::kMoveRaise;
+  if (!(static_cast<double>(ldf32(countdown)) > zero)) {
+    walk_handover(c, site(8), self);
+    c.ret(8);
+    return;
+  }
+  double dt = ldf32(guest_data::BaseOverFrameRate);
+  stf32(countdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(countdown)) - dt)));
+  uint32_t phase = ld32(self + CharacterObject::kWord2076);
+  // Without the object (removed meanwhile) there is nothing to walk to or face: back to state 1.
+  if (object == 0 && phase != kApproachTurn) {
+    c.icall_this(site(9), guest_addr::Character_SetBehaviourState, self, kDefaultState, 0u, 0u);
+    c.ret(8);
+    return;
+  }
+  if (phase == kApproachTrack) {
+    uint32_t object_pos = ld32(object + RegisteredObject::kSceneObject) + CharacterScene::kPosition;
+    GuestVec4{self + CharacterObject::kTargetPoint}.copy_from(GuestVec4{object_pos});
+    WalkBearing b = walk_bearing(c, site(10), self);
+    if (std::fabs(b.yaw_error) < walk_k(guest_data::Float_318244)) {
+      st32(self + CharacterObject::kLookMode, kLookFaced);
+      walk_handover(c, site(11), self);
+    }
+    walk_blend(c, site(12), self, b.yaw_error);
+    GuestLocal value(c, 16, 4);
+    c.icall_cdecl(site(13), guest_addr::ObjectValueToVectorY, object, value.addr());
+    walk_look(c, self, ldf32(value + Vec4::kY));
+  } else if (phase == kApproachTurn) {
+    WalkBearing b = walk_bearing(c, site(14), self);
+    if (std::fabs(b.yaw_error) < walk_k(guest_data::Float_315CBC)) {
+      c.icall_this(site(15), guest_addr::Character_RequestAnimation, self, kAnimWalk);
+      st32(self + CharacterObject::kWord2076, kPhaseWalk);
+      walk_bind(c, site(16), self, CharacterObject::kWalkSpeed, 0u);
+    }
+    walk_blend(c, site(17), self, b.yaw_error);
+    walk_look(c, self, walk_attachment_raise(c, site(18), self));
+  } else {
+    double d[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      d[i] = c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kPosition + 4 * i)) -
+                     ldf32(self + CharacterObject::kTargetPoint + 4 * i));
+    }
+    walk_turn(c, site(19), self, walk_heading(c, d));
+    double d2 = c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[2] * d[2]));
+    bool arrived = d2 < zero || std::isnan(d2);
+    double dist = 0.0;
+    if (!arrived) {
+      dist = c.fprec_sqrt(d2);
+      arrived = dist < walk_k(guest_data::FloatThreeQuarters);
+    }
+    if (arrived) {
+      uint32_t object_pos = ld32(object + RegisteredObject::kSceneObject) + CharacterScene::kPosition;
+      double e[4];
+      for (uint32_t i = 0; i < 4; ++i) {
+        e[i] = c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kPosition + 4 * i)) - ldf32(object_pos + 4 * i));
+      }
+      walk_face(c, site, self, e);
+    } else {
+      walk_speed(c, site(20), self, walk_flag_kind(self) ? kSlowWalk : kWalk, dist,
+                 static_cast<float>(c.fprec(dt * walk_k(guest_data::FloatTenth))));
+      walk_look(c, self, walk_attachment_raise(c, site(21), self));
+    }
+  }
+  c.ret(8);
+}
 
 // Walks along the points of a point-list asset (enter: param = the list's typed ID).
 GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {

@@ -1,5 +1,6 @@
 #include "title/game/character_base/character_object.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_object_interface.h"
@@ -215,6 +218,135 @@ TEST_F(PointWalkTest, TurningOnTheSpot) {
   EXPECT_EQ((std::vector<std::string>{"Wrap", "Anim", "Bind", "Blend"}), call_log());
   EXPECT_EQ(ld32(kChar + 2076), 0u);
   EXPECT_EQ(bind_->call(0).args[0], kChar + 1748);
+}
+
+constexpr uint32_t kObject = 0x560000;
+constexpr uint32_t kObjectScene = 0x570000;
+
+class ApproachFaceTest : public PointWalkTest {
+ protected:
+  void SetUp() override {
+    PointWalkTest::SetUp();
+    st32(kChar + 2008, 0x44);
+    st32(kObject + 4, kObjectScene);
+    put_floats(kObjectScene + 200, {0.0f, 0.0f, -2.0f, 1.0f});
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = object_;
+    });
+    flag_ = &fake(guest_addr::Character_TestFlag4840Floats, "Flag").pops(4).does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = flag_set_ ? 1 : 0;
+    });
+    restart_ = &fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
+    fake(guest_addr::Character_QueryAttachmentValue, "Raise").returns_st0(0.25);
+    fake(guest_addr::ObjectValueToVectorY, "Value").does([this](GuestContext& g, const FakeCall& k) {
+      put_floats(k.args[1], {0.0f, 2.0f, 0.0f, 0.0f});
+      g.g_eax = 1;
+    });
+    stf32(guest_data::Float_318244, 0.05f);
+    stf32(guest_data::FloatTenth, 0.1f);
+    stf32(kChar + 1752, 100.0f);
+    st32(kChar + 2032, 3);
+  }
+  void go(uint32_t reason) {
+    clear_calls();
+    EXPECT_EQ(call_this(Character_ApproachAndFaceStateHandler, kChar, reason, 9u), 8);
+  }
+  uint32_t object_ = kObject;
+  bool flag_set_ = false;
+  FakeGuestFunction* find_ = nullptr;
+  FakeGuestFunction* flag_ = nullptr;
+  FakeGuestFunction* restart_ = nullptr;
+};
+
+TEST_F(ApproachFaceTest, EnterFarAwayStartsWalking) {
+  go(1);
+  EXPECT_EQ(find_->call(0).ecx, guest_data::AssetManager);
+  EXPECT_EQ(find_->call(0).args[0], 0x44u);
+  EXPECT_EQ((std::vector<std::string>{"Find", "Restart", "Bind", "Enter"}), call_log());
+  EXPECT_EQ(restart_->call(0).args[0], 0x09000003u);
+  EXPECT_EQ(ldf32(kChar + 1752), 600.0f);
+  EXPECT_EQ(ld32(kChar + 2076), 0u);
+}
+
+TEST_F(ApproachFaceTest, EnterNearFacesTheObject) {
+  // At the point already (squared distance 0.25 below 1): facing step towards the target point.
+  put_floats(kScene + 200, {0.0f, 0.0f, 0.5f, 1.0f});
+  stf32(kScene + 220, 1.0f);  // error 1.0: turn on the spot
+  go(1);
+  EXPECT_EQ((std::vector<std::string>{"Find", "Wrap", "Anim", "Bind"}), call_log());
+  EXPECT_EQ(anim_->call(0).args[0], 0x09000061u);
+  EXPECT_EQ(ldf32(kChar + 1744), 0.5f);
+  EXPECT_EQ(ld32(kChar + 2076), 1u);
+  stf32(kScene + 220, 0.05f);  // facing already: hand over to the queued state
+  go(1);
+  EXPECT_EQ((std::vector<std::string>{"Find", "Wrap", "SetState"}), call_log());
+  EXPECT_EQ(set_->call(0).args[0], 3u);
+}
+
+TEST_F(ApproachFaceTest, StepSetsTheLookValuesAndEndsOnTheCountdownOrFlag) {
+  st32(kChar + 1352, 7);
+  flag_set_ = true;
+  st32(kChar + 2028, 40);
+  go(0);
+  EXPECT_EQ(ldf32(kChar + 1836), 1.0f);
+  EXPECT_EQ(ldf32(kChar + 1840), 1.0f);
+  EXPECT_EQ(ld32(kChar + 1504), 5u);
+  EXPECT_EQ(ldf32(kChar + 1828), 60.0f);
+  EXPECT_EQ(flag_->call(0).args[0], 0u);
+  EXPECT_EQ(ld32(kChar + 2028), 62u);
+  flag_set_ = false;
+  const float countdowns[] = {0.0f, -1.0f, std::nanf("")};
+  for (float cd : countdowns) {
+    stf32(kChar + 1752, cd);
+    go(0);
+    EXPECT_EQ(call_log().back(), "SetState");
+    EXPECT_EQ(set_->call(0).args[0], 3u);
+  }
+}
+
+TEST_F(ApproachFaceTest, WalkingStepAndArrival) {
+  // d = (0, 0, 10): far, kind 2 walks at 0.5; the step is dt x 0.1; look point raised by 0.25.
+  go(0);
+  EXPECT_EQ((std::vector<std::string>{"Find", "Approach", "Speed", "Raise"}), call_log());
+  EXPECT_EQ(ldf32(kChar + 1752), 99.5f);
+  EXPECT_FLOAT_EQ(speed_->call(0).arg_f32(1), 0.5f);
+  EXPECT_FLOAT_EQ(speed_->call(0).arg_f32(2), 0.05f);
+  EXPECT_EQ(floats_at(kChar + 1508, 4), (std::vector<float>{0.0f, 0.25f, 0.0f, 0.0f}));
+  // Horizontally close (dy does not count): arrival; the walking turn faces the point, the object
+  // lies a quarter turn aside, so the character turns on the spot.
+  put_floats(kScene + 200, {0.0f, 50.0f, 0.5f, 1.0f});
+  put_floats(kObjectScene + 200, {-5.0f, 0.0f, 0.5f, 1.0f});
+  go(0);
+  EXPECT_EQ((std::vector<std::string>{"Find", "Approach", "Wrap", "Anim", "Bind"}), call_log());
+  EXPECT_EQ(ld32(kChar + 2076), 1u);
+  // The object gone while walking: state 1.
+  st32(kChar + 2076, 0);
+  object_ = 0;
+  go(0);
+  EXPECT_EQ((std::vector<std::string>{"Find", "SetState"}), call_log());
+  EXPECT_EQ(set_->call(0).args[0], 1u);
+}
+
+TEST_F(ApproachFaceTest, TrackingTheObjectHandsOverAndKeepsLooking) {
+  st32(kChar + 2076, 1);
+  put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+  stf32(kScene + 220, 3.14159f);  // heading atan2(0, 2) = 0... the object lies behind: error about pi
+  go(0);
+  EXPECT_EQ(floats_at(kChar + 2308, 4), (std::vector<float>{0.0f, 0.0f, -2.0f, 1.0f}));
+  EXPECT_EQ(set_->count(), 0u);
+  EXPECT_EQ(floats_at(kChar + 1508, 4), (std::vector<float>{0.0f, 2.0f, -2.0f, 1.0f}));
+  stf32(kScene + 220, 0.01f);
+  go(0);
+  EXPECT_EQ(ld32(kChar + 1504), 3u);
+  EXPECT_EQ(set_->call(0).args[0], 3u);
+  EXPECT_EQ(call_log().back(), "Value");  // the blend and look point follow the hand-over
+}
+
+TEST_F(ApproachFaceTest, LeaveResetsTheLookMode) {
+  st32(kChar + 1504, 5);
+  go(2);
+  EXPECT_EQ(ld32(kChar + 1504), 1u);
+  EXPECT_EQ((std::vector<std::string>{"Find"}), call_log());
 }
 
 }  // namespace point_walk_test
