@@ -14,6 +14,8 @@ inline constexpr uint32_t kBehaviourFlags = 1360;    // tested by Character_Test
 inline constexpr uint32_t kWord1364 = 1364;
 inline constexpr uint32_t kPendingDefault = 1368;     // byte: a return to state 1 is pending
 inline constexpr uint32_t kLookMode = 1504;
+inline constexpr uint32_t kAimPoint = 1508;           // 4 x f32, fixed or chosen target point
+inline constexpr uint32_t kAimSerial = 1524;          // serial ID of the last frame's target, or 0
 inline constexpr uint32_t kWord1528 = 1528;
 inline constexpr uint32_t kWord1532 = 1532;
 inline constexpr uint32_t kWord1536 = 1536;
@@ -23,6 +25,8 @@ inline constexpr uint32_t kWord1572 = 1572;
 inline constexpr uint32_t kWord1576 = 1576;          // bit 0 set by Character_SetFlag1504OrController
 inline constexpr uint32_t kWord1716 = 1716;
 inline constexpr uint32_t kWord1720 = 1720;
+inline constexpr uint32_t kTurnBlend = 1744;          // f32, model entry 0 while turning on the spot
+inline constexpr uint32_t kWalkSpeed = 1748;          // f32, model entry 0 while walking
 inline constexpr uint32_t kMoveRaise = 1752;
 inline constexpr uint32_t kFloat1768 = 1768;         // f32, second countdown of the linked state
 inline constexpr uint32_t kFloat1772 = 1772;         // f32, 120.0 on entering the companion state
@@ -58,11 +62,13 @@ inline constexpr uint32_t kSuppressedMask = 1956;
 inline constexpr uint32_t kInputSamples = 2436;      // 32 x CharacterInputSample
 inline constexpr uint32_t kInputSampleIndex = 3332;  // 0..31, the newest sample
 inline constexpr uint32_t kInputSampleCount = 32;
-inline constexpr uint32_t kWord3336 = 3336;
+inline constexpr uint32_t kOverlayFirst = 3336;      // full-screen overlay object, or 0
 inline constexpr uint32_t kInterfaceMember = 3364;
 inline constexpr uint32_t kLinkedNodeSet = 3396;
 inline constexpr uint32_t kSoundList = 3728;
-inline constexpr uint32_t kWord3340 = 3340;
+inline constexpr uint32_t kOverlaySecond = 3340;     // second overlay object, or 0
+inline constexpr uint32_t kQueryResult = 3360;       // result code of the reacting object query
+inline constexpr uint32_t kOverlayTarget = 3344;     // 4 x f32, target colour of the first overlay
 inline constexpr uint32_t kByte4840 = 4840;
 inline constexpr uint32_t kActionCount = 9;
 inline constexpr uint32_t kLastEventId = 588;        // ID of the last animation event
@@ -81,6 +87,10 @@ inline constexpr uint32_t kAccumA = 2100;            // 4 x f32 movement accumul
 inline constexpr uint32_t kAccumB = 2116;            // 4 x f32 movement accumulator B
 inline constexpr uint32_t kWord2076 = 2076;          // point-list timer / linked-state phase
 inline constexpr uint32_t kReferencePoint = 2164;    // 4 x f32
+inline constexpr uint32_t kMoveCountdown = 1912;     // i32, run down by each integration
+inline constexpr uint32_t kLocalVectorE = 2084;      // 4 x f32, rotated into the commanded direction
+inline constexpr uint32_t kMoveVector = 2132;        // 4 x f32, commanded velocity, then the step
+inline constexpr uint32_t kMomentum = 2292;          // 4 x f32
 inline constexpr uint32_t kPreviousYaw = 2184;       // f32, the yaw one frame earlier
 inline constexpr uint32_t kTargetPoint = 2308;       // 4 x f32, target of a move to a point
 }  // namespace CharacterObject
@@ -97,8 +107,71 @@ inline constexpr uint32_t kModel = 328;        // model record
 inline constexpr uint32_t kAnimationId = 376;  // current animation ID (class 0x09)
 }  // namespace CharacterScene
 
+// A full-screen overlay object of the character: the screen-object fields the overlay step sets.
+namespace CharacterOverlay {
+inline constexpr uint32_t kFlags = 60;        // 0x8 made, 0x10 shown, 0x40 hidden
+inline constexpr uint32_t kWord92 = 92;
+inline constexpr uint32_t kWidth = 204;       // f32
+inline constexpr uint32_t kHeight = 208;      // f32
+inline constexpr uint32_t kOffsetA = 216;     // f32
+inline constexpr uint32_t kOffsetB = 220;     // f32
+inline constexpr uint32_t kMode = 224;        // u32
+inline constexpr uint32_t kColourBlock = 296; // colour block: factor, two words, parent, colour
+inline constexpr uint32_t kBlockWord300 = 300;
+inline constexpr uint32_t kBlockWord304 = 304;
+inline constexpr uint32_t kColour = 312;      // 4 x f32: red, green, blue, alpha
+inline constexpr uint32_t kSize = 728;
+inline constexpr uint32_t kRefreshSlot = 21;
+inline constexpr uint32_t kFlagMade = 0x8;
+inline constexpr uint32_t kFlagShown = 0x10;
+inline constexpr uint32_t kFlagHidden = 0x40;
+}  // namespace CharacterOverlay
+
+// The query record the object scans and queries hand to the objects and the contact handling.
+namespace ObjectQueryRecord {
+inline constexpr uint32_t kWord0 = 0;
+inline constexpr uint32_t kKind = 4;
+inline constexpr uint32_t kDirection = 24;  // 4 x f32
+inline constexpr uint32_t kPosition = 40;   // 4 x f32
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kStopAtFirst = 60;
+inline constexpr uint32_t kMask = 64;       // the object mask, or the contact handling's mode
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSize = 72;
+}  // namespace ObjectQueryRecord
+
+// A node of the scene groups' lists and of the flagged-object list.
+namespace ObjectListNode {
+inline constexpr uint32_t kNext = 4;
+inline constexpr uint32_t kOwner = 8;
+}  // namespace ObjectListNode
+
+// The target block of the character's animated model (the model's word +400).
+namespace ModelTargetBlock {
+inline constexpr uint32_t kPoint = 4;        // 4 x f32
+inline constexpr uint32_t kIdle = 140;       // 60 when there is no target
+inline constexpr uint32_t kPointGiven = 160; // byte
+inline constexpr uint32_t kByte163 = 163;
+}  // namespace ModelTargetBlock
+
+// A node of the asset manager's category lists.
+namespace CategoryListNode {
+inline constexpr uint32_t kNext = 0;
+inline constexpr uint32_t kOwner = 12;
+}  // namespace CategoryListNode
+
+// The four floats the character's framing slot fills for the approach camera.
+namespace FramingValues {
+inline constexpr uint32_t kLookRaise = 0;
+inline constexpr uint32_t kDistance = 4;
+inline constexpr uint32_t kAngleA = 8;
+inline constexpr uint32_t kAngleB = 12;
+inline constexpr uint32_t kSize = 16;
+}  // namespace FramingValues
+
 // The character's model record.
 namespace CharacterModel {
+inline constexpr uint32_t kMoveFlags = 8;      // byte: bit 0 set by the pad-driven free move
 inline constexpr uint32_t kFlags = 9;          // byte: 0x04 model flag, 0x80 model lock
 inline constexpr uint32_t kMotionFlags = 10;   // u16: 0x02 enables the facing test
 inline constexpr uint32_t kCrossingPoint = 76; // 4 x f32, the plane-crossing reference point
@@ -164,6 +237,7 @@ inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kRetargetSlot = 32;  // (scene object, kind)
 inline constexpr uint32_t kWord916 = 916;
 inline constexpr uint32_t kHeading = 564;      // f32
+inline constexpr uint32_t kPosition = 644;     // 4 x f32
 inline constexpr uint32_t kFlags904 = 904;     // bit 2 set around the placement refresh
 inline constexpr uint32_t kRefreshSlot = 16;
 }  // namespace CharacterCamera

@@ -72,8 +72,8 @@ GUEST_FUNCTION(0x0C6D80, Character_InitControls) {
   st32(self + CharacterObject::kMotionVector + Vec4::kZ, 0);
   st32(self + CharacterObject::kMotionVector + Vec4::kY, 0);
   st32(self + CharacterObject::kMotionVector + Vec4::kX, 0);
-  st32(self + CharacterObject::kWord3336, 0);
-  st32(self + CharacterObject::kWord3340, 0);
+  st32(self + CharacterObject::kOverlayFirst, 0);
+  st32(self + CharacterObject::kOverlaySecond, 0);
   c.icall_this(site(1), guest_addr::Object_EnsureSub212, owner);
   uint32_t records = c.g_eax;
   if (records != 0) {

@@ -114,6 +114,29 @@ GUEST_FUNCTION(0x0C1E80, Character_AddFrameScaledXyzToAccumA) {
   c.ret(12);
 }
 
+// Inner entries of the routine above, resuming with the x87 stack as left: the first stores ST0
+// as the new x of accumulator A, the second takes ST0 as the frame time of the y product; both then
+// finish the y and z steps.
+GUEST_FUNCTION(0x0C1E90, Character_AddFrameScaledXyzToAccumA_EntryC1E90) {
+  uint32_t acc = c.g_ecx + CharacterObject::kAccumA;
+  stf32(acc + Vec4::kX, static_cast<float>(c.fpop()));
+  double dt = move_dt();
+  for (uint32_t i = 1; i < 3; ++i) {
+    double product = c.fprec(static_cast<double>(c.arg_f32(static_cast<int>(i))) * dt);
+    move_add_products(c, acc + 4 * i, &product, 1);
+  }
+  c.ret(12);
+}
+
+GUEST_FUNCTION(0x0C1E9C, Character_AddFrameScaledXyzToAccumA_EntryC1E9C) {
+  uint32_t acc = c.g_ecx + CharacterObject::kAccumA;
+  double y_product = c.fprec(c.fpop() * static_cast<double>(c.arg_f32(1)));
+  move_add_products(c, acc + Vec4::kY, &y_product, 1);
+  double z_product = c.fprec(static_cast<double>(c.arg_f32(2)) * move_dt());
+  move_add_products(c, acc + Vec4::kZ, &z_product, 1);
+  c.ret(12);
+}
+
 GUEST_FUNCTION(0x0C1ED0, Character_AddFrameScaledXyzToAccumB) {
   move_add_xyz(c, c.g_ecx + CharacterObject::kAccumB);
   c.ret(12);

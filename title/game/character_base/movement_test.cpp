@@ -63,6 +63,19 @@ TEST_F(MovementTest, AccumulatorVectors) {
   EXPECT_EQ(floats_at(kChar + 2116, 4), (std::vector<float>{1.5f, 0, 2.5f, 7}));
 }
 
+TEST_F(MovementTest, InnerEntriesResumeWithTheX87StackAsLeft) {
+  // Entry 0xC1E90: ST0 is the new x; then y and z gain their products with the frame time 0.5.
+  put_floats(kChar + 2100, {9, 1, 1, 7});
+  c.fpush(4.0);
+  EXPECT_EQ(call_this(Character_AddFrameScaledXyzToAccumA_EntryC1E90, kChar, 100.0f, -2.0f, 3.0f), 12);
+  EXPECT_EQ(floats_at(kChar + 2100, 4), (std::vector<float>{4, 0, 2.5f, 7}));
+  // Entry 0xC1E9C: ST0 (here 2) scales y; z uses the frame time; x is left alone.
+  put_floats(kChar + 2100, {9, 1, 1, 7});
+  c.fpush(2.0);
+  EXPECT_EQ(call_this(Character_AddFrameScaledXyzToAccumA_EntryC1E9C, kChar, 100.0f, -2.0f, 3.0f), 12);
+  EXPECT_EQ(floats_at(kChar + 2100, 4), (std::vector<float>{9, -3, 2.5f, 7}));
+}
+
 TEST_F(MovementTest, YawRotatedVector) {
   // yaw -pi/2 plus the half turn is +pi/2: T = (v.z, v.y, -v.x).
   stf32(kScene + 220, static_cast<float>(-std::numbers::pi / 2));
