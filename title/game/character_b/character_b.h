@@ -412,3 +412,22 @@ inline constexpr uint32_t kModeNoRise = 4;
 inline constexpr uint32_t kReturnType = 0x0400017Cu;
 inline constexpr uint32_t kMarkType = 0x04000068u;
 }  // namespace CharacterBAnimBC
+
+// The point 0x10000010 test and the small handlers of animations 0x09000021, 0x090000EA and
+// 0x09000002.
+namespace CharacterBPointTest {
+inline constexpr uint32_t kPointId = 0x10000010u;
+inline constexpr uint32_t kQueryRecordSize = 48;
+inline constexpr uint32_t kQueryFlags = 4;
+inline constexpr uint32_t kControlNoPoint = 0x20;  // bit of +1356
+inline constexpr uint32_t kModelNoPoint = 0x80;    // bit of the model record's byte +9
+inline constexpr uint32_t kModelFlags8 = 8;        // byte of the model record
+inline constexpr uint32_t kModelMarkBit = 0x02;    // set in +8 on every 0x090000EA frame
+inline constexpr uint32_t kCountdown = 1904;       // i32, frames of the 0x090000EA state
+inline constexpr uint32_t kCountdownStart = 100;
+inline constexpr uint32_t kBehaviourClearBits = 0x03;  // of +1360 on a return to state 1
+inline constexpr int32_t kProgressStep = 32;
+inline constexpr uint32_t kAnim021 = 0x09000021u;
+inline constexpr uint32_t kAnim0EA = 0x090000EAu;
+inline constexpr uint32_t kAnim002 = 0x09000002u;
+}  // namespace CharacterBPointTest
