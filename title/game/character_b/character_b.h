@@ -431,3 +431,23 @@ inline constexpr uint32_t kAnim021 = 0x09000021u;
 inline constexpr uint32_t kAnim0EA = 0x090000EAu;
 inline constexpr uint32_t kAnim002 = 0x09000002u;
 }  // namespace CharacterBPointTest
+
+// The line-crossing check: the level's polylines of type 0x0B000116 in the section that holds the
+// active character, and the character fields it fills for state 91.
+namespace CharacterBLineCrossing {
+inline constexpr uint32_t kSectionCount = 0;     // i16
+inline constexpr uint32_t kSectionEntries = 4;   // self-relative offset of the entry array
+inline constexpr uint32_t kEntrySize = 80;
+inline constexpr uint32_t kEntryId = 0;
+inline constexpr uint32_t kEntryNodeCount = 72;  // i32
+inline constexpr uint32_t kEntryNodes = 76;      // self-relative offset of the node array
+inline constexpr uint32_t kNodeSize = 40;        // x, y, z at +0, +4, +8
+inline constexpr uint32_t kLineId = 0x0B000116u;
+inline constexpr uint32_t kHeading = 1748;       // f32, turn towards the push direction
+inline constexpr uint32_t kWord1752 = 1752;      // cleared on a crossing
+inline constexpr uint32_t kEntryIndex = 1776;    // i32
+inline constexpr uint32_t kNearest = 2308;       // Vec4, N
+inline constexpr uint32_t kToNearest = 2324;     // Vec4, N - P
+inline constexpr uint32_t kPush = 2340;          // Vec4
+inline constexpr uint32_t kState = 91;
+}  // namespace CharacterBLineCrossing
