@@ -451,3 +451,37 @@ inline constexpr uint32_t kToNearest = 2324;     // Vec4, N - P
 inline constexpr uint32_t kPush = 2340;          // Vec4
 inline constexpr uint32_t kState = 91;
 }  // namespace CharacterBLineCrossing
+
+// The states of animations 0x09000005 (a blend eased towards a goal while the stick pushes the
+// character) and 0x0900001F (a typed object left behind, a blend from the model's speed).
+namespace CharacterBBlendStates {
+inline constexpr uint32_t kSceneHeight = 204;      // f32 of the scene object
+inline constexpr uint32_t kModelSpeed = 124;       // f32 of the model record
+inline constexpr uint32_t kEventId = 588;          // i32
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, delayed
+inline constexpr uint32_t kStickScale = 1732;      // f32
+inline constexpr uint32_t kBlend01F = 1744;        // f32
+inline constexpr uint32_t kBlendGoal = 1768;       // f32
+inline constexpr uint32_t kBlend005 = 1772;        // f32
+inline constexpr uint32_t kRiseLevel = 1848;       // f32
+inline constexpr uint32_t kWord1904 = 1904;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kAccumAZ = 2108;         // f32, z of accumulator A
+inline constexpr uint32_t kReferenceY = 2168;      // f32
+inline constexpr uint32_t kEventEnd = 0x001;
+inline constexpr uint32_t kEventMark = 0x400;
+inline constexpr uint32_t kAnim005 = 0x09000005u;
+inline constexpr uint32_t kAnim01F = 0x0900001Fu;
+inline constexpr uint32_t kAnim020 = 0x09000020u;
+inline constexpr uint32_t kMarkedEvent = 0x1600001Eu;
+inline constexpr uint32_t kObjectClassId = 0x01000040u;
+inline constexpr uint32_t kObjectType = 0x0400005Cu;
+// Turning rates handed to the stick step: (rate, minimum, maximum) as float bits.
+inline constexpr uint32_t kFastRate = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kFastMin = 0x3D80ADFDu;   // 0.06283186
+inline constexpr uint32_t kFastMax = 0x3E567750u;   // 0.20943952
+inline constexpr uint32_t kSlowRate = 0x3D4CCCCDu;  // 0.05
+inline constexpr uint32_t kSlowMin = 0x3D00ADFDu;   // 0.03141593
+inline constexpr uint32_t kSlowMax = 0x3DA0D97Cu;   // 0.07853982
+inline constexpr uint32_t kStepMinSpeed = 0x3E3851ECu;  // 0.18
+}  // namespace CharacterBBlendStates

@@ -19,13 +19,13 @@ namespace {
 namespace L = CharacterBLineCrossing;
 
 // Four-component dot product, summed from x to w with every step rounded as the guest does.
-double dot4(GuestContext& c, const float* a, const float* b) {
+double crossing_dot4(GuestContext& c, const float* a, const float* b) {
   double s = c.fprec(static_cast<double>(a[0]) * b[0]);
   for (int i = 1; i < 4; ++i) s = c.fprec(s + c.fprec(static_cast<double>(a[i]) * b[i]));
   return s;
 }
 
-float sub(GuestContext& c, float a, float b) { return static_cast<float>(c.fprec(static_cast<double>(a) - b)); }
+float crossing_sub(GuestContext& c, float a, float b) { return static_cast<float>(c.fprec(static_cast<double>(a) - b)); }
 
 bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
   GuestLocal pl(c, Vec4::kSize, 4);
@@ -56,7 +56,7 @@ bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
       uint32_t a = nodes + L::kNodeSize * static_cast<uint32_t>(i);
       uint32_t b = a + L::kNodeSize;
       float d[3];
-      for (uint32_t j = 0; j < 3; ++j) d[j] = sub(c, ldf32(a + 4 * j), ldf32(b + 4 * j));
+      for (uint32_t j = 0; j < 3; ++j) d[j] = crossing_sub(c, ldf32(a + 4 * j), ldf32(b + 4 * j));
       GuestVec4 av{al.addr()}, bv{bl.addr()}, nv{nl.addr()};
       for (uint32_t j = 0; j < 3; ++j) {
         av.set(j, ldf32(a + 4 * j));
@@ -67,7 +67,7 @@ bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
       c.icall_cdecl(site(3), guest_addr::VectorRoutineC, nl.addr(), al.addr(), bl.addr(), pl.addr());
       const float nearest[4] = {nv.get(0), nv.get(1), nv.get(2), nv.get(3)};
       float v[4];
-      for (int j = 0; j < 4; ++j) v[j] = sub(c, pv[j], nearest[j]);
+      for (int j = 0; j < 4; ++j) v[j] = crossing_sub(c, pv[j], nearest[j]);
       double sq = c.fprec(static_cast<double>(v[0]) * v[0]);
       sq = c.fprec(sq + c.fprec(static_cast<double>(v[1]) * v[1]));
       sq = c.fprec(sq + c.fprec(static_cast<double>(v[2]) * v[2]));
@@ -78,19 +78,19 @@ bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
           static_cast<float>(c.fprec(c.fprec(zero * d[0]) - c.fprec(zero * d[2]))),
           static_cast<float>(c.fprec(c.fprec(zero * d[1]) - d[0])),
           0.0f};
-      if (!(dot4(c, n, v) > zero)) continue;
+      if (!(crossing_dot4(c, n, v) > zero)) continue;
       st32(self + L::kEntryIndex, 0);
       GuestVec4 ref{self + CharacterObject::kReferencePoint};
       float w[4];
-      for (uint32_t j = 0; j < 4; ++j) w[j] = sub(c, ref.get(j), nearest[j]);
-      if (!(dot4(c, n, w) < zero)) continue;
+      for (uint32_t j = 0; j < 4; ++j) w[j] = crossing_sub(c, ref.get(j), nearest[j]);
+      if (!(crossing_dot4(c, n, w) < zero)) continue;
 
       // The crossing: keep its geometry for state 91.
       st32(self + L::kEntryIndex, static_cast<uint32_t>(k));
       GuestVec4 out_n{self + L::kNearest}, out_to{self + L::kToNearest}, out_push{self + L::kPush};
       for (uint32_t j = 0; j < 4; ++j) {
         out_n.set(j, nearest[j]);
-        out_to.set(j, sub(c, nearest[j], pv[j]));
+        out_to.set(j, crossing_sub(c, nearest[j], pv[j]));
       }
       float copy[4] = {n[0], n[1], n[2], n[3]};
       double len2 = c.fprec(static_cast<double>(copy[0]) * copy[0]);

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t model_of(uint32_t self) {
+uint32_t point_model(uint32_t self) {
   return ld32(ld32(self + CharacterObject::kSceneObject) + CharacterScene::kModel);
 }
 
@@ -25,7 +25,7 @@ GUEST_FUNCTION(0x10A4A0, Character_TestPoint10000010) {
   uint32_t with_range = c.arg(0);
   bool result = false;
   if ((ld32(self + CharacterObject::kControlFlags) & CharacterBPointTest::kControlNoPoint) == 0 &&
-      (ld8(model_of(self) + CharacterModel::kFlags) & CharacterBPointTest::kModelNoPoint) == 0) {
+      (ld8(point_model(self) + CharacterModel::kFlags) & CharacterBPointTest::kModelNoPoint) == 0) {
     uint32_t found;
     {
       GuestLocal record(c, CharacterBPointTest::kQueryRecordSize, 4);
@@ -76,7 +76,7 @@ GUEST_FUNCTION(0x109D00, CharacterB_Anim0EAStateHandler) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, CharacterBPointTest::kAnim0EA);
     st32(self + CharacterBPointTest::kCountdown, CharacterBPointTest::kCountdownStart);
   } else if (phase == 0) {
-    uint32_t flags = model_of(self) + CharacterBPointTest::kModelFlags8;
+    uint32_t flags = point_model(self) + CharacterBPointTest::kModelFlags8;
     st8(flags, static_cast<uint8_t>(ld8(flags) | CharacterBPointTest::kModelMarkBit));
     c.icall_this(site(2), guest_addr::Character_ReturnToDefaultState, self);
     if (c.al() != 0) {
