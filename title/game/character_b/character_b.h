@@ -485,3 +485,22 @@ inline constexpr uint32_t kSlowMin = 0x3D00ADFDu;   // 0.03141593
 inline constexpr uint32_t kSlowMax = 0x3DA0D97Cu;   // 0.07853982
 inline constexpr uint32_t kStepMinSpeed = 0x3E3851ECu;  // 0.18
 }  // namespace CharacterBBlendStates
+
+// The push-back state of animation 0x09000151: the character pulled back to the line it crossed.
+namespace CharacterBPushBack {
+inline constexpr uint32_t kModelFlags8 = 8;       // byte of the model record
+inline constexpr uint32_t kModelHeld = 0x01;      // set every frame
+inline constexpr uint32_t kModelMoving = 0x02;    // cleared at the animation's end
+inline constexpr uint32_t kModelSpeed = 124;      // f32 of the model record, cleared every frame
+inline constexpr uint32_t kHeading = 1748;        // f32, the heading difference still to turn
+inline constexpr uint32_t kWord1780 = 1780;
+inline constexpr uint32_t kWord1780Start = 50;
+inline constexpr uint32_t kEventBits = 1960;      // byte; bit 0 = the animation's end
+inline constexpr uint32_t kTarget = 2308;         // Vec4, N on the crossed line
+inline constexpr uint32_t kPush = 2340;           // Vec4
+inline constexpr uint32_t kAnim = 0x09000151u;
+inline constexpr uint32_t kMaxStepBits = 0x3EA0D97Cu;   // 0.31415927
+inline constexpr uint32_t kMinStepBits = 0xBEA0D97Cu;   // -0.31415927
+inline constexpr uint32_t kStateOn = 87;
+inline constexpr uint32_t kStateBack = 5;
+}  // namespace CharacterBPushBack
