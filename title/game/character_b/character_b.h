@@ -504,3 +504,19 @@ inline constexpr uint32_t kMinStepBits = 0xBEA0D97Cu;   // -0.31415927
 inline constexpr uint32_t kStateOn = 87;
 inline constexpr uint32_t kStateBack = 5;
 }  // namespace CharacterBPushBack
+
+// The state of animations 0x09000033, 0x09000032 and 0x09000034.
+namespace CharacterBAnim033 {
+inline constexpr uint32_t kModelSpeed = 124;      // f32 of the model record
+inline constexpr uint32_t kEventId = 588;         // i32
+inline constexpr uint32_t kSpeedFactor = 1712;    // f32
+inline constexpr uint32_t kPushScale = 1732;      // f32
+inline constexpr uint32_t kEventBits = 1960;      // byte; bit 0 = the animation's end
+inline constexpr uint32_t kLandingVector = 2148;  // four f32 cleared on landing
+inline constexpr uint32_t kLandingWords = 4;
+inline constexpr uint32_t kEventToState104 = 0x16000010u;
+inline constexpr uint32_t kAnim033 = 0x09000033u;
+inline constexpr uint32_t kAnim032 = 0x09000032u;
+inline constexpr uint32_t kAnim034 = 0x09000034u;
+inline constexpr uint32_t kStartHeightBits = 0x40800000u;  // 4.0
+}  // namespace CharacterBAnim033
