@@ -520,3 +520,37 @@ inline constexpr uint32_t kAnim032 = 0x09000032u;
 inline constexpr uint32_t kAnim034 = 0x09000034u;
 inline constexpr uint32_t kStartHeightBits = 0x40800000u;  // 4.0
 }  // namespace CharacterBAnim033
+
+// The state of animations 0x0900015D and 0x090000D1 with its two companion objects kept at the
+// character's position and the reference level.
+namespace CharacterBCompanions {
+inline constexpr uint32_t kSlotTest = 133;
+inline constexpr uint32_t kModelFlags8 = 8;         // byte of the model record
+inline constexpr uint32_t kModelSpeed = 124;        // f32 of the model record
+inline constexpr uint32_t kModelLevel = 228;        // f32 of the model record
+inline constexpr uint32_t kLevel = 1744;            // f32, the reference level
+inline constexpr uint32_t kEntrySpeed = 1752;       // f32
+inline constexpr uint32_t kLatch = 1776;            // i32, bit 0 = below the level once
+inline constexpr uint32_t kRepeats = 1780;          // i32
+inline constexpr uint32_t kFirstSerial = 1792;
+inline constexpr uint32_t kSecondSerial = 1796;
+inline constexpr uint32_t kScale = 1816;            // f32
+inline constexpr uint32_t kWord1904 = 1904;
+inline constexpr uint32_t kEventBits = 1960;        // byte; bit 0 = the animation's end
+inline constexpr uint32_t kVelocityX = 2132;        // f32
+inline constexpr uint32_t kVelocityZ = 2140;        // f32
+inline constexpr uint32_t kObjectSerial = 8;
+inline constexpr uint32_t kObjectScene = 4;
+inline constexpr uint32_t kBehaviourHeld = 0x001;   // bits of +1360
+inline constexpr uint32_t kBehaviourCompanions = 0x400;
+inline constexpr uint32_t kCameraKeep = 0x8000;     // bit of the camera's word +904
+inline constexpr uint32_t kRepeatCount = 4;
+inline constexpr uint32_t kWord1904Start = 100;
+inline constexpr uint32_t kClassId = 0x01000040u;
+inline constexpr uint32_t kFirstType = 0x0400007Du;
+inline constexpr uint32_t kSecondType = 0x040000B0u;
+inline constexpr uint32_t kAnim15D = 0x0900015Du;
+inline constexpr uint32_t kAnimD1 = 0x090000D1u;
+inline constexpr uint32_t kRiseLimitBits = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kSinkLimitBits = 0xBE99999Au;  // -0.3
+}  // namespace CharacterBCompanions
