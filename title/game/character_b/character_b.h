@@ -554,3 +554,22 @@ inline constexpr uint32_t kAnimD1 = 0x090000D1u;
 inline constexpr uint32_t kRiseLimitBits = 0x3DCCCCCDu;  // 0.1
 inline constexpr uint32_t kSinkLimitBits = 0xBE99999Au;  // -0.3
 }  // namespace CharacterBCompanions
+
+// The idle state: the standing animation, a blend by the progress count, the transition tests
+// and the random idle animations.
+namespace CharacterBIdle {
+inline constexpr uint32_t kWord1328 = 1328;        // bit 0 set on every call
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, delayed
+inline constexpr uint32_t kBlend = 1724;           // f32, model entry 0 reads it
+inline constexpr uint32_t kCountdown = 1896;       // i32
+inline constexpr uint32_t kEventBits = 1960;       // byte; bit 0 = the animation's end
+inline constexpr uint32_t kProgressFull = 160;
+inline constexpr uint32_t kCountdownBase = 15;
+inline constexpr uint32_t kCountdownSpread = 7;
+inline constexpr uint32_t kCountdownIdle = 20;
+inline constexpr uint32_t kAnimStand = 0x09000002u;
+inline constexpr uint32_t kAnimD2 = 0x090000D2u;
+inline constexpr uint32_t kIdleAnims[3] = {0x090000E1u, 0x090000E7u, 0x090000E9u};
+inline constexpr uint32_t kReactKey41 = 0x4100000Eu;
+inline constexpr uint32_t kReactKey42 = 0x42000001u;  // any second key
+}  // namespace CharacterBIdle
