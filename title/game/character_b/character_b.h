@@ -573,3 +573,14 @@ inline constexpr uint32_t kIdleAnims[3] = {0x090000E1u, 0x090000E7u, 0x090000E9u
 inline constexpr uint32_t kReactKey41 = 0x4100000Eu;
 inline constexpr uint32_t kReactKey42 = 0x42000001u;  // any second key
 }  // namespace CharacterBIdle
+
+// The surface probe ahead of the character: its start offset, the results it hands on and the
+// face flag it accepts.
+namespace CharacterBSurfaceProbe {
+inline constexpr uint32_t kDistance = 1744;     // f32, 2t - 1 of the accepted hit
+inline constexpr uint32_t kStartOffset = 2084;  // Vec4 in the character's frame
+inline constexpr uint32_t kFaceYaw = 2232;      // f32
+inline constexpr uint32_t kFaceFlag = 0x08;     // of the face's flags word
+inline constexpr uint32_t kCornersSize = 48;    // three Vec4
+inline constexpr uint32_t kCornerWordsSize = 24;
+}  // namespace CharacterBSurfaceProbe
