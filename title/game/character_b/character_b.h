@@ -584,3 +584,39 @@ inline constexpr uint32_t kFaceFlag = 0x08;     // of the face's flags word
 inline constexpr uint32_t kCornersSize = 48;    // three Vec4
 inline constexpr uint32_t kCornerWordsSize = 24;
 }  // namespace CharacterBSurfaceProbe
+
+// The aiming state through camera type 3: the aimed item's fields, the camera words it reads and
+// the character fields of the shot sequence.
+namespace CharacterBAimCamera {
+inline constexpr uint32_t kAttachFlags = 16;       // byte of the item; bit 0 = the aiming ended
+inline constexpr uint32_t kItemVectorZ = 224;      // f32 of the item's +216 vector
+inline constexpr uint32_t kItemVectorW = 228;
+inline constexpr uint32_t kCameraAngle = 564;      // f32
+inline constexpr uint32_t kCameraViewValid = 916;
+inline constexpr uint32_t kCameraType = 988;
+inline constexpr uint32_t kDecay = 1744;           // f32
+inline constexpr uint32_t kShotCountdown = 1748;   // f32
+inline constexpr uint32_t kShotFrame = 1784;
+inline constexpr uint32_t kLeaveValue = 1824;      // f32
+inline constexpr uint32_t kMaskAction4 = 1932;
+inline constexpr uint32_t kMaskAction8 = 1948;
+inline constexpr uint32_t kSuppressed = 1956;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kEventBitsSeen = 1964;   // byte
+inline constexpr uint32_t kWord2076 = 2076;
+inline constexpr uint32_t kOverlayColour = 3344;   // three f32
+inline constexpr uint32_t kOverlayWord = 3356;
+inline constexpr uint32_t kFiredAction = 4856;
+inline constexpr uint32_t kWord4940 = 4940;
+inline constexpr uint32_t kAltParam = 0x8001;
+inline constexpr uint32_t kAnimAim = 0x09000098u;
+inline constexpr uint32_t kAnimShot = 0x0900009Au;
+inline constexpr uint32_t kAnimAfter = 0x0900009Bu;
+inline constexpr uint32_t kAnimAimed = 0x0900009Eu;
+inline constexpr uint32_t kSequenceCases = 7;
+inline constexpr uint32_t kBodyAim = 0x10ABF8;
+inline constexpr uint32_t kBodyFire = 0x10AC36;
+inline constexpr uint32_t kBodyAfter = 0x10ACC1;
+inline constexpr uint32_t kBodyNone = 0x10AD24;
+inline constexpr uint32_t kProgressCounter = 36;   // s16 of the GameProgressRecord
+}  // namespace CharacterBAimCamera
