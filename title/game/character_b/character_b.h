@@ -412,3 +412,211 @@ inline constexpr uint32_t kModeNoRise = 4;
 inline constexpr uint32_t kReturnType = 0x0400017Cu;
 inline constexpr uint32_t kMarkType = 0x04000068u;
 }  // namespace CharacterBAnimBC
+
+// The point 0x10000010 test and the small handlers of animations 0x09000021, 0x090000EA and
+// 0x09000002.
+namespace CharacterBPointTest {
+inline constexpr uint32_t kPointId = 0x10000010u;
+inline constexpr uint32_t kQueryRecordSize = 48;
+inline constexpr uint32_t kQueryFlags = 4;
+inline constexpr uint32_t kControlNoPoint = 0x20;  // bit of +1356
+inline constexpr uint32_t kModelNoPoint = 0x80;    // bit of the model record's byte +9
+inline constexpr uint32_t kModelFlags8 = 8;        // byte of the model record
+inline constexpr uint32_t kModelMarkBit = 0x02;    // set in +8 on every 0x090000EA frame
+inline constexpr uint32_t kCountdown = 1904;       // i32, frames of the 0x090000EA state
+inline constexpr uint32_t kCountdownStart = 100;
+inline constexpr uint32_t kBehaviourClearBits = 0x03;  // of +1360 on a return to state 1
+inline constexpr int32_t kProgressStep = 32;
+inline constexpr uint32_t kAnim021 = 0x09000021u;
+inline constexpr uint32_t kAnim0EA = 0x090000EAu;
+inline constexpr uint32_t kAnim002 = 0x09000002u;
+}  // namespace CharacterBPointTest
+
+// The line-crossing check: the level's polylines of type 0x0B000116 in the section that holds the
+// active character, and the character fields it fills for state 91.
+namespace CharacterBLineCrossing {
+inline constexpr uint32_t kSectionCount = 0;     // i16
+inline constexpr uint32_t kSectionEntries = 4;   // self-relative offset of the entry array
+inline constexpr uint32_t kEntrySize = 80;
+inline constexpr uint32_t kEntryId = 0;
+inline constexpr uint32_t kEntryNodeCount = 72;  // i32
+inline constexpr uint32_t kEntryNodes = 76;      // self-relative offset of the node array
+inline constexpr uint32_t kNodeSize = 40;        // x, y, z at +0, +4, +8
+inline constexpr uint32_t kLineId = 0x0B000116u;
+inline constexpr uint32_t kHeading = 1748;       // f32, turn towards the push direction
+inline constexpr uint32_t kWord1752 = 1752;      // cleared on a crossing
+inline constexpr uint32_t kEntryIndex = 1776;    // i32
+inline constexpr uint32_t kNearest = 2308;       // Vec4, N
+inline constexpr uint32_t kToNearest = 2324;     // Vec4, N - P
+inline constexpr uint32_t kPush = 2340;          // Vec4
+inline constexpr uint32_t kState = 91;
+}  // namespace CharacterBLineCrossing
+
+// The states of animations 0x09000005 (a blend eased towards a goal while the stick pushes the
+// character) and 0x0900001F (a typed object left behind, a blend from the model's speed).
+namespace CharacterBBlendStates {
+inline constexpr uint32_t kSceneHeight = 204;      // f32 of the scene object
+inline constexpr uint32_t kModelSpeed = 124;       // f32 of the model record
+inline constexpr uint32_t kEventId = 588;          // i32
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, delayed
+inline constexpr uint32_t kStickScale = 1732;      // f32
+inline constexpr uint32_t kBlend01F = 1744;        // f32
+inline constexpr uint32_t kBlendGoal = 1768;       // f32
+inline constexpr uint32_t kBlend005 = 1772;        // f32
+inline constexpr uint32_t kRiseLevel = 1848;       // f32
+inline constexpr uint32_t kWord1904 = 1904;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kAccumAZ = 2108;         // f32, z of accumulator A
+inline constexpr uint32_t kReferenceY = 2168;      // f32
+inline constexpr uint32_t kEventEnd = 0x001;
+inline constexpr uint32_t kEventMark = 0x400;
+inline constexpr uint32_t kAnim005 = 0x09000005u;
+inline constexpr uint32_t kAnim01F = 0x0900001Fu;
+inline constexpr uint32_t kAnim020 = 0x09000020u;
+inline constexpr uint32_t kMarkedEvent = 0x1600001Eu;
+inline constexpr uint32_t kObjectClassId = 0x01000040u;
+inline constexpr uint32_t kObjectType = 0x0400005Cu;
+// Turning rates handed to the stick step: (rate, minimum, maximum) as float bits.
+inline constexpr uint32_t kFastRate = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kFastMin = 0x3D80ADFDu;   // 0.06283186
+inline constexpr uint32_t kFastMax = 0x3E567750u;   // 0.20943952
+inline constexpr uint32_t kSlowRate = 0x3D4CCCCDu;  // 0.05
+inline constexpr uint32_t kSlowMin = 0x3D00ADFDu;   // 0.03141593
+inline constexpr uint32_t kSlowMax = 0x3DA0D97Cu;   // 0.07853982
+inline constexpr uint32_t kStepMinSpeed = 0x3E3851ECu;  // 0.18
+}  // namespace CharacterBBlendStates
+
+// The push-back state of animation 0x09000151: the character pulled back to the line it crossed.
+namespace CharacterBPushBack {
+inline constexpr uint32_t kModelFlags8 = 8;       // byte of the model record
+inline constexpr uint32_t kModelHeld = 0x01;      // set every frame
+inline constexpr uint32_t kModelMoving = 0x02;    // cleared at the animation's end
+inline constexpr uint32_t kModelSpeed = 124;      // f32 of the model record, cleared every frame
+inline constexpr uint32_t kHeading = 1748;        // f32, the heading difference still to turn
+inline constexpr uint32_t kWord1780 = 1780;
+inline constexpr uint32_t kWord1780Start = 50;
+inline constexpr uint32_t kEventBits = 1960;      // byte; bit 0 = the animation's end
+inline constexpr uint32_t kTarget = 2308;         // Vec4, N on the crossed line
+inline constexpr uint32_t kPush = 2340;           // Vec4
+inline constexpr uint32_t kAnim = 0x09000151u;
+inline constexpr uint32_t kMaxStepBits = 0x3EA0D97Cu;   // 0.31415927
+inline constexpr uint32_t kMinStepBits = 0xBEA0D97Cu;   // -0.31415927
+inline constexpr uint32_t kStateOn = 87;
+inline constexpr uint32_t kStateBack = 5;
+}  // namespace CharacterBPushBack
+
+// The state of animations 0x09000033, 0x09000032 and 0x09000034.
+namespace CharacterBAnim033 {
+inline constexpr uint32_t kModelSpeed = 124;      // f32 of the model record
+inline constexpr uint32_t kEventId = 588;         // i32
+inline constexpr uint32_t kSpeedFactor = 1712;    // f32
+inline constexpr uint32_t kPushScale = 1732;      // f32
+inline constexpr uint32_t kEventBits = 1960;      // byte; bit 0 = the animation's end
+inline constexpr uint32_t kLandingVector = 2148;  // four f32 cleared on landing
+inline constexpr uint32_t kLandingWords = 4;
+inline constexpr uint32_t kEventToState104 = 0x16000010u;
+inline constexpr uint32_t kAnim033 = 0x09000033u;
+inline constexpr uint32_t kAnim032 = 0x09000032u;
+inline constexpr uint32_t kAnim034 = 0x09000034u;
+inline constexpr uint32_t kStartHeightBits = 0x40800000u;  // 4.0
+}  // namespace CharacterBAnim033
+
+// The state of animations 0x0900015D and 0x090000D1 with its two companion objects kept at the
+// character's position and the reference level.
+namespace CharacterBCompanions {
+inline constexpr uint32_t kSlotTest = 133;
+inline constexpr uint32_t kModelFlags8 = 8;         // byte of the model record
+inline constexpr uint32_t kModelSpeed = 124;        // f32 of the model record
+inline constexpr uint32_t kModelLevel = 228;        // f32 of the model record
+inline constexpr uint32_t kLevel = 1744;            // f32, the reference level
+inline constexpr uint32_t kEntrySpeed = 1752;       // f32
+inline constexpr uint32_t kLatch = 1776;            // i32, bit 0 = below the level once
+inline constexpr uint32_t kRepeats = 1780;          // i32
+inline constexpr uint32_t kFirstSerial = 1792;
+inline constexpr uint32_t kSecondSerial = 1796;
+inline constexpr uint32_t kScale = 1816;            // f32
+inline constexpr uint32_t kWord1904 = 1904;
+inline constexpr uint32_t kEventBits = 1960;        // byte; bit 0 = the animation's end
+inline constexpr uint32_t kVelocityX = 2132;        // f32
+inline constexpr uint32_t kVelocityZ = 2140;        // f32
+inline constexpr uint32_t kObjectSerial = 8;
+inline constexpr uint32_t kObjectScene = 4;
+inline constexpr uint32_t kBehaviourHeld = 0x001;   // bits of +1360
+inline constexpr uint32_t kBehaviourCompanions = 0x400;
+inline constexpr uint32_t kCameraKeep = 0x8000;     // bit of the camera's word +904
+inline constexpr uint32_t kRepeatCount = 4;
+inline constexpr uint32_t kWord1904Start = 100;
+inline constexpr uint32_t kClassId = 0x01000040u;
+inline constexpr uint32_t kFirstType = 0x0400007Du;
+inline constexpr uint32_t kSecondType = 0x040000B0u;
+inline constexpr uint32_t kAnim15D = 0x0900015Du;
+inline constexpr uint32_t kAnimD1 = 0x090000D1u;
+inline constexpr uint32_t kRiseLimitBits = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kSinkLimitBits = 0xBE99999Au;  // -0.3
+}  // namespace CharacterBCompanions
+
+// The idle state: the standing animation, a blend by the progress count, the transition tests
+// and the random idle animations.
+namespace CharacterBIdle {
+inline constexpr uint32_t kWord1328 = 1328;        // bit 0 set on every call
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, delayed
+inline constexpr uint32_t kBlend = 1724;           // f32, model entry 0 reads it
+inline constexpr uint32_t kCountdown = 1896;       // i32
+inline constexpr uint32_t kEventBits = 1960;       // byte; bit 0 = the animation's end
+inline constexpr uint32_t kProgressFull = 160;
+inline constexpr uint32_t kCountdownBase = 15;
+inline constexpr uint32_t kCountdownSpread = 7;
+inline constexpr uint32_t kCountdownIdle = 20;
+inline constexpr uint32_t kAnimStand = 0x09000002u;
+inline constexpr uint32_t kAnimD2 = 0x090000D2u;
+inline constexpr uint32_t kIdleAnims[3] = {0x090000E1u, 0x090000E7u, 0x090000E9u};
+inline constexpr uint32_t kReactKey41 = 0x4100000Eu;
+inline constexpr uint32_t kReactKey42 = 0x42000001u;  // any second key
+}  // namespace CharacterBIdle
+
+// The surface probe ahead of the character: its start offset, the results it hands on and the
+// face flag it accepts.
+namespace CharacterBSurfaceProbe {
+inline constexpr uint32_t kDistance = 1744;     // f32, 2t - 1 of the accepted hit
+inline constexpr uint32_t kStartOffset = 2084;  // Vec4 in the character's frame
+inline constexpr uint32_t kFaceYaw = 2232;      // f32
+inline constexpr uint32_t kFaceFlag = 0x08;     // of the face's flags word
+inline constexpr uint32_t kCornersSize = 48;    // three Vec4
+inline constexpr uint32_t kCornerWordsSize = 24;
+}  // namespace CharacterBSurfaceProbe
+
+// The aiming state through camera type 3: the aimed item's fields, the camera words it reads and
+// the character fields of the shot sequence.
+namespace CharacterBAimCamera {
+inline constexpr uint32_t kAttachFlags = 16;       // byte of the item; bit 0 = the aiming ended
+inline constexpr uint32_t kItemVectorZ = 224;      // f32 of the item's +216 vector
+inline constexpr uint32_t kItemVectorW = 228;
+inline constexpr uint32_t kCameraAngle = 564;      // f32
+inline constexpr uint32_t kCameraViewValid = 916;
+inline constexpr uint32_t kCameraType = 988;
+inline constexpr uint32_t kDecay = 1744;           // f32
+inline constexpr uint32_t kShotCountdown = 1748;   // f32
+inline constexpr uint32_t kShotFrame = 1784;
+inline constexpr uint32_t kLeaveValue = 1824;      // f32
+inline constexpr uint32_t kMaskAction4 = 1932;
+inline constexpr uint32_t kMaskAction8 = 1948;
+inline constexpr uint32_t kSuppressed = 1956;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kEventBitsSeen = 1964;   // byte
+inline constexpr uint32_t kWord2076 = 2076;
+inline constexpr uint32_t kOverlayColour = 3344;   // three f32
+inline constexpr uint32_t kOverlayWord = 3356;
+inline constexpr uint32_t kFiredAction = 4856;
+inline constexpr uint32_t kWord4940 = 4940;
+inline constexpr uint32_t kAltParam = 0x8001;
+inline constexpr uint32_t kAnimAim = 0x09000098u;
+inline constexpr uint32_t kAnimShot = 0x0900009Au;
+inline constexpr uint32_t kAnimAfter = 0x0900009Bu;
+inline constexpr uint32_t kAnimAimed = 0x0900009Eu;
+inline constexpr uint32_t kSequenceCases = 7;
+inline constexpr uint32_t kBodyAim = 0x10ABF8;
+inline constexpr uint32_t kBodyFire = 0x10AC36;
+inline constexpr uint32_t kBodyAfter = 0x10ACC1;
+inline constexpr uint32_t kBodyNone = 0x10AD24;
+inline constexpr uint32_t kProgressCounter = 36;   // s16 of the GameProgressRecord
+}  // namespace CharacterBAimCamera

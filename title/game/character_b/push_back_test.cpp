@@ -1,0 +1,128 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/character_b/character_b.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_character_b.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_screen_classes.h"
+
+namespace push_back_test {
+
+constexpr uint32_t kChar = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kModel = 0x520000;
+constexpr float kMaxStep = 0.31415927f;
+
+class PushBackTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kChar + 4, kScene);
+    st32(kScene + 328, kModel);
+    stf32(guest_data::FloatTenth, 0.125f);
+    stf32(guest_data::Float_30E270, 0.5f);
+    stf32(guest_data::FollowEasingFactor, 0.25f);
+    stf32(guest_data::Float_31C9E0, -1.0f);
+    stf32(guest_data::Float_315CBC, 1.0f);
+    stf32(guest_data::FloatZero, 0.0f);
+    put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+    put_floats(kChar + 2308, {5.0f, 100.0f, 7.0f, 1.0f});
+    put_floats(kChar + 2340, {0.5f, 4.0f, -1.0f, 0.0f});
+    stf32(kScene + 220, 1.0f);
+    stf32(kChar + 1748, 0.0f);
+    st8(kScene + 126, 1);
+    stf32(kModel + 124, 9.0f);
+  }
+  void fakes(uint32_t probe = 0) {
+    flag_ = &fake(guest_addr::Character_SetModelFlag, "ModelFlag").pops(8);
+    word_ = &fake(guest_addr::Character_SetWord1720, "Word1720").pops(8);
+    probe_ = &fake(guest_addr::CharacterB_ProbeSurfaceAhead, "Probe").pops(4).returns(probe);
+    set_ = &fake(guest_addr::Character_SetBehaviourState, "Set").pops(12);
+  }
+  FakeGuestFunction* flag_ = nullptr;
+  FakeGuestFunction* word_ = nullptr;
+  FakeGuestFunction* probe_ = nullptr;
+  FakeGuestFunction* set_ = nullptr;
+};
+
+TEST_F(PushBackTest, EnterAndLeave) {
+  auto& req = fake(guest_addr::Character_RequestAnimation, "Request").pops(4);
+  auto& flag = fake(guest_addr::Character_SetModelFlag, "ModelFlag").pops(8);
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 1u, 0u), 8);
+  EXPECT_EQ(req.calls()[0].args[0], 0x09000151u);
+  EXPECT_EQ(ld32(kChar + 1780), 50u);
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 2u, 0u), 8);
+  EXPECT_EQ(flag.calls()[0].args[0], 0u);
+  EXPECT_EQ(flag.calls()[0].args[1], 1u);
+  clear_calls();
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 3u, 0u), 8);
+  EXPECT_TRUE(call_log().empty());
+}
+
+TEST_F(PushBackTest, FramePullsTowardsTheLineAndDecaysThePush) {
+  fakes();
+  st8(kModel + 8, 0x02);
+  st8(kChar + 1960, 0);
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ModelFlag", "Word1720"}));
+  EXPECT_EQ(flag_->calls()[0].args[0], 1u);
+  EXPECT_EQ(flag_->calls()[0].args[1], 1u);
+  EXPECT_EQ(word_->calls()[0].arg_f32(0), 1.0f);
+  EXPECT_EQ(word_->calls()[0].args[1], 1u);
+  EXPECT_EQ(ld8(kModel + 8), 0x03);
+  EXPECT_EQ(ldf32(kModel + 124), 0.0f);
+  // x and z move by K (N - p); y only by K push.y; the push halves.
+  EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{1.5f, 2.5f, 3.5f, 1.0f}));
+  EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.25f, 2.0f, -0.5f, 0.0f}));
+  EXPECT_EQ(ld8(kScene + 126), 0);
+}
+
+TEST_F(PushBackTest, YawStepTable) {
+  struct Case { float h; float step; };
+  const std::vector<Case> cases = {
+      {0.0f, 0.0f}, {0.5f, 0.125f}, {1.0f, 0.25f}, {2.0f, kMaxStep},
+      {-0.5f, -0.125f}, {-1.0f, -0.25f}, {-2.0f, -kMaxStep},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    clear_calls();
+    fakes();
+    stf32(kChar + 1748, k.h);
+    EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+    EXPECT_EQ(ldf32(kChar + 1748), k.h - k.step) << k.h;
+    EXPECT_EQ(ldf32(kScene + 220), 1.0f + k.step) << k.h;
+  }
+  // A large negative difference turns by the fixed step until the proportional branch takes over.
+  SetUp();
+  fakes();
+  stf32(kChar + 1748, -1.2f);
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+  float h = -1.2f + kMaxStep;
+  EXPECT_EQ(ldf32(kChar + 1748), h);
+  EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+  EXPECT_EQ(ldf32(kChar + 1748), h - h * 0.25f);
+}
+
+TEST_F(PushBackTest, AnimationEndLeavesAtThePulledPosition) {
+  for (uint32_t probe : {0u, 1u}) {
+    SetUp();
+    clear_calls();
+    fakes(probe ? 0xFFFF01u : 0xFFFF00u);  // AL alone is the answer
+    st8(kModel + 8, 0x02);
+    st8(kChar + 1960, 0x01);
+    EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+    EXPECT_EQ(call_log(), (std::vector<std::string>{"ModelFlag", "Word1720", "Probe", "Set"}));
+    EXPECT_EQ(ld8(kModel + 8), 0x01);
+    EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{1.4375f, 2.0f, 3.625f, 1.0f}));
+    EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.5f, 4.0f, -1.0f, 0.0f}));
+    EXPECT_EQ(probe_->calls()[0].args[0], 0u);
+    const FakeCall& s = set_->calls()[0];
+    EXPECT_EQ(s.args[0], probe ? 87u : 5u);
+    EXPECT_EQ(s.args[1], 0u);
+    EXPECT_EQ(s.args[2], probe ? 1u : 0u);
+  }
+}
+
+}  // namespace push_back_test
