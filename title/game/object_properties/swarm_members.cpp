@@ -25,7 +25,7 @@ uint32_t member_slot(uint32_t self, uint32_t i) { return self + Swarm::kMembers 
 // The members are told to leave, not destroyed: each sees the request at its own next update.
 GUEST_FUNCTION(0x80DC0, Swarm_Destruct) {
   uint32_t self = c.g_ecx;
-  uint32_t eh = guest_eh_link(c, guest_addr::Swarm_Destruct_Unwind);
+  uint32_t eh = guest_eh_link(c, guest_addr::SteeringFamily_Destruct_Unwind);
   st32(self, guest_data::Swarm_vtable);
   guest_eh_set_state(eh, 0);
   for (uint32_t i = 0; i < Swarm::kMemberCount; ++i) {

@@ -67,7 +67,7 @@ TEST_F(SwarmMembersTest, DestructAsksMembersToLeaveAndKeepsThemAlive) {
   EXPECT_EQ(dtor.call(0).args[0], 1u);
   EXPECT_EQ(ld32(kObj + Swarm::kAssetRef), 0u);
   EXPECT_EQ(base.call(0).ecx, kObj);
-  EXPECT_EQ(handler, guest_addr::Swarm_Destruct_Unwind);
+  EXPECT_EQ(handler, guest_addr::SteeringFamily_Destruct_Unwind);
   EXPECT_EQ(ld32(c.g_fs_base), fs0);
 
   clear_calls();
