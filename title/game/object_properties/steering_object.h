@@ -7,6 +7,7 @@
 namespace SteeringObject {
 inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kRangeRecord = 1020;  // owned AssetRefB, or 0
+inline constexpr uint32_t kParams = 1024;       // ObjectParamBlock member
 inline constexpr uint32_t kSpeed = 1168;        // f32, bound to model entry 0
 inline constexpr uint32_t kFollowUp = 1196;     // u16 code of the follow-up state
 inline constexpr uint32_t kSize = 1200;
@@ -31,3 +32,38 @@ inline constexpr uint32_t kSlotFollowUp1 = 121;
 inline constexpr uint32_t kSlotFollowUp4 = 122;
 inline constexpr uint32_t kSlotCharacterSignal = 121;  // of the active character
 }  // namespace SteeringObject
+
+// SteeringWatcher (over SteeringObject): wanders on a circle round its home point and watches the
+// active character.
+namespace SteeringWatcher {
+inline constexpr uint32_t kPoseWord = 788;      // u16 copied into the pose record
+inline constexpr uint32_t kPoseByte = 790;      // byte copied into the pose record
+inline constexpr uint32_t kPoseVector = 792;    // 3 f32, scaled by the display factor
+inline constexpr uint32_t kPosePoint = 804;     // 3 f32
+inline constexpr uint32_t kPoseFlags = 848;     // byte: bit 0 no state step, bit 2 transform
+inline constexpr uint32_t kTargetSpeed = 1172;  // f32
+inline constexpr uint32_t kHeading = 1176;      // f32 wander heading
+inline constexpr uint32_t kWanderRadius = 1184; // f32
+inline constexpr uint32_t kClosest = 1192;      // f32 smallest squared distance, FLT_MAX = none
+inline constexpr uint32_t kTriggerRadius = 1200;
+inline constexpr uint32_t kHoldTime = 1204;
+inline constexpr uint32_t kCooldownTime = 1208;
+inline constexpr uint32_t kDisplayFactor = 1212;
+inline constexpr uint32_t kSize = 1216;
+
+inline constexpr uint32_t kStateApproach = 3;
+inline constexpr uint32_t kStateNextTarget = 5;
+inline constexpr uint32_t kModelId = 0x03000002;
+inline constexpr uint32_t kSlotBindParams = 83;
+inline constexpr uint32_t kSlotStateStep = 74;
+}  // namespace SteeringWatcher
+
+// The 48-byte pose record the steering family fills for the vertical margin.
+namespace SteeringPose {
+inline constexpr uint32_t kPoint = 0;      // Vec4
+inline constexpr uint32_t kRotation = 16;  // quaternion
+inline constexpr uint32_t kVector = 32;    // 3 f32
+inline constexpr uint32_t kWord = 44;      // u16
+inline constexpr uint32_t kByte = 47;
+inline constexpr uint32_t kSize = 48;
+}  // namespace SteeringPose
