@@ -9,6 +9,9 @@ inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kRangeRecord = 1020;  // owned AssetRefB, or 0
 inline constexpr uint32_t kParams = 1024;       // ObjectParamBlock member
 inline constexpr uint32_t kSpeed = 1168;        // f32, bound to model entry 0
+inline constexpr uint32_t kTargetSpeed = 1172;  // f32, approached by the speed factor
+inline constexpr uint32_t kMargin = 1188;       // f32 vertical margin of the clamp
+inline constexpr uint32_t kClosest = 1192;      // f32 smallest squared distance, FLT_MAX = none
 inline constexpr uint32_t kFollowUp = 1196;     // u16 code of the follow-up state
 inline constexpr uint32_t kSize = 1200;
 
@@ -31,6 +34,9 @@ inline constexpr uint32_t kSlotSignalValue = 32;
 inline constexpr uint32_t kSlotFollowUp1 = 121;
 inline constexpr uint32_t kSlotFollowUp4 = 122;
 inline constexpr uint32_t kSlotCharacterSignal = 121;  // of the active character
+inline constexpr uint32_t kSlotPoseRecord = 75;
+inline constexpr uint32_t kSlotForwardSpeed = 123;
+inline constexpr uint32_t kSlotSignalled = 124;
 }  // namespace SteeringObject
 
 // SteeringWatcher (over SteeringObject): wanders on a circle round its home point and watches the
