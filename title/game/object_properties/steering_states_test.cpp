@@ -224,7 +224,7 @@ TEST_F(SteeringStatesTest, EnterExitLeavesGroupZero) {
   }
 }
 
-class SignalTest : public SteeringStatesTest {
+class SteeringSignalTest : public SteeringStatesTest {
  protected:
   void SetUp() override {
     SteeringStatesTest::SetUp();
@@ -246,7 +246,7 @@ class SignalTest : public SteeringStatesTest {
   std::vector<float> position_;
 };
 
-TEST_F(SignalTest, OutsideState4) {
+TEST_F(SteeringSignalTest, OutsideState4) {
   st32(kObj + SteeringObject::kState, 2);
   EXPECT_EQ(call_this(SteeringObject_SignalOrLeave, kObj, 0u), 4);
   EXPECT_EQ(c.g_eax, 1u);
@@ -258,7 +258,7 @@ TEST_F(SignalTest, OutsideState4) {
   expect_entry(0x09000054);
 }
 
-TEST_F(SignalTest, InState4SignalsTheActiveCharacter) {
+TEST_F(SteeringSignalTest, InState4SignalsTheActiveCharacter) {
   st32(kObj + SteeringObject::kState, 4);
   EXPECT_EQ(call_this(SteeringObject_SignalOrLeave, kObj, 1u), 4);
   EXPECT_EQ(c.g_eax, 2u);

@@ -53,7 +53,7 @@ class SteeringWatcherTest : public GuestTest {
   size_t next_random_ = 0;
 };
 
-class SetUpTest : public SteeringWatcherTest {
+class WatcherSetUpTest : public SteeringWatcherTest {
  protected:
   void SetUp() override {
     SteeringWatcherTest::SetUp();
@@ -67,7 +67,7 @@ class SetUpTest : public SteeringWatcherTest {
   FakeGuestFunction *attach_, *prune_, *rate_, *slot83_, *mask_, *follow_;
 };
 
-TEST_F(SetUpTest, FailsWithoutSceneModelOrPlacement) {
+TEST_F(WatcherSetUpTest, FailsWithoutSceneModelOrPlacement) {
   st32(kObj + RegisteredObject::kSceneObject, 0);
   EXPECT_EQ(call_this(SteeringWatcher_SetUp, kObj), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
@@ -100,7 +100,7 @@ TEST_F(SetUpTest, FailsWithoutSceneModelOrPlacement) {
   EXPECT_EQ(slot83_->call(0).args[0], kObj + 1024);
 }
 
-TEST_F(SetUpTest, ReadsThePlacementAndEntersTheFollowUp) {
+TEST_F(WatcherSetUpTest, ReadsThePlacementAndEntersTheFollowUp) {
   st32(kObj + RegisteredObject::kResourceNode, kNode);
   put_floats(kNode + 52, {0.0f, -2.0f, 7.0f, 0.0f});
   put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
@@ -123,7 +123,7 @@ TEST_F(SetUpTest, ReadsThePlacementAndEntersTheFollowUp) {
   EXPECT_EQ(follow_->call(0).args[1], 2u);
 }
 
-class WanderTest : public SteeringWatcherTest {
+class WatcherWanderTest : public SteeringWatcherTest {
  protected:
   void SetUp() override {
     SteeringWatcherTest::SetUp();
@@ -141,7 +141,7 @@ class WanderTest : public SteeringWatcherTest {
   static double unit(uint32_t s) { return std::ldexp(static_cast<double>(s >> 1), -31); }
 };
 
-TEST_F(WanderTest, PickWanderTarget) {
+TEST_F(WatcherWanderTest, PickWanderTarget) {
   const struct {
     std::vector<uint32_t> randoms;
     double turn;    // with the sign flip
@@ -173,10 +173,10 @@ TEST_F(WanderTest, PickWanderTarget) {
   }
 }
 
-class NextTargetTest : public WanderTest {
+class WatcherNextTargetTest : public WatcherWanderTest {
  protected:
   void SetUp() override {
-    WanderTest::SetUp();
+    WatcherWanderTest::SetUp();
     put_floats(kScene + 200, {11.0f, 5.0f, 20.0f, 1.0f});  // bearing pi/2 from home
     lvra_ = &fake(guest_addr::LargeVectorRoutineA, "LargeVectorRoutineA")
                  .does([this](GuestContext& g, const FakeCall& k) {
@@ -192,7 +192,7 @@ class NextTargetTest : public WanderTest {
   std::vector<float> first_, pos_;
 };
 
-TEST_F(NextTargetTest, WithoutHitTurnsAQuarterEitherWay) {
+TEST_F(WatcherNextTargetTest, WithoutHitTurnsAQuarterEitherWay) {
   const struct {
     uint32_t random;
     double x, z;
@@ -222,7 +222,7 @@ TEST_F(NextTargetTest, WithoutHitTurnsAQuarterEitherWay) {
   }
 }
 
-TEST_F(NextTargetTest, HitBendsTheTurn) {
+TEST_F(WatcherNextTargetTest, HitBendsTheTurn) {
   hit_ = true;
   random_ints({10});
   EXPECT_EQ(call_this(SteeringWatcher_NextWanderTarget, kObj), 0);
