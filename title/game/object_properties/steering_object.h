@@ -47,6 +47,7 @@ inline constexpr uint32_t kPoseByte = 790;      // byte copied into the pose rec
 inline constexpr uint32_t kPoseVector = 792;    // 3 f32, scaled by the display factor
 inline constexpr uint32_t kPosePoint = 804;     // 3 f32
 inline constexpr uint32_t kPoseFlags = 848;     // byte: bit 0 no state step, bit 2 transform
+inline constexpr uint32_t kTimer = 936;         // CountdownTimer: cooldown, then hold time
 inline constexpr uint32_t kTargetSpeed = 1172;  // f32
 inline constexpr uint32_t kHeading = 1176;      // f32 wander heading
 inline constexpr uint32_t kWanderRadius = 1184; // f32
@@ -54,6 +55,7 @@ inline constexpr uint32_t kClosest = 1192;      // f32 smallest squared distance
 inline constexpr uint32_t kTriggerRadius = 1200;
 inline constexpr uint32_t kHoldTime = 1204;
 inline constexpr uint32_t kCooldownTime = 1208;
+inline constexpr uint32_t kPhase = 1198;        // u16 display phase: 0 none, 1 rising, 2 holding, 3 falling
 inline constexpr uint32_t kDisplayFactor = 1212;
 inline constexpr uint32_t kSize = 1216;
 
