@@ -6,11 +6,24 @@
 
 namespace Swarm {
 inline constexpr uint32_t kMembers = 1020;      // 25 member pointers, slot i at +4 i, 0 = empty
-inline constexpr uint32_t kMemberCount = 25;
+inline constexpr uint32_t kSlots = 25;
 inline constexpr uint32_t kAssetRef = 1120;     // owned AssetRefB, or 0
+inline constexpr uint32_t kParams = 1124;       // SwarmParams, read by the members
+inline constexpr uint32_t kListId = 1124;       // typed ID of the point list
+inline constexpr uint32_t kAssetId = 1128;
+inline constexpr uint32_t kAssetParam = 1132;
+inline constexpr uint32_t kCentre = 1136;       // Vec4
+inline constexpr uint32_t kExclusionList = 1152;
+inline constexpr uint32_t kExclusionMask = 1156;
+inline constexpr uint32_t kMinRadius = 1160;    // f32
+inline constexpr uint32_t kMaxRadius = 1164;    // f32
+inline constexpr uint32_t kHeightSpread = 1168; // f32
 inline constexpr uint32_t kChaseRadius = 1172;  // f32
+inline constexpr uint32_t kMemberCount = 1176;  // s32, at most 25 after spawning
+inline constexpr uint32_t kFlags = 1180;        // bit 0: the centre follows the active character
 inline constexpr uint32_t kChosen = 1184;       // chosen member index, -1 = none
-inline constexpr uint32_t kMemberMask = 1188;   // bit i: slot i is not spawned again
+inline constexpr uint32_t kMemberMask = 1188;   // bit i: slot i is not spawned again; bit 31 ended
+inline constexpr uint32_t kEnded = 0x80000000u;
 inline constexpr uint32_t kSize = 1192;
 }  // namespace Swarm
 

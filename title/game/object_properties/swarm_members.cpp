@@ -28,7 +28,7 @@ GUEST_FUNCTION(0x80DC0, Swarm_Destruct) {
   uint32_t eh = guest_eh_link(c, guest_addr::SteeringFamily_Destruct_Unwind);
   st32(self, guest_data::Swarm_vtable);
   guest_eh_set_state(eh, 0);
-  for (uint32_t i = 0; i < Swarm::kMemberCount; ++i) {
+  for (uint32_t i = 0; i < Swarm::kSlots; ++i) {
     uint32_t member = ld32(member_slot(self, i));
     if (member != 0) {
       st8(member + SwarmMember::kLeaveRequest, 1);
@@ -60,7 +60,7 @@ GUEST_FUNCTION(0x80E60, Swarm_SerializeMemberMask) {
 GUEST_FUNCTION(0x80E80, Swarm_RemoveFinishedMembers) {
   uint32_t self = c.g_ecx;
   uint32_t count = 0;
-  for (uint32_t i = 0; i < Swarm::kMemberCount; ++i) {
+  for (uint32_t i = 0; i < Swarm::kSlots; ++i) {
     uint32_t member = ld32(member_slot(self, i));
     if (member == 0) continue;
     if (ld32(member + SwarmMember::kState) == SwarmMember::kStateLeaving) {
@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x80EF0, Swarm_ChooseNearestMember) {
   uint32_t self = c.g_ecx;
   float best = std::bit_cast<float>(kFloatMaxBits);
   int32_t chosen = -1;
-  for (uint32_t i = 0; i < Swarm::kMemberCount; ++i) {
+  for (uint32_t i = 0; i < Swarm::kSlots; ++i) {
     uint32_t member = ld32(member_slot(self, i));
     if (member == 0 || ld8(member + SwarmMember::kChaseBlocked) != 0) continue;
     uint32_t scene = ld32(member + RegisteredObject::kSceneObject);
