@@ -58,3 +58,18 @@ inline constexpr uint32_t kIdB = 20;
 inline constexpr uint32_t kRecordWord = 24;
 inline constexpr uint32_t kIdBParam = 28;
 }  // namespace AnimationStateRecord
+
+// The record the animation-state object hands to SpawnConfiguredEntity when it fires.
+namespace ConfiguredSpawnRecord {
+inline constexpr uint32_t kOwner = 0;       // the owner's scene object
+inline constexpr uint32_t kLaunch = 4;      // Vec4 launch point
+inline constexpr uint32_t kSpeed = 20;      // f32
+inline constexpr uint32_t kTarget = 24;     // Vec4 target point
+inline constexpr uint32_t kModelA = 40;
+inline constexpr uint32_t kModelB = 44;
+inline constexpr uint32_t kIdA = 48;
+inline constexpr uint32_t kIdB = 52;
+inline constexpr uint32_t kExtraKey = 56;   // package key of one more attachment, 0 = none
+inline constexpr uint32_t kExtraArg = 60;
+inline constexpr uint32_t kSize = 64;
+}  // namespace ConfiguredSpawnRecord
