@@ -26,6 +26,10 @@ inline constexpr uint32_t kLinkSlide = 2376;     // record handed to the linked 
 inline constexpr uint32_t kForwardSpeed = 1712;  // f32
 inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
+inline constexpr uint32_t kEventBitsSeen = 1964;  // u8, event bits accumulated since the animation
+inline constexpr uint32_t kDeformY = 1744;       // f32, vertical scale factor of the deformation
+inline constexpr uint32_t kDeformX = 1748;       // f32, first horizontal scale factor
+inline constexpr uint32_t kDeformZ = 1752;       // f32, second horizontal scale factor
 inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
 inline constexpr uint32_t kFadeLevel = 1744;     // f32
 inline constexpr uint32_t kFadeStep = 1748;      // f32
@@ -77,6 +81,10 @@ inline constexpr uint32_t kPosition = 200;     // 4 x f32
 inline constexpr uint32_t kOrientation = 216;  // 4 x f32
 inline constexpr uint32_t kAngleX = 216;
 inline constexpr uint32_t kYaw = 220;
+inline constexpr uint32_t kScaleX = 232;           // f32
+inline constexpr uint32_t kScaleY = 236;           // f32
+inline constexpr uint32_t kScaleZ = 240;           // f32
+inline constexpr uint32_t kTransformCurrent = 126;  // u8, cleared after a change
 }  // namespace CharacterAScene
 
 // The scene object's attachment list head; the first attachment is the head minus 4.
