@@ -47,6 +47,7 @@ inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y,
 inline constexpr uint32_t kMotionY = 2136;
 inline constexpr uint32_t kMotionZ = 2140;
 inline constexpr uint32_t kQueuedState = 2032;  // u32
+inline constexpr uint32_t kBehaviourState = 2028;  // u32, the current behaviour state
 inline constexpr uint32_t kFlags1356 = 1356;    // u32
 inline constexpr uint32_t kFlags1360 = 1360;    // u32
 inline constexpr uint32_t kKind = 1352;         // u32, the character kind
