@@ -9,6 +9,11 @@
 // Fields of character A as its state handlers use them (guest byte offsets).
 namespace CharacterAState {
 inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
+inline constexpr uint32_t kSerialId = 8;         // u32, the character's serial ID
+inline constexpr uint32_t kEntryParam = 1776;    // i32, the param of an enter call
+inline constexpr uint32_t kWord1780 = 1780;      // i32
+inline constexpr uint32_t kTimer1744 = 1744;     // f32, a state's timer
+inline constexpr uint32_t kEntrySpeed = 1752;    // f32, horizontal speed at entry
 inline constexpr uint32_t kLastEventId = 588;    // u32, the last animation event (class 0x16)
 inline constexpr uint32_t kMember1328 = 1328;    // first word of the member at +1328
 inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to the model
@@ -61,6 +66,7 @@ inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
 namespace CharacterMotionRecord {
 inline constexpr uint32_t kByte8 = 8;         // u8
+inline constexpr uint32_t kWord8 = 8;         // u16 view of the motion flags
 inline constexpr uint32_t kByte9 = 9;         // u8
 inline constexpr uint32_t kFlags = 10;        // u16
 inline constexpr uint32_t kFlagsB = 142;      // u8
@@ -86,6 +92,7 @@ inline constexpr uint32_t kScaleX = 232;           // f32
 inline constexpr uint32_t kScaleY = 236;           // f32
 inline constexpr uint32_t kScaleZ = 240;           // f32
 inline constexpr uint32_t kTransformCurrent = 126;  // u8, cleared after a change
+inline constexpr uint32_t kDisplayFlags = 16;       // u8, bit 0 shows the object
 }  // namespace CharacterAScene
 
 // The scene object's attachment list head; the first attachment is the head minus 4.
