@@ -18,6 +18,12 @@ inline constexpr uint32_t kSmoothSpeed = 1744;   // f32, eased towards the forwa
 inline constexpr uint32_t kEntryMotionZ = 1748;  // f32
 inline constexpr uint32_t kWord1756 = 1756;      // i32
 inline constexpr uint32_t kEmitterTarget = 4888;  // f32, target level of the emitter effect
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, the stick magnitude two frames old
+inline constexpr uint32_t kPathSpeed = 1744;     // f32, speed along an object's shape
+inline constexpr uint32_t kPathRadius = 1748;    // f32
+inline constexpr uint32_t kPathAngle = 1752;     // f32, angle of the path offset vector
+inline constexpr uint32_t kEffectSerial = 1792;  // u32, serial ID of the state's effect object
+inline constexpr uint32_t kPathOffset = 2244;    // 4 x f32
 inline constexpr uint32_t kLastEventId = 588;    // u32, the last animation event (class 0x16)
 inline constexpr uint32_t kMember1328 = 1328;    // first word of the member at +1328
 inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to the model
@@ -150,5 +156,20 @@ inline constexpr uint32_t kVector = 756;
 inline constexpr uint32_t kDefaultVector = 772;
 inline constexpr uint32_t kAngle = 564;     // f32, angle about the vertical axis
 inline constexpr uint32_t kFlags904 = 904;  // u32
+inline constexpr uint32_t kHeading588 = 588;  // f32, heading parameter
 inline constexpr uint32_t kType = 988;
 }  // namespace CameraModeState
+
+// The object whose shape the object-path state follows, and its record.
+namespace CharacterAPathObject {
+inline constexpr uint32_t kRecord = 16;     // pointer; the record's byte +36 bit 7 asks for a view flag
+inline constexpr uint32_t kRecordFlags = 36;
+inline constexpr uint32_t kEntryDone = 1044;  // i32, non-zero ends the entry phase
+}  // namespace CharacterAPathObject
+
+// An effect object the handlers create and later tell to end.
+namespace CharacterAEffectObject {
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kFlags = 552;
+inline constexpr uint32_t kEnd = 0x20;
+}  // namespace CharacterAEffectObject
