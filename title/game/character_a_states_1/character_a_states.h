@@ -103,6 +103,8 @@ inline constexpr uint32_t kScaleY = 236;           // f32
 inline constexpr uint32_t kScaleZ = 240;           // f32
 inline constexpr uint32_t kTransformCurrent = 126;  // u8, cleared after a change
 inline constexpr uint32_t kDisplayFlags = 16;       // u8, bit 0 shows the object
+inline constexpr uint32_t kRotationW = 228;
+inline constexpr uint32_t kRotationZ = 224;
 }  // namespace CharacterAScene
 
 // The scene object's attachment list head; the first attachment is the head minus 4.
@@ -157,6 +159,8 @@ inline constexpr uint32_t kDefaultVector = 772;
 inline constexpr uint32_t kAngle = 564;     // f32, angle about the vertical axis
 inline constexpr uint32_t kFlags904 = 904;  // u32
 inline constexpr uint32_t kHeading588 = 588;  // f32, heading parameter
+inline constexpr uint32_t kPlacing = 916;     // i32, non-zero lets the look state place the model
+inline constexpr uint32_t kPreviousType = 992;
 inline constexpr uint32_t kType = 988;
 }  // namespace CameraModeState
 
