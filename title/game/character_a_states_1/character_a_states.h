@@ -28,6 +28,11 @@ inline constexpr uint32_t kActionWindow = 1780;  // u32, 1 while a state's actio
 inline constexpr uint32_t kForwardFactor = 1732;  // f32
 inline constexpr uint32_t kJumpStartHeight = 1748;  // f32, scene height at a jump's start
 inline constexpr uint32_t kContactWords = 2148;  // 4 x 32-bit, cleared on landing
+inline constexpr uint32_t kRateValue = 1744;     // f32, read by the model's entry 0
+inline constexpr uint32_t kGrowth = 1748;        // f32
+inline constexpr uint32_t kTailMotion = 2084;    // 4 x f32 (+2084, +2088, +2092, +2096)
+inline constexpr uint32_t kTailMotion2092 = 2092;
+inline constexpr uint32_t kReactionCode = 3360;  // i32, left by the object query
 inline constexpr uint32_t kMotionWindow = 1776;  // u32, 1 while a state's motion window is open
 inline constexpr uint32_t kDistance1748 = 1748;  // f32, a distance handed to the next state
 inline constexpr uint32_t kWord1744 = 1744;
@@ -128,6 +133,9 @@ inline constexpr uint32_t kColour = 76;   // 4 x f32
 inline constexpr uint32_t kFlags = 100;   // u8
 inline constexpr uint8_t kColourOn = 0x02;
 }  // namespace CharacterAModelItem
+
+// The item held at the model attachment's +396 (a float track).
+inline constexpr uint32_t kCharacterAAttachmentTrack = 396;
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;

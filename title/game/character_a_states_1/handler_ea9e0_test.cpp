@@ -1,0 +1,253 @@
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
+#include "title/game/character_a_states_1/character_a_states.h"
+#include "title/game/global_setup/camera_holder.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_character_a.h"
+#include "title/symbols/game_character_a_states_1.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_progress_flags.h"
+
+namespace handler_ea9e0_test {
+
+constexpr uint32_t kChar = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kRecord = 0x520000;
+constexpr uint32_t kVtable = 0x530000;
+constexpr uint32_t kSlot134 = 0x540000;
+constexpr uint32_t kOwner = 0x550000;
+constexpr uint32_t kCamera = 0x560000;
+constexpr uint32_t kPads = 0x570000;
+constexpr uint32_t kItem = 0x580000;
+constexpr uint32_t kTrack = 0x590000;
+constexpr uint32_t kActive = 0x5A0000;
+
+namespace CA = CharacterAState;
+namespace MR = CharacterMotionRecord;
+using Floats = std::vector<float>;
+using Log = std::vector<std::string>;
+
+class HandlerEA9E0Test : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::Float_2F0AF0, 0.75f);
+    stf32(guest_data::FloatThree, 3.0f);
+    stf32(guest_data::FloatThousandth, 0.001f);
+    stf32(guest_data::FloatThreeTenths, 0.5f);
+    stf32(guest_data::Float_317984, 2.0f);
+    stf32(guest_data::BaseOverFrameRate, 0.25f);
+    st32(kChar, kVtable);
+    st32(kVtable + 4 * 134, kSlot134);
+    st32(kChar + CA::kSceneObject, kScene);
+    st32(kScene + kCharacterASceneMotionRecord, kRecord);
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kOwner + CameraOwner::kCurrent, kCamera);
+    st32(guest_data::PadManagerObject, kPads);
+    st8(guest_data::ActivePadIndex, 2);
+    st32(guest_data::ActiveCharacter, kActive);
+    st32(kItem + kCharacterAAttachmentTrack, kTrack);
+    for (auto [addr, name, pops] : std::vector<std::tuple<uint32_t, const char*, uint32_t>>{
+             {kSlot134, "Slot134", 0},
+             {guest_addr::Character_IsActionHeld, "Held", 4},
+             {guest_addr::Character_SetBehaviourState, "SetState", 12},
+             {guest_addr::Character_ConsumeAction, "Consume", 4},
+             {guest_addr::Character_RequestAnimation, "Request", 4},
+             {guest_addr::GameObject_SetModelEntryValue, "Entry", 8},
+             {guest_addr::Character_SetFlag1504OrController, "Flag1504", 8},
+             {guest_addr::Character_SetModelFlag, "ModelFlag", 8},
+             {guest_addr::Character_TestModelFlags1Not8, "Flags1Not8", 4},
+             {guest_addr::CharacterA_StickHeadingStep, "Heading", 12},
+             {guest_addr::CharacterA_StickLateralTurnStep, "Turn", 0},
+             {guest_addr::Character_ReturnToDefaultState, "Return", 0},
+             {guest_addr::Character_TestMotionCondition, "Motion", 4},
+             {guest_addr::Character_AddFrameScaledXyzToAccumA, "AccumA", 12},
+             {guest_addr::Character_TestFlag4840Floats, "Test4840", 4},
+             {guest_addr::CharacterA_DampAndTestOpposedMotionA, "OpposedA", 4},
+             {guest_addr::CharacterA_IsAction1HeldWithBit1000, "Held1000", 0},
+             {guest_addr::CharacterA_TryAction0ToState8Guarded, "Action0", 4},
+             {guest_addr::CharacterA_SelectObject41000053, "Select", 8},
+             {guest_addr::Character_SetQueryMasks, "Masks", 8},
+             {guest_addr::Character_QueryObjectsAndReact, "Query", 0},
+             {guest_addr::PadManager_RequestRumble, "Rumble", 12},
+             {guest_addr::Sound_StartAtObject, "Sound", 0},
+             {guest_addr::Character_TestModelFlag8, "Flag8", 0},
+             {guest_addr::SceneObject_GetFirstAttachment, "First", 0},
+             {guest_addr::Character_GetHeadingNegZAxis, "Axis", 4},
+             {guest_addr::TurnTwistModifier_AddSample, "Track", 8},
+             {guest_addr::Character_SpawnEffectAndSound, "DD600", 8},
+         }) {
+      fakes_[name] = &fake(addr, name).pops(pops).returns(0);
+    }
+    fake(guest_addr::CharacterA_StepTowardsClamped, "Towards").returns_st0(0.625);
+  }
+  void reset() {
+    for (auto& [name, fk] : fakes_) fk->returns(0).clear();
+    clear_calls();
+  }
+  FakeGuestFunction& f(const char* name) { return *fakes_.at(name); }
+  void run(uint32_t phase, uint32_t param = 0) {
+    EXPECT_EQ(call_this(CharacterA_HandlerEA9E0, kChar, phase, param), 8);
+  }
+  std::vector<uint32_t> states() {
+    std::vector<uint32_t> s;
+    for (const FakeCall& k : f("SetState").calls()) s.push_back(k.args[0]);
+    return s;
+  }
+  std::map<std::string, FakeGuestFunction*> fakes_;
+};
+
+TEST_F(HandlerEA9E0Test, EnterStraightToState18) {
+  st32(guest_data::ProgressDerivedBits, 0x1000);
+  stf32(guest_data::ProgressCountdown1, 0.5f);
+  f("Held").returns(1);
+  stf32(kChar + CA::kRateValue, 7.0f);
+  run(1, 3);
+  EXPECT_EQ(call_log(), (Log{"Held", "SetState"}));
+  EXPECT_EQ(states(), (std::vector<uint32_t>{18}));
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 7.0f);
+  EXPECT_EQ(ld32(kChar + CA::kEntryParam), 0u);
+}
+
+TEST_F(HandlerEA9E0Test, EnterGates) {
+  struct Case {
+    uint32_t bits;
+    float progress;
+    bool asks;
+  };
+  const Case cases[] = {{0x0, 0.5f, false}, {0x1000, 0.001f, false}, {0x1000, 0.5f, true}};
+  for (const Case& k : cases) {
+    reset();
+    st32(guest_data::ProgressDerivedBits, k.bits);
+    stf32(guest_data::ProgressCountdown1, k.progress);
+    st32(kRecord + MR::kWord336, 9);
+    stf32(kChar + CA::kForwardSpeed, 3.0f);
+    st32(kChar + CA::kSubPhase, 1);
+    run(1, 5);
+    EXPECT_EQ(f("Held").count(), k.asks ? 1u : 0u);
+    EXPECT_EQ(call_log().back(), "Entry");
+    EXPECT_EQ(f("Request").call(0).args[0], 0x09000003u);
+    EXPECT_EQ(f("Entry").call(0).args[0], kChar + CA::kRateValue);
+    EXPECT_EQ(f("Consume").call(0).args[0], 1u);
+    EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
+    EXPECT_EQ(ld32(kChar + CA::kSubPhase), 0u);
+    EXPECT_EQ(ld32(kRecord + MR::kWord336), 0u);
+    EXPECT_EQ(ld32(kChar + CA::kEntryParam), 5u);
+  }
+}
+
+TEST_F(HandlerEA9E0Test, LeaveClearsTheCameraFlag) {
+  st32(kCamera + CameraModeState::kFlags904, 0x101);
+  run(2);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(f("Flag1504").call(0).args[0], 1u);
+}
+
+TEST_F(HandlerEA9E0Test, GrowthWhileHeldAndTheTail) {
+  st32(kScene + kCharacterASceneAnimation, 0x09000003);
+  f("Flags1Not8").returns(1);
+  f("First").returns(kItem);
+  st32(kChar + CA::kReactionCode, 0);
+  f("Query").does([](GuestContext&, const FakeCall&) { st32(kChar + CA::kReactionCode, 4); });
+  stf32(kChar + CA::kGrowth, 1.0f);
+  stf32(kChar + CA::kTailMotion2092, 0.25f);
+  st32(kCamera + CameraModeState::kFlags904, 0x100);
+  run(0);
+  EXPECT_EQ(call_log(),
+            (Log{"Flag1504", "ModelFlag", "Flags1Not8", "Heading", "Return", "Motion", "Request",
+                 "AccumA", "Test4840", "OpposedA", "Held1000", "Motion", "Select", "Masks", "Towards",
+                 "Query", "Rumble", "Sound", "Flag8", "Flags1Not8", "First", "Axis", "Track",
+                 "DD600"}));
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0u);
+  EXPECT_EQ(f("Request").call(0).args[0], 0x09000152u);  // contact lost
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 0.625f);
+  EXPECT_EQ(ldf32(kChar + CA::kGrowth), 1.5f);  // + max(-0.25, 0.25 x 2)
+  EXPECT_EQ(f("Rumble").call(0).ecx, kPads);
+  EXPECT_EQ(f("Rumble").call(0).args[0], 2u);
+  EXPECT_EQ(f("Sound").call(0).args[0], 0x1AF000C1u);
+  EXPECT_EQ(f("Axis").call(0).ecx, kActive);
+  EXPECT_EQ(f("Track").call(0).ecx, kTrack);
+  EXPECT_EQ(f("Track").call(0).arg_f32(1), 0.1f);
+  EXPECT_EQ(floats_at(kChar + CA::kTailMotion, 4), (Floats{0, 0, 0, 0}));
+  EXPECT_EQ(f("DD600").call(0).arg_f32(0), 0.625f);
+  EXPECT_EQ(f("DD600").call(0).args[1], 1u);
+  EXPECT_EQ(ld32(kChar + CA::kFlags1356) & 0x800, 0x800u);
+}
+
+TEST_F(HandlerEA9E0Test, ReleaseArmsThenLeaves) {
+  stf32(kChar + CA::kGrowth, 3.5f);
+  stf32(kChar + CA::kForwardSpeed, 2.0f);
+  run(0);
+  EXPECT_EQ(ld32(kChar + CA::kSubPhase), 1u);
+  EXPECT_EQ(ldf32(kChar + CA::kGrowth), 1.0f);
+  EXPECT_EQ(f("Query").count(), 0u);
+  EXPECT_EQ(f("DD600").count(), 1u);
+  reset();
+  stf32(kChar + CA::kRateValue, 0.5f);
+  run(0);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{16}));
+  EXPECT_EQ(ldf32(kChar + CA::kGrowth), 0.25f);
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 0.75f);
+  EXPECT_EQ(f("DD600").count(), 0u);
+  reset();
+  st32(kChar + CA::kEntryParam, 1);
+  run(0);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{5}));
+  EXPECT_EQ(f("DD600").count(), 1u);
+  // Still held past the threshold: no arming.
+  reset();
+  st32(kChar + CA::kSubPhase, 0);
+  f("Held").returns(1);
+  stf32(kChar + CA::kGrowth, 3.5f);
+  run(0);
+  EXPECT_EQ(ld32(kChar + CA::kSubPhase), 0u);
+  EXPECT_EQ(f("Query").count(), 1u);
+}
+
+TEST_F(HandlerEA9E0Test, EarlyExits) {
+  f("Test4840").returns(1);
+  f("Held").returns(1);
+  run(0);
+  EXPECT_EQ(f("SetState").call(0).args[0], 49u);
+  EXPECT_EQ(f("SetState").call(0).args[2], 1u);
+  for (auto [name, state] : std::vector<std::pair<const char*, uint32_t>>{
+           {"OpposedA", 24}, {"Held1000", 18}, {"Select", 58}}) {
+    reset();
+    f(name).returns(1);
+    run(0);
+    EXPECT_EQ(states(), (std::vector<uint32_t>{state})) << name;
+    EXPECT_EQ(f("DD600").count(), 0u);
+  }
+  reset();
+  f("Return").returns(1);
+  run(0);
+  EXPECT_EQ(call_log().back(), "Return");
+  // Bit 0x1 of the param: cleared on contact instead of the action-0 test.
+  reset();
+  st32(kChar + CA::kEntryParam, 3);
+  f("Motion").returns(1);
+  f("Action0").returns(1);
+  run(0);
+  EXPECT_EQ(ld32(kChar + CA::kEntryParam), 2u);
+  EXPECT_EQ(f("Action0").count(), 0u);
+  run(0);
+  EXPECT_EQ(f("Action0").count(), 1u);
+}
+
+}  // namespace handler_ea9e0_test
