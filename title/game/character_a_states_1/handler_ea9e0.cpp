@@ -1,4 +1,5 @@
-// Character A's handler EA9E0: the state entered with action 1. The grounded animation swaps
+// Character A's handlers EA9E0 and EB470, both entered with action 1, sharing their tail.
+// EA9E0: the state entered with action 1. The grounded animation swaps
 // with the airborne one by contact, the rate value eases towards 0.9, a float grows while
 // action 1 is held, and releasing the action past a threshold leaves for state 16 (or 5).
 #include "runtime/core/guest.h"
@@ -10,6 +11,8 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_character_a.h"
 #include "title/symbols/game_character_a_states_1.h"
@@ -223,6 +226,187 @@ GUEST_FUNCTION(0xEA9E0, CharacterA_HandlerEA9E0) {
     c.icall_this(site(7), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);
   } else if (phase == 0) {
     if (ea9e0_step(c, site, self)) ea9e0_tail(c, site, self);
+  }
+  c.ret(8);
+}
+
+namespace {
+
+constexpr uint32_t kEb470Start = 0x09000051;
+constexpr uint32_t kEb470Held = 0x09000052;
+constexpr uint32_t kEb470End = 0x09000053;
+
+// The held part of EB470; false = stop.
+bool eb470_held(GuestContext& c, GuestSite site, uint32_t self) {
+  auto al = [&] { return c.al() != 0; };
+  auto to17 = [&](uint32_t n) {
+    c.icall_this(site(n), guest_addr::Character_SetBehaviourState, self, 17u, 0u, 0u);
+    stf32(self + CA::kRateValue, 0.9f);
+    return false;
+  };
+  auto to_end = [&](uint32_t n) {
+    c.icall_this(site(n), guest_addr::Character_RequestAnimation, self, kEb470End);
+    c.icall_this(site(n + 1), guest_addr::Character_ConsumeAction, self, 1u);
+  };
+  if (ld8(self + CA::kEventBits) & 1) {
+    c.icall_this(site(20), guest_addr::Character_IsActionHeld, self, 1u);
+    if (al()) return to17(21);
+    to_end(22);
+  }
+  c.icall_this(site(24), guest_addr::CharacterA_DampAndTestOpposedMotionA, self, 0.95f);
+  if (al()) {
+    c.icall_this(site(25), guest_addr::Character_SetBehaviourState, self, 24u, 0u, 0u);
+    return false;
+  }
+  float g = ldf32(self + CA::kGrowth);
+  bool past = false;
+  if (g > ldf32(guest_data::FloatThree)) {
+    if (g > ldf32(guest_data::Float_2F7754)) {
+      past = true;
+    } else {
+      c.icall_this(site(26), guest_addr::Character_IsActionHeld, self, 1u);
+      past = !al();
+    }
+  }
+  if (past) {
+    c.icall_this(site(27), guest_addr::Character_IsActionHeld, self, 1u);
+    if (al()) return to17(28);
+    c.icall_this(site(29), guest_addr::Character_ConsumeAction, self, 1u);
+    c.icall_this(site(30), guest_addr::Character_RequestAnimation, self, kEb470End);
+    return true;
+  }
+  c.icall_this(site(31), guest_addr::Character_QueryObjectsAndReact, self);
+  if (ld32(self + CA::kReactionCode) != 0) {
+    c.icall_this(site(32), guest_addr::PadManager_RequestRumble, ld32(guest_data::PadManagerObject),
+                 static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)), 64u, 50u);
+    c.icall_cdecl(site(33), guest_addr::Sound_StartAtObject, 0x1AF000C1u,
+                  ld32(self + CA::kSceneObject));
+  }
+  return true;
+}
+
+// The end part of EB470; false = stop.
+bool eb470_end(GuestContext& c, GuestSite site, uint32_t self) {
+  auto al = [&] { return c.al() != 0; };
+  auto set_state = [&](uint32_t n, uint32_t state) {
+    c.icall_this(site(n), guest_addr::Character_SetBehaviourState, self, state, 0u, 0u);
+  };
+  if (ld8(self + CA::kEventBits) & 1) {
+    st32(self + CA::kWord1912, 10);
+    stf32(self + CA::kForwardSpeed, 0.0f);
+    set_state(40, 1);
+  }
+  if (ld8(self + CA::kEventBitsSeen) & 0x4) {
+    c.icall_this(site(41), guest_addr::Character_WasActionPressed, self, 1u);
+    if (al()) {
+      c.icall_this(site(42), guest_addr::Character_SetBehaviourState, self, 29u, 1u, 0u);
+      return false;
+    }
+    c.icall_this(site(43), guest_addr::Character_TestModelFlags1Not8, self, 0u);
+    if (al()) {
+      set_state(44, 16);
+      return false;
+    }
+  }
+  c.icall_this(site(45), guest_addr::CharacterA_TestStickMoved, self, 0u);
+  if (al()) {
+    set_state(46, 1);
+    stf32(self + CA::kGrowth, 0.5f);
+    stf32(self + CA::kRateValue,
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(self + CA::kRateValue)) +
+                                     ldf32(guest_data::FloatHalf))));
+    return false;
+  }
+  c.icall_this(site(47), guest_addr::Character_TestMotionCondition, self, 0u);
+  if (al()) {
+    c.icall_this(site(48), guest_addr::CharacterA_TryAction0ToState8Guarded, self, 1u);
+    if (al()) return false;
+  }
+  c.icall_this(site(49), guest_addr::CharacterA_SelectEntry040001A2, self, 0u);
+  if (c.g_eax == 1) {
+    set_state(50, 26);
+    return false;
+  }
+  c.icall_this(site(51), guest_addr::CharacterA_ModeSubObjectSlot3, self, 1u);
+  if (al()) {
+    set_state(52, 39);
+    return false;
+  }
+  c.icall_this(site(53), guest_addr::CharacterA_FindKeyedObjectOnAction3, self, 0u, 3.0f);
+  if (al()) {
+    set_state(54, 55);
+    return false;
+  }
+  c.icall_this(site(55), guest_addr::CharacterA_WasAction3PressedWithAbility8000, self);
+  if (al()) {
+    set_state(56, 65);
+    return false;
+  }
+  return true;
+}
+
+// The per-frame step of EB470; false = stop.
+bool eb470_step(GuestContext& c, GuestSite site, uint32_t self) {
+  auto al = [&] { return c.al() != 0; };
+  c.icall_this(site(10), guest_addr::Character_SetFlag1504OrController, self, 0u, 0u);
+  c.icall_this(site(11), guest_addr::Character_SetModelFlag, self, 1u, 0u);
+  c.icall_this(site(12), guest_addr::Character_TestFlag4840Floats, self, 0u);
+  if (al()) {
+    c.icall_this(site(13), guest_addr::Character_IsActionHeld, self, 1u);
+    c.icall_this(site(14), guest_addr::Character_SetBehaviourState, self, al() ? 49u : 48u, 0u, 0u);
+    return false;
+  }
+  c.icall_this(site(15), guest_addr::CharacterA_StickHeadingStep, self, 0.1f, 0.03141593f,
+               0.2094395f);
+  c.icall_this(site(16), guest_addr::Character_ReturnToDefaultState, self);
+  if (al()) return false;
+  c.icall_this(site(17), guest_addr::CharacterA_SelectObject41000053, self, 0u, 1.5f);
+  if (al()) {
+    c.icall_this(site(18), guest_addr::Character_SetBehaviourState, self, 58u, 0u, 0u);
+    return false;
+  }
+  uint32_t mask = (ld32(guest_data::ProgressDerivedBits) & kEa9e0ProgressBit) != 0 ? 1024 : 256;
+  c.icall_this(site(19), guest_addr::Character_SetQueryMasks, self, 2u, mask);
+  c.icall_this(site(34), guest_addr::Character_SetWord1720, self, 1.0f, 0u);
+  stf32(self + CA::kGrowth,
+        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + CA::kGrowth)) -
+                                   ldf32(self + CA::kTailMotion2092))));
+  uint32_t anim = ld32(ld32(self + CA::kSceneObject) + kCharacterASceneAnimation);
+  if (anim == kEb470Start) {
+    if (ld8(self + CA::kEventBits) & 1) {
+      c.icall_this(site(35), guest_addr::Character_RequestAnimation, self, kEb470Held);
+    }
+    return true;
+  }
+  if (anim == kEb470Held) return eb470_held(c, site, self);
+  if (anim == kEb470End) return eb470_end(c, site, self);
+  return true;
+}
+
+}  // namespace
+
+// Thiscall (phase, param), pops 8: param 0 starts the sequence with its start part.
+GUEST_FUNCTION(0xEB470, CharacterA_HandlerEB470) {
+  uint32_t self = c.g_ecx;
+  uint32_t phase = c.arg(0);
+  uint32_t param = c.arg(1);
+  if (phase == 1) {
+    c.icall_this(site(1), guest_addr::Character_ConsumeAction, self, 1u);
+    c.vcall(site(2), self, kEa9e0EnterHook);
+    c.icall_this(site(3), guest_addr::Character_RequestAnimation, self, 0x09000002u);
+    c.icall_this(site(4), guest_addr::Character_RequestAnimation, self,
+                 param == 0 ? kEb470Start : kEb470Held);
+    stf32(self + CA::kRateValue,
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) *
+                                     ldf32(self + CA::kForwardSpeed))));
+    st32(self + CA::kSubPhase, 0);
+    stf32(self + CA::kGrowth, 0.0f);
+    st32(self + CA::kEntryParam, 0);
+  } else if (phase == 2) {
+    ea9e0_camera_flag(false);
+    c.icall_this(site(5), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);
+  } else if (phase == 0) {
+    if (eb470_step(c, site, self)) ea9e0_tail(c, site, self);
   }
   c.ret(8);
 }

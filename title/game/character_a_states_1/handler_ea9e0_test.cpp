@@ -15,6 +15,7 @@
 #include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_character_a.h"
 #include "title/symbols/game_character_a_states_1.h"
+#include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -92,6 +93,13 @@ class HandlerEA9E0Test : public GuestTest {
              {guest_addr::Character_GetHeadingNegZAxis, "Axis", 4},
              {guest_addr::TurnTwistModifier_AddSample, "Track", 8},
              {guest_addr::Character_SpawnEffectAndSound, "DD600", 8},
+             {guest_addr::Character_WasActionPressed, "Pressed", 4},
+             {guest_addr::CharacterA_TestStickMoved, "Stick16", 4},
+             {guest_addr::CharacterA_SelectEntry040001A2, "EntryA2", 4},
+             {guest_addr::CharacterA_ModeSubObjectSlot3, "Slot3", 4},
+             {guest_addr::CharacterA_FindKeyedObjectOnAction3, "Keyed", 8},
+             {guest_addr::CharacterA_WasAction3PressedWithAbility8000, "Action3", 0},
+             {guest_addr::Character_SetWord1720, "Word1720", 8},
          }) {
       fakes_[name] = &fake(addr, name).pops(pops).returns(0);
     }
@@ -104,6 +112,9 @@ class HandlerEA9E0Test : public GuestTest {
   FakeGuestFunction& f(const char* name) { return *fakes_.at(name); }
   void run(uint32_t phase, uint32_t param = 0) {
     EXPECT_EQ(call_this(CharacterA_HandlerEA9E0, kChar, phase, param), 8);
+  }
+  void run_eb470(uint32_t phase, uint32_t param = 0) {
+    EXPECT_EQ(call_this(CharacterA_HandlerEB470, kChar, phase, param), 8);
   }
   std::vector<uint32_t> states() {
     std::vector<uint32_t> s;
@@ -248,6 +259,129 @@ TEST_F(HandlerEA9E0Test, EarlyExits) {
   EXPECT_EQ(f("Action0").count(), 0u);
   run(0);
   EXPECT_EQ(f("Action0").count(), 1u);
+}
+
+TEST_F(HandlerEA9E0Test, EB470EnterPicksThePart) {
+  stf32(kChar + CA::kForwardSpeed, 3.0f);
+  put_words(kChar + CA::kEntryParam, {7});
+  run_eb470(1, 0);
+  EXPECT_EQ(call_log(), (Log{"Consume", "Slot134", "Request", "Request"}));
+  EXPECT_EQ(f("Request").call(0).args[0], 0x09000002u);
+  EXPECT_EQ(f("Request").call(1).args[0], 0x09000051u);
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
+  EXPECT_EQ(ld32(kChar + CA::kEntryParam), 0u);
+  reset();
+  run_eb470(1, 4);
+  EXPECT_EQ(f("Request").call(1).args[0], 0x09000052u);
+  st32(guest_data::CameraOwnerPtr, 0);
+  run_eb470(2);
+  EXPECT_EQ(call_log().back(), "Flag1504");
+}
+
+TEST_F(HandlerEA9E0Test, EB470StartAndHeldParts) {
+  st32(kScene + kCharacterASceneAnimation, 0x09000051);
+  st8(kChar + CA::kEventBits, 1);
+  stf32(kChar + CA::kGrowth, 1.0f);
+  stf32(kChar + CA::kTailMotion2092, 0.25f);
+  run_eb470(0);
+  EXPECT_EQ(f("Request").call(0).args[0], 0x09000052u);
+  EXPECT_EQ(ldf32(kChar + CA::kGrowth), 0.75f);
+  EXPECT_EQ(f("Masks").call(0).args[1], 256u);
+  EXPECT_EQ(call_log().back(), "DD600");
+  // Held part: event with action 1 held goes to 17 before the opposed-motion test.
+  reset();
+  st32(kScene + kCharacterASceneAnimation, 0x09000052);
+  f("Held").returns(1);
+  f("OpposedA").returns(1);
+  run_eb470(0);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{17}));
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 0.9f);
+  EXPECT_EQ(f("DD600").count(), 0u);
+  // Event without action 1: the end part, then state 24 on the surface.
+  reset();
+  f("OpposedA").returns(1);
+  run_eb470(0);
+  EXPECT_EQ(f("Request").call(0).args[0], 0x09000053u);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{24}));
+  // No event, growth below the threshold: the query and its reaction.
+  reset();
+  st8(kChar + CA::kEventBits, 0);
+  stf32(kChar + CA::kGrowth, 1.0f);
+  f("Query").does([](GuestContext&, const FakeCall&) { st32(kChar + CA::kReactionCode, 1); });
+  run_eb470(0);
+  EXPECT_EQ(f("Rumble").count(), 1u);
+  EXPECT_EQ(f("Sound").count(), 1u);
+  EXPECT_EQ(call_log().back(), "DD600");
+}
+
+TEST_F(HandlerEA9E0Test, EB470HeldPartThresholds) {
+  stf32(guest_data::Float_2F7754, 5.0f);
+  st32(kScene + kCharacterASceneAnimation, 0x09000052);
+  struct Case {
+    float growth;
+    uint32_t held;
+    bool to17, to_end;
+  };
+  const Case cases[] = {
+      {4.0f, 1, false, false},  // between the constants with action 1 held: query
+      {4.0f, 0, false, true},   // released: the end part
+      {6.25f, 1, true, false},  // above both and held: state 17
+      {6.25f, 0, false, true},
+  };
+  for (const Case& k : cases) {
+    reset();
+    stf32(kChar + CA::kGrowth, k.growth);
+    stf32(kChar + CA::kTailMotion2092, 0.0f);
+    f("Held").returns(k.held);
+    run_eb470(0);
+    EXPECT_EQ(states(), k.to17 ? std::vector<uint32_t>{17} : std::vector<uint32_t>{}) << k.growth;
+    EXPECT_EQ(f("Request").count(), k.to_end ? 1u : 0u) << k.growth;
+    EXPECT_EQ(f("Query").count(), (!k.to17 && !k.to_end) ? 1u : 0u) << k.growth;
+  }
+}
+
+TEST_F(HandlerEA9E0Test, EB470EndPart) {
+  st32(kScene + kCharacterASceneAnimation, 0x09000053);
+  st8(kChar + CA::kEventBits, 1);
+  st8(kChar + CA::kEventBitsSeen, 4);
+  stf32(kChar + CA::kForwardSpeed, 2.0f);
+  f("Pressed").returns(1);
+  run_eb470(0);
+  ASSERT_EQ(f("SetState").count(), 2u);
+  EXPECT_EQ(f("SetState").call(0).args[0], 1u);
+  EXPECT_EQ(f("SetState").call(1).args[0], 29u);
+  EXPECT_EQ(f("SetState").call(1).args[1], 1u);
+  EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
+  EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.0f);
+  struct Case {
+    const char* fires;
+    std::vector<uint32_t> states;
+  };
+  const Case cases[] = {{"Flags1Not8", {16}}, {"Stick16", {1}},   {"EntryA2", {26}},
+                        {"Slot3", {39}},      {"Keyed", {55}},    {"Action3", {65}},
+                        {"Action0", {}}};
+  for (const Case& k : cases) {
+    reset();
+    st8(kChar + CA::kEventBits, 0);
+    stf32(kChar + CA::kRateValue, 1.0f);
+    f(k.fires).returns(1);
+    f("Motion").returns(1);
+    run_eb470(0);
+    EXPECT_EQ(states(), k.states) << k.fires;
+    EXPECT_EQ(f("DD600").count(), 0u) << k.fires;
+  }
+  EXPECT_EQ(f("Slot3").count(), 0u);
+  reset();
+  st8(kChar + CA::kEventBits, 0);
+  st8(kChar + CA::kEventBitsSeen, 0);
+  stf32(kChar + CA::kRateValue, 1.0f);
+  f("Stick16").returns(1);
+  f("Flags1Not8").returns(1);
+  run_eb470(0);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(ldf32(kChar + CA::kGrowth), 0.5f);
+  EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
+  EXPECT_EQ(f("Stick16").call(0).args[0], 0u);
 }
 
 }  // namespace handler_ea9e0_test
