@@ -20,6 +20,8 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
@@ -100,10 +102,17 @@ class HandlerEA9E0Test : public GuestTest {
              {guest_addr::CharacterA_FindKeyedObjectOnAction3, "Keyed", 8},
              {guest_addr::CharacterA_WasAction3PressedWithAbility8000, "Action3", 0},
              {guest_addr::Character_SetWord1720, "Word1720", 8},
+             {guest_addr::AssetManager_FindObjectById, "Find", 8},
+             {guest_addr::CreateTypedObject, "Create", 0},
+             {guest_addr::SpawnedObject_BindToObjectById, "Bind", 16},
+             {guest_addr::SoundList_IsAnyActive, "Active", 0},
+             {guest_addr::Sound_StartOnListAtObject, "Loop", 8},
+             {guest_addr::Sound_StopList, "Stop", 0},
          }) {
       fakes_[name] = &fake(addr, name).pops(pops).returns(0);
     }
     fake(guest_addr::CharacterA_StepTowardsClamped, "Towards").returns_st0(0.625);
+    keep_ = &fake(guest_addr::Character_SetFloat1840KeepMin1836, "Keep").pops(8).returns_st0(0.0);
   }
   void reset() {
     for (auto& [name, fk] : fakes_) fk->returns(0).clear();
@@ -122,6 +131,10 @@ class HandlerEA9E0Test : public GuestTest {
     return s;
   }
   std::map<std::string, FakeGuestFunction*> fakes_;
+  FakeGuestFunction* keep_ = nullptr;
+  void run_eaed0(uint32_t phase, uint32_t param = 0) {
+    EXPECT_EQ(call_this(CharacterA_HandlerEAED0, kChar, phase, param), 8);
+  }
 };
 
 TEST_F(HandlerEA9E0Test, EnterStraightToState18) {
@@ -382,6 +395,88 @@ TEST_F(HandlerEA9E0Test, EB470EndPart) {
   EXPECT_EQ(ldf32(kChar + CA::kGrowth), 0.5f);
   EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
   EXPECT_EQ(f("Stick16").call(0).args[0], 0u);
+}
+
+TEST_F(HandlerEA9E0Test, EAED0EnterCreatesTheCompanionAndTheLoop) {
+  constexpr uint32_t kCompanion = 0x5B0000;
+  st32(kChar + CA::kSerialId, 0x31);
+  st32(kCompanion + CharacterAEffectObject::kSerialId, 0x77);
+  f("Create").returns(kCompanion);
+  f("Bind").returns(1);
+  run_eaed0(1, 3);
+  EXPECT_EQ(call_log(), (Log{"Find", "Consume", "Request", "Create", "Bind", "Slot134", "Active",
+                             "Loop"}));
+  EXPECT_EQ(f("Find").call(0).ecx, guest_data::AssetManager);
+  EXPECT_EQ(f("Request").call(0).args[0], 0x09000115u);
+  EXPECT_EQ(f("Create").call(0).args[1], 0x040000FCu);
+  EXPECT_EQ(f("Bind").call(0).ecx, kCompanion);
+  EXPECT_EQ(f("Bind").call(0).args[0], 0x31u);
+  EXPECT_EQ(f("Bind").call(0).args[1], 0x1000003Au);
+  EXPECT_EQ(f("Loop").call(0).ecx, kChar + CA::kSoundList);
+  EXPECT_EQ(f("Loop").call(0).args[0], 0x1AF00522u);
+  EXPECT_EQ(f("Loop").call(0).args[1], kScene);
+  EXPECT_EQ(ld32(kChar + CA::kCompanionSerial), 0x77u);
+  EXPECT_EQ(ld32(kChar + CA::kEntryParam), 3u);
+  // A failed binding marks the new object; a companion still registered is reused; a playing
+  // list gets no second loop.
+  reset();
+  f("Create").returns(kCompanion);
+  f("Active").returns(1);
+  run_eaed0(1, 0);
+  EXPECT_EQ(ld32(kChar + CA::kCompanionSerial), 0x77u);
+  EXPECT_EQ(ld32(kCompanion + CharacterAEffectObject::kFlags), CharacterAEffectObject::kEnd);
+  EXPECT_EQ(f("Loop").count(), 0u);
+  reset();
+  f("Find").returns(kCompanion);
+  run_eaed0(1, 0);
+  EXPECT_EQ(f("Create").count(), 0u);
+}
+
+TEST_F(HandlerEA9E0Test, EAED0LeaveEndsTheCompanionAndTheLoop) {
+  constexpr uint32_t kCompanion = 0x5B0000;
+  st32(kChar + CA::kCompanionSerial, 0x77);
+  f("Find").returns(kCompanion);
+  f("Active").returns(1);
+  run_eaed0(2);
+  EXPECT_EQ(ld32(kCompanion + CharacterAEffectObject::kFlags), CharacterAEffectObject::kEnd);
+  EXPECT_EQ(ld32(kChar + CA::kCompanionSerial), 0u);
+  EXPECT_EQ(call_log().back(), "Stop");
+  reset();
+  run_eaed0(2);
+  EXPECT_EQ(f("Stop").count(), 0u);
+}
+
+TEST_F(HandlerEA9E0Test, EAED0StepOrderAndTail) {
+  st32(guest_data::ProgressDerivedBits, 0x1000);
+  stf32(guest_data::FloatThreeQuarters, 0.5f);
+  st32(kScene + kCharacterASceneAnimation, 0x09000152);
+  f("Motion").returns(1);
+  f("Flag8").returns(1);
+  put_floats(kChar + CA::kTailMotion, {2.0f, 4.0f, 0.0f, 8.0f});
+  run_eaed0(0);
+  EXPECT_EQ(call_log(),
+            (Log{"Find", "Flag1504", "ModelFlag", "Flags1Not8", "Turn", "Test4840", "Return",
+                 "Motion", "Request", "Entry", "AccumA", "OpposedA", "Motion", "Action0", "Select",
+                 "Masks", "Towards", "Query", "DD600", "Flag8", "Keep", "DD600"}));
+  EXPECT_EQ(f("Masks").call(0).args[1], 1024u);
+  EXPECT_EQ(keep_->call(0).arg_f32(0), 0.99999f);
+  EXPECT_EQ(keep_->call(0).args[1], 1u);
+  EXPECT_EQ(floats_at(kChar + CA::kTailMotion, 4), (Floats{1.0f, 2.0f, 0.0f, 4.0f}));
+  // Without the progress bit: state 17 after the swap and the opposed-motion test.
+  reset();
+  st32(guest_data::ProgressDerivedBits, 0);
+  f("Test4840").returns(0);
+  run_eaed0(0);
+  EXPECT_EQ(states(), (std::vector<uint32_t>{17}));
+  EXPECT_EQ(f("OpposedA").count(), 1u);
+  // The 48/49 exit comes before the return to the default state and carries the held answer.
+  reset();
+  f("Test4840").returns(1);
+  f("Held").returns(1);
+  run_eaed0(0);
+  EXPECT_EQ(f("Return").count(), 0u);
+  EXPECT_EQ(f("SetState").call(0).args[0], 49u);
+  EXPECT_EQ(f("SetState").call(0).args[2], 1u);
 }
 
 }  // namespace handler_ea9e0_test
