@@ -9,6 +9,39 @@
 // Fields of character A as its state handlers use them (guest byte offsets).
 namespace CharacterAState {
 inline constexpr uint32_t kSceneObject = 4;      // pointer to the character's scene object
+inline constexpr uint32_t kSerialId = 8;         // u32, the character's serial ID
+inline constexpr uint32_t kEntryParam = 1776;    // i32, the param of an enter call
+inline constexpr uint32_t kWord1780 = 1780;      // i32
+inline constexpr uint32_t kTimer1744 = 1744;     // f32, a state's timer
+inline constexpr uint32_t kEntrySpeed = 1752;    // f32, horizontal speed at entry
+inline constexpr uint32_t kSmoothSpeed = 1744;   // f32, eased towards the forward speed
+inline constexpr uint32_t kEntryMotionZ = 1748;  // f32
+inline constexpr uint32_t kWord1756 = 1756;      // i32
+inline constexpr uint32_t kEmitterTarget = 4888;  // f32, target level of the emitter effect
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, the stick magnitude two frames old
+inline constexpr uint32_t kPathSpeed = 1744;     // f32, speed along an object's shape
+inline constexpr uint32_t kPathRadius = 1748;    // f32
+inline constexpr uint32_t kPathAngle = 1752;     // f32, angle of the path offset vector
+inline constexpr uint32_t kEffectSerial = 1792;  // u32, serial ID of the state's effect object
+inline constexpr uint32_t kPathOffset = 2244;    // 4 x f32
+inline constexpr uint32_t kActionWindow = 1780;  // u32, 1 while a state's action window is open
+inline constexpr uint32_t kForwardFactor = 1732;  // f32
+inline constexpr uint32_t kJumpStartHeight = 1748;  // f32, scene height at a jump's start
+inline constexpr uint32_t kContactWords = 2148;  // 4 x 32-bit, cleared on landing
+inline constexpr uint32_t kRateValue = 1744;     // f32, read by the model's entry 0
+inline constexpr uint32_t kGrowth = 1748;        // f32
+inline constexpr uint32_t kTailMotion = 2084;    // 4 x f32 (+2084, +2088, +2092, +2096)
+inline constexpr uint32_t kTailMotion2092 = 2092;
+inline constexpr uint32_t kReactionCode = 3360;  // i32, left by the object query
+inline constexpr uint32_t kCompanionSerial = 5044;  // u32, serial ID of the companion object
+inline constexpr uint32_t kSoundList = 5000;     // the character's sound list (a member)
+inline constexpr uint32_t kMotionWindow = 1776;  // u32, 1 while a state's motion window is open
+inline constexpr uint32_t kDistance1748 = 1748;  // f32, a distance handed to the next state
+inline constexpr uint32_t kWord1744 = 1744;
+inline constexpr uint32_t kWords2212 = 2212;     // 4 x 32-bit
+inline constexpr uint32_t kTargetYaw = 2232;     // f32
+inline constexpr uint32_t kAccumBlock = 2116;    // 12 x 32-bit: accumulator B and two vectors after it
+inline constexpr uint32_t kAccumBlockWords = 12;
 inline constexpr uint32_t kLastEventId = 588;    // u32, the last animation event (class 0x16)
 inline constexpr uint32_t kMember1328 = 1328;    // first word of the member at +1328
 inline constexpr uint32_t kModelEntry1724 = 1724;  // f32 handed by address to the model
@@ -26,6 +59,10 @@ inline constexpr uint32_t kLinkSlide = 2376;     // record handed to the linked 
 inline constexpr uint32_t kForwardSpeed = 1712;  // f32
 inline constexpr uint32_t kSpeedScale = 1816;    // f32
 inline constexpr uint32_t kEventBits = 1960;     // u32 (its low byte is read)
+inline constexpr uint32_t kEventBitsSeen = 1964;  // u8, event bits accumulated since the animation
+inline constexpr uint32_t kDeformY = 1744;       // f32, vertical scale factor of the deformation
+inline constexpr uint32_t kDeformX = 1748;       // f32, first horizontal scale factor
+inline constexpr uint32_t kDeformZ = 1752;       // f32, second horizontal scale factor
 inline constexpr uint32_t kSubPhase = 2076;      // i32, state-local sub-phase
 inline constexpr uint32_t kFadeLevel = 1744;     // f32
 inline constexpr uint32_t kFadeStep = 1748;      // f32
@@ -43,6 +80,7 @@ inline constexpr uint32_t kMotion = 2132;        // 3 x f32 motion vector (x, y,
 inline constexpr uint32_t kMotionY = 2136;
 inline constexpr uint32_t kMotionZ = 2140;
 inline constexpr uint32_t kQueuedState = 2032;  // u32
+inline constexpr uint32_t kBehaviourState = 2028;  // u32, the current behaviour state
 inline constexpr uint32_t kFlags1356 = 1356;    // u32
 inline constexpr uint32_t kFlags1360 = 1360;    // u32
 inline constexpr uint32_t kKind = 1352;         // u32, the character kind
@@ -56,6 +94,7 @@ inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
 namespace CharacterMotionRecord {
 inline constexpr uint32_t kByte8 = 8;         // u8
+inline constexpr uint32_t kWord8 = 8;         // u16 view of the motion flags
 inline constexpr uint32_t kByte9 = 9;         // u8
 inline constexpr uint32_t kFlags = 10;        // u16
 inline constexpr uint32_t kFlagsB = 142;      // u8
@@ -77,6 +116,13 @@ inline constexpr uint32_t kPosition = 200;     // 4 x f32
 inline constexpr uint32_t kOrientation = 216;  // 4 x f32
 inline constexpr uint32_t kAngleX = 216;
 inline constexpr uint32_t kYaw = 220;
+inline constexpr uint32_t kScaleX = 232;           // f32
+inline constexpr uint32_t kScaleY = 236;           // f32
+inline constexpr uint32_t kScaleZ = 240;           // f32
+inline constexpr uint32_t kTransformCurrent = 126;  // u8, cleared after a change
+inline constexpr uint32_t kDisplayFlags = 16;       // u8, bit 0 shows the object
+inline constexpr uint32_t kRotationW = 228;
+inline constexpr uint32_t kRotationZ = 224;
 }  // namespace CharacterAScene
 
 // The scene object's attachment list head; the first attachment is the head minus 4.
@@ -89,6 +135,9 @@ inline constexpr uint32_t kColour = 76;   // 4 x f32
 inline constexpr uint32_t kFlags = 100;   // u8
 inline constexpr uint8_t kColourOn = 0x02;
 }  // namespace CharacterAModelItem
+
+// The item held at the model attachment's +396 (a float track).
+inline constexpr uint32_t kCharacterAAttachmentTrack = 396;
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;
@@ -130,5 +179,22 @@ inline constexpr uint32_t kVector = 756;
 inline constexpr uint32_t kDefaultVector = 772;
 inline constexpr uint32_t kAngle = 564;     // f32, angle about the vertical axis
 inline constexpr uint32_t kFlags904 = 904;  // u32
+inline constexpr uint32_t kHeading588 = 588;  // f32, heading parameter
+inline constexpr uint32_t kPlacing = 916;     // i32, non-zero lets the look state place the model
+inline constexpr uint32_t kPreviousType = 992;
 inline constexpr uint32_t kType = 988;
 }  // namespace CameraModeState
+
+// The object whose shape the object-path state follows, and its record.
+namespace CharacterAPathObject {
+inline constexpr uint32_t kRecord = 16;     // pointer; the record's byte +36 bit 7 asks for a view flag
+inline constexpr uint32_t kRecordFlags = 36;
+inline constexpr uint32_t kEntryDone = 1044;  // i32, non-zero ends the entry phase
+}  // namespace CharacterAPathObject
+
+// An effect object the handlers create and later tell to end.
+namespace CharacterAEffectObject {
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kFlags = 552;
+inline constexpr uint32_t kEnd = 0x20;
+}  // namespace CharacterAEffectObject
