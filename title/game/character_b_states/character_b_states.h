@@ -14,3 +14,34 @@ inline constexpr uint32_t kReleaseState = 23;
 inline constexpr uint32_t kAimCameraType = 3;
 inline constexpr uint32_t kSweepSamples = 9;       // samples 1..9
 }  // namespace CharacterBStickChecks
+
+// The stick-driven movement state: its speed, the level the speed eases towards and the states it
+// leaves for.
+namespace CharacterBStickDrive {
+inline constexpr uint32_t kSpeed = 1744;        // f32, eased towards kTargetLevel each frame
+inline constexpr uint32_t kStartSpeed = 1748;   // f32, the speed on entering
+inline constexpr uint32_t kTargetLevel = 1752;  // f32: the stick magnitude, then its level
+inline constexpr uint32_t kSmoothedStick = 1712;
+inline constexpr uint32_t kEventEnd = 0x1;      // of the animation event bits
+inline constexpr float kEnterSpeedFloor = 0.2f;
+inline constexpr float kMoveA = 0.0f;
+inline constexpr float kMoveB = 0.05f;
+inline constexpr float kMoveC = 0.085f;
+inline constexpr float kSweepMinRate = 0.18f;
+inline constexpr float kReleaseMinSpeed = 0.22f;
+inline constexpr float kTurnRate = 0.1f;
+inline constexpr float kTurnMin = 0.06283186f;
+inline constexpr float kTurnMax = 0.20943952f;
+inline constexpr float kLevelSlow = 0.25f;
+inline constexpr float kLevelMid = 0.75f;
+inline constexpr float kLevelFull = 1.0f;
+inline constexpr uint32_t kTriggerArg = 10;
+inline constexpr uint32_t kStepMode = 2;
+inline constexpr uint32_t kDefaultState = 1;
+inline constexpr uint32_t kSweepState = 23;
+inline constexpr uint32_t kAction4Or8State = 78;
+inline constexpr uint32_t kAction1State = 81;
+inline constexpr uint32_t kPointState = 32;
+inline constexpr uint32_t kAction3State = 82;
+inline constexpr uint32_t kAction4Or8Mask = 3;
+}  // namespace CharacterBStickDrive
