@@ -45,3 +45,18 @@ inline constexpr uint32_t kPointState = 32;
 inline constexpr uint32_t kAction3State = 82;
 inline constexpr uint32_t kAction4Or8Mask = 3;
 }  // namespace CharacterBStickDrive
+
+// The ledge probe ahead of the character: the gate it reads and the ledge it hands to state 12.
+namespace CharacterBLedgeAhead {
+inline constexpr uint32_t kGate = 1848;        // f32; no probe while below 1.0
+inline constexpr uint32_t kFacingYaw = 2232;   // f32, the yaw towards the wall
+inline constexpr uint32_t kHangOffset = 2308;  // Vec4, hang point minus position
+inline constexpr uint32_t kHangPoint = 2324;   // Vec4
+inline constexpr uint32_t kEdgePoint = 2340;   // Vec4
+inline constexpr uint32_t kQuerySize = 196;
+inline constexpr uint32_t kFaceNoGrab = 0x0002;
+inline constexpr uint32_t kFaceLinkedOnly = 0x0080;
+inline constexpr float kDownY = -3.9f;
+inline constexpr float kHangUp = 3.4f;
+inline constexpr float kHangBack = 1.5f;
+}  // namespace CharacterBLedgeAhead
