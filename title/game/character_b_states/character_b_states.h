@@ -60,3 +60,26 @@ inline constexpr float kDownY = -3.9f;
 inline constexpr float kHangUp = 3.4f;
 inline constexpr float kHangBack = 1.5f;
 }  // namespace CharacterBLedgeAhead
+
+// The rise state of animations 0x09000033, 0x09000032 and 0x09000034: its forward speed, the
+// motion record's speed and the fields cleared on landing in state 10.
+namespace CharacterBRise {
+inline constexpr uint32_t kControlBit = 0x4000;      // of +1356, set on every call
+inline constexpr uint32_t kSpeedScale = 1732;        // f32
+inline constexpr uint32_t kForwardSpeed = 1756;      // f32
+inline constexpr uint32_t kSmoothedStick = 1712;     // f32
+inline constexpr uint32_t kLandingVector = 2148;     // 4 x f32, cleared from the last to the first
+inline constexpr uint32_t kMotionSpeed = 124;        // f32 of the MotionRecord
+inline constexpr uint32_t kAnimRise = 0x09000033u;
+inline constexpr uint32_t kAnimTop = 0x09000032u;
+inline constexpr uint32_t kAnimFall = 0x09000034u;
+inline constexpr uint32_t kEndEvent = 0x16000010u;
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr float kLaunchSpeed = 2.0f;
+inline constexpr float kWord1720 = 0.1f;
+inline constexpr float kMotionRate = 0.02f;
+inline constexpr float kLandingStickCap = 0.75f;
+inline constexpr uint32_t kEndState = 104;
+inline constexpr uint32_t kLedgeState = 12;
+inline constexpr uint32_t kLandState = 10;
+}  // namespace CharacterBRise
