@@ -83,3 +83,24 @@ inline constexpr uint32_t kEndState = 104;
 inline constexpr uint32_t kLedgeState = 12;
 inline constexpr uint32_t kLandState = 10;
 }  // namespace CharacterBRise
+
+// The state of animation 0x0900001F: the object created on entry, the armed event fields and the
+// factor bound to model entry 0.
+namespace CharacterBEntryObject {
+inline constexpr uint32_t kScenePosition = 200;    // 4 words of the scene object
+inline constexpr uint32_t kSceneVector = 216;      // 4 words after the position
+inline constexpr uint32_t kFactor = 1744;          // f32; its address goes to model entry 0
+inline constexpr uint32_t kMotionSpeed = 124;      // f32 of the MotionRecord
+inline constexpr uint32_t kEventArm = 0x400;       // of +1960
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kArmedEventId = 0x1600001Eu;
+inline constexpr uint32_t kObjectKey = 0x01000040u;
+inline constexpr uint32_t kObjectShaped = 0x04000186u;
+inline constexpr uint32_t kObjectPlain = 0x0400003Cu;
+inline constexpr uint32_t kAnimation = 0x0900001Fu;
+inline constexpr float kFactorMax = 1.0f;
+inline constexpr float kFactorFloor = 0.3f;
+inline constexpr float kReleaseMinSpeed = 0.18f;
+inline constexpr uint32_t kAction0 = 0;
+inline constexpr uint32_t kAction4 = 4;
+}  // namespace CharacterBEntryObject
