@@ -1,0 +1,106 @@
+// Character B's remaining state handlers: the fields of the character, its input samples and the
+// camera that these handlers read beyond the character base's layout.
+#pragma once
+
+#include <cstdint>
+
+// The stick release and sweep checks.
+namespace CharacterBStickChecks {
+inline constexpr uint32_t kSmoothedStick = 1712;   // f32, smoothed square of the stick magnitude
+inline constexpr uint32_t kFloat2092 = 2092;       // f32; -(it / frame time) is the rate
+inline constexpr uint32_t kMoveX = 2132;           // f32 x of the vector +2132..+2140
+inline constexpr uint32_t kMoveZ = 2140;           // f32 z
+inline constexpr uint32_t kReleaseState = 23;
+inline constexpr uint32_t kAimCameraType = 3;
+inline constexpr uint32_t kSweepSamples = 9;       // samples 1..9
+}  // namespace CharacterBStickChecks
+
+// The stick-driven movement state: its speed, the level the speed eases towards and the states it
+// leaves for.
+namespace CharacterBStickDrive {
+inline constexpr uint32_t kSpeed = 1744;        // f32, eased towards kTargetLevel each frame
+inline constexpr uint32_t kStartSpeed = 1748;   // f32, the speed on entering
+inline constexpr uint32_t kTargetLevel = 1752;  // f32: the stick magnitude, then its level
+inline constexpr uint32_t kSmoothedStick = 1712;
+inline constexpr uint32_t kEventEnd = 0x1;      // of the animation event bits
+inline constexpr float kEnterSpeedFloor = 0.2f;
+inline constexpr float kMoveA = 0.0f;
+inline constexpr float kMoveB = 0.05f;
+inline constexpr float kMoveC = 0.085f;
+inline constexpr float kSweepMinRate = 0.18f;
+inline constexpr float kReleaseMinSpeed = 0.22f;
+inline constexpr float kTurnRate = 0.1f;
+inline constexpr float kTurnMin = 0.06283186f;
+inline constexpr float kTurnMax = 0.20943952f;
+inline constexpr float kLevelSlow = 0.25f;
+inline constexpr float kLevelMid = 0.75f;
+inline constexpr float kLevelFull = 1.0f;
+inline constexpr uint32_t kTriggerArg = 10;
+inline constexpr uint32_t kStepMode = 2;
+inline constexpr uint32_t kDefaultState = 1;
+inline constexpr uint32_t kSweepState = 23;
+inline constexpr uint32_t kAction4Or8State = 78;
+inline constexpr uint32_t kAction1State = 81;
+inline constexpr uint32_t kPointState = 32;
+inline constexpr uint32_t kAction3State = 82;
+inline constexpr uint32_t kAction4Or8Mask = 3;
+}  // namespace CharacterBStickDrive
+
+// The ledge probe ahead of the character: the gate it reads and the ledge it hands to state 12.
+namespace CharacterBLedgeAhead {
+inline constexpr uint32_t kGate = 1848;        // f32; no probe while below 1.0
+inline constexpr uint32_t kFacingYaw = 2232;   // f32, the yaw towards the wall
+inline constexpr uint32_t kHangOffset = 2308;  // Vec4, hang point minus position
+inline constexpr uint32_t kHangPoint = 2324;   // Vec4
+inline constexpr uint32_t kEdgePoint = 2340;   // Vec4
+inline constexpr uint32_t kQuerySize = 196;
+inline constexpr uint32_t kFaceNoGrab = 0x0002;
+inline constexpr uint32_t kFaceLinkedOnly = 0x0080;
+inline constexpr float kDownY = -3.9f;
+inline constexpr float kHangUp = 3.4f;
+inline constexpr float kHangBack = 1.5f;
+}  // namespace CharacterBLedgeAhead
+
+// The rise state of animations 0x09000033, 0x09000032 and 0x09000034: its forward speed, the
+// motion record's speed and the fields cleared on landing in state 10.
+namespace CharacterBRise {
+inline constexpr uint32_t kControlBit = 0x4000;      // of +1356, set on every call
+inline constexpr uint32_t kSpeedScale = 1732;        // f32
+inline constexpr uint32_t kForwardSpeed = 1756;      // f32
+inline constexpr uint32_t kSmoothedStick = 1712;     // f32
+inline constexpr uint32_t kLandingVector = 2148;     // 4 x f32, cleared from the last to the first
+inline constexpr uint32_t kMotionSpeed = 124;        // f32 of the MotionRecord
+inline constexpr uint32_t kAnimRise = 0x09000033u;
+inline constexpr uint32_t kAnimTop = 0x09000032u;
+inline constexpr uint32_t kAnimFall = 0x09000034u;
+inline constexpr uint32_t kEndEvent = 0x16000010u;
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr float kLaunchSpeed = 2.0f;
+inline constexpr float kWord1720 = 0.1f;
+inline constexpr float kMotionRate = 0.02f;
+inline constexpr float kLandingStickCap = 0.75f;
+inline constexpr uint32_t kEndState = 104;
+inline constexpr uint32_t kLedgeState = 12;
+inline constexpr uint32_t kLandState = 10;
+}  // namespace CharacterBRise
+
+// The state of animation 0x0900001F: the object created on entry, the armed event fields and the
+// factor bound to model entry 0.
+namespace CharacterBEntryObject {
+inline constexpr uint32_t kScenePosition = 200;    // 4 words of the scene object
+inline constexpr uint32_t kSceneVector = 216;      // 4 words after the position
+inline constexpr uint32_t kFactor = 1744;          // f32; its address goes to model entry 0
+inline constexpr uint32_t kMotionSpeed = 124;      // f32 of the MotionRecord
+inline constexpr uint32_t kEventArm = 0x400;       // of +1960
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kArmedEventId = 0x1600001Eu;
+inline constexpr uint32_t kObjectKey = 0x01000040u;
+inline constexpr uint32_t kObjectShaped = 0x04000186u;
+inline constexpr uint32_t kObjectPlain = 0x0400003Cu;
+inline constexpr uint32_t kAnimation = 0x0900001Fu;
+inline constexpr float kFactorMax = 1.0f;
+inline constexpr float kFactorFloor = 0.3f;
+inline constexpr float kReleaseMinSpeed = 0.18f;
+inline constexpr uint32_t kAction0 = 0;
+inline constexpr uint32_t kAction4 = 4;
+}  // namespace CharacterBEntryObject
