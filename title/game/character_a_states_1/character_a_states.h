@@ -89,6 +89,12 @@ inline constexpr uint32_t kFloat1824 = 1824;
 inline constexpr uint32_t kFloat1852 = 1852;
 inline constexpr uint32_t kFloat1856 = 1856;
 inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected object; 0 = none
+inline constexpr uint32_t kLinkedObject = 904;   // pointer to the object the character is linked to
+inline constexpr uint32_t kWord1768 = 1768;      // u32
+inline constexpr uint32_t kScanReach = 1772;     // f32, reach of an entry's object scan
+inline constexpr uint32_t kCancelWindow = 1776;  // u32, 1 while a state's cancel window is open
+inline constexpr uint32_t kExtraImpacts = 4840;  // u8, with the motion flag 0x20: extra impact objects
+inline constexpr uint32_t kImpactHeight = 4844;  // f32, raises the extra impact objects
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
