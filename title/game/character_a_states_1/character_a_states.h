@@ -95,6 +95,8 @@ inline constexpr uint32_t kScanReach = 1772;     // f32, reach of an entry's obj
 inline constexpr uint32_t kCancelWindow = 1776;  // u32, 1 while a state's cancel window is open
 inline constexpr uint32_t kExtraImpacts = 4840;  // u8, with the motion flag 0x20: extra impact objects
 inline constexpr uint32_t kImpactHeight = 4844;  // f32, raises the extra impact objects
+inline constexpr uint32_t kTopSpeed = 1732;      // f32, top forward speed
+inline constexpr uint32_t kCarriedSpeed = 1756;  // f32, forward speed carried through a jump
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
