@@ -97,6 +97,14 @@ inline constexpr uint32_t kExtraImpacts = 4840;  // u8, with the motion flag 0x2
 inline constexpr uint32_t kImpactHeight = 4844;  // f32, raises the extra impact objects
 inline constexpr uint32_t kTopSpeed = 1732;      // f32, top forward speed
 inline constexpr uint32_t kCarriedSpeed = 1756;  // f32, forward speed carried through a jump
+inline constexpr uint32_t kLiftOffset = 1744;    // f32, added to the height while positive
+inline constexpr uint32_t kTimeLimit = 1748;     // f32, counts down by the frame time
+inline constexpr uint32_t kFloat1716 = 1716;     // f32
+inline constexpr uint32_t kFloat1720 = 1720;     // f32
+inline constexpr uint32_t kRideSerial = 2012;    // u32, serial ID of the ridden object
+inline constexpr uint32_t kRideSerialB = 2016;   // u32, must equal +2012 for the ride to count
+inline constexpr uint32_t kRequestedState = 2036;  // u32, the state being changed to
+inline constexpr uint32_t kEmitterLevel = 4884;  // f32, level of the emitter effect
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
@@ -113,6 +121,7 @@ inline constexpr uint32_t kVectorZ = 296;
 inline constexpr uint32_t kVectorW = 300;
 inline constexpr uint32_t kWord336 = 336;
 inline constexpr uint32_t kModelFlags = 344;  // u8
+inline constexpr uint32_t kMotionVector = 416;  // 4 x f32
 inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
 inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
@@ -149,6 +158,11 @@ inline constexpr uint32_t kCharacterAAttachmentTrack = 396;
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;
+
+// The object the character rides: the vertical word of its motion vector.
+namespace CharacterARiddenObject {
+inline constexpr uint32_t kVectorY = 1148;  // f32
+}  // namespace CharacterARiddenObject
 
 // The partner object (the pointer at guest 0x44C70C) as the handlers read it.
 namespace CharacterAPartner {
