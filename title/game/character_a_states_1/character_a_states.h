@@ -105,6 +105,9 @@ inline constexpr uint32_t kRideSerial = 2012;    // u32, serial ID of the ridden
 inline constexpr uint32_t kRideSerialB = 2016;   // u32, must equal +2012 for the ride to count
 inline constexpr uint32_t kRequestedState = 2036;  // u32, the state being changed to
 inline constexpr uint32_t kEmitterLevel = 4884;  // f32, level of the emitter effect
+inline constexpr uint32_t kHangOffset = 2308;    // 4 x f32, hang point minus the position
+inline constexpr uint32_t kHangPoint = 2324;     // 4 x f32, left by the ledge grab
+inline constexpr uint32_t kReferenceHeight = 1748;  // f32, height a launch is measured from
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
