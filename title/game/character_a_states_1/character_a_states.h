@@ -108,6 +108,8 @@ inline constexpr uint32_t kEmitterLevel = 4884;  // f32, level of the emitter ef
 inline constexpr uint32_t kHangOffset = 2308;    // 4 x f32, hang point minus the position
 inline constexpr uint32_t kHangPoint = 2324;     // 4 x f32, left by the ledge grab
 inline constexpr uint32_t kReferenceHeight = 1748;  // f32, height a launch is measured from
+inline constexpr uint32_t kCharge = 1744;        // f32, charge of a jump, 0..1 at the launch
+inline constexpr uint32_t kHoldWindow = 1772;    // f32, counts down while a held action may act
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
