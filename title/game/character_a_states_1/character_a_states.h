@@ -110,6 +110,10 @@ inline constexpr uint32_t kHangPoint = 2324;     // 4 x f32, left by the ledge g
 inline constexpr uint32_t kReferenceHeight = 1748;  // f32, height a launch is measured from
 inline constexpr uint32_t kCharge = 1744;        // f32, charge of a jump, 0..1 at the launch
 inline constexpr uint32_t kHoldWindow = 1772;    // f32, counts down while a held action may act
+inline constexpr uint32_t kSwingAngle = 1744;    // f32, angle of the swing about the held point
+inline constexpr uint32_t kSwingRate = 1752;     // f32, signed angle step of the swing per frame
+inline constexpr uint32_t kSwingReversal = 1776;  // i32, 0 none, 1 or 2 after a reversal
+inline constexpr uint32_t kSwingRequest = 2080;  // i32, 3 jump-off, low half 2 reversal requested
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
