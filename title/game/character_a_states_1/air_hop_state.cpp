@@ -101,7 +101,8 @@ void ah_first_descent(GuestContext& c, GuestSite site, uint32_t self) {
       uint32_t pos = ld32(guest_data::ActiveCharacterSceneObject) + CS::kPosition;
       for (uint32_t off : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
         stf32(self + CA::kHangOffset + off,
-              static_cast<float>(c.fprec_sub(ldf32(self + CA::kHangPoint + off), ldf32(pos + off))));
+              static_cast<float>(
+                  c.fprec_sub(ldf32(self + CA::kHangPoint + off), ldf32(pos + off))));
       }
       ah_hang(c, site, 30, self);
       return;

@@ -86,7 +86,8 @@ void impact_enter(GuestContext& c, GuestSite site, uint32_t self) {
   }
   if ((ld8(character_a_motion_record(self) + MR::kFlags) & kPiExtraImpactFlag) != 0 &&
       ld8(self + CA::kExtraImpacts) != 0) {
-    float y = static_cast<float>(c.fprec_add(ldf32(pos + Vec4::kY), ldf32(self + CA::kImpactHeight)));
+    float y = static_cast<float>(
+        c.fprec_add(ldf32(pos + Vec4::kY), ldf32(self + CA::kImpactHeight)));
     float x = ldf32(pos + Vec4::kX), z = ldf32(pos + Vec4::kZ), w = ldf32(pos + Vec4::kW);
     pi_spawn(c, site(6), kPiExtraImpactA, x, y, z, w);
     pi_spawn(c, site(7), kPiExtraImpactB, x, y, z, w);

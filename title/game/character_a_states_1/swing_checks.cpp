@@ -101,7 +101,8 @@ GUEST_FUNCTION(0xF2C70, CharacterA_SwingCheckObjectAhead) {
   uint32_t obj = c.g_eax;
   double k0 = ldf32(guest_data::FloatZero);
   double one = ldf32(guest_data::FloatOne);
-  double y = c.fprec_add(ldf32(self + CA::kLinkFacing), ldf32(self + CA::kLinkOrientation + Vec4::kY));
+  double y = c.fprec_add(ldf32(self + CA::kLinkFacing),
+                         ldf32(self + CA::kLinkOrientation + Vec4::kY));
   double cy = sw_x87(c, y, x87_op_fcos), sy = sw_x87(c, y, x87_op_fsin);
   double dx = c.fprec_sub(c.fprec_mul(k0, cy), c.fprec_mul(one, sy));
   double dz = c.fprec_sub(c.fprec_mul(ldf32(guest_data::FloatMinusOne), cy), c.fprec_mul(k0, sy));
@@ -110,12 +111,14 @@ GUEST_FUNCTION(0xF2C70, CharacterA_SwingCheckObjectAhead) {
   while (obj != 0) {
     uint32_t record = ld32(obj + CharacterAPathObject::kRecord);
     bool pass = ld32(obj + RegisteredObject::kSerialId) == skip_id ||
-                (record != 0 && (ld8(record + CharacterAPathObject::kRecordFlags) & kSwUnavailable) != 0);
+                (record != 0 &&
+                 (ld8(record + CharacterAPathObject::kRecordFlags) & kSwUnavailable) != 0);
     if (!pass) {
       uint32_t opos = ld32(obj + CA::kSceneObject) + CharacterAScene::kPosition;
       auto d = [&](uint32_t off) { return c.fprec_sub(ldf32(opos + off), ldf32(cpos + off)); };
       double ex = d(Vec4::kX), ey = d(Vec4::kY), ez = d(Vec4::kZ);
-      double s = c.fprec_add(c.fprec_mul(ex, ex), c.fprec_add(c.fprec_mul(ey, ey), c.fprec_mul(ez, ez)));
+      double s = c.fprec_add(c.fprec_mul(ex, ex),
+                             c.fprec_add(c.fprec_mul(ey, ey), c.fprec_mul(ez, ez)));
       float s_stored = static_cast<float>(s);
       if (s < ldf32(guest_data::PanLeftSectorStart)) {
         c.vcall(site(2), obj, kSwSlotAccepts);
