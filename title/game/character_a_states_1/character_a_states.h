@@ -89,6 +89,31 @@ inline constexpr uint32_t kFloat1824 = 1824;
 inline constexpr uint32_t kFloat1852 = 1852;
 inline constexpr uint32_t kFloat1856 = 1856;
 inline constexpr uint32_t kSelectedObject = 5008;  // serial ID of the selected object; 0 = none
+inline constexpr uint32_t kLinkedObject = 904;   // pointer to the object the character is linked to
+inline constexpr uint32_t kWord1768 = 1768;      // u32
+inline constexpr uint32_t kScanReach = 1772;     // f32, reach of an entry's object scan
+inline constexpr uint32_t kCancelWindow = 1776;  // u32, 1 while a state's cancel window is open
+inline constexpr uint32_t kExtraImpacts = 4840;  // u8, with the motion flag 0x20: extra impact objects
+inline constexpr uint32_t kImpactHeight = 4844;  // f32, raises the extra impact objects
+inline constexpr uint32_t kTopSpeed = 1732;      // f32, top forward speed
+inline constexpr uint32_t kCarriedSpeed = 1756;  // f32, forward speed carried through a jump
+inline constexpr uint32_t kLiftOffset = 1744;    // f32, added to the height while positive
+inline constexpr uint32_t kTimeLimit = 1748;     // f32, counts down by the frame time
+inline constexpr uint32_t kFloat1716 = 1716;     // f32
+inline constexpr uint32_t kFloat1720 = 1720;     // f32
+inline constexpr uint32_t kRideSerial = 2012;    // u32, serial ID of the ridden object
+inline constexpr uint32_t kRideSerialB = 2016;   // u32, must equal +2012 for the ride to count
+inline constexpr uint32_t kRequestedState = 2036;  // u32, the state being changed to
+inline constexpr uint32_t kEmitterLevel = 4884;  // f32, level of the emitter effect
+inline constexpr uint32_t kHangOffset = 2308;    // 4 x f32, hang point minus the position
+inline constexpr uint32_t kHangPoint = 2324;     // 4 x f32, left by the ledge grab
+inline constexpr uint32_t kReferenceHeight = 1748;  // f32, height a launch is measured from
+inline constexpr uint32_t kCharge = 1744;        // f32, charge of a jump, 0..1 at the launch
+inline constexpr uint32_t kHoldWindow = 1772;    // f32, counts down while a held action may act
+inline constexpr uint32_t kSwingAngle = 1744;    // f32, angle of the swing about the held point
+inline constexpr uint32_t kSwingRate = 1752;     // f32, signed angle step of the swing per frame
+inline constexpr uint32_t kSwingReversal = 1776;  // i32, 0 none, 1 or 2 after a reversal
+inline constexpr uint32_t kSwingRequest = 2080;  // i32, 3 jump-off, low half 2 reversal requested
 }  // namespace CharacterAState
 
 // The scene object's motion record (the pointer at scene object +328) as the handlers read it.
@@ -105,6 +130,7 @@ inline constexpr uint32_t kVectorZ = 296;
 inline constexpr uint32_t kVectorW = 300;
 inline constexpr uint32_t kWord336 = 336;
 inline constexpr uint32_t kModelFlags = 344;  // u8
+inline constexpr uint32_t kMotionVector = 416;  // 4 x f32
 inline constexpr uint16_t kFlagDamp = 0x2;    // gates both dampings and the second test
 inline constexpr uint16_t kFlagTest = 0x8;    // gates the answer of the first test
 inline constexpr uint8_t kFlagBVeto = 0x8;    // vetoes the answer of the first test
@@ -141,6 +167,11 @@ inline constexpr uint32_t kCharacterAAttachmentTrack = 396;
 
 // The scene object's current animation ID.
 inline constexpr uint32_t kCharacterASceneAnimation = 376;
+
+// The object the character rides: the vertical word of its motion vector.
+namespace CharacterARiddenObject {
+inline constexpr uint32_t kVectorY = 1148;  // f32
+}  // namespace CharacterARiddenObject
 
 // The partner object (the pointer at guest 0x44C70C) as the handlers read it.
 namespace CharacterAPartner {
