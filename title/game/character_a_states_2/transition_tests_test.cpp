@@ -208,9 +208,9 @@ class LedgeTest : public TransitionTest {
     heading_ = &fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does(
         [](GuestContext&, const FakeCall& k) {
           stf32(k.args[0], 0.0f);
-          stf32(k.args[0] + 4, 0.0f);
-          stf32(k.args[0] + 8, -1.0f);
-          stf32(k.args[0] + 12, 0.0f);
+          stf32(k.args[0] + Vec4::kY, 0.0f);
+          stf32(k.args[0] + Vec4::kZ, -1.0f);
+          stf32(k.args[0] + Vec4::kW, 0.0f);
         });
     seg_ = &fake(guest_addr::Segment_Set, "Segment").pops(24).does([this](GuestContext&, const FakeCall& k) {
       start_ = floats_at(k.args[0], 4);

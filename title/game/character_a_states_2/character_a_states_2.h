@@ -1,0 +1,14 @@
+// Character A's behaviour-state handlers, second group: records they own.
+#pragma once
+
+#include <cstdint>
+
+// The camera's vector that Camera_SetVector724 sets (4 x f32).
+namespace CameraVector724 {
+inline constexpr uint32_t kVector = 724;
+}  // namespace CameraVector724
+
+// Character A's fields used by the second group of handlers.
+namespace CharacterAStates2 {
+inline constexpr uint32_t kKeyedObjectSerial = 5008;  // serial ID of the object found on action 3
+}  // namespace CharacterAStates2
