@@ -10,5 +10,6 @@ inline constexpr uint32_t kVector = 724;
 
 // Character A's fields used by the second group of handlers.
 namespace CharacterAStates2 {
+inline constexpr uint32_t kSpeedDivisor = 1736;       // f32, divides the speed in the slow-down rate
 inline constexpr uint32_t kKeyedObjectSerial = 5008;  // serial ID of the object found on action 3
 }  // namespace CharacterAStates2
