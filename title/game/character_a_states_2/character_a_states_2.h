@@ -10,6 +10,9 @@ inline constexpr uint32_t kVector = 724;
 
 // Character A's fields used by the second group of handlers.
 namespace CharacterAStates2 {
-inline constexpr uint32_t kSpeedDivisor = 1736;       // f32, divides the speed in the slow-down rate
+inline constexpr uint32_t kSpeedDivisor = 1736;
+inline constexpr uint32_t kEntryValue = 1744;     // f32, read by the model's entry 0
+inline constexpr uint32_t kEntryValueAdd = 1748;  // f32, decaying additive part of +1744
+inline constexpr uint32_t kStateScratch = 1776;   // i32, scratch word of the current state       // f32, divides the speed in the slow-down rate
 inline constexpr uint32_t kKeyedObjectSerial = 5008;  // serial ID of the object found on action 3
 }  // namespace CharacterAStates2
