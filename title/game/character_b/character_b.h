@@ -620,3 +620,30 @@ inline constexpr uint32_t kBodyAfter = 0x10ACC1;
 inline constexpr uint32_t kBodyNone = 0x10AD24;
 inline constexpr uint32_t kProgressCounter = 36;   // s16 of the GameProgressRecord
 }  // namespace CharacterBAimCamera
+
+// The rise, fall and impact state: the rise and fall speeds, the early-exit window and the phase
+// bodies its animation table selects (offsets from the handler's start).
+namespace CharacterBRiseFall {
+inline constexpr uint32_t kLandingValue = 1712;
+inline constexpr uint32_t kRiseSpeed = 1744;   // f32, added to the position directly
+inline constexpr uint32_t kFallSpeed = 1748;   // f32, eased each frame
+inline constexpr uint32_t kWindow = 1776;      // bit 0 = early exit open
+inline constexpr uint32_t kScenePositionY = 204;
+inline constexpr uint32_t kSceneScale = 232;   // Vec4
+inline constexpr uint32_t kCameraVector = 756;
+inline constexpr uint32_t kCameraDefault = 772;
+inline constexpr uint32_t kFirstAnimation = 0x09000045u;
+inline constexpr uint32_t kLastIndex = 44;
+inline constexpr uint32_t kPhaseHold = 0x16C;
+inline constexpr uint32_t kPhaseFall = 0x1B5;
+inline constexpr uint32_t kPhaseLanding = 0x2EF;
+inline constexpr uint32_t kPhaseNone = 0x408;
+inline constexpr uint32_t kAnimRise = 0x09000047u;
+inline constexpr uint32_t kAnimLanding = 0x09000046u;
+inline constexpr uint32_t kAnimHold = 0x09000071u;
+inline constexpr uint32_t kProgressFlag = 0x44000183u;
+inline constexpr uint32_t kImpactId = 0x01000040u;
+inline constexpr uint32_t kImpactType = 0x0400003Du;
+inline constexpr uint32_t kEventEnded = 1;
+inline constexpr uint32_t kEventWindow = 4;
+}  // namespace CharacterBRiseFall
