@@ -647,3 +647,35 @@ inline constexpr uint32_t kImpactType = 0x0400003Du;
 inline constexpr uint32_t kEventEnded = 1;
 inline constexpr uint32_t kEventWindow = 4;
 }  // namespace CharacterBRiseFall
+
+// The strike sequence state: its speeds, counters and the phase bodies its animation table
+// selects (offsets from the handler's start).
+namespace CharacterBStrikeSequence {
+inline constexpr uint32_t kExitValue = 1712;   // f32
+inline constexpr uint32_t kSpeedZ = 1748;      // f32, along -z in the air
+inline constexpr uint32_t kSpeedY = 1752;      // f32, along -y in the air; the slide on the ground
+inline constexpr uint32_t kWindow = 1776;
+inline constexpr uint32_t kLoops = 1780;
+inline constexpr uint32_t kCarryWeight = 1816;  // f32
+inline constexpr uint32_t kCarryX = 2132;       // f32
+inline constexpr uint32_t kCarryZ = 2140;       // f32
+inline constexpr uint32_t kSceneOrientation = 216;  // Vec4
+inline constexpr uint32_t kMotionVector = 416;      // Vec4 of the MotionRecord
+inline constexpr uint32_t kFirstAnimation = 0x090000BDu;
+inline constexpr uint32_t kLastIndex = 3;
+inline constexpr uint32_t kPhaseAir = 0xCC;
+inline constexpr uint32_t kPhaseAirLoop = 0x18B;
+inline constexpr uint32_t kPhasePush = 0x2F6;
+inline constexpr uint32_t kPhaseGround = 0x350;
+inline constexpr uint32_t kAnimEnter = 0x090000BFu;
+inline constexpr uint32_t kAnimAirLoop = 0x090000BDu;
+inline constexpr uint32_t kAnimLand = 0x090000C0u;
+inline constexpr uint32_t kQueryMaskA = 3;
+inline constexpr uint32_t kQueryMaskB = 256;
+inline constexpr uint32_t kMaxLoops = 3;
+inline constexpr uint32_t kDustId = 0x01000040u;
+inline constexpr uint32_t kDustType = 0x0400005Cu;
+inline constexpr uint32_t kRotateMode = 4;
+inline constexpr uint32_t kEventEnded = 1;
+inline constexpr uint32_t kEventWindow = 0x10;
+}  // namespace CharacterBStrikeSequence
