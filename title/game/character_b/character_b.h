@@ -679,3 +679,40 @@ inline constexpr uint32_t kRotateMode = 4;
 inline constexpr uint32_t kEventEnded = 1;
 inline constexpr uint32_t kEventWindow = 0x10;
 }  // namespace CharacterBStrikeSequence
+
+// The action-1 combo state: its progress bits and the case bodies its animation tables select
+// (offsets from the handler's start).
+namespace CharacterBCombo {
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kSpeed = 1744;      // f32
+inline constexpr uint32_t kProgress = 1776;   // 0x1 window, 0x2 toggle, 0x8 hit, 0x10/0x20 pressed again
+inline constexpr uint32_t kLastStrike = 1780;
+inline constexpr uint32_t kMotionOffset = 2084;  // Vec4; +2092 its forward part
+inline constexpr uint32_t kForward = 2092;       // f32
+inline constexpr uint32_t kFirstAnimation = 0x090000B2u;
+inline constexpr uint32_t kCases = 55;
+inline constexpr uint32_t kCaseFirst = 0x16B;
+inline constexpr uint32_t kCaseFirstQuery = 0x189;
+inline constexpr uint32_t kCaseAfter = 0x399;
+inline constexpr uint32_t kCaseLast = 0x3EF;
+inline constexpr uint32_t kCaseFollowQuery = 0x5B9;
+inline constexpr uint32_t kCaseSecond = 0x612;
+inline constexpr uint32_t kCaseNone = 0x7B0;
+inline constexpr uint32_t kAnimOpen = 0x090000B3u;
+inline constexpr uint32_t kAnimOpenNear = 0x090000E6u;
+inline constexpr uint32_t kAnimOpenFar = 0x090000E8u;
+inline constexpr uint32_t kAnimFollow = 0x090000B4u;
+inline constexpr uint32_t kAnimMiss = 0x090000E2u;
+inline constexpr uint32_t kAnimChain = 0x090000E5u;
+inline constexpr uint32_t kProgressFlag = 0x4400017Bu;
+inline constexpr uint32_t kStateCarry = 16;
+inline constexpr uint32_t kWindow = 0x1;
+inline constexpr uint32_t kToggle = 0x2;
+inline constexpr uint32_t kHit = 0x8;
+inline constexpr uint32_t kPressedFirst = 0x10;
+inline constexpr uint32_t kPressedSecond = 0x20;
+inline constexpr uint32_t kEventEnded = 0x1;
+inline constexpr uint32_t kEventToggle = 0x4;
+inline constexpr uint32_t kEventClearHit = 0x10;
+inline constexpr uint32_t kEventWindow = 0x800;
+}  // namespace CharacterBCombo
