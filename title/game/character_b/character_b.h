@@ -716,3 +716,17 @@ inline constexpr uint32_t kEventToggle = 0x4;
 inline constexpr uint32_t kEventClearHit = 0x10;
 inline constexpr uint32_t kEventWindow = 0x800;
 }  // namespace CharacterBCombo
+
+// The aim marker: the object placed on the best target in front while the launch action is held.
+namespace CharacterBAimMarker {
+inline constexpr uint32_t kMarkerSerial = 1800;
+inline constexpr uint32_t kMarkerFlags = 552;
+inline constexpr uint32_t kNotPlaced = 0x20;
+inline constexpr uint32_t kPlaced = 0x100;
+inline constexpr uint32_t kModeCounted = 0x2;
+inline constexpr uint32_t kSearchCounted = 0x410801u;
+inline constexpr uint32_t kSearchPlain = 0x410001u;
+inline constexpr uint32_t kSearchSlots = 4;
+inline constexpr uint32_t kMarkerId = 0x01000033u;
+inline constexpr uint32_t kMarkerType = 0x040000F4u;
+}  // namespace CharacterBAimMarker
