@@ -730,3 +730,37 @@ inline constexpr uint32_t kSearchSlots = 4;
 inline constexpr uint32_t kMarkerId = 0x01000033u;
 inline constexpr uint32_t kMarkerType = 0x040000F4u;
 }  // namespace CharacterBAimMarker
+
+// The aim-and-launch state: its windows, the launch mode and the case bodies its animation tables
+// select (offsets from the handler's start).
+namespace CharacterBLaunchAim {
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kAimValue = 1744;       // f32, bound to model entry 0
+inline constexpr uint32_t kLaunchWindow = 1776;
+inline constexpr uint32_t kFollowWindow = 1780;
+inline constexpr uint32_t kWindowFrame = 1784;    // s32
+inline constexpr uint32_t kReactRequest = 1812;
+inline constexpr uint32_t kEventByte2 = 1964;
+inline constexpr uint32_t kLaunchMode = 4856;
+inline constexpr uint32_t kTargetRecord = 4876;
+inline constexpr uint32_t kItemSignal = 4940;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraAiming = 0x800;
+inline constexpr uint32_t kAlt = 0x8001;
+inline constexpr uint32_t kFirstAnimation = 0x09000070u;
+inline constexpr uint32_t kLastIndex = 44;
+inline constexpr uint32_t kCaseCharge = 0x249;
+inline constexpr uint32_t kCaseQuick = 0x317;
+inline constexpr uint32_t kCaseRelease = 0x3B1;
+inline constexpr uint32_t kCaseAfter = 0x50F;
+inline constexpr uint32_t kCaseNone = 0x69C;
+inline constexpr uint32_t kAnimStart = 0x09000098u;
+inline constexpr uint32_t kAnimCharge = 0x09000099u;
+inline constexpr uint32_t kAnimRelease = 0x0900009Au;
+inline constexpr uint32_t kAnimReaim = 0x0900009Bu;
+inline constexpr uint32_t kAnimDone = 0x0900009Cu;
+inline constexpr uint32_t kAnimReact = 0x09000070u;
+inline constexpr uint32_t kCompanionA = 0x0900019Bu;
+inline constexpr uint32_t kCompanionB = 0x0900019Cu;
+inline constexpr uint32_t kQuickStampDrop = 50;
+}  // namespace CharacterBLaunchAim
