@@ -764,3 +764,48 @@ inline constexpr uint32_t kCompanionA = 0x0900019Bu;
 inline constexpr uint32_t kCompanionB = 0x0900019Cu;
 inline constexpr uint32_t kQuickStampDrop = 50;
 }  // namespace CharacterBLaunchAim
+
+// The surface state: the hold offset and the fields of its displacement and idle variation, and
+// the blocks its animation and variation tables select (offsets from the handler's start).
+namespace CharacterBSurface {
+inline constexpr uint32_t kControlMode = 1504;
+inline constexpr uint32_t kHoldPoint = 1508;     // Vec4
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kProbeDistance = 1744;  // f32
+inline constexpr uint32_t kWord1776 = 1776;
+inline constexpr uint32_t kEntering = 1780;
+inline constexpr uint32_t kAtRest = 1784;
+inline constexpr uint32_t kJumpBits = 1788;
+inline constexpr uint32_t kIdleCountdown = 1896;
+inline constexpr uint32_t kProbeStart = 2084;     // Vec4
+inline constexpr uint32_t kYawDelta = 2232;       // f32
+inline constexpr uint32_t kDisplacement = 2308;   // Vec4
+inline constexpr uint32_t kHoldOffset = 2340;     // Vec4
+inline constexpr uint32_t kSceneYaw = 220;
+inline constexpr uint32_t kSceneAttachments = 316;
+inline constexpr uint32_t kAttachmentLink = 4;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraAiming = 0x800;
+inline constexpr uint32_t kFirstAnimation = 0x090000C1u;
+inline constexpr uint32_t kLastIndex = 14;
+inline constexpr uint32_t kAnimEnter = 0x090000C1u;
+inline constexpr uint32_t kAnimHold = 0x090000C6u;
+inline constexpr uint32_t kAnimMove = 0x090000C7u;
+inline constexpr uint32_t kAnimIdle = 0x090000CFu;
+inline constexpr uint32_t kProgressFlag = 0x44000184u;
+inline constexpr uint32_t kBlockEnter = 0x270;
+inline constexpr uint32_t kBlockHoldStart = 0x2C3;
+inline constexpr uint32_t kBlockHold = 0x2D8;
+inline constexpr uint32_t kBlockLeft = 0x4FA;
+inline constexpr uint32_t kBlockRight = 0x580;
+inline constexpr uint32_t kBlockUp = 0x5DC;
+inline constexpr uint32_t kBlockNone = 0x69F;
+inline constexpr uint32_t kBlockDown = 0x76F;
+inline constexpr uint32_t kBlockProbeFast = 0x836;
+inline constexpr uint32_t kBlockFast = 0x84D;
+inline constexpr uint32_t kBlockDisplace = 0x8D5;
+inline constexpr uint32_t kVariations = 5;
+inline constexpr uint32_t kVariationBlocks[kVariations] = {0x487, 0x4B0, 0x4C2, 0x4D8, 0x4EE};
+inline constexpr float kVariationX[kVariations] = {2.0f, 0.0f, 2.0f, -2.0f, -2.0f};
+inline constexpr float kVariationY[kVariations] = {3.5f, 5.5f, 5.5f, 5.5f, 3.5f};
+}  // namespace CharacterBSurface
