@@ -620,3 +620,192 @@ inline constexpr uint32_t kBodyAfter = 0x10ACC1;
 inline constexpr uint32_t kBodyNone = 0x10AD24;
 inline constexpr uint32_t kProgressCounter = 36;   // s16 of the GameProgressRecord
 }  // namespace CharacterBAimCamera
+
+// The rise, fall and impact state: the rise and fall speeds, the early-exit window and the phase
+// bodies its animation table selects (offsets from the handler's start).
+namespace CharacterBRiseFall {
+inline constexpr uint32_t kLandingValue = 1712;
+inline constexpr uint32_t kRiseSpeed = 1744;   // f32, added to the position directly
+inline constexpr uint32_t kFallSpeed = 1748;   // f32, eased each frame
+inline constexpr uint32_t kWindow = 1776;      // bit 0 = early exit open
+inline constexpr uint32_t kScenePositionY = 204;
+inline constexpr uint32_t kSceneScale = 232;   // Vec4
+inline constexpr uint32_t kCameraVector = 756;
+inline constexpr uint32_t kCameraDefault = 772;
+inline constexpr uint32_t kFirstAnimation = 0x09000045u;
+inline constexpr uint32_t kLastIndex = 44;
+inline constexpr uint32_t kPhaseHold = 0x16C;
+inline constexpr uint32_t kPhaseFall = 0x1B5;
+inline constexpr uint32_t kPhaseLanding = 0x2EF;
+inline constexpr uint32_t kPhaseNone = 0x408;
+inline constexpr uint32_t kAnimRise = 0x09000047u;
+inline constexpr uint32_t kAnimLanding = 0x09000046u;
+inline constexpr uint32_t kAnimHold = 0x09000071u;
+inline constexpr uint32_t kProgressFlag = 0x44000183u;
+inline constexpr uint32_t kImpactId = 0x01000040u;
+inline constexpr uint32_t kImpactType = 0x0400003Du;
+inline constexpr uint32_t kEventEnded = 1;
+inline constexpr uint32_t kEventWindow = 4;
+}  // namespace CharacterBRiseFall
+
+// The strike sequence state: its speeds, counters and the phase bodies its animation table
+// selects (offsets from the handler's start).
+namespace CharacterBStrikeSequence {
+inline constexpr uint32_t kExitValue = 1712;   // f32
+inline constexpr uint32_t kSpeedZ = 1748;      // f32, along -z in the air
+inline constexpr uint32_t kSpeedY = 1752;      // f32, along -y in the air; the slide on the ground
+inline constexpr uint32_t kWindow = 1776;
+inline constexpr uint32_t kLoops = 1780;
+inline constexpr uint32_t kCarryWeight = 1816;  // f32
+inline constexpr uint32_t kCarryX = 2132;       // f32
+inline constexpr uint32_t kCarryZ = 2140;       // f32
+inline constexpr uint32_t kSceneOrientation = 216;  // Vec4
+inline constexpr uint32_t kMotionVector = 416;      // Vec4 of the MotionRecord
+inline constexpr uint32_t kFirstAnimation = 0x090000BDu;
+inline constexpr uint32_t kLastIndex = 3;
+inline constexpr uint32_t kPhaseAir = 0xCC;
+inline constexpr uint32_t kPhaseAirLoop = 0x18B;
+inline constexpr uint32_t kPhasePush = 0x2F6;
+inline constexpr uint32_t kPhaseGround = 0x350;
+inline constexpr uint32_t kAnimEnter = 0x090000BFu;
+inline constexpr uint32_t kAnimAirLoop = 0x090000BDu;
+inline constexpr uint32_t kAnimLand = 0x090000C0u;
+inline constexpr uint32_t kQueryMaskA = 3;
+inline constexpr uint32_t kQueryMaskB = 256;
+inline constexpr uint32_t kMaxLoops = 3;
+inline constexpr uint32_t kDustId = 0x01000040u;
+inline constexpr uint32_t kDustType = 0x0400005Cu;
+inline constexpr uint32_t kRotateMode = 4;
+inline constexpr uint32_t kEventEnded = 1;
+inline constexpr uint32_t kEventWindow = 0x10;
+}  // namespace CharacterBStrikeSequence
+
+// The action-1 combo state: its progress bits and the case bodies its animation tables select
+// (offsets from the handler's start).
+namespace CharacterBCombo {
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kSpeed = 1744;      // f32
+inline constexpr uint32_t kProgress = 1776;   // 0x1 window, 0x2 toggle, 0x8 hit, 0x10/0x20 pressed again
+inline constexpr uint32_t kLastStrike = 1780;
+inline constexpr uint32_t kMotionOffset = 2084;  // Vec4; +2092 its forward part
+inline constexpr uint32_t kForward = 2092;       // f32
+inline constexpr uint32_t kFirstAnimation = 0x090000B2u;
+inline constexpr uint32_t kCases = 55;
+inline constexpr uint32_t kCaseFirst = 0x16B;
+inline constexpr uint32_t kCaseFirstQuery = 0x189;
+inline constexpr uint32_t kCaseAfter = 0x399;
+inline constexpr uint32_t kCaseLast = 0x3EF;
+inline constexpr uint32_t kCaseFollowQuery = 0x5B9;
+inline constexpr uint32_t kCaseSecond = 0x612;
+inline constexpr uint32_t kCaseNone = 0x7B0;
+inline constexpr uint32_t kAnimOpen = 0x090000B3u;
+inline constexpr uint32_t kAnimOpenNear = 0x090000E6u;
+inline constexpr uint32_t kAnimOpenFar = 0x090000E8u;
+inline constexpr uint32_t kAnimFollow = 0x090000B4u;
+inline constexpr uint32_t kAnimMiss = 0x090000E2u;
+inline constexpr uint32_t kAnimChain = 0x090000E5u;
+inline constexpr uint32_t kProgressFlag = 0x4400017Bu;
+inline constexpr uint32_t kStateCarry = 16;
+inline constexpr uint32_t kWindow = 0x1;
+inline constexpr uint32_t kToggle = 0x2;
+inline constexpr uint32_t kHit = 0x8;
+inline constexpr uint32_t kPressedFirst = 0x10;
+inline constexpr uint32_t kPressedSecond = 0x20;
+inline constexpr uint32_t kEventEnded = 0x1;
+inline constexpr uint32_t kEventToggle = 0x4;
+inline constexpr uint32_t kEventClearHit = 0x10;
+inline constexpr uint32_t kEventWindow = 0x800;
+}  // namespace CharacterBCombo
+
+// The aim marker: the object placed on the best target in front while the launch action is held.
+namespace CharacterBAimMarker {
+inline constexpr uint32_t kMarkerSerial = 1800;
+inline constexpr uint32_t kMarkerFlags = 552;
+inline constexpr uint32_t kNotPlaced = 0x20;
+inline constexpr uint32_t kPlaced = 0x100;
+inline constexpr uint32_t kModeCounted = 0x2;
+inline constexpr uint32_t kSearchCounted = 0x410801u;
+inline constexpr uint32_t kSearchPlain = 0x410001u;
+inline constexpr uint32_t kSearchSlots = 4;
+inline constexpr uint32_t kMarkerId = 0x01000033u;
+inline constexpr uint32_t kMarkerType = 0x040000F4u;
+}  // namespace CharacterBAimMarker
+
+// The aim-and-launch state: its windows, the launch mode and the case bodies its animation tables
+// select (offsets from the handler's start).
+namespace CharacterBLaunchAim {
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kAimValue = 1744;       // f32, bound to model entry 0
+inline constexpr uint32_t kLaunchWindow = 1776;
+inline constexpr uint32_t kFollowWindow = 1780;
+inline constexpr uint32_t kWindowFrame = 1784;    // s32
+inline constexpr uint32_t kReactRequest = 1812;
+inline constexpr uint32_t kEventByte2 = 1964;
+inline constexpr uint32_t kLaunchMode = 4856;
+inline constexpr uint32_t kTargetRecord = 4876;
+inline constexpr uint32_t kItemSignal = 4940;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraAiming = 0x800;
+inline constexpr uint32_t kAlt = 0x8001;
+inline constexpr uint32_t kFirstAnimation = 0x09000070u;
+inline constexpr uint32_t kLastIndex = 44;
+inline constexpr uint32_t kCaseCharge = 0x249;
+inline constexpr uint32_t kCaseQuick = 0x317;
+inline constexpr uint32_t kCaseRelease = 0x3B1;
+inline constexpr uint32_t kCaseAfter = 0x50F;
+inline constexpr uint32_t kCaseNone = 0x69C;
+inline constexpr uint32_t kAnimStart = 0x09000098u;
+inline constexpr uint32_t kAnimCharge = 0x09000099u;
+inline constexpr uint32_t kAnimRelease = 0x0900009Au;
+inline constexpr uint32_t kAnimReaim = 0x0900009Bu;
+inline constexpr uint32_t kAnimDone = 0x0900009Cu;
+inline constexpr uint32_t kAnimReact = 0x09000070u;
+inline constexpr uint32_t kCompanionA = 0x0900019Bu;
+inline constexpr uint32_t kCompanionB = 0x0900019Cu;
+inline constexpr uint32_t kQuickStampDrop = 50;
+}  // namespace CharacterBLaunchAim
+
+// The surface state: the hold offset and the fields of its displacement and idle variation, and
+// the blocks its animation and variation tables select (offsets from the handler's start).
+namespace CharacterBSurface {
+inline constexpr uint32_t kControlMode = 1504;
+inline constexpr uint32_t kHoldPoint = 1508;     // Vec4
+inline constexpr uint32_t kExitValue = 1712;
+inline constexpr uint32_t kProbeDistance = 1744;  // f32
+inline constexpr uint32_t kWord1776 = 1776;
+inline constexpr uint32_t kEntering = 1780;
+inline constexpr uint32_t kAtRest = 1784;
+inline constexpr uint32_t kJumpBits = 1788;
+inline constexpr uint32_t kIdleCountdown = 1896;
+inline constexpr uint32_t kProbeStart = 2084;     // Vec4
+inline constexpr uint32_t kYawDelta = 2232;       // f32
+inline constexpr uint32_t kDisplacement = 2308;   // Vec4
+inline constexpr uint32_t kHoldOffset = 2340;     // Vec4
+inline constexpr uint32_t kSceneYaw = 220;
+inline constexpr uint32_t kSceneAttachments = 316;
+inline constexpr uint32_t kAttachmentLink = 4;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraAiming = 0x800;
+inline constexpr uint32_t kFirstAnimation = 0x090000C1u;
+inline constexpr uint32_t kLastIndex = 14;
+inline constexpr uint32_t kAnimEnter = 0x090000C1u;
+inline constexpr uint32_t kAnimHold = 0x090000C6u;
+inline constexpr uint32_t kAnimMove = 0x090000C7u;
+inline constexpr uint32_t kAnimIdle = 0x090000CFu;
+inline constexpr uint32_t kProgressFlag = 0x44000184u;
+inline constexpr uint32_t kBlockEnter = 0x270;
+inline constexpr uint32_t kBlockHoldStart = 0x2C3;
+inline constexpr uint32_t kBlockHold = 0x2D8;
+inline constexpr uint32_t kBlockLeft = 0x4FA;
+inline constexpr uint32_t kBlockRight = 0x580;
+inline constexpr uint32_t kBlockUp = 0x5DC;
+inline constexpr uint32_t kBlockNone = 0x69F;
+inline constexpr uint32_t kBlockDown = 0x76F;
+inline constexpr uint32_t kBlockProbeFast = 0x836;
+inline constexpr uint32_t kBlockFast = 0x84D;
+inline constexpr uint32_t kBlockDisplace = 0x8D5;
+inline constexpr uint32_t kVariations = 5;
+inline constexpr uint32_t kVariationBlocks[kVariations] = {0x487, 0x4B0, 0x4C2, 0x4D8, 0x4EE};
+inline constexpr float kVariationX[kVariations] = {2.0f, 0.0f, 2.0f, -2.0f, -2.0f};
+inline constexpr float kVariationY[kVariations] = {3.5f, 5.5f, 5.5f, 5.5f, 3.5f};
+}  // namespace CharacterBSurface
