@@ -5,7 +5,7 @@
 #include "title/engine/core/memory.h"
 #include "title/engine/data_packages/package_viewer.h"
 #include "title/engine/debug_tools/debug_pages.h"
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"

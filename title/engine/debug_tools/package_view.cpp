@@ -3,7 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/string_array.h"
 #include "title/engine/debug_tools/debug_pages.h"
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 #include "title/engine/debug_tools/named_table.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"

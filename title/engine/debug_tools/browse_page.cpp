@@ -1,6 +1,6 @@
 // The inspector page: construction, destruction, scrolling and the three mode dispatchers with
 // the case routines their jump tables name.
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
@@ -19,7 +19,7 @@
 #include "title/symbols/game_character_b.h"
 #include "title/symbols/game_world_entities_2.h"
 
-namespace inspector_modes_test {
+namespace browse_modes_test {
 
 using Log = std::vector<std::string>;
 using Items = std::vector<std::pair<uint32_t, uint32_t>>;  // (text, value)
@@ -349,4 +349,4 @@ TEST_F(InspectorModesTest, SwitchMenusAndCommands) {
   }
 }
 
-}  // namespace inspector_modes_test
+}  // namespace browse_modes_test

@@ -1,4 +1,4 @@
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_renderer_front.h"
 
-namespace inspector_page_test {
+namespace browse_page_test {
 
 using Log = std::vector<std::string>;
 
@@ -200,4 +200,4 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
   EXPECT_EQ(rets[2], kTestReturn) << "the builder is entered by a tail jump";
 }
 
-}  // namespace inspector_page_test
+}  // namespace browse_page_test

@@ -3,7 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
 #include "title/engine/debug_tools/debug_pages.h"
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 #include "title/engine/debug_tools/settings_table.h"
 #include "title/engine/float_classes_b/frame_clock.h"
 #include "title/symbols/engine_core.h"

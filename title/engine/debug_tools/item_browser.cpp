@@ -6,7 +6,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/debug_tools/debug_pages.h"
-#include "title/engine/debug_tools/inspector_page.h"
+#include "title/engine/debug_tools/browse_page.h"
 #include "title/engine/debug_tools/named_table.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"

@@ -9,7 +9,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_renderer_front.h"
 
-namespace item_inspector_test {
+namespace item_browser_test {
 
 constexpr uint32_t kPage = 0x400000;
 constexpr uint32_t kTable = 0x410000;
@@ -127,4 +127,4 @@ TEST_F(ItemInspectorTest, SyncRemovesGroupsOfItemsThatLeftTheTree) {
   EXPECT_EQ(groups(), (std::vector<std::string>{"other"}));
 }
 
-}  // namespace item_inspector_test
+}  // namespace item_browser_test
