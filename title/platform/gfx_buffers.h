@@ -49,5 +49,5 @@ namespace Nv2aVertexArray {
 inline constexpr uint32_t kOffsetMethod = 0x1720;  // data address of attribute i
 inline constexpr uint32_t kFormatMethod = 0x1760;  // stride << 8 | format
 inline constexpr int kStrideShift = 8;
-inline constexpr uint32_t kOneWordHeader = 0x00040000;  // count 1 << 18
+inline constexpr uint32_t kOneWordHeader = 1u << 18;  // count 1 << 18
 }  // namespace Nv2aVertexArray

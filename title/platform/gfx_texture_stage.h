@@ -10,7 +10,7 @@ namespace GfxTextureHeader {
 inline constexpr uint32_t kFormat = 12;    // NV2A texture format word (format number in bits 8-15)
 inline constexpr uint32_t kSizeWord = 16;  // linear textures only; 0 for swizzled ones
 inline constexpr uint32_t kSize = 20;
-inline constexpr uint32_t kBindCountUnit = 0x00080000;
+inline constexpr uint32_t kBindCountUnit = 1u << 19;
 inline constexpr uint32_t kBindCountMask = 0x00780000;
 }  // namespace GfxTextureHeader
 

@@ -29,14 +29,14 @@ inline constexpr uint32_t kClipRect = 72;         // viewRect clipped to the par
 inline constexpr uint32_t kViewFlags = 112;
 inline constexpr uint32_t kShowsGrid = 0x8;       // viewFlags: the grid follows the rectangle
 inline constexpr uint32_t kScrolls = 0x40;        // viewFlags: scroll past the last row
-inline constexpr uint32_t kOutputOff = 0x20000;   // viewFlags: clearing and printing do nothing
+inline constexpr uint32_t kOutputOff = 1u << 17;   // viewFlags: clearing and printing do nothing
 inline constexpr uint32_t kAfterPlain = 0x1000;   // viewFlags: after the plain windows
 inline constexpr uint32_t kFirst = 0x2000;        // viewFlags: first in its list
 inline constexpr uint32_t kReleased = 0x8000;     // viewFlags: skipped by update, draw and hit test
-inline constexpr uint32_t kReleaseMarks = 0x18000;  // released, and deleted at the next update
+inline constexpr uint32_t kReleaseMarks = (1u << 15) | (1u << 16);  // released, and deleted at the next update
 inline constexpr uint32_t kClearEachUpdate = 0x10;   // viewFlags: clear the console at each update
-inline constexpr uint32_t kProjectorPass = 0x40000;  // viewFlags: takes part in the projector pass
-inline constexpr uint32_t kQueueInPackages = 0x200000;  // viewFlags: queued at each draw
+inline constexpr uint32_t kProjectorPass = 1u << 18;  // viewFlags: takes part in the projector pass
+inline constexpr uint32_t kQueueInPackages = 1u << 21;  // viewFlags: queued at each draw
 inline constexpr uint32_t kOverlayTint = 0x80808080;
 // Virtual slots of the window's operations. The table's order is known, not its places: Draw (14)
 // and the projector pass (10) are the two slots the renderer's frame walk calls on every window;

@@ -97,7 +97,7 @@ inline constexpr uint32_t kRebuild = 0x10000;
 inline constexpr uint32_t kCommand10002 = 0x10002;
 inline constexpr uint32_t kCommand10003 = 0x10003;
 inline constexpr uint32_t kShowEntry = 0x50000;
-inline constexpr uint32_t kCompanion = 0x60000;
+inline constexpr uint32_t kCompanion = (1u << 17) | (1u << 18);
 }  // namespace PackageViewerCommand
 
 // The menu node fields the viewer's menu opening writes.
@@ -175,7 +175,7 @@ inline constexpr uint32_t kPackageClass = 0x01000000;  // class of a package key
 inline constexpr uint32_t kFlagGroupB = 1u << 2;
 inline constexpr uint32_t kFlagFlagged = 1u << 4;
 inline constexpr uint32_t kFlagHidden = 1u << 30;
-inline constexpr uint32_t kToggleCommand = 0x40000;
+inline constexpr uint32_t kToggleCommand = 1u << 18;
 inline constexpr uint32_t kBuckets = 26;
 inline constexpr uint32_t kTextBuffer = 128;
 inline constexpr uint32_t kMenuSlots = 7;  // +1272 .. +1296
@@ -184,14 +184,14 @@ inline constexpr uint32_t kMenuSlots = 7;  // +1272 .. +1296
 // The command codes of the viewer's menus.
 namespace ViewerCommand {
 inline constexpr uint32_t kRebuildPage = 0x10000;
-inline constexpr uint32_t kRebuildPackageMenus = 0x20000;
-inline constexpr uint32_t kRenderModeFirst = 0x30000;  // .. 0x30006
+inline constexpr uint32_t kRebuildPackageMenus = 1u << 17;
+inline constexpr uint32_t kRenderModeFirst = (1u << 16) | (1u << 17);  // .. 0x30006
 inline constexpr uint32_t kRenderModeCount = 7;
-inline constexpr uint32_t kToggleSwitch = 0x40000;
+inline constexpr uint32_t kToggleSwitch = 1u << 18;
 inline constexpr uint32_t kShowEntry = 0x50000;
-inline constexpr uint32_t kCompanion = 0x60000;
-inline constexpr uint32_t kPackageInfo = 0x70000;
-inline constexpr uint32_t kEntryInfo = 0x80000;
+inline constexpr uint32_t kCompanion = (1u << 17) | (1u << 18);
+inline constexpr uint32_t kPackageInfo = (1u << 16) | (1u << 17) | (1u << 18);
+inline constexpr uint32_t kEntryInfo = 1u << 19;
 inline constexpr uint32_t kDebugPageFirst = 0x90000;  // .. 0x90002
 inline constexpr uint32_t kClose = 0xFFFFFFFF;
 inline constexpr uint32_t kFirstPackageKey = 0x01000000;

@@ -95,7 +95,7 @@ inline constexpr uint32_t kBlendEquation = 0x330;
 inline constexpr uint32_t kCopy180 = 0x378;
 inline constexpr uint32_t kDirty800 = 0x800;     // texture-stage states 12 to 19
 inline constexpr uint32_t kDirty2000 = 0x2000;
-inline constexpr uint32_t kMethodFlag = 0x40000;  // ECX of the push-buffer writer: one method
+inline constexpr uint32_t kMethodFlag = 1u << 18;  // ECX of the push-buffer writer: one method
 }  // namespace GfxState
 
 // NV2A methods and values the trails write.

@@ -23,7 +23,7 @@ inline constexpr uint32_t kWeight = 52;
 inline constexpr uint32_t kRatePtr = 56;
 inline constexpr uint32_t kRate = 60;
 inline constexpr uint32_t kSize = 64;
-inline constexpr uint32_t kFinished = 0x40000;
+inline constexpr uint32_t kFinished = 1u << 18;
 inline constexpr uint32_t kSlotDelete = 1;
 }  // namespace PoseLayer
 

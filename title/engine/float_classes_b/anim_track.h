@@ -32,8 +32,8 @@ inline constexpr uint32_t kFlagKeysLoaded = 0x100;
 inline constexpr uint32_t kFlagUnclamped = 0x200;
 inline constexpr uint32_t kFlagWrapped = 0x400;
 inline constexpr uint32_t kFlagNoRateFactor = 0x10000;
-inline constexpr uint32_t kFlagEnded = 0x20000;
-inline constexpr uint32_t kFlagEndRaised = 0x40000;
+inline constexpr uint32_t kFlagEnded = 1u << 17;
+inline constexpr uint32_t kFlagEndRaised = 1u << 18;
 inline constexpr uint32_t kFlagSoundsPlaying = 1u << 21;  // bit 21
 }  // namespace AnimTrack
 
@@ -135,7 +135,7 @@ inline constexpr uint32_t kNext = 4;
 inline constexpr uint32_t kWord = 24;     // (channel + 1) | offset << 8 | bit 28
 inline constexpr uint32_t kRelease = 40;  // u16
 inline constexpr uint32_t kOffsetMask = 0xFFFFF;
-inline constexpr uint32_t kStartedBit = 0x100000;  // shifted by 8: bit 28
+inline constexpr uint32_t kStartedBit = 1u << 20;  // shifted by 8: bit 28
 }  // namespace TrackSoundItem
 
 // A time-warp object of a SequenceDef: curve flags, a count, then curve A and/or curve B.

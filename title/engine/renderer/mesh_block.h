@@ -50,8 +50,8 @@ inline constexpr uint32_t kNoDepthWrite = 0x800;
 inline constexpr uint32_t kDepthAlways = 0x1000;
 inline constexpr uint32_t kRigidOnly = 0x2000;
 inline constexpr uint32_t kProjectedTexture = 0x4000;
-inline constexpr uint32_t kProjectorStage = 0x64000;
-inline constexpr uint32_t kProjectorListChoice = 0x88000;
+inline constexpr uint32_t kProjectorStage = (1u << 14) | (1u << 17) | (1u << 18);
+inline constexpr uint32_t kProjectorListChoice = (1u << 15) | (1u << 19);
 inline constexpr uint32_t kProjectorKeepsMaterials = 0x10000;
 inline constexpr uint32_t kBlended = 0xC0000000;
 

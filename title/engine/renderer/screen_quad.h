@@ -82,7 +82,7 @@ inline constexpr uint32_t kBlendOpMethod = 0x350;
 inline constexpr uint32_t kDepthMode = 143;            // through the library's depth-mode routine
 inline constexpr uint32_t kCullMode = 147;             // through its cull-mode routine
 inline constexpr uint32_t kControl = 160;              // through its control-word switch
-inline constexpr uint32_t kMethodHeader = 0x00040000;  // one data word
+inline constexpr uint32_t kMethodHeader = 1u << 18;  // one data word
 
 inline constexpr uint32_t kCompareAlways = 0x207;
 inline constexpr uint32_t kCompareLessEqual = 0x203;

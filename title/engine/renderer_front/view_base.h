@@ -35,7 +35,7 @@ inline constexpr uint32_t kClearArea = 0x2;
 inline constexpr uint32_t kClearDepth = 0x4;
 inline constexpr uint32_t kShowsGrid = 0x8;
 inline constexpr uint32_t kFrameOutline = 0x400;
-inline constexpr uint32_t kClearAlpha = 0x100000;
+inline constexpr uint32_t kClearAlpha = 1u << 20;
 // Virtual slots: the deleting destructor, and the three drawing operations in a row (the window
 // base's line, outline and filled-box operations are slots 51 to 53).
 inline constexpr uint32_t kSlotDelete = 0;

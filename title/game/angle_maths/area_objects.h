@@ -20,7 +20,7 @@ inline constexpr uint32_t kShooterFlags = 0x8FF;
 inline constexpr uint32_t kGuardBehaviourFlag = 0x1000;
 inline constexpr uint32_t kShooterBehaviourFlag = 0x4;
 inline constexpr uint32_t kShooterRefusedA = 0x80;
-inline constexpr uint32_t kShooterRefusedB = 0x20000;
+inline constexpr uint32_t kShooterRefusedB = 1u << 17;
 }  // namespace AreaObjectFields
 
 namespace AreaResource {

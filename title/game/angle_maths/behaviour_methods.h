@@ -10,7 +10,7 @@ inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kStateParam = 1212; // f32
 inline constexpr uint32_t kState16 = 16;
 inline constexpr uint32_t kState16Animation = 0x09000073;
-inline constexpr uint32_t kExitedAfterHit = 0x20000;
+inline constexpr uint32_t kExitedAfterHit = 1u << 17;
 }  // namespace BehaviourMethodFields
 
 namespace BehaviourHitRecord {

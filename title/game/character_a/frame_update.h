@@ -41,7 +41,7 @@ inline constexpr uint32_t kMoveSkip = 0x800;
 inline constexpr uint32_t kInputBlocked = 0x80;
 inline constexpr uint32_t kLinked = 0x10;
 inline constexpr uint32_t kFeedFromObject = 0x10000;
-inline constexpr uint32_t kCountdownSound = 0x40000;
+inline constexpr uint32_t kCountdownSound = 1u << 18;
 inline constexpr uint32_t kClearAt400 = 0x400;
 inline constexpr uint32_t kClearAt200 = 0x200;
 // Flag bits of +1360.

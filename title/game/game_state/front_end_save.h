@@ -151,7 +151,7 @@ namespace SaveTaskFields {
 inline constexpr uint32_t kState = 4;
 inline constexpr uint32_t kFlag = 8;
 inline constexpr uint32_t kScanWord = 256;
-inline constexpr uint32_t kCommand2Word = 0x80008;
+inline constexpr uint32_t kCommand2Word = (1u << 3) | (1u << 19);
 inline constexpr uint32_t kSaveOperationWord = 0x80061;
 inline constexpr uint32_t kFailedMessageFrames = 200;
 inline constexpr uint32_t kStatusMinus1 = 0xFFFFFFFFu;

@@ -38,11 +38,11 @@ inline constexpr uint32_t kHeldPort0 = 4;      // held buttons of port p at kHel
 inline constexpr uint32_t kHeldPort2 = 12;
 inline constexpr uint32_t kPressedPort2 = 76;
 inline constexpr uint32_t kStepKey = 0x4;
-inline constexpr uint32_t kRateUp = 0x100000;
+inline constexpr uint32_t kRateUp = 1u << 20;
 inline constexpr uint32_t kRateDown = 0x400000;
 inline constexpr uint32_t kRateKeys = 0x500000;
-inline constexpr uint32_t kPauseButton = 0x40000;
-inline constexpr uint32_t kSwitchButton = 0x80000;
+inline constexpr uint32_t kPauseButton = 1u << 18;
+inline constexpr uint32_t kSwitchButton = 1u << 19;
 inline constexpr uint32_t kShowButton = 0x800000;
 }  // namespace PadWords
 

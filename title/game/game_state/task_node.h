@@ -47,10 +47,10 @@ inline constexpr uint32_t kFlagStartRequest = 0x800;
 inline constexpr uint32_t kFlagNoStartSlot = 0x1000;
 inline constexpr uint32_t kFlagNoOpenRamp = 0x2000;
 inline constexpr uint32_t kFlagAcquiring = 0x10000;
-inline constexpr uint32_t kFlagPolling = 0x20000;
-inline constexpr uint32_t kFlagReleasing = 0x40000;
-inline constexpr uint32_t kFlagAssetMissing = 0x80000;
-inline constexpr uint32_t kAssetRequestMask = 0x70000;
+inline constexpr uint32_t kFlagPolling = 1u << 17;
+inline constexpr uint32_t kFlagReleasing = 1u << 18;
+inline constexpr uint32_t kFlagAssetMissing = 1u << 19;
+inline constexpr uint32_t kAssetRequestMask = (1u << 16) | (1u << 17) | (1u << 18);
 inline constexpr uint32_t kAssetFlagsMask = 0xF0000;
 inline constexpr uint32_t kFlagsInitial = 0x06;
 

@@ -11,5 +11,5 @@ inline constexpr uint32_t kAnyPortMode = 4;
 }  // namespace InputModeWords
 
 namespace InputButtons {
-inline constexpr uint32_t kStart = 0x40000;
+inline constexpr uint32_t kStart = 1u << 18;
 }  // namespace InputButtons

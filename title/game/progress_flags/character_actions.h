@@ -5,7 +5,7 @@
 
 namespace CharacterActions {
 inline constexpr uint32_t kFlags = 1356;
-inline constexpr uint32_t kFlagState75 = 0x20000;
+inline constexpr uint32_t kFlagState75 = 1u << 17;
 inline constexpr uint32_t kModeEvent = 2;
 inline constexpr uint32_t kCurrentMode = 0xFFFFFFFFu;
 }  // namespace CharacterActions

@@ -32,6 +32,6 @@ inline constexpr uint32_t kVector = 16;    // Vec4
 inline constexpr uint32_t kSize = 32;
 inline constexpr uint32_t kNodeInItem = 4;
 inline constexpr uint32_t kNodeState = 28;  // the item's state word, from its node
-inline constexpr uint32_t kStateFinished = 0x20000;
+inline constexpr uint32_t kStateFinished = 1u << 17;
 inline constexpr uint32_t kStateRunning = 0x1;
 }  // namespace LinkedChannel

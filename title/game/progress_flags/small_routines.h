@@ -57,5 +57,5 @@ inline constexpr uint32_t kLast = 20;
 
 namespace FlagFilter {
 inline constexpr uint32_t kAccept = 0x801;
-inline constexpr uint32_t kReject = 0x200000;
+inline constexpr uint32_t kReject = 1u << 21;
 }  // namespace FlagFilter

@@ -13,7 +13,7 @@ inline constexpr uint32_t kFlags = 64;
 inline constexpr uint32_t kItem = 72;
 inline constexpr uint32_t kSize = 76;
 inline constexpr uint8_t kNoContactVector = 2;
-inline constexpr uint32_t kHitFlag = 0x80000;
+inline constexpr uint32_t kHitFlag = 1u << 19;
 }  // namespace SphereHitRecord
 
 namespace SphereHit {

@@ -15,7 +15,7 @@ inline constexpr uint32_t kMaxCursors = 32;
 inline constexpr uint32_t kSize = 17032;
 
 // Reserved ranges end below this bit.
-inline constexpr int32_t kPoolLimit = 0x20000;
+inline constexpr int32_t kPoolLimit = 1u << 17;
 }  // namespace BitStream
 
 namespace BitStreamCursor {
