@@ -14,7 +14,7 @@ namespace crt_initialisers_test {
 
 constexpr uint32_t kImageBase = 0x10000;
 constexpr uint32_t kImageSize = 0x240000;
-constexpr uint32_t kTable = 0x200000;  // where the test's image holds the table
+constexpr uint32_t kTable = 1u << 21;  // where the test's image holds the table
 
 class CrtInitialisersTest : public GuestTest {
  protected:

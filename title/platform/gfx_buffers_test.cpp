@@ -59,7 +59,7 @@ TEST_F(GfxBuffersTest, FogColourIsKeptAndPushedWithRedAndBlueExchanged) {
 
 // Method headers of one data word, written as header bits | method (0x41D90 as one number is
 // the address of a listed routine).
-constexpr uint32_t kOneWord = 0x40000;
+constexpr uint32_t kOneWord = 1u << 18;
 
 TEST_F(GfxBuffersTest, ClearPushesItsValuesThenClearsTheWholeSurface) {
   std::vector<std::pair<uint32_t, uint32_t>> pushed;

@@ -20,7 +20,7 @@ uint32_t read_get() {
 
 }  // namespace
 
-// ECX = method header (0x40000 | method: one data word), EDX = the data word. The two words go to
+// ECX = method header (1 << 18 | method: one data word), EDX = the data word. The two words go to
 // the put position and DMA_PUT moves past them, so the GPU runs the method next. When the put
 // position has reached the limit, a jump to the start is written there and the writer waits until
 // the GPU has read up to the start before it writes over the buffer again. Without a device

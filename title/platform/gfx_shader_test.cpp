@@ -11,7 +11,7 @@ namespace gfx_shader_test {
 
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kOneWord = 0x40000;
+constexpr uint32_t kOneWord = 1u << 18;
 constexpr uint32_t kData = 0x500000;
 
 class GfxShaderTest : public GuestTest {

@@ -11,7 +11,7 @@ namespace gfx_state_test {
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // Method headers of one data word, written as header bits | method.
-constexpr uint32_t kOneWord = 0x40000;
+constexpr uint32_t kOneWord = 1u << 18;
 
 class GfxStateTest : public GuestTest {
  protected:

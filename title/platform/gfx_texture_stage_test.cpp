@@ -10,7 +10,7 @@ namespace gfx_texture_stage_test {
 
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kOneWord = 0x40000;  // method header of one data word
+constexpr uint32_t kOneWord = 1u << 18;  // method header of one data word
 constexpr uint32_t kTextureA = 0x520000;
 constexpr uint32_t kTextureB = 0x520100;
 // A swizzled A8R8G8B8 texture (format 6) of 256 x 128 with 9 levels, DMA context A.

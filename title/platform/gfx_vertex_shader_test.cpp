@@ -11,7 +11,7 @@ namespace gfx_vertex_shader_test {
 
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kOneWord = 0x40000;   // method header of one data word
+constexpr uint32_t kOneWord = 1u << 18;   // method header of one data word
 constexpr uint32_t kProgram = 0x520000;  // a program object
 constexpr uint32_t kVertices = 0x530000;
 

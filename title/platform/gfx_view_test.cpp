@@ -10,7 +10,7 @@ namespace gfx_view_test {
 
 using Pushes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kOneWord = 0x40000;
+constexpr uint32_t kOneWord = 1u << 18;
 
 class GfxViewTest : public GuestTest {
  protected:

@@ -112,8 +112,8 @@ def read_list(path, errors):
                     size = int(parts[3], 0)
                 except ValueError:
                     size = 0
-                if not 0 < size <= 0x100000:
-                    errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 0x100000)")
+                if not 0 < size <= 1 << 20:
+                    errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 1 MiB)")
                     continue
                 if parts[0] != "-" or not IDENT.match(parts[2]):
                     errors.add(where, "an unplaced datum is: - unplaced_data name size")

@@ -39,7 +39,7 @@ GUEST_FUNCTION(0x34590, Object_SetModelGroupMask) {
 }
 
 // (value): message -1 with the value to every listening attachment of this object. (Its other
-// name, Object_NotifyAllAttachments, belongs to the routine at 0x39CD0.)
+// name, Object_NotifyAllAttachments, belongs to another routine.)
 GUEST_FUNCTION(0x345B0, Object_NotifyAttachmentsWithRecord) {
   c.icall_this(site(1), guest_addr::ListenerRegistry_NotifyAllAttachments,
                guest_data::ListenerRegistry, c.g_ecx, c.arg(0), SharedObjectFields::kNotifyAllSlots);

@@ -18,7 +18,7 @@
 namespace {
 
 inline constexpr uint32_t kDefaultActionMasks[CharacterObject::kActionCount] = {
-    0x2000, 0x8000, 0x2000, 0x1000, 0x4000, 0x8000, 0x8000, 0x100000, 0x400000};
+    0x2000, 0x8000, 0x2000, 0x1000, 0x4000, 0x8000, 0x8000, 1u << 20, 1u << 22};
 inline constexpr uint32_t kControlsAllSuppressed = 0xFFFFFFFFu;
 inline constexpr uint32_t kLookModeAfterSetUp = 3;
 inline constexpr uint32_t kOwnerWord116 = 116;

@@ -21,7 +21,7 @@
 
 namespace {
 
-inline constexpr uint32_t kScanExtraMask = 0x20000;
+inline constexpr uint32_t kScanExtraMask = 1u << 17;
 inline constexpr uint32_t kSlotAnswersMask = 45;
 inline constexpr uint32_t kSlotContactQuery = 46;
 inline constexpr uint32_t kSlotReactQuery = 48;

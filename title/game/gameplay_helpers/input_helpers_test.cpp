@@ -12,7 +12,7 @@
 namespace input_helpers_test {
 
 constexpr uint32_t kPads = 0x600000;
-constexpr uint32_t kStart = 0x40000;
+constexpr uint32_t kStart = 1u << 18;
 
 class InputHelpersTest : public GuestTest {
  protected:

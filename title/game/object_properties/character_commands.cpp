@@ -52,17 +52,17 @@ bool case_value(const CaseValue (&cases)[N], uint32_t offset, uint32_t* value) {
   return false;
 }
 
-// CharacterIdFromKind's bodies (from its entry 0x7B3D0).
+// CharacterIdFromKind's bodies.
 constexpr CaseValue kIdBodies[] = {
     {0x10, 0x56000001}, {0x16, 0x56000002}, {0x1C, 0x56000003}, {0x22, 0x56000004},
     {0x28, 0x56000010}, {0x2E, 0x56000011}, {0x34, 0x56000012}, {0x3A, 0x56000013},
 };
-// CharacterKeyFromKind's bodies (from its entry 0x7B680).
+// CharacterKeyFromKind's bodies.
 constexpr CaseValue kKeyBodies[] = {
     {0x13, 0x4200004D}, {0x19, 0x4200004E}, {0x1F, 0x4200004F}, {0x25, 0x42000050},
     {0x2B, 0x42000051}, {0x31, 0x42000052}, {0x37, 0x42000053}, {0x3D, 0x42000054},
 };
-// ActiveCharacter_GetCharacterId's bodies (from its entry 0x7B590).
+// ActiveCharacter_GetCharacterId's bodies.
 constexpr CaseValue kActiveIdBodies[] = {
     {0x1C, 0x56000001}, {0x22, 0x56000002}, {0x28, 0x56000010},
     {0x2E, 0x56000011}, {0x34, 0x56000004}, {0x3A, 0x56000003},
