@@ -52,7 +52,7 @@ bool setup() {
   if (done) return true;
   guest_base = guest_space_reserve();
   if (guest_base == nullptr || !guest_space_commit(guest_base, 0, 0x4000000)) return false;
-  OhciHostOps& o = ohci_host_ops();
+  OhciHostOps o;
   o.ram_size = [] { return 0x4000000u; };
   o.contig_high_water = [] { return 0u; };
   o.image_range = [](uint32_t* lo, uint32_t* hi) { *lo = *hi = 0; };
@@ -70,7 +70,7 @@ bool setup() {
     return 0;
   };
   p.xinput_set = [](uint32_t, uint16_t, uint16_t) -> uint32_t { return 0; };
-  ohci_model_init();
+  ohci_set_current(ohci_create(OhciConfig{}, o));
   OhciController* r = ohci_controller(0);
   // The tree: 32 leaves, 16, 8, 4, 2 and the root; each ED links to its parent, the root to the
   // gamepad's endpoints. The tree's own EDs are skipped (no function behind them).

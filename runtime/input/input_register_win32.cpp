@@ -34,7 +34,6 @@ void input_register_host_services() {
   mkb.cursor_update = mkb_cursor_update;
   mkb.now_ms = mkb_now_ms;
   mkb.start_thread = mkb_start_thread;
-  ohci_host_ops().tick_ms = tick_ms;
   gpu_input_hooks() = {prompts_render_keycaps, mkb_start, xinput_none_connected, mkb_capture_active};
 }
 

@@ -18,29 +18,6 @@
 #include "runtime/kernel/kernel_hooks.h"
 #include "runtime/kernel/threads/irq.h"
 
-namespace {
-
-OhciController s_hc[2];
-std::atomic<bool> s_enabled{false};
-bool s_trace = false;
-int s_active = 0;
-int s_ndp = 4;
-int s_wanted = 1;
-int s_attached = 0;
-std::atomic<int> s_reads_logged{0}, s_writes_logged{0}, s_eds_logged{0}, s_raises_logged{0};
-unsigned long s_periodic_total = 0;
-uint64_t s_stats_last = 0;
-int s_stats_env = -1;
-int s_hotplug_env = -1;
-
-// Hot-plug of pad 0.
-bool s_unplugged = false;
-bool s_controller_seen = false;
-uint32_t s_unplug_activity = 0;
-
-// The controller whose interrupt the runner delivers.
-std::atomic<int> s_isr_index{0};
-
 // The controller thread's pass state.
 struct PassState {
   uint32_t waited_ms = 0;
@@ -56,7 +33,36 @@ struct PassState {
   int unacknowledged = 0;
   bool unack_logged = false;
 };
-PassState s_pass;
+
+// Who touches what: the register files under their own locks (any thread); config and ops are
+// set at creation and only read after (tests change ops between steps, on the one test thread);
+// the pass state, the attached pads, hot-plug and statistics belong to the controller thread
+// (ohci_attached_pads() reads them from tests between passes); the rest are atomics.
+struct OhciDevice {
+  OhciController hc[2];
+  OhciHostOps ops;
+  OhciConfig config;
+  std::atomic<bool> enabled{true};
+  std::atomic<int> reads_logged{0}, writes_logged{0}, eds_logged{0}, raises_logged{0};
+  // The controller whose interrupt the runner delivers.
+  std::atomic<int> isr_index{0};
+  int attached = 0;
+  unsigned long periodic_total = 0;
+  uint64_t stats_last = 0;
+  // Hot-plug of pad 0.
+  bool unplugged = false;
+  bool controller_seen = false;
+  uint32_t unplug_activity = 0;
+  PassState pass;
+};
+
+namespace {
+
+// The current device: set by the program's start-up (or a test), read by the register trap, the
+// controller thread and the gamepad model.
+std::atomic<OhciDevice*> s_current{nullptr};
+
+OhciDevice& dev() { return *s_current.load(std::memory_order_acquire); }
 
 uint32_t default_ram_size() { return static_cast<uint32_t>(mem_ram_size()); }
 void default_image_range(uint32_t* lo, uint32_t* hi) {
@@ -69,10 +75,7 @@ uint32_t* reg_slot(OhciController* r, uint32_t offset) {
   return &r->HcRevision + offset / 4;
 }
 
-uint64_t now_ms() {
-  OhciHostOps& ops = ohci_host_ops();
-  return ops.tick_ms != nullptr ? ops.tick_ms() : 0;
-}
+uint64_t now_ms() { return ohci_tick_ms(); }
 
 using Hold = std::lock_guard<std::mutex>;
 
@@ -92,27 +95,67 @@ void write_port_status(OhciController* r, int port, uint32_t value) {
 
 }  // namespace
 
-OhciHostOps& ohci_host_ops() {
-  static OhciHostOps ops = [] {
-    OhciHostOps o;
-    o.ram_size = default_ram_size;
-    o.contig_high_water = contig_high_water;
-    o.image_range = default_image_range;
-    o.call_isr = ohci_call_isr;
-    return o;
-  }();
-  return ops;
+OhciHostOps ohci_default_host_ops() {
+  OhciHostOps o;
+  o.ram_size = default_ram_size;
+  o.contig_high_water = contig_high_water;
+  o.image_range = default_image_range;
+  o.call_isr = ohci_call_isr;
+  return o;
 }
 
-OhciController* ohci_controller(int index) { return &s_hc[index & 1]; }
+OhciConfig ohci_config_from_switches() {
+  OhciConfig c;
+  c.trace = env_set(EnvSwitch::kUsbTrace);
+  const char* hc = env_text(EnvSwitch::kUsbHc);
+  c.active = hc != nullptr && std::strcmp(hc, "1") == 0 ? 1 : 0;
+  c.wanted = static_cast<int>(env_int(EnvSwitch::kUsbPads));
+  c.ndp = static_cast<int>(env_int(EnvSwitch::kUsbNdp));
+  c.first_port = env_set(EnvSwitch::kUsbPort) ? static_cast<int>(env_int(EnvSwitch::kUsbPort)) : -1;
+  c.stats = env_set(EnvSwitch::kUsbStats);
+  c.hotplug = env_flag(EnvSwitch::kUsbHotplug);
+  return c;
+}
+
+OhciDevice* ohci_create(const OhciConfig& config, const OhciHostOps& ops) {
+  auto* d = new OhciDevice;
+  d->config = config;
+  d->config.active &= 1;
+  if (d->config.ndp < d->config.wanted) d->config.ndp = d->config.wanted;
+  d->ops = ops;
+  ohci_controller_reset(&d->hc[0], kOhciBase0, 0, d->config.ndp);
+  ohci_controller_reset(&d->hc[1], kOhciBase1, 1, d->config.ndp);
+  return d;
+}
+
+void ohci_destroy(OhciDevice* device) {
+  if (device == nullptr) return;
+  OhciDevice* expected = device;
+  s_current.compare_exchange_strong(expected, nullptr);
+  delete device;
+}
+
+void ohci_set_current(OhciDevice* device) { s_current.store(device, std::memory_order_release); }
+OhciDevice* ohci_current() { return s_current.load(std::memory_order_acquire); }
+
+OhciHostOps& ohci_host_ops() { return dev().ops; }
+
+uint64_t ohci_tick_ms() {
+  OhciDevice* d = ohci_current();
+  return d != nullptr && d->ops.tick_ms != nullptr ? d->ops.tick_ms() : 0;
+}
+
+OhciController* ohci_controller(int index) { return &dev().hc[index & 1]; }
 
 OhciController* ohci_controller_at(uint32_t guest) {
-  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase0) return &s_hc[0];
-  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase1) return &s_hc[1];
+  OhciDevice* d = ohci_current();
+  if (d == nullptr) return nullptr;
+  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase0) return &d->hc[0];
+  if ((guest & ~(kOhciPageSize - 1)) == kOhciBase1) return &d->hc[1];
   return nullptr;
 }
 
-void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index) {
+void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index, int ndp) {
   Hold hold(r->lock);
   static_cast<OhciRegisters&>(*r) = OhciRegisters{};
   r->base = base;
@@ -121,29 +164,23 @@ void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index) {
   r->HcFmInterval = 0x27782EDF;
   r->HcPeriodicStart = 0x3E67;
   r->HcLSThreshold = 0x628;
-  r->HcRhDescriptorA = static_cast<uint32_t>(s_ndp) | 0x200;
-  for (int i = 0; i < 4; ++i) r->HcRhPortStatus[i] = i < s_ndp ? 0x100 : 0;
+  r->HcRhDescriptorA = static_cast<uint32_t>(ndp) | 0x200;
+  for (int i = 0; i < 4; ++i) r->HcRhPortStatus[i] = i < ndp ? 0x100 : 0;
 }
 
-void ohci_model_init() {
-  s_enabled.store(true);
-  s_trace = env_set(EnvSwitch::kUsbTrace);
-  const char* hc = env_text(EnvSwitch::kUsbHc);
-  s_active = hc != nullptr && std::strcmp(hc, "1") == 0 ? 1 : 0;
-  s_wanted = static_cast<int>(env_int(EnvSwitch::kUsbPads));
-  s_ndp = static_cast<int>(env_int(EnvSwitch::kUsbNdp));
-  if (s_ndp < s_wanted) s_ndp = s_wanted;
-  ohci_controller_reset(&s_hc[0], kOhciBase0, 0);
-  ohci_controller_reset(&s_hc[1], kOhciBase1, 1);
+bool ohci_enabled() {
+  OhciDevice* d = ohci_current();
+  return d != nullptr && d->enabled.load();
 }
-
-bool ohci_enabled() { return s_enabled.load(); }
-void ohci_set_enabled(bool on) { s_enabled.store(on); }
-bool ohci_trace() { return s_trace; }
-int ohci_active_index() { return s_active; }
-int ohci_ndp() { return s_ndp; }
-int ohci_wanted_pads() { return s_wanted; }
-int ohci_attached_pads() { return s_attached; }
+void ohci_set_enabled(bool on) { dev().enabled.store(on); }
+bool ohci_trace() {
+  OhciDevice* d = ohci_current();
+  return d != nullptr && d->config.trace;
+}
+int ohci_active_index() { return dev().config.active; }
+int ohci_ndp() { return dev().config.ndp; }
+int ohci_wanted_pads() { return dev().config.wanted; }
+int ohci_attached_pads() { return dev().attached; }
 
 namespace {
 
@@ -155,7 +192,7 @@ uint32_t reg_read_locked(OhciController* r, uint32_t offset, unsigned size) {
   if ((offset & ~3u) == Ohci::kFmRemaining) v = (reads * 977) & 0x3FFF;
   if (size == 1) v = (v >> (8 * (offset & 3))) & 0xFF;
   if (size == 2) v = (v >> (8 * (offset & 3))) & 0xFFFF;
-  if (s_trace && s_reads_logged.fetch_add(1) < 600) {
+  if (dev().config.trace && dev().reads_logged.fetch_add(1) < 600) {
     std::fprintf(stderr, "  [OHCI%d] read  +0x%02X = %08X\n", static_cast<int>(r->index), offset,
                  v);
   }
@@ -164,7 +201,7 @@ uint32_t reg_read_locked(OhciController* r, uint32_t offset, unsigned size) {
 
 void reg_write_locked(OhciController* r, uint32_t offset, uint32_t value, unsigned size) {
   ++r->writes;
-  if (s_trace && s_writes_logged.fetch_add(1) < 600) {
+  if (dev().config.trace && dev().writes_logged.fetch_add(1) < 600) {
     std::fprintf(stderr, "  [OHCI%d] write +0x%02X = %08X\n", static_cast<int>(r->index), offset,
                  value);
   }
@@ -253,8 +290,10 @@ void ohci_mmio_write(void* record, uint32_t offset, uint64_t value, unsigned siz
 // --- guest bus addresses
 // ---------------------------------------------------------------------------
 
-uint32_t ohci_bus_to_guest(uint32_t bus) {
-  OhciHostOps& ops = ohci_host_ops();
+namespace {
+
+// The bus functions with the device's services loaded once: a pass reads thousands of words.
+uint32_t bus_to_guest(const OhciHostOps& ops, uint32_t bus) {
   if (bus >= 0x4000000 && bus < 0x8000000) bus -= 0x4000000;
   uint32_t lo = 0, hi = 0;
   if (ops.image_range != nullptr) ops.image_range(&lo, &hi);
@@ -263,8 +302,7 @@ uint32_t ohci_bus_to_guest(uint32_t bus) {
   return bus + 0x80000000u;
 }
 
-bool ohci_bus_range_ok(uint32_t a, uint32_t n) {
-  OhciHostOps& ops = ohci_host_ops();
+bool bus_range_ok(const OhciHostOps& ops, uint32_t a, uint32_t n) {
   const uint64_t ram = ops.ram_size != nullptr ? ops.ram_size() : 0;
   if (a == 0 || ram == 0) return false;
   // In 64 bits: a range near the top of the address space must not wrap past zero.
@@ -273,11 +311,19 @@ bool ohci_bus_range_ok(uint32_t a, uint32_t n) {
   return end <= ram;
 }
 
-uint8_t* ohci_bus_ptr(uint32_t bus, uint32_t n) {
-  const uint32_t g = ohci_bus_to_guest(bus);
-  if (!ohci_bus_range_ok(g, n) || guest_base == nullptr) return nullptr;
+uint8_t* bus_ptr(const OhciHostOps& ops, uint32_t bus, uint32_t n) {
+  const uint32_t g = bus_to_guest(ops, bus);
+  if (!bus_range_ok(ops, g, n) || guest_base == nullptr) return nullptr;
   return guest_base + g;
 }
+
+}  // namespace
+
+uint32_t ohci_bus_to_guest(uint32_t bus) { return bus_to_guest(dev().ops, bus); }
+
+bool ohci_bus_range_ok(uint32_t a, uint32_t n) { return bus_range_ok(dev().ops, a, n); }
+
+uint8_t* ohci_bus_ptr(uint32_t bus, uint32_t n) { return bus_ptr(dev().ops, bus, n); }
 
 uint32_t ohci_bus_read32(uint32_t bus) {
   const uint8_t* p = ohci_bus_ptr(bus, 4);
@@ -304,7 +350,7 @@ int ohci_walk_ed_list(OhciController* r, uint32_t first_ed, uint32_t* done) {
     const uint32_t tail = ohci_bus_read32(ed + 4);
     uint32_t head = ohci_bus_read32(ed + 8);
     const uint32_t next = ohci_bus_read32(ed + 12);
-    if (s_trace && s_eds_logged.fetch_add(1) < 60) {
+    if (dev().config.trace && dev().eds_logged.fetch_add(1) < 60) {
       std::fprintf(stderr, "  [OHCI%d] ED %08X info=%08X head=%08X tail=%08X next=%08X\n",
                    static_cast<int>(r->index), ed, info, head, tail & ~0xFu, next);
     }
@@ -346,16 +392,16 @@ int ohci_walk_periodic(OhciController* r, uint32_t* done) {
     }
     total += ohci_walk_ed_list(r, head, done);
   }
-  s_periodic_total += static_cast<unsigned long>(total);
-  if (s_stats_env < 0) s_stats_env = env_set(EnvSwitch::kUsbStats) ? 1 : 0;
+  OhciDevice& d = dev();
+  d.periodic_total += static_cast<unsigned long>(total);
   const uint64_t now = now_ms();
-  if (s_stats_env == 1 && now - s_stats_last > 4999) {
-    s_stats_last = now;
+  if (d.config.stats && now - d.stats_last > 4999) {
+    d.stats_last = now;
     const XidStats x = xid_stats();
     std::fprintf(stderr,
                  "  [OHCI%d] stats: %u periodic transfers; reports %lu setups %lu out0 %lu outN "
                  "%lu; ctl=%08X ien=%08X ists=%08X irql-depth=%d",
-                 static_cast<int>(r->index), static_cast<unsigned>(s_periodic_total), x.reports,
+                 static_cast<int>(r->index), static_cast<unsigned>(d.periodic_total), x.reports,
                  x.setups, x.out0, x.out_n, r->HcControl, r->HcInterruptEnable,
                  r->HcInterruptStatus, irql_raised_thread_count());
     std::fprintf(stderr, " cmd=%08X ctlhead=%08X", r->HcCommandStatus, r->HcControlHeadED);
@@ -414,10 +460,10 @@ int ohci_raise(OhciController* r, uint32_t bits) {
     r->HcInterruptStatus |= bits;
     if ((r->HcInterruptEnable & Ohci::kMie) == 0 || (bits & r->HcInterruptEnable) == 0) return -2;
   }
-  OhciHostOps& ops = ohci_host_ops();
-  s_isr_index.store(static_cast<int>(r->index));
-  const int rc = ops.call_isr != nullptr ? ops.call_isr(static_cast<int>(r->index)) : -1;
-  if ((s_trace || rc >= 0) && s_raises_logged.fetch_add(1) < 20) {
+  OhciDevice& d = dev();
+  d.isr_index.store(static_cast<int>(r->index));
+  const int rc = d.ops.call_isr != nullptr ? d.ops.call_isr(static_cast<int>(r->index)) : -1;
+  if ((d.config.trace || rc >= 0) && d.raises_logged.fetch_add(1) < 20) {
     std::fprintf(stderr, "  [OHCI%d] raised %08X -> ISR %s\n", static_cast<int>(r->index), bits,
                  rc < 0    ? "not callable"
                  : rc != 0 ? "claimed it"
@@ -438,7 +484,10 @@ int ohci_run_isr(int index) {
   return interrupt_call_isr(kOhciVector);
 }
 
-void ohci_irq_runner() { ohci_run_isr(s_isr_index.load()); }
+void ohci_irq_runner() {
+  OhciDevice* d = ohci_current();
+  if (d != nullptr) ohci_run_isr(d->isr_index.load());
+}
 
 int ohci_call_isr(int index) {
   if (interrupt_object_for_vector(kOhciVector) == 0) return -1;
@@ -469,42 +518,42 @@ void ohci_connect_port(OhciController* r, int port) {
 }
 
 int ohci_find_pad(uint32_t address) {
-  for (int pad = s_unplugged ? 1 : 0; pad < s_attached; ++pad) {
+  const OhciDevice& d = dev();
+  for (int pad = d.unplugged ? 1 : 0; pad < d.attached; ++pad) {
     if (xid_pad_address(pad) == (address & 0x7F)) return pad;
   }
   return -1;
 }
 
 void ohci_hotplug_check(OhciController* r, int port) {
-  if (s_wanted != 1) return;
-  if (s_hotplug_env < 0) s_hotplug_env = env_flag(EnvSwitch::kUsbHotplug) ? 1 : 0;
-  if (s_hotplug_env != 1) return;
+  OhciDevice& d = dev();
+  if (d.config.wanted != 1 || !d.config.hotplug) return;
   // The host pads are asked without the register lock; only the port's change takes it.
   const bool present = pad_host_present(0);
-  if (s_unplugged) {
-    const bool back = present || (mkb_start() == 1 && mkb_activity_count() != s_unplug_activity);
+  if (d.unplugged) {
+    const bool back = present || (mkb_start() == 1 && mkb_activity_count() != d.unplug_activity);
     if (!back) return;
     ohci_connect_port(r, port);
-    s_unplugged = false;
-    s_controller_seen = present;
+    d.unplugged = false;
+    d.controller_seen = present;
     std::fprintf(stderr, "  [OHCI0] pad plugged back in on port %u (%s)\n",
                  static_cast<unsigned>(port + 1), present ? "controller" : "keyboard");
     return;
   }
   if (present) {
-    s_controller_seen = true;
+    d.controller_seen = true;
     return;
   }
-  if (!s_controller_seen || !xid_pad_configured(0)) return;
+  if (!d.controller_seen || !xid_pad_configured(0)) return;
   if (mkb_start() == 1 && xinput_none_connected()) return;
   xid_pad_forget(0);
   XidPadDevice& p = xid_pad(0);
   p.in_length = -1;
   p.in_offset = 0;
   p.setup_valid = false;
-  s_unplugged = true;
-  s_controller_seen = false;
-  s_unplug_activity = mkb_activity_count();
+  d.unplugged = true;
+  d.controller_seen = false;
+  d.unplug_activity = mkb_activity_count();
   {
     Hold hold(r->lock);
     uint32_t& status = r->HcRhPortStatus[port & 3];
@@ -523,7 +572,7 @@ namespace {
 // The pass's start, under the lock: false when the controller is not running (not started by the
 // title, or its master interrupt enable is clear), else the first pad's arrival and the further
 // pads' arrivals.
-bool pass_start_locked(OhciController* r, PassState& ps) {
+bool pass_start_locked(OhciDevice& d, OhciController* r, PassState& ps) {
   if ((r->HcControl & Ohci::kHcfsMask) != Ohci::kHcfsOperational) {
     // The title has not started the controller (or reset it): keep waiting, for the whole run.
     ps.waited_ms += 20;
@@ -532,29 +581,26 @@ bool pass_start_locked(OhciController* r, PassState& ps) {
   if ((r->HcInterruptEnable & Ohci::kMie) == 0) return false;
   if (!ps.arrived) {
     if ((r->HcInterruptEnable & Ohci::kRhsc) == 0) return true;
-    if (env_set(EnvSwitch::kUsbPort)) {
-      ps.first_port = static_cast<int>(env_int(EnvSwitch::kUsbPort));
-    } else {
-      ps.first_port = s_ndp < 4 ? 0 : 2;
-    }
-    if (ps.first_port > s_ndp - 1) ps.first_port = s_ndp - 1;
+    const int ndp = d.config.ndp;
+    ps.first_port = d.config.first_port >= 0 ? d.config.first_port : ndp < 4 ? 0 : 2;
+    if (ps.first_port > ndp - 1) ps.first_port = ndp - 1;
     if (ps.first_port < 0) ps.first_port = 0;
-    s_attached = 1;
+    d.attached = 1;
     connect_port_locked(r, ps.first_port);
     ps.arrived = true;
     std::fprintf(stderr, "  [OHCI0] operational after %u ms; device arriving on port %u\n",
                  ps.waited_ms, static_cast<unsigned>(ps.first_port + 1));
     return true;
   }
-  if (s_attached < s_wanted) {
-    if (xid_pad_configured(s_attached - 1)) ++ps.configured_passes;
+  if (d.attached < d.config.wanted) {
+    if (xid_pad_configured(d.attached - 1)) ++ps.configured_passes;
     if (ps.configured_passes > 50) {
-      const int n = s_attached;
-      const int port = (ps.first_port + n) % s_ndp;
+      const int n = d.attached;
+      const int port = (ps.first_port + n) % d.config.ndp;
       connect_port_locked(r, port);
       std::fprintf(stderr, "  [OHCI0] pad %d arriving on port %u%c", n + 1,
                    static_cast<unsigned>(port + 1), '\n');
-      ++s_attached;
+      ++d.attached;
       ps.configured_passes = 0;
     }
   }
@@ -598,13 +644,14 @@ uint32_t pass_frame_locked(OhciController* r) {
 }  // namespace
 
 void ohci_pass() {
-  OhciController* r = &s_hc[s_active];
-  PassState& ps = s_pass;
+  OhciDevice& d = dev();
+  OhciController* r = &d.hc[d.config.active];
+  PassState& ps = d.pass;
   bool arrived_before = false;
   {
     Hold hold(r->lock);
     arrived_before = ps.arrived;
-    if (!pass_start_locked(r, ps)) return;
+    if (!pass_start_locked(d, r, ps)) return;
   }
   if (arrived_before) ohci_hotplug_check(r, ps.first_port);
   uint32_t pending = 0, acks = 0;
@@ -615,7 +662,7 @@ void ohci_pass() {
   }
   if (pending == 0) return;
   irq_set_source_runner(kIrqUsb, ohci_irq_runner);
-  s_isr_index.store(static_cast<int>(r->index));
+  d.isr_index.store(static_cast<int>(r->index));
   bool held = false;
   if (irq_safe_points_enabled()) {
     const int rc = irq_post(kIrqUsb);
@@ -666,22 +713,4 @@ void ohci_pass() {
   }
   ohci_raise(r, pending);
   if (held) gate_leave_after_guest_call();
-}
-
-void ohci_model_reset() {
-  s_pass = PassState{};
-  s_attached = 0;
-  s_unplugged = false;
-  s_controller_seen = false;
-  s_unplug_activity = 0;
-  s_stats_env = -1;
-  s_hotplug_env = -1;
-  s_stats_last = 0;
-  s_periodic_total = 0;
-  s_reads_logged = s_writes_logged = s_eds_logged = s_raises_logged = 0;
-  s_ndp = 4;
-  s_wanted = 1;
-  s_active = 0;
-  s_trace = false;
-  s_enabled.store(false);
 }

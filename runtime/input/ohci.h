@@ -60,8 +60,8 @@ struct OhciController : OhciRegisters {
   std::mutex lock;
 };
 
-// What the model asks of the rest of the runtime (filled with the real services by default;
-// tests replace entries).
+// What the model asks of the rest of the runtime (ohci_default_host_ops() gives the real
+// services; tests build a device with their own).
 struct OhciHostOps {
   uint32_t (*ram_size)() = nullptr;           // 0 while unknown
   uint32_t (*contig_high_water)() = nullptr;  // bus addresses below it lie in the window
@@ -70,17 +70,42 @@ struct OhciHostOps {
   int (*call_isr)(int controller) = nullptr;
   uint64_t (*tick_ms)() = nullptr;
 };
+OhciHostOps ohci_default_host_ops();
+
+// The switches of the controllers, read once when the device is created.
+struct OhciConfig {
+  bool trace = false;    // print the first register accesses, EDs and raises
+  int active = 0;        // the controller the thread serves (0 or 1)
+  int wanted = 1;        // emulated gamepads
+  int ndp = 4;           // root-hub ports (raised to the number of gamepads)
+  int first_port = -1;   // port (from 0) of the first gamepad; -1: port 3 with 4 ports, else 1
+  bool stats = false;    // transfer statistics every 5 s
+  bool hotplug = true;   // pad 0 follows the host controller's presence
+};
+OhciConfig ohci_config_from_switches();
+
+// The device: both controllers' register files, the host services, the settings and the
+// controller thread's state. One device is current; the functions below work on it.
+struct OhciDevice;
+// Creates a device with both controllers reset, enabled (the Windows side traps the pages and
+// may disable it again); it is not made current.
+OhciDevice* ohci_create(const OhciConfig& config, const OhciHostOps& ops);
+// Destroys a device; the current device is first made none.
+void ohci_destroy(OhciDevice* device);
+void ohci_set_current(OhciDevice* device);
+OhciDevice* ohci_current();
+
+// The current device's host services (there must be one), its settings and its clock (0 with
+// no device or no clock).
 OhciHostOps& ohci_host_ops();
+uint64_t ohci_tick_ms();
 
-// The controller records (0 and 1) and module settings.
+// The controller records (0 and 1) of the current device.
 OhciController* ohci_controller(int index);
-// The record whose register page holds the guest address, or null.
+// The record whose register page holds the guest address, or null (also with no device).
 OhciController* ohci_controller_at(uint32_t guest);
-void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index);
+void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index, int ndp);
 
-// Reads the switches and resets both records; marks the module enabled (the Windows side traps
-// the pages and may disable it again).
-void ohci_model_init();
 bool ohci_enabled();
 void ohci_set_enabled(bool on);
 bool ohci_trace();
@@ -133,6 +158,3 @@ void ohci_hotplug_check(OhciController* r, int port);
 // controller that is not started yet, or whose interrupts are not acknowledged, is served again
 // at the next pass.
 void ohci_pass();
-
-// For tests: forgets the passes' state, the attached pads, the settings and the log budgets.
-void ohci_model_reset();

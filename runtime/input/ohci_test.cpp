@@ -56,15 +56,14 @@ class OhciTest : public GuestTest {
       test_setenv(n, nullptr);
     }
     g = Fake{};
-    ohci_model_reset();
     xid_reset();
     pad_sources_reset();
     pad_script_reset();
     pad_feed_reset();
     mkb_reset();
     usb_pad_feed_reset();
-    saved_ops_ = ohci_host_ops();
-    OhciHostOps& o = ohci_host_ops();
+    OhciHostOps& o = ops_;
+    o = OhciHostOps{};
     o.ram_size = [] { return 0x4000000u; };
     o.contig_high_water = [] { return 0u; };
     o.image_range = [](uint32_t* lo, uint32_t* hi) { *lo = *hi = 0; };
@@ -90,15 +89,22 @@ class OhciTest : public GuestTest {
       g.rumble.push_back({static_cast<int>(slot), l, r});
       return 0;
     };
-    ohci_model_init();
-    hc = ohci_controller(0);
+    recreate();
   }
   void TearDown() override {
-    ohci_host_ops() = saved_ops_;
     pad_host_ops() = PadHostOps{};
-    ohci_model_reset();
+    ohci_destroy(device_);
+    device_ = nullptr;
     usb_pad_feed_reset();
     GuestTest::TearDown();
+  }
+
+  // A new device with these settings and the test's services in place of the current one.
+  void recreate(const OhciConfig& config = OhciConfig{}) {
+    ohci_destroy(device_);
+    device_ = ohci_create(config, ops_);
+    ohci_set_current(device_);
+    hc = ohci_controller(0);
   }
 
   void write(uint32_t reg, uint32_t value) { ohci_reg_write(hc, reg, value, 4); }
@@ -161,7 +167,8 @@ class OhciTest : public GuestTest {
   }
 
   OhciController* hc = nullptr;
-  OhciHostOps saved_ops_;
+  OhciHostOps ops_;
+  OhciDevice* device_ = nullptr;
 };
 
 TEST_F(OhciTest, RegisterSemantics) {
@@ -275,8 +282,7 @@ TEST_F(OhciTest, BusAddresses) {
 
 // The title's enumeration: device descriptor, address, configuration, XID vendor requests.
 TEST_F(OhciTest, Enumeration) {
-  ohci_model_reset();
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();  // the pad arrives (attached count 1)
   ASSERT_EQ(ohci_attached_pads(), 1);
@@ -336,7 +342,7 @@ TEST_F(OhciTest, Enumeration) {
 }
 
 TEST_F(OhciTest, StallHaltsTheEndpoint) {
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();
   // A string descriptor: the data stage stalls, the ED halts, the status TD stays queued.
@@ -359,7 +365,7 @@ TEST_F(OhciTest, StallHaltsTheEndpoint) {
 }
 
 TEST_F(OhciTest, InterruptReportsIntoShortAndLongBuffers) {
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();
   g.pad.buttons = 0x0010 | 0x1000;  // start, A
@@ -394,7 +400,7 @@ TEST_F(OhciTest, InterruptReportsIntoShortAndLongBuffers) {
 }
 
 TEST_F(OhciTest, RumbleOut) {
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();
   PadState s{};
@@ -421,7 +427,7 @@ TEST_F(OhciTest, RumbleOut) {
 
 TEST_F(OhciTest, RumbleSwitchedOff) {
   test_setenv("RECOMP_RUMBLE", "0");
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();
   const uint8_t report[6] = {0, 6, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -436,7 +442,7 @@ TEST_F(OhciTest, RumbleSwitchedOff) {
 
 // The controller thread's pass: the periodic list, the done queue and the interrupt.
 TEST_F(OhciTest, PassWalksAndInterrupts) {
-  ohci_model_init();
+  recreate();
   // Not started: the thread keeps waiting (far beyond 30 s) and does nothing else.
   for (int i = 0; i < 2000; ++i) ohci_pass();
   EXPECT_EQ(ohci_attached_pads(), 0);
@@ -528,7 +534,7 @@ TEST_F(OhciTest, NoDoneListIsLostWhileTheTitleAcknowledges) {
 // A status nobody acknowledges is delivered again and again; the thread never gives up, so a
 // title that comes back to its pads finds them working.
 TEST_F(OhciTest, UnacknowledgedInterruptsKeepComing) {
-  ohci_model_init();
+  recreate();
   start();
   for (int i = 0; i < 400; ++i) ohci_pass();
   EXPECT_EQ(g.isr_calls, 400);
@@ -543,8 +549,9 @@ TEST_F(OhciTest, UnacknowledgedInterruptsKeepComing) {
 }
 
 TEST_F(OhciTest, SecondPadArrivesAfterTheFirstIsConfigured) {
-  test_setenv("RECOMP_USB_PADS", "2");
-  ohci_model_init();
+  OhciConfig two;
+  two.wanted = 2;
+  recreate(two);
   start();
   ohci_pass();
   EXPECT_EQ(hc->HcRhPortStatus[2], 0x10101u);
@@ -560,11 +567,10 @@ TEST_F(OhciTest, SecondPadArrivesAfterTheFirstIsConfigured) {
   // The new pad answers at address 0 until it gets its own.
   EXPECT_EQ(ohci_find_pad(0), 1);
   EXPECT_EQ(ohci_find_pad(0x81), 0);
-  test_setenv("RECOMP_USB_PADS", nullptr);
 }
 
 TEST_F(OhciTest, ControllerGoneAndBack) {
-  ohci_model_init();
+  recreate();
   start();
   ohci_pass();
   xid_pad(0).address = 3;
@@ -667,6 +673,89 @@ TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   mkb_host_ops() = MkbHostOps{};
   test_setenv("RECOMP_MKB", nullptr);
   test_setenv("RECOMP_MKB_INI", nullptr);
+}
+
+
+// The switches are read once, into the settings a device is created with.
+TEST_F(OhciTest, SettingsFromTheSwitches) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;
+    OhciConfig want;
+  };
+  const auto config = [](bool trace, int active, int wanted, int ndp, int port, bool stats,
+                         bool hotplug) {
+    OhciConfig c;
+    c.trace = trace;
+    c.active = active;
+    c.wanted = wanted;
+    c.ndp = ndp;
+    c.first_port = port;
+    c.stats = stats;
+    c.hotplug = hotplug;
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {{}, config(false, 0, 1, 4, -1, false, true)},
+      {{{"RECOMP_USB_TRACE", "0"}, {"RECOMP_USB_STATS", "0"}},
+       config(true, 0, 1, 4, -1, true, true)},
+      {{{"RECOMP_USB_HC", "1"}, {"RECOMP_USB_HOTPLUG", "0"}},
+       config(false, 1, 1, 4, -1, false, false)},
+      {{{"RECOMP_USB_HC", "2"}, {"RECOMP_USB_PORT", "0"}}, config(false, 0, 1, 4, 0, false, true)},
+      {{{"RECOMP_USB_PADS", "3"}, {"RECOMP_USB_NDP", "2"}, {"RECOMP_USB_PORT", "7"}},
+       config(false, 0, 3, 2, 7, false, true)},
+  };
+  const char* const names[] = {"RECOMP_USB_TRACE", "RECOMP_USB_STATS", "RECOMP_USB_HC",
+                               "RECOMP_USB_HOTPLUG", "RECOMP_USB_PORT", "RECOMP_USB_PADS",
+                               "RECOMP_USB_NDP"};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (const char* n : names) test_setenv(n, nullptr);
+    for (const auto& [name, value] : cases[i].env) test_setenv(name, value);
+    const OhciConfig got = ohci_config_from_switches();
+    const OhciConfig& want = cases[i].want;
+    EXPECT_EQ(got.trace, want.trace);
+    EXPECT_EQ(got.active, want.active);
+    EXPECT_EQ(got.wanted, want.wanted);
+    EXPECT_EQ(got.ndp, want.ndp);
+    EXPECT_EQ(got.first_port, want.first_port);
+    EXPECT_EQ(got.stats, want.stats);
+    EXPECT_EQ(got.hotplug, want.hotplug);
+  }
+  for (const char* n : names) test_setenv(n, nullptr);
+}
+
+// A device knows only its own settings: more pads than ports raise the ports, and a first port
+// past the last one is the last one.
+TEST_F(OhciTest, PortsFollowThePads) {
+  OhciConfig c;
+  c.wanted = 3;
+  c.ndp = 2;
+  c.first_port = 7;
+  recreate(c);
+  EXPECT_EQ(ohci_ndp(), 3);
+  EXPECT_EQ(hc->HcRhDescriptorA, 0x203u);
+  EXPECT_EQ(hc->HcRhPortStatus[3], 0u);
+  start();
+  ohci_pass();
+  EXPECT_EQ(ohci_attached_pads(), 1);
+  EXPECT_EQ(hc->HcRhPortStatus[2], 0x10101u);
+}
+
+// A device not made current is not the one the register pages reach; destroying the current
+// device leaves none.
+TEST_F(OhciTest, CurrentDevice) {
+  OhciDevice* other = ohci_create(OhciConfig{}, ops_);
+  EXPECT_EQ(ohci_current(), device_);
+  EXPECT_EQ(ohci_controller_at(kOhciBase1 + 8), ohci_controller(1));
+  ohci_destroy(other);
+  EXPECT_EQ(ohci_current(), device_);
+  ohci_destroy(device_);
+  device_ = nullptr;
+  EXPECT_EQ(ohci_current(), nullptr);
+  EXPECT_FALSE(ohci_enabled());
+  EXPECT_FALSE(ohci_trace());
+  EXPECT_EQ(ohci_controller_at(kOhciBase0), nullptr);
+  EXPECT_EQ(ohci_tick_ms(), 0u);
 }
 
 }  // namespace

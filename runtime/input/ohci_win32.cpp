@@ -18,7 +18,6 @@
 namespace {
 
 std::atomic<bool> s_init_done{false};
-std::atomic<int> s_undecoded_logged[2];
 
 DWORD WINAPI ohci_thread(void*) {
   GuestContext& c = guest_ctx();
@@ -43,7 +42,10 @@ DWORD WINAPI ohci_thread(void*) {
 void ohci_init() {
   if (s_init_done.exchange(true)) return;
   if (!env_set(EnvSwitch::kUsb)) return;
-  ohci_model_init();
+  // The device lives for the rest of the run: the trap and the controller thread use it.
+  OhciHostOps ops = ohci_default_host_ops();
+  ops.tick_ms = [] { return static_cast<uint64_t>(GetTickCount64()); };
+  ohci_set_current(ohci_create(ohci_config_from_switches(), ops));
   if (guest_base == nullptr) {
     std::fprintf(stderr, "  OHCI: guest memory not mapped yet; disabled\n");
     ohci_set_enabled(false);
@@ -74,13 +76,14 @@ int ohci_mmio_fault(void* context, uint32_t guest) {
   OhciController* r = ohci_controller_at(guest);
   if (r == nullptr) return 0;
   const uint32_t offset = guest - r->base;
+  uint32_t undecoded = 0;
   {
     // The whole instruction is one register access, a read-modify-write one included.
     std::lock_guard<std::mutex> hold(r->lock);
     if (mmio_emulate_access(context, offset, r, ohci_mmio_read, ohci_mmio_write) != 0) return 1;
-    ++r->undecoded;
+    undecoded = ++r->undecoded;
   }
-  if (s_undecoded_logged[r->index & 1].fetch_add(1) < 20) {
+  if (undecoded <= 20) {
     const auto* ip = reinterpret_cast<const uint8_t*>(static_cast<CONTEXT*>(context)->Rip);
     std::fprintf(stderr, "  [OHCI%d] undecoded access at +0x%03X: %02X %02X %02X %02X %02X %02X\n",
                  static_cast<int>(r->index), offset, ip[0], ip[1], ip[2], ip[3], ip[4], ip[5]);

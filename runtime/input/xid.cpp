@@ -46,10 +46,7 @@ uint16_t setup_word(const uint8_t* s, int at) {
   return static_cast<uint16_t>(s[at] | (s[at + 1] << 8));
 }
 
-uint64_t tick() {
-  OhciHostOps& ops = ohci_host_ops();
-  return ops.tick_ms != nullptr ? ops.tick_ms() : 0;
-}
+uint64_t tick() { return ohci_tick_ms(); }
 
 }  // namespace
 
