@@ -36,6 +36,7 @@
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 #include "runtime/video/uncompressed_avi.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
@@ -243,7 +244,9 @@ int main(int argc, char** argv) {
   std::fflush(stderr);
   if (std::freopen(log_path.c_str(), "w", stderr) == nullptr) return 1;
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  fmv_register_host();
+  VideoHostOps ops;
+  ops.fmv = fmv_player_host_ops();
+  video_output_set_current(video_output_create(VideoConfig{}, ops));
   const double cpu0 = process_cpu_seconds();
   const auto t0 = Clock::now();
   double started = -1, cpu_started = 0, finished = -1, cpu_finished = 0;

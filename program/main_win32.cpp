@@ -217,8 +217,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 7. Environment defaults (with the GPU choice).
   env_defaults_apply(g_settings, startup_hooks().gpu_backend_install);
 
-  // 8. Wine detection.
+  // 8. Wine detection; the video output, whose switches the defaults have set.
   wine_placeholder_apply(running_under_wine());
+  if (startup_hooks().video_init != nullptr) startup_hooks().video_init();
 
   // 9. Symbols and the first vectored handler.
   startup_line("Loading XBE...\n");

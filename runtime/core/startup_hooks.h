@@ -15,6 +15,8 @@ struct StartupHooks {
   void* (*apu_init)(uint8_t* ram_base_view) = nullptr;
   // The USB host controllers.
   void (*ohci_init)() = nullptr;
+  // The video output (the framebuffer window and the host movie player), from the switches.
+  void (*video_init)() = nullptr;
   // The device thread's fence mirror: the guest word holding the device pointer, and the offsets
   // of the fence's PUT and GET words.
   void (*fence_mirror_add)(uint32_t pointer, uint32_t put_offset, uint32_t get_offset) = nullptr;

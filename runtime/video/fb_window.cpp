@@ -5,33 +5,12 @@
 #include <new>
 #include <vector>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/video/video_bmp.h"
+#include "runtime/video/video_output.h"
 #include "runtime/video/yuv601.h"
 
 namespace {
-
-FbState s_state;
-FbHostOps s_ops;
-FbOverlaySource s_overlay_source;
-
-// The two capture buffers, allocated on first use by the flip hook.
-std::atomic<uint32_t*> s_captures[2] = {nullptr, nullptr};
-
-// Switches read once: -1 unread, then 0 or 1.
-std::atomic<int> s_window_wanted{-1};
-std::atomic<int> s_fixed_set{-1};
-std::atomic<uint32_t> s_fixed_address{0};
-
-// The last overlay drawn, drawn again while no buffer is reported in use.
-struct OverlayCache {
-  bool valid = false;
-  std::vector<uint8_t> bytes;
-  uint8_t regs[kFbOverlayRegsBytes] = {};
-  int buffer = 0;
-};
-OverlayCache s_overlay;
 
 uint32_t reg32(const uint8_t* regs, uint32_t offset) {
   uint32_t v;
@@ -39,95 +18,91 @@ uint32_t reg32(const uint8_t* regs, uint32_t offset) {
   return v;
 }
 
+FbDevice* current_fb() {
+  VideoOutput* o = video_output_current();
+  return o != nullptr ? &o->fb : nullptr;
+}
+
 }  // namespace
 
-FbState& fb_state() { return s_state; }
-FbHostOps& fb_host_ops() { return s_ops; }
-FbOverlaySource& fb_overlay_source() { return s_overlay_source; }
+FbState& fb_state() { return video_output_current()->fb.state; }
+FbOverlaySource& fb_overlay_source() { return video_output_current()->fb.overlay_source; }
 
 bool fb_fixed_address(uint32_t* address) {
-  if (s_fixed_set.load() < 0) {
-    s_fixed_address.store(static_cast<uint32_t>(env_int(EnvSwitch::kFbVa)));
-    s_fixed_set.store(env_set(EnvSwitch::kFbVa) ? 1 : 0);
-  }
-  if (address != nullptr) *address = s_fixed_address.load();
-  return s_fixed_set.load() == 1;
+  const VideoOutput* o = video_output_current();
+  const bool set = o != nullptr && o->config.fixed_set;
+  if (address != nullptr) *address = set ? o->config.fixed_address : 0;
+  return set;
 }
 
 int fb_window_start() {
-  if (s_window_wanted.load() < 0) s_window_wanted.store(env_set(EnvSwitch::kFbWindow) ? 1 : 0);
-  if (s_window_wanted.load() == 0) return 0;
+  VideoOutput* o = video_output_current();
+  if (o == nullptr || !o->config.window) return 0;
+  FbDevice& fb = o->fb;
   int idle = 0;
-  if (!s_state.running.compare_exchange_strong(idle, 1)) return 1;
-  if (s_ops.start_thread == nullptr || !s_ops.start_thread()) {
-    s_state.running.store(0);
+  if (!fb.state.running.compare_exchange_strong(idle, 1)) return 1;
+  if (fb.ops.start_thread == nullptr || !fb.ops.start_thread(o)) {
+    fb.state.running.store(0);
     return 0;
   }
   return 1;
 }
 
 void fb_set_address(uint32_t address, uint32_t pitch) {
+  FbDevice* fb = current_fb();
+  if (fb == nullptr) return;
   uint32_t fixed = 0;
-  s_state.display_address.store(fb_fixed_address(&fixed) ? fixed : address);
-  if (pitch != 0) s_state.display_pitch.store(pitch);
+  fb->state.display_address.store(fb_fixed_address(&fixed) ? fixed : address);
+  if (pitch != 0) fb->state.display_pitch.store(pitch);
 }
 
 uint32_t fb_set_row_factor(uint32_t factor) {
   const uint32_t stored = factor == 0 ? 1 : factor;
-  s_state.row_factor.store(stored);
+  if (FbDevice* fb = current_fb()) fb->state.row_factor.store(stored);
   return stored;
 }
 
 void fb_note_flip(uint32_t draws) {
-  s_state.flip_count.fetch_add(1);
-  s_state.last_draws.exchange(draws);
+  FbDevice* fb = current_fb();
+  if (fb == nullptr) return;
+  fb->state.flip_count.fetch_add(1);
+  fb->state.last_draws.exchange(draws);
 }
 
 void fb_capture_surface(uint32_t address, uint32_t pitch) {
-  if (s_state.running.load() == 0 || address == 0 || pitch == 0 || fb_fixed_address(nullptr)) {
+  FbDevice* fb = current_fb();
+  if (fb == nullptr || fb->state.running.load() == 0 || address == 0 || pitch == 0 ||
+      fb_fixed_address(nullptr)) {
     return;
   }
-  const int target = s_state.latest_capture.load() == 0 ? 1 : 0;
-  uint32_t* buffer = s_captures[target].load();
+  const int target = fb->state.latest_capture.load() == 0 ? 1 : 0;
+  uint32_t* buffer = fb->captures[target].load();
   if (buffer == nullptr) {
     buffer = new (std::nothrow) uint32_t[kFbPixels];
     if (buffer == nullptr) return;
-    s_captures[target].store(buffer);
+    fb->captures[target].store(buffer);
   }
-  if (!fb_convert_guest(buffer, address, pitch, s_state.row_factor.load())) return;
-  s_state.latest_capture.store(target);
+  if (!fb_convert_guest(buffer, address, pitch, fb->state.row_factor.load())) return;
+  fb->state.latest_capture.store(target);
 }
 
 const uint32_t* fb_latest_capture() {
-  const int latest = s_state.latest_capture.load();
-  return latest < 0 ? nullptr : s_captures[latest].load();
+  const FbDevice* fb = current_fb();
+  if (fb == nullptr) return nullptr;
+  const int latest = fb->state.latest_capture.load();
+  return latest < 0 ? nullptr : fb->captures[latest].load();
 }
 
 int fb_set_title(const char16_t* text, int count) {
-  if (text == nullptr) return 0;
+  FbDevice* fb = current_fb();
+  if (text == nullptr || fb == nullptr) return 0;
   int n = 0;
   while (n < count && n < kFbTitleChars && text[n] != 0) {
-    s_state.title[n] = text[n];
+    fb->state.title[n] = text[n];
     ++n;
   }
-  if (n > 0) s_state.title[n] = 0;
+  if (n > 0) fb->state.title[n] = 0;
   return n;
-}
-
-void fb_reset_for_test() {
-  s_state.running.store(0);
-  s_state.latest_capture.store(-1);
-  s_state.display_address.store(0);
-  s_state.display_pitch.store(0);
-  s_state.row_factor.store(1);
-  s_state.flip_count.store(0);
-  s_state.last_draws.store(0);
-  std::memcpy(s_state.title, u"Marrowkeep", sizeof u"Marrowkeep");
-  for (auto& c : s_captures) delete[] c.exchange(nullptr);
-  s_window_wanted.store(-1);
-  s_fixed_set.store(-1);
-  s_overlay_source = FbOverlaySource{};
-  fb_overlay_reset();
 }
 
 // --- conversions -------------------------------------------------------------------------------
@@ -235,18 +210,19 @@ bool fb_overlay_draw(const uint8_t* regs, const uint8_t* bytes, uint32_t length,
   return true;
 }
 
-void fb_overlay_reset() {
-  s_overlay.valid = false;
-  s_overlay.bytes.clear();
-  s_overlay.bytes.shrink_to_fit();
+void fb_overlay_reset(FbDevice& fb) {
+  fb.overlay.valid = false;
+  fb.overlay.bytes.clear();
+  fb.overlay.bytes.shrink_to_fit();
 }
 
-void fb_overlay_compose(uint32_t* image) {
+void fb_overlay_compose(FbDevice& fb, uint32_t* image) {
   uint8_t regs[kFbOverlayRegsBytes];
-  if (s_overlay_source.read == nullptr || !s_overlay_source.read(regs)) return;
+  FbOverlayCache& cache = fb.overlay;
+  if (fb.overlay_source.read == nullptr || !fb.overlay_source.read(regs)) return;
   const bool stop = (reg32(regs, 0x704) & 1) != 0;
-  if (stop || (s_overlay.valid && reg32(regs, 0x928 + 4 * s_overlay.buffer) == 0xFFFFFFFFu)) {
-    fb_overlay_reset();
+  if (stop || (cache.valid && reg32(regs, 0x928 + 4 * cache.buffer) == 0xFFFFFFFFu)) {
+    fb_overlay_reset(fb);
     if (stop) return;
   }
   bool drawn = false;
@@ -263,17 +239,17 @@ void fb_overlay_compose(uint32_t* image) {
                          kFbHeight, i)) {
       continue;
     }
-    s_overlay.valid = true;
-    s_overlay.bytes = std::move(bytes);
-    std::memcpy(s_overlay.regs, regs, sizeof regs);
-    s_overlay.buffer = i;
-    if (s_overlay_source.buffer_done != nullptr) s_overlay_source.buffer_done(i);
+    cache.valid = true;
+    cache.bytes = std::move(bytes);
+    std::memcpy(cache.regs, regs, sizeof regs);
+    cache.buffer = i;
+    if (fb.overlay_source.buffer_done != nullptr) fb.overlay_source.buffer_done(i);
     drawn = true;
   }
-  if (!drawn && s_overlay.valid) {
-    fb_overlay_draw(s_overlay.regs, s_overlay.bytes.data(),
-                    static_cast<uint32_t>(s_overlay.bytes.size()), image, kFbWidth, kFbHeight,
-                    s_overlay.buffer);
+  if (!drawn && cache.valid) {
+    fb_overlay_draw(cache.regs, cache.bytes.data(),
+                    static_cast<uint32_t>(cache.bytes.size()), image, kFbWidth, kFbHeight,
+                    cache.buffer);
   }
 }
 
@@ -309,8 +285,8 @@ double fb_flip_rate(uint32_t flips, uint32_t flips_before, uint64_t elapsed_ms, 
   return static_cast<double>(flips - flips_before) * 1000.0 / static_cast<double>(elapsed_ms);
 }
 
-bool fb_write_bmp(const char* path, const uint32_t* image) {
-  const uint32_t address = s_state.display_address.load();
+bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image) {
+  const uint32_t address = state.display_address.load();
   if (image == nullptr || address == 0 || path == nullptr) return false;
   if (!bmp24_write(path, image, kFbWidth, kFbHeight)) return false;
   std::fprintf(stderr, "  [FBWIN] wrote %s (%ux%u from 0x%08X)\n", path, kFbWidth, kFbHeight,

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
+
+struct VideoOutput;
 
 inline constexpr uint32_t kFbWidth = 640;
 inline constexpr uint32_t kFbHeight = 480;
@@ -14,6 +17,8 @@ inline constexpr uint32_t kFbPixels = kFbWidth * kFbHeight;
 inline constexpr int kFbTitleChars = 47;
 
 // --- hooks -------------------------------------------------------------------------------------
+
+// The hooks work on the current video output and do nothing (answer 0) without one.
 
 // Starts the window thread when RECOMP_FB_WINDOW is set and it does not run yet; non-zero while
 // it runs (or was just started), 0 when the window is not wanted or its thread could not start.
@@ -45,23 +50,58 @@ struct FbState {
   std::atomic<uint32_t> last_draws{0};
   char16_t title[kFbTitleChars + 1] = u"Marrowkeep";
 };
+// The current video output's state (there must be one).
 FbState& fb_state();
 
 // The latest completed capture (kFbPixels words), or null when there is none yet.
 const uint32_t* fb_latest_capture();
 
-// RECOMP_FB_VA as read once: whether it is set, and its address.
+// RECOMP_FB_VA as the current video output read it: whether it is set, and its address.
 bool fb_fixed_address(uint32_t* address);
 
-// Host services of the hooks: the window thread's start (true when the thread was created; it
-// runs fb_window_thread). Filled by the Windows side; tests fill their own.
+// Host services of the hooks: the window thread's start for a video output (true when the thread
+// was created; it runs the window for that output). From the Windows side; tests pass their own.
 struct FbHostOps {
-  bool (*start_thread)() = nullptr;
+  bool (*start_thread)(VideoOutput* output) = nullptr;
 };
-FbHostOps& fb_host_ops();
 
-// Everything back to the state at start (captures freed, switches read again), for tests.
-void fb_reset_for_test();
+// The source of the overlay registers (the standalone NV2A device's video block). Left empty in
+// this system, where no such device exists: the overlay is then never composed.
+inline constexpr uint32_t kFbOverlayRegsBytes = 4096;
+struct FbOverlaySource {
+  bool (*read)(uint8_t regs[kFbOverlayRegsBytes]) = nullptr;
+  void (*buffer_done)(int buffer) = nullptr;
+};
+
+// The last overlay drawn, drawn again while no buffer is reported in use (window thread only).
+struct FbOverlayCache {
+  bool valid = false;
+  std::vector<uint8_t> bytes;
+  uint8_t regs[kFbOverlayRegsBytes] = {};
+  int buffer = 0;
+};
+
+// The framebuffer window's part of the video output. The hooks (any thread) write state and the
+// captures; the window thread reads them and owns the overlay cache and the window.
+struct FbDevice {
+  FbState state;
+  FbHostOps ops;
+  FbOverlaySource overlay_source;
+  // The two capture buffers, allocated on first use by the flip hook, freed with the device.
+  std::atomic<uint32_t*> captures[2] = {nullptr, nullptr};
+  FbOverlayCache overlay;
+  std::atomic<void*> window{nullptr};  // the open window (an HWND), set by the window thread
+  std::atomic<int> key_traces{0};
+  FbDevice() = default;
+  FbDevice(const FbDevice&) = delete;
+  FbDevice& operator=(const FbDevice&) = delete;
+  ~FbDevice() {
+    for (auto& c : captures) delete[] c.exchange(nullptr);
+  }
+};
+
+// The current video output's overlay source (there must be one).
+FbOverlaySource& fb_overlay_source();
 
 // --- conversions -------------------------------------------------------------------------------
 
@@ -89,25 +129,16 @@ bool fb_convert_guest(uint32_t* image, uint32_t address, uint32_t pitch, uint32_
 
 // --- video overlay -----------------------------------------------------------------------------
 
-inline constexpr uint32_t kFbOverlayRegsBytes = 4096;
-
 // Draws overlay buffer i (YUY2) from its register snapshot into the 640 x 480 image; false when
 // the registers do not describe a drawable buffer or the bytes are too short.
 bool fb_overlay_draw(const uint8_t* regs, const uint8_t* bytes, uint32_t length, uint32_t* image,
                      uint32_t width, uint32_t height, int buffer);
 
-// The source of the overlay registers (the standalone NV2A device's video block). Left empty in
-// this system, where no such device exists: the overlay is then never composed.
-struct FbOverlaySource {
-  bool (*read)(uint8_t regs[kFbOverlayRegsBytes]) = nullptr;
-  void (*buffer_done)(int buffer) = nullptr;
-};
-FbOverlaySource& fb_overlay_source();
-
-// Composes the reported overlay over the image (or the cached one when neither buffer is drawn).
-void fb_overlay_compose(uint32_t* image);
+// Composes the output's reported overlay over the image (or the cached one when neither buffer is
+// drawn).
+void fb_overlay_compose(FbDevice& fb, uint32_t* image);
 // Frees the overlay cache (the window thread's end).
-void fb_overlay_reset();
+void fb_overlay_reset(FbDevice& fb);
 
 // --- the window loop's decisions ---------------------------------------------------------------
 
@@ -130,4 +161,4 @@ double fb_flip_rate(uint32_t flips, uint32_t flips_before, uint64_t elapsed_ms, 
 
 // Writes the image as a 24-bit bottom-up BMP; false (nothing written, no line) without an image
 // or a known display address, or when the file cannot be opened.
-bool fb_write_bmp(const char* path, const uint32_t* image);
+bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image);

@@ -13,6 +13,7 @@
 #include "runtime/video/d3d_present.h"
 #include "runtime/video/fb_window.h"
 #include "runtime/video/video_bmp.h"
+#include "runtime/video/video_output.h"
 #include "runtime/video/video_test_fixture.h"
 
 namespace {
@@ -99,7 +100,11 @@ TEST_F(FbWindowTest, CapturesOnlyWhileTheWindowRunsWithoutAFixedAddress) {
   fb_capture_surface(0, 2560);
   fb_capture_surface(kSurface, 0);
   EXPECT_EQ(fb_latest_capture(), nullptr);
-  test_setenv("RECOMP_FB_VA", "0x80200000");
+  VideoConfig fixed;
+  fixed.fixed_set = true;
+  fixed.fixed_address = 0x80200000;
+  recreate(fixed);
+  fb_state().running.store(1);
   fb_capture_surface(kSurface, 2560);
   EXPECT_EQ(fb_latest_capture(), nullptr) << "RECOMP_FB_VA set";
 }
@@ -123,7 +128,7 @@ TEST_F(FbWindowTest, CapturesReadOnlySurfacesWhollyInGuestMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.address << " pitch " << std::dec << c.pitch);
-    fb_reset_for_test();
+    recreate();
     fb_state().running.store(1);
     fb_set_row_factor(c.row_factor);
     fb_capture_surface(c.address, c.pitch);
@@ -139,8 +144,10 @@ TEST_F(FbWindowTest, TheDisplayAddressFollowsTheCallsOrTheFixedAddress) {
   EXPECT_EQ(fb_state().display_pitch.load(), 2560u) << "a pitch of 0 keeps the last";
   EXPECT_EQ(fb_set_row_factor(0), 1u);
   EXPECT_EQ(fb_set_row_factor(2), 2u);
-  fb_reset_for_test();
-  test_setenv("RECOMP_FB_VA", "0x80300000");
+  VideoConfig fixed;
+  fixed.fixed_set = true;
+  fixed.fixed_address = 0x80300000;
+  recreate(fixed);
   fb_set_address(0x80010000u, 1280);
   EXPECT_EQ(fb_state().display_address.load(), 0x80300000u);
   EXPECT_EQ(fb_state().display_pitch.load(), 1280u);
@@ -170,28 +177,87 @@ TEST_F(FbWindowTest, TheTitleTakesTheCertificateNameWithinItsLimits) {
       {u"Torvale", -4, 0, u"Marrowkeep"},
   };
   for (const auto& c : cases) {
-    fb_reset_for_test();
+    recreate();
     EXPECT_EQ(fb_set_title(c.text, c.count), c.copied);
     EXPECT_EQ(std::u16string(fb_state().title), c.shown);
   }
+}
+
+// The video switches are read once, into the settings a video output is created with.
+TEST_F(FbWindowTest, SettingsFromTheSwitches) {
+  const VideoConfig unset = video_config_from_switches();
+  EXPECT_FALSE(unset.window);
+  EXPECT_FALSE(unset.fixed_set);
+  EXPECT_EQ(unset.window_scale, 2);
+  EXPECT_FALSE(unset.fullscreen);
+  EXPECT_FALSE(unset.close_keeps_running);
+  EXPECT_EQ(unset.dump, "");
+  EXPECT_FALSE(unset.key_trace);
+  EXPECT_FALSE(unset.d3d_present);
+  EXPECT_TRUE(unset.present_vsync);
+  EXPECT_FALSE(unset.present_point);
+  EXPECT_EQ(unset.movie_dump, "");
+
+  const struct {
+    const char* name;
+    const char* value;
+    bool (*check)(const VideoConfig&);
+  } cases[] = {
+      {"RECOMP_FB_WINDOW", "0", [](const VideoConfig& c) { return c.window; }},
+      {"RECOMP_FB_VA", "0x80300000",
+       [](const VideoConfig& c) { return c.fixed_set && c.fixed_address == 0x80300000u; }},
+      {"RECOMP_WINDOW_SCALE", "3", [](const VideoConfig& c) { return c.window_scale == 3; }},
+      {"RECOMP_WINDOW_SCALE", "9", [](const VideoConfig& c) { return c.window_scale == 2; }},
+      {"RECOMP_FULLSCREEN", "1", [](const VideoConfig& c) { return c.fullscreen; }},
+      {"RECOMP_FULLSCREEN", "0", [](const VideoConfig& c) { return !c.fullscreen; }},
+      {"RECOMP_CLOSE_KEEPS_RUNNING", "0", [](const VideoConfig& c) { return c.close_keeps_running; }},
+      {"RECOMP_FB_DUMP", "shots/fb", [](const VideoConfig& c) { return c.dump == "shots/fb"; }},
+      {"RECOMP_FB_WINDOW_DUMP_EVERY", "7", [](const VideoConfig& c) { return c.dump_every == 7; }},
+      {"RECOMP_KEY_TRACE", "1", [](const VideoConfig& c) { return c.key_trace; }},
+      {"RECOMP_D3D_PRESENT", "1", [](const VideoConfig& c) { return c.d3d_present; }},
+      {"RECOMP_D3D_PRESENT", "0", [](const VideoConfig& c) { return !c.d3d_present; }},
+      {"RECOMP_PRESENT_VSYNC", "0", [](const VideoConfig& c) { return !c.present_vsync; }},
+      {"RECOMP_PRESENT_FILTER", "Point", [](const VideoConfig& c) { return c.present_point; }},
+      {"RECOMP_PRESENT_FILTER", "linear", [](const VideoConfig& c) { return !c.present_point; }},
+      {"RECOMP_FMV_DUMP", "out/movie", [](const VideoConfig& c) { return c.movie_dump == "out/movie"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << "=" << c.value);
+    test_setenv(c.name, c.value);
+    EXPECT_TRUE(c.check(video_config_from_switches()));
+    test_setenv(c.name, nullptr);
+  }
+}
+
+// Without a video output the hooks do nothing and answer 0.
+TEST(FbWindowAlone, TheHooksDoNothingWithoutAnOutput) {
+  ASSERT_EQ(video_output_current(), nullptr);
+  EXPECT_EQ(fb_window_start(), 0);
+  fb_set_address(0x80010000u, 2560);
+  fb_note_flip(3);
+  fb_capture_surface(0x80010000u, 2560);
+  EXPECT_EQ(fb_latest_capture(), nullptr);
+  EXPECT_EQ(fb_set_title(u"Torvale", 7), 0);
+  EXPECT_EQ(fb_set_row_factor(0), 1u);
+  EXPECT_FALSE(fb_fixed_address(nullptr));
 }
 
 int s_starts = 0;
 bool s_start_result = true;
 
 TEST_F(FbWindowTest, TheWindowStartsOnceAndOnlyWhenWanted) {
-  fb_host_ops().start_thread = [] {
+  const auto start = [](VideoOutput* output) {
+    EXPECT_EQ(output, video_output_current());
     ++s_starts;
     return s_start_result;
   };
+  output_->fb.ops.start_thread = start;
   EXPECT_EQ(fb_window_start(), 0);
   EXPECT_EQ(s_starts, 0) << "RECOMP_FB_WINDOW unset";
-  fb_reset_for_test();
-  fb_host_ops().start_thread = [] {
-    ++s_starts;
-    return s_start_result;
-  };
-  test_setenv("RECOMP_FB_WINDOW", "1");
+  VideoConfig wanted;
+  wanted.window = true;
+  recreate(wanted);
+  output_->fb.ops.start_thread = start;
   s_start_result = false;
   EXPECT_EQ(fb_window_start(), 0);
   EXPECT_EQ(fb_state().running.load(), 0) << "a thread that could not start";
@@ -349,30 +415,30 @@ TEST_F(FbWindowTest, TheOverlayComposesFromGuestMemoryAndRedrawsItsCache) {
   s_reported.set(0x90C, 0x1000);
   std::memcpy(guest(0x80200100u), s_reported.bytes.data(), 16);
   std::vector<uint32_t> image(kFbPixels, 0);
-  fb_overlay_compose(image.data());
+  fb_overlay_compose(output_->fb, image.data());
   EXPECT_EQ(pixel(image.data(), 12, 20), 0xFFFFFFFFu);
   EXPECT_EQ(s_done, std::vector<int>{1});
 
   // Buffer no longer in use: the cached picture is drawn again.
   s_reported.set(0x700, 0);
   std::fill(image.begin(), image.end(), 0u);
-  fb_overlay_compose(image.data());
+  fb_overlay_compose(output_->fb, image.data());
   EXPECT_EQ(pixel(image.data(), 12, 20), 0xFFFFFFFFu);
   EXPECT_EQ(s_done.size(), 1u);
 
   // The stop bit drops the cache.
   s_reported.set(0x704, 1);
   std::fill(image.begin(), image.end(), 0u);
-  fb_overlay_compose(image.data());
+  fb_overlay_compose(output_->fb, image.data());
   s_reported.set(0x704, 0);
-  fb_overlay_compose(image.data());
+  fb_overlay_compose(output_->fb, image.data());
   EXPECT_EQ(pixel(image.data(), 12, 20), 0u);
 
   // A buffer whose bytes run past guest memory is not read.
   s_reported.set(0x700, 0x10);
   s_reported.set(0x904, 0x3FFFFF8);
   s_reported.set(0x924, 0);
-  fb_overlay_compose(image.data());
+  fb_overlay_compose(output_->fb, image.data());
   EXPECT_EQ(pixel(image.data(), 12, 20), 0u);
   EXPECT_EQ(s_done.size(), 1u);
 }
@@ -409,9 +475,9 @@ TEST_F(FbWindowTest, TheDumpNeedsAKnownDisplayAddress) {
   const std::string path = test_temp_path("fbdump").string() + ".bmp";
   std::vector<uint32_t> image(kFbPixels, 0x00102030);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(fb_write_bmp(path.c_str(), image.data()));
+  EXPECT_FALSE(fb_write_bmp(fb_state(), path.c_str(), image.data()));
   fb_set_address(0x80010000u, 2560);
-  EXPECT_TRUE(fb_write_bmp(path.c_str(), image.data()));
+  EXPECT_TRUE(fb_write_bmp(fb_state(), path.c_str(), image.data()));
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("  [FBWIN] wrote " + path + " (640x480 from 0x80010000)\n"), std::string::npos)
       << log;

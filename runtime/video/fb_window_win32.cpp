@@ -9,48 +9,53 @@
 #include <memory>
 #include <new>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/files/missing.h"
 #include "runtime/video/d3d_present.h"
 #include "runtime/video/fb_window.h"
 #include "runtime/video/fb_window_win32.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"MarrowkeepFramebuffer";
 constexpr wchar_t kWindowTitle[] = L"Marrowkeep - Framebuffer";
 
-// Window state, touched only by the window thread.
+// The window thread's own state: on its stack, reached from the window procedure through the
+// window's user data.
 struct WindowState {
+  VideoOutput* output = nullptr;
+  D3dPresent* present = nullptr;
   bool fullscreen = false;
   LONG_PTR saved_style = 0;
   RECT saved_rect = {};
   int last_client_w = -1, last_client_h = -1;
 };
-WindowState s_win;
-std::atomic<HWND> s_window{nullptr};
-std::atomic<int> s_key_traces{0};
+
+WindowState& window_state(HWND hwnd) {
+  return *reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
 
 void toggle_fullscreen(HWND hwnd) {
-  if (s_win.fullscreen) {
-    SetWindowLongPtrW(hwnd, GWL_STYLE, s_win.saved_style);
-    const RECT& r = s_win.saved_rect;
+  WindowState& win = window_state(hwnd);
+  if (win.fullscreen) {
+    SetWindowLongPtrW(hwnd, GWL_STYLE, win.saved_style);
+    const RECT& r = win.saved_rect;
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOZORDER);
-    s_win.fullscreen = false;
+    win.fullscreen = false;
     return;
   }
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) return;
-  GetWindowRect(hwnd, &s_win.saved_rect);
-  s_win.saved_style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-  SetWindowLongPtrW(hwnd, GWL_STYLE, (s_win.saved_style & ~LONG_PTR{WS_OVERLAPPEDWINDOW}) | WS_POPUP);
+  GetWindowRect(hwnd, &win.saved_rect);
+  win.saved_style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  SetWindowLongPtrW(hwnd, GWL_STYLE, (win.saved_style & ~LONG_PTR{WS_OVERLAPPEDWINDOW}) | WS_POPUP);
   const RECT& m = mi.rcMonitor;
   SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-  s_win.fullscreen = true;
+  win.fullscreen = true;
 }
 
 void set_key(WPARAM wparam, LPARAM lparam, bool down) {
@@ -60,10 +65,9 @@ void set_key(WPARAM wparam, LPARAM lparam, bool down) {
   if (side != 0) keyboard_set_key(static_cast<uint32_t>(side), down);
 }
 
-void key_down(WPARAM wparam, LPARAM lparam) {
+void key_down(VideoOutput& output, WPARAM wparam, LPARAM lparam) {
   set_key(wparam, lparam, true);
-  static const bool trace = env_flag(EnvSwitch::kKeyTrace);
-  if (trace && s_key_traces.fetch_add(1) < 40) {
+  if (output.config.key_trace && output.fb.key_traces.fetch_add(1) < 40) {
     std::fprintf(stderr, "  [KEY] down vk=0x%02X\n", static_cast<unsigned>(wparam));
   }
 }
@@ -77,11 +81,14 @@ void key_up(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CALLBACK fb_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  // Messages sent while the window is being created come before its state is attached.
+  if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) return DefWindowProcW(hwnd, msg, wparam, lparam);
+  VideoOutput& output = *window_state(hwnd).output;
   switch (msg) {
     case WM_CLOSE:
     case WM_DESTROY:
-      fb_state().running.store(0);
-      if (env_set(EnvSwitch::kCloseKeepsRunning)) return 0;
+      output.fb.state.running.store(0);
+      if (output.config.close_keeps_running) return 0;
       std::fprintf(stderr, "  [FBWIN] window closed: exiting\n");
       exit_notify("window");
       std::fflush(stdout);
@@ -96,14 +103,14 @@ LRESULT CALLBACK fb_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         toggle_fullscreen(hwnd);
         return 0;
       }
-      key_down(wparam, lparam);
+      key_down(output, wparam, lparam);
       return 0;
     case WM_SYSKEYDOWN:
       if (wparam == VK_RETURN) {
         if (((lparam >> 29) & 3) == 1) toggle_fullscreen(hwnd);
         return 0;
       }
-      key_down(wparam, lparam);
+      key_down(output, wparam, lparam);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_KEYUP:
       key_up(wparam, lparam);
@@ -137,14 +144,15 @@ LRESULT CALLBACK fb_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 void paint_gdi(HWND hwnd, HDC dc, const BITMAPINFO* bmi, const uint32_t* image) {
+  WindowState& win = window_state(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = client.right - client.left, h = client.bottom - client.top;
   if (w <= 0 || h <= 0) return;
-  if (w != s_win.last_client_w || h != s_win.last_client_h) {
+  if (w != win.last_client_w || h != win.last_client_h) {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    s_win.last_client_w = w;
-    s_win.last_client_h = h;
+    win.last_client_w = w;
+    win.last_client_h = h;
   }
   const FbRect r = fb_fit(w, h);
   SetStretchBltMode(dc, HALFTONE);
@@ -153,7 +161,8 @@ void paint_gdi(HWND hwnd, HDC dc, const BITMAPINFO* bmi, const uint32_t* image) 
 }
 
 int paint(HWND hwnd, HDC dc, const BITMAPINFO* bmi, const uint32_t* image) {
-  if (d3d_present_active()) return d3d_present_frame(image);
+  D3dPresent* present = window_state(hwnd).present;
+  if (d3d_present_active(present)) return d3d_present_frame(present, image);
   paint_gdi(hwnd, dc, bmi, image);
   return 0;
 }
@@ -166,7 +175,7 @@ void pump_messages() {
   }
 }
 
-HWND create_window() {
+HWND create_window(const VideoConfig& config) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = fb_wndproc;
@@ -181,25 +190,28 @@ HWND create_window() {
   RECT frame = {0, 0, 640, 480};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   const int frame_w = (frame.right - frame.left) - 640, frame_h = (frame.bottom - frame.top) - 480;
-  const int n = fb_window_scale(static_cast<int>(env_int(EnvSwitch::kWindowScale)), work_w,
-                                work_h, frame_w, frame_h);
+  const int n = fb_window_scale(config.window_scale, work_w, work_h, frame_w, frame_h);
   const int win_w = 640 * n + frame_w, win_h = 480 * n + frame_h;
   return CreateWindowExW(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                          work.left + (work_w - win_w) / 2, work.top + (work_h - win_h) / 2, win_w,
                          win_h, nullptr, nullptr, instance, nullptr);
 }
 
-DWORD WINAPI fb_window_thread(void*) {
-  FbState& st = fb_state();
-  HWND hwnd = create_window();
+DWORD WINAPI fb_window_thread(void* parameter) {
+  VideoOutput& output = *static_cast<VideoOutput*>(parameter);
+  const VideoConfig& config = output.config;
+  FbState& st = output.fb.state;
+  HWND hwnd = create_window(config);
   if (hwnd == nullptr) {
     st.running.store(0);
     return 0;
   }
-  s_window.store(hwnd);
-  s_win.last_client_w = s_win.last_client_h = -1;
+  WindowState win;
+  win.output = &output;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&win));
+  output.fb.window.store(hwnd);
   HDC dc = GetDC(hwnd);
-  if (env_flag(EnvSwitch::kFullscreen)) toggle_fullscreen(hwnd);
+  if (config.fullscreen) toggle_fullscreen(hwnd);
 
   BITMAPINFO bmi = {};
   bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
@@ -209,9 +221,15 @@ DWORD WINAPI fb_window_thread(void*) {
   bmi.bmiHeader.biBitCount = 32;
   bmi.bmiHeader.biCompression = BI_RGB;
   std::unique_ptr<uint32_t[]> image(new (std::nothrow) uint32_t[kFbPixels]());
-  const bool fixed = fb_fixed_address(nullptr);
+  const bool fixed = config.fixed_set;
   std::fprintf(stderr, "  [FBWIN] framebuffer window open (%ux%u)\n", kFbWidth, kFbHeight);
-  if (d3d_present_enabled()) d3d_present_init(hwnd, kFbWidth, kFbHeight);
+  if (config.d3d_present) {
+    D3dPresentOptions options;
+    options.vsync = config.present_vsync;
+    options.point_filter = config.present_point;
+    win.present = d3d_present_create(options);
+    d3d_present_init(win.present, hwnd, kFbWidth, kFbHeight);
+  }
 
   uint64_t pass = 0;
   ULONGLONG last_title = GetTickCount64();
@@ -221,19 +239,21 @@ DWORD WINAPI fb_window_thread(void*) {
     pump_messages();
     if (st.running.load() == 0) break;
     int paced = 0;
-    if (const uint32_t* capture = fb_latest_capture(); capture != nullptr) {
+    const int latest = st.latest_capture.load();
+    if (const uint32_t* capture = latest < 0 ? nullptr : output.fb.captures[latest].load();
+        capture != nullptr) {
       std::memcpy(image.get(), capture, kFbPixels * 4);
-      if (!fixed) fb_overlay_compose(image.get());
+      if (!fixed) fb_overlay_compose(output.fb, image.get());
       paced = paint(hwnd, dc, &bmi, image.get());
     } else if (st.display_address.load() != 0 && st.display_pitch.load() != 0) {
       fb_convert_guest(image.get(), st.display_address.load(), st.display_pitch.load(),
                        st.row_factor.load());
-      if (!fixed) fb_overlay_compose(image.get());
+      if (!fixed) fb_overlay_compose(output.fb, image.get());
       paced = paint(hwnd, dc, &bmi, image.get());
     }
     ++pass;
-    if (const char* dump = env_text(EnvSwitch::kFbDump); dump != nullptr && dump[0] != '\0') {
-      if (fb_dump_due(pass, env_int(EnvSwitch::kFbWindowDumpEvery))) fb_write_bmp(dump, image.get());
+    if (!config.dump.empty() && fb_dump_due(pass, config.dump_every)) {
+      fb_write_bmp(st, config.dump.c_str(), image.get());
     }
     const ULONGLONG now = GetTickCount64();
     if (now - last_title >= 1000) {
@@ -251,18 +271,18 @@ DWORD WINAPI fb_window_thread(void*) {
     if (!paced) Sleep(16);
   }
 
-  d3d_present_shutdown();
+  d3d_present_destroy(win.present);
+  win.present = nullptr;
   ReleaseDC(hwnd, dc);
   DestroyWindow(hwnd);
-  s_window.store(nullptr);
-  s_win = WindowState{};
-  fb_overlay_reset();
+  output.fb.window.store(nullptr);
+  fb_overlay_reset(output.fb);
   st.running.store(0);
   return 0;
 }
 
-bool start_window_thread() {
-  HANDLE thread = CreateThread(nullptr, 0, fb_window_thread, nullptr, 0, nullptr);
+bool start_window_thread(VideoOutput* output) {
+  HANDLE thread = CreateThread(nullptr, 0, fb_window_thread, output, 0, nullptr);
   if (thread == nullptr) return false;
   CloseHandle(thread);
   return true;
@@ -270,6 +290,13 @@ bool start_window_thread() {
 
 }  // namespace
 
-HWND fb_window_handle() { return s_window.load(); }
+HWND fb_window_handle() {
+  const VideoOutput* output = video_output_current();
+  return output != nullptr ? static_cast<HWND>(output->fb.window.load()) : nullptr;
+}
 
-void fb_window_register_host() { fb_host_ops().start_thread = start_window_thread; }
+FbHostOps fb_window_host_ops() {
+  FbHostOps ops;
+  ops.start_thread = start_window_thread;
+  return ops;
+}

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
-// Fills fb_host_ops() with the window thread's start.
-void fb_window_register_host();
-// The open window, or null (read on any thread; set by the window thread).
+#include "runtime/video/fb_window.h"
+
+// The window thread's start, for a video output's host services.
+FbHostOps fb_window_host_ops();
+// The current video output's open window, or null (read on any thread; set by the window thread).
 HWND fb_window_handle();

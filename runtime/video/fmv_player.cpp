@@ -8,51 +8,53 @@
 
 #include "runtime/core/movie_feed.h"
 #include "runtime/video/video_bmp.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
-std::atomic<int> s_playing{0};
-std::atomic<int> s_stop{0};
-char s_path[kFmvPathChars + 1] = {};
-FmvHostOps s_ops;
+FmvDevice* current_fmv() {
+  VideoOutput* o = video_output_current();
+  return o != nullptr ? &o->fmv : nullptr;
+}
 
 }  // namespace
 
-FmvHostOps& fmv_host_ops() { return s_ops; }
-
 int fmv_host_start(const char* path) {
-  if (path == nullptr || path[0] == '\0') return -1;
+  VideoOutput* o = video_output_current();
+  if (o == nullptr || path == nullptr || path[0] == '\0') return -1;
+  FmvDevice& fmv = o->fmv;
   // A longer path would be cut into the name of another file: refused instead.
   const size_t length = std::strlen(path);
   if (length > kFmvPathChars) return -1;
   int idle = 0;
-  if (!s_playing.compare_exchange_strong(idle, 1)) return -1;
-  std::memcpy(s_path, path, length + 1);
-  s_stop.store(0);
+  if (!fmv.playing.compare_exchange_strong(idle, 1)) return -1;
+  std::memcpy(fmv.path, path, length + 1);
+  fmv.stop.store(0);
   movie_feed_set_playing(true);
-  if (s_ops.start_thread == nullptr || !s_ops.start_thread()) {
+  if (fmv.ops.start_thread == nullptr || !fmv.ops.start_thread(o)) {
     fmv_playing_clear();
     return -1;
   }
   return 0;
 }
 
-int fmv_host_playing() { return s_playing.load() != 0 ? 1 : 0; }
-const char* fmv_path() { return s_path; }
+int fmv_host_playing() {
+  const FmvDevice* fmv = current_fmv();
+  return fmv != nullptr && fmv->playing.load() != 0 ? 1 : 0;
+}
+
+const char* fmv_path() {
+  const FmvDevice* fmv = current_fmv();
+  return fmv != nullptr ? fmv->path : "";
+}
 
 void fmv_playing_clear() {
-  s_playing.store(0);
+  if (FmvDevice* fmv = current_fmv()) fmv->playing.store(0);
   movie_feed_set_playing(false);
 }
 
-void fmv_request_stop() { s_stop.store(1); }
-
-void fmv_reset_for_test() {
-  s_playing.store(0);
-  s_stop.store(0);
-  s_path[0] = '\0';
-  s_ops = FmvHostOps{};
-  movie_feed_reset();
+void fmv_request_stop() {
+  if (FmvDevice* fmv = current_fmv()) fmv->stop.store(1);
 }
 
 // --- the frame clock ---------------------------------------------------------------------------
@@ -160,7 +162,8 @@ bool fmv_copy_rgb32(const FmvSample& s, uint32_t width, uint32_t height, bool bo
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix) {
   uint32_t presented = 0;
   uint64_t last = ops.now_ms();
-  while (fmv_host_playing() && s_stop.load() == 0) {
+  const FmvDevice* fmv = current_fmv();
+  while (fmv != nullptr && fmv->playing.load() != 0 && fmv->stop.load() == 0) {
     ops.pump_messages();
     const uint64_t now = ops.now_ms();
     if (ops.advance(fmv_elapsed_seconds(now, last)) < 0) break;

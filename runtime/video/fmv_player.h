@@ -5,33 +5,44 @@
 // dump. Media Foundation, the window and the drawing are in fmv_player_win32.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+struct VideoOutput;
+
 inline constexpr size_t kFmvPathChars = 259;
+
+// These work on the current video output: without one no movie starts and none plays.
 
 // Starts the player thread on a copy of the path: 0 when started; -1 when the path is empty or
 // longer than 259 characters, a movie already plays, or the thread could not be created.
 int fmv_host_start(const char* path);
 // 1 while the player plays a movie, else 0.
 int fmv_host_playing();
-// The path of the movie being played (written before its thread starts).
-const char* fmv_path();
 // The player thread's end: not playing, for the kernel and for the movie decoder's stand-ins.
 // Only the player thread clears the flag, once it has released everything, so a movie started
 // next never meets the objects of the one before.
 void fmv_playing_clear();
 // The player's window closed: the loop stops at its next pass.
 void fmv_request_stop();
+// The path of the movie being played (written before its thread starts; "" without an output).
+const char* fmv_path();
 
-// Host services: the player thread's start (true when created; it runs the player).
+// Host services: the player thread's start for a video output (true when created; it plays the
+// output's movie).
 struct FmvHostOps {
-  bool (*start_thread)() = nullptr;
+  bool (*start_thread)(VideoOutput* output) = nullptr;
 };
-FmvHostOps& fmv_host_ops();
 
-// Forgets the flag, the path and the host services (tests).
-void fmv_reset_for_test();
+// The movie player's part of the video output. The kernel's hooks start a movie and ask whether
+// one plays; the player thread reads the path and the stop request and ends the playing.
+struct FmvDevice {
+  std::atomic<int> playing{0};
+  std::atomic<int> stop{0};
+  char path[kFmvPathChars + 1] = {};  // written before the player thread starts
+  FmvHostOps ops;
+};
 
 // --- the frame clock ---------------------------------------------------------------------------
 

@@ -13,20 +13,38 @@
 #include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/video/fmv_player.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
 class FmvPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { fmv_reset_for_test(); }
-  void TearDown() override { fmv_reset_for_test(); }
+  void SetUp() override {
+    movie_feed_reset();
+    output_ = video_output_create(VideoConfig{}, VideoHostOps{});
+    video_output_set_current(output_);
+  }
+  void TearDown() override {
+    video_output_destroy(output_);
+    movie_feed_reset();
+  }
+  FmvHostOps& fmv_ops() { return output_->fmv.ops; }
+
+  VideoOutput* output_ = nullptr;
 };
+
+// Without a video output no movie starts.
+TEST(FmvPlayerAlone, NothingPlaysWithoutAnOutput) {
+  EXPECT_EQ(fmv_host_start("C:\\game\\intro.wmv"), -1);
+  EXPECT_EQ(fmv_host_playing(), 0);
+  EXPECT_STREQ(fmv_path(), "");
+}
 
 int s_threads = 0;
 bool s_thread_ok = true;
 
 TEST_F(FmvPlayerTest, OneMovieAtATimeAndNeverAPathThatDoesNotFit) {
-  fmv_host_ops().start_thread = [] {
+  fmv_ops().start_thread = [](VideoOutput*) {
     ++s_threads;
     return s_thread_ok;
   };
@@ -255,7 +273,7 @@ FmvLoopOps loop_ops() {
 }
 
 TEST_F(FmvPlayerTest, TheLoopPlaysToTheEndAndDumpsFramesSixtyAndEighty) {
-  fmv_host_ops().start_thread = [] { return true; };
+  fmv_ops().start_thread = [](VideoOutput*) { return true; };
   ASSERT_EQ(fmv_host_start("movie.wmv"), 0);
   LoopRun run;
   s_run = &run;
@@ -267,7 +285,7 @@ TEST_F(FmvPlayerTest, TheLoopPlaysToTheEndAndDumpsFramesSixtyAndEighty) {
 }
 
 TEST_F(FmvPlayerTest, ClosingTheWindowStopsWithinOnePass) {
-  fmv_host_ops().start_thread = [] { return true; };
+  fmv_ops().start_thread = [](VideoOutput*) { return true; };
   ASSERT_EQ(fmv_host_start("movie.wmv"), 0);
   LoopRun run;
   run.close_at_draw = 5;

@@ -12,13 +12,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d8_device.h"
 #include "runtime/video/device/d3d8_formats.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ struct Movie {
 };
 Movie s_movie;
 bool s_rows_probed = false;  // the first decoded sample of the process was checked
-HWND s_window = nullptr;
 
 LRESULT CALLBACK fmv_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_CLOSE || msg == WM_DESTROY) {
@@ -378,13 +378,14 @@ void write_bmp(const char* path) {
   fmv_write_bmp(path, s_movie.frame.get(), s_movie.width, s_movie.height, s_movie.clock.frame_ready);
 }
 
-void play(D3D8Factory** factory, D3D8DeviceObject** device) {
+void play(const VideoOutput& output, D3D8Factory** factory, D3D8DeviceObject** device,
+          HWND* created) {
   HWND window = fmv_create_window();
   if (window == nullptr) {
     std::fprintf(stderr, "  [VIDEO] window creation failed\n");
     return;
   }
-  s_window = window;
+  *created = window;
   *factory = Direct3DCreate8(0);
   if (*factory == nullptr) {
     std::fprintf(stderr, "  [VIDEO] Direct3DCreate8 failed\n");
@@ -407,7 +408,7 @@ void play(D3D8Factory** factory, D3D8DeviceObject** device) {
     return;
   }
   if (fmv_mf_startup() != 0) return;
-  const char* path = fmv_path();
+  const char* path = output.fmv.path;
   if (fmv_open(path) != 0) {
     std::fprintf(stderr, "  [VIDEO] could not open %s\n", path);
     return;
@@ -420,30 +421,31 @@ void play(D3D8Factory** factory, D3D8DeviceObject** device) {
   ops.draw = draw;
   ops.write_bmp = write_bmp;
   ops.sleep_ms = [](uint32_t ms) { Sleep(ms); };
-  static const char* dump = env_text(EnvSwitch::kFmvDump);
-  const uint32_t presented = fmv_play_loop(ops, dump);
+  const std::string& dump = output.config.movie_dump;
+  const uint32_t presented = fmv_play_loop(ops, dump.empty() ? nullptr : dump.c_str());
   std::fprintf(stderr, "  [VIDEO] finished %s after %u presented frames\n", path, presented);
 }
 
 // Every movie ends on released objects: the reader, the texture, the device and the factory, the
 // window and Media Foundation, so the next movie starts as the first did.
-DWORD WINAPI fmv_thread(void*) {
+DWORD WINAPI fmv_thread(void* parameter) {
+  const VideoOutput& output = *static_cast<const VideoOutput*>(parameter);
   D3D8Factory* factory = nullptr;
   D3D8DeviceObject* device = nullptr;
-  play(&factory, &device);
+  HWND window = nullptr;
+  play(output, &factory, &device, &window);
   fmv_close();
   fmv_mf_shutdown();
   if (device != nullptr) device->ops->Release(device);
   if (factory != nullptr) factory->ops->Release(factory);
-  if (s_window != nullptr) DestroyWindow(s_window);
-  s_window = nullptr;
+  if (window != nullptr) DestroyWindow(window);
   pump_messages();
   fmv_playing_clear();
   return 0;
 }
 
-bool start_player_thread() {
-  HANDLE thread = CreateThread(nullptr, 0, fmv_thread, nullptr, 0, nullptr);
+bool start_player_thread(VideoOutput* output) {
+  HANDLE thread = CreateThread(nullptr, 0, fmv_thread, output, 0, nullptr);
   if (thread == nullptr) return false;
   CloseHandle(thread);
   return true;
@@ -451,4 +453,8 @@ bool start_player_thread() {
 
 }  // namespace
 
-void fmv_register_host() { fmv_host_ops().start_thread = start_player_thread; }
+FmvHostOps fmv_player_host_ops() {
+  FmvHostOps ops;
+  ops.start_thread = start_player_thread;
+  return ops;
+}

@@ -1,5 +1,7 @@
 // The Windows side of the host movie player, for registration.
 #pragma once
 
-// Fills fmv_host_ops() with the player thread's start.
-void fmv_register_host();
+#include "runtime/video/fmv_player.h"
+
+// The player thread's start, for a video output's host services.
+FmvHostOps fmv_player_host_ops();

@@ -20,6 +20,7 @@
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 #include "runtime/video/uncompressed_avi.h"
+#include "runtime/video/video_output.h"
 
 namespace {
 
@@ -37,14 +38,25 @@ bool wait_until_idle(int seconds) {
 class FmvPlayerWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    fmv_reset_for_test();
-    fmv_register_host();
-    test_setenv("RECOMP_FMV_DUMP", nullptr);
+    movie_feed_reset();
+    use(VideoConfig{});
   }
   void TearDown() override {
     EXPECT_TRUE(wait_until_idle(30));
-    fmv_reset_for_test();
+    video_output_destroy(output_);
+    movie_feed_reset();
   }
+  // A video output with the real player and these settings, in place of the test's current one
+  // (whose player has ended).
+  void use(const VideoConfig& config) {
+    video_output_destroy(output_);
+    VideoHostOps ops;
+    ops.fmv = fmv_player_host_ops();
+    output_ = video_output_create(config, ops);
+    video_output_set_current(output_);
+  }
+
+  VideoOutput* output_ = nullptr;
 };
 
 TEST_F(FmvPlayerWin32Test, AMovieThatCannotBeOpenedEndsCleanlyEachTime) {
@@ -70,7 +82,9 @@ TEST_F(FmvPlayerWin32Test, ASmallMoviePlaysToItsEndTwiceAlike) {
     std::ofstream out(path, std::ios::binary);
     ASSERT_TRUE(write_uncompressed_avi(out, 64, 48, 60, 10));
   }
-  test_setenv("RECOMP_FMV_DUMP", stem.c_str());
+  VideoConfig dumping;
+  dumping.movie_dump = stem;
+  use(dumping);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     std::error_code ec;

@@ -26,6 +26,7 @@
 #include "runtime/video/fb_window.h"
 #include "runtime/video/fb_window_win32.h"
 #include "runtime/video/fmv_player.h"
+#include "runtime/video/video_output.h"
 #include "runtime/video/video.h"
 #include "runtime/video/video_test_fixture.h"
 
@@ -48,18 +49,30 @@ bool wait_for(F ok) {
 class FbWindowWin32Test : public VideoTest {
  protected:
   void SetUp() override {
-    VideoTest::SetUp();
     dump_ = test_temp_path("fbwin").string() + ".bmp";
-    test_setenv("RECOMP_FB_WINDOW", "1");
-    test_setenv("RECOMP_CLOSE_KEEPS_RUNNING", "1");
-    test_setenv("RECOMP_FB_DUMP", dump_.c_str());
-    test_setenv("RECOMP_FB_WINDOW_DUMP_EVERY", "3");
-    test_setenv("RECOMP_WINDOW_SCALE", "1");
+    VideoTest::SetUp();
     console_hooks() = ConsoleHooks{};
     video_register();
     keyboard_clear_keys();
-    d3d_present_reset_for_test();
   }
+  VideoConfig initial_config() const override { return window_config(); }
+  VideoHostOps initial_ops() const override {
+    VideoHostOps ops;
+    ops.fb = fb_window_host_ops();
+    return ops;
+  }
+  // The window's settings of these tests: wanted, kept running when closed, dumped every third
+  // pass, at the smallest scale.
+  VideoConfig window_config() const {
+    VideoConfig c;
+    c.window = true;
+    c.close_keeps_running = true;
+    c.dump = dump_;
+    c.dump_every = 3;
+    c.window_scale = 1;
+    return c;
+  }
+
   void TearDown() override {
     close_window();
     console_hooks() = ConsoleHooks{};
@@ -194,7 +207,9 @@ void print_exit_reason(const char* reason) { std::fprintf(stderr, "exit hook: %s
 TEST_F(FbWindowWin32Test, ClosingEndsTheProgramAfterTheExitHook) {
   EXPECT_EXIT(
       {
-        test_setenv("RECOMP_CLOSE_KEEPS_RUNNING", nullptr);
+        VideoConfig closing = window_config();
+        closing.close_keeps_running = false;
+        recreate(closing);
         exit_notify_set(print_exit_reason);
         console_hooks().fb_window_start();
         if (!wait_for([] { return fb_window_handle() != nullptr; })) std::exit(5);
@@ -225,24 +240,27 @@ TEST_F(FbWindowWin32Test, Direct3DPresentsTheFrameLetterboxed) {
     DestroyWindow(w);
     GTEST_SKIP() << "the display gives no 1000 x 1000 client area";
   }
-  test_setenv("RECOMP_PRESENT_VSYNC", "0");
-  test_setenv("RECOMP_PRESENT_FILTER", "point");
+  D3dPresentOptions options;
+  options.vsync = false;
+  options.point_filter = true;
+  D3dPresent* p = d3d_present_create(options);
   testing::internal::CaptureStderr();
-  const int up = d3d_present_init(w, 640, 480);
+  const int up = d3d_present_init(p, w, 640, 480);
   const std::string log = testing::internal::GetCapturedStderr();
   if (up == 0) {
+    d3d_present_destroy(p);
     DestroyWindow(w);
     ASSERT_NE(log.find("staying on GDI"), std::string::npos) << log;
     GTEST_SKIP() << "no Direct3D 11 here: " << log;
   }
   EXPECT_EQ(log, "  [D3D] presenting through D3D11 (640x480 frame, vsync off, point filter)\n");
-  EXPECT_TRUE(d3d_present_active());
+  EXPECT_TRUE(d3d_present_active(p));
   std::vector<uint32_t> image(kFbPixels, 0x00FF8040u);
-  EXPECT_EQ(d3d_present_frame(image.data()), 0) << "no vsync: the loop sleeps";
-  ASSERT_TRUE(d3d_present_draw(image.data()));
+  EXPECT_EQ(d3d_present_frame(p, image.data()), 0) << "no vsync: the loop sleeps";
+  ASSERT_TRUE(d3d_present_draw(p, image.data()));
   std::vector<uint32_t> back(1000 * 1000);
   uint32_t bw = 0, bh = 0;
-  ASSERT_TRUE(d3d_present_read_back(back.data(), static_cast<uint32_t>(back.size()), &bw, &bh));
+  ASSERT_TRUE(d3d_present_read_back(p, back.data(), static_cast<uint32_t>(back.size()), &bw, &bh));
   EXPECT_EQ(bw, 1000u);
   EXPECT_EQ(bh, 1000u);
   EXPECT_EQ(back[500 * 1000 + 500] & 0xFFFFFF, 0xFF8040u);
@@ -253,22 +271,25 @@ TEST_F(FbWindowWin32Test, Direct3DPresentsTheFrameLetterboxed) {
   // A resized client area resizes the back buffer.
   SetWindowPos(w, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOMOVE);
   GetClientRect(w, &client);
-  EXPECT_EQ(d3d_present_frame(image.data()), 0);
-  ASSERT_TRUE(d3d_present_draw(image.data()));
-  ASSERT_TRUE(d3d_present_read_back(back.data(), static_cast<uint32_t>(back.size()), &bw, &bh));
+  EXPECT_EQ(d3d_present_frame(p, image.data()), 0);
+  ASSERT_TRUE(d3d_present_draw(p, image.data()));
+  ASSERT_TRUE(d3d_present_read_back(p, back.data(), static_cast<uint32_t>(back.size()), &bw, &bh));
   EXPECT_EQ(bw, static_cast<uint32_t>(client.right));
   EXPECT_EQ(bh, static_cast<uint32_t>(client.bottom));
-  d3d_present_shutdown();
-  EXPECT_FALSE(d3d_present_active());
+  d3d_present_shutdown(p);
+  EXPECT_FALSE(d3d_present_active(p));
+  d3d_present_destroy(p);
   DestroyWindow(w);
 }
 
 // The window thread presents through Direct3D 11 when asked, and still shows the picture.
 TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
-  test_setenv("RECOMP_D3D_PRESENT", "1");
   // Without a display that paces the presents the loop runs free: dumps spaced out, so that a
   // read meets a whole file.
-  test_setenv("RECOMP_FB_WINDOW_DUMP_EVERY", "50");
+  VideoConfig presenting = window_config();
+  presenting.d3d_present = true;
+  presenting.dump_every = 50;
+  recreate(presenting);
   for (uint32_t y = 0; y < 480; ++y)
     for (uint32_t x = 0; x < 640; ++x) put32(kSurface + y * 2560 + 4 * x, 0x00336699);
   console_hooks().fb_set_address(kSurface, 2560);
@@ -287,11 +308,11 @@ TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
 // The kernel's open and return-to-firmware hooks reach the player's flag, and the movie record
 // follows it.
 TEST_F(FbWindowWin32Test, TheKernelsMovieHooksReachThePlayer) {
-  fmv_reset_for_test();
+  movie_feed_reset();
   video_register();
   ASSERT_NE(open_hooks().fmv_host_start, nullptr);
   ASSERT_NE(processor_hooks().fmv_host_playing, nullptr);
-  fmv_host_ops().start_thread = [] { return true; };  // a player that runs until told
+  output_->fmv.ops.start_thread = [](VideoOutput*) { return true; };  // runs until told
   EXPECT_EQ(open_hooks().fmv_host_playing(), 0);
   EXPECT_EQ(open_hooks().fmv_host_start("C:\\game\\media\\intro.wmv"), 0);
   EXPECT_EQ(processor_hooks().fmv_host_playing(), 1);
@@ -300,7 +321,7 @@ TEST_F(FbWindowWin32Test, TheKernelsMovieHooksReachThePlayer) {
   fmv_playing_clear();
   EXPECT_EQ(processor_hooks().fmv_host_playing(), 0);
   EXPECT_FALSE(movie_feed_playing());
-  fmv_reset_for_test();
+  movie_feed_reset();
 }
 
 }  // namespace
