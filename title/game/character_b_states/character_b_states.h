@@ -104,3 +104,84 @@ inline constexpr float kReleaseMinSpeed = 0.18f;
 inline constexpr uint32_t kAction0 = 0;
 inline constexpr uint32_t kAction4 = 4;
 }  // namespace CharacterBEntryObject
+
+// The level marker: a typed object kept at the model record's reference level above the
+// character, remembered by its serial ID; the level tests and the handlers that keep it.
+namespace CharacterBLevel {
+inline constexpr uint32_t kMarkerSerial = 1796;      // serial ID of the marker (or a stale one)
+inline constexpr uint32_t kMotionSpeed = 124;        // f32 of the MotionRecord, the vertical speed
+inline constexpr uint32_t kMotionLevel = 228;        // f32 of the MotionRecord, the reference level
+inline constexpr uint32_t kMotionLevelFlags = 348;   // byte of the MotionRecord
+inline constexpr uint32_t kLevelApplies = 0x04;      // of kMotionLevelFlags
+inline constexpr uint32_t kLevelBitShift = 2;
+inline constexpr uint32_t kObjectScene = 4;          // a registered object's scene object
+inline constexpr uint32_t kObjectSerial = 8;         // a registered object's serial ID
+inline constexpr uint32_t kMarkerKey = 0x01000033u;
+inline constexpr uint32_t kMarkerType = 0x040000B0u;
+inline constexpr uint32_t kFirstTableState = 34;     // states 34..100 go through the title's table
+inline constexpr uint32_t kLastTableState = 100;
+inline constexpr uint32_t kCaseTest = 0x2F;          // the level-test body, from the routine's start
+inline constexpr uint32_t kCaseFalse = 0x50;         // the "not below" body
+inline constexpr float kSpeedFloor = -0.1f;
+inline constexpr uint32_t kInnerParam = 0x8001;      // param the wrappers hand to the inner handler
+}  // namespace CharacterBLevel
+
+// The small routines beside character B's handlers.
+namespace CharacterBSmall {
+inline constexpr uint32_t kFlags4860 = 4860;         // flag word, bit 0
+inline constexpr uint32_t kCountdown4880 = 4880;     // f32
+inline constexpr float kCountdown = 600.0f;
+inline constexpr uint32_t kStateA = 102;
+inline constexpr uint32_t kStateB = 103;
+inline constexpr uint32_t kFillA = 0x3F800000u;      // 1.0
+inline constexpr uint32_t kFillB = 0x40A00000u;      // 5.0
+inline constexpr uint32_t kFillC = 0x3F490FDBu;      // a quarter turn's half: 0.7853982
+inline constexpr uint32_t kFillD = 0xBF490FDBu;      // -0.7853982
+}  // namespace CharacterBSmall
+
+// The stick heading step: turns the yaw towards the camera-relative stick heading and eases the
+// smoothed squared stick magnitude.
+namespace CharacterBHeading {
+inline constexpr uint32_t kBlockMask = 0x90;         // of the control flags
+inline constexpr uint32_t kSmoothedStick = 1712;     // f32
+inline constexpr uint32_t kOwnerCamera = 1208;       // the CameraOwner's current Camera
+inline constexpr uint32_t kCameraAngle = 564;        // f32 of the Camera
+}  // namespace CharacterBHeading
+
+// The handlers that end in states 92 and 94, the steered handler with the animation rate and the
+// two-stage action handler.
+namespace CharacterBLevelStates {
+inline constexpr uint32_t kSmoothedStick = 1712;     // f32
+inline constexpr uint32_t kWord1716 = 1716;          // f32
+inline constexpr uint32_t kWord1720 = 1720;          // f32
+inline constexpr uint32_t kSpeed = 1744;             // f32, forward speed of the second stage
+inline constexpr uint32_t kBoundStick = 1756;        // f32 bound to model entry 0, a copy of 1712
+inline constexpr uint32_t kStageFlags = 1776;        // bit 0 armed, bit 1 toggled, bit 3 rumble
+inline constexpr uint32_t kStageLatch = 1780;
+inline constexpr uint32_t kDamped = 2084;            // 4 x f32 damped each frame
+inline constexpr uint32_t kSeed = 2092;              // f32, seeds the second stage's speed
+inline constexpr uint32_t kFloat4872 = 4872;         // f32 of character B's own part
+inline constexpr uint32_t kRateField = 248;          // f32 of the RateNode (set by its setter)
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kEventToggle = 0x4;
+inline constexpr uint32_t kEventRelease = 0x10;
+inline constexpr uint32_t kEventArm = 0x800;
+inline constexpr uint32_t kSeenTurn = 0x4;           // of the second event word
+inline constexpr uint32_t kArmed = 0x1;
+inline constexpr uint32_t kToggled = 0x2;
+inline constexpr uint32_t kRumbled = 0x8;
+inline constexpr uint32_t kAnim158 = 0x09000158u;
+inline constexpr uint32_t kAnim15A = 0x0900015Au;
+inline constexpr uint32_t kAnimD2 = 0x090000D2u;
+inline constexpr uint32_t kAnim157 = 0x09000157u;
+inline constexpr uint32_t kAnim156 = 0x09000156u;
+inline constexpr uint32_t kAnimB3 = 0x090000B3u;
+inline constexpr uint32_t kAnimB4 = 0x090000B4u;
+inline constexpr float kRestRate = 60.0f;
+inline constexpr float kRunRate = 80.0f;
+inline constexpr float kStickFloor = 0.2f;
+inline constexpr uint32_t kQueryMode = 4;
+inline constexpr uint32_t kQueryMask = 256;
+inline constexpr uint32_t kRumbleStrength = 64;
+inline constexpr uint32_t kRumbleDuration = 50;
+}  // namespace CharacterBLevelStates
