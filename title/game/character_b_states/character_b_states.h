@@ -185,3 +185,29 @@ inline constexpr uint32_t kQueryMask = 256;
 inline constexpr uint32_t kRumbleStrength = 64;
 inline constexpr uint32_t kRumbleDuration = 50;
 }  // namespace CharacterBLevelStates
+
+// The two slide handlers of animations 0x090000B5 to 0x090000B7: a forward speed taken from the
+// horizontal velocity decays each frame, drops trail objects while high, and the slide ends when
+// the facing no longer follows the motion.
+namespace CharacterBSlide {
+inline constexpr uint32_t kSmoothedStick = 1712;    // f32
+inline constexpr uint32_t kFactor = 1748;           // f32 bound to model entry 0
+inline constexpr uint32_t kSpeed = 1752;            // f32, the slide speed
+inline constexpr uint32_t kStickSeen = 1776;        // word, 1 after event bit 4 of 0x090000B5
+inline constexpr uint32_t kEndCount = 1784;         // i32, end events of 0x090000B6 still to pass
+inline constexpr uint32_t kVelocityX = 2132;        // f32
+inline constexpr uint32_t kVelocityZ = 2140;        // f32
+inline constexpr uint32_t kMotionFacing = 416;      // 4 x f32 of the MotionRecord
+inline constexpr uint32_t kObjectKey = 0x01000040u;
+inline constexpr uint32_t kObjectShaped = 0x04000186u;
+inline constexpr uint32_t kObjectPlain = 0x0400003Cu;
+inline constexpr uint32_t kAnimB5 = 0x090000B5u;
+inline constexpr uint32_t kAnimB6 = 0x090000B6u;
+inline constexpr uint32_t kAnimB7 = 0x090000B7u;
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kEventStick = 0x10;
+inline constexpr uint32_t kEveryFourthFrame = 0x3;  // low bits of the frame counter
+inline constexpr float kFactorCap = 0.8f;
+inline constexpr float kEntryFactor = 0.5f;
+inline constexpr float kStickCap = 0.5f;
+}  // namespace CharacterBSlide
