@@ -211,3 +211,89 @@ inline constexpr float kFactorCap = 0.8f;
 inline constexpr float kEntryFactor = 0.5f;
 inline constexpr float kStickCap = 0.5f;
 }  // namespace CharacterBSlide
+
+// The three sequence handlers whose animation selects a body through the title's switch tables:
+// the entry-object sequence of animation 0x090000A4, the held launch of 0x09000006 and the rise
+// of 0x0900003D. Body offsets are from each routine's start.
+namespace CharacterBSequence {
+inline constexpr uint32_t kMotionFlags = 8;          // byte of the MotionRecord
+inline constexpr uint32_t kMotionSpeed = 124;        // f32 of the MotionRecord
+inline constexpr uint32_t kLinkedObject = 324;       // of the scene object
+inline constexpr uint32_t kLinkedSlot = 4;           // its virtual slot run while the sequence runs
+inline constexpr uint32_t kSmoothedStick = 1712;     // f32
+inline constexpr uint32_t kSpeedScale = 1732;        // f32
+inline constexpr uint32_t kFactor = 1744;            // f32
+inline constexpr uint32_t kHeight = 1748;            // f32
+inline constexpr uint32_t kTimer1752 = 1752;         // f32 countdown
+inline constexpr uint32_t kTimer1772 = 1772;         // f32 window
+inline constexpr uint32_t kBits = 1776;              // sequence bits / entry param
+inline constexpr uint32_t kLatch = 1780;             // input-open word / event latch
+inline constexpr uint32_t kWord1784 = 1784;
+inline constexpr uint32_t kCleared = 2116;           // twelve words cleared
+inline constexpr uint32_t kClearedWords = 12;
+inline constexpr uint32_t kLanding = 2148;           // 4 words cleared on landing
+inline constexpr uint32_t kLandingTail = 2152;       // its last three words
+inline constexpr uint32_t kTargetYaw = 2232;         // f32
+inline constexpr uint32_t kUp = 2244;                // 4 x f32 written on every call of the rise
+inline constexpr uint32_t kHangOffset = 2308;        // 4 x f32
+inline constexpr uint32_t kHangPoint = 2324;         // 4 x f32
+inline constexpr uint32_t kEdgePoint = 2340;         // 4 x f32
+inline constexpr uint32_t kControlBit = 0x4000;      // of the control flags
+inline constexpr uint32_t kKeepMotion = 0x1;         // of kMotionFlags
+inline constexpr uint32_t kHoldMotion = 0x2;
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kEventInput = 0x10;
+inline constexpr uint32_t kEventFinish = 0x40;
+inline constexpr uint32_t kEventWindow = 0x800;
+inline constexpr uint32_t kWindowOpen = 0x1;         // of kBits
+inline constexpr uint32_t kAction4Taken = 0x2;
+inline constexpr uint32_t kLatchWindow = 0x1;        // of kLatch in the rise
+inline constexpr uint32_t kLatchAction4 = 0x2;
+inline constexpr uint32_t kLatchAction1 = 0x4;
+inline constexpr uint32_t kLatchInput = 0x8;
+inline constexpr uint32_t kObjectKey = 0x01000040u;
+inline constexpr uint32_t kEntryObject = 0x0400005Cu;
+inline constexpr uint32_t kObjectShaped = 0x04000186u;
+inline constexpr uint32_t kObjectPlain = 0x0400003Cu;
+inline constexpr uint32_t kAnimA4 = 0x090000A4u;
+inline constexpr uint32_t kAnimA5 = 0x090000A5u;
+inline constexpr uint32_t kAnimA6 = 0x090000A6u;
+inline constexpr uint32_t kAnimA0 = 0x090000A0u;
+inline constexpr uint32_t kAnimHold = 0x09000006u;
+inline constexpr uint32_t kAnimLaunch = 0x09000033u;
+inline constexpr uint32_t kAnimTop = 0x09000032u;
+inline constexpr uint32_t kAnimFall = 0x09000034u;
+inline constexpr uint32_t kAnimRise = 0x0900003Du;
+inline constexpr uint32_t kEventLaunch = 0x1600000Du;
+inline constexpr uint32_t kEventLeave = 0x16000010u;
+inline constexpr uint32_t kRiseFlag = 0x4400017Du;
+// The entry-object sequence: animations 0x09000048.. through its table.
+inline constexpr uint32_t kSeqFirstAnim = 0x09000048u;
+inline constexpr uint32_t kSeqLastIndex = 94;
+inline constexpr uint32_t kSeqBodyA5 = 0x2AC;
+inline constexpr uint32_t kSeqBodyA6 = 0x2C5;
+inline constexpr uint32_t kSeqBodyEnd = 0x387;
+inline constexpr uint32_t kSeqBodyNone = 0x390;
+// The held launch: animations 0x09000006.. through its table.
+inline constexpr uint32_t kHoldFirstAnim = 0x09000006u;
+inline constexpr uint32_t kHoldLastIndex = 47;
+inline constexpr uint32_t kHoldBodyHold = 0x175;
+inline constexpr uint32_t kHoldBodyLaunch = 0x2DE;
+inline constexpr uint32_t kHoldBodyTop = 0x3B1;
+inline constexpr uint32_t kHoldBodyFall = 0x48D;
+inline constexpr uint32_t kHoldBodyNone = 0x591;
+// The rise: animations 0x09000034.. through its table.
+inline constexpr uint32_t kRiseFirstAnim = 0x09000034u;
+inline constexpr uint32_t kRiseLastIndex = 108;
+inline constexpr uint32_t kRiseBodyLatch = 0x17F;
+inline constexpr uint32_t kRiseBodyRise = 0x41C;
+inline constexpr uint32_t kRiseBodyFall = 0x496;
+inline constexpr uint32_t kRiseBodyNone = 0x585;
+inline constexpr float kTurnRate = 0.05f;
+inline constexpr float kAction4Speed = 3.0f;
+inline constexpr float kFactorCap = 2.0f;
+inline constexpr float kWindow = 4.0f;
+inline constexpr float kCountdown = 30.0f;
+inline constexpr float kStickHalf = 0.5f;
+inline constexpr float kLandingStickCap = 0.75f;
+}  // namespace CharacterBSequence
