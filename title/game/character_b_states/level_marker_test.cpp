@@ -90,6 +90,20 @@ TEST_F(LevelMarkerTest, BelowLevelByDistanceAndState) {
   }
 }
 
+TEST_F(LevelMarkerTest, BelowLevelFollowsThePrecisionControl) {
+  // 1 + 2^-30 stays above 1.0 in double precision and rounds to 1.0 in single precision.
+  stf32(guest_data::FloatTenth, 1.0f);
+  st8(kMotion + 348, 0x04);
+  st32(kChar + 2028, 1);
+  stf32(kMotion + 228, 1.0f);
+  stf32(kScene + 204, -std::ldexp(1.0f, -30));
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(CharacterB_IsBelowModelLevel, kChar), 0);
+    EXPECT_EQ(c.al(), cw == 0x037Fu ? 1 : 0) << cw;
+  }
+}
+
 TEST_F(LevelMarkerTest, SyncCreatesAndPlacesTheMarker) {
   fake_registry(false, kMarker);
   st8(kMotion + 348, 0x04);
