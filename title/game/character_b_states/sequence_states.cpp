@@ -161,6 +161,7 @@ void entry_seq_frame(GuestContext& c, const GuestSite& site, uint32_t self, bool
   } else if (body == SqS::kSeqBodyEnd) {
     if (seq_event(self, SqS::kEventEnd)) finished = true;
   } else if (body != SqS::kSeqBodyNone) {
+    c.g_ecx = self;
     c.ijump(target, 8);
     jumped = true;
     return;
@@ -349,6 +350,7 @@ void hold_frame(GuestContext& c, const GuestSite& site, uint32_t self, bool& jum
     }
     seq_state(c, site(51), self, 5);
   } else if (body != SqS::kHoldBodyNone) {
+    c.g_ecx = self;
     c.ijump(target, 8);
     jumped = true;
   }
@@ -485,6 +487,7 @@ void rise_frame(GuestContext& c, const GuestSite& site, uint32_t self, bool& jum
     }
     seq_state(c, site(38), self, 5);
   } else if (body != SqS::kRiseBodyNone) {
+    c.g_ecx = self;
     c.ijump(target, 8);
     jumped = true;
   }

@@ -580,4 +580,28 @@ TEST_F(SequenceStatesTest, RiseOutsideTheTableSkipsTheBodies) {
   }
 }
 
+TEST_F(SequenceStatesTest, UnknownTableWordContinuesThere) {
+  struct Case { GuestFn fn; uint32_t jump; uint32_t slot; uint32_t anim; };
+  const std::vector<Case> cases = {
+      {CharacterB_StateHandler10B2D0, guest_data::CharacterB_StateHandler10B2D0_JumpTable, 3, 0x09000050},
+      {CharacterB_StateHandler10C450, guest_data::CharacterB_StateHandler10C450_JumpTable, 4, 0x09000010},
+      {CharacterB_StateHandler10CA30, guest_data::CharacterB_StateHandler10CA30_JumpTable, 3, 0x09000040},
+  };
+  auto& other = fake(0x0A1000, "Other").pops(8);
+  for (const Case& k : cases) {
+    fake_all({});
+    uint32_t saved = ld32(k.jump + 4 * k.slot);
+    st32(k.jump + 4 * k.slot, 0x0A1000);
+    st32(kScene + 376, k.anim);
+    st32(kChar + 1960, 0);
+    EXPECT_EQ(call_this(k.fn, kChar, 0u, 0x55u), 8);
+    ASSERT_EQ(other.calls().size(), 1u);
+    EXPECT_EQ(other.calls()[0].ecx, kChar);
+    EXPECT_EQ(other.calls()[0].args[0], 0u);
+    EXPECT_EQ(other.calls()[0].args[1], 0x55u);
+    EXPECT_EQ(call_log().back(), "Other");
+    st32(k.jump + 4 * k.slot, saved);
+  }
+}
+
 }  // namespace sequence_states_test
