@@ -326,7 +326,7 @@ const char kPsTail[] = R"(    bool go = true;
 )";
 
 
-const char* kTexType[] = {"Texture2D", "TextureCube", "Texture3D", "Texture2D"};
+const char* const kTexType[] = {"Texture2D", "TextureCube", "Texture3D", "Texture2D"};
 
 }  // namespace
 
