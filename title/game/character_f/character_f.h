@@ -1,0 +1,189 @@
+// Character F: the 5,084-byte player character (kind 4) built on the character base, its own
+// members from +4856 on, the base fields its own routines use, and the records around it.
+#pragma once
+
+#include <cstdint>
+
+// The character F object: base fields by their offset in the character record (32-bit words
+// unless marked), then F's own members.
+namespace CharacterF {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kWord564 = 564;          // f32
+inline constexpr uint32_t kLastEventId = 588;      // ID of the last animation event (class 0x16)
+inline constexpr uint32_t kWord592 = 592;
+inline constexpr uint32_t kParamBlock = 1020;      // the member whose address slot 83 takes
+inline constexpr uint32_t kStateBlock = 1328;      // bit 0 cleared each frame
+inline constexpr uint32_t kControlOwnerCount = 1336;
+inline constexpr uint32_t kControlScene = 1344;
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kControlFlags = 1356;    // 0x10 input taken, 0x80 input given back
+inline constexpr uint32_t kBehaviourFlags = 1360;
+inline constexpr uint32_t kPendingReturn = 1368;   // byte
+inline constexpr uint32_t kLookMode = 1504;
+inline constexpr uint32_t kQueuedFlags = 1636;     // bit 0 of its low byte: a state is queued
+inline constexpr uint32_t kModelMember = 1640;     // the address the model item keeps at +132
+inline constexpr uint32_t kStickAngle = 1704;      // f32, two frames old
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, two frames old
+inline constexpr uint32_t kSmoothedStick = 1712;   // f32
+inline constexpr uint32_t kFloat1716 = 1716;       // f32
+inline constexpr uint32_t kFloat1720 = 1720;       // f32
+inline constexpr uint32_t kWord1724 = 1724;
+inline constexpr uint32_t kFloat1728 = 1728;       // f32
+inline constexpr uint32_t kForwardPush = 1732;     // f32 forward-speed factor
+inline constexpr uint32_t kFloat1736 = 1736;       // f32
+// State-local words: what each handler gives them.
+inline constexpr uint32_t kLocal1744 = 1744;
+inline constexpr uint32_t kLocal1748 = 1748;
+inline constexpr uint32_t kLocal1752 = 1752;
+inline constexpr uint32_t kLocal1776 = 1776;
+inline constexpr uint32_t kLocal1780 = 1780;
+inline constexpr uint32_t kLocal1792 = 1792;
+inline constexpr uint32_t kLocal1796 = 1796;
+inline constexpr uint32_t kStartFrame = 1808;
+inline constexpr uint32_t kSpeedScale = 1816;      // f32
+inline constexpr uint32_t kFloat1828 = 1828;       // f32
+inline constexpr uint32_t kGroundNear = 1848;      // f32 ground height under the character
+inline constexpr uint32_t kGroundAhead = 1852;     // f32 ground height ahead of it
+inline constexpr uint32_t kWord1856 = 1856;
+inline constexpr uint32_t kProbeOrigin = 1876;     // Vec4
+inline constexpr uint32_t kIdleFrames = 1900;      // s32
+inline constexpr uint32_t kStateCountdown = 1904;  // s32
+inline constexpr uint32_t kProbePhase = 1908;      // s32
+inline constexpr uint32_t kWord1912 = 1912;
+inline constexpr uint32_t kEventBits = 1960;       // animation-event bits of the frame
+inline constexpr uint32_t kEventBitsSeen = 1964;   // the same since the animation request
+inline constexpr uint32_t kChargeTime = 1968;      // f32
+inline constexpr uint32_t kChargeMax = 1972;       // f32
+inline constexpr uint32_t kWord1976 = 1976;
+inline constexpr uint32_t kChargeState = 1980;     // s32: 1 charging, -1 ended, 0 idle
+inline constexpr uint32_t kLinkedSerial = 2012;
+inline constexpr uint32_t kLinkedSerialMatch = 2016;
+inline constexpr uint32_t kState = 2028;
+inline constexpr uint32_t kQueuedState = 2032;
+inline constexpr uint32_t kRootMotion = 2084;      // Vec4
+inline constexpr uint32_t kAccumA = 2100;          // Vec4
+inline constexpr uint32_t kAccumB = 2116;          // Vec4
+inline constexpr uint32_t kMoveVector = 2132;      // Vec4, the character's velocity
+inline constexpr uint32_t kVector2148 = 2148;      // Vec4
+inline constexpr uint32_t kReferencePoint = 2164;  // Vec4
+inline constexpr uint32_t kPreviousRotation = 2180;  // rotation block of the previous frame
+inline constexpr uint32_t kFrameRotation = 2196;     // rotation block at the frame's start
+inline constexpr uint32_t kVector2228 = 2228;      // Vec4
+inline constexpr uint32_t kUpAxisA = 2244;         // Vec4 (0, 1, 0, 0)
+inline constexpr uint32_t kUpAxisB = 2260;
+inline constexpr uint32_t kUpAxisC = 2276;
+inline constexpr uint32_t kMomentum = 2292;        // Vec4
+inline constexpr uint32_t kOverlayFirst = 3336;
+inline constexpr uint32_t kOverlaySecond = 3340;
+
+// Character F's own members.
+inline constexpr uint32_t kCountdownA = 4856;      // f32 aimed-launch countdown
+inline constexpr uint32_t kCountdownB = 4860;      // f32 charged-launch countdown
+inline constexpr uint32_t kFacingTarget = 4864;    // 64-byte facing-target query record
+inline constexpr uint32_t kFaderA = 4928;          // SlotFader (LinkedEntry), model slot 1
+inline constexpr uint32_t kFaderB = 4964;          // SlotFader (LinkedEntry), model slot 2
+inline constexpr uint32_t kOverlayItem = 5000;     // item of typed record 0x02000221, or 0
+inline constexpr uint32_t kOverlayMatrix = 5004;   // Matrix4
+inline constexpr uint32_t kSoundListA = 5068;      // SoundOwnerList {head, tail}
+inline constexpr uint32_t kSoundListB = 5076;
+inline constexpr uint32_t kSize = 5084;
+
+inline constexpr uint32_t kKindF = 4;
+inline constexpr uint32_t kLastState = 105;
+
+// Actions of the character's action table.
+inline constexpr uint32_t kAction0 = 0;
+inline constexpr uint32_t kAction1 = 1;
+inline constexpr uint32_t kAction3 = 3;
+inline constexpr uint32_t kAction4 = 4;
+
+// Virtual slots of the character.
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint32_t kSlotImpactValue = 32;
+inline constexpr uint32_t kSlotImpact = 121;
+inline constexpr uint32_t kSlotDispatch = 123;
+inline constexpr uint32_t kSlotWallContact = 132;
+inline constexpr uint32_t kSlotTest133 = 133;
+inline constexpr uint32_t kSlotFrameA = 135;
+inline constexpr uint32_t kSlotFrameB = 136;
+
+// Behaviour events.
+inline constexpr uint32_t kEventFrame = 0;
+inline constexpr uint32_t kEventEnter = 1;
+inline constexpr uint32_t kEventLeave = 2;
+
+// Flag bits.
+inline constexpr uint32_t kControlInputTaken = 0x10;
+inline constexpr uint32_t kControlInputGiven = 0x80;
+inline constexpr uint8_t kControlInputBlocked = 0x90;
+inline constexpr uint32_t kEventHandOver = 0x1;
+inline constexpr uint32_t kEventLaunch = 0x4000;
+}  // namespace CharacterF
+
+// The fields of the character's scene object that character F's code reads and writes.
+namespace CharacterFScene {
+inline constexpr uint32_t kTransformValid = 126;  // byte
+inline constexpr uint32_t kPosition = 200;        // Vec4
+inline constexpr uint32_t kPositionY = 204;       // f32
+inline constexpr uint32_t kRotation = 216;        // 16-byte rotation block
+inline constexpr uint32_t kYaw = 220;             // f32
+inline constexpr uint32_t kScaleX = 232;          // f32
+inline constexpr uint32_t kScaleY = 236;          // f32
+inline constexpr uint32_t kScaleZ = 240;          // f32
+inline constexpr uint32_t kAttachHead = 316;      // node (+4) of the first attachment, or 0
+inline constexpr uint32_t kAttachNode = 4;        // the attachment lies this far before its node
+inline constexpr uint32_t kMotionRecord = 328;
+inline constexpr uint32_t kLocation = 340;        // u16 location code
+inline constexpr uint32_t kAnimationId = 376;
+inline constexpr uint32_t kWord384 = 384;
+}  // namespace CharacterFScene
+
+// The motion record the scene object links at +328, as character F's code uses it.
+namespace CharacterFMotion {
+inline constexpr uint32_t kFlags8 = 8;          // byte
+inline constexpr uint32_t kFlags9 = 9;          // byte
+inline constexpr uint32_t kFlags10 = 10;        // byte
+inline constexpr uint32_t kVerticalSpeed = 124; // f32
+inline constexpr uint32_t kFloat128 = 128;      // f32
+inline constexpr uint32_t kCameraVector = 176;  // Vec4 handed to the camera
+inline constexpr uint32_t kCameraWeight = 180;  // f32, its second component
+inline constexpr uint32_t kLevel = 228;         // f32
+inline constexpr uint32_t kFlags344 = 344;      // word
+inline constexpr uint32_t kSlotInit = 1;
+}  // namespace CharacterFMotion
+
+// The model item (the scene object's first attachment) and the other items character F makes.
+namespace CharacterFItem {
+inline constexpr uint32_t kFlags16 = 16;        // byte; bit 0 enabled
+inline constexpr uint32_t kKey = 32;
+inline constexpr uint32_t kTransform = 124;     // byte
+inline constexpr uint32_t kWorldValid = 126;    // byte
+inline constexpr uint32_t kMatrixPointer = 132;
+inline constexpr uint32_t kLocalPosition = 200; // Vec4
+inline constexpr uint32_t kSlotBind = 6;
+inline constexpr uint8_t kEnabled = 0x1;
+}  // namespace CharacterFItem
+
+// The facing-target query record at +4864: its +56 holds the ID of the object found ahead.
+namespace CharacterFTargetRecord {
+inline constexpr uint32_t kFoundId = 56;
+inline constexpr uint32_t kSize = 64;
+}  // namespace CharacterFTargetRecord
+
+// Character F's fields of the GameProgressRecord: the launch meter and the launch counter, and the
+// words its set-up clears.
+namespace CharacterFProgress {
+inline constexpr uint32_t kLaunchMeter = 44;    // f32, raised by aimed launches
+inline constexpr uint32_t kLaunchCounter = 84;  // s16, lowered by charged launches
+inline constexpr uint32_t kWord48 = 48;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kDerivedClear = 0x2000;
+}  // namespace CharacterFProgress
+
+// The companion (thirteen-mode) object: the words the set-up gives it.
+namespace CharacterFCompanion {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kWord1172 = 1172;
+inline constexpr uint32_t kScene1180 = 1180;
+}  // namespace CharacterFCompanion
