@@ -187,3 +187,28 @@ inline constexpr uint32_t kSceneObject = 4;
 inline constexpr uint32_t kWord1172 = 1172;
 inline constexpr uint32_t kScene1180 = 1180;
 }  // namespace CharacterFCompanion
+
+// The set-up: the IDs it binds and the values it gives the items it makes.
+namespace CharacterFSetup {
+inline constexpr uint32_t kPackageKey = 0x01000088u;
+inline constexpr uint32_t kModelRecord = 0x03000002u;
+inline constexpr uint32_t kStartAnimation = 0x09000004u;
+inline constexpr uint32_t kOverlayRecord = 0x02000221u;
+inline constexpr uint32_t kFaderAId = 0x03000067u;
+inline constexpr uint32_t kFaderBId = 0x03000066u;
+inline constexpr uint32_t kFaderASlot = 1;
+inline constexpr uint32_t kFaderBSlot = 2;
+inline constexpr uint32_t kCompanionKey = 0x4100000Eu;
+inline constexpr uint32_t kWildcardKey = 0x41000001u;
+inline constexpr uint32_t kGroupMask = 0x25;
+inline constexpr uint32_t kModelSlots = 3;
+inline constexpr uint32_t kSlotByte = 6;
+inline constexpr uint32_t kSlotHalf = 1;
+inline constexpr uint8_t kTransformModel = 0x13;
+inline constexpr uint8_t kTransformOverlay = 0x15;
+inline constexpr uint32_t kSceneWord384 = 3;
+inline constexpr uint32_t kEnsureFlags = 2;
+inline constexpr uint32_t kStateFlags = 5;       // force, and no leave event
+inline constexpr uint32_t kLookMode = 2;
+inline constexpr uint32_t kSetupFailed = 0xFFFFFFFFu;
+}  // namespace CharacterFSetup
