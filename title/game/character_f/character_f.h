@@ -212,3 +212,13 @@ inline constexpr uint32_t kStateFlags = 5;       // force, and no leave event
 inline constexpr uint32_t kLookMode = 2;
 inline constexpr uint32_t kSetupFailed = 0xFFFFFFFFu;
 }  // namespace CharacterFSetup
+
+// The behaviour dispatcher: the state's byte in the case index picks one of 39 case entries (nine
+// bytes apart, from +0x39 of the dispatcher) whose address the jump table holds; the last entry
+// returns at once.
+namespace CharacterFDispatch {
+inline constexpr uint32_t kFirstCaseOffset = 0x39;  // from the dispatcher's entry
+inline constexpr uint32_t kCaseSize = 9;
+inline constexpr uint32_t kHandlerCases = 38;       // cases 0..37 hand over to a handler
+inline constexpr uint32_t kReturnCase = 38;
+}  // namespace CharacterFDispatch
