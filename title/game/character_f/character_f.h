@@ -222,3 +222,46 @@ inline constexpr uint32_t kCaseSize = 9;
 inline constexpr uint32_t kHandlerCases = 38;       // cases 0..37 hand over to a handler
 inline constexpr uint32_t kReturnCase = 38;
 }  // namespace CharacterFDispatch
+
+// The per-frame update and its two private steps.
+namespace CharacterFFrame {
+inline constexpr uint32_t kStateNoChecks = 15;
+inline constexpr uint32_t kSuspendFlag = 8;         // of +1360, through Character_TestFlags
+inline constexpr uint32_t kControlFrameBits = 0x0D; // set in +1356 each frame
+inline constexpr uint8_t kItemClearBits = 0x0C;     // cleared in the model item's byte +124
+inline constexpr uint32_t kControlLinkedTarget = 1u << 16;
+inline constexpr uint32_t kCameraTargetBit = 1u << 22;
+inline constexpr uint32_t kTrackSelector = 3;
+inline constexpr uint32_t kTrackFlags = 3;
+inline constexpr uint32_t kAngleMode = 4;
+inline constexpr uint32_t kFrameDone = 2;
+inline constexpr uint32_t kNoModelItem = 0xFFFFFFFFu;
+// The camera and its owner.
+inline constexpr uint32_t kOwnerCamera = 1208;
+inline constexpr uint32_t kCameraFlags904 = 904;
+// The linked object whose vector the camera looks at.
+inline constexpr uint32_t kLinkedVector = 1144;  // Vec4
+inline constexpr uint32_t kLinkedWeight = 1148;  // f32, its second component
+// The state changes the motion record's flags ask for.
+inline constexpr uint8_t kMotionFall = 0x20;      // bit 5 of byte +10
+inline constexpr uint8_t kMotionSupported = 0x01; // bit 0 of byte +10
+inline constexpr uint32_t kFlagsKnockA = 0x40;    // bits of the word +344
+inline constexpr uint32_t kFlagsKnockB = 0x02;
+inline constexpr uint32_t kFlagsTrack = 0x01;
+inline constexpr uint32_t kStateFall = 73;
+inline constexpr uint32_t kStateKnock = 59;
+inline constexpr uint32_t kStateHeld = 9;
+inline constexpr uint32_t kStateTrackFast = 32;
+}  // namespace CharacterFFrame
+
+// The ground probe: two segment casts straight down on alternate frames, from above the active
+// character and from a point ahead of it, then the alignment check.
+namespace CharacterFGroundProbe {
+inline constexpr uint32_t kControlProbe = 0x04;      // bit of +1356
+inline constexpr uint32_t kGuardBits = 0x3;
+inline constexpr uint32_t kQuerySize = 196;          // the segment query record on the stack
+inline constexpr uint32_t kBehaviourAligned = 0x02;  // bit of +1360
+inline constexpr uint32_t kStateAligned = 40;
+inline constexpr uint32_t kCameraType = 9;
+inline constexpr uint32_t kCameraMode = 2;
+}  // namespace CharacterFGroundProbe
