@@ -265,3 +265,13 @@ inline constexpr uint32_t kStateAligned = 40;
 inline constexpr uint32_t kCameraType = 9;
 inline constexpr uint32_t kCameraMode = 2;
 }  // namespace CharacterFGroundProbe
+
+// The impact record other objects hand to the character (only the fields character F uses).
+namespace CharacterFImpact {
+inline constexpr uint32_t kTarget = 24;  // a word and three f32, overwritten from kSource
+inline constexpr uint32_t kSource = 40;  // a word and three f32
+inline constexpr uint32_t kFlags = 64;
+inline constexpr uint32_t kHandled = 1u << 11;
+inline constexpr uint32_t kStateIgnoring = 72;
+inline constexpr uint32_t kImpactCode = 0x20;
+}  // namespace CharacterFImpact
