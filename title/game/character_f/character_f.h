@@ -275,3 +275,62 @@ inline constexpr uint32_t kHandled = 1u << 11;
 inline constexpr uint32_t kStateIgnoring = 72;
 inline constexpr uint32_t kImpactCode = 0x20;
 }  // namespace CharacterFImpact
+
+// The two companion classes: a GameObject with a flags-and-counter word and an ObjectParamBlock.
+namespace ParamBlockObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kResourceNode = 16;
+inline constexpr uint32_t kFlags = 1020;      // bit 0 broken, bits 0..6 hit count, bit 8 burst model
+inline constexpr uint32_t kParamBlock = 1024; // ObjectParamBlock
+inline constexpr uint32_t kSize = 1168;
+
+inline constexpr uint32_t kBroken = 0x1;
+inline constexpr uint32_t kCountMask = 0x7F;
+inline constexpr uint32_t kBurstModel = 0x100;
+inline constexpr uint32_t kKeepLowByte = 0xFF;
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kItem239 = 0x02000239u;
+inline constexpr uint32_t kItem235 = 0x02000235u;
+inline constexpr uint32_t kNoItem = 0x02000000u;
+inline constexpr int32_t kMostHits = 100;
+inline constexpr uint32_t kResult = 2;
+inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;
+inline constexpr uint32_t kCameraAiming = 3;
+inline constexpr uint32_t kHitType = 0x01000088u;
+inline constexpr uint32_t kHitId = 0x0400005Cu;
+}  // namespace ParamBlockObject
+
+// The ResourceNode fields the companion classes read.
+namespace ParamBlockObjectNode {
+inline constexpr uint32_t kSpawnType = 52;
+inline constexpr uint32_t kSpawnId = 56;
+inline constexpr uint32_t kBrokenItem = 68;
+inline constexpr uint32_t kHits = 72;
+inline constexpr uint32_t kDebris = 76;
+}  // namespace ParamBlockObjectNode
+
+// The camera fields the view selection reads.
+namespace ParamBlockObjectCamera {
+inline constexpr uint32_t kOwnerCamera = 1208;
+inline constexpr uint32_t kViewValid = 916;
+inline constexpr uint32_t kType = 988;
+}  // namespace ParamBlockObjectCamera
+
+// The 68-byte debris record the burst hands to the record pool.
+namespace DebrisRecord {
+inline constexpr uint32_t kPosition = 0;   // Vec4
+inline constexpr uint32_t kFloat32 = 32;
+inline constexpr uint32_t kFloat36 = 36;
+inline constexpr uint32_t kFloat40 = 40;
+inline constexpr uint32_t kFloat44 = 44;
+inline constexpr uint32_t kHeading = 48;
+inline constexpr uint32_t kSpin = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kCount = 64;     // u16
+inline constexpr uint32_t kKind = 66;      // u16
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint32_t kSpinBits = 0x3EA0D97Cu;  // 0.31415927
+inline constexpr uint16_t kKindValue = 2;
+}  // namespace DebrisRecord

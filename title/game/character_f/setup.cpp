@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/character_f/character_f.h"
+#include "title/game/character_f/character_f_steps.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
@@ -25,12 +26,6 @@ void character_f_store_vec(uint32_t at, float x, float y, float z, float w) {
   v.set(1, y);
   v.set(2, z);
   v.set(3, w);
-}
-
-// The item of a scene object's first attachment, or 0.
-uint32_t character_f_first_attachment(uint32_t scene) {
-  uint32_t head = ld32(scene + CharacterFScene::kAttachHead);
-  return head != 0 ? head - CharacterFScene::kAttachNode : 0;
 }
 
 }  // namespace
