@@ -334,3 +334,12 @@ inline constexpr uint32_t kSize = 68;
 inline constexpr uint32_t kSpinBits = 0x3EA0D97Cu;  // 0.31415927
 inline constexpr uint16_t kKindValue = 2;
 }  // namespace DebrisRecord
+
+// The stick steering: the camera's view angle and the rates a handler usually passes.
+namespace CharacterFSteer {
+inline constexpr uint32_t kCameraViewAngle = 564;  // f32 radians
+inline constexpr float kSmoothTime = 0.1f;
+inline constexpr float kMovingRate = 0.06283186f;  // 2 pi / 100
+inline constexpr float kStandingRate = 0.20943952f;  // 2 pi / 30
+inline constexpr float kHeadingRateA = 0.15f;
+}  // namespace CharacterFSteer
