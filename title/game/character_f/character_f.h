@@ -343,3 +343,15 @@ inline constexpr float kMovingRate = 0.06283186f;  // 2 pi / 100
 inline constexpr float kStandingRate = 0.20943952f;  // 2 pi / 30
 inline constexpr float kHeadingRateA = 0.15f;
 }  // namespace CharacterFSteer
+
+// The launch readiness tests: the facing-target query's arguments.
+namespace CharacterFLaunchTest {
+inline constexpr uint32_t kTargetMask = 0x801;
+inline constexpr uint32_t kTargetMode = 4;
+inline constexpr float kTargetRange = 100.0f;
+inline constexpr float kTargetCosine = 0.975f;
+inline constexpr uint32_t kRotateMode = 4;
+inline constexpr int32_t kChargePhase = 1;
+inline constexpr int32_t kCharging = 1;
+inline constexpr int32_t kChargeEnded = -1;
+}  // namespace CharacterFLaunchTest
