@@ -355,3 +355,13 @@ inline constexpr int32_t kChargePhase = 1;
 inline constexpr int32_t kCharging = 1;
 inline constexpr int32_t kChargeEnded = -1;
 }  // namespace CharacterFLaunchTest
+
+// The launch event step and the cursor entry.
+namespace CharacterFCursor {
+inline constexpr uint32_t kSlotDescriptor = 0;
+inline constexpr uint32_t kSlotActivate = 60;
+inline constexpr uint32_t kBehaviourActivated = 0x2;  // bit of +1360
+inline constexpr int32_t kProgressValue = 10000;
+inline constexpr uint32_t kLaunchHand = 0;
+inline constexpr uint32_t kQueuedForce = 1;
+}  // namespace CharacterFCursor
