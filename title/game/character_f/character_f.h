@@ -365,3 +365,16 @@ inline constexpr int32_t kProgressValue = 10000;
 inline constexpr uint32_t kLaunchHand = 0;
 inline constexpr uint32_t kQueuedForce = 1;
 }  // namespace CharacterFCursor
+
+// The charged launch: the attachment points it starts from and the object and flag it makes.
+namespace CharacterFLaunch {
+inline constexpr uint32_t kPointHand0 = 0x10000035u;
+inline constexpr uint32_t kPointHand1 = 0x10000036u;
+inline constexpr uint32_t kObjectKind = 0x410000A8u;
+inline constexpr uint32_t kWildcardKey = 0x41000001u;
+inline constexpr uint32_t kProgressFlag = 0x4400018Du;
+inline constexpr uint32_t kPointRecordSize = 48;  // position, then scale and rotation
+inline constexpr uint32_t kLaunchedFlags = 1024;  // of the created object; bit 0 set
+inline constexpr float kCountdown = 60.0f;
+inline constexpr float kFlatUp = 0.5f;
+}  // namespace CharacterFLaunch
