@@ -378,3 +378,13 @@ inline constexpr uint32_t kLaunchedFlags = 1024;  // of the created object; bit 
 inline constexpr float kCountdown = 60.0f;
 inline constexpr float kFlatUp = 0.5f;
 }  // namespace CharacterFLaunch
+
+// The aimed launch at the facing target.
+namespace CharacterFAimedLaunch {
+inline constexpr uint32_t kObjectKind = 0x410000A4u;
+inline constexpr uint32_t kEffectType = 0x01000088u;
+inline constexpr uint32_t kEffectId = 0x0400006Au;
+inline constexpr float kCountdown = 20.0f;
+inline constexpr float kMeterCeiling = 900.0f;
+inline constexpr uint32_t kValueVectorSize = 16;
+}  // namespace CharacterFAimedLaunch
