@@ -388,3 +388,19 @@ inline constexpr float kCountdown = 20.0f;
 inline constexpr float kMeterCeiling = 900.0f;
 inline constexpr uint32_t kValueVectorSize = 16;
 }  // namespace CharacterFAimedLaunch
+
+// The short animation states: their animations and spawned objects.
+namespace CharacterFShortStates {
+inline constexpr uint32_t kAnimPassive = 0x09000021u;
+inline constexpr uint32_t kAnimTimed = 0x090000EAu;
+inline constexpr uint32_t kAnimCursor = 0x09000054u;
+inline constexpr uint32_t kAnimEffect = 0x090000E3u;
+inline constexpr uint32_t kSpawnType = 0x01000040u;
+inline constexpr uint32_t kEffectId = 0x0400003Eu;
+inline constexpr int32_t kTimedFrames = 100;
+inline constexpr int32_t kCounterDrop = 32;
+inline constexpr uint32_t kState5Limit = 15;
+inline constexpr uint8_t kMotionHold = 0x2;       // bit of the motion record's byte +8
+inline constexpr uint32_t kBehaviourClear = 0x3;  // bits of +1360 cleared on a return
+inline constexpr float kHeldValue = 60.0f;        // +1828 while the state lasts
+}  // namespace CharacterFShortStates
