@@ -404,3 +404,27 @@ inline constexpr uint8_t kMotionHold = 0x2;       // bit of the motion record's 
 inline constexpr uint32_t kBehaviourClear = 0x3;  // bits of +1360 cleared on a return
 inline constexpr float kHeldValue = 60.0f;        // +1828 while the state lasts
 }  // namespace CharacterFShortStates
+
+// The hand-over and scale-relax states.
+namespace CharacterFHandover {
+inline constexpr uint32_t kAnimHandover = 0x09000028u;
+inline constexpr uint32_t kFromState = 44;
+inline constexpr uint32_t kShortcutState = 101;
+inline constexpr uint32_t kNextState = 46;
+inline constexpr uint32_t kFallState = 5;
+inline constexpr uint32_t kShortcutAnims[3] = {0x0900007Cu, 0x09000118u, 0x09000120u};
+inline constexpr uint32_t kWindowMotion = 0x4;  // bits of +1964
+inline constexpr uint32_t kWindowInput = 0x8;
+inline constexpr uint32_t kConsumed[4] = {0, 3, 4, 1};
+inline constexpr float kHeldValue = 60.0f;
+}  // namespace CharacterFHandover
+
+namespace CharacterFScaleRelax {
+inline constexpr uint32_t kAnimRelax = 0x09000124u;
+inline constexpr uint32_t kAnimTakeOver = 0x09000113u;
+inline constexpr uint32_t kFactorY = 1744;  // f32, to the scene object's +236
+inline constexpr uint32_t kFactorX = 1748;  // f32, to +232
+inline constexpr uint32_t kFactorZ = 1752;  // f32, to +240
+inline constexpr uint32_t kWindow = 0x8;    // bit of +1964
+inline constexpr float kTrackValue = 0.1f;
+}  // namespace CharacterFScaleRelax
