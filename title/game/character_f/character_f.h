@@ -428,3 +428,26 @@ inline constexpr uint32_t kFactorZ = 1752;  // f32, to +240
 inline constexpr uint32_t kWindow = 0x8;    // bit of +1964
 inline constexpr float kTrackValue = 0.1f;
 }  // namespace CharacterFScaleRelax
+
+// The airborne and landing states.
+namespace CharacterFAirStates {
+inline constexpr uint32_t kAnimAirborne = 0x0900020Eu;
+inline constexpr uint32_t kAnimFall = 0x09000005u;
+inline constexpr uint32_t kAnimHeavy = 0x09000020u;
+inline constexpr uint32_t kAnimLandAfterFall = 0x0900010Cu;
+inline constexpr uint32_t kAnimLand = 0x0900001Fu;
+inline constexpr uint32_t kStateHeavyLanding = 7;
+inline constexpr uint32_t kStateLanding = 6;
+inline constexpr uint32_t kStatePoint = 32;
+inline constexpr uint32_t kSpawnType = 0x01000040u;
+inline constexpr uint32_t kEffectOriented = 0x04000186u;
+inline constexpr uint32_t kEffectPlain = 0x0400003Cu;
+inline constexpr uint32_t kEventLanded = 0x400;
+inline constexpr uint32_t kLandEventId = 0x1600001Eu;
+inline constexpr uint32_t kAccumAZ = 2108;         // f32, the third component of accumulator A
+inline constexpr uint32_t kReferenceY = 2168;      // f32, the second component of the reference point
+inline constexpr uint32_t kSquash = 1744;          // f32 whose address model entry 0 keeps
+inline constexpr float kWallHeight = 1.5f;
+inline constexpr float kStopLimit = 0.18f;
+inline constexpr uint32_t kState5Limit = 15;
+}  // namespace CharacterFAirStates

@@ -9,6 +9,7 @@
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_character_f.h"
 
 // Character_SetBehaviourState(state, flags, param) at the return address `ret`.
 inline void character_f_set_state(GuestContext& c, uint32_t ret, uint32_t self, uint32_t state, uint32_t flags,
@@ -36,4 +37,12 @@ inline uint32_t character_f_spawn(GuestContext& c, uint32_t ret, uint32_t type, 
 inline uint32_t character_f_first_attachment(uint32_t scene) {
   uint32_t head = ld32(scene + CharacterFScene::kAttachHead);
   return head != 0 ? head - CharacterFScene::kAttachNode : 0;
+}
+
+// The steering of the air and standing states: CharacterF_SteerWithStick(0.1, 2 pi / 100,
+// 2 pi / 30), then Character_SetWord1720(0.1, 0).
+inline void character_f_steer(GuestContext& c, uint32_t ret_steer, uint32_t ret_word, uint32_t self) {
+  c.icall_this(ret_steer, guest_addr::CharacterF_SteerWithStick, self, CharacterFSteer::kSmoothTime,
+               CharacterFSteer::kMovingRate, CharacterFSteer::kStandingRate);
+  c.icall_this(ret_word, guest_addr::Character_SetWord1720, self, 0.1f, 0u);
 }
