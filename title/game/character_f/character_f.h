@@ -451,3 +451,22 @@ inline constexpr float kWallHeight = 1.5f;
 inline constexpr float kStopLimit = 0.18f;
 inline constexpr uint32_t kState5Limit = 15;
 }  // namespace CharacterFAirStates
+
+// The high-jump state.
+namespace CharacterFHighJump {
+inline constexpr uint32_t kAnimRise = 0x09000033u;
+inline constexpr uint32_t kAnimApex = 0x09000032u;
+inline constexpr uint32_t kAnimFall = 0x09000034u;
+inline constexpr uint32_t kEndEvent = 0x16000010u;
+inline constexpr uint32_t kSpawnType = 0x01000040u;
+inline constexpr uint32_t kEffectId = 0x0400005Cu;
+inline constexpr float kJumpHeight = 2.5f;
+inline constexpr uint32_t kTakeOffHeight = 1748;  // f32
+inline constexpr uint32_t kStateOverhead = 66;
+inline constexpr uint32_t kStateEnd = 104;
+inline constexpr uint32_t kStateLedge = 12;
+inline constexpr uint32_t kStateLanding = 10;
+inline constexpr uint32_t kStateFall = 73;
+inline constexpr uint8_t kMotionFall = 0x20;  // bit of the motion record's byte +10
+inline constexpr float kLandingCap = 0.75f;
+}  // namespace CharacterFHighJump
