@@ -470,3 +470,26 @@ inline constexpr uint32_t kStateFall = 73;
 inline constexpr uint8_t kMotionFall = 0x20;  // bit of the motion record's byte +10
 inline constexpr float kLandingCap = 0.75f;
 }  // namespace CharacterFHighJump
+
+// The level-marker state: the level captured on entry and the two markers kept on it.
+namespace CharacterFLevelMarker {
+inline constexpr uint32_t kLevel = 1744;        // f32
+inline constexpr uint32_t kEntrySpeed = 1752;   // f32
+inline constexpr uint32_t kBelow = 1776;        // bit 0: the character has been below the level
+inline constexpr uint32_t kRepeats = 1780;
+inline constexpr uint32_t kFirstMarker = 1792;  // serial ID
+inline constexpr uint32_t kSecondMarker = 1796; // serial ID
+inline constexpr uint32_t kVelocityX = 2132;    // f32
+inline constexpr uint32_t kVelocityZ = 2140;    // f32
+inline constexpr uint32_t kAnimEnd = 0x09000169u;
+inline constexpr uint32_t kAnimStart = 0x0900016Au;
+inline constexpr uint32_t kSpawnType = 0x01000040u;
+inline constexpr uint32_t kFirstId = 0x0400007Du;
+inline constexpr uint32_t kSecondId = 0x040000B0u;
+inline constexpr uint32_t kRepeatCount = 4;
+inline constexpr int32_t kCountdown = 100;
+inline constexpr int32_t kCounterDrop = 32;
+inline constexpr uint32_t kBehaviourHeld = 0x1;  // bit of +1360 while the state lasts
+inline constexpr uint32_t kRiseLimitBits = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kSinkLimitBits = 0xBE99999Au;  // -0.3
+}  // namespace CharacterFLevelMarker
