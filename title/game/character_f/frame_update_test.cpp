@@ -160,6 +160,34 @@ TEST_F(CharacterFFrameTest, FieldsOfAFullFrame) {
   EXPECT_EQ(ld32(kCamera + 904), 0xFFBFFFFFu);
 }
 
+TEST_F(CharacterFFrameTest, ArgumentsOfTheBaseSteps) {
+  fake_frame();
+  auto& locate = fake(guest_addr::AssetManager_LocatePoint, "Locate").pops(8);
+  auto& track = fake(guest_addr::AnimatedModel_QueryMotion, "Track").pops(12);
+  auto& angles = fake(guest_addr::Transform_GetAngles, "Angles").pops(8);
+  auto& flag = fake(guest_addr::Character_SetModelFlag, "ModelFlag").pops(8);
+  auto& masks = fake(guest_addr::Character_SetQueryMasks, "QueryMasks").pops(8);
+  auto& word = fake(guest_addr::Character_SetWord1720, "Set1720").pops(8);
+  auto& motion = fake(guest_addr::Character_FrameStepC6F10, "Motion").pops(4);
+  auto& bit5 = fake(guest_addr::Character_SetFlag1356Bit5, "Bit5").pops(4);
+  run();
+  EXPECT_EQ(locate.calls()[0].ecx, guest_data::AssetManager);
+  EXPECT_EQ(locate.calls()[0].args[1], kScene + 200);
+  EXPECT_EQ(track.calls()[0].ecx, kItem);
+  EXPECT_EQ(track.calls()[0].args[1], 3u);
+  EXPECT_EQ(track.calls()[0].args[2], 3u);
+  EXPECT_EQ(angles.calls()[0].ecx, track.calls()[0].args[0] + 16);
+  EXPECT_EQ(angles.calls()[0].args[1], 4u);
+  EXPECT_EQ(flag.calls()[0].args[0], 0u);
+  EXPECT_EQ(flag.calls()[0].args[1], 0u);
+  EXPECT_EQ(masks.calls()[0].args[0], 0u);
+  EXPECT_EQ(masks.calls()[0].args[1], 0u);
+  EXPECT_EQ(word.calls()[0].args[0], bits(0.2f));
+  EXPECT_EQ(word.calls()[0].args[1], 0u);
+  EXPECT_EQ(motion.calls()[0].args[0], 0u);
+  EXPECT_EQ(bit5.calls()[0].args[0], 0u);
+}
+
 TEST_F(CharacterFFrameTest, CountdownsAndTheLaunchMeter) {
   struct Case { float a, b, meter, a_after, b_after, meter_after; };
   // Frame time 0.5, decay rate 2: the meter loses 1.0 a frame once countdown A has run out.
