@@ -43,3 +43,10 @@ namespace OverlayCamera {
 inline constexpr uint32_t kPosition = 644;  // 4 x f32
 inline constexpr uint32_t kLookAt = 660;    // 4 x f32
 }  // namespace OverlayCamera
+
+// The record a flagged object's linked object fills with its aim point and radius (48 bytes).
+namespace ViewRayRecord {
+inline constexpr uint32_t kPoint = 0;    // 4 x f32
+inline constexpr uint32_t kRadius = 32;  // f32
+inline constexpr uint32_t kSize = 48;
+}  // namespace ViewRayRecord
