@@ -70,3 +70,34 @@ inline constexpr uint32_t kWord612 = 612; // i32
 namespace TurretNode {
 inline constexpr uint32_t kObject = 188;  // the node's registered object, or 0
 }  // namespace TurretNode
+
+// Character A's fields while it operates a (fixed) turret, beyond those it shares with the
+// walk-up turret.
+namespace CharacterATurret {
+inline constexpr uint32_t kPitchInput = 1744;    // f32, smoothed vertical stick value
+inline constexpr uint32_t kYawInput = 1748;      // f32, smoothed horizontal stick value
+inline constexpr uint32_t kWord1752 = 1752;      // f32, 0 on entry
+inline constexpr uint32_t kLastYawInput = 1756;  // f32, shaped horizontal value of the last frame
+inline constexpr uint32_t kPressCount = 1988;    // i32, bit 0 picks the barrel
+}  // namespace CharacterATurret
+
+// The turret's tuning record (its ResourceNode).
+namespace TurretParams {
+inline constexpr uint32_t kResourceKey = 40;  // class-0x01 typed ID
+inline constexpr uint32_t kPitchLimit = 52;   // i32, whole angle units
+inline constexpr uint32_t kYawLimit = 56;     // i32, whole angle units
+inline constexpr uint32_t kShotSpeed = 60;    // f32
+inline constexpr uint32_t kShotValue = 64;    // f32
+inline constexpr uint32_t kPitchRate = 68;    // f32
+inline constexpr uint32_t kYawRate = 72;      // f32
+inline constexpr uint32_t kFireInterval = 76; // f32
+inline constexpr uint32_t kShotTimeLimit = 80;  // f32
+inline constexpr uint32_t kYawCentre = 136;   // f32
+}  // namespace TurretParams
+
+// The record an attachment-point query fills (48 bytes).
+namespace TurretPointRecord {
+inline constexpr uint32_t kPoint = 0;        // 4 x f32
+inline constexpr uint32_t kBarrelMask = 44;  // u16: bit 0 barrel 0, bit 1 barrel 1
+inline constexpr uint32_t kSize = 48;
+}  // namespace TurretPointRecord
