@@ -182,7 +182,6 @@ class SwingTest : public GuestTest {
       pivot_args_ = {floats_at(k.args[0], 4), floats_at(k.args[1], 4), floats_at(k.args[2], 4),
                      floats_at(k.args[3], 4)};
       // A transform with the translation (1, 2, 3).
-      std::vector<uint32_t> m(16, 0);
       for (uint32_t i = 0; i < 4; ++i) stf32(k.args[4] + 20 * i, 1.0f);
       for (uint32_t i = 0; i < 12; ++i) {
         if (i % 5 != 0) st32(k.args[4] + 4 * i, 0);
