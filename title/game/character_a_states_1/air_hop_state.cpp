@@ -9,6 +9,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_a.h"
 #include "title/symbols/game_character_a_states_1.h"
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_a_states_3.h"

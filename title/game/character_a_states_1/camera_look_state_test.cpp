@@ -16,6 +16,7 @@
 #include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_character_a_states_1.h"
 #include "title/symbols/game_character_a_states_2.h"
+#include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_global_setup.h"
