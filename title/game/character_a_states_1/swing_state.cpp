@@ -31,6 +31,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_character_f.h"
 
 namespace {
 
