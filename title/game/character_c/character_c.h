@@ -1,0 +1,119 @@
+// Character C: the fields of the character object (the character base with character C's own
+// fields from +4856), the camera fields its follow camera writes and the constants of its set-up.
+#pragma once
+
+#include <cstdint>
+
+// Character C's fields by their byte offsets; 32-bit words unless marked.
+namespace CharacterC {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kFloat564 = 564;          // f32
+inline constexpr uint32_t kWord592 = 592;
+inline constexpr uint32_t kParamBlock = 1020;       // the member whose address slot 83 takes
+inline constexpr uint32_t kWord1336 = 1336;
+inline constexpr uint32_t kWord1344 = 1344;
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kControlFlags = 1356;
+inline constexpr uint32_t kBehaviourFlags = 1360;   // 0x20 started at a point of the point list
+inline constexpr uint32_t kPendingReturn = 1368;    // byte
+inline constexpr uint32_t kQueuedFlags = 1636;
+inline constexpr uint32_t kMember1640 = 1640;
+inline constexpr uint32_t kEasedSpeed = 1712;       // f32
+inline constexpr uint32_t kFloat1716 = 1716;
+inline constexpr uint32_t kFloat1720 = 1720;
+inline constexpr uint32_t kFloat1724 = 1724;
+inline constexpr uint32_t kFloat1728 = 1728;
+inline constexpr uint32_t kFloat1732 = 1732;
+inline constexpr uint32_t kFloat1736 = 1736;
+inline constexpr uint32_t kScratch1744 = 1744;      // +1744..+1772: eight per-state words
+inline constexpr uint32_t kScratchWords = 8;
+inline constexpr uint32_t kFrameStamp = 1808;
+inline constexpr uint32_t kFloat1848 = 1848;
+inline constexpr uint32_t kFloat1852 = 1852;
+inline constexpr uint32_t kFloat1856 = 1856;
+inline constexpr uint32_t kWord1908 = 1908;
+inline constexpr uint32_t kWord1912 = 1912;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kState = 2028;
+inline constexpr uint32_t kQueuedState = 2032;
+inline constexpr uint32_t kAccumA = 2100;           // Vec4
+inline constexpr uint32_t kMotionVector = 2132;     // Vec4
+inline constexpr uint32_t kVector2148 = 2148;       // Vec4
+inline constexpr uint32_t kStartPosition = 2164;    // Vec4
+inline constexpr uint32_t kStartOrientation = 2180; // Vec4
+inline constexpr uint32_t kVector2228 = 2228;       // Vec4
+inline constexpr uint32_t kUpAxisA = 2244;          // Vec4
+inline constexpr uint32_t kUpAxisB = 2260;
+inline constexpr uint32_t kUpAxisC = 2276;
+inline constexpr uint32_t kMomentum = 2292;         // Vec4
+inline constexpr uint32_t kLookOffset = 2308;       // Vec4, eased towards kLookOffsetGoal
+inline constexpr uint32_t kLookOffsetGoal = 2324;   // Vec4
+inline constexpr uint32_t kOverlay = 3336;
+inline constexpr uint32_t kWord4856 = 4856;
+inline constexpr uint32_t kWord4860 = 4860;
+inline constexpr uint32_t kCameraOffsetGoal = 4864; // Vec4
+inline constexpr uint32_t kWord4880 = 4880;
+inline constexpr uint32_t kPointQuery = 4884;       // point-list query record
+inline constexpr uint32_t kCameraOffset = 4916;     // Vec4, eased towards kCameraOffsetGoal
+inline constexpr uint32_t kThirdVectorGoal = 4932;  // Vec4
+inline constexpr uint32_t kWord4984 = 4984;
+inline constexpr uint32_t kWord4988 = 4988;
+inline constexpr uint32_t kWord4992 = 4992;
+inline constexpr uint32_t kWord4996 = 4996;
+inline constexpr uint32_t kModelStage = 5000;
+inline constexpr uint32_t kEnergy = 5004;
+inline constexpr uint32_t kWord5008 = 5008;
+inline constexpr uint32_t kWord5012 = 5012;
+inline constexpr uint32_t kWord5016 = 5016;
+inline constexpr uint32_t kWord5020 = 5020;
+inline constexpr uint32_t kWord5024 = 5024;
+inline constexpr uint32_t kSize = 5176;
+
+inline constexpr uint32_t kKindC = 3;
+inline constexpr uint32_t kSlotBehaviourDispatch = 123;
+inline constexpr uint32_t kSlotInitParams = 83;
+inline constexpr uint32_t kBehaviourPointStart = 0x20;
+}  // namespace CharacterC
+
+// What character C's set-up writes on its scene object, model item and motion record, and its
+// constants.
+namespace CharacterCSetup {
+inline constexpr uint32_t kScenePosition = 200;     // Vec4
+inline constexpr uint32_t kSceneOrientation = 216;  // Vec4
+inline constexpr uint32_t kSceneScale = 232;        // Vec4
+inline constexpr uint32_t kSceneTransformValid = 126;  // byte
+inline constexpr uint32_t kSceneAnimation = 376;
+inline constexpr uint32_t kSceneWord384 = 384;
+inline constexpr uint32_t kSceneMotion = 328;
+inline constexpr uint32_t kItemByte124 = 124;
+inline constexpr uint32_t kItemOwnerMember = 132;
+inline constexpr uint32_t kMotionByte8 = 8;
+inline constexpr uint32_t kMotionFactor = 128;      // f32
+
+inline constexpr uint32_t kModelKey = 0x01000012u;
+inline constexpr uint32_t kItemType = 0x0300002Eu;
+inline constexpr uint32_t kStartAnimation = 0x09000068u;
+inline constexpr uint32_t kGroupMask = 37;
+inline constexpr uint32_t kSlotShowItem = 6;
+inline constexpr uint32_t kSlotMotionInit = 1;
+inline constexpr uint32_t kStartStage = 50;
+inline constexpr uint32_t kFullEnergy = 160;
+inline constexpr uint8_t kPointStartBit = 0x01;     // of the start-flag byte
+inline constexpr uint32_t kClearedDerivedBit = 1u << 13;
+inline constexpr uint32_t kPointStartState = 102;
+inline constexpr uint32_t kNoSegment = 0xFFFFFFFFu;
+inline constexpr uint32_t kSetupFailed = 0xFFFFFFFFu;
+}  // namespace CharacterCSetup
+
+// The camera fields character C's routines read and write.
+namespace CharacterCCamera {
+inline constexpr uint32_t kVector596 = 596;   // Vec4
+inline constexpr uint32_t kPosition = 644;    // Vec4
+inline constexpr uint32_t kTarget = 660;      // Vec4
+inline constexpr uint32_t kPreviousPosition = 676;  // Vec4
+inline constexpr uint32_t kPreviousTarget = 692;    // Vec4
+inline constexpr uint32_t kThirdVector = 708; // Vec4
+inline constexpr uint32_t kType = 988;
+inline constexpr uint32_t kFollowType = 15;
+inline constexpr uint32_t kCreateMode = 2;
+}  // namespace CharacterCCamera
