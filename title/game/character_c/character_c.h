@@ -117,3 +117,23 @@ inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kFollowType = 15;
 inline constexpr uint32_t kCreateMode = 2;
 }  // namespace CharacterCCamera
+
+// Fields of character C's aim point and launchers.
+namespace CharacterCLaunch {
+inline constexpr uint32_t kVariantByte = 4860;     // byte, bit 0: launcher A's second variant
+inline constexpr uint32_t kCharacterPoint = 4948;  // Vec4
+inline constexpr uint32_t kAimPoint = 4968;        // Vec4
+inline constexpr uint32_t kCooldownA = 5012;       // f32
+inline constexpr uint32_t kCooldownB = 5016;       // f32
+inline constexpr uint32_t kCooldownC = 5020;       // f32
+inline constexpr uint32_t kLaunchedFloat1056 = 1056;  // f32 of the launched object
+inline constexpr uint32_t kSettingsAimPointOn = 128;  // byte of the settings block
+inline constexpr uint32_t kProgressCounterC = 80;     // i16 of the game-progress record
+inline constexpr uint32_t kProgressCounterB = 82;     // i16 of the game-progress record
+
+inline constexpr uint32_t kKeyA = 0x410000E4u;
+inline constexpr uint32_t kKeyAVariant = 0x41000196u;
+inline constexpr uint32_t kKeyB = 0x410000DBu;
+inline constexpr uint32_t kKeyC = 0x410000DAu;
+inline constexpr uint32_t kAnySecondKey = 0x41000001u;
+}  // namespace CharacterCLaunch
