@@ -137,3 +137,38 @@ inline constexpr uint32_t kKeyB = 0x410000DBu;
 inline constexpr uint32_t kKeyC = 0x410000DAu;
 inline constexpr uint32_t kAnySecondKey = 0x41000001u;
 }  // namespace CharacterCLaunch
+
+// Character C's model stages and the objects it collects.
+namespace CharacterCStage {
+inline constexpr uint32_t kSceneAttachHead = 316;
+inline constexpr uint32_t kAttachNode = 4;         // the item lies this far before its list node
+inline constexpr uint32_t kObjectScene = 4;        // a registered object's scene object
+inline constexpr uint32_t kObjectNode = 16;        // a registered object's resource node
+inline constexpr uint32_t kNodeValue = 52;         // recorded in the character's +5008
+inline constexpr uint32_t kNodeScreenValue = 56;   // handed to the screen object
+inline constexpr uint32_t kNodeRecordValue = 60;   // kept in the owner's record word 0
+inline constexpr uint32_t kLastCollected = 5008;
+
+inline constexpr uint32_t kEntryStage0 = 0x0D000007u;
+inline constexpr uint32_t kEntryStage1 = 0x0D000006u;
+inline constexpr uint32_t kEntryStage2 = 0x0D000005u;
+inline constexpr uint32_t kEntryStage3 = 0x0D000004u;
+inline constexpr uint32_t kStage0Bit = 0x4;        // of the progress-derived bits
+inline constexpr uint32_t kCollectKey = 0x410000E3u;
+inline constexpr uint32_t kAnyFirstKey = 0x42000001u;
+inline constexpr uint32_t kEffectKey = 0x01000012u;
+inline constexpr uint32_t kEffectType = 0x040000ECu;
+}  // namespace CharacterCStage
+
+// The pending hit and the input block of character C.
+namespace CharacterCHit {
+inline constexpr uint32_t kStrength = 1528;     // i32 strength of the pending hit
+inline constexpr uint32_t kPending = 1536;      // non-zero while a hit waits
+inline constexpr uint32_t kDirection = 1556;    // Vec4
+inline constexpr uint32_t kTimer1828 = 1828;    // f32
+inline constexpr uint32_t kKnockBack = 2292;    // Vec4
+inline constexpr uint32_t kControlHitsHeld = 0x10;
+inline constexpr uint32_t kControlInputBlocked = 0x80;
+inline constexpr uint32_t kBehaviourBit9 = 0x200;
+inline constexpr uint32_t kHitState = 34;
+}  // namespace CharacterCHit
