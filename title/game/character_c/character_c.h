@@ -172,3 +172,68 @@ inline constexpr uint32_t kControlInputBlocked = 0x80;
 inline constexpr uint32_t kBehaviourBit9 = 0x200;
 inline constexpr uint32_t kHitState = 34;
 }  // namespace CharacterCHit
+
+// The ring object: a placed game object whose own fields start at +1020, with ten child items on
+// a circle.
+namespace RingObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kNode = 16;             // resource node
+inline constexpr uint32_t kHome = 1020;           // Vec4
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kLimit1040 = 1040;
+inline constexpr uint32_t kNodeFlags = 1044;
+inline constexpr uint32_t kChildCount = 1048;
+inline constexpr uint32_t kFloat1052 = 1052;
+inline constexpr uint32_t kFloat1060 = 1060;
+inline constexpr uint32_t kWord1064 = 1064;
+inline constexpr uint32_t kWord1068 = 1068;
+inline constexpr uint32_t kWord1072 = 1072;
+inline constexpr uint32_t kPointQuery = 1092;
+inline constexpr uint32_t kChildren = 1124;       // 10 child items
+inline constexpr uint32_t kChildLimits = 1164;    // 10 words
+inline constexpr uint32_t kChildPhases = 1204;    // 10 f32
+inline constexpr uint32_t kMember1244 = 1244;
+inline constexpr uint32_t kChildren10 = 10;
+
+// Resource-node fields.
+inline constexpr uint32_t kNodeFlagWord = 36;
+inline constexpr uint32_t kNodeFloat52 = 52;
+inline constexpr uint32_t kNodeLimit56 = 56;
+inline constexpr uint32_t kNodeLimit60 = 60;
+inline constexpr uint32_t kNodePhaseStep = 64;
+inline constexpr uint32_t kNodePhaseSpread = 68;
+
+// Item fields.
+inline constexpr uint32_t kItemByte124 = 124;
+inline constexpr uint32_t kItemTransformValid = 126;
+inline constexpr uint32_t kItemPosition = 200;    // Vec4
+inline constexpr uint32_t kItemScale = 232;       // Vec4
+
+inline constexpr uint32_t kModelKey = 0x01000158u;
+inline constexpr uint32_t kModelType = 0x03000008u;
+inline constexpr uint32_t kChildType = 0x03000007u;
+inline constexpr uint32_t kFlags = 63;
+inline constexpr uint32_t kGroupMask = 5;
+inline constexpr int32_t kMaxLimit1040 = 255;
+inline constexpr int32_t kMaxChildLimit = 100;
+inline constexpr uint32_t kSlotShowItem = 6;
+inline constexpr uint32_t kSlotInitParams = 83;
+inline constexpr uint32_t kFailed = 0xFFFFFFFFu;
+}  // namespace RingObject
+
+// A placed game object whose model and orientation come from its resource node.
+namespace NodePlacedObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kNode = 16;
+inline constexpr uint32_t kWord1020 = 1020;
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeSpinRate = 60;     // f32
+inline constexpr uint32_t kNodeOrientation = 132; // three f32
+inline constexpr uint32_t kSceneOrientation = 216;  // Vec4
+inline constexpr uint32_t kSceneTransformValid = 126;
+inline constexpr uint32_t kSpinAxis0 = 1u << 15;
+inline constexpr uint32_t kSpinAxis1 = 1u << 14;
+inline constexpr uint32_t kSpinAxis2 = 1u << 13;
+inline constexpr uint32_t kGroupMask = 0x81;
+inline constexpr uint32_t kFailed = 0xFFFFFFFFu;
+}  // namespace NodePlacedObject
