@@ -237,3 +237,23 @@ inline constexpr uint32_t kSpinAxis2 = 1u << 13;
 inline constexpr uint32_t kGroupMask = 0x81;
 inline constexpr uint32_t kFailed = 0xFFFFFFFFu;
 }  // namespace NodePlacedObject
+
+// Character C's own parameter record at the end of the object and the camera owner's flag the
+// deactivation clears.
+namespace CharacterCObject {
+inline constexpr uint32_t kParamRecord = 5048;      // 24 words of 0, then eight defaults
+inline constexpr uint32_t kParamZeroWords = 24;
+inline constexpr uint32_t kParam5144 = 5144;
+inline constexpr uint32_t kParam5148 = 5148;
+inline constexpr uint32_t kParam5152 = 5152;
+inline constexpr uint32_t kParam5156 = 5156;
+inline constexpr uint32_t kParam5160 = 5160;
+inline constexpr uint32_t kParam5164 = 5164;
+inline constexpr uint32_t kParam5168 = 5168;
+inline constexpr uint32_t kParam5172 = 5172;
+inline constexpr uint32_t kOwnerFlags116 = 116;     // of the camera owner
+inline constexpr uint32_t kOwnerFlagBit3 = 0x08;
+inline constexpr uint32_t kEmitterKey = 1;
+inline constexpr uint32_t kSlotRemoveEmitter = 2;
+inline constexpr uint32_t kDone = 2;
+}  // namespace CharacterCObject
