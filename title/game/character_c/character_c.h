@@ -257,3 +257,48 @@ inline constexpr uint32_t kEmitterKey = 1;
 inline constexpr uint32_t kSlotRemoveEmitter = 2;
 inline constexpr uint32_t kDone = 2;
 }  // namespace CharacterCObject
+
+// Character C's behaviour dispatcher: the state's byte in the index table picks one of seven
+// targets, the dispatcher's own case blocks at these offsets from its entry.
+namespace CharacterCDispatch {
+inline constexpr uint32_t kRequestedState = 2036;
+inline constexpr uint32_t kFirstTableState = 3;
+inline constexpr uint32_t kTableStates = 101;      // states 3..103
+inline constexpr uint32_t kCaseTransition = 0x56;
+inline constexpr uint32_t kCaseFallAndSpawn = 0x6B;
+inline constexpr uint32_t kCasePlainMove = 0x80;
+inline constexpr uint32_t kCaseDriftRoll = 0x95;
+inline constexpr uint32_t kCasePointStartArmed = 0xAA;
+inline constexpr uint32_t kCaseArmed = 0xC0;
+inline constexpr uint32_t kCaseDefault = 0xEA;
+inline constexpr uint8_t kForcedStateBit = 0x04;   // of the game state's flag byte
+inline constexpr uint32_t kForcedState = 2;
+inline constexpr uint32_t kFlagArmedBlocked = 2;   // Character_TestFlags mask
+}  // namespace CharacterCDispatch
+
+// The move states of the dispatcher.
+namespace CharacterCMove {
+inline constexpr uint32_t kLinkedModelFloat = 1712;  // f32
+inline constexpr uint32_t kDriftSpeed = 1772;        // f32
+inline constexpr uint32_t kEventMarkA = 1776;
+inline constexpr uint32_t kEventMarkB = 1780;
+inline constexpr uint32_t kStepDisplacement = 2292;  // Vec4
+inline constexpr uint32_t kSceneWord16 = 16;         // u16 of the scene object, bit 0 = active
+inline constexpr uint32_t kMotionWord8 = 8;          // u16 of the model record
+inline constexpr uint32_t kMotionWord124 = 124;
+inline constexpr uint32_t kSettingsSceneActive = 87; // byte of the settings block
+inline constexpr uint32_t kSettingsPathCamera = 128; // byte: the path-and-camera step runs
+inline constexpr uint32_t kTransitionFlag = 0x1;     // of +1360
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kEventMarkABit = 0x4;
+inline constexpr uint32_t kEventMarkBBit = 0x8;
+inline constexpr int32_t kLimitReduced = 32;
+inline constexpr int32_t kLimitFull = 64;
+inline constexpr uint32_t kLimitHalvingBit = 0x4;    // of the progress-derived bits
+inline constexpr uint32_t kTransitionEndState = 35;
+inline constexpr uint32_t kTransitionAnimation = 0x09000028u;
+inline constexpr uint32_t kArmedAnimation = 0x09000008u;
+inline constexpr uint32_t kPlainAnimation = 0x09000002u;
+inline constexpr uint32_t kEmptySound = 0x1AF006C6u;
+inline constexpr uint32_t kAction0 = 0, kAction1 = 1, kAction3 = 3, kAction4 = 4;
+}  // namespace CharacterCMove
