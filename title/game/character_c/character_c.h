@@ -302,3 +302,44 @@ inline constexpr uint32_t kPlainAnimation = 0x09000002u;
 inline constexpr uint32_t kEmptySound = 0x1AF006C6u;
 inline constexpr uint32_t kAction0 = 0, kAction1 = 1, kAction3 = 3, kAction4 = 4;
 }  // namespace CharacterCMove
+
+// The fields character C's per-frame routine reads and writes.
+namespace CharacterCFrame {
+inline constexpr uint32_t kWord588 = 588;
+inline constexpr uint32_t kStickAngle = 1704;       // f32
+inline constexpr uint32_t kStickMagnitude = 1708;   // f32
+inline constexpr uint32_t kFrameRateFactor = 1816;  // f32
+inline constexpr uint32_t kOwnerEaseTarget = 1844;  // f32
+inline constexpr uint32_t kAnalogHoldFrames = 1900;
+inline constexpr uint32_t kTrackVector = 2084;      // four words
+inline constexpr uint32_t kAccumB = 2116;           // Vec4
+inline constexpr uint32_t kPreviousRotation = 2180; // four words
+inline constexpr uint32_t kSavedRotation = 2196;    // four words
+inline constexpr uint32_t kBonusFlags = 4860;
+inline constexpr uint32_t kBonusTimeLeft = 4880;    // f32
+inline constexpr uint32_t kSceneRotation = 216;     // Vec4
+inline constexpr uint32_t kSceneLocation = 340;     // u16
+inline constexpr uint32_t kNodePosition = 200;      // Vec4 of the model node
+inline constexpr uint32_t kNodeTransformFlags = 124;  // byte
+inline constexpr uint32_t kNodeTransformValid = 126;  // byte
+inline constexpr uint32_t kMotionFlags8 = 8;        // byte of the model record
+inline constexpr uint32_t kMotionFlags9 = 9;        // byte of the model record
+inline constexpr uint32_t kTrackRecord = 32;        // bytes of the tracking result
+inline constexpr uint32_t kTrackRotation = 16;      // its second half
+inline constexpr uint32_t kOwnerFloat248 = 248;     // f32 of the camera owner
+inline constexpr uint32_t kOwnerFlags116 = 116;
+inline constexpr uint32_t kCamera756 = 756;         // four f32 of the current camera
+inline constexpr uint32_t kCamera760 = 760;
+inline constexpr uint32_t kCamera764 = 764;
+inline constexpr uint32_t kCamera768 = 768;
+inline constexpr uint32_t kSlotStep136 = 136;
+inline constexpr uint32_t kSlotStep135 = 135;
+inline constexpr uint32_t kControlSet = 0x0D;
+inline constexpr uint32_t kControlInputBlocked = 0x80;
+inline constexpr uint32_t kControlBlockMask = 0x90;
+inline constexpr uint8_t kNodeFlagsKept = 0xF3;
+inline constexpr uint32_t kWord1720Value = 0x3E4CCCCDu;  // 0.2
+inline constexpr uint32_t kTrackMode = 3;
+inline constexpr uint32_t kAnglesMode = 4;
+inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;
+}  // namespace CharacterCFrame
