@@ -343,3 +343,21 @@ inline constexpr uint32_t kTrackMode = 3;
 inline constexpr uint32_t kAnglesMode = 4;
 inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;
 }  // namespace CharacterCFrame
+
+// Character C's default state: flown from the stick, with a launch on action 8.
+namespace CharacterCDefault {
+inline constexpr uint32_t kAngleX = 216;            // f32 of the scene object's rotation block
+inline constexpr uint32_t kAngleY = 220;
+inline constexpr uint32_t kAngleZ = 224;
+inline constexpr uint32_t kLaunchedWord1024 = 1024; // of the launched object
+inline constexpr uint32_t kControlBlockMask = 0x90;
+inline constexpr uint32_t kTurnRateBits = 0x3E19999Au;      // 0.15
+inline constexpr uint32_t kTurnLimitBits = 0x3DA0D97Cu;     // pi / 40
+inline constexpr uint32_t kPitchClampBits = 0x3F96CBE4u;    // 3 pi / 8
+inline constexpr uint32_t kSteerArgA = 0x3DCCCCCDu;         // 0.1
+inline constexpr uint32_t kSteerArgB = 0x3D80ADFDu;         // pi / 50
+inline constexpr uint32_t kSteerArgC = 0x3E567750u;         // pi / 15
+inline constexpr uint32_t kLaunchKey = 0x41000049u;
+inline constexpr uint32_t kAction0 = 0, kAction1 = 1, kAction8 = 8;
+inline constexpr uint32_t kAnimation = 0x09000002u;
+}  // namespace CharacterCDefault
