@@ -361,3 +361,23 @@ inline constexpr uint32_t kLaunchKey = 0x41000049u;
 inline constexpr uint32_t kAction0 = 0, kAction1 = 1, kAction8 = 8;
 inline constexpr uint32_t kAnimation = 0x09000002u;
 }  // namespace CharacterCDefault
+
+// The path-steered movement step.
+namespace CharacterCPathSteer {
+inline constexpr uint32_t kSteerVelocity = 2308;   // Vec4
+inline constexpr uint32_t kPathTarget = 2324;      // Vec4, then the path direction
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraPathFlag = 1u << 17;
+inline constexpr uint32_t kSceneAngleX = 216;
+inline constexpr uint32_t kSceneAngleY = 220;
+inline constexpr uint32_t kSceneAngleZ = 224;
+inline constexpr uint32_t kSceneAngleW = 228;
+inline constexpr uint32_t kQuerySlotAlong = 0;
+inline constexpr uint32_t kRotationOrder = 4;
+inline constexpr uint32_t kThrottleAction = 8;
+inline constexpr uint32_t kYawLimitBits = 0x3FA0D97Cu;    // 2 pi / 5
+inline constexpr uint32_t kGainSlowBits = 0x3D4CCCCDu;    // 0.05
+inline constexpr uint32_t kGainFastBits = 0x3E800000u;    // 0.25
+inline constexpr uint32_t kGainBankBits = 0x3E19999Au;    // 0.15
+inline constexpr uint32_t kRateLimitBits = 0x3D2B92A6u;   // pi / 75
+}  // namespace CharacterCPathSteer
