@@ -381,3 +381,24 @@ inline constexpr uint32_t kGainFastBits = 0x3E800000u;    // 0.25
 inline constexpr uint32_t kGainBankBits = 0x3E19999Au;    // 0.15
 inline constexpr uint32_t kRateLimitBits = 0x3D2B92A6u;   // pi / 75
 }  // namespace CharacterCPathSteer
+
+// The fall-and-spawn state.
+namespace CharacterCFall {
+inline constexpr uint32_t kCountdown = 1744;        // f32
+inline constexpr uint32_t kAnchorMarkerId = 1792;
+inline constexpr uint32_t kSmoothedPathDir = 4916;  // Vec4
+inline constexpr uint32_t kPathDirCopy = 4864;      // Vec4
+inline constexpr uint32_t kMotionSpeed = 124;       // f32 of the model record
+inline constexpr uint32_t kMotionRise = 420;        // f32 of the model record
+inline constexpr uint32_t kItemFlags = 16;          // u16, bit 0 = active
+inline constexpr uint32_t kEntrySlotNotify = 60;
+inline constexpr uint32_t kFirstAnimation = 0x0900005Fu;
+inline constexpr uint32_t kSecondAnimation = 0x09000133u;
+inline constexpr uint32_t kCountdownBits = 0x43700000u;   // 240.0
+inline constexpr uint32_t kFallSpeedBits = 0xC0E66666u;   // -7.2
+inline constexpr uint32_t kSpawnKey = 0x01000012u;
+inline constexpr uint32_t kSpawnTypeA = 0x0400006Au;
+inline constexpr uint32_t kSpawnTypeB = 0x0400020Du;
+inline constexpr uint32_t kFlagEntered = 0x1;       // of +1360
+inline constexpr uint32_t kFlagEnded = 0x2;
+}  // namespace CharacterCFall
