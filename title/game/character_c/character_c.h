@@ -402,3 +402,15 @@ inline constexpr uint32_t kSpawnTypeB = 0x0400020Du;
 inline constexpr uint32_t kFlagEntered = 0x1;       // of +1360
 inline constexpr uint32_t kFlagEnded = 0x2;
 }  // namespace CharacterCFall
+
+// The path speed and its gauge.
+namespace CharacterCPathSpeed {
+inline constexpr uint32_t kOwnerEaseTarget = 1844;
+inline constexpr uint32_t kMode = 5028;             // 0 none, 1 action 8, 2 action 7
+inline constexpr uint32_t kActionBoost = 8;
+inline constexpr uint32_t kActionGlide = 7;
+inline constexpr uint32_t kBoostSound = 0x1AF00098u;
+inline constexpr uint32_t kBoostAnimation = 0x090001A8u;
+inline constexpr uint32_t kBoostBlendStepBits = 0x3D4CCCCDu;  // 0.05
+inline constexpr uint32_t kGlideBlendStepBits = 0x3C75C28Fu;  // 0.015
+}  // namespace CharacterCPathSpeed
