@@ -414,3 +414,21 @@ inline constexpr uint32_t kBoostAnimation = 0x090001A8u;
 inline constexpr uint32_t kBoostBlendStepBits = 0x3D4CCCCDu;  // 0.05
 inline constexpr uint32_t kGlideBlendStepBits = 0x3C75C28Fu;  // 0.015
 }  // namespace CharacterCPathSpeed
+
+// The drift-and-roll state.
+namespace CharacterCDrift {
+inline constexpr uint32_t kCountdown = 1768;        // f32
+inline constexpr uint32_t kEntryDirection = 2420;   // Vec4
+inline constexpr uint32_t kMotionFlags10 = 10;      // u16 of the model record
+inline constexpr uint32_t kMotionVector = 416;      // three f32 of the model record
+inline constexpr uint32_t kRolledBit = 0x100;
+inline constexpr uint32_t kRumbleStrength = 192;
+inline constexpr uint32_t kRumbleDuration = 10;
+inline constexpr uint32_t kSpawnKey = 0x01000012u;
+inline constexpr uint32_t kSpawnType = 0x0400020Du;
+inline constexpr uint32_t kMoveAnimation = 0x09000008u;
+inline constexpr uint32_t kRollAnimation = 0x09000028u;
+inline constexpr int32_t kCounterCost = 32;
+inline constexpr uint32_t kNextStateHigh = 102;
+inline constexpr uint32_t kNextStateLow = 35;
+}  // namespace CharacterCDrift
