@@ -432,3 +432,41 @@ inline constexpr int32_t kCounterCost = 32;
 inline constexpr uint32_t kNextStateHigh = 102;
 inline constexpr uint32_t kNextStateLow = 35;
 }  // namespace CharacterCDrift
+
+// The satellite ring object (its set-up is the ring object's): fields after the game object.
+namespace SatelliteRing {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kNode = 16;
+inline constexpr uint32_t kBaseSnapshot = 1020;     // Vec4
+inline constexpr uint32_t kState = 1036;            // 0 waiting, 1 leading, 2 withdrawing, 3 finished
+inline constexpr uint32_t kBodyHitsLeft = 1040;
+inline constexpr uint32_t kBodyShieldFlags = 1044;  // byte
+inline constexpr uint32_t kSlotCount = 1048;
+inline constexpr uint32_t kRouteGapOffset = 1052;   // f32
+inline constexpr uint32_t kAngleA = 1064;           // f32
+inline constexpr uint32_t kAngleB = 1068;
+inline constexpr uint32_t kAngleC = 1072;
+inline constexpr uint32_t kRouteQuery = 1092;
+inline constexpr uint32_t kSlotItems = 1124;        // 10 words
+inline constexpr uint32_t kSlotHits = 1164;         // 10 words
+inline constexpr uint32_t kSlotTimers = 1204;       // 10 f32
+inline constexpr uint32_t kCameraAxes = 1244;
+inline constexpr uint32_t kImpactOther = 72;        // of the impact record
+inline constexpr uint32_t kNodeFlags = 16;          // byte of a scene node, bit 0 = active
+inline constexpr uint32_t kNodeTransformFlags = 124;
+inline constexpr uint32_t kNodeTransformValid = 126;
+inline constexpr uint32_t kNodePosition = 200;      // Vec4
+inline constexpr uint32_t kNodeScale = 232;         // Vec4
+
+inline constexpr uint32_t kWaiting = 0;
+inline constexpr uint32_t kLeading = 1;
+inline constexpr uint32_t kWithdrawing = 2;
+inline constexpr uint32_t kFinished = 3;
+inline constexpr uint32_t kDebrisKey = 0x01000040u;
+inline constexpr uint32_t kDebrisType = 0x04000068u;
+inline constexpr uint32_t kFinishKey = 0x01000012u;
+inline constexpr uint32_t kFinishType = 0x0400003Du;
+inline constexpr uint8_t kSatelliteTransformFlags = 19;
+inline constexpr uint32_t kDone = 2;
+inline constexpr uint32_t kGone = 0xFFFFFFFFu;
+}  // namespace SatelliteRing
