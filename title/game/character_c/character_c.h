@@ -470,3 +470,19 @@ inline constexpr uint8_t kSatelliteTransformFlags = 19;
 inline constexpr uint32_t kDone = 2;
 inline constexpr uint32_t kGone = 0xFFFFFFFFu;
 }  // namespace SatelliteRing
+
+// The spawn slots of the satellite ring object and the plane-crossing marker.
+namespace SatelliteRingSpawn {
+inline constexpr uint32_t kNodeShortest = 64;      // f32 of the resource node
+inline constexpr uint32_t kNodeSpread = 68;        // f32 of the resource node
+inline constexpr uint32_t kSlotPointQuery = 12;    // the satellite's attachment-point query
+inline constexpr uint32_t kPointId = 0x10000005u;
+inline constexpr uint32_t kRecordSize = 48;        // TransformRecord
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint32_t kSpawnKey = 0x4100013Fu;
+inline constexpr uint32_t kLaunchedWord1024 = 1024;
+inline constexpr uint32_t kRingKey = 0x4100010Bu;
+inline constexpr uint32_t kAnySecondKey = 0x42000001u;
+inline constexpr uint32_t kRotationMode = 4;
+inline constexpr uint32_t kCharacterDone = 2;
+}  // namespace SatelliteRingSpawn
