@@ -6,6 +6,7 @@
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_c.h"
+#include "title/symbols/game_character_c_step.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_interface.h"

@@ -13,6 +13,7 @@
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_c.h"
+#include "title/symbols/game_character_c_step.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
