@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"

@@ -1,5 +1,7 @@
 // Character C's per-frame routine: input and timers, the model re-seated and re-aimed by the
 // orientation tracker, the behaviour step, the base's frame step, the bonus timer and the camera.
+#include <initializer_list>
+
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/character_c/character_c.h"
