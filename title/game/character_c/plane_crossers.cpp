@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/character_c/character_c.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
