@@ -178,4 +178,24 @@ TEST_F(FollowCameraTest, KeepHeightKeepsTheCameraHeightButNotTheTargets) {
   EXPECT_EQ(vec_arg(set_target_->calls()[0]), (std::vector<float>{3, 5, 0, 1}));
 }
 
+TEST_F(FollowCameraTest, ThePositionEaseFollowsThePrecisionControl) {
+  // Divisor 3: the camera moves a third of the way from x = 10 to the goal point x = -4.
+  stf32(guest_data::Float_2F7754, 3.0f);
+  stf32(guest_data::CameraFollowDivisor, 3.0f);
+  struct Case {
+    uint32_t cw;
+    uint32_t x_bits;
+  };
+  // 24-bit: 1/3 -> 0.33333334, x -14 -> -4.666667, + 10 -> 5.333333 (0x40AAAAAA); wide: 5.3333335.
+  for (const Case& k : {Case{0x007F, 0x40AAAAAAu}, Case{0x037F, 0x40AAAAABu}}) {
+    set_pos_->clear();
+    c.g_fpu_cw = k.cw;
+    call_this(CharacterC_UpdateCamera, kChar, 0u);
+    EXPECT_EQ(set_pos_->calls()[0].args[0], k.x_bits) << k.cw;
+    put_floats(kChar + 4916, {0, 0, 0, 0});
+    put_floats(kChar + 2308, {0, 0, 0, 0});
+    put_floats(kCam + 708, {0, 0, 0, 0});
+  }
+}
+
 }  // namespace follow_camera_test
