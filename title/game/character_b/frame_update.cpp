@@ -112,8 +112,10 @@ GUEST_FUNCTION(0x102D20, CharacterB_FrameUpdate) {
   st32(self + CharacterB::kSegmentMode, 0);
   {
     GuestLocal code(c, 4, 4);
+    // The routine takes (where the code goes, the point), as it is defined; passing the point
+    // first wrote the code over the position's first float.
     c.icall_this(site(3), guest_addr::AssetManager_LocatePoint, guest_data::AssetManager,
-                 scene + CharacterBSetup::kScenePosition, code.addr());
+                 code.addr(), scene + CharacterBSetup::kScenePosition);
     st16(scene + CharacterBFrame::kSceneLocation, ld16(code.addr()));
   }
   c.vcall(site(4), self, CharacterBFrame::kSlotFrameB);

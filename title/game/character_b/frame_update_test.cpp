@@ -50,7 +50,7 @@ class FrameUpdateTest : public GuestTest {
     fake(guest_addr::Character_CommonFrameStep, "Common");
     fake(guest_addr::ActivePadIsIdle, "Pad").returns(stick ? 1 : 0);
     fake(guest_addr::AssetManager_LocatePoint, "Locate").pops(8).does(
-        [](GuestContext& g, const FakeCall& k) { st16(k.args[1], 0x1234); g.g_eax = k.args[1]; });
+        [](GuestContext& g, const FakeCall& k) { st16(k.args[0], 0x1234); g.g_eax = k.args[0]; });
     fake(kFn + 0x30, "Slot136");
     fake(guest_addr::Character_UpdateActionMasks, "Masks");
     fake(guest_addr::Character_RecordInputSample, "Sample");
@@ -113,6 +113,9 @@ TEST_F(FrameUpdateTest, FieldsOfTheFullStep) {
       [](GuestContext&, const FakeCall& k) {
         for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, 0xA0 + i);
       });
+  auto& locate = fake(guest_addr::AssetManager_LocatePoint, "Locate").pops(8).does(
+      [](GuestContext& g, const FakeCall& k) { st16(k.args[0], 0x1234); g.g_eax = k.args[0]; });
+  put_floats(kScene + 200, {7.0f, 8.0f, 9.0f, 1.0f});
   put_floats(kScene + 216, {0.5f, 1.5f, -0.25f, 2.0f});
   st32(kChar + 1356, 0x80 | 0x10 | 0x100);
   st32(kChar + 1328, 0xFF);
@@ -126,6 +129,10 @@ TEST_F(FrameUpdateTest, FieldsOfTheFullStep) {
   st32(kChar + 2116, 0x11);
   EXPECT_EQ(call_this(CharacterB_FrameUpdate, kChar), 0);
   EXPECT_EQ(ld16(kScene + 340), 0x1234u);
+  // The code goes to the local and the point is the scene object's position, left as it was.
+  ASSERT_EQ(locate.calls().size(), 1u);
+  EXPECT_EQ(locate.calls()[0].args[1], kScene + 200);
+  EXPECT_EQ(ldf32(kScene + 200), 7.0f);
   EXPECT_EQ(ld32(kChar + 1900), 1u);
   EXPECT_EQ(ld32(kChar + 1328), 0xFEu);
   EXPECT_EQ(ld32(kChar + 4940), 0u);
