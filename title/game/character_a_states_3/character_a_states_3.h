@@ -1,0 +1,34 @@
+// Character A's behaviour-state handlers, third group: the fields of the character they read and
+// write beyond those the first group names.
+#pragma once
+
+#include <cstdint>
+
+namespace CharacterAStates3 {
+inline constexpr uint32_t kProbeHit = 4840;      // u8, the surface probe found a surface this frame
+inline constexpr uint32_t kProbeOffset = 4844;   // f32, the surface's height above the probe start
+inline constexpr uint32_t kProbeMeasure = 4848;  // f32, the probe's second measure
+inline constexpr uint32_t kTurretSerial = 5008;  // serial ID of the operated turret; 0 = none yet
+inline constexpr uint32_t kMarkerNew = 1792;     // u32, serial ID of the newest marker
+inline constexpr uint32_t kMarkerOld = 1796;     // u32, serial ID of the marker to replace
+inline constexpr uint32_t kMarkerWord1800 = 1800;
+inline constexpr uint32_t kMarkerWord1804 = 1804;
+inline constexpr uint32_t kStateWord = 1776;     // i32, scratch word of the current state
+inline constexpr uint32_t kStateWord2076 = 2076; // i32, per-state word
+
+// Bits of the character flag word +1356 the probe sets from the surface's attributes.
+inline constexpr uint32_t kSurfaceBit12 = 1u << 12;
+inline constexpr uint32_t kSurfaceBit13 = 1u << 13;
+// The progress bit under which the surface attributes count as clear.
+inline constexpr uint32_t kProgressIgnoreSurface = 1u << 13;
+}  // namespace CharacterAStates3
+
+// The node of a small object's node table whose object is the turret.
+namespace TurretNode {
+inline constexpr uint32_t kObject = 188;  // pointer to the registered object, or 0
+}  // namespace TurretNode
+
+// The flag word at +1052 that the toggle routine flips.
+namespace ToggledObject {
+inline constexpr uint32_t kFlags = 1052;
+}  // namespace ToggledObject
