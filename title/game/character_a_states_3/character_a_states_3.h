@@ -32,3 +32,13 @@ inline constexpr uint32_t kObject = 188;  // pointer to the registered object, o
 namespace ToggledObject {
 inline constexpr uint32_t kFlags = 1052;
 }  // namespace ToggledObject
+
+// The guest stack as the second entry of the rumble state's routine finds it: the two registers
+// the skipped prologue saved, then the caller's return address and the two arguments.
+namespace RumbleStateEntryStack {
+inline constexpr uint32_t kSavedEsi = 0;
+inline constexpr uint32_t kSavedEbx = 4;
+inline constexpr uint32_t kReturn = 8;
+inline constexpr uint32_t kPhase = 12;
+inline constexpr uint32_t kParam = 16;
+}  // namespace RumbleStateEntryStack
