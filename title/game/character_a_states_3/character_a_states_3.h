@@ -42,3 +42,12 @@ inline constexpr uint32_t kReturn = 8;
 inline constexpr uint32_t kPhase = 12;
 inline constexpr uint32_t kParam = 16;
 }  // namespace RumbleStateEntryStack
+
+// The rocking state's own fields of character A.
+namespace RockingState {
+inline constexpr uint32_t kCountdown = 1748;     // f32, 180 on entry
+inline constexpr uint32_t kAmplitude = 1752;     // f32, radians
+inline constexpr uint32_t kPhase = 1756;         // f32, radians
+inline constexpr uint32_t kLinkedSerial = 1792;  // serial ID of the linked object
+inline constexpr uint32_t kMarkerSerial = 1796;  // serial ID of the probe marker
+}  // namespace RockingState
