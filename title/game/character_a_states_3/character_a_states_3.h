@@ -51,3 +51,15 @@ inline constexpr uint32_t kPhase = 1756;         // f32, radians
 inline constexpr uint32_t kLinkedSerial = 1792;  // serial ID of the linked object
 inline constexpr uint32_t kMarkerSerial = 1796;  // serial ID of the probe marker
 }  // namespace RockingState
+
+// The airborne state's own fields of character A.
+namespace AirborneState {
+inline constexpr uint32_t kVertical = 1744;     // f32, the scaled vertical offset at entry
+inline constexpr uint32_t kDistance = 1748;     // f32, horizontal distance from the reference point
+inline constexpr uint32_t kModelValue = 1752;   // f32, handed to the model record on the first step
+inline constexpr uint32_t kDownTarget = 1756;   // f32, target of the downward rate
+inline constexpr uint32_t kDownRate = 1760;     // f32, eased towards kDownTarget
+inline constexpr uint32_t kPending = 1776;      // bit 0: hand kModelValue over at the next step
+inline constexpr uint32_t kMode = 2076;         // i32, 0, or 3 once action 1 was let go
+inline constexpr uint32_t kReleased = 3;
+}  // namespace AirborneState
