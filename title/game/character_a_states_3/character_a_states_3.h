@@ -63,3 +63,11 @@ inline constexpr uint32_t kPending = 1776;      // bit 0: hand kModelValue over 
 inline constexpr uint32_t kMode = 2076;         // i32, 0, or 3 once action 1 was let go
 inline constexpr uint32_t kReleased = 3;
 }  // namespace AirborneState
+
+// The camera look handler's own fields of character A.
+namespace CameraLookState {
+inline constexpr uint32_t kBlend = 1772;         // f32, bound to the model item's entry 0
+inline constexpr uint32_t kPlacedSerial = 1800;  // serial ID of the object placed for state 49
+inline constexpr uint32_t kReturnState = 2032;   // i32, the state to return to
+inline constexpr uint32_t kWord2076 = 2076;
+}  // namespace CameraLookState
