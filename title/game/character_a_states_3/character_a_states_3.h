@@ -71,3 +71,14 @@ inline constexpr uint32_t kPlacedSerial = 1800;  // serial ID of the object plac
 inline constexpr uint32_t kReturnState = 2032;   // i32, the state to return to
 inline constexpr uint32_t kWord2076 = 2076;
 }  // namespace CameraLookState
+
+// The approach handler's own fields of character A.
+namespace ApproachState {
+inline constexpr uint32_t kLookMode = 1504;      // i32: 5 each step, 3 when facing the object
+inline constexpr uint32_t kHoldPoint = 1508;     // 4 x f32, the target point raised
+inline constexpr uint32_t kMarkerSerial = 1796;  // serial ID of the companion marker
+inline constexpr uint32_t kLinkedSerial = 2008;  // serial ID of the linked object
+inline constexpr uint32_t kMode = 2076;          // 1 = arrived, anything else approaching
+inline constexpr uint32_t kTarget = 2308;        // 4 x f32
+inline constexpr uint32_t kArrived = 1;
+}  // namespace ApproachState
