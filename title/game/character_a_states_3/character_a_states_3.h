@@ -82,3 +82,11 @@ inline constexpr uint32_t kMode = 2076;          // 1 = arrived, anything else a
 inline constexpr uint32_t kTarget = 2308;        // 4 x f32
 inline constexpr uint32_t kArrived = 1;
 }  // namespace ApproachState
+
+// The fields of character A the stick orientation step reads and writes.
+namespace StickOrientation {
+inline constexpr uint32_t kPushSpeed = 1748;  // f32, forward speed of the push
+inline constexpr uint32_t kUpAxis = 2244;     // 4 x f32
+inline constexpr uint32_t kUpAxisCopy = 2260; // 4 x f32
+inline constexpr uint32_t kBlockMask = 0x90;  // low byte of +1356: input blocked
+}  // namespace StickOrientation
