@@ -90,3 +90,24 @@ inline constexpr uint32_t kUpAxis = 2244;     // 4 x f32
 inline constexpr uint32_t kUpAxisCopy = 2260; // 4 x f32
 inline constexpr uint32_t kBlockMask = 0x90;  // low byte of +1356: input blocked
 }  // namespace StickOrientation
+
+// PointListObject: a game object (1,056 bytes) that carries a point-list asset and a flag word.
+namespace PointListObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kModelSet = 16;         // resource record, or 0
+inline constexpr uint32_t kInterfaceMember = 1020;
+inline constexpr uint32_t kFlags = 1052;          // bit 0: the flag
+inline constexpr uint32_t kSize = 1056;
+inline constexpr uint32_t kSlotAfterQueries = 37;
+}  // namespace PointListObject
+
+// The word of an object's model set that names its point-list asset.
+namespace PointListModelSet {
+inline constexpr uint32_t kPointList = 52;        // typed ID, 0 = none
+}  // namespace PointListModelSet
+
+// One of the ten global point-list query records.
+namespace PointListQueryRecord {
+inline constexpr uint32_t kSize = 36;
+inline constexpr uint32_t kCount = 10;
+}  // namespace PointListQueryRecord
