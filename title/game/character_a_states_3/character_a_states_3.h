@@ -111,3 +111,48 @@ namespace PointListQueryRecord {
 inline constexpr uint32_t kSize = 36;
 inline constexpr uint32_t kCount = 10;
 }  // namespace PointListQueryRecord
+
+// ParticleBurstObject: a game object (1,420 bytes) that throws twenty model items out.
+namespace ParticleBurstObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kItems = 1020;       // 20 item pointers, 0 where creation failed
+inline constexpr uint32_t kVelocities = 1100;  // 20 x (4 x f32)
+inline constexpr uint32_t kItemCount = 20;
+inline constexpr uint32_t kVelocitySize = 16;
+inline constexpr uint32_t kSize = 1420;
+}  // namespace ParticleBurstObject
+
+// The burst object's scene object fields that the start sets.
+namespace ParticleBurstScene {
+inline constexpr uint32_t kSharedRecord = 92;  // pointer to the shared record
+inline constexpr uint32_t kFlags = 100;        // byte, bit 0x40 set by the start
+inline constexpr uint8_t kFlagShared = 0x40;
+}  // namespace ParticleBurstScene
+
+// A thrown item (a scene item).
+namespace ParticleBurstItem {
+inline constexpr uint32_t kFlags = 16;          // byte, bit 0: in flight
+inline constexpr uint32_t kValues = 76;         // 4 x f32
+inline constexpr uint32_t kRenderFlags = 100;   // byte, bit 0x04 set
+inline constexpr uint32_t kRenderFlagsB = 101;  // byte, bit 0x20 set
+inline constexpr uint32_t kTransformFlags = 124;  // byte, 0x13
+inline constexpr uint32_t kTransformCurrent = 126;
+inline constexpr uint32_t kPosition = 200;      // 4 x f32
+inline constexpr uint32_t kRotation = 216;      // pitch, yaw, roll, fourth word
+inline constexpr uint32_t kScale = 232;         // 4 x f32
+inline constexpr uint8_t kInFlight = 0x01;
+inline constexpr uint8_t kRenderValues = 0x04;
+inline constexpr uint8_t kRenderB = 0x20;
+inline constexpr uint8_t kTransformSet = 0x13;
+}  // namespace ParticleBurstItem
+
+// The record all burst objects' scene objects share (128 bytes), filled once.
+namespace ParticleBurstShared {
+inline constexpr uint32_t kZeroWords = 24;      // words 0..23
+inline constexpr uint32_t kColour = 0x60;       // 4 x f32
+inline constexpr uint32_t kValue = 0x70;        // f32
+inline constexpr uint32_t kRate = 0x74;         // f32, 0.01 after every item creation
+inline constexpr uint32_t kWord78 = 0x78;
+inline constexpr uint32_t kWord7C = 0x7C;
+inline constexpr uint32_t kSize = 128;
+}  // namespace ParticleBurstShared
