@@ -156,3 +156,34 @@ inline constexpr uint32_t kWord78 = 0x78;
 inline constexpr uint32_t kWord7C = 0x7C;
 inline constexpr uint32_t kSize = 128;
 }  // namespace ParticleBurstShared
+
+// Character A's smoothed flow vector of the flow paths.
+namespace PathFlowState {
+inline constexpr uint32_t kSmoothed = 5052;  // 4 x f32
+}  // namespace PathFlowState
+
+// A flow-path object: its placement node and its flag byte.
+namespace FlowPathObject {
+inline constexpr uint32_t kNode = 16;      // the node, or 0
+inline constexpr uint32_t kFlags = 1052;   // byte, bit 0 scales the along-path part
+inline constexpr uint32_t kClassKey = 0x410000F6;
+inline constexpr uint32_t kAnyKey = 0x42000001;
+}  // namespace FlowPathObject
+
+// The flow path's placement node as the flow reads it.
+namespace FlowPathNode {
+inline constexpr uint32_t kMask = 36;            // group mask
+inline constexpr uint32_t kPointList = 52;       // typed ID of the point list, 0 = none
+inline constexpr uint32_t kSpeedOverride = 56;   // f32
+inline constexpr uint32_t kPullOverride = 60;    // f32
+inline constexpr uint32_t kInnerOverride = 64;   // f32
+inline constexpr uint32_t kOuterOverride = 68;   // f32
+}  // namespace FlowPathNode
+
+// A point of a flow path's list (40 bytes; the position at +0).
+namespace FlowPoint {
+inline constexpr uint32_t kInner = 12;  // f32 inner radius
+inline constexpr uint32_t kOuter = 16;  // f32 outer radius
+inline constexpr uint32_t kSpeed = 20;  // u16
+inline constexpr uint32_t kPull = 22;   // u16
+}  // namespace FlowPoint
