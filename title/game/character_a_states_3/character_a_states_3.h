@@ -187,3 +187,16 @@ inline constexpr uint32_t kOuter = 16;  // f32 outer radius
 inline constexpr uint32_t kSpeed = 20;  // u16
 inline constexpr uint32_t kPull = 22;   // u16
 }  // namespace FlowPoint
+
+// The height-offset state's own fields of character A.
+namespace HeightOffsetState {
+inline constexpr uint32_t kFactor1716 = 1716;    // f32, 1.0 each frame, 0.1 on action 0
+inline constexpr uint32_t kFactor1720 = 1720;    // f32, likewise
+inline constexpr uint32_t kReplaceDue = 1776;    // bit 0: the anchored replacement is still due
+inline constexpr uint32_t kLinkedSerial = 1792;  // the object the replacement made
+inline constexpr uint32_t kAnchorSerial = 1796;  // the anchor object made on entry
+inline constexpr uint32_t kWords2084 = 2084;     // 4 words cleared each frame
+inline constexpr uint32_t kWords2132 = 2132;     // 4 words cleared after action 0
+inline constexpr uint32_t kAnchorHeight = 4852;  // f32, position y + offset at entry
+inline constexpr uint32_t kSlotBlocked = 122;    // the character's slot called on a blocked surface
+}  // namespace HeightOffsetState
