@@ -200,3 +200,16 @@ inline constexpr uint32_t kWords2132 = 2132;     // 4 words cleared after action
 inline constexpr uint32_t kAnchorHeight = 4852;  // f32, position y + offset at entry
 inline constexpr uint32_t kSlotBlocked = 122;    // the character's slot called on a blocked surface
 }  // namespace HeightOffsetState
+
+// The yaw-target state's own fields of character A.
+namespace YawTargetState {
+inline constexpr uint32_t kWord1744 = 1744;
+inline constexpr uint32_t kParam = 1776;        // the entry param; bit 0 picks the animation
+inline constexpr uint32_t kExitsOpen = 1780;    // 1 once animation event 0x10 was seen
+inline constexpr uint32_t kClearedWords = 2116; // 12 words cleared on every call
+inline constexpr uint32_t kClearedCount = 12;
+inline constexpr uint32_t kWords2212 = 2212;    // 4 words cleared on entry
+inline constexpr uint32_t kTargetYaw = 2232;    // f32
+inline constexpr uint32_t kDrift = 2308;        // 4 x f32
+inline constexpr uint32_t kPlacePoint = 2324;   // 4 x f32
+}  // namespace YawTargetState
