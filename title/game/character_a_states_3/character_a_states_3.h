@@ -213,3 +213,12 @@ inline constexpr uint32_t kTargetYaw = 2232;    // f32
 inline constexpr uint32_t kDrift = 2308;        // 4 x f32
 inline constexpr uint32_t kPlacePoint = 2324;   // 4 x f32
 }  // namespace YawTargetState
+
+// The three small game-object classes built over GameObject (1,020 bytes).
+namespace GameObject1056 {
+inline constexpr uint32_t kInterfaceMember = 1020;  // InterfaceMemberA
+inline constexpr uint32_t kSize = 1056;
+}  // namespace GameObject1056
+namespace GameObject1420 {
+inline constexpr uint32_t kSize = 1420;
+}  // namespace GameObject1420
