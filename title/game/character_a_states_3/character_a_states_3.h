@@ -222,3 +222,22 @@ inline constexpr uint32_t kSize = 1056;
 namespace GameObject1420 {
 inline constexpr uint32_t kSize = 1420;
 }  // namespace GameObject1420
+
+// The thrust-move state's own fields of character A.
+namespace ThrustMoveState {
+inline constexpr uint32_t kPushFloor = 1744;     // f32, least push length, decaying
+inline constexpr uint32_t kModeValue = 1772;     // f32, bound to the model item's entry 0
+inline constexpr uint32_t kHighSerial = 1800;    // serial ID of the object kept while the offset is high
+inline constexpr uint32_t kTrailSerial = 1804;   // serial ID of the object kept in the thrust animation
+inline constexpr uint32_t kRunFrames = 1904;     // frames left in the entry run
+inline constexpr uint32_t kSubPhase = 2076;      // 0 free, 5 entry run
+inline constexpr uint32_t kRunMarker = 2080;     // 4 until the offset rose
+inline constexpr uint32_t kImpulse = 2084;       // 4 x f32, collected by other code
+inline constexpr uint32_t kQueryResult = 3360;
+inline constexpr uint32_t kAnchorHeight = 4852;  // f32
+inline constexpr uint32_t kFree = 0;
+inline constexpr uint32_t kEntryRun = 5;
+inline constexpr uint32_t kWaiting = 4;
+inline constexpr uint32_t kRunLength = 20;
+inline constexpr uint32_t kTextBytes = 32;       // the text buffer handed to slot 122
+}  // namespace ThrustMoveState
