@@ -241,3 +241,11 @@ inline constexpr uint32_t kWaiting = 4;
 inline constexpr uint32_t kRunLength = 20;
 inline constexpr uint32_t kTextBytes = 32;       // the text buffer handed to slot 122
 }  // namespace ThrustMoveState
+
+// The side clearances of character A and the yaw offset of its probe heading.
+namespace SideClearance {
+inline constexpr uint32_t kSideA = 1748;     // f32, free length along heading x axis-vector
+inline constexpr uint32_t kSideB = 1752;     // f32, free length along axis-vector x heading
+inline constexpr uint32_t kYawOffset = 2232; // f32, the probe heading is yaw minus this
+inline constexpr uint32_t kProbe = 2356;     // 4 x f32, the probe vector ahead
+}  // namespace SideClearance
