@@ -249,3 +249,33 @@ inline constexpr uint32_t kSideB = 1752;     // f32, free length along axis-vect
 inline constexpr uint32_t kYawOffset = 2232; // f32, the probe heading is yaw minus this
 inline constexpr uint32_t kProbe = 2356;     // 4 x f32, the probe vector ahead
 }  // namespace SideClearance
+
+// The guided-drift state's own fields of character A.
+namespace GuidedDriftState {
+inline constexpr uint32_t kSinkSpeed = 1744;    // f32
+inline constexpr uint32_t kPressTimer = 1772;   // f32, seconds
+inline constexpr uint32_t kSinkArmed = 1776;    // 1 once event bit 2 was seen
+inline constexpr uint32_t kChecksArmed = 1780;  // 1 once event bit 3 was seen
+inline constexpr uint32_t kPressLatch = 1904;   // 0 or 1
+inline constexpr uint32_t kLaunchDir = 2132;    // 4 x f32
+inline constexpr uint32_t kGuide = 2340;        // 4 x f32
+inline constexpr uint32_t kLaunchVelocity = 2420;  // 4 x f32
+inline constexpr uint32_t kSlotTryLeave = 132;
+inline constexpr uint32_t kSlotEnter = 134;
+}  // namespace GuidedDriftState
+
+// The current camera's fields the guided-drift state writes.
+namespace GuidedDriftCamera {
+inline constexpr uint32_t kPitch = 788;   // f32
+inline constexpr uint32_t kAngle = 792;   // f32
+inline constexpr uint32_t kWord796 = 796;
+inline constexpr uint32_t kWord800 = 800;
+inline constexpr uint32_t kFlagDrift = 1u << 14;  // +904
+}  // namespace GuidedDriftCamera
+
+// The motion record's vector the probe vector is refreshed from.
+namespace DriftMotionRecord {
+inline constexpr uint32_t kVectorValid = 10;  // byte, bit 0x10
+inline constexpr uint32_t kVector = 208;      // 4 x f32
+inline constexpr uint8_t kValid = 0x10;
+}  // namespace DriftMotionRecord
