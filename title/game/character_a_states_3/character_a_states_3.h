@@ -279,3 +279,19 @@ inline constexpr uint32_t kVectorValid = 10;  // byte, bit 0x10
 inline constexpr uint32_t kVector = 208;      // 4 x f32
 inline constexpr uint8_t kValid = 0x10;
 }  // namespace DriftMotionRecord
+
+// The ledge hold of character A: the anchor, its offset and the rotation at the hold.
+namespace LedgeHold {
+inline constexpr uint32_t kOffset = 2308;    // 4 x f32, anchor minus position
+inline constexpr uint32_t kAnchor = 2324;    // 4 x f32
+inline constexpr uint32_t kRotation = 2228;  // 4 words, the scene object's +216..+228
+}  // namespace LedgeHold
+
+// The contact the motion record reports.
+namespace ContactRecord {
+inline constexpr uint32_t kFlags = 10;       // u16: 0x10 contact, 0x100 the held ending
+inline constexpr uint32_t kVector = 208;     // 4 x f32
+inline constexpr uint32_t kPoint = 224;      // 4 x f32
+inline constexpr uint16_t kContact = 0x10;
+inline constexpr uint16_t kHeldEnding = 0x100;
+}  // namespace ContactRecord
