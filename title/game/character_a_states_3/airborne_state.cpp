@@ -49,10 +49,15 @@ bool action_held(GuestContext& c, uint32_t ret, uint32_t self) {
   return c.al() != 0;
 }
 
-uint32_t current_camera() { return ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent); }
+// The current camera, or 0 without a camera owner.
+uint32_t current_camera() {
+  uint32_t owner = ld32(guest_data::CameraOwnerPtr);
+  return owner == 0 ? 0 : ld32(owner + CameraOwner::kCurrent);
+}
 
 void clear_camera_bit() {
   uint32_t cam = current_camera();
+  if (cam == 0) return;  // no camera: no bit to clear
   st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) & ~kAirCameraBit);
 }
 
@@ -125,7 +130,7 @@ void air_step(GuestContext& c, const GuestSite& site, uint32_t self) {
       c.icall_this(site(14), guest_addr::Character_RequestAnimation, self, kAirFall);
       c.icall_cdecl(site(15), guest_addr::CameraOwner_GetCurrentCamera);
       uint32_t cam = c.g_eax;
-      st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) | kAirCameraBit);
+      if (cam != 0) st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) | kAirCameraBit);
     }
   } else if (anim == kAirFall) {
     if ((ld32(self + CA::kEventBits) & 1) != 0) {

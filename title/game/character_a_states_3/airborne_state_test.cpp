@@ -152,6 +152,9 @@ TEST_F(AirborneTest, LeaveClearsTheCameraBit) {
   EXPECT_EQ(call_log(), (Log{"Flag1504"}));
   EXPECT_EQ((Words(fakes_["Flag1504"]->call(0).args, fakes_["Flag1504"]->call(0).args + 2)), (Words{1, 0}));
   EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1FFu);
+  st32(guest_data::CameraOwnerPtr, 0);  // no camera owner: only the flag call
+  run(2);
+  EXPECT_EQ(call_log(), (Log{"Flag1504"}));
 }
 
 class AirborneStepTest : public AirborneTest {

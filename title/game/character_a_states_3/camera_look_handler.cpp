@@ -118,7 +118,8 @@ void look_leave(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
     look_create_camera(c, site(9), 1, 1);
   } else if (ld32(cam + CameraModeState::kType) == kLookCameraType) {
     if (ld32(cam + CameraModeState::kPreviousType) != kLookLinkedType) {
-      uint32_t previous = ld32(look_camera(c, site(10)) + CameraModeState::kPreviousType);
+      uint32_t again = look_camera(c, site(10));
+      uint32_t previous = again != 0 ? ld32(again + CameraModeState::kPreviousType) : 1;
       look_create_camera(c, site(11), previous, 2);
     } else {
       c.icall_this(site(12), guest_addr::Camera_SwitchToLinked, cam, 0u);
@@ -171,7 +172,8 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
     if (c.g_eax == 0) {
       c.icall_this(site(19), guest_addr::CharacterA_ModeSubObjectSlot3, self, 0u);
       if (c.al() != 0) {
-        uint32_t aligned = ld32(look_camera(c, site(20)) + CameraModeState::kPlacing) != 0 ? 1 : 0;
+        uint32_t cam = look_camera(c, site(20));
+        uint32_t aligned = cam != 0 && ld32(cam + CameraModeState::kPlacing) != 0 ? 1 : 0;
         c.icall_this(site(21), guest_addr::CharacterA_SelectEntry040001AC, self, aligned);
       }
     }
@@ -179,7 +181,8 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   float o[4];
   for (uint32_t k = 0; k < 4; ++k) o[k] = ldf32(scene + CS::kOrientation + 4 * k);
   uint32_t cam = look_camera(c, site(22));
-  if (ld32(cam + CameraModeState::kPlacing) == 0) {
+  // Without a camera there is nothing to align with: the character levels out.
+  if (cam == 0 || ld32(cam + CameraModeState::kPlacing) == 0) {
     double scale = ldf32(guest_data::Float_315084);
     float x = static_cast<float>(c.fprec(o[0] + c.fprec(wrap(c, site(23), -o[0]) * scale)));
     float z = static_cast<float>(c.fprec(o[2] + c.fprec(wrap(c, site(24), -o[2]) * scale)));

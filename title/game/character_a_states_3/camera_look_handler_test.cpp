@@ -241,6 +241,9 @@ TEST_F(CameraLookTest, LevelModeEasesPitchAndRollBack) {
   EXPECT_EQ(fakes_["Vector216"]->call(0).ecx, kScene);
   EXPECT_EQ(vectors_["Vector216"][0], (Floats{0.375f, 1.5f, -0.75f, 6}));
   EXPECT_EQ(args("Overlay", 3), (Words{1, 0, 0}));
+  answers_["Camera"] = 0;  // no camera: the level mode
+  run(0);
+  EXPECT_EQ(call_log(), (Log{"Point", "Camera", "Wrap", "Wrap", "Vector216", "Overlay"}));
 }
 
 TEST_F(CameraLookTest, LinkedEntriesUnlessReturningTo49) {
