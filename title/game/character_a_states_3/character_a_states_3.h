@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "title/game/character_a_states_2/walk_up_turret.h"  // TurretNode
+
 namespace CharacterAStates3 {
 inline constexpr uint32_t kProbeHit = 4840;      // u8, the surface probe found a surface this frame
 inline constexpr uint32_t kProbeOffset = 4844;   // f32, the surface's height above the probe start
@@ -24,10 +26,6 @@ inline constexpr uint32_t kProgressIgnoreSurface = 1u << 13;
 }  // namespace CharacterAStates3
 
 // The node of a small object's node table whose object is the turret.
-namespace TurretNode {
-inline constexpr uint32_t kObject = 188;  // pointer to the registered object, or 0
-}  // namespace TurretNode
-
 // The flag word at +1052 that the toggle routine flips.
 namespace ToggledObject {
 inline constexpr uint32_t kFlags = 1052;

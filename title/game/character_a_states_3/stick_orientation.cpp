@@ -22,6 +22,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_c.h"
 
 namespace {
 namespace CA = CharacterAState;

@@ -23,6 +23,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_c.h"
 
 namespace stick_orientation_test {
 
