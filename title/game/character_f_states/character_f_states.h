@@ -1,0 +1,40 @@
+// Character F's behaviour-state handlers: the fields of the character F record, of its scene
+// object and of the shared records that the handlers and their probes read and write.
+#pragma once
+
+#include <cstdint>
+
+// Fields of the character F record as its state handlers use them (guest byte offsets).
+namespace CharacterFStateFields {
+inline constexpr uint32_t kSceneObject = 4;        // pointer to the character's scene object
+inline constexpr uint32_t kObjectStateBlock = 1328;  // first word of the ObjectStateBlock member
+inline constexpr uint32_t kStickMagnitude = 1708;  // f32, stick magnitude two frames old
+inline constexpr uint32_t kIdleBlend = 1724;       // f32, model entry 0's value while standing
+inline constexpr uint32_t kLocal1744 = 1744;       // state-local word
+inline constexpr uint32_t kLocal1776 = 1776;       // state-local word
+inline constexpr uint32_t kSpeedScale = 1816;      // f32
+inline constexpr uint32_t kIdleCountdown = 1896;   // s32, in idle-cycle events
+inline constexpr uint32_t kEventBits = 1960;       // u32, animation-event bits of the frame
+inline constexpr uint32_t kEventBitsSeen = 1964;   // u32, bits since the animation request
+inline constexpr uint32_t kChargeState = 1980;     // s32, -1 in the frame a charge ends
+inline constexpr uint32_t kProbeOffset = 2084;     // 4 x f32, in the character's own frame
+inline constexpr uint32_t kReactionCode = 3360;    // s32, result of the last object query
+inline constexpr uint32_t kAimedCountdown = 4856;  // f32, countdown of the aimed launch
+inline constexpr uint32_t kChargedCountdown = 4860;  // f32, countdown of the charged launch
+inline constexpr uint32_t kFacingTarget = 4864;    // the facing-target query record (member)
+}  // namespace CharacterFStateFields
+
+// The character's scene object as these handlers read it.
+namespace CharacterFStateScene {
+inline constexpr uint32_t kPosition = 200;      // 4 x f32
+inline constexpr uint32_t kOrientation = 216;   // 4 x f32
+inline constexpr uint32_t kModel = 328;         // model record
+inline constexpr uint32_t kAnimationId = 376;   // u32, current animation
+}  // namespace CharacterFStateScene
+
+// The animation-event bits of +1960 and +1964 that the handlers read.
+namespace CharacterFEventBits {
+inline constexpr uint32_t kHandOver = 0x1;
+inline constexpr uint32_t kThrow = 0x4;
+inline constexpr uint32_t kWindow = 0x800;
+}  // namespace CharacterFEventBits
