@@ -12,6 +12,8 @@ inline constexpr uint32_t kStickMagnitude = 1708;  // f32, stick magnitude two f
 inline constexpr uint32_t kIdleBlend = 1724;       // f32, model entry 0's value while standing
 inline constexpr uint32_t kLocal1744 = 1744;       // state-local word
 inline constexpr uint32_t kLocal1776 = 1776;       // state-local word
+inline constexpr uint32_t kSlideSpeed = 1744;      // f32, the slide state's speed
+inline constexpr uint32_t kQueriesOn = 1776;       // bit 0: the slide state's object queries run
 inline constexpr uint32_t kSpeedScale = 1816;      // f32
 inline constexpr uint32_t kIdleCountdown = 1896;   // s32, in idle-cycle events
 inline constexpr uint32_t kEventBits = 1960;       // u32, animation-event bits of the frame
@@ -38,3 +40,10 @@ inline constexpr uint32_t kHandOver = 0x1;
 inline constexpr uint32_t kThrow = 0x4;
 inline constexpr uint32_t kWindow = 0x800;
 }  // namespace CharacterFEventBits
+
+// The 196-byte segment query record the probes keep on their stack (filled by the segment set-up).
+namespace CharacterFProbeQuery {
+inline constexpr uint32_t kWord136 = 136;    // cleared before the set-up
+inline constexpr uint32_t kHitFraction = 144;  // f32
+inline constexpr uint32_t kSize = 196;
+}  // namespace CharacterFProbeQuery
