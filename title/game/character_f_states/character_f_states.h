@@ -9,6 +9,8 @@ namespace CharacterFStateFields {
 inline constexpr uint32_t kSceneObject = 4;        // pointer to the character's scene object
 inline constexpr uint32_t kObjectStateBlock = 1328;  // first word of the ObjectStateBlock member
 inline constexpr uint32_t kStickMagnitude = 1708;  // f32, stick magnitude two frames old
+inline constexpr uint32_t kControlFlags = 1356;    // u32 flags of the character base
+inline constexpr uint32_t kSmoothedStick = 1712;   // f32, smoothed stick magnitude
 inline constexpr uint32_t kIdleBlend = 1724;       // f32, model entry 0's value while standing
 inline constexpr uint32_t kLocal1744 = 1744;       // state-local word
 inline constexpr uint32_t kLocal1776 = 1776;       // state-local word
@@ -20,6 +22,16 @@ inline constexpr uint32_t kEventBits = 1960;       // u32, animation-event bits 
 inline constexpr uint32_t kEventBitsSeen = 1964;   // u32, bits since the animation request
 inline constexpr uint32_t kChargeState = 1980;     // s32, -1 in the frame a charge ends
 inline constexpr uint32_t kProbeOffset = 2084;     // 4 x f32, in the character's own frame
+inline constexpr uint32_t kAccumulators = 2116;    // 12 x f32, the base's movement accumulators
+inline constexpr uint32_t kAccumulatorWords = 12;
+inline constexpr uint32_t kVector2212 = 2212;      // 4 x f32
+inline constexpr uint32_t kTargetYaw = 2232;       // f32, radians
+inline constexpr uint32_t kDriftVector = 2308;     // 4 x f32
+inline constexpr uint32_t kSpawnPointB = 2324;     // 4 x f32
+inline constexpr uint32_t kSpawnPointA = 2340;     // 4 x f32
+inline constexpr uint32_t kLocal1780 = 1780;       // state-local word
+inline constexpr uint32_t kLocal1784 = 1784;       // state-local word
+inline constexpr uint32_t kLocal1748 = 1748;       // state-local word
 inline constexpr uint32_t kReactionCode = 3360;    // s32, result of the last object query
 inline constexpr uint32_t kAimedCountdown = 4856;  // f32, countdown of the aimed launch
 inline constexpr uint32_t kChargedCountdown = 4860;  // f32, countdown of the charged launch
@@ -28,11 +40,22 @@ inline constexpr uint32_t kFacingTarget = 4864;    // the facing-target query re
 
 // The character's scene object as these handlers read it.
 namespace CharacterFStateScene {
+inline constexpr uint32_t kTransformValid = 126;  // byte
 inline constexpr uint32_t kPosition = 200;      // 4 x f32
+inline constexpr uint32_t kYaw = 220;           // f32, radians
+inline constexpr uint32_t kAttachHead = 316;    // list node of the first attachment, or 0
+inline constexpr uint32_t kAttachNode = 4;      // the attachment lies this far before its node
 inline constexpr uint32_t kOrientation = 216;   // 4 x f32
 inline constexpr uint32_t kModel = 328;         // model record
 inline constexpr uint32_t kAnimationId = 376;   // u32, current animation
 }  // namespace CharacterFStateScene
+
+// The model record (scene object +328) as these handlers touch it.
+namespace CharacterFStateModel {
+inline constexpr uint32_t kFlags = 8;     // byte (bits 0 and 1), or the 16-bit word
+inline constexpr uint32_t kFlags10 = 10;  // byte
+inline constexpr uint32_t kSpeed = 124;   // f32
+}  // namespace CharacterFStateModel
 
 // The animation-event bits of +1960 and +1964 that the handlers read.
 namespace CharacterFEventBits {
@@ -47,3 +70,10 @@ inline constexpr uint32_t kWord136 = 136;    // cleared before the set-up
 inline constexpr uint32_t kHitFraction = 144;  // f32
 inline constexpr uint32_t kSize = 196;
 }  // namespace CharacterFProbeQuery
+
+// The effect objects the handlers spawn: the package and the items of it.
+namespace CharacterFStateEffects {
+inline constexpr uint32_t kPackage = 0x01000040;
+inline constexpr uint32_t kTrail = 0x0400005C;
+inline constexpr uint32_t kLanding = 0x0400003D;
+}  // namespace CharacterFStateEffects

@@ -30,8 +30,6 @@ namespace E = CharacterFEventBits;
 namespace Q = CharacterFProbeQuery;
 
 constexpr uint32_t kAnimSlide = 0x09000123;
-constexpr uint32_t kEffectPackage = 0x01000040;
-constexpr uint32_t kEffectItem = 0x0400005C;
 constexpr uint32_t kHitSound = 0x1AF00523;
 constexpr uint32_t kSlideProgressFlag = 0x44000188;
 constexpr uint32_t kRumbleStrength = 64;
@@ -86,7 +84,7 @@ void slide_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
     c.icall_this(site(13), guest_addr::Character_TestMotionCondition, self, 0u);
     if (slide_al(c)) {
       uint32_t p = scene + CharacterFStateScene::kPosition;
-      c.icall_cdecl(site(14), guest_addr::CreateTypedObject, kEffectPackage, kEffectItem, ld32(p + Vec4::kX),
+      c.icall_cdecl(site(14), guest_addr::CreateTypedObject, CharacterFStateEffects::kPackage, CharacterFStateEffects::kTrail, ld32(p + Vec4::kX),
                     ld32(p + Vec4::kY), ld32(p + Vec4::kZ), ld32(p + Vec4::kW), 0.0f, 0.0f, 0.0f, 0.0f, 0u,
                     1.0f);
     }
