@@ -10,6 +10,13 @@ inline constexpr uint32_t kSceneObject = 4;        // pointer to the character's
 inline constexpr uint32_t kObjectStateBlock = 1328;  // first word of the ObjectStateBlock member
 inline constexpr uint32_t kStickMagnitude = 1708;  // f32, stick magnitude two frames old
 inline constexpr uint32_t kControlFlags = 1356;    // u32 flags of the character base
+inline constexpr uint32_t kBehaviourFlags = 1360;  // u32 flags of the character base
+inline constexpr uint32_t kLastEventId = 588;      // u32, the last animation event
+inline constexpr uint32_t kWord1904 = 1904;        // s32
+inline constexpr uint32_t kMoveX = 2132;           // f32, x of the velocity-like vector
+inline constexpr uint32_t kMoveZ = 2140;           // f32, z of it
+inline constexpr uint32_t kVector2292 = 2292;      // 4 x 32-bit
+inline constexpr uint32_t kLocal1752 = 1752;       // state-local word
 inline constexpr uint32_t kSmoothedStick = 1712;   // f32, smoothed stick magnitude
 inline constexpr uint32_t kIdleBlend = 1724;       // f32, model entry 0's value while standing
 inline constexpr uint32_t kLocal1744 = 1744;       // state-local word
@@ -48,11 +55,19 @@ inline constexpr uint32_t kHeight = 204;        // f32, the position's y
 inline constexpr uint32_t kYaw = 220;           // f32, radians
 inline constexpr uint32_t kScale = 232;         // 4 x f32
 inline constexpr uint32_t kAttachHead = 316;    // list node of the first attachment, or 0
+inline constexpr uint32_t kFlagByte16 = 16;     // byte
 inline constexpr uint32_t kAttachNode = 4;      // the attachment lies this far before its node
 inline constexpr uint32_t kOrientation = 216;   // 4 x f32
 inline constexpr uint32_t kModel = 328;         // model record
 inline constexpr uint32_t kAnimationId = 376;   // u32, current animation
 }  // namespace CharacterFStateScene
+
+// The camera owner and the current Camera as these handlers touch them.
+namespace CharacterFStateCamera {
+inline constexpr uint32_t kOwnerCurrent = 1208;  // the owner's current Camera, or 0
+inline constexpr uint32_t kFlags904 = 904;       // u32 flag word of a Camera
+inline constexpr uint32_t kDepletionFlag = 1u << 15;
+}  // namespace CharacterFStateCamera
 
 // The model record (scene object +328) as these handlers touch it.
 namespace CharacterFStateModel {
