@@ -67,6 +67,8 @@ namespace CharacterFStateCamera {
 inline constexpr uint32_t kOwnerCurrent = 1208;  // the owner's current Camera, or 0
 inline constexpr uint32_t kFlags904 = 904;       // u32 flag word of a Camera
 inline constexpr uint32_t kDepletionFlag = 1u << 15;
+inline constexpr uint32_t kViewPoint = 644;      // 4 x f32
+inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 }  // namespace CharacterFStateCamera
 
 // The model record (scene object +328) as these handlers touch it.
@@ -96,3 +98,11 @@ inline constexpr uint32_t kPackage = 0x01000040;
 inline constexpr uint32_t kTrail = 0x0400005C;
 inline constexpr uint32_t kLanding = 0x0400003D;
 }  // namespace CharacterFStateEffects
+
+// A registered game object as the view-target finder reads it.
+namespace CharacterFTargetObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kFlagSlot = 45;       // virtual slot: admits the object for a flag mask
+inline constexpr uint32_t kViewFlags = 0x801;
+}  // namespace CharacterFTargetObject
