@@ -11,6 +11,7 @@ inline constexpr uint32_t kObjectStateBlock = 1328;  // first word of the Object
 inline constexpr uint32_t kStickMagnitude = 1708;  // f32, stick magnitude two frames old
 inline constexpr uint32_t kControlFlags = 1356;    // u32 flags of the character base
 inline constexpr uint32_t kBehaviourFlags = 1360;  // u32 flags of the character base
+inline constexpr uint32_t kKind = 1352;            // s32 character kind
 inline constexpr uint32_t kLastEventId = 588;      // u32, the last animation event
 inline constexpr uint32_t kWord1904 = 1904;        // s32
 inline constexpr uint32_t kMoveX = 2132;           // f32, x of the velocity-like vector
@@ -45,6 +46,16 @@ inline constexpr uint32_t kReactionCode = 3360;    // s32, result of the last ob
 inline constexpr uint32_t kAimedCountdown = 4856;  // f32, countdown of the aimed launch
 inline constexpr uint32_t kChargedCountdown = 4860;  // f32, countdown of the charged launch
 inline constexpr uint32_t kFacingTarget = 4864;    // the facing-target query record (member)
+inline constexpr uint32_t kAimAngle = 1756;        // f32, pi/4 on the aim rig's first placement
+inline constexpr uint32_t kAimRigFlags = 1788;     // bit 0: the held item has been placed
+inline constexpr uint32_t kTimer1824 = 1824;       // f32
+inline constexpr uint32_t kRequestedState = 2036;  // s32, the aim mode's return state
+inline constexpr uint32_t kWord2076 = 2076;        // s32
+inline constexpr uint32_t kOverlayColour = 3344;   // 4 x f32: the crosshair's target colour
+inline constexpr uint32_t kHeldItem = 5000;        // the held launcher item, or 0
+inline constexpr uint32_t kItemMatrix = 5004;      // Matrix4 of the held item
+inline constexpr uint32_t kLoopSounds = 5068;      // sound owner list
+inline constexpr uint32_t kAnalogSounds = 5076;    // sound owner list
 }  // namespace CharacterFStateFields
 
 // The character's scene object as these handlers read it.
@@ -67,7 +78,11 @@ namespace CharacterFStateCamera {
 inline constexpr uint32_t kOwnerCurrent = 1208;  // the owner's current Camera, or 0
 inline constexpr uint32_t kFlags904 = 904;       // u32 flag word of a Camera
 inline constexpr uint32_t kDepletionFlag = 1u << 15;
+inline constexpr uint32_t kTuning = 556;         // the tuning record (its float +24)
+inline constexpr uint32_t kViewYaw = 564;        // f32
 inline constexpr uint32_t kViewPoint = 644;      // 4 x f32
+inline constexpr uint32_t kAimReady = 916;       // non-zero while the aiming view is set up
+inline constexpr uint32_t kType = 988;           // s32 camera type
 inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 }  // namespace CharacterFStateCamera
 
@@ -106,3 +121,24 @@ inline constexpr uint32_t kSerialId = 8;
 inline constexpr uint32_t kFlagSlot = 45;       // virtual slot: admits the object for a flag mask
 inline constexpr uint32_t kViewFlags = 0x801;
 }  // namespace CharacterFTargetObject
+
+// A scene node the aim mode shows and hides: its active bit and its transform-valid byte.
+namespace CharacterFSceneNode {
+inline constexpr uint32_t kActive = 16;          // bit 0 of the byte (or of the 16-bit word)
+inline constexpr uint32_t kTransformValid = 126;
+inline constexpr uint32_t kPosition = 200;       // 4 x f32
+inline constexpr uint32_t kRotation = 216;       // 4 x f32
+}  // namespace CharacterFSceneNode
+
+// The active pad's record in the pad manager.
+namespace CharacterFPadRecord {
+inline constexpr uint32_t kFirst = 132;
+inline constexpr uint32_t kSize = 64;
+inline constexpr uint32_t kAnalog = 12;          // f32
+}  // namespace CharacterFPadRecord
+
+// A node of the asset manager's category-0 list.
+namespace CharacterFListenerNode {
+inline constexpr uint32_t kNext = 0;
+inline constexpr uint32_t kObject = 12;
+}  // namespace CharacterFListenerNode
