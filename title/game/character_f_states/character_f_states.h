@@ -33,7 +33,11 @@ inline constexpr uint32_t kProbeOffset = 2084;     // 4 x f32, in the character'
 inline constexpr uint32_t kAccumulators = 2116;    // 12 x f32, the base's movement accumulators
 inline constexpr uint32_t kAccumulatorWords = 12;
 inline constexpr uint32_t kVector2212 = 2212;      // 4 x f32
-inline constexpr uint32_t kTargetYaw = 2232;       // f32, radians
+inline constexpr uint32_t kTargetYaw = 2232;       // f32, radians (the ledge grab's facing)
+inline constexpr uint32_t kLedgeGate = 1848;       // f32; no ledge probe while below one
+inline constexpr uint32_t kHangOffset = 2308;      // 4 x f32, hang position minus position
+inline constexpr uint32_t kHangPoint = 2324;       // 4 x f32
+inline constexpr uint32_t kLedgePoint = 2340;      // 4 x f32
 inline constexpr uint32_t kDriftVector = 2308;     // 4 x f32
 inline constexpr uint32_t kSpawnPointB = 2324;     // 4 x f32
 inline constexpr uint32_t kSpawnPointA = 2340;     // 4 x f32
@@ -104,6 +108,8 @@ inline constexpr uint32_t kWindow = 0x800;
 namespace CharacterFProbeQuery {
 inline constexpr uint32_t kWord136 = 136;    // cleared before the set-up
 inline constexpr uint32_t kHitFraction = 144;  // f32
+inline constexpr uint32_t kHitRef = 148;       // reference to the hit surface's entry
+inline constexpr uint32_t kHitHasEntry = 192;  // byte
 inline constexpr uint32_t kSize = 196;
 }  // namespace CharacterFProbeQuery
 
@@ -142,3 +148,9 @@ namespace CharacterFListenerNode {
 inline constexpr uint32_t kNext = 0;
 inline constexpr uint32_t kObject = 12;
 }  // namespace CharacterFListenerNode
+
+// The surface entry flags the ledge grab reads.
+namespace CharacterFLedgeSurface {
+inline constexpr uint32_t kNoGrab = 0x0002;
+inline constexpr uint32_t kLinkedOnly = 0x0080;
+}  // namespace CharacterFLedgeSurface
