@@ -18,6 +18,17 @@ inline constexpr uint32_t kMoveX = 2132;           // f32, x of the velocity-lik
 inline constexpr uint32_t kMoveZ = 2140;           // f32, z of it
 inline constexpr uint32_t kVector2292 = 2292;      // 4 x 32-bit
 inline constexpr uint32_t kLocal1752 = 1752;       // state-local word
+inline constexpr uint32_t kLocal1760 = 1760;       // state-local word
+inline constexpr uint32_t kLocal1772 = 1772;       // state-local word
+inline constexpr uint32_t kForwardFactor = 1732;   // f32, forward-speed factor
+inline constexpr uint32_t kWord1720 = 1720;        // f32
+inline constexpr uint32_t kTakeOffHeight = 1748;   // f32, the scene height when a jump began
+inline constexpr uint32_t kQueuedState = 2032;     // s32, used by the second jump as its pending target
+inline constexpr uint32_t kLandingVector = 2148;   // 4 x f32
+inline constexpr uint32_t kReferencePoint = 2164;  // 4 x f32
+inline constexpr uint32_t kUpVector = 2244;        // 4 x f32
+inline constexpr uint32_t kFaderA = 4928;          // 36-byte slot fader (model slot 1)
+inline constexpr uint32_t kFaderB = 4964;          // 36-byte slot fader (model slot 2)
 inline constexpr uint32_t kSmoothedStick = 1712;   // f32, smoothed stick magnitude
 inline constexpr uint32_t kIdleBlend = 1724;       // f32, model entry 0's value while standing
 inline constexpr uint32_t kLocal1744 = 1744;       // state-local word
@@ -94,6 +105,7 @@ inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 namespace CharacterFStateModel {
 inline constexpr uint32_t kFlags = 8;     // byte (bits 0 and 1), or the 16-bit word
 inline constexpr uint32_t kFlags10 = 10;  // byte
+inline constexpr uint32_t kSpeedFactor = 128;  // f32
 inline constexpr uint32_t kSpeed = 124;   // f32
 }  // namespace CharacterFStateModel
 
