@@ -46,6 +46,12 @@ inline constexpr uint32_t kAccumulatorWords = 12;
 inline constexpr uint32_t kVector2212 = 2212;      // 4 x f32
 inline constexpr uint32_t kTargetYaw = 2232;       // f32, radians (the ledge grab's facing)
 inline constexpr uint32_t kLedgeGate = 1848;       // f32; no ledge probe while below one
+inline constexpr uint32_t kClearanceA = 1748;      // f32, free distance along one side
+inline constexpr uint32_t kClearanceB = 1752;      // f32, along the other side
+inline constexpr uint32_t kStickAngle = 1704;      // f32, stick angle two frames old
+inline constexpr uint32_t kRotationCopy = 2228;    // 4 words, the scene rotation block at a ledge
+inline constexpr uint32_t kContactNormal = 2340;   // 4 x f32, the normal saved at a wall contact
+inline constexpr uint32_t kCurrentNormal = 2356;   // 4 x f32, refreshed while in contact
 inline constexpr uint32_t kHangOffset = 2308;      // 4 x f32, hang position minus position
 inline constexpr uint32_t kHangPoint = 2324;       // 4 x f32
 inline constexpr uint32_t kLedgePoint = 2340;      // 4 x f32
@@ -106,6 +112,8 @@ namespace CharacterFStateModel {
 inline constexpr uint32_t kFlags = 8;     // byte (bits 0 and 1), or the 16-bit word
 inline constexpr uint32_t kFlags10 = 10;  // byte
 inline constexpr uint32_t kSpeedFactor = 128;  // f32
+inline constexpr uint32_t kContactNormal = 208;  // 4 x f32, valid while the contact bit is set
+inline constexpr uint8_t kContactBit = 0x10;     // of kFlags10
 inline constexpr uint32_t kSpeed = 124;   // f32
 }  // namespace CharacterFStateModel
 
@@ -121,6 +129,7 @@ namespace CharacterFProbeQuery {
 inline constexpr uint32_t kWord136 = 136;    // cleared before the set-up
 inline constexpr uint32_t kHitFraction = 144;  // f32
 inline constexpr uint32_t kHitRef = 148;       // reference to the hit surface's entry
+inline constexpr uint32_t kWord156 = 156;      // cleared before the set-up
 inline constexpr uint32_t kHitHasEntry = 192;  // byte
 inline constexpr uint32_t kSize = 196;
 }  // namespace CharacterFProbeQuery
@@ -165,4 +174,5 @@ inline constexpr uint32_t kObject = 12;
 namespace CharacterFLedgeSurface {
 inline constexpr uint32_t kNoGrab = 0x0002;
 inline constexpr uint32_t kLinkedOnly = 0x0080;
+inline constexpr uint32_t kPressable = 0x0008;
 }  // namespace CharacterFLedgeSurface
