@@ -374,20 +374,20 @@ void momentum_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
   double d = c.fprec(c.fprec(c.fprec(v[0] * ldf32(axis + Vec4::kX)) + c.fprec(v[2] * ldf32(axis + Vec4::kZ))) +
                      c.fprec(v[3] * ldf32(axis + Vec4::kW)));
   if (d < ldf32(guest_data::FloatZero)) {
-    stf32(self + F::kAimAngle, 0.0f);
+    stf32(self + F::kLocal1756, 0.0f);
     return;
   }
   double hs = c.fprec_sqrt(c.fprec(c.fprec(v[0] * v[0]) + c.fprec(v[2] * v[2])));
   double m = c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) * ldf32(self + F::kForwardFactor));
-  stf32(self + F::kAimAngle, static_cast<float>(m < hs ? m : hs));
+  stf32(self + F::kLocal1756, static_cast<float>(m < hs ? m : hs));
 }
 
 void momentum_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
   jump_steer(c, site, self);
   double m = c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) * ldf32(self + F::kForwardFactor));
-  double g = c.fprec(static_cast<double>(ldf32(guest_data::Float_315094)) * ldf32(self + F::kAimAngle));
-  stf32(self + F::kAimAngle, static_cast<float>(g < m ? g : m));
-  c.icall_this(site(8), guest_addr::Character_MotionSpeedTowards, self, ldf32(self + F::kAimAngle), kMotionRate);
+  double g = c.fprec(static_cast<double>(ldf32(guest_data::Float_315094)) * ldf32(self + F::kLocal1756));
+  stf32(self + F::kLocal1756, static_cast<float>(g < m ? g : m));
+  c.icall_this(site(8), guest_addr::Character_MotionSpeedTowards, self, ldf32(self + F::kLocal1756), kMotionRate);
   double s = c.fpop();
   if (jump_push_and_exits(c, site, self, s)) return;
   if (ld32(self + F::kLastEventId) == kEventEnd) {
