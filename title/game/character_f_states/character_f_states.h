@@ -15,6 +15,7 @@ inline constexpr uint32_t kKind = 1352;            // s32 character kind
 inline constexpr uint32_t kLastEventId = 588;      // u32, the last animation event
 inline constexpr uint32_t kWord1904 = 1904;        // s32
 inline constexpr uint32_t kMoveX = 2132;           // f32, x of the velocity-like vector
+inline constexpr uint32_t kMoveY = 2136;           // f32, y of it
 inline constexpr uint32_t kMoveZ = 2140;           // f32, z of it
 inline constexpr uint32_t kVector2292 = 2292;      // 4 x 32-bit
 inline constexpr uint32_t kLocal1752 = 1752;       // state-local word
@@ -182,4 +183,5 @@ namespace CharacterFLedgeSurface {
 inline constexpr uint32_t kNoGrab = 0x0002;
 inline constexpr uint32_t kLinkedOnly = 0x0080;
 inline constexpr uint32_t kPressable = 0x0008;
+inline constexpr uint32_t kOverhead = 0x0040;
 }  // namespace CharacterFLedgeSurface
