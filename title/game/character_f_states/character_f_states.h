@@ -58,6 +58,9 @@ inline constexpr uint32_t kCurrentNormal = 2356;   // 4 x f32, refreshed while i
 inline constexpr uint32_t kHangOffset = 2308;      // 4 x f32, hang position minus position
 inline constexpr uint32_t kHangPoint = 2324;       // 4 x f32
 inline constexpr uint32_t kLedgePoint = 2340;      // 4 x f32
+inline constexpr uint32_t kLinkedSerial = 1776;    // serial ID of the object an approach test chose
+inline constexpr uint32_t kPathPoints = 2308;      // 6 x Vec4, the chosen object's path points
+inline constexpr uint32_t kPathPointCount = 6;
 inline constexpr uint32_t kDriftVector = 2308;     // 4 x f32
 inline constexpr uint32_t kSpawnPointB = 2324;     // 4 x f32
 inline constexpr uint32_t kSpawnPointA = 2340;     // 4 x f32
@@ -185,3 +188,13 @@ inline constexpr uint32_t kLinkedOnly = 0x0080;
 inline constexpr uint32_t kPressable = 0x0008;
 inline constexpr uint32_t kOverhead = 0x0040;
 }  // namespace CharacterFLedgeSurface
+
+// A registered object as the approach tests read it, with its record and the point list asset.
+namespace CharacterFApproachObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kRecord = 16;
+inline constexpr uint32_t kRecordFlags = 36;    // bit 0: the point list runs backwards
+inline constexpr uint32_t kRecordListId = 60;   // typed ID of the point list asset
+inline constexpr uint32_t kListCount = 72;      // entries of the point list asset
+}  // namespace CharacterFApproachObject
