@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest_memory.h"
+
 // Fields of the character F record as its state handlers use them (guest byte offsets).
 namespace CharacterFStateFields {
 inline constexpr uint32_t kSceneObject = 4;        // pointer to the character's scene object
@@ -105,6 +107,8 @@ namespace CharacterFStateCamera {
 inline constexpr uint32_t kOwnerCurrent = 1208;  // the owner's current Camera, or 0
 inline constexpr uint32_t kFlags904 = 904;       // u32 flag word of a Camera
 inline constexpr uint32_t kDepletionFlag = 1u << 15;
+inline constexpr uint32_t kVector756 = 756;      // 4 x 32-bit
+inline constexpr uint32_t kVector772 = 772;      // 4 x 32-bit, the default of +756
 inline constexpr uint32_t kTuning = 556;         // the tuning record (its float +24)
 inline constexpr uint32_t kViewYaw = 564;        // f32
 inline constexpr uint32_t kViewPoint = 644;      // 4 x f32
@@ -198,3 +202,18 @@ inline constexpr uint32_t kRecordFlags = 36;    // bit 0: the point list runs ba
 inline constexpr uint32_t kRecordListId = 60;   // typed ID of the point list asset
 inline constexpr uint32_t kListCount = 72;      // entries of the point list asset
 }  // namespace CharacterFApproachObject
+
+// The case that an animation selects through one of a handler's table pairs in the title image:
+// the byte at index_table + (anim - base) picks a code address in jump_table, and that address is
+// the handler's entry + offsets[i] for case i + 1. 0 when the animation lies outside
+// base..base + last or the address is none of the listed cases.
+inline uint32_t character_f_states_table_case(uint32_t entry, uint32_t index_table, uint32_t jump_table, uint32_t base,
+                                              uint32_t last, uint32_t anim, const uint32_t* offsets, uint32_t count) {
+  uint32_t index = anim - base;
+  if (index > last) return 0;
+  uint32_t target = ld32(jump_table + 4 * ld8(index_table + index));
+  for (uint32_t i = 0; i < count; ++i) {
+    if (target == entry + offsets[i]) return i + 1;
+  }
+  return 0;
+}
