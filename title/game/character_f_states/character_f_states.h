@@ -23,6 +23,7 @@ inline constexpr uint32_t kVector2292 = 2292;      // 4 x 32-bit
 inline constexpr uint32_t kLocal1752 = 1752;       // state-local word
 inline constexpr uint32_t kLocal1756 = 1756;       // state-local word
 inline constexpr uint32_t kLocal1760 = 1760;       // state-local word
+inline constexpr uint32_t kLocal1784b = 1784;      // s32, a countdown of end events
 inline constexpr uint32_t kLocal1772 = 1772;       // state-local word
 inline constexpr uint32_t kForwardFactor = 1732;   // f32, forward-speed factor
 inline constexpr uint32_t kWord1720 = 1720;        // f32
@@ -129,6 +130,7 @@ inline constexpr uint32_t kFlags10 = 10;  // byte
 inline constexpr uint32_t kSpeedFactor = 128;  // f32
 inline constexpr uint32_t kContactNormal = 208;  // 4 x f32, valid while the contact bit is set
 inline constexpr uint8_t kContactBit = 0x10;     // of kFlags10
+inline constexpr uint32_t kMotion = 416;         // 4 x f32, the model's motion vector
 inline constexpr uint32_t kSpeed = 124;   // f32
 }  // namespace CharacterFStateModel
 
