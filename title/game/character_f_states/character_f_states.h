@@ -119,6 +119,7 @@ inline constexpr uint32_t kAlignYaw = 792;
 inline constexpr uint32_t kAlignWord796 = 796;
 inline constexpr uint32_t kAlignWord800 = 800;
 inline constexpr uint32_t kWallFlag = 1u << 14;  // of kFlags904, cleared when a wall contact ends
+inline constexpr uint32_t kGuideFlag = 1u << 9;  // of kFlags904, while the guided approach runs
 inline constexpr uint32_t kType = 988;           // s32 camera type
 inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 }  // namespace CharacterFStateCamera
@@ -219,3 +220,9 @@ inline uint32_t character_f_states_table_case(uint32_t entry, uint32_t index_tab
   }
   return 0;
 }
+
+// A linked object as the handlers that act on it read it.
+namespace CharacterFLinkedObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kFlags = 1020;         // bit 0: activated
+}  // namespace CharacterFLinkedObject
