@@ -136,8 +136,8 @@ void dash_a_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
       return;
     }
     if (ended) {
-      if (ld32(self + F::kLocal1784b) != 0) st32(self + F::kLocal1784b, ld32(self + F::kLocal1784b) - 1);
-      if (ld32(self + F::kLocal1784b) == 0) {
+      if (ld32(self + F::kEndCountdown) != 0) st32(self + F::kEndCountdown, ld32(self + F::kEndCountdown) - 1);
+      if (ld32(self + F::kEndCountdown) == 0) {
         c.icall_this(site(22), guest_addr::Character_RequestAnimation, self, kDashAnimEnd);
       }
     }
