@@ -61,10 +61,14 @@ bool stick_pushed(uint32_t self) {
 void charged_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
   if (launch_head(c, site, self)) return;
   uint32_t anim = launch_anim(self);
-  if (anim == kAnimWindUp || anim == kAnimChargeLoop) {
-    if (anim == kAnimWindUp && launch_bit(self, F::kEventBits, E::kHandOver)) {
-      c.icall_this(site(8), guest_addr::Character_RestartAnimation, self, kAnimChargeLoop);
-    }
+  // The wind-up hands over to the charging loop and goes on as the loop; a charge that ends
+  // during the wind-up itself does not cut it short.
+  bool looping = anim == kAnimChargeLoop;
+  if (anim == kAnimWindUp && launch_bit(self, F::kEventBits, E::kHandOver)) {
+    c.icall_this(site(8), guest_addr::Character_RestartAnimation, self, kAnimChargeLoop);
+    looping = true;
+  }
+  if (looping) {
     if (lds32(self + F::kChargeState) == kChargeEnded) {
       c.icall_this(site(9), guest_addr::Character_RestartAnimation, self, kAnimRelease);
     }

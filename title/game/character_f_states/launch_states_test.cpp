@@ -108,6 +108,8 @@ TEST_F(LaunchStatesTest, ChargedAnimationSteps) {
   const std::vector<Case> cases = {
       {"wind-up goes on", kWindUp, 0, 0, {}, {}},
       {"wind-up ends into the loop", kWindUp, 1, 0, {kLoop}, {}},
+      {"charge ends during the wind-up", kWindUp, 0, -1, {}, {}},
+      {"wind-up ends as the charge ends", kWindUp, 1, -1, {kLoop, kRelease}, {}},
       {"loop holds", kLoop, 1, 2, {}, {}},
       {"loop: charge ended", kLoop, 0, -1, {kRelease}, {}},
       {"release goes on", kRelease, 2, -1, {}, {}},
