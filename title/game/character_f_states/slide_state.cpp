@@ -22,6 +22,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_character_c.h"
 
 namespace {
 
