@@ -1,0 +1,186 @@
+// Character G: the 5,288-byte player character built on the character base, its own members,
+// the fields of the base record its routines use and the selection record that characters B,
+// F and G embed.
+#pragma once
+
+#include <cstdint>
+
+// The fields of character G (base fields by their offset in the character record, G's own
+// members from +4856 on); 32-bit words unless marked.
+namespace CharacterG {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kFloat564 = 564;          // f32
+inline constexpr uint32_t kWord588 = 588;
+inline constexpr uint32_t kWord592 = 592;
+inline constexpr uint32_t kParamBlock = 1020;       // the member whose address slot 83 takes
+inline constexpr uint32_t kFloat1264 = 1264;        // f32
+inline constexpr uint32_t kFloat1268 = 1268;        // f32
+inline constexpr uint32_t kWord1328 = 1328;         // bit 0 cleared every frame
+inline constexpr uint32_t kWord1336 = 1336;
+inline constexpr uint32_t kWord1344 = 1344;         // the active character's scene object
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kControlFlags = 1356;     // 0x01 tilt easing, 0x04 ground probe, 0x90 input
+inline constexpr uint32_t kBehaviourFlags = 1360;   // 0x08 held, 0x02 aligned
+inline constexpr uint32_t kPendingReturn = 1368;    // byte
+inline constexpr uint32_t kWord1504 = 1504;
+inline constexpr uint32_t kQueuedFlags = 1636;
+inline constexpr uint32_t kMember1640 = 1640;       // its address goes to the model item's +132
+inline constexpr uint32_t kStickAngle = 1704;       // f32, the sample two frames back
+inline constexpr uint32_t kStickMagnitude = 1708;   // f32
+inline constexpr uint32_t kSmoothedStick = 1712;    // f32
+inline constexpr uint32_t kFloat1716 = 1716;        // f32
+inline constexpr uint32_t kFloat1720 = 1720;        // f32
+inline constexpr uint32_t kFloat1724 = 1724;        // f32
+inline constexpr uint32_t kFloat1728 = 1728;        // f32
+inline constexpr uint32_t kFloat1732 = 1732;        // f32
+inline constexpr uint32_t kFloat1736 = 1736;        // f32
+inline constexpr uint32_t kFrameStamp = 1808;       // the frame counter at set-up
+inline constexpr uint32_t kFrameScale = 1816;       // f32: one over the frame time
+inline constexpr uint32_t kCameraTarget = 1844;     // f32: target of the camera owner's +248
+inline constexpr uint32_t kHeightBelow = 1848;      // f32: ground height below the character
+inline constexpr uint32_t kHeightAhead = 1852;      // f32: ground height ahead of it
+inline constexpr uint32_t kHeight1856 = 1856;       // f32
+inline constexpr uint32_t kProbeOrigin = 1876;      // Vec4: position at the last probe below
+inline constexpr uint32_t kAnalogFrames = 1900;     // frames the analogue input stayed beyond
+inline constexpr uint32_t kProbePhase = 1908;       // 0 = below next, 1 = ahead next
+inline constexpr uint32_t kWord1912 = 1912;
+inline constexpr uint32_t kEventBits = 1960;
+inline constexpr uint32_t kWord1976 = 1976;
+inline constexpr uint32_t kState = 2028;
+inline constexpr uint32_t kQueuedState = 2032;
+inline constexpr uint32_t kTracked = 2084;          // Vec4: first half of the frame's track record
+inline constexpr uint32_t kAccumA = 2100;           // Vec4
+inline constexpr uint32_t kAccumB = 2116;           // Vec4
+inline constexpr uint32_t kMotionVector = 2132;     // Vec4
+inline constexpr uint32_t kVector2148 = 2148;       // Vec4
+inline constexpr uint32_t kReferencePoint = 2164;   // Vec4
+inline constexpr uint32_t kPreviousOrientation = 2180;  // Vec4
+inline constexpr uint32_t kFrameOrientation = 2196;     // Vec4
+inline constexpr uint32_t kVector2228 = 2228;       // Vec4
+inline constexpr uint32_t kFloat2244 = 2244;
+inline constexpr uint32_t kFloat2248 = 2248;
+inline constexpr uint32_t kFloat2252 = 2252;
+inline constexpr uint32_t kFloat2256 = 2256;
+inline constexpr uint32_t kFloat2260 = 2260;
+inline constexpr uint32_t kFloat2264 = 2264;
+inline constexpr uint32_t kFloat2268 = 2268;
+inline constexpr uint32_t kFloat2272 = 2272;
+inline constexpr uint32_t kFloat2276 = 2276;
+inline constexpr uint32_t kFloat2280 = 2280;
+inline constexpr uint32_t kFloat2284 = 2284;
+inline constexpr uint32_t kFloat2288 = 2288;
+inline constexpr uint32_t kVector2292 = 2292;       // Vec4
+inline constexpr uint32_t kOverlay = 3336;          // overlay object, or 0
+
+inline constexpr uint32_t kWord4856 = 4856;
+inline constexpr uint32_t kCountdownA = 4860;       // f32
+inline constexpr uint32_t kCountdownB = 4864;       // f32
+inline constexpr uint32_t kConeRecord = 4868;       // SlotRecord of the cone-scored selection
+inline constexpr uint32_t kLandingRecord = 4932;    // SlotRecord of the landing-predicted one
+inline constexpr uint32_t kSoundList = 4996;        // {first, last}
+inline constexpr uint32_t kSoundListLast = 5000;
+inline constexpr uint32_t kZeroMember = 5004;       // 284-byte member of 71 words
+inline constexpr uint32_t kSize = 5288;
+
+inline constexpr uint32_t kKindG = 5;
+inline constexpr uint32_t kDone = 2;
+inline constexpr uint32_t kFailed = 0xFFFFFFFFu;
+
+// Virtual slots of the character.
+inline constexpr uint32_t kSlotInitParams = 83;
+inline constexpr uint32_t kSlotDispatch = 123;
+inline constexpr uint32_t kSlotFrameA = 135;
+inline constexpr uint32_t kSlotFrameB = 136;
+
+// Flag bits.
+inline constexpr uint32_t kControlTiltEase = 0x01;
+inline constexpr uint32_t kControlGroundProbe = 0x04;
+inline constexpr uint32_t kControlFrameBits = 0x0D;
+inline constexpr uint32_t kControlInputBlocked = 0x80;
+inline constexpr uint32_t kControlBlockBits = 0x90;
+inline constexpr uint32_t kBehaviourHeld = 0x08;
+inline constexpr uint32_t kBehaviourAligned = 0x02;
+
+// Behaviour-state handler phases.
+inline constexpr uint32_t kPhaseStep = 0;
+inline constexpr uint32_t kPhaseEnter = 1;
+inline constexpr uint32_t kPhaseLeave = 2;
+}  // namespace CharacterG
+
+// The scene object, model item, motion record and overlay fields that G's life cycle and frame
+// routines touch.
+namespace CharacterGScene {
+inline constexpr uint32_t kTransformValid = 126;   // byte
+inline constexpr uint32_t kByte128 = 128;          // byte
+inline constexpr uint32_t kPosition = 200;         // Vec4
+inline constexpr uint32_t kOrientation = 216;      // Vec4: first angle, yaw, third, fourth
+inline constexpr uint32_t kAnimationId = 376;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kLocation = 340;         // u16
+
+inline constexpr uint32_t kItemListNode = 4;       // the item's node in the attachment list
+inline constexpr uint32_t kItemFlags124 = 124;     // byte of the model item
+inline constexpr uint32_t kItemOwnerMember = 132;  // word of the model item
+inline constexpr uint32_t kItemClearBits124 = 0x0C;
+
+inline constexpr uint32_t kMotionByte8 = 8;
+inline constexpr uint32_t kMotionByte9 = 9;
+inline constexpr uint32_t kMotionFlags10 = 10;     // byte
+inline constexpr uint32_t kMotionFloat124 = 124;
+inline constexpr uint32_t kMotionFloat128 = 128;
+inline constexpr uint32_t kMotionValue336 = 336;   // i32
+inline constexpr uint32_t kMotionFlags344 = 344;   // byte
+
+inline constexpr uint32_t kOverlayKind = 88;
+inline constexpr uint32_t kOverlayWord92 = 92;
+inline constexpr uint32_t kOverlayKindKept = 4;
+inline constexpr uint32_t kSlotOverlayStop = 5;
+inline constexpr uint32_t kSlotOverlayRelease = 28;
+
+inline constexpr uint32_t kCameraOwnerFlags = 116;  // bit 3 cleared by G
+inline constexpr uint32_t kCameraOwnerFloat = 248;  // f32, eased towards G's +1844
+inline constexpr uint32_t kCameraOwnerFlagBit = 0x8;
+}  // namespace CharacterGScene
+
+// SlotRecord: the selection record characters B, F and G embed (64 bytes): four 12-byte
+// candidate slots, best first, and the serial ID of the selected object.
+namespace SlotRecord {
+inline constexpr uint32_t kSlots = 0;
+inline constexpr uint32_t kSlotSize = 12;
+inline constexpr uint32_t kSlotCount = 4;
+inline constexpr uint32_t kSlotValueA = 0;   // f32
+inline constexpr uint32_t kSlotValueB = 4;   // f32
+inline constexpr uint32_t kSlotId = 8;       // serial ID; 0 = empty
+inline constexpr uint32_t kSelectedId = 56;
+inline constexpr uint32_t kSize = 64;
+}  // namespace SlotRecord
+
+// Character G's behaviour dispatcher: the state's byte in the case index picks one of 16 jump
+// stubs (five bytes each, from +0x28 of the dispatcher) whose address the jump table holds; the
+// last stub returns at once.
+namespace CharacterGDispatch {
+inline constexpr uint32_t kLastState = 76;
+inline constexpr uint32_t kFirstStubOffset = 0x28;
+inline constexpr uint32_t kStubSize = 5;
+inline constexpr uint32_t kHandlerStubs = 15;
+inline constexpr uint32_t kReturnStub = 15;
+inline constexpr uint32_t kStateNoChecks = 15;
+inline constexpr uint32_t kStateModelFlag = 59;
+inline constexpr uint32_t kTrackMode = 3;
+inline constexpr uint32_t kAngleMode = 4;
+inline constexpr uint32_t kTrackRecordSize = 32;   // two groups of four words
+inline constexpr uint32_t kTrackSecondHalf = 16;
+inline constexpr uint32_t kItemVector200 = 200;    // Vec4 of the model item
+inline constexpr uint32_t kItemYaw = 220;          // f32 of the model item
+}  // namespace CharacterGDispatch
+
+// The ground probe: a segment cast down from above the active character and one from a point
+// ahead of it, on alternate frames.
+namespace CharacterGGroundProbe {
+inline constexpr uint32_t kQueryFrame = 0xD0;       // the segment query built on the stack
+inline constexpr uint32_t kGuardBits = 0x3;
+inline constexpr uint32_t kStateAligned = 40;
+inline constexpr uint32_t kCameraType = 9;
+inline constexpr uint32_t kCameraMode = 2;
+}  // namespace CharacterGGroundProbe
