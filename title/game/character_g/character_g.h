@@ -115,6 +115,7 @@ inline constexpr uint32_t kTransformValid = 126;   // byte
 inline constexpr uint32_t kByte128 = 128;          // byte
 inline constexpr uint32_t kPosition = 200;         // Vec4
 inline constexpr uint32_t kOrientation = 216;      // Vec4: first angle, yaw, third, fourth
+inline constexpr uint32_t kYaw = 220;              // f32
 inline constexpr uint32_t kAnimationId = 376;
 inline constexpr uint32_t kWord384 = 384;
 inline constexpr uint32_t kLocation = 340;         // u16
@@ -184,3 +185,21 @@ inline constexpr uint32_t kStateAligned = 40;
 inline constexpr uint32_t kCameraType = 9;
 inline constexpr uint32_t kCameraMode = 2;
 }  // namespace CharacterGGroundProbe
+
+// The fields and values of the stick heading step and of the handlers that spin or spawn.
+namespace CharacterGStates {
+inline constexpr uint32_t kWindow1776 = 1776;       // bit 0: the stick or action 0 may leave
+inline constexpr uint32_t kFloat1828 = 1828;        // f32, 150.0 each frame of 0x1305F0
+inline constexpr uint32_t kCountdown1904 = 1904;    // frame countdown of 0x130C60
+inline constexpr uint32_t kCameraOwnerCamera = 1208;
+inline constexpr uint32_t kCameraHeading = 564;     // f32 of the current camera
+inline constexpr uint32_t kSlotCursorEntry58 = 58;
+inline constexpr uint32_t kSlotCursorEntry60 = 60;
+inline constexpr uint32_t kSpinFrames = 200;
+inline constexpr uint32_t kEventEnd = 0x1;
+inline constexpr uint32_t kEventWindow = 0x4;
+inline constexpr uint32_t kSpawnType = 0x01000040u;
+inline constexpr uint32_t kSpawnEffect = 0x0400003Eu;
+inline constexpr uint32_t kSpawnAnimation = 0x090000E3u;
+inline constexpr uint32_t kSpinAnimation = 0x09000005u;
+}  // namespace CharacterGStates
