@@ -203,3 +203,32 @@ inline constexpr uint32_t kSpawnEffect = 0x0400003Eu;
 inline constexpr uint32_t kSpawnAnimation = 0x090000E3u;
 inline constexpr uint32_t kSpinAnimation = 0x09000005u;
 }  // namespace CharacterGStates
+
+// The linked-spawn object: a game object that keeps the serial ID of the object it created,
+// and the fields of its resource record.
+namespace LinkedSpawnObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kRecord = 16;
+inline constexpr uint32_t kCreatedId = 1020;     // serial ID of the created object, or 0
+inline constexpr uint32_t kObjectFlags = 552;    // of a game object: 0x100 bound
+inline constexpr uint32_t kObjectBound = 0x100;
+
+inline constexpr uint32_t kRecordFlags = 36;     // 0x1000: group mask 3
+inline constexpr uint32_t kRecordKey = 72;       // class-0x42 key
+inline constexpr uint32_t kRecordEffectId = 80;
+inline constexpr uint32_t kRecordTypeId = 84;
+inline constexpr uint32_t kRecordAngleA = 132;   // f32, to the scene object's +216
+inline constexpr uint32_t kRecordAngleB = 136;   // f32, to +220
+inline constexpr uint32_t kRecordAngleC = 140;   // f32, to +224
+inline constexpr uint32_t kRecordGrouped = 0x1000;
+
+inline constexpr uint32_t kPointId = 0x1000000Du;
+inline constexpr uint32_t kNodeSize = 48;        // the node record the point query fills
+inline constexpr uint32_t kIdLowBits = 0x00FFFFFFu;
+inline constexpr uint8_t kStateFlagSkip = 0x08;  // of the game-state flag byte
+inline constexpr uint32_t kSkipKey = 0x42000035u;
+inline constexpr uint32_t kSmallObjectMode = 424;
+inline constexpr uint32_t kSmallObjectModeSkip = 3;
+inline constexpr uint32_t kGroupMask = 3;
+}  // namespace LinkedSpawnObject
