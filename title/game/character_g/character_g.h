@@ -232,3 +232,51 @@ inline constexpr uint32_t kSmallObjectMode = 424;
 inline constexpr uint32_t kSmallObjectModeSkip = 3;
 inline constexpr uint32_t kGroupMask = 3;
 }  // namespace LinkedSpawnObject
+
+// The launch spawner: a game object that throws launched objects along arcs at random
+// intervals, and the fields of its resource record.
+namespace LaunchSpawner {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kRecord = 16;
+inline constexpr uint32_t kCountdown = 1020;        // f32, time left until the next launch
+
+inline constexpr uint32_t kRecordListId = 52;       // typed ID of the point-list asset
+inline constexpr uint32_t kRecordIntervalBase = 56;   // f32
+inline constexpr uint32_t kRecordIntervalRange = 60;  // f32
+inline constexpr uint32_t kRecordGravity = 64;      // f32
+inline constexpr uint32_t kRecordRadius = 68;       // copied into the launched object
+inline constexpr uint32_t kRecordStartId = 72;      // second ID of the object at the start point
+inline constexpr uint32_t kRecordLandingId = 76;    // second ID of the landing object
+inline constexpr uint32_t kRecordFirstId = 80;      // first ID of both
+
+inline constexpr uint32_t kFactoryKind = 0x41000106u;
+inline constexpr uint32_t kFactoryWildcard = 0x41000001u;
+inline constexpr uint32_t kMinEntries = 3;
+}  // namespace LaunchSpawner
+
+// The launched object: its flight, velocity and the spawner it came from.
+namespace LaunchedObject {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kRecord = 16;
+inline constexpr uint32_t kFlightTime = 1020;   // f32
+inline constexpr uint32_t kGravity = 1024;      // f32
+inline constexpr uint32_t kRadius = 1028;       // f32, contact radius less the unit length
+inline constexpr uint32_t kVelocity = 1032;     // Vec4
+inline constexpr uint32_t kSpawnerId = 1048;
+
+inline constexpr uint32_t kSlotContact = 122;   // of the active character
+inline constexpr uint32_t kMessageSize = 32;
+inline constexpr uint32_t kMessageBytes = 9;    // copied from the title's template
+inline constexpr uint32_t kContactKind = 32;
+inline constexpr uint32_t kContactCode = 2;
+inline constexpr float kContactWeight = 0.5f;
+inline constexpr uint32_t kPositionSize = 16;   // a point's four floats
+}  // namespace LaunchedObject
+
+// A point-list entry as the launch reads it: x, y, z.
+namespace LaunchPoint {
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
+}  // namespace LaunchPoint
