@@ -280,3 +280,35 @@ inline constexpr uint32_t kX = 0;
 inline constexpr uint32_t kY = 4;
 inline constexpr uint32_t kZ = 8;
 }  // namespace LaunchPoint
+
+// The linked-spawn object's frame step (spin and passage test) and its bonus.
+namespace LinkedSpawnStep {
+inline constexpr uint32_t kRecordRadius = 52;     // f32, scaled by one half
+inline constexpr uint32_t kRecordSpin = 60;       // f32, scaled by one half
+inline constexpr uint32_t kSpinX = 0x8000;        // bits of the record's flag word +36
+inline constexpr uint32_t kSpinY = 0x4000;
+inline constexpr uint32_t kSpinZ = 0x2000;
+inline constexpr uint32_t kSlotPassForward = 121;
+inline constexpr uint32_t kSlotPassBack = 122;
+inline constexpr uint32_t kRotationMode = 4;
+inline constexpr uint32_t kReferencePoint = 2164;  // Vec4 of the active character
+
+inline constexpr uint32_t kRecordSecondId = 64;
+inline constexpr uint32_t kRecordFirstId = 68;
+inline constexpr uint32_t kRecordBonusKind = 72;
+inline constexpr uint32_t kRecordBonusAmount = 76;  // f32
+inline constexpr uint32_t kBonusFirstKind = 0x42000032u;
+inline constexpr uint32_t kBonusKinds = 4;
+// The four actions by the offset of their code from the routine's entry.
+inline constexpr uint32_t kCasePopup = 0x137;
+inline constexpr uint32_t kCaseCounterA = 0x1A4;
+inline constexpr uint32_t kCaseFloat = 0x1B6;
+inline constexpr uint32_t kCaseCounterB = 0x1D2;
+inline constexpr uint32_t kEffectType = 0x0100008Au;
+inline constexpr uint32_t kEffectId = 0x040000E3u;
+inline constexpr uint32_t kObjectReleased = 0x20;  // of a game object's word +552
+inline constexpr uint32_t kRumbleStrength = 64;
+inline constexpr uint32_t kRumbleFrames = 20;
+inline constexpr uint32_t kProgressCounterA = 76;  // u16 of the game-progress record
+inline constexpr uint32_t kProgressCounterB = 78;  // u16
+}  // namespace LinkedSpawnStep
