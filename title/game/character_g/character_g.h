@@ -312,3 +312,13 @@ inline constexpr uint32_t kRumbleFrames = 20;
 inline constexpr uint32_t kProgressCounterA = 76;  // u16 of the game-progress record
 inline constexpr uint32_t kProgressCounterB = 78;  // u16
 }  // namespace LinkedSpawnStep
+
+// The object selections: the flagged-object list's nodes and the game-object fields they read.
+namespace ObjectSelection {
+inline constexpr uint32_t kNodeNext = 4;
+inline constexpr uint32_t kNodeObject = 8;
+inline constexpr uint32_t kObjectScene = 4;
+inline constexpr uint32_t kObjectSerial = 8;
+inline constexpr uint32_t kSlotAnswersMask = 45;   // of a game object
+inline constexpr uint32_t kMaxSlots = 4;
+}  // namespace ObjectSelection
