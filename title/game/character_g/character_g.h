@@ -3,6 +3,7 @@
 // F and G embed.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // The fields of character G (base fields by their offset in the character record, G's own
@@ -322,3 +323,43 @@ inline constexpr uint32_t kObjectSerial = 8;
 inline constexpr uint32_t kSlotAnswersMask = 45;   // of a game object
 inline constexpr uint32_t kMaxSlots = 4;
 }  // namespace ObjectSelection
+
+// Character G's movement step: the fields, the camera view values and the pad record it reads.
+namespace CharacterGMove {
+inline constexpr uint32_t kSpeedLevel = 1772;        // f32
+inline constexpr uint32_t kHeldEffectA = 1792;       // serial ID
+inline constexpr uint32_t kVelocity = 2308;          // Vec4, the frame's velocity
+inline constexpr uint32_t kCameraView = 756;         // four f32 of the current camera
+inline constexpr uint32_t kPadRecords = 132;         // of the pad manager, 64 bytes per port
+inline constexpr uint32_t kPadRecordSize = 64;
+inline constexpr uint32_t kPadAxisA = 0;             // f32
+inline constexpr uint32_t kPadAxisB = 4;             // f32
+inline constexpr uint32_t kItemAngleA = 216;         // f32 of the first attached item
+inline constexpr uint32_t kItemAngleB = 220;
+inline constexpr uint32_t kItemAngleC = 224;
+inline constexpr uint32_t kItemAngleD = 228;
+inline constexpr uint32_t kBoostAnimation = 0x09000122u;
+inline constexpr uint32_t kTravelAnimation = 0x09000025u;
+inline constexpr uint32_t kBoostSpawn = 0x040000F3u;
+inline constexpr uint32_t kTravelSpawn = 0x040000B7u;
+inline constexpr uint32_t kMeterSound = 0x1AF005AFu;
+inline constexpr uint32_t kStateBeyond = 76;
+inline constexpr uint32_t kQueryMode = 4;
+inline constexpr uint32_t kQueryMask = 0x100;
+inline constexpr uint32_t kRotationMode = 4;
+inline constexpr uint32_t kTurnMode = 0;
+inline constexpr float kTurnRate = 0.15f;
+inline constexpr float kTurnLimit = std::bit_cast<float>(0x3D2B92A6u);   // 0.0418879
+inline constexpr float kPitchUp = std::bit_cast<float>(0x3F20D97Cu);     // 0.6283185
+inline constexpr float kPitchDown = std::bit_cast<float>(0xC020D97Cu);   // -2.5132742
+inline constexpr float kFallLimit = -0.4f;
+inline constexpr float kSpeedNormal = 0.3f;
+inline constexpr float kSpeedBoost = 0.6f;
+inline constexpr float kCameraBoostTarget = 0.5f;
+inline constexpr float kCameraDistance = 10.0f;
+inline constexpr float kCameraBoostDistance = 6.0f;
+inline constexpr float kCameraHeight = 4.0f;
+inline constexpr float kInfoRange = 100.0f;
+inline constexpr float kInfoDrop = 10.0f;
+inline constexpr float kLowestBound = -10.0f;
+}  // namespace CharacterGMove
