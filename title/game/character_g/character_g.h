@@ -363,3 +363,51 @@ inline constexpr float kInfoRange = 100.0f;
 inline constexpr float kInfoDrop = 10.0f;
 inline constexpr float kLowestBound = -10.0f;
 }  // namespace CharacterGMove
+
+// Character G's predicates and the message pair to its model item.
+namespace CharacterGPredicates {
+inline constexpr uint32_t kAreaType = 220;          // of the small (area) object
+inline constexpr uint32_t kAreaTypeSpecial = 0x010000A3u;
+inline constexpr uint8_t kModelBit5 = 0x20;         // of the model record's flag byte +10
+inline constexpr uint8_t kModelBit6 = 0x40;
+inline constexpr uint32_t kSlotMessage = 19;        // of the model item
+inline constexpr uint32_t kItemSubObject = 260;
+inline constexpr uint32_t kMessageA = 0x02000147u;
+inline constexpr uint32_t kMessageB = 0x02000148u;
+}  // namespace CharacterGPredicates
+
+// The held effect pair: two effect objects bound to two points of the character.
+namespace CharacterGHeldEffects {
+inline constexpr uint32_t kEffectA = 1792;          // serial ID
+inline constexpr uint32_t kEffectB = 1796;
+inline constexpr uint32_t kObjectSerial = 8;
+inline constexpr uint32_t kObjectFlags = 552;
+inline constexpr uint32_t kReleased = 0x20;
+inline constexpr uint32_t kEffectType = 0x0100008Au;
+inline constexpr uint32_t kReplacementSpawn = 0x040000BDu;
+inline constexpr uint32_t kPointA = 0x10000014u;
+inline constexpr uint32_t kPointB = 0x10000013u;
+inline constexpr uint32_t kSound = 0x1AF0005Bu;
+inline constexpr uint32_t kBindFlags = 0x10;
+inline constexpr uint32_t kNodeSize = 48;
+inline constexpr uint32_t kBindAngleBits = 0x3EC90FDBu;  // pi/8; A takes its negation
+}  // namespace CharacterGHeldEffects
+
+// The probe marker steps: a marker object bound to each selection.
+namespace CharacterGMarkers {
+inline constexpr uint32_t kMarkerA = 1800;          // serial ID
+inline constexpr uint32_t kMarkerB = 1804;
+inline constexpr uint32_t kBound = 0x100;           // of a game object's +552
+inline constexpr uint32_t kPoint = 0x10000005u;
+inline constexpr uint32_t kSpawnA = 0x040000F4u;
+inline constexpr uint32_t kSpawnB = 0x040000F7u;
+inline constexpr uint32_t kMaskA = 0x200801u;
+inline constexpr uint32_t kMaskB = 0x121100u;
+inline constexpr uint32_t kMaxCount = 4;
+inline constexpr float kRangeA = 100.0f;
+inline constexpr float kMinDotA = 0.3f;
+inline constexpr float kRadiusB = 10.0f;
+inline constexpr float kFullTimeB = 60.0f;
+inline constexpr float kRangeB = 40.0f;
+inline constexpr uint32_t kAccelBBits = 0x3C23D70Bu;  // 0.01
+}  // namespace CharacterGMarkers

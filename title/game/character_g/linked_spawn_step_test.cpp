@@ -58,6 +58,8 @@ class LinkedSpawnStepTest : public GuestTest {
     axes = {{0.0f, 0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f}};
     rotate = &fake(guest_addr::RotateVector, "Rotate").does([this](GuestContext&, const FakeCall& k) {
       const std::vector<float>& f = axes[std::min<size_t>(rotate_calls++, 1)];
+      rotate_inputs.push_back(floats_at(k.esp + 8, 8));
+      rotate_modes.push_back(ld32(k.esp + 40));
       put_floats(k.args[0], {f[0], f[1], f[2], f[3]});
     });
   }
@@ -77,6 +79,8 @@ class LinkedSpawnStepTest : public GuestTest {
   FakeGuestFunction* back;
   FakeGuestFunction* rotate;
   std::vector<std::vector<float>> axes;
+  std::vector<std::vector<float>> rotate_inputs;
+  std::vector<uint32_t> rotate_modes;
   size_t rotate_calls = 0;
 };
 
@@ -88,9 +92,8 @@ TEST_F(LinkedSpawnStepTest, PassageFromTheBackCallsSlot121) {
   EXPECT_EQ(forward->calls()[0].ecx, kObj);
   EXPECT_TRUE(back->calls().empty());
   // The facing axis: (0, 0, -1, 0) by the rotation block, mode 4.
-  const FakeCall& r = rotate->calls()[0];
-  EXPECT_EQ(floats_at(r.esp + 8, 8), (std::vector<float>{0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
-  EXPECT_EQ(ld32(r.esp + 40), 4u);
+  EXPECT_EQ(rotate_inputs[0], (std::vector<float>{0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(rotate_modes[0], 4u);
 }
 
 TEST_F(LinkedSpawnStepTest, PassageToTheBackCallsSlot122) {
