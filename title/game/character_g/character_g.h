@@ -411,3 +411,24 @@ inline constexpr float kFullTimeB = 60.0f;
 inline constexpr float kRangeB = 40.0f;
 inline constexpr uint32_t kAccelBBits = 0x3C23D70Bu;  // 0.01
 }  // namespace CharacterGMarkers
+
+// Character G's main state: animations, launches and the fields it keeps.
+namespace CharacterGMainState {
+inline constexpr uint32_t kWord1820 = 1820;
+inline constexpr uint32_t kWord1904 = 1904;
+inline constexpr uint32_t kPreviousVelocity = 2324;  // Vec4, +2308..+2320 of the last frame
+inline constexpr uint32_t kCameraFlags = 904;        // of the current camera
+inline constexpr uint32_t kCameraFlagHeld = 1u << 13;
+inline constexpr uint32_t kCameraSavedView = 772;    // four words copied back to +756 on leave
+inline constexpr uint32_t kModelWord8 = 8;           // u16 of the model record
+inline constexpr uint32_t kLaunchCounterB = 76;      // u16 of the game-progress record: action 7
+inline constexpr uint32_t kLaunchCounterA = 78;      // u16: action 8
+inline constexpr uint32_t kAnimBase = 0x09000005u;
+inline constexpr uint32_t kAnimHoldStart = 0x090000F0u;
+inline constexpr uint32_t kAnimHoldLoop = 0x09000025u;
+inline constexpr uint32_t kAnimHoldBoost = 0x09000122u;
+inline constexpr uint32_t kEventRelease = 0x4;
+inline constexpr uint32_t kActionSides = 8;
+inline constexpr uint32_t kActionAlternate = 7;
+inline constexpr float kStickWord1720 = 0.1f;
+}  // namespace CharacterGMainState
