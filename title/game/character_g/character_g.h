@@ -432,3 +432,46 @@ inline constexpr uint32_t kActionSides = 8;
 inline constexpr uint32_t kActionAlternate = 7;
 inline constexpr float kStickWord1720 = 0.1f;
 }  // namespace CharacterGMainState
+
+// Character G's default, impulse, take-off, countdown, object-watch and pivot-turn states.
+namespace CharacterGHandlers {
+inline constexpr uint32_t kBlendWeight = 1724;      // f32, model entry 0 of the default state
+inline constexpr uint32_t kSpeedLevel = 1772;
+inline constexpr uint32_t kWord1776 = 1776;
+inline constexpr uint32_t kFloat1828 = 1828;
+inline constexpr uint32_t kAnalogRest = 1896;
+inline constexpr uint32_t kCountdown1904 = 1904;
+inline constexpr uint32_t kEventBitsSeen = 1964;
+inline constexpr uint32_t kFrameValue2092 = 2092;   // f32
+inline constexpr uint32_t kSubMode = 2076;
+inline constexpr uint32_t kTimer = 1744;            // f32
+inline constexpr uint32_t kTimerB = 1748;           // f32
+inline constexpr uint32_t kMoveValue = 1712;        // f32
+inline constexpr uint32_t kMoveFactor = 1732;       // f32
+inline constexpr uint32_t kFloat1716 = 1716;
+inline constexpr uint32_t kFloat1720 = 1720;
+inline constexpr uint32_t kVelocity = 2324;         // Vec4
+inline constexpr uint32_t kImpulse = 2340;          // Vec4
+inline constexpr uint32_t kSpawnedId = 1800;
+inline constexpr uint32_t kCameraType = 988;        // of the current camera
+inline constexpr uint32_t kCameraHeading = 564;     // f32 of the current camera
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraCountdownFlag = 1u << 15;
+inline constexpr uint32_t kCameraWatchFlag = 1u << 13;
+inline constexpr uint32_t kItemFlags16 = 16;        // byte of the first attachment item
+inline constexpr uint32_t kMotionPoint = 304;       // Vec4 of the motion record
+inline constexpr uint32_t kMotionX = 416;           // f32 of the motion record
+inline constexpr uint32_t kMotionZ = 424;
+inline constexpr uint32_t kSceneMatrix = 136;       // Matrix4 of the scene object
+inline constexpr uint32_t kSampleAngle = 16;        // f32 of a CharacterInputSample
+inline constexpr uint32_t kSampleMagnitude = 20;
+inline constexpr uint32_t kPointRecordSize = 48;
+inline constexpr uint32_t kSweepSamples = 9;
+inline constexpr int32_t kCounterTop = 160;
+inline constexpr uint32_t kStepBitsA = 0x3DCCCCCDu;   // 0.1
+inline constexpr uint32_t kStepBitsB = 0x3D80ADFDu;   // pi/50
+inline constexpr uint32_t kStepBitsC = 0x3E567750u;   // pi/15
+inline constexpr uint32_t kWeightStepBits = 0x3C23D70Au;  // 0.01
+inline constexpr uint32_t kEvent2 = 0x4;
+inline constexpr uint32_t kEvent11 = 0x800;
+}  // namespace CharacterGHandlers
