@@ -475,3 +475,26 @@ inline constexpr uint32_t kWeightStepBits = 0x3C23D70Au;  // 0.01
 inline constexpr uint32_t kEvent2 = 0x4;
 inline constexpr uint32_t kEvent11 = 0x800;
 }  // namespace CharacterGHandlers
+
+// The resource-node classes of the level: the fields their small methods use beyond the node
+// base, and the slots they call.
+namespace NodeClass {
+inline constexpr uint32_t kQueryWord36 = 36;        // u16 of the embedded record
+inline constexpr uint32_t kFlagsByte24 = 24;        // byte
+inline constexpr uint32_t kId52 = 52;
+inline constexpr uint32_t kId56 = 56;
+inline constexpr uint32_t kClassField200 = 200;     // u16 flags, or the class's object pointer
+inline constexpr uint32_t kClassByte201 = 201;
+inline constexpr uint32_t kOwnerWord176 = 176;      // of the owning SmallObject
+inline constexpr uint32_t kSize = 200;
+inline constexpr uint32_t kSizeWide = 204;
+inline constexpr uint16_t kHighBit = 0x8000;
+inline constexpr uint8_t kDisabled = 0x80;          // of byte +201
+inline constexpr uint32_t kIdLowMask = 0xFFFFF;
+inline constexpr uint32_t kIdLowLimit = 42;
+inline constexpr uint32_t kClassShift = 24;
+inline constexpr uint32_t kClassMask = 0x7F;
+inline constexpr uint32_t kClass28 = 0x28;
+inline constexpr uint32_t kSlotActivity5 = 5;
+inline constexpr uint32_t kSlotActivity7 = 7;
+}  // namespace NodeClass
