@@ -498,3 +498,17 @@ inline constexpr uint32_t kClass28 = 0x28;
 inline constexpr uint32_t kSlotActivity5 = 5;
 inline constexpr uint32_t kSlotActivity7 = 7;
 }  // namespace NodeClass
+
+// The point-list region node: a resource node with the AssetRefB of its region's point list.
+namespace PointListRegionNode {
+inline constexpr uint32_t kRegionId = 52;     // typed ID of the point-list asset
+inline constexpr uint32_t kRegion = 200;      // the AssetRefB, or 0
+inline constexpr uint32_t kSize = 204;
+inline constexpr uint32_t kAssetRefSize = 28;
+inline constexpr uint32_t kCameraPosition = 644;  // Vec4 of a camera
+inline constexpr uint32_t kCameraType = 988;
+inline constexpr uint32_t kCameraLinked = 996;    // object of a type-8 camera
+inline constexpr uint32_t kLinkedPosition = 184;  // Vec4 of that object
+inline constexpr uint32_t kCameraTypeLinked = 8;
+inline constexpr uint32_t kSlotDelete = 0;
+}  // namespace PointListRegionNode
