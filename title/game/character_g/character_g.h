@@ -512,3 +512,45 @@ inline constexpr uint32_t kLinkedPosition = 184;  // Vec4 of that object
 inline constexpr uint32_t kCameraTypeLinked = 8;
 inline constexpr uint32_t kSlotDelete = 0;
 }  // namespace PointListRegionNode
+
+// The small-object link node: a resource node that brings two other small objects into the
+// game state's transition and holds them on its owner.
+namespace SmallObjectLinkNode {
+inline constexpr uint32_t kEntryId = 52;
+inline constexpr uint32_t kEntryValue = 56;
+inline constexpr uint32_t kLinkKeyA = 64;
+inline constexpr uint32_t kLinkVariantA = 68;
+inline constexpr uint32_t kLinkKeyB = 72;
+inline constexpr uint32_t kLinkVariantB = 76;
+inline constexpr uint32_t kNodeIndex = 158;     // s16 of the node base
+inline constexpr uint32_t kProgressIndex = 200; // s32, -1 none
+inline constexpr uint32_t kLinkedA = 204;
+inline constexpr uint32_t kLinkedB = 208;
+inline constexpr uint32_t kHoldsA = 212;
+inline constexpr uint32_t kHoldsB = 216;
+inline constexpr uint32_t kSize = 220;
+
+inline constexpr uint32_t kSmallFlags = 148;    // of a small object
+inline constexpr uint32_t kSmallLinkedBy = 204;
+inline constexpr uint32_t kSmallIndex = 200;    // registry index of a small object
+inline constexpr uint32_t kSmallBlocked = 0x8;
+inline constexpr uint32_t kSmallLinked = 0xC;
+inline constexpr uint32_t kEntryWord16 = 16;    // of a progress entry
+inline constexpr uint32_t kEntryFlags = 20;
+inline constexpr uint32_t kEntryIdField = 24;
+inline constexpr uint32_t kEntryValueField = 28;
+
+inline constexpr uint32_t kSlotQuery25 = 25;    // of a linked small object
+inline constexpr uint32_t kSlotQuery26 = 26;
+inline constexpr uint32_t kSlotRelease27 = 27;
+inline constexpr uint32_t kSlotEnter32 = 32;
+
+inline constexpr uint32_t kKeyClassMask = 0x7F000000u;
+inline constexpr uint32_t kPackageClass = 0x01000000u;
+inline constexpr uint32_t kVariantClass = 0x05000000u;
+inline constexpr uint32_t kEntryBase = 0x4A000000u;
+inline constexpr uint32_t kEntryB = 0x4A00000Bu;
+inline constexpr uint32_t kEntryC = 0x4A000012u;
+inline constexpr uint32_t kEventLink = 5;
+inline constexpr uint32_t kEventUnhold = 10;
+}  // namespace SmallObjectLinkNode
