@@ -554,3 +554,60 @@ inline constexpr uint32_t kEntryC = 0x4A000012u;
 inline constexpr uint32_t kEventLink = 5;
 inline constexpr uint32_t kEventUnhold = 10;
 }  // namespace SmallObjectLinkNode
+
+// VolumeNode (516 bytes): a resource node with a world transform, an optional volume shape and
+// its flags; KeyedVolumeNode (528 bytes) adds three keys of a small object to enter.
+namespace VolumeNode {
+inline constexpr uint32_t kPosition = 4;          // f32 x, y, z
+inline constexpr uint32_t kPosY = 8;
+inline constexpr uint32_t kPosZ = 12;
+inline constexpr uint32_t kPlacementFlags = 32;   // bit 0x8000000: volume mode
+inline constexpr uint32_t kPlacementOptions = 36; // byte: bit 0 rectangle, bit 1 entries off
+inline constexpr uint32_t kWindowASource = 52;
+inline constexpr uint32_t kWindowBSource = 56;
+inline constexpr uint32_t kKey1Source = 60;
+inline constexpr uint32_t kKey2Source = 64;
+inline constexpr uint32_t kKey3Source = 68;
+inline constexpr uint32_t kAngles = 132;          // f32 a, b, c
+inline constexpr uint32_t kVolume = 200;          // 48-byte Volume
+inline constexpr uint32_t kVolumeQuat = 216;
+inline constexpr uint32_t kVolumeMatrix = 248;    // Matrix4
+inline constexpr uint32_t kVolumeMatrixRow3 = 296;
+inline constexpr uint32_t kShape = 312;           // 48-byte shape record
+inline constexpr uint32_t kForward = 360;         // Vec4
+inline constexpr uint32_t kWorld = 376;           // Matrix4
+inline constexpr uint32_t kInverse = 440;         // Matrix4
+inline constexpr uint32_t kWindowA = 504;         // f32
+inline constexpr uint32_t kWindowB = 508;         // f32
+inline constexpr uint32_t kFlags = 512;
+inline constexpr uint32_t kSize = 516;
+inline constexpr uint32_t kKey1 = 516;
+inline constexpr uint32_t kKey2 = 520;
+inline constexpr uint32_t kKey3 = 524;
+inline constexpr uint32_t kKeyedSize = 528;
+inline constexpr uint32_t kShapeWords = 12;
+inline constexpr uint32_t kShapeSize = 48;
+
+inline constexpr uint32_t kFlagSide = 0x01;
+inline constexpr uint32_t kFlagKnown = 0x02;
+inline constexpr uint32_t kFlagPrevSide = 0x04;
+inline constexpr uint32_t kFlagPendingIn = 0x08;
+inline constexpr uint32_t kFlagPendingOut = 0x10;
+inline constexpr uint32_t kFlagRectangle = 0x20;
+inline constexpr uint32_t kFlagVolume = 0x40;
+inline constexpr uint32_t kFlagActivated = 0x80;
+inline constexpr uint32_t kFlagEntriesOff = 0x100;
+inline constexpr uint32_t kPlacementVolume = 0x8000000u;
+
+inline constexpr uint32_t kSlotSide = 20;
+inline constexpr uint32_t kSlotDispatch = 21;
+inline constexpr uint32_t kSlotCrossIn = 22;
+inline constexpr uint32_t kSlotCrossOut = 23;
+
+inline constexpr uint32_t kPlacementRecordFlags = 4;  // of a placement record
+inline constexpr uint32_t kDataSection = 88;      // of a package data block
+inline constexpr uint32_t kSectionTable = 16;
+inline constexpr uint32_t kColourBase = 0x60202060u;
+inline constexpr uint32_t kColourSide = 0x20005FC0u;
+inline constexpr uint32_t kColourActivated = 0x80808080u;
+}  // namespace VolumeNode
