@@ -611,3 +611,19 @@ inline constexpr uint32_t kColourBase = 0x60202060u;
 inline constexpr uint32_t kColourSide = 0x20005FC0u;
 inline constexpr uint32_t kColourActivated = 0x80808080u;
 }  // namespace VolumeNode
+
+// The volume nodes' linked point and activation.
+namespace VolumeNodeActivation {
+inline constexpr uint32_t kChildLinked = 7;       // child slot of the linked object's node
+inline constexpr uint32_t kChildTarget = 0;
+inline constexpr uint32_t kChildObject = 188;     // of a child node: its game object
+inline constexpr uint32_t kObjectScene = 4;
+inline constexpr uint32_t kMarkModel = 0x8000;    // of the placement options word
+inline constexpr uint32_t kKindMarked = 6;
+inline constexpr uint8_t kModelMarkBits = 0x03;   // of the model record's byte +8
+inline constexpr uint32_t kSmallFlags60 = 60;
+inline constexpr uint32_t kSmallState = 88;
+inline constexpr uint32_t kSmallWord92 = 92;
+inline constexpr uint32_t kSmallStateDone = 4;
+inline constexpr uint32_t kSlotEnter32 = 32;
+}  // namespace VolumeNodeActivation
