@@ -627,3 +627,12 @@ inline constexpr uint32_t kSmallWord92 = 92;
 inline constexpr uint32_t kSmallStateDone = 4;
 inline constexpr uint32_t kSlotEnter32 = 32;
 }  // namespace VolumeNodeActivation
+
+// The stand-alone scene members: a RegisteredObjectScene with two more words.
+namespace RegisteredObjectSceneMember {
+inline constexpr uint32_t kWord380 = 380;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kSize = 388;
+inline constexpr uint32_t kWord384Value = 3;
+inline constexpr uint32_t kSlotForward = 3;
+}  // namespace RegisteredObjectSceneMember
