@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "title/common/layouts.h"
+
 namespace Camera {
 // RegisteredObject base fields the camera code uses.
 inline constexpr uint32_t kSceneObject = 4;     // 0 until the initialisation (slot 2) made one
