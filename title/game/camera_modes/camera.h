@@ -165,3 +165,17 @@ inline constexpr uint32_t kSetParam = 56;
 inline constexpr uint32_t kSetSpeed = 60;
 inline constexpr uint32_t kSetEndDelay = 64;
 }  // namespace PathFlybyObject
+
+// The pad manager fields the pad-driven cameras read, for the active port p.
+namespace CameraPad {
+inline constexpr uint32_t kButtons = 4;      // + 4p: held-button word
+inline constexpr uint32_t kStickA = 140;     // + 64p: f32
+inline constexpr uint32_t kStickB = 144;     // + 64p: f32
+inline constexpr uint32_t kPortStride = 64;
+inline constexpr uint32_t kTiltDown = 1u << 12;
+inline constexpr uint32_t kTiltUp = 1u << 13;
+inline constexpr uint32_t kNearer = 1u << 22;
+inline constexpr uint32_t kFarther = 1u << 20;
+// The settings block's byte that selects the buttons instead of the analogue value.
+inline constexpr uint32_t kSettingsUseButtons = 84;
+}  // namespace CameraPad
