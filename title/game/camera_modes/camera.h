@@ -179,3 +179,21 @@ inline constexpr uint32_t kFarther = 1u << 20;
 // The settings block's byte that selects the buttons instead of the analogue value.
 inline constexpr uint32_t kSettingsUseButtons = 84;
 }  // namespace CameraPad
+
+// The volume-node fields the two camera switches read and write.
+namespace CameraSwitchNode {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kPath = 60;       // typed ID of a point list
+inline constexpr uint32_t kEvent = 68;
+inline constexpr uint32_t kRange = 80;      // f32
+inline constexpr uint32_t kNodeFlags = 512;
+inline constexpr uint32_t kStartsPath = 1u << 12;
+inline constexpr uint32_t kSelectsCharacter = 1u << 13;
+inline constexpr uint32_t kNoSideTest = 1u << 14;
+inline constexpr uint32_t kReversed = 1u << 15;
+inline constexpr uint32_t kPendingSide1 = 1u << 3;
+inline constexpr uint32_t kPendingSide0 = 1u << 4;
+inline constexpr uint32_t kActivated = 1u << 7;
+inline constexpr uint32_t kPathEvent = 0x4100008A;
+inline constexpr uint32_t kSlotSideOf = 20;
+}  // namespace CameraSwitchNode
