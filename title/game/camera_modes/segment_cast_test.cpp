@@ -57,6 +57,7 @@ class SegmentCastTest : public GuestTest {
   std::deque<Hit> hits_;
   std::vector<std::vector<float>> starts_, extents_;
   std::vector<uint32_t> hit_part_;
+  uint32_t extra_ = 0;
   FakeGuestFunction *set_, *package_, *entry_;
 };
 
@@ -92,6 +93,18 @@ TEST_F(SegmentCastTest, FlaggedHitIsPassedOnce) {
   EXPECT_EQ(cast({1, 0, 0, 0}, {8, 4, 0, 0}), 1.0);
 }
 
+TEST_F(SegmentCastTest, PassThroughSumFollowsThePrecisionControl) {
+  entry_->returns(0x10);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    hits_ = {{true, 0.1f}, {true, 0.3f}};
+    double r = x87_rounded(cw, 1.0 - static_cast<double>(0.1f));
+    double want = x87_rounded(cw, static_cast<double>(0.1f) + x87_rounded(cw, static_cast<double>(0.3f) * r));
+    EXPECT_EQ(cast({0, 0, 0, 0}, {1, 0, 0, 0}), want) << cw;
+  }
+  EXPECT_NE(x87_rounded(0x037F, 0.1f + 0.3f * (1.0 - 0.1f)), x87_rounded(0x007F, 0.1f + 0.3f * (1.0 - 0.1f)));
+}
+
 TEST_F(SegmentCastTest, DistanceScalesTheFractionByTheExtent) {
   hits_ = {{true, 0.5f}};
   EXPECT_EQ(distance({0, 0, 0, 0}, {3, 0, 4, 100}, 7), 2.5);
@@ -102,6 +115,16 @@ TEST_F(SegmentCastTest, DistanceScalesTheFractionByTheExtent) {
   put_floats(guest_data::FloatZero, {0.125f});
   hits_ = {{true, 0.5f}};
   EXPECT_EQ(distance({0, 0, 0, 0}, {0, 0, 0, 0}), 0.0625);
+}
+
+TEST_F(SegmentCastTest, DistancePassesItsSegmentAndExtraWordOn) {
+  auto& frac = fake(guest_addr::Segment_CastFraction, "CastFraction").returns_st0(0.5).does(
+      [this](GuestContext&, const FakeCall& k) { extra_ = ld32(k.esp + 4 + 32); });
+  EXPECT_EQ(distance({1, 2, 3, 4}, {0, 6, 8, 9}, 0xBEEF), 5.0);
+  ASSERT_EQ(frac.count(), 1u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(frac.call(0).arg_f32(i), std::vector<float>({1, 2, 3, 4, 0, 6, 8, 9})[i]);
+  EXPECT_EQ(extra_, 0xBEEFu);
+  EXPECT_EQ(frac.call(0).ret, guest_addr::Segment_CastDistance + 1);
 }
 
 }  // namespace segment_cast_test
