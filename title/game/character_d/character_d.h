@@ -1,0 +1,188 @@
+// Character D: the fields of its character object, of its model record (the record that carries
+// its motion along the level's paths) and of the 96-byte movement blocks of that record.
+#pragma once
+
+#include <cstdint>
+
+// Character D's object (5,012 bytes over the character base): the base fields its routines use
+// and its own fields from +4856 on. 32-bit words unless marked.
+namespace CharacterD {
+inline constexpr uint32_t kSize = 5012;
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kFloat564 = 564;           // f32, 1.0 after set-up
+inline constexpr uint32_t kParamBlock = 1020;        // member handed to virtual slot 83
+inline constexpr uint32_t kKind = 1352;
+inline constexpr uint32_t kControlFlags = 1356;      // 0x10 suspends the normal-mode step
+inline constexpr uint32_t kBehaviourFlags = 1360;    // 0x2 camera type 9 requested
+inline constexpr uint32_t kFreeMode = 1368;          // byte
+inline constexpr uint32_t kHitRecord = 1528;         // 13 words, CharacterDHitRecord
+inline constexpr uint32_t kStickAngle = 1704;        // f32
+inline constexpr uint32_t kStickMagnitude = 1708;    // f32, filtered
+inline constexpr uint32_t kQueryMaskB = 2020;
+inline constexpr uint32_t kQueryMaskA = 2024;
+inline constexpr uint32_t kState = 2028;
+inline constexpr uint32_t kVector2132 = 2132;        // 4 x f32
+inline constexpr uint32_t kFramePosition = 2164;     // 4 x f32, position at the frame's start
+inline constexpr uint32_t kUpVectorA = 2244;         // 4 x f32
+inline constexpr uint32_t kUpVectorB = 2260;
+inline constexpr uint32_t kUpVectorC = 2276;
+inline constexpr uint32_t kOverlay = 3336;           // CharacterDOverlayObject, or 0
+inline constexpr uint32_t kQueryResult = 3360;       // hit kind of the last query
+inline constexpr uint32_t kReferencePoint = 4856;    // 4 x f32
+inline constexpr uint32_t kJumpArmed = 4872;         // byte
+inline constexpr uint32_t kGroundDistance = 4876;    // f32
+inline constexpr uint32_t kHoldTimer = 4880;         // f32
+inline constexpr uint32_t kPart1 = 4884;
+inline constexpr uint32_t kPart2 = 4888;
+inline constexpr uint32_t kPart3 = 4892;
+inline constexpr uint32_t kRampSpeed = 4896;         // f32
+inline constexpr uint32_t kRampTimer = 4900;         // f32; the gauge in mode 1
+inline constexpr uint32_t kCompanionSerial = 4904;   // s32
+inline constexpr uint32_t kModelRecord = 4908;
+inline constexpr uint32_t kSoundsMuted = 4912;       // byte
+inline constexpr uint32_t kSoundListA7 = 4916;       // sound lists: {first, last}
+inline constexpr uint32_t kSoundListA8 = 4924;
+inline constexpr uint32_t kSoundListBlock92 = 4932;
+inline constexpr uint32_t kSoundListBlock84 = 4940;
+inline constexpr uint32_t kSoundListSpare = 4948;
+inline constexpr uint32_t kSoundListAction = 4956;
+inline constexpr uint32_t kSoundListSize = 8;
+inline constexpr uint32_t kSoundRequest = 4964;      // byte
+inline constexpr uint32_t kMode = 4968;
+inline constexpr uint32_t kApproachTarget = 4972;    // 4 x f32
+inline constexpr uint32_t kMode1Rate = 4988;         // f32
+inline constexpr uint32_t kHeading = 4992;           // f32
+inline constexpr uint32_t kBlendLevel = 4996;        // f32
+inline constexpr uint32_t kStickBlockTimer = 5000;   // CountdownTimer
+inline constexpr uint32_t kPlacementHeight = 5008;   // f32
+
+inline constexpr uint32_t kKindD = 6;
+
+// Mode word bits.
+inline constexpr uint32_t kModePath = 0x1;
+inline constexpr uint32_t kModeApproach = 0x2;
+inline constexpr uint32_t kModeGaugeFull = 0x8;
+inline constexpr uint32_t kModePlacedWithAngles = 0x40;
+
+// Flag bits of +1356 and +1360.
+inline constexpr uint32_t kControlSuspended = 0x10;
+inline constexpr uint32_t kBehaviourCamera9 = 0x2;
+
+// Virtual slots of the character that its own code calls.
+inline constexpr uint32_t kSlotInitActions = 37;
+inline constexpr uint32_t kSlotInitParams = 83;
+inline constexpr uint32_t kSlot126 = 126;
+inline constexpr uint32_t kSlot127 = 127;
+inline constexpr uint32_t kSlotFrameEnd = 136;
+
+inline constexpr uint32_t kBit11 = 1u << 11;
+}  // namespace CharacterD
+
+// The screen overlay object a character may hold at +3336.
+namespace CharacterDOverlayObject {
+inline constexpr uint32_t kWord88 = 88;
+inline constexpr uint32_t kWord92 = 92;
+inline constexpr uint32_t kKeepValue = 4;   // +88 = 4 with +92 set: the overlay is not closed
+inline constexpr uint32_t kSlotClose = 5;
+inline constexpr uint32_t kSlotDelete = 28;
+}  // namespace CharacterDOverlayObject
+
+// The game state's in-game screen object: the gauge fields character D writes.
+namespace CharacterDGauge {
+inline constexpr uint32_t kValue = 572;     // f32
+inline constexpr uint32_t kByte580 = 580;
+inline constexpr uint32_t kByte581 = 581;
+inline constexpr uint32_t kWord612 = 612;
+}  // namespace CharacterDGauge
+
+// CharacterDMoveBlock: a 96-byte movement entry (the model record's table and current block).
+namespace CharacterDMoveBlock {
+inline constexpr uint32_t kId = 0;             // typed ID, class 0x06
+inline constexpr uint32_t kParams = 4;         // 10 x f32 move parameters
+inline constexpr uint32_t kParamCount = 10;
+inline constexpr uint32_t kJumpArg = 44;
+inline constexpr uint32_t kStickFactor = 48;   // f32
+inline constexpr uint32_t kSteerSpeed = 52;    // f32
+inline constexpr uint32_t kBaseSpeed = 56;     // f32
+inline constexpr uint32_t kBumpDistance = 60;  // f32
+inline constexpr uint32_t kBumpLow = 64;       // f32
+inline constexpr uint32_t kBumpHigh = 68;      // f32
+inline constexpr uint32_t kRampValue = 72;
+inline constexpr uint32_t kWord76 = 76;
+inline constexpr uint32_t kFloat80 = 80;       // f32, scaled at load
+inline constexpr uint32_t kLoopSoundB = 84;    // sound list +4940
+inline constexpr uint32_t kImpactSound = 88;
+inline constexpr uint32_t kLoopSoundA = 92;    // sound list +4932
+inline constexpr uint32_t kSize = 96;
+inline constexpr uint32_t kWords = 24;
+inline constexpr uint32_t kBlendedId = 0x06000000u;
+}  // namespace CharacterDMoveBlock
+
+// CharacterDModelRecord: 616 bytes over the engine's model-record base.
+namespace CharacterDModelRecord {
+inline constexpr uint32_t kSize = 616;
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kFlags = 8;              // byte
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kPosition = 88;          // 4 x f32
+inline constexpr uint32_t kPublished = 104;        // 4 x f32
+inline constexpr uint32_t kVelocity = 120;         // 4 x f32
+inline constexpr uint32_t kUp = 136;               // 4 x f32
+inline constexpr uint32_t kOrientation = 168;      // quaternion
+inline constexpr uint32_t kTurn = 184;             // quaternion
+inline constexpr uint32_t kQuat200 = 200;          // quaternion
+inline constexpr uint32_t kJumpImpulse = 216;      // f32
+inline constexpr uint32_t kRiseLimit = 224;        // f32
+inline constexpr uint32_t kMoveParams = 228;       // 10 x f32
+inline constexpr uint32_t kTimeAccum = 332;        // f32
+inline constexpr uint32_t kTimeStep = 336;         // f32
+inline constexpr uint32_t kBaseFlags = 340;
+inline constexpr uint32_t kOnGround = 346;         // byte
+inline constexpr uint32_t kEntryCount = 348;       // s32
+inline constexpr uint32_t kEntries = 352;          // CharacterDMoveBlock array
+inline constexpr uint32_t kBlock = 356;            // the current CharacterDMoveBlock
+inline constexpr uint32_t kContactTimer = 452;     // CountdownTimer
+inline constexpr uint32_t kContactsEnabled = 476;  // byte
+inline constexpr uint32_t kJumpHeight = 480;       // f32
+inline constexpr uint32_t kJumpSpeed = 484;        // f32
+inline constexpr uint32_t kGravity = 488;          // f32
+inline constexpr uint32_t kFallSpeed = 492;        // f32
+inline constexpr uint32_t kFollower = 496;         // PathFollower (92 bytes), or 0
+inline constexpr uint32_t kStopPending = 504;      // byte
+inline constexpr uint32_t kPathSlots = 508;        // 5 typed path IDs
+inline constexpr uint32_t kPathSlotCount = 5;
+inline constexpr uint32_t kStartPoint = 528;       // 4 x f32
+inline constexpr uint32_t kAdvancedPoint = 544;    // 4 x f32
+inline constexpr uint32_t kOffset = 560;           // 4 x f32
+inline constexpr uint32_t kRestPoint = 576;        // 4 x f32
+inline constexpr uint32_t kPathsLocked = 592;      // byte
+inline constexpr uint32_t kFacing = 596;           // 4 x f32
+inline constexpr uint32_t kJumpRemembered = 612;   // byte
+
+inline constexpr uint8_t kFlagPath0 = 0x1;
+inline constexpr uint8_t kFlagPath1 = 0x2;
+inline constexpr uint32_t kBaseFlag0 = 0x1;
+inline constexpr uint32_t kBaseFlag2 = 0x4;
+inline constexpr uint32_t kNoPathId = 0x0B000000u;
+inline constexpr uint32_t kGravityBits = 0xBC8B4396u;  // -0.017
+
+// Virtual slots that other routines call.
+inline constexpr uint32_t kSlotSetVector = 15;
+inline constexpr uint32_t kSlotGetVelocity = 16;
+inline constexpr uint32_t kSlotSetDirection = 19;
+inline constexpr uint32_t kSlotSetPosition = 20;
+inline constexpr uint32_t kSlotJump = 21;
+}  // namespace CharacterDModelRecord
+
+// The path follower of the model record: a PathFollower extended to 92 bytes with an expired
+// CountdownTimer at +60.
+namespace CharacterDFollower {
+inline constexpr uint32_t kTimer = 60;
+inline constexpr uint32_t kSize = 92;
+}  // namespace CharacterDFollower
+
+// A class's type descriptor: word +12 is the creator.
+namespace CharacterDTypeDescriptor {
+inline constexpr uint32_t kParent = 0;
+inline constexpr uint32_t kCreator = 12;
+}  // namespace CharacterDTypeDescriptor
