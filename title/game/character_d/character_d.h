@@ -186,3 +186,56 @@ namespace CharacterDTypeDescriptor {
 inline constexpr uint32_t kParent = 0;
 inline constexpr uint32_t kCreator = 12;
 }  // namespace CharacterDTypeDescriptor
+
+// The scene-object words of character D's scene object beyond the common scene node.
+namespace CharacterDScene {
+inline constexpr uint32_t kLocation = 340;     // u16 location code
+inline constexpr uint32_t kAnimationId = 376;
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kGroupMask = 0x25;   // groups 0, 2 and 5
+inline constexpr uint32_t kWord384Value = 2;
+inline constexpr uint32_t kStartAnimation = 0x09000004u;
+}  // namespace CharacterDScene
+
+// The settings block's fields that character D reads and writes.
+namespace CharacterDSettings {
+inline constexpr uint32_t kControlLayout = 84;   // byte
+inline constexpr uint32_t kModelCreated = 166;   // byte
+inline constexpr uint32_t kTuningParams = 168;   // ten words: the block's move parameters
+inline constexpr uint32_t kTuningJumpArg = 208;
+inline constexpr uint32_t kTuningStickFactor = 212;
+inline constexpr uint32_t kTuningSteerSpeed = 216;
+inline constexpr uint32_t kTuningBaseSpeed = 220;
+inline constexpr uint32_t kTuningBumpLow = 236;
+inline constexpr uint32_t kTuningBumpHigh = 240;
+inline constexpr uint32_t kTuningBumpDistance = 244;
+inline constexpr uint32_t kMode1TargetA = 252;   // f32
+inline constexpr uint32_t kMode1TargetB = 256;   // f32
+inline constexpr uint32_t kPadShortcuts = 260;   // byte
+inline constexpr uint32_t kPathStep = 261;       // byte
+}  // namespace CharacterDSettings
+
+// Character D's set-up: keys, variants and slots.
+namespace CharacterDSetup {
+inline constexpr uint32_t kPackageKey = 0x010000A8u;
+inline constexpr uint32_t kPart3Id = 0x0300003Cu;
+inline constexpr uint32_t kPart1Variant = 0x02000093u;
+inline constexpr uint32_t kPart2Variant = 0x02000092u;
+inline constexpr uint32_t kPlaceEntry = 0x0600000Du;
+inline constexpr uint32_t kPathEntry = 0x0600004Eu;
+inline constexpr uint32_t kProgressFlags[] = {0x44000137u, 0x44000138u, 0x44000139u, 0x4400013Au};
+inline constexpr uint32_t kPart3Slots = 3;
+inline constexpr uint32_t kPart3SlotValue = 6;
+inline constexpr uint32_t kPart3SlotHalf = 1;
+inline constexpr uint32_t kRotationOrderArgMask = 0xFF;
+inline constexpr uint32_t kCameraPlace = 11;
+inline constexpr uint32_t kCameraHold = 9;
+inline constexpr uint32_t kCameraModeCopy = 1;
+inline constexpr uint32_t kCameraModePlain = 2;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kCameraFlagPlaced = 0x4;
+inline constexpr uint32_t kCameraSlotRefresh = 16;
+inline constexpr uint32_t kPlacementFrames = 2;
+inline constexpr uint32_t kResultOk = 2;
+inline constexpr uint32_t kResultFailed = 0xFFFFFFFFu;
+}  // namespace CharacterDSetup
