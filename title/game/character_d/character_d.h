@@ -239,3 +239,12 @@ inline constexpr uint32_t kPlacementFrames = 2;
 inline constexpr uint32_t kResultOk = 2;
 inline constexpr uint32_t kResultFailed = 0xFFFFFFFFu;
 }  // namespace CharacterDSetup
+
+// The per-frame update's pad shortcuts and camera hold.
+namespace CharacterDFrame {
+inline constexpr uint32_t kShortcutPathButton = 0x1;   // port 0, newly pressed
+inline constexpr uint32_t kShortcutLeaveButton = 0x2;  // active port, newly pressed
+inline constexpr uint32_t kLeaveValue = 0x4A000000u;
+inline constexpr uint32_t kSceneSlotUpdate = 4;
+inline constexpr uint32_t kResult = 2;
+}  // namespace CharacterDFrame
