@@ -248,3 +248,21 @@ inline constexpr uint32_t kLeaveValue = 0x4A000000u;
 inline constexpr uint32_t kSceneSlotUpdate = 4;
 inline constexpr uint32_t kResult = 2;
 }  // namespace CharacterDFrame
+
+// Character D's object query: its kind, the sub-object slot that answers it and the reactions.
+namespace CharacterDQuery {
+inline constexpr uint32_t kKind = 0x10000030u;
+inline constexpr uint32_t kWord56 = 0xFFFFFFFFu;
+inline constexpr uint32_t kStopAtFirst = 1;
+inline constexpr uint32_t kSlotAsk = 48;
+inline constexpr uint32_t kSoundVolume = 0x3F800000u;  // 1.0
+inline constexpr uint32_t kSoundRange = 0x42C80000u;   // 100.0
+inline constexpr uint32_t kSoundWord5 = 90;
+inline constexpr uint32_t kSoundWord6 = 0;
+inline constexpr uint32_t kRumbleStrength = 64;
+inline constexpr uint32_t kRumbleDuration = 50;
+inline constexpr uint32_t kHitState = 38;
+inline constexpr uint32_t kReactRumble = 1;  // +3360 = 1
+inline constexpr uint32_t kReactState2 = 2;  // +3360 = 2 or 4
+inline constexpr uint32_t kReactState4 = 4;
+}  // namespace CharacterDQuery
