@@ -100,6 +100,11 @@ namespace CharacterDMoveBlock {
 inline constexpr uint32_t kId = 0;             // typed ID, class 0x06
 inline constexpr uint32_t kParams = 4;         // 10 x f32 move parameters
 inline constexpr uint32_t kParamCount = 10;
+inline constexpr uint32_t kRampTarget = 20;    // f32 parameter replaced by +72 in the speed ramp
+inline constexpr uint32_t kSpeedA = 28;        // f32 parameters scaled by the stick magnitude
+inline constexpr uint32_t kSpeedB = 32;
+inline constexpr uint32_t kScaleA = 36;        // f32 parameters scaled by the block scaling
+inline constexpr uint32_t kScaleB = 40;
 inline constexpr uint32_t kJumpArg = 44;
 inline constexpr uint32_t kStickFactor = 48;   // f32
 inline constexpr uint32_t kSteerSpeed = 52;    // f32
@@ -235,6 +240,7 @@ inline constexpr uint32_t kCameraModePlain = 2;
 inline constexpr uint32_t kCameraFlags = 904;
 inline constexpr uint32_t kCameraFlagPlaced = 0x4;
 inline constexpr uint32_t kCameraSlotRefresh = 16;
+inline constexpr uint32_t kCameraHeading = 564;  // f32
 inline constexpr uint32_t kPlacementFrames = 2;
 inline constexpr uint32_t kResultOk = 2;
 inline constexpr uint32_t kResultFailed = 0xFFFFFFFFu;
@@ -266,3 +272,22 @@ inline constexpr uint32_t kReactRumble = 1;  // +3360 = 1
 inline constexpr uint32_t kReactState2 = 2;  // +3360 = 2 or 4
 inline constexpr uint32_t kReactState4 = 4;
 }  // namespace CharacterDQuery
+
+// The normal-mode step: buttons, masks, states and values.
+namespace CharacterDNormal {
+inline constexpr uint32_t kScaleButtons = 0x408000;
+inline constexpr uint32_t kRampButtons = 0x104000;
+inline constexpr uint32_t kJumpButton = 0x2000;
+inline constexpr uint32_t kStateIdle = 1;
+inline constexpr uint32_t kStateScaled = 17;
+inline constexpr uint32_t kMaskA = 2;
+inline constexpr uint32_t kMaskMove = 0x40000;
+inline constexpr uint32_t kMaskScaled = 0x100;
+inline constexpr uint32_t kPathMagnitudeBits = 0x3F333333u;  // 0.7
+inline constexpr uint32_t kCameraSound = 0x1AF000F7u;
+inline constexpr uint32_t kRampEffect = 0x0400003Cu;
+inline constexpr float kRiseLimit = 0.5f;
+inline constexpr float kRampCap = 20.0f;
+inline constexpr uint32_t kSpawnOwner = 0;
+inline constexpr float kSpawnValue = 1.0f;
+}  // namespace CharacterDNormal
