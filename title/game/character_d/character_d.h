@@ -291,3 +291,16 @@ inline constexpr float kRampCap = 20.0f;
 inline constexpr uint32_t kSpawnOwner = 0;
 inline constexpr float kSpawnValue = 1.0f;
 }  // namespace CharacterDNormal
+
+// The mode-1 step: targets, divisors, the gauge and its buttons.
+namespace CharacterDMode1 {
+inline constexpr uint32_t kTargetSlowBits = 0x3E3851ECu;  // 0.18
+inline constexpr uint32_t kTargetFastBits = 0x3ECCCCCDu;  // 0.4
+inline constexpr float kDivisor = 40.0f;
+inline constexpr float kQuickDivisor = 10.0f;
+inline constexpr float kGaugeFull = 120.0f;
+inline constexpr float kGaugeShownMax = 100.0f;
+inline constexpr uint32_t kGaugeButtons = 0x104000;
+inline constexpr uint32_t kBoostButtons = 0x408000;
+inline constexpr uint32_t kEffect = 0x0400003Cu;
+}  // namespace CharacterDMode1
