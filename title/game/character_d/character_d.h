@@ -304,3 +304,18 @@ inline constexpr uint32_t kGaugeButtons = 0x104000;
 inline constexpr uint32_t kBoostButtons = 0x408000;
 inline constexpr uint32_t kEffect = 0x0400003Cu;
 }  // namespace CharacterDMode1
+
+// The path section that the path step searches: a header {s16 count, +4 self-relative offset of
+// the table} and 80-byte entries.
+namespace CharacterDPathSection {
+inline constexpr uint32_t kCount = 0;       // s16
+inline constexpr uint32_t kTableOffset = 4;
+inline constexpr uint32_t kEntryId = 0;
+inline constexpr uint32_t kEntryFlags = 16;
+inline constexpr uint32_t kEntrySize = 80;
+inline constexpr uint32_t kFlagMarked = 0x100;
+inline constexpr uint32_t kCurrentPackage = 0xFFFF;
+inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;
+inline constexpr float kAdvance = 0.25f;
+inline constexpr float kFloorMagnitude = 0.5f;
+}  // namespace CharacterDPathSection
