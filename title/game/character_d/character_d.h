@@ -319,3 +319,18 @@ inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;
 inline constexpr float kAdvance = 0.25f;
 inline constexpr float kFloorMagnitude = 0.5f;
 }  // namespace CharacterDPathSection
+
+// The jump and the travel bump.
+namespace CharacterDJump {
+inline constexpr uint32_t kProbeRecordSize = 208;   // the segment query record on the stack
+inline constexpr float kProbeDown = -10.0f;
+inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;
+inline constexpr uint32_t kJumpWord = 1;
+inline constexpr uint32_t kJumpGrounded = 1;
+inline constexpr uint32_t kJumpAirborne = 0;
+inline constexpr uint32_t kSeedMultiplier = 1664525u;
+inline constexpr uint32_t kSeedIncrement = 1013904223u;
+inline constexpr uint32_t kBumpSpacing = 2;
+inline constexpr uint32_t kRumbleDuration = 1;
+inline constexpr float kStrengthMax = 255.0f;
+}  // namespace CharacterDJump
