@@ -334,3 +334,27 @@ inline constexpr uint32_t kBumpSpacing = 2;
 inline constexpr uint32_t kRumbleDuration = 1;
 inline constexpr float kStrengthMax = 255.0f;
 }  // namespace CharacterDJump
+
+// The held action: buttons, variants, emitters and the companion.
+namespace CharacterDAction {
+inline constexpr uint32_t kActionButtons = 0x408000;
+inline constexpr uint32_t kCancelButtons = 0x104000;
+inline constexpr uint32_t kVariantOn = 0x020002C0u;
+inline constexpr uint32_t kVariantOff = 0x02000093u;
+inline constexpr uint32_t kEmitterKey = 0x19000007u;
+inline constexpr uint32_t kEmitterWord = 0xFFFFFFFFu;
+inline constexpr uint32_t kEmitterCount = 5;
+inline constexpr uint32_t kCompanionKind = 0x04000291u;
+inline constexpr float kBlendTarget = 0.3f;
+inline constexpr float kEdgeOut = 1.4f;
+inline constexpr float kEdgeDown = -0.5f;
+inline constexpr uint32_t kOwnerFlags = 116;    // CameraOwner word
+inline constexpr uint32_t kOwnerFlagAction = 0x8;
+inline constexpr uint32_t kOwnerBlend = 248;    // CameraOwner f32
+inline constexpr uint32_t kCompanionFlags = 552;
+inline constexpr uint32_t kCompanionMarked = 0x20;
+inline constexpr uint32_t kSerial = 8;          // a registered object's serial ID
+inline constexpr uint32_t kPartPackageRef = 28; // model part: its package reference
+inline constexpr uint32_t kAttachmentWord = 28; // the first attachment's word handed to the spawn
+inline constexpr uint32_t kSlotSetVariant = 6;
+}  // namespace CharacterDAction
