@@ -358,3 +358,12 @@ inline constexpr uint32_t kPartPackageRef = 28; // model part: its package refer
 inline constexpr uint32_t kAttachmentWord = 28; // the first attachment's word handed to the spawn
 inline constexpr uint32_t kSlotSetVariant = 6;
 }  // namespace CharacterDAction
+
+// The model orientation step: the scene-node transform flags it writes into the parts.
+namespace CharacterDOrientation {
+inline constexpr uint8_t kTransformFlags = 3;  // rotation and scale in use
+inline constexpr uint8_t kBodyRotationMode = 0;
+inline constexpr uint8_t kAngleRotationMode = 5;
+inline constexpr uint32_t kEulerOrder = 5;
+inline constexpr uint32_t kGateFlags = 3;
+}  // namespace CharacterDOrientation
