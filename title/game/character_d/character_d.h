@@ -367,3 +367,16 @@ inline constexpr uint8_t kAngleRotationMode = 5;
 inline constexpr uint32_t kEulerOrder = 5;
 inline constexpr uint32_t kGateFlags = 3;
 }  // namespace CharacterDOrientation
+
+// Character D's sounds.
+namespace CharacterDSounds {
+inline constexpr uint32_t kBank = 0x1AE00027u;
+inline constexpr uint32_t kSoundA7 = 0x1AF000A7u;
+inline constexpr uint32_t kSoundA8 = 0x1AF000A8u;
+inline constexpr uint32_t kSoundAction = 0x1AF006CBu;
+inline constexpr uint32_t kForce = 1;
+inline constexpr uint32_t kRequestValue = 100;
+inline constexpr float kValueAMax = 100.0f;
+inline constexpr float kValueBMax = 17000.0f;
+inline constexpr float kValueCMax = 10000.0f;
+}  // namespace CharacterDSounds
