@@ -380,3 +380,17 @@ inline constexpr float kValueAMax = 100.0f;
 inline constexpr float kValueBMax = 17000.0f;
 inline constexpr float kValueCMax = 10000.0f;
 }  // namespace CharacterDSounds
+
+// The point approach and the part rotations.
+namespace CharacterDApproach {
+inline constexpr uint32_t kRotationMode = 2;  // three angles, the order of mode 2
+inline constexpr float kRiseLimitJump = 10.0f;
+inline constexpr float kRiseLimitAfter = 0.5f;
+inline constexpr float kJumpImpulse = 0.7f;
+inline constexpr uint32_t kJumpWord = 1;
+inline constexpr uint32_t kJumpFlag = 1;
+inline constexpr float kStepDivisor = 20.0f;
+inline constexpr float kStepMax = 0.2f;
+inline constexpr float kSpeed = 1.0f;
+inline constexpr uint32_t kLowestBits = 0xFF7FFFFFu;
+}  // namespace CharacterDApproach
