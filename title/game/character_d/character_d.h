@@ -394,3 +394,20 @@ inline constexpr float kStepMax = 0.2f;
 inline constexpr float kSpeed = 1.0f;
 inline constexpr uint32_t kLowestBits = 0xFF7FFFFFu;
 }  // namespace CharacterDApproach
+
+// A contact entry of a contact query as the surface tilt reads it (68 bytes).
+namespace CharacterDContact {
+inline constexpr uint32_t kNormal = 0;          // 4 x f32
+inline constexpr uint32_t kPoint = 32;          // 4 x f32
+inline constexpr uint32_t kSurfaceTable = 48;   // 10-byte surface records
+inline constexpr uint32_t kSurfaceIndex = 60;   // u16
+inline constexpr uint32_t kFlags = 62;          // byte
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint32_t kSurfaceRecordSize = 10;
+inline constexpr uint8_t kSurfaceTilts = 0x20;
+inline constexpr uint8_t kFlagFlipped = 0x80;
+inline constexpr float kProbeRadius = 5.0f;
+inline constexpr uint32_t kPrepareWord = 4;
+inline constexpr float kTiltDivisor = 10.0f;
+inline constexpr float kTiltMax = 0.1f;
+}  // namespace CharacterDContact
