@@ -411,3 +411,15 @@ inline constexpr uint32_t kPrepareWord = 4;
 inline constexpr float kTiltDivisor = 10.0f;
 inline constexpr float kTiltMax = 0.1f;
 }  // namespace CharacterDContact
+
+// The model record's path transfers and jump start.
+namespace CharacterDTransfer {
+inline constexpr uint32_t kSlotDefault = 0;
+inline constexpr uint32_t kSlotPositive = 1;
+inline constexpr uint32_t kSlotNegative = 2;
+inline constexpr uint32_t kAdvanceWord = 0;
+inline constexpr uint32_t kFollowerFlags = 0;
+inline constexpr uint32_t kFollowerStart = 1;
+inline constexpr uint32_t kJumpSound = 0x1AF000A6u;
+inline constexpr float kJumpExtra = 0.05f;
+}  // namespace CharacterDTransfer
