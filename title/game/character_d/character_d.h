@@ -423,3 +423,32 @@ inline constexpr uint32_t kFollowerStart = 1;
 inline constexpr uint32_t kJumpSound = 0x1AF000A6u;
 inline constexpr float kJumpExtra = 0.05f;
 }  // namespace CharacterDTransfer
+
+// CrossingGate: 1,032 bytes over the game-object base.
+namespace CrossingGate {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kPlacement = 16;
+inline constexpr uint32_t kAction = 1020;
+inline constexpr uint32_t kSlotMask = 1024;
+inline constexpr uint32_t kMessages = 1028;
+inline constexpr uint32_t kSize = 1032;
+inline constexpr uint32_t kSlotForward = 121;
+inline constexpr uint32_t kSlotBackward = 122;
+inline constexpr uint32_t kSlotInit = 37;
+inline constexpr uint32_t kActionCount = 6;
+inline constexpr uint32_t kIgnoredMessage = 0x16000022u;
+inline constexpr uint32_t kMessageSound = 0x1AF0015Eu;
+inline constexpr uint32_t kResultDone = 2;
+inline constexpr uint32_t kResultNoRecord = 0xFFFFFFFFu;
+inline constexpr uint32_t kRotationMode = 4;
+}  // namespace CrossingGate
+
+// The crossing gate's placement record.
+namespace CrossingGatePlacement {
+inline constexpr uint32_t kSlotMask = 36;
+inline constexpr uint32_t kRadius = 52;      // f32
+inline constexpr uint32_t kAction = 60;
+inline constexpr uint32_t kPaths = 64;       // five path IDs
+inline constexpr uint32_t kEvent = 84;
+inline constexpr uint32_t kRotation = 132;   // three f32
+}  // namespace CrossingGatePlacement
