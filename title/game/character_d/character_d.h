@@ -452,3 +452,23 @@ inline constexpr uint32_t kPaths = 64;       // five path IDs
 inline constexpr uint32_t kEvent = 84;
 inline constexpr uint32_t kRotation = 132;   // three f32
 }  // namespace CrossingGatePlacement
+
+// The chain from a contact to the key of its surface, and the impact feedback.
+namespace CharacterDSurfaceChain {
+inline constexpr uint32_t kContactSurface = 48;  // pointer to the u16 surface index
+inline constexpr uint32_t kContactObject = 52;   // the contacted object
+inline constexpr uint32_t kObjectModel = 64;
+inline constexpr uint32_t kModelResource = 76;
+inline constexpr uint32_t kResourcePackage = 36;
+inline constexpr uint32_t kPackageSurfaces = 72;
+inline constexpr uint32_t kSurfaceChunks = 8;
+inline constexpr uint32_t kChunkShift = 6;        // 64 records per chunk
+inline constexpr uint32_t kChunkMask = 63;
+inline constexpr uint32_t kRecordSize = 80;
+inline constexpr uint32_t kRecordKey = 24;
+inline constexpr uint32_t kRumbleDuration = 3;
+inline constexpr float kStrengthMax = 255.0f;
+inline constexpr float kSelectMax = 100.0f;
+inline constexpr uint32_t kLowVolume = 0;
+inline constexpr uint32_t kHighVolume = 100;
+}  // namespace CharacterDSurfaceChain
