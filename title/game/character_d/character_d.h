@@ -472,3 +472,13 @@ inline constexpr float kSelectMax = 100.0f;
 inline constexpr uint32_t kLowVolume = 0;
 inline constexpr uint32_t kHighVolume = 100;
 }  // namespace CharacterDSurfaceChain
+
+// The model record's class: the movement table's package entry and the jump impulse.
+namespace CharacterDModelClass {
+inline constexpr uint32_t kTableKey = 0x010000A8u;
+inline constexpr uint32_t kTableEntry = 0x14000014u;
+inline constexpr uint32_t kLoadedParam0Bits = 0x3FC00000u;  // 1.5
+inline constexpr uint32_t kJumpSound = 0x1AF000A6u;
+inline constexpr float kContactPause = 0.5f;
+inline constexpr uint32_t kZeroedWords = 12;  // +528 .. +572
+}  // namespace CharacterDModelClass
