@@ -482,3 +482,17 @@ inline constexpr uint32_t kJumpSound = 0x1AF000A6u;
 inline constexpr float kContactPause = 0.5f;
 inline constexpr uint32_t kZeroedWords = 12;  // +528 .. +572
 }  // namespace CharacterDModelClass
+
+// The small game-object classes beside character D.
+namespace CharacterDSmallClasses {
+inline constexpr uint32_t kPlainObjectASize = 1024;
+inline constexpr uint32_t kPlainObjectBSize = 1020;
+inline constexpr uint32_t kPlainObjectCSize = 1020;
+inline constexpr uint32_t kParamObjectSize = 1388;
+}  // namespace CharacterDSmallClasses
+
+// ParamObject: a game object with an interface member and a parameter block.
+namespace ParamObject {
+inline constexpr uint32_t kInterfaceMember = 1092;
+inline constexpr uint32_t kParamBlock = 1244;
+}  // namespace ParamObject
