@@ -496,3 +496,25 @@ namespace ParamObject {
 inline constexpr uint32_t kInterfaceMember = 1092;
 inline constexpr uint32_t kParamBlock = 1244;
 }  // namespace ParamObject
+
+// Character D's hits and ejection.
+namespace CharacterDHit {
+inline constexpr uint32_t kRecordWords = 13;
+inline constexpr uint32_t kKind = 0;         // +1528
+inline constexpr uint32_t kWord4 = 4;        // +1532
+inline constexpr uint32_t kWord8 = 8;        // +1536
+inline constexpr uint32_t kPoint = 12;       // +1540, 4 words
+inline constexpr uint32_t kVector = 28;      // +1556, 4 x f32
+inline constexpr uint32_t kWord48 = 48;      // +1576
+inline constexpr uint32_t kSourcePoint = 24; // the hit source's point, 4 words
+inline constexpr uint32_t kBlockedState = 15;
+inline constexpr uint32_t kGateFlags = 3;
+inline constexpr uint32_t kEjectKind = 0x040001F6u;
+inline constexpr uint32_t kEjectFlags = 3;   // +1360
+inline constexpr uint16_t kPartHidden = 0x10;
+inline constexpr uint32_t kPartFlags = 16;   // u16 of a model part
+inline constexpr uint32_t kRumbleStrength = 0x80;
+inline constexpr uint32_t kRumbleDuration = 30;
+inline constexpr uint32_t kEmitterSlotRemove = 2;
+inline constexpr uint32_t kDeactivateResult = 2;
+}  // namespace CharacterDHit
