@@ -2,6 +2,7 @@
 // target from the stick and the buttons, the gauge with its display, the effect at the feet and
 // the exit from mode 1 when the path motion ends.
 #include <cmath>
+#include <cstring>
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
