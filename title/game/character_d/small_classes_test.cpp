@@ -96,7 +96,7 @@ TEST_F(SmallClassesTest, TypeDescriptorGetters) {
   }
 }
 
-TEST_F(SmallClassesTest, CharacterCPieces) {
+TEST_F(SmallClassesTest, CharacterCDestructorAndCreator) {
   auto& dtor = fake(guest_addr::Character_Destruct, "Character_Destruct");
   expect_deleting_dtor(CharacterC_DeletingDestruct, guest_addr::MemFree, kBlock);
   EXPECT_EQ(dtor.call(0).ecx, kBlock);
