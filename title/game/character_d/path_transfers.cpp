@@ -15,6 +15,7 @@
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_d.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace {
 

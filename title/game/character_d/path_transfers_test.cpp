@@ -16,6 +16,7 @@
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_d.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace path_transfers_test {
 
