@@ -126,7 +126,7 @@ bool prepare_search() {
 
 const KitCase kCases[] = {
     {"host_icall", "plain host call through a function pointer", prepare_nothing, run_host_calls},
-    {"guest_icall_flat", "GuestContext::icall by guest address, flat table", prepare_flat,
+    {"guest_icall_flat", "GuestContext::icall by guest address, index and flat table", prepare_flat,
      run_icalls},
     {"guest_icall_search", "GuestContext::icall by guest address, binary search", prepare_search,
      run_icalls},
