@@ -22,6 +22,9 @@ std::vector<uint32_t> s_targets;     // guest addresses in visiting order
 std::vector<GuestFn> s_host_order;   // bench_host_a/b, split as the table's functions
 std::vector<GuestFn> s_ctx_order;    // bench_ctx_a/b, split the same way
 uint32_t s_cursor = 0;               // next position in the visiting order
+// The call pattern of real code: a few call sites, each calling a handful of targets in turn.
+constexpr uint32_t kSites = 8, kSiteTargets = 4;
+uint32_t s_site_targets[kSites][kSiteTargets];
 
 // Fixed xorshift: every run builds the same table and visits it in the same order.
 struct Xorshift {
@@ -71,6 +74,24 @@ uint32_t run_icalls(uint32_t calls) {
   return c.g_eax;
 }
 
+// Guest indirect calls from eight call sites, each going round its four targets (calls is a
+// multiple of 8).
+uint32_t run_site_icalls(uint32_t calls) {
+  GuestContext& c = guest_ctx();
+  const auto& t = s_site_targets;
+  for (uint32_t i = 0, j = 0; i < calls; i += kSites, j = (j + 1) & (kSiteTargets - 1)) {
+    c.icall(kReturnAddress, t[0][j]);
+    c.icall(kReturnAddress, t[1][j]);
+    c.icall(kReturnAddress, t[2][j]);
+    c.icall(kReturnAddress, t[3][j]);
+    c.icall(kReturnAddress, t[4][j]);
+    c.icall(kReturnAddress, t[5][j]);
+    c.icall(kReturnAddress, t[6][j]);
+    c.icall(kReturnAddress, t[7][j]);
+  }
+  return c.g_eax;
+}
+
 // Direct translated thiscall with one stack argument (case 4).
 uint32_t run_direct_calls(uint32_t calls) {
   GuestContext& c = guest_ctx();
@@ -105,10 +126,12 @@ bool prepare_search() {
 
 const KitCase kCases[] = {
     {"host_icall", "plain host call through a function pointer", prepare_nothing, run_host_calls},
-    {"guest_icall_flat", "GuestContext::icall by guest address, flat table", prepare_flat,
+    {"guest_icall_flat", "GuestContext::icall by guest address, index and flat table", prepare_flat,
      run_icalls},
     {"guest_icall_search", "GuestContext::icall by guest address, binary search", prepare_search,
      run_icalls},
+    {"guest_icall_sites", "GuestContext::icall from 8 call sites of 4 targets each, indexed",
+     prepare_flat, run_site_icalls},
     {"guest_call_this", "direct call_this with one stack argument, callee RET 4", prepare_nothing,
      run_direct_calls},
     {"guest_ctx_access", "host call through a pointer + one guest_ctx() access", prepare_nothing,
@@ -163,6 +186,9 @@ bool kit_cases_setup() {
     s_targets[k] = addresses[entry];
     s_host_order[k] = second ? bench_host_b : bench_host_a;
     s_ctx_order[k] = second ? bench_ctx_b : bench_ctx_a;
+  }
+  for (uint32_t site = 0; site < kSites; ++site) {
+    for (uint32_t k = 0; k < kSiteTargets; ++k) s_site_targets[site][k] = addresses[rng.next() % kEntries];
   }
   dispatch_set_table(s_table.data(), s_table.size());
   // The loaded program knows its code range; the indirect call tests every target against it.

@@ -1,5 +1,6 @@
 #include "runtime/core/dispatch.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@ IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
 GuestFn* dispatch_flat_table = nullptr;
+DispatchIndex dispatch_index = {nullptr, 0, 0, false};
+
+// The point the index's function distances are measured from.
+void dispatch_index_base() {}
 
 // The synthetic addresses of unplaced functions share no address with the guest layout's windows
 // or the kernel thunks.
@@ -50,6 +55,8 @@ bool is_power_of_ten(uint64_t n) {
 void dispatch_set_table(const DispatchEntry* entries, size_t count) {
   std::free(dispatch_flat_table);
   dispatch_flat_table = nullptr;
+  delete[] dispatch_index.buckets;
+  dispatch_index = {nullptr, 0, 0, false};
   s_entries = entries;
   s_count = count;
 }
@@ -108,8 +115,48 @@ GuestFn unplaced_target(uint32_t guest) {
   return s_unplaced[d / 4].fn;
 }
 
+namespace {
+
+// The index of the installed table (see DispatchIndex). An entry at address 0, without a
+// function, or whose function lies more than 2 GB from the base is left out: the index is then
+// not complete and the flat table or the search answers for what it does not hold.
+void build_index() {
+  uint32_t bits = 1;  // buckets of eight, at most about half full: rarely a second bucket
+  while ((size_t{8} << bits) < 2 * s_count) ++bits;
+  if (bits > 27) return;
+  const uint32_t count = 1u << bits;
+  auto* buckets = new (std::nothrow) DispatchBucket[count]();
+  if (buckets == nullptr) return;
+  const intptr_t base = reinterpret_cast<intptr_t>(&dispatch_index_base);
+  const uint32_t shift = 32 - bits;
+  bool complete = true;
+  for (size_t e = 0; e < s_count; ++e) {
+    const uint32_t guest = s_entries[e].guest;
+    const intptr_t distance = reinterpret_cast<intptr_t>(s_entries[e].fn) - base;
+    if (guest == 0 || s_entries[e].fn == nullptr || distance < INT32_MIN || distance > INT32_MAX) {
+      complete = false;
+      continue;
+    }
+    // The first free slot from the hashed bucket on; the table is at most half full.
+    for (uint32_t i = dispatch_index_hash(guest, shift);; i = (i + 1) & (count - 1)) {
+      DispatchBucket& b = buckets[i];
+      int k = 0;
+      while (k < 8 && b.guest[k] != 0) ++k;
+      if (k < 8) {
+        b.guest[k] = guest;
+        b.distance[k] = static_cast<int32_t>(distance);
+        break;
+      }
+    }
+  }
+  dispatch_index = {buckets, shift, count - 1, complete};
+}
+
+}  // namespace
+
 bool dispatch_build_flat_table() {
   if (dispatch_flat_table != nullptr) return true;
+  if (dispatch_index.buckets == nullptr) build_index();
   auto* flat = static_cast<GuestFn*>(std::calloc(kDispatchFlatCount, sizeof(GuestFn)));
   if (flat == nullptr) return false;
   for (size_t i = 0; i < s_count; ++i) {

@@ -13,6 +13,8 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 
+#include <emmintrin.h>
+
 struct DispatchEntry {
   uint32_t guest;  // guest entry address
   uint32_t zero;
@@ -29,7 +31,8 @@ inline constexpr uint32_t kKernelThunkBase = 0xFE000000;
 inline constexpr uint32_t kKernelThunkSlots = 378;
 
 // The table in use: sorted by guest address, no duplicates. The program installs the generated
-// title table at start-up; tests install their own. Installing a table drops the flat table.
+// title table at start-up; tests install their own. Installing a table drops the flat table and
+// the index.
 void dispatch_set_table(const DispatchEntry* entries, size_t count);
 const DispatchEntry* dispatch_table(size_t* count);
 
@@ -59,10 +62,10 @@ uint32_t unplaced_guest_address(const char* name);
 // The unplaced function at such an address, or null.
 GuestFn unplaced_target(uint32_t guest);
 
-// Builds the flat table once; false when it could not be allocated (lookups then use the binary
-// search).
+// Builds the flat table and the index once; false when the flat table could not be allocated
+// (lookups then use the index, or the binary search without one).
 bool dispatch_build_flat_table();
-// Binary search of the table (what dispatch_lookup does without the flat table).
+// Binary search of the table (what dispatch_lookup does without the flat table and the index).
 GuestFn dispatch_search(uint32_t guest);
 
 // Lookup steps of an indirect call after the table: reserved per-file local targets (always null)
@@ -106,9 +109,52 @@ void dispatch_reset_diagnostics();
 // null until dispatch_build_flat_table() succeeds. Read-only once built.
 extern GuestFn* dispatch_flat_table;
 
+// The index in front of it: a hash of the table's entry addresses into buckets of eight, one
+// cache line each (the eight addresses, then the eight functions as distances from
+// dispatch_index_base), at most about half full, so that the title's 14,000 entries take 256 KB and
+// stay in the processor's cache, where the flat table's 24 MB miss it on most spread-out calls; a
+// lookup compares a bucket's eight addresses at once and almost never goes on to the next bucket
+// (only past a full one). Address 0 marks a free slot (no function begins there). An address the
+// index does not hold is no entry when the index holds every entry (`complete`); otherwise the
+// flat table or the search answers for it. It answers as the search does, also for an entry
+// outside the flat table's range. Built with the flat table, before any second guest thread
+// exists; read-only once built.
+struct alignas(64) DispatchBucket {
+  uint32_t guest[8];
+  int32_t distance[8];
+};
+struct DispatchIndex {
+  const DispatchBucket* buckets;
+  uint32_t shift;  // 32 - log2 of the bucket count
+  uint32_t mask;   // bucket count - 1
+  bool complete;
+};
+extern DispatchIndex dispatch_index;
+void dispatch_index_base();
+inline uint32_t dispatch_index_hash(uint32_t guest, uint32_t shift) {
+  return (guest * 0x9E3779B1u) >> shift;
+}
+
 // Translated host function for a guest entry address, or null; only entry points are found. With
-// the flat table this is one bounds test and one load.
+// the index this is one cache line, compared in two steps.
 inline GuestFn dispatch_lookup(uint32_t t) {
+  const DispatchIndex index = dispatch_index;
+  if (index.buckets != nullptr && t != 0) {
+    const __m128i key = _mm_set1_epi32(static_cast<int>(t));
+    for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
+      const DispatchBucket& b = index.buckets[i];
+      const auto* g = reinterpret_cast<const __m128i*>(b.guest);
+      const int hits =
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g), key))) |
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g + 1), key))) << 4;
+      if (hits != 0) {
+        return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) +
+                                         b.distance[__builtin_ctz(static_cast<unsigned>(hits))]);
+      }
+      if (b.guest[7] == 0) break;  // a bucket with a free slot never overflowed
+    }
+    if (index.complete) return nullptr;
+  }
   GuestFn* flat = dispatch_flat_table;
   if (flat != nullptr) {
     uint32_t i = t - kDispatchFirst;
@@ -118,11 +164,12 @@ inline GuestFn dispatch_lookup(uint32_t t) {
 }
 
 inline void icall_note_target(uint32_t t) {
+  // written is always the low half of total (both start at 0 and move together): one load.
   constexpr auto r = std::memory_order_relaxed;
-  uint32_t w = icall_recent_ring.written.load(r);
-  icall_recent_ring.slot[w & 15].store(t, r);
-  icall_recent_ring.written.store(w + 1, r);
-  icall_recent_ring.total.store(icall_recent_ring.total.load(r) + 1, r);
+  const uint64_t n = icall_recent_ring.total.load(r);
+  icall_recent_ring.slot[n & 15].store(t, r);
+  icall_recent_ring.written.store(static_cast<uint32_t>(n + 1), r);
+  icall_recent_ring.total.store(n + 1, r);
 }
 
 // Resolves an indirect target through the lookup chain: local, table, unplaced function, kernel
@@ -142,18 +189,21 @@ inline GuestFn icall_resolve(uint32_t t) {
 // code range and call what it resolves to. A wild or unresolved target is reported and skipped
 // with EAX = 0 and ESP as before the call.
 inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
+  // The target is looked up first: its cache line is on its way while the return address is
+  // pushed and the target noted (the order of these steps is invisible to the guest).
+  IcallCodeRange range = icall_code_range;
+  const bool wild = !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
+  GuestFn fn = wild ? nullptr : icall_resolve(t);
   uint32_t esp = c.g_esp;
   c.g_esp = esp - 4;
   st32(c.g_esp, ret);
   icall_note_target(t);
-  IcallCodeRange range = icall_code_range;
-  if (!(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi))) {
+  if (wild) {
     icall_skip_wild_target(t);
     c.g_eax = 0;
     c.g_esp = esp;
     return;
   }
-  GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
     icall_report_unresolved(t);
     c.g_eax = 0;

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/memory_layout.h"
@@ -70,6 +71,41 @@ TEST_F(DispatchTest, FlatTableCoversEveryAddressOfTheTable) {
   for (uint32_t a = 0x100000 - 4; a < 0x100000 + 0x4004; ++a) {
     ASSERT_EQ(dispatch_lookup(a), dispatch_search(a)) << std::hex << a;
   }
+}
+
+// The index in front of the flat table answers as the search does for every entry and the
+// addresses around it, over a table of the title's size spread over its whole range.
+TEST_F(DispatchTest, IndexAnswersAsTheSearchForATitleSizedTable) {
+  std::vector<DispatchEntry> table;
+  uint32_t seed = 7;
+  for (uint32_t a = kDispatchFirst; a <= kDispatchLast && table.size() < 14016;) {
+    table.push_back({a, 0, (a & 16) ? middle_fn : first_fn});
+    seed = seed * 1103515245u + 12345u;
+    a += 16 + (seed >> 16) % 400;
+  }
+  table.push_back({0x00900000, 0, last_fn});  // outside the flat table's range
+  dispatch_set_table(table.data(), table.size());
+  ASSERT_TRUE(dispatch_build_flat_table());
+  for (const DispatchEntry& e : table) {
+    for (uint32_t a : {e.guest - 1, e.guest, e.guest + 1}) {
+      ASSERT_EQ(dispatch_lookup(a), dispatch_search(a)) << std::hex << a;
+    }
+  }
+  EXPECT_EQ(dispatch_lookup(0x00900000), &last_fn);
+}
+
+// An entry the index cannot hold (here one without a function) leaves the answer to the flat
+// table for every address the index does not hold.
+TEST_F(DispatchTest, AnIncompleteIndexFallsBackToTheFlatTable) {
+  std::vector<DispatchEntry> table = {{0x100000, 0, first_fn}, {0x100010, 0, nullptr},
+                                      {0x100020, 0, last_fn}};
+  dispatch_set_table(table.data(), table.size());
+  ASSERT_TRUE(dispatch_build_flat_table());
+  EXPECT_FALSE(dispatch_index.complete);
+  EXPECT_EQ(dispatch_lookup(0x100000), &first_fn);
+  EXPECT_EQ(dispatch_lookup(0x100010), nullptr);
+  EXPECT_EQ(dispatch_lookup(0x100020), &last_fn);
+  EXPECT_EQ(dispatch_lookup(0x100030), nullptr);
 }
 
 TEST_F(DispatchTest, KernelThunkAddressesRecordTheSlot) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include <emmintrin.h>
 
 #include "runtime/core/env_switches.h"
 
@@ -47,6 +51,7 @@ struct VshStore {
   uint32_t constant_index, constant_component;
   uint32_t constant_write_enable;
   bool dirty;
+  uint64_t generation;  // changes with every change of the slots or the start slot
   VshProgramInfo info;
 };
 VshStore s_store;
@@ -156,6 +161,7 @@ int vsh_dump_enabled() {
 void vsh_program_upload(uint32_t word) {
   if (s_store.load_slot < kVshSlots) s_store.slots[s_store.load_slot][s_store.load_word] = word;
   s_store.dirty = true;
+  ++s_store.generation;
   if (++s_store.load_word == 4) {
     s_store.load_word = 0;
     ++s_store.load_slot;
@@ -166,11 +172,13 @@ void vsh_program_load(uint32_t slot) {
   s_store.load_slot = slot;
   s_store.load_word = 0;
   s_store.dirty = true;
+  ++s_store.generation;
 }
 
 void vsh_program_start(uint32_t slot) {
   s_store.start_slot = slot;
   s_store.dirty = true;
+  ++s_store.generation;
 }
 
 void vsh_set_cxt_write(uint32_t value) { s_store.constant_write_enable = value; }
@@ -241,18 +249,9 @@ const VshProgramInfo& vsh_program_info() {
   return info;
 }
 
-int vsh_run(const float inputs[16][4], float out[8][4]) {
+int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
   // A start slot past the store has no program: refused rather than read beyond the slots.
   if (s_store.start_slot >= kVshSlots) return 0;
-  if (vsh_dump_enabled()) {
-    const uint32_t h = hash32_from_start();
-    bool known = false;
-    for (uint32_t i = 0; i < s_dumped_count; ++i) known = known || s_dumped[i] == h;
-    if (!known && s_dumped_count < 16) {
-      s_dumped[s_dumped_count++] = h;
-      vsh_list_program(s_store.start_slot);
-    }
-  }
   Registers regs{};
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) regs.o[o][3] = 1.0f;
   const float arl_bias = bits_to_float(0x3A83126F);
@@ -393,6 +392,322 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   return 0;
 }
 
+// --- the decoded programs -------------------------------------------------------------------------
+
+namespace {
+
+// The registers of one run as one file of vectors: r0-r11, the position (r12), o0-o12 and the
+// sixteen inputs.
+constexpr uint16_t kFilePos = 12, kFileOut = 13, kFileInputs = 26, kFileVectors = 42;
+
+struct DecodedOperand {
+  __m128 negate;        // the sign bits to flip
+  uint16_t index;       // the register-file vector, or the constant
+  uint8_t constant;     // 1: read from the constants (relative to a0 when relative is 1)
+  uint8_t relative;
+  uint8_t lane[4];      // the swizzle
+  uint8_t identity;     // the swizzle is x, y, z, w
+};
+
+// One instruction with every field resolved: which operands it reads, where each result goes.
+struct DecodedStep {
+  DecodedOperand a, b, c;
+  __m128 mac_mask, ilu_mask, out_mask;  // all-ones lanes where written
+  int16_t mac_target, ilu_target, out_target;  // register-file vector, or -1
+  int16_t out_constant;                        // constant written (with the enable), or -1
+  uint8_t mac, ilu, out_ilu, reads;            // reads: bit 0 A, bit 1 B, bit 2 C
+};
+
+struct DecodedProgram {
+  uint64_t hash = 0;
+  std::vector<uint32_t> words;  // the slots decoded, to tell programs of one hash apart
+  std::vector<DecodedStep> steps;
+  bool final = false;
+};
+
+// Programs decoded so far, by hash; the one the store holds now and the store's generation it
+// was looked up for.
+struct DecodedCache {
+  std::unordered_map<uint64_t, std::vector<DecodedProgram>> programs;
+  size_t count = 0;
+  const DecodedProgram* current = nullptr;
+  uint64_t current_generation = ~uint64_t{0};
+};
+DecodedCache s_decoded;
+
+constexpr size_t kDecodedLimit = 4096;  // programs kept before the cache starts again
+
+__m128 lane_mask(uint32_t mask) {
+  const auto lane = [&](int k) { return (mask & (8u >> k)) ? -1 : 0; };
+  return _mm_castsi128_ps(_mm_setr_epi32(lane(0), lane(1), lane(2), lane(3)));
+}
+
+DecodedOperand decode_operand(const VshInstruction& in, uint32_t source, uint32_t temp,
+                              uint32_t swizzle, uint32_t negate) {
+  DecodedOperand op{};
+  if (source == 1) {
+    op.index = static_cast<uint16_t>(temp == 12 ? kFilePos : temp >= 13 ? 0 : temp);
+  } else if (source == 2) {
+    op.index = static_cast<uint16_t>(kFileInputs + in.input);
+  } else {
+    op.constant = 1;
+    op.relative = static_cast<uint8_t>(in.relative);
+    op.index = static_cast<uint16_t>(in.constant);
+  }
+  for (int k = 0; k < 4; ++k) op.lane[k] = static_cast<uint8_t>((swizzle >> (6 - 2 * k)) & 3);
+  op.identity = swizzle == 0x1B ? 1 : 0;
+  op.negate = negate ? _mm_set1_ps(-0.0f) : _mm_setzero_ps();
+  return op;
+}
+
+int16_t temp_vector(uint32_t t) {
+  if (t == 12) return kFilePos;
+  return t >= 13 ? -1 : static_cast<int16_t>(t);
+}
+
+DecodedStep decode_step(const uint32_t w[4]) {
+  const VshInstruction in = vsh_decode(w);
+  DecodedStep st{};
+  st.a = decode_operand(in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
+  st.b = decode_operand(in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
+  st.c = decode_operand(in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
+  st.mac = static_cast<uint8_t>(in.mac);
+  st.ilu = static_cast<uint8_t>(in.ilu);
+  st.out_ilu = static_cast<uint8_t>(in.out_ilu);
+  // The operands each operation reads (the others are never fetched: a read has no effect).
+  static constexpr uint8_t kMacReads[16] = {0, 1, 3, 5, 7, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 1};
+  st.reads = static_cast<uint8_t>(kMacReads[in.mac] | (in.ilu != 0 ? 4 : 0));
+  st.mac_target = in.mac != 0 && in.mac != 13 && in.mac_mask != 0 ? temp_vector(in.temp) : -1;
+  st.ilu_target = -1;
+  if (in.ilu != 0 && in.ilu_mask != 0) st.ilu_target = in.mac != 0 ? 1 : temp_vector(in.temp);
+  st.mac_mask = lane_mask(in.mac_mask);
+  st.ilu_mask = lane_mask(in.ilu_mask);
+  st.out_mask = lane_mask(in.out_mask);
+  st.out_target = -1;
+  st.out_constant = -1;
+  if (in.out_mask != 0) {
+    if (in.out_kind == 1) {
+      if (in.out_address <= 12)
+        st.out_target = static_cast<int16_t>(in.out_address == 0 ? kFilePos : kFileOut + in.out_address);
+    } else if (in.out_address < kVshConstants) {
+      st.out_constant = static_cast<int16_t>(in.out_address);
+    }
+  }
+  return st;
+}
+
+// The program from the start slot, decoded once per program and found again by its hash.
+const DecodedProgram& decoded_program() {
+  if (s_decoded.current != nullptr && s_decoded.current_generation == s_store.generation) {
+    return *s_decoded.current;
+  }
+  const VshProgramInfo& info = vsh_program_info();
+  const uint32_t first = s_store.start_slot;
+  const uint32_t* words = &s_store.slots[first][0];
+  const size_t word_count = size_t{info.count} * 4;
+  std::vector<DecodedProgram>& same_hash = s_decoded.programs[info.hash];
+  for (const DecodedProgram& p : same_hash) {
+    if (p.words.size() == word_count && std::memcmp(p.words.data(), words, word_count * 4) == 0) {
+      s_decoded.current = &p;
+      s_decoded.current_generation = s_store.generation;
+      return p;
+    }
+  }
+  if (s_decoded.count >= kDecodedLimit) {
+    s_decoded.programs.clear();
+    s_decoded.count = 0;
+    s_decoded.current = nullptr;
+    return decoded_program();
+  }
+  DecodedProgram p;
+  p.hash = info.hash;
+  p.words.assign(words, words + word_count);
+  p.final = info.final != 0;
+  p.steps.reserve(info.count);
+  for (uint32_t s = 0; s < info.count; ++s) p.steps.push_back(decode_step(&words[4 * s]));
+  same_hash.push_back(std::move(p));
+  ++s_decoded.count;
+  s_decoded.current = &same_hash.back();
+  s_decoded.current_generation = s_store.generation;
+  return same_hash.back();
+}
+
+inline __m128 fetch_decoded(const DecodedOperand& op, const float (*file)[4], int32_t a0) {
+  const float* src;
+  if (op.constant) {
+    int64_t index = op.index;
+    if (op.relative) index += a0;
+    src = s_store.constants[index < 0 || index >= kVshConstants ? 0 : index];
+  } else {
+    src = file[op.index];
+  }
+  const __m128 v = op.identity ? _mm_loadu_ps(src)
+                              : _mm_setr_ps(src[op.lane[0]], src[op.lane[1]], src[op.lane[2]],
+                                            src[op.lane[3]]);
+  return _mm_xor_ps(v, op.negate);
+}
+
+inline void write_vector(float* dst, __m128 value, __m128 mask) {
+  const __m128 old = _mm_load_ps(dst);
+  _mm_store_ps(dst, _mm_or_ps(_mm_and_ps(mask, value), _mm_andnot_ps(mask, old)));
+}
+
+inline float lane(__m128 v, int k) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[k];
+}
+
+}  // namespace
+
+int vsh_run(const float inputs[16][4], float out[8][4]) {
+  // A start slot past the store has no program: refused rather than read beyond the slots.
+  if (s_store.start_slot >= kVshSlots) return 0;
+  if (vsh_dump_enabled()) {
+    const uint32_t h = hash32_from_start();
+    bool known = false;
+    for (uint32_t i = 0; i < s_dumped_count; ++i) known = known || s_dumped[i] == h;
+    if (!known && s_dumped_count < 16) {
+      s_dumped[s_dumped_count++] = h;
+      vsh_list_program(s_store.start_slot);
+    }
+  }
+  const DecodedProgram& program = decoded_program();
+  alignas(16) float file[kFileVectors][4];
+  std::memset(file, 0, sizeof(float) * 4 * kFileInputs);
+  std::memcpy(file[kFileInputs], inputs, sizeof(float) * 16 * 4);
+  for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) file[kFileOut + o][3] = 1.0f;
+  int32_t a0 = 0;
+  const float arl_bias = bits_to_float(0x3A83126F);
+  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
+  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
+  const float inf = std::numeric_limits<float>::infinity();
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (const DecodedStep& st : program.steps) {
+    const __m128 a = (st.reads & 1) ? fetch_decoded(st.a, file, a0) : _mm_setzero_ps();
+    const __m128 b = (st.reads & 2) ? fetch_decoded(st.b, file, a0) : _mm_setzero_ps();
+    const __m128 c = (st.reads & 4) ? fetch_decoded(st.c, file, a0) : _mm_setzero_ps();
+    __m128 mac = _mm_setzero_ps();
+    switch (st.mac) {
+      case 1:
+      case 14:
+      case 15:
+        mac = a;
+        break;
+      case 2:
+        mac = _mm_mul_ps(a, b);
+        break;
+      case 3:
+        mac = _mm_add_ps(a, c);
+        break;
+      case 4:
+        mac = _mm_add_ps(_mm_mul_ps(a, b), c);
+        break;
+      case 5:
+      case 6:
+      case 7: {
+        // ((y + x) + z), then w's term, each sum rounded as the scalar steps round it.
+        const __m128 p = _mm_mul_ps(a, b);
+        __m128 d = _mm_add_ss(_mm_shuffle_ps(p, p, 0x55), p);
+        d = _mm_add_ss(d, _mm_shuffle_ps(p, p, 0xAA));
+        if (st.mac == 6) d = _mm_add_ss(d, _mm_shuffle_ps(b, b, 0xFF));
+        if (st.mac == 7) d = _mm_add_ss(d, _mm_shuffle_ps(p, p, 0xFF));
+        mac = _mm_shuffle_ps(d, d, 0);
+        break;
+      }
+      case 8:
+        mac = _mm_setr_ps(1.0f, lane(a, 1) * lane(b, 1), lane(a, 2), lane(b, 3));
+        break;
+      case 9:
+        mac = _mm_min_ps(a, b);  // a < b ? a : b, lane by lane
+        break;
+      case 10:
+        mac = _mm_max_ps(a, b);  // a > b ? a : b
+        break;
+      case 11:
+        mac = _mm_and_ps(_mm_cmplt_ps(a, b), one);
+        break;
+      case 12:
+        mac = _mm_and_ps(_mm_cmple_ps(b, a), one);
+        break;
+      case 13:
+        a0 = to_int32(std::floor(_mm_cvtss_f32(a) + arl_bias));
+        break;
+      default:
+        break;
+    }
+    __m128 ilu = _mm_setzero_ps();
+    if (st.ilu != 0) {
+      const float x = _mm_cvtss_f32(c);
+      switch (st.ilu) {
+        case 1:
+          ilu = c;
+          break;
+        case 2:
+          ilu = _mm_set1_ps(x == 0.0f ? inf : 1.0f / x);
+          break;
+        case 3: {
+          float d = 1.0f / x;
+          if (std::fabs(d) < rcc_low) d = std::copysign(rcc_low, d);
+          if (std::fabs(d) > rcc_high) d = std::copysign(rcc_high, d);
+          ilu = _mm_set1_ps(d);
+          break;
+        }
+        case 4:
+          ilu = _mm_set1_ps(1.0f / std::sqrt(std::fabs(x)));
+          break;
+        case 5: {
+          const float e = std::floor(x);
+          ilu = _mm_setr_ps(std::exp2(e), x - e, std::exp2(x), 1.0f);
+          break;
+        }
+        case 6: {
+          const float ax = std::fabs(x);
+          if (ax == 0.0f) {
+            ilu = _mm_setr_ps(-inf, 1.0f, -inf, 1.0f);
+          } else {
+            const float l = std::log2(ax), e = std::floor(l);
+            ilu = _mm_setr_ps(e, ax / std::exp2(e), l, 1.0f);
+          }
+          break;
+        }
+        case 7: {
+          float w = lane(c, 3);
+          w = w < lit_low ? lit_low : w > lit_high ? lit_high : w;
+          const float cx = x, cy = lane(c, 1);
+          const float nl = cx > 0.0f ? cx : 0.0f;
+          const float nh = cy > 0.0f ? cy : 0.0f;
+          ilu = _mm_setr_ps(1.0f, nl, cx > 0.0f ? std::pow(nh, w) : 0.0f, 1.0f);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (st.mac_target >= 0) write_vector(file[st.mac_target], mac, st.mac_mask);
+    if (st.ilu_target >= 0) write_vector(file[st.ilu_target], ilu, st.ilu_mask);
+    const __m128 value = st.out_ilu ? ilu : mac;
+    if (st.out_target >= 0) {
+      write_vector(file[st.out_target], value, st.out_mask);
+    } else if (st.out_constant >= 0 && s_store.constant_write_enable) {
+      float* dst = s_store.constants[st.out_constant];
+      alignas(16) float old[4];
+      std::memcpy(old, dst, sizeof old);
+      write_vector(old, value, st.out_mask);
+      std::memcpy(dst, old, sizeof old);
+    }
+  }
+  if (!program.final) return 0;
+  std::memcpy(out[0], file[kFilePos], sizeof(float) * 4);
+  for (int k = 0; k < 4; ++k) {
+    out[1][k] = clamp01(file[kFileOut + 3][k]);
+    out[2][k] = clamp01(file[kFileOut + 4][k]);
+  }
+  std::memcpy(out[3], file[kFileOut + 5], sizeof(float) * 4);
+  for (int t = 0; t < 4; ++t) std::memcpy(out[4 + t], file[kFileOut + 9 + t], sizeof(float) * 4);
+  return 1;
+}
+
 void vsh_list_program(uint32_t slot) {
   std::fprintf(stderr, "  [VSH] program at slot %u:\n", slot);
   for (uint32_t s = slot; s < kVshSlots; ++s) {
@@ -415,4 +730,8 @@ void vsh_reset_for_test() {
   s_dump = -1;
   s_dropped_lines = s_constant_lines = 0;
   s_dumped_count = 0;
+  s_decoded.programs.clear();
+  s_decoded.count = 0;
+  s_decoded.current = nullptr;
+  ++s_store.generation;
 }

@@ -44,7 +44,12 @@ const VshProgramInfo& vsh_program_info();
 const uint32_t* vsh_slot_words(uint32_t slot);  // null at 136 and beyond
 // Runs the program from the start slot on one vertex: 16 input vectors; the output record is
 // position, oD0, oD1 (limited to [0, 1]), fog, oT0..oT3. 1 when a FINAL instruction was reached.
+// The program is decoded once (found again by its hash while the store holds it) and run from
+// its decoded form.
 int vsh_run(const float inputs[16][4], float out[8][4]);
+// The same run decoding every instruction as it goes: the reference the decoded form must match
+// bit for bit (tests).
+int vsh_run_interpreted(const float inputs[16][4], float out[8][4]);
 // Logs the listing from a slot up to its FINAL instruction.
 void vsh_list_program(uint32_t slot);
 int vsh_dump_enabled();

@@ -58,12 +58,30 @@ class VshTest : public ::testing::Test {
     vsh_constant_load(index);
     for (float f : {x, y, z, w}) vsh_constant_upload(bits(f));
   }
-  // Runs with v0 = the given vector; the output record.
+  // Runs with v0 = the given vector; the output record. The decoded run and the interpreted one
+  // start from the same constants and must agree bit for bit, in the output record, the answer
+  // and the constants they leave.
   int run(float x, float y, float z, float w) {
     float in[16][4] = {};
     in[0][0] = x, in[0][1] = y, in[0][2] = z, in[0][3] = w;
+    float before[kVshConstants][4], interpreted_constants[kVshConstants][4];
+    for (uint32_t i = 0; i < kVshConstants; ++i) std::memcpy(before[i], vsh_constant_ptr(i), 16);
+    float interpreted[8][4] = {};
+    const int interpreted_answer = vsh_run_interpreted(in, interpreted);
+    for (uint32_t i = 0; i < kVshConstants; ++i) {
+      std::memcpy(interpreted_constants[i], vsh_constant_ptr(i), 16);
+      std::memcpy(vsh_constant_ptr(i), before[i], 16);
+    }
     std::memset(out_, 0, sizeof out_);
-    return vsh_run(in, out_);
+    const int answer = vsh_run(in, out_);
+    EXPECT_EQ(answer, interpreted_answer);
+    if (answer != 0) {
+      EXPECT_EQ(std::memcmp(out_, interpreted, sizeof out_), 0) << "output record";
+    }
+    for (uint32_t i = 0; i < kVshConstants; ++i) {
+      EXPECT_EQ(std::memcmp(vsh_constant_ptr(i), interpreted_constants[i], 16), 0) << "c" << i;
+    }
+    return answer;
   }
   float out_[8][4];
 };

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/core/movie_feed.h"
 #include "runtime/video/video_bmp.h"
 #include "runtime/video/video_output.h"
@@ -106,6 +108,57 @@ uint32_t fmv_yuv_pixel(int y, int u, int v) {
   return 0xFF000000u | static_cast<uint32_t>(r << 16 | g << 8 | b);
 }
 
+namespace {
+
+// Pixels [0, n) of one NV12 row, n a multiple of 16, sixteen at a time with the integer steps of
+// fmv_yuv_pixel: the chroma pairs' terms as word multiply-adds of (u, v) in 32 bits, shifted and
+// narrowed to 16 bits, each pair's terms for both its pixels; luma plus term saturated to a byte
+// is the clamp to 0-255.
+void nv12_row_sse2(const uint8_t* luma, const uint8_t* uv, uint32_t* out, uint32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i r_coeff = _mm_set1_epi32(351 << 16);       // v x 351
+  const __m128i g_coeff = _mm_set1_epi32(179 << 16 | 86);  // u x 86 + v x 179
+  const __m128i b_coeff = _mm_set1_epi32(443);             // u x 443
+  const __m128i r_bias = _mm_set1_epi32(44928);
+  const __m128i g_bias = _mm_set1_epi32(33920);
+  const __m128i b_bias = _mm_set1_epi32(56704);
+  const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (uint32_t x = 0; x < n; x += 16) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uv + x));
+    const __m128i pairs_lo = _mm_unpacklo_epi8(pairs, zero);  // pairs 0-3: u, v words
+    const __m128i pairs_hi = _mm_unpackhi_epi8(pairs, zero);  // pairs 4-7
+    const auto term = [&](__m128i coeff, __m128i bias) {
+      const __m128i lo = _mm_srai_epi32(_mm_sub_epi32(_mm_madd_epi16(pairs_lo, coeff), bias), 8);
+      const __m128i hi = _mm_srai_epi32(_mm_sub_epi32(_mm_madd_epi16(pairs_hi, coeff), bias), 8);
+      return _mm_packs_epi32(lo, hi);  // one word per pair, within -256 to 256
+    };
+    const __m128i r_term = term(r_coeff, r_bias);
+    const __m128i g_term = term(g_coeff, g_bias);
+    const __m128i b_term = term(b_coeff, b_bias);
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
+    const __m128i y_lo = _mm_unpacklo_epi8(y, zero);
+    const __m128i y_hi = _mm_unpackhi_epi8(y, zero);
+    const auto channel = [&](__m128i t, bool minus) {
+      const __m128i t_lo = _mm_unpacklo_epi16(t, t);  // pixels 0-7
+      const __m128i t_hi = _mm_unpackhi_epi16(t, t);  // pixels 8-15
+      return minus ? _mm_packus_epi16(_mm_sub_epi16(y_lo, t_lo), _mm_sub_epi16(y_hi, t_hi))
+                   : _mm_packus_epi16(_mm_add_epi16(y_lo, t_lo), _mm_add_epi16(y_hi, t_hi));
+    };
+    const __m128i r = channel(r_term, false);
+    const __m128i g = channel(g_term, true);
+    const __m128i b = channel(b_term, false);
+    const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+    const __m128i ra_lo = _mm_unpacklo_epi8(r, alpha), ra_hi = _mm_unpackhi_epi8(r, alpha);
+    auto* dst = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(dst, _mm_unpacklo_epi16(bg_lo, ra_lo));
+    _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+    _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+    _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+  }
+}
+
+}  // namespace
+
 bool fmv_convert_nv12(const FmvSample& s, uint32_t width, uint32_t height, uint32_t* frame) {
   const uint64_t stride = s.stride;
   const uint64_t even_width = (uint64_t{width} + 1) & ~uint64_t{1};
@@ -120,7 +173,9 @@ bool fmv_convert_nv12(const FmvSample& s, uint32_t width, uint32_t height, uint3
     const uint8_t* luma = s.bytes + y * stride;
     const uint8_t* uv = s.bytes + chroma + (y / 2) * stride;
     uint32_t* out = frame + size_t{y} * width;
-    for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t wide = width & ~15u;
+    nv12_row_sse2(luma, uv, out, wide);
+    for (uint32_t x = wide; x < width; ++x) {
       const uint32_t pair = x & ~1u;
       out[x] = fmv_yuv_pixel(luma[x], uv[pair], uv[pair + 1]);
     }

@@ -188,6 +188,62 @@ TEST(FmvColour, Nv12HonoursTheStrideAndThePaddedLumaPlane) {
   EXPECT_EQ(frame[6], fmv_yuv_pixel(255, 85, 255));
 }
 
+// The frame pixel by pixel through fmv_yuv_pixel: what the row conversion must give.
+std::vector<uint32_t> nv12_reference(const std::vector<uint8_t>& b, uint32_t stride,
+                                     uint32_t width, uint32_t height, size_t chroma) {
+  std::vector<uint32_t> want(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* uv = &b[chroma + (y / 2) * stride + (x & ~1u)];
+      want[size_t{y} * width + x] = fmv_yuv_pixel(b[y * stride + x], uv[0], uv[1]);
+    }
+  }
+  return want;
+}
+
+// Every (u, v) pair with luma values that reach both clamps, through the wide rows: 512 pixels a
+// row, chroma row r holds u = r and v = the pair's index.
+TEST(FmvColour, Nv12RowsMatchThePixelFormulaForEveryChromaPair) {
+  constexpr uint32_t kW = 512, kH = 512;
+  std::vector<uint8_t> b(kW * kH * 3 / 2);
+  std::vector<uint32_t> frame(kW * kH);
+  for (uint32_t pass = 0; pass < 4; ++pass) {
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) b[y * kW + x] = static_cast<uint8_t>(x * 3 + y * 5 + pass * 67);
+    for (uint32_t r = 0; r < kH / 2; ++r) {
+      for (uint32_t p = 0; p < kW / 2; ++p) {
+        b[kW * kH + r * kW + 2 * p] = static_cast<uint8_t>(r);
+        b[kW * kH + r * kW + 2 * p + 1] = static_cast<uint8_t>(p);
+      }
+    }
+    ASSERT_TRUE(fmv_convert_nv12({b.data(), b.size(), kW}, kW, kH, frame.data()));
+    const std::vector<uint32_t> want = nv12_reference(b, kW, kW, kH, size_t{kW} * kH);
+    ASSERT_EQ(frame, want) << "pass " << pass;
+  }
+}
+
+// Odd and unaligned widths, strides above the width and odd heights: the wide part and the tail
+// meet where they should.
+TEST(FmvColour, Nv12OddSizesAndStridesMatchThePixelFormula) {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  const uint32_t widths[] = {1, 2, 15, 16, 17, 31, 33, 47, 64, 65, 127};
+  for (uint32_t width : widths) {
+    for (uint32_t extra : {0u, 1u, 3u, 16u}) {
+      const uint32_t stride = ((width + 1) & ~1u) + extra;
+      const uint32_t height = 1 + next() % 7;
+      const size_t chroma = size_t{stride} * height;
+      std::vector<uint8_t> b(chroma + stride * ((height + 1) / 2));
+      for (uint8_t& v : b) v = static_cast<uint8_t>(next() >> 24);
+      std::vector<uint32_t> frame(size_t{width} * height, 0);
+      ASSERT_TRUE(fmv_convert_nv12({b.data(), b.size(), stride}, width, height, frame.data()))
+          << width << " x " << height << " stride " << stride;
+      EXPECT_EQ(frame, nv12_reference(b, stride, width, height, chroma))
+          << width << " x " << height << " stride " << stride;
+    }
+  }
+}
+
 TEST(FmvColour, ConversionsRefuseBuffersTooShortForTheFrame) {
   std::vector<uint8_t> b(128, 0);
   std::vector<uint32_t> frame(64, 0x12345678);

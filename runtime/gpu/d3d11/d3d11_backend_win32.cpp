@@ -50,6 +50,9 @@ int s_tearing;
 uint32_t s_scale = 1;
 int s_widescreen;
 int s_fullscreen;
+// Switches read when the device is made (RECOMP_GPU_NOWBUF, RECOMP_GPU_PXSHIFT).
+bool s_no_wbuf;
+double s_pixel_shift;
 RECT s_saved_rect;
 int s_resize_pending;
 ID3D11Buffer* s_vb;
@@ -237,6 +240,8 @@ LRESULT CALLBACK gpu_backend_wndproc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void gpu_device_init() {
   // 1. Size, scale, widescreen.
   int cw = g_settings.window_width, ch = g_settings.window_height;
+  s_no_wbuf = env_set(EnvSwitch::kGpuNoWbuf);
+  s_pixel_shift = env_real(EnvSwitch::kGpuPxShift);
   s_scale = static_cast<uint32_t>(std::max(g_settings.render_scale, 0));
   if (env_set(EnvSwitch::kVideoFlags) && (env_int(EnvSwitch::kVideoFlags) & 1)) s_widescreen = 1;
   if (env_int(EnvSwitch::kGpuScale) > 0)
@@ -1362,8 +1367,7 @@ void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a
   CombinerKey key;
   PixelConstants pc;
   pixel_key_build(a, &key, &pc);
-  static const bool no_wbuf = env_set(EnvSwitch::kGpuNoWbuf);  // read once, not per draw
-  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !no_wbuf) {
+  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !s_no_wbuf) {
     key.w[kCombinerFlags] |= kShaderDepthFromW;
     std::memcpy(&pc.wz[0], &s.v[16], 4);
     std::memcpy(&pc.wz[1], &s.v[17], 4);
@@ -1775,8 +1779,7 @@ int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uin
   ensure_device();
   auto* e = new VertexShaderEntry{hash, nullptr, s_vs_chains[hash & 0xFF]};
   s_vs_chains[hash & 0xFF] = e;
-  static double pixel_shift = env_real(EnvSwitch::kGpuPxShift);
-  const std::string text = vsh_to_hlsl(words, count, input_mask, pixel_shift);
+  const std::string text = vsh_to_hlsl(words, count, input_mask, s_pixel_shift);
   if (const char* dir = env_text(EnvSwitch::kVshDumpDir)) {
     char path[MAX_PATH + 64];
     std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", dir, s_vsh_dump_number++, count);
