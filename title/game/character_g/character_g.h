@@ -433,6 +433,30 @@ inline constexpr uint32_t kActionAlternate = 7;
 inline constexpr float kStickWord1720 = 0.1f;
 }  // namespace CharacterGMainState
 
+// Character G's two launch steps: the points, factory keys and sounds, and the fields of the
+// launched (family) object they set.
+namespace CharacterGLaunch {
+inline constexpr uint32_t kObjectFlags = 1024;      // bit 0 set by a launch
+inline constexpr uint32_t kObjectTarget = 1028;     // serial ID of the target, 0 none
+inline constexpr uint32_t kObjectFloat1056 = 1056;  // f32, 0.25 from the side launch
+inline constexpr uint32_t kObjectSerial = 8;        // of the target
+inline constexpr uint32_t kNodeSize = 48;           // the record the point query fills
+inline constexpr uint32_t kSidePoint0 = 0x10000031u;
+inline constexpr uint32_t kSidePoint1 = 0x10000032u;
+inline constexpr uint32_t kSideKind = 0x41000049u;
+inline constexpr uint32_t kSideSound = 0x1AF00061u;
+inline constexpr uint32_t kAltPointOdd = 0x10000045u;
+inline constexpr uint32_t kAltPointEven = 0x10000046u;
+inline constexpr uint32_t kAltKind = 0x41000096u;
+inline constexpr uint32_t kAltSound = 0x1AF00060u;
+inline constexpr uint32_t kAnyVariant = 0x41000001u;
+inline constexpr uint32_t kAltAction = 7;
+inline constexpr float kCooldown = 60.0f;
+inline constexpr float kSlowSpeed = std::bit_cast<float>(0x3DCCCCCDu);   // 0.1
+inline constexpr float kSideFloat1056 = std::bit_cast<float>(0x3E800000u);  // 0.25
+inline constexpr float kAltMotion128 = std::bit_cast<float>(0x3F19999Au);   // 0.6
+}  // namespace CharacterGLaunch
+
 // Character G's default, impulse, take-off, countdown, object-watch and pivot-turn states.
 namespace CharacterGHandlers {
 inline constexpr uint32_t kBlendWeight = 1724;      // f32, model entry 0 of the default state
