@@ -457,6 +457,14 @@ inline constexpr float kSideFloat1056 = std::bit_cast<float>(0x3E800000u);  // 0
 inline constexpr float kAltMotion128 = std::bit_cast<float>(0x3F19999Au);   // 0.6
 }  // namespace CharacterGLaunch
 
+// Character G's tests for states 25 and 24: the vector of the last frame of the main state and
+// the model record's motion vector.
+namespace CharacterGTransitions {
+inline constexpr uint32_t kPrevious = 2324;        // Vec4 P
+inline constexpr uint32_t kSpeedLevel = 1772;      // f32
+inline constexpr uint32_t kModelMotion = 416;      // Vec4 of the model record
+}  // namespace CharacterGTransitions
+
 // Character G's default, impulse, take-off, countdown, object-watch and pivot-turn states.
 namespace CharacterGHandlers {
 inline constexpr uint32_t kBlendWeight = 1724;      // f32, model entry 0 of the default state
