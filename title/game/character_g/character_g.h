@@ -465,6 +465,34 @@ inline constexpr uint32_t kSpeedLevel = 1772;      // f32
 inline constexpr uint32_t kModelMotion = 416;      // Vec4 of the model record
 }  // namespace CharacterGTransitions
 
+// Character G's momentum and impulse states: animations, effects, rumbles and the values of
+// their steps.
+namespace CharacterGMomentum {
+inline constexpr uint32_t kAnimEnter = 0x090000F6u;
+inline constexpr uint32_t kAnimSlow = 0x09000110u;
+inline constexpr uint32_t kAnimEnd = 0x09000002u;
+inline constexpr uint32_t kAnimImpulse = 0x090000F7u;
+inline constexpr uint32_t kEffectType = 0x0100008Au;
+inline constexpr uint32_t kEffectMomentum = 0x040000EFu;
+inline constexpr uint32_t kEffectImpulse = 0x040000F0u;
+inline constexpr uint32_t kHeldSpawn = 0x040000EEu;
+inline constexpr uint32_t kRumbleStrength = 0x80;
+inline constexpr uint32_t kMomentumRumbleFrames = 10;
+inline constexpr uint32_t kImpulseRumbleFrames = 30;
+inline constexpr uint32_t kStateSlowed = 46;
+inline constexpr uint32_t kStateEvent = 5;
+inline constexpr uint32_t kStateBit5Or6 = 26;
+inline constexpr uint32_t kStateBit5 = 49;
+inline constexpr uint32_t kState5Height = 15;
+inline constexpr uint32_t kEvent2 = 0x4;
+inline constexpr float kTimerStart = 300.0f;
+inline constexpr float kEntrySpeedCap = 0.25f;
+inline constexpr float kImpulseSpeedCap = std::bit_cast<float>(0x3E4CCCCDu);  // 0.2
+inline constexpr float kPivotHeight = 0.75f;
+inline constexpr float kTurnRate = 0.15f;
+inline constexpr float kTurnLimit = std::bit_cast<float>(0x3D2B92A6u);   // pi/75
+}  // namespace CharacterGMomentum
+
 // Character G's default, impulse, take-off, countdown, object-watch and pivot-turn states.
 namespace CharacterGHandlers {
 inline constexpr uint32_t kBlendWeight = 1724;      // f32, model entry 0 of the default state
