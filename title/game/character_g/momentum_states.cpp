@@ -1,5 +1,6 @@
 // Character G's momentum state, in which it travels on its own velocity, rolling with the speed
-// about a point above the model origin, and the model record's spawn-point read it uses.
+// about a point above the model origin, the model record's spawn-point read it uses, and the
+// impulse state that pushes the character along the model's own motion.
 #include <cmath>
 
 #include "runtime/core/guest.h"
@@ -18,6 +19,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
@@ -203,6 +205,51 @@ void momentum_step(GuestContext& c, const GuestSite& site, uint32_t self) {
   if (ask(27, guest_addr::CharacterG_TestModelFlagBit5, 0u)) set_state(28, CharacterGMomentum::kStateBit5);
 }
 
+void impulse_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
+  uint32_t record = ld32(ld32(self + CharacterG::kSceneObject) + SceneObject::kLinkB);
+  c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, CharacterGMomentum::kAnimImpulse);
+  GuestVec4 v{self + CharacterGHandlers::kVelocity};
+  stf32(record + CharacterGScene::kMotionFloat124,
+        momentum_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0790)) * v.get(1))));
+  v.set(1, 0.0f);
+  float l = momentum_length(c, v, ldf32(guest_data::FloatZero));
+  float b = ldf32(guest_data::Float_2F61A0) <= l ? CharacterGMomentum::kImpulseSpeedCap : l;
+  momentum_store(self + CharacterGHandlers::kImpulse,
+                 momentum_rescale(c, ldf32(record + CharacterGHandlers::kMotionX), 0.0f,
+                                  ldf32(record + CharacterGHandlers::kMotionZ), b));
+  momentum_spawn(c, site(2), CharacterGMomentum::kEffectImpulse, GuestVec4{record + CharacterGHandlers::kMotionPoint});
+  momentum_rumble(c, site(3), CharacterGMomentum::kImpulseRumbleFrames);
+  st32(self + CharacterGHandlers::kWord1776, 0);
+}
+
+void impulse_step(GuestContext& c, const GuestSite& site, uint32_t self) {
+  auto ask = [&](uint32_t n, uint32_t fn, auto... args) {
+    c.icall_this(site(n), fn, self, args...);
+    return c.al() != 0;
+  };
+  auto set_state = [&](uint32_t n, uint32_t state) {
+    c.icall_this(site(n), guest_addr::Character_SetBehaviourState, self, state, 0u, 0u);
+  };
+  uint32_t at = self + CharacterGHandlers::kImpulse;
+  c.icall_this(site(4), guest_addr::Character_AddFrameScaledVecToAccumB, self, at);
+  double damping = ldf32(guest_data::Float_30E270);
+  GuestVec4 u{at};
+  for (int i = 0; i < 4; ++i) u.set(i, momentum_f32(c.fprec(static_cast<double>(u.get(i)) * damping)));
+  if (ask(5, guest_addr::Character_ReturnToDefaultState)) return;
+  if (ask(6, guest_addr::Character_ApplyQueuedBehaviourState)) return;
+  if ((ld32(self + CharacterG::kEventBits) & 1u) != 0) {
+    c.icall_this(site(7), guest_addr::Character_RestartAnimation, self, CharacterGMomentum::kAnimEnd);
+  }
+  // Read again: a restart clears the event bits.
+  if ((ld32(self + CharacterG::kEventBits) & CharacterGMomentum::kEvent2) != 0) {
+    st32(self + CharacterGHandlers::kWord1776, ld32(self + CharacterGHandlers::kWord1776) | 1u);
+  }
+  if (ask(8, guest_addr::Character_TestMotionCondition, 0u)) return set_state(9, CharacterGMomentum::kStateSlowed);
+  if ((ld32(self + CharacterGHandlers::kWord1776) & 1u) != 0) return set_state(10, CharacterGMomentum::kStateEvent);
+  if (ask(11, guest_addr::CharacterG_TestModelFlagBit5Or6, 0u)) return set_state(12, CharacterGMomentum::kStateBit5Or6);
+  if (ask(13, guest_addr::CharacterG_TestModelFlagBit5, 0u)) set_state(14, CharacterGMomentum::kStateBit5);
+}
+
 }  // namespace
 
 // (out), pops 4; EAX = out.
@@ -223,6 +270,18 @@ GUEST_FUNCTION(0x132200, CharacterG_StateHandler132200) {
     momentum_enter(c, site, self);
   } else if (phase == CharacterG::kPhaseLeave) {
     c.icall_this(site(29), guest_addr::CharacterG_Step1301F0, self, 0.0f, 1u, 0u);
+  }
+  c.ret(8);
+}
+
+// (phase, param), pops 8. Leaving the state does nothing.
+GUEST_FUNCTION(0x132A10, CharacterG_StateHandler132A10) {
+  uint32_t self = c.g_ecx;
+  uint32_t phase = c.arg(0);
+  if (phase == CharacterG::kPhaseStep) {
+    impulse_step(c, site, self);
+  } else if (phase == CharacterG::kPhaseEnter) {
+    impulse_enter(c, site, self);
   }
   c.ret(8);
 }

@@ -20,6 +20,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
@@ -308,6 +309,122 @@ TEST_F(MomentumStatesTest, LeaveAndOtherPhases) {
   reset();
   EXPECT_EQ(run(3), 8);
   EXPECT_TRUE(call_log().empty());
+}
+
+class MomentumImpulseTest : public MomentumStatesTest {
+ protected:
+  void SetUp() override {
+    MomentumStatesTest::SetUp();
+    stf32(guest_data::Float_2F0790, 0.5f);
+    stf32(guest_data::Float_2F61A0, 10.0f);
+    stf32(guest_data::Float_30E270, 0.5f);
+    put_floats(kRecord + 304, {7.0f, 8.0f, 9.0f, 1.0f});
+    put_floats(kRecord + 416, {0.0f, 3.0f, -2.0f, 5.0f});
+  }
+  uint32_t run(uint32_t phase) { return call_this(CharacterG_StateHandler132A10, kChar, phase, 0u); }
+};
+
+TEST_F(MomentumImpulseTest, EnterPushesAlongTheModelMotion) {
+  put_floats(kChar + 2324, {3.0f, 9.0f, 4.0f, 1.0f});
+  st32(kChar + 1776, 5);
+  EXPECT_EQ(run(1), 8);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Restart", "Create", "Rumble"}));
+  EXPECT_EQ(calls("Restart")[0].args[0], 0x090000F7u);
+  EXPECT_EQ(ldf32(kRecord + 124), 4.5f);
+  EXPECT_EQ(floats_at(kChar + 2324, 4), (std::vector<float>{3.0f, 0.0f, 4.0f, 1.0f}));
+  // L = |(3, 0, 4)| = 5 below 10: the unit model direction (0, 0, -1) times 5.
+  EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.0f, 0.0f, -5.0f, 0.0f}));
+  EXPECT_EQ(calls("Create")[0].args[0], 0x0100008Au);
+  EXPECT_EQ(calls("Create")[0].args[1], 0x040000F0u);
+  EXPECT_EQ(created_at[0], (std::vector<float>{7, 8, 9, 1, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(calls("Rumble")[0].ecx, kPads);
+  EXPECT_EQ(calls("Rumble")[0].args[0], 2u);
+  EXPECT_EQ(calls("Rumble")[0].args[1], 0x80u);
+  EXPECT_EQ(calls("Rumble")[0].args[2], 30u);
+  EXPECT_EQ(ld32(kChar + 1776), 0u);
+}
+
+TEST_F(MomentumImpulseTest, EnterSpeedCapAndShortVectors) {
+  struct Case { std::vector<float> v; std::vector<float> motion; std::vector<float> want; };
+  const std::vector<Case> cases = {
+      {{30, 0, 40, 0}, {0, 0, -2, 0}, {0, 0, -0.2f, 0}},    // L = 50: capped at 0.2
+      {{6, 7, 8, 0}, {0, 0, -2, 0}, {0, 0, -0.2f, 0}},      // L = 10 exactly
+      {{3, 0, 4, 0}, {0, 0, -0.0005f, 0}, {0, 0, static_cast<float>(-0.0005f * 5.0), 0}},  // too short to normalise
+  };
+  for (const Case& k : cases) {
+    put_floats(kChar + 2324, {k.v[0], k.v[1], k.v[2], k.v[3]});
+    put_floats(kRecord + 416, {k.motion[0], k.motion[1], k.motion[2], k.motion[3]});
+    EXPECT_EQ(run(1), 8);
+    EXPECT_EQ(floats_at(kChar + 2340, 4), k.want) << k.v[0];
+  }
+  // An old velocity too short to measure: L = the zero constant 1/16; the fourth component is
+  // 1/16 normalised by |(0, 0, -2)| and scaled by 1/16.
+  stf32(guest_data::FloatZero, 0.0625f);
+  put_floats(kChar + 2324, {0.1f, 5.0f, 0.1f, 0});
+  put_floats(kRecord + 416, {0, 0, -2.0f, 0});
+  EXPECT_EQ(run(1), 8);
+  EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.0f, 0.0f, -0.0625f, 0.001953125f}));
+}
+
+TEST_F(MomentumImpulseTest, FrameMovesDampsAndLeaves) {
+  std::vector<float> at_accum;
+  f("AccumB").does([&](GuestContext&, const FakeCall& k) { at_accum = floats_at(k.args[0], 4); });
+  struct Case { const char* fires; uint32_t events; int32_t state; uint32_t word1776; };
+  const Case cases[] = {
+      {"", 0, -1, 0},
+      {"Default", 4, -1, 0},   // left before the event bits are looked at
+      {"Queued", 0, -1, 0},
+      {"Motion", 4, 46, 1},    // motion condition before the seen event
+      {"", 4, 5, 1},
+      {"Bit56", 0, 26, 0},
+      {"Bit5", 0, 49, 0},
+  };
+  for (const Case& k : cases) {
+    reset();
+    for (const char* name : {"Default", "Queued", "Motion", "Bit56", "Bit5"}) f(name).returns(0);
+    if (*k.fires != 0) f(k.fires).returns(1);
+    put_floats(kChar + 2340, {2.0f, 4.0f, 6.0f, 8.0f});
+    st32(kChar + 1960, k.events);
+    st32(kChar + 1776, 0);
+    EXPECT_EQ(run(0), 8) << k.fires;
+    EXPECT_EQ(calls("AccumB")[0].args[0], kChar + 2340);
+    EXPECT_EQ(at_accum, (std::vector<float>{2, 4, 6, 8})) << "the frame moves by U before the damping";
+    EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{1, 2, 3, 4})) << k.fires;
+    EXPECT_EQ(state_set(), k.state) << k.fires;
+    EXPECT_EQ(ld32(kChar + 1776), k.word1776) << k.fires;
+  }
+  EXPECT_EQ(calls("Bit5")[0].args[0], 0u);
+
+  // Bits 0 and 2 together: the restart comes first; when it clears the event bits, bit 2 is
+  // not seen in this frame.
+  for (const char* name : {"Default", "Queued", "Motion", "Bit56", "Bit5"}) f(name).returns(0);
+  reset();
+  st32(kChar + 1960, 5);
+  EXPECT_EQ(run(0), 8);
+  EXPECT_EQ(calls("Restart")[0].args[0], 0x09000002u);
+  EXPECT_EQ(state_set(), 5);
+  reset();
+  f("Restart").does([](GuestContext&, const FakeCall&) { st32(kChar + 1960, 0); });
+  st32(kChar + 1960, 5);
+  st32(kChar + 1776, 0);
+  EXPECT_EQ(run(0), 8);
+  EXPECT_EQ(state_set(), -1);
+  // Bit 2 seen once holds in later frames.
+  reset();
+  st32(kChar + 1776, 1);
+  st32(kChar + 1960, 0);
+  EXPECT_EQ(run(0), 8);
+  EXPECT_EQ(state_set(), 5);
+}
+
+TEST_F(MomentumImpulseTest, LeaveDoesNothing) {
+  put_floats(kChar + 2340, {2.0f, 4.0f, 6.0f, 8.0f});
+  for (uint32_t phase : {2u, 3u}) {
+    reset();
+    EXPECT_EQ(run(phase), 8);
+    EXPECT_TRUE(call_log().empty());
+    EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{2, 4, 6, 8}));
+  }
 }
 
 }  // namespace character_g_momentum_states_test
