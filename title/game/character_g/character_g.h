@@ -433,6 +433,66 @@ inline constexpr uint32_t kActionAlternate = 7;
 inline constexpr float kStickWord1720 = 0.1f;
 }  // namespace CharacterGMainState
 
+// Character G's two launch steps: the points, factory keys and sounds, and the fields of the
+// launched (family) object they set.
+namespace CharacterGLaunch {
+inline constexpr uint32_t kObjectFlags = 1024;      // bit 0 set by a launch
+inline constexpr uint32_t kObjectTarget = 1028;     // serial ID of the target, 0 none
+inline constexpr uint32_t kObjectFloat1056 = 1056;  // f32, 0.25 from the side launch
+inline constexpr uint32_t kObjectSerial = 8;        // of the target
+inline constexpr uint32_t kNodeSize = 48;           // the record the point query fills
+inline constexpr uint32_t kSidePoint0 = 0x10000031u;
+inline constexpr uint32_t kSidePoint1 = 0x10000032u;
+inline constexpr uint32_t kSideKind = 0x41000049u;
+inline constexpr uint32_t kSideSound = 0x1AF00061u;
+inline constexpr uint32_t kAltPointOdd = 0x10000045u;
+inline constexpr uint32_t kAltPointEven = 0x10000046u;
+inline constexpr uint32_t kAltKind = 0x41000096u;
+inline constexpr uint32_t kAltSound = 0x1AF00060u;
+inline constexpr uint32_t kAnyVariant = 0x41000001u;
+inline constexpr uint32_t kAltAction = 7;
+inline constexpr float kCooldown = 60.0f;
+inline constexpr float kSlowSpeed = std::bit_cast<float>(0x3DCCCCCDu);   // 0.1
+inline constexpr float kSideFloat1056 = std::bit_cast<float>(0x3E800000u);  // 0.25
+inline constexpr float kAltMotion128 = std::bit_cast<float>(0x3F19999Au);   // 0.6
+}  // namespace CharacterGLaunch
+
+// Character G's tests for states 25 and 24: the vector of the last frame of the main state and
+// the model record's motion vector.
+namespace CharacterGTransitions {
+inline constexpr uint32_t kPrevious = 2324;        // Vec4 P
+inline constexpr uint32_t kSpeedLevel = 1772;      // f32
+inline constexpr uint32_t kModelMotion = 416;      // Vec4 of the model record
+}  // namespace CharacterGTransitions
+
+// Character G's momentum and impulse states: animations, effects, rumbles and the values of
+// their steps.
+namespace CharacterGMomentum {
+inline constexpr uint32_t kAnimEnter = 0x090000F6u;
+inline constexpr uint32_t kAnimSlow = 0x09000110u;
+inline constexpr uint32_t kAnimEnd = 0x09000002u;
+inline constexpr uint32_t kAnimImpulse = 0x090000F7u;
+inline constexpr uint32_t kEffectType = 0x0100008Au;
+inline constexpr uint32_t kEffectMomentum = 0x040000EFu;
+inline constexpr uint32_t kEffectImpulse = 0x040000F0u;
+inline constexpr uint32_t kHeldSpawn = 0x040000EEu;
+inline constexpr uint32_t kRumbleStrength = 0x80;
+inline constexpr uint32_t kMomentumRumbleFrames = 10;
+inline constexpr uint32_t kImpulseRumbleFrames = 30;
+inline constexpr uint32_t kStateSlowed = 46;
+inline constexpr uint32_t kStateEvent = 5;
+inline constexpr uint32_t kStateBit5Or6 = 26;
+inline constexpr uint32_t kStateBit5 = 49;
+inline constexpr uint32_t kState5Height = 15;
+inline constexpr uint32_t kEvent2 = 0x4;
+inline constexpr float kTimerStart = 300.0f;
+inline constexpr float kEntrySpeedCap = 0.25f;
+inline constexpr float kImpulseSpeedCap = std::bit_cast<float>(0x3E4CCCCDu);  // 0.2
+inline constexpr float kPivotHeight = 0.75f;
+inline constexpr float kTurnRate = 0.15f;
+inline constexpr float kTurnLimit = std::bit_cast<float>(0x3D2B92A6u);   // pi/75
+}  // namespace CharacterGMomentum
+
 // Character G's default, impulse, take-off, countdown, object-watch and pivot-turn states.
 namespace CharacterGHandlers {
 inline constexpr uint32_t kBlendWeight = 1724;      // f32, model entry 0 of the default state
