@@ -26,6 +26,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_character_d.h"
 
 namespace character_g_momentum_states_test {
 

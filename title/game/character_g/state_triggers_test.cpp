@@ -13,6 +13,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/game_character_d.h"
 
 namespace character_g_state_triggers_test {
 
