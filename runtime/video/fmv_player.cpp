@@ -216,20 +216,20 @@ bool fmv_copy_rgb32(const FmvSample& s, uint32_t width, uint32_t height, bool bo
 
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix) {
   uint32_t presented = 0;
-  uint64_t last = ops.now_ms();
+  uint64_t last = ops.now_ms(ops.context);
   const FmvDevice* fmv = current_fmv();
   while (fmv != nullptr && fmv->playing.load() != 0 && fmv->stop.load() == 0) {
-    ops.pump_messages();
-    const uint64_t now = ops.now_ms();
-    if (ops.advance(fmv_elapsed_seconds(now, last)) < 0) break;
-    ops.draw();
+    ops.pump_messages(ops.context);
+    const uint64_t now = ops.now_ms(ops.context);
+    if (ops.advance(ops.context, fmv_elapsed_seconds(now, last)) < 0) break;
+    ops.draw(ops.context);
     const uint32_t number = presented + 1;
     if (dump_prefix != nullptr && dump_prefix[0] != '\0' && (number == 60 || number == 80)) {
       char path[600];
       std::snprintf(path, sizeof path, "%s.%u.bmp", dump_prefix, number);
-      ops.write_bmp(path);
+      ops.write_bmp(ops.context, path);
     }
-    ops.sleep_ms(1);
+    ops.sleep_ms(ops.context, 1);
     ++presented;
     last = now;
   }

@@ -42,6 +42,7 @@ struct FmvDevice {
   std::atomic<int> stop{0};
   char path[kFmvPathChars + 1] = {};  // written before the player thread starts
   FmvHostOps ops;
+  bool rows_probed = false;  // the first decoded sample was checked (player threads, one at a time)
 };
 
 // --- the frame clock ---------------------------------------------------------------------------
@@ -110,12 +111,13 @@ bool fmv_copy_rgb32(const FmvSample& s, uint32_t width, uint32_t height, bool bo
 // What one pass of the player needs from the host: its window's messages, the tick count, the
 // clock of the open movie, drawing the frame and dumping it.
 struct FmvLoopOps {
-  void (*pump_messages)() = nullptr;
-  uint64_t (*now_ms)() = nullptr;
-  int (*advance)(double dt) = nullptr;  // fmv_advance on the open movie
-  void (*draw)() = nullptr;              // clear, scene, the quad, present
-  void (*write_bmp)(const char* path) = nullptr;
-  void (*sleep_ms)(uint32_t ms) = nullptr;
+  void* context = nullptr;  // handed to every service
+  void (*pump_messages)(void* context) = nullptr;
+  uint64_t (*now_ms)(void* context) = nullptr;
+  int (*advance)(void* context, double dt) = nullptr;  // fmv_advance on the open movie
+  void (*draw)(void* context) = nullptr;                // clear, scene, the quad, present
+  void (*write_bmp)(void* context, const char* path) = nullptr;
+  void (*sleep_ms)(void* context, uint32_t ms) = nullptr;
 };
 // Plays until the movie ends or a stop is asked for; with a dump prefix the 60th and the
 // 80th presented frames are written to "PREFIX.60.bmp" and "PREFIX.80.bmp". Gives the number of

@@ -314,17 +314,17 @@ LoopRun* s_run = nullptr;
 
 FmvLoopOps loop_ops() {
   FmvLoopOps ops;
-  ops.pump_messages = [] { ++s_run->pumps; };
-  ops.now_ms = [] { return s_run->now; };
-  ops.advance = [](double dt) {
+  ops.pump_messages = [](void*) { ++s_run->pumps; };
+  ops.now_ms = [](void*) { return s_run->now; };
+  ops.advance = [](void*, double dt) {
     s_run->steps.push_back(dt);
     return s_run->frames_left-- > 0 ? 1 : -1;
   };
-  ops.draw = [] {
+  ops.draw = [](void*) {
     if (++s_run->draws == s_run->close_at_draw) fmv_request_stop();  // the window closed
   };
-  ops.write_bmp = [](const char* path) { s_run->dumps.push_back(path); };
-  ops.sleep_ms = [](uint32_t ms) { s_run->now += 15 + ms; };
+  ops.write_bmp = [](void*, const char* path) { s_run->dumps.push_back(path); };
+  ops.sleep_ms = [](void*, uint32_t ms) { s_run->now += 15 + ms; };
   return ops;
 }
 

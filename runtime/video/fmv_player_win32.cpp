@@ -41,8 +41,6 @@ struct Movie {
   uint32_t texture_w = 0, texture_h = 0;
   FmvClock clock;
 };
-Movie s_movie;
-bool s_rows_probed = false;  // the first decoded sample of the process was checked
 
 LRESULT CALLBACK fmv_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_CLOSE || msg == WM_DESTROY) {
@@ -67,19 +65,19 @@ HWND fmv_create_window() {
                          nullptr, instance, nullptr);
 }
 
-void fmv_close() {
-  com_release(s_movie.reader);
-  if (s_movie.texture != nullptr) s_movie.texture->ops->Release(s_movie.texture);
-  s_movie.texture = nullptr;
-  s_movie.frame.reset();
-  s_movie.clock = FmvClock{};
-  s_movie.width = s_movie.height = 0;
+void fmv_close(Movie& m) {
+  com_release(m.reader);
+  if (m.texture != nullptr) m.texture->ops->Release(m.texture);
+  m.texture = nullptr;
+  m.frame.reset();
+  m.clock = FmvClock{};
+  m.width = m.height = 0;
 }
 
-int fmv_mf_startup() {
-  if (s_movie.mf_started) return 0;
+int fmv_mf_startup(Movie& m) {
+  if (m.mf_started) return 0;
   HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  s_movie.com_started = SUCCEEDED(hr);
+  m.com_started = SUCCEEDED(hr);
   if (FAILED(hr) && hr != RPC_E_CHANGED_MODE) {
     std::fprintf(stderr, "  [VIDEO] CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(hr));
     hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -88,47 +86,47 @@ int fmv_mf_startup() {
                    static_cast<unsigned long>(hr));
       return -1;
     }
-    s_movie.com_started = true;
+    m.com_started = true;
   }
   hr = MFStartup(0x20070, MFSTARTUP_LITE);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] MFStartup failed: 0x%08lX\n", static_cast<unsigned long>(hr));
-    if (s_movie.com_started) CoUninitialize();
-    s_movie.com_started = false;
+    if (m.com_started) CoUninitialize();
+    m.com_started = false;
     return -1;
   }
   std::fprintf(stderr, "  [VIDEO] Media Foundation initialized\n");
-  s_movie.mf_started = true;
+  m.mf_started = true;
   return 0;
 }
 
-void fmv_mf_shutdown() {
-  fmv_close();
-  if (!s_movie.mf_started) return;
+void fmv_mf_shutdown(Movie& m) {
+  fmv_close(m);
+  if (!m.mf_started) return;
   MFShutdown();
-  if (s_movie.com_started) CoUninitialize();
-  s_movie.com_started = false;
-  s_movie.mf_started = false;
+  if (m.com_started) CoUninitialize();
+  m.com_started = false;
+  m.mf_started = false;
 }
 
-HRESULT set_output(const GUID& subtype) {
+HRESULT set_output(Movie& m, const GUID& subtype) {
   IMFMediaType* type = nullptr;
   HRESULT hr = MFCreateMediaType(&type);
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
   if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, subtype);
-  if (SUCCEEDED(hr)) hr = s_movie.reader->SetCurrentMediaType(kStream, nullptr, type);
+  if (SUCCEEDED(hr)) hr = m.reader->SetCurrentMediaType(kStream, nullptr, type);
   com_release(type);
   return hr;
 }
 
-int fmv_open_fail() {
-  fmv_close();
+int fmv_open_fail(Movie& m) {
+  fmv_close(m);
   return -1;
 }
 
-int fmv_open(const char* path) {
-  if (fmv_mf_startup() != 0) return -1;
-  fmv_close();
+int fmv_open(Movie& m, const char* path) {
+  if (fmv_mf_startup(m) != 0) return -1;
+  fmv_close(m);
   if (std::FILE* f = std::fopen(path, "rb")) {
     std::fclose(f);
   } else {
@@ -139,47 +137,47 @@ int fmv_open(const char* path) {
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kFmvPathChars + 1) == 0) return -1;
   IMFAttributes* attributes = nullptr;
   HRESULT hr = MFCreateAttributes(&attributes, 1);
-  if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(wide, attributes, &s_movie.reader);
+  if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromURL(wide, attributes, &m.reader);
   com_release(attributes);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] Failed to open: %s (hr=0x%08lX)\n", path,
                  static_cast<unsigned long>(hr));
-    return fmv_open_fail();
+    return fmv_open_fail(m);
   }
 
   IMFMediaType* native = nullptr;
-  hr = s_movie.reader->GetNativeMediaType(kStream, 0, &native);
+  hr = m.reader->GetNativeMediaType(kStream, 0, &native);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] No video stream found (hr=0x%08lX)\n",
                  static_cast<unsigned long>(hr));
-    return fmv_open_fail();
+    return fmv_open_fail(m);
   }
   UINT32 width = 0, height = 0, numerator = 0, denominator = 0;
   MFGetAttributeSize(native, MF_MT_FRAME_SIZE, &width, &height);
   const bool has_rate =
       SUCCEEDED(MFGetAttributeRatio(native, MF_MT_FRAME_RATE, &numerator, &denominator));
   com_release(native);
-  s_movie.width = width;
-  s_movie.height = height;
-  s_movie.clock.frame_duration = fmv_frame_duration(has_rate, numerator, denominator);
+  m.width = width;
+  m.height = height;
+  m.clock.frame_duration = fmv_frame_duration(has_rate, numerator, denominator);
   PROPVARIANT var;
   PropVariantInit(&var);
   const bool has_duration =
-      SUCCEEDED(s_movie.reader->GetPresentationAttribute(
+      SUCCEEDED(m.reader->GetPresentationAttribute(
           static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), MF_PD_DURATION, &var)) &&
       var.vt == VT_UI8;
-  s_movie.duration = fmv_duration_seconds(has_duration, has_duration ? var.uhVal.QuadPart : 0);
+  m.duration = fmv_duration_seconds(has_duration, has_duration ? var.uhVal.QuadPart : 0);
   PropVariantClear(&var);
 
-  hr = set_output(MFVideoFormat_RGB32);
+  hr = set_output(m, MFVideoFormat_RGB32);
   if (FAILED(hr)) {
     std::fprintf(stderr, "  [VIDEO] RGB32 failed (0x%08lX), trying NV12...\n",
                  static_cast<unsigned long>(hr));
-    hr = set_output(MFVideoFormat_NV12);
+    hr = set_output(m, MFVideoFormat_NV12);
     if (FAILED(hr)) {
       std::fprintf(stderr, "  [VIDEO] NV12 failed (0x%08lX), trying YUY2...\n",
                    static_cast<unsigned long>(hr));
-      hr = set_output(MFVideoFormat_YUY2);
+      hr = set_output(m, MFVideoFormat_YUY2);
       if (FAILED(hr)) {
         std::fprintf(stderr, "  [VIDEO] All formats failed, using decoder default (hr=0x%08lX)\n",
                      static_cast<unsigned long>(hr));
@@ -190,51 +188,51 @@ int fmv_open(const char* path) {
   GUID subtype = GUID_NULL;
   UINT32 stride_word = 0;
   bool has_stride = false;
-  if (SUCCEEDED(s_movie.reader->GetCurrentMediaType(kStream, &current))) {
+  if (SUCCEEDED(m.reader->GetCurrentMediaType(kStream, &current))) {
     current->GetGUID(MF_MT_SUBTYPE, &subtype);
     has_stride = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride_word));
     com_release(current);
   }
   if (subtype == MFVideoFormat_RGB32) {
-    s_movie.format = kFmvRgb32;
+    m.format = kFmvRgb32;
     std::fprintf(stderr, "  [VIDEO] Output format: RGB32\n");
   } else if (subtype == MFVideoFormat_NV12) {
-    s_movie.format = kFmvNv12;
+    m.format = kFmvNv12;
     std::fprintf(stderr, "  [VIDEO] Output format: NV12\n");
   } else if (subtype == MFVideoFormat_YUY2) {
-    s_movie.format = kFmvYuy2;
+    m.format = kFmvYuy2;
     std::fprintf(stderr, "  [VIDEO] Output format: YUY2\n");
   } else {
-    s_movie.format = kFmvNv12;
+    m.format = kFmvNv12;
     std::fprintf(stderr, "  [VIDEO] Output format: unknown GUID, assuming NV12\n");
   }
   const int32_t stride = static_cast<int32_t>(stride_word);
-  s_movie.bottom_up = !has_stride || stride < 0;
-  s_movie.stride = has_stride ? static_cast<uint32_t>(stride < 0 ? -int64_t{stride} : stride) : 0;
+  m.bottom_up = !has_stride || stride < 0;
+  m.stride = has_stride ? static_cast<uint32_t>(stride < 0 ? -int64_t{stride} : stride) : 0;
 
-  s_movie.frame.reset(new (std::nothrow) uint32_t[size_t{width} * height]());
-  if (!s_movie.frame || width == 0 || height == 0) return fmv_open_fail();
-  s_movie.texture_w = next_power_of_two(width);
-  s_movie.texture_h = next_power_of_two(height);
-  const D3D8Result created = d3d8_create_texture(s_movie.texture_w, s_movie.texture_h, 1, 0,
-                                                 kD3D8FmtA8R8G8B8Linear, &s_movie.texture);
-  if (created < 0 || s_movie.texture == nullptr) {
+  m.frame.reset(new (std::nothrow) uint32_t[size_t{width} * height]());
+  if (!m.frame || width == 0 || height == 0) return fmv_open_fail(m);
+  m.texture_w = next_power_of_two(width);
+  m.texture_h = next_power_of_two(height);
+  const D3D8Result created = d3d8_create_texture(m.texture_w, m.texture_h, 1, 0,
+                                                 kD3D8FmtA8R8G8B8Linear, &m.texture);
+  if (created < 0 || m.texture == nullptr) {
     std::fprintf(stderr, "  [VIDEO] Failed to create texture %ux%u (hr=0x%08lX)\n",
-                 s_movie.texture_w, s_movie.texture_h, static_cast<unsigned long>(created));
-    return fmv_open_fail();
+                 m.texture_w, m.texture_h, static_cast<unsigned long>(created));
+    return fmv_open_fail(m);
   }
-  const double frame_duration = s_movie.clock.frame_duration;
-  s_movie.clock = FmvClock{};
-  s_movie.clock.frame_duration = frame_duration;
+  const double frame_duration = m.clock.frame_duration;
+  m.clock = FmvClock{};
+  m.clock.frame_duration = frame_duration;
   std::fprintf(stderr, "  [VIDEO] Opened: %s (%dx%d, %.1fs, %.1f fps)\n", path,
-               static_cast<int>(width), static_cast<int>(height), s_movie.duration,
+               static_cast<int>(width), static_cast<int>(height), m.duration,
                1.0 / frame_duration);
   return 0;
 }
 
 // The row stride of a decoded sample: the output type's, else the buffer's own, else packed rows.
-uint32_t sample_stride(IMFMediaBuffer* buffer) {
-  if (s_movie.stride != 0) return s_movie.stride;
+uint32_t sample_stride(const Movie& m, IMFMediaBuffer* buffer) {
+  if (m.stride != 0) return m.stride;
   IMF2DBuffer* two_d = nullptr;
   if (SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(&two_d)))) {
     BYTE* scan0 = nullptr;
@@ -244,33 +242,33 @@ uint32_t sample_stride(IMFMediaBuffer* buffer) {
     two_d->Release();
     if (ok && pitch != 0) return static_cast<uint32_t>(pitch < 0 ? -pitch : pitch);
   }
-  const uint32_t bytes = s_movie.format == kFmvRgb32 ? 4 : s_movie.format == kFmvYuy2 ? 2 : 1;
-  return s_movie.width * bytes;
+  const uint32_t bytes = m.format == kFmvRgb32 ? 4 : m.format == kFmvYuy2 ? 2 : 1;
+  return m.width * bytes;
 }
 
-int fmv_read_frame() {
+int fmv_read_frame(Movie& m, bool* rows_probed) {
   DWORD flags = 0;
   LONGLONG time = 0;
   IMFSample* sample = nullptr;
-  const HRESULT hr = s_movie.reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
+  const HRESULT hr = m.reader->ReadSample(kStream, 0, nullptr, &flags, &time, &sample);
   if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
     com_release(sample);
-    s_movie.clock.end_of_stream = true;
+    m.clock.end_of_stream = true;
     return -1;
   }
   if (sample == nullptr) return 0;
   IMFMediaBuffer* buffer = nullptr;
-  if (!s_rows_probed) {
-    s_rows_probed = true;
+  if (!*rows_probed) {
+    *rows_probed = true;
     if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
       IMF2DBuffer* two_d = nullptr;
       if (SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(&two_d)))) {
         BYTE* scan0 = nullptr;
         LONG pitch = 0;
         if (SUCCEEDED(two_d->Lock2D(&scan0, &pitch))) {
-          s_movie.bottom_up = pitch < 0;
+          m.bottom_up = pitch < 0;
           std::fprintf(stderr, "  [VIDEO] source rows are %s\n",
-                       s_movie.bottom_up ? "bottom-up" : "top-down");
+                       m.bottom_up ? "bottom-up" : "top-down");
           two_d->Unlock2D();
         }
         two_d->Release();
@@ -281,20 +279,20 @@ int fmv_read_frame() {
   if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
     BYTE* bytes = nullptr;
     DWORD length = 0;
-    const uint32_t stride = sample_stride(buffer);
+    const uint32_t stride = sample_stride(m, buffer);
     if (SUCCEEDED(buffer->Lock(&bytes, nullptr, &length))) {
       if (length > 0) {
         const FmvSample s{bytes, length, stride};
-        uint32_t* frame = s_movie.frame.get();
+        uint32_t* frame = m.frame.get();
         bool converted = false;
-        if (s_movie.format == kFmvNv12) {
-          converted = fmv_convert_nv12(s, s_movie.width, s_movie.height, frame);
-        } else if (s_movie.format == kFmvYuy2) {
-          converted = fmv_convert_yuy2(s, s_movie.width, s_movie.height, frame);
+        if (m.format == kFmvNv12) {
+          converted = fmv_convert_nv12(s, m.width, m.height, frame);
+        } else if (m.format == kFmvYuy2) {
+          converted = fmv_convert_yuy2(s, m.width, m.height, frame);
         } else {
-          converted = fmv_copy_rgb32(s, s_movie.width, s_movie.height, s_movie.bottom_up, frame);
+          converted = fmv_copy_rgb32(s, m.width, m.height, m.bottom_up, frame);
         }
-        if (converted) s_movie.clock.frame_ready = true;
+        if (converted) m.clock.frame_ready = true;
       }
       buffer->Unlock();
     }
@@ -304,15 +302,15 @@ int fmv_read_frame() {
   return 1;
 }
 
-void fmv_upload() {
-  if (s_movie.texture == nullptr || !s_movie.frame || !s_movie.clock.frame_ready) return;
+void fmv_upload(Movie& m) {
+  if (m.texture == nullptr || !m.frame || !m.clock.frame_ready) return;
   D3D8LockedRect locked = {};
-  if (s_movie.texture->ops->LockRect(s_movie.texture, 0, &locked, nullptr, 0) < 0) return;
-  for (uint32_t y = 0; y < s_movie.height; ++y) {
+  if (m.texture->ops->LockRect(m.texture, 0, &locked, nullptr, 0) < 0) return;
+  for (uint32_t y = 0; y < m.height; ++y) {
     std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t{y} * locked.pitch,
-                s_movie.frame.get() + size_t{y} * s_movie.width, size_t{s_movie.width} * 4);
+                m.frame.get() + size_t{y} * m.width, size_t{m.width} * 4);
   }
-  s_movie.texture->ops->UnlockRect(s_movie.texture, 0);
+  m.texture->ops->UnlockRect(m.texture, 0);
 }
 
 struct QuadVertex {
@@ -320,15 +318,15 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == 24);
 
-void fmv_draw_quad() {
+void fmv_draw_quad(const Movie& m) {
   D3D8DeviceObject* dev = d3d8_device_object();
-  if (s_movie.texture == nullptr || !s_movie.clock.frame_ready || dev == nullptr) return;
+  if (m.texture == nullptr || !m.clock.frame_ready || dev == nullptr) return;
   const float w = static_cast<float>(d3d8_backbuffer_width());
   const float h = static_cast<float>(d3d8_backbuffer_height());
-  const float u = static_cast<float>(s_movie.width) / static_cast<float>(s_movie.texture_w);
-  const float v = static_cast<float>(s_movie.height) / static_cast<float>(s_movie.texture_h);
+  const float u = static_cast<float>(m.width) / static_cast<float>(m.texture_w);
+  const float v = static_cast<float>(m.height) / static_cast<float>(m.texture_h);
   const D3D8DeviceOps* ops = dev->ops;
-  ops->SetTexture(dev, 0, d3d8_base(s_movie.texture));
+  ops->SetTexture(dev, 0, d3d8_base(m.texture));
   ops->SetRenderState(dev, kRsLighting, 0);
   ops->SetRenderState(dev, kRsZEnable, 0);
   ops->SetRenderState(dev, kRsAlphaBlendEnable, 0);
@@ -356,30 +354,43 @@ void pump_messages() {
   }
 }
 
-int advance(double dt) {
-  if (s_movie.reader == nullptr) return -1;
+// The player thread's movie and what the loop's services need of its output.
+struct PlayerRun {
+  Movie movie;
+  FmvDevice* fmv = nullptr;
+};
+
+int advance(void* context, double dt) {
+  auto* run = static_cast<PlayerRun*>(context);
+  if (run->movie.reader == nullptr) return -1;
   FmvSampleSource source;
-  source.read_frame = [](void*) { return fmv_read_frame(); };
-  source.upload = [](void*) { fmv_upload(); };
-  return fmv_advance(s_movie.clock, dt, source);
+  source.read_frame = [](void* c) {
+    auto* r = static_cast<PlayerRun*>(c);
+    return fmv_read_frame(r->movie, &r->fmv->rows_probed);
+  };
+  source.upload = [](void* c) { fmv_upload(static_cast<PlayerRun*>(c)->movie); };
+  source.context = run;
+  return fmv_advance(run->movie.clock, dt, source);
 }
 
-void draw() {
+void draw(void* context) {
   D3D8DeviceObject* dev = d3d8_device_object();
   if (dev == nullptr) return;
   dev->ops->Clear(dev, 0, nullptr, 3, 0xFF000000u, 1.0f, 0);  // target and depth
   dev->ops->BeginScene(dev);
-  fmv_draw_quad();
+  fmv_draw_quad(static_cast<PlayerRun*>(context)->movie);
   dev->ops->EndScene(dev);
   dev->ops->Present(dev, nullptr, nullptr, nullptr, nullptr);
 }
 
-void write_bmp(const char* path) {
-  fmv_write_bmp(path, s_movie.frame.get(), s_movie.width, s_movie.height, s_movie.clock.frame_ready);
+void write_bmp(void* context, const char* path) {
+  const Movie& m = static_cast<PlayerRun*>(context)->movie;
+  fmv_write_bmp(path, m.frame.get(), m.width, m.height, m.clock.frame_ready);
 }
 
-void play(const VideoOutput& output, D3D8Factory** factory, D3D8DeviceObject** device,
+void play(VideoOutput& output, PlayerRun& run, D3D8Factory** factory, D3D8DeviceObject** device,
           HWND* created) {
+  Movie& m = run.movie;
   HWND window = fmv_create_window();
   if (window == nullptr) {
     std::fprintf(stderr, "  [VIDEO] window creation failed\n");
@@ -407,20 +418,21 @@ void play(const VideoOutput& output, D3D8Factory** factory, D3D8DeviceObject** d
     *device = nullptr;
     return;
   }
-  if (fmv_mf_startup() != 0) return;
+  if (fmv_mf_startup(m) != 0) return;
   const char* path = output.fmv.path;
-  if (fmv_open(path) != 0) {
+  if (fmv_open(m, path) != 0) {
     std::fprintf(stderr, "  [VIDEO] could not open %s\n", path);
     return;
   }
   std::fprintf(stderr, "  [VIDEO] playing %s\n", path);
   FmvLoopOps ops;
-  ops.pump_messages = pump_messages;
-  ops.now_ms = [] { return static_cast<uint64_t>(GetTickCount64()); };
+  ops.context = &run;
+  ops.pump_messages = [](void*) { pump_messages(); };
+  ops.now_ms = [](void*) { return static_cast<uint64_t>(GetTickCount64()); };
   ops.advance = advance;
   ops.draw = draw;
   ops.write_bmp = write_bmp;
-  ops.sleep_ms = [](uint32_t ms) { Sleep(ms); };
+  ops.sleep_ms = [](void*, uint32_t ms) { Sleep(ms); };
   const std::string& dump = output.config.movie_dump;
   const uint32_t presented = fmv_play_loop(ops, dump.empty() ? nullptr : dump.c_str());
   std::fprintf(stderr, "  [VIDEO] finished %s after %u presented frames\n", path, presented);
@@ -429,13 +441,16 @@ void play(const VideoOutput& output, D3D8Factory** factory, D3D8DeviceObject** d
 // Every movie ends on released objects: the reader, the texture, the device and the factory, the
 // window and Media Foundation, so the next movie starts as the first did.
 DWORD WINAPI fmv_thread(void* parameter) {
-  const VideoOutput& output = *static_cast<const VideoOutput*>(parameter);
+  VideoOutput& output = *static_cast<VideoOutput*>(parameter);
+  PlayerRun run;
+  run.fmv = &output.fmv;
+  Movie& m = run.movie;
   D3D8Factory* factory = nullptr;
   D3D8DeviceObject* device = nullptr;
   HWND window = nullptr;
-  play(output, &factory, &device, &window);
-  fmv_close();
-  fmv_mf_shutdown();
+  play(output, run, &factory, &device, &window);
+  fmv_close(m);
+  fmv_mf_shutdown(m);
   if (device != nullptr) device->ops->Release(device);
   if (factory != nullptr) factory->ops->Release(factory);
   if (window != nullptr) DestroyWindow(window);
