@@ -42,6 +42,7 @@ struct OhciDevice {
   OhciController hc[2];
   OhciHostOps ops;
   OhciConfig config;
+  XidState xid;  // the emulated gamepads
   std::atomic<bool> enabled{true};
   std::atomic<int> reads_logged{0}, writes_logged{0}, eds_logged{0}, raises_logged{0};
   // The controller whose interrupt the runner delivers.
@@ -114,6 +115,9 @@ OhciConfig ohci_config_from_switches() {
   c.first_port = env_set(EnvSwitch::kUsbPort) ? static_cast<int>(env_int(EnvSwitch::kUsbPort)) : -1;
   c.stats = env_set(EnvSwitch::kUsbStats);
   c.hotplug = env_flag(EnvSwitch::kUsbHotplug);
+  c.rumble = env_flag(EnvSwitch::kRumble);
+  c.input_diag = env_set(EnvSwitch::kInputDiag);
+  c.keyboard = env_set(EnvSwitch::kKeyboard);
   return c;
 }
 
@@ -167,6 +171,9 @@ void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index, int
   r->HcRhDescriptorA = static_cast<uint32_t>(ndp) | 0x200;
   for (int i = 0; i < 4; ++i) r->HcRhPortStatus[i] = i < ndp ? 0x100 : 0;
 }
+
+const OhciConfig& ohci_config() { return dev().config; }
+XidState& ohci_xid() { return dev().xid; }
 
 bool ohci_enabled() {
   OhciDevice* d = ohci_current();

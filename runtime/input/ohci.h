@@ -81,6 +81,9 @@ struct OhciConfig {
   int first_port = -1;   // port (from 0) of the first gamepad; -1: port 3 with 4 ports, else 1
   bool stats = false;    // transfer statistics every 5 s
   bool hotplug = true;   // pad 0 follows the host controller's presence
+  bool rumble = true;    // the title's rumble reports reach the host pad
+  bool input_diag = false;  // a line of the pad state each second
+  bool keyboard = false;    // the window keyboard switch, as the diagnostic line shows it
 };
 OhciConfig ohci_config_from_switches();
 
@@ -106,6 +109,8 @@ OhciController* ohci_controller(int index);
 OhciController* ohci_controller_at(uint32_t guest);
 void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index, int ndp);
 
+// The current device's settings (there must be one).
+const OhciConfig& ohci_config();
 bool ohci_enabled();
 void ohci_set_enabled(bool on);
 bool ohci_trace();

@@ -56,7 +56,6 @@ class OhciTest : public GuestTest {
       test_setenv(n, nullptr);
     }
     g = Fake{};
-    xid_reset();
     pad_sources_reset();
     pad_script_reset();
     pad_feed_reset();
@@ -426,8 +425,9 @@ TEST_F(OhciTest, RumbleOut) {
 }
 
 TEST_F(OhciTest, RumbleSwitchedOff) {
-  test_setenv("RECOMP_RUMBLE", "0");
-  recreate();
+  OhciConfig quiet;
+  quiet.rumble = false;
+  recreate(quiet);
   start();
   ohci_pass();
   const uint8_t report[6] = {0, 6, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -437,7 +437,6 @@ TEST_F(OhciTest, RumbleSwitchedOff) {
   uint32_t done = 0;
   EXPECT_EQ(ohci_walk_ed_list(hc, kOutEd, &done), 1);
   EXPECT_TRUE(g.rumble.empty());
-  test_setenv("RECOMP_RUMBLE", nullptr);
 }
 
 // The controller thread's pass: the periodic list, the done queue and the interrupt.
@@ -704,6 +703,18 @@ TEST_F(OhciTest, SettingsFromTheSwitches) {
       {{{"RECOMP_USB_PADS", "3"}, {"RECOMP_USB_NDP", "2"}, {"RECOMP_USB_PORT", "7"}},
        config(false, 0, 3, 2, 7, false, true)},
   };
+  const char* const pad_names[] = {"RECOMP_RUMBLE", "RECOMP_INPUT_DIAG", "RECOMP_KEYBOARD"};
+  for (const char* n : pad_names) test_setenv(n, nullptr);
+  EXPECT_TRUE(ohci_config_from_switches().rumble);
+  EXPECT_FALSE(ohci_config_from_switches().input_diag);
+  EXPECT_FALSE(ohci_config_from_switches().keyboard);
+  test_setenv("RECOMP_RUMBLE", "0");
+  test_setenv("RECOMP_INPUT_DIAG", "1");
+  test_setenv("RECOMP_KEYBOARD", "1");
+  EXPECT_FALSE(ohci_config_from_switches().rumble);
+  EXPECT_TRUE(ohci_config_from_switches().input_diag);
+  EXPECT_TRUE(ohci_config_from_switches().keyboard);
+  for (const char* n : pad_names) test_setenv(n, nullptr);
   const char* const names[] = {"RECOMP_USB_TRACE", "RECOMP_USB_STATS", "RECOMP_USB_HC",
                                "RECOMP_USB_HOTPLUG", "RECOMP_USB_PORT", "RECOMP_USB_PADS",
                                "RECOMP_USB_NDP"};

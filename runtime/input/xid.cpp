@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/input/pad_script.h"
 #include "runtime/input/pad_state.h"
 
@@ -25,22 +24,6 @@ const uint8_t kInputCaps[20] = {0x00, 0x14, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 
                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const uint8_t kOutputCaps[6] = {0x00, 0x06, 0xFF, 0xFF, 0xFF, 0xFF};
 
-XidPadDevice s_pads[4];
-bool s_pads_init = false;
-std::atomic<unsigned long> s_reports{0}, s_setups{0}, s_out0{0}, s_out_n{0};
-std::atomic<int> s_td_logged{0};
-int s_rumble_env = -1;
-int s_diag_env = -1;
-uint64_t s_diag_last = 0;
-
-void ensure_init() {
-  if (s_pads_init) return;
-  s_pads_init = true;
-  for (XidPadDevice& p : s_pads) {
-    p = XidPadDevice{};
-    p.in_length = -1;
-  }
-}
 
 uint16_t setup_word(const uint8_t* s, int at) {
   return static_cast<uint16_t>(s[at] | (s[at + 1] << 8));
@@ -50,10 +33,14 @@ uint64_t tick() { return ohci_tick_ms(); }
 
 }  // namespace
 
-XidPadDevice& xid_pad(int pad) {
-  ensure_init();
-  return s_pads[pad & 3];
+XidState::XidState() {
+  for (XidPadDevice& p : pads) {
+    p = XidPadDevice{};
+    p.in_length = -1;
+  }
 }
+
+XidPadDevice& xid_pad(int pad) { return ohci_xid().pads[pad & 3]; }
 
 uint8_t xid_pad_address(int pad) { return xid_pad(pad).address; }
 bool xid_pad_configured(int pad) { return xid_pad(pad).configuration != 0; }
@@ -63,16 +50,9 @@ void xid_pad_forget(int pad) {
   p.configuration = 0;
 }
 
-XidStats xid_stats() { return {s_reports.load(), s_setups.load(), s_out0.load(), s_out_n.load()}; }
-
-void xid_reset() {
-  s_pads_init = false;
-  ensure_init();
-  s_reports = s_setups = s_out0 = s_out_n = 0;
-  s_td_logged = 0;
-  s_rumble_env = -1;
-  s_diag_env = -1;
-  s_diag_last = 0;
+XidStats xid_stats() {
+  const XidState& x = ohci_xid();
+  return {x.reports.load(), x.setups.load(), x.out0.load(), x.out_n.load()};
 }
 
 int xid_copy_descriptor(uint8_t* buffer, int capacity, const uint8_t* data, int length,
@@ -87,16 +67,17 @@ int xid_input_report(int pad, uint8_t* buffer, int capacity) {
   if (capacity < static_cast<int>(kXidReportSize)) return 0;
   std::memset(buffer, 0, kXidReportSize);
   buffer[1] = kXidReportSize;
-  if (s_diag_env < 0) s_diag_env = env_set(EnvSwitch::kInputDiag) ? 1 : 0;
-  if (s_diag_env == 1) {
+  const OhciConfig& config = ohci_config();
+  if (config.input_diag) {
     const uint64_t now = tick();
-    if (now - s_diag_last > 1000) {
-      s_diag_last = now;
+    uint64_t& last = ohci_xid().diag_last;
+    if (now - last > 1000) {
+      last = now;
       PadState d{};
       const uint32_t r = pad_get_state(0, &d);
       std::fprintf(stderr,
                    "  [INPUT] kbd_env=%d window_has_RETURN=%d InputGetState=%lu buttons=0x%04X\n",
-                   env_set(EnvSwitch::kKeyboard) ? 1 : 0, keyboard_key_down(0x0D) ? 1 : 0,
+                   config.keyboard ? 1 : 0, keyboard_key_down(0x0D) ? 1 : 0,
                    static_cast<unsigned long>(r), r == 0 ? d.buttons : 0);
     }
   }
@@ -196,14 +177,15 @@ uint32_t ohci_process_td(OhciController* r, uint32_t ed_info, uint32_t td) {
   if (pad < 0) return kOhciCcNoError;
   XidPadDevice& p = xid_pad(pad);
   const bool trace = ohci_trace();
-  if (trace && s_td_logged.fetch_add(1) < 80) {
+  XidState& xid = ohci_xid();
+  if (trace && xid.td_logged.fetch_add(1) < 80) {
     std::fprintf(stderr, "  [OHCI%d] TD %08X dp=%u ep=%u cbp=%08X be=%08X len=%d\n",
                  static_cast<int>(r->index), td, dp, endpoint, cbp, be, length);
   }
   int transferred = 0;
   const bool is_in = dp == 2;
   if (dp == 0) {
-    s_setups.fetch_add(1);
+    xid.setups.fetch_add(1);
     if (length >= 8) {
       const uint8_t* bytes = ohci_bus_ptr(cbp, 8);
       if (bytes == nullptr) return kOhciCcNoError;
@@ -222,8 +204,7 @@ uint32_t ohci_process_td(OhciController* r, uint32_t ed_info, uint32_t td) {
     const uint8_t* bytes = length > 5 ? ohci_bus_ptr(cbp, 6) : nullptr;
     const bool set_report = p.setup_valid && p.setup[0] == 0x21 && p.setup[1] == 0x09;
     if (bytes != nullptr && (endpoint != 0 || set_report)) {
-      if (s_rumble_env < 0) s_rumble_env = env_flag(EnvSwitch::kRumble) ? 1 : 0;
-      if (s_rumble_env == 1 && bytes[0] == 0 && bytes[1] > 5) {
+      if (ohci_config().rumble && bytes[0] == 0 && bytes[1] > 5) {
         const uint16_t left = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
         const uint16_t right = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
         if (trace) {
@@ -234,14 +215,14 @@ uint32_t ohci_process_td(OhciController* r, uint32_t ed_info, uint32_t td) {
       }
     }
     if (endpoint != 0) {
-      s_out_n.fetch_add(1);
+      xid.out_n.fetch_add(1);
     } else {
-      s_out0.fetch_add(1);
+      xid.out0.fetch_add(1);
       p.setup_valid = false;
     }
     transferred = length;
   } else if (endpoint != 0) {
-    s_reports.fetch_add(1);
+    xid.reports.fetch_add(1);
     uint8_t report[32];
     xid_input_report(pad, report, 32);
     transferred = std::min(length, static_cast<int>(kXidReportSize));

@@ -5,6 +5,7 @@
 // the host pad.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/input/ohci.h"
@@ -42,5 +43,14 @@ struct XidStats {
 };
 XidStats xid_stats();
 
-// Every pad as after start (tests).
-void xid_reset();
+// The gamepads' part of the USB device (OhciDevice::xid): the pads and the counters. The
+// controller thread (and the trap, for the pads' enumeration) works on them.
+struct XidState {
+  XidPadDevice pads[4];
+  std::atomic<unsigned long> reports{0}, setups{0}, out0{0}, out_n{0};
+  std::atomic<int> td_logged{0};
+  uint64_t diag_last = 0;
+  XidState();
+};
+// The current USB device's gamepads (there must be one).
+XidState& ohci_xid();
