@@ -125,6 +125,59 @@ int32_t to_int32(float f) {
   return static_cast<int32_t>(f);
 }
 
+// The ILU operation op on the C operand, with the edge values of the hardware's units.
+Vec ilu_result(uint32_t op, const Vec& c) {
+  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
+  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
+  const float inf = std::numeric_limits<float>::infinity();
+  Vec ilu = splat(0.0f);
+  const float x = c.v[0];
+  switch (op) {
+    case 1:
+      ilu = c;
+      break;
+    case 2:
+      ilu = splat(x == 0.0f ? inf : 1.0f / x);
+      break;
+    case 3: {
+      float d = 1.0f / x;
+      if (std::fabs(d) < rcc_low) d = std::copysign(rcc_low, d);
+      if (std::fabs(d) > rcc_high) d = std::copysign(rcc_high, d);
+      ilu = splat(d);
+      break;
+    }
+    case 4:
+      ilu = splat(1.0f / std::sqrt(std::fabs(x)));
+      break;
+    case 5: {
+      const float e = std::floor(x);
+      ilu = {{std::exp2(e), x - e, std::exp2(x), 1.0f}};
+      break;
+    }
+    case 6: {
+      const float ax = std::fabs(x);
+      if (ax == 0.0f) {
+        ilu = {{-inf, 1.0f, -inf, 1.0f}};
+      } else {
+        const float l = std::log2(ax), e = std::floor(l);
+        ilu = {{e, ax / std::exp2(e), l, 1.0f}};
+      }
+      break;
+    }
+    case 7: {
+      float w = c.v[3];
+      w = w < lit_low ? lit_low : w > lit_high ? lit_high : w;
+      const float nl = c.v[0] > 0.0f ? c.v[0] : 0.0f;
+      const float nh = c.v[1] > 0.0f ? c.v[1] : 0.0f;
+      ilu = {{1.0f, nl, c.v[0] > 0.0f ? std::pow(nh, w) : 0.0f, 1.0f}};
+      break;
+    }
+    default:
+      break;
+  }
+  return ilu;
+}
+
 uint32_t hash32_from_start() {
   uint32_t h = 0x811C9DC5u;
   for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
@@ -255,9 +308,6 @@ int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
   Registers regs{};
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) regs.o[o][3] = 1.0f;
   const float arl_bias = bits_to_float(0x3A83126F);
-  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
-  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
-  const float inf = std::numeric_limits<float>::infinity();
   for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
     const VshInstruction in = vsh_decode(s_store.slots[s]);
     const Vec a = fetch(regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
@@ -317,51 +367,7 @@ int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
       default:
         break;
     }
-    Vec ilu = splat(0.0f);
-    const float x = c.v[0];
-    switch (in.ilu) {
-      case 1:
-        ilu = c;
-        break;
-      case 2:
-        ilu = splat(x == 0.0f ? inf : 1.0f / x);
-        break;
-      case 3: {
-        float d = 1.0f / x;
-        if (std::fabs(d) < rcc_low) d = std::copysign(rcc_low, d);
-        if (std::fabs(d) > rcc_high) d = std::copysign(rcc_high, d);
-        ilu = splat(d);
-        break;
-      }
-      case 4:
-        ilu = splat(1.0f / std::sqrt(std::fabs(x)));
-        break;
-      case 5: {
-        const float e = std::floor(x);
-        ilu = {{std::exp2(e), x - e, std::exp2(x), 1.0f}};
-        break;
-      }
-      case 6: {
-        const float ax = std::fabs(x);
-        if (ax == 0.0f) {
-          ilu = {{-inf, 1.0f, -inf, 1.0f}};
-        } else {
-          const float l = std::log2(ax), e = std::floor(l);
-          ilu = {{e, ax / std::exp2(e), l, 1.0f}};
-        }
-        break;
-      }
-      case 7: {
-        float w = c.v[3];
-        w = w < lit_low ? lit_low : w > lit_high ? lit_high : w;
-        const float nl = c.v[0] > 0.0f ? c.v[0] : 0.0f;
-        const float nh = c.v[1] > 0.0f ? c.v[1] : 0.0f;
-        ilu = {{1.0f, nl, c.v[0] > 0.0f ? std::pow(nh, w) : 0.0f, 1.0f}};
-        break;
-      }
-      default:
-        break;
-    }
+    const Vec ilu = ilu_result(in.ilu, c);
     if (in.mac != 0 && in.mac != 13 && in.mac_mask != 0)
       if (float* t = temp_target(regs, in.temp)) write_masked(t, mac, in.mac_mask);
     if (in.ilu != 0 && in.ilu_mask != 0)
@@ -579,9 +585,6 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) file[kFileOut + o][3] = 1.0f;
   int32_t a0 = 0;
   const float arl_bias = bits_to_float(0x3A83126F);
-  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
-  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
-  const float inf = std::numeric_limits<float>::infinity();
   const __m128 one = _mm_set1_ps(1.0f);
   for (const DecodedStep& st : program.steps) {
     const __m128 a = (st.reads & 1) ? fetch_decoded(st.a, file, a0) : _mm_setzero_ps();
@@ -638,51 +641,9 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
     }
     __m128 ilu = _mm_setzero_ps();
     if (st.ilu != 0) {
-      const float x = _mm_cvtss_f32(c);
-      switch (st.ilu) {
-        case 1:
-          ilu = c;
-          break;
-        case 2:
-          ilu = _mm_set1_ps(x == 0.0f ? inf : 1.0f / x);
-          break;
-        case 3: {
-          float d = 1.0f / x;
-          if (std::fabs(d) < rcc_low) d = std::copysign(rcc_low, d);
-          if (std::fabs(d) > rcc_high) d = std::copysign(rcc_high, d);
-          ilu = _mm_set1_ps(d);
-          break;
-        }
-        case 4:
-          ilu = _mm_set1_ps(1.0f / std::sqrt(std::fabs(x)));
-          break;
-        case 5: {
-          const float e = std::floor(x);
-          ilu = _mm_setr_ps(std::exp2(e), x - e, std::exp2(x), 1.0f);
-          break;
-        }
-        case 6: {
-          const float ax = std::fabs(x);
-          if (ax == 0.0f) {
-            ilu = _mm_setr_ps(-inf, 1.0f, -inf, 1.0f);
-          } else {
-            const float l = std::log2(ax), e = std::floor(l);
-            ilu = _mm_setr_ps(e, ax / std::exp2(e), l, 1.0f);
-          }
-          break;
-        }
-        case 7: {
-          float w = lane(c, 3);
-          w = w < lit_low ? lit_low : w > lit_high ? lit_high : w;
-          const float cx = x, cy = lane(c, 1);
-          const float nl = cx > 0.0f ? cx : 0.0f;
-          const float nh = cy > 0.0f ? cy : 0.0f;
-          ilu = _mm_setr_ps(1.0f, nl, cx > 0.0f ? std::pow(nh, w) : 0.0f, 1.0f);
-          break;
-        }
-        default:
-          break;
-      }
+      Vec cv;
+      _mm_storeu_ps(cv.v, c);
+      ilu = _mm_loadu_ps(ilu_result(st.ilu, cv).v);
     }
     if (st.mac_target >= 0) write_vector(file[st.mac_target], mac, st.mac_mask);
     if (st.ilu_target >= 0) write_vector(file[st.ilu_target], ilu, st.ilu_mask);
