@@ -63,13 +63,14 @@ bool setup() {
     arm_tds();
     return 1;
   };
-  PadHostOps& p = pad_host_ops();
+  PadHostOps p;
   p.xinput_get = [](uint32_t slot, HostPadState* out) -> uint32_t {
     if (slot != 0) return kPadNotConnected;
     *out = g_host;
     return 0;
   };
   p.xinput_set = [](uint32_t, uint16_t, uint16_t) -> uint32_t { return 0; };
+  pad_sources_set_current(pad_sources_create(PadSourcesConfig{}, p));
   ohci_set_current(ohci_create(OhciConfig{}, o));
   OhciController* r = ohci_controller(0);
   // The tree: 32 leaves, 16, 8, 4, 2 and the root; each ED links to its parent, the root to the

@@ -217,9 +217,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 7. Environment defaults (with the GPU choice).
   env_defaults_apply(g_settings, startup_hooks().gpu_backend_install);
 
-  // 8. Wine detection; the video output, whose switches the defaults have set.
+  // 8. Wine detection; the video output and the pad sources, whose switches the defaults have set.
   wine_placeholder_apply(running_under_wine());
   if (startup_hooks().video_init != nullptr) startup_hooks().video_init();
+  if (startup_hooks().input_init != nullptr) startup_hooks().input_init();
 
   // 9. Symbols and the first vectored handler.
   startup_line("Loading XBE...\n");

@@ -13,6 +13,8 @@ struct StartupHooks {
   void (*gpu_backend_install)() = nullptr;
   // The APU model over the RAM base view; its state (null when it failed).
   void* (*apu_init)(uint8_t* ram_base_view) = nullptr;
+  // The host pad sources, from the switches.
+  void (*input_init)() = nullptr;
   // The USB host controllers.
   void (*ohci_init)() = nullptr;
   // The video output (the framebuffer window and the host movie player), from the switches.

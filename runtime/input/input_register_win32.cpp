@@ -20,8 +20,8 @@ uint64_t tick_ms() { return GetTickCount64(); }
 
 }  // namespace
 
-void input_register_host_services() {
-  PadHostOps& pad = pad_host_ops();
+PadHostOps input_pad_host_ops() {
+  PadHostOps pad;
   pad.xinput_get = xinput_get_state;
   pad.xinput_set = xinput_set_state;
   pad.sony_get = sony_get_state;
@@ -29,6 +29,17 @@ void input_register_host_services() {
   pad.mkb_enabled = [] { return mkb_start() == 1; };
   pad.mkb_fill = mkb_fill_pad_state_for;
   pad.tick_ms = tick_ms;
+  return pad;
+}
+
+void input_init() {
+  if (pad_sources_current() != nullptr) return;
+  // The sources live for the rest of the run: the controller thread, the pad feed, the windows and
+  // the renderer use them.
+  pad_sources_set_current(pad_sources_create(pad_sources_config_from_switches(), input_pad_host_ops()));
+}
+
+void input_register_host_services() {
   MkbHostOps& mkb = mkb_host_ops();
   mkb.in_front = mkb_in_front;
   mkb.cursor_update = mkb_cursor_update;
@@ -39,6 +50,7 @@ void input_register_host_services() {
 
 void input_register() {
   input_register_host_services();
+  startup_hooks().input_init = input_init;
   startup_hooks().ohci_init = ohci_init;
   DeviceTrapHooks& traps = device_trap_hooks();
   traps.ohci_is_mmio_address = ohci_is_mmio_address;

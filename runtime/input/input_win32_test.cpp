@@ -21,8 +21,8 @@ namespace {
 
 TEST(InputWin32, NoPadsConnected) {
   input_register_host_services();
-  pad_sources_reset();
-  test_setenv("RECOMP_KEYBOARD", nullptr);
+  PadSources* sources = pad_sources_create(PadSourcesConfig{}, input_pad_host_ops());
+  pad_sources_set_current(sources);
   test_setenv("RECOMP_MKB", "0");
   for (uint32_t slot = 0; slot < 4; ++slot) {
     HostPadState s{};
@@ -40,12 +40,15 @@ TEST(InputWin32, NoPadsConnected) {
   EXPECT_TRUE(xinput_none_connected());
   sony_set_rumble(0, 0xFFFF, 0xFFFF);  // no pad in the slot: nothing
   // The window keyboard source still serves port 0.
-  test_setenv("RECOMP_KEYBOARD", "1");
+  PadSourcesConfig keyboard;
+  keyboard.keyboard = true;
+  pad_sources_destroy(sources);
+  sources = pad_sources_create(keyboard, input_pad_host_ops());
+  pad_sources_set_current(sources);
   keyboard_set_key(0x0D, true);
   ASSERT_EQ(pad_get_state(0, &p), 0u);
   EXPECT_EQ(p.buttons, 0x10);
-  keyboard_clear_keys();
-  test_setenv("RECOMP_KEYBOARD", nullptr);
+  pad_sources_destroy(sources);
   test_setenv("RECOMP_MKB", nullptr);
 }
 

@@ -17,7 +17,8 @@ class MkbTest : public ::testing::Test {
     test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
     mkb_reset();
     mkb_bindings_reset();
-    pad_sources_reset();
+    sources_ = pad_sources_create(PadSourcesConfig{}, PadHostOps{});
+    pad_sources_set_current(sources_);
     g_front = true;
     g_now = 1000;
     MkbHostOps& ops = mkb_host_ops();
@@ -33,9 +34,11 @@ class MkbTest : public ::testing::Test {
   void TearDown() override {
     mkb_host_ops() = MkbHostOps{};
     mkb_reset();
+    pad_sources_destroy(sources_);
     test_setenv("RECOMP_MKB", nullptr);
     test_setenv("RECOMP_MKB_INI", nullptr);
   }
+  PadSources* sources_ = nullptr;
   PadState fill(int reader = kMkbReport) {
     PadState p{};
     mkb_fill_pad_state_for(reader, 0, &p);

@@ -56,7 +56,6 @@ class OhciTest : public GuestTest {
       test_setenv(n, nullptr);
     }
     g = Fake{};
-    pad_sources_reset();
     pad_script_reset();
     pad_feed_reset();
     mkb_reset();
@@ -75,8 +74,7 @@ class OhciTest : public GuestTest {
       }
       return 1;
     };
-    PadHostOps& p = pad_host_ops();
-    p = PadHostOps{};
+    PadHostOps p;
     p.tick_ms = [] { return g.now; };
     p.xinput_get = [](uint32_t slot, HostPadState* out) -> uint32_t {
       if (slot != 0 || !g.xinput) return kPadNotConnected;
@@ -88,10 +86,12 @@ class OhciTest : public GuestTest {
       g.rumble.push_back({static_cast<int>(slot), l, r});
       return 0;
     };
+    sources_ = pad_sources_create(PadSourcesConfig{}, p);
+    pad_sources_set_current(sources_);
     recreate();
   }
   void TearDown() override {
-    pad_host_ops() = PadHostOps{};
+    pad_sources_destroy(sources_);
     ohci_destroy(device_);
     device_ = nullptr;
     usb_pad_feed_reset();
@@ -168,6 +168,7 @@ class OhciTest : public GuestTest {
   OhciController* hc = nullptr;
   OhciHostOps ops_;
   OhciDevice* device_ = nullptr;
+  PadSources* sources_ = nullptr;
 };
 
 TEST_F(OhciTest, RegisterSemantics) {

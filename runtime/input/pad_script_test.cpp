@@ -22,8 +22,10 @@ class PadScriptTest : public ::testing::Test {
     }
     pad_script_reset();
     g_tick = 50000;
-    pad_host_ops() = PadHostOps{};
-    pad_host_ops().tick_ms = [] { return g_tick; };
+    PadHostOps ops;
+    ops.tick_ms = [] { return g_tick; };
+    sources_ = pad_sources_create(PadSourcesConfig{}, ops);
+    pad_sources_set_current(sources_);
   }
   void TearDown() override {
     for (const char* n : {"RECOMP_PAD_SCRIPT", "RECOMP_PAD_LIVE", "RECOMP_PAD_PRESS"}) {
@@ -31,8 +33,9 @@ class PadScriptTest : public ::testing::Test {
     }
     if (!live_.empty()) std::remove(live_.c_str());
     pad_script_reset();
-    pad_host_ops() = PadHostOps{};
+    pad_sources_destroy(sources_);
   }
+  PadSources* sources_ = nullptr;
   // The report of pad `pad` at script time t (the clock starts at the first report).
   std::string report_at(int pad, uint32_t t) {
     uint8_t r[20] = {};

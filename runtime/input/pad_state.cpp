@@ -15,12 +15,30 @@ struct XinputSlot {
   bool asked = false;
   uint64_t last_attempt = 0;
 };
-XinputSlot s_slots[4];
-int s_port_sony[4] = {-1, -1, -1, -1};
-int s_port_source[4] = {-2, -2, -2, -2};
-std::atomic<int> s_prompt_mode{-1};
-std::atomic<uint8_t> s_keys[256];
-std::atomic<uint32_t> s_kb_packet{0};
+
+}  // namespace
+
+// Who touches what: ops and config are set at creation; the slots and the port maps belong to
+// whoever polls the pads (the controller thread or the title's pad feed, one at a time, as before);
+// the prompt mode, the key table and the keyboard packet are atomics (the window thread writes the
+// keys, the pollers and the renderer read).
+struct PadSources {
+  PadHostOps ops;
+  PadSourcesConfig config;
+  XinputSlot slots[4];
+  int port_sony[4] = {-1, -1, -1, -1};
+  int port_source[4] = {-2, -2, -2, -2};
+  std::atomic<int> prompt_mode{-1};
+  std::atomic<uint8_t> keys[256] = {};
+  std::atomic<uint32_t> kb_packet{0};
+};
+
+namespace {
+
+// The current record: set at start-up (or by a test), read by every source's caller.
+std::atomic<PadSources*> s_current{nullptr};
+
+PadSources& src() { return *s_current.load(std::memory_order_acquire); }
 
 uint64_t now_ms() {
   PadHostOps& ops = pad_host_ops();
@@ -29,7 +47,7 @@ uint64_t now_ms() {
 
 uint32_t xinput_poll_slot(uint32_t slot, HostPadState* out) {
   PadHostOps& ops = pad_host_ops();
-  XinputSlot& s = s_slots[slot];
+  XinputSlot& s = src().slots[slot];
   const uint64_t now = now_ms();
   if (s.asked && !s.connected && now - s.last_attempt <= 499) return kPadNotConnected;
   s.asked = true;
@@ -40,8 +58,9 @@ uint32_t xinput_poll_slot(uint32_t slot, HostPadState* out) {
 }
 
 void note_source(uint32_t port, int source) {
-  if (s_port_source[port] == source) return;
-  s_port_source[port] = source;
+  int& noted = src().port_source[port];
+  if (noted == source) return;
+  noted = source;
   if (source < 0) {
     std::fprintf(stderr, "  [input] port %lu: no pad\n", static_cast<unsigned long>(port));
   } else if (source < 100) {
@@ -58,7 +77,7 @@ uint32_t pad_host_state(uint32_t port, HostPadState* out) {
   for (uint32_t slot = 0; slot < 4; ++slot) {
     if (xinput_poll_slot(slot, out) != 0) continue;
     if (answering == port) {
-      s_port_sony[port] = -1;
+      src().port_sony[port] = -1;
       note_source(port, static_cast<int>(slot));
       return 0;
     }
@@ -67,7 +86,7 @@ uint32_t pad_host_state(uint32_t port, HostPadState* out) {
   PadHostOps& ops = pad_host_ops();
   const int sony =
       ops.sony_get != nullptr ? ops.sony_get(static_cast<int>(port - answering), out) : -1;
-  s_port_sony[port] = sony;
+  src().port_sony[port] = sony;
   note_source(port, sony >= 0 ? 100 + sony : -1);
   return sony >= 0 ? 0 : kPadNotConnected;
 }
@@ -145,24 +164,55 @@ int kb_slot(const KbEntry& e) {
 
 }  // namespace
 
-PadHostOps& pad_host_ops() {
-  static PadHostOps ops;
-  return ops;
+PadSourcesConfig pad_sources_config_from_switches() {
+  PadSourcesConfig c;
+  c.keyboard = env_flag(EnvSwitch::kKeyboard);
+  return c;
 }
 
-int pad_prompt_mode() { return s_prompt_mode.load(); }
+PadSources* pad_sources_create(const PadSourcesConfig& config, const PadHostOps& ops) {
+  auto* p = new PadSources;
+  p->config = config;
+  p->ops = ops;
+  return p;
+}
+
+void pad_sources_destroy(PadSources* sources) {
+  if (sources == nullptr) return;
+  PadSources* expected = sources;
+  s_current.compare_exchange_strong(expected, nullptr);
+  delete sources;
+}
+
+void pad_sources_set_current(PadSources* sources) {
+  s_current.store(sources, std::memory_order_release);
+}
+
+PadSources* pad_sources_current() { return s_current.load(std::memory_order_acquire); }
+
+PadHostOps& pad_host_ops() { return src().ops; }
+
+int pad_prompt_mode() {
+  const PadSources* p = pad_sources_current();
+  return p != nullptr ? p->prompt_mode.load() : -1;
+}
 
 void pad_prompts_use_controller() {
-  if (s_prompt_mode.load() != 0) s_prompt_mode.exchange(0);
+  PadSources* p = pad_sources_current();
+  if (p != nullptr && p->prompt_mode.load() != 0) p->prompt_mode.exchange(0);
 }
 
 void pad_prompts_use_keyboard() {
-  if (s_prompt_mode.load() != 1) s_prompt_mode.exchange(1);
+  PadSources* p = pad_sources_current();
+  if (p != nullptr && p->prompt_mode.load() != 1) p->prompt_mode.exchange(1);
 }
 
 bool xinput_none_connected() {
+  PadSources* p = pad_sources_current();
+  if (p == nullptr) return true;  // nothing answers without sources
+  std::atomic<int>& s_prompt_mode = p->prompt_mode;
   if (s_prompt_mode.load() == -1) {
-    PadHostOps& ops = pad_host_ops();
+    PadHostOps& ops = p->ops;
     bool any = false;
     for (uint32_t slot = 0; slot < 4 && ops.xinput_get != nullptr; ++slot) {
       HostPadState st{};
@@ -175,19 +225,26 @@ bool xinput_none_connected() {
 }
 
 void keyboard_set_key(uint32_t vk, bool down) {
-  if (vk < 256) s_keys[vk].store(down ? 1 : 0);
+  PadSources* p = pad_sources_current();
+  if (p != nullptr && vk < 256) p->keys[vk].store(down ? 1 : 0);
 }
 
 void keyboard_clear_keys() {
-  for (auto& k : s_keys) k.store(0);
+  PadSources* p = pad_sources_current();
+  if (p == nullptr) return;
+  for (auto& k : p->keys) k.store(0);
 }
 
-bool keyboard_key_down(uint32_t vk) { return vk < 256 && s_keys[vk].load() != 0; }
+bool keyboard_key_down(uint32_t vk) {
+  const PadSources* p = pad_sources_current();
+  return p != nullptr && vk < 256 && p->keys[vk].load() != 0;
+}
 
 int kbsrc_get_state(PadState* out) {
-  if (!env_flag(EnvSwitch::kKeyboard)) return 0;
+  PadSources* p = pad_sources_current();
+  if (p == nullptr || !p->config.keyboard) return 0;
   uint8_t keys[256];
-  for (int i = 0; i < 256; ++i) keys[i] = s_keys[i].load();
+  for (int i = 0; i < 256; ++i) keys[i] = p->keys[i].load();
   int slots[24][4];
   int counts[24] = {};
   for (const KbEntry& e : kKeyboardMap) {
@@ -210,14 +267,14 @@ int kbsrc_get_state(PadState* out) {
   out->thumb_ly = static_cast<int16_t>((active[16] - active[17]) * 32767);
   out->thumb_rx = static_cast<int16_t>((active[23] - active[22]) * 32767);
   out->thumb_ry = static_cast<int16_t>((active[20] - active[21]) * 32767);
-  out->packet = s_kb_packet.fetch_add(1) + 1;
+  out->packet = p->kb_packet.fetch_add(1) + 1;
   return 1;
 }
 
 uint32_t pad_get_state(uint32_t port, PadState* out) { return pad_get_state_for(0, port, out); }
 
 uint32_t pad_get_state_for(int reader, uint32_t port, PadState* out) {
-  if (port > 3 || out == nullptr) return kPadNotConnected;
+  if (port > 3 || out == nullptr || pad_sources_current() == nullptr) return kPadNotConnected;
   HostPadState host{};
   if (pad_host_state(port, &host) != 0) {
     if (port != 0) return kPadNotConnected;
@@ -261,15 +318,16 @@ uint32_t pad_get_state_for(int reader, uint32_t port, PadState* out) {
 }
 
 uint32_t pad_set_rumble(uint32_t port, uint16_t left, uint16_t right) {
-  if (port > 3) return kPadNotConnected;
-  PadHostOps& ops = pad_host_ops();
-  if (s_port_sony[port] >= 0) {
-    if (ops.sony_rumble != nullptr) ops.sony_rumble(s_port_sony[port], left, right);
+  PadSources* p = pad_sources_current();
+  if (port > 3 || p == nullptr) return kPadNotConnected;
+  PadHostOps& ops = p->ops;
+  if (p->port_sony[port] >= 0) {
+    if (ops.sony_rumble != nullptr) ops.sony_rumble(p->port_sony[port], left, right);
     return 0;
   }
   uint32_t n = 0;
   for (uint32_t slot = 0; slot < 4; ++slot) {
-    if (!s_slots[slot].connected) continue;
+    if (!p->slots[slot].connected) continue;
     if (n++ == port) {
       return ops.xinput_set != nullptr ? ops.xinput_set(slot, left, right) : kPadNotConnected;
     }
@@ -278,7 +336,7 @@ uint32_t pad_set_rumble(uint32_t port, uint16_t left, uint16_t right) {
 }
 
 bool pad_host_present(uint32_t port) {
-  if (port > 3) return false;
+  if (port > 3 || pad_sources_current() == nullptr) return false;
   HostPadState host{};
   return pad_host_state(port, &host) == 0;
 }
@@ -333,15 +391,4 @@ int keyboard_vk_left_right(uint32_t vk, intptr_t lparam) {
     default:
       return 0;
   }
-}
-
-void pad_sources_reset() {
-  for (auto& s : s_slots) s = XinputSlot{};
-  for (int i = 0; i < 4; ++i) {
-    s_port_sony[i] = -1;
-    s_port_source[i] = -2;
-  }
-  s_prompt_mode.store(-1);
-  keyboard_clear_keys();
-  s_kb_packet.store(0);
 }

@@ -47,6 +47,23 @@ struct PadHostOps {
   // Milliseconds of the system tick count.
   uint64_t (*tick_ms)() = nullptr;
 };
+
+// The switch the sources read, once, when they are created.
+struct PadSourcesConfig {
+  bool keyboard = false;  // RECOMP_KEYBOARD: the window's keys drive port 0 through a fixed map
+};
+PadSourcesConfig pad_sources_config_from_switches();
+
+// The sources as one record: the host services, the settings, the XInput slots, which device
+// serves which port, the prompt mode and the window key table. The functions below work on the
+// current record; without one no pad answers, keys are dropped and no key is down.
+struct PadSources;
+PadSources* pad_sources_create(const PadSourcesConfig& config, const PadHostOps& ops);
+// Destroys a record (the current one is first made none).
+void pad_sources_destroy(PadSources* sources);
+void pad_sources_set_current(PadSources* sources);
+PadSources* pad_sources_current();
+// The current record's host services (there must be one).
 PadHostOps& pad_host_ops();
 
 // The state of a port: 0, or 1167 (no pad; also for a port above 3 or no record).
@@ -77,5 +94,3 @@ int kbsrc_get_state(PadState* out);
 int mouse_button_from_message(uint32_t message, uintptr_t wparam, int* down);
 int keyboard_vk_left_right(uint32_t vk, intptr_t lparam);
 
-// Forgets slots, ports, the prompt mode and the key table (tests).
-void pad_sources_reset();

@@ -22,9 +22,8 @@ struct FakeHost {
 };
 FakeHost g;
 
-void install() {
-  PadHostOps& ops = pad_host_ops();
-  ops = PadHostOps{};
+PadHostOps fake_ops() {
+  PadHostOps ops;
   ops.xinput_get = [](uint32_t slot, HostPadState* out) -> uint32_t {
     ++g.get_calls[slot];
     if (!g.connected[slot]) return kPadNotConnected;
@@ -44,21 +43,27 @@ void install() {
   };
   ops.sony_rumble = [](int slot, uint16_t l, uint16_t r) { g.sony_sets.push_back({slot, l, r}); };
   ops.tick_ms = [] { return g.now; };
+  return ops;
 }
 
 class PadStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g = FakeHost{};
-    pad_sources_reset();
-    install();
-    test_setenv("RECOMP_KEYBOARD", nullptr);
+    recreate();
   }
   void TearDown() override {
-    pad_host_ops() = PadHostOps{};
-    pad_sources_reset();
-    test_setenv("RECOMP_KEYBOARD", nullptr);
+    pad_sources_destroy(sources_);
+    sources_ = nullptr;
   }
+  // New sources with these settings and the fake services in place of the test's current ones.
+  void recreate(const PadSourcesConfig& config = PadSourcesConfig{}) {
+    pad_sources_destroy(sources_);
+    sources_ = pad_sources_create(config, fake_ops());
+    pad_sources_set_current(sources_);
+  }
+
+  PadSources* sources_ = nullptr;
 };
 
 TEST_F(PadStateTest, XInputFirstThenSony) {
@@ -114,7 +119,9 @@ TEST_F(PadStateTest, UnpluggedSlotRestsFor500Ms) {
 }
 
 TEST_F(PadStateTest, KeyboardSourceOnPortZero) {
-  test_setenv("RECOMP_KEYBOARD", "1");
+  PadSourcesConfig keyboard;
+  keyboard.keyboard = true;
+  recreate(keyboard);
   keyboard_set_key('Z', true);
   keyboard_set_key('X', true);
   keyboard_set_key('W', true);
@@ -143,7 +150,6 @@ TEST_F(PadStateTest, KeyboardSourceOnPortZero) {
   EXPECT_EQ(s.thumb_lx, 32767);
   EXPECT_EQ(s.thumb_ly, 600);
   EXPECT_EQ(s.analog[0], 255);
-  test_setenv("RECOMP_KEYBOARD", "0");
   keyboard_clear_keys();
   EXPECT_FALSE(keyboard_key_down('Z'));
 }
@@ -182,6 +188,38 @@ TEST_F(PadStateTest, WindowMessageHelpers) {
   EXPECT_EQ(keyboard_vk_left_right(0x11, 1 << 24), 0xA3);
   EXPECT_EQ(keyboard_vk_left_right(0x12, 0), 0xA4);
   EXPECT_EQ(keyboard_vk_left_right('A', 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard switch is read once, into the settings the sources are created with.
+TEST(PadSourcesSettings, TheKeyboardSwitch) {
+  const struct {
+    const char* value;
+    bool keyboard;
+  } cases[] = {{nullptr, false}, {"1", true}, {"yes", true}, {"0", false}, {"0x1", false}};
+  for (const auto& c : cases) {
+    test_setenv("RECOMP_KEYBOARD", c.value);
+    EXPECT_EQ(pad_sources_config_from_switches().keyboard, c.keyboard)
+        << (c.value != nullptr ? c.value : "unset");
+  }
+  test_setenv("RECOMP_KEYBOARD", nullptr);
+}
+
+// Without sources no pad answers, keys are dropped and keyboard prompts are wanted.
+TEST(PadSourcesSettings, NothingAnswersWithoutSources) {
+  ASSERT_EQ(pad_sources_current(), nullptr);
+  PadState s{};
+  EXPECT_EQ(pad_get_state(0, &s), kPadNotConnected);
+  EXPECT_EQ(pad_set_rumble(0, 1, 1), kPadNotConnected);
+  EXPECT_FALSE(pad_host_present(0));
+  keyboard_set_key('Z', true);
+  EXPECT_FALSE(keyboard_key_down('Z'));
+  EXPECT_EQ(pad_prompt_mode(), -1);
+  EXPECT_TRUE(xinput_none_connected());
+  EXPECT_EQ(kbsrc_get_state(&s), 0);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class FbWindowWin32Test : public VideoTest {
     VideoTest::SetUp();
     console_hooks() = ConsoleHooks{};
     video_register();
-    keyboard_clear_keys();
+    sources_ = pad_sources_create(PadSourcesConfig{}, PadHostOps{});  // the window's key table
+    pad_sources_set_current(sources_);
   }
   VideoConfig initial_config() const override { return window_config(); }
   VideoHostOps initial_ops() const override {
@@ -75,6 +76,7 @@ class FbWindowWin32Test : public VideoTest {
 
   void TearDown() override {
     close_window();
+    pad_sources_destroy(sources_);
     console_hooks() = ConsoleHooks{};
     std::error_code ec;
     fs::remove(dump_, ec);
@@ -113,6 +115,7 @@ class FbWindowWin32Test : public VideoTest {
   }
 
   std::string dump_;
+  PadSources* sources_ = nullptr;
 };
 
 // Before any flip the window shows the display-mode surface, converted by its pitch; the first
