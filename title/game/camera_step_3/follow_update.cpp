@@ -1,0 +1,228 @@
+// The follow camera's per-frame update. Each call asks the camera for the focus point of the
+// update and takes one of three paths chosen by the flag word: the approach path, which carries
+// the eye to an orbit point; the bit-15 path, which puts the orbit point on the ray from the
+// focus point through the eye; and the main follow path, which ends in the common tail.
+#include "title/game/camera_step_3/follow_update.h"
+
+#include <bit>
+#include <cmath>
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/game/camera_modes/camera.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_camera_step_3.h"
+
+namespace {
+
+namespace C = FollowUpdateCamera;
+namespace F = FollowUpdateFrame;
+
+// Offsets of the guest return addresses from the function's entry.
+constexpr uint32_t kRetSlot34 = 0x8D;
+constexpr uint32_t kRetOrbitPoint = 0x292;
+constexpr uint32_t kRetSlot34Again = 0x544;
+
+float follow_f32(double v) { return static_cast<float>(v); }
+
+struct FollowUpdate {
+  GuestContext& c;
+  uint32_t entry;
+  uint32_t cam;
+  uint32_t frame = 0;
+  uint32_t ebp = 0;  // the guest EBP of this function, a host local
+
+  uint32_t ret(uint32_t offset) const { return entry + offset; }
+  float fld(uint32_t addr) const { return ldf32(addr); }
+  float zero() const { return ldf32(guest_data::FloatZero); }
+
+  void approach_test();
+  void epilogue();
+};
+
+// Orbit point from the present view yaw, then the approach test: ends the approach when the eye
+// is close to the orbit point or the timer has run out.
+void FollowUpdate::approach_test() {
+  uint32_t object = ld32(cam + Camera::kTarget);
+  uint32_t pos = object + C::kObjectPosition;
+  stf32(frame + F::kPoint + Vec4::kY,
+        follow_f32(c.fprec_add(fld(pos + Vec4::kY), fld(cam + C::kTargetHeight))));
+  st32(frame + F::kWord56, ld32(pos + Vec4::kW));
+  st32(frame + F::kWord60, ld32(pos + Vec4::kZ));
+  st32(frame + F::kPoint + Vec4::kX, ld32(pos + Vec4::kX));
+
+  // View direction, eye towards target.
+  uint32_t eye = cam + Camera::kEye, target = cam + Camera::kLookAt;
+  c.g_edi = eye;
+  ebp = target;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float d = follow_f32(c.fprec_sub(fld(target + lane), fld(eye + lane)));
+    stf32(frame + F::kVec20 + lane, d);
+    stf32(frame + F::kVec36 + lane, d);
+  }
+  float dx = fld(frame + F::kVec36 + Vec4::kX), dy = fld(frame + F::kVec36 + Vec4::kY);
+  float dz = fld(frame + F::kVec36 + Vec4::kZ);
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(dz, dz), c.fprec_mul(dy, dy)),
+                         c.fprec_mul(dx, dx));
+  double xs = dx, zs = dz;
+  if (s >= zero()) {
+    double len = c.fprec_sqrt(s);
+    if (len > fld(guest_data::NormaliseMinLength_2F03A0)) {
+      float k = follow_f32(c.fprec_div(fld(guest_data::FloatOne), len));
+      stf32(frame + F::kScalar16, k);
+      zs = c.fprec_mul(dz, k);
+      stf32(frame + F::kVec36 + Vec4::kY, follow_f32(c.fprec_mul(dy, k)));
+      xs = c.fprec_mul(dx, k);
+    }
+  }
+  float yaw = follow_f32(std::atan2(xs, zs));  // FPATAN, not rounded
+  stf32(frame + F::kYaw52, yaw);
+
+  // Orbit point around the centre: the distance slot is reserved first and filled last.
+  uint32_t orbit = cam + Camera::kEyeGoal;
+  c.push(0u);
+  st32(c.g_esp, std::bit_cast<uint32_t>(follow_f32(
+                    c.fprec_sub(fld(cam + Camera::kDistance), fld(guest_data::FloatHalf)))));
+  c.push(ld32(cam + Camera::kPolar));
+  c.push(ld32(frame + F::kYaw52));
+  c.g_ebx = orbit;
+  c.push(orbit);
+  c.g_ecx = cam;
+  c.icall(ret(kRetOrbitPoint), guest_addr::Camera_OrbitPoint);
+
+  // Eye offset from the orbit point and its length.
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float e = follow_f32(c.fprec_sub(fld(eye + lane), fld(orbit + lane)));
+    stf32(frame + F::kVec20 + lane, e);
+    stf32(frame + F::kVec84 + lane, e);
+  }
+  float ex = fld(frame + F::kVec84 + Vec4::kX), ey = fld(frame + F::kVec84 + Vec4::kY);
+  float ez = fld(frame + F::kVec84 + Vec4::kZ);
+  double q = c.fprec_add(c.fprec_add(c.fprec_mul(ey, ey), c.fprec_mul(ez, ez)),
+                         c.fprec_mul(ex, ex));
+  double dist = (q < zero() || q != q) ? static_cast<double>(zero()) : c.fprec_sqrt(q);
+
+  uint32_t timer = cam + C::kApproachTimer;
+  if (fld(timer) > zero()) {
+    stf32(timer, follow_f32(c.fprec_sub(fld(timer), fld(guest_data::BaseOverFrameRate))));
+  }
+  if (!(dist < fld(guest_data::Float_2F61A0)) && !(fld(timer) <= zero())) return;
+
+  // The approach ends: the pivot goes half a unit beyond the eye, away from the target.
+  st32(cam + Camera::kFlags, ld32(cam + Camera::kFlags) & ~C::kFlagApproach);
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float a = follow_f32(c.fprec_sub(fld(eye + lane), fld(target + lane)));
+    stf32(frame + F::kVec20 + lane, a);
+    stf32(frame + F::kVec84 + lane, a);
+  }
+  double w = zero();
+  float a0 = fld(frame + F::kVec84 + Vec4::kX), a1 = fld(frame + F::kVec84 + Vec4::kY);
+  float a2 = fld(frame + F::kVec84 + Vec4::kZ);
+  double q2 = c.fprec_add(c.fprec_add(c.fprec_mul(a2, a2), c.fprec_mul(a1, a1)),
+                          c.fprec_mul(a0, a0));
+  if (q2 >= zero()) {
+    float len2 = follow_f32(c.fprec_sqrt(q2));
+    stf32(frame + F::kScalar16, len2);
+    if (len2 > fld(guest_data::NormaliseMinLength_2F03A0)) {
+      double k2 = c.fprec_div(fld(guest_data::FloatOne), len2);
+      float k2s = follow_f32(k2);
+      stf32(frame + F::kScalar16, k2s);
+      w = c.fprec_mul(k2, zero());
+      stf32(frame + F::kVec84 + Vec4::kX, follow_f32(c.fprec_mul(a0, k2s)));
+      stf32(frame + F::kVec84 + Vec4::kY, follow_f32(c.fprec_mul(a1, k2s)));
+      stf32(frame + F::kVec84 + Vec4::kZ, follow_f32(c.fprec_mul(a2, k2s)));
+    }
+  }
+  float half = fld(guest_data::FloatHalf);
+  float sw = follow_f32(c.fprec_mul(w, half));
+  float sz = follow_f32(c.fprec_mul(fld(frame + F::kVec84 + Vec4::kZ), half));
+  float sy = follow_f32(c.fprec_mul(fld(frame + F::kVec84 + Vec4::kY), half));
+  float sx = follow_f32(c.fprec_mul(fld(frame + F::kVec84 + Vec4::kX), half));
+  float pw = follow_f32(c.fprec_add(sw, fld(eye + Vec4::kW)));
+  float pz = follow_f32(c.fprec_add(sz, fld(eye + Vec4::kZ)));
+  float py = follow_f32(c.fprec_add(sy, fld(eye + Vec4::kY)));
+  float px = follow_f32(c.fprec_add(sx, fld(eye + Vec4::kX)));
+  for (uint32_t v : {frame + F::kVec20, frame + F::kVec84, cam + Camera::kAuxVector}) {
+    stf32(v + Vec4::kX, px);
+    stf32(v + Vec4::kY, py);
+    stf32(v + Vec4::kZ, pz);
+    stf32(v + Vec4::kW, pw);
+  }
+  c.vcall(ret(kRetSlot34Again), cam, Camera::kSlotLookAtPoint, frame + F::kQueryBuffer);
+  st32(cam + C::kApproachCount, ld32(cam + C::kApproachCount) + 1);
+}
+
+void FollowUpdate::epilogue() {
+  c.g_edi = c.pop();
+  c.g_esi = c.pop();
+  ebp = c.pop();
+  c.g_eax = 2;
+  c.g_ebx = c.pop();
+  c.g_esp += F::kLocalBytes;
+  c.ret(0);
+}
+
+}  // namespace
+
+// thiscall, no stack arguments; EAX = 2 on every path.
+GUEST_FUNCTION(0x144940, FollowCamera_Update) {
+  FollowUpdate u{c, site.entry, c.g_ecx};
+  c.g_esp -= F::kLocalBytes;
+  c.push(c.g_ebx);
+  c.push(c.g_ebp);
+  c.push(c.g_esi);
+  c.g_esi = u.cam;
+  uint32_t object = ld32(u.cam + Camera::kTarget);
+  c.push(c.g_edi);
+  u.frame = c.g_esp;
+  uint32_t frame = u.frame;
+  guest_fill32(frame + F::kVec84, 0, 4);
+  st32(frame + F::kUp + Vec4::kX, 0);
+  stf32(frame + F::kUp + Vec4::kY, 1.0f);
+  st32(frame + F::kUp + Vec4::kZ, 0);
+  st32(frame + F::kUp + Vec4::kW, 0);
+  if (object == 0 || ld32(u.cam + Camera::kTuning) == 0) {
+    u.epilogue();
+    return;
+  }
+
+  // Focus point of this update.
+  st32(u.cam + C::kProbeFlags, 0);
+  c.vcall(u.ret(kRetSlot34), u.cam, Camera::kSlotLookAtPoint, frame + F::kQueryBuffer);
+  uint32_t r = c.g_eax;
+  if (r == 0) {
+    // An unresolved focus query leaves no vector to read: the update stops here.
+    u.epilogue();
+    return;
+  }
+  st32(frame + F::kWord60, ld32(r + Vec4::kW));
+  st32(frame + F::kPoint + Vec4::kX, ld32(r + Vec4::kX));
+  st32(frame + F::kYaw52, ld32(r + Vec4::kZ));
+  uint32_t flags = ld32(u.cam + Camera::kFlags);
+  st32(frame + F::kScalar16, ld32(r + Vec4::kY));
+  st32(frame + F::kPoint + Vec4::kY, ld32(r + Vec4::kY));
+  st32(frame + F::kPoint + Vec4::kZ, ld32(r + Vec4::kZ));
+  st32(frame + F::kPoint + Vec4::kW, ld32(r + Vec4::kW));
+
+  if (flags & C::kFlagShiftY) {
+    for (uint32_t n : {Camera::kLookAt, Camera::kCentre, Camera::kEye, Camera::kEyeGoal,
+                       Camera::kAuxVector}) {
+      uint32_t y = u.cam + n + Vec4::kY;
+      stf32(y, follow_f32(c.fprec_add(ldf32(u.cam + C::kShiftY), ldf32(y))));
+    }
+  }
+
+  if (flags & C::kFlagApproach) {
+    u.approach_test();
+    unimpl_trap("follow camera approach easing", site.entry);
+    u.epilogue();
+    return;
+  }
+  unimpl_trap("follow camera opening and follow paths", site.entry);
+  u.epilogue();
+}

@@ -1,0 +1,43 @@
+// The follow camera's per-frame update: the camera fields it uses beyond the base record, the
+// flag bits it tests and the layout of its guest frame.
+#pragma once
+
+#include <cstdint>
+
+namespace FollowUpdateCamera {
+// Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
+inline constexpr uint32_t kTargetHeight = 748;   // f32, added to the followed object's y
+inline constexpr uint32_t kShiftY = 824;         // f32, y shift while kFlagShiftY is set
+inline constexpr uint32_t kApproachCount = 908;  // u32, approaches ended
+inline constexpr uint32_t kApproachTimer = 920;  // f32, seconds left to reach the orbit point
+inline constexpr uint32_t kEyeSpeed = 924;       // f32, eye approach speed
+inline constexpr uint32_t kProbeFlags = 1008;    // u32, written by the probe step
+
+inline constexpr uint32_t kFlagApproach = 1u << 23;
+inline constexpr uint32_t kFlagShiftY = 1u << 22;
+inline constexpr uint32_t kFlagRayPath = 1u << 15;
+inline constexpr uint32_t kFlagReset = 1u << 2;
+
+// Scene object position (four floats).
+inline constexpr uint32_t kObjectPosition = 200;
+}  // namespace FollowUpdateCamera
+
+// Byte offsets from the frame base (ESP after the prologue's pushes).
+namespace FollowUpdateFrame {
+inline constexpr uint32_t kLocalBytes = 172;
+inline constexpr uint32_t kSavedEdi = 0;
+inline constexpr uint32_t kSavedEsi = 4;
+inline constexpr uint32_t kSavedEbp = 8;
+inline constexpr uint32_t kSavedEbx = 12;
+inline constexpr uint32_t kScalar16 = 16;
+inline constexpr uint32_t kVec20 = 20;
+inline constexpr uint32_t kVec36 = 36;
+inline constexpr uint32_t kYaw52 = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kQueryBuffer = 68;
+inline constexpr uint32_t kVec84 = 84;
+inline constexpr uint32_t kVec100 = 100;
+inline constexpr uint32_t kPoint = 132;   // focus point P (x, y, z, w)
+inline constexpr uint32_t kUp = 156;      // (0, 1, 0, 0), the up vector printed
+}  // namespace FollowUpdateFrame
