@@ -16,7 +16,18 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/game_camera_modes.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_step_3.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_5.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -27,6 +38,28 @@ namespace F = FollowUpdateFrame;
 constexpr uint32_t kRetSlot34 = 0x8D;
 constexpr uint32_t kRetOrbitPoint = 0x292;
 constexpr uint32_t kRetSlot34Again = 0x544;
+constexpr uint32_t kRetViewAngle = 0x555;
+constexpr uint32_t kRetAngleEase = 0x574;
+constexpr uint32_t kRetSetViewport = 0x595;
+constexpr uint32_t kRetSetPair = 0x5AA;
+constexpr uint32_t kRetPitch = 0x5B3;
+constexpr uint32_t kRetSpeedEase = 0x606;
+constexpr uint32_t kRetEyeEaseX = 0x655;
+constexpr uint32_t kRetEyeEaseY = 0x67D;
+constexpr uint32_t kRetEyeEaseZ = 0x6A9;
+constexpr uint32_t kRetPitchWrap = 0x6CC;
+constexpr uint32_t kRetRotateX = 0x70E;
+constexpr uint32_t kRetRotateY = 0x71B;
+constexpr uint32_t kRetApproachPrint = 0x7FD;
+constexpr uint32_t kRetApproachFalse = 0x804;
+constexpr uint32_t kRetApproachViewMaths = 0x80B;
+
+// Immediate float patterns of the approach path.
+constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
+constexpr uint32_t kViewAngleRate = 0x42200000;     // 40.0
+constexpr uint32_t kEyeSpeedGoal = 0x3E99999A;      // 0.3
+constexpr uint32_t kEyeEaseRate = 0x41200000;       // 10.0
+constexpr uint32_t kMinusOne = 0xBF800000;          // -1.0
 
 float follow_f32(double v) { return static_cast<float>(v); }
 
@@ -42,6 +75,7 @@ struct FollowUpdate {
   float zero() const { return ldf32(guest_data::FloatZero); }
 
   void approach_test();
+  void approach_easing();
   void epilogue();
 };
 
@@ -157,6 +191,136 @@ void FollowUpdate::approach_test() {
   st32(cam + C::kApproachCount, ld32(cam + C::kApproachCount) + 1);
 }
 
+// Eases the view angle, the eye speed and the eye, then places the target in front of the eye
+// from the eased pitch and the yaw of the view; ends the path with the view maths.
+void FollowUpdate::approach_easing() {
+  uint32_t record = ld32(cam + Camera::kTuning);
+  uint32_t s16 = frame + F::kScalar16;
+  c.g_ecx = record;
+  c.icall(ret(kRetViewAngle), guest_addr::Item_GetFloat24);
+  stf32(s16, follow_f32(c.fpop()));
+  c.push(kViewAngleMaxStep);
+  c.push(kViewAngleRate);
+  c.push(ld32(cam + Camera::kViewAngle));
+  c.push(ld32(s16));
+  c.icall(ret(kRetAngleEase), guest_addr::DampedStepTowards);
+  stf32(s16, follow_f32(c.fpop()));
+  c.g_esp += 16;
+
+  uint32_t owner = ld32(guest_data::CameraOwnerPtr);
+  c.push(ld32(s16));
+  c.push(owner + C::kOwnerViewport);
+  c.g_ecx = record;
+  c.icall(ret(kRetSetViewport), guest_addr::View_SetViewportFromIntRect);
+  c.g_ecx = record;
+  c.push(owner + C::kOwnerPair);
+  c.icall(ret(kRetSetPair), guest_addr::Item_SetFloatPair104);
+
+  // Pitch of the view direction; the orbit centre becomes the raised followed position.
+  c.fpush(ldf32(frame + F::kVec36 + Vec4::kY));
+  c.icall(ret(kRetPitch), guest_addr::Crt_asin);
+  uint32_t centre = cam + Camera::kCentre;
+  st32(centre + Vec4::kX, ld32(frame + F::kPoint + Vec4::kX));
+  stf32(s16, follow_f32(c.fpop()));
+  st32(centre + Vec4::kY, ld32(frame + F::kPoint + Vec4::kY));
+  st32(centre + Vec4::kZ, ld32(frame + F::kWord60));
+  st32(centre + Vec4::kW, ld32(frame + F::kWord56));
+
+  // Eye approach speed towards 0.3, then its bounds.
+  uint32_t speed = cam + C::kEyeSpeed;
+  c.g_ebx = speed;
+  float dt = ldf32(guest_data::BaseOverFrameRate);
+  c.push(std::bit_cast<uint32_t>(follow_f32(c.fprec_mul(dt, ldf32(guest_data::FloatHundredth)))));
+  c.push(kEyeSpeedGoal);
+  c.push(speed);
+  c.icall(ret(kRetSpeedEase), guest_addr::MoveFloatTowards);
+  c.fpop();
+  c.g_esp += 12;
+  if (ldf32(speed) > ldf32(guest_data::FloatThreeTenths)) st32(speed, kEyeSpeedGoal);
+  if (ldf32(speed) < zero()) st32(speed, 0);
+
+  // The eye towards the orbit point, one axis at a time; the limit word stays on the stack
+  // between the calls and is refilled for each.
+  uint32_t eye = cam + Camera::kEye, orbit = cam + Camera::kEyeGoal;
+  c.push(0u);
+  struct Axis {
+    uint32_t lane, ret;
+  };
+  for (Axis a : {Axis{Vec4::kX, kRetEyeEaseX}, Axis{Vec4::kY, kRetEyeEaseY},
+                 Axis{Vec4::kZ, kRetEyeEaseZ}}) {
+    st32(c.g_esp, std::bit_cast<uint32_t>(follow_f32(c.fprec_mul(dt, ldf32(speed)))));
+    c.push(kEyeEaseRate);
+    c.push(ld32(orbit + a.lane));
+    c.push(ld32(eye + a.lane));
+    c.icall(ret(a.ret), guest_addr::DampedStepTowards);
+    stf32(eye + a.lane, follow_f32(c.fpop()));
+    c.g_esp += 12;
+  }
+
+  // Pitch eased towards the polar angle less a quarter turn.
+  uint32_t arg_slot = c.g_esp;  // frame - 4
+  double err = c.fprec_sub(-c.fprec_sub(ldf32(guest_data::FloatHalfPi), ldf32(cam + Camera::kPolar)),
+                           ldf32(s16));
+  stf32(arg_slot, follow_f32(err));
+  c.icall(ret(kRetPitchWrap), guest_addr::WrapAngle);
+  double wrapped = c.fpop();
+  double scaled = c.fprec_mul(wrapped, ldf32(guest_data::Float_2EE920));
+  c.g_esp -= 16;
+  uint32_t rotated_x = c.g_esp;  // frame - 20
+  c.g_edx = rotated_x;
+  c.g_ecx = 0;
+  stf32(s16, follow_f32(c.fprec_add(scaled, ldf32(s16))));
+  stf32(arg_slot, follow_f32(c.fprec_add(ldf32(frame + F::kYaw52), ldf32(guest_data::FloatPi))));
+
+  // Look direction: (0, 0, -1) turned by the pitch about x, then by the yaw about y.
+  c.push(ld32(s16));
+  c.push(0u);
+  c.push(kMinusOne);
+  c.push(0u);
+  c.push(0u);
+  c.push(c.g_edx);
+  c.icall(ret(kRetRotateX), guest_addr::RotateVectorAboutX);
+  c.g_esp += 24;
+  c.push(frame + F::kVec20);
+  c.icall(ret(kRetRotateY), guest_addr::RotateVectorAboutY);
+  uint32_t r = c.g_eax;
+  c.g_esp += 24;
+
+  // Target at the orbit distance from the eased eye.
+  uint32_t dist_word = ld32(cam + Camera::kDistance);
+  st32(s16, dist_word);
+  float dist = std::bit_cast<float>(dist_word);
+  st32(frame + F::kSavedDirZ, ld32(r + Vec4::kZ));
+  st32(frame + F::kSavedDirW, ld32(r + Vec4::kW));
+  float rx = ldf32(r + Vec4::kX), ry = ldf32(r + Vec4::kY);
+  float rz = ldf32(r + Vec4::kZ), rw = ldf32(r + Vec4::kW);
+  float sc[4] = {follow_f32(c.fprec_mul(rx, dist)), follow_f32(c.fprec_mul(ry, dist)),
+                 follow_f32(c.fprec_mul(rz, dist)), follow_f32(c.fprec_mul(rw, dist))};
+  float t[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, sc[i]);
+    stf32(frame + F::kVec36 + 4 * i, sc[i]);
+    t[i] = follow_f32(c.fprec_add(sc[i], ldf32(eye + 4 * i)));
+    stf32(frame + F::kVec20 + 4 * i, t[i]);
+    stf32(frame + F::kVec36 + 4 * i, t[i]);
+  }
+  uint32_t target = ebp;
+  stf32(target + Vec4::kY, t[1]);
+  stf32(target + Vec4::kX, t[0]);
+  stf32(target + Vec4::kW, t[3]);
+  stf32(target + Vec4::kZ, t[2]);
+
+  c.push(frame + F::kUp);
+  c.push(c.g_edi);
+  c.push(ebp);
+  c.g_ecx = cam;
+  c.icall(ret(kRetApproachPrint), guest_addr::Camera_DebugPrintVectors);
+  c.g_ecx = cam;
+  c.icall(ret(kRetApproachFalse), guest_addr::ReturnFalse);
+  c.g_ecx = cam;
+  c.icall(ret(kRetApproachViewMaths), guest_addr::CameraViewMaths);
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -219,7 +383,7 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
 
   if (flags & C::kFlagApproach) {
     u.approach_test();
-    unimpl_trap("follow camera approach easing", site.entry);
+    u.approach_easing();
     u.epilogue();
     return;
   }

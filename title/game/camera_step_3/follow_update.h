@@ -18,6 +18,10 @@ inline constexpr uint32_t kFlagShiftY = 1u << 22;
 inline constexpr uint32_t kFlagRayPath = 1u << 15;
 inline constexpr uint32_t kFlagReset = 1u << 2;
 
+// Camera owner fields handed to the view record.
+inline constexpr uint32_t kOwnerViewport = 56;   // four s32
+inline constexpr uint32_t kOwnerPair = 104;      // two f32
+
 // Scene object position (four floats).
 inline constexpr uint32_t kObjectPosition = 200;
 }  // namespace FollowUpdateCamera
@@ -36,6 +40,8 @@ inline constexpr uint32_t kYaw52 = 52;
 inline constexpr uint32_t kWord56 = 56;
 inline constexpr uint32_t kWord60 = 60;
 inline constexpr uint32_t kQueryBuffer = 68;
+inline constexpr uint32_t kSavedDirZ = 76;   // the look direction's z and w, kept while the
+inline constexpr uint32_t kSavedDirW = 80;   // scaled direction overwrites it
 inline constexpr uint32_t kVec84 = 84;
 inline constexpr uint32_t kVec100 = 100;
 inline constexpr uint32_t kPoint = 132;   // focus point P (x, y, z, w)

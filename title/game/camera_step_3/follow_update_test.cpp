@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -11,7 +12,18 @@
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_camera_modes.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_step_3.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_5.h"
+#include "title/symbols/platform.h"
 
 namespace follow_update_test {
 
@@ -23,6 +35,7 @@ constexpr uint32_t kVtable = 0x520000;
 constexpr uint32_t kRecord = 0x530000;
 constexpr uint32_t kFocus = 0x540000;
 constexpr uint32_t kSlot34 = 0x560000;  // a test routine behind the camera's slot 34
+constexpr uint32_t kOwner = 0x570000;
 
 using V4 = std::vector<float>;
 
@@ -148,7 +161,50 @@ class ApproachTest : public FollowUpdateTest {
     stf32(kCam + Camera::kDistance, 6.0f);
     stf32(kCam + C::kApproachTimer, 1.0f);
     st32(kCam + C::kApproachCount, 7);
+    put_floats(guest_data::FloatHundredth, {0.01f});
+    put_floats(guest_data::FloatThreeTenths, {0.4f});
+    put_floats(guest_data::FloatHalfPi, {1.5f});
+    put_floats(guest_data::Float_2EE920, {0.25f});
+    put_floats(guest_data::FloatPi, {3.0f});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    stf32(kCam + Camera::kViewAngle, 0.9f);
+    stf32(kCam + C::kEyeSpeed, 0.2f);
+    view_angle_ = &fake(guest_addr::Item_GetFloat24, "ViewAngle").returns_st0(0.75);
+    damped_ = &fake(guest_addr::DampedStepTowards, "Damped").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(static_cast<double>(k.arg_f32(0)) + 0.125);  // current + 0.125
+    });
+    viewport_ = &fake(guest_addr::View_SetViewportFromIntRect, "SetViewport").pops(8);
+    pair_ = &fake(guest_addr::Item_SetFloatPair104, "SetPair").pops(4);
+    asin_ = &fake(guest_addr::Crt_asin, "Asin").does([this](GuestContext& g, const FakeCall&) {
+      asin_in_.push_back(g.st(0));
+      g.st(0) = 0.5;
+    });
+    move_ = &fake(guest_addr::MoveFloatTowards, "Move").does([this](GuestContext& g, const FakeCall& k) {
+      stf32(k.args[0], speed_after_);
+      g.fpush(99.0);
+    });
+    wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(static_cast<double>(k.arg_f32(0)) * 2.0);
+    });
+    rot_x_ = &fake(guest_addr::RotateVectorAboutX, "RotX").does([this](GuestContext&, const FakeCall& k) {
+      rot_x_in_ = floats_at(k.esp + 8, 5);
+      put_floats(k.args[0], {0.0f, 0.6f, -0.8f, 0.0f});
+    });
+    rot_y_ = &fake(guest_addr::RotateVectorAboutY, "RotY").does([this](GuestContext& g, const FakeCall& k) {
+      rot_y_in_ = floats_at(k.esp + 8, 5);
+      put_floats(k.args[0], {-0.48f, 0.6f, -0.64f, 0.0f});
+      g.g_eax = k.args[0];
+    });
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    fake(guest_addr::ReturnFalse, "ReturnFalse");
+    fake(guest_addr::CameraViewMaths, "ViewMaths");
   }
+  FakeGuestFunction *view_angle_ = nullptr, *damped_ = nullptr, *viewport_ = nullptr,
+                    *pair_ = nullptr, *asin_ = nullptr, *move_ = nullptr, *wrap_ = nullptr,
+                    *rot_x_ = nullptr, *rot_y_ = nullptr, *print_ = nullptr;
+  std::vector<double> asin_in_;
+  std::vector<float> rot_x_in_, rot_y_in_;
+  float speed_after_ = 0.25f;
 };
 
 TEST_F(ApproachTest, OrbitPointTakesTheViewYaw) {
@@ -193,9 +249,9 @@ TEST_F(ApproachTest, DistanceOrTimerEndsTheApproach) {
     SCOPED_TRACE(r.timer);
     st32(kCam + Camera::kFlags, C::kFlagApproach | 0x1);
     st32(kCam + C::kApproachCount, 7);
+    put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 0.0f, 1.0f});
     stf32(kCam + C::kApproachTimer, r.timer);
     orbit_point_ = {r.orbit_x, 0.0f, 0.0f, 1.0f};
-    slot34_->calls();
     size_t before = slot34_->calls().size();
     run();
     EXPECT_FLOAT_EQ(ldf32(kCam + C::kApproachTimer), r.timer_after);
@@ -241,6 +297,137 @@ TEST_F(ApproachTest, EndWithTheEyeOnTheTargetKeepsThePivotOnTheEye) {
   orbit_point_ = {1.0f, 2.0f, 3.0f, 1.0f};
   run();
   expect_vec(floats_at(kCam + Camera::kAuxVector, 4), {1.0f, 2.0f, 3.0f, 5.0f}, "pivot");
+}
+
+// --- approach easing ------------------------------------------------------------------------
+
+TEST_F(ApproachTest, EasingCallsInOrderAndReturnsTwo) {
+  orbit_point_ = {3.0f, 0.0f, 4.0f, 1.0f};
+  uint32_t esp = c.g_esp;
+  c.g_ebp = 0x77;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(c.g_esp, esp);
+  EXPECT_EQ(c.g_ebp, 0x77u);
+  std::vector<std::string> want = {"Slot34", "OrbitPoint", "ViewAngle", "Damped", "SetViewport",
+                                   "SetPair", "Asin", "Move", "Damped", "Damped", "Damped",
+                                   "Wrap", "RotX", "RotY", "Print", "ReturnFalse", "ViewMaths"};
+  EXPECT_EQ(call_log(), want);
+  uint32_t base = guest_addr::FollowCamera_Update;
+  EXPECT_EQ(view_angle_->calls()[0].ret, base + 0x555);
+  EXPECT_EQ(view_angle_->calls()[0].ecx, kRecord);
+  const auto& d = damped_->calls();
+  EXPECT_EQ(d[0].ret, base + 0x574);
+  EXPECT_EQ(d[1].ret, base + 0x655);
+  EXPECT_EQ(d[2].ret, base + 0x67D);
+  EXPECT_EQ(d[3].ret, base + 0x6A9);
+  EXPECT_EQ(viewport_->calls()[0].ret, base + 0x595);
+  EXPECT_EQ(pair_->calls()[0].ret, base + 0x5AA);
+  EXPECT_EQ(asin_->calls()[0].ret, base + 0x5B3);
+  EXPECT_EQ(move_->calls()[0].ret, base + 0x606);
+  EXPECT_EQ(wrap_->calls()[0].ret, base + 0x6CC);
+  EXPECT_EQ(rot_x_->calls()[0].ret, base + 0x70E);
+  EXPECT_EQ(rot_y_->calls()[0].ret, base + 0x71B);
+  EXPECT_EQ(print_->calls()[0].ret, base + 0x7FD);
+  EXPECT_EQ(call_log().size(), 17u);
+  EXPECT_EQ(ld8(kCam + 593), 0u);  // the approach path does not mark the view
+}
+
+TEST_F(ApproachTest, ViewAngleIsEasedAndHandedBack) {
+  run();
+  const FakeCall& d = damped_->calls()[0];
+  EXPECT_EQ(d.arg_f32(0), 0.75f);
+  EXPECT_EQ(d.arg_f32(1), 0.9f);
+  EXPECT_EQ(d.args[2], 0x42200000u);
+  EXPECT_EQ(d.args[3], 0x3D00ADFDu);
+  const FakeCall& v = viewport_->calls()[0];
+  EXPECT_EQ(v.ecx, kRecord);
+  EXPECT_EQ(v.args[0], kOwner + 56);
+  EXPECT_EQ(v.arg_f32(1), 0.875f);
+  EXPECT_EQ(pair_->calls()[0].ecx, kRecord);
+  EXPECT_EQ(pair_->calls()[0].args[0], kOwner + 104);
+}
+
+TEST_F(ApproachTest, PitchCentreAndEyeSpeed) {
+  put_floats(kCam + Camera::kLookAt, {0.0f, 3.0f, 4.0f, 1.0f});
+  orbit_point_ = {3.0f, 0.0f, 4.0f, 1.0f};
+  run();
+  // The arcsine takes the normalised y of the view direction.
+  ASSERT_EQ(asin_in_.size(), 1u);
+  EXPECT_EQ(static_cast<float>(asin_in_[0]), static_cast<float>(3.0f * f32(1.0 / 5.0)));
+  expect_vec(floats_at(kCam + Camera::kCentre, 4), {1.0f, 3.5f, 3.0f, 4.0f}, "centre");
+  const FakeCall& m = move_->calls()[0];
+  EXPECT_EQ(m.args[0], kCam + C::kEyeSpeed);
+  EXPECT_EQ(m.args[1], 0x3E99999Au);
+  EXPECT_EQ(m.arg_f32(2), f32(0.02f * 0.01f));
+}
+
+TEST_F(ApproachTest, EyeSpeedBounds) {
+  struct Row {
+    float eased, kept;
+  };
+  for (Row r : {Row{0.5f, 0.3f}, Row{0.4f, 0.4f}, Row{-0.1f, 0.0f}, Row{0.0f, 0.0f},
+                Row{0.2f, 0.2f}}) {
+    speed_after_ = r.eased;
+    st32(kCam + Camera::kFlags, C::kFlagApproach);
+    run();
+    EXPECT_EQ(bits(ldf32(kCam + C::kEyeSpeed)), bits(r.kept)) << r.eased;
+  }
+  speed_after_ = std::nanf("");
+  st32(kCam + Camera::kFlags, C::kFlagApproach);
+  run();
+  EXPECT_TRUE(std::isnan(ldf32(kCam + C::kEyeSpeed)));
+}
+
+TEST_F(ApproachTest, EyeMovesTowardsTheOrbitPointAxisByAxis) {
+  put_floats(kCam + Camera::kEye, {1.0f, 2.0f, 3.0f, 4.0f});
+  put_floats(kCam + Camera::kLookAt, {1.0f, 2.0f, 13.0f, 4.0f});
+  orbit_point_ = {5.0f, 6.0f, 7.0f, 8.0f};
+  speed_after_ = 0.25f;
+  run();
+  const auto& d = damped_->calls();
+  ASSERT_EQ(d.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(d[1 + i].arg_f32(0), 1.0f + i);
+    EXPECT_EQ(d[1 + i].arg_f32(1), 5.0f + i);
+    EXPECT_EQ(d[1 + i].args[2], 0x41200000u);
+    EXPECT_EQ(d[1 + i].arg_f32(3), f32(0.02f * 0.25f));
+  }
+  expect_vec(floats_at(kCam + Camera::kEye, 4), {1.125f, 2.125f, 3.125f, 4.0f}, "eye");
+}
+
+TEST_F(ApproachTest, TargetIsPlacedFromThePitchAndYaw) {
+  put_floats(kCam + Camera::kEye, {1.0f, 2.0f, 3.0f, 4.0f});
+  put_floats(kCam + Camera::kLookAt, {4.0f, 2.0f, 7.0f, 4.0f});  // yaw atan2(3, 4)
+  stf32(kCam + Camera::kPolar, 2.0f);
+  orbit_point_ = {5.0f, 6.0f, 7.0f, 8.0f};
+  run();
+  // Pitch error (2 - 1.5) - 0.5 = 0, wrapped (x2) = 0; eased pitch 0 x 0.25 + 0.5 = 0.5.
+  EXPECT_EQ(wrap_->calls()[0].arg_f32(0), 0.0f);
+  ASSERT_EQ(rot_x_in_.size(), 5u);
+  expect_vec(rot_x_in_, {0.0f, 0.0f, -1.0f, 0.0f, 0.5f}, "rotate about x");
+  const FakeCall& rx = rot_x_->calls()[0];
+  const FakeCall& ry = rot_y_->calls()[0];
+  EXPECT_EQ(rx.args[0], ry.esp + 8);  // the output is the next call's vector argument
+  expect_vec(rot_y_in_, {0.0f, 0.6f, -0.8f, 0.0f, f32(f32(std::atan2(0.6, 0.8)) + 3.0f)},
+             "rotate about y");
+  // Target = eased eye + r x distance 6.
+  expect_vec(floats_at(kCam + Camera::kLookAt, 4),
+             {f32(-0.48f * 6.0f) + 1.125f, f32(0.6f * 6.0f) + 2.125f, f32(-0.64f * 6.0f) + 3.125f,
+              4.0f},
+             "target");
+  const FakeCall& p = print_->calls()[0];
+  EXPECT_EQ(p.ecx, kCam);
+  EXPECT_EQ(p.args[0], kCam + Camera::kLookAt);
+  EXPECT_EQ(p.args[1], kCam + Camera::kEye);
+  expect_vec(floats_at(p.args[2], 4), {0.0f, 1.0f, 0.0f, 0.0f}, "up");
+}
+
+TEST_F(ApproachTest, ZeroFrameTimeStillPlacesTheTarget) {
+  stf32(guest_data::BaseOverFrameRate, 0.0f);
+  run();
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(damped_->calls()[i].arg_f32(3), 0.0f);
+  EXPECT_EQ(rot_y_->calls().size(), 1u);
 }
 
 }  // namespace follow_update_test
