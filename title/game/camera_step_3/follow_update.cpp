@@ -53,6 +53,13 @@ constexpr uint32_t kRetRotateY = 0x71B;
 constexpr uint32_t kRetApproachPrint = 0x7FD;
 constexpr uint32_t kRetApproachFalse = 0x804;
 constexpr uint32_t kRetApproachViewMaths = 0x80B;
+constexpr uint32_t kRetOpenViewAngle = 0x826;
+constexpr uint32_t kRetOpenAngleEase = 0x845;
+constexpr uint32_t kRetOpenSetViewport = 0x865;
+constexpr uint32_t kRetOpenSetPair = 0x87A;
+constexpr uint32_t kRetRayStep = 0xB33;
+constexpr uint32_t kRetRayPrint = 0xB4A;
+constexpr uint32_t kRetRayFalse = 0xB51;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -60,6 +67,9 @@ constexpr uint32_t kViewAngleRate = 0x42200000;     // 40.0
 constexpr uint32_t kEyeSpeedGoal = 0x3E99999A;      // 0.3
 constexpr uint32_t kEyeEaseRate = 0x41200000;       // 10.0
 constexpr uint32_t kMinusOne = 0xBF800000;          // -1.0
+// ... and of the other paths.
+constexpr uint32_t kOpenAngleMaxStep = 0x3D80ADFD;  // 0.06283185
+constexpr uint32_t kOpenAngleRate = 0x41A00000;     // 20.0
 
 float follow_f32(double v) { return static_cast<float>(v); }
 
@@ -76,6 +86,8 @@ struct FollowUpdate {
 
   void approach_test();
   void approach_easing();
+  uint32_t opening();
+  void ray_path();
   void epilogue();
 };
 
@@ -321,6 +333,109 @@ void FollowUpdate::approach_easing() {
   c.icall(ret(kRetApproachViewMaths), guest_addr::CameraViewMaths);
 }
 
+// The view angle eased for every update off the approach path; returns the flag word read again.
+uint32_t FollowUpdate::opening() {
+  uint32_t record = ld32(cam + Camera::kTuning);
+  uint32_t angle = frame + F::kWord56;
+  c.g_ecx = record;
+  c.icall(ret(kRetOpenViewAngle), guest_addr::Item_GetFloat24);
+  stf32(angle, follow_f32(c.fpop()));
+  c.push(kOpenAngleMaxStep);
+  c.push(kOpenAngleRate);
+  c.push(ld32(cam + Camera::kViewAngle));
+  c.push(ld32(angle));
+  c.icall(ret(kRetOpenAngleEase), guest_addr::DampedStepTowards);
+  stf32(angle, follow_f32(c.fpop()));
+  uint32_t owner = ld32(guest_data::CameraOwnerPtr);
+  c.g_ecx = record;
+  c.g_esp += 16;
+  c.push(ld32(angle));
+  c.push(owner + C::kOwnerViewport);
+  c.icall(ret(kRetOpenSetViewport), guest_addr::View_SetViewportFromIntRect);
+  c.push(owner + C::kOwnerPair);
+  c.g_ecx = record;
+  c.icall(ret(kRetOpenSetPair), guest_addr::Item_SetFloatPair104);
+  c.g_ecx = ld32(cam + Camera::kFlags);
+  return c.g_ecx;
+}
+
+// The orbit centre becomes the focus point and the orbit point goes on the ray from it through
+// the eye, as far out as the eye is from the target but no farther than the orbit distance.
+void FollowUpdate::ray_path() {
+  uint32_t eye = cam + Camera::kEye, target = cam + Camera::kLookAt;
+  c.g_edi = target;
+  for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    float a = follow_f32(c.fprec_sub(ldf32(eye + lane), ldf32(target + lane)));
+    stf32(frame + F::kVec20 + lane, a);
+    stf32(frame + F::kVec36 + lane, a);
+  }
+  // The focus point as the entry steps left it: x, then the second copies of y, z and w.
+  const uint32_t p[4] = {frame + F::kPoint + Vec4::kX, frame + F::kScalar16, frame + F::kYaw52,
+                         frame + F::kWord60};
+  for (uint32_t i = 0; i < 4; ++i) {
+    float b = follow_f32(c.fprec_sub(ldf32(eye + 4 * i), ldf32(p[i])));
+    stf32(frame + F::kVec20 + 4 * i, b);
+    stf32(frame + F::kVec84 + 4 * i, b);
+  }
+  float ax = ldf32(frame + F::kVec36 + Vec4::kX), ay = ldf32(frame + F::kVec36 + Vec4::kY);
+  float az = ldf32(frame + F::kVec36 + Vec4::kZ);
+  double sa = c.fprec_add(c.fprec_add(c.fprec_mul(ax, ax), c.fprec_mul(ay, ay)),
+                          c.fprec_mul(az, az));
+  double la = (sa < zero() || sa != sa) ? static_cast<double>(zero()) : c.fprec_sqrt(sa);
+  uint32_t stored = frame + F::kWord56;
+  stf32(stored, follow_f32(la));
+  uint32_t limit = cam + Camera::kDistance;
+  if (!(la >= ldf32(limit))) limit = stored;  // shorter, or unordered: the stored length
+  c.g_ecx = limit;
+  float m = ldf32(limit);
+
+  double wb = zero();
+  for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    st32(frame + F::kVec84 + lane, ld32(frame + F::kVec20 + lane));
+  }
+  float bx = ldf32(frame + F::kVec84 + Vec4::kX), by = ldf32(frame + F::kVec84 + Vec4::kY);
+  float bz = ldf32(frame + F::kVec84 + Vec4::kZ);
+  double sb = c.fprec_add(c.fprec_add(c.fprec_mul(bx, bx), c.fprec_mul(bz, bz)),
+                          c.fprec_mul(by, by));
+  if (sb >= zero()) {
+    float lb = follow_f32(c.fprec_sqrt(sb));
+    stf32(stored, lb);
+    if (lb > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
+      double k = c.fprec_div(ldf32(guest_data::FloatOne), lb);
+      stf32(frame + F::kVec84 + Vec4::kX, follow_f32(c.fprec_mul(bx, k)));
+      stf32(frame + F::kVec84 + Vec4::kY, follow_f32(c.fprec_mul(by, k)));
+      stf32(frame + F::kVec84 + Vec4::kZ, follow_f32(c.fprec_mul(bz, k)));
+      wb = c.fprec_mul(k, zero());
+    }
+  }
+  float off[4];
+  for (uint32_t i = 0; i < 3; ++i) {
+    off[i] = follow_f32(c.fprec_mul(ldf32(frame + F::kVec84 + 4 * i), m));
+  }
+  off[3] = follow_f32(c.fprec_mul(wb, m));
+  float o[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, off[i]);
+    stf32(frame + F::kVec36 + 4 * i, off[i]);
+    o[i] = follow_f32(c.fprec_add(off[i], ldf32(p[i])));
+    stf32(frame + F::kVec20 + 4 * i, o[i]);
+    stf32(frame + F::kVec36 + 4 * i, o[i]);
+  }
+  uint32_t orbit = cam + Camera::kEyeGoal, centre = cam + Camera::kCentre;
+  for (uint32_t i = 0; i < 4; ++i) stf32(orbit + 4 * i, o[i]);
+  for (uint32_t i = 0; i < 4; ++i) st32(centre + 4 * i, ld32(p[i]));
+
+  c.g_ecx = cam;
+  c.icall(ret(kRetRayStep), guest_addr::Camera_EaseTowardsGoals);
+  c.push(frame + F::kUp);
+  c.push(cam + Camera::kAuxVector);
+  c.push(c.g_edi);
+  c.g_ecx = cam;
+  c.icall(ret(kRetRayPrint), guest_addr::Camera_DebugPrintVectors);
+  c.g_ecx = cam;
+  c.icall(ret(kRetRayFalse), guest_addr::ReturnFalse);
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -387,6 +502,11 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     u.epilogue();
     return;
   }
-  unimpl_trap("follow camera opening and follow paths", site.entry);
+  if (u.opening() & C::kFlagRayPath) {
+    u.ray_path();
+    u.epilogue();
+    return;
+  }
+  unimpl_trap("follow camera main path", site.entry);
   u.epilogue();
 }

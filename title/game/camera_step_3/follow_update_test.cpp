@@ -59,6 +59,11 @@ class FollowUpdateTest : public GuestTest {
     put_floats(kFocus, {7.0f, 8.0f, 9.0f, 1.0f});
     slot34_ = &fake(kSlot34, "Slot34").pops(4).returns(kFocus).does(
         [this](GuestContext&, const FakeCall&) { flags_at_query_.push_back(ld32(kCam + C::kProbeFlags)); });
+    // The opening's callees, as the main path's entry needs them.
+    fake(guest_addr::Item_GetFloat24, "ViewAngle").returns_st0(0.5);
+    fake(guest_addr::DampedStepTowards, "Damped").returns_st0(0.5);
+    fake(guest_addr::View_SetViewportFromIntRect, "SetViewport").pops(8);
+    fake(guest_addr::Item_SetFloatPair104, "SetPair").pops(4);
     orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
         [this](GuestContext&, const FakeCall& k) {
           for (size_t i = 0; i < orbit_point_.size(); ++i) stf32(k.args[0] + 4 * static_cast<uint32_t>(i), orbit_point_[i]);
@@ -428,6 +433,104 @@ TEST_F(ApproachTest, ZeroFrameTimeStillPlacesTheTarget) {
   run();
   for (int i = 1; i < 4; ++i) EXPECT_EQ(damped_->calls()[i].arg_f32(3), 0.0f);
   EXPECT_EQ(rot_y_->calls().size(), 1u);
+}
+
+// --- opening and the ray path ---------------------------------------------------------------
+
+class RayPathTest : public FollowUpdateTest {
+ protected:
+  void SetUp() override {
+    FollowUpdateTest::SetUp();
+    put_floats(guest_data::FloatHalfPi, {1.5f});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kCam + Camera::kFlags, C::kFlagRayPath);
+    stf32(kCam + Camera::kViewAngle, 0.9f);
+    put_floats(kFocus, {1.0f, 2.0f, 3.0f, 4.0f});  // P
+    put_floats(kCam + Camera::kEye, {1.0f, 2.0f, 13.0f, 6.0f});  // 10 beyond P along z
+    put_floats(kCam + Camera::kLookAt, {1.0f, 2.0f, 7.0f, 0.0f});  // 6 from the eye
+    stf32(kCam + Camera::kDistance, 8.0f);
+    view_angle_ = &fake(guest_addr::Item_GetFloat24, "ViewAngle").returns_st0(0.75);
+    damped_ = &fake(guest_addr::DampedStepTowards, "Damped").returns_st0(0.8);
+    viewport_ = &fake(guest_addr::View_SetViewportFromIntRect, "SetViewport").pops(8);
+    pair_ = &fake(guest_addr::Item_SetFloatPair104, "SetPair").pops(4);
+    step_ = &fake(guest_addr::Camera_EaseTowardsGoals, "Step");
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    fake(guest_addr::ReturnFalse, "ReturnFalse");
+    fake(guest_addr::CameraViewMaths, "ViewMaths");
+  }
+  FakeGuestFunction *view_angle_ = nullptr, *damped_ = nullptr, *viewport_ = nullptr,
+                    *pair_ = nullptr, *step_ = nullptr, *print_ = nullptr;
+};
+
+TEST_F(RayPathTest, OpeningEasesTheViewAngleWithItsOwnRate) {
+  uint32_t esp = c.g_esp;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(c.g_esp, esp);
+  std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
+                                   "Step", "Print", "ReturnFalse"};
+  EXPECT_EQ(call_log(), want);
+  uint32_t base = guest_addr::FollowCamera_Update;
+  EXPECT_EQ(view_angle_->calls()[0].ret, base + 0x826);
+  EXPECT_EQ(view_angle_->calls()[0].ecx, kRecord);
+  const FakeCall& d = damped_->calls()[0];
+  EXPECT_EQ(d.ret, base + 0x845);
+  EXPECT_EQ(d.arg_f32(0), 0.75f);
+  EXPECT_EQ(d.arg_f32(1), 0.9f);
+  EXPECT_EQ(d.args[2], 0x41A00000u);
+  EXPECT_EQ(d.args[3], 0x3D80ADFDu);
+  const FakeCall& v = viewport_->calls()[0];
+  EXPECT_EQ(v.ret, base + 0x865);
+  EXPECT_EQ(v.ecx, kRecord);
+  EXPECT_EQ(v.args[0], kOwner + 56);
+  EXPECT_EQ(v.arg_f32(1), 0.8f);
+  EXPECT_EQ(pair_->calls()[0].ret, base + 0x87A);
+  EXPECT_EQ(pair_->calls()[0].ecx, kRecord);
+  EXPECT_EQ(pair_->calls()[0].args[0], kOwner + 104);
+  EXPECT_EQ(step_->calls()[0].ret, base + 0xB33);
+  EXPECT_EQ(step_->calls()[0].ecx, kCam);
+  const FakeCall& p = print_->calls()[0];
+  EXPECT_EQ(p.ret, base + 0xB4A);
+  EXPECT_EQ(p.args[0], kCam + Camera::kLookAt);
+  EXPECT_EQ(p.args[1], kCam + Camera::kAuxVector);
+  expect_vec(floats_at(p.args[2], 4), {0.0f, 1.0f, 0.0f, 0.0f}, "up");
+  EXPECT_EQ(ld8(kCam + 593), 0u);
+}
+
+TEST_F(RayPathTest, OrbitPointLiesOnTheRayFromTheFocusPoint) {
+  struct Row {
+    float orbit_distance;  // eye 6 from the target, 10 from P along +z
+    float m;
+  };
+  for (Row r : {Row{8.0f, 6.0f}, Row{6.0f, 6.0f}, Row{5.0f, 5.0f}, Row{std::nanf(""), 6.0f}}) {
+    SCOPED_TRACE(r.orbit_distance);
+    stf32(kCam + Camera::kDistance, r.orbit_distance);
+    run();
+    // k = f32(1 / 10): the unit direction's z is f32(10 x k) = 1; w = P.w + m x (k x 0).
+    expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), {1.0f, 2.0f, 3.0f + r.m, 4.0f}, "orbit");
+    expect_vec(floats_at(kCam + Camera::kCentre, 4), {1.0f, 2.0f, 3.0f, 4.0f}, "centre");
+  }
+}
+
+TEST_F(RayPathTest, EyeOnTheFocusPointLeavesTheOrbitPointThere) {
+  put_floats(kCam + Camera::kEye, {1.0f, 2.0f, 3.0f, 9.0f});
+  run();
+  expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), {1.0f, 2.0f, 3.0f, 4.0f}, "orbit");
+}
+
+TEST_F(RayPathTest, ShortOffsetIsUsedUnnormalised) {
+  put_floats(guest_data::NormaliseMinLength_2F03A0, {1.0f});
+  put_floats(kCam + Camera::kEye, {1.0f, 2.0f, 3.5f, 9.0f});   // 0.5 from P: not normalised
+  put_floats(kCam + Camera::kLookAt, {1.0f, 2.0f, 5.5f, 9.0f});  // la = 2
+  run();
+  expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), {1.0f, 2.0f, 4.0f, 4.0f}, "orbit");
+}
+
+TEST_F(RayPathTest, BitFifteenClearGoesOnToTheMainPath) {
+  st32(kCam + Camera::kFlags, 0);
+  run();
+  EXPECT_TRUE(step_->calls().empty());
+  EXPECT_EQ(damped_->calls().size(), 1u);
 }
 
 }  // namespace follow_update_test
