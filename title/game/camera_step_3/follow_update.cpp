@@ -17,6 +17,7 @@
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_step_3.h"
 #include "title/symbols/game_camera_types.h"
@@ -60,6 +61,12 @@ constexpr uint32_t kRetOpenSetPair = 0x87A;
 constexpr uint32_t kRetRayStep = 0xB33;
 constexpr uint32_t kRetRayPrint = 0xB4A;
 constexpr uint32_t kRetRayFalse = 0xB51;
+constexpr uint32_t kRetResetEye = 0xC6D;
+constexpr uint32_t kRetResetSlot34 = 0xC7C;
+constexpr uint32_t kRetResetHeading = 0xCED;
+constexpr uint32_t kRetResetPivot = 0xD1B;
+constexpr uint32_t kRetResetCast = 0xDCC;
+constexpr uint32_t kRetResetPrint = 0x1157;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -72,6 +79,30 @@ constexpr uint32_t kOpenAngleMaxStep = 0x3D80ADFD;  // 0.06283185
 constexpr uint32_t kOpenAngleRate = 0x41A00000;     // 20.0
 
 float follow_f32(double v) { return static_cast<float>(v); }
+
+// Squared length of a vector's x, y and z, the first two products added first.
+double follow_length_sq(const GuestContext& c, uint32_t v) {
+  float x = ldf32(v + Vec4::kX), y = ldf32(v + Vec4::kY), z = ldf32(v + Vec4::kZ);
+  return c.fprec_add(c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(y, y)), c.fprec_mul(z, z));
+}
+
+// Normalises the three words at dir (x at +0, y at +4, z at +8) in place when their squared
+// length s passes the zero and the length tests; the length, then its inverse, go to scratch.
+// Returns the fourth component: the inverse times zero, or zero itself.
+double follow_normalise_dir(const GuestContext& c, uint32_t dir, double s, uint32_t scratch) {
+  double zero = ldf32(guest_data::FloatZero);
+  if (!(s >= zero)) return zero;
+  double len = c.fprec_sqrt(s);
+  stf32(scratch, follow_f32(len));
+  if (!(len > ldf32(guest_data::NormaliseMinLength_2F03A0))) return zero;
+  double k = c.fprec_div(ldf32(guest_data::FloatOne), ldf32(scratch));
+  stf32(scratch, follow_f32(k));
+  float ks = ldf32(scratch);
+  for (uint32_t lane : {Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    stf32(dir + lane, follow_f32(c.fprec_mul(ldf32(dir + lane), ks)));
+  }
+  return c.fprec_mul(k, zero);
+}
 
 struct FollowUpdate {
   GuestContext& c;
@@ -88,6 +119,7 @@ struct FollowUpdate {
   void approach_easing();
   uint32_t opening();
   void ray_path();
+  bool reset_placement(uint32_t flags);
   void epilogue();
 };
 
@@ -436,6 +468,173 @@ void FollowUpdate::ray_path() {
   c.icall(ret(kRetRayFalse), guest_addr::ReturnFalse);
 }
 
+// Raises the reset request when the orbit point and the orbit centre are both near the origin,
+// and while it is raised places the camera afresh around the focus point. Returns false when the
+// focus query leaves no vector to read.
+bool FollowUpdate::reset_placement(uint32_t flags) {
+  uint32_t orbit = cam + Camera::kEyeGoal, centre = cam + Camera::kCentre;
+  float min_sq = ldf32(guest_data::NormaliseMinLength);
+  if (follow_length_sq(c, orbit) < min_sq && follow_length_sq(c, centre) < min_sq) {
+    st32(cam + Camera::kFlags, flags | C::kFlagReset);
+  }
+  if (!(ld8(cam + Camera::kFlags) & C::kFlagReset)) return true;
+
+  guest_fill32(cam + Camera::kTargetOffset, 0, 4);
+  uint32_t target = cam + Camera::kLookAt;
+  const uint32_t p[4] = {frame + F::kPoint + Vec4::kX, frame + F::kScalar16, frame + F::kYaw52,
+                         frame + F::kWord60};
+  for (uint32_t i = 0; i < 4; ++i) st32(target + 4 * i, ld32(p[i]));
+  c.g_edi = centre;
+  for (uint32_t i = 0; i < 4; ++i) st32(centre + 4 * i, ld32(p[i]));
+
+  // The eye around the centre at the present heading.
+  uint32_t eye = cam + Camera::kEye;
+  c.g_ebx = eye;
+  c.push(ld32(cam + Camera::kDistance));
+  c.push(ld32(cam + Camera::kPolar));
+  c.push(ld32(cam + Camera::kHeading));
+  c.push(eye);
+  c.g_ecx = cam;
+  c.icall(ret(kRetResetEye), guest_addr::Camera_OrbitPoint);
+
+  // The focus point afresh: P, the target and the centre.
+  c.vcall(ret(kRetResetSlot34), cam, Camera::kSlotLookAtPoint, frame + F::kQueryBuffer);
+  uint32_t r = c.g_eax;
+  if (r == 0) return false;
+  uint32_t fresh[4];
+  for (uint32_t i = 0; i < 4; ++i) fresh[i] = ld32(r + 4 * i);
+  for (uint32_t dst : {frame + F::kPoint, target, centre}) {
+    for (uint32_t i = 0; i < 4; ++i) st32(dst + 4 * i, fresh[i]);
+  }
+
+  // Heading turned to the followed object's yaw, half a turn round.
+  uint32_t object = ld32(cam + Camera::kTarget);
+  c.push(0u);
+  stf32(c.g_esp, follow_f32(c.fprec_add(ldf32(object + C::kObjectYaw), ldf32(guest_data::FloatPi))));
+  c.icall(ret(kRetResetHeading), guest_addr::WrapAngle);
+  float heading = follow_f32(c.fpop());
+  stf32(frame + F::kScalar16, heading);
+  stf32(cam + Camera::kHeading, heading);
+  c.g_esp += 4;
+
+  // The pivot around the centre, then the clear distance towards it.
+  uint32_t pivot = cam + Camera::kAuxVector;
+  ebp = pivot;
+  c.push(ld32(cam + Camera::kDistance));
+  c.push(ld32(cam + Camera::kPolar));
+  c.push(ld32(frame + F::kScalar16));
+  c.push(pivot);
+  c.g_ecx = cam;
+  c.icall(ret(kRetResetPivot), guest_addr::Camera_OrbitPoint);
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float d = follow_f32(c.fprec_sub(ldf32(pivot + lane), ldf32(centre + lane)));
+    stf32(frame + F::kVec20 + lane, d);
+    stf32(frame + F::kVec36 + lane, d);
+  }
+  c.push(0u);
+  c.push(frame + F::kCastFraction);
+  st32(frame + F::kVec20 + Vec4::kW, 0);
+  c.push(0u);
+  c.push(ld32(frame + F::kVec36 + Vec4::kZ));
+  c.push(ld32(frame + F::kVec36 + Vec4::kY));
+  c.push(ld32(frame + F::kVec36 + Vec4::kX));
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(centre + lane));
+  c.icall(ret(kRetResetCast), guest_addr::Camera_QueryForward);
+  c.g_esp += 40;
+  double clear = c.fpop();
+
+  // Pulled in half a unit short of an obstruction nearer than the orbit allows, at least 1.
+  double dist = clear;
+  uint32_t s16 = frame + F::kScalar16, s52 = frame + F::kYaw52;
+  double limit = c.fprec_mul(ldf32(cam + Camera::kDistance), ldf32(guest_data::Float_315094));
+  if (clear < limit) {
+    double t = c.fprec_sub(clear, ldf32(guest_data::FloatHalf));
+    stf32(s52, 1.0f);
+    stf32(s16, follow_f32(t));
+    float one = ldf32(guest_data::FloatOne);
+    dist = !(one >= ldf32(s16)) ? ldf32(s16) : ldf32(s52);
+  }
+
+  // Cast direction and the pivot offset along it.
+  uint32_t dir = frame + F::kVec100;
+  for (uint32_t lane : {Vec4::kZ, Vec4::kY, Vec4::kX, Vec4::kW}) {
+    st32(dir + lane, ld32(frame + F::kVec20 + lane));
+  }
+  double w = follow_normalise_dir(c, dir, c.fprec_add(c.fprec_add(
+      c.fprec_mul(ldf32(dir + Vec4::kZ), ldf32(dir + Vec4::kZ)),
+      c.fprec_mul(ldf32(dir + Vec4::kY), ldf32(dir + Vec4::kY))),
+      c.fprec_mul(ldf32(dir + Vec4::kX), ldf32(dir + Vec4::kX))), s16);
+  float ow = follow_f32(c.fprec_mul(w, dist));
+  float oz = follow_f32(c.fprec_mul(ldf32(dir + Vec4::kZ), dist));
+  float oy = follow_f32(c.fprec_mul(ldf32(dir + Vec4::kY), dist));
+  float ox = follow_f32(c.fprec_mul(dist, ldf32(dir + Vec4::kX)));
+  stf32(frame + F::kWord60, ow);
+  stf32(s52, oz);
+  stf32(s16, oy);
+  const float off[4] = {ox, oy, oz, ow};
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, off[i]);
+    stf32(frame + F::kVec36 + 4 * i, off[i]);
+  }
+
+  // New pivot; the orbit point, the placement copy and the eye snap to it.
+  float m[4];
+  for (uint32_t i = 4; i-- > 0;) {
+    m[i] = follow_f32(c.fprec_add(ldf32(frame + F::kVec36 + 4 * i), ldf32(centre + 4 * i)));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, m[i]);
+    stf32(frame + F::kVec36 + 4 * i, m[i]);
+    stf32(pivot + 4 * i, m[i]);
+  }
+  for (uint32_t dst : {orbit, cam + C::kPlacementCopy, eye}) {
+    for (uint32_t i = 0; i < 4; ++i) st32(dst + 4 * i, ld32(pivot + 4 * i));
+  }
+
+  st32(cam + Camera::kFlags, ld32(cam + Camera::kFlags) & ~C::kFlagReset);
+  float offset_len = follow_f32(c.fprec_sub(c.fprec_sqrt(ldf64(guest_data::Double_2F8958)),
+                                            ldf32(guest_data::FloatHalf)));
+  stf32(s52, offset_len);
+
+  // The eye the offset length short of the target, along the frame's offset words.
+  st32(dir + Vec4::kX, ld32(frame + F::kVec84 + Vec4::kX));
+  st32(dir + Vec4::kZ, ld32(frame + F::kVec84 + Vec4::kZ));
+  st32(dir + Vec4::kY, ld32(frame + F::kVec84 + Vec4::kY));
+  st32(dir + Vec4::kW, ld32(frame + F::kVec84 + Vec4::kW));
+  float ex = ldf32(dir + Vec4::kX), ey = ldf32(dir + Vec4::kY), ez = ldf32(dir + Vec4::kZ);
+  double w2 = follow_normalise_dir(
+      c, dir,
+      c.fprec_add(c.fprec_add(c.fprec_mul(ex, ex), c.fprec_mul(ez, ez)), c.fprec_mul(ey, ey)),
+      s16);
+  float o2[4] = {follow_f32(c.fprec_mul(offset_len, ldf32(dir + Vec4::kX))),
+                 follow_f32(c.fprec_mul(offset_len, ldf32(dir + Vec4::kY))),
+                 follow_f32(c.fprec_mul(offset_len, ldf32(dir + Vec4::kZ))),
+                 follow_f32(c.fprec_mul(w2, offset_len))};
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, o2[i]);
+    stf32(frame + F::kVec36 + 4 * i, o2[i]);
+  }
+  float e[4];
+  for (uint32_t i = 4; i-- > 0;) {
+    e[i] = follow_f32(c.fprec_sub(ldf32(target + 4 * i), ldf32(frame + F::kVec36 + 4 * i)));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, e[i]);
+    stf32(frame + F::kVec36 + 4 * i, e[i]);
+  }
+  stf32(eye + Vec4::kY, e[1]);
+  stf32(eye + Vec4::kX, e[0]);
+  stf32(eye + Vec4::kW, e[3]);
+  stf32(eye + Vec4::kZ, e[2]);
+
+  c.push(cam + Camera::kTypeVector);
+  c.push(c.g_ebx);
+  c.push(c.g_edi);
+  c.g_ecx = cam;
+  c.icall(ret(kRetResetPrint), guest_addr::Camera_DebugPrintVectors);
+  return true;
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -502,8 +701,13 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     u.epilogue();
     return;
   }
-  if (u.opening() & C::kFlagRayPath) {
+  uint32_t flags_now = u.opening();
+  if (flags_now & C::kFlagRayPath) {
     u.ray_path();
+    u.epilogue();
+    return;
+  }
+  if (!u.reset_placement(flags_now)) {
     u.epilogue();
     return;
   }

@@ -6,6 +6,7 @@
 
 namespace FollowUpdateCamera {
 // Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
+inline constexpr uint32_t kPlacementCopy = 628;  // Vec4, the pivot as the reset placed it
 inline constexpr uint32_t kTargetHeight = 748;   // f32, added to the followed object's y
 inline constexpr uint32_t kShiftY = 824;         // f32, y shift while kFlagShiftY is set
 inline constexpr uint32_t kApproachCount = 908;  // u32, approaches ended
@@ -24,6 +25,7 @@ inline constexpr uint32_t kOwnerPair = 104;      // two f32
 
 // Scene object position (four floats).
 inline constexpr uint32_t kObjectPosition = 200;
+inline constexpr uint32_t kObjectYaw = 220;      // f32
 }  // namespace FollowUpdateCamera
 
 // Byte offsets from the frame base (ESP after the prologue's pushes).
@@ -44,6 +46,7 @@ inline constexpr uint32_t kSavedDirZ = 76;   // the look direction's z and w, ke
 inline constexpr uint32_t kSavedDirW = 80;   // scaled direction overwrites it
 inline constexpr uint32_t kVec84 = 84;
 inline constexpr uint32_t kVec100 = 100;
-inline constexpr uint32_t kPoint = 132;   // focus point P (x, y, z, w)
+inline constexpr uint32_t kPoint = 132;
+inline constexpr uint32_t kCastFraction = 152;   // focus point P (x, y, z, w)
 inline constexpr uint32_t kUp = 156;      // (0, 1, 0, 0), the up vector printed
 }  // namespace FollowUpdateFrame

@@ -13,6 +13,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_step_3.h"
 #include "title/symbols/game_camera_types.h"
@@ -531,6 +532,140 @@ TEST_F(RayPathTest, BitFifteenClearGoesOnToTheMainPath) {
   run();
   EXPECT_TRUE(step_->calls().empty());
   EXPECT_EQ(damped_->calls().size(), 1u);
+}
+
+// --- reset placement ------------------------------------------------------------------------
+
+class ResetTest : public FollowUpdateTest {
+ protected:
+  void SetUp() override {
+    FollowUpdateTest::SetUp();
+    put_floats(guest_data::NormaliseMinLength, {0.01f});
+    put_floats(guest_data::FloatPi, {3.0f});
+    put_floats(guest_data::Float_315094, {0.5f});
+    stf64(guest_data::Double_2F8958, 6.25);  // offset length sqrt(6.25) - 0.5 = 2
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kCam + Camera::kFlags, C::kFlagReset | 0x100);
+    stf32(kObject + C::kObjectYaw, 0.5f);
+    stf32(kCam + Camera::kHeading, 0.25f);
+    stf32(kCam + Camera::kPolar, 1.25f);
+    stf32(kCam + Camera::kDistance, 8.0f);
+    put_floats(kCam + Camera::kEyeGoal, {5.0f, 5.0f, 5.0f, 5.0f});
+    put_floats(kCam + Camera::kCentre, {5.0f, 5.0f, 5.0f, 5.0f});
+    guest_fill32(kCam + Camera::kTargetOffset, 0xFFFFFFFF, 4);
+    // The eye orbit moves the focus the second query returns; the pivot orbit puts the pivot
+    // 10 beyond the centre along +z.
+    orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
+        [this](GuestContext&, const FakeCall& k) {
+          if (k.args[0] == kCam + Camera::kEye) {
+            put_floats(k.args[0], {-1.0f, -1.0f, -1.0f, -1.0f});
+            put_floats(kFocus, {10.0f, 20.0f, 30.0f, 2.0f});
+          } else {
+            put_floats(k.args[0], {10.0f, 20.0f, 40.0f, 2.0f});
+          }
+        });
+    wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(static_cast<double>(k.arg_f32(0)) - 2.0);
+    });
+    cast_ = &fake(guest_addr::Camera_QueryForward, "Segment").does([this](GuestContext& g, const FakeCall& k) {
+      cast_args_ = floats_at(k.esp + 4, 8);
+      cast_ptr_ = ld32(k.esp + 36);
+      cast_word_ = ld32(k.esp + 40);
+      stf32(cast_ptr_, 0.5f);
+      g.fpush(clear_);
+    });
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+  }
+  FakeGuestFunction *wrap_ = nullptr, *cast_ = nullptr, *print_ = nullptr;
+  std::vector<float> cast_args_;
+  uint32_t cast_ptr_ = 0, cast_word_ = 0;
+  double clear_ = 6.0;
+};
+
+TEST_F(ResetTest, NoRequestAndNoDegenerateVectorsChangesNothing) {
+  st32(kCam + Camera::kFlags, 0x100);
+  put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});  // only one of the two near 0
+  run();
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);
+  EXPECT_TRUE(orbit_->calls().empty());
+  EXPECT_EQ(ld32(kCam + Camera::kTargetOffset), 0xFFFFFFFFu);
+}
+
+TEST_F(ResetTest, BothVectorsNearTheOriginRaiseAndServeTheRequest) {
+  st32(kCam + Camera::kFlags, 0x100);
+  put_floats(kCam + Camera::kEyeGoal, {0.05f, 0.05f, 0.05f, 9.0f});  // 0.0075 < 0.01
+  put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 9.0f});
+  run();
+  EXPECT_EQ(orbit_->calls().size(), 2u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);  // served and cleared again
+}
+
+TEST_F(ResetTest, PlacementCallsInOrder) {
+  run();
+  std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
+                                   "OrbitPoint", "Slot34", "Wrap", "OrbitPoint", "Segment",
+                                   "Print"};
+  EXPECT_EQ(call_log(), want);
+  uint32_t base = guest_addr::FollowCamera_Update;
+  const FakeCall& eye = orbit_->calls()[0];
+  EXPECT_EQ(eye.ret, base + 0xC6D);
+  EXPECT_EQ(eye.ecx, kCam);
+  EXPECT_EQ(eye.args[0], kCam + Camera::kEye);
+  EXPECT_EQ(eye.arg_f32(1), 0.25f);
+  EXPECT_EQ(eye.arg_f32(2), 1.25f);
+  EXPECT_EQ(eye.arg_f32(3), 8.0f);
+  EXPECT_EQ(slot34_->calls()[1].ret, base + 0xC7C);
+  EXPECT_EQ(wrap_->calls()[0].ret, base + 0xCED);
+  EXPECT_EQ(wrap_->calls()[0].arg_f32(0), 3.5f);  // object yaw + pi
+  const FakeCall& pivot = orbit_->calls()[1];
+  EXPECT_EQ(pivot.ret, base + 0xD1B);
+  EXPECT_EQ(pivot.args[0], kCam + Camera::kAuxVector);
+  EXPECT_EQ(pivot.arg_f32(1), 1.5f);
+  EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kHeading), 1.5f);
+  EXPECT_EQ(cast_->calls()[0].ret, base + 0xDCC);
+  expect_vec(cast_args_, {10.0f, 20.0f, 30.0f, 2.0f, 0.0f, 0.0f, 10.0f, 0.0f}, "cast");
+  EXPECT_EQ(cast_ptr_, slot34_->calls()[0].args[0] + 152 - 68);
+  EXPECT_EQ(cast_word_, 0u);
+  const FakeCall& p = print_->calls()[0];
+  EXPECT_EQ(p.ret, base + 0x1157);
+  EXPECT_EQ(p.args[0], kCam + Camera::kCentre);
+  EXPECT_EQ(p.args[1], kCam + Camera::kEye);
+  EXPECT_EQ(p.args[2], kCam + Camera::kTypeVector);
+}
+
+TEST_F(ResetTest, PivotIsPulledInFrontOfAnObstruction) {
+  struct Row {
+    double clear;
+    float z;  // the pivot's z: centre 30 + the distance along the unit cast direction
+  };
+  for (Row r : {Row{6.0, 36.0f}, Row{4.0, 34.0f}, Row{3.0, 32.5f}, Row{1.0, 31.0f},
+                Row{1.5, 31.0f}}) {
+    SCOPED_TRACE(r.clear);
+    st32(kCam + Camera::kFlags, C::kFlagReset | 0x100);
+    put_floats(kFocus, {7.0f, 8.0f, 9.0f, 1.0f});
+    clear_ = r.clear;
+    run();
+    const V4 pivot = {10.0f, 20.0f, r.z, 2.0f};
+    expect_vec(floats_at(kCam + Camera::kAuxVector, 4), pivot, "pivot");
+    expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), pivot, "orbit point");
+    expect_vec(floats_at(kCam + C::kPlacementCopy, 4), pivot, "placement copy");
+    expect_vec(floats_at(kCam + Camera::kLookAt, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "target");
+    expect_vec(floats_at(kCam + Camera::kCentre, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "centre");
+    // The eye offset words are the prologue's zeros: the eye ends on the target.
+    expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "eye");
+    EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ld32(kCam + Camera::kTargetOffset + 4 * i), 0u);
+  }
+}
+
+TEST_F(ResetTest, EyeSitsTheOffsetLengthShortOfTheTarget) {
+  // A focus query that also fills the 16 bytes after its buffer gives the eye offset a direction.
+  slot34_->does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0] + 16, {0.0f, 0.0f, 4.0f, 7.0f});
+  });
+  run();
+  // Unit offset (0, 0, 1) scaled by sqrt(6.25) - 0.5 = 2; the w part is 2 x (k x 0).
+  expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 28.0f, 2.0f}, "eye");
 }
 
 }  // namespace follow_update_test
