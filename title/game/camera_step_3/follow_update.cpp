@@ -25,7 +25,9 @@
 #include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"
@@ -67,6 +69,18 @@ constexpr uint32_t kRetResetHeading = 0xCED;
 constexpr uint32_t kRetResetPivot = 0xD1B;
 constexpr uint32_t kRetResetCast = 0xDCC;
 constexpr uint32_t kRetResetPrint = 0x1157;
+constexpr uint32_t kRetStick = 0x1168;
+constexpr uint32_t kRetBearing14 = 0x1226;
+constexpr uint32_t kRetYaw11 = 0x1262;
+constexpr uint32_t kRetBearing11 = 0x127B;
+constexpr uint32_t kRetBearing10 = 0x12F0;
+constexpr uint32_t kRetAutoYaw = 0x13B5;
+constexpr uint32_t kRetAutoWrap = 0x13C9;
+constexpr uint32_t kRetAutoTurn = 0x13FF;
+constexpr uint32_t kRetRequestYaw = 0x142A;
+constexpr uint32_t kRetRequest6 = 0x1456;
+constexpr uint32_t kRetRequest0 = 0x1474;
+constexpr uint32_t kRetRequestWrap = 0x1492;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -77,6 +91,16 @@ constexpr uint32_t kMinusOne = 0xBF800000;          // -1.0
 // ... and of the other paths.
 constexpr uint32_t kOpenAngleMaxStep = 0x3D80ADFD;  // 0.06283185
 constexpr uint32_t kOpenAngleRate = 0x41A00000;     // 20.0
+constexpr uint32_t kRate005 = 0x3D4CCCCD;           // 0.05
+constexpr uint32_t kRate01 = 0x3DCCCCCD;            // 0.1
+constexpr uint32_t kRate05 = 0x3F000000;            // 0.5
+constexpr uint32_t kStepPi20 = 0x3D80ADFD;          // 0.0628318563
+constexpr uint32_t kStepPi100 = 0x3D00ADFD;         // 0.0314159282
+constexpr uint32_t kStepPi200 = 0x3C80ADFD;         // 0.0157079641
+constexpr uint32_t kDistance15 = 0x41700000;        // 15.0
+constexpr uint32_t kDistance12 = 0x41400000;        // 12.0
+constexpr uint32_t kDistance5 = 0x40A00000;         // 5.0
+constexpr uint32_t kHoldOff = 0x42700000;           // 60.0
 
 float follow_f32(double v) { return static_cast<float>(v); }
 
@@ -120,6 +144,11 @@ struct FollowUpdate {
   uint32_t opening();
   void ray_path();
   bool reset_placement(uint32_t flags);
+  double approach_angle(uint32_t offset, uint32_t cur, uint32_t tgt, uint32_t rate,
+                        uint32_t max_step);
+  double wrap_into_slot(uint32_t offset, double value);
+  void turn_steering();
+  bool orbit_vectors_degenerate();
   void epilogue();
 };
 
@@ -635,6 +664,185 @@ bool FollowUpdate::reset_placement(uint32_t flags) {
   return true;
 }
 
+// ApproachAngle(cur, tgt, rate, max step), the four words pushed and removed here.
+double FollowUpdate::approach_angle(uint32_t offset, uint32_t cur, uint32_t tgt, uint32_t rate,
+                                    uint32_t max_step) {
+  c.push(max_step);
+  c.push(rate);
+  c.push(tgt);
+  c.push(cur);
+  c.icall(ret(offset), guest_addr::ApproachAngle);
+  double r = c.fpop();
+  c.g_esp += 16;
+  return r;
+}
+
+// WrapAngle(value) through a freshly reserved slot, which stays on the stack for the caller.
+double FollowUpdate::wrap_into_slot(uint32_t offset, double value) {
+  c.push(c.g_ecx);
+  stf32(c.g_esp, follow_f32(value));
+  c.icall(ret(offset), guest_addr::WrapAngle);
+  return c.fpop();
+}
+
+// Stick input, the bearing from the orbit point to the focus point and the turn of this update.
+void FollowUpdate::turn_steering() {
+  uint32_t s16 = frame + F::kScalar16, bearing = frame + F::kYaw52, turn = frame + F::kWord60;
+  c.push(turn);
+  c.push(frame + F::kWord56);
+  c.g_ecx = cam;
+  c.icall(ret(kRetStick), guest_addr::Camera_StickInputStep);
+
+  uint32_t orbit = cam + Camera::kEyeGoal, point = frame + F::kPoint;
+  uint32_t ebx = 0;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float d = follow_f32(c.fprec_sub(ldf32(point + lane), ldf32(orbit + lane)));
+    if (lane == Vec4::kW) ebx = ld32(cam + Camera::kFlags);
+    stf32(frame + F::kVec20 + lane, d);
+    stf32(frame + F::kVec36 + lane, d);
+    stf32(frame + F::kVec84 + lane, d);
+  }
+  c.g_ebx = ebx;
+  stf32(bearing, follow_f32(std::atan2(static_cast<double>(ldf32(frame + F::kVec36 + Vec4::kX)),
+                                       static_cast<double>(ldf32(frame + F::kVec36 + Vec4::kZ)))));
+  uint32_t object = ld32(cam + Camera::kTarget);
+  float dt = ldf32(guest_data::BaseOverFrameRate);
+  auto yaw_target = [&]() {
+    return c.fprec_add(ldf32(object + C::kObjectYaw), ldf32(guest_data::FloatPi));
+  };
+  auto bits_of = [&](double v) { return std::bit_cast<uint32_t>(follow_f32(v)); };
+  auto store_turn = [&](double r) {
+    stf32(turn, follow_f32(-c.fprec_sub(r, ldf32(bearing))));
+  };
+
+  if (ebx & C::kFlagTurnBearing14) {
+    st32(s16, ld32(cam + C::kBearing14));
+    double r = approach_angle(kRetBearing14, ld32(bearing), ld32(cam + C::kBearing14), kRate005,
+                              kStepPi20);
+    st32(cam + Camera::kDistance, kDistance15);
+    store_turn(r);
+  } else if (ebx & C::kFlagTurnYaw11) {
+    double q = wrap_into_slot(kRetYaw11, yaw_target());
+    c.push(kStepPi20);
+    stf32(s16, follow_f32(q));
+    c.push(kRate005);
+    c.push(ld32(s16));
+    c.push(ld32(bearing));
+    c.icall(ret(kRetBearing11), guest_addr::ApproachAngle);
+    double r = c.fpop();
+    c.g_esp += 20;
+    st32(cam + Camera::kDistance, kDistance12);
+    store_turn(r);
+  } else if (ebx & C::kFlagTurnBearing10) {
+    if (ebx & C::kFlagNearDistance) st32(cam + Camera::kDistance, kDistance5);
+    double a = std::fabs(static_cast<double>(ldf32(turn)));
+    double limit = c.fprec_mul(c.fprec_mul(dt, ldf32(guest_data::Float_2EE920)),
+                               ldf32(guest_data::FloatTenth));
+    if (a < limit) {
+      st32(s16, ld32(cam + C::kBearing10));
+      double r = approach_angle(kRetBearing10, ld32(bearing), ld32(cam + C::kBearing10), kRate01,
+                                kStepPi100);
+      store_turn(r);
+    }
+  } else {
+    c.g_edi = ebx & C::kFlagTurnSmall;
+    double r = 0.0;
+    bool settle = true;
+    if (c.g_edi == 0 && !(ebx & C::kFlagTurnScaled) && !(ebx & C::kFlagsTurnFraction)) {
+      // Automatic mode: back behind the followed object once the stick has been left alone.
+      settle = false;
+      if (ld32(guest_data::CameraOptionFlag) != 0) {
+        double a = std::fabs(static_cast<double>(ldf32(turn)));
+        double limit = c.fprec_mul(dt, ldf32(guest_data::Float_2EE920));
+        uint32_t hold = cam + C::kHoldOffTimer;
+        if (a > limit) {
+          st32(hold, kHoldOff);
+        } else {
+          st32(turn, 0);
+          if (a > c.fprec_mul(ldf32(guest_data::Float_2F0AA4), limit)) st32(hold, kHoldOff);
+        }
+        if (ldf32(hold) <= zero()) {
+          st32(turn, ld32(bearing));
+          double q = wrap_into_slot(kRetAutoYaw, yaw_target());
+          stf32(s16, follow_f32(q));
+          stf32(c.g_esp, follow_f32(c.fprec_sub(ldf32(bearing), ldf32(s16))));
+          c.icall(ret(kRetAutoWrap), guest_addr::WrapAngle);
+          double d = c.fpop();
+          c.g_esp += 4;
+          if (std::fabs(d) > ldf32(guest_data::Float_2F7758)) {
+            r = approach_angle(kRetAutoTurn, ld32(bearing), ld32(s16), kRate01,
+                               bits_of(c.fprec_mul(dt, ldf32(guest_data::Float_2F7768))));
+          } else {
+            r = ldf32(turn);
+          }
+          settle = true;
+        }
+      }
+    } else {
+      st32(turn, ld32(bearing));
+      double q = wrap_into_slot(kRetRequestYaw, yaw_target());
+      c.g_esp += 4;
+      stf32(s16, follow_f32(q));
+      if (ebx & C::kFlagTurnScaled) {
+        r = approach_angle(kRetRequest6, ld32(bearing), ld32(s16), kRate05,
+                           bits_of(c.fprec_mul(dt, ldf32(guest_data::Float_2F61A8))));
+      } else if (c.g_edi != 0) {
+        r = approach_angle(kRetRequest0, ld32(bearing), ld32(s16), kRate005, kStepPi200);
+      } else {
+        double w = wrap_into_slot(kRetRequestWrap, c.fprec_sub(ldf32(s16), ldf32(bearing)));
+        c.g_esp += 4;
+        r = c.fprec_add(c.fprec_mul(w, ldf32(guest_data::FloatTenth)), ldf32(bearing));
+      }
+    }
+    if (settle) {
+      // A turn that has settled ends both requests.
+      double x = -c.fprec_sub(r, ldf32(bearing));
+      stf32(turn, follow_f32(x));
+      if (std::fabs(x) < ldf32(guest_data::ProximityStrengthScale)) {
+        ebx &= ~(C::kFlagTurnSmall | C::kFlagTurnScaled);
+        c.g_ebx = ebx;
+        st32(cam + Camera::kFlags, ebx);
+        st32(turn, 0);
+      }
+    }
+  }
+
+  // Direction of this update's turn.
+  uint32_t flags = ld32(cam + Camera::kFlags) & ~(C::kFlagTurnLeft | C::kFlagTurnRight);
+  st32(cam + Camera::kFlags, flags);
+  if (ldf32(turn) > ldf32(guest_data::FloatThousandth)) {
+    st32(cam + Camera::kFlags, flags | C::kFlagTurnRight);
+  }
+  if (ldf32(turn) < ldf32(guest_data::Float_318B8C)) {
+    st32(cam + Camera::kFlags, ld32(cam + Camera::kFlags) | C::kFlagTurnLeft);
+  }
+
+  // V1 = orbit point - centre, V2 = orbit point - focus point, for the next phase.
+  uint32_t centre = cam + Camera::kCentre;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float v = follow_f32(c.fprec_sub(ldf32(orbit + lane), ldf32(centre + lane)));
+    stf32(frame + F::kVec20 + lane, v);
+    stf32(frame + F::kVec100 + lane, v);
+  }
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float v = follow_f32(c.fprec_sub(ldf32(orbit + lane), ldf32(point + lane)));
+    stf32(frame + F::kVec20 + lane, v);
+    stf32(frame + F::kVec36 + lane, v);
+  }
+}
+
+// The squared length of V1 against the smallest the orbit can work with; AX = the status word.
+bool FollowUpdate::orbit_vectors_degenerate() {
+  float x = ldf32(frame + F::kVec100 + Vec4::kX), y = ldf32(frame + F::kVec100 + Vec4::kY);
+  float z = ldf32(frame + F::kVec100 + Vec4::kZ);
+  double s1 = c.fprec_add(c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(y, y)), c.fprec_mul(z, z));
+  stf32(frame + F::kScalar16, follow_f32(s1));
+  double min_sq = ldf32(guest_data::NormaliseMinLength);
+  c.fcom(s1, min_sq);
+  c.fnstsw_ax();
+  return s1 < min_sq;
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -708,6 +916,13 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     return;
   }
   if (!u.reset_placement(flags_now)) {
+    u.epilogue();
+    return;
+  }
+  u.turn_steering();
+  if (u.orbit_vectors_degenerate()) {
+    // Degenerate exit: the next main-path update places the camera afresh.
+    st32(u.cam + Camera::kFlags, ld32(u.cam + Camera::kFlags) | C::kFlagReset);
     u.epilogue();
     return;
   }

@@ -6,18 +6,31 @@
 
 namespace FollowUpdateCamera {
 // Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
+inline constexpr uint32_t kBearing10 = 588;      // f32, bearing of the bit-10 turn mode
 inline constexpr uint32_t kPlacementCopy = 628;  // Vec4, the pivot as the reset placed it
 inline constexpr uint32_t kTargetHeight = 748;   // f32, added to the followed object's y
+inline constexpr uint32_t kBearing14 = 792;      // f32, bearing of the bit-14 turn mode
 inline constexpr uint32_t kShiftY = 824;         // f32, y shift while kFlagShiftY is set
 inline constexpr uint32_t kApproachCount = 908;  // u32, approaches ended
 inline constexpr uint32_t kApproachTimer = 920;  // f32, seconds left to reach the orbit point
 inline constexpr uint32_t kEyeSpeed = 924;       // f32, eye approach speed
+inline constexpr uint32_t kHoldOffTimer = 1000;  // f32, automatic turn waits while above 0
 inline constexpr uint32_t kProbeFlags = 1008;    // u32, written by the probe step
 
 inline constexpr uint32_t kFlagApproach = 1u << 23;
 inline constexpr uint32_t kFlagShiftY = 1u << 22;
 inline constexpr uint32_t kFlagRayPath = 1u << 15;
 inline constexpr uint32_t kFlagReset = 1u << 2;
+inline constexpr uint32_t kFlagTurnSmall = 1u << 0;     // request: small fixed step
+inline constexpr uint32_t kFlagTurnLeft = 1u << 4;      // this update's turn is negative
+inline constexpr uint32_t kFlagTurnRight = 1u << 5;     // ... or positive
+inline constexpr uint32_t kFlagTurnScaled = 1u << 6;    // request: frame-time-scaled step
+inline constexpr uint32_t kFlagTurnBearing10 = 1u << 10;
+inline constexpr uint32_t kFlagTurnYaw11 = 1u << 11;
+inline constexpr uint32_t kFlagTurnBearing14 = 1u << 14;
+inline constexpr uint32_t kFlagNearDistance = 1u << 24;
+inline constexpr uint32_t kFlagsTurnFraction = (1u << 8) | (1u << 9) | (1u << 12) | (1u << 13) |
+                                               (1u << 17);
 
 // Camera owner fields handed to the view record.
 inline constexpr uint32_t kOwnerViewport = 56;   // four s32

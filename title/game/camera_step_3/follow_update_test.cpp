@@ -21,7 +21,9 @@
 #include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"
@@ -65,6 +67,13 @@ class FollowUpdateTest : public GuestTest {
     fake(guest_addr::DampedStepTowards, "Damped").returns_st0(0.5);
     fake(guest_addr::View_SetViewportFromIntRect, "SetViewport").pops(8);
     fake(guest_addr::Item_SetFloatPair104, "SetPair").pops(4);
+    // The main path's steering callees; the turn direction bits stay clear by default.
+    fake(guest_addr::Camera_StickInputStep, "Stick").pops(8);
+    fake(guest_addr::ApproachAngle, "Approach").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(k.arg_f32(0));
+    });
+    put_floats(guest_data::FloatThousandth, {1000.0f});
+    put_floats(guest_data::Float_318B8C, {-1000.0f});
     orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
         [this](GuestContext&, const FakeCall& k) {
           for (size_t i = 0; i < orbit_point_.size(); ++i) stf32(k.args[0] + 4 * static_cast<uint32_t>(i), orbit_point_[i]);
@@ -545,7 +554,7 @@ class ResetTest : public FollowUpdateTest {
     put_floats(guest_data::Float_315094, {0.5f});
     stf64(guest_data::Double_2F8958, 6.25);  // offset length sqrt(6.25) - 0.5 = 2
     st32(guest_data::CameraOwnerPtr, kOwner);
-    st32(kCam + Camera::kFlags, C::kFlagReset | 0x100);
+    st32(kCam + Camera::kFlags, C::kFlagReset | 0x2);
     stf32(kObject + C::kObjectYaw, 0.5f);
     stf32(kCam + Camera::kHeading, 0.25f);
     stf32(kCam + Camera::kPolar, 1.25f);
@@ -583,28 +592,28 @@ class ResetTest : public FollowUpdateTest {
 };
 
 TEST_F(ResetTest, NoRequestAndNoDegenerateVectorsChangesNothing) {
-  st32(kCam + Camera::kFlags, 0x100);
+  st32(kCam + Camera::kFlags, 0x2);
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});  // only one of the two near 0
   run();
-  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
   EXPECT_TRUE(orbit_->calls().empty());
   EXPECT_EQ(ld32(kCam + Camera::kTargetOffset), 0xFFFFFFFFu);
 }
 
 TEST_F(ResetTest, BothVectorsNearTheOriginRaiseAndServeTheRequest) {
-  st32(kCam + Camera::kFlags, 0x100);
+  st32(kCam + Camera::kFlags, 0x2);
   put_floats(kCam + Camera::kEyeGoal, {0.05f, 0.05f, 0.05f, 9.0f});  // 0.0075 < 0.01
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 9.0f});
   run();
   EXPECT_EQ(orbit_->calls().size(), 2u);
-  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);  // served and cleared again
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);  // served and cleared again
 }
 
 TEST_F(ResetTest, PlacementCallsInOrder) {
   run();
   std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
                                    "OrbitPoint", "Slot34", "Wrap", "OrbitPoint", "Segment",
-                                   "Print"};
+                                   "Print", "Stick"};
   EXPECT_EQ(call_log(), want);
   uint32_t base = guest_addr::FollowCamera_Update;
   const FakeCall& eye = orbit_->calls()[0];
@@ -641,7 +650,7 @@ TEST_F(ResetTest, PivotIsPulledInFrontOfAnObstruction) {
   for (Row r : {Row{6.0, 36.0f}, Row{4.0, 34.0f}, Row{3.0, 32.5f}, Row{1.0, 31.0f},
                 Row{1.5, 31.0f}}) {
     SCOPED_TRACE(r.clear);
-    st32(kCam + Camera::kFlags, C::kFlagReset | 0x100);
+    st32(kCam + Camera::kFlags, C::kFlagReset | 0x2);
     put_floats(kFocus, {7.0f, 8.0f, 9.0f, 1.0f});
     clear_ = r.clear;
     run();
@@ -653,7 +662,7 @@ TEST_F(ResetTest, PivotIsPulledInFrontOfAnObstruction) {
     expect_vec(floats_at(kCam + Camera::kCentre, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "centre");
     // The eye offset words are the prologue's zeros: the eye ends on the target.
     expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "eye");
-    EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);
+    EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ld32(kCam + Camera::kTargetOffset + 4 * i), 0u);
   }
 }
@@ -666,6 +675,203 @@ TEST_F(ResetTest, EyeSitsTheOffsetLengthShortOfTheTarget) {
   run();
   // Unit offset (0, 0, 1) scaled by sqrt(6.25) - 0.5 = 2; the w part is 2 x (k x 0).
   expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 28.0f, 2.0f}, "eye");
+}
+
+// --- stick input and turn steering ---------------------------------------------------------
+
+class SteerTest : public FollowUpdateTest {
+ protected:
+  void SetUp() override {
+    FollowUpdateTest::SetUp();
+    put_floats(guest_data::NormaliseMinLength, {0.01f});
+    put_floats(guest_data::FloatPi, {3.0f});
+    put_floats(guest_data::Float_2EE920, {2.0f});
+    put_floats(guest_data::FloatTenth, {0.1f});
+    put_floats(guest_data::Float_2F0AA4, {0.5f});
+    put_floats(guest_data::Float_2F7758, {0.01f});
+    put_floats(guest_data::Float_2F7768, {3.0f});
+    put_floats(guest_data::Float_2F61A8, {5.0f});
+    put_floats(guest_data::ProximityStrengthScale, {0.001f});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    stf32(kObject + C::kObjectYaw, 0.25f);  // yaw target 3.25
+    put_floats(kCam + Camera::kEyeGoal, {4.0f, 8.0f, 5.0f, 1.0f});  // P - orbit = (3, 0, 4, 0)
+    stf32(kCam + Camera::kDistance, 8.0f);
+    stf32(kCam + C::kBearing14, 1.0f);
+    stf32(kCam + C::kBearing10, -1.0f);
+    stick_ = &fake(guest_addr::Camera_StickInputStep, "Stick").pops(8).does(
+        [this](GuestContext&, const FakeCall& k) {
+          turn_addr_ = k.args[1];
+          stf32(k.args[0], 0.5f);
+          stf32(k.args[1], stick_turn_);
+        });
+    approach_ = &fake(guest_addr::ApproachAngle, "Approach").does([this](GuestContext& g, const FakeCall& k) {
+      g.fpush(approach_offset_ + k.arg_f32(0));
+    });
+    wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(k.arg_f32(0));
+    });
+  }
+  float turn() { return ldf32(turn_addr_); }
+  FakeGuestFunction *stick_ = nullptr, *approach_ = nullptr, *wrap_ = nullptr;
+  uint32_t turn_addr_ = 0;
+  float stick_turn_ = 0.0f;
+  double approach_offset_ = 0.0;  // ApproachAngle answers cur + this
+  const float bearing_ = f32(std::atan2(3.0, 4.0));
+};
+
+TEST_F(SteerTest, StickInputAndBearing) {
+  st32(kCam + Camera::kFlags, C::kFlagTurnBearing14);
+  run();
+  const FakeCall& k = stick_->calls()[0];
+  EXPECT_EQ(k.ret, guest_addr::FollowCamera_Update + 0x1168);
+  EXPECT_EQ(k.ecx, kCam);
+  EXPECT_EQ(k.args[1], k.args[0] + 4);  // frame+56, frame+60
+  EXPECT_EQ(approach_->calls()[0].arg_f32(0), bearing_);
+}
+
+TEST_F(SteerTest, FixedBearingModesSetTheOrbitDistance) {
+  approach_offset_ = 0.25;
+  st32(kCam + Camera::kFlags, C::kFlagTurnBearing14 | C::kFlagTurnYaw11 | C::kFlagTurnSmall);
+  run();
+  ASSERT_EQ(approach_->calls().size(), 1u);
+  const FakeCall& a = approach_->calls()[0];
+  EXPECT_EQ(a.ret, guest_addr::FollowCamera_Update + 0x1226);
+  EXPECT_EQ(a.arg_f32(1), 1.0f);
+  EXPECT_EQ(a.args[2], 0x3D4CCCCDu);
+  EXPECT_EQ(a.args[3], 0x3D80ADFDu);
+  EXPECT_FLOAT_EQ(turn(), -0.25f);
+  EXPECT_EQ(ldf32(kCam + Camera::kDistance), 15.0f);
+  EXPECT_TRUE(wrap_->calls().empty());
+
+  st32(kCam + Camera::kFlags, C::kFlagTurnYaw11);
+  run();
+  ASSERT_EQ(wrap_->calls().size(), 1u);
+  EXPECT_EQ(wrap_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x1262);
+  EXPECT_EQ(wrap_->calls()[0].arg_f32(0), 3.25f);
+  const FakeCall& b = approach_->calls()[1];
+  EXPECT_EQ(b.ret, guest_addr::FollowCamera_Update + 0x127B);
+  EXPECT_EQ(b.arg_f32(1), 3.25f);
+  EXPECT_EQ(b.args[2], 0x3D4CCCCDu);
+  EXPECT_EQ(b.args[3], 0x3D80ADFDu);
+  EXPECT_EQ(ldf32(kCam + Camera::kDistance), 12.0f);
+  EXPECT_FLOAT_EQ(turn(), -0.25f);
+}
+
+TEST_F(SteerTest, BearingTenTurnsOnlyWhileTheStickIsQuiet) {
+  approach_offset_ = 0.25;
+  st32(kCam + Camera::kFlags, C::kFlagTurnBearing10 | C::kFlagNearDistance);
+  stick_turn_ = -0.001f;  // below dt x 2 x 0.1 = 0.004
+  run();
+  ASSERT_EQ(approach_->calls().size(), 1u);
+  const FakeCall& a = approach_->calls()[0];
+  EXPECT_EQ(a.ret, guest_addr::FollowCamera_Update + 0x12F0);
+  EXPECT_EQ(a.arg_f32(1), -1.0f);
+  EXPECT_EQ(a.args[2], 0x3DCCCCCDu);
+  EXPECT_EQ(a.args[3], 0x3D00ADFDu);
+  EXPECT_FLOAT_EQ(turn(), -0.25f);
+  EXPECT_EQ(ldf32(kCam + Camera::kDistance), 5.0f);
+  stick_turn_ = 0.01f;
+  st32(kCam + Camera::kFlags, C::kFlagTurnBearing10);
+  stf32(kCam + Camera::kDistance, 8.0f);
+  run();
+  EXPECT_EQ(approach_->calls().size(), 1u);
+  EXPECT_EQ(turn(), 0.01f);
+  EXPECT_EQ(ldf32(kCam + Camera::kDistance), 8.0f);
+}
+
+TEST_F(SteerTest, AutomaticModeWaitsForTheOptionAndTheHoldOff) {
+  stick_turn_ = 0.03f;
+  run();  // option word 0: the stick value stands
+  EXPECT_EQ(turn(), 0.03f);
+  EXPECT_TRUE(approach_->calls().empty());
+  st32(guest_data::CameraOptionFlag, 1);
+  stick_turn_ = 1.0f;  // above dt x 2: the hold-off restarts
+  run();
+  EXPECT_EQ(ldf32(kCam + C::kHoldOffTimer), 60.0f);
+  EXPECT_EQ(turn(), 1.0f);
+  stf32(kCam + C::kHoldOffTimer, 0.0f);
+  stick_turn_ = 0.03f;  // not above 0.04, but above half of it: zeroed, and the hold-off restarts
+  run();
+  EXPECT_EQ(ldf32(kCam + C::kHoldOffTimer), 60.0f);
+  EXPECT_EQ(turn(), 0.0f);
+  EXPECT_TRUE(wrap_->calls().empty());
+}
+
+TEST_F(SteerTest, AutomaticModeTurnsBehindTheObject) {
+  st32(guest_data::CameraOptionFlag, 1);
+  st32(kCam + Camera::kFlags, 0x2);
+  approach_offset_ = 0.5;
+  run();
+  ASSERT_EQ(wrap_->calls().size(), 2u);
+  EXPECT_EQ(wrap_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x13B5);
+  EXPECT_EQ(wrap_->calls()[1].ret, guest_addr::FollowCamera_Update + 0x13C9);
+  EXPECT_EQ(wrap_->calls()[1].arg_f32(0), f32(bearing_ - 3.25f));
+  const FakeCall& a = approach_->calls()[0];
+  EXPECT_EQ(a.ret, guest_addr::FollowCamera_Update + 0x13FF);
+  EXPECT_EQ(a.arg_f32(1), 3.25f);
+  EXPECT_EQ(a.args[2], 0x3DCCCCCDu);
+  EXPECT_EQ(a.arg_f32(3), f32(0.02f * 3.0f));
+  EXPECT_FLOAT_EQ(turn(), -0.5f);
+  // Already behind it: no turn, and the settled turn ends the requests.
+  stf32(kObject + C::kObjectYaw, f32(bearing_ - 3.0f));
+  run();
+  EXPECT_EQ(approach_->calls().size(), 1u);
+  EXPECT_EQ(turn(), 0.0f);
+}
+
+TEST_F(SteerTest, RequestModes) {
+  struct Row {
+    uint32_t flags;
+    uint32_t ret;       // of the turn call
+    uint32_t rate, step;
+  };
+  uint32_t base = guest_addr::FollowCamera_Update;
+  for (Row r : {Row{C::kFlagTurnScaled | C::kFlagTurnSmall, base + 0x1456, 0x3F000000u,
+                    std::bit_cast<uint32_t>(f32(0.02f * 5.0f))},
+                Row{C::kFlagTurnSmall, base + 0x1474, 0x3D4CCCCDu, 0x3C80ADFDu}}) {
+    st32(kCam + Camera::kFlags, r.flags | 0x2);
+    size_t n = approach_->calls().size();
+    run();
+    ASSERT_EQ(approach_->calls().size(), n + 1);
+    const FakeCall& a = approach_->calls()[n];
+    EXPECT_EQ(a.ret, r.ret);
+    EXPECT_EQ(a.arg_f32(1), 3.25f);
+    EXPECT_EQ(a.args[2], r.rate);
+    EXPECT_EQ(a.args[3], r.step);
+    // ApproachAngle answered the bearing itself: settled, both requests end.
+    EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
+    EXPECT_EQ(turn(), 0.0f);
+  }
+  // A fraction-mode bit: a tenth of the wrapped remaining angle.
+  st32(kCam + Camera::kFlags, (1u << 8) | 0x2);
+  run();
+  EXPECT_EQ(wrap_->calls().back().ret, base + 0x1492);
+  float w = f32(3.25f - bearing_);
+  EXPECT_EQ(wrap_->calls().back().arg_f32(0), w);
+  EXPECT_FLOAT_EQ(turn(), -f32(w * 0.1f));
+}
+
+TEST_F(SteerTest, TurnDirectionBits) {
+  put_floats(guest_data::FloatThousandth, {0.1f});
+  put_floats(guest_data::Float_318B8C, {-0.1f});
+  struct Row {
+    double offset;
+    uint32_t bits;
+  };
+  for (Row r : {Row{-0.5, C::kFlagTurnRight}, Row{0.5, C::kFlagTurnLeft}, Row{0.05, 0u}}) {
+    st32(kCam + Camera::kFlags, C::kFlagTurnBearing14 | C::kFlagTurnLeft | C::kFlagTurnRight);
+    approach_offset_ = r.offset;
+    run();
+    EXPECT_EQ(ld32(kCam + Camera::kFlags), C::kFlagTurnBearing14 | r.bits) << r.offset;
+  }
+}
+
+TEST_F(SteerTest, DegenerateOrbitRaisesTheResetRequest) {
+  st32(kCam + Camera::kFlags, C::kFlagTurnBearing14);
+  put_floats(kCam + Camera::kCentre, {4.0f, 8.0f, 5.0f, 0.0f});  // the orbit point itself
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags) & C::kFlagReset, C::kFlagReset);
 }
 
 }  // namespace follow_update_test
