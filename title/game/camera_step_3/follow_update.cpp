@@ -26,6 +26,10 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_character_g.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/game_objects_2.h"
@@ -81,6 +85,9 @@ constexpr uint32_t kRetRequestYaw = 0x142A;
 constexpr uint32_t kRetRequest6 = 0x1456;
 constexpr uint32_t kRetRequest0 = 0x1474;
 constexpr uint32_t kRetRequestWrap = 0x1492;
+constexpr uint32_t kRetPolarNow = 0x16B5;
+constexpr uint32_t kRetDistanceEase = 0x1760;
+constexpr uint32_t kRetPolarEase = 0x1782;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -101,6 +108,7 @@ constexpr uint32_t kDistance15 = 0x41700000;        // 15.0
 constexpr uint32_t kDistance12 = 0x41400000;        // 12.0
 constexpr uint32_t kDistance5 = 0x40A00000;         // 5.0
 constexpr uint32_t kHoldOff = 0x42700000;           // 60.0
+constexpr uint32_t kRate10 = 0x41200000;            // 10.0
 
 float follow_f32(double v) { return static_cast<float>(v); }
 
@@ -149,6 +157,7 @@ struct FollowUpdate {
   double wrap_into_slot(uint32_t offset, double value);
   void turn_steering();
   bool orbit_vectors_degenerate();
+  bool orbit_distance_and_polar();
   void epilogue();
 };
 
@@ -843,6 +852,117 @@ bool FollowUpdate::orbit_vectors_degenerate() {
   return s1 < min_sq;
 }
 
+// One polar selector instance: its target, the damping call returns and its range.
+struct PolarInstance {
+  uint32_t selector;
+  bool from_object;       // the followed object's angle wrapped, else the camera's own angle
+  uint32_t offset;        // title constant added to the angle
+  uint32_t wrap_ret, damp_ret;
+  uint32_t upper, upper_value;
+  uint32_t lower, lower_value;
+};
+
+// Orbit radius and polar angle of this update, damped towards the camera's preferences; returns
+// false when the orbit point lies on the focus point (the degenerate exit).
+bool FollowUpdate::orbit_distance_and_polar() {
+  float v2x = ldf32(frame + F::kVec36 + Vec4::kX), v2y = ldf32(frame + F::kVec36 + Vec4::kY);
+  float v2z = ldf32(frame + F::kVec36 + Vec4::kZ);
+  double s2 = c.fprec_add(c.fprec_add(c.fprec_mul(v2y, v2y), c.fprec_mul(v2z, v2z)),
+                          c.fprec_mul(v2x, v2x));
+  if (s2 < ldf32(guest_data::NormaliseMinLength)) return false;
+
+  uint32_t s16 = frame + F::kScalar16, s148 = frame + F::kDistance148;
+  double len2 = !(s2 >= zero()) ? static_cast<double>(zero()) : c.fprec_sqrt(s2);
+  stf32(s148, follow_f32(len2));
+  double s1 = ldf32(s16);
+  double len1 = !(s1 >= zero()) ? static_cast<double>(zero()) : c.fprec_sqrt(s1);
+  stf32(s16, follow_f32(len1));
+  uint32_t radius_word = !(len2 >= len1) ? ld32(s16) : ld32(s148);
+  c.g_ecx = radius_word;
+  st32(s16, radius_word);
+
+  // Current polar angle of the orbit point about the focus point.
+  c.push(c.g_ecx);
+  stf32(c.g_esp, follow_f32(c.fprec_div(ldf32(frame + F::kVec36 + Vec4::kY), ldf32(s16))));
+  c.icall(ret(kRetPolarNow), guest_addr::PiecewiseFloatCurve);
+  uint32_t theta = frame + F::kTheta64;
+  stf32(theta, follow_f32(c.fpop()));
+
+  uint32_t distance = cam + Camera::kDistance;
+  c.g_ebx = distance;
+  c.g_esp += 4;
+  if (ldf32(s16) > ldf32(distance)) st32(s16, ld32(distance));
+  if (ldf32(s16) < ldf32(cam + C::kMinDistance)) st32(s16, ld32(cam + C::kMinDistance));
+  bool small_step = !(ldf32(frame + F::kWord56) >= ldf32(guest_data::Float_2F0AA4));
+
+  uint32_t centre = cam + Camera::kCentre, point = frame + F::kPoint;
+  for (uint32_t lane : {Vec4::kZ, Vec4::kX, Vec4::kY, Vec4::kW}) {
+    st32(centre + lane, ld32(point + lane));
+  }
+
+  // Orbit distance towards the preferred one; the step grows with the stick's distance input.
+  st32(s148, kRate005);
+  c.push(small_step ? ld32(s148) : ld32(frame + F::kWord56));
+  c.push(kRate10);
+  c.push(ld32(distance));
+  ebp = ld32(s16);
+  c.push(ebp);
+  c.icall(ret(kRetDistanceEase), guest_addr::DampedStepTowards);
+  stf32(s148, follow_f32(c.fpop()));
+  c.g_edi = ld32(theta);
+  c.push(kStepPi200);
+  c.push(kRate10);
+  c.push(ld32(cam + Camera::kPolar));
+  c.push(c.g_edi);
+  c.icall(ret(kRetPolarEase), guest_addr::DampedStepTowards);
+  uint32_t polar = frame + F::kWord56;
+  stf32(polar, follow_f32(c.fpop()));
+  c.g_esp += 32;
+
+  static constexpr PolarInstance kInstances[] = {
+      {1u << 16, true, 0, 0x17AE, 0x17CD, 0, 0x3FC90FDB, 1, 0x3EA0D97C},
+      {1u << 13, true, 1, 0x182D, 0x184C, 0, 0x3FC90FDB, 1, 0x3EA0D97C},
+      {1u << 17, true, 1, 0x188C, 0x18AB, 2, 0x4020D97C, 3, 0x3F20D97C},
+      {(1u << 9) | (1u << 12), true, 1, 0x190B, 0x192A, 4, 0x4016CBE4, 5, 0x3F490FDB},
+      {1u << 14, false, 1, 0, 0x1959, 4, 0x4016CBE4, 5, 0x3F490FDB},
+  };
+  // Title constants the instances name by index.
+  const uint32_t constants[] = {guest_data::FloatHalfPi, guest_data::Float_315CBC,
+                                guest_data::Float_31EDBC, guest_data::Float_315CB4,
+                                guest_data::FloatThreeQuarterPi, guest_data::FloatQuarterPi};
+  const uint32_t offsets[] = {guest_data::FloatThreeQuarterPi, guest_data::FloatHalfPi};
+  uint32_t flags = ld32(cam + Camera::kFlags);
+  for (const PolarInstance& in : kInstances) {
+    if (!(flags & in.selector)) continue;
+    double t = 0.0;
+    if (in.from_object) {
+      uint32_t object = ld32(cam + Camera::kTarget);
+      st32(theta, ld32(object + C::kObjectAngle216));
+      c.push(ld32(object + C::kObjectAngle216));
+      c.icall(ret(in.wrap_ret), guest_addr::WrapAngle);
+      t = c.fprec_add(c.fpop(), ldf32(offsets[in.offset]));
+    } else {
+      t = c.fprec_add(ldf32(cam + C::kPolarOwn), ldf32(offsets[in.offset]));
+    }
+    c.push(kStepPi200);
+    c.push(kRate10);
+    stf32(theta, follow_f32(t));
+    c.push(ld32(theta));
+    c.push(c.g_edi);
+    c.icall(ret(in.damp_ret), guest_addr::DampedStepTowards);
+    double phi = c.fpop();
+    stf32(polar, follow_f32(phi));
+    c.g_esp += in.from_object ? 20 : 16;
+    if (phi > ldf32(constants[in.upper])) {
+      st32(polar, in.upper_value);
+    } else if (ldf32(polar) < ldf32(constants[in.lower])) {
+      st32(polar, in.lower_value);
+    }
+    break;
+  }
+  return true;
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -920,7 +1040,7 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     return;
   }
   u.turn_steering();
-  if (u.orbit_vectors_degenerate()) {
+  if (u.orbit_vectors_degenerate() || !u.orbit_distance_and_polar()) {
     // Degenerate exit: the next main-path update places the camera afresh.
     st32(u.cam + Camera::kFlags, ld32(u.cam + Camera::kFlags) | C::kFlagReset);
     u.epilogue();

@@ -8,7 +8,9 @@ namespace FollowUpdateCamera {
 // Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
 inline constexpr uint32_t kBearing10 = 588;      // f32, bearing of the bit-10 turn mode
 inline constexpr uint32_t kPlacementCopy = 628;  // Vec4, the pivot as the reset placed it
+inline constexpr uint32_t kMinDistance = 740;    // f32, shortest orbit distance
 inline constexpr uint32_t kTargetHeight = 748;   // f32, added to the followed object's y
+inline constexpr uint32_t kPolarOwn = 788;       // f32, polar angle of the bit-14 selector
 inline constexpr uint32_t kBearing14 = 792;      // f32, bearing of the bit-14 turn mode
 inline constexpr uint32_t kShiftY = 824;         // f32, y shift while kFlagShiftY is set
 inline constexpr uint32_t kApproachCount = 908;  // u32, approaches ended
@@ -38,6 +40,7 @@ inline constexpr uint32_t kOwnerPair = 104;      // two f32
 
 // Scene object position (four floats).
 inline constexpr uint32_t kObjectPosition = 200;
+inline constexpr uint32_t kObjectAngle216 = 216;  // f32, the angle the polar selectors follow
 inline constexpr uint32_t kObjectYaw = 220;      // f32
 }  // namespace FollowUpdateCamera
 
@@ -54,12 +57,14 @@ inline constexpr uint32_t kVec36 = 36;
 inline constexpr uint32_t kYaw52 = 52;
 inline constexpr uint32_t kWord56 = 56;
 inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kTheta64 = 64;       // the orbit point's polar angle, then a target
 inline constexpr uint32_t kQueryBuffer = 68;
 inline constexpr uint32_t kSavedDirZ = 76;   // the look direction's z and w, kept while the
 inline constexpr uint32_t kSavedDirW = 80;   // scaled direction overwrites it
 inline constexpr uint32_t kVec84 = 84;
 inline constexpr uint32_t kVec100 = 100;
 inline constexpr uint32_t kPoint = 132;
+inline constexpr uint32_t kDistance148 = 148;   // the orbit distance of this update
 inline constexpr uint32_t kCastFraction = 152;   // focus point P (x, y, z, w)
 inline constexpr uint32_t kUp = 156;      // (0, 1, 0, 0), the up vector printed
 }  // namespace FollowUpdateFrame

@@ -22,6 +22,10 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_character_g.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/game_objects_2.h"
@@ -146,19 +150,26 @@ TEST_F(FollowUpdateTest, UnresolvedFocusQueryStopsTheUpdate) {
 TEST_F(FollowUpdateTest, HeightShiftRaisesTheFiveVectors) {
   st32(kCam + Camera::kFlags, C::kFlagShiftY);
   stf32(kCam + C::kShiftY, 0.5f);
-  uint32_t fields[] = {Camera::kLookAt, Camera::kCentre, Camera::kEye, Camera::kEyeGoal,
-                       Camera::kAuxVector};
+  const uint32_t fields[] = {Camera::kLookAt, Camera::kCentre, Camera::kEye, Camera::kEyeGoal,
+                             Camera::kAuxVector};
+  // Read back at the stick input, before the main path moves any of them.
+  std::vector<float> seen;
+  fake(guest_addr::Camera_StickInputStep, "Stick").pops(8).does([&](GuestContext&, const FakeCall&) {
+    seen.clear();
+    for (uint32_t n : fields) seen.push_back(ldf32(kCam + n + 4));
+    seen.push_back(ldf32(kCam + Camera::kTypeVector + 4));
+  });
   float y = 1.0f;
   for (uint32_t n : fields) stf32(kCam + n + 4, y++);
   stf32(kCam + Camera::kTypeVector + 4, 10.0f);  // the up vector is not shifted
   run();
-  y = 1.5f;
-  for (uint32_t n : fields) EXPECT_FLOAT_EQ(ldf32(kCam + n + 4), y++) << n;
-  EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kTypeVector + 4), 10.0f);
+  expect_vec(seen, {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 10.0f}, "shifted");
   // Without the bit nothing moves.
   st32(kCam + Camera::kFlags, 0);
+  y = 1.0f;
+  for (uint32_t n : fields) stf32(kCam + n + 4, y++);
   run();
-  EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kLookAt + 4), 1.5f);
+  expect_vec(seen, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 10.0f}, "unshifted");
 }
 
 // --- approach test --------------------------------------------------------------------------
@@ -540,7 +551,7 @@ TEST_F(RayPathTest, BitFifteenClearGoesOnToTheMainPath) {
   st32(kCam + Camera::kFlags, 0);
   run();
   EXPECT_TRUE(step_->calls().empty());
-  EXPECT_EQ(damped_->calls().size(), 1u);
+  EXPECT_EQ(damped_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x845);
 }
 
 // --- reset placement ------------------------------------------------------------------------
@@ -613,7 +624,7 @@ TEST_F(ResetTest, PlacementCallsInOrder) {
   run();
   std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
                                    "OrbitPoint", "Slot34", "Wrap", "OrbitPoint", "Segment",
-                                   "Print", "Stick"};
+                                   "Print", "Stick", "Damped", "Damped"};
   EXPECT_EQ(call_log(), want);
   uint32_t base = guest_addr::FollowCamera_Update;
   const FakeCall& eye = orbit_->calls()[0];
@@ -872,6 +883,157 @@ TEST_F(SteerTest, DegenerateOrbitRaisesTheResetRequest) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_EQ(ld32(kCam + Camera::kFlags) & C::kFlagReset, C::kFlagReset);
+}
+
+// --- orbit distance and polar angle ----------------------------------------------------------
+
+class OrbitTest : public SteerTest {
+ protected:
+  void SetUp() override {
+    SteerTest::SetUp();
+    st32(kCam + Camera::kFlags, 0x2);  // automatic turn mode, switched off: no turn calls
+    put_floats(kCam + Camera::kEyeGoal, {4.0f, 11.0f, 5.0f, 1.0f});  // V2 = (-3, 3, -4, 0)
+    put_floats(kCam + Camera::kCentre, {4.0f, 11.0f, 2.0f, 1.0f});   // V1 = (0, 0, 3, 0)
+    stf32(kCam + Camera::kDistance, 8.0f);
+    stf32(kCam + C::kMinDistance, 2.0f);
+    stf32(kCam + Camera::kPolar, 1.25f);
+    stf32(kObject + C::kObjectAngle216, 0.25f);
+    stf32(kCam + C::kPolarOwn, 0.5f);
+    put_floats(guest_data::FloatHalfPi, {1.5f});
+    put_floats(guest_data::FloatThreeQuarterPi, {2.25f});
+    put_floats(guest_data::Float_315CBC, {0.3f});
+    put_floats(guest_data::Float_31EDBC, {2.5f});
+    put_floats(guest_data::Float_315CB4, {0.6f});
+    put_floats(guest_data::FloatQuarterPi, {0.75f});
+    curve_ = &fake(guest_addr::PiecewiseFloatCurve, "Curve").returns_st0(1.0);
+    damped_ = &fake(guest_addr::DampedStepTowards, "Damped").does([this](GuestContext& g, const FakeCall& k) {
+      g.fpush(k.arg_f32(0) + damped_offset_);
+    });
+  }
+  // The latest damping call from the given return offset.
+  const FakeCall* damped_at(uint32_t offset) {
+    const FakeCall* found = nullptr;
+    for (const FakeCall& k : damped_->calls()) {
+      if (k.ret == guest_addr::FollowCamera_Update + offset) found = &k;
+    }
+    return found;
+  }
+  float polar() { return ldf32(turn_addr_ - 4); }       // frame+56
+  float distance() { return ldf32(turn_addr_ + 88); }   // frame+148
+  FakeGuestFunction *curve_ = nullptr, *damped_ = nullptr;
+  double damped_offset_ = 0.125;
+  const float radius_ = f32(std::sqrt(34.0));
+};
+
+TEST_F(OrbitTest, OrbitPointOnTheFocusPointTakesTheDegenerateExit) {
+  put_floats(kCam + Camera::kEyeGoal, {7.0f, 8.0f, 9.0f, 1.0f});
+  put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x6u);
+  EXPECT_TRUE(curve_->calls().empty());
+  expect_vec(floats_at(kCam + Camera::kCentre, 4), {0.0f, 0.0f, 0.0f, 0.0f}, "centre");
+}
+
+TEST_F(OrbitTest, RadiusPolarAngleAndTheirDamping) {
+  run();
+  ASSERT_EQ(curve_->calls().size(), 1u);
+  EXPECT_EQ(curve_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x16B5);
+  EXPECT_EQ(curve_->calls()[0].arg_f32(0), f32(3.0f / radius_));
+  const FakeCall* d = damped_at(0x1760);
+  const FakeCall* p = damped_at(0x1782);
+  ASSERT_TRUE(d && p);
+  EXPECT_EQ(d->arg_f32(0), radius_);
+  EXPECT_EQ(d->arg_f32(1), 8.0f);
+  EXPECT_EQ(d->args[2], 0x41200000u);
+  EXPECT_EQ(d->arg_f32(3), 0.5f);  // the stick's distance step, not below the threshold
+  EXPECT_EQ(p->arg_f32(0), 1.0f);
+  EXPECT_EQ(p->arg_f32(1), 1.25f);
+  EXPECT_EQ(p->args[2], 0x41200000u);
+  EXPECT_EQ(p->args[3], 0x3C80ADFDu);
+  EXPECT_EQ(p->esp, d->esp - 16);  // the first call's arguments are still on the stack
+  EXPECT_EQ(distance(), f32(radius_ + 0.125));
+  EXPECT_EQ(polar(), 1.125f);
+  expect_vec(floats_at(kCam + Camera::kCentre, 4), {7.0f, 8.0f, 9.0f, 1.0f}, "centre");
+}
+
+TEST_F(OrbitTest, RadiusLimitsAndStepLimit) {
+  struct Row {
+    float most, least, step;
+    float radius, limit;
+  };
+  for (Row r : {Row{8.0f, 2.0f, 0.5f, radius_, 0.5f}, Row{4.0f, 2.0f, 0.5f, 4.0f, 0.5f},
+                Row{8.0f, 7.0f, 0.25f, 7.0f, 0.05f}, Row{4.0f, 6.0f, std::nanf(""), 6.0f, 0.05f}}) {
+    SCOPED_TRACE(r.radius);
+    stf32(kCam + Camera::kDistance, r.most);
+    stf32(kCam + C::kMinDistance, r.least);
+    stick_->does([this, r](GuestContext&, const FakeCall& k) {
+      turn_addr_ = k.args[1];
+      stf32(k.args[0], r.step);
+    });
+    run();
+    const FakeCall& d = *damped_at(0x1760);
+    EXPECT_EQ(d.arg_f32(0), r.radius);
+    EXPECT_EQ(d.arg_f32(3), r.limit);
+  }
+}
+
+TEST_F(OrbitTest, LongerCentreOffsetSetsTheRadius) {
+  put_floats(kCam + Camera::kCentre, {4.0f, 11.0f, -5.0f, 1.0f});  // V1 = (0, 0, 10)
+  stf32(kCam + Camera::kDistance, 20.0f);
+  run();
+  EXPECT_EQ(curve_->calls()[0].arg_f32(0), f32(3.0f / 10.0f));
+  EXPECT_EQ(damped_at(0x1760)->arg_f32(0), 10.0f);
+}
+
+TEST_F(OrbitTest, PolarSelectorsDampTowardsTheirTargetsWithinTheirRange) {
+  struct Row {
+    uint32_t flags;
+    uint32_t wrap_ret, damp_ret;  // wrap_ret 0: no WrapAngle call
+    float target;
+    double offset;                // the damping answers theta (1.0) + offset
+    uint32_t polar;
+  };
+  auto b = [](float f) { return std::bit_cast<uint32_t>(f); };
+  for (Row r : {Row{1u << 16, 0x17AE, 0x17CD, 2.5f, 1.0, 0x3FC90FDBu},
+                Row{1u << 16, 0x17AE, 0x17CD, 2.5f, -0.8, 0x3EA0D97Cu},
+                Row{1u << 16, 0x17AE, 0x17CD, 2.5f, 0.25, b(1.25f)},
+                Row{(1u << 16) | (1u << 14), 0x17AE, 0x17CD, 2.5f, 0.5, b(1.5f)},
+                Row{1u << 13, 0x182D, 0x184C, 1.75f, -0.75, 0x3EA0D97Cu},
+                Row{1u << 17, 0x188C, 0x18AB, 1.75f, 1.75, 0x4020D97Cu},
+                Row{1u << 17, 0x188C, 0x18AB, 1.75f, -0.5, 0x3F20D97Cu},
+                Row{1u << 9, 0x190B, 0x192A, 1.75f, 1.5, 0x4016CBE4u},
+                Row{1u << 12, 0x190B, 0x192A, 1.75f, -0.5, 0x3F490FDBu},
+                Row{1u << 14, 0, 0x1959, 2.0f, 1.5, 0x4016CBE4u}}) {
+    SCOPED_TRACE(r.flags);
+    SCOPED_TRACE(r.offset);
+    st32(kCam + Camera::kFlags, r.flags | 0x2);
+    stf32(kCam + Camera::kDistance, 8.0f);
+    damped_offset_ = r.offset;
+    size_t wraps = wrap_->calls().size();
+    run();
+    if (r.wrap_ret != 0) {
+      bool found = false;
+      for (size_t i = wraps; i < wrap_->calls().size(); ++i) {
+        const FakeCall& w = wrap_->calls()[i];
+        if (w.ret == guest_addr::FollowCamera_Update + r.wrap_ret) {
+          found = true;
+          EXPECT_EQ(w.arg_f32(0), 0.25f);
+        }
+      }
+      EXPECT_TRUE(found);
+    }
+    const FakeCall* d = nullptr;
+    for (const FakeCall& k : damped_->calls()) {
+      if (k.ret == guest_addr::FollowCamera_Update + r.damp_ret) d = &k;
+    }
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->arg_f32(0), 1.0f);
+    EXPECT_EQ(d->arg_f32(1), r.target);
+    EXPECT_EQ(d->args[2], 0x41200000u);
+    EXPECT_EQ(d->args[3], 0x3C80ADFDu);
+    EXPECT_EQ(bits(polar()), r.polar);
+  }
 }
 
 }  // namespace follow_update_test
