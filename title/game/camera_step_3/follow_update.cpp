@@ -26,7 +26,9 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_message_objects.h"
@@ -88,6 +90,10 @@ constexpr uint32_t kRetRequestWrap = 0x1492;
 constexpr uint32_t kRetPolarNow = 0x16B5;
 constexpr uint32_t kRetDistanceEase = 0x1760;
 constexpr uint32_t kRetPolarEase = 0x1782;
+constexpr uint32_t kRetNewOrbit = 0x19B8;
+constexpr uint32_t kRetPresentOrbit = 0x19CE;
+constexpr uint32_t kRetOrbitProbe = 0x1B8C;
+constexpr uint32_t kRetProbeSpeed = 0x1DB5;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -158,6 +164,8 @@ struct FollowUpdate {
   void turn_steering();
   bool orbit_vectors_degenerate();
   bool orbit_distance_and_polar();
+  enum class Orbit { kArrived, kProbeOnwards };
+  Orbit orbit_join();
   void epilogue();
 };
 
@@ -963,6 +971,138 @@ bool FollowUpdate::orbit_distance_and_polar() {
   return true;
 }
 
+// The new orbit point N from the steered bearing, the present one X, the followed object's raised
+// position O, and (unless bit 21 is set) the probe from O towards N, which may take the probe
+// point Q as the arriving vector and pull the orbit distance in.
+FollowUpdate::Orbit FollowUpdate::orbit_join() {
+  uint32_t newp = frame + F::kNewOrbit, present = frame + F::kPresentOrbit;
+  uint32_t raised = frame + F::kVec100, fraction = frame + F::kCastFraction;
+  c.g_ecx = ld32(frame + F::kDistance148);
+  double yaw = c.fprec_sub(ldf32(frame + F::kYaw52), ldf32(frame + F::kWord60));
+  c.push(c.g_ecx);
+  c.push(ld32(frame + F::kWord56));
+  c.push(0u);
+  stf32(c.g_esp, follow_f32(yaw));
+  c.push(newp);
+  c.g_ecx = cam;
+  c.icall(ret(kRetNewOrbit), guest_addr::Camera_OrbitPoint);
+  c.push(ebp);
+  c.push(c.g_edi);
+  c.push(ld32(frame + F::kYaw52));
+  c.push(present);
+  c.g_ecx = cam;
+  c.icall(ret(kRetPresentOrbit), guest_addr::Camera_OrbitPoint);
+
+  // The followed object raised by half its height.
+  bool no_probe = (ld32(cam + Camera::kFlags) & C::kFlagNoProbe) != 0;
+  uint32_t object = ld32(cam + Camera::kTarget);
+  uint32_t pos = object + C::kObjectPosition;
+  stf32(frame + F::kTheta64,
+        follow_f32(c.fprec_mul(ldf32(cam + C::kTargetHeight), ldf32(guest_data::FloatHalf))));
+  float oy = follow_f32(c.fprec_add(ldf32(frame + F::kTheta64), ldf32(pos + Vec4::kY)));
+  const uint32_t o[4] = {ld32(pos + Vec4::kX), std::bit_cast<uint32_t>(oy), ld32(pos + Vec4::kZ),
+                         ld32(pos + Vec4::kW)};
+  for (uint32_t i = 0; i < 4; ++i) {
+    st32(frame + F::kVec20 + 4 * i, o[i]);
+    st32(raised + 4 * i, o[i]);
+  }
+  if (no_probe) return Orbit::kArrived;
+
+  // Only a move longer than the threshold is probed.
+  auto difference = [&](uint32_t a, uint32_t b) {
+    for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+      float v = follow_f32(c.fprec_sub(ldf32(a + lane), ldf32(b + lane)));
+      stf32(frame + F::kVec20 + lane, v);
+      stf32(frame + F::kVec36 + lane, v);
+    }
+  };
+  difference(newp, present);
+  float mx = ldf32(frame + F::kVec36 + Vec4::kX), my = ldf32(frame + F::kVec36 + Vec4::kY);
+  float mz = ldf32(frame + F::kVec36 + Vec4::kZ);
+  double sm = c.fprec_add(c.fprec_add(c.fprec_mul(my, my), c.fprec_mul(mz, mz)),
+                          c.fprec_mul(mx, mx));
+  if (!(sm >= zero())) return Orbit::kProbeOnwards;
+  if (!(c.fprec_sqrt(sm) > ldf32(guest_data::ProximityStrengthScale))) {
+    return Orbit::kProbeOnwards;
+  }
+
+  // Probe from the raised position towards the new orbit point.
+  difference(newp, raised);
+  c.push(0u);
+  c.push(fraction);
+  c.push(0u);
+  for (uint32_t lane : {Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(frame + F::kVec36 + lane));
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(raised + lane));
+  c.icall(ret(kRetOrbitProbe), guest_addr::Camera_QueryForward);
+  c.fpop();
+  float f = ldf32(fraction);
+  c.g_esp += 40;
+  float fd[4] = {follow_f32(c.fprec_mul(ldf32(frame + F::kVec36 + Vec4::kX), f)),
+                 follow_f32(c.fprec_mul(f, ldf32(frame + F::kVec36 + Vec4::kY))),
+                 follow_f32(c.fprec_mul(f, ldf32(frame + F::kVec36 + Vec4::kZ))),
+                 follow_f32(c.fprec_mul(f, zero()))};
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(frame + F::kVec20 + 4 * i, fd[i]);
+    stf32(frame + F::kVec36 + 4 * i, fd[i]);
+  }
+  for (uint32_t i = 4; i-- > 0;) {
+    float q = follow_f32(c.fprec_add(ldf32(frame + F::kVec36 + 4 * i), ldf32(raised + 4 * i)));
+    stf32(frame + F::kVec20 + 4 * i, q);
+    stf32(frame + F::kVec36 + 4 * i, q);
+  }
+
+  // Distance of the probe point from the focus point against the radius.
+  uint32_t point = frame + F::kPoint;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float e = follow_f32(c.fprec_sub(ldf32(frame + F::kVec36 + lane), ldf32(point + lane)));
+    stf32(frame + F::kQueryBuffer + lane, e);
+    stf32(frame + F::kVec20 + lane, e);
+  }
+  float ex = ldf32(frame + F::kVec20 + Vec4::kX), ey = ldf32(frame + F::kVec20 + Vec4::kY);
+  float ez = ldf32(frame + F::kVec20 + Vec4::kZ);
+  double se = c.fprec_add(c.fprec_add(c.fprec_mul(ex, ex), c.fprec_mul(ey, ey)),
+                          c.fprec_mul(ez, ez));
+  double m = !(se >= zero()) ? static_cast<double>(zero()) : c.fprec_sqrt(se);
+  double g = std::fabs(c.fprec_sub(ldf32(frame + F::kScalar16), m));
+  stf32(frame + F::kWord60, follow_f32(g));
+  uint32_t least = cam + C::kMinDistance;
+  bool take_probe = false;
+  if (g < ldf32(guest_data::Float_2F61A0) &&
+      m > c.fprec_sub(ldf32(least), ldf32(guest_data::FloatQuarter))) {
+    take_probe = true;
+  } else {
+    c.g_ecx = least;
+    if (!(m > ldf32(least))) return Orbit::kProbeOnwards;
+    uint32_t flags = ld32(cam + Camera::kFlags);
+    bool pull = ld32(guest_data::CameraOptionFlag) != 0 ||
+                ((flags & C::kFlagsTurnSettling) != 0 && (flags & C::kFlagTurnSmall) == 0);
+    if (!pull) return Orbit::kProbeOnwards;
+    // Pull the orbit distance in, not below the shortest.
+    uint32_t distance = c.g_ebx;
+    double p = c.fprec_mul(ldf32(cam + C::kUpperDistance), ldf32(guest_data::Float_2FCE58));
+    stf32(distance, follow_f32(c.fprec_sub(ldf32(distance), p)));
+    uint32_t src = !(ldf32(distance) >= ldf32(least)) ? least : distance;
+    c.g_eax = src;
+    st32(distance, ld32(src));
+    take_probe = ldf32(frame + F::kWord60) < ldf32(guest_data::FloatHalf);
+    if (!take_probe) return Orbit::kProbeOnwards;
+  }
+
+  // The probe point arrives; the probe speed eases towards 0.1.
+  float rate = follow_f32(c.fprec_mul(ldf32(guest_data::BaseOverFrameRate),
+                                      ldf32(guest_data::FloatHundredth)));
+  c.push(0u);
+  stf32(c.g_esp, rate);
+  for (uint32_t lane : {Vec4::kY, Vec4::kX}) st32(newp + lane, ld32(frame + F::kVec36 + lane));
+  c.push(kRate01);
+  c.push(cam + C::kProbeSpeed);
+  for (uint32_t lane : {Vec4::kZ, Vec4::kW}) st32(newp + lane, ld32(frame + F::kVec36 + lane));
+  c.icall(ret(kRetProbeSpeed), guest_addr::MoveFloatTowards);
+  c.fpop();
+  c.g_esp += 12;
+  return Orbit::kArrived;
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -1046,6 +1186,11 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     u.epilogue();
     return;
   }
-  unimpl_trap("follow camera main path", site.entry);
+  if (u.orbit_join() == FollowUpdate::Orbit::kProbeOnwards) {
+    unimpl_trap("follow camera probe towards the placed point", site.entry);
+    u.epilogue();
+    return;
+  }
+  unimpl_trap("follow camera arrival", site.entry);
   u.epilogue();
 }

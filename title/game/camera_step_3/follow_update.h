@@ -8,6 +8,7 @@ namespace FollowUpdateCamera {
 // Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
 inline constexpr uint32_t kBearing10 = 588;      // f32, bearing of the bit-10 turn mode
 inline constexpr uint32_t kPlacementCopy = 628;  // Vec4, the pivot as the reset placed it
+inline constexpr uint32_t kUpperDistance = 576;  // f32, the pull-in step scales with it
 inline constexpr uint32_t kMinDistance = 740;    // f32, shortest orbit distance
 inline constexpr uint32_t kTargetHeight = 748;   // f32, added to the followed object's y
 inline constexpr uint32_t kPolarOwn = 788;       // f32, polar angle of the bit-14 selector
@@ -16,6 +17,7 @@ inline constexpr uint32_t kShiftY = 824;         // f32, y shift while kFlagShif
 inline constexpr uint32_t kApproachCount = 908;  // u32, approaches ended
 inline constexpr uint32_t kApproachTimer = 920;  // f32, seconds left to reach the orbit point
 inline constexpr uint32_t kEyeSpeed = 924;       // f32, eye approach speed
+inline constexpr uint32_t kProbeSpeed = 996;     // f32, the probe step's speed limit
 inline constexpr uint32_t kHoldOffTimer = 1000;  // f32, automatic turn waits while above 0
 inline constexpr uint32_t kProbeFlags = 1008;    // u32, written by the probe step
 
@@ -31,6 +33,8 @@ inline constexpr uint32_t kFlagTurnBearing10 = 1u << 10;
 inline constexpr uint32_t kFlagTurnYaw11 = 1u << 11;
 inline constexpr uint32_t kFlagTurnBearing14 = 1u << 14;
 inline constexpr uint32_t kFlagNearDistance = 1u << 24;
+inline constexpr uint32_t kFlagNoProbe = 1u << 21;
+inline constexpr uint32_t kFlagsTurnSettling = (1u << 4) | (1u << 5) | (1u << 6);
 inline constexpr uint32_t kFlagsTurnFraction = (1u << 8) | (1u << 9) | (1u << 12) | (1u << 13) |
                                                (1u << 17);
 
@@ -64,7 +68,9 @@ inline constexpr uint32_t kSavedDirW = 80;   // scaled direction overwrites it
 inline constexpr uint32_t kVec84 = 84;
 inline constexpr uint32_t kVec100 = 100;
 inline constexpr uint32_t kPoint = 132;
+inline constexpr uint32_t kNewOrbit = 116;     // Vec4, the arriving vector
 inline constexpr uint32_t kDistance148 = 148;   // the orbit distance of this update
 inline constexpr uint32_t kCastFraction = 152;   // focus point P (x, y, z, w)
-inline constexpr uint32_t kUp = 156;      // (0, 1, 0, 0), the up vector printed
+inline constexpr uint32_t kUp = 156;
+inline constexpr uint32_t kPresentOrbit = 172;  // Vec4      // (0, 1, 0, 0), the up vector printed
 }  // namespace FollowUpdateFrame

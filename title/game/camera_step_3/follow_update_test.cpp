@@ -22,7 +22,9 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_message_objects.h"
@@ -596,6 +598,17 @@ class ResetTest : public FollowUpdateTest {
     });
     print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
   }
+  // The reset placement's own orbit calls (the eye, then the pivot).
+  size_t reset_orbits() {
+    size_t n = 0;
+    for (const FakeCall& k : orbit_->calls()) {
+      if (k.ret == guest_addr::FollowCamera_Update + 0xC6D ||
+          k.ret == guest_addr::FollowCamera_Update + 0xD1B) {
+        ++n;
+      }
+    }
+    return n;
+  }
   FakeGuestFunction *wrap_ = nullptr, *cast_ = nullptr, *print_ = nullptr;
   std::vector<float> cast_args_;
   uint32_t cast_ptr_ = 0, cast_word_ = 0;
@@ -607,7 +620,7 @@ TEST_F(ResetTest, NoRequestAndNoDegenerateVectorsChangesNothing) {
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});  // only one of the two near 0
   run();
   EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
-  EXPECT_TRUE(orbit_->calls().empty());
+  EXPECT_EQ(reset_orbits(), 0u);
   EXPECT_EQ(ld32(kCam + Camera::kTargetOffset), 0xFFFFFFFFu);
 }
 
@@ -616,7 +629,7 @@ TEST_F(ResetTest, BothVectorsNearTheOriginRaiseAndServeTheRequest) {
   put_floats(kCam + Camera::kEyeGoal, {0.05f, 0.05f, 0.05f, 9.0f});  // 0.0075 < 0.01
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 9.0f});
   run();
-  EXPECT_EQ(orbit_->calls().size(), 2u);
+  EXPECT_EQ(reset_orbits(), 2u);
   EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);  // served and cleared again
 }
 
@@ -624,7 +637,8 @@ TEST_F(ResetTest, PlacementCallsInOrder) {
   run();
   std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
                                    "OrbitPoint", "Slot34", "Wrap", "OrbitPoint", "Segment",
-                                   "Print", "Stick", "Damped", "Damped"};
+                                   "Print", "Stick", "Damped", "Damped", "OrbitPoint",
+                                   "OrbitPoint"};
   EXPECT_EQ(call_log(), want);
   uint32_t base = guest_addr::FollowCamera_Update;
   const FakeCall& eye = orbit_->calls()[0];
@@ -1034,6 +1048,131 @@ TEST_F(OrbitTest, PolarSelectorsDampTowardsTheirTargetsWithinTheirRange) {
     EXPECT_EQ(d->args[3], 0x3C80ADFDu);
     EXPECT_EQ(bits(polar()), r.polar);
   }
+}
+
+// --- new orbit point and the probe towards it ------------------------------------------------
+
+class OrbitProbeTest : public OrbitTest {
+ protected:
+  void SetUp() override {
+    OrbitTest::SetUp();
+    st32(guest_data::CameraOptionFlag, 1);
+    put_floats(kObject + C::kObjectPosition, {7.0f, 7.0f, 9.0f, 1.0f});  // raised: P itself
+    stf32(kCam + C::kTargetHeight, 2.0f);
+    stf32(kCam + C::kUpperDistance, 10.0f);
+    stf32(kCam + C::kProbeSpeed, 0.75f);
+    put_floats(guest_data::Float_2FCE58, {0.1f});
+    put_floats(guest_data::FloatQuarter, {0.25f});
+    put_floats(guest_data::FloatHundredth, {0.01f});
+    orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
+        [this](GuestContext&, const FakeCall& k) {
+          bool is_new = k.ret == guest_addr::FollowCamera_Update + 0x19B8;
+          put_floats(k.args[0], is_new ? std::initializer_list<float>{17.0f, 8.0f, 9.0f, 3.0f}
+                                       : std::initializer_list<float>{7.0f, 8.0f, 9.0f, 1.0f});
+        });
+    cast_ = &fake(guest_addr::Camera_QueryForward, "Segment").does([this](GuestContext& g, const FakeCall& k) {
+      cast_args_ = floats_at(k.esp + 4, 8);
+      cast_ptr_ = ld32(k.esp + 36);
+      cast_word_ = ld32(k.esp + 40);
+      stf32(cast_ptr_, fraction_);
+      g.fpush(123.0);
+    });
+    move_ = &fake(guest_addr::MoveFloatTowards, "Move").does([](GuestContext& g, const FakeCall&) {
+      g.fpush(7.0);
+    });
+  }
+  V4 arriving() { return floats_at(turn_addr_ + 56, 4); }  // frame+116
+  FakeGuestFunction *cast_ = nullptr, *move_ = nullptr;
+  std::vector<float> cast_args_;
+  uint32_t cast_ptr_ = 0, cast_word_ = 0;
+  float fraction_ = 0.6f;
+};
+
+TEST_F(OrbitProbeTest, NewAndPresentOrbitPoints) {
+  run();
+  ASSERT_GE(orbit_->calls().size(), 2u);
+  const FakeCall& n = orbit_->calls()[0];
+  const FakeCall& x = orbit_->calls()[1];
+  EXPECT_EQ(n.ret, guest_addr::FollowCamera_Update + 0x19B8);
+  EXPECT_EQ(n.ecx, kCam);
+  EXPECT_EQ(n.args[0], turn_addr_ + 56);
+  EXPECT_EQ(n.arg_f32(1), bearing_);  // the turn settled at 0
+  EXPECT_EQ(n.arg_f32(2), 1.125f);
+  EXPECT_EQ(n.arg_f32(3), f32(radius_ + 0.125));
+  EXPECT_EQ(x.ret, guest_addr::FollowCamera_Update + 0x19CE);
+  EXPECT_EQ(x.args[0], turn_addr_ + 112);
+  EXPECT_EQ(x.arg_f32(1), bearing_);
+  EXPECT_EQ(x.arg_f32(2), 1.0f);
+  EXPECT_EQ(x.arg_f32(3), radius_);
+}
+
+TEST_F(OrbitProbeTest, NoProbeBitSendsTheNewPointOn) {
+  st32(kCam + Camera::kFlags, C::kFlagNoProbe | 0x2);
+  run();
+  EXPECT_TRUE(cast_->calls().empty());
+  expect_vec(arriving(), {17.0f, 8.0f, 9.0f, 3.0f}, "N");
+  expect_vec(floats_at(turn_addr_ + 40, 4), {7.0f, 8.0f, 9.0f, 1.0f}, "raised position");
+}
+
+TEST_F(OrbitProbeTest, ProbeFromTheRaisedPosition) {
+  run();
+  ASSERT_EQ(cast_->calls().size(), 1u);
+  EXPECT_EQ(cast_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x1B8C);
+  expect_vec(cast_args_, {7.0f, 8.0f, 9.0f, 1.0f, 10.0f, 0.0f, 0.0f, 0.0f}, "cast");
+  EXPECT_EQ(cast_ptr_, turn_addr_ + 92);  // frame+152
+  EXPECT_EQ(cast_word_, 0u);
+}
+
+TEST_F(OrbitProbeTest, ProbePointArrivesOrTheProbeGoesOn) {
+  struct Row {
+    float fraction, least, option;
+    bool arrives;
+    float distance;  // C[572] afterwards
+  };
+  for (Row r : {Row{0.6f, 2.0f, 1, true, 8.0f},    // m 6 near R 5.83, above 2 - 0.25
+                Row{0.1f, 2.0f, 1, false, 8.0f},   // m 1: not above the shortest distance
+                Row{0.9f, 2.0f, 1, false, 7.0f},   // m 9: pulled in, the gap is too wide
+                Row{0.9f, 2.0f, 0, false, 8.0f},   // no option and no turn bits: no pull-in
+                Row{0.6f, 7.0f, 1, false, 8.0f},   // m 6 not above 7 - 0.25, nor above 7
+                Row{0.55f, 2.0f, 1, true, 7.0f}}) {  // m 5.5: pulled in, gap below one half
+    SCOPED_TRACE(r.fraction);
+    SCOPED_TRACE(r.least);
+    stf32(kCam + Camera::kDistance, 8.0f);
+    stf32(kCam + C::kMinDistance, r.least);
+    st32(guest_data::CameraOptionFlag, static_cast<uint32_t>(r.option));
+    stf32(kCam + C::kProbeSpeed, 0.75f);
+    fraction_ = r.fraction;
+    size_t moves = move_->calls().size();
+    run();
+    EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kDistance), r.distance);
+    if (r.arrives) {
+      expect_vec(arriving(), {f32(7.0f + f32(10.0f * r.fraction)), 8.0f, 9.0f, 1.0f}, "Q");
+      ASSERT_EQ(move_->calls().size(), moves + 1);
+      const FakeCall& m = move_->calls().back();
+      EXPECT_EQ(m.ret, guest_addr::FollowCamera_Update + 0x1DB5);
+      EXPECT_EQ(m.args[0], kCam + C::kProbeSpeed);
+      EXPECT_EQ(m.args[1], 0x3DCCCCCDu);
+      EXPECT_EQ(m.arg_f32(2), f32(0.02f * 0.01f));
+    } else {
+      expect_vec(arriving(), {17.0f, 8.0f, 9.0f, 3.0f}, "N");
+      EXPECT_EQ(move_->calls().size(), moves);
+    }
+  }
+}
+
+TEST_F(OrbitProbeTest, PullInStopsAtTheShortestDistance) {
+  stf32(kCam + C::kUpperDistance, 100.0f);
+  fraction_ = 0.9f;
+  run();
+  EXPECT_EQ(ldf32(kCam + Camera::kDistance), 2.0f);
+}
+
+TEST_F(OrbitProbeTest, SmallMoveIsNotProbed) {
+  orbit_->does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {7.0005f, 8.0f, 9.0f, 1.0f});  // both points: moved by 0.0005 at most
+  });
+  run();
+  EXPECT_TRUE(cast_->calls().empty());
 }
 
 }  // namespace follow_update_test
