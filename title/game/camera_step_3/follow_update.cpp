@@ -19,6 +19,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_step_2.h"
 #include "title/symbols/game_camera_step_3.h"
 #include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_character_base.h"
@@ -94,6 +95,11 @@ constexpr uint32_t kRetNewOrbit = 0x19B8;
 constexpr uint32_t kRetPresentOrbit = 0x19CE;
 constexpr uint32_t kRetOrbitProbe = 0x1B8C;
 constexpr uint32_t kRetProbeSpeed = 0x1DB5;
+constexpr uint32_t kRetPlacedPoint = 0x1DD7;
+constexpr uint32_t kRetPlacedProbe = 0x1EA5;
+constexpr uint32_t kRetNearSpeed = 0x20EC;
+constexpr uint32_t kRetFarSpeed = 0x2119;
+constexpr uint32_t kRetProbeStep = 0x2180;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -115,6 +121,8 @@ constexpr uint32_t kDistance12 = 0x41400000;        // 12.0
 constexpr uint32_t kDistance5 = 0x40A00000;         // 5.0
 constexpr uint32_t kHoldOff = 0x42700000;           // 60.0
 constexpr uint32_t kRate10 = 0x41200000;            // 10.0
+constexpr uint32_t kSpeedNear = 0x3EA8F5C3;         // 0.33
+constexpr uint32_t kSpeedFar = 0x3F400000;          // 0.75
 
 float follow_f32(double v) { return static_cast<float>(v); }
 
@@ -166,6 +174,8 @@ struct FollowUpdate {
   bool orbit_distance_and_polar();
   enum class Orbit { kArrived, kProbeOnwards };
   Orbit orbit_join();
+  void probe_onwards();
+  void move_probe_speed(uint32_t offset, uint32_t target, uint32_t rate_constant);
   void epilogue();
 };
 
@@ -1103,6 +1113,119 @@ FollowUpdate::Orbit FollowUpdate::orbit_join() {
   return Orbit::kArrived;
 }
 
+// MoveFloatTowards(&probe speed, target, dt x rate), its value discarded.
+void FollowUpdate::move_probe_speed(uint32_t offset, uint32_t target, uint32_t rate_constant) {
+  c.push(0u);
+  stf32(c.g_esp, follow_f32(c.fprec_mul(ldf32(guest_data::BaseOverFrameRate),
+                                        ldf32(rate_constant))));
+  c.push(target);
+  c.push(cam + C::kProbeSpeed);
+  c.icall(ret(offset), guest_addr::MoveFloatTowards);
+  c.fpop();
+  c.g_esp += 12;
+}
+
+// The point placed from the present polar angle and radius, probed from the raised position:
+// the probe point arrives when it keeps the radius, else the line-of-sight probe step places it.
+void FollowUpdate::probe_onwards() {
+  uint32_t placed = frame + F::kNewOrbit, raised = frame + F::kVec100;
+  uint32_t work = frame + F::kQueryBuffer, dir = frame + F::kVec36;
+  uint32_t reach = frame + F::kWord60;
+  c.push(ebp);
+  c.push(c.g_edi);
+  c.push(ld32(frame + F::kYaw52));
+  c.push(placed);
+  c.g_ecx = cam;
+  c.icall(ret(kRetPlacedPoint), guest_addr::Camera_OrbitPoint);
+
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float d = follow_f32(c.fprec_sub(ldf32(placed + lane), ldf32(raised + lane)));
+    stf32(work + lane, d);
+    stf32(frame + F::kVec20 + lane, d);
+  }
+  c.push(0u);
+  c.push(frame + F::kCastFraction);
+  c.push(0u);
+  for (uint32_t lane : {Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(work + lane));
+  st32(work + Vec4::kW, 0);
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(raised + lane));
+  c.icall(ret(kRetPlacedProbe), guest_addr::Camera_QueryForward);
+  stf32(reach, follow_f32(c.fpop()));
+
+  // Direction of the probe, normalised when long enough.
+  for (uint32_t lane : {Vec4::kX, Vec4::kZ, Vec4::kY, Vec4::kW}) st32(dir + lane, ld32(work + lane));
+  float dx = ldf32(dir + Vec4::kX), dy = ldf32(dir + Vec4::kY), dz = ldf32(dir + Vec4::kZ);
+  double sq = c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz)),
+                          c.fprec_mul(dy, dy));
+  c.g_esp += 40;
+  double w = zero();
+  if (sq >= zero()) {
+    double len = c.fprec_sqrt(sq);
+    stf32(frame + F::kTheta64, follow_f32(len));
+    if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
+      double k = c.fprec_div(ldf32(guest_data::FloatOne), ldf32(frame + F::kTheta64));
+      stf32(frame + F::kYaw52, follow_f32(k));
+      w = c.fprec_mul(k, zero());
+      float ks = ldf32(frame + F::kYaw52);
+      float nz = follow_f32(c.fprec_mul(ks, dz)), ny = follow_f32(c.fprec_mul(ks, dy));
+      float nx = follow_f32(c.fprec_mul(dx, ks));
+      stf32(dir + Vec4::kX, nx);
+      stf32(dir + Vec4::kY, ny);
+      stf32(dir + Vec4::kZ, nz);
+    }
+  }
+
+  // Probe point Q = O + s x n, and its distance from the focus point.
+  float s = ldf32(reach);
+  float sc[4] = {follow_f32(c.fprec_mul(s, ldf32(dir + Vec4::kX))),
+                 follow_f32(c.fprec_mul(s, ldf32(dir + Vec4::kY))),
+                 follow_f32(c.fprec_mul(s, ldf32(dir + Vec4::kZ))),
+                 follow_f32(c.fprec_mul(w, s))};
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(work + 4 * i, sc[i]);
+    stf32(frame + F::kVec20 + 4 * i, sc[i]);
+  }
+  for (uint32_t i = 4; i-- > 0;) {
+    float q = follow_f32(c.fprec_add(ldf32(frame + F::kVec20 + 4 * i), ldf32(raised + 4 * i)));
+    stf32(work + 4 * i, q);
+    stf32(dir + 4 * i, q);
+  }
+  uint32_t point = frame + F::kPoint;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float e = follow_f32(c.fprec_sub(ldf32(dir + lane), ldf32(point + lane)));
+    stf32(work + lane, e);
+    stf32(frame + F::kVec20 + lane, e);
+  }
+  float ex = ldf32(frame + F::kVec20 + Vec4::kX), ey = ldf32(frame + F::kVec20 + Vec4::kY);
+  float ez = ldf32(frame + F::kVec20 + Vec4::kZ);
+  double se = c.fprec_add(c.fprec_add(c.fprec_mul(ex, ex), c.fprec_mul(ey, ey)),
+                          c.fprec_mul(ez, ez));
+  double m = !(se >= zero()) ? static_cast<double>(zero()) : c.fprec_sqrt(se);
+  double g = std::fabs(c.fprec_sub(ldf32(frame + F::kScalar16), m));
+  if (g < ldf32(guest_data::Float_2F61A0) &&
+      m > c.fprec_sub(ldf32(cam + C::kMinDistance), ldf32(guest_data::FloatQuarter))) {
+    for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+      st32(placed + lane, ld32(dir + lane));
+    }
+    move_probe_speed(kRetNearSpeed, kSpeedNear, guest_data::Float_2F0AA4);
+    return;
+  }
+
+  // The line-of-sight step decides where the placed point goes.
+  move_probe_speed(kRetFarSpeed, kSpeedFar, guest_data::Float_2EE920);
+  c.push(kStepPi100);
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(placed + lane));
+  uint32_t centre = cam + Camera::kCentre;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) c.push(ld32(centre + lane));
+  c.push(work);
+  c.g_ecx = cam;
+  c.icall(ret(kRetProbeStep), guest_addr::Camera_ProbeStep);
+  uint32_t out = c.g_eax;
+  for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    st32(placed + lane, ld32(out + lane));
+  }
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -1186,11 +1309,7 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     u.epilogue();
     return;
   }
-  if (u.orbit_join() == FollowUpdate::Orbit::kProbeOnwards) {
-    unimpl_trap("follow camera probe towards the placed point", site.entry);
-    u.epilogue();
-    return;
-  }
+  if (u.orbit_join() == FollowUpdate::Orbit::kProbeOnwards) u.probe_onwards();
   unimpl_trap("follow camera arrival", site.entry);
   u.epilogue();
 }

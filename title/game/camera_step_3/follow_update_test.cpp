@@ -15,6 +15,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_step_2.h"
 #include "title/symbols/game_camera_step_3.h"
 #include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_character_base.h"
@@ -77,6 +78,10 @@ class FollowUpdateTest : public GuestTest {
     fake(guest_addr::Camera_StickInputStep, "Stick").pops(8);
     fake(guest_addr::ApproachAngle, "Approach").does([](GuestContext& g, const FakeCall& k) {
       g.fpush(k.arg_f32(0));
+    });
+    fake(guest_addr::MoveFloatTowards, "Move").returns_st0(0.0);
+    fake(guest_addr::Camera_ProbeStep, "ProbeStep").pops(40).does([](GuestContext& g, const FakeCall& k) {
+      g.g_eax = k.args[0];
     });
     put_floats(guest_data::FloatThousandth, {1000.0f});
     put_floats(guest_data::Float_318B8C, {-1000.0f});
@@ -590,10 +595,12 @@ class ResetTest : public FollowUpdateTest {
       g.fpush(static_cast<double>(k.arg_f32(0)) - 2.0);
     });
     cast_ = &fake(guest_addr::Camera_QueryForward, "Segment").does([this](GuestContext& g, const FakeCall& k) {
-      cast_args_ = floats_at(k.esp + 4, 8);
-      cast_ptr_ = ld32(k.esp + 36);
-      cast_word_ = ld32(k.esp + 40);
-      stf32(cast_ptr_, 0.5f);
+      if (cast_args_.empty()) {  // the reset placement's cast, the first of the update
+        cast_args_ = floats_at(k.esp + 4, 8);
+        cast_ptr_ = ld32(k.esp + 36);
+        cast_word_ = ld32(k.esp + 40);
+      }
+      stf32(ld32(k.esp + 36), 0.5f);
       g.fpush(clear_);
     });
     print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
@@ -637,9 +644,11 @@ TEST_F(ResetTest, PlacementCallsInOrder) {
   run();
   std::vector<std::string> want = {"Slot34", "ViewAngle", "Damped", "SetViewport", "SetPair",
                                    "OrbitPoint", "Slot34", "Wrap", "OrbitPoint", "Segment",
-                                   "Print", "Stick", "Damped", "Damped", "OrbitPoint",
-                                   "OrbitPoint"};
-  EXPECT_EQ(call_log(), want);
+                                   "Print", "Stick"};
+  std::vector<std::string> log = call_log();
+  ASSERT_GE(log.size(), want.size());
+  log.resize(want.size());  // the reset placement, up to the stick input that follows it
+  EXPECT_EQ(log, want);
   uint32_t base = guest_addr::FollowCamera_Update;
   const FakeCall& eye = orbit_->calls()[0];
   EXPECT_EQ(eye.ret, base + 0xC6D);
@@ -735,9 +744,15 @@ class SteerTest : public FollowUpdateTest {
     wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
       g.fpush(k.arg_f32(0));
     });
+    fake(guest_addr::PiecewiseFloatCurve, "Curve").does([this](GuestContext& g, const FakeCall&) {
+      turn_seen_ = ldf32(turn_addr_);
+      g.fpush(1.0);
+    });
   }
-  float turn() { return ldf32(turn_addr_); }
+  // The turn delta as the steering left it, read when the next phase starts.
+  float turn() { return turn_seen_; }
   FakeGuestFunction *stick_ = nullptr, *approach_ = nullptr, *wrap_ = nullptr;
+  float turn_seen_ = std::nanf("");
   uint32_t turn_addr_ = 0;
   float stick_turn_ = 0.0f;
   double approach_offset_ = 0.0;  // ApproachAngle answers cur + this
@@ -1154,8 +1169,10 @@ TEST_F(OrbitProbeTest, ProbePointArrivesOrTheProbeGoesOn) {
       EXPECT_EQ(m.args[1], 0x3DCCCCCDu);
       EXPECT_EQ(m.arg_f32(2), f32(0.02f * 0.01f));
     } else {
-      expect_vec(arriving(), {17.0f, 8.0f, 9.0f, 3.0f}, "N");
-      EXPECT_EQ(move_->calls().size(), moves);
+      // The probe goes on towards the placed point: its orbit call comes next.
+      EXPECT_EQ(orbit_->calls().back().ret, guest_addr::FollowCamera_Update + 0x1DD7);
+      ASSERT_GE(move_->calls().size(), moves + 1);
+      EXPECT_NE(move_->calls()[moves].ret, guest_addr::FollowCamera_Update + 0x1DB5);
     }
   }
 }
@@ -1172,7 +1189,102 @@ TEST_F(OrbitProbeTest, SmallMoveIsNotProbed) {
     put_floats(k.args[0], {7.0005f, 8.0f, 9.0f, 1.0f});  // both points: moved by 0.0005 at most
   });
   run();
-  EXPECT_TRUE(cast_->calls().empty());
+  ASSERT_EQ(cast_->calls().size(), 1u);  // only the probe towards the placed point
+  EXPECT_EQ(cast_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x1EA5);
+}
+
+// --- probe towards the placed point --------------------------------------------------------
+
+class PlacedProbeTest : public OrbitProbeTest {
+ protected:
+  void SetUp() override {
+    OrbitProbeTest::SetUp();
+    // The new orbit point does not move: the probe goes towards the placed point.
+    orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
+        [this](GuestContext&, const FakeCall& k) {
+          bool placed = k.ret == guest_addr::FollowCamera_Update + 0x1DD7;
+          put_floats(k.args[0], placed ? std::initializer_list<float>{17.0f, 8.0f, 9.0f, 5.0f}
+                                       : std::initializer_list<float>{7.0f, 8.0f, 9.0f, 1.0f});
+        });
+    cast_->does([this](GuestContext& g, const FakeCall& k) {
+      cast_args_ = floats_at(k.esp + 4, 8);
+      cast_ptr_ = ld32(k.esp + 36);
+      cast_word_ = ld32(k.esp + 40);
+      g.fpush(reach_);
+    });
+    step_ = &fake(guest_addr::Camera_ProbeStep, "ProbeStep").pops(40).does(
+        [this](GuestContext& g, const FakeCall& k) {
+          step_in_ = floats_at(k.esp + 8, 9);
+          put_floats(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f});
+          g.g_eax = k.args[0];
+        });
+  }
+  FakeGuestFunction* step_ = nullptr;
+  std::vector<float> step_in_;
+  double reach_ = 6.0;
+};
+
+TEST_F(PlacedProbeTest, PlacedPointAndItsProbe) {
+  run();
+  const FakeCall& p = orbit_->calls().back();
+  EXPECT_EQ(p.ret, guest_addr::FollowCamera_Update + 0x1DD7);
+  EXPECT_EQ(p.args[0], turn_addr_ + 56);
+  EXPECT_EQ(p.arg_f32(1), bearing_);
+  EXPECT_EQ(p.arg_f32(2), 1.0f);
+  EXPECT_EQ(p.arg_f32(3), radius_);
+  ASSERT_EQ(cast_->calls().size(), 1u);
+  EXPECT_EQ(cast_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x1EA5);
+  expect_vec(cast_args_, {7.0f, 8.0f, 9.0f, 1.0f, 10.0f, 0.0f, 0.0f, 0.0f}, "cast");
+  EXPECT_EQ(cast_ptr_, turn_addr_ + 92);
+  EXPECT_EQ(cast_word_, 0u);
+}
+
+TEST_F(PlacedProbeTest, ProbePointKeepingTheRadiusArrives) {
+  reach_ = 6.0;  // Q = (13, 8, 9, 1), 6 from P, near the radius 5.83
+  run();
+  expect_vec(arriving(), {13.0f, 8.0f, 9.0f, 1.0f}, "Q");
+  const FakeCall& m = move_->calls().back();
+  EXPECT_EQ(m.ret, guest_addr::FollowCamera_Update + 0x20EC);
+  EXPECT_EQ(m.args[0], kCam + C::kProbeSpeed);
+  EXPECT_EQ(m.args[1], 0x3EA8F5C3u);
+  EXPECT_EQ(m.arg_f32(2), f32(0.02f * 0.5f));
+  EXPECT_TRUE(step_->calls().empty());
+}
+
+TEST_F(PlacedProbeTest, ShortProbeDirectionIsUsedAsItIs) {
+  put_floats(guest_data::NormaliseMinLength_2F03A0, {20.0f});
+  reach_ = 0.6;  // Q = O + 0.6 x (10, 0, 0)
+  run();
+  expect_vec(arriving(), {13.0f, 8.0f, 9.0f, 1.0f}, "Q");
+  EXPECT_TRUE(step_->calls().empty());
+}
+
+TEST_F(PlacedProbeTest, OtherwiseTheProbeStepPlacesThePoint) {
+  struct Row {
+    double reach;
+    float least;
+  };
+  // The radius missed (m 9); or m 6 keeps it but is not above the shortest distance 7 - 0.25.
+  for (Row r : {Row{9.0, 2.0f}, Row{6.0, 7.0f}}) {
+    SCOPED_TRACE(r.reach);
+    reach_ = r.reach;
+    stf32(kCam + C::kMinDistance, r.least);
+    size_t steps = step_->calls().size();
+    run();
+    ASSERT_EQ(step_->calls().size(), steps + 1);
+    const FakeCall& m = move_->calls().back();
+    EXPECT_EQ(m.ret, guest_addr::FollowCamera_Update + 0x2119);
+    EXPECT_EQ(m.args[1], 0x3F400000u);
+    EXPECT_EQ(m.arg_f32(2), f32(0.02f * 2.0f));
+    const FakeCall& k = step_->calls().back();
+    EXPECT_EQ(k.ret, guest_addr::FollowCamera_Update + 0x2180);
+    EXPECT_EQ(k.ecx, kCam);
+    EXPECT_EQ(k.args[0], turn_addr_ + 8);  // frame+68
+    expect_vec(step_in_, {7.0f, 8.0f, 9.0f, 1.0f, 17.0f, 8.0f, 9.0f, 5.0f, 0.031415928f},
+               "centre, placed point, rate");
+    EXPECT_EQ(bits(step_in_[8]), 0x3D00ADFDu);
+    expect_vec(arriving(), {1.0f, 2.0f, 3.0f, 4.0f}, "placed by the step");
+  }
 }
 
 }  // namespace follow_update_test
