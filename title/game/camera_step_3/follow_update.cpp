@@ -30,6 +30,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_character_c.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_message_objects.h"
@@ -100,6 +101,16 @@ constexpr uint32_t kRetPlacedProbe = 0x1EA5;
 constexpr uint32_t kRetNearSpeed = 0x20EC;
 constexpr uint32_t kRetFarSpeed = 0x2119;
 constexpr uint32_t kRetProbeStep = 0x2180;
+constexpr uint32_t kRetPushOut = 0x21D5;
+constexpr uint32_t kRetArrivalStep = 0x21FF;
+constexpr uint32_t kRetAttachment = 0x24BD;
+constexpr uint32_t kRetRollWrap = 0x24D9;
+constexpr uint32_t kRetRollZ = 0x2523;
+constexpr uint32_t kRetRollY = 0x2530;
+constexpr uint32_t kRetTailEffect = 0x26CB;
+constexpr uint32_t kRetTailPrint = 0x26E4;
+constexpr uint32_t kRetTailFalse = 0x26EB;
+constexpr uint32_t kRetTailViewMaths = 0x26F2;
 
 // Immediate float patterns of the approach path.
 constexpr uint32_t kViewAngleMaxStep = 0x3D00ADFD;  // 0.031415928
@@ -176,6 +187,8 @@ struct FollowUpdate {
   Orbit orbit_join();
   void probe_onwards();
   void move_probe_speed(uint32_t offset, uint32_t target, uint32_t rate_constant);
+  void arrival();
+  void common_tail();
   void epilogue();
 };
 
@@ -1226,6 +1239,168 @@ void FollowUpdate::probe_onwards() {
   }
 }
 
+// The arriving vector becomes the orbit point, pushed out of nearby objects; the eye goes on the
+// line from the pivot through the target, and the up vector eases towards the rolled up vector.
+void FollowUpdate::arrival() {
+  uint32_t orbit = cam + Camera::kEyeGoal, work = frame + F::kQueryBuffer;
+  uint32_t dir = frame + F::kVec36, off = frame + F::kVec20;
+  for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    st32(orbit + lane, ld32(frame + F::kNewOrbit + lane));
+  }
+  c.push(work);
+  c.g_ecx = cam;
+  c.icall(ret(kRetPushOut), guest_addr::Camera_CollideDesiredEye);
+  uint32_t pushed = c.g_eax;
+  for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+    st32(orbit + lane, ld32(pushed + lane));
+  }
+  c.g_ecx = cam;
+  c.icall(ret(kRetArrivalStep), guest_addr::Camera_EaseTowardsGoals);
+
+  // View offset from the pivot to the target and the heading along it.
+  uint32_t pivot = cam + Camera::kAuxVector, target = cam + Camera::kLookAt;
+  for (uint32_t lane : {Vec4::kW, Vec4::kZ, Vec4::kY, Vec4::kX}) {
+    float d = follow_f32(c.fprec_sub(ldf32(target + lane), ldf32(pivot + lane)));
+    stf32(work + lane, d);
+    stf32(dir + lane, d);
+    stf32(frame + F::kVec84 + lane, d);
+  }
+  float dx = ldf32(dir + Vec4::kX), dy = ldf32(dir + Vec4::kY), dz = ldf32(dir + Vec4::kZ);
+  stf32(cam + Camera::kHeading, follow_f32(std::atan2(static_cast<double>(dx),
+                                                      static_cast<double>(dz))));
+
+  // The eye sits the view length less one half short of the target.
+  double s1 = c.fprec_add(c.fprec_add(c.fprec_mul(dy, dy), c.fprec_mul(dz, dz)),
+                          c.fprec_mul(dx, dx));
+  double len = !(s1 >= zero()) ? static_cast<double>(zero()) : c.fprec_sqrt(s1);
+  uint32_t back = frame + F::kYaw52;
+  stf32(back, follow_f32(c.fprec_sub(len, ldf32(guest_data::FloatHalf))));
+  double k = zero();
+  double s2 = c.fprec_add(c.fprec_add(c.fprec_mul(dz, dz), c.fprec_mul(dy, dy)),
+                          c.fprec_mul(dx, dx));
+  if (s2 >= zero()) {
+    double len2 = c.fprec_sqrt(s2);
+    stf32(frame + F::kTheta64, follow_f32(len2));
+    if (len2 > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
+      double inv = c.fprec_div(ldf32(guest_data::FloatOne), ldf32(frame + F::kTheta64));
+      stf32(frame + F::kScalar16, follow_f32(inv));
+      k = c.fprec_mul(inv, zero());
+      float is = ldf32(frame + F::kScalar16);
+      float nz = follow_f32(c.fprec_mul(is, dz)), ny = follow_f32(c.fprec_mul(is, dy));
+      float nx = follow_f32(c.fprec_mul(dx, is));
+      stf32(dir + Vec4::kX, nx);
+      stf32(dir + Vec4::kY, ny);
+      stf32(dir + Vec4::kZ, nz);
+    }
+  }
+  float bd = ldf32(back);
+  float o[4] = {follow_f32(c.fprec_mul(ldf32(dir + Vec4::kX), bd)),
+                follow_f32(c.fprec_mul(bd, ldf32(dir + Vec4::kY))),
+                follow_f32(c.fprec_mul(bd, ldf32(dir + Vec4::kZ))),
+                follow_f32(c.fprec_mul(k, bd))};
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(work + 4 * i, o[i]);
+    stf32(off + 4 * i, o[i]);
+  }
+  float eye[4];
+  for (uint32_t i = 4; i-- > 0;) {
+    eye[i] = follow_f32(c.fprec_sub(ldf32(target + 4 * i), ldf32(off + 4 * i)));
+  }
+  uint32_t eye_field = cam + Camera::kEye;
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(work + 4 * i, eye[i]);
+    stf32(dir + 4 * i, eye[i]);
+    st32(frame + F::kVec100 + 4 * i, ld32(target + 4 * i));
+    stf32(frame + F::kVec84 + 4 * i, eye[i]);
+    stf32(eye_field + 4 * i, eye[i]);
+  }
+
+  // Up vector, rolled by the followed object's first attachment when the flags ask for it.
+  uint32_t flags = ld32(cam + Camera::kFlags);
+  st32(dir + Vec4::kX, 0);
+  stf32(dir + Vec4::kY, 1.0f);
+  st32(dir + Vec4::kZ, 0);
+  st32(dir + Vec4::kW, 0);
+  if (flags & C::kFlagsRoll) {
+    c.g_ecx = ld32(cam + Camera::kTarget);
+    c.icall(ret(kRetAttachment), guest_addr::SceneObject_GetFirstAttachment);
+    c.g_edi = 0;
+    uint32_t item = c.g_eax;
+    if (item != 0) {
+      c.push(ld32(item + C::kAttachmentAngle));
+      st32(frame + F::kTheta64, ld32(item + C::kAttachmentAngle));
+      c.icall(ret(kRetRollWrap), guest_addr::WrapAngle);
+      c.g_esp += 4;
+      float roll = follow_f32(c.fprec_mul(c.fpop(), ldf32(guest_data::FloatHalf)));
+      stf32(frame + F::kRoll148, roll);
+      float turn = follow_f32(std::atan2(static_cast<double>(ldf32(off + Vec4::kX)),
+                                         static_cast<double>(ldf32(off + Vec4::kZ))));
+      stf32(frame + F::kTheta64, turn);
+      c.push(std::bit_cast<uint32_t>(turn));
+      c.g_esp -= 16;
+      uint32_t rolled = c.g_esp;  // frame - 20
+      c.push(std::bit_cast<uint32_t>(roll));
+      c.g_esp -= 16;
+      uint32_t up = c.g_esp;
+      c.push(rolled);
+      st32(up + Vec4::kX, c.g_edi);
+      stf32(up + Vec4::kY, 1.0f);
+      st32(up + Vec4::kZ, 0);
+      st32(up + Vec4::kW, 0);
+      c.icall(ret(kRetRollZ), guest_addr::RotateVectorAboutZ);
+      c.g_esp += 24;
+      c.push(work);
+      c.icall(ret(kRetRollY), guest_addr::RotateVectorAboutY);
+      uint32_t r = c.g_eax;
+      for (uint32_t lane : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) {
+        st32(dir + lane, ld32(r + lane));
+      }
+      c.g_esp += 24;
+    }
+  }
+
+  // The up vector eases a fixed fraction of the way each update.
+  uint32_t up_field = cam + Camera::kTypeVector;
+  float g = ldf32(guest_data::Float_2FCE58);
+  float next[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    float delta = follow_f32(c.fprec_sub(ldf32(dir + 4 * i), ldf32(up_field + 4 * i)));
+    stf32(off + 4 * i, delta);
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(off + 4 * i, follow_f32(c.fprec_mul(ldf32(off + 4 * i), g)));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    next[i] = follow_f32(c.fprec_add(ldf32(off + 4 * i), ldf32(up_field + 4 * i)));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(off + 4 * i, next[i]);
+    stf32(up_field + 4 * i, next[i]);
+  }
+  for (uint32_t i = 0; i < 4; ++i) st32(frame + F::kUp + 4 * i, ld32(up_field + 4 * i));
+  c.g_eax = frame + F::kVec84;
+  c.g_edx = frame + F::kUp;
+}
+
+// Runs the timed effect on the frame copies, prints them when asked, recomputes the view values.
+void FollowUpdate::common_tail() {
+  c.push(frame + F::kUp);
+  c.push(frame + F::kVec84);
+  c.push(frame + F::kVec100);
+  c.g_ecx = cam;
+  c.icall(ret(kRetTailEffect), guest_addr::Camera_ApplyTimedEffect);
+  c.push(frame + F::kUp);
+  c.push(frame + F::kVec84);
+  c.push(frame + F::kVec100);
+  c.g_ecx = cam;
+  c.icall(ret(kRetTailPrint), guest_addr::Camera_DebugPrintVectors);
+  c.g_ecx = cam;
+  c.icall(ret(kRetTailFalse), guest_addr::ReturnFalse);
+  c.g_ecx = cam;
+  c.icall(ret(kRetTailViewMaths), guest_addr::CameraViewMaths);
+  st8(cam + C::kViewMarked, 1);
+}
+
 void FollowUpdate::epilogue() {
   c.g_edi = c.pop();
   c.g_esi = c.pop();
@@ -1310,6 +1485,7 @@ GUEST_FUNCTION(0x144940, FollowCamera_Update) {
     return;
   }
   if (u.orbit_join() == FollowUpdate::Orbit::kProbeOnwards) u.probe_onwards();
-  unimpl_trap("follow camera arrival", site.entry);
+  u.arrival();
+  u.common_tail();
   u.epilogue();
 }

@@ -6,7 +6,8 @@
 
 namespace FollowUpdateCamera {
 // Follow-camera fields of the Camera object (base layout in camera_modes/camera.h).
-inline constexpr uint32_t kBearing10 = 588;      // f32, bearing of the bit-10 turn mode
+inline constexpr uint32_t kBearing10 = 588;
+inline constexpr uint32_t kViewMarked = 593;     // byte, set when the follow path ran      // f32, bearing of the bit-10 turn mode
 inline constexpr uint32_t kPlacementCopy = 628;  // Vec4, the pivot as the reset placed it
 inline constexpr uint32_t kUpperDistance = 576;  // f32, the pull-in step scales with it
 inline constexpr uint32_t kMinDistance = 740;    // f32, shortest orbit distance
@@ -34,6 +35,7 @@ inline constexpr uint32_t kFlagTurnYaw11 = 1u << 11;
 inline constexpr uint32_t kFlagTurnBearing14 = 1u << 14;
 inline constexpr uint32_t kFlagNearDistance = 1u << 24;
 inline constexpr uint32_t kFlagNoProbe = 1u << 21;
+inline constexpr uint32_t kFlagsRoll = (1u << 13) | (1u << 17);
 inline constexpr uint32_t kFlagsTurnSettling = (1u << 4) | (1u << 5) | (1u << 6);
 inline constexpr uint32_t kFlagsTurnFraction = (1u << 8) | (1u << 9) | (1u << 12) | (1u << 13) |
                                                (1u << 17);
@@ -46,6 +48,7 @@ inline constexpr uint32_t kOwnerPair = 104;      // two f32
 inline constexpr uint32_t kObjectPosition = 200;
 inline constexpr uint32_t kObjectAngle216 = 216;  // f32, the angle the polar selectors follow
 inline constexpr uint32_t kObjectYaw = 220;      // f32
+inline constexpr uint32_t kAttachmentAngle = 220;  // f32 of the first attachment item
 }  // namespace FollowUpdateCamera
 
 // Byte offsets from the frame base (ESP after the prologue's pushes).
@@ -69,7 +72,8 @@ inline constexpr uint32_t kVec84 = 84;
 inline constexpr uint32_t kVec100 = 100;
 inline constexpr uint32_t kPoint = 132;
 inline constexpr uint32_t kNewOrbit = 116;     // Vec4, the arriving vector
-inline constexpr uint32_t kDistance148 = 148;   // the orbit distance of this update
+inline constexpr uint32_t kDistance148 = 148;
+inline constexpr uint32_t kRoll148 = 148;      // the up vector's roll, once the distance is used   // the orbit distance of this update
 inline constexpr uint32_t kCastFraction = 152;   // focus point P (x, y, z, w)
 inline constexpr uint32_t kUp = 156;
 inline constexpr uint32_t kPresentOrbit = 172;  // Vec4      // (0, 1, 0, 0), the up vector printed

@@ -26,6 +26,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_character_c.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_message_objects.h"
@@ -83,6 +84,16 @@ class FollowUpdateTest : public GuestTest {
     fake(guest_addr::Camera_ProbeStep, "ProbeStep").pops(40).does([](GuestContext& g, const FakeCall& k) {
       g.g_eax = k.args[0];
     });
+    // The arrival and the common tail.
+    fake(guest_addr::Camera_CollideDesiredEye, "PushOut").pops(4).does([](GuestContext& g, const FakeCall& k) {
+      g.g_eax = k.args[0];
+    });
+    fake(guest_addr::Camera_EaseTowardsGoals, "Step");
+    fake(guest_addr::SceneObject_GetFirstAttachment, "Attachment").returns(0);
+    fake(guest_addr::Camera_ApplyTimedEffect, "Effect").pops(12);
+    fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    fake(guest_addr::ReturnFalse, "ReturnFalse");
+    fake(guest_addr::CameraViewMaths, "ViewMaths");
     put_floats(guest_data::FloatThousandth, {1000.0f});
     put_floats(guest_data::Float_318B8C, {-1000.0f});
     orbit_ = &fake(guest_addr::Camera_OrbitPoint, "OrbitPoint").pops(16).does(
@@ -90,7 +101,17 @@ class FollowUpdateTest : public GuestTest {
           for (size_t i = 0; i < orbit_point_.size(); ++i) stf32(k.args[0] + 4 * static_cast<uint32_t>(i), orbit_point_[i]);
         });
   }
-  int run() { return call_this(FollowCamera_Update, kCam); }
+  // Runs one update. The orbit point and centre (which an update rewrites) start every run of a
+  // test as they stood before its first.
+  int run() {
+    if (kept_orbit_.empty()) {
+      for (uint32_t i = 0; i < 8; ++i) kept_orbit_.push_back(ld32(kCam + Camera::kEyeGoal + 4 * i));
+    } else {
+      for (uint32_t i = 0; i < 8; ++i) st32(kCam + Camera::kEyeGoal + 4 * i, kept_orbit_[i]);
+    }
+    return call_this(FollowCamera_Update, kCam);
+  }
+  std::vector<uint32_t> kept_orbit_;
   FakeGuestFunction* slot34_ = nullptr;
   FakeGuestFunction* orbit_ = nullptr;
   std::vector<uint32_t> flags_at_query_;
@@ -557,7 +578,7 @@ TEST_F(RayPathTest, ShortOffsetIsUsedUnnormalised) {
 TEST_F(RayPathTest, BitFifteenClearGoesOnToTheMainPath) {
   st32(kCam + Camera::kFlags, 0);
   run();
-  EXPECT_TRUE(step_->calls().empty());
+  for (const FakeCall& k : step_->calls()) EXPECT_NE(k.ret, guest_addr::FollowCamera_Update + 0xB33);
   EXPECT_EQ(damped_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x845);
 }
 
@@ -604,7 +625,22 @@ class ResetTest : public FollowUpdateTest {
       g.fpush(clear_);
     });
     print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    // The camera as the reset placement leaves it, before the later phases move it again.
+    fake(guest_addr::Camera_StickInputStep, "Stick").pops(8).does([this](GuestContext&, const FakeCall&) {
+      snapshot_ = std::vector<uint8_t>(kSnapshotBytes);
+      for (uint32_t i = 0; i < kSnapshotBytes; ++i) snapshot_[i] = ld8(kCam + i);
+    });
   }
+  static constexpr uint32_t kSnapshotBytes = 1012;
+  std::vector<uint8_t> snapshot_;
+  // A field of the camera as the reset placement left it.
+  uint32_t seen32(uint32_t off) const {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | snapshot_.at(off + i);
+    return v;
+  }
+  float seenf(uint32_t off) const { return std::bit_cast<float>(seen32(off)); }
+  V4 seen4(uint32_t off) const { return {seenf(off), seenf(off + 4), seenf(off + 8), seenf(off + 12)}; }
   // The reset placement's own orbit calls (the eye, then the pivot).
   size_t reset_orbits() {
     size_t n = 0;
@@ -626,9 +662,9 @@ TEST_F(ResetTest, NoRequestAndNoDegenerateVectorsChangesNothing) {
   st32(kCam + Camera::kFlags, 0x2);
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});  // only one of the two near 0
   run();
-  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
+  EXPECT_EQ(seen32(Camera::kFlags), 0x2u);
   EXPECT_EQ(reset_orbits(), 0u);
-  EXPECT_EQ(ld32(kCam + Camera::kTargetOffset), 0xFFFFFFFFu);
+  EXPECT_EQ(seen32(Camera::kTargetOffset), 0xFFFFFFFFu);
 }
 
 TEST_F(ResetTest, BothVectorsNearTheOriginRaiseAndServeTheRequest) {
@@ -637,7 +673,7 @@ TEST_F(ResetTest, BothVectorsNearTheOriginRaiseAndServeTheRequest) {
   put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 9.0f});
   run();
   EXPECT_EQ(reset_orbits(), 2u);
-  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);  // served and cleared again
+  EXPECT_EQ(seen32(Camera::kFlags), 0x2u);  // served and cleared again
 }
 
 TEST_F(ResetTest, PlacementCallsInOrder) {
@@ -664,7 +700,7 @@ TEST_F(ResetTest, PlacementCallsInOrder) {
   EXPECT_EQ(pivot.ret, base + 0xD1B);
   EXPECT_EQ(pivot.args[0], kCam + Camera::kAuxVector);
   EXPECT_EQ(pivot.arg_f32(1), 1.5f);
-  EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kHeading), 1.5f);
+  EXPECT_FLOAT_EQ(seenf(Camera::kHeading), 1.5f);
   EXPECT_EQ(cast_->calls()[0].ret, base + 0xDCC);
   expect_vec(cast_args_, {10.0f, 20.0f, 30.0f, 2.0f, 0.0f, 0.0f, 10.0f, 0.0f}, "cast");
   EXPECT_EQ(cast_ptr_, slot34_->calls()[0].args[0] + 152 - 68);
@@ -689,15 +725,15 @@ TEST_F(ResetTest, PivotIsPulledInFrontOfAnObstruction) {
     clear_ = r.clear;
     run();
     const V4 pivot = {10.0f, 20.0f, r.z, 2.0f};
-    expect_vec(floats_at(kCam + Camera::kAuxVector, 4), pivot, "pivot");
-    expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), pivot, "orbit point");
-    expect_vec(floats_at(kCam + C::kPlacementCopy, 4), pivot, "placement copy");
-    expect_vec(floats_at(kCam + Camera::kLookAt, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "target");
-    expect_vec(floats_at(kCam + Camera::kCentre, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "centre");
+    expect_vec(seen4(Camera::kAuxVector), pivot, "pivot");
+    expect_vec(seen4(Camera::kEyeGoal), pivot, "orbit point");
+    expect_vec(seen4(C::kPlacementCopy), pivot, "placement copy");
+    expect_vec(seen4(Camera::kLookAt), {10.0f, 20.0f, 30.0f, 2.0f}, "target");
+    expect_vec(seen4(Camera::kCentre), {10.0f, 20.0f, 30.0f, 2.0f}, "centre");
     // The eye offset words are the prologue's zeros: the eye ends on the target.
-    expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 30.0f, 2.0f}, "eye");
-    EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x2u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ld32(kCam + Camera::kTargetOffset + 4 * i), 0u);
+    expect_vec(seen4(Camera::kEye), {10.0f, 20.0f, 30.0f, 2.0f}, "eye");
+    EXPECT_EQ(seen32(Camera::kFlags), 0x2u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(seen32(Camera::kTargetOffset + 4 * i), 0u);
   }
 }
 
@@ -708,7 +744,7 @@ TEST_F(ResetTest, EyeSitsTheOffsetLengthShortOfTheTarget) {
   });
   run();
   // Unit offset (0, 0, 1) scaled by sqrt(6.25) - 0.5 = 2; the w part is 2 x (k x 0).
-  expect_vec(floats_at(kCam + Camera::kEye, 4), {10.0f, 20.0f, 28.0f, 2.0f}, "eye");
+  expect_vec(seen4(Camera::kEye), {10.0f, 20.0f, 28.0f, 2.0f}, "eye");
 }
 
 // --- stick input and turn steering ---------------------------------------------------------
@@ -1123,10 +1159,17 @@ TEST_F(OrbitProbeTest, NewAndPresentOrbitPoints) {
 
 TEST_F(OrbitProbeTest, NoProbeBitSendsTheNewPointOn) {
   st32(kCam + Camera::kFlags, C::kFlagNoProbe | 0x2);
+  // Read at the arrival, before it reuses the frame.
+  V4 raised, arrived;
+  fake(guest_addr::Camera_CollideDesiredEye, "PushOut").pops(4).does([&](GuestContext& g, const FakeCall& k) {
+    raised = floats_at(turn_addr_ + 40, 4);
+    arrived = floats_at(kCam + Camera::kEyeGoal, 4);
+    g.g_eax = k.args[0];
+  });
   run();
   EXPECT_TRUE(cast_->calls().empty());
-  expect_vec(arriving(), {17.0f, 8.0f, 9.0f, 3.0f}, "N");
-  expect_vec(floats_at(turn_addr_ + 40, 4), {7.0f, 8.0f, 9.0f, 1.0f}, "raised position");
+  expect_vec(arrived, {17.0f, 8.0f, 9.0f, 3.0f}, "N");
+  expect_vec(raised, {7.0f, 8.0f, 9.0f, 1.0f}, "raised position");
 }
 
 TEST_F(OrbitProbeTest, ProbeFromTheRaisedPosition) {
