@@ -1330,4 +1330,135 @@ TEST_F(PlacedProbeTest, OtherwiseTheProbeStepPlacesThePoint) {
   }
 }
 
+// --- arrival and the common tail --------------------------------------------------------------
+
+constexpr uint32_t kItem = 0x580000;
+
+class ArrivalTest : public OrbitProbeTest {
+ protected:
+  void SetUp() override {
+    OrbitProbeTest::SetUp();
+    st32(kCam + Camera::kFlags, C::kFlagNoProbe | 0x2);
+    push_out_ = &fake(guest_addr::Camera_CollideDesiredEye, "PushOut").pops(4).does(
+        [this](GuestContext& g, const FakeCall& k) {
+          arrived_ = floats_at(kCam + Camera::kEyeGoal, 4);
+          put_floats(k.args[0], {20.0f, 21.0f, 22.0f, 23.0f});
+          g.g_eax = k.args[0];
+        });
+    step_ = &fake(guest_addr::Camera_EaseTowardsGoals, "Step").does([this](GuestContext&, const FakeCall&) {
+      put_floats(kCam + Camera::kAuxVector, {0.0f, 0.0f, 0.0f, 1.0f});
+      put_floats(kCam + Camera::kLookAt, {3.0f, 5.0f, 4.0f, 7.0f});
+    });
+    attachment_ = &fake(guest_addr::SceneObject_GetFirstAttachment, "Attachment").returns(0);
+    rot_z_ = &fake(guest_addr::RotateVectorAboutZ, "RotZ").does([this](GuestContext&, const FakeCall& k) {
+      rot_z_in_ = floats_at(k.esp + 8, 5);
+      put_floats(k.args[0], {-0.25f, 0.75f, 0.0f, 0.0f});
+    });
+    rot_y_ = &fake(guest_addr::RotateVectorAboutY, "RotY").does([this](GuestContext& g, const FakeCall& k) {
+      rot_y_in_ = floats_at(k.esp + 8, 5);
+      put_floats(k.args[0], {0.5f, 0.25f, 0.125f, 0.0f});
+      g.g_eax = k.args[0];
+    });
+    effect_ = &fake(guest_addr::Camera_ApplyTimedEffect, "Effect").pops(12).does(
+        [this](GuestContext&, const FakeCall& k) {
+          for (int i = 0; i < 3; ++i) tail_in_.push_back(floats_at(k.args[i], 4));
+        });
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    maths_ = &fake(guest_addr::CameraViewMaths, "ViewMaths").does([this](GuestContext&, const FakeCall&) {
+      marked_at_maths_ = ld8(kCam + C::kViewMarked);
+    });
+  }
+  FakeGuestFunction *push_out_ = nullptr, *step_ = nullptr, *attachment_ = nullptr, *rot_z_ = nullptr,
+                    *rot_y_ = nullptr, *effect_ = nullptr, *print_ = nullptr, *maths_ = nullptr;
+  V4 arrived_, rot_z_in_, rot_y_in_;
+  std::vector<V4> tail_in_;
+  int marked_at_maths_ = -1;
+};
+
+TEST_F(ArrivalTest, OrbitPointIsPushedOutAndTheEyePlaced) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  expect_vec(arrived_, {17.0f, 8.0f, 9.0f, 3.0f}, "arriving");
+  EXPECT_EQ(push_out_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x21D5);
+  EXPECT_EQ(push_out_->calls()[0].ecx, kCam);
+  expect_vec(floats_at(kCam + Camera::kEyeGoal, 4), {20.0f, 21.0f, 22.0f, 23.0f}, "pushed out");
+  EXPECT_EQ(step_->calls().back().ret, guest_addr::FollowCamera_Update + 0x21FF);
+  // d = target - pivot = (3, 5, 4, 6); the eye is 0.5 short of the pivot... measured from it:
+  // eye = target - d / |d| x (|d| - 0.5), |d| = sqrt(50).
+  EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kHeading), f32(std::atan2(3.0, 4.0)));
+  const double len = std::sqrt(50.0), back = (len - 0.5) / len;
+  V4 eye = floats_at(kCam + Camera::kEye, 4);
+  EXPECT_NEAR(eye[0], 3.0 - 3.0 * back, 1e-5);
+  EXPECT_NEAR(eye[1], 5.0 - 5.0 * back, 1e-5);
+  EXPECT_NEAR(eye[2], 4.0 - 4.0 * back, 1e-5);
+  EXPECT_EQ(eye[3], 7.0f);  // target w less k x D, k = inverse x 0
+  EXPECT_TRUE(attachment_->calls().empty());
+  // Up vector (0, 0, 0, 0) eased a tenth of the way to (0, 1, 0, 0).
+  expect_vec(floats_at(kCam + Camera::kTypeVector, 4), {0.0f, 0.1f, 0.0f, 0.0f}, "up");
+}
+
+TEST_F(ArrivalTest, CommonTailGetsTheCopies) {
+  run();
+  std::vector<std::string> log = call_log();
+  std::vector<std::string> tail(log.end() - 4, log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Effect", "Print", "ReturnFalse", "ViewMaths"}));
+  uint32_t base = guest_addr::FollowCamera_Update;
+  const FakeCall& e = effect_->calls()[0];
+  EXPECT_EQ(e.ret, base + 0x26CB);
+  EXPECT_EQ(e.ecx, kCam);
+  ASSERT_EQ(tail_in_.size(), 3u);
+  expect_vec(tail_in_[0], {3.0f, 5.0f, 4.0f, 7.0f}, "target copy");
+  expect_vec(tail_in_[1], floats_at(kCam + Camera::kEye, 4), "eye copy");
+  expect_vec(tail_in_[2], {0.0f, 0.1f, 0.0f, 0.0f}, "up copy");
+  const FakeCall& p = print_->calls().back();
+  EXPECT_EQ(p.ret, base + 0x26E4);
+  EXPECT_EQ(p.args[0], e.args[0]);
+  EXPECT_EQ(p.args[1], e.args[1]);
+  EXPECT_EQ(p.args[2], e.args[2]);
+  EXPECT_EQ(maths_->calls().back().ret, base + 0x26F2);
+  EXPECT_EQ(marked_at_maths_, 0);
+  EXPECT_EQ(ld8(kCam + C::kViewMarked), 1u);
+}
+
+TEST_F(ArrivalTest, AttachmentRollsTheUpVector) {
+  st32(kCam + Camera::kFlags, C::kFlagNoProbe | (1u << 13) | 0x2);
+  put_floats(kItem + C::kAttachmentAngle, {0.8f});
+  attachment_->returns(kItem);
+  c.g_edi = 0x1234;
+  run();
+  ASSERT_EQ(attachment_->calls().size(), 1u);
+  EXPECT_EQ(attachment_->calls()[0].ecx, kObject);
+  EXPECT_EQ(attachment_->calls()[0].ret, guest_addr::FollowCamera_Update + 0x24BD);
+  const FakeCall& w = wrap_->calls().back();
+  EXPECT_EQ(w.ret, guest_addr::FollowCamera_Update + 0x24D9);
+  EXPECT_EQ(w.arg_f32(0), 0.8f);
+  // Roll b = 0.8 x 0.5 about z, then the view heading c about y.
+  const FakeCall& z = rot_z_->calls()[0];
+  const FakeCall& y = rot_y_->calls()[0];
+  EXPECT_EQ(z.ret, guest_addr::FollowCamera_Update + 0x2523);
+  expect_vec(rot_z_in_, {0.0f, 1.0f, 0.0f, 0.0f, 0.4f}, "about z");
+  EXPECT_EQ(y.ret, guest_addr::FollowCamera_Update + 0x2530);
+  EXPECT_EQ(z.args[0], y.esp + 8);
+  EXPECT_EQ(y.args[0], push_out_->calls()[0].args[0]);  // frame+68
+  expect_vec(rot_y_in_, {-0.25f, 0.75f, 0.0f, 0.0f, f32(std::atan2(3.0, 4.0))}, "about y");
+  expect_vec(floats_at(kCam + Camera::kTypeVector, 4), {0.05f, 0.025f, 0.0125f, 0.0f}, "up");
+  EXPECT_EQ(effect_->calls()[0].edi, 0u);
+}
+
+TEST_F(ArrivalTest, NoAttachmentKeepsTheUpVectorUpright) {
+  st32(kCam + Camera::kFlags, C::kFlagNoProbe | (1u << 17) | 0x2);
+  c.g_edi = 0x1234;
+  run();
+  EXPECT_EQ(attachment_->calls().size(), 1u);
+  EXPECT_TRUE(rot_z_->calls().empty());
+  expect_vec(floats_at(kCam + Camera::kTypeVector, 4), {0.0f, 0.1f, 0.0f, 0.0f}, "up");
+  EXPECT_EQ(effect_->calls()[0].edi, 0u);
+}
+
+TEST_F(ArrivalTest, UpVectorAtItsGoalStays) {
+  put_floats(kCam + Camera::kTypeVector, {0.0f, 1.0f, 0.0f, 0.0f});
+  run();
+  expect_vec(floats_at(kCam + Camera::kTypeVector, 4), {0.0f, 1.0f, 0.0f, 0.0f}, "up");
+}
+
 }  // namespace follow_update_test
