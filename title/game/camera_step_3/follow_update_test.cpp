@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -948,6 +949,11 @@ TEST_F(SteerTest, DegenerateOrbitRaisesTheResetRequest) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_EQ(ld32(kCam + Camera::kFlags) & C::kFlagReset, C::kFlagReset);
+  // The exit runs no later phase and no common tail, and leaves the view mark alone.
+  std::vector<std::string> log = call_log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Effect"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ViewMaths"), 0);
+  EXPECT_EQ(ld8(kCam + C::kViewMarked), 0u);
 }
 
 // --- orbit distance and polar angle ----------------------------------------------------------
