@@ -78,3 +78,19 @@ inline constexpr uint32_t kEmitterPointB = 0x10000014;
 inline constexpr uint32_t kNearAccessory = 0x040000B5;
 inline constexpr uint32_t kEmitterKind = 0x19000004;
 }  // namespace CompanionIds
+
+// The fields of the current camera that the companion reads.
+namespace CompanionCamera {
+inline constexpr uint32_t kAngle = 564;    // f32 horizontal angle
+inline constexpr uint32_t kPointA = 644;   // Vec4, the apex of the view cone
+inline constexpr uint32_t kPointB = 660;   // Vec4, the view runs from A towards B
+inline constexpr uint32_t kType = 988;
+}  // namespace CompanionCamera
+
+// The pending event word (+1224) of the companion.
+namespace CompanionEvent {
+inline constexpr uint32_t kPending = 0x08000000;
+inline constexpr uint32_t kCodeApproach = 1;   // enter mode 8
+inline constexpr uint32_t kCodeRelease = 8;    // mode 8 hands over to mode 4
+inline constexpr uint32_t kHandOver = 0x20;    // mode 11's signal to the character
+}  // namespace CompanionEvent
