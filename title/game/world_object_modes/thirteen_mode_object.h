@@ -94,3 +94,35 @@ inline constexpr uint32_t kCodeApproach = 1;   // enter mode 8
 inline constexpr uint32_t kCodeRelease = 8;    // mode 8 hands over to mode 4
 inline constexpr uint32_t kHandOver = 0x20;    // mode 11's signal to the character
 }  // namespace CompanionEvent
+
+// SummonedObject: the small object that screen code calls up beside the active character
+// (1,332 bytes over the GameObject base).
+namespace SummonedObject {
+inline constexpr uint32_t kSize = 1332;
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kState = 1188;          // 3 after the set-up, 7 leaving
+inline constexpr uint32_t kWord1216 = 1216;
+inline constexpr uint32_t kEffectSerial = 1220;   // serial ID of the bound effect object
+inline constexpr uint32_t kSwayPhase = 1232;      // f32
+inline constexpr uint32_t kClearLength = 1236;    // f32
+inline constexpr uint32_t kHeadingOffset = 1240;  // f32
+inline constexpr uint32_t kRadius = 1244;         // f32
+inline constexpr uint32_t kLifetime = 1248;       // f32
+
+inline constexpr uint32_t kStateIdle = 3;
+inline constexpr uint32_t kStateLeaving = 7;
+inline constexpr uint32_t kKey = 0x4100017A;
+inline constexpr uint32_t kAnyKey41 = 0x41000001;
+inline constexpr uint32_t kAnyKey42 = 0x42000001;
+inline constexpr uint32_t kRecord = 0x0100015E;
+inline constexpr uint32_t kLeaveAnimation = 0x09000070;
+inline constexpr uint32_t kSlotSetParams = 83;
+}  // namespace SummonedObject
+
+// Scene-object words the companion's set-ups write beyond the common ones.
+namespace CompanionScene {
+inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kWord384Value = 3;
+}  // namespace CompanionScene
