@@ -44,6 +44,7 @@ inline constexpr uint32_t kWaypointCount = 3056;
 inline constexpr uint32_t kPointListId = 3060;
 inline constexpr uint32_t kReach = 3076;            // f32
 inline constexpr uint32_t kCharacterPosition = 3080;  // Vec4, the previous frame's copy
+inline constexpr uint32_t kChaseReference = 3096;   // Vec4 handed to the close-and-ahead test
 inline constexpr uint32_t kSavedPosition = 3112;    // Vec4
 inline constexpr uint32_t kTargetPoint = 3128;      // Vec4
 inline constexpr uint32_t kAimPoint = 3144;         // Vec4
