@@ -127,3 +127,13 @@ namespace CompanionScene {
 inline constexpr uint32_t kWord384 = 384;
 inline constexpr uint32_t kWord384Value = 3;
 }  // namespace CompanionScene
+
+// HomingSlot: one of the four records that drive the homing objects of mode 12 (28 bytes).
+namespace HomingSlot {
+inline constexpr uint32_t kObjectId = 0;
+inline constexpr uint32_t kVelocity = 4;   // Vec4
+inline constexpr uint32_t kActive = 20;
+inline constexpr uint32_t kTimer = 24;     // f32
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kCount = 4;
+}  // namespace HomingSlot
