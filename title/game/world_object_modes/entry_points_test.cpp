@@ -169,7 +169,7 @@ TEST_F(EntryPointsTest, ReactRandomlyOnlyFromMode3WithAFreeCharacter) {
   EXPECT_TRUE(entered_.empty());
 }
 
-class Mode11Test : public EntryPointsTest {
+class EnterMode11Test : public EntryPointsTest {
  protected:
   void SetUp() override {
     EntryPointsTest::SetUp();
@@ -186,7 +186,7 @@ class Mode11Test : public EntryPointsTest {
   }
 };
 
-TEST_F(Mode11Test, NoPartnerIsRefused) {
+TEST_F(EnterMode11Test, NoPartnerIsRefused) {
   set_mode(3);
   c.g_eax = 0xFFFFFFFF;
   EXPECT_EQ(call_this(ThirteenModeObject_EnterMode11FromRecord, kObj, 0u), 4);
@@ -194,7 +194,7 @@ TEST_F(Mode11Test, NoPartnerIsRefused) {
   EXPECT_TRUE(entered_.empty());
 }
 
-TEST_F(Mode11Test, RecordsThePartnerAndEnters) {
+TEST_F(EnterMode11Test, RecordsThePartnerAndEnters) {
   set_mode(3);
   EXPECT_EQ(call_this(ThirteenModeObject_EnterMode11FromRecord, kObj, kPartner), 4);
   EXPECT_EQ(c.al(), 1u);
@@ -206,7 +206,7 @@ TEST_F(Mode11Test, RecordsThePartnerAndEnters) {
   EXPECT_EQ(entered_.size(), 1u);
 }
 
-TEST_F(Mode11Test, AParkedCompanionComesInFrontOfTheCamera) {
+TEST_F(EnterMode11Test, AParkedCompanionComesInFrontOfTheCamera) {
   set_mode(7, 10);
   put_floats(kCamera + 644, {10.0f, 0.0f, 0.0f, 1.0f});
   put_floats(kCamera + 660, {7.0f, 0.0f, 4.0f, 2.0f});
@@ -222,7 +222,7 @@ TEST_F(Mode11Test, AParkedCompanionComesInFrontOfTheCamera) {
   EXPECT_EQ(entered_, std::vector<int32_t>{11});
 }
 
-TEST_F(Mode11Test, AZeroCameraDifferenceStaysUnscaled) {
+TEST_F(EnterMode11Test, AZeroCameraDifferenceStaysUnscaled) {
   set_mode(7, 10);
   stf32(guest_data::FloatZero, 0.5f);  // K0 goes into the fourth component, and q < K0
   put_floats(kCamera + 644, {1.0f, 2.0f, 3.0f, 4.0f});
@@ -231,7 +231,7 @@ TEST_F(Mode11Test, AZeroCameraDifferenceStaysUnscaled) {
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 5.0f}));
 }
 
-TEST_F(Mode11Test, OnlyStep10OfMode7WithACamera) {
+TEST_F(EnterMode11Test, OnlyStep10OfMode7WithACamera) {
   put_floats(kCamera + 644, {10.0f, 0.0f, 0.0f, 1.0f});
   set_mode(7, 9);
   call_this(ThirteenModeObject_EnterMode11FromRecord, kObj, kPartner);
