@@ -102,6 +102,7 @@ namespace SummonedObject {
 inline constexpr uint32_t kSize = 1332;
 inline constexpr uint32_t kSceneObject = 4;
 inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kWord588 = 588;         // item-event ID of the present frame
 inline constexpr uint32_t kParamBlock = 1020;
 inline constexpr uint32_t kState = 1188;          // 3 after the set-up, 7 leaving
 inline constexpr uint32_t kWord1216 = 1216;
