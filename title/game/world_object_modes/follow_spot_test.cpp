@@ -1,0 +1,115 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/thirteen_mode_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_character_b.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_float_objects.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace follow_spot_test {
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kChar = 0x510000;
+constexpr uint32_t kCharScene = 0x520000;
+
+class FollowSpotTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatTen, 2.0f);       // S1
+    stf32(guest_data::Float_30C754, 3.0f);   // S2
+    stf32(guest_data::FloatOne, 1.0f);       // H
+    stf32(guest_data::NormaliseMinLength_2F03A0, 1e-4f);
+    stf32(guest_data::Float_3090D0, 2.0f);   // V
+    stf32(guest_data::FloatQuarter, 1.0f);   // Vmin
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    st32(kChar + 1352, 1);
+    put_floats(kCharScene + 200, {10.0f, 0.0f, 20.0f, 1.0f});
+    stf32(kCharScene + 220, 0.0f);  // yaw 0: a = 0, b = 3: Q = (10, 1, 23, 1)
+    spot_ = &fake(guest_addr::ComputeSpotAroundActiveCharacter, "spot").pops(8).does(
+        [this](GuestContext& g, const FakeCall& k) {
+          put_floats(k.args[0], {13.0f, 1.0f, 27.0f, 1.0f});  // 5 from Q
+          g.g_eax = k.args[0];
+        });
+    keys_ = &fake(guest_addr::AssetManager_FindObjectByKeys, "keys").pops(16).returns(0);
+    clamp_ = &fake(guest_addr::ClampToClearLineFromActiveCharacter, "clamp").does(
+        [this](GuestContext& g, const FakeCall& k) {
+          put_floats(k.args[4], {11.5f, 1.0f, 25.0f, 1.0f});  // 2.5 from Q
+          g.set_al(blocked_ ? 1 : 0);
+        });
+    fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(1.0);
+    move_ = &fake(guest_addr::ThirteenModeObject_MoveAroundCharacter, "move").pops(12).does(
+        [this](GuestContext& g, const FakeCall& k) {
+          target_ = floats_at(k.args[0], 4);
+          anchor_ = floats_at(k.args[1], 4);
+          g.fpush(7.0);
+        });
+  }
+  double follow() {
+    EXPECT_EQ(call_this(ThirteenModeObject_FollowSpotNearCharacter, kObj), 0);
+    return c.fpop();
+  }
+  bool blocked_ = false;
+  std::vector<float> target_, anchor_;
+  FakeGuestFunction *spot_, *keys_, *clamp_, *move_;
+};
+
+TEST_F(FollowSpotTest, WithoutTheSummonedObjectEveryFrameClamps) {
+  st32(kObj + 1200, 0xF3);
+  stf32(kObj + 3076, 1.25f);
+  EXPECT_EQ(follow(), 0.0);
+  EXPECT_EQ(spot_->call(0).args[1], 3u);
+  EXPECT_EQ(anchor_, (std::vector<float>{10.0f, 1.0f, 23.0f, 1.0f}));
+  EXPECT_EQ(target_, (std::vector<float>{11.5f, 1.0f, 25.0f, 1.0f}));
+  EXPECT_EQ(clamp_->call(0).arg_f32(5), 0.5f);
+  EXPECT_EQ(clamp_->call(0).arg_f32(6), 0.5f);
+  EXPECT_EQ(ldf32(kObj + 3076), 1.25f);
+  EXPECT_EQ(move_->call(0).arg_f32(2), 2.0f);
+}
+
+TEST_F(FollowSpotTest, EvenFramesStoreTheReach) {
+  keys_->returns(0x600000);
+  st32(guest_data::SteppedFrameCount, 2);
+  follow();
+  EXPECT_EQ(ldf32(kObj + 3076), 10000.0f);
+  blocked_ = true;
+  follow();
+  EXPECT_EQ(ldf32(kObj + 3076), 2.5f);
+}
+
+TEST_F(FollowSpotTest, OddFramesCapTheReachWithoutAQuery) {
+  keys_->returns(0x600000);
+  st32(guest_data::SteppedFrameCount, 3);
+  stf32(kObj + 3076, 2.5f);
+  follow();
+  EXPECT_EQ(clamp_->count(), 0u);
+  EXPECT_EQ(target_, (std::vector<float>{11.5f, 1.0f, 25.0f, 1.0f}));  // Q + 2.5 (0.6, 0, 0.8)
+  stf32(kObj + 3076, 10000.0f);
+  follow();
+  EXPECT_EQ(target_, (std::vector<float>{13.0f, 1.0f, 27.0f, 1.0f}));
+}
+
+TEST_F(FollowSpotTest, KindHeightsAndTheSpeedFloor) {
+  st32(kChar + 1352, 2);
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0.5);  // r = 1 = Vmin
+  follow();
+  EXPECT_EQ(clamp_->call(0).arg_f32(6), 3.0f);
+  EXPECT_EQ(move_->call(0).arg_f32(2), 0.25f);
+  st32(kChar + 1352, 4);
+  follow();
+  EXPECT_EQ(clamp_->call(1).arg_f32(6), 1.5f);
+}
+
+}  // namespace follow_spot_test

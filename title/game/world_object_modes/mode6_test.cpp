@@ -1,0 +1,230 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/thirteen_mode_object.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_character_a_states_1.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace mode6_test {
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kTarget = 0x520000;
+constexpr uint32_t kTargetScene = 0x530000;
+constexpr uint32_t kCharScene = 0x540000;
+constexpr uint32_t kCamera = 0x550000;
+
+class Mode6Test : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOneAndHalf, 1.5f);  // KN
+    stf32(guest_data::Float_2F61A0, 0.3f);     // KR
+    stf32(guest_data::FloatTenth, 0.25f);      // KA
+    stf32(guest_data::FloatFour, 4.0f);        // KC
+    stf32(guest_data::Float_2FE094, 2.0f);     // KF
+    stf32(guest_data::Float_3150B8, 3.0f);     // KL
+    stf32(guest_data::FloatQuarter, 1.0f);
+    st32(kObj + 4, kScene);
+    st32(kObj + 1188, 6);
+    st32(kObj + 1452, 0x77);
+    put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 0.0f});
+    st32(kTarget + 4, kTargetScene);
+    stf32(kTarget + 1212, 1.0f);  // speed 1.5
+    put_floats(kTargetScene + 200, {0.0f, 0.0f, 10.0f, 1.0f});
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    put_floats(kCharScene + 200, {0.0f, 0.0f, -2.0f, 0.0f});
+    put_floats(kCamera + 644, {0.0f, 0.0f, 30.0f, 0.0f});  // nearer the chase point than the character
+    settle_ = &fake(guest_addr::ThirteenModeObject_SettleIdleAnimation, "settle").pops(4);
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "find").pops(8).returns(kTarget);
+    fake(guest_addr::ActiveCharacterKindValue, "kind").returns_st0(0.5);
+    clamp_ = &fake(guest_addr::ClampToClearLineFromActiveCharacter, "clamp").does(
+        [this](GuestContext& g, const FakeCall& k) {
+          for (int i = 0; i < 4; ++i) stf32(k.args[4] + 4 * i, k.arg_f32(i));
+          g.set_al(blocked_ ? 1 : 0);
+        });
+    reset_ = &fake(guest_addr::ThirteenModeObject_ResetWaypoints, "reset").pops(4);
+    enter_ = &fake(guest_addr::ThirteenModeObject_SetMode, "enter").pops(4);
+    fake(guest_addr::CameraOwner_GetCurrentCamera, "camera").returns(kCamera);
+    fake(guest_addr::Camera_GetVector644, "a").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      for (int i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(kCamera + 644 + 4 * i));
+      g.g_eax = k.args[0];
+    });
+    cone_ = &fake(guest_addr::PointInCameraViewCone, "cone").does(
+        [this](GuestContext& g, const FakeCall&) { g.set_al(in_cone_ ? 1 : 0); });
+    turn_c_ = &fake(guest_addr::ThirteenModeObject_TurnAndMoveTowardsC, "turnC").pops(8).returns_st0(5.0);
+    turn_a_ = &fake(guest_addr::ThirteenModeObject_TurnAndMoveTowardsA, "turnA").pops(8).returns_st0(5.0);
+    ahead_ = &fake(guest_addr::ThirteenModeObject_CharacterCloseAndAhead, "ahead").pops(12).does(
+        [this](GuestContext& g, const FakeCall&) { g.set_al(ahead_answer_ ? 1 : 0); });
+    progress_ = &fake(guest_addr::GameProgress_SetClampedInt4, "progress").pops(4);
+    sound_ = &fake(guest_addr::Sound_StartAtObject, "sound");
+    mark_ = &fake(guest_addr::ThirteenModeObject_MarkState28IfFlagged, "mark");
+    anim_ = &fake(guest_addr::ThirteenModeObject_RequestAnimation, "anim").pops(4);
+  }
+  int step(uint32_t arg = 0) { return call_this(ThirteenModeObject_Mode6, kObj, arg); }
+  bool blocked_ = false;
+  bool in_cone_ = true;
+  bool ahead_answer_ = false;
+  FakeGuestFunction *settle_, *find_, *clamp_, *reset_, *enter_, *cone_, *turn_c_, *turn_a_,
+      *ahead_, *progress_, *sound_, *mark_, *anim_;
+};
+
+TEST_F(Mode6Test, EnterAndOtherArguments) {
+  st32(kObj + 1204, 9);
+  st32(kObj + 1208, 1);
+  EXPECT_EQ(step(1), 4);
+  EXPECT_EQ(ld32(kObj + 1204), 0u);
+  EXPECT_EQ(ld32(kObj + 1208), 0u);
+  st32(kObj + 1208, 1);
+  EXPECT_EQ(step(2), 4);
+  EXPECT_EQ(ld32(kObj + 1208), 1u);
+  EXPECT_TRUE(call_log().empty());
+}
+
+TEST_F(Mode6Test, AMissingTargetReturnsToMode4) {
+  find_->returns(0);
+  st32(kObj + 3056, 5);
+  EXPECT_EQ(step(), 4);
+  EXPECT_EQ(ld32(kObj + 3056), 0u);
+  EXPECT_EQ(ld32(kObj + 1188), 4u);
+  EXPECT_EQ(enter_->count(), 1u);
+  EXPECT_EQ(ldf32(kObj + 1248), 0.75f);
+  EXPECT_EQ(find_->call(0).args[0], 0x77u);
+  st32(kObj + 1452, 0);
+  find_->clear();
+  step();
+  EXPECT_EQ(find_->count(), 0u);
+  EXPECT_EQ(enter_->count(), 1u);  // already in mode 4: no second enter
+}
+
+TEST_F(Mode6Test, ABlockedLineDropsTheTarget) {
+  blocked_ = true;
+  st32(kTarget + 952, 0x0F);
+  st32(kObj + 1204, 7);
+  EXPECT_EQ(step(), 4);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"settle", "find", "kind", "clamp", "reset",
+                                                  "enter"}));
+  EXPECT_EQ(reset_->call(0).args[0], kObj + 3080);
+  EXPECT_EQ(ld32(kTarget + 952), 0x0Bu);
+  EXPECT_EQ(ld32(kObj + 1204), 7u);
+  EXPECT_EQ(clamp_->call(0).arg_f32(5), 0.0001f);
+  EXPECT_EQ(clamp_->call(0).arg_f32(6), 0.5f);
+  EXPECT_EQ(clamp_->call(0).args[7], 1u);
+}
+
+TEST_F(Mode6Test, ArrivalInTheMainPhase) {
+  put_floats(kTargetScene + 200, {0.0f, 0.0f, 0.2f, 1.0f});
+  st32(guest_data::ProgressClampedValue, 100);
+  EXPECT_EQ(step(), 4);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"settle", "find", "kind", "clamp", "progress",
+                                                  "sound", "mark", "enter", "anim"}));
+  EXPECT_EQ(progress_->call(0).ecx, guest_data::GameProgressRecord);
+  EXPECT_EQ(progress_->call(0).args[0], 132u);
+  EXPECT_EQ(sound_->call(0).args[0], 0x1AF00099u);
+  EXPECT_EQ(sound_->call(0).args[1], kScene);
+  EXPECT_EQ(mark_->call(0).ecx, kTarget);
+  EXPECT_EQ(anim_->call(0).args[0], 0x09000136u);
+  EXPECT_EQ(ld32(kObj + 1188), 4u);
+}
+
+TEST_F(Mode6Test, ExactlyTheArrivalDistanceDoesNotArrive) {
+  put_floats(kTargetScene + 200, {0.0f, 0.0f, 0.25f, 1.0f});
+  step();
+  EXPECT_EQ(progress_->count(), 0u);
+  EXPECT_EQ(ld32(kObj + 1204), 2u);  // near for the first time: set to 1 and counted on
+}
+
+TEST_F(Mode6Test, TheNearCounterEndsTheMainPhaseWithoutAMove) {
+  st32(kObj + 1204, 99);
+  step();
+  EXPECT_EQ(ld32(kObj + 1204), 100u);
+  EXPECT_EQ(ld32(kObj + 1208), 1u);
+  EXPECT_EQ(turn_c_->count() + turn_a_->count(), 0u);
+}
+
+TEST_F(Mode6Test, InViewTheSpeedFollowsTheLastStep) {
+  put_floats(kObj + 3112, {0.0f, 0.0f, -0.25f, 0.0f});  // last step 0.25: speed 0.5 < 1.5
+  step();
+  ASSERT_EQ(turn_c_->count(), 1u);
+  EXPECT_EQ(turn_c_->call(0).arg_f32(1), 0.5f);
+  EXPECT_EQ(floats_at(turn_c_->call(0).args[0], 4), (std::vector<float>{0.0f, 0.0f, 10.0f, 1.0f}));
+  EXPECT_EQ(progress_->count(), 0u);
+  // A long last step: capped at the target's speed; a remaining distance below KA arrives.
+  put_floats(kObj + 3112, {0.0f, 0.0f, -5.0f, 0.0f});
+  turn_c_->returns_st0(0.125);
+  step();
+  EXPECT_EQ(turn_c_->call(1).arg_f32(1), 1.5f);
+  EXPECT_EQ(progress_->count(), 1u);
+  EXPECT_EQ(anim_->count(), 1u);
+}
+
+TEST_F(Mode6Test, FallbackOutsideTheViewOrTooFar) {
+  in_cone_ = false;
+  step();
+  ASSERT_EQ(turn_a_->count(), 1u);
+  EXPECT_EQ(turn_a_->call(0).arg_f32(1), 1.5f);
+  EXPECT_EQ(ahead_->call(0).args[0], kObj + 3096);
+  ahead_answer_ = true;
+  step();
+  EXPECT_EQ(turn_a_->count(), 1u);  // the character is close and ahead: no move
+  // In the cone but the chase point farther from the camera than the character by KC or more.
+  in_cone_ = true;
+  ahead_answer_ = false;
+  cone_->clear();
+  put_floats(kCamera + 644, {0.0f, 0.0f, -20.0f, 0.0f});
+  step();
+  EXPECT_EQ(cone_->count(), 0u);
+  EXPECT_EQ(turn_a_->count(), 2u);
+  EXPECT_EQ(turn_c_->count(), 0u);
+}
+
+TEST_F(Mode6Test, SlowTargetsMoveAtTheLeastSpeed) {
+  stf32(kTarget + 1212, 0.2f);  // 0.2 x 1.5 = 0.3 = KR
+  in_cone_ = false;
+  step();
+  EXPECT_EQ(turn_a_->call(0).arg_f32(1), 0.2f);
+}
+
+TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {
+  st32(kObj + 1208, 1);
+  st32(kObj + 1204, 500);
+  put_floats(kObj + 3112, {0.0f, 0.0f, -0.1f, 0.0f});
+  turn_c_->returns_st0(0.1);
+  step();
+  EXPECT_EQ(ld32(kObj + 1204), 501u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"settle", "find", "kind", "clamp", "enter",
+                                                  "turnC", "progress", "sound", "mark"}));
+  EXPECT_NEAR(turn_c_->call(0).arg_f32(1), 0.3f, 1e-6);
+  EXPECT_EQ(anim_->count(), 0u);
+}
+
+TEST_F(Mode6Test, CloseAndAheadTable) {
+  stf32(guest_data::FloatQuarter, 4.0f);
+  struct Case { float obj_z; float target_z; float z_floor; uint8_t expect; };
+  const Case cases[] = {
+      {-3.0f, 10.0f, 0.0f, 1},   // 1 away, target beyond the character
+      {-3.0f, -10.0f, 0.0f, 0},  // target behind the character
+      {-5.0f, 10.0f, 0.0f, 0},   // 3 away: q = 9 > 4
+      {-2.0f, 10.0f, 0.0f, 1},   // at the character: dot and q are 0
+      {-2.0f, 10.0f, 0.5f, 0},   // the same with a floor above 0
+  };
+  for (const Case& k : cases) {
+    put_floats(kScene + 200, {0.0f, 0.0f, k.obj_z, 0.0f});
+    put_floats(0x560000, {0.0f, 0.0f, k.target_z, 0.0f});
+    stf32(guest_data::FloatZero, k.z_floor);
+    EXPECT_EQ(call_this(ThirteenModeObject_CharacterCloseAndAhead, kObj, 0u, 0x560000u, 1.0f), 12);
+    EXPECT_EQ(c.al(), k.expect) << k.obj_z << " " << k.target_z;
+  }
+}
+
+}  // namespace mode6_test

@@ -1,0 +1,176 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/thirteen_mode_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace summoned_update_test {
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kItem = 0x520000;
+constexpr uint32_t kChar = 0x530000;
+constexpr uint32_t kCharScene = 0x540000;
+constexpr uint32_t kEffect = 0x550000;
+
+class SummonedUpdateTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 1e-4f);
+    stf32(guest_data::BaseOverFrameRate, 1.0f);
+    stf32(guest_data::FloatTenth, 0.5f);        // Kt
+    stf32(guest_data::FloatMinusOne, -2.0f);    // Ki
+    stf32(guest_data::FloatOneAndHalf, 1.0f);   // Ka
+    stf32(guest_data::FloatHalf, 0.5f);         // Kh
+    stf32(guest_data::Float_2F61A0, 0.5f);      // Kxz
+    stf32(guest_data::FloatEighth, 0.25f);      // Ky
+    stf32(guest_data::Float_2F0AA4, 0.1f);      // Ks
+    stf32(guest_data::FloatHundredth, 0.05f);   // Kmin
+    st32(kObj + 4, kScene);
+    st32(kObj + 8, 0x42);
+    st32(kObj + 1188, 3);
+    stf32(kObj + 1248, 10.0f);
+    stf32(kObj + 1236, 10000.0f);
+    st32(kScene + 316, kItem + 4);
+    put_floats(kScene + 200, {0.0f, 1.0f, 4.0f, 0.0f});
+    stf32(kScene + 232, 0.5f);
+    st32(kScene + 376, 0x09000002);
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    put_floats(kCharScene + 200, {0.0f, 0.0f, 0.0f, 0.0f});
+    anim_ = &fake(guest_addr::GameObject_RequestAnimation, "anim").pops(4).does(
+        [this](GuestContext&, const FakeCall& k) { st32(kScene + 376, k.args[0]); });
+    place_ = &fake(guest_addr::SummonedObject_ComputePlacement, "place").pops(12).does(
+        [this](GuestContext& g, const FakeCall& k) {
+          put_floats(k.args[0], {0.0f, 1.0f, 4.0f, 0.0f});
+          put_floats(k.args[1], {0.2f, 1.0f, 0.0f, 0.0f});
+          g.set_al(place_ok_ ? 1 : 0);
+        });
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "find").pops(8).returns(kEffect);
+    fake(guest_addr::WrapAngle, "wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+    segment_ = &fake(guest_addr::Segment_Set, "segment").pops(24).does(
+        [this](GuestContext&, const FakeCall& k) {
+          segment_start_ = floats_at(k.args[0], 4);
+          segment_delta_ = floats_at(k.args[1], 4);
+          st8(k.ecx + 192, 0);
+          stf32(k.ecx + 144, 1.0f);
+        });
+    query_a_ = &fake(guest_addr::AssetManager_SegmentQueryPackage, "queryA").pops(8);
+    query_b_ = &fake(guest_addr::AssetManager_SegmentQueryObjects, "queryB").pops(4).does(
+        [this](GuestContext&, const FakeCall& k) {
+          if (hit_ >= 0) {
+            st8(k.args[0] + 192, 1);
+            stf32(k.args[0] + 144, static_cast<float>(hit_));
+          }
+        });
+    grow_ = &fake(guest_addr::MoveFloatTowards, "grow").does([this](GuestContext& g, const FakeCall& k) {
+      g.fpush(ldf32(k.args[0]) + (k.arg_f32(1) > ldf32(k.args[0]) ? 0.1f : -0.1f));
+    });
+    scale_ = &fake(guest_addr::SceneObject_SetScale, "scale").pops(4);
+    spawn_ = &fake(guest_addr::CreateTypedObject, "spawn").returns(kEffect);
+    bind_ = &fake(guest_addr::SpawnedObject_BindToObjectById, "bind").pops(16);
+    place_at_ = &fake(guest_addr::SpawnedObject_PlaceAtObjectById, "placeat").pops(16);
+  }
+  uint32_t update() {
+    EXPECT_EQ(call_this(SummonedObject_Update, kObj), 0);
+    return c.g_eax;
+  }
+  bool place_ok_ = true;
+  double hit_ = -1.0;
+  std::vector<float> segment_start_, segment_delta_;
+  FakeGuestFunction *anim_, *place_, *find_, *segment_, *query_a_, *query_b_, *grow_, *scale_, *spawn_,
+      *bind_, *place_at_;
+};
+
+TEST_F(SummonedUpdateTest, EarlyReturns) {
+  st32(guest_data::ActiveCharacter, 0);
+  st32(kObj + 588, 0x16000004);
+  EXPECT_EQ(update(), 0xFFFFFFFFu);
+  EXPECT_TRUE(call_log().empty());
+  st32(guest_data::ActiveCharacter, kChar);
+  place_ok_ = false;
+  EXPECT_EQ(update(), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kObj + 588), 0x16000004u);  // not cleared on an early return
+  EXPECT_EQ(place_->call(0).args[2], 0u);
+}
+
+TEST_F(SummonedUpdateTest, PresentFrameTurnsGrowsAndKeepsTheLine) {
+  st32(kObj + 588, 0x5);
+  EXPECT_EQ(update(), 2u);
+  EXPECT_EQ(ldf32(kObj + 1248), 9.0f);
+  EXPECT_EQ(ldf32(kScene + 216), 0.1f);  // half-way to the pitch 0.2
+  EXPECT_EQ(ldf32(kScene + 220), 0.5f);
+  EXPECT_EQ(floats_at(kItem + 200, 4), (std::vector<float>{0.0f, -1.0f, 0.0f, 0.0f}));  // Ki x 0.5
+  // A = (0, 1, 0, 0); D = (0, 0, 4, 0): F = D + 0.5 (0, 0, 1, 0).
+  EXPECT_EQ(segment_start_, (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(segment_delta_, (std::vector<float>{0.0f, 0.0f, 4.5f, 0.0f}));
+  EXPECT_EQ(query_a_->count(), 0u);  // even frame
+  EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{0.0f, 1.0f, 4.0f, 0.0f}));
+  EXPECT_FLOAT_EQ(ldf32(kScene + 232), 0.6f);
+  EXPECT_EQ(ldf32(kScene + 244), 0.0f);
+  EXPECT_EQ(ld32(kObj + 588), 0u);
+  EXPECT_EQ(spawn_->count(), 0u);
+}
+
+TEST_F(SummonedUpdateTest, OddFramesQueryTheWorld) {
+  st32(guest_data::SteppedFrameCount, 1);
+  update();
+  EXPECT_EQ(query_a_->call(0).ecx, guest_data::AssetManager);
+  EXPECT_EQ(ldf32(kObj + 1236), 10000.0f);
+  hit_ = 0.5;  // V = A + 0.5 F - 0.5 n = (0, 1, 1.75): 1.75 from A
+  update();
+  EXPECT_EQ(ldf32(kObj + 1236), 1.75f);
+  EXPECT_EQ(ldf32(kScene + 208), 2.875f);  // 4 + 0.5 (1.75 - 4)
+}
+
+TEST_F(SummonedUpdateTest, TheBoundEffectIsMadeWhenMissing) {
+  find_->returns(0);
+  st32(kEffect + 8, 0x77);
+  update();
+  EXPECT_EQ(spawn_->call(0).args[1], 0x04000038u);
+  EXPECT_EQ(place_at_->call(0).ecx, kEffect);
+  EXPECT_EQ(place_at_->call(0).args[0], 0x42u);
+  EXPECT_EQ(place_at_->call(0).arg_f32(2), 0.25f);
+  EXPECT_EQ(ld32(kObj + 1220), 0x77u);
+}
+
+TEST_F(SummonedUpdateTest, LifetimeOutStartsTheLeaveAndTheEffectAtTheEvent) {
+  stf32(kObj + 1248, 0.0f);
+  st32(kObj + 588, 0x16000004);
+  update();
+  EXPECT_EQ(ld32(kObj + 1188), 7u);
+  EXPECT_EQ(anim_->call(0).args[0], 0x09000070u);
+  EXPECT_EQ(spawn_->call(0).args[1], 0x0400006Au);
+  EXPECT_EQ(bind_->call(0).args[1], 0x1000003Eu);
+  EXPECT_EQ(anim_->call(1).args[0], 0x09000002u);  // the base animation in the same frame
+  EXPECT_EQ(scale_->count(), 0u);
+}
+
+TEST_F(SummonedUpdateTest, ALeavingObjectShrinksAndIsRemoved) {
+  st32(kObj + 1188, 7);
+  st32(kScene + 376, 0x09000002);
+  stf32(kScene + 232, 0.15f);
+  EXPECT_EQ(update(), 2u);  // 0.05: exactly Kmin, not removed
+  EXPECT_EQ(scale_->count(), 1u);
+  stf32(kScene + 232, 0.14f);
+  EXPECT_EQ(update(), 0xFFFFFFFFu);
+}
+
+}  // namespace summoned_update_test

@@ -1,0 +1,57 @@
+#include <cmath>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/thirteen_mode_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace view_cone_test {
+
+constexpr uint32_t kOwner = 0x500000;
+constexpr uint32_t kCamera = 0x510000;
+
+class ViewConeTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 1e-4f);
+    stf64(guest_data::ViewConeHalfAngle, 0.5);
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kOwner + 1208, kCamera);
+    put_floats(kCamera + 644, {0.0f, 0.0f, 0.0f, 0.0f});
+    put_floats(kCamera + 660, {0.0f, 0.0f, 1.0f, 0.0f});  // the axis runs from A towards B: +z
+  }
+  uint8_t inside(float x, float y, float z) {
+    c.g_eax = 0xFFFFFF00;
+    EXPECT_EQ(call_std(PointInCameraViewCone, x, y, z, 7.0f), 0);
+    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xFFFFFF00u);
+    return c.al();
+  }
+};
+
+TEST_F(ViewConeTest, PointsAgainstTheCone) {
+  EXPECT_EQ(inside(0.0f, 0.0f, 5.0f), 1u);    // on the axis beyond B
+  EXPECT_EQ(inside(0.0f, 0.0f, -5.0f), 0u);   // behind the apex
+  EXPECT_EQ(inside(5.0f * std::sin(0.45f), 0.0f, 5.0f * std::cos(0.45f)), 1u);
+  EXPECT_EQ(inside(0.0f, 5.0f * std::sin(0.55f), 5.0f * std::cos(0.55f)), 0u);
+  EXPECT_EQ(inside(std::nanf(""), 0.0f, 5.0f), 0u);
+}
+
+TEST_F(ViewConeTest, DotEqualToTheCosineIsOutside) {
+  stf64(guest_data::ViewConeHalfAngle, 0.0);  // cos = 1, the axis itself gives dot 1
+  EXPECT_EQ(inside(0.0f, 0.0f, 5.0f), 0u);
+}
+
+TEST_F(ViewConeTest, AnUnnormalisedVectorCountsAsOutside) {
+  // The point at the apex: D stays 0, the dot is 0, below cos 0.5.
+  EXPECT_EQ(inside(0.0f, 0.0f, 0.0f), 0u);
+  stf64(guest_data::ViewConeHalfAngle, 2.0);  // cos is negative: a zero dot is inside
+  EXPECT_EQ(inside(0.0f, 0.0f, 0.0f), 1u);
+}
+
+}  // namespace view_cone_test
