@@ -14,6 +14,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace character_trail_test {
 

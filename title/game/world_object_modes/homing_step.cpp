@@ -25,6 +25,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_d.h"
 
 namespace {
 

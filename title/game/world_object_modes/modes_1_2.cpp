@@ -15,6 +15,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_c.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_c.h"
 
 namespace modes_1_2_test {
 

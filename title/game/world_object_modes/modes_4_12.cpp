@@ -4,6 +4,7 @@
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 namespace {
 

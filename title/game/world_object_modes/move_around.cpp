@@ -15,6 +15,7 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_character_f.h"
 
 namespace {
 
