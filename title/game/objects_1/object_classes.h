@@ -67,3 +67,70 @@ inline constexpr uint32_t kProgressFlagBits = 0x440000E0u;  // the 3B class's pr
 namespace GameObjectSlots {
 inline constexpr uint32_t kDeleteSelf = 0;  // an owned record's deleting destructor
 }  // namespace GameObjectSlots
+
+// The placement record (the ResourceNode at object +16) as the level objects read it.
+namespace LevelPlacement {
+inline constexpr uint32_t kFlags = 36;     // the placement flag word
+inline constexpr uint32_t kParam52 = 52;   // class-specific parameters, floats or words
+inline constexpr uint32_t kParam56 = 56;
+inline constexpr uint32_t kParam60 = 60;
+inline constexpr uint32_t kParam64 = 64;
+inline constexpr uint32_t kParam68 = 68;
+inline constexpr uint32_t kParam72 = 72;
+inline constexpr uint32_t kParam76 = 76;
+inline constexpr uint32_t kParam80 = 80;
+}  // namespace LevelPlacement
+
+// A TimedObject class whose own fields start with a countdown timer fed from the placement.
+namespace OwnedTimerObject {
+inline constexpr uint32_t kTimer = 1176;        // CountdownTimer
+inline constexpr uint32_t kFloat1184 = 1184;
+inline constexpr uint32_t kDuration = 1188;     // f32, the timer's start value
+inline constexpr uint32_t kFloat1192 = 1192;
+inline constexpr uint32_t kScale = 1196;        // f32, 1.0 after set-up
+inline constexpr uint32_t kWord1200 = 1200;
+inline constexpr uint32_t kPlacementFlags = 1204;
+inline constexpr uint32_t kGroupMask = 3;
+}  // namespace OwnedTimerObject
+
+// A HandleTimedObject class with a mode word and a contact flag.
+namespace HandleModeObject {
+inline constexpr uint32_t kOwned = 1176;        // owned handle object; its low byte's bit 1 a flag
+inline constexpr uint32_t kMode = 1180;
+inline constexpr uint32_t kWord1188 = 1188;
+inline constexpr uint32_t kOwned1204 = 1204;
+inline constexpr uint32_t kContact = 1208;      // byte
+inline constexpr uint32_t kKeptMode = 2;        // a mode 0 request leaves this one
+inline constexpr uint8_t kContactArmed = 0x02;  // bit of byte +1176
+inline constexpr uint32_t kOtherFlags = 64;     // byte of the touching object
+inline constexpr uint8_t kOtherContactBit = 0x08;
+}  // namespace HandleModeObject
+
+// A plain GameObject class with a state word and an owned member after the base.
+namespace ChildSwitchObject {
+inline constexpr uint32_t kState = 1020;
+inline constexpr uint32_t kMember = 1024;
+}  // namespace ChildSwitchObject
+
+namespace SmallObject133 {
+inline constexpr uint32_t kProgressFlag = 0x44000133u;
+inline constexpr uint32_t kSpecialKey = 0x0500000Cu;  // the section key that reads the keyed value
+}  // namespace SmallObject133
+
+// Virtual slots of the game objects called here.
+namespace LevelObjectSlots {
+inline constexpr uint32_t kSlot37 = 37;
+inline constexpr uint32_t kSlot41 = 41;
+inline constexpr uint32_t kSlot123 = 123;
+inline constexpr uint32_t kPathStep = 125;
+inline constexpr uint32_t kRiders = 128;
+}  // namespace LevelObjectSlots
+
+// Flag word at +512 that two small overrides adjust.
+namespace ObjectFlags512 {
+inline constexpr uint32_t kFlags = 512;
+inline constexpr uint32_t kSet = 0x80;
+inline constexpr uint32_t kClearA = 0x08;
+inline constexpr uint32_t kClearB = 0x10;
+inline constexpr uint32_t kStatus = 4;
+}  // namespace ObjectFlags512
