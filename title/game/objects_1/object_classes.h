@@ -134,3 +134,9 @@ inline constexpr uint32_t kClearA = 0x08;
 inline constexpr uint32_t kClearB = 0x10;
 inline constexpr uint32_t kStatus = 4;
 }  // namespace ObjectFlags512
+
+// The record whose vectors two shared setters fill (a motion member, among others).
+namespace VectorRecord {
+inline constexpr uint32_t kVector76 = 76;    // Vec4
+inline constexpr uint32_t kVector120 = 120;  // Vec4
+}  // namespace VectorRecord
