@@ -140,3 +140,44 @@ namespace VectorRecord {
 inline constexpr uint32_t kVector76 = 76;    // Vec4
 inline constexpr uint32_t kVector120 = 120;  // Vec4
 }  // namespace VectorRecord
+
+// PathMover: a plain game object that owns a timed follower.
+namespace PathMover {
+inline constexpr uint32_t kFollower = 1052;  // PathFollowerTimed, 0 = none
+}  // namespace PathMover
+
+// RidePlatform: a HandleTimedObject that carries the character along a path between two docks.
+namespace RidePlatform {
+inline constexpr uint32_t kCarryPosition = 1024;   // Vec4
+inline constexpr uint32_t kRockOffset = 1096;      // Vec4
+inline constexpr uint32_t kLinkFlags = 1180;
+inline constexpr uint32_t kSpeed = 1184;           // f32
+inline constexpr uint32_t kPauseTimer = 1188;      // CountdownTimer
+inline constexpr uint32_t kFollower = 1196;        // PathFollowerTimed, 0 = none
+inline constexpr uint32_t kTurnSign = 1200;        // f32
+inline constexpr uint32_t kTurnSpeed = 1204;       // f32
+inline constexpr uint32_t kTurnTarget = 1208;      // f32 configured outward target
+inline constexpr uint32_t kCurrentTarget = 1212;   // f32
+inline constexpr uint32_t kTurnPauseTimer = 1216;  // CountdownTimer
+inline constexpr uint32_t kTimer1224 = 1224;       // CountdownTimer: the dock countdown
+inline constexpr uint32_t kPauseBack = 1232;       // f32
+inline constexpr uint32_t kPauseOut = 1236;        // f32
+inline constexpr uint32_t kTurnAngle = 1240;       // f32
+inline constexpr uint32_t kTurnAxes = 1244;
+inline constexpr uint32_t kPlacementFlags = 1248;
+inline constexpr uint32_t kReady = 1252;
+inline constexpr uint32_t kSavedBits = 1256;
+inline constexpr uint32_t kCarryCopy = 1260;       // Vec4
+inline constexpr uint32_t kByte1276 = 1276;
+inline constexpr uint32_t kTriggerSound = 1280;
+inline constexpr uint32_t kSounds = 1284;          // SoundOwnerList
+inline constexpr uint32_t kWord1292 = 1292;
+inline constexpr uint32_t kMarkerId = 1296;
+}  // namespace RidePlatform
+
+// The fields three byte-boolean queries read.
+namespace SmallQueries {
+inline constexpr uint32_t kByte1020 = 1020;
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kWord1068 = 1068;
+}  // namespace SmallQueries
