@@ -181,3 +181,22 @@ inline constexpr uint32_t kByte1020 = 1020;
 inline constexpr uint32_t kWord1036 = 1036;
 inline constexpr uint32_t kWord1068 = 1068;
 }  // namespace SmallQueries
+
+// RotatorBase fields before the sound list, and the sound it loops.
+namespace RotatorBaseFields {
+inline constexpr uint32_t kProgressFlag = 1024;
+inline constexpr uint32_t kSoundOn = 1028;   // byte
+inline constexpr uint32_t kNoFlag = 0x44000000u;
+inline constexpr uint32_t kLoopSound = 0x1AF00532u;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint8_t kEulerOrder = 2;
+inline constexpr float kLevelCeilingDefault = 30.0f;
+}  // namespace RotatorBaseFields
+
+// The feedback fields of the game state's current object that the rotators reset.
+namespace GameFeedback {
+inline constexpr uint32_t kLevel = 572;   // f32
+inline constexpr uint32_t kOn = 580;      // byte
+inline constexpr uint32_t kOff = 581;     // byte
+inline constexpr uint32_t kWord612 = 612;
+}  // namespace GameFeedback
