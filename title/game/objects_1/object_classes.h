@@ -39,9 +39,66 @@ inline constexpr uint32_t kTimer = 1040;   // CountdownTimer
 
 // HitSpinner: a RotatorBase with a second timer and a second sound list.
 namespace HitSpinner {
-inline constexpr uint32_t kTimer = 1060;    // CountdownTimer
-inline constexpr uint32_t kSounds = 1124;   // SoundOwnerList
+inline constexpr uint32_t kSpeed = 1048;          // f32
+inline constexpr uint32_t kConfiguredSpeed = 1052;  // f32
+inline constexpr uint32_t kHitPeriod = 1056;      // f32
+inline constexpr uint32_t kTimer = 1060;          // CountdownTimer: the hit timer
+inline constexpr uint32_t kHitterMask = 1068;
+inline constexpr uint32_t kSpinFlags = 1072;
+inline constexpr uint32_t kWord1080 = 1080;
+inline constexpr uint32_t kTargetSpeed = 1084;    // f32
+inline constexpr uint32_t kProgressFlag = 1088;
+inline constexpr uint32_t kState = 1092;
+inline constexpr uint32_t kLastMessage = 1096;
+inline constexpr uint32_t kPlacementFlags = 1100;
+inline constexpr uint32_t kOverride = 1104;       // byte
+inline constexpr uint32_t kActiveModelId = 1108;
+inline constexpr uint32_t kIdleModelId = 1112;
+inline constexpr uint32_t kSoundStarted = 1116;   // byte
+inline constexpr uint32_t kLoopSoundId = 1120;
+inline constexpr uint32_t kSounds = 1124;         // SoundOwnerList
+inline constexpr uint32_t kSoundLevel = 1132;
+// Values.
+inline constexpr uint32_t kNoModel = 0x02000000u;
+inline constexpr uint32_t kModelFromNext = 0x04000000u;  // placement: take the next word instead
+inline constexpr uint32_t kNoSound = 0x1AF00001u;
+inline constexpr uint32_t kInitialMessage = 2;
+inline constexpr uint32_t kStateByMask = 2;       // report through listener masks
+inline constexpr uint32_t kPlacementMaskBit = 0x02;
+inline constexpr uint32_t kReversed = 0x08;        // spin flag: the placement speed was negative
+inline constexpr uint32_t kSetFlags = 0xF;
+inline constexpr uint32_t kSlotShowEntry = 6;      // of the model item
 }  // namespace HitSpinner
+
+// The placement words the rotator initialisers read beyond the shared ones.
+namespace RotatorPlacement {
+inline constexpr uint32_t kParam84 = 84;    // the progress flag
+inline constexpr uint32_t kWord20 = 20;     // the area member's record pointer
+inline constexpr uint32_t kWord120 = 120;   // that record's resource object
+}  // namespace RotatorPlacement
+
+// FlipWheel and PushWheel fields.
+namespace FlipWheel {
+inline constexpr uint32_t kSpeed = 1048;
+inline constexpr uint32_t kFlipRate = 1052;
+inline constexpr uint32_t kTargetAngle = 1056;
+inline constexpr uint32_t kActiveSlot = 1060;
+inline constexpr uint32_t kFlags = 1064;
+}  // namespace FlipWheel
+
+namespace PushWheel {
+inline constexpr uint32_t kSpeed = 1048;
+inline constexpr uint32_t kFlags = 1052;
+inline constexpr uint32_t kNotchAngle = 1056;
+inline constexpr uint32_t kIdleTime = 1060;
+}  // namespace PushWheel
+
+// The model item a scene object carries first, as the rotators reach it.
+namespace FirstAttachment {
+inline constexpr uint32_t kHead = 316;      // scene object: list node of the first item (item + 4)
+inline constexpr uint32_t kNodeOffset = 4;  // the item's list node
+inline constexpr uint32_t kPackageRef = 28; // the item's type record
+}  // namespace FirstAttachment
 
 // CycleSpinner: two timers, a sound list and a mode word.
 namespace CycleSpinner {
