@@ -257,3 +257,27 @@ inline constexpr uint32_t kOn = 580;      // byte
 inline constexpr uint32_t kOff = 581;     // byte
 inline constexpr uint32_t kWord612 = 612;
 }  // namespace GameFeedback
+
+// CarriedObject: a TimedObject moved by the offset its carrier writes.
+namespace CarriedObject {
+inline constexpr uint32_t kCarryOffset = 1176;  // Vec4
+inline constexpr uint32_t kReference = 1024;    // Vec4, the TimedObject reference point
+inline constexpr uint32_t kRelative = 1096;     // Vec4, position minus the reference point
+}  // namespace CarriedObject
+
+// HeightPlatform: moves its scene object between two heights.
+namespace HeightPlatform {
+inline constexpr uint32_t kUpperY = 1020;   // f32
+inline constexpr uint32_t kLowerY = 1024;   // f32
+inline constexpr uint32_t kMoveSpeed = 1028;  // f32
+inline constexpr uint32_t kTargetY = 1032;  // f32
+inline constexpr uint32_t kDefaultSpeedBits = 0x3CF5C28Fu;  // 0.03
+inline constexpr uint32_t kParamsRecord = 24;  // trigger parameters: pointer to the value record
+inline constexpr uint32_t kParamsHeight = 4;   // that record's height word
+}  // namespace HeightPlatform
+
+// The trigger parameter record: +24 points to a record whose float +12 is the value.
+namespace TriggerParams {
+inline constexpr uint32_t kValueRecord = 24;
+inline constexpr uint32_t kValue = 12;
+}  // namespace TriggerParams
