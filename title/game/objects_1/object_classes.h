@@ -281,3 +281,37 @@ namespace TriggerParams {
 inline constexpr uint32_t kValueRecord = 24;
 inline constexpr uint32_t kValue = 12;
 }  // namespace TriggerParams
+
+// RisingPlatform: rises in stages to its target height offset.
+namespace RisingPlatform {
+inline constexpr uint32_t kOffset = 1096;    // Vec4, the TimedObject offset block; y is the height
+inline constexpr uint32_t kHeight = 1100;    // f32
+inline constexpr uint32_t kState = 1176;
+inline constexpr uint32_t kDelay = 1180;     // f32
+inline constexpr uint32_t kSpeed = 1184;     // f32
+inline constexpr uint32_t kSavedBits = 1188;
+inline constexpr uint32_t kTarget = 1192;    // f32
+inline constexpr uint32_t kStep = 1196;      // f32
+inline constexpr uint32_t kProgressFlag = 1200;
+// States.
+inline constexpr uint32_t kIdle = 0;
+inline constexpr uint32_t kWaiting = 1;
+inline constexpr uint32_t kRising = 2;
+inline constexpr uint32_t kFinished = 3;
+// Rumble and camera shake while rising.
+inline constexpr uint32_t kRumbleStrength = 76;
+inline constexpr uint32_t kRumbleDuration = 2;
+inline constexpr uint32_t kShakeCooldown = 20;
+inline constexpr float kShakeA = 0.1f;
+inline constexpr float kShakeB = 0.05f;
+inline constexpr float kShakeC = 25.0f;
+inline constexpr float kShakeD = 3.1415927f;
+inline constexpr uint32_t kResourceSlots = 8;
+}  // namespace RisingPlatform
+
+// The children that switch on and off by height: the object's record names this kind.
+namespace HeightChild {
+inline constexpr uint32_t kRecord = 12;          // the object's word +12: a record whose first word is the kind
+inline constexpr uint32_t kKind = 0x410000DDu;
+inline constexpr uint32_t kResourceSlots = 8;
+}  // namespace HeightChild
