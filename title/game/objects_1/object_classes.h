@@ -315,3 +315,57 @@ inline constexpr uint32_t kRecord = 12;          // the object's word +12: a rec
 inline constexpr uint32_t kKind = 0x410000DDu;
 inline constexpr uint32_t kResourceSlots = 8;
 }  // namespace HeightChild
+
+// PistonBumper: a TimedObject whose offset y travels between a bottom and a top height.
+namespace PistonBumper {
+inline constexpr uint32_t kOffsetVector = 1096;  // Vec4; y is the current offset
+inline constexpr uint32_t kOffset = 1100;        // f32
+inline constexpr uint32_t kState = 1176;
+inline constexpr uint32_t kWait = 1180;          // f32
+inline constexpr uint32_t kStart = 1184;         // f32
+inline constexpr uint32_t kTop = 1188;           // f32
+inline constexpr uint32_t kBottom = 1192;        // f32
+inline constexpr uint32_t kBottomWait = 1196;    // f32
+inline constexpr uint32_t kTopWait = 1200;       // f32
+inline constexpr uint32_t kRiseSpeed = 1204;     // f32
+inline constexpr uint32_t kFallSpeed = 1208;     // f32
+inline constexpr uint32_t kRadius = 1212;        // f32
+inline constexpr uint32_t kOptions = 1216;
+inline constexpr uint32_t kPoint = 1220;         // record +4, +8, +12 copied
+inline constexpr uint32_t kPointY = 1224;
+inline constexpr uint32_t kPointZ = 1228;
+inline constexpr uint32_t kWord1232 = 1232;
+inline constexpr uint32_t kBaseItem = 1236;
+// Placement words beyond the shared ones.
+inline constexpr uint32_t kRecordPointX = 4;
+inline constexpr uint32_t kRecordPointY = 8;
+inline constexpr uint32_t kRecordPointZ = 12;
+inline constexpr uint32_t kRecordStrength = 84;
+// States.
+inline constexpr uint32_t kRising = 0;
+inline constexpr uint32_t kFalling = 1;
+inline constexpr uint32_t kBottomHold = 2;
+inline constexpr uint32_t kTopHold = 3;
+inline constexpr uint32_t kAwaitCharacter = 4;
+// Options.
+inline constexpr uint32_t kOptionPush = 0x01;
+inline constexpr uint32_t kOptionTowardsTarget = 0x02;
+inline constexpr uint8_t kOptionBaseItem = 0x04;
+inline constexpr float kDefaultTop = 5.0f;
+inline constexpr uint32_t kBaseItemType = 0x2000203u;
+inline constexpr uint32_t kSlotItemSetup = 6;
+inline constexpr uint8_t kItemLocalTransform = 0x01;  // bit of the item's transform-flag byte
+inline constexpr uint32_t kNearMessage = 99;
+// Sounds by area: the special area key, then the sounds it and every other area use.
+inline constexpr uint32_t kSoundAreaKey = 0x0100005Bu;
+inline constexpr uint32_t kRiseSoundArea = 0x1AF0052Du, kRiseSoundOther = 0x1AF00643u;
+inline constexpr uint32_t kFallSoundArea = 0x1AF0052Eu, kFallSoundOther = 0x1AF00644u;
+inline constexpr uint32_t kPushSoundArea = 0x1AF00132u, kPushSoundOther = 0x1AF00645u;
+// The push of character D.
+inline constexpr uint32_t kPushedKind = 6;
+inline constexpr uint32_t kMotionMember = 4908;  // character D: its motion member
+inline constexpr uint32_t kPushTimer = 5000;     // character D: CountdownTimer
+inline constexpr float kPushTime = 0.75f;
+inline constexpr uint32_t kSlotPush = 19;        // of the motion member
+inline constexpr uint32_t kTargetScene = 4;      // the target data object's scene object
+}  // namespace PistonBumper
