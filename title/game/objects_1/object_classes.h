@@ -369,3 +369,18 @@ inline constexpr float kPushTime = 0.75f;
 inline constexpr uint32_t kSlotPush = 19;        // of the motion member
 inline constexpr uint32_t kTargetScene = 4;      // the target data object's scene object
 }  // namespace PistonBumper
+
+// The two platforms whose resource children ride along: the slot word (bit 8 + i = slot i) and
+// the pivot the children's rest offsets are measured from.
+namespace CarriedChildren {
+inline constexpr uint32_t kShuttleSlots = 1208;
+inline constexpr uint32_t kShuttlePivot = 1212;    // Vec4
+inline constexpr uint32_t kPlatformSlots = 1244;
+inline constexpr uint32_t kPlatformPivot = 1260;   // Vec4
+inline constexpr uint32_t kFirstSlotBit = 8;
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kChildScene = 4;         // the child data object's scene object
+inline constexpr uint32_t kChildPlacement = 16;    // its ResourceNode
+inline constexpr uint32_t kLinked = 328;           // scene object: the linked object, or 0
+inline constexpr uint32_t kLinkedCopy = 76;        // that object's copy of the position
+}  // namespace CarriedChildren
