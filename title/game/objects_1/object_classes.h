@@ -200,8 +200,32 @@ inline constexpr uint32_t kVector120 = 120;  // Vec4
 
 // PathMover: a plain game object that owns a timed follower.
 namespace PathMover {
-inline constexpr uint32_t kFollower = 1052;  // PathFollowerTimed, 0 = none
+inline constexpr uint32_t kSwitch = 1020;
+inline constexpr uint32_t kPlacementFlags = 1032;
+inline constexpr uint32_t kStateBits = 1036;
+inline constexpr uint32_t kSpeed = 1040;           // f32
+inline constexpr uint32_t kWaitTimer = 1044;       // CountdownTimer
+inline constexpr uint32_t kFollower = 1052;        // PathFollowerTimed, 0 = none
+inline constexpr uint32_t kActivation = 1056;      // 0 running, 1 armed, 2 running back
+inline constexpr uint32_t kActivationTimer = 1060; // CountdownTimer
+// Placement words.
+inline constexpr uint32_t kRecordActivationTime = 68;  // f32 seconds
+inline constexpr uint32_t kRecordViewDistance = 72;    // f32
+// Bits.
+inline constexpr uint32_t kCanActivate = 0x40;     // placement flags
+inline constexpr uint32_t kAtFarEnd = 0x100;       // state bits, saved
+inline constexpr uint32_t kRunningBack = 2;
+inline constexpr uint32_t kViewRotationMode = 4;
 }  // namespace PathMover
+
+// Path IDs that name no path.
+namespace PathIds {
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr uint32_t kEmpty = 0x0B000000u;
+inline constexpr uint32_t kAssetCount = 72;        // the point-list asset's point count
+inline constexpr uint32_t kItemAsset = 8;          // the cache item's asset
+inline constexpr uint16_t kBackwards = 0x4;        // follower flag bit
+}  // namespace PathIds
 
 // RidePlatform: a HandleTimedObject that carries the character along a path between two docks.
 namespace RidePlatform {
