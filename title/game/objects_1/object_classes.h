@@ -408,3 +408,31 @@ inline constexpr uint32_t kChildPlacement = 16;    // its ResourceNode
 inline constexpr uint32_t kLinked = 328;           // scene object: the linked object, or 0
 inline constexpr uint32_t kLinkedCopy = 76;        // that object's copy of the position
 }  // namespace CarriedChildren
+
+// PathShuttle: a HandleTimedObject that rides a path, rocks, and reacts to its rider.
+namespace PathShuttle {
+inline constexpr uint32_t kEndBehaviour = 1020;    // u16: 0x10 stop, 0x20 turn round
+inline constexpr uint32_t kTakeRotation = 1021;    // byte, bit 0
+inline constexpr uint32_t kEndedAtStart = 1022;    // byte
+inline constexpr uint32_t kPosition = 1024;        // Vec4
+inline constexpr uint32_t kSpeed = 1060;           // f32
+inline constexpr uint32_t kRock = 1096;            // Vec4
+inline constexpr uint32_t kFollower = 1176;        // PathFollower
+inline constexpr uint32_t kTimer = 1180;           // CountdownTimer
+inline constexpr uint32_t kRunState = 1196;
+// Base words it touches.
+inline constexpr uint32_t kBaseFlags560 = 560;     // u16
+inline constexpr uint32_t kBaseFlags952 = 952;
+inline constexpr uint32_t kBaseState956 = 956;
+inline constexpr uint32_t kHeld = 1u << 15;        // +952: no rocking, no activation
+inline constexpr uint8_t kNoRotationCopy = 0x80;   // low byte of +952
+inline constexpr uint16_t kStop = 0x10;
+inline constexpr uint16_t kTurnRound = 0x20;
+inline constexpr uint16_t kStopKeep560 = 0x6FFF;
+inline constexpr uint16_t kStopSet560 = 0x8000;
+inline constexpr uint32_t kStopClear956 = 0x1000;
+inline constexpr uint32_t kSlotAfterRock = 124;
+inline constexpr uint32_t kRiderTimerBits = 0x3DCCCCCDu;  // 0.1
+inline constexpr uint32_t kStateNoTurn = 16;       // the rider's behaviour state that is left alone
+inline constexpr uint32_t kStateTimer = 18;        // the one that starts the countdown
+}  // namespace PathShuttle
