@@ -436,3 +436,17 @@ inline constexpr uint32_t kRiderTimerBits = 0x3DCCCCCDu;  // 0.1
 inline constexpr uint32_t kStateNoTurn = 16;       // the rider's behaviour state that is left alone
 inline constexpr uint32_t kStateTimer = 18;        // the one that starts the countdown
 }  // namespace PathShuttle
+
+// RidePlatform flag bits and values beyond its layout.
+namespace RidePlatformBits {
+inline constexpr uint32_t kTriggerOnce = 0x100;   // placement: the trigger sound plays once
+inline constexpr uint32_t kTriggerActive = 0x200;
+inline constexpr uint32_t kRocks = 0x400;
+inline constexpr uint32_t kButtonStart = 0x800;
+inline constexpr uint32_t kAutoDock = 0x1000;
+inline constexpr uint32_t kSoundPlayed = 1;       // saved bits
+inline constexpr uint32_t kSavedMask = 3;
+inline constexpr uint32_t kNoSoundA = 0x1AF00001u;
+inline constexpr uint32_t kNoSoundB = 0x1AF00544u;
+inline constexpr uint32_t kSlotAfterRock = 124;
+}  // namespace RidePlatformBits
