@@ -450,3 +450,41 @@ inline constexpr uint32_t kNoSoundA = 0x1AF00001u;
 inline constexpr uint32_t kNoSoundB = 0x1AF00544u;
 inline constexpr uint32_t kSlotAfterRock = 124;
 }  // namespace RidePlatformBits
+
+// The ride itself: typed IDs, child kinds and slots the boarding and docking use.
+namespace RideFlow {
+inline constexpr uint32_t kStartRequest = 0x020001D4u;   // platform slot 44
+inline constexpr uint32_t kDockRequest = 0x020001D5u;
+inline constexpr uint32_t kAreaBackward = 0x0100003Bu;   // start at the last point, backwards
+inline constexpr uint32_t kAreaForward = 0x0100005Bu;    // start at point 0, forwards
+inline constexpr uint32_t kCameraChild = 0x41000089u;    // +192 kind
+inline constexpr uint32_t kDockChild = 0x4200001Au;      // +196 kind
+inline constexpr uint32_t kChildFlags = 36;
+inline constexpr uint32_t kChildKind41 = 192;
+inline constexpr uint32_t kChildKind42 = 196;
+inline constexpr uint32_t kCameraAtStart = 0x1000;       // child flag
+inline constexpr uint32_t kCameraAtEnd = 0x2000;
+inline constexpr uint32_t kUpdateChildren = 0x2000;      // placement flag
+inline constexpr uint32_t kCameraChildren = 0x4000;      // placement flag
+inline constexpr uint32_t kStartButton = 0x1000;
+inline constexpr uint32_t kStartMessage = 1;
+inline constexpr uint32_t kDockMessage = 2;
+inline constexpr uint32_t kDockSlotStart = 6;
+inline constexpr uint32_t kDockSlotEnd = 7;
+inline constexpr float kStartStep = 0.1f;
+inline constexpr float kDockCountdown = 2.0f;
+inline constexpr uint32_t kNoMarker = 0xFFFFFFFFu;
+// Virtual slots.
+inline constexpr uint32_t kSlotRequest = 44;     // platform
+inline constexpr uint32_t kSlotCarry = 143;      // character: (position, rotation) by value
+inline constexpr uint32_t kSlotChildStart = 22;  // camera child
+inline constexpr uint32_t kSlotChildEnd = 23;
+inline constexpr uint32_t kSlotRetarget = 32;    // camera
+inline constexpr uint32_t kSlotTakeCamera = 16;
+// Camera fields.
+inline constexpr uint32_t kCameraType = 988;
+inline constexpr uint32_t kCameraFlags = 904;
+inline constexpr uint32_t kRideCameraType = 7;
+inline constexpr uint32_t kCameraTaken = 4;
+inline constexpr uint32_t kSnapshotPosition = 704;  // GameObject: Vec4
+}  // namespace RideFlow
