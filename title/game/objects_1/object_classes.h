@@ -102,15 +102,37 @@ inline constexpr uint32_t kPackageRef = 28; // the item's type record
 
 // CycleSpinner: two timers, a sound list and a mode word.
 namespace CycleSpinner {
-inline constexpr uint32_t kTimerA = 1020;   // CountdownTimer
+inline constexpr uint32_t kTimerA = 1020;   // CountdownTimer: the current phase
 inline constexpr uint32_t kTimerB = 1028;   // CountdownTimer
-inline constexpr uint32_t kWord1060 = 1060;
+inline constexpr uint32_t kMode = 1036;     // 1 rising, 2 falling
+inline constexpr uint32_t kLevel = 1040;    // f32
+inline constexpr uint32_t kFullLevel = 1044;  // f32
+inline constexpr uint32_t kPhaseRise = 1048;  // f32
+inline constexpr uint32_t kPhaseFall = 1052;  // f32
+inline constexpr uint32_t kPhaseB = 1056;     // f32
+inline constexpr uint32_t kWord1060 = 1060;   // placement flags
+inline constexpr uint32_t kState = 1064;
+inline constexpr uint32_t kByte1068 = 1068;
+inline constexpr uint32_t kByte1076 = 1076;
+inline constexpr uint32_t kSoundHeld = 1077;  // byte
+inline constexpr uint32_t kSoundId = 1080;
 inline constexpr uint32_t kSounds = 1084;   // SoundOwnerList
+inline constexpr uint32_t kRising = 1;
+inline constexpr uint32_t kFalling = 2;
+inline constexpr uint32_t kWaitForFlag = 0x4;   // placement flags
+inline constexpr uint32_t kNoSound = 0x10;
+inline constexpr uint32_t kActivated = 0x4000;  // state, saved
+inline constexpr uint32_t kSoundPriority = 100;
 }  // namespace CycleSpinner
 
 // PathPatroller: an owned follower and two timers.
 namespace PathPatroller {
+inline constexpr uint32_t kStep = 1024;      // f32
 inline constexpr uint32_t kFollower = 1028;  // PathFollowerTimed, 0 = none
+inline constexpr uint32_t kDirection = 1032; // byte: 1 forwards, 255 backwards
+inline constexpr uint32_t kTurnBack = 1;     // placement flag: turn back at the ends
+inline constexpr uint32_t kAssetFlags = 16;  // the point-list asset's flag word
+inline constexpr uint32_t kAssetStepBit = 1u << 29;
 inline constexpr uint32_t kTimerA = 1036;    // CountdownTimer
 inline constexpr uint32_t kTimerB = 1052;    // CountdownTimer
 }  // namespace PathPatroller
