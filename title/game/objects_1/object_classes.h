@@ -510,3 +510,33 @@ inline constexpr uint32_t kRideCameraType = 7;
 inline constexpr uint32_t kCameraTaken = 4;
 inline constexpr uint32_t kSnapshotPosition = 704;  // GameObject: Vec4
 }  // namespace RideFlow
+
+// TwoStateObject: two states, each with a typed ID handed to its own slot 44 on entry.
+namespace TwoStateObject {
+inline constexpr uint32_t kState = 956;     // 1 or 2
+inline constexpr uint32_t kIdState1 = 1024;
+inline constexpr uint32_t kIdState2 = 1028;
+inline constexpr uint32_t kFlags = 1032;
+inline constexpr uint32_t kNoId = 0x2000000u;
+inline constexpr uint32_t kStartInState1 = 1;
+inline constexpr uint32_t kKeepState = 2;
+inline constexpr uint32_t kGroupMask = 2;
+inline constexpr uint32_t kSlotEnter = 44;
+}  // namespace TwoStateObject
+
+// The notification the active character gets through its slot 121.
+namespace CharacterNotice {
+inline constexpr uint32_t kPosition = 20;   // Vec4 in the record
+inline constexpr uint32_t kRecordSize = 36;
+inline constexpr uint32_t kKind = 0x20;
+inline constexpr uint32_t kSlotValue = 32;  // the object's own slot
+inline constexpr uint32_t kSlotNotice = 121;  // the character's
+}  // namespace CharacterNotice
+
+// The three ResourceNode variants: their own words after the base.
+namespace ResourceNodeVariant {
+inline constexpr uint32_t kWord504 = 504;
+inline constexpr uint32_t kWord508 = 508;
+inline constexpr uint32_t kWord512 = 512;
+inline constexpr uint32_t kSize = 516;
+}  // namespace ResourceNodeVariant
