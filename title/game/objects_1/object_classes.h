@@ -540,3 +540,15 @@ inline constexpr uint32_t kWord508 = 508;
 inline constexpr uint32_t kWord512 = 512;
 inline constexpr uint32_t kSize = 516;
 }  // namespace ResourceNodeVariant
+
+// The hit handler's kinds, flag and sound.
+namespace HitSpinnerHit {
+inline constexpr uint32_t kOtherKind = 64;        // the hitter's kind word
+inline constexpr uint32_t kFacingKind = 0x02;     // tested against the character's facing
+inline constexpr uint32_t kScoringKinds = 0x88;
+inline constexpr uint32_t kProgressFlag = 0x4400016Eu;
+inline constexpr uint32_t kScoreSound = 0x1AF00545u;
+inline constexpr uint8_t kSavedFromPlacement = 0x01;  // placement flag byte bit copied into the state
+inline constexpr uint32_t kSoundPriority = 100;
+inline constexpr float kLevelFull = 100.0f;
+}  // namespace HitSpinnerHit
