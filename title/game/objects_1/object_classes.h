@@ -552,3 +552,13 @@ inline constexpr uint8_t kSavedFromPlacement = 0x01;  // placement flag byte bit
 inline constexpr uint32_t kSoundPriority = 100;
 inline constexpr float kLevelFull = 100.0f;
 }  // namespace HitSpinnerHit
+
+// The hit spinner's per-frame report.
+namespace HitSpinnerReport {
+inline constexpr uint32_t kActive = 1;
+inline constexpr uint32_t kInactive = 2;
+inline constexpr uint32_t kOverrideEnabled = 0x8000;  // placement flag
+inline constexpr uint32_t kPairKey = 0x48000003u;
+inline constexpr uint32_t kPairCapacity = 10;
+inline constexpr uint32_t kSpinAxes = 3;              // bits 0..2 of the spin flags
+}  // namespace HitSpinnerReport
