@@ -562,3 +562,35 @@ inline constexpr uint32_t kPairKey = 0x48000003u;
 inline constexpr uint32_t kPairCapacity = 10;
 inline constexpr uint32_t kSpinAxes = 3;              // bits 0..2 of the spin flags
 }  // namespace HitSpinnerReport
+
+// The ride platform's set-up values.
+namespace RideSetup {
+inline constexpr uint32_t kTurnSpeedBits = 0x3CA3D70Au;  // 0.02
+inline constexpr uint32_t kWaitsForRider = 0x1A00;       // placement bits that make it ready
+inline constexpr uint32_t kTimedValues = 0x1;            // placement bits of the timed-value block
+inline constexpr uint32_t kTimedValuesOn = 0x4;
+inline constexpr uint32_t kTimedValuesThird = 0x2;
+inline constexpr uint32_t kFlag1000 = 0x8;
+inline constexpr uint16_t kBit1000 = 0x1000;
+inline constexpr uint8_t kReturnAllowed = 0x2;          // byte +560
+inline constexpr uint32_t kHalfBits = 0x70;             // placement bits copied into the u16 +1020
+inline constexpr uint16_t kFollowerFlag = 0x40;         // of the u16 +1020
+inline constexpr uint32_t kStayWhereFollowed = 0x4;     // placement: keep the follower's place on a far-end start
+inline constexpr uint32_t kStartAtRider = 0x1800;
+inline constexpr uint32_t kTriggered = 0x200;
+inline constexpr uint32_t kSavedTurn = 0x2;             // saved bits
+inline constexpr uint32_t kWord1020 = 1020;             // u16
+inline constexpr uint32_t kFlags560 = 560;              // u16
+inline constexpr uint32_t kState956 = 956;
+inline constexpr uint32_t kSnapshotRotation = 720;      // Vec4
+inline constexpr uint32_t kDockSlotArea3B = 7;
+inline constexpr uint32_t kDockSlotOther = 6;
+}  // namespace RideSetup
+
+// The three per-point parameters the ride platform reads for a path point.
+namespace PointParams {
+inline constexpr uint32_t kPause = 0;
+inline constexpr uint32_t kTarget = 4;
+inline constexpr uint32_t kPauseOut = 8;
+inline constexpr uint32_t kSize = 12;
+}  // namespace PointParams
