@@ -594,3 +594,29 @@ inline constexpr uint32_t kTarget = 4;
 inline constexpr uint32_t kPauseOut = 8;
 inline constexpr uint32_t kSize = 12;
 }  // namespace PointParams
+
+// The wheels' shared per-frame values.
+namespace WheelUpdate {
+inline constexpr uint32_t kFlipRateBits = 0x3D80ADFDu;  // pi / 50
+inline constexpr uint32_t kHeldSpeedBits = 0x3CA3D70Au; // 0.02: the flip wheel's speed once complete
+inline constexpr uint32_t kPushHeldSpeedBits = 0x3C449BA6u;  // 0.012
+inline constexpr uint32_t kRollBackBits = 0xBB449BA6u;  // -0.003
+inline constexpr uint32_t kFlipSound = 0x1AF00540u;
+inline constexpr uint32_t kEnableFlips = 0x10;          // ProgressDerivedBits
+inline constexpr uint32_t kFlipSlots = 2;
+inline constexpr uint32_t kPushSlots = 3;
+inline constexpr uint32_t kSlotTrigger = 124;           // child node: AL = set off
+inline constexpr uint32_t kSlotComplete = 121;          // completion target
+inline constexpr uint32_t kCompleteMessage = 1;
+inline constexpr float kCountdownAfter = 2.0f;
+inline constexpr float kFlipSoundScale = 0.02f;
+inline constexpr float kPushSoundScale = 0.012f;
+inline constexpr uint32_t kFlipCamera = 4;
+inline constexpr uint32_t kPushCamera = 1;
+inline constexpr uint32_t kFlipForwardSlot = 2, kFlipBackwardSlot = 3, kFlipTargetSlot = 4;
+inline constexpr uint32_t kPushForwardSlot = 3, kPushBackwardSlot = 4, kPushTargetSlot = 5;
+inline constexpr uint32_t kNodeValue = 52;              // ResourceNode float handed to the target
+inline constexpr uint32_t kPushing = 0x2000;            // pusher's word +956
+inline constexpr uint32_t kPusherState = 956;
+inline constexpr uint32_t kCarryOffset = 1176;          // the carried object's Vec4
+}  // namespace WheelUpdate
