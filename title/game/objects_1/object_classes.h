@@ -620,3 +620,21 @@ inline constexpr uint32_t kPushing = 0x2000;            // pusher's word +956
 inline constexpr uint32_t kPusherState = 956;
 inline constexpr uint32_t kCarryOffset = 1176;          // the carried object's Vec4
 }  // namespace WheelUpdate
+
+// The path mover's placement bits and the point entries' wait fields.
+namespace PathMoverPath {
+inline constexpr uint32_t kReverseAtEnds = 0x4;   // placement flags
+inline constexpr uint32_t kRunWhileEnabled = 0x8;
+inline constexpr uint32_t kSwitchOffDisables = 0x10;
+inline constexpr uint32_t kEnabled = 0x8;         // state bits
+inline constexpr uint32_t kRecordFirstWait = 60;  // f32
+inline constexpr uint32_t kRecordLastWait = 64;   // f32
+inline constexpr uint32_t kEntryWaitCount = 20;   // u16
+inline constexpr uint32_t kEntryWaitUnit = 22;    // u16: 1 = sixtieths
+inline constexpr double kSixtieths = 60.0;
+}  // namespace PathMoverPath
+
+// The height platform's shuttle flag in its placement.
+namespace HeightShuttle {
+inline constexpr uint32_t kRecordShuttle = 64;
+}  // namespace HeightShuttle
