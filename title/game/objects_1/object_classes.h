@@ -638,3 +638,20 @@ inline constexpr double kSixtieths = 60.0;
 namespace HeightShuttle {
 inline constexpr uint32_t kRecordShuttle = 64;
 }  // namespace HeightShuttle
+
+// PathShuttle fields of its own beyond those its methods share.
+namespace PathShuttleRun {
+inline constexpr uint32_t kCruise = 1188;         // f32
+inline constexpr uint32_t kReturnSpeed = 1192;    // f32
+inline constexpr uint32_t kCompanionId = 1200;
+inline constexpr uint32_t kCompanionType = 1204;
+inline constexpr uint32_t kDefaultCompanion = 0x04000000u;
+inline constexpr uint32_t kRecordPath = 72;
+inline constexpr uint32_t kRecordCompanion = 80;
+inline constexpr uint32_t kRecordCarry = 84;
+inline constexpr uint32_t kCompanionFlags = 552;
+inline constexpr uint32_t kCompanionMark = 0x20;
+inline constexpr uint32_t kLink = 328;            // scene object: without it the update declines
+inline constexpr uint32_t kBackMessage = 2;
+inline constexpr float kSpawnScale = 1.0f;
+}  // namespace PathShuttleRun
