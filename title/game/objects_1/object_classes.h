@@ -655,3 +655,16 @@ inline constexpr uint32_t kLink = 328;            // scene object: without it th
 inline constexpr uint32_t kBackMessage = 2;
 inline constexpr float kSpawnScale = 1.0f;
 }  // namespace PathShuttleRun
+
+// The scene link a ride platform creates for its scene object.
+namespace RideSceneLink {
+inline constexpr uint32_t kResult = 944;          // the platform's slot 41 answer, -1 before
+inline constexpr uint32_t kLinkFlags = 8;         // byte of the link object
+inline constexpr uint8_t kLinkMark = 0x2;
+inline constexpr uint32_t kLinkWord260 = 260;
+inline constexpr uint32_t kSceneWord384 = 384;
+inline constexpr uint32_t kQueryId = 0x1000001Au;
+inline constexpr uint32_t kQueryWord = 32;        // of the transform record
+inline constexpr uint32_t kTransformSize = 64;
+inline constexpr uint32_t kSlot121 = 121;
+}  // namespace RideSceneLink
