@@ -668,3 +668,15 @@ inline constexpr uint32_t kQueryWord = 32;        // of the transform record
 inline constexpr uint32_t kTransformSize = 64;
 inline constexpr uint32_t kSlot121 = 121;
 }  // namespace RideSceneLink
+
+// The ride platform's per-point parameters in the point entries, and its path-end sound.
+namespace RidePoints {
+inline constexpr uint32_t kEntryPause = 20;      // u16
+inline constexpr uint32_t kEntryTarget = 22;     // u16
+inline constexpr uint32_t kEntryPauseOut = 24;   // u16
+inline constexpr uint32_t kNoValueBits = 0xBF800000u;  // -1.0
+inline constexpr uint32_t kOneBits = 0x3F800000u;
+inline constexpr uint32_t kReverseAtEnd = 0x4;   // placement flag
+inline constexpr uint32_t kEndSound = 0x1AF00544u;
+inline constexpr uint32_t kSlotDock = 129;
+}  // namespace RidePoints
