@@ -680,3 +680,22 @@ inline constexpr uint32_t kReverseAtEnd = 0x4;   // placement flag
 inline constexpr uint32_t kEndSound = 0x1AF00544u;
 inline constexpr uint32_t kSlotDock = 129;
 }  // namespace RidePoints
+
+// The cycle spinner's set-up values and placement bits.
+namespace CycleSpinnerRun {
+inline constexpr uint32_t kNotifiedB = 1068;      // byte
+inline constexpr uint32_t kProgressFlag = 1072;
+inline constexpr uint32_t kMatched = 1076;        // byte
+inline constexpr uint32_t kDefaultSound = 0x1AF00541u;
+inline constexpr uint32_t kNoSound = 0x1AF00001u;
+inline constexpr uint32_t kNoSoundReplacement = 0x1AF00553u;
+inline constexpr uint32_t kStartFalling = 0x8;
+inline constexpr uint32_t kAboutX = 0x100;
+inline constexpr uint32_t kAboutZ = 0x400;
+inline constexpr uint32_t kHoldForMatch = 0x2000;
+inline constexpr uint32_t kGroupMask3 = 0x8000;
+inline constexpr uint32_t kRecordFlag = 68;
+inline constexpr uint32_t kRecordSound = 84;
+inline constexpr uint32_t kWaitMessage = 2;
+inline constexpr uint32_t kTimerBMessage = 1;
+}  // namespace CycleSpinnerRun
