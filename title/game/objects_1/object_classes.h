@@ -699,3 +699,39 @@ inline constexpr uint32_t kRecordSound = 84;
 inline constexpr uint32_t kWaitMessage = 2;
 inline constexpr uint32_t kTimerBMessage = 1;
 }  // namespace CycleSpinnerRun
+
+// The path patroller's turn, blink and start delay.
+namespace PathPatrollerRun {
+inline constexpr uint32_t kDelay = 1036;        // CountdownTimer
+inline constexpr uint32_t kTurnSpeed = 1044;    // f32
+inline constexpr uint32_t kFlags = 1048;
+inline constexpr uint32_t kBlink = 1052;        // CountdownTimer
+inline constexpr uint32_t kOnTime = 1060;       // f32, -1.0 none
+inline constexpr uint32_t kOffTime = 1064;      // f32, -1.0 none
+inline constexpr uint32_t kBlinkState = 1068;   // 0 on, 1 off
+inline constexpr uint32_t kFirstAxisBit = 8;    // bits 8..10: x, y, z
+inline constexpr uint32_t kRecordOn = 68;
+inline constexpr uint32_t kRecordOff = 72;
+inline constexpr uint32_t kItemActive = 16;     // the attached item's byte: bit 0 active
+}  // namespace PathPatrollerRun
+
+// The ResourceNode variants' child switch.
+namespace VariantSwitch {
+inline constexpr uint32_t kChildKind = 0x41000023u;
+inline constexpr uint32_t kKindOffset = 192;
+inline constexpr uint32_t kObject = 188;
+inline constexpr uint32_t kSceneActive = 16;    // scene object byte: bit 0 active
+inline constexpr uint32_t kSwitched = 0x80;
+inline constexpr uint32_t kClearedByHide = 0x08;
+inline constexpr uint32_t kClearedByShow = 0x10;
+inline constexpr uint32_t kStatus = 4;
+}  // namespace VariantSwitch
+
+// The path mover's activation and height adjustment.
+namespace PathMoverRun {
+inline constexpr uint32_t kHeightDirection = 1028;  // 0 raise, 1 lower
+inline constexpr uint32_t kReturnAfter = 0x80;      // placement flag bit 7
+inline constexpr uint32_t kReturnShift = 7;
+inline constexpr uint32_t kHeightOn = 0x200;        // placement +36 bit 9
+inline constexpr uint32_t kReturnStepBits = 0x3DCCCCCDu;  // 0.1
+}  // namespace PathMoverRun
