@@ -19,6 +19,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace {
 

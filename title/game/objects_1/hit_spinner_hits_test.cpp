@@ -13,6 +13,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_character_f_states.h"
 
 namespace hit_spinner_hits_test {
 
