@@ -1,0 +1,87 @@
+// The fields that the further camera types add to the camera object (Camera, camera_modes/camera.h),
+// their object sizes, and the tuning-record fields their shared steps write.
+#pragma once
+
+#include <cstdint>
+
+#include "title/game/camera_modes/camera.h"
+
+// Object sizes of the types that add nothing past the camera base or whose fields are set up
+// by their own set-up routines.
+namespace CameraType1 {
+inline constexpr uint32_t kSize = 1012;
+}  // namespace CameraType1
+
+namespace CameraType3 {
+inline constexpr uint32_t kSize = 1048;
+}  // namespace CameraType3
+
+namespace CameraType5 {
+inline constexpr uint32_t kSize = 996;
+}  // namespace CameraType5
+
+// Type 8: shows the view of a camera object placed in the level.
+namespace CameraType8 {
+inline constexpr uint32_t kPlacedCamera = 996;    // the placed camera object, or 0
+inline constexpr uint32_t kPlacedEye = 1000;      // Vec4 taken from the placed object
+inline constexpr uint32_t kPlacedLookAt = 1016;   // Vec4
+inline constexpr uint32_t kReleaseOptions = 1032; // bits of the release
+inline constexpr uint32_t kReleaseValue = 1036;   // f32
+inline constexpr uint32_t kSize = 1040;
+}  // namespace CameraType8
+
+namespace CameraType9 {
+inline constexpr uint32_t kSize = 996;
+}  // namespace CameraType9
+
+namespace CameraType10 {
+inline constexpr uint32_t kSize = 1016;
+}  // namespace CameraType10
+
+namespace CameraType11 {
+inline constexpr uint32_t kSize = 1016;
+}  // namespace CameraType11
+
+namespace CameraType12 {
+inline constexpr uint32_t kSize = 1036;
+}  // namespace CameraType12
+
+// Type 13: looks past the active character from an anchor point.
+namespace CameraType13 {
+inline constexpr uint32_t kAnchor = 996;          // Vec4
+inline constexpr uint32_t kHeight = 1012;         // f32 look-at height over the character
+inline constexpr uint32_t kPolarUnits = 1016;     // f32 eye tilt in the units of the set-ups
+inline constexpr uint32_t kEyeDistance = 1020;    // f32
+inline constexpr uint32_t kHeightGoal = 1024;     // f32 goals of the three above
+inline constexpr uint32_t kPolarUnitsGoal = 1028;
+inline constexpr uint32_t kEyeDistanceGoal = 1032;
+inline constexpr uint32_t kShakeFrames = 1036;    // s32 frames left
+inline constexpr uint32_t kShakeAmplitude = 1040; // f32
+inline constexpr uint32_t kShakePhase = 1044;     // f32
+inline constexpr uint32_t kShakePhaseStep = 1048; // f32 per frame
+inline constexpr uint32_t kShakeDecay = 1052;     // f32 amplitude lost per frame
+inline constexpr uint32_t kSize = 1056;
+// Starting height, tilt and distance (and their goals): 2.0, 84.0, 7.5.
+inline constexpr uint32_t kStartHeightBits = 0x40000000;
+inline constexpr uint32_t kStartPolarUnitsBits = 0x42A80000;
+inline constexpr uint32_t kStartEyeDistanceBits = 0x40F00000;
+}  // namespace CameraType13
+
+namespace CameraType14 {
+inline constexpr uint32_t kSize = 996;
+}  // namespace CameraType14
+
+namespace CameraType15 {
+inline constexpr uint32_t kSize = 1016;
+}  // namespace CameraType15
+
+namespace CameraType16 {
+inline constexpr uint32_t kSize = 1016;
+}  // namespace CameraType16
+
+// The tuning-record field the view-vector debug print writes besides those of CameraTuning
+// (camera.h: the last eye at +28 and look-at at +44, the debug flags at +100).
+namespace CameraTuningVectors {
+inline constexpr uint32_t kLastThird = 60;    // Vec4
+inline constexpr uint8_t kPrintThird = 0x04;  // debug flag: print the third vector
+}  // namespace CameraTuningVectors
