@@ -38,9 +38,44 @@ namespace CameraType10 {
 inline constexpr uint32_t kSize = 1016;
 }  // namespace CameraType10
 
+// Type 11: orbits its target at a distance the player can shorten with the pad.
 namespace CameraType11 {
+inline constexpr uint32_t kFollowDeadZone = 580;  // f32 dead-zone radius of the look-at follow
+inline constexpr uint32_t kLookHeight = 584;      // f32 added to the look point's y
+inline constexpr uint32_t kFollowRates = 756;     // Vec4: divisor and rates of the look-at follow
+inline constexpr uint32_t kFollowRatesRest = 772; // Vec4: their resting values
+inline constexpr uint32_t kIdleCount = 908;       // s32 consecutive idle updates
+inline constexpr uint32_t kBlendSteps = 912;      // s32
+inline constexpr uint32_t kOrbitEye = 996;        // Vec4
+inline constexpr uint32_t kPullIn = 1012;         // f32 obstacle pull-in
 inline constexpr uint32_t kSize = 1016;
+// Flags (+904).
+inline constexpr uint32_t kFlagLongIdle = 1u << 0;    // idle for more than kIdleLimit updates
+inline constexpr uint32_t kFlagIdle = 1u << 1;        // idle on this update
+inline constexpr uint32_t kFlagButton = 1u << 6;      // pad button kPadButton held
+inline constexpr uint32_t kFlagsNoInput = (1u << 8) | (1u << 9);
+inline constexpr uint32_t kPadButton = 1u << 20;
+inline constexpr int32_t kIdleLimit = 120;
+// Set-up values.
+inline constexpr uint32_t kPolarBits = 0x3F98CE9C;      // 1.1938052 (68.4 degrees)
+inline constexpr uint32_t kViewAngleBits = 0x3F860A92;  // 1.0471976 (60 degrees)
+inline constexpr float kDistance = 10.0f;
+inline constexpr float kNearDistance = 8.0f;
+inline constexpr float kFollowRate = 6.0f;
+inline constexpr uint32_t kFallbackHeightBits = 0xBF400000;  // -0.75
+// The attachment point asked of the target.
+inline constexpr uint32_t kAttachmentQuery = 0x10000008;
+inline constexpr uint32_t kAttachmentKind = 0x11;
 }  // namespace CameraType11
+
+// The fields of the active character the cameras read.
+namespace CameraCharacter {
+inline constexpr uint32_t kKind = 1352;       // u32
+inline constexpr uint32_t kStateBits = 4968;  // byte
+inline constexpr uint32_t kFloorY = 5008;     // f32: the height used while kStateFloor is set
+inline constexpr uint32_t kKindFloor = 6;
+inline constexpr uint8_t kStateFloor = 0x40;
+}  // namespace CameraCharacter
 
 namespace CameraType12 {
 inline constexpr uint32_t kSize = 1036;
