@@ -110,13 +110,25 @@ namespace CameraType15 {
 inline constexpr uint32_t kSize = 1016;
 }  // namespace CameraType15
 
+// Type 16: follows its object with an eased look-at and eye.
 namespace CameraType16 {
+inline constexpr uint32_t kViewBlock820 = 820;  // Vec4 cleared by the set-up
+inline constexpr uint32_t kStartWords = 996;    // four words copied from the image on each update
 inline constexpr uint32_t kSize = 1016;
+inline constexpr uint32_t kPolarBits = 0x3FA0D97C;     // 1.2566371 (72 degrees)
+inline constexpr uint32_t kRateABits = 0x3D23D70A;     // 0.04
+inline constexpr uint32_t kRateBBits = 0x3D00ADFD;     // 0.0314159
+inline constexpr uint32_t kSceneMode = 2;
+inline constexpr float kUnsetEyeHeight = 5.0f;         // the eye point without a followed object
+inline constexpr float kLookDivisor = 30.0f;
+inline constexpr float kEyeDivisor = 20.0f;
+inline constexpr float kEaseMaxStep = 0.1f;
 }  // namespace CameraType16
 
 // The tuning-record field the view-vector debug print writes besides those of CameraTuning
 // (camera.h: the last eye at +28 and look-at at +44, the debug flags at +100).
 namespace CameraTuningVectors {
 inline constexpr uint32_t kLastThird = 60;    // Vec4
+inline constexpr uint32_t kViewportPair = 104; // two f32 echoed from the owner's +104
 inline constexpr uint8_t kPrintThird = 0x04;  // debug flag: print the third vector
 }  // namespace CameraTuningVectors
