@@ -66,12 +66,27 @@ inline constexpr uint32_t kFallbackHeightBits = 0xBF400000;  // -0.75
 // The attachment point asked of the target.
 inline constexpr uint32_t kAttachmentQuery = 0x10000008;
 inline constexpr uint32_t kAttachmentKind = 0x11;
+// The per-frame orbit.
+inline constexpr uint32_t kSnapEye = 628;             // Vec4 copy of the eye written on a snap
+inline constexpr uint32_t kFlagTurnLeft = 1u << 4;
+inline constexpr uint32_t kFlagTurnRight = 1u << 5;
+inline constexpr uint32_t kFlagNoObstacles = 1u << 21;
+inline constexpr uint32_t kResolveAngleBits = 0x3DD67750;  // 0.10472
+inline constexpr float kOrbitEaseRate = 10.0f;
+inline constexpr float kSmallestDistanceStep = 0.01f;
+inline constexpr float kPolarStep = 0.015708f;
+inline constexpr float kCatchUpRate = 0.05f;
+inline constexpr float kPullInClear = 0.1f;
+inline constexpr float kPullInBlocked = 0.5f;
+inline constexpr float kPullInStep = 0.01f;
+inline constexpr uint32_t kStraightDownBits = 0x40490FDB;  // pi: polar angle of a view from below
 }  // namespace CameraType11
 
 // The fields of the active character the cameras read.
 namespace CameraCharacter {
 inline constexpr uint32_t kKind = 1352;       // u32
 inline constexpr uint32_t kStateBits = 4968;  // byte
+inline constexpr uint32_t kHeading = 4992;    // f32 radians
 inline constexpr uint32_t kFloorY = 5008;     // f32: the height used while kStateFloor is set
 inline constexpr uint32_t kKindFloor = 6;
 inline constexpr uint8_t kStateFloor = 0x40;
