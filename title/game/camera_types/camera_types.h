@@ -34,8 +34,17 @@ namespace CameraType9 {
 inline constexpr uint32_t kSize = 996;
 }  // namespace CameraType9
 
+// Type 10: chases its object on a sphere about the object's target point.
 namespace CameraType10 {
+inline constexpr uint32_t kDefaultsCopy = 996;  // Vec4 copied from the image on each update
+inline constexpr uint32_t kPlacePitch = 1012;   // f32 pitch used when the camera is placed
 inline constexpr uint32_t kSize = 1016;
+inline constexpr uint32_t kTargetPointId = 0x10000008;
+inline constexpr uint32_t kEyePointId = 0x1000002A;
+inline constexpr uint32_t kTransformSize = 48;  // the attachment query's transform record
+inline constexpr float kUnsetTargetY = 1.0f;
+inline constexpr float kUnsetEyeY = 5.0f;
+inline constexpr float kUnsetEyeZ = 7.5f;
 }  // namespace CameraType10
 
 // Type 11: orbits its target at a distance the player can shorten with the pad.
