@@ -45,7 +45,16 @@ inline constexpr uint32_t kTransformSize = 48;  // the attachment query's transf
 inline constexpr float kUnsetTargetY = 1.0f;
 inline constexpr float kUnsetEyeY = 5.0f;
 inline constexpr float kUnsetEyeZ = 7.5f;
+inline constexpr uint32_t kTargetAttachments = 316;  // the followed object's attachment list head
 }  // namespace CameraType10
+
+// A scene node on an object's attachment list, reached through its list link.
+namespace CameraAttachedNode {
+inline constexpr uint32_t kLink = 4;           // the list link: the head points here
+inline constexpr uint32_t kFlags = 16;         // byte; bit 0 asks for a transform rebuild
+inline constexpr uint32_t kMatrixValid = 126;  // byte
+inline constexpr uint8_t kRebuild = 0x01;
+}  // namespace CameraAttachedNode
 
 // Type 11: orbits its target at a distance the player can shorten with the pad.
 namespace CameraType11 {
