@@ -59,7 +59,7 @@ GUEST_FUNCTION(0x13B5E0, CameraType10_ComputeFollowPoints) {
     target.store({px, static_cast<float>(c.fprec(py + static_cast<double>(ldf32(guest_data::FloatOne)))), pz, pw});
     eye.store({px, static_cast<float>(c.fprec(py + static_cast<double>(ldf32(guest_data::FloatFive)))),
                static_cast<float>(c.fprec(pz + static_cast<double>(ldf32(guest_data::Float_31668C)))), pw});
-    GuestLocal q(c, CameraType10::kTransformSize, 4);
+    GuestLocal q(c, CameraAttachedNode::kQueryRecordSize, 4);
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, t, CameraType10::kTargetPointId, q.addr(), 0u, 0u);
     if (c.g_eax != 0) target.copy_from(GuestVec4{q.addr()});
     c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, t, CameraType10::kEyePointId, q.addr(), 0u, 0u);

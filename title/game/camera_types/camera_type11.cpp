@@ -70,7 +70,7 @@ GUEST_FUNCTION(0x1374D0, CameraType11_GetTargetPoint) {
   if (target == 0) {
     GuestVec4{out}.copy_from(GuestVec4{self + Camera::kLookAt});
   } else {
-    GuestLocal q(c, Vec4::kSize, 4);
+    GuestLocal q(c, CameraAttachedNode::kQueryRecordSize, 4);
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, target, CameraType11::kAttachmentQuery,
                  q.addr(), CameraType11::kAttachmentKind, 0u);
     double raise = t11_const(guest_data::FloatOneAndHalf);

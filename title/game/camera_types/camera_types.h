@@ -12,8 +12,27 @@ namespace CameraType1 {
 inline constexpr uint32_t kSize = 1012;
 }  // namespace CameraType1
 
+// Type 3: the third-person follow camera.
 namespace CameraType3 {
+inline constexpr uint32_t kLastPosition = 612;   // Vec4 of the followed object
+inline constexpr uint32_t kSubMode = 916;        // 1 hold step, else approach step
+inline constexpr uint32_t kDistanceRate = 996;   // f32
+inline constexpr uint32_t kPitch = 1000;         // f32 polar rate, then the hold step's target pitch
+inline constexpr uint32_t kYawRate = 1004;       // f32
+inline constexpr uint32_t kTargetYaw = 1008;     // f32
+inline constexpr uint32_t kStick = 1012;         // f32 smoothed stick magnitude
+inline constexpr uint32_t kGoalOffset = 1016;    // Vec4 in the object's frame
+inline constexpr uint32_t kLookOffset = 1032;    // Vec4 used when placed at once
 inline constexpr uint32_t kSize = 1048;
+inline constexpr uint32_t kFlagIgnoreStick = 1u << 15;
+inline constexpr uint32_t kFlagFirstFrame = 1u << 18;
+inline constexpr uint32_t kLookOffsetZBits = 0xBF333333;  // -0.7
+inline constexpr float kOffsetY = 2.0f;
+inline constexpr float kGoalOffsetZ = -0.5f;
+inline constexpr uint32_t kGoalPointId = 0x1000002C;
+inline constexpr uint32_t kGoalQueryFlags = 0x11;
+inline constexpr uint32_t kRotationMode = 4;
+inline constexpr uint32_t kAimZBits = 0xBECCCCCD;  // -0.4 ahead of the goal
 }  // namespace CameraType3
 
 namespace CameraType5 {
@@ -41,7 +60,6 @@ inline constexpr uint32_t kPlacePitch = 1012;   // f32 pitch used when the camer
 inline constexpr uint32_t kSize = 1016;
 inline constexpr uint32_t kTargetPointId = 0x10000008;
 inline constexpr uint32_t kEyePointId = 0x1000002A;
-inline constexpr uint32_t kTransformSize = 48;  // the attachment query's transform record
 inline constexpr float kUnsetTargetY = 1.0f;
 inline constexpr float kUnsetEyeY = 5.0f;
 inline constexpr float kUnsetEyeZ = 7.5f;
@@ -54,6 +72,8 @@ inline constexpr uint32_t kLink = 4;           // the list link: the head points
 inline constexpr uint32_t kFlags = 16;         // byte; bit 0 asks for a transform rebuild
 inline constexpr uint32_t kMatrixValid = 126;  // byte
 inline constexpr uint8_t kRebuild = 0x01;
+inline constexpr uint32_t kQueryRecordSize = 48;  // the attachment query's node record
+inline constexpr uint32_t kAngles = 216;          // four f32: rotation angles of an item or object
 }  // namespace CameraAttachedNode
 
 // Type 11: orbits its target at a distance the player can shorten with the pad.
