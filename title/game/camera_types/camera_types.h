@@ -33,7 +33,21 @@ inline constexpr uint32_t kGoalPointId = 0x1000002C;
 inline constexpr uint32_t kGoalQueryFlags = 0x11;
 inline constexpr uint32_t kRotationMode = 4;
 inline constexpr uint32_t kAimZBits = 0xBECCCCCD;  // -0.4 ahead of the goal
+// The hold step.
+inline constexpr uint32_t kPitchUpBits = 0x3F83CEA9;     // 1.0297443 (59 degrees)
+inline constexpr uint32_t kPitchDownBits = 0xBF83CEA9;
+inline constexpr uint32_t kZoomOutBits = 0x3F860A92;     // 1.0471976 (60 degrees)
+inline constexpr uint32_t kZoomInBits = 0x3E860A92;      // 0.2617994 (15 degrees)
+inline constexpr float kRestingStick = 0.1f;
+inline constexpr uint32_t kZoomKindA = 2;
+inline constexpr uint32_t kZoomKindB = 4;
 }  // namespace CameraType3
+
+// The analogue axes of a pad port record the cameras read (CameraPad in camera.h has the rest).
+namespace CameraPadAxes {
+inline constexpr uint32_t kYaw = 132;    // + 64p: f32
+inline constexpr uint32_t kPitch = 136;  // + 64p: f32
+}  // namespace CameraPadAxes
 
 namespace CameraType5 {
 inline constexpr uint32_t kSize = 996;
