@@ -61,7 +61,38 @@ inline constexpr uint32_t kPlacedLookAt = 1016;   // Vec4
 inline constexpr uint32_t kReleaseOptions = 1032; // bits of the release
 inline constexpr uint32_t kReleaseValue = 1036;   // f32
 inline constexpr uint32_t kSize = 1040;
+inline constexpr uint32_t kParamA = 740;          // f32 set-up values of the type parameters
+inline constexpr uint32_t kParamB = 744;
+inline constexpr uint32_t kParamC = 748;
+inline constexpr uint32_t kLookCopy = 612;        // Vec4
+inline constexpr uint32_t kEyeCopy = 628;         // Vec4
+inline constexpr uint32_t kPolarBits = 0x3FB4F4AB;  // 1.4137167 (81 degrees)
+inline constexpr float kParamAValue = 3.0f;
+inline constexpr float kParamBValue = 6.0f;
+inline constexpr float kParamCValue = 2.0f;
+inline constexpr float kDistance = 6.0f;
+// Release options (+1032).
+inline constexpr uint32_t kReleaseDirect = 1u << 0;     // switch mode 4 / create mode 2
+inline constexpr uint32_t kReleaseCreate = 1u << 1;     // a new type-1 camera instead of the link
+inline constexpr uint32_t kReleaseTimed = 1u << 2;      // start the new camera's timed value
+inline constexpr uint32_t kSwitchDirect = 4;
+inline constexpr uint32_t kSwitchPlaced = 8;
+inline constexpr uint32_t kNewCameraType = 1;
+inline constexpr uint32_t kNewCameraFlag = 1u << 23;
+inline constexpr uint32_t kSlotReleased = 16;
+// Suspend.
+inline constexpr uint32_t kSuspended = 1u << 1;         // +548
+inline constexpr uint32_t kSceneVisible = 0x01;         // the scene object's byte +16
+inline constexpr uint32_t kSceneFlags = 16;
 }  // namespace CameraType8
+
+// The placed camera object a type-8 camera shows the view of.
+namespace CameraType8Placed {
+inline constexpr uint32_t kMatrix = 136;    // Matrix4
+inline constexpr uint32_t kPosition = 184;  // Vec4
+inline constexpr uint32_t kLensA = 260;     // f32
+inline constexpr uint32_t kLensB = 268;     // f32
+}  // namespace CameraType8Placed
 
 namespace CameraType9 {
 inline constexpr uint32_t kSize = 996;
