@@ -41,6 +41,10 @@ inline constexpr uint32_t kZoomInBits = 0x3E860A92;      // 0.2617994 (15 degree
 inline constexpr float kRestingStick = 0.1f;
 inline constexpr uint32_t kZoomKindA = 2;
 inline constexpr uint32_t kZoomKindB = 4;
+// The per-frame update.
+inline constexpr uint32_t kSubModeHold = 1;
+inline constexpr uint32_t kNearViewBits = 0x3F278D36;  // 0.6544985 (37.5 degrees)
+inline constexpr uint32_t kNearViewKind = 2;
 }  // namespace CameraType3
 
 // The analogue axes of a pad port record the cameras read (CameraPad in camera.h has the rest).
