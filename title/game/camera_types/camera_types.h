@@ -202,6 +202,7 @@ inline constexpr uint32_t kSize = 1056;
 inline constexpr uint32_t kStartHeightBits = 0x40000000;
 inline constexpr uint32_t kStartPolarUnitsBits = 0x42A80000;
 inline constexpr uint32_t kStartEyeDistanceBits = 0x40F00000;
+inline constexpr uint32_t kViewAngleBits = 0x3F5F66F3;  // 0.87266463 (50 degrees)
 }  // namespace CameraType13
 
 namespace CameraType14 {
