@@ -209,8 +209,13 @@ namespace CameraType14 {
 inline constexpr uint32_t kSize = 996;
 }  // namespace CameraType14
 
+// Type 15: a held eye on a leash about the point it looks at, swung by orbit requests.
 namespace CameraType15 {
+inline constexpr uint32_t kLeash = 996;            // f32 leash radius
 inline constexpr uint32_t kSize = 1016;
+inline constexpr uint32_t kFlagOrbitRequest = 1u << 20;
+inline constexpr uint32_t kViewAngleBits = 0x3F9C61AA;  // 1.2217305 (70 degrees)
+inline constexpr uint32_t kLeashBits = 0x41700000;      // 15.0
 }  // namespace CameraType15
 
 // Type 16: follows its object with an eased look-at and eye.
