@@ -177,7 +177,18 @@ inline constexpr uint32_t kHeading = 4992;    // f32 radians
 inline constexpr uint32_t kFloorY = 5008;     // f32: the height used while kStateFloor is set
 inline constexpr uint32_t kKindFloor = 6;
 inline constexpr uint8_t kStateFloor = 0x40;
+inline constexpr uint32_t kSlotBeforeObjectCamera = 126;
+inline constexpr uint32_t kSlotBeforeFollowCamera = 127;
 }  // namespace CameraCharacter
+
+// The camera switches of game events.
+namespace CameraSwitch {
+inline constexpr uint32_t kFollowType = 1;
+inline constexpr uint32_t kFollowMode = 1;
+inline constexpr uint32_t kObjectType = 16;
+inline constexpr uint32_t kObjectMode = 2;
+inline constexpr uint32_t kObjectSceneObject = 4;  // the game object's scene object
+}  // namespace CameraSwitch
 
 namespace CameraType12 {
 inline constexpr uint32_t kSize = 1036;
