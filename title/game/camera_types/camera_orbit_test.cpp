@@ -15,6 +15,7 @@
 #include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_world_object_modes.h"
 
@@ -130,8 +131,9 @@ class Type15Test : public OrbitTest {
     st32(kCam + Camera::kTarget, kObj);
     put_floats(kObj + CameraTarget::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
   }
+  virtual void run() { EXPECT_EQ(call_this(CameraType15_Update, kCam), 0); }
   void update() {
-    EXPECT_EQ(call_this(CameraType15_Update, kCam), 0);
+    run();
     EXPECT_EQ(c.g_eax, 2u);
   }
   FakeGuestFunction* print_ = nullptr;
@@ -202,6 +204,79 @@ TEST_F(Type15Test, OutsideTheLeashTheHeldEyeClosesInAndTheRequestDrops) {
   EXPECT_EQ(floats_at(kCam + Camera::kLookAt, 4), (std::vector<float>{3.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(floats_at(kCam + Camera::kCentre, 4), (std::vector<float>{3.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(ld32(kCam + Camera::kFlags), 1u);
+}
+
+// ---- type 12: framed object at (0, 0, 10) raised 1, framed point at the origin raised 1
+
+class Type12Test : public Type15Test {
+ protected:
+  void SetUp() override {
+    Type15Test::SetUp();
+    st32(kCam + CameraType12::kObjectId, 0x44000007);
+    put_floats(kCam + CameraType12::kObjectHeight, {1.0f, 1.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    put_floats(kObj + CameraTarget::kPosition, {0.0f, 0.0f, 10.0f, 1.0f});
+    find_ = &fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(0x580000);
+    st32(0x580000 + 4, kObj);
+  }
+  void run() override { EXPECT_EQ(call_this(CameraType12_Update, kCam), 0); }
+  FakeGuestFunction* find_ = nullptr;
+};
+
+TEST_F(Type12Test, SetUpLikeTypeFifteenWithoutTheLeash) {
+  guest_fill(kCam, 0x5A, CameraType12::kSize);
+  st32(kCam + Camera::kSceneObject, kScene);
+  fake(guest_addr::ReturnTrue, "ReturnTrue").returns(1);
+  EXPECT_EQ(call_this(CameraType12_SetUp, kCam), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(ld32(kCam + 560), 0x3F9C61AAu);
+  EXPECT_EQ(ld32(kCam + 568), 0x3FA0D97Cu);
+  for (uint32_t off : {564u, 900u, 904u, 916u, 724u, 736u, 644u, 672u}) EXPECT_EQ(ld32(kCam + off), 0u) << off;
+  EXPECT_EQ(floats_at(kCam + 708, 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(ld32(kCam + 996), 0x5A5A5A5Au);
+  EXPECT_EQ(ld32(kScene + 384), 1u);
+}
+
+TEST_F(Type12Test, ConfigureStoresTheFramingAndKeepsTheLinkedObjectsId) {
+  st32(kScene + 8, 0x44000009);
+  auto& link = fake(guest_addr::SceneObject_GetLink324, "Link").returns(kScene);
+  EXPECT_EQ(call_this(CameraType12_Configure, kCam, 0x590000u, 0x5A0000u, 1.5f, 2.5f, 6.0f, 0.5f, 1.0f, 2.0f, 3.0f,
+                      4.0f),
+            40);
+  EXPECT_EQ(c.g_eax, kScene);
+  EXPECT_EQ(link.call(0).ecx, 0x5A0000u);
+  EXPECT_EQ(ld32(kCam + 900), 0x590000u);
+  EXPECT_EQ(ld32(kCam + 1000), 0x5A0000u);
+  EXPECT_EQ(ld32(kCam + 996), 0x44000009u);
+  EXPECT_EQ(floats_at(kCam + 1004, 8), (std::vector<float>{2.5f, 1.5f, 6.0f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f}));
+}
+
+TEST_F(Type12Test, AngleZeroPutsTheDesiredEyeOnThePointsSide) {
+  // Aim point (0, 1, 5) halfway; the desired eye 4 back towards the point: (0, 1, 1). The eye
+  // starts there, so the orbit keeps it.
+  put_floats(kCam + Camera::kEye, {0.0f, 1.0f, 1.0f, 0.0f});
+  free_ = 1.0f;
+  update();
+  EXPECT_EQ(find_->call(0).ecx, guest_data::AssetManager);
+  EXPECT_EQ(find_->call(0).args[0], 0x44000007u);
+  EXPECT_EQ(find_->call(0).args[1], 0u);
+  EXPECT_EQ(ld32(kCam + CameraType12::kObjectScene), kObj);
+  std::vector<float> eye = floats_at(kCam + Camera::kEye, 4);
+  EXPECT_NEAR(eye[0], 0.0f, 1e-5);
+  EXPECT_NEAR(eye[1], 1.0f, 1e-5);
+  EXPECT_NEAR(eye[2], 1.0f, 1e-5);
+  EXPECT_EQ(floats_at(kCam + Camera::kEyeGoal, 4), eye);
+  EXPECT_EQ(cast_->count(), 1u);  // the probe is always on
+  // The look-at eases half way from the origin to the aim point.
+  EXPECT_EQ(floats_at(kCam + Camera::kLookAt, 4), (std::vector<float>{0.0f, 0.5f, 2.5f, 0.5f}));
+  EXPECT_EQ(ldf32(kCam + Camera::kHeading), 0.0f);
+}
+
+TEST_F(Type12Test, NothingRegisteredKeepsTheView) {
+  find_->returns(0);
+  put_floats(kCam + Camera::kEye, {7.0f, 7.0f, 7.0f, 7.0f});
+  update();
+  EXPECT_EQ(floats_at(kCam + Camera::kEye, 4), (std::vector<float>{7.0f, 7.0f, 7.0f, 7.0f}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Find", "Print", "ReturnFalse", "ViewMaths"}));
 }
 
 }  // namespace camera_orbit_test

@@ -190,8 +190,18 @@ inline constexpr uint32_t kObjectMode = 2;
 inline constexpr uint32_t kObjectSceneObject = 4;  // the game object's scene object
 }  // namespace CameraSwitch
 
+// Type 12: frames an object found by ID and a fixed point together.
 namespace CameraType12 {
+inline constexpr uint32_t kObjectId = 996;       // registered ID of the framed object
+inline constexpr uint32_t kObjectScene = 1000;   // its scene object, refreshed each update
+inline constexpr uint32_t kObjectHeight = 1004;  // f32
+inline constexpr uint32_t kPointHeight = 1008;   // f32
+inline constexpr uint32_t kDistance = 1012;      // f32
+inline constexpr uint32_t kAngle = 1016;         // f32 radians about the vertical
+inline constexpr uint32_t kPoint = 1020;         // Vec4
 inline constexpr uint32_t kSize = 1036;
+inline constexpr uint32_t kRegisteredId = 8;     // a registered object's ID
+inline constexpr uint32_t kSceneObjectField = 4; // a registered object's scene object
 }  // namespace CameraType12
 
 // Type 13: looks past the active character from an anchor point.
