@@ -51,6 +51,15 @@ inline constexpr uint32_t kNearViewKind = 2;
 namespace CameraPadAxes {
 inline constexpr uint32_t kYaw = 132;    // + 64p: f32
 inline constexpr uint32_t kPitch = 136;  // + 64p: f32
+// The buttons that keep a pad from counting as idle: Y, A, X, B, the triggers, white, black.
+inline constexpr uint32_t kButtonY = 1u << 12;
+inline constexpr uint32_t kButtonA = 1u << 13;
+inline constexpr uint32_t kButtonX = 1u << 14;
+inline constexpr uint32_t kButtonB = 1u << 15;
+inline constexpr uint32_t kRightTrigger = 1u << 22;
+inline constexpr uint32_t kBlack = 1u << 23;
+inline constexpr uint32_t kLeftTrigger = 1u << 20;
+inline constexpr uint32_t kWhite = 1u << 21;
 }  // namespace CameraPadAxes
 
 namespace CameraType5 {
