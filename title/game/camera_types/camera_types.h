@@ -8,8 +8,22 @@
 
 // Object sizes of the types that add nothing past the camera base or whose fields are set up
 // by their own set-up routines.
+// Type 1: follows the player's character.
 namespace CameraType1 {
+inline constexpr uint32_t kNear = 740;           // f32 near distance
+inline constexpr uint32_t kFar = 744;            // f32 far distance
+inline constexpr uint32_t kHeight = 748;         // f32 goal height
+inline constexpr uint32_t kPresetD = 752;        // f32 fourth preset value
+inline constexpr uint32_t kWord996 = 996;
+inline constexpr uint32_t kWord1000 = 1000;
+inline constexpr uint32_t kWord1004 = 1004;
+inline constexpr uint32_t kByte593 = 593;
 inline constexpr uint32_t kSize = 1012;
+inline constexpr uint32_t kFlagsKept = 1u << 3;
+inline constexpr uint32_t kKinds = 8;            // kinds 1..8 go through the preset table
+inline constexpr int32_t kPresetCases = 4;       // P1, P2, P3, default
+inline constexpr uint32_t kGoalPointId = 0x10000008;
+inline constexpr uint32_t kGoalQueryFlags = 17;
 }  // namespace CameraType1
 
 // Type 3: the third-person follow camera.
