@@ -284,3 +284,13 @@ inline constexpr uint32_t kLastThird = 60;    // Vec4
 inline constexpr uint32_t kViewportPair = 104; // two f32 echoed from the owner's +104
 inline constexpr uint8_t kPrintThird = 0x04;  // debug flag: print the third vector
 }  // namespace CameraTuningVectors
+
+// The camera defaults of the settings block.
+namespace SettingsBlockCamera {
+inline constexpr uint32_t kDefaultA = 136;  // f32
+inline constexpr uint32_t kDefaultB = 140;  // f32
+inline constexpr uint32_t kDefaultC = 144;  // f32
+inline constexpr uint32_t kDefaultABits = 0x3DCCCCCD;  // 0.1
+inline constexpr uint32_t kDefaultBBits = 0x3CA3D70A;  // 0.02
+inline constexpr uint32_t kDefaultCBits = 0x3ECCCCCD;  // 0.4
+}  // namespace SettingsBlockCamera
