@@ -294,3 +294,17 @@ inline constexpr uint32_t kDefaultABits = 0x3DCCCCCD;  // 0.1
 inline constexpr uint32_t kDefaultBBits = 0x3CA3D70A;  // 0.02
 inline constexpr uint32_t kDefaultCBits = 0x3ECCCCCD;  // 0.4
 }  // namespace SettingsBlockCamera
+
+// The lags of the goal-following cameras and the modes that steer them.
+namespace CameraLags {
+inline constexpr uint32_t kCapFlags = 1008;             // bit 0 caps the lags, bit 1 the tighter cap
+inline constexpr uint32_t kModeFixed = (1u << 8) | (1u << 12);
+inline constexpr uint32_t kModeQuick = (1u << 4) | (1u << 5) | (1u << 6);
+inline constexpr uint32_t kCapOn = 1u << 0;
+inline constexpr uint32_t kCapTight = 1u << 1;
+inline constexpr float kQuickEyeLag = 4.0f;
+inline constexpr float kQuickYLag = 1.0f;
+inline constexpr float kTightCap = 4.0f;
+inline constexpr float kWideCap = 8.0f;
+inline constexpr int32_t kRampBase = 4;
+}  // namespace CameraLags
