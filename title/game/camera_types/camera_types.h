@@ -308,3 +308,17 @@ inline constexpr float kTightCap = 4.0f;
 inline constexpr float kWideCap = 8.0f;
 inline constexpr int32_t kRampBase = 4;
 }  // namespace CameraLags
+
+// The stick input step of the large camera update.
+namespace CameraStick {
+inline constexpr uint32_t kTimer = 1000;             // f32 button timer
+inline constexpr uint32_t kRamp = 1004;              // f32 turn ramp, 0..1
+inline constexpr uint32_t kModeFixed1 = 1u << 8;
+inline constexpr uint32_t kModeFixed2 = 1u << 12;
+inline constexpr uint32_t kNoDistanceAxis = 1u << 13;
+inline constexpr uint32_t kTimerButton = 1u << 17;
+inline constexpr uint32_t kIdleKeep = 0xFFFFFFBE;    // clears bits 0 and 6
+inline constexpr float kTimerStart = 60.0f;
+inline constexpr float kRampUp = 0.01f;
+inline constexpr float kRampDown = 0.05f;
+}  // namespace CameraStick
