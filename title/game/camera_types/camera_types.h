@@ -322,3 +322,17 @@ inline constexpr float kTimerStart = 60.0f;
 inline constexpr float kRampUp = 0.01f;
 inline constexpr float kRampDown = 0.05f;
 }  // namespace CameraStick
+
+// The desired-eye collision: the scene group lists and the records the shape test compares.
+namespace CameraCollide {
+inline constexpr uint32_t kAssetGroupLists = 136;  // the asset manager's array of group heads
+inline constexpr uint32_t kNodeNext = 4;
+inline constexpr uint32_t kNodeObject = 8;
+inline constexpr uint32_t kLinkedObject = 324;     // a listed object's linked object
+inline constexpr uint32_t kLinkedScene = 4;        // the linked object's scene object
+inline constexpr uint32_t kContactSize = 80;       // the contact record the shape test fills
+inline constexpr uint8_t kTakesPart = 0x08;        // shape flags: camera collision
+inline constexpr uint8_t kUnboundedY = 0x10;       // shape flags: vertical push unbounded
+inline constexpr uint32_t kEyeSizeBits = 0x3F000000;  // 0.5
+inline constexpr uint8_t kEyeKind = 1;
+}  // namespace CameraCollide
