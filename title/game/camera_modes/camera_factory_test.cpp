@@ -6,6 +6,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace camera_factory_test {

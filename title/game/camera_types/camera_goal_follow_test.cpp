@@ -1,0 +1,98 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/camera_types/camera_types.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_a_states_1.h"
+#include "title/symbols/game_progress_flags.h"
+
+namespace camera_goal_follow_test {
+
+constexpr uint32_t kCam = 0x500000;
+constexpr uint32_t kVtable = 0x510000;
+
+class GoalFollowTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 1e-6f);
+    stf32(guest_data::Float_311510, 0.5f);
+    stf32(guest_data::FloatTenth, 1.0f);
+    stf32(guest_data::Float_318B88, -0.75f);
+    st32(kCam, kVtable);
+    st32(kVtable + 4 * 34, guest_addr::CameraType9_ComputeGoal);
+    st32(kCam + Camera::kTarget, 0x520000);
+    st32(kCam + Camera::kTuning, 0x530000);
+    goal_fn_ = &fake(guest_addr::CameraType9_ComputeGoal, "Goal").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      GuestVec4{k.args[0]}.store(goal_);
+      g.g_eax = k.args[0];
+    });
+    ease_ = &fake(guest_addr::Camera_EaseTowardDesiredView, "Ease").does([](GuestContext& g, const FakeCall&) {
+      GuestVec4{g.g_ecx + Camera::kLookAt}.store({3.0f, 0.0f, 4.0f, 0.0f});
+    });
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    fake(guest_addr::CameraViewMaths, "ViewMaths");
+    put_floats(kCam + Camera::kTypeVector, {0.0f, 2.0f, 0.0f, 0.0f});
+  }
+  void update() {
+    EXPECT_EQ(call_this(Camera_GoalFollowUpdate, kCam), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+  }
+  std::array<float, 4> goal_{0.0f, 0.0f, 10.0f, 1.0f};
+  FakeGuestFunction* goal_fn_ = nullptr;
+  FakeGuestFunction* ease_ = nullptr;
+  FakeGuestFunction* print_ = nullptr;
+};
+
+TEST_F(GoalFollowTest, WithoutTargetOrTuningNothingHappens) {
+  st32(kCam + Camera::kTarget, 0);
+  update();
+  st32(kCam + Camera::kTarget, 0x520000);
+  st32(kCam + Camera::kTuning, 0);
+  update();
+  EXPECT_TRUE(call_log().empty());
+  EXPECT_EQ(floats_at(kCam + Camera::kTypeVector, 4), (std::vector<float>{0.0f, 2.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(GoalFollowTest, FollowsTheGoalAndRebuildsTheUpVector) {
+  put_floats(kCam + Camera::kEyeGoal, {0.0f, 7.0f, 9.0f, 5.0f});
+  update();
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Goal", "Ease", "Print", "ViewMaths"}));
+  EXPECT_EQ(floats_at(kCam + Camera::kTypeVector, 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kCam + Camera::kCentre, 4), (std::vector<float>{0.0f, 0.0f, 10.0f, 1.0f}));
+  // z: 9 + 0.5 x (10 - 9); the height and w of the desired eye stay.
+  EXPECT_EQ(floats_at(kCam + Camera::kEyeGoal, 4), (std::vector<float>{0.0f, 7.0f, 9.5f, 5.0f}));
+  EXPECT_EQ(ldf32(kCam + Camera::kHeading), static_cast<float>(std::atan2(3.0, 4.0)));
+  EXPECT_EQ(print_->call(0).args[0], kCam + Camera::kLookAt);
+}
+
+struct StepCase {
+  float start_x;
+  float want_x;
+};
+
+TEST_F(GoalFollowTest, DesiredEyeStepIsBounded) {
+  goal_ = {0.0f, 0.0f, 10.0f, 1.0f};
+  // Half the gap, at most 1 up and -0.75 down; exactly 1 stays.
+  for (const StepCase& k : {StepCase{-2.0f, -1.0f}, StepCase{-10.0f, -9.0f}, StepCase{10.0f, 9.25f}}) {
+    put_floats(kCam + Camera::kEyeGoal, {k.start_x, 0.0f, 10.0f, 0.0f});
+    update();
+    EXPECT_EQ(ldf32(kCam + Camera::kEyeGoal), k.want_x) << k.start_x;
+  }
+}
+
+TEST_F(GoalFollowTest, GoalOnTheEyeClearsTheUpVector) {
+  goal_ = {0.0f, 0.0f, 0.0f, 0.0f};
+  update();
+  EXPECT_EQ(floats_at(kCam + Camera::kTypeVector, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+}  // namespace camera_goal_follow_test

@@ -1,0 +1,268 @@
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/camera_types/camera_types.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_world_object_modes.h"
+
+namespace camera_type10_chase_test {
+
+constexpr uint32_t kCam = 0x500000;
+constexpr uint32_t kLook = 0x510000;
+constexpr uint32_t kEye = 0x510010;
+constexpr uint32_t kUp = 0x510020;
+constexpr uint32_t kTarget = 0x520000;
+constexpr uint32_t kNode = 0x530000;
+constexpr uint32_t kTuning = 0x540000;
+constexpr uint32_t kOwner = 0x550000;
+
+class ChaseTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatTwoPi, 2.0f * std::numbers::pi_v<float>);
+    stf32(guest_data::Float_2F0790, 2.0f);
+    stf32(guest_data::FloatTenThousandth, 1e-4f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, 1e-6f);
+    stf32(guest_data::Float_31FE38, 0.5f);
+    stf32(guest_data::Float_2F0AA4, 1.0f);
+    stf32(guest_data::Float_2FF594, -2.0f);
+    stf32(guest_data::Float_2F1A44, 3.0f);
+    stf32(guest_data::FloatMinusOne, -1.0f);
+    stf32(guest_data::Float_2F7768, 0.25f);
+    stf32(guest_data::Float_315090, 0.05f);
+    stf32(guest_data::Float_31FCB4, -0.04f);
+  }
+};
+
+// ---- the view push
+
+TEST_F(ChaseTest, PushIsIdleOutsideModeTwo) {
+  put_floats(kLook, {0.0f, 0.0f, 10.0f, 1.0f});
+  put_floats(kEye, {0.0f, 0.0f, 0.0f, 1.0f});
+  for (uint32_t mode : {0u, 1u, 3u}) {
+    st32(kCam + Camera::kEffectState, mode);
+    EXPECT_EQ(call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp), 12);
+    EXPECT_EQ(ld32(kCam + Camera::kEffectElapsed), 0u);
+    EXPECT_EQ(floats_at(kEye, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+  }
+}
+
+TEST_F(ChaseTest, FirstPushUsesTheOldCountForThePhaseAndTheNewForTheFade) {
+  // Rate 2 pi / (2 x 1) = pi, phase pi/2: sin 1; A = 2; fade 1 - 1/4: the push is 1.5.
+  put_floats(kCam + Camera::kEffectP1, {1.0f, 0.0f, 2.0f, 4.0f, std::numbers::pi_v<float> / 2});
+  st32(kCam + Camera::kEffectState, 2);
+  put_floats(kLook, {0.0f, 0.0f, 10.0f, 1.0f});
+  put_floats(kEye, {0.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_EQ(call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp), 12);
+  EXPECT_EQ(ldf32(kCam + Camera::kEffectElapsed), 1.0f);
+  EXPECT_EQ(floats_at(kEye, 4), (std::vector<float>{0.0f, 0.0f, 1.5f, 1.0f}));
+  EXPECT_EQ(floats_at(kLook, 4), (std::vector<float>{0.0f, 0.0f, 11.5f, 1.0f}));
+  EXPECT_EQ(ld32(kCam + Camera::kEffectState), 2u);
+}
+
+TEST_F(ChaseTest, FadedPushEndsTheEffectAndLeavesTheVectors) {
+  put_floats(kCam + Camera::kEffectP1, {1.0f, 3.0f, 2.0f, 4.0f, 0.0f});
+  st32(kCam + Camera::kEffectState, 2);
+  put_floats(kLook, {0.0f, 0.0f, 10.0f, 1.0f});
+  put_floats(kEye, {0.0f, 0.0f, 0.0f, 1.0f});
+  call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp);
+  EXPECT_EQ(ld32(kCam + Camera::kEffectState), 0u);
+  EXPECT_EQ(ldf32(kCam + Camera::kEffectElapsed), 4.0f);
+  EXPECT_EQ(floats_at(kEye, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(floats_at(kLook, 4), (std::vector<float>{0.0f, 0.0f, 10.0f, 1.0f}));
+}
+
+TEST_F(ChaseTest, ShortViewLineIsPushedUnscaled) {
+  // |d| = 0.5 is not above E = 1: the push is a (1.5) times the short difference.
+  put_floats(kCam + Camera::kEffectP1, {1.0f, 0.0f, 2.0f, 4.0f, std::numbers::pi_v<float> / 2});
+  st32(kCam + Camera::kEffectState, 2);
+  stf32(guest_data::NormaliseMinLength_2F03A0, 1.0f);
+  put_floats(kLook, {0.0f, 0.0f, 0.5f, 0.0f});
+  put_floats(kEye, {0.0f, 0.0f, 0.0f, 0.0f});
+  call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp);
+  EXPECT_EQ(floats_at(kEye, 4), (std::vector<float>{0.0f, 0.0f, 0.75f, 0.0f}));
+  EXPECT_EQ(floats_at(kLook, 4), (std::vector<float>{0.0f, 0.0f, 1.25f, 0.0f}));
+}
+
+// ---- the chase step: target point A at the origin
+
+class ChaseStepTest : public ChaseTest {
+ protected:
+  void SetUp() override {
+    ChaseTest::SetUp();
+    fake(guest_addr::CameraType10_ComputeFollowPoints, "Follow").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      GuestVec4{guest_data::CameraType10_TargetPoint}.store({0.0f, 0.0f, 0.0f, 0.0f});
+      GuestVec4{guest_data::CameraType10_EyePoint}.store(eye_point_);
+      GuestVec4{k.args[0]}.store(eye_point_);
+      g.g_eax = k.args[0];
+    });
+    fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+    fake(guest_addr::ClampedArcSin, "ArcSin").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(std::asin(std::fmax(-1.0, std::fmin(1.0, static_cast<double>(k.arg_f32(0))))));
+    });
+    cast_ = &fake(guest_addr::World_CastSegment, "Cast").does([this](GuestContext& g, const FakeCall& k) {
+      seg_ = {ldf32(k.esp + 20), ldf32(k.esp + 24), ldf32(k.esp + 28), ldf32(k.esp + 32)};
+      stf32(ld32(k.esp + 36), 0.5f);
+      g.fpush(123.0);
+    });
+    print_ = &fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+    put_floats(kCam + CameraType11::kFollowRates, {0.04f, 0.0314159f, 0.0f, 0.0f});
+    put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, 10.0f, 0.0f});
+  }
+  void step() { EXPECT_EQ(call_this(CameraType10_ChaseStep, kCam), 0); }
+  std::array<float, 4> eye_point_{0.0f, 0.0f, 10.0f, 0.0f};
+  std::vector<float> seg_;
+  FakeGuestFunction* cast_ = nullptr;
+  FakeGuestFunction* print_ = nullptr;
+};
+
+TEST_F(ChaseStepTest, EyeIsPulledInToTheFreeFractionAndLooksAlongTheDesiredLine) {
+  step();
+  EXPECT_EQ(seg_, (std::vector<float>{0.0f, 0.0f, 10.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kCam + Camera::kEyeGoal, 4), (std::vector<float>{0.0f, 0.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kCam + Camera::kEye, 4), (std::vector<float>{0.0f, 0.0f, 5.0f, 0.0f}));
+  // Look along -z (from the eye point to the target point), 3 long: look-at (0, 0, 2).
+  std::vector<float> look = floats_at(kCam + Camera::kLookAt, 4);
+  EXPECT_NEAR(look[0], 0.0f, 1e-6);
+  EXPECT_EQ(look[1], 0.0f);
+  EXPECT_NEAR(look[2], 2.0f, 1e-6);
+  EXPECT_EQ(floats_at(kCam + Camera::kCentre, 4), look);
+  EXPECT_EQ(print_->count(), 1u);
+  EXPECT_NE(print_->call(0).args[0], kCam + Camera::kLookAt);
+}
+
+TEST_F(ChaseStepTest, YawMovesByAtMostTheLargestStep) {
+  eye_point_ = {10.0f, 0.0f, 0.0f, 0.0f};  // a quarter turn away: 0.04 x pi/2 > 0.0314159
+  step();
+  double yaw = static_cast<double>(0.0314159f);
+  EXPECT_NEAR(seg_[0], 10.0 * std::sin(yaw), 1e-5);
+  EXPECT_NEAR(seg_[2], 10.0 * std::cos(yaw), 1e-5);
+}
+
+struct RadiusCase {
+  float desired_z;
+  float radius;
+};
+
+TEST_F(ChaseStepTest, RadiusChangeIsClampedBySign) {
+  // rc = 10; 0.5 (rd - rc), at most 1.0 up and -2.0 down.
+  for (const RadiusCase& k : {RadiusCase{11.0f, 10.5f}, RadiusCase{2.0f, 8.0f}, RadiusCase{20.0f, 11.0f}}) {
+    put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, 10.0f, 0.0f});
+    eye_point_ = {0.0f, 0.0f, k.desired_z, 0.0f};
+    step();
+    EXPECT_EQ(seg_[2], k.radius) << k.desired_z;
+  }
+}
+
+// ---- the update
+
+class Type10UpdateTest : public ChaseStepTest {
+ protected:
+  void SetUp() override {
+    ChaseStepTest::SetUp();
+    st32(kCam + Camera::kTarget, kTarget);
+    st32(kCam + Camera::kTuning, kTuning);
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    put_words(guest_data::CameraType10_Defaults, {1, 2, 3, 4});
+    fake(guest_addr::Item_GetFloat24, "GetFov").does([this](GuestContext& g, const FakeCall&) { g.fpush(fov_); });
+    set_fov_ = &fake(guest_addr::View_SetViewportFromIntRect, "SetFov").pops(8);
+    maths_ = &fake(guest_addr::CameraViewMaths, "ViewMaths");
+    put_floats(kOwner + 104, {0.5f, 0.25f});
+  }
+  void update() {
+    EXPECT_EQ(call_this(CameraType10_Update, kCam), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+  }
+  float fov_ = 1.0f;
+  FakeGuestFunction* set_fov_ = nullptr;
+  FakeGuestFunction* maths_ = nullptr;
+};
+
+TEST_F(Type10UpdateTest, NormalFrameMarksTheFirstNodeChasesAndRunsTheViewMaths) {
+  st32(kTarget + CameraType10::kTargetAttachments, kNode + 4);
+  st8(kNode + 16, 0x80);
+  st8(kNode + 126, 1);
+  update();
+  EXPECT_EQ(ld8(kNode + 16), 0x81u);
+  EXPECT_EQ(ld8(kNode + 126), 0u);
+  EXPECT_EQ(ld32(kCam + 996), 1u);
+  EXPECT_EQ(ld32(kCam + 1008), 4u);
+  EXPECT_EQ(floats_at(kTuning + 104, 2), (std::vector<float>{0.5f, 0.25f}));
+  std::vector<std::string> log = call_log();
+  EXPECT_EQ(log.front(), "GetFov");
+  EXPECT_EQ(log.back(), "ViewMaths");
+  EXPECT_EQ(cast_->count(), 1u);
+}
+
+TEST_F(Type10UpdateTest, EmptyOrMissingListMarksNothing) {
+  st32(kTarget + CameraType10::kTargetAttachments, 0);
+  update();
+  st32(kTarget + CameraType10::kTargetAttachments, 4);  // a head whose node would be address 0
+  update();
+  st32(kCam + Camera::kTarget, 0);
+  update();
+  EXPECT_EQ(ld8(0), 0u);
+  EXPECT_EQ(maths_->count(), 3u);
+}
+
+struct FovCase {
+  float target;
+  float want;
+};
+
+TEST_F(Type10UpdateTest, FieldOfViewChangeIsClamped) {
+  const FovCase cases[] = {{1.1f, static_cast<float>(1.0 + static_cast<double>(static_cast<float>(0.25f * (1.1f - 1.0f))))},
+                           {3.0f, static_cast<float>(1.0 + static_cast<double>(0.05f))},
+                           {0.0f, static_cast<float>(1.0 + static_cast<double>(-0.04f))}};
+  for (const FovCase& k : cases) {
+    set_fov_->clear();
+    stf32(kCam + Camera::kViewAngle, k.target);
+    update();
+    EXPECT_EQ(set_fov_->call(0).ecx, kTuning);
+    EXPECT_EQ(set_fov_->call(0).args[0], kOwner + 56);
+    EXPECT_NEAR(set_fov_->call(0).arg_f32(1), k.want, 1e-7) << k.target;
+  }
+}
+
+TEST_F(Type10UpdateTest, PlacementPutsTheEyeOnTheFollowPointAndLooksAlongTheYaw) {
+  eye_point_ = {1.0f, 2.0f, 3.0f, 1.0f};
+  st32(kCam + Camera::kFlags, Camera::kFlagCarryOver | 0x100);
+  put_floats(kCam + Camera::kEyeGoal, {9.0f, 9.0f, 9.0f, 9.0f});  // ignored
+  stf32(kCam + CameraType10::kPlacePitch, 0.0f);
+  stf32(kCam + Camera::kHeading, std::numbers::pi_v<float> / 2);
+  update();
+  EXPECT_EQ(maths_->count(), 0u);
+  EXPECT_EQ(cast_->count(), 0u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 0x100u);
+  EXPECT_EQ(floats_at(kCam + Camera::kEye, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(floats_at(kCam + Camera::kEyeGoal, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+  // Pitch 0, yaw pi/2: the look direction (-1, 0, 0).
+  std::vector<float> look = floats_at(kCam + Camera::kLookAt, 4);
+  EXPECT_NEAR(look[0], 0.0f, 1e-6);
+  EXPECT_EQ(look[1], 2.0f);
+  EXPECT_NEAR(look[2], 3.0f, 1e-6);
+  EXPECT_EQ(look[3], 1.0f);
+  EXPECT_EQ(print_->count(), 1u);
+}
+
+}  // namespace camera_type10_chase_test

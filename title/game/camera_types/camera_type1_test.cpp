@@ -1,0 +1,152 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/game/camera_types/camera_types.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_objects_5.h"
+
+namespace camera_type1_test {
+
+constexpr uint32_t kCam = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kTarget = 0x520000;
+constexpr uint32_t kOut = 0x530000;
+constexpr uint32_t kChar = 0x540000;
+constexpr uint32_t kVtable = 0x550000;
+
+class CameraType1Test : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    // The preset table: kinds 1..8 -> bodies in the routine; body order P1 < P2 < P3 < default.
+    uint32_t body = guest_addr::CameraType1_Attach + 0x40;
+    uint32_t p1 = body, p2 = body + 0x20, p3 = body + 0x40, dflt = body + 0x60;
+    put_words(guest_data::CameraType1_Attach_JumpTable, {p2, p1, dflt, p3, p1, dflt, p2, dflt});
+    stf32(guest_data::FloatEighth, 0.5f);
+    stf32(guest_data::Float_2F7760, 0.5f);
+    stf32(guest_data::Float_30E270, 0.5f);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatTwo, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+  }
+};
+
+TEST_F(CameraType1Test, SetUpWritesTheDefaults) {
+  guest_fill(kCam, 0x5A, CameraType1::kSize);
+  st32(kCam + Camera::kSceneObject, kScene);
+  fake(guest_addr::ReturnTrue, "ReturnTrue").returns(1);
+  EXPECT_EQ(call_this(CameraType1_SetUp, kCam), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(floats_at(kCam + 740, 3), (std::vector<float>{3.0f, 6.0f, 2.0f}));
+  EXPECT_EQ(ld32(kCam + 752), 0x5A5A5A5Au);
+  EXPECT_EQ(ld32(kCam + 568), 0x3FB4F4ABu);
+  EXPECT_EQ(ld32(kCam + 560), 0x3F860A92u);
+  EXPECT_EQ(floats_at(kCam + 572, 2), (std::vector<float>{6.0f, 6.0f}));
+  EXPECT_EQ(floats_at(kCam + 644, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+  for (uint32_t off : {564u, 580u, 596u, 608u, 660u, 672u, 724u, 736u, 900u, 904u, 912u, 948u, 996u, 1000u, 1004u})
+    EXPECT_EQ(ld32(kCam + off), 0u) << off;
+  EXPECT_EQ(ld8(kCam + 593), 0u);
+  EXPECT_EQ(floats_at(kCam + 708, 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kCam + 756, 4), (std::vector<float>{4.0f, 10.0f, 6.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kCam + 772, 4), (std::vector<float>{4.0f, 10.0f, 6.0f, 0.0f}));
+  EXPECT_EQ(ld32(kScene + 384), 1u);
+}
+
+struct AttachCase {
+  uint32_t kind;
+  std::vector<float> preset;  // near, far, height, fourth
+};
+
+TEST_F(CameraType1Test, AttachPicksThePresetOfTheKind) {
+  const AttachCase cases[] = {
+      {1, {2.0f, 10.0f, 0.25f, 0.1f}}, {2, {3.0f, 9.0f, 3.25f, 0.75f}}, {3, {3.0f, 7.0f, 2.25f, 0.75f}},
+      {4, {3.0f, 7.0f, 1.75f, 0.7f}},  {0, {3.0f, 7.0f, 2.25f, 0.75f}}, {9, {3.0f, 7.0f, 2.25f, 0.75f}},
+      {0xFFFFFFFFu, {3.0f, 7.0f, 2.25f, 0.75f}},
+  };
+  for (const AttachCase& k : cases) {
+    st32(kCam + Camera::kFlags, 0xFFFFFFFFu);
+    stf32(kCam + Camera::kViewAngle, 0.0f);
+    c.g_eax = 0;
+    EXPECT_EQ(call_this(CameraType1_Attach, kCam, kTarget, k.kind), 8);
+    EXPECT_EQ(c.al(), 1u);
+    EXPECT_EQ(ld32(kCam + 900), kTarget);
+    EXPECT_EQ(floats_at(kCam + 740, 4), k.preset) << k.kind;
+    EXPECT_EQ(ld32(kCam + 560), 0x3F860A92u);
+    EXPECT_EQ(ld32(kCam + Camera::kFlags), 8u);
+    EXPECT_EQ(floats_at(kCam + 572, 2), (std::vector<float>{k.preset[1], k.preset[1]}));
+  }
+}
+
+TEST_F(CameraType1Test, GoalWithoutTargetIsTheLookAt) {
+  put_floats(kCam + Camera::kLookAt, {1.0f, 2.0f, 3.0f, 4.0f});
+  put_floats(kCam + 724, {5.0f, 5.0f, 5.0f, 5.0f});
+  stf32(kCam + 584, 9.0f);
+  EXPECT_EQ(call_this(CameraType1_ComputeGoal, kCam, kOut), 4);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(ldf32(kCam + 584), 0.0f);
+  EXPECT_EQ(floats_at(kCam + 724, 4), (std::vector<float>{5.0f, 5.0f, 5.0f, 5.0f}));
+}
+
+TEST_F(CameraType1Test, GoalApproachesTheAttachmentPoint) {
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {10.0f, 0.0f, 0.0f, 1.0f});
+  stf32(kCam + CameraType1::kHeight, 2.0f);
+  put_floats(kCam + 724, {0.0f, 0.0f, 0.0f, 0.0f});
+  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[1]}.store({12.0f, 4.0f, 0.0f, 1.0f});
+    g.g_eax = 1;
+  });
+  call_this(CameraType1_ComputeGoal, kCam, kOut);
+  EXPECT_EQ(query.call(0).args[0], 0x10000008u);
+  EXPECT_EQ(query.call(0).args[2], 17u);
+  // Base (10, 2, 0, 1); e = (2, 2, 0, 0); the offset moves half way: (1, 1, 0, 0).
+  EXPECT_EQ(floats_at(kCam + 724, 4), (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{11.0f, 3.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(ldf32(kCam + 584), 0.0f);
+}
+
+struct HeightCase {
+  float eye_z;
+  float y;  // T.y + offset.y + k + u k with k = 0.5 x 2 = 1
+};
+
+TEST_F(CameraType1Test, GoalWithoutAttachmentRisesWithTheEyesDistance) {
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kCam + 740, {2.0f, 6.0f, 2.0f});
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  // u = (d - 2) / 4 within [0, 1].
+  for (const HeightCase& k : {HeightCase{1.0f, 2.0f}, HeightCase{4.0f, 2.5f}, HeightCase{20.0f, 3.0f}}) {
+    put_floats(kCam + 724, {0.0f, 1.0f, 0.0f, 0.0f});
+    put_floats(kCam + Camera::kEye, {0.0f, 0.0f, k.eye_z, 0.0f});
+    call_this(CameraType1_ComputeGoal, kCam, kOut);
+    EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0.0f, k.y, 0.0f, 0.0f})) << k.eye_z;
+    EXPECT_EQ(floats_at(kCam + 724, 4), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(ldf32(kCam + 584), 1.0f);
+  }
+}
+
+TEST_F(CameraType1Test, FollowActiveCharacterAttachesThroughSlot32) {
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(kChar + 4, kScene);
+  st32(kCam, kVtable);
+  st32(kVtable + 4 * 32, guest_addr::CameraType1_Attach);
+  auto& attach = fake(guest_addr::CameraType1_Attach, "Attach").pops(8).does([](GuestContext& g, const FakeCall&) {
+    st32(g.g_ecx + Camera::kFlags, 0xFF);
+  });
+  EXPECT_EQ(call_this(CameraType1_FollowActiveCharacter, kCam), 0);
+  EXPECT_EQ(attach.call(0).ecx, kCam);
+  EXPECT_EQ(attach.call(0).args[0], kScene);
+  EXPECT_EQ(attach.call(0).args[1], 0u);
+  EXPECT_EQ(ld32(kCam + Camera::kFlags), 8u);
+}
+
+}  // namespace camera_type1_test
