@@ -1,0 +1,125 @@
+// Layouts of the placed game-object classes of the third group: the character offset, the
+// countdown display, the child sequencer, the tipping platform and the slot rotator.
+#pragma once
+
+#include <cstdint>
+
+// The fields a character's offset position reads: its scene object's position and the
+// character's own reference point.
+namespace CharacterOffset {
+inline constexpr uint32_t kSceneObject = 4;       // RegisteredObject scene-object pointer
+inline constexpr uint32_t kScenePosition = 200;   // Vec4 of the scene object
+inline constexpr uint32_t kReferencePoint = 2164; // Vec4 of the character
+}  // namespace CharacterOffset
+
+// The words of a placed object's ResourceNode that the classes here read as their parameters.
+namespace PlacedParamWords {
+inline constexpr uint32_t kPlacementFlags = 36;  // copied into GameObject +952
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kWord64 = 64;
+inline constexpr uint32_t kWord68 = 68;
+}  // namespace PlacedParamWords
+
+// The scene-object fields the placed classes here move.
+namespace PlacedScene {
+inline constexpr uint32_t kTransformValid = 126;  // byte, cleared after a change
+inline constexpr uint32_t kTilt = 216;            // f32, first value of the orientation block
+inline constexpr uint32_t kModelRecord = 328;
+}  // namespace PlacedScene
+
+// Virtual slots of the placed classes.
+namespace PlacedSlots {
+inline constexpr uint32_t kSetupDone = 37;  // called with (0, 0) at the end of a set-up
+}  // namespace PlacedSlots
+
+// The game-state screen's countdown fields.
+namespace CountdownScreen {
+inline constexpr uint32_t kRemainingTime = 568;  // f32
+inline constexpr uint32_t kSecondFlag = 582;     // byte
+inline constexpr uint32_t kCountdownShown = 586; // byte
+inline constexpr uint32_t kSelectCountdown = 5;  // ScreenGroup_SelectElement selector
+}  // namespace CountdownScreen
+
+// CountdownDisplayObject: a GameObject that arms and watches the screen's countdown.
+namespace CountdownDisplayObject {
+inline constexpr uint32_t kDuration = 1020;        // f32 seconds
+inline constexpr uint32_t kPendingMessage = 1024;
+inline constexpr uint32_t kRunning = 1028;         // byte
+inline constexpr uint32_t kSize = 1032;
+inline constexpr uint32_t kDefaultDurationBits = 0x42700000u;  // 60.0
+inline constexpr uint32_t kMessageStart = 8;
+inline constexpr uint32_t kMessageSecondFlag = 16;
+inline constexpr uint32_t kNotifyStarted = 1;
+inline constexpr uint32_t kNotifyFinished = 2;
+}  // namespace CountdownDisplayObject
+
+// ChildSequencerObject: a GameObject that triggers its slot children one after another.
+namespace ChildSequencerObject {
+inline constexpr uint32_t kState = 1020;      // 0 running, 1 closing, 2 closed
+inline constexpr uint32_t kChildCount = 1024;
+inline constexpr uint32_t kNextSlot = 1028;
+inline constexpr uint32_t kTimer = 1032;      // CountdownTimer
+inline constexpr uint32_t kPeriod = 1040;     // f32 seconds
+inline constexpr uint32_t kSize = 1044;
+inline constexpr uint32_t kDefaultPeriodBits = 0x3DAE147Bu;  // 0.085
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kStateRunning = 0;
+inline constexpr uint32_t kStateClosing = 1;
+inline constexpr uint32_t kStateClosed = 2;
+inline constexpr uint32_t kFinished = 8;          // the finished value of GameObject +956
+inline constexpr uint8_t kFinishedBit = 0x08;     // tested in the low byte of +956
+inline constexpr uint32_t kBlockingFlags = 259;   // character flag bits 0x001, 0x002, 0x100
+inline constexpr uint32_t kMessageTrigger = 1;
+inline constexpr uint32_t kMessageFinished = 8;
+inline constexpr uint32_t kMessageClose = 1024;
+inline constexpr uint32_t kClosingSlot = 7;
+}  // namespace ChildSequencerObject
+
+// TippingPlatformObject: a TimedObject that tilts under load.
+namespace TippingPlatformObject {
+inline constexpr uint32_t kTipState = 1176;   // u16 0..3
+inline constexpr uint32_t kHoldTime = 1180;   // f32
+inline constexpr uint32_t kRestTime = 1184;   // f32
+inline constexpr uint32_t kLoadThreshold = 1188;
+inline constexpr uint32_t kTipStep = 1192;
+inline constexpr uint32_t kReturnStep = 1196;
+inline constexpr uint32_t kSoundLatches = 1200;  // u16
+inline constexpr uint32_t kTimer = 1204;         // CountdownTimer
+inline constexpr uint32_t kSize = 1212;
+inline constexpr uint32_t kDefaultHoldBits = 0x3F266666u;    // 0.65
+inline constexpr uint32_t kDefaultRestBits = 0x40000000u;    // 2.0
+inline constexpr uint32_t kDefaultThresholdBits = 0x3F800000u;  // 1.0
+inline constexpr uint32_t kDefaultTipStepBits = 0x3E4CCCCDu;    // 0.2
+inline constexpr uint32_t kDefaultReturnStepBits = 0x3C23D70Au; // 0.01
+inline constexpr uint16_t kLoadSoundPlayed = 0x1;
+inline constexpr uint16_t kLevelSoundPlayed = 0x2;
+inline constexpr uint32_t kSoundLoad = 0x1AF0054Au;
+inline constexpr uint32_t kSoundTip = 0x1AF0054Bu;
+inline constexpr uint32_t kSoundLevel = 0x1AF0054Cu;
+inline constexpr uint32_t kStates = 4;
+}  // namespace TippingPlatformObject
+
+// SlotRotatorObject: a GameObject that turns the objects of its slots through lists of angles.
+namespace SlotRotatorObject {
+inline constexpr uint32_t kTurnStep = 1020;     // f32 radians per update
+inline constexpr uint32_t kAngles = 1024;       // f32 per slot
+inline constexpr uint32_t kTurnTime = 1056;     // f32 seconds
+inline constexpr uint32_t kHoldTime = 1060;     // f32 seconds
+inline constexpr uint32_t kAngleParam = 1064;   // f32 radians
+inline constexpr uint32_t kTimers = 1068;       // CountdownTimer per slot
+inline constexpr uint32_t kPhases = 1132;       // u16 per slot
+inline constexpr uint32_t kTargetIndex = 1148;  // u16 per slot
+inline constexpr uint32_t kSize = 1164;
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kDrivenSlots = 5;
+inline constexpr uint32_t kDefaultTimeBits = 0x40800000u;   // 4.0
+inline constexpr uint32_t kQuarterTurnBits = 0x3FC90FDBu;   // 1.5707964
+inline constexpr uint32_t kHalfTurnBits = 0x40490FDBu;      // 3.1415927
+inline constexpr uint32_t kThreeQuarterTurnBits = 0x4096CBE4u;  // 4.712389
+inline constexpr uint32_t kSecondStartHoldBits = 0x40000000u;   // 2.0
+inline constexpr uint16_t kPhaseTurning = 1;
+inline constexpr uint16_t kPhaseHolding = 2;
+inline constexpr uint32_t kAngleKey = 0x48000003u;
+}  // namespace SlotRotatorObject
