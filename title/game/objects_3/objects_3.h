@@ -123,3 +123,18 @@ inline constexpr uint16_t kPhaseTurning = 1;
 inline constexpr uint16_t kPhaseHolding = 2;
 inline constexpr uint32_t kAngleKey = 0x48000003u;
 }  // namespace SlotRotatorObject
+
+// The slot wave: every slot's object bobs with a sine of the game clock.
+namespace SlotWaves {
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kHalfTurnBits = 0x40490FDBu;  // 3.1415927
+inline constexpr float kAmplitude = 2.0f;
+inline constexpr float kBase = 2.0f;
+inline constexpr uint32_t kSlotTypeDescriptor = 0;
+}  // namespace SlotWaves
+
+// An object owned at +1164, deleted through its virtual slot 0 with 1.
+namespace OwnedObject1164 {
+inline constexpr uint32_t kOwned = 1164;
+inline constexpr uint32_t kSlotDelete = 0;
+}  // namespace OwnedObject1164
