@@ -138,3 +138,32 @@ namespace OwnedObject1164 {
 inline constexpr uint32_t kOwned = 1164;
 inline constexpr uint32_t kSlotDelete = 0;
 }  // namespace OwnedObject1164
+
+// KeyedSmallObject (vtable 0x2FF5A0): a SmallObject keyed by a package and two parameter words.
+namespace KeyedSmallObject2FF5A0 {
+inline constexpr uint32_t kParamA = 140;
+inline constexpr uint32_t kParamB = 144;
+inline constexpr uint32_t kKey = 220;
+inline constexpr uint32_t kKey2 = 224;
+inline constexpr uint32_t kSize = 296;
+}  // namespace KeyedSmallObject2FF5A0
+
+// StateWordObject: a GameObject with one state word.
+namespace StateWordObject {
+inline constexpr uint32_t kState = 1020;   // 1 started, 2 triggered, 3 a further state
+inline constexpr uint32_t kFlag1180 = 1180;  // blocking flag of the flag methods
+inline constexpr uint32_t kSize = 1024;
+inline constexpr uint32_t kStarted = 1;
+inline constexpr uint32_t kTriggered = 2;
+inline constexpr uint32_t kFurther = 3;
+inline constexpr uint32_t kHitFlags = 64;       // byte of a hit record
+inline constexpr uint8_t kHitTriggers = 0x08;
+inline constexpr uint32_t kBlockingMessage = 2;
+}  // namespace StateWordObject
+
+// PackageSet: a SmallObject that holds one reference on each of five packages.
+namespace PackageSet {
+inline constexpr uint32_t kHeld = 296;        // byte
+inline constexpr uint32_t kResetFlag = 0x10;  // ORed into the SmallObject flag word
+inline constexpr uint32_t kKeys[5] = {0x0100012Du, 0x01000086u, 0x01000034u, 0x010000DBu, 0x010000A4u};
+}  // namespace PackageSet
