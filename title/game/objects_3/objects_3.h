@@ -167,3 +167,63 @@ inline constexpr uint32_t kHeld = 296;        // byte
 inline constexpr uint32_t kResetFlag = 0x10;  // ORed into the SmallObject flag word
 inline constexpr uint32_t kKeys[5] = {0x0100012Du, 0x01000086u, 0x01000034u, 0x010000DBu, 0x010000A4u};
 }  // namespace PackageSet
+
+// The character's virtual slot that places it at a node: two four-float points by value.
+namespace NodePlacement {
+inline constexpr uint32_t kSlotPlaceCharacter = 143;
+inline constexpr uint32_t kStateNotLoaded = 1;
+inline constexpr uint32_t kStateReleased = 4;
+inline constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+}  // namespace NodePlacement
+
+// The model record fields the variant model set-up writes.
+namespace VariantModelRecord {
+inline constexpr uint32_t kVariantId = 0x0200016Fu;
+inline constexpr uint32_t kMode = 224;         // u16
+inline constexpr uint32_t kModeValue = 16;
+inline constexpr uint32_t kWeight = 228;       // f32
+inline constexpr uint32_t kWeightBits = 0x3F000000u;  // 0.5
+}  // namespace VariantModelRecord
+
+// The display defaults of the point-chain objects.
+namespace DisplayDefaults {
+inline constexpr uint32_t kColourA = 1276;
+inline constexpr uint32_t kColourB = 1280;
+inline constexpr uint32_t kPackage = 1292;
+inline constexpr uint32_t kTypedId = 1296;
+inline constexpr uint32_t kWord1328 = 1328;
+inline constexpr uint32_t kWord1332 = 1332;
+inline constexpr uint32_t kWord1336 = 1336;
+inline constexpr uint32_t kWord1340 = 1340;
+inline constexpr uint32_t kByte1344 = 1344;
+inline constexpr uint32_t kColourABits = 0xFF00FF00u;
+inline constexpr uint32_t kColourBBits = 0x50007F00u;
+inline constexpr uint32_t kPackageId = 0x010000EDu;
+inline constexpr uint32_t kTypedIdValue = 0x060000CDu;
+}  // namespace DisplayDefaults
+
+// The motion parameters loaded from a resource node, and the turn axis built from them.
+namespace MotionParams {
+inline constexpr uint32_t kFlags = 1024;
+inline constexpr uint32_t kRangeA = 1028;    // squared
+inline constexpr uint32_t kRangeB = 1032;    // squared
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kWord1040 = 1040;  // also the fourth component of the turn axis
+inline constexpr uint32_t kWord1044 = 1044;
+inline constexpr uint32_t kRangeC = 1048;    // squared
+inline constexpr uint32_t kAngle = 1052;     // scaled by the title's degree factor
+inline constexpr uint32_t kWord1056 = 1056;
+inline constexpr uint32_t kWord1064 = 1064;
+inline constexpr uint32_t kTurnAxis = 1092;  // Vec4
+inline constexpr uint32_t kResWord72 = 72;
+inline constexpr uint32_t kResWord76 = 76;
+inline constexpr uint32_t kResWord80 = 80;
+inline constexpr uint32_t kResWord84 = 84;
+}  // namespace MotionParams
+
+// A 56-byte record copied word by word.
+namespace Record56 {
+inline constexpr uint32_t kWords = 14;
+inline constexpr uint32_t kFirstFloatWord = 7;  // words 7..9 pass through the x87 stack
+inline constexpr uint32_t kLastFloatWord = 9;
+}  // namespace Record56
