@@ -227,3 +227,31 @@ inline constexpr uint32_t kWords = 14;
 inline constexpr uint32_t kFirstFloatWord = 7;  // words 7..9 pass through the x87 stack
 inline constexpr uint32_t kLastFloatWord = 9;
 }  // namespace Record56
+
+// CompanionSpawnerObject: a homing projectile (the fields its update uses).
+namespace CompanionSpawnerObject {
+inline constexpr uint32_t kState = 1020;        // 0 flight, 1 armed, 2 finished
+inline constexpr uint32_t kSpawnTypeId = 1032;
+inline constexpr uint32_t kSpawnModelId = 1036;
+inline constexpr uint32_t kTarget = 1048;       // Vec4
+inline constexpr uint32_t kMaxTurn = 1068;      // f32
+inline constexpr uint32_t kArmDistance = 1072;  // f32
+inline constexpr uint32_t kHitRadiusSq = 1076;  // f32
+inline constexpr uint32_t kSpeed = 1080;        // f32
+inline constexpr uint32_t kStateFlight = 0;
+inline constexpr uint32_t kStateArmed = 1;
+inline constexpr uint32_t kStateFinished = 2;
+inline constexpr uint32_t kTrackBlockingFlags = 0x103;
+inline constexpr uint32_t kRotationOrder = 4;
+inline constexpr uint32_t kSlotStrikeWord = 32;
+inline constexpr uint32_t kSlotAfterFlight = 77;
+inline constexpr uint32_t kAfterFlightArg = 4;
+inline constexpr uint32_t kSlotStrike = 122;    // of the character, fourteen words
+inline constexpr uint32_t kStrikeKind = 0x20;
+inline constexpr uint32_t kStrikeForceBits = 0x41200000u;  // 10.0
+inline constexpr uint32_t kSoundDetonate = 0x1AF005A1u;
+inline constexpr uint32_t kScaleOneBits = 0x3F800000u;
+inline constexpr uint32_t kContactFlags = 10;   // u16 of the scene object's model record
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint32_t kScenePosition = 200;  // Vec4 of the scene object
+}  // namespace CompanionSpawnerObject
