@@ -255,3 +255,22 @@ inline constexpr uint32_t kContactFlags = 10;   // u16 of the scene object's mod
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint32_t kScenePosition = 200;  // Vec4 of the scene object
 }  // namespace CompanionSpawnerObject
+
+// DirectedMoverObject: slides out from its home point along a direction and back.
+namespace DirectedMoverObject {
+inline constexpr uint32_t kState = 1020;       // 0 home, 1 extending, 2 extended, 3 retracting
+inline constexpr uint32_t kDirection = 1024;   // Vec4
+inline constexpr uint32_t kFlags = 1040;
+inline constexpr uint32_t kSpeed = 1044;       // f32
+inline constexpr uint32_t kTravelSq = 1048;    // f32 squared travel distance
+inline constexpr uint32_t kDistanceSq = 1052;  // f32 squared distance after the last step
+inline constexpr uint32_t kStates = 4;
+inline constexpr uint32_t kStateHome = 0;
+inline constexpr uint32_t kStateExtending = 1;
+inline constexpr uint32_t kStateExtended = 2;
+inline constexpr uint32_t kStateRetracting = 3;
+inline constexpr uint32_t kMessageExtended = 0x10;
+inline constexpr uint32_t kMessageRetracted = 0x20;
+inline constexpr uint32_t kNotifySlot = 1;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace DirectedMoverObject

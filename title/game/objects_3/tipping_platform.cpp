@@ -21,10 +21,10 @@
 namespace {
 
 // The four case bodies the update's jump table names, in the order of the states.
-constexpr uint32_t kStandingBody = guest_addr::TippingPlatformObject_Update + 0x4A;
-constexpr uint32_t kTippingBody = guest_addr::TippingPlatformObject_Update + 0x1CB;
-constexpr uint32_t kRestingBody = guest_addr::TippingPlatformObject_Update + 0x19F;
-constexpr uint32_t kReturningBody = guest_addr::TippingPlatformObject_Update + 0x22E;
+constexpr uint32_t kTipStandingBody = guest_addr::TippingPlatformObject_Update + 0x4A;
+constexpr uint32_t kTipTippingBody = guest_addr::TippingPlatformObject_Update + 0x1CB;
+constexpr uint32_t kTipRestingBody = guest_addr::TippingPlatformObject_Update + 0x19F;
+constexpr uint32_t kTipReturningBody = guest_addr::TippingPlatformObject_Update + 0x22E;
 
 void tipping_restart_timer(uint32_t self, uint32_t seconds_field) {
   st32(self + TippingPlatformObject::kTimer + CountdownTimer::kRemaining, ld32(self + seconds_field));
@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x519B0, TippingPlatformObject_Update) {
   } else {
     uint32_t target = ld32(guest_data::TippingPlatformObject_Update_JumpTable + 4 * state);
     float tilt = ldf32(scene + PlacedScene::kTilt);
-    if (target == kStandingBody) {
+    if (target == kTipStandingBody) {
       c.icall_this(site(4), guest_addr::Object_SumChainedFloat564, ld32(scene + PlacedScene::kModelRecord));
       double load = c.fpop();
       if (!(load >= static_cast<double>(ldf32(self + TippingPlatformObject::kLoadThreshold)))) {
@@ -146,7 +146,7 @@ GUEST_FUNCTION(0x519B0, TippingPlatformObject_Update) {
         }
         tipping_store_tilt(scene, tilt);
       }
-    } else if (target == kTippingBody) {
+    } else if (target == kTipTippingBody) {
       tipping_set_latches(self, 0, TippingPlatformObject::kLoadSoundPlayed | TippingPlatformObject::kLevelSoundPlayed);
       tilt = static_cast<float>(c.fprec(static_cast<double>(tilt) - ldf32(self + TippingPlatformObject::kTipStep)));
       float floor = ldf32(guest_data::FloatMinusHalfPi);
@@ -156,10 +156,10 @@ GUEST_FUNCTION(0x519B0, TippingPlatformObject_Update) {
         tipping_restart_timer(self, TippingPlatformObject::kRestTime);
       }
       tipping_store_tilt(scene, tilt);
-    } else if (target == kRestingBody) {
+    } else if (target == kTipRestingBody) {
       c.icall_this(site(10), guest_addr::CountdownTimer_Update, self + TippingPlatformObject::kTimer);
       if (c.al() != 0) st16(self + TippingPlatformObject::kTipState, 3);
-    } else if (target == kReturningBody) {
+    } else if (target == kTipReturningBody) {
       tilt = static_cast<float>(c.fprec(static_cast<double>(tilt) + ldf32(self + TippingPlatformObject::kReturnStep)));
       if (tilt > zero) {
         tilt = zero;
