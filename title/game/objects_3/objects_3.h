@@ -274,3 +274,31 @@ inline constexpr uint32_t kMessageRetracted = 0x20;
 inline constexpr uint32_t kNotifySlot = 1;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace DirectedMoverObject
+
+// The bound companion: created at the default point and bound to an owner's attachment point.
+namespace BoundCompanion {
+inline constexpr uint32_t kCreateFlags = 2;
+inline constexpr uint32_t kScaleOneBits = 0x3F800000u;
+inline constexpr uint32_t kFailedBinding = 0x20;  // in GameObject +552
+}  // namespace BoundCompanion
+
+// SlotCarrierObject: the fields the carried-object placement reads.
+namespace SlotCarrierPlacement {
+inline constexpr uint32_t kSlot = 1024;      // s32 resource slot of the carried object
+inline constexpr uint32_t kNodeHeight = 8;   // f32 y of a ResourceNode's placement
+inline constexpr uint32_t kSlotTypeDescriptor = 0;
+}  // namespace SlotCarrierPlacement
+
+// PlacedPathRiderObject: a path rider that starts at its placement point.
+namespace PlacedPathRiderObject {
+inline constexpr uint32_t kModeByte = 848;
+inline constexpr uint32_t kFollower = 1164;
+inline constexpr uint32_t kSpeed = 1168;
+inline constexpr uint32_t kLinkedId = 1172;
+inline constexpr uint32_t kCameraFlag = 1176;  // byte
+inline constexpr uint32_t kWord1180 = 1180;
+inline constexpr uint32_t kSize = 1184;
+inline constexpr uint32_t kRearmBit = 0x20000;  // in GameObject +952
+inline constexpr uint8_t kModeBit = 0x10;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace PlacedPathRiderObject
