@@ -302,3 +302,46 @@ inline constexpr uint32_t kRearmBit = 0x20000;  // in GameObject +952
 inline constexpr uint8_t kModeBit = 0x10;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace PlacedPathRiderObject
+
+// AnimatedGroupObject: the fields its mode methods use.
+namespace AnimatedGroupObject {
+inline constexpr uint32_t kTimerRemaining = 1224;  // f32, the base's timer pair
+inline constexpr uint32_t kTimerStart = 1228;
+inline constexpr uint32_t kMode = 1520;             // 0 follow the character, 1 aim at MarkerPoint
+inline constexpr uint32_t kSpawnOwnerId = 1116;     // of the spawned object
+inline constexpr uint32_t kModeFollow = 0;
+inline constexpr uint32_t kModeMarker = 1;
+inline constexpr uint32_t kMessageMarker = 1;
+inline constexpr uint32_t kMessageFollow = 2;
+inline constexpr uint32_t kFollowSecondsBits = 0x41200000u;  // 10.0
+inline constexpr uint32_t kSpawnKey41 = 0x410000F2u;
+inline constexpr uint32_t kSpawnKey42Follow = 0x42000060u;
+inline constexpr uint32_t kSpawnKey42Marker = 0x42000079u;
+inline constexpr uint32_t kSpawnScene = 0;          // spawn record: scene object pointer
+inline constexpr uint32_t kSpawnPosition = 4;       // spawn record: four f32
+inline constexpr uint32_t kSceneRotation = 216;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace AnimatedGroupObject
+
+// BareGroupObject: a growing, drifting shape.
+namespace BareGroupObject {
+inline constexpr uint32_t kVelocity = 1020;  // Vec4
+inline constexpr uint32_t kScale = 1036;     // Vec4
+inline constexpr uint32_t kSceneScale = 232;
+inline constexpr uint32_t kScenePosition = 200;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kModelRecord = 0x01000167u;
+inline constexpr uint32_t kModelItem = 0x0200029Eu;
+inline constexpr float kClampedScaleX = 9.0f;
+inline constexpr uint32_t kSlotStrikeWord = 32;
+inline constexpr uint32_t kSlotHitCharacter = 121;  // of the character, six words
+inline constexpr uint32_t kHitKind = 0x20;
+inline constexpr uint32_t kGroupMessage = 1;
+}  // namespace BareGroupObject
+
+// KeyedSmallObjectC's character placement.
+namespace KeyedSmallObjectCPlacement {
+inline constexpr uint32_t kNodeKey1 = 0x41000007u;
+inline constexpr uint32_t kNodeKey2 = 0x42000001u;
+inline constexpr uint32_t kPlacementNode = 0x4A000022u;
+}  // namespace KeyedSmallObjectCPlacement
