@@ -345,3 +345,30 @@ inline constexpr uint32_t kNodeKey1 = 0x41000007u;
 inline constexpr uint32_t kNodeKey2 = 0x42000001u;
 inline constexpr uint32_t kPlacementNode = 0x4A000022u;
 }  // namespace KeyedSmallObjectCPlacement
+
+// BeamChainObject: a point chain that works as a beam.
+namespace BeamChainObject {
+inline constexpr uint32_t kSize = 1348;
+inline constexpr uint32_t kSceneFlags = 952;    // bit 0 scene geometry, bit 1 scene objects
+inline constexpr uint32_t kActiveState = 1;     // of GameObject +956
+inline constexpr uint32_t kPlaced = 1260;       // ten bytes
+inline constexpr uint32_t kPoints = 10;
+inline constexpr uint32_t kCount = 1270;        // u16
+inline constexpr uint32_t kMask = 1272;         // u16
+inline constexpr uint32_t kLength = 1308;       // f32
+inline constexpr uint32_t kTarget = 1328;       // Vec4
+inline constexpr uint32_t kHitCharacter = 1344; // byte
+inline constexpr uint32_t kScenePosition = 200;
+inline constexpr uint32_t kSceneYaw = 220;
+inline constexpr uint32_t kQuerySize = 208;
+inline constexpr uint16_t kSurfaceReacts = 0x80;
+inline constexpr uint32_t kSlotStruck = 78;     // of the struck object: (query)
+inline constexpr uint32_t kSlotBlocks = 51;     // of the slot-0 object: (position, vector)
+inline constexpr uint32_t kSlotStrikeWord = 32;
+inline constexpr uint32_t kSlotStrike = 122;    // of the character, fourteen words
+inline constexpr uint32_t kStrikeKind = 0x20;
+inline constexpr uint32_t kStrikeStrengthBits = 0x3E99999Au;  // 0.3
+inline constexpr float kKnockBackZ = 2.0f;
+inline constexpr uint32_t kRotationOrder = 4;
+inline constexpr uint32_t kMatrixSize = 64;
+}  // namespace BeamChainObject
