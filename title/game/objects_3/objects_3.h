@@ -372,3 +372,39 @@ inline constexpr float kKnockBackZ = 2.0f;
 inline constexpr uint32_t kRotationOrder = 4;
 inline constexpr uint32_t kMatrixSize = 64;
 }  // namespace BeamChainObject
+
+// LaunchedObject: thrown along a direction, then flies, waits, lobs and explodes.
+namespace LaunchedObject {
+inline constexpr uint32_t kState = 1020;       // 0 waiting, 1 flying, 2 exploding, 3 finished
+inline constexpr uint32_t kParams = 1024;      // twelve words; the low byte of the first holds flags
+inline constexpr uint32_t kParamWords = 12;
+inline constexpr uint32_t kLobRangeSq = 1032;  // f32
+inline constexpr uint32_t kLobSpeed = 1036;    // f32
+inline constexpr uint32_t kWaitTime = 1044;    // f32
+inline constexpr uint32_t kHitRangeSq = 1048;  // f32
+inline constexpr uint32_t kSpread = 1052;      // f32
+inline constexpr uint32_t kLifetime = 1056;    // f32
+inline constexpr uint32_t kEffectKey = 1060;
+inline constexpr uint32_t kEffectType = 1064;
+inline constexpr uint32_t kItemId = 1068;
+inline constexpr uint32_t kFloorOffset = 1072; // f32
+inline constexpr uint32_t kVelocity = 1076;    // Vec4
+inline constexpr uint32_t kTurn = 1092;        // Vec4 axis and angle
+inline constexpr uint32_t kWaitTimer = 1108;   // CountdownTimer
+inline constexpr uint32_t kLifeTimer = 1116;   // CountdownTimer
+inline constexpr uint32_t kBlinkPhase = 1124;  // f32
+inline constexpr uint32_t kBlinkStep = 1128;   // f32
+inline constexpr uint8_t kFlagBlink = 0x01;
+inline constexpr uint8_t kFlagLifetime = 0x02;
+inline constexpr uint32_t kModelRecord = 0x010000EDu;
+inline constexpr uint32_t kDefaultItem = 0x020001D3u;
+inline constexpr uint32_t kMarkerOptions = 0x14;
+inline constexpr uint32_t kMarkerItem = 0x0200005Fu;
+inline constexpr uint32_t kMarkerRecord = 0x0100000Du;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kObjectFlags = 8;
+inline constexpr uint32_t kHeightAnswerSize = 48;
+inline constexpr uint32_t kHeightAnswerWord = 32;
+inline constexpr uint32_t kSceneRotation = 216;  // Vec4
+inline constexpr uint32_t kScenePosition = 200;  // Vec4
+}  // namespace LaunchedObject
