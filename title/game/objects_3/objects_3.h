@@ -433,3 +433,35 @@ inline constexpr uint8_t kItemTinted = 0x04;
 inline constexpr uint32_t kOptionBits = 604;     // GameObject byte
 inline constexpr uint8_t kOptionAboveFloor = 0x04;
 }  // namespace LaunchedObject
+
+// TintedOwnerObject: a GameObject owning one further object, with packed colours and tuning.
+namespace TintedOwnerObject {
+inline constexpr uint32_t kWords1020 = 1020;   // nine zero words up to +1052
+inline constexpr uint32_t kClearedWords = 9;
+inline constexpr uint32_t kTypeA = 1056;
+inline constexpr uint32_t kTypeB = 1060;
+inline constexpr uint32_t kWord1080 = 1080;
+inline constexpr uint32_t kFloat1084 = 1084;
+inline constexpr uint32_t kOwned = 1088;
+inline constexpr uint32_t kColourA = 1092;
+inline constexpr uint32_t kColourB = 1096;
+inline constexpr uint32_t kFloat1100 = 1100;
+inline constexpr uint32_t kFloat1104 = 1104;
+inline constexpr uint32_t kTimer = 1108;       // CountdownTimer
+inline constexpr uint32_t kWord1116 = 1116;
+inline constexpr uint32_t kFloat1120 = 1120;
+inline constexpr uint32_t kSize = 1124;
+inline constexpr uint32_t kTypeAValue = 0x0100000Du;
+inline constexpr uint32_t kTypeBValue = 0x060000CDu;
+inline constexpr uint32_t kColourAValue = 0xFF00FFFFu;
+inline constexpr uint8_t kColourBBytes[4] = {0x40, 0x7F, 0x00, 0x50};
+inline constexpr uint32_t kFloat1084Bits = 0x41F00000u;  // 30.0
+inline constexpr uint32_t kFloat1100Bits = 0x3ECCCCCDu;  // 0.4
+inline constexpr uint32_t kFloat1104Bits = 0x41A00000u;  // 20.0
+inline constexpr uint32_t kTimerBits = 0x40400000u;      // 3.0
+inline constexpr uint32_t kFloat1120Bits = 0x42480000u;  // 50.0
+inline constexpr uint32_t kListenerEntry = 568;
+inline constexpr uint32_t kNotifyKey1 = 0x41000155u;
+inline constexpr uint32_t kNotifyKey2 = 0x42000001u;
+inline constexpr uint32_t kNotifyMessage = 0x40;
+}  // namespace TintedOwnerObject
