@@ -465,3 +465,39 @@ inline constexpr uint32_t kNotifyKey1 = 0x41000155u;
 inline constexpr uint32_t kNotifyKey2 = 0x42000001u;
 inline constexpr uint32_t kNotifyMessage = 0x40;
 }  // namespace TintedOwnerObject
+
+// SlotCarrierObject: rises from and sinks to its base point carrying a slot's object.
+namespace SlotCarrierObject {
+inline constexpr uint32_t kState = 1020;       // 0..6
+inline constexpr uint32_t kSlot = 1024;        // s32: 1..5 carried, 6 the launch ring
+inline constexpr uint32_t kGuard = 1028;       // byte
+inline constexpr uint32_t kParamWord = 1032;
+inline constexpr uint32_t kSpeed = 1036;       // f32
+inline constexpr uint32_t kRiseSq = 1040;      // f32
+inline constexpr uint32_t kDistanceSq = 1044;  // f32
+inline constexpr uint32_t kTimer = 1048;       // CountdownTimer
+inline constexpr uint32_t kSize = 1056;
+inline constexpr uint32_t kStates = 7;
+inline constexpr uint32_t kStateRest = 0;
+inline constexpr uint32_t kStateWait = 1;
+inline constexpr uint32_t kStateSinking = 2;
+inline constexpr uint32_t kStateBase = 3;
+inline constexpr uint32_t kStateRising = 4;
+inline constexpr uint32_t kStateTop = 5;
+inline constexpr uint32_t kStateReleased = 6;
+inline constexpr uint32_t kRingSlot = 6;
+inline constexpr uint32_t kForwardSlot = 7;
+inline constexpr uint32_t kSkippedForwardSlot = 2;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kSoundArrive = 0x1AF005A6u;
+inline constexpr uint32_t kSoundRelease = 0x1AF005A7u;
+inline constexpr uint32_t kWaitSecondsBits = 0x3F800000u;  // 1.0
+inline constexpr uint32_t kParamRecord = 24;   // message record: pointer to the pair data
+inline constexpr uint32_t kParamValue = 4;     // word of the first pair
+inline constexpr uint32_t kLoadState = 16;     // of a ResourceNode
+inline constexpr uint32_t kRingCount = 5;
+inline constexpr uint32_t kRingKey41 = 0x41000175u;
+inline constexpr uint32_t kRingKey42 = 0x41000001u;
+inline constexpr uint32_t kRingRecordWords = 12;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace SlotCarrierObject
