@@ -254,6 +254,21 @@ inline constexpr uint32_t kScaleOneBits = 0x3F800000u;
 inline constexpr uint32_t kContactFlags = 10;   // u16 of the scene object's model record
 inline constexpr uint32_t kMatrixSize = 64;
 inline constexpr uint32_t kScenePosition = 200;  // Vec4 of the scene object
+inline constexpr uint32_t kRecord = 1024;       // the 56-byte parameter record
+inline constexpr uint32_t kModelRecordKey = 1024;
+inline constexpr uint32_t kModelItemParam = 1028;
+inline constexpr uint32_t kCompanionType = 1040;
+inline constexpr uint32_t kCompanionModel = 1044;
+inline constexpr uint32_t kCompanion = 1084;
+inline constexpr uint32_t kSize = 1088;
+inline constexpr uint32_t kStartSpeedBits = 0x3F19999Au;  // 0.6
+inline constexpr uint32_t kSlotSetupWithout = 14;
+inline constexpr uint32_t kLinkedBitsCleared = 2;
+inline constexpr uint32_t kLinkedBitsSet = 1;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kCompanionPoint = 0x10000058u;
+inline constexpr uint32_t kSoundFlight = 0x1AF005A0u;
+inline constexpr uint32_t kReleasedBit = 0x20;  // in the companion's GameObject +552
 }  // namespace CompanionSpawnerObject
 
 // DirectedMoverObject: slides out from its home point along a direction and back.
@@ -273,6 +288,11 @@ inline constexpr uint32_t kMessageExtended = 0x10;
 inline constexpr uint32_t kMessageRetracted = 0x20;
 inline constexpr uint32_t kNotifySlot = 1;
 inline constexpr uint32_t kScenePosition = 200;
+inline constexpr uint32_t kSize = 1056;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kRotationOrder = 4;
+inline constexpr uint32_t kMatrixSize = 64;
+inline constexpr uint32_t kSceneRotation = 216;
 }  // namespace DirectedMoverObject
 
 // The bound companion: created at the default point and bound to an owner's attachment point.
@@ -432,6 +452,7 @@ inline constexpr uint32_t kItemFlags = 100;      // byte
 inline constexpr uint8_t kItemTinted = 0x04;
 inline constexpr uint32_t kOptionBits = 604;     // GameObject byte
 inline constexpr uint8_t kOptionAboveFloor = 0x04;
+inline constexpr uint32_t kSize = 1132;
 }  // namespace LaunchedObject
 
 // TintedOwnerObject: a GameObject owning one further object, with packed colours and tuning.
