@@ -522,3 +522,46 @@ inline constexpr uint32_t kRingKey42 = 0x41000001u;
 inline constexpr uint32_t kRingRecordWords = 12;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace SlotCarrierObject
+
+// The group classes: the timed animated base, the animated group object, the bare group object
+// and the parameter-block group object, and the small methods beside them.
+namespace GroupObjects {
+inline constexpr uint32_t kTimedBaseTimer = 1504;     // CountdownTimer of AnimatedTimedBase
+inline constexpr uint32_t kBareSize = 1052;
+inline constexpr uint32_t kAnimatedSize = 1524;
+inline constexpr uint32_t kParamBlockSize = 1200;
+inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kSetupTimer = 1224;         // the base's timer pair
+inline constexpr uint32_t kSetupSecondsBits = 0x40400000u;  // 3.0
+inline constexpr uint32_t kMode = 1520;
+inline constexpr uint32_t kPuffType = 0x0400006Au;
+inline constexpr uint32_t kLifeWord = 944;
+inline constexpr uint32_t kRecordKey = 1188;
+inline constexpr uint32_t kItemParam = 1192;
+inline constexpr uint32_t kWord1196 = 1196;
+inline constexpr uint32_t kRecordKeyValue = 0x010000EDu;
+inline constexpr uint32_t kItemParamValue = 0x020000DBu;
+inline constexpr uint32_t kWord1196Bits = 0x41A00000u;  // 20.0
+inline constexpr uint32_t kToggle = 1020;             // u16
+inline constexpr uint32_t kToggleOn = 1;
+inline constexpr uint32_t kToggleOff = 0x1000;
+inline constexpr uint32_t kVariantModel = 0x02000175u;
+inline constexpr uint32_t kWords1028 = 1028;          // eight words
+inline constexpr uint32_t kClearedWords = 8;
+}  // namespace GroupObjects
+
+// KeyedSmallObjectC: a SmallObject keyed by two keys with two parameters.
+namespace KeyedSmallObjectC {
+inline constexpr uint32_t kParamA = 140;
+inline constexpr uint32_t kParamB = 144;
+inline constexpr uint32_t kKey = 220;
+inline constexpr uint32_t kKey2 = 224;
+inline constexpr uint32_t kSize = 300;
+}  // namespace KeyedSmallObjectC
+
+// The placed-object group's destructors: an owned object and the follower-chain node.
+namespace PlacedGroupDestruct {
+inline constexpr uint32_t kOwned = 1028;        // TimerVariantObject
+inline constexpr uint32_t kChainNode = 884;     // ParamBlockObject's follower-chain ListNode
+inline constexpr uint32_t kSlotDelete = 0;
+}  // namespace PlacedGroupDestruct
