@@ -565,3 +565,17 @@ inline constexpr uint32_t kOwned = 1028;        // TimerVariantObject
 inline constexpr uint32_t kChainNode = 884;     // ParamBlockObject's follower-chain ListNode
 inline constexpr uint32_t kSlotDelete = 0;
 }  // namespace PlacedGroupDestruct
+
+// The chained wave drivers and the arc-rate object.
+namespace ChainWave {
+inline constexpr uint32_t kAngle = 1024;       // f32, DriveChainWaveFromAngle
+inline constexpr uint32_t kArcState = 1020;    // u16: 0 rising, 1 falling, other holding
+inline constexpr uint32_t kArcStep = 1024;     // f32
+inline constexpr uint32_t kArcAngle = 1028;    // f32
+inline constexpr uint32_t kTravelWord = 1020;  // cleared by the travelling wave
+inline constexpr uint32_t kFullTurnBits = 0x40C90FDBu;  // 6.2831855
+inline constexpr uint32_t kHalfTurnBits = 0x40490FDBu;  // 3.1415927
+inline constexpr float kAmplitude = 2.0f;
+inline constexpr float kBase = 2.0f;
+inline constexpr uint32_t kSlotTypeDescriptor = 0;
+}  // namespace ChainWave
