@@ -579,3 +579,18 @@ inline constexpr float kAmplitude = 2.0f;
 inline constexpr float kBase = 2.0f;
 inline constexpr uint32_t kSlotTypeDescriptor = 0;
 }  // namespace ChainWave
+
+// TimedPairObject and the rate objects: bobbing and spinning placed objects.
+namespace BobSpin {
+inline constexpr uint32_t kPhase = 1176;         // f32, TimedPairObject
+inline constexpr uint32_t kAmplitude = 1180;     // f32
+inline constexpr uint32_t kOffsetY = 1100;       // f32, TimedObject offset vector y
+inline constexpr uint32_t kRate = 1020;          // f32, rate objects
+inline constexpr uint32_t kFactor = 1024;        // f32
+inline constexpr uint32_t kSceneAngleZ = 224;    // f32
+inline constexpr uint32_t kPairModel = 0x0200000Eu;
+inline constexpr uint32_t kRateModel = 0x020000DAu;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kParamRecord = 24;     // message record: pointer to the pair data
+inline constexpr uint32_t kParamValue = 4;
+}  // namespace BobSpin
