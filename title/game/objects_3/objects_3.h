@@ -594,3 +594,29 @@ inline constexpr uint32_t kGroupMask = 3;
 inline constexpr uint32_t kParamRecord = 24;     // message record: pointer to the pair data
 inline constexpr uint32_t kParamValue = 4;
 }  // namespace BobSpin
+
+// The timed rate objects and the eight-slot sequencer.
+namespace TimedRate {
+inline constexpr uint32_t kASpeed = 1176;       // f32
+inline constexpr uint32_t kAFactor = 1180;      // f32
+inline constexpr uint32_t kAPhase = 1184;       // f32
+inline constexpr uint32_t kAAmplitude = 1188;   // f32
+inline constexpr uint32_t kOffset = 1096;       // Vec4, the TimedObject offset vector
+inline constexpr uint32_t kBLevel = 1176;       // f32
+inline constexpr uint32_t kBStep = 1180;        // f32
+inline constexpr uint32_t kBThreshold = 1184;   // f32
+inline constexpr uint32_t kSceneAngleX = 216;   // f32
+inline constexpr uint32_t kModel = 0x02000175u;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kTiltedBits = 0xBFC90FDBu;  // -pi/2
+inline constexpr uint32_t kParamRecord = 24;
+inline constexpr uint32_t kParamValue = 4;
+}  // namespace TimedRate
+
+namespace TimerArcObject {
+inline constexpr uint32_t kPhases = 1028;   // eight f32
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kRate = 1060;     // f32
+inline constexpr uint32_t kSpacing = 1064;  // f32
+inline constexpr uint32_t kMessage = 1;
+}  // namespace TimerArcObject
