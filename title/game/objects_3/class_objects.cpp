@@ -33,9 +33,9 @@ uint32_t class_create(GuestContext& c, GuestSite site, uint32_t size, uint32_t v
 }  // namespace
 
 GUEST_FUNCTION(0x56340, LaunchedObject_Create) {
-  uint32_t self = class_create(c, site, LaunchedObject::kSize, guest_data::LaunchedObject_vtable);
+  uint32_t self = class_create(c, site, LaunchedObjectFields::kSize, guest_data::LaunchedObject_vtable);
   if (self != 0) {
-    for (uint32_t t : {LaunchedObject::kWaitTimer, LaunchedObject::kLifeTimer}) {
+    for (uint32_t t : {LaunchedObjectFields::kWaitTimer, LaunchedObjectFields::kLifeTimer}) {
       st32(self + t + CountdownTimer::kRemaining, 0);
       st32(self + t + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
     }
@@ -66,7 +66,7 @@ GUEST_FUNCTION(0x55110, LaunchedObject_Launch) {
   uint32_t self = c.g_ecx;
   uint32_t d = c.arg(0);
   GuestVec4 dv{d};
-  GuestVec4{self + LaunchedObject::kVelocity}.copy_from(dv);
+  GuestVec4{self + LaunchedObjectFields::kVelocity}.copy_from(dv);
   {
     GuestLocal copy(c, 16);
     GuestVec4 n{copy.addr()};
@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x55110, LaunchedObject_Launch) {
     }
     c.icall_this(site(1), guest_addr::BuildTurnAxis, self, copy.addr());
   }
-  st32(self + LaunchedObject::kState, LaunchedObject::kStateFlying);
+  st32(self + LaunchedObjectFields::kState, LaunchedObjectFields::kStateFlying);
   c.ret(4);
 }
 

@@ -22,12 +22,12 @@
 GUEST_FUNCTION(0x54590, LaunchedObject_Setup) {
   uint32_t self = c.g_ecx;
   uint32_t params = c.arg(0);
-  guest_fill32(self + LaunchedObject::kVelocity, 0, 4);
-  st32(self + LaunchedObject::kState, 0);
-  st32(self + LaunchedObject::kWaitTimer + CountdownTimer::kRemaining, 0);
-  st32(self + LaunchedObject::kWaitTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
-  st32(self + LaunchedObject::kBlinkPhase, 0);
-  st32(self + LaunchedObject::kBlinkStep, 0);
+  guest_fill32(self + LaunchedObjectFields::kVelocity, 0, 4);
+  st32(self + LaunchedObjectFields::kState, 0);
+  st32(self + LaunchedObjectFields::kWaitTimer + CountdownTimer::kRemaining, 0);
+  st32(self + LaunchedObjectFields::kWaitTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+  st32(self + LaunchedObjectFields::kBlinkPhase, 0);
+  st32(self + LaunchedObjectFields::kBlinkStep, 0);
   uint32_t result = 0xFFFFFFFFu;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
@@ -37,22 +37,22 @@ GUEST_FUNCTION(0x54590, LaunchedObject_Setup) {
     result = 2;
   } else {
     if (params != 0) {
-      guest_copy(self + LaunchedObject::kParams, params, 4 * LaunchedObject::kParamWords);
+      guest_copy(self + LaunchedObjectFields::kParams, params, 4 * LaunchedObjectFields::kParamWords);
     } else {
-      guest_fill32(self + LaunchedObject::kParams, 0, LaunchedObject::kParamWords);
-      st32(self + LaunchedObject::kItemId, LaunchedObject::kDefaultItem);
+      guest_fill32(self + LaunchedObjectFields::kParams, 0, LaunchedObjectFields::kParamWords);
+      st32(self + LaunchedObjectFields::kItemId, LaunchedObjectFields::kDefaultItem);
     }
-    c.icall_cdecl(site(3), guest_addr::SortedKeyTable_Find, LaunchedObject::kModelRecord);
+    c.icall_cdecl(site(3), guest_addr::SortedKeyTable_Find, LaunchedObjectFields::kModelRecord);
     uint32_t record = c.g_eax;
     if (record != 0) {
-      c.icall_cdecl(site(4), guest_addr::CreateItemForTypedRecord, record, ld32(self + LaunchedObject::kItemId));
+      c.icall_cdecl(site(4), guest_addr::CreateItemForTypedRecord, record, ld32(self + LaunchedObjectFields::kItemId));
       uint32_t item = c.g_eax;
       if (item != 0) {
         c.icall_this(site(5), guest_addr::SceneObject_Attach, scene, item);
         c.icall_this(site(6), guest_addr::Random_Float, guest_data::GameRandomSeed);
         double r = c.fpop();
         double k = c.fprec_mul(ldf32(guest_data::FloatDegreesToRadians), c.fprec_mul(ldf32(guest_data::Float_2F775C), r));
-        uint32_t rot = scene + LaunchedObject::kSceneRotation;
+        uint32_t rot = scene + LaunchedObjectFields::kSceneRotation;
         stf32(rot + Vec4::kX, static_cast<float>(c.fprec_add(ldf32(rot + Vec4::kX), k)));
         stf32(rot + Vec4::kZ, static_cast<float>(c.fprec_add(ldf32(rot + Vec4::kZ), k)));
         st8(scene + PlacedScene::kTransformValid, 0);
@@ -62,16 +62,16 @@ GUEST_FUNCTION(0x54590, LaunchedObject_Setup) {
   }
   bool answered = false;
   {
-    GuestLocal answer(c, LaunchedObject::kHeightAnswerSize);
+    GuestLocal answer(c, LaunchedObjectFields::kHeightAnswerSize);
     if (scene != 0) {
       c.icall_cdecl(site(7), guest_addr::InvokeLinked324Slot75, answer.addr(), scene);
       answered = c.al() != 0;
     }
     if (answered) {
-      uint32_t height = ld32(answer.addr() + LaunchedObject::kHeightAnswerWord);
-      st32(self + LaunchedObject::kFloorOffset, height);
+      uint32_t height = ld32(answer.addr() + LaunchedObjectFields::kHeightAnswerWord);
+      st32(self + LaunchedObjectFields::kFloorOffset, height);
       if (node != 0) {
-        uint32_t y = scene + LaunchedObject::kScenePosition + Vec4::kY;
+        uint32_t y = scene + LaunchedObjectFields::kScenePosition + Vec4::kY;
         stf32(y, static_cast<float>(c.fprec_add(ldf32(y), std::bit_cast<float>(height))));
         st8(scene + PlacedScene::kTransformValid, 0);
       }
@@ -79,16 +79,16 @@ GUEST_FUNCTION(0x54590, LaunchedObject_Setup) {
       result = 0xFFFFFFFFu;
     }
   }
-  c.icall_this(site(8), guest_addr::GameObject_EnsureAttachment, self, LaunchedObject::kMarkerOptions,
-               ld32(guest_data::MarkerHeight), LaunchedObject::kMarkerItem, LaunchedObject::kMarkerRecord);
+  c.icall_this(site(8), guest_addr::GameObject_EnsureAttachment, self, LaunchedObjectFields::kMarkerOptions,
+               ld32(guest_data::MarkerHeight), LaunchedObjectFields::kMarkerItem, LaunchedObjectFields::kMarkerRecord);
   if (scene != 0) {
     c.icall_this(site(9), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
-                 LaunchedObject::kGroupMask);
+                 LaunchedObjectFields::kGroupMask);
   }
-  c.icall_this(site(10), guest_addr::GameObject_SetFlags, self, LaunchedObject::kObjectFlags);
-  if ((ld8(self + LaunchedObject::kParams) & LaunchedObject::kFlagLifetime) != 0) {
-    st32(self + LaunchedObject::kLifeTimer + CountdownTimer::kRemaining, ld32(self + LaunchedObject::kLifetime));
-    st32(self + LaunchedObject::kLifeTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+  c.icall_this(site(10), guest_addr::GameObject_SetFlags, self, LaunchedObjectFields::kObjectFlags);
+  if ((ld8(self + LaunchedObjectFields::kParams) & LaunchedObjectFields::kFlagLifetime) != 0) {
+    st32(self + LaunchedObjectFields::kLifeTimer + CountdownTimer::kRemaining, ld32(self + LaunchedObjectFields::kLifetime));
+    st32(self + LaunchedObjectFields::kLifeTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
   c.g_eax = result;
   c.ret(4);

@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace Launched = LaunchedObject;
+namespace Launched = LaunchedObjectFields;
 
 // The four case bodies the state switch's jump table names.
 constexpr uint32_t kLaunchedFlyingBody = guest_addr::LaunchedObject_Update + 0x93;

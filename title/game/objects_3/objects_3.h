@@ -394,7 +394,7 @@ inline constexpr uint32_t kMatrixSize = 64;
 }  // namespace BeamChainObject
 
 // LaunchedObject: thrown along a direction, then flies, waits, lobs and explodes.
-namespace LaunchedObject {
+namespace LaunchedObjectFields {
 inline constexpr uint32_t kState = 1020;       // 0 waiting, 1 flying, 2 exploding, 3 finished
 inline constexpr uint32_t kParams = 1024;      // twelve words; the low byte of the first holds flags
 inline constexpr uint32_t kParamWords = 12;
@@ -453,7 +453,7 @@ inline constexpr uint8_t kItemTinted = 0x04;
 inline constexpr uint32_t kOptionBits = 604;     // GameObject byte
 inline constexpr uint8_t kOptionAboveFloor = 0x04;
 inline constexpr uint32_t kSize = 1132;
-}  // namespace LaunchedObject
+}  // namespace LaunchedObjectFields
 
 // TintedOwnerObject: a GameObject owning one further object, with packed colours and tuning.
 namespace TintedOwnerObject {
@@ -620,3 +620,24 @@ inline constexpr uint32_t kRate = 1060;     // f32
 inline constexpr uint32_t kSpacing = 1064;  // f32
 inline constexpr uint32_t kMessage = 1;
 }  // namespace TimerArcObject
+
+// The riser and extender placement methods.
+namespace RiserPlacement {
+inline constexpr uint32_t kStartPoint = 672;     // GameObject start point, Vec4
+inline constexpr uint32_t kSnapshot = 704;       // GameObject snapshot position, Vec4
+inline constexpr uint32_t kPendingMessage = 1044;
+inline constexpr uint32_t kOffset = 1056;        // Vec4
+inline constexpr uint32_t kScenePosition = 200;
+inline constexpr uint32_t kSceneAngles = 216;    // f32 about X, Y, Z
+inline constexpr uint32_t kMatrixSize = 64;
+}  // namespace RiserPlacement
+
+namespace ExtenderParams {
+inline constexpr uint32_t kExtendStep = 1020;
+inline constexpr uint32_t kRetractStep = 1024;
+inline constexpr uint32_t kFullExtension = 1028;
+inline constexpr uint32_t kHoldTime = 1032;
+inline constexpr uint32_t kPauseTime = 1036;
+inline constexpr uint32_t kSixth = 1040;
+inline constexpr uint32_t kNodeWord72 = 72;
+}  // namespace ExtenderParams
