@@ -641,3 +641,23 @@ inline constexpr uint32_t kPauseTime = 1036;
 inline constexpr uint32_t kSixth = 1040;
 inline constexpr uint32_t kNodeWord72 = 72;
 }  // namespace ExtenderParams
+
+// The model set-ups and the messages to the active character.
+namespace ModelSetups {
+inline constexpr uint32_t kHeldId = 1024;
+inline constexpr uint32_t kRotationMode = 128;   // scene byte
+inline constexpr uint8_t kRotationModeValue = 5;
+inline constexpr uint32_t kSceneScale = 232;     // Vec4
+inline constexpr uint32_t kScaleBits = 0x40400000u;  // 3.0
+inline constexpr uint32_t kIdModel = 0x040000B7u;
+inline constexpr uint32_t kModelE1 = 0x020000E1u;
+inline constexpr uint32_t kModelE2 = 0x020000E2u;
+inline constexpr uint32_t kModelE2Type = 0x010000A2u;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kEventSize = 76;
+inline constexpr uint32_t kEventWord56 = 56;
+inline constexpr uint32_t kEventWord68 = 68;
+inline constexpr uint32_t kSlotStrikeWord = 32;
+inline constexpr uint32_t kSlotMessage = 121;    // of the character, six words
+inline constexpr uint32_t kMessage = 32;
+}  // namespace ModelSetups
