@@ -661,3 +661,31 @@ inline constexpr uint32_t kSlotStrikeWord = 32;
 inline constexpr uint32_t kSlotMessage = 121;    // of the character, six words
 inline constexpr uint32_t kMessage = 32;
 }  // namespace ModelSetups
+
+// The path convoy: a spawner of seven travellers and the follower chain of GameObject +884.
+namespace PathConvoy {
+inline constexpr uint32_t kChainNode = 884;       // GameObject ListNode
+inline constexpr uint32_t kTimer = 1020;          // spawner CountdownTimer
+inline constexpr uint32_t kPathId = 1028;         // spawner
+inline constexpr uint32_t kFollower = 1028;       // traveller: owned PathFollowerTimed
+inline constexpr uint32_t kLastAnimation = 1032;  // traveller
+inline constexpr uint32_t kAnimationIndex = 1036; // traveller
+inline constexpr uint32_t kFollowerSize = 92;
+inline constexpr uint32_t kFollowerPosition = 8;  // Vec4 of the follower
+inline constexpr uint32_t kNoPath = 0xFFFFFFFFu;
+inline constexpr uint32_t kEmptyPath = 0x0B000000u;
+inline constexpr uint32_t kSpawnKey41 = 0x410000B4u;
+inline constexpr uint32_t kSpawnKey42 = 0x42000001u;
+inline constexpr uint32_t kSpawnCount = 7;
+inline constexpr uint32_t kSpawnRecordSize = 8;   // {animation ID, f32 x offset}
+inline constexpr uint32_t kSpawnAnimation = 0;
+inline constexpr uint32_t kSpawnOffset = 4;
+inline constexpr float kAdvanceStep = 0.1f;
+inline constexpr uint32_t kTimerBits = 0x40800000u;  // 4.0
+inline constexpr uint32_t kAttachHead = 316;      // scene object: list node (+4) of the first item
+inline constexpr uint32_t kItemNode = 4;
+inline constexpr uint32_t kItemWord28 = 28;
+inline constexpr uint32_t kSlotItemAnimate = 6;
+inline constexpr uint32_t kSlotDelete = 0;
+inline constexpr uint32_t kScenePosition = 200;
+}  // namespace PathConvoy
