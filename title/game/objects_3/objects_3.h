@@ -689,3 +689,34 @@ inline constexpr uint32_t kSlotItemAnimate = 6;
 inline constexpr uint32_t kSlotDelete = 0;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace PathConvoy
+
+// ParamBlockObject: a GameObject with a countdown timer and a parameter block member.
+namespace ParamBlockObject3024E8 {
+inline constexpr uint32_t kEventId = 588;
+inline constexpr uint32_t kWord592 = 592;
+inline constexpr uint32_t kModelVariant = 852;
+inline constexpr uint32_t kModelType = 856;
+inline constexpr uint32_t kLifeWord = 944;
+inline constexpr uint32_t kAnimation = 964;
+inline constexpr uint32_t kEventCount = 968;
+inline constexpr uint32_t kValue = 1024;         // f32, read by model entry 0
+inline constexpr uint32_t kTimer = 1028;         // CountdownTimer
+inline constexpr uint32_t kParamBlock = 1036;
+inline constexpr uint32_t kRecordType = 40;      // resource record
+inline constexpr uint32_t kRecordVariant = 44;
+inline constexpr uint32_t kRecordSeconds = 56;   // s32
+inline constexpr uint32_t kEventRecordId = 12;
+inline constexpr int32_t kDefaultSeconds = 10;
+inline constexpr uint32_t kSetupModel = 0x0300002Eu;
+inline constexpr uint32_t kSwitchedModel = 0x03000030u;
+inline constexpr uint32_t kEffectType = 0x0400006Au;
+inline constexpr uint32_t kDefaultAnimation = 0x09000004u;
+inline constexpr uint32_t kSwitchAnimation = 0x0900002Au;
+inline constexpr uint32_t kCycleEvent = 0x16000001u;
+inline constexpr uint32_t kValueBits = 0x41200000u;  // 10.0
+inline constexpr uint32_t kSlotParamBlock = 83;
+inline constexpr uint32_t kSeedMultiplier = 1664525u;
+inline constexpr uint32_t kSeedIncrement = 1013904223u;
+inline constexpr uint32_t kAttachHead = 316;
+inline constexpr uint32_t kItemNode = 4;
+}  // namespace ParamBlockObject3024E8
