@@ -720,3 +720,11 @@ inline constexpr uint32_t kSeedIncrement = 1013904223u;
 inline constexpr uint32_t kAttachHead = 316;
 inline constexpr uint32_t kItemNode = 4;
 }  // namespace ParamBlockObject3024E8
+
+// The saved one-bit flags of GameObject +956 and TimerIdObjectB's set-up.
+namespace SavedFlags {
+inline constexpr uint32_t kBit0 = 1;
+inline constexpr uint32_t kBit3 = 8;
+inline constexpr uint32_t kTimerId = 1028;   // TimerIdObjectB: s32 ID
+inline constexpr uint32_t kSeconds = 1032;   // f32
+}  // namespace SavedFlags
