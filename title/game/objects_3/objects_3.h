@@ -728,3 +728,20 @@ inline constexpr uint32_t kBit3 = 8;
 inline constexpr uint32_t kTimerId = 1028;   // TimerIdObjectB: s32 ID
 inline constexpr uint32_t kSeconds = 1032;   // f32
 }  // namespace SavedFlags
+
+// CycleSelectorObject: turns to the heading of its index and spins four of its five parts.
+namespace CycleSelectorObject {
+inline constexpr uint32_t kParts = 1020;     // five part pointers
+inline constexpr uint32_t kPartCount = 5;
+inline constexpr uint32_t kRunningAngle = 1040;
+inline constexpr uint32_t kHeading = 1044;
+inline constexpr uint32_t kTarget = 1048;
+inline constexpr uint32_t kIndex = 1056;
+inline constexpr uint32_t kRotationMode = 128;   // scene byte
+inline constexpr uint8_t kRotationModeValue = 4;
+inline constexpr uint32_t kTransformFlags = 124; // part byte
+inline constexpr uint8_t kTransformFlagsValue = 0x13;
+inline constexpr uint32_t kRotation = 216;       // Vec4, +220 the heading
+inline constexpr uint32_t kRecord = 0x010000A2u;
+inline constexpr float kStep = 0.02f;
+}  // namespace CycleSelectorObject
