@@ -640,6 +640,9 @@ inline constexpr uint32_t kHoldTime = 1032;
 inline constexpr uint32_t kPauseTime = 1036;
 inline constexpr uint32_t kSixth = 1040;
 inline constexpr uint32_t kNodeWord72 = 72;
+inline constexpr uint32_t kExtension = 1048;
+inline constexpr uint32_t kTimer = 1052;      // CountdownTimer
+inline constexpr uint32_t kCreditId = 1060;
 }  // namespace ExtenderParams
 
 // The model set-ups and the messages to the active character.
@@ -699,6 +702,7 @@ inline constexpr uint32_t kModelType = 856;
 inline constexpr uint32_t kLifeWord = 944;
 inline constexpr uint32_t kAnimation = 964;
 inline constexpr uint32_t kEventCount = 968;
+inline constexpr uint32_t kWord1020 = 1020;
 inline constexpr uint32_t kValue = 1024;         // f32, read by model entry 0
 inline constexpr uint32_t kTimer = 1028;         // CountdownTimer
 inline constexpr uint32_t kParamBlock = 1036;
@@ -737,6 +741,7 @@ inline constexpr uint32_t kRunningAngle = 1040;
 inline constexpr uint32_t kHeading = 1044;
 inline constexpr uint32_t kTarget = 1048;
 inline constexpr uint32_t kIndex = 1056;
+inline constexpr uint32_t kCount = 1052;
 inline constexpr uint32_t kRotationMode = 128;   // scene byte
 inline constexpr uint8_t kRotationModeValue = 4;
 inline constexpr uint32_t kTransformFlags = 124; // part byte
@@ -745,3 +750,32 @@ inline constexpr uint32_t kRotation = 216;       // Vec4, +220 the heading
 inline constexpr uint32_t kRecord = 0x010000A2u;
 inline constexpr float kStep = 0.02f;
 }  // namespace CycleSelectorObject
+
+// WeightSwitch: a TimedObject that sinks under weight and rises again.
+namespace WeightSwitchFields {
+inline constexpr uint32_t kState = 1176;        // u16 0..4
+inline constexpr uint32_t kUpState = 1178;      // u16
+inline constexpr uint32_t kDownState = 1180;    // u16
+inline constexpr uint32_t kRiseStep = 1184;     // f32
+inline constexpr uint32_t kSinkStep = 1188;     // f32
+inline constexpr uint32_t kTravel = 1192;       // f32
+inline constexpr uint32_t kWord1196 = 1196;
+inline constexpr uint32_t kProgressFlag = 1200;
+inline constexpr uint32_t kBottomValue = 1204;
+inline constexpr uint32_t kHalf1208 = 1208;     // u16
+inline constexpr uint32_t kRiseStepBits = 0x3BA3D70Au;  // 0.005
+inline constexpr uint32_t kSinkStepBits = 0x3C23D70Au;  // 0.01
+inline constexpr uint32_t kTravelBits = 0x3F800000u;    // 1.0
+}  // namespace WeightSwitchFields
+
+// TimedRiserObject fields beyond the placement ones.
+namespace TimedRiserFields {
+inline constexpr uint32_t kRaiseHeight = 1020;
+inline constexpr uint32_t kLoweredHeight = 1024;
+inline constexpr uint32_t kRampHeight = 1028;
+inline constexpr uint32_t kRaiseRate = 1032;
+inline constexpr uint32_t kLowerRate = 1036;
+inline constexpr uint32_t kCountdown = 1040;
+inline constexpr uint32_t kSoundList = 1072;   // two words
+inline constexpr uint32_t kCountdownRunning = 1080;  // byte
+}  // namespace TimedRiserFields
