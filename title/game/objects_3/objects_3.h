@@ -766,6 +766,9 @@ inline constexpr uint32_t kHalf1208 = 1208;     // u16
 inline constexpr uint32_t kRiseStepBits = 0x3BA3D70Au;  // 0.005
 inline constexpr uint32_t kSinkStepBits = 0x3C23D70Au;  // 0.01
 inline constexpr uint32_t kTravelBits = 0x3F800000u;    // 1.0
+inline constexpr uint32_t kLinkedState = 1212;     // LinkedWeightSwitch: the linked object's state
+inline constexpr uint32_t kLinkedActedOn = 1216;   // the linked state last acted on
+inline constexpr uint32_t kLinkedSize = 1220;
 }  // namespace WeightSwitchFields
 
 // TimedRiserObject fields beyond the placement ones.

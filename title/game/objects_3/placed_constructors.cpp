@@ -5,6 +5,7 @@
 #include "title/game/object_core/countdown_timer.h"
 #include "title/game/object_core/game_object.h"
 #include "title/game/objects_3/objects_3.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
@@ -107,3 +108,23 @@ GUEST_FUNCTION(0x5A140, CycleSelectorObject_Construct) {
   st32(self + Cycle::kCount, 5);
   ctor_done(c, self);
 }
+
+// A 1,220-byte block with the weight switch built in it, the linked class's table and its two
+// states, or 0. The exception frame the title opens around the construction has no documented
+// handler here and stays out.
+GUEST_FUNCTION(0x5A440, LinkedWeightSwitch_Create) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, WeightSwitchFields::kLinkedSize, 0u);
+  uint32_t self = c.g_eax;
+  if (self != 0) {
+    c.call_this(site(2), WeightSwitch_Construct, self);
+    st32(self, guest_data::LinkedWeightSwitch_vtable);
+    st32(self + WeightSwitchFields::kLinkedState, 2);
+    st32(self + WeightSwitchFields::kLinkedActedOn, 1);
+  }
+  c.g_eax = self;
+  c.ret(0);
+}
+
+// The creator entered past the start of its exception-frame set-up: the same allocation and
+// construction.
+GUEST_ENTRY(0x5A44D, LinkedWeightSwitch_Create_Entry5A44D, LinkedWeightSwitch_Create);

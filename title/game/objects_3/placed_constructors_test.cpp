@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
@@ -88,6 +89,29 @@ TEST_F(PlacedConstructorsTest, CycleSelector) {
   EXPECT_EQ(floats_at(kObj + 1044, 2), (std::vector<float>{0.75f, 0.75f}));
   EXPECT_EQ(ld32(kObj + 1052), 5u);
   EXPECT_EQ(ld32(kObj + 1056), 0u);
+}
+
+}  // namespace placed_constructors_test
+
+namespace placed_constructors_test {
+
+TEST_F(PlacedConstructorsTest, LinkedWeightSwitchCreate) {
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  auto& base = fake(guest_addr::TimedObject_Construct, "TimedObject_Construct");
+  call_std(LinkedWeightSwitch_Create);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(alloc.call(0).args[0], 1220u);
+  EXPECT_TRUE(base.calls().empty());
+  alloc.returns(kObj);
+  for (int via_entry = 0; via_entry < 2; ++via_entry) {
+    st32(kObj + 1212, 0);
+    via_entry != 0 ? icall_std(guest_addr::LinkedWeightSwitch_Create_Entry5A44D) : call_std(LinkedWeightSwitch_Create);
+    EXPECT_EQ(c.g_eax, kObj);
+    EXPECT_EQ(ld32(kObj), guest_data::LinkedWeightSwitch_vtable);
+    EXPECT_EQ(ld32(kObj + 1212), 2u);
+    EXPECT_EQ(ld32(kObj + 1216), 1u);
+    EXPECT_EQ(floats_at(kObj + 1184, 3), (std::vector<float>{0.005f, 0.01f, 1.0f}));
+  }
 }
 
 }  // namespace placed_constructors_test
