@@ -782,3 +782,9 @@ inline constexpr uint32_t kCountdown = 1040;
 inline constexpr uint32_t kSoundList = 1072;   // two words
 inline constexpr uint32_t kCountdownRunning = 1080;  // byte
 }  // namespace TimedRiserFields
+
+// The placed-object group's small-object classes and the activation flag.
+namespace PlacedSmallObjects {
+inline constexpr uint32_t kSize = 296;
+inline constexpr uint32_t kActivationFlag = 0x4400013Cu;
+}  // namespace PlacedSmallObjects
