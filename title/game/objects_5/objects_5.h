@@ -47,3 +47,40 @@ inline constexpr uint32_t kFloat32 = 32;
 inline constexpr uint32_t kFloat36 = 36;
 inline constexpr uint32_t kFloat40 = 40;
 }  // namespace LinkedPoints
+
+// FiveModeObject (1120 bytes over GameObject): spinner, wheel, shuttle, falling object or the
+// default pusher, chosen by the first set bit of the mode flags.
+namespace FiveModeObject {
+inline constexpr uint32_t kModelVariant = 1020;
+inline constexpr uint32_t kTimer = 1024;        // CountdownTimer
+inline constexpr uint32_t kDistance = 1032;     // f32: radius, range, depth or push duration
+inline constexpr uint32_t kSlowDown = 1036;     // f32
+inline constexpr uint32_t kSpeed = 1040;        // f32
+inline constexpr uint32_t kStep = 1044;         // f32: radius step, pause, divisor
+inline constexpr uint32_t kCount = 1048;        // attachments, fall argument or hits left
+inline constexpr uint32_t kModeFlags = 1052;
+inline constexpr uint32_t kSize = 1120;
+
+inline constexpr uint32_t kModeSpinner = 0x1;
+inline constexpr uint32_t kModeWheel = 0x2;
+inline constexpr uint32_t kModeShuttle = 0x4;
+inline constexpr uint32_t kModeFalling = 0x8;
+inline constexpr uint32_t kModeDownFirst = 0x80;
+
+inline constexpr uint32_t kStatePushing = 0x1;   // default mode; the wheel: radius changing
+inline constexpr uint32_t kStateFinishing = 0x2;
+inline constexpr uint32_t kStateAim = 0x4;
+inline constexpr uint32_t kStateInteract = 0x8;
+inline constexpr uint32_t kStateAfter = 0x10;    // the falling object: vanish at once
+inline constexpr uint32_t kStateReturning = 0x20;
+}  // namespace FiveModeObject
+
+// The record a contact handler receives: its signed byte +56.
+namespace ContactMessage {
+inline constexpr uint32_t kSide = 56;  // s8; negative: the spinner ignores the contact
+}  // namespace ContactMessage
+
+// The object linked to a scene object (+328) whose point the pushers measure from.
+namespace LinkedEffectHolder {
+inline constexpr uint32_t kPoint = 76;  // Vec4
+}  // namespace LinkedEffectHolder
