@@ -84,3 +84,25 @@ inline constexpr uint32_t kSide = 56;  // s8; negative: the spinner ignores the 
 namespace LinkedEffectHolder {
 inline constexpr uint32_t kPoint = 76;  // Vec4
 }  // namespace LinkedEffectHolder
+
+// SoundListObject (1052 bytes over GameObject): a swing pushed by the game, with its sounds on
+// its own list.
+namespace SoundListObject {
+inline constexpr uint32_t kOptions = 1020;     // bit 0: the yaw is the negated angle
+inline constexpr uint32_t kSpeed = 1024;       // f32 angular speed
+inline constexpr uint32_t kAngle = 1028;       // f32 swing angle
+inline constexpr uint32_t kPushAmount = 1032;  // f32
+inline constexpr uint32_t kDecayUp = 1036;     // f32, while the speed is above zero
+inline constexpr uint32_t kDecayDown = 1040;   // f32
+inline constexpr uint32_t kSoundList = 1044;   // two words
+inline constexpr uint32_t kSize = 1052;
+inline constexpr uint32_t kOptionNegateYaw = 0x1;
+}  // namespace SoundListObject
+
+// The placement words the sound-list object reads from its ResourceNode.
+namespace SoundListResource {
+inline constexpr uint32_t kOptions = 36;
+inline constexpr uint32_t kPushAmount = 52;
+inline constexpr uint32_t kDecayUp = 56;
+inline constexpr uint32_t kDecayDown = 60;
+}  // namespace SoundListResource
