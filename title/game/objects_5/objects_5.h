@@ -106,3 +106,23 @@ inline constexpr uint32_t kPushAmount = 52;
 inline constexpr uint32_t kDecayUp = 56;
 inline constexpr uint32_t kDecayDown = 60;
 }  // namespace SoundListResource
+
+// PathOffsetObject (1128 bytes over GameObject): rides a point-list path backwards, beside it.
+namespace PathOffsetObject {
+inline constexpr uint32_t kPathId = 556;       // typed ID of the path asset (class 0x0B)
+inline constexpr uint32_t kFollower = 1020;    // PathFollower
+inline constexpr uint32_t kState = 1080;       // s32: 0 start, 1 riding, 5 finishing
+inline constexpr uint32_t kRoll = 1084;        // f32
+inline constexpr uint32_t kAmplitude = 1088;   // f32
+inline constexpr uint32_t kSpeed = 1092;       // f32
+inline constexpr uint32_t kTurnRate = 1096;    // f32
+inline constexpr uint32_t kVariant = 1108;     // typed ID (class 0x03)
+inline constexpr uint32_t kSize = 1128;
+}  // namespace PathOffsetObject
+
+// The widths a point-list asset gives its points: a default in its packed slot 3, and an
+// integer width at +26 of each point (0 = the default).
+namespace PointWidth {
+inline constexpr uint32_t kEntryWidth = 26;    // u16
+inline constexpr uint32_t kDefaultSlot = 3;
+}  // namespace PointWidth
