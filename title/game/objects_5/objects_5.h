@@ -126,3 +126,57 @@ namespace PointWidth {
 inline constexpr uint32_t kEntryWidth = 26;    // u16
 inline constexpr uint32_t kDefaultSlot = 3;
 }  // namespace PointWidth
+
+// HangingDropObject (1084 bytes over GameObject): hangs on a tether below its start point; in
+// path mode it rides a path or bobs, in drop mode it falls when the character comes near.
+namespace HangingDropObject {
+inline constexpr uint32_t kTether = 1032;         // attachment item, or 0
+inline constexpr uint32_t kFollower = 1036;       // owned PathFollower, or 0
+inline constexpr uint32_t kSpeed = 1040;          // f32
+inline constexpr uint32_t kConfigured = 1044;     // f32: path speed or drop distance
+inline constexpr uint32_t kPhase = 1048;          // f32
+inline constexpr uint32_t kBottom = 1052;         // f32
+inline constexpr uint32_t kTriggerRadiusSq = 1056;
+inline constexpr uint32_t kActivationRadiusSq = 1060;
+inline constexpr uint32_t kCooldown = 1064;       // CountdownTimer
+inline constexpr uint32_t kModeFlags = 1072;      // bit 0: drop mode
+inline constexpr uint32_t kCount = 1076;
+inline constexpr uint32_t kKindId = 1080;
+inline constexpr uint32_t kSize = 1084;
+
+inline constexpr uint32_t kModeDrop = 0x1;
+inline constexpr uint32_t kStateTriggered = 0x1;
+inline constexpr uint32_t kStateFinish = 0x8;
+inline constexpr uint32_t kStateLanded = 0x80;
+inline constexpr uint8_t kAskSlot58 = 0x01;       // of the base flag byte +608
+inline constexpr uint8_t kAskSlot60 = 0x10;
+inline constexpr uint32_t kSlotAsk58 = 58;
+inline constexpr uint32_t kSlotAsk60 = 60;
+inline constexpr uint32_t kSlotAct = 121;         // (point, block, -1)
+inline constexpr uint32_t kSlotStep = 34;         // (f32) -> ST0
+}  // namespace HangingDropObject
+
+// The placement words the hanging drop object reads from its ResourceNode.
+namespace HangingDropResource {
+inline constexpr uint32_t kModeFlags = 36;
+inline constexpr uint32_t kPathId = 52;
+inline constexpr uint32_t kSpeed = 56;
+inline constexpr uint32_t kTriggerRadius = 60;
+inline constexpr uint32_t kCount = 64;
+inline constexpr uint32_t kActivationRadius = 68;
+inline constexpr uint32_t kKindId = 72;
+}  // namespace HangingDropResource
+
+// The first attachment item of a scene object: its flag byte, resource record and angle block.
+namespace FirstAttachment {
+inline constexpr uint32_t kFlags = 124;           // byte
+inline constexpr uint32_t kResource = 28;         // record whose +36 holds a record with the type at +4
+inline constexpr uint32_t kResourceInner = 36;
+inline constexpr uint32_t kResourceType = 4;
+inline constexpr uint32_t kBlock = 216;           // four words
+}  // namespace FirstAttachment
+
+// AssetRef: an 8-byte reference to a point-list asset.
+namespace AssetRefLocal {
+inline constexpr uint32_t kSize = 8;
+}  // namespace AssetRefLocal
