@@ -18,8 +18,25 @@ inline constexpr uint32_t kKindId = 60;       // kind ID (class 0x50)
 }  // namespace Objects5Resource
 
 // The tracker's list of linked objects and the linked timer's own node.
+// TrackerObject (1232 bytes over GameObject): watches a target point and picks animations from
+// what it sees.
 namespace TrackerObject {
+inline constexpr uint32_t kPoseSource = 1020;  // record whose +52 the pose routine reads
+inline constexpr uint32_t kWord1024 = 1024;
+inline constexpr uint32_t kByte1028 = 1028;
+inline constexpr uint32_t kPose = 1030;        // u16
+inline constexpr uint32_t kFarRange = 1036;    // f32
+inline constexpr uint32_t kNearRange = 1040;   // f32
+inline constexpr uint32_t kFloat1044 = 1044;
+inline constexpr uint32_t kWord1048 = 1048;
+inline constexpr uint32_t kHasTarget = 1052;   // byte
+inline constexpr uint32_t kParams = 1056;      // ObjectParamBlock
+inline constexpr uint32_t kTimer = 1200;       // CountdownTimer
 inline constexpr uint32_t kLinkedList = 1208;  // ListNode {previous, next, owner}
+inline constexpr uint32_t kWord1220 = 1220;
+inline constexpr uint32_t kEntryValue = 1224;  // f32
+inline constexpr uint32_t kSize = 1232;
+inline constexpr uint32_t kSlotTargetPoint = 33;
 }  // namespace TrackerObject
 
 namespace LinkedTimerObject {
