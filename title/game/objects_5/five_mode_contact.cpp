@@ -39,17 +39,17 @@ void five_contact_strike(GuestContext& c, uint32_t ret_value, uint32_t ret_strik
                          uint32_t amount, uint32_t u) {
   uint32_t pos = ld32(self + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
   c.push(0);
-  c.vcall(ret_value, self, CharacterContact::kSlotReportValue);
+  c.vcall(ret_value, self, CharacterReportSlots::kSlotReportValue);
   c.push(c.g_eax);
   c.push(kFiveContactTen);
   for (uint32_t i = 4; i-- > 0;) c.push(ld32(u + 4 * i));
   for (uint32_t i = 4; i-- > 0;) c.push(ld32(pos + 4 * i));
   c.push(amount);
   c.push(0);
-  c.push(CharacterContact::kKindContact);
+  c.push(CharacterReportSlots::kKindContact);
   uint32_t character = ld32(guest_data::ActiveCharacter);
   c.g_ecx = character;
-  c.icall(ret_strike, ld32(ld32(character) + 4 * CharacterContact::kSlotContact));
+  c.icall(ret_strike, ld32(ld32(character) + 4 * CharacterReportSlots::kSlotContact));
 }
 
 // u = the vector (0, y, z, 0) turned by the rotation block rot (mode 4).

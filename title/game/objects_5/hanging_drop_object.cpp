@@ -10,6 +10,7 @@
 #include "title/game/object_core/countdown_timer.h"
 #include "title/game/object_core/game_object.h"
 #include "title/game/object_core/registered_object.h"
+#include "title/game/object_interface/game_object_classes.h"
 #include "title/game/object_interface/object_interface.h"
 #include "title/game/objects_5/objects_5.h"
 #include "title/symbols/engine_core.h"

@@ -125,16 +125,16 @@ GUEST_FUNCTION(0x64600, GameObject_ReportToCharacter) {
     GuestLocal report(c, ReportRecord40::kSize);
     guest_copy(report + ReportRecord40::kPosition, scene + SceneObjectApi::kPosition, Vec4::kSize);
     c.push(0);  // the closing 0.0 goes first
-    c.vcall(site(1), self, CharacterContact::kSlotReportValue);
+    c.vcall(site(1), self, CharacterReportSlots::kSlotReportValue);
     uint32_t value = c.g_eax;
     c.push(value);
     c.push(report.addr());
     c.push(1);
     c.push(0);
-    c.push(CharacterContact::kKindContact);
+    c.push(CharacterReportSlots::kKindContact);
     uint32_t character = ld32(guest_data::ActiveCharacter);
     c.g_ecx = character;
-    c.icall(site(2), ld32(ld32(character) + 4 * CharacterContact::kSlotReport));
+    c.icall(site(2), ld32(ld32(character) + 4 * CharacterReportSlots::kSlotReport));
   }
   c.ret(0);
 }

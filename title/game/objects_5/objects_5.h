@@ -51,12 +51,12 @@ inline constexpr uint32_t kSize = 40;
 }  // namespace ReportRecord40
 
 // What these objects hand the active character.
-namespace CharacterContact {
+namespace CharacterReportSlots {
 inline constexpr uint32_t kSlotReportValue = 32;   // of the reporting object: no arguments, EAX
 inline constexpr uint32_t kSlotReport = 121;       // of the character: six words, pops 24
 inline constexpr uint32_t kSlotContact = 122;      // of the character: fourteen words, pops 56
 inline constexpr uint32_t kKindContact = 0x20;
-}  // namespace CharacterContact
+}  // namespace CharacterReportSlots
 
 // The linked points record filled by GameObject_GetShape.
 namespace LinkedPoints {
@@ -193,7 +193,34 @@ inline constexpr uint32_t kResourceType = 4;
 inline constexpr uint32_t kBlock = 216;           // four words
 }  // namespace FirstAttachment
 
-// AssetRef: an 8-byte reference to a point-list asset.
-namespace AssetRefLocal {
-inline constexpr uint32_t kSize = 8;
-}  // namespace AssetRefLocal
+// The placement words the five-mode object reads from its ResourceNode.
+namespace FiveModeResource {
+inline constexpr uint32_t kModeFlags = 36;
+inline constexpr uint32_t kVariant = 52;
+inline constexpr uint32_t kDistance = 56;
+inline constexpr uint32_t kStep = 60;
+inline constexpr uint32_t kCount = 64;
+inline constexpr uint32_t kSpeed = 68;
+inline constexpr uint32_t kTypeRecord = 168;   // record whose +220 is a model type ID
+inline constexpr uint32_t kTypeRecordModel = 220;
+}  // namespace FiveModeResource
+
+// The model item fields the five-mode object reads, and the object it links to its scene.
+namespace FiveModeItem {
+inline constexpr uint32_t kRecord = 28;        // record whose +36 is the data root of its package
+inline constexpr uint32_t kRecordRoot = 36;
+inline constexpr uint32_t kKey = 32;           // ID looked up in the data root
+inline constexpr uint32_t kFlags16 = 16;       // byte / u16: bit 0 shown
+inline constexpr uint32_t kSlotAccept = 6;     // (record, variant) -> AL
+}  // namespace FiveModeItem
+
+namespace LinkedEffectFields {
+inline constexpr uint32_t kActive = 148;       // u32
+inline constexpr uint32_t kRate = 164;         // f32
+inline constexpr uint32_t kSlotRelease = 3;
+}  // namespace LinkedEffectFields
+
+// The scene object's package reference at +28 {package, id, generation}.
+namespace ScenePackageRef {
+inline constexpr uint32_t kRef = 28;
+}  // namespace ScenePackageRef
