@@ -39,8 +39,11 @@ inline constexpr uint32_t kSize = 1232;
 inline constexpr uint32_t kSlotTargetPoint = 33;
 }  // namespace TrackerObject
 
+// LinkedTimerObject (1056 bytes over GameObject): a timer and a node on a tracker's list.
 namespace LinkedTimerObject {
+inline constexpr uint32_t kTimer = 1036;        // CountdownTimer
 inline constexpr uint32_t kTrackerNode = 1044;  // ListNode
+inline constexpr uint32_t kSize = 1056;
 }  // namespace LinkedTimerObject
 
 // The 40-byte stack record passed to the active character's virtual slot 121: only the
@@ -133,6 +136,8 @@ inline constexpr uint32_t kRoll = 1084;        // f32
 inline constexpr uint32_t kAmplitude = 1088;   // f32
 inline constexpr uint32_t kSpeed = 1092;       // f32
 inline constexpr uint32_t kTurnRate = 1096;    // f32
+inline constexpr uint32_t kWord1100 = 1100;    // typed ID (class 0x02)
+inline constexpr uint32_t kWord1104 = 1104;    // typed ID (class 0x01)
 inline constexpr uint32_t kVariant = 1108;     // typed ID (class 0x03)
 inline constexpr uint32_t kSize = 1128;
 }  // namespace PathOffsetObject
