@@ -229,3 +229,46 @@ inline constexpr uint32_t kSlotRelease = 3;
 namespace ScenePackageRef {
 inline constexpr uint32_t kRef = 28;
 }  // namespace ScenePackageRef
+
+// CountingTrialObject (428 bytes, the trial layout over SmallObject): the fields it writes.
+namespace CountingTrialObject {
+inline constexpr uint32_t kWord140 = 140;
+inline constexpr uint32_t kWord144 = 144;
+inline constexpr uint32_t kKey = 220;          // class 0x01
+inline constexpr uint32_t kSecondKey = 224;
+inline constexpr uint32_t kCounter = 320;      // s32
+inline constexpr uint32_t kTimer = 336;        // CountdownTimer
+inline constexpr uint32_t kTextA = 352;        // class-0x28 text IDs
+inline constexpr uint32_t kTextB = 356;
+inline constexpr uint32_t kTextC = 360;
+inline constexpr uint32_t kProgressFlag = 384;
+inline constexpr uint32_t kLimit = 392;        // s32
+inline constexpr uint32_t kSize = 428;
+inline constexpr uint32_t kSlotLimitReached = 59;
+}  // namespace CountingTrialObject
+
+// The static screen record the counting trial installs on the screen object.
+namespace CountingScreenRecord {
+inline constexpr uint32_t kFlags = 16;         // bit 0x40: limit shown
+inline constexpr uint32_t kLimitMinusOne = 20;
+inline constexpr uint32_t kWord24 = 24;
+inline constexpr uint32_t kWord28 = 28;
+inline constexpr uint32_t kPart32 = 32;
+inline constexpr uint32_t kLimitShown = 0x40;
+}  // namespace CountingScreenRecord
+
+// The screen object's fields the counting trial writes.
+namespace CountingScreen {
+inline constexpr uint32_t kShownA = 600;
+inline constexpr uint32_t kShownB = 604;
+inline constexpr uint32_t kRecord = 692;
+inline constexpr uint32_t kWord696 = 696;
+}  // namespace CountingScreen
+
+// The record SmallObject_LinkRecordTo396 answers, as the counting trial fills it.
+namespace CountingLinkRecord {
+inline constexpr uint32_t kKind = 40;
+inline constexpr uint32_t kFlags = 56;
+inline constexpr uint32_t kId = 60;
+inline constexpr uint32_t kMemberValue = 156;
+}  // namespace CountingLinkRecord
