@@ -272,3 +272,35 @@ inline constexpr uint32_t kFlags = 56;
 inline constexpr uint32_t kId = 60;
 inline constexpr uint32_t kMemberValue = 156;
 }  // namespace CountingLinkRecord
+
+// SeekerObject (1084 bytes over GameObject): walks from home to a reserved target and back.
+namespace SeekerObject {
+inline constexpr uint32_t kValueSlot0 = 1020;   // ModelValueSlots
+inline constexpr uint32_t kValueSlot1 = 1024;
+inline constexpr uint32_t kValueSelector = 1028;
+inline constexpr uint32_t kZone = 1032;         // owned AssetRefB (28 bytes)
+inline constexpr uint32_t kPath = 1036;         // owned AssetRef (8 bytes) or 0
+inline constexpr uint32_t kTargetId = 1044;
+inline constexpr uint32_t kPathCount = 1048;
+inline constexpr uint32_t kCounter = 1052;
+inline constexpr uint32_t kPathIndex = 1056;    // s32, -1 = none
+inline constexpr uint32_t kTimer = 1060;        // CountdownTimer
+inline constexpr uint32_t kPathIds = 1068;      // four typed IDs
+inline constexpr uint32_t kSize = 1084;
+inline constexpr uint32_t kZoneSize = 28;
+inline constexpr uint32_t kSlotDelete = 0;
+inline constexpr uint8_t kTargetModeBits = 0x30;
+}  // namespace SeekerObject
+
+// The placement words of a seeker: the zone asset and up to four path assets.
+namespace SeekerResource {
+inline constexpr uint32_t kZoneId = 52;
+inline constexpr uint32_t kPathIds = 56;        // four words
+inline constexpr uint32_t kPathIdCount = 4;
+}  // namespace SeekerResource
+
+// ReservableTarget: the amount a seeker takes and the count of seekers that reserved it.
+namespace ReservableTarget {
+inline constexpr uint32_t kAmount = 1020;       // s32
+inline constexpr uint32_t kReservations = 1024; // u16
+}  // namespace ReservableTarget
