@@ -304,3 +304,21 @@ namespace ReservableTarget {
 inline constexpr uint32_t kAmount = 1020;       // s32
 inline constexpr uint32_t kReservations = 1024; // u16
 }  // namespace ReservableTarget
+
+// The seekers' shared cache of crowding objects: count, the GameClock of the last rebuild and
+// up to twenty positions.
+namespace CrowdCache {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kStamp = 4;          // f32
+inline constexpr uint32_t kEntries = 8;        // Vec4 each
+inline constexpr uint32_t kMaxEntries = 20;
+inline constexpr uint32_t kKey41 = 0x41000082;
+inline constexpr uint32_t kKey42 = 0x4200002D;
+}  // namespace CrowdCache
+
+// The key pair a game object points to at +12.
+namespace ObjectKeyPair {
+inline constexpr uint32_t kKeys = 12;          // pointer to {class-0x41 ID, class-0x42 ID}
+inline constexpr uint32_t kKey41 = 0;
+inline constexpr uint32_t kKey42 = 4;
+}  // namespace ObjectKeyPair
