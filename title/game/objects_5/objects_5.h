@@ -303,6 +303,9 @@ inline constexpr uint32_t kPathIdCount = 4;
 namespace ReservableTarget {
 inline constexpr uint32_t kAmount = 1020;       // s32
 inline constexpr uint32_t kReservations = 1024; // u16
+inline constexpr uint32_t kState = 1028;        // 0 idle, 1 taken from, 2 used up
+inline constexpr uint32_t kReplacementId = 52;  // of the resource record
+inline constexpr int32_t kFull = 100;
 }  // namespace ReservableTarget
 
 // The seekers' shared cache of crowding objects: count, the GameClock of the last rebuild and
