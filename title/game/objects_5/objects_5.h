@@ -325,3 +325,23 @@ inline constexpr uint32_t kKeys = 12;          // pointer to {class-0x41 ID, cla
 inline constexpr uint32_t kKey41 = 0;
 inline constexpr uint32_t kKey42 = 4;
 }  // namespace ObjectKeyPair
+
+// DivingForager (over GameObject): the fields its start and impact methods use.
+namespace DivingForager {
+inline constexpr uint32_t kImpactA = 1020;     // typed IDs spawned on landing, 0x04000000 = none
+inline constexpr uint32_t kImpactB = 1024;
+inline constexpr uint32_t kTargetId = 1032;
+}  // namespace DivingForager
+
+// The start record handed to a diving forager: +24 points to {+4 position pointer, +12 ID}.
+namespace ForagerStartRecord {
+inline constexpr uint32_t kSub = 24;
+inline constexpr uint32_t kSubPosition = 4;
+inline constexpr uint32_t kSubId = 12;
+}  // namespace ForagerStartRecord
+
+// PathForager (over GameObject): its target and timer.
+namespace PathForager {
+inline constexpr uint32_t kTargetId = 1228;
+inline constexpr uint32_t kTimer = 1232;       // CountdownTimer
+}  // namespace PathForager
