@@ -345,3 +345,9 @@ namespace PathForager {
 inline constexpr uint32_t kTargetId = 1228;
 inline constexpr uint32_t kTimer = 1232;       // CountdownTimer
 }  // namespace PathForager
+
+// The class field the raised-home override adds to the target's height.
+namespace RaisedHomeObject {
+inline constexpr uint32_t kRaise = 1176;       // f32
+inline constexpr uint32_t kSlotTest = 48;
+}  // namespace RaisedHomeObject
