@@ -351,3 +351,18 @@ namespace RaisedHomeObject {
 inline constexpr uint32_t kRaise = 1176;       // f32
 inline constexpr uint32_t kSlotTest = 48;
 }  // namespace RaisedHomeObject
+
+// The fields the shared object tests and overrides use beyond the GameObject layout.
+namespace SharedObjectFields {
+inline constexpr uint32_t kKeyPair = 12;       // pointer to {class-0x41 ID, class-0x42 ID}, or 0
+inline constexpr uint32_t kEventWord592 = 592;
+inline constexpr uint32_t kActivationBits = 952;
+inline constexpr uint32_t kReachRecord = 1032; // point-list record (AssetRefB), or 0
+inline constexpr uint32_t kEventParameter = 1048;
+inline constexpr uint32_t kOwnerMask = 420;    // of the owning SmallObject
+inline constexpr uint32_t kEventRecordId = 12;       // of an event record
+inline constexpr uint32_t kEventRecordParameter = 20;
+inline constexpr uint32_t kFilterRecordWord = 64;    // of a filter record
+inline constexpr uint8_t kPendingSpawn = 0x01;       // byte +560
+inline constexpr uint32_t kFilterBit = 11;
+}  // namespace SharedObjectFields
