@@ -68,17 +68,17 @@ GUEST_FUNCTION(0x67A90, CountingTrialObject_GetTypeDescriptor) {
 }
 
 GUEST_FUNCTION(0x67900, CountingTrialObject_GetRecordWord24) {
-  c.g_eax = ld32(guest_data::CountingTrialScreenRecord + CountingScreenRecord::kWord24);
+  c.g_eax = ld32(guest_data::CountingTrialScreenRecord + TrialScreenRecord::kWord24);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x67910, CountingTrialObject_GetRecordWord28) {
-  c.g_eax = ld32(guest_data::CountingTrialScreenRecord + CountingScreenRecord::kWord28);
+  c.g_eax = ld32(guest_data::CountingTrialScreenRecord + TrialScreenRecord::kWord28);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x67920, CountingTrialObject_GetRecordPart32) {
-  c.g_eax = guest_data::CountingTrialScreenRecord + CountingScreenRecord::kPart32;
+  c.g_eax = guest_data::CountingTrialScreenRecord + TrialScreenRecord::kPart32;
   c.ret(0);
 }
 
@@ -108,8 +108,8 @@ GUEST_FUNCTION(0x67990, CountingTrialObject_Activate) {
   st32(screen + CountingScreen::kShownB, kCountShownStart);
   int32_t limit = lds32(self + CountingTrialObject::kLimit);
   if (limit > 0) {
-    st32(record + CountingScreenRecord::kFlags, ld32(record + CountingScreenRecord::kFlags) | CountingScreenRecord::kLimitShown);
-    st32(record + CountingScreenRecord::kLimitMinusOne, static_cast<uint32_t>(limit - 1));
+    st32(record + TrialScreenRecord::kFlags, ld32(record + TrialScreenRecord::kFlags) | TrialScreenRecord::kLimitShown);
+    st32(record + TrialScreenRecord::kLimitMinusOne, static_cast<uint32_t>(limit - 1));
   }
   c.g_ecx = self;
   c.ijump(guest_addr::TrialObject_ActivateWithScreen);

@@ -248,14 +248,14 @@ inline constexpr uint32_t kSlotLimitReached = 59;
 }  // namespace CountingTrialObject
 
 // The static screen record the counting trial installs on the screen object.
-namespace CountingScreenRecord {
+namespace TrialScreenRecord {
 inline constexpr uint32_t kFlags = 16;         // bit 0x40: limit shown
 inline constexpr uint32_t kLimitMinusOne = 20;
 inline constexpr uint32_t kWord24 = 24;
 inline constexpr uint32_t kWord28 = 28;
 inline constexpr uint32_t kPart32 = 32;
 inline constexpr uint32_t kLimitShown = 0x40;
-}  // namespace CountingScreenRecord
+}  // namespace TrialScreenRecord
 
 // The screen object's fields the counting trial writes.
 namespace CountingScreen {
@@ -366,3 +366,18 @@ inline constexpr uint32_t kFilterRecordWord = 64;    // of a filter record
 inline constexpr uint8_t kPendingSpawn = 0x01;       // byte +560
 inline constexpr uint32_t kFilterBit = 11;
 }  // namespace SharedObjectFields
+
+// StaticTrialObject (428 bytes, the trial layout over SmallObject): the fields it writes.
+namespace StaticTrialObject {
+inline constexpr uint32_t kWord140 = 140;
+inline constexpr uint32_t kWord144 = 144;
+inline constexpr uint32_t kValue196 = 196;     // s32
+inline constexpr uint32_t kKey = 220;
+inline constexpr uint32_t kSecondKey = 224;
+inline constexpr uint32_t kTimer = 336;        // CountdownTimer
+inline constexpr uint32_t kTextA = 352;
+inline constexpr uint32_t kTextB = 356;
+inline constexpr uint32_t kTextC = 360;
+inline constexpr uint32_t kStage = 396;
+inline constexpr uint32_t kSize = 428;
+}  // namespace StaticTrialObject
