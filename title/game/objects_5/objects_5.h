@@ -381,3 +381,40 @@ inline constexpr uint32_t kTextC = 360;
 inline constexpr uint32_t kStage = 396;
 inline constexpr uint32_t kSize = 428;
 }  // namespace StaticTrialObject
+
+// The 68-byte request the pool emitter hands to RecordPool_Add.
+namespace PoolEmitterRecord {
+inline constexpr uint32_t kPosition = 0;       // Vec4
+inline constexpr uint32_t kFloat32 = 32;
+inline constexpr uint32_t kFloat36 = 36;
+inline constexpr uint32_t kWord40 = 40;
+inline constexpr uint32_t kFloat44 = 44;
+inline constexpr uint32_t kYaw = 48;
+inline constexpr uint32_t kRange = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kHalf64 = 64;        // u16
+inline constexpr uint32_t kHalf66 = 66;        // u16
+inline constexpr uint32_t kSize = 68;
+}  // namespace PoolEmitterRecord
+
+// The attachment-point node buffer SceneObject_QueryAttachments fills.
+namespace AttachmentPointNode {
+inline constexpr uint32_t kPoint = 0;          // four words
+inline constexpr uint32_t kValue = 32;         // f32
+inline constexpr uint32_t kSize = 48;
+}  // namespace AttachmentPointNode
+
+// The words of a configured spawn record beyond its first 64 bytes, as the resource spawners fill them.
+namespace ConfiguredSpawnTail {
+inline constexpr uint32_t kCount = 64;         // u16
+inline constexpr uint32_t kRate = 68;          // f32
+inline constexpr uint32_t kKey41 = 80;
+inline constexpr uint32_t kKey42 = 84;
+inline constexpr uint32_t kReserve = 96;       // bytes reserved on the stack for the record
+}  // namespace ConfiguredSpawnTail
+
+// The resource spawner A's option byte.
+namespace ResourceSpawnerA {
+inline constexpr uint32_t kOptions = 1080;     // byte, bit 0: keyed spawn
+}  // namespace ResourceSpawnerA
