@@ -328,10 +328,33 @@ inline constexpr uint32_t kKey42 = 4;
 
 // DivingForager (over GameObject): the fields its start and impact methods use.
 namespace DivingForager {
+inline constexpr uint32_t kTimer = 936;        // CountdownTimer of the base's words +936/+940
 inline constexpr uint32_t kImpactA = 1020;     // typed IDs spawned on landing, 0x04000000 = none
 inline constexpr uint32_t kImpactB = 1024;
+inline constexpr uint32_t kSpeed = 1028;       // f32
 inline constexpr uint32_t kTargetId = 1032;
+inline constexpr uint32_t kDisabled = 1036;    // byte
+inline constexpr uint32_t kParams = 1040;      // ObjectParamBlock
+inline constexpr uint32_t kSize = 1184;
+inline constexpr uint32_t kSlotStart = 37;
+inline constexpr uint32_t kSlotFalling = 40;
+inline constexpr uint32_t kSlotParams = 83;
 }  // namespace DivingForager
+
+// The placement words of a diving forager.
+namespace DivingForagerResource {
+inline constexpr uint32_t kImpactA = 52;
+inline constexpr uint32_t kImpactB = 56;
+inline constexpr uint32_t kSpeed = 60;
+}  // namespace DivingForagerResource
+
+// The motion record linked at a scene object's +328: its flag byte.
+namespace ForagerMotion {
+inline constexpr uint32_t kFlags = 8;
+inline constexpr uint8_t kCreated = 0x02;
+inline constexpr uint8_t kDetached = 0x04;
+inline constexpr uint32_t kSlotStop = 1;
+}  // namespace ForagerMotion
 
 // The start record handed to a diving forager: +24 points to {+4 position pointer, +12 ID}.
 namespace ForagerStartRecord {
