@@ -319,13 +319,6 @@ inline constexpr uint32_t kKey41 = 0x41000082;
 inline constexpr uint32_t kKey42 = 0x4200002D;
 }  // namespace CrowdCache
 
-// The key pair a game object points to at +12.
-namespace ObjectKeyPair {
-inline constexpr uint32_t kKeys = 12;          // pointer to {class-0x41 ID, class-0x42 ID}
-inline constexpr uint32_t kKey41 = 0;
-inline constexpr uint32_t kKey42 = 4;
-}  // namespace ObjectKeyPair
-
 // DivingForager (over GameObject): the fields its start and impact methods use.
 namespace DivingForager {
 inline constexpr uint32_t kTimer = 936;        // CountdownTimer of the base's words +936/+940
@@ -376,7 +369,7 @@ inline constexpr uint32_t kSlotTest = 48;
 }  // namespace RaisedHomeObject
 
 // The fields the shared object tests and overrides use beyond the GameObject layout.
-namespace SharedObjectFields {
+namespace GroupObjectFields {
 inline constexpr uint32_t kKeyPair = 12;       // pointer to {class-0x41 ID, class-0x42 ID}, or 0
 inline constexpr uint32_t kEventWord592 = 592;
 inline constexpr uint32_t kActivationBits = 952;
@@ -388,7 +381,7 @@ inline constexpr uint32_t kEventRecordParameter = 20;
 inline constexpr uint32_t kFilterRecordWord = 64;    // of a filter record
 inline constexpr uint8_t kPendingSpawn = 0x01;       // byte +560
 inline constexpr uint32_t kFilterBit = 11;
-}  // namespace SharedObjectFields
+}  // namespace GroupObjectFields
 
 // StaticTrialObject (428 bytes, the trial layout over SmallObject): the fields it writes.
 namespace StaticTrialObject {

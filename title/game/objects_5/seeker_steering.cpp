@@ -8,6 +8,7 @@
 #include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/game/object_core/game_object.h"
+#include "title/game/object_core/object_registry.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_interface/object_interface.h"
 #include "title/game/objects_5/objects_5.h"
@@ -77,7 +78,7 @@ GUEST_FUNCTION(0x68000, SeekerObject_IsCrowded) {
       if (owner != 0) {
         c.icall_this(site(1), guest_addr::SceneObject_GetLink324, owner);
         uint32_t o = c.g_eax;
-        uint32_t keys = o == 0 ? 0 : ld32(o + ObjectKeyPair::kKeys);
+        uint32_t keys = o == 0 ? 0 : ld32(o + GroupObjectFields::kKeyPair);
         if (keys != 0 && ld32(keys + ObjectKeyPair::kKey41) == CrowdCache::kKey41 &&
             ld32(keys + ObjectKeyPair::kKey42) == CrowdCache::kKey42) {
           uint32_t n = ld32(cache + CrowdCache::kCount);

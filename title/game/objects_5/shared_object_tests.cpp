@@ -7,6 +7,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/object_core/game_object.h"
+#include "title/game/object_core/object_registry.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_core/resource_node.h"
 #include "title/game/object_interface/object_interface.h"
@@ -56,7 +57,7 @@ bool shared_owner_ok(GuestContext& c, uint32_t ret, uint32_t self) {
 
 // The reach record's test as a tail call, or AL = 1 without one.
 void shared_reach_tail(GuestContext& c, uint32_t self) {
-  uint32_t record = ld32(self + SharedObjectFields::kReachRecord);
+  uint32_t record = ld32(self + GroupObjectFields::kReachRecord);
   if (record != 0) {
     c.g_ecx = record;
     c.ijump(guest_addr::TestActiveCharacterAgainstRecord);
@@ -137,11 +138,11 @@ GUEST_FUNCTION(0x6ACD0, Object_SpawnAtFirstAttachment) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint8_t mode = ld8(self + GameObject::kTargetModeFlags);
   uint32_t item = object_interface_model_item_of_scene(scene);
-  if (scene != 0 && (mode & SharedObjectFields::kPendingSpawn) != 0 && item != 0) {
+  if (scene != 0 && (mode & GroupObjectFields::kPendingSpawn) != 0 && item != 0) {
     c.icall_cdecl(site(1), guest_addr::SpawnTypedObjectAtObject, kSharedSpawnType, scene, 0u);
     c.icall_std(site(2), guest_addr::MarkMember260Dirty, item, kSharedDirtyId);
     st8(self + GameObject::kTargetModeFlags,
-        static_cast<uint8_t>(ld8(self + GameObject::kTargetModeFlags) & ~SharedObjectFields::kPendingSpawn));
+        static_cast<uint8_t>(ld8(self + GameObject::kTargetModeFlags) & ~GroupObjectFields::kPendingSpawn));
   }
   c.ret(0);
 }
@@ -153,7 +154,7 @@ GUEST_FUNCTION(0x6A7A0, Object_GetKeyedInstanceIndex) {
   uint32_t table = c.g_eax;
   uint32_t result = 0;
   if (table != 0) {
-    uint32_t keys = ld32(self + SharedObjectFields::kKeyPair);
+    uint32_t keys = ld32(self + GroupObjectFields::kKeyPair);
     uint32_t k1 = keys == 0 ? 0 : ld32(keys + ObjectKeyPair::kKey41);
     uint32_t k2 = keys == 0 ? 0 : ld32(keys + ObjectKeyPair::kKey42);
     uint32_t mine = ld32(self + RegisteredObject::kResourceNode);
@@ -184,9 +185,9 @@ GUEST_FUNCTION(0x6A830, Object_EnableIfInstanceBitClear) {
   uint32_t owner = shared_owner(self);
   c.call_this(site(1), Object_GetKeyedInstanceIndex, self);
   uint32_t bit = 1u << (c.g_eax & 31);
-  if ((ld32(owner + SharedObjectFields::kOwnerMask) & bit) == 0) {
+  if ((ld32(owner + GroupObjectFields::kOwnerMask) & bit) == 0) {
     c.icall_this(site(2), guest_addr::GameObject_SetFlags, self, kSharedFlagsEnable);
-    uint32_t a = self + SharedObjectFields::kActivationBits;
+    uint32_t a = self + GroupObjectFields::kActivationBits;
     st32(a, (ld32(a) & ~kSharedBit40) | kSharedFlagsEnable);
     c.g_eax = 2;
   } else {
@@ -201,7 +202,7 @@ GUEST_FUNCTION(0x6A890, Object_SetInstanceBitAndStart) {
   uint32_t owner = shared_owner(self);
   c.call_this(site(1), Object_GetKeyedInstanceIndex, self);
   uint32_t bit = 1u << (c.g_eax & 31);
-  st32(owner + SharedObjectFields::kOwnerMask, ld32(owner + SharedObjectFields::kOwnerMask) | bit);
+  st32(owner + GroupObjectFields::kOwnerMask, ld32(owner + GroupObjectFields::kOwnerMask) | bit);
   c.g_ecx = self;
   c.ijump(guest_addr::PlacedEntity_VanishOnce);
 }
@@ -209,8 +210,8 @@ GUEST_FUNCTION(0x6A890, Object_SetInstanceBitAndStart) {
 GUEST_FUNCTION(0x6AEC0, Object_FilterByWordBit11) {
   uint32_t self = c.g_ecx;
   uint8_t al = 1;
-  if ((ld8(self + GameObject::kTargetModeFlags) & SharedObjectFields::kPendingSpawn) != 0) {
-    al = static_cast<uint8_t>((c.arg(0) >> SharedObjectFields::kFilterBit) & 1);
+  if ((ld8(self + GameObject::kTargetModeFlags) & GroupObjectFields::kPendingSpawn) != 0) {
+    al = static_cast<uint8_t>((c.arg(0) >> GroupObjectFields::kFilterBit) & 1);
   }
   c.set_al(al);
   c.ret(4);
@@ -221,8 +222,8 @@ GUEST_FUNCTION(0x6AEE0, Object_FilterByRecordBit11) {
   uint8_t al = 0;
   if (ld32(self + GameObject::kCurrentAnimation) != kSharedAnim73) {
     al = 1;
-    if ((ld8(self + GameObject::kTargetModeFlags) & SharedObjectFields::kPendingSpawn) != 0) {
-      al = static_cast<uint8_t>((ld32(c.arg(0) + SharedObjectFields::kFilterRecordWord) >> SharedObjectFields::kFilterBit) & 1);
+    if ((ld8(self + GameObject::kTargetModeFlags) & GroupObjectFields::kPendingSpawn) != 0) {
+      al = static_cast<uint8_t>((ld32(c.arg(0) + GroupObjectFields::kFilterRecordWord) >> GroupObjectFields::kFilterBit) & 1);
     }
   }
   c.set_al(al);
@@ -233,9 +234,9 @@ GUEST_FUNCTION(0x6AEE0, Object_FilterByRecordBit11) {
 GUEST_FUNCTION(0x69DF0, Object_ReceiveEventRecord) {
   uint32_t self = c.g_ecx;
   uint32_t p = c.arg(0);
-  st32(self + GameObject::kEventId, ld32(p + SharedObjectFields::kEventRecordId));
-  st32(self + SharedObjectFields::kEventWord592, 0);
-  st32(self + SharedObjectFields::kEventParameter, ld32(p + SharedObjectFields::kEventRecordParameter));
+  st32(self + GameObject::kEventId, ld32(p + GroupObjectFields::kEventRecordId));
+  st32(self + GroupObjectFields::kEventWord592, 0);
+  st32(self + GroupObjectFields::kEventParameter, ld32(p + GroupObjectFields::kEventRecordParameter));
   c.g_eax = 0;
   c.ret(8);
 }
@@ -272,7 +273,7 @@ GUEST_FUNCTION(0x6A510, Object_Deactivate) {
 // EAX = 2, or 1 without one.
 GUEST_FUNCTION(0x6AF10, Object_NotifyActiveCharacter) {
   uint32_t self = c.g_ecx;
-  if ((ld8(self + GameObject::kTargetModeFlags) & SharedObjectFields::kPendingSpawn) == 0) {
+  if ((ld8(self + GameObject::kTargetModeFlags) & GroupObjectFields::kPendingSpawn) == 0) {
     c.g_eax = 1;
     c.ret(4);
     return;
