@@ -358,8 +358,16 @@ inline constexpr uint32_t kSubId = 12;
 
 // PathForager (over GameObject): its target and timer.
 namespace PathForager {
+inline constexpr uint32_t kPathAsset = 1020;
+inline constexpr uint32_t kSpeed = 1188;       // f32, eased toward +1200
+inline constexpr uint32_t kTargetSpeed = 1200; // f32
 inline constexpr uint32_t kTargetId = 1228;
 inline constexpr uint32_t kTimer = 1232;       // CountdownTimer
+inline constexpr uint32_t kSize = 1240;
+inline constexpr uint32_t kSteerPoint = 32;    // Vec4 of the steering query's record
+inline constexpr uint32_t kSteerRecordSize = 48;
+inline constexpr uint32_t kSlotStep = 43;
+inline constexpr uint32_t kSlotLost = 121;
 }  // namespace PathForager
 
 // The class field the raised-home override adds to the target's height.
