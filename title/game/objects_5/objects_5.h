@@ -442,3 +442,9 @@ inline constexpr uint32_t kReserve = 96;       // bytes reserved on the stack fo
 namespace ResourceSpawnerA {
 inline constexpr uint32_t kOptions = 1080;     // byte, bit 0: keyed spawn
 }  // namespace ResourceSpawnerA
+
+// The resource spawners' owned point-list record.
+namespace ResourceSpawner {
+inline constexpr uint32_t kPointList = 1032;   // owned AssetRefB, or 0
+inline constexpr uint32_t kSlotDelete = 0;
+}  // namespace ResourceSpawner
