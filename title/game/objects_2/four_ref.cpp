@@ -23,7 +23,7 @@ GUEST_FUNCTION(0x43820, FourRefObject_InitFromRecord) {
   for (uint32_t k = 0; k < FourRefObject::kCount; ++k) {
     st32(self + FourRefObject::kRefs + 4 * k, 0);
     uint32_t id = ld32(record + FourRefRecord::kRefIds + 4 * k);
-    if (id != 0 && id != FourRefObject::kNoAssetId) {
+    if (id != 0 && id != Objects2::kNoAssetId) {
       c.icall_this(site(1), guest_addr::AssetRefB_Create, self, id, 0u);
       st32(self + FourRefObject::kRefs + 4 * k, c.g_eax);
     }

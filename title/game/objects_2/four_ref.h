@@ -15,7 +15,6 @@ inline constexpr uint32_t kCount = 4;
 inline constexpr uint32_t kSwitchPackages = 0x2;
 inline constexpr uint32_t kSkipBelow = 0x4;
 inline constexpr uint32_t kSkipAbove = 0x8;
-inline constexpr uint32_t kNoAssetId = 0x0B000000;
 inline constexpr uint32_t kDefaultRadiusBits = 0x40800000;  // 4.0
 inline constexpr uint32_t kSlotRefPoint = 1;
 }  // namespace FourRefObject

@@ -32,6 +32,7 @@ inline constexpr uint8_t kHidden = 0x04;
 namespace Objects2 {
 inline constexpr uint32_t kAnySecondKey = 0x42000001;
 inline constexpr uint32_t kNoTypedId = 0x02000000;
+inline constexpr uint32_t kNoAssetId = 0x0B000000;
 inline constexpr uint32_t kGroupMaskShown = 3;
 inline constexpr uint32_t kOneBits = 0x3F800000;
 inline constexpr uint32_t kTenBits = 0x41200000;
