@@ -5,12 +5,15 @@
 #include "title/game/objects_2/path_mover.h"
 
 #include <bit>
+#include <cmath>
 
 #include "runtime/core/guest.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/game/objects_2/path_sound.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
@@ -19,8 +22,10 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_scene_setters.h"
 
 namespace {
 
@@ -203,4 +208,119 @@ GUEST_FUNCTION(0x43620, PathMoverObject_PushKind6Character) {
     st32(other + PathMoverContact::kCharacterTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
   c.ret(8);
+}
+
+// EAX = 2. The title links its exception frame around the follower's construction; no document
+// gives its handler, so the frame stays out.
+GUEST_FUNCTION(0x447F0, PathMoverObject_SetUp) {
+  uint32_t self = c.g_ecx;
+  st32(self + PathMoverObject::kState, 0);
+  st32(self + PathMoverObject::kPathId, 0);
+  st32(self + PathMoverObject::kFollower, 0);
+  st32(self + PathMoverObject::kSpeed, PathMoverObject::kDefaultSpeedBits);
+  st32(self + PathMoverObject::kAcceleration, PathMoverObject::kDefaultAccelBits);
+  st32(self + PathMoverObject::kRadius, PathMoverObject::kDefaultRadiusBits);
+  st32(self + PathMoverObject::kOptions, 0);
+  st32(self + PathMoverObject::kSpin, PathMoverObject::kDefaultSpinBits);
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t record = ld32(self + RegisteredObject::kResourceNode);
+  if (scene != 0 && record != 0) {
+    st32(self + PathMoverObject::kOptions, ld32(record + PathMoverRecord::kFlags));
+    st32(self + PathMoverObject::kPathId, ld32(record + PathMoverRecord::kPathId));
+    double k0 = ldf32(guest_data::Float_2FABC8);
+    auto limited = [&](uint32_t field, uint32_t from, uint32_t fallback) {
+      st32(self + field, static_cast<double>(ldf32(record + from)) < k0 ? fallback : ld32(record + from));
+    };
+    limited(PathMoverObject::kAcceleration, PathMoverRecord::kAcceleration, PathMoverObject::kDefaultAccelBits);
+    limited(PathMoverObject::kSpeed, PathMoverRecord::kSpeed, PathMoverObject::kDefaultSpeedBits);
+    limited(PathMoverObject::kRadius, PathMoverRecord::kRadius, PathMoverObject::kDefaultRadiusBits);
+    double k1 = ldf32(guest_data::Float_2F0A98);
+    double k2 = ldf32(guest_data::FloatTwoPi);
+    stf32(self + PathMoverObject::kAcceleration,
+          static_cast<float>(-c.fprec(static_cast<double>(ldf32(self + PathMoverObject::kAcceleration)) * k1)));
+    double v = c.fprec(static_cast<double>(ldf32(self + PathMoverObject::kSpeed)) * k1);
+    stf32(self + PathMoverObject::kSpeed, static_cast<float>(v));
+    stf32(self + PathMoverObject::kSpin,
+          static_cast<float>(c.fprec(k2 * c.fprec(v / c.fprec(static_cast<double>(ldf32(self + PathMoverObject::kRadius)) * k2)))));
+    uint32_t id = ld32(self + PathMoverObject::kPathId);
+    if ((id & PathMoverObject::kPathClassMask) == PathMoverObject::kPathClass &&
+        (id & PathMoverObject::kPathNumberMask) != 0) {
+      c.icall_cdecl(site(1), guest_addr::MemAlloc, PathMoverFollower::kSize, 0u);
+      uint32_t follower = c.g_eax;
+      if (follower != 0) c.icall_this(site(2), guest_addr::PathFollower_Construct, follower);
+      st32(self + PathMoverObject::kFollower, follower);
+      if (follower != 0) {
+        c.icall_this(site(3), guest_addr::PathFollower_Init, follower, id, 0u, 1u);
+        if (c.g_eax == 0) {
+          st32(self + PathMoverObject::kOptions, ld32(self + PathMoverObject::kOptions) | PathMoverObject::kInitFailed);
+          c.vcall(site(4), follower, PathMoverFollower::kSlotDelete, 1u);
+          st32(self + PathMoverObject::kFollower, 0);
+        } else {
+          GuestLocal v4(c, 16);
+          c.icall_this(site(5), guest_addr::PathFollower_GetEntry, follower, 0u);
+          uint32_t entry = c.g_eax;
+          st32(v4 + Vec4::kX, ld32(entry + PathMoverFollower::kEntryX));
+          st32(v4 + Vec4::kY, ld32(entry + PathMoverFollower::kEntryY));
+          st32(v4 + Vec4::kZ, ld32(entry + PathMoverFollower::kEntryZ));
+          st32(v4 + Vec4::kW, 0);
+          c.icall_this(site(6), guest_addr::SceneObject_SetPosition, scene, v4.addr());
+          uint32_t asset = ld32(ld32(follower + PathMoverFollower::kAssetRef) + PathMoverFollower::kRefAsset);
+          uint32_t n = ld32(asset + PathMoverFollower::kAssetCount);
+          c.vcall(site(7), follower, PathMoverFollower::kSlotMeasure, n - 1);
+          stf32(self + PathMoverObject::kLength, static_cast<float>(c.fpop()));
+          st32(follower + PathMoverFollower::kIndex, 0);
+          c.icall_this(site(8), guest_addr::PathFollower_GetSegmentVector, follower, v4.addr());
+          c.fpush(ldf32(v4 + Vec4::kX));
+          c.fpush(ldf32(v4 + Vec4::kZ));
+          x87_op_fpatan(c);
+          float heading = static_cast<float>(c.fpop());
+          uint32_t rot = scene + SceneObjectApi::kRotation;
+          st32(v4 + Vec4::kX, ld32(rot + Vec4::kX));
+          stf32(v4 + Vec4::kY, heading);
+          st32(v4 + Vec4::kZ, ld32(rot + Vec4::kZ));
+          st32(v4 + Vec4::kW, ld32(rot + Vec4::kW));
+          c.icall_this(site(9), guest_addr::SceneObject_SetVector216, scene, v4.addr());
+        }
+      }
+    }
+    c.icall_this(site(10), guest_addr::CreateModelForObject, scene, record);
+  }
+  st32(self + PathMoverObject::kTopSpeed, ld32(self + PathMoverObject::kSpeed));
+  if ((ld32(self + PathMoverObject::kOptions) & PathMoverObject::kFixedSpeed) == 0) {
+    st32(self + PathMoverObject::kSpeed, 0);
+    float a = std::fabs(ldf32(self + PathMoverObject::kAcceleration));
+    stf32(self + PathMoverObject::kAcceleration, a);
+    double q = c.fprec(static_cast<double>(ldf32(self + PathMoverObject::kTopSpeed)) / a);
+    stf32(self + PathMoverObject::kRampTime, static_cast<float>(q));
+    stf32(self + PathMoverObject::kRamp, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) *
+                                                                     c.fprec(c.fprec(q * q) * a))));
+  }
+  // The title sets the group mask on a missing scene object too, writing near guest 0; an object
+  // without one is left alone instead.
+  if (scene != 0) {
+    c.icall_this(site(11), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+                 Objects2::kGroupMaskShown);
+  }
+  c.g_eax = 2;
+  c.ret(0);
+}
+
+// EAX = 2: without a follower the object spins in place at its spin rate.
+GUEST_FUNCTION(0x44AF0, PathMoverObject_Update) {
+  uint32_t self = c.g_ecx;
+  if (ld32(self + PathMoverObject::kFollower) == 0) {
+    uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+    float turned = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PathMoverObject::kSpin)) +
+                                              ldf32(scene + SceneObjectApi::kRotation)));
+    c.icall_cdecl(site(1), guest_addr::WrapAngle, turned);
+    stf32(scene + SceneObjectApi::kRotation, static_cast<float>(c.fpop()));
+    st8(scene + SceneObjectApi::kWorldValid, 0);
+  } else {
+    if ((ld8(self + PathMoverObject::kOptions) & PathMoverObject::kFixedSpeed) == 0) {
+      c.call_this(site(2), PathMoverObject_UpdateSpeed, self);
+    }
+    c.call_this(site(3), PathMoverObject_FollowPath, self);
+  }
+  c.g_eax = 2;
+  c.ret(0);
 }

@@ -7,6 +7,8 @@
 #include "title/game/objects_2/path_mover.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
@@ -15,8 +17,10 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_scene_setters.h"
 
 namespace path_mover_test {
 
@@ -257,3 +261,206 @@ TEST_F(PathMoverTest, Kind6PushSetsTheCharactersVelocityAndTimer) {
 }
 
 }  // namespace path_mover_test
+
+namespace path_mover_setup_test {
+
+// The segment vector the follower answers: (-1, 5, 1, 0).
+void put_floats_static(uint32_t at) {
+  stf32(at, -1.0f);
+  stf32(at + 4, 5.0f);
+  stf32(at + 8, 1.0f);
+  stf32(at + 12, 0.0f);
+}
+
+using path_mover_test::kSelf;
+using path_mover_test::kScene;
+using path_mover_test::kFollower;
+constexpr uint32_t kRecord = 0x560000;
+constexpr uint32_t kFollowerVtable = 0x570000;
+constexpr uint32_t kRef = 0x571000;
+constexpr uint32_t kAsset = 0x572000;
+constexpr uint32_t kEntry = 0x573000;
+constexpr uint32_t kFn = 0x610000;
+
+class PathMoverSetUpTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kSelf + 4, kScene);
+    stf32(guest_data::Float_2FABC8, 0.01f);  // K0
+    stf32(guest_data::Float_2F0A98, 2.0f);   // K1
+    stf32(guest_data::FloatTwoPi, 2.0f);     // K2
+    stf32(guest_data::FloatHalf, 0.5f);      // K3
+    mask = &fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+    model = &fake(guest_addr::CreateModelForObject, "Model").pops(4);
+  }
+  void run() {
+    clear_calls();
+    guest_fill(kSelf + 956, 0xAB, 4);
+    guest_fill(kSelf + 1176, 0xAB, 44);
+    EXPECT_EQ(call_this(PathMoverObject_SetUp, kSelf), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+  }
+  FakeGuestFunction *mask, *model;
+};
+
+TEST_F(PathMoverSetUpTest, DefaultsWithoutRecordUseTheSpeedProfile) {
+  run();
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Mask"}));
+  EXPECT_EQ(mask->call(0).ecx, kScene);
+  EXPECT_EQ(mask->call(0).args[0], guest_data::AssetManager);
+  EXPECT_EQ(mask->call(0).args[1], 3u);
+  EXPECT_EQ(ld32(kSelf + 956), 0u);
+  EXPECT_EQ(ld32(kSelf + 1176), 0u);
+  EXPECT_EQ(ld32(kSelf + 1180), 0u);
+  EXPECT_EQ(ld32(kSelf + 1184), 0u);
+  EXPECT_EQ(ldf32(kSelf + 1188), 0.0f);
+  EXPECT_EQ(ldf32(kSelf + 1192), 12.0f);
+  EXPECT_EQ(ldf32(kSelf + 1196), 4.0f);
+  EXPECT_EQ(ldf32(kSelf + 1200), 3.0f);
+  EXPECT_EQ(ldf32(kSelf + 1204), 0.3f);
+  EXPECT_FLOAT_EQ(ldf32(kSelf + 1212), 40.0f);     // 12 / 0.3
+  EXPECT_FLOAT_EQ(ldf32(kSelf + 1216), 240.0f);    // 0.5 x 40^2 x 0.3
+  // No scene object: the group mask is left alone.
+  st32(kSelf + 4, 0);
+  run();
+  EXPECT_TRUE(call_log().empty());
+}
+
+TEST_F(PathMoverSetUpTest, RecordValuesAreScaledAndLimited) {
+  st32(kSelf + 16, kRecord);
+  struct Case { float accel, speed, radius; uint32_t flags; float want_accel, want_speed, want_spin; };
+  const Case cases[] = {
+      // Fixed speed: -(0.5 x 2), 3 x 2, 2 x (6 / (0.01 x 2)); the radius equal to K0 is used.
+      {0.5f, 3.0f, 0.01f, 0x10, -1.0f, 6.0f, 600.0f},
+      // Below K0: the defaults 0.3, 12 and 4.
+      {0.001f, 0.005f, 0.0f, 0x10, -0.6f, 24.0f, 6.0f},
+  };
+  for (const Case& k : cases) {
+    put_words(kRecord + 36, {k.flags});
+    put_words(kRecord + 52, {0x0C000001});
+    put_floats(kRecord + 56, {k.accel, k.speed, k.radius});
+    st32(kSelf + 1212, 0x11111111);
+    st32(kSelf + 1216, 0x22222222);
+    clear_calls();
+    EXPECT_EQ(call_this(PathMoverObject_SetUp, kSelf), 0);
+    EXPECT_EQ(call_log(), (std::vector<std::string>{"Model", "Mask"}));
+    EXPECT_EQ(model->call(0).ecx, kScene);
+    EXPECT_EQ(model->call(0).args[0], kRecord);
+    EXPECT_EQ(ld32(kSelf + 1180), 0x0C000001u);
+    EXPECT_EQ(ld32(kSelf + 1184), k.flags);
+    EXPECT_FLOAT_EQ(ldf32(kSelf + 1204), k.want_accel);
+    EXPECT_FLOAT_EQ(ldf32(kSelf + 1188), k.want_speed);
+    EXPECT_FLOAT_EQ(ldf32(kSelf + 1192), k.want_speed);
+    EXPECT_FLOAT_EQ(ldf32(kSelf + 1200), k.want_spin);
+    EXPECT_EQ(ld32(kSelf + 1212), 0x11111111u);
+    EXPECT_EQ(ld32(kSelf + 1216), 0x22222222u);
+    EXPECT_EQ(ld32(kSelf + 1176), 0u);
+  }
+}
+
+TEST_F(PathMoverSetUpTest, PathFollowerIsMadeForPathIdsOnly) {
+  st32(kSelf + 16, kRecord);
+  put_floats(kRecord + 56, {0.5f, 3.0f, 1.0f});
+  st32(kRecord + 36, 0x10);
+  put_object(kFollower, kFollowerVtable);
+  st32(kFollowerVtable, kFn);
+  st32(kFollowerVtable + 8, kFn + 8);
+  st32(kFollower + 4, kRef);
+  st32(kRef + 8, kAsset);
+  st32(kAsset + 72, 5);
+  put_floats(kEntry, {1.0f, 2.0f, 3.0f, 9.0f});
+  put_floats(kScene + 216, {0.25f, 7.0f, 0.75f});
+  st32(kScene + 228, 0x7FC00001);
+  struct Case { uint32_t id; uint32_t init; bool made; };
+  const Case cases[] = {
+      {0x0B000005, 1, true}, {0x8B000005, 1, true}, {0x0B000005, 0, true},
+      {0x0B000000, 1, false}, {0x0C000005, 1, false},
+  };
+  for (const Case& k : cases) {
+    st32(kRecord + 52, k.id);
+    st32(kFollower + 52, 3);
+    auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kFollower);
+    fake(guest_addr::PathFollower_Construct, "Construct");
+    auto& init = fake(guest_addr::PathFollower_Init, "Init").pops(12).returns(k.init);
+    auto& del = fake(kFn, "Delete").pops(4);
+    fake(guest_addr::PathFollower_GetEntry, "Entry").pops(4).returns(kEntry);
+    std::vector<float> pos, rot;
+    fake(guest_addr::SceneObject_SetPosition, "Position").pops(4).does([&](GuestContext&, const FakeCall& q) {
+      pos = floats_at(q.args[0], 4);
+    });
+    auto& measure = fake(kFn + 8, "Measure").pops(4).returns_st0(77.0);
+    fake(guest_addr::PathFollower_GetSegmentVector, "Segment").pops(4).does([](GuestContext&, const FakeCall& q) {
+      put_floats_static(q.args[0]);
+    });
+    auto& face = fake(guest_addr::SceneObject_SetVector216, "Face").pops(4).does([&](GuestContext&, const FakeCall& q) {
+      rot = floats_at(q.args[0], 3);
+      EXPECT_EQ(ld32(q.args[0] + 12), 0x7FC00001u);
+    });
+    run();
+    EXPECT_EQ(alloc.count(), k.made ? 1u : 0u) << std::hex << k.id;
+    if (!k.made) {
+      EXPECT_EQ(ld32(kSelf + 1176), 0u);
+      continue;
+    }
+    EXPECT_EQ(alloc.call(0).args[0], 60u);
+    EXPECT_EQ(init.call(0).ecx, kFollower);
+    EXPECT_EQ(init.call(0).args[0], k.id);
+    EXPECT_EQ(init.call(0).args[1], 0u);
+    EXPECT_EQ(init.call(0).args[2], 1u);
+    if (k.init == 0) {
+      EXPECT_EQ(ld32(kSelf + 1176), 0u);
+      EXPECT_EQ(ld32(kSelf + 1184), 0x80000010u);
+      ASSERT_EQ(del.count(), 1u);
+      EXPECT_EQ(del.call(0).args[0], 1u);
+      EXPECT_EQ(face.count(), 0u);
+      continue;
+    }
+    EXPECT_EQ(ld32(kSelf + 1176), kFollower);
+    EXPECT_EQ(pos, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
+    EXPECT_EQ(measure.call(0).args[0], 4u);  // the last of five points
+    EXPECT_EQ(ldf32(kSelf + 1208), 77.0f);
+    EXPECT_EQ(ld32(kFollower + 52), 0u);
+    ASSERT_EQ(rot.size(), 3u);
+    EXPECT_EQ(rot[0], 0.25f);
+    EXPECT_FLOAT_EQ(rot[1], static_cast<float>(std::atan2(-1.0, 1.0)));  // atan2(d.x, d.z)
+    EXPECT_EQ(rot[2], 0.75f);
+    EXPECT_EQ(call_log().back(), "Mask");
+  }
+}
+
+TEST_F(PathMoverSetUpTest, UpdateSpinsWithoutFollowerElseFollows) {
+  stf32(kSelf + 1200, 0.5f);
+  put_floats(kScene + 216, {1.0f, 2.0f});
+  st8(kScene + 126, 1);
+  st32(kSelf + 1176, 0);
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").returns_st0(-1.5);
+  EXPECT_EQ(call_this(PathMoverObject_Update, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(wrap.call(0).arg_f32(0), 1.5f);
+  EXPECT_EQ(ldf32(kScene + 216), -1.5f);
+  EXPECT_EQ(ld8(kScene + 126), 0u);
+  // With a follower: the speed profile unless fixed, then the path step.
+  st32(kSelf + 1176, kFollower);
+  fake(guest_addr::GameObject_SnapshotTransform, "Snapshot");
+  fake(guest_addr::Object_ClearModelSlotA, "SlotA");
+  fake(guest_addr::Object_ClearModelSlotB, "SlotB");
+  fake(guest_addr::PathFollower_Advance, "Advance").pops(8);
+  fake(guest_addr::PathFollower_AtEnd, "AtEnd").returns(1);
+  fake(guest_addr::TimedObject_MoveAndCarry, "Move").returns(9);
+  stf32(guest_data::FloatTwoPi, 2.0f);
+  put_floats(kSelf + 1188, {0.0f, 7.0f, 1.0f});
+  put_floats(kSelf + 1204, {1.0f, 100.0f, 0.0f, 1.0f});
+  stf32(kFollower + 40, 50.0f);
+  for (uint32_t flags : {0u, 0x10u}) {
+    stf32(kSelf + 1188, 0.0f);
+    st32(kSelf + 1184, flags);
+    clear_calls();
+    EXPECT_EQ(call_this(PathMoverObject_Update, kSelf), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(ldf32(kSelf + 1188), flags ? 0.0f : 7.0f);
+    EXPECT_EQ(call_log().back(), "Move");
+  }
+}
+
+}  // namespace path_mover_setup_test
