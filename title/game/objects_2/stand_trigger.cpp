@@ -3,12 +3,17 @@
 #include "runtime/core/guest.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/game/objects_2/stand_trigger.h"
+#include "title/common/deleting_dtor.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_class_registry_b.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
@@ -213,5 +218,95 @@ GUEST_FUNCTION(0x43F70, StandTriggerObject_OrbitStep) {
   }
   GuestVec4{self + StandTriggerObject::kBasePosition}.copy_from(GuestVec4{p});
   frame.release();
+  c.ret(0);
+}
+
+// The creator runs inside the compiler's exception frame in the title, as does the destructor; no
+// document gives their handlers, so the frames stay out.
+GUEST_FUNCTION(0x45300, StandTriggerObject_Create) {
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, StandTriggerObject::kSize, 0u);
+  uint32_t block = c.g_eax;
+  if (block != 0) {
+    c.icall_this(site(2), guest_addr::TimedObject_Construct, block);
+    st32(block, guest_data::StandTriggerObject_vtable);
+    st32(block + StandTriggerObject::kPauseTimer + CountdownTimer::kRemaining, 0);
+    st32(block + StandTriggerObject::kPauseTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+    st32(block + StandTriggerObject::kSounds, 0);
+    st32(block + StandTriggerObject::kSounds + WordPair::kSecond, 0);
+  }
+  c.g_eax = block;
+  c.ret(0);
+}
+
+GUEST_ENTRY(0x45390, StandTriggerObject_Create_Entry45390, StandTriggerObject_Create);
+
+GUEST_FUNCTION(0x450F0, StandTriggerObject_Destruct) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::SoundList_Stop, self + StandTriggerObject::kSounds, 0u);
+  c.icall_this(site(2), guest_addr::GameObject_Destruct, self);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x450D0, StandTriggerObject_DeletingDtor) { deleting_dtor(c, site, StandTriggerObject_Destruct); }
+
+// EAX = 2: the character standing on the platform notifies the centre object (or drives the
+// phase), the orbit runs while the phase is 0, and the loop sound plays while the character stays.
+GUEST_FUNCTION(0x44CE0, StandTriggerObject_Update) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::GameObject_SnapshotTransform, self);
+  c.icall_this(site(2), guest_addr::Object_ClearModelSlotA, self);
+  c.icall_this(site(3), guest_addr::Object_ClearModelSlotB, self);
+  c.icall_this(site(4), guest_addr::Object_UpdateMotionRecordLoad, self);
+  c.icall_this(site(5), guest_addr::TimedObject_MoveAndCarry, self);
+  uint8_t flags = ld8(self + StandTriggerObject::kFlags);
+  if ((flags & StandTriggerObject::kNoCharacterTest) == 0) {
+    c.icall_this(site(6), guest_addr::Object_IsInLinkList, self, ld32(guest_data::ActiveCharacter));
+    if (c.al() != 0) st8(self + StandTriggerObject::kCharacterOn, 1);
+  }
+  bool on = ld8(self + StandTriggerObject::kCharacterOn) != 0;
+  if (on) {
+    if ((flags & StandTriggerObject::kDontNotify) == 0) {
+      c.icall_this(site(7), guest_addr::ListenerRegistry_NotifySlot, guest_data::ListenerRegistry, self, 0u, 0u);
+    } else if (ld32(self + StandTriggerObject::kPhase) != StandTriggerObject::kPhasePaused) {
+      st32(self + StandTriggerObject::kPhase, StandTriggerObject::kPhaseOrbit);
+    }
+  }
+  uint32_t phase = ld32(self + StandTriggerObject::kPhase);
+  if (phase == StandTriggerObject::kPhaseOrbit) {
+    c.call_this(site(8), StandTriggerObject_OrbitStep, self);
+  } else if (phase == StandTriggerObject::kPhasePaused) {
+    c.icall_this(site(9), guest_addr::CountdownTimer_TickRunning, self + StandTriggerObject::kPauseTimer);
+    if (c.g_eax == 0) st32(self + StandTriggerObject::kPhase, StandTriggerObject::kPhaseOrbit);
+  }
+  if (!on) {
+    if ((flags & StandTriggerObject::kDontNotify) == 0) {
+      c.icall_this(site(10), guest_addr::ListenerRegistry_NotifySlot, guest_data::ListenerRegistry, self, 1u, 0u);
+    } else {
+      st32(self + StandTriggerObject::kPhase, StandTriggerObject::kPhaseHeld);
+    }
+  }
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  uint32_t sounds = self + StandTriggerObject::kSounds;
+  if (scene != 0 && object_interface_model_item_of_scene(scene) != 0) {
+    if (!on) {
+      c.vcall(site(11), self, Objects2::kSlotTypedId44, ld32(self + StandTriggerObject::kIdOff));
+      c.icall_this(site(12), guest_addr::SoundList_Stop, sounds, 1u);
+      st8(self + StandTriggerObject::kSoundStarted, 0);
+    } else {
+      c.vcall(site(13), self, Objects2::kSlotTypedId44, ld32(self + StandTriggerObject::kIdOn));
+      GuestLocal offset(c, 16);
+      guest_fill32(offset.addr(), 0, 4);
+      uint32_t pos = scene + SceneObjectApi::kPosition;
+      if (ld8(self + StandTriggerObject::kSoundStarted) != 0) {
+        c.icall_this(site(14), guest_addr::SoundList_SendCmd30, sounds, pos, offset.addr());
+      } else {
+        c.icall_this(site(15), guest_addr::SoundQueue_StartOnList, sounds, StandTriggerObject::kLoopSound, pos,
+                     offset.addr(), 0xFFFFFFFFu, 0u);
+        st8(self + StandTriggerObject::kSoundStarted, 1);
+      }
+    }
+  }
+  st8(self + StandTriggerObject::kCharacterOn, 0);
+  c.g_eax = 2;
   c.ret(0);
 }

@@ -5,12 +5,17 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/objects_2/stand_trigger.h"
+#include "title/common/deleting_dtor.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_class_registry_b.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
@@ -322,3 +327,149 @@ TEST_F(OrbitStepTest, BlockingTestsRunInOrderUntilOneAnswers) {
 }
 
 }  // namespace stand_trigger_test
+
+namespace stand_trigger_update_test {
+
+using stand_trigger_test::kSelf;
+using stand_trigger_test::kScene;
+using stand_trigger_test::kVtable;
+using stand_trigger_test::kFn;
+constexpr uint32_t kItem = 0x5C0000;
+constexpr uint32_t kChar = 0x5D0000;
+
+class StandTriggerUpdateTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    put_object(kSelf, kVtable);
+    st32(kVtable + 4 * 44, kFn + 44);
+    slot44 = &fake(kFn + 44, "Slot44").pops(4);
+    st32(kSelf + 4, kScene);
+    st32(kScene + 316, kItem + 4);
+    st32(guest_data::ActiveCharacter, kChar);
+    put_words(kSelf + 1236, {0x02000011, 0x02000022});
+    fake(guest_addr::GameObject_SnapshotTransform, "Snapshot");
+    fake(guest_addr::Object_ClearModelSlotA, "SlotA");
+    fake(guest_addr::Object_ClearModelSlotB, "SlotB");
+    fake(guest_addr::Object_UpdateMotionRecordLoad, "Scale");
+    fake(guest_addr::TimedObject_MoveAndCarry, "Move");
+    fake(guest_addr::RegisteredObject_GetResourceData, "Orbit").pops(8).returns(0);  // the orbit step's first call
+    notify = &fake(guest_addr::ListenerRegistry_NotifySlot, "Notify").pops(12);
+    tick = &fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+    stop = &fake(guest_addr::SoundList_Stop, "Stop").pops(4);
+    send = &fake(guest_addr::SoundList_SendCmd30, "Send").pops(8);
+    start = &fake(guest_addr::SoundQueue_StartOnList, "Start").pops(20);
+  }
+  void run(uint32_t flags, uint8_t on, uint32_t phase) {
+    on_it = &fake(guest_addr::Object_IsInLinkList, "OnIt").pops(4).returns(on);
+    st32(kSelf + 1176, flags);
+    st32(kSelf + 1180, phase);
+    clear_calls();
+    EXPECT_EQ(call_this(StandTriggerObject_Update, kSelf), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(ld8(kSelf + 1208), 0u);
+  }
+  bool orbited() {
+    for (const std::string& n : call_log())
+      if (n == "Orbit") return true;
+    return false;
+  }
+  FakeGuestFunction *slot44, *notify, *tick, *stop, *send, *start, *on_it = nullptr;
+};
+
+TEST_F(StandTriggerUpdateTest, NotifiesOrDrivesThePhase) {
+  struct Case { uint32_t flags; uint8_t on; uint32_t phase; uint32_t tick; int message; uint32_t phase_after; bool orbit; };
+  const Case cases[] = {
+      {0, 1, 1, 1, 0, 1, false},
+      {0, 0, 0, 1, 1, 0, true},
+      {1, 1, 1, 1, -1, 0, true},   // standing on a held platform releases it
+      {1, 1, 2, 1, -1, 2, false},  // a paused one stays paused
+      {1, 1, 2, 0, -1, 0, false},  // resumes, but orbits from the next frame
+      {1, 0, 0, 1, -1, 1, true},   // stepping off holds it again
+      {2, 1, 1, 1, 1, 1, false},   // no character test: never on it
+  };
+  for (const Case& k : cases) {
+    tick->returns(k.tick);
+    run(k.flags, k.on, k.phase);
+    EXPECT_EQ(on_it->count(), (k.flags & 2) ? 0u : 1u);
+    if (on_it->count() != 0) {
+      EXPECT_EQ(on_it->call(0).ecx, kSelf);
+      EXPECT_EQ(on_it->call(0).args[0], kChar);
+    }
+    ASSERT_EQ(notify->count(), k.message < 0 ? 0u : 1u) << k.flags << int(k.on) << k.phase;
+    if (k.message >= 0) {
+      EXPECT_EQ(notify->call(0).ecx, guest_data::ListenerRegistry);
+      EXPECT_EQ(notify->call(0).args[0], kSelf);
+      EXPECT_EQ(notify->call(0).args[1], static_cast<uint32_t>(k.message));
+      EXPECT_EQ(notify->call(0).args[2], 0u);
+    }
+    EXPECT_EQ(ld32(kSelf + 1180), k.phase_after) << k.flags << int(k.on) << k.phase;
+    EXPECT_EQ(orbited(), k.orbit) << k.flags << int(k.on) << k.phase;
+    EXPECT_EQ(tick->count(), k.phase == 2 ? 1u : 0u);
+    if (tick->count()) {
+      EXPECT_EQ(tick->call(0).ecx, kSelf + 1228);
+    }
+  }
+}
+
+TEST_F(StandTriggerUpdateTest, LoopSoundStartsOnceAndFollowsWhileOn) {
+  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
+  st8(kSelf + 1252, 0);
+  std::vector<float> offset;
+  start->does([&](GuestContext&, const FakeCall& q) { offset = floats_at(q.args[2], 4); });
+  run(1, 1, 1);
+  ASSERT_EQ(start->count(), 1u);
+  EXPECT_EQ(start->call(0).ecx, kSelf + 1244);
+  EXPECT_EQ(start->call(0).args[0], 0x1AF005A9u);
+  EXPECT_EQ(start->call(0).args[1], kScene + 200);
+  EXPECT_EQ(start->call(0).args[3], 0xFFFFFFFFu);
+  EXPECT_EQ(start->call(0).args[4], 0u);
+  EXPECT_EQ(offset, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(slot44->call(0).args[0], 0x02000011u);
+  EXPECT_EQ(ld8(kSelf + 1252), 1u);
+  run(1, 1, 1);
+  EXPECT_EQ(start->count(), 0u);
+  ASSERT_EQ(send->count(), 1u);
+  EXPECT_EQ(send->call(0).ecx, kSelf + 1244);
+  EXPECT_EQ(send->call(0).args[0], kScene + 200);
+  run(1, 0, 1);
+  EXPECT_EQ(slot44->call(0).args[0], 0x02000022u);
+  ASSERT_EQ(stop->count(), 1u);
+  EXPECT_EQ(stop->call(0).args[0], 1u);
+  EXPECT_EQ(ld8(kSelf + 1252), 0u);
+  // Without a model item: no slot 44 and no sound.
+  st32(kScene + 316, 0);
+  run(1, 1, 1);
+  run(1, 0, 1);
+  EXPECT_EQ(slot44->count() + start->count() + send->count() + stop->count(), 0u);
+}
+
+TEST_F(StandTriggerUpdateTest, CreatorAndDestructors) {
+  stf32(guest_data::GameClock, 8.0f);
+  for (uint32_t entry : {guest_addr::StandTriggerObject_Create, guest_addr::StandTriggerObject_Create_Entry45390}) {
+    guest_fill(0x580000, 0xCD, 1256);
+    auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0x580000);
+    fake(guest_addr::TimedObject_Construct, "Ctor");
+    EXPECT_EQ(icall_std(entry), 0);
+    EXPECT_EQ(c.g_eax, 0x580000u);
+    EXPECT_EQ(alloc.call(0).args[0], 1256u);
+    EXPECT_EQ(ld32(0x580000), guest_data::StandTriggerObject_vtable);
+    EXPECT_EQ(floats_at(0x580000 + 1228, 2), (std::vector<float>{0.0f, 8.0f}));
+    EXPECT_EQ(ld32(0x580000 + 1244), 0u);
+    EXPECT_EQ(ld32(0x580000 + 1248), 0u);
+    fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+    EXPECT_EQ(icall_std(entry), 0);
+    EXPECT_EQ(c.g_eax, 0u);
+  }
+  fake(guest_addr::GameObject_Destruct, "Base");
+  st32(kSelf, 0x1234);
+  expect_deleting_dtor(StandTriggerObject_DeletingDtor, guest_addr::MemFree, kSelf, [&](uint32_t, uint32_t) {
+    EXPECT_EQ(call_log()[0], "Stop");
+    EXPECT_EQ(call_log()[1], "Base");
+    EXPECT_EQ(stop->calls().back().ecx, kSelf + 1244);
+    EXPECT_EQ(stop->calls().back().args[0], 0u);
+    EXPECT_EQ(ld32(kSelf), 0x1234u);  // no virtual table stored
+  });
+}
+
+}  // namespace stand_trigger_update_test
