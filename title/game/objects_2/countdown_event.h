@@ -97,9 +97,14 @@ inline constexpr uint32_t kSlotApply = 16;
 }  // namespace CountdownCamera
 
 namespace AttachedItemObject {
-inline constexpr uint32_t kRef = 1020;
-inline constexpr uint32_t kWord1028 = 1028;
-inline constexpr uint32_t kWord1032 = 1032;
+inline constexpr uint32_t kRef = 1020;          // the area: an owned AssetRefB, or 0
+inline constexpr uint32_t kItem = 1024;         // the created model item
+inline constexpr uint32_t kWord1028 = 1028;     // f32 fade value
+inline constexpr uint32_t kWord1032 = 1032;     // 1 once the item exists
 inline constexpr uint32_t kSize = 1036;
+inline constexpr uint32_t kRecordItemId = 52;
 inline constexpr uint32_t kRecordRefId = 56;
+inline constexpr uint32_t kViewInside = 468;    // byte of the item's view record
+inline constexpr uint32_t kLeftFadeBits = 0x3C23D70A;  // 0.01
+inline constexpr uint32_t kSlotDelete = 0;
 }  // namespace AttachedItemObject
