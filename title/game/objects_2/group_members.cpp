@@ -103,9 +103,9 @@ GUEST_FUNCTION(0x45270, CycleTimedObject_Create) {
 
 GUEST_ENTRY(0x452F0, CycleTimedObject_Create_Entry452F0, CycleTimedObject_Create);
 
-GUEST_FUNCTION(0x44EC0, GetTypeDescriptor_44EC0) { group_answer(c, guest_data::TypeDescriptor2FA65C); }
-GUEST_FUNCTION(0x44F10, GetTypeDescriptor_44F10) { group_answer(c, guest_data::TypeDescriptor2FA6AC); }
-GUEST_FUNCTION(0x44FA0, GetTypeDescriptor_44FA0) { group_answer(c, guest_data::TypeDescriptor2FA6BC); }
-GUEST_FUNCTION(0x450B0, GetTypeDescriptor_450B0) { group_answer(c, guest_data::TypeDescriptor2FA66C); }
-GUEST_FUNCTION(0x450C0, GetTypeDescriptor_450C0) { group_answer(c, guest_data::TypeDescriptor2FA67C); }
-GUEST_FUNCTION(0x45150, GetTypeDescriptor_45150) { group_answer(c, guest_data::TypeDescriptor2FA68C); }
+GUEST_FUNCTION(0x44EC0, GetTypeDescriptor_2FA65C) { group_answer(c, guest_data::TypeDescriptor2FA65C); }
+GUEST_FUNCTION(0x44F10, GetTypeDescriptor_2FA6AC) { group_answer(c, guest_data::TypeDescriptor2FA6AC); }
+GUEST_FUNCTION(0x44FA0, GetTypeDescriptor_2FA6BC) { group_answer(c, guest_data::TypeDescriptor2FA6BC); }
+GUEST_FUNCTION(0x450B0, GetTypeDescriptor_2FA66C) { group_answer(c, guest_data::TypeDescriptor2FA66C); }
+GUEST_FUNCTION(0x450C0, GetTypeDescriptor_2FA67C) { group_answer(c, guest_data::TypeDescriptor2FA67C); }
+GUEST_FUNCTION(0x45150, GetTypeDescriptor_2FA68C) { group_answer(c, guest_data::TypeDescriptor2FA68C); }

@@ -110,9 +110,9 @@ TEST_F(GroupMembersTest, FourRefDestructorDeletesTheReferencesAndKeepsTheWords) 
 TEST_F(GroupMembersTest, TypeDescriptorGetters) {
   struct Case { GuestFn fn; uint32_t desc; };
   const Case cases[] = {
-      {GetTypeDescriptor_44EC0, guest_data::TypeDescriptor2FA65C}, {GetTypeDescriptor_44F10, guest_data::TypeDescriptor2FA6AC},
-      {GetTypeDescriptor_44FA0, guest_data::TypeDescriptor2FA6BC}, {GetTypeDescriptor_450B0, guest_data::TypeDescriptor2FA66C},
-      {GetTypeDescriptor_450C0, guest_data::TypeDescriptor2FA67C}, {GetTypeDescriptor_45150, guest_data::TypeDescriptor2FA68C},
+      {GetTypeDescriptor_2FA65C, guest_data::TypeDescriptor2FA65C}, {GetTypeDescriptor_2FA6AC, guest_data::TypeDescriptor2FA6AC},
+      {GetTypeDescriptor_2FA6BC, guest_data::TypeDescriptor2FA6BC}, {GetTypeDescriptor_2FA66C, guest_data::TypeDescriptor2FA66C},
+      {GetTypeDescriptor_2FA67C, guest_data::TypeDescriptor2FA67C}, {GetTypeDescriptor_2FA68C, guest_data::TypeDescriptor2FA68C},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(call_this(k.fn, kSelf), 0);
