@@ -123,29 +123,29 @@ GUEST_FUNCTION(0x46400, CooldownObject_InRange2) {
 GUEST_FUNCTION(0x46300, CooldownObject_SpawnFromAttachment) {
   uint32_t self = c.g_ecx;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  GuestLocal frame(c, ConfiguredSpawnRecord::kAnswerSize + ConfiguredSpawnRecord::kSize);
+  GuestLocal frame(c, CooldownSpawnRecord::kAnswerSize + CooldownSpawnRecord::kSize);
   uint32_t answer = frame.addr();
-  uint32_t record = answer + ConfiguredSpawnRecord::kAnswerSize;
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, ConfiguredSpawnRecord::kQueryKind, answer,
-               ConfiguredSpawnRecord::kQueryFlags, 0u);
+  uint32_t record = answer + CooldownSpawnRecord::kAnswerSize;
+  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, CooldownSpawnRecord::kQueryKind, answer,
+               CooldownSpawnRecord::kQueryFlags, 0u);
   if (c.g_eax == 0) {
     frame.release();
     return c.ret(0);
   }
-  st32(record + ConfiguredSpawnRecord::kScene, scene);
-  GuestVec4{record + ConfiguredSpawnRecord::kPoint}.copy_from(GuestVec4{answer});
-  st32(record + ConfiguredSpawnRecord::kSpeed, ConfiguredSpawnRecord::kSpeedBits);
+  st32(record + CooldownSpawnRecord::kScene, scene);
+  GuestVec4{record + CooldownSpawnRecord::kPoint}.copy_from(GuestVec4{answer});
+  st32(record + CooldownSpawnRecord::kSpeed, CooldownSpawnRecord::kSpeedBits);
   uint32_t cpos = ld32(guest_data::ActiveCharacterSceneObject) + SceneObjectApi::kPosition;
-  GuestVec4 target{record + ConfiguredSpawnRecord::kTarget};
+  GuestVec4 target{record + CooldownSpawnRecord::kTarget};
   target.copy_from(GuestVec4{cpos});
   target.set(1, static_cast<float>(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kY)) + ldf32(guest_data::Float_2F0AF0))));
-  st32(record + ConfiguredSpawnRecord::kModelA, CooldownObject::kModelId);
-  st32(record + ConfiguredSpawnRecord::kItem, CooldownObject::kItemId);
-  st32(record + ConfiguredSpawnRecord::kModelB, CooldownObject::kModelId);
-  st32(record + ConfiguredSpawnRecord::kKind, CooldownObject::kSpawnKind);
-  st32(record + ConfiguredSpawnRecord::kFactor, CooldownObject::kFactorBits);
-  st32(record + ConfiguredSpawnRecord::kSpread, CooldownObject::kSpreadBits);
-  st32(record + ConfiguredSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
+  st32(record + CooldownSpawnRecord::kModelA, CooldownObject::kModelId);
+  st32(record + CooldownSpawnRecord::kItem, CooldownObject::kItemId);
+  st32(record + CooldownSpawnRecord::kModelB, CooldownObject::kModelId);
+  st32(record + CooldownSpawnRecord::kKind, CooldownObject::kSpawnKind);
+  st32(record + CooldownSpawnRecord::kFactor, CooldownObject::kFactorBits);
+  st32(record + CooldownSpawnRecord::kSpread, CooldownObject::kSpreadBits);
+  st32(record + CooldownSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
   c.icall_cdecl(site(2), guest_addr::SpawnConfiguredEntity, record, CooldownObject::kSpawnFlags);
   c.icall_this(site(3), guest_addr::SceneObject_BroadcastSlot19, scene, CooldownObject::kItemId, 0u);
   st32(self + BehaviourObject::kFlags, ld32(self + BehaviourObject::kFlags) & ~PathPatrolObject::kNextAttack14);

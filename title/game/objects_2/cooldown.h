@@ -47,7 +47,7 @@ inline constexpr uint32_t kSecond = 56;  // f32
 }  // namespace CooldownRecord
 
 // The record handed to SpawnConfiguredEntity by the spawning behaviour objects.
-namespace ConfiguredSpawnRecord {
+namespace CooldownSpawnRecord {
 inline constexpr uint32_t kScene = 0;
 inline constexpr uint32_t kPoint = 4;       // the attachment answer's first four words
 inline constexpr uint32_t kSpeed = 20;      // f32
@@ -64,4 +64,4 @@ inline constexpr uint32_t kSpeedBits = 0x42480000;  // 50.0
 inline constexpr uint32_t kAnswerSize = 64;
 inline constexpr uint32_t kQueryKind = 0x10000040;
 inline constexpr uint32_t kQueryFlags = 0x10;
-}  // namespace ConfiguredSpawnRecord
+}  // namespace CooldownSpawnRecord

@@ -56,7 +56,7 @@ GUEST_ENTRY(0x431C0, PathMoverObject_Create_Entry431C0, PathMoverObject_Create);
 GUEST_FUNCTION(0x431D0, PathMoverObject_UpdateSpeed) {
   uint32_t self = c.g_ecx;
   uint32_t follower = ld32(self + PathMoverObject::kFollower);
-  double d = ldf32(follower + PathFollowerFields::kDistance);
+  double d = ldf32(follower + PathFollowerState::kDistance);
   double ramp = ldf32(self + PathMoverObject::kRamp);
   double accel = ldf32(self + PathMoverObject::kAcceleration);
   double floor_speed = ldf32(guest_data::FloatTenThousandth);
@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x432F0, PathMoverObject_FollowPath) {
   c.icall_this(site(4), guest_addr::PathFollower_Advance, follower, ldf32(self + PathMoverObject::kSpeed), 1u);
   c.icall_this(site(5), guest_addr::PathFollower_AtEnd, follower);
   if (c.al() == 0) {
-    GuestVec4{self + PathMoverObject::kBasePosition}.copy_from(GuestVec4{follower + PathFollowerFields::kPoint});
+    GuestVec4{self + PathMoverObject::kBasePosition}.copy_from(GuestVec4{follower + PathFollowerState::kPoint});
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     double angle = ldf32(scene + SceneObjectApi::kRotation);
     double spin = ldf32(self + PathMoverObject::kSpin);
@@ -105,8 +105,8 @@ GUEST_FUNCTION(0x432F0, PathMoverObject_FollowPath) {
     st8(scene + SceneObjectApi::kWorldValid, 0);
   } else {
     st32(self + PathMoverObject::kState, ld32(self + PathMoverObject::kState) ^ PathMoverObject::kBackwards);
-    st16(follower + PathFollowerFields::kFlags, ld16(follower + PathFollowerFields::kFlags) ^ PathFollowerFields::kBackwardsFlag);
-    st8(follower + PathFollowerFields::kState, static_cast<uint8_t>(0u - ld8(follower + PathFollowerFields::kState)));
+    st16(follower + PathFollowerState::kFlags, ld16(follower + PathFollowerState::kFlags) ^ PathFollowerState::kBackwardsFlag);
+    st8(follower + PathFollowerState::kState, static_cast<uint8_t>(0u - ld8(follower + PathFollowerState::kState)));
   }
   c.g_ecx = self;
   c.ijump(guest_addr::TimedObject_MoveAndCarry);

@@ -35,12 +35,12 @@ GUEST_FUNCTION(0x43AF0, PathSoundObject_Update) {
     uint32_t follower = ld32(self + PathSoundObject::kFollower);
     if (follower != 0) {
       uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-      if (ld8(follower + PathFollowerFields::kState) == PathFollowerFields::kForwards &&
+      if (ld8(follower + PathFollowerState::kState) == PathFollowerState::kForwards &&
           ld32(self + PathSoundObject::kLatch) == 0) {
         c.icall_cdecl(site(2), guest_addr::Sound_StartAtObject, PathSoundObject::kForwardSound, scene);
         st32(self + PathSoundObject::kLatch, 1);
       }
-      if (ld8(follower + PathFollowerFields::kState) == PathFollowerFields::kBackwards &&
+      if (ld8(follower + PathFollowerState::kState) == PathFollowerState::kBackwards &&
           ld32(self + PathSoundObject::kLatch) == 1) {
         c.icall_cdecl(site(3), guest_addr::Sound_StartAtObject, PathSoundObject::kBackwardSound, scene);
         st32(self + PathSoundObject::kLatch, 0);

@@ -18,7 +18,7 @@ inline constexpr uint32_t kSlotAfterUpdate = 124;
 }  // namespace PathSoundObject
 
 // The fields of a PathFollower that the path classes read and flip.
-namespace PathFollowerFields {
+namespace PathFollowerState {
 inline constexpr uint32_t kPoint = 8;        // Vec4, the current point
 inline constexpr uint32_t kDistance = 40;    // f32, distance covered
 inline constexpr uint32_t kFlags = 56;       // u16: bit 2 running backwards
@@ -26,4 +26,4 @@ inline constexpr uint32_t kState = 59;       // byte: 1 forwards, 0xFF backwards
 inline constexpr uint8_t kForwards = 1;
 inline constexpr uint8_t kBackwards = 0xFF;
 inline constexpr uint16_t kBackwardsFlag = 0x4;
-}  // namespace PathFollowerFields
+}  // namespace PathFollowerState

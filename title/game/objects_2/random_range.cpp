@@ -144,25 +144,25 @@ GUEST_FUNCTION(0x45E60, RandomRangeObject_SpawnFromAttachment) {
   uint32_t model = second ? RandomRangeObject::kSecondModelItemId : RandomRangeObject::kModelItemId;
   uint32_t factor = second ? RandomRangeObject::kSecondFactorBits : RandomRangeObject::kFactorBits;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  GuestLocal frame(c, ConfiguredSpawnRecord::kAnswerSize + ConfiguredSpawnRecord::kSize);
+  GuestLocal frame(c, CooldownSpawnRecord::kAnswerSize + CooldownSpawnRecord::kSize);
   uint32_t answer = frame.addr();
-  uint32_t record = answer + ConfiguredSpawnRecord::kAnswerSize;
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, ConfiguredSpawnRecord::kQueryKind, answer,
-               ConfiguredSpawnRecord::kQueryFlags, 0u);
+  uint32_t record = answer + CooldownSpawnRecord::kAnswerSize;
+  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, CooldownSpawnRecord::kQueryKind, answer,
+               CooldownSpawnRecord::kQueryFlags, 0u);
   if (c.g_eax != 0) {
-    st32(record + ConfiguredSpawnRecord::kScene, scene);
-    GuestVec4{record + ConfiguredSpawnRecord::kPoint}.copy_from(GuestVec4{answer});
-    st32(record + ConfiguredSpawnRecord::kSpeed, ConfiguredSpawnRecord::kSpeedBits);
+    st32(record + CooldownSpawnRecord::kScene, scene);
+    GuestVec4{record + CooldownSpawnRecord::kPoint}.copy_from(GuestVec4{answer});
+    st32(record + CooldownSpawnRecord::kSpeed, CooldownSpawnRecord::kSpeedBits);
     uint32_t cpos = ld32(guest_data::ActiveCharacterSceneObject) + SceneObjectApi::kPosition;
-    GuestVec4 target{record + ConfiguredSpawnRecord::kTarget};
+    GuestVec4 target{record + CooldownSpawnRecord::kTarget};
     target.copy_from(GuestVec4{cpos});
     target.set(1, static_cast<float>(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kY)) + ldf32(guest_data::Float_2F0AF0))));
-    st32(record + ConfiguredSpawnRecord::kModelA, model);
-    st32(record + ConfiguredSpawnRecord::kItem, RandomRangeObject::kSpawnItem);
-    st32(record + ConfiguredSpawnRecord::kModelB, model);
-    st32(record + ConfiguredSpawnRecord::kKind, CooldownObject::kSpawnKind);
-    st32(record + ConfiguredSpawnRecord::kFactor, factor);
-    st32(record + ConfiguredSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
+    st32(record + CooldownSpawnRecord::kModelA, model);
+    st32(record + CooldownSpawnRecord::kItem, RandomRangeObject::kSpawnItem);
+    st32(record + CooldownSpawnRecord::kModelB, model);
+    st32(record + CooldownSpawnRecord::kKind, CooldownObject::kSpawnKind);
+    st32(record + CooldownSpawnRecord::kFactor, factor);
+    st32(record + CooldownSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
     c.icall_cdecl(site(2), guest_addr::SpawnConfiguredEntity, record, RandomRangeObject::kSpawnFlags);
   }
   frame.release();
