@@ -3,6 +3,8 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/game_progress_flags.h"
 #include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
@@ -149,3 +151,119 @@ TEST_F(SpinPairTest, SpinRampsTheRateAndWrapsTheYaw) {
 }
 
 }  // namespace spin_pair_test
+
+namespace spin_pair_arrange_test {
+
+using spin_pair_test::kSelf;
+using spin_pair_test::obj_a;
+using spin_pair_test::obj_b;
+using spin_pair_test::scene_of;
+using spin_pair_test::slot;
+constexpr uint32_t kAnchors[3] = {0x5E0000, 0x5E1000, 0x5E2000};
+
+class ArrangeTest : public spin_pair_test::SpinPairTest {
+ protected:
+  void SetUp() override {
+    SpinPairTest::SetUp();
+    stf32(guest_data::FloatTwo, 2.0f);          // H
+    stf32(guest_data::FloatOneAndHalf, 1.5f);   // K7
+    stf32(guest_data::Float_2FC2A8, 0.5f);      // K8
+    st32(kSelf + 1216, 1);                      // level 1: t = 2 + n
+    for (uint32_t i = 0; i < 6; ++i) put_words(slot(i), {obj_a(i), obj_b(i)});
+    for (uint32_t t = 0; t < 8; ++t) st32(guest_data::SpinPairLimitTable + 4 * t, 0x100 + t);
+    rnd = &fake(guest_addr::Random_Int, "Random").returns(0);
+  }
+  void pairs(int32_t n_for_t3, int32_t n_for_t4) {
+    st32(guest_data::SpinPairCountTable + 12, static_cast<uint32_t>(n_for_t3));
+    st32(guest_data::SpinPairCountTable + 16, static_cast<uint32_t>(n_for_t4));
+  }
+  void arrange(uint32_t flags, int32_t count) {
+    rnd->clear();
+    EXPECT_EQ(call_this(SpinPairHolderObject_ArrangePairs, kSelf, flags, static_cast<uint32_t>(count), kAnchors[0],
+                        kAnchors[1], kAnchors[2]), 20);
+  }
+  // The anchor index (0..2) of each active slot, -1 for an inactive one.
+  std::vector<int> layout() {
+    std::vector<int> v;
+    for (uint32_t i = 0; i < 6; ++i) {
+      int a = -1;
+      if (ld8(slot(i) + 16) == 1) {
+        for (int j = 0; j < 3; ++j) {
+          if (ld32(slot(i) + 8) == kAnchors[j]) a = j;
+        }
+      }
+      v.push_back(a);
+    }
+    return v;
+  }
+  FakeGuestFunction* rnd;
+};
+
+TEST_F(ArrangeTest, NoGroupChangesNothing) {
+  pairs(4, 4);
+  arrange(0x1FFFFFFF, 1);
+  EXPECT_EQ(layout(), (std::vector<int>{-1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(rnd->count(), 0u);
+  EXPECT_EQ(ld32(slot(0) + 24), 0u);
+}
+
+TEST_F(ArrangeTest, OneGroupFillsFromSlotZero) {
+  pairs(3, 5);
+  for (int32_t count : {-4, 0, 1}) {
+    arrange(1u << 30, count);
+    EXPECT_EQ(layout(), (std::vector<int>{1, 1, 1, -1, -1, -1})) << count;
+  }
+  EXPECT_EQ(floats_at(slot(0) + 12, 1)[0], 2.0f);
+  EXPECT_EQ(floats_at(slot(1) + 12, 1)[0], 4.0f);
+  EXPECT_EQ(floats_at(slot(2) + 12, 1)[0], 6.0f);
+  // Activation: enabled, steps 0.1, increment (1.5 x 1 + 1) x 0.5, limit from entry t = 3.
+  EXPECT_EQ(ld16(scene_of(obj_a(0)) + 16), 1u);
+  EXPECT_EQ(ld16(scene_of(obj_b(2)) + 16), 1u);
+  EXPECT_EQ(ldf32(obj_b(1) + 1308), 0.1f);
+  EXPECT_EQ(ldf32(slot(0) + 28), 1.25f);
+  EXPECT_EQ(ld32(slot(0) + 24), 0x103u);
+  st8(scene_of(obj_a(5)) + 16, 0xFF);
+  arrange(1u << 29, 7);  // count above 2 behaves as 2: t = 4, five pairs
+  EXPECT_EQ(layout(), (std::vector<int>{2, 2, 2, 2, 2, -1}));
+  EXPECT_EQ(ldf32(slot(4) + 12), 10.0f);
+  EXPECT_EQ(ldf32(slot(0) + 28), 1.75f);  // (1.5 + 2) x 0.5
+  EXPECT_EQ(ld8(scene_of(obj_a(5)) + 16), 0xFEu);
+}
+
+TEST_F(ArrangeTest, ThreeGroupsSplitByTheRandomNumber) {
+  struct Case { int32_t n; uint32_t r; std::vector<int> layout; };
+  const Case cases[] = {
+      {2, 0, {0, -1, 1, -1, 2, -1}}, {4, 0, {0, 0, 1, -1, 2, -1}}, {4, 4, {0, -1, 1, 1, 2, -1}},
+      {4, 2, {0, -1, 1, -1, 2, 2}},  {5, 0, {0, -1, 1, 1, 2, 2}},  {5, 7, {0, 0, 1, -1, 2, 2}},
+      {6, 1, {0, 0, 1, 1, 2, 2}},
+  };
+  for (const Case& k : cases) {
+    for (uint32_t i = 0; i < 6; ++i) st8(slot(i) + 16, 0);
+    pairs(k.n, k.n);
+    rnd->returns(k.r);
+    arrange(0xE0000000, 1);
+    EXPECT_EQ(rnd->count(), 1u);
+    EXPECT_EQ(rnd->call(0).ecx, guest_data::GameRandomSeed);
+    EXPECT_EQ(layout(), k.layout) << k.n << " " << k.r;
+    EXPECT_EQ(ldf32(slot(4) + 12), 2.0f);  // heights restart for each group
+  }
+}
+
+TEST_F(ArrangeTest, TwoGroupsDrawOnlyForThreePairs) {
+  struct Case { uint32_t flags; int32_t n; uint32_t r; bool drew; std::vector<int> layout; };
+  const Case cases[] = {
+      {0xC0000000, 4, 0, false, {0, -1, 1, -1, -1, -1}},
+      {0xA0000000, 3, 6, true, {0, 0, -1, -1, 2, -1}},
+      {0x60000000, 3, 7, true, {-1, -1, 1, -1, 2, 2}},
+  };
+  for (const Case& k : cases) {
+    for (uint32_t i = 0; i < 6; ++i) st8(slot(i) + 16, 0);
+    pairs(k.n, k.n);
+    rnd->returns(k.r);
+    arrange(k.flags, 1);
+    EXPECT_EQ(rnd->count(), k.drew ? 1u : 0u);
+    EXPECT_EQ(layout(), k.layout) << std::hex << k.flags;
+  }
+}
+
+}  // namespace spin_pair_arrange_test
