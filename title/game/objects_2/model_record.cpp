@@ -10,6 +10,11 @@
 #include "title/game/objects_2/objects_2.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_resources.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
@@ -176,3 +181,57 @@ GUEST_FUNCTION(0x49210, GetClassStaticWord_348F98) { model_record_answer(c, ld32
 GUEST_FUNCTION(0x49220, GetClassStaticWord_348F9C) { model_record_answer(c, ld32(guest_data::ClassStaticWord348F9C)); }
 GUEST_FUNCTION(0x49530, GetClassStaticWord_348FB0) { model_record_answer(c, ld32(guest_data::ClassStaticWord348FB0)); }
 GUEST_FUNCTION(0x49540, GetClassStaticWord_348FB4) { model_record_answer(c, ld32(guest_data::ClassStaticWord348FB4)); }
+
+// EAX = 2, or -1 when bit 1 of +956 is set or there is no scene object.
+GUEST_FUNCTION(0x48130, ModelRecordObject_InitFromRecord) {
+  uint32_t self = c.g_ecx;
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  if ((ld8(self + ModelRecordGameObject::kState) & ModelPlacementRecord::kRefused) != 0 || scene == 0) {
+    c.g_eax = 0xFFFFFFFFu;
+    return c.ret(0);
+  }
+  uint32_t record = ld32(self + RegisteredObject::kResourceNode);
+  if (record != 0) {
+    st32(self + ModelPlacementRecord::kFlagWord, ld32(record + ModelPlacementRecord::kFlags));
+    st32(self + GameObject::kQueryFlags, ld32(record + ModelPlacementRecord::kQueryFlags));
+    for (uint32_t i = 0; i < ModelPlacementRecord::kIdCount; ++i) {
+      st32(self + ModelRecordGameObject::kIds + 4 * i, ld32(record + ModelPlacementRecord::kIds + 4 * i));
+    }
+    st32(self + ModelPlacementRecord::kFlagField, ModelPlacementRecord::kFlagBase);
+    st16(self + ModelRecordGameObject::kHalf1052, ld16(record + ModelPlacementRecord::kHalf80));
+    if ((ld32(self + ModelPlacementRecord::kFlagWord) & ModelPlacementRecord::kFindRecord) != 0) {
+      c.icall_this(site(1), guest_addr::ResourceNode_GetData, record);
+      uint32_t data = c.g_eax;
+      if (data != 0) {
+        c.icall_this(site(2), guest_addr::Section_FindClosestRecord68, data, scene + SceneObjectApi::kPosition);
+        uint32_t k = c.g_eax;
+        st32(self + ModelRecordGameObject::kNearest, k);
+        c.icall_this(site(3), guest_addr::AssetManager_FindIn68Table, guest_data::AssetManager, k);
+        uint32_t e = c.g_eax;
+        if (e != 0) {
+          uint8_t b = ld8(e + ModelPlacementRecord::kEntryFlags);
+          st8(e + ModelPlacementRecord::kEntryFlags, ld16(self + ModelRecordGameObject::kState) != 0 ? (b & ~1u) : (b | 1u));
+        }
+      }
+    }
+  }
+  if ((ld32(self + ModelPlacementRecord::kFlagWord) & ModelPlacementRecord::kNeedsSlot37) != 0) {
+    c.vcall(site(4), self, Objects2::kSlotSetFlags37, 0u, 0u);
+  }
+  c.icall_this(site(5), guest_addr::GameObject_SetFlags, self, 0u);
+  c.icall_this(site(6), guest_addr::GameObject_AttachModelResource, self, ld32(self + ModelPlacementRecord::kVariant), 0u, 0u,
+               0u, 1u);
+  if (c.g_eax != 0) {
+    c.icall_this(site(7), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, Objects2::kGroupMaskShown);
+  }
+  c.g_eax = 2;
+  c.ret(0);
+}
+
+// EAX = 2 (continues in ReturnTwo).
+GUEST_FUNCTION(0x48110, Object_PlayIdPairAndUnlink884) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::GameObject_RemoveEmitterPair19, self);
+  c.icall_this(site(2), guest_addr::ListNode_Unlink, self + GameObject::kGroupLink);
+  c.ijump(guest_addr::ReturnTwo);
+}

@@ -17,6 +17,23 @@ inline constexpr uint32_t kByte1072 = 1072;
 inline constexpr uint32_t kSize = 1076;
 }  // namespace ModelRecordGameObject
 
+// The model-record object's placement record.
+namespace ModelPlacementRecord {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kIds = 52;        // six words to +1020..+1040
+inline constexpr uint32_t kIdCount = 6;
+inline constexpr uint32_t kQueryFlags = 76;
+inline constexpr uint32_t kHalf80 = 80;     // u16
+inline constexpr uint32_t kFlagBase = 0x44000000;
+inline constexpr uint8_t kRefused = 0x02;   // byte +956
+inline constexpr uint32_t kFindRecord = 0x10;
+inline constexpr uint32_t kNeedsSlot37 = 0x300;
+inline constexpr uint32_t kEntryFlags = 4;  // byte of the 68-byte entry
+inline constexpr uint32_t kVariant = 1024;  // the object's model variant
+inline constexpr uint32_t kFlagField = 1048;
+inline constexpr uint32_t kFlagWord = 952;
+}  // namespace ModelPlacementRecord
+
 namespace SpinPairHolderObject {
 inline constexpr uint32_t kSize = 1220;
 }  // namespace SpinPairHolderObject

@@ -4,6 +4,11 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_resources.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
@@ -169,6 +174,97 @@ TEST_F(ModelRecordTest, SmallMethodsAndConstants) {
     EXPECT_EQ(call_this(k.fn, 0u), 0);
     EXPECT_EQ(c.g_eax, k.want);
   }
+}
+
+class InitFromRecordTest : public ModelRecordTest {
+ protected:
+  static constexpr uint32_t kScene = 0x510000;
+  static constexpr uint32_t kRecord = 0x520000;
+  static constexpr uint32_t kVtable = 0x530000;
+  void SetUp() override {
+    ModelRecordTest::SetUp();
+    put_object(kSelf, kVtable);
+    st32(kVtable + 4 * 37, 0x600037);
+    slot37 = &fake(0x600037, "Slot37").pops(8);
+    st32(kSelf + 4, kScene);
+    guest_fill32(kSelf + 1020, 0xFFFFFFFF, 8);
+    st32(kSelf + 1068, 0xFFFFFFFF);
+    flags = &fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+    attach = &fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(1);
+    mask = &fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  }
+  FakeGuestFunction *slot37, *flags, *attach, *mask;
+};
+
+TEST_F(InitFromRecordTest, RefusedBeforeAnythingIsWritten) {
+  st8(kSelf + 956, 2);
+  EXPECT_EQ(call_this(ModelRecordObject_InitFromRecord, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_TRUE(call_log().empty());
+  st8(kSelf + 956, 0);
+  st32(kSelf + 4, 0);
+  EXPECT_EQ(call_this(ModelRecordObject_InitFromRecord, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+TEST_F(InitFromRecordTest, WithoutRecordAttachesTheDefaultVariant) {
+  attach->returns(0);
+  EXPECT_EQ(call_this(ModelRecordObject_InitFromRecord, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Flags", "Attach"}));
+  EXPECT_EQ(attach->call(0).args[0], 0xFFFFFFFFu);
+  EXPECT_EQ(attach->call(0).args[4], 1u);
+  EXPECT_EQ(ld32(kSelf + 1048), 0xFFFFFFFFu);
+}
+
+TEST_F(InitFromRecordTest, CopiesTheRecordAndMarksTheClosestEntry) {
+  st32(kSelf + 16, kRecord);
+  put_words(kRecord + 52, {1, 0x02000009, 3, 4, 5, 6, 0x44});
+  st16(kRecord + 80, 0xBEEF);
+  fake(guest_addr::ResourceNode_GetData, "Data").returns(0x540000);
+  auto& closest = fake(guest_addr::Section_FindClosestRecord68, "Closest").pops(4).returns(7);
+  auto& entry = fake(guest_addr::AssetManager_FindIn68Table, "Entry").pops(4).returns(0x550000);
+  struct Case { uint32_t flags; uint16_t state; bool found; uint8_t entry_byte; bool slot37; };
+  const Case cases[] = {
+      {0x10, 0, true, 0x81, false}, {0x110, 5, true, 0x80, true}, {0x200, 0, false, 0x80, true}, {0x0, 0, false, 0x80, false},
+  };
+  for (const Case& k : cases) {
+    clear_calls();
+    st32(kRecord + 36, k.flags);
+    st16(kSelf + 956, k.state);
+    st8(0x550000 + 4, 0x80 | (k.state ? 1 : 0));
+    st32(kSelf + 1068, 0xFFFFFFFF);
+    EXPECT_EQ(call_this(ModelRecordObject_InitFromRecord, kSelf), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(ld32(kSelf + 952), k.flags);
+    EXPECT_EQ(ld32(kSelf + 980), 0x44u);
+    EXPECT_EQ(ld32(kSelf + 1020), 1u);
+    EXPECT_EQ(ld32(kSelf + 1024), 0x02000009u);
+    EXPECT_EQ(ld32(kSelf + 1040), 6u);
+    EXPECT_EQ(ld32(kSelf + 1044), 0xFFFFFFFFu);
+    EXPECT_EQ(ld32(kSelf + 1048), 0x44000000u);
+    EXPECT_EQ(ld16(kSelf + 1052), 0xBEEFu);
+    EXPECT_EQ(ld32(kSelf + 1068), k.found ? 7u : 0xFFFFFFFFu);
+    EXPECT_EQ(ld8(0x550000 + 4), k.entry_byte);
+    EXPECT_EQ(slot37->count(), k.slot37 ? 1u : 0u);
+    EXPECT_EQ(attach->call(0).args[0], 0x02000009u);
+    EXPECT_EQ(mask->call(0).args[1], 3u);
+    if (k.found) {
+      EXPECT_EQ(closest.call(0).args[0], kScene + 200);
+      EXPECT_EQ(entry.call(0).args[0], 7u);
+    }
+  }
+}
+
+TEST_F(ModelRecordTest, PlayIdPairAndUnlink) {
+  auto& emit = fake(guest_addr::GameObject_RemoveEmitterPair19, "Emitters");
+  auto& unlink = fake(guest_addr::ListNode_Unlink, "Unlink");
+  fake(guest_addr::ReturnTwo, "Two").returns(2);
+  EXPECT_EQ(call_this(Object_PlayIdPairAndUnlink884, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(emit.call(0).ecx, kSelf);
+  EXPECT_EQ(unlink.call(0).ecx, kSelf + 884);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Emitters", "Unlink", "Two"}));
 }
 
 }  // namespace model_record_test
