@@ -42,3 +42,32 @@ inline constexpr uint32_t kTotal = 604;
 inline constexpr uint32_t kStyle = 608;
 inline constexpr uint32_t kStyleValue = 7;
 }  // namespace TimedSwitchDisplay
+
+// TimedSwitch: one of the six switches of a TimedSwitchSet, with a model variant per state and an
+// effect per change.
+namespace TimedSwitch {
+inline constexpr uint32_t kSet = 1020;        // serial ID of the owning set, 0 = none
+inline constexpr uint32_t kVariantOff = 1024;
+inline constexpr uint32_t kVariantOn = 1028;
+inline constexpr uint32_t kEffectShow = 1032;
+inline constexpr uint32_t kEffectHide = 1036;
+inline constexpr uint32_t kState = 1040;      // 0 hidden, 1 off, 2 on
+inline constexpr uint32_t kSize = 1044;
+inline constexpr uint32_t kDefaultVariantOff = 0x0200019A;
+inline constexpr uint32_t kDefaultVariantOn = 0x0200019B;
+inline constexpr uint32_t kDefaultEffectShow = 0x040001EA;
+inline constexpr uint32_t kDefaultEffectHide = 0x040001EB;
+inline constexpr uint32_t kNoVariant = 0x02000000;
+inline constexpr uint32_t kNoEffect = 0x04000000;
+inline constexpr uint32_t kModelType = 0x01000055;
+inline constexpr uint32_t kEffectPackage = 0x01000038;
+inline constexpr uint8_t kMaskBits = 0x88;
+inline constexpr uint32_t kItemFlags = 16;      // byte of the model item
+inline constexpr uint32_t kItemWorldValid = 126;
+inline constexpr uint32_t kSlotItemInit = 6;
+// The record fields.
+inline constexpr uint32_t kRecordEffectShow = 60;
+inline constexpr uint32_t kRecordEffectHide = 64;
+inline constexpr uint32_t kRecordVariantOff = 68;
+inline constexpr uint32_t kRecordVariantOn = 72;
+}  // namespace TimedSwitch
