@@ -28,6 +28,14 @@ inline constexpr uint8_t kFaded = 0x02;
 inline constexpr uint8_t kHidden = 0x04;
 }  // namespace Objects2Item
 
+// The resource-record words several classes read.
+namespace Objects2Record {
+inline constexpr uint32_t kFlags = 36;      // byte: bit 0 the class's own option
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kAttachParam = 0x0200005F;
+inline constexpr uint32_t kAttachType = 0x0100000D;
+}  // namespace Objects2Record
+
 // Keys and masks shared by the classes.
 namespace Objects2 {
 inline constexpr uint32_t kAnySecondKey = 0x42000001;
