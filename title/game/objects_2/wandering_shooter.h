@@ -7,6 +7,8 @@
 namespace WanderingShooter {
 inline constexpr uint32_t kAnimTimer = 1020;   // f32 of the animation-phase block
 inline constexpr uint32_t kAnimation = 1024;
+inline constexpr uint32_t kPhase = 1028;      // f32
+inline constexpr uint32_t kAnimEnded = 1032;  // byte
 inline constexpr uint32_t kParamBlock = 1036;  // ObjectParamBlock member
 inline constexpr uint32_t kRecovery = 1180;    // f32
 inline constexpr uint32_t kHeading = 1184;     // f32
@@ -57,3 +59,50 @@ inline constexpr uint32_t kQueryKind = 0x1000001B;
 inline constexpr uint32_t kQueryFlags = 0x10;
 inline constexpr uint32_t kSpawnFlags = 0x28;
 }  // namespace ShooterLaunchRecord
+
+// The update's dispatch: the animation ranges, the case bodies (offsets from the update's entry)
+// and the animation and event IDs it uses.
+namespace WanderingShooterUpdate {
+inline constexpr uint32_t kWaiting = 0x09000062;
+inline constexpr uint32_t kHighFirst = 0x09000073;
+inline constexpr uint32_t kHighLast = 0x0900013B;
+inline constexpr uint32_t kLowFirst = 0x09000002;
+inline constexpr uint32_t kLowLast = 0x0900002A;
+inline constexpr uint32_t kBodyNear = 0x7A8;
+inline constexpr uint32_t kBodyLook = 0x80A;
+inline constexpr uint32_t kBodyAttack = 0x8E8;
+inline constexpr uint32_t kBodyFinish = 0x95C;
+inline constexpr uint32_t kBodyRephase = 0x9F9;
+inline constexpr uint32_t kBodyNothing = 0xA0F;
+inline constexpr uint32_t kBodyChoosePoint = 0x168;
+inline constexpr uint32_t kBodyIdle = 0x25A;
+inline constexpr uint32_t kBodyDecide = 0x2D6;
+inline constexpr uint32_t kBodyEvents = 0x395;
+inline constexpr uint32_t kBodyWalk = 0x52E;
+inline constexpr uint32_t kBodyEventsOnly = 0x6B7;
+inline constexpr uint32_t kAnimHome = 0x0900000D;
+inline constexpr uint32_t kAnimTurnAway = 0x09000029;
+inline constexpr uint32_t kAnimAlert = 0x0900002A;
+inline constexpr uint32_t kAnimStep = 0x090000D3;
+inline constexpr uint32_t kAnimFlinch = 0x09000113;
+inline constexpr uint32_t kAnimAttack = 0x0900013B;
+inline constexpr uint32_t kAnimWander = 0x09000002;
+inline constexpr uint32_t kEventFire = 0x1600002E;
+inline constexpr uint32_t kEventFireEnd = 0x1600002F;
+inline constexpr uint32_t kEventKnock = 0x16000023;
+inline constexpr uint32_t kEventLeave = 0x16000005;
+inline constexpr uint32_t kBroadcastId = 0x020000BA;
+inline constexpr uint32_t kFarBits = 0x461C4000;   // 10000.0
+inline constexpr uint32_t kHalfBits = 0x3F000000;  // 0.5
+inline constexpr uint32_t kKnockCode = 0x20;
+inline constexpr uint32_t kSpawnKind = 0x0400006A;
+inline constexpr uint32_t kSpawnKey = 28;          // word of the first attachment
+inline constexpr uint32_t kLeftPackage = 0x01000040;
+inline constexpr uint32_t kLeftKind = 0x040000B7;
+inline constexpr uint32_t kBindPoint = 0x10000006;
+inline constexpr uint32_t kPoolA = 15;
+inline constexpr uint32_t kPoolB = 30;
+inline constexpr uint32_t kSlotStep34 = 34;
+inline constexpr uint32_t kDeltaFull = 4;
+inline constexpr uint32_t kDeltaOne = 1;
+}  // namespace WanderingShooterUpdate

@@ -13,6 +13,12 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_float_objects.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_6.h"
 
 namespace wandering_shooter_test {
@@ -184,3 +190,181 @@ TEST_F(ShooterTest, FiresFromTheLaunchPointOrAhead) {
 }
 
 }  // namespace wandering_shooter_test
+
+namespace wandering_shooter_update_test {
+
+using wandering_shooter_test::kSelf;
+using wandering_shooter_test::kVtable;
+using wandering_shooter_test::kScene;
+using wandering_shooter_test::kCharScene;
+using wandering_shooter_test::kFn;
+constexpr uint32_t kChar = 0x540000;
+
+class ShooterUpdateTest : public GuestTest {
+ protected:
+  static constexpr uint32_t kLow[7] = {0x168, 0x25A, 0x2D6, 0x395, 0x52E, 0x6B7, 0xA0F};
+  static constexpr uint32_t kHigh[6] = {0x7A8, 0x80A, 0x8E8, 0x95C, 0x9F9, 0xA0F};
+  void SetUp() override {
+    GuestTest::SetUp();
+    put_object(kSelf, kVtable);
+    st32(kSelf + 4, kScene);
+    st32(kSelf + 8, 0x321);
+    st32(kVtable + 4 * 34, kFn + 34);
+    step34 = &fake(kFn + 34, "Step34").pops(4);
+    for (uint32_t i = 0; i < 7; ++i) st32(guest_data::WanderingShooter_Update_JumpTable + 4 * i, guest_addr::WanderingShooter_Update + kLow[i]);
+    for (uint32_t i = 0; i < 6; ++i) st32(guest_data::WanderingShooter_Update_JumpTable2 + 4 * i, guest_addr::WanderingShooter_Update + kHigh[i]);
+    guest_fill(guest_data::WanderingShooter_Update_CaseIndex, 6, 41);
+    guest_fill(guest_data::WanderingShooter_Update_CaseIndex2, 5, 201);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatPi, 0.0f);
+    stf32(guest_data::TickOverFrameRate, 1.0f);
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+    put_floats(kCharScene + 200, {3.0f, 0.0f, 4.0f, 1.0f});
+    fake(guest_addr::PhasedObject_BaseUpdate, "Base").returns(2);
+    char_flag = &fake(guest_addr::Character_TestFlag1356Bit4Or1360Bit6, "CharFlag").returns(0);
+    request = &fake(guest_addr::Object_RequestAnimationWithPhase, "Request").pops(12).returns(1);
+    fake(guest_addr::WanderingShooter_CheckCharacterFlags, "CheckFlags").returns(0);
+    fake(guest_addr::WanderingShooter_ApplyStrike, "Strike").returns(0);
+    fake(guest_addr::ActiveCharacter_TestFlags3, "Flags3").returns(0);
+  }
+  // Routes the animation to body `index` of its range.
+  void route(uint32_t anim, uint8_t index) {
+    if (anim >= 0x09000073) {
+      st8(guest_data::WanderingShooter_Update_CaseIndex2 + (anim - 0x09000073), index);
+    } else {
+      st8(guest_data::WanderingShooter_Update_CaseIndex + (anim - 0x09000002), index);
+    }
+  }
+  uint32_t run(uint32_t anim, bool ended, uint32_t event = 0) {
+    st32(kSelf + 1024, anim);
+    st8(kSelf + 1032, ended ? 1 : 0);
+    st32(kSelf + 588, event);
+    request->clear();
+    EXPECT_EQ(call_this(WanderingShooter_Update, kSelf), 0);
+    return c.g_eax;
+  }
+  FakeGuestFunction *step34, *char_flag, *request;
+};
+
+TEST_F(ShooterUpdateTest, PrologueAndEpilogue) {
+  stf32(kSelf + 1180, 2.5f);
+  st32(kSelf + 1216, 0x6);
+  EXPECT_EQ(run(0x09000050, false, 0x16000004), 2u);  // no body
+  EXPECT_EQ(ldf32(kSelf + 1188), 5.0f);
+  EXPECT_FLOAT_EQ(ldf32(kSelf + 1184), static_cast<float>(std::atan2(3.0, 4.0)));
+  EXPECT_EQ(ldf32(kSelf + 1180), 1.5f);
+  EXPECT_EQ(ld32(kSelf + 1216), 0x2u);
+  EXPECT_EQ(ld32(kSelf + 588), 0u);
+  EXPECT_EQ(request->count(), 0u);
+  char_flag->returns(1);
+  stf32(kSelf + 1180, 0.0f);
+  run(0x09000050, false);
+  EXPECT_EQ(ldf32(kSelf + 1188), 10000.0f);
+  EXPECT_EQ(ldf32(kSelf + 1180), 0.0f);
+}
+
+TEST_F(ShooterUpdateTest, WaitingGoesHomeOrWanders) {
+  auto& delta = fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  auto& timer = fake(guest_addr::PhasedObject_RandomizeCountdown130, "Timer130");
+  st32(kSelf + 1216, 0x2);
+  stf32(kSelf + 1028, 0.25f);
+  run(0x09000062, false);
+  EXPECT_EQ(request->count(), 0u);
+  EXPECT_EQ(delta.call(0).args[0], 4u);
+  run(0x09000062, true);
+  EXPECT_EQ(request->call(0).args[0], 0x0900000Du);
+  EXPECT_EQ(request->call(0).arg_f32(1), 1.0f);
+  EXPECT_EQ(ld32(kSelf + 1216), 0u);
+  stf32(kSelf + 1028, 0.75f);
+  run(0x09000062, true);
+  EXPECT_EQ(request->call(0).args[0], 0x09000002u);
+  EXPECT_EQ(request->call(0).arg_f32(1), -1000.0f);
+  EXPECT_EQ(timer.count(), 1u);
+}
+
+TEST_F(ShooterUpdateTest, TheTablesPickTheBody) {
+  auto& cast = fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);
+  auto& fire = fake(guest_addr::WanderingShooter_FireAtCharacter, "Fire");
+  route(0x0900013B, 2);  // the attack body
+  run(0x0900013B, false, 0x1600002E);
+  EXPECT_EQ(cast.call(0).args[1], 0u);
+  EXPECT_EQ(fire.count(), 1u);
+  EXPECT_EQ(step34->call(0).arg_f32(0), 0.1f);
+  run(0x0900013B, true, 0x1600002F);
+  EXPECT_EQ(cast.calls().back().args[1], 1u);
+  EXPECT_EQ(fire.count(), 1u);
+  EXPECT_EQ(request->call(0).args[0], 0x0900013Bu);
+  EXPECT_EQ(request->call(0).args[2], 0u);
+  route(0x0900013B, 5);  // nothing
+  run(0x0900013B, true, 0x1600002E);
+  EXPECT_EQ(fire.count(), 1u);
+}
+
+TEST_F(ShooterUpdateTest, FinishingReturnsMinusOne) {
+  route(0x09000073, 3);
+  fake(guest_addr::SceneObject_GetFirstAttachment, "First").returns(0);
+  auto& burst = fake(guest_addr::GameObject_AddBurstRecord, "Burst").pops(8);
+  EXPECT_EQ(run(0x09000073, false), 2u);
+  EXPECT_EQ(burst.count(), 0u);
+  EXPECT_EQ(run(0x09000073, true), 0xFFFFFFFFu);
+  EXPECT_EQ(burst.call(0).args[0], 15u);
+  EXPECT_EQ(burst.call(0).args[1], 30u);
+  EXPECT_EQ(ld32(kSelf + 1216) & 1, 1u);
+}
+
+TEST_F(ShooterUpdateTest, LookEndsInTheRestartedAttack) {
+  route(0x09000080, 1);
+  stf32(guest_data::FloatTen, 2.0f);       // T3
+  stf32(guest_data::Float_2F4CD0, 3.0f);   // T4
+  stf32(kSelf + 1028, 0.25f);
+  run(0x09000080, true);  // distance 5: neither below T3 nor T4
+  EXPECT_EQ(request->call(0).args[0], 0x0900013Bu);
+  EXPECT_EQ(request->call(0).arg_f32(1), 1.0f);
+  EXPECT_EQ(request->call(0).args[2], 1u);
+}
+
+TEST_F(ShooterUpdateTest, LeavesAnObjectBehindOrReusesIt) {
+  route(0x09000010, 3);
+  stf32(kSelf + 1028, 0.25f);
+  auto& create = fake(guest_addr::CreateTypedObject, "Create").returns(0x5C0000);
+  st32(0x5C0000 + 8, 0x777);
+  auto& bind = fake(guest_addr::SpawnedObject_BindToObjectById, "Bind").pops(16);
+  fake(guest_addr::Object_GetFirstModelAttachment, "Model").returns(0);
+  run(0x09000010, false, 0x16000005);
+  EXPECT_EQ(create.call(0).args[0], 0x01000040u);
+  EXPECT_EQ(create.call(0).args[1], 0x040000B7u);
+  EXPECT_EQ(ld32(kSelf + 1192), 0x777u);
+  EXPECT_EQ(bind.call(0).ecx, 0x5C0000u);
+  EXPECT_EQ(bind.call(0).args[0], 0x321u);
+  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(0x5D0000);
+  run(0x09000010, false, 0x16000005);
+  EXPECT_EQ(find.call(0).args[0], 0x777u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(bind.calls().back().ecx, 0x5D0000u);
+}
+
+TEST_F(ShooterUpdateTest, WalkReachesTheGoal) {
+  route(0x09000020, 4);
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  fake(guest_addr::Object_RelativeHeadingToPoint, "Rel").pops(16).returns_st0(0.0);
+  fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& q) { g.fpush(q.arg_f32(0)); });
+  stf32(guest_data::Float_2EE920, 0.5f);   // TURN
+  stf32(guest_data::FloatFive, 1.0f);      // T7
+  stf32(guest_data::Float_2FD958, 0.0f);   // T8
+  put_floats(kSelf + 1200, {0.5f, 0.0f, 0.5f, 1.0f});
+  auto& dist = fake(guest_addr::DistanceXZ, "DistXZ").returns_st0(0.7);
+  run(0x09000020, false);
+  EXPECT_EQ(dist.call(0).args[0], kScene + 200);
+  EXPECT_EQ(dist.call(0).args[1], kSelf + 1200);
+  EXPECT_EQ(ld32(kSelf + 1216) & 2, 2u);
+  EXPECT_FLOAT_EQ(ldf32(kScene + 220), static_cast<float>(0.5 * std::atan2(0.5, 0.5)));
+  run(0x09000020, true);
+  EXPECT_EQ(request->call(0).args[0], 0x09000062u);
+  EXPECT_EQ(request->call(0).arg_f32(1), 1.0f);
+  EXPECT_EQ(ld32(kSelf + 1216) & 2, 0u);
+}
+
+}  // namespace wandering_shooter_update_test
