@@ -20,6 +20,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_objects_5.h"
 
 namespace {
 

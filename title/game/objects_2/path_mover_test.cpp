@@ -21,6 +21,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_character_g.h"
 
 namespace path_mover_test {
 
