@@ -1,0 +1,80 @@
+// The wandering behaviour objects and their neighbours: layouts over the GameObject and
+// BehaviourObject bases (title/game/object_core/).
+#pragma once
+
+#include <cstdint>
+
+// WanderingBehaviourObject: the BehaviourObject the wandering classes build on (1228 bytes).
+namespace WanderingBehaviourObject {
+inline constexpr uint32_t kWanderFlags = 1224;  // bit 1: yaw follows the movement; bit 2: turning
+inline constexpr uint32_t kSize = 1228;
+
+inline constexpr uint32_t kWandering = 0x400;   // BehaviourObject flag bit of this family
+inline constexpr uint32_t kYawFollowsMovement = 0x2;
+inline constexpr uint32_t kTurning = 0x4;
+}  // namespace WanderingBehaviourObject
+
+// PointWanderer (and its variant): roams between the points of a point-list asset (1252 bytes).
+namespace PointWanderer {
+inline constexpr uint32_t kAreaRef = 1228;      // owned area reference, or 0
+inline constexpr uint32_t kPointList = 1232;    // owned point-list reference, or 0
+inline constexpr uint32_t kPointIndex = 1236;   // s32
+inline constexpr uint32_t kNearRangeSq = 1240;  // f32
+inline constexpr uint32_t kFarRangeSq = 1244;   // f32
+inline constexpr uint32_t kModelParam = 1248;   // f32
+inline constexpr uint32_t kSize = 1252;
+}  // namespace PointWanderer
+
+// PathWanderer: a PointWanderer walking a path with an owned PathFollower (1264 bytes).
+namespace PathWanderer {
+inline constexpr uint32_t kFollower = 1252;     // owned PathFollower, or 0
+inline constexpr uint32_t kEndYaw = 1256;       // f32 radians
+inline constexpr uint32_t kWord1260 = 1260;
+inline constexpr uint32_t kSize = 1264;
+}  // namespace PathWanderer
+
+// TwinPointBehaviourObject: two flank points beside the placement and a reaction range.
+namespace TwinPointBehaviourObject {
+inline constexpr uint32_t kPointA = 1228;       // Vec4
+inline constexpr uint32_t kPointB = 1244;       // Vec4
+inline constexpr uint32_t kRange = 1260;        // f32
+inline constexpr uint32_t kSize = 1264;
+}  // namespace TwinPointBehaviourObject
+
+// The 16-byte placement record of a TwinPointBehaviourObject.
+namespace TwinPlacement {
+inline constexpr uint32_t kAngle = 0;
+inline constexpr uint32_t kDistance = 4;
+inline constexpr uint32_t kRange = 8;
+inline constexpr uint32_t kFlags = 12;
+}  // namespace TwinPlacement
+
+// PlainBehaviourObject: a BehaviourObject with no defaults of its own.
+namespace PlainBehaviourObject {
+inline constexpr uint32_t kSize = 1232;
+}  // namespace PlainBehaviourObject
+
+// LinkSetObject: a GameObject linked to up to ten others, each told when this one dies.
+namespace LinkSetObject {
+inline constexpr uint32_t kLinks = 1020;        // 10 pointers
+inline constexpr uint32_t kLinkCount = 10;
+inline constexpr uint32_t kSize = 1104;
+// Byte of a linked object set to 1 when the link set is destroyed.
+inline constexpr uint32_t kLinkedDeadByte = 1033;
+}  // namespace LinkSetObject
+
+// OwnerObject: a GameObject owning one object through a pointer.
+namespace OwnerObject {
+inline constexpr uint32_t kOwned = 1020;
+inline constexpr uint32_t kSize = 1036;
+}  // namespace OwnerObject
+
+// SinkingBehaviourObject: the owned area reference its destructor releases.
+namespace SinkingBehaviourObject {
+inline constexpr uint32_t kAreaRef = 1224;
+}  // namespace SinkingBehaviourObject
+
+// The byte +1032 of a game object that IsByte1032Clear answers from.
+namespace GameObjectByte1032 {
+inline constexpr uint32_t kByte = 1032;
+}  // namespace GameObjectByte1032
