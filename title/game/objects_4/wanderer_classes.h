@@ -78,3 +78,23 @@ inline constexpr uint32_t kAreaRef = 1224;
 namespace GameObjectByte1032 {
 inline constexpr uint32_t kByte = 1032;
 }  // namespace GameObjectByte1032
+
+// BehaviourObject's distance of the target point from home (f32), read by SetTargetBehindHome.
+namespace BehaviourTargetDistance {
+inline constexpr uint32_t kOffset = 1188;
+}  // namespace BehaviourTargetDistance
+
+// Set-up values of the two point-wanderer models and the model IDs they attach.
+namespace PointWandererModels {
+inline constexpr uint32_t kVariantId = 0x03000002;
+inline constexpr uint32_t kTypeId = 0x010000B5;
+inline constexpr uint32_t kVariantTypeId = 0x010000CE;
+inline constexpr uint32_t kParamBits = 0x41C80000;        // 25.0
+inline constexpr uint32_t kNearBits = 0x408D1EB7;         // 4.41
+inline constexpr uint32_t kFarBits = 0x41800000;          // 16.0
+inline constexpr uint32_t kModelParamBits = 0x40000000;   // 2.0
+inline constexpr uint32_t kVariantNearBits = 0x412E3D70;  // 10.89
+inline constexpr uint32_t kVariantFarBits = 0x41FAE147;   // 31.36
+inline constexpr uint32_t kVariantModelParamBits = 0x40400000;  // 3.0
+inline constexpr uint32_t kPlacedReacts = 0x1;            // GameObject +952 bit 0
+}  // namespace PointWandererModels
