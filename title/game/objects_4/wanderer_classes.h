@@ -98,3 +98,27 @@ inline constexpr uint32_t kVariantFarBits = 0x41FAE147;   // 31.36
 inline constexpr uint32_t kVariantModelParamBits = 0x40400000;  // 3.0
 inline constexpr uint32_t kPlacedReacts = 0x1;            // GameObject +952 bit 0
 }  // namespace PointWandererModels
+
+// The behaviour-state protocol of the wandering objects.
+namespace WanderStates {
+inline constexpr uint32_t kStateEvent = 0x16000004;   // GameObject +588: the state event
+inline constexpr uint32_t kPauseAnimation = 0x090000AE;
+inline constexpr uint32_t kWalkAnimation = 0x09000003;
+inline constexpr uint32_t kPause = 6;
+inline constexpr uint32_t kWalkBack = 7;
+inline constexpr uint32_t kWalk = 8;
+inline constexpr uint32_t kIdle = 11;
+inline constexpr uint32_t kReact = 12;
+inline constexpr uint32_t kPickAtRandom = 0x2;        // GameObject +952
+inline constexpr uint32_t kCharacterNear = 0x1;       // BehaviourObject +1220
+inline constexpr uint32_t kSlotShouldReact = 123;     // (1): AL
+inline constexpr uint32_t kSlotEventDefault = 131;    // the class's ordinary event handling
+inline constexpr uint32_t kSlotListPoint = 1;         // of the point-list reference: (out, index)
+inline constexpr uint32_t kEventResultClearsFollow = 0x4;
+inline constexpr uint32_t kReactChancePercent = 50;
+}  // namespace WanderStates
+
+// BehaviourObject's best squared distance to the target point so far (f32).
+namespace BehaviourBestDistance {
+inline constexpr uint32_t kOffset = 1196;
+}  // namespace BehaviourBestDistance
