@@ -122,3 +122,19 @@ inline constexpr uint32_t kReactChancePercent = 50;
 namespace BehaviourBestDistance {
 inline constexpr uint32_t kOffset = 1196;
 }  // namespace BehaviourBestDistance
+
+// The path wanderer's parameters in its ResourceNode and the values of its set-up.
+namespace PathWandererParams {
+inline constexpr uint32_t kFlags = 36;        // ORed into GameObject +952
+inline constexpr uint32_t kPathId = 64;       // typed ID of the point-list asset
+inline constexpr uint32_t kLinkedArg = 84;    // argument of the linked object
+inline constexpr uint32_t kRefusedA = 0x20000;  // with kRefusedB: the set-up refuses
+inline constexpr uint32_t kRefusedB = 0x80;
+inline constexpr uint32_t kOnPath = 0x40000;  // GameObject +952: standing on its path
+inline constexpr uint32_t kNoLinkedObject = 0x40;  // BehaviourObject +1220: follow all three axes
+inline constexpr uint32_t kSetupFlags = 0x6004;    // BehaviourObject +1220
+inline constexpr uint32_t kParamBits = 0x40B00000;  // 5.5
+inline constexpr uint32_t kLinkedNone = 1;    // GameObject_CreateLinkedObject: nothing needed
+inline constexpr uint32_t kCharacterBusy = 0x103;   // Character_TestFlags mask
+inline constexpr float kEaseDivisor = 5.0f;
+}  // namespace PathWandererParams
