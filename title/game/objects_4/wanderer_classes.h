@@ -69,10 +69,46 @@ inline constexpr uint32_t kOwned = 1020;
 inline constexpr uint32_t kSize = 1036;
 }  // namespace OwnerObject
 
-// SinkingBehaviourObject: the owned area reference its destructor releases.
+// SinkingBehaviourObject: a BehaviourObject walking inside an area that falls and sinks when it
+// leaves it (1280 bytes).
 namespace SinkingBehaviourObject {
-inline constexpr uint32_t kAreaRef = 1224;
+inline constexpr uint32_t kAreaRef = 1224;       // owned area reference, or 0
+inline constexpr uint32_t kTimerA = 1228;        // CountdownTimer
+inline constexpr uint32_t kTimerB = 1236;        // CountdownTimer: the effect timer
+inline constexpr uint32_t kEffectRegion = 1244;  // 24-byte region record: point, radius, extent
+inline constexpr uint32_t kEffectPoint = 1244;   // Vec4
+inline constexpr uint32_t kEffectRadius = 1260;  // f32
+inline constexpr uint32_t kEffectExtent = 1264;  // f32
+inline constexpr uint32_t kSurfaceHeight = 1268; // f32
+inline constexpr uint32_t kSinkSpeed = 1272;     // f32
+inline constexpr uint32_t kProgressFlag = 1276;  // ProgressFlagId, 0 = none
+inline constexpr uint32_t kSize = 1280;
+
+inline constexpr uint32_t kSinking = 0x10;       // GameObject +952
+inline constexpr uint32_t kFalling = 0x20;       // GameObject +952
 }  // namespace SinkingBehaviourObject
+
+// The sinking object's parameters in its ResourceNode and the values of its set-up.
+namespace SinkingParams {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kRange = 52;           // f32
+inline constexpr uint32_t kAreaId = 56;          // typed ID of the area record
+inline constexpr uint32_t kProgressFlag = 60;    // ProgressFlagId
+inline constexpr uint32_t kLinkedArg = 84;
+inline constexpr uint32_t kTypeId = 0x010000A0;
+inline constexpr uint32_t kNoProgressFlag = 0x44000000;
+inline constexpr uint32_t kAttachItemId = 0x0200005F;
+inline constexpr uint32_t kAttachTypeId = 0x0100000D;
+inline constexpr uint32_t kSetupFlags = 0x3004;  // BehaviourObject +1220
+inline constexpr uint32_t kHitTimersOff = 0x2;   // BehaviourObject +1220: hits enter state 14
+inline constexpr uint32_t kHitEffectId = 0x1900000A;
+inline constexpr uint32_t kFarState = 17;
+}  // namespace SinkingParams
+
+// BehaviourObject's home yaw (f32).
+namespace BehaviourHomeYaw {
+inline constexpr uint32_t kOffset = 1192;
+}  // namespace BehaviourHomeYaw
 
 // The byte +1032 of a game object that IsByte1032Clear answers from.
 namespace GameObjectByte1032 {
