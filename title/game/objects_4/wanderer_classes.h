@@ -174,3 +174,25 @@ inline constexpr uint32_t kLinkedNone = 1;    // GameObject_CreateLinkedObject: 
 inline constexpr uint32_t kCharacterBusy = 0x103;   // Character_TestFlags mask
 inline constexpr float kEaseDivisor = 5.0f;
 }  // namespace PathWandererParams
+
+// The hit record the game hands to a hit slot (read only).
+namespace HitPushRecord {
+inline constexpr uint32_t kPushX = 24;   // f32
+inline constexpr uint32_t kPushZ = 32;   // f32
+inline constexpr uint32_t kFlags = 64;
+inline constexpr uint32_t kWeakPush = 0x80000;  // bit 19
+}  // namespace HitPushRecord
+
+// Animations, states and flags of the behaviour reactions.
+namespace BehaviourReactions {
+inline constexpr uint32_t kAnimState18 = 0x09000025;
+inline constexpr uint32_t kAnimState20 = 0x09000134;
+inline constexpr uint32_t kAnimState22 = 0x09000002;
+inline constexpr uint32_t kAnimFaceHit = 0x09000028;
+inline constexpr uint32_t kHitTaken = 0x20000;       // GameObject +952
+inline constexpr uint32_t kNotifiesListeners = 0x40; // GameObject +952
+inline constexpr uint32_t kSavedBit = 0x20;          // GameObject +952: the bit kept in save data
+inline constexpr uint32_t kFlaggedBit = 0x1;         // GameObject +980
+inline constexpr uint32_t kIdleFlags1 = 0x66;
+inline constexpr uint32_t kIdleFlags2 = 0x8CC;
+}  // namespace BehaviourReactions
