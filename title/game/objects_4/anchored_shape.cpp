@@ -26,12 +26,12 @@ constexpr uint32_t kShapeRadius = GameObjectShape::kScale + Vec4::kY;
 GUEST_FUNCTION(0x5B010, AnchoredObject_GetShape) {
   uint32_t self = c.g_ecx;
   uint32_t record = c.arg(0);
-  if ((ld32(self + GameObject::kWord952) & AnchoredObject::kUseBaseShape) != 0) {
+  if ((ld32(self + GameObject::kWord952) & AnchoredShapeObject::kUseBaseShape) != 0) {
     c.g_ecx = self;
     c.ijump(guest_addr::GameObject_GetShape, 4);
     return;
   }
-  if ((ld8(self + GameObject::kStepMode) & AnchoredObject::kSkipStateStep) == 0) {
+  if ((ld8(self + GameObject::kStepMode) & AnchoredShapeObject::kSkipStateStep) == 0) {
     c.vcall(site(1), self, GameObjectShape::kSlotCaptureStep);
     if (c.al() == 0) {
       c.set_al(0);
@@ -41,7 +41,7 @@ GUEST_FUNCTION(0x5B010, AnchoredObject_GetShape) {
   }
   const double k = static_cast<double>(ldf32(guest_data::FloatHalf));
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  uint32_t anchor = self + AnchoredObject::kAnchor;
+  uint32_t anchor = self + AnchoredShapeObject::kAnchor;
   uint32_t pos = scene + SceneNode::kPosition;
   for (uint32_t axis : {Vec4::kX, Vec4::kY, Vec4::kZ}) {
     double a = static_cast<double>(ldf32(anchor + axis));
@@ -66,7 +66,7 @@ GUEST_FUNCTION(0x5B010, AnchoredObject_GetShape) {
     }
   }
   stf32(record + AttachPointRecord::kExtents,
-        static_cast<float>(c.fprec(k * static_cast<double>(ldf32(self + AnchoredObject::kLength)))));
+        static_cast<float>(c.fprec(k * static_cast<double>(ldf32(self + AnchoredShapeObject::kLength)))));
   stf32(record + AttachPointRecord::kExtentY, static_cast<float>(radius));
   stf32(record + AttachPointRecord::kExtentZ, static_cast<float>(radius));
   {
@@ -78,7 +78,7 @@ GUEST_FUNCTION(0x5B010, AnchoredObject_GetShape) {
     st32(angles + Vec4::kZ, ld32(rot + Vec4::kZ));
     st32(angles + Vec4::kW, ld32(rot + Vec4::kW));
     c.icall_this(site(4), guest_addr::QuatFromEuler, record + AttachPointRecord::kRotation, angles.addr(),
-                 AnchoredObject::kEulerOrder);
+                 AnchoredShapeObject::kEulerOrder);
   }
   st16(record + AttachPointRecord::kFlags, ld16(self + GameObjectShape::kFlags));
   st8(record + AttachPointRecord::kKind, ld8(self + GameObjectShape::kKind));

@@ -4,13 +4,13 @@
 #include <cstdint>
 
 // An object stretching from an anchor point to its position (fields over GameObject).
-namespace AnchoredObject {
+namespace AnchoredShapeObject {
 inline constexpr uint32_t kAnchor = 1020;   // Vec4
 inline constexpr uint32_t kLength = 1072;   // f32
 inline constexpr uint8_t kSkipStateStep = 0x01;  // GameObject +848
 inline constexpr uint32_t kUseBaseShape = 0x1;   // GameObject +952
 inline constexpr uint32_t kEulerOrder = 4;
-}  // namespace AnchoredObject
+}  // namespace AnchoredShapeObject
 
 // An object keeping two ranges and two words from its placement (fields over GameObject).
 namespace RangeParamObject {

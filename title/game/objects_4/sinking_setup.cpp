@@ -101,3 +101,22 @@ GUEST_FUNCTION(0x5B600, SinkingBehaviourObject_ReactToHit) {
   }
   c.ret(0);
 }
+
+// EAX = this: both timers stopped and stamped with the clock, no area, no flag, the region's
+// second extent 0.2.
+GUEST_FUNCTION(0x5D1C0, SinkingBehaviourObject_Construct) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::BehaviourObject_Construct, self);
+  st32(self, guest_data::SinkingBehaviourObject_vtable);
+  uint32_t clock = ld32(guest_data::GameClock);
+  stf32(self + SinkingBehaviourObject::kTimerA + CountdownTimer::kRemaining, 0.0f);
+  st32(self + SinkingBehaviourObject::kTimerA + CountdownTimer::kLastClock, clock);
+  stf32(self + SinkingBehaviourObject::kTimerB + CountdownTimer::kRemaining, 0.0f);
+  st32(self + SinkingBehaviourObject::kTimerB + CountdownTimer::kLastClock, clock);
+  st32(self + SinkingBehaviourObject::kAreaRef, 0);
+  st32(self + SinkingBehaviourObject::kProgressFlag, 0);
+  st32(self + GameObject::kWord952, 0);
+  st32(self + SinkingBehaviourObject::kEffectExtent, SinkingBehaviourObject::kEffectExtentBits);
+  c.g_eax = self;
+  c.ret(0);
+}

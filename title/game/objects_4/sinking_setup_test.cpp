@@ -201,3 +201,23 @@ TEST_F(SinkingSetupTest, ReactToHitStartsTimerAOrEntersState14) {
 }
 
 }  // namespace sinking_setup_test
+
+namespace sinking_setup_test {
+
+TEST_F(SinkingSetupTest, ConstructStopsAndStampsBothTimers) {
+  auto& base = fake(guest_addr::BehaviourObject_Construct, "Base");
+  for (uint32_t o = 1224; o < 1280; o += 4) st32(kObj + o, 0xAAAAAAAA);
+  st32(kObj + 952, 0x30);
+  EXPECT_EQ(call_this(SinkingBehaviourObject_Construct, kObj), 0);
+  EXPECT_EQ(c.g_eax, kObj);
+  EXPECT_EQ(base.call(0).ecx, kObj);
+  EXPECT_EQ(ld32(kObj), guest_data::SinkingBehaviourObject_vtable);
+  EXPECT_EQ(floats_at(kObj + 1228, 4), (std::vector<float>{0.0f, 123.5f, 0.0f, 123.5f}));
+  EXPECT_EQ(ld32(kObj + 1224), 0u);
+  EXPECT_EQ(ld32(kObj + 1276), 0u);
+  EXPECT_EQ(ld32(kObj + 952), 0u);
+  EXPECT_EQ(ld32(kObj + 1264), 0x3E4CCCCDu);
+  EXPECT_EQ(ld32(kObj + 1268), 0xAAAAAAAAu);
+}
+
+}  // namespace sinking_setup_test

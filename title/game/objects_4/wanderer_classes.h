@@ -79,6 +79,7 @@ inline constexpr uint32_t kEffectRegion = 1244;  // 24-byte region record: point
 inline constexpr uint32_t kEffectPoint = 1244;   // Vec4
 inline constexpr uint32_t kEffectRadius = 1260;  // f32
 inline constexpr uint32_t kEffectExtent = 1264;  // f32
+inline constexpr uint32_t kEffectExtentBits = 0x3E4CCCCD;  // 0.2
 inline constexpr uint32_t kSurfaceHeight = 1268; // f32
 inline constexpr uint32_t kSinkSpeed = 1272;     // f32
 inline constexpr uint32_t kProgressFlag = 1276;  // ProgressFlagId, 0 = none
