@@ -781,6 +781,17 @@ inline constexpr uint32_t kLowerRate = 1036;
 inline constexpr uint32_t kCountdown = 1040;
 inline constexpr uint32_t kSoundList = 1072;   // two words
 inline constexpr uint32_t kCountdownRunning = 1080;  // byte
+inline constexpr uint32_t kMovingSound = 1048;
+inline constexpr uint32_t kArrivedSound = 1052;
+inline constexpr uint32_t kModel = 0x02000062u;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kStateRaised = 1;
+inline constexpr uint32_t kStateLowered = 2;
+inline constexpr uint32_t kStateStopped = 8;
+inline constexpr uint32_t kStateRaising = 16;
+inline constexpr uint32_t kStateLowering = 32;
+inline constexpr uint32_t kMessageRaise = 8;
+inline constexpr uint32_t kMessageCountdown = 16;
 }  // namespace TimedRiserFields
 
 // The placed-object group's small-object classes and the activation flag.
