@@ -794,6 +794,13 @@ inline constexpr uint32_t kMessageRaise = 8;
 inline constexpr uint32_t kMessageCountdown = 16;
 }  // namespace TimedRiserFields
 
+// The point-chain subclasses: the chain's points and their count.
+namespace PointChainFields {
+inline constexpr uint32_t kPoints = 1060;  // ten Vec4
+inline constexpr uint32_t kCount = 1270;   // u16
+inline constexpr uint32_t kModel = 0x02000195u;
+}  // namespace PointChainFields
+
 // The placed-object group's small-object classes and the activation flag.
 namespace PlacedSmallObjects {
 inline constexpr uint32_t kSize = 296;
