@@ -769,6 +769,31 @@ inline constexpr uint32_t kTravelBits = 0x3F800000u;    // 1.0
 inline constexpr uint32_t kLinkedState = 1212;     // LinkedWeightSwitch: the linked object's state
 inline constexpr uint32_t kLinkedActedOn = 1216;   // the linked state last acted on
 inline constexpr uint32_t kLinkedSize = 1220;
+inline constexpr uint32_t kHeight = 1028;         // f32, the switch top
+inline constexpr uint32_t kLoadThreshold = 1088;  // f32
+inline constexpr uint32_t kUpPosition = 1112;     // Vec4
+inline constexpr uint32_t kDownPosition = 1128;   // Vec4
+inline constexpr uint32_t kAttachmentHead = 316;  // scene object: first attachment's link (+4 into it)
+inline constexpr uint32_t kAttachmentLink = 4;
+inline constexpr uint32_t kAttachmentWord = 28;   // attachment: first argument of its variant slot
+inline constexpr uint32_t kSlotVariant = 6;
+inline constexpr uint32_t kModelUp = 0x02000293u;
+inline constexpr uint32_t kModelDown = 0x02000294u;
+inline constexpr uint32_t kModelType = 0x010000A2u;
+inline constexpr uint32_t kRecordHalf224 = 224;   // model record u16
+inline constexpr uint32_t kRecordFloat228 = 228;  // model record f32
+inline constexpr uint16_t kRecordHalfValue = 16;
+inline constexpr uint32_t kRecordFloatBits = 0x3F000000u;  // 0.5
+inline constexpr uint32_t kSoundUp = 0x1AF0002Bu;
+inline constexpr uint32_t kSoundDown = 0x1AF0002Cu;
+inline constexpr uint32_t kStayDownFlag = 1u << 0;  // of +952
+inline constexpr uint32_t kSendValueFlag = 1u << 8;  // of +952
+inline constexpr uint32_t kPairCapacity = 10;
+inline constexpr uint16_t kUp = 0;
+inline constexpr uint16_t kDown = 1;
+inline constexpr uint16_t kRising = 2;
+inline constexpr uint16_t kSinking = 3;
+inline constexpr uint16_t kLocked = 4;
 }  // namespace WeightSwitchFields
 
 // TimedRiserObject fields beyond the placement ones.
