@@ -221,4 +221,100 @@ TEST_F(WeightSwitchTest, LockedSwitchIgnoresTheLoadAndBadStatesReset) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Snapshot", "ClearA", "ClearB", "MoveAndCarry"}));
 }
 
+class LinkedWeightSwitchTest : public WeightSwitchTest {
+ protected:
+  void SetUp() override {
+    WeightSwitchTest::SetUp();
+    uint32_t u = guest_addr::LinkedWeightSwitch_Update;
+    put_words(guest_data::LinkedWeightSwitch_Update_JumpTable,
+              {u + 0x225, u + 0x225, u + 0x131, u + 0x1A9, u + 0x225});
+    st32(kObj + 1212, 2);
+    st32(kObj + 1216, 1);
+  }
+  static constexpr uint32_t kLinked = 0x560000;
+  void linked_update(uint16_t state, float height, float load, uint32_t linked_obj) {
+    fake(guest_addr::RegisteredObject_GetResourceData, "GetResourceData")
+        .pops(8)
+        .returns(linked_obj);
+    fake(guest_addr::GameObject_SnapshotTransform, "Snapshot");
+    fake(guest_addr::Object_ClearModelSlotA, "ClearA");
+    fake(guest_addr::Object_ClearModelSlotB, "ClearB");
+    fake(guest_addr::Object_SumChainedFloat564, "SumLoad").returns_st0(load);
+    st16(kObj + 1176, state);
+    stf32(kObj + 1028, height);
+    clear_calls();
+    EXPECT_EQ(call_this(LinkedWeightSwitch_Update, kObj), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+  }
+};
+
+TEST_F(LinkedWeightSwitchTest, FollowsTheLinkedObjectWhileUpOrLocked) {
+  // The linked object reports 16: the switch jumps to the bottom and locks.
+  st32(kLinked + 956, 16);
+  linked_update(0, 3.0f, 0.0f, kLinked);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"GetResourceData", "Variant", "Snapshot",
+                                                  "ClearA", "ClearB", "MoveAndCarry"}));
+  EXPECT_EQ(ld32(kObj + 1212), 16u);
+  EXPECT_EQ(ld32(kObj + 1216), 16u);
+  EXPECT_EQ(ld16(kObj + 1176), 4u);
+  EXPECT_EQ(ldf32(kObj + 1028), 2.0f);
+  EXPECT_EQ(variant_.call(0).args[0], 0x2828u);
+  EXPECT_EQ(variant_.call(0).args[1], 0x02000294u);
+  // The same state again changes nothing; the locked switch stays down.
+  linked_update(4, 2.0f, 0.0f, kLinked);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"GetResourceData", "Snapshot", "ClearA", "ClearB",
+                                                  "MoveAndCarry"}));
+  // State 2 sends it back to the top, then the load decides as usual (here: none, it stays up).
+  st32(kLinked + 956, 2);
+  linked_update(4, 2.0f, 0.0f, kLinked);
+  EXPECT_EQ(ld16(kObj + 1176), 0u);
+  EXPECT_EQ(ldf32(kObj + 1028), 3.0f);
+  EXPECT_EQ(ld32(kObj + 1216), 2u);
+  EXPECT_EQ(variant_.calls().back().args[1], 0x02000293u);
+  // Another state is only remembered.
+  st32(kLinked + 956, 5);
+  linked_update(0, 3.0f, 0.0f, kLinked);
+  EXPECT_EQ(ld16(kObj + 1176), 0u);
+  EXPECT_EQ(ld32(kObj + 1216), 5u);
+  // Without a linked object the last linked state stays.
+  linked_update(0, 3.0f, 0.0f, 0);
+  EXPECT_EQ(ld32(kObj + 1212), 5u);
+}
+
+TEST_F(LinkedWeightSwitchTest, IgnoresTheLinkedObjectWhileMovingOrDown) {
+  st32(kLinked + 956, 16);
+  for (uint16_t state : {1, 2, 3}) {
+    linked_update(state, 2.5f, 10.0f, kLinked);
+    EXPECT_EQ(call_log().front(), "Snapshot");
+    EXPECT_EQ(ld32(kObj + 1216), 1u);
+  }
+}
+
+TEST_F(LinkedWeightSwitchTest, ArrivalsReportTheLinkedStateAtTheTopAndOneAtTheBottom) {
+  auto& mask = fake(guest_addr::ListenerRegistry_NotifyMaskBits, "NotifyMaskBits").pops(12);
+  st32(kObj + 952, 0x101);
+  st32(kObj + 1200, 0x44000042u);
+  linked_update(3, 2.25f, 20.0f, 0);
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"Snapshot", "ClearA", "ClearB", "SumLoad", "NotifyMaskBits",
+                                      "Variant", "Sound", "MoveAndCarry"}));
+  EXPECT_EQ(ld16(kObj + 1176), 1u);  // never locked by the load
+  EXPECT_EQ(ld32(kObj + 956), 1u);
+  EXPECT_EQ(mask.call(0).ecx, guest_data::ListenerRegistry);
+  EXPECT_EQ(mask.call(0).args[0], kObj);
+  EXPECT_EQ(mask.call(0).args[1], 1u);
+  EXPECT_EQ(mask.call(0).args[2], 0u);
+  EXPECT_EQ(sound_.call(0).args[0], 0x1AF0002Cu);
+  EXPECT_TRUE(flag_.calls().empty());
+
+  st32(kObj + 1212, 7);
+  linked_update(2, 2.9f, 0.0f, 0);
+  EXPECT_EQ(ld16(kObj + 1176), 0u);
+  EXPECT_EQ(ldf32(kObj + 1028), 3.0f);
+  EXPECT_EQ(ld32(kObj + 956), 2u);
+  EXPECT_EQ(notify_.call(0).args[0], 7u);
+  EXPECT_EQ(notify_.call(0).args[1], 0u);
+  EXPECT_EQ(sound_.calls().back().args[0], 0x1AF0002Bu);
+}
+
 }  // namespace weight_switch_test
