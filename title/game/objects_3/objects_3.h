@@ -643,6 +643,13 @@ inline constexpr uint32_t kNodeWord72 = 72;
 inline constexpr uint32_t kExtension = 1048;
 inline constexpr uint32_t kTimer = 1052;      // CountdownTimer
 inline constexpr uint32_t kCreditId = 1060;
+inline constexpr uint32_t kPhase = 1044;       // 0 waiting, 1 extending, 2 holding, 3 retracting
+inline constexpr uint32_t kCredited = 1036;    // u32 of the credited object, incremented
+inline constexpr uint32_t kModel = 0x020000DDu;
+inline constexpr uint32_t kSoundExtended = 0x1AF00169u;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kNegativeMark = 1;   // of GameObject +956
+inline constexpr uint32_t kEventMessage = 32;  // to the active character
 }  // namespace ExtenderParams
 
 // The model set-ups and the messages to the active character.
