@@ -833,6 +833,18 @@ inline constexpr uint32_t kCount = 1270;   // u16
 inline constexpr uint32_t kModel = 0x02000195u;
 }  // namespace PointChainFields
 
+// The phase broadcasters: a one-pair parameter list sent to attachment slots 0..7.
+namespace PhaseBroadcast {
+inline constexpr uint32_t kSpeed = 1020;   // f32 per update
+inline constexpr uint32_t kPhase = 1024;   // f32
+inline constexpr uint32_t kRunning = 1u << 0;  // of GameObject +956
+inline constexpr uint32_t kSlotPhases = 1028;  // TimerObjectA: eight f32
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kPairKey = 0x48000003u;
+inline constexpr uint32_t kListData = 24;      // PairArray: the elements' block
+inline constexpr uint32_t kSaveMask = 15;      // CycleSelectorObject: saved index bits
+}  // namespace PhaseBroadcast
+
 // The placed-object group's small-object classes and the activation flag.
 namespace PlacedSmallObjects {
 inline constexpr uint32_t kSize = 296;
