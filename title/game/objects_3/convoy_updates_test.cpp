@@ -1,0 +1,125 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_objects_3.h"
+
+namespace convoy_updates_test {
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kNew = 0x520000;
+constexpr uint32_t kT1 = 0x530000;
+constexpr uint32_t kT2 = 0x540000;
+constexpr uint32_t kT1Scene = 0x550000;
+constexpr uint32_t kT2Scene = 0x560000;
+constexpr uint32_t kExt = 0x570000;  // extenders at kExt + 0x1000 * slot
+
+class ConvoyUpdatesTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::GameClock, 30.0f);
+    st32(kObj + 4, kScene);
+    put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+    st32(kObj + 1028, 0x0B000005u);
+    st32(kT1 + 4, kT1Scene);
+    st32(kT1 + 8, 0x111);
+    put_floats(kT1Scene + 200, {5.0f, 6.0f, 7.0f, 1.0f});
+    st32(kT2 + 4, kT2Scene);
+    st32(kT2 + 8, 0x222);
+    put_floats(kT2Scene + 200, {-5.0f, 0.0f, 9.0f, 1.0f});
+    // Chain: spawner -> T1 -> T2.
+    fake(guest_addr::ListNode_NextPayload, "Next")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& call) {
+          uint32_t node = call.args[0];
+          g.g_eax = node == kObj + 884 ? kT1 : node == kT1 + 884 ? kT2 : 0u;
+        });
+  }
+  FakeGuestFunction& create_ =
+      fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(kNew);
+  FakeGuestFunction& follow_ = fake(guest_addr::GameObject_StartPathFollower, "StartPath").pops(8);
+  FakeGuestFunction& link_ = fake(guest_addr::ListNode_InsertAfterIfUnlinked, "Link").pops(4);
+  FakeGuestFunction& data_ =
+      fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).returns(0);
+  struct Offer {
+    uint32_t extender;
+    std::vector<float> position;
+    uint32_t serial;
+  };
+  std::vector<Offer> offers_;
+  FakeGuestFunction& approach_ =
+      fake(guest_addr::ExtenderObject_Approach, "Approach")
+          .pops(8)
+          .does([this](GuestContext&, const FakeCall& call) {
+            offers_.push_back({call.ecx, floats_at(call.args[0], 4), call.args[1]});
+          });
+  FakeGuestFunction& timer(bool run_out) {
+    return fake(guest_addr::CountdownTimer_Update, "Timer")
+        .does([run_out](GuestContext& g, const FakeCall&) { g.set_al(run_out ? 1 : 0); });
+  }
+};
+
+TEST_F(ConvoyUpdatesTest, SpawnsATravellerWhenTheTimerRunsOut) {
+  auto& t = timer(true);
+  EXPECT_EQ(call_this(TimerIdObjectA_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(t.call(0).ecx, kObj + 1020);
+  const FakeCall& made = create_.call(0);
+  EXPECT_EQ(made.ecx, guest_data::ObjectFactory);
+  EXPECT_EQ(made.args[0], 0x410000B4u);
+  EXPECT_EQ(made.args[1], 0x42000001u);
+  EXPECT_EQ(made.args[3], 0u);
+  EXPECT_EQ(made.args[4], 0u);
+  EXPECT_EQ(follow_.call(0).ecx, kNew);
+  EXPECT_EQ(follow_.call(0).args[0], 0x0B000005u);
+  EXPECT_EQ(follow_.call(0).args[1], 0u);
+  EXPECT_EQ(link_.call(0).ecx, kObj + 884);
+  EXPECT_EQ(link_.call(0).args[0], kNew + 884);
+  EXPECT_EQ(floats_at(kObj + 1020, 2), (std::vector<float>{4.0f, 30.0f}));
+}
+
+TEST_F(ConvoyUpdatesTest, AFailedCreationStillRestartsTheTimer) {
+  timer(true);
+  create_.returns(0);
+  call_this(TimerIdObjectA_Update, kObj);
+  EXPECT_TRUE(follow_.calls().empty());
+  EXPECT_TRUE(link_.calls().empty());
+  EXPECT_EQ(floats_at(kObj + 1020, 2), (std::vector<float>{4.0f, 30.0f}));
+  timer(false);
+  stf32(kObj + 1020, 2.5f);
+  clear_calls();
+  call_this(TimerIdObjectA_Update, kObj);
+  EXPECT_TRUE(create_.calls().empty());
+  EXPECT_EQ(ldf32(kObj + 1020), 2.5f);
+}
+
+TEST_F(ConvoyUpdatesTest, EveryTravellerIsOfferedToEveryLoadedSlotInOrder) {
+  timer(false);
+  auto& data = fake(guest_addr::RegisteredObject_GetResourceData, "Data")
+                   .pops(8)
+                   .does([](GuestContext& g, const FakeCall& call) {
+                     uint32_t slot = call.args[0];
+                     EXPECT_EQ(call.args[1], 0u);  // no loading
+                     g.g_eax = (slot == 1 || slot == 6) ? kExt + 0x1000 * slot : 0u;
+                   });
+  call_this(TimerIdObjectA_Update, kObj);
+  EXPECT_EQ(data.calls().size(), 16u);
+  ASSERT_EQ(offers_.size(), 4u);
+  std::vector<float> p1{5.0f, 6.0f, 7.0f, 1.0f}, p2{-5.0f, 0.0f, 9.0f, 1.0f};
+  EXPECT_EQ(offers_[0].extender, kExt + 0x1000);
+  EXPECT_EQ(offers_[0].position, p1);
+  EXPECT_EQ(offers_[0].serial, 0x111u);
+  EXPECT_EQ(offers_[1].extender, kExt + 0x6000);
+  EXPECT_EQ(offers_[1].serial, 0x111u);
+  EXPECT_EQ(offers_[2].extender, kExt + 0x1000);
+  EXPECT_EQ(offers_[2].position, p2);
+  EXPECT_EQ(offers_[2].serial, 0x222u);
+  EXPECT_EQ(offers_[3].extender, kExt + 0x6000);
+}
+
+}  // namespace convoy_updates_test
