@@ -1,10 +1,13 @@
-// The convoy spawner's update: a traveller every four seconds on the spawner's path, linked into
-// its chain, and every traveller's position offered to the extenders in its resource slots.
+// The convoy spawner's and the launcher's updates. The convoy spawner's update: a traveller every
+// four seconds on the spawner's path, linked into its chain, and every traveller's position offered
+// to the extenders in its resource slots.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/object_core/countdown_timer.h"
+#include "title/game/object_core/game_object.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/objects_3/objects_3.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
@@ -15,6 +18,13 @@ namespace {
 namespace Convoy = PathConvoy;
 
 constexpr uint32_t kExtenderSlots = 8;
+constexpr uint32_t kStopped = 1u << 3;  // of the launcher's state word
+constexpr uint32_t kLaunchKey41 = 0x41000120u;
+constexpr uint32_t kBurstType = 0x0400006Au;
+constexpr uint32_t kFlightAnimation = 0x09000002u;
+constexpr uint32_t kLaunchedLifetime = 1028;  // launched object's CountdownTimer
+constexpr uint32_t kCurrentAnimation = 964;   // GameObject
+constexpr uint32_t kSceneRotation = 216;      // Vec4
 
 // A copy of the object's scene position; an object without a scene object gives the origin.
 void copy_scene_position(uint32_t obj, uint32_t to) {
@@ -65,5 +75,78 @@ GUEST_FUNCTION(0x58AF0, TimerIdObjectA_Update) {
     }
   }
   c.g_eax = 2;
+  c.ret(0);
+}
+
+// The launcher: every four seconds an object with the launcher's lifetime, linked into its
+// chain; a launched object in flight that comes near the target in resource slot 0 switches its
+// model. Once stopped, the launcher bursts and destroys every linked object and answers -1.
+GUEST_FUNCTION(0x58D20, TimerIdObjectB_Update) {
+  uint32_t self = c.g_ecx;
+  {
+    GuestLocal p(c, Vec4::kSize), r(c, Vec4::kSize);
+    copy_scene_position(self, p.addr());
+    if ((ld32(self + GameObject::kBehaviourState) & kStopped) != 0) {
+      c.icall_std(site(1), guest_addr::ListNode_NextPayload, self + Convoy::kChainNode);
+      uint32_t launched = c.g_eax;
+      while (launched != 0) {
+        uint32_t scene = ld32(launched + RegisteredObject::kSceneObject);
+        if (scene != 0)
+          c.icall_cdecl(site(2), guest_addr::SpawnTypedObjectAtObject, kBurstType, scene, 0u);
+        c.icall_std(site(3), guest_addr::ListNode_NextPayload, launched + Convoy::kChainNode);
+        uint32_t next = c.g_eax;
+        c.icall_this(site(4), guest_addr::RegisteredObject_Destroy, launched);
+        launched = next;
+      }
+      c.g_eax = 0xFFFFFFFFu;
+    } else {
+      c.icall_this(site(5), guest_addr::CountdownTimer_Update, self + Convoy::kTimer);
+      if (c.al() != 0) {
+        uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+        if (scene != 0) {
+          GuestVec4{r.addr()}.copy_from(GuestVec4{scene + kSceneRotation});
+        } else {
+          guest_fill32(r.addr(), 0, 4);
+        }
+        c.icall_this(site(6), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory,
+                     kLaunchKey41, Convoy::kSpawnKey42, p.addr(), r.addr(),
+                     ld32(self + RegisteredObject::kResourceNode));
+        uint32_t obj = c.g_eax;
+        if (obj != 0) {
+          c.icall_this(site(7), guest_addr::ListNode_InsertAfterIfUnlinked,
+                       self + Convoy::kChainNode, obj + Convoy::kChainNode);
+          st32(obj + kLaunchedLifetime + CountdownTimer::kRemaining,
+               ld32(self + SavedFlags::kSeconds));
+          st32(obj + kLaunchedLifetime + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+        }
+        st32(self + Convoy::kTimer + CountdownTimer::kRemaining, Convoy::kTimerBits);
+        st32(self + Convoy::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+      }
+      c.icall_std(site(8), guest_addr::ListNode_NextPayload, self + Convoy::kChainNode);
+      uint32_t launched = c.g_eax;
+      while (launched != 0) {
+        if (ld32(launched + kCurrentAnimation) == kFlightAnimation) {
+          c.icall_this(site(9), guest_addr::RegisteredObject_GetResourceData, self, 0u, 0u);
+          uint32_t target = c.g_eax;
+          uint32_t ts = target != 0 ? ld32(target + RegisteredObject::kSceneObject) : 0;
+          uint32_t ls = ld32(launched + RegisteredObject::kSceneObject);
+          // Objects without a scene object have no position to compare.
+          if (ts != 0 && ls != 0) {
+            float dx = ldf32(ts + Convoy::kScenePosition + Vec4::kX) -
+                       ldf32(ls + Convoy::kScenePosition + Vec4::kX);
+            float dz = ldf32(ts + Convoy::kScenePosition + Vec4::kZ) -
+                       ldf32(ls + Convoy::kScenePosition + Vec4::kZ);
+            double d2 = c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz));
+            if (d2 < ldf32(guest_data::FloatTwo)) {
+              c.icall_this(site(10), guest_addr::ParamBlockObject_SwitchModel, launched);
+            }
+          }
+        }
+        c.icall_std(site(11), guest_addr::ListNode_NextPayload, launched + Convoy::kChainNode);
+        launched = c.g_eax;
+      }
+      c.g_eax = 2;
+    }
+  }
   c.ret(0);
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
@@ -23,6 +24,7 @@ class ConvoyUpdatesTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     stf32(guest_data::GameClock, 30.0f);
+    stf32(guest_data::FloatTwo, 2.0f);
     st32(kObj + 4, kScene);
     put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
     st32(kObj + 1028, 0x0B000005u);
@@ -120,6 +122,83 @@ TEST_F(ConvoyUpdatesTest, EveryTravellerIsOfferedToEveryLoadedSlotInOrder) {
   EXPECT_EQ(offers_[2].position, p2);
   EXPECT_EQ(offers_[2].serial, 0x222u);
   EXPECT_EQ(offers_[3].extender, kExt + 0x6000);
+}
+
+TEST_F(ConvoyUpdatesTest, LauncherLaunchesWithItsLifetimeAndRestartsItsTimer) {
+  timer(true);
+  put_floats(kScene + 216, {0.5f, 1.5f, 2.5f, 0.0f});
+  st32(kObj + 16, 0x5A5A00);
+  stf32(kObj + 1032, 8.0f);
+  struct Seen {
+    std::vector<float> p, r;
+  } seen;
+  create_.does([&seen](GuestContext& g, const FakeCall& call) {
+    seen.p = std::vector<float>{ldf32(call.args[2]), ldf32(call.args[2] + 4),
+                                ldf32(call.args[2] + 8), ldf32(call.args[2] + 12)};
+    seen.r = std::vector<float>{ldf32(call.args[3]), ldf32(call.args[3] + 4),
+                                ldf32(call.args[3] + 8), ldf32(call.args[3] + 12)};
+    g.g_eax = kNew;
+  });
+  EXPECT_EQ(call_this(TimerIdObjectB_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(create_.call(0).args[0], 0x41000120u);
+  EXPECT_EQ(create_.call(0).args[1], 0x42000001u);
+  EXPECT_EQ(create_.call(0).args[4], 0x5A5A00u);
+  EXPECT_EQ(seen.p, (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(seen.r, (std::vector<float>{0.5f, 1.5f, 2.5f, 0.0f}));
+  EXPECT_EQ(link_.call(0).ecx, kObj + 884);
+  EXPECT_EQ(link_.call(0).args[0], kNew + 884);
+  EXPECT_EQ(floats_at(kNew + 1028, 2), (std::vector<float>{8.0f, 30.0f}));
+  EXPECT_EQ(floats_at(kObj + 1020, 2), (std::vector<float>{4.0f, 30.0f}));
+  // A failed launch still restarts the timer.
+  create_.does({}).returns(0);
+  stf32(kObj + 1020, 0.0f);
+  call_this(TimerIdObjectB_Update, kObj);
+  EXPECT_EQ(link_.calls().size(), 1u);
+  EXPECT_EQ(ldf32(kObj + 1020), 4.0f);
+}
+
+TEST_F(ConvoyUpdatesTest, OnlyObjectsInFlightNearTheTargetSwitchTheirModel) {
+  timer(false);
+  constexpr uint32_t kTarget = 0x580000, kTargetScene = 0x590000;
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kTargetScene + 200,
+             {5.5f, 100.0f, 7.5f, 1.0f});  // T1: 0.25 + 0.25 < 2; height ignored
+  fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).returns(kTarget);
+  auto& sw = fake(guest_addr::ParamBlockObject_SwitchModel, "Switch");
+  st32(kT1 + 964, 0x09000002u);
+  st32(kT2 + 964, 0x09000002u);  // T2 is far away
+  call_this(TimerIdObjectB_Update, kObj);
+  ASSERT_EQ(sw.calls().size(), 1u);
+  EXPECT_EQ(sw.call(0).ecx, kT1);
+  st32(kT1 + 964, 0x09000004u);  // still launching: not tested
+  clear_calls();
+  call_this(TimerIdObjectB_Update, kObj);
+  EXPECT_TRUE(sw.calls().empty());
+  // Exactly at the squared distance 2: not near.
+  st32(kT1 + 964, 0x09000002u);
+  put_floats(kTargetScene + 200, {6.0f, 0.0f, 8.0f, 1.0f});
+  call_this(TimerIdObjectB_Update, kObj);
+  EXPECT_TRUE(sw.calls().empty());
+}
+
+TEST_F(ConvoyUpdatesTest, AStoppedLauncherBurstsAndDestroysEveryLinkedObject) {
+  auto& t = timer(true);
+  auto& burst = fake(guest_addr::SpawnTypedObjectAtObject, "Burst");
+  auto& destroy = fake(guest_addr::RegisteredObject_Destroy, "Destroy");
+  st32(kObj + 956, 8);
+  st32(kT2 + 4, 0);  // without a scene object: destroyed without a burst
+  EXPECT_EQ(call_this(TimerIdObjectB_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_TRUE(t.calls().empty());
+  EXPECT_TRUE(create_.calls().empty());
+  ASSERT_EQ(burst.calls().size(), 1u);
+  EXPECT_EQ(burst.call(0).args[0], 0x0400006Au);
+  EXPECT_EQ(burst.call(0).args[1], kT1Scene);
+  EXPECT_EQ(burst.call(0).args[2], 0u);
+  ASSERT_EQ(destroy.calls().size(), 2u);
+  EXPECT_EQ(destroy.call(0).ecx, kT1);
+  EXPECT_EQ(destroy.call(1).ecx, kT2);
 }
 
 }  // namespace convoy_updates_test
