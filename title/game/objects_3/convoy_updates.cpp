@@ -7,11 +7,15 @@
 #include "title/game/object_core/game_object.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/objects_3/objects_3.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -25,6 +29,11 @@ constexpr uint32_t kFlightAnimation = 0x09000002u;
 constexpr uint32_t kLaunchedLifetime = 1028;  // launched object's CountdownTimer
 constexpr uint32_t kCurrentAnimation = 964;   // GameObject
 constexpr uint32_t kSceneRotation = 216;      // Vec4
+constexpr uint32_t kLaunchAnimation = 0x09000004u;
+constexpr uint32_t kFlightStarted = 968;            // GameObject word set when the flight starts
+constexpr uint32_t kFlightValueBits = 0x41200000u;  // 10.0
+constexpr uint8_t kRotationMode = 4;
+constexpr float kForwardStep = -0.17f;
 
 // A copy of the object's scene position; an object without a scene object gives the origin.
 void copy_scene_position(uint32_t obj, uint32_t to) {
@@ -148,5 +157,38 @@ GUEST_FUNCTION(0x58D20, TimerIdObjectB_Update) {
       c.g_eax = 2;
     }
   }
+  c.ret(0);
+}
+
+// The launched object: its lifetime, the camera axes, the flight animation once the launch
+// animation is current, and 0.17 units along its forward axis every update. Answers its result
+// word (-1 from the update after the lifetime ran out).
+GUEST_FUNCTION(0x58C10, ParamBlockObject_Update) {
+  namespace PB = ParamBlockObject3024E8;
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::CountdownTimer_Update, self + PB::kTimer);
+  if (c.al() != 0) st32(self + PB::kLifeWord, 0xFFFFFFFFu);
+  c.icall_this(site(2), guest_addr::GameObject_ApplyCameraAxes, self, self + PB::kParamBlock);
+  if (ld32(self + kCurrentAnimation) == kLaunchAnimation) {
+    c.icall_this(site(3), guest_addr::GameObject_RestartAnimation, self, kFlightAnimation);
+    st32(self + PB::kValue, kFlightValueBits);
+    st32(self + kFlightStarted, 1);
+    c.icall_this(site(4), guest_addr::GameObject_SetModelEntryValue, self, self + PB::kValue, 0u);
+  }
+  uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
+  // Without a scene object there is nothing to move.
+  if (scene != 0) {
+    GuestLocal matrix(c, Matrix4::kSize), ahead(c, Vec4::kSize), moved(c, Vec4::kSize);
+    c.icall_this(site(5), guest_addr::BuildRotationMatrix, matrix.addr(), scene + kSceneRotation,
+                 kRotationMode);
+    st32(ahead.addr() + Vec4::kX, 0);
+    st32(ahead.addr() + Vec4::kY, 0);
+    stf32(ahead.addr() + Vec4::kZ, kForwardStep);
+    st32(ahead.addr() + Vec4::kW, 0);
+    c.icall_std(site(6), guest_addr::Xgx_VectorTransform, moved.addr(), ahead.addr(),
+                matrix.addr());
+    c.icall_this(site(7), guest_addr::SceneObject_Translate, scene, moved.addr());
+  }
+  c.g_eax = ld32(self + PB::kLifeWord);
   c.ret(0);
 }

@@ -2,11 +2,15 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/platform.h"
 
 namespace convoy_updates_test {
 
@@ -199,6 +203,54 @@ TEST_F(ConvoyUpdatesTest, AStoppedLauncherBurstsAndDestroysEveryLinkedObject) {
   ASSERT_EQ(destroy.calls().size(), 2u);
   EXPECT_EQ(destroy.call(0).ecx, kT1);
   EXPECT_EQ(destroy.call(1).ecx, kT2);
+}
+
+TEST_F(ConvoyUpdatesTest, LaunchedObjectStartsItsFlightOnceAndMovesForward) {
+  auto& t = timer(false);
+  auto& axes = fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);
+  auto& restart = fake(guest_addr::GameObject_RestartAnimation, "Restart").pops(4);
+  auto& entry = fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+  auto& rot = fake(guest_addr::BuildRotationMatrix, "Rotation").pops(8);
+  std::vector<float> ahead;
+  auto& xform = fake(guest_addr::Xgx_VectorTransform, "Transform")
+                    .pops(12)
+                    .does([this, &ahead](GuestContext&, const FakeCall& call) {
+                      ahead = std::vector<float>{ldf32(call.args[1]), ldf32(call.args[1] + 4),
+                                                 ldf32(call.args[1] + 8), ldf32(call.args[1] + 12)};
+                      put_floats(call.args[0], {0.1f, 0.0f, -0.1f, 0.0f});
+                    });
+  auto& move = fake(guest_addr::SceneObject_Translate, "Translate").pops(4);
+  st32(kObj + 944, 2);
+  st32(kObj + 964, 0x09000004u);
+  st32(kObj + 968, 0);
+  EXPECT_EQ(call_this(ParamBlockObject_Update, kObj), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Timer", "Axes", "Restart", "Entry", "Rotation",
+                                                  "Transform", "Translate"}));
+  EXPECT_EQ(t.call(0).ecx, kObj + 1028);
+  EXPECT_EQ(axes.call(0).ecx, kObj);
+  EXPECT_EQ(axes.call(0).args[0], kObj + 1036);
+  EXPECT_EQ(restart.call(0).args[0], 0x09000002u);
+  EXPECT_EQ(ldf32(kObj + 1024), 10.0f);
+  EXPECT_EQ(ld32(kObj + 968), 1u);
+  EXPECT_EQ(entry.call(0).args[0], kObj + 1024);
+  EXPECT_EQ(entry.call(0).args[1], 0u);
+  EXPECT_EQ(rot.call(0).args[0], kScene + 216);
+  EXPECT_EQ(rot.call(0).args[1], 4u);
+  EXPECT_EQ(rot.call(0).ecx, xform.call(0).args[2]);
+  EXPECT_EQ(ahead, (std::vector<float>{0.0f, 0.0f, -0.17f, 0.0f}));
+  EXPECT_EQ(move.call(0).ecx, kScene);
+  EXPECT_EQ(move.call(0).args[0], xform.call(0).args[0]);
+  // Another animation is left alone; a lifetime that ran out answers -1 from then on.
+  timer(true);
+  st32(kObj + 964, 0x09000002u);
+  clear_calls();
+  call_this(ParamBlockObject_Update, kObj);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  EXPECT_TRUE(restart.calls().empty());
+  timer(false);
+  call_this(ParamBlockObject_Update, kObj);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
 }  // namespace convoy_updates_test
