@@ -643,6 +643,13 @@ inline constexpr uint32_t kNodeWord72 = 72;
 inline constexpr uint32_t kExtension = 1048;
 inline constexpr uint32_t kTimer = 1052;      // CountdownTimer
 inline constexpr uint32_t kCreditId = 1060;
+inline constexpr uint32_t kPhase = 1044;       // 0 waiting, 1 extending, 2 holding, 3 retracting
+inline constexpr uint32_t kCredited = 1036;    // u32 of the credited object, incremented
+inline constexpr uint32_t kModel = 0x020000DDu;
+inline constexpr uint32_t kSoundExtended = 0x1AF00169u;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kNegativeMark = 1;   // of GameObject +956
+inline constexpr uint32_t kEventMessage = 32;  // to the active character
 }  // namespace ExtenderParams
 
 // The model set-ups and the messages to the active character.
@@ -769,6 +776,31 @@ inline constexpr uint32_t kTravelBits = 0x3F800000u;    // 1.0
 inline constexpr uint32_t kLinkedState = 1212;     // LinkedWeightSwitch: the linked object's state
 inline constexpr uint32_t kLinkedActedOn = 1216;   // the linked state last acted on
 inline constexpr uint32_t kLinkedSize = 1220;
+inline constexpr uint32_t kHeight = 1028;         // f32, the switch top
+inline constexpr uint32_t kLoadThreshold = 1088;  // f32
+inline constexpr uint32_t kUpPosition = 1112;     // Vec4
+inline constexpr uint32_t kDownPosition = 1128;   // Vec4
+inline constexpr uint32_t kAttachmentHead = 316;  // scene object: first attachment's link (+4 into it)
+inline constexpr uint32_t kAttachmentLink = 4;
+inline constexpr uint32_t kAttachmentWord = 28;   // attachment: first argument of its variant slot
+inline constexpr uint32_t kSlotVariant = 6;
+inline constexpr uint32_t kModelUp = 0x02000293u;
+inline constexpr uint32_t kModelDown = 0x02000294u;
+inline constexpr uint32_t kModelType = 0x010000A2u;
+inline constexpr uint32_t kRecordHalf224 = 224;   // model record u16
+inline constexpr uint32_t kRecordFloat228 = 228;  // model record f32
+inline constexpr uint16_t kRecordHalfValue = 16;
+inline constexpr uint32_t kRecordFloatBits = 0x3F000000u;  // 0.5
+inline constexpr uint32_t kSoundUp = 0x1AF0002Bu;
+inline constexpr uint32_t kSoundDown = 0x1AF0002Cu;
+inline constexpr uint32_t kStayDownFlag = 1u << 0;  // of +952
+inline constexpr uint32_t kSendValueFlag = 1u << 8;  // of +952
+inline constexpr uint32_t kPairCapacity = 10;
+inline constexpr uint16_t kUp = 0;
+inline constexpr uint16_t kDown = 1;
+inline constexpr uint16_t kRising = 2;
+inline constexpr uint16_t kSinking = 3;
+inline constexpr uint16_t kLocked = 4;
 }  // namespace WeightSwitchFields
 
 // TimedRiserObject fields beyond the placement ones.
@@ -781,7 +813,37 @@ inline constexpr uint32_t kLowerRate = 1036;
 inline constexpr uint32_t kCountdown = 1040;
 inline constexpr uint32_t kSoundList = 1072;   // two words
 inline constexpr uint32_t kCountdownRunning = 1080;  // byte
+inline constexpr uint32_t kMovingSound = 1048;
+inline constexpr uint32_t kArrivedSound = 1052;
+inline constexpr uint32_t kModel = 0x02000062u;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kStateRaised = 1;
+inline constexpr uint32_t kStateLowered = 2;
+inline constexpr uint32_t kStateStopped = 8;
+inline constexpr uint32_t kStateRaising = 16;
+inline constexpr uint32_t kStateLowering = 32;
+inline constexpr uint32_t kMessageRaise = 8;
+inline constexpr uint32_t kMessageCountdown = 16;
 }  // namespace TimedRiserFields
+
+// The point-chain subclasses: the chain's points and their count.
+namespace PointChainFields {
+inline constexpr uint32_t kPoints = 1060;  // ten Vec4
+inline constexpr uint32_t kCount = 1270;   // u16
+inline constexpr uint32_t kModel = 0x02000195u;
+}  // namespace PointChainFields
+
+// The phase broadcasters: a one-pair parameter list sent to attachment slots 0..7.
+namespace PhaseBroadcast {
+inline constexpr uint32_t kSpeed = 1020;   // f32 per update
+inline constexpr uint32_t kPhase = 1024;   // f32
+inline constexpr uint32_t kRunning = 1u << 0;  // of GameObject +956
+inline constexpr uint32_t kSlotPhases = 1028;  // TimerObjectA: eight f32
+inline constexpr uint32_t kSlots = 8;
+inline constexpr uint32_t kPairKey = 0x48000003u;
+inline constexpr uint32_t kListData = 24;      // PairArray: the elements' block
+inline constexpr uint32_t kSaveMask = 15;      // CycleSelectorObject: saved index bits
+}  // namespace PhaseBroadcast
 
 // The placed-object group's small-object classes and the activation flag.
 namespace PlacedSmallObjects {

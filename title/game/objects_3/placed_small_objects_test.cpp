@@ -19,8 +19,10 @@ TEST_F(PlacedSmallObjectsTest, KeyedConstructorsAndCreators) {
   struct Case {
     GuestFn ctor, create;
     uint32_t vtable;
-  } cases[] = {{KeyedSmallObjectA_Construct, KeyedSmallObjectA_Create, guest_data::KeyedSmallObject302E78_vtable},
-               {KeyedSmallObjectB_Construct, KeyedSmallObjectB_Create_5A860, guest_data::KeyedSmallObject3055D8_vtable}};
+  } cases[] = {{KeyedSmallObjectA_Construct, KeyedSmallObjectA_Create,
+                guest_data::KeyedSmallObject302E78_vtable},
+               {KeyedSmallObjectB_Construct, KeyedSmallObjectB_Create_5A860,
+                guest_data::KeyedSmallObject3055D8_vtable}};
   for (const Case& k : cases) {
     EXPECT_EQ(call_this(k.ctor, kObj, 0x010000A2u, 4u, 5u, 7u), 16);
     EXPECT_EQ(c.g_eax, kObj);
@@ -52,8 +54,11 @@ TEST_F(PlacedSmallObjectsTest, AccessorsActivationAndDestructor) {
   struct Case {
     GuestFn fn;
     uint32_t want;
-  } cases[] = {{GetStaticWord349148, 1}, {GetStaticWord34914C, 2}, {GetStaticRecord349150, guest_data::StaticRecord349150},
-               {GetStaticWord349160, 3}, {GetStaticRecord349164, guest_data::StaticRecord349164}};
+  } cases[] = {{GetStaticWord349148, 1},
+               {GetStaticWord34914C, 2},
+               {GetStaticRecord349150, guest_data::StaticRecord349150},
+               {GetStaticWord349160, 3},
+               {GetStaticRecord349164, guest_data::StaticRecord349164}};
   for (const Case& k : cases) {
     EXPECT_EQ(call_this(k.fn, kObj), 0);
     EXPECT_EQ(c.g_eax, k.want);
@@ -69,6 +74,53 @@ TEST_F(PlacedSmallObjectsTest, AccessorsActivationAndDestructor) {
   auto& d = fake(guest_addr::GameObject_Destruct, "GameObject_Destruct");
   EXPECT_EQ(call_this(PlacedObject_Destruct, kObj), 0);
   EXPECT_EQ(d.call(0).ecx, kObj);
+}
+
+TEST_F(PlacedSmallObjectsTest, TypeGettersAnswerTheirDescriptorsAndPopNothing) {
+  struct Case {
+    GuestFn fn;
+    uint32_t want;
+  } cases[] = {
+      {TypeGetter3020EC, guest_data::TypeDescriptor3020EC},
+      {TypeGetter332AB0, guest_data::TypeDescriptor332AB0},
+      {TypeGetter301F7C, guest_data::TypeDescriptor301F7C},
+      {TypeGetter301FBC, guest_data::TypeDescriptor301FBC},
+      {TypeGetter301FCC, guest_data::TypeDescriptor301FCC},
+      {TypeGetter301FAC, guest_data::TypeDescriptor301FAC},
+      {TypeGetter301FEC, guest_data::TypeDescriptor301FEC},
+      {TypeGetter301FFC, guest_data::TypeDescriptor301FFC},
+      {TypeGetter30200C, guest_data::TypeDescriptor30200C},
+      {TypeGetter30203C, guest_data::TypeDescriptor30203C},
+      {TypeGetter30201C, guest_data::TypeDescriptor30201C},
+      {TypeGetter30202C, guest_data::TypeDescriptor30202C},
+      {TypeGetter30204C, guest_data::TypeDescriptor30204C},
+      {TypeGetter30205C, guest_data::TypeDescriptor30205C},
+      {TypeGetter30207C, guest_data::TypeDescriptor30207C},
+      {TypeGetter30209C, guest_data::TypeDescriptor30209C},
+      {TypeGetter30210C, guest_data::TypeDescriptor30210C},
+      {TypeGetter301F8C, guest_data::TypeDescriptor301F8C},
+      {TypeGetter301F9C, guest_data::TypeDescriptor301F9C},
+      {TypeGetter301FDC, guest_data::TypeDescriptor301FDC},
+      {TypeGetter3020AC, guest_data::TypeDescriptor3020AC},
+      {TypeGetter3020BC, guest_data::TypeDescriptor3020BC},
+      {TypeGetter3020FC, guest_data::TypeDescriptor3020FC},
+      {TypeGetter305594, guest_data::TypeDescriptor305594},
+  };
+  for (const Case& k : cases) {
+    c.g_eax = 0xDEADBEEFu;
+    EXPECT_EQ(call_this(k.fn, 0x500000), 0) << std::hex << k.want;
+    EXPECT_EQ(c.g_eax, k.want);
+    EXPECT_EQ(call_this(k.fn, 0), 0);
+    EXPECT_EQ(c.g_eax, k.want);
+  }
+}
+
+TEST_F(PlacedSmallObjectsTest, EmptyMethodsKeepEaxAndPopNothing) {
+  for (GuestFn fn : {EmptyReturn59405, EmptyReturn5A405, EmptyReturn5A41C, EmptyReturn5A7D5}) {
+    c.g_eax = 0x1234u;
+    EXPECT_EQ(call_this(fn, 0x500000), 0);
+    EXPECT_EQ(c.g_eax, 0x1234u);
+  }
 }
 
 }  // namespace placed_small_objects_test
