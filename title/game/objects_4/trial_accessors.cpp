@@ -1,0 +1,79 @@
+// Small routines of the trial object: its accessors, the hold mark of a group's nodes, the screen
+// flag, activation with the screen and the progress record it fills.
+#include "runtime/core/guest.h"
+#include "title/game/game_state/game_state.h"
+#include "title/game/game_state/small_object.h"
+#include "title/game/object_core/resource_node.h"
+#include "title/game/objects_4/trial_stages.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_screen_objects_1.h"
+
+namespace {
+
+namespace TrialFields {
+inline constexpr uint32_t kTimeLimit = 388;      // s32 seconds
+inline constexpr uint32_t kProgressValue = 396;
+inline constexpr uint32_t kAppliedRecords = 424; // s32, 0..3
+inline constexpr uint32_t kAllRecords = 3;
+inline constexpr uint32_t kScreenMarked = 586;   // byte of the screen object
+inline constexpr uint32_t kAltModeBit = 0x8;     // of the game state's flags
+inline constexpr uint32_t kRecordValue = 36;     // of the filled progress record
+inline constexpr uint32_t kAllElements = 0xFFFFFFFFu;
+}  // namespace TrialFields
+
+namespace TF = TrialFields;
+
+}  // namespace
+
+// (node, context): EAX = 0; the node is held until its group is released.
+GUEST_FUNCTION(0x61BC0, GroupNode_SetHoldFlag) {
+  uint32_t node = c.arg(0);
+  st8(node + ResourceNode::kFlags, ld8(node + ResourceNode::kFlags) | GroupNode::kHold);
+  c.g_eax = 0;
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x61320, SmallObject_IsField196Positive) {
+  c.g_eax = static_cast<int32_t>(ld32(c.g_ecx + SmallObject::kWord196)) > 0 ? 1u : 0u;
+  c.ret(0);
+}
+
+// (delta): the time limit moved by delta, never below 0.
+GUEST_FUNCTION(0x61330, TrialObject_AdjustLimit) {
+  uint32_t self = c.g_ecx;
+  int32_t v = static_cast<int32_t>(ld32(self + TF::kTimeLimit) + c.arg(0));
+  st32(self + TF::kTimeLimit, v < 0 ? 0u : static_cast<uint32_t>(v));
+  c.ret(4);
+}
+
+GUEST_FUNCTION(0x61570, TrialObject_GetField396) {
+  c.g_eax = ld32(c.g_ecx + TF::kProgressValue);
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x61CD0, SmallObject_ClearFlagOnGlobalObject) {
+  uint32_t self = c.g_ecx;
+  if ((ld32(guest_data::GameStateFlags) & TF::kAltModeBit) != 0 || ld32(self + TF::kAppliedRecords) == TF::kAllRecords) {
+    st8(ld32(guest_data::GameStateInGameScreen) + TF::kScreenMarked, 0);
+  }
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x61CF0, TrialObject_ActivateWithScreen) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::ScreenGroup_SelectElement, ld32(guest_data::GameStateInGameScreen),
+               TF::kAllElements);
+  c.g_ecx = self;
+  c.ijump(guest_addr::SmallObject_Activate23d90);
+}
+
+// (vectorA, vectorB): EAX = the filled progress record, carrying this object's +396.
+GUEST_FUNCTION(0x624D0, SmallObject_LinkRecordTo396) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::Update43cd6c, self, c.arg(0), c.arg(1));
+  uint32_t record = c.g_eax;
+  st32(record + TF::kRecordValue, ld32(self + TF::kProgressValue));
+  c.g_eax = record;
+  c.ret(8);
+}

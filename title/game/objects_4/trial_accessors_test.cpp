@@ -1,0 +1,82 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_screen_objects_1.h"
+
+namespace trial_accessors_test {
+
+constexpr uint32_t kObj = 0x500000;
+constexpr uint32_t kNode = 0x510000;
+constexpr uint32_t kScreen = 0x520000;
+constexpr uint32_t kRecord = 0x530000;
+
+class TrialAccessorsTest : public GuestTest {};
+
+TEST_F(TrialAccessorsTest, SmallAccessors) {
+  st8(kNode + 24, 0x41);
+  EXPECT_EQ(call_std(GroupNode_SetHoldFlag, kNode, 0u), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld8(kNode + 24), 0x61u);
+
+  struct Case {
+    uint32_t word, eax;
+  };
+  for (const Case& k : {Case{1, 1}, Case{0, 0}, Case{0xFFFFFFFF, 0}, Case{0x7FFFFFFF, 1}, Case{0x80000000, 0}}) {
+    st32(kObj + 196, k.word);
+    EXPECT_EQ(call_this(SmallObject_IsField196Positive, kObj), 0);
+    EXPECT_EQ(c.g_eax, k.eax);
+  }
+
+  struct Limit {
+    int32_t limit, delta, result;
+  };
+  for (const Limit& k : {Limit{180, 20, 200}, Limit{10, -4, 6}, Limit{10, -10, 0}, Limit{10, -11, 0}}) {
+    st32(kObj + 388, static_cast<uint32_t>(k.limit));
+    EXPECT_EQ(call_this(TrialObject_AdjustLimit, kObj, static_cast<uint32_t>(k.delta)), 4);
+    EXPECT_EQ(static_cast<int32_t>(ld32(kObj + 388)), k.result);
+  }
+
+  st32(kObj + 396, 5);
+  EXPECT_EQ(call_this(TrialObject_GetField396, kObj), 0);
+  EXPECT_EQ(c.g_eax, 5u);
+}
+
+TEST_F(TrialAccessorsTest, ScreenFlagAndActivation) {
+  st32(guest_data::GameStateInGameScreen, kScreen);
+  struct Case {
+    uint32_t flags, applied;
+    bool clears;
+  };
+  for (const Case& k : {Case{0x8, 0, true}, Case{0, 3, true}, Case{0, 2, false}, Case{0xF7, 1, false}}) {
+    st32(guest_data::GameStateFlags, k.flags);
+    st32(kObj + 424, k.applied);
+    st8(kScreen + 586, 1);
+    EXPECT_EQ(call_this(SmallObject_ClearFlagOnGlobalObject, kObj), 0);
+    EXPECT_EQ(ld8(kScreen + 586), k.clears ? 0u : 1u);
+  }
+
+  auto& select = fake(guest_addr::ScreenGroup_SelectElement, "Select").pops(4);
+  auto& activate = fake(guest_addr::SmallObject_Activate23d90, "Activate").returns(0x44);
+  EXPECT_EQ(call_this(TrialObject_ActivateWithScreen, kObj), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Select", "Activate"}));
+  EXPECT_EQ(select.call(0).ecx, kScreen);
+  EXPECT_EQ(select.call(0).args[0], 0xFFFFFFFFu);
+  EXPECT_EQ(activate.call(0).ecx, kObj);
+  EXPECT_EQ(c.g_eax, 0x44u);
+}
+
+TEST_F(TrialAccessorsTest, LinkRecordCarriesTheProgressValue) {
+  auto& fill = fake(guest_addr::Update43cd6c, "Fill").pops(8).returns(kRecord);
+  st32(kObj + 396, 4);
+  EXPECT_EQ(call_this(SmallObject_LinkRecordTo396, kObj, 0x1111u, 0x2222u), 8);
+  EXPECT_EQ(c.g_eax, kRecord);
+  EXPECT_EQ(fill.call(0).ecx, kObj);
+  EXPECT_EQ(fill.call(0).args[0], 0x1111u);
+  EXPECT_EQ(fill.call(0).args[1], 0x2222u);
+  EXPECT_EQ(ld32(kRecord + 36), 4u);
+}
+
+}  // namespace trial_accessors_test
