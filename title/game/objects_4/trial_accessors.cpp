@@ -6,6 +6,7 @@
 #include "title/game/object_core/resource_node.h"
 #include "title/game/objects_4/trial_stages.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_screen_objects_1.h"
 
@@ -20,11 +21,39 @@ inline constexpr uint32_t kScreenMarked = 586;   // byte of the screen object
 inline constexpr uint32_t kAltModeBit = 0x8;     // of the game state's flags
 inline constexpr uint32_t kRecordValue = 36;     // of the filled progress record
 inline constexpr uint32_t kAllElements = 0xFFFFFFFFu;
+inline constexpr uint32_t kPreviousObject = 304;
+inline constexpr uint32_t kSavedWord = 320;
+inline constexpr uint32_t kRememberedTime = 404;   // f32
+inline constexpr uint32_t kRememberedLive = 408;
+inline constexpr uint32_t kRememberedProgress = 412;
+inline constexpr uint32_t kRememberedRecord = 416;
+inline constexpr uint32_t kLiveValue = 420;
+inline constexpr uint32_t kLinkFlag = 0x10;        // of the SmallObject flags +148
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr float kNoTime = -1.0f;
 }  // namespace TrialFields
 
 namespace TF = TrialFields;
 
 }  // namespace
+
+// Forgets the remembered values and the stages and registers the trial key with the best-value
+// table.
+GUEST_FUNCTION(0x610D0, SmallObject_ResetLink) {
+  uint32_t self = c.g_ecx;
+  st32(self + TF::kRememberedRecord, TF::kNone);
+  st32(self + TF::kRememberedLive, TF::kNone);
+  st32(self + TF::kRememberedProgress, TF::kNone);
+  st32(self + TF::kPreviousObject, 0);
+  st32(self + TF::kLiveValue, 0);
+  st32(self + TF::kSavedWord, 0);
+  st32(self + TrialStages::kArray, 0);
+  st32(self + SmallObject::kFlags, ld32(self + SmallObject::kFlags) | TF::kLinkFlag);
+  stf32(self + TF::kRememberedTime, TF::kNoTime);
+  c.icall_this(site(1), guest_addr::KeyedWordTable_Add, guest_data::BestValueTable,
+               ld32(self + SmallObject::kPackageKey));
+  c.ret(0);
+}
 
 // (node, context): EAX = 0; the node is held until its group is released.
 GUEST_FUNCTION(0x61BC0, GroupNode_SetHoldFlag) {

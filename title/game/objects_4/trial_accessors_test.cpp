@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_screen_objects_1.h"
 
@@ -77,6 +78,21 @@ TEST_F(TrialAccessorsTest, LinkRecordCarriesTheProgressValue) {
   EXPECT_EQ(fill.call(0).args[0], 0x1111u);
   EXPECT_EQ(fill.call(0).args[1], 0x2222u);
   EXPECT_EQ(ld32(kRecord + 36), 4u);
+}
+
+TEST_F(TrialAccessorsTest, ResetLinkForgetsAndRegistersTheKey) {
+  auto& add = fake(guest_addr::KeyedWordTable_Add, "Add").pops(4);
+  for (uint32_t off = 296; off < 428; off += 4) st32(kObj + off, 0x5555);
+  st32(kObj + 148, 0x101);
+  st32(kObj + 220, 0x010000D3);
+  EXPECT_EQ(call_this(SmallObject_ResetLink, kObj), 0);
+  EXPECT_EQ(add.call(0).ecx, guest_data::BestValueTable);
+  EXPECT_EQ(add.call(0).args[0], 0x010000D3u);
+  for (uint32_t off : {408u, 412u, 416u}) EXPECT_EQ(ld32(kObj + off), 0xFFFFFFFFu) << off;
+  for (uint32_t off : {304u, 320u, 324u, 420u}) EXPECT_EQ(ld32(kObj + off), 0u) << off;
+  EXPECT_EQ(ldf32(kObj + 404), -1.0f);
+  EXPECT_EQ(ld32(kObj + 148), 0x111u);
+  EXPECT_EQ(ld32(kObj + 328), 0x5555u);  // the stage count stays
 }
 
 }  // namespace trial_accessors_test
