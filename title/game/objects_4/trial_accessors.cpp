@@ -1,6 +1,10 @@
 // Small routines of the trial object: its accessors, the hold mark of a group's nodes, the screen
 // flag, activation with the screen and the progress record it fills.
+#include <atomic>
+#include <iterator>
+
 #include "runtime/core/guest.h"
+#include "title/common/case_rank.h"
 #include "title/game/game_state/game_state.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/object_core/resource_node.h"
@@ -8,6 +12,7 @@
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
 
 namespace {
@@ -35,6 +40,21 @@ inline constexpr float kNoTime = -1.0f;
 
 namespace TF = TrialFields;
 
+// The progress flag groups a trial key sets, in the order of the routine's cases.
+namespace TrialKeyFlags {
+inline constexpr uint32_t kFirstKey = 0x01000092;
+inline constexpr uint32_t kLastIndex = 69;
+inline constexpr uint32_t kTableEntries = 5;
+inline constexpr int32_t kCases = 5;
+}  // namespace TrialKeyFlags
+
+constexpr uint32_t kKeyFlagsA[] = {0x44000070, 0x44000065, 0x44000066, 0x44000067, 0x44000068, 0x44000072};
+constexpr uint32_t kKeyFlagsB[] = {0x44000126, 0x44000127, 0x44000128, 0x44000129, 0x4400012A, 0x4400012B, 0x44000199};
+constexpr uint32_t kKeyFlagsC[] = {0x44000121, 0x44000122, 0x44000123, 0x44000124, 0x44000125};
+constexpr uint32_t kKeyFlagsD[] = {0x4400012C};
+
+std::atomic<bool> key_flags_reported{false};
+
 }  // namespace
 
 // Forgets the remembered values and the stages and registers the trial key with the best-value
@@ -53,6 +73,36 @@ GUEST_FUNCTION(0x610D0, SmallObject_ResetLink) {
   c.icall_this(site(1), guest_addr::KeyedWordTable_Add, guest_data::BestValueTable,
                ld32(self + SmallObject::kPackageKey));
   c.ret(0);
+}
+
+// (key): the progress flags that belong to a trial key. The five groups are the routine's cases
+// in order (the jump table's targets ranked within the routine).
+GUEST_FUNCTION(0x61130, TrialObject_SetKeyProgressFlags) {
+  uint32_t index = c.arg(0) - TrialKeyFlags::kFirstKey;
+  if (index <= TrialKeyFlags::kLastIndex) {
+    uint32_t entry = ld8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + index);
+    int32_t rank = entry < TrialKeyFlags::kTableEntries
+                       ? routine_case_or_none(guest_data::TrialObject_SetKeyProgressFlags_JumpTable,
+                                              TrialKeyFlags::kTableEntries, guest_addr::TrialObject_SetKeyProgressFlags,
+                                              guest_data::TrialObject_SetKeyProgressFlags_JumpTable, entry,
+                                              TrialKeyFlags::kCases, "TrialObject_SetKeyProgressFlags",
+                                              key_flags_reported)
+                       : -1;
+    const uint32_t* flags = nullptr;
+    uint32_t n = 0;
+    uint32_t first_site = 1;  // each case's calls have their own sites
+    switch (rank) {
+      case 0: flags = kKeyFlagsA; n = std::size(kKeyFlagsA); first_site = 1; break;
+      case 1: flags = kKeyFlagsB; n = std::size(kKeyFlagsB); first_site = 7; break;
+      case 2: flags = kKeyFlagsC; n = std::size(kKeyFlagsC); first_site = 14; break;
+      case 3: flags = kKeyFlagsD; n = std::size(kKeyFlagsD); first_site = 19; break;
+      default: break;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      c.icall_this(site(first_site + i), guest_addr::SetProgressFlag, guest_data::ProgressFlags, flags[i]);
+    }
+  }
+  c.ret(4);
 }
 
 // (node, context): EAX = 0; the node is held until its group is released.

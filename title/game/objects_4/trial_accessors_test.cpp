@@ -6,6 +6,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_progress_flags.h"
 
 namespace trial_accessors_test {
 
@@ -93,6 +94,36 @@ TEST_F(TrialAccessorsTest, ResetLinkForgetsAndRegistersTheKey) {
   EXPECT_EQ(ldf32(kObj + 404), -1.0f);
   EXPECT_EQ(ld32(kObj + 148), 0x111u);
   EXPECT_EQ(ld32(kObj + 328), 0x5555u);  // the stage count stays
+}
+
+TEST_F(TrialAccessorsTest, KeyFlagGroupsFollowTheTables) {
+  auto& set = fake(guest_addr::SetProgressFlag, "Set").pops(4);
+  // Five case bodies inside the routine, in order, and entry 4 outside it.
+  constexpr uint32_t kBodies[] = {0x61140, 0x61180, 0x611D0, 0x61210, 0x61230};
+  put_words(guest_data::TrialObject_SetKeyProgressFlags_JumpTable, {kBodies[2], kBodies[0], kBodies[4], kBodies[1], kBodies[3]});
+  for (uint32_t i = 0; i < 70; ++i) st8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + i, 2);
+  st8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + 0, 1);   // body 0: group a
+  st8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + 1, 3);   // body 1: group b
+  st8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + 2, 0);   // body 2: group c
+  st8(guest_data::TrialObject_SetKeyProgressFlags_CaseIndex + 69, 4);  // body 3: group d
+  struct Case {
+    uint32_t key;
+    std::vector<uint32_t> flags;
+  };
+  for (const Case& k :
+       {Case{0x01000092, {0x44000070, 0x44000065, 0x44000066, 0x44000067, 0x44000068, 0x44000072}},
+        Case{0x01000093, {0x44000126, 0x44000127, 0x44000128, 0x44000129, 0x4400012A, 0x4400012B, 0x44000199}},
+        Case{0x01000094, {0x44000121, 0x44000122, 0x44000123, 0x44000124, 0x44000125}},
+        Case{0x010000D7, {0x4400012C}}, Case{0x01000095, {}}, Case{0x010000D8, {}}, Case{0x01000091, {}}}) {
+    clear_calls();
+    EXPECT_EQ(call_std(TrialObject_SetKeyProgressFlags, k.key), 4);
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i < set.count(); ++i) {
+      EXPECT_EQ(set.call(i).ecx, guest_data::ProgressFlags);
+      seen.push_back(set.call(i).args[0]);
+    }
+    EXPECT_EQ(seen, k.flags) << std::hex << k.key;
+  }
 }
 
 }  // namespace trial_accessors_test
