@@ -440,11 +440,71 @@ inline constexpr uint32_t kReserve = 96;       // bytes reserved on the stack fo
 
 // The resource spawner A's option byte.
 namespace ResourceSpawnerA {
+inline constexpr uint32_t kWord1028 = 1028;
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kNearRadiusSq = 1040;  // f32
+inline constexpr uint32_t kFarRadiusSq = 1044;   // f32
+inline constexpr uint32_t kWord1048 = 1048;
+inline constexpr uint32_t kSpeed = 1052;         // f32
 inline constexpr uint32_t kOptions = 1080;     // byte, bit 0: keyed spawn
+inline constexpr uint32_t kCount = 1084;
+inline constexpr uint32_t kPointCount = 1092;
+inline constexpr uint32_t kWord1096 = 1096;
+inline constexpr uint32_t kWord1100 = 1100;
+inline constexpr uint32_t kByte1104 = 1104;
+inline constexpr uint32_t kNodeValue = 1108;     // i32
+inline constexpr uint32_t kResolved = 1112;
+inline constexpr uint32_t kPoints = 1116;        // 10 Vec4
+inline constexpr uint32_t kEntries = 1296;       // 10 entries
+inline constexpr uint32_t kEntryCount = 1916;
+inline constexpr uint32_t kWord1920 = 1920;
+inline constexpr uint32_t kParams = 1928;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 2072;
+inline constexpr uint32_t kMaxPoints = 10;
+inline constexpr uint32_t kMaxEntries = 10;
+inline constexpr uint32_t kOptionAltAnim = 1u << 1;
+inline constexpr uint32_t kOptionFast = 1u << 2;
 }  // namespace ResourceSpawnerA
+
+// One node entry of the resource spawner A.
+namespace SpawnerNodeEntry {
+inline constexpr uint32_t kFlag = 0;           // byte
+inline constexpr uint32_t kNode = 4;
+inline constexpr uint32_t kWord8 = 8;
+inline constexpr uint32_t kSize = 32;
+}  // namespace SpawnerNodeEntry
+
+// The resource spawner B's fields.
+namespace ResourceSpawnerB {
+inline constexpr uint32_t kNearRadiusSq = 1036;  // f32
+inline constexpr uint32_t kFarRadiusSq = 1040;   // f32
+inline constexpr uint32_t kOptions = 1060;
+inline constexpr uint32_t kCount = 1064;
+inline constexpr uint32_t kNodeValue = 1068;     // i32
+inline constexpr uint32_t kResolved = 1072;
+inline constexpr uint32_t kParams = 1076;        // ObjectParamBlock
+}  // namespace ResourceSpawnerB
+
+// The placement words of a resource spawner's ResourceNode.
+namespace SpawnerResource {
+inline constexpr uint32_t kOptions = 36;
+inline constexpr uint32_t kListId = 52;
+inline constexpr uint32_t kListParam = 56;
+inline constexpr uint32_t kWord60 = 60;          // A, B: radius (f32); a reset node: the list ID
+inline constexpr uint32_t kWord64 = 64;          // A: count; B: radius (f32)
+inline constexpr uint32_t kWord68 = 68;          // A: radius (f32); B: value
+inline constexpr uint32_t kWord72 = 72;          // A: value; B: count
+inline constexpr uint32_t kWord76 = 76;          // a reset node: count; B: scale (f32)
+inline constexpr uint32_t kPointX = 4;           // of a child-1 node: three words
+inline constexpr uint32_t kChildPoint = 1;
+inline constexpr uint32_t kChildChain = 2;
+inline constexpr uint32_t kChildNext = 3;
+}  // namespace SpawnerResource
 
 // The resource spawners' owned point-list record.
 namespace ResourceSpawner {
 inline constexpr uint32_t kPointList = 1032;   // owned AssetRefB, or 0
 inline constexpr uint32_t kSlotDelete = 0;
+inline constexpr uint32_t kListSize = 28;
+inline constexpr uint32_t kSlotParams = 83;
 }  // namespace ResourceSpawner
