@@ -508,3 +508,24 @@ inline constexpr uint32_t kSlotDelete = 0;
 inline constexpr uint32_t kListSize = 28;
 inline constexpr uint32_t kSlotParams = 83;
 }  // namespace ResourceSpawner
+
+// The model holder: its placement values and its parameter block.
+namespace ModelHolderObject {
+inline constexpr uint32_t kCount = 1032;
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kRange = 1040;         // f32
+inline constexpr uint32_t kParams = 1052;        // ObjectParamBlock
+inline constexpr uint32_t kSlotParams = 83;
+}  // namespace ModelHolderObject
+
+// The placement words the model holder reads from its ResourceNode.
+namespace ModelHolderResource {
+inline constexpr uint32_t kCount = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kRange = 60;           // f32
+}  // namespace ModelHolderResource
+
+// The plain game-object class with no fields of its own.
+namespace MinimalGameObject30A3F8 {
+inline constexpr uint32_t kSize = 1032;
+}  // namespace MinimalGameObject30A3F8

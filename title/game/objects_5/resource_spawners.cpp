@@ -21,40 +21,40 @@
 
 namespace {
 
-constexpr uint32_t kNoList = 0x0B000000;
-constexpr uint32_t kVariant = 0x0300002E;
-constexpr uint32_t kVariantUnresolved = 0x03000030;
-constexpr uint32_t kModelA = 0x010000EE;
-constexpr uint32_t kModelAFast = 0x01000142;
-constexpr uint32_t kModelB = 0x0100014F;
-constexpr uint32_t kRate = 0x42700000u;          // 60.0
-constexpr uint32_t kGroupMask = 0x41;
-constexpr uint32_t kFlags = 0x3F;
-constexpr uint32_t kAttachKey = 0x0200005F;
-constexpr uint32_t kAttachType = 0x0100000D;
-constexpr uint32_t kAnimIdle = 0x09000002;
-constexpr uint32_t kAnimAlt = 0x0900013B;
-constexpr uint32_t kAnimReset = 0x09000117;
-constexpr float kSpeedFast = 2.0f;
-constexpr float kSpeedNormal = 1.5f;
-constexpr float kDefaultRadiusA = 225.0f;
-constexpr float kDefaultNearB = 144.0f;
-constexpr float kDefaultFarB = 400.0f;
-constexpr uint32_t kDefaultCount = 3;
+constexpr uint32_t kSpawnerNoList = 0x0B000000;
+constexpr uint32_t kSpawnerVariant = 0x0300002E;
+constexpr uint32_t kSpawnerVariantUnresolved = 0x03000030;
+constexpr uint32_t kSpawnerModelA = 0x010000EE;
+constexpr uint32_t kSpawnerModelAFast = 0x01000142;
+constexpr uint32_t kSpawnerModelB = 0x0100014F;
+constexpr uint32_t kSpawnerRate = 0x42700000u;          // 60.0
+constexpr uint32_t kSpawnerGroupMask = 0x41;
+constexpr uint32_t kSpawnerFlags = 0x3F;
+constexpr uint32_t kSpawnerAttachKey = 0x0200005F;
+constexpr uint32_t kSpawnerAttachType = 0x0100000D;
+constexpr uint32_t kSpawnerAnimIdle = 0x09000002;
+constexpr uint32_t kSpawnerAnimAlt = 0x0900013B;
+constexpr uint32_t kSpawnerAnimReset = 0x09000117;
+constexpr float kSpawnerSpeedFast = 2.0f;
+constexpr float kSpawnerSpeedNormal = 1.5f;
+constexpr float kSpawnerDefaultRadiusA = 225.0f;
+constexpr float kSpawnerDefaultNearB = 144.0f;
+constexpr float kSpawnerDefaultFarB = 400.0f;
+constexpr uint32_t kSpawnerDefaultCount = 3;
 
-float squared(GuestContext& c, uint32_t addr) {
+float spawner_squared(GuestContext& c, uint32_t addr) {
   double v = static_cast<double>(ldf32(addr));
   return static_cast<float>(c.fprec(v * v));
 }
 
-uint32_t child(GuestContext& c, GuestSite site, int at, uint32_t node, uint32_t slot) {
+uint32_t spawner_child(GuestContext& c, GuestSite site, int at, uint32_t node, uint32_t slot) {
   c.icall_this(site(at), guest_addr::ResourceNode_GetChild, node, slot);
   return c.g_eax;
 }
 
 // The owned point list made from (id, param). False when the record could not be allocated;
 // a list whose ID does not resolve is deleted and the object runs without it.
-bool load_point_list(GuestContext& c, GuestSite site, uint32_t eh, uint32_t self, uint32_t id, uint32_t param,
+bool spawner_load_list(GuestContext& c, GuestSite site, uint32_t eh, uint32_t self, uint32_t id, uint32_t param,
                      uint32_t resolved) {
   c.icall_cdecl(site(20), guest_addr::MemAlloc, ResourceSpawner::kListSize, 0u);
   uint32_t list = c.g_eax;
@@ -77,20 +77,20 @@ bool load_point_list(GuestContext& c, GuestSite site, uint32_t eh, uint32_t self
 }
 
 // Child-1 sub-nodes appended as points (x, y, z, 0) while fewer than ten are held.
-void read_points(GuestContext& c, GuestSite site, uint32_t self, uint32_t node) {
-  uint32_t p = child(c, site, 24, node, SpawnerResource::kChildPoint);
+void spawner_read_points(GuestContext& c, GuestSite site, uint32_t self, uint32_t node) {
+  uint32_t p = spawner_child(c, site, 24, node, SpawnerResource::kChildPoint);
   while (p != 0 && ld32(self + ResourceSpawnerA::kPointCount) < ResourceSpawnerA::kMaxPoints) {
     uint32_t n = ld32(self + ResourceSpawnerA::kPointCount);
     uint32_t dst = self + ResourceSpawnerA::kPoints + n * Vec4::kSize;
     guest_copy(dst, p + SpawnerResource::kPointX, 3 * 4);
     st32(dst + Vec4::kW, 0);
     st32(self + ResourceSpawnerA::kPointCount, n + 1);
-    p = child(c, site, 25, p, SpawnerResource::kChildPoint);
+    p = spawner_child(c, site, 25, p, SpawnerResource::kChildPoint);
   }
 }
 
 // From e along child 3, every node but the start node itself kept while fewer than ten are held.
-void read_entries(GuestContext& c, GuestSite site, uint32_t self, uint32_t start, uint32_t e) {
+void spawner_read_entries(GuestContext& c, GuestSite site, uint32_t self, uint32_t start, uint32_t e) {
   while (e != 0 && ld32(self + ResourceSpawnerA::kEntryCount) < ResourceSpawnerA::kMaxEntries) {
     if (e != start) {
       uint32_t n = ld32(self + ResourceSpawnerA::kEntryCount);
@@ -100,11 +100,11 @@ void read_entries(GuestContext& c, GuestSite site, uint32_t self, uint32_t start
       st32(entry + SpawnerNodeEntry::kWord8, 0);
       st32(self + ResourceSpawnerA::kEntryCount, n + 1);
     }
-    e = child(c, site, 26, e, SpawnerResource::kChildNext);
+    e = spawner_child(c, site, 26, e, SpawnerResource::kChildNext);
   }
 }
 
-void fail(GuestContext& c, uint32_t eh) {
+void spawner_fail(GuestContext& c, uint32_t eh) {
   guest_eh_unlink(c, eh);
   c.g_eax = 0xFFFFFFFFu;
 }
@@ -147,25 +147,25 @@ GUEST_FUNCTION(0x69F20, ResourceSpawnerA_Setup) {
   uint32_t self = c.g_ecx;
   uint32_t eh = guest_eh_link(c, guest_addr::ResourceSpawnerA_Setup_Unwind);
   if (ld32(self + RegisteredObject::kSceneObject) == 0) {
-    fail(c, eh);
+    spawner_fail(c, eh);
     c.ret(0);
     return;
   }
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
-  uint32_t type = kModelA;
-  if (node != 0 && (ld8(node + SpawnerResource::kOptions) & ResourceSpawnerA::kOptionFast) != 0) type = kModelAFast;
-  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, kVariant, type, 0u, 0u, 1u);
+  uint32_t type = kSpawnerModelA;
+  if (node != 0 && (ld8(node + SpawnerResource::kOptions) & ResourceSpawnerA::kOptionFast) != 0) type = kSpawnerModelAFast;
+  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, kSpawnerVariant, type, 0u, 0u, 1u);
   uint32_t model = c.g_eax;
   if (model == 0) {
-    fail(c, eh);
+    spawner_fail(c, eh);
     c.ret(0);
     return;
   }
-  c.icall_this(site(2), guest_addr::RateNode_SetRate, model, kRate);
+  c.icall_this(site(2), guest_addr::RateNode_SetRate, model, kSpawnerRate);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  if (scene != 0) c.icall_this(site(3), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kGroupMask);
-  c.icall_this(site(4), guest_addr::GameObject_SetFlags, self, kFlags);
-  c.icall_this(site(5), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kAttachKey, kAttachType);
+  if (scene != 0) c.icall_this(site(3), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kSpawnerGroupMask);
+  c.icall_this(site(4), guest_addr::GameObject_SetFlags, self, kSpawnerFlags);
+  c.icall_this(site(5), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kSpawnerAttachKey, kSpawnerAttachType);
   st32(self + GameObject::kBehaviourState, 0);
   c.icall_this(site(6), guest_addr::Object_SaveModelTransform, self);
   for (uint32_t off : {ResourceSpawnerA::kWord1028, ResourceSpawnerA::kWord1048, ResourceSpawnerA::kFarRadiusSq,
@@ -185,48 +185,48 @@ GUEST_FUNCTION(0x69F20, ResourceSpawnerA_Setup) {
     st32(self + ResourceSpawnerA::kOptions, 0);
     st32(self + ResourceSpawnerA::kCount, 0);
   } else {
-    stf32(self + ResourceSpawnerA::kNearRadiusSq, squared(c, node + SpawnerResource::kWord60));
+    stf32(self + ResourceSpawnerA::kNearRadiusSq, spawner_squared(c, node + SpawnerResource::kWord60));
     st32(self + ResourceSpawnerA::kCount, ld32(node + SpawnerResource::kWord64));
-    stf32(self + ResourceSpawnerA::kFarRadiusSq, squared(c, node + SpawnerResource::kWord68));
+    stf32(self + ResourceSpawnerA::kFarRadiusSq, spawner_squared(c, node + SpawnerResource::kWord68));
     st32(self + ResourceSpawnerA::kOptions, ld32(node + SpawnerResource::kOptions));
     st32(self + ResourceSpawnerA::kNodeValue, ld32(node + SpawnerResource::kWord72));
     if (ldf32(self + ResourceSpawnerA::kFarRadiusSq) <= ldf32(guest_data::Float_30ABE8)) {
       st32(self + ResourceSpawnerA::kFarRadiusSq, 0);
     }
-    read_points(c, site, self, node);
+    spawner_read_points(c, site, self, node);
     if (ld32(self + ResourceSpawnerA::kPointCount) != 0) st32(self + ResourceSpawnerA::kFarRadiusSq, 0);
     uint32_t id = ld32(node + SpawnerResource::kListId);
-    if (id != kNoList) {
-      if (!load_point_list(c, site, eh, self, id, ld32(node + SpawnerResource::kListParam), ResourceSpawnerA::kResolved)) {
-        fail(c, eh);
+    if (id != kSpawnerNoList) {
+      if (!spawner_load_list(c, site, eh, self, id, ld32(node + SpawnerResource::kListParam), ResourceSpawnerA::kResolved)) {
+        spawner_fail(c, eh);
         c.ret(0);
         return;
       }
-      uint32_t e = child(c, site, 8, node, SpawnerResource::kChildChain);
+      uint32_t e = spawner_child(c, site, 8, node, SpawnerResource::kChildChain);
       if (e == 0) {
         e = node;
       } else {
         uint32_t next = e;
         do {
           e = next;
-          next = child(c, site, 9, e, SpawnerResource::kChildChain);
+          next = spawner_child(c, site, 9, e, SpawnerResource::kChildChain);
         } while (next != 0);
       }
-      read_entries(c, site, self, node, e);
+      spawner_read_entries(c, site, self, node, e);
     }
   }
   uint32_t options = ld32(self + ResourceSpawnerA::kOptions);
   if ((options & ResourceSpawnerA::kOptionFast) != 0) {
-    stf32(self + ResourceSpawnerA::kSpeed, kSpeedFast);
+    stf32(self + ResourceSpawnerA::kSpeed, kSpawnerSpeedFast);
     st32(self + ResourceSpawnerA::kCount, 1);
   } else {
-    stf32(self + ResourceSpawnerA::kSpeed, kSpeedNormal);
-    if (ld32(self + ResourceSpawnerA::kCount) == 0) st32(self + ResourceSpawnerA::kCount, kDefaultCount);
+    stf32(self + ResourceSpawnerA::kSpeed, kSpawnerSpeedNormal);
+    if (ld32(self + ResourceSpawnerA::kCount) == 0) st32(self + ResourceSpawnerA::kCount, kSpawnerDefaultCount);
   }
   if (ldf32(self + ResourceSpawnerA::kNearRadiusSq) <= 0.0f) {
-    stf32(self + ResourceSpawnerA::kNearRadiusSq, kDefaultRadiusA);
+    stf32(self + ResourceSpawnerA::kNearRadiusSq, kSpawnerDefaultRadiusA);
   }
-  uint32_t anim = (options & ResourceSpawnerA::kOptionAltAnim) != 0 ? kAnimAlt : kAnimIdle;
+  uint32_t anim = (options & ResourceSpawnerA::kOptionAltAnim) != 0 ? kSpawnerAnimAlt : kSpawnerAnimIdle;
   c.icall_this(site(10), guest_addr::RequestAnimationEx, self, anim, 0u, 0u);
   c.icall_this(site(11), guest_addr::ReturnTwo, self);
   guest_eh_unlink(c, eh);
@@ -238,7 +238,7 @@ GUEST_FUNCTION(0x6A2D0, ResourceSpawnerA_ResetFromNode) {
   uint32_t self = c.g_ecx;
   uint32_t node = c.arg(1);
   uint32_t eh = guest_eh_link(c, guest_addr::ResourceSpawnerA_ResetFromNode_Unwind);
-  c.icall_this(site(1), guest_addr::RequestAnimationEx, self, kAnimReset, 0u, 0u);
+  c.icall_this(site(1), guest_addr::RequestAnimationEx, self, kSpawnerAnimReset, 0u, 0u);
   uint32_t pos = ld32(self + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
   c.icall_this(site(2), guest_addr::GameObject_SetTargetPoint, self, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY),
                ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW));
@@ -250,17 +250,17 @@ GUEST_FUNCTION(0x6A2D0, ResourceSpawnerA_ResetFromNode) {
     uint32_t count = ld32(node + SpawnerResource::kWord76);
     if (count != 0) st32(self + ResourceSpawnerA::kCount, count);
     uint32_t id = ld32(node + SpawnerResource::kWord60);
-    if (id != kNoList) {
-      if (!load_point_list(c, site, eh, self, id, 0u, ResourceSpawnerA::kResolved)) {
-        fail(c, eh);
+    if (id != kSpawnerNoList) {
+      if (!spawner_load_list(c, site, eh, self, id, 0u, ResourceSpawnerA::kResolved)) {
+        spawner_fail(c, eh);
         c.ret(8);
         return;
       }
-      read_entries(c, site, self, node, child(c, site, 4, node, SpawnerResource::kChildNext));
+      spawner_read_entries(c, site, self, node, spawner_child(c, site, 4, node, SpawnerResource::kChildNext));
     }
-    read_points(c, site, self, node);
+    spawner_read_points(c, site, self, node);
     if (ld32(self + ResourceSpawnerA::kPointCount) != 0) st32(self + ResourceSpawnerA::kFarRadiusSq, 0);
-    float far = squared(c, node + SpawnerResource::kWord68);
+    float far = spawner_squared(c, node + SpawnerResource::kWord68);
     if (far > ldf32(guest_data::Float_30ABE8)) stf32(self + ResourceSpawnerA::kFarRadiusSq, far);
   }
   guest_eh_unlink(c, eh);
@@ -273,7 +273,7 @@ GUEST_FUNCTION(0x6A9D0, ResourceSpawnerB_Setup) {
   uint32_t self = c.g_ecx;
   uint32_t eh = guest_eh_link(c, guest_addr::ResourceSpawnerB_Setup_Unwind);
   if (ld32(self + RegisteredObject::kSceneObject) == 0) {
-    fail(c, eh);
+    spawner_fail(c, eh);
     c.ret(0);
     return;
   }
@@ -281,24 +281,24 @@ GUEST_FUNCTION(0x6A9D0, ResourceSpawnerB_Setup) {
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
   if (node != 0) {
     uint32_t id = ld32(node + SpawnerResource::kListId);
-    if (id != kNoList &&
-        !load_point_list(c, site, eh, self, id, ld32(node + SpawnerResource::kListParam), ResourceSpawnerB::kResolved)) {
-      fail(c, eh);
+    if (id != kSpawnerNoList &&
+        !spawner_load_list(c, site, eh, self, id, ld32(node + SpawnerResource::kListParam), ResourceSpawnerB::kResolved)) {
+      spawner_fail(c, eh);
       c.ret(0);
       return;
     }
   }
   bool resolved = ld32(self + ResourceSpawnerB::kResolved) == 1;
-  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, resolved ? kVariant : kVariantUnresolved,
-               kModelB, 0u, 0u, 0u);
+  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, resolved ? kSpawnerVariant : kSpawnerVariantUnresolved,
+               kSpawnerModelB, 0u, 0u, 0u);
   uint32_t model = c.g_eax;
   if (resolved) st8(self + GameObject::kTargetModeFlags, ld8(self + GameObject::kTargetModeFlags) | 1u);
   if (model == 0) {
-    fail(c, eh);
+    spawner_fail(c, eh);
     c.ret(0);
     return;
   }
-  c.icall_this(site(2), guest_addr::RateNode_SetRate, model, kRate);
+  c.icall_this(site(2), guest_addr::RateNode_SetRate, model, kSpawnerRate);
   st32(self + GameObject::kBehaviourState, 0);
   c.icall_this(site(3), guest_addr::Object_SaveModelTransform, self);
   st32(self + ResourceSpawnerB::kFarRadiusSq, 0);
@@ -311,8 +311,8 @@ GUEST_FUNCTION(0x6A9D0, ResourceSpawnerB_Setup) {
     st32(self + ResourceSpawnerB::kOptions, 0);
   } else {
     st32(self + ResourceSpawnerB::kOptions, ld32(node + SpawnerResource::kOptions));
-    stf32(self + ResourceSpawnerB::kNearRadiusSq, squared(c, node + SpawnerResource::kWord60));
-    stf32(self + ResourceSpawnerB::kFarRadiusSq, squared(c, node + SpawnerResource::kWord64));
+    stf32(self + ResourceSpawnerB::kNearRadiusSq, spawner_squared(c, node + SpawnerResource::kWord60));
+    stf32(self + ResourceSpawnerB::kFarRadiusSq, spawner_squared(c, node + SpawnerResource::kWord64));
     st32(self + ResourceSpawnerB::kNodeValue, ld32(node + SpawnerResource::kWord68));
     st32(self + ResourceSpawnerB::kCount, ld32(node + SpawnerResource::kWord72));
     float s = ldf32(node + SpawnerResource::kWord76);
@@ -325,10 +325,10 @@ GUEST_FUNCTION(0x6A9D0, ResourceSpawnerB_Setup) {
       c.icall_this(site(5), guest_addr::SceneObject_SetScale, ld32(self + RegisteredObject::kSceneObject), scale.addr());
     }
   }
-  if (ldf32(self + ResourceSpawnerB::kFarRadiusSq) <= 0.0f) stf32(self + ResourceSpawnerB::kFarRadiusSq, kDefaultFarB);
-  if (ldf32(self + ResourceSpawnerB::kNearRadiusSq) <= 0.0f) stf32(self + ResourceSpawnerB::kNearRadiusSq, kDefaultNearB);
-  if (ld32(self + ResourceSpawnerB::kCount) == 0) st32(self + ResourceSpawnerB::kCount, kDefaultCount);
-  c.icall_this(site(6), guest_addr::RequestAnimationEx, self, kAnimIdle, 0u, 0u);
+  if (ldf32(self + ResourceSpawnerB::kFarRadiusSq) <= 0.0f) stf32(self + ResourceSpawnerB::kFarRadiusSq, kSpawnerDefaultFarB);
+  if (ldf32(self + ResourceSpawnerB::kNearRadiusSq) <= 0.0f) stf32(self + ResourceSpawnerB::kNearRadiusSq, kSpawnerDefaultNearB);
+  if (ld32(self + ResourceSpawnerB::kCount) == 0) st32(self + ResourceSpawnerB::kCount, kSpawnerDefaultCount);
+  c.icall_this(site(6), guest_addr::RequestAnimationEx, self, kSpawnerAnimIdle, 0u, 0u);
   c.icall_this(site(7), guest_addr::ReturnTwo, self);
   guest_eh_unlink(c, eh);
   c.ret(0);
