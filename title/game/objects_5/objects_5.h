@@ -529,3 +529,36 @@ inline constexpr uint32_t kRange = 60;           // f32
 namespace MinimalGameObject30A3F8 {
 inline constexpr uint32_t kSize = 1032;
 }  // namespace MinimalGameObject30A3F8
+
+// The three-timer object's obstacle array and the fields its direction probe reads.
+namespace ThreeTimerObject {
+inline constexpr uint32_t kRegion = 1032;        // region record, 0 = none
+inline constexpr uint32_t kRefreshAll = 1105;    // byte
+inline constexpr uint32_t kObstacles = 1276;     // 20 ObstacleEntry
+inline constexpr uint32_t kFixedObstacles = 1916;  // i32
+inline constexpr uint32_t kMaxObstacles = 20;
+inline constexpr uint32_t kSlotObstacleInfo = 75;
+inline constexpr uint32_t kSlotDescriptor = 0;
+}  // namespace ThreeTimerObject
+
+namespace ObstacleEntry {
+inline constexpr uint32_t kCentre = 0;           // Vec4
+inline constexpr uint32_t kRadius = 16;          // f32
+inline constexpr uint32_t kValid = 20;           // byte
+inline constexpr uint32_t kHandle = 24;          // obstacle object at its +188 when set
+inline constexpr uint32_t kObject = 28;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kHandleObject = 188;
+}  // namespace ObstacleEntry
+
+// The record an obstacle fills through its virtual slot 75.
+namespace ObstacleInfo {
+inline constexpr uint32_t kCentre = 0;           // Vec4
+inline constexpr uint32_t kRadius = 32;          // f32
+inline constexpr uint32_t kSize = 48;
+}  // namespace ObstacleInfo
+
+// A class's type descriptor: its parent's descriptor first (0 at the root).
+namespace ClassDescriptorLink {
+inline constexpr uint32_t kParent = 0;
+}  // namespace ClassDescriptorLink
