@@ -533,6 +533,8 @@ inline constexpr uint32_t kSize = 1032;
 // The three-timer object's obstacle array and the fields its direction probe reads.
 namespace ThreeTimerObject {
 inline constexpr uint32_t kRegion = 1032;        // region record, 0 = none
+inline constexpr uint32_t kOptions = 1080;       // byte
+inline constexpr uint32_t kOptionRegion = 1u << 3;
 inline constexpr uint32_t kRefreshAll = 1105;    // byte
 inline constexpr uint32_t kObstacles = 1276;     // 20 ObstacleEntry
 inline constexpr uint32_t kFixedObstacles = 1916;  // i32
