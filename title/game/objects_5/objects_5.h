@@ -564,3 +564,10 @@ inline constexpr uint32_t kSize = 48;
 namespace ClassDescriptorLink {
 inline constexpr uint32_t kParent = 0;
 }  // namespace ClassDescriptorLink
+
+// The fading push hazard's active timer and the flag word of its model node.
+namespace FadingPushHazard {
+inline constexpr uint32_t kActiveTimer = 1020;   // CountdownTimer
+inline constexpr uint32_t kModelFlags = 100;     // u16 of the attached model node
+inline constexpr uint16_t kModelFade = 0x2;
+}  // namespace FadingPushHazard
