@@ -533,8 +533,15 @@ inline constexpr uint32_t kSize = 1032;
 // The three-timer object's obstacle array and the fields its direction probe reads.
 namespace ThreeTimerObject {
 inline constexpr uint32_t kRegion = 1032;        // region record, 0 = none
+inline constexpr uint32_t kSlotTimer = 936;      // CountdownTimer run by a slot-53 hit
+inline constexpr uint32_t kHitCooldown = 1064;   // CountdownTimer
 inline constexpr uint32_t kOptions = 1080;       // byte
 inline constexpr uint32_t kOptionRegion = 1u << 3;
+inline constexpr uint32_t kHitsLeft = 1084;      // i32
+inline constexpr uint32_t kSlotHitA = 52;
+inline constexpr uint32_t kSlotHitB = 53;
+inline constexpr uint32_t kSlotHitC = 54;
+inline constexpr uint32_t kSlotHitFlags = 56;
 inline constexpr uint32_t kRefreshAll = 1105;    // byte
 inline constexpr uint32_t kObstacles = 1276;     // 20 ObstacleEntry
 inline constexpr uint32_t kFixedObstacles = 1916;  // i32
