@@ -578,3 +578,13 @@ inline constexpr uint32_t kActiveTimer = 1020;   // CountdownTimer
 inline constexpr uint32_t kModelFlags = 100;     // u16 of the attached model node
 inline constexpr uint16_t kModelFade = 0x2;
 }  // namespace FadingPushHazard
+
+// The child spawner's parameters.
+namespace ChildSpawner {
+inline constexpr uint32_t kState = 1020;         // 0 waiting, 1 a child exists
+inline constexpr uint32_t kKind = 1024;          // typed ID of the child
+inline constexpr uint32_t kLimit = 1028;
+inline constexpr uint32_t kPeriod = 1032;        // f32 seconds
+inline constexpr uint32_t kRecordValue = 1044;   // i32, -1 = not read yet
+inline constexpr uint32_t kMirror = 1048;        // byte
+}  // namespace ChildSpawner
