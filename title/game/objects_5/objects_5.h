@@ -588,3 +588,35 @@ inline constexpr uint32_t kPeriod = 1032;        // f32 seconds
 inline constexpr uint32_t kRecordValue = 1044;   // i32, -1 = not read yet
 inline constexpr uint32_t kMirror = 1048;        // byte
 }  // namespace ChildSpawner
+
+// The timers and owned members the five classes' constructors set.
+namespace TwoModeAttacker {
+inline constexpr uint32_t kPointList = 1032;     // owned, 0 at construction
+inline constexpr uint32_t kAttackTimer = 1044;   // CountdownTimer
+inline constexpr uint32_t kHitTimer = 1052;      // CountdownTimer
+inline constexpr uint32_t kParams = 1076;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 1220;
+}  // namespace TwoModeAttacker
+
+namespace ThreeTimerObjectParts {
+inline constexpr uint32_t kPauseTimer = 1056;    // CountdownTimer
+inline constexpr uint32_t kWatchTimer = 1064;    // CountdownTimer
+inline constexpr uint32_t kReaimTimer = 1072;    // CountdownTimer
+inline constexpr uint32_t kParams = 1928;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 2072;
+}  // namespace ThreeTimerObjectParts
+
+namespace FadingPushHazardParts {
+inline constexpr uint32_t kSize = 1028;
+}  // namespace FadingPushHazardParts
+
+namespace RespawningAttacker {
+inline constexpr uint32_t kTimer = 1044;         // CountdownTimer
+inline constexpr uint32_t kParams = 1052;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 1196;
+}  // namespace RespawningAttacker
+
+namespace ChildSpawnerParts {
+inline constexpr uint32_t kTimer = 1036;         // CountdownTimer
+inline constexpr uint32_t kSize = 1052;
+}  // namespace ChildSpawnerParts
