@@ -577,6 +577,11 @@ namespace FadingPushHazard {
 inline constexpr uint32_t kActiveTimer = 1020;   // CountdownTimer
 inline constexpr uint32_t kModelFlags = 100;     // u16 of the attached model node
 inline constexpr uint16_t kModelFade = 0x2;
+inline constexpr uint32_t kItemTint = 72;        // three f32 of the model item, 1.0 while fading
+inline constexpr uint32_t kItemFade = 84;        // f32 of the model item
+inline constexpr uint32_t kItemLink = 4;         // the attachment list node lies this far into the item
+inline constexpr uint32_t kSlotKind = 32;
+inline constexpr uint32_t kSlotCharacterHit = 122;
 }  // namespace FadingPushHazard
 
 // The child spawner's parameters.
