@@ -592,7 +592,16 @@ inline constexpr uint32_t kLimit = 1028;
 inline constexpr uint32_t kPeriod = 1032;        // f32 seconds
 inline constexpr uint32_t kRecordValue = 1044;   // i32, -1 = not read yet
 inline constexpr uint32_t kMirror = 1048;        // byte
+inline constexpr uint32_t kTimer = 1036;         // CountdownTimer
+inline constexpr uint32_t kChildRecordValue = 52;  // word of the resource node's slot-0 child
 }  // namespace ChildSpawner
+
+// The owner small object the child spawner mirrors.
+namespace ChildSpawnerOwner {
+inline constexpr uint32_t kState = 296;
+inline constexpr uint32_t kWritten = 401;        // byte
+inline constexpr uint32_t kReady = 10;
+}  // namespace ChildSpawnerOwner
 
 // The timers and owned members the five classes' constructors set.
 namespace TwoModeAttacker {
