@@ -625,7 +625,14 @@ inline constexpr uint32_t kSize = 1028;
 }  // namespace FadingPushHazardParts
 
 namespace RespawningAttacker {
+inline constexpr uint32_t kHitsLeft = 1032;      // i32
+inline constexpr uint32_t kDropKind = 1036;      // typed ID
+inline constexpr uint32_t kReturnDelay = 1040;   // f32 seconds
 inline constexpr uint32_t kTimer = 1044;         // CountdownTimer
+inline constexpr uint32_t kNodeHits = 52;        // word of the resource node, 0 = 3
+inline constexpr uint32_t kSlotKind = 32;
+inline constexpr uint32_t kSlotObstacleInfo = 75;
+inline constexpr uint32_t kSlotCharacterHit = 122;
 inline constexpr uint32_t kParams = 1052;        // ObjectParamBlock
 inline constexpr uint32_t kSize = 1196;
 }  // namespace RespawningAttacker
