@@ -606,6 +606,17 @@ inline constexpr uint32_t kReady = 10;
 // The timers and owned members the five classes' constructors set.
 namespace TwoModeAttacker {
 inline constexpr uint32_t kPointList = 1032;     // owned, 0 at construction
+inline constexpr uint32_t kMarks = 560;          // byte: bit 0 a mark the first hit removes, bit 1 cooldown runs
+inline constexpr uint8_t kMarkHeld = 0x1;
+inline constexpr uint8_t kMarkCooldown = 0x2;
+inline constexpr uint32_t kAppearReachSq = 1036; // f32
+inline constexpr uint32_t kAttackReachSq = 1040; // f32
+inline constexpr uint32_t kHitsLeft = 1064;      // i32
+inline constexpr uint32_t kMode = 1072;          // i32
+inline constexpr uint32_t kSlotTurn = 34;
+inline constexpr uint32_t kSlotAppear = 35;
+inline constexpr uint32_t kSlotAcceptHit = 48;
+inline constexpr uint32_t kSlotAim = 121;
 inline constexpr uint32_t kAttackTimer = 1044;   // CountdownTimer
 inline constexpr uint32_t kHitTimer = 1052;      // CountdownTimer
 inline constexpr uint32_t kParams = 1076;        // ObjectParamBlock
