@@ -440,11 +440,215 @@ inline constexpr uint32_t kReserve = 96;       // bytes reserved on the stack fo
 
 // The resource spawner A's option byte.
 namespace ResourceSpawnerA {
+inline constexpr uint32_t kWord1028 = 1028;
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kNearRadiusSq = 1040;  // f32
+inline constexpr uint32_t kFarRadiusSq = 1044;   // f32
+inline constexpr uint32_t kWord1048 = 1048;
+inline constexpr uint32_t kSpeed = 1052;         // f32
 inline constexpr uint32_t kOptions = 1080;     // byte, bit 0: keyed spawn
+inline constexpr uint32_t kCount = 1084;
+inline constexpr uint32_t kPointCount = 1092;
+inline constexpr uint32_t kWord1096 = 1096;
+inline constexpr uint32_t kWord1100 = 1100;
+inline constexpr uint32_t kByte1104 = 1104;
+inline constexpr uint32_t kNodeValue = 1108;     // i32
+inline constexpr uint32_t kResolved = 1112;
+inline constexpr uint32_t kPoints = 1116;        // 10 Vec4
+inline constexpr uint32_t kEntries = 1296;       // 10 entries
+inline constexpr uint32_t kEntryCount = 1916;
+inline constexpr uint32_t kWord1920 = 1920;
+inline constexpr uint32_t kParams = 1928;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 2072;
+inline constexpr uint32_t kMaxPoints = 10;
+inline constexpr uint32_t kMaxEntries = 10;
+inline constexpr uint32_t kOptionAltAnim = 1u << 1;
+inline constexpr uint32_t kOptionFast = 1u << 2;
 }  // namespace ResourceSpawnerA
+
+// One node entry of the resource spawner A.
+namespace SpawnerNodeEntry {
+inline constexpr uint32_t kFlag = 0;           // byte
+inline constexpr uint32_t kNode = 4;
+inline constexpr uint32_t kWord8 = 8;
+inline constexpr uint32_t kSize = 32;
+}  // namespace SpawnerNodeEntry
+
+// The resource spawner B's fields.
+namespace ResourceSpawnerB {
+inline constexpr uint32_t kNearRadiusSq = 1036;  // f32
+inline constexpr uint32_t kFarRadiusSq = 1040;   // f32
+inline constexpr uint32_t kOptions = 1060;
+inline constexpr uint32_t kCount = 1064;
+inline constexpr uint32_t kNodeValue = 1068;     // i32
+inline constexpr uint32_t kResolved = 1072;
+inline constexpr uint32_t kParams = 1076;        // ObjectParamBlock
+}  // namespace ResourceSpawnerB
+
+// The placement words of a resource spawner's ResourceNode.
+namespace SpawnerResource {
+inline constexpr uint32_t kOptions = 36;
+inline constexpr uint32_t kListId = 52;
+inline constexpr uint32_t kListParam = 56;
+inline constexpr uint32_t kWord60 = 60;          // A, B: radius (f32); a reset node: the list ID
+inline constexpr uint32_t kWord64 = 64;          // A: count; B: radius (f32)
+inline constexpr uint32_t kWord68 = 68;          // A: radius (f32); B: value
+inline constexpr uint32_t kWord72 = 72;          // A: value; B: count
+inline constexpr uint32_t kWord76 = 76;          // a reset node: count; B: scale (f32)
+inline constexpr uint32_t kPointX = 4;           // of a child-1 node: three words
+inline constexpr uint32_t kChildPoint = 1;
+inline constexpr uint32_t kChildChain = 2;
+inline constexpr uint32_t kChildNext = 3;
+}  // namespace SpawnerResource
 
 // The resource spawners' owned point-list record.
 namespace ResourceSpawner {
 inline constexpr uint32_t kPointList = 1032;   // owned AssetRefB, or 0
 inline constexpr uint32_t kSlotDelete = 0;
+inline constexpr uint32_t kListSize = 28;
+inline constexpr uint32_t kSlotParams = 83;
 }  // namespace ResourceSpawner
+
+// The model holder: its placement values and its parameter block.
+namespace ModelHolderObject {
+inline constexpr uint32_t kCount = 1032;
+inline constexpr uint32_t kWord1036 = 1036;
+inline constexpr uint32_t kRange = 1040;         // f32
+inline constexpr uint32_t kParams = 1052;        // ObjectParamBlock
+inline constexpr uint32_t kSlotParams = 83;
+}  // namespace ModelHolderObject
+
+// The placement words the model holder reads from its ResourceNode.
+namespace ModelHolderResource {
+inline constexpr uint32_t kCount = 52;
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kRange = 60;           // f32
+}  // namespace ModelHolderResource
+
+// The plain game-object class with no fields of its own.
+namespace MinimalGameObject30A3F8 {
+inline constexpr uint32_t kSize = 1032;
+}  // namespace MinimalGameObject30A3F8
+
+// The three-timer object's obstacle array and the fields its direction probe reads.
+namespace ThreeTimerObject {
+inline constexpr uint32_t kRegion = 1032;        // region record, 0 = none
+inline constexpr uint32_t kSlotTimer = 936;      // CountdownTimer run by a slot-53 hit
+inline constexpr uint32_t kHitCooldown = 1064;   // CountdownTimer
+inline constexpr uint32_t kOptions = 1080;       // byte
+inline constexpr uint32_t kOptionRegion = 1u << 3;
+inline constexpr uint32_t kHitsLeft = 1084;      // i32
+inline constexpr uint32_t kSlotHitA = 52;
+inline constexpr uint32_t kSlotHitB = 53;
+inline constexpr uint32_t kSlotHitC = 54;
+inline constexpr uint32_t kSlotHitFlags = 56;
+inline constexpr uint32_t kRefreshAll = 1105;    // byte
+inline constexpr uint32_t kObstacles = 1276;     // 20 ObstacleEntry
+inline constexpr uint32_t kFixedObstacles = 1916;  // i32
+inline constexpr uint32_t kMaxObstacles = 20;
+inline constexpr uint32_t kSlotObstacleInfo = 75;
+inline constexpr uint32_t kSlotDescriptor = 0;
+}  // namespace ThreeTimerObject
+
+namespace ObstacleEntry {
+inline constexpr uint32_t kCentre = 0;           // Vec4
+inline constexpr uint32_t kRadius = 16;          // f32
+inline constexpr uint32_t kValid = 20;           // byte
+inline constexpr uint32_t kHandle = 24;          // obstacle object at its +188 when set
+inline constexpr uint32_t kObject = 28;
+inline constexpr uint32_t kSize = 32;
+inline constexpr uint32_t kHandleObject = 188;
+}  // namespace ObstacleEntry
+
+// The record an obstacle fills through its virtual slot 75.
+namespace ObstacleInfo {
+inline constexpr uint32_t kCentre = 0;           // Vec4
+inline constexpr uint32_t kRadius = 32;          // f32
+inline constexpr uint32_t kSize = 48;
+}  // namespace ObstacleInfo
+
+// A class's type descriptor: its parent's descriptor first (0 at the root).
+namespace ClassDescriptorLink {
+inline constexpr uint32_t kParent = 0;
+}  // namespace ClassDescriptorLink
+
+// The fading push hazard's active timer and the flag word of its model node.
+namespace FadingPushHazard {
+inline constexpr uint32_t kActiveTimer = 1020;   // CountdownTimer
+inline constexpr uint32_t kModelFlags = 100;     // u16 of the attached model node
+inline constexpr uint16_t kModelFade = 0x2;
+inline constexpr uint32_t kItemTint = 72;        // three f32 of the model item, 1.0 while fading
+inline constexpr uint32_t kItemFade = 84;        // f32 of the model item
+inline constexpr uint32_t kItemLink = 4;         // the attachment list node lies this far into the item
+inline constexpr uint32_t kSlotKind = 32;
+inline constexpr uint32_t kSlotCharacterHit = 122;
+}  // namespace FadingPushHazard
+
+// The child spawner's parameters.
+namespace ChildSpawner {
+inline constexpr uint32_t kState = 1020;         // 0 waiting, 1 a child exists
+inline constexpr uint32_t kKind = 1024;          // typed ID of the child
+inline constexpr uint32_t kLimit = 1028;
+inline constexpr uint32_t kPeriod = 1032;        // f32 seconds
+inline constexpr uint32_t kRecordValue = 1044;   // i32, -1 = not read yet
+inline constexpr uint32_t kMirror = 1048;        // byte
+inline constexpr uint32_t kTimer = 1036;         // CountdownTimer
+inline constexpr uint32_t kChildRecordValue = 52;  // word of the resource node's slot-0 child
+}  // namespace ChildSpawner
+
+// The owner small object the child spawner mirrors.
+namespace ChildSpawnerOwner {
+inline constexpr uint32_t kState = 296;
+inline constexpr uint32_t kWritten = 401;        // byte
+inline constexpr uint32_t kReady = 10;
+}  // namespace ChildSpawnerOwner
+
+// The timers and owned members the five classes' constructors set.
+namespace TwoModeAttacker {
+inline constexpr uint32_t kPointList = 1032;     // owned, 0 at construction
+inline constexpr uint32_t kMarks = 560;          // byte: bit 0 a mark the first hit removes, bit 1 cooldown runs
+inline constexpr uint8_t kMarkHeld = 0x1;
+inline constexpr uint8_t kMarkCooldown = 0x2;
+inline constexpr uint32_t kAppearReachSq = 1036; // f32
+inline constexpr uint32_t kAttackReachSq = 1040; // f32
+inline constexpr uint32_t kHitsLeft = 1064;      // i32
+inline constexpr uint32_t kMode = 1072;          // i32
+inline constexpr uint32_t kSlotTurn = 34;
+inline constexpr uint32_t kSlotAppear = 35;
+inline constexpr uint32_t kSlotAcceptHit = 48;
+inline constexpr uint32_t kSlotAim = 121;
+inline constexpr uint32_t kAttackTimer = 1044;   // CountdownTimer
+inline constexpr uint32_t kHitTimer = 1052;      // CountdownTimer
+inline constexpr uint32_t kParams = 1076;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 1220;
+}  // namespace TwoModeAttacker
+
+namespace ThreeTimerObjectParts {
+inline constexpr uint32_t kPauseTimer = 1056;    // CountdownTimer
+inline constexpr uint32_t kWatchTimer = 1064;    // CountdownTimer
+inline constexpr uint32_t kReaimTimer = 1072;    // CountdownTimer
+inline constexpr uint32_t kParams = 1928;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 2072;
+}  // namespace ThreeTimerObjectParts
+
+namespace FadingPushHazardParts {
+inline constexpr uint32_t kSize = 1028;
+}  // namespace FadingPushHazardParts
+
+namespace RespawningAttacker {
+inline constexpr uint32_t kHitsLeft = 1032;      // i32
+inline constexpr uint32_t kDropKind = 1036;      // typed ID
+inline constexpr uint32_t kReturnDelay = 1040;   // f32 seconds
+inline constexpr uint32_t kTimer = 1044;         // CountdownTimer
+inline constexpr uint32_t kNodeHits = 52;        // word of the resource node, 0 = 3
+inline constexpr uint32_t kSlotKind = 32;
+inline constexpr uint32_t kSlotObstacleInfo = 75;
+inline constexpr uint32_t kSlotCharacterHit = 122;
+inline constexpr uint32_t kParams = 1052;        // ObjectParamBlock
+inline constexpr uint32_t kSize = 1196;
+}  // namespace RespawningAttacker
+
+namespace ChildSpawnerParts {
+inline constexpr uint32_t kTimer = 1036;         // CountdownTimer
+inline constexpr uint32_t kSize = 1052;
+}  // namespace ChildSpawnerParts
