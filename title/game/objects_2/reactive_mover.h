@@ -41,11 +41,48 @@ inline constexpr uint32_t kBlinkIntervalBits = 0x3F000000;  // 0.5
 inline constexpr uint32_t kRollAngleBits = 0x3D00ADFD;      // pi / 100
 inline constexpr uint32_t kRotationMode = 4;
 inline constexpr uint32_t kEulerOrder = 4;
+
+inline constexpr uint32_t kStates = 6;
+inline constexpr uint32_t kStateGrow = 1;
+inline constexpr uint32_t kContactTarget = 2;
+inline constexpr uint32_t kItemType = 0x04000250;
+inline constexpr uint32_t kItemFlag = 124;  // byte of the new model item
+inline constexpr uint8_t kItemFlagValue = 2;
+inline constexpr uint32_t kSmallScaleBits = 0x3C23D70A;  // 0.01
+inline constexpr uint32_t kAppearSpawn = 0x0400026E;
+inline constexpr uint32_t kTrailSpawn = 0x04000246;
+inline constexpr uint32_t kReleaseSpawn = 0x04000245;
+inline constexpr uint32_t kReleaseSound = 0x1AF005FA;
+inline constexpr uint32_t kBlinkSound = 0x1AF005F8;
+inline constexpr uint32_t kBlinkFloorBits = 0x3D4CCCCD;  // 0.05
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kQueryFlags = 2;
+inline constexpr uint32_t kContactFlags = 2;
+inline constexpr uint32_t kRumbleMax = 255;
+inline constexpr uint32_t kRumbleTime = 15;
+inline constexpr uint32_t kCharacterBusy = 3;
+inline constexpr uint32_t kCharacterImmune = 259;
+inline constexpr uint32_t kProgressLimit = 64;
+inline constexpr uint32_t kSlotMessage = 39;
+inline constexpr uint32_t kSlotAfterUpdate = 82;
+inline constexpr uint32_t kSlotPushValue = 32;
+inline constexpr uint32_t kSlotCharacterPush = 122;
+inline constexpr uint32_t kPushCode = 32;
+inline constexpr uint32_t kPushStrengthBits = 0x41200000;  // 10.0
+inline constexpr uint32_t kSphereRadiusBits = 0x40F00000;  // 7.5
+inline constexpr uint32_t kSphereFlags = 0x10000;
 }  // namespace ReactiveMoverObject
 
 // The zone tuning record the zone control object fills from its package.
 namespace ZoneTuning {
-inline constexpr uint32_t kAlarmTime = 0;  // f32
+inline constexpr uint32_t kAlarmTime = 0;       // f32
+inline constexpr uint32_t kDrag = 4;            // f32
+inline constexpr uint32_t kStopSpeed = 8;       // f32
+inline constexpr uint32_t kCharacterReach = 60; // f32
+inline constexpr uint32_t kTargetReach = 64;    // f32
+inline constexpr uint32_t kMoverInner = 68;     // f32
+inline constexpr uint32_t kMoverOuter = 72;     // f32
+inline constexpr uint32_t kMoverAlarm = 76;     // f32
 }  // namespace ZoneTuning
 
 // The zone control object's member node of the disc and the disc's game object.
@@ -56,3 +93,10 @@ inline constexpr uint32_t kGameObject = 188;
 namespace ZoneDisc {
 inline constexpr uint32_t kRadius = 1220;  // f32
 }  // namespace ZoneDisc
+
+// The flagged objects the release hits with a sphere: a use count and its limit, and a level.
+namespace ReleaseFlaggedObject {
+inline constexpr uint32_t kCount = 92;    // s32
+inline constexpr uint32_t kLimit = 484;   // s32, negative = unlimited
+inline constexpr uint32_t kLevel = 488;   // f32
+}  // namespace ReleaseFlaggedObject
