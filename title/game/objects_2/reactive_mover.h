@@ -100,3 +100,15 @@ inline constexpr uint32_t kCount = 92;    // s32
 inline constexpr uint32_t kLimit = 484;   // s32, negative = unlimited
 inline constexpr uint32_t kLevel = 488;   // f32
 }  // namespace ReleaseFlaggedObject
+
+// The zone control small object: the cached key array of its package object.
+namespace ZoneControlSmallObject {
+inline constexpr uint32_t kKeyArray = 296;  // KeyedArray16 of the package object's +96, 0 until used
+inline constexpr uint32_t kSize = 300;
+inline constexpr uint32_t kEntryKey = 0x060000E6;
+inline constexpr uint32_t kEntryOwner = 0x060000E7;
+inline constexpr uint32_t kTuningEntry = 0x1400002B;
+inline constexpr uint32_t kTuningBlock = 80;   // bytes, three blocks
+inline constexpr uint32_t kTuningBlocks = 3;
+inline constexpr uint32_t kSlotPlaceCharacter = 143;
+}  // namespace ZoneControlSmallObject
