@@ -83,6 +83,12 @@ inline constexpr uint32_t kTargetReach = 64;    // f32
 inline constexpr uint32_t kMoverInner = 68;     // f32
 inline constexpr uint32_t kMoverOuter = 72;     // f32
 inline constexpr uint32_t kMoverAlarm = 76;     // f32
+inline constexpr uint32_t kCharacterRadius = 16;   // f32
+inline constexpr uint32_t kCharacterAlarm = 20;    // f32
+inline constexpr uint32_t kTargetRadius = 32;      // f32
+inline constexpr uint32_t kTargetAlarm = 36;       // f32
+inline constexpr uint32_t kMoverRadius = 44;       // f32
+inline constexpr uint32_t kMoverNearAlarm = 48;    // f32
 }  // namespace ZoneTuning
 
 // The zone control object's member node of the disc and the disc's game object.

@@ -2,7 +2,10 @@
 // the compiler's exception frame in the title; no document gives its handler, so the frame stays
 // out.
 #include "runtime/core/guest.h"
+#include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/layouts.h"
+#include "title/engine/lists/lists.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/game/objects_2/reactive_mover.h"
 #include "title/symbols/engine_core.h"
@@ -13,6 +16,12 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_message_objects.h"
+#include "title/symbols/game_state_object.h"
+#include "title/symbols/game_world_entities_8.h"
 
 namespace {
 namespace R = ReactiveMoverObject;
@@ -61,4 +70,54 @@ GUEST_FUNCTION(0x4E890, ReactiveMover_StartAlarm) {
     st32(self + R::kAlarm + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
   c.ret(4);
+}
+
+// Starts or shortens the alarm by the targets and other movers of the neighbour chain in reach,
+// then by the active character.
+GUEST_FUNCTION(0x4E910, ReactiveMover_ScanNeighbours) {
+  namespace T = ZoneTuning;
+  uint32_t self = c.g_ecx;
+  uint32_t p = ld32(self + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
+  auto tuning = [](uint32_t f) { return static_cast<double>(ldf32(guest_data::ZoneTuningRecord + f)); };
+  auto flat2 = [&](double ax, double az, uint32_t b) {
+    double dx = c.fprec_sub(ax, ldf32(b + Vec4::kX));
+    double dz = c.fprec_sub(az, ldf32(b + Vec4::kZ));
+    return c.fprec_add(c.fprec_mul(dz, dz), c.fprec_mul(dx, dx));
+  };
+  auto alarm = [&](uint32_t ret, uint32_t field) {
+    c.icall_this(ret, guest_addr::ReactiveMover_StartAlarm, self, ld32(guest_data::ZoneTuningRecord + field));
+  };
+  c.icall_std(site(1), guest_addr::ListNode_First, self + GameObject::kGroupLink);
+  for (uint32_t node = c.g_eax; node != 0; node = ld32(node + ListNode::kNext)) {
+    uint32_t other = ld32(node + ListNode::kOwner);
+    if (other == 0 || other == self) continue;
+    uint32_t op = ld32(other + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
+    c.vcall(site(2), other, 0);
+    if (class_chain_contains(c.g_eax, guest_data::GroupLeaderObject_TypeDescriptor)) {
+      double d2 = flat2(ldf32(p + Vec4::kX), ldf32(p + Vec4::kZ), op);
+      double r = tuning(T::kTargetRadius);
+      if (d2 < c.fprec_mul(r, r)) alarm(site(3), T::kTargetAlarm);
+      double keep = ldf32(guest_data::Float_2FE664);
+      if (d2 < keep) {
+        uint32_t prev = self + R::kPrevPosition;
+        double e2 = flat2(ldf32(prev + Vec4::kX), ldf32(prev + Vec4::kZ), op);
+        if (!(e2 < keep)) c.icall_this(site(4), guest_addr::GroupLeaderObject_NoteMemberInRange, other);
+      }
+      continue;
+    }
+    c.vcall(site(5), other, 0);
+    if (class_chain_contains(c.g_eax, guest_data::ReactiveMoverObject_TypeDescriptor)) {
+      double d2 = flat2(ldf32(p + Vec4::kX), ldf32(p + Vec4::kZ), op);
+      double r = tuning(T::kMoverRadius);
+      if (d2 < c.fprec_mul(r, r)) alarm(site(6), T::kMoverNearAlarm);
+    }
+  }
+  uint32_t character = ld32(guest_data::ActiveCharacter);
+  double d2 = ldf32(guest_data::LargeDistanceSentinel);
+  if (character != 0) {
+    d2 = flat2(ldf32(p + Vec4::kX), ldf32(p + Vec4::kZ), ld32(guest_data::ActiveCharacterSceneObject) + SceneObjectApi::kPosition);
+  }
+  double r = tuning(T::kCharacterRadius);
+  if (d2 < c.fprec_mul(r, r)) alarm(site(7), T::kCharacterAlarm);
+  c.ret(0);
 }

@@ -10,6 +10,12 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_message_objects.h"
+#include "title/symbols/game_state_object.h"
+#include "title/symbols/game_world_entities_8.h"
 
 namespace reactive_mover_object_test {
 
@@ -87,6 +93,68 @@ TEST_F(ReactiveMoverObjectTest, AlarmOnlyShortens) {
     EXPECT_EQ(ldf32(kSelf + 1084), k.alarm == 4.0f ? 8.5f : 1.0f);
     EXPECT_EQ(c.g_fpu_top, 0u);
   }
+}
+
+TEST_F(ReactiveMoverObjectTest, ScanStartsAlarmsByReach) {
+  constexpr uint32_t kScene = 0x510000;
+  constexpr uint32_t kNodes = 0x520000;
+  constexpr uint32_t kOthers = 0x530000;  // object i at + 0x1000 i: vtable + 0x400, scene + 0x800
+  constexpr uint32_t kTargetClass = 0x5A0000;
+  constexpr uint32_t kMoverClass = 0x5A0100;
+  constexpr uint32_t kFn = 0x600000;
+  constexpr uint32_t kTuning = guest_data::ZoneTuningRecord;
+  st32(kSelf + 4, kScene);
+  put_floats(kScene + 200, {0.0f, 9.0f, 0.0f, 0.0f});
+  put_floats(kSelf + 1048, {0.0f, 0.0f, 0.0f, 0.0f});
+  st32(kTargetClass, guest_data::GroupLeaderObject_TypeDescriptor);
+  st32(guest_data::GroupLeaderObject_TypeDescriptor, 0);
+  st32(kMoverClass, guest_data::ReactiveMoverObject_TypeDescriptor);
+  st32(guest_data::ReactiveMoverObject_TypeDescriptor, 0);
+  put_floats(kTuning + 16, {2.0f, 0.25f});   // character radius, alarm
+  put_floats(kTuning + 32, {3.0f, 0.5f});    // target radius, alarm
+  put_floats(kTuning + 44, {4.0f, 0.75f});   // mover radius, alarm
+  stf32(guest_data::Float_2FE664, 1.0f);     // squared keep-out distance
+  stf32(guest_data::LargeDistanceSentinel, 1.0e6f);
+  // Objects: self; a target at x 0.5 (inside the keep-out now and before); a target at 2.5; a
+  // mover at 3.5; a mover at 5; an object of another class at 0.
+  struct Obj { uint32_t cls; float x; float prev_x; };
+  const Obj objs[] = {{0, 0, 0}, {kTargetClass, 0.5f, 0}, {kTargetClass, 2.5f, 0}, {kMoverClass, 3.5f, 0},
+                      {kMoverClass, 5.0f, 0}, {0x5B0000, 0.0f, 0}};
+  for (uint32_t i = 0; i < 6; ++i) {
+    uint32_t o = i == 0 ? kSelf : kOthers + 0x1000 * i;
+    uint32_t node = kNodes + 16 * i;
+    st32(node + 4, i < 5 ? node + 16 : 0);
+    st32(node + 8, o);
+    if (i == 0) continue;
+    put_object(o, o + 0x400);
+    st32(o + 0x400, kFn + i);
+    fake(kFn + i).returns(objs[i].cls);
+    st32(o + 4, o + 0x800);
+    put_floats(o + 0x800 + 200, {objs[i].x, 50.0f, 0.0f, 0.0f});
+  }
+  fake(guest_addr::ListNode_First, "First").pops(4).returns(kNodes);
+  auto& alarm = fake(guest_addr::ReactiveMover_StartAlarm, "Alarm").pops(4);
+  auto& note = fake(guest_addr::GroupLeaderObject_NoteMemberInRange, "Note");
+  st32(guest_data::ActiveCharacter, 0);
+  EXPECT_EQ(call_this(ReactiveMover_ScanNeighbours, kSelf), 0);
+  std::vector<float> got;
+  for (const FakeCall& a : alarm.calls()) {
+    EXPECT_EQ(a.ecx, kSelf);
+    got.push_back(a.arg_f32(0));
+  }
+  EXPECT_EQ(got, (std::vector<float>{0.5f, 0.5f, 0.75f}));
+  EXPECT_EQ(note.count(), 0u);  // the previous position was inside the keep-out too
+  // Entering the keep-out (the previous position outside it) tells the target; a character in reach.
+  put_floats(kSelf + 1048, {-1.0f, 0.0f, 0.0f, 0.0f});
+  st32(guest_data::ActiveCharacter, 0x540000);
+  st32(guest_data::ActiveCharacterSceneObject, 0x541000);
+  put_floats(0x541000 + 200, {1.0f, 0.0f, 1.0f, 0.0f});
+  alarm.clear();
+  EXPECT_EQ(call_this(ReactiveMover_ScanNeighbours, kSelf), 0);
+  ASSERT_EQ(note.count(), 1u);
+  EXPECT_EQ(note.call(0).ecx, kOthers + 0x1000);
+  ASSERT_EQ(alarm.count(), 4u);
+  EXPECT_EQ(alarm.call(3).arg_f32(0), 0.25f);
 }
 
 }  // namespace reactive_mover_object_test
