@@ -26,6 +26,7 @@ inline constexpr uint32_t kFade = 88;      // f32
 inline constexpr uint32_t kFlags = 100;    // byte (a 16-bit OR sets bit 1)
 inline constexpr uint8_t kFaded = 0x02;
 inline constexpr uint8_t kHidden = 0x04;
+inline constexpr uint32_t kApplied = 248;  // f32, cleared after a value is applied
 }  // namespace Objects2Item
 
 // The resource-record words several classes read.

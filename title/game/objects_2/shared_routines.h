@@ -1,0 +1,35 @@
+// Small routines shared by the classes of the last stretch: the reset block of the game-object
+// base and the scaling spawner's copy of its resource record.
+#pragma once
+
+#include <cstdint>
+
+// The block of GameObject base fields GameObject_ResetBlock788 resets.
+namespace GameObjectResetBlock {
+inline constexpr uint32_t kMode = 788;     // u16
+inline constexpr uint32_t kFlagA = 790;    // byte
+inline constexpr uint32_t kFlagB = 791;    // byte
+inline constexpr uint32_t kFactor = 792;   // f32
+inline constexpr uint32_t kWordA = 796;
+inline constexpr uint32_t kWordB = 800;
+inline constexpr uint32_t kWords = 804;    // three words
+inline constexpr uint16_t kModeValue = 3;
+inline constexpr uint8_t kStepSet = 0x05;
+inline constexpr uint8_t kStepCleared = 0x08;
+}  // namespace GameObjectResetBlock
+
+namespace ScalingSpawnerObject {
+inline constexpr uint32_t kFirst = 1176;    // three words and a cleared fourth
+inline constexpr uint32_t kSecond = 1192;   // three words and a cleared fourth
+inline constexpr uint32_t kWord1208 = 1208;
+inline constexpr uint32_t kWord1212 = 1212;
+inline constexpr uint32_t kWord1220 = 1220;
+}  // namespace ScalingSpawnerObject
+
+// The scaling spawner's resource record.
+namespace ScalingSpawnerRecord {
+inline constexpr uint32_t kFirst = 52;    // three words
+inline constexpr uint32_t kSecond = 64;   // three words
+inline constexpr uint32_t kWord76 = 76;
+inline constexpr uint32_t kWord80 = 80;
+}  // namespace ScalingSpawnerRecord
