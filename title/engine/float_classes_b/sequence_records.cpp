@@ -28,7 +28,8 @@ inline constexpr uint32_t kTrackSlotJump = 5;
 inline constexpr uint32_t kManagerSlotEvent = 2;
 inline constexpr uint16_t kDefModelDriven = 0x1;
 inline constexpr uint16_t kDefNoSounds = 0x4;
-inline constexpr uint32_t kModelKinds = 0x626FA;
+inline constexpr uint32_t kModelKinds = (1u << 1) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) |
+                                         (1u << 7) | (1u << 9) | (1u << 10) | (1u << 13) | (1u << 17) | (1u << 18);
 inline constexpr uint32_t kSoundModelKinds = 0x20;
 inline constexpr uint32_t kClassSound = 0x1A;
 inline constexpr uint32_t kClassManagerEvent = 0x1B;

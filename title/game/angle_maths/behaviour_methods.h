@@ -5,7 +5,7 @@
 
 namespace BehaviourMethodFields {
 inline constexpr uint32_t kEvent = 588;
-inline constexpr uint32_t kExitFlags = 952;   // bit 0x20000: exited after a hit
+inline constexpr uint32_t kExitFlags = 952;   // bit 17: exited after a hit
 inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kStateParam = 1212; // f32
 inline constexpr uint32_t kState16 = 16;

@@ -80,7 +80,7 @@ bool surface_entry_refused(uint32_t self) {
          (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0;
 }
 
-// The shared routine of 0xFB100 and 0xFB108. `phase_delta` is the phase minus the zero word `z`.
+// The shared routine of CharacterA_StateHandlerFB100 and CharacterA_StateHandlerFB108. `phase_delta` is the phase minus the zero word `z`.
 void fb100_routine(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t phase_delta, uint32_t param,
                    uint32_t z) {
   st32(self + CA::kForwardSpeed, z);

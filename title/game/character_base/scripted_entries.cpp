@@ -171,7 +171,7 @@ inline constexpr uint8_t kAttachmentBit0 = 0x01;
 inline constexpr uint32_t kAttachmentItemFlags = 16;  // byte of the first attachment item
 inline constexpr uint32_t kInputBlocked = 0x90;
 inline constexpr uint32_t kPairBlockingCamera = 8;
-inline constexpr uint32_t kButtonPair = 0x300000;  // buttons 0x200000 and 0x100000
+inline constexpr uint32_t kButtonPair = (1u << 21) | (1u << 20);  // the buttons of bits 21 and 20
 
 }  // namespace
 

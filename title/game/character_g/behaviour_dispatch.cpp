@@ -28,21 +28,21 @@ namespace {
 
 // The handler each jump stub reaches, by stub number.
 const std::array<uint32_t, CharacterGDispatch::kHandlerStubs> kCharacterGHandlers = {
-    guest_addr::CharacterG_PivotTurnStateHandler,         // 0: 0x133F10
-    guest_addr::CharacterG_TakeOffStateHandler,           // 0x133B40
+    guest_addr::CharacterG_PivotTurnStateHandler,  // 0
+    guest_addr::CharacterG_TakeOffStateHandler,
     guest_addr::CharacterG_StateHandler131DA0,
     guest_addr::CharacterG_StateHandler1305F0,
-    guest_addr::CharacterG_FrameCountdownStateHandler,    // 0x133160
-    guest_addr::CharacterG_TimedCountdownStateHandler,    // 5: 0x1335C0
-    guest_addr::CharacterG_ImpulseStateHandler,           // 0x132D80
-    guest_addr::Character_ApproachAndFaceStateHandler,    // 0xC5C40
-    guest_addr::CharacterF_EnterDefaultAnimationHandler,  // 0x123ED0
+    guest_addr::CharacterG_FrameCountdownStateHandler,
+    guest_addr::CharacterG_TimedCountdownStateHandler,  // 5
+    guest_addr::CharacterG_ImpulseStateHandler,
+    guest_addr::Character_ApproachAndFaceStateHandler,
+    guest_addr::CharacterF_EnterDefaultAnimationHandler,
     guest_addr::Character_PointListStateHandlerA,
     guest_addr::CharacterG_StateHandler132200,            // 10
     guest_addr::CharacterG_StateHandler132A10,
     guest_addr::CharacterG_StateHandler130C60,
-    guest_addr::CharacterG_NearestObjectWatchStateHandler,  // 0x133700
-    guest_addr::CharacterG_DefaultStateHandler,           // 0x1338D0
+    guest_addr::CharacterG_NearestObjectWatchStateHandler,
+    guest_addr::CharacterG_DefaultStateHandler,
 };
 
 uint32_t character_g_stub(uint32_t number) {

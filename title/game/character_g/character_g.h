@@ -190,8 +190,8 @@ inline constexpr uint32_t kCameraMode = 2;
 // The fields and values of the stick heading step and of the handlers that spin or spawn.
 namespace CharacterGStates {
 inline constexpr uint32_t kWindow1776 = 1776;       // bit 0: the stick or action 0 may leave
-inline constexpr uint32_t kFloat1828 = 1828;        // f32, 150.0 each frame of 0x1305F0
-inline constexpr uint32_t kCountdown1904 = 1904;    // frame countdown of 0x130C60
+inline constexpr uint32_t kFloat1828 = 1828;        // f32, 150.0 each frame of CharacterG_StateHandler1305F0
+inline constexpr uint32_t kCountdown1904 = 1904;    // frame countdown of CharacterG_StateHandler130C60
 inline constexpr uint32_t kCameraOwnerCamera = 1208;
 inline constexpr uint32_t kCameraHeading = 564;     // f32 of the current camera
 inline constexpr uint32_t kSlotCursorEntry58 = 58;
@@ -401,7 +401,7 @@ inline constexpr uint32_t kBound = 0x100;           // of a game object's +552
 inline constexpr uint32_t kPoint = 0x10000005u;
 inline constexpr uint32_t kSpawnA = 0x040000F4u;
 inline constexpr uint32_t kSpawnB = 0x040000F7u;
-inline constexpr uint32_t kMaskA = 0x200801u;
+inline constexpr uint32_t kMaskA = (1u << 21) | (1u << 11) | 1u;
 inline constexpr uint32_t kMaskB = 0x121100u;
 inline constexpr uint32_t kMaxCount = 4;
 inline constexpr float kRangeA = 100.0f;

@@ -28,7 +28,7 @@ double character_g_clamp_step(double value, double limit) {
   return value;
 }
 
-// The per-frame phase of handler 0x1305F0: the first test that acts ends it.
+// The per-frame phase of CharacterG_StateHandler1305F0: the first test that acts ends it.
 void character_g_1305f0_step(GuestContext& c, const GuestSite& site, uint32_t self) {
   auto ask = [&](uint32_t n, uint32_t fn, auto... args) {
     c.icall_this(site(n), fn, self, args...);

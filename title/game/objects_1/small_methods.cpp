@@ -18,7 +18,7 @@ void small_stop_timer(uint32_t timer) {
 
 // The guest links an exception frame around the member's release; its handler's address is not
 // known here, so the frame is left out (it adds no behaviour). The base destructor is the plain
-// game object's (at 0x96740, listed under another class's name).
+// game object's (SegmentObject_Destruct, listed under another class's name).
 GUEST_FUNCTION(0x39B30, PathMover_Destruct) {
   uint32_t self = c.g_ecx;
   st32(self, guest_data::PathMover_vtable);

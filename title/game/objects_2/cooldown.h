@@ -14,7 +14,7 @@ inline constexpr uint32_t kSpawnOnCue = 0x10;
 inline constexpr uint32_t kHit = 0x8000;
 inline constexpr uint32_t kBadFlags = 0x8080;
 inline constexpr uint32_t kHitWord = 64;       // of the hit record
-inline constexpr uint32_t kHitQuiet = 0x80000;
+inline constexpr uint32_t kHitQuiet = 1u << 19;
 inline constexpr uint32_t kClearOnHit = 0x3;
 inline constexpr uint32_t kStates = 17;
 

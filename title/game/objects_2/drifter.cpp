@@ -2,7 +2,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
 #include "title/game/character_base/character_object.h"
-#include "title/game/objects_2/falling_piece.h"
+#include "title/game/objects_2/falling_block.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/game/objects_2/reactive_mover.h"
 #include "title/symbols/engine_core.h"

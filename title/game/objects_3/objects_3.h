@@ -318,7 +318,7 @@ inline constexpr uint32_t kLinkedId = 1172;
 inline constexpr uint32_t kCameraFlag = 1176;  // byte
 inline constexpr uint32_t kWord1180 = 1180;
 inline constexpr uint32_t kSize = 1184;
-inline constexpr uint32_t kRearmBit = 0x20000;  // in GameObject +952
+inline constexpr uint32_t kRearmBit = 1u << 17;  // in GameObject +952
 inline constexpr uint8_t kModeBit = 0x10;
 inline constexpr uint32_t kScenePosition = 200;
 }  // namespace PlacedPathRiderObject

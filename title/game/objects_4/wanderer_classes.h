@@ -165,9 +165,9 @@ namespace PathWandererParams {
 inline constexpr uint32_t kFlags = 36;        // ORed into GameObject +952
 inline constexpr uint32_t kPathId = 64;       // typed ID of the point-list asset
 inline constexpr uint32_t kLinkedArg = 84;    // argument of the linked object
-inline constexpr uint32_t kRefusedA = 0x20000;  // with kRefusedB: the set-up refuses
+inline constexpr uint32_t kRefusedA = 1u << 17;  // with kRefusedB: the set-up refuses
 inline constexpr uint32_t kRefusedB = 0x80;
-inline constexpr uint32_t kOnPath = 0x40000;  // GameObject +952: standing on its path
+inline constexpr uint32_t kOnPath = 1u << 18;  // GameObject +952: standing on its path
 inline constexpr uint32_t kNoLinkedObject = 0x40;  // BehaviourObject +1220: follow all three axes
 inline constexpr uint32_t kSetupFlags = 0x6004;    // BehaviourObject +1220
 inline constexpr uint32_t kParamBits = 0x40B00000;  // 5.5
@@ -181,7 +181,7 @@ namespace HitPushRecord {
 inline constexpr uint32_t kPushX = 24;   // f32
 inline constexpr uint32_t kPushZ = 32;   // f32
 inline constexpr uint32_t kFlags = 64;
-inline constexpr uint32_t kWeakPush = 0x80000;  // bit 19
+inline constexpr uint32_t kWeakPush = 1u << 19;  // bit 19
 }  // namespace HitPushRecord
 
 // Animations, states and flags of the behaviour reactions.
@@ -190,7 +190,7 @@ inline constexpr uint32_t kAnimState18 = 0x09000025;
 inline constexpr uint32_t kAnimState20 = 0x09000134;
 inline constexpr uint32_t kAnimState22 = 0x09000002;
 inline constexpr uint32_t kAnimFaceHit = 0x09000028;
-inline constexpr uint32_t kHitTaken = 0x20000;       // GameObject +952
+inline constexpr uint32_t kHitTaken = 1u << 17;       // GameObject +952
 inline constexpr uint32_t kNotifiesListeners = 0x40; // GameObject +952
 inline constexpr uint32_t kSavedBit = 0x20;          // GameObject +952: the bit kept in save data
 inline constexpr uint32_t kFlaggedBit = 0x1;         // GameObject +980

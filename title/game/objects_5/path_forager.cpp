@@ -25,18 +25,18 @@
 
 namespace {
 
-// The case bodies of the update's state switch.
-constexpr uint32_t kForageBodyPick = 0x69624;
-constexpr uint32_t kForageBodyStep3 = 0x69686;
-constexpr uint32_t kForageBodyStep6 = 0x6969F;
-constexpr uint32_t kForageBodyWalk = 0x696B8;
-constexpr uint32_t kForageBodyReport = 0x697BE;
-constexpr uint32_t kForageBodyNone = 0x69874;
-constexpr uint32_t kForageBodyStep8 = 0x69886;
-constexpr uint32_t kForageBodyStep10 = 0x6989F;
-constexpr uint32_t kForageBodyStep11 = 0x698B8;
-constexpr uint32_t kForageBodySnap = 0x698D1;
-constexpr uint32_t kForageBodyFinish = 0x698F5;
+// The case bodies of the update's state switch, as offsets into the update.
+constexpr uint32_t kForageBodyPick = guest_addr::PathForager_Update + 0xD4;
+constexpr uint32_t kForageBodyStep3 = guest_addr::PathForager_Update + 0x136;
+constexpr uint32_t kForageBodyStep6 = guest_addr::PathForager_Update + 0x14F;
+constexpr uint32_t kForageBodyWalk = guest_addr::PathForager_Update + 0x168;
+constexpr uint32_t kForageBodyReport = guest_addr::PathForager_Update + 0x26E;
+constexpr uint32_t kForageBodyNone = guest_addr::PathForager_Update + 0x324;
+constexpr uint32_t kForageBodyStep8 = guest_addr::PathForager_Update + 0x336;
+constexpr uint32_t kForageBodyStep10 = guest_addr::PathForager_Update + 0x34F;
+constexpr uint32_t kForageBodyStep11 = guest_addr::PathForager_Update + 0x368;
+constexpr uint32_t kForageBodySnap = guest_addr::PathForager_Update + 0x381;
+constexpr uint32_t kForageBodyFinish = guest_addr::PathForager_Update + 0x3A5;
 constexpr int32_t kForageLastState = 100;
 constexpr uint32_t kForageKey41 = 0x4100007D;
 constexpr uint32_t kForageKey42 = 0x42000001;

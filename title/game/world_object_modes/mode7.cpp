@@ -24,7 +24,7 @@
 namespace {
 
 constexpr uint32_t kM7BlockMask = 0x400;
-constexpr uint32_t kM7HomingBit = 0x40000;
+constexpr uint32_t kM7HomingBit = 1u << 18;
 constexpr uint32_t kM7ReturnBit = 0x4;
 constexpr uint32_t kM7ProgressLimit = 32;
 constexpr int32_t kM7Idle = 3;

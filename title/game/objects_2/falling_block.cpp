@@ -1,6 +1,6 @@
 // The falling piece's set-up and its flight step: gravity, quadratic drag, the move, and the
 // release below the release height that tells the zone's listeners and drops the zone's key entry.
-#include "title/game/objects_2/falling_piece.h"
+#include "title/game/objects_2/falling_block.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"

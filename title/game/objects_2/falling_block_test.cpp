@@ -13,7 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
 
-namespace falling_piece_test {
+namespace falling_block_test {
 
 constexpr uint32_t kSelf = 0x500000;
 constexpr uint32_t kScene = 0x510000;
@@ -167,4 +167,4 @@ TEST_F(FallingPieceTest, SecondEntryStoresTheLastComponentAndMoves) {
   EXPECT_EQ(ldf32(kScene + 212), 2.0f);
 }
 
-}  // namespace falling_piece_test
+}  // namespace falling_block_test
