@@ -6,6 +6,7 @@
 #include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/random_step.h"
 #include "title/symbols/engine_core.h"
 
 namespace title_common_test {
@@ -109,3 +110,17 @@ TEST_F(TitleCommonTest, DeletingDtorWithVtableStoresItThenFreesAtSiteOne) {
 }
 
 }  // namespace title_common_test
+
+// The step's known answers, worked out by hand modulo 2^32: it wraps rather than saturates.
+TEST(TitleRandomStep, KnownAnswers) {
+  const struct {
+    uint32_t seed, next;
+  } cases[] = {
+      {0u, 1013904223u},           // the increment alone
+      {1u, 1015568748u},           // 1664525 + 1013904223
+      {0xFFFFFFFFu, 1012239698u},  // -1664525 + 1013904223
+      {1000u, 2678429223u},        // 1664525000 + 1013904223
+  };
+  for (const auto& c : cases) EXPECT_EQ(next_random_seed(c.seed), c.next) << c.seed;
+  static_assert(next_random_seed(0u) == 1013904223u, "usable in constant expressions");
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
@@ -85,7 +86,7 @@ inline constexpr uint32_t kColourFromPhase = 1;  // EffectInstance::kColourMode
 // One step of the title's global random seed, inline as the particle routines do it; answers
 // the new seed shifted right once (a non-negative 31-bit integer).
 inline uint32_t particle_random_draw() {
-  uint32_t s = ld32(guest_data::RandomSeed) * EffectRandom::kMultiplier + EffectRandom::kIncrement;
+  uint32_t s = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, s);
   return s >> 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/effects/cloth_kernels.h"
 #include "title/symbols/engine_core.h"
@@ -282,7 +283,7 @@ inline std::array<float, 4> cloth_link_delta(uint32_t cloth, int32_t e) {
 
 // The shared random seed advanced once; its upper 31 bits as a float scaled into [0, 1).
 inline float cloth_random() {
-  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   return static_cast<float>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale);
 }

@@ -231,12 +231,6 @@ inline constexpr uint32_t kSlope = 12;
 inline constexpr uint32_t kEnd = 0xFFFFFFFFu;
 }  // namespace EffectKey
 
-// The title's one global random step (guest_data::RandomSeed): seed' = seed x 1664525 + 1013904223.
-namespace EffectRandom {
-inline constexpr uint32_t kMultiplier = 1664525;
-inline constexpr uint32_t kIncrement = 1013904223;
-}  // namespace EffectRandom
-
 // The case entries of the key walks' jump tables, by what each does to the particle.
 // guest_data::EffectInstance_ApplyKeys_JumpTable: the ten kinds.
 namespace ApplyKeysCase {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/vector_maths/effect_instance.h"
@@ -18,7 +19,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 uint32_t effect_draw() {
-  uint32_t s = ld32(guest_data::RandomSeed) * EffectRandom::kMultiplier + EffectRandom::kIncrement;
+  uint32_t s = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, s);
   return s >> 1;
 }

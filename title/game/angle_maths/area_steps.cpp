@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/angle_maths/area_objects.h"
@@ -84,7 +85,7 @@ GUEST_FUNCTION(0x34EF0, AreaGuard_Step) {
           if (as_in_region(c, site(1), self)) {
             as_state(c, site(2), self, guest_addr::BehaviourObject_EnterState10, 0.0f, 11u);
           } else {
-            uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+            uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
             st32(guest_data::RandomSeed, seed);
             double draw = static_cast<double>(static_cast<int32_t>(seed >> 1));
             stf32(self + AreaStepFields::kStateParam,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/segment_query.h"
@@ -126,7 +127,7 @@ GUEST_FUNCTION(0x118DE0, CharacterD_TravelBump) {
   double high = character_d_jb(block + CharacterDMoveBlock::kBumpHigh);
   double amp = c.fprec(low + c.fprec(c.fprec(high - low) * c.fprec(s * character_d_jb(guest_data::Float_2FD954))));
   float a = static_cast<float>(amp);
-  uint32_t seed = ld32(guest_data::RandomSeed) * CharacterDJump::kSeedMultiplier + CharacterDJump::kSeedIncrement;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double r = static_cast<double>(seed >> 1);
   double x = c.fprec_mul(c.fprec(static_cast<double>(a) - low), r);

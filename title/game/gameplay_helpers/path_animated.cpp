@@ -4,6 +4,7 @@
 #include "title/game/gameplay_helpers/path_animated.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
@@ -138,7 +139,7 @@ GUEST_FUNCTION(0x1585F0, PathAnimatedObject_PickPause) {
     return;
   }
   double lo = ld16(range + PathPointRange::kLow);
-  uint32_t seed = ld32(guest_data::RandomSeed) * Ids::kRandomMultiplier + Ids::kRandomIncrement;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double r = static_cast<double>(seed >> 1);
   double span = static_cast<double>(static_cast<int32_t>(ld16(range + PathPointRange::kHigh)) -

@@ -107,8 +107,6 @@ inline constexpr uint32_t kSelfSpawnId = 0x0400005C;
 inline constexpr uint32_t kCharacterFlags = 515;
 inline constexpr uint32_t kNotifyGroup = 1024;
 inline constexpr uint16_t kNotifyGroupBit = 0x400;
-inline constexpr uint32_t kRandomMultiplier = 1664525;
-inline constexpr uint32_t kRandomIncrement = 1013904223;
 }  // namespace PathAnimatedIds
 
 namespace ReturningProjectile {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
@@ -183,8 +184,7 @@ GUEST_FUNCTION(0x159370, PathAnimatedObject_UpdateByAnimation) {
           c.vcall(site(40), self, 138);
         } else {
           restart(41);
-          uint32_t seed = ld32(guest_data::RandomSeed) * PathAnimatedIds::kRandomMultiplier +
-                          PathAnimatedIds::kRandomIncrement;
+          uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
           st32(guest_data::RandomSeed, seed);
           stf32(self + PAO::kRate2A, static_cast<float>(c.fprec_mul(static_cast<double>(seed >> 1),
                                                                     ldf32(guest_data::RandomFloatScale))));

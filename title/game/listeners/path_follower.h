@@ -143,8 +143,3 @@ inline constexpr uint32_t kBlendDirection = 76;  // Vec4, unit vector towards th
 inline constexpr uint32_t kSize = 92;
 }  // namespace PathFollowerTimed
 
-// The game's shared linear congruential step: state = state * 1664525 + 1013904223.
-namespace SharedRandom {
-inline constexpr uint32_t kMultiplier = 1664525u;
-inline constexpr uint32_t kIncrement = 1013904223u;
-}  // namespace SharedRandom

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
 #include "title/game/listeners/path_follower.h"
@@ -80,7 +81,7 @@ namespace {
 
 // One step of the shared random state; the new state shifted right by one.
 uint32_t records_random_draw() {
-  uint32_t state = ld32(guest_data::RandomSeed) * SharedRandom::kMultiplier + SharedRandom::kIncrement;
+  uint32_t state = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, state);
   return state >> 1;
 }

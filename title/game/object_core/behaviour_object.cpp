@@ -4,6 +4,7 @@
 #include "title/game/object_core/behaviour_object.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
@@ -50,8 +51,6 @@ inline constexpr uint32_t kAttackPoint = 0x1900000A;
 inline constexpr uint32_t kReactFlags = 3;
 inline constexpr uint32_t kFarRefuseFlags = 0x103;
 inline constexpr uint32_t kReactParam = 5;
-inline constexpr uint32_t kRandomMultiplier = 1664525;
-inline constexpr uint32_t kRandomIncrement = 1013904223;
 inline constexpr uint32_t kFltMaxBits = 0x7F7FFFFFu;
 inline constexpr uint16_t kPostedFlags = 0x30;
 inline constexpr uint16_t kHitCutsStagger = 0x01;
@@ -86,7 +85,7 @@ void bo_timer_start(uint32_t timer, float seconds) {
 
 // The next value of the title's shared generator, scaled into a float.
 float bo_random(GuestContext& c) {
-  uint32_t state = ld32(guest_data::RandomSeed) * BehaviourConst::kRandomMultiplier + BehaviourConst::kRandomIncrement;
+  uint32_t state = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, state);
   double v = static_cast<double>(state >> 1);
   return static_cast<float>(c.fprec(v * static_cast<double>(ldf32(guest_data::RandomFloatScale))));

@@ -2,6 +2,7 @@
 // handler its current animation selects, and eases its model's playback value; and the claim of
 // the nearest free walker.
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/vector_maths/animated_model.h"
 #include "title/game/object_core/countdown_timer.h"
@@ -47,8 +48,6 @@ constexpr uint32_t kRcSteerRecordSize = 64;
 constexpr uint32_t kRcSteerPoint = 32;
 constexpr uint8_t kRcFixedTarget = 0x10;
 constexpr uint32_t kRcEnded = 0xFFFFFFFF;
-constexpr uint32_t kRcSeedMul = 1664525;
-constexpr uint32_t kRcSeedAdd = 0x3C6EF35F;
 constexpr uint32_t kRcSearchKind = 0x410000B7;
 constexpr uint32_t kRcSearchVariant = 0x42000001;
 constexpr uint32_t kRcSlotClaimedLater = 131;
@@ -270,7 +269,7 @@ GUEST_FUNCTION(0x72C10, RoutedCreature_Update) {
           c.vcall(site(33), self, kRcSlot138);
         } else {
           invoke128(34);
-          uint32_t seed = ld32(guest_data::RandomSeed) * kRcSeedMul + kRcSeedAdd;
+          uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
           st32(guest_data::RandomSeed, seed);
           c.fpush(static_cast<double>(static_cast<int32_t>(seed >> 1)));
           c.st(0) = c.fprec(c.st(0) * rc_c(guest_data::RandomFloatScale));

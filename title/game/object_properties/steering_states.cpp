@@ -1,5 +1,6 @@
 // The steering object's state entries and state steps, the signal to the active character in
 // state 4, and its destructor.
+#include "title/common/random_step.h"
 #include "title/game/object_properties/steering_object.h"
 
 #include "runtime/core/guest.h"
@@ -128,7 +129,7 @@ GUEST_FUNCTION(0x80600, SteeringObject_BeforeExit) {
 GUEST_FUNCTION(0x80630, SteeringObject_EnterState1) {
   uint32_t self = c.g_ecx;
   st32(self + GameObject::kEventId, 0);
-  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double draw = static_cast<double>(static_cast<int32_t>(seed >> 1));
   stf32(self + So::kSpeed,

@@ -2,6 +2,7 @@
 // the model's current offset.
 
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/object_core/game_object.h"
@@ -60,7 +61,7 @@ float param_or(uint32_t node, uint32_t word, float fallback) {
 
 // One step of the shared seed: N = the new seed shifted right once, as a signed integer.
 double seed_step() {
-  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   return static_cast<double>(static_cast<int32_t>(seed >> 1));
 }

@@ -1,6 +1,7 @@
 // The swarm member: a steering object that wanders from one random point to the next in a ring
 // round its swarm's centre, chases the active character on the swarm's request, grows in when
 // spawned and shrinks away when its swarm ends.
+#include "title/common/random_step.h"
 #include "title/game/object_properties/swarm.h"
 
 #include <bit>
@@ -86,7 +87,7 @@ GUEST_FUNCTION(0x80FA0, SwarmMember_PickWanderTarget) {
   stf32(target + Vec4::kY,
         static_cast<float>(c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kY) + c.fprec(sign * rise))));
   st32(self + So::kClosest, kSmNoClosest);
-  uint32_t seed = ld32(guest_data::RandomSeed) * 1664525u + 1013904223u;
+  uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double n = static_cast<double>(static_cast<float>(seed >> 1));
   if ((ld8(params + SwarmParams::kFlags) & kSmFlagSecondSpeed) != 0) {

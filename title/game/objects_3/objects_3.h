@@ -726,8 +726,6 @@ inline constexpr uint32_t kSwitchAnimation = 0x0900002Au;
 inline constexpr uint32_t kCycleEvent = 0x16000001u;
 inline constexpr uint32_t kValueBits = 0x41200000u;  // 10.0
 inline constexpr uint32_t kSlotParamBlock = 83;
-inline constexpr uint32_t kSeedMultiplier = 1664525u;
-inline constexpr uint32_t kSeedIncrement = 1013904223u;
 inline constexpr uint32_t kAttachHead = 316;
 inline constexpr uint32_t kItemNode = 4;
 }  // namespace ParamBlockObject3024E8

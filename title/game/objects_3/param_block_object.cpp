@@ -1,6 +1,7 @@
 // The parameter-block object's set-up from its resource record, its model switch and its event
 // receiver that alternates a random value with 10.0.
 #include "runtime/core/guest.h"
+#include "title/common/random_step.h"
 #include "title/game/object_core/countdown_timer.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/objects_3/objects_3.h"
@@ -76,7 +77,7 @@ GUEST_FUNCTION(0x57D50, ParamBlockObject_Receive) {
   st32(self + PB::kWord592, 0);
   if (event == PB::kCycleEvent) {
     if (ld32(self + PB::kEventCount) == 0) {
-      uint32_t seed = ld32(guest_data::RandomSeed) * PB::kSeedMultiplier + PB::kSeedIncrement;
+      uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
       st32(guest_data::RandomSeed, seed);
       st32(self + PB::kEventCount, 1);
       stf32(self + PB::kValue, static_cast<float>(c.fprec_mul(static_cast<double>(seed >> 1),
