@@ -44,6 +44,10 @@ def gtest_counts(path):
     return cases, failed, skipped, first
 
 
+# Steps CTest runs around the test programs (starting and ending the Wine server), not tests.
+FIXTURES = {"wine_server_start", "wine_server_stop"}
+
+
 def main():
     preset, build_dir, build_s, test_s = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
     junit = os.path.join(build_dir, "ctest-results.xml")
@@ -56,7 +60,7 @@ def main():
     for prog in programs:
         name = prog.get("name")
         status = prog.get("status")
-        if status in ("notrun", "disabled"):
+        if status in ("notrun", "disabled") or name in FIXTURES:
             continue
         n_prog += 1
         failed_prog = status == "fail" or prog.find("failure") is not None

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks wine-run.sh's rerun rule with a stand-in `wine` on PATH: a run whose Wine client lost its
+# server is run again; a program's own failure is not; a client that keeps failing gives up.
+# Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
+set -u
+run_script=$1 scratch=$2
+rm -rf "$scratch" && mkdir -p "$scratch/bin" "$scratch/prefix"
+touch "$scratch/prefix/system.reg"
+cat >"$scratch/bin/wine" <<'FAKE'
+#!/usr/bin/env bash
+# Each line of $SCRIPT is one run's behaviour: "lost" (client error, exit 1), "fail" (exit 3), "ok".
+n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo $n >"$COUNT"
+case "$(sed -n "${n}p" "$SCRIPT")" in
+  lost) echo "wine client error:0: recvmsg: Connection reset by peer" >&2; exit 1 ;;
+  fail) echo "a case failed" >&2; exit 3 ;;
+  *) echo "ran $*"; exit 0 ;;
+esac
+FAKE
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
+chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
+
+failures=0
+check() {  # check <name> <runs, one per line> <expected status> <expected number of runs>
+  printf '%s\n' $2 >"$scratch/script"; rm -f "$scratch/count"
+  PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" RECOMP_WINE_RETRY=1 \
+    RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe >/dev/null 2>&1
+  local status=$? runs; runs=$(cat "$scratch/count")
+  if [ "$status" != "$3" ] || [ "$runs" != "$4" ]; then
+    echo "FAIL $1: status $status after $runs runs, expected $3 after $4"; failures=$((failures + 1))
+  else
+    echo "ok $1"
+  fi
+}
+check "passes at once" "ok" 0 1
+check "lost server, then passes" "lost ok" 0 2
+check "own failure is not rerun" "fail ok" 3 1
+check "lost server, then own failure" "lost fail" 3 2
+check "gives up after three runs" "lost lost lost ok" 1 3
+exit $((failures > 0))
