@@ -369,6 +369,20 @@ TEST_F(UnplacedDataTest, EachNameGetsItsOwnZeroedMemoryOnceAndKeepsIt) {
   EXPECT_EQ(ld32(unplaced_datum(kA) + 8), 0x12345678u);
 }
 
+TEST_F(UnplacedDataTest, AStartingValueFillsTheFirstWordOnEachFirstUse) {
+  constexpr GuestUnplacedDatum kTuning{"UnplacedDataTest_Tuning", 8, 0x3E800000u};  // 0.25f
+  uint32_t a = unplaced_datum(kTuning);
+  EXPECT_EQ(ld32(a), 0x3E800000u);
+  EXPECT_EQ(ld32(a + 4), 0u);
+  st32(a, 7);  // code may change it; a later use keeps what it wrote
+  EXPECT_EQ(ld32(unplaced_datum(kTuning)), 7u);
+  // A new allocator (the next test, or the program's heap) starts it again.
+  unplaced_data_set_allocator(+[](uint32_t) -> uint32_t { return GuestTest::kUnplacedDataBase + 0x100; });
+  uint32_t b = unplaced_datum(kTuning);
+  EXPECT_EQ(b, GuestTest::kUnplacedDataBase + 0x100);
+  EXPECT_EQ(ld32(b), 0x3E800000u);
+}
+
 TEST_F(UnplacedDataTest, WithoutAnAllocatorTheDatumIsReportedAndZero) {
   unplaced_data_set_allocator(nullptr);
   testing::internal::CaptureStderr();

@@ -1,5 +1,7 @@
 #include "runtime/core/guest_unplaced_data.h"
 
+#include "runtime/core/guest_memory.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -27,6 +29,7 @@ uint32_t unplaced_datum(const GuestUnplacedDatum& datum) {
     std::fflush(stderr);
     return 0;
   }
+  if (datum.start != 0 && datum.size >= 4) st32(addr, datum.start);
   addresses.emplace(datum.name, addr);
   return addr;
 }

@@ -3,7 +3,8 @@
 // guest_unplaced_data::Name. Translated code reaches one through unplaced_datum(), which gives it
 // zeroed guest memory of its size on first use and the same address on every later use, so code
 // that reads and writes the global behaves as with a placed one. Its initial value from the title
-// image is not known; it starts at zero.
+// image is not known; it starts at zero, or, for a tuning value whose documents leave the value to
+// us (`-  unplaced_data  Name  4  0.25f`), with that 32-bit starting value in its first word.
 //
 //   uint32_t rate = ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate));
 #pragma once
@@ -13,6 +14,7 @@
 struct GuestUnplacedDatum {
   const char* name;
   uint32_t size;
+  uint32_t start = 0;  // the first word's starting value (the rest starts at zero)
 };
 
 // Guest address of the datum, the same for every use of one name; 0 when no memory can be had.

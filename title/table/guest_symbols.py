@@ -47,6 +47,7 @@ Every failure prints "file:line: message" lines and exits with 1; the build stop
 import argparse
 import os
 import re
+import struct
 import sys
 
 CODE_FIRST, CODE_END = 0x11000, 0x2EE0C6  # the title's code section
@@ -90,11 +91,24 @@ def write_if_changed(path, content):
 # --- symbol lists -------------------------------------------------------------------------------
 
 class Symbol:
-    __slots__ = ("addr", "kind", "name", "library", "where", "size")
+    __slots__ = ("addr", "kind", "name", "library", "where", "size", "start")
 
-    def __init__(self, addr, kind, name, library, where, size=0):
+    def __init__(self, addr, kind, name, library, where, size=0, start=0):
         self.addr, self.kind, self.name, self.library, self.where = addr, kind, name, library, where
-        self.size = size
+        self.size, self.start = size, start
+
+
+def start_word(text):
+    """The 32-bit word of an unplaced datum's starting value: a float with an f suffix (stored as
+    its 32-bit float bits) or an integer (decimal or 0x, -2^31 .. 2^32-1); None when it is neither."""
+    try:
+        if text.endswith("f") and not text.startswith("0x"):
+            # Rounded to the nearest 32-bit float, as the literal would be in C++.
+            return struct.unpack("<I", struct.pack("<f", float(text[:-1])))[0]
+        value = int(text, 0)
+    except (ValueError, OverflowError, struct.error):
+        return None
+    return value & 0xFFFFFFFF if -(1 << 31) <= value < (1 << 32) else None
 
 
 def read_list(path, errors):
@@ -107,7 +121,7 @@ def read_list(path, errors):
                 continue
             where = f"{path}:{n}"
             parts = text.split()
-            if len(parts) == 4 and parts[1] == "unplaced_data":
+            if len(parts) in (4, 5) and parts[1] == "unplaced_data":
                 try:
                     size = int(parts[3], 0)
                 except ValueError:
@@ -116,9 +130,16 @@ def read_list(path, errors):
                     errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 1 MiB)")
                     continue
                 if parts[0] != "-" or not IDENT.match(parts[2]):
-                    errors.add(where, "an unplaced datum is: - unplaced_data name size")
+                    errors.add(where, "an unplaced datum is: - unplaced_data name size [start]")
                     continue
-                rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size))
+                start = 0
+                if len(parts) == 5:
+                    start = start_word(parts[4])
+                    if start is None or size < 4:
+                        errors.add(where, f"'{parts[4]}' is no starting value of a datum of {size} bytes "
+                                          "(a 32-bit float such as 0.25f or an integer, 4 bytes or more)")
+                        continue
+                rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size, start))
                 continue
             if len(parts) != 3:
                 errors.add(where, "a row is: address kind name (an unplaced datum: - unplaced_data name size)")
@@ -252,7 +273,8 @@ def symbol_header(library, rows, view_of=None):
     if udata:
         out.append("\n// Globals without a guest address: unplaced_datum(guest_unplaced_data::Name).\n"
                    "namespace guest_unplaced_data {\n")
-        out.extend(f'inline constexpr GuestUnplacedDatum {s.name}{{"{s.name}", {s.size}}};\n' for s in udata)
+        out.extend(f'inline constexpr GuestUnplacedDatum {s.name}{{"{s.name}", {s.size}'
+                   + (f", 0x{s.start:08X}u" if s.start else "") + "};\n" for s in udata)
         out.append("}  // namespace guest_unplaced_data\n")
     unplaced = sorted((s for s in rows if s.kind == "unplaced"), key=lambda s: s.name)
     if unplaced:

@@ -57,6 +57,8 @@ LIST = """# test list
 0x011010 entry    Earliest_Second
 -        unplaced Without_Address
 -        unplaced_data Unknown_Global 12
+-        unplaced_data Tuning_Value 4 0.25f
+-        unplaced_data Tuning_Count 8 -2
 0x2F3014 constant Scale
 """
 GOOD = """#include <cstdint>
@@ -85,7 +87,9 @@ for want in ("void First_Function();", "void Without_Address();",
              "namespace guest_data {\ninline constexpr uint32_t Scale = 0x002F3014;",
              'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";',
              '#include "runtime/core/guest_unplaced_data.h"',
-             'namespace guest_unplaced_data {\ninline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
+             'inline constexpr GuestUnplacedDatum Tuning_Count{"Tuning_Count", 8, 0xFFFFFFFEu};\n'
+             'inline constexpr GuestUnplacedDatum Tuning_Value{"Tuning_Value", 4, 0x3E800000u};\n'
+             'inline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 # Outputs are rewritten only when they change.
@@ -273,6 +277,10 @@ list_cases = [
     ("unplaced datum without a size", LIST + "- unplaced_data Odd\n", "needs its size"),
     ("unplaced datum with an address", LIST + "0x011020 unplaced_data Odd 4\n", "- unplaced_data name size"),
     ("unplaced datum of no size", LIST + "- unplaced_data Odd 0\n", "is not a size in bytes"),
+    ("starting value of a datum too small", LIST + "- unplaced_data Odd 2 1\n", "no starting value"),
+    ("starting value that is no number", LIST + "- unplaced_data Odd 4 half\n", "no starting value"),
+    ("starting value too wide", LIST + "- unplaced_data Odd 4 0x100000000\n", "no starting value"),
+    ("float starting value out of range", LIST + "- unplaced_data Odd 4 1e40f\n", "no starting value"),
 ]
 for case, text, want in list_cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": text, "a.cpp": GOOD})
