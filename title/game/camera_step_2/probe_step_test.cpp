@@ -2,6 +2,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -49,11 +50,13 @@ class ProbeStepTest : public GuestTest {
     stf32(kCam + P::kNearDistance, 3.0f);
     st32(kCam + P::kProbeFlags, 0x10);
     stf32(guest_data::BaseOverFrameRate, 0.0f);
-    set_constant(guest_unplaced_data::ProbeStep_NormaliseEpsilon, 1e-4f);
-    set_constant(guest_unplaced_data::ProbeStep_ShortfallTolerance, 0.5f);
-    set_constant(guest_unplaced_data::ProbeStep_ElevationScale, 2.0f);
-    set_constant(guest_unplaced_data::ProbeStep_MaxRaiseElevation, 1.0f);
-    set_constant(guest_unplaced_data::ProbeStep_MinLowerElevation, -1.0f);
+    if (tuned()) {
+      set_constant(guest_unplaced_data::ProbeStep_NormaliseEpsilon, 1e-4f);
+      set_constant(guest_unplaced_data::ProbeStep_ShortfallTolerance, 0.5f);
+      set_constant(guest_unplaced_data::ProbeStep_ElevationScale, 2.0f);
+      set_constant(guest_unplaced_data::ProbeStep_MaxRaiseElevation, 1.0f);
+      set_constant(guest_unplaced_data::ProbeStep_MinLowerElevation, -1.0f);
+    }
     segment_ = &fake(guest_addr::Camera_QueryForward, "Segment")
                     .does([this](GuestContext& g, const FakeCall& k) {
                       Segment s;
@@ -72,6 +75,8 @@ class ProbeStepTest : public GuestTest {
       g.fpush(arcsin_result_);
     });
   }
+  // The tests choose the step's tuning values themselves, except where they check the starting ones.
+  virtual bool tuned() const { return true; }
   void set_constant(const GuestUnplacedDatum& datum, float v) { stf32(unplaced_datum(datum), v); }
   // Runs the step towards the desired position; returns the bytes popped.
   int run(V4 d = {4.0f, 10.0f, 7.0f, kNaN}, float rate = 0.03141593f) {
@@ -434,6 +439,59 @@ TEST_F(ProbeStepTest, ClearSidesGoByWayOfTheProbePoint) {
         EXPECT_EQ(bits(result_[3]), 0u);
       }
     }
+  }
+}
+
+// --- starting tuning values ---------------------------------------------------------------
+// The step settles for a side hit short by less than a tenth, lets the elevation factor reach 1
+// straight above the target (2/pi per radian), turns the camera up below 60 degrees of elevation
+// and down above -60 degrees.
+class ProbeStepStartingValuesTest : public ProbeStepTest {
+ protected:
+  bool tuned() const override { return false; }
+};
+
+TEST_F(ProbeStepStartingValuesTest, ShortfallToleranceIsATenth) {
+  const float td = f32(std::sqrt(41.0));
+  answers_ = {{0.5f, td - 0.05}, {0.0f, 0.0}};
+  run();
+  EXPECT_TRUE(arcsin_->calls().empty());  // near enough
+  EXPECT_EQ(flags(), 0x11u);
+  st32(kCam + P::kProbeFlags, 0x10);
+  answers_ = {{0.5f, td - 0.2}, {0.0f, 0.0}};
+  run();
+  EXPECT_EQ(arcsin_->calls().size(), 1u);  // goes on to the elevation
+}
+
+TEST_F(ProbeStepStartingValuesTest, ElevationGatesTheVerticalTests) {
+  struct Row {
+    double angle;
+    size_t segments;  // both side tests, then the third and fourth where their gates let them run
+  };
+  for (Row r : {Row{0.0, 4}, Row{1.0, 4}, Row{1.1, 3}, Row{-1.0, 4}, Row{-1.1, 3}}) {
+    SCOPED_TRACE(r.angle);
+    segments_.clear();
+    st32(kCam + P::kProbeFlags, 0x10);
+    arcsin_result_ = r.angle;
+    answers_ = {{0.0f, 0.0}, {0.0f, 0.0}, {0.0f, 0.0}, {0.0f, 0.0}};
+    run();
+    EXPECT_EQ(segments_.size(), r.segments);
+  }
+}
+
+TEST_F(ProbeStepStartingValuesTest, ElevationScaleMakesHalfTheNearDistanceAtFortyFiveDegrees) {
+  // Base 7, near 3: a factor of 0.5 limits the third test's hits to 5.5.
+  for (bool beyond : {false, true}) {
+    SCOPED_TRACE(beyond);
+    segments_.clear();
+    st32(kCam + P::kProbeFlags, 0);
+    arcsin_result_ = std::numbers::pi / 4;
+    // At the limit the third test's hit counts and the obstructed fourth ends the step with the
+    // flag; beyond it the third test's far end is clear.
+    answers_ = {{0.0f, 0.0}, {0.0f, 0.0}, {1.0f, beyond ? 5.501 : 5.5}, {0.0f, 0.0}};
+    run();
+    ASSERT_GE(segments_.size(), 3u);
+    EXPECT_EQ(flags() & 2u, beyond ? 0u : 2u);
   }
 }
 
