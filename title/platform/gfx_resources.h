@@ -102,3 +102,8 @@ void gfx_fill_texture_header(uint32_t header, uint32_t width, uint32_t height, u
 
 // Kernel export through which a record of the library's own goes back at its last release.
 inline constexpr uint32_t kGfxMmFreeContiguousMemory = 171;
+
+// How the library asks for physical memory of its own (surfaces, textures): anywhere below the
+// highest address, readable and writable.
+inline constexpr uint32_t kGfxPhysicalHighestAddress = 0xFFFFFFFFu;
+inline constexpr uint32_t kGfxPhysicalPageReadWrite = 0x04;

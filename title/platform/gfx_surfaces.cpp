@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kHighestAddress = 0xFFFFFFFFu;
 constexpr uint32_t kSurfaceAlign = 16;
-constexpr uint32_t kPageReadWrite = 0x04;
 constexpr uint32_t kContiguousWindow = ~GfxBufferHeader::kPhysicalMask;
 
 uint32_t frame_surface(uint32_t which) {
@@ -83,7 +81,7 @@ GUEST_FUNCTION(0x287E40, Gfx_GetSurfaceLevel) {
   if (texture != 0) level = gfx_texture_level(texture, c.arg(1));
   if (level.exists) {
     c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, GfxSurface::kSize,
-                kHighestAddress, kSurfaceAlign, kPageReadWrite);
+                kGfxPhysicalHighestAddress, kSurfaceAlign, kGfxPhysicalPageReadWrite);
     surface = c.g_eax;
   }
   if (surface != 0) {

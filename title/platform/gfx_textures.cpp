@@ -23,8 +23,6 @@ constexpr uint32_t kPitchAlign = GfxTextureSizeWord::kPitchUnit;
 constexpr uint32_t kMaxEdge = GfxTextureSizeWord::kWidthMask + 1;  // what the size word holds
 constexpr uint32_t kMaxLevels = Nv2aTextureFormat::kLevelsMask;
 constexpr uint64_t kMaxTexels = 64u << 20;  // bytes: all the contiguous memory there is
-constexpr uint32_t kHighestAddress = 0xFFFFFFFFu;
-constexpr uint32_t kPageReadWrite = 0x04;
 
 template <size_t N>
 bool listed(const uint32_t (&list)[N], uint32_t format) {
@@ -171,8 +169,8 @@ GUEST_FUNCTION(0x287D70, Gfx_CreateTexture) {
     }
     if (bytes <= kMaxTexels) {
       c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory,
-                  static_cast<uint32_t>(GfxTextureBlock::kTexelOffset + bytes), kHighestAddress,
-                  GfxTextureBlock::kAlign, kPageReadWrite);
+                  static_cast<uint32_t>(GfxTextureBlock::kTexelOffset + bytes), kGfxPhysicalHighestAddress,
+                  GfxTextureBlock::kAlign, kGfxPhysicalPageReadWrite);
       texture = c.g_eax;
     }
     if (texture != 0) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kModelPage = 0x2000;
+constexpr uint32_t kPreviewModelPage = 0x2000;
 constexpr uint32_t kPreviewMatrixBytes = 64;
 
 // The preview item at the origin, unrotated.
@@ -119,7 +119,7 @@ GUEST_FUNCTION(0x1C4DD0, PackageViewer_RebuildPage) {
   viewer_put_identity(self + PackageViewer::kMatrix1, one);
   viewer_put_identity(self + PackageViewer::kMatrix2, one);
   viewer_put_identity(self + PackageViewer::kViewMatrix, one);
-  if (ld32(self + PackageViewer::kPageKind) == kModelPage) {
+  if (ld32(self + PackageViewer::kPageKind) == kPreviewModelPage) {
     auto fsin = [&](double x) { c.fpush(x); x87_op_fsin(c); return static_cast<float>(c.fpop()); };
     auto fcos = [&](double x) { c.fpush(x); x87_op_fcos(c); return static_cast<float>(c.fpop()); };
     double a = ldf64(guest_data::Double_2F8958);

@@ -47,8 +47,8 @@ void put_corner(uint32_t at, uint32_t v) {
   st32(at + ::Vec4::kW, 0);
 }
 
-uint32_t list_count(uint32_t array) { return ld32(array + WordList::kCount); }
-uint32_t list_at(uint32_t array, uint32_t i) { return ld32(ld32(array + WordList::kData) + 4 * i); }
+uint32_t streaming_list_count(uint32_t array) { return ld32(array + WordList::kCount); }
+uint32_t streaming_list_at(uint32_t array, uint32_t i) { return ld32(ld32(array + WordList::kData) + 4 * i); }
 
 // One call's working state and the calls it makes, with the routine's call sites.
 struct StreamingPass {
@@ -76,7 +76,7 @@ struct StreamingPass {
   }
   // Appends a word, growing the array by its step of 4 elements when it is full.
   void append(uint32_t array, uint32_t word) {
-    uint32_t count = list_count(array);
+    uint32_t count = streaming_list_count(array);
     if (ld32(array + WordList::kCapacity) < count + 1) {
       uint32_t capacity = ld32(array + WordList::kCapacity) + Streaming::kWorkGrowBy;
       c.icall_cdecl(site(6), guest_addr::MemRealloc, ld32(array + WordList::kData), capacity * 4);
@@ -124,11 +124,11 @@ void StreamingPass::stage1(uint32_t file, uint32_t cells, uint32_t pkgs, uint32_
   st32(cells + WordList::kCount, 0);
   st32(pkgs + WordList::kCount, 0);
   uint32_t items = self + AssetManager::kViewItems;
-  for (uint32_t i = 0; i < list_count(items); ++i) {
-    uint32_t item = list_at(items, i);
+  for (uint32_t i = 0; i < streaming_list_count(items); ++i) {
+    uint32_t item = streaming_list_at(items, i);
     uint32_t own = item + ViewItem::kCells0;
-    for (uint32_t k = 0; k < list_count(own); ++k) {
-      uint32_t state = list_at(own, k);
+    for (uint32_t k = 0; k < streaming_list_count(own); ++k) {
+      uint32_t state = streaming_list_at(own, k);
       uint32_t p = asset_manager_package(
           self, ld16(state + CellState::kLocation) >> LocationCode::kSlotShift);
       if (p != 0 && ld32(p + Package::kFile) == file) {
@@ -137,7 +137,7 @@ void StreamingPass::stage1(uint32_t file, uint32_t cells, uint32_t pkgs, uint32_
       }
     }
     uint32_t points = item + ViewItem::kPoints;
-    for (uint32_t k = 0; k < list_count(points); ++k) {
+    for (uint32_t k = 0; k < streaming_list_count(points); ++k) {
       uint32_t q = ld32(points + WordList::kData) + k * ::Vec4::kSize;
       c.icall_this(site(9), guest_addr::AssetManager_PackageAtPoint, self, q);
       uint32_t p = c.g_eax;
@@ -161,8 +161,8 @@ void StreamingPass::stage1(uint32_t file, uint32_t cells, uint32_t pkgs, uint32_
       if (file_root(p) == root) append(pkgs, p);
     }
     Bits128 needed;
-    for (uint32_t k = 0; k < list_count(cells); ++k) {
-      uint32_t sc = section_cell_of(list_at(cells, k));
+    for (uint32_t k = 0; k < streaming_list_count(cells); ++k) {
+      uint32_t sc = section_cell_of(streaming_list_at(cells, k));
       if (sc == 0) continue;
       for (uint32_t w = 0; w < 4; ++w)
         needed.w[w] |= ld32(sc + SectionCell::kNeededEntries + 4 * w);
@@ -191,8 +191,8 @@ void StreamingPass::stage1(uint32_t file, uint32_t cells, uint32_t pkgs, uint32_
       if (state == 0) guest_clear_bit(current, n);
     }
   }
-  for (uint32_t k = 0; k < list_count(pkgs); ++k) {
-    uint32_t p = list_at(pkgs, k);
+  for (uint32_t k = 0; k < streaming_list_count(pkgs); ++k) {
+    uint32_t p = streaming_list_at(pkgs, k);
     uint32_t r = file_root(p);
     uint32_t s = section_of(p);
     if (s == 0) continue;
@@ -200,8 +200,8 @@ void StreamingPass::stage1(uint32_t file, uint32_t cells, uint32_t pkgs, uint32_
     if (c.al() != 0) busy = true;
   }
   if (busy || !want) return;
-  for (uint32_t k = 0; k < list_count(cells); ++k) {
-    uint32_t sc = section_cell_of(list_at(cells, k));
+  for (uint32_t k = 0; k < streaming_list_count(cells); ++k) {
+    uint32_t sc = section_cell_of(streaming_list_at(cells, k));
     if (sc == 0) continue;
     uint32_t e = ld32(sc + SectionCell::kStreamEntry) & Streaming::kOwnEntryMask;
     // Entry numbers beyond the 128-bit sets are not taken.
@@ -264,11 +264,11 @@ void StreamingPass::stage2(uint32_t package) {
     bool overlap = false, no_shapes = true;
     {
       GuestLocal box(c, Streaming::kBoxBytes, 4);
-      for (uint32_t i = 0; i < list_count(items); ++i) {
-        uint32_t shapes = list_at(items, i) + ViewItem::kShapes;
+      for (uint32_t i = 0; i < streaming_list_count(items); ++i) {
+        uint32_t shapes = streaming_list_at(items, i) + ViewItem::kShapes;
         if (lds32(shapes + WordList::kCount) <= 0) continue;
         no_shapes = false;
-        for (uint32_t u = 0; u < list_count(shapes); ++u) {
+        for (uint32_t u = 0; u < streaming_list_count(shapes); ++u) {
           uint32_t shape = ld32(shapes + WordList::kData) + u * Streaming::kShapeSize;
           c.icall_this(site(13), guest_addr::Shape_GetBox, shape, box.addr(),
                        0u);  // Shape_GetBounds
@@ -296,9 +296,9 @@ void StreamingPass::stage2(uint32_t package) {
         float d2 = k0;
         GuestLocal point(c, 2 * ::Vec4::kSize, 4);
         uint32_t near = point.addr() + ::Vec4::kSize;
-        for (uint32_t i = 0; i < list_count(items); ++i) {
-          uint32_t shapes = list_at(items, i) + ViewItem::kShapes;
-          for (uint32_t u = 0; u < list_count(shapes); ++u) {
+        for (uint32_t i = 0; i < streaming_list_count(items); ++i) {
+          uint32_t shapes = streaming_list_at(items, i) + ViewItem::kShapes;
+          for (uint32_t u = 0; u < streaming_list_count(shapes); ++u) {
             uint32_t shape = ld32(shapes + WordList::kData) + u * Streaming::kShapeSize;
             guest_copy(point.addr(), o + CellDependent::kCentre, 3 * 4);
             stf32(point.addr() + ::Vec4::kW, 0.0f);
@@ -392,8 +392,8 @@ GUEST_FUNCTION(0x1D6CC0, AssetManager_UpdateStreaming) {
     }
     c.icall_this(site(19), guest_addr::PackageManager_IsBusy, ld32(guest_data::PackageManager));
     bool idle = c.al() == 0;
-    for (uint32_t i = 0; i < list_count(files); ++i)
-      pass.stage1(list_at(files, i), cells, pkgs, mode, idle);
+    for (uint32_t i = 0; i < streaming_list_count(files); ++i)
+      pass.stage1(streaming_list_at(files, i), cells, pkgs, mode, idle);
     for (uint32_t i = 0; i < asset_manager_package_count(self); ++i) {
       pass.stage2(asset_manager_package_at(self, i));
     }

@@ -36,8 +36,8 @@ constexpr TriRegionSites kTriSites[3][7] = {
 constexpr uint32_t kTriParallelSites[5] = {0x224D29, 0x224D7A, 0x224EF5, 0x224F84, 0x22508E};
 
 // The triangle's sides: edge0 (P, E0), edge1 (P, E1), the third edge (P + E0, E1 - E0).
-void tri_edge0(const SegmentShapeQuery& q) { q.build_edge(0, Triangle::kEdge0); }
-void tri_edge1(const SegmentShapeQuery& q) { q.build_edge(0, Triangle::kEdge1); }
+void segtri_edge0(const SegmentShapeQuery& q) { q.build_edge(0, Triangle::kEdge0); }
+void segtri_edge1(const SegmentShapeQuery& q) { q.build_edge(0, Triangle::kEdge1); }
 void tri_third_edge(const SegmentShapeQuery& q) {
   q.build_edge(Triangle::kEdge0, Triangle::kEdge1, Triangle::kEdge0);
 }
@@ -45,10 +45,10 @@ void tri_third_edge(const SegmentShapeQuery& q) {
 // Parallel: edge0, edge1, the third edge, then the segment's origin and end point.
 void tri_parallel(const SegmentShapeQuery& q) {
   const uint32_t* sites = kTriParallelSites;
-  tri_edge0(q);
+  segtri_edge0(q);
   q.set(F::kBest, q.edge_query(sites[0], F::kR, F::kS));
   q.set(F::kT, 0.0f);
-  tri_edge1(q);
+  segtri_edge1(q);
   float d = q.edge_query(sites[1], F::kR2, F::kT2);
   q.offer(d, q.get(F::kR2), 0.0f, q.get(F::kT2));
   tri_third_edge(q);
@@ -95,7 +95,7 @@ void tri_regions(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float k
   }
   // The first side: edge0 for 2 and 6, edge1 for 3, 4 and 7, the third edge for 5.
   if (region == 2 || region == 6) {
-    tri_edge0(q);
+    segtri_edge0(q);
     q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kS));
     q.set(F::kT, 0.0f);
   } else if (region == 5) {
@@ -103,13 +103,13 @@ void tri_regions(const SegmentShapeQuery& q, const SegmentShapeTerms& k, float k
     q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kT));
     q.set(F::kS, q.one - q.get(F::kT));
   } else {
-    tri_edge1(q);
+    segtri_edge1(q);
     q.set(F::kBest, q.edge_query(sites.first, F::kR, F::kT));
     q.set(F::kS, 0.0f);
   }
   // The second side: edge0 for 4, the third edge for 6 and 7.
   if (region == 4) {
-    tri_edge0(q);
+    segtri_edge0(q);
     q.set(F::kCandidate, q.edge_query(sites.second, F::kR2, F::kS2));
     q.offer(q.get(F::kCandidate), q.get(F::kR2), q.get(F::kS2), 0.0f);
   } else if (region == 6 || region == 7) {

@@ -22,7 +22,7 @@ namespace CA = CharacterAState;
 namespace MR = CharacterMotionRecord;
 
 constexpr uint32_t kAction2 = 2;
-constexpr uint32_t kAction3 = 3;
+constexpr uint32_t kSharedAction3 = 3;
 constexpr uint32_t kKindSelectable = 0x41000053;
 constexpr uint32_t kAnyVariant = 0x42000001;
 constexpr uint32_t kPointId = 0x10000010;
@@ -203,7 +203,7 @@ GUEST_FUNCTION(0xED250, CharacterA_WasAction3PressedWithAbility8000) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(1), guest_addr::Character_WasActionPressed, self, kAction3);
+  c.icall_this(site(1), guest_addr::Character_WasActionPressed, self, kSharedAction3);
   c.set_al(c.al() != 0 ? 1 : 0);
   c.ret(0);
 }

@@ -23,14 +23,14 @@
 
 namespace {
 
-inline constexpr uint32_t kReasonStep = 0;
-inline constexpr uint32_t kReasonEnter = 1;
+inline constexpr uint32_t kPointWalkReasonStep = 0;
+inline constexpr uint32_t kPointWalkReasonEnter = 1;
 inline constexpr uint32_t kPhaseWalk = 0;
 inline constexpr uint32_t kPhaseDone = 1;
 inline constexpr uint32_t kAnimWalk = 0x09000003;
 inline constexpr uint32_t kAnimTurn = 0x09000061;
 inline constexpr uint32_t kDefaultState = 1;
-inline constexpr uint32_t kEnterSlot = 134;
+inline constexpr uint32_t kPointWalkEnterSlot = 134;
 inline constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
 inline constexpr uint32_t kTurnStartBits = 0x3F000000u;  // 0.5
 inline constexpr float kBlendDivisor = 2.0f;
@@ -113,7 +113,7 @@ void walk_bind(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field, uin
   st32(self + field, bits);
 }
 
-inline constexpr uint32_t kReasonLeave = 2;
+inline constexpr uint32_t kPointWalkReasonLeave = 2;
 inline constexpr uint32_t kApproachTrack = 1;
 inline constexpr uint32_t kApproachTurn = 5;
 inline constexpr uint32_t kLookWalking = 5;
@@ -182,12 +182,12 @@ GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
   uint32_t object = c.g_eax;
   uint32_t scene = ld32(self + CharacterObject::kSceneObject);
   double zero = walk_k(guest_data::FloatZero);
-  if (reason == kReasonLeave) {
+  if (reason == kPointWalkReasonLeave) {
     st32(self + CharacterObject::kLookMode, kLookIdle);
     c.ret(8);
     return;
   }
-  if (reason == kReasonEnter) {
+  if (reason == kPointWalkReasonEnter) {
     double d[4];
     for (uint32_t i = 0; i < 4; ++i) {
       d[i] = c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kPosition + 4 * i)) -
@@ -199,14 +199,14 @@ GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
       c.icall_this(site(2), guest_addr::Character_RestartAnimation, self, kAnimWalk);
       walk_bind(c, site(3), self, CharacterObject::kWalkSpeed, 0u);
       st32(self + CharacterObject::kMoveRaise, kCountdownBits);
-      c.vcall(site(4), self, kEnterSlot);
+      c.vcall(site(4), self, kPointWalkEnterSlot);
     } else {
       walk_face(c, site, self, d);
     }
     c.ret(8);
     return;
   }
-  if (reason != kReasonStep) {
+  if (reason != kPointWalkReasonStep) {
     c.ret(8);
     return;
   }
@@ -294,8 +294,8 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
   uint32_t reason = c.arg(0);
   uint32_t param = c.arg(1);
   uint32_t query = self + CharacterObject::kInterfaceMember;
-  if (reason == kReasonEnter) {
-    c.vcall(site(1), self, kEnterSlot);
+  if (reason == kPointWalkReasonEnter) {
+    c.vcall(site(1), self, kPointWalkEnterSlot);
     st32(self + CharacterObject::kQueuedState, kDefaultState);
     c.icall_this(site(2), guest_addr::PointListQuery_Init, query, param, 0u, 0u, 0u);
     bool ok = c.g_eax != kNoPoint;
@@ -315,7 +315,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
     c.ret(8);
     return;
   }
-  if (reason != kReasonStep) {
+  if (reason != kPointWalkReasonStep) {
     c.ret(8);
     return;
   }

@@ -29,7 +29,7 @@ inline constexpr uint32_t kMode = 3;
 inline constexpr float kScreenWidth = 640.0f;
 inline constexpr float kScreenHeight = 480.0f;
 inline constexpr float kOpacityCap = 0.5f;
-inline constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0
+inline constexpr uint32_t kOverlayOneBits = 0x3F800000u;  // 1.0
 
 void overlay_or(uint32_t obj, uint32_t bits) {
   st32(obj + CharacterOverlay::kFlags, ld32(obj + CharacterOverlay::kFlags) | bits);
@@ -41,7 +41,7 @@ void overlay_clear(uint32_t obj, uint32_t bits) {
 
 // Colour block factor 1.0 and its two following words 0.0.
 void overlay_reset_block(uint32_t obj) {
-  st32(obj + CharacterOverlay::kColourBlock, kOneBits);
+  st32(obj + CharacterOverlay::kColourBlock, kOverlayOneBits);
   stf32(obj + CharacterOverlay::kBlockWord300, 0.0f);
   stf32(obj + CharacterOverlay::kBlockWord304, 0.0f);
 }
@@ -119,9 +119,9 @@ GUEST_FUNCTION(0x0C7C00, Character_ScreenOverlayStep) {
       first = overlay_create(c, site, eh, 1, two ? kKeyTwo : kKeyOne, kIdFirst);
       st32(self + CharacterObject::kOverlayFirst, first);
       if (first != 0) {
-        st32(target + Vec4::kX, kOneBits);
-        st32(target + Vec4::kY, kOneBits);
-        st32(target + Vec4::kZ, kOneBits);
+        st32(target + Vec4::kX, kOverlayOneBits);
+        st32(target + Vec4::kY, kOverlayOneBits);
+        st32(target + Vec4::kZ, kOverlayOneBits);
         stf32(target + Vec4::kW, 0.0f);
         uint32_t colour = first + CharacterOverlay::kColour;
         st32(colour + Vec4::kX, ld32(target + Vec4::kX));

@@ -169,7 +169,7 @@ namespace {
 inline constexpr uint32_t kStateMark = 0x08;
 inline constexpr uint8_t kAttachmentBit0 = 0x01;
 inline constexpr uint32_t kAttachmentItemFlags = 16;  // byte of the first attachment item
-inline constexpr uint32_t kInputBlocked = 0x90;
+inline constexpr uint32_t kScriptedInputBlocked = 0x90;
 inline constexpr uint32_t kPairBlockingCamera = 8;
 inline constexpr uint32_t kButtonPair = (1u << 21) | (1u << 20);  // the buttons of bits 21 and 20
 
@@ -210,7 +210,7 @@ GUEST_FUNCTION(0x0C5250, Character_IsNonZero) {
 GUEST_FUNCTION(0x0C5260, Character_IsButtonPairHeld) {
   uint32_t self = c.g_ecx;
   uint8_t answer = 0;
-  if ((ld32(self + CharacterObject::kControlFlags) & kInputBlocked) == 0) {
+  if ((ld32(self + CharacterObject::kControlFlags) & kScriptedInputBlocked) == 0) {
     uint32_t owner = ld32(guest_data::CameraOwnerPtr);
     uint32_t camera = owner == 0 ? 0 : ld32(owner + CameraOwner::kCurrent);
     // Without a current camera there is no type to refuse: the buttons decide.

@@ -71,12 +71,12 @@ void steer_safe_normalise(const GuestContext& c, SteerVec& s) {
   s.v[3] = static_cast<float>(w);
 }
 
-float steer_wrap(GuestContext& c, uint32_t ret, double angle) {
+float path_steer_wrap(GuestContext& c, uint32_t ret, double angle) {
   c.icall_cdecl(ret, guest_addr::WrapAngle, static_cast<float>(angle));
   return static_cast<float>(c.fpop());
 }
 
-float steer_turn(GuestContext& c, uint32_t ret, uint32_t self, float current, float target, uint32_t gain_bits) {
+float path_steer_turn(GuestContext& c, uint32_t ret, uint32_t self, float current, float target, uint32_t gain_bits) {
   c.icall_this(ret, guest_addr::TurnAngleTowardsByMode, self, current, target, gain_bits, PS::kRateLimitBits, 0u);
   return static_cast<float>(c.fpop());
 }
@@ -157,7 +157,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
 
   const double heading = ldf32(scene + PS::kSceneAngleY);
   const float yaw_from_stick =
-      steer_wrap(c, site(++n), c.fprec(heading + c.fprec(ldf32(guest_data::Float_315CB4) * steer_x)));
+      path_steer_wrap(c, site(++n), c.fprec(heading + c.fprec(ldf32(guest_data::Float_315CB4) * steer_x)));
   const double k_pitch = ldf32(guest_data::Float_3003A0);
   const double k_low = ldf32(guest_data::Float_31CAEC);
   const float pitch_input = static_cast<float>(c.fprec(k_pitch * steer_y));
@@ -167,14 +167,14 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   float yaw_candidate;
   n += 2;
   if (std::fabs(steer_x) < dead) {
-    float turned = steer_turn(c, site(n - 1), self, static_cast<float>(heading), path_yaw, PS::kGainSlowBits);
-    yaw_candidate = steer_wrap(c, site(n), turned);
+    float turned = path_steer_turn(c, site(n - 1), self, static_cast<float>(heading), path_yaw, PS::kGainSlowBits);
+    yaw_candidate = path_steer_wrap(c, site(n), turned);
   } else {
     yaw_candidate = yaw_from_stick;
   }
 
-  float yaw_offset = steer_wrap(c, site(++n), c.fprec(static_cast<double>(yaw_candidate) - path_yaw));
-  float pitch_offset = steer_wrap(c, site(++n), c.fprec(static_cast<double>(pitch_input) - path_pitch));
+  float yaw_offset = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(yaw_candidate) - path_yaw));
+  float pitch_offset = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(pitch_input) - path_pitch));
   if (pitch_offset > k_pitch) {
     pitch_offset = static_cast<float>(k_pitch);
   } else if (pitch_offset < k_low) {
@@ -186,11 +186,11 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   } else if (yaw_offset < k_low) {
     yaw_offset = -yaw_limit;
   }
-  const float pitch_target = steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_pitch) + pitch_offset));
-  const float yaw_target = steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_yaw) + yaw_offset));
+  const float pitch_target = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_pitch) + pitch_offset));
+  const float yaw_target = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_yaw) + yaw_offset));
 
-  float yaw = steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleY), yaw_target, PS::kGainFastBits);
-  stf32(scene + PS::kSceneAngleY, steer_wrap(c, site(++n), yaw));
+  float yaw = path_steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleY), yaw_target, PS::kGainFastBits);
+  stf32(scene + PS::kSceneAngleY, path_steer_wrap(c, site(++n), yaw));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
 
   c.icall_this(site(++n), guest_addr::Character_IsActionHeld, self, PS::kThrottleAction);
@@ -198,16 +198,16 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   st32(self + CharacterC::kControlFlags, ld32(self + CharacterC::kControlFlags) & ~1u);
 
   uint32_t gain = std::fabs(steer_y) < dead ? PS::kGainSlowBits : PS::kGainFastBits;
-  float pitch = steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleX), pitch_target, gain);
-  stf32(scene + PS::kSceneAngleX, steer_wrap(c, site(++n), pitch));
+  float pitch = path_steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleX), pitch_target, gain);
+  stf32(scene + PS::kSceneAngleX, path_steer_wrap(c, site(++n), pitch));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
 
   uint32_t head = ld32(scene + CharacterCStage::kSceneAttachHead);
   uint32_t item = head != 0 ? head - CharacterCStage::kAttachNode : 0;
   n += 2;
   if (item != 0) {
-    float roll = steer_turn(c, site(n - 1), self, ldf32(item + PS::kSceneAngleZ), roll_target, PS::kGainBankBits);
-    stf32(item + PS::kSceneAngleZ, steer_wrap(c, site(n), roll));
+    float roll = path_steer_turn(c, site(n - 1), self, ldf32(item + PS::kSceneAngleZ), roll_target, PS::kGainBankBits);
+    stf32(item + PS::kSceneAngleZ, path_steer_wrap(c, site(n), roll));
     st32(item + PS::kSceneAngleX, 0);
     st32(item + PS::kSceneAngleY, 0);
     st32(item + PS::kSceneAngleW, 0);
@@ -227,7 +227,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   const double rate = c.al() != 0 ? ldf32(guest_data::Float_2F0AA4) : ldf32(guest_data::Float_2FABC0);
   const double most = c.fprec(rate * dt);
   const double drift = ldf32(self + CharacterCMove::kDriftSpeed);
-  double d = c.fprec(rate * steer_wrap(c, site(++n), c.fprec(throttle - drift)));
+  double d = c.fprec(rate * path_steer_wrap(c, site(++n), c.fprec(throttle - drift)));
   if (std::fabs(d) > most) d = d < k0 ? -most : most;
   const float drift_new = static_cast<float>(c.fprec(drift + d));
   stf32(self + CharacterCMove::kDriftSpeed, drift_new);

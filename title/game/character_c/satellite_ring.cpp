@@ -20,7 +20,7 @@ namespace {
 
 namespace SR = SatelliteRing;
 
-void ring_set_scale(uint32_t node, float s) {
+void satellite_ring_set_scale(uint32_t node, float s) {
   stf32(node + SR::kNodeScale + Vec4::kX, s);
   stf32(node + SR::kNodeScale + Vec4::kY, s);
   stf32(node + SR::kNodeScale + Vec4::kZ, s);
@@ -39,7 +39,7 @@ void ring_ease_scale(const GuestContext& c, uint32_t node, double step_size, dou
   double step = step_size;
   if (std::fabs(delta) < std::fabs(snap)) step = delta;
   if (delta < ldf32(guest_data::FloatZero)) step = -std::fabs(step);
-  ring_set_scale(node, static_cast<float>(c.fprec(scale + step)));
+  satellite_ring_set_scale(node, static_cast<float>(c.fprec(scale + step)));
 }
 
 double ring_sin(GuestContext& c, double x) {
@@ -71,7 +71,7 @@ GUEST_FUNCTION(0x114850, SatelliteRing_HandleImpact) {
       uint32_t hits = self + SR::kSlotHits + 4 * static_cast<uint32_t>(i);
       st32(hits, ld32(hits) - 1);
       if (!(ldf32(q + SR::kNodeScale) < ldf32(guest_data::Float_2FE094))) break;
-      ring_set_scale(q, 2.0f);
+      satellite_ring_set_scale(q, 2.0f);
       if (lds32(hits) > 0) break;
       st8(q + SR::kNodeFlags, ld8(q + SR::kNodeFlags) & ~1u);
       GuestVec4 a{scene + SR::kNodePosition};
@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x114850, SatelliteRing_HandleImpact) {
   if (lds32(self + SR::kBodyHitsLeft) > 0) {
     st32(self + SR::kBodyHitsLeft, ld32(self + SR::kBodyHitsLeft) - 1);
     // The title takes the model for granted; without one there is no scale to enlarge.
-    if (body != 0) ring_set_scale(body, 1.5f);
+    if (body != 0) satellite_ring_set_scale(body, 1.5f);
   } else {
     st32(self + SR::kState, SR::kFinished);
     GuestVec4 pos{scene + SR::kNodePosition};

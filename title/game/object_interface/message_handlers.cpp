@@ -48,7 +48,7 @@ constexpr uint32_t kSlotCharacter120 = 120;
 constexpr uint32_t kSlotCharacter126 = 126;
 constexpr uint32_t kSlotCharacter127 = 127;
 constexpr uint32_t kCameraType = 988;
-constexpr uint32_t kCameraType8 = 8;
+constexpr uint32_t kHandlerCameraType8 = 8;
 constexpr uint32_t kPackageClass = 0x01000000;
 constexpr uint32_t kClassMask = 0x7F000000;
 constexpr uint8_t kPackageRelease = 0x01;
@@ -142,7 +142,7 @@ GUEST_FUNCTION(0x79430, GameObject_HandleMessage) {
     case kBodyCameraType8Words: {
       c.icall_cdecl(site(13), guest_addr::CameraOwner_GetCurrentCamera);
       uint32_t camera = c.g_eax;
-      if (camera != 0 && ld32(camera + kCameraType) == kCameraType8) {
+      if (camera != 0 && ld32(camera + kCameraType) == kHandlerCameraType8) {
         c.icall_this(site(14), guest_addr::CameraType8_SetReleaseOptions, camera,
                      ld32(message + MessageRecord::kWord20), ld32(message + MessageRecord::kWord24));
       }
@@ -215,7 +215,7 @@ GUEST_FUNCTION(0x79790, GameObject_RunType8CameraStep) {
     if (owner != 0) {
       c.icall_cdecl(site(1), guest_addr::CameraOwner_GetCurrentCamera);
       uint32_t camera = c.g_eax;
-      if (camera != 0 && ld32(camera + kCameraType) == kCameraType8) {
+      if (camera != 0 && ld32(camera + kCameraType) == kHandlerCameraType8) {
         c.icall_this(site(2), guest_addr::CameraType8_Release, camera);
       }
     }

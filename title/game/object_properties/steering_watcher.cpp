@@ -23,7 +23,7 @@ namespace {
 
 namespace Sw = SteeringWatcher;
 
-constexpr uint32_t kSceneYaw = SceneNode::kRotation + Vec4::kY;
+constexpr uint32_t kWatcherSceneYaw = SceneNode::kRotation + Vec4::kY;
 constexpr uint32_t kParamTrigger = 52;  // placement words read by the set-up
 constexpr uint32_t kParamHold = 56;
 constexpr uint32_t kParamCooldown = 60;
@@ -117,7 +117,7 @@ GUEST_FUNCTION(0x80A40, SteeringWatcher_SetUp) {
   }
   scene = ld32(self + RegisteredObject::kSceneObject);
   guest_copy(self + GameObject::kHomePosition, scene + SceneNode::kPosition, Vec4::kSize);
-  st32(self + Sw::kHeading, ld32(scene + kSceneYaw));
+  st32(self + Sw::kHeading, ld32(scene + kWatcherSceneYaw));
   c.icall_this(site(8), guest_addr::SteeringObject_EnterFollowUp, self, 0.0f, 2u);
   c.g_eax = 2;
   c.ret(0);
