@@ -576,6 +576,79 @@ def check_include(path, line_no, kind, header, is_test, errors):
                           "headers only, by their path from the project root")
 
 
+PRIVATE_TYPE = re.compile(r"(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum(?:\s+class)?)\s+(\w+)")
+PRIVATE_NAME = re.compile(r"(.*?)\b(\w+)\s*(?:\(|=|\[|\{|$)")
+
+
+def private_names(code):
+    """Names a source defines at the top of its anonymous namespaces, with their lines: what one
+    batch of the library's files must not define twice. Aliases (which may repeat) and member
+    definitions (Class::name) are left out."""
+    names = {}
+    stack = []  # what each open brace opened: "anon", "named" or "block"
+    stmt, stmt_line, line_no = [], 1, 1
+
+    def take(text, at):
+        text = " ".join(text.split())
+        if not text or text.startswith(("using ", "namespace ", "friend ", "static_assert")):
+            return
+        m = PRIVATE_TYPE.match(text)
+        if m:
+            names.setdefault(m.group(1), at)
+            return
+        m = PRIVATE_NAME.match(text)
+        if m and not m.group(1).rstrip().endswith("::") and not m.group(2).isupper() \
+                and m.group(2) not in ("operator", "const", "noexcept", "override"):
+            names.setdefault(m.group(2), at)
+
+    for raw_line in code.split("\n"):
+        text = "" if raw_line.lstrip().startswith("#") else raw_line
+        for ch in text + "\n":
+            if ch == "{":
+                pre = " ".join("".join(stmt).split())
+                if pre == "namespace":
+                    stack.append("anon")
+                elif re.fullmatch(r"(inline\s+)?namespace\s+[\w:]+", pre):
+                    stack.append("named")
+                else:
+                    if stack and stack[-1] == "anon":
+                        take(pre, stmt_line)
+                    stack.append("block")
+                stmt = []
+            elif ch == "}":
+                if stack:
+                    stack.pop()
+                stmt = []
+            elif ch == ";":
+                if stack and stack[-1] == "anon":
+                    st = "".join(stmt)
+                    if not re.match(r"\s*(struct|class|union|enum)\b", st):  # forward declarations
+                        take(st, stmt_line)
+                stmt = []
+            elif not stack or stack[-1] != "block":
+                if not stmt and not ch.isspace():
+                    stmt_line = line_no
+                if stmt or not ch.isspace():
+                    stmt.append(ch)
+        line_no += 1
+    return names
+
+
+def check_private_names(codes, errors):
+    """Sources of one library are compiled in batches, one translation unit each: a name private
+    to two of its files would clash as soon as both fall into one batch."""
+    first = {}
+    for path, code in codes:
+        for name, line in sorted(private_names(code).items(), key=lambda kv: kv[1]):
+            other = first.get(name)
+            if other is None:
+                first[name] = f"{path}:{line}"
+            else:
+                errors.add(f"{path}:{line}", f"{name} is also private to {other}: files of one library "
+                           "share a translation unit in batches; give it a name of this file's own, or "
+                           "share one definition through a header")
+
+
 def read_paths(path):
     with open(path, encoding="utf-8") as f:
         return [p.strip() for p in f if p.strip()]
@@ -593,6 +666,12 @@ def cmd_library(args):
     decls = []
     for p in sources:
         decls.extend(scan_file(p, False, errors, checks))
+    if checks is not None:
+        codes = []
+        for p in sources:
+            with open(p, encoding="utf-8") as f:
+                codes.append((p, strip_code(f.read())))
+        check_private_names(codes, errors)
     for p in tests:
         for d in scan_file(p, True, errors, checks):
             errors.add(d.where, "test files declare no translated functions")

@@ -139,6 +139,45 @@ for case, files, sources, tests, text in cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, **files})
     expect(case, build(d, ["lib.txt"], sources, tests), True, text)
 
+# Names private to a source (top of an anonymous namespace) must differ between the files of one
+# library, which share translation units in batches; named namespaces, members, aliases, locals,
+# forward declarations and tests do not count.
+PRIVATE_A = """namespace {
+constexpr uint32_t kShared = 4;
+uint32_t helper(uint32_t v) { uint32_t local = v; return local; }
+struct Probe { uint32_t step(); };
+using Lanes = float[4];
+struct Later;
+}  // namespace
+uint32_t Probe::step() { return 1; }
+namespace file_a { constexpr int kOwn = 1; }
+"""
+PRIVATE_B = """#include "runtime/core/guest.h"
+namespace {
+// kShared and helper in a comment, "helper(" in a text
+constexpr const char* kText = "helper(";
+uint32_t probe_local(uint32_t local) { return local; }
+struct Other { uint32_t step(); };
+using Lanes = float[4];
+struct Later;
+}  // namespace
+uint32_t Other::step() { return 2; }
+namespace file_b { constexpr int kOwn = 2; }
+"""
+d = fresh("private_names_apart", {"lib.txt": LIST, "a.cpp": PRIVATE_A, "b.cpp": PRIVATE_B,
+                                  "a_test.cpp": PRIVATE_A})
+expect("private names apart", build(d, ["lib.txt"], ["a.cpp", "b.cpp"], ["a_test.cpp"]), False)
+for case, extra, want in (
+        ("private constant twice", "namespace {\nconstexpr uint32_t kShared = 4;\n}\n",
+         "c.cpp:2: kShared is also private to"),
+        ("private function twice", "namespace {\n\ninline uint32_t helper(uint32_t v)\n{ return v; }\n}\n",
+         "c.cpp:3: helper is also private to"),
+        ("private type twice", "namespace {\ntemplate <int N> struct Probe {};\n}\n",
+         "c.cpp:2: Probe is also private to"),
+        ("private table twice", "namespace {\nconst int helper[] = {1, 2};\n}\n", "helper is also private")):
+    d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": PRIVATE_A, "c.cpp": extra})
+    expect(case, build(d, ["lib.txt"], ["a.cpp", "c.cpp"]), True, want)
+
 # Records by name: a guest load or store at <base> + <number> stops the build; named offsets, the
 # bare base, strides and the same numbers in tests pass.
 LAYOUT = """#include "runtime/core/guest.h"
