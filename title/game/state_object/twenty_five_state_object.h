@@ -173,6 +173,11 @@ namespace OpponentHud {
 inline constexpr uint32_t kGauge = 588;  // f32: the opponent's gauge, 1.0 full
 }  // namespace OpponentHud
 
+// The direction an aimed object made by the opponent receives.
+namespace OpponentAimedObject {
+inline constexpr uint32_t kDirection = 1020;  // Vec4
+}  // namespace OpponentAimedObject
+
 // The scene-object fields set-up writes beyond the scene-object base.
 namespace OpponentScene {
 inline constexpr uint32_t kParamsWords = 92;  // pointer to the owner's ObjectParamBlock words
