@@ -178,6 +178,11 @@ namespace OpponentAimedObject {
 inline constexpr uint32_t kDirection = 1020;  // Vec4
 }  // namespace OpponentAimedObject
 
+// The throw target of the path launch: its radius.
+namespace OpponentThrowTarget {
+inline constexpr uint32_t kRadius = 1168;  // f32
+}  // namespace OpponentThrowTarget
+
 // The scene-object fields set-up writes beyond the scene-object base.
 namespace OpponentScene {
 inline constexpr uint32_t kParamsWords = 92;  // pointer to the owner's ObjectParamBlock words
