@@ -9,10 +9,11 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/state_object/twenty_five_state_object.h"
-#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_float_objects.h"
 #include "title/symbols/game_game_state.h"
-#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_state_object.h"
 
@@ -94,6 +95,59 @@ class OpponentTest : public GuestTest {
   static float f(uint32_t bits) { return std::bit_cast<float>(bits); }
 
   FakeGuestFunction* anim_ = nullptr;
+};
+
+// The update run over the opponent: the jump table routes each state to a body (all to the common
+// end by default), the prologue's and the common end's callees are fakes, and every run checks that
+// the stack and the x87 stack come back balanced.
+class UpdateTest : public OpponentTest {
+ protected:
+  static constexpr uint32_t kJumpTableOffset = 0x2140;
+
+  void SetUp() override {
+    OpponentTest::SetUp();
+    for (uint32_t s = 0; s < 25; ++s) route(s, 0);
+    axes_ = &fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);
+    sync_ = &fake(guest_addr::EventObjectBase_SyncCamera, "SyncCamera");
+    lerp_ = &fake(guest_addr::AngleLerp, "Lerp").returns_st0(0.75);
+    step_ = &fake(guest_addr::LinkedNodeSet_Step, "NodeStep");
+    drop_ = &fake(guest_addr::EventObjectBase_DropFinishedSpawns, "DropFinished");
+    stf32(guest_data::FloatTwelfthPi, 0.25f);
+    put_floats(kScene + 200, {3.0f, 1.0f, 4.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f});
+    put_floats(kCharScene + 200, {0.0f, 0.0f, 0.0f, 0.0f});
+  }
+  // State s runs the body at TwentyFiveStateObject_Update + offset (0: the common end).
+  void route(uint32_t s, uint32_t offset) {
+    uint32_t target = offset == 0 ? guest_addr::TailCommonEnd : guest_addr::TwentyFiveStateObject_Update + offset;
+    st32(guest_addr::TwentyFiveStateObject_Update + kJumpTableOffset + 4 * s, target);
+  }
+  void route_word(uint32_t s, uint32_t word) {
+    st32(guest_addr::TwentyFiveStateObject_Update + kJumpTableOffset + 4 * s, word);
+  }
+  // Runs the update in state s; EAX.
+  uint32_t run(uint32_t s, bool restores = true) {
+    clear_calls();
+    st32(kObj + 956, s);
+    c.g_ebx = 0xB0B0;
+    c.g_ebp = 0xB1B1;
+    c.g_esi = 0xB2B2;
+    c.g_edi = 0xB3B3;
+    uint32_t top = c.g_fpu_top;
+    EXPECT_EQ(call_this(TwentyFiveStateObject_Update, kObj), 0);
+    EXPECT_EQ(c.g_fpu_top, top);
+    if (restores) {
+      EXPECT_EQ(c.g_ebx, 0xB0B0u);
+      EXPECT_EQ(c.g_ebp, 0xB1B1u);
+      EXPECT_EQ(c.g_esi, 0xB2B2u);
+      EXPECT_EQ(c.g_edi, 0xB3B3u);
+    }
+    return c.g_eax;
+  }
+  // The frame base of the update the test runs (ESP at a body).
+  static constexpr uint32_t frame_base() { return kStackTop - 4 - 384; }
+  bool ran_common_end() const { return step_->count() == 1; }
+
+  FakeGuestFunction *axes_, *sync_, *lerp_, *step_, *drop_;
 };
 
 }  // namespace fake_opponent
