@@ -240,6 +240,12 @@ TEST_F(CameraBodyTest, LaunchWithoutThePointOnlyConsumesTheCue) {
 TEST_F(CameraBodyTest, LaunchThenContactInterruptsAndReports) {
   st32(kObj + 588, 0x1600001A);
   touch_->returns(1);
+  // Whatever the contact value's routine leaves in ESI and EDI, the report goes out with the record
+  // and the character's table taken before that call.
+  value_->does([](GuestContext& g, const FakeCall&) {
+    g.g_esi = 0xDEAD;
+    g.g_edi = 0xBEEF;
+  });
   EXPECT_EQ(run(13), 2u);
   EXPECT_EQ(enter_->call(0).ecx, kObj);
   EXPECT_EQ(report_words_, (std::vector<uint32_t>{32, 0, 1, kObj + 1052, 0x66, 0}));

@@ -193,9 +193,14 @@ GUEST_FUNCTION(0xB2160, TailNotifyAndHold) {
 // Entered with ESI = the contact record reported, ESP at the frame base, this object in EBP.
 GUEST_FUNCTION(0xB2BB4, TailReportContact) {
   uint32_t self = c.g_ebp;
-  c.g_edi = ld32(ld32(guest_data::ActiveCharacter));
+  uint32_t record = c.g_esi;
+  uint32_t vtable = ld32(ld32(guest_data::ActiveCharacter));
+  c.g_edi = vtable;
   c.push(0);
   c.vcall(site(1), self, TwentyFiveStateObject::kSlotContactValue);
+  // ESI and EDI are kept across the call, as the guest's callee-saved registers.
+  c.g_esi = record;
+  c.g_edi = vtable;
   c.g_ebp = self;
   TailReportContactValue();
 }
