@@ -225,6 +225,7 @@ TEST_F(SpawnTest, FanMakesOneTwoOrThreeTurnedObjects) {
       {2, {{0.0f, 0.5f, -2.0f, 1.0f}, {-2.0f, 0.5f, 0.0f, 1.0f}}},
       {3, {{2.0f, 0.5f, 0.0f, 1.0f}, {2.0f, 0.5f, 0.0f, 1.0f}, {0.0f, 0.5f, 2.0f, 1.0f}}},
       {0, {}},
+      {4, {}},  // beyond the three directions the fan knows: nothing is made
   };
   for (const Case& k : cases) {
     clear_calls();

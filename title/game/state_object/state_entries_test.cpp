@@ -296,6 +296,16 @@ TEST_F(ConeTest, TheAngleAllowedNarrowsWithDistance) {
   EXPECT_EQ(cone({0.0f, 0.0f, -2.0f, 0.0f}), 0u);
 }
 
+TEST_F(ConeTest, CharacterAtThePointLeavesTheDifferenceUnscaled) {
+  // q = 0: no normalisation, the dot is D.w x 0 = 0 and the angle the arccosine of 0 (pi/2),
+  // beyond the 0.7 threshold of distance 0.
+  put_floats(kCharScene + 200, {1.0f, 0.0f, 1.0f, 3.0f});
+  EXPECT_EQ(cone({0.0f, 0.0f, 1.0f, 5.0f}), 0u);
+  stf32(guest_data::ConeAngleBase, 1.2f);  // threshold 1.7: now inside
+  EXPECT_EQ(cone({0.0f, 0.0f, 1.0f, 5.0f}), 1u);
+  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1.0f, 0.0f, 1.0f, 3.0f}));
+}
+
 TEST_F(ConeTest, OutOfRangeOrLinkedTarget) {
   put_floats(kCharScene + 200, {1.0f, 0.0f, 11.0f, 1.0f});  // q = 100
   EXPECT_EQ(cone({0.0f, 0.0f, 1.0f, 0.0f}), 0u);
