@@ -19,31 +19,25 @@
 #include "title/game/progress_flags/progress_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
-#include "title/symbols/engine_float_classes_a.h"
-#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
-#include "title/symbols/game_camera_modes.h"
-#include "title/symbols/game_character_a.h"
-#include "title/symbols/game_character_a_states_2.h"
+#include "title/symbols/game_camera_types.h"
+#include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_float_objects.h"
-#include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_family.h"
 #include "title/symbols/game_object_interface.h"
-#include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
-#include "title/symbols/game_scene_setters.h"
-#include "title/symbols/game_screen_classes.h"
+#include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/platform.h"
 
@@ -98,4 +92,43 @@ inline void float_objects_store(uint32_t addr, const FloatObjectsVec& v) {
   stf32(addr + Vec4::kY, static_cast<float>(v.v[1]));
   stf32(addr + Vec4::kZ, static_cast<float>(v.v[2]));
   stf32(addr + Vec4::kW, static_cast<float>(v.v[3]));
+}
+
+// RotateVectorAboutY(out, v.x, v.y, v.z, v.w, angle) with v given by its guest address.
+inline void float_objects_rotate_y(GuestContext& c, uint32_t ret, uint32_t out, uint32_t v, float angle) {
+  c.icall_cdecl(ret, guest_addr::RotateVectorAboutY, out, ld32(v + Vec4::kX), ld32(v + Vec4::kY),
+                ld32(v + Vec4::kZ), ld32(v + Vec4::kW), angle);
+}
+
+// RotateVectorAboutX(out, v by value, angle).
+inline void float_objects_rotate_x(GuestContext& c, uint32_t ret, uint32_t out, uint32_t v, float angle) {
+  c.icall_cdecl(ret, guest_addr::RotateVectorAboutX, out, ld32(v + Vec4::kX), ld32(v + Vec4::kY),
+                ld32(v + Vec4::kZ), ld32(v + Vec4::kW), angle);
+}
+
+// RotateVector(out, v by value, rotation by value, mode 4).
+inline void float_objects_rotate(GuestContext& c, uint32_t ret, uint32_t out, uint32_t v, uint32_t rotation) {
+  c.icall_cdecl(ret, guest_addr::RotateVector, out, ld32(v + Vec4::kX), ld32(v + Vec4::kY), ld32(v + Vec4::kZ),
+                ld32(v + Vec4::kW), ld32(rotation + Vec4::kX), ld32(rotation + Vec4::kY),
+                ld32(rotation + Vec4::kZ), ld32(rotation + Vec4::kW), 4u);
+}
+
+// Random_Float on the shared game seed; the value taken off the x87 stack.
+inline double float_objects_random(GuestContext& c, uint32_t ret) {
+  c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
+  return c.fpop();
+}
+
+// Four words at a guest address.
+inline void float_objects_put4(uint32_t addr, float x, float y, float z, float w) {
+  stf32(addr + Vec4::kX, x);
+  stf32(addr + Vec4::kY, y);
+  stf32(addr + Vec4::kZ, z);
+  stf32(addr + Vec4::kW, w);
+}
+
+// The counter byte lowered by one, never below 0.
+inline void float_objects_spend(uint32_t counter) {
+  int32_t v = static_cast<int32_t>(lds8(counter)) - 1;
+  st8(counter, static_cast<uint8_t>(v > 0 ? v : 0));
 }
