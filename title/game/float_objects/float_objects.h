@@ -187,6 +187,10 @@ namespace ClearanceProbe {
 inline constexpr uint32_t kDistance = 8;        // f32
 inline constexpr uint32_t kFlags = 28;
 inline constexpr uint32_t kCharacterDistance = 1860;  // f32 of the active character
+inline constexpr uint32_t kQuerySize = 208;     // the segment query record on the stack
+inline constexpr uint32_t kMeasured = 1;        // in kFlags
+inline constexpr uint32_t kAimState = 32;       // the character's state that keeps the pitch
+inline constexpr uint32_t kBackward = 0xBF800000u;  // -1.0
 }  // namespace ClearanceProbe
 
 // The owner of the keyed group of five.
