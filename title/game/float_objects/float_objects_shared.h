@@ -26,6 +26,7 @@
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
 #include "title/symbols/game_camera_types.h"
 #include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_character_base.h"
