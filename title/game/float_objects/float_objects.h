@@ -86,6 +86,16 @@ inline constexpr uint32_t kEndEffect = 0x040001A8;
 inline constexpr uint32_t kLifetimeSeconds = 0x42B40000u;  // 90.0
 inline constexpr uint32_t kRetireHold = 0x41A00000u;       // 20.0
 inline constexpr uint32_t kStartReach = 0x3DCCCCCDu;       // 0.1
+inline constexpr uint32_t kSlotClass = 0;       // of a candidate: its class descriptor
+inline constexpr uint32_t kFarthest = 0x7F7FFFFFu;  // the largest finite single
+inline constexpr uint32_t kAheadZ = 0xC1280000u;    // -10.5
+inline constexpr uint32_t kAnchorZ = 0x3F000000u;   // 0.5
+// Case bodies of the tracking step's state switch, as offsets into the routine.
+inline constexpr uint32_t kTrackBodyFixed = 0xD4;
+inline constexpr uint32_t kTrackBodySearch = 0x141;
+inline constexpr uint32_t kTrackBodyCheck = 0x258;
+inline constexpr uint32_t kTrackBodyIdle = 0x6EF;
+inline constexpr uint32_t kTrackStates = 4;
 }  // namespace NodeSetChargeSlot
 
 // The 68-byte message record handed to a target's virtual slot 49.
