@@ -171,6 +171,7 @@ inline constexpr uint32_t kWidthOverTen = 0x3DCCCCCDu;  // 0.1
 namespace FloatObjectItem {
 inline constexpr uint32_t kFlags = 16;          // byte: bit 0 shown, bit 1 second visibility bit
 inline constexpr uint32_t kColour = 76;         // four f32
+inline constexpr uint32_t kWorldMatrix = 136;   // Matrix4
 inline constexpr uint32_t kItemFlags = 100;     // u16
 inline constexpr uint32_t kTransformFlags = 124;  // byte
 inline constexpr uint32_t kModel = 260;         // linked model object
