@@ -41,6 +41,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_family.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
