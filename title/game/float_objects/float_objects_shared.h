@@ -46,6 +46,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_state_object.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_object_modes.h"
