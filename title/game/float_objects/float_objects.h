@@ -251,6 +251,19 @@ inline constexpr uint32_t kSlotStrikeValue = 32;  // of the object: no arguments
 inline constexpr uint32_t kSlotStrike = 121;      // of the character: six words
 inline constexpr uint32_t kStrikeKind = 0x20;
 inline constexpr uint32_t kCharacterFlags = 0x103;
+inline constexpr uint32_t kWanderRadius = 0x40A00000u;  // 5.0
+inline constexpr uint32_t kDiveDrop = 0xBF800000u;      // -1.0
+inline constexpr uint32_t kDiveReach = 0x40800000u;     // 4.0
+inline constexpr uint32_t kRespawnRise = 0x3F800000u;   // 1.0
+inline constexpr uint32_t kRespawnReach = 0x40000000u;  // 2.0
+inline constexpr int32_t kFirstBodyMode = 1;
+inline constexpr int32_t kLastBodyMode = 5;
+// Case bodies of the mode switch, as offsets into the step routine.
+inline constexpr uint32_t kBodyArrive = 0x249;
+inline constexpr uint32_t kBodyDiveStart = 0x29F;
+inline constexpr uint32_t kBodyDive = 0x35B;
+inline constexpr uint32_t kBodyRespawn = 0x399;
+inline constexpr uint32_t kBodyChase = 0x596;
 }  // namespace ZigzagPathObject
 
 // The event record handed to the contact broadcast and on to the character.

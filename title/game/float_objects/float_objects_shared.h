@@ -32,6 +32,7 @@
 #include "title/symbols/game_character_a.h"
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_character_b.h"
 #include "title/symbols/game_character_b_states.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_c.h"
