@@ -20,12 +20,12 @@ GUEST_FUNCTION(0x0E1D90, ActiveCharacter_GetAttachPoint06) {
   uint32_t out = c.arg(0);
   uint32_t found = 0;
   {
-    GuestLocal rec(c, PointQuery::kSize);
+    GuestLocal rec(c, AttachPointQuery::kSize);
     uint32_t scene = ld32(ld32(guest_data::ActiveCharacter) + RegisteredObject::kSceneObject);
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, SpawnedEffect::kAttachPoint,
                  rec.addr(), 1u, 0u);
     found = c.g_eax;
-    if (found != 0) guest_copy(out, rec.addr() + PointQuery::kPoint, Vec4::kSize);
+    if (found != 0) guest_copy(out, rec.addr() + AttachPointQuery::kPoint, Vec4::kSize);
   }
   c.set_al(found != 0 ? 1 : 0);
   c.ret(4);
@@ -36,11 +36,11 @@ GUEST_FUNCTION(0x0E1DE0, Object_GetTargetPoint) {
   uint32_t out = c.arg(0);
   uint32_t object = c.arg(1);
   {
-    GuestLocal rec(c, PointQuery::kSize);
+    GuestLocal rec(c, AttachPointQuery::kSize);
     uint32_t scene = ld32(object + RegisteredObject::kSceneObject);
     c.icall_cdecl(site(1), guest_addr::InvokeLinked324Slot75, rec.addr(), scene);
     if (c.al() != 0) {
-      guest_copy(out, rec.addr() + PointQuery::kPoint, Vec4::kSize);
+      guest_copy(out, rec.addr() + AttachPointQuery::kPoint, Vec4::kSize);
     } else {
       guest_copy(out, ld32(object + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition, Vec4::kSize);
     }

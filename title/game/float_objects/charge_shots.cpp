@@ -58,7 +58,7 @@ void charge_shot(GuestContext& c, GuestSite site, ShotKind kind, uint32_t key41,
   s = static_cast<float>(s);
   uint8_t answer = 0;
   {
-    GuestLocal rec(c, PointQuery::kTransformSize);
+    GuestLocal rec(c, AttachPointQuery::kTransformSize);
     GuestLocal start(c, Vec4::kSize);
     GuestLocal d(c, Vec4::kSize);
     GuestLocal tmp(c, Vec4::kSize);
@@ -74,7 +74,7 @@ void charge_shot(GuestContext& c, GuestSite site, ShotKind kind, uint32_t key41,
       if (kind == ShotKind::kCounter28) shot_turn(c, site, 1, d.addr(), tmp.addr(), 0.0f, 0.0f, -1.0f, shot_bits(kShotLift), yaw_c);
       c.icall_this(site(3), guest_addr::SceneObject_QueryAttachments, scene, SpawnedEffect::kAttachPoint, rec.addr(), 0u, 0u);
       if (c.g_eax != 0) {
-        guest_copy(start.addr(), rec.addr() + PointQuery::kPoint, Vec4::kSize);
+        guest_copy(start.addr(), rec.addr() + AttachPointQuery::kPoint, Vec4::kSize);
         if (kind == ShotKind::kCounter24)
           stf32(start.addr() + Vec4::kY,
                 static_cast<float>(c.fprec(static_cast<double>(ldf32(start.addr() + Vec4::kY)) +

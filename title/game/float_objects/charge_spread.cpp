@@ -90,7 +90,7 @@ GUEST_FUNCTION(0x0E5670, ChargeSlot_FireAimedSpread) {
   uint32_t fired = 0;
   bool answered = false;
   {
-    GuestLocal rec(c, PointQuery::kTransformSize);
+    GuestLocal rec(c, AttachPointQuery::kTransformSize);
     GuestLocal facing(c, Vec4::kSize);
     GuestLocal moved(c, Vec4::kSize);
     GuestLocal start(c, Vec4::kSize);
@@ -103,7 +103,7 @@ GUEST_FUNCTION(0x0E5670, ChargeSlot_FireAimedSpread) {
       c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, ld32(ch + RegisteredObject::kSceneObject),
                    SpawnedEffect::kAttachPoint, rec.addr(), 0u, 0u);
       if (c.g_eax != 0) {
-        guest_copy(start.addr(), rec.addr() + PointQuery::kPoint, Vec4::kSize);
+        guest_copy(start.addr(), rec.addr() + AttachPointQuery::kPoint, Vec4::kSize);
         c.icall_this(site(2), guest_addr::Character_GetRotatedNegZAxis, ld32(guest_data::ActiveCharacter),
                      facing.addr());
         c.icall_this(site(3), guest_addr::Character_GetOffsetPosition, ld32(guest_data::ActiveCharacter),

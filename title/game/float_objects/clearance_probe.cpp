@@ -10,7 +10,7 @@ GUEST_FUNCTION(0x0E3110, ClearanceProbe_Measure) {
   uint8_t answer = 0;
   uint32_t ch = ld32(guest_data::ActiveCharacter);
   if (ch != 0) {
-    GuestLocal rec(c, PointQuery::kTransformSize);
+    GuestLocal rec(c, AttachPointQuery::kTransformSize);
     GuestLocal angles(c, Vec4::kSize);
     GuestLocal axis(c, Vec4::kSize);
     GuestLocal d(c, Vec4::kSize);

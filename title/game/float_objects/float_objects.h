@@ -49,12 +49,12 @@ inline constexpr uint32_t kShotFlags = 1024;    // u32, bit 0 set by the counter
 }  // namespace LaunchedShot
 
 // The 48-byte record an attachment or linked object fills on a point query: its point first.
-namespace PointQuery {
+namespace AttachPointQuery {
 inline constexpr uint32_t kPoint = 0;           // Vec4
 inline constexpr uint32_t kClearance = 32;      // f32 of the linked object's answer
 inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kTransformSize = 64;  // the transform record of the attachment query
-}  // namespace PointQuery
+}  // namespace AttachPointQuery
 
 // NodeSetChargeSlot (character A's fourth mode object): a ChargeSlot with a LinkedNodeSet at +60
 // that links the character's attachment point to a chosen target.
@@ -79,8 +79,8 @@ inline constexpr uint32_t kDeclined = 2;        // in ChargeSlot::kFlags
 inline constexpr uint32_t kClipped = 1;         // in ChargeSlot::kFlags
 inline constexpr uint32_t kSlotMatches = 45;    // of a target: (mask), AL
 inline constexpr uint32_t kSlotMessage = 49;    // of a target: (record)
-inline constexpr uint32_t kQueryBits = 0x10008;
-inline constexpr uint32_t kMessageBits = 0x90008;
+inline constexpr uint32_t kQueryBits = (1u << 16) | (1u << 3);               // ORed into the kind mask
+inline constexpr uint32_t kMessageBits = (1u << 19) | (1u << 16) | (1u << 3);  // of the message record
 inline constexpr uint32_t kLinkEffect = 0x040001A7;
 inline constexpr uint32_t kEndEffect = 0x040001A8;
 inline constexpr uint32_t kLifetimeSeconds = 0x42B40000u;  // 90.0

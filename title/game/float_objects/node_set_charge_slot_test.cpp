@@ -239,11 +239,11 @@ TEST_F(NodeSetLinkTest, LinksToAMatchingTarget) {
   EXPECT_EQ(call_log()[1], "Charge");
   EXPECT_EQ(rot_, (std::vector<float>{1.1f, 1.2f, 1.3f, 1.4f}));
   EXPECT_EQ(d_, (std::vector<float>{0.0f, 0.1f, -0.5f, 0.0f}));  // 0.5 x (0, 0.2, -1, 0)
-  EXPECT_EQ(match_->calls()[0].args[0], 0x12008u);
+  EXPECT_EQ(match_->calls()[0].args[0], 0x2000u | (1u << 16) | (1u << 3));  // the kind bit with 0x10008
   ASSERT_EQ(msg_.size(), 17u);
   EXPECT_EQ(msg_[6] | msg_[7] | msg_[8] | msg_[9], 0u);
   EXPECT_EQ(msg_[10], bits(1.0f));  // the attachment point, not the target point
-  EXPECT_EQ(msg_[16], 0x92008u);
+  EXPECT_EQ(msg_[16], 0x2000u | (1u << 19) | (1u << 16) | (1u << 3));  // the kind bit with 0x90008
   EXPECT_EQ(floats_at(kSlot + 1512, 4), (std::vector<float>{5.0f, 2.0f, 3.0f, 1.0f}));
   // k = 0.5 below the limit: E = P + 0.5 (T - P); the reach eased twice.
   EXPECT_EQ(p_, (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));

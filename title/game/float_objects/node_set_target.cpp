@@ -68,7 +68,7 @@ GUEST_FUNCTION(0x0E4710, NodeSetChargeSlot_SelectTarget) {
   uint32_t self = c.g_ecx;
   uint32_t result = 0;
   {
-    GuestLocal rec(c, PointQuery::kTransformSize);
+    GuestLocal rec(c, AttachPointQuery::kTransformSize);
     GuestLocal v(c, Vec4::kSize);
     GuestLocal p(c, Vec4::kSize);
     GuestLocal deferred(c, Vec4::kSize);
@@ -76,7 +76,7 @@ GUEST_FUNCTION(0x0E4710, NodeSetChargeSlot_SelectTarget) {
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, ld32(ch + RegisteredObject::kSceneObject),
                  SpawnedEffect::kAttachPoint, rec.addr(), 1u, 0u);
     if (c.g_eax != 0) {
-      uint32_t f = rec.addr() + PointQuery::kPoint;
+      uint32_t f = rec.addr() + AttachPointQuery::kPoint;
       c.icall_std(site(2), guest_addr::ActiveCharacter_GetForwardAxis, v.addr());
       uint32_t t = float_objects_find(c, site(3), ld32(self + NodeSetChargeSlot::kTargetId));
       guest_fill32(deferred.addr(), 0, 4);
@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
     GuestLocal p(c, Vec4::kSize);
     GuestLocal tmp(c, Vec4::kSize);
     GuestLocal t(c, 4);
-    GuestLocal rec(c, PointQuery::kSize);
+    GuestLocal rec(c, AttachPointQuery::kSize);
     c.icall_this(site(1), guest_addr::GetActiveCharacterPointPose, ch, f.addr(), a.addr());
     if (c.al() == 0) goto done;
     float_objects_put4(tmp.addr(), 0.0f, 0.0f, std::bit_cast<float>(NodeSetChargeSlot::kAnchorZ), 0.0f);
@@ -232,7 +232,7 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
         double l = q >= static_cast<double>(ldf32(guest_data::FloatZero)) ? x87_step::fsqrt(c, q)
                                                                            : static_cast<double>(ldf32(guest_data::FloatZero));
         double lhs = c.fprec(static_cast<double>(ldf32(guest_data::Float_2FE094)) *
-                             static_cast<double>(ldf32(rec.addr() + PointQuery::kClearance)));
+                             static_cast<double>(ldf32(rec.addr() + AttachPointQuery::kClearance)));
         double rhs = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - frac) * l);
         if (!(lhs < rhs)) goto done;
       }

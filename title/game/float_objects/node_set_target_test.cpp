@@ -50,7 +50,7 @@ class NodeSetTargetTest : public GuestTest {
     fake(guest_addr::GetActiveCharacterKindMask, "Mask").returns(0x1000);
     match_ = &fake(kMatchFn, "Match").pops(4).does([](GuestContext& g, const FakeCall& k) {
       g.g_eax = ld32(g.g_ecx + 0x300);
-      EXPECT_EQ(k.args[0], 0x11008u);
+      EXPECT_EQ(k.args[0], 0x1000u | (1u << 16) | (1u << 3));  // the kind bit with 0x10008
     });
     fake(kClassFn, "Class").does([](GuestContext& g, const FakeCall&) { g.g_eax = ld32(g.g_ecx + 0x304); });
     rand_ = &fake(guest_addr::Random_Float, "Rand").returns_st0(0.5);
