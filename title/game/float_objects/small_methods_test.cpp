@@ -24,6 +24,22 @@ TEST_F(SmallMethodsTest, PhasesFallWithoutWrapping) {
   EXPECT_EQ(floats_at(kSet + 176, 4), (std::vector<float>{0.5f, 0.0f, -1.0f, -3.0f}));
 }
 
+TEST_F(SmallMethodsTest, PhaseStepFollowsThePrecisionControl) {
+  const float dt = 0.1f, rate = 0.7f, phase = 1.0f;
+  put_floats(guest_data::BaseOverFrameRate, {dt});
+  for (uint32_t a : {guest_data::Float_315CBC, guest_data::FloatTwelfthPi, guest_data::Float_31B9EC, guest_data::Float_31B9E8})
+    put_floats(a, {rate});
+  // 53-bit control: the product stays a double until the store; 24-bit: rounded at each step.
+  const float wide = static_cast<float>(1.0 - static_cast<double>(dt) * static_cast<double>(rate));
+  const float narrow = phase - dt * rate;
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    put_floats(kSet + 176, {phase, phase, phase, phase});
+    call_this(LinkedNodeSet_AdvancePhases, kSet);
+    EXPECT_EQ(bits(floats_at(kSet + 176, 1)[0]), bits(cw == 0x037Fu ? wide : narrow)) << cw;
+  }
+}
+
 TEST_F(SmallMethodsTest, BurstThenRemoveEvenWithoutTheBurst) {
   st32(kObj + 4, kScene);
   put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 0.6f, 0.7f, 0.8f});
