@@ -14,7 +14,7 @@ constexpr uint32_t kVt = 0x540000;
 constexpr uint32_t kNodes = 0x550000;  // list node i at +16 i
 constexpr uint32_t kMatchFn = 0x5E0000;
 constexpr uint32_t kClassFn = 0x5E1000;
-constexpr uint32_t kDerived = 0x560000;  // a descriptor whose base is the special class
+constexpr uint32_t kDerived = 0x560000;  // a descriptor whose base is the deferred class
 constexpr uint32_t kOther = 0x560010;
 
 uint32_t obj(uint32_t i) { return kObjs + 0x1000 * i; }
@@ -136,7 +136,7 @@ TEST_F(NodeSetTargetTest, NearestOrdinaryObjectWinsAndDrawsPerChoice) {
   EXPECT_EQ(rand_->count(), 1u);
 }
 
-TEST_F(NodeSetTargetTest, SpecialClassOnlyWhenNothingElseQualifies) {
+TEST_F(NodeSetTargetTest, DeferredClassOnlyWhenNothingElseQualifies) {
   place(1, 0.0f, 0.0f, -8.0f);
   place(2, 0.0f, 0.0f, -4.0f);
   place(3, 0.0f, 0.0f, -50.0f);  // out of range
@@ -147,8 +147,8 @@ TEST_F(NodeSetTargetTest, SpecialClassOnlyWhenNothingElseQualifies) {
   EXPECT_EQ(lds32(kSlot + 56), 2);
   EXPECT_EQ(rand_->count(), 1u);
   EXPECT_EQ(floats_at(kSlot + 1512, 4), (std::vector<float>{0.0f, 0.0f, -2.0f, 1.0f}));
-  // An ordinary object is preferred; a farther one listed after the special one is not even tested
-  // (the special one lowered the best distance), a nearer one is.
+  // An ordinary object is preferred; a farther one listed after the deferred one is not even tested
+  // (the deferred one lowered the best distance), a nearer one is.
   place(4, 0.0f, 0.0f, -9.0f);
   st32(kSlot + 1508, 0);
   list({2, 4});
