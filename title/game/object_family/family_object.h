@@ -119,6 +119,7 @@ inline constexpr uint8_t kFlagAnswers = 0x1;
 namespace FamilyMotionRecord {
 inline constexpr uint32_t kSceneObject = 4;
 inline constexpr uint32_t kMotionFlags = 8;        // u16
+inline constexpr uint32_t kMotionFlagsHigh = 9;    // its high byte
 inline constexpr uint32_t kContactFlags = 10;      // u16, bit 0: in contact this frame
 inline constexpr uint32_t kVolumeCentre = 12;      // Vec4: sphere centre or segment start
 inline constexpr uint32_t kVolumeRadius = 28;      // f32 sphere radius, or the segment vector
@@ -131,6 +132,7 @@ inline constexpr uint32_t kSettled = 108;          // Vec4, from the world's col
 inline constexpr uint32_t kVerticalSpeed = 124;
 inline constexpr uint32_t kGravity = 128;
 inline constexpr uint32_t kDamping = 132;
+inline constexpr uint32_t kSlotWord = 140;         // u16, handed to the contact query
 inline constexpr uint32_t kPreviousContactFlags = 142;  // u16
 inline constexpr uint32_t kDisplacement = 144;     // Vec4
 inline constexpr uint32_t kDisplacementY = 148;
