@@ -174,3 +174,39 @@ inline constexpr uint32_t kVolume = 0x10000002;
 inline constexpr uint32_t kContact = 0x10000005;
 inline constexpr uint32_t kQueryOwnSpace = 4;      // query flag: the scene object's transform stays out
 }  // namespace FamilyPoint
+
+// FamilyContactShape (48 bytes, on the guest stack): the shape a family object tests with.
+namespace FamilyContactShape {
+inline constexpr uint32_t kCentre = 0;             // Vec4
+inline constexpr uint32_t kRotation = 16;          // quaternion
+inline constexpr uint32_t kRadius = 32;
+inline constexpr uint32_t kSecondSize = 36;
+inline constexpr uint32_t kFlags = 44;             // byte (u16 with +45)
+inline constexpr uint32_t kKind = 47;              // byte
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint8_t kFlagOriented = 0x1;      // sized from the caller's extents
+inline constexpr uint8_t kFlagOwnQuery = 0x4;      // the object answers the query itself
+inline constexpr uint8_t kKindSphere = 1;
+inline constexpr uint8_t kKindOriented = 3;
+inline constexpr uint32_t kRotationOrder = 4;
+}  // namespace FamilyContactShape
+
+// FamilyContactResult (72 bytes, on the guest stack): a touching pair, as ShapePair_Test fills it.
+namespace FamilyContactResult {
+inline constexpr uint32_t kSize = 72;
+}  // namespace FamilyContactResult
+
+// FamilyTargetSlot (12 bytes): one entry of the family object's target table.
+namespace FamilyTargetSlot {
+inline constexpr uint32_t kCosine = 0;
+inline constexpr uint32_t kDistanceSq = 4;
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint32_t kCount = 5;
+inline constexpr int32_t kCandidates = 4;
+}  // namespace FamilyTargetSlot
+
+// The 196-byte segment query the family's casts build (the fields it reads are SegmentQuery's).
+namespace FamilySegmentQuery {
+inline constexpr uint32_t kSize = 196;
+}  // namespace FamilySegmentQuery
