@@ -37,6 +37,9 @@ inline constexpr uint32_t kTargetStage = 1312;     // s32
 inline constexpr uint32_t kClassWords = 1316;      // class-specific from here
 inline constexpr uint32_t kSoundList = 1316;       // family class 9: {first item, last item}
 inline constexpr uint32_t kSoundListLast = 1320;
+inline constexpr uint32_t kWord1316 = 1316;
+inline constexpr uint32_t kValue1320 = 1320;       // f32
+inline constexpr uint32_t kWord1324 = 1324;
 inline constexpr uint32_t kSize = 1316;
 
 // The words the base constructor clears: +1020..+1060, +1068..+1080 (stored from the top),
@@ -75,6 +78,10 @@ inline constexpr uint32_t kParamE = 1520;          // 0.5
 inline constexpr uint32_t kParamF = 1524;          // 0.08
 inline constexpr uint32_t kParamG = 1528;
 inline constexpr uint32_t kParamH = 1532;
+inline constexpr uint32_t kWord1536 = 1536;
+inline constexpr uint32_t kWord1540 = 1540;
+inline constexpr uint32_t kWord1544 = 1544;
+inline constexpr uint32_t kSequence = 1548;
 inline constexpr uint32_t kSize = 1552;
 }  // namespace FamilyVariantObject
 
@@ -110,7 +117,11 @@ inline constexpr uint32_t kNode = 4;               // the list node; item = node
 inline constexpr uint32_t kNext = 8;               // the next item's node
 inline constexpr uint32_t kFlags = 16;             // byte, bit 0: answers queries
 inline constexpr uint32_t kTransformFlags = 124;   // byte
+inline constexpr uint32_t kMatrixValid = 126;      // byte
+inline constexpr uint32_t kPosition = 200;         // Vec4
+inline constexpr uint32_t kScale = 232;            // Vec4
 inline constexpr uint32_t kSlotQuery = 12;
+inline constexpr uint8_t kTransformRotationScale = 0x13;
 inline constexpr uint8_t kFlagAnswers = 0x1;
 }  // namespace FamilyAttachment
 
