@@ -204,7 +204,13 @@ inline constexpr uint32_t kRotationOrder = 4;
 
 // FamilyContactResult (72 bytes, on the guest stack): a touching pair, as ShapePair_Test fills it.
 namespace FamilyContactResult {
+inline constexpr uint32_t kCode = 0;
+inline constexpr uint32_t kPushOut = 8;            // Vec4: the push-out of a contact
+inline constexpr uint32_t kMotion = 24;            // Vec4: the striker's motion vector
+inline constexpr uint32_t kPosition = 40;          // Vec4: the striker's position
+inline constexpr uint32_t kFlags = 64;             // strike flags
 inline constexpr uint32_t kSize = 72;
+inline constexpr uint32_t kFlagDelivered = 0x80000;
 }  // namespace FamilyContactResult
 
 // FamilyTargetSlot (12 bytes): one entry of the family object's target table.
