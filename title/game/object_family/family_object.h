@@ -227,3 +227,33 @@ inline constexpr int32_t kCandidates = 4;
 namespace FamilySegmentQuery {
 inline constexpr uint32_t kSize = 196;
 }  // namespace FamilySegmentQuery
+
+// ArcProbe (92 bytes): a parabolic arc cut into segments that are tested against the world a few
+// at a time; the family's class 7 keeps one at +1316.
+namespace ArcProbe {
+inline constexpr uint32_t kTested = 0;             // s32 segments tested so far
+inline constexpr uint32_t kStart = 4;              // Vec4
+inline constexpr uint32_t kVelocity = 20;          // Vec4
+inline constexpr uint32_t kAcceleration = 36;
+inline constexpr uint32_t kParamStart = 40;
+inline constexpr uint32_t kParamEnd = 44;
+inline constexpr uint32_t kSegments = 48;          // s32
+inline constexpr uint32_t kFlags = 52;
+inline constexpr uint32_t kTime = 56;              // time to impact, or the flight time
+inline constexpr uint32_t kPoint = 60;             // Vec4
+inline constexpr uint32_t kNormal = 76;            // Vec4
+inline constexpr uint32_t kSize = 92;
+inline constexpr uint32_t kFlagTime = 0x2;
+inline constexpr uint32_t kFlagFinished = 0x4;
+inline constexpr uint32_t kFlagHit = 0x8;
+inline constexpr uint32_t kFlagNormal = 0x10;
+}  // namespace ArcProbe
+
+// Family class 7's held target beside its probe.
+namespace FamilyArcObject {
+inline constexpr uint32_t kHeldTarget = 1540;      // serial ID, 0 = none
+inline constexpr uint32_t kHoldFlags = 1544;       // bit 0 every step, bit 1 let go
+inline constexpr uint32_t kSize = 1548;
+inline constexpr uint32_t kHoldStepped = 0x1;
+inline constexpr uint32_t kHoldLetGo = 0x2;
+}  // namespace FamilyArcObject
