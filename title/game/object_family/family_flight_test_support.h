@@ -29,6 +29,12 @@ using namespace family_test;
 inline constexpr uint32_t kFallback = 0x6F8000;   // virtual slot 121 of the object
 inline constexpr uint32_t kFallbackAnswer = 0x55;
 
+inline std::vector<float> floats_at_static(uint32_t addr) {
+  std::vector<float> v;
+  for (uint32_t i = 0; i < 4; ++i) v.push_back(ldf32(addr + 4 * i));
+  return v;
+}
+
 inline void put_floats_at(uint32_t addr, std::initializer_list<float> values) {
   uint32_t i = 0;
   for (float v : values) stf32(addr + 4 * i++, v);
