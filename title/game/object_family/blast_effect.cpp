@@ -48,8 +48,13 @@ GUEST_FUNCTION(0xD7BE0, FamilyObject_StartBlastWithEffect) {
   st8(record + FamilyMotionRecord::kMotionFlags, ld8(record + FamilyMotionRecord::kMotionFlags) | FamilyMotionRecord::kFlagNoGravity);
   st32(record + FamilyMotionRecord::kVerticalSpeed, 0);
   st32(record + FamilyMotionRecord::kVelocity + Vec4::kY, 0);
-  uint32_t node = ld32(so + FamilyScene::kAttachHead) - FamilyAttachment::kNode;
-  st8(node + FamilyAttachment::kFlags, ld8(node + FamilyAttachment::kFlags) & ~FamilyAttachment::kFlagAnswers);
+  // The first attached node leaves the queries. Without an attachment the title would clear a bit
+  // of guest memory at the wrapped address 0xC; that store is skipped.
+  uint32_t head = ld32(so + FamilyScene::kAttachHead);
+  if (head != 0) {
+    uint32_t node = head - FamilyAttachment::kNode;
+    st8(node + FamilyAttachment::kFlags, ld8(node + FamilyAttachment::kFlags) & ~FamilyAttachment::kFlagAnswers);
+  }
   c.g_eax = family_steps::kGoOn;
   c.ret(4);
 }

@@ -56,6 +56,14 @@ TEST_F(BlastEffectTest, NoEffectTypeOrNoCamera) {
   EXPECT_EQ(effect_->call(0).args[4], bits(3.0f));  // at the object itself
 }
 
+TEST_F(BlastEffectTest, NoAttachmentWritesNothingOutsideTheObject) {
+  st32(kScene + 316, 0);
+  st8(0xC, 0xFF);
+  EXPECT_EQ(call_this(FamilyObject_StartBlastWithEffect, kObject, 0u), 4);
+  EXPECT_EQ(ld8(0xC), 0xFF);
+  EXPECT_EQ(ld32(kObject + 1036), 3u);
+}
+
 class MotionSetterTest : public FlightTest {};
 
 TEST_F(MotionSetterTest, ScaledPlusBase) {

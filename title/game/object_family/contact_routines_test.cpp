@@ -1,3 +1,4 @@
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,25 @@ TEST_F(ContactRoutinesTest, TrailRibbonPoints) {
   EXPECT_EQ(set.call(2).ecx, kE2);
   EXPECT_EQ(advance.calls().size(), 2u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Find", "Find", "Set", "Set", "Advance", "Set", "Set", "Advance"}));
+}
+
+TEST_F(ContactRoutinesTest, TrailPointsFollowTheYaw) {
+  fake(guest_addr::FindEmitterByOwnerAndKey, "Find").returns(0x6A0000);
+  std::vector<std::vector<float>> points;
+  fake(guest_addr::PointGrid_SetPoint, "Set").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    points.push_back(floats_at(k.args[0], 4));
+  });
+  put_floats(kScene + 200, {1, 2, 3, 9});
+  stf32(kScene + 220, std::numbers::pi_v<float> / 2);  // s = 1, c about 0
+  EXPECT_EQ(call_this(FamilyObject_UpdateTrailRibbons, kObject, 0.5f, 0u, 0u), 12);
+  ASSERT_EQ(points.size(), 4u);
+  // Across the heading: z moves by -(-w) s and -(w) s.
+  EXPECT_FLOAT_EQ(points[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(points[0][2], 3.5f);
+  EXPECT_FLOAT_EQ(points[1][2], 2.5f);
+  EXPECT_EQ(points[2][1], 1.5f);
+  EXPECT_EQ(points[3][1], 2.5f);
+  EXPECT_EQ(points[3][2], 3.0f);
 }
 
 TEST_F(ContactRoutinesTest, TrailWithoutTheFirstEmitterAndWithoutAdvance) {

@@ -126,6 +126,27 @@ TEST_F(MotionRecordTest, VerticalRules) {
   }
 }
 
+TEST_F(MotionRecordTest, StepPositionAtBothPrecisions) {
+  fake(guest_addr::SceneObject_Translate, "Translate").pops(4);
+  fake(guest_addr::SceneObject_AddVector216, "Turn").pops(4);
+  const float frame = 1.0f / 30.0f, velocity = 0.3f, start = 1.1f;
+  stf32(guest_data::BaseOverFrameRate, frame);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st16(kRecord + 8, 1);
+    put_floats(kScene + 200, {start, 0, 0, 0});
+    put_floats(kRecord + 232, {velocity, 0, 0, 0});
+    EXPECT_EQ(call_this(FamilyMotionRecord_Step, kRecord), 0);
+    float want = static_cast<float>(x87_rounded(cw, x87_rounded(cw, static_cast<double>(velocity) * frame) + start));
+    EXPECT_EQ(bits(ldf32(kScene + 200)), bits(want));
+    if (cw == 0x007Fu) {
+      float single = velocity * frame;  // 24-bit precision is float arithmetic
+      EXPECT_EQ(bits(ldf32(kScene + 200)), bits(single + start));
+    }
+  }
+}
+
 TEST_F(MotionRecordTest, LeavingContactClearsTheWholeAccumulator) {
   std::vector<float> moved;
   fake(guest_addr::SceneObject_Translate, "Translate").pops(4).does([&](GuestContext&, const FakeCall& k) {
