@@ -182,7 +182,7 @@ GUEST_FUNCTION(0xDAF10, FamilyObject_StepHomingWithTrail) {
   uint32_t state = ld32(self + FamilyObject::kPhase);
   if (state > kTrailStates) return answer_step(c, kGoOn);
   uint32_t body = ld32(guest_data::FamilyObject_StepHomingWithTrail_JumpTable + 4 * state);
-  if (body == site.entry + kCaseCapture) {
+  if (body == guest_addr::FamilyObject_StepHomingWithTrail + kCaseCapture) {
     uint32_t record = record_of(self);
     double y = family_fp::mul(c, ldf32(guest_data::Float_2F0A98), ldf32(record + FamilyMotionRecord::kVerticalSpeed));
     double q = family_fp::sq3(c, ldf32(record + FamilyMotionRecord::kVelocity + Vec4::kX),
@@ -192,8 +192,8 @@ GUEST_FUNCTION(0xDAF10, FamilyObject_StepHomingWithTrail) {
     launch_snapshot(self);
     return answer_step(c, trail_flight(c, site, self));
   }
-  if (body == site.entry + kCaseFlight) return answer_step(c, trail_flight(c, site, self));
-  if (body == site.entry + kCaseFallback) return answer_step(c, fallback(c, site(25), self));
-  if (body == site.entry + kCaseBlast) return answer_step(c, blast_ramp(c, site(26), self, kTrailBlastFlags));
+  if (body == guest_addr::FamilyObject_StepHomingWithTrail + kCaseFlight) return answer_step(c, trail_flight(c, site, self));
+  if (body == guest_addr::FamilyObject_StepHomingWithTrail + kCaseFallback) return answer_step(c, fallback(c, site(25), self));
+  if (body == guest_addr::FamilyObject_StepHomingWithTrail + kCaseBlast) return answer_step(c, blast_ramp(c, site(26), self, kTrailBlastFlags));
   c.ijump(body);
 }

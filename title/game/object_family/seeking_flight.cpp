@@ -203,12 +203,12 @@ GUEST_FUNCTION(0xD6010, FamilyObject_StepSeekingFlight) {
   uint32_t state = ld32(self + FamilyObject::kPhase);
   if (state > kSeekStates) return answer_step(c, kGoOn);
   uint32_t body = ld32(guest_data::FamilyObject_StepSeekingFlight_JumpTable + 4 * state);
-  if (body == site.entry + kSeekCaseStart) {
+  if (body == guest_addr::FamilyObject_StepSeekingFlight + kSeekCaseStart) {
     seek_start(c, site, self);
     return answer_step(c, seek_flight(c, site, self));
   }
-  if (body == site.entry + kSeekCaseFlight) return answer_step(c, seek_flight(c, site, self));
-  if (body == site.entry + kSeekCaseFallback) return answer_step(c, fallback(c, site(30), self));
-  if (body == site.entry + kSeekCaseBlast) return answer_step(c, blast_ramp(c, site(31), self, kSeekBlastFlags));
+  if (body == guest_addr::FamilyObject_StepSeekingFlight + kSeekCaseFlight) return answer_step(c, seek_flight(c, site, self));
+  if (body == guest_addr::FamilyObject_StepSeekingFlight + kSeekCaseFallback) return answer_step(c, fallback(c, site(30), self));
+  if (body == guest_addr::FamilyObject_StepSeekingFlight + kSeekCaseBlast) return answer_step(c, blast_ramp(c, site(31), self, kSeekBlastFlags));
   c.ijump(body);
 }

@@ -98,7 +98,7 @@ GUEST_FUNCTION(0xD71B0, FamilyObject_StepHoming) {
   uint32_t state = ld32(self + FamilyObject::kPhase);
   if (state > kSteerStates) return answer_step(c, kGoOn);
   uint32_t body = ld32(guest_data::FamilyObject_StepHoming_JumpTable + 4 * state);
-  if (body == site.entry + kSteerCaseCapture) {
+  if (body == guest_addr::FamilyObject_StepHoming + kSteerCaseCapture) {
     uint32_t pos = scene_of(self) + FamilyScene::kPosition;
     uint32_t last = record + FamilyMotionRecord::kLastPosition;
     st32(last + Vec4::kX, ld32(pos + Vec4::kX));
@@ -107,9 +107,9 @@ GUEST_FUNCTION(0xD71B0, FamilyObject_StepHoming) {
     st32(last + Vec4::kW, ld32(pos + Vec4::kW));
     return answer_step(c, steer_fly(c, site, self));
   }
-  if (body == site.entry + kSteerCaseFly) return answer_step(c, steer_fly(c, site, self));
-  if (body == site.entry + kSteerCaseFallback) return answer_step(c, fallback(c, site(10), self));
-  if (body == site.entry + kSteerCaseBlast) return answer_step(c, blast_ramp(c, site(11), self, kSteerBlastFlags));
+  if (body == guest_addr::FamilyObject_StepHoming + kSteerCaseFly) return answer_step(c, steer_fly(c, site, self));
+  if (body == guest_addr::FamilyObject_StepHoming + kSteerCaseFallback) return answer_step(c, fallback(c, site(10), self));
+  if (body == guest_addr::FamilyObject_StepHoming + kSteerCaseBlast) return answer_step(c, blast_ramp(c, site(11), self, kSteerBlastFlags));
   c.ijump(body);
 }
 
