@@ -1,0 +1,199 @@
+#include "title/engine/scene_base/segment_query.h"
+#include "title/game/object_family/family_flight_test_support.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
+
+namespace arc_flight_test {
+
+using namespace family_flight_test;
+
+constexpr uint32_t kProbe = 0x620000;
+
+class ArcProbeTest : public GuestTest {
+ protected:
+  std::vector<float> hits_;  // the hit fraction each query reports, in order; 1.0 after them
+  size_t query_ = 0;
+  std::vector<std::vector<float>> segments_;
+  void SetUp() override {
+    GuestTest::SetUp();
+    put_family_constants();
+    stf32(guest_data::Float_31905C, 1.0f);
+    // P(t) = P0 + V t (no acceleration in these cases; w + t x 0).
+    fake(guest_addr::Trajectory_PositionAt, "PointAt").pops(8).does([](GuestContext& g, const FakeCall& k) {
+      float t = k.arg_f32(1);
+      for (uint32_t i = 0; i < 4; ++i)
+        stf32(k.args[0] + 4 * i, ldf32(k.ecx + 4 + 4 * i) + ldf32(k.ecx + 20 + 4 * i) * t);
+      g.g_eax = k.args[0];
+    });
+    fake(guest_addr::Segment_Set, "Set").pops(24).does([&](GuestContext&, const FakeCall& k) {
+      std::vector<float> seg = floats_at(k.args[0], 4);
+      auto d = floats_at(k.args[1], 4);
+      seg.insert(seg.end(), d.begin(), d.end());
+      segments_.push_back(seg);
+    });
+    fake(guest_addr::AssetManager_SegmentQueryPackage, "Package").pops(8);
+    fake(guest_addr::AssetManager_SegmentQueryObjects, "Objects").pops(4).does([&](GuestContext&, const FakeCall& k) {
+      stf32(k.args[0] + SegmentQuery::kLimit, query_ < hits_.size() ? hits_[query_] : 1.0f);
+      ++query_;
+    });
+    put_floats(kProbe + 4, {0, 0, 0, 0});
+    put_floats(kProbe + 20, {1, 0, 0, 0});
+    put_floats(kProbe + 40, {0, 6});
+    st32(kProbe + 48, 6);
+  }
+  uint32_t step(int32_t most) {
+    EXPECT_EQ(call_this(ArcProbe_Step, kProbe, static_cast<uint32_t>(most)), 4);
+    return c.g_eax;
+  }
+};
+
+TEST_F(ArcProbeTest, ClearArcCompletesOverThreeCalls) {
+  EXPECT_EQ(step(2), 0u);
+  EXPECT_EQ(step(2), 0u);
+  EXPECT_EQ(ld32(kProbe), 4u);
+  EXPECT_EQ(step(2), 1u);
+  EXPECT_EQ(ld32(kProbe), 6u);
+  EXPECT_EQ(ld32(kProbe + 52), 4u);
+  EXPECT_EQ(ldf32(kProbe + 56), 12.0f);  // 6 x 2
+  EXPECT_EQ(floats_at(kProbe + 60, 4), (std::vector<float>{7, 0, 0, 0}));
+  ASSERT_EQ(segments_.size(), 6u);
+  EXPECT_EQ(segments_[3], (std::vector<float>{3, 0, 0, 0, 1, 0, 0, 0}));
+  size_t n = call_log().size();
+  EXPECT_EQ(step(2), 1u);
+  EXPECT_EQ(call_log().size(), n);
+}
+
+TEST_F(ArcProbeTest, HitRecordsPointTimeAndNormal) {
+  st32(kProbe + 52, 0x13);
+  hits_ = {1.0f, 0.5f};
+  fake(guest_addr::EntryRef_GetTriangle, "Triangle").pops(8).does([](GuestContext& g, const FakeCall& k) {
+    const float corners[12] = {0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    for (uint32_t i = 0; i < 12; ++i) stf32(k.args[0] + 4 * i, corners[i]);
+    g.set_al(1);
+  });
+  EXPECT_EQ(step(4), 1u);
+  EXPECT_EQ(ld32(kProbe), 1u);  // the hit segment is not counted
+  EXPECT_EQ(ld32(kProbe + 52), 0x1Fu);
+  EXPECT_EQ(floats_at(kProbe + 60, 4), (std::vector<float>{1.5f, 0, 0, 0}));
+  EXPECT_EQ(ldf32(kProbe + 56), 3.0f);  // 2 x 1.5 / 1
+  EXPECT_EQ(floats_at(kProbe + 76, 4), (std::vector<float>{1, 0, 0, 0}));
+  EXPECT_EQ(step(4), 1u);
+  EXPECT_EQ(query_, 2u);
+}
+
+TEST_F(ArcProbeTest, HitWithoutExtrasAndDegenerateNormal) {
+  hits_ = {0.25f};
+  put_floats(kProbe + 56, {9});
+  EXPECT_EQ(step(2), 1u);
+  EXPECT_EQ(ldf32(kProbe + 56), 9.0f);
+  EXPECT_EQ(ld32(kProbe + 52), 0xCu);
+  st32(kProbe + 52, 0x10);
+  st32(kProbe, 0);
+  query_ = 0;
+  fake(guest_addr::EntryRef_GetTriangle, "Triangle").pops(8).does([](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 12; ++i) stf32(k.args[0] + 4 * i, 0.0f);
+  });
+  EXPECT_EQ(step(2), 1u);
+  EXPECT_EQ(floats_at(kProbe + 76, 4), (std::vector<float>{1, 0, 0, 0}));
+}
+
+TEST_F(ArcProbeTest, EmptyRangeIsFinishedWithoutAMark) {
+  put_floats(kProbe + 40, {6, 6});
+  EXPECT_EQ(step(2), 1u);
+  EXPECT_EQ(ld32(kProbe + 52), 0u);
+  EXPECT_TRUE(call_log().empty());
+}
+
+class ArcFlightTest : public FlightTest {
+ protected:
+  FakeGuestFunction* probe_step_ = nullptr;
+  void SetUp() override {
+    FlightTest::SetUp();
+    stf32(guest_data::FloatTwenty, 20.0f);
+    stf32(guest_data::Float_309D9C, 100.0f);
+    stf32(guest_data::Float_2F4CD0, 10.0f);
+    stf32(guest_data::Float_319074, 2.0f);
+    stf32(guest_data::Float_2F0AA4, 2.0f);
+    stf32(guest_data::FloatThree, 3.0f);
+    stf32(guest_data::Float_319070, 0.5f);
+    fake(guest_addr::Random_Float, "Random").returns_st0(0.25);
+    probe_step_ = &fake(guest_addr::ArcProbe_Step, "ProbeStep").pops(4).returns(0);
+    stf32(kObject + 1040, 0.0f);
+    stf32(kObject + 1044, 5.0f);
+  }
+};
+
+TEST_F(ArcFlightTest, FirstStepStartsTheProbe) {
+  std::vector<uint32_t> words;
+  auto& init = fake(guest_addr::Trajectory_Set, "Init").pops(52).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 13; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
+  });
+  st32(kObject + 1036, 2);
+  st32(kObject + 1052, 9);
+  stf32(kRecord + 124, 2.0f);  // V.y = 4
+  stf32(kRecord + 128, 0.5f);
+  put_floats(kRecord + 232, {1, 0, 3, 0});
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(init.call(0).ecx, kObject + 1316);
+  // t = (8 / 0.5) x 0.5 + 20 = 28; a = 0.5 x 2.
+  EXPECT_EQ(words, (std::vector<uint32_t>{bits(1), bits(2), bits(3), bits(1), bits(1), bits(4), bits(3), bits(0), bits(1.0f),
+                                          0u, bits(28.0f), 6u, 0x13u}));
+  EXPECT_EQ(ld32(kObject + 1052), 0u);
+  EXPECT_EQ(ld32(kObject + 1036), 0u);
+  EXPECT_EQ(floats_at(kRecord + 76, 4), (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(probe_step_->call(0).args[0], 2u);
+  EXPECT_EQ(ld32(kObject + 1544), 1u);
+  EXPECT_EQ(ldf32(kScene + 224), 0.75f);  // 0 + 0.25 x 2 + 0.25
+  EXPECT_EQ(ldf32(kObject + 1040), 1.0f);  // 0.5 x 2
+  stf32(kRecord + 128, 0.01f);  // 800 x 0.5 + 20: capped
+  st32(kObject + 1036, 1);
+  words.clear();
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(words[10], bits(150.0f));
+}
+
+TEST_F(ArcFlightTest, FinishedProbeSetsTheTimeLimit) {
+  probe_step_->returns(1);
+  stf32(kObject + 1316 + 56, 0.5f);
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), kFallbackAnswer);  // 1.0 flown > 0.5
+  EXPECT_EQ(ldf32(kObject + 1044), 0.5f);
+  st8(kObject + 1368, 4);
+  stf32(kObject + 1044, 7.0f);
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(probe_step_->calls().size(), 1u);
+}
+
+TEST_F(ArcFlightTest, ContactStrikesAroundAndFallsBack) {
+  contact_->returns(1);
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), kFallbackAnswer);
+  EXPECT_EQ(contact_->call(0).arg_f32(0), 0.25f);
+  EXPECT_EQ(strike_->call(0).args[0], 2u);
+  EXPECT_EQ(strike_->call(0).arg_f32(1), 0.5f);
+}
+
+TEST_F(ArcFlightTest, HeldTargetStretchesTheModel) {
+  constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
+  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kTargetScene + 200, {1, 2, 5, 1});  // 2 ahead
+  st32(kObject + 1540, 0x42);
+  put_floats(kScene + 232, {1, 1, 1, 0});
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(find.call(0).args[0], 0x42u);
+  EXPECT_EQ(floats_at(kScene + 232, 3), (std::vector<float>{3, 3, 1}));  // +2 each; 2 x 0.5
+  EXPECT_EQ(arcsin_->calls().size(), 2u);  // along the motion, then toward the target
+  put_floats(kTargetScene + 200, {1, 2, 9, 1});  // beyond the reach of 3
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(ld32(kObject + 1540), 0u);
+  EXPECT_EQ(ld32(kObject + 1544), 3u);
+  EXPECT_EQ(ldf32(kScene + 240), 1.5f);  // the reach x 0.5
+  st32(kObject + 1540, 0x43);
+  find.returns(0);
+  size_t faces = arcsin_->calls().size();
+  EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+  EXPECT_EQ(arcsin_->calls().size(), faces);  // let go: no facing at all
+}
+
+}  // namespace arc_flight_test

@@ -1,0 +1,163 @@
+#include "title/game/object_family/family_flight_test_support.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_objects_2.h"
+
+namespace homing_trail_test {
+
+using namespace family_flight_test;
+
+constexpr uint32_t kChar = 0x6F9000, kCharScene = 0x6FA000;
+
+class HomingTrailTest : public FlightTest {
+ protected:
+  FakeGuestFunction* stub_ = nullptr;
+  FakeGuestFunction* ribbons_ = nullptr;
+  std::vector<float> stub_v_;
+  void SetUp() override {
+    FlightTest::SetUp();
+    stf32(guest_data::FloatThousandth, 0.001f);
+    stf32(guest_data::Float_2F3888, 1.0f);
+    uint32_t table = guest_data::FamilyObject_StepHomingWithTrail_JumpTable;
+    uint32_t entry = guest_addr::FamilyObject_StepHomingWithTrail;
+    st32(table, entry + 0x50);
+    st32(table + 4, entry + 0xC8);
+    st32(table + 8, entry + 0xC65);
+    st32(table + 12, entry + 0xC7C);
+    fake(guest_addr::FamilyMotionRecord_BounceAlongMove, "Bounce");
+    fake(guest_addr::MotionRecord_SetFromVector, "SetFrom").pops(4).does([](GuestContext&, const FakeCall& k) {
+      guest_copy(kRecord + 232, k.args[0], 16);
+      st32(kRecord + 236, 0);
+    });
+    stub_ = &fake(guest_addr::Object_SetMotionFromVector, "Stub").pops(4).does([&](GuestContext&, const FakeCall& k) {
+      stub_v_ = floats_at(k.args[0], 4);
+    });
+    ribbons_ = &fake(guest_addr::FamilyObject_UpdateTrailRibbons, "Ribbons").pops(12);
+    fake(guest_addr::FamilyObject_SelectTargetsInCone, "Cone").pops(48);
+    fake(guest_addr::FamilyObject_SelectQueuedTarget, "Queued").pops(20).returns(0);
+    stf32(kObject + 1040, 5.0f);
+    st32(kObject + 1036, 1);
+  }
+};
+
+TEST_F(HomingTrailTest, StateOutsideTheTableOnlyCountsTheGateDown) {
+  st32(kObject + 1036, 7);
+  stf32(kObject + 1064, 1.5f);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(ldf32(kObject + 1064), 0.5f);
+  EXPECT_TRUE(call_log().empty());
+  st32(kObject + 1036, 0xFFFFFFFFu);
+  stf32(kObject + 1064, 0.0f);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(ldf32(kObject + 1064), 0.0f);
+}
+
+TEST_F(HomingTrailTest, FallbackAndBlastBodies) {
+  st32(kObject + 1036, 2);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), kFallbackAnswer);
+  st32(kObject + 1036, 3);
+  put_floats(kObject + 1040, {2, 2, 4});
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(strike_->call(0).args[0], 0x101u);
+  EXPECT_EQ(strike_->call(0).arg_f32(1), 1.0f);
+}
+
+TEST_F(HomingTrailTest, CaptureThenFlyLevel) {
+  st32(kObject + 1036, 0);
+  st32(kObject + 1028, 0);
+  stf32(kRecord + 124, 2.0f);  // vertical 4
+  put_floats(kRecord + 232, {3, 0, 0, 0});
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(ldf32(kObject + 1060), 5.0f);
+  EXPECT_EQ(ld32(kObject + 1036), 0u);
+  EXPECT_EQ(floats_at(kRecord + 76, 4), (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(ldf32(kScene + 224), 0.5f);
+  EXPECT_EQ(ld32(kObject + 1312), 2u);
+  ASSERT_EQ(stub_->calls().size(), 1u);  // levelled out through the stub
+  EXPECT_EQ(ribbons_->call(0).arg_f32(0), static_cast<float>(0.1 * 0.5));
+  EXPECT_EQ(ribbons_->call(0).args[1], 0u);
+  EXPECT_EQ(ldf32(kObject + 1044), 0.5f);
+}
+
+TEST_F(HomingTrailTest, SpeedRamp) {
+  struct Case {
+    float target, expect;
+  };
+  stf32(kObject + 1324, 2.0f);
+  for (const Case& k : {Case{10, 5}, Case{4, 4}, Case{2, 2}}) {
+    SCOPED_TRACE(k.target);
+    put_floats(kRecord + 232, {3, 0, 0, 0});
+    stf32(kRecord + 124, 0.0f);
+    stf32(kObject + 1320, k.target);
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+    EXPECT_EQ(ldf32(kObject + 1316), k.expect);
+    EXPECT_EQ(ldf32(kObject + 1060), k.expect);
+    EXPECT_EQ(ldf32(kRecord + 232), k.expect);
+  }
+  stf32(kObject + 1324, 0.001f);  // at the gate: no ramp
+  put_floats(kRecord + 232, {3, 0, 0, 0});
+  stf32(kObject + 1316, 9.0f);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(ldf32(kObject + 1316), 9.0f);
+}
+
+TEST_F(HomingTrailTest, HardImpactStopsAndSpawns) {
+  auto& effect = fake(guest_addr::CreateTypedObject, "Effect").returns(0);
+  stf32(kRecord + 228, 0.05f);  // above the first limit only: flies on
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_TRUE(effect.calls().empty());
+  EXPECT_EQ(contact_->calls().size(), 1u);
+  stf32(kRecord + 228, 0.5f);
+  st8(kObject + 1024, 1);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), kFallbackAnswer);
+  st8(kObject + 1024, 0);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+  EXPECT_EQ(ld32(kObject + 1036), 1u);
+  EXPECT_EQ(ldf32(kObject + 1040), 120.0f);
+  EXPECT_EQ(stub_v_, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(ld16(kRecord + 8) & 1, 1);
+  EXPECT_EQ(effect.call(0).args[0], 0x01000033u);
+  EXPECT_EQ(effect.call(0).args[1], 0x0400008au);
+  EXPECT_EQ(effect.call(0).args[2], bits(1.0f));
+}
+
+TEST_F(HomingTrailTest, ContactProbeAlongTheComingMove) {
+  put_floats(kRecord + 232, {2, 0, 4, 6});
+  std::vector<float> probe;
+  fake(guest_addr::FamilyObject_FindContact, "Contact").pops(8).returns(1).does([&](GuestContext&, const FakeCall& k) {
+    probe = floats_at(k.args[1], 4);
+    EXPECT_EQ(k.arg_f32(0), 0.5f);
+  });
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), kFallbackAnswer);
+  EXPECT_EQ(probe, (std::vector<float>{1, 0, 2, 3}));
+}
+
+TEST_F(HomingTrailTest, ChasingTheActiveCharacter) {
+  st32(kObject + 1028, 5);
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(kChar + 4, kCharScene);
+  put_floats(kCharScene + 200, {1, 2, 7, 1});
+  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kChar);
+  auto& excluded = fake(guest_addr::Character_TestStateTable34To77, "Excluded").pops(4).returns(1);
+  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[1], {0, 0, 0, 0});
+  });
+  fake(guest_addr::InvokeLinked324Slot75, "Shape").returns(0);
+  auto& clamp = fake(guest_addr::ClampVectorToCone, "Clamp");
+  auto& notice = fake(guest_addr::FamilyObject_NotifyActiveCharacterInRange, "Notice").pops(8).returns(1);
+  stf32(kObject + 1060, 2.0f);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);  // excluded: no steering
+  EXPECT_EQ(find.call(0).args[0], 5u);
+  EXPECT_EQ(ld32(kObject + 1308), 5u);
+  EXPECT_EQ(ld32(kObject + 1312), 2u);
+  EXPECT_TRUE(clamp.calls().empty());
+  excluded.returns(0);
+  stf32(kObject + 1040, 5.0f);
+  EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 0xFFFFFFFFu);
+  EXPECT_EQ(stub_v_, (std::vector<float>{0, 0, 2, 0}));  // (0, 0, 4) toward the target x 2
+  EXPECT_EQ(notice.call(0).arg_f32(0), 0.5f);
+  EXPECT_EQ(fallback_->calls().size(), 1u);
+}
+
+}  // namespace homing_trail_test

@@ -1,0 +1,107 @@
+#include <cmath>
+
+#include "title/game/object_family/family_flight_test_support.h"
+
+namespace steering_steps_test {
+
+using namespace family_flight_test;
+
+class SteeringTest : public FlightTest {
+ protected:
+  std::vector<float> motion_;
+  void SetUp() override {
+    FlightTest::SetUp();
+    stf32(guest_data::Float_319068, 2.0f);
+    uint32_t table = guest_data::FamilyObject_StepHoming_JumpTable;
+    uint32_t entry = guest_addr::FamilyObject_StepHoming;
+    st32(table, entry + 0x53);
+    st32(table + 4, entry + 0x59E);
+    st32(table + 8, entry + 0x25);
+    st32(table + 12, entry + 0x5AF);
+    fake(guest_addr::Character_SetMotionFromVector, "SetMotion").pops(4).does([&](GuestContext&, const FakeCall& k) {
+      motion_ = floats_at(k.args[0], 4);
+    });
+    stf32(kObject + 1040, 5.0f);
+  }
+};
+
+TEST_F(SteeringTest, HomingStatesByTheTable) {
+  st32(kObject + 1036, 5);
+  EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+  EXPECT_TRUE(call_log().empty());
+  st32(kObject + 1036, 1);
+  EXPECT_EQ(run(FamilyObject_StepHoming), kFallbackAnswer);
+  st32(kObject + 1036, 3);
+  put_floats(kObject + 1040, {2, 2, 4});
+  EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+  EXPECT_EQ(strike_->call(0).args[0], 0x101u);
+}
+
+TEST_F(SteeringTest, HomingWithoutTargetTakesTheVerticalDecrease) {
+  st32(kObject + 1036, 2);
+  put_floats(kRecord + 232, {3, 0, 0, 0});
+  put_floats(kRecord + 124, {3, 1});
+  auto& ribbons = fake(guest_addr::FamilyObject_UpdateTrailRibbons, "Ribbons").pops(12);
+  EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+  EXPECT_EQ(floats_at(kRecord + 76, 4), (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(ld32(kObject + 1036), 2u);  // never written here
+  EXPECT_EQ(motion_, (std::vector<float>{3, 4, 0, 0}));  // 3 x 2 - 1 x 2
+  EXPECT_EQ(ribbons.call(0).arg_f32(0), 0.05f);
+  EXPECT_EQ(contact_->call(0).arg_f32(0), 1.5f);
+}
+
+TEST_F(SteeringTest, HomingImpactTestUsesTheMagnitude) {
+  stf32(kRecord + 228, -0.5f);
+  EXPECT_EQ(run(FamilyObject_StepHoming), kFallbackAnswer);
+  stf32(kRecord + 228, 0.0f);
+  stf32(kObject + 1040, 0.0f);
+  EXPECT_EQ(run(FamilyObject_StepHoming), kFallbackAnswer);
+  EXPECT_EQ(ldf32(kObject + 1040), 0.0f);
+}
+
+TEST_F(SteeringTest, HomingSteersTowardATargetAboveAndKeepsTheSpeed) {
+  constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
+  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[1], {0, 0, 0, 0});
+  });
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kTargetScene + 200, {1, 10, 3, 1});
+  st32(kObject + 1028, 0x42);
+  put_floats(kRecord + 232, {3, 0, 4, 0});
+  put_floats(kRecord + 124, {1, 1});  // no vertical motion left
+  EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+  EXPECT_EQ(find.call(0).args[0], 0x42u);
+  // N = (3, 2, 4) rescaled to the speed 5.
+  double k = 5 / std::sqrt(29.0);
+  EXPECT_FLOAT_EQ(motion_[0], static_cast<float>(3 * k));
+  EXPECT_FLOAT_EQ(motion_[1], static_cast<float>(2 * k));
+  EXPECT_FLOAT_EQ(motion_[2], static_cast<float>(4 * k));
+  EXPECT_EQ(motion_[3], 0.0f);
+}
+
+TEST_F(SteeringTest, SpinningFlight) {
+  auto& bounce = fake(guest_addr::FamilyMotionRecord_BounceAlongMove, "Bounce");
+  auto& ribbons = fake(guest_addr::FamilyObject_UpdateTrailRibbons, "Ribbons").pops(12);
+  st32(kObject + 1036, 1);
+  EXPECT_EQ(run(FamilyObject_StepSpinningFlight), 2u);
+  EXPECT_EQ(ld32(kObject + 1036), 0u);
+  EXPECT_EQ(floats_at(kRecord + 76, 4), (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(ldf32(kScene + 224), 0.25f);
+  EXPECT_EQ(bounce.call(0).ecx, kRecord);
+  EXPECT_EQ(ribbons.call(0).arg_f32(0), 0.1f);
+  stf32(kObject + 1040, 0.0f);
+  EXPECT_EQ(run(FamilyObject_StepSpinningFlight), kFallbackAnswer);
+  EXPECT_EQ(ldf32(kScene + 224), 0.5f);  // turned before the fallback
+  EXPECT_EQ(bounce.calls().size(), 1u);
+  stf32(kObject + 1040, 5.0f);
+  contact_->returns(1);
+  EXPECT_EQ(run(FamilyObject_StepSpinningFlight), kFallbackAnswer);
+  EXPECT_EQ(bounce.calls().size(), 2u);
+  st32(kObject + 1036, 3);
+  put_floats(kObject + 1040, {2, 2, 4});
+  EXPECT_EQ(run(FamilyObject_StepSpinningFlight), 2u);
+  EXPECT_EQ(strike_->call(0).args[0], 0x801u);
+}
+
+}  // namespace steering_steps_test

@@ -1,0 +1,55 @@
+#include "title/game/object_family/family_flight_test_support.h"
+
+namespace timed_drift_test {
+
+using namespace family_flight_test;
+
+class TimedDriftTest : public FlightTest {};
+
+TEST_F(TimedDriftTest, BlastStrikesOnceWithTheLaunchValue) {
+  st32(kObject + 1036, 3);
+  st32(kObject + 1048, 0x40490FDB);
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), 0xFFFFFFFFu);
+  EXPECT_EQ(strike_->call(0).args[0], 4u);
+  EXPECT_EQ(strike_->call(0).args[1], 0x40490FDBu);
+  EXPECT_EQ(ldf32(kObject + 1040), 1.0f);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Strike"}));
+}
+
+TEST_F(TimedDriftTest, EndsOnLeashTimeImpactOrSpeed) {
+  put_floats(kScene + 200, {11, 2, 3, 1});  // 100 from home: not beyond
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), 2u);
+  EXPECT_EQ(ldf32(kObject + 1040), 0.0f);   // 1 - 0.5 x 2
+  stf32(kObject + 1040, 1.0f);
+  put_floats(kScene + 200, {11.5f, 2, 3, 1});
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
+  EXPECT_EQ(ldf32(kObject + 1040), 1.0f);
+  EXPECT_EQ(fallback_->call(0).args[0], 0u);
+  put_floats(kScene + 200, {1, 2, 3, 1});
+  stf32(kObject + 1040, 0.0f);
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
+  EXPECT_EQ(ldf32(kObject + 1040), 0.0f);
+  stf32(kObject + 1040, 1.0f);
+  stf32(kRecord + 228, 0.5f);
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
+  stf32(kRecord + 228, 0.0f);
+  put_floats(kRecord + 232, {0.05f, 0, 0, 0});  // 0.0025 below the limit
+  size_t contacts = contact_->calls().size();
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
+  EXPECT_EQ(contact_->calls().size(), contacts);
+}
+
+TEST_F(TimedDriftTest, ContactDecides) {
+  put_floats(kRecord + 232, {1, 0, 0, 0});  // exactly the limit: not below it
+  stf32(guest_data::Float_2FABC4, 1.0f);
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), 2u);
+  EXPECT_EQ(contact_->call(0).arg_f32(0), 1.0f);
+  EXPECT_EQ(contact_->call(0).args[1], 0u);
+  EXPECT_TRUE(fallback_->calls().empty());
+  contact_->returns(1);
+  stf32(kObject + 1040, 1.0f);
+  EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
+  EXPECT_EQ(fallback_->calls().size(), 1u);
+}
+
+}  // namespace timed_drift_test
