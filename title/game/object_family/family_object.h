@@ -210,7 +210,7 @@ inline constexpr uint32_t kMotion = 24;            // Vec4: the striker's motion
 inline constexpr uint32_t kPosition = 40;          // Vec4: the striker's position
 inline constexpr uint32_t kFlags = 64;             // strike flags
 inline constexpr uint32_t kSize = 72;
-inline constexpr uint32_t kFlagDelivered = 0x80000;
+inline constexpr uint32_t kFlagDelivered = 1u << 19;
 }  // namespace FamilyContactResult
 
 // FamilyTargetSlot (12 bytes): one entry of the family object's target table.

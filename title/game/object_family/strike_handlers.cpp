@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kStrikeAround = 0x20000;
+constexpr uint32_t kStrikeAround = 1u << 17;
 constexpr uint8_t kModeKeyedTargets = 0x08;
 constexpr uint32_t kKeyAny = 0x41000001;
 constexpr uint32_t kKeyStruck = 0x42000039;
