@@ -58,7 +58,6 @@ class OhciTest : public GuestTest {
     g = Fake{};
     pad_script_reset();
     pad_feed_reset();
-    mkb_reset();
     usb_pad_feed_reset();
     OhciHostOps& o = ops_;
     o = OhciHostOps{};
@@ -633,16 +632,18 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
 TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   constexpr uint32_t kState = 0x500000;
   g.xinput = false;
-  test_setenv("RECOMP_MKB", "1");
   test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-  MkbHostOps& m = mkb_host_ops();
-  m = MkbHostOps{};
+  MkbHostOps m;
   m.in_front = [] { return true; };
   m.now_ms = [] { return static_cast<double>(g.now); };
   m.start_thread = [] {
     mkb_set_thread_running(true);
     return true;
   };
+  MkbConfig on;
+  on.enabled = true;
+  MkbCapture* capture = mkb_capture_create(on, m);
+  mkb_capture_set_current(capture);
   pad_host_ops().mkb_enabled = [] { return mkb_start() == 1; };
   pad_host_ops().mkb_fill = [](int reader, int port, PadState* record) {
     return mkb_fill_pad_state_for(reader, port, record);
@@ -670,8 +671,7 @@ TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   pad_feed_pump();
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(ld8(kState + 13), 0);
-  mkb_host_ops() = MkbHostOps{};
-  test_setenv("RECOMP_MKB", nullptr);
+  mkb_capture_destroy(capture);
   test_setenv("RECOMP_MKB_INI", nullptr);
 }
 
