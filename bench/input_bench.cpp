@@ -101,7 +101,7 @@ bool setup() {
   ohci_reg_write(r, Ohci::kInterruptEnable, Ohci::kMie | Ohci::kWdh | Ohci::kRhsc, 4);
   ohci_reg_write(r, Ohci::kControl, Ohci::kHcfsOperational | Ohci::kPle, 4);
   ohci_pass();  // the pad arrives
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   GuestContext& c = guest_ctx();
   c.g_esp = kStackTop;
   c.call_std(kBenchReturn, Usb_PadOpen, guest_data::PadDeviceType, 0u, 0u, 0u);
@@ -144,7 +144,7 @@ void BM_PadChangeLatency(benchmark::State& state) {
     const uint8_t want = button ? 0x10 : 0;
     bool report_seen = false, feed_seen = false;
     for (int pass = 1; pass <= 8 && !(report_seen && feed_seen); ++pass) {
-      pad_feed_pump();
+      pad_feed_pump(ohci_pad_feed());
       ohci_pass();
       if (!report_seen && ld8(kInBuffer + 2) == want) {
         report_seen = true;

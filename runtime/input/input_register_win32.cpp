@@ -32,19 +32,25 @@ PadHostOps input_pad_host_ops() {
   return pad;
 }
 
-void input_init() {
-  if (pad_sources_current() != nullptr) return;
-  // The sources live for the rest of the run: the controller thread, the pad feed, the windows and
-  // the renderer use them.
-  pad_sources_set_current(pad_sources_create(pad_sources_config_from_switches(), input_pad_host_ops()));
-}
-
-void input_register_host_services() {
-  MkbHostOps& mkb = mkb_host_ops();
+MkbHostOps input_mkb_host_ops() {
+  MkbHostOps mkb;
   mkb.in_front = mkb_in_front;
   mkb.cursor_update = mkb_cursor_update;
   mkb.now_ms = mkb_now_ms;
   mkb.start_thread = mkb_start_thread;
+  return mkb;
+}
+
+void input_init() {
+  if (pad_sources_current() != nullptr) return;
+  // The sources and the capture live for the rest of the run: the controller thread, the capture
+  // thread, the pad feed, the windows and the renderer use them.
+  if (mkb_capture_current() == nullptr)
+    mkb_capture_set_current(mkb_capture_create(mkb_config_from_switches(), input_mkb_host_ops()));
+  pad_sources_set_current(pad_sources_create(pad_sources_config_from_switches(), input_pad_host_ops()));
+}
+
+void input_register_host_services() {
   gpu_input_hooks() = {prompts_render_keycaps, mkb_start, xinput_none_connected, mkb_capture_active};
 }
 

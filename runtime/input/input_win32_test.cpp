@@ -56,8 +56,9 @@ TEST(InputWin32, CaptureThreadStarts) {
   input_register_host_services();
   test_setenv("RECOMP_MKB", "1");
   test_setenv("RECOMP_MKB_INI", "no-such-folder\\mkb.ini");
-  mkb_reset();
   mkb_bindings_reset();
+  MkbCapture* capture = mkb_capture_create(mkb_config_from_switches(), input_mkb_host_ops());
+  mkb_capture_set_current(capture);
   ASSERT_EQ(mkb_start(), 1);
   for (int i = 0; i < 500 && !mkb_thread_running(); ++i) Sleep(20);
   EXPECT_TRUE(mkb_thread_running());
@@ -69,6 +70,7 @@ TEST(InputWin32, CaptureThreadStarts) {
     EXPECT_FALSE(mkb_fill_pad_state(0, &p));
   }
   mkb_cursor_update(0);
+  // The capture thread runs on for the rest of the program, so its capture stays current.
   test_setenv("RECOMP_MKB", nullptr);
   test_setenv("RECOMP_MKB_INI", nullptr);
 }

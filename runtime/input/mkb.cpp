@@ -9,125 +9,158 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/input/mkb_bindings.h"
 
+// Every event and every poll reads and writes this record; the capture thread and the pollers
+// meet on its atomics. The feed's taken presses and the motion sample belong to the poller.
+struct MkbCapture {
+  MkbConfig config;
+  MkbHostOps ops;
+  std::atomic<bool> thread_started{false};
+  std::atomic<bool> thread_running{false};
+  std::atomic<int> captured{1};
+  std::atomic<long> dx{0}, dy{0};
+  std::atomic<int> wheel[2] = {0, 0};
+  std::atomic<uint32_t> buttons_held{0};
+  std::atomic<uint32_t> buttons_pressed[2] = {0, 0};
+  std::atomic<uint8_t> keys_held[256] = {};
+  std::atomic<uint8_t> keys_pressed[2][256] = {};
+  std::atomic<uint32_t> activity{0};
+  std::atomic<uint32_t> packet{0};
+  double sample_time = -1e18;
+  long sample_dx = 0, sample_dy = 0;
+  // What the last feed fill carried, taken when the title has read it.
+  uint32_t feed_buttons = 0;
+  int feed_wheel = 0;
+  uint8_t feed_keys[256] = {};
+};
+
 namespace {
 
-std::atomic<int> s_enabled{-1};
-std::atomic<bool> s_thread_started{false};
-std::atomic<bool> s_thread_running{false};
-std::atomic<int> s_captured{1};
-std::atomic<long> s_dx{0}, s_dy{0};
-std::atomic<int> s_wheel[2];
-std::atomic<uint32_t> s_buttons_held{0};
-std::atomic<uint32_t> s_buttons_pressed[2];
-std::atomic<uint8_t> s_keys_held[256];
-std::atomic<uint8_t> s_keys_pressed[2][256];
-std::atomic<uint32_t> s_activity{0};
-std::atomic<uint32_t> s_packet{0};
-double s_sample_time = -1e18;
-long s_sample_dx = 0, s_sample_dy = 0;
-// What the last feed fill carried, taken when the title has read it.
-uint32_t s_feed_buttons = 0;
-int s_feed_wheel = 0;
-uint8_t s_feed_keys[256];
+std::atomic<MkbCapture*> s_current{nullptr};
 
-bool in_front() {
-  MkbHostOps& ops = mkb_host_ops();
-  return ops.in_front != nullptr && ops.in_front();
+MkbCapture* current() { return s_current.load(std::memory_order_acquire); }
+
+bool in_front(const MkbCapture& m) { return m.ops.in_front != nullptr && m.ops.in_front(); }
+
+void cursor(const MkbCapture& m, int want) {
+  if (m.ops.cursor_update != nullptr) m.ops.cursor_update(want);
 }
 
-void cursor(int want) {
-  MkbHostOps& ops = mkb_host_ops();
-  if (ops.cursor_update != nullptr) ops.cursor_update(want);
-}
-
-double now_ms() {
-  MkbHostOps& ops = mkb_host_ops();
-  return ops.now_ms != nullptr ? ops.now_ms() : 0;
-}
+double now_ms(const MkbCapture& m) { return m.ops.now_ms != nullptr ? m.ops.now_ms() : 0; }
 
 bool key_on(const uint8_t* held, const uint8_t* pressed, int k) {
   return held[k] != 0 || pressed[k] != 0;
 }
 
-}  // namespace
-
-MkbHostOps& mkb_host_ops() {
-  static MkbHostOps ops;
-  return ops;
+void prompts_use_keyboard(const MkbCapture& m) {
+  if (pad_prompt_mode() != 1 && in_front(m)) pad_prompts_use_keyboard();
 }
 
+}  // namespace
+
+MkbConfig mkb_config_from_switches() {
+  MkbConfig config;
+  config.enabled = env_flag(EnvSwitch::kMkb);
+  return config;
+}
+
+MkbCapture* mkb_capture_create(const MkbConfig& config, const MkbHostOps& ops) {
+  auto* m = new MkbCapture;
+  m->config = config;
+  m->ops = ops;
+  return m;
+}
+
+void mkb_capture_destroy(MkbCapture* capture) {
+  if (capture == nullptr) return;
+  MkbCapture* expected = capture;
+  s_current.compare_exchange_strong(expected, nullptr);
+  delete capture;
+}
+
+void mkb_capture_set_current(MkbCapture* capture) { s_current.store(capture, std::memory_order_release); }
+
+MkbCapture* mkb_capture_current() { return current(); }
+
 int mkb_start() {
-  int e = s_enabled.load();
-  if (e < 0) {
-    const int decided = env_flag(EnvSwitch::kMkb) ? 1 : 0;
-    int expected = -1;
-    s_enabled.compare_exchange_strong(expected, decided);
-    e = s_enabled.load();
-    if (e == 1) {
-      mkb_bindings_ensure();
-      if (!s_thread_started.exchange(true)) {
-        MkbHostOps& ops = mkb_host_ops();
-        if (ops.start_thread != nullptr) ops.start_thread();
-      }
-    }
+  MkbCapture* m = current();
+  if (m == nullptr || !m->config.enabled) return 0;
+  if (!m->thread_started.exchange(true)) {
+    mkb_bindings_ensure();
+    if (m->ops.start_thread != nullptr) m->ops.start_thread();
   }
-  return e;
+  return 1;
 }
 
 bool mkb_capture_active() {
-  return mkb_start() == 1 && s_thread_running.load() && s_captured.load() != 0 && in_front();
+  MkbCapture* m = current();
+  return mkb_start() == 1 && m->thread_running.load() && m->captured.load() != 0 && in_front(*m);
 }
 
-void mkb_set_thread_running(bool running) { s_thread_running.store(running); }
-bool mkb_thread_running() { return s_thread_running.load(); }
-bool mkb_captured() { return s_captured.load() != 0; }
-uint32_t mkb_activity_count() { return s_activity.load(); }
+void mkb_set_thread_running(bool running) {
+  if (MkbCapture* m = current()) m->thread_running.store(running);
+}
+bool mkb_thread_running() {
+  MkbCapture* m = current();
+  return m != nullptr && m->thread_running.load();
+}
+bool mkb_captured() {
+  MkbCapture* m = current();
+  return m != nullptr && m->captured.load() != 0;
+}
+uint32_t mkb_activity_count() {
+  MkbCapture* m = current();
+  return m != nullptr ? m->activity.load() : 0;
+}
 
 void mkb_prompts_use_keyboard() {
-  if (pad_prompt_mode() != 1 && in_front()) pad_prompts_use_keyboard();
+  if (MkbCapture* m = current()) prompts_use_keyboard(*m);
 }
 
 void mkb_on_mouse(long dx, long dy, bool relative, uint32_t flags, int16_t wheel_data) {
+  MkbCapture* m = current();
+  if (m == nullptr) return;
   if (relative) {
-    s_dx.fetch_add(dx);
-    s_dy.fetch_add(dy);
-    if (std::labs(dx) + std::labs(dy) > 6) mkb_prompts_use_keyboard();
+    m->dx.fetch_add(dx);
+    m->dy.fetch_add(dy);
+    if (std::labs(dx) + std::labs(dy) > 6) prompts_use_keyboard(*m);
   }
-  if (flags & 0x555) mkb_prompts_use_keyboard();
-  if ((flags & 0x155) && in_front()) s_activity.fetch_add(1);
+  if (flags & 0x555) prompts_use_keyboard(*m);
+  if ((flags & 0x155) && in_front(*m)) m->activity.fetch_add(1);
   static const uint32_t kDown[5] = {0x1, 0x4, 0x10, 0x40, 0x100};
   static const uint32_t kUp[5] = {0x2, 0x8, 0x20, 0x80, 0x200};
   for (int i = 0; i < 5; ++i) {
     if (flags & kDown[i]) {
-      s_buttons_held.fetch_or(1u << i);
-      for (auto& p : s_buttons_pressed) p.fetch_or(1u << i);
+      m->buttons_held.fetch_or(1u << i);
+      for (auto& p : m->buttons_pressed) p.fetch_or(1u << i);
     }
-    if (flags & kUp[i]) s_buttons_held.fetch_and(~(1u << i));
+    if (flags & kUp[i]) m->buttons_held.fetch_and(~(1u << i));
   }
   if (flags & 0x400) {
-    for (auto& w : s_wheel) w.fetch_add(wheel_data / 120);
+    for (auto& w : m->wheel) w.fetch_add(wheel_data / 120);
   }
 }
 
 void mkb_on_key(uint32_t vk, bool down, bool keydown_plain) {
+  MkbCapture* m = current();
+  if (m == nullptr) return;
   if (down) {
-    mkb_prompts_use_keyboard();
-    const bool was_held = vk < 256 && s_keys_held[vk].load() != 0;
-    if (!was_held && in_front()) {
+    prompts_use_keyboard(*m);
+    const bool was_held = vk < 256 && m->keys_held[vk].load() != 0;
+    if (!was_held && in_front(*m)) {
       std::fprintf(stderr, "  [MKB] key %02X down\n", vk);
-      s_activity.fetch_add(1);
+      m->activity.fetch_add(1);
     }
     if (vk == 0) return;
     if (vk < 256) {
-      for (auto& p : s_keys_pressed) p[vk].store(1);
+      for (auto& p : m->keys_pressed) p[vk].store(1);
     }
     if (vk == 0x78 && keydown_plain && !was_held) {
-      const bool was_captured = s_captured.load() != 0;
-      s_captured.store(was_captured ? 0 : 1);
+      const bool was_captured = m->captured.load() != 0;
+      m->captured.store(was_captured ? 0 : 1);
       std::fprintf(stderr, "  [MKB] %s\n", was_captured ? "released (F9)" : "captured");
     }
   }
-  if (vk >= 1 && vk <= 255) s_keys_held[vk].store(down ? 1 : 0);
+  if (vk >= 1 && vk <= 255) m->keys_held[vk].store(down ? 1 : 0);
 }
 
 bool mkb_binding_active(int binding, uint32_t buttons, int wheel, const uint8_t* held,
@@ -182,43 +215,45 @@ bool mkb_fill_pad_state(int port, PadState* record) {
 }
 
 bool mkb_fill_pad_state_for(int reader, int port, PadState* record) {
-  if (port != 0 || record == nullptr || mkb_start() != 1 || !s_thread_running.load()) return false;
-  if (s_captured.load() == 0) {
-    cursor(0);
+  if (port != 0 || record == nullptr || mkb_start() != 1) return false;
+  MkbCapture& m = *current();
+  if (!m.thread_running.load()) return false;
+  if (m.captured.load() == 0) {
+    cursor(m, 0);
     return false;
   }
-  if (!in_front()) {
-    cursor(0);
-    s_dx.store(0);
-    s_dy.store(0);
+  if (!in_front(m)) {
+    cursor(m, 0);
+    m.dx.store(0);
+    m.dy.store(0);
     return false;
   }
-  cursor(1);
-  const double now = now_ms();
-  if (now - s_sample_time >= 16) {
-    s_sample_dx = s_dx.exchange(0);
-    s_sample_dy = s_dy.exchange(0);
-    s_sample_time = now;
+  cursor(m, 1);
+  const double now = now_ms(m);
+  if (now - m.sample_time >= 16) {
+    m.sample_dx = m.dx.exchange(0);
+    m.sample_dy = m.dy.exchange(0);
+    m.sample_time = now;
   }
   const bool feed = reader == kMkbFeed;
   int wheel;
   uint32_t pressed;
   uint8_t held_keys[256], pressed_keys[256];
   for (int i = 0; i < 256; ++i) {
-    held_keys[i] = s_keys_held[i].load();
-    pressed_keys[i] = s_keys_pressed[reader][i].load();
+    held_keys[i] = m.keys_held[i].load();
+    pressed_keys[i] = m.keys_pressed[reader][i].load();
   }
   if (feed) {
-    wheel = s_wheel[reader].load();
-    pressed = s_buttons_pressed[reader].load();
-    s_feed_wheel = wheel;
-    s_feed_buttons = pressed;
-    std::memcpy(s_feed_keys, pressed_keys, sizeof s_feed_keys);
+    wheel = m.wheel[reader].load();
+    pressed = m.buttons_pressed[reader].load();
+    m.feed_wheel = wheel;
+    m.feed_buttons = pressed;
+    std::memcpy(m.feed_keys, pressed_keys, sizeof m.feed_keys);
   } else {
-    wheel = s_wheel[reader].exchange(0);
-    pressed = s_buttons_pressed[reader].exchange(0);
+    wheel = m.wheel[reader].exchange(0);
+    pressed = m.buttons_pressed[reader].exchange(0);
   }
-  const uint32_t buttons = pressed | s_buttons_held.load();
+  const uint32_t buttons = pressed | m.buttons_held.load();
   const auto active = [&](int b) {
     return mkb_binding_active(b, buttons, wheel, held_keys, pressed_keys) ? 1 : 0;
   };
@@ -241,16 +276,16 @@ bool mkb_fill_pad_state_for(int reader, int port, PadState* record) {
   }
   if (side != 0 || forward != 0) mkb_stick_curve(side / 100.0, forward / 100.0, &left_x, &left_y);
   const MkbSettings& s = mkb_settings();
-  if (s_sample_dx != 0 || s_sample_dy != 0) {
-    double y = -static_cast<double>(s_sample_dy) / s.full;
+  if (m.sample_dx != 0 || m.sample_dy != 0) {
+    double y = -static_cast<double>(m.sample_dy) / s.full;
     if (s.invert_y) y = -y;
-    mkb_stick_curve(static_cast<double>(s_sample_dx) / s.full, y, &right_x, &right_y);
+    mkb_stick_curve(static_cast<double>(m.sample_dx) / s.full, y, &right_x, &right_y);
   } else {
     right_x = (active(kMkbCameraRight) - active(kMkbCameraLeft)) * 32767;
     right_y = (active(kMkbCameraUp) - active(kMkbCameraDown)) * 32767;
   }
   if (!feed) {
-    for (auto& k : s_keys_pressed[reader]) k.store(0);
+    for (auto& k : m.keys_pressed[reader]) k.store(0);
   }
   bool added = digital != 0;
   record->buttons = static_cast<uint16_t>(record->buttons | digital);
@@ -275,46 +310,29 @@ bool mkb_fill_pad_state_for(int reader, int port, PadState* record) {
     *move_y = static_cast<int16_t>(left_y);
   }
   if (!added) return false;
-  record->packet = s_packet.fetch_add(1) + 1;
+  record->packet = m.packet.fetch_add(1) + 1;
   return true;
 }
 
 bool mkb_feed_pending() {
-  if (s_feed_wheel != 0 || s_feed_buttons != 0) return true;
-  for (uint8_t k : s_feed_keys) {
+  MkbCapture* m = current();
+  if (m == nullptr) return false;
+  if (m->feed_wheel != 0 || m->feed_buttons != 0) return true;
+  for (uint8_t k : m->feed_keys) {
     if (k != 0) return true;
   }
   return false;
 }
 
 void mkb_feed_taken() {
-  s_wheel[kMkbFeed].fetch_sub(s_feed_wheel);
-  s_buttons_pressed[kMkbFeed].fetch_and(~s_feed_buttons);
+  MkbCapture* m = current();
+  if (m == nullptr) return;
+  m->wheel[kMkbFeed].fetch_sub(m->feed_wheel);
+  m->buttons_pressed[kMkbFeed].fetch_and(~m->feed_buttons);
   for (int i = 0; i < 256; ++i) {
-    if (s_feed_keys[i] != 0) s_keys_pressed[kMkbFeed][i].store(0);
+    if (m->feed_keys[i] != 0) m->keys_pressed[kMkbFeed][i].store(0);
   }
-  s_feed_wheel = 0;
-  s_feed_buttons = 0;
-  std::memset(s_feed_keys, 0, sizeof s_feed_keys);
-}
-
-void mkb_reset() {
-  s_enabled.store(-1);
-  s_thread_started.store(false);
-  s_thread_running.store(false);
-  s_captured.store(1);
-  s_dx.store(0);
-  s_dy.store(0);
-  for (int r = 0; r < 2; ++r) {
-    s_wheel[r].store(0);
-    s_buttons_pressed[r].store(0);
-    for (auto& k : s_keys_pressed[r]) k.store(0);
-  }
-  s_buttons_held.store(0);
-  for (auto& k : s_keys_held) k.store(0);
-  s_activity.store(0);
-  s_packet.store(0);
-  s_sample_time = -1e18;
-  s_sample_dx = s_sample_dy = 0;
-  mkb_feed_taken();
+  m->feed_wheel = 0;
+  m->feed_buttons = 0;
+  std::memset(m->feed_keys, 0, sizeof m->feed_keys);
 }

@@ -26,10 +26,25 @@ struct MkbHostOps {
   // Starts the capture thread (once); false when it could not be started.
   bool (*start_thread)() = nullptr;
 };
-MkbHostOps& mkb_host_ops();
 
-// 1 when mouse-and-keyboard input is on (decided at the first call; then the bindings are loaded
-// and the capture thread started, once), else 0.
+// What the capture is made with: whether mouse-and-keyboard input is on (RECOMP_MKB).
+struct MkbConfig {
+  bool enabled = false;
+};
+MkbConfig mkb_config_from_switches();
+
+// The capture: one record of everything the capture thread accumulates and the pollers take,
+// with its host services. The functions below act on the current capture; without one the input
+// is off (mkb_start() answers 0) and events are dropped.
+struct MkbCapture;
+MkbCapture* mkb_capture_create(const MkbConfig& config, const MkbHostOps& ops);
+// The capture thread must have ended, or not be using it, and it must not be current.
+void mkb_capture_destroy(MkbCapture* capture);
+void mkb_capture_set_current(MkbCapture* capture);
+MkbCapture* mkb_capture_current();
+
+// 1 when mouse-and-keyboard input is on (at the first such call the bindings are loaded and the
+// capture thread started, once), else 0.
 int mkb_start();
 // Enabled, the thread runs, captured, and a window of this process is in front.
 bool mkb_capture_active();
@@ -63,6 +78,3 @@ void mkb_on_key(uint32_t vk, bool down, bool keydown_plain);
 // Captured (F9 toggles it); activity count (presses with a window of this process in front).
 bool mkb_captured();
 uint32_t mkb_activity_count();
-
-// Forgets everything (tests): not decided, captured, accumulators, keys.
-void mkb_reset();

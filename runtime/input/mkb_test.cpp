@@ -13,31 +13,31 @@ double g_now = 0;
 class MkbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_setenv("RECOMP_MKB", "1");
     test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-    mkb_reset();
     mkb_bindings_reset();
     sources_ = pad_sources_create(PadSourcesConfig{}, PadHostOps{});
     pad_sources_set_current(sources_);
     g_front = true;
     g_now = 1000;
-    MkbHostOps& ops = mkb_host_ops();
-    ops = MkbHostOps{};
+    MkbHostOps ops;
     ops.in_front = [] { return g_front; };
     ops.now_ms = [] { return g_now; };
     ops.start_thread = [] {
       mkb_set_thread_running(true);
       return true;
     };
+    MkbConfig config;
+    config.enabled = true;
+    capture_ = mkb_capture_create(config, ops);
+    mkb_capture_set_current(capture_);
     ASSERT_EQ(mkb_start(), 1);
   }
   void TearDown() override {
-    mkb_host_ops() = MkbHostOps{};
-    mkb_reset();
+    mkb_capture_destroy(capture_);
     pad_sources_destroy(sources_);
-    test_setenv("RECOMP_MKB", nullptr);
     test_setenv("RECOMP_MKB_INI", nullptr);
   }
+  MkbCapture* capture_ = nullptr;
   PadSources* sources_ = nullptr;
   PadState fill(int reader = kMkbReport) {
     PadState p{};
@@ -157,6 +157,58 @@ TEST_F(MkbTest, GenericModifierStandsForBothSides) {
   EXPECT_FALSE(mkb_binding_active(kMkbA, 0, 0, none, none));
   EXPECT_TRUE(mkb_binding_active(kMkbRightTrigger, 1, 0, none, none));
   EXPECT_TRUE(mkb_binding_active(kMkbY, 0, -1, none, none));
+}
+
+TEST(MkbCaptureRecord, SwitchDecidesWhetherTheCaptureIsOn) {
+  for (const char* value : {"1", "0", static_cast<const char*>(nullptr)}) {
+    test_setenv("RECOMP_MKB", value);
+    EXPECT_EQ(mkb_config_from_switches().enabled, value != nullptr && value[0] == '1') << (value ? value : "unset");
+  }
+  test_setenv("RECOMP_MKB", nullptr);
+}
+
+TEST(MkbCaptureRecord, OffOrAbsentCaptureStartsNothingAndDropsEvents) {
+  static int started = 0;
+  started = 0;
+  MkbHostOps ops;
+  ops.in_front = [] { return true; };
+  ops.start_thread = [] {
+    ++started;
+    return true;
+  };
+  MkbCapture* off = mkb_capture_create(MkbConfig{}, ops);
+  for (MkbCapture* capture : {off, static_cast<MkbCapture*>(nullptr)}) {
+    mkb_capture_set_current(capture);
+    EXPECT_EQ(mkb_start(), 0);
+    EXPECT_FALSE(mkb_capture_active());
+    mkb_on_key('Q', true, true);
+    mkb_on_mouse(40, 0, true, 0x1, 0);
+    PadState p{};
+    EXPECT_FALSE(mkb_fill_pad_state(0, &p));
+    EXPECT_FALSE(mkb_feed_pending());
+  }
+  EXPECT_EQ(started, 0);
+  mkb_capture_set_current(off);
+  mkb_capture_destroy(off);
+  EXPECT_EQ(mkb_capture_current(), nullptr);  // destroying the current capture clears it
+}
+
+TEST(MkbCaptureRecord, TwoCapturesKeepTheirOwnState) {
+  MkbConfig on;
+  on.enabled = true;
+  MkbHostOps ops;
+  ops.in_front = [] { return true; };
+  MkbCapture* a = mkb_capture_create(on, ops);
+  MkbCapture* b = mkb_capture_create(on, ops);
+  mkb_capture_set_current(a);
+  mkb_on_key(0x78, true, true);  // F9 releases a
+  EXPECT_FALSE(mkb_captured());
+  mkb_capture_set_current(b);
+  EXPECT_TRUE(mkb_captured());
+  EXPECT_EQ(mkb_activity_count(), 0u);
+  mkb_capture_set_current(nullptr);
+  mkb_capture_destroy(a);
+  mkb_capture_destroy(b);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The Windows services of the mouse-and-keyboard capture (filled into mkb_host_ops()).
+// The Windows services of the mouse-and-keyboard capture (input_mkb_host_ops()).
 #pragma once
 
 bool mkb_in_front();

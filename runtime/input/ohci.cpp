@@ -55,6 +55,7 @@ struct OhciDevice {
   bool controller_seen = false;
   uint32_t unplug_activity = 0;
   PassState pass;
+  PadFeed feed;
 };
 
 namespace {
@@ -118,6 +119,7 @@ OhciConfig ohci_config_from_switches() {
   c.rumble = env_flag(EnvSwitch::kRumble);
   c.input_diag = env_set(EnvSwitch::kInputDiag);
   c.keyboard = env_set(EnvSwitch::kKeyboard);
+  c.pad_script = pad_script_config_from_switches();
   return c;
 }
 
@@ -127,6 +129,7 @@ OhciDevice* ohci_create(const OhciConfig& config, const OhciHostOps& ops) {
   d->config.active &= 1;
   if (d->config.ndp < d->config.wanted) d->config.ndp = d->config.wanted;
   d->ops = ops;
+  d->xid.script.config = config.pad_script;
   ohci_controller_reset(&d->hc[0], kOhciBase0, 0, d->config.ndp);
   ohci_controller_reset(&d->hc[1], kOhciBase1, 1, d->config.ndp);
   return d;
@@ -174,6 +177,7 @@ void ohci_controller_reset(OhciController* r, uint32_t base, uint32_t index, int
 
 const OhciConfig& ohci_config() { return dev().config; }
 XidState& ohci_xid() { return dev().xid; }
+PadFeed& ohci_pad_feed() { return dev().feed; }
 
 bool ohci_enabled() {
   OhciDevice* d = ohci_current();

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "runtime/input/pad_feed.h"
+#include "runtime/input/pad_script.h"
+
 inline constexpr uint32_t kOhciBase0 = 0xFED00000;
 inline constexpr uint32_t kOhciBase1 = 0xFED08000;
 inline constexpr uint32_t kOhciPageSize = 0x1000;
@@ -84,6 +87,7 @@ struct OhciConfig {
   bool rumble = true;    // the title's rumble reports reach the host pad
   bool input_diag = false;  // a line of the pad state each second
   bool keyboard = false;    // the window keyboard switch, as the diagnostic line shows it
+  PadScriptConfig pad_script;  // scripted input laid over the gamepads' reports
 };
 OhciConfig ohci_config_from_switches();
 
@@ -97,6 +101,9 @@ OhciDevice* ohci_create(const OhciConfig& config, const OhciHostOps& ops);
 void ohci_destroy(OhciDevice* device);
 void ohci_set_current(OhciDevice* device);
 OhciDevice* ohci_current();
+
+// The title's pad feed of the current device (there must be one).
+PadFeed& ohci_pad_feed();
 
 // The current device's host services (there must be one), its settings and its clock (0 with
 // no device or no clock).

@@ -56,9 +56,6 @@ class OhciTest : public GuestTest {
       test_setenv(n, nullptr);
     }
     g = Fake{};
-    pad_script_reset();
-    pad_feed_reset();
-    mkb_reset();
     usb_pad_feed_reset();
     OhciHostOps& o = ops_;
     o = OhciHostOps{};
@@ -597,7 +594,7 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
   constexpr uint32_t kState = 0x500000, kFeedback = 0x500100;
   g.pad.buttons = 0x1000;
   g.packet = 10;
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   EXPECT_EQ(call_std(Usb_PadOpen, guest_data::PadDeviceType, 0u, 0u, 0u), 16);
   const uint32_t handle = c.g_eax;
   ASSERT_NE(handle, 0u);
@@ -607,7 +604,7 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
   EXPECT_EQ(ld8(kState + 6), 255);
   g.pad.buttons = 0x2000;
   g.packet = 11;
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(ld32(kState), 11u);
   EXPECT_EQ(ld8(kState + 6), 0);
@@ -616,15 +613,15 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
   st16(kFeedback + 66, 0x4000);
   st16(kFeedback + 68, 0x0200);
   call_std(Usb_PadSetState, handle, kFeedback);
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   ASSERT_EQ(g.rumble.size(), 1u);
   EXPECT_EQ(g.rumble[0], (std::vector<int>{0, 0x4000, 0x0200}));
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   EXPECT_EQ(g.rumble.size(), 1u);  // sent once per send
   // Unplugged: the title reads no state.
   g.xinput = false;
   g.now += 1000;
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(c.g_eax, UsbPad::kNotConnected);
 }
@@ -633,28 +630,30 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
 TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   constexpr uint32_t kState = 0x500000;
   g.xinput = false;
-  test_setenv("RECOMP_MKB", "1");
   test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-  MkbHostOps& m = mkb_host_ops();
-  m = MkbHostOps{};
+  MkbHostOps m;
   m.in_front = [] { return true; };
   m.now_ms = [] { return static_cast<double>(g.now); };
   m.start_thread = [] {
     mkb_set_thread_running(true);
     return true;
   };
+  MkbConfig on;
+  on.enabled = true;
+  MkbCapture* capture = mkb_capture_create(on, m);
+  mkb_capture_set_current(capture);
   pad_host_ops().mkb_enabled = [] { return mkb_start() == 1; };
   pad_host_ops().mkb_fill = [](int reader, int port, PadState* record) {
     return mkb_fill_pad_state_for(reader, port, record);
   };
   ASSERT_EQ(mkb_start(), 1);
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   EXPECT_EQ(call_std(Usb_PadOpen, guest_data::PadDeviceType, 0u, 0u, 0u), 16);
   const uint32_t handle = c.g_eax;
   mkb_on_mouse(0, 0, true, 0x1 | 0x2, 0);  // Mouse1 clicked: right trigger
   for (int i = 0; i < 5; ++i) {
     g.now += 4;
-    pad_feed_pump();
+    pad_feed_pump(ohci_pad_feed());
   }
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(ld8(kState + 13), 255);
@@ -665,13 +664,12 @@ TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   xid_input_report(0, report, 20);
   EXPECT_EQ(report[11], 0);
   g.now += 4;
-  pad_feed_pump();  // the title read it: taken
+  pad_feed_pump(ohci_pad_feed());  // the title read it: taken
   g.now += 4;
-  pad_feed_pump();
+  pad_feed_pump(ohci_pad_feed());
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(ld8(kState + 13), 0);
-  mkb_host_ops() = MkbHostOps{};
-  test_setenv("RECOMP_MKB", nullptr);
+  mkb_capture_destroy(capture);
   test_setenv("RECOMP_MKB_INI", nullptr);
 }
 
@@ -716,6 +714,15 @@ TEST_F(OhciTest, SettingsFromTheSwitches) {
   EXPECT_TRUE(ohci_config_from_switches().input_diag);
   EXPECT_TRUE(ohci_config_from_switches().keyboard);
   for (const char* n : pad_names) test_setenv(n, nullptr);
+  EXPECT_EQ(ohci_config_from_switches().pad_script.press, "");
+  test_setenv("RECOMP_PAD_SCRIPT", "0:a");
+  test_setenv("RECOMP_PAD_LIVE", "live.txt");
+  test_setenv("RECOMP_PAD_PRESS", "0x10,1000");
+  const PadScriptConfig script = ohci_config_from_switches().pad_script;
+  EXPECT_EQ(script.script, "0:a");
+  EXPECT_EQ(script.live_path, "live.txt");
+  EXPECT_EQ(script.press, "0x10,1000");
+  for (const char* n : {"RECOMP_PAD_SCRIPT", "RECOMP_PAD_LIVE", "RECOMP_PAD_PRESS"}) test_setenv(n, nullptr);
   const char* const names[] = {"RECOMP_USB_TRACE", "RECOMP_USB_STATS", "RECOMP_USB_HC",
                                "RECOMP_USB_HOTPLUG", "RECOMP_USB_PORT", "RECOMP_USB_PADS",
                                "RECOMP_USB_NDP"};
@@ -768,6 +775,22 @@ TEST_F(OhciTest, CurrentDevice) {
   EXPECT_FALSE(ohci_trace());
   EXPECT_EQ(ohci_controller_at(kOhciBase0), nullptr);
   EXPECT_EQ(ohci_tick_ms(), 0u);
+}
+
+// The scripted input belongs to the device: its settings come with the device's, and a new device
+// starts its script afresh.
+TEST_F(OhciTest, ScriptedPressOfTheDeviceReachesItsReports) {
+  OhciConfig pressing;
+  pressing.pad_script.press = "0x10,1000";
+  recreate(pressing);
+  uint8_t report[20];
+  ASSERT_EQ(xid_input_report(0, report, 20), 20);
+  EXPECT_EQ(report[2] & 0x10, 0x10);
+  xid_input_report(1, report, 20);
+  EXPECT_EQ(report[2] & 0x10, 0);  // pad 0 only
+  recreate();
+  xid_input_report(0, report, 20);
+  EXPECT_EQ(report[2] & 0x10, 0);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ DWORD WINAPI ohci_thread(void*) {
   // whenever the title has started it (and the thread can run its interrupt routine).
   for (;;) {
     Sleep(4);
-    pad_feed_pump();
+    pad_feed_pump(ohci_pad_feed());
     if (tib != 0) ohci_pass();
   }
 }

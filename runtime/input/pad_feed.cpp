@@ -7,29 +7,17 @@
 #include "runtime/input/mkb.h"
 #include "runtime/input/pad_state.h"
 
-namespace {
-
-struct FeedPort {
-  bool present = false;
-  uint32_t rumble_sends = 0;
-};
-FeedPort s_ports[4];
-// Port 0's published packets that carried mouse-and-keyboard presses: [first, last]; 0 = none.
-uint32_t s_press_first = 0, s_press_last = 0;
-
-}  // namespace
-
-void pad_feed_pump() {
+void pad_feed_pump(PadFeed& feed) {
   // Presses the title has read are taken.
-  if (s_press_first != 0) {
+  if (feed.press_first != 0) {
     const uint32_t read = usb_pad_feed_last_read(0);
-    if (read - s_press_first <= s_press_last - s_press_first) {
+    if (read - feed.press_first <= feed.press_last - feed.press_first) {
       mkb_feed_taken();
-      s_press_first = s_press_last = 0;
+      feed.press_first = feed.press_last = 0;
     }
   }
   for (uint32_t port = 0; port < 4; ++port) {
-    FeedPort& f = s_ports[port];
+    PadFeed::Port& f = feed.ports[port];
     PadState s{};
     if (pad_get_state_for(kMkbFeed, port, &s) == 0) {
       UsbPadGamepad g{};
@@ -42,8 +30,8 @@ void pad_feed_pump() {
       usb_pad_feed_set(static_cast<int>(port), s.packet, g);
       f.present = true;
       if (port == 0 && mkb_feed_pending()) {
-        if (s_press_first == 0) s_press_first = s.packet;
-        s_press_last = s.packet;
+        if (feed.press_first == 0) feed.press_first = s.packet;
+        feed.press_last = s.packet;
       }
     } else if (f.present) {
       usb_pad_feed_clear(static_cast<int>(port));
@@ -55,9 +43,4 @@ void pad_feed_pump() {
       pad_set_rumble(port, rumble.left, rumble.right);
     }
   }
-}
-
-void pad_feed_reset() {
-  for (FeedPort& f : s_ports) f = FeedPort{};
-  s_press_first = s_press_last = 0;
 }

@@ -5,7 +5,18 @@
 // has read a state that carried them.
 #pragma once
 
+#include <cstdint>
+
+// What the feed remembers between passes; the USB device holds one.
+struct PadFeed {
+  struct Port {
+    bool present = false;
+    uint32_t rumble_sends = 0;
+  };
+  Port ports[4];
+  // Port 0's published packets that carried mouse-and-keyboard presses: [first, last]; 0 = none.
+  uint32_t press_first = 0, press_last = 0;
+};
+
 // One pass over the four ports (controller thread).
-void pad_feed_pump();
-// Forgets the ports' last states and rumble counts (tests).
-void pad_feed_reset();
+void pad_feed_pump(PadFeed& feed);

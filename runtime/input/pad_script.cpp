@@ -11,24 +11,6 @@
 
 namespace {
 
-PadScriptStep s_steps[kPadScriptMaxSteps];
-int s_count = -1;
-bool s_clock_started = false;
-uint64_t s_clock_base = 0;
-
-int s_live_state = -1;  // -1 not read, 0 none, 1 a file
-std::string s_live_path;
-long s_live_offset = 0;
-std::string s_live_line;
-bool s_live_polled = false;
-uint32_t s_live_last = 0;
-uint32_t s_busy_until[4] = {};
-
-int s_press_state = -1;
-uint8_t s_press_mask = 0;
-uint32_t s_press_period = 2000, s_press_hold = 250;
-uint64_t s_press_start = 0;
-
 uint64_t tick() {
   PadHostOps& ops = pad_host_ops();
   return ops.tick_ms != nullptr ? ops.tick_ms() : 0;
@@ -63,6 +45,18 @@ void put16(uint8_t* report, int offset, int16_t v) {
 
 }  // namespace
 
+PadScriptConfig pad_script_config_from_switches() {
+  PadScriptConfig config;
+  const auto text = [](EnvSwitch which) {
+    const char* v = env_text(which);
+    return std::string(v != nullptr ? v : "");
+  };
+  config.script = text(EnvSwitch::kPadScript);
+  config.live_path = text(EnvSwitch::kPadLive);
+  config.press = text(EnvSwitch::kPadPress);
+  return config;
+}
+
 bool pad_script_button(const char* name, size_t length, uint8_t* digital, uint8_t* analog,
                        uint8_t* stick) {
   uint8_t* fields[3] = {digital, analog, stick};
@@ -83,10 +77,10 @@ bool pad_script_button(const char* name, size_t length, uint8_t* digital, uint8_
   return false;
 }
 
-void pad_script_parse(const char* text) {
-  if (s_count < 0) s_count = 0;
+void pad_script_parse(PadScript& script, const char* text) {
+  if (script.count < 0) script.count = 0;
   const char* p = text;
-  while (s_count < kPadScriptMaxSteps) {
+  while (script.count < kPadScriptMaxSteps) {
     while (separator(*p)) ++p;
     if (*p == '\0') return;
     PadScriptStep step{};
@@ -115,20 +109,20 @@ void pad_script_parse(const char* text) {
       uint32_t d = 0;
       if (read_number(p, &d)) step.duration = d;
     }
-    s_steps[s_count++] = step;
+    script.steps[script.count++] = step;
     if (*p == '\0') return;
   }
 }
 
-void pad_script_load() {
-  s_count = 0;
-  const char* v = env_text(EnvSwitch::kPadScript);
-  if (v == nullptr || v[0] == '\0') return;
+void pad_script_load(PadScript& script) {
+  script.count = 0;
+  const std::string& v = script.config.script;
+  if (v.empty()) return;
   std::string text;
   if (v[0] == '@') {
-    FILE* f = std::fopen(v + 1, "rb");
+    FILE* f = std::fopen(v.c_str() + 1, "rb");
     if (f == nullptr) {
-      std::fprintf(stderr, "  PAD: cannot open script %s\n", v + 1);
+      std::fprintf(stderr, "  PAD: cannot open script %s\n", v.c_str() + 1);
       return;
     }
     char buffer[16384];
@@ -138,75 +132,71 @@ void pad_script_load() {
   } else {
     text = v;
   }
-  pad_script_parse(text.c_str());
-  std::fprintf(stderr, "  PAD: script of %d step(s)\n", s_count);
+  pad_script_parse(script, text.c_str());
+  std::fprintf(stderr, "  PAD: script of %d step(s)\n", script.count);
 }
 
-void pad_script_compact(uint32_t now) {
+void pad_script_compact(PadScript& script, uint32_t now) {
   int kept = 0;
-  for (int i = 0; i < s_count; ++i) {
-    if (now < s_steps[i].start + s_steps[i].duration) s_steps[kept++] = s_steps[i];
+  for (int i = 0; i < script.count; ++i) {
+    if (now < script.steps[i].start + script.steps[i].duration) script.steps[kept++] = script.steps[i];
   }
-  s_count = kept;
+  script.count = kept;
 }
 
-void pad_live_poll(uint32_t now) {
-  if (s_live_state < 0) {
-    const char* v = env_text(EnvSwitch::kPadLive);
-    s_live_state = v != nullptr && v[0] != '\0' ? 1 : 0;
-    if (s_live_state == 1) {
-      s_live_path = v;
-      std::fprintf(stderr, "  PAD: live input from %s\n", v);
-    }
+void pad_live_poll(PadScript& script, uint32_t now) {
+  if (script.config.live_path.empty()) return;
+  if (!script.live_announced) {
+    script.live_announced = true;
+    std::fprintf(stderr, "  PAD: live input from %s\n", script.config.live_path.c_str());
   }
-  if (s_live_state != 1) return;
-  if (s_live_polled && now - s_live_last < 50) return;
-  s_live_polled = true;
-  s_live_last = now;
-  FILE* f = std::fopen(s_live_path.c_str(), "rb");
+  if (script.live_polled && now - script.live_last < 50) return;
+  script.live_polled = true;
+  script.live_last = now;
+  FILE* f = std::fopen(script.config.live_path.c_str(), "rb");
   if (f == nullptr) return;
-  if (std::fseek(f, s_live_offset, SEEK_SET) != 0) {
+  if (std::fseek(f, script.live_offset, SEEK_SET) != 0) {
     std::fclose(f);
     return;
   }
-  if (s_count < 0) s_count = 0;
+  if (script.count < 0) script.count = 0;
   int c;
   while ((c = std::fgetc(f)) != EOF) {
-    ++s_live_offset;
+    ++script.live_offset;
     if (c != '\r' && c != '\n') {
-      if (s_live_line.size() <= 510) s_live_line.push_back(static_cast<char>(c));
+      if (script.live_line.size() <= 510) script.live_line.push_back(static_cast<char>(c));
       continue;
     }
-    if (s_live_line.empty()) continue;
-    const std::string& line = s_live_line;
+    if (script.live_line.empty()) continue;
+    const std::string& line = script.live_line;
     int pad = 0;
     if (line.size() >= 3 && (line[0] == 'P' || line[0] == 'p') && line[1] >= '1' &&
         line[1] <= '4' && line[2] == '-') {
       pad = line[1] - '1';
     }
-    const uint32_t start = now > s_busy_until[pad] ? now : s_busy_until[pad];
-    if (s_count > 254) pad_script_compact(now);
+    const uint32_t start = now > script.busy_until[pad] ? now : script.busy_until[pad];
+    if (script.count > 254) pad_script_compact(script, now);
     const std::string entry = std::to_string(start) + ":" + line;
-    pad_script_parse(entry.c_str());
-    if (s_count > 0) s_busy_until[pad] = start + s_steps[s_count - 1].duration + 200;
+    pad_script_parse(script, entry.c_str());
+    if (script.count > 0) script.busy_until[pad] = start + script.steps[script.count - 1].duration + 200;
     std::fprintf(stderr, "  PAD: live \"%s\" at t=%lu ms\n", line.c_str(),
                  static_cast<unsigned long>(start));
-    s_live_line.clear();
+    script.live_line.clear();
   }
   std::fclose(f);
 }
 
-void pad_script_apply(int pad, uint8_t* report) {
-  if (s_count == -1) pad_script_load();
+void pad_script_apply(PadScript& script, int pad, uint8_t* report) {
+  if (script.count == -1) pad_script_load(script);
   const uint64_t t = tick();
-  if (!s_clock_started) {
-    s_clock_started = true;
-    s_clock_base = t;
+  if (!script.clock_started) {
+    script.clock_started = true;
+    script.clock_base = t;
   }
-  const uint32_t now = static_cast<uint32_t>(t - s_clock_base);
-  pad_live_poll(now);
-  for (int i = 0; i < s_count; ++i) {
-    PadScriptStep& s = s_steps[i];
+  const uint32_t now = static_cast<uint32_t>(t - script.clock_base);
+  pad_live_poll(script, now);
+  for (int i = 0; i < script.count; ++i) {
+    PadScriptStep& s = script.steps[i];
     if (s.pad != pad || now < s.start || now >= s.start + s.duration) continue;
     if (!s.announced) {
       std::fprintf(stderr, "  PAD: t=%lu ms step %d (digital 0x%02X analog 0x%02X)\n",
@@ -228,11 +218,11 @@ void pad_script_apply(int pad, uint8_t* report) {
   }
 }
 
-uint8_t pad_press_mask() {
-  if (s_press_state < 0) {
-    s_press_state = 0;
-    const char* v = env_text(EnvSwitch::kPadPress);
-    if (v != nullptr && v[0] != '\0') {
+uint8_t pad_press_mask(PadScript& script) {
+  if (script.press_state < 0) {
+    script.press_state = 0;
+    const char* v = script.config.press.c_str();
+    if (v[0] != '\0') {
       uint32_t numbers[3] = {};
       int n = 0;
       const char* p = v;
@@ -245,35 +235,20 @@ uint8_t pad_press_mask() {
         if (*p != ',') break;
         ++p;
       }
-      s_press_mask = static_cast<uint8_t>(n >= 1 ? numbers[0] & 0xFF : 0);
-      s_press_period = n >= 2 && numbers[1] != 0 ? numbers[1] : 2000;
-      s_press_hold = n >= 3 ? numbers[2] : 250;
-      if (s_press_hold == 0 || s_press_hold >= s_press_period) s_press_hold = s_press_period / 4;
-      if (s_press_mask != 0) {
-        s_press_state = 1;
-        s_press_start = tick();
+      script.press_mask = static_cast<uint8_t>(n >= 1 ? numbers[0] & 0xFF : 0);
+      script.press_period = n >= 2 && numbers[1] != 0 ? numbers[1] : 2000;
+      script.press_hold = n >= 3 ? numbers[2] : 250;
+      if (script.press_hold == 0 || script.press_hold >= script.press_period) {
+        script.press_hold = script.press_period / 4;
+      }
+      if (script.press_mask != 0) {
+        script.press_state = 1;
+        script.press_start = tick();
         std::fprintf(stderr, "  PAD: synthesising button mask 0x%02X for %u ms every %u ms\n",
-                     s_press_mask, s_press_hold, s_press_period);
+                     script.press_mask, script.press_hold, script.press_period);
       }
     }
   }
-  if (s_press_state != 1) return 0;
-  return (tick() - s_press_start) % s_press_period < s_press_hold ? s_press_mask : 0;
-}
-
-int pad_script_step_count() { return s_count; }
-const PadScriptStep* pad_script_steps() { return s_steps; }
-
-void pad_script_reset() {
-  s_count = -1;
-  s_clock_started = false;
-  s_live_state = -1;
-  s_live_path.clear();
-  s_live_offset = 0;
-  s_live_line.clear();
-  s_live_polled = false;
-  s_live_last = 0;
-  for (auto& b : s_busy_until) b = 0;
-  s_press_state = -1;
-  s_press_mask = 0;
+  if (script.press_state != 1) return 0;
+  return (tick() - script.press_start) % script.press_period < script.press_hold ? script.press_mask : 0;
 }

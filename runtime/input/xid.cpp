@@ -63,14 +63,15 @@ int xid_copy_descriptor(uint8_t* buffer, int capacity, const uint8_t* data, int 
 }
 
 int xid_input_report(int pad, uint8_t* buffer, int capacity) {
-  const uint8_t press = pad_press_mask();
+  XidState& x = ohci_xid();
+  const uint8_t press = pad_press_mask(x.script);
   if (capacity < static_cast<int>(kXidReportSize)) return 0;
   std::memset(buffer, 0, kXidReportSize);
   buffer[1] = kXidReportSize;
   const OhciConfig& config = ohci_config();
   if (config.input_diag) {
     const uint64_t now = tick();
-    uint64_t& last = ohci_xid().diag_last;
+    uint64_t& last = x.diag_last;
     if (now - last > 1000) {
       last = now;
       PadState d{};
@@ -95,7 +96,7 @@ int xid_input_report(int pad, uint8_t* buffer, int capacity) {
       buffer[13 + 2 * i] = static_cast<uint8_t>((static_cast<uint16_t>(axes[i]) >> 8) & 0xFF);
     }
   }
-  pad_script_apply(pad & 3, buffer);
+  pad_script_apply(x.script, pad & 3, buffer);
   return kXidReportSize;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/input/ohci.h"
+#include "runtime/input/pad_script.h"
 
 struct XidPadDevice {
   uint8_t address;
@@ -50,6 +51,7 @@ struct XidState {
   std::atomic<unsigned long> reports{0}, setups{0}, out0{0}, out_n{0};
   std::atomic<int> td_logged{0};
   uint64_t diag_last = 0;
+  PadScript script;  // scripted input laid over the reports
   XidState();
 };
 // The current USB device's gamepads (there must be one).
