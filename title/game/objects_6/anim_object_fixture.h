@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "runtime/core/testing/guest_test.h"
@@ -19,6 +20,14 @@ inline constexpr uint32_t kScene = 0x510000;
 inline constexpr uint32_t kVt = 0x520000;
 inline constexpr uint32_t kSlotCode = 0x530000;  // the code of virtual slot n at +16 n
 inline constexpr uint32_t kSlots = 200;
+
+// Floats written from inside a fake's action.
+inline void put_floats_at(uint32_t addr, std::initializer_list<float> values) {
+  for (float v : values) {
+    stf32(addr, v);
+    addr += 4;
+  }
+}
 
 class AnimObjectTest : public GuestTest {
  protected:

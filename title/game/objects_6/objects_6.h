@@ -18,6 +18,7 @@ inline constexpr uint32_t kTargetFlags = 560;     // u16; low byte: bit 0 path m
 inline constexpr uint32_t kTargetFlagsHigh = 561; // byte; bit 0 placed on its path
 inline constexpr uint32_t kEventId = 588;         // last event (class 0x16)
 inline constexpr uint32_t kEventWord = 592;
+inline constexpr uint32_t kSpawnedParams = 580;  // the block a spawned effect copies into
 inline constexpr uint32_t kOptionWord = 606;      // u16; bit 12 defers the waypoint choice
 inline constexpr uint32_t kBusyFlags = 608;       // byte: bits 0, 2, 4 hooks and contact guards
 inline constexpr uint32_t kEmitFlags = 609;       // byte; bit 7 pool record emitted
@@ -378,7 +379,7 @@ inline constexpr uint32_t kSizeB = 36;        // f32
 inline constexpr uint32_t kFlags = 44;        // byte
 inline constexpr uint32_t kKind = 47;         // byte; 3 a segment
 inline constexpr uint32_t kKindSegment = 3;
-inline constexpr uint32_t kSize = 64;
+inline constexpr uint32_t kSize = 112;
 }  // namespace VolumeFill
 
 // A collision sphere {centre, radius} and the overlap result of the sphere test.
