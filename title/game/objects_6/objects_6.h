@@ -440,3 +440,18 @@ namespace BeamEmitterState {
 inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kEndEffect = 1020;
 }  // namespace BeamEmitterState
+
+// The fields of a 40-byte path entry the family reads (waypoints and path-point actions).
+namespace PathEntryFields {
+inline constexpr uint32_t kDwell = 12;        // f32
+inline constexpr uint32_t kMinWait = 20;      // u16
+inline constexpr uint32_t kMaxWait = 22;      // u16
+inline constexpr uint32_t kParam = 24;        // u16
+inline constexpr uint32_t kFlags = 28;        // u32; bits 12 to 15 the action kinds
+}  // namespace PathEntryFields
+
+// The data record of a waypoint list: its flag word (bit 30 cyclic order).
+namespace WaypointData {
+inline constexpr uint32_t kFlags = 16;
+inline constexpr uint32_t kCyclic = 0x40000000u;
+}  // namespace WaypointData
