@@ -455,3 +455,13 @@ namespace WaypointData {
 inline constexpr uint32_t kFlags = 16;
 inline constexpr uint32_t kCyclic = 0x40000000u;
 }  // namespace WaypointData
+
+// The set-up record a family object's slot 121 answers: its data package.
+namespace SetupRecord {
+inline constexpr uint32_t kPackage = 28;
+}  // namespace SetupRecord
+
+// An event record handed to the event method: its event ID.
+namespace EventRecord {
+inline constexpr uint32_t kEventId = 12;
+}  // namespace EventRecord
