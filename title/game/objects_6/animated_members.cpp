@@ -124,6 +124,7 @@ GUEST_FUNCTION(0x836F0, GameObjectP_DropAttachmentHandle) {
     return;
   }
   st32(self + AnimObj::kObjectBits, ld32(self + AnimObj::kObjectBits) & ~kAttachmentHandleBit);
+  c.g_ecx = self;
   c.ijump(guest_addr::GameObject_ReleaseModelSubEntry);
 }
 
