@@ -270,7 +270,7 @@ inline constexpr uint32_t kSetupGroupMask = 3;
 inline constexpr uint32_t kTriggerGroupMask = 2;
 inline constexpr uint32_t kTriggerSound = 0x1AF0001Du;
 inline constexpr uint32_t kNoModelValue = 0x02000000u;
-inline constexpr uint32_t kContactKindBit = 0x80000u;
+inline constexpr uint32_t kContactKindBit = 1u << 19;
 
 // Virtual slots.
 inline constexpr uint32_t kSlotHook37 = 37;
