@@ -179,6 +179,8 @@ class BeamSetupTest : public GuestTest {
     put_floats(guest_data::DefaultOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
     stf32(guest_data::FloatFour, 4.0f);
     put_vtable(kVt, {});
+    fake(0x5F0000, "NoHook");
+    st32(kVt + 4 * 41, 0x5F0000);
     st32(kObj, kVt);
     st32(kObj + 4, kScene);
     st32(kObj + 16, kRec);
