@@ -115,6 +115,8 @@ GUEST_FUNCTION(0x8ED30, InteractiveNpc_SetQueuedAnim) {
   c.ret(4);
 }
 
+GUEST_ENTRY(0x90700, InteractiveNpc_SetQueuedAnim_Entry90700, InteractiveNpc_SetQueuedAnim);
+
 GUEST_FUNCTION(0x8ED40, InteractiveNpc_IsShown) {
   npc_bool(c, (npc_flags(c.g_ecx) & NpcFlags::kHiddenB) == 0);
   c.ret(4);
@@ -161,7 +163,7 @@ GUEST_FUNCTION(0x8EE10, InteractiveNpc_GetAnimEnded) {
 }
 
 GUEST_FUNCTION(0x8EE20, InteractiveNpc_HasScreenRequest) {
-  c.g_eax = npc_flags(c.g_ecx) & NpcFlags::kAwaitAnswer;
+  c.g_eax = (npc_flags(c.g_ecx) & NpcFlags::kAwaitAnswer) != 0 ? 1u : 0u;
   c.ret(0);
 }
 

@@ -132,3 +132,17 @@ inline constexpr uint32_t kRecordData = 36;   // of a found record
 namespace NpcTypeData {
 inline constexpr uint32_t kCompanionKey = 4;
 }  // namespace NpcTypeData
+
+// The point-list asset of the NPC's area: the count and the self-relative offset of 40-byte
+// entries whose first three floats are the point.
+namespace NpcAreaAsset {
+inline constexpr uint32_t kCount = 72;
+inline constexpr uint32_t kEntries = 76;
+inline constexpr uint32_t kEntrySize = 40;
+}  // namespace NpcAreaAsset
+
+// The counter member word the slot-118 commands hand on, and the settings byte.
+namespace NpcCommandFields {
+inline constexpr uint32_t kMemberWord = 204;
+inline constexpr uint32_t kSettingsByte = 313;
+}  // namespace NpcCommandFields

@@ -129,7 +129,7 @@ TEST_F(NpcTest, SmallQueries) {
   EXPECT_EQ(c.al(), 1u);
   st32(kObj + 1032, 0x800);
   call_this(InteractiveNpc_HasScreenRequest, kObj);
-  EXPECT_NE(c.g_eax, 0u);
+  EXPECT_EQ(c.g_eax, 1u);
 }
 
 TEST_F(NpcTest, ReadyQueryHoldsNineTimes) {
