@@ -182,10 +182,24 @@ class SegmentHitTest : public GuestTest {
 
 TEST_F(SegmentHitTest, NearestPointInTheConeReplacesTheOffset) {
   answer_points({{0.0f, 0.0f, -12.0f, 1.0f}, {0.0f, 0.0f, -8.0f, 1.0f}});
+  std::vector<float> ray, sphere;
+  auto& inner = fake(guest_addr::Ray_IntersectSphere, "IntersectRecords");
+  inner.does([&](GuestContext& g, const FakeCall& k) {
+    ray = floats_at(k.args[0], 8);
+    sphere = floats_at(k.args[1], 5);
+    uint32_t out = k.args[2];
+    for (float f : {0.0f, 0.0f, -12.0f, 1.0f, 0.0f, 0.0f, -8.0f, 1.0f}) {
+      stf32(out, f);
+      out += 4;
+    }
+    g.g_eax = 2;
+  });
   c.g_eax = 0xFFFFFF00u;
   EXPECT_EQ(call_std(Segment_HitActiveCharacter, kS, kO), 8);
   EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(floats_at(kO, 4), (std::vector<float>{0.0f, 0.0f, -8.0f, 0.0f}));
+  EXPECT_EQ(ray, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -20.0f, 0.0f}));
+  EXPECT_EQ(sphere, (std::vector<float>{0.0f, 0.0f, -10.0f, 1.0f, 2.0f}));
   EXPECT_EQ(angle_->calls().size(), 2u);
   // The heading of the offset (0, 0, -20) is pi.
   EXPECT_FLOAT_EQ(std::bit_cast<float>(angle_->call(0).args[0]), static_cast<float>(std::numbers::pi));

@@ -105,6 +105,24 @@ TEST_F(PickupCreationTest, SetupLaunchFlightArc) {
   EXPECT_FLOAT_EQ(ldf32(kObj + 1036), 9.0f);
 }
 
+TEST_F(PickupCreationTest, SetupLaunchAtSinglePrecision) {
+  // Under 24-bit precision control every step rounds to single precision: the same sequence in
+  // float arithmetic gives the bits.
+  c.g_fpu_cw = 0x007F;
+  put_floats(kPath, {0.5f, 0.0f, 0.25f, 1.0f, 3.7f, 1.3f, 4.1f, 1.0f});
+  call_this(Pickup_SetupLaunch, kObj, 0u, 3u, 0u, kPath);
+  float dx = 3.7f - 0.5f, dy = 1.3f - 0.0f, dz = 4.1f - 0.25f;
+  float h = std::sqrt(dx * dx + dz * dz);
+  float t = std::fabs(std::sqrt(h) * 0.5f);
+  float n = h / t;
+  float vy = (dy - n * n * 0.01f) / n;
+  float q = 1.0f / h;
+  EXPECT_EQ(bits(ldf32(kObj + 1036)), bits(n));
+  EXPECT_EQ(bits(ldf32(kObj + 1024)), bits(vy));
+  EXPECT_EQ(bits(ldf32(kObj + 1020)), bits(q * dx * t));
+  EXPECT_EQ(bits(ldf32(kObj + 1028)), bits(q * dz * t));
+}
+
 TEST_F(PickupCreationTest, SerializeOnlyWithANode) {
   auto& stream = fake(guest_addr::GetBitStream, "Stream").returns(0x540000);
   auto& bits_ = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);
