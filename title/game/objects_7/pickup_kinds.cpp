@@ -28,7 +28,7 @@
 namespace {
 
 namespace Pick = PickupObject;
-namespace Rec = GameProgressRecord;
+namespace Progress = GameProgressRecord;
 
 constexpr uint32_t kPickupEnsureOptions = 4;
 constexpr uint32_t kPickupEnsureParam = 0x0200005Fu;
@@ -263,26 +263,26 @@ GUEST_FUNCTION(0x91570, Pickup_IncrementCounter32) { pickup_counter(c, site(1), 
 GUEST_FUNCTION(0x91540, Pickup_IncrementCounter36) { pickup_counter(c, site(1), guest_addr::GameProgress_AddCapped16); }
 
 GUEST_FUNCTION(0x91DB0, Pickup_TestCounter20) {
-  pickup_counter_test(c, Rec::kGroupB + CappedCounter8::kCounter, Rec::kGroupB + CappedCounter8::kMax, false, kKinds178);
+  pickup_counter_test(c, Progress::kGroupB + CappedCounter8::kCounter, Progress::kGroupB + CappedCounter8::kMax, false, kKinds178);
 }
 GUEST_FUNCTION(0x91F90, Pickup_TestCounter24) {
-  pickup_counter_test(c, Rec::kGroupC + CappedCounter8::kCounter, Rec::kGroupC + CappedCounter8::kMax, false, kKinds178);
+  pickup_counter_test(c, Progress::kGroupC + CappedCounter8::kCounter, Progress::kGroupC + CappedCounter8::kMax, false, kKinds178);
 }
 GUEST_FUNCTION(0x92080, Pickup_TestCounter28) {
-  pickup_counter_test(c, Rec::kGroupD + CappedCounter8::kCounter, Rec::kGroupD + CappedCounter8::kMax, false, kKinds178);
+  pickup_counter_test(c, Progress::kGroupD + CappedCounter8::kCounter, Progress::kGroupD + CappedCounter8::kMax, false, kKinds178);
 }
 GUEST_FUNCTION(0x92170, Pickup_TestCounter32) {
-  pickup_counter_test(c, Rec::kGroupE + CappedCounter8::kCounter, Rec::kGroupE + CappedCounter8::kMax, false, kKinds178);
+  pickup_counter_test(c, Progress::kGroupE + CappedCounter8::kCounter, Progress::kGroupE + CappedCounter8::kMax, false, kKinds178);
 }
 GUEST_FUNCTION(0x91EA0, Pickup_TestCounter36) {
-  pickup_counter_test(c, Rec::kCounterF, Rec::kCounterFMax, true, kKind2);
+  pickup_counter_test(c, Progress::kCounterF, Progress::kCounterFMax, true, kKind2);
 }
 GUEST_FUNCTION(0x92260, Pickup_TestCounter16) {
-  pickup_counter_test(c, Rec::kGroupA + CappedCounter8::kCounter, Rec::kGroupA + CappedCounter8::kMax, false, 0);
+  pickup_counter_test(c, Progress::kGroupA + CappedCounter8::kCounter, Progress::kGroupA + CappedCounter8::kMax, false, 0);
 }
 
 GUEST_FUNCTION(0x91870, Pickup_TestProgressFloat72) {
-  float f = ldf32(guest_data::GameProgressRecord + Rec::kClampedFloat);
+  float f = ldf32(guest_data::GameProgressRecord + Progress::kClampedFloat);
   c.set_al(!(f >= ldf32(guest_data::Float_311A54)) ? 1 : 0);
   c.ret(0);
 }
@@ -320,7 +320,7 @@ GUEST_FUNCTION(0x91820, Pickup_AddProgressFloat72) {
   if (node != 0 && ldf32(node + PickupNode::kSecondAmount) > ldf32(guest_data::FloatTenThousandth)) {
     amount = ldf32(node + PickupNode::kSecondAmount);
   }
-  float sum = static_cast<float>(c.fprec_add(ldf32(guest_data::GameProgressRecord + Rec::kClampedFloat), amount));
+  float sum = static_cast<float>(c.fprec_add(ldf32(guest_data::GameProgressRecord + Progress::kClampedFloat), amount));
   c.icall_this(site(1), guest_addr::GameProgress_SetClampedFloat72, guest_data::GameProgressRecord,
                std::bit_cast<uint32_t>(sum));
   c.fpop();  // the stored value the setter answers is not kept
