@@ -5,6 +5,7 @@
 
 #include "title/common/class_chain.h"
 #include "title/game/float_objects/float_objects_shared.h"
+#include "title/symbols/game_objects_7.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ GUEST_FUNCTION(0x0E4710, NodeSetChargeSlot_SelectTarget) {
           if (!(q < r2)) continue;
           if (!(target_facing(c, d, v.addr()) > static_cast<double>(ldf32(guest_data::FloatHalf)))) continue;
           c.vcall(site(10), o, NodeSetChargeSlot::kSlotClass);
-          if (class_chain_contains(c.g_eax, guest_data::ClassDescriptor_3112CC)) {
+          if (class_chain_contains(c.g_eax, guest_data::InteractiveNpc_TypeDescriptorA_Record)) {
             target_place(c, deferred.addr(), f, ldf32(self + NodeSetChargeSlot::kReach), d);
             deferred_id = ld32(o + RegisteredObject::kSerialId);
             continue;

@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/float_objects/float_objects_shared.h"
+#include "title/symbols/game_objects_7.h"
 
 namespace node_set_target_test {
 
@@ -33,7 +34,7 @@ class NodeSetTargetTest : public GuestTest {
     put_floats(guest_data::FloatOne, {1.0f});
     put_floats(guest_data::NormaliseMinLength_2F03A0, {1e-4f});
     put_floats(kSlot + 228, {0.5f});
-    st32(kDerived, guest_data::ClassDescriptor_3112CC);
+    st32(kDerived, guest_data::InteractiveNpc_TypeDescriptorA_Record);
     query_ = &fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
       put4(k.args[1], 0.0f, 0.0f, 0.0f, 1.0f);
       g.g_eax = 1;
@@ -141,7 +142,7 @@ TEST_F(NodeSetTargetTest, DeferredClassOnlyWhenNothingElseQualifies) {
   place(2, 0.0f, 0.0f, -4.0f);
   place(3, 0.0f, 0.0f, -50.0f);  // out of range
   st32(obj(1) + 0x304, kDerived);
-  st32(obj(2) + 0x304, guest_data::ClassDescriptor_3112CC);
+  st32(obj(2) + 0x304, guest_data::InteractiveNpc_TypeDescriptorA_Record);
   list({1, 2});
   EXPECT_EQ(select(), 2u);
   EXPECT_EQ(lds32(kSlot + 56), 2);

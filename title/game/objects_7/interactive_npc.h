@@ -90,9 +90,9 @@ inline constexpr uint32_t kHiddenB = 0x2000;
 inline constexpr uint32_t kCompanionMode = 0x4000;
 inline constexpr uint32_t kInteractPending = 0x8000;
 inline constexpr uint32_t kAltSet = 0x10000;
-inline constexpr uint32_t kCallSlot114 = 0x20000;
-inline constexpr uint32_t kInteractionOff = 0x40000;
-inline constexpr uint32_t kMarkNode = 0x80000;
+inline constexpr uint32_t kCallSlot114 = 1u << 17;
+inline constexpr uint32_t kInteractionOff = 1u << 18;
+inline constexpr uint32_t kMarkNode = 1u << 19;
 }  // namespace NpcFlags
 
 // The resource node words the NPC reads.
