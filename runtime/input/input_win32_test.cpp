@@ -56,7 +56,6 @@ TEST(InputWin32, CaptureThreadStarts) {
   input_register_host_services();
   test_setenv("RECOMP_MKB", "1");
   test_setenv("RECOMP_MKB_INI", "no-such-folder\\mkb.ini");
-  mkb_bindings_reset();
   MkbCapture* capture = mkb_capture_create(mkb_config_from_switches(), input_mkb_host_ops());
   mkb_capture_set_current(capture);
   ASSERT_EQ(mkb_start(), 1);

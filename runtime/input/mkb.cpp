@@ -36,6 +36,8 @@ struct MkbCapture {
 namespace {
 
 std::atomic<MkbCapture*> s_current{nullptr};
+// In force without a capture (the key-cap prompts ask for them too).
+const MkbBindings kDefaultBindings = mkb_bindings_defaults();
 
 MkbCapture* current() { return s_current.load(std::memory_order_acquire); }
 
@@ -60,7 +62,13 @@ void prompts_use_keyboard(const MkbCapture& m) {
 MkbConfig mkb_config_from_switches() {
   MkbConfig config;
   config.enabled = env_flag(EnvSwitch::kMkb);
+  config.bindings = mkb_bindings_from_switches();
   return config;
+}
+
+const MkbBindings& mkb_bindings() {
+  const MkbCapture* m = current();
+  return m != nullptr ? m->config.bindings : kDefaultBindings;
 }
 
 MkbCapture* mkb_capture_create(const MkbConfig& config, const MkbHostOps& ops) {
@@ -85,7 +93,6 @@ int mkb_start() {
   MkbCapture* m = current();
   if (m == nullptr || !m->config.enabled) return 0;
   if (!m->thread_started.exchange(true)) {
-    mkb_bindings_ensure();
     if (m->ops.start_thread != nullptr) m->ops.start_thread();
   }
   return 1;
@@ -165,7 +172,7 @@ void mkb_on_key(uint32_t vk, bool down, bool keydown_plain) {
 
 bool mkb_binding_active(int binding, uint32_t buttons, int wheel, const uint8_t* held,
                         const uint8_t* pressed) {
-  const int* inputs = mkb_binding_inputs()[binding];
+  const int* inputs = mkb_bindings().inputs[binding];
   for (int i = 0; i < kMkbInputsPerBinding && inputs[i] != 0; ++i) {
     const int c = inputs[i];
     if (c < 256) {
@@ -192,7 +199,7 @@ bool mkb_binding_active(int binding, uint32_t buttons, int wheel, const uint8_t*
 }
 
 void mkb_stick_curve(double x, double y, int* out_x, int* out_y) {
-  const MkbSettings& s = mkb_settings();
+  const MkbSettings& s = mkb_bindings().settings;
   const double m = std::sqrt(x * x + y * y);
   if (m <= 0) {
     *out_x = 0;
@@ -275,7 +282,7 @@ bool mkb_fill_pad_state_for(int reader, int port, PadState* record) {
     forward *= 100;
   }
   if (side != 0 || forward != 0) mkb_stick_curve(side / 100.0, forward / 100.0, &left_x, &left_y);
-  const MkbSettings& s = mkb_settings();
+  const MkbSettings& s = mkb_bindings().settings;
   if (m.sample_dx != 0 || m.sample_dy != 0) {
     double y = -static_cast<double>(m.sample_dy) / s.full;
     if (s.invert_y) y = -y;

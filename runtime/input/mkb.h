@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "runtime/input/mkb_bindings.h"
 #include "runtime/input/pad_state.h"
 
 // Who reads the pad state: the emulated gamepad's input report, or the title's pad feed.
@@ -27,9 +28,11 @@ struct MkbHostOps {
   bool (*start_thread)() = nullptr;
 };
 
-// What the capture is made with: whether mouse-and-keyboard input is on (RECOMP_MKB).
+// What the capture is made with: whether mouse-and-keyboard input is on (RECOMP_MKB), and the
+// bindings and settings (mkb.ini and its switches).
 struct MkbConfig {
   bool enabled = false;
+  MkbBindings bindings = mkb_bindings_defaults();
 };
 MkbConfig mkb_config_from_switches();
 
@@ -43,8 +46,8 @@ void mkb_capture_destroy(MkbCapture* capture);
 void mkb_capture_set_current(MkbCapture* capture);
 MkbCapture* mkb_capture_current();
 
-// 1 when mouse-and-keyboard input is on (at the first such call the bindings are loaded and the
-// capture thread started, once), else 0.
+// 1 when mouse-and-keyboard input is on (the first such call starts the capture thread, once),
+// else 0.
 int mkb_start();
 // Enabled, the thread runs, captured, and a window of this process is in front.
 bool mkb_capture_active();

@@ -1,6 +1,5 @@
 #include "runtime/input/mkb_bindings.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -82,17 +81,6 @@ const NamedInput kNamedInputs[] = {
     {"WheelDown", 0x111},
 };
 
-int s_inputs[kMkbBindingCount][kMkbInputsPerBinding];
-MkbSettings s_settings;
-std::atomic<int> s_loaded{0};
-bool s_defaults_set = false;
-
-void set_defaults() {
-  std::memcpy(s_inputs, kDefaultInputs, sizeof s_inputs);
-  s_settings = MkbSettings{};
-  s_defaults_set = true;
-}
-
 bool same_nocase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
     if (std::tolower(static_cast<unsigned char>(*a)) !=
@@ -133,38 +121,38 @@ int mkb_input_code(const char* name) {
 }
 
 const char* mkb_input_name(int code) {
-  // Large enough for every name ("Backspace", "WheelDown" and "PageDown" are longer than 8).
-  static char s_name[16];
-  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
-    s_name[0] = static_cast<char>(code);
-    s_name[1] = '\0';
-    return s_name;
-  }
-  if (code >= 0x70 && code <= 0x7B) {
-    std::snprintf(s_name, sizeof s_name, "F%d", code - 0x6F);
-    return s_name;
-  }
-  if (code >= 0x60 && code <= 0x69) {
-    std::snprintf(s_name, sizeof s_name, "Num%d", code - 0x60);
-    return s_name;
-  }
+  // Letters and digits name themselves; the function and number-pad keys are numbered.
+  static const char* const kFunctionKeys[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                "F7", "F8", "F9", "F10", "F11", "F12"};
+  static const char* const kNumberPad[10] = {"Num0", "Num1", "Num2", "Num3", "Num4",
+                                             "Num5", "Num6", "Num7", "Num8", "Num9"};
+  static const char kAlphanumerics[] = "0\0" "1\0" "2\0" "3\0" "4\0" "5\0" "6\0" "7\0" "8\0" "9\0"
+                                       "A\0" "B\0" "C\0" "D\0" "E\0" "F\0" "G\0" "H\0" "I\0" "J\0"
+                                       "K\0" "L\0" "M\0" "N\0" "O\0" "P\0" "Q\0" "R\0" "S\0" "T\0"
+                                       "U\0" "V\0" "W\0" "X\0" "Y\0" "Z";
+  if (code >= '0' && code <= '9') return kAlphanumerics + 2 * (code - '0');
+  if (code >= 'A' && code <= 'Z') return kAlphanumerics + 2 * (10 + code - 'A');
+  if (code >= 0x70 && code <= 0x7B) return kFunctionKeys[code - 0x70];
+  if (code >= 0x60 && code <= 0x69) return kNumberPad[code - 0x60];
   for (const NamedInput& n : kNamedInputs) {
-    if (n.code == code) {
-      std::snprintf(s_name, sizeof s_name, "%s", n.name);
-      return s_name;
-    }
+    if (n.code == code) return n.name;
   }
   return nullptr;
 }
 
-bool mkb_binding_line(const char* key, const char* value) {
-  if (!s_defaults_set) set_defaults();
+MkbBindings mkb_bindings_defaults() {
+  MkbBindings b;
+  std::memcpy(b.inputs, kDefaultInputs, sizeof b.inputs);
+  return b;
+}
+
+bool mkb_binding_line(MkbBindings& bindings, const char* key, const char* value) {
   int binding = -1;
   for (int i = 0; i < kMkbBindingCount; ++i) {
     if (same_nocase(kBindingNames[i], key)) binding = i;
   }
   if (binding < 0) return false;
-  int* inputs = s_inputs[binding];
+  int* inputs = bindings.inputs[binding];
   for (int i = 0; i < kMkbInputsPerBinding; ++i) inputs[i] = 0;
   int placed = 0;
   const char* p = value;
@@ -185,9 +173,8 @@ bool mkb_binding_line(const char* key, const char* value) {
   return true;
 }
 
-bool mkb_setting(const char* key, const char* value) {
-  if (!s_defaults_set) set_defaults();
-  MkbSettings& s = s_settings;
+bool mkb_setting(MkbBindings& bindings, const char* key, const char* value) {
+  MkbSettings& s = bindings.settings;
   if (std::strcmp(key, "sens") == 0) {
     const double v = std::strtod(value, nullptr);
     if (v > 0 && v < 100) s.sens = v;
@@ -210,7 +197,7 @@ bool mkb_setting(const char* key, const char* value) {
   return true;
 }
 
-void mkb_bindings_load_file(const char* path) {
+void mkb_bindings_load_file(MkbBindings& bindings, const char* path) {
   FILE* f = std::fopen(path, "r");
   if (f == nullptr) return;
   char line[256];
@@ -233,17 +220,17 @@ void mkb_bindings_load_file(const char* path) {
     while (*value_end != '\0' && *value_end != '\r' && *value_end != '\n') ++value_end;
     *value_end = '\0';
     if (key[0] == '\0') continue;
-    if (mkb_binding_line(key, value)) continue;
+    if (mkb_binding_line(bindings, key, value)) continue;
     char* cut = value;
     while (*cut != '\0' && !blank(*cut)) ++cut;
     *cut = '\0';
-    if (value[0] != '\0') mkb_setting(key, value);
+    if (value[0] != '\0') mkb_setting(bindings, key, value);
   }
   std::fclose(f);
 }
 
-void mkb_bindings_load() {
-  if (!s_defaults_set) set_defaults();
+MkbBindings mkb_bindings_from_switches() {
+  MkbBindings bindings = mkb_bindings_defaults();
   const struct {
     EnvSwitch sw;
     const char* key;
@@ -254,50 +241,23 @@ void mkb_bindings_load() {
   };
   for (const auto& o : overrides) {
     const char* v = env_text(o.sw);
-    if (v != nullptr && v[0] != '\0') mkb_setting(o.key, v);
+    if (v != nullptr && v[0] != '\0') mkb_setting(bindings, o.key, v);
   }
   const char* ini = env_text(EnvSwitch::kMkbIni);
   if (ini != nullptr && ini[0] != '\0') {
-    mkb_bindings_load_file(ini);
-    return;
+    mkb_bindings_load_file(bindings, ini);
+    return bindings;
   }
   const char* program = mkb_program_path();
   const size_t n = program != nullptr ? std::strlen(program) : 0;
-  if (n == 0 || n > 247) return;
+  if (n == 0 || n > 247) return bindings;
   const std::string path = std::string(program) + "\\..\\mkb.ini";
-  mkb_bindings_load_file(path.c_str());
+  mkb_bindings_load_file(bindings, path.c_str());
+  return bindings;
 }
 
-void mkb_bindings_ensure() {
-  int expected = 0;
-  if (!s_loaded.compare_exchange_strong(expected, 1)) {
-    while (s_loaded.load() == 1) {
-    }
-    return;
-  }
-  set_defaults();
-  mkb_bindings_load();
-  s_loaded.store(2);
-}
-
-void mkb_bindings_reset() {
-  set_defaults();
-  s_loaded.store(0);
-}
-
-const char* mkb_binding_first_name(int binding) {
-  mkb_bindings_ensure();
+const char* mkb_binding_first_name(const MkbBindings& bindings, int binding) {
   if (binding < 0 || binding >= kMkbBindingCount) return nullptr;
-  const int code = s_inputs[binding][0];
+  const int code = bindings.inputs[binding][0];
   return code != 0 ? mkb_input_name(code) : nullptr;
-}
-
-const int (*mkb_binding_inputs())[kMkbInputsPerBinding] {
-  if (!s_defaults_set) set_defaults();
-  return s_inputs;
-}
-
-const MkbSettings& mkb_settings() {
-  if (!s_defaults_set) set_defaults();
-  return s_settings;
 }

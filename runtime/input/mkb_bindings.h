@@ -1,7 +1,8 @@
 // Mouse-and-keyboard bindings: the 24 named bindings that map keys, mouse buttons and the wheel to
 // the pad, the six tuning settings, the input names of mkb.ini and the key-cap prompts, and the
 // loader of the file. Defaults first; then the environment overrides, then mkb.ini (so a setting
-// in the file wins over its environment variable). Loaded once; read-only afterwards.
+// in the file wins over its environment variable). The capture's settings hold them, loaded when
+// the capture is made; read-only afterwards.
 #pragma once
 
 #include <cstdint>
@@ -50,36 +51,39 @@ struct MkbSettings {
   int swap_sticks = 0;
 };
 
+// The 24 × 4 input codes (0 ends a binding's list) and the settings.
+struct MkbBindings {
+  int inputs[kMkbBindingCount][kMkbInputsPerBinding] = {};
+  MkbSettings settings;
+};
+
 // The binding's name ("A", "LeftTrigger", ..., "CameraRight"); null outside 0..23.
 const char* mkb_binding_name(int binding);
 
-// Loads the bindings once (later calls return at once): defaults, the environment, the file.
-void mkb_bindings_ensure();
-// The load itself: the environment overrides, then the file (RECOMP_MKB_INI, else mkb.ini beside
+// The built-in bindings and settings.
+MkbBindings mkb_bindings_defaults();
+// The defaults, then the environment overrides, then the file (RECOMP_MKB_INI, else mkb.ini beside
 // the program, from mkb_program_path()).
-void mkb_bindings_load();
-// Back to the built-in defaults, as not loaded (tests).
-void mkb_bindings_reset();
+MkbBindings mkb_bindings_from_switches();
 // Applies the lines of one bindings file (a missing file changes nothing).
-void mkb_bindings_load_file(const char* path);
+void mkb_bindings_load_file(MkbBindings& bindings, const char* path);
 
 // One "key = value" line: true when key names a binding (matched without regard to case), which
 // then takes the value's inputs (at most four; unknown ones are logged and skipped).
-bool mkb_binding_line(const char* key, const char* value);
+bool mkb_binding_line(MkbBindings& bindings, const char* key, const char* value);
 // One setting (key matched exactly): true when key is a setting name; a value outside the
 // setting's range leaves it unchanged.
-bool mkb_setting(const char* key, const char* value);
+bool mkb_setting(MkbBindings& bindings, const char* key, const char* value);
 
 // The code of an input name (without regard to case), or -1.
 int mkb_input_code(const char* name);
-// The name of a code, or null. The text lives in one static buffer that the next call overwrites.
+// The name of a code (a text that lives as long as the program), or null.
 const char* mkb_input_name(int code);
-// The name of the binding's first input, or null (none, or binding above 23). Loads first.
-const char* mkb_binding_first_name(int binding);
+// The name of the binding's first input, or null (none, or binding above 23).
+const char* mkb_binding_first_name(const MkbBindings& bindings, int binding);
 
-// The 24 × 4 input codes (0 ends a binding's list) and the settings.
-const int (*mkb_binding_inputs())[kMkbInputsPerBinding];
-const MkbSettings& mkb_settings();
+// The bindings in force: the current capture's (mkb.h), else the defaults.
+const MkbBindings& mkb_bindings();
 
 // The program's own path, for the default file (set by the Windows side; empty on other hosts).
 const char* mkb_program_path();

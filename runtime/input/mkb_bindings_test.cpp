@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/input/mkb.h"
 
 namespace {
 
-std::vector<int> inputs_of(int binding) {
+std::vector<int> inputs_of(const MkbBindings& b, int binding) {
   std::vector<int> v;
-  for (int i = 0; i < kMkbInputsPerBinding && mkb_binding_inputs()[binding][i] != 0; ++i) {
-    v.push_back(mkb_binding_inputs()[binding][i]);
+  for (int i = 0; i < kMkbInputsPerBinding && b.inputs[binding][i] != 0; ++i) {
+    v.push_back(b.inputs[binding][i]);
   }
   return v;
 }
@@ -26,22 +27,21 @@ class MkbBindingsTest : public ::testing::Test {
                           "RECOMP_MKB_FULL", "RECOMP_MKB_INVERT_Y", "RECOMP_MKB_SWAP_STICKS"}) {
       test_setenv(n, nullptr);
     }
-    mkb_bindings_reset();
   }
   void TearDown() override {
     test_setenv("RECOMP_MKB_INI", nullptr);
     test_setenv("RECOMP_MKB_SENS", nullptr);
     if (!path_.empty()) std::remove(path_.c_str());
-    mkb_bindings_reset();
   }
   // Loads a bindings file with this text through RECOMP_MKB_INI.
   void load(const std::string& text) {
     path_ = test_temp_path("mkb").string() + ".ini";
     std::ofstream(path_, std::ios::binary) << text;
     test_setenv("RECOMP_MKB_INI", path_.c_str());
-    mkb_bindings_ensure();
+    b_ = mkb_bindings_from_switches();
   }
   std::string path_;
+  MkbBindings b_;
 };
 
 TEST_F(MkbBindingsTest, InputNamesBothWays) {
@@ -71,15 +71,15 @@ TEST_F(MkbBindingsTest, InputNamesBothWays) {
 
 TEST_F(MkbBindingsTest, DefaultsWithoutFile) {
   test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-  mkb_bindings_ensure();
-  EXPECT_EQ(inputs_of(kMkbY), (std::vector<int>{0x103, 0x110, 0x111}));
-  EXPECT_EQ(inputs_of(kMkbStart), (std::vector<int>{0x0D, 0x1B}));
-  EXPECT_TRUE(inputs_of(kMkbCameraUp).empty());
-  EXPECT_STREQ(mkb_binding_first_name(kMkbA), "Space");
-  EXPECT_EQ(mkb_binding_first_name(kMkbCameraLeft), nullptr);
-  EXPECT_EQ(mkb_binding_first_name(24), nullptr);
-  EXPECT_DOUBLE_EQ(mkb_settings().dz, 0.18);
-  EXPECT_EQ(mkb_settings().full, 8);
+  b_ = mkb_bindings_from_switches();
+  EXPECT_EQ(inputs_of(b_, kMkbY), (std::vector<int>{0x103, 0x110, 0x111}));
+  EXPECT_EQ(inputs_of(b_, kMkbStart), (std::vector<int>{0x0D, 0x1B}));
+  EXPECT_TRUE(inputs_of(b_, kMkbCameraUp).empty());
+  EXPECT_STREQ(mkb_binding_first_name(b_, kMkbA), "Space");
+  EXPECT_EQ(mkb_binding_first_name(b_, kMkbCameraLeft), nullptr);
+  EXPECT_EQ(mkb_binding_first_name(b_, 24), nullptr);
+  EXPECT_DOUBLE_EQ(b_.settings.dz, 0.18);
+  EXPECT_EQ(b_.settings.full, 8);
 }
 
 TEST_F(MkbBindingsTest, FileLines) {
@@ -98,32 +98,39 @@ TEST_F(MkbBindingsTest, FileLines) {
       "B = Num10, F13, E\r\n"
       "X =\r\n"
       "invert_y = 3\r\n");
-  EXPECT_EQ(inputs_of(kMkbY), (std::vector<int>{0x103, 0x110}));
-  EXPECT_EQ(inputs_of(kMkbA), (std::vector<int>{'1', '2', '3', '4'}));
-  EXPECT_EQ(inputs_of(kMkbDpadUp), (std::vector<int>{'W'}));
-  EXPECT_EQ(inputs_of(kMkbB), (std::vector<int>{'E'}));
-  EXPECT_TRUE(inputs_of(kMkbX).empty());
-  EXPECT_DOUBLE_EQ(mkb_settings().sens, 2.5);
-  EXPECT_DOUBLE_EQ(mkb_settings().acc, 1.0);
-  EXPECT_EQ(mkb_settings().full, 16);
-  EXPECT_DOUBLE_EQ(mkb_settings().dz, 0.18);
-  EXPECT_EQ(mkb_settings().invert_y, 1);
+  EXPECT_EQ(inputs_of(b_, kMkbY), (std::vector<int>{0x103, 0x110}));
+  EXPECT_EQ(inputs_of(b_, kMkbA), (std::vector<int>{'1', '2', '3', '4'}));
+  EXPECT_EQ(inputs_of(b_, kMkbDpadUp), (std::vector<int>{'W'}));
+  EXPECT_EQ(inputs_of(b_, kMkbB), (std::vector<int>{'E'}));
+  EXPECT_TRUE(inputs_of(b_, kMkbX).empty());
+  EXPECT_DOUBLE_EQ(b_.settings.sens, 2.5);
+  EXPECT_DOUBLE_EQ(b_.settings.acc, 1.0);
+  EXPECT_EQ(b_.settings.full, 16);
+  EXPECT_DOUBLE_EQ(b_.settings.dz, 0.18);
+  EXPECT_EQ(b_.settings.invert_y, 1);
 }
 
 TEST_F(MkbBindingsTest, FileWinsOverEnvironment) {
   test_setenv("RECOMP_MKB_SENS", "3");
   test_setenv("RECOMP_MKB_FULL", "12");
   load("sens = 4\r\n");
-  EXPECT_DOUBLE_EQ(mkb_settings().sens, 4.0);
-  EXPECT_EQ(mkb_settings().full, 12);
+  EXPECT_DOUBLE_EQ(b_.settings.sens, 4.0);
+  EXPECT_EQ(b_.settings.full, 12);
   test_setenv("RECOMP_MKB_FULL", nullptr);
 }
 
 // A name longer than the eight characters of a small buffer comes back whole.
 TEST_F(MkbBindingsTest, LongNamesComeBackWhole) {
   load("Back = Backspace\r\nWhite = WheelDown\r\n");
-  EXPECT_STREQ(mkb_binding_first_name(kMkbBack), "Backspace");
-  EXPECT_STREQ(mkb_binding_first_name(kMkbWhite), "WheelDown");
+  EXPECT_STREQ(mkb_binding_first_name(b_, kMkbBack), "Backspace");
+  EXPECT_STREQ(mkb_binding_first_name(b_, kMkbWhite), "WheelDown");
+}
+
+// Without a capture the bindings in force are the built-in ones.
+TEST_F(MkbBindingsTest, DefaultsInForceWithoutCapture) {
+  ASSERT_EQ(mkb_capture_current(), nullptr);
+  EXPECT_STREQ(mkb_binding_first_name(mkb_bindings(), kMkbStart), "Enter");
+  EXPECT_EQ(mkb_bindings().settings.full, 8);
 }
 
 }  // namespace

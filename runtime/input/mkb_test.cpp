@@ -13,8 +13,6 @@ double g_now = 0;
 class MkbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-    mkb_bindings_reset();
     sources_ = pad_sources_create(PadSourcesConfig{}, PadHostOps{});
     pad_sources_set_current(sources_);
     g_front = true;
@@ -26,17 +24,16 @@ class MkbTest : public ::testing::Test {
       mkb_set_thread_running(true);
       return true;
     };
-    MkbConfig config;
-    config.enabled = true;
-    capture_ = mkb_capture_create(config, ops);
+    config_.enabled = true;
+    capture_ = mkb_capture_create(config_, ops);
     mkb_capture_set_current(capture_);
     ASSERT_EQ(mkb_start(), 1);
   }
   void TearDown() override {
     mkb_capture_destroy(capture_);
     pad_sources_destroy(sources_);
-    test_setenv("RECOMP_MKB_INI", nullptr);
   }
+  MkbConfig config_;
   MkbCapture* capture_ = nullptr;
   PadSources* sources_ = nullptr;
   PadState fill(int reader = kMkbReport) {
@@ -149,7 +146,10 @@ TEST_F(MkbTest, NothingWithoutWindowInFront) {
 }
 
 TEST_F(MkbTest, GenericModifierStandsForBothSides) {
-  EXPECT_TRUE(mkb_binding_line("A", "Shift"));
+  EXPECT_TRUE(mkb_binding_line(config_.bindings, "A", "Shift"));
+  mkb_capture_destroy(capture_);
+  capture_ = mkb_capture_create(config_, MkbHostOps{});
+  mkb_capture_set_current(capture_);
   const uint8_t none[256] = {};
   uint8_t held[256] = {};
   held[0xA1] = 1;

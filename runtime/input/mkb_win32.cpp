@@ -78,7 +78,7 @@ DWORD WINAPI mkb_thread(void*) {
     return 0;
   }
   mkb_set_thread_running(true);
-  const MkbSettings& s = mkb_settings();
+  const MkbSettings& s = mkb_bindings().settings;
   std::fprintf(stderr,
                "  [MKB] mouse+keyboard captured (F9 releases; sens=%.2f dz=%.2f full=%ld)\n",
                s.sens, s.dz, s.full);

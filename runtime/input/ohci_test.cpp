@@ -630,7 +630,6 @@ TEST_F(OhciTest, FeedFollowsTheHostPad) {
 TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   constexpr uint32_t kState = 0x500000;
   g.xinput = false;
-  test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
   MkbHostOps m;
   m.in_front = [] { return true; };
   m.now_ms = [] { return static_cast<double>(g.now); };
@@ -670,7 +669,6 @@ TEST_F(OhciTest, FeedKeepsAClickUntilTheTitleReadIt) {
   call_std(Usb_PadGetState, handle, kState);
   EXPECT_EQ(ld8(kState + 13), 0);
   mkb_capture_destroy(capture);
-  test_setenv("RECOMP_MKB_INI", nullptr);
 }
 
 

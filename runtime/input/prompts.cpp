@@ -26,7 +26,7 @@ const PromptCell kCells[kPromptCellCount] = {
 // Four one-character names of the bindings as a label; false when one is not a single character.
 bool four_letters(const int (&bindings)[4], char* label) {
   for (int i = 0; i < 4; ++i) {
-    const char* n = mkb_binding_first_name(bindings[i]);
+    const char* n = mkb_binding_first_name(mkb_bindings(), bindings[i]);
     if (n == nullptr || n[0] == '\0' || n[1] != '\0') return false;
     label[i] = n[0];
   }
@@ -174,7 +174,7 @@ uint32_t* prompts_render_keycaps(const uint32_t* title_image, int scale) {
     // Copied: the name lives in the bindings' one shared buffer.
     char label[16] = {};
     if (cell.kind == 0) {
-      const char* n = mkb_binding_first_name(cell.binding);
+      const char* n = mkb_binding_first_name(mkb_bindings(), cell.binding);
       if (n == nullptr) continue;
       std::strncpy(label, n, sizeof label - 1);
     } else if (cell.kind == 1) {
@@ -183,7 +183,7 @@ uint32_t* prompts_render_keycaps(const uint32_t* title_image, int scale) {
     } else if (cell.kind == 3) {
       const int dpad[4] = {kMkbDpadUp, kMkbDpadRight, kMkbDpadDown, kMkbDpadLeft};
       if (!four_letters(dpad, label)) {
-        const char* up = mkb_binding_first_name(kMkbDpadUp);
+        const char* up = mkb_binding_first_name(mkb_bindings(), kMkbDpadUp);
         if (up == nullptr || std::strcmp(up, "Up") != 0) continue;
         std::strcpy(label, "\xE2\x86\x95\xE2\x86\x94");
       }

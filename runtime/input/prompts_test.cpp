@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/input/mkb.h"
+#include "runtime/input/mkb.h"
 #include "runtime/input/mkb_bindings.h"
 
 namespace {
@@ -13,17 +15,23 @@ namespace {
 class PromptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_setenv("RECOMP_MKB_INI", "no-such-folder/mkb.ini");
-    mkb_bindings_reset();
     // A recognisable title image: every pixel opaque, its colour from its position.
     for (int y = 0; y < kPromptImageHeight; ++y) {
       for (int x = 0; x < kPromptImageWidth; ++x) title_[y * 256 + x] = 0xFF000000u | (y << 8) | x;
     }
   }
   void TearDown() override {
-    test_setenv("RECOMP_MKB_INI", nullptr);
-    mkb_bindings_reset();
+    mkb_capture_destroy(capture_);
   }
+  // The prompts show the bindings of the current capture.
+  void use_bindings(const MkbBindings& bindings) {
+    MkbConfig config;
+    config.bindings = bindings;
+    mkb_capture_destroy(capture_);
+    capture_ = mkb_capture_create(config, MkbHostOps{});
+    mkb_capture_set_current(capture_);
+  }
+  MkbCapture* capture_ = nullptr;
   uint32_t title_[kPromptImageWidth * kPromptImageHeight];
 };
 
@@ -82,10 +90,11 @@ TEST_F(PromptsTest, LayoutOfTheDefaultBindings) {
 }
 
 TEST_F(PromptsTest, CellsWithoutABindingKeepTheTitlePicture) {
-  mkb_bindings_ensure();
-  mkb_binding_line("Start", "");
-  mkb_binding_line("MoveForward", "Up");  // not one character: the movement cell stays
-  mkb_binding_line("DpadUp", "PageUp");   // neither letters nor the arrows: the d-pad cell stays
+  MkbBindings b = mkb_bindings_defaults();
+  mkb_binding_line(b, "Start", "");
+  mkb_binding_line(b, "MoveForward", "Up");  // not one character: the movement cell stays
+  mkb_binding_line(b, "DpadUp", "PageUp");   // neither letters nor the arrows: the d-pad cell stays
+  use_bindings(b);
   uint32_t* image = prompts_render_keycaps(title_, 2);
   ASSERT_NE(image, nullptr);
   const PromptCell* cells = prompt_cells();

@@ -27,32 +27,37 @@ struct XinputVibrationRecord {
 using GetStateFn = DWORD(WINAPI*)(DWORD, XinputStateRecord*);
 using SetStateFn = DWORD(WINAPI*)(DWORD, XinputVibrationRecord*);
 
-std::atomic<int> s_loaded{0};  // 0 not tried, 1 loaded, -1 missing
-GetStateFn s_get = nullptr;
-SetStateFn s_set = nullptr;
+// XInput 1.4's state and vibration entries (by ordinal), loaded once for the process; null when
+// the library or an entry is missing.
+struct XinputEntries {
+  GetStateFn get = nullptr;
+  SetStateFn set = nullptr;
+};
 
-bool load() {
-  int state = s_loaded.load();
-  if (state == 0) {
+const XinputEntries& entries() {
+  static const XinputEntries loaded = [] {
+    XinputEntries e;
     HMODULE dll = LoadLibraryW(L"xinput1_4.dll");
     if (dll != nullptr) {
-      s_get = reinterpret_cast<GetStateFn>(
+      e.get = reinterpret_cast<GetStateFn>(
           reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(2))));
-      s_set = reinterpret_cast<SetStateFn>(
+      e.set = reinterpret_cast<SetStateFn>(
           reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(3))));
     }
-    state = s_get != nullptr && s_set != nullptr ? 1 : -1;
-    s_loaded.store(state);
-  }
-  return state == 1;
+    if (e.get == nullptr || e.set == nullptr) e = XinputEntries{};
+    return e;
+  }();
+  return loaded;
 }
+
+bool load() { return entries().get != nullptr; }
 
 }  // namespace
 
 uint32_t xinput_get_state(uint32_t slot, HostPadState* out) {
   if (!load()) return kPadNotConnected;
   XinputStateRecord st = {};
-  const DWORD r = s_get(slot, &st);
+  const DWORD r = entries().get(slot, &st);
   if (r != ERROR_SUCCESS) return r;
   out->packet = st.dwPacketNumber;
   out->pad.buttons = st.Gamepad.wButtons;
@@ -68,5 +73,5 @@ uint32_t xinput_get_state(uint32_t slot, HostPadState* out) {
 uint32_t xinput_set_state(uint32_t slot, uint16_t left, uint16_t right) {
   if (!load()) return kPadNotConnected;
   XinputVibrationRecord v = {left, right};
-  return s_set(slot, &v);
+  return entries().set(slot, &v);
 }
