@@ -57,10 +57,29 @@ inline constexpr uint32_t kLaunching = 1188;
 inline constexpr uint32_t kPlain1020 = 1020;
 }  // namespace ClassSizes
 
+// LaunchingObject (1188 bytes): turns towards the active character and launches projectiles.
 namespace LaunchingObject {
+inline constexpr uint32_t kWord1020 = 1020;
+inline constexpr uint32_t kModelValue = 1024;  // f32 handed to model entry 0 by its address
+inline constexpr uint32_t kReload = 1032;      // f32 cooldown reload value
+inline constexpr uint32_t kCooldown = 1036;    // f32
+inline constexpr uint32_t kHitsLeft = 1040;    // s32, 0..20
 inline constexpr uint32_t kParamBlock = 1044;  // ObjectParamBlock member
 inline constexpr uint32_t kSize = 1188;
+
+inline constexpr uint32_t kMaxHits = 20;
+inline constexpr uint32_t kSlotAttachBlock = 83;
 }  // namespace LaunchingObject
+
+// Animation IDs (class 0x09) of the launching object.
+namespace LauncherAnimation {
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kModelStart = 0x0900002Au;
+inline constexpr uint32_t kHit = 0x09000028u;
+inline constexpr uint32_t kFinish = 0x09000073u;
+inline constexpr uint32_t kReactA = 0x09000091u;
+inline constexpr uint32_t kReactB = 0x09000113u;
+}  // namespace LauncherAnimation
 
 // Fields of the scene object (GameObject +4) and of scene items that this library's routines read.
 namespace SceneFields {
