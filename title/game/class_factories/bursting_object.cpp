@@ -28,7 +28,7 @@ inline constexpr uint32_t kFragmentWord1056 = 1056;
 inline constexpr float kFragmentWord1056Value = 0.25f;
 }  // namespace Burst
 
-double kf(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
+double burst_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 }  // namespace
 
@@ -47,10 +47,10 @@ GUEST_FUNCTION(0xA9F50, Object_SpawnFlungFragment) {
   }
   c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  double s = c.fprec(c.fprec(r * kf(guest_data::Float_2F61A0)) + kf(guest_data::FloatHalf));
+  double s = c.fprec(c.fprec(r * burst_f(guest_data::Float_2F61A0)) + burst_f(guest_data::FloatHalf));
   {
     GuestLocal m(c, Vec4::kSize);
-    for (uint32_t i = 0; i < 4; ++i) stf32(m + 4 * i, static_cast<float>(c.fprec(kf(d + 4 * i) * s)));
+    for (uint32_t i = 0; i < 4; ++i) stf32(m + 4 * i, static_cast<float>(c.fprec(burst_f(d + 4 * i) * s)));
     c.icall_this(site(3), guest_addr::Character_SetMotionFromVector, fragment, m.addr());
   }
   st32(fragment + Burst::kFragmentFlags, ld32(fragment + Burst::kFragmentFlags) | 1u);
@@ -76,20 +76,20 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
     int32_t count = lds32(node + Burst::kNodeCount);
     if (count > Burst::kMaxFragments) count = Burst::kMaxFragments;
     if (count < 0) count = 0;
-    const double one = kf(guest_data::FloatOne);
-    const double zero = kf(guest_data::FloatZero);
+    const double one = burst_f(guest_data::FloatOne);
+    const double zero = burst_f(guest_data::FloatZero);
 
     // The direction: (a, 1, 0, 0) with a random a, normalised when it is long enough.
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r0 = c.fpop();
-    float a = static_cast<float>(c.fprec(c.fprec(r0 + one) * kf(guest_data::Float_2F61A0)));
+    float a = static_cast<float>(c.fprec(c.fprec(r0 + one) * burst_f(guest_data::Float_2F61A0)));
     const float v[3] = {a, 1.0f, 0.0f};
     double len_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(a) * a) + 1.0) + 0.0);
     float n[4] = {v[0], v[1], v[2], static_cast<float>(zero)};
     c.fcom(len_sq, zero);
     if (c.g_fpu_cmp != -1) {
       double len = c.fprec_sqrt(len_sq);
-      c.fcom(len, kf(guest_data::NormaliseMinLength_2F03A0));
+      c.fcom(len, burst_f(guest_data::NormaliseMinLength_2F03A0));
       if (c.g_fpu_cmp == 1) {
         double f = c.fprec(one / len);
         for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec(v[i] * f));
@@ -108,17 +108,17 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
       if ((i & 1) != 0) px = static_cast<float>(c.fprec(px + one));
       if ((i & 2) != 0) pz = static_cast<float>(c.fprec(pz + one));
       stf32(p + Vec4::kX, px);
-      stf32(p + Vec4::kY, static_cast<float>(c.fprec(kf(pos + Vec4::kY) + kf(guest_data::RaisedPointHeight))));
+      stf32(p + Vec4::kY, static_cast<float>(c.fprec(burst_f(pos + Vec4::kY) + burst_f(guest_data::RaisedPointHeight))));
       stf32(p + Vec4::kZ, pz);
       st32(p + Vec4::kW, ld32(pos + Vec4::kW));
 
       c.icall_this(site(n_site), guest_addr::Random_Float, guest_data::GameRandomSeed);
-      double theta = c.fprec(c.fpop() * kf(guest_data::FloatTwoPi));
+      double theta = c.fprec(c.fpop() * burst_f(guest_data::FloatTwoPi));
       c.fpush(theta);
       x87_op_fsincos(c);
       double cosv = static_cast<float>(c.fpop());
       double sinv = static_cast<float>(c.fpop());
-      double nx = kf(dir + Vec4::kX), nz = kf(dir + Vec4::kZ);
+      double nx = burst_f(dir + Vec4::kX), nz = burst_f(dir + Vec4::kZ);
       stf32(dir + Vec4::kX, static_cast<float>(c.fprec(c.fprec(nx * cosv) + c.fprec(nz * sinv))));
       stf32(dir + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(nz * cosv) - c.fprec(nx * sinv))));
       c.g_ecx = self;

@@ -61,6 +61,7 @@ inline constexpr uint32_t kPlain1020 = 1020;
 namespace LaunchingObject {
 inline constexpr uint32_t kWord1020 = 1020;
 inline constexpr uint32_t kModelValue = 1024;  // f32 handed to model entry 0 by its address
+inline constexpr uint32_t kSideValue = 1028;   // f32, +1.0 or -1.0: the side the character is on
 inline constexpr uint32_t kReload = 1032;      // f32 cooldown reload value
 inline constexpr uint32_t kCooldown = 1036;    // f32
 inline constexpr uint32_t kHitsLeft = 1040;    // s32, 0..20
@@ -79,7 +80,22 @@ inline constexpr uint32_t kHit = 0x09000028u;
 inline constexpr uint32_t kFinish = 0x09000073u;
 inline constexpr uint32_t kReactA = 0x09000091u;
 inline constexpr uint32_t kReactB = 0x09000113u;
+inline constexpr uint32_t kTurn = 0x09000061u;
+inline constexpr uint32_t kAlert = 0x090000D3u;
 }  // namespace LauncherAnimation
+
+// Event IDs (class 0x16) that the launching object reacts to.
+namespace LauncherEvent {
+inline constexpr uint32_t kStepEvent = 0x16000004u;
+inline constexpr uint32_t kAlarmEvent = 0x1600001Au;
+}  // namespace LauncherEvent
+
+// The active character's flag word +1356 and the mask of its +1360 tests.
+namespace LauncherCharacter {
+inline constexpr uint32_t kFlags1356 = 1356;
+inline constexpr uint32_t kIgnoredBit = 0x10;
+inline constexpr uint32_t kBusyMask = 0x103;
+}  // namespace LauncherCharacter
 
 // Fields of the scene object (GameObject +4) and of scene items that this library's routines read.
 namespace SceneFields {
