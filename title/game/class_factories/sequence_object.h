@@ -60,3 +60,24 @@ inline constexpr uint32_t kPosition = 12;
 inline constexpr uint32_t kCounted = 28;   // u8
 inline constexpr uint32_t kTakeOver = 29;  // u8
 }  // namespace SequenceObjectRequest
+
+// What the sequence object reads of the camera owner, its point and its current camera.
+namespace SequenceView {
+inline constexpr uint32_t kOwnerPoint = 1192;    // CameraOwner: the current point object
+inline constexpr uint32_t kOwnerCamera = 1208;   // CameraOwner: the current Camera, 0 = none
+inline constexpr uint32_t kPointPosition = 28;   // point object: f32 x, y, z
+inline constexpr uint32_t kCameraEye = 644;      // Camera: Vec4
+inline constexpr uint32_t kCameraType = 988;
+inline constexpr uint32_t kCameraFollowed = 996; // type 8: the followed object, 0 = none
+inline constexpr uint32_t kCameraFlags = 904;    // bit 19 tested by the stop
+inline constexpr uint32_t kFollowedMatrix = 136; // Matrix4 of the followed object
+inline constexpr uint32_t kFollowedTranslation = 184;
+inline constexpr uint32_t kType8 = 8;
+}  // namespace SequenceView
+
+// The model event record handed to the event handlers.
+namespace ModelEvent {
+inline constexpr uint32_t kKind = 0;   // u8
+inline constexpr uint32_t kId = 12;    // class-0x15 typed ID
+inline constexpr uint32_t kPayload = 16;
+}  // namespace ModelEvent
