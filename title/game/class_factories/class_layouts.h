@@ -49,13 +49,13 @@ inline constexpr uint32_t kExcludeB = 0x200000;
 }  // namespace QueryWord
 
 // Sizes of the plain classes.
-namespace ClassSizes {
+namespace FactorySizes {
 inline constexpr uint32_t kTwinTurret = 1068;
 inline constexpr uint32_t kPlain1140 = 1140;
 inline constexpr uint32_t kPlain1024 = 1024;
 inline constexpr uint32_t kLaunching = 1188;
 inline constexpr uint32_t kPlain1020 = 1020;
-}  // namespace ClassSizes
+}  // namespace FactorySizes
 
 // LaunchingObject (1188 bytes): turns towards the active character and launches projectiles.
 namespace LaunchingObject {

@@ -98,21 +98,21 @@ GUEST_FUNCTION(0xACFD0, PlainObject1024_GetTypeDescriptor) {
 }
 
 GUEST_FUNCTION(0xACED0, TwinTurretObject_Create) {
-  create_game_object(c, site, ClassSizes::kTwinTurret,
+  create_game_object(c, site, FactorySizes::kTwinTurret,
                      [](uint32_t b) { st32(b, guest_data::TwinTurretObject_vtable); });
 }
 
 GUEST_FUNCTION(0xACF40, TwinTurretObject_CreateStub) { TwinTurretObject_Create(); }
 
 GUEST_FUNCTION(0xACF50, PlainObject1140A_Create) {
-  create_game_object(c, site, ClassSizes::kPlain1140,
+  create_game_object(c, site, FactorySizes::kPlain1140,
                      [](uint32_t b) { st32(b, guest_data::PlainObject1140A_vtable); });
 }
 
 GUEST_FUNCTION(0xACFC0, PlainObject1140A_CreateStub) { PlainObject1140A_Create(); }
 
 GUEST_FUNCTION(0xACFE0, PlainObject1024_Create) {
-  create_game_object(c, site, ClassSizes::kPlain1024,
+  create_game_object(c, site, FactorySizes::kPlain1024,
                      [](uint32_t b) { st32(b, guest_data::PlainObject1024_vtable); });
 }
 
@@ -128,7 +128,7 @@ GUEST_FUNCTION(0xAD060, LaunchingObject_Create) {
 GUEST_FUNCTION(0xAD0E0, LaunchingObject_CreateStub) { LaunchingObject_Create(); }
 
 GUEST_FUNCTION(0xAD0F0, PlainObject1140B_Create) {
-  create_game_object(c, site, ClassSizes::kPlain1140,
+  create_game_object(c, site, FactorySizes::kPlain1140,
                      [](uint32_t b) { st32(b, guest_data::PlainObject1140B_vtable); });
 }
 

@@ -87,7 +87,7 @@ GUEST_FUNCTION(0xAEE70, ResourceNodeKind3_Create) {
 }
 
 GUEST_FUNCTION(0xAEED0, PlainObject1020_Create) {
-  create_with(c, site, ClassSizes::kPlain1020, [&](uint32_t b) {
+  create_with(c, site, FactorySizes::kPlain1020, [&](uint32_t b) {
     c.icall_this(site(2), guest_addr::GameObject_Construct, b);
     st32(b, guest_data::PlainObject1020_vtable);
   });

@@ -45,11 +45,11 @@ inline constexpr uint32_t kSlotSetLight = 85;
 }  // namespace SequenceObject
 
 // SoundCue (8 bytes): the sound and the animation frame it belongs to.
-namespace SoundCue {
+namespace SequenceCue {
 inline constexpr uint32_t kSoundId = 0;
 inline constexpr uint32_t kFrame = 4;
 inline constexpr uint32_t kSize = 8;
-}  // namespace SoundCue
+}  // namespace SequenceCue
 
 // SequenceObjectRequest (32 bytes), filled by the requester's side.
 namespace SequenceObjectRequest {

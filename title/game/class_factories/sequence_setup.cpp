@@ -73,9 +73,9 @@ GUEST_FUNCTION(0xADD70, SequenceObject_CollectSoundCues) {
       int32_t frame = lds16(record + EntryRecord::kFrame);
       c.icall_std(site(3), guest_addr::SoundQueue_FindBankEntry, sound);
       if (ld8(c.g_eax + SequenceSetup::kBankEntryKept) != 0) {
-        uint32_t cue = self + SequenceObject::kCues + count * SoundCue::kSize;
-        st32(cue + SoundCue::kSoundId, sound);
-        st32(cue + SoundCue::kFrame, static_cast<uint32_t>(frame));
+        uint32_t cue = self + SequenceObject::kCues + count * SequenceCue::kSize;
+        st32(cue + SequenceCue::kSoundId, sound);
+        st32(cue + SequenceCue::kFrame, static_cast<uint32_t>(frame));
         ++count;
         if (frame < SequenceSetup::kLeadFrames) {
           double lead = static_cast<double>(SequenceSetup::kLeadFrames - frame);
@@ -103,13 +103,13 @@ GUEST_FUNCTION(0xAD3C0, SequenceObject_PostSoundCues) {
   c.icall(site(1), guest_addr::Crt_ftol);
   int32_t elapsed = static_cast<int32_t>(c.g_eax);
   for (uint32_t i = 1; i <= ld32(self + SequenceObject::kCueCount); ++i) {
-    uint32_t cue = self + SequenceObject::kCues + (i - 1) * SoundCue::kSize;
+    uint32_t cue = self + SequenceObject::kCues + (i - 1) * SequenceCue::kSize;
     c.fpush(ldf32(self + SequenceObject::kLeadIn));
     c.icall(site(2), guest_addr::Crt_ftol);
-    int32_t t = lds32(cue + SoundCue::kFrame) - elapsed + static_cast<int32_t>(c.g_eax);
+    int32_t t = lds32(cue + SequenceCue::kFrame) - elapsed + static_cast<int32_t>(c.g_eax);
     uint32_t queue = ld32(guest_data::SoundQueueObject);
     if (t >= SequenceSetup::kAnnounceFirst && t <= SequenceSetup::kAnnounceLast && queue != 0) {
-      c.icall_this(site(3), guest_addr::SoundQueue_PostCmd17, queue, ld32(cue + SoundCue::kSoundId),
+      c.icall_this(site(3), guest_addr::SoundQueue_PostCmd17, queue, ld32(cue + SequenceCue::kSoundId),
                    SequenceSetup::kAnnounceValue);
       st32(self + SequenceObject::kLastCue, i);
     }

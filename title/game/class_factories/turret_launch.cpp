@@ -78,5 +78,5 @@ GUEST_FUNCTION(0xA9BC0, TurretObject_LaunchProjectile124) {
 
 GUEST_FUNCTION(0xA9D60, TurretObject_LaunchProjectile16A) {
   uint32_t node = ld32(c.g_ecx + RegisteredObject::kResourceNode);
-  launch(c, site, TurretProjectile::kKey16A, node != 0 ? ld32(node + TurretNode::kTypeId) : TurretIds::kDefaultType);
+  launch(c, site, TurretProjectile::kKey16A, node != 0 ? ld32(node + TurretRecord::kTypeId) : TurretIds::kDefaultType);
 }

@@ -32,9 +32,9 @@ inline constexpr uint32_t kSlotAfterSetup = 41;
 }  // namespace TurretObject
 
 // The resource node words that the turrets read.
-namespace TurretNode {
+namespace TurretRecord {
 inline constexpr uint32_t kTypeId = 40;  // typed ID: the parts' record key and the left object's type
-}  // namespace TurretNode
+}  // namespace TurretRecord
 
 // Typed IDs and values shared by the turret and launcher routines.
 namespace TurretIds {

@@ -103,7 +103,7 @@ GUEST_FUNCTION(0xA9750, TurretObject_Setup) {
     return c.ret(0);
   }
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
-  c.icall_cdecl(site(2), guest_addr::SortedKeyTable_Find, ld32(node + TurretNode::kTypeId));
+  c.icall_cdecl(site(2), guest_addr::SortedKeyTable_Find, ld32(node + TurretRecord::kTypeId));
   uint32_t record = c.g_eax;
   st32(self + TurretObject::kBaseKey, TurretObject::kSetupBaseKey);
   st32(self + TurretObject::kGunKey, TurretObject::kSetupGunKey);
@@ -129,7 +129,7 @@ GUEST_FUNCTION(0xAA450, TwinTurretObject_Setup) {
     return c.ret(0);
   }
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
-  uint32_t type = ld32(node + TurretNode::kTypeId);
+  uint32_t type = ld32(node + TurretRecord::kTypeId);
   uint32_t n = 2;
   for (uint32_t key_field : {SlotObject::kPartKey0, SlotObject::kPartKey1, SlotObject::kPartKey2}) {
     c.icall_cdecl(site(n), guest_addr::SortedKeyTable_Find, type);
@@ -188,7 +188,7 @@ GUEST_FUNCTION(0xA9930, TurretObject_BreakApart) {
   st32(self + TurretObject::kState, TurretObject::kStateDebris);
 
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
-  uint32_t type = node != 0 ? ld32(node + TurretNode::kTypeId) : TurretIds::kDefaultType;
+  uint32_t type = node != 0 ? ld32(node + TurretRecord::kTypeId) : TurretIds::kDefaultType;
   create_typed_at(c, site(n++), type, TurretSpawn::kLeftSpawn, scene);
   uint32_t left = c.g_eax;
   if (left != 0) {
