@@ -51,12 +51,12 @@ void transfer_yaw(GuestContext& c, GuestSite site, uint32_t first, uint32_t self
   uint32_t rot = scene + SceneFields::kRotation;
   uint32_t yaw = ld32(rot + Vec4::kY);
   uint32_t w = ld32(rot + Vec4::kW);
-  struct Part {
+  struct TurretPart {
     uint32_t key_field, pitch;
   };
   uint32_t n = first;
-  for (const Part& p : {Part{SlotObject::kPartKey1, TurretIds::kPitchEighthTurnBits}, Part{SlotObject::kPartKey0, 0},
-                        Part{SlotObject::kPartKey2, 0}}) {
+  for (const TurretPart& p : {TurretPart{SlotObject::kPartKey1, TurretIds::kPitchEighthTurnBits}, TurretPart{SlotObject::kPartKey0, 0},
+                        TurretPart{SlotObject::kPartKey2, 0}}) {
     c.icall_this(site(n++), guest_addr::SceneObject_FindAttachmentByKey, scene, ld32(self + p.key_field));
     uint32_t part = c.g_eax;
     if (part == 0) continue;

@@ -200,7 +200,6 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     fire_unaimed = (ld8(node + TurretParams::kFlags) & 1) != 0;
   }
 
-  uint32_t n_site = 4;
   if ((ld32(character + TurretAim::kCharacterFlags1356) & TurretAim::kIgnoredBit) == 0 &&
       ld32(self + TurretObject::kState) != TurretObject::kStateDebris) {
     // ---- aiming ----
@@ -227,9 +226,9 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
       }
     }
     float a[3] = {n.v[0], n.v[1], n.v[2]};
-    uint32_t gun = find_part(c, site(n_site++), scene, gun_key);
+    uint32_t gun = find_part(c, site(4), scene, gun_key);
     Vec gun_rot = gun != 0 ? load_vec(gun + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
-    uint32_t base = find_part(c, site(n_site++), scene, base_key);
+    uint32_t base = find_part(c, site(5), scene, base_key);
     Vec base_rot = base != 0 ? load_vec(base + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
 
     double range_sq = c.fprec(static_cast<double>(range) * range);
@@ -486,7 +485,6 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     store_vec(p, mount);
     c.icall_this(site(42), guest_addr::SceneObject_SetPosition, entry_gun, p);
   }
-  (void)n_site;
   frame.release();
   c.g_eax = result;
   c.ret(0);
