@@ -44,8 +44,8 @@ inline constexpr uint32_t kPartKey2Value = 0x0200013Eu;
 // Filter bits of the flagged-object query word.
 namespace QueryWord {
 inline constexpr uint32_t kMatchBit = 0x100;
-inline constexpr uint32_t kExcludeA = 0x100000;
-inline constexpr uint32_t kExcludeB = 0x200000;
+inline constexpr uint32_t kExcludeA = 1u << 20;
+inline constexpr uint32_t kExcludeB = 1u << 21;
 }  // namespace QueryWord
 
 // Sizes of the plain classes.

@@ -110,7 +110,7 @@ GUEST_FUNCTION(0xAA030, LaunchingObject_Setup) {
 
 // The scene object is read without a test: the object must have one.
 GUEST_FUNCTION(0xAA200, LaunchingObject_MatchQuery) {
-  constexpr uint32_t kExcluded = 0x100000;
+  constexpr uint32_t kExcluded = 1u << 20;
   constexpr uint32_t kMatchBits = 0x10D;
   uint32_t q = c.arg(0);
   uint32_t scene = ld32(c.g_ecx + RegisteredObject::kSceneObject);
