@@ -12,6 +12,7 @@
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_screen_classes.h"
 

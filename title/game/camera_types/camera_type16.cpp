@@ -16,6 +16,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
 
 namespace {

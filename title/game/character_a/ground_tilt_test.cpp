@@ -18,6 +18,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_progress_flags.h"
 
 namespace ground_tilt_test {

@@ -32,6 +32,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"

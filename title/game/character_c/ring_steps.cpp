@@ -18,6 +18,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_c.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_world_object_modes.h"
 
 namespace {

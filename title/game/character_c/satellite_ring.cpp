@@ -15,6 +15,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_4.h"
 
 namespace {
 

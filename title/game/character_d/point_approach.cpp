@@ -14,6 +14,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_d.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_objects_4.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_d.h"
+#include "title/symbols/game_objects_4.h"
 
 namespace surface_tilt_test {
 

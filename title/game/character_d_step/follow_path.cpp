@@ -20,6 +20,7 @@
 #include "title/symbols/game_character_d_step.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_listeners.h"
+#include "title/symbols/game_objects_4.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The group's global small-object classes: creators for objects made at run time, the keyed-word
-// routines and the type getters.
+// The group's global small-object classes: constructors of the static instances, creators for
+// objects made at run time, the keyed-word routines and the type getters.
 #include "runtime/core/guest.h"
 #include "title/game/game_state/small_object.h"
 #include "title/symbols/engine_core.h"
@@ -29,6 +29,21 @@ void global_small_create(GuestContext& c, GuestSite site, uint32_t vtable, uint3
   c.ret(0);
 }
 
+// (key220, word140, word144, key224): the base constructor registers the object, then the keys,
+// the class vtable and the two words in the order the title stores them.
+void global_small_construct(GuestContext& c, GuestSite site, uint32_t vtable) {
+  uint32_t self = c.g_ecx;
+  uint32_t key220 = c.arg(0), word140 = c.arg(1), word144 = c.arg(2), key224 = c.arg(3);
+  c.icall_this(site(1), guest_addr::SmallObject_ctor, self);
+  st32(self + SmallObject::kPackageKey, key220);
+  st32(self + SmallObject::kNumberB, word144);
+  st32(self, vtable);
+  st32(self + SmallObject::kSectionKey, key224);
+  st32(self + SmallObject::kNumberA, word140);
+  c.g_eax = self;
+  c.ret(16);
+}
+
 void descriptor(GuestContext& c, uint32_t d) {
   c.g_eax = d;
   c.ret(0);
@@ -36,6 +51,21 @@ void descriptor(GuestContext& c, uint32_t d) {
 
 }  // namespace
 
+GUEST_FUNCTION(0x5FBF0, SmallObject306f58_ctor) {
+  global_small_construct(c, site, guest_data::GlobalSmallObjectA_vtable);
+}
+GUEST_FUNCTION(0x5FCB0, SmallObject307030_ctor) {
+  global_small_construct(c, site, guest_data::GlobalSmallObjectB_vtable);
+}
+GUEST_FUNCTION(0x5FD70, SmallObject307108_ctor) {
+  global_small_construct(c, site, guest_data::GlobalSmallObjectC_vtable);
+}
+GUEST_FUNCTION(0x5FBA0, SmallObject306e80_ctor) {
+  global_small_construct(c, site, guest_data::GlobalSmallObjectD_vtable);
+}
+GUEST_FUNCTION(0x60F70, SmallObject307460_ctor) {
+  global_small_construct(c, site, guest_data::GlobalSmallObjectE_vtable);
+}
 
 GUEST_FUNCTION(0x5FC30, GlobalSmallObjectA_Create) {
   global_small_create(c, site, guest_data::GlobalSmallObjectA_vtable, guest_addr::SlotStateObject_Create_Unwind);

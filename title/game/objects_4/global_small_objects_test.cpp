@@ -80,4 +80,43 @@ TEST_F(GlobalSmallObjectsTest, KeyedWordsAndGetters) {
   }
 }
 
+// Each constructor registers the object through the base constructor first, then stores the keys,
+// the vtable and the two words; the static instances' argument rows come out at their offsets.
+TEST_F(GlobalSmallObjectsTest, ConstructorsStoreKeysAfterTheBase) {
+  std::vector<uint32_t> seen_at_base;
+  fake(guest_addr::SmallObject_ctor, "Base").does([&](GuestContext& g, const FakeCall&) {
+    seen_at_base = {ld32(g.g_ecx), ld32(g.g_ecx + 220), ld32(g.g_ecx + 224)};
+    st32(g.g_ecx + 220, 0);  // the base sets its own defaults
+    st32(g.g_ecx + 224, 0);
+    g.g_eax = g.g_ecx;
+  });
+  struct Case {
+    GuestFn fn;
+    uint32_t vtable, key220, word140, word144, key224;
+  };
+  for (const Case& k : {Case{SmallObject306f58_ctor, guest_data::GlobalSmallObjectA_vtable, 0x01000154, 0, 0, 0},
+                        Case{SmallObject307030_ctor, guest_data::GlobalSmallObjectB_vtable, 0x01000156, 0, 0, 0},
+                        Case{SmallObject307108_ctor, guest_data::GlobalSmallObjectC_vtable, 0x01000155, 0, 0, 0},
+                        Case{SmallObject306e80_ctor, guest_data::GlobalSmallObjectD_vtable, 0x0100005E, 4, 2, 0},
+                        Case{SmallObject307460_ctor, guest_data::GlobalSmallObjectE_vtable, 0x0100005F, 4, 3,
+                             0x0500000C}}) {
+    clear_calls();
+    put_words(kObj, {0xAAAAAAAA});
+    st32(kObj + 140, 0xBBBBBBBB);
+    st32(kObj + 144, 0xCCCCCCCC);
+    st32(kObj + 220, 0x11111111);
+    st32(kObj + 224, 0x22222222);
+    c.g_eax = 0;
+    EXPECT_EQ(call_this(k.fn, kObj, k.key220, k.word140, k.word144, k.key224), 16);
+    EXPECT_EQ(c.g_eax, kObj);
+    EXPECT_EQ(call_log(), (std::vector<std::string>{"Base"}));
+    EXPECT_EQ(seen_at_base, (std::vector<uint32_t>{0xAAAAAAAA, 0x11111111, 0x22222222}));
+    EXPECT_EQ(ld32(kObj), k.vtable);
+    EXPECT_EQ(ld32(kObj + 220), k.key220);
+    EXPECT_EQ(ld32(kObj + 140), k.word140);
+    EXPECT_EQ(ld32(kObj + 144), k.word144);
+    EXPECT_EQ(ld32(kObj + 224), k.key224);
+  }
+}
+
 }  // namespace global_small_objects_test

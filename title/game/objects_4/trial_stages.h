@@ -37,6 +37,8 @@ inline constexpr uint32_t kHigh = 1272;
 
 // What the group callbacks read of a node.
 namespace GroupNode {
+inline constexpr uint32_t kGroupKey = 52;      // the stage group key a trial binds the node to
+inline constexpr uint32_t kTrialGroupKind = 0x4100007B;  // the first key of the group nodes
 inline constexpr uint32_t kCarriedCount = 88;  // s32 of a list-counting node
 inline constexpr uint32_t kKind = 192;
 inline constexpr uint8_t kHold = 0x20;         // of the flag byte +24

@@ -9,6 +9,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_a_states_2.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_world_object_modes.h"
 
 namespace turn_and_move_test {
