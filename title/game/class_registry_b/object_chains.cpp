@@ -6,6 +6,7 @@
 #include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/game/class_registry_b/object_chains.h"
+#include "title/game/class_registry_b/timed_mover.h"
 #include "title/game/object_core/countdown_timer.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kOwnDelta = 144;       // the motion record's own position delta (Vec4)
-constexpr uint32_t kOwnRotation = 160;    // and own rotation delta
 
 uint32_t chains_owner_of(uint32_t object) {
   return ld32(ld32(object + RegisteredObject::kSceneObject) + SceneObject::kLinkA);
@@ -53,9 +52,9 @@ GUEST_FUNCTION(0x936A0, Object_IsInLinkList) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x936D0, Object_ClearModelSlotA) { chains_clear_record_vector(c, c.g_ecx, kOwnDelta); }
+GUEST_FUNCTION(0x936D0, Object_ClearModelSlotA) { chains_clear_record_vector(c, c.g_ecx, MoverDeltas::kOwnPosition); }
 
-GUEST_FUNCTION(0x936F0, Object_ClearModelSlotB) { chains_clear_record_vector(c, c.g_ecx, kOwnRotation); }
+GUEST_FUNCTION(0x936F0, Object_ClearModelSlotB) { chains_clear_record_vector(c, c.g_ecx, MoverDeltas::kOwnRotation); }
 
 // (value1, value2, value3): the three values, the timer started at value2, bit 0 of +560.
 GUEST_FUNCTION(0x939A0, Object_StartTimedValues) {

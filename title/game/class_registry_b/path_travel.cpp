@@ -20,10 +20,6 @@ namespace {
 
 constexpr uint32_t kNoPathA = 0xFFFFFFFFu;
 constexpr uint32_t kNoPathB = 0x0B000000u;
-constexpr uint32_t kScenePosition = 200;
-constexpr uint32_t kSceneRotation = 216;
-constexpr uint32_t kSceneYaw = 220;
-constexpr uint32_t kSceneTransformValid = 126;
 constexpr uint32_t kSlotStartBase = 123;
 constexpr uint32_t kSlotStep = 124;
 constexpr uint32_t kSlotActivate = 37;
@@ -42,10 +38,10 @@ void travel_reverse(uint32_t follower) {
 
 void travel_turn(uint32_t self, float sign) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  float yaw = ldf32(scene + kSceneYaw);
+  float yaw = ldf32(scene + MoverScene::kYaw);
   float rate = ldf32(self + TimedMover::kTurnRate);
-  stf32(scene + kSceneYaw, sign < 0 ? yaw - rate : yaw + rate);
-  st8(scene + kSceneTransformValid, 0);
+  stf32(scene + MoverScene::kYaw, sign < 0 ? yaw - rate : yaw + rate);
+  st8(scene + MoverScene::kTransformValid, 0);
 }
 
 // The arrival mark at a target point: bit 15 of the mode bits, bit 12 cleared.
@@ -164,7 +160,7 @@ GUEST_FUNCTION(0x93A60, HandleTimedObject_CreatePathFollower) {
           uint32_t place = position != 0 ? guest_addr::PathFollower_PlaceObjectAtNearerEnd : guest_addr::PathFollower_PlaceObject;
           c.icall_this(site(5), place, follower, ld32(from + Vec4::kX), ld32(from + Vec4::kY), ld32(from + Vec4::kZ),
                        ld32(from + Vec4::kW), scene);
-          GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{scene + kScenePosition});
+          GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{scene + MoverScene::kPosition});
           st8(self + MoverObject::kModeBits561, ld8(self + MoverObject::kModeBits561) | TimedMover::kMode561Placed);
           result = ld32(self + TimedMover::kFollower);
         }
@@ -197,11 +193,11 @@ GUEST_FUNCTION(0x93BE0, HandleTimedObject_FollowPath) {
   GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{follower + PathFollower::kPoint});
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   if (path & TimedMover::kPathCopyYaw) {
-    st32(scene + kSceneYaw, ld32(follower + PathFollower::kYaw));
-    st8(scene + kSceneTransformValid, 0);
+    st32(scene + MoverScene::kYaw, ld32(follower + PathFollower::kYaw));
+    st8(scene + MoverScene::kTransformValid, 0);
   } else if (path & TimedMover::kPathCopyRotation) {
-    GuestVec4{scene + kSceneRotation}.copy_from(GuestVec4{follower + PathFollower::kPitch});
-    st8(scene + kSceneTransformValid, 0);
+    GuestVec4{scene + MoverScene::kRotation}.copy_from(GuestVec4{follower + PathFollower::kPitch});
+    st8(scene + MoverScene::kTransformValid, 0);
   }
   c.ret(0);
 }
@@ -261,8 +257,8 @@ GUEST_FUNCTION(0x948B0, PathShuttleObject_Start) {
     uint32_t follower = ld32(self + TimedMover::kFollower);
     c.icall_this(site(3), guest_addr::PathFollower_SetPoint, follower, static_cast<uint32_t>(ld8(self + TimedMover::kStartPoint)));
     GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{follower + PathFollower::kPoint});
-    GuestVec4{scene + kScenePosition}.copy_from(GuestVec4{self + TimedMover::kBasePosition});
-    st8(scene + kSceneTransformValid, 0);
+    GuestVec4{scene + MoverScene::kPosition}.copy_from(GuestVec4{self + TimedMover::kBasePosition});
+    st8(scene + MoverScene::kTransformValid, 0);
   }
   st8(self + TimedMover::kPathFlags, ld8(self + TimedMover::kPathFlags) | TimedMover::kPathClearAtEnd);
   st8(self + TimedMover::kTargetPoint, 0);

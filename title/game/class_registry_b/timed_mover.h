@@ -65,3 +65,20 @@ inline constexpr uint32_t kTurnValue = 68;       // f32
 inline constexpr uint32_t kPathId = 76;
 inline constexpr uint32_t kSnapToStart = 84;
 }  // namespace MoverPlacement
+
+// The scene-object fields the mover code moves.
+namespace MoverScene {
+inline constexpr uint32_t kTransformValid = 126;  // byte; 0 = rebuild the world transform
+inline constexpr uint32_t kPosition = 200;        // Vec4
+inline constexpr uint32_t kRotation = 216;        // rotation block
+inline constexpr uint32_t kYaw = 220;             // f32
+inline constexpr uint32_t kWord384 = 384;
+}  // namespace MoverScene
+
+// The motion record's four delta vectors of a frame.
+namespace MoverDeltas {
+inline constexpr uint32_t kOwnPosition = 144;
+inline constexpr uint32_t kOwnRotation = 160;
+inline constexpr uint32_t kCarriedPosition = 176;
+inline constexpr uint32_t kCarriedRotation = 192;
+}  // namespace MoverDeltas
