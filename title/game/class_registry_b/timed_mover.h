@@ -32,6 +32,7 @@ inline constexpr uint32_t kTargetPoint = 1185;    // byte
 inline constexpr uint32_t kTargetKnown = 1186;    // byte
 inline constexpr uint32_t kStartPoint = 1187;     // byte
 inline constexpr uint32_t kSoundList = 1188;      // SoundList {first, last}
+inline constexpr uint32_t kSoundListLast = 1192;
 inline constexpr uint32_t kSoundState = 1196;
 
 // Mode bits (+560, u16).
