@@ -16,11 +16,33 @@ inline constexpr uint32_t kSize = 1044;
 }  // namespace LinkFlagObjectA
 
 namespace LinkFlagObjectB {
-inline constexpr uint32_t kFlag = 1020;          // byte
-inline constexpr uint32_t kWord1052 = 1052;
+inline constexpr uint32_t kLastMessage = 588;    // base field
+inline constexpr uint32_t kWord592 = 592;        // base field
+inline constexpr uint32_t kFlag = 1020;          // byte: engaged
+inline constexpr uint32_t kReady = 1021;         // byte
+inline constexpr uint32_t kText = 1024;
+inline constexpr uint32_t kSecondText = 1028;
+inline constexpr uint32_t kZoneRadius = 1032;    // f32
+inline constexpr uint32_t kMode = 1036;
+inline constexpr uint32_t kTimeFactor = 1040;    // f32
+inline constexpr uint32_t kItemSwitched = 1044;
+inline constexpr uint32_t kButtonLatch = 1048;   // byte
+inline constexpr uint32_t kWord1052 = 1052;      // CountdownTimer {remaining, last clock}
+inline constexpr uint32_t kTimer = 1052;
 inline constexpr uint32_t kStartTime = 1056;     // f32
+inline constexpr uint32_t kMessageLatch = 1060;  // byte
+inline constexpr uint32_t kFlags = 1064;
+inline constexpr uint32_t kResourcesAsked = 1068;  // byte
+inline constexpr uint32_t kSwitchBits = 1072;
+inline constexpr uint32_t kSeenCount = 1076;
 inline constexpr uint32_t kLinkedId = 1084;
 inline constexpr uint32_t kModel = 1088;
+inline constexpr uint32_t kRiderOffset = 1092;   // Vec4; y at +1096
+inline constexpr uint32_t kRiderOffsetY = 1096;
+inline constexpr uint32_t kNotSeated = 1108;     // byte
+inline constexpr uint32_t kRecordType = 1112;
+inline constexpr uint32_t kRecord80 = 1116;
+inline constexpr uint32_t kByte1120 = 1120;
 inline constexpr uint32_t kSize = 1124;
 }  // namespace LinkFlagObjectB
 
