@@ -41,4 +41,25 @@ inline constexpr uint32_t kRecordOptions = 92;
 inline constexpr uint32_t kDataNode = 16;
 inline constexpr uint32_t kNodeKey = 192;
 inline constexpr uint32_t kOwnKey = 0x4100009Eu;
+// Further fields of the reactions and the movement.
+inline constexpr uint32_t kRegistryKeys = 12;      // pointer to the key pair
+inline constexpr uint32_t kRecordGuardTime = 64;   // f32 of the record at +16
+inline constexpr uint32_t kHomePoint = 672;        // Vec4
+inline constexpr uint32_t kTargetPointer = 736;
+inline constexpr uint32_t kTargetPoint = 740;      // Vec4
+inline constexpr uint32_t kResultWord = 944;
+inline constexpr uint32_t kBehaviourBits = 952;    // byte
+inline constexpr uint32_t kStateBits = 956;
+inline constexpr uint32_t kCurrentAnimation = 964;
+inline constexpr uint32_t kIdleRepeats = 968;
+inline constexpr uint32_t kTimer936 = 936;         // CountdownTimer
+inline constexpr uint32_t kPause = 1220;           // f32
+inline constexpr uint32_t kPauseTimer = 1224;      // CountdownTimer
+inline constexpr uint32_t kFlags1277 = 1277;       // byte
+inline constexpr uint32_t kFlags1347 = 1347;       // byte
+inline constexpr uint32_t kFlags1348 = 1348;       // byte (u16 in the hit reaction)
+inline constexpr uint32_t kStrength = 1436;        // f32
+inline constexpr uint32_t kReach = 1440;           // f32
+inline constexpr uint32_t kCoolDown = 1456;        // CountdownTimer
+inline constexpr uint32_t kEventRecordId = 12;     // of an animation-event record
 }  // namespace RegionCreature
