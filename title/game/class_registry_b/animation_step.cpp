@@ -44,17 +44,17 @@ namespace {
 namespace C = RegionCreature;
 namespace B = AnimationStepBody;
 
-constexpr uint32_t kAnimApproachEnd = 0x09000061u;
-constexpr uint32_t kAnimPause = 0x09000129u;
-constexpr uint32_t kEventStep = 0x16000001u;
-constexpr uint32_t kEventRestart = 0x16000004u;
-constexpr uint32_t kEventChase = 0x16000008u;
-constexpr uint32_t kEventStrike = 0x16000018u;
-constexpr uint32_t kTenBits = 0x41200000u;
+constexpr uint32_t kStepAnimApproachEnd = 0x09000061u;
+constexpr uint32_t kStepAnimPause = 0x09000129u;
+constexpr uint32_t kStepEventStep = 0x16000001u;
+constexpr uint32_t kStepEventRestart = 0x16000004u;
+constexpr uint32_t kStepEventChase = 0x16000008u;
+constexpr uint32_t kStepEventStrike = 0x16000018u;
+constexpr uint32_t kStepTenBits = 0x41200000u;
 constexpr uint32_t kStepOneBits = 0x3F800000u;
 constexpr uint32_t kStepTenthBits = 0x3DCCCCCDu;
 constexpr uint32_t kStepMinusOneBits = 0xBF800000u;
-constexpr uint32_t kFiveBits = 0x40A00000u;
+constexpr uint32_t kStepFiveBits = 0x40A00000u;
 constexpr uint32_t kApartBits = 0x40400000u;  // 3.0
 constexpr uint32_t kStepAttachHead = 316;
 constexpr uint32_t kHookBits = 608;       // byte
@@ -65,13 +65,13 @@ constexpr uint32_t kAssetRef = 1168;
 // The body's guest address from the switch tables, by the current animation.
 uint32_t step_body_target(uint32_t entry, uint32_t a) {
   auto from = [](uint32_t jump, uint32_t index, uint32_t k) { return ld32(jump + 4 * ld8(index + k)); };
-  if (a <= kAnimApproachEnd) {
+  if (a <= kStepAnimApproachEnd) {
     uint32_t k = a - 0x09000002u;
     return k <= 58 ? from(guest_data::RegionCreature_AnimationStep_JumpTable, guest_data::RegionCreature_AnimationStep_CaseIndex, k)
                    : entry + B::kDefault;
   }
-  if (a <= kAnimPause) {
-    if (a == kAnimPause) return entry + B::kPause;
+  if (a <= kStepAnimPause) {
+    if (a == kStepAnimPause) return entry + B::kPause;
     uint32_t k = a - 0x09000062u;
     return k <= 181
                ? from(guest_data::RegionCreature_AnimationStep_JumpTable2, guest_data::RegionCreature_AnimationStep_CaseIndex2, k)
@@ -120,16 +120,16 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
     c.vcall(site(7), self, slot, arg);
     c.fpop();
   };
-  auto is_ten = [&]() { return ld32(self + C::kModelParameter) == kTenBits; };
+  auto is_ten = [&]() { return ld32(self + C::kModelParameter) == kStepTenBits; };
   auto goal_by_value_slot184 = [&]() {
     c.vcall(site(8), self, 184, ld32(goal + Vec4::kX), ld32(goal + Vec4::kY), ld32(goal + Vec4::kZ), ld32(goal + Vec4::kW));
     return c.al() != 0;
   };
-  uint32_t body = a == kAnimApproachEnd ? 0 : step_body_target(site.entry, a) - site.entry;
-  if (a == kAnimApproachEnd) {
+  uint32_t body = a == kStepAnimApproachEnd ? 0 : step_body_target(site.entry, a) - site.entry;
+  if (a == kStepAnimApproachEnd) {
     c.vcall(site(9), self, 187);
     c.fpop();
-    if (e == kEventStep) {
+    if (e == kStepEventStep) {
       c.vcall(site(10), self, 136, kStepMinusOneBits);
       st32(self + C::kLastEvent, 0);
     }
@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
           c.vcall(site(15), self, 133, 0u);
           break;
         }
-        if (e == kEventStep) {
+        if (e == kStepEventStep) {
           c.icall_this(site(16), guest_addr::GameObjectP_UpdateTargetInReach, self, goal.addr());
           if (c.al() == 0) c.vcall(site(17), self, 132);
         }
@@ -160,12 +160,12 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
       }
       case B::kChaseEvent:
         slot_float(34, kStepTenthBits);
-        if (e == kEventChase) {
+        if (e == kStepEventChase) {
           if (ldf32(self + C::kModelParameter) == ldf32(guest_data::FloatZero))
             c.icall_this(site(18), guest_addr::RegionCreature_RestartAnimation2A, self);
           else
             c.vcall(site(19), self, 128, 0u);
-          st32(self + C::kModelParameter, kTenBits);
+          st32(self + C::kModelParameter, kStepTenBits);
         }
         break;
       case B::kSlot161:
@@ -173,14 +173,14 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
         break;
       case B::kTarget:
         if (ld32(self + C::kTargetPointer) == 0) {
-          if (e == kEventStep) c.vcall(site(21), self, 139, kStepOneBits);
+          if (e == kStepEventStep) c.vcall(site(21), self, 139, kStepOneBits);
         } else {
           c.vcall(site(22), self, 187);
           c.fpop();
           c.vcall(site(23), self, 170, self + C::kTargetPoint);
           c.vcall(site(24), self, 175);
           if (c.al() != 0) {
-            st32(self + C::kCoolDown + CountdownTimer::kRemaining, kFiveBits);
+            st32(self + C::kCoolDown + CountdownTimer::kRemaining, kStepFiveBits);
             st32(self + C::kCoolDown + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
             c.vcall(site(25), self, 139, kStepOneBits);
           }
@@ -198,9 +198,9 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
       case B::kSlowRestart:
       case B::kRestart:
         if (body == B::kSlowRestart) slot_float(34, kStepTenthBits);
-        if (e == kEventRestart) {
+        if (e == kStepEventRestart) {
           c.icall_this(site(30), guest_addr::RegionCreature_RestartAnimation2A, self);
-          st32(self + C::kModelParameter, kTenBits);
+          st32(self + C::kModelParameter, kStepTenBits);
         }
         break;
       case B::kReach:
@@ -209,7 +209,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
           c.vcall(site(32), self, 131);
           break;
         }
-        if (e == kEventStep) {
+        if (e == kStepEventStep) {
           c.icall_this(site(33), guest_addr::CountdownTimer_Update, self + C::kCoolDown);
           if (c.al() != 0 && ld32(self + kAssetRef) != 0) {
             c.icall_this(site(34), guest_addr::GameObjectP_PickWaypoint, self);
@@ -219,7 +219,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
         }
         break;
       case B::kStrike:
-        if (e == kEventStrike) {
+        if (e == kStepEventStrike) {
           if (ldf32(self + C::kReach) < ldf32(guest_data::FloatSixTenths)) {
             c.vcall(site(36), self, 138);
           } else {
@@ -235,7 +235,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
       case B::kTurnStrike:
         c.icall_this(site(38), guest_addr::GameObject_TurnTowardsTarget, self, kStepTenthBits);
         c.fpop();
-        if (e == kEventStrike) {
+        if (e == kStepEventStrike) {
           if (ldf32(self + C::kReach) < ldf32(guest_data::FloatSixTenths)) {
             c.vcall(site(39), self, 150, 0u);
           } else {
@@ -249,7 +249,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
         c.vcall(site(41), self, 155);
         break;
       case B::kGuard:
-        if (e == kEventRestart) {
+        if (e == kStepEventRestart) {
           c.icall_this(site(42), guest_addr::CountdownTimer_TickRunning, self + C::kGuardTimer);
           if (c.g_eax == 0) c.icall_this(site(43), guest_addr::RegionCreature_PlayAnimation1BC, self);
         }
@@ -259,7 +259,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
         c.vcall(site(44), self, 59);
         break;
       case B::kPause:
-        if (e == kEventRestart) {
+        if (e == kStepEventRestart) {
           c.icall_this(site(45), guest_addr::RegionCreature_RestartAnimation2A, self);
           c.icall_this(site(46), guest_addr::Random_Float, guest_data::GameRandomSeed);
           stf32(self + C::kPause, static_cast<float>(c.fprec(c.fpop() + ldf32(guest_data::FloatOne))));
