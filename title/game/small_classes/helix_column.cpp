@@ -24,7 +24,16 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_large_routine_driver.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_character_a.h"
+#include "title/symbols/game_character_a_states_1.h"
+#include "title/symbols/game_objects_1.h"
+#include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_small_classes.h"
+#include "title/symbols/game_world_entities_2.h"
 
 // Fields of other records the helix column reads or writes.
 namespace HelixOthers {
@@ -455,5 +464,196 @@ GUEST_FUNCTION(0xA7830, HelixColumn_Update) {
     c.icall_this(site(7), guest_addr::SoundList_SendCmd30, list, self + H::kSoundPoint, zero.addr());
   }
   c.g_eax = 2;
+  c.ret(0);
+}
+
+namespace {
+
+constexpr uint32_t kSixDegreesBits = 0x3DD67750u;
+constexpr uint32_t kMinusSixDegreesBits = 0xBDD67750u;
+constexpr float kPullStep = 0.1f;
+
+float hf(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+struct HelixVec {
+  float v[4];
+};
+
+// len(v) over x, y, z: the zero bound when the sum is below it.
+double helix_len3(GuestContext& c, const float* v) {
+  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
+                     c.fprec(static_cast<double>(v[2]) * v[2]));
+  double zero = hk(guest_data::FloatZero);
+  return s >= zero ? x87_step::fsqrt(c, s) : zero;
+}
+
+// The guarded normalisation: scaled by K1 / L when the length passes the zero and the minimum.
+HelixVec helix_unit(GuestContext& c, const float* v) {
+  double zero = hk(guest_data::FloatZero);
+  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
+                     c.fprec(static_cast<double>(v[2]) * v[2]));
+  HelixVec u{{v[0], v[1], v[2], static_cast<float>(zero)}};
+  if (s >= zero) {
+    double len = x87_step::fsqrt(c, s);
+    if (len > hk(guest_data::NormaliseMinLength_2F03A0)) {
+      double k = c.fprec(hk(guest_data::FloatOne) / len);
+      for (int i = 0; i < 3; ++i) u.v[i] = static_cast<float>(c.fprec(v[i] * k));
+      u.v[3] = static_cast<float>(c.fprec(zero * k));
+    }
+  }
+  return u;
+}
+
+double helix_dot4(GuestContext& c, const float* d, const float* p, const float* q) {
+  double s = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    double t = c.fprec(static_cast<double>(d[i]) * c.fprec(static_cast<double>(p[i]) - q[i]));
+    s = i == 0 ? t : c.fprec(s + t);
+  }
+  return s;
+}
+
+}  // namespace
+
+// (character, speed, flags): carries the character along the column for one frame; AL = 0 when
+// the column has no path or the character stands before the plane through A.
+GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
+  uint32_t self = c.g_ecx;
+  uint32_t character = c.arg(0);
+  float speed = c.arg_f32(1);
+  uint32_t flags = c.arg(2) & 0xFF;
+  auto answer = [&](uint8_t v) {
+    c.set_al(v);
+    c.ret(12);
+  };
+  uint32_t asset = helix_path(c, site, 1, self);
+  HelixPoints p;
+  if (asset == 0 || !helix_points(asset, p)) return answer(0);
+  float zero = hk(guest_data::FloatZero), one = hk(guest_data::FloatOne);
+  uint32_t sc = ld32(character + RegisteredObject::kSceneObject);
+  float pp[4];
+  for (uint32_t i = 0; i < 4; ++i) pp[i] = ldf32(sc + O::kScenePosition + 4 * i);
+  float d[4] = {p.b[0] - p.a[0], p.b[1] - p.a[1], p.b[2] - p.a[2], zero};
+  float a4[4] = {p.a[0], p.a[1], p.a[2], 0.0f}, b4[4] = {p.b[0], p.b[1], p.b[2], 0.0f};
+  double along_a = helix_dot4(c, d, pp, a4);
+  if (!(along_a >= zero)) return answer(0);
+  if (helix_dot4(c, d, pp, b4) > zero) st32(self + H::kMotionState, 1);
+  if (lds32(self + H::kMotionState) >= 3) return answer(1);
+  float g[4];
+  {
+    GuestLocal la(c, Vec4::kSize, 4), lb(c, Vec4::kSize, 4), lp(c, Vec4::kSize, 4), out(c, Vec4::kSize, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+      stf32(la + 4 * i, a4[i]);
+      stf32(lb + 4 * i, b4[i]);
+      stf32(lp + 4 * i, pp[i]);
+    }
+    c.icall_cdecl(site(2), guest_addr::VectorRoutineC, out.addr(), la.addr(), lb.addr(), lp.addr());
+    for (uint32_t i = 0; i < 4; ++i) g[i] = ldf32(out + 4 * i);
+  }
+  float step = static_cast<float>(c.fprec(static_cast<double>(speed) * ldf32(guest_data::BaseOverFrameRate)));
+  if (step > one) step = one;
+  else if (step < zero) step = zero;
+  float e[4];
+  for (int i = 0; i < 4; ++i) e[i] = g[i] - pp[i];
+  float h = static_cast<float>(x87_step::fpatan(c, e[0], e[2]));
+  float dist = static_cast<float>(helix_len3(c, e));
+  float r = 1.0f;
+  float ld = static_cast<float>(helix_len3(c, d));
+  float f = static_cast<float>(c.fprec(static_cast<double>(step) / ld));
+  float ga[3] = {g[0] - a4[0], g[1] - a4[1], g[2] - a4[2]};
+  stf32(self + H::kFraction, static_cast<float>(c.fprec(helix_len3(c, ga) / ld)));
+  float a = hf(kSixDegreesBits);
+  float yaw = ldf32(sc + O::kSceneYaw);
+  float turn;
+  {
+    GuestLocal v(c, Vec4::kSize, 4);
+    c.call_this(site(3), Character_GetVector2180, character, v.addr());
+    c.icall_cdecl(site(4), guest_addr::WrapAngle, std::bit_cast<uint32_t>(ldf32(v + Vec4::kY) - yaw));
+    turn = static_cast<float>(c.fprec(c.fpop() + hk(guest_data::Float_315808)));
+  }
+  if (turn > hk(guest_data::Float_315804)) turn = hf(kSixDegreesBits);
+  else if (turn < hk(guest_data::Float_315800)) turn = hf(kMinusSixDegreesBits);
+  if (ld32(self + H::kMotionState) & 1) {
+    c.icall_this(site(5), guest_addr::ListAsset_GetEntry, asset, 2u);
+    uint32_t e3 = c.g_eax;
+    float ex = ldf32(e3 + Vec4::kX) - p.b[0], ez = ldf32(e3 + Vec4::kZ) - p.b[2];
+    float exit = static_cast<float>(c.fprec(x87_step::fpatan(c, ex, ez) + hk(guest_data::FloatPi)));
+    c.icall_cdecl(site(6), guest_addr::WrapAngle, std::bit_cast<uint32_t>(yaw - exit));
+    float dev = static_cast<float>(c.fpop());
+    float kx = hk(guest_data::FloatTenth);
+    if (dev > zero) {
+      float lim = dev * kx;
+      if (turn > lim) turn = lim;
+      if (dev < kx) turn = 0.0f;
+    }
+    c.icall_this(site(7), guest_addr::Random_Float, guest_data::GameRandomSeed);
+    r = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatQuarter)) + c.fprec(hk(guest_data::FloatHalf) * c.fpop())));
+    c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
+    a = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::Float_3157F8)) + c.fprec(hk(guest_data::Float_3157FC) * c.fpop())));
+  }
+  c.fpush(a);
+  x87_op_fptan(c);
+  c.fpop();
+  double t = c.fpop();
+  float s[4];
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<float>(c.fprec(static_cast<double>(d[i]) * f));
+  float o[4];
+  {
+    GuestLocal out(c, Vec4::kSize, 4);
+    c.icall_cdecl(site(9), guest_addr::RotateVectorAboutY, out.addr(), std::bit_cast<uint32_t>(static_cast<float>(t)), 0u, 0u, 0u,
+                  std::bit_cast<uint32_t>(h));
+    for (uint32_t i = 0; i < 4; ++i) o[i] = ldf32(out + 4 * i);
+  }
+  HelixVec q = helix_unit(c, e);
+  float ediff = dist - r;
+  float m = (hk(guest_data::FloatTenth) <= ediff) ? kPullStep : ediff;
+  double t2 = c.fprec(t * t);
+  float mv[4];
+  for (int i = 0; i < 4; ++i)
+    mv[i] = static_cast<float>(c.fprec(c.fprec(c.fprec(static_cast<double>(q.v[i]) * m) + c.fprec(q.v[i] * t2)) +
+                                       c.fprec(static_cast<double>(s[i]) + o[i])));
+  float n[4];
+  {
+    GuestLocal x(c, Vec4::kSize, 4);
+    c.icall_this(site(10), guest_addr::Character_GetOffsetPosition, character, x.addr());
+    for (uint32_t i = 0; i < 4; ++i) n[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(x + 4 * i)) * hk(guest_data::Float_2F3018)));
+  }
+  float new_yaw = yaw - turn;
+  float vmax = hk(guest_data::Float_2FABC0);
+  if (helix_len3(c, n) > vmax) {
+    HelixVec u = helix_unit(c, n);
+    for (int i = 0; i < 4; ++i) n[i] = static_cast<float>(c.fprec(static_cast<double>(u.v[i]) * vmax));
+  }
+  {
+    GuestLocal motion(c, Vec4::kSize, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+      double helix = c.fprec(c.fprec(static_cast<double>(mv[i]) * hk(guest_data::Float_2F0AA4)) * dist);
+      stf32(motion + 4 * i, static_cast<float>(c.fprec(n[i] + helix)));
+    }
+    if (a > hk(guest_data::Float_2F7768)) c.icall_this(site(11), guest_addr::Character_FrameStepC6F10, character, motion.addr());
+  }
+  if ((flags & 1) == 0) {
+    stf32(sc + O::kSceneYaw, new_yaw);
+    st8(sc + O::kSceneTransformValid, 0);
+  }
+  float ks = hk(guest_data::Float_2F7768);
+  if (a <= ks && turn <= ks) st32(self + H::kMotionState, ld32(self + H::kMotionState) | 2);
+  answer(1);
+}
+
+// ST0 = the heading of the path from its second point to its third (the zero without a path).
+GUEST_FUNCTION(0xA8BA0, HelixColumn_GetExitHeading) {
+  uint32_t self = c.g_ecx;
+  uint32_t asset = helix_path(c, site, 1, self);
+  uint32_t offset = asset != 0 ? ld32(asset + H::kAssetPointList) : 0;
+  if (offset == 0) {
+    c.fpush(hk(guest_data::FloatZero));
+    c.ret(0);
+    return;
+  }
+  uint32_t list = asset + H::kAssetPointList + offset;
+  float dx = ldf32(list + 2 * H::kPointSize + Vec4::kX) - ldf32(list + H::kPointSize + Vec4::kX);
+  float dz = ldf32(list + 2 * H::kPointSize + Vec4::kZ) - ldf32(list + H::kPointSize + Vec4::kZ);
+  c.fpush(x87_step::fpatan(c, dx, dz));
   c.ret(0);
 }
