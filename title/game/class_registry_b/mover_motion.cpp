@@ -155,6 +155,8 @@ GUEST_FUNCTION(0x95880, TimedObject_MoveAndCarry) {
       c.call_this(site(4), TimedObject_StorePositionDelta, self);
       c.call_this(site(5), TimedObject_StoreRotationDelta, self);
     } else {
+      // Without a parent node the pivot stays base + offset for the carry below.
+      motion_add4(v, self + TimedMover::kBasePosition, self + TimedMover::kOffset);
       c.call_this(site(6), TimedObject_PlaceOnParent, self, v);
     }
     if (ld8(self + MoverObject::kModeBits561) & kLocalVelocity) c.call_this(site(7), TimedObject_AddLocalVelocity, self);
