@@ -270,4 +270,48 @@ TEST_F(HelixColumnTest, SetUpFillsTheRecords) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot41"}));
 }
 
+
+TEST_F(HelixColumnTest, EmitterRespawnsPastTheEnd) {
+  constexpr uint32_t kRecord = kColumn + 1072;
+  constexpr uint32_t kEmitter = 0x5B0000, kSet = 0x5C0000, kSetVtable = 0x5D0000, kOwner = 0x5E0000;
+  fake(guest_addr::FindEmitterByOwnerAndKey, "FindEmitter").returns(kEmitter);
+  auto& spawn = fake(guest_addr::SpawnEmitterByKey, "Spawn");
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  fake(guest_addr::Object_EnsureSub216, "Set").returns(kSet);
+  put_object(kSet, kSetVtable);
+  st32(kSetVtable + 8, 0x600200);
+  auto& remove = fake(0x600200, "Remove").pops(4);
+  std::vector<std::vector<float>> points;
+  fake(guest_addr::PointGrid_SetPoint, "Point").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    points.push_back(floats_at(k.args[0], 4));
+  });
+  put_floats(kRecord, {0.95f, 0.0f, 0.0f});
+  st32(kRecord + 12, 4);
+  call_this(HelixColumn_UpdateEmitter, kColumn, kScene, kRecord, kAsset, 0.5f);
+  EXPECT_EQ(remove.call(0).args[0], kEmitter);
+  EXPECT_EQ(spawn.call(0).args[3], 4u);
+  EXPECT_EQ(spawn.call(0).args[6], 20u);
+  // Restarted at the nearest fraction 0.25 with angle 6 x 0.5 and radius 1.5 + 0.5 x 0.5.
+  EXPECT_EQ(floats_at(kRecord, 4), (std::vector<float>{0.25f, 1.75f, 3.0f, as_float(4)}));
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0][1], 2.5f);
+  EXPECT_EQ(points[1][1], 3.0f);
+  EXPECT_EQ(ld32(kRecord + 12), 4u);
+}
+
+TEST_F(HelixColumnTest, TravellerWithoutObjectGetsANewOne) {
+  constexpr uint32_t kRecord = kColumn + 1232;
+  auto& find = fake(guest_addr::AssetManager_FindObjectById, "FindObject").pops(8).returns(0);
+  auto& create = fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  put_floats(kRecord, {0.5f, 2.0f, 0.0f});
+  call_this(HelixColumn_UpdateTraveller, kColumn, kScene, kRecord, kAsset, 0.5f);
+  EXPECT_EQ(find.count(), 2u);
+  EXPECT_EQ(create.count(), 1u);
+  EXPECT_EQ(ldf32(kRecord), 0.5f);  // nothing moved
+  // An object but no path asset: found, nothing moved.
+  find.returns(kTraveller);
+  call_this(HelixColumn_UpdateTraveller, kColumn, kScene, kRecord, 0u, 0.5f);
+  EXPECT_EQ(ldf32(kRecord), 0.5f);
+}
+
 }  // namespace helix_column_test
