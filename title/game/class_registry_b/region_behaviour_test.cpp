@@ -263,4 +263,51 @@ TEST_F(RegionBehaviourTest, ChaseStepGoesHomeWithoutTargetMode) {
   EXPECT_EQ(home.call(0).args[0], 1u);
 }
 
+
+TEST_F(RegionBehaviourTest, TurnTowardsTheActiveCharacter) {
+  constexpr uint32_t kCharScene = 0x5B0000;
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  put_floats(kCharScene + 200, {0, 0, 4, 0});
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  stf32(kScene + 220, 0.5f);
+  stf32(guest_data::FloatHalfPi, 1.5f);
+  stf32(guest_data::FloatQuarterPi, 0.75f);
+  fake(guest_addr::AngleDifference, "Diff").returns_st0(1.0);
+  auto& lerp = fake(guest_addr::AngleLerp, "Lerp").returns_st0(0.25);
+  st8(kScene + 126, 1);
+  EXPECT_EQ(call_this(RegionCreature_TurnTowardsTarget, kCreature), 0);
+  float yaw = static_cast<float>(std::atan2(0.0, -4.0));
+  EXPECT_EQ(c.fpop(), static_cast<double>(yaw));
+  EXPECT_EQ(floats_at(kCreature + 740, 4), (std::vector<float>{0, 0, 4, 0}));
+  EXPECT_EQ(lerp.call(0).args[0], bits(0.5f));
+  EXPECT_EQ(lerp.call(0).args[1], bits(yaw - 1.5f));
+  EXPECT_EQ(lerp.call(0).args[2], 0x3D4CCCCDu);
+  EXPECT_EQ(ldf32(kScene + 220), 0.25f);
+  EXPECT_EQ(ld8(kScene + 126), 0u);
+}
+
+TEST_F(RegionBehaviourTest, ChaseStepSteersAndMoves) {
+  constexpr uint32_t kPoint = 0x550000;
+  put_floats(kPoint, {1, 2, 3, 4});
+  st16(kCreature + 560, 0x10);
+  st32(kCreature + 588, 0x16000008);
+  st8(kCreature + 952, 0x20);
+  put_floats(kScene + 200, {1, 0, 3, 0});
+  stf32(guest_data::PanLeftSectorStart, 1.0f);
+  fake(slot_addr(183), "Reach").pops(4).returns(0);
+  auto& steer = fake(slot_addr(149), "Steer").pops(4);
+  fake(guest_addr::GameObject_SteerQueryOnRecord, "Query").pops(4).returns(1);
+  auto& target = fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16);
+  fake(guest_addr::GameObject_FaceTargetGuarded, "Face").pops(4).returns_st0(0.0);
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
+  fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
+  fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
+  EXPECT_EQ(call_this(RegionCreature_ChaseStep, kCreature, kPoint), 4);
+  EXPECT_EQ(ldf32(kCreature + 1440), 1.0f);
+  EXPECT_EQ(steer.call(0).args[0], bits(1.0f));
+  EXPECT_EQ(target.call(0).args[0], bits(1.0f));
+  EXPECT_EQ(target.call(0).args[3], bits(4.0f));
+  EXPECT_EQ(call_log().back(), "Home");
+}
+
 }  // namespace region_behaviour_test
