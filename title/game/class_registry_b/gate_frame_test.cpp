@@ -144,4 +144,44 @@ TEST_F(GateFrameTest, UpdateReleasesTheRiderWhenTheTimerRunsOut) {
   EXPECT_EQ(ld8(kRecord + 8), 0xFCu);
 }
 
+
+TEST_F(GateFrameTest, FrameStepInTheZoneRunsModeZeroAndShowsTheMessage) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  put_floats(kCharScene + 200, {1, 0, 0, 0});
+  stf32(guest_data::FloatHundred, 0.5f);
+  stf32(guest_data::Float_2F0DA4, 0.5f);
+  stf32(guest_data::Float_2FD964, 0.5f);
+  stf32(guest_data::Float_314934, -2.0f);
+  stf32(guest_data::FloatHalf, 2.0f);
+  stf32(guest_data::FloatThree, 3.0f);
+  stf32(kGate + 1032, 1.5f);
+  st32(kGate + 1036, 0);
+  st32(kGate + 1064, 0x1);
+  st32(kGate + 1028, 0x28000044);
+  st8(kGate + 1060, 1);
+  st8(kGate + 1108, 1);
+  st32(kCharacter + 1352, 2);
+  st32(guest_data::LinkFlagObjectB_FrameStep_JumpTable, guest_addr::LinkFlagObjectB_FrameStep + 0x364);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  fake(guest_addr::GameProgress_GetByte86, "Count").returns(8);
+  fake(guest_addr::Character_TestFlag1356Bit4Or1360Bit6, "Busy").returns(1);
+  auto& update = fake(guest_addr::LinkFlagObjectB_Update, "Update").does([](GuestContext&, const FakeCall& k) {
+    st8(k.ecx + 1020, 1);
+  });
+  auto& ask = fake(guest_addr::ScreenGroup_AskQuestion, "Ask").pops(8);
+  auto& place = fake(guest_addr::SceneObject_SetPosition, "Place").pops(4);
+  EXPECT_EQ(call_this(LinkFlagObjectB_FrameStep, kGate), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(update.count(), 1u);
+  EXPECT_EQ(ask.call(0).args[0], 0x28000044u);
+  EXPECT_EQ(ask.call(0).args[1], 0u);
+  EXPECT_EQ(place.call(0).ecx, kCharScene);
+  EXPECT_EQ(ld8(kGate + 1060), 0u);
+  EXPECT_EQ(ld8(kRecord + 8) & 3u, 3u);
+  // A rider gate keeps its linked ID (no linked object of its own).
+  EXPECT_EQ(ld32(kGate + 1084), 0u);
+}
+
 }  // namespace gate_frame_test

@@ -31,10 +31,10 @@ class GroundAttachmentTest : public GuestTest {
     stf32(guest_data::Float_2F0AA4, 0.25f);
     stf32(guest_data::FloatThousandth, 0.001f);
     fake(0x600000, "Shape").pops(4).returns(1);
-    scale_ = &fake(guest_addr::SceneObject_SetScale, "Scale").does([this](GuestContext&, const FakeCall& k) {
+    scale_ = &fake(guest_addr::SceneObject_SetScale, "Scale").pops(4).does([this](GuestContext&, const FakeCall& k) {
       scales_.push_back(floats_at(k.args[0], 4));
     });
-    place_ = &fake(guest_addr::SceneObject_SetPosition, "Place").does([this](GuestContext&, const FakeCall& k) {
+    place_ = &fake(guest_addr::SceneObject_SetPosition, "Place").pops(4).does([this](GuestContext&, const FakeCall& k) {
       places_.push_back(floats_at(k.args[0], 4));
     });
   }
