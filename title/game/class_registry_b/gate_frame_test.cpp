@@ -14,7 +14,9 @@
 #include "title/symbols/game_class_registry_b.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_8.h"
 
