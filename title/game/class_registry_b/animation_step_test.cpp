@@ -114,4 +114,26 @@ TEST_F(AnimationStepTest, GuardBodyEndsAFinishedCreature) {
   EXPECT_EQ(ld32(kCreature + 588), 0x16000004u);
 }
 
+
+TEST_F(AnimationStepTest, SeekBodyTakesTheRegionShortcutOnlyWithAllFour) {
+  st32(kCreature + 964, 0x09000010);
+  route_first(0x09000010, 0x10D);
+  fake(slot_addr(34), "Slot34").pops(4).returns_st0(0.0);
+  fake(slot_addr(183), "Slot183").pops(4).returns(1);
+  auto& s148 = fake(slot_addr(148), "Slot148");
+  auto& s177 = fake(slot_addr(177), "Slot177").pops(8).returns(0);
+  st32(kCreature + 1452, 0x41200000);
+  st32(kCreature + 1500, 8);
+  st32(kCreature + 1176, 0x1234);
+  call_this(RegionCreature_AnimationStep, kCreature);
+  EXPECT_EQ(s148.count(), 1u);
+  EXPECT_EQ(ld8(kCreature + 560) & 0x10u, 0x10u);
+  EXPECT_EQ(s177.count(), 0u);
+  st32(kCreature + 1500, 7);
+  call_this(RegionCreature_AnimationStep, kCreature);
+  EXPECT_EQ(s148.count(), 1u);
+  EXPECT_EQ(s177.count(), 1u);
+  EXPECT_EQ(s177.call(0).args[1], 0x3F800000u);
+}
+
 }  // namespace animation_step_test

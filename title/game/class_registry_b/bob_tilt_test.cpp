@@ -131,4 +131,24 @@ TEST_F(BobTiltTest, HeavyRiderTiltsToExactlyAQuarterTurn) {
   EXPECT_EQ(asin.count(), 1u);
 }
 
+
+TEST_F(BobTiltTest, OneAxisTiltClampsBeforeTheArcsine) {
+  st16(kRecord + 224, 0x0400);
+  st32(kMover + 900, 0x560000);
+  st32(0x560000 + 4, 0);
+  st32(0x560000 + 8, kRider);
+  st32(kRider + 4, kRiderScene);
+  stf32(kRider + 564, 100.0f);
+  put_floats(kRiderScene + 200, {0, 0, 1, 0});
+  put_floats(kScene + 216, {0.5f, 0.25f, -0.5f, 3.0f});
+  double seen = 0;
+  fake(guest_addr::Crt_asin, "Asin").does([&](GuestContext& g, const FakeCall&) { seen = g.st(0); });
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+  call_this(MotionRecordB_StepBobAndTilt, kRecord);
+  EXPECT_EQ(seen, 1.0);
+  EXPECT_EQ(wrap.count(), 1u);
+  // Only a moves (by a wrapped 0 here); b and c stay.
+  EXPECT_EQ(floats_at(kScene + 216, 4), (std::vector<float>{0.5f, 0.25f, -0.5f, 3.0f}));
+}
+
 }  // namespace bob_tilt_test
