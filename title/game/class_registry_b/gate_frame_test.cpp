@@ -1,0 +1,189 @@
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_camera_modes.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_class_registry_b.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_world_entities_8.h"
+
+namespace gate_frame_test {
+
+constexpr uint32_t kGate = 0x500000;
+constexpr uint32_t kScene = 0x510000;
+constexpr uint32_t kCharacter = 0x520000;
+constexpr uint32_t kCharScene = 0x530000;
+constexpr uint32_t kRecord = 0x540000;
+constexpr uint32_t kOwner = 0x550000;
+constexpr uint32_t kCamera = 0x560000;
+constexpr uint32_t kMessage = 0x570000;
+constexpr uint32_t kCharVtable = 0x580000;
+
+class GateFrameTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kGate + 4, kScene);
+    put_object(kCharacter, kCharVtable);
+    st32(kCharacter + 4, kCharScene);
+    st32(kCharScene + 328, kRecord);
+    st32(guest_data::ActiveCharacter, kCharacter);
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kOwner + 1208, kCamera);
+    st32(kCharVtable + 4 * 126, 0x600000);
+    fake(0x600000, "Slot126").pops(4);
+    // Kinds 1..8 map to case 0 (leave a normal kind) except kind 6 (case 1).
+    for (uint32_t k = 0; k < 8; ++k) st8(guest_data::LinkFlagObjectB_OnMessage_CaseIndex + k, k == 5 ? 1 : 0);
+    st32(guest_data::LinkFlagObjectB_OnMessage_JumpTable, guest_addr::LinkFlagObjectB_OnMessage + 0x100);
+    st32(guest_data::LinkFlagObjectB_OnMessage_JumpTable + 4, guest_addr::LinkFlagObjectB_OnMessage + 0x200);
+  }
+};
+
+TEST_F(GateFrameTest, SwapWaitsForResourcesThenKeepsTheCamera) {
+  st32(kCharacter + 1352, 2);
+  st32(kMessage + 12, 0x1600001B);
+  auto& flag = fake(guest_addr::SetProgressFlag, "Flag").pops(4);
+  auto& acquire = fake(guest_addr::AcquireCharacterResources, "Acquire").pops(4);
+  auto& ready = fake(guest_addr::AreCharacterResourcesReady, "Ready").pops(4).returns(0);
+  EXPECT_EQ(call_this(LinkFlagObjectB_OnMessage, kGate, kMessage, 0u), 8);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(ld32(guest_data::SavedCharacterKind), 2u);
+  EXPECT_EQ(flag.call(0).args[0], 0x4400007Au);
+  EXPECT_EQ(acquire.call(0).ecx, guest_data::CharacterResourceHolder);
+  EXPECT_EQ(acquire.call(0).args[0], 6u);
+  EXPECT_EQ(ld8(kGate + 1068), 1u);
+  // Ready on the next call: no second request; the follow camera keeps its vectors.
+  ready.returns(1);
+  st32(kCamera + 988, 0x11);
+  fake(guest_addr::Camera_GetSavedViewVectors, "GetVectors").pops(8).does([](GuestContext&, const FakeCall& k) {
+    st32(k.args[0], 0xA1);
+    st32(k.args[1] + 12, 0xB4);
+  });
+  auto& set = fake(guest_addr::Camera_SetViewVectors, "SetVectors").pops(32);
+  auto& swap = fake(guest_addr::RespawnActiveCharacterAsKind, "Swap");
+  auto& cam = fake(guest_addr::CameraCreateByType, "Camera");
+  call_this(LinkFlagObjectB_OnMessage, kGate, kMessage, 0u);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(acquire.count(), 1u);
+  EXPECT_EQ(swap.call(0).args[0], 6u);
+  EXPECT_EQ(cam.call(0).args[0], 0x11u);
+  EXPECT_EQ(cam.call(0).args[2], kScene);
+  EXPECT_EQ(set.call(0).args[0], 0xA1u);
+  EXPECT_EQ(set.call(0).args[7], 0xB4u);
+  EXPECT_EQ(ld8(kRecord + 8) & 3u, 3u);
+  EXPECT_EQ(ld8(kGate + 1068), 0u);
+}
+
+TEST_F(GateFrameTest, RideMessageSwitchesTheItemOnce) {
+  st32(kMessage + 12, 0x1600001A);
+  st32(kGate + 1088, 0x590000);
+  auto& mode = fake(guest_addr::ModelItem_SetMode, "Mode").pops(4);
+  fake(guest_addr::CameraCreateByType, "Camera");
+  call_this(LinkFlagObjectB_OnMessage, kGate, kMessage, 0u);
+  call_this(LinkFlagObjectB_OnMessage, kGate, kMessage, 0u);
+  ASSERT_EQ(mode.count(), 1u);
+  EXPECT_EQ(mode.call(0).args[0], 1u);
+  EXPECT_EQ(ld32(kGate + 1044), 1u);
+  st32(kMessage + 12, 0x16000004);
+  call_this(LinkFlagObjectB_OnMessage, kGate, kMessage, 0u);
+  EXPECT_EQ(ld32(kGate + 1072) & 1u, 1u);
+  EXPECT_EQ(ld32(kGate + 588), 0x16000004u);
+}
+
+TEST_F(GateFrameTest, FrameStepOutsideTheZoneClearsTheMessage) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  put_floats(kCharScene + 200, {50, 0, 0, 0});
+  stf32(guest_data::FloatHundred, 100.0f);
+  stf32(guest_data::Float_2F0DA4, 4.0f);
+  stf32(guest_data::Float_2FD964, 1.0f);
+  stf32(kGate + 1032, 1.5f);
+  st32(kGate + 1036, 2);
+  st32(kGate + 1084, 0x77);
+  st8(kGate + 1020, 1);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  fake(guest_addr::ScreenGroup_IsCaptionShowing, "Shown").returns(1);
+  auto& reset = fake(guest_addr::ScreenObject_ResetMember508, "Reset");
+  auto& slot = fake(guest_addr::CallObjectSlot480ById, "Slot480");
+  EXPECT_EQ(call_this(LinkFlagObjectB_FrameStep, kGate), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(reset.call(0).ecx, 0x5A0000u);
+  EXPECT_EQ(ld8(kGate + 1020), 0u);
+  EXPECT_EQ(slot.call(0).args[0], 0x77u);
+  EXPECT_EQ(slot.call(0).args[1], 0u);
+}
+
+TEST_F(GateFrameTest, UpdateReleasesTheRiderWhenTheTimerRunsOut) {
+  st32(kCharacter + 1352, 6);
+  st32(kGate + 1064, 1);
+  st8(guest_data::RiderActive, 1);
+  stf32(guest_data::GameClock, 4.0f);
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(0);
+  fake(guest_addr::RegisteredObject_GetResourceChild, "Child").pops(4).returns(0);
+  st8(kRecord + 8, 0xFF);
+  st8(kCharacter + 4968, 1);
+  call_this(LinkFlagObjectB_Update, kGate);
+  EXPECT_EQ(ld8(guest_data::RiderActive), 0u);
+  EXPECT_EQ(ld8(kGate + 1020), 0u);
+  EXPECT_EQ(ld8(kGate + 1048), 0u);
+  EXPECT_EQ(ldf32(kGate + 1052), 2.0f);
+  EXPECT_EQ(ldf32(kGate + 1056), 4.0f);
+  EXPECT_EQ(ld8(kRecord + 8), 0xFCu);
+}
+
+
+TEST_F(GateFrameTest, FrameStepInTheZoneRunsModeZeroAndShowsTheMessage) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  put_floats(kCharScene + 200, {1, 0, 0, 0});
+  stf32(guest_data::FloatHundred, 0.5f);
+  stf32(guest_data::Float_2F0DA4, 0.5f);
+  stf32(guest_data::Float_2FD964, 0.5f);
+  stf32(guest_data::Float_314934, -2.0f);
+  stf32(guest_data::FloatHalf, 2.0f);
+  stf32(guest_data::FloatThree, 3.0f);
+  stf32(kGate + 1032, 1.5f);
+  st32(kGate + 1036, 0);
+  st32(kGate + 1064, 0x1);
+  st32(kGate + 1028, 0x28000044);
+  st8(kGate + 1060, 1);
+  st8(kGate + 1108, 1);
+  st32(kCharacter + 1352, 2);
+  st32(guest_data::LinkFlagObjectB_FrameStep_JumpTable, guest_addr::LinkFlagObjectB_FrameStep + 0x364);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  fake(guest_addr::GameProgress_GetByte86, "Count").returns(8);
+  fake(guest_addr::Character_TestFlag1356Bit4Or1360Bit6, "Busy").returns(1);
+  auto& update = fake(guest_addr::LinkFlagObjectB_Update, "Update").does([](GuestContext&, const FakeCall& k) {
+    st8(k.ecx + 1020, 1);
+  });
+  auto& ask = fake(guest_addr::ScreenGroup_AskQuestion, "Ask").pops(8);
+  auto& place = fake(guest_addr::SceneObject_SetPosition, "Place").pops(4);
+  EXPECT_EQ(call_this(LinkFlagObjectB_FrameStep, kGate), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(update.count(), 1u);
+  EXPECT_EQ(ask.call(0).args[0], 0x28000044u);
+  EXPECT_EQ(ask.call(0).args[1], 0u);
+  EXPECT_EQ(place.call(0).ecx, kCharScene);
+  EXPECT_EQ(ld8(kGate + 1060), 0u);
+  EXPECT_EQ(ld8(kRecord + 8) & 3u, 3u);
+  // A rider gate keeps its linked ID (no linked object of its own).
+  EXPECT_EQ(ld32(kGate + 1084), 0u);
+}
+
+}  // namespace gate_frame_test
