@@ -33,7 +33,7 @@ inline constexpr uint32_t kNoText = 0x28000000u;
 inline constexpr uint32_t kNoRecord80 = 0x05000000u;
 inline constexpr uint32_t kRiderModel = 0x02000106u;
 inline constexpr uint32_t kFollowCamera = 0x11;
-inline constexpr uint32_t kRideCameraBit = 0x200000u;
+inline constexpr uint32_t kRideCameraBit = 1u << 21;
 inline constexpr uint32_t kCameraHeld = 0x4u;
 }  // namespace GateMode
 

@@ -68,7 +68,7 @@ inline constexpr uint32_t kLinkedProgressA = 1072;
 inline constexpr uint32_t kLinkedProgressB = 1076;
 inline constexpr uint32_t kChildPosition = 4;
 inline constexpr uint32_t kFollowCamera = 0x11;
-inline constexpr uint32_t kRideCameraBit = 0x200000u;
+inline constexpr uint32_t kRideCameraBit = 1u << 21;
 }  // namespace GateFrame
 
 namespace {
