@@ -28,7 +28,7 @@
 
 namespace {
 
-namespace Switch = SwitchObject;
+namespace Switch = SwitchObject3110E8;
 namespace Follower = SwitchFollowerObject;
 
 // The index of the ID in the root's table, or negative.

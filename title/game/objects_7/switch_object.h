@@ -13,8 +13,9 @@ inline constexpr uint32_t kEntryId = 0;
 inline constexpr uint32_t kEntryObject = 12;
 }  // namespace PackageRootEntries
 
-// SwitchObject (1032 bytes over GameObject).
-namespace SwitchObject {
+// SwitchObject3110E8: the switch (1032 bytes over GameObject), named by its virtual table apart from
+// the two-state switch base of the small classes.
+namespace SwitchObject3110E8 {
 inline constexpr uint32_t kFlags = 1020;
 inline constexpr uint32_t kProgress = 1024;  // f32
 inline constexpr uint32_t kListenerPass = 1028;  // byte
@@ -32,7 +33,7 @@ inline constexpr uint32_t kPublishLast = 0x04000217u;
 inline constexpr uint32_t kResourceSlots = 8;
 inline constexpr uint8_t kChildListens = 0x20;   // of a resource child's byte +24
 inline constexpr uint32_t kChildFlags = 24;
-}  // namespace SwitchObject
+}  // namespace SwitchObject3110E8
 
 // The message record the switch reads.
 namespace SwitchMessage {
