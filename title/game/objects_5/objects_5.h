@@ -533,6 +533,30 @@ inline constexpr uint32_t kSize = 1032;
 // The three-timer object's obstacle array and the fields its direction probe reads.
 namespace ThreeTimerObject {
 inline constexpr uint32_t kRegion = 1032;        // region record, 0 = none
+inline constexpr uint32_t kNearReach = 1040;     // f32, squared ground distance
+inline constexpr uint32_t kFarReach = 1044;      // f32, squared; 0 or less = none
+inline constexpr uint32_t kAimValue = 1048;      // i32 handed to slot 121 with the aimed action
+inline constexpr uint32_t kStrikeHeight = 1052;  // f32: largest height of the character above
+inline constexpr uint32_t kArrivals = 1088;      // wander points reached
+inline constexpr uint32_t kPatrolCount = 1092;
+inline constexpr uint32_t kPatrolNext = 1096;
+inline constexpr uint32_t kCutShort = 1100;      // i32: 1 lets the action pause be cut short
+inline constexpr uint32_t kWatchFlag = 1104;     // byte
+inline constexpr uint32_t kDropKind = 1108;      // typed ID (class 0x50) left at the end
+inline constexpr uint32_t kMode = 1112;          // 0 or 1
+inline constexpr uint32_t kPatrolPoints = 1116;  // 10 Vec4
+inline constexpr uint32_t kFailedPicks = 1920;
+inline constexpr uint32_t kFrameCount = 1924;
+inline constexpr uint8_t kOptionNimble = 1u << 2;
+inline constexpr uint8_t kAskSlot58 = 0x01;      // of the base flag byte +608
+inline constexpr uint8_t kAskSlot60 = 0x10;
+inline constexpr uint8_t kTargetBits = 0x30;     // of the target flag byte +560
+inline constexpr uint32_t kSlotAsk58 = 58;
+inline constexpr uint32_t kSlotAsk60 = 60;
+inline constexpr uint32_t kSlotFrame = 40;
+inline constexpr uint32_t kSlotTurn = 34;        // (f32 rate) -> ST0
+inline constexpr uint32_t kSlotFace = 35;        // () -> ST0
+inline constexpr uint32_t kSlotFrameEnd = 77;    // (4)
 inline constexpr uint32_t kSlotTimer = 936;      // CountdownTimer run by a slot-53 hit
 inline constexpr uint32_t kHitCooldown = 1064;   // CountdownTimer
 inline constexpr uint32_t kOptions = 1080;       // byte
@@ -613,6 +637,7 @@ inline constexpr uint32_t kAppearReachSq = 1036; // f32
 inline constexpr uint32_t kAttackReachSq = 1040; // f32
 inline constexpr uint32_t kHitsLeft = 1064;      // i32
 inline constexpr uint32_t kMode = 1072;          // i32
+inline constexpr uint32_t kDropKind = 1068;      // typed ID (class 0x50) left at the end of the defeat
 inline constexpr uint32_t kSlotTurn = 34;
 inline constexpr uint32_t kSlotAppear = 35;
 inline constexpr uint32_t kSlotAcceptHit = 48;
