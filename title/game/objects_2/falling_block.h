@@ -19,8 +19,13 @@ inline constexpr uint32_t kNotifyMessage = 0;
 namespace DrifterObject {
 inline constexpr uint32_t kAttached = 1020;  // f32, 1.0 once the model is attached
 inline constexpr uint32_t kTimer = 1024;     // CountdownTimer
+inline constexpr uint32_t kVelocity = 1032;  // Vec4 per second
 inline constexpr uint32_t kLinkedId = 1048;  // serial ID of the linked object
+inline constexpr uint32_t kBaseHeight = 1052;  // f32
 inline constexpr uint32_t kSize = 1056;
+inline constexpr uint32_t kSinkBits = 0xBDCCCCCD;  // -0.1 per second
+inline constexpr uint32_t kReleasePackage = 0x010000E5;
+inline constexpr uint32_t kReleaseType = 0x04000248;
 inline constexpr uint32_t kItemType = 0x04000247;
 inline constexpr uint32_t kQueryFlags = 1;
 inline constexpr uint32_t kStateExcluded = 75;
