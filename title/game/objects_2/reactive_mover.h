@@ -117,4 +117,13 @@ inline constexpr uint32_t kTuningEntry = 0x1400002B;
 inline constexpr uint32_t kTuningBlock = 80;   // bytes, three blocks
 inline constexpr uint32_t kTuningBlocks = 3;
 inline constexpr uint32_t kSlotPlaceCharacter = 143;
+inline constexpr uint32_t kModeLoadNodes = 1;
+inline constexpr uint32_t kModeAlsoListA = 2;
+inline constexpr uint32_t kModeAlsoListA3 = 3;
+inline constexpr uint32_t kLoadFlagsMask = 7;
+inline constexpr uint32_t kLoadKey1 = 0x41000007;
+inline constexpr uint32_t kEntryMode0 = 0x4A000022;
+inline constexpr uint32_t kEntryMode1 = 0x4A000023;
+inline constexpr uint32_t kEntryMode3 = 0x4A000028;
+inline constexpr uint32_t kEntryOther = 0x4A000024;
 }  // namespace ZoneControlSmallObject
