@@ -42,4 +42,8 @@ inline constexpr uint32_t kPad = 8;      // four words
 inline constexpr uint32_t kFlags = 60;   // bit 1 set by the handlers
 inline constexpr uint32_t kCounts = 64;  // byte, bit 0 = the touch counts
 inline constexpr uint32_t kHandled = 0x2;
+inline constexpr uint32_t kOffsetX = 8;    // f32, the push's displacement
+inline constexpr uint32_t kOffsetZ = 16;   // f32
+inline constexpr uint32_t kHitFlags = 64;  // the same bits read as a word
+inline constexpr uint32_t kOtherBits = 0x11;
 }  // namespace DrifterTouch
