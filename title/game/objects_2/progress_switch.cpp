@@ -1,6 +1,7 @@
 // The progress switch: creator, initialisation from its record and the contact that switches it.
 // The creator runs inside the compiler's exception frame in the title; no document gives its
-// handler, so the frame stays out (and with it the entry that resumes at the frame's link).
+// handler, so the creator leaves the frame out. Its second entry, which resumes at the frame's
+// link with the frame's words pushed by whoever enters there, links and unlinks them.
 #include "title/game/objects_2/progress_switch.h"
 
 #include "runtime/core/guest.h"
@@ -35,16 +36,52 @@ void switch_packages(GuestContext& c, uint32_t ret, uint32_t self, bool done) {
   if (off != 0) c.icall_cdecl(ret + 1, guest_addr::PackageObject_SetState128ById, off, done ? 1u : 0u);
 }
 
-}  // namespace
+constexpr uint32_t kSwitchFrameLocal = 4;  // the contact routine's local word, above the saved ESI
 
-GUEST_FUNCTION(0x4C8B0, ProgressSwitch_Create) {
+// TestProgressFlag into the contact routine's local word, cleared first.
+bool switch_flag_test(GuestContext& c, uint32_t ret, uint32_t flag, uint32_t local) {
+  st32(local, 0);
+  c.icall_this(ret, guest_addr::TestProgressFlag, guest_data::ProgressFlags, flag, local);
+  return c.al() != 0 && ld32(local) != 0;
+}
+
+// The contact routine's end: EAX = 1, ESI restored, the local word dropped, pops 4.
+void switch_contact_return(GuestContext& c) {
+  c.g_eax = 1;
+  c.g_esi = c.pop();
+  c.g_ecx = c.pop();
+  c.ret(4);
+}
+
+// MemAlloc and the GameObject base with the class's table; within the exception frame at `eh`
+// (0 when the frame is left out) the construction runs in state 0.
+uint32_t switch_create(GuestContext& c, GuestSite& site, uint32_t eh) {
   c.icall_cdecl(site(1), guest_addr::MemAlloc, ProgressSwitch::kSize, 0u);
   uint32_t block = c.g_eax;
   if (block != 0) {
+    if (eh != 0) guest_eh_set_state(eh, 0);
     c.icall_this(site(2), guest_addr::GameObject_Construct, block);
     st32(block, guest_data::ProgressSwitch_vtable);
+    if (eh != 0) guest_eh_set_state(eh, -1);
   }
+  return block;
+}
+
+}  // namespace
+
+// The creator with its exception frame's words (state, handler, previous head) already on the
+// stack: the frame is linked here and unlinked at the end, as the creator does with its own.
+GUEST_FUNCTION(0x4C8BE, ProgressSwitch_Create_Entry4C8BE) {
+  uint32_t eh = c.g_esp;
+  st32(c.g_fs_base, eh);
+  uint32_t block = switch_create(c, site, eh);
+  guest_eh_unlink(c, eh);
   c.g_eax = block;
+  c.ret(0);
+}
+
+GUEST_FUNCTION(0x4C8B0, ProgressSwitch_Create) {
+  c.g_eax = switch_create(c, site, 0);
   c.ret(0);
 }
 
@@ -91,32 +128,68 @@ GUEST_FUNCTION(0x4B6C0, ProgressSwitch_Init) {
   c.ret(0);
 }
 
+// The contact routine keeps ESI and one local word (the answer of TestProgressFlag) on the guest
+// stack: [ESP] = the caller's ESI, [ESP + 4] = the local word, then the return address and the
+// contact record. Three further entries resume it inside; each ends like the routine: EAX = 1,
+// ESI restored, the local dropped, pops 4.
+
+// ESI = this: the object switches over.
+GUEST_FUNCTION(0x4B8A6, ProgressSwitch_OnContact_Entry4B8A6) {
+  uint32_t self = c.g_esi;
+  uint32_t local = c.g_esp + kSwitchFrameLocal;
+  c.icall_this(site(1), guest_addr::ModelItem_SetMode, c.g_ecx, 0u);
+  st32(self + ProgressSwitch::kState, ProgressSwitch::kSwitched);
+  uint32_t own = ld32(self + ProgressSwitch::kOwnFlag);
+  if (own != 0) c.icall_this(site(2), guest_addr::SetProgressFlag, guest_data::ProgressFlags, own);
+  uint32_t screen_id = ld32(self + ProgressSwitch::kScreenId);
+  uint32_t screen = ld32(guest_data::GameStateInGameScreen);
+  if (screen_id != 0 && screen != 0) {
+    c.icall_this(site(3), guest_addr::ScreenObject_Member396Request, screen, screen_id, ProgressSwitch::kScreenSecondsBits);
+  }
+  c.icall_this(site(4), guest_addr::ListenerRegistry_NotifyMaskBits, guest_data::ListenerRegistry, self, 1u, 0u);
+  switch_packages(c, site(5), self, true);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 5; ++i) {
+    if (switch_flag_test(c, site(7), ProgressSwitch::kGroupFlags[i], local)) ++count;
+  }
+  if (count == 5) c.icall_this(site(8), guest_addr::SetProgressFlag, guest_data::ProgressFlags, ProgressSwitch::kCompletionFlag);
+  switch_contact_return(c);
+}
+
+// EAX = the enabling flag, the local word's address already pushed: the flag is tested.
+GUEST_FUNCTION(0x4B881, ProgressSwitch_OnContact_Entry4B881) {
+  uint32_t self = c.g_esi;
+  uint32_t local = ld32(c.g_esp);
+  c.push(c.g_eax);
+  c.g_ecx = guest_data::ProgressFlags;
+  c.icall(site(1), guest_addr::TestProgressFlag);
+  if (c.al() == 0 || ld32(local) == 0) return switch_contact_return(c);
+  c.g_ecx = ld32(self + ProgressSwitch::kItem);
+  ProgressSwitch_OnContact_Entry4B8A6();
+}
+
+// EAX = the enabling flag, ECX = the local word's address.
+GUEST_FUNCTION(0x4B880, ProgressSwitch_OnContact_Entry4B880) {
+  c.push(c.g_ecx);
+  ProgressSwitch_OnContact_Entry4B881();
+}
+
 // (contact record), pops 4; EAX = 1.
 GUEST_FUNCTION(0x4B850, ProgressSwitch_OnContact) {
   uint32_t self = c.g_ecx;
   uint32_t contact = c.arg(0);
-  auto done = [&]() {
-    c.g_eax = 1;
-    c.ret(4);
-  };
-  if ((ld8(contact + ProgressSwitch::kContactFlags) & 1u) == 0 || ld32(self + ProgressSwitch::kState) != 0) return done();
+  c.push(0);  // the local word
+  c.push(c.g_esi);
+  c.g_esi = self;
+  if ((ld8(contact + ProgressSwitch::kContactFlags) & 1u) == 0 || ld32(self + ProgressSwitch::kState) != 0) {
+    return switch_contact_return(c);
+  }
   uint32_t enable = ld32(self + ProgressSwitch::kEnableFlag);
-  if (enable != 0 && !switch_flag_set(c, site(1), enable)) return done();
-  c.icall_this(site(2), guest_addr::ModelItem_SetMode, ld32(self + ProgressSwitch::kItem), 0u);
-  st32(self + ProgressSwitch::kState, ProgressSwitch::kSwitched);
-  uint32_t own = ld32(self + ProgressSwitch::kOwnFlag);
-  if (own != 0) c.icall_this(site(3), guest_addr::SetProgressFlag, guest_data::ProgressFlags, own);
-  uint32_t screen_id = ld32(self + ProgressSwitch::kScreenId);
-  uint32_t screen = ld32(guest_data::GameStateInGameScreen);
-  if (screen_id != 0 && screen != 0) {
-    c.icall_this(site(4), guest_addr::ScreenObject_Member396Request, screen, screen_id, ProgressSwitch::kScreenSecondsBits);
+  if (enable == 0) {
+    c.g_ecx = ld32(self + ProgressSwitch::kItem);
+    return ProgressSwitch_OnContact_Entry4B8A6();
   }
-  c.icall_this(site(5), guest_addr::ListenerRegistry_NotifyMaskBits, guest_data::ListenerRegistry, self, 1u, 0u);
-  switch_packages(c, site(6), self, true);
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < 5; ++i) {
-    if (switch_flag_set(c, site(8), ProgressSwitch::kGroupFlags[i])) ++count;
-  }
-  if (count == 5) c.icall_this(site(9), guest_addr::SetProgressFlag, guest_data::ProgressFlags, ProgressSwitch::kCompletionFlag);
-  done();
+  c.g_eax = enable;
+  c.g_ecx = c.g_esp + kSwitchFrameLocal;
+  ProgressSwitch_OnContact_Entry4B880();
 }

@@ -71,6 +71,10 @@ inline constexpr uint32_t kPushCode = 32;
 inline constexpr uint32_t kPushStrengthBits = 0x41200000;  // 10.0
 inline constexpr uint32_t kSphereRadiusBits = 0x40F00000;  // 7.5
 inline constexpr uint32_t kSphereFlags = 0x10000;
+inline constexpr uint32_t kContactMover = 1;
+inline constexpr uint32_t kSlotOtherTouch = 81;
+inline constexpr uint32_t kVolumesQuery = 0x10000005;
+inline constexpr uint32_t kContactHitSize = 72;  // the hit record the shape-pair test fills
 }  // namespace ReactiveMoverObject
 
 // The zone tuning record the zone control object fills from its package.
@@ -89,6 +93,7 @@ inline constexpr uint32_t kTargetRadius = 32;      // f32
 inline constexpr uint32_t kTargetAlarm = 36;       // f32
 inline constexpr uint32_t kMoverRadius = 44;       // f32
 inline constexpr uint32_t kMoverNearAlarm = 48;    // f32
+inline constexpr uint32_t kKnockBack = 12;         // f32, multiplier of the hit's knock-back
 }  // namespace ZoneTuning
 
 // The zone control object's member node of the disc and the disc's game object.
@@ -117,4 +122,13 @@ inline constexpr uint32_t kTuningEntry = 0x1400002B;
 inline constexpr uint32_t kTuningBlock = 80;   // bytes, three blocks
 inline constexpr uint32_t kTuningBlocks = 3;
 inline constexpr uint32_t kSlotPlaceCharacter = 143;
+inline constexpr uint32_t kModeLoadNodes = 1;
+inline constexpr uint32_t kModeAlsoListA = 2;
+inline constexpr uint32_t kModeAlsoListA3 = 3;
+inline constexpr uint32_t kLoadFlagsMask = 7;
+inline constexpr uint32_t kLoadKey1 = 0x41000007;
+inline constexpr uint32_t kEntryMode0 = 0x4A000022;
+inline constexpr uint32_t kEntryMode1 = 0x4A000023;
+inline constexpr uint32_t kEntryMode3 = 0x4A000028;
+inline constexpr uint32_t kEntryOther = 0x4A000024;
 }  // namespace ZoneControlSmallObject

@@ -27,4 +27,14 @@ inline constexpr uint32_t kEffectReleased = 0x20;  // in the effect object's fla
 inline constexpr uint32_t kMessageOn = 0;
 inline constexpr uint32_t kMessageOff = 1;
 inline constexpr uint32_t kMessageTurn = 2;
+inline constexpr uint32_t kParts = 8;           // resource child slots carried along
+inline constexpr uint32_t kSelfEffect = 1148;   // the effect at the assembly itself
+inline constexpr uint32_t kEffectPackage = 0x010000E5;
+inline constexpr uint32_t kEffectType = 0x04000244;
+inline constexpr uint32_t kEffectFlags = 2;
+inline constexpr uint32_t kStartSound = 0x1AF00607;  // once at each part
+inline constexpr uint32_t kLoopSound = 0x1AF00608;   // kept on the part's sound list
+inline constexpr uint32_t kNotifyOn = 1;
+inline constexpr uint32_t kNotifyOff = 2;
+inline constexpr uint32_t kLoopVolume = 0xFFFFFFFFu;
 }  // namespace RotatingAssemblyObject

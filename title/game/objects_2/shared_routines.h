@@ -24,6 +24,24 @@ inline constexpr uint32_t kSecond = 1192;   // three words and a cleared fourth
 inline constexpr uint32_t kWord1208 = 1208;
 inline constexpr uint32_t kWord1212 = 1212;
 inline constexpr uint32_t kWord1220 = 1220;
+inline constexpr uint32_t kRates = kFirst;          // f32 per second: x, y, z and an unused fourth
+inline constexpr uint32_t kMinScale = kSecond;      // f32 x, y, z
+inline constexpr uint32_t kReleaseType = kWord1208;  // typed ID (class 0x04)
+inline constexpr uint32_t kRadiusFactor = kWord1212;  // f32
+inline constexpr uint32_t kShrinking = 1216;        // byte
+inline constexpr uint32_t kGrowing = 1217;          // byte
+inline constexpr uint32_t kReleaseRadius = kWord1220;  // f32
+inline constexpr uint32_t kSize = 1224;
+inline constexpr uint32_t kNoReleaseType = 0x04000000;
+inline constexpr uint32_t kPackage = 0x010000E5;
+inline constexpr uint32_t kItemType = 0x04000279;
+inline constexpr uint32_t kListenerKey1 = 0x41000158;
+inline constexpr uint32_t kQueryKey1 = 0x4100012E;
+inline constexpr uint32_t kAnswerShrunk = 4;
+inline constexpr uint32_t kAnswerFull = 3;
+inline constexpr uint32_t kMessageShrink = 0;
+inline constexpr uint32_t kMessageGrow = 1;
+inline constexpr uint32_t kMessageQuery = 3;
 }  // namespace ScalingSpawnerObject
 
 // The scaling spawner's resource record.

@@ -28,6 +28,7 @@ inline constexpr uint32_t kPushCode = 32;
 inline constexpr uint32_t kPushStrengthBits = 0x41A00000;  // 20.0
 inline constexpr uint32_t kRumbleStrength = 128;
 inline constexpr uint32_t kRumbleTime = 10;
+inline constexpr uint32_t kListenerKey1 = 0x41000144;
 }  // namespace TriggerVolumeObject
 
 // The trigger volume's resource record.
