@@ -124,7 +124,8 @@ GUEST_FUNCTION(0x1CEB50, PackageManager_RegisterDebugSettings) {
                NamedTable::kKindByte, guest_data::DiscLights + DiscLights::kEnabled);
   c.icall_this(site(4), guest_addr::NamedTable_ResetEntry, table, c.g_eax, 1u);
   const DiscLightsNumberSetting numbers[] = {
-      {guest_data::TextDiscLightsPosition, DiscLights::kPositionMode, DiscLights::kPositionModeLast},
+      {guest_data::TextDiscLightsPosition, DiscLights::kPositionMode,
+       DiscLights::kPositionModeLast},
       {guest_data::TextUnitSection, DiscLights::kSizeSetting, DiscLights::kSizeSettingLast},
       {guest_data::TextDiscLightsAlpha, DiscLights::kAlpha, DiscLights::kAlphaLast},
   };

@@ -40,9 +40,9 @@ class DiscLightsTest : public GuestTest {
     state_ = &fake(kSlot39, "Slot39").pops(12);
     draw_ = &fake(kSlot43, "Slot43").pops(4).does([this](GuestContext&, const FakeCall& k) {
       uint32_t r = k.args[0];
-      quads_.push_back({ld32(r), static_cast<int16_t>(ld16(r + 4)), static_cast<int16_t>(ld16(r + 6)),
-                        ld16(r + 8), ld16(r + 10), ldf32(r + 12), ldf32(r + 16), ldf32(r + 20),
-                        ldf32(r + 24)});
+      quads_.push_back({ld32(r), static_cast<int16_t>(ld16(r + 4)),
+                        static_cast<int16_t>(ld16(r + 6)), ld16(r + 8), ld16(r + 10), ldf32(r + 12),
+                        ldf32(r + 16), ldf32(r + 20), ldf32(r + 24)});
     });
     // Enabled, mode 0, alpha 0xAA, size 0.
     put_words(kLights, {0x00AA0001u, 0});
@@ -79,9 +79,9 @@ TEST_F(DiscLightsTest, FramesAndSquaresOfSizeZero) {
   set_colour(2, 255.0f, 255.0f, 255.0f);
   set_colour(3, 255.0f, 16.0f, 8.0f);
   draw();
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"UpdateDiscLights", "Slot38", "Slot39", "Slot43",
-                                                  "Slot43", "Slot43", "Slot43", "Slot43", "Slot43",
-                                                  "Slot43", "Slot43"}));
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"UpdateDiscLights", "Slot38", "Slot39", "Slot43", "Slot43",
+                                      "Slot43", "Slot43", "Slot43", "Slot43", "Slot43", "Slot43"}));
   EXPECT_EQ(update_->call(0).ecx, kQueue);
   EXPECT_EQ(begin_->call(0).ecx, kRenderer);
   EXPECT_EQ(begin_->call(0).args[0], 0u);
@@ -169,9 +169,9 @@ TEST_F(DiscLightsTest, SettingsAreRegisteredUnderTheirOwnGroup) {
   auto& reset = fake(guest_addr::NamedTable_ResetEntry, "Reset").pops(8);
   auto& range = fake(guest_addr::SettingsTable_SetEntryRangeInt, "Range").pops(20);
   EXPECT_EQ(call_this(PackageManager_RegisterDebugSettings, 0x12345678u), 0);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"Find", "AddGroup", "Register", "Reset",
-                                                  "Register", "Range", "Register", "Range",
-                                                  "Register", "Range"}));
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"Find", "AddGroup", "Register", "Reset", "Register", "Range",
+                                      "Register", "Range", "Register", "Range"}));
   EXPECT_EQ(find.call(0).ecx, kTable);
   EXPECT_EQ(find.call(0).args[0], guest_data::TextSettingsRootGroup);
   EXPECT_EQ(find.call(0).args[1], 1u);

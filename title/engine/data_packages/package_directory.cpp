@@ -2,6 +2,7 @@
 // manager, with the names unscrambled, the data-file names built and the records sorted by key.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/core/guest.h"
@@ -19,11 +20,13 @@ namespace {
 // Index names are stored scrambled: byte j of the name of record i is kept as
 // plain - (K - i - j) (mod 256), with one 8-bit K shared by every index the title's tools wrote.
 // The directory does not carry K: it finds the value under which every name of the index reads
-// as printable text of at least one character whose 0 byte comes before the next name begins. Under a wrong K some byte of
-// some name turns into a control character, or a terminator reads as another character and the
-// name runs on into the next one. A name longer than this is taken as a failed reading.
+// as printable text of at least one character whose 0 byte comes before the next name begins. Under
+// a wrong K some byte of some name turns into a control character, or a terminator reads as another
+// character and the name runs on into the next one. A name longer than this is taken as a failed
+// reading.
 constexpr uint32_t kIndexNameMaxBytes = 1024;
 constexpr uint32_t kIndexKeyCount = 256;
+constexpr uint32_t kIndexLabelMax = 260;  // of the index name, in reports
 constexpr uint8_t kIndexPrintableFirst = 0x20;
 constexpr uint8_t kIndexPrintableLast = 0x7E;
 
@@ -168,7 +171,10 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
       st32(self + PackageDirectory::kLastFile, last_file);
 
       auto count = static_cast<uint32_t>(n);
-      uint32_t name_table = block + PackageIndex::kNameTable + ld32(block + PackageIndex::kNameTable);
+      const std::string index_label =
+          name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
+      uint32_t name_table =
+          block + PackageIndex::kNameTable + ld32(block + PackageIndex::kNameTable);
       uint32_t names = 0;
       bool named = false;
       if (count > 0) {
@@ -177,13 +183,13 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
           std::fprintf(stderr,
                        "[title] PackageDirectory_ctor: %s: no name key reads the %u names; the "
                        "records stay unnamed\n",
-                       guest_string(name).c_str(), count);
+                       index_label.c_str(), count);
         } else {
           if (keys.size() > 1) {
             std::fprintf(stderr,
                          "[title] PackageDirectory_ctor: %s: %zu name keys read the names; "
                          "using %u\n",
-                         guest_string(name).c_str(), keys.size(), keys[0]);
+                         index_label.c_str(), keys.size(), keys[0]);
           }
           // First pass: every name unscrambled in place and measured.
           uint32_t total = 0;
@@ -229,8 +235,8 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
           st32(r + PackageFileRecord::kRootSize, size);
           uint32_t parts = ld32(rec + PackageIndexRecord::kPartCount);
           for (uint32_t k = 0; k < PackageDirLocation::kCount; ++k) {
-            uint32_t from = rec + PackageIndexRecord::kParts + (k < parts ? k : 0) *
-                                                                 PackageDirLocation::kSize;
+            uint32_t from =
+                rec + PackageIndexRecord::kParts + (k < parts ? k : 0) * PackageDirLocation::kSize;
             guest_copy(r + PackageFileRecord::kLocations + k * PackageDirLocation::kSize, from,
                        PackageDirLocation::kSize);
           }
@@ -249,7 +255,7 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
                 std::fprintf(stderr,
                              "[title] PackageDirectory_ctor: %s: sound bank key 0x%08X given "
                              "twice; record %u set apart\n",
-                             guest_string(name).c_str(), key, i);
+                             index_label.c_str(), key, i);
               }
               key = synthetic;
               st32(r + PackageFileRecord::kKey, key);

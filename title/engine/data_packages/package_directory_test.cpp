@@ -190,7 +190,8 @@ TEST_F(PackageDirectoryTest, ReadsTheIndexWhateverTheNameKey) {
     EXPECT_EQ(ld32(kDir + 4), 0x1234u);
     EXPECT_EQ(ld32(kDir + 8), 0x800u);
     // f = 2: three data-file names from the first token of the upper-case index name.
-    EXPECT_EQ(file_names(), (std::vector<std::string>{"DATA\\PKG#0", "DATA\\PKG#1", "DATA\\PKG#2"}));
+    EXPECT_EQ(file_names(),
+              (std::vector<std::string>{"DATA\\PKG#0", "DATA\\PKG#1", "DATA\\PKG#2"}));
     EXPECT_EQ(format_->calls().back().args[1], guest_data::PackageDirectory_FileNameFormat);
   }
 }

@@ -72,14 +72,40 @@ constexpr uint16_t kWideFormatSkipped = 't';
 
 WideFormatClass wide_format_class(uint16_t ch) {
   switch (ch) {
-    case '%': return WideFormatClass::kPercent;
-    case '.': return WideFormatClass::kDot;
-    case '*': return WideFormatClass::kStar;
-    case '0': return WideFormatClass::kZero;
-    case ' ': case '+': case '-': case '#': return WideFormatClass::kFlag;
-    case 'h': case 'l': case 'I': return WideFormatClass::kSize;
-    case 'c': case 's': case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'p':
-    case 'n': case 'e': case 'E': case 'f': case 'g': case 'G': case 't': case 'w':
+    case '%':
+      return WideFormatClass::kPercent;
+    case '.':
+      return WideFormatClass::kDot;
+    case '*':
+      return WideFormatClass::kStar;
+    case '0':
+      return WideFormatClass::kZero;
+    case ' ':
+    case '+':
+    case '-':
+    case '#':
+      return WideFormatClass::kFlag;
+    case 'h':
+    case 'l':
+    case 'I':
+      return WideFormatClass::kSize;
+    case 'c':
+    case 's':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'p':
+    case 'n':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+    case 't':
+    case 'w':
       return WideFormatClass::kType;
     default:
       return ch >= '1' && ch <= '9' ? WideFormatClass::kDigit : WideFormatClass::kOther;
@@ -192,13 +218,14 @@ void wide_format_float(double value, uint16_t conversion, uint32_t flags, int32_
   if (precision < 0) precision = kWideFormatFloatPrecision;
   if (precision == 0 && (conversion == 'g' || conversion == 'G')) precision = 1;
   precision = std::min(precision, kWideFormatMaxPrecision);
-  std::chars_format format = conversion == 'f'                      ? std::chars_format::fixed
-                             : conversion == 'e' || conversion == 'E' ? std::chars_format::scientific
-                                                                    : std::chars_format::general;
+  std::chars_format format = conversion == 'f' ? std::chars_format::fixed
+                             : conversion == 'e' || conversion == 'E'
+                                 ? std::chars_format::scientific
+                                 : std::chars_format::general;
   bool negative = std::signbit(value);
   char buffer[1024];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), negative ? -value : value, format,
-                              precision);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof(buffer), negative ? -value : value, format, precision);
   bool upper = conversion == 'E' || conversion == 'G';
   text = wide_format_widen(buffer, result.ec == std::errc() ? result.ptr : buffer, upper);
   if (negative) {
@@ -326,7 +353,11 @@ GUEST_FUNCTION(0x1CB250, WideFormat_Output) {
             }
             break;
           }
-          case 'e': case 'E': case 'f': case 'g': case 'G': {
+          case 'e':
+          case 'E':
+          case 'f':
+          case 'g':
+          case 'G': {
             double value = ldf64(args);
             args += 8;
             flags |= WideFormatFlag::kSigned;
@@ -335,7 +366,13 @@ GUEST_FUNCTION(0x1CB250, WideFormat_Output) {
                              &text);
             break;
           }
-          case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'p': {
+          case 'd':
+          case 'i':
+          case 'u':
+          case 'o':
+          case 'x':
+          case 'X':
+          case 'p': {
             uint32_t radix = ch == 'o' ? 8 : (ch == 'd' || ch == 'i' || ch == 'u') ? 10 : 16;
             bool upper = ch == 'X' || ch == 'p';
             if (ch == 'd' || ch == 'i') flags |= WideFormatFlag::kSigned;
@@ -347,12 +384,14 @@ GUEST_FUNCTION(0x1CB250, WideFormat_Output) {
               value = lo | (static_cast<uint64_t>(next_word()) << 32);
             } else if ((flags & WideFormatFlag::kShort) != 0) {
               auto v = static_cast<uint16_t>(next_word());
-              value = is_signed ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(v)))
-                                : v;
+              value = is_signed
+                          ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(v)))
+                          : v;
             } else {
               uint32_t v = next_word();
-              value = is_signed ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)))
-                                : v;
+              value = is_signed
+                          ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)))
+                          : v;
             }
             wide_format_integer(value, radix, upper, flags, precision, prefix, text);
             wide_format_emit(out, flags, width, prefix, 0, static_cast<uint32_t>(text.size()),

@@ -9,9 +9,9 @@ namespace wide_format_test {
 
 constexpr uint32_t kBuffer = 0x500000;
 constexpr uint32_t kFormat = 0x510000;
-constexpr uint32_t kText = 0x520000;     // L"abcdef"
+constexpr uint32_t kText = 0x520000;      // L"abcdef"
 constexpr uint32_t kNullText = 0x521000;  // the default text of a null string
-constexpr uint32_t kArgs = 0x530000;     // an argument list
+constexpr uint32_t kArgs = 0x530000;      // an argument list
 constexpr uint32_t kCounter = 0x540000;
 
 void put_wide(uint32_t at, const std::u16string& s) {
@@ -94,6 +94,7 @@ TEST_F(WideFormatTest, Conversions) {
       {u"[%wd]%d", {5}, "[]5"},  // no output and no argument taken
       {u"%td|%tx", {9, 255}, "9|ff"},
       {u"%ta", {1}, ""},
+      {u"%-05d|%5*d|%.5.d", {42}, "42   |*d|.d"},  // a character out of place ends it
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(widen(k.want).size());
@@ -109,14 +110,10 @@ TEST_F(WideFormatTest, FloatingPointConversionsTakeEightBytes) {
     const char* want;
   };
   const FloatCase cases[] = {
-      {u"%f|%d", 1.5, "1.500000|77"},
-      {u"%.2e|%d", 12345.678, "1.23e+04|77"},
-      {u"%E|%d", 0.5, "5.000000E-01|77"},
-      {u"%g|%d", 0.0001, "0.0001|77"},
-      {u"%G|%d", 1e20, "1E+20|77"},
-      {u"%.0g|%d", 123.0, "1e+02|77"},
-      {u"%8.3f|%d", -2.5, "  -2.500|77"},
-      {u"%08.2f|%d", -2.5, "-0002.50|77"},
+      {u"%f|%d", 1.5, "1.500000|77"},     {u"%.2e|%d", 12345.678, "1.23e+04|77"},
+      {u"%E|%d", 0.5, "5.000000E-01|77"}, {u"%g|%d", 0.0001, "0.0001|77"},
+      {u"%G|%d", 1e20, "1E+20|77"},       {u"%.0g|%d", 123.0, "1e+02|77"},
+      {u"%8.3f|%d", -2.5, "  -2.500|77"}, {u"%08.2f|%d", -2.5, "-0002.50|77"},
       {u"%+.1f|%d", 2.0, "+2.0|77"},
   };
   for (const FloatCase& k : cases) {
