@@ -26,6 +26,7 @@ inline constexpr uint32_t kFileWord = 0x10;   // u32, first word of the manager'
 inline constexpr uint32_t kBlock = 0x14;      // u32, the loaded block, 0 = none
 inline constexpr uint32_t kState = 0x18;      // s32, load state (below)
 inline constexpr uint32_t kQueueValue = 0x1C;  // u32, written by the manager's queue call
+inline constexpr uint32_t kBaseSize = 32;       // the base class alone (a temporary on the stack)
 
 // Load states.
 inline constexpr uint32_t kIdle = 0;

@@ -95,3 +95,38 @@ inline constexpr uint32_t kWord32 = 0x20;
 inline constexpr uint32_t kWord36 = 0x24;
 inline constexpr uint32_t kMagicValue = 0x5853554D;
 }  // namespace SoundBankData
+
+// The index file of a package (one heap block, little-endian): a header, the variable-length
+// records, then the name table. Offsets from the block's start.
+namespace PackageIndex {
+inline constexpr uint32_t kVersion = 0x0;     // u32, must be kVersionValue
+inline constexpr uint32_t kRecordCount = 0x8;  // s32
+inline constexpr uint32_t kLastFile = 0xE;    // u16, highest data-file number
+inline constexpr uint32_t kNameTable = 0x10;  // s32, offset of the name table counted from here
+inline constexpr uint32_t kRecords = 0x14;    // the first record
+inline constexpr uint32_t kVersionValue = 7;
+}  // namespace PackageIndex
+
+// A record of the index: five words, then partCount {offset, data-file number} locations.
+namespace PackageIndexRecord {
+inline constexpr uint32_t kSize = 0x0;   // u32, resource size in bytes
+inline constexpr uint32_t kKey = 0x4;    // u32
+inline constexpr uint32_t kKind = 0x8;   // u32
+inline constexpr uint32_t kFlags = 0xC;  // u32
+inline constexpr uint32_t kPartCount = 0x10;  // u32, at least 1
+inline constexpr uint32_t kParts = 0x14;      // PackageDirLocation each
+inline constexpr uint32_t kHeaderSize = 20;
+}  // namespace PackageIndexRecord
+
+// The keys and kinds the directory gives special treatment: records of class 1 (and class 0x21
+// duplicates) that the finders must not reach get the synthetic key index | kSyntheticKey.
+namespace PackageDirKeys {
+inline constexpr uint32_t kPlaceholder = 0xFFFFFFFEu;  // a record not filled yet
+inline constexpr uint32_t kSyntheticKey = 0x81000000u;
+inline constexpr uint32_t kClassPlain = 1;
+inline constexpr uint32_t kClassSoundBank = 0x21;
+inline constexpr uint32_t kKindDefault = 0;
+inline constexpr uint32_t kKindPlainShown = 240;   // a class-1 kind that stays findable
+inline constexpr uint32_t kKindBankShown = 4;      // class-0x21 kinds that stay findable
+inline constexpr uint32_t kKindBankAny = 0xFFFFFFFFu;
+}  // namespace PackageDirKeys

@@ -31,7 +31,7 @@ constexpr uint32_t kItemSize = 132;
 // The companion data's text record and a companion slot.
 constexpr uint32_t kTextRecord = 8;  // in the companion: self-relative offset of the text record
 constexpr uint32_t kRecordTextA = 20, kRecordTextB = 4, kRecordCount = 8, kRecordList = 12;
-constexpr uint32_t kSlotValue = 4, kSlotPending = 8;
+constexpr uint32_t kInfoSlotValue = 4, kInfoSlotPending = 8;
 
 // Builds the lines of one property table: labels and values are RefStrings formatted from the
 // title's texts; value texts stay alive in the viewer's kept texts.
@@ -127,11 +127,11 @@ GUEST_FUNCTION(0x1C6B60, PackageViewer_AddPartDetails) {
       uint32_t slot = c.g_eax;
       if (slot == 0 || (ld16(entry + TableRow::kPart) & 0x7FFFu) != i) continue;
       if (k == kFoldedClass) {
-        st32(slot + kSlotValue, ld32(slot + kSlotValue) + ld32(slot + kSlotPending));
-        st32(slot + kSlotPending, 0);
+        st32(slot + kInfoSlotValue, ld32(slot + kInfoSlotValue) + ld32(slot + kInfoSlotPending));
+        st32(slot + kInfoSlotPending, 0);
       }
       w.text(group, 1, guest_data::TextPackageInfo337C9C, std::tuple{ld32(guest_data::PartDetailEntryNames + 4 * k), j},
-             guest_data::TextPackageInfo337C90, std::tuple{ld32(slot + kSlotValue), guest_self_relative(slot)});
+             guest_data::TextPackageInfo337C90, std::tuple{ld32(slot + kInfoSlotValue), guest_self_relative(slot)});
     }
   }
   uint32_t t132 = dp + DataPackage::kTable132;
