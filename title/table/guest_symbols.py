@@ -580,6 +580,21 @@ PRIVATE_TYPE = re.compile(r"(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum
 PRIVATE_NAME = re.compile(r"(.*?)\b(\w+)\s*(?:\(|=|\[|\{|$)")
 
 
+def top_level_parts(text):
+    """The text split at its commas outside brackets of any kind."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        if ch in "([{<":
+            depth += 1
+        elif ch in ")]}>":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    parts.append(text[start:])
+    return parts
+
+
 def private_names(code):
     """Names a source defines at the top of its anonymous namespaces, with their lines: what one
     batch of the library's files must not define twice. Aliases (which may repeat) and member
@@ -600,6 +615,12 @@ def private_names(code):
         if m and not m.group(1).rstrip().endswith("::") and not m.group(2).isupper() \
                 and m.group(2) not in ("operator", "const", "noexcept", "override"):
             names.setdefault(m.group(2), at)
+            # Further declarators of one declaration: "int a = 1, b = 2;".
+            if "(" not in m.group(1) and not text[m.end() - 1:].startswith("("):
+                for more in top_level_parts(text)[1:]:
+                    d = re.match(r"\s*[*&\s]*(\w+)", more)
+                    if d:
+                        names.setdefault(d.group(1), at)
 
     for raw_line in code.split("\n"):
         text = "" if raw_line.lstrip().startswith("#") else raw_line

@@ -156,7 +156,8 @@ PRIVATE_B = """#include "runtime/core/guest.h"
 namespace {
 // kShared and helper in a comment, "helper(" in a text
 constexpr const char* kText = "helper(";
-uint32_t probe_local(uint32_t local) { return local; }
+uint32_t probe_local(uint32_t local, uint32_t kShared) { return local + kShared; }
+int first_of_two = 1, second_of_two = 2;
 struct Other { uint32_t step(); };
 using Lanes = float[4];
 struct Later;
@@ -174,7 +175,9 @@ for case, extra, want in (
          "c.cpp:3: helper is also private to"),
         ("private type twice", "namespace {\ntemplate <int N> struct Probe {};\n}\n",
          "c.cpp:2: Probe is also private to"),
-        ("private table twice", "namespace {\nconst int helper[] = {1, 2};\n}\n", "helper is also private")):
+        ("private table twice", "namespace {\nconst int helper[] = {1, 2};\n}\n", "helper is also private"),
+        ("second declarator twice", "namespace {\nconstexpr uint32_t kMine = 1, kShared = 2;\n}\n",
+         "c.cpp:2: kShared is also private to")):
     d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, "a.cpp": PRIVATE_A, "c.cpp": extra})
     expect(case, build(d, ["lib.txt"], ["a.cpp", "c.cpp"]), True, want)
 
