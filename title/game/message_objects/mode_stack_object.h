@@ -1,0 +1,111 @@
+// ModeStackObject: an encounter over EventObjectBase (1632 bytes) whose modes are rows of the
+// title's mode table {enter, step, leave}, with a three-deep stack of interrupted modes, three
+// countdown timers, two sound lists, companions, a patrol path and its own ObjectParamBlock.
+#pragma once
+
+#include <cstdint>
+
+namespace ModeStackObject {
+inline constexpr uint32_t kFacingMode = 1292;      // 0 towards the character, 1 by the angle, else away
+inline constexpr uint32_t kFacingAngle = 1296;     // f32
+inline constexpr uint32_t kMode = 1300;            // row of the mode table
+inline constexpr uint32_t kStack = 1304;           // three interrupted modes, oldest first
+inline constexpr uint32_t kStackCount = 1316;
+inline constexpr uint32_t kPopFlag = 1320;         // byte
+inline constexpr uint32_t kLastCharacter = 1324;   // Vec4, the character's last position
+inline constexpr uint32_t kLinkedA = 1340;
+inline constexpr uint32_t kLinkedB = 1344;
+inline constexpr uint32_t kPathPosition = 1348;    // two f32
+inline constexpr uint32_t kTargetPoint = 1356;     // Vec4
+inline constexpr uint32_t kPathIndex = 1372;
+inline constexpr uint32_t kMarkerId = 1376;        // serial ID, -1 none
+inline constexpr uint32_t kSubState = 1380;
+inline constexpr uint32_t kAnnouncedSubState = 1384;
+inline constexpr uint32_t kModeTimer = 1388;       // CountdownTimer
+inline constexpr uint32_t kTickTimer = 1396;       // CountdownTimer
+inline constexpr uint32_t kBurstTimer = 1404;      // CountdownTimer
+inline constexpr uint32_t kBurstCount = 1412;
+inline constexpr uint32_t kCompanionA = 1416;      // serial IDs
+inline constexpr uint32_t kCompanionB = 1420;
+inline constexpr uint32_t kWatched = 1424;         // the watched spawned object
+inline constexpr uint32_t kScaleRunning = 1428;    // byte
+inline constexpr uint32_t kScaleStart = 1432;      // f32 GameClock
+inline constexpr uint32_t kCompanionEventSeen = 1436;
+inline constexpr uint32_t kCompanionEventPending = 1440;
+inline constexpr uint32_t kActionSounds = 1444;    // SoundList
+inline constexpr uint32_t kTurnSounds = 1452;      // SoundList
+inline constexpr uint32_t kEased = 1460;           // f32
+inline constexpr uint32_t kEasedTarget = 1464;     // f32
+inline constexpr uint32_t kSpinSpeed = 1468;       // f32
+inline constexpr uint32_t kSpinChange = 1472;      // f32
+inline constexpr uint32_t kParamBlock = 1476;      // ObjectParamBlock
+inline constexpr uint32_t kParamBlockData = 1480;
+inline constexpr uint32_t kNearLatch = 1620;       // byte
+inline constexpr uint32_t kTrack = 1621;           // byte
+inline constexpr uint32_t kSpawnEvents = 1624;
+inline constexpr uint32_t kExtraPackages = 1628;   // byte
+inline constexpr uint32_t kSize = 1632;
+
+inline constexpr uint32_t kStackDepth = 3;
+inline constexpr uint32_t kSavedFlag = 1;          // bit of GameObject word +952
+
+// The mode table's row: enter (resumed byte), step, leave handlers.
+inline constexpr uint32_t kRowEnter = 0;
+inline constexpr uint32_t kRowStep = 4;
+inline constexpr uint32_t kRowLeave = 8;
+inline constexpr uint32_t kRowSize = 12;
+
+inline constexpr int32_t kLeaveRefuse = -1;
+inline constexpr int32_t kLeavePushable = 0;
+inline constexpr int32_t kLeaveResume = 1;
+inline constexpr uint32_t kGoOn = 2;               // a step handler's "go on"
+
+inline constexpr int32_t kModeFirst = 1;
+inline constexpr int32_t kModeHandOver = 19;
+inline constexpr int32_t kModeRestored = 22;
+
+// Virtual slots.
+inline constexpr uint32_t kSlotParamBlock = 83;
+inline constexpr uint32_t kSlotListenerEntry = 37;
+}  // namespace ModeStackObject
+
+// The case bodies of the follow-on choice, as offsets from its routine's entry, with their modes.
+namespace ModeStackAdvance {
+struct Body {
+  uint32_t offset;
+  int32_t mode;
+};
+inline constexpr Body kBodies[] = {
+    {0x2E, 6}, {0x3C, 4}, {0x4A, 9}, {0x6E, 8}, {0x7C, 12}, {0x8A, 3}, {0x98, 13}, {0xC2, 5}, {0xD0, 2}, {0xDE, 7},
+};
+inline constexpr uint32_t kEntries = 6;
+inline constexpr uint32_t kPhase0Span = 11;        // modes 2..13
+inline constexpr uint32_t kOtherSpan = 10;         // modes 2..12
+inline constexpr int32_t kPhase0Beyond = 7;
+inline constexpr int32_t kOtherBeyond = 9;
+inline constexpr int32_t kFirstMode = 2;
+}  // namespace ModeStackAdvance
+
+// What the set-up and the end write beyond the object.
+namespace ModeStackSetup {
+inline constexpr uint32_t kItemScale = 232;        // Vec4 of the model item
+inline constexpr float kScale = 5.0f;
+inline constexpr uint32_t kItemIdObject = 400;     // the object whose ID slots are prepared
+inline constexpr uint32_t kItemTransformFlags = 124;
+inline constexpr uint8_t kItemTransformValue = 19;
+inline constexpr uint32_t kItemWorldValid = 126;
+inline constexpr uint32_t kListenerKey1 = 16;
+inline constexpr uint32_t kListenerKey2 = 20;
+inline constexpr uint32_t kKey41 = 0x41000155;
+inline constexpr uint32_t kKey42 = 0x42000001;
+inline constexpr uint32_t kGroupMask = 5;
+inline constexpr uint32_t kPackageSetKey = 0x010000ED;
+inline constexpr uint32_t kPackageSetType = 0x04000110;
+inline constexpr uint32_t kPhaseFirst = 0x4A000022;
+inline constexpr uint32_t kPhaseLast = 0x4A000024;
+inline constexpr uint32_t kCameraKeyA = 0x17000007;
+inline constexpr uint32_t kCameraKeyB = 0x1700000C;
+inline constexpr uint32_t kOwnerFlags = 116;       // CameraOwner word
+inline constexpr uint32_t kOwnerEffectBit = 0x8;
+inline constexpr uint32_t kOwnerEffect = 248;      // CameraOwner f32
+}  // namespace ModeStackSetup
