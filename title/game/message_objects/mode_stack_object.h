@@ -69,6 +69,14 @@ inline constexpr uint32_t kSlotParamBlock = 83;
 inline constexpr uint32_t kSlotListenerEntry = 37;
 }  // namespace ModeStackObject
 
+// A row of the path table: two floats of the position in the object's frame.
+namespace ModeStackPathRow {
+inline constexpr uint32_t kFirst = 0;
+inline constexpr uint32_t kSecond = 4;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kRows = 16;
+}  // namespace ModeStackPathRow
+
 // The case bodies of the follow-on choice, as offsets from its routine's entry, with their modes.
 namespace ModeStackAdvance {
 struct Body {
@@ -109,3 +117,43 @@ inline constexpr uint32_t kOwnerFlags = 116;       // CameraOwner word
 inline constexpr uint32_t kOwnerEffectBit = 0x8;
 inline constexpr uint32_t kOwnerEffect = 248;      // CameraOwner f32
 }  // namespace ModeStackSetup
+
+// Animations, spawns and keys of the mode handlers.
+namespace ModeStackModes {
+inline constexpr uint32_t kAnimPatrol = 0x090001E9;
+inline constexpr uint32_t kAnimBurst = 0x09000203;
+inline constexpr uint32_t kAnimChain = 0x0900018B;
+inline constexpr uint32_t kAnimSpin = 0x090001E3;
+inline constexpr uint32_t kAnimAway = 0x090001E8;
+inline constexpr uint32_t kAnimWait = 0x090001E2;
+inline constexpr uint32_t kAnimEase = 0x090001E5;
+inline constexpr uint32_t kAnimEnd = 0x09000208;
+inline constexpr uint32_t kAnimClosing = 0x090001EA;
+inline constexpr uint32_t kAnimClosed = 0x090001EB;
+inline constexpr uint32_t kEventAnimationEnded = 0x16000004;
+inline constexpr uint32_t kSpawnModel = 0x01000167;
+inline constexpr uint32_t kSpawn21A = 0x0400021A;
+inline constexpr uint32_t kSpawn219 = 0x04000219;
+inline constexpr uint32_t kHandOverModel = 0x0100012D;
+inline constexpr uint32_t kHandOver150 = 0x04000150;
+inline constexpr uint32_t kHandOver195 = 0x04000195;
+inline constexpr uint32_t kCycleType = 0x0400010F;
+inline constexpr uint32_t kProgressFlag = 0x44000084;
+inline constexpr uint32_t kTransitionKey = 0x0100015C;
+inline constexpr uint32_t kOverlayRecord = 624;     // of the overlay object
+inline constexpr int32_t kCycleLimit = 3;
+inline constexpr int32_t kChainAfter = 9;
+inline constexpr int32_t kFinalPhase = 3;
+inline constexpr int32_t kModeCycle = 9;
+inline constexpr int32_t kModeFinal = 21;
+inline constexpr int32_t kModeAfterSlot119 = 20;
+inline constexpr int32_t kModeStart = 14;
+inline constexpr float kEaseTarget = 0.75f;
+inline constexpr float kTickSeconds = 0.25f;
+inline constexpr float kBurstSeconds = 1.0f;
+inline constexpr float kLongSeconds = 100.0f;
+inline constexpr float kShortSeconds = 5.0f;
+inline constexpr float kWaitSeconds = 10.0f;
+inline constexpr uint32_t kSlotSequence = 118;
+inline constexpr uint32_t kSlotSequenceRunning = 119;
+}  // namespace ModeStackModes
