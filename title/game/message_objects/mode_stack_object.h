@@ -157,3 +157,49 @@ inline constexpr float kWaitSeconds = 10.0f;
 inline constexpr uint32_t kSlotSequence = 118;
 inline constexpr uint32_t kSlotSequenceRunning = 119;
 }  // namespace ModeStackModes
+
+// The announcements on the encounter's key pair and the scoring.
+namespace ModeStackScore {
+inline constexpr uint32_t kKey1 = 0x41000183;
+inline constexpr uint32_t kKey2 = 0x42000001;
+inline constexpr uint32_t kPhasePoints = 96;
+inline constexpr int32_t kLastPhase = 3;
+inline constexpr uint32_t kTickSubState = 4;
+inline constexpr uint32_t kClosingSound = 0x1B000017;
+inline constexpr uint32_t kAllSlotsMessage = 4096;
+inline constexpr int32_t kModeNear = 10;
+inline constexpr int32_t kModeReset = 18;
+inline constexpr uint32_t kCountSound = 0x1AF00545;
+inline constexpr uint32_t kSlotMessage = 128;
+inline constexpr uint32_t kSlotCount = 8;
+inline constexpr uint32_t kSlotRecordPairs = 10;
+inline constexpr uint32_t kSlotValueKey = 0x48000000;
+inline constexpr float kSignalSeconds = 20.0f;
+}  // namespace ModeStackScore
+
+// The event switch of the companion step and the launch, with the case bodies as offsets from
+// their routines' entries.
+namespace ModeStackEvents {
+inline constexpr uint32_t kEventSpan = 70;         // events 0x16000004..0x1600004A
+inline constexpr uint32_t kBodyRespawn = 0x2B;
+inline constexpr uint32_t kBodyNone = 0x104;
+inline constexpr uint32_t kBodyRelease = 0x118;
+inline constexpr uint32_t kBodyLaunch = 0x164;
+inline constexpr uint32_t kBodyEnd = 0x2F1;
+inline constexpr uint32_t kCompanionModel = 0x01000167;
+inline constexpr uint32_t kCompanionType = 0x040001FD;
+inline constexpr uint32_t kCompanionOption = 2;
+inline constexpr uint32_t kLaunchKey41 = 0x4100019D;
+inline constexpr uint32_t kLaunchKey42 = 0x41000001;
+inline constexpr uint32_t kMessageSpan = 64;
+inline constexpr uint32_t kMessageReset = 0x21;
+inline constexpr uint32_t kMessageScore = 0x3D;
+inline constexpr uint32_t kMessageCountUp = 0x4B;
+inline constexpr uint32_t kMessageCountDown = 0x8D;
+inline constexpr uint32_t kMessageNothing = 0xA3;
+}  // namespace ModeStackEvents
+
+// The launched object's direction.
+namespace ModeStackLaunched {
+inline constexpr uint32_t kVector = 1020;          // Vec4
+}  // namespace ModeStackLaunched
