@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "title/game/message_objects/event_object_base.h"
+#include "title/game/object_core/game_object.h"
+
 namespace ModeStackObject {
 inline constexpr uint32_t kFacingMode = 1292;      // 0 towards the character, 1 by the angle, else away
 inline constexpr uint32_t kFacingAngle = 1296;     // f32
@@ -76,6 +79,11 @@ inline constexpr uint32_t kSecond = 4;
 inline constexpr uint32_t kSize = 8;
 inline constexpr uint32_t kRows = 16;
 }  // namespace ModeStackPathRow
+
+// A node record of a small object's node table: the object made for it.
+namespace ModeStackNode {
+inline constexpr uint32_t kObject = 188;
+}  // namespace ModeStackNode
 
 // The case bodies of the follow-on choice, as offsets from its routine's entry, with their modes.
 namespace ModeStackAdvance {
@@ -203,3 +211,36 @@ inline constexpr uint32_t kMessageNothing = 0xA3;
 namespace ModeStackLaunched {
 inline constexpr uint32_t kVector = 1020;          // Vec4
 }  // namespace ModeStackLaunched
+
+// The spinning mode, the companion watch steps and the paired spawns.
+namespace ModeStackSpin {
+inline constexpr uint32_t kAnimSpin = 0x090001E4;
+inline constexpr uint32_t kAnimWindUp = 0x090001E5;
+inline constexpr uint32_t kAnimStop = 0x090001E6;
+inline constexpr uint32_t kChangeBits = 0x3AE4C388;  // 0.1 degree in radians
+inline constexpr uint32_t kSpeedBits = 0x3E32B8C2;   // 10 degrees in radians
+inline constexpr uint32_t kSlotHitValue = 32;
+inline constexpr uint32_t kCharSlotStrike = 122;
+inline constexpr uint32_t kStrikeKind = 0x20;
+inline constexpr uint32_t kStrikeLevel = 5;
+inline constexpr float kStrikeForce = 10.0f;
+inline constexpr uint32_t kEventEffect = 0x1600001B;
+inline constexpr uint32_t kCompanionEvent = 556;    // the watched object's event word
+inline constexpr uint32_t kItemFlags = 16;           // byte of the model item
+inline constexpr uint8_t kItemBitA = 1;
+inline constexpr uint8_t kItemBitB = 2;
+inline constexpr uint32_t kItemScale = 232;          // Vec4 of the model item
+inline constexpr uint32_t kItemWorldValid = 126;
+inline constexpr uint32_t kEffectType = 0x0400028B;
+inline constexpr float kShrunkScale = 2.5f;
+inline constexpr uint32_t kPointKeys[2] = {0x10000056, 0x10000057};
+inline constexpr uint32_t kQueryRecordSize = 64;
+inline constexpr uint32_t kQueryRotation = 16;       // the answer's rotation (four floats)
+inline constexpr uint32_t kAnglesMode = 4;
+inline constexpr uint32_t kFactoryKey41 = 0x41000178;
+inline constexpr uint32_t kFactoryKey42 = 0x41000001;
+inline constexpr uint32_t kPairType = 0x04000243;
+inline constexpr uint32_t kRecordWords = 14;         // the 56-byte creation record
+inline constexpr uint32_t kRecordCharacter = 24;     // Vec4 of the record: the character's position
+inline constexpr uint32_t kRecordTail = 40;          // four floats after it
+}  // namespace ModeStackSpin
