@@ -23,6 +23,7 @@ inline constexpr uint32_t kSpawns = 1280;           // three game objects spawne
 inline constexpr uint32_t kSpawnCount = 3;
 inline constexpr uint32_t kSize = 1292;
 
+inline constexpr uint32_t kEventAux = 592;          // GameObject word cleared with each event
 inline constexpr uint32_t kStateFinished = 28;      // GameObject state of a finished spawn
 inline constexpr uint32_t kReleaseHeld = 0x20000;   // bit of a held object's word +952
 inline constexpr uint32_t kReleaseSpawned = 0x20;   // bit of a spawned object's word +552
