@@ -244,3 +244,28 @@ inline constexpr uint32_t kRecordWords = 14;         // the 56-byte creation rec
 inline constexpr uint32_t kRecordCharacter = 24;     // Vec4 of the record: the character's position
 inline constexpr uint32_t kRecordTail = 40;          // four floats after it
 }  // namespace ModeStackSpin
+
+// The tracking mode: the patrol and chase of the target point, the linked objects it makes and
+// the marker on the point.
+namespace ModeStackTrack {
+inline constexpr uint32_t kAnimOpen = 0x090001E9;
+inline constexpr uint32_t kAnimRun = 0x090001EA;
+inline constexpr uint32_t kAnimClose = 0x090001EB;
+inline constexpr float kRunSeconds = 20.0f;
+inline constexpr uint32_t kSound = 0x1AF005A3;
+inline constexpr uint32_t kLinkKey41 = 0x41000172;
+inline constexpr uint32_t kLinkKey42 = 0x41000001;
+inline constexpr uint32_t kPointKeyA = 0x10000050;
+inline constexpr uint32_t kPointKeyB = 0x10000051;
+inline constexpr uint32_t kMarkerModel = 0x01000167;
+inline constexpr uint32_t kMarkerType = 0x04000286;
+inline constexpr uint32_t kMarkerOption = 2;
+inline constexpr uint32_t kRotationMode = 4;
+inline constexpr uint32_t kQueryRecordSize = 48;
+}  // namespace ModeStackTrack
+
+// The fields of the tracking mode's linked objects.
+namespace ModeStackLinked {
+inline constexpr uint32_t kPoint = 1328;           // Vec4 the target point is handed in
+inline constexpr uint32_t kSignal = 1344;          // byte, 1 = cut the mode timer
+}  // namespace ModeStackLinked
