@@ -269,3 +269,50 @@ namespace ModeStackLinked {
 inline constexpr uint32_t kPoint = 1328;           // Vec4 the target point is handed in
 inline constexpr uint32_t kSignal = 1344;          // byte, 1 = cut the mode timer
 }  // namespace ModeStackLinked
+
+// The animation chain and the burst and launch steps: case bodies as offsets from the chain's
+// entry, animations, factory keys and records.
+namespace ModeStackChain {
+inline constexpr uint32_t kEventSpan = 24;         // events 0x16000004..0x1600001C
+inline constexpr uint32_t kAnimationFirst = 0x0900018B;
+inline constexpr uint32_t kAnimationSpan = 125;    // animations 0x0900018B..0x09000208
+inline constexpr uint32_t kBodyDispatch = 0x36;
+inline constexpr uint32_t kBodySpawn0 = 0x2F4;
+inline constexpr uint32_t kBodySpawn1 = 0x325;
+inline constexpr uint32_t kBodySpawn2 = 0x356;
+inline constexpr uint32_t kBodyDefault = 0x3C3;
+inline constexpr uint32_t kBody204 = 0x58;
+inline constexpr uint32_t kBody206 = 0x7F;
+inline constexpr uint32_t kBody207 = 0xA6;
+inline constexpr uint32_t kBody205 = 0xCD;
+inline constexpr uint32_t kBodyWait = 0x27F;
+inline constexpr uint32_t kBodyEnd = 0x2DF;
+inline constexpr uint32_t kAnim204 = 0x09000204;
+inline constexpr uint32_t kAnim205 = 0x09000205;
+inline constexpr uint32_t kAnim206 = 0x09000206;
+inline constexpr uint32_t kAnim207 = 0x09000207;
+inline constexpr uint32_t kAnim208 = 0x09000208;
+inline constexpr int32_t kCountLimit = 8;
+inline constexpr float kSideAngle = 45.0f;
+inline constexpr float kPauseSeconds = 1.0f;
+}  // namespace ModeStackChain
+
+namespace ModeStackBurst {
+inline constexpr uint32_t kEventBurst = 0x1600001A;
+inline constexpr uint32_t kEventSingle = 0x1600001B;
+inline constexpr uint32_t kBurstKey41 = 0x410000CC;
+inline constexpr uint32_t kSingleKey41 = 0x41000179;
+inline constexpr uint32_t kKey42 = 0x41000001;
+inline constexpr uint32_t kSinglePoint = 0x1000003C;
+inline constexpr int32_t kBursts = 3;
+inline constexpr float kShortWait = 3.0f;
+inline constexpr float kLongWait = 5.0f;
+inline constexpr uint32_t kPerBurst = 3;
+inline constexpr uint32_t kRecordWords = 5;
+inline constexpr uint32_t kRecordSound = 0x1AF0060C;
+inline constexpr uint32_t kVariants[3] = {0x020001FC, 0x0200025A, 0x0200025B};
+inline constexpr uint32_t kTypes[3] = {0x04000241, 0x04000240, 0x04000242};
+inline constexpr uint32_t kLaunchPoint = 0x10000006;
+inline constexpr uint32_t kBackPoint = 0x1000002E;
+inline constexpr uint32_t kQueryRecordSize = 48;
+}  // namespace ModeStackBurst
