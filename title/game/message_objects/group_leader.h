@@ -1,0 +1,76 @@
+// GroupLeaderObject: an encounter over EventObjectBase (1432 bytes) that leads the members of its
+// group chain through a numbered state machine, rounds and phases with hits and health, a step
+// program driving two movers, and spawns into its group.
+#pragma once
+
+#include <cstdint>
+
+namespace GroupLeaderObject {
+inline constexpr uint32_t kModelEntry = 1292;      // f32 handed to the model
+inline constexpr uint32_t kLinkedId = 1296;        // serial ID of the linked spawned object
+inline constexpr uint32_t kReference = 1300;       // Vec4 reference point of the planning
+inline constexpr uint32_t kTurnWeight = 1316;      // f32
+inline constexpr uint32_t kFlag1320 = 1320;        // byte
+inline constexpr uint32_t kFlag1321 = 1321;        // byte
+inline constexpr uint32_t kStance = 1322;          // byte
+inline constexpr uint32_t kLeftPlanned = 1323;     // byte
+inline constexpr uint32_t kBusy = 1324;            // byte
+inline constexpr uint32_t kOpen = 1325;            // byte
+inline constexpr uint32_t kMemberNear = 1326;      // byte
+inline constexpr uint32_t kMessage3 = 1327;        // byte
+inline constexpr uint32_t kMessage4 = 1328;        // byte
+inline constexpr uint32_t kPacing = 1332;          // CountdownTimer, 1.5 s
+inline constexpr uint32_t kNearPoint = 1340;       // Vec4
+inline constexpr uint32_t kCounter = 1356;
+inline constexpr uint32_t kNoticeCount = 1360;
+inline constexpr uint32_t kStart = 1364;           // Vec4
+inline constexpr uint32_t kTargetId = 1380;        // -1 none
+inline constexpr uint32_t kState = 1384;
+inline constexpr uint32_t kPending = 1388;
+inline constexpr uint32_t kPrevious = 1392;
+inline constexpr uint32_t kPlanned = 1396;
+inline constexpr uint32_t kSettled = 1400;         // byte
+inline constexpr uint32_t kStep = 1404;
+inline constexpr uint32_t kCursor = 1408;
+inline constexpr uint32_t kGuard = 1412;           // CountdownTimer, 3 s
+inline constexpr uint32_t kSpawnPause = 1420;      // CountdownTimer, 1 s
+inline constexpr uint32_t kMarked = 1428;          // byte
+inline constexpr uint32_t kSize = 1432;
+
+inline constexpr int32_t kRest = 1;
+inline constexpr int32_t kLocked = 29;
+inline constexpr int32_t kFinal = 35;
+inline constexpr int32_t kClosing = 36;
+}  // namespace GroupLeaderObject
+
+// A row of the state-list table: the phase's planned states.
+namespace GroupLeaderStateList {
+inline constexpr uint32_t kCount = 0;
+inline constexpr uint32_t kList = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace GroupLeaderStateList
+
+// What the set-up and the end use beyond the object.
+namespace GroupLeaderSetup {
+inline constexpr uint32_t kVariant = 0x0300005E;
+inline constexpr uint32_t kModel = 0x010000DB;
+inline constexpr float kScale = 1.5f;
+inline constexpr float kControllerValue = 0.15f;
+inline constexpr uint32_t kResourceSetKey = 0x010000E5;
+inline constexpr uint32_t kStartKey41 = 0x41000158;
+inline constexpr uint32_t kStartKey42 = 0x42000001;
+inline constexpr uint32_t kNodePoint = 4;          // three floats of the node record
+inline constexpr uint32_t kListenerKey1 = 0x4100012E;
+inline constexpr uint32_t kFlagsMask = 10;
+inline constexpr uint32_t kAnimStart = 0x0900018C;
+inline constexpr uint32_t kCameraKeyB = 0x17000009;
+inline constexpr uint32_t kPhase0 = 0x4A000022;
+inline constexpr uint32_t kPhase1 = 0x4A000023;
+inline constexpr uint32_t kPhase2 = 0x4A000024;
+inline constexpr uint32_t kRestType = 0x04000110;
+inline constexpr uint32_t kGroupMessageEnd = 2;
+inline constexpr uint32_t kShapeFlag = 1;          // bit of the shape entry's byte +4
+inline constexpr uint32_t kShapeByte = 4;
+inline constexpr float kShapePoint[4] = {-237.0f, 24.0f, -127.0f, 0.0f};
+inline constexpr float kShapeReach = 5.0f;
+}  // namespace GroupLeaderSetup
