@@ -74,3 +74,18 @@ inline constexpr uint32_t kShapeByte = 4;
 inline constexpr float kShapePoint[4] = {-237.0f, 24.0f, -127.0f, 0.0f};
 inline constexpr float kShapeReach = 5.0f;
 }  // namespace GroupLeaderSetup
+
+// A step of the step program: an op (1..12 run a block, any other stops) and its parameter.
+namespace GroupLeaderScriptStep {
+inline constexpr uint32_t kOp = 0;
+inline constexpr uint32_t kParam = 4;              // f32
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kEndMark = 13;
+}  // namespace GroupLeaderScriptStep
+
+// The mover fields the step program reads.
+namespace GroupLeaderMover {
+inline constexpr uint32_t kBusy = 1020;
+inline constexpr uint32_t kSetValue = 1036;        // f32
+inline constexpr uint32_t kValue = 1068;           // f32
+}  // namespace GroupLeaderMover
