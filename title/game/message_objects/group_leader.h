@@ -89,3 +89,34 @@ inline constexpr uint32_t kBusy = 1020;
 inline constexpr uint32_t kSetValue = 1036;        // f32
 inline constexpr uint32_t kValue = 1068;           // f32
 }  // namespace GroupLeaderMover
+
+// A member of the group chain.
+namespace GroupLeaderMember {
+inline constexpr uint32_t kState = 1124;           // only states 2 and 3 may be chosen
+inline constexpr uint32_t kNodeNext = 4;           // ListNode {previous, next, owner}
+inline constexpr uint32_t kNodeOwner = 8;
+inline constexpr uint32_t kModeNearest = 1;
+inline constexpr uint32_t kModeFarthest = 2;
+inline constexpr uint32_t kFarthestStart = 0x00800000;  // the smallest positive normal float
+inline constexpr uint32_t kNearestStart = 0x7F7FFFFF;   // the largest finite float
+}  // namespace GroupLeaderMember
+
+// The messages, hits and rounds.
+namespace GroupLeaderRound {
+inline constexpr uint32_t kStanceDown = 0x1600002E;
+inline constexpr uint32_t kStanceUp = 0x1600002F;
+inline constexpr uint32_t kReleaseA = 0x1600004A;
+inline constexpr uint32_t kReleaseB = 0x1600004C;
+inline constexpr uint32_t kSpawnA = 0x16000049;
+inline constexpr uint32_t kSpawnB = 0x1600004B;
+inline constexpr uint32_t kTypeA = 0x040000B7;
+inline constexpr uint32_t kTypeB = 0x0400007A;
+inline constexpr uint32_t kPointA = 0x10000006;
+inline constexpr uint32_t kPointB = 0x1000004E;
+inline constexpr uint32_t kSpawnOption = 2;
+inline constexpr uint32_t kHitSound = 0x1B000017;
+inline constexpr uint32_t kRoundKey41 = 0x41000144;
+inline constexpr uint32_t kPointList = 0x0B000267;
+inline constexpr uint32_t kPointEntrySize = 40;
+inline constexpr uint32_t kPointTable = 76;        // offset word of the point-list asset
+}  // namespace GroupLeaderRound
