@@ -120,3 +120,31 @@ inline constexpr uint32_t kPointList = 0x0B000267;
 inline constexpr uint32_t kPointEntrySize = 40;
 inline constexpr uint32_t kPointTable = 76;        // offset word of the point-list asset
 }  // namespace GroupLeaderRound
+
+// The objects the leader spawns, and the fields it writes in them.
+namespace GroupLeaderSpawn {
+inline constexpr uint32_t kChildKey41 = 0x41000032;
+inline constexpr uint32_t kChildKey42 = 0x42000077;
+inline constexpr uint32_t kAimedKey42 = 0x42000066;
+inline constexpr uint32_t kMemberKey41 = 0x410000CC;
+inline constexpr uint32_t kRingKey41 = 0x41000137;
+inline constexpr uint32_t kAnyKey42 = 0x41000001;
+inline constexpr uint32_t kChildPoint = 0x10000006;
+inline constexpr uint32_t kAimedPoint = 0x1000004E;
+inline constexpr uint32_t kQueryRecordSize = 48;
+inline constexpr uint32_t kVector = 1020;          // Vec4 of a child
+inline constexpr uint32_t kAimedSpeed = 1020;      // f32 of an aimed object
+inline constexpr uint32_t kAimedTimer = 1024;      // CountdownTimer
+inline constexpr uint32_t kAimedDirection = 1032;  // Vec4
+inline constexpr uint32_t kAimedOwner = 1048;
+inline constexpr uint32_t kAimedHeight = 1052;     // f32
+inline constexpr uint32_t kRingFlag = 1108;        // byte
+inline constexpr uint32_t kMemberRecord[5] = {0x010000E5, 0x020000F6, 0x010000E5, 0x04000108, 0x1AF005F9};
+inline constexpr int32_t kRingMax = 5;
+inline constexpr uint32_t kResourceKey41 = 0x41000082;
+inline constexpr uint32_t kResourceKey42 = 0x42000001;
+inline constexpr uint32_t kAnimStand = 0x0900018B;
+inline constexpr uint32_t kAnimTurnA = 0x090001CB;
+inline constexpr uint32_t kAnimTurnB = 0x090001CC;
+inline constexpr uint32_t kAnim1F2 = 0x090001F2;
+}  // namespace GroupLeaderSpawn
