@@ -28,7 +28,7 @@
 
 namespace {
 namespace G = GroupLeaderObject;
-namespace SP = GroupLeaderSpawn;
+namespace GSP = GroupLeaderSpawn;
 
 struct Float4 {
   float v[4];
@@ -116,14 +116,14 @@ GUEST_FUNCTION(0xBD500, GroupLeaderObject_TurnTowardsTarget) {
   dot = c.fprec_add(dot, c.fprec_mul(f[0], h[0]));
   dot = c.fprec_add(dot, c.fprec_mul(f[1], h[1]));
   if (dot > static_cast<double>(ldf32(guest_data::Float_315094))) {
-    c.icall_this(site(2), guest_addr::GameObject_RequestAnimation, self, SP::kAnimStand);
+    c.icall_this(site(2), guest_addr::GameObject_RequestAnimation, self, GSP::kAnimStand);
     stf32(self + G::kTurnWeight, 1.0f);
     return c.ret(4);
   }
   c.icall_cdecl(site(3), guest_addr::PiecewiseFloatCurve, static_cast<float>(dot));
   stf32(self + G::kTurnWeight, static_cast<float>(c.fprec_mul(ldf32(guest_data::Float_31749C), c.fpop())));
   double side = c.fprec_sub(c.fprec_mul(h[2], f[0]), c.fprec_mul(h[0], f[2]));
-  c.icall_this(site(4), guest_addr::GameObject_RequestAnimation, self, side > z ? SP::kAnimTurnA : SP::kAnimTurnB);
+  c.icall_this(site(4), guest_addr::GameObject_RequestAnimation, self, side > z ? GSP::kAnimTurnA : GSP::kAnimTurnB);
   c.ret(4);
 }
 
@@ -131,7 +131,7 @@ GUEST_FUNCTION(0xBCDB0, SpawnedObject_SetScaledVector) {
   uint32_t self = c.g_ecx;
   uint32_t v = c.arg(0);
   double s = ldf32(guest_data::Float_2FE588);
-  for (uint32_t k = 0; k < 4; ++k) stf32(self + SP::kVector + 4 * k, static_cast<float>(c.fprec_mul(ldf32(v + 4 * k), s)));
+  for (uint32_t k = 0; k < 4; ++k) stf32(self + GSP::kVector + 4 * k, static_cast<float>(c.fprec_mul(ldf32(v + 4 * k), s)));
   c.ret(4);
 }
 
@@ -139,15 +139,15 @@ GUEST_FUNCTION(0xBCDB0, SpawnedObject_SetScaledVector) {
 GUEST_FUNCTION(0xBD130, GroupLeaderObject_SpawnChild) {
   uint32_t self = c.g_ecx;
   uint32_t scene = group_leader_scene(self);
-  GuestLocal record(c, SP::kQueryRecordSize);
+  GuestLocal record(c, GSP::kQueryRecordSize);
   GuestLocal a(c, Vec4::kSize);
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, SP::kChildPoint, record.addr(), 0u, 0u);
+  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kChildPoint, record.addr(), 0u, 0u);
   if (c.g_eax == 0) {
     record.release();
     return c.ret(0);
   }
   GuestVec4{a.addr()}.copy_from(GuestVec4{record.addr()});
-  c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, SP::kChildKey41, SP::kChildKey42, a.addr(), 0u, 0u);
+  c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kChildKey42, a.addr(), 0u, 0u);
   uint32_t child = c.g_eax;
   if (child == 0) {
     record.release();
@@ -188,11 +188,11 @@ GUEST_FUNCTION(0xBD810, GroupLeaderObject_SpawnAimedObject) {
   uint32_t scene = group_leader_scene(self);
   GuestLocal r(c, Vec4::kSize);
   GuestLocal v(c, Vec4::kSize);
-  GuestLocal record(c, SP::kQueryRecordSize);
+  GuestLocal record(c, GSP::kQueryRecordSize);
   GuestVec4{r.addr()}.copy_from(GuestVec4{scene + SceneObjectApi::kRotation});
   guest_fill32(v.addr(), 0, 4);
   stf32(v + Vec4::kZ, -1.0f);
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, SP::kAimedPoint, record.addr(), 0u, 0u);
+  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kAimedPoint, record.addr(), 0u, 0u);
   if (c.g_eax != 0) GuestVec4{v.addr()}.copy_from(GuestVec4{record.addr()});
   float yaw = ldf32(scene + SceneObjectApi::kYaw);
   double delta = ldf32(guest_data::Float_317F48);
@@ -206,19 +206,19 @@ GUEST_FUNCTION(0xBD810, GroupLeaderObject_SpawnAimedObject) {
       w = group_leader_dir(c, i == 1 ? static_cast<double>(yaw)
                                       : static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
     }
-    c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, SP::kChildKey41, SP::kAimedKey42, v.addr(),
+    c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kAimedKey42, v.addr(),
                  r.addr(), 0u);
     uint32_t made = c.g_eax;
     if (made == 0) continue;
-    stf32(made + SP::kAimedSpeed, 0.5f);
-    stf32(made + SP::kAimedTimer, 2.0f);
-    st32(made + SP::kAimedTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+    stf32(made + GSP::kAimedSpeed, 0.5f);
+    stf32(made + GSP::kAimedTimer, 2.0f);
+    st32(made + GSP::kAimedTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
     double half = ldf32(guest_data::FloatHalf);
-    for (uint32_t k = 0; k < 4; ++k) stf32(made + SP::kAimedDirection + 4 * k, static_cast<float>(c.fprec_mul(w.v[k], half)));
+    for (uint32_t k = 0; k < 4; ++k) stf32(made + GSP::kAimedDirection + 4 * k, static_cast<float>(c.fprec_mul(w.v[k], half)));
     c.icall_this(site(3), guest_addr::GameObject_SetTargetPoint, made, ld32(p), ld32(p + Vec4::kY), ld32(p + Vec4::kZ),
                  ld32(p + Vec4::kW));
-    st32(made + SP::kAimedOwner, ld32(self + RegisteredObject::kSerialId));
-    st32(made + SP::kAimedHeight, ld32(scene + SceneObjectApi::kPosition + Vec4::kY));
+    st32(made + GSP::kAimedOwner, ld32(self + RegisteredObject::kSerialId));
+    st32(made + GSP::kAimedHeight, ld32(scene + SceneObjectApi::kPosition + Vec4::kY));
   }
   record.release();
   c.ret(8);
@@ -232,8 +232,8 @@ GUEST_FUNCTION(0xBDE40, GroupLeaderObject_SpawnMember) {
     GuestLocal rot(c, Vec4::kSize);
     GuestLocal record(c, 5 * 4);
     guest_fill32(rot.addr(), 0, 4);
-    for (uint32_t k = 0; k < 5; ++k) st32(record + 4 * k, SP::kMemberRecord[k]);
-    c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, SP::kMemberKey41, SP::kAnyKey42, q,
+    for (uint32_t k = 0; k < 5; ++k) st32(record + 4 * k, GSP::kMemberRecord[k]);
+    c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kMemberKey41, GSP::kAnyKey42, q,
                  rot.addr(), record.addr());
     made = c.g_eax;
   }
@@ -245,7 +245,7 @@ GUEST_FUNCTION(0xBDE40, GroupLeaderObject_SpawnMember) {
 GUEST_FUNCTION(0xBDED0, GroupLeaderObject_SpawnRing) {
   uint32_t self = c.g_ecx;
   int32_t phase = lds32(self + EventObjectBase::kKind);
-  int32_t count = SP::kRingMax - phase;
+  int32_t count = GSP::kRingMax - phase;
   if (count <= 0) return c.ret(0);
   uint32_t scene = group_leader_scene(self);
   float step = static_cast<float>(c.fprec_div(ldf32(guest_data::FloatTwoPi), static_cast<double>(count)));
@@ -258,12 +258,12 @@ GUEST_FUNCTION(0xBDED0, GroupLeaderObject_SpawnRing) {
       stf32(point + 4 * k, static_cast<float>(c.fprec_add(ldf32(scene + SceneObjectApi::kPosition + 4 * k), offset)));
     }
     stf32(point + Vec4::kY, static_cast<float>(c.fprec_add(ldf32(point + Vec4::kY), ldf32(guest_data::FloatOne))));
-    c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, SP::kRingKey41, SP::kAnyKey42, point.addr(),
+    c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kRingKey41, GSP::kAnyKey42, point.addr(),
                  0u, 0u);
     uint32_t made = c.g_eax;
     if (made != 0) {
       group_leader_link(c, site(2), self, made);
-      if (phase == 2) st8(made + SP::kRingFlag, 1);
+      if (phase == 2) st8(made + GSP::kRingFlag, 1);
     }
     theta = static_cast<float>(c.fprec_add(theta, step));
   }
@@ -317,7 +317,7 @@ GUEST_FUNCTION(0xBD460, GroupLeaderObject_LoadResources) {
   uint32_t count = c.arg(0);
   uint32_t rs = group_leader_checked_set(c, site(1), site(2));
   if (rs != 0) {
-    c.icall_this(site(3), guest_addr::SmallObject_LoadMatchingNodes, rs, SP::kResourceKey41, SP::kResourceKey42, count);
+    c.icall_this(site(3), guest_addr::SmallObject_LoadMatchingNodes, rs, GSP::kResourceKey41, GSP::kResourceKey42, count);
   }
   c.ret(4);
 }
@@ -329,12 +329,12 @@ GUEST_FUNCTION(0xBD4B0, GroupLeaderObject_CountLoadedResources) {
     c.g_eax = 0;
     return c.ret(0);
   }
-  c.icall_this(site(3), guest_addr::SmallObject_CountActiveNodes, rs, SP::kResourceKey41, SP::kResourceKey42);
+  c.icall_this(site(3), guest_addr::SmallObject_CountActiveNodes, rs, GSP::kResourceKey41, GSP::kResourceKey42);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0xBCCB0, GroupLeaderObject_RequestAnimation1F2) {
-  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, c.g_ecx, SP::kAnim1F2);
+  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, c.g_ecx, GSP::kAnim1F2);
   c.ret(0);
 }
 
