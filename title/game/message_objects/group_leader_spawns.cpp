@@ -139,43 +139,38 @@ GUEST_FUNCTION(0xBCDB0, SpawnedObject_SetScaledVector) {
 GUEST_FUNCTION(0xBD130, GroupLeaderObject_SpawnChild) {
   uint32_t self = c.g_ecx;
   uint32_t scene = group_leader_scene(self);
-  GuestLocal record(c, GSP::kQueryRecordSize);
-  GuestLocal a(c, Vec4::kSize);
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kChildPoint, record.addr(), 0u, 0u);
-  if (c.g_eax == 0) {
-    record.release();
-    return c.ret(0);
-  }
-  GuestVec4{a.addr()}.copy_from(GuestVec4{record.addr()});
-  c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kChildKey42, a.addr(), 0u, 0u);
-  uint32_t child = c.g_eax;
-  if (child == 0) {
-    record.release();
-    return c.ret(0);
-  }
-  GuestLocal rx(c, Matrix4::kSize, 16);
-  GuestLocal ry(c, Matrix4::kSize, 16);
-  GuestLocal m(c, Matrix4::kSize, 16);
-  GuestLocal in(c, Vec4::kSize);
-  GuestLocal v(c, Vec4::kSize);
-  float ca, sa, cy, sy;
-  group_leader_cos_sin(c, ldf64(guest_data::Double_317F40), &ca, &sa);
-  group_leader_cos_sin(c, ldf32(scene + SceneObjectApi::kYaw), &cy, &sy);
-  guest_fill32(rx.addr(), 0, Matrix4::kSize / 4);
-  stf32(rx + Matrix4::element(0, 0), 1.0f);
-  stf32(rx + Matrix4::element(1, 1), ca);
-  stf32(rx + Matrix4::element(1, 2), sa);
-  stf32(rx + Matrix4::element(2, 1), -sa);
-  stf32(rx + Matrix4::element(2, 2), ca);
-  stf32(rx + Matrix4::element(3, 3), 1.0f);
-  group_leader_rot_y(ry.addr(), cy, sy);
-  c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, m.addr(), rx.addr(), ry.addr());
-  guest_fill32(in.addr(), 0, 4);
-  stf32(in + Vec4::kZ, -1.0f);
-  c.icall_std(site(4), guest_addr::Xgx_VectorTransform, v.addr(), in.addr(), m.addr());
-  c.call_this(site(5), SpawnedObject_SetScaledVector, child, v.addr());
-  group_leader_link(c, site(6), self, child);
-  record.release();
+  [&] {
+    GuestLocal record(c, GSP::kQueryRecordSize);
+    GuestLocal a(c, Vec4::kSize);
+    c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kChildPoint, record.addr(), 0u, 0u);
+    if (c.g_eax == 0) return;
+    GuestVec4{a.addr()}.copy_from(GuestVec4{record.addr()});
+    c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kChildKey42, a.addr(), 0u, 0u);
+    uint32_t child = c.g_eax;
+    if (child == 0) return;
+    GuestLocal rx(c, Matrix4::kSize, 16);
+    GuestLocal ry(c, Matrix4::kSize, 16);
+    GuestLocal m(c, Matrix4::kSize, 16);
+    GuestLocal in(c, Vec4::kSize);
+    GuestLocal v(c, Vec4::kSize);
+    float ca, sa, cy, sy;
+    group_leader_cos_sin(c, ldf64(guest_data::Double_317F40), &ca, &sa);
+    group_leader_cos_sin(c, ldf32(scene + SceneObjectApi::kYaw), &cy, &sy);
+    guest_fill32(rx.addr(), 0, Matrix4::kSize / 4);
+    stf32(rx + Matrix4::element(0, 0), 1.0f);
+    stf32(rx + Matrix4::element(1, 1), ca);
+    stf32(rx + Matrix4::element(1, 2), sa);
+    stf32(rx + Matrix4::element(2, 1), -sa);
+    stf32(rx + Matrix4::element(2, 2), ca);
+    stf32(rx + Matrix4::element(3, 3), 1.0f);
+    group_leader_rot_y(ry.addr(), cy, sy);
+    c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, m.addr(), rx.addr(), ry.addr());
+    guest_fill32(in.addr(), 0, 4);
+    stf32(in + Vec4::kZ, -1.0f);
+    c.icall_std(site(4), guest_addr::Xgx_VectorTransform, v.addr(), in.addr(), m.addr());
+    c.call_this(site(5), SpawnedObject_SetScaledVector, child, v.addr());
+    group_leader_link(c, site(6), self, child);
+  }();
   c.ret(0);
 }
 
@@ -186,41 +181,42 @@ GUEST_FUNCTION(0xBD810, GroupLeaderObject_SpawnAimedObject) {
   uint32_t p = c.arg(0);
   int32_t n = lds32(c.arg_addr(1));
   uint32_t scene = group_leader_scene(self);
-  GuestLocal r(c, Vec4::kSize);
-  GuestLocal v(c, Vec4::kSize);
-  GuestLocal record(c, GSP::kQueryRecordSize);
-  GuestVec4{r.addr()}.copy_from(GuestVec4{scene + SceneObjectApi::kRotation});
-  guest_fill32(v.addr(), 0, 4);
-  stf32(v + Vec4::kZ, -1.0f);
-  c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kAimedPoint, record.addr(), 0u, 0u);
-  if (c.g_eax != 0) GuestVec4{v.addr()}.copy_from(GuestVec4{record.addr()});
-  float yaw = ldf32(scene + SceneObjectApi::kYaw);
-  double delta = ldf32(guest_data::Float_317F48);
-  for (int32_t i = 0; i < n; ++i) {
-    Float4 w{{0.0f, 0.0f, -1.0f, 0.0f}};
-    if (n == 1) {
-      w = group_leader_dir(c, yaw);
-    } else if (n == 2) {
-      w = group_leader_dir(c, static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
-    } else if (n == 3) {
-      w = group_leader_dir(c, i == 1 ? static_cast<double>(yaw)
-                                      : static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+  {
+    GuestLocal r(c, Vec4::kSize);
+    GuestLocal v(c, Vec4::kSize);
+    GuestLocal record(c, GSP::kQueryRecordSize);
+    GuestVec4{r.addr()}.copy_from(GuestVec4{scene + SceneObjectApi::kRotation});
+    guest_fill32(v.addr(), 0, 4);
+    stf32(v + Vec4::kZ, -1.0f);
+    c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, GSP::kAimedPoint, record.addr(), 0u, 0u);
+    if (c.g_eax != 0) GuestVec4{v.addr()}.copy_from(GuestVec4{record.addr()});
+    float yaw = ldf32(scene + SceneObjectApi::kYaw);
+    double delta = ldf32(guest_data::Float_317F48);
+    for (int32_t i = 0; i < n; ++i) {
+      Float4 w{{0.0f, 0.0f, -1.0f, 0.0f}};
+      if (n == 1) {
+        w = group_leader_dir(c, yaw);
+      } else if (n == 2) {
+        w = group_leader_dir(c, static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+      } else if (n == 3) {
+        w = group_leader_dir(c, i == 1 ? static_cast<double>(yaw)
+                                        : static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+      }
+      c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kAimedKey42, v.addr(),
+                   r.addr(), 0u);
+      uint32_t made = c.g_eax;
+      if (made == 0) continue;
+      stf32(made + GSP::kAimedSpeed, 0.5f);
+      stf32(made + GSP::kAimedTimer, 2.0f);
+      st32(made + GSP::kAimedTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+      double half = ldf32(guest_data::FloatHalf);
+      for (uint32_t k = 0; k < 4; ++k) stf32(made + GSP::kAimedDirection + 4 * k, static_cast<float>(c.fprec_mul(w.v[k], half)));
+      c.icall_this(site(3), guest_addr::GameObject_SetTargetPoint, made, ld32(p), ld32(p + Vec4::kY), ld32(p + Vec4::kZ),
+                   ld32(p + Vec4::kW));
+      st32(made + GSP::kAimedOwner, ld32(self + RegisteredObject::kSerialId));
+      st32(made + GSP::kAimedHeight, ld32(scene + SceneObjectApi::kPosition + Vec4::kY));
     }
-    c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kAimedKey42, v.addr(),
-                 r.addr(), 0u);
-    uint32_t made = c.g_eax;
-    if (made == 0) continue;
-    stf32(made + GSP::kAimedSpeed, 0.5f);
-    stf32(made + GSP::kAimedTimer, 2.0f);
-    st32(made + GSP::kAimedTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
-    double half = ldf32(guest_data::FloatHalf);
-    for (uint32_t k = 0; k < 4; ++k) stf32(made + GSP::kAimedDirection + 4 * k, static_cast<float>(c.fprec_mul(w.v[k], half)));
-    c.icall_this(site(3), guest_addr::GameObject_SetTargetPoint, made, ld32(p), ld32(p + Vec4::kY), ld32(p + Vec4::kZ),
-                 ld32(p + Vec4::kW));
-    st32(made + GSP::kAimedOwner, ld32(self + RegisteredObject::kSerialId));
-    st32(made + GSP::kAimedHeight, ld32(scene + SceneObjectApi::kPosition + Vec4::kY));
   }
-  record.release();
   c.ret(8);
 }
 
@@ -279,30 +275,31 @@ GUEST_FUNCTION(0xBE330, GroupLeaderObject_SpawnMemberFormation) {
   uint32_t scene = group_leader_scene(self);
   uint32_t m = scene + SceneObjectApi::kPosition;
   uint32_t ch = ld32(character + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
-  GuestLocal p1(c, Vec4::kSize);
-  GuestLocal rot(c, Matrix4::kSize, 16);
-  GuestLocal d(c, Vec4::kSize);
-  GuestLocal out(c, Vec4::kSize);
-  GuestLocal p2(c, Vec4::kSize);
-  GuestLocal p3(c, Vec4::kSize);
-  st32(p1 + Vec4::kX, ld32(ch + Vec4::kX));
-  stf32(p1 + Vec4::kY, static_cast<float>(c.fprec_add(ldf32(m + Vec4::kY), ldf32(guest_data::SpawnHeightOffset))));
-  st32(p1 + Vec4::kZ, ld32(ch + Vec4::kZ));
-  st32(p1 + Vec4::kW, ld32(ch + Vec4::kW));
-  c.call_this(site(1), GroupLeaderObject_SpawnMember, self, p1.addr());
-  float cs, sn;
-  group_leader_cos_sin(c, ldf64(guest_data::Double_317988), &cs, &sn);
-  group_leader_rot_y(rot.addr(), cs, sn);
-  uint32_t from = p1.addr();
-  uint32_t n = 1;
-  for (uint32_t to : {p2.addr(), p3.addr()}) {
-    for (uint32_t k = 0; k < 4; ++k) stf32(d + 4 * k, static_cast<float>(c.fprec_sub(ldf32(from + 4 * k), ldf32(m + 4 * k))));
-    c.icall_std(site(++n), guest_addr::Xgx_VectorTransform, out.addr(), d.addr(), rot.addr());
-    for (uint32_t k = 0; k < 4; ++k) stf32(to + 4 * k, static_cast<float>(c.fprec_add(ldf32(m + 4 * k), ldf32(out + 4 * k))));
-    c.call_this(site(++n), GroupLeaderObject_SpawnMember, self, to);
-    from = to;
+  {
+    GuestLocal p1(c, Vec4::kSize);
+    GuestLocal rot(c, Matrix4::kSize, 16);
+    GuestLocal d(c, Vec4::kSize);
+    GuestLocal out(c, Vec4::kSize);
+    GuestLocal p2(c, Vec4::kSize);
+    GuestLocal p3(c, Vec4::kSize);
+    st32(p1 + Vec4::kX, ld32(ch + Vec4::kX));
+    stf32(p1 + Vec4::kY, static_cast<float>(c.fprec_add(ldf32(m + Vec4::kY), ldf32(guest_data::SpawnHeightOffset))));
+    st32(p1 + Vec4::kZ, ld32(ch + Vec4::kZ));
+    st32(p1 + Vec4::kW, ld32(ch + Vec4::kW));
+    c.call_this(site(1), GroupLeaderObject_SpawnMember, self, p1.addr());
+    float cs, sn;
+    group_leader_cos_sin(c, ldf64(guest_data::Double_317988), &cs, &sn);
+    group_leader_rot_y(rot.addr(), cs, sn);
+    uint32_t from = p1.addr();
+    uint32_t n = 1;
+    for (uint32_t to : {p2.addr(), p3.addr()}) {
+      for (uint32_t k = 0; k < 4; ++k) stf32(d + 4 * k, static_cast<float>(c.fprec_sub(ldf32(from + 4 * k), ldf32(m + 4 * k))));
+      c.icall_std(site(++n), guest_addr::Xgx_VectorTransform, out.addr(), d.addr(), rot.addr());
+      for (uint32_t k = 0; k < 4; ++k) stf32(to + 4 * k, static_cast<float>(c.fprec_add(ldf32(m + 4 * k), ldf32(out + 4 * k))));
+      c.call_this(site(++n), GroupLeaderObject_SpawnMember, self, to);
+      from = to;
+    }
   }
-  p1.release();
   c.ret(0);
 }
 
