@@ -29,10 +29,27 @@ inline constexpr uint32_t kReleaseHeld = 0x20000;   // bit of a held object's wo
 inline constexpr uint32_t kReleaseSpawned = 0x20;   // bit of a spawned object's word +552
 }  // namespace EventObjectBase
 
+// The event message record the base handles (event 0x16000046).
+namespace EventMessage {
+inline constexpr uint32_t kId = 12;
+inline constexpr uint32_t kSpawnType = 20;
+inline constexpr uint32_t kPointId = 24;
+inline constexpr uint32_t kShakeLength = 28;       // f32
+inline constexpr uint32_t kShakeAmplitude = 32;    // f32
+inline constexpr uint32_t kShakeRate = 36;         // f32
+inline constexpr uint32_t kRumbleLength = 40;      // f32
+inline constexpr uint32_t kRumbleStrength = 44;    // f32
+inline constexpr uint32_t kEffectEvent = 0x16000046;
+inline constexpr uint32_t kSpawnModelWord = 856;   // GameObject word passed as the model
+inline constexpr uint32_t kQueryRecordSize = 48;
+inline constexpr int32_t kRumbleMax = 255;
+}  // namespace EventMessage
+
 // The type-13 camera that follows a point the object writes, and the camera types the objects
 // switch between.
 namespace FocusCamera {
 inline constexpr uint32_t kPoint = 996;             // Vec4 the camera looks at
+inline constexpr uint32_t kPointRecord = 644;       // Vec4 the camera's own point record
 inline constexpr int32_t kTypeFocus = 13;
 inline constexpr int32_t kTypeNormal = 1;
 inline constexpr uint32_t kCreateMode = 2;
