@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "title/game/message_objects/event_object_base.h"
+#include "title/game/object_core/game_object.h"
+
 namespace GroupLeaderObject {
 inline constexpr uint32_t kModelEntry = 1292;      // f32 handed to the model
 inline constexpr uint32_t kLinkedId = 1296;        // serial ID of the linked spawned object
