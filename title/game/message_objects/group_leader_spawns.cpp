@@ -55,11 +55,18 @@ void group_leader_rot_y(uint32_t m, float cs, float sn) {
   stf32(m + Matrix4::element(3, 3), 1.0f);
 }
 
-// (0, 0, -1, 0) turned by the angle: (-sin, 0, -cos, 0).
-Float4 group_leader_dir(GuestContext& c, double angle) {
+// (0, 0, -1, 0) turned by the angle through the platform's transform: (-sin, 0, -cos, 0).
+Float4 group_leader_dir(GuestContext& c, uint32_t ret, double angle) {
   float cs, sn;
   group_leader_cos_sin(c, angle, &cs, &sn);
-  return {{-sn, 0.0f, -cs, 0.0f}};
+  GuestLocal m(c, Matrix4::kSize, 16);
+  GuestLocal in(c, Vec4::kSize);
+  GuestLocal out(c, Vec4::kSize);
+  group_leader_rot_y(m.addr(), cs, sn);
+  guest_fill32(in.addr(), 0, 4);
+  stf32(in + Vec4::kZ, -1.0f);
+  c.icall_std(ret, guest_addr::Xgx_VectorTransform, out.addr(), in.addr(), m.addr());
+  return {{ldf32(out + Vec4::kX), ldf32(out + Vec4::kY), ldf32(out + Vec4::kZ), ldf32(out + Vec4::kW)}};
 }
 
 void group_leader_link(GuestContext& c, uint32_t ret, uint32_t self, uint32_t object) {
@@ -195,11 +202,11 @@ GUEST_FUNCTION(0xBD810, GroupLeaderObject_SpawnAimedObject) {
     for (int32_t i = 0; i < n; ++i) {
       Float4 w{{0.0f, 0.0f, -1.0f, 0.0f}};
       if (n == 1) {
-        w = group_leader_dir(c, yaw);
+        w = group_leader_dir(c, site(4), yaw);
       } else if (n == 2) {
-        w = group_leader_dir(c, static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+        w = group_leader_dir(c, site(4), static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
       } else if (n == 3) {
-        w = group_leader_dir(c, i == 1 ? static_cast<double>(yaw)
+        w = group_leader_dir(c, site(4), i == 1 ? static_cast<double>(yaw)
                                         : static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
       }
       c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kAimedKey42, v.addr(),
@@ -247,7 +254,7 @@ GUEST_FUNCTION(0xBDED0, GroupLeaderObject_SpawnRing) {
   float step = static_cast<float>(c.fprec_div(ldf32(guest_data::FloatTwoPi), static_cast<double>(count)));
   float theta = ldf32(scene + SceneObjectApi::kYaw);
   for (int32_t i = 0; i < count; ++i) {
-    Float4 dir = group_leader_dir(c, theta);
+    Float4 dir = group_leader_dir(c, site(3), theta);
     GuestLocal point(c, Vec4::kSize);
     for (uint32_t k = 0; k < 4; ++k) {
       float offset = static_cast<float>(c.fprec_mul(dir.v[k], ldf32(guest_data::FloatTen)));
