@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -194,6 +195,45 @@ TEST_F(FourNodeSetTest, NodeSetsRunWithExactlyFourCounted) {
   EXPECT_EQ(call_this(FourNodeSetObject_UpdateNodeSets, kSelf), 0);
   EXPECT_EQ(stop.count(), 4u);
   EXPECT_EQ(started.size(), 8u);
+}
+
+TEST_F(FourNodeSetTest, SetUpTunesTheModelAndRegistersTheKeys) {
+  put_object(kSelf, 0x510000);
+  st32(0x510000 + 4 * 83, 0x600000);
+  st32(0x510000 + 4 * 37, 0x601000);
+  fake(0x600000, "Slot83").pops(4);
+  fake(0x601000, "Slot37").pops(8).returns(kEntry);
+  fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kItem);
+  fake(guest_addr::AnimatedModel_SetChannelPruning, "Channel").pops(12);
+  fake(guest_addr::RateNode_SetRate, "Rate").pops(4);
+  auto& flags = fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  auto& group = fake(guest_addr::SetUpItemGroup47, "Group").pops(4);
+  st8(kItem + 16, 0xFF);
+  put_words(kSelf + 6800, {5});
+  st8(kSelf + 6948, 1);
+  EXPECT_EQ(call_this(FourNodeSetObject_SetUp, kSelf), 0);
+  EXPECT_EQ(ldf32(kItem + 232), 2.5f);
+  EXPECT_EQ(ld8(kItem + 124), 19u);
+  EXPECT_EQ(ld8(kItem + 16), 0xFCu);
+  EXPECT_EQ(ld32(kScene + 92), kSelf + 6808);
+  EXPECT_EQ(flags.call(0).args[0], 0x3Fu);
+  EXPECT_EQ(ld32(kEntry + 16), 0x41000183u);
+  EXPECT_EQ(ld32(kEntry + 20), 0x42000001u);
+  EXPECT_EQ(ld32(kSelf + 6800), 0xFFFFFFFFu);
+  EXPECT_EQ(ld8(kSelf + 6948), 0u);
+  ASSERT_EQ(group.count(), 4u);
+  EXPECT_EQ(group.call(2).ecx, kSelf + 1024 + 2 * 1444);
+  EXPECT_EQ(group.call(2).args[0], kSelf);
+  // The sounds stop only when one plays.
+  fake(guest_addr::SoundList_IsAnyActive, "Active").returns(0x100);
+  auto& stop = fake(guest_addr::Sound_StopList, "Stop");
+  EXPECT_EQ(call_this(FourNodeSetObject_StopSounds, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(stop.count(), 0u);
+  fake(guest_addr::SoundList_IsAnyActive, "Active").returns(1);
+  EXPECT_EQ(call_this(FourNodeSetObject_StopSounds, kSelf), 0);
+  EXPECT_EQ(stop.call(0).ecx, kSelf + 6952);
 }
 
 }  // namespace four_node_set_test

@@ -3,11 +3,14 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_listeners.h"
 #include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
@@ -259,6 +262,43 @@ TEST_F(GroupLeaderTest, MarkedShapeSwitchesOnce) {
   EXPECT_EQ(call_this(GroupLeaderObject_ClearMarkedShapeFlag, kSelf), 0);
   EXPECT_EQ(ld8(0x550000 + 4), 0x80u);
   EXPECT_EQ(ld8(kSelf + 1428), 0u);
+}
+
+TEST_F(GroupLeaderTest, EndUnlinksAndHandsOverToTheBase) {
+  st8(kSelf + 1428, 0);
+  fake(guest_addr::EventObjectBase_LeaveFocusCamera, "Leave");
+  auto& group = fake(guest_addr::ListenerRegistry_NotifyGroup, "Group").pops(8);
+  auto& unlink = fake(guest_addr::ListNode_Unlink, "Unlink");
+  fake(guest_addr::Object_EnsureSub212, "Keys").returns(0x560000);
+  auto& set = fake(guest_addr::KeyValueArray_Set, "Set").pops(8);
+  auto& end = fake(guest_addr::EventObjectBase_EndAndRelease, "BaseEnd").returns(2);
+  EXPECT_EQ(call_this(GroupLeaderObject_End, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(call_log(), (Log{"Leave", "Group", "Unlink", "Keys", "Set", "Set", "BaseEnd"}));
+  EXPECT_EQ(group.call(0).args[1], 2u);
+  EXPECT_EQ(unlink.call(0).ecx, kSelf + 884);
+  EXPECT_EQ(set.call(0).args[0], 0x17000007u);
+  EXPECT_EQ(set.call(1).args[0], 0x17000009u);
+  EXPECT_EQ(set.call(1).args[1], 0u);
+  EXPECT_EQ(end.call(0).ret, kTestReturn);
+}
+
+TEST_F(GroupLeaderTest, PhaseMarkerOfTheResourceSet) {
+  fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0);
+  EXPECT_EQ(call_this(GroupLeaderObject_GetResourceSetValue, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0x540000);
+  put_object(0x540000, 0x541000);
+  st32(0x541000, 0x600000);
+  auto& desc = fake(0x600000, "Descriptor").returns(0);
+  EXPECT_EQ(call_this(GroupLeaderObject_GetResourceSetValue, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  desc.returns(guest_data::ZoneControlSmallObject_TypeDescriptor);
+  auto& record = fake(guest_addr::SmallObject_GetRecordValue, "Record").returns(0x4A000023);
+  EXPECT_EQ(call_this(GroupLeaderObject_GetResourceSetValue, kSelf), 0);
+  EXPECT_EQ(c.g_eax, 0x4A000023u);
+  EXPECT_EQ(record.call(0).ecx, 0x540000u);
+  EXPECT_EQ(record.call(0).ret, kTestReturn);
 }
 
 }  // namespace group_leader_test
