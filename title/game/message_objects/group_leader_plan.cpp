@@ -60,6 +60,8 @@ uint32_t group_leader_next_listed(uint32_t self) {
   return ld32(ld32(row + GroupLeaderStateList::kList) + 4 * static_cast<uint32_t>(cursor));
 }
 
+inline constexpr uint32_t kPlanPassLimit = 256;
+
 void group_leader_advance(uint32_t self) {
   uint32_t s = group_leader_next_listed(self);
   st32(self + G::kCounter, 0);
@@ -143,7 +145,9 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
   // Part 4: the plan.
   if (lds32(self + G::kState) != G::kClosing) {
     uint32_t base = guest_addr::GroupLeaderObject_UpdateState;
-    for (;;) {
+    // The title repeats the passes while the planned state moves; with a phase list whose every
+    // state advances at once that would never end, so the passes stop after a list's worth.
+    for (uint32_t pass = 0; pass < kPlanPassLimit; ++pass) {
       uint32_t p = ld32(self + G::kPlanned);
       uint32_t target = base + 0x2DA;
       if (p <= 32) {

@@ -208,4 +208,14 @@ TEST_F(GroupLeaderPlanTest, StepProgramRunsUntilAWait) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
+TEST_F(GroupLeaderPlanTest, APlanThatAlwaysAdvancesStillEnds) {
+  // Every planned state takes the members block and there are no members: each pass advances.
+  const uint32_t b = guest_addr::GroupLeaderObject_UpdateState;
+  for (uint32_t i = 0; i < 9; ++i) st32(guest_data::GroupLeaderObject_UpdateState_PlanTable + 4 * i, b + 0x1D2);
+  auto& count = fake(guest_addr::GroupLeaderObject_CountMembers, "Count").returns(0);
+  states(1, 1, 5);
+  EXPECT_EQ(call_this(GroupLeaderObject_UpdateState, kSelf, 0.0f, 0u), 8);
+  EXPECT_EQ(count.count(), 256u);
+}
+
 }  // namespace group_leader_plan_test
