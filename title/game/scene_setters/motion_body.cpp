@@ -326,6 +326,44 @@ GUEST_FUNCTION(0x1BAC0, MotionBody_NotifyOwnerHandler) {
 
 // --- contacts ------------------------------------------------------------------------------------
 
+// The collision step: contact flags cleared; a contact query of the body's shape at the owner's
+// position and rotation gathers the world's contacts (the loaded package around the position,
+// then the dynamic objects but the owner); the push-out displacement starts at zero and the
+// body's own slots classify the contacts (12), resolve them in two passes (11) and finish (13).
+GUEST_FUNCTION(0x1BF10, MotionBody_Collide) {
+  const uint32_t self = c.g_ecx;
+  const uint32_t owner = ld32(self + MotionBody::kOwner);
+  st16(self + MotionBody::kContact, 0);
+  {
+    GuestLocal query(c, MotionContactQuery::kSize);
+    c.icall_this(site(1), guest_addr::ContactQuery_Init, query.addr());
+    const uint32_t transform = query + MotionContactQuery::kTransform;
+    c.icall_this(site(2), guest_addr::BuildRotationMatrix, transform,
+                 owner + SceneNode::kRotation, static_cast<uint32_t>(ld8(owner + SceneNode::kRotationMode)));
+    const uint32_t at = query + MotionContactQuery::kTranslation;
+    guest_copy(at, owner + SceneNode::kPosition, 3 * 4);
+    stf32(at + Vec4::kW, 1.0f);
+    st32(query + MotionContactQuery::kShape, self + MotionBody::kShape);
+    c.icall_this(site(3), guest_addr::ContactQuery_ComputeBounds, query.addr(), transform,
+                 MotionBody::kPreparePasses);
+    st32(query + MotionContactQuery::kSelectorMask, ld16(self + MotionBody::kMask));
+    st32(query + MotionContactQuery::kSelectorMode, MotionBody::kCollideQueryMode);
+    // Without a world (no package loaded yet) there is nothing to collect against.
+    const uint32_t world = ld32(guest_data::ActiveAssetManager);
+    if (world != 0) {
+      c.icall_this(site(4), guest_addr::AssetManager_VolumeQueryPackage, world, query.addr());
+      c.icall_this(site(5), guest_addr::AssetManager_VolumeQueryObjects, world, query.addr(), owner);
+    }
+    c.icall_this(site(6), guest_addr::ContactQuery_ProcessInstances, query.addr());
+    guest_fill32(self + MotionBody::kPush, 0, 4);
+    c.vcall(site(7), self, MotionBody::kSlotClassify, query.addr());
+    c.vcall(site(8), self, MotionBody::kSlotResolve, query.addr(), MotionBody::kCollidePasses);
+    st32(self + MotionBody::kPush + Vec4::kW, 0);
+    c.vcall(site(9), self, MotionBody::kSlotAfterContacts, query.addr());
+  }
+  c.ret(0);
+}
+
 // (query): every contact classed floor (2), other (0) or ignored (3, facing away), and the body's
 // contact flags set.
 GUEST_FUNCTION(0x1C300, MotionBody_ClassifyContacts) {

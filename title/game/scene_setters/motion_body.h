@@ -42,6 +42,12 @@ inline constexpr uint16_t kContactOther = 0x2;
 inline constexpr uint16_t kContactSteep = 0x4;
 inline constexpr uint32_t kShapeMessage = 0x10000004;
 inline constexpr uint32_t kDefaultQueryFlags = 0x44;
+inline constexpr uint32_t kSlotClassify = 12;  // (query)
+inline constexpr uint32_t kSlotResolve = 11;   // (query, passes)
+inline constexpr uint32_t kSlotAfterContacts = 13;  // (query)
+inline constexpr uint32_t kCollidePasses = 2;
+inline constexpr uint32_t kCollideQueryMode = 2;
+inline constexpr uint32_t kPreparePasses = 4;
 inline constexpr uint32_t kSlotNotify = 14;
 inline constexpr uint32_t kSlotTouched = 15;
 }  // namespace MotionBody
@@ -57,6 +63,13 @@ namespace MotionContactQuery {
 inline constexpr uint32_t kContacts = 12;
 inline constexpr uint32_t kCount = 16;
 inline constexpr uint32_t kShape = 244;   // the shape being tested (the body's +12)
+inline constexpr uint32_t kTransform = 252;    // 4x4 matrix: rotation rows, then the translation
+inline constexpr uint32_t kTranslation = 300;  // the transform's last row: x, y, z, w
+// The query's selector {mask, mode}: the volume query's selector words, which the query's
+// initialisation clears.
+inline constexpr uint32_t kSelectorMask = 316;
+inline constexpr uint32_t kSelectorMode = 320;
+inline constexpr uint32_t kSize = 336;     // the stack block, the bytes the initialisation clears included
 inline constexpr uint32_t kShapeRadius0 = 16;
 inline constexpr uint32_t kShapeRadius1 = 32;
 inline constexpr uint32_t kShapeKind = 60;

@@ -221,4 +221,87 @@ TEST_F(MotionBodyTest, VolumeInspectionPicksTheKindsRoutineByCaseRank) {
   EXPECT_TRUE(call_log().empty());
 }
 
+// The collision step's query: the body's shape at the owner's position (w = 1) under the rotation
+// built from the owner's rotation and mode, the body's mask and mode 2; the world gathers the
+// contacts, then the body's slots classify (12), resolve in two passes (11) and finish (13).
+class MotionBodyCollideTest : public MotionBodyTest {
+ protected:
+  static constexpr uint32_t kWorld = 0x560000;
+  static constexpr uint32_t kSlot11 = 0x1000, kSlot12 = 0x1010, kSlot13 = 0x1020;
+  void SetUp() override {
+    MotionBodyTest::SetUp();
+    st32(guest_data::ActiveAssetManager, kWorld);
+    st32(guest_data::MotionBody_vtable + 4 * 11, kSlot11);
+    st32(guest_data::MotionBody_vtable + 4 * 12, kSlot12);
+    st32(guest_data::MotionBody_vtable + 4 * 13, kSlot13);
+    st8(kOwner + 128, 3);  // rotation mode
+    st16(kBody + 140, 0x8421);
+    put_floats(kBody + 108, {5.0f, 6.0f, 7.0f, 8.0f});
+    st16(kBody + 10, 0x7);
+    init_ = &fake(guest_addr::ContactQuery_Init, "init");
+    rotation_ = &fake(guest_addr::BuildRotationMatrix, "rotation").pops(8);
+    bounds_ = &fake(guest_addr::ContactQuery_ComputeBounds, "bounds").pops(8);
+    package_ = &fake(guest_addr::AssetManager_VolumeQueryPackage, "package").pops(4).does(
+        [this](GuestContext&, const FakeCall& k) {
+          const uint32_t q = k.args[0];
+          at_package_ = floats_at(q + 300, 4);
+          shape_ = ld32(q + 244);
+          mask_ = ld32(q + 316);
+          mode_ = ld32(q + 320);
+        });
+    objects_ = &fake(guest_addr::AssetManager_VolumeQueryObjects, "objects").pops(8);
+    fake(guest_addr::ContactQuery_ProcessInstances, "process");
+    classify_ = &fake(kSlot12, "classify").pops(4).does([this](GuestContext&, const FakeCall&) {
+      push_at_classify_ = floats_at(kBody + 108, 4);
+    });
+    resolve_ = &fake(kSlot11, "resolve").pops(8).does([this](GuestContext&, const FakeCall&) {
+      put_floats(kBody + 108, {1.0f, 2.0f, 3.0f, 4.0f});
+    });
+    fake(kSlot13, "after");
+    clear_calls();  // the constructor's base call
+  }
+  FakeGuestFunction *init_ = nullptr, *rotation_ = nullptr, *bounds_ = nullptr, *package_ = nullptr,
+                    *objects_ = nullptr, *classify_ = nullptr, *resolve_ = nullptr;
+  std::vector<float> at_package_, push_at_classify_;
+  uint32_t shape_ = 0, mask_ = 0, mode_ = 0;
+};
+
+TEST_F(MotionBodyCollideTest, QueriesTheWorldThenClassifiesAndResolves) {
+  EXPECT_EQ(call_this(MotionBody_Collide, kBody), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"init", "rotation", "bounds", "package", "objects",
+                                                  "process", "classify", "resolve", "after"}));
+  EXPECT_EQ(ld16(kBody + 10), 0u);  // contact flags cleared first
+  const FakeCall& rotation = rotation_->call(0);
+  const FakeCall& bounds = bounds_->call(0);
+  const uint32_t query = init_->call(0).ecx;
+  EXPECT_EQ(rotation.ecx, query + 252);
+  EXPECT_EQ(rotation.args[0], kOwner + 216);
+  EXPECT_EQ(rotation.args[1], 3u);
+  EXPECT_EQ(bounds.ecx, query);
+  EXPECT_EQ(bounds.args[0], query + 252);
+  EXPECT_EQ(bounds.args[1], 4u);
+  EXPECT_EQ(at_package_, (std::vector<float>{1.0f, 10.0f, 2.0f, 1.0f}));
+  EXPECT_EQ(shape_, kBody + 12u);
+  EXPECT_EQ(mask_, 0x8421u);
+  EXPECT_EQ(mode_, 2u);
+  EXPECT_EQ(package_->call(0).ecx, kWorld);
+  const FakeCall& objects = objects_->call(0);
+  EXPECT_EQ(objects.ecx, kWorld);
+  EXPECT_EQ(objects.args[0], query);
+  EXPECT_EQ(objects.args[1], kOwner);
+  EXPECT_EQ(push_at_classify_, (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(resolve_->call(0).args[0], query);
+  EXPECT_EQ(resolve_->call(0).args[1], 2u);
+  EXPECT_EQ(classify_->call(0).ecx, kBody);
+  EXPECT_EQ(classify_->call(0).args[0], query);
+  EXPECT_EQ(floats_at(kBody + 108, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));  // w cleared
+}
+
+TEST_F(MotionBodyCollideTest, WithoutAWorldNothingIsCollected) {
+  st32(guest_data::ActiveAssetManager, 0);
+  EXPECT_EQ(call_this(MotionBody_Collide, kBody), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"init", "rotation", "bounds", "process", "classify",
+                                                  "resolve", "after"}));
+}
+
 }  // namespace motion_body_test
