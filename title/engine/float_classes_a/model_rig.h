@@ -322,5 +322,26 @@ inline constexpr uint32_t kFraction0 = 64;
 inline constexpr uint32_t kFraction1 = 68;
 inline constexpr uint32_t kWeight = 72;
 inline constexpr uint32_t kBlend = 76;
+// +32..+60 belong to the scalar routine and its caller, the blend track's pose application:
+// this program keeps the scalar rows of both keys there, then their scalar clips.
+inline constexpr uint32_t kScalarRowA = 32;  // key 0's scalar row at its frame
+inline constexpr uint32_t kScalarRowB = 36;  // at the next frame
+inline constexpr uint32_t kScalarRowC = 40;  // key 1's
+inline constexpr uint32_t kScalarRowD = 44;
+inline constexpr uint32_t kScalarClip0 = 48;
+inline constexpr uint32_t kScalarClip1 = 52;
+inline constexpr uint32_t kInlineModelRef = 80;  // PackageRef that +96 may point at
 inline constexpr uint32_t kModelRef = 96;  // PackageRef* of the model data
+inline constexpr uint32_t kSize = 100;
 }  // namespace TrackSampleBlock
+
+// What the frame keys' scalar application hands the scalar-row routine (the program's own
+// record: no document gives it): the rows at the frame and the next, the key and its fraction.
+namespace FrameKeyScalarBlock {
+inline constexpr uint32_t kRow = 0;
+inline constexpr uint32_t kNextRow = 4;
+inline constexpr uint32_t kKey = 8;
+inline constexpr uint32_t kFraction = 12;  // f32
+inline constexpr uint32_t kWeight = 16;    // f32
+inline constexpr uint32_t kSize = 20;
+}  // namespace FrameKeyScalarBlock

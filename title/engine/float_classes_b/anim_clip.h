@@ -18,6 +18,11 @@ inline constexpr uint32_t kScalarCount = 22;    // u16 s
 inline constexpr uint32_t kRootMotionFlags = 16;  // u16, the clip's own RootMotionFlags
 inline constexpr uint32_t kExtraCount = 24;     // u16, size of the second element set
 inline constexpr uint32_t kPackage = 28;        // owning PackageFile; its +36 is the root
+// Read by the pose application of a blend track: +28 as the typed ID of the clip's model data
+// (-1: the package root's own, +132), +24's high half and +40/+44 naming a scalar clip.
+inline constexpr uint32_t kModelDataId = 28;
+inline constexpr uint32_t kScalarPackageKey = 40;  // SortedKeyTable key of the scalar clip's package, -1 none
+inline constexpr uint32_t kScalarClipId = 44;      // typed ID of the scalar clip, -1 none
 inline constexpr uint32_t kExtraSet = 48;       // s32, self-relative offset to the second set
 inline constexpr uint32_t kScalars = 52;        // s32, self-relative offset to the scalar curves
 inline constexpr uint32_t kReferencePose = 56;  // s32, self-relative offset to a PoseTransform

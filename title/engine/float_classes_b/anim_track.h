@@ -188,7 +188,10 @@ inline constexpr uint32_t kHasSequenceNode = 281;  // byte
 inline constexpr uint32_t kPoseFlags = 283;        // byte, the bits below
 inline constexpr uint8_t kPoseWholeFrames = 0x2;   // no sub-frame interpolation
 inline constexpr uint8_t kPoseSingleClip = 0x4;
-inline constexpr uint8_t kFrozen = 0x8;
+inline constexpr uint8_t kFrozen = 0x8;            // in kState
+inline constexpr uint8_t kPosePostApply = 0x8;     // after the pose, the instance's post-apply step
+inline constexpr uint8_t kPoseElementMasks = 0x80;  // the instance's element masks limit the pose
+inline constexpr uint32_t kModelInstance = 260;     // ModelInstance, 0 = nothing to apply
 }  // namespace TrackOwner
 
 // Sound-event block (tag 1 of a clip) and its 44-byte entries.
