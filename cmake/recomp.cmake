@@ -177,6 +177,8 @@ endfunction()
 # index that the library scans check against. Defined once, by title/CMakeLists.txt.
 set(RECOMP_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
+# The tool and the module it borrows from: a change to either reruns its steps.
+set(RECOMP_SYMBOLS_TOOL_FILES ${RECOMP_SYMBOLS_TOOL} ${PROJECT_SOURCE_DIR}/cmake/check_device_state.py)
 set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
 
 # guest_table_generate(<name> SOURCES ... [TESTS ...] [HEADERS <absolute paths> ...] [UNCHECKED])
@@ -227,7 +229,7 @@ function(guest_table_generate name)
     OUTPUT ${gen_dir}/${name}_table.cpp ${gen_dir}/${name}.decls ${views}
     COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} library --name ${name} --sources ${list_file}
             --out ${gen_dir} ${check_args} ${view_args}
-    DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${view_deps} ${RECOMP_SYMBOLS_TOOL}
+    DEPENDS ${abs_sources} ${list_file} ${test_list} ${check_deps} ${view_deps} ${RECOMP_SYMBOLS_TOOL_FILES}
     COMMENT "Scanning the guest functions of ${name}")
   set(${name}_VIEWS ${views} PARENT_SCOPE)
   set(${name}_TABLE_CPP ${gen_dir}/${name}_table.cpp PARENT_SCOPE)
@@ -314,6 +316,6 @@ function(guest_program_table)
   add_custom_command(
     OUTPUT ${ARG_OUT}
     COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} program --out ${ARG_OUT} ${decls}
-    DEPENDS ${decls} ${RECOMP_SYMBOLS_TOOL}
+    DEPENDS ${decls} ${RECOMP_SYMBOLS_TOOL_FILES}
     COMMENT "Generating the guest-function table ${ARG_OUT}")
 endfunction()

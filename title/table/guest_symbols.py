@@ -50,6 +50,12 @@ import re
 import struct
 import sys
 
+# The split of a declaration at its top-level commas is the device-state check's (imported without
+# leaving compiled files in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from check_device_state import split_top  # noqa: E402
+
 CODE_FIRST, CODE_END = 0x11000, 0x2EE0C6  # the title's code section
 KINDS = ("function", "entry", "unplaced", "unplaced_data", "data", "vtable", "constant")
 ADDR_KINDS = ("function", "entry")  # guest_addr::Name
@@ -580,21 +586,6 @@ PRIVATE_TYPE = re.compile(r"(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum
 PRIVATE_NAME = re.compile(r"(.*?)\b(\w+)\s*(?:\(|=|\[|\{|$)")
 
 
-def top_level_parts(text):
-    """The text split at its commas outside brackets of any kind."""
-    parts, depth, start = [], 0, 0
-    for i, ch in enumerate(text):
-        if ch in "([{<":
-            depth += 1
-        elif ch in ")]}>":
-            depth -= 1
-        elif ch == "," and depth == 0:
-            parts.append(text[start:i])
-            start = i + 1
-    parts.append(text[start:])
-    return parts
-
-
 def private_names(code):
     """Names a source defines at the top of its anonymous namespaces, with their lines: what one
     batch of the library's files must not define twice. Aliases (which may repeat) and member
@@ -617,7 +608,7 @@ def private_names(code):
             names.setdefault(m.group(2), at)
             # Further declarators of one declaration: "int a = 1, b = 2;".
             if "(" not in m.group(1) and not text[m.end() - 1:].startswith("("):
-                for more in top_level_parts(text)[1:]:
+                for more in split_top(text)[1:]:
                     d = re.match(r"\s*[*&\s]*(\w+)", more)
                     if d:
                         names.setdefault(d.group(1), at)
