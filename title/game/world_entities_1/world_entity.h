@@ -1,0 +1,94 @@
+// WorldEntity: the shared layout of the world-entity classes (a GameObject with an owned object,
+// a parameter member and the fields of the state, turning, path and steering routines), with the
+// extension fields of the derived classes, the wander record and the constants the routines share.
+#pragma once
+
+#include <cstdint>
+
+namespace WorldEntity {
+inline constexpr uint32_t kOwned = 1020;           // guest pointer, released by the destructor
+inline constexpr uint32_t kParams = 1024;          // ObjectParamBlock (144 bytes)
+inline constexpr uint32_t kPathAsset = 1168;       // typed ID of the path asset
+inline constexpr uint32_t kPlanPoint = 1172;       // Vec4: stored point of the straight-path plan
+inline constexpr uint32_t kLastStride = 1188;      // f32
+inline constexpr uint32_t kModelParam = 1192;      // f32, handed to model entry 0
+inline constexpr uint32_t kLongestStride = 1200;   // f32
+inline constexpr uint32_t kTargetYaw = 1208;       // f32
+inline constexpr uint32_t kFollowParam = 1212;     // f32
+inline constexpr uint32_t kBestDistance = 1216;    // f32
+inline constexpr uint32_t kBestDistanceB = 1220;   // f32
+inline constexpr uint32_t kPathIndex = 1224;       // byte
+inline constexpr uint32_t kPhase = 1225;           // byte: 1, 2, 3 or 0x80
+inline constexpr uint32_t kState1Code = 1226;      // u16
+inline constexpr uint32_t kSize = 1228;
+
+// Extension fields of the derived classes.
+inline constexpr uint32_t kAimHeightB = 1228;      // f32 (one class)
+inline constexpr uint32_t kWanderRecord = 1228;    // guest pointer to a WanderRecord (another)
+inline constexpr uint32_t kStatus0 = 1236;         // byte
+inline constexpr uint32_t kSelected = 1237;        // byte: selected by its group
+inline constexpr uint32_t kSentOff = 1238;         // byte: sent off in state 4
+inline constexpr uint32_t kGroupGone = 1239;       // byte: its group no longer exists
+inline constexpr uint32_t kAimHeightC = 1240;      // f32 (a third class)
+
+// Animation phases of +1225.
+inline constexpr uint8_t kPhaseTurnWait = 1;
+inline constexpr uint8_t kPhaseTurning = 2;
+inline constexpr uint8_t kPhaseClosed = 3;
+inline constexpr uint8_t kPhaseOpen = 0x80;
+
+// Events of +588.
+inline constexpr uint32_t kEventAnimationEnd = 0x16000004u;
+inline constexpr uint32_t kEventCloseHook = 0x1600001Au;
+
+// Virtual slots.
+inline constexpr uint32_t kSlotDestroy = 0;
+inline constexpr uint32_t kSlotOwnedQuery = 1;
+inline constexpr uint32_t kSlotValue32 = 32;
+inline constexpr uint32_t kSlotStride35 = 35;
+inline constexpr uint32_t kSlotSetup41 = 41;
+inline constexpr uint32_t kSlotForward40 = 40;
+inline constexpr uint32_t kSlotHitQuery69 = 69;
+inline constexpr uint32_t kSlotHitAmount70 = 70;
+inline constexpr uint32_t kSlotSpawnHook71 = 71;
+inline constexpr uint32_t kSlotExitHook86 = 86;
+inline constexpr uint32_t kSlotCloseHook121 = 121;
+inline constexpr uint32_t kSlotAimPoint = 124;
+
+inline constexpr uint32_t kFarthestBits = 0x7F7FFFFFu;  // FLT_MAX
+inline constexpr uint32_t kOneBits = 0x3F800000u;
+inline constexpr uint32_t kHalfBits = 0x3F000000u;
+inline constexpr uint32_t kTwoBits = 0x40000000u;
+}  // namespace WorldEntity
+
+// The wander record of the entities that roam around a centre (read only).
+namespace WanderRecord {
+inline constexpr uint32_t kCentre = 16;        // x, y, z f32
+inline constexpr uint32_t kCentreY = 20;
+inline constexpr uint32_t kCentreZ = 24;
+inline constexpr uint32_t kMinDistance = 40;
+inline constexpr uint32_t kMaxDistance = 44;
+inline constexpr uint32_t kHeightRange = 48;
+}  // namespace WanderRecord
+
+// The hit record handed to the hit reaction.
+namespace EntityHitRecord {
+inline constexpr uint32_t kDirX = 24;
+inline constexpr uint32_t kDirZ = 32;
+inline constexpr uint32_t kValue = 64;
+}  // namespace EntityHitRecord
+
+// The animations the world entities request.
+namespace WorldEntityAnim {
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kState1 = 0x09000029u;
+inline constexpr uint32_t kState2 = 0x0900002Au;
+inline constexpr uint32_t kState5 = 0x090000A8u;
+inline constexpr uint32_t kState11 = 0x0900000Cu;
+inline constexpr uint32_t kOpen = 0x09000025u;
+inline constexpr uint32_t kClose = 0x09000027u;
+inline constexpr uint32_t kHit = 0x09000054u;
+inline constexpr uint32_t kTurn = 0x090000A9u;
+inline constexpr uint32_t kTurnEnd = 0x090000AAu;
+inline constexpr uint32_t kFaced = 0x0900009Fu;
+}  // namespace WorldEntityAnim
