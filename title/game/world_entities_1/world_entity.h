@@ -92,3 +92,8 @@ inline constexpr uint32_t kTurn = 0x090000A9u;
 inline constexpr uint32_t kTurnEnd = 0x090000AAu;
 inline constexpr uint32_t kFaced = 0x0900009Fu;
 }  // namespace WorldEntityAnim
+
+// The record that the owned object's virtual slot 1 answers for the marker attachment.
+namespace OwnedMarkerRecord {
+inline constexpr uint32_t kParameter = 4;
+}  // namespace OwnedMarkerRecord
