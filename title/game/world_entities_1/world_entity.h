@@ -97,3 +97,29 @@ inline constexpr uint32_t kFaced = 0x0900009Fu;
 namespace OwnedMarkerRecord {
 inline constexpr uint32_t kParameter = 4;
 }  // namespace OwnedMarkerRecord
+
+// The model item of a world entity: the first item of the scene object's attachment list.
+namespace EntityModelItem {
+inline constexpr uint32_t kListNode = 4;   // the item's node in the attachment list
+inline constexpr uint32_t kRate = 248;     // f32 animation rate
+inline constexpr uint32_t kSlotStep = 4;   // advances the model by one step
+}  // namespace EntityModelItem
+
+// The 48-byte attachment query record of the motion prediction.
+namespace PredictQuery {
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint32_t kFlags = 0x54;   // bit 2: the entity's transform is not copied in
+}  // namespace PredictQuery
+
+// EntityGroup: a game object with up to 25 members, of which it selects the nearest waiting one.
+namespace EntityGroup {
+inline constexpr uint32_t kListA = 1020;         // 25 guest pointers
+inline constexpr uint32_t kListB = 1120;         // 25 guest pointers, parallel to list A
+inline constexpr uint32_t kOwned = 1220;         // guest pointer, released by the destructor
+inline constexpr uint32_t kRange = 1256;         // f32 selection range
+inline constexpr uint32_t kSelectedIndex = 1284; // s32, -1 when none
+inline constexpr uint32_t kStateWord = 1292;     // kept in the saved game
+inline constexpr uint32_t kSize = 1296;
+inline constexpr uint32_t kMembers = 25;
+inline constexpr uint32_t kWaitingState = 4;
+}  // namespace EntityGroup
