@@ -123,3 +123,22 @@ inline constexpr uint32_t kSize = 1296;
 inline constexpr uint32_t kMembers = 25;
 inline constexpr uint32_t kWaitingState = 4;
 }  // namespace EntityGroup
+
+// The stack record handed to the touch test with the active character, and on to the character's
+// strike slot.
+namespace EntityTouchRecord {
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSize = 72;
+}  // namespace EntityTouchRecord
+
+// The result record of the path steering query: the steered position at +32.
+namespace EntitySteerRecord {
+inline constexpr uint32_t kPoint = 32;
+inline constexpr uint32_t kSize = 48;
+}  // namespace EntitySteerRecord
+
+// The path follower that a path-following entity owns at +1020.
+namespace EntityFollower {
+inline constexpr uint32_t kSteerEnabled = 8;  // byte
+}  // namespace EntityFollower
