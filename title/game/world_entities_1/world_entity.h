@@ -142,3 +142,10 @@ inline constexpr uint32_t kSize = 48;
 namespace EntityFollower {
 inline constexpr uint32_t kSteerEnabled = 8;  // byte
 }  // namespace EntityFollower
+
+// The sizes of the world-entity classes.
+namespace WorldEntityClass {
+inline constexpr uint32_t kSize1232 = 1232;
+inline constexpr uint32_t kSize1240 = 1240;
+inline constexpr uint32_t kSize1244 = 1244;
+}  // namespace WorldEntityClass
