@@ -12,7 +12,10 @@ inline constexpr uint32_t kPathAsset = 1168;       // typed ID of the path asset
 inline constexpr uint32_t kPlanPoint = 1172;       // Vec4: stored point of the straight-path plan
 inline constexpr uint32_t kLastStride = 1188;      // f32
 inline constexpr uint32_t kModelParam = 1192;      // f32, handed to model entry 0
+inline constexpr uint32_t kRadiusSq = 1196;        // f32
 inline constexpr uint32_t kLongestStride = 1200;   // f32
+inline constexpr uint32_t kSpeedTarget = 1200;     // f32: the same field as the speed target
+inline constexpr uint32_t kSpeedTargetB = 1204;    // f32
 inline constexpr uint32_t kTargetYaw = 1208;       // f32
 inline constexpr uint32_t kFollowParam = 1212;     // f32
 inline constexpr uint32_t kBestDistance = 1216;    // f32
@@ -149,3 +152,14 @@ inline constexpr uint32_t kSize1232 = 1232;
 inline constexpr uint32_t kSize1240 = 1240;
 inline constexpr uint32_t kSize1244 = 1244;
 }  // namespace WorldEntityClass
+
+// The resource record (+16) that configures a path-following world entity.
+namespace EntitySetupRecord {
+inline constexpr uint32_t kWord952 = 36;
+inline constexpr uint32_t kPathAsset = 52;
+inline constexpr uint32_t kPathRecordId = 56;
+inline constexpr uint32_t kPathRecordWord = 60;
+inline constexpr uint32_t kRadius = 64;      // f32
+inline constexpr uint32_t kSpeed = 68;       // f32
+inline constexpr uint32_t kMarkerMask = 84;
+}  // namespace EntitySetupRecord
