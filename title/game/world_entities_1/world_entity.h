@@ -163,3 +163,38 @@ inline constexpr uint32_t kRadius = 64;      // f32
 inline constexpr uint32_t kSpeed = 68;       // f32
 inline constexpr uint32_t kMarkerMask = 84;
 }  // namespace EntitySetupRecord
+
+// The record that a world entity's virtual slot 75 fills for its pool record.
+namespace EntityPoolQuery {
+inline constexpr uint32_t kValue = 32;  // f32
+inline constexpr uint32_t kSize = 48;
+}  // namespace EntityPoolQuery
+
+// The effect record a world entity adds to the record pool (68 bytes).
+namespace PoolEffectRecord {
+inline constexpr uint32_t kPoint = 0;        // x, y, z, w
+inline constexpr uint32_t kPointY = 4;
+inline constexpr uint32_t kTarget = 16;      // filled by the target refresh
+inline constexpr uint32_t kHeight = 32;      // f32
+inline constexpr uint32_t kValueA = 36;      // f32
+inline constexpr uint32_t kValue = 40;       // f32
+inline constexpr uint32_t kValueB = 44;      // f32
+inline constexpr uint32_t kWord48 = 48;
+inline constexpr uint32_t kTurn = 52;        // f32
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kCount = 64;       // u16
+inline constexpr uint32_t kFlags = 66;       // u16
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint16_t kCountValue = 25;
+inline constexpr uint16_t kFlagsValue = 16;
+inline constexpr uint8_t kFlagNoTarget = 0x10;
+}  // namespace PoolEffectRecord
+
+// The group's configuration block (group +1224) that a member reads through +1228.
+namespace GroupMemberConfig {
+inline constexpr uint32_t kPathRecordId = 8;
+inline constexpr uint32_t kPathRecordWord = 12;
+inline constexpr uint32_t kSpeed = 36;       // f32
+inline constexpr uint32_t kMarkerMask = 52;
+}  // namespace GroupMemberConfig
