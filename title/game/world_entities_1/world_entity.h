@@ -119,9 +119,24 @@ namespace EntityGroup {
 inline constexpr uint32_t kListA = 1020;         // 25 guest pointers
 inline constexpr uint32_t kListB = 1120;         // 25 guest pointers, parallel to list A
 inline constexpr uint32_t kOwned = 1220;         // guest pointer, released by the destructor
+inline constexpr uint32_t kConfig = 1224;        // the configuration block its members read
+inline constexpr uint32_t kPlacesList = 1224;    // typed ID: point list of the member places
+inline constexpr uint32_t kAreaList = 1228;      // typed ID: point list of the roaming area
+inline constexpr uint32_t kRecordId = 1232;      // typed ID of the zone and path records
+inline constexpr uint32_t kRecordWord = 1236;
+inline constexpr uint32_t kAreaPoint = 1240;     // x, y, z of the area list's entry 0
+inline constexpr uint32_t kWord1252 = 1252;
 inline constexpr uint32_t kRange = 1256;         // f32 selection range
+inline constexpr uint32_t kSpeed = 1260;         // f32
+inline constexpr uint32_t kValueA = 1264;        // f32
+inline constexpr uint32_t kValueB = 1268;        // f32
+inline constexpr uint32_t kWord1272 = 1272;
+inline constexpr uint32_t kMarkerMask = 1276;
+inline constexpr uint32_t kTemplateBits = 1280;  // bit 0 chooses the member template
 inline constexpr uint32_t kSelectedIndex = 1284; // s32, -1 when none
+inline constexpr uint32_t kActiveCount = 1288;   // s32
 inline constexpr uint32_t kStateWord = 1292;     // kept in the saved game
+inline constexpr uint32_t kFinished = 0x80000000u;
 inline constexpr uint32_t kSize = 1296;
 inline constexpr uint32_t kMembers = 25;
 inline constexpr uint32_t kWaitingState = 4;
@@ -198,3 +213,25 @@ inline constexpr uint32_t kPathRecordWord = 12;
 inline constexpr uint32_t kSpeed = 36;       // f32
 inline constexpr uint32_t kMarkerMask = 52;
 }  // namespace GroupMemberConfig
+
+// The group's resource record (+16).
+namespace GroupSetupRecord {
+inline constexpr uint32_t kTemplateBits = 36;
+inline constexpr uint32_t kPlacesList = 52;
+inline constexpr uint32_t kAreaList = 56;
+inline constexpr uint32_t kRecordId = 60;
+inline constexpr uint32_t kRecordWord = 64;
+inline constexpr uint32_t kRange = 68;        // f32
+inline constexpr uint32_t kSpeed = 72;        // f32
+inline constexpr uint32_t kActiveCount = 76;
+inline constexpr uint32_t kMarkerMask = 84;
+}  // namespace GroupSetupRecord
+
+// The 40-byte entries of the point lists a group reads.
+namespace GroupListEntry {
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
+inline constexpr uint32_t kWord12 = 12;   // f32
+inline constexpr uint32_t kWord16 = 16;
+}  // namespace GroupListEntry
