@@ -134,6 +134,7 @@ GUEST_FUNCTION(0x160D40, ArcThrower_Activate) {
 // the package key of the other pairs.
 GUEST_FUNCTION(0x161160, ArcThrower_SpawnConfigured) {
   uint32_t self = c.g_ecx;
+  uint32_t target[4] = {c.arg(0), c.arg(1), c.arg(2), c.arg(3)};
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   // Without a scene object the guest would read through a null pointer: nothing is spawned.
   if (scene != 0) {
@@ -141,7 +142,7 @@ GUEST_FUNCTION(0x161160, ArcThrower_SpawnConfigured) {
     st32(rec + ArcSpawnRecord::kScene, scene);
     guest_copy(rec + ArcSpawnRecord::kPosition, scene + SceneNode::kPosition, 16);
     stf32(rec + ArcSpawnRecord::kSpeed, kSpawnSpeed);
-    for (uint32_t k = 0; k < 4; ++k) st32(rec + ArcSpawnRecord::kTarget + 4 * k, c.arg(k));
+    for (uint32_t k = 0; k < 4; ++k) st32(rec + ArcSpawnRecord::kTarget + 4 * k, target[k]);
     st32(rec + ArcSpawnRecord::kPairA, kSpawnPackageKey);
     st32(rec + ArcSpawnRecord::kPairA2, kSpawnTypeA);
     st32(rec + ArcSpawnRecord::kPairB, kSpawnPackageKey);
