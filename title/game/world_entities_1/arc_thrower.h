@@ -7,6 +7,7 @@
 
 namespace ArcThrower {
 inline constexpr uint32_t kWord592 = 592;        // cleared with the event word
+inline constexpr uint32_t kParams = 1020;        // the ObjectParamBlock member of the base
 inline constexpr uint32_t kAssetRef = 1168;      // asset reference made from +1192
 inline constexpr uint32_t kIdHandle = 1176;      // ID handle made from +1196 and +1200
 inline constexpr uint32_t kId1188 = 1188;
@@ -39,12 +40,14 @@ inline constexpr uint32_t kHitBudget = 1436;     // f32
 inline constexpr uint32_t kWord1440 = 1440;      // f32
 inline constexpr uint32_t kAnimValue = 1452;     // f32 bound to model entry 0
 inline constexpr uint32_t kTimerC = 1492;        // CountdownTimer
+inline constexpr uint32_t kCharacter = 1504;     // the active character of the last update
+inline constexpr uint32_t kOwnTimer = 1516;      // CountdownTimer of the class
 inline constexpr uint32_t kLinkedSerial = 1508;
 inline constexpr uint32_t kByte1512 = 1512;
 inline constexpr uint32_t kTune1524 = 1524;
 inline constexpr uint32_t kHitWords = 1548;      // four words cleared by a hit
 inline constexpr uint32_t kOptions = 1564;
-inline constexpr uint32_t kTune1568 = 1568;
+inline constexpr uint32_t kTune1568 = 1568;      // f32: also the height offset over the character
 inline constexpr uint32_t kFlankA = 1572;        // Vec4
 inline constexpr uint32_t kFlankB = 1588;        // Vec4
 inline constexpr uint32_t kCentre = 1620;        // Vec4
@@ -92,6 +95,18 @@ inline constexpr uint32_t kSlotHit153 = 153;
 inline constexpr uint32_t kSlotReact169 = 169;
 inline constexpr uint32_t kSlotProbe177 = 177;
 inline constexpr uint32_t kSlotProbe181 = 181;
+inline constexpr uint32_t kSlot59 = 59;
+inline constexpr uint32_t kSlotTimer77 = 77;
+inline constexpr uint32_t kSlot132 = 132;
+inline constexpr uint32_t kSlotThrow133 = 133;
+inline constexpr uint32_t kSlotTarget137 = 137;
+inline constexpr uint32_t kSlot155 = 155;
+inline constexpr uint32_t kSlot156 = 156;
+inline constexpr uint32_t kSlot157 = 157;
+inline constexpr uint32_t kSlot161 = 161;
+inline constexpr uint32_t kSlotReact173 = 173;
+inline constexpr uint32_t kSlotQuery175 = 175;
+inline constexpr uint32_t kSlotProbe184 = 184;
 }  // namespace ArcThrower
 
 // The arc thrower's placement options in its resource node.

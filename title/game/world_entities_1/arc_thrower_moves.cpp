@@ -71,6 +71,7 @@ GUEST_FUNCTION(0x1600E0, ArcThrower_SetTarget) {
   uint32_t self = c.g_ecx;
   guest_copy(self + GameObject::kTargetPoint, c.arg(0), 16);
   st32(self + GameObject::kTargetPointer, self + GameObject::kTargetPoint);
+  c.g_eax = self + GameObject::kTargetPoint;
   c.ret(4);
 }
 
@@ -151,6 +152,7 @@ GUEST_FUNCTION(0x160630, ArcThrower_OrbitTowardCharacter) {
   stf32(scene + SceneNode::kPosition + Vec4::kZ, ldf32(m + Vec4::kZ) + co * r);
   st8(scene + SceneNode::kWorldValid, 0);
   stf32(self + ArcThrower::kCircleAngle, a);
+  c.g_eax = scene;  // callers take the scene object from EAX
   c.ret(4);
 }
 
