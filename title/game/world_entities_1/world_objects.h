@@ -59,3 +59,63 @@ inline constexpr uint32_t kKey = 0x48000003u;
 inline constexpr uint32_t kListCapacity = 10;
 inline constexpr uint32_t kAllMessages = 0xFFFFFFFFu;
 }  // namespace ModelParamPair
+
+// Fields of the world objects that the shared methods write beyond the GameObject base names.
+namespace SharedWorldObject {
+inline constexpr uint32_t kVolumeWord = 788;     // u16
+inline constexpr uint32_t kVolumeByteA = 790;
+inline constexpr uint32_t kVolumeByteB = 791;
+inline constexpr uint32_t kVolumeSize = 792;     // three f32
+inline constexpr uint32_t kVolumeOrigin = 804;   // x, y, z f32
+inline constexpr uint32_t kVolumeFlags = 848;    // byte
+inline constexpr uint32_t kWord1168 = 1168;
+inline constexpr uint32_t kWord1172 = 1172;
+inline constexpr uint32_t kWord1176 = 1176;
+inline constexpr uint32_t kProgressFlag = 1164;
+inline constexpr uint32_t kTune1188 = 1188;      // f32
+inline constexpr uint32_t kTune1192 = 1192;      // f32
+inline constexpr uint32_t kTune1196 = 1196;      // f32
+inline constexpr uint32_t kModelCount = 1200;    // f32
+inline constexpr uint32_t kDoneByte = 1204;
+// +952 bits.
+inline constexpr uint32_t kNoPulse = 0x40;
+inline constexpr uint32_t kBit800 = 0x800;
+inline constexpr uint32_t kInGroup2 = 0x4000;
+inline constexpr uint32_t kGroupGate = 0x100;
+inline constexpr uint32_t kSavedDone = 0x1000;
+inline constexpr uint32_t kGroup2Mask = 2;
+}  // namespace SharedWorldObject
+
+// The value record a world object hands to the record pool (68 bytes).
+namespace ValueRecord {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kTarget = 16;
+inline constexpr uint32_t kValue127 = 32;   // f32
+inline constexpr uint32_t kHalf = 36;       // f32
+inline constexpr uint32_t kValue128 = 40;   // f32
+inline constexpr uint32_t kValue129 = 44;   // f32
+inline constexpr uint32_t kHeading = 48;
+inline constexpr uint32_t kRange = 52;
+inline constexpr uint32_t kReserved = 56;
+inline constexpr uint32_t kId = 60;
+inline constexpr uint32_t kValue = 64;      // u16
+inline constexpr uint32_t kFlags = 66;      // u16
+inline constexpr uint32_t kSize = 68;
+}  // namespace ValueRecord
+
+// The record that a new model item's virtual slot 24 answers.
+namespace ModelCountRecord {
+inline constexpr uint32_t kCount = 4;
+}  // namespace ModelCountRecord
+
+// The point record that GameObject_ApplyPointRecord reads through the pointer's word +24.
+namespace AppliedPoint {
+inline constexpr uint32_t kRecord = 24;
+inline constexpr uint32_t kDrop = 4;     // f32
+inline constexpr uint32_t kWord12 = 12;
+}  // namespace AppliedPoint
+
+// The resource-node word that GameObject_GetNodeWord68 answers.
+namespace WorldObjectNode {
+inline constexpr uint32_t kWord68 = 68;
+}  // namespace WorldObjectNode
