@@ -42,8 +42,8 @@ inline constexpr uint32_t kA = 88;
 }  // namespace ProjectileModelColour
 
 // The motion record linked to the projectile's scene object (+328).
-namespace ProjectileMotion {
+namespace ArcShotMotion {
 inline constexpr uint32_t kFlags = 8;       // byte
 inline constexpr uint32_t kWord128 = 128;
 inline constexpr uint32_t kValue228 = 228;  // f32
-}  // namespace ProjectileMotion
+}  // namespace ArcShotMotion

@@ -160,7 +160,7 @@ GUEST_FUNCTION(0x161760, Entity322558_Update) {
   };
   uint32_t path = ld32(self + Entity322558::kPath);
   if (path == 0) return hand_over(site(1));
-  if (ldf32(motion + ProjectileMotion::kValue228) > ldf32(guest_data::FloatTenThousandth)) return hand_over(site(2));
+  if (ldf32(motion + ArcShotMotion::kValue228) > ldf32(guest_data::FloatTenThousandth)) return hand_over(site(2));
   float step = static_cast<float>(c.fprec(dt * static_cast<double>(ldf32(guest_data::FloatHalf))));
   c.icall_this(site(3), guest_addr::PathRecordD_Advance, path, step, kProjectileAdvanceMode);
   {

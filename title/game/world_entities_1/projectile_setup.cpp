@@ -86,11 +86,11 @@ GUEST_FUNCTION(0x161200, Entity322558_Setup) {
       c.vcall(site(7), motion, kSetupMotionSlot);
       guest_fill32(zero.addr(), 0, 4);
       c.icall_this(site(8), guest_addr::MotionRecord_SetFromVector, motion, zero.addr());
-      st32(motion + ProjectileMotion::kWord128, 0);
+      st32(motion + ArcShotMotion::kWord128, 0);
       uint32_t pos = scene + SceneNode::kPosition;
       c.icall_this(site(9), guest_addr::Record_SetVector76, motion, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY),
                    ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW));
-      st8(motion + ProjectileMotion::kFlags, ld8(motion + ProjectileMotion::kFlags) | kSetupMotionBits);
+      st8(motion + ArcShotMotion::kFlags, ld8(motion + ArcShotMotion::kFlags) | kSetupMotionBits);
     }
     c.icall_this(site(10), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);
     c.icall_this(site(11), guest_addr::ArcProjectile_BuildArcPath, self, p.addr(), target_addr);
