@@ -14,6 +14,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_state_object.h"
 
 namespace launcher_reaction_test {
 
