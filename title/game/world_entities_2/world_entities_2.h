@@ -172,6 +172,7 @@ inline constexpr uint32_t kFollowerPitch = 24;
 inline constexpr uint32_t kFollowerYaw = 28;
 inline constexpr uint32_t kFollowerRoll = 36;
 
+inline constexpr uint32_t kRemoveTimer = 936;    // CountdownTimer of the removal delay
 inline constexpr uint32_t kSpawnedFlags = 552;     // bit 0x20: placing failed
 inline constexpr uint32_t kSpawnedOwner = 568;     // serial ID of the rider
 inline constexpr uint32_t kPlaceFailed = 0x20;
@@ -194,6 +195,12 @@ inline constexpr uint32_t kSize = 1208;
 inline constexpr uint32_t kSlotHitValue = 32;
 inline constexpr uint32_t kSlotCharacterHit = 121;
 }  // namespace ShockwaveLayout
+
+// The InteractionRecord the title hands to the interaction methods.
+namespace PlacedInteraction {
+inline constexpr uint32_t kResult = 60;
+inline constexpr uint32_t kCategory = 64;
+}  // namespace PlacedInteraction
 
 // The animation event all three react to.
 inline constexpr uint32_t kPlacedEventTrigger = 0x16000023u;
