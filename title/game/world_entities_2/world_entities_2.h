@@ -28,6 +28,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
