@@ -87,6 +87,12 @@ inline constexpr uint32_t kSlotSetUp = 41;
 inline constexpr uint32_t kSlotMode = 128;
 inline constexpr uint32_t kSlotCloneReady = 127;
 inline constexpr uint32_t kSlotLead = 149;
+inline constexpr uint32_t kSlotFreeTarget = 148;
+inline constexpr uint32_t kSlotPrepare = 176;
+inline constexpr uint32_t kPrepareCode = 32;
+inline constexpr float kTurnRate = 0.1f;      // slot 34's argument
+inline constexpr float kModeValue = 10.0f;    // slot 128's argument
+inline constexpr float kGroupSpread = 1.5f;   // the group-position routine's argument
 }  // namespace Entity324E50Layout
 
 // Typed IDs of the family's animations and events.

@@ -13,19 +13,13 @@ namespace {
 namespace AB = AnimBase2;
 namespace EL = Entity324E50Layout;
 
-constexpr uint32_t kSlotPrepare = 176;
 constexpr uint32_t kSlotReachTest = 177;
 constexpr uint32_t kSlotSecondReach = 133;
-constexpr uint32_t kSlotFreeTarget = 148;
 constexpr uint32_t kSlotKind0 = 122;
 constexpr uint32_t kSlotKind123 = 123;
 constexpr uint32_t kSlotKindOther = 124;
-constexpr uint32_t kPrepareCode = 32;
-constexpr float kTurnRate = 0.1f;
-constexpr float kModeValue = 10.0f;
 constexpr float kCloneStartSize = 0.1f;
 constexpr float kNoStanding = 1000.0f;
-constexpr float kGroupSpread = 1.5f;
 constexpr uint16_t kTargetModeMask = 0xFFCF;
 constexpr uint16_t kTargetModeFixed = 0x10;
 
@@ -37,10 +31,10 @@ void react_to_event17(GuestContext& c, GuestSite site, ReactVariant variant) {
   uint32_t self = c.g_ecx;
   uint32_t p = c.arg(0);
   if (variant != ReactVariant::Twice) {
-    c.vcall(site(1), self, EL::kSlotTurn, kTurnRate);
+    c.vcall(site(1), self, EL::kSlotTurn, EL::kTurnRate);
     c.fpop();
   }
-  c.vcall(site(2), self, kSlotPrepare, kPrepareCode, 0.0f);
+  c.vcall(site(2), self, EL::kSlotPrepare, EL::kPrepareCode, 0.0f);
   if (variant == ReactVariant::Snapped) c.icall_this(site(3), guest_addr::GameObjectP_MoveInAreaByRootMotion, self);
   if (ld32(self + PlacedObject2::kEvent) != kEventReach) {
     c.ret(4);
@@ -52,19 +46,19 @@ void react_to_event17(GuestContext& c, GuestSite site, ReactVariant variant) {
       st32(self + GameObject::kTargetPointer, 0);
       st16(self + GameObject::kTargetModeFlags,
            static_cast<uint16_t>((ld16(self + GameObject::kTargetModeFlags) & kTargetModeMask) | kTargetModeFixed));
-      c.vcall(site(5), self, kSlotFreeTarget);
+      c.vcall(site(5), self, EL::kSlotFreeTarget);
     } else {
-      c.vcall(site(6), self, EL::kSlotMode, kModeValue);
+      c.vcall(site(6), self, EL::kSlotMode, EL::kModeValue);
     }
   } else if (variant == ReactVariant::Twice) {
     if (lds32(self + AB::kCounter1480) < lds32(self + AB::kCount1472)) {
       c.vcall(site(7), self, kSlotReachTest, p, 1.0f);
       if (c.g_eax != 0) c.vcall(site(8), self, kSlotSecondReach, 0u);
     } else {
-      c.vcall(site(9), self, EL::kSlotMode, kModeValue);
+      c.vcall(site(9), self, EL::kSlotMode, EL::kModeValue);
     }
   } else {
-    c.vcall(site(10), self, EL::kSlotMode, kModeValue);
+    c.vcall(site(10), self, EL::kSlotMode, EL::kModeValue);
   }
   st32(self + AB::kHoldTimer + CountdownTimer::kRemaining, ld32(self + AB::kHoldDuration));
   st32(self + AB::kHoldTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
@@ -201,7 +195,7 @@ GUEST_FUNCTION(0x167D30, Entity324E50_SpawnClone) {
 
 GUEST_FUNCTION(0x1675E0, Entity324E50_GrowStep) {
   uint32_t self = c.g_ecx;
-  c.vcall(site(1), self, EL::kSlotTurn, kTurnRate);
+  c.vcall(site(1), self, EL::kSlotTurn, EL::kTurnRate);
   c.fpop();
   if (ldf32(self + EL::kSize1536) < ldf32(self + EL::kTargetSize)) {
     float size = groups_f(
@@ -221,7 +215,7 @@ GUEST_FUNCTION(0x1675E0, Entity324E50_GrowStep) {
     }
     st8(scene + SceneNode::kWorldValid, 0);
   }
-  if (ld32(self + PlacedObject2::kEvent) == kEventGrow) c.vcall(site(2), self, EL::kSlotMode, kModeValue);
+  if (ld32(self + PlacedObject2::kEvent) == kEventGrow) c.vcall(site(2), self, EL::kSlotMode, EL::kModeValue);
   c.ret(0);
 }
 
@@ -321,7 +315,7 @@ GUEST_FUNCTION(0x167B90, Entity324E50_UpdateStepByKind) {
   } else {
     c.vcall(site(6), self, kSlotKindOther);
   }
-  c.icall_this(site(7), guest_addr::GameObject_SeparateFromGroup, self, kGroupSpread);
+  c.icall_this(site(7), guest_addr::GameObject_SeparateFromGroup, self, EL::kGroupSpread);
   c.vcall(site(8), self, EL::kSlotAfterStep);
   st32(self + PlacedObject2::kEvent, 0);
   c.g_eax = ld32(self + AB::kLifeState);

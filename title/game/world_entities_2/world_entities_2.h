@@ -27,6 +27,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_objects_7.h"

@@ -1,0 +1,1 @@
+#include "title/game/world_entities_2/placed_fixture.h"
