@@ -95,8 +95,18 @@ inline constexpr float kModeValue = 10.0f;    // slot 128's argument
 inline constexpr float kGroupSpread = 1.5f;   // the group-position routine's argument
 }  // namespace Entity324E50Layout
 
+// Entity3262E0: the spawned child (a 1056-byte Entity3092C8 object).
+namespace Entity3262E0Layout {
+inline constexpr uint32_t kPosition = 1020;   // Vec4
+inline constexpr uint32_t kTimer = 1036;      // CountdownTimer
+inline constexpr uint32_t kNode = 1044;       // ListNode {previous, next, owner}
+inline constexpr uint32_t kSize = 1056;
+}  // namespace Entity3262E0Layout
+
 // Typed IDs of the family's animations and events.
 inline constexpr uint32_t kAnimIdle = 0x0900002Au;
 inline constexpr uint32_t kAnim117 = 0x09000117u;
 inline constexpr uint32_t kEventReach = 0x16000017u;
 inline constexpr uint32_t kEventGrow = 0x16000001u;
+inline constexpr uint32_t kEventSpawn = 0x1600001Au;
+inline constexpr uint32_t kEventHit = 0x16000016u;

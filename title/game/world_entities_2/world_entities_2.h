@@ -34,6 +34,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_entities_5.h"
 #include "title/symbols/platform.h"
 
 // The 24 bytes the placed entities lay out after their ObjectParamBlock member.
