@@ -30,6 +30,7 @@
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_float_classes_a.h"
