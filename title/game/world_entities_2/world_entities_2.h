@@ -14,6 +14,7 @@
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_types.h"
