@@ -43,6 +43,7 @@
 #include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_5.h"
 #include "title/symbols/platform.h"
