@@ -88,6 +88,7 @@ inline constexpr uint32_t kMode848 = GameObject::kStepMode;
 inline constexpr uint32_t kMode850 = GameObject::kStepBudgetA;
 inline constexpr uint32_t kCategories = GameObject::kQueryFlags;
 inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kSpawnedOwnerId = 568;   // serial ID of the object that spawned it
 
 inline constexpr uint32_t kFlagHook37 = 0x20;
 inline constexpr uint32_t kFlagKeepAfterDone = 0x40;
