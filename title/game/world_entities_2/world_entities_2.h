@@ -45,6 +45,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_world_entities_4.h"
 #include "title/symbols/game_world_entities_5.h"
 #include "title/symbols/platform.h"
 
