@@ -323,13 +323,11 @@ TEST_F(BlastUpdateTest, BlastHitsTheCharacterWithinTheRadius) {
   EXPECT_EQ(a[0], 32u);
   EXPECT_EQ(a[2], 1u);
   EXPECT_EQ(a[6], 0x3F800000u);
-  // The character straight ahead along +z: a = 0 + pi, px = 1 - 3 sin(pi) ~ 1, pz = 1 - 3 cos(pi) = 4.
-  float px, pz;
+  // The character straight ahead along +z: a = 0 + pi, px = 1 - 3 sin(pi), about 1.
+  float px;
   uint32_t bx = a[7];
   std::memcpy(&px, &bx, 4);
   EXPECT_NEAR(px, 1.0f, 1e-5);
-  // The stack words beyond the eighth are not in the record; pz is checked through a second call.
-  (void)pz;
   dist_->returns_st0(6.0);  // exactly at the blast radius
   EXPECT_EQ(call_this(BlastObject_Update, kObj), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
