@@ -313,7 +313,10 @@ TEST_F(BlastUpdateTest, BlastHitsTheCharacterWithinTheRadius) {
   put_floats(kCharScene + 200, {0.0f, 0.0f, 3.0f, 1.0f});
   auto& effect = fake(guest_addr::CreateTypedObject, "Effect");
   slot(32).returns(0x55);
-  auto& hit = fake(kCharBlast, "Blast").pops(52);
+  std::vector<uint32_t> words;
+  auto& hit = fake(kCharBlast, "Blast").pops(52).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 13; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
+  });
   EXPECT_EQ(call_this(BlastObject_Update, kObj), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
   EXPECT_EQ(effect.call(0).args[0], 0x01000040u);
@@ -328,6 +331,14 @@ TEST_F(BlastUpdateTest, BlastHitsTheCharacterWithinTheRadius) {
   uint32_t bx = a[7];
   std::memcpy(&px, &bx, 4);
   EXPECT_NEAR(px, 1.0f, 1e-5);
+  ASSERT_EQ(words.size(), 13u);
+  float pz;
+  std::memcpy(&pz, &words[9], 4);
+  EXPECT_EQ(pz, 4.0f);
+  EXPECT_EQ(words[8], 0u);
+  EXPECT_EQ(words[10], 0u);
+  EXPECT_EQ(words[11], 0x41200000u);  // 10.0
+  EXPECT_EQ(words[12], 0x55u);        // the object's slot 32 value
   dist_->returns_st0(6.0);  // exactly at the blast radius
   EXPECT_EQ(call_this(BlastObject_Update, kObj), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
