@@ -79,3 +79,124 @@ inline constexpr uint32_t kSize = 1024;
 inline constexpr uint32_t kModelVariant = 0x020000DA;
 inline constexpr uint32_t kGroupMask = 3;
 }  // namespace WorldEntity32E8D0
+
+// The switch post, on the 0x310F00 base (fields +1020..+1067 are the base's).
+namespace WorldEntity32EAF0 {
+inline constexpr uint32_t kBaseFlags = 1024;     // base flag word; bit 8 set by the set-up
+inline constexpr uint32_t kParams = 1068;        // ObjectParamBlock
+inline constexpr uint32_t kRange = 1212;         // f32 activation range
+inline constexpr uint32_t kCooldown = 1216;      // f32 seconds after switching back to idle
+inline constexpr uint32_t kLinked = 1220;        // u16; bit 0: a resource object in slot 0
+inline constexpr uint32_t kTimer = 1224;         // CountdownTimer
+inline constexpr uint32_t kEnabled = 1232;       // byte
+inline constexpr uint32_t kIdleEntry = 1236;
+inline constexpr uint32_t kActiveEntry = 1240;
+inline constexpr uint32_t kHitEntry = 1244;
+inline constexpr uint32_t kSize = 1248;
+inline constexpr uint32_t kRangeBits = 0x40C00000;     // 6.0
+inline constexpr uint32_t kCooldownBits = 0x40000000;  // 2.0
+inline constexpr uint32_t kDefaultIdle = 0x04000175;
+inline constexpr uint32_t kDefaultActive = 0x04000176;
+inline constexpr uint32_t kDefaultHit = 0x04000177;
+inline constexpr uint32_t kAnimIdle = 0x09000002;
+inline constexpr uint32_t kAnimSetUp = 0x09000004;
+inline constexpr uint32_t kAnimActive = 0x09000027;
+inline constexpr uint32_t kAnimHit = 0x09000028;
+inline constexpr uint32_t kModelVariant = 0x04000002;
+inline constexpr uint32_t kGroupBits = 0x41;
+inline constexpr uint32_t kSetUpFlag = 0x100;
+inline constexpr uint32_t kContactBit = 1u << 19;
+inline constexpr uint32_t kContactHitBits = 0x8FF;
+inline constexpr uint32_t kDisabledFlags = 0x103;  // character flags that block activation
+// ResourceNode words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeIdle = 72;
+inline constexpr uint32_t kNodeActive = 76;
+inline constexpr uint32_t kNodeHit = 80;
+inline constexpr uint32_t kDataFlags = 1020;     // byte of the slot-0 data object; bit 0 refuses
+// Virtual slots.
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint32_t kSlotPoint = 33;
+inline constexpr uint32_t kSlotShowEntry = 6;    // of the model item
+inline constexpr uint32_t kSlotFloat35 = 35;
+inline constexpr uint32_t kItemPackage = 28;     // word of the model item
+inline constexpr uint32_t kCaseCount = 114;      // animation IDs 0x09000002..0x09000073
+}  // namespace WorldEntity32EAF0
+
+// The pop-up object.
+namespace WorldEntity32ECD8 {
+inline constexpr uint32_t kNodeFlagsCopy = 952;  // flag word copied from the ResourceNode
+inline constexpr uint32_t kParams = 1020;        // ObjectParamBlock
+inline constexpr uint32_t kNearRange = 1164;
+inline constexpr uint32_t kFarRange = 1168;
+inline constexpr uint32_t kGuardTime = 1172;
+inline constexpr uint32_t kStateWord = 1176;     // u16
+inline constexpr uint32_t kGuardTimer = 1180;    // CountdownTimer
+inline constexpr uint32_t kReappearTimer = 1188; // CountdownTimer
+inline constexpr uint32_t kSpeed = 1196;         // f32 bound to model entry 0
+inline constexpr uint32_t kRandomSpeed = 1200;   // f32 bound to model entry 0
+inline constexpr uint32_t kSize = 1204;
+inline constexpr uint32_t kNearBits = 0x40C00000;   // 6.0
+inline constexpr uint32_t kFarBits = 0x41600000;    // 14.0
+inline constexpr uint32_t kGuardBits = 0x40000000;  // 2.0
+inline constexpr uint32_t kAnimHidden = 0x09000002;
+inline constexpr uint32_t kAnimSetUp = 0x09000004;
+inline constexpr uint32_t kAnimRandom = 0x09000027;
+inline constexpr uint32_t kAnimShown = 0x09000029;
+inline constexpr uint32_t kAnimGuarded = 0x0900002A;
+inline constexpr uint32_t kAnimReaction = 0x09000073;
+inline constexpr uint32_t kFastBits = 0x41200000;   // 10.0
+inline constexpr uint32_t kSlowBits = 0x3F800000;   // 1.0
+inline constexpr uint32_t kVisibilityId = 0x02000206;
+inline constexpr uint32_t kMarkerId = 0x02000207;
+inline constexpr uint32_t kDefaultMarkerKey = 0x01000164;
+inline constexpr uint32_t kShownMask = 3;
+inline constexpr uint32_t kQueryMask = 0xFF99;
+inline constexpr uint32_t kContactBits = 0x99;
+inline constexpr uint32_t kReactionBits = 0x3E4CCCCD;  // 0.2 to slot 70
+inline constexpr uint32_t kTurnBits = 0x3DCCCCCD;      // 0.1 to slot 34
+inline constexpr uint32_t kRateBits = 0x42700000;      // 60.0
+inline constexpr uint8_t kModelTransformFlags = 19;
+// ResourceNode words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeMarkerKey = 40;
+inline constexpr uint32_t kNodeFar = 52;
+inline constexpr uint32_t kNodeNear = 56;
+// Flag bits of +952 and +956.
+inline constexpr uint32_t kFlagSlot37 = 0x01;
+inline constexpr uint32_t kFlagRefuse = 0x02;
+inline constexpr uint32_t kFlagMarker = 0x10;
+inline constexpr uint32_t kModeRefused = 0x08;
+// Virtual slots.
+inline constexpr uint32_t kSlotReaction = 70;
+inline constexpr uint32_t kSlotTurn = 34;
+inline constexpr uint32_t kSlotAfter = 71;
+inline constexpr uint32_t kSlotHidden = 72;
+}  // namespace WorldEntity32ECD8
+
+// The sound-toggle object: a HandleTimedObject with a sound owner list.
+namespace WorldEntity32F1A0 {
+inline constexpr uint32_t kSounds = 1180;  // {first, last}
+inline constexpr uint32_t kSize = 1188;
+}  // namespace WorldEntity32F1A0
+
+// The tipping platform.
+namespace WorldEntity32F3A0 {
+inline constexpr uint32_t kState = 1176;       // u16 0..3
+inline constexpr uint32_t kSettleTime = 1180;
+inline constexpr uint32_t kHoldTime = 1184;
+inline constexpr uint32_t kLoadThreshold = 1188;
+inline constexpr uint32_t kTipStep = 1192;
+inline constexpr uint32_t kReturnStep = 1196;
+inline constexpr uint32_t kTimer = 1200;       // CountdownTimer
+inline constexpr uint32_t kSoundFlags = 1208;  // u16
+inline constexpr uint32_t kSize = 1212;
+}  // namespace WorldEntity32F3A0
+
+// The trigger object.
+namespace WorldEntity32FB58 {
+inline constexpr uint32_t kState = 1176;
+inline constexpr uint32_t kFlags = 1180;
+inline constexpr uint32_t kCountdown = 1184;
+inline constexpr uint32_t kSize = 1188;
+}  // namespace WorldEntity32FB58
