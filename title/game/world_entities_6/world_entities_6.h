@@ -200,3 +200,15 @@ inline constexpr uint32_t kFlags = 1180;
 inline constexpr uint32_t kCountdown = 1184;
 inline constexpr uint32_t kSize = 1188;
 }  // namespace WorldEntity32FB58
+
+// The action message of the world entities (an event ID of class 0x16).
+namespace EntityEvents {
+inline constexpr uint32_t kAction = 0x16000001;
+inline constexpr uint32_t kRecordId = 12;  // word of a message record: its ID
+inline constexpr uint32_t kEventWord592 = 592;  // GameObject word cleared with the event ID
+}  // namespace EntityEvents
+
+// The contact record handed to the contact handlers.
+namespace EntityContact {
+inline constexpr uint32_t kFlags = 64;
+}  // namespace EntityContact
