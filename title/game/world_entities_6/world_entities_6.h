@@ -212,3 +212,12 @@ inline constexpr uint32_t kEventWord592 = 592;  // GameObject word cleared with 
 namespace EntityContact {
 inline constexpr uint32_t kFlags = 64;
 }  // namespace EntityContact
+
+// The fade fields of a game object of this group and what the shared methods touch.
+namespace EntityFade {
+inline constexpr uint32_t kValue = 612;       // f32
+inline constexpr uint32_t kTarget = 616;      // f32
+inline constexpr uint32_t kItemColour = 76;   // 4 floats of the model item
+inline constexpr uint32_t kPointId = 0x10000005;
+inline constexpr uint32_t kPointRecordSize = 48;
+}  // namespace EntityFade
