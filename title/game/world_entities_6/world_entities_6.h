@@ -4,6 +4,8 @@
 
 // The class parameter words of a placed object's ResourceNode (a zero word keeps the default).
 namespace EntityClassParams {
+inline constexpr uint32_t kWord36 = 36;
+inline constexpr uint32_t kField1072 = 1072;  // f32 of the object, from the word +52
 inline constexpr uint32_t kWord52 = 52;
 inline constexpr uint32_t kWord56 = 56;
 inline constexpr uint32_t kWord60 = 60;
@@ -221,3 +223,20 @@ inline constexpr uint32_t kItemColour = 76;   // 4 floats of the model item
 inline constexpr uint32_t kPointId = 0x10000005;
 inline constexpr uint32_t kPointRecordSize = 48;
 }  // namespace EntityFade
+
+// The sliding mover.
+namespace WorldEntity3301F8 {
+inline constexpr uint32_t kAxisFlags = 952;   // 0x1, 0x2, 0x4 (0x8 not moved by the steps)
+inline constexpr uint32_t kOffset = 1032;     // Vec4 offset from the snapshot position
+inline constexpr uint32_t kOffsetY = 1036;
+inline constexpr uint32_t kOffsetZ = 1040;
+inline constexpr uint32_t kStep = 1048;       // f32 per frame
+inline constexpr uint32_t kTravel = 1060;     // f32 signed travel T
+inline constexpr uint32_t kRequest = 1064;    // 1 open, 2 close
+inline constexpr uint32_t kOpenMessage = 0x16000023;
+}  // namespace WorldEntity3301F8
+
+// The three-entry switch.
+namespace WorldEntity3303F0 {
+inline constexpr uint32_t kState = 1032;      // u16 0..6
+}  // namespace WorldEntity3303F0
