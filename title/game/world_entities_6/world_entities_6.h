@@ -240,3 +240,29 @@ inline constexpr uint32_t kOpenMessage = 0x16000023;
 namespace WorldEntity3303F0 {
 inline constexpr uint32_t kState = 1032;      // u16 0..6
 }  // namespace WorldEntity3303F0
+
+// The gear wheels: the plain wheel and the wheel with a drive accumulator.
+namespace WorldEntity32FE08 {
+inline constexpr uint32_t kDriven = 956;        // bit 0
+inline constexpr uint32_t kInputStep = 1024;    // f32 (the PlainGameObject field)
+inline constexpr uint32_t kLastStep = 1032;
+inline constexpr uint32_t kCoastRate = 1036;
+inline constexpr uint32_t kSpeed = 1040;
+inline constexpr uint32_t kTargetSpeed = 1044;
+inline constexpr uint32_t kTimer = 1048;        // CountdownTimer (spin-down)
+inline constexpr uint32_t kSize = 1056;
+inline constexpr uint32_t kAccumulator = 1056;  // WorldEntity330000
+inline constexpr uint32_t kFactor = 1060;       // WorldEntity330000
+inline constexpr uint32_t kAccumulatorSize = 1064;
+inline constexpr uint32_t kSpeedKey = 0x48000003;
+inline constexpr uint32_t kForceDriven = 0x8000;  // resource flag word bit
+inline constexpr uint32_t kSlotDriven = 124;
+inline constexpr uint32_t kRecordCapacity = 10;
+inline constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+}  // namespace WorldEntity32FE08
+
+// The PairArray record the wheels send: +24 the pair data, the first pair's value at +4.
+namespace WheelPairRecord {
+inline constexpr uint32_t kData = 24;
+inline constexpr uint32_t kFirstValue = 4;
+}  // namespace WheelPairRecord
