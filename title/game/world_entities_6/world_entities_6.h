@@ -234,12 +234,38 @@ inline constexpr uint32_t kStep = 1048;       // f32 per frame
 inline constexpr uint32_t kTravel = 1060;     // f32 signed travel T
 inline constexpr uint32_t kRequest = 1064;    // 1 open, 2 close
 inline constexpr uint32_t kOpenMessage = 0x16000023;
+inline constexpr uint32_t kState = 956;       // 0x1 open, 0x2 closed, 0x10 opening, 0x20 closing
+inline constexpr uint32_t kAngleParam = 1052; // f32, from the resource's integer +56
+inline constexpr uint32_t kDistance = 1056;   // f32 travel distance
+inline constexpr uint32_t kTimer = 1068;      // CountdownTimer
+inline constexpr uint32_t kSize = 1076;
+inline constexpr uint32_t kStepBits = 0x3C23D70A;     // 0.01
+inline constexpr uint32_t kDistanceBits = 0x40000000; // 2.0
+inline constexpr uint32_t kTravelBits = 0xC0000000;   // -2.0
+// ResourceNode words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeDistance = 52;
+inline constexpr uint32_t kNodeAngle = 56;
+inline constexpr uint32_t kNodeStep = 60;
+inline constexpr uint32_t kSlotRestarted = 125;
 }  // namespace WorldEntity3301F8
 
 // The three-entry switch.
 namespace WorldEntity3303F0 {
 inline constexpr uint32_t kState = 1032;      // u16 0..6
+inline constexpr uint32_t kTimer = 1036;      // CountdownTimer
+inline constexpr uint32_t kSize = 1044;
 }  // namespace WorldEntity3303F0
+
+// The rotating group: turns its yaw and carries the objects of resource slots 0..7 along.
+namespace WorldEntity3305E8 {
+inline constexpr uint32_t kRate = 1020;        // f32 yaw per frame; 0 holds the start rotation
+inline constexpr uint32_t kYawOffset = 1024;   // f32
+inline constexpr uint32_t kPositions = 1028;   // 8 x Vec4 recorded positions
+inline constexpr uint32_t kRotations = 1156;   // 8 x Vec4 recorded rotations
+inline constexpr uint32_t kCarried = 8;
+inline constexpr uint32_t kModelVariant = 0x020000ED;
+}  // namespace WorldEntity3305E8
 
 // The gear wheels: the plain wheel and the wheel with a drive accumulator.
 namespace WorldEntity32FE08 {
