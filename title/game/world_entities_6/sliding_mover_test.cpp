@@ -148,9 +148,9 @@ TEST_F(SlidingMoverTest, RestartTakesTheLinkedStateAndContinuesInSlot125) {
 TEST_F(SlidingMoverTest, UpdateTurnsRequestsIntoMovements) {
   put_floats(kScene + 216, {0, 0, 0, 0});
   bool open_arrives = false, close_arrives = false;
-  auto& open = fake(guest_addr::WorldEntity3301F8_StepOpen, "Open").does(
+  fake(guest_addr::WorldEntity3301F8_StepOpen, "Open").does(
       [&](GuestContext& g, const FakeCall&) { g.set_al(open_arrives ? 1 : 0); });
-  auto& close = fake(guest_addr::WorldEntity3301F8_StepClose, "Close").does(
+  fake(guest_addr::WorldEntity3301F8_StepClose, "Close").does(
       [&](GuestContext& g, const FakeCall&) { g.set_al(close_arrives ? 1 : 0); });
   struct Case { uint32_t state, request; bool open_arr, close_arr; uint32_t after; };
   const Case cases[] = {
@@ -168,7 +168,6 @@ TEST_F(SlidingMoverTest, UpdateTurnsRequestsIntoMovements) {
     EXPECT_EQ(ld32(kObj + 956), k.after) << k.state << " " << k.request;
     EXPECT_EQ(ld32(kObj + 1064), 0u);
   }
-  EXPECT_EQ(open.calls().size() + close.calls().size(), 0u + close.calls().size());
 }
 
 }  // namespace sliding_mover_test

@@ -292,3 +292,70 @@ namespace WheelPairRecord {
 inline constexpr uint32_t kData = 24;
 inline constexpr uint32_t kFirstValue = 4;
 }  // namespace WheelPairRecord
+
+// The projectile.
+namespace WorldEntity330BE8 {
+inline constexpr uint32_t kNotifyId = 1020;     // serial ID told on a hit, 0 = none
+inline constexpr uint32_t kTimeLeft = 1024;     // f32 flight time, then rest time
+inline constexpr uint32_t kArcDistance = 1028;
+inline constexpr uint32_t kTravelled = 1032;
+inline constexpr uint32_t kSpeed = 1036;
+inline constexpr uint32_t kSpin = 1040;
+inline constexpr uint32_t kFlags = 1044;        // ProjectileFlags
+inline constexpr uint32_t kDamage = 1048;
+inline constexpr uint32_t kEndType = 1052;
+inline constexpr uint32_t kEndSecond = 1056;
+inline constexpr uint32_t kItem = 1060;
+inline constexpr uint32_t kLandKey1 = 1064;
+inline constexpr uint32_t kLandKey2 = 1068;
+inline constexpr uint32_t kCameraAxes = 1072;   // ObjectParamBlock
+inline constexpr uint32_t kSize = 1216;
+inline constexpr uint32_t kFactoryKey1 = 0x4100010A;
+inline constexpr uint32_t kFactoryKey2 = 0x41000001;
+inline constexpr uint32_t kSlotEnded = 121;
+inline constexpr uint32_t kSlotTouch = 48;
+inline constexpr uint32_t kSlotTold = 50;
+inline constexpr uint32_t kItemMode = 272;      // of the model item
+}  // namespace WorldEntity330BE8
+
+// ProjectileFlags: the flag word of a projectile.
+namespace ProjectileFlags {
+inline constexpr uint32_t kHurtPlayer = 0x1;
+inline constexpr uint32_t kDamage = 0x2;
+inline constexpr uint32_t kNoLift = 0x4;
+inline constexpr uint32_t kEndSpawn = 0x8;
+inline constexpr uint32_t kRollSpin = 0x20;
+inline constexpr uint32_t kProgressOnHit = 0x40;
+inline constexpr uint32_t kSpeed = 0x80;
+inline constexpr uint32_t kBallistic = 0x100;
+inline constexpr uint32_t kQueryable = 0x200;
+inline constexpr uint32_t kPitchSpin = 0x400;
+inline constexpr uint32_t kSpinRate = 0x800;
+inline constexpr uint32_t kNotify = 0x1000;
+inline constexpr uint32_t kLanding = 0x2000;
+inline constexpr uint32_t kFixedLife = 0x4000;
+inline constexpr uint32_t kEndNearTarget = 0x8000;
+inline constexpr uint32_t kKeepLife = 0x10000;
+inline constexpr uint32_t kNoCameraAxes = 0x20000;
+}  // namespace ProjectileFlags
+
+// SpawnSpec: the 88-byte record that configures a spawned projectile.
+namespace SpawnSpec {
+inline constexpr uint32_t kSource = 0;       // scene object whose rotation the projectile takes
+inline constexpr uint32_t kStart = 4;        // Vec4
+inline constexpr uint32_t kArcDistance = 20;
+inline constexpr uint32_t kTarget = 24;      // Vec4
+inline constexpr uint32_t kModelType = 40;
+inline constexpr uint32_t kModelVariant = 44;
+inline constexpr uint32_t kEndType = 48;
+inline constexpr uint32_t kEndSecond = 52;
+inline constexpr uint32_t kItemKey = 56;
+inline constexpr uint32_t kItemParam = 60;
+inline constexpr uint32_t kDamage = 64;      // u16
+inline constexpr uint32_t kSpeed = 68;
+inline constexpr uint32_t kSpin = 72;
+inline constexpr uint32_t kNotifyId = 76;
+inline constexpr uint32_t kLandKey1 = 80;
+inline constexpr uint32_t kLandKey2 = 84;
+inline constexpr uint32_t kSize = 88;
+}  // namespace SpawnSpec
