@@ -359,3 +359,21 @@ inline constexpr uint32_t kLandKey1 = 80;
 inline constexpr uint32_t kLandKey2 = 84;
 inline constexpr uint32_t kSize = 88;
 }  // namespace SpawnSpec
+
+// The motion record linked at a projectile's scene object +328.
+namespace ProjectileMotion {
+inline constexpr uint32_t kFlags = 8;        // byte: bits 0, 1, 2
+inline constexpr uint32_t kShape = 12;       // 64-byte shape record
+inline constexpr uint32_t kShapeKind = 60;   // kind word of the shape record
+inline constexpr uint32_t kShapeSize = 64;
+inline constexpr uint32_t kPosition = 76;    // Vec4 position copy
+inline constexpr uint32_t kVertical = 124;   // f32 vertical term
+inline constexpr uint32_t kDrag = 128;       // f32
+inline constexpr uint32_t kContact = 228;    // f32 contact measure
+inline constexpr uint32_t kVelocity = 232;   // Vec4 horizontal velocity
+}  // namespace ProjectileMotion
+
+// The GameProgressRecord's clamped counter.
+namespace EntityProgress {
+inline constexpr uint32_t kCounter = 4;
+}  // namespace EntityProgress
