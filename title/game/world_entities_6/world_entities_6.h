@@ -377,3 +377,41 @@ inline constexpr uint32_t kVelocity = 232;   // Vec4 horizontal velocity
 namespace EntityProgress {
 inline constexpr uint32_t kCounter = 4;
 }  // namespace EntityProgress
+
+// The projectile spawner.
+namespace WorldEntity330A00 {
+inline constexpr uint32_t kTimer = 1020;        // CountdownTimer
+inline constexpr uint32_t kShots = 1028;        // s32 per burst
+inline constexpr uint32_t kSpeed = 1032;
+inline constexpr uint32_t kDamage = 1036;       // u16
+inline constexpr uint32_t kFired = 1040;
+inline constexpr uint32_t kPause = 1044;
+inline constexpr uint32_t kInterval = 1048;
+inline constexpr uint32_t kMode = 1052;         // s32 1..5
+inline constexpr uint32_t kVariant = 1056;
+inline constexpr uint32_t kSecond = 1060;
+inline constexpr uint32_t kItemParam = 1064;
+inline constexpr uint32_t kArmed = 1068;        // byte
+inline constexpr uint32_t kSize = 1072;
+// ResourceNode words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeMode = 52;
+inline constexpr uint32_t kNodeVariant = 56;
+inline constexpr uint32_t kNodeSecond = 60;
+inline constexpr uint32_t kNodeSpeed = 64;
+inline constexpr uint32_t kNodeShots = 68;
+inline constexpr uint32_t kNodeInterval = 72;
+inline constexpr uint32_t kNodePause = 76;
+inline constexpr uint32_t kNodeItemParam = 80;
+inline constexpr uint32_t kNodeDamage = 84;
+inline constexpr uint32_t kNodeOwner = 168;     // SmallObject
+inline constexpr uint32_t kOwnerKey = 220;      // of the SmallObject
+inline constexpr uint32_t kCameraPoint = 1036;  // Vec4 of the CameraOwner
+}  // namespace WorldEntity330A00
+
+// The spinner.
+namespace WorldEntity3307D0 {
+inline constexpr uint32_t kRate = 1020;
+inline constexpr uint32_t kRotation = 1024;     // Vec4; the angle is its second component
+inline constexpr uint32_t kSize = 1040;
+}  // namespace WorldEntity3307D0
