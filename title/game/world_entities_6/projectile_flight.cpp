@@ -29,7 +29,7 @@ namespace {
 
 namespace Shot = WorldEntity330BE8;
 namespace PF = ProjectileFlags;
-namespace Motion = ProjectileMotion;
+namespace Motion = ShotMotion;
 
 constexpr uint32_t kFlightOneBits = 0x3F800000;
 constexpr uint32_t kFlightShakeBits = 0x41200000;  // 10.0

@@ -361,7 +361,7 @@ inline constexpr uint32_t kSize = 88;
 }  // namespace SpawnSpec
 
 // The motion record linked at a projectile's scene object +328.
-namespace ProjectileMotion {
+namespace ShotMotion {
 inline constexpr uint32_t kFlags = 8;        // byte: bits 0, 1, 2
 inline constexpr uint32_t kShape = 12;       // 64-byte shape record
 inline constexpr uint32_t kShapeKind = 60;   // kind word of the shape record
@@ -371,7 +371,7 @@ inline constexpr uint32_t kVertical = 124;   // f32 vertical term
 inline constexpr uint32_t kDrag = 128;       // f32
 inline constexpr uint32_t kContact = 228;    // f32 contact measure
 inline constexpr uint32_t kVelocity = 232;   // Vec4 horizontal velocity
-}  // namespace ProjectileMotion
+}  // namespace ShotMotion
 
 // The GameProgressRecord's clamped counter.
 namespace EntityProgress {
@@ -415,3 +415,84 @@ inline constexpr uint32_t kRate = 1020;
 inline constexpr uint32_t kRotation = 1024;     // Vec4; the angle is its second component
 inline constexpr uint32_t kSize = 1040;
 }  // namespace WorldEntity3307D0
+
+// The animated world entity 330E08 (and 3310F8, which has its fields).
+namespace WorldEntity330E08 {
+inline constexpr uint32_t kScale = 628;          // f32 model scale
+inline constexpr uint32_t kScaleCopy = 772;      // 3 x f32 handed to the model
+inline constexpr uint32_t kIdleCount = 968;      // s32
+inline constexpr uint32_t kAssetRefId = 1188;
+inline constexpr uint32_t kAssetRefKey = 1192;
+inline constexpr uint32_t kHandleA = 1196;
+inline constexpr uint32_t kHandleB = 1200;
+inline constexpr uint32_t kPointIndex = 1208;
+inline constexpr uint32_t kParamD3 = 1216;       // f32
+inline constexpr uint32_t kWait = 1220;          // f32
+inline constexpr uint32_t kWaitTimer = 1224;     // CountdownTimer
+inline constexpr uint32_t kPlacement = 1276;     // u16
+inline constexpr uint32_t kRequested = 1296;     // animation requested by the reset
+inline constexpr uint32_t kGroupFlags = 1342;    // u16; bit 10 notifies the group
+inline constexpr uint32_t kResetFlags = 1343;    // byte
+inline constexpr uint32_t kPeerFlags = 1346;     // u16 of a peer; bit 10 engaged
+inline constexpr uint32_t kFlags1347 = 1347;     // byte
+inline constexpr uint32_t kFlags1348 = 1348;     // byte (of a u16)
+inline constexpr uint32_t kTune1356 = 1356;
+inline constexpr uint32_t kTune1364 = 1364;
+inline constexpr uint32_t kTune1368 = 1368;
+inline constexpr uint32_t kTune1376 = 1376;
+inline constexpr uint32_t kTune1384 = 1384;
+inline constexpr uint32_t kTune1388 = 1388;
+inline constexpr uint32_t kTune1400 = 1400;
+inline constexpr uint32_t kTune1404 = 1404;
+inline constexpr uint32_t kHealth = 1436;        // f32
+inline constexpr uint32_t kParam1440 = 1440;     // f32
+inline constexpr uint32_t kParam1452 = 1452;     // f32 bound to model entry 0
+inline constexpr uint32_t kPointTimer = 1456;    // CountdownTimer
+inline constexpr uint32_t kRestTimer = 1492;     // CountdownTimer
+inline constexpr uint32_t kMode = 1500;          // s32
+inline constexpr uint32_t kTargetObject = 1504;
+inline constexpr uint32_t kFollowId = 1508;
+inline constexpr uint32_t kSpawnReload = 1512;
+inline constexpr uint32_t kSpawnCount = 1516;
+inline constexpr uint32_t kPause = 1520;         // f32
+inline constexpr uint32_t kBlocked = 1524;       // byte
+inline constexpr uint32_t kTimer = 1528;         // CountdownTimer
+inline constexpr uint32_t kShrink = 1536;        // f32; -1.0 off
+inline constexpr uint32_t kPoolFlag = 1556;      // byte
+inline constexpr uint32_t kSize = 1560;
+inline constexpr uint32_t kModelVariant = 0x0300002E;
+inline constexpr uint32_t kModelType = 0x0100006E;
+inline constexpr uint32_t kPeerNode = 884;       // {previous, next, payload}
+inline constexpr uint32_t kAreaRecord = 1176;
+inline constexpr uint32_t kAnimIdle = 0x09000002;
+inline constexpr uint32_t kAnimHurt = 0x09000028;
+inline constexpr uint32_t kAnim2A = 0x0900002A;
+inline constexpr uint32_t kAnimDeath = 0x09000073;
+inline constexpr uint32_t kAnimD3 = 0x090000D3;
+// ResourceNode words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodePlacement = 52;
+inline constexpr uint32_t kNodeMode = 56;
+inline constexpr uint32_t kNodeAssetKey = 60;
+inline constexpr uint32_t kNodeHandleA = 64;
+inline constexpr uint32_t kNodeQuery = 68;
+inline constexpr uint32_t kNodeAssetId = 72;
+inline constexpr uint32_t kNodeReload = 76;
+inline constexpr uint32_t kNodePause = 80;
+inline constexpr uint32_t kNodeScale = 84;
+inline constexpr uint32_t kNodeExtra = 92;
+}  // namespace WorldEntity330E08
+
+// The spawn record handed to WorldEntity330E08_InitAsSpawned.
+namespace EntitySpawnRecord {
+inline constexpr uint32_t kQuery = 12;
+inline constexpr uint32_t kHandleA = 20;
+inline constexpr uint32_t kAssetKey = 24;
+inline constexpr uint32_t kHandleB = 28;
+}  // namespace EntitySpawnRecord
+
+// The two u16 bounds of a point entry's wait range.
+namespace EntityPointRange {
+inline constexpr uint32_t kLow = 0;
+inline constexpr uint32_t kHigh = 2;
+}  // namespace EntityPointRange
