@@ -496,3 +496,9 @@ namespace EntityPointRange {
 inline constexpr uint32_t kLow = 0;
 inline constexpr uint32_t kHigh = 2;
 }  // namespace EntityPointRange
+
+// The fields of the animated game-object base that the 330E08 update uses.
+namespace AnimatedBase {
+inline constexpr uint32_t kCameraAxes = 1020;  // member that receives the camera axes
+inline constexpr uint32_t kAssetRef = 1168;
+}  // namespace AnimatedBase
