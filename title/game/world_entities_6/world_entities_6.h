@@ -502,3 +502,21 @@ namespace AnimatedBase {
 inline constexpr uint32_t kCameraAxes = 1020;  // member that receives the camera axes
 inline constexpr uint32_t kAssetRef = 1168;
 }  // namespace AnimatedBase
+
+// The 96-byte record the animated entity leaves in the record pool.
+namespace EntityPoolRecord {
+inline constexpr uint32_t kPosition = 0;     // Vec4
+inline constexpr uint32_t kWord32 = 32;      // f32 0
+inline constexpr uint32_t kNear = 36;        // size x 0.3 constant
+inline constexpr uint32_t kSize = 40;        // size
+inline constexpr uint32_t kFar = 44;         // size x 0.5 constant
+inline constexpr uint32_t kYaw = 48;
+inline constexpr uint32_t kTurn = 52;        // f32 one turn
+inline constexpr uint32_t kWord56 = 56;
+inline constexpr uint32_t kClassId = 60;     // 0 or 0x5100001C
+inline constexpr uint32_t kCode = 64;        // u16
+inline constexpr uint32_t kNoModel = 66;     // u16: 8 without a model record
+inline constexpr uint32_t kRecordSize = 96;
+inline constexpr uint32_t kSlotRecordSize = 32;  // f32 of the record slot 75 fills
+inline constexpr uint32_t kSlotRecordBytes = 64;
+}  // namespace EntityPoolRecord
