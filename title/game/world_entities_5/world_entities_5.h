@@ -1,0 +1,161 @@
+// Layouts of the fifth group of world-entity classes (the animated entity family on
+// AnimatedGameObjectBase and its relatives) and the small pieces their methods share.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/game/object_interface/object_interface.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+
+// The fields of a family object (GameObject and AnimatedGameObjectBase fields first, then the
+// classes' own), with the virtual slots the family's methods call.
+namespace EntityFamilyE {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kWord564 = 564;
+inline constexpr uint32_t kTargetMode = 560;       // byte; bit 4 tested
+inline constexpr uint32_t kEventId = 588;          // class-0x16 event of the frame, 0 = none
+inline constexpr uint32_t kHookFlags = 608;        // byte
+inline constexpr uint32_t kTargetPointer = 736;
+inline constexpr uint32_t kState = 944;
+inline constexpr uint32_t kObjectBits = 952;
+inline constexpr uint32_t kCurrentAnimation = 964;
+inline constexpr uint32_t kRepeatCount = 968;
+inline constexpr uint32_t kRepeatSeed = 972;
+inline constexpr uint32_t kWord976 = 976;
+inline constexpr uint32_t kParamBlock = 1020;      // ObjectParamBlock
+inline constexpr uint32_t kPathBits = 1164;        // byte
+inline constexpr uint32_t kTuningKey = 1188;
+inline constexpr uint32_t kAssetId = 1192;
+inline constexpr uint32_t kHandleId = 1196;
+inline constexpr uint32_t kAnimationRate = 1216;   // f32
+inline constexpr uint32_t kPauseDuration = 1220;   // f32
+inline constexpr uint32_t kPauseTimer = 1224;      // CountdownTimer
+inline constexpr uint32_t kEffectTimer = 1240;     // CountdownTimer
+inline constexpr uint32_t kEffectPosition = 1248;  // Vec4
+inline constexpr uint32_t kTuning1264 = 1264;
+inline constexpr uint32_t kTuning1268 = 1268;
+inline constexpr uint32_t kTuning1272 = 1272;
+inline constexpr uint32_t kModelFlags = 1276;      // u16
+inline constexpr uint32_t kOptions = 1280;
+inline constexpr uint32_t kTuningSet = 1292;
+inline constexpr uint32_t kAnimation1300 = 1300;
+inline constexpr uint32_t kAnimation1304 = 1304;
+inline constexpr uint32_t kProgressFlag = 1320;
+inline constexpr uint32_t kRadius = 1328;          // f32
+inline constexpr uint32_t kTuning1332 = 1332;      // f32
+inline constexpr uint32_t kStartFlags = 1346;      // u16
+inline constexpr uint32_t kFlags1347 = 1347;       // byte
+inline constexpr uint32_t kFlags1348 = 1348;       // byte
+inline constexpr uint32_t kMotion1356 = 1356;
+inline constexpr uint32_t kMotion1364 = 1364;
+inline constexpr uint32_t kMotion1368 = 1368;
+inline constexpr uint32_t kReachRange = 1376;
+inline constexpr uint32_t kPathBand = 1380;
+inline constexpr uint32_t kReachForward = 1384;
+inline constexpr uint32_t kMotion1400 = 1400;
+inline constexpr uint32_t kMotion1404 = 1404;
+inline constexpr uint32_t kMotion1408 = 1408;
+inline constexpr uint32_t kWord1440 = 1440;
+inline constexpr uint32_t kRate = 1452;            // f32 rate and variant value
+inline constexpr uint32_t kFlag1488 = 1488;        // byte
+inline constexpr uint32_t kMode = 1500;
+
+// Virtual slots.
+inline constexpr uint32_t kSlotReferencePoint = 33;
+inline constexpr uint32_t kSlotAfterEntry = 40;
+inline constexpr uint32_t kSlotReact79 = 79;
+inline constexpr uint32_t kSlotPing127 = 127;
+inline constexpr uint32_t kSlotPause128 = 128;
+inline constexpr uint32_t kSlotStart131 = 131;
+inline constexpr uint32_t kSlotStart132 = 132;
+inline constexpr uint32_t kSlotResume150 = 150;
+inline constexpr uint32_t kSlotReaction = 153;
+inline constexpr uint32_t kSlotMoveTo168 = 168;
+inline constexpr uint32_t kSlotHook122 = 122;
+inline constexpr uint32_t kSlotHook123 = 123;
+inline constexpr uint32_t kSlotHook124 = 124;
+inline constexpr uint32_t kSlotHook125 = 125;
+inline constexpr uint32_t kSlotStartHook173 = 173;
+inline constexpr uint32_t kSlotStartHook175 = 175;
+inline constexpr uint32_t kSlotQuery177 = 177;
+inline constexpr uint32_t kSlotForward182 = 182;
+inline constexpr uint32_t kSlotQuery183 = 183;
+inline constexpr uint32_t kSlotQuery184 = 184;
+inline constexpr uint32_t kSlotPrepare186 = 186;
+}  // namespace EntityFamilyE
+
+// TimedAnimatedObjectB: the family's intermediate class (1520 bytes) with an owned effect object.
+namespace TimedAnimatedObjectB {
+inline constexpr uint32_t kEffectObject = 1504;   // RegisteredObject, or 0
+inline constexpr uint32_t kTimer = 1508;          // CountdownTimer
+inline constexpr uint32_t kTimerClock = 1512;
+inline constexpr uint32_t kExtraWord = 1516;
+inline constexpr uint32_t kSize = 1520;
+}  // namespace TimedAnimatedObjectB
+
+// TimedAnimatedObjectA and the classes of its layout: the class timer sits at +1504.
+namespace TimedAnimatedObjectA {
+inline constexpr uint32_t kTimer = 1504;
+inline constexpr uint32_t kTimerClock = 1508;
+inline constexpr uint32_t kExtraWord = 1512;
+}  // namespace TimedAnimatedObjectA
+
+// EntityE1 (1528 bytes): an owned marker object and the flag that keeps it.
+namespace EntityE1 {
+inline constexpr uint32_t kMarkerObject = 1520;   // RegisteredObject, or 0
+inline constexpr uint32_t kMarkerWanted = 1524;   // byte
+inline constexpr uint32_t kSize = 1528;
+}  // namespace EntityE1
+
+// The 48-byte record SceneObject_QueryAttachments fills for a point: its position comes first.
+namespace AttachmentPointRecord {
+inline constexpr uint32_t kPosition = 0;          // Vec4
+inline constexpr uint32_t kSize = 48;
+}  // namespace AttachmentPointRecord
+
+// The title's flag telling SceneObject_QueryAttachments what to build.
+namespace AttachmentQuery {
+inline constexpr uint32_t kFlagsPlain = 0;
+inline constexpr uint32_t kFlagsOne = 1;
+inline constexpr uint32_t kFlagsSixteen = 16;
+inline constexpr uint32_t kFlagsSeventeen = 0x11;
+}  // namespace AttachmentQuery
+
+// The word +28 of a model item handed to SpawnAtPosition.
+namespace SpawnModelItem {
+inline constexpr uint32_t kPackage = 28;
+}  // namespace SpawnModelItem
+
+// The family's model item (the first attachment of its scene object), 0 when there is none.
+inline uint32_t we5_model_item(uint32_t self) {
+  return object_interface_model_item_of_scene(ld32(self + EntityFamilyE::kSceneObject));
+}
+
+// SceneObject_QueryAttachments(point, record, flags, 0) on the object's scene object; true when
+// an item answered.
+inline bool we5_query_point(GuestContext& c, uint32_t ret, uint32_t scene, uint32_t point, uint32_t record,
+                            uint32_t flags) {
+  c.icall_this(ret, guest_addr::SceneObject_QueryAttachments, scene, point, record, flags, 0u);
+  return c.g_eax != 0;
+}
+
+// SpawnAtPosition with the family's argument pattern (the caller removes the 48 bytes): the model
+// item's package word, the type, the position, the global orientation, 0 and 1.0. EAX = the object.
+inline void we5_spawn_at(GuestContext& c, uint32_t ret, uint32_t item, uint32_t type, uint32_t pos) {
+  uint32_t o = guest_data::DefaultOrientation;
+  c.icall_cdecl(ret, guest_addr::SpawnAtPosition, ld32(item + SpawnModelItem::kPackage), type,
+                ld32(pos + Vec4::kX), ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW),
+                ld32(o + Vec4::kX), ld32(o + Vec4::kY), ld32(o + Vec4::kZ), ld32(o + Vec4::kW), 0u, 1.0f);
+}
+
+// RegisteredObject_Destroy on an owned object held in a field, then the field cleared.
+inline void we5_destroy_owned(GuestContext& c, uint32_t ret, uint32_t field) {
+  uint32_t owned = ld32(field);
+  if (owned == 0) return;
+  c.icall_this(ret, guest_addr::RegisteredObject_Destroy, owned);
+  st32(field, 0);
+}
