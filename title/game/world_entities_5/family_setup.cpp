@@ -20,7 +20,6 @@ constexpr uint32_t kProgressFlagId = 0x44000170;
 constexpr uint32_t kFollowerFlags = 2;
 constexpr uint8_t kPathFollowerBits = 0x30;
 constexpr uint16_t kNoStartHooks = 0x0200;      // bit 9 of +1346
-constexpr uint32_t kNoModel = 0xFFFFFFFFu;
 
 // Case bodies of the set-up's and the state-2 entries' switches (offsets in their routines).
 constexpr uint32_t kModeCaseFollower = 0x30;
@@ -88,31 +87,6 @@ void setup_timed_b(GuestContext& c, GuestSite site, uint32_t self, Own own) {
   setup_mode_members(c, site(2), self, true);
 }
 
-// The frame of the two state-2 entries; `hooks` runs the start hooks, `mode_hook` the switch
-// (false when it handed an unknown table word to the indirect jump: the routine ends there).
-// Returns false in that case; otherwise EAX is the result and the caller returns.
-template <class Hooks, class ModeHook>
-bool setup_enter_state2(GuestContext& c, GuestSite site, uint32_t self, Hooks hooks, ModeHook mode_hook) {
-  {
-    GuestLocal ref(c, Vec4::kSize);
-    c.vcall(site(1), self, EntityFamilyE::kSlotReferencePoint, ref.addr());
-  }
-  c.icall_this(site(2), guest_addr::GameObjectP_EnterState2, self);
-  st32(self + EntityFamilyE::kState, c.g_eax);
-  hooks();
-  if (we5_model_item(self) == 0) {
-    c.g_eax = kNoModel;
-    return true;
-  }
-  c.icall_this(site(5), guest_addr::GameObject_ApplyCameraAxes, self, self + EntityFamilyE::kParamBlock);
-  if (!mode_hook(ld32(self + EntityFamilyE::kMode))) return false;
-  c.vcall(site(7), self, EntityFamilyE::kSlotAfterEntry);
-  st32(self + EntityFamilyE::kEventId, 0);
-  st8(self + EntityFamilyE::kFlag1488, 0);
-  c.g_eax = ld32(self + EntityFamilyE::kState);
-  return true;
-}
-
 }  // namespace
 
 GUEST_FUNCTION(0x17EFE0, TimedAnimatedObjectB_SetUp) {
@@ -172,13 +146,10 @@ GUEST_FUNCTION(0x17EE80, EntityFamilyE_SetUpByModeTable) {
 
 GUEST_FUNCTION(0x17F0F0, TimedAnimatedObjectB_EnterState2) {
   uint32_t self = c.g_ecx;
-  bool done = setup_enter_state2(
+  bool done = we5_enter_state2(
       c, site, self,
       [&] {
-        if ((ld16(self + EntityFamilyE::kStartFlags) & kNoStartHooks) != 0) return;
-        if (ld32(self + EntityFamilyE::kTargetPointer) == 0) return;
-        c.vcall(site(3), self, EntityFamilyE::kSlotStartHook175);
-        if (c.al() != 0) c.vcall(site(4), self, EntityFamilyE::kSlotStartHook173);
+        we5_start_hooks(c, site, self, kNoStartHooks);
       },
       [&](uint32_t mode) {
         if (mode >= kEntryBModes) {
@@ -198,7 +169,7 @@ GUEST_FUNCTION(0x17F0F0, TimedAnimatedObjectB_EnterState2) {
 
 GUEST_FUNCTION(0x17EF00, EntityFamilyE_EnterState2D) {
   uint32_t self = c.g_ecx;
-  bool done = setup_enter_state2(
+  bool done = we5_enter_state2(
       c, site, self, [] {},
       [&](uint32_t mode) {
         if (mode >= kEntryDModes) return true;

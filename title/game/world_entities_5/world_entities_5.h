@@ -10,6 +10,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_6.h"
 
 // The fields of a family object (GameObject and AnimatedGameObjectBase fields first, then the
 // classes' own), with the virtual slots the family's methods call.
@@ -65,6 +66,7 @@ inline constexpr uint32_t kFlag1488 = 1488;        // byte
 inline constexpr uint32_t kMode = 1500;
 
 // Virtual slots.
+inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;  // a state-2 entry without a model
 inline constexpr uint32_t kSlotReferencePoint = 33;
 inline constexpr uint32_t kSlotAfterEntry = 40;
 inline constexpr uint32_t kSlotReact79 = 79;
@@ -87,6 +89,43 @@ inline constexpr uint32_t kSlotQuery183 = 183;
 inline constexpr uint32_t kSlotQuery184 = 184;
 inline constexpr uint32_t kSlotPrepare186 = 186;
 }  // namespace EntityFamilyE
+
+// The fields of the patrol classes (EntityE6, EntityE8) and the motion fields their methods use.
+namespace EntityFamilyEPatrol {
+inline constexpr uint32_t kTargetPoint = 740;      // Vec4
+inline constexpr uint32_t kGoalPoint = 756;        // Vec4
+inline constexpr uint32_t kControllerTarget = 984;
+inline constexpr uint32_t kQueryFlags = 980;
+inline constexpr uint32_t kPathRef = 1168;         // AssetRef of the patrol path, or 0
+inline constexpr uint32_t kPathIndex = 1208;       // s32
+inline constexpr uint32_t kReachRadius = 1360;     // f32
+inline constexpr uint32_t kMotion1372 = 1372;
+inline constexpr uint32_t kVerticalTolerance = 1412;
+inline constexpr uint32_t kDirection = 1424;       // s32, +1 or -1
+inline constexpr uint32_t kHandleArgument = 1200;
+inline constexpr uint32_t kWord1324 = 1324;
+inline constexpr uint32_t kListenerFlags = 1342;   // u16; bit 10 notifies the listener group
+inline constexpr uint32_t kTuningEntry = 1284;
+inline constexpr uint32_t kAnimation1308 = 1308;
+inline constexpr uint32_t kModelVariant = 852;
+inline constexpr uint32_t kModelType = 856;
+inline constexpr uint32_t kHandle1000 = 1000;
+inline constexpr uint32_t kStarted27 = 1516;       // byte, set by the animation-27 start
+inline constexpr uint32_t kOnReference = 1520;     // byte, 1 while the target is the reference point
+inline constexpr uint32_t kSlotController163 = 163;
+inline constexpr uint32_t kSlotReload165 = 165;
+inline constexpr uint32_t kSlotStep139 = 139;
+inline constexpr uint32_t kSlotStep144 = 144;
+inline constexpr uint32_t kSlotEffect176 = 176;
+inline constexpr uint32_t kSlotPathPoint = 1;      // of the AssetRef: (out, index) -> point
+}  // namespace EntityFamilyEPatrol
+
+// The point-list asset a patrol path resolves to.
+namespace PatrolPathAsset {
+inline constexpr uint32_t kFlags = 16;
+inline constexpr uint32_t kClosed = 0x40000000u;
+inline constexpr uint32_t kCount = 72;             // s32
+}  // namespace PatrolPathAsset
 
 // TimedAnimatedObjectB: the family's intermediate class (1520 bytes) with an owned effect object.
 namespace TimedAnimatedObjectB {
@@ -159,3 +198,38 @@ inline void we5_destroy_owned(GuestContext& c, uint32_t ret, uint32_t field) {
   c.icall_this(ret, guest_addr::RegisteredObject_Destroy, owned);
   st32(field, 0);
 }
+
+// The start hooks of a state-2 entry: unless one of the mask bits of +1346 is set, an object
+// with a target asks slot 175 and, when it answers, runs slot 173. Sites 3 and 4.
+inline void we5_start_hooks(GuestContext& c, GuestSite site, uint32_t self, uint16_t mask) {
+  if ((ld16(self + EntityFamilyE::kStartFlags) & mask) != 0) return;
+  if (ld32(self + EntityFamilyE::kTargetPointer) == 0) return;
+  c.vcall(site(3), self, EntityFamilyE::kSlotStartHook175);
+  if (c.al() != 0) c.vcall(site(4), self, EntityFamilyE::kSlotStartHook173);
+}
+
+// The frame of the two state-2 entries; `hooks` runs the start hooks, `mode_hook` the switch
+// (false when it handed an unknown table word to the indirect jump: the routine ends there).
+// Returns false in that case; otherwise EAX is the result and the caller returns.
+template <class Hooks, class ModeHook>
+inline bool we5_enter_state2(GuestContext& c, GuestSite site, uint32_t self, Hooks hooks, ModeHook mode_hook) {
+  {
+    GuestLocal ref(c, Vec4::kSize);
+    c.vcall(site(1), self, EntityFamilyE::kSlotReferencePoint, ref.addr());
+  }
+  c.icall_this(site(2), guest_addr::GameObjectP_EnterState2, self);
+  st32(self + EntityFamilyE::kState, c.g_eax);
+  hooks();
+  if (we5_model_item(self) == 0) {
+    c.g_eax = EntityFamilyE::kNoModel;
+    return true;
+  }
+  c.icall_this(site(5), guest_addr::GameObject_ApplyCameraAxes, self, self + EntityFamilyE::kParamBlock);
+  if (!mode_hook(ld32(self + EntityFamilyE::kMode))) return false;
+  c.vcall(site(7), self, EntityFamilyE::kSlotAfterEntry);
+  st32(self + EntityFamilyE::kEventId, 0);
+  st8(self + EntityFamilyE::kFlag1488, 0);
+  c.g_eax = ld32(self + EntityFamilyE::kState);
+  return true;
+}
+
