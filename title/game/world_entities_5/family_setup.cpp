@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t kAttachA = 0;
 constexpr uint32_t kAttachOptions = 0;
-constexpr uint32_t kAttachParam = 0x0200005F;
-constexpr uint32_t kAttachType = 0x0100000D;
 constexpr uint32_t kSetUpResult = 2;
 constexpr uint32_t kOptionWord976 = 0x1000;     // bit 12 of +1280
 constexpr uint32_t kProgressFlagId = 0x44000170;
@@ -56,8 +54,8 @@ void setup_motion(uint32_t self, const SetUpTuning& t) {
 }
 
 void setup_attachment(GuestContext& c, uint32_t ret, uint32_t self) {
-  c.icall_this(ret, guest_addr::GameObject_EnsureAttachment, self, kAttachA, kAttachOptions, kAttachParam,
-               kAttachType);
+  c.icall_this(ret, guest_addr::GameObject_EnsureAttachment, self, kAttachA, kAttachOptions, EntityFamilyE::kAttachParam,
+               EntityFamilyE::kAttachType);
 }
 
 // Modes 4 to 7 follow a path; every other non-zero mode takes an asset reference. Sites ret,

@@ -67,6 +67,8 @@ inline constexpr uint32_t kMode = 1500;
 
 // Virtual slots.
 inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;  // a state-2 entry without a model
+inline constexpr uint32_t kAttachParam = 0x0200005F;  // GameObject_EnsureAttachment (0, 0, param, type)
+inline constexpr uint32_t kAttachType = 0x0100000D;
 inline constexpr uint32_t kSlotReferencePoint = 33;
 inline constexpr uint32_t kSlotAfterEntry = 40;
 inline constexpr uint32_t kSlotReact79 = 79;
@@ -126,6 +128,25 @@ inline constexpr uint32_t kFlags = 16;
 inline constexpr uint32_t kClosed = 0x40000000u;
 inline constexpr uint32_t kCount = 72;             // s32
 }  // namespace PatrolPathAsset
+
+// AimedPlacementRecord: 44 bytes built on the stack and handed on for one call.
+namespace AimedPlacementRecord {
+inline constexpr uint32_t kOwnerScene = 0;
+inline constexpr uint32_t kOrigin = 4;      // Vec4
+inline constexpr uint32_t kTarget = 20;     // guest pointer to four f32
+inline constexpr uint32_t kPitch = 24;
+inline constexpr uint32_t kYaw = 28;
+inline constexpr uint32_t kRotation2 = 32;
+inline constexpr uint32_t kRotation3 = 36;
+inline constexpr uint32_t kDistance = 40;
+inline constexpr uint32_t kSize = 44;
+}  // namespace AimedPlacementRecord
+
+// The link a created object keeps to its creator: the creator's serial ID.
+namespace CreatorLink {
+inline constexpr uint32_t kSerialId = 8;
+inline constexpr uint32_t kCreatorSerial = 1116;
+}  // namespace CreatorLink
 
 // TimedAnimatedObjectB: the family's intermediate class (1520 bytes) with an owned effect object.
 namespace TimedAnimatedObjectB {
