@@ -62,10 +62,15 @@ inline constexpr uint32_t kMotion1404 = 1404;
 inline constexpr uint32_t kMotion1408 = 1408;
 inline constexpr uint32_t kWord1440 = 1440;
 inline constexpr uint32_t kRate = 1452;            // f32 rate and variant value
+inline constexpr uint32_t kRandomTimer = 1456;     // CountdownTimer
+inline constexpr uint32_t kCounter = 1480;         // s32
 inline constexpr uint32_t kFlag1488 = 1488;        // byte
 inline constexpr uint32_t kMode = 1500;
 
 // Virtual slots.
+inline constexpr uint32_t kBaseSize = 1504;       // AnimatedGameObjectBase (EntityE2, EntityE5)
+inline constexpr uint32_t kEntityE3Size = 1516;   // EntityE3, EntityE4
+inline constexpr uint32_t kPatrolSize = 1524;     // EntityE6, EntityE8
 inline constexpr uint32_t kNoModel = 0xFFFFFFFFu;  // a state-2 entry without a model
 inline constexpr uint32_t kAttachParam = 0x0200005F;  // GameObject_EnsureAttachment (0, 0, param, type)
 inline constexpr uint32_t kAttachType = 0x0100000D;
@@ -165,6 +170,7 @@ namespace TimedAnimatedObjectA {
 inline constexpr uint32_t kTimer = 1504;
 inline constexpr uint32_t kTimerClock = 1508;
 inline constexpr uint32_t kExtraWord = 1512;
+inline constexpr uint32_t kSize = 1520;
 }  // namespace TimedAnimatedObjectA
 
 // EntityE1 (1528 bytes): an owned marker object and the flag that keeps it.
