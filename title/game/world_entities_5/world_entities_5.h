@@ -180,6 +180,17 @@ inline constexpr uint32_t kMarkerWanted = 1524;   // byte
 inline constexpr uint32_t kSize = 1528;
 }  // namespace EntityE1
 
+// EntityE10 (1048 bytes on GameObject): the two-phase model toggle.
+namespace EntityE10 {
+inline constexpr uint32_t kPlacement = 16;        // ResourceNode, or 0
+inline constexpr uint32_t kPhase = 1020;          // u16
+inline constexpr uint32_t kTimer = 1024;          // CountdownTimer
+inline constexpr uint32_t kIdA = 1032;
+inline constexpr uint32_t kIdB = 1036;
+inline constexpr uint32_t kTimeA = 1040;          // f32
+inline constexpr uint32_t kTimeB = 1044;          // f32
+}  // namespace EntityE10
+
 // The 48-byte record SceneObject_QueryAttachments fills for a point: its position comes first.
 namespace AttachmentPointRecord {
 inline constexpr uint32_t kPosition = 0;          // Vec4
