@@ -191,6 +191,35 @@ inline constexpr uint32_t kTimeA = 1040;          // f32
 inline constexpr uint32_t kTimeB = 1044;          // f32
 }  // namespace EntityE10
 
+// EntityE12 (1188 bytes on GameObject): the path-following object.
+namespace EntityE12 {
+inline constexpr uint32_t kPlacement = 16;        // ResourceNode, or 0
+inline constexpr uint32_t kEventId = 588;
+inline constexpr uint32_t kModeBits = 848;        // byte; bit 5 = reacting
+inline constexpr uint32_t kWaitTimer = 936;       // CountdownTimer
+inline constexpr uint32_t kState = 956;
+inline constexpr uint32_t kPathRecord = 1020;     // owned PathRecordE, or 0
+inline constexpr uint32_t kParamBlock = 1024;     // ObjectParamBlock
+inline constexpr uint32_t kSpeedScale = 1168;     // f32
+inline constexpr uint32_t kEntryValue = 1172;     // f32, model entry 0
+inline constexpr uint32_t kPause = 1176;          // f32
+inline constexpr uint32_t kNext = 1180;           // s32
+inline constexpr uint32_t kPausePending = 1184;   // byte
+inline constexpr uint32_t kFromMoving = 1185;     // byte
+inline constexpr uint32_t kSize = 1188;
+}  // namespace EntityE12
+
+// The path record fields EntityE12 reads.
+namespace E12PathRecord {
+inline constexpr uint32_t kItem = 4;              // AssetRefCacheItem
+inline constexpr uint32_t kPosition = 8;          // Vec4
+inline constexpr uint32_t kPitch = 24;            // f32
+inline constexpr uint32_t kYaw = 28;              // f32
+inline constexpr uint32_t kTurn = 36;             // f32
+inline constexpr uint32_t kIndex = 52;            // s32
+inline constexpr uint32_t kFlags = 58;            // byte; bit 2 = a point was passed
+}  // namespace E12PathRecord
+
 // The 48-byte record SceneObject_QueryAttachments fills for a point: its position comes first.
 namespace AttachmentPointRecord {
 inline constexpr uint32_t kPosition = 0;          // Vec4
