@@ -220,6 +220,42 @@ inline constexpr uint32_t kIndex = 52;            // s32
 inline constexpr uint32_t kFlags = 58;            // byte; bit 2 = a point was passed
 }  // namespace E12PathRecord
 
+// EntityE14 (1220 bytes on GameObject): the thrower.
+namespace EntityE14 {
+inline constexpr uint32_t kPlacement = 16;        // ResourceNode, or 0
+inline constexpr uint32_t kEventId = 588;
+inline constexpr uint32_t kEventValue = 592;      // f32
+inline constexpr uint32_t kTargetPointer = 736;
+inline constexpr uint32_t kTargetPoint = 740;     // Vec4
+inline constexpr uint32_t kResult = 944;
+inline constexpr uint32_t kBehaviour = 952;
+inline constexpr uint32_t kState = 956;
+inline constexpr uint32_t kCurrentAnimation = 964;
+inline constexpr uint32_t kRepeat = 968;
+inline constexpr uint32_t kContactMask = 980;
+inline constexpr uint32_t kParamBlock = 1020;     // ObjectParamBlock
+inline constexpr uint32_t kTuningKey = 1164;
+inline constexpr uint32_t kRangeNear = 1168;      // f32
+inline constexpr uint32_t kRangeFar = 1172;
+inline constexpr uint32_t kFrontRange = 1176;
+inline constexpr uint32_t kFrontRangeClose = 1180;
+inline constexpr uint32_t kHoldDuration = 1184;
+inline constexpr uint32_t kRestartValue = 1188;   // f32, model entry 0
+inline constexpr uint32_t kTuningFlags = 1192;    // u16
+inline constexpr uint32_t kContactFlags = 1194;   // u16; bit 4 of the low byte
+inline constexpr uint32_t kWord1196 = 1196;       // f32
+inline constexpr uint32_t kWord1200 = 1200;       // f32
+inline constexpr uint32_t kHoldTimer = 1204;      // CountdownTimer
+inline constexpr uint32_t kStartValue = 1212;     // f32, model entry 0
+inline constexpr uint32_t kRateValue = 1216;      // f32, model entry 0
+inline constexpr uint32_t kSize = 1220;
+}  // namespace EntityE14
+
+// The record an animation event receiver is handed: its event ID.
+namespace AnimationEventRecord {
+inline constexpr uint32_t kEventId = 12;
+}  // namespace AnimationEventRecord
+
 // The 48-byte record SceneObject_QueryAttachments fills for a point: its position comes first.
 namespace AttachmentPointRecord {
 inline constexpr uint32_t kPosition = 0;          // Vec4
