@@ -251,6 +251,18 @@ inline constexpr uint32_t kRateValue = 1216;      // f32, model entry 0
 inline constexpr uint32_t kSize = 1220;
 }  // namespace EntityE14
 
+// EntityE13 (1096 bytes on GameObject): the thrown projectile.
+namespace EntityE13 {
+inline constexpr uint32_t kState = 956;           // 0 flying, 1 bursting
+inline constexpr uint32_t kTimer = 1020;          // CountdownTimer
+inline constexpr uint32_t kAgeLimit = 1028;       // f32
+inline constexpr uint32_t kAge = 1032;            // f32
+inline constexpr uint32_t kBurstTimer = 1068;     // CountdownTimer
+inline constexpr uint32_t kBurstCentre = 1076;    // Vec4
+inline constexpr uint32_t kWord1092 = 1092;
+inline constexpr uint32_t kSize = 1096;
+}  // namespace EntityE13
+
 // The record an animation event receiver is handed: its event ID.
 namespace AnimationEventRecord {
 inline constexpr uint32_t kEventId = 12;
