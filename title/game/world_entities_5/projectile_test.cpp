@@ -80,7 +80,7 @@ TEST_F(ProjectileTest, ConstructAndCreate) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
-class SetUpTest : public ProjectileTest {
+class ProjectileSetUpTest : public ProjectileTest {
  protected:
   void SetUp() override {
     ProjectileTest::SetUp();
@@ -111,7 +111,7 @@ class SetUpTest : public ProjectileTest {
   FakeGuestFunction *item_, *query_, *creator_, *from_;
 };
 
-TEST_F(SetUpTest, AimsStraightUp) {
+TEST_F(ProjectileSetUpTest, AimsStraightUp) {
   EXPECT_EQ(call_this(EntityE13_SetUp, kSelf, kCreator, kTarget), 8);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_EQ(ldf32(kTarget + 4), 3.0f);  // raised
@@ -125,7 +125,7 @@ TEST_F(SetUpTest, AimsStraightUp) {
   EXPECT_EQ(ldf32(kScene + 220), static_cast<float>(3.1415927f + std::atan2(0.0, 0.0)));
 }
 
-TEST_F(SetUpTest, ThrowPointPlacesTheProjectile) {
+TEST_F(ProjectileSetUpTest, ThrowPointPlacesTheProjectile) {
   auto& q2 = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
     put_floats(k.args[1], {4.0f, 0.0f, 3.0f, 1.0f});
     g.g_eax = 1;
@@ -140,7 +140,7 @@ TEST_F(SetUpTest, ThrowPointPlacesTheProjectile) {
   EXPECT_EQ(placed, (std::vector<float>{4.0f, 0.0f, 3.0f, 1.0f}));
 }
 
-TEST_F(SetUpTest, FailuresAnswerMinusOne) {
+TEST_F(ProjectileSetUpTest, FailuresAnswerMinusOne) {
   creator_->returns(0);
   call_this(EntityE13_SetUp, kSelf, kCreator, kTarget);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
@@ -192,7 +192,7 @@ TEST_F(ProjectileTest, BurstAndReportHitReportsWithFlagOne) {
   EXPECT_EQ(std::vector<uint32_t>(k.args, k.args + 6), (std::vector<uint32_t>{32, 0, 1, 0x60D000, 0x55, 1}));
 }
 
-class FlightTest : public ProjectileTest {
+class ProjectileFlightTest : public ProjectileTest {
  protected:
   void SetUp() override {
     ProjectileTest::SetUp();
@@ -212,7 +212,7 @@ class FlightTest : public ProjectileTest {
   FakeGuestFunction* burst_typed_;
 };
 
-TEST_F(FlightTest, FlightAgesSpinsAndAims) {
+TEST_F(ProjectileFlightTest, FlightAgesSpinsAndAims) {
   EXPECT_EQ(call_this(EntityE13_Update, kSelf), 0);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_EQ(ldf32(kSelf + 1032), 0.5f);
@@ -227,7 +227,7 @@ TEST_F(FlightTest, FlightAgesSpinsAndAims) {
   EXPECT_EQ(ldf32(kScene + 216), static_cast<float>(std::atan2(4.0, 3.0)));
 }
 
-TEST_F(FlightTest, BurstsOnTravelOrAge) {
+TEST_F(ProjectileFlightTest, BurstsOnTravelOrAge) {
   stf32(kRecord + 228, 51.0f);
   call_this(EntityE13_Update, kSelf);
   EXPECT_EQ(c.g_eax, 2u);
@@ -242,7 +242,7 @@ TEST_F(FlightTest, BurstsOnTravelOrAge) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
-TEST_F(FlightTest, BurstSphereReportsTouches) {
+TEST_F(ProjectileFlightTest, BurstSphereReportsTouches) {
   stf32(guest_data::Float_2FD954, 2.0f);
   st32(kSelf + 956, 1);
   st32(guest_data::SettingsBlockPointer, kSettings);

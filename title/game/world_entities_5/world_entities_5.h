@@ -263,6 +263,12 @@ inline constexpr uint32_t kWord1092 = 1092;
 inline constexpr uint32_t kSize = 1096;
 }  // namespace EntityE13
 
+// The thrower's model item and the GameObject timer its contact handling uses.
+namespace ThrowerModel {
+inline constexpr uint32_t kIdSlots = 400;          // of the model item
+inline constexpr uint32_t kContactTimer = 936;     // CountdownTimer of the object
+}  // namespace ThrowerModel
+
 // The record an animation event receiver is handed: its event ID.
 namespace AnimationEventRecord {
 inline constexpr uint32_t kEventId = 12;
