@@ -32,10 +32,7 @@ constexpr uint32_t kProjThrowPoint = 0x1000002E;
 constexpr uint32_t kProjRotationMode = 4;
 constexpr uint8_t kProjModelByte = 19;
 constexpr uint32_t kProjModelMode = 2;
-constexpr uint32_t kProjSlotValue = 32;
 constexpr uint32_t kProjSlotBurstDone = 121;
-constexpr uint32_t kProjReportSlot = 121;
-constexpr uint32_t kProjReportKind = 32;
 constexpr uint32_t kProjBurstClass = 0x01000040;
 constexpr uint32_t kProjBurstType = 0x04000068;
 constexpr uint32_t kProjBurstSpawn = 0x040000D9;
@@ -92,13 +89,6 @@ double proj_clamped_asin(GuestContext& c, uint32_t ret, double x) {
     return c.fpop();
   }
   return ldf32(guest_data::FloatHalfPi);
-}
-
-// The active character's slot 121 with (32, 0, 1, hit record, own slot 32, flag). Sites ret, ret + 1.
-void proj_report(GuestContext& c, uint32_t ret, uint32_t self, uint32_t hit, uint32_t flag) {
-  c.vcall(ret, self, kProjSlotValue);
-  uint32_t value = c.g_eax;
-  c.vcall(ret + 1, ld32(guest_data::ActiveCharacter), kProjReportSlot, kProjReportKind, 0u, 1u, hit, value, flag);
 }
 
 void proj_spawn_args(GuestContext& c, uint32_t ret, uint32_t fn, uint32_t a, uint32_t b, uint32_t pos) {
@@ -237,7 +227,7 @@ GUEST_FUNCTION(0x184ED0, EntityE13_Burst) {
 GUEST_FUNCTION(0x185B80, EntityE13_BurstAndReportHit) {
   uint32_t self = c.g_ecx;
   c.call_this(site(1), EntityE13_Burst, self);
-  proj_report(c, site(2), self, c.arg(0), 1u);
+  we5_report_hit(c, site(2), self, c.arg(0), 1u);
   c.g_eax = 0;
   c.ret(4);
 }
@@ -321,7 +311,7 @@ GUEST_FUNCTION(0x1857C0, EntityE13_Update) {
   c.icall_cdecl(site(6), guest_addr::ActiveCharacter_TouchesCylinder, sphere.addr(), hit.addr());
   bool touched = c.al() != 0;
   if (touched && ld8(ld32(guest_data::SettingsBlockPointer) + ProjSettings::kNoHits) == 0)
-    proj_report(c, site(7), self, hit.addr(), 1u);
+    we5_report_hit(c, site(7), self, hit.addr(), 1u);
   hit.release();
   sphere.release();
   answer(2);

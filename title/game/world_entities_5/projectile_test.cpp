@@ -184,8 +184,10 @@ TEST_F(ProjectileTest, BurstAndReportHitReportsWithFlagOne) {
   fake(guest_addr::CreateTypedObject, "Typed");
   fake(guest_addr::SpawnAtPosition, "Spawn");
   slot(121);
-  slot(32).returns(0x55);
+  uint32_t pushed = 0;
+  slot(32).returns(0x55).does([&](GuestContext&, const FakeCall& k) { pushed = k.args[0]; });
   EXPECT_EQ(call_this(EntityE13_BurstAndReportHit, kSelf, 0x60D000u), 4);
+  EXPECT_EQ(pushed, 1u);  // the flag is on the stack before the value is asked for
   EXPECT_EQ(c.g_eax, 0u);
   const FakeCall& k = report_->call(0);
   EXPECT_EQ(k.ecx, kCharacter);

@@ -48,7 +48,6 @@ constexpr uint32_t kStepSlot54 = 54;
 constexpr uint32_t kStepSlot59 = 59;
 constexpr uint32_t kStepSlot71 = 71;
 constexpr uint32_t kStepSlotParams = 83;
-constexpr uint32_t kStepReportSlot = 121;
 
 // The routine's switch: blocks of the title's tables (offsets in the routine).
 constexpr uint32_t kStepTableFirst = 0x09000002u;
@@ -80,9 +79,7 @@ void step_touch_attack(GuestContext& c, uint32_t ret, uint32_t self, uint32_t hi
   st32(hit + StepHit::kFlags, 0);
   c.icall_cdecl(ret, guest_addr::Object_TouchesActiveCharacter, step_scene(self), hit);
   if (c.al() == 0) return;
-  c.vcall(ret + 1, self, kStepSlotValue);
-  uint32_t value = c.g_eax;
-  c.vcall(ret + 2, ld32(guest_data::ActiveCharacter), kStepReportSlot, 32u, 0u, 1u, hit, value, 0u);
+  we5_report_hit(c, ret + 1, self, hit, 0u);
 }
 
 bool step_query(GuestContext& c, uint32_t ret, uint32_t fn, uint32_t self, uint32_t t) {
@@ -346,9 +343,7 @@ GUEST_FUNCTION(0x185F20, EntityE14_Update) {
               c.vcall(site(31), self, kStepSlotValue);
               c.icall_this(site(32), guest_addr::Character_InvokeSlot124, ld32(guest_data::ActiveCharacter), c.g_eax);
             } else {
-              c.vcall(site(22), self, kStepSlotValue);
-              uint32_t value = c.g_eax;
-              c.vcall(site(23), ld32(guest_data::ActiveCharacter), kStepReportSlot, 32u, 0u, 1u, hit.addr(), value, 0u);
+              we5_report_hit(c, site(22), self, hit.addr(), 0u);
             }
           }
           if (e() == 0x16000017) call(20, guest_addr::EntityE14_StartAnimation2A);

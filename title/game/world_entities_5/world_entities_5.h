@@ -8,6 +8,7 @@
 #include "title/common/layouts.h"
 #include "title/game/object_interface/object_interface.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_character_base.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_6.h"
@@ -357,3 +358,23 @@ inline bool we5_enter_state2(GuestContext& c, GuestSite site, uint32_t self, Hoo
   return true;
 }
 
+
+// The hit report to the active character: its slot 121 with (32, 0, 1, hit record, the
+// reporter's slot-32 value, flag). The flag is pushed and the character's vtable read before the
+// slot-32 call; the character pointer is read again after it. The callee pops the six words.
+// Sites ret (slot 32) and ret + 1 (slot 121).
+inline void we5_report_hit(GuestContext& c, uint32_t ret, uint32_t self, uint32_t hit, uint32_t flag) {
+  constexpr uint32_t kValueSlot = 32;
+  constexpr uint32_t kReportSlot = 121;
+  constexpr uint32_t kReportKind = 32;
+  uint32_t vtable = ld32(ld32(guest_data::ActiveCharacter));
+  c.push(flag);
+  c.vcall(ret, self, kValueSlot);
+  c.push(c.g_eax);
+  c.push(hit);
+  c.push(1u);
+  c.push(0u);
+  c.push(kReportKind);
+  c.g_ecx = ld32(guest_data::ActiveCharacter);
+  c.icall(ret + 1, ld32(vtable + 4 * kReportSlot));
+}
