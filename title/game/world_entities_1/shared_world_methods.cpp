@@ -70,7 +70,7 @@ GUEST_FUNCTION(0x1642E0, GameObject_SetupMask40FFF) {
   uint32_t self = c.g_ecx;
   shared_set_flags_call(c, site(1), self, 1u);
   shared_clear_no_pulse(self);
-  shared_mask(self, 0x40FFF);
+  shared_mask(self, (1u << 18) | 0xFFFu);
   c.g_eax = 2;
   c.ret(0);
 }

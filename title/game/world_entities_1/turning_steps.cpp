@@ -18,6 +18,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/symbols/game_small_classes.h"
 
 namespace {
 

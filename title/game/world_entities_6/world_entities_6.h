@@ -336,7 +336,7 @@ inline constexpr uint32_t kLanding = 0x2000;
 inline constexpr uint32_t kFixedLife = 0x4000;
 inline constexpr uint32_t kEndNearTarget = 0x8000;
 inline constexpr uint32_t kKeepLife = 0x10000;
-inline constexpr uint32_t kNoCameraAxes = 0x20000;
+inline constexpr uint32_t kNoCameraAxes = 1u << 17;
 }  // namespace ProjectileFlags
 
 // SpawnSpec: the 88-byte record that configures a spawned projectile.
