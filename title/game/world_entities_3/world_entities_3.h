@@ -1,0 +1,149 @@
+// World-entity classes, third group: the two clone groups and their elements, the leaper, the
+// polygon-area host and its particle node. Layouts of the records these classes own.
+#pragma once
+
+#include <cstdint>
+
+// ScatterCloneGroup: a game object (1060 bytes) whose elements wander inside an area.
+namespace ScatterCloneGroup {
+inline constexpr uint32_t kParams = 1020;       // CloneParams block; its first word the area reference
+inline constexpr uint32_t kAreaRef = 1020;      // AssetRefB, owned
+inline constexpr uint32_t kPlaceRadius = 1024;  // f32
+inline constexpr uint32_t kSpeedA = 1028;       // f32
+inline constexpr uint32_t kSpeedB = 1032;       // f32
+inline constexpr uint32_t kHeight = 1036;       // f32
+inline constexpr uint32_t kFlags = 1040;        // CloneParams::kFlag*
+inline constexpr uint32_t kElements = 1044;     // ScatterClone array, count word in front
+inline constexpr uint32_t kCount = 1048;
+inline constexpr uint32_t kLiftRadius = 1052;   // f32
+inline constexpr uint32_t kLiftAmount = 1056;   // f32
+inline constexpr uint32_t kSize = 1060;
+inline constexpr uint32_t kDefaultHeightBits = 0x3F000000u;  // 0.5
+}  // namespace ScatterCloneGroup
+
+// CloneParams: the group's +1020..+1040 as the elements see them.
+namespace CloneParams {
+inline constexpr uint32_t kArea = 0;
+inline constexpr uint32_t kPlaceRadius = 4;
+inline constexpr uint32_t kSpeedA = 8;
+inline constexpr uint32_t kSpeedB = 12;
+inline constexpr uint32_t kHeight = 16;
+inline constexpr uint32_t kFlags = 20;          // byte
+inline constexpr uint8_t kFlagKeepRotation = 0x01;
+inline constexpr uint8_t kFlagFlat = 0x02;
+}  // namespace CloneParams
+
+// ScatterClone: one 28-byte element of a ScatterCloneGroup.
+namespace ScatterClone {
+inline constexpr uint32_t kItem = 0;            // model item, owned
+inline constexpr uint32_t kHeading = 4;
+inline constexpr uint32_t kPitch = 8;
+inline constexpr uint32_t kTargetHeading = 12;
+inline constexpr uint32_t kTargetPitch = 16;
+inline constexpr uint32_t kSpeed = 20;
+inline constexpr uint32_t kTargetSpeed = 24;
+inline constexpr uint32_t kSize = 28;
+}  // namespace ScatterClone
+
+// PointCloneGroup: a game object (1032 bytes) whose elements fly between the points of a path.
+namespace PointCloneGroup {
+inline constexpr uint32_t kPathRef = 1020;      // AssetRef, owned
+inline constexpr uint32_t kElements = 1024;     // PointClone array, count word in front
+inline constexpr uint32_t kCount = 1028;
+inline constexpr uint32_t kSize = 1032;
+}  // namespace PointCloneGroup
+
+// PointClone: one 36-byte element of a PointCloneGroup.
+namespace PointClone {
+inline constexpr uint32_t kItem = 0;            // model item, owned
+inline constexpr uint32_t kTarget = 4;          // the four words of the target point
+inline constexpr uint32_t kSpeed = 20;          // f32
+inline constexpr uint32_t kSpeedFactor = 24;    // f32
+inline constexpr uint32_t kClosest = 28;        // f32 smallest squared distance since the pick
+inline constexpr uint32_t kIndex = 32;          // s32 current target point
+inline constexpr uint32_t kSize = 36;
+inline constexpr uint32_t kFarBits = 0x7F7FFFFFu;  // the largest finite float
+}  // namespace PointClone
+
+// Leaper: a game object (1048 bytes) that walks a path by leaps.
+namespace Leaper {
+inline constexpr uint32_t kLeapOffset = 704;    // Vec4 measured leap offset
+inline constexpr uint32_t kTakeOff = 740;       // Vec4 take-off point
+inline constexpr uint32_t kPathId = 1020;
+inline constexpr uint32_t kPointIndex = 1024;   // s32
+inline constexpr uint32_t kStepLength = 1028;   // f32
+inline constexpr uint32_t kTriggerRadius = 1032;  // f32
+inline constexpr uint32_t kHeading = 1036;      // f32
+inline constexpr uint32_t kScale = 1040;        // f32
+inline constexpr uint32_t kScaleMode = 1044;    // byte
+inline constexpr uint32_t kNextScaleMode = 1045;  // byte
+inline constexpr uint32_t kStopFlag = 1046;     // byte
+inline constexpr uint32_t kSize = 1048;
+}  // namespace Leaper
+
+// PolygonAreaNode: a scatter emitter (880 bytes) confined to a polygon outline.
+namespace PolygonAreaNode {
+inline constexpr uint32_t kSpawnCentre = 620;   // Vec4
+inline constexpr uint32_t kOutline = 636;       // OutlineVertex array, owned
+inline constexpr uint32_t kCellOffsets = 640;   // 9 x Vec4
+inline constexpr uint32_t kCells = 784;         // 4 x {cell index, display mode}
+inline constexpr uint32_t kFloor = 816;         // f32
+inline constexpr uint32_t kVertexCount = 820;   // s32
+inline constexpr uint32_t kSpread = 828;        // f32
+inline constexpr uint32_t kInitialCount = 832;  // s32
+inline constexpr uint32_t kJitterAmplitude = 836;
+inline constexpr uint32_t kJitterTargetA = 840;
+inline constexpr uint32_t kJitterTargetB = 844;
+inline constexpr uint32_t kJitterA = 848;
+inline constexpr uint32_t kJitterB = 852;
+inline constexpr uint32_t kJitterDeadline = 856;  // s32
+inline constexpr uint32_t kMinX = 860;
+inline constexpr uint32_t kMaxX = 864;
+inline constexpr uint32_t kMinZ = 868;
+inline constexpr uint32_t kMaxZ = 872;
+inline constexpr uint32_t kFlags = 876;
+inline constexpr uint32_t kSize = 880;
+inline constexpr uint32_t kCellCount = 9;
+inline constexpr uint32_t kChosenCells = 4;
+inline constexpr uint32_t kCellEntrySize = 8;
+inline constexpr uint32_t kCellIndex = 0;
+inline constexpr uint32_t kCellMode = 4;
+inline constexpr uint32_t kFlagExpireLow = 1u << 17;
+inline constexpr uint32_t kDescriptorKey = 0x1700000Du;  // the map key of its descriptor
+}  // namespace PolygonAreaNode
+
+// OutlineVertex: 16 bytes of a PolygonAreaNode's outline.
+namespace OutlineVertex {
+inline constexpr uint32_t kX = 0;
+inline constexpr uint32_t kDx = 4;              // x(i) - x(i+1)
+inline constexpr uint32_t kZ = 8;
+inline constexpr uint32_t kDz = 12;             // z(i) - z(i+1)
+inline constexpr uint32_t kSize = 16;
+}  // namespace OutlineVertex
+
+// CloneListItem: the model item (316 bytes) that draws a clone group's elements.
+namespace CloneListItem {
+inline constexpr uint32_t kParams = 76;         // its 48-byte render-parameter record
+inline constexpr uint32_t kElements = 308;      // the group's array, not owned
+inline constexpr uint32_t kCount = 312;
+inline constexpr uint32_t kSize = 316;
+}  // namespace CloneListItem
+
+// The words of a clone group's resource node that the type-record lookup reads.
+namespace CloneNodeWords {
+inline constexpr uint32_t kTypeKey = 40;        // sorted-key-table key, 0 none
+inline constexpr uint32_t kTypeId = 44;         // typed ID, 0 none
+}  // namespace CloneNodeWords
+
+// Classes of typed IDs the type-record lookup hands back.
+namespace CloneIdClass {
+inline constexpr uint32_t kMask = 0x7F000000u;
+inline constexpr uint32_t kClass02 = 0x02000000u;
+inline constexpr uint32_t kClass03 = 0x03000000u;
+inline constexpr uint32_t kClass04 = 0x04000000u;
+}  // namespace CloneIdClass
+
+// The engine's class-5 rate node, as its allocator sizes it.
+namespace Class05RateNodeBlock {
+inline constexpr uint32_t kSize = 272;
+}  // namespace Class05RateNodeBlock
