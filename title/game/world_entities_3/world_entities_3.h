@@ -147,3 +147,28 @@ inline constexpr uint32_t kClass04 = 0x04000000u;
 namespace Class05RateNodeBlock {
 inline constexpr uint32_t kSize = 272;
 }  // namespace Class05RateNodeBlock
+
+// The locals of a scatter clone's step: the start and new positions, the segment point, the
+// forward vector and its turned copy, the rotation and its matrix.
+namespace CloneStepLocals {
+inline constexpr uint32_t kStart = 0;
+inline constexpr uint32_t kPos = 16;
+inline constexpr uint32_t kQ = 32;
+inline constexpr uint32_t kForward = 48;
+inline constexpr uint32_t kTurned = 64;
+inline constexpr uint32_t kRotation = 80;
+inline constexpr uint32_t kMatrix = 96;
+inline constexpr uint32_t kSize = 160;
+}  // namespace CloneStepLocals
+
+// The scene-node fields the element steps write on their model items.
+namespace CloneItem {
+inline constexpr uint32_t kTransformFlag = 124;  // byte: 1 = a rotation is present
+inline constexpr uint32_t kTransformValid = 126;  // byte
+inline constexpr uint32_t kPosition = 200;
+inline constexpr uint32_t kRotation = 216;       // {pitch, heading, bank, fourth word}
+inline constexpr uint32_t kRate = 248;
+inline constexpr uint32_t kSlotUpdate = 4;
+inline constexpr uint32_t kSlotDraw = 5;
+inline constexpr uint32_t kRotationMode = 4;
+}  // namespace CloneItem
