@@ -172,3 +172,19 @@ inline constexpr uint32_t kSlotUpdate = 4;
 inline constexpr uint32_t kSlotDraw = 5;
 inline constexpr uint32_t kRotationMode = 4;
 }  // namespace CloneItem
+
+// The camera fields the polygon area's particle placement reads.
+namespace AreaSpawnCamera {
+inline constexpr uint32_t kType = 988;
+inline constexpr uint32_t kTargetShown = 593;    // byte: type 1 looks at its target
+inline constexpr uint32_t kFollowed = 996;       // type 8: the followed object, 0 = none
+inline constexpr uint32_t kFollowedPoint = 184;  // Vec4 of the followed object
+inline constexpr uint32_t kTypeTarget = 1;
+inline constexpr uint32_t kTypeFollow = 8;
+}  // namespace AreaSpawnCamera
+
+// A scatter particle record, as the polygon area places it.
+namespace AreaParticle {
+inline constexpr uint32_t kPosition = 16;        // Vec4
+inline constexpr uint32_t kParameters = 32;      // Vec4: the jitter values in x and z
+}  // namespace AreaParticle
