@@ -188,3 +188,16 @@ namespace AreaParticle {
 inline constexpr uint32_t kPosition = 16;        // Vec4
 inline constexpr uint32_t kParameters = 32;      // Vec4: the jitter values in x and z
 }  // namespace AreaParticle
+
+// The leaper's animations and the event that ends the measured stretch.
+namespace LeaperAnim {
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kWalk = 0x09000025u;
+inline constexpr uint32_t kLeap = 0x0900000Cu;
+inline constexpr uint32_t kLeapEnd = 0x16000004u;
+inline constexpr uint32_t kStateIdle = 0;
+inline constexpr uint32_t kStateWalk = 2;
+inline constexpr uint32_t kStateLeap = 3;
+// Steps the measurement runs at most: an animation that never raises the end event stops here.
+inline constexpr uint32_t kMeasureStepLimit = 4096;
+}  // namespace LeaperAnim
