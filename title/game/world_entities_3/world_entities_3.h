@@ -201,3 +201,17 @@ inline constexpr uint32_t kStateLeap = 3;
 // Steps the measurement runs at most: an animation that never raises the end event stops here.
 inline constexpr uint32_t kMeasureStepLimit = 4096;
 }  // namespace LeaperAnim
+
+// The leaper's walk: the path-mode bits of GameObject +952, the point flags and its states.
+namespace LeaperWalk {
+inline constexpr uint32_t kPathMode = 952;
+inline constexpr uint32_t kModeRandom = 0x1;
+inline constexpr uint32_t kModeSkipStart = 0x2;
+inline constexpr uint8_t kPointScaleMode = 0x1;
+inline constexpr uint8_t kPointStop = 0x2;
+inline constexpr uint32_t kPointRadius = 20;   // u16 of a point record
+inline constexpr uint32_t kTurnAnim = 0x0900009Fu;
+inline constexpr uint32_t kStateTurn = 1;
+inline constexpr uint32_t kStates = 4;
+inline constexpr uint32_t kStepLengthBits = 0x3E19999Au;  // 0.15
+}  // namespace LeaperWalk
