@@ -215,3 +215,45 @@ inline constexpr uint32_t kStateTurn = 1;
 inline constexpr uint32_t kStates = 4;
 inline constexpr uint32_t kStepLengthBits = 0x3E19999Au;  // 0.15
 }  // namespace LeaperWalk
+
+// The fields of the engine's scatter emitter (the polygon area node's base) that the node's own
+// routines read and write.
+namespace ScatterEmitter {
+inline constexpr uint32_t kClockFlags = 120;   // byte: bit 0 the clock does not wrap
+inline constexpr uint32_t kVector156 = 156;    // Vec4
+inline constexpr uint32_t kAdd = 204;          // Vec4 velocity add vector
+inline constexpr uint32_t kModulate = 220;     // Vec4 velocity modulate vector
+inline constexpr uint32_t kScale = 284;        // Vec4 emitter scale
+inline constexpr uint32_t kClock = 364;        // f32
+inline constexpr uint32_t kClockRate = 372;    // f32
+inline constexpr uint32_t kRamp = 376;         // f32
+inline constexpr uint32_t kStep = 384;         // f32 step factor k
+inline constexpr uint32_t kRampDirection = 392;  // s32
+inline constexpr uint32_t kPool = 428;         // ScatterParticle array
+inline constexpr uint32_t kCapacity = 432;     // s32
+inline constexpr uint8_t kClockNoWrap = 0x01;
+inline constexpr uint32_t kSlotRespawn = 6;
+}  // namespace ScatterEmitter
+
+// ScatterParticle: one 156-byte record of a scatter emitter's pool.
+namespace ScatterParticle {
+inline constexpr uint32_t kAgeRate = 0;
+inline constexpr uint32_t kAge = 4;
+inline constexpr uint32_t kKeyIndex = 12;      // s32, -1 once expired
+inline constexpr uint32_t kPosition = 16;      // Vec4
+inline constexpr uint32_t kVelocity = 32;      // Vec4
+inline constexpr uint32_t kSizeVector = 48;    // Vec4
+inline constexpr uint32_t kSecond = 64;        // Vec4
+inline constexpr uint32_t kColour = 80;        // Vec4 channels
+inline constexpr uint32_t kColourRate = 96;    // Vec4
+inline constexpr uint32_t kSizeRate = 112;     // Vec4
+inline constexpr uint32_t kSecondRate = 128;   // Vec4
+inline constexpr uint32_t kPackedColour = 144;
+inline constexpr uint32_t kSize = 156;
+}  // namespace ScatterParticle
+
+// The parameter record the polygon area's particle update receives: the bases of the modulate
+// factors.
+namespace AreaParticleParams {
+inline constexpr uint32_t kModulateBase = 132;  // three floats
+}  // namespace AreaParticleParams
