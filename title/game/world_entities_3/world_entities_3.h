@@ -257,3 +257,58 @@ inline constexpr uint32_t kSize = 156;
 namespace AreaParticleParams {
 inline constexpr uint32_t kModulateBase = 132;  // three floats
 }  // namespace AreaParticleParams
+
+// PathBoundObject: a behaviour object (1256 bytes) tied to a path asset.
+namespace PathBoundObject {
+inline constexpr uint32_t kClassFlags = 952;     // GameObject word: the record's flags ORed in
+inline constexpr uint32_t kAnchor = 1172;        // Vec4
+inline constexpr uint32_t kRadius = 1188;        // f32
+inline constexpr uint32_t kRoamAngle = 1192;     // f32
+inline constexpr uint32_t kClosest = 1196;       // f32
+inline constexpr uint32_t kStartYaw = 1200;      // f32
+inline constexpr uint32_t kRange = 1204;         // f32
+inline constexpr uint32_t kStateParam = 1212;    // f32
+inline constexpr uint32_t kReturnState = 1216;
+inline constexpr uint32_t kFlags = 1220;
+inline constexpr uint32_t kPathRef = 1224;       // AssetRefB, owned
+inline constexpr uint32_t kProgressFlag = 1228;  // class-0x44 ID
+inline constexpr uint32_t kNearSq = 1232;        // f32
+inline constexpr uint32_t kEaseDivisor = 1236;   // f32
+inline constexpr uint32_t kProjectParam = 1240;  // f32
+inline constexpr uint32_t kWord1244 = 1244;      // f32
+inline constexpr uint32_t kPathHeight = 1248;    // f32
+inline constexpr uint32_t kCompanion = 1252;     // serial ID, 0 none
+inline constexpr uint32_t kSize = 1256;
+inline constexpr uint32_t kNoProgressFlag = 0x44000000u;
+inline constexpr uint32_t kFlagLinkedCreated = 0x40;
+// Class flags (+952).
+inline constexpr uint32_t kClassSubObject = 0x1;
+inline constexpr uint32_t kClassNoSubObject = 0x2;
+inline constexpr uint32_t kClassState27Quiet = 0x4;
+inline constexpr uint32_t kClassCompanion = 0x40000;
+// Virtual slots.
+inline constexpr uint32_t kSlotSetupArg = 127;
+inline constexpr uint32_t kSlotSetupCheck = 41;
+inline constexpr uint32_t kSlotAfterSetup = 126;
+inline constexpr uint32_t kSlotExitTest = 69;
+inline constexpr uint32_t kSlotExitAction = 70;
+}  // namespace PathBoundObject
+
+// The words of a path-bound object's parameter record.
+namespace PathBoundRecord {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kPathId = 52;
+inline constexpr uint32_t kPathParam = 56;
+inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kWord64 = 64;
+inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kWord80 = 80;
+inline constexpr uint32_t kSlotArg = 84;
+}  // namespace PathBoundRecord
+
+// The hit record a path-bound object reacts to.
+namespace PathBoundHit {
+inline constexpr uint32_t kDirection = 24;       // Vec4
+inline constexpr uint32_t kFlags = 64;
+inline constexpr uint32_t kFlagStrong = 1u << 19;
+}  // namespace PathBoundHit
