@@ -312,3 +312,25 @@ inline constexpr uint32_t kDirection = 24;       // Vec4
 inline constexpr uint32_t kFlags = 64;
 inline constexpr uint32_t kFlagStrong = 1u << 19;
 }  // namespace PathBoundHit
+
+// The words of a clone group's parameter record that its set-up reads.
+namespace CloneGroupRecord {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kAssetId = 52;
+inline constexpr uint32_t kAssetParam = 56;      // also the first variant ID
+inline constexpr uint32_t kCount = 60;           // also the second variant ID
+inline constexpr uint32_t kSpeedB = 64;          // also the third variant ID
+inline constexpr uint32_t kSpeedA = 68;          // also the fourth variant ID
+inline constexpr uint32_t kLiftRadius = 80;
+inline constexpr uint32_t kLiftAmount = 84;
+inline constexpr uint32_t kNoVariant = 0x0D000000u;
+inline constexpr uint32_t kDefaultSpeedBits = 0x3DA3D70Au;  // 0.08
+inline constexpr uint32_t kHeightQuery = 0x10000005u;
+inline constexpr uint32_t kHeightQueryFlags = 0x44;
+inline constexpr uint32_t kQueryHeight = 32;     // word of the answered transform block
+inline constexpr uint32_t kQueryBlockSize = 48;
+inline constexpr uint32_t kSlotQuery = 12;
+inline constexpr uint8_t kPointMarked = 0x01;
+inline constexpr uint32_t kCloneAnim = 0x09000025u;
+inline constexpr uint32_t kCloneAnimThird = 0x09000004u;
+}  // namespace CloneGroupRecord
