@@ -334,3 +334,19 @@ inline constexpr uint8_t kPointMarked = 0x01;
 inline constexpr uint32_t kCloneAnim = 0x09000025u;
 inline constexpr uint32_t kCloneAnimThird = 0x09000004u;
 }  // namespace CloneGroupRecord
+
+// The words of the polygon area's parameter record.
+namespace AreaRecord {
+inline constexpr uint32_t kX = 4;
+inline constexpr uint32_t kZ = 12;
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kLeaperPathId = 52;
+inline constexpr uint32_t kAssetId = 56;         // the outline's point list (the leaper's sub-object)
+inline constexpr uint32_t kParticles = 60;       // s32, four records per particle
+inline constexpr uint32_t kJitter = 64;          // f32
+inline constexpr uint32_t kTypeKey = 68;
+inline constexpr uint32_t kTypeArg = 72;
+inline constexpr uint32_t kSpreadBits = 0x41F00000u;  // 30.0
+inline constexpr int32_t kRecordsPerParticle = 4;
+inline constexpr uint32_t kSlotTypeRecord = 6;
+}  // namespace AreaRecord
