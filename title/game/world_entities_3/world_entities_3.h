@@ -350,3 +350,17 @@ inline constexpr uint32_t kSpreadBits = 0x41F00000u;  // 30.0
 inline constexpr int32_t kRecordsPerParticle = 4;
 inline constexpr uint32_t kSlotTypeRecord = 6;
 }  // namespace AreaRecord
+
+// The path-bound subclasses' own fields and values.
+namespace PathBoundVariant {
+inline constexpr uint32_t kCircleAngle = 692;    // f32 (GameObject's saved rotation block)
+inline constexpr uint32_t kFrameCount = 968;     // s32
+inline constexpr uint32_t kParamBlock = 1020;    // ObjectParamBlock member
+inline constexpr uint32_t kRotationTarget = 1256;  // f32, the 1260-byte classes only
+inline constexpr uint32_t kLargeSize = 1260;
+inline constexpr uint32_t kClassFlagged = 0x40000;
+inline constexpr uint32_t kClassIdle = 0x20000;
+inline constexpr uint32_t kSlotCameraSetup = 83;
+inline constexpr uint32_t kSlotFrame = 43;
+inline constexpr uint32_t kStateRoam = 26;
+}  // namespace PathBoundVariant
