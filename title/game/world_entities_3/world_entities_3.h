@@ -364,3 +364,16 @@ inline constexpr uint32_t kSlotCameraSetup = 83;
 inline constexpr uint32_t kSlotFrame = 43;
 inline constexpr uint32_t kStateRoam = 26;
 }  // namespace PathBoundVariant
+
+// The fields and values of the path-bound subclasses' high states.
+namespace PathBoundHigh {
+inline constexpr uint32_t kHitFlags = 608;       // byte: bit 3 asks for slot 71 after a drift
+inline constexpr uint8_t kHitDriftHook = 0x08;
+inline constexpr uint32_t kLift = 1244;          // f32 height above the ground point
+inline constexpr uint32_t kEventDriftSlow = 0x1600001Au;
+inline constexpr uint32_t kClassReacts = 0x4;
+inline constexpr uint32_t kSlotDriftHook = 71;
+inline constexpr uint32_t kSlotPause = 72;
+inline constexpr uint32_t kSlotPauseEnd = 130;
+inline constexpr uint32_t kProgressValue = 1000;
+}  // namespace PathBoundHigh
