@@ -85,6 +85,9 @@ GUEST_FUNCTION(0x1753A0, PathBoundVariant7_CreateEntry) { PathBoundVariant7_Crea
 GUEST_FUNCTION(0x1753B0, PathBoundVariant8_Create) { variant_create(c, site, PB::kSize, guest_data::PathBoundVariant8_vtable); }
 GUEST_FUNCTION(0x175430, PathBoundVariant8_CreateEntry) { PathBoundVariant8_Create(); }
 
+GUEST_FUNCTION(0x175A40, PathBoundVariant9_Create) { variant_create(c, site, PB::kSize, guest_data::PathBoundVariant9_vtable); }
+GUEST_FUNCTION(0x175AD0, PathBoundVariant9_CreateEntry) { PathBoundVariant9_Create(); }
+
 GUEST_FUNCTION(0x174D40, PathBoundVariant_DeletingDestructor) {
   deleting_dtor(c, site, guest_addr::PathBoundVariant_Destruct);
 }
