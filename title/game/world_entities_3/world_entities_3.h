@@ -377,3 +377,71 @@ inline constexpr uint32_t kSlotPause = 72;
 inline constexpr uint32_t kSlotPauseEnd = 130;
 inline constexpr uint32_t kProgressValue = 1000;
 }  // namespace PathBoundHigh
+
+// TwoStateMover: a game object (1052 bytes) resting at one of two ends and travelling between them.
+namespace TwoStateMover {
+inline constexpr uint32_t kClassFlags = 952;
+inline constexpr uint32_t kStateBits = 956;
+inline constexpr uint32_t kRequest = 1020;       // bit 0 go to end 1, bit 1 go to end 2
+inline constexpr uint32_t kOffset = 1024;        // Vec4
+inline constexpr uint32_t kSounds = 1040;        // sound owner list {head, tail}
+inline constexpr uint32_t kSoundsTail = 1044;
+inline constexpr uint32_t kSectionRecord = 1048; // s32, -1 none
+inline constexpr uint32_t kSize = 1052;
+inline constexpr uint32_t kRequestEnd1 = 0x1;
+inline constexpr uint32_t kRequestEnd2 = 0x2;
+inline constexpr uint32_t kAtEnd1 = 0x01;
+inline constexpr uint32_t kAtEnd2 = 0x02;
+inline constexpr uint32_t kToEnd1 = 0x10;
+inline constexpr uint32_t kToEnd2 = 0x20;
+inline constexpr uint32_t kClassMarkSection = 0x8;
+inline constexpr uint32_t kRecordFlagByte = 4;   // of the section's 68-byte record
+inline constexpr uint32_t kSlotReference = 33;
+}  // namespace TwoStateMover
+
+// SlidingMover: a two-state mover (1080 bytes) sliding its model's height.
+namespace SlidingMover {
+inline constexpr uint32_t kTravel = 1052;
+inline constexpr uint32_t kLower = 1056;
+inline constexpr uint32_t kUpper = 1060;
+inline constexpr uint32_t kRise = 1064;
+inline constexpr uint32_t kFall = 1068;
+inline constexpr uint32_t kTravelSound = 1072;
+inline constexpr uint32_t kArriveSound = 1076;
+inline constexpr uint32_t kSize = 1080;
+inline constexpr uint32_t kModeAbove = 0x1;
+inline constexpr uint32_t kModeBelow = 0x2;
+}  // namespace SlidingMover
+
+// AnimatedTwoStateMover: a two-state mover (1064 bytes) whose travel is its model's animation.
+namespace AnimatedTwoStateMover {
+inline constexpr uint32_t kLastTime = 1052;      // f32
+inline constexpr uint32_t kLatch = 1056;         // byte
+inline constexpr uint32_t kRadius = 1060;        // f32, squared by the set-up
+inline constexpr uint32_t kSize = 1064;
+inline constexpr uint32_t kClassAutomatic = 0x01;
+inline constexpr uint32_t kClassLatchClear = 0x10;
+}  // namespace AnimatedTwoStateMover
+
+// The words of a two-state mover's parameter record.
+namespace MoverRecord {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kWord52 = 52;          // travel distance / trigger radius
+inline constexpr uint32_t kRise = 56;
+inline constexpr uint32_t kFall = 60;
+inline constexpr uint32_t kTravelSound = 72;
+inline constexpr uint32_t kArriveSound = 76;
+inline constexpr uint32_t kDefaultSound = 0x1AF00001u;
+}  // namespace MoverRecord
+
+// The state-bit rules of the two-state movers.
+inline uint32_t two_state_start_end1(uint32_t s) {
+  if ((s & (TwoStateMover::kAtEnd1 | TwoStateMover::kToEnd1)) != 0) return s;
+  return (s & ~(TwoStateMover::kAtEnd2 | TwoStateMover::kToEnd2)) | TwoStateMover::kToEnd1;
+}
+inline uint32_t two_state_start_end2(uint32_t s) {
+  if ((s & (TwoStateMover::kAtEnd2 | TwoStateMover::kToEnd2)) != 0) return s;
+  return (s & ~(TwoStateMover::kAtEnd1 | TwoStateMover::kToEnd1)) | TwoStateMover::kToEnd2;
+}
+inline uint32_t two_state_arrive_end1(uint32_t s) { return (s & ~TwoStateMover::kToEnd1) | TwoStateMover::kAtEnd1; }
+inline uint32_t two_state_arrive_end2(uint32_t s) { return (s & ~TwoStateMover::kToEnd2) | TwoStateMover::kAtEnd2; }
