@@ -3,6 +3,7 @@
 #include "title/game/world_entities_3/entity_test_fixture.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_listeners.h"

@@ -1,6 +1,8 @@
 // The path-bound subclasses' choice of a target away from the active character (a sweep of
 // candidate points projected onto the path, then the path's own steering proposal) and the choice
 // of the target's height with the pitch towards it.
+#include <bit>
+
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/common/x87_steps.h"

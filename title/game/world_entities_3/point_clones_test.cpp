@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 
 #include "title/game/world_entities_3/entity_test_fixture.h"

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "title/game/world_entities_3/entity_test_fixture.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_b.h"
