@@ -52,6 +52,12 @@ GUEST_FUNCTION(0x16E9C0, PolygonAreaNode_ContainsPoint) {
   }
   uint32_t outline = ld32(self + PolygonAreaNode::kOutline);
   int32_t count = lds32(self + PolygonAreaNode::kVertexCount);
+  // Without vertices the closing edge would be read from before the outline: nothing is inside.
+  if (count <= 0 || outline == 0) {
+    c.set_al(0);
+    c.ret(4);
+    return;
+  }
   bool inside = false;
   bool prev_above = pz >= area_f(outline + OutlineVertex::kZ);
   auto edge = [&](uint32_t cur, uint32_t prev) {

@@ -66,6 +66,13 @@ TEST_F(PolygonAreaEmitterTest, OneVertexAndNaNFloor) {
   outline({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   put_floats(kNode + 816, {std::nanf("")});  // an unordered floor is not "below"
   EXPECT_EQ(contains(5, 0, 5), 1);
+  // No vertices (or no outline): nothing is read before the array and nothing is inside.
+  put_floats(kNode + 816, {0.0f});
+  st32(kNode + 820, 0);
+  EXPECT_EQ(contains(5, 1, 5), 0);
+  st32(kNode + 820, 4);
+  st32(kNode + 636, 0);
+  EXPECT_EQ(contains(5, 1, 5), 0);
 }
 
 TEST_F(PolygonAreaEmitterTest, SetFlag17ContinuesInTheEmitter) {
