@@ -255,8 +255,14 @@ void clone_list_draw(GuestContext& c, GuestSite site, uint32_t stride) {
       GuestVec4{position}.copy_from(GuestVec4{node + CloneItem::kPosition});
       uint32_t owner = ld32(guest_data::CameraOwnerPtr);
       uint32_t camera = owner != 0 ? ld32(owner + CameraOwner::kCurrent) : 0;
-      c.icall_this(site(2), guest_addr::Camera_UpdateDerivedView, camera, position, kCloneViewRadius);
-      if (c.al() != 0) c.vcall(site(3), node, CloneItem::kSlotDraw, guest_data::AttachmentBindMatrix, combined, 0u);
+      // Without a camera there is no view to test against: every element is drawn, as the view
+      // test answers for a camera without its culling data.
+      bool visible = true;
+      if (camera != 0) {
+        c.icall_this(site(2), guest_addr::Camera_UpdateDerivedView, camera, position, kCloneViewRadius);
+        visible = c.al() != 0;
+      }
+      if (visible) c.vcall(site(3), node, CloneItem::kSlotDraw, guest_data::AttachmentBindMatrix, combined, 0u);
     }
   }
   c.g_eax = 0;

@@ -266,6 +266,11 @@ TEST_F(ScatterClonesTest, ListItemsDrawTheVisibleElements) {
     EXPECT_EQ(draw.calls().back().args[1], local);
     EXPECT_EQ(draw.calls().back().args[2], 0u);
   }
+  // Without a camera owner nothing is culled.
+  clear_calls();
+  st32(guest_data::CameraOwnerPtr, 0);
+  call_this(ScatterCloneListItem_Draw, kList, 0u, 0x5C0000u, 0u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Combine", "Draw", "Draw"}));
   clear_calls();
   st32(kList + 312, 0);
   call_this(ScatterCloneListItem_Draw, kList, 0u, 0x5C0000u, 0u);
