@@ -15,6 +15,7 @@
 #include "title/symbols/game_world_entities_3.h"
 #include "title/symbols/game_world_entities_8.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/game_world_entities_6.h"
 
 namespace path_bound_states_test {
 

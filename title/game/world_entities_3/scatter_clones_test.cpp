@@ -12,6 +12,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_world_entities_3.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_world_entities_2.h"
 
 namespace scatter_clones_test {
 
