@@ -90,3 +90,16 @@ namespace PieceLinkedObject {
 inline constexpr uint32_t kMode = 1188;   // s32; 7 counts as absent
 inline constexpr int32_t kAbsentMode = 7;
 }  // namespace PieceLinkedObject
+
+// The CameraOwner's current camera and the camera's view point, as the piece code reads them.
+namespace PieceCamera {
+inline constexpr uint32_t kOwnerCamera = 1208;  // CameraOwner: current Camera or 0
+inline constexpr uint32_t kViewPoint = 644;     // Camera: Vec4
+}  // namespace PieceCamera
+
+// Point list asset: a count and a self-relative offset to its 40-byte points.
+namespace PiecePointList {
+inline constexpr uint32_t kCount = 72;          // s32
+inline constexpr uint32_t kPoints = 76;         // self-relative offset
+inline constexpr uint32_t kPointSize = 40;      // x, y, z at +0, +4, +8
+}  // namespace PiecePointList
