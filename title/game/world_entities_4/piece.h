@@ -68,3 +68,20 @@ inline constexpr uint8_t kBouncing = 3;
 inline constexpr uint8_t kResting = 4;
 inline constexpr uint8_t kHoming = 5;
 }  // namespace PieceState
+
+// The segment query record that Segment_CastForDistance builds on its stack (196 bytes).
+namespace PieceSegmentCast {
+inline constexpr uint32_t kFraction = 144;   // f32: fraction of the delta at the hit
+inline constexpr uint32_t kWord156 = 156;
+inline constexpr uint32_t kHit = 192;        // byte
+inline constexpr uint32_t kSize = 196;
+}  // namespace PieceSegmentCast
+
+// The piece kinds: typed IDs of the main item's model (the item's +32), worth 1, 5, 25 and 100.
+namespace PieceKind {
+inline constexpr uint32_t kItemTypeId = 32;  // item field holding the model's typed ID
+inline constexpr uint32_t kFirst = 0x02000027;
+inline constexpr uint32_t kHundred = 0x0200002A;
+inline constexpr uint32_t kCount = 4;
+inline constexpr uint32_t kMarker = 0x02000116;
+}  // namespace PieceKind
