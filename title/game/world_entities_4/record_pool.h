@@ -103,3 +103,21 @@ inline constexpr uint32_t kCount = 72;          // s32
 inline constexpr uint32_t kPoints = 76;         // self-relative offset
 inline constexpr uint32_t kPointSize = 40;      // x, y, z at +0, +4, +8
 }  // namespace PiecePointList
+
+// PieceCountTable: nine fixed splits {count worth 1, 5, 25, 100; total value}.
+namespace PieceCountRow {
+inline constexpr uint32_t kCounts = 0;   // four bytes
+inline constexpr uint32_t kTotal = 4;    // u32
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kNone = 0xFFFF;
+}  // namespace PieceCountRow
+
+// The five split counts on the caller's stack.
+namespace PieceSplitCounts {
+inline constexpr uint32_t kOnes = 0;
+inline constexpr uint32_t kFives = 1;
+inline constexpr uint32_t kTwentyFives = 2;
+inline constexpr uint32_t kHundreds = 3;
+inline constexpr uint32_t kTotal = 4;
+inline constexpr uint32_t kSize = 5;
+}  // namespace PieceSplitCounts
