@@ -21,7 +21,7 @@ GUEST_FUNCTION(0x178580, Piece_ChooseTaker) {
   if (ld8(self + Piece::kState) != PieceState::kResting && !forced) {
     if (immediate) st8(self + Piece::kTaker, PieceTaker::kCharacter);
   } else {
-    double reach = ldf32(pool + PieceRecordPool::kRadii + (forced ? 4u : 0u));
+    double reach = ldf32(pool + (forced ? PieceRecordPool::kForcedRadius : PieceRecordPool::kRadius));
     uint32_t p = self + Piece::kPosition;
     uint32_t cp = pool + PieceRecordPool::kCharacterPoint;
     double dx = c.fprec(static_cast<double>(ldf32(p + Vec4::kX)) - ldf32(cp + Vec4::kX));
@@ -34,7 +34,7 @@ GUEST_FUNCTION(0x178580, Piece_ChooseTaker) {
     double ml;
     uint32_t linked = ld32(guest_data::CurrentThirteenModeObject);
     if (linked != 0 && lds32(linked + PieceLinkedObject::kMode) != PieceLinkedObject::kAbsentMode) {
-      double lreach = ldf32(pool + PieceRecordPool::kFixedPair + (forced ? 4u : 0u));
+      double lreach = ldf32(pool + (forced ? PieceRecordPool::kForcedLinkedReach : PieceRecordPool::kLinkedReach));
       uint32_t scene = ld32(linked + RegisteredObject::kSceneObject);
       c.icall_cdecl(site(1), guest_addr::Distance3D, p, scene + SceneNode::kPosition);
       ml = c.fprec(lreach - c.fpop());

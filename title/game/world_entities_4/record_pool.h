@@ -52,11 +52,15 @@ inline constexpr uint32_t kRecordCount = 100;
 inline constexpr uint32_t kLivePieces = 9600;
 inline constexpr uint32_t kWord9604 = 9604;
 inline constexpr uint32_t kRowCursor = 9608;
-inline constexpr uint32_t kRadii = 9612;           // f32 x 2
-inline constexpr uint32_t kKindPair = 9620;        // f32 x 2
+inline constexpr uint32_t kRadius = 9612;          // f32: character reach
+inline constexpr uint32_t kForcedRadius = 9616;    // f32: character reach of a forced choice
+inline constexpr uint32_t kKindPairA = 9620;       // f32
+inline constexpr uint32_t kKindPairB = 9624;       // f32: shrink distance of a homing piece
 inline constexpr uint32_t kCharacterPoint = 9628;  // Vec4
-inline constexpr uint32_t kFixedPair = 9644;       // f32 x 2
-inline constexpr uint32_t kReach = 9652;           // f32 x 2
+inline constexpr uint32_t kLinkedReach = 9644;     // f32
+inline constexpr uint32_t kForcedLinkedReach = 9648;  // f32
+inline constexpr uint32_t kReachA = 9652;          // f32
+inline constexpr uint32_t kReachB = 9656;          // f32
 }  // namespace PieceRecordPool
 
 // PoolRecordDesc: what a caller fills on its stack for RecordPool_Add.
@@ -121,3 +125,13 @@ inline constexpr uint32_t kHundreds = 3;
 inline constexpr uint32_t kTotal = 4;
 inline constexpr uint32_t kSize = 5;
 }  // namespace PieceSplitCounts
+
+// The active character as the pool's frame step reads it.
+namespace PieceCharacter {
+inline constexpr uint32_t kKind = 1352;          // u32, kinds 0..8 handled
+inline constexpr uint32_t kKindCount = 9;
+inline constexpr uint32_t kModelKind = 6;        // V from the scene object's model record
+inline constexpr uint32_t kModelRecord = 328;    // scene object: the model record
+inline constexpr uint32_t kModelVector = 120;    // model record: f32 x, y, z
+inline constexpr uint32_t kOffsetOutSize = 64;   // what Character_GetOffsetPosition writes
+}  // namespace PieceCharacter
