@@ -85,3 +85,18 @@ inline constexpr uint32_t kHundred = 0x0200002A;
 inline constexpr uint32_t kCount = 4;
 inline constexpr uint32_t kMarker = 0x02000116;
 }  // namespace PieceKind
+
+// PieceRenderer: the 320-byte ModelItem that draws an owner's pieces.
+namespace PieceRenderer {
+inline constexpr uint32_t kParams = 76;      // the item's own 48-byte render parameters
+inline constexpr uint32_t kPieceList = 308;  // the owner's piece list {head, tail}
+inline constexpr uint32_t kNearSq = 312;     // f32
+inline constexpr uint32_t kFarSq = 316;      // f32
+inline constexpr uint32_t kSize = 320;
+inline constexpr uint32_t kSlotDraw = 5;     // of the items it draws
+}  // namespace PieceRenderer
+
+// Flag bits of the 16-bit word at Piece::kFlagsA that the pool's piece builder sets.
+namespace PieceWordFlags {
+inline constexpr uint16_t kNoStartPoint = 0x200;
+}  // namespace PieceWordFlags
