@@ -74,6 +74,7 @@ namespace PieceSegmentCast {
 inline constexpr uint32_t kFraction = 144;   // f32: fraction of the delta at the hit
 inline constexpr uint32_t kWord156 = 156;
 inline constexpr uint32_t kHit = 192;        // byte
+inline constexpr uint32_t kByte193 = 193;
 inline constexpr uint32_t kSize = 196;
 }  // namespace PieceSegmentCast
 
@@ -100,3 +101,10 @@ inline constexpr uint32_t kSlotDraw = 5;     // of the items it draws
 namespace PieceWordFlags {
 inline constexpr uint16_t kNoStartPoint = 0x200;
 }  // namespace PieceWordFlags
+
+// Item fields that the piece code writes beyond the scene node's.
+namespace PieceItem {
+inline constexpr uint8_t kMainMode = 20;      // the item mode byte (SceneNode::kTransformFlags)
+inline constexpr uint8_t kMarkerMode = 1;
+inline constexpr uint32_t kItemRecordKey = 0x0100000D;
+}  // namespace PieceItem
