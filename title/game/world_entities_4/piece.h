@@ -108,3 +108,10 @@ inline constexpr uint8_t kMainMode = 20;      // the item mode byte (SceneNode::
 inline constexpr uint8_t kMarkerMode = 1;
 inline constexpr uint32_t kItemRecordKey = 0x0100000D;
 }  // namespace PieceItem
+
+// The result bits of Piece_Step.
+namespace PieceStepResult {
+inline constexpr uint32_t kCollected = 1;
+inline constexpr uint32_t kNoItem = 2;
+inline constexpr uint32_t kFallMark = 4;
+}  // namespace PieceStepResult

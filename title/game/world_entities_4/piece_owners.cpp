@@ -31,9 +31,6 @@ inline constexpr uint32_t kOwnerNoTypeMask = 0xFDFFFFFFu;
 inline constexpr float kSingleNearSq = 2025.0f;
 inline constexpr float kSingleFarSq = 2125.0f;
 inline constexpr uint32_t kPointListMaxPieces = 32;
-inline constexpr uint32_t kStepCollected = 1;
-inline constexpr uint32_t kStepNoItem = 2;
-inline constexpr uint32_t kStepFallMark = 4;
 inline constexpr uint16_t kPieceWordOddPhase = 0x1000;
 
 // Point list points (40 bytes).
@@ -144,7 +141,7 @@ GUEST_FUNCTION(0x17AD10, SinglePieceEntity_Update) {
   const uint32_t piece = self + SinglePieceEntity::kPiece;
   if (ld8(self + SinglePieceEntity::kPieceTaker) == 0) c.icall_this(site(1), guest_addr::Piece_ChooseTaker, piece, 0u);
   c.icall_this(site(2), guest_addr::Piece_Step, piece);
-  if ((c.g_eax & kStepCollected) != 0) {
+  if ((c.g_eax & PieceStepResult::kCollected) != 0) {
     owner_set_done(self);
     c.g_eax = kOwnerFinished;
   } else {
@@ -279,7 +276,7 @@ GUEST_FUNCTION(0x17B020, PointListPieceEntity_Update) {
       }
     }
     c.icall_this(site(5), guest_addr::Piece_Step, p);
-    if ((c.g_eax & kStepCollected) != 0) {
+    if ((c.g_eax & PieceStepResult::kCollected) != 0) {
       st32(self + PointListPieceEntity::kTakenMask,
            ld32(self + PointListPieceEntity::kTakenMask) | (1u << (ld8(p + Piece::kIndex) & 31)));
       owner_free_piece(c, site, 6, list, p);
@@ -352,9 +349,9 @@ GUEST_FUNCTION(0x17B2E0, PoolPieceEntity_Update) {
     uint32_t r = c.g_eax;
     if (r != 0) {
       uint16_t b = static_cast<uint16_t>(1u << (ld8(p + Piece::kIndex) & 31));
-      if ((r & kStepFallMark) != 0) st16(rec + PiecePoolRecord::kStartMask, ld16(rec + PiecePoolRecord::kStartMask) | b);
-      if ((r & kStepCollected) != 0) st16(rec + PiecePoolRecord::kRemovedMask, ld16(rec + PiecePoolRecord::kRemovedMask) | b);
-      if ((r & (kStepCollected | kStepNoItem)) != 0) owner_free_piece(c, site, 6, list, p);
+      if ((r & PieceStepResult::kFallMark) != 0) st16(rec + PiecePoolRecord::kStartMask, ld16(rec + PiecePoolRecord::kStartMask) | b);
+      if ((r & PieceStepResult::kCollected) != 0) st16(rec + PiecePoolRecord::kRemovedMask, ld16(rec + PiecePoolRecord::kRemovedMask) | b);
+      if ((r & (PieceStepResult::kCollected | PieceStepResult::kNoItem)) != 0) owner_free_piece(c, site, 6, list, p);
     }
     p = next;
   }
