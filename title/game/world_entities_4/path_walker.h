@@ -60,3 +60,24 @@ inline constexpr uint32_t kLinkedFlags = 8;    // byte of the linked object
 inline constexpr uint32_t kLinkedWord124 = 124;
 inline constexpr uint32_t kLinkedScale128 = 128;  // f32
 }  // namespace WalkerScene
+
+// The probe record that PathWalker_ShouldTurnBack hands to PathFollower_Probe (48 bytes).
+namespace WalkerProbe {
+inline constexpr uint32_t kAhead = 0;          // Vec4
+inline constexpr uint32_t kBehind = 16;        // Vec4
+inline constexpr uint32_t kHeadingAhead = 32;
+inline constexpr uint32_t kHeadingBehind = 36;
+inline constexpr uint32_t kDistance = 40;      // f32
+inline constexpr uint32_t kFlags = 44;         // byte
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint8_t kBothWays = 3;
+}  // namespace WalkerProbe
+
+// Resource node words the walker reads.
+namespace WalkerNode {
+inline constexpr uint32_t kFlags = 36;          // bit 0x8000: take the path's height
+inline constexpr uint32_t kPathIds = 52;        // three path IDs (+52, +56, +60)
+inline constexpr uint32_t kSpeedParam = 64;     // f32
+inline constexpr uint32_t kLinkedArg = 84;
+inline constexpr uint32_t kFollowHeight = 0x8000;
+}  // namespace WalkerNode
