@@ -1,0 +1,272 @@
+#include <cmath>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_2.h"
+#include "title/symbols/game_world_entities_4.h"
+
+namespace piece_step_test {
+
+constexpr uint32_t kPiece = 0x500000;
+constexpr uint32_t kPiece2 = 0x500100;
+constexpr uint32_t kItem = 0x510000;
+constexpr uint32_t kLinked = 0x520000;
+constexpr uint32_t kLinkedScene = 0x530000;
+
+class StepTest : public GuestTest {
+ protected:
+  FakeGuestFunction* record_ = nullptr;
+  FakeGuestFunction* sound_ = nullptr;
+  FakeGuestFunction* fall_ = nullptr;
+  FakeGuestFunction* grow_ = nullptr;
+  FakeGuestFunction* vec_ = nullptr;
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatThree, 3.0f);
+    stf32(guest_data::FloatTenth, 0.1f);
+    stf32(guest_data::FloatSixTenths, 0.6f);
+    stf32(guest_data::Float_2FCE58, 1.0f);
+    stf32(guest_data::Float_2FD964, 1.0f);
+    stf32(guest_data::Float_32ABE4, 0.0f);
+    stf32(guest_data::Float_2F61A8, 0.5f);
+    stf32(guest_data::Float_2F0AA4, 0.5f);
+    put_floats(guest_data::DefaultOrientation, {0, 0, 0, 1});
+    const uint32_t base = guest_addr::Piece_Step;
+    put_words(guest_data::Piece_Step_JumpTable, {base + 0x24C, base + 0x4FC, base + 0x586, base + 0x5D6, base + 0x6CB});
+    record_ = &fake(guest_addr::TrailPoints_Record, "Record");
+    sound_ = &fake(guest_addr::Sound_StartAtPoint, "Sound").returns(1);
+    fall_ = &fake(guest_addr::Piece_FallStep, "Fall").pops(8).returns(0);
+    grow_ = &fake(guest_addr::Piece_UpdateGrowAndMarker, "Grow").pops(8);
+    vec_ = &fake(guest_addr::StepVectorTowards, "StepVector").returns_st0(5.0);
+    put_floats(guest_data::RecordPool + 9628, {7, 8, 9, 1});
+    stf32(guest_data::RecordPool + 9652, 2.0f);
+    stf32(guest_data::RecordPool + 9656, 3.0f);
+    stf32(guest_data::RecordPool + 9620, 0.7f);
+    st32(guest_data::GameStateFrameCounter, 10);
+    st32(kPiece + 8, kItem);
+    put_floats(kItem + 232, {1, 1, 1, 0});
+    put_floats(kPiece + 64, {1, 2, 3, 5});
+    put_floats(kPiece + 148, {1.0f, 2.0f});  // g, k
+    st8(kPiece + 139, 0xFF);
+  }
+  uint32_t step(uint32_t piece = kPiece) {
+    EXPECT_EQ(call_this(Piece_Step, piece), 0);
+    return c.g_eax;
+  }
+};
+
+TEST_F(StepTest, WaitingPieceCountsDownThenSpawns) {
+  auto& spawn = fake(guest_addr::Piece_Spawn, "Spawn").returns(2);
+  st8(kPiece + 138, 0);
+  st16(kPiece + 140, 3);
+  for (uint16_t left : {2, 1, 0}) {
+    EXPECT_EQ(step(), 0u);
+    EXPECT_EQ(ld16(kPiece + 140), left);
+  }
+  EXPECT_TRUE(spawn.calls().empty());
+  EXPECT_EQ(step(), 2u);
+  EXPECT_EQ(spawn.calls().size(), 1u);
+  EXPECT_TRUE(record_->calls().empty());
+  EXPECT_EQ(floats_at(kPiece + 64, 4), (std::vector<float>{1, 2, 3, 5}));  // not written back
+}
+
+TEST_F(StepTest, SharedRefreshRunsOncePerFrame) {
+  st8(kPiece + 138, 9);  // no case: only the frame of the step
+  st8(kPiece2 + 138, 9);
+  st8(kPiece + 137, 1);
+  st32(guest_data::PieceStepLandings, 3);
+  st32(guest_data::CurrentThirteenModeObject, kLinked);
+  st32(kLinked + 4, kLinkedScene);
+  put_floats(kLinkedScene + 200, {4, 5, 6, 1});
+  put_floats(guest_data::PieceStepCharacterPoint, {9, 9, 9, 9});
+  EXPECT_EQ(step(), 0u);
+  EXPECT_EQ(ld32(guest_data::PieceStepGuard), 3u);
+  EXPECT_EQ(record_->calls().size(), 1u);
+  EXPECT_EQ(ld32(guest_data::PieceStepStamp), 10u);
+  EXPECT_EQ(ld32(guest_data::PieceStepLandings), 0u);
+  EXPECT_EQ(ld8(guest_data::PieceStepLinkedPresent), 1u);
+  EXPECT_EQ(floats_at(guest_data::PieceStepLinkedPoint, 4), (std::vector<float>{4, 5, 6, 1}));
+  EXPECT_EQ(floats_at(kPiece + 80, 4), (std::vector<float>{7, 8, 9, 1}));  // taker 1: the character point
+  EXPECT_EQ(floats_at(kPiece + 64, 4), (std::vector<float>{1, 2, 3, 1}));  // w forced to 1
+  // The second piece of the frame uses the stored values.
+  st32(kLinked + 1188, 7);
+  st8(kPiece2 + 137, 3);  // taker 3 counts as 2
+  step(kPiece2);
+  EXPECT_EQ(record_->calls().size(), 1u);
+  EXPECT_EQ(floats_at(kPiece2 + 80, 4), (std::vector<float>{4, 5, 6, 1}));
+  // The next frame refreshes: the linked object in mode 7 drops its pieces.
+  st32(guest_data::GameStateFrameCounter, 11);
+  auto& ground = fake(guest_addr::FindGroundBelowPoint, "Ground");
+  st8(kPiece2 + 138, 4);
+  stf32(kPiece2 + 120, 5.0f);
+  step(kPiece2);
+  EXPECT_EQ(record_->calls().size(), 2u);
+  EXPECT_EQ(ground.call(0).args[4], kPiece2 + 80);
+  EXPECT_EQ(ld8(kPiece2 + 137), 0u);
+  EXPECT_EQ(ld8(kPiece2 + 138), 2u);
+  EXPECT_EQ(ldf32(kPiece2 + 120), 0.0f);
+  EXPECT_EQ(fall_->calls().size(), 1u);  // the flight ran in the same step
+}
+
+TEST_F(StepTest, LaunchWithoutHorizontalOffsetRests) {
+  st8(kPiece + 138, 1);
+  put_floats(kPiece + 80, {1, 0, 3, 1});
+  put_floats(kPiece + 112, {1, 1, 1, 1});
+  step();
+  EXPECT_EQ(ld8(kPiece + 138), 4u);
+  EXPECT_EQ(floats_at(kPiece + 112, 4), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(ld8(kPiece + 142) & 0x40, 0x40);
+}
+
+TEST_F(StepTest, LaunchArcEstimatedAndSimulated) {
+  // D = 5, k = 2, g = 1: u = sqrt(20), tUp = u. Estimated (tUp >= 1): E = h = 0.
+  put_floats(kPiece + 64, {0, 0, 0, 1});
+  put_floats(kPiece + 80, {3, 0, 4, 1});
+  st8(kPiece + 138, 1);
+  step();
+  double u = std::sqrt(20.0);
+  EXPECT_EQ(ld8(kPiece + 138), 2u);
+  EXPECT_NEAR(ldf32(kPiece + 124), u, 1e-5);
+  EXPECT_NEAR(ldf32(kPiece + 120), 5 / (2 * u), 1e-5);
+  EXPECT_NEAR(ldf32(kPiece + 112), 3 / (2 * u), 1e-5);
+  EXPECT_NEAR(ldf32(kPiece + 116), 4 / (2 * u), 1e-5);
+  EXPECT_EQ(floats_at(kPiece + 64, 3), (std::vector<float>{0, 0, 0}));  // no move
+  // Simulated: launch 2 above the goal; one frame brings h to 2 - u < 0: E = 1.
+  stf32(guest_data::Float_2FD964, 100.0f);
+  put_floats(kPiece + 64, {0, 2, 0, 1});
+  st8(kPiece + 138, 1);
+  step();
+  EXPECT_NEAR(ldf32(kPiece + 120), 5 / (1 + 2 * u), 1e-5);
+}
+
+TEST_F(StepTest, BallisticLaunch) {
+  put_floats(kPiece + 64, {0, 0, 0, 1});
+  put_floats(kPiece + 80, {4, 1, 3, 1});
+  st8(kPiece + 143, 0x08);
+  st8(kPiece + 138, 1);
+  step();
+  double a = 0.1 * std::sqrt(5.0), n = 5 / a;
+  EXPECT_NEAR(ldf32(kPiece + 108), n, 1e-3);
+  EXPECT_NEAR(ldf32(kPiece + 124), 1 / n, 1e-6);
+  EXPECT_NEAR(ldf32(kPiece + 112), a * 0.8, 1e-6);
+  EXPECT_NEAR(ldf32(kPiece + 116), a * 0.6, 1e-6);
+}
+
+TEST_F(StepTest, LandingsBounceAndOnlyFourSounds) {
+  fall_->returns(1);
+  put_floats(kPiece + 80, {1, -4, 3, 7});
+  for (int i = 0; i < 5; ++i) {
+    st8(kPiece + 138, 2);
+    stf32(kPiece + 124, -2.0f);
+    st8(kPiece + 142, 0x10);
+    step();
+    EXPECT_EQ(ld8(kPiece + 138), 3u);
+  }
+  EXPECT_EQ(sound_->calls().size(), 4u);
+  EXPECT_EQ(sound_->call(0).args[0], 0x1AF00023u);
+  EXPECT_EQ(ldf32(kPiece + 124), 1.0f);
+  EXPECT_EQ(ld8(kPiece + 142), 0u);
+  EXPECT_EQ(ldf32(kPiece + 68), -4.0f);
+  EXPECT_EQ(grow_->call(0).args[0], 1u);
+  // The bounce lands on the goal point and rests.
+  step();
+  EXPECT_EQ(ld8(kPiece + 138), 4u);
+  EXPECT_EQ(floats_at(kPiece + 64, 4), (std::vector<float>{1, -4, 3, 1}));
+  EXPECT_EQ(ld8(kPiece + 142) & 0x40, 0x40);
+  EXPECT_EQ(grow_->calls().back().args[0], 0u);
+}
+
+TEST_F(StepTest, RestSpinsThenStartsHoming) {
+  auto& spin = fake(guest_addr::Piece_Spin, "Spin");
+  auto& mark = fake(guest_addr::Piece_MarkItemsScaled, "Mark");
+  fake(guest_addr::DistanceXZ, "DistXZ").returns_st0(8.0);  // 0.5 x 8 = 4, clamped to 3
+  st8(kPiece + 138, 4);
+  step();
+  EXPECT_EQ(spin.calls().size(), 1u);
+  EXPECT_EQ(ld8(kPiece + 138), 4u);
+  st8(kPiece + 137, 1);
+  st8(kPiece + 142, 0x40);
+  put_floats(kPiece + 96, {9, 9, 9, 9});
+  step();
+  EXPECT_EQ(ld8(kPiece + 138), 5u);
+  EXPECT_EQ(ldf32(kPiece + 124), static_cast<float>(std::sqrt(12.0)));  // 2 x (2 x 3)
+  EXPECT_EQ(ldf32(kPiece + 120), 0.0f);
+  EXPECT_EQ(mark.calls().size(), 1u);
+  EXPECT_EQ(sound_->call(0).args[0], 0x1AF00022u);
+  EXPECT_EQ(floats_at(kPiece + 96, 4), (std::vector<float>{0, 0, 0, 1}));
+  // Without flag 0x40 no hop.
+  st8(kPiece + 138, 4);
+  st8(kPiece + 142, 0);
+  step();
+  EXPECT_EQ(ldf32(kPiece + 124), 0.0f);
+}
+
+TEST_F(StepTest, HomingCollectsWithinTheRadius) {
+  auto& credit = fake(guest_addr::Piece_CreditValue, "Credit").returns(5);
+  auto& shrink = fake(guest_addr::Piece_ShrinkAndMoveMarker, "Shrink").pops(8);
+  fake(guest_addr::Piece_QueryGoalSegment, "Query").pops(8).returns(0);
+  st32(guest_data::CurrentThirteenModeObject, kLinked);
+  st32(kLinked + 4, kLinkedScene);
+  st8(kPiece + 137, 1);
+  st8(kPiece + 138, 5);
+  stf32(kPiece + 120, 1.0f);
+  vec_->returns_st0(0.7);  // exactly the character radius
+  EXPECT_EQ(step(), 1u);
+  EXPECT_EQ(credit.calls().size(), 1u);
+  EXPECT_EQ(sound_->call(0).args[0], 0x1AF00020u);
+  // Speed eased halfway towards the reach 2: 1.5.
+  EXPECT_EQ(vec_->call(0).arg_f32(2), 1.5f);
+  EXPECT_EQ(vec_->call(0).args[1], kPiece + 80);
+  step();  // a second collection in the frame: no sound
+  EXPECT_EQ(sound_->calls().size(), 1u);
+  st8(kPiece + 137, 2);  // the linked object's radius 0.6
+  EXPECT_EQ(step(), 0u);
+  EXPECT_EQ(shrink.call(0).arg_f32(0), 0.7f);
+}
+
+TEST_F(StepTest, HomingFollowsTheTrailWhenBlocked) {
+  auto& query = fake(guest_addr::Piece_QueryGoalSegment, "Query").pops(8).returns(1);
+  auto& shrink = fake(guest_addr::Piece_ShrinkAndMoveMarker, "Shrink").pops(8);
+  fake(guest_addr::DistanceSquared3D, "Dist2").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(std::fabs(ldf32(k.args[1]) - 2.0f));  // trail point x against 2
+  });
+  for (int i = 0; i < 3; ++i) put_floats(guest_data::CharacterTrail + 16 * i, {float(i + 1), 0, 0, 0});
+  st32(guest_data::CharacterTrail + 320, 3);
+  st8(kPiece + 137, 1);
+  st8(kPiece + 138, 5);
+  st8(kPiece + 136, 0);  // frame 10 even: the query runs
+  stf32(kPiece + 120, 2.0f);
+  vec_->returns_st0(-1.0);
+  step();
+  EXPECT_EQ(query.calls().size(), 1u);
+  // Nearest point 1 (x = 2), reached: on to point 2.
+  EXPECT_EQ(vec_->call(0).args[1], guest_data::CharacterTrail + 16);
+  EXPECT_EQ(ld8(kPiece + 139), 2u);
+  EXPECT_EQ(shrink.call(0).args[0], 0x7F7FFFFFu);  // no collection while following
+  // An odd index skips the query and keeps following; the index stops at the newest point.
+  st8(kPiece + 136, 1);
+  step();
+  EXPECT_EQ(query.calls().size(), 1u);
+  EXPECT_EQ(vec_->call(1).args[1], guest_data::CharacterTrail + 32);
+  EXPECT_EQ(ld8(kPiece + 139), 2u);
+  // A growing piece (scale not 1) flies straight and forgets the trail.
+  stf32(kItem + 232, 0.5f);
+  step();
+  EXPECT_EQ(vec_->call(2).args[1], kPiece + 80);
+  EXPECT_EQ(ld8(kPiece + 139), 0xFFu);
+}
+
+}  // namespace piece_step_test
