@@ -13,6 +13,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_world_entities_3.h"
 #include "title/symbols/game_world_entities_4.h"
+#include "title/symbols/game_world_entities_6.h"
 
 namespace spawn_group_member_test {
 
