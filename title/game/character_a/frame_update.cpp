@@ -113,7 +113,7 @@ void frame_add_keys(GuestContext& c, uint32_t ret, uint32_t self, const uint32_t
 
 // The camera's fed vector: the four floats at the argument. Pops 4.
 GUEST_FUNCTION(0xDCB70, Camera_SetVector820) {
-  GuestVec4{c.g_ecx + F::kCameraVector820}.copy_from(GuestVec4{c.arg(0)});
+  GuestVec4{c.g_ecx + F::kCameraFedVector}.copy_from(GuestVec4{c.arg(0)});
   c.ret(4);
 }
 

@@ -31,7 +31,7 @@ inline constexpr uint32_t kFeedVector = 1144;
 
 // The current camera: CameraOwner +1208; the camera's fed vector and its flag word.
 inline constexpr uint32_t kOwnerCamera = 1208;
-inline constexpr uint32_t kCameraVector820 = 820;
+inline constexpr uint32_t kCameraFedVector = 820;
 inline constexpr uint32_t kCameraFlags904 = 904;
 inline constexpr uint32_t kCameraFeedOn = 0x400000;
 

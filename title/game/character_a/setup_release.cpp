@@ -58,7 +58,7 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
   c.icall_this(site(2), guest_addr::Object_EnsureSubObjects, m, 1u);
   c.icall_this(site(3), guest_addr::Object_EnsureSubObjects, m, 2u);
   st8(ld32(m + S::kModelSub396) + S::kSub396Byte70, 1);
-  c.icall_this(site(4), guest_addr::Object_InitIdSlots, ld32(m + S::kModelSub400), 4u);
+  c.icall_this(site(4), guest_addr::Object_InitIdSlots, ld32(m + S::kModelTargetBlock), 4u);
   st32(guest_data::ActiveCharacter, self);
   st32(guest_data::ActiveCharacterSceneObject, scene);
   c.icall_cdecl(site(5), guest_addr::SortedKeyTable_Find, kSetupPackageKey);

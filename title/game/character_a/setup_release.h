@@ -58,7 +58,7 @@ inline constexpr uint16_t kModelHasKeys = 0x80;
 inline constexpr uint32_t kModelTransform = 124;  // byte
 inline constexpr uint32_t kModelMatrix = 132;    // pointer to an extra matrix
 inline constexpr uint32_t kModelSub396 = 396;
-inline constexpr uint32_t kModelSub400 = 400;
+inline constexpr uint32_t kModelTargetBlock = 400;
 inline constexpr uint32_t kSub396Byte70 = 70;
 
 // The scene object.
