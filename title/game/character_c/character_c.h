@@ -243,9 +243,9 @@ inline constexpr uint32_t kFailed = 0xFFFFFFFFu;
 namespace CharacterCObject {
 inline constexpr uint32_t kParamRecord = 5048;      // 24 words of 0, then eight defaults
 inline constexpr uint32_t kParamZeroWords = 24;
-inline constexpr uint32_t kParam5144 = 5144;
-inline constexpr uint32_t kParam5148 = 5148;
-inline constexpr uint32_t kParam5152 = 5152;
+inline constexpr uint32_t kParamColourRed = 5144;
+inline constexpr uint32_t kParamColourGreen = 5148;
+inline constexpr uint32_t kParamColourBlue = 5152;
 inline constexpr uint32_t kParam5156 = 5156;
 inline constexpr uint32_t kParam5160 = 5160;
 inline constexpr uint32_t kParam5164 = 5164;
