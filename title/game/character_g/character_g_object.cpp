@@ -122,16 +122,16 @@ GUEST_FUNCTION(0x12C810, CharacterG_Setup) {
   guest_fill32(self + CharacterG::kMomentum, 0, 4);
   GuestVec4{self + CharacterG::kReferencePoint}.copy_from(GuestVec4{scene + CharacterGScene::kPosition});
   GuestVec4{self + CharacterG::kPreviousOrientation}.copy_from(GuestVec4{scene + CharacterGScene::kOrientation});
-  for (uint32_t at : {CharacterG::kFloat2260, CharacterG::kFloat2268, CharacterG::kFloat2272,
-                      CharacterG::kFloat2276, CharacterG::kFloat2284, CharacterG::kFloat2288}) {
+  for (uint32_t at : {CharacterG::kCurrentUpX, CharacterG::kCurrentUpZ, CharacterG::kCurrentUpW,
+                      CharacterG::kPreviousUpX, CharacterG::kPreviousUpZ, CharacterG::kPreviousUpW}) {
     st32(self + at, 0);
   }
-  for (uint32_t at : {CharacterG::kFloat2264, CharacterG::kFloat2280, CharacterG::kFloat2248}) {
+  for (uint32_t at : {CharacterG::kCurrentUpY, CharacterG::kPreviousUpY, CharacterG::kTargetUpY}) {
     stf32(self + at, 1.0f);
   }
-  st32(self + CharacterG::kFloat2244, 0);
-  st32(self + CharacterG::kFloat2252, 0);
-  st32(self + CharacterG::kFloat2256, 0);
+  st32(self + CharacterG::kTargetUpX, 0);
+  st32(self + CharacterG::kTargetUpZ, 0);
+  st32(self + CharacterG::kTargetUpW, 0);
   guest_fill32(self + CharacterG::kVector2228, 0, 4);
   st32(self + CharacterG::kProbePhase, 0);
   st32(self + CharacterG::kHoldCooldown, 0);
