@@ -8,8 +8,8 @@
 // the character record, A's own members from +4856 on).
 namespace CharacterA {
 inline constexpr uint32_t kSceneObject = 4;
-inline constexpr uint32_t kFlags1356 = 1356;       // input and status flags
-inline constexpr uint32_t kFlags1360 = 1360;       // state flags
+inline constexpr uint32_t kControlFlags = 1356;       // input and status flags
+inline constexpr uint32_t kBehaviourFlags = 1360;       // state flags
 inline constexpr uint32_t kPendingReturn = 1368;   // u8: a return to the default state waits
 inline constexpr uint32_t kQueuedBit = 1636;       // bit 0: the queued state is to be forced
 inline constexpr uint32_t kCountdown = 1744;       // f32: countdown of the countdown state
@@ -17,8 +17,8 @@ inline constexpr uint32_t kLinkValue = 1752;       // f32: value given with a li
 inline constexpr uint32_t kRequest4Seen = 1776;
 inline constexpr uint32_t kRequest8Seen = 1780;
 inline constexpr uint32_t kTimer1828 = 1828;       // f32
-inline constexpr uint32_t kValue1852 = 1852;       // f32
-inline constexpr uint32_t kValue1856 = 1856;       // f32
+inline constexpr uint32_t kProbe2Height = 1852;       // f32
+inline constexpr uint32_t kProbe3Height = 1856;       // f32
 inline constexpr uint32_t kRequestFlags = 1960;
 inline constexpr uint32_t kLinkedSerial = 2008;    // serial ID of the linked object
 inline constexpr uint32_t kBehaviourState = 2028;  // u32: current behaviour state

@@ -210,7 +210,7 @@ GUEST_FUNCTION(0xE0EE0, CharacterA_ReducedFrameUpdate) {
   st8(model + CharacterA::kModelFlags8, ld8(model + CharacterA::kModelFlags8) | 0x02);
   st8(model + F::kModelFlags9, ld8(model + F::kModelFlags9) | 0x02);
   c.icall_this(site(4), guest_addr::Character_SetModelFlag, self, 0u, 0u);
-  st32(self + CharacterA::kFlags1356, ld32(self + CharacterA::kFlags1356) & ~(F::kMoveSkip | F::kMoveBits));
+  st32(self + CharacterA::kControlFlags, ld32(self + CharacterA::kControlFlags) & ~(F::kMoveSkip | F::kMoveBits));
   c.icall_this(site(5), guest_addr::Character_SetQueryMasks, self, 0u, 0u);
   if (ld32(self + CharacterA::kBehaviourState) != kSubLockedState) {
     c.vcall(site(6), self, 135);
@@ -221,9 +221,9 @@ GUEST_FUNCTION(0xE0EE0, CharacterA_ReducedFrameUpdate) {
   c.icall_this(site(10), guest_addr::Character_GetDelayedStick, self,
                self + F::kDelayedStickAngle, self + F::kDelayedStickMagnitude);
   c.vcall(site(11), self, CharacterA::kSlotDispatch, 0u, 0u);
-  uint32_t flags = ld32(self + CharacterA::kFlags1356);
+  uint32_t flags = ld32(self + CharacterA::kControlFlags);
   if ((flags & F::kInputBlocked) != 0) flags &= ~(F::kInputBlocked | F::kLinked);
-  st32(self + CharacterA::kFlags1356, flags & ~(F::kClearAt400 | F::kClearAt200));
+  st32(self + CharacterA::kControlFlags, flags & ~(F::kClearAt400 | F::kClearAt200));
   c.g_eax = 2;
   c.ret(0);
 }

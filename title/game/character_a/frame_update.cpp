@@ -113,7 +113,7 @@ void frame_add_keys(GuestContext& c, uint32_t ret, uint32_t self, const uint32_t
 
 // The camera's fed vector: the four floats at the argument. Pops 4.
 GUEST_FUNCTION(0xDCB70, Camera_SetVector820) {
-  GuestVec4{c.g_ecx + F::kCameraVector820}.copy_from(GuestVec4{c.arg(0)});
+  GuestVec4{c.g_ecx + F::kCameraFedVector}.copy_from(GuestVec4{c.arg(0)});
   c.ret(4);
 }
 
@@ -121,7 +121,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   uint32_t self = c.g_ecx;
   uint32_t scene = ld32(self + CharacterA::kSceneObject);
   c.icall_this(site(1), guest_addr::Character_CommonFrameStep, self);
-  if ((ld32(self + CharacterA::kFlags1360) & F::kReducedFrame) != 0) {
+  if ((ld32(self + CharacterA::kBehaviourFlags) & F::kReducedFrame) != 0) {
     c.icall_this(site(2), guest_addr::CharacterA_ReducedFrameUpdate, self);
     c.ret(0);
     return;
@@ -143,7 +143,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   c.vcall(site(6), self, 136);
   c.icall_this(site(7), guest_addr::Character_UpdateActionMasks, self);
   c.icall_this(site(8), guest_addr::Character_RecordInputSample, self);
-  frame_and32(self + F::kWord1328, ~1u);
+  frame_and32(self + F::kStateBlockFlags, ~1u);
   c.icall_this(site(9), guest_addr::Character_TestFlags, self, F::kModeOnly);
   uint32_t model = ld32(scene + SceneObject::kLinkB);
   if (c.g_eax != 0) {
@@ -204,8 +204,8 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   st8(model + CharacterA::kModelFlags8, ld8(model + CharacterA::kModelFlags8) & ~0x02);
   st8(model + F::kModelFlags9, ld8(model + F::kModelFlags9) & ~0x02);
   c.icall_this(site(15), guest_addr::Character_SetModelFlag, self, 0u, 0u);
-  st32(self + CharacterA::kFlags1356,
-       (ld32(self + CharacterA::kFlags1356) & ~F::kMoveSkip) | F::kMoveBits);
+  st32(self + CharacterA::kControlFlags,
+       (ld32(self + CharacterA::kControlFlags) & ~F::kMoveSkip) | F::kMoveBits);
   c.icall_this(site(16), guest_addr::Character_SetQueryMasks, self, 0u, 0u);
   st8(first + SceneNode::kTransformFlags, ld8(first + SceneNode::kTransformFlags) & 0xF3);
   c.icall_this(site(17), guest_addr::Character_SetWord1720, self, kSpeedTarget, 0u);
@@ -246,13 +246,13 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
       return;
     }
   }
-  st32(self + F::kWord588, 0);
-  st32(self + F::kWord1960, 0);
+  st32(self + F::kLastEventId, 0);
+  st32(self + F::kRequestFlags, 0);
   GuestVec4{self + F::kOrientationPrev}.copy_from(GuestVec4{self + F::kOrientationNow});
   c.icall_this(site(33), guest_addr::Character_SetFlag1356Bit5, self, 0u);
-  uint32_t flags = ld32(self + CharacterA::kFlags1356);
+  uint32_t flags = ld32(self + CharacterA::kControlFlags);
   if ((flags & F::kInputBlocked) != 0) {
-    st32(self + CharacterA::kFlags1356, flags & ~(F::kInputBlocked | F::kLinked));
+    st32(self + CharacterA::kControlFlags, flags & ~(F::kInputBlocked | F::kLinked));
   }
   stf32(self + F::kFrameRateScale,
         static_cast<float>(c.fprec(double(ldf32(guest_data::FloatOne)) /
@@ -266,20 +266,20 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   float t0 = ldf32(guest_data::FloatZero);
   uint32_t derived = guest_data::ProgressDerivedBits;
   if ((ld32(derived) & F::kDerivedCountdown1) == 0) {
-    frame_and32(self + CharacterA::kFlags1356, ~F::kCountdownSound);
+    frame_and32(self + CharacterA::kControlFlags, ~F::kCountdownSound);
   } else {
     float t = static_cast<float>(c.fprec(double(ldf32(guest_data::ProgressCountdown1)) -
                                          double(ldf32(guest_data::BaseOverFrameRate))));
     frame_remove_keys(c, site(38), self);
     if (t < t0) {
-      frame_and32(self + CharacterA::kFlags1356, ~F::kCountdownSound);
+      frame_and32(self + CharacterA::kControlFlags, ~F::kCountdownSound);
       frame_and32(derived, ~F::kDerivedCountdown1);
     } else {
       frame_add_keys(c, site(39), self, kCountdown1Entries);
-      if ((ld32(self + CharacterA::kFlags1356) & F::kCountdownSound) == 0) {
+      if ((ld32(self + CharacterA::kControlFlags) & F::kCountdownSound) == 0) {
         c.icall_cdecl(site(40), guest_addr::Sound_StartAtObject, kCountdownSound, scene);
       }
-      frame_or32(self + CharacterA::kFlags1356, F::kCountdownSound);
+      frame_or32(self + CharacterA::kControlFlags, F::kCountdownSound);
     }
     // A NaN t is kept, as the title's compare lets it through.
     stf32(guest_data::ProgressCountdown1, (t0 < t || std::isnan(t)) ? t : 0.0f);
@@ -316,7 +316,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
       }
     }
   }
-  frame_and32(self + CharacterA::kFlags1356, ~F::kClearAt400);
+  frame_and32(self + CharacterA::kControlFlags, ~F::kClearAt400);
 
   // Camera feed.
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
@@ -346,7 +346,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
         c.call_this(site(47), Camera_SetVector820, cam, feed.addr());
         frame_or32(cam + F::kCameraFlags904, F::kCameraFeedOn);
       }
-    } else if ((ld32(self + CharacterA::kFlags1356) & F::kFeedFromObject) != 0) {
+    } else if ((ld32(self + CharacterA::kControlFlags) & F::kFeedFromObject) != 0) {
       c.icall_this(site(48), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                    ld32(self + F::kFeedObjectSerial), 0u);
       uint32_t o = c.g_eax;
@@ -364,7 +364,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
       c.call_this(site(50), Camera_SetVector820, cam, feed.addr());
     }
   }
-  frame_and32(self + CharacterA::kFlags1356, ~F::kClearAt200);
+  frame_and32(self + CharacterA::kControlFlags, ~F::kClearAt200);
   st8(scene + SceneObject::kByte345, 0);
   c.g_eax = kFrameResult;
   c.ret(0);

@@ -6,13 +6,13 @@
 namespace CharacterAFrame {
 // Character fields.
 inline constexpr uint32_t kSerialId = 8;
-inline constexpr uint32_t kWord588 = 588;
-inline constexpr uint32_t kWord1328 = 1328;
+inline constexpr uint32_t kLastEventId = 588;
+inline constexpr uint32_t kStateBlockFlags = 1328;
 inline constexpr uint32_t kDelayedStickAngle = 1704;  // f32
 inline constexpr uint32_t kDelayedStickMagnitude = 1708;  // f32
 inline constexpr uint32_t kFrameRateScale = 1816;  // f32: FloatOne / frame time
 inline constexpr uint32_t kAnalogFrames = 1900;
-inline constexpr uint32_t kWord1960 = 1960;
+inline constexpr uint32_t kRequestFlags = 1960;
 inline constexpr uint32_t kFeedObjectSerial = 2012;
 inline constexpr uint32_t kFeedObjectSerial2 = 2016;
 inline constexpr uint32_t kLocalVelocity = 2084;  // f32 x 4
@@ -31,7 +31,7 @@ inline constexpr uint32_t kFeedVector = 1144;
 
 // The current camera: CameraOwner +1208; the camera's fed vector and its flag word.
 inline constexpr uint32_t kOwnerCamera = 1208;
-inline constexpr uint32_t kCameraVector820 = 820;
+inline constexpr uint32_t kCameraFedVector = 820;
 inline constexpr uint32_t kCameraFlags904 = 904;
 inline constexpr uint32_t kCameraFeedOn = 0x400000;
 

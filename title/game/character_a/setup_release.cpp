@@ -58,7 +58,7 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
   c.icall_this(site(2), guest_addr::Object_EnsureSubObjects, m, 1u);
   c.icall_this(site(3), guest_addr::Object_EnsureSubObjects, m, 2u);
   st8(ld32(m + S::kModelSub396) + S::kSub396Byte70, 1);
-  c.icall_this(site(4), guest_addr::Object_InitIdSlots, ld32(m + S::kModelSub400), 4u);
+  c.icall_this(site(4), guest_addr::Object_InitIdSlots, ld32(m + S::kModelTargetBlock), 4u);
   st32(guest_data::ActiveCharacter, self);
   st32(guest_data::ActiveCharacterSceneObject, scene);
   c.icall_cdecl(site(5), guest_addr::SortedKeyTable_Find, kSetupPackageKey);
@@ -88,16 +88,16 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
   st32(self + S::kAccumA + Vec4::kZ, 0);
   st32(self + S::kAccumA + Vec4::kY, 0);
   st32(self + S::kAccumA + Vec4::kX, 0);
-  st32(self + S::kWord1712, 0);
-  st32(self + S::kWord1724, 0);
+  st32(self + S::kSmoothedStickMagnitude, 0);
+  st32(self + S::kModelEntryValue, 0);
   st8(self + CharacterA::kQueuedBit, 0);
   st32(self + CharacterA::kQueuedState, 1);
   st8(self + CharacterA::kPendingReturn, 0);
   st32(self + S::kWord592, 0);
-  st32(self + S::kWord1960, 0);
-  st32(self + S::kWord1912, 0);
-  st32(self + CharacterA::kFlags1356, 0);
-  st32(self + CharacterA::kFlags1360, 0);
+  st32(self + S::kRequestFlags, 0);
+  st32(self + S::kIntegrationCountdown, 0);
+  st32(self + CharacterA::kControlFlags, 0);
+  st32(self + CharacterA::kBehaviourFlags, 0);
   st32(self + S::kRate1728, 0x3E19999Au);  // 0.15
   st32(self + S::kRate1732, 0x3E051EB8u);  // 0.13
   st32(self + S::kRate1736, 0x3E051EB8u);
@@ -106,7 +106,7 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
   guest_fill32(self + S::kMomentum, 0, 4);
   GuestVec4{self + S::kPositionBefore}.copy_from(GuestVec4{scene + SceneNode::kPosition});
   GuestVec4{self + S::kOrientationPrev}.copy_from(GuestVec4{scene + SceneNode::kRotation});
-  for (uint32_t unit : {S::kUnit2260, S::kUnit2276, S::kUnit2244}) {
+  for (uint32_t unit : {S::kCurrentUp, S::kPreviousUp, S::kTargetUp}) {
     GuestVec4 v{self + unit};
     v.set(0, 0.0f);
     v.set(1, 1.0f);
@@ -115,12 +115,12 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
   }
   guest_fill32(self + S::kVector2228, 0, 4);
   st32(self + S::kWord4940, 0);
-  st32(self + S::kWord1908, 0);
-  st32(self + S::kWord1976, 0);
+  st32(self + S::kProbeCycleState, 0);
+  st32(self + S::kHoldCooldown, 0);
   st32(self + S::kWord1988, 0);
-  st32(self + S::kWord1848, 0);
-  st32(self + S::kWord1852, 0);
-  st32(self + S::kWord1856, 0);
+  st32(self + S::kProbe1Height, 0);
+  st32(self + S::kProbe2Height, 0);
+  st32(self + S::kProbe3Height, 0);
   stf32(self + S::kFloat1860, 5.0f);
   stf32(self + S::kSpeedTarget, 0.2f);
   stf32(self + S::kSpeedResponse, 0.2f);
@@ -206,8 +206,8 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
           c.icall_this(site(41), guest_addr::RegisteredObject_RequestDestroy, t);
           st32(guest_data::CurrentThirteenModeObject, 0);
         }
-        st32(self + CharacterA::kFlags1360,
-             ld32(self + CharacterA::kFlags1360) | CharacterAFrame::kReducedFrame);
+        st32(self + CharacterA::kBehaviourFlags,
+             ld32(self + CharacterA::kBehaviourFlags) | CharacterAFrame::kReducedFrame);
       }
     }
   }

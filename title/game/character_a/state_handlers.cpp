@@ -149,8 +149,8 @@ GUEST_FUNCTION(0xDC8F0, CharacterA_StateHandlerDC8F0) {
         c.icall_this(site(5), guest_addr::Character_TestMotionCondition, self, 0u);
         if (c.al() == 0) {
           float limit = ldf32(guest_data::Float_2FD954);
-          if (ldf32(self + CharacterA::kValue1852) > limit &&
-              ldf32(self + CharacterA::kValue1856) > limit) {
+          if (ldf32(self + CharacterA::kProbe2Height) > limit &&
+              ldf32(self + CharacterA::kProbe3Height) > limit) {
             c.icall_this(site(6), guest_addr::Character_SetBehaviourState, self, kStateFive, 0u,
                          0u);
             c.ret(8);
@@ -270,7 +270,7 @@ GUEST_FUNCTION(0xDD9F0, CharacterA_StateHandlerDD9F0) {
   uint32_t phase = c.arg(0);
   if (phase == CharacterA::kPhaseEnter) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kAnimDD9F0);
-    state_or32(self + CharacterA::kFlags1360, kFlag1360Entered);
+    state_or32(self + CharacterA::kBehaviourFlags, kFlag1360Entered);
     c.vcall(site(2), self, CharacterA::kSlot134);
   } else if (phase == CharacterA::kPhaseStep) {
     c.icall_this(site(3), guest_addr::Character_SetModelFlag, self, 1u, 0u);
@@ -296,7 +296,7 @@ GUEST_FUNCTION(0xDD9F0, CharacterA_StateHandlerDD9F0) {
     }
     if ((ld32(self + CharacterA::kRequestFlags) & kRequestBit0) != 0) {
       c.icall_this(site(8), guest_addr::Character_ResetBoundedCounter, self);
-      state_or32(self + CharacterA::kFlags1360, kFlag1360Done);
+      state_or32(self + CharacterA::kBehaviourFlags, kFlag1360Done);
     }
     uint32_t model = state_model_record(self);
     uint32_t w = ld16(model + CharacterA::kModelFlags10);
@@ -316,8 +316,8 @@ GUEST_FUNCTION(0xDDAF0, CharacterA_SetFlag1360Bit9) {
   uint32_t self = c.g_ecx;
   uint8_t b = static_cast<uint8_t>(c.arg(0));
   c.vcall(site(1), self, CharacterA::kSlot134);
-  state_or32(self + CharacterA::kFlags1360, kFlag1360Bit9);
-  state_or32(self + CharacterA::kFlags1356, kFlag1356Linked);
+  state_or32(self + CharacterA::kBehaviourFlags, kFlag1360Bit9);
+  state_or32(self + CharacterA::kControlFlags, kFlag1356Linked);
   if (b != 0) {
     c.icall_this(site(2), guest_addr::Character_SetBehaviourState, self, kStateSlotA, 0u, 0u);
   } else if (ld32(self + CharacterA::kBehaviourState) == kStateThirtyTwo) {
@@ -331,8 +331,8 @@ GUEST_FUNCTION(0xDDAF0, CharacterA_SetFlag1360Bit9) {
 GUEST_FUNCTION(0xDDB60, CharacterA_ClearFlag1360Bit9) {
   uint32_t self = c.g_ecx;
   uint8_t b = static_cast<uint8_t>(c.arg(0));
-  state_and32(self + CharacterA::kFlags1360, ~kFlag1360Bit9);
-  state_and32(self + CharacterA::kFlags1356, ~kFlag1356Linked);
+  state_and32(self + CharacterA::kBehaviourFlags, ~kFlag1360Bit9);
+  state_and32(self + CharacterA::kControlFlags, ~kFlag1356Linked);
   if (b != 0) {
     c.icall_this(site(1), guest_addr::Character_TestFlag4840Floats, self, 0u);
     if (c.al() != 0) {
@@ -343,7 +343,7 @@ GUEST_FUNCTION(0xDDB60, CharacterA_ClearFlag1360Bit9) {
     }
   }
   c.icall_this(site(4), guest_addr::Character_ConsumeAction, self, 0u);
-  state_or32(self + CharacterA::kFlags1356, kFlag1356Blocked);
+  state_or32(self + CharacterA::kControlFlags, kFlag1356Blocked);
   c.icall_this(site(5), guest_addr::Character_SuppressAllActions, self);
   stf32(self + CharacterA::kTimer1828, kTimerRelease);
   c.ret(4);
@@ -373,7 +373,7 @@ GUEST_FUNCTION(0xDDC40, CharacterA_CountdownStateHandler) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
   if (phase == CharacterA::kPhaseEnter) {
-    state_or32(self + CharacterA::kFlags1360, kFlag1360Entered);
+    state_or32(self + CharacterA::kBehaviourFlags, kFlag1360Entered);
     stf32(self + CharacterA::kCountdown, kCountdownStart);
   } else if (phase == CharacterA::kPhaseStep) {
     float left = ldf32(self + CharacterA::kCountdown);
@@ -381,7 +381,7 @@ GUEST_FUNCTION(0xDDC40, CharacterA_CountdownStateHandler) {
     // Expired when not above the end level (an unordered compare counts as expired).
     if (!(left > end)) {
       c.icall_this(site(1), guest_addr::Character_ResetBoundedCounter, self);
-      state_or32(self + CharacterA::kFlags1360, kFlag1360Done);
+      state_or32(self + CharacterA::kBehaviourFlags, kFlag1360Done);
     } else {
       double next = c.fprec(static_cast<double>(left) -
                             static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
@@ -427,7 +427,7 @@ GUEST_FUNCTION(0xDDCE0, CharacterA_StartLinkedObjectState) {
   GuestVec4{self + CharacterA::kTargetPoint}.copy_from(GuestVec4{point});
   st32(self + CharacterA::kLinkedSerial, ld32(object + RegisteredObject::kSerialId));
   st32(self + CharacterA::kLinkValue, value);
-  state_or32(self + CharacterA::kFlags1356, kFlag1356Linked);
+  state_or32(self + CharacterA::kControlFlags, kFlag1356Linked);
   if (slot140) {
     st32(self + CharacterA::kQueuedState, kStateLinkedReturnA);
     c.icall_this(site(2), guest_addr::Character_SetBehaviourState, self, kStateLinkedB, 0u, 0u);

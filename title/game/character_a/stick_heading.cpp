@@ -35,7 +35,7 @@ inline constexpr float kStickTurnStep = 0.031415928f;  // pi / 100
 void stick_step(GuestContext& c, uint32_t ret_steer, uint32_t self, float s, float p, float q,
                 float largest_factor) {
   uint32_t scene = ld32(self + CharacterA::kSceneObject);
-  if ((ld8(self + CharacterA::kFlags1356) & kStickBlocked) != 0) {
+  if ((ld8(self + CharacterA::kControlFlags) & kStickBlocked) != 0) {
     stf32(self + F::kDelayedStickMagnitude, 0.0f);
   }
   float k0 = ldf32(guest_data::FloatZero);
@@ -100,7 +100,7 @@ GUEST_FUNCTION(0xDD3B0, CharacterA_StickHeadingStepTwice) {
 
 GUEST_FUNCTION(0xDD560, CharacterA_StickLateralTurnStep) {
   uint32_t self = c.g_ecx;
-  if ((ld8(self + CharacterA::kFlags1356) & kStickBlocked) != 0) {
+  if ((ld8(self + CharacterA::kControlFlags) & kStickBlocked) != 0) {
     c.ret(0);
     return;
   }

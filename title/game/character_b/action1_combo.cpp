@@ -102,8 +102,8 @@ struct Combo {
     if ((e & K::kEventWindow) != 0) {
       c.icall_this(site(24), guest_addr::Character_ConsumeAction, self, CharacterB::kAction1);
       set_progress(progress() | K::kWindow);
-      stf32(self + CharacterBObject::kFloat1716, 1.0f);
-      stf32(self + CharacterBObject::kFloat1720, 1.0f);
+      stf32(self + CharacterBObject::kSpeedResponse, 1.0f);
+      stf32(self + CharacterBObject::kSpeedTarget, 1.0f);
     }
     if ((e & K::kEventToggle) != 0) set_progress(progress() ^ K::kToggle);
     if (test1(25, guest_addr::Character_WasActionPressed, 1u)) set_progress(progress() | K::kPressedFirst);

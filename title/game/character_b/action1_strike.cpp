@@ -68,8 +68,8 @@ GUEST_FUNCTION(0x103610, CharacterB_Action1StrikeState) {
     uint32_t e = ld32(self + CharacterBObject::kEventBits);
     if ((e & CharacterBAction1Strike::kEventWindow) != 0) {
       st32(progress, ld32(progress) | 1u);
-      stf32(self + CharacterBObject::kFloat1716, 1.0f);
-      stf32(self + CharacterBObject::kFloat1720, 1.0f);
+      stf32(self + CharacterBObject::kSpeedResponse, 1.0f);
+      stf32(self + CharacterBObject::kSpeedTarget, 1.0f);
     }
     if ((e & CharacterBAction1Strike::kEventToggle) != 0) st32(progress, ld32(progress) ^ 2u);
     if ((e & CharacterBAction1Strike::kEventHold) != 0) st32(progress, ld32(progress) | 4u);

@@ -54,7 +54,7 @@ void aim_sequence(GuestContext& c, const GuestSite& site, uint32_t self, uint32_
   uint32_t body = ld32(guest_data::CharacterB_AimCameraStateHandler_JumpTable + 4 * index);
   if (body == AC::kBodyAim) {
     if ((ld32(self + AC::kEventBits) & 0x800u) != 0) c.icall_this(site(20), guest_addr::CharacterB_SignalModelItem, self, 1u);
-    if ((ld8(self + AC::kEventBitsSeen) & 0x10u) != 0) st32(self + AC::kWord4940, 1);
+    if ((ld8(self + AC::kEventBitsSeen) & 0x10u) != 0) st32(self + AC::kSegmentMode, 1);
     if ((ld32(self + AC::kEventBits) & 1u) != 0) {
       c.icall_this(site(21), guest_addr::Character_RequestAnimation, self, AC::kAnimAimed);
     }
@@ -83,7 +83,7 @@ void aim_sequence(GuestContext& c, const GuestSite& site, uint32_t self, uint32_
         c.icall_this(site(28), guest_addr::Character_RequestAnimation, self, AC::kAnimShot);
       }
     }
-    st32(self + AC::kWord4940, 1);
+    st32(self + AC::kSegmentMode, 1);
   } else if (body == AC::kBodyAfter) {
     c.icall_this(site(29), guest_addr::CharacterB_TestAction4Or8, self, 0u, 3u);
     bool next = c.al() != 0;

@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x105340, CharacterB_AnimBCState) {
         dot = c.fprec(dot + c.fprec(static_cast<double>(a.get(0)) * d[0]));
         if (dot < k0) {
           st32(self + CharacterBDispatch::kState, 82);
-          guest_fill32(self + CharacterBAnimBC::kVector2292, 0, 4);
+          guest_fill32(self + CharacterBAnimBC::kMomentum, 0, 4);
           anim_bc_create(c, site(4), self, CharacterBSetup::kPackageKey, CharacterBAnimBC::kReturnType);
           st32(self + CharacterB::kControlFlags, ld32(self + CharacterB::kControlFlags) | CharacterBHeldItem::kControlItemOut);
           c.icall_this(site(5), guest_addr::CharacterB_SignalModelItem, self, 0u);

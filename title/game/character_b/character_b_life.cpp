@@ -115,14 +115,14 @@ GUEST_FUNCTION(0x101E70, CharacterB_Setup) {
   st8(self + CharacterBObject::kPendingReturn, 0);
   st32(self + CharacterBObject::kWord592, 0);
   st32(self + CharacterBObject::kEventBits, 0);
-  st32(self + CharacterBObject::kWord1912, 0);
+  st32(self + CharacterBObject::kIntegrationCountdown, 0);
   st32(self + CharacterB::kControlFlags, 0);
   st32(self + CharacterB::kBehaviourFlags, 0);
   stf32(self + CharacterBObject::kFloat1728, 0.15f);
   stf32(self + CharacterBObject::kFloat1736, 0.2f);
   guest_fill32(self + CharacterBObject::kMotionVector, 0, 4);
   guest_fill32(self + CharacterBObject::kVector2148, 0, 4);
-  guest_fill32(self + CharacterBObject::kVector2292, 0, 4);
+  guest_fill32(self + CharacterBObject::kMomentum, 0, 4);
 
   GuestVec4{self + CharacterBObject::kPreviousPosition}.copy_from(GuestVec4{scene + CharacterBSetup::kScenePosition});
   GuestVec4{self + CharacterBObject::kOrientationCopy}.copy_from(GuestVec4{scene + CharacterBSetup::kSceneOrientation});
@@ -132,24 +132,24 @@ GUEST_FUNCTION(0x101E70, CharacterB_Setup) {
   character_b_store_vec(self + CharacterBObject::kUpAxisB, 0.0f, 1.0f, 0.0f, 0.0f);
   character_b_store_vec(self + CharacterBObject::kUpAxisC, 0.0f, 1.0f, 0.0f, 0.0f);
 
-  st32(self + CharacterBObject::kWord1908, 0);
-  st32(self + CharacterBObject::kWord1976, 0);
+  st32(self + CharacterBObject::kProbePhase, 0);
+  st32(self + CharacterBObject::kHoldCooldown, 0);
   st32(self + CharacterB::kSegmentMode, 0);
   st32(self + CharacterB::kSegmentPairs, 0);
   st32(self + CharacterBObject::kFloat1856, 0);
   st32(self + CharacterB::kWeightB, 0);
   st32(self + CharacterB::kWeightA, 0);
-  stf32(self + CharacterBObject::kFloat1720, 0.2f);
-  stf32(self + CharacterBObject::kFloat1716, 0.2f);
+  stf32(self + CharacterBObject::kSpeedTarget, 0.2f);
+  stf32(self + CharacterBObject::kSpeedResponse, 0.2f);
   st32(self + CharacterBObject::kOverlay, 0);
   st32(self + CharacterBObject::kKind, CharacterBObject::kKindB);
-  st32(self + CharacterBObject::kFrameStamp1808, ld32(guest_data::SteppedFrameCount));
+  st32(self + CharacterBObject::kStartFrame, ld32(guest_data::SteppedFrameCount));
   uint32_t effect = self + CharacterBObject::kEffectFloats;
   st32(effect + Vec4::kY, 0);
   st32(effect + Vec4::kX, 0);
   st32(effect + Vec4::kW, 0);
   st32(effect + Vec4::kZ, 0);
-  st32(item + CharacterBSetup::kItemOwnerMember, self + CharacterBObject::kMember1640);
+  st32(item + CharacterBSetup::kItemOwnerMember, self + CharacterBObject::kExtraMatrix);
 
   c.icall_this(site(++n), guest_addr::Character_SetBehaviourState, self, 1u, 5u, 0u);
   c.icall_this(site(++n), guest_addr::Character_ClearWord1536, self);
@@ -175,11 +175,11 @@ GUEST_FUNCTION(0x101E70, CharacterB_Setup) {
   if (companion != 0) c.icall_this(site(n), guest_addr::PlaceCompanionAtRandomSpot, companion);
 
   c.icall_cdecl(site(++n), guest_addr::InstallBlockCallbackB);
-  st32(self + CharacterBObject::kWord1504, 2);
+  st32(self + CharacterBObject::kTargetFlags, 2);
   uint32_t active = ld32(guest_data::ActiveCharacter);
   if (active != 0) {
     st32(self + CharacterBObject::kWord1336, 5);
-    st32(self + CharacterBObject::kWord1344, ld32(active + CharacterB::kSceneObject));
+    st32(self + CharacterBObject::kControlScene, ld32(active + CharacterB::kSceneObject));
   }
   companion = ld32(guest_data::CurrentThirteenModeObject);
   ++n;

@@ -121,7 +121,7 @@ GUEST_FUNCTION(0x102D20, CharacterB_FrameUpdate) {
   c.vcall(site(4), self, CharacterBFrame::kSlotFrameB);
   c.icall_this(site(5), guest_addr::Character_UpdateActionMasks, self);
   c.icall_this(site(6), guest_addr::Character_RecordInputSample, self);
-  st32(self + CharacterBFrame::kWord1328, ld32(self + CharacterBFrame::kWord1328) & ~1u);
+  st32(self + CharacterBFrame::kStateBlockFlags, ld32(self + CharacterBFrame::kStateBlockFlags) & ~1u);
 
   c.icall_this(site(7), guest_addr::Character_TestFlags, self, CharacterBFrame::kToggleFlag);
   if (c.g_eax != 0) {
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0x102D20, CharacterB_FrameUpdate) {
     c.icall_this(site(22), guest_addr::CharacterB_FloorProbeStep, self);
     c.icall_this(site(23), guest_addr::Character_QueryObjects, self);
   }
-  st32(self + CharacterBFrame::kWord588, 0);
+  st32(self + CharacterBFrame::kLastEventId, 0);
   st32(self + CharacterBObject::kEventBits, 0);
   GuestVec4{self + CharacterBObject::kOrientationCopy}.copy_from(frame_orientation);
   c.icall_this(site(24), guest_addr::Character_SetFlag1356Bit5, self, 0u);

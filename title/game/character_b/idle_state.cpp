@@ -111,7 +111,7 @@ void idle_update(GuestContext& c, const GuestSite& site, uint32_t self) {
 GUEST_FUNCTION(0x10A530, CharacterB_IdleStateHandler) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + ID::kWord1328, ld32(self + ID::kWord1328) | 1u);
+  st32(self + ID::kStateBlockFlags, ld32(self + ID::kStateBlockFlags) | 1u);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::Random_Int, guest_data::GameRandomSeed);
     st32(self + ID::kCountdown, (c.g_eax & ID::kCountdownSpread) + ID::kCountdownBase);

@@ -230,8 +230,8 @@ GUEST_FUNCTION(0x108360, CharacterB_Anim0C1StateHandler) {
   uint32_t scene = ld32(self + CharacterB::kSceneObject);
   uint32_t record = ld32(scene + SceneObject::kLinkB);
   st16(record + CharacterBFrame::kMotionByte8, static_cast<uint16_t>(ld16(record + CharacterBFrame::kMotionByte8) | 1u));
-  stf32(self + CharacterBObject::kFloat1720, 1.0f);
-  stf32(self + CharacterBObject::kFloat1716, 1.0f);
+  stf32(self + CharacterBObject::kSpeedTarget, 1.0f);
+  stf32(self + CharacterBObject::kSpeedResponse, 1.0f);
   float p0[4];
   GuestVec4 pos{scene + CharacterBSetup::kScenePosition};
   for (int i = 0; i < 4; ++i) p0[i] = pos.get(i);

@@ -167,9 +167,9 @@ GUEST_FUNCTION(0x0C1970, Character_SetFloat1840KeepMin1836) {
 
 GUEST_FUNCTION(0x0C19B0, Character_ResetFloats1968) {
   uint32_t self = c.g_ecx;
-  st32(self + CharacterObject::kWord1968, 0);
-  st32(self + CharacterObject::kWord1980, 0);
-  st32(self + CharacterObject::kFloat1972, kFloat1972Reset);
+  st32(self + CharacterObject::kHoldTime, 0);
+  st32(self + CharacterObject::kHoldState, 0);
+  st32(self + CharacterObject::kHoldLimit, kFloat1972Reset);
   c.g_eax = 0;
   c.ret(4);
 }

@@ -59,7 +59,7 @@ GUEST_FUNCTION(0x0C6D80, Character_InitControls) {
   st32(self + CharacterObject::kSuppressedMask, ~pressed);
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   st32(owner + kOwnerWord116, ld32(owner + kOwnerWord116) & ~kOwnerBit2);
-  st32(self + CharacterObject::kWord1844, 0);
+  st32(self + CharacterObject::kCameraOwnerTarget, 0);
   st32(self + CharacterObject::kWord1364, 0);
   st8(self + CharacterObject::kByte4840, 0);
   st32(self + CharacterObject::kMotionScale, kOneBits);

@@ -33,8 +33,8 @@ GUEST_FUNCTION(0x0C8230, Character_FrameStepC8230) {
     c.icall_this(site(1), guest_addr::Character_WasActionPressed, self, kHoldAction);
     if (c.al() != 0) {
       st32(self + CharacterObject::kArmedMask, ld32(self + CharacterObject::kArmedMask) & ~ld32(mask_field));
-      st32(self + CharacterObject::kWord1968, 0);
-      st32(self + CharacterObject::kWord1980, kHoldRunning);
+      st32(self + CharacterObject::kHoldTime, 0);
+      st32(self + CharacterObject::kHoldState, kHoldRunning);
       st32(self + CharacterObject::kHoldFlag, 1);
     } else {
       c.icall_this(site(2), guest_addr::Character_IsActionHeld, self, kHoldAction);
@@ -47,25 +47,25 @@ GUEST_FUNCTION(0x0C8230, Character_FrameStepC8230) {
       uint32_t held = ld32(ld32(guest_data::PadManagerObject) + PadManagerBase::kHeld +
                            4 * static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)));
       if ((held & m) != 0) {
-        stf32(self + CharacterObject::kWord1968,
-              static_cast<float>(c.fprec(static_cast<double>(ldf32(self + CharacterObject::kWord1968)) + dt)));
+        stf32(self + CharacterObject::kHoldTime,
+              static_cast<float>(c.fprec(static_cast<double>(ldf32(self + CharacterObject::kHoldTime)) + dt)));
       }
     }
   }
-  uint32_t state = ld32(self + CharacterObject::kWord1980);
+  uint32_t state = ld32(self + CharacterObject::kHoldState);
   if (state == kHoldEnded) {
-    st32(self + CharacterObject::kWord1980, 0);
+    st32(self + CharacterObject::kHoldState, 0);
   } else if (state != 0) {
     c.icall_this(site(3), guest_addr::Character_IsActionHeld, self, kHoldAction);
     if (c.g_eax != 0) {
-      double time = ldf32(self + CharacterObject::kWord1968);
-      double limit = ldf32(self + CharacterObject::kFloat1972);
+      double time = ldf32(self + CharacterObject::kHoldTime);
+      double limit = ldf32(self + CharacterObject::kHoldLimit);
       if (!(time < limit || time != time || limit != limit)) {
-        st32(self + CharacterObject::kWord1968, ld32(self + CharacterObject::kFloat1972));
-        st32(self + CharacterObject::kWord1980, kHoldEnded);
+        st32(self + CharacterObject::kHoldTime, ld32(self + CharacterObject::kHoldLimit));
+        st32(self + CharacterObject::kHoldState, kHoldEnded);
       }
     } else {
-      st32(self + CharacterObject::kWord1980, kHoldEnded);
+      st32(self + CharacterObject::kHoldState, kHoldEnded);
     }
   }
   c.ret(0);

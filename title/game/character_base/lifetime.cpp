@@ -34,8 +34,8 @@ GUEST_FUNCTION(0x0C8380, Character_Construct) {
   c.icall_this(site(3), guest_addr::ObjectStateBlock_Init, self + CharacterObject::kStateBlock);
   st32(self + CharacterObject::kWord1528, 0);
   st32(self + CharacterObject::kWord1532, 0);
-  st32(self + CharacterObject::kWord1536, 0);
-  for (uint32_t v : {CharacterObject::kVector1540, CharacterObject::kVector1556}) {
+  st32(self + CharacterObject::kPendingHit, 0);
+  for (uint32_t v : {CharacterObject::kVector1540, CharacterObject::kHitDirection}) {
     st32(self + v + Vec4::kW, 0);
     st32(self + v + Vec4::kZ, 0);
     st32(self + v + Vec4::kY, 0);
@@ -75,7 +75,7 @@ GUEST_FUNCTION(0x0CA5E0, InstallActiveCharacterForwarder) {
 }
 
 GUEST_FUNCTION(0x0CA600, Character_ClearWord1536) {
-  st32(c.g_ecx + CharacterObject::kWord1536, 0);
+  st32(c.g_ecx + CharacterObject::kPendingHit, 0);
   c.ret(0);
 }
 

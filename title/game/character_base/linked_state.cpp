@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x0C7AC0, Character_LinkedObjectStateHandler) {
     if (companion != 0) c.icall_this(site(3), guest_addr::ThirteenModeObject_EnterMode11FromRecord, companion, obj);
     st32(self + CharacterObject::kFloat1772, kEntryCountdownBits);
     c.vcall(site(4), self, kLinkedEnterSlot);
-    st32(self + CharacterObject::kWord2076, 0);
+    st32(self + CharacterObject::kSubPhase, 0);
   } else if (phase == kLinkedLeave) {
     c.icall(site(5), guest_addr::ResetCameraForActiveCharacter);
     st32(self + CharacterObject::kControlFlags, ld32(self + CharacterObject::kControlFlags) & ~kLinkPrepared);
@@ -60,7 +60,7 @@ GUEST_FUNCTION(0x0C7AC0, Character_LinkedObjectStateHandler) {
       } else {
         stf32(self + CharacterObject::kFloat1772, static_cast<float>(c.fprec(entry - dt)));
       }
-      if (ld32(self + CharacterObject::kWord2076) == 1) {
+      if (ld32(self + CharacterObject::kSubPhase) == 1) {
         double second = ldf32(self + CharacterObject::kFloat1768);
         if (second > zero) {
           stf32(self + CharacterObject::kFloat1768, static_cast<float>(c.fprec(second - dt)));
@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x0C7AC0, Character_LinkedObjectStateHandler) {
           linked_to_default(c, site(9), self);
         } else if ((ld8(companion + kCompanionFlags) & kCompanionReady) != 0) {
           st32(self + CharacterObject::kFloat1768, kSecondCountdownBits);
-          st32(self + CharacterObject::kWord2076, 1);
+          st32(self + CharacterObject::kSubPhase, 1);
         }
       }
     }

@@ -158,7 +158,7 @@ void walk_handover(GuestContext& c, uint32_t ret, uint32_t self) {
 // or hand over at once.
 void walk_face(GuestContext& c, GuestSite site, uint32_t self, const double* d) {
   double heading = walk_heading(c, d);
-  st32(self + CharacterObject::kWord2076, kApproachTrack);
+  st32(self + CharacterObject::kSubPhase, kApproachTrack);
   uint32_t scene = ld32(self + CharacterObject::kSceneObject);
   float diff = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kYaw)) - heading));
   c.icall_cdecl(site(40), guest_addr::WrapAngle, diff);
@@ -193,7 +193,7 @@ GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
       d[i] = c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kPosition + 4 * i)) -
                      ldf32(self + CharacterObject::kTargetPoint + 4 * i));
     }
-    st32(self + CharacterObject::kWord2076, 0);
+    st32(self + CharacterObject::kSubPhase, 0);
     double d2 = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
     if (!(d2 < walk_k(guest_data::FloatOne))) {
       c.icall_this(site(2), guest_addr::Character_RestartAnimation, self, kAnimWalk);
@@ -230,7 +230,7 @@ GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
   }
   double dt = ldf32(guest_data::BaseOverFrameRate);
   stf32(countdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(countdown)) - dt)));
-  uint32_t phase = ld32(self + CharacterObject::kWord2076);
+  uint32_t phase = ld32(self + CharacterObject::kSubPhase);
   // Without the object (removed meanwhile) there is nothing to walk to or face: back to state 1.
   if (object == 0 && phase != kApproachTurn) {
     c.icall_this(site(9), guest_addr::Character_SetBehaviourState, self, kDefaultState, 0u, 0u);
@@ -253,7 +253,7 @@ GUEST_FUNCTION(0x0C5C40, Character_ApproachAndFaceStateHandler) {
     WalkBearing b = walk_bearing(c, site(14), self);
     if (std::fabs(b.yaw_error) < walk_k(guest_data::Float_315CBC)) {
       c.icall_this(site(15), guest_addr::Character_RequestAnimation, self, kAnimWalk);
-      st32(self + CharacterObject::kWord2076, kPhaseWalk);
+      st32(self + CharacterObject::kSubPhase, kPhaseWalk);
       walk_bind(c, site(16), self, CharacterObject::kWalkSpeed, 0u);
     }
     walk_blend(c, site(17), self, b.yaw_error);
@@ -306,7 +306,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
       if (ok) GuestVec4{self + CharacterObject::kTargetPoint}.copy_from(GuestVec4{point.addr()});
     }
     if (ok) {
-      st32(self + CharacterObject::kWord2076, kPhaseWalk);
+      st32(self + CharacterObject::kSubPhase, kPhaseWalk);
       c.icall_this(site(4), guest_addr::Character_RequestAnimation, self, kAnimWalk);
       walk_bind(c, site(5), self, CharacterObject::kWalkSpeed, 0u);
     } else {
@@ -319,7 +319,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
     c.ret(8);
     return;
   }
-  uint32_t phase = ld32(self + CharacterObject::kWord2076);
+  uint32_t phase = ld32(self + CharacterObject::kSubPhase);
   if (phase == kPhaseDone) {
     walk_inline_handover(c, site, 8, self, ld32(self + CharacterObject::kQueuedState));
     c.ret(8);
@@ -329,7 +329,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
     WalkBearing b = walk_bearing(c, site(10), self);
     if (std::fabs(b.yaw_error) < walk_k(guest_data::Float_315CBC)) {
       c.icall_this(site(11), guest_addr::Character_RequestAnimation, self, kAnimWalk);
-      st32(self + CharacterObject::kWord2076, kPhaseWalk);
+      st32(self + CharacterObject::kSubPhase, kPhaseWalk);
       walk_bind(c, site(12), self, CharacterObject::kWalkSpeed, 0u);
     }
     walk_blend(c, site(13), self, b.yaw_error);
@@ -344,7 +344,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
   if (dist < walk_k(guest_data::FloatThreeQuarters)) {
     c.icall_this(site(16), guest_addr::PointListQuery_Advance, query, 1u);
     if ((c.g_eax & 0xFF) == 0) {
-      st32(self + CharacterObject::kWord2076, kPhaseDone);
+      st32(self + CharacterObject::kSubPhase, kPhaseDone);
       if (std::fabs(b.yaw_error) < walk_k(guest_data::Float_315090)) {
         c.icall_this(site(17), guest_addr::Character_SetBehaviourState, self, ld32(self + CharacterObject::kQueuedState),
                      0u, 0u);
@@ -352,7 +352,7 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
         return;
       }
       c.icall_this(site(18), guest_addr::Character_RequestAnimation, self, kAnimTurn);
-      st32(self + CharacterObject::kWord2076, kPhaseDone);
+      st32(self + CharacterObject::kSubPhase, kPhaseDone);
       walk_bind(c, site(19), self, CharacterObject::kTurnBlend, kTurnStartBits);
     }
     c.icall_this(site(20), guest_addr::PointListQuery_GetCurrentPoint, query, self + CharacterObject::kTargetPoint, 1u);

@@ -14,9 +14,9 @@ GUEST_FUNCTION(0x118210, CharacterC_Construct) {
   st32(self, guest_data::CharacterC_vtable);
   c.icall_this(site(2), guest_addr::InterfaceMemberA_Construct, self + CharacterC::kPointQuery);
   guest_fill32(self + CharacterCObject::kParamRecord, 0, CharacterCObject::kParamZeroWords);
-  stf32(self + CharacterCObject::kParam5144, 0.5f);
-  stf32(self + CharacterCObject::kParam5148, 0.5f);
-  stf32(self + CharacterCObject::kParam5152, 0.5f);
+  stf32(self + CharacterCObject::kParamColourRed, 0.5f);
+  stf32(self + CharacterCObject::kParamColourGreen, 0.5f);
+  stf32(self + CharacterCObject::kParamColourBlue, 0.5f);
   stf32(self + CharacterCObject::kParam5156, 1.0f);
   stf32(self + CharacterCObject::kParam5160, 0.5f);
   st32(self + CharacterCObject::kParam5168, 0);

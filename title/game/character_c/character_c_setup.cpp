@@ -64,11 +64,11 @@ GUEST_FUNCTION(0x10F390, CharacterC_Setup) {
   st8(self + CharacterC::kPendingReturn, 0);
   st32(self + CharacterC::kWord592, 0);
   st32(self + CharacterC::kEventBits, 0);
-  st32(self + CharacterC::kWord1912, 0);
+  st32(self + CharacterC::kIntegrationCountdown, 0);
   st32(self + CharacterC::kControlFlags, 0);
   st32(self + CharacterC::kBehaviourFlags, 0);
-  st32(self + CharacterC::kWord4984, 0);
-  st32(self + CharacterC::kWord4880, 0);
+  st32(self + CharacterC::kStickIdleTimer, 0);
+  st32(self + CharacterC::kBonusTimeLeft, 0);
   stf32(self + CharacterC::kFloat1728, 0.15f);
   stf32(self + CharacterC::kFloat1732, 0.2f);
   stf32(self + CharacterC::kFloat1736, 0.2f);
@@ -81,12 +81,12 @@ GUEST_FUNCTION(0x10F390, CharacterC_Setup) {
   character_c_store_vec(self + CharacterC::kUpAxisB, 0.0f, 1.0f, 0.0f, 0.0f);
   character_c_store_vec(self + CharacterC::kUpAxisC, 0.0f, 1.0f, 0.0f, 0.0f);
   guest_fill32(self + CharacterC::kVector2228, 0, 4);
-  stf32(self + CharacterC::kFloat1716, 0.2f);
-  stf32(self + CharacterC::kFloat1720, 0.2f);
+  stf32(self + CharacterC::kSpeedResponse, 0.2f);
+  stf32(self + CharacterC::kSpeedTarget, 0.2f);
   st32(self + CharacterC::kWord1908, 0);
-  st32(self + CharacterC::kWord5012, 0);
-  st32(self + CharacterC::kWord5016, 0);
-  st32(self + CharacterC::kWord5020, 0);
+  st32(self + CharacterC::kLauncherCooldownA, 0);
+  st32(self + CharacterC::kLauncherCooldownB, 0);
+  st32(self + CharacterC::kLauncherCooldownC, 0);
   st32(self + CharacterC::kFloat1848, 0);
   st32(self + CharacterC::kFloat1852, 0);
   st32(self + CharacterC::kFloat1856, 0);
@@ -97,13 +97,13 @@ GUEST_FUNCTION(0x10F390, CharacterC_Setup) {
   st32(self + CharacterC::kWord4996, 0);
   st32(self + CharacterC::kEnergy, CharacterCSetup::kFullEnergy);
   st32(self + CharacterC::kWord4856, 0);
-  st32(self + CharacterC::kWord4860, 0);
+  st32(self + CharacterC::kBonusFlags, 0);
   st32(self + CharacterC::kWord5024, 0);
   guest_fill32(self + CharacterC::kScratch1744, 0, CharacterC::kScratchWords);
 
   c.icall_this(site(++n), guest_addr::GameProgress_SetClampedFloat72, guest_data::GameProgressRecord, 10.0f);
   c.fpop();  // the stored value is not used
-  st32(item + CharacterCSetup::kItemOwnerMember, self + CharacterC::kMember1640);
+  st32(item + CharacterCSetup::kItemOwnerMember, self + CharacterC::kExtraMatrix);
   c.icall_this(site(++n), guest_addr::Character_SetBehaviourState, self, 1u, 5u, 0u);
   c.icall_this(site(++n), guest_addr::Character_ClearWord1536, self);
   c.icall_this(site(++n), guest_addr::Character_UpdateActionMasks, self);
@@ -117,7 +117,7 @@ GUEST_FUNCTION(0x10F390, CharacterC_Setup) {
   uint32_t active = ld32(guest_data::ActiveCharacter);
   if (active != 0) {
     st32(self + CharacterC::kWord1336, 10);
-    st32(self + CharacterC::kWord1344, ld32(active + CharacterC::kSceneObject));
+    st32(self + CharacterC::kControlScene, ld32(active + CharacterC::kSceneObject));
   }
   st32(self + CharacterC::kWord5008, 0);
 

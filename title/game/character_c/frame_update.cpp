@@ -84,7 +84,7 @@ GUEST_FUNCTION(0x112740, CharacterC_FrameUpdate) {
                self + CharacterCFrame::kStickMagnitude);
   c.vcall(site(15), self, CharacterC::kSlotBehaviourDispatch, 0u, 0u);
   c.icall_this(site(16), guest_addr::Character_FrameStepC6F10, self, 0u);
-  st32(self + CharacterCFrame::kWord588, 0);
+  st32(self + CharacterCFrame::kLastEventId, 0);
   st32(self + CharacterC::kEventBits, 0);
   c.icall_this(site(17), guest_addr::Character_QueryObjects, self);
   GuestVec4{self + CharacterCFrame::kPreviousRotation}.copy_from(GuestVec4{self + CharacterCFrame::kSavedRotation});

@@ -80,19 +80,19 @@ GUEST_FUNCTION(0x111560, RingObject_Setup) {
     c.ret(0);
     return;
   }
-  st32(self + RingObject::kWord1036, 0);
+  st32(self + RingObject::kRingState, 0);
   stf32(self + RingObject::kFloat1060, 100.0f);
   c.icall_this(site(10), guest_addr::GameObject_SetFlags, self, RingObject::kFlags);
   c.icall_this(site(11), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, RingObject::kGroupMask);
   GuestVec4{self + RingObject::kHome}.copy_from(GuestVec4{scene + CharacterCSetup::kScenePosition});
-  st32(self + RingObject::kWord1064, 0);
-  st32(self + RingObject::kWord1068, 0);
-  st32(self + RingObject::kWord1072, 0);
+  st32(self + RingObject::kRingAngleA, 0);
+  st32(self + RingObject::kRingAngleB, 0);
+  st32(self + RingObject::kRingAngleC, 0);
   st32(self + RingObject::kNodeFlags, 0);
 
-  st32(self + RingObject::kFloat1052, ld32(node + RingObject::kNodeFloat52));
-  st32(self + RingObject::kLimit1040,
-       static_cast<uint32_t>(std::min(lds32(node + RingObject::kNodeLimit56), RingObject::kMaxLimit1040)));
+  st32(self + RingObject::kRouteGapOffset, ld32(node + RingObject::kNodeFloat52));
+  st32(self + RingObject::kBodyHitsLeft,
+       static_cast<uint32_t>(std::min(lds32(node + RingObject::kNodeLimit56), RingObject::kMaxBodyHits)));
   uint32_t limit = static_cast<uint32_t>(std::min(lds32(node + RingObject::kNodeLimit60), RingObject::kMaxChildLimit));
   const double phase_step = ldf32(node + RingObject::kNodePhaseStep);
   const double phase_spread = ldf32(node + RingObject::kNodePhaseSpread);
@@ -138,7 +138,7 @@ GUEST_FUNCTION(0x111560, RingObject_Setup) {
       st8(child + RingObject::kItemTransformValid, 0);
     }
   }
-  c.vcall(site(20), self, RingObject::kSlotInitParams, self + RingObject::kMember1244);
+  c.vcall(site(20), self, RingObject::kSlotInitParams, self + RingObject::kCameraAxesRecord);
   c.g_eax = 2;
   c.ret(0);
 }

@@ -128,7 +128,7 @@ GUEST_FUNCTION(0x12F2C0, CharacterG_FrameUpdate) {
   c.vcall(site(4), self, CharacterG::kSlotFrameB);
   c.icall_this(site(5), guest_addr::Character_UpdateActionMasks, self);
   c.icall_this(site(6), guest_addr::Character_RecordInputSample, self);
-  st32(self + CharacterG::kWord1328, ld32(self + CharacterG::kWord1328) & ~1u);
+  st32(self + CharacterG::kStateBlockFlags, ld32(self + CharacterG::kStateBlockFlags) & ~1u);
 
   c.icall_this(site(7), guest_addr::Character_TestFlags, self, CharacterG::kBehaviourHeld);
   if (c.g_eax != 0) {
@@ -197,7 +197,7 @@ GUEST_FUNCTION(0x12F2C0, CharacterG_FrameUpdate) {
     c.call_this(site(18), CharacterG_GroundProbeStep, self);
     c.icall_this(site(19), guest_addr::Character_QueryObjects, self);
   }
-  st32(self + CharacterG::kWord588, 0);
+  st32(self + CharacterG::kLastEventId, 0);
   st32(self + CharacterG::kEventBits, 0);
   GuestVec4{self + CharacterG::kPreviousOrientation}.copy_from(frame_orientation);
   c.icall_this(site(20), guest_addr::Character_SetFlag1356Bit5, self, 0u);

@@ -111,7 +111,7 @@ GUEST_FUNCTION(0x12C810, CharacterG_Setup) {
   st8(self + CharacterG::kPendingReturn, 0);
   st32(self + CharacterG::kWord592, 0);
   st32(self + CharacterG::kEventBits, 0);
-  st32(self + CharacterG::kWord1912, 0);
+  st32(self + CharacterG::kIntegrationCountdown, 0);
   st32(self + CharacterG::kControlFlags, 0);
   st32(self + CharacterG::kBehaviourFlags, 0);
   stf32(self + CharacterG::kFloat1728, 0.075f);
@@ -119,34 +119,34 @@ GUEST_FUNCTION(0x12C810, CharacterG_Setup) {
   stf32(self + CharacterG::kFloat1736, 0.075f);
   guest_fill32(self + CharacterG::kMotionVector, 0, 4);
   guest_fill32(self + CharacterG::kVector2148, 0, 4);
-  guest_fill32(self + CharacterG::kVector2292, 0, 4);
+  guest_fill32(self + CharacterG::kMomentum, 0, 4);
   GuestVec4{self + CharacterG::kReferencePoint}.copy_from(GuestVec4{scene + CharacterGScene::kPosition});
   GuestVec4{self + CharacterG::kPreviousOrientation}.copy_from(GuestVec4{scene + CharacterGScene::kOrientation});
-  for (uint32_t at : {CharacterG::kFloat2260, CharacterG::kFloat2268, CharacterG::kFloat2272,
-                      CharacterG::kFloat2276, CharacterG::kFloat2284, CharacterG::kFloat2288}) {
+  for (uint32_t at : {CharacterG::kCurrentUpX, CharacterG::kCurrentUpZ, CharacterG::kCurrentUpW,
+                      CharacterG::kPreviousUpX, CharacterG::kPreviousUpZ, CharacterG::kPreviousUpW}) {
     st32(self + at, 0);
   }
-  for (uint32_t at : {CharacterG::kFloat2264, CharacterG::kFloat2280, CharacterG::kFloat2248}) {
+  for (uint32_t at : {CharacterG::kCurrentUpY, CharacterG::kPreviousUpY, CharacterG::kTargetUpY}) {
     stf32(self + at, 1.0f);
   }
-  st32(self + CharacterG::kFloat2244, 0);
-  st32(self + CharacterG::kFloat2252, 0);
-  st32(self + CharacterG::kFloat2256, 0);
+  st32(self + CharacterG::kTargetUpX, 0);
+  st32(self + CharacterG::kTargetUpZ, 0);
+  st32(self + CharacterG::kTargetUpW, 0);
   guest_fill32(self + CharacterG::kVector2228, 0, 4);
   st32(self + CharacterG::kProbePhase, 0);
-  st32(self + CharacterG::kWord1976, 0);
+  st32(self + CharacterG::kHoldCooldown, 0);
   st32(self + CharacterG::kCountdownA, 0);
   st32(self + CharacterG::kCountdownB, 0);
-  st32(self + CharacterG::kHeight1856, 0);
+  st32(self + CharacterG::kProbe3Height, 0);
   st32(self + CharacterG::kHeightAhead, 0);
   st32(self + CharacterG::kHeightBelow, 0);
-  stf32(self + CharacterG::kFloat1720, 0.2f);
-  stf32(self + CharacterG::kFloat1716, 0.2f);
+  stf32(self + CharacterG::kSpeedTarget, 0.2f);
+  stf32(self + CharacterG::kSpeedResponse, 0.2f);
   st32(self + CharacterG::kOverlay, 0);
   st32(self + CharacterG::kKind, CharacterG::kKindG);
   st32(self + CharacterG::kFrameStamp, ld32(guest_data::SteppedFrameCount));
-  st32(self + CharacterG::kWord4856, 0);
-  st32(item + CharacterGScene::kItemOwnerMember, self + CharacterG::kMember1640);
+  st32(self + CharacterG::kLaunchCounter, 0);
+  st32(item + CharacterGScene::kItemOwnerMember, self + CharacterG::kExtraMatrix);
 
   c.icall_this(site(++n), guest_addr::Character_SetBehaviourState, self, 1u, 5u, 0u);
   c.icall_this(site(++n), guest_addr::Character_ClearWord1536, self);
@@ -158,11 +158,11 @@ GUEST_FUNCTION(0x12C810, CharacterG_Setup) {
   c.icall_this(site(++n), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
                kCharacterGGroupMask);
   c.icall_cdecl(site(++n), guest_addr::InstallBlockCallbackC);
-  st32(self + CharacterG::kWord1504, 2);
+  st32(self + CharacterG::kTargetFlags, 2);
   uint32_t active = ld32(guest_data::ActiveCharacter);
   if (active != 0) {
     st32(self + CharacterG::kWord1336, 0);
-    st32(self + CharacterG::kWord1344, ld32(active + CharacterG::kSceneObject));
+    st32(self + CharacterG::kControlScene, ld32(active + CharacterG::kSceneObject));
   }
   c.icall_this(site(++n), guest_addr::Object_EnsureSub212, ld32(guest_data::CameraOwnerPtr));
   uint32_t sub = c.g_eax;

@@ -127,16 +127,16 @@ GUEST_FUNCTION(0x133160, CharacterG_FrameCountdownStateHandler) {
     if (object != 0) st32(self + CharacterGHandlers::kSpawnedId, ld32(object + CharacterG::kSerialId));
     countdown_mark_camera(CharacterGHandlers::kCameraCountdownFlag);
     countdown_clear_item_flag(scene);
-    st32(self + CharacterGHandlers::kCountdown1904, kCountdownFrames);
+    st32(self + CharacterGHandlers::kFrameCountdown, kCountdownFrames);
   } else if (code == CharacterG::kPhaseStep) {
     c.icall_this(site(4), guest_addr::Character_ReturnToDefaultState, self);
     if (c.al() == 0) {
       c.icall_this(site(5), guest_addr::Character_ApplyQueuedBehaviourState, self);
       if (c.al() == 0) {
         countdown_rumble(c, site(6));
-        int32_t n = lds32(self + CharacterGHandlers::kCountdown1904);
+        int32_t n = lds32(self + CharacterGHandlers::kFrameCountdown);
         if (static_cast<double>(n) > zero) {
-          st32(self + CharacterGHandlers::kCountdown1904, static_cast<uint32_t>(n - 1));
+          st32(self + CharacterGHandlers::kFrameCountdown, static_cast<uint32_t>(n - 1));
         } else {
           countdown_finish(c, site(7), self);
         }

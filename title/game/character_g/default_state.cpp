@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x133D80, CharacterG_DetectStickSweep) {
 GUEST_FUNCTION(0x1338D0, CharacterG_DefaultStateHandler) {
   uint32_t self = c.g_ecx;
   uint32_t code = c.arg(0);
-  st32(self + CharacterG::kWord1328, ld32(self + CharacterG::kWord1328) | 1u);
+  st32(self + CharacterG::kStateBlockFlags, ld32(self + CharacterG::kStateBlockFlags) | 1u);
   uint32_t scene = ld32(self + CharacterG::kSceneObject);
   auto ask = [&](uint32_t n, uint32_t fn, auto... args) {
     c.icall_this(site(n), fn, self, args...);

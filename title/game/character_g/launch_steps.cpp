@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x130A10, CharacterG_LaunchAlternating) {
     uint32_t n = 1;
     [&] {
       GuestVec4{origin.addr()}.copy_from(GuestVec4{scene + CharacterGScene::kPosition});
-      uint32_t point = (ld8(self + CharacterG::kWord4856) & 1u) != 0 ? CharacterGLaunch::kAltPointOdd
+      uint32_t point = (ld8(self + CharacterG::kLaunchCounter) & 1u) != 0 ? CharacterGLaunch::kAltPointOdd
                                                                       : CharacterGLaunch::kAltPointEven;
       c.icall_this(site(++n), guest_addr::SceneObject_QueryAttachments, scene, point, node.addr(), 0u, 0u);
       if (c.g_eax != 0) GuestVec4{origin.addr()}.copy_from(GuestVec4{node.addr()});
@@ -136,7 +136,7 @@ GUEST_FUNCTION(0x130A10, CharacterG_LaunchAlternating) {
       c.icall_this(site(++n), guest_addr::FamilyObject_SetMotionFromSum, object, zero.addr(), base.addr());
       c.icall_this(site(++n), guest_addr::Character_SetMotionField128, object, CharacterGLaunch::kAltMotion128);
       launch_finish(c, site, n, self, object, CharacterG::kLandingRecord);
-      st32(self + CharacterG::kWord4856, ld32(self + CharacterG::kWord4856) + 1u);
+      st32(self + CharacterG::kLaunchCounter, ld32(self + CharacterG::kLaunchCounter) + 1u);
       stf32(self + CharacterG::kCountdownB, CharacterGLaunch::kCooldown);
       launched = true;
     }();

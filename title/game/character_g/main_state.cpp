@@ -43,7 +43,7 @@ void main_state_step(GuestContext& c, const GuestSite& site, uint32_t self) {
   st32(record + CharacterGScene::kMotionFloat124, 0);
   c.icall_this(site(1), guest_addr::CharacterG_LargeStep130FB0, self, 0u);
   if (ld32(self + CharacterG::kState) == CharacterGMove::kStateBeyond) return;
-  st32(self + CharacterGMainState::kWord1820, 0);
+  st32(self + CharacterGMainState::kStateEntryValue, 0);
   if ((ld8(guest_data::SteppedFrameCount) & 1u) != 0) {
     c.icall_this(site(2), guest_addr::CharacterG_ProbeMarkerStepA, self, 0u);
   } else {

@@ -59,8 +59,8 @@ GUEST_FUNCTION(0x133F10, CharacterG_PivotTurnStateHandler) {
     [&] {
       st32(self + CharacterGHandlers::kTimer, ld32(move_at));
       float old_yaw = ldf32(scene + CharacterGScene::kYaw);
-      stf32(self + CharacterGHandlers::kFloat1720, 1.0f);
-      stf32(self + CharacterGHandlers::kFloat1716, 1.0f);
+      stf32(self + CharacterGHandlers::kSpeedTarget, 1.0f);
+      stf32(self + CharacterGHandlers::kSpeedResponse, 1.0f);
       c.icall_this(site(3), guest_addr::CharacterG_StickHeadingStep, self,
                    std::bit_cast<float>(CharacterGHandlers::kStepBitsA),
                    std::bit_cast<float>(CharacterGHandlers::kStepBitsB),

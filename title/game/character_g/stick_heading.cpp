@@ -52,9 +52,9 @@ void character_g_1305f0_step(GuestContext& c, const GuestSite& site, uint32_t se
     return;
   }
   if ((events & CharacterGStates::kEventWindow) != 0) {
-    st32(self + CharacterGStates::kWindow1776, ld32(self + CharacterGStates::kWindow1776) | 1u);
+    st32(self + CharacterGStates::kLeaveWindow, ld32(self + CharacterGStates::kLeaveWindow) | 1u);
   }
-  if ((ld32(self + CharacterGStates::kWindow1776) & 1u) != 0) {
+  if ((ld32(self + CharacterGStates::kLeaveWindow) & 1u) != 0) {
     if (ask(12, guest_addr::Character_CheckStickToState16, 1u)) return;
     if (ask(13, guest_addr::CharacterG_TryAction0ToState8, 1u)) return;
   }
@@ -129,7 +129,7 @@ GUEST_FUNCTION(0x1305F0, CharacterG_StateHandler1305F0) {
                    0.0f, 0.0f, 0.0f, 0.0f);
     }
     c.icall_this(site(4), guest_addr::Character_ConsumeAction, self, 0u);
-    st32(self + CharacterGStates::kWindow1776, 1);
+    st32(self + CharacterGStates::kLeaveWindow, 1);
   } else if (phase == CharacterG::kPhaseStep) {
     character_g_1305f0_step(c, site, self);
   }
@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x130C60, CharacterG_StateHandler130C60) {
   uint32_t phase = c.arg(0);
   if (phase == CharacterG::kPhaseEnter) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, CharacterGStates::kSpinAnimation);
-    st32(self + CharacterGStates::kCountdown1904, CharacterGStates::kSpinFrames);
+    st32(self + CharacterGStates::kFrameCountdown, CharacterGStates::kSpinFrames);
   } else if (phase == CharacterG::kPhaseStep) {
     uint32_t scene = ld32(self + CharacterG::kSceneObject);
     double dt = ldf32(guest_data::BaseOverFrameRate);
@@ -160,10 +160,10 @@ GUEST_FUNCTION(0x130C60, CharacterG_StateHandler130C60) {
     c.icall_this(site(2), guest_addr::Character_ReturnToDefaultState, self);
     if (c.al() != 0) {
       st32(self + CharacterG::kBehaviourFlags, ld32(self + CharacterG::kBehaviourFlags) & ~3u);
-    } else if (ld32(self + CharacterGStates::kCountdown1904) == 0) {
+    } else if (ld32(self + CharacterGStates::kFrameCountdown) == 0) {
       c.call_this(site(3), CharacterG_NotifyCursorEntry60, self);
     } else {
-      st32(self + CharacterGStates::kCountdown1904, ld32(self + CharacterGStates::kCountdown1904) - 1);
+      st32(self + CharacterGStates::kFrameCountdown, ld32(self + CharacterGStates::kFrameCountdown) - 1);
     }
   }
   c.ret(8);
