@@ -79,3 +79,50 @@ inline constexpr uint32_t kSizeSmall = 1068;
 inline constexpr uint32_t kSizeFlagged = 1072;
 inline constexpr uint32_t kSizeRotary = 1076;
 }  // namespace SwitchMember
+
+// Placement words the switch family reads beyond those of the SwitchObject base.
+namespace SwitchPlacement {
+inline constexpr uint32_t kQueryFlags = 56;
+inline constexpr uint32_t kKeyFirst = 76;   // the key pair the message handlers match
+inline constexpr uint32_t kKeySecond = 80;
+inline constexpr uint32_t kRotation = 132;  // f32 x, y, z placement angles
+}  // namespace SwitchPlacement
+
+// Switch family constants.
+namespace SwitchFamily {
+inline constexpr uint32_t kQueryFlags = 980;
+inline constexpr uint32_t kTimerB = 648;            // the GameObject base's second timer
+inline constexpr uint32_t kInitialOne = 0x1;        // placement flags (+952)
+inline constexpr uint32_t kKeepState = 0x2;
+inline constexpr uint32_t kToggleAlways = 0x4;
+inline constexpr uint8_t kFirstSwitched = 0x10;     // byte +952
+inline constexpr uint8_t kStartsTimer = 0x80;       // byte +952
+inline constexpr uint32_t kQueryFlag16 = 0x10000;
+inline constexpr uint32_t kStateTwo = 0x2;
+inline constexpr uint32_t kStateMask = 0x3;
+inline constexpr uint32_t kTimerMessage = 1;
+inline constexpr uint32_t kCategoryHigh = 0xF000;
+inline constexpr uint32_t kContactStrike = 0x88;
+inline constexpr uint32_t kContactTouch = 0x11;
+inline constexpr uint32_t kContactBit8 = 0x100;
+inline constexpr uint32_t kContactBit9 = 0x200;
+inline constexpr uint32_t kContactKinds = 64;       // word of the contact record
+inline constexpr uint32_t kContactResult = 60;      // word of the contact record
+inline constexpr uint32_t kStrikeHoldBits = 0x3DCCCCCDu;  // 0.1 seconds
+inline constexpr uint32_t kModelVariant = 0x02000058u;
+inline constexpr uint32_t kModelType = 0x01000055u;
+inline constexpr uint32_t kPlacementEvent = 0x16000022u;
+inline constexpr uint32_t kPairKey = 0x48000000u;
+inline constexpr uint32_t kPairCapacity = 10;
+inline constexpr uint32_t kBroadcastAll = 0xFFFFFFFFu;
+inline constexpr uint32_t kDerivedCounterBit = 0x4000;
+inline constexpr uint32_t kProgressCounter = 16;     // s8 of GameProgressRecord
+inline constexpr uint32_t kProgressCounterMax = 17;  // s8 of GameProgressRecord
+
+inline constexpr uint32_t kSlotTouch = 81;
+inline constexpr uint32_t kSlotUpdateHook = 82;
+inline constexpr uint32_t kSlotFinishUpdate = 121;
+inline constexpr uint32_t kSlotModel = 124;
+inline constexpr uint32_t kSlotSwitched = 125;
+inline constexpr uint32_t kSlotAction = 127;
+}  // namespace SwitchFamily
