@@ -126,3 +126,52 @@ inline constexpr uint32_t kSlotModel = 124;
 inline constexpr uint32_t kSlotSwitched = 125;
 inline constexpr uint32_t kSlotAction = 127;
 }  // namespace SwitchFamily
+
+// LoadPlateObject (1212 bytes over TimedObject): a plate that sinks under a load and rises again.
+namespace LoadPlate {
+inline constexpr uint32_t kPlacementFlags = 952;   // bit 0 stays locked at the bottom, bit 8 record
+inline constexpr uint32_t kState = 956;
+inline constexpr uint32_t kHeight = 1028;          // f32, y of the vector +1024..+1036
+inline constexpr uint32_t kThreshold = 1088;       // f32 load threshold
+inline constexpr uint32_t kTop = 1112;             // Vec4
+inline constexpr uint32_t kBottom = 1128;          // Vec4
+inline constexpr uint32_t kMode = 1176;            // u16
+inline constexpr uint32_t kTopMessage = 1178;      // u16
+inline constexpr uint32_t kBottomMessage = 1180;   // u16
+inline constexpr uint32_t kRiseStep = 1184;        // f32
+inline constexpr uint32_t kSinkStep = 1188;        // f32
+inline constexpr uint32_t kDepth = 1192;           // f32 travel depth
+inline constexpr uint32_t kSetupValue = 1196;      // s32
+inline constexpr uint32_t kProgressFlag = 1200;
+inline constexpr uint32_t kRecordValue = 1204;
+inline constexpr uint32_t kSize = 1212;
+
+// Placement record words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeThreshold = 52;
+inline constexpr uint32_t kNodeSinkStep = 56;
+inline constexpr uint32_t kNodeRiseStep = 60;
+inline constexpr uint32_t kNodeSwapMessages = 64;
+inline constexpr uint32_t kNodeDepth = 68;
+inline constexpr uint32_t kNodeProgressFlag = 76;
+inline constexpr uint32_t kNodeSetupValue = 80;
+inline constexpr uint32_t kNodeRecordValue = 84;
+inline constexpr uint32_t kNone = 0x02000000u;
+
+// The scene object's model record (+328).
+inline constexpr uint32_t kSceneModelRecord = 328;
+inline constexpr uint32_t kRecordWord224 = 224;    // u16
+inline constexpr uint32_t kRecordFloat228 = 228;   // f32
+
+inline constexpr uint16_t kModeTop = 0;
+inline constexpr uint16_t kModeBottom = 1;
+inline constexpr uint16_t kModeRising = 2;
+inline constexpr uint16_t kModeSinking = 3;
+inline constexpr uint16_t kModeLocked = 4;
+
+inline constexpr uint32_t kFlagLock = 0x1;
+inline constexpr uint32_t kFlagRecord = 0x100;
+inline constexpr uint32_t kModelVariant = 0x02000016u;
+inline constexpr uint32_t kModelType = 0x0100000Bu;
+inline constexpr uint32_t kArrivalSound = 0x1AF002C7u;
+}  // namespace LoadPlate
