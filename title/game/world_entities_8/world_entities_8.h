@@ -175,3 +175,63 @@ inline constexpr uint32_t kModelVariant = 0x02000016u;
 inline constexpr uint32_t kModelType = 0x0100000Bu;
 inline constexpr uint32_t kArrivalSound = 0x1AF002C7u;
 }  // namespace LoadPlate
+
+// LinkedMarkerObject (1032 bytes over GameObject): a model that grows in, may shrink away and
+// ends, tied by serial ID to the object that made it.
+namespace LinkedMarker {
+inline constexpr uint32_t kPhase = 1020;   // bit 0 growing, bit 1 shrinking, bit 2 finished
+inline constexpr uint32_t kScale = 1024;   // f32
+inline constexpr uint32_t kTiedId = 1028;  // serial ID, 0 = not tied
+inline constexpr uint32_t kSize = 1032;
+
+inline constexpr uint32_t kGrowing = 0x1;
+inline constexpr uint32_t kShrinking = 0x2;
+inline constexpr uint32_t kFinished = 0x4;
+inline constexpr uint32_t kStartScaleBits = 0x3C23D70Au;  // 0.01
+
+inline constexpr uint32_t kModelPackage = 0x01000028u;
+inline constexpr uint32_t kModelItem = 0x04000294u;
+inline constexpr uint32_t kItemMode = 5;
+inline constexpr uint32_t kItemByte124 = 124;
+inline constexpr uint8_t kItemByteValue = 19;
+inline constexpr uint32_t kRecordWord36 = 36;       // of the package's type record
+inline constexpr uint32_t kFactoryKey = 0x41000176u;
+inline constexpr uint32_t kFactoryAnyKey = 0x42000001u;
+inline constexpr uint32_t kSlotById = 120;
+inline constexpr uint8_t kModelMark = 0x10;         // bit 4 of the model's byte +16
+}  // namespace LinkedMarker
+
+// The scene object's fields the entities of this group write directly.
+namespace EntityScene {
+inline constexpr uint32_t kWorldValid = 126;   // byte
+inline constexpr uint32_t kPosition = 200;     // Vec4
+inline constexpr uint32_t kRotation = 216;     // Vec4: x, yaw, third component, w
+inline constexpr uint32_t kYaw = 220;          // f32
+inline constexpr uint32_t kRotationZ = 224;    // f32
+inline constexpr uint32_t kScale = 232;        // Vec4
+inline constexpr uint32_t kAttachments = 316;  // list head; its first item lies 4 bytes before
+inline constexpr uint32_t kAttachmentNode = 4; // the item's list node
+inline constexpr uint32_t kModelRecord = 328;
+inline constexpr uint32_t kModelFlags = 16;    // byte of the model item
+}  // namespace EntityScene
+
+// KickFlapObject (1048 bytes over GameObject): swings up on a kick and falls back.
+namespace KickFlap {
+inline constexpr uint32_t kAngle = 1020;       // f32
+inline constexpr uint32_t kRate = 1024;        // f32
+inline constexpr uint32_t kCleared1028 = 1028;
+inline constexpr uint32_t kCleared1032 = 1032;
+inline constexpr uint32_t kPlaced = 1036;      // f32
+inline constexpr uint32_t kStrength = 1040;    // f32
+inline constexpr uint32_t kTargetRate = 1044;  // f32
+inline constexpr uint32_t kSize = 1048;
+
+inline constexpr uint32_t kNodePlaced = 52;
+inline constexpr uint32_t kNodeStrength = 56;
+inline constexpr uint32_t kKickBit = 1u << 19;  // contact kind bit 19
+inline constexpr uint32_t kFallbackVariant = 0x0200009Fu;
+inline constexpr uint32_t kGroupMask = 1;
+inline constexpr uint32_t kQueryMask = 1;
+inline constexpr uint32_t kAngleKey = 0x48000003u;
+inline constexpr uint32_t kArgBit1 = 0x2;
+}  // namespace KickFlap
