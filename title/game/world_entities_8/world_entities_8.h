@@ -235,3 +235,51 @@ inline constexpr uint32_t kQueryMask = 1;
 inline constexpr uint32_t kAngleKey = 0x48000003u;
 inline constexpr uint32_t kArgBit1 = 0x2;
 }  // namespace KickFlap
+
+// SpinStrikerObject (1052 bytes over GameObject): turns about its vertical axis and may strike
+// the character with its strike points.
+namespace SpinStriker {
+inline constexpr uint32_t kMotion = 1020;      // 0 spin, 1 look-around, 2 swing
+inline constexpr uint32_t kFlags = 1024;       // bit 0 direction, bit 1 strikes
+inline constexpr uint32_t kSpeed = 1028;       // f32
+inline constexpr uint32_t kInitialYaw = 1032;  // f32
+inline constexpr uint32_t kTargetYaw = 1036;   // f32
+inline constexpr uint32_t kPhase = 1040;       // 0 waiting, 1 twitching, 2 turning
+inline constexpr uint32_t kTimer = 1044;       // f32
+inline constexpr uint32_t kTwitches = 1048;
+inline constexpr uint32_t kSize = 1052;
+
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeMotion = 52;
+inline constexpr uint32_t kNodeSpeed = 56;
+
+inline constexpr uint32_t kMotionSpin = 0;
+inline constexpr uint32_t kMotionLookAround = 1;
+inline constexpr uint32_t kMotionSwing = 2;
+inline constexpr uint32_t kPhaseWaiting = 0;
+inline constexpr uint32_t kPhaseTwitching = 1;
+inline constexpr uint32_t kPhaseTurning = 2;
+inline constexpr uint32_t kFlagReverse = 0x1;
+inline constexpr uint32_t kFlagStrikes = 0x2;
+inline constexpr uint32_t kTwitchCount = 5;
+inline constexpr float kDefaultSpeed = 30.0f;
+inline constexpr float kWaitTime = 180.0f;
+inline constexpr float kTwitchTime = 30.0f;
+inline constexpr uint32_t kGroupMask = 3;
+inline constexpr uint32_t kStrikePoint = 0x1000000Eu;
+
+// The transform record the attachment query fills: the point first, its radius at +32.
+inline constexpr uint32_t kPointRecordSize = 48;
+inline constexpr uint32_t kPointRadius = 32;
+inline constexpr uint32_t kSphereSize = 20;
+inline constexpr uint32_t kSphereRadius = 16;
+
+inline constexpr uint32_t kSlotStrikeValue = 32;
+inline constexpr uint32_t kSlotCharacterHit = 122;
+inline constexpr uint32_t kHitKind = 32;
+inline constexpr float kHitStrength = 10.0f;
+
+// The record handed to the record handler: result bits at +60.
+inline constexpr uint32_t kRecordResult = 60;
+inline constexpr uint32_t kReacted = 0x2;
+}  // namespace SpinStriker
