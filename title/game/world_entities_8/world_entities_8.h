@@ -283,3 +283,122 @@ inline constexpr float kHitStrength = 10.0f;
 inline constexpr uint32_t kRecordResult = 60;
 inline constexpr uint32_t kReacted = 0x2;
 }  // namespace SpinStriker
+
+// WaveLeaderObject (1340 bytes over BehaviourObject): spawns waves of members and hops along a
+// route of points as the active character approaches.
+namespace WaveLeader {
+inline constexpr uint32_t kEventId = 588;
+inline constexpr uint32_t kTargetPoint = 740;     // Vec4
+inline constexpr uint32_t kFlags = 952;
+inline constexpr uint32_t kState = 956;
+inline constexpr uint32_t kParamBlock = 1020;
+inline constexpr uint32_t kHopPhase = 1212;       // f32 BehaviourObject state parameter
+inline constexpr uint32_t kMemberFlags = 1220;    // of a wave member (BehaviourObject flag word)
+inline constexpr uint32_t kLinks = 1224;          // ten member pointers
+inline constexpr uint32_t kWaveList = 1264;       // four typed IDs
+inline constexpr uint32_t kRouteId = 1280;
+inline constexpr uint32_t kMemberWordA = 1284;
+inline constexpr uint32_t kMemberWordB = 1288;
+inline constexpr uint32_t kFactoryKey = 1292;
+inline constexpr uint32_t kApproachRadius = 1296;  // f32
+inline constexpr uint32_t kTriggerRadius = 1300;   // f32
+inline constexpr uint32_t kPointFlags = 1304;
+inline constexpr uint32_t kNextPoint = 1308;       // s32
+inline constexpr uint32_t kWavesSpawned = 1312;    // s32
+inline constexpr uint32_t kWaveCount = 1316;       // s32
+inline constexpr uint32_t kTotal = 1320;           // u16
+inline constexpr uint32_t kDone = 1322;            // u16
+inline constexpr uint32_t kKind = 1324;
+inline constexpr uint32_t kMarked = 1328;          // s32 slot, -1 none
+inline constexpr uint32_t kLinkArgument = 1332;
+inline constexpr uint32_t kWaveCleared = 1336;     // byte
+inline constexpr uint32_t kWavePending = 1337;     // byte
+inline constexpr uint32_t kWaveReleased = 1338;    // byte
+inline constexpr uint32_t kSize = 1340;
+inline constexpr uint32_t kLinkSlots = 10;
+inline constexpr uint32_t kWaveSlots = 4;
+
+// Placement record words.
+inline constexpr uint32_t kNodeFlags = 36;
+inline constexpr uint32_t kNodeWaves = 52;
+inline constexpr uint32_t kNodeWordA = 68;
+inline constexpr uint32_t kNodeWordB = 72;
+inline constexpr uint32_t kNodeLinkArgument = 80;
+inline constexpr uint32_t kNodeRoute = 84;
+
+// PointListAsset: entry count and the self-relative offset of the 40-byte entries.
+inline constexpr uint32_t kAssetCount = 72;
+inline constexpr uint32_t kAssetEntries = 76;
+inline constexpr uint32_t kEntrySize = 40;
+inline constexpr uint32_t kEntryWord12 = 12;
+inline constexpr uint32_t kEntryHalf20 = 20;       // u16
+inline constexpr uint32_t kEntryHalf22 = 22;       // u16
+inline constexpr uint32_t kEntryNext = 24;         // s16
+inline constexpr uint32_t kEntryFlags = 28;
+
+// The in-game screen object's counter.
+inline constexpr uint32_t kScreenShown = 584;      // byte
+inline constexpr uint32_t kScreenDone = 600;
+inline constexpr uint32_t kScreenTotal = 604;
+inline constexpr uint32_t kScreenKind = 608;
+
+// The spawn record handed to a kind-4 member.
+inline constexpr uint32_t kRecordAngle = 0;
+inline constexpr uint32_t kRecordRadius = 4;
+inline constexpr uint32_t kRecordValue = 8;
+inline constexpr uint32_t kRecordFlags = 12;
+inline constexpr uint32_t kRecordSize = 16;
+
+inline constexpr uint32_t kFlagDormant = 0x1;
+inline constexpr uint32_t kFlagKind4 = 0x2;
+inline constexpr uint32_t kFlagAutoRelease = 0x4;
+inline constexpr uint32_t kFlagDormantB = 0x8;
+inline constexpr uint32_t kFlagActive = 0x4000;
+inline constexpr uint32_t kFlagFinished = 0x8000;
+inline constexpr uint32_t kSavedFlags = 0xC000;
+inline constexpr uint32_t kPointTrigger = 0x1;
+inline constexpr uint32_t kPointFinal = 0x2;
+inline constexpr uint32_t kMemberLinked = 0x80;
+inline constexpr uint32_t kMemberMarked = 0x100;
+inline constexpr uint32_t kMemberLetGo = 0x200;
+
+inline constexpr uint32_t kNoId = 0x0B000000u;
+inline constexpr uint32_t kFarBits = 0x7F7FFFFFu;      // FLT_MAX
+inline constexpr uint32_t kNearNoneBits = 0xFF7FFFFFu; // -FLT_MAX
+
+inline constexpr uint32_t kKind2 = 2;
+inline constexpr uint32_t kKind3 = 3;
+inline constexpr uint32_t kKind4 = 4;
+inline constexpr uint32_t kPackage2 = 0x010000CEu;
+inline constexpr uint32_t kPackage3 = 0x010000B5u;
+inline constexpr uint32_t kPackage4 = 0x010000C1u;
+inline constexpr uint32_t kFactory2 = 0x41000101u;
+inline constexpr uint32_t kFactory3 = 0x410000F7u;
+inline constexpr uint32_t kFactory4 = 0x410000FFu;
+inline constexpr uint32_t kFactoryAny = 0x42000001u;
+
+inline constexpr uint32_t kStateApproach = 11;
+inline constexpr uint32_t kStateDormant = 17;
+inline constexpr uint32_t kStateDormantB = 18;
+inline constexpr uint32_t kStateHopped = 19;
+inline constexpr uint32_t kStateHopping = 20;
+inline constexpr uint32_t kStateDone = 16;
+inline constexpr uint32_t kActionStates = 10;
+
+inline constexpr uint32_t kHopAnimation = 0x0900015Cu;
+inline constexpr uint32_t kModelVariant = 0x03000002u;
+inline constexpr uint32_t kModelType = 0x010000A5u;
+inline constexpr uint32_t kHopEffect = 0x04000178u;
+inline constexpr uint32_t kEventHopEnd = 0x16000004u;
+inline constexpr uint32_t kEventRelease = 0x1600001Au;
+inline constexpr uint32_t kFinishedMessage = 4;
+inline constexpr uint32_t kReadySlot = 3;
+inline constexpr float kModelScale = 1.5f;
+inline constexpr float kDefaultApproach = 10.0f;
+inline constexpr float kDefaultTrigger = 20.0f;
+
+inline constexpr uint32_t kSlotUpdateStep = 34;
+inline constexpr uint32_t kSlotBaseSetUp = 37;
+inline constexpr uint32_t kSlotSelectKind = 41;
+inline constexpr uint32_t kSlotSpawnWave = 126;
+}  // namespace WaveLeader
