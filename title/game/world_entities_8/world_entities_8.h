@@ -402,3 +402,41 @@ inline constexpr uint32_t kSlotBaseSetUp = 37;
 inline constexpr uint32_t kSlotSelectKind = 41;
 inline constexpr uint32_t kSlotSpawnWave = 126;
 }  // namespace WaveLeader
+
+// The two guards (1228 bytes over the AnimStateObject family).
+namespace GuardObject {
+inline constexpr uint32_t kParamBlock = 1036;      // ObjectParamBlock
+inline constexpr uint32_t kProgressFlag = 1180;
+inline constexpr uint32_t kEndSpawn = 1184;
+inline constexpr uint32_t kEndFlags = 1188;
+inline constexpr uint32_t kEndedForGood = 1216;
+inline constexpr uint32_t kAreaId = 1220;          // area guard: typed ID of the area asset
+inline constexpr uint32_t kAreaRef = 1224;         // area guard: owned AssetRefB, or 0
+inline constexpr uint32_t kSightCountdown = 1220;  // sight guard: s32 frames to the next test
+inline constexpr uint32_t kSightClear = 1224;      // sight guard: byte, last result
+inline constexpr uint32_t kSize = 1228;
+
+inline constexpr uint32_t kNodeAreaId = 56;
+inline constexpr uint32_t kNodeEndSpawn = 60;      // area guard
+inline constexpr uint32_t kNodeSightEndSpawn = 56; // sight guard
+inline constexpr uint32_t kNoFlag = 0x44000000u;
+inline constexpr uint32_t kNoSpawn = 0x50000000u;
+inline constexpr uint32_t kNoArea = 0x0B000000u;
+inline constexpr uint32_t kSightFrames = 30;
+
+inline constexpr uint32_t kSpawnPoint = 0x1000000Du;
+inline constexpr uint32_t kTransformSize = 48;
+inline constexpr uint32_t kSpawnIdOffset = 1044;   // of the spawned object
+
+// The spawn record built for the spawned object.
+inline constexpr uint32_t kRecordScene = 0;
+inline constexpr uint32_t kRecordPosition = 4;     // Vec4
+inline constexpr uint32_t kRecordWord20 = 20;
+inline constexpr uint32_t kRecordRate = 40;        // f32
+inline constexpr uint32_t kRecordPackage = 44;
+inline constexpr uint32_t kRecordVariant = 48;
+inline constexpr uint32_t kRecordSize = 52;
+inline constexpr float kSpawnRate = 60.0f;
+inline constexpr uint32_t kSpawnPackage = 0x010000D8u;
+inline constexpr uint32_t kSpawnVariant = 0x020000B6u;
+}  // namespace GuardObject
