@@ -440,3 +440,47 @@ inline constexpr float kSpawnRate = 60.0f;
 inline constexpr uint32_t kSpawnPackage = 0x010000D8u;
 inline constexpr uint32_t kSpawnVariant = 0x020000B6u;
 }  // namespace GuardObject
+
+// The fields of the AnimStateObject family the guards' behaviour steps use.
+namespace GuardStep {
+inline constexpr uint32_t kEvent = 588;
+inline constexpr uint32_t kCountdown = 1020;        // f32
+inline constexpr uint32_t kAnimation = 1024;
+inline constexpr uint32_t kPhase = 1028;            // f32
+inline constexpr uint32_t kEnded = 1032;            // byte
+inline constexpr uint32_t kHeading = 1200;          // f32
+inline constexpr uint32_t kDistance = 1204;         // f32
+inline constexpr uint32_t kHitFlags = 1208;
+
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kTrack = 0x09000011u;
+inline constexpr uint32_t kStrike = 0x09000027u;
+inline constexpr uint32_t kHitReaction = 0x09000028u;
+inline constexpr uint32_t kWake = 0x09000029u;
+inline constexpr uint32_t kAlert = 0x0900002Au;
+inline constexpr uint32_t kDefeat = 0x09000073u;
+inline constexpr uint32_t kInterlude = 0x09000091u;
+inline constexpr uint32_t kLaunch = 0x090000D3u;
+inline constexpr uint32_t kLeadIn = 0x090000E0u;
+inline constexpr uint32_t kReaction = 0x09000113u;
+
+inline constexpr uint32_t kEventStrikeA = 0x1600001Au;
+inline constexpr uint32_t kEventStrikeB = 0x1600001Bu;
+inline constexpr uint32_t kEventLaunch = 0x1600002Eu;
+inline constexpr uint32_t kInterludeA = 1u << 29;
+inline constexpr uint32_t kInterludeB = 1u << 28;
+
+inline constexpr float kRandomPhase = -1000.0f;
+inline constexpr uint32_t kHitCode = 32;
+inline constexpr float kHitStrength = 10.0f;
+inline constexpr uint32_t kSlotStep = 34;
+inline constexpr uint32_t kSlotStrikeValue = 32;
+inline constexpr uint32_t kSlotCharacterStrike = 121;
+inline constexpr uint32_t kDeltaTurn = 4;
+inline constexpr uint32_t kDeltaMove = 1;
+
+// The hit record strike B hands to the character.
+inline constexpr uint32_t kHitRecordSize = 72;
+inline constexpr uint32_t kHitRecordWord56 = 56;
+inline constexpr uint32_t kHitRecordFloat68 = 68;
+}  // namespace GuardStep
