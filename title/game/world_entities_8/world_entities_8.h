@@ -484,3 +484,103 @@ inline constexpr uint32_t kHitRecordSize = 72;
 inline constexpr uint32_t kHitRecordWord56 = 56;
 inline constexpr uint32_t kHitRecordFloat68 = 68;
 }  // namespace GuardStep
+
+// HurlerObject (1252 bytes over the AnimStateObject family): carries an item and hurls.
+namespace Hurler {
+inline constexpr uint32_t kEvent = 588;
+inline constexpr uint32_t kAnimation = 1024;
+inline constexpr uint32_t kPhase = 1028;            // f32
+inline constexpr uint32_t kEnded = 1032;            // byte
+inline constexpr uint32_t kParamBlock = 1036;
+inline constexpr uint32_t kProgressFlag = 1180;
+inline constexpr uint32_t kEndSpawn = 1184;
+inline constexpr uint32_t kEndFlags = 1188;
+inline constexpr uint32_t kHeading = 1200;          // f32
+inline constexpr uint32_t kDistance = 1204;         // f32
+inline constexpr uint32_t kSignals = 1208;          // bit 31 loss, bit 30 part off
+inline constexpr uint32_t kWord1216 = 1216;
+inline constexpr uint32_t kPath = 1220;
+inline constexpr uint32_t kRange = 1224;            // f32
+inline constexpr uint32_t kIdleTime = 1228;         // s32
+inline constexpr uint32_t kHomeYaw = 1232;          // f32
+inline constexpr uint32_t kIdleLeft = 1236;         // f32
+inline constexpr uint32_t kSightCountdown = 1240;   // s32
+inline constexpr uint32_t kSightClear = 1244;       // byte
+inline constexpr uint32_t kInRange = 1245;          // byte
+inline constexpr uint32_t kItem = 1248;             // serial ID of the carried item
+inline constexpr uint32_t kSize = 1252;
+
+inline constexpr uint32_t kNodePath = 60;
+inline constexpr uint32_t kNodeRange = 64;
+inline constexpr uint32_t kNodeIdle = 68;
+inline constexpr uint32_t kNodeEndSpawn = 56;
+inline constexpr uint32_t kNoSpawn = 0x50000000u;
+
+inline constexpr uint32_t kLoss = 1u << 31;
+inline constexpr uint32_t kPartOff = 0x40000000u;
+inline constexpr uint32_t kHiddenPart = 0x020000BAu;
+inline constexpr uint32_t kItemKey = 0x4100019Fu;
+inline constexpr uint32_t kRollerKey = 0x41000177u;
+inline constexpr uint32_t kAnyKey = 0x42000001u;
+inline constexpr uint32_t kSightFrames = 30;
+
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kFlinch = 0x09000028u;
+inline constexpr uint32_t kLookOut = 0x09000029u;
+inline constexpr uint32_t kWatch = 0x0900002Au;
+inline constexpr uint32_t kLast = 0x09000073u;
+inline constexpr uint32_t kHurl = 0x090000D3u;
+inline constexpr uint32_t kRearm = 0x09000125u;
+inline constexpr uint32_t kEventHurl = 0x1600002Eu;
+inline constexpr uint32_t kEventRearm = 0x1600002Fu;
+inline constexpr float kRandomPhase = -1000.0f;
+
+// The carried item's model point and the launch.
+inline constexpr uint32_t kHandRecordKey = 0x0E000070u;
+inline constexpr uint32_t kHandRecordCount = 32;
+inline constexpr uint32_t kHandPoint = 24;           // three f32 of the 72-byte record
+inline constexpr uint32_t kSceneMatrix = 136;        // Matrix4 of the scene object
+inline constexpr uint32_t kLaunchPoint = 0x1000000Eu;
+inline constexpr uint32_t kQueryFlags = 16;
+inline constexpr uint32_t kQueryRecordSize = 48;
+inline constexpr uint32_t kLaunchFlags = 0x1E08;
+inline constexpr uint32_t kLaunchBlockSize = 88;     // 22 words
+inline constexpr uint32_t kBlockScene = 0;
+inline constexpr uint32_t kBlockPoint = 4;
+inline constexpr uint32_t kBlockSpeed = 20;
+inline constexpr uint32_t kBlockTarget = 24;
+inline constexpr uint32_t kBlockModelType = 40;
+inline constexpr uint32_t kBlockModelVariant = 44;
+inline constexpr uint32_t kBlockWord48 = 48;
+inline constexpr uint32_t kBlockWord52 = 52;
+inline constexpr uint32_t kBlockDrag = 72;
+inline constexpr uint32_t kBlockOwner = 76;
+inline constexpr float kLaunchSpeed = 200.0f;
+inline constexpr float kLaunchDrag = -0.07f;
+inline constexpr uint32_t kLaunchModelType = 0x010000D1u;
+inline constexpr uint32_t kLaunchModelVariant = 0x020000D8u;
+inline constexpr uint32_t kLaunchEffectPackage = 0x01000040u;
+inline constexpr uint32_t kLaunchEffect = 0x04000068u;
+}  // namespace Hurler
+
+// HurlerItemObject (1172 bytes over GameObject): the item the hurler carries.
+namespace HurlerItem {
+inline constexpr uint32_t kFlags = 1020;     // bit 0 remove, bit 1 burst, bit 2 hidden
+inline constexpr uint32_t kHolder = 1024;    // serial ID of the holder
+inline constexpr uint32_t kParamBlock = 1028;
+inline constexpr uint32_t kSize = 1172;
+inline constexpr uint32_t kRemove = 0x1;
+inline constexpr uint32_t kBurst = 0x2;
+inline constexpr uint32_t kHidden = 0x4;
+inline constexpr uint32_t kModelVariant = 0x020000D8u;
+inline constexpr uint32_t kModelType = 0x010000D1u;
+inline constexpr uint32_t kBurstSound = 0x1AF00634u;
+inline constexpr uint32_t kBurstPackage = 0x01000040u;
+inline constexpr uint32_t kBurstEffect = 0x04000068u;
+inline constexpr uint32_t kRecordResult = 60;
+inline constexpr uint32_t kRecordKinds = 64;  // byte; bit 0 a hit
+inline constexpr uint32_t kQueryBits = 0x10001u;
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint8_t kShownBit = 0x1;
+inline constexpr uint32_t kModelValid = 126;
+}  // namespace HurlerItem
