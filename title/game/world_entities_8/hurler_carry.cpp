@@ -59,6 +59,9 @@ GUEST_FUNCTION(0x19B380, HurlerObject_CarryHeldItem) {
         GuestLocal v(c, Vec4::kSize);
         GuestLocal out(c, Vec4::kSize);
         guest_copy(v.addr(), record + HU::kHandPoint, 12);
+        // The transform takes a point (implicit w = 1); the word after it is set so that a
+        // four-component form of the routine reads the same point.
+        stf32(v + Vec4::kW, 1.0f);
         c.icall_std(site(3), guest_addr::Xgx_VectorTransform, out.addr(), v.addr(), scene + HU::kSceneMatrix);
         c.call_this(site(4), Object_SetPositionAndYaw, item, ld32(out + Vec4::kX), ld32(out + Vec4::kY),
                     ld32(out + Vec4::kZ), ld32(out + Vec4::kW), ld32(scene + EntityScene::kYaw));
