@@ -584,3 +584,29 @@ inline constexpr uint32_t kSlotParams = 83;
 inline constexpr uint8_t kShownBit = 0x1;
 inline constexpr uint32_t kModelValid = 126;
 }  // namespace HurlerItem
+
+// HurlerRollerObject (1228 bytes over GameObject): hops along a path in ballistic arcs.
+namespace HurlerRoller {
+inline constexpr uint32_t kPath = 1020;
+inline constexpr uint32_t kPoint = 1024;        // s32
+inline constexpr uint32_t kTarget = 1028;       // Vec4
+inline constexpr uint32_t kYawGoal = 1044;      // f32
+inline constexpr uint32_t kVelocity = 1048;     // Vec4
+inline constexpr uint32_t kFlightLeft = 1064;   // f32
+inline constexpr uint32_t kGravity = 1068;      // f32
+inline constexpr uint32_t kSpeed = 1072;        // f32
+inline constexpr uint32_t kSpin = 1076;         // f32
+inline constexpr uint32_t kEnded = 1080;        // byte
+inline constexpr uint32_t kParamBlock = 1084;
+inline constexpr uint32_t kSize = 1228;
+
+inline constexpr float kGravityValue = -0.005f;
+inline constexpr float kSpeedValue = 0.3f;
+inline constexpr uint32_t kModelVariant = 0x020000D8u;
+inline constexpr uint32_t kModelType = 0x010000D1u;
+inline constexpr uint32_t kShadowVariant = 0x0200005Fu;
+inline constexpr uint32_t kShadowType = 0x0100000Du;
+inline constexpr uint32_t kBounceSound = 0x1AF00290u;
+inline constexpr uint32_t kSlotParams = 83;
+inline constexpr uint32_t kSpinRotation = 216;  // the scene object's angle about X
+}  // namespace HurlerRoller
