@@ -610,3 +610,66 @@ inline constexpr uint32_t kBounceSound = 0x1AF00290u;
 inline constexpr uint32_t kSlotParams = 83;
 inline constexpr uint32_t kSpinRotation = 216;  // the scene object's angle about X
 }  // namespace HurlerRoller
+
+// PatrolThrowerObject (1268 bytes over the AnimStateObject family): patrols a path or guards its
+// place, and throws at the active character.
+namespace PatrolThrower {
+inline constexpr uint32_t kEvent = 588;
+inline constexpr uint32_t kTimer = 1020;          // f32 family timer
+inline constexpr uint32_t kAnimation = 1024;
+inline constexpr uint32_t kPhase = 1028;          // f32
+inline constexpr uint32_t kEnded = 1032;          // byte
+inline constexpr uint32_t kParamBlock = 1036;
+inline constexpr uint32_t kProgressFlag = 1180;
+inline constexpr uint32_t kEndSpawn = 1184;
+inline constexpr uint32_t kEndFlags = 1188;
+inline constexpr uint32_t kHeading = 1200;        // f32
+inline constexpr uint32_t kDistance = 1204;       // f32
+inline constexpr uint32_t kSignals = 1208;
+inline constexpr uint32_t kWord1216 = 1216;
+inline constexpr uint32_t kPath = 1220;
+inline constexpr uint32_t kMode = 1224;
+inline constexpr uint32_t kRadius = 1228;         // f32
+inline constexpr uint32_t kInnerRadius = 1232;    // f32
+inline constexpr uint32_t kDelay = 1236;          // f32
+inline constexpr uint32_t kPointIndex = 1240;
+inline constexpr uint32_t kPointCount = 1244;
+inline constexpr uint32_t kTargetPoint = 1248;    // Vec4
+inline constexpr uint32_t kHomeYaw = 1264;        // f32
+inline constexpr uint32_t kSize = 1268;
+
+inline constexpr uint32_t kNodeEndSpawn = 56;
+inline constexpr uint32_t kNodeMode = 60;
+inline constexpr uint32_t kNodeRadius = 64;
+inline constexpr uint32_t kNodeDelay = 68;
+inline constexpr uint32_t kNodePath = 72;
+inline constexpr uint32_t kNodeInner = 76;
+inline constexpr uint32_t kNoPath = 0x0B000000u;
+inline constexpr uint32_t kNoSpawn = 0x50000000u;
+
+inline constexpr uint32_t kModePatrol = 0;
+inline constexpr uint32_t kModeGuard = 2;
+inline constexpr uint32_t kPathBound = 0x1;
+inline constexpr uint32_t kPartOff = 0x40000000u;
+inline constexpr uint32_t kPart = 0x020000BAu;
+
+inline constexpr uint32_t kIdle = 0x09000002u;
+inline constexpr uint32_t kStrike = 0x09000027u;
+inline constexpr uint32_t kLookOut = 0x09000029u;
+inline constexpr uint32_t kWatch = 0x0900002Au;
+inline constexpr uint32_t kAttack = 0x090000D3u;
+inline constexpr uint32_t kRearm = 0x09000125u;
+inline constexpr uint32_t kRest = 0x090001D6u;
+inline constexpr uint32_t kWait = 0x090001D7u;
+inline constexpr uint32_t kSwitchFirst = 0x09000027u;
+inline constexpr uint32_t kSwitchLast = 0x09000091u;
+inline constexpr uint32_t kEventStrike = 0x1600001Au;
+inline constexpr uint32_t kEventThrow = 0x1600002Eu;
+inline constexpr uint32_t kEventRearm = 0x1600002Fu;
+inline constexpr float kRandomPhase = -1000.0f;
+
+inline constexpr uint32_t kLaunchFlags = 0x68;
+inline constexpr uint32_t kLaunchModel = 0x010000C0u;
+inline constexpr uint32_t kLaunchVariant = 0x020000D8u;
+inline constexpr uint32_t kLaunchEffect = 0x04000272u;
+}  // namespace PatrolThrower
