@@ -673,3 +673,20 @@ inline constexpr uint32_t kLaunchModel = 0x010000C0u;
 inline constexpr uint32_t kLaunchVariant = 0x020000D8u;
 inline constexpr uint32_t kLaunchEffect = 0x04000272u;
 }  // namespace PatrolThrower
+
+// The patrol mode of the patrol thrower.
+namespace PatrolWalk {
+inline constexpr uint32_t kBackwards = 0x2;        // bit 1 of +1208
+inline constexpr uint32_t kStop = 0x08000000u;     // bit 27 of +1208
+inline constexpr uint32_t kFollowA = 1u << 29;
+inline constexpr uint32_t kFollowB = 1u << 28;
+inline constexpr uint32_t kRandomPoints = 0x4;     // bit 2 of +1188
+inline constexpr uint32_t kTableFirst = 0x09000002u;
+inline constexpr uint32_t kTableLast = 0x09000061u;
+inline constexpr uint32_t kSetOff = 0x09000062u;
+inline constexpr uint32_t kTurn = 0x09000061u;
+inline constexpr uint32_t kArrive = 0x0900000Du;
+inline constexpr uint32_t kFollowUp = 0x09000167u;
+inline constexpr uint32_t kInterlude = 0x09000091u;
+inline constexpr float kRandomPointDistance = 10.0f;
+}  // namespace PatrolWalk
