@@ -19,6 +19,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/game_world_entities_3.h"
 
 namespace {
 
