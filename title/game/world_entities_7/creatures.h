@@ -1,0 +1,118 @@
+// Layouts of the animated creature classes of this group (objects built on
+// AnimatedGameObjectBase) and the small helpers their methods share.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+
+// The fields of a creature object that these methods use: GameObject and AnimatedGameObjectBase
+// fields first, then the classes' own fields from +1504 (each class gives them its own meaning).
+namespace CreatureObj {
+inline constexpr uint32_t kSceneObject = 4;
+inline constexpr uint32_t kTargetFlags = 560;      // u16; bit 0 turned, bit 4 fixed target, bit 5 home
+inline constexpr uint32_t kEvent = 588;            // typed event ID (class 0x16), 0 = none
+inline constexpr uint32_t kBusyFlags = 608;        // byte; bit 0 the object is being removed
+inline constexpr uint32_t kHome = 672;             // Vec4
+inline constexpr uint32_t kTargetPointer = 736;
+inline constexpr uint32_t kTargetPoint = 740;      // Vec4
+inline constexpr uint32_t kModelVariant = 852;
+inline constexpr uint32_t kModelType = 856;
+inline constexpr uint32_t kHitTimer = 936;         // CountdownTimer
+inline constexpr uint32_t kState = 944;
+inline constexpr uint32_t kObjectBits = 952;
+inline constexpr uint32_t kModeBits = 956;
+inline constexpr uint32_t kCurrentAnimation = 964;
+inline constexpr uint32_t kRepeatCount = 968;
+inline constexpr uint32_t kRepeatSeed = 972;
+inline constexpr uint32_t kRepeatRange = 976;
+inline constexpr uint32_t kPathOptions = 1164;     // byte
+inline constexpr uint32_t kReachedBits = 1166;     // byte
+inline constexpr uint32_t kNodeWord1192 = 1192;
+inline constexpr uint32_t kNodeWord1196 = 1196;
+inline constexpr uint32_t kNodeWord1200 = 1200;
+inline constexpr uint32_t kWatchValue = 1216;      // f32
+inline constexpr uint32_t kTimerDuration = 1220;   // f32
+inline constexpr uint32_t kTimer = 1224;           // CountdownTimer
+inline constexpr uint32_t kVariantHigh = 1277;     // byte; bit 4 arms the change of form
+inline constexpr uint32_t kOptions = 1280;
+inline constexpr uint32_t kVariantKey = 1284;      // -1 = none
+inline constexpr uint32_t kModelPart = 1288;
+inline constexpr uint32_t kAnimation1300 = 1300;
+inline constexpr uint32_t kAnimation1304 = 1304;
+inline constexpr uint32_t kAnimation1308 = 1308;
+inline constexpr uint32_t kAnimation1312 = 1312;
+inline constexpr uint32_t kAnimation1316 = 1316;
+inline constexpr uint32_t kTuning1328 = 1328;
+inline constexpr uint32_t kTuning1332 = 1332;
+inline constexpr uint32_t kGroupBits = 1343;       // byte; bit 0 tell the group
+inline constexpr uint32_t kStepBits = 1346;        // u16
+inline constexpr uint32_t kAnimState = 1347;       // byte
+inline constexpr uint32_t kAnimState2 = 1348;      // byte
+inline constexpr uint32_t kTuning1356 = 1356;
+inline constexpr uint32_t kTuning1360 = 1360;
+inline constexpr uint32_t kTuning1364 = 1364;
+inline constexpr uint32_t kTuning1368 = 1368;
+inline constexpr uint32_t kTuning1372 = 1372;
+inline constexpr uint32_t kChaseDistance = 1376;   // f32 (tuning +1376)
+inline constexpr uint32_t kTuning1380 = 1380;
+inline constexpr uint32_t kTuning1384 = 1384;
+inline constexpr uint32_t kTuning1400 = 1400;
+inline constexpr uint32_t kTuning1404 = 1404;
+inline constexpr uint32_t kTuning1408 = 1408;
+inline constexpr uint32_t kHealth = 1436;          // f32
+inline constexpr uint32_t kModelParam = 1440;      // f32 bound to model entry 0
+inline constexpr uint32_t kAnimRate = 1452;        // f32 bound to model entry 0
+inline constexpr uint32_t kBaseTimer = 1456;       // CountdownTimer
+inline constexpr uint32_t kMode = 1500;            // s32
+
+// The classes' own fields (+1504 on).
+inline constexpr uint32_t kSpeed = 1504;           // f32, WorldEntity331D28
+inline constexpr uint32_t kTargetSpeed = 1508;     // f32, WorldEntity331D28
+inline constexpr uint32_t kHeightTarget = 1512;    // f32, WorldEntity331A38
+inline constexpr uint32_t kTurnSpeedTarget = 1552; // f32, WorldEntity331A38
+
+// Virtual slots of the creature classes.
+inline constexpr uint32_t kSlotPoint = 33;
+inline constexpr uint32_t kSlotRemove = 86;
+inline constexpr uint32_t kSlotAct = 128;
+inline constexpr uint32_t kSlotIdleAlt = 131;
+inline constexpr uint32_t kSlotIdleAlt2 = 132;
+inline constexpr uint32_t kSlot141 = 141;
+inline constexpr uint32_t kSlot145 = 145;
+inline constexpr uint32_t kSlot146 = 146;
+inline constexpr uint32_t kSlot149 = 149;
+inline constexpr uint32_t kSlot151 = 151;
+inline constexpr uint32_t kSlotSense = 176;
+inline constexpr uint32_t kSlotTestPoint = 184;
+inline constexpr uint32_t kSlot186 = 186;
+}  // namespace CreatureObj
+
+// WorldEntity331458: two effect objects pinned to model points.
+namespace WorldEntity331458Obj {
+inline constexpr uint32_t kSize = 1540;
+inline constexpr uint32_t kPointObjectA = 1516;
+inline constexpr uint32_t kPointObjectB = 1520;
+inline constexpr uint32_t kWantB = 1524;           // byte
+inline constexpr uint32_t kTimer = 1528;           // CountdownTimer
+inline constexpr uint32_t kWord1536 = 1536;
+}  // namespace WorldEntity331458Obj
+
+// WorldEntity331748: one effect object pinned to a model point.
+namespace WorldEntity331748Obj {
+inline constexpr uint32_t kSize = 1520;
+inline constexpr uint32_t kPointObject = 1504;
+inline constexpr uint32_t kTimer = 1508;           // CountdownTimer
+inline constexpr uint32_t kWord1516 = 1516;
+}  // namespace WorldEntity331748Obj
+
+// The event IDs (class 0x16) the creatures react to.
+namespace CreatureEvent {
+inline constexpr uint32_t kAction = 0x16000001u;
+inline constexpr uint32_t kAlert = 0x16000008u;
+inline constexpr uint32_t kSpawnPuff = 0x16000016u;
+inline constexpr uint32_t kSettle = 0x16000017u;
+inline constexpr uint32_t kChangeForm = 0x16000019u;
+inline constexpr uint32_t kRemove = 0x16000020u;
+}  // namespace CreatureEvent
