@@ -6,6 +6,10 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_scene_setters.h"
 
 // The fields of a creature object that these methods use: GameObject and AnimatedGameObjectBase
 // fields first, then the classes' own fields from +1504 (each class gives them its own meaning).
@@ -116,3 +120,65 @@ inline constexpr uint32_t kSettle = 0x16000017u;
 inline constexpr uint32_t kChangeForm = 0x16000019u;
 inline constexpr uint32_t kRemove = 0x16000020u;
 }  // namespace CreatureEvent
+
+// The scene-object fields the creature methods touch.
+namespace CreatureScene {
+inline constexpr uint32_t kTransformValid = 126;  // byte
+inline constexpr uint32_t kPosition = 200;        // Vec4
+inline constexpr uint32_t kRotation = 216;        // Vec4: pitch, yaw, roll
+inline constexpr uint32_t kYaw = 220;
+inline constexpr uint32_t kAttachHead = 316;      // node (+4) of the first attached item
+inline constexpr uint32_t kItemNode = 4;          // the item lies this far before its node
+inline constexpr uint32_t kItemOwnerWord = 28;    // model item: the owner word spawns pass on
+inline constexpr uint32_t kItemController = 400;  // model item: the object whose id slots are set
+inline constexpr uint32_t kPointNodeSize = 64;    // the node buffer a point query fills
+}  // namespace CreatureScene
+
+// The first item attached to a scene object, or 0 (no scene object, or an empty list).
+inline uint32_t creature_first_item(uint32_t scene) {
+  if (scene == 0) return 0;
+  uint32_t head = ld32(scene + CreatureScene::kAttachHead);
+  return head == 0 ? 0 : head - CreatureScene::kItemNode;
+}
+
+// Keeps the object held in `field` at the model point `point_id` of the scene object: asks the
+// attachments for the point with `flags`; when found, spawns an object of `type` there the first
+// time (through the model item `item`) and later moves the object's scene object to it. Uses the
+// call sites ret .. ret + 2. Answers whether the point was found.
+inline bool creature_pin_to_point(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field,
+                                  uint32_t scene, uint32_t item, uint32_t point_id, uint32_t flags,
+                                  uint32_t type) {
+  bool found;
+  {
+    GuestLocal node(c, CreatureScene::kPointNodeSize, 4);
+    c.icall_this(ret, guest_addr::SceneObject_QueryAttachments, scene, point_id, node.addr(), flags, 0u);
+    found = c.g_eax != 0;
+    if (found) {
+      uint32_t held = ld32(self + field);
+      if (held == 0) {
+        c.icall_cdecl(ret + 1, guest_addr::SpawnAtPosition, ld32(item + CreatureScene::kItemOwnerWord), type,
+                      ld32(node + Vec4::kX), ld32(node + Vec4::kY), ld32(node + Vec4::kZ), ld32(node + Vec4::kW),
+                      ld32(guest_data::DefaultOrientation + Vec4::kX), ld32(guest_data::DefaultOrientation + Vec4::kY),
+                      ld32(guest_data::DefaultOrientation + Vec4::kZ), ld32(guest_data::DefaultOrientation + Vec4::kW),
+                      0u, 1.0f);
+        st32(self + field, c.g_eax);
+      } else {
+        uint32_t held_scene = ld32(held + CreatureObj::kSceneObject);
+        if (held_scene != 0) {
+          GuestLocal copy(c, 16, 4);
+          GuestVec4{copy.addr()}.copy_from(GuestVec4{node.addr()});
+          c.icall_this(ret + 2, guest_addr::SceneObject_SetPosition, held_scene, copy.addr());
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Destroys the object held in `field` (when there is one) and clears the field.
+inline void creature_drop_held(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field) {
+  uint32_t held = ld32(self + field);
+  if (held == 0) return;
+  c.icall_this(ret, guest_addr::RegisteredObject_Destroy, held);
+  st32(self + field, 0u);
+}
