@@ -2,10 +2,12 @@
 // AnimatedGameObjectBase) and the small helpers their methods share.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/game/object_core/countdown_timer.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
@@ -181,4 +183,29 @@ inline void creature_drop_held(GuestContext& c, uint32_t ret, uint32_t self, uin
   if (held == 0) return;
   c.icall_this(ret, guest_addr::RegisteredObject_Destroy, held);
   st32(self + field, 0u);
+}
+
+// Restarts the creature timer: +1224 = the duration +1220, +1228 = the game clock word.
+inline void creature_restart_timer(uint32_t self, uint32_t clock_word) {
+  st32(self + CreatureObj::kTimer, ld32(self + CreatureObj::kTimerDuration));
+  st32(self + CreatureObj::kTimer + CountdownTimer::kLastClock, clock_word);
+}
+
+// The squared four-component distance between the scene position and a point, each difference,
+// product and sum rounded as the x87 control word says; the squares are summed w, z, y, x.
+inline double creature_distance_sq(GuestContext& c, uint32_t scene, uint32_t point) {
+  double d[4];
+  for (uint32_t i = 0; i < 4; ++i)
+    d[i] = c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kPosition + 4 * i)) -
+                   static_cast<double>(ldf32(point + 4 * i)));
+  double sum = c.fprec(d[3] * d[3]);
+  sum = c.fprec(sum + c.fprec(d[2] * d[2]));
+  sum = c.fprec(sum + c.fprec(d[1] * d[1]));
+  return c.fprec(sum + c.fprec(d[0] * d[0]));
+}
+
+// The distance to a point: the title's zero when the squared distance is below it, else its root.
+inline double creature_distance(GuestContext& c, uint32_t scene, uint32_t point, double zero) {
+  double sq = creature_distance_sq(c, scene, point);
+  return sq < zero ? zero : c.fprec(std::sqrt(sq));
 }
