@@ -9,6 +9,7 @@
 #include "title/common/layouts.h"
 #include "title/game/object_core/countdown_timer.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/game_character_base.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_scene_setters.h"
@@ -208,4 +209,72 @@ inline double creature_distance_sq(GuestContext& c, uint32_t scene, uint32_t poi
 inline double creature_distance(GuestContext& c, uint32_t scene, uint32_t point, double zero) {
   double sq = creature_distance_sq(c, scene, point);
   return sq < zero ? zero : c.fprec(std::sqrt(sq));
+}
+
+// More creature fields used by WorldEntity331D28 and WorldEntity331A38.
+namespace CreatureObj2 {
+inline constexpr uint32_t kResourceNode = 16;
+inline constexpr uint32_t kOptionWord = 606;       // u16
+inline constexpr uint32_t kOptionHigh = 607;       // byte: bits 8-15 of +606
+inline constexpr uint32_t kScaleValue = 620;       // f32
+inline constexpr uint32_t kQueryMask = 980;
+inline constexpr uint32_t kGroupWord = 1342;       // u16; bit 9 tell the group
+inline constexpr uint32_t kSideBits = 1346;        // byte; bit 2 a point lies near
+inline constexpr uint32_t kReach = 1368;           // f32 (tuning +1368)
+inline constexpr uint32_t kHeading = 1504;         // f32, WorldEntity331A38
+inline constexpr uint32_t kTurnLimit = 1532;       // f32
+inline constexpr uint32_t kTurnStep = 1536;        // f32
+inline constexpr uint32_t kRate1540 = 1540;        // f32
+inline constexpr uint32_t kRate1544 = 1544;        // f32
+inline constexpr uint32_t kTargetAngle = 1560;     // f32
+inline constexpr uint32_t kSlotSpeed = 34;
+inline constexpr uint32_t kSlotState = 41;
+inline constexpr uint32_t kSlotContact = 153;
+inline constexpr uint32_t kSlotRate = 177;
+inline constexpr uint32_t kSlotClose = 183;
+}  // namespace CreatureObj2
+
+// The scale block of a scene object.
+namespace CreatureSceneScale {
+inline constexpr uint32_t kScale = 232;            // Vec4
+}  // namespace CreatureSceneScale
+
+// The placement record and the parameter record WorldEntity331D28 is configured from.
+namespace CreaturePlacement {
+inline constexpr uint32_t kQueryMask = 12;
+inline constexpr uint32_t kAreaId = 20;
+inline constexpr uint32_t kAssetId = 24;
+inline constexpr uint32_t kExtraId = 28;
+}  // namespace CreaturePlacement
+
+namespace CreatureParams {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kModelType = 40;
+inline constexpr uint32_t kModelVariant = 44;
+}  // namespace CreatureParams
+
+// The resource record WorldEntity331A38 reads its turning parameters from.
+namespace CreatureTurnRecord {
+inline constexpr uint32_t kFlags = 36;
+inline constexpr uint32_t kStepAngle = 52;         // s32 in angle units
+inline constexpr uint32_t kLimitAngle = 56;        // s32 in angle units
+inline constexpr uint32_t kRate68 = 68;
+inline constexpr uint32_t kRate72 = 72;
+inline constexpr uint32_t kQueryMask = 76;
+}  // namespace CreatureTurnRecord
+
+// Sets the home point as the target (target-mode bit 4 cleared, bit 5 set, pointer at +740).
+inline void creature_target_home(uint32_t self) {
+  uint16_t mode = ld16(self + CreatureObj::kTargetFlags);
+  st16(self + CreatureObj::kTargetFlags, static_cast<uint16_t>((mode & ~0x10u) | 0x20u));
+  GuestVec4{self + CreatureObj::kTargetPoint}.copy_from(GuestVec4{self + CreatureObj::kHome});
+  st32(self + CreatureObj::kTargetPointer, self + CreatureObj::kTargetPoint);
+}
+
+// Whether the active character (when there is one) has any of the flags in `mask`.
+inline bool creature_character_flagged(GuestContext& c, uint32_t ret, uint32_t mask) {
+  uint32_t character = ld32(guest_data::ActiveCharacter);
+  if (character == 0) return false;
+  c.icall_this(ret, guest_addr::Character_TestFlags, character, mask);
+  return c.g_eax != 0;
 }

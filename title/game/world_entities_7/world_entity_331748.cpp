@@ -31,7 +31,6 @@ constexpr uint32_t kW48SenseWord = 32;
 constexpr uint32_t kW48CharacterMask = 0x203;
 constexpr uint16_t kW48Turned = 0x01;          // bit 0 of +560
 constexpr uint16_t kW48FixedTarget = 0x10;     // bit 4 of +560
-constexpr uint16_t kW48HomeMode = 0x20;        // bit 5 of +560
 constexpr uint8_t kW48Watching = 0x10;         // bit 4 of +1348
 constexpr uint8_t kW48AlertGiven = 0x40;       // bit 6 of +1348
 constexpr uint32_t kW48Snapping = 0x400;       // bit 10 of +952
@@ -214,20 +213,13 @@ GUEST_FUNCTION(0x1909A0, WorldEntity331748_ChaseStep) {
   {
     GuestLocal t(c, 16, 4);
     GuestVec4{t.addr()}.copy_from(GuestVec4{point});
-    uint32_t character = ld32(guest_data::ActiveCharacter);
-    bool flagged = false;
-    if (character != 0) {
-      c.icall_this(site(1), guest_addr::Character_TestFlags, character, kW48CharacterMask);
-      flagged = c.g_eax != 0;
-    }
+    bool flagged = creature_character_flagged(c, site(1), kW48CharacterMask);
     uint16_t mode = ld16(self + CreatureObj::kTargetFlags);
     if (flagged) {
       w48_set_bits8(self + CreatureObj::kAnimState2, kW48Watching);
       c.vcall(site(2), self, CreatureObj::kSlotAct, 10.0f);
     } else if ((mode & kW48FixedTarget) == 0) {
-      st16(self + CreatureObj::kTargetFlags, static_cast<uint16_t>((mode & ~kW48FixedTarget) | kW48HomeMode));
-      GuestVec4{self + CreatureObj::kTargetPoint}.copy_from(GuestVec4{self + CreatureObj::kHome});
-      st32(self + CreatureObj::kTargetPointer, self + CreatureObj::kTargetPoint);
+      creature_target_home(self);
       c.vcall(site(3), self, CreatureObj::kSlot151, 1u);
     } else {
       if (ld32(self + CreatureObj::kEvent) == CreatureEvent::kAlert &&
