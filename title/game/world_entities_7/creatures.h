@@ -278,3 +278,34 @@ inline bool creature_character_flagged(GuestContext& c, uint32_t ret, uint32_t m
   c.icall_this(ret, guest_addr::Character_TestFlags, character, mask);
   return c.g_eax != 0;
 }
+
+// WorldEntity331A38: an aiming creature with one companion object at a model point.
+namespace WorldEntity331A38Obj {
+inline constexpr uint32_t kSize = 1572;
+inline constexpr uint32_t kSavedYaw = 692;         // f32, the heading saved at set-up
+inline constexpr uint32_t kModelValue = 1216;      // f32 bound to model entry 0
+inline constexpr uint32_t kAnimActive = 1308;      // animation requested on activation
+inline constexpr uint32_t kGroupWord = 1342;       // u16; bit 10 tell the group on activation
+inline constexpr uint32_t kHeight = 1512;          // f32 target height offset
+inline constexpr uint32_t kReachValue = 1520;      // f32
+inline constexpr uint32_t kYawLimit = 1532;        // f32
+inline constexpr uint32_t kPitchLimit = 1536;      // f32
+inline constexpr uint32_t kTurnRate = 1552;        // f32
+inline constexpr uint32_t kPitch = 1556;           // f32
+inline constexpr uint32_t kYaw = 1560;             // f32 relative to the saved heading
+inline constexpr uint32_t kCompanion = 1568;       // registered object or 0
+inline constexpr uint32_t kFinishedAnim = 0x0900020Bu;
+}  // namespace WorldEntity331A38Obj
+
+// A model item attached to a scene object: its list node and the next item's node.
+namespace CreatureItem {
+inline constexpr uint32_t kNextNode = 8;
+inline constexpr uint32_t kTransformFlags = 124;   // byte
+inline constexpr uint32_t kSlotMessage = 6;
+}  // namespace CreatureItem
+
+// The item after `item` on its scene object's attachment list, or 0.
+inline uint32_t creature_next_item(uint32_t item) {
+  uint32_t node = ld32(item + CreatureItem::kNextNode);
+  return node == 0 ? 0 : node - CreatureScene::kItemNode;
+}
