@@ -283,6 +283,8 @@ inline bool creature_character_flagged(GuestContext& c, uint32_t ret, uint32_t m
 namespace WorldEntity331A38Obj {
 inline constexpr uint32_t kSize = 1572;
 inline constexpr uint32_t kSavedYaw = 692;         // f32, the heading saved at set-up
+inline constexpr uint32_t kYawOffset = 1504;       // f32, added to the saved heading
+inline constexpr uint32_t kItemPitch = 1508;       // f32, pitch of the third model item
 inline constexpr uint32_t kModelValue = 1216;      // f32 bound to model entry 0
 inline constexpr uint32_t kAnimActive = 1308;      // animation requested on activation
 inline constexpr uint32_t kGroupWord = 1342;       // u16; bit 10 tell the group on activation
