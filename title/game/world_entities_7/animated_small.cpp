@@ -28,7 +28,8 @@ void start_variant_animation(GuestContext& c, const GuestSite& site, uint32_t an
   c.icall_this(site(1), guest_addr::GameObject_RestartAnimation, self, anim);
   float health = ldf32(self + CreatureObj::kHealth);
   stf32(self + CreatureObj::kModelParam, health > ldf32(guest_data::FloatOne) ? above : otherwise);
-  c.icall_this(site(2), guest_addr::GameObject_SetModelEntryValue, self, self + CreatureObj::kModelParam, 0u);
+  c.icall_this(site(2), guest_addr::GameObject_SetModelEntryValue, self,
+               self + CreatureObj::kModelParam, 0u);
   c.ret(0);
 }
 
@@ -54,7 +55,8 @@ void ease_speed(uint32_t self, float down, float up) {
 
 GUEST_FUNCTION(0x18F780, AnimatedEntity_AdvanceMode8To9) {
   uint32_t self = c.g_ecx;
-  if (lds32(self + CreatureObj::kMode) == kSmallModeWaiting) st32(self + CreatureObj::kMode, kSmallModeGo);
+  if (lds32(self + CreatureObj::kMode) == kSmallModeWaiting)
+    st32(self + CreatureObj::kMode, kSmallModeGo);
   c.ret(0);
 }
 
@@ -89,7 +91,8 @@ GUEST_FUNCTION(0x18F970, AnimatedEntity_MarkLinkedAndSlot128) {
 
 GUEST_FUNCTION(0x18F990, WorldEntity331D28_EaseSpeedAndMove) {
   uint32_t self = c.g_ecx;
-  ease_speed(self, ldf32(guest_data::ProximityStrengthScale), ldf32(guest_data::WindClothMeshWindY));
+  ease_speed(self, ldf32(guest_data::ProximityStrengthScale),
+             ldf32(guest_data::WindClothMeshWindY));
   c.icall_this(site(1), guest_addr::GameObject_MoveLocal, self, -ldf32(self + CreatureObj::kSpeed));
   c.ret(0);
 }
@@ -98,7 +101,8 @@ GUEST_FUNCTION(0x18FA20, WorldEntity331D28_EaseSpeedAndMoveBounded) {
   uint32_t self = c.g_ecx;
   float step = ldf32(guest_data::FloatHundredth);
   ease_speed(self, step, step);
-  c.icall_this(site(1), guest_addr::GameObjectP_MoveForwardInArea, self, -ldf32(self + CreatureObj::kSpeed));
+  c.icall_this(site(1), guest_addr::GameObjectP_MoveForwardInArea, self,
+               -ldf32(self + CreatureObj::kSpeed));
   c.ret(0);
 }
 

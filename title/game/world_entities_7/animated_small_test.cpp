@@ -82,20 +82,22 @@ TEST_F(AnimatedSmallTest, MoversEaseTheSpeedByOneStepAndMoveBackwards) {
     bool free;
     float speed, target, expect;
   } rows[] = {
-      {true, 2.0f, 1.0f, 1.75f},   // down by 0.25
-      {true, 1.1f, 1.0f, 1.0f},    // lands on the target
-      {true, 1.0f, 2.0f, 1.5f},    // up by 0.5
-      {true, 1.8f, 2.0f, 2.0f},    // clamped at the target
-      {true, 3.0f, 3.0f, 3.0f},    // equal: left alone
+      {true, 2.0f, 1.0f, 1.75f},          // down by 0.25
+      {true, 1.1f, 1.0f, 1.0f},           // lands on the target
+      {true, 1.0f, 2.0f, 1.5f},           // up by 0.5
+      {true, 1.8f, 2.0f, 2.0f},           // clamped at the target
+      {true, 3.0f, 3.0f, 3.0f},           // equal: left alone
       {false, 1.0f, 0.0f, 1.0f - 0.01f},  // bounded: 0.01 steps
-      {false, 0.0f, 0.005f, 0.005f},
-      {false, -1.0f, -1.0f, -1.0f},
+      {false, 0.0f, 0.005f, 0.005f},     {false, -1.0f, -1.0f, -1.0f},
   };
   for (const Row& r : rows) {
     clear_calls();
     stf32(kObj + 1504, r.speed);
     stf32(kObj + 1508, r.target);
-    EXPECT_EQ(call_this(r.free ? WorldEntity331D28_EaseSpeedAndMove : WorldEntity331D28_EaseSpeedAndMoveBounded, kObj), 0);
+    EXPECT_EQ(call_this(r.free ? WorldEntity331D28_EaseSpeedAndMove
+                               : WorldEntity331D28_EaseSpeedAndMoveBounded,
+                        kObj),
+              0);
     float want = r.expect;
     EXPECT_EQ(ldf32(kObj + 1504), want);
     auto& mover = r.free ? local : bounded;

@@ -40,17 +40,17 @@ constexpr float kAhDefaultGravity = 0.3f;
 constexpr float kAhDefaultSpeed = 12.0f;
 constexpr float kAhDefaultSpin = 0.05f;
 constexpr float kAhDefaultRadius = 4.0f;
-constexpr uint32_t kAhTypeRecordLink = 36;     // type record word: the record naming the model type
+constexpr uint32_t kAhTypeRecordLink = 36;  // type record word: the record naming the model type
 constexpr uint32_t kAhModelTypeWord = 4;
-constexpr uint32_t kAhCharacterState = 2028;   // the active character's behaviour state
+constexpr uint32_t kAhCharacterState = 2028;  // the active character's behaviour state
 constexpr uint32_t kAhStrikeState = 67;
 
 // The model item fields the hopper writes.
 namespace AhModel {
-constexpr uint32_t kShown = 16;                // byte; bit 0
-constexpr uint32_t kColour = 76;               // three f32
+constexpr uint32_t kShown = 16;   // byte; bit 0
+constexpr uint32_t kColour = 76;  // three f32
 constexpr uint32_t kOpacity = 88;
-constexpr uint32_t kBlend = 100;               // byte; bit 1 drawn blended
+constexpr uint32_t kBlend = 100;  // byte; bit 1 drawn blended
 }  // namespace AhModel
 
 uint32_t ah_flags(uint32_t self) { return ld32(self + AH::kFlags); }
@@ -81,7 +81,9 @@ GUEST_FUNCTION(0x196160, ArcHopperObject_Destruct) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x196140, ArcHopperObject_DeletingDtor) { deleting_dtor(c, site, ArcHopperObject_Destruct); }
+GUEST_FUNCTION(0x196140, ArcHopperObject_DeletingDtor) {
+  deleting_dtor(c, site, ArcHopperObject_Destruct);
+}
 
 GUEST_FUNCTION(0x1954E0, ArcHopperObject_PickRandomDelay) {
   uint32_t self = c.g_ecx;
@@ -104,8 +106,9 @@ GUEST_FUNCTION(0x195550, ArcHopperObject_SpawnTypedObject) {
     c.icall_this(site(1), guest_addr::ResourceNode_FindTypeRecord, node);
     uint32_t rec = c.g_eax;
     uint32_t pos = ld32(self + AH::kSceneObject) + CreatureScene::kPosition;
-    c.icall_cdecl(site(2), guest_addr::SpawnAtPosition, rec, ld32(self + AH::kSpawnId), ld32(pos + Vec4::kX),
-                  ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), 0u, 0u, 0u, 0u, 0u, 1.0f);
+    c.icall_cdecl(site(2), guest_addr::SpawnAtPosition, rec, ld32(self + AH::kSpawnId),
+                  ld32(pos + Vec4::kX), ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ),
+                  ld32(pos + Vec4::kW), 0u, 0u, 0u, 0u, 0u, 1.0f);
   }
   c.ret(0);
 }
@@ -154,10 +157,13 @@ GUEST_FUNCTION(0x195A20, ArcHopperObject_EndRun) {
   c.call_this(site(1), ArcHopperObject_SpawnTypedObject, self);
   if ((ah_flags(self) & AH::kFlagSounds) != 0) {
     GuestLocal pos(c, Vec4::kSize, 4);
-    GuestVec4{pos.addr()}.copy_from(GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
+    GuestVec4{pos.addr()}.copy_from(
+        GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
     c.icall_this(site(2), guest_addr::SoundList_IsAnyActive, self + AH::kSounds);
-    if ((c.g_eax & 0xFF) != 0) c.icall_this(site(3), guest_addr::Sound_StopList, self + AH::kSounds);
-    c.icall_this(site(4), guest_addr::Sound_StartOnListAtPoint, self + AH::kSounds, kAhLeapSound, pos.addr());
+    if ((c.g_eax & 0xFF) != 0)
+      c.icall_this(site(3), guest_addr::Sound_StopList, self + AH::kSounds);
+    c.icall_this(site(4), guest_addr::Sound_StartOnListAtPoint, self + AH::kSounds, kAhLeapSound,
+                 pos.addr());
   }
   if ((ah_flags(self) & AH::kFlagOneShot) != 0) {
     st32(self + AH::kState, (ld32(self + AH::kState) & ~AH::kStateFlying) | AH::kStateFinished);
@@ -178,14 +184,16 @@ GUEST_FUNCTION(0x195A20, ArcHopperObject_EndRun) {
     st32(self + AH::kState, 0u);
   }
   if ((ah_flags(self) & AH::kFlagNotify) != 0)
-    c.icall_this(site(6), guest_addr::ListenerRegistry_NotifyMaskBits, guest_data::ListenerRegistry, self, 1u, 0u);
+    c.icall_this(site(6), guest_addr::ListenerRegistry_NotifyMaskBits, guest_data::ListenerRegistry,
+                 self, 1u, 0u);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x195B50, ArcHopperObject_AimAtPoint) {
   uint32_t self = c.g_ecx;
   int32_t index = static_cast<int32_t>(c.arg(0));
-  c.icall_this(site(1), guest_addr::AssetManager_Find, guest_data::AssetManager, ld32(self + AH::kListId));
+  c.icall_this(site(1), guest_addr::AssetManager_Find, guest_data::AssetManager,
+               ld32(self + AH::kListId));
   uint32_t asset = c.g_eax;
   if (asset == 0 || !(index < lds32(asset + PointListAsset::kCount))) {
     c.set_al(0);
@@ -193,7 +201,8 @@ GUEST_FUNCTION(0x195B50, ArcHopperObject_AimAtPoint) {
     return;
   }
   st32(self + AH::kPointIndex, static_cast<uint32_t>(index));
-  uint32_t entry = asset + PointListAsset::kTableOffset + ld32(asset + PointListAsset::kTableOffset) +
+  uint32_t entry = asset + PointListAsset::kTableOffset +
+                   ld32(asset + PointListAsset::kTableOffset) +
                    static_cast<uint32_t>(index) * PointEntry::kSize;
   uint32_t target = self + AH::kTarget;
   st32(target + Vec4::kX, ld32(entry + PointEntry::kX));
@@ -206,7 +215,8 @@ GUEST_FUNCTION(0x195B50, ArcHopperObject_AimAtPoint) {
   double dz = c.fprec(static_cast<double>(ldf32(target + Vec4::kZ)) - ldf32(pos + Vec4::kZ));
   uint32_t vel = self + AH::kVelocity;
   stf32(vel + Vec4::kW, 1.0f);
-  double t = c.fprec(c.fprec(std::sqrt(c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz)))) / ldf32(self + AH::kSpeed));
+  double t = c.fprec(c.fprec(std::sqrt(c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz)))) /
+                     ldf32(self + AH::kSpeed));
   stf32(self + AH::kCountdown, static_cast<float>(t));
   double inv = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / t);
   stf32(vel + Vec4::kX, static_cast<float>(c.fprec(dx * inv)));
@@ -214,7 +224,8 @@ GUEST_FUNCTION(0x195B50, ArcHopperObject_AimAtPoint) {
   stf32(vel + Vec4::kZ, static_cast<float>(c.fprec(dz * inv)));
   if ((ah_flags(self) & AH::kFlagStraight) == 0) {
     double g = ldf32(self + AH::kGravity);
-    double drop = c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * g) * t) * t);
+    double drop =
+        c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * g) * t) * t);
     stf32(vel + Vec4::kY, static_cast<float>(c.fprec(c.fprec(dy - drop) * inv)));
   }
   c.fpush(static_cast<double>(ldf32(vel + Vec4::kX)));
@@ -227,8 +238,8 @@ GUEST_FUNCTION(0x195B50, ArcHopperObject_AimAtPoint) {
 
 GUEST_FUNCTION(0x195EA0, ArcHopperObject_Setup) {
   uint32_t self = c.g_ecx;
-  for (uint32_t field : {AH::kListId, AH::kDelayMin, AH::kDelayMax, AH::kFlags, AH::kSpawnId, AH::kPointIndex,
-                         AH::kState, AH::kCountdown})
+  for (uint32_t field : {AH::kListId, AH::kDelayMin, AH::kDelayMax, AH::kFlags, AH::kSpawnId,
+                         AH::kPointIndex, AH::kState, AH::kCountdown})
     st32(self + field, 0u);
   stf32(self + AH::kGravity, kAhDefaultGravity);
   stf32(self + AH::kSpeed, kAhDefaultSpeed);
@@ -246,13 +257,15 @@ GUEST_FUNCTION(0x195EA0, ArcHopperObject_Setup) {
     float radius = ldf32(node + AHP::kRadius);
     if (ld32(self + AH::kSpawnId) == kAhNoType) st32(self + AH::kSpawnId, 0u);
     if (ld32(self + AH::kListId) == kAhNoType) st32(self + AH::kListId, 0u);
-    c.icall_this(site(1), guest_addr::AssetManager_Find, guest_data::AssetManager, ld32(self + AH::kListId));
+    c.icall_this(site(1), guest_addr::AssetManager_Find, guest_data::AssetManager,
+                 ld32(self + AH::kListId));
     if (c.g_eax == 0) {
       c.g_eax = 0xFFFFFFFFu;
       c.ret(0);
       return;
     }
-    if ((ah_flags(self) & AH::kFlagEndOnStrike) != 0) st32(self + AH::kFlags, ah_flags(self) & ~AH::kFlagStrikeFixed);
+    if ((ah_flags(self) & AH::kFlagEndOnStrike) != 0)
+      st32(self + AH::kFlags, ah_flags(self) & ~AH::kFlagStrikeFixed);
     float floor = ldf32(guest_data::Float_2FABC8);
     if (ldf32(self + AH::kGravity) < floor) stf32(self + AH::kGravity, kAhDefaultGravity);
     if (ldf32(self + AH::kSpeed) < floor) stf32(self + AH::kSpeed, kAhDefaultSpeed);
@@ -261,8 +274,9 @@ GUEST_FUNCTION(0x195EA0, ArcHopperObject_Setup) {
     double turn = ldf32(guest_data::FloatTwoPi);
     stf32(self + AH::kGravity, static_cast<float>(-c.fprec(s * ldf32(self + AH::kGravity))));
     stf32(self + AH::kSpeed, static_cast<float>(c.fprec(s * ldf32(self + AH::kSpeed))));
-    stf32(self + AH::kSpin, static_cast<float>(c.fprec(turn * c.fprec(static_cast<double>(ldf32(self + AH::kSpeed)) /
-                                                                      c.fprec(turn * radius)))));
+    stf32(self + AH::kSpin,
+          static_cast<float>(c.fprec(turn * c.fprec(static_cast<double>(ldf32(self + AH::kSpeed)) /
+                                                    c.fprec(turn * radius)))));
     c.icall_this(site(2), guest_addr::CreateModelForObject, scene, node);
     if (c.g_eax != 0) c.call_this(site(3), ArcHopperObject_HideModel, self);
     c.icall_this(site(4), guest_addr::ResourceNode_FindTypeRecord, node);
@@ -270,10 +284,13 @@ GUEST_FUNCTION(0x195EA0, ArcHopperObject_Setup) {
     if (rec != 0 && ld32(ld32(rec + kAhTypeRecordLink) + kAhModelTypeWord) == kAhSoundType)
       st32(self + AH::kFlags, ah_flags(self) | AH::kFlagSounds);
   }
-  if ((ah_flags(self) & AH::kFlagNoAutoStart) != 0) c.vcall(site(5), self, kAhSlotStartState, 1u, 0u);
+  if ((ah_flags(self) & AH::kFlagNoAutoStart) != 0)
+    c.vcall(site(5), self, kAhSlotStartState, 1u, 0u);
   c.call_this(site(6), ArcHopperObject_PickRandomDelay, self);
   scene = ld32(self + AH::kSceneObject);
-  if (scene != 0) c.icall_this(site(7), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kAhGroupMask);
+  if (scene != 0)
+    c.icall_this(site(7), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+                 kAhGroupMask);
   c.g_eax = 2;
   c.ret(0);
 }
@@ -288,7 +305,8 @@ GUEST_FUNCTION(0x1961C0, ArcHopperObject_Update) {
   if ((c.g_eax & 0xFF) != 0) {
     GuestLocal pos(c, Vec4::kSize, 4);
     GuestLocal nil(c, Vec4::kSize, 4);
-    GuestVec4{pos.addr()}.copy_from(GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
+    GuestVec4{pos.addr()}.copy_from(
+        GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
     GuestVec4{nil.addr()}.store({0.0f, 0.0f, 0.0f, 0.0f});
     c.icall_this(site(2), guest_addr::SoundList_SendCmd30, sounds, pos.addr(), nil.addr());
   }
@@ -310,38 +328,48 @@ GUEST_FUNCTION(0x1961C0, ArcHopperObject_Update) {
       }
     }
     if (ldf32(self + AH::kCountdown) > zero)
-      stf32(self + AH::kCountdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + AH::kCountdown)) - dt)));
+      stf32(self + AH::kCountdown,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(self + AH::kCountdown)) - dt)));
     uint32_t scene = ld32(self + AH::kSceneObject);
     uint32_t vel = self + AH::kVelocity;
     {
       GuestLocal move(c, Vec4::kSize, 4);
-      stf32(move + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kX)) * dt)));
-      stf32(move + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kY)) * dt)));
-      stf32(move + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kZ)) * dt)));
+      stf32(move + Vec4::kX,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kX)) * dt)));
+      stf32(move + Vec4::kY,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kY)) * dt)));
+      stf32(move + Vec4::kZ,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kZ)) * dt)));
       st32(move + Vec4::kW, 0u);
       c.icall_this(site(3), guest_addr::SceneObject_Translate, scene, move.addr());
     }
     if ((ah_flags(self) & AH::kFlagStraight) == 0)
-      stf32(vel + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(vel + Vec4::kY)) +
-                                                       c.fprec(static_cast<double>(ldf32(self + AH::kGravity)) * dt))));
+      stf32(vel + Vec4::kY, static_cast<float>(c.fprec(
+                                static_cast<double>(ldf32(vel + Vec4::kY)) +
+                                c.fprec(static_cast<double>(ldf32(self + AH::kGravity)) * dt))));
     double yaw = ldf32(scene + CreatureScene::kYaw);
-    c.icall_cdecl(site(4), guest_addr::WrapAngle, static_cast<float>(c.fprec(ldf32(self + AH::kYawTarget) - yaw)));
+    c.icall_cdecl(site(4), guest_addr::WrapAngle,
+                  static_cast<float>(c.fprec(ldf32(self + AH::kYawTarget) - yaw)));
     double w = c.fpop();
     stf32(scene + CreatureScene::kYaw,
-          static_cast<float>(c.fprec(yaw + c.fprec(static_cast<double>(ldf32(guest_data::Float_2F61A0)) * w))));
+          static_cast<float>(
+              c.fprec(yaw + c.fprec(static_cast<double>(ldf32(guest_data::Float_2F61A0)) * w))));
     st8(scene + CreatureScene::kTransformValid, 0);
-    c.icall_cdecl(site(5), guest_addr::WrapAngle,
-                  static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kRotation)) +
-                                             c.fprec(static_cast<double>(ldf32(self + AH::kSpin)) * dt))));
+    c.icall_cdecl(
+        site(5), guest_addr::WrapAngle,
+        static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kRotation)) +
+                                   c.fprec(static_cast<double>(ldf32(self + AH::kSpin)) * dt))));
     stf32(scene + CreatureScene::kRotation, static_cast<float>(c.fpop()));
     st8(scene + CreatureScene::kTransformValid, 0);
-    c.icall_cdecl(site(6), guest_addr::Distance3D, scene + CreatureScene::kPosition, self + AH::kTarget);
+    c.icall_cdecl(site(6), guest_addr::Distance3D, scene + CreatureScene::kPosition,
+                  self + AH::kTarget);
     double d = c.fpop();
     if (d < ldf32(guest_data::FloatThreeTenths) || ldf32(self + AH::kCountdown) <= zero) {
       c.call_this(site(7), ArcHopperObject_AimAtPoint, self, ld32(self + AH::kPointIndex) + 1);
       if ((c.g_eax & 0xFF) != 0) {
         if ((ah_flags(self) & AH::kFlagStraight) == 0 && (ah_flags(self) & AH::kFlagSounds) != 0)
-          c.icall_cdecl(site(8), guest_addr::Sound_StartAtObject, kAhLeapSound, ld32(self + AH::kSceneObject));
+          c.icall_cdecl(site(8), guest_addr::Sound_StartAtObject, kAhLeapSound,
+                        ld32(self + AH::kSceneObject));
       } else {
         c.call_this(site(9), ArcHopperObject_EndRun, self);
         c.icall_this(site(10), guest_addr::SoundList_IsAnyActive, sounds);
@@ -358,12 +386,15 @@ GUEST_FUNCTION(0x1961C0, ArcHopperObject_Update) {
         c.icall_this(site(14), guest_addr::SoundList_IsAnyActive, sounds);
         if ((c.g_eax & 0xFF) == 0) {
           GuestLocal pos(c, Vec4::kSize, 4);
-          GuestVec4{pos.addr()}.copy_from(GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
-          c.icall_this(site(15), guest_addr::Sound_StartOnListAtPoint, sounds, kAhLoopSound, pos.addr());
+          GuestVec4{pos.addr()}.copy_from(
+              GuestVec4{ld32(self + AH::kSceneObject) + CreatureScene::kPosition});
+          c.icall_this(site(15), guest_addr::Sound_StartOnListAtPoint, sounds, kAhLoopSound,
+                       pos.addr());
         }
       }
     } else if ((ah_flags(self) & (AH::kFlagNoAutoStart | AH::kFlagOneShot)) == 0) {
-      stf32(self + AH::kCountdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + AH::kCountdown)) - dt)));
+      stf32(self + AH::kCountdown,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(self + AH::kCountdown)) - dt)));
     }
   }
   c.g_eax = 2;

@@ -145,7 +145,8 @@ TEST_F(ArcHopperTest, ShowHideAndState) {
   EXPECT_EQ(ld8(kItem + 100), 0);
 
   st32(guest_data::ActiveCharacter, kChar);
-  const std::pair<uint32_t, uint8_t> rows[] = {{0x20, 0}, {0x30, 0}, {0x10, 1}, {0x12, 1}, {0x2, 0}, {0, 1}};
+  const std::pair<uint32_t, uint8_t> rows[] = {{0x20, 0}, {0x30, 0}, {0x10, 1},
+                                               {0x12, 1}, {0x2, 0},  {0, 1}};
   for (const auto& r : rows) {
     st32(kObj + 956, r.first);
     EXPECT_EQ(call_this(ArcHopperObject_TestStateAndCharacter, kObj, 0u), 4);
@@ -209,10 +210,16 @@ class HopperUpdateTest : public ArcHopperTest {
     fake(guest_addr::Sound_StopList, "Stop");
     start_ = &fake(guest_addr::Sound_StartOnListAtPoint, "Start").pops(8);
     leap_ = &fake(guest_addr::Sound_StartAtObject, "Leap");
-    move_ = &fake(guest_addr::SceneObject_Translate, "Move").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 3; ++i) stf32(kScene + 200 + 4 * i, ldf32(kScene + 200 + 4 * i) + ldf32(k.args[0] + 4 * i));
+    move_ = &fake(guest_addr::SceneObject_Translate, "Move")
+                 .pops(4)
+                 .does([](GuestContext&, const FakeCall& k) {
+                   for (uint32_t i = 0; i < 3; ++i)
+                     stf32(kScene + 200 + 4 * i,
+                           ldf32(kScene + 200 + 4 * i) + ldf32(k.args[0] + 4 * i));
+                 });
+    fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(k.arg_f32(0));
     });
-    fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
     dist_ = &fake(guest_addr::Distance3D, "Dist").returns_st0(5.0);
     stf32(kObj + 1088, 5.0f);
     stf32(kObj + 1084, -2.0f);

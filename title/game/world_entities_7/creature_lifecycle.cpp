@@ -18,7 +18,8 @@ constexpr uint32_t kLifeW48Part = 0x0D000001u;
 constexpr uint32_t kLifeD28Size = 1512;
 
 // WorldEntity331A38's own fields zeroed by its constructor, in the constructor's order.
-constexpr uint32_t kLifeA38Zeroed[] = {1568, 1504, 1516, 1512, 1548, 1552, 1508, 1524, 1528, 1556, 1560};
+constexpr uint32_t kLifeA38Zeroed[] = {1568, 1504, 1516, 1512, 1548, 1552,
+                                       1508, 1524, 1528, 1556, 1560};
 constexpr uint32_t kLifeA38Tuning1564 = 1564;
 
 // A factory: MemAlloc(size, 0) inside the exception frame, then `build` on the block.
@@ -52,7 +53,8 @@ void life_destruct(GuestContext& c, const GuestSite& site, uint32_t handler, uin
 }  // namespace
 
 GUEST_FUNCTION(0x18F6F0, WorldEntity331458_Destruct) {
-  life_destruct(c, site, guest_addr::WorldEntity331458_Destruct_ExceptionHandler, guest_data::WorldEntity331458_vtable,
+  life_destruct(c, site, guest_addr::WorldEntity331458_Destruct_ExceptionHandler,
+                guest_data::WorldEntity331458_vtable,
                 {WorldEntity331458Obj::kPointObjectA, WorldEntity331458Obj::kPointObjectB});
 }
 
@@ -62,8 +64,8 @@ GUEST_FUNCTION(0x18F770, WorldEntity331458_GetTypeDescriptor) {
 }
 
 GUEST_FUNCTION(0x18F8E0, WorldEntity331748_Destruct) {
-  life_destruct(c, site, guest_addr::WorldEntity331748_Destruct_ExceptionHandler, guest_data::WorldEntity331748_vtable,
-                {WorldEntity331748Obj::kPointObject});
+  life_destruct(c, site, guest_addr::WorldEntity331748_Destruct_ExceptionHandler,
+                guest_data::WorldEntity331748_vtable, {WorldEntity331748Obj::kPointObject});
 }
 
 GUEST_FUNCTION(0x18F950, WorldEntity331748_GetTypeDescriptor) {
@@ -72,8 +74,8 @@ GUEST_FUNCTION(0x18F950, WorldEntity331748_GetTypeDescriptor) {
 }
 
 GUEST_FUNCTION(0x18FAB0, WorldEntity331A38_Destruct) {
-  life_destruct(c, site, guest_addr::WorldEntity331748_Destruct_ExceptionHandler, guest_data::WorldEntity331A38_vtable,
-                {WorldEntity331A38Obj::kCompanion});
+  life_destruct(c, site, guest_addr::WorldEntity331748_Destruct_ExceptionHandler,
+                guest_data::WorldEntity331A38_vtable, {WorldEntity331A38Obj::kCompanion});
 }
 
 GUEST_FUNCTION(0x18FB20, WorldEntity331A38_GetTypeDescriptor) {
@@ -81,9 +83,15 @@ GUEST_FUNCTION(0x18FB20, WorldEntity331A38_GetTypeDescriptor) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x18FC80, WorldEntity331458_DeletingDestruct) { deleting_dtor(c, site, WorldEntity331458_Destruct); }
-GUEST_FUNCTION(0x18FCA0, WorldEntity331748_DeletingDestruct) { deleting_dtor(c, site, WorldEntity331748_Destruct); }
-GUEST_FUNCTION(0x18FCC0, WorldEntity331A38_DeletingDestruct) { deleting_dtor(c, site, WorldEntity331A38_Destruct); }
+GUEST_FUNCTION(0x18FC80, WorldEntity331458_DeletingDestruct) {
+  deleting_dtor(c, site, WorldEntity331458_Destruct);
+}
+GUEST_FUNCTION(0x18FCA0, WorldEntity331748_DeletingDestruct) {
+  deleting_dtor(c, site, WorldEntity331748_Destruct);
+}
+GUEST_FUNCTION(0x18FCC0, WorldEntity331A38_DeletingDestruct) {
+  deleting_dtor(c, site, WorldEntity331A38_Destruct);
+}
 
 GUEST_FUNCTION(0x193770, WorldEntity331D28_GetTypeDescriptor) {
   c.g_eax = guest_data::WorldEntity331D28_TypeDescriptor;
@@ -110,7 +118,8 @@ GUEST_FUNCTION(0x193820, WorldEntity331748_Create) {
     c.icall_this(site(2), guest_addr::AnimatedGameObjectBase_Construct, self);
     st32(self, guest_data::WorldEntity331748_vtable);
     st32(self + WorldEntity331748Obj::kTimer + CountdownTimer::kRemaining, 0u);
-    st32(self + WorldEntity331748Obj::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+    st32(self + WorldEntity331748Obj::kTimer + CountdownTimer::kLastClock,
+         ld32(guest_data::GameClock));
     st32(self + CreatureObj::kModelPart, kLifeW48Part);
     st32(self + WorldEntity331748Obj::kPointObject, 0u);
   });
@@ -147,7 +156,8 @@ GUEST_FUNCTION(0x1939F0, WorldEntity331458_Construct) {
   st32(self + CreatureObj::kTargetSpeed, clock);
   st32(self, guest_data::WorldEntity331458_vtable);
   st32(self + WorldEntity331458Obj::kTimer + CountdownTimer::kRemaining, 0u);
-  st32(self + WorldEntity331458Obj::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
+  st32(self + WorldEntity331458Obj::kTimer + CountdownTimer::kLastClock,
+       ld32(guest_data::GameClock));
   st32(self + WorldEntity331458Obj::kPointObjectA, 0u);
   st32(self + WorldEntity331458Obj::kPointObjectB, 0u);
   st8(self + WorldEntity331458Obj::kWantB, 0);

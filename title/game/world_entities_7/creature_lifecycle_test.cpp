@@ -24,13 +24,14 @@ class LifecycleTest : public GuestTest {
     GuestTest::SetUp();
     put_floats(guest_data::GameClock, {8.5f});
     alloc_ = &fake(guest_addr::MemAlloc, "MemAlloc").returns(kBlock);
-    base_ = &fake(guest_addr::AnimatedGameObjectBase_Construct, "Base").does([](GuestContext& g, const FakeCall& k) {
-      guest_fill32(k.ecx + 1504, 0xCDCDCDCDu, 17);
-      st32(k.ecx + 852, 0x03000002);
-      st32(k.ecx + 856, 0x01000041);
-      st32(k.ecx + 1288, 0x0D000002);
-      g.g_eax = k.ecx;
-    });
+    base_ = &fake(guest_addr::AnimatedGameObjectBase_Construct, "Base")
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   guest_fill32(k.ecx + 1504, 0xCDCDCDCDu, 17);
+                   st32(k.ecx + 852, 0x03000002);
+                   st32(k.ecx + 856, 0x01000041);
+                   st32(k.ecx + 1288, 0x0D000002);
+                   g.g_eax = k.ecx;
+                 });
   }
   uint32_t create(void (*fn)()) {
     clear_calls();
@@ -42,9 +43,10 @@ class LifecycleTest : public GuestTest {
 
 TEST_F(LifecycleTest, FactoriesAllocateTheirSizesAndAnswerZeroWithoutMemory) {
   const std::pair<void (*)(), uint32_t> rows[] = {
-      {WorldEntity331458_Create, 1540},      {WorldEntity331458_CreateAlias, 1540}, {WorldEntity331748_Create, 1520},
-      {WorldEntity331748_CreateAlias, 1520}, {WorldEntity331D28_Create, 1512},      {WorldEntity331D28_CreateAlias, 1512},
-      {WorldEntity331A38_Create, 1572},      {WorldEntity331A38_CreateAlias, 1572}};
+      {WorldEntity331458_Create, 1540}, {WorldEntity331458_CreateAlias, 1540},
+      {WorldEntity331748_Create, 1520}, {WorldEntity331748_CreateAlias, 1520},
+      {WorldEntity331D28_Create, 1512}, {WorldEntity331D28_CreateAlias, 1512},
+      {WorldEntity331A38_Create, 1572}, {WorldEntity331A38_CreateAlias, 1572}};
   uint32_t fs_head = ld32(c.g_fs_base);
   for (const auto& r : rows) {
     alloc_->returns(kBlock);
@@ -88,8 +90,9 @@ TEST_F(LifecycleTest, Construction) {
   EXPECT_EQ(create(WorldEntity331A38_Create), kBlock);
   EXPECT_EQ(ld32(kBlock), guest_data::WorldEntity331A38_vtable);
   const std::pair<uint32_t, uint32_t> own[] = {
-      {1504, 0}, {1508, 0}, {1512, 0}, {1516, 0}, {1520, 0x41F00000}, {1524, 0}, {1528, 0}, {1532, 0x3FC90FDB},
-      {1536, 0x3E860A92}, {1540, 0x3C03126F}, {1544, 0x3BC49BA6}, {1548, 0}, {1552, 0}, {1556, 0}, {1560, 0},
+      {1504, 0},          {1508, 0}, {1512, 0},          {1516, 0},          {1520, 0x41F00000},
+      {1524, 0},          {1528, 0}, {1532, 0x3FC90FDB}, {1536, 0x3E860A92}, {1540, 0x3C03126F},
+      {1544, 0x3BC49BA6}, {1548, 0}, {1552, 0},          {1556, 0},          {1560, 0},
       {1564, 0x40800000}, {1568, 0}};
   for (const auto& f : own) EXPECT_EQ(ld32(kBlock + f.first), f.second) << f.first;
 }
@@ -134,9 +137,10 @@ TEST_F(LifecycleTest, DestructorsDestroyTheOwnedObjects) {
 TEST_F(LifecycleTest, DeletingDestructors) {
   fake(guest_addr::RegisteredObject_Destroy, "Destroy");
   fake(guest_addr::AnimatedGameObjectBase_Destruct, "BaseDtor");
-  const std::pair<void (*)(), uint32_t> rows[] = {{WorldEntity331458_DeletingDestruct, guest_data::WorldEntity331458_vtable},
-                                                  {WorldEntity331748_DeletingDestruct, guest_data::WorldEntity331748_vtable},
-                                                  {WorldEntity331A38_DeletingDestruct, guest_data::WorldEntity331A38_vtable}};
+  const std::pair<void (*)(), uint32_t> rows[] = {
+      {WorldEntity331458_DeletingDestruct, guest_data::WorldEntity331458_vtable},
+      {WorldEntity331748_DeletingDestruct, guest_data::WorldEntity331748_vtable},
+      {WorldEntity331A38_DeletingDestruct, guest_data::WorldEntity331A38_vtable}};
   for (const auto& r : rows) {
     expect_deleting_dtor(r.first, guest_addr::MemFree, kBlock,
                          [&](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), r.second); });

@@ -17,19 +17,20 @@
 namespace {
 
 constexpr uint32_t kSenseCharacterMask = 0x103;
-constexpr uint8_t kSenseEnabled = 0x01;          // bit 0 of +560
-constexpr uint8_t kSenseNear = 0x04;             // bit 2 of +1346
-constexpr uint32_t kSenseAlways = 0x10;          // bit 4 of +1280
-constexpr uint8_t kSenseRangeEnabled = 0x80;     // bit 7 of +952
-constexpr uint32_t kSenseOutsideCone = 0x8000;   // bit 15 of +952
+constexpr uint8_t kSenseEnabled = 0x01;         // bit 0 of +560
+constexpr uint8_t kSenseNear = 0x04;            // bit 2 of +1346
+constexpr uint32_t kSenseAlways = 0x10;         // bit 4 of +1280
+constexpr uint8_t kSenseRangeEnabled = 0x80;    // bit 7 of +952
+constexpr uint32_t kSenseOutsideCone = 0x8000;  // bit 15 of +952
 constexpr uint32_t kSenseRotationMode = 4;
-constexpr uint32_t kSenseEyeOffset = 1384;       // f32
-constexpr uint32_t kSenseVertical = 1412;        // f32
+constexpr uint32_t kSenseEyeOffset = 1384;  // f32
+constexpr uint32_t kSenseVertical = 1412;   // f32
 constexpr uint32_t kSenseSlotLookAway = 141;
 
 void sense_set_near(uint32_t self, bool on) {
   uint8_t b = ld8(self + CreatureObj2::kSideBits);
-  st8(self + CreatureObj2::kSideBits, static_cast<uint8_t>(on ? (b | kSenseNear) : (b & ~kSenseNear)));
+  st8(self + CreatureObj2::kSideBits,
+      static_cast<uint8_t>(on ? (b | kSenseNear) : (b & ~kSenseNear)));
 }
 
 // The four-component distance of D: ((z² + w²) + y²) + x², the title's zero below zero.
@@ -90,18 +91,20 @@ GUEST_FUNCTION(0x191B80, AnimatedEntity_SensePointInView) {
       GuestLocal m(c, Matrix4::kSize, 4);
       GuestLocal v(c, Vec4::kSize, 4);
       GuestLocal out(c, Vec4::kSize, 4);
-      c.icall_this(site(4), guest_addr::BuildRotationMatrix, m.addr(), scene + CreatureScene::kRotation,
-                   kSenseRotationMode);
+      c.icall_this(site(4), guest_addr::BuildRotationMatrix, m.addr(),
+                   scene + CreatureScene::kRotation, kSenseRotationMode);
       GuestVec4{v.addr()}.store({0.0f, 0.0f, -offset, 0.0f});
       c.icall_std(site(5), guest_addr::Xgx_VectorTransform, out.addr(), v.addr(), m.addr());
       for (uint32_t i = 0; i < 4; ++i)
         e[i] = static_cast<float>(c.fprec(e[i] + static_cast<double>(ldf32(out + 4 * i))));
     }
     double d[4];
-    for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec(e[i] - static_cast<double>(ldf32(point + 4 * i)));
+    for (uint32_t i = 0; i < 4; ++i)
+      d[i] = c.fprec(e[i] - static_cast<double>(ldf32(point + 4 * i)));
     if (!(std::fabs(d[1]) > ldf32(self + kSenseVertical))) {
       double dist = sense_length(c, d);
-      double range = c.fprec(static_cast<double>(ldf32(self + CreatureObj::kChaseDistance)) * scale);
+      double range =
+          c.fprec(static_cast<double>(ldf32(self + CreatureObj::kChaseDistance)) * scale);
       if (!(dist < range)) {
         sense_set_near(self, false);
       } else {
@@ -145,8 +148,10 @@ GUEST_FUNCTION(0x191F70, AnimatedEntity_TrackPointWithHead) {
     GuestLocal v(c, Vec4::kSize, 4);
     c.vcall(site(1), self, CreatureObj::kSlotPoint, v.addr());
     uint32_t scene = ld32(self + CreatureObj::kSceneObject);
-    double dx = c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kPosition + Vec4::kX)) - ldf32(v + Vec4::kX));
-    double dz = c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kPosition + Vec4::kZ)) - ldf32(v + Vec4::kZ));
+    double dx = c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kPosition + Vec4::kX)) -
+                        ldf32(v + Vec4::kX));
+    double dz = c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kPosition + Vec4::kZ)) -
+                        ldf32(v + Vec4::kZ));
     double flat = c.fprec(c.fprec(dz * dz) + c.fprec(dx * dx));
     bool aim = true;
     if (flat > ldf32(guest_data::FloatOne)) {
@@ -154,12 +159,14 @@ GUEST_FUNCTION(0x191F70, AnimatedEntity_TrackPointWithHead) {
       c.fpush(dz);
       x87_op_fpatan(c);
       float heading_to = static_cast<float>(c.fpop());
-      c.icall_cdecl(site(2), guest_addr::AngleDifference, ldf32(scene + CreatureScene::kYaw), heading_to);
+      c.icall_cdecl(site(2), guest_addr::AngleDifference, ldf32(scene + CreatureScene::kYaw),
+                    heading_to);
       double a = std::fabs(c.fpop());
       uint32_t bits = ld32(self + CreatureObj::kObjectBits);
       if (a > ldf32(guest_data::FloatHalfPi)) {
         c.vcall(site(3), self, kSenseSlotLookAway, 0u);
-        st32(self + CreatureObj::kObjectBits, ld32(self + CreatureObj::kObjectBits) | kSenseOutsideCone);
+        st32(self + CreatureObj::kObjectBits,
+             ld32(self + CreatureObj::kObjectBits) | kSenseOutsideCone);
         c.icall_this(site(4), guest_addr::GameObject_ReleaseControllerTarget, self);
         aim = false;
       } else {

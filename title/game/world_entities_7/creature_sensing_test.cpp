@@ -35,7 +35,10 @@ class SensingTest : public creature_fixture::CreatureTest {
     tick_ = &fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(0);
     area_ = &fake(guest_addr::GameObject_TestPositionInArea, "InArea").pops(16).returns(1);
     fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.0);
-    diff_ = &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) { g.fpush(angle_); });
+    diff_ =
+        &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) {
+          g.fpush(angle_);
+        });
     put_floats(kPoint, {3.0f, 4.0f, 0.0f, 0.0f});
     st8(kObj + 560, 1);
     st32(kObj + 952, 0x80);
@@ -58,7 +61,12 @@ class SensingTest : public creature_fixture::CreatureTest {
 };
 
 TEST_F(SensingTest, GradesByFacing) {
-  const std::pair<double, uint32_t> rows[] = {{0.0, 3}, {-0.29, 3}, {static_cast<double>(0.3f), 2}, {-0.7, 2}, {static_cast<double>(0.7853982f), 1}, {3.0, 1}};
+  const std::pair<double, uint32_t> rows[] = {{0.0, 3},
+                                              {-0.29, 3},
+                                              {static_cast<double>(0.3f), 2},
+                                              {-0.7, 2},
+                                              {static_cast<double>(0.7853982f), 1},
+                                              {3.0, 1}};
   for (const auto& r : rows) {
     angle_ = r.first;
     EXPECT_EQ(view(3.0f), r.second) << r.first;  // range 6 > 5
@@ -114,15 +122,18 @@ TEST_F(SensingTest, EarlyExitsOfTheViewTest) {
 // (3, 4, 0) then lies sqrt(26) away.
 TEST_F(SensingTest, EyeOffsetMovesTheEye) {
   auto& build = fake(guest_addr::BuildRotationMatrix, "Build").pops(8);
-  auto& xf = fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
-  });
+  auto& xf = fake(guest_addr::Xgx_VectorTransform, "Transform")
+                 .pops(12)
+                 .does([](GuestContext&, const FakeCall& k) {
+                   for (uint32_t i = 0; i < 4; ++i)
+                     st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+                 });
   stf32(kObj + 1384, 1.0f);
   EXPECT_EQ(view(2.55f), 3u);  // 5.1 > sqrt(26) = 5.099
   EXPECT_EQ(build.calls()[0].args[0], kScene + 216);
   EXPECT_EQ(build.calls()[0].args[1], 4u);
   EXPECT_EQ(xf.calls().size(), 1u);
-  EXPECT_EQ(view(2.5f), 0u);   // 5.0 < 5.099
+  EXPECT_EQ(view(2.5f), 0u);  // 5.0 < 5.099
 }
 
 TEST_F(SensingTest, RangeTestEnableBits) {
@@ -139,7 +150,9 @@ class TrackTest : public SensingTest {
  protected:
   void SetUp() override {
     SensingTest::SetUp();
-    slot(33, 4).does([this](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {vx_, 1.0f, vz_, 0.0f}); });
+    slot(33, 4).does([this](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {vx_, 1.0f, vz_, 0.0f});
+    });
     slot(141, 4);
     fake(guest_addr::GameObject_ReleaseControllerTarget, "Release");
     target_ = &fake(guest_addr::GameObject_SetControllerTarget, "Target").pops(8);

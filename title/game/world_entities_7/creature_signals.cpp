@@ -16,18 +16,18 @@
 namespace {
 
 constexpr uint32_t kSignalCharacterMask = 0x203;
-constexpr uint8_t kSignalled = 0x10;             // bit 4 of +1348
+constexpr uint8_t kSignalled = 0x10;  // bit 4 of +1348
 constexpr uint32_t kSignalSlotValue = 32;
 constexpr uint32_t kSignalSlotCharacter = 121;
 constexpr uint32_t kPoint05 = 0x10000005u;
 constexpr uint32_t kPoint05LinkedFlags = 0x20;
-constexpr uint32_t kLinkedObject = 636;           // linked game object, or 0
-constexpr uint32_t kSteerTimer = 1492;            // CountdownTimer
+constexpr uint32_t kLinkedObject = 636;  // linked game object, or 0
+constexpr uint32_t kSteerTimer = 1492;   // CountdownTimer
 
 // The query record the position event is built in.
 namespace SignalQuery {
 constexpr uint32_t kSize = 72;
-constexpr uint32_t kEvent = 4;                   // what the character's slot 121 receives
+constexpr uint32_t kEvent = 4;  // what the character's slot 121 receives
 constexpr uint32_t kMask = 56;
 constexpr uint32_t kFlags = 68;
 }  // namespace SignalQuery
@@ -55,12 +55,14 @@ GUEST_FUNCTION(0x191E30, AnimatedEntity_SignalActiveCharacter) {
     st32(r + SignalQuery::kMask, 0xFFFFFFFFu);
     st32(r + SignalQuery::kFlags, 0u);
     auto mark = [&]() {
-      st8(self + CreatureObj::kAnimState2, static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) | kSignalled));
+      st8(self + CreatureObj::kAnimState2,
+          static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) | kSignalled));
     };
     if (creature_character_flagged(c, site(1), kSignalCharacterMask)) {
       mark();
     } else {
-      c.icall_cdecl(site(2), guest_addr::Object_TouchesActiveCharacter, ld32(self + CreatureObj::kSceneObject), r.addr());
+      c.icall_cdecl(site(2), guest_addr::Object_TouchesActiveCharacter,
+                    ld32(self + CreatureObj::kSceneObject), r.addr());
       if ((c.g_eax & 0xFF) != 0) {
         mark();
         if (ld8(ld32(guest_data::SettingsBlockPointer) + kSettingsNoSignal) == 0) {
@@ -69,7 +71,8 @@ GUEST_FUNCTION(0x191E30, AnimatedEntity_SignalActiveCharacter) {
           // The event may reach others while no character is active: there is no one to call.
           uint32_t character = ld32(guest_data::ActiveCharacter);
           if (character != 0) {
-            c.vcall(site(4), character, kSignalSlotCharacter, value, 1u, 1u, r + SignalQuery::kEvent, v);
+            c.vcall(site(4), character, kSignalSlotCharacter, value, 1u, 1u,
+                    r + SignalQuery::kEvent, v);
             answer = 1;
           }
         }

@@ -36,11 +36,12 @@ class SignalTest : public creature_fixture::CreatureTest {
     st32(kChar, kCharVt);
     st32(kCharVt + 4 * 121, 0x572000);
     test_ = &fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
-    bcast_ = &fake(guest_addr::Object_TouchesActiveCharacter, "Broadcast").returns(1).does(
-        [this](GuestContext&, const FakeCall& k) {
-          mask_ = ld32(k.args[1] + 56);
-          flags_ = ld32(k.args[1] + 68);
-        });
+    bcast_ = &fake(guest_addr::Object_TouchesActiveCharacter, "Broadcast")
+                  .returns(1)
+                  .does([this](GuestContext&, const FakeCall& k) {
+                    mask_ = ld32(k.args[1] + 56);
+                    flags_ = ld32(k.args[1] + 68);
+                  });
     s32_ = &slot(32, 4).returns(0x66);
     call_ = &fake(0x572000, "slot121").pops(20);
   }
@@ -103,9 +104,11 @@ class Point05Test : public creature_fixture::CreatureTest {
  protected:
   void SetUp() override {
     CreatureTest::SetUp();
-    query_ = &fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.ecx == kLinkedScene ? linked_answer_ : own_answer_;
-    });
+    query_ = &fake(guest_addr::SceneObject_QueryAttachments, "Query")
+                  .pops(16)
+                  .does([this](GuestContext& g, const FakeCall& k) {
+                    g.g_eax = k.ecx == kLinkedScene ? linked_answer_ : own_answer_;
+                  });
     copy_ = &fake(guest_addr::AttachPointRecord_Copy, "Copy").pops(4);
   }
   uint32_t linked_answer_ = 1, own_answer_ = 1;
@@ -148,9 +151,11 @@ TEST_F(Point05Test, LinkedModelFirstThenOwn) {
 
 TEST_F(Point05Test, TurnsATenthTowardsTheSteeredPoint) {
   auto& timer = fake(guest_addr::CountdownTimer_Update, "Timer").returns(0);
-  auto& steer = fake(guest_addr::GameObject_SteerQueryOnRecord, "Steer").pops(4).does([](GuestContext&, const FakeCall& k) {
-    floats_into(k.args[0], {9.0f, 9.0f, 9.0f, 9.0f});
-  });
+  auto& steer = fake(guest_addr::GameObject_SteerQueryOnRecord, "Steer")
+                    .pops(4)
+                    .does([](GuestContext&, const FakeCall& k) {
+                      floats_into(k.args[0], {9.0f, 9.0f, 9.0f, 9.0f});
+                    });
   auto& yaw = fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(1.0);
   auto& lerp = fake(guest_addr::AngleLerp, "Lerp").returns_st0(0.25);
   put_floats(kOut, {1.0f, 2.0f, 3.0f, 4.0f});

@@ -18,7 +18,7 @@ constexpr uint32_t kUpdSlotTargetAct = 173;
 constexpr uint16_t kUpdNoTargetQuery = 0x0200;  // bit 9 of +1346
 constexpr uint32_t kUpdLevelEvent = 0x16000036u;
 constexpr uint32_t kUpdCameraMember = 1020;
-constexpr uint32_t kUpdStepFlag = 1488;         // byte
+constexpr uint32_t kUpdStepFlag = 1488;  // byte
 
 // Common tail: the event of the frame consumed, the step flag cleared, EAX = the state word.
 void upd_tail(GuestContext& c, uint32_t self) {
@@ -36,7 +36,8 @@ GUEST_FUNCTION(0x1919E0, WorldEntity331458_Update) {
     c.vcall(site(1), self, CreatureObj::kSlotPoint, v.addr());
     c.icall_this(site(2), guest_addr::GameObjectP_EnterState2, self);
     st32(self + CreatureObj::kState, c.g_eax);
-    if ((ld16(self + CreatureObj::kStepBits) & kUpdNoTargetQuery) == 0 && ld32(self + CreatureObj::kTargetPointer) != 0) {
+    if ((ld16(self + CreatureObj::kStepBits) & kUpdNoTargetQuery) == 0 &&
+        ld32(self + CreatureObj::kTargetPointer) != 0) {
       c.vcall(site(3), self, kUpdSlotTargetAsk);
       if ((c.g_eax & 0xFF) != 0) c.vcall(site(4), self, kUpdSlotTargetAct);
     }
@@ -47,7 +48,8 @@ GUEST_FUNCTION(0x1919E0, WorldEntity331458_Update) {
     } else {
       c.icall_this(site(5), guest_addr::GameObject_ApplyCameraAxes, self, self + kUpdCameraMember);
       uint32_t variant = ld32(self + CreatureObj::kMode);
-      uint32_t hook = variant == 0 ? kUpdSlotVariant0 : (variant - 1 <= 1 ? kUpdSlotVariant12 : kUpdSlotVariantOther);
+      uint32_t hook = variant == 0 ? kUpdSlotVariant0
+                                   : (variant - 1 <= 1 ? kUpdSlotVariant12 : kUpdSlotVariantOther);
       c.vcall(site(6), self, hook);
       c.vcall(site(7), self, kUpdSlotHook40);
       c.icall_this(site(8), guest_addr::WorldEntity331458_UpdatePointObjects, self);
@@ -69,7 +71,8 @@ GUEST_FUNCTION(0x191AE0, WorldEntity331748_Update) {
       c.g_eax = 0xFFFFFFFFu;
     } else {
       c.icall_this(site(4), guest_addr::GameObject_ApplyCameraAxes, self, self + kUpdCameraMember);
-      c.vcall(site(5), self, ld32(self + CreatureObj::kMode) == 0 ? kUpdSlotVariant0 : kUpdSlotVariantOther48);
+      c.vcall(site(5), self,
+              ld32(self + CreatureObj::kMode) == 0 ? kUpdSlotVariant0 : kUpdSlotVariantOther48);
       c.icall_this(site(6), guest_addr::WorldEntity331748_UpdatePointObject, self);
       upd_tail(c, self);
     }

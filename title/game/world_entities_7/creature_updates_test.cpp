@@ -33,7 +33,8 @@ class CreatureUpdateTest : public creature_fixture::CreatureTest {
 };
 
 TEST_F(CreatureUpdateTest, W331458VariantHooks) {
-  const std::pair<int32_t, std::string> rows[] = {{0, "slot122"}, {1, "slot123"}, {2, "slot123"}, {3, "slot124"}, {-1, "slot124"}};
+  const std::pair<int32_t, std::string> rows[] = {
+      {0, "slot122"}, {1, "slot123"}, {2, "slot123"}, {3, "slot124"}, {-1, "slot124"}};
   for (const auto& r : rows) {
     clear_calls();
     st32(kObj + 1500, static_cast<uint32_t>(r.first));
@@ -49,7 +50,8 @@ TEST_F(CreatureUpdateTest, W331458VariantHooks) {
 }
 
 TEST_F(CreatureUpdateTest, W331458LevelEventFlagAndTargetQuery) {
-  const std::pair<uint32_t, uint8_t> events[] = {{0x16000036, 1}, {0, 1}, {0, 1}, {0x16000001, 0}, {0, 0}, {0x16000036, 1}};
+  const std::pair<uint32_t, uint8_t> events[] = {{0x16000036, 1}, {0, 1}, {0, 1},
+                                                 {0x16000001, 0}, {0, 0}, {0x16000036, 1}};
   for (const auto& e : events) {
     st32(kObj + 588, e.first);
     EXPECT_EQ(call_this(WorldEntity331458_Update, kObj), 0);
@@ -59,7 +61,8 @@ TEST_F(CreatureUpdateTest, W331458LevelEventFlagAndTargetQuery) {
   ask_->returns(0x101);
   clear_calls();
   EXPECT_EQ(call_this(WorldEntity331458_Update, kObj), 0);
-  EXPECT_EQ(call_log(), (Log{"slot33", "Enter", "slot175", "slot173", "Axes", "slot122", "slot40", "Points"}));
+  EXPECT_EQ(call_log(),
+            (Log{"slot33", "Enter", "slot175", "slot173", "Axes", "slot122", "slot40", "Points"}));
   st16(kObj + 1346, 0x0200);
   clear_calls();
   EXPECT_EQ(call_this(WorldEntity331458_Update, kObj), 0);
@@ -88,7 +91,8 @@ TEST_F(CreatureUpdateTest, W331748VariantHooks) {
     st32(kObj + 1500, variant);
     st32(kObj + 588, 0x16000001);
     EXPECT_EQ(call_this(WorldEntity331748_Update, kObj), 0);
-    EXPECT_EQ(call_log(), (Log{"slot33", "Enter", "Mode", "Axes", variant == 0 ? "slot122" : "slot125", "Point"}));
+    EXPECT_EQ(call_log(), (Log{"slot33", "Enter", "Mode", "Axes",
+                               variant == 0 ? "slot122" : "slot125", "Point"}));
     EXPECT_EQ(c.g_eax, 7u);
     EXPECT_EQ(ld32(kObj + 588), 0u);
   }

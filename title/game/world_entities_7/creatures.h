@@ -18,15 +18,15 @@
 // fields first, then the classes' own fields from +1504 (each class gives them its own meaning).
 namespace CreatureObj {
 inline constexpr uint32_t kSceneObject = 4;
-inline constexpr uint32_t kTargetFlags = 560;      // u16; bit 0 turned, bit 4 fixed target, bit 5 home
-inline constexpr uint32_t kEvent = 588;            // typed event ID (class 0x16), 0 = none
-inline constexpr uint32_t kBusyFlags = 608;        // byte; bit 0 the object is being removed
-inline constexpr uint32_t kHome = 672;             // Vec4
+inline constexpr uint32_t kTargetFlags = 560;  // u16; bit 0 turned, bit 4 fixed target, bit 5 home
+inline constexpr uint32_t kEvent = 588;        // typed event ID (class 0x16), 0 = none
+inline constexpr uint32_t kBusyFlags = 608;    // byte; bit 0 the object is being removed
+inline constexpr uint32_t kHome = 672;         // Vec4
 inline constexpr uint32_t kTargetPointer = 736;
-inline constexpr uint32_t kTargetPoint = 740;      // Vec4
+inline constexpr uint32_t kTargetPoint = 740;  // Vec4
 inline constexpr uint32_t kModelVariant = 852;
 inline constexpr uint32_t kModelType = 856;
-inline constexpr uint32_t kHitTimer = 936;         // CountdownTimer
+inline constexpr uint32_t kHitTimer = 936;  // CountdownTimer
 inline constexpr uint32_t kState = 944;
 inline constexpr uint32_t kObjectBits = 952;
 inline constexpr uint32_t kModeBits = 956;
@@ -34,17 +34,17 @@ inline constexpr uint32_t kCurrentAnimation = 964;
 inline constexpr uint32_t kRepeatCount = 968;
 inline constexpr uint32_t kRepeatSeed = 972;
 inline constexpr uint32_t kRepeatRange = 976;
-inline constexpr uint32_t kPathOptions = 1164;     // byte
-inline constexpr uint32_t kReachedBits = 1166;     // byte
+inline constexpr uint32_t kPathOptions = 1164;  // byte
+inline constexpr uint32_t kReachedBits = 1166;  // byte
 inline constexpr uint32_t kNodeWord1192 = 1192;
 inline constexpr uint32_t kNodeWord1196 = 1196;
 inline constexpr uint32_t kNodeWord1200 = 1200;
-inline constexpr uint32_t kWatchValue = 1216;      // f32
-inline constexpr uint32_t kTimerDuration = 1220;   // f32
-inline constexpr uint32_t kTimer = 1224;           // CountdownTimer
-inline constexpr uint32_t kVariantHigh = 1277;     // byte; bit 4 arms the change of form
+inline constexpr uint32_t kWatchValue = 1216;     // f32
+inline constexpr uint32_t kTimerDuration = 1220;  // f32
+inline constexpr uint32_t kTimer = 1224;          // CountdownTimer
+inline constexpr uint32_t kVariantHigh = 1277;    // byte; bit 4 arms the change of form
 inline constexpr uint32_t kOptions = 1280;
-inline constexpr uint32_t kVariantKey = 1284;      // -1 = none
+inline constexpr uint32_t kVariantKey = 1284;  // -1 = none
 inline constexpr uint32_t kModelPart = 1288;
 inline constexpr uint32_t kAnimation1300 = 1300;
 inline constexpr uint32_t kAnimation1304 = 1304;
@@ -53,32 +53,32 @@ inline constexpr uint32_t kAnimation1312 = 1312;
 inline constexpr uint32_t kAnimation1316 = 1316;
 inline constexpr uint32_t kTuning1328 = 1328;
 inline constexpr uint32_t kTuning1332 = 1332;
-inline constexpr uint32_t kGroupBits = 1343;       // byte; bit 0 tell the group
-inline constexpr uint32_t kStepBits = 1346;        // u16
-inline constexpr uint32_t kAnimState = 1347;       // byte
-inline constexpr uint32_t kAnimState2 = 1348;      // byte
+inline constexpr uint32_t kGroupBits = 1343;   // byte; bit 0 tell the group
+inline constexpr uint32_t kStepBits = 1346;    // u16
+inline constexpr uint32_t kAnimState = 1347;   // byte
+inline constexpr uint32_t kAnimState2 = 1348;  // byte
 inline constexpr uint32_t kTuning1356 = 1356;
 inline constexpr uint32_t kTuning1360 = 1360;
 inline constexpr uint32_t kTuning1364 = 1364;
 inline constexpr uint32_t kTuning1368 = 1368;
 inline constexpr uint32_t kTuning1372 = 1372;
-inline constexpr uint32_t kChaseDistance = 1376;   // f32 (tuning +1376)
+inline constexpr uint32_t kChaseDistance = 1376;  // f32 (tuning +1376)
 inline constexpr uint32_t kTuning1380 = 1380;
 inline constexpr uint32_t kTuning1384 = 1384;
 inline constexpr uint32_t kTuning1400 = 1400;
 inline constexpr uint32_t kTuning1404 = 1404;
 inline constexpr uint32_t kTuning1408 = 1408;
-inline constexpr uint32_t kHealth = 1436;          // f32
-inline constexpr uint32_t kModelParam = 1440;      // f32 bound to model entry 0
-inline constexpr uint32_t kAnimRate = 1452;        // f32 bound to model entry 0
-inline constexpr uint32_t kBaseTimer = 1456;       // CountdownTimer
-inline constexpr uint32_t kMode = 1500;            // s32
+inline constexpr uint32_t kHealth = 1436;      // f32
+inline constexpr uint32_t kModelParam = 1440;  // f32 bound to model entry 0
+inline constexpr uint32_t kAnimRate = 1452;    // f32 bound to model entry 0
+inline constexpr uint32_t kBaseTimer = 1456;   // CountdownTimer
+inline constexpr uint32_t kMode = 1500;        // s32
 
 // The classes' own fields (+1504 on).
-inline constexpr uint32_t kSpeed = 1504;           // f32, WorldEntity331D28
-inline constexpr uint32_t kTargetSpeed = 1508;     // f32, WorldEntity331D28
-inline constexpr uint32_t kHeightTarget = 1512;    // f32, WorldEntity331A38
-inline constexpr uint32_t kTurnSpeedTarget = 1552; // f32, WorldEntity331A38
+inline constexpr uint32_t kSpeed = 1504;            // f32, WorldEntity331D28
+inline constexpr uint32_t kTargetSpeed = 1508;      // f32, WorldEntity331D28
+inline constexpr uint32_t kHeightTarget = 1512;     // f32, WorldEntity331A38
+inline constexpr uint32_t kTurnSpeedTarget = 1552;  // f32, WorldEntity331A38
 
 // Virtual slots of the creature classes.
 inline constexpr uint32_t kSlotPoint = 33;
@@ -101,8 +101,8 @@ namespace WorldEntity331458Obj {
 inline constexpr uint32_t kSize = 1540;
 inline constexpr uint32_t kPointObjectA = 1516;
 inline constexpr uint32_t kPointObjectB = 1520;
-inline constexpr uint32_t kWantB = 1524;           // byte
-inline constexpr uint32_t kTimer = 1528;           // CountdownTimer
+inline constexpr uint32_t kWantB = 1524;  // byte
+inline constexpr uint32_t kTimer = 1528;  // CountdownTimer
 inline constexpr uint32_t kWord1536 = 1536;
 }  // namespace WorldEntity331458Obj
 
@@ -110,7 +110,7 @@ inline constexpr uint32_t kWord1536 = 1536;
 namespace WorldEntity331748Obj {
 inline constexpr uint32_t kSize = 1520;
 inline constexpr uint32_t kPointObject = 1504;
-inline constexpr uint32_t kTimer = 1508;           // CountdownTimer
+inline constexpr uint32_t kTimer = 1508;  // CountdownTimer
 inline constexpr uint32_t kWord1516 = 1516;
 }  // namespace WorldEntity331748Obj
 
@@ -154,16 +154,19 @@ inline bool creature_pin_to_point(GuestContext& c, uint32_t ret, uint32_t self, 
   bool found;
   {
     GuestLocal node(c, CreatureScene::kPointNodeSize, 4);
-    c.icall_this(ret, guest_addr::SceneObject_QueryAttachments, scene, point_id, node.addr(), flags, 0u);
+    c.icall_this(ret, guest_addr::SceneObject_QueryAttachments, scene, point_id, node.addr(), flags,
+                 0u);
     found = c.g_eax != 0;
     if (found) {
       uint32_t held = ld32(self + field);
       if (held == 0) {
-        c.icall_cdecl(ret + 1, guest_addr::SpawnAtPosition, ld32(item + CreatureScene::kItemOwnerWord), type,
-                      ld32(node + Vec4::kX), ld32(node + Vec4::kY), ld32(node + Vec4::kZ), ld32(node + Vec4::kW),
-                      ld32(guest_data::DefaultOrientation + Vec4::kX), ld32(guest_data::DefaultOrientation + Vec4::kY),
-                      ld32(guest_data::DefaultOrientation + Vec4::kZ), ld32(guest_data::DefaultOrientation + Vec4::kW),
-                      0u, 1.0f);
+        c.icall_cdecl(ret + 1, guest_addr::SpawnAtPosition,
+                      ld32(item + CreatureScene::kItemOwnerWord), type, ld32(node + Vec4::kX),
+                      ld32(node + Vec4::kY), ld32(node + Vec4::kZ), ld32(node + Vec4::kW),
+                      ld32(guest_data::DefaultOrientation + Vec4::kX),
+                      ld32(guest_data::DefaultOrientation + Vec4::kY),
+                      ld32(guest_data::DefaultOrientation + Vec4::kZ),
+                      ld32(guest_data::DefaultOrientation + Vec4::kW), 0u, 1.0f);
         st32(self + field, c.g_eax);
       } else {
         uint32_t held_scene = ld32(held + CreatureObj::kSceneObject);
@@ -214,19 +217,19 @@ inline double creature_distance(GuestContext& c, uint32_t scene, uint32_t point,
 // More creature fields used by WorldEntity331D28 and WorldEntity331A38.
 namespace CreatureObj2 {
 inline constexpr uint32_t kResourceNode = 16;
-inline constexpr uint32_t kOptionWord = 606;       // u16
-inline constexpr uint32_t kOptionHigh = 607;       // byte: bits 8-15 of +606
-inline constexpr uint32_t kScaleValue = 620;       // f32
+inline constexpr uint32_t kOptionWord = 606;  // u16
+inline constexpr uint32_t kOptionHigh = 607;  // byte: bits 8-15 of +606
+inline constexpr uint32_t kScaleValue = 620;  // f32
 inline constexpr uint32_t kQueryMask = 980;
-inline constexpr uint32_t kGroupWord = 1342;       // u16; bit 9 tell the group
-inline constexpr uint32_t kSideBits = 1346;        // byte; bit 2 a point lies near
-inline constexpr uint32_t kReach = 1368;           // f32 (tuning +1368)
-inline constexpr uint32_t kHeading = 1504;         // f32, WorldEntity331A38
-inline constexpr uint32_t kTurnLimit = 1532;       // f32
-inline constexpr uint32_t kTurnStep = 1536;        // f32
-inline constexpr uint32_t kRate1540 = 1540;        // f32
-inline constexpr uint32_t kRate1544 = 1544;        // f32
-inline constexpr uint32_t kTargetAngle = 1560;     // f32
+inline constexpr uint32_t kGroupWord = 1342;    // u16; bit 9 tell the group
+inline constexpr uint32_t kSideBits = 1346;     // byte; bit 2 a point lies near
+inline constexpr uint32_t kReach = 1368;        // f32 (tuning +1368)
+inline constexpr uint32_t kHeading = 1504;      // f32, WorldEntity331A38
+inline constexpr uint32_t kTurnLimit = 1532;    // f32
+inline constexpr uint32_t kTurnStep = 1536;     // f32
+inline constexpr uint32_t kRate1540 = 1540;     // f32
+inline constexpr uint32_t kRate1544 = 1544;     // f32
+inline constexpr uint32_t kTargetAngle = 1560;  // f32
 inline constexpr uint32_t kSlotSpeed = 34;
 inline constexpr uint32_t kSlotState = 41;
 inline constexpr uint32_t kSlotContact = 153;
@@ -236,7 +239,7 @@ inline constexpr uint32_t kSlotClose = 183;
 
 // The scale block of a scene object.
 namespace CreatureSceneScale {
-inline constexpr uint32_t kScale = 232;            // Vec4
+inline constexpr uint32_t kScale = 232;  // Vec4
 }  // namespace CreatureSceneScale
 
 // The placement record and the parameter record WorldEntity331D28 is configured from.
@@ -256,8 +259,8 @@ inline constexpr uint32_t kModelVariant = 44;
 // The resource record WorldEntity331A38 reads its turning parameters from.
 namespace CreatureTurnRecord {
 inline constexpr uint32_t kFlags = 36;
-inline constexpr uint32_t kStepAngle = 52;         // s32 in angle units
-inline constexpr uint32_t kLimitAngle = 56;        // s32 in angle units
+inline constexpr uint32_t kStepAngle = 52;   // s32 in angle units
+inline constexpr uint32_t kLimitAngle = 56;  // s32 in angle units
 inline constexpr uint32_t kRate68 = 68;
 inline constexpr uint32_t kRate72 = 72;
 inline constexpr uint32_t kQueryMask = 76;
@@ -282,27 +285,27 @@ inline bool creature_character_flagged(GuestContext& c, uint32_t ret, uint32_t m
 // WorldEntity331A38: an aiming creature with one companion object at a model point.
 namespace WorldEntity331A38Obj {
 inline constexpr uint32_t kSize = 1572;
-inline constexpr uint32_t kSavedYaw = 692;         // f32, the heading saved at set-up
-inline constexpr uint32_t kYawOffset = 1504;       // f32, added to the saved heading
-inline constexpr uint32_t kItemPitch = 1508;       // f32, pitch of the third model item
-inline constexpr uint32_t kModelValue = 1216;      // f32 bound to model entry 0
-inline constexpr uint32_t kAnimActive = 1308;      // animation requested on activation
-inline constexpr uint32_t kGroupWord = 1342;       // u16; bit 10 tell the group on activation
-inline constexpr uint32_t kHeight = 1512;          // f32 target height offset
-inline constexpr uint32_t kReachValue = 1520;      // f32
-inline constexpr uint32_t kYawLimit = 1532;        // f32
-inline constexpr uint32_t kPitchLimit = 1536;      // f32
-inline constexpr uint32_t kTurnRate = 1552;        // f32
-inline constexpr uint32_t kPitch = 1556;           // f32
-inline constexpr uint32_t kYaw = 1560;             // f32 relative to the saved heading
-inline constexpr uint32_t kCompanion = 1568;       // registered object or 0
+inline constexpr uint32_t kSavedYaw = 692;     // f32, the heading saved at set-up
+inline constexpr uint32_t kYawOffset = 1504;   // f32, added to the saved heading
+inline constexpr uint32_t kItemPitch = 1508;   // f32, pitch of the third model item
+inline constexpr uint32_t kModelValue = 1216;  // f32 bound to model entry 0
+inline constexpr uint32_t kAnimActive = 1308;  // animation requested on activation
+inline constexpr uint32_t kGroupWord = 1342;   // u16; bit 10 tell the group on activation
+inline constexpr uint32_t kHeight = 1512;      // f32 target height offset
+inline constexpr uint32_t kReachValue = 1520;  // f32
+inline constexpr uint32_t kYawLimit = 1532;    // f32
+inline constexpr uint32_t kPitchLimit = 1536;  // f32
+inline constexpr uint32_t kTurnRate = 1552;    // f32
+inline constexpr uint32_t kPitch = 1556;       // f32
+inline constexpr uint32_t kYaw = 1560;         // f32 relative to the saved heading
+inline constexpr uint32_t kCompanion = 1568;   // registered object or 0
 inline constexpr uint32_t kFinishedAnim = 0x0900020Bu;
 }  // namespace WorldEntity331A38Obj
 
 // A model item attached to a scene object: its list node and the next item's node.
 namespace CreatureItem {
 inline constexpr uint32_t kNextNode = 8;
-inline constexpr uint32_t kTransformFlags = 124;   // byte
+inline constexpr uint32_t kTransformFlags = 124;  // byte
 inline constexpr uint32_t kSlotMessage = 6;
 }  // namespace CreatureItem
 

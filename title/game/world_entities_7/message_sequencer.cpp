@@ -1,11 +1,11 @@
 // WorldEntity332030: the timed message sequencer. Its set-up loads a table of steps {slot, delay,
 // message} from a data package; every frame it counts down the current step's delay and, when it
 // runs out, sends the step's message to the attachment in the step's slot and starts the next.
+#include "title/game/world_entities_7/message_sequencer.h"
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/game/gameplay_helpers/package_entry_ref.h"
 #include "title/game/object_core/countdown_timer.h"
-#include "title/game/world_entities_7/message_sequencer.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
@@ -77,11 +77,14 @@ GUEST_FUNCTION(0x193B70, WorldEntity332030_LoadStepTable) {
     st32(ref + PackageEntryRef::kVtable, guest_data::PackageEntryRef_vtable);
     st32(ref + PackageEntryRef::kTable, 0u);
     st32(ref + PackageEntryRef::kWord8, PackageEntryRef::kWord8Initial);
-    c.icall_this(site(1), guest_addr::PackageEntryRef_Bind, ref.addr(), package, ld32(self + Seq::kTableId));
+    c.icall_this(site(1), guest_addr::PackageEntryRef_Bind, ref.addr(), package,
+                 ld32(self + Seq::kTableId));
     if (c.g_eax != 0) {
-      c.icall_this(site(2), guest_addr::PackageEntryRef_GetItemWord, ref.addr(), ld32(self + Seq::kItemIndex));
+      c.icall_this(site(2), guest_addr::PackageEntryRef_GetItemWord, ref.addr(),
+                   ld32(self + Seq::kItemIndex));
       st16(self + Seq::kCount, static_cast<uint16_t>(c.g_eax));
-      c.icall_this(site(3), guest_addr::PackageEntryRef_GetItem, ref.addr(), ld32(self + Seq::kItemIndex));
+      c.icall_this(site(3), guest_addr::PackageEntryRef_GetItem, ref.addr(),
+                   ld32(self + Seq::kItemIndex));
       uint32_t src = c.g_eax;
       uint32_t n = ld16(self + Seq::kCount);
       c.icall_cdecl(site(4), guest_addr::MemAlloc, n * Step::kSize, 0u);
@@ -91,17 +94,23 @@ GUEST_FUNCTION(0x193B70, WorldEntity332030_LoadStepTable) {
       if (ld32(self + Seq::kTable) == 0) n = 0;
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t rec = src + i * SequencerScriptRecord::kSize;
-        c.call_this(site(5), WorldEntity332030_FindSlotForKey, self, ld32(rec + SequencerScriptRecord::kKey));
-        st16(ld32(self + Seq::kTable) + i * Step::kSize + Step::kSlot, static_cast<uint16_t>(c.g_eax));
-        st32(ld32(self + Seq::kTable) + i * Step::kSize + Step::kDelay, ld32(rec + SequencerScriptRecord::kDelay));
-        st32(ld32(self + Seq::kTable) + i * Step::kSize + Step::kMessage, ld32(rec + SequencerScriptRecord::kMessage));
+        c.call_this(site(5), WorldEntity332030_FindSlotForKey, self,
+                    ld32(rec + SequencerScriptRecord::kKey));
+        st16(ld32(self + Seq::kTable) + i * Step::kSize + Step::kSlot,
+             static_cast<uint16_t>(c.g_eax));
+        st32(ld32(self + Seq::kTable) + i * Step::kSize + Step::kDelay,
+             ld32(rec + SequencerScriptRecord::kDelay));
+        st32(ld32(self + Seq::kTable) + i * Step::kSize + Step::kMessage,
+             ld32(rec + SequencerScriptRecord::kMessage));
       }
     }
   }
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x193C50, WorldEntity332030_DeletingDestruct) { deleting_dtor(c, site, WorldEntity332030_Destruct); }
+GUEST_FUNCTION(0x193C50, WorldEntity332030_DeletingDestruct) {
+  deleting_dtor(c, site, WorldEntity332030_Destruct);
+}
 
 GUEST_FUNCTION(0x193C70, WorldEntity332030_Setup) {
   uint32_t self = c.g_ecx;
@@ -134,9 +143,8 @@ GUEST_FUNCTION(0x193D00, WorldEntity332030_Update) {
     c.icall_this(site(1), guest_addr::CountdownTimer_Update, self + Seq::kTimer);
     if ((c.g_eax & 0xFF) != 0) {
       uint32_t e = ld32(self + Seq::kTable) + ld16(self + Seq::kCurrent) * Step::kSize;
-      c.icall_this(site(2), guest_addr::ListenerRegistry_NotifySlot, guest_data::ListenerRegistry, self,
-                   ld32(e + Step::kMessage),
-                  static_cast<uint32_t>(ld16(e + Step::kSlot)));
+      c.icall_this(site(2), guest_addr::ListenerRegistry_NotifySlot, guest_data::ListenerRegistry,
+                   self, ld32(e + Step::kMessage), static_cast<uint32_t>(ld16(e + Step::kSlot)));
       uint16_t next = static_cast<uint16_t>(ld16(self + Seq::kCurrent) + 1);
       if (ld16(self + Seq::kCount) <= next) next = 0;
       st16(self + Seq::kCurrent, next);

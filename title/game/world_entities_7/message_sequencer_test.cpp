@@ -22,7 +22,7 @@ constexpr uint32_t kTable = 0x540000;
 constexpr uint32_t kSrc = 0x550000;
 constexpr uint32_t kChildren = 0x560000;  // child k at +0x100 k
 constexpr uint32_t kPackage = 0x570000;
-constexpr uint32_t kStart = 0x580000;     // virtual slot 37
+constexpr uint32_t kStart = 0x580000;  // virtual slot 37
 
 class SequencerTest : public GuestTest {
  protected:
@@ -31,16 +31,19 @@ class SequencerTest : public GuestTest {
     put_floats(guest_data::GameClock, {6.0f});
     st32(kObj, kVt);
     st32(kVt + 4 * 37, kStart);
-    child_ = &fake(guest_addr::RegisteredObject_GetResourceChild, "Child").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.args[0] == 2 ? 0 : kChildren + 0x100 * k.args[0];
-    });
+    child_ = &fake(guest_addr::RegisteredObject_GetResourceChild, "Child")
+                  .pops(4)
+                  .does([](GuestContext& g, const FakeCall& k) {
+                    g.g_eax = k.args[0] == 2 ? 0 : kChildren + 0x100 * k.args[0];
+                  });
     for (uint32_t k = 0; k < 8; ++k) st32(kChildren + 0x100 * k + 80, 0x7000 + k);
   }
   FakeGuestFunction* child_;
 };
 
 TEST_F(SequencerTest, FindSlotForKey) {
-  const std::pair<uint32_t, uint32_t> rows[] = {{0x7000, 0}, {0x7003, 3}, {0x7007, 7}, {0x7002, 0}, {0x1234, 0}};
+  const std::pair<uint32_t, uint32_t> rows[] = {
+      {0x7000, 0}, {0x7003, 3}, {0x7007, 7}, {0x7002, 0}, {0x1234, 0}};
   for (const auto& r : rows) {
     clear_calls();
     EXPECT_EQ(call_this(WorldEntity332030_FindSlotForKey, kObj, r.first), 4);
@@ -58,11 +61,13 @@ class LoadTest : public SequencerTest {
  protected:
   void SetUp() override {
     SequencerTest::SetUp();
-    bind_ = &fake(guest_addr::PackageEntryRef_Bind, "Bind").pops(8).does([](GuestContext& g, const FakeCall& k) {
-      EXPECT_EQ(ld32(k.ecx), guest_data::PackageEntryRef_vtable);
-      EXPECT_EQ(ld32(k.ecx + 8), 0xFFFFFFFFu);
-      g.g_eax = 1;
-    });
+    bind_ = &fake(guest_addr::PackageEntryRef_Bind, "Bind")
+                 .pops(8)
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   EXPECT_EQ(ld32(k.ecx), guest_data::PackageEntryRef_vtable);
+                   EXPECT_EQ(ld32(k.ecx + 8), 0xFFFFFFFFu);
+                   g.g_eax = 1;
+                 });
     fake(guest_addr::PackageEntryRef_GetItemWord, "Word").pops(4).returns(0x10003);
     fake(guest_addr::PackageEntryRef_GetItem, "Item").pops(4).returns(kSrc);
     alloc_ = &fake(guest_addr::MemAlloc, "MemAlloc").returns(kTable);
@@ -86,7 +91,7 @@ TEST_F(LoadTest, BuildsTheStepTable) {
   EXPECT_EQ(ldf32(kTable + 4), 1.0f);
   EXPECT_EQ(ld32(kTable + 8), 0xA1u);
   EXPECT_EQ(ld16(kTable + 12), 1);
-  EXPECT_EQ(ld16(kTable + 24), 0);       // no child carries the key
+  EXPECT_EQ(ld16(kTable + 24), 0);  // no child carries the key
   EXPECT_EQ(ld32(kTable + 32), 0xA3u);
 }
 
@@ -194,8 +199,9 @@ TEST_F(SequencerTest, LifeCycle) {
   EXPECT_EQ(call_log(), (Log{"MemFree", "Dtor"}));
   EXPECT_EQ(ld32(kObj + 1020), 0u);
   EXPECT_EQ(dtor.calls()[0].ecx, kObj);
-  expect_deleting_dtor(WorldEntity332030_DeletingDestruct, guest_addr::MemFree, kObj,
-                       [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::WorldEntity332030_vtable); });
+  expect_deleting_dtor(
+      WorldEntity332030_DeletingDestruct, guest_addr::MemFree, kObj,
+      [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::WorldEntity332030_vtable); });
 }
 
 }  // namespace message_sequencer_test

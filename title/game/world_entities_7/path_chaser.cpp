@@ -40,7 +40,7 @@ constexpr uint32_t kPcSlotAttach80 = 80;
 constexpr uint32_t kPcSlotAttach82 = 82;
 constexpr uint32_t kPcSlotStart = 121;
 constexpr uint32_t kPcSlotReached = 122;
-constexpr uint32_t kPcSlotPoint = 1;           // of the point-list reference
+constexpr uint32_t kPcSlotPoint = 1;  // of the point-list reference
 constexpr uint32_t kPcStartAnimation = 0x09000004u;
 constexpr uint32_t kPcPatrolAnimation = 0x09000083u;
 constexpr uint32_t kPcNoList = 0x0B000000u;
@@ -60,7 +60,8 @@ void pc_set_flags(uint32_t self, uint16_t clear, uint16_t set) {
 
 // The four floats at a point passed by value (the address of the first stack word).
 void pc_push_point(GuestContext& c, uint32_t ret, uint32_t fn, uint32_t self, uint32_t p) {
-  c.icall_this(ret, fn, self, ld32(p + Vec4::kX), ld32(p + Vec4::kY), ld32(p + Vec4::kZ), ld32(p + Vec4::kW));
+  c.icall_this(ret, fn, self, ld32(p + Vec4::kX), ld32(p + Vec4::kY), ld32(p + Vec4::kZ),
+               ld32(p + Vec4::kW));
 }
 
 }  // namespace
@@ -151,30 +152,35 @@ GUEST_FUNCTION(0x194540, PathChaserObject_Setup) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, ld32(self + PC::kModelVariant),
-               ld32(self + PC::kModelType), 0u, 0u, 1u);
+  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self,
+               ld32(self + PC::kModelVariant), ld32(self + PC::kModelType), 0u, 0u, 1u);
   uint32_t item = c.g_eax;
   if (item == 0) {
     c.g_eax = 0xFFFFFFFFu;
     c.ret(0);
     return;
   }
-  for (uint32_t i = 0; i < 3; ++i) c.icall_this(site(2 + i), guest_addr::AnimatedModel_SetChannelPruning, item, i, 6u, 1u);
+  for (uint32_t i = 0; i < 3; ++i)
+    c.icall_this(site(2 + i), guest_addr::AnimatedModel_SetChannelPruning, item, i, 6u, 1u);
   c.icall_this(site(5), guest_addr::RateNode_SetRate, item, 60.0f);
   scene = ld32(self + PC::kSceneObject);
-  if (scene != 0) c.icall_this(site(6), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kPcGroupMask);
+  if (scene != 0)
+    c.icall_this(site(6), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+                 kPcGroupMask);
   c.vcall(site(7), self, kPcSlotParams, self + PC::kParamBlock);
   c.icall_this(site(8), guest_addr::WorldEntity332270_ReadPlacement, self);
   st32(self + PC::kCurrentAnimation, kPcStartAnimation);
   if (ld32(self + PC::kSceneObject) != 0 && ld32(self + PC::kZone) == 0) {
-    c.icall_std(site(9), guest_addr::AssetRefB_Create, ld32(self + PC::kZoneId), ld32(self + PC::kZoneParam));
+    c.icall_std(site(9), guest_addr::AssetRefB_Create, ld32(self + PC::kZoneId),
+                ld32(self + PC::kZoneParam));
     st32(self + PC::kZone, c.g_eax);
   }
   c.call_this(site(10), PathChaserObject_BindPointList, self, ld32(self + PC::kListId));
   c.icall_this(site(11), guest_addr::RegisteredObject_GetResourceData, self, 0u, 1u);
   uint32_t other = c.g_eax;
   if (other != 0)
-    c.icall_this(site(12), guest_addr::ListNode_InsertBeforeIfUnlinked, other + PC::kGroupNode, self + PC::kGroupNode);
+    c.icall_this(site(12), guest_addr::ListNode_InsertBeforeIfUnlinked, other + PC::kGroupNode,
+                 self + PC::kGroupNode);
   c.icall(site(13), ld32(guest_data::PathChaserObject_LinkRecordCreator));
   uint32_t rec = c.g_eax;
   c.icall_this(site(14), guest_addr::SceneObject_SetLink328, ld32(self + PC::kSceneObject), rec);
@@ -303,7 +309,8 @@ GUEST_FUNCTION(0x1940F0, PathChaserObject_SteerTowards) {
     float dp = static_cast<float>(c.fprec(c.fpop() - p0));
     c.icall_cdecl(site(2), guest_addr::WrapAngle, dp);
     double w = c.fpop();
-    stf32(scene + CreatureScene::kRotation + Vec4::kX, static_cast<float>(c.fprec(p0 + c.fprec(w * f))));
+    stf32(scene + CreatureScene::kRotation + Vec4::kX,
+          static_cast<float>(c.fprec(p0 + c.fprec(w * f))));
     st8(scene + CreatureScene::kTransformValid, 0);
 
     double y0 = ldf32(scene + CreatureScene::kYaw);
@@ -313,7 +320,8 @@ GUEST_FUNCTION(0x1940F0, PathChaserObject_SteerTowards) {
     double wy = c.fpop();
     float y1 = static_cast<float>(c.fprec(y0 + c.fprec(wy * f)));
     stf32(scene + CreatureScene::kYaw, y1);
-    stf32(scene + CreatureScene::kRotation + Vec4::kZ, static_cast<float>(c.fprec(2.0 * c.fprec(y0 - y1))));
+    stf32(scene + CreatureScene::kRotation + Vec4::kZ,
+          static_cast<float>(c.fprec(2.0 * c.fprec(y0 - y1))));
     st8(scene + CreatureScene::kTransformValid, 0);
   }
   c.icall_this(site(5), guest_addr::GameObject_ApplyModelDeltaFull, self, 2u);
@@ -332,7 +340,8 @@ GUEST_FUNCTION(0x194A60, PathChaserObject_Update) {
     GuestLocal scratch(c, kPcScratchSize, 4);
     c.vcall(site(1), self, CreatureObj::kSlotPoint, r.addr());
     st32(self + PC::kState, 2u);
-    if ((ld16(self + PC::kModeFlags) & PC::kChaseFlag) == 0 && ld32(self + PC::kTargetPointer) != 0) {
+    if ((ld16(self + PC::kModeFlags) & PC::kChaseFlag) == 0 &&
+        ld32(self + PC::kTargetPointer) != 0) {
       c.vcall(site(2), self, kPcSlotReached);
       if ((c.g_eax & 0xFF) != 0) {
         st32(self + PC::kTargetPointer, 0u);
@@ -360,7 +369,8 @@ GUEST_FUNCTION(0x194A60, PathChaserObject_Update) {
             c.g_ecx = self;
             c.call(site(10), PathChaserObject_IsNearestInGroup);
             if ((c.g_eax & 0xFF) != 0) {
-              c.icall_this(site(11), guest_addr::WorldEntity332270_StoreTargetPoint, self, r.addr());
+              c.icall_this(site(11), guest_addr::WorldEntity332270_StoreTargetPoint, self,
+                           r.addr());
               st16(self + PC::kMode, 2);
               pc_set_flags(self, PC::kPatrolFlag, PC::kChaseFlag);
             }
@@ -376,24 +386,29 @@ GUEST_FUNCTION(0x194A60, PathChaserObject_Update) {
         }
         stf32(self + PC::kBlendTarget, static_cast<float>(d));
         if (d != 0.0) {
-          double v = c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwenty)) - d) +
-                                     ldf32(guest_data::FloatFour)) *
-                             ldf32(guest_data::Float_2F0AA4));
+          double v =
+              c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwenty)) - d) +
+                              ldf32(guest_data::FloatFour)) *
+                      ldf32(guest_data::Float_2F0AA4));
           stf32(self + PC::kBlendTarget, static_cast<float>(v));
           if (v < 0.0) stf32(self + PC::kBlendTarget, 0.0f);
           if (ldf32(self + PC::kBlendTarget) > one) stf32(self + PC::kBlendTarget, 1.0f);
         }
-        stf32(self + PC::kBlendTarget,
-              static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PC::kBlendTarget)) + one)));
-        c.icall_cdecl(site(13), guest_addr::Object_TouchesActiveCharacter, ld32(self + PC::kSceneObject), scratch.addr());
+        stf32(
+            self + PC::kBlendTarget,
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PC::kBlendTarget)) + one)));
+        c.icall_cdecl(site(13), guest_addr::Object_TouchesActiveCharacter,
+                      ld32(self + PC::kSceneObject), scratch.addr());
         if ((c.g_eax & 0xFF) != 0) {
           c.vcall(site(14), self, kPcSlotValue);
-          c.icall_this(site(15), guest_addr::Character_InvokeSlot124, ld32(guest_data::ActiveCharacter), c.g_eax);
+          c.icall_this(site(15), guest_addr::Character_InvokeSlot124,
+                       ld32(guest_data::ActiveCharacter), c.g_eax);
           stf32(self + PC::kBlendTarget, 1.0f);
           if (ldf32(self + PC::kBlend) > one) stf32(self + PC::kBlend, 1.0f);
         }
         c.icall_this(site(16), guest_addr::WorldEntity332270_StoreTargetPoint, self, r.addr());
-        pc_push_point(c, site(17), guest_addr::WorldEntity332270_TestPositionInArea, self, r.addr());
+        pc_push_point(c, site(17), guest_addr::WorldEntity332270_TestPositionInArea, self,
+                      r.addr());
         if ((c.g_eax & 0xFF) == 0) st32(self + PC::kTargetPointer, 0u);
         c.push(ld32(r + Vec4::kW));
         c.push(ld32(r + Vec4::kZ));

@@ -79,10 +79,11 @@ TEST_F(PathChaserTest, CreateAndConstruct) {
   EXPECT_EQ(alloc.calls()[0].args[0], 1240u);
   EXPECT_EQ(params.calls()[0].ecx, kObj + 1020);
   EXPECT_EQ(ld32(kObj), guest_data::PathChaserObject_vtable);
-  const std::pair<uint32_t, uint32_t> words[] = {{1164, 0}, {1168, 0}, {1172, 0xFFFFFFFF}, {1176, 0xFFFFFFFF},
-                                                 {1180, 0xFFFFFFFF}, {1184, 0xFFFFFFFF}, {1188, 0xFFFFFFFF},
-                                                 {1200, 0}, {1204, 0}, {1212, 0}, {1232, 0}, {1236, 0},
-                                                 {852, 0x03000002}, {856, 0x01000075}};
+  const std::pair<uint32_t, uint32_t> words[] = {
+      {1164, 0},          {1168, 0},          {1172, 0xFFFFFFFF}, {1176, 0xFFFFFFFF},
+      {1180, 0xFFFFFFFF}, {1184, 0xFFFFFFFF}, {1188, 0xFFFFFFFF}, {1200, 0},
+      {1204, 0},          {1212, 0},          {1232, 0},          {1236, 0},
+      {852, 0x03000002},  {856, 0x01000075}};
   for (const auto& w : words) EXPECT_EQ(ld32(kObj + w.first), w.second) << w.first;
   EXPECT_EQ(ld16(kObj + 1192), 0);
   EXPECT_EQ(ld16(kObj + 1226), 0);
@@ -145,11 +146,12 @@ TEST_F(PathChaserTest, SetupBuildsModelZoneListAndGroup) {
   fake(guest_addr::RateNode_SetRate, "Rate").pops(4);
   auto& mask = fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
   auto& s83 = slot(83, 4);
-  fake(guest_addr::WorldEntity332270_ReadPlacement, "Read").does([](GuestContext&, const FakeCall& k) {
-    st32(k.ecx + 1176, 0xFFFFFFFF);
-    st32(k.ecx + 1180, 0x0B000009);
-    st32(k.ecx + 1184, 5);
-  });
+  fake(guest_addr::WorldEntity332270_ReadPlacement, "Read")
+      .does([](GuestContext&, const FakeCall& k) {
+        st32(k.ecx + 1176, 0xFFFFFFFF);
+        st32(k.ecx + 1180, 0x0B000009);
+        st32(k.ecx + 1184, 5);
+      });
   auto& zone = fake(guest_addr::AssetRefB_Create, "Zone").pops(8).returns(0x5F0000);
   auto& data = fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).returns(kOther);
   auto& link = fake(guest_addr::ListNode_InsertBeforeIfUnlinked, "Link").pops(4);
@@ -165,8 +167,8 @@ TEST_F(PathChaserTest, SetupBuildsModelZoneListAndGroup) {
   st32(kObj + 856, 0x01000075);
   EXPECT_EQ(call_this(PathChaserObject_Setup, kObj), 0);
   EXPECT_EQ(c.g_eax, 5u);
-  EXPECT_EQ(call_log(), (Log{"Attach", "Prune", "Prune", "Prune", "Rate", "Mask", "slot83", "Read", "Zone", "Data", "Link",
-                             "Creator", "Link328", "RecSlot1", "Bind"}));
+  EXPECT_EQ(call_log(), (Log{"Attach", "Prune", "Prune", "Prune", "Rate", "Mask", "slot83", "Read",
+                             "Zone", "Data", "Link", "Creator", "Link328", "RecSlot1", "Bind"}));
   const uint32_t want[5] = {0x03000002, 0x01000075, 0, 0, 1};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(attach.calls()[0].args[i], want[i]);
   EXPECT_EQ(mask.calls()[0].args[1], 0x41u);
@@ -244,15 +246,17 @@ class ChaserGroupTest : public PathChaserTest {
     st32(kOther + 4, kOtherScene);
     st32(kThird + 4, kThirdScene);
     members_ = {kOther, kObj, kThird};
-    fake(guest_addr::ListNode_FirstPayload, "First").pops(4).does([this](GuestContext& g, const FakeCall&) {
-      g.g_eax = members_[0];
-    });
-    fake(guest_addr::ListNode_NextPayload, "Next").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      uint32_t m = k.args[0] - 884;
-      g.g_eax = 0;
-      for (size_t i = 0; i + 1 < members_.size(); ++i)
-        if (members_[i] == m) g.g_eax = members_[i + 1];
-    });
+    fake(guest_addr::ListNode_FirstPayload, "First")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall&) { g.g_eax = members_[0]; });
+    fake(guest_addr::ListNode_NextPayload, "Next")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          uint32_t m = k.args[0] - 884;
+          g.g_eax = 0;
+          for (size_t i = 0; i + 1 < members_.size(); ++i)
+            if (members_[i] == m) g.g_eax = members_[i + 1];
+        });
   }
   uint8_t nearest(float x) {
     EXPECT_EQ(call_this(PathChaserObject_IsNearestInGroup, kObj, x, 0.0f, 0.0f, 0.0f), 16);
@@ -270,19 +274,21 @@ TEST_F(ChaserGroupTest, NearestMember) {
   put_floats(kThirdScene + 200, {20.0f, 0.0f, 0.0f, 0.0f});
   EXPECT_EQ(nearest(1.0f), 1);
   EXPECT_EQ(nearest(9.0f), 0);
-  EXPECT_EQ(nearest(5.0f), 0);   // a tie keeps the member met first
-  EXPECT_EQ(nearest(200.0f), 1); // nobody within the start value
+  EXPECT_EQ(nearest(5.0f), 0);    // a tie keeps the member met first
+  EXPECT_EQ(nearest(200.0f), 1);  // nobody within the start value
   st16(kThird + 1226, 0x200);
-  EXPECT_EQ(nearest(1.0f), 0);   // another member chases
+  EXPECT_EQ(nearest(1.0f), 0);  // another member chases
   st16(kThird + 1226, 0);
   st16(kObj + 1226, 0x200);
-  EXPECT_EQ(nearest(1.0f), 1);   // its own chase flag does not count
+  EXPECT_EQ(nearest(1.0f), 1);  // its own chase flag does not count
 }
 
 TEST_F(PathChaserTest, SteerEasesTurnsAndBanks) {
   fake(guest_addr::GameObject_ElevationToPoint, "Elev").pops(4).returns_st0(0.5);
   fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(1.0);
-  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(k.arg_f32(0));
+  });
   auto& delta = fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
   put_floats(0x580000, {3.0f, 4.0f, 0.0f, 0.0f});
   stf32(kObj + 1232, 0.5f);
@@ -318,14 +324,17 @@ class ChaserUpdateTest : public PathChaserTest {
     PathChaserTest::SetUp();
     st32(guest_data::ActiveCharacterSceneObject, 0x570100);
     st32(kScene + 316, kItem + 4);
-    slot(33, 4).does([](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {7.0f, 8.0f, 9.0f, 1.0f}); });
+    slot(33, 4).does([](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {7.0f, 8.0f, 9.0f, 1.0f});
+    });
     reached_ = &slot(122).returns(0);
     for (uint32_t s : {80u, 82u, 121u}) slot(s);
     slot(32).returns(0x44);
     zone_ = &fake(guest_addr::WorldEntity332270_TestPositionInArea, "Zone").pops(16).returns(1);
     gate_ = &fake(guest_addr::CountdownTimer_Update, "Gate").returns(1);
-    store_ = &fake(guest_addr::WorldEntity332270_StoreTargetPoint, "Store").pops(4).does(
-        [](GuestContext&, const FakeCall& k) { st32(k.ecx + 736, k.ecx + 740); });
+    store_ = &fake(guest_addr::WorldEntity332270_StoreTargetPoint, "Store")
+                  .pops(4)
+                  .does([](GuestContext&, const FakeCall& k) { st32(k.ecx + 736, k.ecx + 740); });
     dist_ = &fake(guest_addr::GameObject_DistanceTo, "Dist").pops(4).returns_st0(10.0);
     touch_ = &fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(0);
     invoke_ = &fake(guest_addr::Character_InvokeSlot124, "Invoke").pops(4);
@@ -346,7 +355,9 @@ class ChaserUpdateTest : public PathChaserTest {
     EXPECT_EQ(ld32(kObj + 588), 0u);
     Log l;
     for (const std::string& n : call_log())
-      if (n != "slot33" && n != "Elev" && n != "Yaw" && n != "Wrap" && n != "Delta" && n != "First" && n != "Next") l.push_back(n);
+      if (n != "slot33" && n != "Elev" && n != "Yaw" && n != "Wrap" && n != "Delta" &&
+          n != "First" && n != "Next")
+        l.push_back(n);
     return l;
   }
   FakeGuestFunction *reached_, *zone_, *gate_, *store_, *dist_, *touch_, *invoke_;
@@ -377,7 +388,8 @@ TEST_F(ChaserUpdateTest, PatrolStartsAChase) {
   st16(kObj + 1226, 0x100);
   stf32(kObj + 1236, 0.7f);
   gate_->returns(0);
-  EXPECT_EQ(run(), (Log{"Point", "Zone", "Gate"}));  // no target: the next point; the gate still runs
+  EXPECT_EQ(run(),
+            (Log{"Point", "Zone", "Gate"}));  // no target: the next point; the gate still runs
   EXPECT_EQ(ldf32(kObj + 1236), 0.0f);
   EXPECT_EQ(zone_->calls()[0].arg_f32(0), 7.0f);
   EXPECT_EQ(ld16(kObj + 1192), 1);

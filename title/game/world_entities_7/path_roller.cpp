@@ -36,7 +36,7 @@ constexpr uint32_t kPrTypeB = 0x01000038u;
 constexpr uint32_t kPrSoundA = 0x1AF006BCu;
 constexpr uint32_t kPrSoundB = 0x1AF006BDu;
 constexpr uint32_t kPrGroupMask = 1;
-constexpr uint32_t kPrSlotDistanceAt = 2;       // of the follower
+constexpr uint32_t kPrSlotDistanceAt = 2;  // of the follower
 constexpr uint32_t kPrTypeRecordLink = 36;
 constexpr uint32_t kPrModelTypeWord = 4;
 constexpr uint16_t kPrFollowerBackwards = 0x4;  // bit 2 of the follower's mode word
@@ -59,7 +59,8 @@ float pr_roll(GuestContext& c, uint32_t self) {
 // +216 = WrapAngle(+216 + delta); the scene's transform is rebuilt.
 void pr_roll_by(GuestContext& c, uint32_t ret, uint32_t scene, double delta) {
   c.icall_cdecl(ret, guest_addr::WrapAngle,
-                static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kRotation)) + delta)));
+                static_cast<float>(
+                    c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kRotation)) + delta)));
   stf32(scene + CreatureScene::kRotation, static_cast<float>(c.fpop()));
   st8(scene + CreatureScene::kTransformValid, 0);
 }
@@ -78,7 +79,9 @@ GUEST_FUNCTION(0x1960D0, PathRollerObject_Destruct) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x1960B0, PathRollerObject_DeletingDtor) { deleting_dtor(c, site, PathRollerObject_Destruct); }
+GUEST_FUNCTION(0x1960B0, PathRollerObject_DeletingDtor) {
+  deleting_dtor(c, site, PathRollerObject_Destruct);
+}
 
 GUEST_FUNCTION(0x1955F0, PathRollerObject_Setup) {
   uint32_t self = c.g_ecx;
@@ -168,11 +171,14 @@ GUEST_FUNCTION(0x1955F0, PathRollerObject_Setup) {
     stf32(self + PR::kRampTime, static_cast<float>(t));
     t = ldf32(self + PR::kRampTime);
     stf32(self + PR::kRampDistance,
-          static_cast<float>(c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * t) * t) *
-                                     ldf32(self + PR::kAccel))));
+          static_cast<float>(
+              c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * t) * t) *
+                      ldf32(self + PR::kAccel))));
   }
   scene = ld32(self + PR::kSceneObject);
-  if (scene != 0) c.icall_this(site(12), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kPrGroupMask);
+  if (scene != 0)
+    c.icall_this(site(12), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+                 kPrGroupMask);
   c.g_eax = 2;
   c.ret(0);
 }
@@ -186,7 +192,9 @@ GUEST_FUNCTION(0x195030, PathRollerObject_UpdateSpeed) {
   bool backwards = (ld32(self + PR::kState) & PR::kStateBackwards) != 0;
   st32(self + PR::kStep, ld32(self + PR::kCruise));
   double ramp = ldf32(self + PR::kRampDistance);
-  auto profile = [&](double left) { return c.fprec(a * c.fprec(std::sqrt(c.fprec(c.fprec(2.0 * left) / a)))); };
+  auto profile = [&](double left) {
+    return c.fprec(a * c.fprec(std::sqrt(c.fprec(c.fprec(2.0 * left) / a))));
+  };
   if (d < ramp) {
     double s = profile(d);
     stf32(self + PR::kStep, static_cast<float>(s));
@@ -213,7 +221,8 @@ GUEST_FUNCTION(0x195120, PathRollerObject_MoveAlongPath) {
     GuestLocal nil(c, Vec4::kSize, 4);
     c.icall_this(site(2), guest_addr::SoundList_IsAnyActive, sounds);
     if ((c.g_eax & 0xFF) != 0) {
-      GuestVec4{pos.addr()}.copy_from(GuestVec4{ld32(self + PR::kSceneObject) + CreatureScene::kPosition});
+      GuestVec4{pos.addr()}.copy_from(
+          GuestVec4{ld32(self + PR::kSceneObject) + CreatureScene::kPosition});
       GuestVec4{nil.addr()}.store({0.0f, 0.0f, 0.0f, 0.0f});
       c.icall_this(site(3), guest_addr::SoundList_SendCmd30, sounds, pos.addr(), nil.addr());
     }
@@ -221,19 +230,23 @@ GUEST_FUNCTION(0x195120, PathRollerObject_MoveAlongPath) {
     if ((c.g_eax & 0xFF) != 0) {
       uint32_t flags = ld32(self + PR::kFlags);
       if ((flags & (PR::kFlagSoundA | PR::kFlagSoundB)) != 0) {
-        GuestVec4{pos.addr()}.copy_from(GuestVec4{ld32(self + PR::kSceneObject) + CreatureScene::kPosition});
+        GuestVec4{pos.addr()}.copy_from(
+            GuestVec4{ld32(self + PR::kSceneObject) + CreatureScene::kPosition});
         c.icall_this(site(5), guest_addr::Sound_StartOnListAtPoint, sounds,
                      (flags & PR::kFlagSoundA) != 0 ? kPrSoundA : kPrSoundB, pos.addr());
       }
       st32(self + PR::kState, ld32(self + PR::kState) ^ PR::kStateBackwards);
-      st8(f + PathFollower::kDirection, static_cast<uint8_t>(0u - ld8(f + PathFollower::kDirection)));
-      st16(f + PathFollower::kMode, static_cast<uint16_t>(ld16(f + PathFollower::kMode) ^ kPrFollowerBackwards));
+      st8(f + PathFollower::kDirection,
+          static_cast<uint8_t>(0u - ld8(f + PathFollower::kDirection)));
+      st16(f + PathFollower::kMode,
+           static_cast<uint16_t>(ld16(f + PathFollower::kMode) ^ kPrFollowerBackwards));
     } else {
       uint32_t scene = ld32(self + PR::kSceneObject);
       GuestVec4{scene + CreatureScene::kPosition}.copy_from(GuestVec4{f + PathFollower::kPoint});
       st8(scene + CreatureScene::kTransformValid, 0);
       double roll = ldf32(self + PR::kRoll);
-      pr_roll_by(c, site(6), scene, (ld32(self + PR::kState) & PR::kStateBackwards) != 0 ? -roll : roll);
+      pr_roll_by(c, site(6), scene,
+                 (ld32(self + PR::kState) & PR::kStateBackwards) != 0 ? -roll : roll);
     }
   }
   c.ret(0);
@@ -242,7 +255,8 @@ GUEST_FUNCTION(0x195120, PathRollerObject_MoveAlongPath) {
 GUEST_FUNCTION(0x195930, PathRollerObject_Update) {
   uint32_t self = c.g_ecx;
   if (ld32(self + PR::kFollower) != 0) {
-    if ((ld32(self + PR::kFlags) & PR::kFlagConstant) == 0) c.call_this(site(1), PathRollerObject_UpdateSpeed, self);
+    if ((ld32(self + PR::kFlags) & PR::kFlagConstant) == 0)
+      c.call_this(site(1), PathRollerObject_UpdateSpeed, self);
     c.call_this(site(2), PathRollerObject_MoveAlongPath, self);
   } else {
     pr_roll_by(c, site(3), ld32(self + PR::kSceneObject), ldf32(self + PR::kRoll));

@@ -51,7 +51,9 @@ class PathRollerTest : public creature_fixture::CreatureTest {
     st32(kAsset + 72, 4);
     st32(kFollowerVt, 0x5A5000);
     st32(kFollowerVt + 8, 0x5A6000);
-    wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+    wrap_ = &fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(k.arg_f32(0));
+    });
   }
   FakeGuestFunction* wrap_;
 };
@@ -62,17 +64,22 @@ TEST_F(PathRollerTest, SetupBuildsTheFollowerAndTheProfile) {
   auto& init = fake(guest_addr::PathFollower_Init, "Init").pops(12).returns(1);
   fake(guest_addr::PathFollower_GetEntry, "Entry").pops(4).returns(kEntry);
   put_floats(kEntry, {1.0f, 2.0f, 3.0f});
-  auto& setpos = fake(guest_addr::SceneObject_SetPosition, "SetPos").pops(4).does([this](GuestContext&, const FakeCall& k) {
-    EXPECT_EQ(floats_at(k.args[0], 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
-  });
+  auto& setpos =
+      fake(guest_addr::SceneObject_SetPosition, "SetPos")
+          .pops(4)
+          .does([this](GuestContext&, const FakeCall& k) {
+            EXPECT_EQ(floats_at(k.args[0], 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
+          });
   auto& dist = fake(0x5A6000, "DistanceAt").pops(4).returns_st0(40.0);
-  fake(guest_addr::PathFollower_GetSegmentVector, "Segment").pops(4).does([](GuestContext&, const FakeCall& k) {
-    floats_into(k.args[0], {1.0f, 0.0f, 1.0f, 0.0f});
-  });
+  fake(guest_addr::PathFollower_GetSegmentVector, "Segment")
+      .pops(4)
+      .does([](GuestContext&, const FakeCall& k) {
+        floats_into(k.args[0], {1.0f, 0.0f, 1.0f, 0.0f});
+      });
   std::vector<float> rot;
-  fake(guest_addr::SceneObject_SetVector216, "SetRot").pops(4).does([this, &rot](GuestContext&, const FakeCall& k) {
-    rot = floats_at(k.args[0], 4);
-  });
+  fake(guest_addr::SceneObject_SetVector216, "SetRot")
+      .pops(4)
+      .does([this, &rot](GuestContext&, const FakeCall& k) { rot = floats_at(k.args[0], 4); });
   fake(guest_addr::ResourceNode_FindTypeRecord, "TypeRec").returns(kTypeRec);
   st32(kTypeRec + 36, kTypeRec + 0x100);
   st32(kTypeRec + 0x104, 0x0100005C);
@@ -86,8 +93,8 @@ TEST_F(PathRollerTest, SetupBuildsTheFollowerAndTheProfile) {
   st32(kFollower + 52, 3);
   EXPECT_EQ(call_this(PathRollerObject_Setup, kObj), 0);
   EXPECT_EQ(c.g_eax, 2u);
-  EXPECT_EQ(call_log(), (Log{"MemAlloc", "FCtor", "Init", "Entry", "SetPos", "DistanceAt", "Segment", "SetRot", "TypeRec",
-                             "Model", "Mask"}));
+  EXPECT_EQ(call_log(), (Log{"MemAlloc", "FCtor", "Init", "Entry", "SetPos", "DistanceAt",
+                             "Segment", "SetRot", "TypeRec", "Model", "Mask"}));
   EXPECT_EQ(init.calls()[0].args[0], 0x0B000012u);
   EXPECT_EQ(init.calls()[0].args[1], 0u);
   EXPECT_EQ(init.calls()[0].args[2], 1u);
@@ -147,7 +154,7 @@ TEST_F(PathRollerTest, SpeedProfile) {
     float d;
     bool backwards;
     float step;
-  } rows[] = {{0.0f, false, 0.25f}, {0.0f, true, 0.0f}, {8.0f, false, 4.0f}, {20.0f, false, 6.0f},
+  } rows[] = {{0.0f, false, 0.25f}, {0.0f, true, 0.0f},   {8.0f, false, 4.0f}, {20.0f, false, 6.0f},
               {32.0f, false, 4.0f}, {40.0f, true, 0.25f}, {40.0f, false, 0.0f}};
   for (const auto& r : rows) {
     stf32(kFollower + 40, r.d);
@@ -216,7 +223,8 @@ TEST_F(PathRollerTest, DescriptorAndDestruction) {
     void (*dtor)();
     uint32_t list;
   };
-  for (const Row& r : {Row{PathRollerObject_DeletingDtor, 1020u}, Row{ArcHopperObject_DeletingDtor, 1100u}}) {
+  for (const Row& r :
+       {Row{PathRollerObject_DeletingDtor, 1020u}, Row{ArcHopperObject_DeletingDtor, 1100u}}) {
     uint32_t list = r.list;
     expect_deleting_dtor(r.dtor, guest_addr::MemFree, kObj, [&stop, list](uint32_t self, uint32_t) {
       EXPECT_EQ(stop.calls().back().ecx, self + list);

@@ -27,19 +27,19 @@ constexpr uint32_t kSceneObject = 4;
 constexpr uint32_t kEvent = 588;
 constexpr uint32_t kState = 944;
 constexpr uint32_t kParamBlock = 1020;
-constexpr uint32_t kBlend = 1164;        // f32 read by model entry 0
-constexpr uint32_t kStep = 1168;         // f32 vertical step per update
-constexpr uint32_t kPitch = 1172;        // f32
-constexpr uint32_t kHome = 1176;         // Vec4
-constexpr uint32_t kMode = 1192;         // u16: 2 climbing, else falling
+constexpr uint32_t kBlend = 1164;  // f32 read by model entry 0
+constexpr uint32_t kStep = 1168;   // f32 vertical step per update
+constexpr uint32_t kPitch = 1172;  // f32
+constexpr uint32_t kHome = 1176;   // Vec4
+constexpr uint32_t kMode = 1192;   // u16: 2 climbing, else falling
 constexpr uint32_t kSize = 1196;
 }  // namespace RiseFall
 
 // The model item fields the update writes.
 namespace RiseFallItem {
-constexpr uint32_t kColour = 76;         // three f32 factors
+constexpr uint32_t kColour = 76;  // three f32 factors
 constexpr uint32_t kOpacity = 88;
-constexpr uint32_t kFlags = 100;         // byte; bit 1 colour in force
+constexpr uint32_t kFlags = 100;  // byte; bit 1 colour in force
 }  // namespace RiseFallItem
 
 constexpr uint32_t kRfVariant = 0x03000002u;
@@ -105,7 +105,8 @@ GUEST_FUNCTION(0x194410, RiseFallObject_Setup) {
   uint32_t scene = ld32(self + RiseFall::kSceneObject);
   uint32_t item = 0;
   if (scene != 0) {
-    c.icall_this(site(2), guest_addr::GameObject_AttachModelResource, self, kRfVariant, kRfType, 0u, 0u, 1u);
+    c.icall_this(site(2), guest_addr::GameObject_AttachModelResource, self, kRfVariant, kRfType, 0u,
+                 0u, 1u);
     item = c.g_eax;
   }
   if (item == 0) {
@@ -113,7 +114,8 @@ GUEST_FUNCTION(0x194410, RiseFallObject_Setup) {
     c.ret(0);
     return;
   }
-  for (uint32_t i = 0; i < 3; ++i) c.icall_this(site(3 + i), guest_addr::AnimatedModel_SetChannelPruning, item, i, 6u, 1u);
+  for (uint32_t i = 0; i < 3; ++i)
+    c.icall_this(site(3 + i), guest_addr::AnimatedModel_SetChannelPruning, item, i, 6u, 1u);
   c.icall_this(site(6), guest_addr::RateNode_SetRate, item, 60.0f);
   uint32_t home = self + RiseFall::kHome;
   stf32(home + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(home + Vec4::kY)) -
@@ -125,7 +127,8 @@ GUEST_FUNCTION(0x194410, RiseFallObject_Setup) {
   c.vcall(site(7), self, kRfSlotParams, self + RiseFall::kParamBlock);
   st32(self + RiseFall::kBlend, 0u);
   c.icall_this(site(8), guest_addr::GameObject_RestartAnimation, self, kRfAnimation);
-  c.icall_this(site(9), guest_addr::GameObject_SetModelEntryValue, self, self + RiseFall::kBlend, 0u);
+  c.icall_this(site(9), guest_addr::GameObject_SetModelEntryValue, self, self + RiseFall::kBlend,
+               0u);
   scene = ld32(self + RiseFall::kSceneObject);
   st8(scene + CreatureScene::kTransformValid, 0);
   st8(scene + kRfRotationModeByte, kRfRotationMode);
@@ -148,30 +151,37 @@ GUEST_FUNCTION(0x194760, RiseFallObject_Update) {
       c.vcall(site(1), self, CreatureObj::kSlotPoint, home);
       st32(p + Vec4::kX, ld32(home + Vec4::kX));
       st32(p + Vec4::kZ, ld32(home + Vec4::kZ));
-      stf32(p + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) + ldf32(self + RiseFall::kStep))));
+      stf32(p + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) +
+                                                     ldf32(self + RiseFall::kStep))));
       scene = ld32(self + RiseFall::kSceneObject);
       GuestVec4{scene + CreatureScene::kPosition}.copy_from(GuestVec4{p.addr()});
       st8(scene + CreatureScene::kTransformValid, 0);
-      double rise = std::fabs(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) - ldf32(home + Vec4::kY)));
+      double rise =
+          std::fabs(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) - ldf32(home + Vec4::kY)));
       double v = c.fprec(static_cast<double>(ldf32(guest_data::FloatTenth)) *
                          c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) -
                                  c.fprec(rise - ldf32(guest_data::FloatThree))));
-      stf32(self + RiseFall::kBlend, rf_clamp_unit(static_cast<float>(v), static_cast<float>(one), 1.0f));
+      stf32(self + RiseFall::kBlend,
+            rf_clamp_unit(static_cast<float>(v), static_cast<float>(one), 1.0f));
       c.icall_cdecl(site(2), guest_addr::Object_TouchesActiveCharacter, scene, scratch.addr());
       if ((c.g_eax & 0xFF) != 0) {
         c.vcall(site(3), self, kRfSlotValue);
-        c.icall_this(site(4), guest_addr::Character_InvokeSlot124, ld32(guest_data::ActiveCharacter), c.g_eax);
+        c.icall_this(site(4), guest_addr::Character_InvokeSlot124,
+                     ld32(guest_data::ActiveCharacter), c.g_eax);
         st32(self + RiseFall::kBlend, 0u);
         st16(self + RiseFall::kMode, kRfFalling);
       }
     } else {
       if (ldf32(self + RiseFall::kStep) > ldf32(guest_data::Float_2F7760))
-        stf32(self + RiseFall::kStep, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RiseFall::kStep)) -
-                                                                 ldf32(guest_data::FloatHundredth))));
+        stf32(self + RiseFall::kStep,
+              static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RiseFall::kStep)) -
+                                         ldf32(guest_data::FloatHundredth))));
       if (ldf32(self + RiseFall::kStep) < 0.0f && ldf32(self + RiseFall::kPitch) > 0.0f)
-        stf32(self + RiseFall::kPitch, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RiseFall::kPitch)) -
-                                                                  ldf32(guest_data::Float_2F0AA4))));
-      stf32(p + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) + ldf32(self + RiseFall::kStep))));
+        stf32(self + RiseFall::kPitch,
+              static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RiseFall::kPitch)) -
+                                         ldf32(guest_data::Float_2F0AA4))));
+      stf32(p + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) +
+                                                     ldf32(self + RiseFall::kStep))));
       scene = ld32(self + RiseFall::kSceneObject);
       GuestVec4{scene + CreatureScene::kPosition}.copy_from(GuestVec4{p.addr()});
       st8(scene + CreatureScene::kTransformValid, 0);
@@ -186,8 +196,10 @@ GUEST_FUNCTION(0x194760, RiseFallObject_Update) {
       for (uint32_t i = 1; i < 4; ++i) s = c.fprec(s + c.fprec(d[i] * d[i]));
       len = s < 0.0 ? 0.0 : c.fprec(std::sqrt(s));
     }
-    double a = c.fprec(static_cast<double>(ldf32(guest_data::FloatTenth)) * c.fprec(ldf32(guest_data::FloatTwenty) - len));
-    float opacity = rf_clamp_unit(static_cast<float>(a), static_cast<float>(one), static_cast<float>(one));
+    double a = c.fprec(static_cast<double>(ldf32(guest_data::FloatTenth)) *
+                       c.fprec(ldf32(guest_data::FloatTwenty) - len));
+    float opacity =
+        rf_clamp_unit(static_cast<float>(a), static_cast<float>(one), static_cast<float>(one));
     item = creature_first_item(ld32(self + RiseFall::kSceneObject));
     st8(item + RiseFallItem::kFlags, static_cast<uint8_t>(ld8(item + RiseFallItem::kFlags) | 2));
     stf32(item + RiseFallItem::kOpacity, opacity);

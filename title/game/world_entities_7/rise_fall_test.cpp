@@ -41,7 +41,9 @@ class RiseFallTest : public creature_fixture::CreatureTest {
     put_floats(guest_data::Float_2F7760, {0.2f});
     put_floats(guest_data::FloatHundredth, {0.01f});
     put_floats(guest_data::Float_2F0AA4, {0.05f});
-    slot(33, 4).does([this](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {home_x_, 30.0f, 5.0f, 1.0f}); });
+    slot(33, 4).does([this](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {home_x_, 30.0f, 5.0f, 1.0f});
+    });
     st32(kScene + 316, kItem + 4);
   }
   float home_x_ = 2.0f;
@@ -80,7 +82,8 @@ TEST_F(RiseFallTest, SetupPlacesBelowHome) {
   st32(kObj + 944, 9);
   EXPECT_EQ(call_this(RiseFallObject_Setup, kObj), 0);
   EXPECT_EQ(c.g_eax, 9u);
-  EXPECT_EQ(call_log(), (Log{"slot33", "Attach", "Prune", "Prune", "Prune", "Rate", "slot83", "Restart", "Bind"}));
+  EXPECT_EQ(call_log(), (Log{"slot33", "Attach", "Prune", "Prune", "Prune", "Rate", "slot83",
+                             "Restart", "Bind"}));
   EXPECT_EQ(attach.calls()[0].args[0], 0x03000002u);
   EXPECT_EQ(attach.calls()[0].args[1], 0x01000075u);
   EXPECT_EQ(floats_at(kObj + 1176, 4), (std::vector<float>{2.0f, 10.0f, 5.0f, 1.0f}));
@@ -98,8 +101,8 @@ TEST_F(RiseFallTest, SetupPlacesBelowHome) {
   EXPECT_EQ(call_log(), (Log{"slot33"}));
 }
 
-// Home (2, 30, 5, 1); the object at y = 31: climbing to 31.5 gives v = 0.1 x (10 - (1.5 - 3)) = 1.15,
-// so +1164 = 1.0; the opacity is 0.1 x (20 - 1.5) = 1.85, clamped to 1.0.
+// Home (2, 30, 5, 1); the object at y = 31: climbing to 31.5 gives v = 0.1 x (10 - (1.5 - 3))
+// = 1.15, so +1164 = 1.0; the opacity is 0.1 x (20 - 1.5) = 1.85, clamped to 1.0.
 TEST_F(RiseFallTest, ClimbsOverHomeUntilTheEventHits) {
   auto& touch = fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(0);
   slot(32).returns(0x55);

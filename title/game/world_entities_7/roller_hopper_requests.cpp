@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr uint32_t kReqRollerFollower = 1032;   // PathFollower, or 0
-constexpr uint32_t kReqHopperSounds = 1100;     // sound owner list
+constexpr uint32_t kReqRollerFollower = 1032;  // PathFollower, or 0
+constexpr uint32_t kReqHopperSounds = 1100;    // sound owner list
 constexpr uint32_t kReqHopperState = 956;
-constexpr uint32_t kReqHopperStart = 0x4;       // bit 2: start a run at the next idle update
+constexpr uint32_t kReqHopperStart = 0x4;  // bit 2: start a run at the next idle update
 
 }  // namespace
 
@@ -28,7 +28,8 @@ GUEST_FUNCTION(0x194FD0, PathRollerObject_ReleaseFollower) {
 GUEST_FUNCTION(0x195000, ArcHopperObject_StopSounds) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::SoundList_IsAnyActive, self + kReqHopperSounds);
-  if ((c.g_eax & 0xFF) != 0) c.icall_this(site(2), guest_addr::Sound_StopList, self + kReqHopperSounds);
+  if ((c.g_eax & 0xFF) != 0)
+    c.icall_this(site(2), guest_addr::Sound_StopList, self + kReqHopperSounds);
   c.g_eax = 2;
   c.ret(0);
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t kStrikeCode = 32;
 constexpr uint32_t kStrikeSlotValue = 32;
 constexpr uint32_t kStrikeSlotCharacter = 122;
-constexpr uint32_t kStrikeRecordFlags = 60;      // word of the record handed in
+constexpr uint32_t kStrikeRecordFlags = 60;  // word of the record handed in
 constexpr uint32_t kStrikeMarked = 2;
-constexpr uint32_t kStrikeGuard = 0x22;          // the hopper's struck bits
+constexpr uint32_t kStrikeGuard = 0x22;  // the hopper's struck bits
 constexpr float kStrikePush = 10.0f;
 
 // The fixed-vector strike: 1, or 1 without a character.
@@ -30,9 +30,9 @@ uint32_t strike_fixed(GuestContext& c, uint32_t ret, uint32_t self) {
   uint32_t r = c.g_eax;
   uint32_t pos = ld32(self + CreatureObj::kSceneObject) + CreatureScene::kPosition;
   uint32_t v = guest_data::DefaultOrientation;
-  c.vcall(ret + 1, character, kStrikeSlotCharacter, kStrikeCode, 1u, 1u, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY),
-          ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), ld32(v + Vec4::kX), ld32(v + Vec4::kY), ld32(v + Vec4::kZ),
-          ld32(v + Vec4::kW), 0.0f, r, 0u);
+  c.vcall(ret + 1, character, kStrikeSlotCharacter, kStrikeCode, 1u, 1u, ld32(pos + Vec4::kX),
+          ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), ld32(v + Vec4::kX),
+          ld32(v + Vec4::kY), ld32(v + Vec4::kZ), ld32(v + Vec4::kW), 0.0f, r, 0u);
   return 1;
 }
 
@@ -58,11 +58,14 @@ void strike_push(GuestContext& c, uint32_t ret, uint32_t self, double x, double 
   uint32_t character = ld32(guest_data::ActiveCharacter);
   if (character == 0) return;
   uint32_t pos = ld32(self + CreatureObj::kSceneObject) + CreatureScene::kPosition;
-  c.vcall(ret + 1, character, kStrikeSlotCharacter, kStrikeCode, 0u, 1u, ld32(pos + Vec4::kX), ld32(pos + Vec4::kY),
-          ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), px, 0.0f, pz, 0.0f, kStrikePush, r, 0u);
+  c.vcall(ret + 1, character, kStrikeSlotCharacter, kStrikeCode, 0u, 1u, ld32(pos + Vec4::kX),
+          ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), px, 0.0f, pz, 0.0f,
+          kStrikePush, r, 0u);
 }
 
-void strike_mark(uint32_t rec) { st32(rec + kStrikeRecordFlags, ld32(rec + kStrikeRecordFlags) | kStrikeMarked); }
+void strike_mark(uint32_t rec) {
+  st32(rec + kStrikeRecordFlags, ld32(rec + kStrikeRecordFlags) | kStrikeMarked);
+}
 
 }  // namespace
 
@@ -104,7 +107,8 @@ GUEST_FUNCTION(0x195CF0, ArcHopperObject_StrikeCharacter) {
   strike_push(c, site(3), self, ldf32(vel + Vec4::kX), ldf32(vel + Vec4::kZ));
   if ((ld32(self + ArcHopperObj::kFlags) & ArcHopperObj::kFlagEndOnStrike) != 0)
     c.icall_this(site(5), guest_addr::ArcHopperObject_EndRun, self);
-  st32(self + ArcHopperObj::kState, ld32(self + ArcHopperObj::kState) | ArcHopperObj::kStateStruckTravel);
+  st32(self + ArcHopperObj::kState,
+       ld32(self + ArcHopperObj::kState) | ArcHopperObj::kStateStruckTravel);
   strike_mark(rec);
   c.g_eax = 2;
   c.ret(4);

@@ -50,7 +50,8 @@ class StrikeTest : public creature_fixture::CreatureTest {
   FakeGuestFunction* hit_;
 };
 
-// Character straight ahead along +z: yaw atan2(0, 4) + pi = pi; push (1 - 3 sin pi, 0, 1 - 3 cos pi) = (1, 0, 4).
+// Character straight ahead along +z: yaw atan2(0, 4) + pi = pi; push (1 - 3 sin pi, 0, 1 - 3 cos
+// pi) = (1, 0, 4).
 TEST_F(StrikeTest, RollerPushesAwayFromItself) {
   put_floats(kCharScene + 200, {1.0f, 0.0f, 7.0f, 0.0f});
   EXPECT_EQ(call_this(PathRollerObject_StrikeCharacter, kObj, kRec), 4);

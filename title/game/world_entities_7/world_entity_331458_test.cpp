@@ -67,9 +67,9 @@ TEST_F(W331458Test, InitSetsTuningAndTheAreaReferencesByMode) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(attach.calls()[0].args[i], want_attach[i]);
   EXPECT_EQ(ldf32(kObj + 1528), 5.0f);
   EXPECT_EQ(ldf32(kObj + 1532), 12.5f);
-  const std::pair<uint32_t, float> fields[] = {{1356, 16.0f}, {1368, 36.0f}, {1400, 50.0f}, {1376, 6.5f},
-                                               {1380, 4.0f},  {1360, 6.0f},  {1408, 10.0f}, {1332, 1.0f},
-                                               {1220, 2.0f},  {1328, 8.0f}};
+  const std::pair<uint32_t, float> fields[] = {
+      {1356, 16.0f}, {1368, 36.0f}, {1400, 50.0f}, {1376, 6.5f}, {1380, 4.0f},
+      {1360, 6.0f},  {1408, 10.0f}, {1332, 1.0f},  {1220, 2.0f}, {1328, 8.0f}};
   for (const auto& f : fields) EXPECT_EQ(ldf32(kObj + f.first), f.second) << f.first;
   EXPECT_EQ(ld32(kObj + 972), 1u);
   EXPECT_EQ(ld32(kObj + 976), 0u);
@@ -79,7 +79,9 @@ class IdleTest : public W331458Test {
  protected:
   void SetUp() override {
     W331458Test::SetUp();
-    slot(33, 4).does([](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f}); });
+    slot(33, 4).does([](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f});
+    });
     slot(186);
     s184_ = &slot(184, 16).returns(0);
     slot(131);
@@ -105,12 +107,44 @@ TEST_F(IdleTest, ChoosesTheAnimationByTheStateBits) {
   } rows[] = {
       {0x10, 0x02, 1, 0x1000, 0, {"slot33", "slot186", "Restart", "Bind"}, 0x09000B00, false, true},
       {0, 0x02, 1, 0, 0, {"slot33", "slot186", "Restart", "Bind"}, 0x09000B00, true, true},
-      {0, 0, 0x101, 0x1000, 0, {"slot33", "slot186", "slot184", "Restart", "Bind"}, 0x09000B00, true, true},
+      {0,
+       0,
+       0x101,
+       0x1000,
+       0,
+       {"slot33", "slot186", "slot184", "Restart", "Bind"},
+       0x09000B00,
+       true,
+       true},
       {0, 0, 0x101, 0, 0, {"slot33", "slot186", "slot184", "slot131"}, 0, false, false},
-      {0, 0, 0x100, 0, 0x1000, {"slot33", "slot186", "slot184", "Restart", "Bind"}, 0x090000E4, false, true},
-      {0, 0, 0, 0x2000, 0, {"slot33", "slot186", "slot184", "Restart", "Bind"}, 0x09000A00, false, true},
+      {0,
+       0,
+       0x100,
+       0,
+       0x1000,
+       {"slot33", "slot186", "slot184", "Restart", "Bind"},
+       0x090000E4,
+       false,
+       true},
+      {0,
+       0,
+       0,
+       0x2000,
+       0,
+       {"slot33", "slot186", "slot184", "Restart", "Bind"},
+       0x09000A00,
+       false,
+       true},
       {0, 0, 0, 0x3000, 0, {"slot33", "slot186", "slot184", "slot132"}, 0, false, false},
-      {0, 0, 0, 0x1000, 0, {"slot33", "slot186", "slot184", "Restart", "Bind"}, 0x09000B00, true, true},
+      {0,
+       0,
+       0,
+       0x1000,
+       0,
+       {"slot33", "slot186", "slot184", "Restart", "Bind"},
+       0x09000B00,
+       true,
+       true},
   };
   for (const Row& r : rows) {
     clear_calls();
@@ -166,7 +200,7 @@ TEST_F(W331458Test, TakeHitLowersTheCounterAndReactsOnlyToStrongHitsThatLeaveHea
     float health;
     uint32_t flags;
     bool reacts;
-  } rows[] = {{3.0f, 0x08, true}, {3.0f, 0x80, true}, {3.0f, 0x188, true}, {3.0f, 0x01, false},
+  } rows[] = {{3.0f, 0x08, true},   {3.0f, 0x80, true},  {3.0f, 0x188, true}, {3.0f, 0x01, false},
               {3.0f, 0x100, false}, {1.0f, 0x08, false}, {0.5f, 0x88, false}};
   for (const Row& r : rows) {
     clear_calls();
@@ -203,7 +237,8 @@ TEST_F(W331458Test, SpawnAndNotify) {
     st8(kObj + 952, bits);
     st32(kObj + 956, 0x101);
     EXPECT_EQ(call_this(WorldEntity331458_SpawnAndNotify, kObj), 0);
-    EXPECT_EQ(call_log(), bits == 0x04 ? (Log{"Spawn", "slot86", "Notify"}) : (Log{"Spawn", "slot86"}));
+    EXPECT_EQ(call_log(),
+              bits == 0x04 ? (Log{"Spawn", "slot86", "Notify"}) : (Log{"Spawn", "slot86"}));
     EXPECT_EQ(ld32(kObj + 956), 0x109u);
     EXPECT_EQ(lds32(kObj + 944), -1);
   }
@@ -306,16 +341,22 @@ class PointTest : public W331458Test {
   void SetUp() override {
     W331458Test::SetUp();
     put_floats(guest_data::DefaultOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
-    query_ = &fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
-      bool found = k.args[0] == 0x1000004B ? found_a_ : found_b_;
-      if (found) floats_into(k.args[1], {k.args[0] == 0x1000004B ? 1.0f : 5.0f, 2.0f, 3.0f, 4.0f});
-      g.g_eax = found ? 1 : 0;
-    });
+    query_ =
+        &fake(guest_addr::SceneObject_QueryAttachments, "Query")
+             .pops(16)
+             .does([this](GuestContext& g, const FakeCall& k) {
+               bool found = k.args[0] == 0x1000004B ? found_a_ : found_b_;
+               if (found)
+                 floats_into(k.args[1], {k.args[0] == 0x1000004B ? 1.0f : 5.0f, 2.0f, 3.0f, 4.0f});
+               g.g_eax = found ? 1 : 0;
+             });
     spawn_ = &fake(guest_addr::SpawnAtPosition, "SpawnAt").returns(kHeld);
-    setpos_ = &fake(guest_addr::SceneObject_SetPosition, "SetPos").pops(4).does([](GuestContext&, const FakeCall& k) {
-      EXPECT_EQ(ldf32(k.args[0]), 1.0f);
-      EXPECT_EQ(ldf32(k.args[0] + 12), 4.0f);
-    });
+    setpos_ = &fake(guest_addr::SceneObject_SetPosition, "SetPos")
+                   .pops(4)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     EXPECT_EQ(ldf32(k.args[0]), 1.0f);
+                     EXPECT_EQ(ldf32(k.args[0] + 12), 4.0f);
+                   });
     destroy_ = &fake(guest_addr::RegisteredObject_Destroy, "Destroy");
     st32(kScene + 316, kItem + 4);
     st32(kItem + 28, 0x77);

@@ -20,7 +20,7 @@ namespace {
 
 namespace W48 = WorldEntity331748Obj;
 
-constexpr uint8_t kW48PathMark = 0x10;          // bit 4 of +1164
+constexpr uint8_t kW48PathMark = 0x10;  // bit 4 of +1164
 constexpr uint32_t kW48Puff = 0x0400006Au;
 constexpr uint32_t kW48PartA = 0x0D000001u;
 constexpr uint32_t kW48PartB = 0x0D000003u;
@@ -29,11 +29,11 @@ constexpr uint32_t kW48PointFlags = 1;
 constexpr uint32_t kW48PointType = 0x0400018Au;
 constexpr uint32_t kW48SenseWord = 32;
 constexpr uint32_t kW48CharacterMask = 0x203;
-constexpr uint16_t kW48Turned = 0x01;          // bit 0 of +560
-constexpr uint16_t kW48FixedTarget = 0x10;     // bit 4 of +560
-constexpr uint8_t kW48Watching = 0x10;         // bit 4 of +1348
-constexpr uint8_t kW48AlertGiven = 0x40;       // bit 6 of +1348
-constexpr uint32_t kW48Snapping = 0x400;       // bit 10 of +952
+constexpr uint16_t kW48Turned = 0x01;       // bit 0 of +560
+constexpr uint16_t kW48FixedTarget = 0x10;  // bit 4 of +560
+constexpr uint8_t kW48Watching = 0x10;      // bit 4 of +1348
+constexpr uint8_t kW48AlertGiven = 0x40;    // bit 6 of +1348
+constexpr uint32_t kW48Snapping = 0x400;    // bit 10 of +952
 
 // The point a creature watches: filled by its virtual slot 33 into a local.
 void w48_fill_point(GuestContext& c, uint32_t ret, uint32_t self, uint32_t point) {
@@ -50,8 +50,12 @@ double w48_turn_to(GuestContext& c, uint32_t ret, uint32_t self, uint32_t point)
   return c.fpop();
 }
 
-void w48_set_bits8(uint32_t addr, uint8_t bits) { st8(addr, static_cast<uint8_t>(ld8(addr) | bits)); }
-void w48_clear_bits8(uint32_t addr, uint8_t bits) { st8(addr, static_cast<uint8_t>(ld8(addr) & ~bits)); }
+void w48_set_bits8(uint32_t addr, uint8_t bits) {
+  st8(addr, static_cast<uint8_t>(ld8(addr) | bits));
+}
+void w48_clear_bits8(uint32_t addr, uint8_t bits) {
+  st8(addr, static_cast<uint8_t>(ld8(addr) & ~bits));
+}
 
 }  // namespace
 
@@ -75,8 +79,10 @@ GUEST_FUNCTION(0x190520, WorldEntity331748_Init) {
   stf32(self + CreatureObj::kBaseTimer + CountdownTimer::kRemaining, 2.0f);
   st32(self + CreatureObj::kBaseTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   if (ld32(self + CreatureObj::kMode) != 0) {
-    c.icall_this(site(1), guest_addr::GameObject_CreatePathFollower1172, self, ld32(self + CreatureObj::kNodeWord1192), 0u);
-    c.icall_this(site(2), guest_addr::GameObject_EnsureAreaRecord1176, self, ld32(self + CreatureObj::kNodeWord1196), 0u);
+    c.icall_this(site(1), guest_addr::GameObject_CreatePathFollower1172, self,
+                 ld32(self + CreatureObj::kNodeWord1192), 0u);
+    c.icall_this(site(2), guest_addr::GameObject_EnsureAreaRecord1176, self,
+                 ld32(self + CreatureObj::kNodeWord1196), 0u);
     w48_set_bits8(self + CreatureObj::kPathOptions, kW48PathMark);
   }
   c.g_eax = 2;
@@ -109,8 +115,8 @@ GUEST_FUNCTION(0x190C50, WorldEntity331748_HandleTurnEvent) {
     w48_set_bits8(self + CreatureObj::kTargetFlags, kW48Turned);
     c.vcall(site(3), self, CreatureObj::kSlotAct, 10.0f);
     uint32_t scene = ld32(self + CreatureObj::kSceneObject);
-    float yaw = static_cast<float>(
-        c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kYaw)) + ldf32(guest_data::FloatPi)));
+    float yaw = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CreatureScene::kYaw)) +
+                                           ldf32(guest_data::FloatPi)));
     st8(scene + CreatureScene::kTransformValid, 0);
     stf32(scene + CreatureScene::kYaw, yaw);
     c.icall_this(site(4), guest_addr::GameObjectP_AlignPathDirection, self, yaw);
@@ -135,7 +141,8 @@ GUEST_FUNCTION(0x190CF0, WorldEntity331748_UpdatePointObject) {
   uint32_t scene = ld32(self + CreatureObj::kSceneObject);
   uint32_t item = creature_first_item(scene);
   if (item != 0)
-    creature_pin_to_point(c, site(2), self, W48::kPointObject, scene, item, kW48Point, kW48PointFlags, kW48PointType);
+    creature_pin_to_point(c, site(2), self, W48::kPointObject, scene, item, kW48Point,
+                          kW48PointFlags, kW48PointType);
   c.ret(0);
 }
 
@@ -158,7 +165,8 @@ GUEST_FUNCTION(0x1905F0, WorldEntity331748_WatchStep) {
         float rem, done;
         {
           GuestLocal out(c, 8, 4);
-          c.icall_this(site(6), guest_addr::GameObjectP_GetPathProgress, self, out + WordPair::kFirst, out + WordPair::kSecond);
+          c.icall_this(site(6), guest_addr::GameObjectP_GetPathProgress, self,
+                       out + WordPair::kFirst, out + WordPair::kSecond);
           c.fpop();
           rem = ldf32(out + WordPair::kFirst);
           done = ldf32(out + WordPair::kSecond);

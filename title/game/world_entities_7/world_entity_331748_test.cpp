@@ -59,9 +59,9 @@ TEST_F(W331748Test, InitSetsTuningAndThePathOnlyWithAMode) {
   EXPECT_EQ(follower.calls()[0].args[1], 0u);
   EXPECT_EQ(area.calls()[0].args[0], 0x22u);
   EXPECT_EQ(area.calls()[0].args[1], 0u);
-  const std::pair<uint32_t, float> fields[] = {{1508, 5.0f},  {1512, 7.25f}, {1380, 5.0f}, {1220, 2.0f},
-                                               {1356, 12.0f}, {1368, 24.0f}, {1400, 50.0f}, {1376, 20.0f},
-                                               {1364, 10.0f}, {1456, 2.0f},  {1460, 7.25f}};
+  const std::pair<uint32_t, float> fields[] = {
+      {1508, 5.0f},  {1512, 7.25f}, {1380, 5.0f},  {1220, 2.0f}, {1356, 12.0f}, {1368, 24.0f},
+      {1400, 50.0f}, {1376, 20.0f}, {1364, 10.0f}, {1456, 2.0f}, {1460, 7.25f}};
   for (const auto& f : fields) EXPECT_EQ(ldf32(kObj + f.first), f.second) << f.first;
   EXPECT_EQ(ld32(kObj + 976), 1u);
   EXPECT_EQ(ld32(kObj + 1516), 0u);
@@ -143,10 +143,12 @@ TEST_F(W331748Test, TurnEventTurnsAboutAndSwitchesThePart) {
 
 TEST_F(W331748Test, PointObjectIsSpawnedMovedAndDestroyed) {
   put_floats(guest_data::DefaultOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
-  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
-    floats_into(k.args[1], {1.0f, 2.0f, 3.0f, 4.0f});
-    g.g_eax = 1;
-  });
+  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query")
+                    .pops(16)
+                    .does([](GuestContext& g, const FakeCall& k) {
+                      floats_into(k.args[1], {1.0f, 2.0f, 3.0f, 4.0f});
+                      g.g_eax = 1;
+                    });
   auto& spawn = fake(guest_addr::SpawnAtPosition, "SpawnAt").returns(kHeld);
   fake(guest_addr::SceneObject_SetPosition, "SetPos").pops(4);
   auto& destroy = fake(guest_addr::RegisteredObject_Destroy, "Destroy");
@@ -175,17 +177,24 @@ class StepTest : public W331748Test {
   void SetUp() override {
     W331748Test::SetUp();
     s176_ = &slot(176, 8).returns(0);
-    slot(33, 4).does([this](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {px_, 4.0f, 0.0f, 0.0f}); });
+    slot(33, 4).does([this](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {px_, 4.0f, 0.0f, 0.0f});
+    });
     motion_ = &fake(guest_addr::GameObjectP_AdvanceOnPathByRootMotion, "Motion").pops(4);
     for (uint32_t s : {128u, 141u, 146u, 149u}) slot(s, 4);
     slot(145);
-    progress_ = &fake(guest_addr::GameObjectP_GetPathProgress, "Progress").pops(8).returns_st0(9.0).does(
-        [this](GuestContext&, const FakeCall& k) {
-          stf32(k.args[0], rem_);
-          stf32(k.args[1], done_);
-        });
+    progress_ = &fake(guest_addr::GameObjectP_GetPathProgress, "Progress")
+                     .pops(8)
+                     .returns_st0(9.0)
+                     .does([this](GuestContext&, const FakeCall& k) {
+                       stf32(k.args[0], rem_);
+                       stf32(k.args[1], done_);
+                     });
     yaw_ = &fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.25);
-    diff_ = &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) { g.fpush(angle_); });
+    diff_ =
+        &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) {
+          g.fpush(angle_);
+        });
     stf32(kScene + 220, 0.75f);
     stf32(kObj + 1220, 2.0f);
   }
@@ -210,12 +219,66 @@ TEST_F(StepTest, WatchStepPaths) {
       {2.0f, 0, 0, 0x10, 5, 3, 0.5, 2, {"slot176", "slot33", "Motion"}, false},
       {1.5f, 0, 1, 0, 5, 3, 0.5, 2, {"slot176", "slot33", "Motion"}, false},
       {1.5f, 0, 0, 0, 5, 3, 0.5, 2, {"slot176", "slot33", "Motion", "slot149"}, false},
-      {1.0f, 0, 1, 0x10, 0.5f, 3, 0.5, 2, {"slot176", "slot33", "Motion", "Progress", "slot145"}, false},
-      {1.0f, 0, 1, 0x10, 5, 2.0f, 0.5, 2, {"slot176", "slot33", "Motion", "Progress"}, false},  // sqrt(20) > 4
-      {1.0f, 0, 1, 0x10, 5, 0.0f, 0.5, 2, {"slot176", "slot33", "Motion", "Progress"}, false},  // 4: not beyond
-      {1.0f, 0, 1, 0x10, 5, 3, 0.5, 2, {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff", "slot128"}, true},
-      {1.0f, 0, 1, 0x10, 5, 3, -1.5, 0, {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff"}, false},
-      {1.0f, 0, 1, 0x10, 5, 3, -1.6, 2, {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff", "slot141"}, true},
+      {1.0f,
+       0,
+       1,
+       0x10,
+       0.5f,
+       3,
+       0.5,
+       2,
+       {"slot176", "slot33", "Motion", "Progress", "slot145"},
+       false},
+      {1.0f,
+       0,
+       1,
+       0x10,
+       5,
+       2.0f,
+       0.5,
+       2,
+       {"slot176", "slot33", "Motion", "Progress"},
+       false},  // sqrt(20) > 4
+      {1.0f,
+       0,
+       1,
+       0x10,
+       5,
+       0.0f,
+       0.5,
+       2,
+       {"slot176", "slot33", "Motion", "Progress"},
+       false},  // 4: not beyond
+      {1.0f,
+       0,
+       1,
+       0x10,
+       5,
+       3,
+       0.5,
+       2,
+       {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff", "slot128"},
+       true},
+      {1.0f,
+       0,
+       1,
+       0x10,
+       5,
+       3,
+       -1.5,
+       0,
+       {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff"},
+       false},
+      {1.0f,
+       0,
+       1,
+       0x10,
+       5,
+       3,
+       -1.6,
+       2,
+       {"slot176", "slot33", "Motion", "Progress", "Yaw", "Diff", "slot141"},
+       true},
   };
   rows[5].log.insert(rows[5].log.end(), {"Yaw", "Diff", "slot128"});
   rows[5].restarted = true;
@@ -274,8 +337,10 @@ class ChaseTest : public StepTest {
     StepTest::SetUp();
     test_ = &fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
     slot(151, 4);
-    steer_ = &fake(guest_addr::GameObject_SteerQueryOnRecord, "Steer").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) { copied_ = floats_at(k.args[0], 4); });
+    steer_ =
+        &fake(guest_addr::GameObject_SteerQueryOnRecord, "Steer")
+             .pops(4)
+             .does([this](GuestContext&, const FakeCall& k) { copied_ = floats_at(k.args[0], 4); });
     face_ = &fake(guest_addr::GameObject_FaceTargetGuarded, "Face").pops(4).returns_st0(0.0);
     snap_ = &fake(guest_addr::GameObjectP_MoveInAreaByRootMotion, "Snap").returns(1);
     reach_ = &fake(guest_addr::GameObjectP_UpdateTargetInReach, "Reach").pops(4).returns(1);

@@ -19,14 +19,19 @@ using Log = std::vector<std::string>;
 class HitsTest : public creature_fixture::CreatureTest {};
 
 TEST_F(HitsTest, LaunchBuildsTheRecordAndSoundsOnSuccess) {
-  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(1).does(
-      [](GuestContext&, const FakeCall& k) { floats_into(k.args[1], {1.0f, 2.0f, 3.0f, 4.0f}); });
+  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query")
+                    .pops(16)
+                    .returns(1)
+                    .does([](GuestContext&, const FakeCall& k) {
+                      floats_into(k.args[1], {1.0f, 2.0f, 3.0f, 4.0f});
+                    });
   std::vector<uint32_t> rec;
-  auto& create = fake(guest_addr::CreateObject410000f2At, "Create").returns(0x600000).does(
-      [&rec](GuestContext&, const FakeCall& k) {
-        rec.clear();
-        for (uint32_t i = 0; i < 13; ++i) rec.push_back(ld32(k.args[0] + 4 * i));
-      });
+  auto& create = fake(guest_addr::CreateObject410000f2At, "Create")
+                     .returns(0x600000)
+                     .does([&rec](GuestContext&, const FakeCall& k) {
+                       rec.clear();
+                       for (uint32_t i = 0; i < 13; ++i) rec.push_back(ld32(k.args[0] + 4 * i));
+                     });
   auto& sound = fake(guest_addr::Sound_StartAtObject, "Sound");
   put_floats(kScene + 216, {0.5f, 0.25f, 0.125f, 1.0f});
   stf32(kObj + 1508, 0.75f);
@@ -35,8 +40,9 @@ TEST_F(HitsTest, LaunchBuildsTheRecordAndSoundsOnSuccess) {
   EXPECT_EQ(call_log(), (Log{"Query", "Create", "Sound"}));
   EXPECT_EQ(query.calls()[0].args[0], 0x1000004Au);
   EXPECT_EQ(query.calls()[0].args[2], 0u);
-  const std::vector<uint32_t> want = {kScene,     0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0,         0x3F400000,
-                                      0x3E800000, 0x3E000000, 0x3F800000, 0x41F00000, 0x01000143, 0x02000108};
+  const std::vector<uint32_t> want = {kScene,     0x3F800000, 0x40000000, 0x40400000, 0x40800000,
+                                      0,          0x3F400000, 0x3E800000, 0x3E000000, 0x3F800000,
+                                      0x41F00000, 0x01000143, 0x02000108};
   EXPECT_EQ(rec, want);
   EXPECT_EQ(sound.calls()[0].args[0], 0x1AF00509u);
   EXPECT_EQ(sound.calls()[0].args[1], kScene);
@@ -98,7 +104,8 @@ TEST_F(HitsTest, SpawnAndFinish) {
     st16(kObj + 608, 0xFFFF);
     st32(kObj + 956, 0x400);
     EXPECT_EQ(call_this(WorldEntity331A38_SpawnAndFinish, kObj), 0);
-    EXPECT_EQ(call_log(), bits ? (Log{"Spawn", "slot86", "Notify", "Finish"}) : (Log{"Spawn", "slot86", "Finish"}));
+    EXPECT_EQ(call_log(), bits ? (Log{"Spawn", "slot86", "Notify", "Finish"})
+                               : (Log{"Spawn", "slot86", "Finish"}));
     EXPECT_EQ(c.g_eax, 0x1234u);
     EXPECT_EQ(ld16(kObj + 608), 0);
     EXPECT_EQ(ld32(kObj + 956), 0x408u);

@@ -21,22 +21,22 @@ namespace {
 
 namespace A38 = WorldEntity331A38Obj;
 
-constexpr uint16_t kA38TellGroup = 0x0400;        // bit 10 of +1342
+constexpr uint16_t kA38TellGroup = 0x0400;  // bit 10 of +1342
 constexpr uint32_t kA38GroupMessage = 0x400;
 constexpr uint32_t kA38AimPoint = 0x1000002Du;
 constexpr uint32_t kA38CompanionPoint = 0x1000004Bu;
 constexpr uint32_t kA38CompanionType = 0x0400018Au;
 constexpr uint32_t kA38FinishBroadcast = 0x020001C1u;
 constexpr uint32_t kA38FinishMessage = 0x02000280u;
-constexpr uint32_t kA38Finished = 0x08;           // bit 3 of +956
-constexpr uint32_t kA38FinishedSaved = 0x400;     // bit 10 of +956
-constexpr uint32_t kA38Options = 1u << 18;        // bit 18 of +1280
+constexpr uint32_t kA38Finished = 0x08;        // bit 3 of +956
+constexpr uint32_t kA38FinishedSaved = 0x400;  // bit 10 of +956
+constexpr uint32_t kA38Options = 1u << 18;     // bit 18 of +1280
 constexpr uint32_t kA38DefaultKey = 0x01000143u;
 constexpr uint32_t kA38PartA = 0x0200009Au;
 constexpr uint32_t kA38PartB = 0x02000099u;
 constexpr uint8_t kA38PartFlags = 0x13;
 constexpr uint32_t kA38GroupMask = 3;
-constexpr uint32_t kA38NodePackageKey = 40;       // resource node word
+constexpr uint32_t kA38NodePackageKey = 40;  // resource node word
 
 // v clamped to [-limit, limit] as the title does it (a NaN stays).
 float a38_clamp(float v, float limit) {
@@ -46,7 +46,8 @@ float a38_clamp(float v, float limit) {
 }
 
 // Creates the model part `id` from the package record and attaches it at `position`.
-void a38_attach_part(GuestContext& c, uint32_t ret, uint32_t scene, uint32_t rec, uint32_t id, float y, float z) {
+void a38_attach_part(GuestContext& c, uint32_t ret, uint32_t scene, uint32_t rec, uint32_t id,
+                     float y, float z) {
   c.icall_cdecl(ret, guest_addr::CreateItemForTypedRecord, rec, id);
   uint32_t item = c.g_eax;
   if (item == 0) return;
@@ -69,16 +70,21 @@ void a38_attach_part(GuestContext& c, uint32_t ret, uint32_t scene, uint32_t rec
 GUEST_FUNCTION(0x191550, WorldEntity331A38_Activate) {
   uint32_t self = c.g_ecx;
   uint32_t mode = c.arg(0);
-  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self, ld32(self + A38::kAnimActive));
+  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self,
+               ld32(self + A38::kAnimActive));
   stf32(self + A38::kModelValue, mode == 1 ? 0.0f : 1.0f);
   stf32(self + A38::kTurnRate, mode == 1 ? -0.17f : 0.17f);
   stf32(self + A38::kHeight, -1.7f);
   stf32(self + A38::kPitch, 0.0f);
-  c.icall_this(site(2), guest_addr::GameObject_SetModelEntryValue, self, self + A38::kModelValue, 0u);
+  c.icall_this(site(2), guest_addr::GameObject_SetModelEntryValue, self, self + A38::kModelValue,
+               0u);
   if ((ld16(self + A38::kGroupWord) & kA38TellGroup) != 0)
-    c.icall_this(site(3), guest_addr::ListenerRegistry_NotifyGroup, guest_data::ListenerRegistry, self, kA38GroupMessage);
-  st8(self + CreatureObj::kAnimState, static_cast<uint8_t>((ld8(self + CreatureObj::kAnimState) & 0x70) | 0x14));
-  st8(self + CreatureObj::kAnimState2, static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) & 0xAF));
+    c.icall_this(site(3), guest_addr::ListenerRegistry_NotifyGroup, guest_data::ListenerRegistry,
+                 self, kA38GroupMessage);
+  st8(self + CreatureObj::kAnimState,
+      static_cast<uint8_t>((ld8(self + CreatureObj::kAnimState) & 0x70) | 0x14));
+  st8(self + CreatureObj::kAnimState2,
+      static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) & 0xAF));
   c.icall_this(site(4), guest_addr::GameObjectP_CountInGroup, self);
   c.ret(4);
 }
@@ -99,7 +105,8 @@ GUEST_FUNCTION(0x1915F0, WorldEntity331A38_AimAtTarget) {
     stf32(self + A38::kYaw, a38_clamp(yaw, ldf32(self + A38::kYawLimit)));
     GuestLocal r(c, CreatureScene::kPointNodeSize, 4);
     uint32_t q = scene + CreatureScene::kPosition;
-    c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, scene, kA38AimPoint, r.addr(), 0u, 0u);
+    c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, scene, kA38AimPoint, r.addr(),
+                 0u, 0u);
     if (c.g_eax != 0) q = r.addr();
     double d[4];
     for (uint32_t i = 0; i < 4; ++i)
@@ -128,10 +135,11 @@ GUEST_FUNCTION(0x1917D0, WorldEntity331A38_Finish) {
     return;
   }
   c.icall_this(site(1), guest_addr::GameObject_RestartAnimation, self, A38::kFinishedAnim);
-  c.icall_this(site(2), guest_addr::SceneObject_BroadcastSlot19, ld32(self + CreatureObj::kSceneObject),
-               kA38FinishBroadcast, 0u);
+  c.icall_this(site(2), guest_addr::SceneObject_BroadcastSlot19,
+               ld32(self + CreatureObj::kSceneObject), kA38FinishBroadcast, 0u);
   stf32(self + CreatureObj::kAnimRate, 0.0f);
-  c.icall_this(site(3), guest_addr::GameObject_SetModelEntryValue, self, self + CreatureObj::kAnimRate, 0u);
+  c.icall_this(site(3), guest_addr::GameObject_SetModelEntryValue, self,
+               self + CreatureObj::kAnimRate, 0u);
   stf32(self + A38::kHeight, -1.0f);
   stf32(self + A38::kTurnRate, 0.0f);
   st32(self + CreatureObj2::kQueryMask, 0u);
@@ -139,7 +147,8 @@ GUEST_FUNCTION(0x1917D0, WorldEntity331A38_Finish) {
   uint32_t second = first != 0 ? creature_next_item(first) : 0;
   uint32_t third = second != 0 ? creature_next_item(second) : 0;
   if (third != 0)
-    c.vcall(site(4), third, CreatureItem::kSlotMessage, ld32(third + CreatureScene::kItemOwnerWord), kA38FinishMessage);
+    c.vcall(site(4), third, CreatureItem::kSlotMessage, ld32(third + CreatureScene::kItemOwnerWord),
+            kA38FinishMessage);
   st32(self + CreatureObj::kModeBits, ld32(self + CreatureObj::kModeBits) | kA38Finished);
   c.ret(0);
 }
@@ -155,14 +164,16 @@ GUEST_FUNCTION(0x191880, WorldEntity331A38_UpdatePointObject) {
   uint32_t scene = ld32(self + CreatureObj::kSceneObject);
   uint32_t item = creature_first_item(scene);
   if (item != 0)
-    creature_pin_to_point(c, site(2), self, A38::kCompanion, scene, item, kA38CompanionPoint, 1u, kA38CompanionType);
+    creature_pin_to_point(c, site(2), self, A38::kCompanion, scene, item, kA38CompanionPoint, 1u,
+                          kA38CompanionType);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x1919C0, WorldEntity331A38_SerializeState) {
   uint32_t self = c.g_ecx;
   c.icall(site(1), guest_addr::GetBitStream);
-  c.icall_this(site(2), guest_addr::BitStream_SerializeBits, c.g_eax, kA38FinishedSaved, self + CreatureObj::kModeBits);
+  c.icall_this(site(2), guest_addr::BitStream_SerializeBits, c.g_eax, kA38FinishedSaved,
+               self + CreatureObj::kModeBits);
   c.ret(0);
 }
 
@@ -189,7 +200,8 @@ GUEST_FUNCTION(0x192B40, WorldEntity331A38_Init) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(2), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kA38GroupMask);
+  c.icall_this(site(2), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
+               kA38GroupMask);
   uint32_t node = ld32(self + CreatureObj2::kResourceNode);
   if (node != 0) {
     uint32_t key = ld32(node + kA38NodePackageKey);

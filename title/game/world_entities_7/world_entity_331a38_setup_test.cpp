@@ -103,19 +103,25 @@ TEST_F(A38Test, AimClampsYawAndPitch) {
   EXPECT_EQ(c.fpop(), -0.5);
   EXPECT_EQ(ldf32(kObj + 1556), -0.25f);
   // The model point replaces the scene position when found.
-  query.returns(1).does([](GuestContext&, const FakeCall& k) { floats_into(k.args[1], {0.0f, 3.0f, 1.0f, 0.0f}); });
+  query.returns(1).does([](GuestContext&, const FakeCall& k) {
+    floats_into(k.args[1], {0.0f, 3.0f, 1.0f, 0.0f});
+  });
   put_floats(kObj + 740, {0.0f, 2.0f, 0.0f, 0.0f});
   stf32(kObj + 1536, 1.0f);
   EXPECT_EQ(call_this(WorldEntity331A38_AimAtTarget, kObj, 0.1f), 4);
   c.fpop();
   EXPECT_EQ(ldf32(kObj + 1556), static_cast<float>(std::atan2(0.0, 1.0)));
   // One below the aim point: atan2(1, 1).
-  query.does([](GuestContext&, const FakeCall& k) { floats_into(k.args[1], {0.0f, 2.0f, 0.0f, 0.0f}); });
+  query.does([](GuestContext&, const FakeCall& k) {
+    floats_into(k.args[1], {0.0f, 2.0f, 0.0f, 0.0f});
+  });
   EXPECT_EQ(call_this(WorldEntity331A38_AimAtTarget, kObj, 0.1f), 4);
   c.fpop();
   EXPECT_EQ(ldf32(kObj + 1556), static_cast<float>(std::atan2(1.0, 1.0)));
   // At the aim point itself the distance is raised to the floor: atan2(0, 0.5) = 0, finite.
-  query.does([](GuestContext&, const FakeCall& k) { floats_into(k.args[1], {0.0f, 3.0f, 0.0f, 0.0f}); });
+  query.does([](GuestContext&, const FakeCall& k) {
+    floats_into(k.args[1], {0.0f, 3.0f, 0.0f, 0.0f});
+  });
   EXPECT_EQ(call_this(WorldEntity331A38_AimAtTarget, kObj, 0.1f), 4);
   c.fpop();
   EXPECT_EQ(ldf32(kObj + 1556), 0.0f);
@@ -199,12 +205,16 @@ class InitTest : public A38Test {
     fake(guest_addr::Object_SaveModelTransform, "Save");
     mask_ = &fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
     find_ = &fake(guest_addr::SortedKeyTable_Find, "Find").returns(kRec);
-    create_ = &fake(guest_addr::CreateItemForTypedRecord, "Create").does([](GuestContext& g, const FakeCall& k) {
-      g.g_eax = k.args[1] == 0x0200009A ? kItem : kItem2;
-    });
+    create_ = &fake(guest_addr::CreateItemForTypedRecord, "Create")
+                   .does([](GuestContext& g, const FakeCall& k) {
+                     g.g_eax = k.args[1] == 0x0200009A ? kItem : kItem2;
+                   });
     fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
-    pos_ = &fake(guest_addr::SceneObject_SetPosition, "SetPos").pops(4).does(
-        [this](GuestContext&, const FakeCall& k) { positions_.push_back(floats_at(k.args[0], 4)); });
+    pos_ = &fake(guest_addr::SceneObject_SetPosition, "SetPos")
+                .pops(4)
+                .does([this](GuestContext&, const FakeCall& k) {
+                  positions_.push_back(floats_at(k.args[0], 4));
+                });
     fake(guest_addr::SceneObject_SetVector216, "SetRot").pops(4);
   }
   std::vector<std::vector<float>> positions_;
@@ -216,8 +226,8 @@ TEST_F(InitTest, SetsUpAndAttachesTheTwoParts) {
   st32(kObj + 1280, 1);
   EXPECT_EQ(call_this(WorldEntity331A38_Init, kObj), 0);
   EXPECT_EQ(c.g_eax, 2u);
-  EXPECT_EQ(call_log(), (Log{"Save", "Mask", "Find", "Create", "Attach", "SetPos", "SetRot", "Create", "Attach",
-                             "SetPos", "SetRot"}));
+  EXPECT_EQ(call_log(), (Log{"Save", "Mask", "Find", "Create", "Attach", "SetPos", "SetRot",
+                             "Create", "Attach", "SetPos", "SetRot"}));
   EXPECT_EQ(mask_->calls()[0].ecx, kScene);
   EXPECT_EQ(mask_->calls()[0].args[0], guest_data::AssetManager);
   EXPECT_EQ(mask_->calls()[0].args[1], 3u);
@@ -233,7 +243,8 @@ TEST_F(InitTest, SetsUpAndAttachesTheTwoParts) {
   EXPECT_EQ(ldf32(kObj + 1456), 2.0f);
   EXPECT_EQ(ldf32(kObj + 1460), 4.5f);
   EXPECT_EQ(ldf32(kObj + 1520), 40.0f);
-  const std::pair<uint32_t, float> fields[] = {{1356, 25.0f}, {1368, 30.0f}, {1400, 50.0f}, {1376, 5.0f}, {1380, 2.0f}};
+  const std::pair<uint32_t, float> fields[] = {
+      {1356, 25.0f}, {1368, 30.0f}, {1400, 50.0f}, {1376, 5.0f}, {1380, 2.0f}};
   for (const auto& f : fields) EXPECT_EQ(ldf32(kObj + f.first), f.second) << f.first;
 }
 
@@ -246,7 +257,8 @@ TEST_F(InitTest, KeysMissingPartsAndTheSavedFinish) {
   fake(guest_addr::GameObject_SetModelEntryValue, "Bind").pops(8);
   st32(kObj + 956, 0x400);
   EXPECT_EQ(call_this(WorldEntity331A38_Init, kObj), 0);
-  EXPECT_EQ(call_log(), (Log{"Save", "Mask", "Find", "Create", "Create", "Restart", "Broadcast", "Bind"}));
+  EXPECT_EQ(call_log(),
+            (Log{"Save", "Mask", "Find", "Create", "Create", "Restart", "Broadcast", "Bind"}));
   EXPECT_EQ(find_->calls()[0].args[0], 0x01000999u);
   // No record: no parts. No scene object: -1 after the fields.
   find_->returns(0);

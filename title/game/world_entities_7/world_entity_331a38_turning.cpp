@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint32_t kA38ContactKinds = 0x8FF;
 constexpr uint32_t kA38SideCharacterMask = 0x103;
-constexpr uint32_t kA38SideQuery = 0x80;        // bit 7 of +952
-constexpr uint8_t kA38PointNear = 0x04;         // bit 2 of +1346
+constexpr uint32_t kA38SideQuery = 0x80;  // bit 7 of +952
+constexpr uint8_t kA38PointNear = 0x04;   // bit 2 of +1346
 
 // The other party's kind bits in a contact record.
 constexpr uint32_t kA38ContactKindWord = 64;
@@ -28,7 +28,8 @@ double a38_angle_difference(GuestContext& c, uint32_t ret, float a, float b) {
 
 // An integer angle of the record in turns: value x one turn x the angle unit.
 float a38_record_angle(GuestContext& c, int32_t value) {
-  double v = c.fprec_mul(static_cast<double>(value), static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+  double v =
+      c.fprec_mul(static_cast<double>(value), static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   return static_cast<float>(c.fprec(v * static_cast<double>(ldf32(guest_data::Float_2F619C))));
 }
 
@@ -90,8 +91,8 @@ GUEST_FUNCTION(0x1912F0, WorldEntity331A38_ReadParameters) {
 
 GUEST_FUNCTION(0x191380, WorldEntity331A38_TargetInRange) {
   uint32_t self = c.g_ecx;
-  double dist = creature_distance(c, ld32(self + CreatureObj::kSceneObject), self + CreatureObj::kTargetPoint,
-                                  ldf32(guest_data::FloatZero));
+  double dist = creature_distance(c, ld32(self + CreatureObj::kSceneObject),
+                                  self + CreatureObj::kTargetPoint, ldf32(guest_data::FloatZero));
   c.set_al(dist < ldf32(self + CreatureObj2::kReach) ? 1 : 0);
   c.ret(0);
 }
@@ -103,7 +104,8 @@ GUEST_FUNCTION(0x191420, WorldEntity331A38_PointSide) {
   uint32_t answer = 0;
   if (!creature_character_flagged(c, site(1), kA38SideCharacterMask) &&
       (ld8(self + CreatureObj::kObjectBits) & kA38SideQuery) != 0) {
-    st8(self + CreatureObj2::kSideBits, static_cast<uint8_t>(ld8(self + CreatureObj2::kSideBits) | kA38PointNear));
+    st8(self + CreatureObj2::kSideBits,
+        static_cast<uint8_t>(ld8(self + CreatureObj2::kSideBits) | kA38PointNear));
     uint32_t scene = ld32(self + CreatureObj::kSceneObject);
     double zero = ldf32(guest_data::FloatZero);
     double dist = creature_distance(c, scene, point, zero);
@@ -114,7 +116,8 @@ GUEST_FUNCTION(0x191420, WorldEntity331A38_PointSide) {
       double a = a38_angle_difference(c, site(3), ldf32(scene + CreatureScene::kYaw), yaw_to);
       answer = a < zero ? 1 : 2;
     } else {
-      st8(self + CreatureObj2::kSideBits, static_cast<uint8_t>(ld8(self + CreatureObj2::kSideBits) & ~kA38PointNear));
+      st8(self + CreatureObj2::kSideBits,
+          static_cast<uint8_t>(ld8(self + CreatureObj2::kSideBits) & ~kA38PointNear));
     }
   }
   c.g_eax = answer;

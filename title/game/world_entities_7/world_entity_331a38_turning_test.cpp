@@ -31,10 +31,11 @@ class TurningTest : public creature_fixture::CreatureTest {
     CreatureTest::SetUp();
     put_floats(guest_data::FloatTwoPi, {kTurn});
     put_floats(guest_data::Float_3026CC, {-3.1415927f});
-    diff_ = &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) {
-      g.fpush(answers_.front());
-      answers_.pop_front();
-    });
+    diff_ =
+        &fake(guest_addr::AngleDifference, "Diff").does([this](GuestContext& g, const FakeCall&) {
+          g.fpush(answers_.front());
+          answers_.pop_front();
+        });
   }
   // StepAngle with the differences AngleDifference answers in turn; the result from ST0.
   double step(float current, float target, float s, std::deque<double> answers) {
@@ -55,7 +56,7 @@ TEST_F(TurningTest, StepAngleIncreasingBranch) {
   EXPECT_EQ(diff_->calls()[0].arg_f32(1), 1.0f);
   EXPECT_EQ(diff_->calls()[1].arg_f32(0), 0.5f);  // (target, v)
   EXPECT_EQ(diff_->calls()[1].arg_f32(1), 1.25f);
-  EXPECT_EQ(step(1.0f, 0.5f, 0.25f, {-0.5, 0.1}), 0.5);   // the sign changed: the target
+  EXPECT_EQ(step(1.0f, 0.5f, 0.25f, {-0.5, 0.1}), 0.5);  // the sign changed: the target
   EXPECT_EQ(step(1.0f, 0.5f, 0.25f, {-0.5, kNaN}), 1.25);
   // The wrap looks at +1504, not at v.
   stf32(kObj + 1504, 7.0f);
@@ -63,7 +64,7 @@ TEST_F(TurningTest, StepAngleIncreasingBranch) {
 }
 
 TEST_F(TurningTest, StepAngleDecreasingBranch) {
-  EXPECT_EQ(step(1.0f, 1.0f, 0.25f, {0.0, 0.2}), 0.75);   // equal angles take this branch
+  EXPECT_EQ(step(1.0f, 1.0f, 0.25f, {0.0, 0.2}), 0.75);  // equal angles take this branch
   EXPECT_EQ(step(1.0f, 1.0f, 0.25f, {0.0, -0.2}), 1.0);
   EXPECT_EQ(step(1.0f, 2.0f, 0.25f, {kNaN, kNaN}), 0.75);
   // Below the lower bound the result is wrapped up by one turn.

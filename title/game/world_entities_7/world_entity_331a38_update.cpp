@@ -34,24 +34,28 @@ constexpr uint32_t kUA38HighBase = 0x09000129u;
 constexpr uint32_t kUA38HighLast = 0xE2;
 
 constexpr uint32_t kUA38CharacterMask = 0x203;
-constexpr uint8_t kUA38NoGuards = 0x08;         // bit 3 of +956
-constexpr uint32_t kUA38SlotHook58 = 58, kUA38SlotHook59 = 59, kUA38SlotHook60 = 60, kUA38SlotHook61 = 61;
-constexpr uint32_t kUA38SlotValue = 32, kUA38SlotIdle = 126, kUA38SlotReact = 131, kUA38SlotEnd = 155;
+constexpr uint8_t kUA38NoGuards = 0x08;  // bit 3 of +956
+constexpr uint32_t kUA38SlotHook58 = 58, kUA38SlotHook59 = 59, kUA38SlotHook60 = 60,
+                   kUA38SlotHook61 = 61;
+constexpr uint32_t kUA38SlotValue = 32, kUA38SlotIdle = 126, kUA38SlotReact = 131,
+                   kUA38SlotEnd = 155;
 constexpr uint32_t kUA38SlotLook = 161, kUA38SlotEngage = 179, kUA38SlotTest = 184;
-constexpr uint32_t kUA38TurnSpeed = 1548;       // f32
-constexpr uint32_t kUA38HeightNow = 1516;       // f32
-constexpr uint32_t kUA38SavedHeight = 676;      // f32
+constexpr uint32_t kUA38TurnSpeed = 1548;   // f32
+constexpr uint32_t kUA38HeightNow = 1516;   // f32
+constexpr uint32_t kUA38SavedHeight = 676;  // f32
 constexpr float kUA38AimArg = 0.1f;
 
 uint32_t ua38_case_address(uint32_t a) {
   if (a > kUA38Direct) {
     uint32_t i = a - kUA38HighBase;
     if (i > kUA38HighLast) return 0;
-    return ld32(guest_data::WorldEntity331A38_Update_JumpTableB + 4 * ld8(guest_data::WorldEntity331A38_Update_CaseIndexB + i));
+    return ld32(guest_data::WorldEntity331A38_Update_JumpTableB +
+                4 * ld8(guest_data::WorldEntity331A38_Update_CaseIndexB + i));
   }
   uint32_t i = a - kUA38LowBase;
   if (i > kUA38LowLast) return 0;
-  return ld32(guest_data::WorldEntity331A38_Update_JumpTable + 4 * ld8(guest_data::WorldEntity331A38_Update_CaseIndex + i));
+  return ld32(guest_data::WorldEntity331A38_Update_JumpTable +
+              4 * ld8(guest_data::WorldEntity331A38_Update_CaseIndex + i));
 }
 
 // Moves the float at `value` one step towards the float at `target` without passing it.
@@ -76,9 +80,10 @@ void ua38_rest(uint32_t self) {
 }
 
 // WorldEntity331A38_StepAngle(current, target, step) into `field`.
-void ua38_step_angle(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field, uint32_t target, uint32_t step) {
-  c.icall_this(ret, guest_addr::WorldEntity331A38_StepAngle, self, ldf32(self + field), ldf32(self + target),
-               ldf32(self + step));
+void ua38_step_angle(GuestContext& c, uint32_t ret, uint32_t self, uint32_t field, uint32_t target,
+                     uint32_t step) {
+  c.icall_this(ret, guest_addr::WorldEntity331A38_StepAngle, self, ldf32(self + field),
+               ldf32(self + target), ldf32(self + step));
   stf32(self + field, static_cast<float>(c.fpop()));
 }
 
@@ -142,7 +147,8 @@ GUEST_FUNCTION(0x192D30, WorldEntity331A38_Update) {
       st32(self + A38::kYaw, 0u);
       stf32(self + A38::kPitch, 0.1f);
       uint32_t p = self + CreatureObj::kTargetPoint;
-      c.vcall(site(12), self, kUA38SlotTest, ld32(p + Vec4::kX), ld32(p + Vec4::kY), ld32(p + Vec4::kZ), ld32(p + Vec4::kW));
+      c.vcall(site(12), self, kUA38SlotTest, ld32(p + Vec4::kX), ld32(p + Vec4::kY),
+              ld32(p + Vec4::kZ), ld32(p + Vec4::kW));
       if (c.g_eax != 0) c.vcall(site(13), self, kUA38SlotReact);
       break;
     }
@@ -194,22 +200,26 @@ GUEST_FUNCTION(0x192D30, WorldEntity331A38_Update) {
     ua38_step_angle(c, site(24), self, A38::kYawOffset, A38::kYaw, CreatureObj2::kRate1540);
   } else {
     ua38_ramp(c, self + kUA38TurnSpeed, self + A38::kTurnRate, step);
-    double v = c.fprec(static_cast<double>(ldf32(self + kUA38TurnSpeed)) + ldf32(self + A38::kYawOffset));
+    double v =
+        c.fprec(static_cast<double>(ldf32(self + kUA38TurnSpeed)) + ldf32(self + A38::kYawOffset));
     stf32(self + A38::kYawOffset, static_cast<float>(v));
     if (v > period) stf32(self + A38::kYawOffset, static_cast<float>(c.fprec(v - period)));
     if (ldf32(self + A38::kYawOffset) < ldf32(guest_data::Float_3026CC))
-      stf32(self + A38::kYawOffset,
-            static_cast<float>(c.fprec(static_cast<double>(ldf32(self + A38::kYawOffset)) + period)));
+      stf32(
+          self + A38::kYawOffset,
+          static_cast<float>(c.fprec(static_cast<double>(ldf32(self + A38::kYawOffset)) + period)));
   }
   ua38_ramp(c, self + kUA38HeightNow, self + A38::kHeight, step);
   ua38_step_angle(c, site(25), self, A38::kItemPitch, A38::kPitch, CreatureObj2::kRate1544);
 
   st8(scene + CreatureScene::kTransformValid, 0);
-  stf32(scene + CreatureScene::kYaw, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + A38::kSavedYaw)) +
-                                                                 ldf32(self + A38::kYawOffset))));
+  stf32(scene + CreatureScene::kYaw,
+        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + A38::kSavedYaw)) +
+                                   ldf32(self + A38::kYawOffset))));
   st8(scene + CreatureScene::kTransformValid, 0);
   stf32(scene + CreatureScene::kPosition + Vec4::kY,
-        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + kUA38SavedHeight)) + ldf32(self + kUA38HeightNow))));
+        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + kUA38SavedHeight)) +
+                                   ldf32(self + kUA38HeightNow))));
 
   uint32_t first = creature_first_item(ld32(self + CreatureObj::kSceneObject));
   uint32_t second = first != 0 ? creature_next_item(first) : 0;

@@ -25,8 +25,8 @@ constexpr uint32_t kStray = 0x5B0000;
 // Animation 0x09000002 + k runs low entry k, 0x09000129 + k high entry k (offsets into the update).
 const uint32_t kLow[] = {0xCD, 0xDC, 0x11A, 0x12A, 0x163, 0x1C9, 0x277};
 const uint32_t kHigh[] = {0x163, 0x1C9, 0x245, 0x25D, 0x277, 0x290};
-constexpr uint32_t kIdle = 0x09000002, kAim = 0x09000003, kLook = 0x09000004, kEnd = 0x09000005, kWatch = 0x09000006,
-                   kEngage = 0x09000007;
+constexpr uint32_t kIdle = 0x09000002, kAim = 0x09000003, kLook = 0x09000004, kEnd = 0x09000005,
+                   kWatch = 0x09000006, kEngage = 0x09000007;
 constexpr uint32_t kSlot59Anim = 0x0900012B, kEventAnim = 0x0900012C, kMotionOnly = 0x0900012E;
 
 class A38UpdateTest : public creature_fixture::CreatureTest {
@@ -34,10 +34,14 @@ class A38UpdateTest : public creature_fixture::CreatureTest {
   void SetUp() override {
     CreatureTest::SetUp();
     uint32_t base = guest_addr::WorldEntity331A38_Update;
-    for (uint32_t k = 0; k < 7; ++k) st32(guest_data::WorldEntity331A38_Update_JumpTable + 4 * k, base + kLow[k]);
-    for (uint32_t i = 0; i <= 0x71; ++i) st8(guest_data::WorldEntity331A38_Update_CaseIndex + i, i < 7 ? i : 6);
-    for (uint32_t k = 0; k < 6; ++k) st32(guest_data::WorldEntity331A38_Update_JumpTableB + 4 * k, base + kHigh[k]);
-    for (uint32_t i = 0; i <= 0xE2; ++i) st8(guest_data::WorldEntity331A38_Update_CaseIndexB + i, i < 6 ? i : 4);
+    for (uint32_t k = 0; k < 7; ++k)
+      st32(guest_data::WorldEntity331A38_Update_JumpTable + 4 * k, base + kLow[k]);
+    for (uint32_t i = 0; i <= 0x71; ++i)
+      st8(guest_data::WorldEntity331A38_Update_CaseIndex + i, i < 7 ? i : 6);
+    for (uint32_t k = 0; k < 6; ++k)
+      st32(guest_data::WorldEntity331A38_Update_JumpTableB + 4 * k, base + kHigh[k]);
+    for (uint32_t i = 0; i <= 0xE2; ++i)
+      st8(guest_data::WorldEntity331A38_Update_CaseIndexB + i, i < 6 ? i : 4);
     put_floats(guest_data::Float_2F0AA4, {0.05f});
     put_floats(guest_data::FloatTwoPi, {6.2831855f});
     put_floats(guest_data::Float_3026CC, {-3.1415927f});
@@ -52,12 +56,15 @@ class A38UpdateTest : public creature_fixture::CreatureTest {
     fake(guest_addr::WorldEntity331A38_Activate, "Activate").pops(4);
     fake(guest_addr::WorldEntity331A38_TargetInRange, "InRange").returns(0);
     fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
-    step_ = &fake(guest_addr::WorldEntity331A38_StepAngle, "Step").pops(12).does([](GuestContext& g, const FakeCall& k) {
-      g.fpush(static_cast<double>(k.arg_f32(1)));  // straight to the target
-    });
-    set216_ = &fake(guest_addr::SceneObject_SetVector216, "Set216").pops(4).does([this](GuestContext&, const FakeCall& k) {
-      vec_ = floats_at(k.args[0], 4);
-    });
+    step_ = &fake(guest_addr::WorldEntity331A38_StepAngle, "Step")
+                 .pops(12)
+                 .does([](GuestContext& g, const FakeCall& k) {
+                   g.fpush(static_cast<double>(k.arg_f32(1)));  // straight to the target
+                 });
+    set216_ =
+        &fake(guest_addr::SceneObject_SetVector216, "Set216")
+             .pops(4)
+             .does([this](GuestContext&, const FakeCall& k) { vec_ = floats_at(k.args[0], 4); });
     fake(guest_addr::WorldEntity331A38_UpdatePointObject, "Points");
     st32(kScene + 316, kItem1 + 4);
     st32(kItem1 + 8, kItem2 + 4);

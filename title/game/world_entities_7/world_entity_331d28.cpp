@@ -15,15 +15,15 @@ namespace {
 constexpr uint32_t kD28AttachParam = 0x0200005Fu;
 constexpr uint32_t kD28AttachType = 0x0100000Du;
 constexpr uint16_t kD28OptionBits = 0x1001;
-constexpr uint8_t kD28OptionHighClear = 0xFE;   // bit 8 of +606
+constexpr uint8_t kD28OptionHighClear = 0xFE;  // bit 8 of +606
 constexpr int32_t kD28Configured = 9;
-constexpr uint16_t kD28GroupBit = 0x200;        // bit 9 of +1342
+constexpr uint16_t kD28GroupBit = 0x200;  // bit 9 of +1342
 constexpr uint32_t kD28GroupMessage = 0x200;
 constexpr uint32_t kD28CharacterMask = 0x203;
-constexpr uint8_t kD28Watching = 0x10;          // bit 4 of +1348
-constexpr uint16_t kD28FixedTarget = 0x10;      // bit 4 of +560
-constexpr uint32_t kD28AskRate = 0x10;          // bit 4 of +952
-constexpr uint32_t kD28Snapping = 0x400;        // bit 10 of +952
+constexpr uint8_t kD28Watching = 0x10;      // bit 4 of +1348
+constexpr uint16_t kD28FixedTarget = 0x10;  // bit 4 of +560
+constexpr uint32_t kD28AskRate = 0x10;      // bit 4 of +952
+constexpr uint32_t kD28Snapping = 0x400;    // bit 10 of +952
 constexpr uint32_t kD28SenseWord = 32;
 constexpr uint32_t kD28CameraEntry = 0x1900000Au;
 
@@ -31,7 +31,8 @@ constexpr uint32_t kD28CameraEntry = 0x1900000Au;
 
 GUEST_FUNCTION(0x190E20, WorldEntity331D28_Init) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kD28AttachParam, kD28AttachType);
+  c.icall_this(site(1), guest_addr::GameObject_EnsureAttachment, self, 0u, 0u, kD28AttachParam,
+               kD28AttachType);
   stf32(self + CreatureObj::kTuning1356, 100.0f);
   stf32(self + CreatureObj::kTuning1368, 100.0f);
   stf32(self + CreatureObj::kTuning1400, 100.0f);
@@ -43,8 +44,10 @@ GUEST_FUNCTION(0x190E20, WorldEntity331D28_Init) {
   stf32(self + CreatureObj::kTimerDuration, 2.0f);
   uint32_t scene = ld32(self + CreatureObj::kSceneObject);
   if (scene != 0) {
-    st16(self + CreatureObj2::kOptionWord, static_cast<uint16_t>(ld16(self + CreatureObj2::kOptionWord) | kD28OptionBits));
-    st8(self + CreatureObj2::kOptionHigh, static_cast<uint8_t>(ld8(self + CreatureObj2::kOptionHigh) & kD28OptionHighClear));
+    st16(self + CreatureObj2::kOptionWord,
+         static_cast<uint16_t>(ld16(self + CreatureObj2::kOptionWord) | kD28OptionBits));
+    st8(self + CreatureObj2::kOptionHigh,
+        static_cast<uint8_t>(ld8(self + CreatureObj2::kOptionHigh) & kD28OptionHighClear));
     stf32(self + CreatureObj2::kScaleValue, 0.1f);
     stf32(scene + CreatureSceneScale::kScale + Vec4::kX, 0.1f);
     stf32(scene + CreatureSceneScale::kScale + Vec4::kY, 0.1f);
@@ -52,9 +55,12 @@ GUEST_FUNCTION(0x190E20, WorldEntity331D28_Init) {
     stf32(scene + CreatureSceneScale::kScale + Vec4::kW, 1.0f);
     st8(scene + CreatureScene::kTransformValid, 0);
   }
-  c.icall_this(site(2), guest_addr::GameObject_CreateAssetRef1168, self, ld32(self + CreatureObj::kNodeWord1192));
-  c.icall_this(site(3), guest_addr::GameObject_EnsureAreaRecord1176, self, ld32(self + CreatureObj::kNodeWord1196), 0u);
-  st8(self + CreatureObj::kGroupBits, static_cast<uint8_t>(ld8(self + CreatureObj::kGroupBits) | 0x01));
+  c.icall_this(site(2), guest_addr::GameObject_CreateAssetRef1168, self,
+               ld32(self + CreatureObj::kNodeWord1192));
+  c.icall_this(site(3), guest_addr::GameObject_EnsureAreaRecord1176, self,
+               ld32(self + CreatureObj::kNodeWord1196), 0u);
+  st8(self + CreatureObj::kGroupBits,
+      static_cast<uint8_t>(ld8(self + CreatureObj::kGroupBits) | 0x01));
   c.g_eax = 2;
   c.ret(0);
 }
@@ -80,14 +86,19 @@ GUEST_FUNCTION(0x190EF0, WorldEntity331D28_Configure) {
 
 GUEST_FUNCTION(0x190F60, WorldEntity331D28_StartAnimation1312) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self, ld32(self + CreatureObj::kAnimation1312));
+  c.icall_this(site(1), guest_addr::GameObject_RequestAnimation, self,
+               ld32(self + CreatureObj::kAnimation1312));
   if ((ld16(self + CreatureObj2::kGroupWord) & kD28GroupBit) != 0)
-    c.icall_this(site(2), guest_addr::ListenerRegistry_NotifyGroup, guest_data::ListenerRegistry, self, kD28GroupMessage);
+    c.icall_this(site(2), guest_addr::ListenerRegistry_NotifyGroup, guest_data::ListenerRegistry,
+                 self, kD28GroupMessage);
   stf32(self + CreatureObj::kTargetSpeed, 0.2f);
   stf32(self + CreatureObj::kModelParam, 0.0f);
-  c.icall_this(site(3), guest_addr::GameObject_SetModelEntryValue, self, self + CreatureObj::kModelParam, 0u);
-  st8(self + CreatureObj::kAnimState, static_cast<uint8_t>((ld8(self + CreatureObj::kAnimState) & 0x70) | 0x02));
-  st8(self + CreatureObj::kAnimState2, static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) & 0xAF));
+  c.icall_this(site(3), guest_addr::GameObject_SetModelEntryValue, self,
+               self + CreatureObj::kModelParam, 0u);
+  st8(self + CreatureObj::kAnimState,
+      static_cast<uint8_t>((ld8(self + CreatureObj::kAnimState) & 0x70) | 0x02));
+  st8(self + CreatureObj::kAnimState2,
+      static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) & 0xAF));
   c.ret(0);
 }
 
@@ -98,7 +109,8 @@ GUEST_FUNCTION(0x190FD0, WorldEntity331D28_ChaseStep) {
     GuestLocal t(c, 16, 4);
     GuestVec4{t.addr()}.copy_from(GuestVec4{point});
     if (creature_character_flagged(c, site(1), kD28CharacterMask)) {
-      st8(self + CreatureObj::kAnimState2, static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) | kD28Watching));
+      st8(self + CreatureObj::kAnimState2,
+          static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState2) | kD28Watching));
       c.vcall(site(2), self, CreatureObj::kSlotAct, 10.0f);
     } else if ((ld16(self + CreatureObj::kTargetFlags) & kD28FixedTarget) == 0) {
       creature_target_home(self);
@@ -116,7 +128,8 @@ GUEST_FUNCTION(0x190FD0, WorldEntity331D28_ChaseStep) {
         }
       }
       c.vcall(site(7), self, CreatureObj::kSlotSense, kD28SenseWord, 0.0f);
-      if ((c.g_eax & 0xFF) != 0 && ldf32(self + CreatureObj::kTimerDuration) != ldf32(guest_data::FloatZero))
+      if ((c.g_eax & 0xFF) != 0 &&
+          ldf32(self + CreatureObj::kTimerDuration) != ldf32(guest_data::FloatZero))
         creature_restart_timer(self, ld32(guest_data::GameClock));
       c.icall_this(site(8), guest_addr::GameObject_SteerQueryOnRecord, self, t.addr());
       c.icall_this(site(9), guest_addr::GameObject_TurnTowardsTargetGuarded, self, 1.0f, 0.1f);

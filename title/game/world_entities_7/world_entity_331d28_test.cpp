@@ -95,7 +95,8 @@ TEST_F(W331D28Test, StartAnimation1312) {
     st8(kObj + 1348, 0xFF);
     stf32(kObj + 1440, 5.0f);
     EXPECT_EQ(call_this(WorldEntity331D28_StartAnimation1312, kObj), 0);
-    EXPECT_EQ(call_log(), w == 0x0200 ? (Log{"Request", "Group", "Bind"}) : (Log{"Request", "Bind"}));
+    EXPECT_EQ(call_log(),
+              w == 0x0200 ? (Log{"Request", "Group", "Bind"}) : (Log{"Request", "Bind"}));
     EXPECT_EQ(ldf32(kObj + 1508), 0.2f);
     EXPECT_EQ(ldf32(kObj + 1440), 0.0f);
     EXPECT_EQ(ld8(kObj + 1347), 0x72);

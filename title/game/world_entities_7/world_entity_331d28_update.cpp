@@ -47,7 +47,8 @@ constexpr uint32_t kU28GroupStep = 0x80;        // bit 7 of +1280
 constexpr uint8_t kU28Triggered = 0x10;         // bit 4 of +1347
 
 // Virtual slots this update calls.
-constexpr uint32_t kU28SlotHook58 = 58, kU28SlotHook59 = 59, kU28SlotHook60 = 60, kU28SlotHook61 = 61;
+constexpr uint32_t kU28SlotHook58 = 58, kU28SlotHook59 = 59, kU28SlotHook60 = 60,
+                   kU28SlotHook61 = 61;
 constexpr uint32_t kU28Slot126N = 126, kU28Slot131 = 131, kU28Slot132 = 132, kU28Slot133 = 133;
 constexpr uint32_t kU28Slot136 = 136, kU28Slot138 = 138, kU28Slot139 = 139, kU28Slot148 = 148;
 constexpr uint32_t kU28Slot152 = 152, kU28Slot155 = 155, kU28Slot156N = 156, kU28Slot157N = 157;
@@ -58,7 +59,7 @@ constexpr uint32_t kU28Slot182 = 182, kU28Slot184 = 184;
 // More fields of the object.
 constexpr uint32_t kU28PendingWaypoint = 1212;  // s32, -1 = none
 constexpr uint32_t kU28CameraMember = 1020;
-constexpr uint32_t kU28StepFlag = 1488;         // byte
+constexpr uint32_t kU28StepFlag = 1488;  // byte
 
 bool u28_al(const GuestContext& c) { return (c.g_eax & 0xFF) != 0; }
 
@@ -66,11 +67,13 @@ uint32_t u28_case_address(uint32_t a) {
   if (a > kU28Direct) {
     uint32_t i = a - kU28HighBase;
     if (i > kU28HighLast) return 0;
-    return ld32(guest_data::WorldEntity331D28_Update_JumpTableB + 4 * ld8(guest_data::WorldEntity331D28_Update_CaseIndexB + i));
+    return ld32(guest_data::WorldEntity331D28_Update_JumpTableB +
+                4 * ld8(guest_data::WorldEntity331D28_Update_CaseIndexB + i));
   }
   uint32_t i = a - kU28LowBase;
   if (i > kU28LowLast) return 0;
-  return ld32(guest_data::WorldEntity331D28_Update_JumpTable + 4 * ld8(guest_data::WorldEntity331D28_Update_CaseIndex + i));
+  return ld32(guest_data::WorldEntity331D28_Update_JumpTable +
+              4 * ld8(guest_data::WorldEntity331D28_Update_CaseIndex + i));
 }
 
 }  // namespace
@@ -100,7 +103,8 @@ GUEST_FUNCTION(0x192230, WorldEntity331D28_Update) {
     c.vcall(site(5), self, kU28SlotHook61);
     if (u28_al(c)) return finish(2);
   }
-  if ((ld16(self + CreatureObj::kStepBits) & kU28NoTargetQuery) == 0 && ld32(self + CreatureObj::kTargetPointer) != 0) {
+  if ((ld16(self + CreatureObj::kStepBits) & kU28NoTargetQuery) == 0 &&
+      ld32(self + CreatureObj::kTargetPointer) != 0) {
     c.vcall(site(6), self, kU28Slot175);
     if (u28_al(c)) c.vcall(site(7), self, kU28Slot173);
   }
@@ -146,7 +150,8 @@ GUEST_FUNCTION(0x192230, WorldEntity331D28_Update) {
           else
             c.icall_this(site(16), guest_addr::WorldEntity331D28_StartAnimation1312, self);
         } else {
-          st8(self + CreatureObj::kAnimState, static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState) | kU28Triggered));
+          st8(self + CreatureObj::kAnimState,
+              static_cast<uint8_t>(ld8(self + CreatureObj::kAnimState) | kU28Triggered));
           c.vcall(site(17), self, CreatureObj::kSlotAct, 10.0f);
         }
       }
@@ -197,8 +202,8 @@ GUEST_FUNCTION(0x192230, WorldEntity331D28_Update) {
         c.vcall(site(35), self, kU28Slot139, 1.0f);
       }
       if ((ld32(self + CreatureObj::kObjectBits) & kU28Ask184) != 0) {
-        c.vcall(site(36), self, kU28Slot184, ld32(va + Vec4::kX), ld32(va + Vec4::kY), ld32(va + Vec4::kZ),
-                ld32(va + Vec4::kW));
+        c.vcall(site(36), self, kU28Slot184, ld32(va + Vec4::kX), ld32(va + Vec4::kY),
+                ld32(va + Vec4::kZ), ld32(va + Vec4::kW));
         if (u28_al(c)) c.vcall(site(37), self, kU28Slot131);
       }
       c.icall_this(site(38), guest_addr::GameObject_ApplyModelDeltaFull, self, 1u);
@@ -230,8 +235,8 @@ GUEST_FUNCTION(0x192230, WorldEntity331D28_Update) {
       c.vcall(site(47), self, kU28Slot155);
       break;
     case kU28Handler6: {
-      c.vcall(site(48), self, kU28Slot184, ld32(va + Vec4::kX), ld32(va + Vec4::kY), ld32(va + Vec4::kZ),
-              ld32(va + Vec4::kW));
+      c.vcall(site(48), self, kU28Slot184, ld32(va + Vec4::kX), ld32(va + Vec4::kY),
+              ld32(va + Vec4::kZ), ld32(va + Vec4::kW));
       bool take = u28_al(c);
       if (!take) {
         c.icall_this(site(49), guest_addr::GameObjectP_CheckTimedFlag, self);
@@ -274,8 +279,9 @@ GUEST_FUNCTION(0x192230, WorldEntity331D28_Update) {
         if (!done) {
           c.icall_this(site(62), guest_addr::CountdownTimer_Update, self + CreatureObj::kTimer);
           if (u28_al(c)) {
-            c.icall_this(site(63), guest_addr::GameObject_TestPositionInArea, self, ld32(va + Vec4::kX),
-                         ld32(va + Vec4::kY), ld32(va + Vec4::kZ), ld32(va + Vec4::kW));
+            c.icall_this(site(63), guest_addr::GameObject_TestPositionInArea, self,
+                         ld32(va + Vec4::kX), ld32(va + Vec4::kY), ld32(va + Vec4::kZ),
+                         ld32(va + Vec4::kW));
             if (u28_al(c)) {
               c.vcall(site(64), self, kU28Slot182, va);
               if (c.g_eax != 0) {

@@ -23,30 +23,39 @@ constexpr uint32_t kChar = 0x570000;
 constexpr uint32_t kStray = 0x5B0000;  // a table word that is none of the cases
 // Case bodies of the low table (animation 0x09000002 + k runs entry k) and of the high table
 // (0x090000E0 + k), as offsets into the update.
-const uint32_t kLow[] = {0x179, 0x188, 0x244, 0x2D8, 0x343, 0x352, 0x37F, 0x412, 0x5A8, 0x67D, 0x68E};
+const uint32_t kLow[] = {0x179, 0x188, 0x244, 0x2D8, 0x343, 0x352,
+                         0x37F, 0x412, 0x5A8, 0x67D, 0x68E};
 const uint32_t kHigh[] = {0x573, 0x584, 0x5BC, 0x671, 0x37F, 0x412, 0x5A8, 0x67D, 0x68E};
 constexpr uint32_t kSlot126Anim = 0x09000002, kH3 = 0x09000003, kH4 = 0x09000004, kH5 = 0x09000005,
-                   kSlot157Anim = 0x09000006, kH8Low = 0x09000007, kH6 = 0x09000008, kH7 = 0x09000009,
-                   kSlot161Anim = 0x0900000A, kSlot156Anim = 0x0900000B;
-constexpr uint32_t kSlot34H1 = 0x090000E0, kH1 = 0x090000E1, kH2 = 0x090000E2, kSlot59Anim = 0x090000E3;
+                   kSlot157Anim = 0x09000006, kH8Low = 0x09000007, kH6 = 0x09000008,
+                   kH7 = 0x09000009, kSlot161Anim = 0x0900000A, kSlot156Anim = 0x0900000B;
+constexpr uint32_t kSlot34H1 = 0x090000E0, kH1 = 0x090000E1, kH2 = 0x090000E2,
+                   kSlot59Anim = 0x090000E3;
 
 class UpdateTest : public creature_fixture::CreatureTest {
  protected:
   void SetUp() override {
     CreatureTest::SetUp();
     uint32_t base = guest_addr::WorldEntity331D28_Update;
-    for (uint32_t k = 0; k < 11; ++k) st32(guest_data::WorldEntity331D28_Update_JumpTable + 4 * k, base + kLow[k]);
-    for (uint32_t i = 0; i <= 0x60; ++i) st8(guest_data::WorldEntity331D28_Update_CaseIndex + i, i < 11 ? i : 10);
-    for (uint32_t k = 0; k < 9; ++k) st32(guest_data::WorldEntity331D28_Update_JumpTableB + 4 * k, base + kHigh[k]);
-    for (uint32_t i = 0; i <= 0xE6; ++i) st8(guest_data::WorldEntity331D28_Update_CaseIndexB + i, i < 9 ? i : 8);
+    for (uint32_t k = 0; k < 11; ++k)
+      st32(guest_data::WorldEntity331D28_Update_JumpTable + 4 * k, base + kLow[k]);
+    for (uint32_t i = 0; i <= 0x60; ++i)
+      st8(guest_data::WorldEntity331D28_Update_CaseIndex + i, i < 11 ? i : 10);
+    for (uint32_t k = 0; k < 9; ++k)
+      st32(guest_data::WorldEntity331D28_Update_JumpTableB + 4 * k, base + kHigh[k]);
+    for (uint32_t i = 0; i <= 0xE6; ++i)
+      st8(guest_data::WorldEntity331D28_Update_CaseIndexB + i, i < 9 ? i : 8);
     put_floats(guest_data::FloatSixTenths, {0.6f});
     put_floats(guest_data::FloatOneAndHalf, {1.5f});
     put_floats(guest_data::Float_30039C, {0.5f});
     st32(kScene + 316, kItem + 4);
-    slot(33, 4).does([](GuestContext&, const FakeCall& k) { floats_into(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f}); });
+    slot(33, 4).does([](GuestContext&, const FakeCall& k) {
+      floats_into(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f});
+    });
     enter_ = &fake(guest_addr::GameObjectP_EnterState2, "Enter").returns(5);
     fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);
-    for (uint32_t s : {58u, 59u, 60u, 61u, 126u, 131u, 132u, 138u, 148u, 152u, 155u, 157u, 173u, 174u, 175u})
+    for (uint32_t s :
+         {58u, 59u, 60u, 61u, 126u, 131u, 132u, 138u, 148u, 152u, 155u, 157u, 173u, 174u, 175u})
       slot(s).returns(0);
     for (uint32_t s : {128u, 133u, 136u, 139u, 156u, 161u, 170u, 182u}) slot(s, 4).returns(0);
     for (uint32_t s : {176u, 177u, 178u, 179u}) slot(s, 8).returns(0);
@@ -69,7 +78,8 @@ class UpdateTest : public creature_fixture::CreatureTest {
     fake(guest_addr::GameObject_SeparateFromGroup, "Group").pops(4);
     st32(kObj + 1212, 0xFFFFFFFF);
   }
-  // Runs the update and answers the calls after the common head (slot 33, state entry, camera axes).
+  // Runs the update and answers the calls after the common head (slot 33, state entry, camera
+  // axes).
   Log run(uint32_t anim, uint32_t event = 0) {
     st32(kObj + 964, anim);
     st32(kObj + 588, event);
@@ -129,9 +139,8 @@ TEST_F(UpdateTest, OverrideHooks) {
   }
   // The late slot-61 hook answering keeps the event.
   int asked = 0;
-  fake(creature_fixture::kSlotCode + 16 * 61, "slot61").does([&asked](GuestContext& g, const FakeCall&) {
-    g.g_eax = asked++ == 0 ? 0 : 1;
-  });
+  fake(creature_fixture::kSlotCode + 16 * 61, "slot61")
+      .does([&asked](GuestContext& g, const FakeCall&) { g.g_eax = asked++ == 0 ? 0 : 1; });
   st8(kObj + 608, 0x04);
   st32(kObj + 588, 0x16000001);
   clear_calls();
@@ -154,7 +163,8 @@ TEST_F(UpdateTest, TargetQueryBeforeTheModelCheck) {
 }
 
 TEST_F(UpdateTest, OutOfRangeAnimationsTakeTheDefault) {
-  for (uint32_t anim : {0x09000001u, 0x09000063u, 0x09000072u, 0x09000074u, 0x090000DFu, 0x090001C7u, 0u, 0x0900000Cu}) {
+  for (uint32_t anim : {0x09000001u, 0x09000063u, 0x09000072u, 0x09000074u, 0x090000DFu,
+                        0x090001C7u, 0u, 0x0900000Cu}) {
     EXPECT_EQ(run(anim, 0x16000005), (Log{"slot128"})) << std::hex << anim;
     expect_tail();
   }
@@ -164,9 +174,9 @@ TEST_F(UpdateTest, OutOfRangeAnimationsTakeTheDefault) {
 
 TEST_F(UpdateTest, SingleCallCases) {
   const std::pair<uint32_t, Log> rows[] = {{kSlot126Anim, {"slot126"}}, {kSlot157Anim, {"slot157"}},
-                                           {kH8Low, {"slot155"}},        {0x09000073, {"slot155"}},
-                                           {kSlot161Anim, {"slot161"}},  {kSlot156Anim, {"slot156"}},
-                                           {kSlot59Anim, {"slot59"}},    {kH1, {}},
+                                           {kH8Low, {"slot155"}},       {0x09000073, {"slot155"}},
+                                           {kSlot161Anim, {"slot161"}}, {kSlot156Anim, {"slot156"}},
+                                           {kSlot59Anim, {"slot59"}},   {kH1, {}},
                                            {kSlot34H1, {"slot34"}}};
   for (const auto& r : rows) {
     EXPECT_EQ(run(r.first, 0x16000005), r.second) << std::hex << r.first;
@@ -210,10 +220,12 @@ TEST_F(UpdateTest, Handler3) {
   EXPECT_EQ(run(kH3, 0x16000008), (Log{"slot34", "slot179", "Reach", "slot177", "slot128"}));
   fake(guest_addr::GameObjectP_UpdateTargetInReach, "Reach").pops(4).returns(1);
   fake(creature_fixture::kSlotCode + 16 * 177, "slot177").pops(8).returns(3);
-  EXPECT_EQ(run(kH3, 0x16000008), (Log{"slot34", "slot179", "Reach", "slot182", "slot177", "slot133"}));
+  EXPECT_EQ(run(kH3, 0x16000008),
+            (Log{"slot34", "slot179", "Reach", "slot182", "slot177", "slot133"}));
   fake(creature_fixture::kSlotCode + 16 * 182, "slot182").pops(4).returns(0x100);
   stf32(kObj + 1508, 0.0f);
-  EXPECT_EQ(run(kH3, 0x16000008), (Log{"slot34", "slot179", "Reach", "slot182", "Clear", "slot148"}));
+  EXPECT_EQ(run(kH3, 0x16000008),
+            (Log{"slot34", "slot179", "Reach", "slot182", "Clear", "slot148"}));
   EXPECT_EQ(ldf32(kObj + 1508), 0.2f);
   expect_tail();
 }
@@ -252,7 +264,8 @@ TEST_F(UpdateTest, Handler6) {
   EXPECT_EQ(run(kH6, 0x16000001), (Log{"slot184", "Timed", "Timer", "Delta"}));
   auto& timer = fake(guest_addr::CountdownTimer_Update, "Timer").returns(1);
   auto& s136 = fake(creature_fixture::kSlotCode + 16 * 136, "slot136").pops(4);
-  EXPECT_EQ(run(kH6, 0x16000001), (Log{"slot184", "Timed", "Timer", "Pick", "Bearing", "slot136", "Delta"}));
+  EXPECT_EQ(run(kH6, 0x16000001),
+            (Log{"slot184", "Timed", "Timer", "Pick", "Bearing", "slot136", "Delta"}));
   EXPECT_EQ(timer.calls()[0].ecx, kObj + 1456);
   EXPECT_EQ(s136.calls()[0].arg_f32(0), 0.75f);
   fake(guest_addr::GameObjectP_CheckTimedFlag, "Timed").returns(1);
@@ -278,12 +291,15 @@ TEST_F(UpdateTest, Handler7) {
   EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "Delta"}));
   EXPECT_EQ(timer.calls()[0].ecx, kObj + 1224);
   fake(guest_addr::GameObject_TestPositionInArea, "InArea").pops(16).returns(1);
-  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182", "slot178", "Delta"}));
+  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182",
+                              "slot178", "Delta"}));
   auto& s178 = fake(creature_fixture::kSlotCode + 16 * 178, "slot178").pops(8).returns(1);
-  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182", "slot178", "slot133"}));
+  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182",
+                              "slot178", "slot133"}));
   EXPECT_EQ(s178.calls()[0].args[1], 0x3F800000u);
   fake(creature_fixture::kSlotCode + 16 * 182, "slot182").pops(4).returns(1);
-  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182", "Clear", "slot148"}));
+  EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "Timer", "InArea", "slot182",
+                              "Clear", "slot148"}));
   fake(creature_fixture::kSlotCode + 16 * 177, "slot177").pops(8).returns(3);
   EXPECT_EQ(run(kH7, 0), (Log{"slot34", "Test", "slot179", "slot177", "slot133"}));
   fake(creature_fixture::kSlotCode + 16 * 179, "slot179").pops(8).returns(3);

@@ -14,13 +14,13 @@ namespace {
 namespace W270 {
 constexpr uint32_t kNode = 16;
 constexpr uint32_t kTargetPointer = 736;
-constexpr uint32_t kTargetPoint = 740;     // Vec4
+constexpr uint32_t kTargetPoint = 740;  // Vec4
 constexpr uint32_t kFlags = 952;
-constexpr uint32_t kArea = 1168;           // area asset reference, or 0
+constexpr uint32_t kArea = 1168;  // area asset reference, or 0
 constexpr uint32_t kId1176 = 1176;
 constexpr uint32_t kId1180 = 1180;
 constexpr uint32_t kId1184 = 1184;
-constexpr uint32_t kValue1200 = 1200;      // f32
+constexpr uint32_t kValue1200 = 1200;  // f32
 constexpr uint32_t kSlotValue = 32;
 }  // namespace W270
 
@@ -93,9 +93,12 @@ GUEST_FUNCTION(0x193F30, WorldEntity332270_ReadPlacement) {
   uint32_t node = ld32(self + W270::kNode);
   if (node != 0) {
     st32(self + W270::kFlags, ld32(node + W270Placement::kFlags));
-    if (ld32(node + W270Placement::kId52) != 0) st32(self + W270::kId1180, ld32(node + W270Placement::kId52));
-    if (ld32(node + W270Placement::kId56) != 0) st32(self + W270::kId1176, ld32(node + W270Placement::kId56));
-    if (ld32(node + W270Placement::kId60) != 0) st32(self + W270::kId1184, ld32(node + W270Placement::kId60));
+    if (ld32(node + W270Placement::kId52) != 0)
+      st32(self + W270::kId1180, ld32(node + W270Placement::kId52));
+    if (ld32(node + W270Placement::kId56) != 0)
+      st32(self + W270::kId1176, ld32(node + W270Placement::kId56));
+    if (ld32(node + W270Placement::kId60) != 0)
+      st32(self + W270::kId1184, ld32(node + W270Placement::kId60));
     if (!(ldf32(node + W270Placement::kValue68) == ldf32(guest_data::FloatZero)))
       st32(self + W270::kValue1200, ld32(node + W270Placement::kValue68));
   }

@@ -29,8 +29,11 @@ TEST_F(W332270Test, Word) {
 
 TEST_F(W332270Test, AreaTest) {
   auto& test = fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
-  auto& above = fake(guest_addr::PointListAsset_IsAboveMeanHeight, "Above").pops(4).does(
-      [](GuestContext& g, const FakeCall& k) { g.g_eax = ldf32(k.args[0] + 4) > 5.0f ? 1 : 0; });
+  auto& above = fake(guest_addr::PointListAsset_IsAboveMeanHeight, "Above")
+                    .pops(4)
+                    .does([](GuestContext& g, const FakeCall& k) {
+                      g.g_eax = ldf32(k.args[0] + 4) > 5.0f ? 1 : 0;
+                    });
   auto& inside = fake(guest_addr::PointListAsset_TestPosition, "Inside").pops(4).returns(0x77);
   EXPECT_EQ(call_this(WorldEntity332270_TestPositionInArea, kObj, 1.0f, 4.0f, 2.0f, 0.0f), 16);
   EXPECT_EQ(c.g_eax, 0u);
