@@ -152,8 +152,8 @@ GUEST_FUNCTION(0x1939F0, WorldEntity331458_Construct) {
   c.icall_this(site(1), guest_addr::AnimatedGameObjectBase_Construct, self);
   uint32_t clock = ld32(guest_data::GameClock);
   st32(self, guest_data::EntityE3_vtable);
-  st32(self + CreatureObj::kSpeed, 0u);
-  st32(self + CreatureObj::kTargetSpeed, clock);
+  st32(self + WorldEntity331458Obj::kBaseTimer + CountdownTimer::kRemaining, 0u);
+  st32(self + WorldEntity331458Obj::kBaseTimer + CountdownTimer::kLastClock, clock);
   st32(self, guest_data::WorldEntity331458_vtable);
   st32(self + WorldEntity331458Obj::kTimer + CountdownTimer::kRemaining, 0u);
   st32(self + WorldEntity331458Obj::kTimer + CountdownTimer::kLastClock,

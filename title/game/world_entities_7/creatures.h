@@ -99,6 +99,7 @@ inline constexpr uint32_t kSlot186 = 186;
 // WorldEntity331458: two effect objects pinned to model points.
 namespace WorldEntity331458Obj {
 inline constexpr uint32_t kSize = 1540;
+inline constexpr uint32_t kBaseTimer = 1504;  // CountdownTimer of the WorldEntity32C620 part
 inline constexpr uint32_t kPointObjectA = 1516;
 inline constexpr uint32_t kPointObjectB = 1520;
 inline constexpr uint32_t kWantB = 1524;  // byte
