@@ -242,7 +242,7 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
   stf32(self + EffectInstance::kSpeedBonus, 0.0f);
   stf32(self + EffectInstance::kSpawnAcc, 0.0f);
   st32(self + EffectInstance::kTime, ld32(r + EffectDef::kLifeBase));
-  st32(self + EffectInstance::kField368, ld32(r + EffectDef::kLifeSpread));
+  st32(self + EffectInstance::kLifetimeSpread, ld32(r + EffectDef::kLifeSpread));
 
   const float k1 = ldf32(guest_data::FloatHundred);
   const float life = ldf32(r + EffectDef::kLifeBase);

@@ -109,8 +109,8 @@ GUEST_FUNCTION(0x28000, FrontEndSave_ctor) {
   uint32_t screen = self + FrontEndSave::kSlotScreen;
   c.icall_this(site(2), guest_addr::SaveScreenBase_ctor, screen);
   st32(screen, guest_data::SaveSlotScreen_vtable);
-  for (uint32_t field : {FrontEndSlotScreen::kWord456, FrontEndSlotScreen::kWord460, FrontEndSlotScreen::kWord464,
-                         FrontEndSlotScreen::kWord448, FrontEndSlotScreen::kWord452}) {
+  for (uint32_t field : {FrontEndSlotScreen::kHandle, FrontEndSlotScreen::kWord460, FrontEndSlotScreen::kHandleFlags,
+                         FrontEndSlotScreen::kDescriptor, FrontEndSlotScreen::kWord452}) {
     st32(screen + field, 0xFFFFFFFFu);
   }
   st32(screen + FrontEndSlotScreen::kWord468, 0);
@@ -314,15 +314,15 @@ GUEST_FUNCTION(0x27D00, FrontEndSave_OpenScreenStatic) {
 GUEST_FUNCTION(0x27C60, FrontEndSave_ShowMessageBox) {
   uint32_t self = c.g_ecx;
   uint32_t box = panel_of(self) + SavePanelFields::kMessageBox;
-  for (uint32_t field : {MessageBoxFields::kWord436, MessageBoxFields::kWord440, MessageBoxFields::kWord464,
-                         MessageBoxFields::kWord448, MessageBoxFields::kWord460}) {
+  for (uint32_t field : {MessageBoxFields::kActive, MessageBoxFields::kResultLatched, MessageBoxFields::kBoxFlags,
+                         MessageBoxFields::kDescriptor, MessageBoxFields::kMessageBuffer}) {
     st32(box + field, 0);
   }
   st32(box + MessageBoxFields::kTextId, c.arg(0));
   st32(box + MessageBoxFields::kExtra, c.arg(1));
   st32(box + MessageBoxFields::kInitialItem, c.arg(4));
   st32(box + MessageBoxFields::kItems, c.arg(2));
-  st32(box + MessageBoxFields::kWord444, 0xFFFFFFFFu);
+  st32(box + MessageBoxFields::kLatchedResult, 0xFFFFFFFFu);
   st32(box + MessageBoxFields::kItemCount, c.arg(3));
   c.call_this(site(1), FrontEndSave_OpenScreen, self, box);
   c.ret(20);

@@ -59,11 +59,11 @@ inline constexpr uint32_t kSlotClose = 4;
 
 // The embedded slot screen's words set by the constructor.
 namespace FrontEndSlotScreen {
-inline constexpr uint32_t kWord448 = 448;
+inline constexpr uint32_t kDescriptor = 448;
 inline constexpr uint32_t kWord452 = 452;
-inline constexpr uint32_t kWord456 = 456;
+inline constexpr uint32_t kHandle = 456;
 inline constexpr uint32_t kWord460 = 460;
-inline constexpr uint32_t kWord464 = 464;
+inline constexpr uint32_t kHandleFlags = 464;
 inline constexpr uint32_t kWord468 = 468;
 }  // namespace FrontEndSlotScreen
 
@@ -128,14 +128,14 @@ inline constexpr uint32_t kItemCount = 376;
 inline constexpr uint32_t kFlags = 416;        // byte: bit 1 answered
 inline constexpr uint32_t kAnswer = 420;
 inline constexpr uint32_t kInitialItem = 432;
-inline constexpr uint32_t kWord436 = 436;
-inline constexpr uint32_t kWord440 = 440;
-inline constexpr uint32_t kWord444 = 444;
-inline constexpr uint32_t kWord448 = 448;
+inline constexpr uint32_t kActive = 436;
+inline constexpr uint32_t kResultLatched = 440;
+inline constexpr uint32_t kLatchedResult = 444;
+inline constexpr uint32_t kDescriptor = 448;
 inline constexpr uint32_t kTextId = 452;
 inline constexpr uint32_t kExtra = 456;
-inline constexpr uint32_t kWord460 = 460;
-inline constexpr uint32_t kWord464 = 464;
+inline constexpr uint32_t kMessageBuffer = 460;
+inline constexpr uint32_t kBoxFlags = 464;
 inline constexpr uint8_t kAnswered = 0x2;
 inline constexpr uint32_t kStateDone = 3;
 }  // namespace MessageBoxFields

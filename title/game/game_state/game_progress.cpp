@@ -71,7 +71,7 @@ GUEST_FUNCTION(0x21D00, GameProgress_Reset) {
     uint32_t record = self + GameProgressLayout::kAreaRecords + j * SmallObjectRecord::kSize;
     st32(record + AreaRecordReset::kFlags, 0);
     c.icall_this(site(4), guest_addr::SmallObjectRecord_Set, record, SmallObject::kNone, 0u);
-    st32(record + AreaRecordReset::kWord1, 0);
+    st32(record + AreaRecordReset::kKindOverride, 0);
     guest_fill32(record + AreaRecordReset::kWords8, 0xFFFFFFFFu, AreaRecordReset::kWordCount);
     guest_fill32(record + AreaRecordReset::kWords48, 0u, AreaRecordReset::kWordCount);
     st32(record + AreaRecordReset::kSaveOffset, AreaRecordReset::kNoSaveOffset);

@@ -62,7 +62,7 @@ inline constexpr uint32_t kArea = 168;    // the owning SmallObject
 
 // The area record words the reset writes.
 namespace AreaRecordReset {
-inline constexpr uint32_t kWord1 = 4;
+inline constexpr uint32_t kKindOverride = 4;
 inline constexpr uint32_t kWords8 = 8;      // ten words of -1
 inline constexpr uint32_t kWords48 = 48;    // ten words of 0
 inline constexpr uint32_t kWordCount = 10;

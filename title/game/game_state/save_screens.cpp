@@ -55,7 +55,7 @@ GUEST_FUNCTION(0x26120, SaveScreenBase_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenObject_ctor, self);
   st32(self, guest_data::MenuScreen_vtable);
-  guest_fill32(self + SaveScreenBase::kWords348, 0u, SaveScreenBase::kWords348Count);
+  guest_fill32(self + SaveScreenBase::kItemList, 0u, SaveScreenBase::kItemListWords);
   c.icall_this(site(2), guest_addr::Init364Block, self);
   st32(self + SaveScreenBase::kActive, 0);
   st32(self + SaveScreenBase::kResultLatched, 0);
@@ -229,13 +229,13 @@ GUEST_FUNCTION(0x25A50, SaveScreenBase_HandleInput) {
 GUEST_FUNCTION(0x25A10, MessageBoxScreen_Reset) {
   uint32_t self = c.g_ecx;
   st32(self + SaveScreenBase::kLatchedResult, 0xFFFFFFFFu);
-  st32(self + SaveScreenObject::kWord424, 0xFFFFFFFFu);
+  st32(self + SaveScreenObject::kSelectedId, 0xFFFFFFFFu);
   st32(self + SaveScreenObject::kResult, 0xFFFFFFFFu);
   st32(self + SaveScreenObject::kStateFlags,
        (ld32(self + SaveScreenObject::kStateFlags) & ~SaveScreenObject::kStateClosed) | SaveScreenObject::kStateOpen);
   st32(self + SaveScreenBase::kResultLatched, 0);
-  st32(self + SaveScreenObject::kWord404, 0);
-  st32(self + SaveScreenObject::kWord408, 0);
+  st32(self + SaveScreenObject::kDecorFirst, 0);
+  st32(self + SaveScreenObject::kDecorSecond, 0);
   c.ijump(guest_addr::ClearField112);
 }
 
@@ -296,8 +296,8 @@ GUEST_FUNCTION(0x251D0, SaveSlotScreen_Open) {
   st32(self + SaveScreenObject::kScreenFlags, ld32(self + SaveScreenObject::kScreenFlags) & ~SaveScreenObject::kFlagBuilt);
   st32(self + SaveScreenObject::kChoices, guest_data::SlotChoiceTable);
   st32(self + SaveScreenObject::kChoiceCount, SaveSlotScreen::kChoiceCount);
-  st32(self + SaveScreenObject::kWord380, SaveSlotScreen::kChoiceSize);
-  st32(self + SaveScreenObject::kWord384, SaveSlotScreen::kChoiceSize);
+  st32(self + SaveScreenObject::kMarginX, SaveSlotScreen::kChoiceSize);
+  st32(self + SaveScreenObject::kMarginY, SaveSlotScreen::kChoiceSize);
   c.icall_this(site(1), guest_addr::MenuScreen_Build, self);
   guest_fill32(self + SaveSlotScreen::kHandle, 0xFFFFFFFFu, 3);
   st32(self + SaveScreenBase::kActive, 1);

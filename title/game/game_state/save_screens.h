@@ -7,8 +7,8 @@
 
 // SaveScreenBase (448 bytes), over the screen object.
 namespace SaveScreenBase {
-inline constexpr uint32_t kWords348 = 348;   // four words
-inline constexpr uint32_t kWords348Count = 4;
+inline constexpr uint32_t kItemList = 348;   // four words: first, last, count and a spare word
+inline constexpr uint32_t kItemListWords = 4;
 inline constexpr uint32_t kActive = 436;
 inline constexpr uint32_t kResultLatched = 440;
 inline constexpr uint32_t kLatchedResult = 444;
@@ -29,14 +29,14 @@ inline constexpr uint32_t kAnchor2 = 240;
 inline constexpr uint32_t kLayoutMode2 = 272;
 inline constexpr uint32_t kChoices = 372;
 inline constexpr uint32_t kChoiceCount = 376;
-inline constexpr uint32_t kWord380 = 380;
-inline constexpr uint32_t kWord384 = 384;
-inline constexpr uint32_t kWord404 = 404;
-inline constexpr uint32_t kWord408 = 408;
+inline constexpr uint32_t kMarginX = 380;
+inline constexpr uint32_t kMarginY = 384;
+inline constexpr uint32_t kDecorFirst = 404;
+inline constexpr uint32_t kDecorSecond = 408;
 inline constexpr uint32_t kConfirmMask = 412;
 inline constexpr uint32_t kStateFlags = 416;
 inline constexpr uint32_t kResult = 420;
-inline constexpr uint32_t kWord424 = 424;
+inline constexpr uint32_t kSelectedId = 424;
 inline constexpr uint32_t kHighlight = 432;
 inline constexpr uint32_t kFlagBuilt = 0x80;    // screen flags
 inline constexpr uint32_t kStateOpen = 0x1;

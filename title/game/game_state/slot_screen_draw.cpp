@@ -250,7 +250,7 @@ GUEST_FUNCTION(0x26F40, SaveSlotScreen_Draw) {
     bool hint = descriptor || ld32(self + SaveSlotScreen::kWord452) != 0;
     c.icall_this(site(21), guest_addr::TextRenderer_PrintTextById, target,
                  hint ? SlotScreenDraw::kHintDescriptor : SlotScreenDraw::kHintPlain);
-    int32_t highlighted = lds32(self + SaveScreenObject::kWord424);
+    int32_t highlighted = lds32(self + SaveScreenObject::kSelectedId);
     if (highlighted >= 1 && highlighted <= static_cast<int32_t>(SlotScreenDraw::kSlots)) {
       uint32_t record = ld32(guest_data::FrontEndSaveInstance) + FrontEndSave::kSlotRecords +
                         static_cast<uint32_t>(highlighted - 1) * SaveData::kSlotSize;

@@ -28,7 +28,7 @@ uint32_t record_of_index(uint32_t index) {
 // word 0 = w0; word 1 = w1 only when w1 is non-zero.
 void record_set(uint32_t record, uint32_t w0, uint32_t w1) {
   st32(record + SmallObjectRecordWords::kWord0, w0);
-  if (w1 != 0) st32(record + SmallObjectRecordWords::kWord1, w1);
+  if (w1 != 0) st32(record + SmallObjectRecordWords::kKindOverride, w1);
 }
 
 bool counted_kind(uint32_t kind) {

@@ -68,7 +68,7 @@ inline constexpr uint32_t kReturnSectionB = 0x0500000Bu;
 // table code holds that one and the record size).
 namespace SmallObjectRecordWords {
 inline constexpr uint32_t kWord0 = 0;      // start-node selector / progress key
-inline constexpr uint32_t kWord1 = 4;      // kind override for the start node
+inline constexpr uint32_t kKindOverride = 4;      // kind override for the start node
 inline constexpr uint32_t kCounters = 48;  // counter of kind k at kCounters + 4 k (k = 2..9)
 inline constexpr uint32_t kFlags = 88;
 inline constexpr uint32_t kFirstCountedKind = 2;

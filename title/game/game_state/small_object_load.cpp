@@ -216,7 +216,7 @@ GUEST_FUNCTION(0x22F00, SmallObject_FindStartNode) {
       c.icall_this(site(2), guest_addr::NodeTable_FindKind3, node_table(self), word0);
     }
     node = c.g_eax;
-    if (node != 0) st32(self + SmallObject::kKindOverride, ld32(record + SmallObjectRecordWords::kWord1));
+    if (node != 0) st32(self + SmallObject::kKindOverride, ld32(record + SmallObjectRecordWords::kKindOverride));
   }
   if (node == 0) {
     c.icall_this(site(3), guest_addr::NodeTable_FindKind3, node_table(self), SmallObjectLoad::kStartKind);

@@ -177,7 +177,7 @@ GUEST_FUNCTION(0x132E0, StorageCheckScreen_Begin) {
   uint32_t self = c.g_ecx;
   st32(self + TaskNode::kFlags,
        (ld32(self + TaskNode::kFlags) & ~TaskNode::kFlagScreen) | TaskNode::kFlagRunning);
-  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  st32(self + ScreenObject::kDrawTarget, ld32(guest_data::OverlayObjectPtr));
   c.icall_this(site(1), guest_addr::TaskNode_SetChildFlags, self, TaskNode::kFlagRunning, 0u);
   c.icall_this(site(2), guest_addr::TaskNode_SetRamp, self, shared_fade_ramp(), 1u, 1u);
   st32(self + front_end_start::kStep, 1);

@@ -289,7 +289,7 @@ TEST_F(StorageCheckTest, BeginResetsTheStepsAndFollowsTheOverlayFade) {
     EXPECT_EQ(call_this(StorageCheckScreen_Begin, kScreen), 0);
     EXPECT_EQ(c.g_eax, 1u);
     EXPECT_EQ(ld32(kScreen + TaskNode::kFlags), 0x86u);
-    EXPECT_EQ(ld32(kScreen + ScreenObject::kWord188), overlay);
+    EXPECT_EQ(ld32(kScreen + ScreenObject::kDrawTarget), overlay);
     EXPECT_EQ(flags.calls().back().args[0], 0x80u);
     EXPECT_EQ(flags.calls().back().args[1], 0u);
     const FakeCall& r = ramp.calls().back();

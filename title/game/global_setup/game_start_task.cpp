@@ -104,24 +104,24 @@ GUEST_FUNCTION(0x124C0, InitPoolTables) {
     st16(e + GameProgressInit::kEntryHalfB, 0xFFFF);
     guest_fill32(e + GameProgressInit::kEntryWords, 0, GameProgressInit::kEntryWordCount);
   }
-  for (uint32_t i = 5; i-- > 0;) st8(g + GameProgressInit::kBytes8218 + i, 0);
-  st16(g + GameProgressInit::kHalf8216, 0);
+  for (uint32_t i = 5; i-- > 0;) st8(g + GameProgressInit::kDateBytes + i, 0);
+  st16(g + GameProgressInit::kDateYear, 0);
   c.call_this(site(1), ProgressMember_ctor, g + GameProgressInit::kMember);
   for (uint32_t i = 0; i < GameProgressInit::kRecordCount; ++i) {
     uint32_t r = g + GameProgressInit::kRecords + GameProgressInit::kRecordSize * i;
-    st32(r + ProgressSlotRecord::kWord88, 0);
+    st32(r + ProgressSlotRecord::kFlags, 0);
     c.icall_this(site(2), guest_addr::SmallObjectRecord_Set, r, 0xFFFFFFFFu, 0u);
-    st32(r + ProgressSlotRecord::kWord4, 0);
+    st32(r + ProgressSlotRecord::kKindOverride, 0);
     guest_fill32(r + ProgressSlotRecord::kMinusOnes, 0xFFFFFFFFu, 10);
     guest_fill32(r + ProgressSlotRecord::kZeros, 0, 10);
     st32(r + ProgressSlotRecord::kBest, 0x7FFFFFFFu);
-    st32(r + ProgressSlotRecord::kWord96, 0xFFFFFFFFu);
+    st32(r + ProgressSlotRecord::kBitCount, 0xFFFFFFFFu);
   }
-  st32(g + GameProgressInit::kWord24996, 0xFFFFFFFFu);
-  st32(g + GameProgressInit::kWord24992, 0);
-  guest_fill32(g + GameProgressInit::kWords8608, 0, GameProgressInit::kWords8608Count);
-  st32(g + GameProgressInit::kWord4, 0);
-  st32(g + GameProgressInit::kWord0, 0);
+  st32(g + GameProgressInit::kBitPoolTop, 0xFFFFFFFFu);
+  st32(g + GameProgressInit::kBitPoolPosition, 0);
+  guest_fill32(g + GameProgressInit::kBitPool, 0, GameProgressInit::kBitPoolWords);
+  st32(g + GameProgressInit::kSignatureTaken, 0);
+  st32(g + GameProgressInit::kSignature, 0);
   st32(g + GameProgressInit::kWord8212, 0);
   c.g_eax = g;
   c.ret(0);
@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x12250, ProgressMember_ctor) {
   for (uint32_t off : {16u, 12u, 8u, 4u, 32u, 28u, 24u, 20u}) st32(m + off, 0);
   c.call_this(site(1), ProgressMemberRecord_Reset, m);
   st32(m + ProgressMemberRecord::kWord40, 0);
-  st32(m + ProgressMemberRecord::kWord44, 0xFFFFFFFFu);
+  st32(m + ProgressMemberRecord::kRegistryIndex, 0xFFFFFFFFu);
   st32(m + ProgressMemberRecord::kWord48, 1);
   st32(m + ProgressMemberRecord::kWord52, 2);
   c.g_eax = self;

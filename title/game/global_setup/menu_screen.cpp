@@ -37,8 +37,8 @@ void menu_reset_cursor(GuestContext& c, GuestSite site, uint32_t n, uint32_t sel
   st32(self + MenuScreen::kChosenIndex, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kFlags,
        (ld32(self + MenuScreen::kFlags) & ~MenuScreen::kFlagBit1) | flags_set);
-  st32(self + MenuScreen::kWord404, 0);
-  st32(self + MenuScreen::kWord408, 0);
+  st32(self + MenuScreen::kDecorFirst, 0);
+  st32(self + MenuScreen::kDecorSecond, 0);
   c.icall_this(site(n), guest_addr::ClearField112, self);
 }
 
@@ -50,8 +50,8 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   st32(self + MenuScreen::kLayoutPairA, 0);
   st32(self + MenuScreen::kLayoutPairA + WordPair::kSecond, 0);
   st32(self + MenuScreen::kWord360, 0);
-  st32(self + MenuScreen::kWord364, 1);
-  st32(self + MenuScreen::kWord368, 0);
+  st32(self + MenuScreen::kMenuState, 1);
+  st32(self + MenuScreen::kSubScreen, 0);
   st32(self + MenuScreen::kItems, 0);
   st32(self + MenuScreen::kItemCount, 0);
   st32(self + MenuScreen::kLayoutPairA, MenuScreen::kLayoutPairAInitial);
@@ -64,7 +64,7 @@ GUEST_FUNCTION(0x14210, Init364Block) {
   st32(self + MenuScreen::kFlags, MenuScreen::kFlagActive);
   st32(self + MenuScreen::kSelectedItemId, static_cast<uint32_t>(-1));
   st32(self + MenuScreen::kPanelItemId, static_cast<uint32_t>(-1));
-  st32(self + MenuScreen::kWord432, static_cast<uint32_t>(-1));
+  st32(self + MenuScreen::kInitialId, static_cast<uint32_t>(-1));
   st32(self + ScreenObject::kScreenFlags,
        ld32(self + ScreenObject::kScreenFlags) | MenuScreen::kInitFlag180);
   c.ret(0);
@@ -77,14 +77,14 @@ GUEST_FUNCTION(0x141D0, MenuScreen_ResetCursor) {
 
 GUEST_FUNCTION(0x14750, MenuScreen_ResetCursorWithOverlay) {
   uint32_t self = c.g_ecx;
-  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  st32(self + ScreenObject::kDrawTarget, ld32(guest_data::OverlayObjectPtr));
   menu_reset_cursor(c, site, 1, self, MenuScreen::kFlagActive);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x14490, OptionsMenu_Activate) {
   uint32_t self = c.g_ecx;
-  st32(self + ScreenObject::kWord188, ld32(guest_data::OverlayObjectPtr));
+  st32(self + ScreenObject::kDrawTarget, ld32(guest_data::OverlayObjectPtr));
   stf32(self + MenuScreen::kLayoutPairB, MenuScreen::kLayoutPairBInitial);
   stf32(self + MenuScreen::kLayoutPairB + WordPair::kSecond, MenuScreen::kLayoutPairBInitial);
   st32(self + MenuScreen::kState, 0);
@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x148E0, MenuScreen_InitHidingItem1007) {
     c.icall_this(site(3), guest_addr::ScreenList_FlagItemById, self,
                  static_cast<uint32_t>(MenuHidingItem::kItemId));
   }
-  guest_fill32(self + ScreenObject::kMember192, 0u, ScreenObject::kMember192Words);
+  guest_fill32(self + ScreenObject::kLayout, 0u, ScreenObject::kLayoutWords);
   stf32(self + ScreenObject::kRectWidth, MenuHidingItem::kWidth);
   stf32(self + ScreenObject::kRectHeight, MenuHidingItem::kHeight);
   st32(self + MenuScreen::kStyle, 0);

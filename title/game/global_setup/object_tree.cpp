@@ -28,16 +28,16 @@ GUEST_FUNCTION(0x115B0, TaskNode_DeletingDtor) {
 // routine reads.
 GUEST_FUNCTION(0x11700, ScreenObject_InitFields) {
   uint32_t self = c.g_ecx;
-  st32(self + ScreenObject::kWord156, 0);
-  st32(self + ScreenObject::kWord160, 0);
+  st32(self + ScreenObject::kChildDescCount, 0);
+  st32(self + ScreenObject::kChildDescs, 0);
   st32(self + TaskNode::kSerial, static_cast<uint32_t>(ScreenObject::kNoSerial));
-  st32(self + ScreenObject::kWord292, 0);
-  st32(self + ScreenObject::kWord328, 0);
-  st32(self + ScreenObject::kWord184, ScreenObject::kWord184Initial);
-  stf32(self + ScreenObject::kScale344, 1.0f);
-  st32(self + ScreenObject::kWord188, 0);
+  st32(self + ScreenObject::kSurfaceHost, 0);
+  st32(self + ScreenObject::kChildTint, 0);
+  st32(self + ScreenObject::kColour, ScreenObject::kColourInitial);
+  stf32(self + ScreenObject::kFadeSpeed, 1.0f);
+  st32(self + ScreenObject::kDrawTarget, 0);
   st32(self + TaskNode::kFlags, ld32(self + TaskNode::kFlags) | TaskNode::kFlagScreen);
-  guest_fill32(self + ScreenObject::kWords164, 0u, 4);
+  guest_fill32(self + ScreenObject::kMarginX, 0u, 4);
   c.ret(0);
 }
 
@@ -49,24 +49,24 @@ GUEST_FUNCTION(0x125F0, ScreenObject_ctor) {
   st32(self + TaskNode::kVtable, guest_data::ScreenObject_vtable);
   guest_fill32(self + ScreenObject::kLinkWords124, 0u, ScreenObject::kLinkWords124Count);
   guest_fill32(self + ScreenObject::kWords228, 0u, 3);
-  guest_fill32(self + ScreenObject::kMember192, 0u, ScreenObject::kMember192Words);
+  guest_fill32(self + ScreenObject::kLayout, 0u, ScreenObject::kLayoutWords);
   st32(self + ScreenObject::kWord224, 0);
   stf32(self + ScreenObject::kRectWidth, ScreenObject::kScreenWidth);
   stf32(self + ScreenObject::kRectHeight, ScreenObject::kScreenHeight);
   guest_fill32(self + ScreenObject::kWords276, 0u, 3);
-  guest_fill32(self + ScreenObject::kWords240, 0u, 6);
+  guest_fill32(self + ScreenObject::kFitLayout, 0u, 6);
   stf32(self + ScreenObject::kRect2Height, ScreenObject::kScreenHeight);
   stf32(self + ScreenObject::kRect2Width, ScreenObject::kScreenWidth);
   st32(self + ScreenObject::kWord272, 0);
   st32(self + ScreenObject::kWord324, 0);
   guest_fill32(self + ScreenObject::kFade, 0u, 4);  // the ramp and +308
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObject::kScale312 + 4 * i, 1.0f);
-  guest_fill32(self + ScreenObject::kWords332, 0u, 3);
+  guest_fill32(self + ScreenObject::kFadeRamp, 0u, 3);
   st32(self + ScreenObject::kScreenFlags, 0);
-  st32(self + ScreenObject::kSelfLink120, self);
-  st32(self + ScreenObject::kSelfLink152, self);
-  st32(self + ScreenObject::kLink136, self + ScreenObject::kSelfLink120);
-  st32(self + ScreenObject::kMember288, 0);
+  st32(self + ScreenObject::kSelfRef, self);
+  st32(self + ScreenObject::kSiblingOwner, self);
+  st32(self + ScreenObject::kChildListOwner, self + ScreenObject::kSelfRef);
+  st32(self + ScreenObject::kOwnSurface, 0);
   c.call_this(site(2), ScreenObject_InitFields, self);
   c.g_eax = self;
   c.ret(0);
@@ -87,7 +87,7 @@ GUEST_FUNCTION(0x11770, ScreenObject_ForwardMember192) {
   uint32_t b = c.arg(1);
   uint32_t d = c.arg(2);
   c.icall_this(site(1), guest_addr::ScreenLayout_GetPlacementMatrix,
-               self + ScreenObject::kMember192, a, b, d);
+               self + ScreenObject::kLayout, a, b, d);
   c.g_eax = a;
   c.ret(12);
 }
@@ -101,7 +101,7 @@ GUEST_FUNCTION(0x127A0, ScreenObjectA_ctor) {
   c.call_this(site(2), ObjectParamBlock_ctor, self + ScreenObjectA::kParams);
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObjectA::kScale712 + 4 * i, 1.0f);
   st32(self + ScreenObjectA::kWord724, 0);
-  guest_fill32(self + ScreenObjectA::kWords696, 0u, 4);
+  guest_fill32(self + ScreenObjectA::kOutlineTint, 0u, 4);
   c.icall_this(site(3), guest_addr::ScreenObject_InitModelBlock, self);
   c.g_eax = self;
   c.ret(0);

@@ -50,49 +50,49 @@ inline void task_node_store_links(uint32_t self) {
 
 // ScreenObject (348 bytes): a TaskNode with two 1280 x 960 screen rectangles and a fade ramp.
 namespace ScreenObject {
-inline constexpr uint32_t kSelfLink120 = 120;
+inline constexpr uint32_t kSelfRef = 120;
 inline constexpr uint32_t kLinkWords124 = 124;  // seven words +124..+148 around the +136 link
 inline constexpr uint32_t kLinkWords124Count = 7;
-inline constexpr uint32_t kLink136 = 136;  // this + 120
-inline constexpr uint32_t kSelfLink152 = 152;
-inline constexpr uint32_t kWord156 = 156;
-inline constexpr uint32_t kWord160 = 160;
-inline constexpr uint32_t kWords164 = 164;  // four words
+inline constexpr uint32_t kChildListOwner = 136;  // this + 120
+inline constexpr uint32_t kSiblingOwner = 152;
+inline constexpr uint32_t kChildDescCount = 156;
+inline constexpr uint32_t kChildDescs = 160;
+inline constexpr uint32_t kMarginX = 164;  // four words: the two margins and the two anchors
 inline constexpr uint32_t kScreenFlags = 180;  // bit 0x10: tested by the release routine
-inline constexpr uint32_t kWord184 = 184;  // 0x80000000 after construction
-inline constexpr uint32_t kWord188 = 188;
-inline constexpr uint32_t kMember192 = 192;    // six words, handed to the placement routine
-inline constexpr uint32_t kMember192Words = 6;
+inline constexpr uint32_t kColour = 184;  // 0x80000000 after construction
+inline constexpr uint32_t kDrawTarget = 188;
+inline constexpr uint32_t kLayout = 192;    // six words, handed to the placement routine
+inline constexpr uint32_t kLayoutWords = 6;
 inline constexpr uint32_t kRectWidth = 216;    // f32
 inline constexpr uint32_t kRectHeight = 220;   // f32
 inline constexpr uint32_t kWord224 = 224;      // a menu screen's style (MenuScreen::kStyle)
 inline constexpr uint32_t kWords228 = 228;     // three words
-inline constexpr uint32_t kWords240 = 240;     // six words +240..+260
+inline constexpr uint32_t kFitLayout = 240;     // six words +240..+260
 inline constexpr uint32_t kWord272 = 272;
 inline constexpr uint32_t kWords276 = 276;     // three words
 inline constexpr uint32_t kRect2Width = 264;   // f32
 inline constexpr uint32_t kRect2Height = 268;  // f32
-inline constexpr uint32_t kMember288 = 288;    // optional member object
-inline constexpr uint32_t kWord292 = 292;
+inline constexpr uint32_t kOwnSurface = 288;    // optional member object
+inline constexpr uint32_t kSurfaceHost = 292;
 inline constexpr uint32_t kFade = 296;  // Ramp
 inline constexpr uint32_t kWord308 = 308;
 inline constexpr uint32_t kScale312 = 312;  // three f32, 1.0
 inline constexpr uint32_t kWord324 = 324;
-inline constexpr uint32_t kWord328 = 328;
-inline constexpr uint32_t kWords332 = 332;  // three words
-inline constexpr uint32_t kScale344 = 344;  // f32, 1.0
+inline constexpr uint32_t kChildTint = 328;
+inline constexpr uint32_t kFadeRamp = 332;  // three words: value, rate, counter
+inline constexpr uint32_t kFadeSpeed = 344;  // f32, 1.0
 inline constexpr uint32_t kSize = 348;
 
 inline constexpr float kScreenWidth = 1280.0f;
 inline constexpr float kScreenHeight = 960.0f;
-inline constexpr uint32_t kWord184Initial = 0x80000000u;
+inline constexpr uint32_t kColourInitial = 0x80000000u;
 inline constexpr int32_t kNoSerial = -1;
 }  // namespace ScreenObject
 
 // ScreenObjectA (at least 728 bytes): a ScreenObject with an embedded ObjectParamBlock.
 namespace ScreenObjectA {
 inline constexpr uint32_t kParams = 444;    // ObjectParamBlock
-inline constexpr uint32_t kWords696 = 696;  // four words
+inline constexpr uint32_t kOutlineTint = 696;  // four words
 inline constexpr uint32_t kScale712 = 712;  // three f32, 1.0
 inline constexpr uint32_t kWord724 = 724;
 inline constexpr uint32_t kSize = 728;

@@ -36,16 +36,16 @@ GUEST_FUNCTION(0x19990, PlaceholderSmallObject_ctor) {
   uint32_t key2 = c.arg(3);
   c.icall_this(site(1), guest_addr::SmallObject_ctor, self);
   st32(self + PlaceholderSmallObject::kKey1, key1);
-  st32(self + PlaceholderSmallObject::kWord144, w144);
+  st32(self + PlaceholderSmallObject::kNumberB, w144);
   st32(self, guest_data::PlaceholderSmallObject_vtable);
   st32(self + PlaceholderSmallObject::kKey2, key2);
-  st32(self + PlaceholderSmallObject::kWord140, w140);
+  st32(self + PlaceholderSmallObject::kNumberA, w140);
   c.g_eax = self;
   c.ret(16);
 }
 
 GUEST_FUNCTION(0x19940, Method_ReturnField76) {
-  c.g_eax = ld32(c.g_ecx + TaskNodeTree::kField76);
+  c.g_eax = ld32(c.g_ecx + TaskNodeTree::kAssetId);
   c.ret(0);
 }
 

@@ -14,8 +14,8 @@ inline constexpr uint32_t kRecordPtr = 1192;  // this + 1008
 
 // PlaceholderSmallObject (296 bytes, SmallObject base).
 namespace PlaceholderSmallObject {
-inline constexpr uint32_t kWord140 = 140;
-inline constexpr uint32_t kWord144 = 144;
+inline constexpr uint32_t kNumberA = 140;  // first area number
+inline constexpr uint32_t kNumberB = 144;  // second area number
 inline constexpr uint32_t kSlot = 200;  // the SmallObject registry slot
 inline constexpr uint32_t kKey1 = 220;
 inline constexpr uint32_t kKey2 = 224;
@@ -34,6 +34,6 @@ inline constexpr uint32_t kWord12 = 12;
 namespace TaskNodeTree {
 inline constexpr uint32_t kResource = 228;  // ResourceHandle
 inline constexpr uint32_t kBuffer = 240;    // BufferHeader
-inline constexpr uint32_t kField76 = 76;
+inline constexpr uint32_t kAssetId = 76;
 inline constexpr uint32_t kForwardSlot = 32;
 }  // namespace TaskNodeTree

@@ -145,8 +145,8 @@ GUEST_FUNCTION(0x162A0, ProgressMember_Copy) {
   namespace M = ProgressMember;
   save_copy_words(self + M::kWords0, source + M::kWords0, 4);
   for (uint32_t i = 0; i < 20; ++i) st8(self + M::kBytes16 + i, ld8(source + M::kBytes16 + i));
-  st16(self + M::kHalf36, ld16(source + M::kHalf36));
-  st16(self + M::kHalf38, ld16(source + M::kHalf38));
+  st16(self + M::kCounterF, ld16(source + M::kCounterF));
+  st16(self + M::kCounterFMax, ld16(source + M::kCounterFMax));
   save_copy_words(self + M::kWords40, source + M::kWords40, 7);
   save_copy_words(self + M::kWords68, source + M::kWords68, 2);
   for (uint32_t k = 0; k < 5; ++k) {
@@ -178,7 +178,7 @@ GUEST_FUNCTION(0x163E0, GameProgress_Assign) {
   c.call_this(site(1), ProgressMember_Copy, self + GameProgressInit::kMember,
               source + GameProgressInit::kMember);
   save_copy_words(self + 8516, source + 8516, 16 + 6 + 1);  // flags, six words, one word
-  save_copy_words(self + GameProgressInit::kWords8608, source + GameProgressInit::kWords8608, 4258);
+  save_copy_words(self + GameProgressInit::kBitPool, source + GameProgressInit::kBitPool, 4258);
   for (uint32_t i = 0; i < GameProgressInit::kRecordCount; ++i) {
     uint32_t off = GameProgressInit::kRecords + GameProgressInit::kRecordSize * i;
     save_copy_words(self + off, source + off, 25);

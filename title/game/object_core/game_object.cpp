@@ -70,9 +70,9 @@ GUEST_FUNCTION(0x30840, GameObject_Construct) {
   st32(self + GameObject::kWord584, 0);
   st16(self + GameObject::kShrinkFlags, 0);
   st32(self + GameObject::kFloat620, 0);
-  st32(self + GameObject::kFloat624, GameObject::kPoint1Bits);
+  st32(self + GameObject::kShrinkLimit, GameObject::kPoint1Bits);
   st32(self + GameObject::kFloat628, GameObject::kOneBits);
-  st32(self + GameObject::kFloat632, GameObject::kPoint05Bits);
+  st32(self + GameObject::kScaleRate, GameObject::kPoint05Bits);
   st32(self + GameObject::kScale + Vec4::kX, GameObject::kOneBits);
   st32(self + GameObject::kScale + Vec4::kY, GameObject::kOneBits);
   st32(self + GameObject::kScale + Vec4::kZ, GameObject::kOneBits);

@@ -55,7 +55,7 @@ GUEST_FUNCTION(0x2F1E0, SmallObject_ClearWord308) {
 }
 
 GUEST_FUNCTION(0x2F3D0, SmallObject_SetWord180) {
-  st32(c.g_ecx + KeyedSmallObject::kWord180, 1);
+  st32(c.g_ecx + KeyedSmallObject::kDefaultKind, 1);
   c.ret(0);
 }
 
@@ -206,7 +206,7 @@ GUEST_FUNCTION(0x2F340, KeyedSmallObject2F2DB0_Create) {
 GUEST_FUNCTION(0x2F3F0, SmallObject2f2eb0_ctor) {
   keyed_construct_start(c, site);
   uint32_t self = keyed_construct_finish(c, guest_data::KeyedSmallObject2F2EB0_vtable);
-  st32(self + KeyedSmallObject::kWord180, 1);
+  st32(self + KeyedSmallObject::kDefaultKind, 1);
   c.ret(16);
 }
 

@@ -7,7 +7,7 @@
 namespace KeyedSmallObject {
 inline constexpr uint32_t kWord140 = 140;   // second constructor argument
 inline constexpr uint32_t kWord144 = 144;   // third constructor argument
-inline constexpr uint32_t kWord180 = 180;   // SmallObject base word, 1 for one class
+inline constexpr uint32_t kDefaultKind = 180;   // SmallObject base word, 1 for one class
 inline constexpr uint32_t kKey1 = 220;      // first lookup key
 inline constexpr uint32_t kKey2 = 224;      // second lookup key
 inline constexpr uint32_t kWord296 = 296;

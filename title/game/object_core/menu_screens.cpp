@@ -194,8 +194,8 @@ GUEST_FUNCTION(0x32CF0, MenuScreen_Reset32CF0) {
   st32(self + MenuScreen::kSelectedItemId, 0xFFFFFFFFu);
   st32(self + MenuScreen::kChosenIndex, 0xFFFFFFFFu);
   st32(self + MenuScreen::kFlags, (ld32(self + MenuScreen::kFlags) & ~0x2u) | 0x1u);
-  st32(self + MenuScreen::kWord404, 0);
-  st32(self + MenuScreen::kWord408, 0);
+  st32(self + MenuScreen::kDecorFirst, 0);
+  st32(self + MenuScreen::kDecorSecond, 0);
   c.icall_this(site(2), guest_addr::ClearField112, self);
   c.ret(0);
 }

@@ -22,7 +22,7 @@ uint32_t node_table_node(uint32_t table, uint32_t index) {
 GUEST_FUNCTION(0x29580, NodeTable_Bind) {
   uint32_t self = c.g_ecx;
   uint32_t index = c.arg(0);
-  st32(self + NodeTable::kWord36, 0);
+  st32(self + NodeTable::kFlags, 0);
   st32(self + NodeTable::kCount, 0);
   st32(self + NodeTable::kNodes, 0);
   st32(self + NodeTable::kArena, 0);

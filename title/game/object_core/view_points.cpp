@@ -46,7 +46,7 @@ GUEST_FUNCTION(0x28850, ViewPoint_Set) {
 GUEST_FUNCTION(0x29700, NodeTable_Update) {
   uint32_t self = c.g_ecx;
   uint32_t arg = c.arg(0);
-  if ((ld8(self + NodeTable::kWord36) & kNodeTableFrozen) != 0 ||
+  if ((ld8(self + NodeTable::kFlags) & kNodeTableFrozen) != 0 ||
       ld32(guest_data::ObjectFactory + ObjectFactory::kSuspendCount) != 0) {
     c.ret(4);
     return;

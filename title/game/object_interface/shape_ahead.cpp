@@ -59,7 +59,7 @@ GUEST_FUNCTION(0x73950, SmallObjectD068_Setup) {
   uint32_t result = c.g_eax;
   for (uint32_t i = 0; i < 3; ++i) st32(self + SmallObjectFields::kTextIds + 4 * i, kD068TextIds[i]);
   st32(self + SmallObjectFields::kWord396, kD068Word396);
-  st32(self + SmallObjectFields::kWord196, kD068Word196);
+  st32(self + SmallObjectFields::kSaveSize, kD068Word196);
   c.g_eax = result;
   c.ret(0);
 }

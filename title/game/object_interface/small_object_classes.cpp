@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x758F0, SmallObjectDD98_Setup) {
   c.icall_this(site(1), guest_addr::SmallObject_ResetTextIds, self);
   small_classes_text_ids(self, kDD98TextIds);
   st32(self + SmallObjectFields::kWord396, kDD98Word396);
-  st32(self + SmallObjectFields::kWord196, kDD98Word196);
+  st32(self + SmallObjectFields::kSaveSize, kDD98Word196);
   c.ret(0);
 }
 

@@ -12,7 +12,7 @@
 namespace SmallObjectFields {
 inline constexpr uint32_t kGroup = 140;
 inline constexpr uint32_t kIndex = 144;
-inline constexpr uint32_t kWord196 = 196;
+inline constexpr uint32_t kSaveSize = 196;
 inline constexpr uint32_t kTypedId = 220;
 inline constexpr uint32_t kKey2 = 224;
 inline constexpr uint32_t kWord320 = 320;
