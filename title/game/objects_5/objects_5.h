@@ -63,9 +63,9 @@ inline constexpr uint32_t kKindContact = 0x20;
 
 // The linked points record filled by GameObject_GetShape.
 namespace LinkedPoints {
-inline constexpr uint32_t kFloat32 = 32;
-inline constexpr uint32_t kFloat36 = 36;
-inline constexpr uint32_t kFloat40 = 40;
+inline constexpr uint32_t kExtentX = 32;  // f32 extents along the three local axes
+inline constexpr uint32_t kExtentY = 36;
+inline constexpr uint32_t kExtentZ = 40;
 }  // namespace LinkedPoints
 
 // FiveModeObject (1120 bytes over GameObject): spinner, wheel, shuttle, falling object or the
