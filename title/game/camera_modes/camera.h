@@ -41,9 +41,9 @@ inline constexpr uint32_t kPlane3 = 868;
 inline constexpr uint32_t kPlane4 = 884;
 inline constexpr uint32_t kTarget = 900;        // scene object followed, or 0
 inline constexpr uint32_t kFlags = 904;
-inline constexpr uint32_t kWord908 = 908;
-inline constexpr uint32_t kWord912 = 912;
-inline constexpr uint32_t kWord916 = 916;
+inline constexpr uint32_t kIdleUpdates = 908;   // consecutive updates with an idle pad (types that watch it)
+inline constexpr uint32_t kBlendSteps = 912;    // look-at blend steps left
+inline constexpr uint32_t kSubMode = 916;       // type-specific sub-mode (type 3: 1 = hold step)
 inline constexpr uint32_t kWord920 = 920;
 inline constexpr uint32_t kWord924 = 924;
 inline constexpr uint32_t kEffectP1 = 928;      // f32 timed effect parameters and elapsed value

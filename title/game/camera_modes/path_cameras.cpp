@@ -54,7 +54,7 @@ GUEST_FUNCTION(0x149BD0, CameraFixedPath_Init) {
   guest_fill32(self + Camera::kTargetOffset, 0, 4);
   guest_fill32(self + Camera::kEye, 0, 8);
   camera_vec::store(self + Camera::kTypeVector, {0.0f, 1.0f, 0.0f, 0.0f});
-  st32(self + Camera::kWord916, 0);
+  st32(self + Camera::kSubMode, 0);
   st32(self + Camera::kViewAngle, kFixedPathViewAngleBits);
   guest_fill32(self + Camera::kViewVectorA, 0, 4);
   guest_fill32(self + Camera::kViewVectorB, 0, 4);

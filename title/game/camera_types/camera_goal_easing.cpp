@@ -78,10 +78,10 @@ GUEST_FUNCTION(0x143610, Camera_EaseTowardsGoals) {
   }
 
   double lag = ldf32(look_lag), ylag = ldf32(y_lag);
-  int32_t ramp = lds32(self + Camera::kWord912);
+  int32_t ramp = lds32(self + Camera::kBlendSteps);
   if (ramp != 0) {
     lag = static_cast<float>(ramp + CameraLags::kRampBase);
-    st32(self + Camera::kWord912, static_cast<uint32_t>(ramp - 1));
+    st32(self + Camera::kBlendSteps, static_cast<uint32_t>(ramp - 1));
   }
 
   uint32_t look_at = self + Camera::kLookAt;

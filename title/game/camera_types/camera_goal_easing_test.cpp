@@ -107,11 +107,11 @@ TEST_F(GoalEasingTest, LookAtAndEyeEaseByTheirLags) {
 }
 
 TEST_F(GoalEasingTest, RampCounterSetsTheLookLag) {
-  st32(kCam + Camera::kWord912, 3);
+  st32(kCam + Camera::kBlendSteps, 3);
   put_floats(kCam + Camera::kCentre, {7.0f, 0.0f, 0.0f, 0.0f});
   step();
   EXPECT_EQ(ldf32(kCam + Camera::kLookAt), 1.0f);  // 7 / 7
-  EXPECT_EQ(ld32(kCam + Camera::kWord912), 2u);
+  EXPECT_EQ(ld32(kCam + Camera::kBlendSteps), 2u);
 }
 
 TEST_F(GoalEasingTest, SlackRadiusTrailsTheGoal) {

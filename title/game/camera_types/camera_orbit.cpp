@@ -144,7 +144,7 @@ GUEST_FUNCTION(0x13FC00, CameraType15_SetUp) {
     st32(off, 0);
     guest_fill32(self + Camera::kEye, 0, 8);  // eye and look-at
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
-    st32(self + Camera::kWord916, 0);
+    st32(self + Camera::kSubMode, 0);
     st32(self + Camera::kViewAngle, CameraType15::kViewAngleBits);
     st32(self + CameraType15::kLeash, CameraType15::kLeashBits);
     uint32_t scene = ld32(self + Camera::kSceneObject);
@@ -212,7 +212,7 @@ GUEST_FUNCTION(0x13F4F0, CameraType12_SetUp) {
     st32(off, 0);
     guest_fill32(self + Camera::kEye, 0, 8);  // eye and look-at
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
-    st32(self + Camera::kWord916, 0);
+    st32(self + Camera::kSubMode, 0);
     st32(self + Camera::kViewAngle, CameraType15::kViewAngleBits);
     uint32_t scene = ld32(self + Camera::kSceneObject);
     if (scene != 0) st32(scene + CameraTarget::kMode384, 1);

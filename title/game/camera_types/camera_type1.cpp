@@ -58,7 +58,7 @@ GUEST_FUNCTION(0x141090, CameraType1_SetUp) {
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
     guest_fill32(self + Camera::kTargetOffset, 0, 4);
     st32(self + CameraType11::kFollowDeadZone, 0);
-    st32(self + Camera::kWord912, 0);
+    st32(self + Camera::kBlendSteps, 0);
     st32(self + CameraType1::kWord996, 0);
     st32(self + Camera::kEffectState, 0);
     guest_fill32(self + Camera::kTargetOffset, 0, 4);

@@ -24,7 +24,7 @@ GUEST_FUNCTION(0x13B4B0, CameraType10_SetUp) {
     st32(off, 0);
     guest_fill32(self + Camera::kEye, 0, 8);  // eye and look-at
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
-    st32(self + Camera::kWord916, 0);
+    st32(self + Camera::kSubMode, 0);
     st32(self + Camera::kViewAngle, CameraType11::kViewAngleBits);
     st32(self + Camera::kEffectState, 0);
     GuestVec4{self + CameraType10::kDefaultsCopy}.copy_from(GuestVec4{guest_data::CameraType10_Defaults});

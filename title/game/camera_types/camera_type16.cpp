@@ -53,7 +53,7 @@ GUEST_FUNCTION(0x137770, CameraType16_SetUp) {
     guest_fill32(self + Camera::kTargetOffset, 0, 4);
     guest_fill32(self + Camera::kEye, 0, 8);  // eye and look-at
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
-    st32(self + Camera::kWord916, 0);
+    st32(self + Camera::kSubMode, 0);
     st32(self + Camera::kViewAngle, CameraType11::kViewAngleBits);
     st32(self + Camera::kEffectState, 0);
     guest_fill32(self + Camera::kWord920, 0, 3);   // +920..+928

@@ -51,7 +51,7 @@ GUEST_FUNCTION(0x13C6F0, CameraType8_SetUp) {
     GuestVec4{self + Camera::kTypeVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
     guest_fill32(self + Camera::kTargetOffset, 0, 4);
     st32(self + CameraType11::kFollowDeadZone, 0);
-    st32(self + Camera::kWord912, 0);
+    st32(self + Camera::kBlendSteps, 0);
     st32(self + Camera::kEffectState, 0);
     uint32_t scene = ld32(self + Camera::kSceneObject);
     if (scene != 0) st32(scene + CameraTarget::kMode384, 1);

@@ -90,8 +90,8 @@ inline constexpr uint32_t kSlotDelete = 28;
 // The game state's in-game screen object: the gauge fields character D writes.
 namespace CharacterDGauge {
 inline constexpr uint32_t kValue = 572;     // f32
-inline constexpr uint32_t kByte580 = 580;
-inline constexpr uint32_t kByte581 = 581;
+inline constexpr uint32_t kOn = 580;        // byte, 1 = on
+inline constexpr uint32_t kOff = 581;       // byte, 1 = off
 inline constexpr uint32_t kWord612 = 612;
 }  // namespace CharacterDGauge
 

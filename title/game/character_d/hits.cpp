@@ -120,8 +120,8 @@ GUEST_FUNCTION(0x1188B0, CharacterD_Deactivate) {
   st32(guest_data::ActiveCharacterSceneObject, 0);
   uint32_t screen = ld32(guest_data::GameStateInGameScreen);
   if (screen != 0) {
-    st8(screen + CharacterDGauge::kByte580, 0);
-    st8(screen + CharacterDGauge::kByte581, 0);
+    st8(screen + CharacterDGauge::kOn, 0);
+    st8(screen + CharacterDGauge::kOff, 0);
     st32(screen + CharacterDGauge::kWord612, 0);
     st32(screen + CharacterDGauge::kValue, 0);
   }

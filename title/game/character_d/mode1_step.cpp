@@ -31,8 +31,8 @@ namespace {
 double character_d_mode1_f(uint32_t at) { return static_cast<double>(ldf32(at)); }
 
 void character_d_mode1_display(uint32_t screen, bool on, float value) {
-  st8(screen + CharacterDGauge::kByte580, on ? 1 : 0);
-  st8(screen + CharacterDGauge::kByte581, 0);
+  st8(screen + CharacterDGauge::kOn, on ? 1 : 0);
+  st8(screen + CharacterDGauge::kOff, 0);
   st32(screen + CharacterDGauge::kWord612, 0);
   stf32(screen + CharacterDGauge::kValue, value);
 }

@@ -32,8 +32,8 @@ constexpr uint32_t kCharacterDAttachScale = 1;
 void character_d_clear_gauge() {
   uint32_t screen = ld32(guest_data::GameStateInGameScreen);
   if (screen == 0) return;
-  st8(screen + CharacterDGauge::kByte580, 0);
-  st8(screen + CharacterDGauge::kByte581, 0);
+  st8(screen + CharacterDGauge::kOn, 0);
+  st8(screen + CharacterDGauge::kOff, 0);
   st32(screen + CharacterDGauge::kWord612, 0);
   st32(screen + CharacterDGauge::kValue, 0);
 }

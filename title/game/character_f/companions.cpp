@@ -275,7 +275,7 @@ GUEST_FUNCTION(0x121610, ParamBlockObject_StepBurstWithItem235) {
     GuestVec4{rec + D::kPosition}.copy_from(GuestVec4{at});
     stf32(rec + D::kFloat32, 0.0f);
     stf32(rec + D::kFloat36, 0.3f);
-    stf32(rec + D::kFloat40, 1.0f);
+    stf32(rec + D::kScale, 1.0f);
     stf32(rec + D::kFloat44, 0.5f);
     c.icall_this(site(10), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
@@ -286,7 +286,7 @@ GUEST_FUNCTION(0x121610, ParamBlockObject_StepBurstWithItem235) {
     stf32(rec + D::kHeading, static_cast<float>(h));
     st32(rec + D::kSpin, D::kSpinBits);
     st32(rec + D::kWord56, 0);
-    st32(rec + D::kWord60, 0);
+    st32(rec + D::kSecondaryId, 0);
     st16(rec + D::kCount, static_cast<uint16_t>(debris));
     st16(rec + D::kKind, D::kKindValue);
     c.icall_this(site(11), guest_addr::RecordPool_Add, guest_data::RecordPool, rec.addr());

@@ -88,19 +88,19 @@ GUEST_FUNCTION(0x1218C0, CharacterF_Setup) {
   c.icall_cdecl(site(++n), ld32(guest_data::MotionRecordFactory));
   c.icall_this(site(++n), guest_addr::SceneObject_SetLink328, scene, c.g_eax);
   c.vcall(site(++n), ld32(scene + CharacterFScene::kMotionRecord), CharacterFMotion::kSlotInit);
-  stf32(ld32(scene + CharacterFScene::kMotionRecord) + CharacterFMotion::kFloat128, 0.45f);
+  stf32(ld32(scene + CharacterFScene::kMotionRecord) + CharacterFMotion::kGravity, 0.45f);
   c.vcall(site(++n), self, F::kSlotParams, self + F::kParamBlock);
 
   stf32(self + F::kWord564, 1.0f);
   for (uint32_t off : {F::kWord592, F::kControlFlags, F::kBehaviourFlags, F::kQueuedFlags, F::kSmoothedStick,
-                       F::kWord1724, F::kGroundNear, F::kGroundAhead, F::kWord1856, F::kProbePhase, F::kWord1912,
-                       F::kEventBits, F::kWord1976}) {
+                       F::kBlendWeight, F::kGroundNear, F::kGroundAhead, F::kWord1856, F::kProbePhase, F::kIntegrationCountdown,
+                       F::kEventBits, F::kHoldCooldown}) {
     st32(self + off, 0);
   }
   st32(self + F::kKind, F::kKindF);
   st8(self + F::kPendingReturn, 0);
-  stf32(self + F::kFloat1716, 0.2f);
-  stf32(self + F::kFloat1720, 0.2f);
+  stf32(self + F::kSpeedResponse, 0.2f);
+  stf32(self + F::kSpeedTarget, 0.2f);
   stf32(self + F::kFloat1728, 0.15f);
   stf32(self + F::kForwardPush, 0.13f);
   stf32(self + F::kFloat1736, 0.13f);

@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x422F0, CycleSpinner_Construct) {
   roster_stop_timer(self + CycleSpinner::kTimerB);
   st32(self + CycleSpinner::kSounds + SoundOwnerList::kFirst, 0);
   st32(self + CycleSpinner::kSounds + SoundOwnerList::kLast, 0);
-  st32(self + CycleSpinner::kWord1060, 0);
+  st32(self + CycleSpinner::kPlacementFlags, 0);
   c.g_eax = self;
   c.ret(0);
 }

@@ -50,12 +50,12 @@ GUEST_FUNCTION(0x409F0, CycleSpinner_Setup) {
   uint32_t rec = ld32(self + RegisteredObject::kResourceNode);
   if (scene != 0) {
     if (rec != 0) c.icall_this(site(1), guest_addr::CreateModelForObject, scene, rec);
-    st32(self + CycleSpinner::kWord1060, ld32(rec + LevelPlacement::kFlags));
-    if ((ld32(self + CycleSpinner::kWord1060) & CycleSpinnerRun::kStartFalling) != 0) {
+    st32(self + CycleSpinner::kPlacementFlags, ld32(rec + LevelPlacement::kFlags));
+    if ((ld32(self + CycleSpinner::kPlacementFlags) & CycleSpinnerRun::kStartFalling) != 0) {
       st32(self + CycleSpinner::kMode, CycleSpinner::kFalling);
     }
     if ((ld32(self + CycleSpinner::kState) & CycleSpinner::kActivated) != 0) {
-      st32(self + CycleSpinner::kWord1060, ld32(self + CycleSpinner::kWord1060) & ~CycleSpinner::kWaitForFlag);
+      st32(self + CycleSpinner::kPlacementFlags, ld32(self + CycleSpinner::kPlacementFlags) & ~CycleSpinner::kWaitForFlag);
       c.icall_this(site(2), guest_addr::CycleSpinner_SetMode, self, ld32(self + CycleSpinner::kMode));
     }
     st32(self + CycleSpinner::kFullLevel, ld32(rec + LevelPlacement::kParam52));
@@ -70,11 +70,11 @@ GUEST_FUNCTION(0x409F0, CycleSpinner_Setup) {
   }
   if (ld32(self + CycleSpinner::kMode) == CycleSpinner::kRising &&
       spinner_f(self + CycleSpinner::kPhaseRise) == spinner_f(guest_data::FloatZero) &&
-      (ld32(self + CycleSpinner::kWord1060) & CycleSpinner::kWaitForFlag) == 0) {
+      (ld32(self + CycleSpinner::kPlacementFlags) & CycleSpinner::kWaitForFlag) == 0) {
     st32(self + CycleSpinner::kLevel, ld32(self + CycleSpinner::kFullLevel));
   }
   c.icall_this(site(5), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);
-  if ((ld32(self + CycleSpinner::kWord1060) & CycleSpinnerRun::kGroupMask3) != 0) {
+  if ((ld32(self + CycleSpinner::kPlacementFlags) & CycleSpinnerRun::kGroupMask3) != 0) {
     c.icall_this(site(6), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
                  OwnedTimerObject::kGroupMask);
   }
@@ -85,7 +85,7 @@ GUEST_FUNCTION(0x409F0, CycleSpinner_Setup) {
 
 GUEST_FUNCTION(0x40B70, CycleSpinner_Update) {
   uint32_t self = c.g_ecx;
-  uint32_t flags_at = self + CycleSpinner::kWord1060;
+  uint32_t flags_at = self + CycleSpinner::kPlacementFlags;
   uint32_t flag = ld32(self + CycleSpinnerRun::kProgressFlag);
   if (flag != RotatorBaseFields::kNoFlag && (ld32(flags_at) & CycleSpinner::kWaitForFlag) != 0) {
     GuestLocal result(c, 4);

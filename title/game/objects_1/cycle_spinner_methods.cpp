@@ -28,10 +28,10 @@ GUEST_FUNCTION(0x3D9C0, CycleSpinner_SetMode) {
   uint32_t mode = c.arg(0);
   st32(self + CycleSpinner::kMode, mode);
   if (mode == CycleSpinner::kRising) {
-    st8(self + CycleSpinner::kByte1076, 0);
+    st8(self + CycleSpinner::kCharacterMatched, 0);
     spinner_start(self + CycleSpinner::kTimerA, self + CycleSpinner::kPhaseRise);
     spinner_start(self + CycleSpinner::kTimerB, self + CycleSpinner::kPhaseB);
-    st8(self + CycleSpinner::kByte1068, 0);
+    st8(self + CycleSpinner::kTimerBNotified, 0);
   } else if (mode == CycleSpinner::kFalling) {
     spinner_start(self + CycleSpinner::kTimerA, self + CycleSpinner::kPhaseFall);
   }
@@ -42,7 +42,7 @@ GUEST_FUNCTION(0x3DA30, CycleSpinner_Activate) {
   uint32_t self = c.g_ecx;
   uint32_t mode = c.arg(0);
   st32(self + CycleSpinner::kState, ld32(self + CycleSpinner::kState) | CycleSpinner::kActivated);
-  st32(self + CycleSpinner::kWord1060, ld32(self + CycleSpinner::kWord1060) & ~CycleSpinner::kWaitForFlag);
+  st32(self + CycleSpinner::kPlacementFlags, ld32(self + CycleSpinner::kPlacementFlags) & ~CycleSpinner::kWaitForFlag);
   c.call_this(site(1), CycleSpinner_SetMode, self, mode);
   c.ret(8);
 }
@@ -57,7 +57,7 @@ GUEST_FUNCTION(0x3DA60, CycleSpinner_SerializeState) {
 
 GUEST_FUNCTION(0x3D850, CycleSpinner_UpdateSound) {
   uint32_t self = c.g_ecx;
-  if ((ld32(self + CycleSpinner::kWord1060) & CycleSpinner::kNoSound) != 0 ||
+  if ((ld32(self + CycleSpinner::kPlacementFlags) & CycleSpinner::kNoSound) != 0 ||
       ld32(guest_data::SoundQueueObject) == 0) {
     c.ret(0);
     return;

@@ -115,9 +115,9 @@ void ride_setup_body(GuestContext& c, GuestSite site) {
         st8(self + RideSetup::kFlags560, static_cast<uint8_t>(ld8(self + RideSetup::kFlags560) | RideSetup::kReturnAllowed));
       }
     }
-    st16(self + RideSetup::kWord1020,
-         static_cast<uint16_t>(ld16(self + RideSetup::kWord1020) | (ld32(rec + LevelPlacement::kFlags) & RideSetup::kHalfBits)));
-    uint32_t follower_flags = (ld16(self + RideSetup::kWord1020) & RideSetup::kFollowerFlag) != 0 ? 1u : 0u;
+    st16(self + RideSetup::kEndBehaviour,
+         static_cast<uint16_t>(ld16(self + RideSetup::kEndBehaviour) | (ld32(rec + LevelPlacement::kFlags) & RideSetup::kHalfBits)));
+    uint32_t follower_flags = (ld16(self + RideSetup::kEndBehaviour) & RideSetup::kFollowerFlag) != 0 ? 1u : 0u;
     c.icall_this(site(4), guest_addr::RidePlatform_EnsurePathFollower, self, ld32(rec + LevelPlacement::kParam52),
                  follower_flags);
     uint32_t f = ld32(self + RidePlatform::kFollower);

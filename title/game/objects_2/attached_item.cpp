@@ -63,7 +63,7 @@ GUEST_FUNCTION(0x44F20, AttachedItemObject_DeletingDtor) { deleting_dtor(c, site
 // EAX = 2.
 GUEST_FUNCTION(0x44B50, AttachedItemObject_Update) {
   uint32_t self = c.g_ecx;
-  if (ld32(self + AttachedItemObject::kWord1032) == 0) {
+  if (ld32(self + AttachedItemObject::kItemCreated) == 0) {
     uint32_t record = ld32(self + RegisteredObject::kResourceNode);
     c.icall_this(site(1), guest_addr::ResourceNode_FindTypeRecord, record);
     c.icall_cdecl(site(2), guest_addr::CreateItemForTypedRecord, c.g_eax, ld32(record + AttachedItemObject::kRecordItemId));
@@ -74,7 +74,7 @@ GUEST_FUNCTION(0x44B50, AttachedItemObject_Update) {
       c.icall_this(site(3), guest_addr::SceneObject_Attach, scene, item);
       uint32_t view = attached_item_view(c, site(4), site(5), item);
       if (view != 0) c.icall_this(site(6), guest_addr::EffectInstance_CopyMatrixFrom, view, item);
-      st32(self + AttachedItemObject::kWord1032, 1);
+      st32(self + AttachedItemObject::kItemCreated, 1);
     }
   }
   uint32_t area = ld32(self + AttachedItemObject::kRef);
@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x44B50, AttachedItemObject_Update) {
     return c.ret(0);
   }
   c.icall_this(site(9), guest_addr::TestActiveCharacterAgainstRecord, area);
-  uint32_t fade = self + AttachedItemObject::kWord1028;
+  uint32_t fade = self + AttachedItemObject::kFadeValue;
   if (c.g_eax != 0) {
     if (ld8(view + AttachedItemObject::kViewInside) == 0) st8(view + AttachedItemObject::kViewInside, 1);
     if (!(static_cast<double>(ldf32(fade)) < static_cast<double>(ldf32(guest_data::FloatOne)))) {

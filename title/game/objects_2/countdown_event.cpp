@@ -93,8 +93,8 @@ GUEST_FUNCTION(0x437E0, AttachedItemObject_InitRef) {
     c.icall_this(site(1), guest_addr::AssetRefB_Create, self, id, 0u);
     st32(self + AttachedItemObject::kRef, c.g_eax);
   }
-  st32(self + AttachedItemObject::kWord1032, 0);
-  st32(self + AttachedItemObject::kWord1028, 0);
+  st32(self + AttachedItemObject::kItemCreated, 0);
+  st32(self + AttachedItemObject::kFadeValue, 0);
   c.g_eax = 2;
   c.ret(0);
 }

@@ -99,8 +99,8 @@ inline constexpr uint32_t kSlotApply = 16;
 namespace AttachedItemObject {
 inline constexpr uint32_t kRef = 1020;          // the area: an owned AssetRefB, or 0
 inline constexpr uint32_t kItem = 1024;         // the created model item
-inline constexpr uint32_t kWord1028 = 1028;     // f32 fade value
-inline constexpr uint32_t kWord1032 = 1032;     // 1 once the item exists
+inline constexpr uint32_t kFadeValue = 1028;    // f32
+inline constexpr uint32_t kItemCreated = 1032;  // 1 once the item exists
 inline constexpr uint32_t kSize = 1036;
 inline constexpr uint32_t kRecordItemId = 52;
 inline constexpr uint32_t kRecordRefId = 56;

@@ -81,9 +81,9 @@ GUEST_FUNCTION(0x4E520, ScalingSpawner_ReadRecord) {
     st32(self + S::kFirst + Vec4::kW, 0);
     for (uint32_t i = 0; i < 3; ++i) st32(self + S::kSecond + 4 * i, ld32(record + R::kSecond + 4 * i));
     st32(self + S::kSecond + Vec4::kW, 0);
-    st32(self + S::kWord1208, ld32(record + R::kWord76));
-    st32(self + S::kWord1212, ld32(record + R::kWord80));
-    st32(self + S::kWord1220, ld32(record + R::kWord80));
+    st32(self + S::kReleaseType, ld32(record + R::kReleaseType));
+    st32(self + S::kRadiusFactor, ld32(record + R::kRadiusFactor));
+    st32(self + S::kReleaseRadius, ld32(record + R::kRadiusFactor));
   }
   c.ret(0);
 }

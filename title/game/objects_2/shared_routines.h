@@ -21,16 +21,13 @@ inline constexpr uint8_t kStepCleared = 0x08;
 namespace ScalingSpawnerObject {
 inline constexpr uint32_t kFirst = 1176;    // three words and a cleared fourth
 inline constexpr uint32_t kSecond = 1192;   // three words and a cleared fourth
-inline constexpr uint32_t kWord1208 = 1208;
-inline constexpr uint32_t kWord1212 = 1212;
-inline constexpr uint32_t kWord1220 = 1220;
 inline constexpr uint32_t kRates = kFirst;          // f32 per second: x, y, z and an unused fourth
 inline constexpr uint32_t kMinScale = kSecond;      // f32 x, y, z
-inline constexpr uint32_t kReleaseType = kWord1208;  // typed ID (class 0x04)
-inline constexpr uint32_t kRadiusFactor = kWord1212;  // f32
+inline constexpr uint32_t kReleaseType = 1208;       // typed ID (class 0x04)
+inline constexpr uint32_t kRadiusFactor = 1212;      // f32
 inline constexpr uint32_t kShrinking = 1216;        // byte
 inline constexpr uint32_t kGrowing = 1217;          // byte
-inline constexpr uint32_t kReleaseRadius = kWord1220;  // f32
+inline constexpr uint32_t kReleaseRadius = 1220;     // f32
 inline constexpr uint32_t kSize = 1224;
 inline constexpr uint32_t kNoReleaseType = 0x04000000;
 inline constexpr uint32_t kPackage = 0x010000E5;
@@ -48,6 +45,6 @@ inline constexpr uint32_t kMessageQuery = 3;
 namespace ScalingSpawnerRecord {
 inline constexpr uint32_t kFirst = 52;    // three words
 inline constexpr uint32_t kSecond = 64;   // three words
-inline constexpr uint32_t kWord76 = 76;
-inline constexpr uint32_t kWord80 = 80;
+inline constexpr uint32_t kReleaseType = 76;   // copied to the object's release type
+inline constexpr uint32_t kRadiusFactor = 80;  // copied to the radius factor and the release radius
 }  // namespace ScalingSpawnerRecord

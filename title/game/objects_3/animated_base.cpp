@@ -29,14 +29,14 @@ constexpr AnimatedDefault kAnimatedWordDefaults[] = {
     {Anim::kAssetRef, 0},           {Anim::kFollower, 0},                 {Anim::kIdHandle, 0},
     {Anim::kTuningClass, 0x14000006u}, {Anim::kTuningKey, 0xFFFFFFFFu},   {Anim::kId1192, 0xFFFFFFFFu},
     {Anim::kId1196, 0xFFFFFFFFu},   {Anim::kId1200, 0xFFFFFFFFu},         {Anim::kWord1204, 0xFFFFFFFFu},
-    {Anim::kWord1208, 0xFFFFFFFFu}, {Anim::kWord1212, 0xFFFFFFFFu},       {Anim::kWord1216, 0},
-    {Anim::kWord1220, 0},           {Anim::kFloat1264, 0x3ECCCCCDu},      {Anim::kFloat1268, 0x40600000u},
-    {Anim::kFloat1272, 0x3ECCCCCDu}, {Anim::kFlags1280, 0},               {Anim::kWord1284, 0xFFFFFFFFu},
-    {Anim::kId1288, 0x0D000002u},   {Anim::kWord1292, 0xFFFFFFFFu},       {Anim::kAnimations, 0x09000029u},
+    {Anim::kPathIndex, 0xFFFFFFFFu}, {Anim::kWord1212, 0xFFFFFFFFu},       {Anim::kAnimationRate, 0},
+    {Anim::kPauseDuration, 0},           {Anim::kFloat1264, 0x3ECCCCCDu},      {Anim::kFloat1268, 0x40600000u},
+    {Anim::kFloat1272, 0x3ECCCCCDu}, {Anim::kFlags1280, 0},               {Anim::kTuningEntryId, 0xFFFFFFFFu},
+    {Anim::kId1288, 0x0D000002u},   {Anim::kTuningSetId, 0xFFFFFFFFu},       {Anim::kAnimations, 0x09000029u},
     {Anim::kAnimations + 4, 0x09000002u}, {Anim::kAnimations + 8, 0x0900002Au},
     {Anim::kAnimations + 12, 0x09000027u}, {Anim::kAnimations + 16, 0x0900003Bu},
-    {Anim::kAnimations + 20, 0x090000E0u}, {Anim::kWord1320, 0xFFFFFFFFu}, {Anim::kCount1324, 2},
-    {Anim::kFloat1328, 0x41000000u}, {Anim::kFloat1332, 0x40000000u},     {Anim::kWord1336, 0},
+    {Anim::kAnimations + 20, 0x090000E0u}, {Anim::kProgressFlagId, 0xFFFFFFFFu}, {Anim::kCount1324, 2},
+    {Anim::kRadius, 0x41000000u}, {Anim::kFloat1332, 0x40000000u},     {Anim::kWord1336, 0},
     // +1352 .. +1412: the tuning block.
     {Anim::kTuning1352, 0x3F800000u}, {Anim::kTuning1352 + 4, 0x41000000u}, {Anim::kTuning1352 + 8, 0x41000000u},
     {Anim::kTuning1352 + 12, 0},    {Anim::kTuning1352 + 16, 0x41000000u}, {Anim::kTuning1352 + 20, 0},
@@ -44,10 +44,10 @@ constexpr AnimatedDefault kAnimatedWordDefaults[] = {
     {Anim::kTuning1352 + 36, 0x41600000u}, {Anim::kTuning1352 + 40, 0}, {Anim::kTuning1352 + 44, 0},
     {Anim::kTuning1352 + 48, 0x41A00000u}, {Anim::kTuning1352 + 52, 0}, {Anim::kTuning1352 + 56, 0x41200000u},
     {Anim::kTuning1352 + 60, 0x40200000u}, {Anim::kRange, 0x40800000u}, {Anim::kRange + 4, 0x40800000u},
-    {Anim::kWord1424, 1},           {Anim::kFloat1432, 0x3F800000u},      {Anim::kFloat1436, 0x3F800000u},
+    {Anim::kPathDirection, 1},           {Anim::kFloat1432, 0x3F800000u},      {Anim::kFloat1436, 0x3F800000u},
     {Anim::kWord1464, 0},           {Anim::kWord1468, 3},                 {Anim::kWord1472, 1},
-    {Anim::kWord1476, 1},           {Anim::kWord1480, 0},                 {Anim::kWord1484, 0},
-    {Anim::kWord1500, 0},
+    {Anim::kActionLimit, 1},           {Anim::kWord1480, 0},                 {Anim::kActionCount, 0},
+    {Anim::kMode, 0},
 };
 
 struct AnimatedHalfDefault {
@@ -56,7 +56,7 @@ struct AnimatedHalfDefault {
 };
 
 constexpr AnimatedHalfDefault kAnimatedHalfDefaults[] = {
-    {Anim::kTargetModeHalf, 0}, {Anim::kHalf1164, 0}, {Anim::kHalf1166, 0}, {Anim::kHalf1276, 0},
+    {Anim::kTargetModeHalf, 0}, {Anim::kFollowerFlags, 0}, {Anim::kHalf1166, 0}, {Anim::kHalf1276, 0},
     {Anim::kHalf1340, 25},      {Anim::kHalf1342, 0}, {Anim::kHalf1344, 0}, {Anim::kHalf1346, 0},
     {Anim::kFlags1348, 0},
 };
@@ -82,7 +82,7 @@ GUEST_FUNCTION(0x55A50, AnimatedGameObjectBase_Construct) {
   for (const AnimatedHalfDefault& d : kAnimatedHalfDefaults) st16(self + d.offset, d.value);
   st8(self + Anim::kByte1180, 0);
   st8(self + Anim::kByte1428, 0);
-  st8(self + Anim::kByte1488, 0);
+  st8(self + Anim::kSkipBaseEntry, 0);
   guest_fill32(self + Anim::kWords1440, 0, 4);
   animated_stamp(self + Anim::kTimer1456, 0x41200000u);  // 10.0
   for (uint32_t t : {Anim::kTimer1224, Anim::kTimer1240, Anim::kTimer1492}) {

@@ -74,13 +74,13 @@ GUEST_FUNCTION(0x63DA0, PathOffsetObject_InitFromResource) {
   }
   uint32_t t = ld32(res + POS::kResourceModelType);
   if (t > POS::kTypeFloor) {
-    st32(self + PO::kWord1104, t);
+    st32(self + PO::kModelTypeId, t);
   } else {
     uint32_t owner = ld32(res + ResourceNode::kOwner);
-    if (owner != 0) st32(self + PO::kWord1104, ld32(owner + SmallObject::kPackageKey));
+    if (owner != 0) st32(self + PO::kModelTypeId, ld32(owner + SmallObject::kPackageKey));
   }
   uint32_t v = ld32(res + POS::kResourceVariant);
-  if (v > POS::kVariantFloor) st32(self + PO::kWord1100, v);
+  if (v > POS::kVariantFloor) st32(self + PO::kModelVariantId, v);
   c.vcall(site(1), self, POS::kSlotInit);
   c.ret(8);
 }
@@ -93,8 +93,8 @@ GUEST_FUNCTION(0x63CF0, PathOffsetObject_Setup) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, ld32(self + PO::kWord1100),
-               ld32(self + PO::kWord1104), 0u, 0u, 1u);
+  c.icall_this(site(1), guest_addr::GameObject_AttachModelResource, self, ld32(self + PO::kModelVariantId),
+               ld32(self + PO::kModelTypeId), 0u, 0u, 1u);
   uint32_t item = c.g_eax;
   if (item != 0) {
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);

@@ -146,8 +146,8 @@ GUEST_FUNCTION(0x64360, GameObject_UpdateLinkedPointsScaled) {
   }
   if ((ld8(self + PL::kModeFlags) & PL::kQuiet) != 0) {
     float k = ldf32(guest_data::FloatHalf);
-    stf32(p + LinkedPoints::kFloat32, ldf32(p + LinkedPoints::kFloat32) * k);
-    stf32(p + LinkedPoints::kFloat36, ldf32(p + LinkedPoints::kFloat36) * k);
+    stf32(p + LinkedPoints::kExtentX, ldf32(p + LinkedPoints::kExtentX) * k);
+    stf32(p + LinkedPoints::kExtentY, ldf32(p + LinkedPoints::kExtentY) * k);
   }
   c.g_eax = 1;
   c.ret(4);

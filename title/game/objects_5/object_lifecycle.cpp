@@ -93,8 +93,8 @@ GUEST_FUNCTION(0x67460, PathOffsetObject_Construct) {
   st32(self, guest_data::PathOffsetObject_vtable);
   guest_eh_set_state(eh, 0);
   c.icall_this(site(2), guest_addr::PathFollower_Construct, self + PathOffsetObject::kFollower);
-  st32(self + PathOffsetObject::kWord1104, kLifePathWord1104);
-  st32(self + PathOffsetObject::kWord1100, kLifePathWord1100);
+  st32(self + PathOffsetObject::kModelTypeId, kLifePathWord1104);
+  st32(self + PathOffsetObject::kModelVariantId, kLifePathWord1100);
   st32(self + PathOffsetObject::kVariant, kLifePathVariant);
   guest_eh_unlink(c, eh);
   c.g_eax = self;

@@ -108,10 +108,10 @@ GUEST_FUNCTION(0x645D0, GameObject_UpdateLinkedPointsDoubled) {
     c.ret(4);
     return;
   }
-  float a = ldf32(p + LinkedPoints::kFloat32);
-  stf32(p + LinkedPoints::kFloat32, a + a);
-  float b = ldf32(p + LinkedPoints::kFloat36);
-  stf32(p + LinkedPoints::kFloat36, b + b);
+  float a = ldf32(p + LinkedPoints::kExtentX);
+  stf32(p + LinkedPoints::kExtentX, a + a);
+  float b = ldf32(p + LinkedPoints::kExtentY);
+  stf32(p + LinkedPoints::kExtentY, b + b);
   c.g_eax = 1;
   c.ret(4);
 }

@@ -63,9 +63,9 @@ inline constexpr uint32_t kKindContact = 0x20;
 
 // The linked points record filled by GameObject_GetShape.
 namespace LinkedPoints {
-inline constexpr uint32_t kFloat32 = 32;
-inline constexpr uint32_t kFloat36 = 36;
-inline constexpr uint32_t kFloat40 = 40;
+inline constexpr uint32_t kExtentX = 32;  // f32 extents along the three local axes
+inline constexpr uint32_t kExtentY = 36;
+inline constexpr uint32_t kExtentZ = 40;
 }  // namespace LinkedPoints
 
 // FiveModeObject (1120 bytes over GameObject): spinner, wheel, shuttle, falling object or the
@@ -136,8 +136,8 @@ inline constexpr uint32_t kRoll = 1084;        // f32
 inline constexpr uint32_t kAmplitude = 1088;   // f32
 inline constexpr uint32_t kSpeed = 1092;       // f32
 inline constexpr uint32_t kTurnRate = 1096;    // f32
-inline constexpr uint32_t kWord1100 = 1100;    // typed ID (class 0x02)
-inline constexpr uint32_t kWord1104 = 1104;    // typed ID (class 0x01)
+inline constexpr uint32_t kModelVariantId = 1100;    // typed ID (class 0x02)
+inline constexpr uint32_t kModelTypeId = 1104;    // typed ID (class 0x01)
 inline constexpr uint32_t kVariant = 1108;     // typed ID (class 0x03)
 inline constexpr uint32_t kSize = 1128;
 }  // namespace PathOffsetObject
@@ -411,13 +411,13 @@ namespace PoolEmitterRecord {
 inline constexpr uint32_t kPosition = 0;       // Vec4
 inline constexpr uint32_t kFloat32 = 32;
 inline constexpr uint32_t kFloat36 = 36;
-inline constexpr uint32_t kWord40 = 40;
+inline constexpr uint32_t kScale = 40;
 inline constexpr uint32_t kFloat44 = 44;
 inline constexpr uint32_t kYaw = 48;
 inline constexpr uint32_t kRange = 52;
 inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kWord60 = 60;
-inline constexpr uint32_t kHalf64 = 64;        // u16
+inline constexpr uint32_t kSecondaryId = 60;
+inline constexpr uint32_t kAmount = 64;        // u16
 inline constexpr uint32_t kHalf66 = 66;        // u16
 inline constexpr uint32_t kSize = 68;
 }  // namespace PoolEmitterRecord

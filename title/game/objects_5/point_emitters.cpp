@@ -107,24 +107,24 @@ GUEST_FUNCTION(0x68ED0, Object_EmitPoolRecordAtPoint) {
       double value = static_cast<double>(ldf32(node + AttachmentPointNode::kValue));
       st32(rec + PoolEmitterRecord::kFloat32, kEmitOne);
       st32(rec + PoolEmitterRecord::kFloat36, 0);
-      st32(rec + PoolEmitterRecord::kWord40, kEmitOne);
+      st32(rec + PoolEmitterRecord::kScale, kEmitOne);
       st32(rec + PoolEmitterRecord::kFloat44, kEmitQuarter);
       st32(rec + PoolEmitterRecord::kYaw, 0);
       st32(rec + PoolEmitterRecord::kRange, kEmitTwoPi);
       st32(rec + PoolEmitterRecord::kWord56, 0);
-      st32(rec + PoolEmitterRecord::kWord60, 0);
-      st16(rec + PoolEmitterRecord::kHalf64, 0);
+      st32(rec + PoolEmitterRecord::kSecondaryId, 0);
+      st16(rec + PoolEmitterRecord::kAmount, 0);
       st16(rec + PoolEmitterRecord::kHalf66, 0);
       c.icall_this(site(2), guest_addr::GameObject_GetPointPosition, self, rec.addr());
-      st32(rec + PoolEmitterRecord::kWord40, raw);
+      st32(rec + PoolEmitterRecord::kScale, raw);
       stf32(rec + PoolEmitterRecord::kFloat36,
             static_cast<float>(c.fprec(value * emit_k(guest_data::FloatThreeTenths))));
       stf32(rec + PoolEmitterRecord::kFloat32, 0.0f);
       stf32(rec + PoolEmitterRecord::kFloat44, static_cast<float>(c.fprec(value * emit_k(guest_data::FloatHalf))));
       st32(rec + PoolEmitterRecord::kYaw, ld32(scene + SceneObjectApi::kYaw));
       st32(rec + PoolEmitterRecord::kRange, kEmitTwoPi);
-      st32(rec + PoolEmitterRecord::kWord60, 0);
-      st16(rec + PoolEmitterRecord::kHalf64, kEmitHalf64);
+      st32(rec + PoolEmitterRecord::kSecondaryId, 0);
+      st16(rec + PoolEmitterRecord::kAmount, kEmitHalf64);
       st16(rec + PoolEmitterRecord::kHalf66, kEmitHalf66);
       c.icall_this(site(3), guest_addr::RecordPool_Add, guest_data::RecordPool, rec.addr());
     }

@@ -67,8 +67,8 @@ GUEST_FUNCTION(0x685C0, GameObject_UpdateLinkedPointsFixedScale) {
     c.ret(4);
     return;
   }
-  stf32(p + LinkedPoints::kFloat32, ldf32(p + LinkedPoints::kFloat32) * ldf32(guest_data::FloatOneAndHalf));
-  stf32(p + LinkedPoints::kFloat36, ldf32(p + LinkedPoints::kFloat36) * ldf32(guest_data::Float_2FD954));
+  stf32(p + LinkedPoints::kExtentX, ldf32(p + LinkedPoints::kExtentX) * ldf32(guest_data::FloatOneAndHalf));
+  stf32(p + LinkedPoints::kExtentY, ldf32(p + LinkedPoints::kExtentY) * ldf32(guest_data::Float_2FD954));
   c.set_al(1);
   c.ret(4);
 }
