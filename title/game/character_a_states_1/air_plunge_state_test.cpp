@@ -166,7 +166,7 @@ TEST_F(AirPlungeTest, RideAddsTheRiddenObjectsRise) {
     reset();
     f("Find").returns(kRidden);
     stf32(kScene + CS::kPosition + Vec4::kY, 1.0f);
-    st8(kRecord + MR::kByte9, k.byte9);
+    st8(kRecord + MR::kBlockFlags, k.byte9);
     st32(kChar + CA::kFlags1356, k.flags);
     st32(kChar + CA::kRideSerial, 0x42);
     st32(kChar + CA::kRideSerialB, k.serial_b);
@@ -187,7 +187,7 @@ TEST_F(AirPlungeTest, StartAnimationHangsUntilTheEvent) {
   run(0);
   EXPECT_EQ(call_log(), (Log{"Masks", "Return", "Queued"}));
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 3.0f);  // 4 + (-4 x 0.25)
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   reset();
   st32(kChar + CA::kEventBits, 0x1);
   run(0);
@@ -275,8 +275,8 @@ TEST_F(AirPlungeTest, Flag4840EndsInState49) {
   EXPECT_EQ(states(), (States{49}));
   EXPECT_EQ(f("AccumB").call(0).arg_f32(1), -0.1f);
   EXPECT_EQ(f("Request").call(0).args[0], 0x0900008Du);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1716), 1.0f);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1720), 1.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedResponse), 1.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedTarget), 1.0f);
   EXPECT_EQ(ldf32(kScene + CS::kAngleX), -0.7853982f);
   EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4002u);
   // Refused by the state change: the rest still happens, without the animation.

@@ -248,7 +248,7 @@ TEST_F(CameraLookStateTest, LeaveRestoresTheCameraAndTheModel) {
     } else {
       EXPECT_EQ(f("CreateCamera").count(), 0u);
     }
-    EXPECT_EQ(ldf32(kChar + CA::kFloat1824), 50.0f);
+    EXPECT_EQ(ldf32(kChar + CA::kCountdownTimer), 50.0f);
     EXPECT_EQ(ld8(kMarker + CS::kDisplayFlags), 0x2u);
     EXPECT_EQ(floats_at(kScene + CS::kOrientation, 2), (Floats{0.0f, 0.75f}));
     EXPECT_EQ(floats_at(kItem + CS::kPosition, 4), (Floats{0, 0, 0, 0}));

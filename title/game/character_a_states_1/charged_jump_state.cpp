@@ -49,7 +49,7 @@ bool cj_veto(GuestContext& c, uint32_t ret, uint32_t self) {
 
 void cj_set_hold_bit(uint32_t self) {
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | kCjHoldBit);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | kCjHoldBit);
 }
 
 // The charge limited to 0..1, then the launch for the base height plus the charge.
@@ -134,7 +134,7 @@ void cj_step(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t scene = ld32(self + CA::kSceneObject);
   uint32_t rec = character_a_motion_record(self);
   float k0 = ldf32(guest_data::FloatZero);
-  if ((ld8(rec + MR::kByte9) & kCjRideBlock) == 0 &&
+  if ((ld8(rec + MR::kBlockFlags) & kCjRideBlock) == 0 &&
       (ld32(self + CA::kFlags1356) & kCjRideFlag) != 0) {
     c.icall_this(site(19), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                  ld32(self + CA::kRideSerial), 0u);

@@ -179,7 +179,7 @@ TEST_F(ChargedJumpTest, CrouchChargesWhileHeldAndLaunchesOnRelease) {
   stf32(kRecord + MR::kVerticalSpeed, 2.0f);
   for (int i = 0; i < 3; ++i) run(0);
   EXPECT_EQ(ldf32(kChar + CA::kCharge), 0.75f);  // three frames of 0.25
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   EXPECT_EQ(f("Sqrt").count(), 0u);
   EXPECT_EQ(f("Model").call(0).args[0], 0u);
@@ -236,7 +236,7 @@ TEST_F(ChargedJumpTest, RisingWindowAndTurn) {
   run(0);
   EXPECT_EQ(body(), (Log{"Veto", "To11", "To8", "Request", "Action6", "Select"}));
   EXPECT_EQ(ldf32(kChar + CA::kHoldWindow), 10.0f);
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   EXPECT_EQ(f("To8").call(0).args[0], 0u);
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000032u);
   // Without action 0 the window closes for good.

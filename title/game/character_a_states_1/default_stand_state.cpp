@@ -227,7 +227,7 @@ void stand_step(GuestContext& c, GuestSite site, uint32_t self) {
   // Idle choice.
   st32(self + CA::kIdleCountdown, 20);
   uint32_t k = stand_random(c, site, 53) % 9;
-  if (k == 0 && lds32(self + CA::kWord1900) < kLongStand) k = (stand_random(c, site, 54) & 7) + 1;
+  if (k == 0 && lds32(self + CA::kAnalogHoldFrames) < kLongStand) k = (stand_random(c, site, 54) & 7) + 1;
   uint32_t partner = ld32(guest_data::CurrentThirteenModeObject);
   if (k == 8 && partner == 0) {
     k = stand_random(c, site, 55) & 7;

@@ -360,7 +360,7 @@ TEST_F(DefaultStandStateTest, IdleChoices) {
     reset();
     SCOPED_TRACE(k.draws.front());
     draws_ = k.draws;
-    st32(kChar + CA::kWord1900, k.stand);
+    st32(kChar + CA::kAnalogHoldFrames, k.stand);
     st32(guest_data::CurrentThirteenModeObject, k.partner);
     st32(kPartner + CharacterAPartner::kMode, k.partner_mode);
     f("Small").returns(k.small);

@@ -160,7 +160,7 @@ TEST_F(HandlerEA9E0Test, EnterGates) {
     reset();
     st32(guest_data::ProgressDerivedBits, k.bits);
     stf32(guest_data::ProgressCountdown1, k.progress);
-    st32(kRecord + MR::kWord336, 9);
+    st32(kRecord + MR::kStepCounter, 9);
     stf32(kChar + CA::kForwardSpeed, 3.0f);
     st32(kChar + CA::kSubPhase, 1);
     run(1, 5);
@@ -171,7 +171,7 @@ TEST_F(HandlerEA9E0Test, EnterGates) {
     EXPECT_EQ(f("Consume").call(0).args[0], 1u);
     EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
     EXPECT_EQ(ld32(kChar + CA::kSubPhase), 0u);
-    EXPECT_EQ(ld32(kRecord + MR::kWord336), 0u);
+    EXPECT_EQ(ld32(kRecord + MR::kStepCounter), 0u);
     EXPECT_EQ(ld32(kChar + CA::kEntryParam), 5u);
   }
 }
@@ -364,7 +364,7 @@ TEST_F(HandlerEA9E0Test, EB470EndPart) {
   EXPECT_EQ(f("SetState").call(0).args[0], 1u);
   EXPECT_EQ(f("SetState").call(1).args[0], 29u);
   EXPECT_EQ(f("SetState").call(1).args[1], 1u);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 10u);
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.0f);
   struct Case {
     const char* fires;

@@ -88,7 +88,7 @@ void end_and_refill(GuestContext& c, GuestSite site, uint32_t self) {
 void ec2f0_step(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t scene = ld32(self + CA::kSceneObject);
   uint32_t rec = character_a_motion_record(self);
-  st16(rec + MR::kWord8, static_cast<uint16_t>(ld16(rec + MR::kWord8) | 1));
+  st16(rec + MR::kMotionFlagsWord, static_cast<uint16_t>(ld16(rec + MR::kMotionFlagsWord) | 1));
   stf32(rec + MR::kVerticalSpeed, 0.0f);
   float speed = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0AF0)) *
                                            ldf32(self + CA::kEntrySpeed)));

@@ -140,12 +140,12 @@ TEST_F(HandlerEC2F0Test, LeaveDoesNothing) {
 }
 
 TEST_F(HandlerEC2F0Test, StepHoldsVerticalMotionAndDecaysSpeed) {
-  st16(kRecord + MR::kWord8, 0x8100);
+  st16(kRecord + MR::kMotionFlagsWord, 0x8100);
   stf32(kRecord + MR::kVerticalSpeed, 3.0f);
   stf32(kChar + CA::kEntrySpeed, 6.0f);
   st32(kScene + kCharacterASceneAnimation, 0x09000001);
   run(0);
-  EXPECT_EQ(ld16(kRecord + MR::kWord8), 0x8101u);
+  EXPECT_EQ(ld16(kRecord + MR::kMotionFlagsWord), 0x8101u);
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   EXPECT_EQ(ldf32(kChar + CA::kEntrySpeed), 3.0f);
   EXPECT_EQ(call_log(), (Log{"Accum"}));

@@ -163,8 +163,8 @@ GUEST_FUNCTION(0xECC50, CharacterA_ObjectPathState) {
   uint32_t phase = c.arg(0);
   st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~0x4u);
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 1);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 2);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 1);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 2);
   stf32(rec + MR::kVerticalSpeed, 0.0f);
   if (phase == 1) {
     path_enter(c, site, self);

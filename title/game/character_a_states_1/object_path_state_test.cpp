@@ -93,11 +93,11 @@ class ObjectPathStateTest : public GuestTest {
 TEST_F(ObjectPathStateTest, EveryCallHoldsTheMotion) {
   for (uint32_t phase : {2u, 9u}) {
     st32(kChar + CA::kFlags1356, 0x7);
-    st8(kRecord + MR::kByte8, 0x40);
+    st8(kRecord + MR::kMotionFlags, 0x40);
     stf32(kRecord + MR::kVerticalSpeed, 2.0f);
     run(phase);
     EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x3u);
-    EXPECT_EQ(ld8(kRecord + MR::kByte8), 0x43u);
+    EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x43u);
     EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   }
 }

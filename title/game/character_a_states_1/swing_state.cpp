@@ -220,7 +220,7 @@ struct Swing {
     c.icall_cdecl(site(19), guest_addr::ActivePadStickInDeadZone);
     if (al()) st32(self + SW::kReversal, 0);
     uint32_t motion = ld32(scene + kCharacterASceneMotionRecord);
-    st8(motion + CharacterMotionRecord::kByte8, ld8(motion + CharacterMotionRecord::kByte8) | 1);
+    st8(motion + CharacterMotionRecord::kMotionFlags, ld8(motion + CharacterMotionRecord::kMotionFlags) | 1);
     stf32(motion + CharacterMotionRecord::kVerticalSpeed, 0.0f);
     st32(self + CharacterAState::kFlags1356, ld32(self + CharacterAState::kFlags1356) & ~1u);
     c.vcall(site(20), obj, kSwsReportSlot, self + SW::kLinkPoint, self + SW::kHold, loc + kSwlReport,
@@ -442,7 +442,7 @@ struct Swing {
     if (al()) return;
     scene_set(SC::kAngleX, 0.0);
     scene_set(SC::kRotationZ, 0.0);
-    set(SW::kFloat1712, 1.0);
+    set(SW::kSmoothedStick, 1.0);
     state(site(70), kSwsLandState, 0, 0);
   }
 

@@ -7,7 +7,7 @@
 namespace CharacterASwing {
 inline constexpr uint32_t kModelMatrix = 1640;    // 16 x f32, the model transform
 inline constexpr uint32_t kHoldPosition = 1688;   // row 3 of the model transform (x, y, z)
-inline constexpr uint32_t kFloat1712 = 1712;      // f32, 1.0 on the way to state 19
+inline constexpr uint32_t kSmoothedStick = 1712;      // f32, 1.0 on the way to state 19
 inline constexpr uint32_t kAngle = 1744;          // f32, swing angle about the held point
 inline constexpr uint32_t kHeading = 1748;        // f32
 inline constexpr uint32_t kRate = 1752;           // f32, signed angle step per frame

@@ -310,7 +310,7 @@ TEST_F(SwingTest, HeadCameraAndStateServices) {
 TEST_F(SwingTest, HeadUpkeepBeforeTheSubMode) {
   st32(kChar + SW::kReversal, 2);
   answers_["Rest"] = 1;
-  st8(kMotion + CharacterMotionRecord::kByte8, 0x40);
+  st8(kMotion + CharacterMotionRecord::kMotionFlags, 0x40);
   stf32(kMotion + CharacterMotionRecord::kVerticalSpeed, 3.0f);
   st32(kChar + CharacterAState::kFlags1356, 0x5);
   stf32(kChar + SW::kSlide, 0.75f);
@@ -319,7 +319,7 @@ TEST_F(SwingTest, HeadUpkeepBeforeTheSubMode) {
   run(0);
   EXPECT_EQ(call_log(), head({"SetPos", "Anim"}));
   EXPECT_EQ(ld32(kChar + SW::kReversal), 0u);
-  EXPECT_EQ(ld8(kMotion + CharacterMotionRecord::kByte8), 0x41u);
+  EXPECT_EQ(ld8(kMotion + CharacterMotionRecord::kMotionFlags), 0x41u);
   EXPECT_EQ(ldf32(kMotion + CharacterMotionRecord::kVerticalSpeed), 0.0f);
   EXPECT_EQ(ld32(kChar + CharacterAState::kFlags1356), 0x4u);
   const FakeCall& r = report_->call(0);
@@ -607,7 +607,7 @@ TEST_F(FlightTest, LandingNeedsTheFallAnimationDescentAndNothingAhead) {
   run(0);
   EXPECT_EQ(f("Anim").call(0).args[0], 0x0900005Cu);
   EXPECT_EQ(states_, (std::vector<State>{{19, 0, 0}}));
-  EXPECT_EQ(ldf32(kChar + SW::kFloat1712), 1.0f);
+  EXPECT_EQ(ldf32(kChar + SW::kSmoothedStick), 1.0f);
   EXPECT_EQ(ldf32(kScene + SC::kAngleX), 0.0f);
   // Rising, or another animation: no landing.
   clear_calls();

@@ -72,7 +72,7 @@ GUEST_FUNCTION(0xED920, CharacterA_CameraType3WaitState) {
       }
     }
   } else if (phase == 0) {
-    stf32(self + CA::kFloat1828, 60.0f);
+    stf32(self + CA::kFlagBitTimer, 60.0f);
     c.icall_this(site(5), guest_addr::Character_SetModelFlag, self, 1u, 0u);
     c.icall_this(site(6), guest_addr::Character_TestFlags, self, 0x40u);
     if (c.g_eax == 0) c.icall_this(site(7), guest_addr::Character_SetBehaviourState, self, 1u, 0u, 0u);

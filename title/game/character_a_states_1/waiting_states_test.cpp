@@ -78,7 +78,7 @@ TEST_F(WaitingStatesTest, CameraType3WaitEnterAndStep) {
   EXPECT_EQ(create_->call(0).args[4], 0u);
   EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x8001u);
   run(CharacterA_CameraType3WaitState, 0);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1828), 60.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
   EXPECT_EQ(flags_->call(0).args[0], 0x40u);
   EXPECT_EQ(set_state_->count(), 0u);
   flags_->returns(0);

@@ -69,8 +69,8 @@ void attached_marker_step(GuestContext& c, uint32_t ret_create, uint32_t ret_bin
 // Model record: bit 0 of +8 and bit 1 of +9 set, +124 = the zero word; +1356 bits 0 and 2 cleared.
 void hold_model(uint32_t self, uint32_t z) {
   uint32_t model = character_a_motion_record(self);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-  st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+  st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, z);
   st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kClearedFlags);
 }
@@ -136,7 +136,7 @@ GUEST_FUNCTION(0xFA780, CharacterA_StateHandlerFA780) {
       attached_marker_step(c, site(3), site(4), self);
     }
   } else if (phase == 0) {
-    stf32(self + CA::kFloat1828, kHoldTime);
+    stf32(self + CA::kFlagBitTimer, kHoldTime);
     hold_model(self, 0);
     if (ldf32(self + S3::kProbeOffset) < ldf32(guest_data::Float_2F0AF0)) {
       set_state(c, site(5), self, 53, 0, 1);

@@ -173,14 +173,14 @@ TEST_F(AttachedMarkerTest, FA780Step) {
     probe(0, k.offset);  // the flag is not consulted
     st32(kChar + CA::kEventBits, k.ended);
     answers_["Slot133"] = k.slot;
-    st8(kModel + MR::kByte8, 0x10);
-    st8(kModel + MR::kByte9, 0x10);
+    st8(kModel + MR::kMotionFlags, 0x10);
+    st8(kModel + MR::kBlockFlags, 0x10);
     stf32(kModel + MR::kVerticalSpeed, 3.0f);
     st32(kChar + CA::kFlags1356, 0xFF);
     run(CharacterA_StateHandlerFA780, 0);
-    EXPECT_EQ(ldf32(kChar + CA::kFloat1828), 60.0f);
-    EXPECT_EQ(ld8(kModel + MR::kByte8), 0x11);
-    EXPECT_EQ(ld8(kModel + MR::kByte9), 0x12);
+    EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
+    EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
+    EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 0x12);
     EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
     EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
     EXPECT_EQ(states_.size(), k.state.empty() ? 0u : 1u);
@@ -215,7 +215,7 @@ TEST_F(AttachedMarkerTest, FA920EntryAndStep) {
   EXPECT_EQ(call_log(), (Log{"Queued", "Default", "Counter"}));
   EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x103u);
   EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
-  EXPECT_EQ(ld8(kModel + MR::kByte9), 2);
+  EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 2);
   run(CharacterA_StateHandlerFA920, 2);
   EXPECT_TRUE(call_log().empty());
 }

@@ -108,7 +108,7 @@ void look_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
 }
 
 void look_leave(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
-  stf32(self + CA::kFloat1824, kLookLeaveTime);
+  stf32(self + CA::kCountdownTimer, kLookLeaveTime);
   c.icall_this(site(7), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                ld32(self + CL::kPlacedSerial), 0u);
   uint32_t obj = c.g_eax;
@@ -145,8 +145,8 @@ void look_leave(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
 
 void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
   uint32_t model = ld32(scene + kCharacterASceneMotionRecord);
-  st16(model + MR::kWord8, ld16(model + MR::kWord8) | 1);
-  st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+  st16(model + MR::kMotionFlagsWord, ld16(model + MR::kMotionFlagsWord) | 1);
+  st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, 0);
   double blend = ldf32(self + CL::kBlend);
   stf32(self + CL::kBlend, static_cast<float>(c.fprec(

@@ -296,7 +296,7 @@ bool Drift::step() {
   uint32_t anim_id = ld32(scene + CharacterScene::kAnimationId);
   if (anim_id != kGdAnimLaunch) {
     uint32_t m = model();
-    st8(m + MR::kByte8, ld8(m + MR::kByte8) | 1);
+    st8(m + MR::kMotionFlags, ld8(m + MR::kMotionFlags) | 1);
     st32(m + MR::kVerticalSpeed, 0);
     st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
   }

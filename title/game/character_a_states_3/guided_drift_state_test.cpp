@@ -201,13 +201,13 @@ TEST_F(GuidedDriftTest, CommonPartEveryFrame) {
   stf32(kChar + SC::kYawOffset, 0.5f);
   st32(kChar + CA::kEventBits, 0xC);
   st32(kChar + CA::kFlags1356, 0x3);
-  st8(kModel + MR::kByte8, 0);
+  st8(kModel + MR::kMotionFlags, 0);
   stf32(kModel + MR::kVerticalSpeed, 2.0f);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Probe", "ModelFlag"}));
   EXPECT_EQ(args("Probe", 1), (Words{0}));
   EXPECT_EQ(args("ModelFlag", 2), (Words{1, 1}));
-  EXPECT_EQ(ld8(kModel + MR::kByte8), 1);
+  EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 1);
   EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
   EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
   EXPECT_EQ(ld32(kChar + GD::kSinkArmed), 1u);

@@ -36,7 +36,7 @@ void float_marker(GuestContext& c, uint32_t ret, uint32_t self) {
 }
 
 void float_step(GuestContext& c, const GuestSite& site, uint32_t self) {
-  stf32(self + CA::kFloat1828, kFloatHoldTime);
+  stf32(self + CA::kFlagBitTimer, kFloatHoldTime);
   if (ld8(self + S3::kProbeHit) != 0) {
     GuestLocal l(c, Vec4::kSize, 4);
     c.icall_this(site(5), guest_addr::Character_GetOffsetPosition, self, l.addr());

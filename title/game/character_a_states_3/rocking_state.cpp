@@ -174,8 +174,8 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
     }
     c.icall_this(site(19), guest_addr::Character_AddFrameScaledXyzToAccumB, self, 0.0f, static_cast<float>(v), 0.0f);
   } else {
-    st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-    st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+    st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+    st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   }
 
   // The horizontal drag back towards the reference point; its y stays 0.

@@ -293,13 +293,13 @@ TEST_F(RockingStepTest, VerticalPushIsClamped) {
 
 TEST_F(RockingStepTest, HighProbeSetsTheModelFlagsInstead) {
   stf32(kChar + S3::kProbeOffset, 2.5f);  // d = 2: not below
-  st8(kModel + MR::kByte8, 0x10);
-  st8(kModel + MR::kByte9, 0x10);
+  st8(kModel + MR::kMotionFlags, 0x10);
+  st8(kModel + MR::kBlockFlags, 0x10);
   run(0);
   EXPECT_EQ(fakes_["AccumXyz"]->count(), 0u);
   EXPECT_EQ(fakes_["Offset"]->count(), 1u);
-  EXPECT_EQ(ld8(kModel + MR::kByte8), 0x11);
-  EXPECT_EQ(ld8(kModel + MR::kByte9), 0x12);
+  EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
+  EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 0x12);
 }
 
 TEST_F(RockingStepTest, LinkedObjectIsRecreatedWithoutPlacing) {

@@ -247,8 +247,8 @@ bool Thrust::motion() {
     st32(self + TM::kHighSerial, 0);
   }
   uint32_t model = ld32(scene + kCharacterASceneMotionRecord);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-  st16(model + MR::kWord8, ld16(model + MR::kWord8) | 0x0200);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+  st16(model + MR::kMotionFlagsWord, ld16(model + MR::kMotionFlagsWord) | 0x0200);
   st32(model + MR::kVerticalSpeed, 0);
   st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~5u);
 

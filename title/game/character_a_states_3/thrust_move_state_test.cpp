@@ -310,11 +310,11 @@ class ThrustStepTest : public ThrustTest {
 
 TEST_F(ThrustStepTest, MotionBlend) {
   st32(kChar + CA::kFlags1356, 0xFF);
-  st16(kModel + MR::kWord8, 0);
+  st16(kModel + MR::kMotionFlagsWord, 0);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Find", "Rotate", "Rotate", "Offset", "Flow", "AccumVec", "Default", "Delta",
                              "Translate", "Point"}));
-  EXPECT_EQ(ld16(kModel + MR::kWord8), 0x0201);
+  EXPECT_EQ(ld16(kModel + MR::kMotionFlagsWord), 0x0201);
   EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
   // A = (0, 0, -0.5, 0); B = 2 x impulse = (2, 4, 6, 0); P = 0.5 x (2, 4, 6, 8); k = 0.9.
   float t = 1.0f - 0.9f;
