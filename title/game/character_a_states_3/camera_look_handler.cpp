@@ -88,7 +88,7 @@ void look_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
                                ldf32(guest_data::FloatHalf))));
   c.icall_cdecl(site(3), guest_addr::CameraCreateByType, kLookCameraType, 2u,
                 ld32(guest_data::ActiveCharacterSceneObject), 0u, 1u);
-  st32(self + CL::kWord2076, 0);
+  st32(self + CL::kStateMode, 0);
   if (ld32(self + CL::kReturnState) == kLookPlacedState) {
     uint32_t p = scene + CS::kPosition;
     c.icall_cdecl(site(4), guest_addr::CreateTypedObject, kLookPackage, kLookItem, ld32(p + Vec4::kX),

@@ -67,7 +67,7 @@ namespace CameraLookState {
 inline constexpr uint32_t kBlend = 1772;         // f32, bound to the model item's entry 0
 inline constexpr uint32_t kPlacedSerial = 1800;  // serial ID of the object placed for state 49
 inline constexpr uint32_t kReturnState = 2032;   // i32, the state to return to
-inline constexpr uint32_t kWord2076 = 2076;
+inline constexpr uint32_t kStateMode = 2076;   // i32, the per-state mode word, cleared on entry
 }  // namespace CameraLookState
 
 // The approach handler's own fields of character A.
