@@ -115,8 +115,8 @@ void contact_press(GuestContext& c, const GuestSite& site, uint32_t self) {
 void contact_climb(GuestContext& c, const GuestSite& site, uint32_t self) {
   stf32(self + F::kLocal1756, 0.0f);
   c.icall_this(site(20), guest_addr::Character_SetModelFlag, self, 0u, 1u);
-  stf32(self + F::kWord1720, 1.0f);
-  stf32(self + F::kWord1716, 1.0f);
+  stf32(self + F::kSpeedTarget, 1.0f);
+  stf32(self + F::kSpeedResponse, 1.0f);
   c.icall_this(site(21), guest_addr::CharacterF_TestModelFlagBit7AndStep129BD0, self);
   if (contact_al(c)) {
     contact_set_state(c, site(22), self, 66);
