@@ -120,7 +120,7 @@ TEST_F(AirHopTest, EnterStopsInTheAir) {
   EXPECT_EQ(ld32(kChar + CA::kQueuedState), 11u);
   EXPECT_EQ(ld32(kChar + CA::kLiftOffset), 0x80000000u);
   EXPECT_EQ(ld32(kChar + CA::kEntryParam), 1u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
   reset();
   run(2);
   EXPECT_TRUE(call_log().empty());
@@ -136,12 +136,12 @@ TEST_F(AirHopTest, FrameHeadSteersAndMoves) {
   // Param 1 steers by the pad and clears bit 0; a queued hang stops the forward motion.
   reset();
   st32(kChar + CA::kEntryParam, 1);
-  st32(kChar + CA::kFlags1356, 0x4001);
+  st32(kChar + CA::kInputFlags, 0x4001);
   st32(kChar + CA::kQueuedState, 12);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Pad", "Word1720", "Entries", "Return", "Queued"}));
   EXPECT_EQ(f("Pad").call(0).args[0], 3u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
 }
 
 TEST_F(AirHopTest, LaunchHeights) {
@@ -160,7 +160,7 @@ TEST_F(AirHopTest, LaunchHeights) {
   for (const Case& k : cases) {
     reset();
     st8(kRecord + MR::kBlockFlags, k.byte9);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     stf32(kScene + CS::kPosition + Vec4::kY, k.y);
     stf32(kChar + CA::kReferenceHeight, k.reference);
     st32(kChar + CA::kLastEventId, 0x16000018);

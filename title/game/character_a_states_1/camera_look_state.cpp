@@ -84,7 +84,7 @@ void look_place(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene, 
     }
     st8(a + CS::kDisplayFlags, ld8(a + CS::kDisplayFlags) & ~1);
   }
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~0x5u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~0x5u);
 }
 
 void look_step(GuestContext& c, GuestSite site, uint32_t self) {

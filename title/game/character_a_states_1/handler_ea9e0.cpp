@@ -44,8 +44,8 @@ uint32_t ea9e0_camera() {
 void ea9e0_camera_flag(bool set) {
   uint32_t camera = ea9e0_camera();
   if (camera == 0) return;
-  uint32_t w = ld32(camera + CameraModeState::kFlags904);
-  st32(camera + CameraModeState::kFlags904, set ? (w | kEa9e0CameraFlag) : (w & ~kEa9e0CameraFlag));
+  uint32_t w = ld32(camera + CameraModeState::kFlags);
+  st32(camera + CameraModeState::kFlags, set ? (w | kEa9e0CameraFlag) : (w & ~kEa9e0CameraFlag));
 }
 
 void ea9e0_grounded(GuestContext& c, uint32_t ret_anim, uint32_t ret_entry, uint32_t self) {
@@ -80,7 +80,7 @@ void ea9e0_tail(GuestContext& c, GuestSite site, uint32_t self) {
   }
   c.icall_this(site(65), guest_addr::Character_SpawnEffectAndSound, self,
                ld32(self + CA::kRateValue), 1u);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | 0x800);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | 0x800);
 }
 
 // The per-frame step; false = stop (no tail).
@@ -561,7 +561,7 @@ void eaed0_tail(GuestContext& c, GuestSite site, uint32_t self) {
   }
   c.icall_this(site(65), guest_addr::Character_SpawnEffectAndSound, self,
                ld32(self + CA::kRateValue), 1u);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | 0x800);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | 0x800);
 }
 
 void eaed0_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t param,

@@ -125,8 +125,8 @@ GUEST_FUNCTION(0xEF040, CharacterA_HandlerEF040) {
     stf32(self + CA::kSmoothSpeed, 0.0f);
     uint32_t camera = ef040_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904,
-           ld32(camera + CameraModeState::kFlags904) | kEf040CameraFlag);
+      st32(camera + CameraModeState::kFlags,
+           ld32(camera + CameraModeState::kFlags) | kEf040CameraFlag);
     }
   } else if (phase == 0) {
     ef040_step(c, site, self);
@@ -134,8 +134,8 @@ GUEST_FUNCTION(0xEF040, CharacterA_HandlerEF040) {
     c.icall_this(site(3), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);
     uint32_t camera = ef040_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904,
-           ld32(camera + CameraModeState::kFlags904) & ~kEf040CameraFlag);
+      st32(camera + CameraModeState::kFlags,
+           ld32(camera + CameraModeState::kFlags) & ~kEf040CameraFlag);
     }
   }
   c.ret(8);

@@ -49,7 +49,7 @@ class HandlerEF040Test : public GuestTest {
     st32(kScene + kCharacterASceneMotionRecord, kRecord);
     st32(guest_data::CameraOwnerPtr, kOwner);
     st32(kOwner + CameraOwner::kCurrent, kCamera);
-    st32(kCamera + CameraModeState::kFlags904, 0x1);
+    st32(kCamera + CameraModeState::kFlags, 0x1);
     for (auto [addr, name, pops] : std::vector<std::tuple<uint32_t, const char*, uint32_t>>{
              {kSlot134, "Slot134", 0},
              {guest_addr::Character_RequestAnimation, "Request", 4},
@@ -103,10 +103,10 @@ TEST_F(HandlerEF040Test, EnterAndLeave) {
   EXPECT_EQ(ld32(kChar + CA::kMotionWindow), 0u);
   EXPECT_EQ(ld32(kChar + CA::kActionWindow), 0u);
   EXPECT_EQ(ldf32(kChar + CA::kSmoothSpeed), 0.0f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x101u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x101u);
   run(2);
   EXPECT_EQ(f("Flag1504").call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   // Without a camera nothing else changes.
   st32(kOwner + CameraOwner::kCurrent, 0);
   run(1);

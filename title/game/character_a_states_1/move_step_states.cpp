@@ -25,7 +25,7 @@ void move_step_prologue(uint32_t self) {
   uint32_t rec = character_a_motion_record(self);
   st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 1);
   stf32(rec + MR::kVerticalSpeed, 0.0f);
-  st32(self + CA::kFlags1356, (ld32(self + CA::kFlags1356) & ~1u) | 0x4000u);
+  st32(self + CA::kInputFlags, (ld32(self + CA::kInputFlags) & ~1u) | 0x4000u);
 }
 
 // +1744 eased towards +1712, then the shared exits up to the heading damping. True = stop.

@@ -81,11 +81,11 @@ TEST_F(MoveStepStatesTest, PrologueRunsInEveryPhase) {
     for (uint32_t phase : {2u, 7u}) {
       st8(kRecord + MR::kMotionFlags, 0x80);
       stf32(kRecord + MR::kVerticalSpeed, 4.0f);
-      st32(kChar + CA::kFlags1356, 0x3);
+      st32(kChar + CA::kInputFlags, 0x3);
       run(fn, phase);
       EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x81u);
       EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
-      EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4002u);
+      EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4002u);
     }
   }
   EXPECT_EQ(call_log(), (Log{"Flag1504", "Flag1504"}));

@@ -126,7 +126,7 @@ GUEST_FUNCTION(0xED120, CharacterA_TestPoint10000010) {
     c.set_al(v ? 1 : 0);
     c.ret(4);
   };
-  if ((ld32(self + CA::kFlags1356) & kBlockPointTest) != 0 ||
+  if ((ld32(self + CA::kInputFlags) & kBlockPointTest) != 0 ||
       (ld8(character_a_motion_record(self) + MR::kBlockFlags) & kMotionNoPoint) != 0) {
     answer(false);
     return;
@@ -172,7 +172,7 @@ GUEST_FUNCTION(0xED1D0, CharacterA_TryEnterState37) {
     c.set_al(v ? 1 : 0);
     c.ret(4);
   };
-  if ((ld32(self + CA::kFlags1356) & kBlockState37) != 0) {
+  if ((ld32(self + CA::kInputFlags) & kBlockState37) != 0) {
     answer(false);
     return;
   }
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0xED1D0, CharacterA_TryEnterState37) {
 GUEST_FUNCTION(0xED250, CharacterA_WasAction3PressedWithAbility8000) {
   uint32_t self = c.g_ecx;
   if ((ld32(guest_data::ProgressDerivedBits) & kProgressAbility8000) == 0 ||
-      (ld32(self + CA::kFlags1356) & kBlockAction3) != 0) {
+      (ld32(self + CA::kInputFlags) & kBlockAction3) != 0) {
     c.set_al(0);
     c.ret(0);
     return;

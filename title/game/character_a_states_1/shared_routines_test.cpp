@@ -181,7 +181,7 @@ TEST_F(SharedRoutinesTest, PointTest) {
   for (const Case& k : cases) {
     auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(k.point);
     auto& pair = fake(guest_addr::Character_IsButtonPairHeld, "Pair").pops(4).returns(k.pair);
-    st32(kChar + CA::kFlags1356, k.flags1356);
+    st32(kChar + CA::kInputFlags, k.flags1356);
     st8(kRecord + MR::kBlockFlags, k.byte9);
     st32(guest_data::CameraOwnerPtr, k.owner);
     st32(kOwner + CameraOwner::kCurrent, k.camera);
@@ -227,7 +227,7 @@ TEST_F(SharedRoutinesTest, EnterState37TestsAndSwitch) {
     for (uint32_t set : {0u, 1u}) {
       fake(guest_addr::Character_HasLink908Or912, "Link").returns(k.link);
       set_state_->clear();
-      st32(kChar + CA::kFlags1356, k.flags1356);
+      st32(kChar + CA::kInputFlags, k.flags1356);
       stf32(kChar + CA::kProbe2Height, k.f1852);
       stf32(kChar + CA::kProbe3Height, k.f1856);
       st32(kRecord + MR::kStepCounter, k.word336);
@@ -259,7 +259,7 @@ TEST_F(SharedRoutinesTest, Action3PressedWithAbility) {
     auto& pressed = fake(guest_addr::Character_WasActionPressed, "Pressed").pops(4).returns(k.pressed);
     auto& consume = fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
     st32(guest_data::ProgressDerivedBits, k.progress);
-    st32(kChar + CA::kFlags1356, k.flags1356);
+    st32(kChar + CA::kInputFlags, k.flags1356);
     EXPECT_EQ(run(CharacterA_WasAction3PressedWithAbility8000, 0), k.answer) << k.progress;
     ASSERT_EQ(pressed.count(), k.asks);
     if (k.asks) {

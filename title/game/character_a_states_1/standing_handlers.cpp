@@ -129,7 +129,7 @@ GUEST_FUNCTION(0xEBEF0, CharacterA_HandlerEBEF0) {
     st8(mr + CharacterMotionRecord::kMotionFlags, ld8(mr + CharacterMotionRecord::kMotionFlags) | 0x2);
     c.icall_this(site(3), guest_addr::Character_ReturnToDefaultState, self);
     if (c.al() != 0) {
-      st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) & ~3u);
+      st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) & ~3u);
     } else {
       // A step either counts down or, once the count has run out, resets the counter: the
       // first reset comes on the step after the one that reaches zero.

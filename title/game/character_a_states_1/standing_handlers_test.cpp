@@ -182,10 +182,10 @@ TEST_F(StandingHandlersTest, EBEF0CountsDownThenKeepsTheCounterAtItsMaximum) {
 
 TEST_F(StandingHandlersTest, EBEF0EndsOnlyOnTheDefaultReturn) {
   st32(kChar + CA::kWord1904, 5);
-  st32(kChar + CA::kFlags1360, 0xFF);
+  st32(kChar + CA::kBehaviourFlags, 0xFF);
   f("Return").returns(1);
   run(CharacterA_HandlerEBEF0, 0);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0xFCu);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0xFCu);
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 5u);
   EXPECT_EQ(ld8(kRecord + CharacterMotionRecord::kMotionFlags), 0x2u);
   run(CharacterA_HandlerEBEF0, 2);

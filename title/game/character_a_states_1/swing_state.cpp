@@ -201,7 +201,7 @@ struct Swing {
         c.icall_cdecl(site(15), guest_addr::CameraOwner_GetCurrentCamera);
         uint32_t made = c.g_eax;
         if (made != 0) {
-          st32(made + CAM::kFlags904, ld32(made + CAM::kFlags904) | kSwsCameraFlag);
+          st32(made + CAM::kFlags, ld32(made + CAM::kFlags) | kSwsCameraFlag);
           st32(made + CAM::kWord912, kSwsCameraWord);
         }
       }
@@ -222,7 +222,7 @@ struct Swing {
     uint32_t motion = ld32(scene + kCharacterASceneMotionRecord);
     st8(motion + CharacterMotionRecord::kMotionFlags, ld8(motion + CharacterMotionRecord::kMotionFlags) | 1);
     stf32(motion + CharacterMotionRecord::kVerticalSpeed, 0.0f);
-    st32(self + CharacterAState::kFlags1356, ld32(self + CharacterAState::kFlags1356) & ~1u);
+    st32(self + CharacterAState::kInputFlags, ld32(self + CharacterAState::kInputFlags) & ~1u);
     c.vcall(site(20), obj, kSwsReportSlot, self + SW::kLinkPoint, self + SW::kHold, loc + kSwlReport,
             ld32(self + SW::kSlide));
     uint32_t sub = ld32(self + SW::kSubMode);

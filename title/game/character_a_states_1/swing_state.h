@@ -37,7 +37,7 @@ inline constexpr uint32_t kTimer = 2384;          // f32
 
 // The current camera's fields the swing state sets.
 namespace SwingCamera {
-inline constexpr uint32_t kFlags904 = 904;
+inline constexpr uint32_t kFlags = 904;
 inline constexpr uint32_t kWord912 = 912;
 inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kFollowed = 996;  // serial ID of the followed object

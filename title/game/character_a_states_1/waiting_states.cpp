@@ -58,13 +58,13 @@ GUEST_FUNCTION(0xED920, CharacterA_CameraType3WaitState) {
                   ld32(guest_data::ActiveCharacterSceneObject), 0u, 0u);
     uint32_t camera = waiting_current_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904, ld32(camera + CameraModeState::kFlags904) | kCameraWaitFlag);
+      st32(camera + CameraModeState::kFlags, ld32(camera + CameraModeState::kFlags) | kCameraWaitFlag);
     }
     c.vcall(site(3), self, kSlotWaitEntered);
   } else if (phase == 2) {
     uint32_t camera = waiting_current_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904, ld32(camera + CameraModeState::kFlags904) & ~kCameraWaitFlag);
+      st32(camera + CameraModeState::kFlags, ld32(camera + CameraModeState::kFlags) & ~kCameraWaitFlag);
       if (ld32(camera + CameraModeState::kType) == kCameraTypeWait) {
         c.icall_cdecl(site(4), guest_addr::CameraCreateByType, kCameraTypeFollow, kCameraModeActive,
                       ld32(guest_data::ActiveCharacterSceneObject),

@@ -72,12 +72,12 @@ void hold_model(uint32_t self, uint32_t z) {
   st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
   st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, z);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kClearedFlags);
 }
 
 bool surface_entry_refused(uint32_t self) {
   return (ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-         (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0;
+         (ld32(self + CA::kInputFlags) & S3::kSurfaceBit13) != 0;
 }
 
 // The shared routine of CharacterA_StateHandlerFB100 and CharacterA_StateHandlerFB108. `phase_delta` is the phase minus the zero word `z`.
@@ -158,7 +158,7 @@ GUEST_FUNCTION(0xFA920, CharacterA_StateHandlerFA920) {
   uint32_t phase = c.arg(0);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kAnimFA920);
-    st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | 1);
+    st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | 1);
     attached_marker_step(c, site(2), site(3), self);
   } else if (phase == 0) {
     if (!ask(c, site(4), guest_addr::Character_ApplyQueuedBehaviourState, self) &&
@@ -166,7 +166,7 @@ GUEST_FUNCTION(0xFA920, CharacterA_StateHandlerFA920) {
       hold_model(self, 0);
       if (animation_ended(self)) {
         c.icall(site(6), guest_addr::Character_ResetBoundedCounter);
-        st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | 2);
+        st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | 2);
       }
     }
   }

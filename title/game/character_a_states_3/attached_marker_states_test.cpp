@@ -145,7 +145,7 @@ TEST_F(AttachedMarkerTest, FA780EntryGoesToState36OnTheSurfaceBit) {
   for (const Case& k : cases) {
     probe(0, 0);
     st32(guest_data::ProgressDerivedBits, k.progress);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     run(CharacterA_StateHandlerFA780, 1);
     if (k.refused) {
       EXPECT_EQ(call_log(), (Log{"SetState"}));
@@ -176,13 +176,13 @@ TEST_F(AttachedMarkerTest, FA780Step) {
     st8(kModel + MR::kMotionFlags, 0x10);
     st8(kModel + MR::kBlockFlags, 0x10);
     stf32(kModel + MR::kVerticalSpeed, 3.0f);
-    st32(kChar + CA::kFlags1356, 0xFF);
+    st32(kChar + CA::kInputFlags, 0xFF);
     run(CharacterA_StateHandlerFA780, 0);
     EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
     EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
     EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 0x12);
     EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
     EXPECT_EQ(states_.size(), k.state.empty() ? 0u : 1u);
     if (!k.state.empty()) {
       EXPECT_EQ(states_[0], k.state);
@@ -195,11 +195,11 @@ TEST_F(AttachedMarkerTest, FA780Step) {
 
 TEST_F(AttachedMarkerTest, FA920EntryAndStep) {
   probe(0, 0);
-  st32(kChar + CA::kFlags1360, 0x100);
+  st32(kChar + CA::kBehaviourFlags, 0x100);
   run(CharacterA_StateHandlerFA920, 1);
   EXPECT_EQ(call_log(), (Log{"Restart"}));
   EXPECT_EQ(fakes_["Restart"]->call(0).args[0], 0x09000095u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x101u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x101u);
 
   answers_["Queued"] = 1;
   run(CharacterA_StateHandlerFA920, 0);
@@ -210,11 +210,11 @@ TEST_F(AttachedMarkerTest, FA920EntryAndStep) {
   EXPECT_EQ(call_log(), (Log{"Queued", "Default"}));
   answers_["Default"] = 0;
   st32(kChar + CA::kEventBits, 1);
-  st32(kChar + CA::kFlags1356, 0x7);
+  st32(kChar + CA::kInputFlags, 0x7);
   run(CharacterA_StateHandlerFA920, 0);
   EXPECT_EQ(call_log(), (Log{"Queued", "Default", "Counter"}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x103u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x103u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x2u);
   EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 2);
   run(CharacterA_StateHandlerFA920, 2);
   EXPECT_TRUE(call_log().empty());

@@ -152,7 +152,7 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   stf32(self + CL::kBlend, static_cast<float>(c.fprec(
                                blend + c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) - blend) *
                                                ldf32(guest_data::FloatEighth)))));
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kLookClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kLookClearedFlags);
 
   c.icall_this(site(15), guest_addr::CharacterA_TestPoint10000010, self, 0u);
   if (c.al() == 0) {
@@ -206,7 +206,7 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
                   static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwo)) - ldf32(r + Vec4::kY))),
                   static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7760)) - ldf32(r + Vec4::kZ))),
                   -ldf32(r + Vec4::kW));
-      st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+      st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
     }
   }
   c.icall_this(site(31), guest_addr::Character_ScreenOverlayStep, self, 1u, 0u, 0u);

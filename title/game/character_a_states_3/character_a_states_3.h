@@ -188,8 +188,8 @@ inline constexpr uint32_t kPull = 22;   // u16
 
 // The height-offset state's own fields of character A.
 namespace HeightOffsetState {
-inline constexpr uint32_t kFactor1716 = 1716;    // f32, 1.0 each frame, 0.1 on action 0
-inline constexpr uint32_t kFactor1720 = 1720;    // f32, likewise
+inline constexpr uint32_t kSpeedResponse = 1716;  // f32, 1.0 each frame, 0.1 on action 0
+inline constexpr uint32_t kSpeedTarget = 1720;    // f32, likewise
 inline constexpr uint32_t kReplaceDue = 1776;    // bit 0: the anchored replacement is still due
 inline constexpr uint32_t kLinkedSerial = 1792;  // the object the replacement made
 inline constexpr uint32_t kAnchorSerial = 1796;  // the anchor object made on entry

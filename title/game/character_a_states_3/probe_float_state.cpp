@@ -85,7 +85,7 @@ GUEST_FUNCTION(0xFA520, CharacterA_ProbeFloatStateHandler) {
   uint32_t phase = c.arg(0);
   if (phase == 1) {
     if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-        (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0) {
+        (ld32(self + CA::kInputFlags) & S3::kSurfaceBit13) != 0) {
       float_state(c, site(1), self, 36);
     } else {
       c.icall_this(site(2), guest_addr::Character_RequestAnimation, self, kFloatAnim);

@@ -98,7 +98,7 @@ TEST_F(ProbeFloatTest, EntryWithParamZeroStartsSpeedAndMarker) {
 }
 
 TEST_F(ProbeFloatTest, EntryGoesToState36OnTheSurfaceBit) {
-  st32(kChar + CA::kFlags1356, 0x2000);
+  st32(kChar + CA::kInputFlags, 0x2000);
   run(1);
   EXPECT_EQ(call_log(), (Log{"SetState"}));
   EXPECT_EQ(states_, (std::vector<Words>{{36, 0, 0}}));

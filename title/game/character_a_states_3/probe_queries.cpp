@@ -33,7 +33,7 @@ constexpr uint32_t kLabelBase = 0x79;
 
 bool surface_bit(uint32_t self, uint32_t bit) {
   if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) != 0) return false;
-  return (ld32(self + CA::kFlags1356) & bit) != 0;
+  return (ld32(self + CA::kInputFlags) & bit) != 0;
 }
 
 uint32_t latest_state(GuestContext& c, uint32_t ret, uint32_t self) {

@@ -88,7 +88,7 @@ TEST_F(ProbeQueriesTest, SurfaceBitsAreGatedByProgress) {
       {~0x3000u, 0, 0, 0},
   };
   for (const Case& k : cases) {
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     st32(guest_data::ProgressDerivedBits, k.progress);
     EXPECT_EQ(call_this(CharacterA_TestFlag1356Bit12Gated, kChar, 0u), 4);
     EXPECT_EQ(c.al(), k.bit12);

@@ -85,7 +85,7 @@ void marker_point(GuestContext& c, uint32_t self, uint32_t scene, float out[4]) 
 
 void rock_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
   c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kRockAnim);
-  st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kRockFlagsOnEntry);
+  st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kRockFlagsOnEntry);
   if (ldf32(self + S3::kProbeOffset) < ldf32(guest_data::FloatTwo)) {
     float m[4];
     marker_point(c, self, scene, m);
@@ -180,7 +180,7 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
 
   // The horizontal drag back towards the reference point; its y stays 0.
   double k2 = c.fprec(static_cast<double>(ldf32(self + CA::kSpeedScale)) * ldf32(guest_data::Float_30E270));
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kRockClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kRockClearedFlags);
   {
     GuestLocal l(c, Vec4::kSize, 4);
     GuestLocal drag(c, Vec4::kSize, 4);
@@ -217,7 +217,7 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
     stf32(self + RK::kCountdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RK::kCountdown)) - frame)));
   } else {
     c.icall(site(26), guest_addr::Character_ResetBoundedCounter);
-    st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kRockFlagCountdownDone);
+    st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kRockFlagCountdownDone);
   }
 }
 }  // namespace

@@ -114,7 +114,7 @@ GUEST_FUNCTION(0x100C50, CharacterA_YawTargetState) {
   st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
   st32(model + MR::kVerticalSpeed, 0);
   guest_fill32(self + YT::kClearedWords, 0, YT::kClearedCount);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
   if (code == 0) {
     yaw_step(c, site, self, scene, model);
   } else if (code == 1) {

@@ -66,12 +66,12 @@ class YawTargetTest : public GuestTest {
     st8(kModel + MR::kMotionFlags, 0x10);
     stf32(kModel + MR::kVerticalSpeed, 3.0f);
     guest_fill32(kChar + YT::kClearedWords, 7, YT::kClearedCount);
-    st32(kChar + CA::kFlags1356, 0xFF);
+    st32(kChar + CA::kInputFlags, 0xFF);
     EXPECT_EQ(call_this(CharacterA_YawTargetState, kChar, code, param), 8);
     EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
     EXPECT_EQ(ld8(kModel + MR::kMotionFlags) & 1, 1);
     for (uint32_t k = 0; k < YT::kClearedCount; ++k) EXPECT_EQ(ld32(kChar + YT::kClearedWords + 4 * k), 0u);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFEu);
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFEu);
   }
   Words args(const char* name, int n, size_t i = 0) {
     const FakeCall& k = fakes_[name]->call(i);
