@@ -336,7 +336,7 @@ void aim_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
 }
 
 void aim_leave(GuestContext& c, const GuestSite& site, uint32_t self) {
-  stf32(self + F::kTimer1824, kAimLeaveTimer);
+  stf32(self + F::kCountdownTimer, kAimLeaveTimer);
   c.icall_this(site(70), guest_addr::Character_ScreenOverlayStep, self, 2u, 1u, 0u);
   uint32_t scene = ld32(self + F::kSceneObject);
   stf32(scene + N::kRotation, 0.0f);

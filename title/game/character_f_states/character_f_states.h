@@ -78,7 +78,7 @@ inline constexpr uint32_t kChargedCountdown = 4860;  // f32, countdown of the ch
 inline constexpr uint32_t kFacingTarget = 4864;    // the facing-target query record (member)
 inline constexpr uint32_t kAimAngle = 1756;        // f32, pi/4 on the aim rig's first placement
 inline constexpr uint32_t kAimRigFlags = 1788;     // bit 0: the held item has been placed
-inline constexpr uint32_t kTimer1824 = 1824;       // f32
+inline constexpr uint32_t kCountdownTimer = 1824;       // f32
 inline constexpr uint32_t kRequestedState = 2036;  // s32, the aim mode's return state
 inline constexpr uint32_t kStateMode = 2076;        // s32, the per-state mode word
 inline constexpr uint32_t kOverlayColour = 3344;   // 4 x f32: the crosshair's target colour
@@ -106,7 +106,7 @@ inline constexpr uint32_t kAnimationId = 376;   // u32, current animation
 // The camera owner and the current Camera as these handlers touch them.
 namespace CharacterFStateCamera {
 inline constexpr uint32_t kOwnerCurrent = 1208;  // the owner's current Camera, or 0
-inline constexpr uint32_t kFlags904 = 904;       // u32 flag word of a Camera
+inline constexpr uint32_t kFlags = 904;           // u32 flag word of a Camera
 inline constexpr uint32_t kDepletionFlag = 1u << 15;
 inline constexpr uint32_t kVector756 = 756;      // 4 x 32-bit
 inline constexpr uint32_t kVector772 = 772;      // 4 x 32-bit, the default of +756
@@ -118,8 +118,8 @@ inline constexpr uint32_t kAlignPitch = 788;     // f32; +792 yaw, +796 and +800
 inline constexpr uint32_t kAlignYaw = 792;
 inline constexpr uint32_t kAlignWord796 = 796;
 inline constexpr uint32_t kAlignWord800 = 800;
-inline constexpr uint32_t kWallFlag = 1u << 14;  // of kFlags904, cleared when a wall contact ends
-inline constexpr uint32_t kGuideFlag = 1u << 9;  // of kFlags904, while the guided approach runs
+inline constexpr uint32_t kWallFlag = 1u << 14;  // of kFlags, cleared when a wall contact ends
+inline constexpr uint32_t kGuideFlag = 1u << 9;  // of kFlags, while the guided approach runs
 inline constexpr uint32_t kType = 988;           // s32 camera type
 inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 }  // namespace CharacterFStateCamera

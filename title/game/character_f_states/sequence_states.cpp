@@ -136,8 +136,8 @@ void dep_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t p
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t cam = owner != 0 ? ld32(owner + CharacterFStateCamera::kOwnerCurrent) : 0;
   if (cam != 0) {
-    st32(cam + CharacterFStateCamera::kFlags904,
-         ld32(cam + CharacterFStateCamera::kFlags904) | CharacterFStateCamera::kDepletionFlag);
+    st32(cam + CharacterFStateCamera::kFlags,
+         ld32(cam + CharacterFStateCamera::kFlags) | CharacterFStateCamera::kDepletionFlag);
   }
 }
 

@@ -271,7 +271,7 @@ GUEST_FUNCTION(0x127280, CharacterF_WallContactStateHandler) {
   } else if (event == 2) {
     contact_rate(c, site(60), site(61), self, kContactRate);
     uint32_t camera = contact_camera();
-    if (camera != 0) st32(camera + C::kFlags904, ld32(camera + C::kFlags904) & ~C::kWallFlag);
+    if (camera != 0) st32(camera + C::kFlags, ld32(camera + C::kFlags) & ~C::kWallFlag);
     c.icall_this(site(62), guest_addr::Character_SetModelFlag, self, 0u, 1u);
   }
   c.ret(8);
