@@ -90,10 +90,10 @@ void fb100_routine(GuestContext& c, const GuestSite& site, uint32_t self, uint32
                  static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)), kRumbleStrength, kRumbleDuration);
     st32(self + S3::kStateWord, z);
     if (param == z) {
-      st32(self + S3::kStateWord2076, 5);
+      st32(self + S3::kStateMode, 5);
       return;
     }
-    st32(self + S3::kStateWord2076, z);
+    st32(self + S3::kStateMode, z);
     create_attached_marker(c, site(3), site(4), self, z);
     return;
   }
@@ -101,7 +101,7 @@ void fb100_routine(GuestContext& c, const GuestSite& site, uint32_t self, uint32
   if (ask(c, site(5), guest_addr::Character_ReturnToDefaultState, self)) return;
   if (ask(c, site(6), guest_addr::Character_ApplyQueuedBehaviourState, self)) return;
   st32(self + CA::kAccumAZ, z);
-  if (ld32(self + S3::kStateWord2076) == z) {
+  if (ld32(self + S3::kStateMode) == z) {
     hold_model(self, z);
     if (animation_ended(self)) set_state(c, site(7), self, 49, z, 4);
     return;

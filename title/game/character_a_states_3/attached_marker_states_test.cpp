@@ -230,13 +230,13 @@ TEST_F(AttachedMarkerTest, FB100Entry) {
   const FakeCall& r = fakes_["Rumble"]->call(0);
   EXPECT_EQ(r.ecx, kPads);
   EXPECT_EQ((Words(r.args, r.args + 3)), (Words{3, 128, 50}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(ld32(kChar + S3::kStateWord), 0u);
   EXPECT_EQ(ld32(kChar + CA::kForwardSpeed), 0u);
   // Any other param: mode 0 and the marker, without the probe condition.
   run(CharacterA_StateHandlerFB100, 1, 2);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble", "Create", "Bind"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 0u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 0u);
   expect_marker();
 }
 
@@ -267,7 +267,7 @@ TEST_F(AttachedMarkerTest, FB100Steps) {
       {5, 0, 9, 9, 0, 1, 0, {"Default", "Queued", "Motion", "Motion", "SetState"}, {{5, 0, 0}}},
   };
   for (const Case& k : cases) {
-    st32(kChar + S3::kStateWord2076, k.mode);
+    st32(kChar + S3::kStateMode, k.mode);
     probe(k.hit, k.offset, k.measure);
     int motion_calls = 0;
     uint32_t motion = k.motion, second = k.second;
@@ -307,10 +307,10 @@ TEST_F(AttachedMarkerTest, SecondEntryUsesEbxAsItsZero) {
   // EBX = 0: the entry of the routine with param 0.
   enter(1, 0, 99, 0);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(fakes_["Anim"]->call(0).ret, guest_addr::CharacterA_StateHandlerFB100 + 1);
   // EBX = 1, EAX = 1: the per-frame step; mode 1 = EBX counts as mode 0, and the stores write 1.
-  st32(kChar + S3::kStateWord2076, 1);
+  st32(kChar + S3::kStateMode, 1);
   st32(kChar + CA::kEventBits, 1);
   enter(1, 1, 0, 0);
   EXPECT_EQ(call_log(), (Log{"Default", "Queued", "SetState"}));
@@ -321,7 +321,7 @@ TEST_F(AttachedMarkerTest, SecondEntryUsesEbxAsItsZero) {
   // EBX = 2, EAX = 3, param 2 (= EBX): entry in mode 5.
   enter(3, 2, 0, 2);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(ld32(kChar + S3::kStateWord), 2u);
 }
 

@@ -16,7 +16,7 @@ inline constexpr uint32_t kMarkerOld = 1796;     // u32, serial ID of the marker
 inline constexpr uint32_t kMarkerWord1800 = 1800;
 inline constexpr uint32_t kMarkerWord1804 = 1804;
 inline constexpr uint32_t kStateWord = 1776;     // i32, scratch word of the current state
-inline constexpr uint32_t kStateWord2076 = 2076; // i32, per-state word
+inline constexpr uint32_t kStateMode = 2076;      // i32, the per-state mode word
 
 // Bits of the character flag word +1356 the probe sets from the surface's attributes.
 inline constexpr uint32_t kSurfaceBit12 = 1u << 12;
