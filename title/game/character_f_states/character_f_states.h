@@ -127,10 +127,10 @@ inline constexpr uint32_t kLookAt = 660;         // 4 x f32
 // The model record (scene object +328) as these handlers touch it.
 namespace CharacterFStateModel {
 inline constexpr uint32_t kFlags = 8;     // byte (bits 0 and 1), or the 16-bit word
-inline constexpr uint32_t kFlags10 = 10;  // byte
+inline constexpr uint32_t kContactFlags = 10;  // byte, the low half of the 16-bit contact flags
 inline constexpr uint32_t kSpeedFactor = 128;  // f32
 inline constexpr uint32_t kContactNormal = 208;  // 4 x f32, valid while the contact bit is set
-inline constexpr uint8_t kContactBit = 0x10;     // of kFlags10
+inline constexpr uint8_t kContactBit = 0x10;     // of kContactFlags
 inline constexpr uint32_t kMotion = 416;         // 4 x f32, the model's motion vector
 inline constexpr uint32_t kSpeed = 124;   // f32
 }  // namespace CharacterFStateModel

@@ -76,7 +76,7 @@ void contact_rate(GuestContext& c, uint32_t ret_first, uint32_t ret_rate, uint32
 
 void contact_copy_normal(uint32_t self) {
   uint32_t model = contact_model(self);
-  if ((ld8(model + M::kFlags10) & M::kContactBit) == 0) return;
+  if ((ld8(model + M::kContactFlags) & M::kContactBit) == 0) return;
   for (uint32_t i = 0; i < 4; ++i) st32(self + F::kCurrentNormal + 4 * i, ld32(model + M::kContactNormal + 4 * i));
 }
 
