@@ -162,7 +162,7 @@ struct Swing {
     st32(self + SW::kSubMode, 0);
     set(SW::kTargetRate, 0.1047198f);
     set(SW::kRate, -0.07853982f);
-    GuestVec4{self + SW::kVector2260}.store({0.0f, 1.0f, 0.0f, 0.0f});
+    GuestVec4{self + SW::kUpVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
     c.icall_this(site(2), guest_addr::Character_ConsumeAction, self, 0u);
     anim(site(3), kSwsAnimHang);
     c.vcall(site(4), self, kSwsEnterSlot);

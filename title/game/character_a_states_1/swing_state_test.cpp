@@ -243,7 +243,7 @@ TEST_F(SwingTest, EnterSetsTheSwingUp) {
             (Words{0, 0, 0}));
   EXPECT_EQ(ldf32(kChar + SW::kTargetRate), 0.1047198f);
   EXPECT_EQ(ldf32(kChar + SW::kRate), -0.07853982f);
-  EXPECT_EQ(floats_at(kChar + SW::kVector2260, 4), (Floats{0, 1, 0, 0}));
+  EXPECT_EQ(floats_at(kChar + SW::kUpVector, 4), (Floats{0, 1, 0, 0}));
 }
 
 TEST_F(SwingTest, LeaveRestoresThePlayerCamera) {
