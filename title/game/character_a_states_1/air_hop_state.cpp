@@ -82,9 +82,9 @@ void ah_land(GuestContext& c, uint32_t ret, uint32_t self) {
 void ah_launch(GuestContext& c, uint32_t ret, uint32_t self) {
   uint32_t rec = character_a_motion_record(self);
   float height;
-  if ((ld8(rec + MR::kByte9) & kAhRideBlock) != 0) {
+  if ((ld8(rec + MR::kBlockFlags) & kAhRideBlock) != 0) {
     height = 1.5f;
-  } else if ((ld32(self + CA::kFlags1356) & kAhRideFlag) != 0) {
+  } else if ((ld32(self + CA::kInputFlags) & kAhRideFlag) != 0) {
     height = 2.5f;
   } else {
     double above = c.fprec_sub(ldf32(ld32(self + CA::kSceneObject) + CS::kPosition + Vec4::kY),
@@ -174,7 +174,7 @@ void ah_second_descent(GuestContext& c, GuestSite site, uint32_t self) {
 void ah_step(GuestContext& c, GuestSite site, uint32_t self) {
   if (ld32(self + CA::kEntryParam) == 1) {
     c.icall_this(site(10), guest_addr::CharacterA_StickOrientationStep, self, 3u);
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
   } else {
     c.icall_this(site(11), guest_addr::CharacterA_StickHeadingStep, self, 0.1f, 0.03141593f,
                  0.2094395f);
@@ -194,8 +194,8 @@ void ah_step(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t height = scene + CS::kPosition + Vec4::kY;
   uint32_t rec = character_a_motion_record(self);
   float k0 = ldf32(guest_data::FloatZero);
-  if ((ld8(rec + MR::kByte9) & kAhRideBlock) == 0 &&
-      (ld32(self + CA::kFlags1356) & kAhRideFlag) != 0) {
+  if ((ld8(rec + MR::kBlockFlags) & kAhRideBlock) == 0 &&
+      (ld32(self + CA::kInputFlags) & kAhRideFlag) != 0) {
     c.icall_this(site(17), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                  ld32(self + CA::kRideSerial), 0u);
     uint32_t obj = c.g_eax;
@@ -231,7 +231,7 @@ void ah_step(GuestContext& c, GuestSite site, uint32_t self) {
       stf32(height, static_cast<float>(
                         c.fprec_add(ldf32(height), ldf32(self + CA::kLiftOffset))));
     }
-    st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | kAhHoldBit);
+    st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | kAhHoldBit);
     stf32(self + CA::kEmitterTarget, 0.6f);
   } else if (anim == kAhDescent) {
     ah_first_descent(c, site, self);
@@ -246,11 +246,11 @@ void ah_step(GuestContext& c, GuestSite site, uint32_t self) {
 GUEST_FUNCTION(0xF0B50, CharacterA_AirHopState) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kAhCallFlag);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kAhCallFlag);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::Character_RequestAnimation, self, kAhStart);
     uint32_t rec = character_a_motion_record(self);
-    st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | kAhHoldBit);
+    st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | kAhHoldBit);
     stf32(rec + MR::kVerticalSpeed, 0.0f);
     st32(self + CA::kQueuedState, 11);
     st32(self + CA::kLiftOffset, 0x80000000u);

@@ -115,12 +115,12 @@ TEST_F(AirHopTest, EnterStopsInTheAir) {
   EXPECT_EQ(call_log(), (Log{"Request", "Consume"}));
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000041u);
   EXPECT_EQ(f("Consume").call(0).args[0], 5u);
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   EXPECT_EQ(ld32(kChar + CA::kQueuedState), 11u);
   EXPECT_EQ(ld32(kChar + CA::kLiftOffset), 0x80000000u);
   EXPECT_EQ(ld32(kChar + CA::kEntryParam), 1u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
   reset();
   run(2);
   EXPECT_TRUE(call_log().empty());
@@ -136,12 +136,12 @@ TEST_F(AirHopTest, FrameHeadSteersAndMoves) {
   // Param 1 steers by the pad and clears bit 0; a queued hang stops the forward motion.
   reset();
   st32(kChar + CA::kEntryParam, 1);
-  st32(kChar + CA::kFlags1356, 0x4001);
+  st32(kChar + CA::kInputFlags, 0x4001);
   st32(kChar + CA::kQueuedState, 12);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Pad", "Word1720", "Entries", "Return", "Queued"}));
   EXPECT_EQ(f("Pad").call(0).args[0], 3u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
 }
 
 TEST_F(AirHopTest, LaunchHeights) {
@@ -159,8 +159,8 @@ TEST_F(AirHopTest, LaunchHeights) {
   anim(0x0900003F);
   for (const Case& k : cases) {
     reset();
-    st8(kRecord + MR::kByte9, k.byte9);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st8(kRecord + MR::kBlockFlags, k.byte9);
+    st32(kChar + CA::kInputFlags, k.flags);
     stf32(kScene + CS::kPosition + Vec4::kY, k.y);
     stf32(kChar + CA::kReferenceHeight, k.reference);
     st32(kChar + CA::kLastEventId, 0x16000018);
@@ -208,7 +208,7 @@ TEST_F(AirHopTest, StartAndHoldSteps) {
   stf32(kScene + CS::kPosition + Vec4::kY, 1.0f);
   run(0);
   EXPECT_EQ(ld32(kScene + CS::kPosition + Vec4::kY), 0x3F800000u);
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   stf32(guest_data::FloatZero, 0.5f);
   stf32(kChar + CA::kLiftOffset, 0.25f);
   run(0);

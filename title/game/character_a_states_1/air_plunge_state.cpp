@@ -40,7 +40,7 @@ constexpr uint8_t kApRideBlock = 0x80;
 constexpr uint8_t kApEventBit = 0x1;
 
 void ap_set_flag(uint32_t self) {
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kApCallFlag);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kApCallFlag);
 }
 
 uint32_t ap_camera(GuestContext& c, uint32_t ret) {
@@ -107,8 +107,8 @@ void ap_step(GuestContext& c, GuestSite site, uint32_t self) {
   c.icall_this(site(12), guest_addr::Character_ApplyQueuedBehaviourState, self);
   if (c.al() != 0) return;
   uint32_t rec = character_a_motion_record(self);
-  if ((ld8(rec + MR::kByte9) & kApRideBlock) == 0 &&
-      (ld32(self + CA::kFlags1356) & kApRideFlag) != 0) {
+  if ((ld8(rec + MR::kBlockFlags) & kApRideBlock) == 0 &&
+      (ld32(self + CA::kInputFlags) & kApRideFlag) != 0) {
     c.icall_this(site(13), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                  ld32(self + CA::kRideSerial), 0u);
     uint32_t obj = c.g_eax;
@@ -121,7 +121,7 @@ void ap_step(GuestContext& c, GuestSite site, uint32_t self) {
   }
   uint32_t anim = ld32(scene + kCharacterASceneAnimation);
   if (anim == kApStart) {
-    st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | kApHangBit);
+    st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | kApHangBit);
     double m = ldf32(rec + MR::kVerticalSpeed);
     stf32(rec + MR::kVerticalSpeed,
           static_cast<float>(c.fprec_add(m, c.fprec_mul(-m, ldf32(guest_data::Float_311510)))));
@@ -141,14 +141,14 @@ void ap_step(GuestContext& c, GuestSite site, uint32_t self) {
   }
   c.icall_this(site(18), guest_addr::Character_TestFlag4840Floats, self, 0u);
   if (c.al() != 0) {
-    stf32(self + CA::kFloat1720, 1.0f);
-    stf32(self + CA::kFloat1716, 1.0f);
+    stf32(self + CA::kSpeedTarget, 1.0f);
+    stf32(self + CA::kSpeedResponse, 1.0f);
     c.icall_this(site(19), guest_addr::Character_AddFrameScaledXyzToAccumB, self, 0.0f, -0.1f,
                  0.0f);
     c.icall_this(site(20), guest_addr::Character_SetBehaviourState, self, 49u, 0u, 0u);
     stf32(scene + CS::kAngleX, static_cast<float>(-std::numbers::pi / 4));
     st8(scene + CS::kTransformCurrent, 0);
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kApState49Clear);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kApState49Clear);
     if (ld32(self + CA::kBehaviourState) == 49) {
       c.icall_this(site(21), guest_addr::Character_RequestAnimation, self, kApState49Anim);
     }
@@ -202,7 +202,7 @@ GUEST_FUNCTION(0xF11A0, CharacterA_AirPlungeState) {
       }
       c.icall_this(site(4), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);
     }
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kApCallFlag);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kApCallFlag);
   } else if (phase == 0) {
     ap_step(c, site, self);
   }

@@ -106,7 +106,7 @@ class AirPlungeTest : public GuestTest {
 };
 
 TEST_F(AirPlungeTest, EnterLiftsAndClearsTheFlag) {
-  st32(kChar + CA::kFlags1356, 0x1);
+  st32(kChar + CA::kInputFlags, 0x1);
   run(1);
   EXPECT_EQ(call_log(), (Log{"Request", "Slot134", "Flag1504"}));
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000047u);
@@ -114,12 +114,12 @@ TEST_F(AirPlungeTest, EnterLiftsAndClearsTheFlag) {
   EXPECT_EQ(f("Flag1504").call(0).args[1], 0u);
   EXPECT_EQ(ldf32(kChar + CA::kLiftOffset), 0.225f);
   EXPECT_EQ(ldf32(kChar + CA::kTimeLimit), 180.0f);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4001u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4001u);
   reset();
-  st32(kChar + CA::kFlags1356, 0);
+  st32(kChar + CA::kInputFlags, 0);
   run(7);  // an unknown phase only sets the call flag
   EXPECT_TRUE(call_log().empty());
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
 }
 
 TEST_F(AirPlungeTest, LiftAndTimeLimitRunEveryFrameWhilePositive) {
@@ -166,8 +166,8 @@ TEST_F(AirPlungeTest, RideAddsTheRiddenObjectsRise) {
     reset();
     f("Find").returns(kRidden);
     stf32(kScene + CS::kPosition + Vec4::kY, 1.0f);
-    st8(kRecord + MR::kByte9, k.byte9);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st8(kRecord + MR::kBlockFlags, k.byte9);
+    st32(kChar + CA::kInputFlags, k.flags);
     st32(kChar + CA::kRideSerial, 0x42);
     st32(kChar + CA::kRideSerialB, k.serial_b);
     stf32(kRidden + CharacterARiddenObject::kVectorY, k.rise);
@@ -187,7 +187,7 @@ TEST_F(AirPlungeTest, StartAnimationHangsUntilTheEvent) {
   run(0);
   EXPECT_EQ(call_log(), (Log{"Masks", "Return", "Queued"}));
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 3.0f);  // 4 + (-4 x 0.25)
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   reset();
   st32(kChar + CA::kEventBits, 0x1);
   run(0);
@@ -265,7 +265,7 @@ TEST_F(AirPlungeTest, DirectionTestNormalisesLongVectorsOnly) {
 TEST_F(AirPlungeTest, Flag4840EndsInState49) {
   anim(0x09000045);
   stf32(kChar + CA::kTimeLimit, 10.0f);
-  st32(kChar + CA::kFlags1356, 0x10007 & ~0x10000);
+  st32(kChar + CA::kInputFlags, 0x10007 & ~0x10000);
   f("Test4840").returns(1);
   f("SetState").does([](GuestContext&, const FakeCall& k) {
     st32(kChar + CA::kBehaviourState, k.args[0]);
@@ -275,20 +275,20 @@ TEST_F(AirPlungeTest, Flag4840EndsInState49) {
   EXPECT_EQ(states(), (States{49}));
   EXPECT_EQ(f("AccumB").call(0).arg_f32(1), -0.1f);
   EXPECT_EQ(f("Request").call(0).args[0], 0x0900008Du);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1716), 1.0f);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1720), 1.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedResponse), 1.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedTarget), 1.0f);
   EXPECT_EQ(ldf32(kScene + CS::kAngleX), -0.7853982f);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4002u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4002u);
   // Refused by the state change: the rest still happens, without the animation.
   reset();
   f("Test4840").returns(1);
   f("SetState").does([](GuestContext&, const FakeCall&) {
     st32(kChar + CA::kBehaviourState, 30);
   });
-  st32(kChar + CA::kFlags1356, 0x5);
+  st32(kChar + CA::kInputFlags, 0x5);
   run(0);
   EXPECT_EQ(dive_log(), (Log{"Test4840", "AccumB", "SetState"}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4000u);
 }
 
 TEST_F(AirPlungeTest, DiveStretchesFallsAndQueries) {
@@ -317,13 +317,13 @@ TEST_F(AirPlungeTest, LeaveRestoresUnlessIntoTheImpact) {
   put_floats(kScene + CS::kScaleX, {1.0f, 1.5f, 1.0f, 0.0f});
   put_floats(kCamera + CameraModeState::kVector, {3.0f, 6.0f, 3.0f, 0.0f});
   put_floats(kCamera + CameraModeState::kDefaultVector, {1.0f, 2.0f, 4.0f, 8.0f});
-  st32(kChar + CA::kFlags1356, 0x4001);
+  st32(kChar + CA::kInputFlags, 0x4001);
   st32(kChar + CA::kRequestedState, 14);
   run(2);
   EXPECT_TRUE(call_log().empty());
   EXPECT_EQ(ldf32(kScene + CS::kScaleY), 1.5f);
   EXPECT_EQ(ldf32(kCamera + CameraModeState::kVector), 3.0f);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x1u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x1u);
   st32(kChar + CA::kRequestedState, 1);
   st8(kScene + CS::kTransformCurrent, 1);
   run(2);

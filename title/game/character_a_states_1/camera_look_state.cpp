@@ -84,7 +84,7 @@ void look_place(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene, 
     }
     st8(a + CS::kDisplayFlags, ld8(a + CS::kDisplayFlags) & ~1);
   }
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~0x5u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~0x5u);
 }
 
 void look_step(GuestContext& c, GuestSite site, uint32_t self) {
@@ -130,7 +130,7 @@ void look_step(GuestContext& c, GuestSite site, uint32_t self) {
 
 void look_leave(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t scene = ld32(self + CA::kSceneObject);
-  stf32(self + CA::kFloat1824, 50.0f);
+  stf32(self + CA::kCountdownTimer, 50.0f);
   c.icall_this(site(40), guest_addr::Character_ScreenOverlayStep, self, 2u, 0u, 0u);
   c.icall_this(site(41), guest_addr::SceneObject_FindAttachmentByKey, scene, kLookMarkerKey);
   uint32_t marker = c.g_eax;

@@ -188,7 +188,7 @@ TEST_F(CameraLookStateTest, EntryAcOnlyAfterEntryA2AnswersZero) {
 
 TEST_F(CameraLookStateTest, PlacesTheAttachmentByPitchAndYaw) {
   st32(kCamera + CM::kPlacing, 1);
-  st32(kChar + CA::kFlags1356, 0xF);
+  st32(kChar + CA::kInputFlags, 0xF);
   put_floats(kModelItem + CS::kOrientation, {9.0f, 0.0f, 5.0f, 6.0f});
   st8(kModelItem + CS::kDisplayFlags, 0x3);
   run(0);
@@ -197,7 +197,7 @@ TEST_F(CameraLookStateTest, PlacesTheAttachmentByPitchAndYaw) {
   // Pitch 0, yaw 0: the offset (0, 2, -0.5, 0) subtracted from the pivot (0, 2, 3, 0).
   EXPECT_EQ(floats_at(kModelItem + CS::kPosition, 4), (Floats{-0.0f, 0.0f, 3.5f, -0.0f}));
   EXPECT_EQ(ld8(kModelItem + CS::kDisplayFlags), 0x2u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xAu);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xAu);
   EXPECT_EQ(call_log().back(), "Overlay");
   EXPECT_EQ(f("Overlay").call(0).args[0], 1u);
   // A yaw of pi/2 turns the offset: x = 0.5 sin yaw.
@@ -248,7 +248,7 @@ TEST_F(CameraLookStateTest, LeaveRestoresTheCameraAndTheModel) {
     } else {
       EXPECT_EQ(f("CreateCamera").count(), 0u);
     }
-    EXPECT_EQ(ldf32(kChar + CA::kFloat1824), 50.0f);
+    EXPECT_EQ(ldf32(kChar + CA::kCountdownTimer), 50.0f);
     EXPECT_EQ(ld8(kMarker + CS::kDisplayFlags), 0x2u);
     EXPECT_EQ(floats_at(kScene + CS::kOrientation, 2), (Floats{0.0f, 0.75f}));
     EXPECT_EQ(floats_at(kItem + CS::kPosition, 4), (Floats{0, 0, 0, 0}));

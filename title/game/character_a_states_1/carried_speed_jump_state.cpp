@@ -177,7 +177,7 @@ void csj_step(GuestContext& c, GuestSite site, uint32_t self) {
 GUEST_FUNCTION(0xF1CA0, CharacterA_CarriedSpeedJumpState) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kCsjCallFlag);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kCsjCallFlag);
   if (phase == 1) {
     csj_enter(c, site, self);
   } else if (phase == 0) {

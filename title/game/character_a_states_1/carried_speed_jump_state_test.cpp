@@ -108,7 +108,7 @@ class CarriedSpeedJumpTest : public GuestTest {
 TEST_F(CarriedSpeedJumpTest, EnterLaunchesWithTheTakeOffSpeed) {
   stf32(kScene + CharacterAScene::kPosition + Vec4::kY, 7.5f);
   stf32(kChar + CA::kWord1744, 3.0f);
-  st32(kChar + CA::kFlags1356, 0x1);
+  st32(kChar + CA::kInputFlags, 0x1);
   stf32(kChar + CA::kSpeedScale, 2.0f);
   stf32(kChar + CA::kTopSpeed, 20.0f);
   offset_ = {-1.5f, 0.0f, -2.0f, 0.0f};  // scaled: (-3, 0, -4): length 5, forwards
@@ -122,7 +122,7 @@ TEST_F(CarriedSpeedJumpTest, EnterLaunchesWithTheTakeOffSpeed) {
   EXPECT_EQ(ldf32(kChar + CA::kJumpStartHeight), 7.5f);
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.25f);  // 5 / 20
   EXPECT_EQ(ldf32(kChar + CA::kCarriedSpeed), 5.0f);   // horizontal length, under 4 x 20
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4001u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4001u);
 }
 
 TEST_F(CarriedSpeedJumpTest, EnterSpeedCasesTable) {

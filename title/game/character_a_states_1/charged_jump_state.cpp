@@ -49,7 +49,7 @@ bool cj_veto(GuestContext& c, uint32_t ret, uint32_t self) {
 
 void cj_set_hold_bit(uint32_t self) {
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | kCjHoldBit);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | kCjHoldBit);
 }
 
 // The charge limited to 0..1, then the launch for the base height plus the charge.
@@ -134,8 +134,8 @@ void cj_step(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t scene = ld32(self + CA::kSceneObject);
   uint32_t rec = character_a_motion_record(self);
   float k0 = ldf32(guest_data::FloatZero);
-  if ((ld8(rec + MR::kByte9) & kCjRideBlock) == 0 &&
-      (ld32(self + CA::kFlags1356) & kCjRideFlag) != 0) {
+  if ((ld8(rec + MR::kBlockFlags) & kCjRideBlock) == 0 &&
+      (ld32(self + CA::kInputFlags) & kCjRideFlag) != 0) {
     c.icall_this(site(19), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                  ld32(self + CA::kRideSerial), 0u);
     uint32_t obj = c.g_eax;
@@ -151,7 +151,7 @@ void cj_step(GuestContext& c, GuestSite site, uint32_t self) {
     cj_launch(c, site, 20, self);
     stf32(self + CA::kHoldWindow, 15.0f);
     st32(self + CA::kRideSerialB, ld32(self + CA::kRideSerial));
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kCjRideFlag);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kCjRideFlag);
   } else if (event == kCjEventEnd) {
     cj_state(c, site(22), self, 104);
     return;
@@ -234,7 +234,7 @@ void cj_step(GuestContext& c, GuestSite site, uint32_t self) {
 GUEST_FUNCTION(0xF0440, CharacterA_ChargedJumpState) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kCjCallFlag);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kCjCallFlag);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::Character_TestModelFlags1Not8, self, 0u);
     bool refuse = c.al() != 0;
@@ -253,7 +253,7 @@ GUEST_FUNCTION(0xF0440, CharacterA_ChargedJumpState) {
            ld32(ld32(self + CA::kSceneObject) + CS::kPosition + Vec4::kY));
       st32(self + CA::kRideSerialB, 0);
       c.icall_this(site(5), guest_addr::Character_SetFlag1504OrController, self, 0u, 0u);
-      st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kCjRideFlag);
+      st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kCjRideFlag);
     }
   } else if (phase == 2) {
     c.icall_this(site(6), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);

@@ -114,7 +114,7 @@ TEST_F(ChargedJumpTest, EnterCrouches) {
   stf32(kScene + CS::kPosition + Vec4::kY, 4.5f);
   stf32(kChar + CA::kCharge, 0.7f);
   st32(kChar + CA::kRideSerialB, 9);
-  st32(kChar + CA::kFlags1356, 0x10001);
+  st32(kChar + CA::kInputFlags, 0x10001);
   stf32(kChar + CA::kForwardSpeed, 0.5f);  // not above the threshold
   run(1);
   EXPECT_EQ(call_log(), (Log{"Flags1Not8", "Flag8", "Request", "Flag1504"}));
@@ -123,7 +123,7 @@ TEST_F(ChargedJumpTest, EnterCrouches) {
   EXPECT_EQ(ldf32(kChar + CA::kCharge), 0.0f);
   EXPECT_EQ(ldf32(kChar + CA::kJumpStartHeight), 4.5f);
   EXPECT_EQ(ld32(kChar + CA::kRideSerialB), 0u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4001u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4001u);
   reset();
   stf32(kChar + CA::kForwardSpeed, 0.75f);
   run(1);
@@ -179,7 +179,7 @@ TEST_F(ChargedJumpTest, CrouchChargesWhileHeldAndLaunchesOnRelease) {
   stf32(kRecord + MR::kVerticalSpeed, 2.0f);
   for (int i = 0; i < 3; ++i) run(0);
   EXPECT_EQ(ldf32(kChar + CA::kCharge), 0.75f);  // three frames of 0.25
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   EXPECT_EQ(f("Sqrt").count(), 0u);
   EXPECT_EQ(f("Model").call(0).args[0], 0u);
@@ -210,7 +210,7 @@ TEST_F(ChargedJumpTest, EventLaunchOpensTheWindowAndTheRide) {
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000033u);
   EXPECT_EQ(ldf32(kChar + CA::kHoldWindow), 15.0f);
   EXPECT_EQ(ld32(kChar + CA::kRideSerialB), 0x55u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356) & 0x10000, 0x10000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags) & 0x10000, 0x10000u);
   // The ride step now adds the ridden object's rise.
   reset();
   st32(kChar + CA::kLastEventId, 0);
@@ -236,7 +236,7 @@ TEST_F(ChargedJumpTest, RisingWindowAndTurn) {
   run(0);
   EXPECT_EQ(body(), (Log{"Veto", "To11", "To8", "Request", "Action6", "Select"}));
   EXPECT_EQ(ldf32(kChar + CA::kHoldWindow), 10.0f);
-  EXPECT_EQ(ld8(kRecord + MR::kByte8) & 1, 1);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 1, 1);
   EXPECT_EQ(f("To8").call(0).args[0], 0u);
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000032u);
   // Without action 0 the window closes for good.

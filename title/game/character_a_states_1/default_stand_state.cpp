@@ -222,12 +222,12 @@ void stand_step(GuestContext& c, GuestSite site, uint32_t self) {
   if (al()) return;
   c.icall_this(site(52), guest_addr::Character_TestFlag4840Floats, self, 10u);
   if (al()) return;
-  if (ld32(self + CA::kIdleCountdown) != 0 || (ld32(self + CA::kFlags1356) & 0x10) != 0) return;
+  if (ld32(self + CA::kIdleCountdown) != 0 || (ld32(self + CA::kInputFlags) & 0x10) != 0) return;
 
   // Idle choice.
   st32(self + CA::kIdleCountdown, 20);
   uint32_t k = stand_random(c, site, 53) % 9;
-  if (k == 0 && lds32(self + CA::kWord1900) < kLongStand) k = (stand_random(c, site, 54) & 7) + 1;
+  if (k == 0 && lds32(self + CA::kAnalogHoldFrames) < kLongStand) k = (stand_random(c, site, 54) & 7) + 1;
   uint32_t partner = ld32(guest_data::CurrentThirteenModeObject);
   if (k == 8 && partner == 0) {
     k = stand_random(c, site, 55) & 7;
@@ -276,7 +276,7 @@ void stand_step(GuestContext& c, GuestSite site, uint32_t self) {
 GUEST_FUNCTION(0xED280, CharacterA_DefaultStandState) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + CA::kMember1328, ld32(self + CA::kMember1328) | 1);
+  st32(self + CA::kStateBlockFlags, ld32(self + CA::kStateBlockFlags) | 1);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::GameObject_SetModelEntryValue, self,
                  self + CA::kModelEntry1724, 0u);

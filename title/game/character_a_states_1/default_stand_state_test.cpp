@@ -112,7 +112,7 @@ class DefaultStandStateTest : public GuestTest {
 };
 
 TEST_F(DefaultStandStateTest, EnterAndLeave) {
-  st32(kChar + CA::kMember1328, 0x40);
+  st32(kChar + CA::kStateBlockFlags, 0x40);
   draws_ = {0xFFFFFFFDu};  // AND 7 = 5
   run(1);
   EXPECT_EQ(call_log(), (Log{"SetEntry", "Random", "Request", "Flag1504"}));
@@ -124,18 +124,18 @@ TEST_F(DefaultStandStateTest, EnterAndLeave) {
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000002u);
   EXPECT_EQ(f("Flag1504").call(0).args[0], 1u);
   EXPECT_EQ(f("Flag1504").call(0).args[1], 0u);
-  EXPECT_EQ(ld32(kChar + CA::kMember1328), 0x41u);
+  EXPECT_EQ(ld32(kChar + CA::kStateBlockFlags), 0x41u);
 
   run(2);
   EXPECT_EQ(f("Slot0").call(0).args[0], 2u);
   EXPECT_EQ(f("Slot0").call(0).args[1], 1u);
   EXPECT_EQ(f("Flag1504").count(), 2u);
   // Any other phase only marks the member.
-  st32(kChar + CA::kMember1328, 0);
+  st32(kChar + CA::kStateBlockFlags, 0);
   size_t before = call_log().size();
   run(3);
   EXPECT_EQ(call_log().size(), before);
-  EXPECT_EQ(ld32(kChar + CA::kMember1328), 1u);
+  EXPECT_EQ(ld32(kChar + CA::kStateBlockFlags), 1u);
 }
 
 TEST_F(DefaultStandStateTest, Flag4840GoesTo48Or49) {
@@ -322,7 +322,7 @@ TEST_F(DefaultStandStateTest, IdleChoiceIsGated) {
     reset();
     if (k.fires) f(k.fires).returns(1);
     st32(kChar + CA::kIdleCountdown, k.countdown);
-    st32(kChar + CA::kFlags1356, k.flags1356);
+    st32(kChar + CA::kInputFlags, k.flags1356);
     run(0);
     EXPECT_EQ(random_->count(), 0u);
     EXPECT_EQ(ld32(kChar + CA::kIdleCountdown), k.countdown);
@@ -360,7 +360,7 @@ TEST_F(DefaultStandStateTest, IdleChoices) {
     reset();
     SCOPED_TRACE(k.draws.front());
     draws_ = k.draws;
-    st32(kChar + CA::kWord1900, k.stand);
+    st32(kChar + CA::kAnalogHoldFrames, k.stand);
     st32(guest_data::CurrentThirteenModeObject, k.partner);
     st32(kPartner + CharacterAPartner::kMode, k.partner_mode);
     f("Small").returns(k.small);

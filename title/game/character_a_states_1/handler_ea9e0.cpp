@@ -44,8 +44,8 @@ uint32_t ea9e0_camera() {
 void ea9e0_camera_flag(bool set) {
   uint32_t camera = ea9e0_camera();
   if (camera == 0) return;
-  uint32_t w = ld32(camera + CameraModeState::kFlags904);
-  st32(camera + CameraModeState::kFlags904, set ? (w | kEa9e0CameraFlag) : (w & ~kEa9e0CameraFlag));
+  uint32_t w = ld32(camera + CameraModeState::kFlags);
+  st32(camera + CameraModeState::kFlags, set ? (w | kEa9e0CameraFlag) : (w & ~kEa9e0CameraFlag));
 }
 
 void ea9e0_grounded(GuestContext& c, uint32_t ret_anim, uint32_t ret_entry, uint32_t self) {
@@ -80,7 +80,7 @@ void ea9e0_tail(GuestContext& c, GuestSite site, uint32_t self) {
   }
   c.icall_this(site(65), guest_addr::Character_SpawnEffectAndSound, self,
                ld32(self + CA::kRateValue), 1u);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | 0x800);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | 0x800);
 }
 
 // The per-frame step; false = stop (no tail).
@@ -219,7 +219,7 @@ GUEST_FUNCTION(0xEA9E0, CharacterA_HandlerEA9E0) {
       stf32(self + CA::kRateValue,
             static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) *
                                        ldf32(self + CA::kForwardSpeed))));
-      st32(character_a_motion_record(self) + MR::kWord336, 0);
+      st32(character_a_motion_record(self) + MR::kStepCounter, 0);
       st32(self + CA::kEntryParam, param);
     }
   } else if (phase == 2) {
@@ -293,7 +293,7 @@ bool eb470_end(GuestContext& c, GuestSite site, uint32_t self) {
     c.icall_this(site(n), guest_addr::Character_SetBehaviourState, self, state, 0u, 0u);
   };
   if (ld8(self + CA::kEventBits) & 1) {
-    st32(self + CA::kWord1912, 10);
+    st32(self + CA::kIntegrationCountdown, 10);
     stf32(self + CA::kForwardSpeed, 0.0f);
     set_state(40, 1);
   }
@@ -561,7 +561,7 @@ void eaed0_tail(GuestContext& c, GuestSite site, uint32_t self) {
   }
   c.icall_this(site(65), guest_addr::Character_SpawnEffectAndSound, self,
                ld32(self + CA::kRateValue), 1u);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | 0x800);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | 0x800);
 }
 
 void eaed0_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t param,
@@ -570,7 +570,7 @@ void eaed0_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t param,
   c.icall_this(site(2), guest_addr::Character_RequestAnimation, self, kEaed0Start);
   st32(self + CA::kSubPhase, 0);
   stf32(self + CA::kGrowth, 0.0f);
-  st32(character_a_motion_record(self) + MR::kWord336, 0);
+  st32(character_a_motion_record(self) + MR::kStepCounter, 0);
   st32(self + CA::kEntryParam, param);
   if (companion == 0) {
     uint32_t pos = ld32(self + CA::kSceneObject) + CharacterAScene::kPosition;

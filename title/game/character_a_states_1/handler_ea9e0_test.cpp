@@ -160,7 +160,7 @@ TEST_F(HandlerEA9E0Test, EnterGates) {
     reset();
     st32(guest_data::ProgressDerivedBits, k.bits);
     stf32(guest_data::ProgressCountdown1, k.progress);
-    st32(kRecord + MR::kWord336, 9);
+    st32(kRecord + MR::kStepCounter, 9);
     stf32(kChar + CA::kForwardSpeed, 3.0f);
     st32(kChar + CA::kSubPhase, 1);
     run(1, 5);
@@ -171,15 +171,15 @@ TEST_F(HandlerEA9E0Test, EnterGates) {
     EXPECT_EQ(f("Consume").call(0).args[0], 1u);
     EXPECT_EQ(ldf32(kChar + CA::kRateValue), 1.5f);
     EXPECT_EQ(ld32(kChar + CA::kSubPhase), 0u);
-    EXPECT_EQ(ld32(kRecord + MR::kWord336), 0u);
+    EXPECT_EQ(ld32(kRecord + MR::kStepCounter), 0u);
     EXPECT_EQ(ld32(kChar + CA::kEntryParam), 5u);
   }
 }
 
 TEST_F(HandlerEA9E0Test, LeaveClearsTheCameraFlag) {
-  st32(kCamera + CameraModeState::kFlags904, 0x101);
+  st32(kCamera + CameraModeState::kFlags, 0x101);
   run(2);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   EXPECT_EQ(f("Flag1504").call(0).args[0], 1u);
 }
 
@@ -191,14 +191,14 @@ TEST_F(HandlerEA9E0Test, GrowthWhileHeldAndTheTail) {
   f("Query").does([](GuestContext&, const FakeCall&) { st32(kChar + CA::kReactionCode, 4); });
   stf32(kChar + CA::kGrowth, 1.0f);
   stf32(kChar + CA::kTailMotion2092, 0.25f);
-  st32(kCamera + CameraModeState::kFlags904, 0x100);
+  st32(kCamera + CameraModeState::kFlags, 0x100);
   run(0);
   EXPECT_EQ(call_log(),
             (Log{"Flag1504", "ModelFlag", "Flags1Not8", "Heading", "Return", "Motion", "Request",
                  "AccumA", "Test4840", "OpposedA", "Held1000", "Motion", "Select", "Masks", "Towards",
                  "Query", "Rumble", "Sound", "Flag8", "Flags1Not8", "First", "Axis", "Track",
                  "DD600"}));
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0u);
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000152u);  // contact lost
   EXPECT_EQ(ldf32(kChar + CA::kRateValue), 0.625f);
   EXPECT_EQ(ldf32(kChar + CA::kGrowth), 1.5f);  // + max(-0.25, 0.25 x 2)
@@ -211,7 +211,7 @@ TEST_F(HandlerEA9E0Test, GrowthWhileHeldAndTheTail) {
   EXPECT_EQ(floats_at(kChar + CA::kTailMotion, 4), (Floats{0, 0, 0, 0}));
   EXPECT_EQ(f("DD600").call(0).arg_f32(0), 0.625f);
   EXPECT_EQ(f("DD600").call(0).args[1], 1u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356) & 0x800, 0x800u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags) & 0x800, 0x800u);
 }
 
 TEST_F(HandlerEA9E0Test, ReleaseArmsThenLeaves) {
@@ -364,7 +364,7 @@ TEST_F(HandlerEA9E0Test, EB470EndPart) {
   EXPECT_EQ(f("SetState").call(0).args[0], 1u);
   EXPECT_EQ(f("SetState").call(1).args[0], 29u);
   EXPECT_EQ(f("SetState").call(1).args[1], 1u);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 10u);
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.0f);
   struct Case {
     const char* fires;

@@ -47,7 +47,7 @@ void spawn_at(GuestContext& c, uint32_t ret, uint32_t id, uint32_t pos, uint32_t
 void ec2f0_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t param) {
   c.icall_this(site(1), guest_addr::GameProgress_SetClampedInt4, guest_data::GameProgressRecord,
                0u);
-  st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kFlag1360Emptying);
+  st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kFlag1360Emptying);
   uint32_t scene = ld32(self + CA::kSceneObject);
   if (param == 1) {
     c.icall_this(site(2), guest_addr::Character_RestartAnimation, self, kAnimLong);
@@ -73,7 +73,7 @@ void ec2f0_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t param)
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t camera = owner != 0 ? ld32(owner + CameraOwner::kCurrent) : 0;
   if (camera != 0) {
-    st32(camera + CameraModeState::kFlags904, ld32(camera + CameraModeState::kFlags904) | kCameraFlag);
+    st32(camera + CameraModeState::kFlags, ld32(camera + CameraModeState::kFlags) | kCameraFlag);
   }
   stf32(self + CA::kTimer1744, 920.0f);
   c.icall_this(site(8), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
@@ -88,7 +88,7 @@ void end_and_refill(GuestContext& c, GuestSite site, uint32_t self) {
 void ec2f0_step(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t scene = ld32(self + CA::kSceneObject);
   uint32_t rec = character_a_motion_record(self);
-  st16(rec + MR::kWord8, static_cast<uint16_t>(ld16(rec + MR::kWord8) | 1));
+  st16(rec + MR::kMotionFlagsWord, static_cast<uint16_t>(ld16(rec + MR::kMotionFlagsWord) | 1));
   stf32(rec + MR::kVerticalSpeed, 0.0f);
   float speed = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0AF0)) *
                                            ldf32(self + CA::kEntrySpeed)));

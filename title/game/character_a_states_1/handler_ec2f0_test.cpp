@@ -55,7 +55,7 @@ class HandlerEC2F0Test : public GuestTest {
     put_floats(kScene + CS::kOrientation, {5.0f, 6.0f, 7.0f, 8.0f});
     st32(guest_data::CameraOwnerPtr, kOwner);
     st32(kOwner + CameraOwner::kCurrent, kCamera);
-    st32(kCamera + CameraModeState::kFlags904, 0x3);
+    st32(kCamera + CameraModeState::kFlags, 0x3);
     fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
     restart_ = &fake(guest_addr::Character_RestartAnimation, "Restart").pops(4).returns(1);
     request_ = &fake(guest_addr::Character_RequestAnimation, "Request").pops(4).returns(1);
@@ -88,7 +88,7 @@ class HandlerEC2F0Test : public GuestTest {
 };
 
 TEST_F(HandlerEC2F0Test, EnterWithParamOne) {
-  st32(kChar + CA::kFlags1360, 0x1);
+  st32(kChar + CA::kBehaviourFlags, 0x1);
   put_floats(kChar + CA::kMotion, {3.0f, 9.0f, 4.0f});
   stf32(kChar + CA::kSpeedScale, 4.0f);
   run(1, 1);
@@ -97,11 +97,11 @@ TEST_F(HandlerEC2F0Test, EnterWithParamOne) {
   EXPECT_EQ(ld32(kChar + CA::kWord1780), 3u);
   EXPECT_EQ(ld32(kChar + CA::kEntryParam), 1u);
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 100u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x401u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x401u);
   // sqrt(4 * (9 + 16)) = 10.
   EXPECT_EQ(ldf32(kChar + CA::kEntrySpeed), 10.0f);
   EXPECT_EQ(ldf32(kChar + CA::kTimer1744), 920.0f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x8003u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x8003u);
   EXPECT_EQ(consume_->call(0).args[0], 0u);
   EXPECT_EQ(mask_->call(0).ecx, kScene);
   EXPECT_EQ(mask_->call(0).args[0], guest_data::AssetManager);
@@ -125,7 +125,7 @@ TEST_F(HandlerEC2F0Test, EnterOtherParamSpawnsTheFollower) {
   EXPECT_EQ(place_->call(0).args[0], 0x1234u);
   EXPECT_EQ(ld32(kChar + CA::kEntryParam), 2u);
   EXPECT_EQ(ld32(kChar + CA::kWord1780), 0u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x3u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x3u);
   // A failed creation skips only the placement.
   clear_calls();
   create_->returns(0);
@@ -140,12 +140,12 @@ TEST_F(HandlerEC2F0Test, LeaveDoesNothing) {
 }
 
 TEST_F(HandlerEC2F0Test, StepHoldsVerticalMotionAndDecaysSpeed) {
-  st16(kRecord + MR::kWord8, 0x8100);
+  st16(kRecord + MR::kMotionFlagsWord, 0x8100);
   stf32(kRecord + MR::kVerticalSpeed, 3.0f);
   stf32(kChar + CA::kEntrySpeed, 6.0f);
   st32(kScene + kCharacterASceneAnimation, 0x09000001);
   run(0);
-  EXPECT_EQ(ld16(kRecord + MR::kWord8), 0x8101u);
+  EXPECT_EQ(ld16(kRecord + MR::kMotionFlagsWord), 0x8101u);
   EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   EXPECT_EQ(ldf32(kChar + CA::kEntrySpeed), 3.0f);
   EXPECT_EQ(call_log(), (Log{"Accum"}));

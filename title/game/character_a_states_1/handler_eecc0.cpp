@@ -81,7 +81,7 @@ void eecc0_step(GuestContext& c, GuestSite site, uint32_t self, bool& end) {
   }
   if (!end) {
     uint32_t rec = character_a_motion_record(self);
-    st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 0x02);
+    st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 0x02);
     return;
   }
   set_state(24, 1);
@@ -97,7 +97,7 @@ GUEST_FUNCTION(0xEECC0, CharacterA_HandlerEECC0) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 0x01);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 0x01);
   stf32(rec + MR::kVerticalSpeed, 0.0f);
   guest_fill32(self + CA::kAccumBlock, 0, CA::kAccumBlockWords);
   bool end = false;

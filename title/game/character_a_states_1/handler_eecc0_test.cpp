@@ -85,12 +85,12 @@ class HandlerEECC0Test : public GuestTest {
 
 TEST_F(HandlerEECC0Test, OpeningRunsOnEveryCall) {
   for (uint32_t phase : {0u, 1u, 2u, 5u}) {
-    st8(kRecord + MR::kByte8, 0x80);
+    st8(kRecord + MR::kMotionFlags, 0x80);
     stf32(kRecord + MR::kVerticalSpeed, 1.0f);
     for (uint32_t i = 0; i < 12; ++i) st32(kChar + CA::kAccumBlock + 4 * i, 0xAAAA);
     st32(kChar + CA::kAccumBlock + 48, 0x1234);  // the word after the block stays
     run(phase);
-    EXPECT_EQ(ld8(kRecord + MR::kByte8) & 0x81, 0x81);
+    EXPECT_EQ(ld8(kRecord + MR::kMotionFlags) & 0x81, 0x81);
     EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
     for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ld32(kChar + CA::kAccumBlock + 4 * i), 0u);
     EXPECT_EQ(ld32(kChar + CA::kAccumBlock + 48), 0x1234u);
@@ -134,7 +134,7 @@ TEST_F(HandlerEECC0Test, FrameCarriesAndTurns) {
   EXPECT_EQ(ldf32(kScene + CS::kYaw), 0.625f);
   EXPECT_EQ(ld8(kScene + CS::kTransformCurrent), 0u);
   EXPECT_EQ(f("Word1720").call(0).arg_f32(0), 1.0f);
-  EXPECT_EQ(ld8(kRecord + MR::kByte8), 0x03u);
+  EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x03u);
   EXPECT_EQ(call_log(), (Log{"Slot134", "ModelFlag", "Word1720", "Translate", "Turn", "Return"}));
 }
 
@@ -145,7 +145,7 @@ TEST_F(HandlerEECC0Test, EndEventWithAnimationAndSpeedLimits) {
   const Case cases[] = {{0.75f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.25f}, {-1.0f, 0.0f}};
   for (const Case& k : cases) {
     reset();
-    st8(kRecord + MR::kByte8, 0);
+    st8(kRecord + MR::kMotionFlags, 0);
     st8(kChar + CA::kEventBits, 0x44);
     stf32(kChar + CA::kForwardSpeed, k.speed);
     run(0);
@@ -153,7 +153,7 @@ TEST_F(HandlerEECC0Test, EndEventWithAnimationAndSpeedLimits) {
     EXPECT_EQ(states(), (States{1}));
     EXPECT_EQ(speed_at_switch_, k.speed);
     EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), k.limited);
-    EXPECT_EQ(ld8(kRecord + MR::kByte8), 0x01u);  // no bit 0x02 in an ending frame
+    EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x01u);  // no bit 0x02 in an ending frame
   }
 }
 

@@ -47,7 +47,7 @@ void ef040_step(GuestContext& c, GuestSite site, uint32_t self) {
   c.icall_this(site(14), guest_addr::Character_ApplyQueuedBehaviourState, self);
   if (al()) return;
   uint32_t rec = character_a_motion_record(self);
-  st16(rec + MR::kWord8, static_cast<uint16_t>(ld16(rec + MR::kWord8) | 1));
+  st16(rec + MR::kMotionFlagsWord, static_cast<uint16_t>(ld16(rec + MR::kMotionFlagsWord) | 1));
   uint32_t anim = ld32(ld32(self + CA::kSceneObject) + kCharacterASceneAnimation);
   uint32_t d = self + CA::kLinkPoint;
   if (anim == kEf040AnimFirst) {
@@ -96,7 +96,7 @@ void ef040_step(GuestContext& c, GuestSite site, uint32_t self) {
     stf32(self + CA::kForwardSpeed, 2.0f);
     c.icall_this(site(28), guest_addr::Character_SetBehaviourState, self, 17u, 0u, 0u);
     stf32(self + CA::kDistance1748, s < ldf32(guest_data::FloatOneAndHalf) ? s : 1.5f);
-    st32(self + CA::kWord1912, 10);
+    st32(self + CA::kIntegrationCountdown, 10);
     return;
   }
   c.icall_this(site(29), guest_addr::Character_TestFlag4840Floats, self, 0u);
@@ -125,8 +125,8 @@ GUEST_FUNCTION(0xEF040, CharacterA_HandlerEF040) {
     stf32(self + CA::kSmoothSpeed, 0.0f);
     uint32_t camera = ef040_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904,
-           ld32(camera + CameraModeState::kFlags904) | kEf040CameraFlag);
+      st32(camera + CameraModeState::kFlags,
+           ld32(camera + CameraModeState::kFlags) | kEf040CameraFlag);
     }
   } else if (phase == 0) {
     ef040_step(c, site, self);
@@ -134,8 +134,8 @@ GUEST_FUNCTION(0xEF040, CharacterA_HandlerEF040) {
     c.icall_this(site(3), guest_addr::Character_SetFlag1504OrController, self, 1u, 0u);
     uint32_t camera = ef040_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904,
-           ld32(camera + CameraModeState::kFlags904) & ~kEf040CameraFlag);
+      st32(camera + CameraModeState::kFlags,
+           ld32(camera + CameraModeState::kFlags) & ~kEf040CameraFlag);
     }
   }
   c.ret(8);

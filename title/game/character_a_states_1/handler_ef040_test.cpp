@@ -49,7 +49,7 @@ class HandlerEF040Test : public GuestTest {
     st32(kScene + kCharacterASceneMotionRecord, kRecord);
     st32(guest_data::CameraOwnerPtr, kOwner);
     st32(kOwner + CameraOwner::kCurrent, kCamera);
-    st32(kCamera + CameraModeState::kFlags904, 0x1);
+    st32(kCamera + CameraModeState::kFlags, 0x1);
     for (auto [addr, name, pops] : std::vector<std::tuple<uint32_t, const char*, uint32_t>>{
              {kSlot134, "Slot134", 0},
              {guest_addr::Character_RequestAnimation, "Request", 4},
@@ -103,10 +103,10 @@ TEST_F(HandlerEF040Test, EnterAndLeave) {
   EXPECT_EQ(ld32(kChar + CA::kMotionWindow), 0u);
   EXPECT_EQ(ld32(kChar + CA::kActionWindow), 0u);
   EXPECT_EQ(ldf32(kChar + CA::kSmoothSpeed), 0.0f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x101u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x101u);
   run(2);
   EXPECT_EQ(f("Flag1504").call(0).args[0], 1u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   // Without a camera nothing else changes.
   st32(kOwner + CameraOwner::kCurrent, 0);
   run(1);
@@ -129,7 +129,7 @@ TEST_F(HandlerEF040Test, FirstAnimationMovesOnlyInsideItsWindow) {
   ASSERT_EQ(accum_.size(), 2u);
   EXPECT_EQ(accum_[0], (Floats{0.0f, -0.4f, 0.5f, 0.0f}));
   EXPECT_EQ(ldf32(kChar + CA::kSmoothSpeed), 1.0f);
-  EXPECT_EQ(ld16(kRecord + MR::kWord8), 1u);
+  EXPECT_EQ(ld16(kRecord + MR::kMotionFlagsWord), 1u);
   // Test A fires: state 24 before the motion.
   reset();
   f("OpposedA").returns(1);
@@ -204,7 +204,7 @@ TEST_F(HandlerEF040Test, LaterExits) {
     EXPECT_EQ(ld32(kChar + CA::kEventBits), 0x401u);
     EXPECT_EQ(ld32(kChar + CA::kLastEventId), 0x1600001Eu);
     EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 2.0f);
-    EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
+    EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 10u);
     EXPECT_EQ(f("DD600").call(0).arg_f32(0), 1.0f);
   }
   reset();
@@ -225,7 +225,7 @@ TEST_F(HandlerEF040Test, FrameHeadOrder) {
   f("Queued").returns(1);
   run(0);
   EXPECT_EQ(call_log().back(), "Queued");
-  EXPECT_EQ(ld16(kRecord + MR::kWord8), 1u);  // set by the first frame only
+  EXPECT_EQ(ld16(kRecord + MR::kMotionFlagsWord), 1u);  // set by the first frame only
 }
 
 }  // namespace handler_ef040_test

@@ -24,8 +24,8 @@ constexpr uint32_t kLoopFlag1360 = 0x10;
 constexpr uint32_t kSlotLoopEntered = 134;
 
 void clear_loop_flags(uint32_t self) {
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kLoopFlag1356);
-  st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) & ~kLoopFlag1360);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kLoopFlag1356);
+  st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) & ~kLoopFlag1360);
 }
 
 void held_action3_step(GuestContext& c, GuestSite site, uint32_t self) {
@@ -37,8 +37,8 @@ void held_action3_step(GuestContext& c, GuestSite site, uint32_t self) {
   if (anim == kAnimStart) {
     if (!event) return;
     c.icall_this(site(7), guest_addr::Character_RequestAnimation, self, kAnimLoop);
-    st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kLoopFlag1360);
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | kLoopFlag1356);
+    st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kLoopFlag1360);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | kLoopFlag1356);
     stf32(self + CA::kLoopValue, 0.5f);
     c.icall_this(site(8), guest_addr::GameObject_SetModelEntryValue, self, self + CA::kLoopValue, 0u);
     return;

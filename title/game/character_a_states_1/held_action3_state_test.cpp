@@ -57,11 +57,11 @@ TEST_F(HeldAction3Test, EnterAndLeave) {
   EXPECT_EQ(request_->call(0).args[0], 0x090000F3u);
   EXPECT_EQ(consume_->call(0).args[0], 3u);
   EXPECT_EQ(flag_->call(0).args[0], 0u);
-  st32(kChar + CA::kFlags1356, 0x1FF);
-  st32(kChar + CA::kFlags1360, 0x1F);
+  st32(kChar + CA::kInputFlags, 0x1FF);
+  st32(kChar + CA::kBehaviourFlags, 0x1F);
   run(2);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFFu);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0xFu);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFFu);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0xFu);
   EXPECT_EQ(flag_->call(1).args[0], 1u);
   EXPECT_EQ(flag_->call(1).args[1], 0u);
 }
@@ -75,8 +75,8 @@ TEST_F(HeldAction3Test, StartThenLoopThenEnd) {
   st8(kChar + CA::kEventBits, 1);
   run(0);
   EXPECT_EQ(request_->call(0).args[0], 0x090000F4u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x100u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x10u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x100u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x10u);
   EXPECT_EQ(ldf32(kChar + CA::kLoopValue), 0.5f);
   EXPECT_EQ(entry_->call(0).args[0], kChar + 1760);
   EXPECT_EQ(damp_->count(), 0u);
@@ -94,8 +94,8 @@ TEST_F(HeldAction3Test, StartThenLoopThenEnd) {
   EXPECT_EQ(request_->count(), 1u);
   held_->returns(0);
   run(0);  // released: flags cleared, end requested
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0u);
   EXPECT_EQ(request_->call(1).args[0], 0x090000F5u);
   anim(0x090000F5);
   stf32(kChar + CA::kForwardSpeed, 3.0f);

@@ -23,9 +23,9 @@ constexpr uint32_t kMoveStepSound = 0x1AF000BF;
 // Every call, whatever the phase: the vertical motion held and the move flags set.
 void move_step_prologue(uint32_t self) {
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 1);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 1);
   stf32(rec + MR::kVerticalSpeed, 0.0f);
-  st32(self + CA::kFlags1356, (ld32(self + CA::kFlags1356) & ~1u) | 0x4000u);
+  st32(self + CA::kInputFlags, (ld32(self + CA::kInputFlags) & ~1u) | 0x4000u);
 }
 
 // +1744 eased towards +1712, then the shared exits up to the heading damping. True = stop.
@@ -61,7 +61,7 @@ void ec6d0_step(GuestContext& c, GuestSite site, uint32_t self) {
   stf32(self + CA::kEmitterTarget,
         static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) *
                                    ldf32(self + CA::kForwardSpeed))));
-  stf32(self + CA::kWord1820, 0.0f);
+  stf32(self + CA::kSpeedSmoothingTimer, 0.0f);
   if (move_step_head(c, site, self)) return;
   c.icall_this(site(11), guest_addr::Character_TestFlag4840Floats, self, 0u);
   if (c.al() != 0) {
@@ -89,7 +89,7 @@ void ec6d0_step(GuestContext& c, GuestSite site, uint32_t self) {
 void held2_step(GuestContext& c, GuestSite site, uint32_t self) {
   c.icall_this(site(10), guest_addr::CharacterA_BankedMoveStep, self, 0u);
   st32(self + CA::kEmitterTarget, ld32(self + CA::kForwardSpeed));
-  stf32(self + CA::kWord1820, 0.0f);
+  stf32(self + CA::kSpeedSmoothingTimer, 0.0f);
   if (move_step_head(c, site, self)) return;
   c.icall_this(site(11), guest_addr::Character_IsActionHeld, self, 2u);
   if (c.al() == 0) set_state(c, site(12), self, 104);

@@ -79,13 +79,13 @@ class MoveStepStatesTest : public GuestTest {
 TEST_F(MoveStepStatesTest, PrologueRunsInEveryPhase) {
   for (GuestFn fn : {CharacterA_HandlerEC6D0, CharacterA_HeldAction2MoveState}) {
     for (uint32_t phase : {2u, 7u}) {
-      st8(kRecord + MR::kByte8, 0x80);
+      st8(kRecord + MR::kMotionFlags, 0x80);
       stf32(kRecord + MR::kVerticalSpeed, 4.0f);
-      st32(kChar + CA::kFlags1356, 0x3);
+      st32(kChar + CA::kInputFlags, 0x3);
       run(fn, phase);
-      EXPECT_EQ(ld8(kRecord + MR::kByte8), 0x81u);
+      EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x81u);
       EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
-      EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x4002u);
+      EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x4002u);
     }
   }
   EXPECT_EQ(call_log(), (Log{"Flag1504", "Flag1504"}));
@@ -119,7 +119,7 @@ TEST_F(MoveStepStatesTest, EC6D0EnterAndItsSound) {
 TEST_F(MoveStepStatesTest, EC6D0StepValuesAndOrder) {
   stf32(kChar + CA::kForwardSpeed, 2.0f);
   stf32(kChar + CA::kSmoothSpeed, 1.0f);
-  stf32(kChar + CA::kWord1820, 3.0f);
+  stf32(kChar + CA::kSpeedSmoothingTimer, 3.0f);
   f("Heading").returns(1);
   run(CharacterA_HandlerEC6D0, 0);
   EXPECT_EQ(call_log(), (Log{"Move", "Linked", "Return", "Queued", "Ledge", "Link", "Heading",
@@ -130,7 +130,7 @@ TEST_F(MoveStepStatesTest, EC6D0StepValuesAndOrder) {
   EXPECT_EQ(f("Select").call(0).args[0], 0u);
   EXPECT_EQ(f("Select").call(0).arg_f32(1), 1.5f);
   EXPECT_EQ(ldf32(kChar + CA::kEmitterTarget), 1.0f);  // 0.5 x 2
-  EXPECT_EQ(ldf32(kChar + CA::kWord1820), 0.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedSmoothingTimer), 0.0f);
   EXPECT_EQ(ldf32(kChar + CA::kSmoothSpeed), 1.0f + 0.1f * (2.0f - 1.0f));
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 1.5f);  // damped by 0.75 against the heading
 }

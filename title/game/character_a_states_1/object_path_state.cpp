@@ -41,8 +41,8 @@ uint32_t path_camera(GuestContext& c, uint32_t ret) {
 }
 
 void path_camera_flags(uint32_t camera, uint32_t set, uint32_t clear) {
-  st32(camera + CameraModeState::kFlags904,
-       (ld32(camera + CameraModeState::kFlags904) | set) & ~clear);
+  st32(camera + CameraModeState::kFlags,
+       (ld32(camera + CameraModeState::kFlags) | set) & ~clear);
 }
 
 // The offset vector: (0, 0.85, radius, 0) turned about y by +1752, which then advances.
@@ -122,7 +122,7 @@ void path_step(GuestContext& c, GuestSite site, uint32_t self) {
   c.icall_this(site(14), guest_addr::HelixColumn_GetExitHeading, obj);
   float heading = static_cast<float>(c.fpop());
   camera = path_camera(c, site(15));
-  if (camera != 0) stf32(camera + CameraModeState::kHeading588, heading);
+  if (camera != 0) stf32(camera + CameraModeState::kViewHeading, heading);
 
   if (ld32(self + CA::kSubPhase) != 0) {
     if (!path_move(c, site(16), obj, self, 0)) {
@@ -161,10 +161,10 @@ void path_step(GuestContext& c, GuestSite site, uint32_t self) {
 GUEST_FUNCTION(0xECC50, CharacterA_ObjectPathState) {
   uint32_t self = c.g_ecx;
   uint32_t phase = c.arg(0);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~0x4u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~0x4u);
   uint32_t rec = character_a_motion_record(self);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 1);
-  st8(rec + MR::kByte8, ld8(rec + MR::kByte8) | 2);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 1);
+  st8(rec + MR::kMotionFlags, ld8(rec + MR::kMotionFlags) | 2);
   stf32(rec + MR::kVerticalSpeed, 0.0f);
   if (phase == 1) {
     path_enter(c, site, self);

@@ -92,12 +92,12 @@ class ObjectPathStateTest : public GuestTest {
 
 TEST_F(ObjectPathStateTest, EveryCallHoldsTheMotion) {
   for (uint32_t phase : {2u, 9u}) {
-    st32(kChar + CA::kFlags1356, 0x7);
-    st8(kRecord + MR::kByte8, 0x40);
+    st32(kChar + CA::kInputFlags, 0x7);
+    st8(kRecord + MR::kMotionFlags, 0x40);
     stf32(kRecord + MR::kVerticalSpeed, 2.0f);
     run(phase);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x3u);
-    EXPECT_EQ(ld8(kRecord + MR::kByte8), 0x43u);
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x3u);
+    EXPECT_EQ(ld8(kRecord + MR::kMotionFlags), 0x43u);
     EXPECT_EQ(ldf32(kRecord + MR::kVerticalSpeed), 0.0f);
   }
 }
@@ -133,10 +133,10 @@ TEST_F(ObjectPathStateTest, EnterCreatesThePlacedEffect) {
 }
 
 TEST_F(ObjectPathStateTest, LeaveClearsTheViewFlagsAndEndsTheEffect) {
-  st32(kCamera + CameraModeState::kFlags904, 0x01000401);
+  st32(kCamera + CameraModeState::kFlags, 0x01000401);
   st32(kChar + CA::kEffectSerial, 0x55);
   run(2);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   EXPECT_EQ(find_->call(0).ecx, guest_data::AssetManager);
   EXPECT_EQ(find_->call(0).args[0], 0x55u);
   EXPECT_EQ(find_->call(0).args[1], 0u);
@@ -145,19 +145,19 @@ TEST_F(ObjectPathStateTest, LeaveClearsTheViewFlagsAndEndsTheEffect) {
 
 TEST_F(ObjectPathStateTest, MissingObjectEndsBeforeTheCamera) {
   find_->returns(0);
-  st32(kCamera + CameraModeState::kFlags904, 0x01000000);
+  st32(kCamera + CameraModeState::kFlags, 0x01000000);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Find", "SetState"}));
   EXPECT_EQ(find_->call(0).args[0], 0x99u);
   EXPECT_EQ(states(), (States{1}));
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x01000000u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x01000000u);
 }
 
 TEST_F(ObjectPathStateTest, EntryPhaseMovesWithTheOldSpeedThenRamps) {
   st32(kChar + CA::kSubPhase, 3);
   stf32(kChar + CA::kPathSpeed, 0.01f);
   stf32(kChar + CA::kPathAngle, 1.0f);
-  st32(kCamera + CameraModeState::kFlags904, 0x01000001);
+  st32(kCamera + CameraModeState::kFlags, 0x01000001);
   run(0);
   EXPECT_EQ(move_->call(0).ecx, kObj);
   EXPECT_EQ(move_->call(0).args[0], kChar);
@@ -166,8 +166,8 @@ TEST_F(ObjectPathStateTest, EntryPhaseMovesWithTheOldSpeedThenRamps) {
   EXPECT_EQ(towards_->call(0).args[0], kChar + CA::kPathSpeed);
   EXPECT_EQ(towards_->call(0).arg_f32(1), 0.15f);
   EXPECT_EQ(towards_->call(0).arg_f32(2), 0.001f);
-  EXPECT_EQ(ldf32(kCamera + CameraModeState::kHeading588), 1.25f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x401u);  // bit 24 off: record bit clear
+  EXPECT_EQ(ldf32(kCamera + CameraModeState::kViewHeading), 1.25f);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x401u);  // bit 24 off: record bit clear
   EXPECT_EQ(ld32(kChar + CA::kSubPhase), 3u);
   EXPECT_EQ(rotate_->call(0).arg_f32(3), 0.5f);
   EXPECT_EQ(floats_at(kChar + CA::kPathOffset, 4), (Floats{1.0f, 0.85f, 0.5f, 0.0f}));
@@ -179,7 +179,7 @@ TEST_F(ObjectPathStateTest, EntryPhaseMovesWithTheOldSpeedThenRamps) {
   st8(kObjRecord + PO::kRecordFlags, 0x80);
   run(0);
   EXPECT_EQ(ld32(kChar + CA::kSubPhase), 0u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x01000401u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x01000401u);
 }
 
 TEST_F(ObjectPathStateTest, EntryPhaseExits) {

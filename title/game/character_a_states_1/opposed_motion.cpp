@@ -81,7 +81,7 @@ GUEST_FUNCTION(0xEA510, CharacterA_DampAndTestOpposedMotionA) {
   uint32_t mr = character_a_motion_record(self);
   double d = 0;
   if (faces_against(c, site, self, mr, &d)) {
-    stf32(self + CA::kWord1820, 3.0f);
+    stf32(self + CA::kSpeedSmoothingTimer, 3.0f);
     double k = c.fprec(c.fprec(d * static_cast<double>(ldf32(guest_data::FloatHalf))) + fone());
     scale_field(c, self + CA::kSpeedFactor, k);
   }
@@ -102,7 +102,7 @@ GUEST_FUNCTION(0xEA760, CharacterA_DampAndTestOpposedMotionB) {
   uint32_t mr = character_a_motion_record(self);
   double d = 0;
   if (faces_against(c, site, self, mr, &d)) {
-    st32(self + CA::kWord1912, 10);
+    st32(self + CA::kIntegrationCountdown, 10);
     double k = c.fprec(d + fone());
     for (uint32_t off : {CA::kSpeedFactor, CA::kAccumB, CA::kAccumBZ, CA::kAccumA, CA::kAccumAZ}) {
       scale_field(c, self + off, k);

@@ -38,8 +38,8 @@ class OpposedMotionTest : public GuestTest {
     st32(kChar + CA::kSceneObject, kScene);
     st32(kScene + kCharacterASceneMotionRecord, kRecord);
     stf32(kChar + CA::kThresholdScale, 1.0f);
-    st32(kChar + CA::kWord1820, 0);
-    st32(kChar + CA::kWord1912, 0);
+    st32(kChar + CA::kSpeedSmoothingTimer, 0);
+    st32(kChar + CA::kIntegrationCountdown, 0);
     set_axis(0.0f, 0.0f, -0.5f, 0.0f);
     // Speed values, each with its y neighbour, to see which the dampings scale.
     stf32(kChar + CA::kSpeedFactor, 4.0f);
@@ -72,11 +72,11 @@ class OpposedMotionTest : public GuestTest {
 TEST_F(OpposedMotionTest, DampingAScalesOnlyTheSpeedFactor) {
   set_record(0x2, 0, 0.0f, 0.0f, 4.0f);  // H normalised to (0, 0, 1, 0); d = -0.5
   EXPECT_EQ(run(CharacterA_DampAndTestOpposedMotionA, 0.95f), 0u);
-  EXPECT_EQ(ldf32(kChar + CA::kWord1820), 3.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedSmoothingTimer), 3.0f);
   EXPECT_EQ(ldf32(kChar + CA::kSpeedFactor), 3.0f);  // 4 x (-0.5 x 0.5 + 1)
   EXPECT_EQ(ldf32(kChar + CA::kAccumB), 8.0f);
   EXPECT_EQ(ldf32(kChar + CA::kAccumA), 6.0f);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 0u);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 0u);
   ASSERT_EQ(axis_->count(), 1u);
   EXPECT_EQ(axis_->call(0).ecx, kChar);
   EXPECT_EQ(axis_->call(0).ret, guest_addr::CharacterA_DampAndTestOpposedMotionA + 1);
@@ -85,8 +85,8 @@ TEST_F(OpposedMotionTest, DampingAScalesOnlyTheSpeedFactor) {
 TEST_F(OpposedMotionTest, DampingBScalesSpeedAndHorizontalAccumulators) {
   set_record(0x2, 0, 0.0f, 0.0f, 4.0f);  // k = -0.5 + 1
   EXPECT_EQ(run(CharacterA_DampAndTestOpposedMotionB, 0.25f), 0u);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
-  EXPECT_EQ(ldf32(kChar + CA::kWord1820), 0.0f);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 10u);
+  EXPECT_EQ(ldf32(kChar + CA::kSpeedSmoothingTimer), 0.0f);
   EXPECT_EQ(ldf32(kChar + CA::kSpeedFactor), 2.0f);
   EXPECT_EQ(floats_at(kChar + CA::kAccumA, 4), (std::vector<float>{3.0f, 7.0f, 5.0f, 11.0f}));
   EXPECT_EQ(floats_at(kChar + CA::kAccumB, 4), (std::vector<float>{4.0f, 9.0f, -1.0f, 12.0f}));
@@ -110,8 +110,8 @@ TEST_F(OpposedMotionTest, NoDampingWhenFacingAlongOrTooShortOrGateClear) {
       set_record(k.flags, 0, 0.0f, 0.0f, k.mz);
       run(fn, 0.95f);
       EXPECT_EQ(ldf32(kChar + CA::kSpeedFactor), 4.0f) << k.flags << " " << k.mz;
-      EXPECT_EQ(ldf32(kChar + CA::kWord1820), 0.0f);
-      EXPECT_EQ(ld32(kChar + CA::kWord1912), 0u);
+      EXPECT_EQ(ldf32(kChar + CA::kSpeedSmoothingTimer), 0.0f);
+      EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 0u);
       EXPECT_EQ(ldf32(kChar + CA::kAccumB), 8.0f);
     }
   }
@@ -129,14 +129,14 @@ TEST_F(OpposedMotionTest, ShortHorizontalVectorIsUsedUnnormalised) {
   set_axis(0.0f, 0.0f, 0.0f, 1.0f);
   set_record(0x2, 0, 0.0f, 0.0f, 4.0f);  // d = H.w x 1 = -2, not below the zero -8
   run(CharacterA_DampAndTestOpposedMotionB, 0.95f);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 0u);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 0u);
   stf32(guest_data::FloatZero, 0.0f);
   // The unit scale is the title's constant too: s = 4 / 4 leaves H = (0, 0, 4, 0), d = -4 and
   // k = -4 + 4 = 0.
   stf32(guest_data::FloatOne, 4.0f);
   set_axis(0.0f, 0.0f, -1.0f, 0.0f);
   run(CharacterA_DampAndTestOpposedMotionB, 0.95f);
-  EXPECT_EQ(ld32(kChar + CA::kWord1912), 10u);
+  EXPECT_EQ(ld32(kChar + CA::kIntegrationCountdown), 10u);
   EXPECT_EQ(ldf32(kChar + CA::kSpeedFactor), 0.0f);
 }
 

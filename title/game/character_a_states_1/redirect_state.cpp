@@ -19,7 +19,7 @@ GUEST_FUNCTION(0xEE8F0, CharacterA_RedirectState) {
     c.ret(8);
     return;
   }
-  st32(character_a_motion_record(self) + CharacterMotionRecord::kWord336, 0);
+  st32(character_a_motion_record(self) + CharacterMotionRecord::kStepCounter, 0);
   uint32_t state = 0;
   c.icall_this(site(1), guest_addr::Character_IsAction1Active, self, 0u);
   if (c.al() != 0) {

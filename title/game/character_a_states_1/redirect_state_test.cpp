@@ -33,9 +33,9 @@ class RedirectStateTest : public GuestTest {
     stick_ = &fake(guest_addr::Character_TakeDelayedStickSample, "Stick").returns(a.stick);
     held_ = &fake(guest_addr::Character_IsActionHeld, "Held").pops(4).returns(a.action2);
     set_state_ = &fake(guest_addr::Character_SetBehaviourState, "SetState").pops(12);
-    st32(kRecord + CharacterMotionRecord::kWord336, 77);
+    st32(kRecord + CharacterMotionRecord::kStepCounter, 77);
     EXPECT_EQ(call_this(CharacterA_RedirectState, kChar, 1u, 9u), 8);
-    EXPECT_EQ(ld32(kRecord + CharacterMotionRecord::kWord336), 0u);
+    EXPECT_EQ(ld32(kRecord + CharacterMotionRecord::kStepCounter), 0u);
     EXPECT_EQ(set_state_->count(), 1u);
     EXPECT_EQ(set_state_->call(0).args[1], 0u);
     EXPECT_EQ(set_state_->call(0).args[2], 0u);
@@ -93,11 +93,11 @@ TEST_F(RedirectStateTest, WithoutAction1TheMotionAndTheSticksDecide) {
 }
 
 TEST_F(RedirectStateTest, OtherPhasesDoNothing) {
-  st32(kRecord + CharacterMotionRecord::kWord336, 77);
+  st32(kRecord + CharacterMotionRecord::kStepCounter, 77);
   for (uint32_t phase : {0u, 2u, 3u}) {
     EXPECT_EQ(call_this(CharacterA_RedirectState, kChar, phase, 0u), 8);
   }
-  EXPECT_EQ(ld32(kRecord + CharacterMotionRecord::kWord336), 77u);
+  EXPECT_EQ(ld32(kRecord + CharacterMotionRecord::kStepCounter), 77u);
   EXPECT_TRUE(call_log().empty());
 }
 

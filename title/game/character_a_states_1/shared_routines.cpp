@@ -126,8 +126,8 @@ GUEST_FUNCTION(0xED120, CharacterA_TestPoint10000010) {
     c.set_al(v ? 1 : 0);
     c.ret(4);
   };
-  if ((ld32(self + CA::kFlags1356) & kBlockPointTest) != 0 ||
-      (ld8(character_a_motion_record(self) + MR::kByte9) & kMotionNoPoint) != 0) {
+  if ((ld32(self + CA::kInputFlags) & kBlockPointTest) != 0 ||
+      (ld8(character_a_motion_record(self) + MR::kBlockFlags) & kMotionNoPoint) != 0) {
     answer(false);
     return;
   }
@@ -161,7 +161,7 @@ GUEST_FUNCTION(0xED120, CharacterA_TestPoint10000010) {
     answer(false);
     return;
   }
-  answer(ldf32(self + CA::kFloat1824) < ldf32(guest_data::FloatTenThousandth));
+  answer(ldf32(self + CA::kCountdownTimer) < ldf32(guest_data::FloatTenThousandth));
 }
 
 // Thiscall (setState), pops 4: the tests of state 37; with setState non-zero the switch too.
@@ -172,7 +172,7 @@ GUEST_FUNCTION(0xED1D0, CharacterA_TryEnterState37) {
     c.set_al(v ? 1 : 0);
     c.ret(4);
   };
-  if ((ld32(self + CA::kFlags1356) & kBlockState37) != 0) {
+  if ((ld32(self + CA::kInputFlags) & kBlockState37) != 0) {
     answer(false);
     return;
   }
@@ -182,8 +182,8 @@ GUEST_FUNCTION(0xED1D0, CharacterA_TryEnterState37) {
     return;
   }
   float limit = ldf32(guest_data::Float_2FD954);
-  if (!(ldf32(self + CA::kFloat1852) > limit) || !(ldf32(self + CA::kFloat1856) > limit) ||
-      ld32(character_a_motion_record(self) + MR::kWord336) != 0) {
+  if (!(ldf32(self + CA::kProbe2Height) > limit) || !(ldf32(self + CA::kProbe3Height) > limit) ||
+      ld32(character_a_motion_record(self) + MR::kStepCounter) != 0) {
     answer(false);
     return;
   }
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0xED1D0, CharacterA_TryEnterState37) {
 GUEST_FUNCTION(0xED250, CharacterA_WasAction3PressedWithAbility8000) {
   uint32_t self = c.g_ecx;
   if ((ld32(guest_data::ProgressDerivedBits) & kProgressAbility8000) == 0 ||
-      (ld32(self + CA::kFlags1356) & kBlockAction3) != 0) {
+      (ld32(self + CA::kInputFlags) & kBlockAction3) != 0) {
     c.set_al(0);
     c.ret(0);
     return;

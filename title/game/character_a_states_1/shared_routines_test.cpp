@@ -181,12 +181,12 @@ TEST_F(SharedRoutinesTest, PointTest) {
   for (const Case& k : cases) {
     auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(k.point);
     auto& pair = fake(guest_addr::Character_IsButtonPairHeld, "Pair").pops(4).returns(k.pair);
-    st32(kChar + CA::kFlags1356, k.flags1356);
-    st8(kRecord + MR::kByte9, k.byte9);
+    st32(kChar + CA::kInputFlags, k.flags1356);
+    st8(kRecord + MR::kBlockFlags, k.byte9);
     st32(guest_data::CameraOwnerPtr, k.owner);
     st32(kOwner + CameraOwner::kCurrent, k.camera);
     st32(kCamera + CameraModeState::kType, k.type);
-    stf32(kChar + CA::kFloat1824, k.f1824);
+    stf32(kChar + CA::kCountdownTimer, k.f1824);
     EXPECT_EQ(run(CharacterA_TestPoint10000010, 4, k.with_limit), k.answer)
         << k.flags1356 << " " << int(k.byte9) << " " << k.point << " " << k.type << " " << k.f1824;
     bool asked = k.flags1356 == 0 && (k.byte9 & 0x80) == 0;
@@ -227,10 +227,10 @@ TEST_F(SharedRoutinesTest, EnterState37TestsAndSwitch) {
     for (uint32_t set : {0u, 1u}) {
       fake(guest_addr::Character_HasLink908Or912, "Link").returns(k.link);
       set_state_->clear();
-      st32(kChar + CA::kFlags1356, k.flags1356);
-      stf32(kChar + CA::kFloat1852, k.f1852);
-      stf32(kChar + CA::kFloat1856, k.f1856);
-      st32(kRecord + MR::kWord336, k.word336);
+      st32(kChar + CA::kInputFlags, k.flags1356);
+      stf32(kChar + CA::kProbe2Height, k.f1852);
+      stf32(kChar + CA::kProbe3Height, k.f1856);
+      st32(kRecord + MR::kStepCounter, k.word336);
       EXPECT_EQ(run(CharacterA_TryEnterState37, 4, set), k.answer) << k.flags1356 << " " << k.f1852;
       ASSERT_EQ(set_state_->count(), set && k.answer ? 1u : 0u);
       if (set_state_->count()) {
@@ -259,7 +259,7 @@ TEST_F(SharedRoutinesTest, Action3PressedWithAbility) {
     auto& pressed = fake(guest_addr::Character_WasActionPressed, "Pressed").pops(4).returns(k.pressed);
     auto& consume = fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
     st32(guest_data::ProgressDerivedBits, k.progress);
-    st32(kChar + CA::kFlags1356, k.flags1356);
+    st32(kChar + CA::kInputFlags, k.flags1356);
     EXPECT_EQ(run(CharacterA_WasAction3PressedWithAbility8000, 0), k.answer) << k.progress;
     ASSERT_EQ(pressed.count(), k.asks);
     if (k.asks) {

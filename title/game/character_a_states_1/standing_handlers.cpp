@@ -126,10 +126,10 @@ GUEST_FUNCTION(0xEBEF0, CharacterA_HandlerEBEF0) {
     st32(self + CA::kWord1904, kEBEF0Frames);
   } else if (phase == 0) {
     uint32_t mr = character_a_motion_record(self);
-    st8(mr + CharacterMotionRecord::kByte8, ld8(mr + CharacterMotionRecord::kByte8) | 0x2);
+    st8(mr + CharacterMotionRecord::kMotionFlags, ld8(mr + CharacterMotionRecord::kMotionFlags) | 0x2);
     c.icall_this(site(3), guest_addr::Character_ReturnToDefaultState, self);
     if (c.al() != 0) {
-      st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) & ~3u);
+      st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) & ~3u);
     } else {
       // A step either counts down or, once the count has run out, resets the counter: the
       // first reset comes on the step after the one that reaches zero.

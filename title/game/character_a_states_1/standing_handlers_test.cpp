@@ -161,10 +161,10 @@ TEST_F(StandingHandlersTest, EBEF0CountsDownThenKeepsTheCounterAtItsMaximum) {
   EXPECT_EQ(f("Slot134").call(0).ecx, kChar);
   EXPECT_EQ(f("Restart").call(0).args[0], 0x09000020u);
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 100u);
-  st8(kRecord + CharacterMotionRecord::kByte8, 0x81);
+  st8(kRecord + CharacterMotionRecord::kMotionFlags, 0x81);
   for (int i = 0; i < 99; ++i) run(CharacterA_HandlerEBEF0, 0);
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 1u);
-  EXPECT_EQ(ld8(kRecord + CharacterMotionRecord::kByte8), 0x83u);
+  EXPECT_EQ(ld8(kRecord + CharacterMotionRecord::kMotionFlags), 0x83u);
   EXPECT_EQ(f("Counter").count(), 0u);
   run(CharacterA_HandlerEBEF0, 0);  // the 100th step reaches zero
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 0u);
@@ -182,12 +182,12 @@ TEST_F(StandingHandlersTest, EBEF0CountsDownThenKeepsTheCounterAtItsMaximum) {
 
 TEST_F(StandingHandlersTest, EBEF0EndsOnlyOnTheDefaultReturn) {
   st32(kChar + CA::kWord1904, 5);
-  st32(kChar + CA::kFlags1360, 0xFF);
+  st32(kChar + CA::kBehaviourFlags, 0xFF);
   f("Return").returns(1);
   run(CharacterA_HandlerEBEF0, 0);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0xFCu);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0xFCu);
   EXPECT_EQ(ld32(kChar + CA::kWord1904), 5u);
-  EXPECT_EQ(ld8(kRecord + CharacterMotionRecord::kByte8), 0x2u);
+  EXPECT_EQ(ld8(kRecord + CharacterMotionRecord::kMotionFlags), 0x2u);
   run(CharacterA_HandlerEBEF0, 2);
   EXPECT_EQ(call_log(), (Log{"Return"}));
 }

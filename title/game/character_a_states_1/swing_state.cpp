@@ -162,7 +162,7 @@ struct Swing {
     st32(self + SW::kSubMode, 0);
     set(SW::kTargetRate, 0.1047198f);
     set(SW::kRate, -0.07853982f);
-    GuestVec4{self + SW::kVector2260}.store({0.0f, 1.0f, 0.0f, 0.0f});
+    GuestVec4{self + SW::kUpVector}.store({0.0f, 1.0f, 0.0f, 0.0f});
     c.icall_this(site(2), guest_addr::Character_ConsumeAction, self, 0u);
     anim(site(3), kSwsAnimHang);
     c.vcall(site(4), self, kSwsEnterSlot);
@@ -201,7 +201,7 @@ struct Swing {
         c.icall_cdecl(site(15), guest_addr::CameraOwner_GetCurrentCamera);
         uint32_t made = c.g_eax;
         if (made != 0) {
-          st32(made + CAM::kFlags904, ld32(made + CAM::kFlags904) | kSwsCameraFlag);
+          st32(made + CAM::kFlags, ld32(made + CAM::kFlags) | kSwsCameraFlag);
           st32(made + CAM::kWord912, kSwsCameraWord);
         }
       }
@@ -220,9 +220,9 @@ struct Swing {
     c.icall_cdecl(site(19), guest_addr::ActivePadStickInDeadZone);
     if (al()) st32(self + SW::kReversal, 0);
     uint32_t motion = ld32(scene + kCharacterASceneMotionRecord);
-    st8(motion + CharacterMotionRecord::kByte8, ld8(motion + CharacterMotionRecord::kByte8) | 1);
+    st8(motion + CharacterMotionRecord::kMotionFlags, ld8(motion + CharacterMotionRecord::kMotionFlags) | 1);
     stf32(motion + CharacterMotionRecord::kVerticalSpeed, 0.0f);
-    st32(self + CharacterAState::kFlags1356, ld32(self + CharacterAState::kFlags1356) & ~1u);
+    st32(self + CharacterAState::kInputFlags, ld32(self + CharacterAState::kInputFlags) & ~1u);
     c.vcall(site(20), obj, kSwsReportSlot, self + SW::kLinkPoint, self + SW::kHold, loc + kSwlReport,
             ld32(self + SW::kSlide));
     uint32_t sub = ld32(self + SW::kSubMode);
@@ -442,7 +442,7 @@ struct Swing {
     if (al()) return;
     scene_set(SC::kAngleX, 0.0);
     scene_set(SC::kRotationZ, 0.0);
-    set(SW::kFloat1712, 1.0);
+    set(SW::kSmoothedStick, 1.0);
     state(site(70), kSwsLandState, 0, 0);
   }
 

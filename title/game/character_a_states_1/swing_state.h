@@ -7,7 +7,7 @@
 namespace CharacterASwing {
 inline constexpr uint32_t kModelMatrix = 1640;    // 16 x f32, the model transform
 inline constexpr uint32_t kHoldPosition = 1688;   // row 3 of the model transform (x, y, z)
-inline constexpr uint32_t kFloat1712 = 1712;      // f32, 1.0 on the way to state 19
+inline constexpr uint32_t kSmoothedStick = 1712;      // f32, 1.0 on the way to state 19
 inline constexpr uint32_t kAngle = 1744;          // f32, swing angle about the held point
 inline constexpr uint32_t kHeading = 1748;        // f32
 inline constexpr uint32_t kRate = 1752;           // f32, signed angle step per frame
@@ -23,7 +23,7 @@ inline constexpr uint32_t kSubMode = 2076;        // 0 swing, 2 end of reversal,
 inline constexpr uint32_t kRequest = 2080;        // 3 jump-off, low half 2 reversal, 4 after reversal
 inline constexpr uint32_t kOrientationCopyA = 2180;  // 4 words
 inline constexpr uint32_t kOrientationCopyB = 2196;  // 4 words
-inline constexpr uint32_t kVector2260 = 2260;     // 4 x f32
+inline constexpr uint32_t kUpVector = 2260;      // 4 x f32, the current up vector
 inline constexpr uint32_t kLinkPoint = 2308;      // 4 x f32
 inline constexpr uint32_t kHold = 2324;           // 4 x f32, orientation of the hold
 inline constexpr uint32_t kHoldYaw = 2328;        // f32
@@ -37,7 +37,7 @@ inline constexpr uint32_t kTimer = 2384;          // f32
 
 // The current camera's fields the swing state sets.
 namespace SwingCamera {
-inline constexpr uint32_t kFlags904 = 904;
+inline constexpr uint32_t kFlags = 904;
 inline constexpr uint32_t kWord912 = 912;
 inline constexpr uint32_t kType = 988;
 inline constexpr uint32_t kFollowed = 996;  // serial ID of the followed object

@@ -243,7 +243,7 @@ TEST_F(SwingTest, EnterSetsTheSwingUp) {
             (Words{0, 0, 0}));
   EXPECT_EQ(ldf32(kChar + SW::kTargetRate), 0.1047198f);
   EXPECT_EQ(ldf32(kChar + SW::kRate), -0.07853982f);
-  EXPECT_EQ(floats_at(kChar + SW::kVector2260, 4), (Floats{0, 1, 0, 0}));
+  EXPECT_EQ(floats_at(kChar + SW::kUpVector, 4), (Floats{0, 1, 0, 0}));
 }
 
 TEST_F(SwingTest, LeaveRestoresThePlayerCamera) {
@@ -283,14 +283,14 @@ TEST_F(SwingTest, HeadLostObjectAndRefusal) {
 
 TEST_F(SwingTest, HeadCameraAndStateServices) {
   st32(kCam + CAM::kType, 2);
-  st32(kNewCam + CAM::kFlags904, 0x1);
+  st32(kNewCam + CAM::kFlags, 0x1);
   answers_["Default"] = 1;
   point_ok_ = false;
   run(0);
   EXPECT_EQ(call_log(), (Log{"Find", "Wrap", "ModelFlag", "Camera", "GetCam", "Point", "Default"}));
   const FakeCall& k = camera_->call(0);
   EXPECT_EQ((Words{k.args[0], k.args[1], k.args[2], k.args[3], k.args[4]}), (Words{4, 2, 0x5A0000, 0, 0}));
-  EXPECT_EQ(ld32(kNewCam + CAM::kFlags904), 0x81u);
+  EXPECT_EQ(ld32(kNewCam + CAM::kFlags), 0x81u);
   EXPECT_EQ(ld32(kNewCam + CAM::kWord912), 20u);
   EXPECT_EQ(ld32(kNewCam + CAM::kFollowed), kSerial);
   EXPECT_EQ((Words{point_->call(0).args[0], point_->call(0).args[1]}), (Words{0x10000009, 0x14}));
@@ -310,18 +310,18 @@ TEST_F(SwingTest, HeadCameraAndStateServices) {
 TEST_F(SwingTest, HeadUpkeepBeforeTheSubMode) {
   st32(kChar + SW::kReversal, 2);
   answers_["Rest"] = 1;
-  st8(kMotion + CharacterMotionRecord::kByte8, 0x40);
+  st8(kMotion + CharacterMotionRecord::kMotionFlags, 0x40);
   stf32(kMotion + CharacterMotionRecord::kVerticalSpeed, 3.0f);
-  st32(kChar + CharacterAState::kFlags1356, 0x5);
+  st32(kChar + CharacterAState::kInputFlags, 0x5);
   stf32(kChar + SW::kSlide, 0.75f);
   st32(kChar + SW::kSubMode, 2);
   st32(kScene + kCharacterASceneAnimation, 0x09000001);
   run(0);
   EXPECT_EQ(call_log(), head({"SetPos", "Anim"}));
   EXPECT_EQ(ld32(kChar + SW::kReversal), 0u);
-  EXPECT_EQ(ld8(kMotion + CharacterMotionRecord::kByte8), 0x41u);
+  EXPECT_EQ(ld8(kMotion + CharacterMotionRecord::kMotionFlags), 0x41u);
   EXPECT_EQ(ldf32(kMotion + CharacterMotionRecord::kVerticalSpeed), 0.0f);
-  EXPECT_EQ(ld32(kChar + CharacterAState::kFlags1356), 0x4u);
+  EXPECT_EQ(ld32(kChar + CharacterAState::kInputFlags), 0x4u);
   const FakeCall& r = report_->call(0);
   EXPECT_EQ(r.ecx, kObj);
   EXPECT_EQ((Words{r.args[0], r.args[1], r.args[3]}), (Words{kChar + SW::kLinkPoint, kChar + SW::kHold, 0x3F400000}));
@@ -607,7 +607,7 @@ TEST_F(FlightTest, LandingNeedsTheFallAnimationDescentAndNothingAhead) {
   run(0);
   EXPECT_EQ(f("Anim").call(0).args[0], 0x0900005Cu);
   EXPECT_EQ(states_, (std::vector<State>{{19, 0, 0}}));
-  EXPECT_EQ(ldf32(kChar + SW::kFloat1712), 1.0f);
+  EXPECT_EQ(ldf32(kChar + SW::kSmoothedStick), 1.0f);
   EXPECT_EQ(ldf32(kScene + SC::kAngleX), 0.0f);
   // Rising, or another animation: no landing.
   clear_calls();

@@ -58,13 +58,13 @@ GUEST_FUNCTION(0xED920, CharacterA_CameraType3WaitState) {
                   ld32(guest_data::ActiveCharacterSceneObject), 0u, 0u);
     uint32_t camera = waiting_current_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904, ld32(camera + CameraModeState::kFlags904) | kCameraWaitFlag);
+      st32(camera + CameraModeState::kFlags, ld32(camera + CameraModeState::kFlags) | kCameraWaitFlag);
     }
     c.vcall(site(3), self, kSlotWaitEntered);
   } else if (phase == 2) {
     uint32_t camera = waiting_current_camera();
     if (camera != 0) {
-      st32(camera + CameraModeState::kFlags904, ld32(camera + CameraModeState::kFlags904) & ~kCameraWaitFlag);
+      st32(camera + CameraModeState::kFlags, ld32(camera + CameraModeState::kFlags) & ~kCameraWaitFlag);
       if (ld32(camera + CameraModeState::kType) == kCameraTypeWait) {
         c.icall_cdecl(site(4), guest_addr::CameraCreateByType, kCameraTypeFollow, kCameraModeActive,
                       ld32(guest_data::ActiveCharacterSceneObject),
@@ -72,7 +72,7 @@ GUEST_FUNCTION(0xED920, CharacterA_CameraType3WaitState) {
       }
     }
   } else if (phase == 0) {
-    stf32(self + CA::kFloat1828, 60.0f);
+    stf32(self + CA::kFlagBitTimer, 60.0f);
     c.icall_this(site(5), guest_addr::Character_SetModelFlag, self, 1u, 0u);
     c.icall_this(site(6), guest_addr::Character_TestFlags, self, 0x40u);
     if (c.g_eax == 0) c.icall_this(site(7), guest_addr::Character_SetBehaviourState, self, 1u, 0u, 0u);

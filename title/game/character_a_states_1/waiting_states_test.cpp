@@ -68,7 +68,7 @@ TEST_F(WaitingStatesTest, ED0C0WaitsForTheFlag4840Test) {
 }
 
 TEST_F(WaitingStatesTest, CameraType3WaitEnterAndStep) {
-  st32(kCamera + CameraModeState::kFlags904, 0x1);
+  st32(kCamera + CameraModeState::kFlags, 0x1);
   run(CharacterA_CameraType3WaitState, 1);
   EXPECT_EQ(call_log(), (Log{"Request", "Create", "Slot134"}));
   EXPECT_EQ(create_->call(0).args[0], 3u);
@@ -76,9 +76,9 @@ TEST_F(WaitingStatesTest, CameraType3WaitEnterAndStep) {
   EXPECT_EQ(create_->call(0).args[2], kActiveScene);
   EXPECT_EQ(create_->call(0).args[3], 0u);
   EXPECT_EQ(create_->call(0).args[4], 0u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x8001u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x8001u);
   run(CharacterA_CameraType3WaitState, 0);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1828), 60.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
   EXPECT_EQ(flags_->call(0).args[0], 0x40u);
   EXPECT_EQ(set_state_->count(), 0u);
   flags_->returns(0);
@@ -90,9 +90,9 @@ TEST_F(WaitingStatesTest, CameraType3WaitEnterAndStep) {
 
 TEST_F(WaitingStatesTest, CameraType3WaitLeave) {
   st32(kCamera + CameraModeState::kType, 3);
-  st32(kCamera + CameraModeState::kFlags904, 0x8001);
+  st32(kCamera + CameraModeState::kFlags, 0x8001);
   run(CharacterA_CameraType3WaitState, 2);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   ASSERT_EQ(create_->count(), 1u);
   EXPECT_EQ(create_->call(0).args[0], 1u);
   EXPECT_EQ(create_->call(0).args[1], 2u);
@@ -100,9 +100,9 @@ TEST_F(WaitingStatesTest, CameraType3WaitLeave) {
   EXPECT_EQ(create_->call(0).args[3], 6u);
   // Another camera type current: only the flag bit.
   st32(kCamera + CameraModeState::kType, 2);
-  st32(kCamera + CameraModeState::kFlags904, 0x8000);
+  st32(kCamera + CameraModeState::kFlags, 0x8000);
   run(CharacterA_CameraType3WaitState, 2);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0u);
   EXPECT_EQ(create_->count(), 1u);
   // No camera owner: the camera steps are skipped.
   st32(guest_data::CameraOwnerPtr, 0);

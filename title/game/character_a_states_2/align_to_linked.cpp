@@ -45,7 +45,7 @@ void align_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t
   st32(self + AL::kFirstStep, 0);
   stf32(self + AL::kWord1768, kAlignTurnStep);
   stf32(self + AL::kWord1752, kAlignWord1752);
-  GuestVec4 v{self + AL::kVector2260};
+  GuestVec4 v{self + AL::kUpVector};
   v.set(0, 0.0f);
   v.set(1, 1.0f);
   v.set(2, 0.0f);

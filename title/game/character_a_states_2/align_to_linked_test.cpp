@@ -100,7 +100,7 @@ TEST_F(AlignTest, EntryResetsFieldsAndStartsTheFirstAnimation) {
   EXPECT_EQ(ld32(kChar + AL::kWord1768), 0x3DD67750u);
   EXPECT_EQ(ldf32(kChar + AL::kStickWord), 0.0f);
   EXPECT_EQ(ld32(kChar + AL::kFirstStep), 5u);
-  EXPECT_EQ(floats_at(kChar + AL::kVector2260, 4), (Floats{0, 1, 0, 0}));
+  EXPECT_EQ(floats_at(kChar + AL::kUpVector, 4), (Floats{0, 1, 0, 0}));
   EXPECT_TRUE(states_.empty());
 }
 

@@ -104,7 +104,7 @@ bool reversal_turn(GuestContext& c, const GuestSite& site, uint32_t self) {
 }
 
 bool ledge_ahead(GuestContext& c, const GuestSite& site, uint32_t self) {
-  if (ld32(self + CA::kFlags1356) & kLedgeProbeOff) return false;
+  if (ld32(self + CA::kInputFlags) & kLedgeProbeOff) return false;
   uint32_t scene = ld32(self + CA::kSceneObject);
   GuestLocal axis(c, Vec4::kSize, 4);
   GuestLocal start(c, Vec4::kSize, 4);

@@ -255,7 +255,7 @@ TEST_F(LedgeTest, AnswerFollowsTheHitValue) {
 }
 
 TEST_F(LedgeTest, FlagBit15SkipsTheProbe) {
-  st32(kChar + CA::kFlags1356, 0x8000);
+  st32(kChar + CA::kInputFlags, 0x8000);
   c.g_eax = 0xFFFFFFFFu;
   call_this(CharacterA_TestLedgeAhead, kChar);
   EXPECT_EQ(c.al(), 0u);

@@ -185,7 +185,7 @@ struct WalkUpTurret {
     if (g != 0) {
       st8(g + TurretGauge::kShown, 0);
       st8(g + TurretGauge::kByte581, 1);
-      st32(g + TurretGauge::kWord612, 0);
+      st32(g + TurretGauge::kTurretActive, 0);
     }
     c.icall_this(site(15), guest_addr::Sound_StopList, self + WT::kTurnSound);
   }
@@ -364,7 +364,7 @@ struct WalkUpTurret {
                                                                  c.fprec(static_cast<double>(pitch_limit) + tenth))));
       st8(g + TurretGauge::kShown, 1);
       st8(g + TurretGauge::kByte581, 1);
-      st32(g + TurretGauge::kWord612, 1);
+      st32(g + TurretGauge::kTurretActive, 1);
     }
     c.icall_this(site(47), guest_addr::SceneObject_SetPosition, scene, loc + kLocMount);
     c.icall_this(site(48), guest_addr::SceneObject_SetVector216, scene, base.addr);

@@ -63,7 +63,7 @@ namespace TurretGauge {
 inline constexpr uint32_t kValue = 572;   // f32
 inline constexpr uint32_t kShown = 580;   // byte
 inline constexpr uint32_t kByte581 = 581; // byte
-inline constexpr uint32_t kWord612 = 612; // i32
+inline constexpr uint32_t kTurretActive = 612;  // i32, 1 while a turret is operated
 }  // namespace TurretGauge
 
 // A node of the current small object's node table, as the turret state reads it.

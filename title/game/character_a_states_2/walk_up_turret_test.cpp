@@ -392,7 +392,7 @@ TEST_F(WalkUpTest, LeaveRestoresThePlayerCameraAndHidesTheGauge) {
   put_words(kCam + TC::kVector724, {1, 2, 3, 4});
   st8(kGauge + TurretGauge::kShown, 1);
   st8(kGauge + TurretGauge::kByte581, 0);
-  st32(kGauge + TurretGauge::kWord612, 1);
+  st32(kGauge + TurretGauge::kTurretActive, 1);
   operate(2);
   EXPECT_EQ(call_log(), (Log{"Find", "Query", "Camera", "Flag1504", "StopSound"}));
   const FakeCall& cam = f("Camera").call(0);
@@ -402,7 +402,7 @@ TEST_F(WalkUpTest, LeaveRestoresThePlayerCameraAndHidesTheGauge) {
   EXPECT_EQ((Words{f("Flag1504").call(0).args[0], f("Flag1504").call(0).args[1]}), (Words{1, 0}));
   EXPECT_EQ(ld8(kGauge + TurretGauge::kShown), 0u);
   EXPECT_EQ(ld8(kGauge + TurretGauge::kByte581), 1u);
-  EXPECT_EQ(ld32(kGauge + TurretGauge::kWord612), 0u);
+  EXPECT_EQ(ld32(kGauge + TurretGauge::kTurretActive), 0u);
 }
 
 // ---- dismount wait and walk-up ----
@@ -518,7 +518,7 @@ TEST_F(WalkUpTest, AimStepsThePitchTurnsAndFeedsGaugeAndCamera) {
   EXPECT_EQ((Words{f("TurnSound").call(0).args[0], f("TurnSound").call(0).args[1]}), (Words{0x1AF002B5, kScene}));
   EXPECT_EQ(ldf32(kGauge + TurretGauge::kValue), (tp + 0.1f) / (kDefaultPitchLimit + 0.1f));
   EXPECT_EQ((Words{ld8(kGauge + TurretGauge::kShown), ld8(kGauge + TurretGauge::kByte581),
-                   ld32(kGauge + TurretGauge::kWord612)}),
+                   ld32(kGauge + TurretGauge::kTurretActive)}),
             (Words{1, 1, 1}));
   EXPECT_EQ(positions_, (std::vector<Floats>{mount_}));
   EXPECT_EQ(floats_at(f("SetVec216").call(0).args[0], 4), (Floats{0.0f, yaw, 0.0f, 0.0f}));

@@ -58,7 +58,7 @@ uint32_t current_camera() {
 void clear_camera_bit() {
   uint32_t cam = current_camera();
   if (cam == 0) return;  // no camera: no bit to clear
-  st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) & ~kAirCameraBit);
+  st32(cam + CameraModeState::kFlags, ld32(cam + CameraModeState::kFlags) & ~kAirCameraBit);
 }
 
 void air_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
@@ -97,7 +97,7 @@ void air_step(GuestContext& c, const GuestSite& site, uint32_t self) {
   uint32_t model = character_a_motion_record(self);
   GuestLocal start(c, Vec4::kSize, 4);  // the orientation at the start of the step
   guest_copy(start.addr(), scene + CharacterAScene::kOrientation, Vec4::kSize);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kAirClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kAirClearedFlags);
   if ((ld32(self + AS::kPending) & 1) != 0) {
     st32(model + MR::kVerticalSpeed, ld32(self + AS::kModelValue));
     st32(self + AS::kPending, ld32(self + AS::kPending) & ~1u);
@@ -130,7 +130,7 @@ void air_step(GuestContext& c, const GuestSite& site, uint32_t self) {
       c.icall_this(site(14), guest_addr::Character_RequestAnimation, self, kAirFall);
       c.icall_cdecl(site(15), guest_addr::CameraOwner_GetCurrentCamera);
       uint32_t cam = c.g_eax;
-      if (cam != 0) st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) | kAirCameraBit);
+      if (cam != 0) st32(cam + CameraModeState::kFlags, ld32(cam + CameraModeState::kFlags) | kAirCameraBit);
     }
   } else if (anim == kAirFall) {
     if ((ld32(self + CA::kEventBits) & 1) != 0) {

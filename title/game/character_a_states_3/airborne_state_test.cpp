@@ -147,11 +147,11 @@ TEST_F(AirborneTest, EntryRefusals) {
 }
 
 TEST_F(AirborneTest, LeaveClearsTheCameraBit) {
-  st32(kCamera + CameraModeState::kFlags904, 0x3FF);
+  st32(kCamera + CameraModeState::kFlags, 0x3FF);
   run(2);
   EXPECT_EQ(call_log(), (Log{"Flag1504"}));
   EXPECT_EQ((Words(fakes_["Flag1504"]->call(0).args, fakes_["Flag1504"]->call(0).args + 2)), (Words{1, 0}));
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1FFu);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1FFu);
   st32(guest_data::CameraOwnerPtr, 0);  // no camera owner: only the flag call
   run(2);
   EXPECT_EQ(call_log(), (Log{"Flag1504"}));
@@ -174,7 +174,7 @@ TEST_F(AirborneStepTest, HeldStepEasesAndCorrectsTheTurn) {
   stf32(kChar + AS::kModelValue, 2.5f);
   stf32(kChar + AS::kDownTarget, 0.3f);
   stf32(kChar + AS::kDownRate, 0.1f);
-  st32(kChar + CA::kFlags1356, 0xFF);
+  st32(kChar + CA::kInputFlags, 0xFF);
   // The stick routine turns the character during the step.
   fakes_["Stick"]->does([this](GuestContext&, const FakeCall&) { put_floats(kScene + CharacterAScene::kOrientation, {1, 2, 3, 4}); });
   run(0);
@@ -182,7 +182,7 @@ TEST_F(AirborneStepTest, HeldStepEasesAndCorrectsTheTurn) {
   EXPECT_EQ(fakes_["Stick"]->call(0).args[0], 1u);
   EXPECT_EQ(ldf32(kModel + MR::kVerticalSpeed), 2.5f);
   EXPECT_EQ(ld32(kChar + AS::kPending), 2u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
   // +1760 = 0.1 + (0.3 - 0.1) x 0.25
   EXPECT_NEAR(ldf32(kChar + AS::kDownRate), 0.15f, 1e-7);
   EXPECT_EQ(fakes_["Accum"]->call(0).arg_f32(1), -ldf32(kChar + AS::kDownRate));
@@ -206,10 +206,10 @@ TEST_F(AirborneStepTest, LettingGoSwitchesToTheReleasedMode) {
   EXPECT_EQ(ld32(kChar + AS::kMode), 3u);
   EXPECT_EQ(fakes_["Delta"]->count(), 0u);
   // Released: the camera bit cleared every frame, the stick in mode 2, no second restart.
-  st32(kCamera + CameraModeState::kFlags904, 0x201);
+  st32(kCamera + CameraModeState::kFlags, 0x201);
   run(0);
   EXPECT_EQ(fakes_["Stick"]->call(0).args[0], 2u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   EXPECT_TRUE(anims_.empty());
   EXPECT_EQ(call_log().back(), "Held");
   // Action 6 ends it with the model value cleared.
@@ -242,13 +242,13 @@ TEST_F(AirborneStepTest, AnimationChain) {
     st32(kChar + AS::kMode, k.mode);
     stf32(kModel + MR::kVerticalSpeed, k.model);
     stf32(kChar + AS::kDownTarget, 0.0f);
-    st32(kCamera + CameraModeState::kFlags904, 0);
+    st32(kCamera + CameraModeState::kFlags, 0);
     st32(kChar + AS::kPending, 0);
     answers_["Held"] = 1;
     run(0);
     Words first(anims_.begin(), anims_.begin() + std::min<size_t>(anims_.size(), k.anims.size()));
     EXPECT_EQ(first, k.anims) << std::hex << k.anim;
-    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), k.camera ? 0x200u : 0u) << std::hex << k.anim;
+    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), k.camera ? 0x200u : 0u) << std::hex << k.anim;
     EXPECT_EQ(ld32(kChar + AS::kDownTarget), bits(k.target)) << std::hex << k.anim;
   }
 }

@@ -234,7 +234,7 @@ GUEST_FUNCTION(0xFBA40, CharacterA_StateHandlerFBA40) {
   if (phase == 0) {
     uint32_t model = character_a_motion_record(self);
     st32(model + MR::kVerticalSpeed, 0);
-    st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
+    st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
     c.icall_this(site(1), guest_addr::Character_SetModelFlag, self, 0u, 0u);
   } else if (phase == 1) {
     c.icall_this(site(2), guest_addr::Character_RequestAnimation, self, kApproachAnim);

@@ -285,12 +285,12 @@ TEST_F(ApproachTest, ArrivedFollowsTheObject) {
 }
 
 TEST_F(ApproachTest, StillSibling) {
-  st8(kModel + MR::kByte8, 0x10);
+  st8(kModel + MR::kMotionFlags, 0x10);
   stf32(kModel + MR::kVerticalSpeed, 3.0f);
   run(CharacterA_StateHandlerFBA40, 0);
   EXPECT_EQ(call_log(), (Log{"ModelFlag"}));
   EXPECT_EQ(args("ModelFlag", 2), (Words{0, 0}));
-  EXPECT_EQ(ld8(kModel + MR::kByte8), 0x11);
+  EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
   EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
   run(CharacterA_StateHandlerFBA40, 1);
   EXPECT_EQ(call_log(), (Log{"Anim", "Slot134"}));

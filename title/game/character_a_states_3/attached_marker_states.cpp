@@ -69,15 +69,15 @@ void attached_marker_step(GuestContext& c, uint32_t ret_create, uint32_t ret_bin
 // Model record: bit 0 of +8 and bit 1 of +9 set, +124 = the zero word; +1356 bits 0 and 2 cleared.
 void hold_model(uint32_t self, uint32_t z) {
   uint32_t model = character_a_motion_record(self);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-  st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+  st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, z);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kClearedFlags);
 }
 
 bool surface_entry_refused(uint32_t self) {
   return (ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-         (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0;
+         (ld32(self + CA::kInputFlags) & S3::kSurfaceBit13) != 0;
 }
 
 // The shared routine of CharacterA_StateHandlerFB100 and CharacterA_StateHandlerFB108. `phase_delta` is the phase minus the zero word `z`.
@@ -90,10 +90,10 @@ void fb100_routine(GuestContext& c, const GuestSite& site, uint32_t self, uint32
                  static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)), kRumbleStrength, kRumbleDuration);
     st32(self + S3::kStateWord, z);
     if (param == z) {
-      st32(self + S3::kStateWord2076, 5);
+      st32(self + S3::kStateMode, 5);
       return;
     }
-    st32(self + S3::kStateWord2076, z);
+    st32(self + S3::kStateMode, z);
     create_attached_marker(c, site(3), site(4), self, z);
     return;
   }
@@ -101,7 +101,7 @@ void fb100_routine(GuestContext& c, const GuestSite& site, uint32_t self, uint32
   if (ask(c, site(5), guest_addr::Character_ReturnToDefaultState, self)) return;
   if (ask(c, site(6), guest_addr::Character_ApplyQueuedBehaviourState, self)) return;
   st32(self + CA::kAccumAZ, z);
-  if (ld32(self + S3::kStateWord2076) == z) {
+  if (ld32(self + S3::kStateMode) == z) {
     hold_model(self, z);
     if (animation_ended(self)) set_state(c, site(7), self, 49, z, 4);
     return;
@@ -136,7 +136,7 @@ GUEST_FUNCTION(0xFA780, CharacterA_StateHandlerFA780) {
       attached_marker_step(c, site(3), site(4), self);
     }
   } else if (phase == 0) {
-    stf32(self + CA::kFloat1828, kHoldTime);
+    stf32(self + CA::kFlagBitTimer, kHoldTime);
     hold_model(self, 0);
     if (ldf32(self + S3::kProbeOffset) < ldf32(guest_data::Float_2F0AF0)) {
       set_state(c, site(5), self, 53, 0, 1);
@@ -158,7 +158,7 @@ GUEST_FUNCTION(0xFA920, CharacterA_StateHandlerFA920) {
   uint32_t phase = c.arg(0);
   if (phase == 1) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kAnimFA920);
-    st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | 1);
+    st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | 1);
     attached_marker_step(c, site(2), site(3), self);
   } else if (phase == 0) {
     if (!ask(c, site(4), guest_addr::Character_ApplyQueuedBehaviourState, self) &&
@@ -166,7 +166,7 @@ GUEST_FUNCTION(0xFA920, CharacterA_StateHandlerFA920) {
       hold_model(self, 0);
       if (animation_ended(self)) {
         c.icall(site(6), guest_addr::Character_ResetBoundedCounter);
-        st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | 2);
+        st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | 2);
       }
     }
   }

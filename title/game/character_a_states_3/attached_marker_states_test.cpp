@@ -145,7 +145,7 @@ TEST_F(AttachedMarkerTest, FA780EntryGoesToState36OnTheSurfaceBit) {
   for (const Case& k : cases) {
     probe(0, 0);
     st32(guest_data::ProgressDerivedBits, k.progress);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     run(CharacterA_StateHandlerFA780, 1);
     if (k.refused) {
       EXPECT_EQ(call_log(), (Log{"SetState"}));
@@ -173,16 +173,16 @@ TEST_F(AttachedMarkerTest, FA780Step) {
     probe(0, k.offset);  // the flag is not consulted
     st32(kChar + CA::kEventBits, k.ended);
     answers_["Slot133"] = k.slot;
-    st8(kModel + MR::kByte8, 0x10);
-    st8(kModel + MR::kByte9, 0x10);
+    st8(kModel + MR::kMotionFlags, 0x10);
+    st8(kModel + MR::kBlockFlags, 0x10);
     stf32(kModel + MR::kVerticalSpeed, 3.0f);
-    st32(kChar + CA::kFlags1356, 0xFF);
+    st32(kChar + CA::kInputFlags, 0xFF);
     run(CharacterA_StateHandlerFA780, 0);
-    EXPECT_EQ(ldf32(kChar + CA::kFloat1828), 60.0f);
-    EXPECT_EQ(ld8(kModel + MR::kByte8), 0x11);
-    EXPECT_EQ(ld8(kModel + MR::kByte9), 0x12);
+    EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
+    EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
+    EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 0x12);
     EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
     EXPECT_EQ(states_.size(), k.state.empty() ? 0u : 1u);
     if (!k.state.empty()) {
       EXPECT_EQ(states_[0], k.state);
@@ -195,11 +195,11 @@ TEST_F(AttachedMarkerTest, FA780Step) {
 
 TEST_F(AttachedMarkerTest, FA920EntryAndStep) {
   probe(0, 0);
-  st32(kChar + CA::kFlags1360, 0x100);
+  st32(kChar + CA::kBehaviourFlags, 0x100);
   run(CharacterA_StateHandlerFA920, 1);
   EXPECT_EQ(call_log(), (Log{"Restart"}));
   EXPECT_EQ(fakes_["Restart"]->call(0).args[0], 0x09000095u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x101u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x101u);
 
   answers_["Queued"] = 1;
   run(CharacterA_StateHandlerFA920, 0);
@@ -210,12 +210,12 @@ TEST_F(AttachedMarkerTest, FA920EntryAndStep) {
   EXPECT_EQ(call_log(), (Log{"Queued", "Default"}));
   answers_["Default"] = 0;
   st32(kChar + CA::kEventBits, 1);
-  st32(kChar + CA::kFlags1356, 0x7);
+  st32(kChar + CA::kInputFlags, 0x7);
   run(CharacterA_StateHandlerFA920, 0);
   EXPECT_EQ(call_log(), (Log{"Queued", "Default", "Counter"}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x103u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
-  EXPECT_EQ(ld8(kModel + MR::kByte9), 2);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x103u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x2u);
+  EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 2);
   run(CharacterA_StateHandlerFA920, 2);
   EXPECT_TRUE(call_log().empty());
 }
@@ -230,13 +230,13 @@ TEST_F(AttachedMarkerTest, FB100Entry) {
   const FakeCall& r = fakes_["Rumble"]->call(0);
   EXPECT_EQ(r.ecx, kPads);
   EXPECT_EQ((Words(r.args, r.args + 3)), (Words{3, 128, 50}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(ld32(kChar + S3::kStateWord), 0u);
   EXPECT_EQ(ld32(kChar + CA::kForwardSpeed), 0u);
   // Any other param: mode 0 and the marker, without the probe condition.
   run(CharacterA_StateHandlerFB100, 1, 2);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble", "Create", "Bind"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 0u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 0u);
   expect_marker();
 }
 
@@ -267,7 +267,7 @@ TEST_F(AttachedMarkerTest, FB100Steps) {
       {5, 0, 9, 9, 0, 1, 0, {"Default", "Queued", "Motion", "Motion", "SetState"}, {{5, 0, 0}}},
   };
   for (const Case& k : cases) {
-    st32(kChar + S3::kStateWord2076, k.mode);
+    st32(kChar + S3::kStateMode, k.mode);
     probe(k.hit, k.offset, k.measure);
     int motion_calls = 0;
     uint32_t motion = k.motion, second = k.second;
@@ -307,10 +307,10 @@ TEST_F(AttachedMarkerTest, SecondEntryUsesEbxAsItsZero) {
   // EBX = 0: the entry of the routine with param 0.
   enter(1, 0, 99, 0);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(fakes_["Anim"]->call(0).ret, guest_addr::CharacterA_StateHandlerFB100 + 1);
   // EBX = 1, EAX = 1: the per-frame step; mode 1 = EBX counts as mode 0, and the stores write 1.
-  st32(kChar + S3::kStateWord2076, 1);
+  st32(kChar + S3::kStateMode, 1);
   st32(kChar + CA::kEventBits, 1);
   enter(1, 1, 0, 0);
   EXPECT_EQ(call_log(), (Log{"Default", "Queued", "SetState"}));
@@ -321,7 +321,7 @@ TEST_F(AttachedMarkerTest, SecondEntryUsesEbxAsItsZero) {
   // EBX = 2, EAX = 3, param 2 (= EBX): entry in mode 5.
   enter(3, 2, 0, 2);
   EXPECT_EQ(call_log(), (Log{"Anim", "Rumble"}));
-  EXPECT_EQ(ld32(kChar + S3::kStateWord2076), 5u);
+  EXPECT_EQ(ld32(kChar + S3::kStateMode), 5u);
   EXPECT_EQ(ld32(kChar + S3::kStateWord), 2u);
 }
 

@@ -88,7 +88,7 @@ void look_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
                                ldf32(guest_data::FloatHalf))));
   c.icall_cdecl(site(3), guest_addr::CameraCreateByType, kLookCameraType, 2u,
                 ld32(guest_data::ActiveCharacterSceneObject), 0u, 1u);
-  st32(self + CL::kWord2076, 0);
+  st32(self + CL::kStateMode, 0);
   if (ld32(self + CL::kReturnState) == kLookPlacedState) {
     uint32_t p = scene + CS::kPosition;
     c.icall_cdecl(site(4), guest_addr::CreateTypedObject, kLookPackage, kLookItem, ld32(p + Vec4::kX),
@@ -108,7 +108,7 @@ void look_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
 }
 
 void look_leave(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
-  stf32(self + CA::kFloat1824, kLookLeaveTime);
+  stf32(self + CA::kCountdownTimer, kLookLeaveTime);
   c.icall_this(site(7), guest_addr::AssetManager_FindObjectById, guest_data::AssetManager,
                ld32(self + CL::kPlacedSerial), 0u);
   uint32_t obj = c.g_eax;
@@ -145,14 +145,14 @@ void look_leave(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
 
 void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
   uint32_t model = ld32(scene + kCharacterASceneMotionRecord);
-  st16(model + MR::kWord8, ld16(model + MR::kWord8) | 1);
-  st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+  st16(model + MR::kMotionFlagsWord, ld16(model + MR::kMotionFlagsWord) | 1);
+  st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, 0);
   double blend = ldf32(self + CL::kBlend);
   stf32(self + CL::kBlend, static_cast<float>(c.fprec(
                                blend + c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) - blend) *
                                                ldf32(guest_data::FloatEighth)))));
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kLookClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kLookClearedFlags);
 
   c.icall_this(site(15), guest_addr::CharacterA_TestPoint10000010, self, 0u);
   if (c.al() == 0) {
@@ -206,7 +206,7 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
                   static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwo)) - ldf32(r + Vec4::kY))),
                   static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7760)) - ldf32(r + Vec4::kZ))),
                   -ldf32(r + Vec4::kW));
-      st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+      st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
     }
   }
   c.icall_this(site(31), guest_addr::Character_ScreenOverlayStep, self, 1u, 0u, 0u);

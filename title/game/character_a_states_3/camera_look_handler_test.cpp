@@ -185,13 +185,13 @@ TEST_F(CameraLookTest, LeaveRestoresTheCamera) {
 TEST_F(CameraLookTest, LeavePutsTheAttachmentBack) {
   answers_["Find"] = kObj;
   st32(kCamera + CameraModeState::kType, 4);
-  stf32(kChar + CA::kFloat1824, 1.0f);
+  stf32(kChar + CA::kCountdownTimer, 1.0f);
   put_floats(kAttach + CS::kPosition, {1, 2, 3, 4});
   st8(kAttach + CS::kTransformCurrent, 1);
   st8(kScene + CS::kTransformCurrent, 1);
   stf32(kScene + CS::kAngleX, 0.7f);
   run(2);
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1824), 50.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kCountdownTimer), 50.0f);
   EXPECT_EQ(ld32(kObj + 552), 0x20u);
   EXPECT_EQ(fakes_["Vector216"]->call(0).ecx, kAttach);
   EXPECT_EQ(vectors_["Vector216"][0], (Floats{0, 0, 0, 0}));
@@ -227,15 +227,15 @@ TEST_F(CameraLookTest, LevelModeEasesPitchAndRollBack) {
   st32(kChar + CL::kReturnState, 49);
   stf32(kChar + CL::kBlend, 0.75f);
   put_floats(kScene + CS::kOrientation, {0.5f, 1.5f, -1.0f, 6});
-  st16(kModel + MR::kWord8, 0x1000);  // byte +8 = 0, byte +9 = 0x10
+  st16(kModel + MR::kMotionFlagsWord, 0x1000);  // byte +8 = 0, byte +9 = 0x10
   stf32(kModel + MR::kVerticalSpeed, 2.0f);
-  st32(kChar + CA::kFlags1356, 0xFF);
+  st32(kChar + CA::kInputFlags, 0xFF);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Point", "Camera", "Wrap", "Wrap", "Vector216", "Overlay"}));
-  EXPECT_EQ(ld16(kModel + MR::kWord8), 0x1201);
+  EXPECT_EQ(ld16(kModel + MR::kMotionFlagsWord), 0x1201);
   EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
   EXPECT_EQ(ldf32(kChar + CL::kBlend), 0.71875f);  // 0.75 + (0.5 - 0.75) / 8
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
   EXPECT_EQ(fakes_["Wrap"]->call(0).arg_f32(0), -0.5f);
   EXPECT_EQ(fakes_["Wrap"]->call(1).arg_f32(0), 1.0f);
   EXPECT_EQ(fakes_["Vector216"]->call(0).ecx, kScene);
@@ -282,7 +282,7 @@ TEST_F(CameraLookTest, AlignedModeFollowsTheCamera) {
   stf32(kCamera + CameraModeState::kAngle, 1.25f);
   put_floats(kAttach + CS::kOrientation, {9, 0.75f, 0.125f, 2});
   st8(kAttach + CS::kDisplayFlags, 0x3);
-  st32(kChar + CA::kFlags1356, 0x3);
+  st32(kChar + CA::kInputFlags, 0x3);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Point", "Camera", "Pitch", "Vector216", "AboutX", "AboutY", "Position", "Overlay"}));
   EXPECT_EQ(ld8(kAttach + CS::kDisplayFlags), 0x2);
@@ -298,7 +298,7 @@ TEST_F(CameraLookTest, AlignedModeFollowsTheCamera) {
             (Floats{1, 2, 3, 4, 0.75f}));
   EXPECT_EQ(fakes_["Position"]->call(0).ecx, kAttach);
   EXPECT_EQ(vectors_["Position"][0], (Floats{-0.5f, 1.5f, 2, -0.25f}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x2u);
   // Without an attachment only the heading follows.
   st32(kScene + kCharacterASceneAttachments, 0);
   run(0);

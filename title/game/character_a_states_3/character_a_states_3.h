@@ -16,7 +16,7 @@ inline constexpr uint32_t kMarkerOld = 1796;     // u32, serial ID of the marker
 inline constexpr uint32_t kMarkerWord1800 = 1800;
 inline constexpr uint32_t kMarkerWord1804 = 1804;
 inline constexpr uint32_t kStateWord = 1776;     // i32, scratch word of the current state
-inline constexpr uint32_t kStateWord2076 = 2076; // i32, per-state word
+inline constexpr uint32_t kStateMode = 2076;      // i32, the per-state mode word
 
 // Bits of the character flag word +1356 the probe sets from the surface's attributes.
 inline constexpr uint32_t kSurfaceBit12 = 1u << 12;
@@ -67,7 +67,7 @@ namespace CameraLookState {
 inline constexpr uint32_t kBlend = 1772;         // f32, bound to the model item's entry 0
 inline constexpr uint32_t kPlacedSerial = 1800;  // serial ID of the object placed for state 49
 inline constexpr uint32_t kReturnState = 2032;   // i32, the state to return to
-inline constexpr uint32_t kWord2076 = 2076;
+inline constexpr uint32_t kStateMode = 2076;   // i32, the per-state mode word, cleared on entry
 }  // namespace CameraLookState
 
 // The approach handler's own fields of character A.
@@ -188,8 +188,8 @@ inline constexpr uint32_t kPull = 22;   // u16
 
 // The height-offset state's own fields of character A.
 namespace HeightOffsetState {
-inline constexpr uint32_t kFactor1716 = 1716;    // f32, 1.0 each frame, 0.1 on action 0
-inline constexpr uint32_t kFactor1720 = 1720;    // f32, likewise
+inline constexpr uint32_t kSpeedResponse = 1716;  // f32, 1.0 each frame, 0.1 on action 0
+inline constexpr uint32_t kSpeedTarget = 1720;    // f32, likewise
 inline constexpr uint32_t kReplaceDue = 1776;    // bit 0: the anchored replacement is still due
 inline constexpr uint32_t kLinkedSerial = 1792;  // the object the replacement made
 inline constexpr uint32_t kAnchorSerial = 1796;  // the anchor object made on entry

@@ -127,7 +127,7 @@ void Drift::leave() {
   uint32_t head = ld32(scene + kCharacterASceneAttachments);
   if (head != 0) c.icall_this(site(1), guest_addr::RateNode_SetRate, head - kCharacterAAttachmentLink, kGdRateNormal);
   uint32_t cam = camera();
-  if (cam != 0) st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) & ~GC::kFlagDrift);
+  if (cam != 0) st32(cam + CameraModeState::kFlags, ld32(cam + CameraModeState::kFlags) & ~GC::kFlagDrift);
   c.icall_this(site(2), guest_addr::Character_SetModelFlag, self, 0u, 1u);
 }
 
@@ -156,7 +156,7 @@ void Drift::enter(uint32_t p) {
     c.vcall(site(5), self, GD::kSlotEnter);
   }
   uint32_t cam = camera();
-  if (cam != 0) st32(cam + CameraModeState::kFlags904, ld32(cam + CameraModeState::kFlags904) | GC::kFlagDrift);
+  if (cam != 0) st32(cam + CameraModeState::kFlags, ld32(cam + CameraModeState::kFlags) | GC::kFlagDrift);
   if (p < kGdEnterCases) {
     uint32_t label = ld32(guest_data::CharacterA_GuidedDriftState_EnterJumpTable + 4 * p);
     uint32_t id = 0;
@@ -296,9 +296,9 @@ bool Drift::step() {
   uint32_t anim_id = ld32(scene + CharacterScene::kAnimationId);
   if (anim_id != kGdAnimLaunch) {
     uint32_t m = model();
-    st8(m + MR::kByte8, ld8(m + MR::kByte8) | 1);
+    st8(m + MR::kMotionFlags, ld8(m + MR::kMotionFlags) | 1);
     st32(m + MR::kVerticalSpeed, 0);
-    st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+    st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
   }
   uint32_t e = events();
   if ((e & kGdEventSink) != 0) st32(self + GD::kSinkArmed, 1);

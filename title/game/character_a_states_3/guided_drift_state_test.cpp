@@ -131,12 +131,12 @@ class GuidedDriftTest : public GuestTest {
 };
 
 TEST_F(GuidedDriftTest, Leave) {
-  st32(kCamera + CameraModeState::kFlags904, 0x4001);
+  st32(kCamera + CameraModeState::kFlags, 0x4001);
   run(2, 7);
   EXPECT_EQ(call_log(), (Log{"Rate", "ModelFlag"}));
   EXPECT_EQ(fakes_["Rate"]->call(0).ecx, kItem);
   EXPECT_EQ(fakes_["Rate"]->call(0).arg_f32(0), 60.0f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   EXPECT_EQ(args("ModelFlag", 2), (Words{0, 1}));
   run(3);
   EXPECT_TRUE(call_log().empty());
@@ -152,7 +152,7 @@ TEST_F(GuidedDriftTest, EnterWithParamZeroAimsTheCamera) {
   // atan2(1, 1) + 0.25, minus 1 since side A (2) is below 4.
   EXPECT_FLOAT_EQ(ldf32(kCamera + GC::kAngle), static_cast<float>(std::atan2(1.0, 1.0) + 0.25 - 1.0));
   EXPECT_EQ(ldf32(kCamera + GC::kPitch), 0.39269909f);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x4000u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x4000u);
   EXPECT_EQ(args("Restart", 1), (Words{0x0900007C}));
   EXPECT_EQ(args("Consume", 1), (Words{0}));
   EXPECT_EQ(args("SetFlag", 1), (Words{0x44000178}));
@@ -182,14 +182,14 @@ TEST_F(GuidedDriftTest, EnterParamsFollowTheTable) {
   for (const Case& k : cases) {
     side_a_ = k.a;
     side_b_ = k.b;
-    st32(kCamera + CameraModeState::kFlags904, 0);
+    st32(kCamera + CameraModeState::kFlags, 0);
     stf32(kCamera + GC::kAngle, 9.0f);
     run(1, k.param);
     EXPECT_EQ(call_log(), k.log) << k.param;
     if (k.anim) {
       EXPECT_EQ(args("Restart", 1), (Words{k.anim})) << k.param;
     }
-    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x4000u);
+    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x4000u);
     EXPECT_EQ(ldf32(kCamera + GC::kAngle), 9.0f);
     EXPECT_EQ(ld32(kChar + SC::kSideA), 0u);
   }
@@ -200,16 +200,16 @@ TEST_F(GuidedDriftTest, CommonPartEveryFrame) {
   stf32(kScene + CS::kYaw, 1.0f);
   stf32(kChar + SC::kYawOffset, 0.5f);
   st32(kChar + CA::kEventBits, 0xC);
-  st32(kChar + CA::kFlags1356, 0x3);
-  st8(kModel + MR::kByte8, 0);
+  st32(kChar + CA::kInputFlags, 0x3);
+  st8(kModel + MR::kMotionFlags, 0);
   stf32(kModel + MR::kVerticalSpeed, 2.0f);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Probe", "ModelFlag"}));
   EXPECT_EQ(args("Probe", 1), (Words{0}));
   EXPECT_EQ(args("ModelFlag", 2), (Words{1, 1}));
-  EXPECT_EQ(ld8(kModel + MR::kByte8), 1);
+  EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 1);
   EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x2u);
   EXPECT_EQ(ld32(kChar + GD::kSinkArmed), 1u);
   EXPECT_EQ(ld32(kChar + GD::kChecksArmed), 1u);
   EXPECT_EQ(ldf32(kScene + CS::kYaw), 0.75f);     // 1 - 0.5 x 0.5
@@ -220,10 +220,10 @@ TEST_F(GuidedDriftTest, CommonPartEveryFrame) {
   EXPECT_EQ(call_log(), (Log{"Probe", "ModelFlag"}));
   phase(kLaunched);
   stf32(kModel + MR::kVerticalSpeed, 2.0f);
-  st32(kChar + CA::kFlags1356, 0x3);
+  st32(kChar + CA::kInputFlags, 0x3);
   run(0);
   EXPECT_EQ(ldf32(kModel + MR::kVerticalSpeed), 2.0f);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x3u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x3u);
 }
 
 TEST_F(GuidedDriftTest, WaitPhase) {

@@ -123,7 +123,7 @@ struct HeightOffset {
 
 void HeightOffset::step() {
   if (surface_blocked()) {
-    uint32_t flags = ld32(self + CA::kFlags1356);
+    uint32_t flags = ld32(self + CA::kInputFlags);
     if ((flags & S3::kSurfaceBit12) != 0) {
       c.vcall(site(1), self, HO::kSlotBlocked, kHoBlockedCode, 0u, kHoBlockedMode, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u,
               guest_data::Data_31C188, 0u);
@@ -134,9 +134,9 @@ void HeightOffset::step() {
       return;
     }
   }
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kHoClearedFlags);
-  stf32(self + HO::kFactor1720, 1.0f);
-  stf32(self + HO::kFactor1716, 1.0f);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kHoClearedFlags);
+  stf32(self + HO::kSpeedTarget, 1.0f);
+  stf32(self + HO::kSpeedResponse, 1.0f);
   GuestLocal saved(c, Vec4::kSize, 4);
   guest_copy(saved.addr(), scene + CS::kOrientation, Vec4::kSize);
   c.icall_this(site(3), guest_addr::CharacterA_UpdateLinkedEntries, self);
@@ -252,9 +252,9 @@ void HeightOffset::step() {
 
   if (ask(site(25), guest_addr::Character_WasActionPressed, 0)) {
     c.icall_this(site(26), guest_addr::Character_ConsumeAction, self, 0u);
-    stf32(self + HO::kFactor1720, kHoCutFactor);
+    stf32(self + HO::kSpeedTarget, kHoCutFactor);
     stf32(self + CA::kForwardSpeed, f(fl(guest_data::FloatHalf) * fl(self + CA::kForwardSpeed)));
-    stf32(self + HO::kFactor1716, kHoCutFactor);
+    stf32(self + HO::kSpeedResponse, kHoCutFactor);
     if (!ask(site(27), guest_addr::CharacterA_TestFlag1356Bit12Gated, 0)) state(site(28), 8);  // the step goes on
     guest_fill32(self + HO::kWords2132, 0, 4);
     if (ld8(self + S3::kProbeHit) != 0) {
@@ -282,7 +282,7 @@ void HeightOffset::step() {
 }
 
 void HeightOffset::enter(uint32_t param) {
-  if (surface_blocked() && (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0) {
+  if (surface_blocked() && (ld32(self + CA::kInputFlags) & S3::kSurfaceBit13) != 0) {
     state(site(38), 36);
     return;
   }

@@ -185,7 +185,7 @@ class HeightOffsetTest : public GuestTest {
 };
 
 TEST_F(HeightOffsetTest, BlockedSurface) {
-  st32(kChar + CA::kFlags1356, 0x3000);
+  st32(kChar + CA::kInputFlags, 0x3000);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Slot122"}));
   const FakeCall& k = fakes_["Slot122"]->call(0);
@@ -194,7 +194,7 @@ TEST_F(HeightOffsetTest, BlockedSurface) {
   EXPECT_EQ(ld32(k.esp + 4 + 44), 0u);
   EXPECT_EQ(ld32(k.esp + 4 + 48), guest_data::Data_31C188);
   EXPECT_EQ(ld32(k.esp + 4 + 52), 0u);
-  st32(kChar + CA::kFlags1356, 0x2000);
+  st32(kChar + CA::kInputFlags, 0x2000);
   run(0);
   EXPECT_EQ(call_log(), (Log{"SetState"}));
   EXPECT_EQ(args("SetState", 3), (Words{36, 0, 0}));
@@ -203,7 +203,7 @@ TEST_F(HeightOffsetTest, BlockedSurface) {
   run(0);
   EXPECT_EQ(call_log(), (Log{"Linked", "SetState"}));
   EXPECT_EQ(args("SetState", 3), (Words{5, 0, 0}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x2000u);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x2000u);
 }
 
 TEST_F(HeightOffsetTest, LowOffsetWithMotionLeavesForState16) {
@@ -215,16 +215,16 @@ TEST_F(HeightOffsetTest, LowOffsetWithMotionLeavesForState16) {
 }
 
 TEST_F(HeightOffsetTest, FullStep) {
-  st32(kChar + CA::kFlags1356, 0xFF);
+  st32(kChar + CA::kInputFlags, 0xFF);
   stf32(kModel + MR::kVerticalSpeed, 3.0f);
   put_words(kChar + HO::kWords2084, {1, 2, 3, 4});
   run(0);
   EXPECT_EQ(call_log(), (Log{"Linked", "Offset", "AccumXyz", "Find", "Position", "Find", "Position", "Approach",
                              "Approach", "Vector216", "AboutX", "AboutY", "Rotate", "Offset", "Flow", "AccumVec",
                              "Heading", "Pressed", "Facing", "Default", "Point", "Delta", "Translate"}));
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
-  EXPECT_EQ(ldf32(kChar + HO::kFactor1716), 1.0f);
-  EXPECT_EQ(ldf32(kChar + HO::kFactor1720), 1.0f);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
+  EXPECT_EQ(ldf32(kChar + HO::kSpeedResponse), 1.0f);
+  EXPECT_EQ(ldf32(kChar + HO::kSpeedTarget), 1.0f);
   EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
   // Pull 4 x (0.5 - 0.5) plus 0.5 x (0.1 x 0.5).
   EXPECT_EQ(fargs("AccumXyz", 0, 3), (Floats{0, 0.025f, 0}));
@@ -314,8 +314,8 @@ TEST_F(HeightOffsetTest, ActionZeroCutsTheSpeed) {
   EXPECT_EQ(args("Consume", 1), (Words{0}));
   EXPECT_EQ(args("SetState", 3), (Words{8, 0, 0}));
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.5f);
-  EXPECT_EQ(ldf32(kChar + HO::kFactor1716), 0.1f);
-  EXPECT_EQ(ldf32(kChar + HO::kFactor1720), 0.1f);
+  EXPECT_EQ(ldf32(kChar + HO::kSpeedResponse), 0.1f);
+  EXPECT_EQ(ldf32(kChar + HO::kSpeedTarget), 0.1f);
   EXPECT_EQ(floats_at(kChar + HO::kWords2132, 4), (Floats{0, 0, 0, 0}));
   EXPECT_EQ(creations_.back()[1], 0x0400007Du);
   // Gated surface: no state 8; without the probe flag the exits still run.
@@ -389,7 +389,7 @@ TEST_F(HeightOffsetTest, EnterVariants) {
   EXPECT_EQ(ld32(kChar + HO::kReplaceDue), 0u);
   EXPECT_EQ(ldf32(kChar + HO::kAnchorHeight), 9.0f);
   // A blocked surface refuses the entry.
-  st32(kChar + CA::kFlags1356, 0x2000);
+  st32(kChar + CA::kInputFlags, 0x2000);
   run(1, 0);
   EXPECT_EQ(call_log(), (Log{"SetState"}));
   EXPECT_EQ(args("SetState", 3), (Words{36, 0, 0}));

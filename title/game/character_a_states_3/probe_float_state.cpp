@@ -36,7 +36,7 @@ void float_marker(GuestContext& c, uint32_t ret, uint32_t self) {
 }
 
 void float_step(GuestContext& c, const GuestSite& site, uint32_t self) {
-  stf32(self + CA::kFloat1828, kFloatHoldTime);
+  stf32(self + CA::kFlagBitTimer, kFloatHoldTime);
   if (ld8(self + S3::kProbeHit) != 0) {
     GuestLocal l(c, Vec4::kSize, 4);
     c.icall_this(site(5), guest_addr::Character_GetOffsetPosition, self, l.addr());
@@ -85,7 +85,7 @@ GUEST_FUNCTION(0xFA520, CharacterA_ProbeFloatStateHandler) {
   uint32_t phase = c.arg(0);
   if (phase == 1) {
     if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-        (ld32(self + CA::kFlags1356) & S3::kSurfaceBit13) != 0) {
+        (ld32(self + CA::kInputFlags) & S3::kSurfaceBit13) != 0) {
       float_state(c, site(1), self, 36);
     } else {
       c.icall_this(site(2), guest_addr::Character_RequestAnimation, self, kFloatAnim);

@@ -98,7 +98,7 @@ TEST_F(ProbeFloatTest, EntryWithParamZeroStartsSpeedAndMarker) {
 }
 
 TEST_F(ProbeFloatTest, EntryGoesToState36OnTheSurfaceBit) {
-  st32(kChar + CA::kFlags1356, 0x2000);
+  st32(kChar + CA::kInputFlags, 0x2000);
   run(1);
   EXPECT_EQ(call_log(), (Log{"SetState"}));
   EXPECT_EQ(states_, (std::vector<Words>{{36, 0, 0}}));
@@ -111,7 +111,7 @@ TEST_F(ProbeFloatTest, StepWithoutProbeHit) {
   put_floats(kChar + CA::kTailMotion, {1, 2, 3});
   run(0);
   EXPECT_TRUE(call_log().empty());
-  EXPECT_EQ(ldf32(kChar + CA::kFloat1828), 60.0f);
+  EXPECT_EQ(ldf32(kChar + CA::kFlagBitTimer), 60.0f);
   EXPECT_EQ(floats_at(kChar + CA::kTailMotion, 3), (std::vector<float>{1, 2, 3}));
 }
 

@@ -33,7 +33,7 @@ constexpr uint32_t kLabelBase = 0x79;
 
 bool surface_bit(uint32_t self, uint32_t bit) {
   if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) != 0) return false;
-  return (ld32(self + CA::kFlags1356) & bit) != 0;
+  return (ld32(self + CA::kInputFlags) & bit) != 0;
 }
 
 uint32_t latest_state(GuestContext& c, uint32_t ret, uint32_t self) {
@@ -75,7 +75,7 @@ GUEST_FUNCTION(0xFA1E0, CharacterA_TestStateGroup) {
   uint32_t self = c.g_ecx;
   uint32_t mode = c.arg(0);
   uint32_t base = 0;
-  if (latest_state(c, site(1), self) == kHistoryState && ld32(self + S3::kStateWord2076) == 0) base = 1;
+  if (latest_state(c, site(1), self) == kHistoryState && ld32(self + S3::kStateMode) == 0) base = 1;
   const GroupTable mode0{guest_data::CharacterA_TestStateGroup_Mode0CaseIndex,
                          guest_data::CharacterA_TestStateGroup_Mode0JumpTable, 4, 54};
   const GroupTable mode1{guest_data::CharacterA_TestStateGroup_Mode1CaseIndex,

@@ -88,7 +88,7 @@ TEST_F(ProbeQueriesTest, SurfaceBitsAreGatedByProgress) {
       {~0x3000u, 0, 0, 0},
   };
   for (const Case& k : cases) {
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     st32(guest_data::ProgressDerivedBits, k.progress);
     EXPECT_EQ(call_this(CharacterA_TestFlag1356Bit12Gated, kChar, 0u), 4);
     EXPECT_EQ(c.al(), k.bit12);
@@ -153,7 +153,7 @@ TEST_F(StateGroupTest, GroupsFollowTheTitleTables) {
   };
   for (const Case& k : cases) {
     latest_ = k.latest;
-    st32(kChar + S3::kStateWord2076, k.word2076);
+    st32(kChar + S3::kStateMode, k.word2076);
     st32(kChar + CA::kQueuedState, k.queued);
     clear_calls();
     EXPECT_EQ(group(k.mode), k.want) << k.latest << " mode " << k.mode;
@@ -168,7 +168,7 @@ TEST_F(StateGroupTest, BaseAnswerOnATableLabel) {
   // The second history read decides the group; the first gives the base.
   int n = 0;
   history_->does([&n](GuestContext& g, const FakeCall&) { g.g_eax = n++ == 0 ? 25u : 6u; });
-  st32(kChar + S3::kStateWord2076, 0);
+  st32(kChar + S3::kStateMode, 0);
   EXPECT_EQ(group(0), 1);
 }
 

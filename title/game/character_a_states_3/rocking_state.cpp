@@ -85,7 +85,7 @@ void marker_point(GuestContext& c, uint32_t self, uint32_t scene, float out[4]) 
 
 void rock_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
   c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kRockAnim);
-  st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kRockFlagsOnEntry);
+  st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kRockFlagsOnEntry);
   if (ldf32(self + S3::kProbeOffset) < ldf32(guest_data::FloatTwo)) {
     float m[4];
     marker_point(c, self, scene, m);
@@ -174,13 +174,13 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
     }
     c.icall_this(site(19), guest_addr::Character_AddFrameScaledXyzToAccumB, self, 0.0f, static_cast<float>(v), 0.0f);
   } else {
-    st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-    st8(model + MR::kByte9, ld8(model + MR::kByte9) | 2);
+    st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+    st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   }
 
   // The horizontal drag back towards the reference point; its y stays 0.
   double k2 = c.fprec(static_cast<double>(ldf32(self + CA::kSpeedScale)) * ldf32(guest_data::Float_30E270));
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kRockClearedFlags);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kRockClearedFlags);
   {
     GuestLocal l(c, Vec4::kSize, 4);
     GuestLocal drag(c, Vec4::kSize, 4);
@@ -217,7 +217,7 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
     stf32(self + RK::kCountdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + RK::kCountdown)) - frame)));
   } else {
     c.icall(site(26), guest_addr::Character_ResetBoundedCounter);
-    st32(self + CA::kFlags1360, ld32(self + CA::kFlags1360) | kRockFlagCountdownDone);
+    st32(self + CA::kBehaviourFlags, ld32(self + CA::kBehaviourFlags) | kRockFlagCountdownDone);
   }
 }
 }  // namespace

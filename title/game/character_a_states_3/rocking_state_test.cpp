@@ -150,11 +150,11 @@ class RockingTest : public GuestTest {
 
 TEST_F(RockingTest, EntryCreatesMarkerAndLinkedObject) {
   stf32(kChar + S3::kProbeOffset, 1.5f);
-  st32(kChar + CA::kFlags1360, 0x10);
+  st32(kChar + CA::kBehaviourFlags, 0x10);
   run(1);
   EXPECT_EQ(call_log(), (Log{"Restart", "Create", "Scale", "Create", "Place", "Clamp", "Flag1504"}));
   EXPECT_EQ(fakes_["Restart"]->call(0).args[0], 0x090001EEu);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x411u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x411u);
   ASSERT_EQ(creations_.size(), 2u);
   EXPECT_EQ(creations_[0], (Words{0x01000040, 0x040000B0, bits(1.0f), bits(3.5f), bits(3.0f), bits(4.0f), 0, 0, 0,
                                   bits(1.0f), 0, bits(1.0f)}));
@@ -229,7 +229,7 @@ class RockingStepTest : public RockingTest {
 
 TEST_F(RockingStepTest, FullStep) {
   offset_[1] = 0.0625f;  // W.y = 0.03125, push = 0.0625 + 0 x 0.25
-  st32(kChar + CA::kFlags1356, 0xFF);
+  st32(kChar + CA::kInputFlags, 0xFF);
   stf32(kModel + MR::kVerticalSpeed, 3.0f);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Queued", "Default", "Slot134", "Find", "Towards", "Scale", "Find", "Position", "Offset",
@@ -247,7 +247,7 @@ TEST_F(RockingStepTest, FullStep) {
   EXPECT_EQ(push.arg_f32(0), 0.0f);
   EXPECT_EQ(push.arg_f32(1), 0.0625f);
   EXPECT_EQ(push.arg_f32(2), 0.0f);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
   EXPECT_EQ(vectors_[2], (Floats{0.25f, 0, 0.75f, 1.0f}));  // 0.25 x L, y always 0
   // Amplitude towards 9 degrees by at most frame x 0.25; phase + frame x 4.
   EXPECT_EQ(fakes_["Towards"]->call(1).args[0], kChar + RK::kAmplitude);
@@ -293,13 +293,13 @@ TEST_F(RockingStepTest, VerticalPushIsClamped) {
 
 TEST_F(RockingStepTest, HighProbeSetsTheModelFlagsInstead) {
   stf32(kChar + S3::kProbeOffset, 2.5f);  // d = 2: not below
-  st8(kModel + MR::kByte8, 0x10);
-  st8(kModel + MR::kByte9, 0x10);
+  st8(kModel + MR::kMotionFlags, 0x10);
+  st8(kModel + MR::kBlockFlags, 0x10);
   run(0);
   EXPECT_EQ(fakes_["AccumXyz"]->count(), 0u);
   EXPECT_EQ(fakes_["Offset"]->count(), 1u);
-  EXPECT_EQ(ld8(kModel + MR::kByte8), 0x11);
-  EXPECT_EQ(ld8(kModel + MR::kByte9), 0x12);
+  EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x11);
+  EXPECT_EQ(ld8(kModel + MR::kBlockFlags), 0x12);
 }
 
 TEST_F(RockingStepTest, LinkedObjectIsRecreatedWithoutPlacing) {
@@ -332,10 +332,10 @@ TEST_F(RockingStepTest, ScaleSettlesAtOne) {
 
 TEST_F(RockingStepTest, CountdownRunsOutIntoTheCounter) {
   stf32(kChar + RK::kCountdown, 0.0f);
-  st32(kChar + CA::kFlags1360, 0x400);
+  st32(kChar + CA::kBehaviourFlags, 0x400);
   run(0);
   EXPECT_EQ(call_log().back(), "Counter");
-  EXPECT_EQ(ld32(kChar + CA::kFlags1360), 0x402u);
+  EXPECT_EQ(ld32(kChar + CA::kBehaviourFlags), 0x402u);
   EXPECT_EQ(ldf32(kChar + RK::kCountdown), 0.0f);
   run(0);
   EXPECT_EQ(fakes_["Counter"]->count(), 1u);  // again on every later frame

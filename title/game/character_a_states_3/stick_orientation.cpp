@@ -79,7 +79,7 @@ GUEST_FUNCTION(0xFBBC0, CharacterA_StickOrientationStep) {
   uint32_t self = c.g_ecx;
   uint32_t mode = c.arg(0);
   uint32_t scene = ld32(self + CA::kSceneObject);
-  if ((ld8(self + CA::kFlags1356) & SO::kBlockMask) != 0) st32(self + CA::kStickMagnitude, 0);
+  if ((ld8(self + CA::kInputFlags) & SO::kBlockMask) != 0) st32(self + CA::kStickMagnitude, 0);
   uint32_t pad = ld32(guest_data::PadManagerObject) + PadManagerBase::kAnalog +
                  PadManagerBase::kAnalogStride * ld8(guest_data::ActivePadIndex);
   float sx = ldf32(pad + PadAnalogRecord::kLeftX);

@@ -128,7 +128,7 @@ TEST_F(StickOrientationTest, OtherModesOnlyTurnTheYawAndRefreshTheUpAxis) {
 TEST_F(StickOrientationTest, BlockedInputClearsTheStickMagnitude) {
   for (auto [flags, cleared] : {std::pair{0x10u, true}, {0x80u, true}, {0x100u, false}, {0x6Fu, false}}) {
     stf32(kChar + CA::kStickMagnitude, 0.5f);
-    st32(kChar + CA::kFlags1356, flags);
+    st32(kChar + CA::kInputFlags, flags);
     run(7);
     EXPECT_EQ(ldf32(kChar + CA::kStickMagnitude), cleared ? 0.0f : 0.5f) << flags;
   }

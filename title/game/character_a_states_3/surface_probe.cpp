@@ -77,7 +77,7 @@ GUEST_FUNCTION(0xFDF00, CharacterA_UpdateSurfaceProbe) {
       return;
     }
   }
-  if (clear) st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~kSurfaceBits);
+  if (clear) st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kSurfaceBits);
 
   GuestLocal record(c, kProbeQuerySize, 4);
   GuestLocal start(c, Vec4::kSize, 4);
@@ -98,10 +98,10 @@ GUEST_FUNCTION(0xFDF00, CharacterA_UpdateSurfaceProbe) {
       c.fprec(static_cast<double>(ldf32(record + SQ::kLimit)) * ldf32(guest_data::FloatTwenty)));
   if (ld8(record + SQ::kResult) != 0 && (probe_attributes(c, site(7), record.addr()) & kSurfaceStand) != 0) {
     if ((probe_attributes(c, site(8), record.addr()) & kSurfaceAttr12) != 0) {
-      st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | S3::kSurfaceBit12);
+      st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | S3::kSurfaceBit12);
     }
     if ((probe_attributes(c, site(9), record.addr()) & kSurfaceAttr13) != 0) {
-      st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) | S3::kSurfaceBit13);
+      st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) | S3::kSurfaceBit13);
     }
     stf32(self + S3::kProbeOffset, h);
     double below = c.fprec(static_cast<double>(h) - ldf32(guest_data::FloatThousandth));
@@ -123,7 +123,7 @@ GUEST_FUNCTION(0xFDF00, CharacterA_UpdateSurfaceProbe) {
 GUEST_FUNCTION(0xFBB90, CharacterA_TestAction1PressGated) {
   uint32_t self = c.g_ecx;
   if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-      (ld32(self + CA::kFlags1356) & S3::kSurfaceBit12) != 0) {
+      (ld32(self + CA::kInputFlags) & S3::kSurfaceBit12) != 0) {
     c.set_al(0);
   } else {
     c.icall_this(site(1), guest_addr::Character_WasActionPressed, self, kProbeAction);

@@ -109,12 +109,12 @@ TEST_F(SurfaceProbeTest, NoQualifyingSurface) {
     st8(kChar + S3::kProbeHit, 1);
     stf32(kChar + S3::kProbeOffset, 7.0f);
     stf32(kChar + S3::kProbeMeasure, 8.0f);
-    st32(kChar + CA::kFlags1356, 0x3001);
+    st32(kChar + CA::kInputFlags, 0x3001);
     run();
     EXPECT_EQ(ld8(kChar + S3::kProbeHit), 0);
     EXPECT_EQ(ldf32(kChar + S3::kProbeOffset), 7.0f);
     EXPECT_EQ(ldf32(kChar + S3::kProbeMeasure), 8.0f);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0x1u);  // cleared for state 1
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0x1u);  // cleared for state 1
     EXPECT_EQ(fakes_["Set"]->count(), 1u);
   }
 }
@@ -135,10 +135,10 @@ TEST_F(SurfaceProbeTest, AttributeBitsAndTheStateTable) {
   };
   for (const Case& k : cases) {
     st32(kChar + CA::kBehaviourState, k.state);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     attributes_ = k.attr;
     run();
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), k.after) << k.state << " " << k.attr;
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), k.after) << k.state << " " << k.attr;
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(SurfaceProbeTest, Action1Gate) {
   };
   for (const Case& k : cases) {
     clear_calls();
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     st32(guest_data::ProgressDerivedBits, k.progress);
     pressed.returns(k.pressed);
     EXPECT_EQ(call_this(CharacterA_TestAction1PressGated, kChar, 0u), 4);

@@ -129,7 +129,7 @@ struct Thrust {
   static void camera_flags(uint32_t set, uint32_t clear) {
     uint32_t cam = camera();
     if (cam == 0) return;  // without a camera there are no flags to keep
-    st32(cam + CameraModeState::kFlags904, (ld32(cam + CameraModeState::kFlags904) & ~clear) | set);
+    st32(cam + CameraModeState::kFlags, (ld32(cam + CameraModeState::kFlags) & ~clear) | set);
   }
   void rotate(uint32_t ret, uint32_t out, const float v[4], const float rot[4]) {
     c.icall_cdecl(ret, guest_addr::RotateVector, out, v[0], v[1], v[2], v[3], rot[0], rot[1], rot[2], rot[3], 4u);
@@ -157,7 +157,7 @@ bool Thrust::enter(uint32_t param) {
   c.vcall(site(3), self, kTmTurnSlot);
   if (param != kTmNoAnchorParam) {
     if ((ld32(guest_data::ProgressDerivedBits) & S3::kProgressIgnoreSurface) == 0 &&
-        (ld32(self + CA::kFlags1356) & S3::kSurfaceBit12) != 0) {
+        (ld32(self + CA::kInputFlags) & S3::kSurfaceBit12) != 0) {
       state(site(4), 48);
       return true;
     }
@@ -247,10 +247,10 @@ bool Thrust::motion() {
     st32(self + TM::kHighSerial, 0);
   }
   uint32_t model = ld32(scene + kCharacterASceneMotionRecord);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
-  st16(model + MR::kWord8, ld16(model + MR::kWord8) | 0x0200);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
+  st16(model + MR::kMotionFlagsWord, ld16(model + MR::kMotionFlagsWord) | 0x0200);
   st32(model + MR::kVerticalSpeed, 0);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~5u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~5u);
 
   float a = f(fl(guest_data::FloatQuarter) * fl(self + CA::kForwardSpeed));
   float floor = ldf32(self + TM::kPushFloor);

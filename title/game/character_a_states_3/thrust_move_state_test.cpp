@@ -214,7 +214,7 @@ TEST_F(ThrustTest, EnterRefusals) {
   for (const Case& k : cases) {
     st8(kChar + S3::kProbeHit, k.hit);
     stf32(kChar + S3::kProbeMeasure, k.measure);
-    st32(kChar + CA::kFlags1356, k.flags);
+    st32(kChar + CA::kInputFlags, k.flags);
     st32(guest_data::ProgressDerivedBits, k.progress);
     answers_["Gate13"] = k.gate13;
     run(1, 2);
@@ -284,12 +284,12 @@ TEST_F(ThrustTest, LeaveFlagsTheObjectsAndTheCamera) {
   st32(kChar + TM::kTrailSerial, 0x22);
   registered_[0x11] = kObj;
   registered_[0x22] = kOld;
-  st32(kCamera + CameraModeState::kFlags904, 0x1201);
+  st32(kCamera + CameraModeState::kFlags, 0x1201);
   run(2);
   EXPECT_EQ(call_log(), (Log{"Find", "Find", "Flag1504"}));
   EXPECT_EQ(ld32(kObj + 552), 0x20u);
   EXPECT_EQ(ld32(kOld + 552), 0x20u);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1u);
   EXPECT_EQ(args("Flag1504", 2), (Words{1, 0}));
   EXPECT_EQ(ld32(kChar + TM::kHighSerial), 0x11u);
   st32(guest_data::CameraOwnerPtr, 0);  // no camera owner: the flags are left alone
@@ -309,13 +309,13 @@ class ThrustStepTest : public ThrustTest {
 };
 
 TEST_F(ThrustStepTest, MotionBlend) {
-  st32(kChar + CA::kFlags1356, 0xFF);
-  st16(kModel + MR::kWord8, 0);
+  st32(kChar + CA::kInputFlags, 0xFF);
+  st16(kModel + MR::kMotionFlagsWord, 0);
   run(0);
   EXPECT_EQ(call_log(), (Log{"Find", "Rotate", "Rotate", "Offset", "Flow", "AccumVec", "Default", "Delta",
                              "Translate", "Point"}));
-  EXPECT_EQ(ld16(kModel + MR::kWord8), 0x0201);
-  EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFAu);
+  EXPECT_EQ(ld16(kModel + MR::kMotionFlagsWord), 0x0201);
+  EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFAu);
   // A = (0, 0, -0.5, 0); B = 2 x impulse = (2, 4, 6, 0); P = 0.5 x (2, 4, 6, 8); k = 0.9.
   float t = 1.0f - 0.9f;
   float a[4] = {0, 0, -0.5f, 0}, b[4] = {2, 4, 6, 0}, p[4] = {1, 2, 3, 4};
@@ -386,13 +386,13 @@ TEST_F(ThrustStepTest, ThrustMode) {
   st32(kScene + CharacterScene::kAnimationId, kAnimThrust);
   st32(kChar + CA::kEventBits, 4);
   query_ = 2;
-  st32(kCamera + CameraModeState::kFlags904, 0x1);
+  st32(kCamera + CameraModeState::kFlags, 0x1);
   run(0);
   Log log = call_log();
   Log want = {"Stick", "Find", "Create", "Place", "Held", "Anim", "Masks", "Query", "Rumble", "Anim", "Contact",
               "EntryValue", "Delta", "Translate", "Point"};
   EXPECT_EQ(Log(log.begin() + 7, log.end()), want);
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1201u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1201u);
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 1.0f);  // 1 + 0.5 x (1 - 1)
   EXPECT_EQ(creations_[0][1], 0x040000B1u);
   const FakeCall& place = fakes_["Place"]->call(0);
@@ -414,7 +414,7 @@ TEST_F(ThrustStepTest, ThrustMode) {
   EXPECT_TRUE(anims().empty());
   EXPECT_EQ(fakes_["Rumble"]->count(), 1u);
   EXPECT_EQ(args("SetState", 3), (Words{25, 0, 1}));
-  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x1001u);
+  EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1001u);
 }
 
 TEST_F(ThrustStepTest, GlideAndSlowModes) {
@@ -439,12 +439,12 @@ TEST_F(ThrustStepTest, GlideAndSlowModes) {
     st32(kChar + TM::kTrailSerial, 0x22);
     registered_[0x22] = kOld;
     st32(kOld + 552, 0);
-    st32(kCamera + CameraModeState::kFlags904, 0x1000);
+    st32(kCamera + CameraModeState::kFlags, 0x1000);
     run(0);
     EXPECT_EQ(anims(), k.anims);
     EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), k.speed_after);
     EXPECT_EQ(ld32(kOld + 552), 0x20u);
-    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags904), 0x200u);
+    EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x200u);
   }
   // Glide: the mode value from the first angle: 0.5 x 0.5 -> (1 + 0.25) / 2.
   EXPECT_EQ(ldf32(kChar + TM::kModeValue), 0.25f);

@@ -80,7 +80,7 @@ void yaw_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t sc
     stick = c.al() != 0;
   }
   if (!stick && !ending) {
-    st8(model + MR::kByte8, ld8(model + MR::kByte8) | 2);
+    st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 2);
     return;
   }
   c.icall_this(site(10), guest_addr::Character_SetBehaviourState, self, 1u, 0u, 0u);
@@ -95,7 +95,7 @@ void yaw_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t m
     c.icall_this(site(12), guest_addr::Character_RequestAnimation, self, kYawAnimSet);
   }
   st32(self + YT::kParam, param);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 2);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 2);
   st32(self + YT::kExitsOpen, 0);
   st32(self + YT::kWord1744, 0);
   guest_fill32(self + YT::kWords2212, 0, 4);
@@ -111,10 +111,10 @@ GUEST_FUNCTION(0x100C50, CharacterA_YawTargetState) {
   uint32_t code = c.arg(0);
   uint32_t scene = ld32(self + CA::kSceneObject);
   uint32_t model = ld32(scene + kCharacterASceneMotionRecord);
-  st8(model + MR::kByte8, ld8(model + MR::kByte8) | 1);
+  st8(model + MR::kMotionFlags, ld8(model + MR::kMotionFlags) | 1);
   st32(model + MR::kVerticalSpeed, 0);
   guest_fill32(self + YT::kClearedWords, 0, YT::kClearedCount);
-  st32(self + CA::kFlags1356, ld32(self + CA::kFlags1356) & ~1u);
+  st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~1u);
   if (code == 0) {
     yaw_step(c, site, self, scene, model);
   } else if (code == 1) {

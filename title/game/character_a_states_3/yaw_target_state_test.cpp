@@ -63,15 +63,15 @@ class YawTargetTest : public GuestTest {
   }
   void run(uint32_t code, uint32_t param = 0) {
     clear_calls();
-    st8(kModel + MR::kByte8, 0x10);
+    st8(kModel + MR::kMotionFlags, 0x10);
     stf32(kModel + MR::kVerticalSpeed, 3.0f);
     guest_fill32(kChar + YT::kClearedWords, 7, YT::kClearedCount);
-    st32(kChar + CA::kFlags1356, 0xFF);
+    st32(kChar + CA::kInputFlags, 0xFF);
     EXPECT_EQ(call_this(CharacterA_YawTargetState, kChar, code, param), 8);
     EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), 0u);
-    EXPECT_EQ(ld8(kModel + MR::kByte8) & 1, 1);
+    EXPECT_EQ(ld8(kModel + MR::kMotionFlags) & 1, 1);
     for (uint32_t k = 0; k < YT::kClearedCount; ++k) EXPECT_EQ(ld32(kChar + YT::kClearedWords + 4 * k), 0u);
-    EXPECT_EQ(ld32(kChar + CA::kFlags1356), 0xFEu);
+    EXPECT_EQ(ld32(kChar + CA::kInputFlags), 0xFEu);
   }
   Words args(const char* name, int n, size_t i = 0) {
     const FakeCall& k = fakes_[name]->call(i);
@@ -136,7 +136,7 @@ TEST_F(YawTargetTest, ExitsWhileTheAnimationPlays) {
     run(0);
     Log log = call_log();
     EXPECT_EQ(Log(log.end() - k.tail.size(), log.end()), k.tail) << k.events << k.open << k.stick;
-    EXPECT_EQ(ld8(kModel + MR::kByte8) & 2, k.bit1) << k.events << k.open << k.stick;
+    EXPECT_EQ(ld8(kModel + MR::kMotionFlags) & 2, k.bit1) << k.events << k.open << k.stick;
     if (k.ended) {
       EXPECT_EQ(args("SetState", 3), (Words{1, 0, 0}));
     }
@@ -178,7 +178,7 @@ TEST_F(YawTargetTest, EnterAndLeave) {
       EXPECT_EQ(call_log(), (Log{"Create"}));
     }
     EXPECT_EQ(ld32(kChar + YT::kParam), param);
-    EXPECT_EQ(ld8(kModel + MR::kByte8), 0x13);
+    EXPECT_EQ(ld8(kModel + MR::kMotionFlags), 0x13);
     EXPECT_EQ(ld32(kChar + YT::kExitsOpen), 0u);
     EXPECT_EQ(ld32(kChar + YT::kWord1744), 0u);
     EXPECT_EQ(floats_at(kChar + YT::kWords2212, 4), (Floats{0, 0, 0, 0}));

@@ -76,7 +76,7 @@ inline constexpr uint32_t kAnimFall = 0x09000034u;
 inline constexpr uint32_t kEndEvent = 0x16000010u;
 inline constexpr uint32_t kEventEnd = 0x1;
 inline constexpr float kLaunchSpeed = 2.0f;
-inline constexpr float kWord1720 = 0.1f;
+inline constexpr float kSpeedTargetValue = 0.1f;  // handed to the speed-response target setter
 inline constexpr float kMotionRate = 0.02f;
 inline constexpr float kLandingStickCap = 0.75f;
 inline constexpr uint32_t kEndState = 104;
@@ -152,8 +152,8 @@ inline constexpr uint32_t kCameraAngle = 564;        // f32 of the Camera
 // two-stage action handler.
 namespace CharacterBLevelStates {
 inline constexpr uint32_t kSmoothedStick = 1712;     // f32
-inline constexpr uint32_t kWord1716 = 1716;          // f32
-inline constexpr uint32_t kWord1720 = 1720;          // f32
+inline constexpr uint32_t kSpeedResponse = 1716;          // f32, speed response factor
+inline constexpr uint32_t kSpeedTarget = 1720;            // f32, target the speed response is eased towards
 inline constexpr uint32_t kSpeed = 1744;             // f32, forward speed of the second stage
 inline constexpr uint32_t kBoundStick = 1756;        // f32 bound to model entry 0, a copy of 1712
 inline constexpr uint32_t kStageFlags = 1776;        // bit 0 armed, bit 1 toggled, bit 3 rumble

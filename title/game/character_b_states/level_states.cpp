@@ -285,8 +285,8 @@ GUEST_FUNCTION(0x10ED10, CharacterB_StateHandler10ED10) {
       c.icall_this(site(15), guest_addr::Character_SetQueryMasks, self, LvS::kQueryMode, LvS::kQueryMask);
       if (lv_event(self, LvS::kEventArm)) {
         c.icall_this(site(16), guest_addr::Character_ConsumeAction, self, 1u);
-        stf32(self + LvS::kWord1716, 1.0f);
-        stf32(self + LvS::kWord1720, 1.0f);
+        stf32(self + LvS::kSpeedResponse, 1.0f);
+        stf32(self + LvS::kSpeedTarget, 1.0f);
         st32(flags, ld32(flags) | LvS::kArmed);
       }
       if (lv_event(self, LvS::kEventToggle)) st32(flags, ld32(flags) ^ LvS::kToggled);

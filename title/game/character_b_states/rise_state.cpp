@@ -85,7 +85,7 @@ void enter(GuestContext& c, const GuestSite& site, uint32_t self) {
 
 void frame(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.icall_this(site(5), guest_addr::CharacterB_StickMoveStep, self, 0.1f, 0.06283186f, 0.20943952f, 0u);
-  c.icall_this(site(6), guest_addr::Character_SetWord1720, self, R::kWord1720, 0u);
+  c.icall_this(site(6), guest_addr::Character_SetWord1720, self, R::kSpeedTargetValue, 0u);
   double cap = speed_cap(c, self);
   double a = c.fprec_mul(ldf32(self + R::kForwardSpeed), ldf32(guest_data::Float_315094));
   float v = static_cast<float>(a <= cap ? a : cap);

@@ -257,7 +257,7 @@ void aim_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t p
   }
   c.icall_this(site(5), guest_addr::SlotRecord_Clear, self + F::kFacingTarget);
   c.icall_this(site(6), guest_addr::Character_SetFlag1504OrController, self, 0u, 0u);
-  st32(self + F::kWord2076, 0);
+  st32(self + F::kStateMode, 0);
   c.icall_this(site(7), guest_addr::Character_ConsumeAction, self, kLaunchAction);
   if (param == 0) {
     c.icall_this(site(8), guest_addr::Character_RequestAnimation, self, kAimAnimStart);
@@ -336,7 +336,7 @@ void aim_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
 }
 
 void aim_leave(GuestContext& c, const GuestSite& site, uint32_t self) {
-  stf32(self + F::kTimer1824, kAimLeaveTimer);
+  stf32(self + F::kCountdownTimer, kAimLeaveTimer);
   c.icall_this(site(70), guest_addr::Character_ScreenOverlayStep, self, 2u, 1u, 0u);
   uint32_t scene = ld32(self + F::kSceneObject);
   stf32(scene + N::kRotation, 0.0f);

@@ -407,7 +407,7 @@ void momentum_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
     if (ldf32(model + M::kSpeed) < ldf32(guest_data::Float_2F7754) && jump_ledge(c, site, 19, self, 0)) return;
     jump_wall(c, site(21), self, 0);
   } else if (anim == kAnimFall) {
-    if ((ld8(model + M::kFlags10) & kModelSlideFlag) != 0) {
+    if ((ld8(model + M::kContactFlags) & kModelSlideFlag) != 0) {
       jump_set_state(c, site(22), self, 73, 0);
       return;
     }

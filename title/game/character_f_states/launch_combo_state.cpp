@@ -87,10 +87,10 @@ uint32_t combo_camera() {
 
 void combo_hold_camera(uint32_t camera) {
   if (camera == 0) return;
-  stf32(camera + C::kVector756, kComboCameraValue);
-  stf32(camera + C::kVector756 + Vec4::kY, kComboCameraValue);
-  st32(camera + C::kVector756 + Vec4::kZ, 0);
-  st32(camera + C::kVector756 + Vec4::kW, 0);
+  stf32(camera + C::kAdjustableVector, kComboCameraValue);
+  stf32(camera + C::kAdjustableVector + Vec4::kY, kComboCameraValue);
+  st32(camera + C::kAdjustableVector + Vec4::kZ, 0);
+  st32(camera + C::kAdjustableVector + Vec4::kW, 0);
 }
 
 bool combo_stick_pushed(uint32_t self) {
@@ -271,7 +271,7 @@ GUEST_FUNCTION(0x129E60, CharacterF_StateHandler129E60) {
   uint32_t phase = c.arg(0);
   if (phase == 1) {
     uint32_t camera = combo_camera();
-    if (camera != 0) st32(camera + C::kFlags904, ld32(camera + C::kFlags904) | kComboCameraFlag);
+    if (camera != 0) st32(camera + C::kFlags, ld32(camera + C::kFlags) | kComboCameraFlag);
     if (c.arg(1) == 0) combo_request(c, site(1), self, 0x090000F8);
     c.icall_this(site(2), guest_addr::Character_ConsumeAction, self, 0u);
     combo_hold_camera(camera);
@@ -279,8 +279,8 @@ GUEST_FUNCTION(0x129E60, CharacterF_StateHandler129E60) {
   } else if (phase == 2) {
     uint32_t camera = combo_camera();
     if (camera != 0) {
-      st32(camera + C::kFlags904, ld32(camera + C::kFlags904) & ~kComboCameraFlag);
-      for (uint32_t i = 0; i < 4; ++i) st32(camera + C::kVector756 + 4 * i, ld32(camera + C::kVector772 + 4 * i));
+      st32(camera + C::kFlags, ld32(camera + C::kFlags) & ~kComboCameraFlag);
+      for (uint32_t i = 0; i < 4; ++i) st32(camera + C::kAdjustableVector + 4 * i, ld32(camera + C::kDefaultVector + 4 * i));
     }
     c.icall_this(site(4), guest_addr::Character_SetModelFlag, self, 0u, 1u);
   } else if (phase == 0) {

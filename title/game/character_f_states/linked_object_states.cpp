@@ -64,8 +64,8 @@ uint32_t linked_find(GuestContext& c, uint32_t ret, uint32_t self) {
 void linked_mark_camera(bool on) {
   uint32_t camera = linked_camera();
   if (camera == 0) return;
-  uint32_t w = ld32(camera + C::kFlags904);
-  st32(camera + C::kFlags904, on ? (w | C::kGuideFlag) : (w & ~C::kGuideFlag));
+  uint32_t w = ld32(camera + C::kFlags);
+  st32(camera + C::kFlags, on ? (w | C::kGuideFlag) : (w & ~C::kGuideFlag));
 }
 
 // The camera's view vector P5 (nothing without a camera).

@@ -136,8 +136,8 @@ void dep_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t p
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t cam = owner != 0 ? ld32(owner + CharacterFStateCamera::kOwnerCurrent) : 0;
   if (cam != 0) {
-    st32(cam + CharacterFStateCamera::kFlags904,
-         ld32(cam + CharacterFStateCamera::kFlags904) | CharacterFStateCamera::kDepletionFlag);
+    st32(cam + CharacterFStateCamera::kFlags,
+         ld32(cam + CharacterFStateCamera::kFlags) | CharacterFStateCamera::kDepletionFlag);
   }
 }
 
@@ -220,7 +220,7 @@ GUEST_FUNCTION(0x129A40, CharacterF_AnimationSequenceStateHandler) {
   if (event == 1) {
     c.vcall(site(1), self, kSeqVirtualSlot, 0u);
     c.icall_this(site(2), guest_addr::Character_RequestAnimation, self, kSeqAnimStart);
-    guest_fill32(self + F::kVector2292, 0, 4);
+    guest_fill32(self + F::kMomentum, 0, 4);
     c.icall_this(site(3), guest_addr::Character_SetModelFlag, self, 1u, 1u);
   } else if (event == 2) {
     c.icall_this(site(4), guest_addr::Character_SetModelFlag, self, 0u, 1u);

@@ -181,7 +181,7 @@ GUEST_FUNCTION(0x12A8C0, CharacterF_TestModelFlagBit7AndStep129BD0) {
   uint32_t self = c.g_ecx;
   uint32_t model = ld32(ld32(self + F::kSceneObject) + S::kModel);
   uint8_t result = 0;
-  if ((ld8(model + CharacterFStateModel::kFlags10) & 0x80u) != 0) {
+  if ((ld8(model + CharacterFStateModel::kContactFlags) & 0x80u) != 0) {
     c.icall_this(site(1), guest_addr::CharacterF_ProbeOverheadSurface, self, 0u);
     result = c.al() != 0 ? 1 : 0;
   }

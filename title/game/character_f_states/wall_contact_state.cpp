@@ -76,7 +76,7 @@ void contact_rate(GuestContext& c, uint32_t ret_first, uint32_t ret_rate, uint32
 
 void contact_copy_normal(uint32_t self) {
   uint32_t model = contact_model(self);
-  if ((ld8(model + M::kFlags10) & M::kContactBit) == 0) return;
+  if ((ld8(model + M::kContactFlags) & M::kContactBit) == 0) return;
   for (uint32_t i = 0; i < 4; ++i) st32(self + F::kCurrentNormal + 4 * i, ld32(model + M::kContactNormal + 4 * i));
 }
 
@@ -115,8 +115,8 @@ void contact_press(GuestContext& c, const GuestSite& site, uint32_t self) {
 void contact_climb(GuestContext& c, const GuestSite& site, uint32_t self) {
   stf32(self + F::kLocal1756, 0.0f);
   c.icall_this(site(20), guest_addr::Character_SetModelFlag, self, 0u, 1u);
-  stf32(self + F::kWord1720, 1.0f);
-  stf32(self + F::kWord1716, 1.0f);
+  stf32(self + F::kSpeedTarget, 1.0f);
+  stf32(self + F::kSpeedResponse, 1.0f);
   c.icall_this(site(21), guest_addr::CharacterF_TestModelFlagBit7AndStep129BD0, self);
   if (contact_al(c)) {
     contact_set_state(c, site(22), self, 66);
@@ -271,7 +271,7 @@ GUEST_FUNCTION(0x127280, CharacterF_WallContactStateHandler) {
   } else if (event == 2) {
     contact_rate(c, site(60), site(61), self, kContactRate);
     uint32_t camera = contact_camera();
-    if (camera != 0) st32(camera + C::kFlags904, ld32(camera + C::kFlags904) & ~C::kWallFlag);
+    if (camera != 0) st32(camera + C::kFlags, ld32(camera + C::kFlags) & ~C::kWallFlag);
     c.icall_this(site(62), guest_addr::Character_SetModelFlag, self, 0u, 1u);
   }
   c.ret(8);

@@ -80,7 +80,7 @@ double wall_wrap(GuestContext& c, uint32_t ret, double a) {
 bool wall_try(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t param, float height) {
   uint32_t scene = ld32(self + F::kSceneObject);
   uint32_t model = ld32(scene + S::kModel);
-  if ((ld8(model + M::kFlags10) & M::kContactBit) == 0) return false;
+  if ((ld8(model + M::kContactFlags) & M::kContactBit) == 0) return false;
   if (ldf32(self + F::kLedgeGate) < ldf32(guest_data::FloatOne)) return false;
   WallV4 h = wall_heading(c, site(1), self);
   WallV4 n = wall_load(model + M::kContactNormal);

@@ -88,7 +88,7 @@ GUEST_FUNCTION(0x09D330, SummonedObject_Setup) {
   st8(item + SceneNode::kTransformFlags, kSummonedItemFlags);
   c.icall_this(site(10), guest_addr::GameObject_RequestAnimation, self, kSummonedStartAnimation);
   scene = ld32(self + SummonedObject::kSceneObject);
-  if (scene != 0) st32(scene + CompanionScene::kWord384, CompanionScene::kWord384Value);
+  if (scene != 0) st32(scene + CompanionScene::kOrderValue, CompanionScene::kOrderValueAtSetup);
   st32(self + SummonedObject::kEffectSerial, 0);
   st32(self + SummonedObject::kWord1216, 0);
   stf32(self + SummonedObject::kSwayPhase, 0.0f);

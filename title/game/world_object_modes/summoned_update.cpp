@@ -202,7 +202,7 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
     sc.set(3, 0.0f);
     st8(scene + SceneObjectApi::kWorldValid, 0);
   } else if (animation == SummonedObject::kLeaveAnimation) {
-    if (ld32(self + SummonedObject::kWord588) == CompanionIds::kIdleEvent) {
+    if (ld32(self + SummonedObject::kItemEvent) == CompanionIds::kIdleEvent) {
       GuestVec4 o{guest_data::DefaultOrientation};
       c.icall_cdecl(site(12), guest_addr::CreateTypedObject, SummonedObject::kRecord, kSuLeaveEffectType,
                     pos.get(0), pos.get(1), pos.get(2), pos.get(3), o.get(0), o.get(1), o.get(2), o.get(3),
@@ -229,9 +229,9 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
     }
   }
   if (ld32(scene + SceneObjectApi::kCurrentAnimation) != CompanionIds::kBaseAnimation &&
-      ld32(self + SummonedObject::kWord588) == CompanionIds::kIdleEvent) {
+      ld32(self + SummonedObject::kItemEvent) == CompanionIds::kIdleEvent) {
     c.icall_this(site(16), guest_addr::GameObject_RequestAnimation, self, CompanionIds::kBaseAnimation);
   }
-  if (ld32(self + SummonedObject::kWord588) != 0) st32(self + SummonedObject::kWord588, 0);
+  if (ld32(self + SummonedObject::kItemEvent) != 0) st32(self + SummonedObject::kItemEvent, 0);
   leave(kSuStays);
 }

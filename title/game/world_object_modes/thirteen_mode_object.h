@@ -102,7 +102,7 @@ namespace SummonedObject {
 inline constexpr uint32_t kSize = 1332;
 inline constexpr uint32_t kSceneObject = 4;
 inline constexpr uint32_t kSerialId = 8;
-inline constexpr uint32_t kWord588 = 588;         // item-event ID of the present frame
+inline constexpr uint32_t kItemEvent = 588;       // item-event ID of the present frame
 inline constexpr uint32_t kParamBlock = 1020;
 inline constexpr uint32_t kState = 1188;          // 3 after the set-up, 7 leaving
 inline constexpr uint32_t kWord1216 = 1216;
@@ -125,8 +125,8 @@ inline constexpr uint32_t kSlotSetParams = 83;
 
 // Scene-object words the companion's set-ups write beyond the common ones.
 namespace CompanionScene {
-inline constexpr uint32_t kWord384 = 384;
-inline constexpr uint32_t kWord384Value = 3;
+inline constexpr uint32_t kOrderValue = 384;  // position key in the scene-object list
+inline constexpr uint32_t kOrderValueAtSetup = 3;
 }  // namespace CompanionScene
 
 // HomingSlot: one of the four records that drive the homing objects of mode 12 (28 bytes).
