@@ -1,0 +1,106 @@
+// The screen-object record shared by every front-end and on-screen-display object, the layout
+// box it embeds and the tint record that fades what it draws.
+#pragma once
+
+#include <cstdint>
+
+// ScreenRecord: the 348-byte screen-object record (a TaskNode of 120 bytes, then the screen
+// part): two screen lists, two layout boxes, a tint, a fade ramp and an optional own surface.
+namespace ScreenRecord {
+inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kFlags = 60;         // TaskNode flags
+inline constexpr uint32_t kState = 88;         // TaskNode state: 3 = contents are drawn
+inline constexpr uint32_t kSelfRef = 120;
+inline constexpr uint32_t kChildList = 124;    // head {first, last, count}
+inline constexpr uint32_t kChildFirst = 124;
+inline constexpr uint32_t kChildLast = 128;
+inline constexpr uint32_t kChildCount = 132;
+inline constexpr uint32_t kChildOwnerRef = 136;  // address of selfRef
+inline constexpr uint32_t kSiblingLink = 140;  // node {next, previous, list, owner}
+inline constexpr uint32_t kSiblingNext = 140;
+inline constexpr uint32_t kSiblingPrev = 144;
+inline constexpr uint32_t kSiblingList = 148;
+inline constexpr uint32_t kSiblingOwner = 152;
+inline constexpr uint32_t kChildDescCount = 156;
+inline constexpr uint32_t kChildDescs = 160;
+inline constexpr uint32_t kMarginX = 164;
+inline constexpr uint32_t kMarginY = 168;
+inline constexpr uint32_t kAnchorX = 172;
+inline constexpr uint32_t kAnchorY = 176;
+inline constexpr uint32_t kScreenFlags = 180;
+inline constexpr uint32_t kColour = 184;
+inline constexpr uint32_t kDrawTarget = 188;
+inline constexpr uint32_t kLayout = 192;       // ScreenBox
+inline constexpr uint32_t kFitLayout = 240;    // ScreenBox
+inline constexpr uint32_t kOwnSurface = 288;
+inline constexpr uint32_t kSurfaceHost = 292;
+inline constexpr uint32_t kTint = 296;         // TintRamp
+inline constexpr uint32_t kChildTint = 328;
+inline constexpr uint32_t kFade = 332;         // Ramp {value, rate, counter}
+inline constexpr uint32_t kFadeValue = 332;
+inline constexpr uint32_t kFadeRate = 336;
+inline constexpr uint32_t kFadeCounter = 340;
+inline constexpr uint32_t kFadeSpeed = 344;
+inline constexpr uint32_t kSize = 348;
+inline constexpr uint32_t kSizeA = 728;        // the ScreenObjectA record
+
+// screenFlags bits.
+inline constexpr uint32_t kFadeRises = 0x02;
+inline constexpr uint32_t kDrawBackground = 0x04;
+inline constexpr uint32_t kOwnSurfaceAttached = 0x10;
+inline constexpr uint32_t kDrawFrame = 0x80;
+inline constexpr uint32_t kFollowSurfaceRamp = 0x100;
+inline constexpr uint32_t kLeftOutOfLayout = 0x800;
+
+inline constexpr int32_t kStateDrawn = 3;
+
+// Virtual slots the base services call.
+inline constexpr uint32_t kSlotDeletingDtor = 0;
+inline constexpr uint32_t kSlotDrawContents = 22;
+inline constexpr uint32_t kSlotContentSize = 29;
+inline constexpr uint32_t kSlotChildNotify = 30;
+}  // namespace ScreenRecord
+
+// The intrusive list the screen lists use: a head {first, last, count} followed by its owner
+// reference, a node {next, previous, list head} followed by its owner.
+namespace ScreenListLink {
+inline constexpr uint32_t kFirst = 0;
+inline constexpr uint32_t kLast = 4;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kHeadOwnerRef = 12;
+inline constexpr uint32_t kNext = 0;
+inline constexpr uint32_t kPrev = 4;
+inline constexpr uint32_t kList = 8;
+inline constexpr uint32_t kNodeOwner = 12;
+}  // namespace ScreenListLink
+
+// ScreenBox: the 48-byte layout box in the 1280 x 960 screen space.
+namespace ScreenBox {
+inline constexpr uint32_t kParent = 0;
+inline constexpr uint32_t kMorphTarget = 4;
+inline constexpr uint32_t kSurface = 8;
+inline constexpr uint32_t kX = 12;
+inline constexpr uint32_t kY = 16;
+inline constexpr uint32_t kWord20 = 20;
+inline constexpr uint32_t kWidth = 24;
+inline constexpr uint32_t kHeight = 28;
+inline constexpr uint32_t kFlags = 32;
+inline constexpr uint32_t kSize = 48;
+
+inline constexpr uint32_t kCentreX = 0x01;
+inline constexpr uint32_t kCentreY = 0x02;
+inline constexpr uint32_t kRelativeToParent = 0x04;
+}  // namespace ScreenBox
+
+// TintRamp: 32 bytes, a Ramp {value, rate, counter}, a parent tint and four channel targets.
+namespace TintRamp {
+inline constexpr uint32_t kValue = 0;
+inline constexpr uint32_t kRate = 4;
+inline constexpr uint32_t kCounter = 8;
+inline constexpr uint32_t kParent = 12;
+inline constexpr uint32_t kTargets = 16;  // four floats, channel 0 first
+inline constexpr uint32_t kSize = 32;
+
+inline constexpr int kChannels = 4;
+inline constexpr float kChannelScale = 128.0f;  // the scale ModulateColour hands each channel
+}  // namespace TintRamp
