@@ -90,7 +90,18 @@ inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kCentreX = 0x01;
 inline constexpr uint32_t kCentreY = 0x02;
 inline constexpr uint32_t kRelativeToParent = 0x04;
+
+inline constexpr uint32_t kLeadWords = 6;  // parent, morph target, surface, x, y, +20
+inline constexpr float kFullWidth = 1280.0f;
+inline constexpr float kFullHeight = 960.0f;
 }  // namespace ScreenBox
+
+// ChildDescriptor: 68-byte records from which a container creates its screen children; virtual
+// slot 3 creates the child and answers it, or 0.
+namespace ChildDescriptor {
+inline constexpr uint32_t kSize = 68;
+inline constexpr uint32_t kSlotCreate = 3;
+}  // namespace ChildDescriptor
 
 // TintRamp: 32 bytes, a Ramp {value, rate, counter}, a parent tint and four channel targets.
 namespace TintRamp {
