@@ -115,3 +115,13 @@ inline constexpr uint32_t kSize = 32;
 inline constexpr int kChannels = 4;
 inline constexpr float kChannelScale = 128.0f;  // the scale ModulateColour hands each channel
 }  // namespace TintRamp
+
+// ScreenMessage: the base of the small polymorphic records screens pass each other (8 bytes);
+// ScreenMessageA and ScreenMessageB add a word (12 bytes).
+namespace ScreenMessage {
+inline constexpr uint32_t kVtable = 0;
+inline constexpr uint32_t kWord4 = 4;
+inline constexpr uint32_t kWord8 = 8;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kSizeAB = 12;
+}  // namespace ScreenMessage
