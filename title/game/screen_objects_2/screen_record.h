@@ -53,6 +53,7 @@ inline constexpr uint32_t kFollowSurfaceRamp = 0x100;
 inline constexpr uint32_t kLeftOutOfLayout = 0x800;
 
 inline constexpr int32_t kStateDrawn = 3;
+inline constexpr uint32_t kTaskFlagScreen = 0x10;  // TaskNode flags: cleared by an own surface
 
 // Virtual slots the base services call.
 inline constexpr uint32_t kSlotDeletingDtor = 0;
@@ -125,3 +126,38 @@ inline constexpr uint32_t kWord8 = 8;
 inline constexpr uint32_t kSize = 8;
 inline constexpr uint32_t kSizeAB = 12;
 }  // namespace ScreenMessage
+
+// SurfaceTarget: the 1208-byte draw target a screen object can own as its render surface.
+namespace SurfaceTarget {
+inline constexpr uint32_t kItemNode = 4;
+inline constexpr uint32_t kViewport = 56;  // {x, y, width, height}, s32 pixels
+inline constexpr uint32_t kViewX = 56;
+inline constexpr uint32_t kViewY = 60;
+inline constexpr uint32_t kViewWidth = 64;
+inline constexpr uint32_t kViewHeight = 68;
+inline constexpr uint32_t kRamp = 624;
+inline constexpr uint32_t kObjectList = 636;
+inline constexpr uint32_t kViewParams = 1008;  // ScreenViewParams
+inline constexpr uint32_t kSize = 1208;
+}  // namespace SurfaceTarget
+
+// ScreenViewParams: the view record of a draw target, the fields the base view set-up writes.
+namespace ScreenViewParams {
+inline constexpr uint32_t kWords28 = 28;  // four floats +28..+40
+inline constexpr uint32_t kWords44 = 44;  // four floats +44..+56
+inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kDebugFlags = 100;  // byte
+inline constexpr uint32_t kCentreX = 104;
+inline constexpr uint32_t kCentreY = 108;
+inline constexpr uint32_t kWidth16 = 112;  // u16
+inline constexpr uint32_t kMode16 = 114;   // u16
+inline constexpr uint32_t kByte116 = 116;
+inline constexpr uint32_t kSlotApply = 1;
+
+inline constexpr uint16_t kModeValue = 1152;
+inline constexpr uint8_t kByte116Value = 1;
+inline constexpr uint8_t kDebugCentre = 0x40;
+inline constexpr uint8_t kDebugSize = 0x80;
+inline constexpr uint8_t kDebugTarget = 0x02;
+inline constexpr uint8_t kDebugEye = 0x01;
+}  // namespace ScreenViewParams
