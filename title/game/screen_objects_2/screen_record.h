@@ -86,11 +86,17 @@ inline constexpr uint32_t kWord20 = 20;
 inline constexpr uint32_t kWidth = 24;
 inline constexpr uint32_t kHeight = 28;
 inline constexpr uint32_t kFlags = 32;
+inline constexpr uint32_t kMorphRamp = 36;  // Ramp {value, step, count}
+inline constexpr uint32_t kMorphValue = 36;
+inline constexpr uint32_t kMorphStep = 40;
+inline constexpr uint32_t kMorphCount = 44;
 inline constexpr uint32_t kSize = 48;
 
 inline constexpr uint32_t kCentreX = 0x01;
 inline constexpr uint32_t kCentreY = 0x02;
 inline constexpr uint32_t kRelativeToParent = 0x04;
+inline constexpr uint32_t kWidthOnSurface = 0x08;
+inline constexpr uint32_t kHeightOnSurface = 0x10;
 
 inline constexpr uint32_t kLeadWords = 6;  // parent, morph target, surface, x, y, +20
 inline constexpr float kFullWidth = 1280.0f;
@@ -161,3 +167,19 @@ inline constexpr uint8_t kDebugSize = 0x80;
 inline constexpr uint8_t kDebugTarget = 0x02;
 inline constexpr uint8_t kDebugEye = 0x01;
 }  // namespace ScreenViewParams
+
+// The pixel size a layout box maps onto: its surface's, or the screen's (the renderer object).
+namespace ScreenPixelSize {
+inline constexpr uint32_t kSurfaceWidth = 32;   // u16 of a draw target
+inline constexpr uint32_t kSurfaceHeight = 36;  // u16
+inline constexpr uint32_t kScreenWidth = 10;    // u16 of the renderer object
+inline constexpr uint32_t kScreenHeight = 12;   // u16
+}  // namespace ScreenPixelSize
+
+// The text-console fields of a draw target that a layout box sizes.
+namespace LayoutConsole {
+inline constexpr uint32_t kRememberedRect = 88;  // {x, y, width, height}
+inline constexpr uint32_t kCentreX = 104;        // f32
+inline constexpr uint32_t kCentreY = 108;        // f32
+inline constexpr uint32_t kSlotSetRect = 40;
+}  // namespace LayoutConsole
