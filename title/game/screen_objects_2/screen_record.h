@@ -183,3 +183,99 @@ inline constexpr uint32_t kCentreX = 104;        // f32
 inline constexpr uint32_t kCentreY = 108;        // f32
 inline constexpr uint32_t kSlotSetRect = 40;
 }  // namespace LayoutConsole
+
+// ScreenModel: the model block of a ScreenObjectA (offsets from the object's start).
+namespace ScreenModel {
+inline constexpr uint32_t kItemMode = 348;
+inline constexpr uint32_t kLoadState = 352;
+inline constexpr uint32_t kScene = 356;
+inline constexpr uint32_t kModelMatrix = 360;
+inline constexpr uint32_t kAngle424 = 424;
+inline constexpr uint32_t kModelX = 428;
+inline constexpr uint32_t kModelY = 432;
+inline constexpr uint32_t kModelDepth = 436;
+inline constexpr uint32_t kModelScale = 440;
+inline constexpr uint32_t kTexLeft = 616;
+inline constexpr uint32_t kTexRight = 620;
+inline constexpr uint32_t kTexTop = 624;
+inline constexpr uint32_t kTexBottom = 628;
+inline constexpr uint32_t kAssetId = 632;
+inline constexpr uint32_t kPendingAssetId = 636;
+inline constexpr uint32_t kItemKey = 640;
+inline constexpr uint32_t kAssetObject = 644;
+inline constexpr uint32_t kDrawList = 648;
+inline constexpr uint32_t kSubId = 652;
+inline constexpr uint32_t kPendingSubId = 656;
+inline constexpr uint32_t kSubArg = 660;
+inline constexpr uint32_t kWord664 = 664;
+inline constexpr uint32_t kTextPackage = 668;
+inline constexpr uint32_t kTextPackageId = 672;
+inline constexpr uint32_t kSubText = 676;
+inline constexpr uint32_t kText = 680;
+inline constexpr uint32_t kItemWeight = 684;
+inline constexpr uint32_t kByte688 = 688;
+inline constexpr uint32_t kItemVariant = 690;  // u16
+inline constexpr uint32_t kByte692 = 692;
+
+inline constexpr uint32_t kInitialItemMode = 4;
+inline constexpr float kInitialAngle = 0.6981317f;  // 40 degrees in radians
+inline constexpr float kInitialModelX = 500.0f;
+inline constexpr float kInitialModelY = 850.0f;
+inline constexpr float kInitialDepth = 10.0f;
+inline constexpr float kInitialScale = 5.0f;
+inline constexpr uint32_t kNoId = 0xFFFFFFFFu;
+inline constexpr uint32_t kCommonPictures = 0x01000028u;  // the common picture package
+inline constexpr uint32_t kTextPackageIdValue = 0x07000001u;
+inline constexpr uint32_t kNoTextId = 0x28000000u;
+inline constexpr uint32_t kClassPackage = 0x01000000u;
+inline constexpr uint32_t kClassPicture = 0x06000000u;
+
+// loadState values.
+inline constexpr uint32_t kIdle = 0;
+inline constexpr uint32_t kPackageRequested = 1;
+inline constexpr uint32_t kItemRequested = 2;
+inline constexpr uint32_t kReady = 3;
+
+// TaskNode flags and states used by the binding.
+inline constexpr uint32_t kTaskRebinding = 0x800;
+inline constexpr uint32_t kTaskRebindPending = 0x2000;
+
+// The scene member and the loaded package.
+inline constexpr uint32_t kSceneSize = 388;
+inline constexpr uint32_t kSceneWord380 = 380;
+inline constexpr uint32_t kSceneWord384 = 384;
+inline constexpr uint32_t kSceneWord384Value = 3;
+inline constexpr uint32_t kPackageData = 36;     // of an asset object
+inline constexpr uint32_t kPackageIdTable = 196;  // of the package data
+inline constexpr uint32_t kIdEntrySize = 28;
+inline constexpr uint32_t kIdEntryKey = 4;  // u16, masked with 0x7FFF
+inline constexpr uint32_t kItemKeyMask = 0x7FFF;
+inline constexpr uint32_t kSurfaceItemFlags = 112;
+inline constexpr uint32_t kSurfaceItemFlag = 0x4;
+inline constexpr uint32_t kSurfaceColour = 120;
+inline constexpr uint32_t kSurfaceColourValue = 0x808020C0u;
+}  // namespace ScreenModel
+
+// ScreenAssetRecord: the creation record ScreenObject_BindFromRecord reads.
+namespace ScreenAssetRecord {
+inline constexpr uint32_t kAssetId = 20;
+inline constexpr uint32_t kSubId = 24;
+inline constexpr uint32_t kX = 28;
+inline constexpr uint32_t kY = 32;
+inline constexpr uint32_t kSubText = 36;
+inline constexpr uint32_t kText = 40;
+inline constexpr uint32_t kFlags = 44;  // byte
+inline constexpr uint32_t kBoxFlags = 48;
+inline constexpr uint32_t kSequence = 52;
+inline constexpr uint32_t kMarginX = 56;
+inline constexpr uint32_t kMarginY = 60;
+inline constexpr uint32_t kWeight = 64;
+
+inline constexpr uint8_t kHasX = 0x01;
+inline constexpr uint8_t kHasY = 0x02;
+inline constexpr uint8_t kHasBoxFlags = 0x04;
+inline constexpr uint8_t kHasMargins = 0x10;
+inline constexpr uint8_t kHasWeight = 0x20;
+inline constexpr float kDefaultX = 640.0f;
+inline constexpr float kDefaultY = 480.0f;
+}  // namespace ScreenAssetRecord
