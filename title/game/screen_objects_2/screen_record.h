@@ -10,6 +10,7 @@ namespace ScreenRecord {
 inline constexpr uint32_t kVtable = 0;
 inline constexpr uint32_t kFlags = 60;         // TaskNode flags
 inline constexpr uint32_t kState = 88;         // TaskNode state: 3 = contents are drawn
+inline constexpr uint32_t kCounter = 112;      // TaskNode counter word
 inline constexpr uint32_t kSelfRef = 120;
 inline constexpr uint32_t kChildList = 124;    // head {first, last, count}
 inline constexpr uint32_t kChildFirst = 124;
@@ -279,3 +280,51 @@ inline constexpr uint8_t kHasWeight = 0x20;
 inline constexpr float kDefaultX = 640.0f;
 inline constexpr float kDefaultY = 480.0f;
 }  // namespace ScreenAssetRecord
+
+// The light block of a ScreenObjectA (its ObjectParamBlock at +444): three directional lights
+// and an ambient colour.
+namespace ScreenLights {
+inline constexpr uint32_t kBlock = 444;  // from the screen object
+inline constexpr uint32_t kStride = 16;  // per light
+inline constexpr uint32_t kDirection = 4;   // x, y, z, w
+inline constexpr uint32_t kColour = 52;     // r, g, b, 0
+inline constexpr uint32_t kAmbient = 100;   // three floats and a word
+inline constexpr uint32_t kAmbientW = 112;
+inline constexpr uint32_t kSceneCopy = 140;
+inline constexpr float kAmbientLevel = 0.75f;
+}  // namespace ScreenLights
+
+// The scene member fields the model drawing writes.
+namespace ScreenScene {
+inline constexpr uint32_t kColour = 76;  // four floats: channels 0, 2, 1, 3
+inline constexpr uint32_t kColour1 = 80;
+inline constexpr uint32_t kColour2 = 84;
+inline constexpr uint32_t kColour3 = 88;
+inline constexpr uint32_t kLightDirections = 92;
+inline constexpr uint32_t kFlags = 100;  // u16
+inline constexpr uint32_t kLightBlock = 380;
+inline constexpr uint16_t kLightingOn = 0x40;
+inline constexpr uint8_t kColourBelowFull = 0x04;
+inline constexpr uint8_t kAlphaBelowFull = 0x02;
+inline constexpr uint32_t kSlotDraw = 9;
+}  // namespace ScreenScene
+
+// A model item as the screen object prepares it for drawing.
+namespace ScreenModelItem {
+inline constexpr uint32_t kFlags124 = 124;  // byte, bit 0 cleared on attach
+inline constexpr uint32_t kColour = 132;
+inline constexpr uint32_t kDirtyTarget = 260;
+inline constexpr uint32_t kWeight = 984;
+inline constexpr uint32_t kParams = 988;  // four words
+inline constexpr uint32_t kMode = 1004;
+inline constexpr uint32_t kSlotVariant = 66;
+inline constexpr uint32_t kSlotFinish = 67;
+inline constexpr uint32_t kRecordKind = 36;  // of a package record: 0 = nothing to create
+inline constexpr float kRate = 60.0f;
+inline constexpr uint32_t kBlinkColour = 0x80787878u;
+inline constexpr uint32_t kDimmedByte = 748;  // of a ScreenItemA: bit 0 dims the colours
+inline constexpr uint32_t kClassSubArg = 0x03000000u;
+inline constexpr uint32_t kLightsFlag = 0x1000;  // screenFlags: set up the lights on attach
+inline constexpr uint32_t kBlinkDrawBit = 0x08;  // of the TaskNode counter
+inline constexpr uint32_t kBlinkColourBit = 0x10;
+}  // namespace ScreenModelItem
