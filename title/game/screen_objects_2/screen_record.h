@@ -328,3 +328,8 @@ inline constexpr uint32_t kLightsFlag = 0x1000;  // screenFlags: set up the ligh
 inline constexpr uint32_t kBlinkDrawBit = 0x08;  // of the TaskNode counter
 inline constexpr uint32_t kBlinkColourBit = 0x10;
 }  // namespace ScreenModelItem
+
+// The placement of a model: the view record fields read and the screen-object fields used.
+namespace ScreenPlacement {
+inline constexpr uint32_t kAspectFlag = 117;  // byte of ScreenViewParams
+}  // namespace ScreenPlacement
