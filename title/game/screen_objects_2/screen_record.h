@@ -333,3 +333,34 @@ inline constexpr uint32_t kBlinkColourBit = 0x10;
 namespace ScreenPlacement {
 inline constexpr uint32_t kAspectFlag = 117;  // byte of ScreenViewParams
 }  // namespace ScreenPlacement
+
+// FrontQuad: the 28-byte screen quad the quad renderer draws.
+namespace FrontQuad {
+inline constexpr uint32_t kColour = 0;
+inline constexpr uint32_t kX = 4;        // s16
+inline constexpr uint32_t kY = 6;        // s16
+inline constexpr uint32_t kWidth = 8;    // u16
+inline constexpr uint32_t kHeight = 10;  // u16
+inline constexpr uint32_t kTexLeft = 12;
+inline constexpr uint32_t kTexTop = 16;
+inline constexpr uint32_t kTexRight = 20;
+inline constexpr uint32_t kTexBottom = 24;
+inline constexpr uint32_t kSize = 28;
+
+inline constexpr uint32_t kObjectQuad = 588;  // a picture-showing screen object's quad
+inline constexpr uint32_t kSlotSelectTexture = 39;
+inline constexpr uint32_t kSlotDraw = 43;
+inline constexpr uint32_t kCommonPackage = 0x01000050u;
+inline constexpr uint32_t kPlainTexture = 0x0600001Du;
+inline constexpr uint32_t kTextureHeader = 16;  // of a texture resource: its header
+inline constexpr uint32_t kHeaderWidth = 16;    // u16
+inline constexpr uint32_t kHeaderHeight = 18;   // u16
+inline constexpr uint32_t kPulseMask = 15;
+
+// Frame flags.
+inline constexpr uint32_t kTop = 0x01;
+inline constexpr uint32_t kBottom = 0x02;
+inline constexpr uint32_t kLeft = 0x04;
+inline constexpr uint32_t kRight = 0x08;
+inline constexpr uint32_t kStretchSides = 0x10;
+}  // namespace FrontQuad
