@@ -364,3 +364,59 @@ inline constexpr uint32_t kLeft = 0x04;
 inline constexpr uint32_t kRight = 0x08;
 inline constexpr uint32_t kStretchSides = 0x10;
 }  // namespace FrontQuad
+
+// The element fields and services of a ScreenObjectA's drawing and measuring.
+namespace ScreenElement {
+inline constexpr uint32_t kTaskFlagsByte = 60;  // bit 0x40: drawing suppressed
+inline constexpr uint32_t kHoldCount = 68;
+inline constexpr uint8_t kSuppressed = 0x40;
+inline constexpr uint32_t kViewAngle = 424;
+inline constexpr uint32_t kFontPackage = 668;
+inline constexpr uint32_t kFontId = 672;
+inline constexpr uint32_t kShadowFlag = 688;
+inline constexpr uint32_t kOutlineFlag = 692;
+inline constexpr uint32_t kOutlineTint = 696;
+inline constexpr uint32_t kDefaultFont = 0x07000001u;
+inline constexpr int32_t kScreenMargin = 32;
+inline constexpr int32_t kShadowOffset = 2;
+inline constexpr uint32_t kShadowColour = 0x80000000u;  // bytes {0, 0, 0, 128}
+inline constexpr uint32_t kOutlineThickness = 1;
+inline constexpr uint32_t kOutlineEdges = 15;
+// Own virtual slots.
+inline constexpr uint32_t kSlotDrawModel = 32;
+inline constexpr uint32_t kSlotFinishModel = 33;
+inline constexpr uint32_t kSlotDrawPicture = 34;
+inline constexpr uint32_t kSlotTexts = 35;
+inline constexpr uint32_t kSlotDrawText = 36;
+inline constexpr uint32_t kSlotFillQuad = 37;
+inline constexpr uint32_t kSlotPrepareModel = 38;
+// Draw target slots and fields.
+inline constexpr uint32_t kTargetSlotPictureState = 38;
+inline constexpr uint32_t kTargetSlotPicture = 39;
+inline constexpr uint32_t kTargetDebugRecord = 1008;
+inline constexpr uint32_t kTargetDebugFlags = 1108;  // byte, 0x20 traces drawing
+inline constexpr uint8_t kTraceDrawing = 0x20;
+inline constexpr uint32_t kTargetDrawState = 1125;   // byte
+// CameraOwner: the font and the text-layout service.
+inline constexpr uint32_t kOwnerFont = 168;
+inline constexpr uint32_t kOwnerSlotLayoutB = 59;
+inline constexpr uint32_t kOwnerSlotLayoutA = 60;
+// The renderer's rectangle as CopyVector56 gives it.
+inline constexpr uint32_t kScreenRectWidth = 8;
+inline constexpr uint32_t kScreenRectHeight = 12;
+// The scene member.
+inline constexpr uint32_t kSceneState = 316;
+inline constexpr uint32_t kSceneMatrix = 136;
+inline constexpr uint32_t kSceneByte124 = 124;
+inline constexpr uint32_t kSceneByte126 = 126;
+}  // namespace ScreenElement
+
+// The 332-byte record the text-layout service fills.
+namespace TextLayoutRecord {
+inline constexpr uint32_t kLineCount = 0;  // s8
+inline constexpr uint32_t kHeight = 10;    // s16, height - 1
+inline constexpr uint32_t kLineWidth = 18; // u16 of the first line
+inline constexpr uint32_t kLineStart = 20; // u16 of the first line
+inline constexpr uint32_t kLineStride = 16;
+inline constexpr uint32_t kSize = 332;
+}  // namespace TextLayoutRecord
