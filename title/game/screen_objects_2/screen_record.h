@@ -420,3 +420,48 @@ inline constexpr uint32_t kLineStart = 20; // u16 of the first line
 inline constexpr uint32_t kLineStride = 16;
 inline constexpr uint32_t kSize = 332;
 }  // namespace TextLayoutRecord
+
+// MenuBlock: the fields a MenuScreen adds to the screen-object record (436 bytes).
+namespace MenuBlock {
+inline constexpr uint32_t kItems = 348;  // head {first, last, count}
+inline constexpr uint32_t kItemsLast = 352;
+inline constexpr uint32_t kItemsCount = 356;
+inline constexpr uint32_t kWord360 = 360;
+inline constexpr uint32_t kMenuState = 364;
+inline constexpr uint32_t kSubScreen = 368;
+inline constexpr uint32_t kItemDescs = 372;
+inline constexpr uint32_t kItemDescCount = 376;
+inline constexpr uint32_t kMarginX = 380;
+inline constexpr uint32_t kMarginY = 384;
+inline constexpr uint32_t kAnchorX = 388;
+inline constexpr uint32_t kAnchorY = 392;
+inline constexpr uint32_t kDecorDescs = 396;  // two words
+inline constexpr uint32_t kDecor = 404;       // two words
+inline constexpr uint32_t kMenuFlags = 416;
+inline constexpr uint32_t kMenuResult = 420;
+inline constexpr uint32_t kSelectedId = 424;
+inline constexpr uint32_t kCancelId = 428;
+inline constexpr uint32_t kSize = 436;
+
+inline constexpr uint32_t kObjectId = 72;  // of any task node
+inline constexpr uint32_t kActive = 0x01;
+inline constexpr uint32_t kFinished = 0x02;
+inline constexpr uint32_t kCancelChooses = 0x08;
+inline constexpr int32_t kRunning = 1;
+inline constexpr int32_t kWaiting = 2;
+inline constexpr uint32_t kItemDescSize = 72;
+inline constexpr uint32_t kItemDescSlotCreate = 4;
+inline constexpr uint32_t kSlotAddItem = 38;
+inline constexpr uint32_t kSlotChoose = 41;
+inline constexpr uint32_t kSlotClose = 4;
+inline constexpr uint32_t kSlotForward = 39;
+inline constexpr uint32_t kLinkFlags = 8;
+inline constexpr uint32_t kSubScreenLinkFlags = 20;
+inline constexpr uint32_t kOwnerDrawTarget = 1360;  // of the CameraOwner
+}  // namespace MenuBlock
+
+// MenuItemBlock: the fields a MenuItem adds to the element record (752 bytes).
+namespace MenuItemBlock {
+inline constexpr uint32_t kNode = 728;  // {next, previous, list, owner}
+inline constexpr uint32_t kSize = 752;
+}  // namespace MenuItemBlock
