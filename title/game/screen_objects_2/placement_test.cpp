@@ -1,0 +1,103 @@
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
+#include "title/game/screen_objects_2/screen_record.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_screen_objects_2.h"
+
+namespace placement_test {
+
+constexpr uint32_t kBox = 0x500000;
+constexpr uint32_t kObj = 0x501000;
+constexpr uint32_t kViewer = 0x510000;
+constexpr uint32_t kSurface = 0x520000;
+constexpr uint32_t kRenderer = 0x530000;
+constexpr uint32_t kOut = 0x540000;
+
+// Centres 640 x 480, scales 0.5 and -0.25; a view of 60 degrees (t = tan 30 degrees).
+class PlacementTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::Float_33624C, 640.0f);
+    stf32(guest_data::Float_336248, 0.5f);
+    stf32(guest_data::Float_336244, 480.0f);
+    stf32(guest_data::Float_336240, -0.25f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    st32(guest_data::RendererObject, kRenderer);
+    st16(kRenderer + ScreenPixelSize::kScreenWidth, 640);
+    st16(kRenderer + ScreenPixelSize::kScreenHeight, 480);
+    fov_ = static_cast<float>(std::numbers::pi / 3);
+    t_ = static_cast<float>(std::tan(static_cast<double>(static_cast<float>(0.5 * fov_))));
+    fake(guest_addr::Item_GetFloat24, "Fov").does(
+        [this](GuestContext& g, const FakeCall&) { g.fpush(fov_); });
+  }
+  std::vector<float> matrix(uint32_t m) { return floats_at(m, 16); }
+  float fov_ = 0;
+  float t_ = 0;
+};
+
+TEST_F(PlacementTest, LayoutPlacementScalesByTheViewAndMovesToThePoint) {
+  const uint32_t view = kViewer + SurfaceTarget::kViewParams;
+  put_floats(kBox + ScreenBox::kX, {840, 380});
+  struct Case {
+    uint32_t surface;
+    uint8_t aspect_flag;
+    float aspect;
+  };
+  // The screen is 640 x 480; the surface 800 x 400 (aspect 2).
+  const Case cases[] = {{0, 0, 1}, {kSurface, 0, 1}, {kSurface, 1, 2}, {0, 1, 640.0f / 480.0f}};
+  st16(kSurface + ScreenPixelSize::kSurfaceWidth, 800);
+  st16(kSurface + ScreenPixelSize::kSurfaceHeight, 400);
+  for (const Case& k : cases) {
+    st32(kBox + ScreenBox::kSurface, k.surface);
+    st8(view + ScreenPlacement::kAspectFlag, k.aspect_flag);
+    EXPECT_EQ(call_this(ScreenLayout_GetPlacementMatrix, kBox, kOut, view, 10.0f), 12);
+    float dt = 10.0f * t_;
+    float vx = 200.0f * k.aspect * 0.5f * dt;
+    float vy = -100.0f * -0.25f * dt;
+    std::vector<float> got = matrix(kOut);
+    std::vector<float> want = {t_, 0, 0, 0, 0, t_, 0, 0, 0, 0, t_, 0, vx, vy, 10, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << i << " " << k.aspect;
+  }
+  // A point on the centre constants gives no offset, whatever the screen size.
+  put_floats(kBox + ScreenBox::kX, {640, 480});
+  st8(view + ScreenPlacement::kAspectFlag, 0);
+  EXPECT_EQ(call_this(ScreenLayout_GetPlacementMatrix, kBox, kOut, view, 10.0f), 12);
+  EXPECT_EQ(ldf32(kOut + Matrix4::element(3, 0)), 0.0f);
+  EXPECT_EQ(ldf32(kOut + Matrix4::element(3, 1)), 0.0f);
+}
+
+TEST_F(PlacementTest, ModelMatrixTurnsTowardsTheCameraAndScales) {
+  put_floats(kObj + ScreenModel::kModelX, {840, 380, 10, 5});
+  // The turn routine answers an identity orientation and records its vectors.
+  std::vector<float> forward;
+  std::vector<float> up;
+  auto& turn = fake(guest_addr::VectorRoutineB, "Turn").does([&](GuestContext&, const FakeCall& f) {
+    forward = floats_at(f.args[1], 4);
+    up = floats_at(f.args[2], 4);
+    put_floats(f.args[0], {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  });
+  EXPECT_EQ(call_this(ScreenObject_UpdateModelMatrix, kObj, kViewer), 4);
+  ASSERT_EQ(turn.count(), 1u);
+  float dt = 10.0f * t_;
+  float vx = 200.0f * 0.5f * dt;
+  float vy = 25.0f * dt;
+  EXPECT_NEAR(forward[0], vx, 1e-4);
+  EXPECT_NEAR(forward[1], vy, 1e-4);
+  EXPECT_EQ(forward[2], 10.0f);
+  EXPECT_EQ(up, (std::vector<float>{0, 1, 0, 0}));
+  float k = 5.0f * t_;
+  std::vector<float> got = matrix(kObj + ScreenModel::kModelMatrix);
+  std::vector<float> want = {k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0, vx, vy, 10, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << i;
+}
+
+}  // namespace placement_test
