@@ -368,16 +368,17 @@ TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
   // Nothing holds the range between the probe and the mappings on this path, so an allocation
   // another thread of the test process makes meanwhile (a thread stack of an earlier test's
   // thread, say) can take an address the layout wanted; the program builds its layout before it
-  // starts any thread. Such a collision is transient: the layout is built again, a few times.
+  // starts any thread. Such a collision is transient (a loaded machine keeps such stacks longer):
+  // the layout is built again, up to ten times over two seconds.
   const std::vector<uint8_t> image = test_xbe_write(typical_image());
   for (int attempt = 1;; ++attempt) {
     ASSERT_TRUE(init(image)) << log_;
     if (layout_info().contig_window != nullptr && layout_info().tiled_aperture != nullptr) break;
-    if (attempt == 5) break;
+    if (attempt == 10) break;
     ::testing::internal::CaptureStderr();
     xbox_MemoryLayoutShutdown();
     ::testing::internal::GetCapturedStderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_STREQ(layout_info().reservation, "none (fixed base list, nothing held)");
   EXPECT_TRUE(logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
