@@ -57,7 +57,19 @@ inline constexpr uint32_t kLayoutY = 208;
 inline constexpr uint32_t kLayoutDepth = 212;
 inline constexpr uint32_t kLayoutWidth = 216;
 inline constexpr uint32_t kLayoutHeight = 220;
-inline constexpr uint32_t kTint = 296;         // TintRamp
+inline constexpr uint32_t kLayoutFlags = 224;  // layout box flags
+inline constexpr uint32_t kTint = 296;         // TintRamp: value, rate, counter first
+inline constexpr uint32_t kTintValue = 0;
+inline constexpr uint32_t kTintRate = 4;
+inline constexpr uint32_t kTintCounter = 8;
+inline constexpr uint32_t kItemMode = 348;
+inline constexpr uint32_t kModelX = 428;       // f32
+inline constexpr uint32_t kModelY = 432;
+inline constexpr uint32_t kModelDepth = 436;
+inline constexpr uint32_t kModelScale = 440;
+inline constexpr uint32_t kTexRange = 616;     // texLeft, texRight, texTop, texBottom
+inline constexpr uint32_t kShadowFlag = 688;
+inline constexpr uint32_t kCurrentWords = 6;   // +732..+752
 inline constexpr uint32_t kPlayState = 728;    // i32
 inline constexpr uint32_t kCurrent = 732;      // a keyframe's layout: the evaluated values
 inline constexpr uint32_t kTime = 756;         // f32, in frames
@@ -86,4 +98,6 @@ inline constexpr int32_t kWrapped = 3;
 inline constexpr int32_t kFinished = 4;
 
 inline constexpr uint32_t kSlotClose = 4;  // TaskNode slot 4 (argument 0 closes)
+inline constexpr uint32_t kAltPackage = 0x0100002Du;  // package of the alternative resource
+inline constexpr uint32_t kBoxFlagsFromRecord = 24;
 }  // namespace ScreenItemA
