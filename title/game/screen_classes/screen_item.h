@@ -101,3 +101,10 @@ inline constexpr uint32_t kSlotClose = 4;  // TaskNode slot 4 (argument 0 closes
 inline constexpr uint32_t kAltPackage = 0x0100002Du;  // package of the alternative resource
 inline constexpr uint32_t kBoxFlagsFromRecord = 24;
 }  // namespace ScreenItemA
+
+// Object sizes of the leaf item classes built on the screen item.
+namespace ScreenLeafItems {
+inline constexpr uint32_t kProgressPanelSize = 896;
+inline constexpr uint32_t kKindSelectorSize = 824;
+inline constexpr uint32_t kKindSelectorRow = 816;  // i32, the selected row
+}  // namespace ScreenLeafItems
