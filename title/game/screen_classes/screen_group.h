@@ -76,3 +76,13 @@ inline constexpr uint32_t kDisplayByte = 583;        // of the on-screen-display
 inline constexpr uint32_t kSlotClose = 4;    // argument 0 closes
 inline constexpr uint32_t kSlotDelete = 28;  // argument 1 destroys and frees
 }  // namespace ScreenItemB
+
+// The element creation of a group's build: the element type picks one of fifteen classes.
+namespace ScreenGroupBuild {
+inline constexpr uint32_t kFirstType = 0x60000004u;
+inline constexpr uint32_t kTableEntries = 17;
+inline constexpr int32_t kCases = 15;
+inline constexpr uint32_t kParentNone = 0xFF;
+inline constexpr uint32_t kAttachToExtra = 0x02;  // record build flag
+inline constexpr uint32_t kLoadedReady = 2;       // the TaskNode word +92 after loading
+}  // namespace ScreenGroupBuild
