@@ -2,7 +2,14 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/game_screen_classes.h"
 
 namespace progress_panel_test {
@@ -52,3 +59,101 @@ TEST_F(ProgressPanelTest, ActivationSetsTheGridAndModelElements) {
 }
 
 }  // namespace progress_panel_test
+
+namespace progress_panel_step_test {
+
+constexpr uint32_t kItem = 0x500000;
+constexpr uint32_t kRec = 0x510000;
+constexpr uint32_t kScene = 0x530000;
+constexpr uint32_t kNodes = 0x540000;  // node i at kNodes + 0x1000 * i
+constexpr uint32_t kGroup = 0x550000;
+constexpr uint32_t kText = 0x560000;
+
+class ProgressStepTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kItem + 768, kRec);
+    st32(kRec + 28, 0x61000054u);
+    st32(kItem + 788, kGroup);
+    put_floats(guest_data::Float_2F3880, {0.25f});
+    put_floats(guest_data::Float_2EEC70, {0.6f});
+    put_floats(guest_data::FloatZero, {0.0f});
+    put_floats(guest_data::BaseOverFrameRate, {2.0f});
+    for (uint32_t r = 0; r < 15; ++r) put_words(guest_data::ProgressPanelGridTable + 24 * r, {r, 0x28000300u + r});
+    pressed_ = &fake(guest_addr::Input_TakeNewlyPressed, "Pressed").does(
+        [this](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0] & press_; });
+    fake(guest_addr::Sound_Start, "Sound");
+    fake(guest_addr::ScreenItemB_FindElementByKey, "Find").pops(4).returns(kText);
+    text_ = &fake(guest_addr::ScreenObject_SetWord652, "Text").pops(4);
+    animate_ = &fake(guest_addr::ScreenItem_Animate, "Animate").returns(3);
+  }
+  int32_t move(int32_t from, uint8_t wide, uint32_t press, uint8_t* wide_after = nullptr) {
+    st32(kItem + 828, static_cast<uint32_t>(from));
+    st8(kItem + 892, wide);
+    press_ = press;
+    EXPECT_EQ(call_this(ProgressPanelItem_Step, kItem), 0);
+    EXPECT_EQ(c.g_eax, 3u);
+    if (wide_after != nullptr) *wide_after = static_cast<uint8_t>(ld8(kItem + 892));
+    return lds32(kItem + 828);
+  }
+  uint32_t press_ = 0;
+  FakeGuestFunction *pressed_, *text_, *animate_;
+};
+
+TEST_F(ProgressStepTest, CursorMovesOverTheGrid) {
+  struct Case {
+    int32_t from;
+    uint8_t wide;
+    uint32_t press;
+    int32_t to;
+    uint8_t wide_after;
+  } cases[] = {{0, 0, 0x44, 4, 0},  {3, 0, 0x44, 2, 0},  {5, 0, 0x44, 9, 0},  {10, 0, 0x44, 13, 0},
+               {4, 0, 0x88, 0, 0},  {9, 0, 0x88, 5, 0},  {13, 0, 0x88, 10, 0}, {9, 0, 0x22, 13, 1},
+               {13, 1, 0x22, 4, 1}, {8, 0, 0x22, 13, 0}, {13, 0, 0x22, 3, 0},  {3, 0, 0x11, 13, 0},
+               {4, 0, 0x11, 13, 1}, {13, 1, 0x11, 9, 1}, {13, 0, 0x11, 8, 0}};
+  for (const Case& k : cases) {
+    uint8_t wide = 0xEE;
+    EXPECT_EQ(move(k.from, k.wide, k.press, &wide), k.to) << k.from << " " << k.press;
+    EXPECT_EQ(wide, k.wide_after) << k.from << " " << k.press;
+    EXPECT_EQ(text_->calls().back().ecx, kText);
+    EXPECT_EQ(text_->calls().back().args[0], 0x28000300u + static_cast<uint32_t>(k.to));
+  }
+  // Left and right in one frame: both apply, in that order.
+  EXPECT_EQ(move(2, 0, 0xCC), 2);
+  EXPECT_EQ(text_->calls().size(), std::size(cases) + 2);
+}
+
+TEST_F(ProgressStepTest, HighlightRisesOnTheSelectedCellAndFadesElsewhere) {
+  st32(kItem + 356, kScene);
+  st32(kScene + 316, kNodes + 4);
+  st32(kNodes + 8, kNodes + 0x1000 + 4);
+  st32(kNodes + 0x1000 + 8, 0);
+  for (uint32_t i = 0; i < 2; ++i) {
+    put_floats(kNodes + 0x1000 * i + 216, {1.0f, 10.0f, 3.0f});
+    st8(kNodes + 0x1000 * i + 126, 1);
+  }
+  st32(kItem + 828, 1);
+  put_floats(kItem + 832, {0.1f, 0.5f});
+  press_ = 0;
+  call_this(ProgressPanelItem_Step, kItem);
+  // Cell 0 falls below 0 and stops there; cell 1 passes 0.6 and restarts at 0.1.
+  EXPECT_EQ(floats_at(kItem + 832, 2), (std::vector<float>{0.0f, 0.1f}));
+  EXPECT_EQ(floats_at(kNodes + 216, 3), (std::vector<float>{1.0f, 10.0f, 3.0f}));
+  EXPECT_EQ(floats_at(kNodes + 0x1000 + 216, 3), (std::vector<float>{1.0f, 10.2f, 3.0f}));
+  EXPECT_EQ(ld8(kNodes + 126), 0u);
+  EXPECT_EQ(ld8(kNodes + 0x1000 + 126), 0u);
+  put_floats(kItem + 832, {0.5f, 0.25f});
+  call_this(ProgressPanelItem_Step, kItem);
+  EXPECT_EQ(floats_at(kItem + 832, 2), (std::vector<float>{0.25f, 0.5f}));
+}
+
+TEST_F(ProgressStepTest, OtherElementsOnlyAnimate) {
+  st32(kRec + 28, 0x61000016u);
+  press_ = 0xFF;
+  EXPECT_EQ(call_this(ProgressPanelItem_Step, kItem), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Animate"}));
+  EXPECT_EQ(animate_->calls()[0].ecx, kItem);
+}
+
+}  // namespace progress_panel_step_test
