@@ -1,6 +1,7 @@
 // The progress panel item's activation and the byte getters of the game-progress record that
 // the grid table refers to.
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
 #include "title/game/screen_classes/progress_panel.h"
 #include "title/game/screen_classes/screen_item.h"
 #include "title/symbols/engine_data_packages.h"
@@ -10,6 +11,7 @@
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_2.h"
 
@@ -153,4 +155,45 @@ GUEST_FUNCTION(0x1B4640, ProgressPanelItem_Step) {
   }
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenItem_Animate);
+}
+
+// target, angle: the grid and the model element place their own camera; every other element
+// takes the screen object's view set-up. The debug text the view's debug bits ask for produces
+// no output and is left out.
+GUEST_FUNCTION(0x1B43E0, ProgressPanelItem_SetUpView) {
+  uint32_t self = c.g_ecx;
+  uint32_t target = c.arg(0);
+  uint32_t record = ld32(self + ProgressPanelItem::kRecord);
+  uint32_t id = ld32(record + ScreenElementRecord::kElementId);
+  bool model = id == ProgressPanelItem::kModelElement &&
+               (ld16(record + ScreenElementRecord::kElementFlags) & ProgressPanelItem::kModelFlag) != 0;
+  if (id != ProgressPanelItem::kGridElement && !model) {
+    c.ijump(guest_addr::ScreenObject_SetUpView);
+    return;
+  }
+  const uint32_t view = target + ProgressPanelView::kView;
+  const double half = static_cast<double>(ldf32(guest_data::FloatHalf));
+  stf32(target + ProgressPanelView::kTargetCentreX,
+        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ProgressPanelView::kTargetWidth)) * half)));
+  stf32(target + ProgressPanelView::kTargetCentreY,
+        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ProgressPanelView::kTargetHeight)) * half)));
+  st32(view + ProgressPanelView::kCentreX, ld32(target + ProgressPanelView::kTargetCentreX));
+  st32(view + ProgressPanelView::kCentreY, ld32(target + ProgressPanelView::kTargetCentreY));
+  {
+    GuestLocal rect(c, ViewRect::kSize, 4);
+    guest_copy(rect.addr(), target + ProgressPanelView::kTargetRect, ViewRect::kSize);
+    c.icall_this(site(1), guest_addr::View_SetViewportFromIntRect, view, rect.addr(), 0.1f);
+  }
+  stf32(view + ProgressPanelView::kNear, 0.7f);
+  stf32(view + ProgressPanelView::kFar, 300.0f);
+  st16(view + ProgressPanelView::kWordA, ld16(target + ProgressPanelView::kTargetRect + ViewRect::kWidth));
+  st16(view + ProgressPanelView::kWordB, ld16(target + ProgressPanelView::kTargetRect + ViewRect::kHeight));
+  st8(view + ProgressPanelView::kByte, 0);
+  for (uint32_t field : {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW}) stf32(view + ProgressPanelView::kLookAt + field, 0.0f);
+  stf32(view + ProgressPanelView::kCamera + Vec4::kZ, id == ProgressPanelItem::kModelElement ? -245.0f : -70.0f);
+  stf32(view + ProgressPanelView::kCamera + Vec4::kX, 0.0f);
+  stf32(view + ProgressPanelView::kCamera + Vec4::kY, 0.0f);
+  stf32(view + ProgressPanelView::kCamera + Vec4::kW, 0.0f);
+  c.vcall(site(2), view, ProgressPanelView::kSlotApply);
+  c.ret(8);
 }

@@ -49,3 +49,23 @@ inline constexpr uint32_t kKey = 0;
 inline constexpr uint32_t kTextId = 4;
 inline constexpr uint32_t kSize = 24;
 }  // namespace ProgressGridRow
+
+// The draw target's view fields the special elements fill themselves.
+namespace ProgressPanelView {
+inline constexpr uint32_t kTargetWidth = 32;   // s32
+inline constexpr uint32_t kTargetHeight = 36;  // s32
+inline constexpr uint32_t kTargetRect = 56;    // four s32
+inline constexpr uint32_t kTargetCentreX = 104;
+inline constexpr uint32_t kTargetCentreY = 108;
+inline constexpr uint32_t kView = 1008;
+inline constexpr uint32_t kCamera = 28;        // x, y, z, w
+inline constexpr uint32_t kLookAt = 44;        // four floats
+inline constexpr uint32_t kNear = 76;
+inline constexpr uint32_t kFar = 80;
+inline constexpr uint32_t kCentreX = 104;
+inline constexpr uint32_t kCentreY = 108;
+inline constexpr uint32_t kWordA = 112;        // u16
+inline constexpr uint32_t kWordB = 114;        // u16
+inline constexpr uint32_t kByte = 116;
+inline constexpr uint32_t kSlotApply = 1;
+}  // namespace ProgressPanelView

@@ -8,6 +8,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/game_object_core.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/game_screen_classes.h"
@@ -157,3 +158,71 @@ TEST_F(ProgressStepTest, OtherElementsOnlyAnimate) {
 }
 
 }  // namespace progress_panel_step_test
+
+namespace progress_panel_view_test {
+
+constexpr uint32_t kItem = 0x500000;
+constexpr uint32_t kRec = 0x510000;
+constexpr uint32_t kTarget = 0x520000;
+constexpr uint32_t kView = kTarget + 1008;
+constexpr uint32_t kViewVtable = 0x530000;
+constexpr uint32_t kApply = 0x531000;
+
+class ProgressViewTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(kItem + 768, kRec);
+    put_floats(guest_data::FloatHalf, {0.5f});
+    put_words(kTarget + 32, {640, 480});
+    put_words(kTarget + 56, {1, 2, 0x10280, 0x203C0});
+    st32(kView, kViewVtable);
+    st32(kViewVtable + 4, kApply);
+    apply_ = &fake(kApply, "Apply");
+    viewport_ = &fake(guest_addr::View_SetViewportFromIntRect, "Viewport").pops(8).does(
+        [this](GuestContext&, const FakeCall& k) { rect_ = {ld32(k.args[0]), ld32(k.args[0] + 12)}; });
+    base_ = &fake(guest_addr::ScreenObject_SetUpView, "Base").pops(8);
+  }
+  FakeGuestFunction *apply_, *viewport_, *base_;
+  std::vector<uint32_t> rect_;
+};
+
+TEST_F(ProgressViewTest, SpecialElementsPlaceTheirOwnCamera) {
+  struct Case {
+    uint32_t id;
+    uint16_t flags;
+    float z;
+  } cases[] = {{0x61000054u, 0, -70.0f}, {0x61000016u, 0x2, -245.0f}};
+  for (const Case& k : cases) {
+    st32(kRec + 28, k.id);
+    st16(kRec + 2, k.flags);
+    guest_fill32(kView + 28, bits(9.0f), 8);
+    EXPECT_EQ(call_this(ProgressPanelItem_SetUpView, kItem, kTarget, 0x1234u), 8);
+    EXPECT_EQ(floats_at(kTarget + 104, 2), (std::vector<float>{320.0f, 240.0f}));
+    EXPECT_EQ(floats_at(kView + 104, 2), (std::vector<float>{320.0f, 240.0f}));
+    EXPECT_EQ(viewport_->calls().back().ecx, kView);
+    EXPECT_EQ(viewport_->calls().back().args[1], bits(0.1f));
+    EXPECT_EQ(rect_, (std::vector<uint32_t>{1, 0x203C0}));
+    EXPECT_EQ(floats_at(kView + 76, 2), (std::vector<float>{0.7f, 300.0f}));
+    EXPECT_EQ(ld16(kView + 112), 0x0280u);
+    EXPECT_EQ(ld16(kView + 114), 0x03C0u);
+    EXPECT_EQ(ld8(kView + 116), 0u);
+    EXPECT_EQ(floats_at(kView + 28, 8), (std::vector<float>{0, 0, k.z, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(apply_->calls().back().ecx, kView);
+  }
+  EXPECT_TRUE(base_->calls().empty());
+}
+
+TEST_F(ProgressViewTest, OtherElementsUseTheBaseSetUp) {
+  for (auto [id, flags] : {std::pair{0x61000016u, 0x1u}, {0x61000020u, 0x2u}}) {
+    st32(kRec + 28, id);
+    st16(kRec + 2, flags);
+    EXPECT_EQ(call_this(ProgressPanelItem_SetUpView, kItem, kTarget, 0x1234u), 8);
+    EXPECT_EQ(base_->calls().back().ecx, kItem);
+    EXPECT_EQ(base_->calls().back().args[0], kTarget);
+    EXPECT_EQ(base_->calls().back().args[1], 0x1234u);
+  }
+  EXPECT_TRUE(viewport_->calls().empty());
+}
+
+}  // namespace progress_panel_view_test
