@@ -1,0 +1,90 @@
+// Fields of the screen-object base and of the two screen-item classes that the screens of this
+// library read and write, and the progress list screen's own record.
+#pragma once
+
+#include <cstdint>
+
+// The parts of a ScreenItemA (and its ScreenObject base) used here.
+namespace ScreenItemAView {
+inline constexpr uint32_t kTaskWord = 112;     // u32, cleared by the open steps
+inline constexpr uint32_t kNodeFlags = 60;     // u32, bit 0x40 hides the object
+inline constexpr uint32_t kColour = 296;       // 32-byte colour block, 128 = unchanged
+inline constexpr uint32_t kOwner = 788;        // guest pointer to the owning ScreenItemB
+inline constexpr uint32_t kSize = 816;
+}  // namespace ScreenItemAView
+
+// A screen element ID shown or hidden on an owning screen.
+namespace ScreenElementIdView {
+inline constexpr uint32_t kRowsAbove = 0x6100004F;
+inline constexpr uint32_t kRowsBelow = 0x61000050;
+inline constexpr uint32_t kPreviousPage = 0x61000046;
+inline constexpr uint32_t kNextPage = 0x61000047;
+}  // namespace ScreenElementIdView
+
+// ProgressListScreen (980 bytes): a ScreenItemA listing the rows the player has unlocked, by page.
+namespace ProgressListScreen {
+inline constexpr uint32_t kRowCount = 816;       // s32, row records of the data
+inline constexpr uint32_t kUnlocked = 820;       // s32, rows whose progress flag is set
+inline constexpr uint32_t kSelected = 824;       // s32, listed row of the current page
+inline constexpr uint32_t kFitting = 828;        // s32, rows that fit the view (counted by the draw)
+inline constexpr uint32_t kFirstVisible = 832;   // s32
+inline constexpr uint32_t kRepeatWait = 836;     // s32, frames until the held direction repeats
+inline constexpr uint32_t kRepeatCount = 840;    // s32
+inline constexpr uint32_t kPageCount = 844;      // s32
+inline constexpr uint32_t kPage = 848;           // s32, current page
+inline constexpr uint32_t kScrollTarget = 852;   // float
+inline constexpr uint32_t kScroll = 856;         // float
+inline constexpr uint32_t kPages = 860;          // ProgressPageEntry[kMaxPages]
+inline constexpr uint32_t kMaxPages = 10;
+inline constexpr uint32_t kSize = 980;
+
+// The package entry that holds the rows (item 0) and the pages (item 1).
+inline constexpr uint32_t kPackageKey = 0x01000050;
+inline constexpr uint32_t kPackageEntry = 0x14000027;
+inline constexpr uint32_t kRowItem = 0;
+inline constexpr uint32_t kPageItem = 1;
+
+// Pad bits: held up / down, newly pressed previous / next page.
+inline constexpr uint32_t kHeldUp = 0x11;
+inline constexpr uint32_t kHeldDown = 0x22;
+inline constexpr uint32_t kPressedPrevious = 1u << 20;
+inline constexpr uint32_t kPressedNext = 1u << 22;
+// The area menu's mode word (+420) in which the page buttons are disabled.
+inline constexpr uint32_t kAreaMenuMode = 420;
+inline constexpr uint32_t kAreaMenuNoPages = 2;
+
+inline constexpr uint32_t kMoveSound = 0x1AF00010;
+inline constexpr int32_t kRepeatFrames = 20;
+inline constexpr int32_t kRepeatMinimum = 4;
+
+// Place kinds: masks 2 to 64 go through the title's two-level table; others are kind 1.
+inline constexpr uint32_t kPlaceFirstMask = 2;
+inline constexpr uint32_t kPlaceMaskSpan = 62;
+inline constexpr int16_t kPlaceDefault = 1;
+}  // namespace ProgressListScreen
+
+// One page entry of the screen (12 bytes).
+namespace ProgressPageEntry {
+inline constexpr uint32_t kTitle = 0;      // u32, page title ID
+inline constexpr uint32_t kRows = 4;       // s16, listed rows on the page
+inline constexpr uint32_t kMask = 6;       // u16, page mask byte zero-extended
+inline constexpr uint32_t kPlace = 8;      // s16, place kind 1 to 6
+inline constexpr uint32_t kSubPlace = 10;  // s16, 3 or 0
+inline constexpr uint32_t kSize = 12;
+}  // namespace ProgressPageEntry
+
+// Row record of the package entry's item 0 (16 bytes).
+namespace ProgressRowRecord {
+inline constexpr uint32_t kFlag = 0;     // ProgressFlagId
+inline constexpr uint32_t kValue = 4;    // u32, display value
+inline constexpr uint32_t kName = 8;     // u32, text ID of the row's name
+inline constexpr uint32_t kMask = 12;    // u8, page mask
+inline constexpr uint32_t kSize = 16;
+}  // namespace ProgressRowRecord
+
+// Page record of the package entry's item 1 (8 bytes).
+namespace ProgressPageRecord {
+inline constexpr uint32_t kTitle = 0;
+inline constexpr uint32_t kMask = 4;  // u8
+inline constexpr uint32_t kSize = 8;
+}  // namespace ProgressPageRecord
