@@ -88,3 +88,67 @@ inline constexpr uint32_t kTitle = 0;
 inline constexpr uint32_t kMask = 4;  // u8
 inline constexpr uint32_t kSize = 8;
 }  // namespace ProgressPageRecord
+
+// Colour block (32 bytes) of a screen object: four float channels at +16.
+namespace ColourBlock {
+inline constexpr uint32_t kChannel0 = 16;
+inline constexpr uint32_t kChannel1 = 20;
+inline constexpr uint32_t kChannel2 = 24;
+inline constexpr uint32_t kChannel3 = 28;
+inline constexpr uint32_t kSize = 32;
+}  // namespace ColourBlock
+
+// The drawing object handed to the draw methods.
+namespace DrawContextView {
+inline constexpr uint32_t kViewportX = 24;
+inline constexpr uint32_t kViewportY = 28;
+inline constexpr uint32_t kViewportWidth = 32;   // read as 16 bits when restoring
+inline constexpr uint32_t kViewportHeight = 36;
+inline constexpr uint32_t kClipX = 88;
+inline constexpr uint32_t kClipY = 92;
+inline constexpr uint32_t kClipWidth = 96;
+inline constexpr uint32_t kClipHeight = 100;
+inline constexpr uint32_t kTextColour = 132;
+inline constexpr uint32_t kTextScale = 984;      // float
+inline constexpr uint32_t kSlotSetClip = 40;     // (x, y, width, height)
+inline constexpr uint32_t kSlotMeasureText = 71; // (result, text, box, scale): EAX = result
+inline constexpr uint32_t kSlotDrawText = 77;    // (text, box, scale, alignment, float)
+inline constexpr uint32_t kFontId = 0x07000001;
+}  // namespace DrawContextView
+
+// The result record of the text measuring slot.
+namespace TextMeasure {
+inline constexpr uint32_t kHeight = 4;
+inline constexpr uint32_t kSize = 16;
+}  // namespace TextMeasure
+
+// Fields of an element item (a ScreenItemA built for an element record) that screens set.
+namespace ScreenElementItemView {
+inline constexpr uint32_t kStyle = 348;
+inline constexpr uint32_t kShadowFlag = 692;     // u8
+inline constexpr uint32_t kShadowColour = 696;   // 32-byte colour block
+inline constexpr uint32_t kShadowWord1 = 700;
+inline constexpr uint32_t kShadowWord2 = 704;
+}  // namespace ScreenElementItemView
+
+// The quad record that a solid rectangle is drawn from.
+namespace SolidQuad {
+inline constexpr uint32_t kSize = 40;
+}  // namespace SolidQuad
+
+// Colours and layout of the progress list's drawing (screen units).
+namespace ProgressListDraw {
+inline constexpr uint32_t kTextColour = 0x80326480;
+inline constexpr uint32_t kHighlightColour = 0x50808080;
+inline constexpr uint32_t kShadowColour = 0x80000000;
+inline constexpr int32_t kMargin = 5;
+inline constexpr int32_t kMeasureHeight = 500;
+inline constexpr int32_t kMinimumRowHeight = 32;
+inline constexpr int32_t kRowGap = 10;
+inline constexpr uint32_t kTextAlignment = 4;
+inline constexpr uint32_t kValueElement = 0x61000013;
+inline constexpr uint32_t kTitleElement = 0x61000042;
+inline constexpr uint32_t kStylePlain = 4;
+inline constexpr uint32_t kStyleSpecialPage = 7;
+inline constexpr uint16_t kSpecialPageMask = 0x20;
+}  // namespace ProgressListDraw
