@@ -1,0 +1,56 @@
+// The in-game display (ScreenGroup, a ScreenItemB) and its HudElement items: the fields that the
+// group-wide operations, the per-frame step and the element methods use.
+#pragma once
+
+#include <cstdint>
+
+// ScreenGroup (700 bytes).
+namespace ScreenGroup {
+inline constexpr uint32_t kElementSet = 364;      // ScreenElementId shown
+inline constexpr uint32_t kElements = 376;        // guest pointer to the element pointers
+inline constexpr uint32_t kElementCount = 380;    // s32
+inline constexpr uint32_t kDialogueBox = 396;     // DialogueBox member
+inline constexpr uint32_t kCaptionBox = 508;      // CaptionBox member
+inline constexpr uint32_t kTimer = 568;           // float countdown
+inline constexpr uint32_t kTimerMode = 582;       // u8
+inline constexpr uint32_t kTimerShown = 586;      // u8
+inline constexpr uint32_t kHeldBack = 587;        // u8, group-wide held-back flag
+inline constexpr uint32_t kCursorKind = 592;      // s32, cursor kind of the chosen element set
+inline constexpr uint32_t kCursorWord = 596;      // u32
+inline constexpr uint32_t kSize = 700;
+inline constexpr uint32_t kDefaultSet = 0x61000004;
+}  // namespace ScreenGroup
+
+// The element record of an element item (ScreenItemA +768).
+namespace ElementRecordView {
+inline constexpr uint32_t kFlags = 2;      // u16; its low byte read as byte +2
+inline constexpr uint32_t kType = 24;      // u32
+inline constexpr uint32_t kElementId = 28; // ScreenElementId
+inline constexpr uint32_t kHudType = 0x60000004;
+inline constexpr uint8_t kFlagOptional = 0x10;
+}  // namespace ElementRecordView
+
+// HudElement (912 bytes): one element item of the display, bound to one game value.
+namespace HudElement {
+inline constexpr uint32_t kTaskState = 88;      // s32, 4 = loaded
+inline constexpr uint32_t kRequest = 92;        // u32
+inline constexpr uint32_t kLayoutX = 204;       // float
+inline constexpr uint32_t kLayoutY = 208;       // float
+inline constexpr uint32_t kHalted = 763;        // u8 (ScreenItemA)
+inline constexpr uint32_t kRecord = 768;        // guest pointer to the element record
+inline constexpr uint32_t kHomeX = 816;         // float
+inline constexpr uint32_t kHomeY = 820;         // float
+inline constexpr uint32_t kAttention = 832;     // float, attention duration
+inline constexpr uint32_t kTimeLeft = 836;      // float, display time left
+inline constexpr uint32_t kForced = 866;        // u8, forced attention
+inline constexpr uint32_t kHeldBack = 867;      // u8
+inline constexpr uint32_t kSize = 912;
+}  // namespace HudElement
+
+// Element IDs of the display with a role of their own.
+namespace HudElementId {
+inline constexpr uint32_t kCurrency = 0x61000015;
+inline constexpr uint32_t kOptional = 0x6100001B;
+inline constexpr uint32_t kGoalList = 0x6100001D;
+inline constexpr uint32_t kGoalIcons = 0x6100001E;
+}  // namespace HudElementId
