@@ -54,3 +54,16 @@ inline constexpr uint32_t kOptional = 0x6100001B;
 inline constexpr uint32_t kGoalList = 0x6100001D;
 inline constexpr uint32_t kGoalIcons = 0x6100001E;
 }  // namespace HudElementId
+
+// Record of the title's element-set table (12 bytes), ended by a record of kind 0.
+namespace ElementSetRecord {
+inline constexpr uint32_t kKind = 0;   // s32 cursor kind
+inline constexpr uint32_t kWord = 4;   // u32 cursor word (0 in the cursor matches any)
+inline constexpr uint32_t kSet = 8;    // ScreenElementId of the element set
+inline constexpr uint32_t kSize = 12;
+}  // namespace ElementSetRecord
+
+// The object-table cursor's kind word, read directly.
+namespace CursorKindView {
+inline constexpr uint32_t kKind = 36;  // s32
+}  // namespace CursorKindView
