@@ -19,6 +19,38 @@ inline constexpr uint32_t kCursorKind = 592;      // s32, cursor kind of the cho
 inline constexpr uint32_t kCursorWord = 596;      // u32
 inline constexpr uint32_t kSize = 700;
 inline constexpr uint32_t kDefaultSet = 0x61000004;
+
+// Base fields given the group's own values.
+inline constexpr uint32_t kOpenValue = 348;       // u32, handed to SetField76 by the base when set
+inline constexpr uint32_t kAssetRecord = 356;     // guest address of the asset-reference record
+inline constexpr uint32_t kActionFlags = 384;     // u32, the base's open/close flags
+// Derived part.
+inline constexpr uint32_t kDialogueConsole = 440; // the DialogueBox's drawing object
+inline constexpr uint32_t kDialogueState = 444;   // s32, DialogueBox state
+inline constexpr uint32_t kDialogueText = 456;    // the text ID the DialogueBox shows
+inline constexpr uint32_t kCaptionConsole = 552;  // the CaptionBox's drawing object
+inline constexpr uint32_t kGoalFraction = 572;    // float
+inline constexpr uint32_t kLastStep = 576;        // float
+inline constexpr uint32_t kFlag580 = 580;         // u8
+inline constexpr uint32_t kFlag581 = 581;         // u8
+inline constexpr uint32_t kSuspended = 583;       // u8
+inline constexpr uint32_t kCounterMode = 584;     // u8
+inline constexpr uint32_t kByte585 = 585;         // u8
+inline constexpr uint32_t kWord588 = 588;
+inline constexpr uint32_t kCounterShown = 600;    // s32
+inline constexpr uint32_t kCounterTotal = 604;    // s32
+inline constexpr uint32_t kCounterKind = 608;     // s32
+inline constexpr uint32_t kWord616 = 616;
+inline constexpr uint32_t kPopups = 620;          // TimeBonusPopup[5]
+inline constexpr uint32_t kPopupCount = 680;      // u8
+inline constexpr uint32_t kPackage = 684;         // the display's data package
+inline constexpr uint32_t kConsole = 688;         // the group's drawing object
+inline constexpr uint32_t kGoalTable = 692;       // guest pointer to 24-byte goal entries
+inline constexpr uint32_t kGoalCount = 696;       // s32
+
+inline constexpr uint32_t kPackageKey = 0x01000028;
+inline constexpr uint32_t kAcquire = 1;           // asset-reference operation: acquire
+inline constexpr int32_t kCounterTotalDefault = 2;
 }  // namespace ScreenGroup
 
 // The element record of an element item (ScreenItemA +768).
