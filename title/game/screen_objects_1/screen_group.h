@@ -99,3 +99,23 @@ inline constexpr uint32_t kSize = 12;
 namespace CursorKindView {
 inline constexpr uint32_t kKind = 36;  // s32
 }  // namespace CursorKindView
+
+// Pair of the message-kind name table: {kind, name-plate text ID}, ended by kind 0.
+namespace KindNamePair {
+inline constexpr uint32_t kKind = 0;
+inline constexpr uint32_t kText = 4;
+inline constexpr uint32_t kSize = 8;
+}  // namespace KindNamePair
+
+// DialogueBox request flags of the fixed presentations.
+namespace DialoguePresentation {
+inline constexpr uint32_t kMeasuredFading = 12;      // 0x4 + 0x8
+inline constexpr uint32_t kMeasuredToState = 264;    // 0x8 + 0x100
+inline constexpr uint32_t kTimedFixed = 3;           // 0x1 + 0x2
+inline constexpr uint32_t kGreenTimed = 531;         // 0x1 + 0x2 + 0x10 + 0x200
+inline constexpr uint32_t kNoKind = 0xFFFFFFFFu;
+inline constexpr uint32_t kPlainKind = 0;
+inline constexpr float kLongExtraTime = 180.0f;
+inline constexpr int32_t kStateClosed = 0;
+inline constexpr int32_t kStateFading = 3;
+}  // namespace DialoguePresentation
