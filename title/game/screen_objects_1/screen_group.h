@@ -119,3 +119,24 @@ inline constexpr float kLongExtraTime = 180.0f;
 inline constexpr int32_t kStateClosed = 0;
 inline constexpr int32_t kStateFading = 3;
 }  // namespace DialoguePresentation
+
+// One pending time-bonus pop-up of the display (12 bytes at ScreenGroup +620).
+namespace TimeBonusPopup {
+inline constexpr uint32_t kFrames = 0;  // s32, frames added
+inline constexpr uint32_t kX = 4;       // float screen x, 0.0 when none
+inline constexpr uint32_t kY = 8;       // float screen y
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint8_t kMax = 5;
+inline constexpr int32_t kSecondsLimit = 180;  // additions of this size or more are ignored
+}  // namespace TimeBonusPopup
+
+// The timed-challenge object whose limit a time bonus also moves.
+namespace TimedChallengeObject {
+inline constexpr uint32_t kLimit = 388;  // s32
+}  // namespace TimedChallengeObject
+
+namespace GroupTimer {
+inline constexpr uint8_t kPaused = 0x01;          // bit 0 of the game state's pause flags
+inline constexpr uint32_t kWarningSound = 0x1AF00013;
+inline constexpr uint32_t kSecondsPerMinute = 60;
+}  // namespace GroupTimer
