@@ -140,3 +140,12 @@ inline constexpr uint8_t kPaused = 0x01;          // bit 0 of the game state's p
 inline constexpr uint32_t kWarningSound = 0x1AF00013;
 inline constexpr uint32_t kSecondsPerMinute = 60;
 }  // namespace GroupTimer
+
+// The HudElement's own goal-count buffer (Part of its derived fields).
+namespace HudElementBuffer {
+inline constexpr uint32_t kEntries = 896;   // guest pointer, title heap
+inline constexpr uint32_t kCount = 900;     // s32
+inline constexpr uint32_t kSelected = 904;  // s32, -1 = none
+inline constexpr uint32_t kNextOpen = 908;  // s32, -1 = none
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+}  // namespace HudElementBuffer
