@@ -152,3 +152,38 @@ inline constexpr uint32_t kStylePlain = 4;
 inline constexpr uint32_t kStyleSpecialPage = 7;
 inline constexpr uint16_t kSpecialPageMask = 0x20;
 }  // namespace ProgressListDraw
+
+// OverlayConsole (1208 bytes): the full-screen drawing object of the display's boxes.
+namespace OverlayConsole {
+inline constexpr uint32_t kRect = 24;          // {x, y, width, height}, s32 each
+inline constexpr uint32_t kRectWidth = 32;
+inline constexpr uint32_t kRectHeight = 36;
+inline constexpr uint32_t kScaledWidth = 104;  // float
+inline constexpr uint32_t kScaledHeight = 108; // float
+inline constexpr uint32_t kFlags = 112;
+inline constexpr uint32_t kBaseColour = 120;
+inline constexpr uint32_t kFlagOverlay = 0x4;
+inline constexpr uint32_t kWhiteClear = 0x00FFFFFF;
+}  // namespace OverlayConsole
+
+// The renderer's screen size (16-bit each).
+namespace RendererSize {
+inline constexpr uint32_t kWidth = 10;
+inline constexpr uint32_t kHeight = 12;
+}  // namespace RendererSize
+
+// PausingScreenItem (816 bytes): a ScreenItemA whose opening may pause the game.
+namespace PausingScreenItem {
+inline constexpr uint32_t kActionFlags = 384;  // the base's open/close flag word
+inline constexpr uint32_t kByte418 = 418;
+inline constexpr uint32_t kByte419 = 419;
+inline constexpr uint32_t kPauses = 436;       // u8
+inline constexpr uint32_t kFlagsPausing = 0x55;
+inline constexpr uint32_t kFlagsPlain = 0x40;
+inline constexpr uint32_t kSize = 816;
+}  // namespace PausingScreenItem
+
+// The timer pop-up's virtual slot that halts it.
+namespace TimerPopupSlots {
+inline constexpr uint32_t kHalt = 4;
+}  // namespace TimerPopupSlots
