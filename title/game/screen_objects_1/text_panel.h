@@ -24,3 +24,17 @@ inline constexpr int32_t kBottomMargin = 32;
 inline constexpr uint32_t kLastStyle = 2;
 inline constexpr uint32_t kPanelMode = 1;
 }  // namespace TextPanel
+
+// CaptionBox (60 bytes): a one-line TextPanel shown for a number of seconds.
+namespace CaptionBox {
+inline constexpr uint32_t kText = 48;      // typed text ID, 0 = nothing
+inline constexpr uint32_t kRecord = 52;    // the resolved text record
+inline constexpr uint32_t kSeconds = 56;   // float seconds left
+inline constexpr uint32_t kSize = 60;
+inline constexpr int32_t kX = 96;
+inline constexpr int32_t kWidth = 448;
+inline constexpr int32_t kHeight = 32;
+inline constexpr int32_t kAboveBottom = 64;
+inline constexpr uint32_t kColour = 0x80326480;
+inline constexpr uint32_t kAlignCentre = 4;
+}  // namespace CaptionBox
