@@ -26,6 +26,8 @@ inline constexpr uint32_t kElementCount = 380;   // s32
 inline constexpr uint32_t kRunDownStarted = 420; // u8
 inline constexpr uint32_t kCount = 424;          // s32
 inline constexpr uint32_t kTick = 428;           // float
+inline constexpr uint32_t kRunDown = 418;        // u8
+inline constexpr uint32_t kRunDownEnd = 419;     // u8
 
 inline constexpr uint32_t kSet = 0x6100001F;
 inline constexpr uint32_t kActions = 8;          // bit 3 only
@@ -36,6 +38,27 @@ inline constexpr uint32_t kSlotHalt = 4;
 inline constexpr uint32_t kSlotDestroy = 28;
 inline constexpr uint32_t kAnnounceSound = 0x1AF005F5;
 }  // namespace TimerPopup
+
+// The per-frame step's buttons, animations and run-down.
+namespace PopupStep {
+inline constexpr uint32_t kCompanionState = 88;   // s32 of the companion screen
+inline constexpr uint32_t kCompanionRequest = 92;
+inline constexpr uint32_t kCompanionFlags = 348;
+inline constexpr uint32_t kCompanionOpen = 3;
+inline constexpr uint32_t kCloseMask = 1u << 19;  // the close button through the input layer
+inline constexpr uint32_t kCloseButton = 0x8000;
+inline constexpr uint32_t kConfirmButton = 0x4000;
+inline constexpr uint32_t kConfirmSound = 0x1AF00015;
+inline constexpr uint32_t kRunDownIntro = 0x6100002D;
+inline constexpr uint32_t kRunDownLoop = 0x6100002A;
+inline constexpr uint32_t kSwitchConfirm = 2;
+inline constexpr int32_t kTickFrames = 20;
+inline constexpr int32_t kTickMin = 2;
+inline constexpr int32_t kTickMax = 30;
+inline constexpr int32_t kStepDivisor = 6;
+inline constexpr int32_t kNearEnd = 5;
+inline constexpr uint8_t kGamePaused = 0x01;
+}  // namespace PopupStep
 
 // The element items of the pop-up and the fields the refresh sets on them.
 namespace PopupElement {
