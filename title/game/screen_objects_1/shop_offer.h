@@ -23,3 +23,45 @@ inline constexpr uint32_t kIds = 140;      // IdTable
 inline constexpr uint32_t kEntries = 144;  // self-relative offset of the entry array, 0 = none
 inline constexpr uint32_t kEntrySize = 20;
 }  // namespace ResourceEntryTable
+
+// ShopHostScreen (420 bytes): the screen that hosts the shop.
+namespace ShopHostScreen {
+inline constexpr uint32_t kSavedMode = 396;      // GameProgressRecord word +0 saved on entering
+inline constexpr uint32_t kEntered = 400;        // u8
+inline constexpr uint32_t kOfferFlag = 401;      // u8
+inline constexpr uint32_t kSwitchPending = 402;  // u8
+inline constexpr uint32_t kSwitchIndex = 404;    // s32 registry index
+inline constexpr uint32_t kSwitchRecord = 408;   // record word, -1 = derive from the current object
+inline constexpr uint32_t kIdleFrames = 412;     // s32
+inline constexpr uint32_t kByte416 = 416;        // u8
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr uint32_t kSlotEnterShop = 126;  // of the character
+inline constexpr uint32_t kSlotLeaveShop = 127;
+inline constexpr uint32_t kAllElements = 0xFFFFFFFFu;
+inline constexpr uint32_t kDisplaySelector = 0;
+inline constexpr uint32_t kDisplaySelector4 = 4;
+inline constexpr uint32_t kShowSequence = 0x61000028;
+inline constexpr uint32_t kDefaultRecord = 0x4A00000B;
+inline constexpr uint32_t kSwitchSound = 0x1AF0001C;
+inline constexpr uint32_t kSwitchState = 0x2A;
+}  // namespace ShopHostScreen
+
+// The small objects' key and registry index fields.
+namespace SmallObjectKeyView {
+inline constexpr uint32_t kKey = 140;
+inline constexpr uint32_t kIndex = 200;
+}  // namespace SmallObjectKeyView
+
+// The shared frame screen that a ScreenItemB attaches.
+namespace FrameScreenView {
+inline constexpr uint32_t kOwnerWord = 84;
+inline constexpr uint32_t kX = 204;
+inline constexpr uint32_t kY = 208;
+inline constexpr uint32_t kWidth = 216;
+inline constexpr uint32_t kHeight = 220;
+inline constexpr uint32_t kAttachFlags = 8;
+inline constexpr uint32_t kItemFrame = 348;   // of the attaching screen
+inline constexpr uint32_t kItemWord = 352;
+inline constexpr float kOrigin = 50.0f;
+inline constexpr float kExtent = 800.0f;
+}  // namespace FrameScreenView
