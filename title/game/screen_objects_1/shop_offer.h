@@ -65,3 +65,45 @@ inline constexpr uint32_t kItemWord = 352;
 inline constexpr float kOrigin = 50.0f;
 inline constexpr float kExtent = 800.0f;
 }  // namespace FrameScreenView
+
+// ShopScreen (940 bytes): a ScreenItemA that owns the slots of a shop.
+namespace ShopScreen {
+inline constexpr uint32_t kSlots = 816;        // heap array of ShopSlot
+inline constexpr uint32_t kSlotCount = 820;
+inline constexpr uint32_t kSelected = 824;     // s32, -1 = none
+inline constexpr uint32_t kRepeatDelay = 832;
+inline constexpr uint32_t kRepeatSteps = 836;
+inline constexpr uint32_t kRefusal = 840;
+inline constexpr uint32_t kMessageTimer = 844; // s32, -1 = idle
+inline constexpr uint32_t kRingStep = 848;     // float
+inline constexpr uint32_t kRingPhase = 852;    // float
+inline constexpr uint32_t kQuantityMode = 856; // u8
+inline constexpr uint32_t kResourceId = 632;
+inline constexpr uint32_t kResourceId2 = 640;
+inline constexpr uint32_t kSize = 940;
+inline constexpr uint32_t kRingStepBits = 0x3EDF66F3;  // 25 degrees in radians
+inline constexpr uint32_t kResourceIdValue = 0x01000028;
+inline constexpr uint32_t kResourceId2Value = 0x08000001;
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+}  // namespace ShopScreen
+
+// ShopSlot (44 bytes).
+namespace ShopSlot {
+inline constexpr uint32_t kRecord = 0;
+inline constexpr uint32_t kQuantity = 4;   // s32
+inline constexpr uint32_t kValueA = 36;
+inline constexpr uint32_t kValueB = 40;
+inline constexpr uint32_t kSize = 44;
+}  // namespace ShopSlot
+
+// The purchase question's answer as the shop screen receives it.
+namespace ShopMessage {
+inline constexpr uint32_t kCode = 8;       // of the message record
+inline constexpr uint32_t kDeclined = 1;
+inline constexpr uint32_t kAccepted = 2;
+inline constexpr uint32_t kTarget = 0;     // of the parameter record
+inline constexpr uint32_t kRecord = 4;     // -1 = no purchase
+inline constexpr uint32_t kDialogNode = 84;   // of the confirmation dialog
+inline constexpr uint32_t kDialogWord = 352;
+inline constexpr uint32_t kSlotClose = 4;
+}  // namespace ShopMessage
