@@ -149,3 +149,24 @@ inline constexpr uint32_t kSelected = 904;  // s32, -1 = none
 inline constexpr uint32_t kNextOpen = 908;  // s32, -1 = none
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 }  // namespace HudElementBuffer
+
+// Entry of the display's goal table (24 bytes, title data).
+namespace GoalTableEntry {
+inline constexpr uint32_t kFlags = 16;
+inline constexpr uint32_t kSize = 24;
+inline constexpr uint32_t kContainer = 0x4;
+}  // namespace GoalTableEntry
+
+// A goal count entry of the goal list's array (12 bytes).
+namespace GoalCountEntry {
+inline constexpr uint32_t kPresent = 2;    // s16
+inline constexpr uint32_t kRemaining = 4;  // s16, -1 = done
+inline constexpr uint32_t kSize = 12;
+}  // namespace GoalCountEntry
+
+// The element's value and count-up fields.
+namespace HudElementValue {
+inline constexpr uint32_t kSteps = 840;    // u16
+inline constexpr uint32_t kValue = 844;    // s32
+inline constexpr uint32_t kPending = 858;  // s16
+}  // namespace HudElementValue
