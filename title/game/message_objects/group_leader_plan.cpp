@@ -96,7 +96,7 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
   uint32_t self = c.g_ecx;
   float a = c.arg_f32(0);
   uint8_t turn_flag = static_cast<uint8_t>(c.arg(1));
-  // Part 1: the closing of state 36.
+  // Step 1: the closing of state 36.
   if (lds32(self + G::kState) == G::kClosing) {
     c.vcall(site(1), self, ModeStackModes::kSlotSequenceRunning);
     if (c.al() != 0) {
@@ -122,7 +122,7 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
       }
     }
   }
-  // Part 2: the character's flags.
+  // Step 2: the character's flags.
   if (ld8(self + G::kBusy) == 0) {
     c.icall_this(site(5), guest_addr::Character_TestFlags, ld32(guest_data::ActiveCharacter), EncounterCharacter::kGrabFlags);
     if (c.g_eax != 0 && lds32(self + G::kPending) < G::kLocked) {
@@ -130,7 +130,7 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
       st8(self + G::kBusy, 1);
     }
   }
-  // Part 3: a member in range.
+  // Step 3: a member in range.
   if (ld8(self + G::kMemberNear) == 1 && lds32(self + G::kPending) != 22) {
     st8(self + G::kMemberNear, 0);
     if (ld8(self + G::kBusy) == 0 && lds32(self + G::kPending) < G::kLocked) {
@@ -142,7 +142,7 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
       st8(self + G::kBusy, 1);
     }
   }
-  // Part 4: the plan.
+  // Step 4: the plan.
   if (lds32(self + G::kState) != G::kClosing) {
     uint32_t base = guest_addr::GroupLeaderObject_UpdateState;
     // The title repeats the passes while the planned state moves; with a phase list whose every
@@ -221,7 +221,7 @@ GUEST_FUNCTION(0xBF120, GroupLeaderObject_UpdateState) {
       if (ld32(self + G::kPlanned) == p) break;
     }
   }
-  // Part 5: turning and closing in.
+  // Step 5: turning and closing in.
   uint32_t animation = ld32(self + GameObject::kCurrentAnimation);
   bool turning = animation == 0x0900018B ||
                  ((animation == 0x090001CB || animation == 0x090001CC || animation == 0x090001B2) && turn_flag == 1);

@@ -28,7 +28,7 @@ struct DirectStrike {
   bool push_out;
   uint32_t except;         // a descriptor whose objects are never struck, or 0
   bool refused;            // the answer when slot 45 refuses
-  bool delivered_bit;      // the record carries F | 0x80000
+  bool delivered_bit;      // the record carries F with the delivered bit (bit 19)
 };
 
 void answer(GuestContext& c, bool value) {

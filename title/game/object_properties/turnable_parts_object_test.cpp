@@ -217,7 +217,7 @@ TEST_F(TurnableSetUpTest, BuildsTwoPartsAndHandsThemTheOrientation) {
   EXPECT_EQ(attach_->call(0).ecx, kScene);
   EXPECT_EQ(attach_->call(1).args[0], kPart2);
   EXPECT_EQ(ld8(kPart1 + Part::kTransformFlags), 0x13u);
-  // Part 2 tilted by pi/8; all parts take the yaw and the fourth word; the scene's are cleared.
+  // The second part tilted by pi/8; all parts take the yaw and the fourth word; the scene's are cleared.
   EXPECT_EQ(ldf32(kPart2 + Part::kRotation), 0.3926991f);
   EXPECT_EQ(ld32(kPart2 + Part::kYaw), 0x3F000000u);
   EXPECT_EQ(ld32(kPart2 + Part::kRotationW), 0x44u);

@@ -231,7 +231,7 @@ TEST_F(RotatingAssemblyObjectTest, PartsAreCarriedRoundTheAssembly) {
     g.g_eax = k.ecx == kSelf + 1100 || k.ecx == kSelf + 1108;
   });
   call_this(RotatingAssembly_Update, kSelf);
-  // Part 0: orientation A + C - N, position turned offset + P with w = 0.
+  // Step 0: orientation A + C - N, position turned offset + P with w = 0.
   std::vector<float> r0 = floats_at(part_scene(0) + 216, 4);
   EXPECT_EQ(r0[0], 0.5f);
   EXPECT_EQ(r0[1], 0.25f);

@@ -141,7 +141,7 @@ inline constexpr uint32_t kWarningSound = 0x1AF00013;
 inline constexpr uint32_t kSecondsPerMinute = 60;
 }  // namespace GroupTimer
 
-// The HudElement's own goal-count buffer (Part of its derived fields).
+// The HudElement's own goal-count buffer (one of its derived fields).
 namespace HudElementBuffer {
 inline constexpr uint32_t kEntries = 896;   // guest pointer, title heap
 inline constexpr uint32_t kCount = 900;     // s32

@@ -21,7 +21,7 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 uint32_t el(int i) { return kEl + 0x400 * i; }
 
-struct ElementSpec {
+struct ElementLayout {
   uint32_t id;
   uint32_t type;
   uint8_t flags;
@@ -30,7 +30,7 @@ struct ElementSpec {
 
 // 0 currency, 1 goal list, 2 optional with its flag, 3 optional without, 4 the plain value 9,
 // 5 another record type, 6 no record, 7 held back, 8 goal icons.
-const ElementSpec kSpecs[] = {
+const ElementLayout kLayouts[] = {
     {0x61000015, 0x60000004, 0, true},    {0x6100001D, 0x60000004, 0, true}, {0x6100001B, 0x60000004, 0x10, true},
     {0x6100001B, 0x60000004, 0, true},    {9, 0x60000004, 0, true},          {0x61000016, 0x60000005, 0, true},
     {0x61000016, 0x60000004, 0, false},   {0x61000018, 0x60000004, 0, true}, {0x6100001E, 0x60000004, 0, true},
@@ -58,10 +58,10 @@ class ScreenGroupElementsTest : public GuestTest {
     for (int i = 0; i < kCount; ++i) {
       st32(kArr + 4 * i, el(i));
       uint32_t r = kRec + 0x40 * i;
-      st32(el(i) + 768, kSpecs[i].record ? r : 0);
-      st8(r + 2, kSpecs[i].flags);
-      st32(r + 24, kSpecs[i].type);
-      st32(r + 28, kSpecs[i].id);
+      st32(el(i) + 768, kLayouts[i].record ? r : 0);
+      st8(r + 2, kLayouts[i].flags);
+      st32(r + 24, kLayouts[i].type);
+      st32(r + 28, kLayouts[i].id);
     }
     st8(el(7) + 867, 1);
     reset_ = &fake(guest_addr::HudElement_Reset, "Reset").pops(4);

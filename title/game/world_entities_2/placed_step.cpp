@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kFallMode = 16;
 constexpr uint32_t kRestHeight = GameObject::kTargetPoint + Vec4::kY;
 constexpr uint32_t kFallSpeed = GameObject::kTargetPoint + Vec4::kW;
-constexpr uint32_t kFlagNoCameraAxes = 1u << 18;  // 0x40000
+constexpr uint32_t kFlagNoCameraAxes = 1u << 18;
 constexpr uint32_t kSlotWaiting = 123;
 constexpr uint32_t kSlotCompleted = 125;
 

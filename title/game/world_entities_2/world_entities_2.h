@@ -99,7 +99,7 @@ inline constexpr uint32_t kFlagNoFade = 0x800;
 inline constexpr uint32_t kFlagComplete = 0x1000;
 inline constexpr uint32_t kFlagRingActive = 0x2000;
 inline constexpr uint32_t kFlagGroup2 = 0x4000;
-inline constexpr uint32_t kFlagPlaced = 1u << 18;   // 0x40000, set by the model set-up
+inline constexpr uint32_t kFlagPlaced = 1u << 18;   // set by the model set-up
 
 inline constexpr uint8_t kModeVanished = 0x40;
 
@@ -195,7 +195,7 @@ inline constexpr uint32_t kPlaceFailed = 0x20;
 inline constexpr uint32_t kFlagHook = 0x2;
 inline constexpr uint32_t kFlagCameraOption = 0x4000;
 inline constexpr uint32_t kFlagFinished = 0x8000;
-inline constexpr uint32_t kFlagRepeatable = 1u << 17;  // 0x20000
+inline constexpr uint32_t kFlagRepeatable = 1u << 17;
 }  // namespace PathRiderLayout
 
 // Shockwave323A08: the wave's radius, growth and the animation bytes.

@@ -3,8 +3,8 @@
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/object_core/registered_object.h"
-#include "title/game/world_entities_4/piece.h"
-#include "title/game/world_entities_4/piece_entities.h"
+#include "title/game/world_entities_4/token.h"
+#include "title/game/world_entities_4/token_entities.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/game_world_entities_4.h"
 

@@ -4,7 +4,7 @@
 #include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
-#include "title/game/world_entities_4/piece_entities.h"
+#include "title/game/world_entities_4/token_entities.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_lists.h"

@@ -2,7 +2,7 @@
 // group of pieces.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
-#include "title/game/world_entities_4/piece_entities.h"
+#include "title/game/world_entities_4/token_entities.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"

@@ -61,8 +61,8 @@ GUEST_FUNCTION(0x18F020, WorldEntity330E08_HandleSpawnEvents) {
   uint32_t event = ld32(self + GameObject::kEventId);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   if (event == 0x1600001Au) {
-    GuestLocal locals(c, Vec4::kSize + SpawnSpec::kSize);
-    uint32_t node = locals.addr(), spec = node + Vec4::kSize;
+    GuestLocal locals(c, Vec4::kSize + SpawnOrder::kSize);
+    uint32_t node = locals.addr(), order = node + Vec4::kSize;
     c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, scene, kHandlerSpawnPoint, node,
                  0u, 0u);
     if (c.g_eax == 0) {
@@ -70,16 +70,16 @@ GUEST_FUNCTION(0x18F020, WorldEntity330E08_HandleSpawnEvents) {
       c.ret(4);
       return;
     }
-    st32(spec + SpawnSpec::kSource, ld32(self + RegisteredObject::kSceneObject));
-    GuestVec4{spec + SpawnSpec::kStart}.copy_from(GuestVec4{node});
-    st32(spec + SpawnSpec::kArcDistance, kHandlerArcBits);
-    GuestVec4{spec + SpawnSpec::kTarget}.copy_from(GuestVec4{vec});
-    st32(spec + SpawnSpec::kModelType, Anim::kModelType);
-    st32(spec + SpawnSpec::kModelVariant, 0x0200009Du);
-    st32(spec + SpawnSpec::kEndType, 0x01000040u);
-    st32(spec + SpawnSpec::kEndSecond, 0x04000068u);
-    st32(spec + SpawnSpec::kNotifyId, ld32(self + RegisteredObject::kSerialId));
-    c.icall_cdecl(site(3), guest_addr::SpawnConfiguredEntity, spec, kHandlerSpawnFlags);
+    st32(order + SpawnOrder::kSource, ld32(self + RegisteredObject::kSceneObject));
+    GuestVec4{order + SpawnOrder::kStart}.copy_from(GuestVec4{node});
+    st32(order + SpawnOrder::kArcDistance, kHandlerArcBits);
+    GuestVec4{order + SpawnOrder::kTarget}.copy_from(GuestVec4{vec});
+    st32(order + SpawnOrder::kModelType, Anim::kModelType);
+    st32(order + SpawnOrder::kModelVariant, 0x0200009Du);
+    st32(order + SpawnOrder::kEndType, 0x01000040u);
+    st32(order + SpawnOrder::kEndSecond, 0x04000068u);
+    st32(order + SpawnOrder::kNotifyId, ld32(self + RegisteredObject::kSerialId));
+    c.icall_cdecl(site(3), guest_addr::SpawnConfiguredEntity, order, kHandlerSpawnFlags);
     c.icall_this(site(4), guest_addr::SceneObject_BroadcastSlot19,
                  ld32(self + RegisteredObject::kSceneObject), 0x020000EEu, 0u);
     st32(self + Anim::kSpawnCount, ld32(self + Anim::kSpawnCount) - 1);

@@ -51,9 +51,9 @@ TEST_F(HandlersTest, SpawnEventSpawnsAtThePoint) {
         stf32(k.args[1] + 12, 1.0f);
         g.g_eax = 1;
       });
-  std::vector<uint32_t> spec;
+  std::vector<uint32_t> order;
   auto& spawn = fake(guest_addr::SpawnConfiguredEntity, "Spawn").does([&](GuestContext&, const FakeCall& k) {
-    for (uint32_t w = 0; w < 20; ++w) spec.push_back(ld32(k.args[0] + 4 * w));
+    for (uint32_t w = 0; w < 20; ++w) order.push_back(ld32(k.args[0] + 4 * w));
   });
   auto& bc = fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);
   put_words(kRecord, {11, 12, 13, 14});
@@ -62,10 +62,10 @@ TEST_F(HandlersTest, SpawnEventSpawnsAtThePoint) {
   EXPECT_EQ(call_this(WorldEntity330E08_HandleSpawnEvents, kObj, kRecord), 4);
   EXPECT_EQ(query.calls()[0].args[0], 0x1000001Bu);
   EXPECT_EQ(spawn.calls()[0].args[1], 0x1028u);
-  EXPECT_EQ(spec[0], kScene);
-  EXPECT_EQ(spec[1], bits(7.0f));
-  EXPECT_EQ(spec[5], bits(200.0f));
-  EXPECT_EQ((std::vector<uint32_t>{spec[6], spec[9], spec[10], spec[11], spec[12], spec[13], spec[19]}),
+  EXPECT_EQ(order[0], kScene);
+  EXPECT_EQ(order[1], bits(7.0f));
+  EXPECT_EQ(order[5], bits(200.0f));
+  EXPECT_EQ((std::vector<uint32_t>{order[6], order[9], order[10], order[11], order[12], order[13], order[19]}),
             (std::vector<uint32_t>{11, 14, 0x0100006E, 0x0200009D, 0x01000040, 0x04000068, 0x4444}));
   EXPECT_EQ(bc.calls()[0].args[1], 0u);
   EXPECT_EQ(ld32(kObj + 1516), 2u);

@@ -244,41 +244,41 @@ GUEST_FUNCTION(0x18C730, WorldEntity330BE8_ComeToRest) {
 
 // cdecl (spawn record, flags): creates a projectile through the object factory and configures it.
 GUEST_FUNCTION(0x18C290, SpawnConfiguredEntity) {
-  uint32_t spec = c.arg(0), flags = c.arg(1);
+  uint32_t order = c.arg(0), flags = c.arg(1);
   uint32_t o;
   {
     GuestLocal rot(c, Vec4::kSize);
-    uint32_t source = ld32(spec + SpawnSpec::kSource);
+    uint32_t source = ld32(order + SpawnOrder::kSource);
     GuestVec4{rot.addr()}.copy_from(GuestVec4{source + SceneNode::kRotation});
     c.icall_this(site(1), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory,
-                 Shot::kFactoryKey1, Shot::kFactoryKey2, spec + SpawnSpec::kStart, rot.addr(), 0u);
+                 Shot::kFactoryKey1, Shot::kFactoryKey2, order + SpawnOrder::kStart, rot.addr(), 0u);
     o = c.g_eax;
   }
   if (o == 0) {
     c.ret(0);
     return;
   }
-  st32(o + Shot::kArcDistance, ld32(spec + SpawnSpec::kArcDistance));
-  uint32_t t = spec + SpawnSpec::kTarget;
+  st32(o + Shot::kArcDistance, ld32(order + SpawnOrder::kArcDistance));
+  uint32_t t = order + SpawnOrder::kTarget;
   c.icall_this(site(2), guest_addr::GameObject_SetTargetPoint, o, ld32(t + Vec4::kX),
                ld32(t + Vec4::kY), ld32(t + Vec4::kZ), ld32(t + Vec4::kW));
   st32(o + Shot::kFlags, flags);
-  c.call_this(site(3), WorldEntity330BE8_AttachModel, o, ld32(spec + SpawnSpec::kModelType),
-              ld32(spec + SpawnSpec::kModelVariant));
-  st32(o + Shot::kEndType, ld32(spec + SpawnSpec::kEndType));
-  st32(o + Shot::kEndSecond, ld32(spec + SpawnSpec::kEndSecond));
-  c.call_this(site(4), WorldEntity330BE8_AttachItem, o, ld32(spec + SpawnSpec::kItemKey),
-              ld32(spec + SpawnSpec::kItemParam));
-  if ((flags & PF::kDamage) != 0) st32(o + Shot::kDamage, ld16(spec + SpawnSpec::kDamage));
+  c.call_this(site(3), WorldEntity330BE8_AttachModel, o, ld32(order + SpawnOrder::kModelType),
+              ld32(order + SpawnOrder::kModelVariant));
+  st32(o + Shot::kEndType, ld32(order + SpawnOrder::kEndType));
+  st32(o + Shot::kEndSecond, ld32(order + SpawnOrder::kEndSecond));
+  c.call_this(site(4), WorldEntity330BE8_AttachItem, o, ld32(order + SpawnOrder::kItemKey),
+              ld32(order + SpawnOrder::kItemParam));
+  if ((flags & PF::kDamage) != 0) st32(o + Shot::kDamage, ld16(order + SpawnOrder::kDamage));
   if ((flags & (PF::kSpeed | PF::kBallistic)) != 0) {
-    st32(o + Shot::kSpeed, ld32(spec + SpawnSpec::kSpeed));
+    st32(o + Shot::kSpeed, ld32(order + SpawnOrder::kSpeed));
   }
-  st32(o + Shot::kSpin, (flags & PF::kSpinRate) != 0 ? ld32(spec + SpawnSpec::kSpin)
+  st32(o + Shot::kSpin, (flags & PF::kSpinRate) != 0 ? ld32(order + SpawnOrder::kSpin)
                                                      : ld32(guest_data::Float_315CBC));
-  st32(o + Shot::kNotifyId, (flags & PF::kNotify) != 0 ? ld32(spec + SpawnSpec::kNotifyId) : 0u);
+  st32(o + Shot::kNotifyId, (flags & PF::kNotify) != 0 ? ld32(order + SpawnOrder::kNotifyId) : 0u);
   if ((flags & PF::kLanding) != 0) {
-    st32(o + Shot::kLandKey1, ld32(spec + SpawnSpec::kLandKey1));
-    st32(o + Shot::kLandKey2, ld32(spec + SpawnSpec::kLandKey2));
+    st32(o + Shot::kLandKey1, ld32(order + SpawnOrder::kLandKey1));
+    st32(o + Shot::kLandKey2, ld32(order + SpawnOrder::kLandKey2));
   }
   c.ret(0);
 }

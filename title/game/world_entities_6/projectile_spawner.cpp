@@ -112,9 +112,9 @@ GUEST_FUNCTION(0x18BF30, WorldEntity330A00_HandleMessage) {
 GUEST_FUNCTION(0x18C3C0, WorldEntity330A00_Update) {
   uint32_t self = c.g_ecx;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  GuestLocal locals(c, Vec4::kSize + SpawnSpec::kSize);
+  GuestLocal locals(c, Vec4::kSize + SpawnOrder::kSize);
   uint32_t n = locals.addr();
-  uint32_t spec = n + Vec4::kSize;
+  uint32_t order = n + Vec4::kSize;
   c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, kSpawnerPointId, n, 0u, 0u);
   c.icall_this(site(2), guest_addr::CountdownTimer_TickRunning, self + Spawner::kTimer);
   if (c.al() != 0 || ld8(self + Spawner::kArmed) == 0) {
@@ -127,18 +127,18 @@ GUEST_FUNCTION(0x18C3C0, WorldEntity330A00_Update) {
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
   uint32_t owner = node != 0 ? ld32(node + Spawner::kNodeOwner) : 0;
   uint32_t key = owner != 0 ? ld32(owner + Spawner::kOwnerKey) : 0;
-  st32(spec + SpawnSpec::kSource, scene);
-  GuestVec4{spec + SpawnSpec::kStart}.copy_from(GuestVec4{n});
-  st32(spec + SpawnSpec::kArcDistance, kSpawnerArcBits);
-  st32(spec + SpawnSpec::kModelType, key);
-  st32(spec + SpawnSpec::kModelVariant, ld32(self + Spawner::kVariant));
-  st32(spec + SpawnSpec::kEndType, key);
-  st32(spec + SpawnSpec::kEndSecond, ld32(self + Spawner::kSecond));
-  st32(spec + SpawnSpec::kItemKey, key);
-  st32(spec + SpawnSpec::kItemParam, ld32(self + Spawner::kItemParam));
-  st16(spec + SpawnSpec::kDamage, ld16(self + Spawner::kDamage));
-  st32(spec + SpawnSpec::kSpeed, ld32(self + Spawner::kSpeed));
-  uint32_t target = spec + SpawnSpec::kTarget;
+  st32(order + SpawnOrder::kSource, scene);
+  GuestVec4{order + SpawnOrder::kStart}.copy_from(GuestVec4{n});
+  st32(order + SpawnOrder::kArcDistance, kSpawnerArcBits);
+  st32(order + SpawnOrder::kModelType, key);
+  st32(order + SpawnOrder::kModelVariant, ld32(self + Spawner::kVariant));
+  st32(order + SpawnOrder::kEndType, key);
+  st32(order + SpawnOrder::kEndSecond, ld32(self + Spawner::kSecond));
+  st32(order + SpawnOrder::kItemKey, key);
+  st32(order + SpawnOrder::kItemParam, ld32(self + Spawner::kItemParam));
+  st16(order + SpawnOrder::kDamage, ld16(self + Spawner::kDamage));
+  st32(order + SpawnOrder::kSpeed, ld32(self + Spawner::kSpeed));
+  uint32_t target = order + SpawnOrder::kTarget;
   uint32_t i = ld32(self + Spawner::kMode) - 1u;
   if (i > 4) {
     spawner_character_point(target);
@@ -165,7 +165,7 @@ GUEST_FUNCTION(0x18C3C0, WorldEntity330A00_Update) {
       return;
     }
   }
-  c.icall_cdecl(site(5), guest_addr::SpawnConfiguredEntity, spec,
+  c.icall_cdecl(site(5), guest_addr::SpawnConfiguredEntity, order,
                 node != 0 ? ld32(node + Spawner::kNodeFlags) : 0u);
   st32(self + Spawner::kFired, ld32(self + Spawner::kFired) + 1);
   if (ld32(self + Spawner::kFired) == ld32(self + Spawner::kShots)) {

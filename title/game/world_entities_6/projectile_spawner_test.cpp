@@ -65,13 +65,13 @@ class SpawnerTest : public GuestTest {
     stf32(at + 12, 1.0f);
   }
   FakeGuestFunction& tick_ = fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(0);
-  std::vector<std::vector<uint32_t>> specs_;
+  std::vector<std::vector<uint32_t>> orders_;
   std::vector<uint32_t> flags_;
   FakeGuestFunction& spawn_ = fake(guest_addr::SpawnConfiguredEntity, "Spawn").does(
       [this](GuestContext&, const FakeCall& k) {
         std::vector<uint32_t> words;
         for (uint32_t w = 0; w < 18; ++w) words.push_back(ld32(k.args[0] + 4 * w));
-        specs_.push_back(words);
+        orders_.push_back(words);
         flags_.push_back(k.args[1]);
       });
   FakeGuestFunction& data_ = fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).returns(kData);
@@ -138,8 +138,8 @@ TEST_F(SpawnerTest, MessagesArmOnlyMessageModes) {
 
 TEST_F(SpawnerTest, ShotBuildsTheSpawnRecord) {
   EXPECT_EQ(update(), 2u);
-  ASSERT_EQ(specs_.size(), 1u);
-  const std::vector<uint32_t>& s = specs_[0];
+  ASSERT_EQ(orders_.size(), 1u);
+  const std::vector<uint32_t>& s = orders_[0];
   EXPECT_EQ(s[0], kScene);
   EXPECT_EQ(s[1], bits(0.5f));
   EXPECT_EQ(s[4], bits(1.0f));
@@ -163,23 +163,23 @@ TEST_F(SpawnerTest, TargetsByMode) {
     st32(kObj + 1052, mode);
     st8(kObj + 1068, 1);
     update();
-    EXPECT_EQ(specs_.back()[6], bits(x)) << mode;
+    EXPECT_EQ(orders_.back()[6], bits(x)) << mode;
   }
 }
 
 TEST_F(SpawnerTest, BurstsEndWithThePauseAndDisarmMessageModes) {
   st32(kObj + 1052, 3);
   for (int shot = 1; shot <= 3; ++shot) update();
-  EXPECT_EQ(specs_.size(), 3u);
+  EXPECT_EQ(orders_.size(), 3u);
   EXPECT_EQ(ld32(kObj + 1040), 0u);
   EXPECT_EQ(ldf32(kObj + 1020), 4.0f);
   EXPECT_EQ(ld8(kObj + 1068), 0u);
   update();
-  EXPECT_EQ(specs_.size(), 3u);  // disarmed
+  EXPECT_EQ(orders_.size(), 3u);  // disarmed
   st8(kObj + 1068, 1);
   tick_.returns(1);
   update();
-  EXPECT_EQ(specs_.size(), 3u);  // the timer still runs
+  EXPECT_EQ(orders_.size(), 3u);  // the timer still runs
 }
 
 }  // namespace projectile_spawner_test

@@ -21,7 +21,7 @@ namespace projectile_test {
 constexpr uint32_t kObj = 0x500000;
 constexpr uint32_t kVtable = 0x510000;
 constexpr uint32_t kScene = 0x520000;
-constexpr uint32_t kSpec = 0x530000;
+constexpr uint32_t kOrder = 0x530000;
 constexpr uint32_t kSource = 0x540000;
 constexpr uint32_t kItem = 0x550000;
 constexpr uint32_t kRec = 0x560000;
@@ -257,19 +257,19 @@ TEST_F(ProjectileTest, SpawnConfiguresTheFactoryObject) {
   fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(0);
   fake(guest_addr::SortedKeyTable_Find, "Find").returns(0);
   stf32(guest_data::Float_315CBC, 0.3f);
-  st32(kSpec, kSource);
+  st32(kOrder, kSource);
   put_floats(kSource + 216, {0.1f, 0.2f, 0.3f, 0.4f});
-  put_words(kSpec + 4, {1, 2, 3, 4, 0x41200000, 11, 12, 13, 14, 0x01000001, 0x02000002, 0x01000003,
+  put_words(kOrder + 4, {1, 2, 3, 4, 0x41200000, 11, 12, 13, 14, 0x01000001, 0x02000002, 0x01000003,
                         0x04000004, 0x55, 0x66, 0xABCD1234, 0x40000000, 0x3F000000, 0x77, 0x88,
                         0x99});
   put_words(kObj + 1036, {0x3ECCCCCD});
   put_words(kObj + 1064, {0xFFFFFFFF, 0xFFFFFFFF});
-  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kSpec, 0x0u));
+  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kOrder, 0x0u));
   const FakeCall& f = factory.calls()[0];
   EXPECT_EQ(f.ecx, guest_data::ObjectFactory);
   EXPECT_EQ(f.args[0], 0x4100010Au);
   EXPECT_EQ(f.args[1], 0x41000001u);
-  EXPECT_EQ(f.args[2], kSpec + 4);
+  EXPECT_EQ(f.args[2], kOrder + 4);
   EXPECT_EQ(f.args[4], 0u);
   EXPECT_EQ(target.calls()[0].args[0], 11u);
   EXPECT_EQ(target.calls()[0].args[3], 14u);
@@ -282,7 +282,7 @@ TEST_F(ProjectileTest, SpawnConfiguresTheFactoryObject) {
   EXPECT_EQ(ld32(kObj + 1020), 0u);
   EXPECT_EQ(ld32(kObj + 1064), 0xFFFFFFFFu);
 
-  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kSpec, 0x3882u));
+  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kOrder, 0x3882u));
   EXPECT_EQ(ld32(kObj + 1048), 0x1234u);
   EXPECT_EQ(ldf32(kObj + 1036), 2.0f);
   EXPECT_EQ(ldf32(kObj + 1040), 0.5f);
@@ -290,12 +290,12 @@ TEST_F(ProjectileTest, SpawnConfiguresTheFactoryObject) {
   EXPECT_EQ(ld32(kObj + 1064), 0x88u);
   EXPECT_EQ(ld32(kObj + 1068), 0x99u);
   stf32(kObj + 1036, 0.4f);
-  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kSpec, 0x100u));
+  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kOrder, 0x100u));
   EXPECT_EQ(ldf32(kObj + 1036), 2.0f);
 
   factory.returns(0);
   clear_calls();
-  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kSpec, 0x3882u));
+  EXPECT_EQ(0, call_std(SpawnConfiguredEntity, kOrder, 0x3882u));
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Factory"}));
 }
 

@@ -339,8 +339,8 @@ inline constexpr uint32_t kKeepLife = 0x10000;
 inline constexpr uint32_t kNoCameraAxes = 1u << 17;
 }  // namespace ProjectileFlags
 
-// SpawnSpec: the 88-byte record that configures a spawned projectile.
-namespace SpawnSpec {
+// SpawnOrder: the 88-byte record that configures a spawned projectile.
+namespace SpawnOrder {
 inline constexpr uint32_t kSource = 0;       // scene object whose rotation the projectile takes
 inline constexpr uint32_t kStart = 4;        // Vec4
 inline constexpr uint32_t kArcDistance = 20;
@@ -358,7 +358,7 @@ inline constexpr uint32_t kNotifyId = 76;
 inline constexpr uint32_t kLandKey1 = 80;
 inline constexpr uint32_t kLandKey2 = 84;
 inline constexpr uint32_t kSize = 88;
-}  // namespace SpawnSpec
+}  // namespace SpawnOrder
 
 // The motion record linked at a projectile's scene object +328.
 namespace ShotMotion {

@@ -2,7 +2,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
-#include "title/game/world_entities_4/piece.h"
+#include "title/game/world_entities_4/token.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_progress_flags.h"

@@ -4,7 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
-#include "title/game/world_entities_4/piece_group_node.h"
+#include "title/game/world_entities_4/token_group_node.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"

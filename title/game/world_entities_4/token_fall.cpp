@@ -2,7 +2,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/common/x87_steps.h"
-#include "title/game/world_entities_4/piece.h"
+#include "title/game/world_entities_4/token.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_b.h"

@@ -4,7 +4,7 @@
 #include "title/common/random_step.h"
 #include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
-#include "title/game/world_entities_4/piece.h"
+#include "title/game/world_entities_4/token.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"

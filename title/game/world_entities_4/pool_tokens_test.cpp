@@ -12,7 +12,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_world_entities_4.h"
 
-namespace pool_pieces_test {
+namespace pool_tokens_test {
 
 constexpr uint32_t kEntity = 0x600000;
 constexpr uint32_t kScene = 0x610000;
@@ -148,4 +148,4 @@ TEST_F(PoolPiecesTest, ReleaseOnAnEmptyListDoesNothing) {
   EXPECT_TRUE(call_log().empty());
 }
 
-}  // namespace pool_pieces_test
+}  // namespace pool_tokens_test

@@ -4,7 +4,7 @@
 #include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/object_core/registered_object.h"
-#include "title/game/world_entities_4/piece.h"
+#include "title/game/world_entities_4/token.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"

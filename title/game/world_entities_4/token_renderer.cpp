@@ -3,7 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
-#include "title/game/world_entities_4/piece.h"
+#include "title/game/world_entities_4/token.h"
 #include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
