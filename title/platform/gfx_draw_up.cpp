@@ -19,7 +19,8 @@ void draw_up_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint3
 // (2 lines, 4 line strip, 6 triangle strip, 7 fan, 8 quads). With a program current, its inputs
 // read from stream 0 get their formats with this stride and every other input is turned off, so
 // the GPU reads each vertex from the inline words in input order. Then the primitive begins,
-// every word of the vertices follows and the primitive ends. Nothing is drawn of no vertices.
+// every word of the vertices follows and the primitive ends. Nothing is drawn of no vertices;
+// a draw first pushes the states that wait for it.
 GUEST_FUNCTION(0x2874E0, Gfx_DrawVerticesUP) {
   uint32_t primitive = c.arg(0);
   uint32_t count = c.arg(1);
@@ -29,6 +30,7 @@ GUEST_FUNCTION(0x2874E0, Gfx_DrawVerticesUP) {
     c.ret(16);
     return;
   }
+  c.ucall(site(5), guest_unplaced::Gfx_ApplyDeferredStates);
   uint32_t handle = ld32(unplaced_datum(guest_unplaced_data::Gfx_CurrentVertexShader));
   if ((handle & GfxVertexShader::kProgramHandle) != 0) {
     uint32_t inputs = (handle & ~GfxVertexShader::kProgramHandle) + GfxVertexShader::kInputs;

@@ -23,8 +23,8 @@ uint32_t read_block_get() {
 // (word count), stdcall; EAX = where the block's words go, with room for count + 1 words before
 // the limit. A block that would pass the limit starts over at the start of the buffer: a jump to
 // the start is written at the put position and the library waits until the GPU has read up to the
-// start, as the single-method writer does. The library turns its deferred states into methods at
-// its next draw, so there is nothing pending to write before the block. Without a device EAX = 0.
+// start, as the single-method writer does. A block may draw, so the states that wait for the
+// next draw are pushed first. Without a device EAX = 0.
 GUEST_FUNCTION(0x283390, Gfx_BeginPush) {
   uint32_t count = c.arg(0);
   uint32_t device = ld32(guest_data::Gfx_DevicePointer);
@@ -33,6 +33,7 @@ GUEST_FUNCTION(0x283390, Gfx_BeginPush) {
     c.ret(4);
     return;
   }
+  c.ucall(site(2), guest_unplaced::Gfx_ApplyDeferredStates);
   uint32_t put = ld32(device + GfxDevice::kPushPut);
   uint32_t room = 4 * (count + 1);
   if (put + room > ld32(device + GfxDevice::kPushLimit)) {

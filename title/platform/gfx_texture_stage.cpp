@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/platform/gfx_buffers.h"
+#include "title/platform/gfx_state.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -47,6 +48,9 @@ GUEST_FUNCTION(0x286A90, Gfx_SetTexture) {
   if (texture != 0) texture_bind_count_add(texture, true);
   if (old != 0) texture_bind_count_add(old, false);
   st32(slot, texture);
+  // Whether the stage samples a texture belongs to the combiner program of the next draw.
+  if ((old == 0) != (texture == 0))
+    st32(guest_data::Gfx_DirtyFlags, ld32(guest_data::Gfx_DirtyFlags) | GfxDirty::kCombiners);
   if (texture == 0) {
     texture_stage_push(c, site, 1, stage, Nv2aTexture::kControl0, 0);
     texture_stage_push(c, site, 2, stage, Nv2aTexture::kOffset, 0);
