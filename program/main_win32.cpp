@@ -36,6 +36,7 @@
 #include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/irq.h"
 #include "runtime/kernel/threads/threads.h"
+#include "title/engine/renderer_front/title_main_idle.h"
 #include "runtime/kernel/threads/vblank.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
@@ -187,6 +188,31 @@ void register_runtime_hooks() {
   kernel_time_init();             // the time base of the clocks
 }
 
+// Whether a window of this program is on screen.
+BOOL CALLBACK visible_window_of_ours(HWND hwnd, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+bool window_on_screen() {
+  bool found = false;
+  EnumWindows(visible_window_of_ours, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The title's main routine waits for good once its application has run, as on the console,
+// where the last picture stays until the player switches off. Here it waits while a window of
+// this program is on screen (closing it ends the program); with none left, or none ever shown,
+// there is nothing more to see, so the wait ends and the program ends as if the title returned.
+void title_idle() {
+  std::fprintf(stderr, "[TITLE] the application has run; waiting while a window is open\n");
+  std::fflush(stderr);
+  while (window_on_screen()) Sleep(200);
+}
+
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
 // (step 7) ask for the GPU back end. One line per device library, in the order they start.
 void register_device_hooks() {
@@ -262,6 +288,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   dispatch_set_unplaced(guest_unplaced_table, guest_unplaced_count);
   report_guest_functions();
   register_runtime_hooks();
+  TitleMainIdle::wait = title_idle;
   startup_line("Initializing Xbox memory layout...\n");
   if (!xbox_MemoryLayoutInit(image, image_size)) {
     error_box(kBoxLayoutFailed, kLayoutCaption);

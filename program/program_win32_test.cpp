@@ -265,7 +265,12 @@ TEST_F(ProgramTest, UsImageStartsTheGame) {
   EXPECT_NE(r.out.find("XBE loaded: " + std::to_string(image.size()) + " bytes\n"),
             std::string::npos);
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
-  // The first thread returned through the kernel before the entry point did.
+  // The title's main routine ran (this image's initialisers make no application), and with no
+  // window on screen its wait ended; the first thread returned through the kernel before the
+  // entry point did.
+  const size_t idle = r.err.find("[TITLE] the application has run; waiting while a window is open\n");
+  EXPECT_NE(idle, std::string::npos) << r.err;
+  EXPECT_GT(r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned"), idle) << r.err;
   EXPECT_NE(r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned"), std::string::npos)
       << r.err;
 }

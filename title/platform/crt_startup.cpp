@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -13,15 +14,6 @@ namespace {
 // Set while the entry point waits in the kernel for the title's first thread: the kernel then
 // enters the entry point again as that thread's start routine (see Crt_Start).
 std::atomic<bool> s_crt_first_thread_pending{false};
-
-// A call that the start-up cannot make yet: the callee has no guest address and is not
-// translated, so there is nothing to call by name or by address. Reported as the kit reports an
-// untranslated call target, and skipped with EAX = 0.
-void crt_report_untranslated_call(GuestContext& c, const char* callee) {
-  std::fprintf(stderr, "[ICALL] Failed to resolve %s (not translated, no guest address)\n", callee);
-  std::fflush(stderr);
-  c.g_eax = 0;
-}
 
 }  // namespace
 
@@ -65,13 +57,12 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
 }
 
 // The first thread's start-up routine (stdcall: the two start contexts, unused): the title's
-// global initialisers, then the title's main routine (its call site would be site(2)), which has
-// no guest address and is not translated yet. ESP is taken back after the calls, as a frame
-// would, so a skipped call leaves nothing behind.
+// global initialisers, then the title's main routine. ESP is taken back after the calls, as a
+// frame would, so a call the kit cannot make leaves nothing behind.
 GUEST_UNPLACED(Crt_ThreadStartup) {
   const uint32_t esp = c.g_esp;
   c.ucall_cdecl(site(1), guest_unplaced::Crt_RunInitialisers);
-  crt_report_untranslated_call(c, "TitleMain");
+  c.ucall_cdecl(site(2), guest_unplaced::TitleMain);
   c.g_esp = esp;
   c.ret(8);
 }

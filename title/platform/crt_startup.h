@@ -4,8 +4,7 @@
 // The entry point creates the title's first system thread through the title's own import of the
 // kernel's PsCreateSystemThreadEx; the kernel replacement runs that first thread on the calling
 // thread. The thread's start-up routine (Crt_ThreadStartup) runs the title's global initialisers
-// (Crt_RunInitialisers) and then the title's main routine, TitleMain. Until the main routine is
-// translated the start-up reports the call it cannot make and goes on.
+// (Crt_RunInitialisers) and then the title's main routine, TitleMain, both called by name.
 #pragma once
 
 #include <cstdint>

@@ -16,14 +16,19 @@ constexpr uint32_t kOtherImport = 0x150040;   // the kernel entry of every other
 
 // The initialiser walk finds no title image in the test's guest memory and runs nothing.
 const char kInitialisersLine[] = "  [CRT] no global initialisers run: no title image is loaded\n";
-const char kTitleMainLine[] =
-    "[ICALL] Failed to resolve TitleMain (not translated, no guest address)\n";
+// The title's main routine, faked by name: it records that it ran after the initialisers.
+const char kTitleMainLine[] = "  [TEST] the title's main routine\n";
 
 class CrtStartupTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     kernel_import_slots_reset();
+  }
+  void fake_title_main() {
+    fake_unplaced("TitleMain").does([](GuestContext&, const FakeCall&) {
+      std::fputs(kTitleMainLine, stderr);
+    });
   }
   void TearDown() override {
     kernel_import_slots_reset();
@@ -98,17 +103,18 @@ TEST_F(CrtStartupTest, TheKernelEntersTheEntryPointAsTheFirstThreadsStartRoutine
         g.icall_std(0u, ld32(k.esp + 40), ld32(k.esp + 24), ld32(k.esp + 28));
         esp_change = g.g_esp - esp;
       });
+  fake_title_main();
   testing::internal::CaptureStderr();
   EXPECT_EQ(call_std(Crt_Start), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(esp_change, 0u) << "the start routine popped its two contexts";
   EXPECT_EQ(err, std::string(kInitialisersLine) + kTitleMainLine);
-  EXPECT_EQ(call_log(), std::vector<std::string>{"PsCreateSystemThreadEx"});
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"PsCreateSystemThreadEx", "TitleMain"}));
 }
 
-// The thread start-up runs the initialisers, then the title's main routine; until they are
-// translated each call is reported in that order and skipped.
+// The thread start-up runs the initialisers, then the title's main routine.
 TEST_F(CrtStartupTest, ThreadStartupRunsInitialisersThenTheMainRoutine) {
+  fake_title_main();
   testing::internal::CaptureStderr();
   EXPECT_EQ(call_std(Crt_ThreadStartup, 0u, 0u), 8);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "title/engine/renderer_front/title_main_idle.h"
 #include "title/platform/xapi_save.h"  // LaunchData
 
 // EngineApplication: Application (104 bytes), then these fields.
@@ -51,9 +52,3 @@ inline constexpr uint32_t kMilliseconds = 14;
 inline constexpr uint32_t kSize = 16;
 }  // namespace SystemTime
 
-// The wait of the title's main routine once the application has run: the guest spins on one jump
-// for good; the host waits without using a processor. Tests replace it to get control back.
-namespace TitleMainIdle {
-using WaitFn = void (*)();
-extern WaitFn wait;
-}  // namespace TitleMainIdle
