@@ -2,9 +2,6 @@
 // shut-down stages and the relaunch of the title image; the engine application class.
 #include "title/engine/renderer_front/application.h"
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
@@ -19,19 +16,10 @@
 
 namespace {
 
-void title_main_wait_forever() {
-  std::fprintf(stderr,
-               "[TITLE] the application has run; the title's main routine waits for good\n");
-  std::fflush(stderr);
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-}
-
 // Fills a stack buffer of the guest with zeros, as the guest's REP STOSD does.
 void zero_launch_buffer(uint32_t buffer) { guest_fill32(buffer, 0, LaunchData::kSize / 4); }
 
 }  // namespace
-
-TitleMainIdle::WaitFn TitleMainIdle::wait = title_main_wait_forever;
 
 // The title's entry routine: consumes the launch data the previous image left (the answer and
 // the data are not used), runs the application, then waits for good.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "title/engine/renderer_front/title_main_idle.h"
+#include "runtime/core/title_idle.h"
 #include "title/platform/xapi_save.h"  // LaunchData
 
 // EngineApplication: Application (104 bytes), then these fields.
