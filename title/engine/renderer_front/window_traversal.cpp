@@ -209,3 +209,7 @@ GUEST_FUNCTION(0x1BCB80, TextConsole_UpdateInstance) { window_instance_step(c, s
 
 // (a, b): the same placement, then the asset manager draws the instance.
 GUEST_FUNCTION(0x1BCBB0, TextConsole_UpdateAndDrawInstance) { window_instance_step(c, site, true); }
+
+// The window's three forwarders (TextConsole_ForwardA, B and C) pass their call on unchanged to
+// three virtual operations of the window whose places in its table are not known (the table comes
+// with the title's data), so they are not built.
