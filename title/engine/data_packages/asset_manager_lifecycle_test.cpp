@@ -116,7 +116,7 @@ TEST_F(AssetManagerLifecycleTest, ConstructionLaysOutTheBaseAndPublishesIt) {
   EXPECT_EQ(ld32(self + AssetManager::kVisibleCells), 0u);
   uint32_t params = self + AssetManager::kRenderParams;
   EXPECT_EQ(floats_at(params, 4), (std::vector<float>{1, 1, 1, 1}));
-  EXPECT_EQ(ld16(params + RenderParams::kWord28), 0x7FFF);
+  EXPECT_EQ(ld16(params + RenderParams::kLevel), 0x7FFF);
   EXPECT_EQ(ld16(params + RenderParams::kFlags), 0);
   EXPECT_EQ(ld8(params + RenderParams::kPriority), 0);
   EXPECT_EQ(heap_.size(ld32(self + AssetManager::kLighting)), 4276u);

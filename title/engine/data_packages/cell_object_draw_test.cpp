@@ -58,7 +58,7 @@ class CellObjectDrawTest : public GuestTest {
     apply_ = &fake(guest_addr::RenderParams_ApplyGlobal, "ApplyGlobal")
                   .does([this](GuestContext&, const FakeCall& k) {
                     params_ = floats_at(k.args[0], 4);
-                    value_ = ld16(k.args[0] + RenderParams::kWord28);
+                    value_ = ld16(k.args[0] + RenderParams::kLevel);
                   });
     draw_ = &fake(kDrawFn, "Draw").pops(16).does([this](GuestContext&, const FakeCall& k) {
       placement_ = floats_at(k.args[1], 16);

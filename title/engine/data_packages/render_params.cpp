@@ -84,25 +84,25 @@ GUEST_FUNCTION(0x1D2710, RenderParams_Combine) {
     }
   }
   if ((m & kGroup3) != 0) {
-    st16(dst + RenderParams::kWord32, ld16(mod + RenderParams::kWord32));
-    st16(dst + RenderParams::kWord34, ld16(mod + RenderParams::kWord34));
-    st8(dst + RenderParams::kByte40, ld8(mod + RenderParams::kByte40));
+    st16(dst + RenderParams::kLayer0FrameA, ld16(mod + RenderParams::kLayer0FrameA));
+    st16(dst + RenderParams::kLayer0FrameB, ld16(mod + RenderParams::kLayer0FrameB));
+    st8(dst + RenderParams::kLayer0Blend, ld8(mod + RenderParams::kLayer0Blend));
   }
   if ((m & kGroup4) != 0) {
-    st16(dst + RenderParams::kWord36, ld16(mod + RenderParams::kWord36));
-    st16(dst + RenderParams::kWord38, ld16(mod + RenderParams::kWord38));
-    st8(dst + RenderParams::kByte41, ld8(mod + RenderParams::kByte41));
+    st16(dst + RenderParams::kLayer1FrameA, ld16(mod + RenderParams::kLayer1FrameA));
+    st16(dst + RenderParams::kLayer1FrameB, ld16(mod + RenderParams::kLayer1FrameB));
+    st8(dst + RenderParams::kLayer1Blend, ld8(mod + RenderParams::kLayer1Blend));
   }
-  if ((m & kSetting1) != 0) st32(dst + RenderParams::kWord16, ld32(mod + RenderParams::kWord16));
+  if ((m & kSetting1) != 0) st32(dst + RenderParams::kColourSource, ld32(mod + RenderParams::kColourSource));
   if ((m & kSetting2) != 0) st32(dst + RenderParams::kWord20, ld32(mod + RenderParams::kWord20));
   if ((m & kByteSetting) != 0) st8(dst + RenderParams::kByte27, ld8(mod + RenderParams::kByte27));
   st16(dst + RenderParams::kFlags, flags);
   if ((f & kValueMultiplies) != 0) {
-    int32_t v = lds16(own + RenderParams::kWord28) * lds16(mod + RenderParams::kWord28) / kValueOne;
+    int32_t v = lds16(own + RenderParams::kLevel) * lds16(mod + RenderParams::kLevel) / kValueOne;
     v = v >= kValueOne ? kValueOne : v <= 0 ? 0 : v;
-    st16(dst + RenderParams::kWord28, static_cast<uint16_t>(v));
+    st16(dst + RenderParams::kLevel, static_cast<uint16_t>(v));
   } else {
-    st16(dst + RenderParams::kWord28, ld16(mod + RenderParams::kWord28));
+    st16(dst + RenderParams::kLevel, ld16(mod + RenderParams::kLevel));
   }
   c.g_eax = dst;
   c.ret(0);
@@ -121,9 +121,9 @@ GUEST_FUNCTION(0x1D28B0, RenderParams_ApplyGlobal) {
   }
   if ((ld16(current + RenderParams::kFlags) & kFactorsScaleValue) != 0) {
     uint32_t v =
-        scaled_and_clamped(c, site(2), lds16(current + RenderParams::kWord28),
+        scaled_and_clamped(c, site(2), lds16(current + RenderParams::kLevel),
                            current + RenderParams::kColour + 4 * 3, guest_data::Float_2F078C);
-    st16(current + RenderParams::kWord28, static_cast<uint16_t>(v));
+    st16(current + RenderParams::kLevel, static_cast<uint16_t>(v));
   }
   if ((ld16(mod + RenderParams::kFlags) & kFactorsTint) != 0) {
     uint32_t colour = ld32(env + CellEnvironment::kColour);

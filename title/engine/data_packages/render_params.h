@@ -32,16 +32,16 @@ inline constexpr uint32_t kDebugVariableType = 7;  // a float variable of the de
 // factors, no settings, the full value; +30 and +42..+47 are left as they are.
 inline void render_params_put_defaults(uint32_t r) {
   guest_fill32(r + RenderParams::kColour, ld32(guest_data::FloatOne), RenderParams::kFactorCount);
-  st32(r + RenderParams::kWord16, 0);
+  st32(r + RenderParams::kColourSource, 0);
   st32(r + RenderParams::kWord20, 0);
   st16(r + RenderParams::kFlags, 0);
   st8(r + RenderParams::kPriority, 0);
   st8(r + RenderParams::kByte27, 0);
-  st16(r + RenderParams::kWord28, RenderParams::kValueOne);
-  st16(r + RenderParams::kWord32, 0);
-  st16(r + RenderParams::kWord34, 0);
-  st16(r + RenderParams::kWord36, 0);
-  st16(r + RenderParams::kWord38, 0);
-  st8(r + RenderParams::kByte40, 0);
-  st8(r + RenderParams::kByte41, 0);
+  st16(r + RenderParams::kLevel, RenderParams::kValueOne);
+  st16(r + RenderParams::kLayer0FrameA, 0);
+  st16(r + RenderParams::kLayer0FrameB, 0);
+  st16(r + RenderParams::kLayer1FrameA, 0);
+  st16(r + RenderParams::kLayer1FrameB, 0);
+  st8(r + RenderParams::kLayer0Blend, 0);
+  st8(r + RenderParams::kLayer1Blend, 0);
 }

@@ -29,7 +29,7 @@ class RenderParamsTest : public GuestTest {
     put_floats(r, {factors[0], factors[1], factors[2], factors[3]});
     st16(r + RenderParams::kFlags, flags);
     st8(r + RenderParams::kPriority, priority);
-    st16(r + RenderParams::kWord28, static_cast<uint16_t>(value));
+    st16(r + RenderParams::kLevel, static_cast<uint16_t>(value));
   }
   void combine() {
     c.call_cdecl(kTestReturn, RenderParams_Combine, kDst, kMod, kOwn);
@@ -54,7 +54,7 @@ TEST_F(RenderParamsTest, CombiningTakesScalesOrKeepsTheColourFactors) {
     EXPECT_EQ(floats_at(kDst, 4), k.want) << k.own_flags << " " << k.mod_flags;
     EXPECT_EQ(ld16(kDst + RenderParams::kFlags), k.want_flags);
     EXPECT_EQ(ld8(kDst + RenderParams::kPriority), 9);
-    EXPECT_EQ(ld16(kDst + RenderParams::kWord28), 200);  // the modifier's without bit 9
+    EXPECT_EQ(ld16(kDst + RenderParams::kLevel), 200);  // the modifier's without bit 9
   }
 }
 
@@ -62,30 +62,30 @@ TEST_F(RenderParamsTest, CombiningCopiesTheModifiersSettingsAndMultipliesTheValu
   put(kOwn, {1, 1, 1, 1}, 0x0200, 7, 16384);
   put(kMod, {1, 1, 1, 1}, 0x98C0, 2, 16384);
   st32(kOwn + RenderParams::kWord30, 0x5555);  // not touched by the combination
-  st32(kMod + RenderParams::kWord16, 0x11);
+  st32(kMod + RenderParams::kColourSource, 0x11);
   st32(kMod + RenderParams::kWord20, 0x22);
   st8(kMod + RenderParams::kByte27, 0x33);
-  put_words(kMod + RenderParams::kWord32, {0x00020001, 0x00040003});
-  st16(kMod + RenderParams::kByte40, 0x0605);
+  put_words(kMod + RenderParams::kLayer0FrameA, {0x00020001, 0x00040003});
+  st16(kMod + RenderParams::kLayer0Blend, 0x0605);
   combine();
-  EXPECT_EQ(ld16(kDst + RenderParams::kWord28), 8192);
+  EXPECT_EQ(ld16(kDst + RenderParams::kLevel), 8192);
   EXPECT_EQ(ld8(kDst + RenderParams::kPriority), 7);
-  EXPECT_EQ(ld32(kDst + RenderParams::kWord16), 0x11u);
+  EXPECT_EQ(ld32(kDst + RenderParams::kColourSource), 0x11u);
   EXPECT_EQ(ld32(kDst + RenderParams::kWord20), 0x22u);
   EXPECT_EQ(ld8(kDst + RenderParams::kByte27), 0x33);
-  EXPECT_EQ(ld32(kDst + RenderParams::kWord32), 0x00020001u);
-  EXPECT_EQ(ld32(kDst + RenderParams::kWord36), 0x00040003u);
-  EXPECT_EQ(ld16(kDst + RenderParams::kByte40), 0x0605);
+  EXPECT_EQ(ld32(kDst + RenderParams::kLayer0FrameA), 0x00020001u);
+  EXPECT_EQ(ld32(kDst + RenderParams::kLayer1FrameA), 0x00040003u);
+  EXPECT_EQ(ld16(kDst + RenderParams::kLayer0Blend), 0x0605);
   EXPECT_EQ(ld16(kDst + RenderParams::kWord30), 0x5555);
   EXPECT_EQ(ld16(kDst + RenderParams::kFlags), 0x9AC0);
   // Clamped: a negative product gives 0, a full one stays 32767.
   put(kOwn, {1, 1, 1, 1}, 0x0200, 0, -100);
   put(kMod, {1, 1, 1, 1}, 0, 0, 32767);
   combine();
-  EXPECT_EQ(ld16(kDst + RenderParams::kWord28), 0);
+  EXPECT_EQ(ld16(kDst + RenderParams::kLevel), 0);
   put(kOwn, {1, 1, 1, 1}, 0x0200, 0, 32767);
   combine();
-  EXPECT_EQ(ld16(kDst + RenderParams::kWord28), 32767);
+  EXPECT_EQ(ld16(kDst + RenderParams::kLevel), 32767);
 }
 
 TEST_F(RenderParamsTest, ApplyGlobalTintsTheEnvironmentColour) {
@@ -115,14 +115,14 @@ TEST_F(RenderParamsTest, ApplyGlobalScalesTheValueAndTakesTheDebugEnvironment) {
   st8(debug + CellEnvironment::kFlag, 1);
   c.call_cdecl(kTestReturn, RenderParams_ApplyGlobal, kOwn);
   // The current record: the modifier's factors and value; +28 = 20000 x 0.5.
-  EXPECT_EQ(ld16(guest_data::CurrentRenderParams + RenderParams::kWord28), 10000);
+  EXPECT_EQ(ld16(guest_data::CurrentRenderParams + RenderParams::kLevel), 10000);
   EXPECT_EQ(ld32(env), 0x7F404040u);
   EXPECT_EQ(ld32(env + CellEnvironment::kValue3), 4u);
   EXPECT_EQ(ld8(env + CellEnvironment::kFlag), 1);
   // Negative: 0.
   put(guest_data::GlobalRenderParams, {1, 1, 1, 0.5f}, 0x0002, 0, -20000);
   c.call_cdecl(kTestReturn, RenderParams_ApplyGlobal, kOwn);
-  EXPECT_EQ(ld16(guest_data::CurrentRenderParams + RenderParams::kWord28), 0);
+  EXPECT_EQ(ld16(guest_data::CurrentRenderParams + RenderParams::kLevel), 0);
 }
 
 TEST_F(RenderParamsTest, TheModeTablePicksOneOfEightSettingsByRank) {

@@ -70,9 +70,9 @@ struct FrameLayer {
   uint8_t flag;
   uint32_t enable_bit;
 };
-constexpr FrameLayer kLayer0 = {RenderParams::kGroupAWord0, RenderParams::kGroupAWord1, RenderParams::kGroupAByte,
+constexpr FrameLayer kLayer0 = {RenderParams::kLayer0FrameA, RenderParams::kLayer0FrameB, RenderParams::kLayer0Blend,
                                 AnimTarget::kLayer0Flag, 0x200};
-constexpr FrameLayer kLayer1 = {RenderParams::kGroupBWord0, RenderParams::kGroupBWord1, RenderParams::kGroupBByte,
+constexpr FrameLayer kLayer1 = {RenderParams::kLayer1FrameA, RenderParams::kLayer1FrameB, RenderParams::kLayer1Blend,
                                 AnimTarget::kLayer1Flag, 0x400};
 
 void frame_layer(GuestContext& c, GuestSite site, const FrameLayer& layer, bool parameters) {

@@ -99,22 +99,22 @@ TEST_F(AnimChannelsTest, FrameLayerTableBlendsTwoFrames) {
   uint32_t params = kTarget + SceneNode::kParams;
   scalar(1.25f, 0);
   EXPECT_EQ(handler(AnimChannel_FrameLayer0), 12);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord0), 11u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord1), 12u);
-  EXPECT_EQ(ld8(params + RenderParams::kGroupAByte), 63u);  // 0.25 x 255
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameA), 11u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameB), 12u);
+  EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), 63u);  // 0.25 x 255
   EXPECT_EQ(ld8(kTarget + AnimTarget::kRenderFlagsHigh), 8u);
   scalar(3.0f, 1);
   handler(AnimChannel_FrameLayer0);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord0), 13u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord1), 13u);
-  EXPECT_EQ(ld8(params + RenderParams::kGroupAByte), 0u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameA), 13u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameB), 13u);
+  EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), 0u);
   EXPECT_EQ(ld32(kPlayer + AnimPlayerFields::kEnable), 0xFFFFFDFFu);  // ended: bit 9 off
   // Layer 1 writes its own fields and flag.
   scalar(0.5f, 0);
   handler(AnimChannel_FrameLayer1);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupBWord0), 10u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupBWord1), 11u);
-  EXPECT_EQ(ld8(params + RenderParams::kGroupBByte), 127u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer1FrameA), 10u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer1FrameB), 11u);
+  EXPECT_EQ(ld8(params + RenderParams::kLayer1Blend), 127u);
   EXPECT_EQ(ld8(kTarget + AnimTarget::kRenderFlagsHigh), 0x18u);
 }
 
@@ -125,14 +125,14 @@ TEST_F(AnimChannelsTest, FrameLayerWithoutKeysOrTable) {
   handler(AnimChannel_FrameLayer0, 7.0f);
   uint32_t params = kTarget + SceneNode::kParams;
   EXPECT_EQ(eval.count(), 0u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord0), 0u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord1), 1u);
-  EXPECT_EQ(ld8(params + RenderParams::kGroupAByte), 0u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameA), 0u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameB), 1u);
+  EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), 0u);
   st16(kInfo + FrameLayerInfo::kPeriod, 4);  // v = 7 / 4 = 1.75
   handler(AnimChannel_FrameLayer0, 7.0f);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord0), 1u);
-  EXPECT_EQ(ld16(params + RenderParams::kGroupAWord1), 2u);
-  EXPECT_EQ(ld8(params + RenderParams::kGroupAByte), 191u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameA), 1u);
+  EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameB), 2u);
+  EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), 191u);
 }
 
 TEST_F(AnimChannelsTest, FrameLayerParameterEntries) {
@@ -158,7 +158,7 @@ TEST_F(AnimChannelsTest, FrameLayerParameterEntries) {
   EXPECT_EQ(find.call(0).ecx, 0x550000u);
   EXPECT_EQ(find.call(0).args[0], 0x540000u);
   EXPECT_EQ(floats_at(values, 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 1.0f}));
-  EXPECT_EQ(ld16(kTarget + SceneNode::kParams + RenderParams::kGroupAWord0), 0u);
+  EXPECT_EQ(ld16(kTarget + SceneNode::kParams + RenderParams::kLayer0FrameA), 0u);
 }
 
 TEST_F(AnimChannelsTest, BrightnessLightAndVector) {

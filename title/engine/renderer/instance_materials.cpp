@@ -39,7 +39,7 @@ GUEST_UNPLACED(MeshBlock_BuildInstanceMaterials) {
   uint32_t mesh = c.g_ecx;
   uint32_t record = c.arg(0);
   uint32_t instance = ld32(record + RenderRecord::kInstance);
-  uint32_t override_set = ld32(record + RenderRecord::kParams + RenderParams::kAuxWord);
+  uint32_t override_set = ld32(record + RenderRecord::kParams + RenderParams::kWord20);
   uint32_t table = ld32(instance + MeshInstance::kMaterialTable);
   bool build = override_set == 0
                    ? table == 0

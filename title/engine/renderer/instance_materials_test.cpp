@@ -45,7 +45,7 @@ class InstanceMaterialsTest : public FakeTitleHeapTest {
     return {ld32(table() + 4), ld32(table() + 8), ld32(table() + 12)};
   }
   void override_set(uint32_t changes, uint32_t count) {
-    st32(kRecord + RenderRecord::kParams + RenderParams::kAuxWord, kOverride);
+    st32(kRecord + RenderRecord::kParams + RenderParams::kWord20, kOverride);
     st32(kOverride + KeyedArray16::kChanges, changes);
     st32(kOverride + KeyedArray16::kCount, count);
   }

@@ -72,17 +72,17 @@ GUEST_UNPLACED(RenderRecord_Init) {
   st32(params + RenderParams::kColour + Vec4::kZ, unit);
   st32(params + RenderParams::kColour + Vec4::kW, unit);
   st32(params + RenderParams::kColourSource, 0);
-  st32(params + RenderParams::kAuxWord, 0);
+  st32(params + RenderParams::kWord20, 0);
   st16(params + RenderParams::kFlags, 0);
   st8(params + RenderParams::kPriority, 0);
-  st8(params + RenderParams::kAuxByte, 0);
+  st8(params + RenderParams::kByte27, 0);
   st16(params + RenderParams::kLevel, RenderParams::kDefaultLevel);
-  st16(params + RenderParams::kGroupAWord0, 0);
-  st16(params + RenderParams::kGroupAWord1, 0);
-  st16(params + RenderParams::kGroupBWord0, 0);
-  st16(params + RenderParams::kGroupBWord1, 0);
-  st8(params + RenderParams::kGroupAByte, 0);
-  st8(params + RenderParams::kGroupBByte, 0);
+  st16(params + RenderParams::kLayer0FrameA, 0);
+  st16(params + RenderParams::kLayer0FrameB, 0);
+  st16(params + RenderParams::kLayer1FrameA, 0);
+  st16(params + RenderParams::kLayer1FrameB, 0);
+  st8(params + RenderParams::kLayer0Blend, 0);
+  st8(params + RenderParams::kLayer1Blend, 0);
   c.g_eax = record;
   c.ret(0);
 }

@@ -112,15 +112,15 @@ GUEST_FUNCTION(0x1E6A10, SceneObject_DrawRoot) {
     st32(guest_data::DefaultRenderParamsGuard, ld32(guest_data::DefaultRenderParamsGuard) | 1);
     uint32_t r = guest_data::DefaultRenderParams;
     guest_fill32(r + RenderParams::kColour, ld32(guest_data::FloatOne), 4);
-    st32(r + RenderParams::kWord16, 0);
+    st32(r + RenderParams::kColourSource, 0);
     st32(r + RenderParams::kWord20, 0);
     st16(r + RenderParams::kFlags, 0);
     st8(r + RenderParams::kPriority, 0);
     st8(r + RenderParams::kByte27, 0);
-    st16(r + RenderParams::kWord28, SceneNode::kInitialWord104);
-    for (uint32_t k = 0; k < 4; ++k) st16(r + RenderParams::kWord32 + 2 * k, 0);
-    st8(r + RenderParams::kByte40, 0);
-    st8(r + RenderParams::kByte41, 0);
+    st16(r + RenderParams::kLevel, SceneNode::kInitialWord104);
+    for (uint32_t k = 0; k < 4; ++k) st16(r + RenderParams::kLayer0FrameA + 2 * k, 0);
+    st8(r + RenderParams::kLayer0Blend, 0);
+    st8(r + RenderParams::kLayer1Blend, 0);
   }
   st32(guest_data::VisitMode, ScenePass::kVisitUpdatesWorld);
   {

@@ -123,32 +123,22 @@ inline constexpr uint32_t kHandlerSize = 16;
 // The render-parameter record (48 bytes) and its flag word.
 namespace RenderParams {
 inline constexpr uint32_t kSize = 48;
-inline constexpr uint32_t kFlags = 24;  // u16; bits 1 and 2 switch the tint on
-inline constexpr uint32_t kColour = 0;  // four factors
-inline constexpr uint32_t kWord16 = 16;
+inline constexpr uint32_t kColour = 0;         // four factors
+inline constexpr uint32_t kColourSource = 16;  // object holding a 4-float colour, or 0
 inline constexpr uint32_t kWord20 = 20;
+inline constexpr uint32_t kFlags = 24;  // u16; bits 1 and 2 switch the tint on
 inline constexpr uint32_t kPriority = 26;
 inline constexpr uint32_t kByte27 = 27;
-inline constexpr uint32_t kWord28 = 28;  // u16, 0x7FFF by default
-inline constexpr uint32_t kWord32 = 32;  // u16 +32, +34, +36, +38
-inline constexpr uint32_t kByte40 = 40;  // bytes +40, +41
-inline constexpr uint32_t kByte41 = 41;
-// The same fields by the roles the renderer gives them.
-inline constexpr uint32_t kColourSource = 16;  // object holding a 4-float colour, or 0
-inline constexpr uint32_t kAuxWord = 20;
-inline constexpr uint32_t kAuxByte = 27;
-inline constexpr uint32_t kLevel = 28;        // s16
-inline constexpr uint32_t kGroupAWord0 = 32;  // u16 each
-inline constexpr uint32_t kGroupAWord1 = 34;
-inline constexpr uint32_t kGroupBWord0 = 36;
-inline constexpr uint32_t kGroupBWord1 = 38;
-inline constexpr uint32_t kGroupAByte = 40;
-inline constexpr uint32_t kGroupBByte = 41;
+inline constexpr uint32_t kLevel = 28;         // s16, 0x7FFF by default
+inline constexpr uint32_t kWord30 = 30;        // u16, copied from the object's record
+// Two animation layers: frames A and B of each (u16) and the blend between them (byte).
+inline constexpr uint32_t kLayer0FrameA = 32;
+inline constexpr uint32_t kLayer0FrameB = 34;
+inline constexpr uint32_t kLayer1FrameA = 36;
+inline constexpr uint32_t kLayer1FrameB = 38;
+inline constexpr uint32_t kLayer0Blend = 40;
+inline constexpr uint32_t kLayer1Blend = 41;
 inline constexpr uint32_t kDefaultLevel = 0x7FFF;
-inline constexpr uint32_t kWord30 = 30;     // u16, copied from the object's record
-inline constexpr uint32_t kWord34 = 34;
-inline constexpr uint32_t kWord36 = 36;
-inline constexpr uint32_t kWord38 = 38;
 inline constexpr uint32_t kFactorCount = 4;
 inline constexpr uint16_t kValueOne = 0x7FFF;  // +28 in fixed point
 }  // namespace RenderParams

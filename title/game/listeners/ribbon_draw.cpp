@@ -37,18 +37,18 @@ void ribbon_vertex(uint32_t vertex, const float pos[4], float u, float v, uint32
 // The render parameters both draws apply before handing the record to the view.
 void ribbon_render_params(uint32_t rec) {
   GuestVec4{rec + RenderParams::kColour}.store({1.0f, 1.0f, 1.0f, 1.0f});
-  st32(rec + RenderParams::kWord16, 0);
+  st32(rec + RenderParams::kColourSource, 0);
   st32(rec + RenderParams::kWord20, 0);
   st16(rec + RenderParams::kFlags, 0);
   st8(rec + RenderParams::kPriority, 0);
   st8(rec + RenderParams::kByte27, 0);
-  st16(rec + RenderParams::kWord28, kRenderLevel);
-  st16(rec + RenderParams::kGroupAWord0, 0);
-  st16(rec + RenderParams::kGroupAWord1, 0);
-  st16(rec + RenderParams::kGroupBWord0, 0);
-  st16(rec + RenderParams::kGroupBWord1, 0);
-  st8(rec + RenderParams::kByte40, 0);
-  st8(rec + RenderParams::kByte41, 0);
+  st16(rec + RenderParams::kLevel, kRenderLevel);
+  st16(rec + RenderParams::kLayer0FrameA, 0);
+  st16(rec + RenderParams::kLayer0FrameB, 0);
+  st16(rec + RenderParams::kLayer1FrameA, 0);
+  st16(rec + RenderParams::kLayer1FrameB, 0);
+  st8(rec + RenderParams::kLayer0Blend, 0);
+  st8(rec + RenderParams::kLayer1Blend, 0);
 }
 
 // Applies the render parameters and hands mode and record to the view.
