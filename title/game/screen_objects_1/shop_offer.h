@@ -40,6 +40,10 @@ inline constexpr uint32_t kEntrySize = 20;
 
 // ShopHostScreen (420 bytes): the screen that hosts the shop.
 namespace ShopHostScreen {
+inline constexpr uint32_t kItemWord = 348;       // cleared by the constructor
+inline constexpr uint32_t kInterface = 356;      // vtable of the base's embedded interface
+inline constexpr uint32_t kElementSet = 364;     // ScreenElementId shown
+inline constexpr uint32_t kActionFlags = 384;    // the base's open/close action bits
 inline constexpr uint32_t kSavedMode = 396;      // GameProgressRecord word +0 saved on entering
 inline constexpr uint32_t kEntered = 400;        // u8
 inline constexpr uint32_t kOfferFlag = 401;      // u8
@@ -58,7 +62,20 @@ inline constexpr uint32_t kShowSequence = 0x61000028;
 inline constexpr uint32_t kDefaultRecord = 0x4A00000B;
 inline constexpr uint32_t kSwitchSound = 0x1AF0001C;
 inline constexpr uint32_t kSwitchState = 0x2A;
+inline constexpr uint32_t kSize = 420;
+inline constexpr uint32_t kHostElementSet = 0x61000005;
+inline constexpr uint32_t kHostActions = 0x1D;   // bits 0, 2, 3 and 4
+inline constexpr uint32_t kRegistryValue = 0;
+inline constexpr uint32_t kClassName = 4;        // of the class record
 }  // namespace ShopHostScreen
+
+// ShopConfirmDialog (356 bytes): a bare screen object, the shop's purchase question.
+namespace ShopConfirmDialog {
+inline constexpr uint32_t kWord348 = 348;
+inline constexpr uint32_t kSize = 356;
+inline constexpr uint32_t kSlotDestroy = 28;     // with 1: the screen's destroy request
+inline constexpr uint32_t kDestroyArgument = 1;
+}  // namespace ShopConfirmDialog
 
 // The small objects' key and registry index fields.
 namespace SmallObjectKeyView {
