@@ -53,8 +53,8 @@ GUEST_FUNCTION(0x1A7B50, ShopConfirmDialog_Create) {
   c.ret(0);
 }
 
-// The title links no exception frame whose handler a document places here; the construction
-// runs without one.
+// The construction runs without the compiler's exception frame: its handler's address is not
+// known here.
 GUEST_FUNCTION(0x1A7C50, ShopHostScreen_Construct) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::ScreenItemB_Construct, self);
