@@ -280,7 +280,7 @@ TEST_F(ShopScreenAnimateTest, BackLeavesOrEndsTheQuantityChoice) {
   frame();
   EXPECT_EQ(sounds(), (std::vector<uint32_t>{0x1AF005F6}));
   ASSERT_EQ(clear_->calls().size(), 2u);
-  EXPECT_EQ(clear_->call(0).args[0], 0x88000u);
+  EXPECT_EQ(clear_->call(0).args[0], (1u << 15) | (1u << 19));
   EXPECT_EQ(clear_->call(0).args[1], 0u);
   EXPECT_EQ(close_->call(0).args[0], 0u);
   // In quantity mode back clears the quantity and refreshes the main text.
