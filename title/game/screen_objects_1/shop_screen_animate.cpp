@@ -162,7 +162,7 @@ GUEST_FUNCTION(0x1A6D50, ShopScreen_Animate) {
     c.ijump(guest_addr::ScreenItem_Animate);
     return;
   }
-  st32(guest_data::PadInputStamp, ld32(guest_data::ItemModeCounter));
+  st32(guest_data::ScreenInputStamp, ld32(guest_data::ItemModeCounter));
 
   // Selection movement round the ring.
   if (ld8(self + SS::kQuantityMode) == 0 && ring) {

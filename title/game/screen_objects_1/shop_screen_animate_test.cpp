@@ -125,7 +125,7 @@ TEST_F(ShopScreenAnimateTest, WithoutPadTheOwnerClosesAndTheBaseRuns) {
   EXPECT_EQ(close_->call(0).ecx, kOwner);
   EXPECT_EQ(base_->call(0).ecx, kShop);
   EXPECT_EQ(c.g_eax, 0x55u);
-  EXPECT_EQ(ld32(guest_data::PadInputStamp), 0u);
+  EXPECT_EQ(ld32(guest_data::ScreenInputStamp), 0u);
 }
 
 TEST_F(ShopScreenAnimateTest, MovesRoundTheRingBothWays) {
@@ -135,7 +135,7 @@ TEST_F(ShopScreenAnimateTest, MovesRoundTheRingBothWays) {
   st8(kOwner + 416, 1);
   hold(kPrevious);
   EXPECT_EQ(frame(), 0);
-  EXPECT_EQ(ld32(guest_data::PadInputStamp), 1234u);
+  EXPECT_EQ(ld32(guest_data::ScreenInputStamp), 1234u);
   EXPECT_EQ(sounds(), (std::vector<uint32_t>{0x1AF0001A}));
   EXPECT_EQ(ld32(kShop + 824), 2u);            // back from slot 0: the last slot
   EXPECT_EQ(ldf32(kShop + 852), 4.0f);         // 0 - 2 + 6
