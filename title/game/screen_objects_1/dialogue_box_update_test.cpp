@@ -8,6 +8,7 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_game_state.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_objects_1.h"

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/common/layouts.h"
 #include "title/engine/core/typed_id.h"
 #include "title/game/screen_objects_1/model_screen_anim.h"
 #include "title/game/screen_objects_1/model_screen_item.h"
