@@ -83,3 +83,50 @@ inline constexpr uint32_t kCaption = 0;
 inline constexpr uint32_t kModel = 4;
 inline constexpr uint32_t kTableRow = 8;
 }  // namespace KindSelectorLayout
+
+// The progress panel item's counter text and grid values.
+namespace ProgressPanelDraw {
+inline constexpr uint32_t kText = 816;          // up to 12 bytes
+inline constexpr uint32_t kTint = 296;
+inline constexpr uint32_t kFirstChild = 796;
+inline constexpr uint32_t kChildShadow = 688;   // byte of the child item
+inline constexpr uint32_t kChildSubText = 676;  // the child's second caption text
+inline constexpr uint32_t kTargetColour = 132;  // the draw target's text colour bytes
+inline constexpr uint32_t kGroupAreaKeyA = 396;
+inline constexpr uint32_t kGroupAreaKeyB = 400;
+inline constexpr uint32_t kRecordCounters = 288;  // of a small object: its record
+inline constexpr uint32_t kCounter80Max = 16;     // words of that record
+inline constexpr uint32_t kCounter100Max = 12;
+inline constexpr uint32_t kCounter100 = 52;
+inline constexpr uint32_t kCounter40Max = 8;
+inline constexpr uint32_t kCounter40 = 48;
+
+inline constexpr uint32_t kFontEntry = 0x07000001u;
+inline constexpr uint32_t kSpecialAreaA = 0x0100005Fu;
+inline constexpr uint32_t kSpecialAreaB = 0x0500000Bu;
+inline constexpr uint32_t kFirstCase = 0x61000015u;
+inline constexpr uint32_t kCaseValues = 0x40;  // 0x61000015..0x61000054
+inline constexpr int32_t kCases = 7;
+inline constexpr uint32_t kNoText = 0x28000000u;
+inline constexpr uint32_t kWideResource = 0x06000022u;
+inline constexpr int32_t kWideExtra = 20;
+inline constexpr int32_t kShadowOffset = 2;
+inline constexpr uint32_t kShadowColour = 0x80000000u;  // bytes 0, 0, 0, 128
+inline constexpr uint32_t kTextColour = 0x80326480u;    // bytes 128, 100, 50, 128
+inline constexpr uint32_t kAlphaShift = 24;
+inline constexpr uint32_t kCounterFormat = 3;
+inline constexpr uint32_t kGridFormat = 5;
+inline constexpr uint32_t kSlotDrawText = 75;
+
+inline constexpr uint32_t kNoValues = 0x1;  // grid row flag
+inline constexpr uint32_t kGetterA = 8;     // grid row columns
+inline constexpr uint32_t kGetterB = 12;
+inline constexpr int32_t kGridLeft = 10;
+inline constexpr int32_t kGridWideLeft = 50;
+inline constexpr int32_t kGridTop = 15;
+inline constexpr int32_t kGridCellWidth = 88;
+inline constexpr int32_t kGridCellHeight = 100;
+inline constexpr int32_t kGridLastColumn = 4;
+inline constexpr uint32_t kLocals = 24;  // a ViewRect, then the tint colour word
+inline constexpr uint32_t kLocalColour = 16;
+}  // namespace ProgressPanelDraw
