@@ -46,3 +46,29 @@ inline constexpr uint32_t kRowName = 0;
 inline constexpr uint32_t kRowKey = 4;
 inline constexpr uint32_t kRowSize = 8;
 }  // namespace RecordTableEntry
+
+// The record table's drawing: a row's name and its two recorded times as minutes and seconds.
+namespace RecordTableDraw {
+inline constexpr uint32_t kRect = 0;       // ViewRect: the row's rectangle
+inline constexpr uint32_t kBox = 16;       // ViewRect: the box of one time
+inline constexpr uint32_t kMeasured = 32;  // {width, height} of a measured text
+inline constexpr uint32_t kMeasuredWidth = 0;
+inline constexpr uint32_t kMeasuredHeight = 4;
+inline constexpr uint32_t kQuad = 40;      // the 40-byte highlight quad
+inline constexpr uint32_t kColour = 80;    // the modulated highlight colour
+inline constexpr uint32_t kText = 84;      // the formatted time
+inline constexpr uint32_t kTextSize = 32;
+inline constexpr uint32_t kLocals = 116;
+
+inline constexpr uint32_t kFirstTime = 8;   // f32 of a time record, in frames
+inline constexpr uint32_t kSecondTime = 4;
+inline constexpr uint32_t kFirstMargin = 10;    // from the row's right edge
+inline constexpr uint32_t kSecondMargin = 120;
+inline constexpr uint32_t kRowStep = 40;
+inline constexpr uint32_t kHighlightColour = 0x50808080u;
+inline constexpr uint32_t kNameFormat = 0;
+inline constexpr uint32_t kTimeFormat = 6;
+inline constexpr uint32_t kSlotMeasure = 69;
+inline constexpr uint32_t kSlotDrawText = 75;
+inline constexpr uint32_t kSlotDrawName = 77;
+}  // namespace RecordTableDraw
