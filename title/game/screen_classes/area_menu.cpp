@@ -205,7 +205,7 @@ GUEST_FUNCTION(0x1B5B30, AreaMenuScreen_HandleMessage) {
     return;
   }
   c.vcall(site(1), message, AreaMenuMessage::kSlotClass);
-  if (class_chain_contains(c.g_eax, guest_data::AreaMessageClassDescriptor)) {
+  if (class_chain_contains(c.g_eax, guest_data::PanelMessage_ClassDescriptor)) {
     st32(self + AMS::kAreaKeyA, ld32(message + AreaMenuMessage::kKeyA));
     st32(self + AMS::kAreaKeyB, ld32(message + AreaMenuMessage::kKeyB));
     const int32_t sub = lds32(message + AreaMenuMessage::kSubKind);

@@ -299,8 +299,8 @@ class AreaMenuMessageTest : public AreaMenuTest {
     st32(kMessageVtable, 0x557000);
     fake(0x557000, "Class").does([this](GuestContext& g, const FakeCall&) { g.g_eax = class_; });
     st32(kDerivedClass, kMessageClass);
-    st32(kMessageClass, guest_data::AreaMessageClassDescriptor);
-    st32(guest_data::AreaMessageClassDescriptor, 0);
+    st32(kMessageClass, guest_data::PanelMessage_ClassDescriptor);
+    st32(guest_data::PanelMessage_ClassDescriptor, 0);
     base_ = &fake(guest_addr::TaskNode_HandleMessage, "Base").pops(12).returns(0x42);
     reset_ = &fake(guest_addr::RewardTable_ResetView, "Reset").pops(4);
     put_words(kMenu + 396, {5, 6, 0x28000111, 0, 9});

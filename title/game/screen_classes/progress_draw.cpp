@@ -64,7 +64,7 @@ GUEST_FUNCTION(0x1B49E0, ProgressPanelItem_Draw) {
     c.icall_cdecl(ret, guest_addr::Crt_sprintf, text, format, a);
   };
   auto format_pair = [&](uint32_t ret, uint32_t a, uint32_t b) {
-    c.icall_cdecl(ret, guest_addr::Crt_sprintf, text, guest_data::ProgressCounterPairFormat, a, b);
+    c.icall_cdecl(ret, guest_addr::Crt_sprintf, text, guest_data::TextNumberPairFormat, a, b);
   };
   const uint32_t flags = ld16(record + ScreenElementRecord::kElementFlags);
   const uint32_t counters = area != 0 ? ld32(area + PPD::kRecordCounters) : 0;

@@ -57,7 +57,7 @@ class ProgressDrawTest : public GuestTest {
     st8(bytes + 4, 1);                                       // 0x61000019: percent
     st8(bytes + 6, 7);                                       // 0x6100001B: a word outside
     guest_write_string(guest_data::ProgressCounterFormat, "%d");
-    guest_write_string(guest_data::ProgressCounterPairFormat, "%d/%d");
+    guest_write_string(guest_data::TextNumberPairFormat, "%d/%d");
     guest_write_string(guest_data::ProgressPercentFormat, "%d%%");
     st32(kItem + 768, kRecord);
     st32(kItem + 788, kGroup);
