@@ -153,3 +153,36 @@ inline constexpr uint32_t kIconsElement = 0x6100001E;
 inline constexpr uint32_t kTakenSound = 0x1AF00012;
 inline constexpr uint32_t kAllChildren = 0xFFFFFFFFu;
 }  // namespace HudGoalFly
+
+// What the HUD element's draw step uses: colours, the drawing object's text slot, the counter
+// icons of the display's own counter mode.
+namespace HudDraw {
+inline constexpr uint32_t kLit = 0x80808080;
+inline constexpr uint32_t kDimmed = 0x80404040;
+inline constexpr uint32_t kChildText = 0xFF326480;
+inline constexpr uint32_t kText = 0x80326480;
+inline constexpr uint32_t kShadow = 0x80000000;
+inline constexpr uint32_t kTextPicture = 0x28000000;
+inline constexpr uint32_t kSlotDrawText = 75;   // (text, rectangle, float scale, alignment, 0)
+inline constexpr uint32_t kAlignment = 2;
+inline constexpr float kScale = 1.1f;
+inline constexpr int32_t kTextWidth = 150;
+inline constexpr int32_t kChildShadowDx = 7;
+inline constexpr int32_t kChildTextDx = 5;
+inline constexpr int32_t kShadowDx = 2;
+inline constexpr int32_t kShadowDy = 2;
+inline constexpr int32_t kTooManyShown = 3;
+inline constexpr uint32_t kFontId = 0x07000001;
+inline constexpr uint32_t kLitIcon = 0x6100004D;
+inline constexpr uint32_t kThresholdIcon = 0x6100004E;
+inline constexpr uint32_t kCountUpChild = 0x61000056;
+inline constexpr uint32_t kCounterMax = 17;     // u8 of the progress record: the counter's maximum
+inline constexpr uint32_t kRecordByte3 = 3;     // u8 of the element record, bit 0 = bars
+inline constexpr uint32_t kThreshold = 32;      // of the element record
+inline constexpr uint32_t kTextVisibleFlag = 1;
+inline constexpr uint32_t kFirstCounterKind = 2;
+inline constexpr uint32_t kCounterKindLast = 5;  // kind - 2, unsigned
+inline constexpr uint32_t kCounterIconEntries = 6;
+inline constexpr uint32_t kCounterIcons[5] = {0x060000F2, 0x060000F1, 0x060000C0, 0x060000F8, 0x060000F7};
+inline constexpr uint32_t kNoIcon = 0xFFFFFFFFu;
+}  // namespace HudDraw
