@@ -186,3 +186,59 @@ inline constexpr uint32_t kCounterIconEntries = 6;
 inline constexpr uint32_t kCounterIcons[5] = {0x060000F2, 0x060000F1, 0x060000C0, 0x060000F8, 0x060000F7};
 inline constexpr uint32_t kNoIcon = 0xFFFFFFFFu;
 }  // namespace HudDraw
+
+// What the HUD element's per-frame update uses beyond the fields above.
+namespace HudUpdate {
+inline constexpr uint32_t kFirstId = 0x61000015;
+inline constexpr uint32_t kDetectSpan = 0x47;     // detection: IDs first .. first + 0x47
+inline constexpr uint32_t kStepSpan = 0x39;       // stepping: IDs first .. first + 0x39
+inline constexpr uint32_t kSubKindLast = 7;       // cursor kind - 1, unsigned
+inline constexpr uint32_t kCounterIndexLast = 7;  // selection - 1, unsigned
+inline constexpr uint32_t kMeterModeLast = 4;
+inline constexpr uint32_t kBarModeLast = 3;       // mode - 1, unsigned
+inline constexpr uint32_t kStateLast = 3;
+inline constexpr uint32_t kAttentionEveryFrame = 0x4;  // bit of the record's byte +3
+
+inline constexpr uint32_t kFocusFirst = 0x61000016;    // kinds that wait to be hidden for a new focus
+inline constexpr uint32_t kFocusLast = 0x61000018;
+inline constexpr uint32_t kCountUpFirst = 0x6100001B;  // stepped every frame: 1B, 1C, 1D and 22
+inline constexpr uint32_t kCountUpSecond = 0x6100001C;
+inline constexpr uint32_t kCountUpFourth = 0x61000022;
+inline constexpr uint32_t kHideSequence = 0x61000029;
+inline constexpr uint32_t kShownSequence = 0x6100002A;
+inline constexpr uint32_t kBlinkSequence = 0x6100002D;
+inline constexpr uint32_t kCountdownChild = 0x61000055;
+inline constexpr uint32_t kPictureChild = 0x6100000B;
+inline constexpr uint32_t kGroupBarChild = 0x6100005B;
+
+inline constexpr float kDefaultAttention = 180.0f;
+inline constexpr float kCountAttention = 90.0f;
+inline constexpr float kSelectionAttention = 360.0f;
+inline constexpr float kNewItemAttention = 540.0f;
+inline constexpr float kStayAttention = -1.0f;
+inline constexpr uint32_t kMeterDefaultFrames = 180;
+inline constexpr uint32_t kMeterBFrames = 240;
+inline constexpr int16_t kGoalArrivalDelay = 30;
+inline constexpr int32_t kStepFrames = 20;
+inline constexpr int32_t kStepMinimum = 2;
+inline constexpr int32_t kCurrencyInflowParts = 6;
+inline constexpr uint32_t kCountUpShift = 4;
+inline constexpr uint32_t kCurrencyDownShift = 2;
+
+inline constexpr uint32_t kCharacterMeter = 4880;    // float of the active character
+inline constexpr uint32_t kGroupMode = 444;          // s32 of the display
+inline constexpr uint32_t kGroupFlag580 = 580;
+inline constexpr uint32_t kGroupFlag581 = 581;
+inline constexpr uint32_t kGroupFlag585 = 585;
+inline constexpr uint32_t kGroupFlag586 = 586;
+inline constexpr uint32_t kGroupBar = 588;           // float
+inline constexpr uint32_t kGroupMeterPicture = 612;  // s32, 1 = the meter's own picture
+inline constexpr uint32_t kGroupPictureKind = 616;   // s32, 2, 3 or 4
+inline constexpr uint32_t kGroupPopupX = 624;        // float
+inline constexpr uint32_t kGroupPopupY = 628;        // float
+inline constexpr uint32_t kHideWhileCaption = 0x20;  // record flag
+inline constexpr uint8_t kPaused = 0x01;
+
+inline constexpr uint32_t kTimerFont = 0x01000028;
+inline constexpr uint32_t kTimerTextKind = 0x07000002;
+}  // namespace HudUpdate
