@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"

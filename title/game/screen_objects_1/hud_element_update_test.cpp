@@ -1,3 +1,4 @@
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
