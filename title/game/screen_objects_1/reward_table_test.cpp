@@ -1,0 +1,1 @@
+#include "runtime/core/testing/guest_test.h"
