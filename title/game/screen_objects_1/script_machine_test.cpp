@@ -1316,6 +1316,25 @@ TEST_F(ScriptThreadControlTest, IsRunningAndStartRoutine) {
   EXPECT_EQ(var(4), 3u);
 }
 
+TEST_F(ScriptThreadControlTest, StarterKilledByTheRoutineItStartsIsLeftAlone) {
+  // me_ (routine 3) starts routine 0, whose first step kills routine 3: the result is not stored
+  // into the freed thread's locals, and its frame ends as if it had ended.
+  guest_fill(kEvents, 9, 16);
+  ins(0, kKill, 3);
+  ins(30, kStart, 0, 0, 4);  // result into var 4, a local
+  st32(me_, 0);
+  st8(me_ + 77, 5);
+  st16(me_ + 52, 30);
+  uint32_t locals = ld32(me_ + 8);
+  EXPECT_EQ(call_this(ScriptMachine_RunThreadFrame, kM, me_), 4);
+  EXPECT_EQ(c.g_eax, 0xEEu);
+  EXPECT_FALSE(heap_.live(me_));
+  EXPECT_EQ(ld32(locals + 4), 0xDDDDDDDDu);
+  EXPECT_EQ(ld16(me_ + 52), 0xDDDDu);
+  EXPECT_EQ(ld8(slot(3) + 75), 0u);  // the new thread runs on
+  EXPECT_EQ(ld32(kM + 4), 3u);
+}
+
 TEST_F(ScriptThreadControlTest, StartRoutineStartsAThreadInsideTheInstruction) {
   ins(0, kWaitImm, 0, 0, 0, 3);
   ins(5, kStart, 0, 0, 4);  // routine 0, not in the event table
