@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kInputStepForward = 0x400000;
-constexpr uint32_t kInputStepBack = 0x100000;
+constexpr uint32_t kInputStepBack = 1u << 20;
 constexpr uint32_t kInputPreviousMarker = 0x44;
 constexpr uint32_t kInputNextMarker = 0x88;
 constexpr uint32_t kInputNotice = 0x1000;
