@@ -12,6 +12,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
