@@ -2,6 +2,9 @@
 // object classes of this range. (The exception frames the title's compiler keeps around these
 // constructions are left out: no document gives their handlers' addresses.)
 #include "title/game/angle_maths/class_construction.h"
+#include "title/game/angle_maths/spinning.h"
+#include "title/game/angle_maths/stage_switch.h"
+#include "title/game/angle_maths/stepped_value.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
@@ -80,7 +83,7 @@ GUEST_FUNCTION(0x39440, StageSwitchObject_ConstructKeyed) {
   uint32_t self = c.g_eax;
   st32(self + StageSwitchObject::kSoundList + WordPair::kFirst, 0);
   st32(self + StageSwitchObject::kSoundList + WordPair::kSecond, 0);
-  st32(self + StageSwitchObject::kWord304, 0);
+  st32(self + StageSwitchFields::kMode, 0);
   c.ret(16);
 }
 
@@ -95,11 +98,11 @@ GUEST_FUNCTION(0x366B0, SteppedValueObject_Construct) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::GameObject_Construct, self);
   st32(self, guest_data::SteppedValueObject_vtable);
-  st32(self + SteppedValueObject::kAngle, SteppedValueObject::kAngleBits);
-  stf32(self + SteppedValueObject::kFactor, 2.0f);
-  st32(self + SteppedValueObject::kWord1028, 0);
-  stf32(self + SteppedValueObject::kStep, 0.005f);
-  st32(self + SteppedValueObject::kWord1036, 0);
+  st32(self + SteppedValueFields::kValue, SteppedValueObject::kValueBits);
+  stf32(self + SteppedValueFields::kTarget, 2.0f);
+  st32(self + SteppedValueFields::kRateUp, 0);
+  stf32(self + SteppedValueFields::kRateDown, 0.005f);
+  st32(self + SteppedValueFields::kRowCount, 0);  // and the step counter
   st32(self + SteppedValueObject::kWord1040, 0);
   st32(self + SteppedValueObject::kWord1044, 0);
   st32(self + SteppedValueObject::kWord1056, 0);
@@ -115,9 +118,9 @@ GUEST_FUNCTION(0x37040, SpinningObject_Construct) {
   st32(self + SpinningObject::kSoundList + WordPair::kSecond, 0);
   st32(self + SpinningObject::kWord1204, 0);
   st32(self + SpinningObject::kStartClock, ld32(guest_data::GameClock));
-  st8(self + SpinningObject::kByte1212, 0);
-  stf32(self + SpinningObject::kFloat1188, 0.5f);
-  stf32(self + SpinningObject::kFloat1192, 1.0f);
+  st8(self + SpinningFields::kMoving, 0);
+  stf32(self + SpinningFields::kReturnSpeed, 0.5f);
+  stf32(self + SpinningFields::kForwardSpeed, 1.0f);
   c.g_eax = self;
   c.ret(0);
 }

@@ -17,15 +17,11 @@ inline constexpr uint32_t kFlagId224 = 0x440000E0;    // progress flag 224
 
 namespace SteppedValueObject {
 inline constexpr uint32_t kSize = 1060;
-inline constexpr uint32_t kAngle = 1020;     // f32, 1.0471976 (pi / 3)
-inline constexpr uint32_t kFactor = 1024;    // f32, 2.0
-inline constexpr uint32_t kWord1028 = 1028;
-inline constexpr uint32_t kStep = 1032;      // f32, 0.005
-inline constexpr uint32_t kWord1036 = 1036;  // two u16 cleared together
+// The value, target, rates and counters are SteppedValueFields'.
 inline constexpr uint32_t kWord1040 = 1040;
 inline constexpr uint32_t kWord1044 = 1044;
 inline constexpr uint32_t kWord1056 = 1056;
-inline constexpr uint32_t kAngleBits = 0x3F860A92;
+inline constexpr uint32_t kValueBits = 0x3F860A92;  // the first value, 1.0471976 (pi / 3)
 }  // namespace SteppedValueObject
 
 namespace TimedObject6470 {
@@ -45,18 +41,15 @@ inline constexpr uint32_t kLifeTimer = 1028;  // CountdownTimer
 
 namespace SpinningObject {
 inline constexpr uint32_t kSize = 1216;
-inline constexpr uint32_t kFloat1188 = 1188;   // 0.5
-inline constexpr uint32_t kFloat1192 = 1192;   // 1.0
 inline constexpr uint32_t kSoundList = 1196;   // {first, last}
 inline constexpr uint32_t kWord1204 = 1204;
 inline constexpr uint32_t kStartClock = 1208;  // the game clock at construction
-inline constexpr uint32_t kByte1212 = 1212;
+// The speeds and the moving flag are SpinningFields'.
 }  // namespace SpinningObject
 
 namespace StageSwitchObject {
 inline constexpr uint32_t kSize = 312;
 inline constexpr uint32_t kSoundList = 296;  // {first, last}
-inline constexpr uint32_t kWord304 = 304;
 }  // namespace StageSwitchObject
 
 namespace GuidedFlightObject {

@@ -2,6 +2,7 @@
 // factories (each with the jump stub the class tables may name instead), a keyed constructor and
 // the destructors.
 #include "title/game/angle_maths/object_classes.h"
+#include "title/game/angle_maths/area_objects.h"
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
@@ -90,8 +91,8 @@ GUEST_FUNCTION(0x34E60, AreaGuard_Create) {
                          });
   if (c.g_eax != 0) {
     st32(c.g_eax + AreaObject::kOwned, 0);
-    st32(c.g_eax + AreaObject::kWord1228, 0);
-    st32(c.g_eax + AreaObject::kWord1232, 0);
+    st32(c.g_eax + AreaObjectFields::kSpawnValue, 0);
+    st32(c.g_eax + AreaObjectFields::kAlertDelay, 0);
   }
   c.ret(0);
 }

@@ -8,8 +8,6 @@
 // object at +1224 that the destructor deletes.
 namespace AreaObject {
 inline constexpr uint32_t kOwned = 1224;    // deleted through its slot 0 with 1
-inline constexpr uint32_t kWord1228 = 1228;
-inline constexpr uint32_t kWord1232 = 1232;
 inline constexpr uint32_t kGuardSize = 1236;
 inline constexpr uint32_t kShooterSize = 1228;
 inline constexpr uint32_t kDeleteFlags = 1;

@@ -52,7 +52,7 @@ GUEST_FUNCTION(0x1583E0, PathAnimatedObject_ApplySetup) {
     return;
   }
   st32(self + PAO::kCount, 1);
-  st32(self + PAO::kValue1520, 0);
+  st32(self + PAO::kThrowInterval, 0);
   st32(self + PAO::kBehaviour, ld32(r + PathSetupRecord::kBehaviour));
   st16(self + PAO::kSetupWord, ld16(r + PathSetupRecord::kWord52));
   st32(self + PAO::kValue1500, ld32(r + PathSetupRecord::kValue56));
@@ -67,7 +67,7 @@ GUEST_FUNCTION(0x1583E0, PathAnimatedObject_ApplySetup) {
   }
   float v80 = ldf32(r + PathSetupRecord::kValue80);
   bool has80 = path_differs_from_zero(v80);
-  if (has80) stf32(self + PAO::kValue1520, v80);
+  if (has80) stf32(self + PAO::kThrowInterval, v80);
   stf32(self + PAO::kSetupLowBits, static_cast<float>(ld16(r + PathSetupRecord::kWord52) & 7));
   st32(self + PAO::kCountLeft, ld32(self + PAO::kCount));
   stf32(self + PAO::kTimedValue, has80 ? v80 : 0.0f);

@@ -162,8 +162,8 @@ GUEST_FUNCTION(0x15A980, PathAnimatedObject_HandleThrowEvents) {
       st32(self + PAO::kTimedValue, 0);
       st32(self + PAO::kTimedValue2, 0);
     } else {
-      st32(self + PAO::kTimedValue, ld32(self + PAO::kValue1520));
-      st32(self + PAO::kTimedValue2, ld32(self + PAO::kValue1520));
+      st32(self + PAO::kTimedValue, ld32(self + PAO::kThrowInterval));
+      st32(self + PAO::kTimedValue2, ld32(self + PAO::kThrowInterval));
       st32(self + PAO::kCountLeft, ld32(self + PAO::kCount));
     }
     st32(self + PAO::kTimedClock, ld32(guest_data::GameClock));

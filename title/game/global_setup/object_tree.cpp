@@ -59,7 +59,7 @@ GUEST_FUNCTION(0x125F0, ScreenObject_ctor) {
   stf32(self + ScreenObject::kRect2Width, ScreenObject::kScreenWidth);
   st32(self + ScreenObject::kWord272, 0);
   st32(self + ScreenObject::kWord324, 0);
-  guest_fill32(self + ScreenObject::kFade, 0u, 4);  // the ramp and +308
+  guest_fill32(self + ScreenObject::kTint, 0u, 4);  // value, rate, counter and parent
   for (uint32_t i = 0; i < 3; ++i) stf32(self + ScreenObject::kScale312 + 4 * i, 1.0f);
   guest_fill32(self + ScreenObject::kFadeRamp, 0u, 3);
   st32(self + ScreenObject::kScreenFlags, 0);

@@ -48,7 +48,7 @@ inline void task_node_store_links(uint32_t self) {
   st32(self + TaskNode::kLinkTail, self + TaskNode::kLinkA);
 }
 
-// ScreenObject (348 bytes): a TaskNode with two 1280 x 960 screen rectangles and a fade ramp.
+// ScreenObject (348 bytes): a TaskNode with two 1280 x 960 screen rectangles, a tint and a fade ramp.
 namespace ScreenObject {
 inline constexpr uint32_t kSelfRef = 120;
 inline constexpr uint32_t kLinkWords124 = 124;  // seven words +124..+148 around the +136 link
@@ -74,7 +74,7 @@ inline constexpr uint32_t kRect2Width = 264;   // f32
 inline constexpr uint32_t kRect2Height = 268;  // f32
 inline constexpr uint32_t kOwnSurface = 288;    // optional member object
 inline constexpr uint32_t kSurfaceHost = 292;
-inline constexpr uint32_t kFade = 296;  // Ramp
+inline constexpr uint32_t kTint = 296;  // TintRamp: value, rate, counter, parent, four channel targets
 inline constexpr uint32_t kWord308 = 308;
 inline constexpr uint32_t kScale312 = 312;  // three f32, 1.0
 inline constexpr uint32_t kWord324 = 324;

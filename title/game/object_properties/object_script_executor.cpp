@@ -221,11 +221,11 @@ GUEST_FUNCTION(0x7CC80, ObjectScript_ExecuteOpcode) {
     case 0x37D: c.icall_this(ret, guest_addr::RewardStates_MarkEarned, guest_data::RewardTable, v); break;
     case 0x6CF: {
       uint32_t record = guest_data::GameProgressRecord;
-      st32(record + GameProgressRecord::kWord8, ld32(record + GameProgressRecord::kWord8) + v);
-      st32(record + GameProgressRecord::kWord12, ld32(record + GameProgressRecord::kWord12) + v);
+      st32(record + GameProgressRecord::kBalance, ld32(record + GameProgressRecord::kBalance) + v);
+      st32(record + GameProgressRecord::kBalanceCopy, ld32(record + GameProgressRecord::kBalanceCopy) + v);
       break;
     }
-    case 0x709: store(ld32(guest_data::GameProgressRecord + GameProgressRecord::kWord8)); break;
+    case 0x709: store(ld32(guest_data::GameProgressRecord + GameProgressRecord::kBalance)); break;
     case 0x798:
       c.icall_this(ret, guest_addr::GameProgress_GetByte86, guest_data::GameProgressRecord);
       store_result();

@@ -226,11 +226,11 @@ TEST_F(ExecutorTest, ProgressFlagTestStoresTheValueOrMinusOne) {
 
 TEST_F(ExecutorTest, ProgressRecordBodies) {
   uint32_t record = guest_data::GameProgressRecord;
-  st32(record + GameProgressRecord::kWord8, 3);
-  st32(record + GameProgressRecord::kWord12, 100);
+  st32(record + GameProgressRecord::kBalance, 3);
+  st32(record + GameProgressRecord::kBalanceCopy, 100);
   EXPECT_EQ(run(0x7D34F, static_cast<uint32_t>(-5)), 8);
-  EXPECT_EQ(ld32(record + GameProgressRecord::kWord8), static_cast<uint32_t>(-2));
-  EXPECT_EQ(ld32(record + GameProgressRecord::kWord12), 95u);
+  EXPECT_EQ(ld32(record + GameProgressRecord::kBalance), static_cast<uint32_t>(-2));
+  EXPECT_EQ(ld32(record + GameProgressRecord::kBalanceCopy), 95u);
 
   EXPECT_EQ(run(0x7D389, 0, 0, 1), 8);
   EXPECT_EQ(set_->call(0).args[1], static_cast<uint32_t>(-2));

@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x7C720, GameProgress_SubtractCounter16) {
 }
 
 GUEST_FUNCTION(0x7C140, GameProgress_SubtractCounter8) {
-  uint32_t word = guest_data::GameProgressRecord + GameProgressRecord::kWord8;
+  uint32_t word = guest_data::GameProgressRecord + GameProgressRecord::kBalance;
   int32_t value = static_cast<int32_t>(ld32(word) - c.arg(0));
   st32(word, value < 0 ? 0u : static_cast<uint32_t>(value));
   c.ret(4);

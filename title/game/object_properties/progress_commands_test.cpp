@@ -88,7 +88,7 @@ TEST_F(ProgressCommandsTest, Counter16IsBoundedByItsMaximumAndZero) {
 }
 
 TEST_F(ProgressCommandsTest, SubtractCounter8StopsAtZero) {
-  uint32_t word = record() + GameProgressRecord::kWord8;
+  uint32_t word = record() + GameProgressRecord::kBalance;
   st32(word, 10);
   EXPECT_EQ(call_this(GameProgress_SubtractCounter8, kObj, 4u), 4);
   EXPECT_EQ(ld32(word), 6u);

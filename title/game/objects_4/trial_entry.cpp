@@ -65,11 +65,11 @@ GUEST_FUNCTION(0x61670, SmallObject_ResetTextIds) {
 
   st32(self + TE::kSavedClampedInt, ld32(rec + GPR::kClampedInt));
   c.icall_this(site(1), guest_addr::GameProgress_SetClampedInt4, rec, static_cast<uint32_t>(GPR::kClampedIntMax));
-  st32(self + TE::kSavedWord8, ld32(rec + GPR::kWord8));
+  st32(self + TE::kSavedWord8, ld32(rec + GPR::kBalance));
   uint32_t saved = ld32(self + TE::kSavedWord);
   if (static_cast<int32_t>(saved) >= 0) {
-    st32(rec + GPR::kWord12, saved);
-    st32(rec + GPR::kWord8, saved);
+    st32(rec + GPR::kBalanceCopy, saved);
+    st32(rec + GPR::kBalance, saved);
   }
   c.icall_this(site(2), guest_addr::GameProgress_SetClampedFloat72, rec, 0.0f);
   c.fpop();

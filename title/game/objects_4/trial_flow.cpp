@@ -106,7 +106,7 @@ void trial_flow_end_plain(GuestContext& c, GuestSite site, uint32_t self, uint32
   c.vcall(site(1), self, TO::kSlotStop);
   st32(self + TO::kState, TO::kStatePlainEnd);
   if (static_cast<int32_t>(ld32(self + TO::kCounter)) >= 0) {
-    st32(self + TO::kCounter, ld32(guest_data::GameProgressRecord + GPR::kWord8));
+    st32(self + TO::kCounter, ld32(guest_data::GameProgressRecord + GPR::kBalance));
   }
   if (spawn != TO::kNone) trial_flow_spawn_ending(c, site(2), self, spawn);
 }
@@ -310,10 +310,10 @@ GUEST_FUNCTION(0x61DC0, TrialObject_EndWithTally) {
     st8(self + TO::kTallied, 1);
     if (static_cast<int32_t>(ld32(self + TO::kCounter)) >= 0) {
       uint32_t rec = guest_data::GameProgressRecord;
-      st32(self + TO::kCounter, ld32(rec + GPR::kWord8));
+      st32(self + TO::kCounter, ld32(rec + GPR::kBalance));
       uint32_t total = ld32(self + TO::kSavedTotal);
-      st32(rec + GPR::kWord12, total);
-      st32(rec + GPR::kWord8, total);
+      st32(rec + GPR::kBalanceCopy, total);
+      st32(rec + GPR::kBalance, total);
       c.icall_this(site(2), guest_addr::ScreenGroup_ShowCurrencyGain, trial_flow_screen(), ld32(self + TO::kCounter));
       st32(self + TO::kSavedTotal, ld32(self + TO::kSavedTotal) + ld32(self + TO::kCounter));
     }
@@ -392,7 +392,7 @@ GUEST_FUNCTION(0x62190, TrialObject_ExitToProgress) {
   if (discard == 0) {
     if (ld32(self + TO::kRememberedRecord) != TO::kNone) {
       st8(self + TO::kNoSerialise, 1);
-      st32(self + TO::kCounter, ld32(guest_data::GameProgressRecord + GPR::kWord8));
+      st32(self + TO::kCounter, ld32(guest_data::GameProgressRecord + GPR::kBalance));
     }
   } else {
     c.icall_this(site(1), guest_addr::SmallObject_SetRecordWords, self, TFL::kNoRecordWord, 0u);
@@ -423,8 +423,8 @@ GUEST_FUNCTION(0x61D10, TrialObject_Leave) {
   c.icall_cdecl(site(4), guest_addr::TimerPopup_Destroy);
   c.icall_this(site(5), guest_addr::GameProgress_SetClampedInt4, rec, ld32(self + TO::kSavedClampedInt));
   uint32_t total = ld32(self + TO::kSavedTotal);
-  st32(rec + GPR::kWord12, total);
-  st32(rec + GPR::kWord8, total);
+  st32(rec + GPR::kBalanceCopy, total);
+  st32(rec + GPR::kBalance, total);
   uint32_t screen = trial_flow_screen();
   if (screen != 0) {
     c.icall_this(site(6), guest_addr::ScreenObject_IsModeActive, screen);

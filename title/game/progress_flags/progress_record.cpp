@@ -205,8 +205,8 @@ GUEST_FUNCTION(0x0CF630, GameProgressRecord_Reset) {
   uint32_t self = c.g_ecx;
   st32(self + GameProgressRecord::kMode, static_cast<uint32_t>(GameProgressRecord::kResetMode));
   st32(self + GameProgressRecord::kClampedInt, static_cast<uint32_t>(GameProgressRecord::kClampedIntMax));
-  st32(self + GameProgressRecord::kWord8, 0);
-  st32(self + GameProgressRecord::kWord12, 0);
+  st32(self + GameProgressRecord::kBalance, 0);
+  st32(self + GameProgressRecord::kBalanceCopy, 0);
   progress_reset_group(self + GameProgressRecord::kGroupA, GameProgressRecord::kGroupAResetMax);
   progress_reset_group(self + GameProgressRecord::kGroupB, GameProgressRecord::kGroupResetMax);
   progress_reset_group(self + GameProgressRecord::kGroupC, GameProgressRecord::kGroupResetMax);
@@ -215,8 +215,8 @@ GUEST_FUNCTION(0x0CF630, GameProgressRecord_Reset) {
   st16(self + GameProgressRecord::kCounterF, 0);
   st16(self + GameProgressRecord::kCounterFMax, GameProgressRecord::kCounterFResetMax);
   st32(self + GameProgressRecord::kDerivedBits, 0);
-  st32(self + GameProgressRecord::kWord52, 0);
-  st32(self + GameProgressRecord::kWord60, 0);
+  st32(self + GameProgressRecord::kMeterADivisor, 0);
+  st32(self + GameProgressRecord::kMeterBDivisor, 0);
   st32(self + GameProgressRecord::kCountdown, 0);
   st32(self + GameProgressRecord::kClampedFloat, 0);
   st16(self + GameProgressRecord::kHalf84, 0);

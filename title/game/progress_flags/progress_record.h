@@ -8,8 +8,8 @@
 namespace GameProgressRecord {
 inline constexpr uint32_t kMode = 0;          // s32
 inline constexpr uint32_t kClampedInt = 4;    // s32, 0..160
-inline constexpr uint32_t kWord8 = 8;
-inline constexpr uint32_t kWord12 = 12;
+inline constexpr uint32_t kBalance = 8;  // s32 currency balance
+inline constexpr uint32_t kBalanceCopy = 12;  // copy of the new balance
 inline constexpr uint32_t kGroupA = 16;       // CappedCounter8 groups A..E
 inline constexpr uint32_t kGroupB = 20;
 inline constexpr uint32_t kGroupC = 24;
@@ -18,8 +18,8 @@ inline constexpr uint32_t kGroupE = 32;
 inline constexpr uint32_t kCounterF = 36;     // s16
 inline constexpr uint32_t kCounterFMax = 38;  // s16
 inline constexpr uint32_t kDerivedBits = 40;  // ProgressDerivedBits
-inline constexpr uint32_t kWord52 = 52;
-inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kMeterADivisor = 52;  // float, divisor of meter A (+48)
+inline constexpr uint32_t kMeterBDivisor = 60;  // float, divisor of meter B (+56)
 inline constexpr uint32_t kCountdown = 64;        // float
 inline constexpr uint32_t kCountdownLength = 68;  // float
 inline constexpr uint32_t kClampedFloat = 72;     // float, 0..10

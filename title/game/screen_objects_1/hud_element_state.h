@@ -227,13 +227,6 @@ inline constexpr uint32_t kCurrencyDownShift = 2;
 
 inline constexpr uint32_t kCharacterMeter = 4880;    // float of the active character
 inline constexpr uint32_t kGroupMode = 444;          // s32 of the display
-inline constexpr uint32_t kGroupFlag580 = 580;
-inline constexpr uint32_t kGroupFlag581 = 581;
-inline constexpr uint32_t kGroupFlag585 = 585;
-inline constexpr uint32_t kGroupFlag586 = 586;
-inline constexpr uint32_t kGroupBar = 588;           // float
-inline constexpr uint32_t kGroupMeterPicture = 612;  // s32, 1 = the meter's own picture
-inline constexpr uint32_t kGroupPictureKind = 616;   // s32, 2, 3 or 4
 inline constexpr uint32_t kGroupPopupX = 624;        // float
 inline constexpr uint32_t kGroupPopupY = 628;        // float
 inline constexpr uint32_t kHideWhileCaption = 0x20;  // record flag

@@ -218,7 +218,7 @@ bool detect_meter(GuestContext& c, const GuestSite& site, HudFrame& f) {
     const uint32_t blocks[] = {guest_addr::HudElement_Update_Entry1A0436, guest_addr::HudElement_Update_Entry1A04CF,
                                guest_addr::HudElement_Update_Entry1A0556, guest_addr::HudElement_Update_Entry1A059A,
                                guest_addr::HudElement_Update_Entry1A05E6};
-    bool flag580 = ld8(f.display + HU::kGroupFlag580) != 0;
+    bool flag580 = ld8(f.display + ScreenGroup::kFlag580) != 0;
     switch (update_block(target, blocks)) {
       case 0:
         if ((bits & PV::kMeterModeABit) != 0) {
@@ -374,7 +374,7 @@ bool update_detect(GuestContext& c, const GuestSite& site, HudFrame& f) {
       return detect_meter(c, site, f);
     case 8:
       st8(self + ST::kAsText, 0);
-      if (ld8(f.display + HU::kGroupFlag585) != 0) update_changed(f, static_cast<float>(update_rate(c)));
+      if (ld8(f.display + ScreenGroup::kByte585) != 0) update_changed(f, static_cast<float>(update_rate(c)));
       break;
     case 9:
       if (lds32(f.display + ScreenGroup::kGoalCount) > 0) {
@@ -383,7 +383,7 @@ bool update_detect(GuestContext& c, const GuestSite& site, HudFrame& f) {
       }
       break;
     case 10:
-      if (ld8(f.display + HU::kGroupFlag586) != 0) update_changed(f, static_cast<float>(update_rate(c)));
+      if (ld8(f.display + ScreenGroup::kTimerShown) != 0) update_changed(f, static_cast<float>(update_rate(c)));
       break;
     case 11:
       c.icall_this(site(23), guest_addr::TwoBitIdStates_TakeChanged, guest_data::TwoBitIdStates);
@@ -691,9 +691,9 @@ bool step_meter_bars(GuestContext& c, const GuestSite& site, HudFrame& f) {
           break;
         case 3:
           stf32(self + ST::kBar, ldf32(f.display + ScreenGroup::kGoalFraction));
-          if (ld8(f.display + HU::kGroupFlag581) == 0) q = 1.0;
+          if (ld8(f.display + ScreenGroup::kFlag581) == 0) q = 1.0;
           st32(child + IV::kPicture, 0x60000E0);
-          st32(self + IV::kPicture, lds32(f.display + HU::kGroupMeterPicture) == 1
+          st32(self + IV::kPicture, lds32(f.display + ScreenGroup::kMeterPicture) == 1
                                         ? 0x60000EFu
                                         : ld32(f.record + HudRecordFlags::kPicture));
           break;
@@ -733,13 +733,13 @@ void step_group_picture(GuestContext& c, const GuestSite& site, HudFrame& f) {
   c.icall_this(site(50), guest_addr::ScreenItemA_FindChildByKey, self, HU::kPictureChild);
   uint32_t child = c.g_eax;
   if (child != 0) {
-    int32_t kind = lds32(f.display + HU::kGroupPictureKind);
+    int32_t kind = lds32(f.display + ScreenGroup::kPictureKind);
     st32(child + IV::kPicture, kind == 2 ? 0x60000ECu : kind == 3 ? 0x60000EEu : kind == 4 ? 0x60000EDu : 0x60000EBu);
   }
   c.icall_this(site(51), guest_addr::ScreenItemA_FindChildByKey, self, HU::kGroupBarChild);
   child = c.g_eax;
   if (child != 0) {
-    stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(f.display + HU::kGroupBar))));
+    stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(f.display + ScreenGroup::kBarValue))));
     double w = upd_f(child + IV::kWidth);
     double target = c.fprec(upd_f(self + ST::kBar) * upd_f(child + IV::kFullWidth));
     stf32(child + IV::kWidth,

@@ -67,7 +67,7 @@ GUEST_FUNCTION(0x19F400, ScreenGroup_Reset) {
   st8(self + SG::kTimerShown, 0);
   stf32(self + SG::kGoalFraction, 1.0f);
   st8(self + SG::kFlag581, 1);
-  st32(self + SG::kWord588, 0);
+  st32(self + SG::kBarValue, 0);
   st8(self + SG::kCounterMode, 0);
   st8(self + SG::kHeldBack, 0);
   st32(self + SG::kCounterShown, 0);
@@ -76,7 +76,7 @@ GUEST_FUNCTION(0x19F400, ScreenGroup_Reset) {
   st32(self + SG::kCursorKind, ld32(guest_data::LastSpawnedCharacterKind));
   c.icall_this(site(1), guest_addr::ObjectTableCursor_GetWord40, guest_data::ObjectTableCursor);
   st32(self + SG::kCursorWord, c.g_eax);
-  st32(self + SG::kWord616, 0);
+  st32(self + SG::kPictureKind, 0);
   st32(self + SG::kAssetRecord, guest_data::LinkedScreenItemMember_vtable);
   st32(self + SG::kOpenValue, 0);
   st32(self + SG::kElementSet, SG::kDefaultSet);

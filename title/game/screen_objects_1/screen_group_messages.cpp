@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x19DF70, ScreenObject_SetByte585Word616) {
   uint32_t first = c.arg(0);
   uint32_t second = c.arg(1);
   st8(self + ScreenGroup::kByte585, static_cast<uint8_t>(first));
-  st32(self + ScreenGroup::kWord616, second);
+  st32(self + ScreenGroup::kPictureKind, second);
   c.set_al(static_cast<uint8_t>(first));
   c.g_edx = second;
   c.ret(8);

@@ -28,7 +28,7 @@ inline constexpr uint8_t kFlag124Placed = 1u << 0;
 // Fields of the shop screen's screen-object base.
 namespace ShopScreenBaseView {
 inline constexpr uint32_t kTaskWord92 = 92;
-inline constexpr uint32_t kFlags180 = 180;
+inline constexpr uint32_t kScreenFlags = 180;
 inline constexpr uint32_t kModel = 356;     // the resource member: the ring's model
 inline constexpr uint32_t kMatrix = 360;    // 4 x 4 floats
 inline constexpr uint32_t kPosX = 428;      // floats

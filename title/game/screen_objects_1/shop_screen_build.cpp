@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x1A6B70, ShopScreen_Build) {
       // no slot to select (the per-frame routine leaves an empty ring alone).
       stf32(self + SS::kRingStep, static_cast<float>(c.fprec_div(static_cast<double>(ldf32(guest_data::FloatTwoPi)),
                                                                  static_cast<double>(count))));
-      st32(self + SBV::kFlags180, ld32(self + SBV::kFlags180) | SBV::kFlag180Ring);
+      st32(self + SBV::kScreenFlags, ld32(self + SBV::kScreenFlags) | SBV::kFlag180Ring);
       c.icall_this(site(6), guest_addr::ScreenObject_CreateResource, self);
       if (c.al() != 0) {
         stf32(self + SBV::kPosX, SBV::kCentreX);

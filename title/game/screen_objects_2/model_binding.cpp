@@ -42,7 +42,7 @@ GUEST_FUNCTION(0x1AC3C0, ScreenObject_InitModelBlock) {
   st32(self + ScreenModel::kItemMode, ScreenModel::kInitialItemMode);
   st32(self + ScreenModel::kLoadState, ScreenModel::kIdle);
   st32(self + ScreenModel::kScene, 0u);
-  stf32(self + ScreenModel::kAngle424, ScreenModel::kInitialAngle);
+  stf32(self + ScreenElement::kViewAngle, ScreenModel::kInitialAngle);
   stf32(self + ScreenModel::kModelX, ScreenModel::kInitialModelX);
   stf32(self + ScreenModel::kModelY, ScreenModel::kInitialModelY);
   stf32(self + ScreenModel::kModelDepth, ScreenModel::kInitialDepth);
@@ -64,9 +64,9 @@ GUEST_FUNCTION(0x1AC3C0, ScreenObject_InitModelBlock) {
   st32(self + ScreenModel::kSubText, 0u);
   st32(self + ScreenModel::kText, 0u);
   stf32(self + ScreenModel::kItemWeight, 1.0f);
-  st8(self + ScreenModel::kByte688, 0);
+  st8(self + ScreenElement::kShadowFlag, 0);
   st16(self + ScreenModel::kItemVariant, 0);
-  st8(self + ScreenModel::kByte692, 0);
+  st8(self + ScreenElement::kOutlineFlag, 0);
   st32(self + ScreenModel::kTextPackage, model_find(c, site(1), ScreenModel::kCommonPictures));
   c.ret(0);
 }

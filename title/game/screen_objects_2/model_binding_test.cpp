@@ -45,7 +45,7 @@ TEST_F(ModelBindingTest, InitWritesTheBlockDefaults) {
   EXPECT_EQ(call_this(ScreenObject_InitModelBlock, kObj), 0);
   EXPECT_EQ(ld32(kObj + ScreenModel::kItemMode), 4u);
   EXPECT_EQ(ld32(kObj + ScreenModel::kLoadState), 0u);
-  EXPECT_EQ(floats_at(kObj + ScreenModel::kAngle424, 5),
+  EXPECT_EQ(floats_at(kObj + ScreenElement::kViewAngle, 5),
             (std::vector<float>{0.6981317f, 500, 850, 10, 5}));
   EXPECT_EQ(floats_at(kObj + ScreenModel::kTexLeft, 4), (std::vector<float>{0, 1, 0, 1}));
   for (uint32_t f : {ScreenModel::kAssetId, ScreenModel::kPendingAssetId, ScreenModel::kSubId,

@@ -83,7 +83,7 @@ inline constexpr uint32_t kMorphTarget = 4;
 inline constexpr uint32_t kSurface = 8;
 inline constexpr uint32_t kX = 12;
 inline constexpr uint32_t kY = 16;
-inline constexpr uint32_t kWord20 = 20;
+inline constexpr uint32_t kReserved = 20;  // f32, zeroed with the position, not read
 inline constexpr uint32_t kWidth = 24;
 inline constexpr uint32_t kHeight = 28;
 inline constexpr uint32_t kFlags = 32;
@@ -99,7 +99,7 @@ inline constexpr uint32_t kRelativeToParent = 0x04;
 inline constexpr uint32_t kWidthOnSurface = 0x08;
 inline constexpr uint32_t kHeightOnSurface = 0x10;
 
-inline constexpr uint32_t kLeadWords = 6;  // parent, morph target, surface, x, y, +20
+inline constexpr uint32_t kLeadWords = 6;  // parent, morph target, surface, x, y, reserved
 inline constexpr float kFullWidth = 1280.0f;
 inline constexpr float kFullHeight = 960.0f;
 }  // namespace ScreenBox
@@ -191,7 +191,6 @@ inline constexpr uint32_t kItemMode = 348;
 inline constexpr uint32_t kLoadState = 352;
 inline constexpr uint32_t kScene = 356;
 inline constexpr uint32_t kModelMatrix = 360;
-inline constexpr uint32_t kAngle424 = 424;
 inline constexpr uint32_t kModelX = 428;
 inline constexpr uint32_t kModelY = 432;
 inline constexpr uint32_t kModelDepth = 436;
@@ -214,9 +213,7 @@ inline constexpr uint32_t kTextPackageId = 672;
 inline constexpr uint32_t kSubText = 676;
 inline constexpr uint32_t kText = 680;
 inline constexpr uint32_t kItemWeight = 684;
-inline constexpr uint32_t kByte688 = 688;
 inline constexpr uint32_t kItemVariant = 690;  // u16
-inline constexpr uint32_t kByte692 = 692;
 
 inline constexpr uint32_t kInitialItemMode = 4;
 inline constexpr float kInitialAngle = 0.6981317f;  // 40 degrees in radians

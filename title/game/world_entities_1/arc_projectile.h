@@ -17,7 +17,6 @@ inline constexpr uint32_t kWord1072 = 1072;
 inline constexpr uint32_t kWord1076 = 1076;
 inline constexpr uint32_t kWord1080 = 1080;
 inline constexpr uint32_t kPath = 1084;   // owned PathRecordD, 0 until the arc is built
-inline constexpr uint32_t kWord1088 = 1088;
 inline constexpr uint32_t kCreatorSerial = 1088;
 inline constexpr uint32_t kByte1092 = 1092;
 inline constexpr uint32_t kFade = 1096;   // f32, 0..1

@@ -42,13 +42,13 @@ GUEST_FUNCTION(0x160D40, ArcThrower_Activate) {
   stf32(self + ArcThrower::kTune1356, 40.0f);
   stf32(self + ArcThrower::kTune1368, 40.0f);
   stf32(self + ArcThrower::kTune1388, 20.0f);
-  stf32(self + ArcThrower::kTune1376, 20.0f);
+  stf32(self + ArcThrower::kReach, 20.0f);
   stf32(self + ArcThrower::kTune1524, 1.0f);
   stf32(self + ArcThrower::kTune1400, 30.0f);
   stf32(self + ArcThrower::kTune1364, 0.0f);
   stf32(self + ArcThrower::kTune1404, 0.0f);
   stf32(self + ArcThrower::kTune1384, 0.0f);
-  stf32(self + ArcThrower::kTune1412, 50.0f);
+  stf32(self + ArcThrower::kHeightBand, 50.0f);
   stf32(self + ArcThrower::kTune1416, 2.0f);
   st8(self + ArcThrower::kByte1512, 0);
   stf32(self + ArcThrower::kTimerC + CountdownTimer::kRemaining, 1.0f);

@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x160130, ArcThrower_ReadPlacement) {
       uint32_t v = ld32(r + from[k]);
       if (v != 0) st32(self + to[k], v);
     }
-    stf32(self + ArcThrower::kWord1220, kThrowerFour);
+    stf32(self + ArcThrower::kCountdownLength, kThrowerFour);
     stf32(self + ArcThrower::kHitBudget, static_cast<float>(static_cast<int32_t>(ld32(r + ArcThrowerNode::kWord52) & 7)));
     stf32(self + ArcThrower::kTimerA + CountdownTimer::kRemaining, kThrowerFour);
     st32(self + ArcThrower::kTimerA + CountdownTimer::kLastClock, ld32(guest_data::GameClock));

@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x162340, Entity322558_Construct) {
   st32(self + Entity322558::kWord1076, 0);
   st32(self + Entity322558::kWord1072, 0);
   st32(self + Entity322558::kWord1068, 0);
-  st32(self + Entity322558::kWord1088, 0);
+  st32(self + Entity322558::kCreatorSerial, 0);
   st8(self + Entity322558::kByte1092, 0);
   c.g_eax = self;
   c.ret(0);

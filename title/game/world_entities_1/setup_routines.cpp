@@ -115,7 +115,7 @@ GUEST_FUNCTION(0x15F480, WorldEntity_Setup) {
         static_cast<float>(c.fprec(static_cast<double>(speed) / static_cast<double>(ldf32(guest_data::FrameRateF)))));
   c.icall_this(site(10), guest_addr::WorldEntity_EnsureMarkerAttachment, self, ld32(rec + EntitySetupRecord::kMarkerMask),
                1u);
-  st32(self + GameObject::kWord952, ld32(rec + EntitySetupRecord::kWord952));
+  st32(self + GameObject::kWord952, ld32(rec + EntitySetupRecord::kOptionFlags));
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   if (scene != 0)
     c.icall_this(site(11), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kSetupGroupMask);

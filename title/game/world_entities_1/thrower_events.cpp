@@ -80,11 +80,11 @@ GUEST_FUNCTION(0x162470, Entity322740_HandleEvent) {
     }
   }
   if (ld32(self + GameObject::kEventId) == kThrowerEndEvent) {
-    stf32(self + ArcThrower::kWord1220, 0.0f);
+    stf32(self + ArcThrower::kCountdownLength, 0.0f);
     uint32_t node = ld32(self + RegisteredObject::kResourceNode);
-    if (node != 0) st32(self + ArcThrower::kWord1220, ld32(node + kThrowerNodeCountdown));
-    if (ldf32(self + ArcThrower::kWord1220) == ldf32(guest_data::FloatZero))
-      stf32(self + ArcThrower::kWord1220, kThrowerDefaultCountdown);
+    if (node != 0) st32(self + ArcThrower::kCountdownLength, ld32(node + kThrowerNodeCountdown));
+    if (ldf32(self + ArcThrower::kCountdownLength) == ldf32(guest_data::FloatZero))
+      stf32(self + ArcThrower::kCountdownLength, kThrowerDefaultCountdown);
     c.vcall(site(5), self, ArcThrower::kSlotProbe177, p, 1.0f);
     if (c.g_eax == 0 && ld32(self + ArcThrower::kAssetRef) != 0) {
       c.vcall(site(6), self, ArcThrower::kSlotTarget137);
@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x162470, Entity322740_HandleEvent) {
       c.icall_this(site(8), guest_addr::GameObject_SetModelEntryValue, self, self + ArcThrower::kAnimValue, 0u);
       st8(self + ArcThrower::kFlags1348, ld8(self + ArcThrower::kFlags1348) & static_cast<uint8_t>(~ArcThrower::kStopped));
     }
-    st32(self + ArcThrower::kTimerA + CountdownTimer::kRemaining, ld32(self + ArcThrower::kWord1220));
+    st32(self + ArcThrower::kTimerA + CountdownTimer::kRemaining, ld32(self + ArcThrower::kCountdownLength));
     st32(self + ArcThrower::kTimerA + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
   c.ret(4);

@@ -170,7 +170,7 @@ inline constexpr uint32_t kSize1244 = 1244;
 
 // The resource record (+16) that configures a path-following world entity.
 namespace EntitySetupRecord {
-inline constexpr uint32_t kWord952 = 36;
+inline constexpr uint32_t kOptionFlags = 36;  // copied to the object's flag word +952
 inline constexpr uint32_t kPathAsset = 52;
 inline constexpr uint32_t kPathRecordId = 56;
 inline constexpr uint32_t kPathRecordWord = 60;

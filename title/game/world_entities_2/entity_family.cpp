@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x169930, Entity324E50_Construct) {
   st32(self + EL::kKey41, kKey41);
   st32(self + EL::kKey42, kKey42);
   stf32(self + EL::kTargetSize, 1.0f);
-  stf32(self + EL::kSize1536, 1.0f);
+  stf32(self + EL::kCurrentSize, 1.0f);
   st32(self + EL::kGrowth, kGrowthBits);
   st32(self + EL::kHits, 0);
   st8(self + AB::kStepFlag, 0);
@@ -106,7 +106,7 @@ GUEST_FUNCTION(0x169A40, Entity325430_Construct) {
   uint32_t self = c.g_ecx;
   c.call_this(site(1), Entity324E50_Construct, self);
   st32(self + EL::kTargetSize, kSize325430Bits);
-  st32(self + EL::kSize1536, kSize325430Bits);
+  st32(self + EL::kCurrentSize, kSize325430Bits);
   st32(self, guest_data::Entity325430_vtable);
   st32(self + EL::kKey41, kKey41Of325430);
   st32(self + EL::kKey42, kKey42);

@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x167D30, Entity324E50_SpawnClone) {
       for (uint32_t off : {AB::kPlacementKind, AB::kId1196, AB::kId1192, AB::kId1200, PlacedObject2::kCategories,
                            AB::kId1188, EL::kTargetSize, EL::kHits})
         st32(clone + off, ld32(self + off));
-      stf32(clone + EL::kSize1536, kCloneStartSize);
+      stf32(clone + EL::kCurrentSize, kCloneStartSize);
       uint32_t drift = clone + EL::kDrift;
       for (uint32_t k = 0; k < Vec4::kSize; k += 4)
         stf32(drift + k, groups_f(c.fprec(static_cast<double>(ldf32(q.addr() + k)) - ldf32(p + k))));
@@ -197,13 +197,13 @@ GUEST_FUNCTION(0x1675E0, Entity324E50_GrowStep) {
   uint32_t self = c.g_ecx;
   c.vcall(site(1), self, EL::kSlotTurn, EL::kTurnRate);
   c.fpop();
-  if (ldf32(self + EL::kSize1536) < ldf32(self + EL::kTargetSize)) {
+  if (ldf32(self + EL::kCurrentSize) < ldf32(self + EL::kTargetSize)) {
     float size = groups_f(
-        c.fprec(static_cast<double>(ldf32(self + EL::kSize1536)) + static_cast<double>(ldf32(self + EL::kGrowth))));
-    stf32(self + EL::kSize1536, size);
-    if (size > ldf32(self + EL::kTargetSize)) st32(self + EL::kSize1536, ld32(self + EL::kTargetSize));
+        c.fprec(static_cast<double>(ldf32(self + EL::kCurrentSize)) + static_cast<double>(ldf32(self + EL::kGrowth))));
+    stf32(self + EL::kCurrentSize, size);
+    if (size > ldf32(self + EL::kTargetSize)) st32(self + EL::kCurrentSize, ld32(self + EL::kTargetSize));
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-    uint32_t s = ld32(self + EL::kSize1536);
+    uint32_t s = ld32(self + EL::kCurrentSize);
     st32(scene + SceneNode::kScale + Vec4::kX, s);
     st32(scene + SceneNode::kScale + Vec4::kY, s);
     st32(scene + SceneNode::kScale + Vec4::kZ, s);

@@ -115,7 +115,7 @@ GUEST_FUNCTION(0x1672C0, Entity324E50_SetUpLarge) {
 
 GUEST_FUNCTION(0x167C40, Entity324E50_SetUpSized) {
   uint32_t self = c.g_ecx;
-  uint32_t s = ld32(self + EL::kSize1536);
+  uint32_t s = ld32(self + EL::kCurrentSize);
   st32(self + EL::kTargetSize, ld32(guest_data::Entity324E50_SizeTable + 4 * ld32(self + EL::kHits)));
   c.vcall(site(1), self, PlacedObject2::kSlotHook37, 0u, 0u);
   entity_ensure_attachment(c, site(2), self);

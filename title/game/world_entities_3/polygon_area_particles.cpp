@@ -129,8 +129,8 @@ GUEST_FUNCTION(0x170C00, PolygonAreaNode_PopulateParticles) {
     for (uint32_t j : {Vec4::kX, Vec4::kY, Vec4::kZ}) stf32(self + ScatterEmitter::kModulate + j, 1.0f);
     stf32(self + ScatterEmitter::kModulate + Vec4::kW, 0.0f);
     GuestVec4{self + ScatterEmitter::kAdd}.copy_from(GuestVec4{guest_data::DefaultOrientation});
-    for (uint32_t j : {Vec4::kX, Vec4::kY, Vec4::kZ}) stf32(self + ScatterEmitter::kVector156 + j, 1.0f);
-    stf32(self + ScatterEmitter::kVector156 + Vec4::kW, 0.0f);
+    for (uint32_t j : {Vec4::kX, Vec4::kY, Vec4::kZ}) stf32(self + ScatterEmitter::kEmitterVector + j, 1.0f);
+    stf32(self + ScatterEmitter::kEmitterVector + Vec4::kW, 0.0f);
     part_identity(zero, ident);
     for (int32_t i = 0; i < lds32(self + PolygonAreaNode::kInitialCount); ++i) {
       c.icall_this(site(1), guest_addr::EffectInstance_SpawnParticleAtEntry, self, zero, ident);

@@ -220,7 +220,7 @@ inline constexpr uint32_t kStepLengthBits = 0x3E19999Au;  // 0.15
 // routines read and write.
 namespace ScatterEmitter {
 inline constexpr uint32_t kClockFlags = 120;   // byte: bit 0 the clock does not wrap
-inline constexpr uint32_t kVector156 = 156;    // Vec4
+inline constexpr uint32_t kEmitterVector = 156;    // Vec4
 inline constexpr uint32_t kAdd = 204;          // Vec4 velocity add vector
 inline constexpr uint32_t kModulate = 220;     // Vec4 velocity modulate vector
 inline constexpr uint32_t kScale = 284;        // Vec4 emitter scale
@@ -275,7 +275,7 @@ inline constexpr uint32_t kProgressFlag = 1228;  // class-0x44 ID
 inline constexpr uint32_t kNearSq = 1232;        // f32
 inline constexpr uint32_t kEaseDivisor = 1236;   // f32
 inline constexpr uint32_t kProjectParam = 1240;  // f32
-inline constexpr uint32_t kWord1244 = 1244;      // f32
+inline constexpr uint32_t kHeightOffset = 1244;  // f32 height offset above the aligned ground point (derived classes)
 inline constexpr uint32_t kPathHeight = 1248;    // f32
 inline constexpr uint32_t kCompanion = 1252;     // serial ID, 0 none
 inline constexpr uint32_t kSize = 1256;

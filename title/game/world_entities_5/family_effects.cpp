@@ -280,7 +280,7 @@ GUEST_FUNCTION(0x17F8E0, EntityE1_StepEvents) {
       if (item != 0) {
         uint32_t pos = rec.addr() + AttachmentPointRecord::kPosition;
         we5_spawn_at(c, site(6), item, kTypePingSpawn, pos);
-        st32(self + EntityFamilyE::kEffectTimer + CountdownTimer::kRemaining, ld32(self + EntityFamilyE::kTuning1264));
+        st32(self + EntityFamilyE::kEffectTimer + CountdownTimer::kRemaining, ld32(self + EntityFamilyE::kEffectDuration));
         st32(self + EntityFamilyE::kEffectTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
         guest_copy(self + EntityFamilyE::kEffectPosition, pos, Vec4::kSize);
       }

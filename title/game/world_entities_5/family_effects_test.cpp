@@ -360,7 +360,7 @@ TEST_F(StepEventsTest, ZeroPauseAsksSlot177First) {
 TEST_F(StepEventsTest, PingAtRateFiveSpawnsAndStartsTheEffectTimer) {
   st32(kSelf + EntityFamilyE::kEventId, 0x1600001B);
   stf32(kSelf + EntityFamilyE::kAnimationRate, 5.0f);
-  stf32(kSelf + EntityFamilyE::kTuning1264, 0.36f);
+  stf32(kSelf + EntityFamilyE::kEffectDuration, 0.36f);
   st8(kSelf + EntityE1::kMarkerWanted, 1);
   call_this(EntityE1_StepEvents, kSelf, 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Query", "Spawn", "Snap"}));

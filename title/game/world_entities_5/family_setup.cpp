@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x17EFE0, TimedAnimatedObjectB_SetUp) {
 
 GUEST_FUNCTION(0x17F620, EntityE1_SetUp) {
   setup_timed_b(c, site, c.g_ecx, [](uint32_t self) {
-    stf32(self + EntityFamilyE::kTuning1264, 0.36f);
+    stf32(self + EntityFamilyE::kEffectDuration, 0.36f);
     stf32(self + EntityFamilyE::kTuning1268, 7.0f);
     st32(self + EntityFamilyE::kTuning1272, 0);
   });

@@ -85,9 +85,9 @@ GUEST_FUNCTION(0x18F020, WorldEntity330E08_HandleSpawnEvents) {
     st32(self + Anim::kSpawnCount, ld32(self + Anim::kSpawnCount) - 1);
   }
   if (ld32(self + GameObject::kEventId) == 0x16000017u) {
-    st32(self + Anim::kParam1452, 0);
+    st32(self + Anim::kEntryValue, 0);
     c.icall_this(site(5), guest_addr::GameObject_RestartAnimation, self, 0x09000119u);
-    c.icall_this(site(6), guest_addr::GameObject_SetModelEntryValue, self, self + Anim::kParam1452, 0u);
+    c.icall_this(site(6), guest_addr::GameObject_SetModelEntryValue, self, self + Anim::kEntryValue, 0u);
     uint32_t timer = self + Anim::kWaitTimer;
     if (lds32(self + Anim::kSpawnCount) > 0) {
       st32(self + Anim::kWait, 0);

@@ -150,10 +150,10 @@ GUEST_FUNCTION(0x18DA00, WorldEntity330E08_ReturnToIdle) {
   bool r = c.al() != 0;
   c.icall_this(site(2), guest_addr::GameObject_RestartAnimation, self, Anim::kAnimIdle);
   if (r) st8(self + Anim::kFlags1347, ld8(self + Anim::kFlags1347) | 0x20u);
-  st32(self + Anim::kParam1452, kAnimTenBits);
+  st32(self + Anim::kEntryValue, kAnimTenBits);
   st32(self + Anim::kParam1440, 0);
   st32(self + Anim::kIdleCount, 4);
-  anim_bind_param(c, site, 3, self, Anim::kParam1452);
+  anim_bind_param(c, site, 3, self, Anim::kEntryValue);
   st8(self + Anim::kFlags1347, (ld8(self + Anim::kFlags1347) & 0x78u) | 0x01u);
   st8(self + Anim::kFlags1348, ld8(self + Anim::kFlags1348) & 0xEFu);
   c.ret(0);
@@ -231,13 +231,13 @@ GUEST_FUNCTION(0x18DAA0, WorldEntity330E08_ReceiveEvent) {
       uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
       double v = c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
                              ldf32(guest_data::RandomFloatScale));
-      stf32(self + Anim::kParam1452, static_cast<float>(v));
+      stf32(self + Anim::kEntryValue, static_cast<float>(v));
       seed = next_random_seed(seed);
       st32(guest_data::RandomSeed, seed);
       st32(self + Anim::kIdleCount, (seed & 3u) + 5u);
     } else {
       st32(self + Anim::kIdleCount, ld32(self + Anim::kIdleCount) - 1);
-      st32(self + Anim::kParam1452, kAnimTenBits);
+      st32(self + Anim::kEntryValue, kAnimTenBits);
     }
   }
   c.g_eax = 0;
@@ -327,14 +327,14 @@ GUEST_FUNCTION(0x18DFB0, WorldEntity330E08_ReactToHit) {
     return;
   }
   if (ldf32(self + Anim::kHealth) > ldf32(guest_data::FloatZero)) {
-    st32(self + Anim::kParam1452, value);
+    st32(self + Anim::kEntryValue, value);
     c.icall_this(site(4), guest_addr::GameObject_RequestAnimation, self, Anim::kAnimHurt);
     if (flag != 0) st8(self + Anim::kFlags1348, ld8(self + Anim::kFlags1348) | 1u);
-    anim_bind_param(c, site, 5, self, Anim::kParam1452);
+    anim_bind_param(c, site, 5, self, Anim::kEntryValue);
     c.ret(12);
     return;
   }
-  st32(self + Anim::kParam1452, (mask & 0x11u) != 0 ? 0u : kAnimOneBits);
+  st32(self + Anim::kEntryValue, (mask & 0x11u) != 0 ? 0u : kAnimOneBits);
   if ((ld8(self + GameObject::kBehaviourState) & 8u) == 0) {
     uint32_t p = ld32(self + RegisteredObject::kSceneObject) + SceneNode::kPosition;
     uint32_t q = guest_data::DefaultOrientation;
@@ -345,7 +345,7 @@ GUEST_FUNCTION(0x18DFB0, WorldEntity330E08_ReactToHit) {
   }
   c.icall_this(site(7), guest_addr::GameObject_RequestAnimation, self, Anim::kAnimDeath);
   st8(self + GameObject::kBehaviourState, ld8(self + GameObject::kBehaviourState) | 8u);
-  anim_bind_param(c, site, 8, self, Anim::kParam1452);
+  anim_bind_param(c, site, 8, self, Anim::kEntryValue);
   c.ret(12);
 }
 
@@ -355,7 +355,7 @@ GUEST_FUNCTION(0x18DC50, WorldEntity330E08_PlayAnimation2A) {
   uint32_t self = c.g_ecx;
   float v = c.arg_f32(0);
   st32(self + GameObject::kEventId, 0);
-  uint32_t p = self + Anim::kParam1452;
+  uint32_t p = self + Anim::kEntryValue;
   if ((ld8(self + Anim::kFlags1348) & 0x10u) == 0) {
     if (v == ldf32(guest_data::FloatZero)) {
       double r = anim_random_float(c, site, 1);

@@ -135,7 +135,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
             ld32(tp + Vec4::kW));
     return c.al() != 0;
   };
-  auto param_is_ten = [&] { return upd_bits_of(self + Anim::kParam1452) == kUpdTenBits; };
+  auto param_is_ten = [&] { return upd_bits_of(self + Anim::kEntryValue) == kUpdTenBits; };
 
   // The block of the current animation.
   const uint32_t base = guest_addr::WorldEntity330E08_Update;
@@ -222,7 +222,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
                        ld32(tp + Vec4::kY), ld32(tp + Vec4::kZ), ld32(tp + Vec4::kW));
           if (c.al() != 0) {
             c.vcall(site(32), self, 177, tp, kUpdOneBits);
-            if (c.g_eax == 0 && ldf32(self + Anim::kParam1452) > ldf32(guest_data::FloatTwo) &&
+            if (c.g_eax == 0 && ldf32(self + Anim::kEntryValue) > ldf32(guest_data::FloatTwo) &&
                 lds32(self + Anim::kMode) > 7) {
               set_target(33);
               slot_plain(34, 148);
@@ -338,7 +338,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
         return_to_idle(83);
         uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
         st32(guest_data::RandomSeed, seed);
-        stf32(self + Anim::kParam1452,
+        stf32(self + Anim::kEntryValue,
               static_cast<float>(c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
                                              ldf32(guest_data::RandomFloatScale))));
       }

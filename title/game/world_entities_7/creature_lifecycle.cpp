@@ -105,8 +105,8 @@ GUEST_FUNCTION(0x193780, WorldEntity331A38_Construct) {
   st32(self, guest_data::WorldEntity331A38_vtable);
   stf32(self + kLifeA38Tuning1564, 4.0f);
   stf32(self + WorldEntity331A38Obj::kReachValue, 30.0f);
-  stf32(self + CreatureObj2::kRate1540, 0.008f);
-  stf32(self + CreatureObj2::kRate1544, 0.006f);
+  stf32(self + CreatureObj2::kYawStep, 0.008f);
+  stf32(self + CreatureObj2::kPitchStep, 0.006f);
   stf32(self + WorldEntity331A38Obj::kYawLimit, 1.5707964f);
   stf32(self + WorldEntity331A38Obj::kPitchLimit, 0.2617994f);
   c.g_eax = self;

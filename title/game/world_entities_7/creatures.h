@@ -228,8 +228,8 @@ inline constexpr uint32_t kReach = 1368;        // f32 (tuning +1368)
 inline constexpr uint32_t kHeading = 1504;      // f32, WorldEntity331A38
 inline constexpr uint32_t kTurnLimit = 1532;    // f32
 inline constexpr uint32_t kTurnStep = 1536;     // f32
-inline constexpr uint32_t kRate1540 = 1540;     // f32
-inline constexpr uint32_t kRate1544 = 1544;     // f32
+inline constexpr uint32_t kYawStep = 1540;  // f32 step of the yaw offset towards its target
+inline constexpr uint32_t kPitchStep = 1544;  // f32 step of the pitch towards its target
 inline constexpr uint32_t kTargetAngle = 1560;  // f32
 inline constexpr uint32_t kSlotSpeed = 34;
 inline constexpr uint32_t kSlotState = 41;
@@ -262,8 +262,8 @@ namespace CreatureTurnRecord {
 inline constexpr uint32_t kFlags = 36;
 inline constexpr uint32_t kStepAngle = 52;   // s32 in angle units
 inline constexpr uint32_t kLimitAngle = 56;  // s32 in angle units
-inline constexpr uint32_t kRate68 = 68;
-inline constexpr uint32_t kRate72 = 72;
+inline constexpr uint32_t kPitchStep = 68;  // f32, to the object's pitch step
+inline constexpr uint32_t kYawStep = 72;  // f32, to the object's yaw step
 inline constexpr uint32_t kQueryMask = 76;
 }  // namespace CreatureTurnRecord
 

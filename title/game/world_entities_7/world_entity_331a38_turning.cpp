@@ -78,10 +78,10 @@ GUEST_FUNCTION(0x1912F0, WorldEntity331A38_ReadParameters) {
     if (step != 0) stf32(self + CreatureObj2::kTurnStep, a38_record_angle(c, step));
     int32_t limit = lds32(rec + CreatureTurnRecord::kLimitAngle);
     if (limit != 0) stf32(self + CreatureObj2::kTurnLimit, a38_record_angle(c, limit));
-    if (ld32(rec + CreatureTurnRecord::kRate68) != 0)
-      st32(self + CreatureObj2::kRate1544, ld32(rec + CreatureTurnRecord::kRate68));
-    if (ld32(rec + CreatureTurnRecord::kRate72) != 0)
-      st32(self + CreatureObj2::kRate1540, ld32(rec + CreatureTurnRecord::kRate72));
+    if (ld32(rec + CreatureTurnRecord::kPitchStep) != 0)
+      st32(self + CreatureObj2::kPitchStep, ld32(rec + CreatureTurnRecord::kPitchStep));
+    if (ld32(rec + CreatureTurnRecord::kYawStep) != 0)
+      st32(self + CreatureObj2::kYawStep, ld32(rec + CreatureTurnRecord::kYawStep));
     if (ld32(rec + CreatureTurnRecord::kQueryMask) != 0)
       st32(self + CreatureObj2::kQueryMask, ld32(rec + CreatureTurnRecord::kQueryMask));
     stf32(self + CreatureObj::kHealth, 1.0f);

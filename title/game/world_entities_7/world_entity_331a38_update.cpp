@@ -197,7 +197,7 @@ GUEST_FUNCTION(0x192D30, WorldEntity331A38_Update) {
   double step = ldf32(guest_data::Float_2F0AA4);
   double period = ldf32(guest_data::FloatTwoPi);
   if (ldf32(self + A38::kTurnRate) == zero && ldf32(self + kUA38TurnSpeed) == zero) {
-    ua38_step_angle(c, site(24), self, A38::kYawOffset, A38::kYaw, CreatureObj2::kRate1540);
+    ua38_step_angle(c, site(24), self, A38::kYawOffset, A38::kYaw, CreatureObj2::kYawStep);
   } else {
     ua38_ramp(c, self + kUA38TurnSpeed, self + A38::kTurnRate, step);
     double v =
@@ -210,7 +210,7 @@ GUEST_FUNCTION(0x192D30, WorldEntity331A38_Update) {
           static_cast<float>(c.fprec(static_cast<double>(ldf32(self + A38::kYawOffset)) + period)));
   }
   ua38_ramp(c, self + kUA38HeightNow, self + A38::kHeight, step);
-  ua38_step_angle(c, site(25), self, A38::kItemPitch, A38::kPitch, CreatureObj2::kRate1544);
+  ua38_step_angle(c, site(25), self, A38::kItemPitch, A38::kPitch, CreatureObj2::kPitchStep);
 
   st8(scene + CreatureScene::kTransformValid, 0);
   stf32(scene + CreatureScene::kYaw,
