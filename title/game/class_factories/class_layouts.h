@@ -92,7 +92,7 @@ inline constexpr uint32_t kAlarmEvent = 0x1600001Au;
 
 // The active character's flag word +1356 and the mask of its +1360 tests.
 namespace LauncherCharacter {
-inline constexpr uint32_t kFlags1356 = 1356;
+inline constexpr uint32_t kControlFlags = 1356;
 inline constexpr uint32_t kIgnoredBit = 0x10;
 inline constexpr uint32_t kBusyMask = 0x103;
 }  // namespace LauncherCharacter
@@ -109,9 +109,9 @@ inline constexpr uint32_t kAttachHead = 316;      // list node (item + 4) of the
 inline constexpr uint32_t kItemNode = 4;          // an item's list node
 inline constexpr uint32_t kNodeNext = 4;          // the next node of a list node
 inline constexpr uint32_t kLocationCode = 340;    // u16
-inline constexpr uint32_t kWord352 = 352;
+inline constexpr uint32_t kPersistentFlags = 352;  // bit 0: the object is kept (persistent)
 inline constexpr uint32_t kCurrentAnimation = 376;
-inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kOrder = 384;           // s32: sort key in the scene-object list
 }  // namespace SceneFields
 
 // ResourceNodeKind3 (200 bytes): a ResourceNode whose +152 names a title datum and +156 is 3.

@@ -66,7 +66,7 @@ GUEST_FUNCTION(0xABEB0, LaunchingObject_ReactToNearbyCharacter) {
   const double zero = react_f(guest_data::FloatZero);
   uint32_t event = ld32(self + GameObject::kEventId);
 
-  if ((ld32(character + LauncherCharacter::kFlags1356) & LauncherCharacter::kIgnoredBit) != 0) {
+  if ((ld32(character + LauncherCharacter::kControlFlags) & LauncherCharacter::kIgnoredBit) != 0) {
     if (event == LauncherEvent::kStepEvent) {
       request(site(2), LauncherAnimation::kIdle);
       st32(self + GameObject::kEventId, 0);

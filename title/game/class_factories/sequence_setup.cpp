@@ -201,10 +201,10 @@ GUEST_FUNCTION(0xAE890, GameObject_CreateSequenceObject) {
   }
   auto link = [&]() {
     uint32_t scene = ld32(obj + RegisteredObject::kSceneObject);
-    if (scene != 0) st32(scene + SceneFields::kWord352, ld32(scene + SceneFields::kWord352) | SequenceSetup::kLinkedBit);
+    if (scene != 0) st32(scene + SceneFields::kPersistentFlags, ld32(scene + SceneFields::kPersistentFlags) | SequenceSetup::kLinkedBit);
   };
   uint32_t req_scene = ld32(requester + RegisteredObject::kSceneObject);
-  if (req_scene != 0 && (ld32(req_scene + SceneFields::kWord352) & SequenceSetup::kLinkedBit) != 0) link();
+  if (req_scene != 0 && (ld32(req_scene + SceneFields::kPersistentFlags) & SequenceSetup::kLinkedBit) != 0) link();
   st32(obj + SequenceObject::kRequesterId, ld32(request + SequenceObjectRequest::kRequesterId));
   c.icall_this(site(2), guest_addr::RegisteredObject_GetResourceOwner, requester);
   uint32_t owner = c.g_eax;

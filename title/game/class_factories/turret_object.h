@@ -43,7 +43,7 @@ inline constexpr uint32_t kMuzzlePoint = 0x1000002Bu;
 inline constexpr uint32_t kDefaultType = 0x010000BDu;
 inline constexpr uint32_t kBindFailed = 0x20;      // GameObject +552 bit when the binding fails
 inline constexpr uint8_t kPartItemKind = 19;       // byte +124 of a created part item
-inline constexpr uint32_t kSceneWord384Value = 2;
+inline constexpr uint32_t kSceneOrder = 2;
 inline constexpr uint32_t kGroupMask = 3;
 inline constexpr uint32_t kPitchEighthTurnBits = 0x3EC90FDBu;  // pi/8
 }  // namespace TurretIds

@@ -78,7 +78,7 @@ void transfer_yaw(GuestContext& c, GuestSite site, uint32_t first, uint32_t self
 bool setup_head(GuestContext& c, GuestSite site, uint32_t self) {
   c.vcall(site(1), self, TurretObject::kSlotBeforeSetup);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  if (scene != 0) st32(scene + SceneFields::kWord384, TurretIds::kSceneWord384Value);
+  if (scene != 0) st32(scene + SceneFields::kOrder, TurretIds::kSceneOrder);
   return ld32(self + RegisteredObject::kResourceNode) != 0;
 }
 

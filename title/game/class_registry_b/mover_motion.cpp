@@ -149,7 +149,7 @@ GUEST_FUNCTION(0x95880, TimedObject_MoveAndCarry) {
     GuestLocal offset(c, Vec4::kSize, 4);
     GuestLocal turned(c, Vec4::kSize, 4);
     uint32_t v = pivot.addr();
-    if ((ld8(self + MoverObject::kModeBits561) & kOnParent) == 0) {
+    if ((ld8(self + MoverObject::kMoverFlags) & kOnParent) == 0) {
       motion_add4(v, self + TimedMover::kBasePosition, self + TimedMover::kOffset);
       c.call_this(site(3), TimedObject_PlaceSceneObject, self);
       c.call_this(site(4), TimedObject_StorePositionDelta, self);
@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x95880, TimedObject_MoveAndCarry) {
       motion_add4(v, self + TimedMover::kBasePosition, self + TimedMover::kOffset);
       c.call_this(site(6), TimedObject_PlaceOnParent, self, v);
     }
-    if (ld8(self + MoverObject::kModeBits561) & kLocalVelocity) c.call_this(site(7), TimedObject_AddLocalVelocity, self);
+    if (ld8(self + MoverObject::kMoverFlags) & kLocalVelocity) c.call_this(site(7), TimedObject_AddLocalVelocity, self);
     motion_add4(self + TimedMover::kTotalPosition, record + MoverDeltas::kOwnPosition, record + MoverDeltas::kCarriedPosition);
     motion_add4(self + TimedMover::kTotalRotation, record + MoverDeltas::kOwnRotation, record + MoverDeltas::kCarriedRotation);
     // Carry: each rider gets the totals plus the displacement of the turn about the pivot.
@@ -211,7 +211,7 @@ GUEST_FUNCTION(0x961B0, TimedObject_UpdateWithHooks) {
     c.icall_this(site(2), guest_addr::GameObject_SnapshotTransform, self);
     guest_fill32(motion_record(self) + MoverDeltas::kOwnPosition, 0, 8);
     if (ld8(self + MoverObject::kModeBits) & 0x01) c.icall_this(site(3), guest_addr::TimedObject_StepTimers, self);
-    if (ld8(self + MoverObject::kModeBits561) & 0x10) c.vcall(site(4), self, kSlotHook125);
+    if (ld8(self + MoverObject::kMoverFlags) & 0x10) c.vcall(site(4), self, kSlotHook125);
     if (ld8(self + MoverObject::kModeBits) & 0x08) c.vcall(site(5), self, kSlotHook127, buffer.addr());
     c.call_this(site(6), TimedObject_MoveAndCarry, self);
   }

@@ -106,7 +106,7 @@ GUEST_FUNCTION(0x94F60, TimedObject_SetupMover) {
   c.icall_this(site(2), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kMoverGroups);
   c.icall_this(site(3), guest_addr::SceneObject_SetLink328, scene, record);
   GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{scene + MoverScene::kPosition});
-  st32(scene + MoverScene::kWord384, 1);
+  st32(scene + MoverScene::kOrder, 1);
   c.vcall(site(4), self, kSlotPrepare);
   c.vcall(site(5), self, kSlotSetupResult);
   st32(self + TimedMover::kSetupResult, c.g_eax);
@@ -210,7 +210,7 @@ GUEST_FUNCTION(0x95180, TimedObject_StepTimers) {
     c.icall_this(site(1), guest_addr::CountdownTimer_Update, self + TimedMover::kSecondTimer);
     if (c.al() != 0) {
       st32(self + TimedMover::kState, ld32(self + TimedMover::kState) | TimedMover::kStateTriggered);
-      st8(self + MoverObject::kModeBits561, ld8(self + MoverObject::kModeBits561) | TimedMover::kMode561Started);
+      st8(self + MoverObject::kMoverFlags, ld8(self + MoverObject::kMoverFlags) | TimedMover::kMoverStarted);
       return answer(1);
     }
   }
@@ -221,14 +221,14 @@ GUEST_FUNCTION(0x95180, TimedObject_StepTimers) {
   c.icall_this(site(2), guest_addr::Object_SumChainedFloat564, record);
   double load = c.fpop();
   double threshold = static_cast<double>(ldf32(self + TimedMover::kThreshold));
-  if (ld8(self + MoverObject::kModeBits561) & TimedMover::kMode561Below) {
+  if (ld8(self + MoverObject::kMoverFlags) & TimedMover::kMoverBelow) {
     if (!(load < threshold)) {
       mover_restart_delay(self);
       return answer(0);
     }
     c.icall_this(site(3), guest_addr::CountdownTimer_Update, self + TimedMover::kDelayTimer);
     if (c.al() == 0) return answer(0);
-    st8(self + MoverObject::kModeBits561, ld8(self + MoverObject::kModeBits561) & 0x7F);
+    st8(self + MoverObject::kMoverFlags, ld8(self + MoverObject::kMoverFlags) & 0x7F);
     if (ldf32(self + TimedMover::kSecondDuration) == ldf32(guest_data::FloatZero) || ld8(self + TimedMover::kAtStart) != 0)
       return answer(0);
     st32(self + TimedMover::kSecondTimer + CountdownTimer::kRemaining, ld32(self + TimedMover::kSecondDuration));

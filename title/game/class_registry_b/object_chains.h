@@ -6,7 +6,7 @@
 
 namespace MoverObject {
 inline constexpr uint32_t kModeBits = 560;       // byte; bit 0 timed values running
-inline constexpr uint32_t kModeBits561 = 561;    // byte
+inline constexpr uint32_t kMoverFlags = 561;     // byte
 inline constexpr uint32_t kLoad = 564;           // f32, a rider's load
 inline constexpr uint32_t kRiderChain = 896;     // ListNode head of the riders
 inline constexpr uint32_t kCarriedChain = 908;   // ListNode head of those carried in the last step

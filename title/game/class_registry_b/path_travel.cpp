@@ -89,7 +89,7 @@ void shuttle_step(GuestContext& c, GuestSite site, bool sound) {
     case 0:  // start forwards
     case 2:  // start backwards
       if (sound) restart_sound(2, kSoundStarting);
-      st8(self + MoverObject::kModeBits561, ld8(self + MoverObject::kModeBits561) | TimedMover::kMode561Started);
+      st8(self + MoverObject::kMoverFlags, ld8(self + MoverObject::kMoverFlags) | TimedMover::kMoverStarted);
       if (which == 0) {
         st32(self + state_at, 2);
       } else {
@@ -161,7 +161,7 @@ GUEST_FUNCTION(0x93A60, HandleTimedObject_CreatePathFollower) {
           c.icall_this(site(5), place, follower, ld32(from + Vec4::kX), ld32(from + Vec4::kY), ld32(from + Vec4::kZ),
                        ld32(from + Vec4::kW), scene);
           GuestVec4{self + TimedMover::kBasePosition}.copy_from(GuestVec4{scene + MoverScene::kPosition});
-          st8(self + MoverObject::kModeBits561, ld8(self + MoverObject::kModeBits561) | TimedMover::kMode561Placed);
+          st8(self + MoverObject::kMoverFlags, ld8(self + MoverObject::kMoverFlags) | TimedMover::kMoverPlaced);
           result = ld32(self + TimedMover::kFollower);
         }
       }

@@ -41,10 +41,10 @@ inline constexpr uint16_t kModeStartPosition = 0x0008;
 inline constexpr uint16_t kModeTriggered = 0x1000;
 inline constexpr uint16_t kModeArrived = 0x8000;
 inline constexpr uint16_t kModeBusy = 0x9002;
-// Byte +561.
-inline constexpr uint8_t kMode561Placed = 0x01;
-inline constexpr uint8_t kMode561Started = 0x10;
-inline constexpr uint8_t kMode561Below = 0x80;
+// Mover flags (+561, byte).
+inline constexpr uint8_t kMoverPlaced = 0x01;
+inline constexpr uint8_t kMoverStarted = 0x10;
+inline constexpr uint8_t kMoverBelow = 0x80;
 inline constexpr uint32_t kStateTriggered = 0x1000;
 // Path flags (+1020).
 inline constexpr uint16_t kPathClearAtEnd = 0x0010;
@@ -73,7 +73,7 @@ inline constexpr uint32_t kTransformValid = 126;  // byte; 0 = rebuild the world
 inline constexpr uint32_t kPosition = 200;        // Vec4
 inline constexpr uint32_t kRotation = 216;        // rotation block
 inline constexpr uint32_t kYaw = 220;             // f32
-inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kOrder = 384;           // s32: sort key in the scene-object list
 }  // namespace MoverScene
 
 // The motion record's four delta vectors of a frame.

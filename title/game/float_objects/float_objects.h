@@ -269,8 +269,8 @@ inline constexpr uint32_t kBodyChase = 0x596;
 // The event record handed to the contact broadcast and on to the character.
 namespace ZigzagEvent {
 inline constexpr uint32_t kHitRecord = 4;       // what the character receives
-inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kMask = 56;           // u16 mask (whole word), -1
+inline constexpr uint32_t kQueryFlags = 68;     // query flag word, 0
 inline constexpr uint32_t kSize = 72;
 }  // namespace ZigzagEvent
 

@@ -170,8 +170,8 @@ GUEST_FUNCTION(0x0E9360, ZigzagPathObject_Step) {
       ended = true;
     }
     if (!ended) {
-      st32(rec.addr() + ZigzagEvent::kWord56, 0xFFFFFFFFu);
-      st32(rec.addr() + ZigzagEvent::kWord68, 0);
+      st32(rec.addr() + ZigzagEvent::kMask, 0xFFFFFFFFu);
+      st32(rec.addr() + ZigzagEvent::kQueryFlags, 0);
       if (visible) {
         c.icall_cdecl(site(18), guest_addr::Object_TouchesActiveCharacter, scene, rec.addr());
         if (c.al() != 0) {

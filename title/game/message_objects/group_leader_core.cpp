@@ -154,7 +154,7 @@ GUEST_FUNCTION(0xBE850, GroupLeaderObject_Setup) {
       c.icall_this(site(8), guest_addr::GameObject_SetControllerValue120, self, GS::kControllerValue);
     }
   }
-  st8(self + G::kFlag1320, 0);
+  st8(self + G::kFollowsCharacter, 0);
   st8(self + G::kFlag1321, 0);
   guest_fill32(self + G::kStart, 0, 4);
   uint32_t rs = group_leader_resource_set(c, site(9), site(10), true);
@@ -187,8 +187,8 @@ GUEST_FUNCTION(0xBE850, GroupLeaderObject_Setup) {
   st8(scene + SceneObjectApi::kWorldValid, 0);
 
   guest_fill32(self + EventObjectBase::kRecord, 0, EventObjectBase::kRecordWords);
-  st32(self + ThreeStageRecord::kWord1108, 0xFFFFFFFFu);
-  st32(self + ThreeStageRecord::kWord1120, ThreeStageRecord::kWord1120Value);
+  st32(self + ThreeStageRecord::kContactMask, 0xFFFFFFFFu);
+  st32(self + ThreeStageRecord::kContactQueryFlags, ThreeStageRecord::kContactQueryFlagsValue);
   st32(self + ThreeStageRecord::kWord1112, 0);
   c.vcall(site(14), self, ModeStackObject::kSlotListenerEntry, 3u, 0u);
   uint32_t entry = c.g_eax;

@@ -94,8 +94,8 @@ GUEST_FUNCTION(0xB9A90, ModeStackObject_SetUp) {
   st32(self + M::kCompanionEventSeen, 0xFFFFFFFFu);
   st32(self + M::kCompanionEventPending, 0xFFFFFFFFu);
   guest_fill32(self + EventObjectBase::kRecord, 0, EventObjectBase::kRecordWords);
-  st32(self + ThreeStageRecord::kWord1108, 0xFFFFFFFFu);
-  st32(self + ThreeStageRecord::kWord1120, ThreeStageRecord::kWord1120Value);
+  st32(self + ThreeStageRecord::kContactMask, 0xFFFFFFFFu);
+  st32(self + ThreeStageRecord::kContactQueryFlags, ThreeStageRecord::kContactQueryFlagsValue);
   st32(self + ThreeStageRecord::kWord1112, 0);
   st8(self + M::kNearLatch, 0);
 

@@ -126,10 +126,10 @@ inline constexpr uint32_t kAnimReset = 0x09000004;
 
 // The set-up's words of the base record.
 namespace ThreeStageRecord {
-inline constexpr uint32_t kWord1108 = 1108;        // -1 after set-up
+inline constexpr uint32_t kContactMask = 1108;     // contact record's mask: -1 after set-up
 inline constexpr uint32_t kWord1112 = 1112;
-inline constexpr uint32_t kWord1120 = 1120;        // 0x4000 after set-up
-inline constexpr uint32_t kWord1120Value = 0x4000;
+inline constexpr uint32_t kContactQueryFlags = 1120;  // contact record's query flags
+inline constexpr uint32_t kContactQueryFlagsValue = 0x4000;
 }  // namespace ThreeStageRecord
 
 // The scene-object and model-item fields the set-up writes.

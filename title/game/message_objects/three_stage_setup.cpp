@@ -74,8 +74,8 @@ GUEST_FUNCTION(0xB5FF0, ThreeStageObject_SetUp) {
   st8(scene + SceneObjectApi::kWorldValid, 0);
 
   guest_fill32(self + EventObjectBase::kRecord, 0, EventObjectBase::kRecordWords);
-  st32(self + ThreeStageRecord::kWord1108, 0xFFFFFFFFu);
-  st32(self + ThreeStageRecord::kWord1120, ThreeStageRecord::kWord1120Value);
+  st32(self + ThreeStageRecord::kContactMask, 0xFFFFFFFFu);
+  st32(self + ThreeStageRecord::kContactQueryFlags, ThreeStageRecord::kContactQueryFlagsValue);
   st32(self + ThreeStageRecord::kWord1112, 0);
 
   c.icall_cdecl(site(10), guest_addr::CameraCreateByType, static_cast<uint32_t>(FocusCamera::kTypeFocus),

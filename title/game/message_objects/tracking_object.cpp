@@ -28,7 +28,7 @@ namespace G = GroupLeaderObject;
 
 inline constexpr uint32_t kEventEnded = 0x16000004;
 inline constexpr uint32_t kEventAttack = 0x1600001A;
-inline constexpr uint32_t kTracking = 1320;        // byte, = GroupLeaderObject::kFlag1320
+inline constexpr uint32_t kTracking = 1320;        // byte, = GroupLeaderObject::kFollowsCharacter
 inline constexpr uint32_t kEase = 1321;            // byte
 inline constexpr uint32_t kLaunchArmed = 1322;     // byte
 inline constexpr uint32_t kLaunchSound = 0x1AF00606;

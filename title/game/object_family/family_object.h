@@ -106,7 +106,7 @@ inline constexpr uint32_t kGroupMask = 248;
 inline constexpr uint32_t kAttachHead = 316;       // the first item's list node (item + 4)
 inline constexpr uint32_t kOwner = 324;            // the game object
 inline constexpr uint32_t kMotion = 328;           // the linked motion record
-inline constexpr uint32_t kWord384 = 384;
+inline constexpr uint32_t kOrder = 384;            // s32: sort key in the scene-object list
 inline constexpr uint8_t kFlagContacts = 0x1;
 inline constexpr uint8_t kRotationModeFamily = 4;
 }  // namespace FamilyScene

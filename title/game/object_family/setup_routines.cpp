@@ -328,7 +328,7 @@ GUEST_FUNCTION(0xD1EB0, FamilyObject_Setup07) {
   float r = static_cast<float>(family_fp::add(c, s.random(), ldf32(guest_data::FloatOne)));
   for (uint32_t i = 0; i < 3; ++i) stf32(s.so + FamilyScene::kScale + 4 * i, r);
   st8(s.so + FamilyScene::kMatrixValid, 0);
-  if (s.so != 0) st32(s.so + FamilyScene::kWord384, kSceneModeWord);
+  if (s.so != 0) st32(s.so + FamilyScene::kOrder, kSceneModeWord);
   s.done(kSetupDone);
 }
 

@@ -237,15 +237,15 @@ GUEST_FUNCTION(0x7F140, GameObject_AddBurstRecord) {
       stf32(r + Br::kLow, static_cast<float>(c.fprec(ao_f(guest_data::FloatHalf) * size)));
       st32(r + Br::kYaw, ld32(scene + kAoSceneYawWord));
       stf32(r + Br::kTurn, kAoFullTurn);
-      st32(r + Br::kWord56, 0);
-      st32(r + Br::kWord60, 0);
+      st32(r + Br::kDelayStep, 0);
+      st32(r + Br::kKindId, 0);
       uint32_t count = minimum;
       if (minimum != maximum) {
         c.icall_this(site(2), guest_addr::Random_Int, guest_data::GameRandomSeed);
         count = minimum + c.g_eax % (maximum - minimum);
       }
       st16(r + Br::kCount, static_cast<uint16_t>(count));
-      st16(r + Br::kHalf66, 0);
+      st16(r + Br::kFlags, 0);
       c.icall_this(site(3), guest_addr::RecordPool_Add, guest_data::RecordPool, r);
     }
   }

@@ -32,10 +32,10 @@ inline constexpr uint32_t kSize7 = 40;
 inline constexpr uint32_t kLow = 44;
 inline constexpr uint32_t kYaw = 48;
 inline constexpr uint32_t kTurn = 52;
-inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kWord60 = 60;
+inline constexpr uint32_t kDelayStep = 56;
+inline constexpr uint32_t kKindId = 60;
 inline constexpr uint32_t kCount = 64;       // u16
-inline constexpr uint32_t kHalf66 = 66;      // u16
+inline constexpr uint32_t kFlags = 66;       // u16
 inline constexpr uint32_t kSize = 68;
 // The object's answer buffer of virtual slot 75: word 0 a height, word 7 a size.
 inline constexpr uint32_t kAnswerHeight = 0;

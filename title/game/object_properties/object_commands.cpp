@@ -142,7 +142,7 @@ GUEST_FUNCTION(0x7C5D0, ScriptCmd_HoldOwner) {
       c.icall_this(site(2), guest_addr::SmallObject_AddHold, owner);
     } else {
       c.vcall(site(3), self, Of::kSlotHoldReturned);
-      st32(self + Of::kFlags548, ld32(self + Of::kFlags548) | Of::kHoldReturned);
+      st32(self + Of::kActivityFlags, ld32(self + Of::kActivityFlags) | Of::kHoldReturned);
       c.icall_this(site(4), guest_addr::SmallObject_RemoveHold, owner);
     }
   }

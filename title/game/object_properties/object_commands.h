@@ -20,7 +20,7 @@ inline constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
 namespace ScriptedObjectFields {
 inline constexpr uint32_t kPackageRefs = 532;   // GameObject: its PackageRefList
-inline constexpr uint32_t kFlags548 = 548;      // GameObject: bit 2 = a hold was given back
+inline constexpr uint32_t kActivityFlags = 548;  // GameObject: bit 2 = a hold given back
 inline constexpr uint32_t kHoldReturned = 0x4;
 inline constexpr uint32_t kSlotHoldReturned = 10;
 inline constexpr uint32_t kOwnerState = 88;     // SmallObject state word

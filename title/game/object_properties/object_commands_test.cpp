@@ -253,12 +253,12 @@ TEST_F(ObjectCommandsTest, HoldOwner) {
   EXPECT_EQ(call_this(ScriptCmd_HoldOwner, kObj, 2u), 4);
   EXPECT_EQ(add.call(0).ecx, kOwner);
   clear_calls();
-  st32(kObj + Of::kFlags548, 0x1);
+  st32(kObj + Of::kActivityFlags, 0x1);
   EXPECT_EQ(call_this(ScriptCmd_HoldOwner, kObj, 0u), 4);
   EXPECT_EQ(call_log(), (Log{"GetOwner", "slot10", "RemoveHold"}));
   EXPECT_EQ(s10.call(0).ecx, kObj);
   EXPECT_EQ(remove.call(0).ecx, kOwner);
-  EXPECT_EQ(ld32(kObj + Of::kFlags548), 0x5u);
+  EXPECT_EQ(ld32(kObj + Of::kActivityFlags), 0x5u);
 }
 
 TEST_F(ObjectCommandsTest, AssetLoadedAndKeyPackages) {

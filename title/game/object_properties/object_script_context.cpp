@@ -271,10 +271,10 @@ GUEST_FUNCTION(0x7C2D0, GameObject_HandleScriptEvent) {
   } else if (event == kEventScreenAlert) {
     uint32_t screen = ld32(guest_data::GameStateInGameScreen);
     if (screen != 0) {
-      st32(screen + ScriptScreen::kValue600, 5);
-      st32(screen + ScriptScreen::kValue604, 50);
+      st32(screen + ScriptScreen::kCounterShown, 5);
+      st32(screen + ScriptScreen::kCounterTotal, 50);
       st8(screen + ScriptScreen::kShown, 1);
-      st32(screen + ScriptScreen::kValue608, 3);
+      st32(screen + ScriptScreen::kCounterKind, 3);
     }
   } else if (event == kEventGameCounter) {
     // The guest sets the bit through +860 unchecked; without a context there is nothing to set.

@@ -47,13 +47,13 @@ inline constexpr int32_t kWaitAlways1 = -1;
 
 // The heads-up screen object that the game state holds (GameState +132), as the scripts use it.
 namespace ScriptScreen {
-inline constexpr uint32_t kWord456 = 456;
-inline constexpr uint32_t kFlag582 = 582;   // byte
-inline constexpr uint32_t kShown = 584;     // byte
-inline constexpr uint32_t kFlag586 = 586;   // byte
-inline constexpr uint32_t kValue600 = 600;
-inline constexpr uint32_t kValue604 = 604;
-inline constexpr uint32_t kValue608 = 608;
+inline constexpr uint32_t kDialogueTextId = 456;  // the text ID the dialogue box shows
+inline constexpr uint32_t kTimerRunning = 582;    // byte
+inline constexpr uint32_t kShown = 584;           // byte
+inline constexpr uint32_t kTimerShown = 586;      // byte
+inline constexpr uint32_t kCounterShown = 600;    // s32: counter mode, the count shown
+inline constexpr uint32_t kCounterTotal = 604;    // s32: counter mode, the total
+inline constexpr uint32_t kCounterKind = 608;     // s32: counter mode, the icon kind
 }  // namespace ScriptScreen
 
 // ScriptInstruction: one 8-byte instruction of an object script.

@@ -415,10 +415,10 @@ TEST_F(ObjectScriptContextTest, CharacterEventsCallTheActiveCharacter) {
 TEST_F(ObjectScriptContextTest, ScreenAndCounterEvents) {
   st32(guest_data::GameStateInGameScreen, kScreen);
   EXPECT_EQ(call_this(GameObject_HandleScriptEvent, kObj, 10u), 4);
-  EXPECT_EQ(ld32(kScreen + ScriptScreen::kValue600), 5u);
-  EXPECT_EQ(ld32(kScreen + ScriptScreen::kValue604), 50u);
+  EXPECT_EQ(ld32(kScreen + ScriptScreen::kCounterShown), 5u);
+  EXPECT_EQ(ld32(kScreen + ScriptScreen::kCounterTotal), 50u);
   EXPECT_EQ(ld8(kScreen + ScriptScreen::kShown), 1u);
-  EXPECT_EQ(ld32(kScreen + ScriptScreen::kValue608), 3u);
+  EXPECT_EQ(ld32(kScreen + ScriptScreen::kCounterKind), 3u);
 
   st32(kObj + So::kScriptContext, kCtx);
   st32(kCtx + Osc::kFlags, Osc::kFlagMainRunning);

@@ -218,8 +218,8 @@ GUEST_FUNCTION(0x7C3F0, ScreenCmd_SetFlag582) {
   uint32_t s = screen();
   if (s != 0) {
     uint8_t on = c.arg(0) != 0 ? 1 : 0;
-    st8(s + Ss::kFlag586, on);
-    st8(s + Ss::kFlag582, on);
+    st8(s + Ss::kTimerShown, on);
+    st8(s + Ss::kTimerRunning, on);
   }
   c.ret(4);
 }
@@ -241,35 +241,35 @@ GUEST_FUNCTION(0x7C620, ScreenCmd_SetValue608) {
   uint32_t v = c.arg(0);
   if (s != 0) {
     st8(s + Ss::kShown, v != 0 ? 1 : 0);
-    st32(s + Ss::kValue608, v);
+    st32(s + Ss::kCounterKind, v);
   }
   c.ret(4);
 }
 
 GUEST_FUNCTION(0x7C660, ScreenCmd_SetValue600) {
   uint32_t s = screen();
-  if (s != 0) st32(s + Ss::kValue600, c.arg(0));
+  if (s != 0) st32(s + Ss::kCounterShown, c.arg(0));
   c.ret(4);
 }
 
 GUEST_FUNCTION(0x7C680, ScreenCmd_SetValue604) {
   uint32_t s = screen();
-  if (s != 0) st32(s + Ss::kValue604, c.arg(0));
+  if (s != 0) st32(s + Ss::kCounterTotal, c.arg(0));
   c.ret(4);
 }
 
 GUEST_FUNCTION(0x7C6A0, ScreenCmd_AddValue600) {
   uint32_t s = screen();
   if (s != 0) {
-    int32_t value = static_cast<int32_t>(ld32(s + Ss::kValue600) + c.arg(0));
-    st32(s + Ss::kValue600, value < 0 ? 0u : static_cast<uint32_t>(value));
+    int32_t value = static_cast<int32_t>(ld32(s + Ss::kCounterShown) + c.arg(0));
+    st32(s + Ss::kCounterShown, value < 0 ? 0u : static_cast<uint32_t>(value));
   }
   c.ret(4);
 }
 
 GUEST_FUNCTION(0x7C6D0, ScreenCmd_GetValue600) {
   uint32_t s = screen();
-  c.g_eax = s != 0 ? ld32(s + Ss::kValue600) : 0;
+  c.g_eax = s != 0 ? ld32(s + Ss::kCounterShown) : 0;
   c.ret(0);
 }
 

@@ -235,22 +235,22 @@ TEST_F(ProgressCommandsTest, ScreenCommandsNeedTheScreen) {
   EXPECT_EQ(update.call(1).args[0], static_cast<uint32_t>(-3));
 
   EXPECT_EQ(call_this(ScreenCmd_SetFlag582, kObj, 0x100u), 4);
-  EXPECT_EQ(ld8(kScreen + Ss::kFlag582), 1u);
-  EXPECT_EQ(ld8(kScreen + Ss::kFlag586), 1u);
+  EXPECT_EQ(ld8(kScreen + Ss::kTimerRunning), 1u);
+  EXPECT_EQ(ld8(kScreen + Ss::kTimerShown), 1u);
   EXPECT_EQ(call_this(ScreenCmd_SetFlag582, kObj, 0u), 4);
-  EXPECT_EQ(ld8(kScreen + Ss::kFlag582), 0u);
+  EXPECT_EQ(ld8(kScreen + Ss::kTimerRunning), 0u);
 
   EXPECT_EQ(call_this(ScreenCmd_SetValue608, kObj, 7u), 4);
   EXPECT_EQ(ld8(kScreen + Ss::kShown), 1u);
-  EXPECT_EQ(ld32(kScreen + Ss::kValue608), 7u);
+  EXPECT_EQ(ld32(kScreen + Ss::kCounterKind), 7u);
   EXPECT_EQ(call_this(ScreenCmd_SetValue608, kObj, 0u), 4);
   EXPECT_EQ(ld8(kScreen + Ss::kShown), 0u);
 
   EXPECT_EQ(call_this(ScreenCmd_SetValue604, kObj, 44u), 4);
-  EXPECT_EQ(ld32(kScreen + Ss::kValue604), 44u);
+  EXPECT_EQ(ld32(kScreen + Ss::kCounterTotal), 44u);
   EXPECT_EQ(call_this(ScreenCmd_SetValue600, kObj, 3u), 4);
   EXPECT_EQ(call_this(ScreenCmd_AddValue600, kObj, 0xFFFFFFF6u), 4);
-  EXPECT_EQ(ld32(kScreen + Ss::kValue600), 0u);
+  EXPECT_EQ(ld32(kScreen + Ss::kCounterShown), 0u);
   EXPECT_EQ(call_this(ScreenCmd_AddValue600, kObj, 1u), 4);
   EXPECT_EQ(call_this(ScreenCmd_GetValue600, kObj), 0);
   EXPECT_EQ(c.g_eax, 1u);

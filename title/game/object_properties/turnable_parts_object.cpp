@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x7E1B0, TurnablePartsObject_SetUp) {
   uint32_t self = c.g_ecx;
   c.vcall(site(1), self, Tp::kSlotSetDefaultIds);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  if (scene != 0) st32(scene + Ts::kWord384, Ts::kWord384SetUp);
+  if (scene != 0) st32(scene + Ts::kOrder, Ts::kOrderSetUp);
   build_part(c, site(2), site(3), site(4), self, scene, Tp::kPackage, Tp::kPart1);
   build_part(c, site(5), site(6), site(7), self, scene, Tp::kPackage, Tp::kPart2);
   if (ld32(self + Tp::kPackage3) != 0 && ld32(self + Tp::kPart3) != 0) {

@@ -51,8 +51,8 @@ inline constexpr uint32_t kRotation = 216;     // four words
 inline constexpr uint32_t kYaw = 220;
 inline constexpr uint32_t kRotationZ = 224;
 inline constexpr uint32_t kRotationW = 228;
-inline constexpr uint32_t kWord384 = 384;
-inline constexpr uint32_t kWord384SetUp = 2;
+inline constexpr uint32_t kOrder = 384;        // s32: sort key in the scene-object list
+inline constexpr uint32_t kOrderSetUp = 2;
 inline constexpr uint32_t kGroupMask = 3;
 }  // namespace TurnableScene
 

@@ -75,11 +75,11 @@ GUEST_FUNCTION(0x49270, ModelRecordObject_Construct) {
   st32(self + ModelRecordGameObject::kStamp, ld32(guest_data::GameClock));
   st32(self + ModelRecordGameObject::kNearest, 0xFFFFFFFFu);
   guest_fill32(self + ModelRecordGameObject::kIds, 0xFFFFFFFFu, ModelRecordGameObject::kIdWords);
-  st16(self + ModelRecordGameObject::kHalf1052, 0);
-  st32(self + ModelRecordGameObject::kWord1056, 0);
+  st16(self + ModelRecordGameObject::kChildMask, 0);
+  st32(self + ModelRecordGameObject::kHitCount, 0);
   st32(self + ModelRecordGameObject::kState, 0);
-  st32(self + ModelRecordGameObject::kWord1060, 0);
-  st8(self + ModelRecordGameObject::kByte1072, 0);
+  st32(self + ModelRecordGameObject::kHitTimer, 0);
+  st8(self + ModelRecordGameObject::kNoSave, 0);
   c.g_eax = self;
   c.ret(0);
 }
@@ -198,7 +198,7 @@ GUEST_FUNCTION(0x48130, ModelRecordObject_InitFromRecord) {
       st32(self + ModelRecordGameObject::kIds + 4 * i, ld32(record + ModelPlacementRecord::kIds + 4 * i));
     }
     st32(self + ModelPlacementRecord::kFlagField, ModelPlacementRecord::kFlagBase);
-    st16(self + ModelRecordGameObject::kHalf1052, ld16(record + ModelPlacementRecord::kHalf80));
+    st16(self + ModelRecordGameObject::kChildMask, ld16(record + ModelPlacementRecord::kChildMask));
     if ((ld32(self + ModelPlacementRecord::kFlagWord) & ModelPlacementRecord::kFindRecord) != 0) {
       c.icall_this(site(1), guest_addr::ResourceNode_GetData, record);
       uint32_t data = c.g_eax;

@@ -8,12 +8,12 @@ namespace ModelRecordGameObject {
 inline constexpr uint32_t kState = 956;
 inline constexpr uint32_t kIds = 1020;        // seven identifiers, then the progress flag at +1048
 inline constexpr uint32_t kIdWords = 8;
-inline constexpr uint32_t kHalf1052 = 1052;   // u16
-inline constexpr uint32_t kWord1056 = 1056;
-inline constexpr uint32_t kWord1060 = 1060;
-inline constexpr uint32_t kStamp = 1064;      // f32 game clock at construction
+inline constexpr uint32_t kChildMask = 1052;  // u16: bit i selects child slot i
+inline constexpr uint32_t kHitCount = 1056;   // s32 hit counter, 0..3
+inline constexpr uint32_t kHitTimer = 1060;   // CountdownTimer: hit debounce
+inline constexpr uint32_t kStamp = 1064;      // f32: the hit timer's last clock
 inline constexpr uint32_t kNearest = 1068;    // index of the nearest 68-byte record, -1 = none
-inline constexpr uint32_t kByte1072 = 1072;
+inline constexpr uint32_t kNoSave = 1072;     // byte: when non-zero the state is not saved
 inline constexpr uint32_t kSize = 1076;
 }  // namespace ModelRecordGameObject
 
@@ -23,7 +23,7 @@ inline constexpr uint32_t kFlags = 36;
 inline constexpr uint32_t kIds = 52;        // six words to +1020..+1040
 inline constexpr uint32_t kIdCount = 6;
 inline constexpr uint32_t kQueryFlags = 76;
-inline constexpr uint32_t kHalf80 = 80;     // u16
+inline constexpr uint32_t kChildMask = 80;  // u16: resource-child mask
 inline constexpr uint32_t kFlagBase = 0x44000000;
 inline constexpr uint8_t kRefused = 0x02;   // byte +956
 inline constexpr uint32_t kFindRecord = 0x10;

@@ -32,7 +32,7 @@ inline constexpr uint32_t kApplied = 248;  // f32, cleared after a value is appl
 // The resource-record words several classes read.
 namespace Objects2Record {
 inline constexpr uint32_t kFlags = 36;      // byte: bit 0 the class's own option
-inline constexpr uint32_t kWord52 = 52;
+inline constexpr uint32_t kPathAssetId = 52;  // point-list asset ID
 inline constexpr uint32_t kAttachParam = 0x0200005F;
 inline constexpr uint32_t kAttachType = 0x0100000D;
 }  // namespace Objects2Record

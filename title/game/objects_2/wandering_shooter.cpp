@@ -66,7 +66,7 @@ GUEST_FUNCTION(0x4B580, WanderingShooter_Init) {
   c.vcall(site(2), self, WanderingShooter::kSlotInit41);
   uint32_t r = c.g_eax;
   if (record != 0) {
-    uint32_t list = ld32(record + Objects2Record::kWord52);
+    uint32_t list = ld32(record + Objects2Record::kPathAssetId);
     st32(self + WanderingShooter::kPointList, list == WanderingShooter::kNoPointList ? 0u : list);
   }
   if (r == 2) {

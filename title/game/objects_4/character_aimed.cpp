@@ -177,14 +177,14 @@ GUEST_FUNCTION(0x5DB90, CharacterAimedObject_SpawnAtCharacter) {
       guest_fill32(rec.addr(), 0, AimedSpawnRecord::kSize / 4);
       st32(rec + AimedSpawnRecord::kSceneObject, scene);
       GuestVec4{rec + AimedSpawnRecord::kPosition}.copy_from(GuestVec4{muzzle.addr()});
-      stf32(rec + AimedSpawnRecord::kSpeed, 50.0f);
+      stf32(rec + AimedSpawnRecord::kArcDistance, 50.0f);
       GuestVec4{rec + AimedSpawnRecord::kAimPoint}.copy_from(
           GuestVec4{ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition});
       st32(rec + AimedSpawnRecord::kTypeA, CA::kModelType);
       st32(rec + AimedSpawnRecord::kSpawnA, AimedSpawnRecord::kSpawnAValue);
       st32(rec + AimedSpawnRecord::kTypeB, CA::kModelType);
       st32(rec + AimedSpawnRecord::kSpawnB, AimedSpawnRecord::kSpawnBValue);
-      stf32(rec + AimedSpawnRecord::kWord68, 0.3f);
+      stf32(rec + AimedSpawnRecord::kSpeed, 0.3f);
       st32(rec + AimedSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
       c.icall_cdecl(site(2), guest_addr::SpawnConfiguredEntity, rec.addr(), OrbitObject::kSelector);
     }

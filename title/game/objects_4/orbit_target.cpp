@@ -84,7 +84,7 @@ GUEST_FUNCTION(0x5C5A0, FireAimedEntityAtCharacter) {
     guest_fill32(rec.addr(), 0, AimedSpawnRecord::kSize / 4);
     st32(rec + AimedSpawnRecord::kSceneObject, scene);
     GuestVec4{rec + AimedSpawnRecord::kPosition}.copy_from(GuestVec4{muzzle.addr()});
-    stf32(rec + AimedSpawnRecord::kSpeed, 50.0f);
+    stf32(rec + AimedSpawnRecord::kArcDistance, 50.0f);
     uint32_t cp = ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition;
     uint32_t aim = rec + AimedSpawnRecord::kAimPoint;
     st32(aim + Vec4::kX, ld32(cp + Vec4::kX));
@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x5C5A0, FireAimedEntityAtCharacter) {
     st32(rec + AimedSpawnRecord::kSpawnA, AimedSpawnRecord::kSpawnAValue);
     st32(rec + AimedSpawnRecord::kTypeB, AimedSpawnRecord::kType);
     st32(rec + AimedSpawnRecord::kSpawnB, AimedSpawnRecord::kSpawnBValue);
-    stf32(rec + AimedSpawnRecord::kWord68, 0.3f);
+    stf32(rec + AimedSpawnRecord::kSpeed, 0.3f);
     st32(rec + AimedSpawnRecord::kOwnerId, ld32(self + RegisteredObject::kSerialId));
     c.icall_cdecl(site(2), guest_addr::SpawnConfiguredEntity, rec.addr(), OrbitObject::kSelector);
   }

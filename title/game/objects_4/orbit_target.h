@@ -17,13 +17,13 @@ inline constexpr uint32_t kSelector = 0x11E8;
 namespace AimedSpawnRecord {
 inline constexpr uint32_t kSceneObject = 0;
 inline constexpr uint32_t kPosition = 4;    // Vec4
-inline constexpr uint32_t kSpeed = 20;      // f32
+inline constexpr uint32_t kArcDistance = 20;  // f32
 inline constexpr uint32_t kAimPoint = 24;   // Vec4
 inline constexpr uint32_t kTypeA = 40;
 inline constexpr uint32_t kSpawnA = 44;
 inline constexpr uint32_t kTypeB = 48;
 inline constexpr uint32_t kSpawnB = 52;
-inline constexpr uint32_t kWord68 = 68;     // f32
+inline constexpr uint32_t kSpeed = 68;      // f32 flight speed
 inline constexpr uint32_t kOwnerId = 76;
 inline constexpr uint32_t kSize = 88;       // read up to +84; the words not filled are zero
 

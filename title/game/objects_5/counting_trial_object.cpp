@@ -40,8 +40,8 @@ GUEST_FUNCTION(0x67AA0, CountingTrialObject_Construct) {
   counting_base(c, site(1), self);
   guest_eh_set_state(eh, 0);
   st32(self + CountingTrialObject::kKey, key);
-  st32(self + CountingTrialObject::kWord140, w140);
-  st32(self + CountingTrialObject::kWord144, w144);
+  st32(self + CountingTrialObject::kFirstParam, w140);
+  st32(self + CountingTrialObject::kSecondParam, w144);
   st32(self + CountingTrialObject::kSecondKey, key2);
   st32(self, guest_data::CountingTrialObject_vtable);
   c.icall_this(site(2), guest_addr::SmallObject_ResetLink, self);
@@ -103,7 +103,7 @@ GUEST_FUNCTION(0x67990, CountingTrialObject_Activate) {
   uint32_t screen = ld32(guest_data::GameStateInGameScreen);
   uint32_t record = guest_data::CountingTrialScreenRecord;
   st32(screen + CountingScreen::kRecord, record);
-  st32(screen + CountingScreen::kWord696, 1);
+  st32(screen + CountingScreen::kGoalCount, 1);
   st32(screen + CountingScreen::kShownA, kCountShownStart);
   st32(screen + CountingScreen::kShownB, kCountShownStart);
   int32_t limit = lds32(self + CountingTrialObject::kLimit);

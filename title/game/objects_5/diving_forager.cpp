@@ -54,7 +54,7 @@ GUEST_FUNCTION(0x68FC0, DivingForager_Detach) {
   st8(motion + ForagerMotion::kFlags, ld8(motion + ForagerMotion::kFlags) | ForagerMotion::kDetached);
   c.icall_this(site(2), guest_addr::SceneObject_ClearGroupBits, scene, guest_data::AssetManager, 1u);
   uint32_t item = object_interface_model_item_of_scene(scene);
-  if (item != 0) st8(item + FiveModeItem::kFlags16, ld8(item + FiveModeItem::kFlags16) & ~1u);
+  if (item != 0) st8(item + FiveModeItem::kNodeFlags, ld8(item + FiveModeItem::kNodeFlags) & ~1u);
   c.g_ecx = self;
   c.ijump(guest_addr::GameObject_RemoveAttachment);
 }
@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x69020, DivingForager_Update) {
       if (scene != 0) c.icall_this(site(5), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);
       uint32_t item = object_interface_model_item_of_scene(scene);
       if (item != 0) {
-        st8(item + FiveModeItem::kFlags16, ld8(item + FiveModeItem::kFlags16) | 1u);
+        st8(item + FiveModeItem::kNodeFlags, ld8(item + FiveModeItem::kNodeFlags) | 1u);
         st8(item + SceneObjectApi::kWorldValid, 0);
       }
       stf32(self + DivingForager::kTimer + CountdownTimer::kRemaining, kDiveFallTime);

@@ -250,7 +250,7 @@ void five_hide_attachments(GuestContext& c, uint32_t ret_first, uint32_t ret_fin
   c.icall_this(ret_find, guest_addr::SceneObject_FindAttachmentByKey, scene, kFiveAttachKey);
   uint32_t keyed = c.g_eax;
   for (uint32_t a : {first, keyed}) {
-    if (a != 0) st8(a + FiveModeItem::kFlags16, ld8(a + FiveModeItem::kFlags16) & ~1u);
+    if (a != 0) st8(a + FiveModeItem::kNodeFlags, ld8(a + FiveModeItem::kNodeFlags) & ~1u);
   }
 }
 
@@ -392,7 +392,7 @@ GUEST_FUNCTION(0x66640, FiveModeObject_Update) {
     } else if ((s & FiveModeObject::kStateFinishing) != 0) {
       c.icall_this(site(10), guest_addr::SceneObject_FindAttachmentByKey, scene, kFiveAttachKey);
       uint32_t keyed = c.g_eax;
-      if (keyed != 0 && (ld8(keyed + FiveModeItem::kFlags16) & 1u) != 0) c.vcall(site(11), self, kFiveSlotFalling);
+      if (keyed != 0 && (ld8(keyed + FiveModeItem::kNodeFlags) & 1u) != 0) c.vcall(site(11), self, kFiveSlotFalling);
       stf32(self + FiveModeObject::kSpeed, speed() + ldf32(guest_data::Float_2FCE70));
       double y0 = static_cast<double>(ldf32(self + GameObject::kHomePosition + Vec4::kY));
       double y = static_cast<double>(ldf32(yaddr));
@@ -432,7 +432,7 @@ GUEST_FUNCTION(0x66640, FiveModeObject_Update) {
       uint32_t keyed = c.g_eax;
       for (uint32_t a : {first, keyed}) {
         if (a == 0) continue;
-        st16(a + FiveModeItem::kFlags16, ld16(a + FiveModeItem::kFlags16) | kFiveShownBit);
+        st16(a + FiveModeItem::kNodeFlags, ld16(a + FiveModeItem::kNodeFlags) | kFiveShownBit);
         st8(a + SceneObjectApi::kWorldValid, 0);
       }
     }

@@ -215,7 +215,7 @@ namespace FiveModeItem {
 inline constexpr uint32_t kRecord = 28;        // record whose +36 is the data root of its package
 inline constexpr uint32_t kRecordRoot = 36;
 inline constexpr uint32_t kKey = 32;           // ID looked up in the data root
-inline constexpr uint32_t kFlags16 = 16;       // byte / u16: bit 0 shown
+inline constexpr uint32_t kNodeFlags = 16;     // u16 node flags: bit 0 shown
 inline constexpr uint32_t kSlotAccept = 6;     // (record, variant) -> AL
 }  // namespace FiveModeItem
 
@@ -232,8 +232,8 @@ inline constexpr uint32_t kRef = 28;
 
 // CountingTrialObject (428 bytes, the trial layout over SmallObject): the fields it writes.
 namespace CountingTrialObject {
-inline constexpr uint32_t kWord140 = 140;
-inline constexpr uint32_t kWord144 = 144;
+inline constexpr uint32_t kFirstParam = 140;   // constructor argument 2
+inline constexpr uint32_t kSecondParam = 144;  // constructor argument 3
 inline constexpr uint32_t kKey = 220;          // class 0x01
 inline constexpr uint32_t kSecondKey = 224;
 inline constexpr uint32_t kCounter = 320;      // s32
@@ -262,7 +262,7 @@ namespace CountingScreen {
 inline constexpr uint32_t kShownA = 600;
 inline constexpr uint32_t kShownB = 604;
 inline constexpr uint32_t kRecord = 692;
-inline constexpr uint32_t kWord696 = 696;
+inline constexpr uint32_t kGoalCount = 696;  // number of entries in the goal table at +692
 }  // namespace CountingScreen
 
 // The record SmallObject_LinkRecordTo396 answers, as the counting trial fills it.
@@ -393,8 +393,8 @@ inline constexpr uint32_t kFilterBit = 11;
 
 // StaticTrialObject (428 bytes, the trial layout over SmallObject): the fields it writes.
 namespace StaticTrialObject {
-inline constexpr uint32_t kWord140 = 140;
-inline constexpr uint32_t kWord144 = 144;
+inline constexpr uint32_t kFirstParam = 140;         // constructor argument 2
+inline constexpr uint32_t kSecondParam = 144;        // constructor argument 3
 inline constexpr uint32_t kValue196 = 196;     // s32
 inline constexpr uint32_t kKey = 220;
 inline constexpr uint32_t kSecondKey = 224;
@@ -405,22 +405,6 @@ inline constexpr uint32_t kTextC = 360;
 inline constexpr uint32_t kStage = 396;
 inline constexpr uint32_t kSize = 428;
 }  // namespace StaticTrialObject
-
-// The 68-byte request the pool emitter hands to RecordPool_Add.
-namespace PoolEmitterRecord {
-inline constexpr uint32_t kPosition = 0;       // Vec4
-inline constexpr uint32_t kFloat32 = 32;
-inline constexpr uint32_t kFloat36 = 36;
-inline constexpr uint32_t kScale = 40;
-inline constexpr uint32_t kFloat44 = 44;
-inline constexpr uint32_t kYaw = 48;
-inline constexpr uint32_t kRange = 52;
-inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kSecondaryId = 60;
-inline constexpr uint32_t kAmount = 64;        // u16
-inline constexpr uint32_t kHalf66 = 66;        // u16
-inline constexpr uint32_t kSize = 68;
-}  // namespace PoolEmitterRecord
 
 // The attachment-point node buffer SceneObject_QueryAttachments fills.
 namespace AttachmentPointNode {

@@ -8,6 +8,7 @@
 #include "title/game/object_interface/object_interface.h"
 #include "title/game/object_properties/animation_state_object.h"
 #include "title/game/objects_5/objects_5.h"
+#include "title/game/world_entities_4/record_pool.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
@@ -27,8 +28,8 @@ constexpr uint32_t kSpawnQueryFlags = 0x10;
 constexpr uint32_t kEmitOne = 0x3F800000u;
 constexpr uint32_t kEmitQuarter = 0x3E800000u;
 constexpr uint32_t kEmitTwoPi = 0x40C90FDBu;
-constexpr uint16_t kEmitHalf64 = 25;
-constexpr uint16_t kEmitHalf66 = 60;
+constexpr uint16_t kEmitValue = 25;
+constexpr uint16_t kEmitFlags = 60;
 constexpr uint32_t kSpawnSpeed = 0x43480000u;   // 200.0
 constexpr uint32_t kSpawnRate = 0x3E0F5C29u;    // 0.14
 constexpr uint16_t kSpawnCount = 32;
@@ -98,34 +99,34 @@ GUEST_FUNCTION(0x68ED0, Object_EmitPoolRecordAtPoint) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   {
     GuestLocal node(c, AttachmentPointNode::kSize);
-    GuestLocal rec(c, PoolEmitterRecord::kSize);
+    GuestLocal rec(c, PoolRecordDesc::kSize);
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, kEmitPoint, node.addr(), 0u, 0u);
     if (c.g_eax == 0) {
       c.set_al(0);
     } else {
       uint32_t raw = ld32(node + AttachmentPointNode::kValue);
       double value = static_cast<double>(ldf32(node + AttachmentPointNode::kValue));
-      st32(rec + PoolEmitterRecord::kFloat32, kEmitOne);
-      st32(rec + PoolEmitterRecord::kFloat36, 0);
-      st32(rec + PoolEmitterRecord::kScale, kEmitOne);
-      st32(rec + PoolEmitterRecord::kFloat44, kEmitQuarter);
-      st32(rec + PoolEmitterRecord::kYaw, 0);
-      st32(rec + PoolEmitterRecord::kRange, kEmitTwoPi);
-      st32(rec + PoolEmitterRecord::kWord56, 0);
-      st32(rec + PoolEmitterRecord::kSecondaryId, 0);
-      st16(rec + PoolEmitterRecord::kAmount, 0);
-      st16(rec + PoolEmitterRecord::kHalf66, 0);
+      st32(rec + PoolRecordDesc::kHeight, kEmitOne);
+      st32(rec + PoolRecordDesc::kStartScatter, 0);
+      st32(rec + PoolRecordDesc::kRingBase, kEmitOne);
+      st32(rec + PoolRecordDesc::kRingScatter, kEmitQuarter);
+      st32(rec + PoolRecordDesc::kStartAngle, 0);
+      st32(rec + PoolRecordDesc::kAngleRange, kEmitTwoPi);
+      st32(rec + PoolRecordDesc::kDelayStep, 0);
+      st32(rec + PoolRecordDesc::kKindId, 0);
+      st16(rec + PoolRecordDesc::kValue, 0);
+      st16(rec + PoolRecordDesc::kFlags, 0);
       c.icall_this(site(2), guest_addr::GameObject_GetPointPosition, self, rec.addr());
-      st32(rec + PoolEmitterRecord::kScale, raw);
-      stf32(rec + PoolEmitterRecord::kFloat36,
+      st32(rec + PoolRecordDesc::kRingBase, raw);
+      stf32(rec + PoolRecordDesc::kStartScatter,
             static_cast<float>(c.fprec(value * emit_k(guest_data::FloatThreeTenths))));
-      stf32(rec + PoolEmitterRecord::kFloat32, 0.0f);
-      stf32(rec + PoolEmitterRecord::kFloat44, static_cast<float>(c.fprec(value * emit_k(guest_data::FloatHalf))));
-      st32(rec + PoolEmitterRecord::kYaw, ld32(scene + SceneObjectApi::kYaw));
-      st32(rec + PoolEmitterRecord::kRange, kEmitTwoPi);
-      st32(rec + PoolEmitterRecord::kSecondaryId, 0);
-      st16(rec + PoolEmitterRecord::kAmount, kEmitHalf64);
-      st16(rec + PoolEmitterRecord::kHalf66, kEmitHalf66);
+      stf32(rec + PoolRecordDesc::kHeight, 0.0f);
+      stf32(rec + PoolRecordDesc::kRingScatter, static_cast<float>(c.fprec(value * emit_k(guest_data::FloatHalf))));
+      st32(rec + PoolRecordDesc::kStartAngle, ld32(scene + SceneObjectApi::kYaw));
+      st32(rec + PoolRecordDesc::kAngleRange, kEmitTwoPi);
+      st32(rec + PoolRecordDesc::kKindId, 0);
+      st16(rec + PoolRecordDesc::kValue, kEmitValue);
+      st16(rec + PoolRecordDesc::kFlags, kEmitFlags);
       c.icall_this(site(3), guest_addr::RecordPool_Add, guest_data::RecordPool, rec.addr());
     }
   }

@@ -34,8 +34,8 @@ GUEST_FUNCTION(0x69C60, StaticTrialObject_Construct) {
   static_trial_base(c, site(1), self);
   guest_eh_set_state(eh, 0);
   st32(self + StaticTrialObject::kKey, key);
-  st32(self + StaticTrialObject::kWord140, a2);
-  st32(self + StaticTrialObject::kWord144, a3);
+  st32(self + StaticTrialObject::kFirstParam, a2);
+  st32(self + StaticTrialObject::kSecondParam, a3);
   st32(self + StaticTrialObject::kSecondKey, key2);
   st32(self, guest_data::StaticTrialObject_vtable);
   c.icall_this(site(2), guest_addr::SmallObject_ResetLink, self);
@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x69C10, StaticTrialObject_Sync) {
   uint32_t self = c.g_ecx;
   uint32_t screen = ld32(guest_data::GameStateInGameScreen);
   st32(screen + CountingScreen::kRecord, guest_data::StaticTrialScreenRecord);
-  st32(screen + CountingScreen::kWord696, 1);
+  st32(screen + CountingScreen::kGoalCount, 1);
   c.g_ecx = self;
   c.ijump(guest_addr::SmallObject_SyncKeyPair);
 }

@@ -237,7 +237,7 @@ GUEST_FUNCTION(0x86400, GameObjectP_SpawnAtPoint) {
       st32(rec + SpawnPointRecord::kScene, scene);
       guest_copy(rec + SpawnPointRecord::kPosition, node + AttachmentTransform::kPosition, Vec4::kSize);
       st32(rec + SpawnPointRecord::kValue, value);
-      stf32(rec + SpawnPointRecord::kFloat40, kSpawnFloat);
+      stf32(rec + SpawnPointRecord::kDropDistance, kSpawnFloat);
       st32(rec + SpawnPointRecord::kModelType, ld32(self + AnimObj::kModelType));
       st32(rec + SpawnPointRecord::kKind, kSpawnKind);
       c.icall_cdecl(site(2), guest_addr::Projectile_SpawnFromRecordHalfSpeed, rec.addr());

@@ -406,7 +406,7 @@ namespace SpawnPointRecord {
 inline constexpr uint32_t kScene = 0;
 inline constexpr uint32_t kPosition = 4;      // Vec4
 inline constexpr uint32_t kValue = 20;
-inline constexpr uint32_t kFloat40 = 40;
+inline constexpr uint32_t kDropDistance = 40;  // f32, as in the projectile launch record
 inline constexpr uint32_t kModelType = 44;
 inline constexpr uint32_t kKind = 48;
 inline constexpr uint32_t kSize = 52;

@@ -179,8 +179,8 @@ inline constexpr uint32_t kSize = 20;
 
 // The 76-byte record BeamEmitter_HitActiveCharacter hands the active character.
 namespace BeamReportRecord {
-inline constexpr uint32_t kWord56 = 56;
-inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kMask = 56;  // u16 mask (whole word), -1
+inline constexpr uint32_t kQueryFlags = 68;  // query flag word, 0
 inline constexpr uint32_t kSize = 76;
 }  // namespace BeamReportRecord
 

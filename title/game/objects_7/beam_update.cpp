@@ -223,8 +223,8 @@ GUEST_FUNCTION(0x8C010, BeamEmitter_HitActiveCharacter) {
   uint32_t position = c.arg(0), delta = c.arg(1);
   GuestLocal record(c, BeamReportRecord::kSize);
   guest_fill(record.addr(), 0, BeamReportRecord::kSize);
-  st32(record.addr() + BeamReportRecord::kWord56, 0xFFFFFFFFu);
-  st32(record.addr() + BeamReportRecord::kWord68, 0);
+  st32(record.addr() + BeamReportRecord::kMask, 0xFFFFFFFFu);
+  st32(record.addr() + BeamReportRecord::kQueryFlags, 0);
   c.icall_std(site(1), guest_addr::Segment_HitActiveCharacter, position, delta);
   if (c.al() == 0) {
     record.release();

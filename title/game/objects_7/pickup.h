@@ -90,8 +90,8 @@ inline constexpr uint32_t kShrinkBits = 124; // byte, bit 0x02 shrunk
 
 // Words of the game-progress record the kinds read beyond its shared layout.
 namespace PickupProgress {
-inline constexpr uint32_t kWord80 = 80;  // s16
-inline constexpr uint32_t kWord82 = 82;  // s16
+inline constexpr uint32_t kLauncherCStock = 80;  // s16: stock count of character C's launcher C
+inline constexpr uint32_t kLauncherBStock = 82;  // s16: stock count of character C's launcher B
 inline constexpr uint32_t kWord84 = 84;  // s16
 inline constexpr uint32_t kGaugeWord = 5004;  // of character D: s32 0..160
 inline constexpr uint32_t kCharacterKind = 1352;

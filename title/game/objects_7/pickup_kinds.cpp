@@ -288,13 +288,13 @@ GUEST_FUNCTION(0x91870, Pickup_TestProgressFloat72) {
 }
 
 GUEST_FUNCTION(0x918C0, Pickup_TestProgressWord82) {
-  int32_t v = static_cast<int16_t>(ld16(guest_data::GameProgressRecord + PickupProgress::kWord82));
+  int32_t v = static_cast<int16_t>(ld16(guest_data::GameProgressRecord + PickupProgress::kLauncherBStock));
   c.set_al(v + pickup_amount_56(c.g_ecx) <= kPickupWord82Limit ? 1 : 0);
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x91B60, Pickup_TestProgressWord80) {
-  int32_t v = static_cast<int16_t>(ld16(guest_data::GameProgressRecord + PickupProgress::kWord80));
+  int32_t v = static_cast<int16_t>(ld16(guest_data::GameProgressRecord + PickupProgress::kLauncherCStock));
   c.set_al(v + pickup_amount_52(c.g_ecx) <= kPickupWord80Limit ? 1 : 0);
   c.ret(0);
 }
@@ -328,13 +328,13 @@ GUEST_FUNCTION(0x91820, Pickup_AddProgressFloat72) {
 }
 
 GUEST_FUNCTION(0x91890, Pickup_AddProgressWord82) {
-  uint32_t a = guest_data::GameProgressRecord + PickupProgress::kWord82;
+  uint32_t a = guest_data::GameProgressRecord + PickupProgress::kLauncherBStock;
   st16(a, static_cast<uint16_t>(ld16(a) + pickup_amount_56(c.g_ecx)));
   c.ret(0);
 }
 
 GUEST_FUNCTION(0x91B40, Pickup_AddProgressWord80) {
-  uint32_t a = guest_data::GameProgressRecord + PickupProgress::kWord80;
+  uint32_t a = guest_data::GameProgressRecord + PickupProgress::kLauncherCStock;
   st16(a, static_cast<uint16_t>(ld16(a) + pickup_amount_52(c.g_ecx)));
   c.ret(0);
 }

@@ -91,7 +91,7 @@ GUEST_FUNCTION(0x8DF80, VolumeShapeRecord_Copy) {
   st8(self + VolumeShapeRecord::kKind, ld8(src + VolumeShapeRecord::kKind));
   st8(self + VolumeShapeRecord::kByte7, ld8(src + VolumeShapeRecord::kByte7));
   for (uint32_t k = 0; k < VolumeShapeRecord::kTailWords; ++k) {
-    st32(self + VolumeShapeRecord::kWords8 + 4 * k, ld32(src + VolumeShapeRecord::kWords8 + 4 * k));
+    st32(self + VolumeShapeRecord::kSizes + 4 * k, ld32(src + VolumeShapeRecord::kSizes + 4 * k));
   }
   c.g_eax = self;
   c.ret(4);
@@ -239,7 +239,7 @@ GUEST_FUNCTION(0x8DC70, VolumeTriggerObject_ShowModel) {
   }
   c.icall_cdecl(site(2), guest_addr::SortedKeyTable_Find, ld32(self + Trigger::kEntryKey));
   uint32_t record = c.g_eax;
-  if (record != 0 && ld32(record + VolumeTriggerNode::kFlags36) != 0) {
+  if (record != 0 && ld32(record + VolumeTriggerNode::kFlags) != 0) {
     c.icall_cdecl(site(3), guest_addr::CreateItemForTypedRecord, record, ld32(self + Trigger::kEntryId));
     st32(self + Trigger::kModel, c.g_eax);
   }
@@ -279,7 +279,7 @@ GUEST_FUNCTION(0x8DCF0, VolumeTriggerObject_Setup) {
   if (node != 0) {
     st32(self + Trigger::kEntryKey, ld32(node + VolumeTriggerNode::kEntryKey));
     st32(self + Trigger::kEntryId, ld32(node + VolumeTriggerNode::kEntryId));
-    st32(self + Trigger::kNodeFlags, ld32(node + VolumeTriggerNode::kFlags36));
+    st32(self + Trigger::kNodeFlags, ld32(node + VolumeTriggerNode::kFlags));
     if ((ld32(self + Trigger::kNodeFlags) & Trigger::kCreateModel) != 0) {
       c.icall_this(site(2), guest_addr::Object_CreateModelFromMember16, self);
     }

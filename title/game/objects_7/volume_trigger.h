@@ -10,7 +10,7 @@ inline constexpr uint32_t kWord0 = 0;
 inline constexpr uint32_t kHalf4 = 4;       // u16
 inline constexpr uint32_t kKind = 6;        // byte
 inline constexpr uint32_t kByte7 = 7;
-inline constexpr uint32_t kWords8 = 8;      // sizes, offset, rotation: ten words up to +44
+inline constexpr uint32_t kSizes = 8;       // 3 floats; with offset, rotation: ten words
 inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kTailWords = 10;
 }  // namespace VolumeShapeRecord
@@ -36,7 +36,7 @@ inline constexpr uint32_t kTableArray = 16;  // self-relative offset to the reco
 // The resource node words the trigger reads.
 namespace VolumeTriggerNode {
 inline constexpr uint32_t kFlags32 = 32;
-inline constexpr uint32_t kFlags36 = 36;
+inline constexpr uint32_t kFlags = 36;       // bit 0: create the model from the node at set-up
 inline constexpr uint32_t kEntryKey = 40;
 inline constexpr uint32_t kEntryId = 44;
 inline constexpr uint32_t kMarks = 25;        // byte; bit 2 set while suspended

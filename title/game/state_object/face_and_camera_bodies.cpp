@@ -225,7 +225,7 @@ void opponent_body_camera_launch(GuestContext& c, GuestSite site, uint32_t self,
   if (opponent_event(self) == TwentyFiveIds::kEventFire) {
     st32(self + GameObject::kEventId, 0);
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-    uint32_t pt = frame + TwentyFiveFrame::kPoint176;
+    uint32_t pt = frame + TwentyFiveFrame::kPointTransform;
     c.icall_this(site(2), guest_addr::SceneObject_QueryAttachments, scene, TwentyFiveIds::kPointLaunch, pt,
                  kCamQueryFlags, 0u);
     if (c.g_eax != 0) {

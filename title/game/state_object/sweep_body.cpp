@@ -117,7 +117,7 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   c.icall_this(site(5), guest_addr::Object_SetModelVector216, self, 0u, ld32(frame + TwentyFiveFrame::kTurnHeading), 0u,
                0u);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  uint32_t emit = frame + TwentyFiveFrame::kPoint176;
+  uint32_t emit = frame + TwentyFiveFrame::kPointTransform;
   uint32_t rear = frame + TwentyFiveFrame::kRecord240;
   c.icall_this(site(6), guest_addr::SceneObject_QueryAttachments, scene, TwentyFiveIds::kPointHand, emit, 0u, 0u);
   if (c.g_eax == 0) {

@@ -73,7 +73,7 @@ void opponent_body_volley(GuestContext& c, GuestSite site, uint32_t self, uint32
   if (ev == TwentyFiveIds::kEventFire) {
     st32(self + GameObject::kEventId, 0);
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-    uint32_t pt = frame + TwentyFiveFrame::kPoint176;
+    uint32_t pt = frame + TwentyFiveFrame::kPointTransform;
     c.icall_this(site(3), guest_addr::SceneObject_QueryAttachments, scene, TwentyFiveIds::kPointLaunch, pt,
                  kVolleyQueryFlags, 0u);
     if (c.g_eax == 0) {

@@ -165,7 +165,7 @@ void opponent_body_path_launch(GuestContext& c, GuestSite site, uint32_t self, u
     opponent_common_end(c, self);
     return;
   }
-  uint32_t n = frame + TwentyFiveFrame::kPoint176;
+  uint32_t n = frame + TwentyFiveFrame::kPointTransform;
   c.icall_this(site(4), guest_addr::SceneObject_QueryAttachments, ld32(self + RegisteredObject::kSceneObject),
                TwentyFiveIds::kPointHand, n, 0u, 0u);
   if (c.g_eax == 0) {
