@@ -64,6 +64,8 @@ struct Vertex {
 class D3D8Device : public testing::Test {
  protected:
   void SetUp() override {
+    layer_ = d3d8_layer_create(d3d8_layer_host_ops());
+    d3d8_layer_set_current(layer_);
     window_ = make_window();
     ASSERT_NE(window_, nullptr);
     factory_ = Direct3DCreate8(220);
@@ -90,6 +92,7 @@ class D3D8Device : public testing::Test {
       EXPECT_EQ(ops_->Release(dev_), 0u);
     }
     EXPECT_EQ(d3d8_device_get(), nullptr);
+    d3d8_layer_destroy(layer_);
     if (window_) DestroyWindow(window_);
   }
 
@@ -132,6 +135,7 @@ class D3D8Device : public testing::Test {
     ops_->SetTexture(dev_, 0, nullptr);
   }
 
+  D3D8Layer* layer_ = nullptr;
   HWND window_ = nullptr;
   D3D8Factory* factory_ = nullptr;
   D3D8DeviceObject* dev_ = nullptr;

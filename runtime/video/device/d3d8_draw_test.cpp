@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/video/device/d3d8_test_layer.h"
+
 namespace {
 
-TEST(D3D8Record, DefaultsAndAccessors) {
+class D3D8Record : public D3D8LayerTest {};
+class D3D8Draw : public D3D8LayerTest {};
+
+TEST_F(D3D8Record, DefaultsAndAccessors) {
   d3d8_record().live = 0;
   EXPECT_EQ(d3d8_device_get(), nullptr);
   EXPECT_NE(d3d8_device_object(), nullptr);
@@ -37,7 +42,7 @@ TEST(D3D8Record, DefaultsAndAccessors) {
   d3d8_record().live = 0;
 }
 
-TEST(D3D8Draw, PrimitiveTable) {
+TEST_F(D3D8Draw, PrimitiveTable) {
   struct Case {
     uint32_t type, topology, vertices;
   };
@@ -66,12 +71,12 @@ std::vector<uint32_t> expand(uint32_t type, uint32_t count) {
   return order;
 }
 
-TEST(D3D8Draw, FanAndQuadExpansion) {
+TEST_F(D3D8Draw, FanAndQuadExpansion) {
   EXPECT_EQ(expand(6, 3), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
   EXPECT_EQ(expand(8, 2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
-TEST(D3D8Draw, RingPlacement) {
+TEST_F(D3D8Draw, RingPlacement) {
   uint32_t cursor = 0, offset = 0;
   bool discard = true;
   ASSERT_TRUE(d3d8_ring_place(&cursor, 100, &offset, &discard));
@@ -96,7 +101,7 @@ TEST(D3D8Draw, RingPlacement) {
   EXPECT_TRUE(d3d8_ring_place(&cursor, kD3D8RingBytes, &offset, &discard));
 }
 
-TEST(D3D8Draw, SampleCountsAndFallback) {
+TEST_F(D3D8Draw, SampleCountsAndFallback) {
   EXPECT_EQ(d3d8_sample_count(0x11), 1u);
   EXPECT_EQ(d3d8_sample_count(0x22), 4u);
   EXPECT_EQ(d3d8_sample_count(0x00), 1u);
@@ -110,7 +115,7 @@ TEST(D3D8Draw, SampleCountsAndFallback) {
   EXPECT_EQ(d3d8_msaa_choose(2, two_only, nullptr), 2u);
 }
 
-TEST(D3D8Draw, FvfPositions) {
+TEST_F(D3D8Draw, FvfPositions) {
   EXPECT_TRUE(d3d8_fvf_pretransformed(0x104));
   EXPECT_FALSE(d3d8_fvf_pretransformed(0x102));
   EXPECT_EQ(d3d8_fvf_position_size(0x000), 0u);
@@ -120,7 +125,7 @@ TEST(D3D8Draw, FvfPositions) {
   EXPECT_EQ(d3d8_fvf_position_size(0x00E), 32u);  // type 7
 }
 
-TEST(D3D8Draw, StatisticsEveryTwoSeconds) {
+TEST_F(D3D8Draw, StatisticsEveryTwoSeconds) {
   D3D8DeviceRecord& r = d3d8_record();
   r.report_tick_set = false;
   r.stats = {};
