@@ -1,4 +1,5 @@
-// The device record, primitive tables, fan and quad expansion, the vertex ring and statistics.
+// The device record, the layers, primitive tables, fan and quad expansion, the vertex ring and
+// statistics.
 #include "runtime/video/device/d3d8_draw.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "runtime/video/device/d3d8_test_layer.h"
+#include "runtime/video/device/d3d8_vsh.h"
 
 namespace {
 
@@ -143,6 +145,54 @@ TEST_F(D3D8Draw, StatisticsEveryTwoSeconds) {
   EXPECT_FALSE(d3d8_stats_present(r, 4999, line, sizeof line));
   r.report_tick_set = false;
   r.stats = {};
+}
+
+// Each layer has its own state; without a current layer the device answers null.
+TEST(D3D8Layer, LayersKeepTheirOwnStateAndStartFromDefaults) {
+  D3D8Layer* first = d3d8_layer_create(D3D8LayerOps{});
+  D3D8Layer* second = d3d8_layer_create(D3D8LayerOps{});
+  EXPECT_EQ(d3d8_layer_current(), nullptr);  // a new layer is not current
+  EXPECT_EQ(d3d8_device_object(), nullptr);
+  EXPECT_EQ(d3d8_device_get(), nullptr);
+
+  d3d8_layer_set_current(first);
+  D3D8PaletteEntry red[256];
+  for (auto& e : red) e = {255, 0, 0, 255};
+  d3d8_stage_palette_set(1, red);
+  D3D8GammaRamp dark{};
+  d3d8_gamma_set(&dark);
+  const uint32_t one[4] = {0x3F800000u, 0, 0, 0};
+  uint32_t handle = 0;
+  ASSERT_EQ(d3d8_vsh_create_program(one, 1, &handle), 0);
+  d3d8_record_reset(320, 240);
+  d3d8_record().live = 1;
+  EXPECT_EQ(d3d8_device_get(), &first->device.object);
+
+  d3d8_layer_set_current(second);
+  EXPECT_EQ(d3d8_device_get(), nullptr);
+  EXPECT_EQ(d3d8_stage_palette(1)[7].red, 7);  // the grey ramp
+  EXPECT_EQ(d3d8_stage_palette(1)[7].alpha, 255);
+  EXPECT_FALSE(d3d8_gamma_non_identity());
+  D3D8GammaRamp ramp{};
+  d3d8_gamma_get(&ramp);
+  EXPECT_EQ(ramp.green[255], 65535);
+  EXPECT_EQ(d3d8_vsh_program(handle), nullptr);
+  EXPECT_EQ(d3d8_backbuffer_width(), 0u);
+
+  d3d8_layer_set_current(first);
+  EXPECT_EQ(d3d8_stage_palette(1)[7].red, 255);
+  EXPECT_TRUE(d3d8_gamma_non_identity());
+  EXPECT_NE(d3d8_vsh_program(handle), nullptr);
+  EXPECT_EQ(d3d8_backbuffer_width(), 320u);
+
+  // Destroying the current layer leaves none current; another layer stays current.
+  d3d8_layer_destroy(first);
+  EXPECT_EQ(d3d8_layer_current(), nullptr);
+  d3d8_layer_set_current(second);
+  d3d8_layer_destroy(nullptr);
+  EXPECT_EQ(d3d8_layer_current(), second);
+  d3d8_layer_destroy(second);
+  EXPECT_EQ(d3d8_layer_current(), nullptr);
 }
 
 }  // namespace

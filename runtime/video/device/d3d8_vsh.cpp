@@ -13,7 +13,6 @@ namespace {
 
 D3D8VshStore& store() { return d3d8_layer_current()->vsh; }
 
-
 D3D8VshOperand operand(const uint32_t* w, uint32_t neg, uint32_t type, uint32_t temp, uint32_t sx,
                        uint32_t sy, uint32_t sz, uint32_t sw) {
   return {d3d8_vsh_bits(w, neg, 1),
