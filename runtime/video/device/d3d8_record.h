@@ -88,7 +88,7 @@ struct D3D8Layer {
 
 // A new layer with its host services; not current.
 D3D8Layer* d3d8_layer_create(const D3D8LayerOps& ops);
-// Destroys a layer (the current one is first made none).
+// Destroys a layer, releasing its device first if still live; it is not current afterwards.
 void d3d8_layer_destroy(D3D8Layer* layer);
 void d3d8_layer_set_current(D3D8Layer* layer);
 D3D8Layer* d3d8_layer_current();
