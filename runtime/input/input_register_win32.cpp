@@ -43,8 +43,10 @@ MkbHostOps input_mkb_host_ops() {
 
 void input_init() {
   if (pad_sources_current() != nullptr) return;
-  // The sources and the capture live for the rest of the run: the controller thread, the capture
-  // thread, the pad feed, the windows and the renderer use them.
+  // The sources, the Sony pads and the capture live for the rest of the run: the controller
+  // thread, the capture thread, the pad feed, the windows and the renderer use them.
+  if (sony_pads_current() == nullptr)
+    sony_pads_set_current(sony_pads_create(sony_config_from_switches()));
   if (mkb_capture_current() == nullptr)
     mkb_capture_set_current(mkb_capture_create(mkb_config_from_switches(), input_mkb_host_ops()));
   pad_sources_set_current(pad_sources_create(pad_sources_config_from_switches(), input_pad_host_ops()));

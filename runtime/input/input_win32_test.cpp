@@ -21,6 +21,8 @@ namespace {
 
 TEST(InputWin32, NoPadsConnected) {
   input_register_host_services();
+  SonyPads* sony = sony_pads_create(SonyConfig{});
+  sony_pads_set_current(sony);
   PadSources* sources = pad_sources_create(PadSourcesConfig{}, input_pad_host_ops());
   pad_sources_set_current(sources);
   test_setenv("RECOMP_MKB", "0");
@@ -49,6 +51,7 @@ TEST(InputWin32, NoPadsConnected) {
   ASSERT_EQ(pad_get_state(0, &p), 0u);
   EXPECT_EQ(p.buttons, 0x10);
   pad_sources_destroy(sources);
+  sony_pads_destroy(sony);
   test_setenv("RECOMP_MKB", nullptr);
 }
 

@@ -10,7 +10,8 @@
 #include "runtime/input/mkb_bindings.h"
 
 // Every event and every poll reads and writes this record; the capture thread and the pollers
-// meet on its atomics. The feed's taken presses and the motion sample belong to the poller.
+// meet on its atomics. The feed's taken presses, the motion sample and the cursor's bookkeeping
+// belong to the poller.
 struct MkbCapture {
   MkbConfig config;
   MkbHostOps ops;
@@ -31,6 +32,7 @@ struct MkbCapture {
   uint32_t feed_buttons = 0;
   int feed_wheel = 0;
   uint8_t feed_keys[256] = {};
+  MkbCursor cursor;
 };
 
 namespace {
@@ -88,6 +90,11 @@ void mkb_capture_destroy(MkbCapture* capture) {
 void mkb_capture_set_current(MkbCapture* capture) { s_current.store(capture, std::memory_order_release); }
 
 MkbCapture* mkb_capture_current() { return current(); }
+
+MkbCursor* mkb_cursor() {
+  MkbCapture* m = current();
+  return m != nullptr ? &m->cursor : nullptr;
+}
 
 int mkb_start() {
   MkbCapture* m = current();

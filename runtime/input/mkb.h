@@ -36,6 +36,13 @@ struct MkbConfig {
 };
 MkbConfig mkb_config_from_switches();
 
+// The cursor's bookkeeping of the Windows side (mkb_cursor_update), kept in the capture and used
+// by the pollers: how often the cursor is hidden now, and when it was last confined or released.
+struct MkbCursor {
+  int hide_count = 0;
+  double last_update = -1e18;
+};
+
 // The capture: one record of everything the capture thread accumulates and the pollers take,
 // with its host services. The functions below act on the current capture; without one the input
 // is off (mkb_start() answers 0) and events are dropped.
@@ -45,6 +52,8 @@ MkbCapture* mkb_capture_create(const MkbConfig& config, const MkbHostOps& ops);
 void mkb_capture_destroy(MkbCapture* capture);
 void mkb_capture_set_current(MkbCapture* capture);
 MkbCapture* mkb_capture_current();
+// The current capture's cursor bookkeeping, or null without a capture.
+MkbCursor* mkb_cursor();
 
 // 1 when mouse-and-keyboard input is on (the first such call starts the capture thread, once),
 // else 0.

@@ -11,9 +11,6 @@
 
 namespace {
 
-int s_hide_count = 0;
-double s_last_cursor_update = -1e18;
-
 void raw_input(HRAWINPUT handle) {
   alignas(8) unsigned char buffer[112];
   UINT size = sizeof buffer;
@@ -102,23 +99,23 @@ bool mkb_in_front() {
 }
 
 double mkb_now_ms() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 void mkb_cursor_update(int want) {
+  // The current capture's bookkeeping; without a capture, that of a cursor never touched.
+  MkbCursor untouched;
+  MkbCursor* kept = mkb_cursor();
+  MkbCursor& c = kept != nullptr ? *kept : untouched;
   const double now = mkb_now_ms();
-  if (now - s_last_cursor_update < 500) {
-    const bool repeats = (want == 1 && s_hide_count > 0) || (want == 0 && s_hide_count == 0);
+  if (now - c.last_update < 500) {
+    const bool repeats = (want == 1 && c.hide_count > 0) || (want == 0 && c.hide_count == 0);
     if (!repeats) return;
   } else {
-    s_last_cursor_update = now;
+    c.last_update = now;
   }
   if (want == 1) {
     HWND front = GetForegroundWindow();
@@ -129,14 +126,14 @@ void mkb_cursor_update(int want) {
       RECT screen = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
       ClipCursor(&screen);
     }
-    while (s_hide_count < 5) {
+    while (c.hide_count < 5) {
       ShowCursor(FALSE);
-      ++s_hide_count;
+      ++c.hide_count;
     }
   } else {
-    if (s_hide_count > 0) {
+    if (c.hide_count > 0) {
       ShowCursor(TRUE);
-      --s_hide_count;
+      --c.hide_count;
     }
     ClipCursor(nullptr);
   }

@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#include "runtime/core/env_switches.h"
+
+SonyConfig sony_config_from_switches() {
+  SonyConfig config;
+  config.enabled = env_flag(EnvSwitch::kSonyHid);
+  return config;
+}
+
 int sony_product_kind(uint16_t vendor, uint16_t product) {
   if (vendor != 0x054C) return -1;
   switch (product) {

@@ -27,7 +27,25 @@ uint32_t sony_bt_crc32(const uint8_t* bytes, size_t count);
 bool sony_build_rumble(int kind, bool bluetooth, uint32_t output_length, uint32_t value,
                        uint32_t* sequence, uint8_t* buffer);
 
-// The n-th pad with a state: its slot, or -1 (runs the one-time initialisation first).
+// The switch the pads read, once, when they are created.
+struct SonyConfig {
+  bool enabled = true;  // RECOMP_SONY_HID: the pads are read over HID
+};
+SonyConfig sony_config_from_switches();
+
+// The host side (Windows only) as one record: the four slots, their reader threads and the rescan
+// thread, all owned by the record. The functions below work on the current record; without one
+// no Sony pad answers.
+struct SonyPads;
+// A new record, not current; nothing is enumerated until the first sony_get_state.
+SonyPads* sony_pads_create(const SonyConfig& config);
+// Stops its threads, closes its pads and frees it (the current one is first made none).
+void sony_pads_destroy(SonyPads* pads);
+void sony_pads_set_current(SonyPads* pads);
+SonyPads* sony_pads_current();
+
+// The n-th pad with a state: its slot, or -1 (the record's first call enumerates the pads and
+// starts the rescan thread, once).
 int sony_get_state(int n, HostPadState* out);
 // Asks the slot's reader to send this rumble.
 void sony_set_rumble(int slot, uint16_t left, uint16_t right);

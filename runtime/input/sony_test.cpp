@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "runtime/core/testing/test_env.h"
+
 namespace {
 
 // A report of `size` bytes with the id and the layout's bytes placed from `start`.
@@ -95,6 +97,16 @@ TEST(SonyTest, RumbleReports) {
   // A Bluetooth pad with 64-byte output reports gets no rumble; a USB pad needs 32.
   EXPECT_FALSE(sony_build_rumble(kSonyDualShock4, true, 64, value, &seq, b));
   EXPECT_FALSE(sony_build_rumble(kSonyDualShock4, false, 31, value, &seq, b));
+}
+
+TEST(SonyTest, TheSwitchTurnsHidReadingOff) {
+  test_setenv("RECOMP_SONY_HID", nullptr);
+  EXPECT_TRUE(sony_config_from_switches().enabled);  // on by default
+  test_setenv("RECOMP_SONY_HID", "0");
+  EXPECT_FALSE(sony_config_from_switches().enabled);
+  test_setenv("RECOMP_SONY_HID", "1");
+  EXPECT_TRUE(sony_config_from_switches().enabled);
+  test_setenv("RECOMP_SONY_HID", nullptr);
 }
 
 }  // namespace

@@ -17,16 +17,17 @@ extern "C" {
 #include <cwchar>
 #include <mutex>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/input/sony.h"
 
 namespace {
 
 struct SonyPad {
   std::atomic<int> in_use{0};
+  int slot = 0;
   int kind = 0;
   int bluetooth = 0;
   HANDLE device = nullptr;
+  HANDLE thread = nullptr;  // the reader (kept to be waited for; closed when the slot is reused)
   wchar_t path[512] = {};
   uint16_t input_length = 0, output_length = 0, feature_length = 0;
   SRWLOCK lock = SRWLOCK_INIT;
@@ -36,16 +37,32 @@ struct SonyPad {
   std::atomic<uint32_t> rumble_requested{0};
   uint32_t rumble_sent = 0;
   uint32_t sequence = 0;
+  const std::atomic<bool>* stopping = nullptr;  // the record's
 };
 
-SonyPad s_pads[4];
-bool s_disabled = false;
-std::once_flag s_init_once;
+}  // namespace
+
+// Who touches what: config is set at creation and only read after. A slot is filled by the scan
+// (the first sony_get_state, then the rescan thread) while it is not in use, and handed to its
+// reader thread by in_use; the reader owns the device, the rumble sent and the sequence, and
+// writes the state, packet and has_state under the slot's lock, where the pollers read them; the
+// pollers write rumble_requested. Destruction sets stopping and waits for every thread.
+struct SonyPads {
+  SonyConfig config;
+  SonyPad pads[4];
+  std::once_flag started;
+  std::atomic<bool> stopping{false};
+  HANDLE stop_event = nullptr;  // set at destruction: the rescan thread ends
+  HANDLE rescan = nullptr;
+};
+
+namespace {
+
+std::atomic<SonyPads*> s_current{nullptr};
 
 bool same_path_nocase(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b) == 0; }
 
-void write_rumble(int slot, uint32_t value) {
-  SonyPad& p = s_pads[slot];
+void write_rumble(SonyPad& p, uint32_t value) {
   const bool ok_length = p.output_length > 77 || (!p.bluetooth && p.output_length >= 32);
   if (!ok_length) return;
   auto* buffer = static_cast<uint8_t*>(std::calloc(p.output_length, 1));
@@ -77,8 +94,8 @@ void write_rumble(int slot, uint32_t value) {
 }
 
 DWORD WINAPI reader_thread(void* arg) {
-  const int slot = static_cast<int>(reinterpret_cast<intptr_t>(arg));
-  SonyPad& p = s_pads[slot];
+  SonyPad& p = *static_cast<SonyPad*>(arg);
+  const int slot = p.slot;
   DWORD error = 0;
   const DWORD length = p.input_length != 0 ? p.input_length : 64;
   auto* buffer = static_cast<uint8_t*>(std::malloc(length));
@@ -153,7 +170,8 @@ DWORD WINAPI reader_thread(void* arg) {
         reports = 0;
       }
       const uint32_t wanted = p.rumble_requested.load();
-      if (wanted != p.rumble_sent) write_rumble(slot, wanted);
+      if (wanted != p.rumble_sent) write_rumble(p, wanted);
+      if (p.stopping->load()) break;
     }
     if (pending) {
       CancelIoEx(p.device, &ov);
@@ -174,8 +192,8 @@ DWORD WINAPI reader_thread(void* arg) {
   return 0;
 }
 
-void sony_open(const wchar_t* path) {
-  for (SonyPad& p : s_pads) {
+void sony_open(SonyPads& pads, const wchar_t* path) {
+  for (SonyPad& p : pads.pads) {
     if (p.in_use.load() && same_path_nocase(p.path, path)) return;
   }
   HANDLE probe =
@@ -206,13 +224,21 @@ void sony_open(const wchar_t* path) {
   }
   int slot = -1;
   for (int i = 0; i < 4 && slot < 0; ++i) {
-    if (s_pads[i].in_use.load() == 0) slot = i;
+    if (pads.pads[i].in_use.load() == 0) slot = i;
   }
   if (slot < 0) {
     CloseHandle(device);
     return;
   }
-  SonyPad& p = s_pads[slot];
+  SonyPad& p = pads.pads[slot];
+  if (p.thread != nullptr) {
+    // The slot's last reader gave it up as its last step.
+    WaitForSingleObject(p.thread, INFINITE);
+    CloseHandle(p.thread);
+    p.thread = nullptr;
+  }
+  p.slot = slot;
+  p.stopping = &pads.stopping;
   p.kind = kind;
   p.bluetooth = (std::wcsstr(path, L"00001124-0000-1000-8000-00805f9b34fb") != nullptr ||
                  std::wcsstr(path, L"00001124-0000-1000-8000-00805F9B34FB") != nullptr)
@@ -228,21 +254,20 @@ void sony_open(const wchar_t* path) {
   p.rumble_requested.store(0);
   p.rumble_sent = 0;
   p.in_use.exchange(1);
-  HANDLE thread = CreateThread(nullptr, 0, reader_thread,
-                               reinterpret_cast<void*>(static_cast<intptr_t>(slot)), 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, reader_thread, &p, 0, nullptr);
   if (thread == nullptr) {
     p.in_use.exchange(0);
     CloseHandle(device);
     p.device = nullptr;
     return;
   }
-  CloseHandle(thread);
+  p.thread = thread;
   std::fprintf(stderr, "  [input] %s over %s\n",
                kind == kSonyDualSense ? "DualSense" : "DualShock 4",
                p.bluetooth ? "Bluetooth" : "USB");
 }
 
-void sony_scan() {
+void sony_scan(SonyPads& pads) {
   GUID hid;
   HidD_GetHidGuid(&hid);
   HDEVINFO list =
@@ -260,34 +285,70 @@ void sony_scan() {
     }
     if (std::wcsstr(detail->DevicePath, L"054c") != nullptr ||
         std::wcsstr(detail->DevicePath, L"054C") != nullptr) {
-      sony_open(detail->DevicePath);
+      sony_open(pads, detail->DevicePath);
     }
   }
   SetupDiDestroyDeviceInfoList(list);
 }
 
-DWORD WINAPI rescan_thread(void*) {
+DWORD WINAPI rescan_thread(void* arg) {
+  SonyPads& pads = *static_cast<SonyPads*>(arg);
   for (;;) {
-    sony_scan();
-    Sleep(2000);
+    sony_scan(pads);
+    if (WaitForSingleObject(pads.stop_event, 2000) != WAIT_TIMEOUT) return 0;
   }
 }
 
-void sony_init() {
-  s_disabled = !env_flag(EnvSwitch::kSonyHid);
-  if (s_disabled) return;
-  sony_scan();
-  HANDLE thread = CreateThread(nullptr, 0, rescan_thread, nullptr, 0, nullptr);
-  if (thread != nullptr) CloseHandle(thread);
+void sony_init(SonyPads& pads) {
+  if (!pads.config.enabled) return;
+  sony_scan(pads);
+  pads.stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (pads.stop_event == nullptr) return;
+  pads.rescan = CreateThread(nullptr, 0, rescan_thread, &pads, 0, nullptr);
 }
+
+SonyPads* current() { return s_current.load(std::memory_order_acquire); }
 
 }  // namespace
 
+SonyPads* sony_pads_create(const SonyConfig& config) {
+  auto* pads = new SonyPads;
+  pads->config = config;
+  return pads;
+}
+
+void sony_pads_destroy(SonyPads* pads) {
+  if (pads == nullptr) return;
+  SonyPads* expected = pads;
+  s_current.compare_exchange_strong(expected, nullptr);
+  // Ends the first call's start-up if one runs (the once flag waits for it).
+  std::call_once(pads->started, [] {});
+  pads->stopping.store(true);
+  if (pads->stop_event != nullptr) SetEvent(pads->stop_event);
+  if (pads->rescan != nullptr) {
+    WaitForSingleObject(pads->rescan, INFINITE);
+    CloseHandle(pads->rescan);
+  }
+  for (SonyPad& p : pads->pads) {
+    if (p.thread == nullptr) continue;
+    WaitForSingleObject(p.thread, INFINITE);
+    CloseHandle(p.thread);
+  }
+  if (pads->stop_event != nullptr) CloseHandle(pads->stop_event);
+  delete pads;
+}
+
+void sony_pads_set_current(SonyPads* pads) { s_current.store(pads, std::memory_order_release); }
+
+SonyPads* sony_pads_current() { return current(); }
+
 int sony_get_state(int n, HostPadState* out) {
-  std::call_once(s_init_once, sony_init);
+  SonyPads* pads = current();
+  if (pads == nullptr) return -1;
+  std::call_once(pads->started, [pads] { sony_init(*pads); });
   int seen = 0;
   for (int i = 0; i < 4; ++i) {
-    SonyPad& p = s_pads[i];
+    SonyPad& p = pads->pads[i];
     if (!p.in_use.load()) continue;
     AcquireSRWLockShared(&p.lock);
     const bool has = p.has_state != 0;
@@ -304,6 +365,7 @@ int sony_get_state(int n, HostPadState* out) {
 }
 
 void sony_set_rumble(int slot, uint16_t left, uint16_t right) {
-  if (slot < 0 || slot > 3 || !s_pads[slot].in_use.load()) return;
-  s_pads[slot].rumble_requested.exchange(static_cast<uint32_t>((left & 0xFF00) | (right >> 8)));
+  SonyPads* pads = current();
+  if (pads == nullptr || slot < 0 || slot > 3 || !pads->pads[slot].in_use.load()) return;
+  pads->pads[slot].rumble_requested.exchange(static_cast<uint32_t>((left & 0xFF00) | (right >> 8)));
 }

@@ -439,9 +439,12 @@ void play(VideoOutput& output, PlayerRun& run, D3D8Factory** factory, D3D8Device
 }
 
 // Every movie ends on released objects: the reader, the texture, the device and the factory, the
-// window and Media Foundation, so the next movie starts as the first did.
+// device layer, the window and Media Foundation, so the next movie starts as the first did.
 DWORD WINAPI fmv_thread(void* parameter) {
   VideoOutput& output = *static_cast<VideoOutput*>(parameter);
+  // The movie's device layer, current while this thread plays.
+  D3D8Layer* layer = d3d8_layer_create(d3d8_layer_host_ops());
+  d3d8_layer_set_current(layer);
   PlayerRun run;
   run.fmv = &output.fmv;
   Movie& m = run.movie;
@@ -455,6 +458,7 @@ DWORD WINAPI fmv_thread(void* parameter) {
   if (factory != nullptr) factory->ops->Release(factory);
   if (window != nullptr) DestroyWindow(window);
   pump_messages();
+  d3d8_layer_destroy(layer);
   fmv_playing_clear();
   return 0;
 }

@@ -14,29 +14,20 @@
 
 namespace {
 
-struct Entry {
-  bool used;
-  uint32_t hash;
-  D3D8CombinerConfig config;
-  ID3D11PixelShader* shader;
-  uint32_t stamp;
-};
-constexpr int kEntries = 128;
-Entry g_cache[kEntries];
-D3D8CombinerConfig g_config;
-bool g_dirty = true;
-uint32_t g_handle = 0;
-uint32_t g_counter = 0;
-ID3D11Buffer* g_cb = nullptr;
+using Entry = D3D8CombinerEntry;
+constexpr int kEntries = kD3D8CombinerEntries;
+
+D3D8CombinerObjects& objects() { return d3d8_host().combiner; }
 
 void release_all() {
-  for (Entry& e : g_cache) {
+  D3D8CombinerObjects& o = objects();
+  for (Entry& e : o.cache) {
     if (e.shader) e.shader->Release();
     e = Entry{};
   }
-  if (g_cb) {
-    g_cb->Release();
-    g_cb = nullptr;
+  if (o.cb) {
+    o.cb->Release();
+    o.cb = nullptr;
   }
 }
 
@@ -73,34 +64,35 @@ ID3D11PixelShader* generate(const D3D8CombinerConfig& config) {
 // at once instead of generating, compiling and logging it again.
 ID3D11PixelShader* lookup(const D3D8CombinerConfig& config, bool* failed_now) {
   *failed_now = false;
+  D3D8CombinerObjects& o = objects();
   const uint32_t hash = fnv1a32(&config, sizeof config);
   int slot = -1;
   for (int i = 0; i < kEntries; ++i) {
-    Entry& e = g_cache[(hash + i) & (kEntries - 1)];
+    Entry& e = o.cache[(hash + i) & (kEntries - 1)];
     if (!e.used) {
       slot = static_cast<int>((hash + i) & (kEntries - 1));
       break;
     }
     if (e.hash == hash && std::memcmp(&e.config, &config, sizeof config) == 0) {
-      e.stamp = g_counter;
+      e.stamp = o.counter;
       return e.shader;
     }
   }
   if (slot < 0) {
     slot = 0;
     for (int i = 1; i < kEntries; ++i) {
-      if (g_cache[i].stamp < g_cache[slot].stamp) slot = i;
+      if (o.cache[i].stamp < o.cache[slot].stamp) slot = i;
     }
   }
   ID3D11PixelShader* ps = generate(config);
   *failed_now = ps == nullptr;
-  Entry& e = g_cache[slot];
+  Entry& e = o.cache[slot];
   if (e.shader) e.shader->Release();
   e.used = true;
   e.hash = hash;
   e.config = config;
   e.shader = ps;
-  e.stamp = g_counter;
+  e.stamp = o.counter;
   return ps;
 }
 
@@ -108,18 +100,19 @@ ID3D11PixelShader* lookup(const D3D8CombinerConfig& config, bool* failed_now) {
 
 D3D8Result d3d8_combiner_init() {
   release_all();
-  std::memset(&g_config, 0, sizeof g_config);
-  g_dirty = true;
-  g_handle = 0;
-  g_counter = 0;
+  D3D8CombinerObjects& o = objects();
+  std::memset(&o.config, 0, sizeof o.config);
+  o.dirty = true;
+  o.handle = 0;
+  o.counter = 0;
   D3D11_BUFFER_DESC d{};
   d.ByteWidth = sizeof(D3D8CombinerCB);
   d.Usage = D3D11_USAGE_DYNAMIC;
   d.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
   d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-  const HRESULT hr = d3d8_d3d11_device()->CreateBuffer(&d, nullptr, &g_cb);
+  const HRESULT hr = d3d8_d3d11_device()->CreateBuffer(&d, nullptr, &o.cb);
   if (FAILED(hr)) {
-    g_cb = nullptr;
+    o.cb = nullptr;
     std::fprintf(stderr, "NV2A combiners: Failed to create constant buffer: 0x%08lX\n",
                  static_cast<unsigned long>(hr));
     return hr;
@@ -129,21 +122,23 @@ D3D8Result d3d8_combiner_init() {
 }
 
 void d3d8_combiner_set_handle(uint32_t handle) {
-  if (handle != g_handle) g_dirty = true;
-  g_handle = handle;
+  D3D8CombinerObjects& o = objects();
+  if (handle != o.handle) o.dirty = true;
+  o.handle = handle;
 }
-void d3d8_combiner_mark_dirty() { g_dirty = true; }
+void d3d8_combiner_mark_dirty() { objects().dirty = true; }
 
 int d3d8_combiner_prepare() {
+  D3D8CombinerObjects& o = objects();
   ID3D11DeviceContext* ctx = d3d8_context();
-  if (!g_handle || !ctx || !g_cb) return 0;
+  if (!o.handle || !ctx || !o.cb) return 0;
   const uint32_t* rs = d3d8_render_states();
-  if (g_dirty) {
-    d3d8_combiner_build(g_handle, rs, &g_config);
-    g_dirty = false;
+  if (o.dirty) {
+    d3d8_combiner_build(o.handle, rs, &o.config);
+    o.dirty = false;
   }
   bool failed_now = false;
-  ID3D11PixelShader* ps = lookup(g_config, &failed_now);
+  ID3D11PixelShader* ps = lookup(o.config, &failed_now);
   if (!ps) {
     if (failed_now)
       std::fputs("NV2A combiners: Failed to get shader, falling back to FFP\n", stderr);
@@ -156,20 +151,21 @@ int d3d8_combiner_prepare() {
     alpha_only[s] = t && (t->format == kD3D8FmtA8 || t->format == kD3D8FmtA8Linear);
   }
   D3D8CombinerCB cb;
-  d3d8_combiner_fill_cb(g_config, rs, alpha_only, &cb);
+  d3d8_combiner_fill_cb(o.config, rs, alpha_only, &cb);
   D3D11_MAPPED_SUBRESOURCE m{};
-  if (SUCCEEDED(ctx->Map(g_cb, 0, D3D11_MAP_WRITE_DISCARD, 0, &m))) {
+  if (SUCCEEDED(ctx->Map(o.cb, 0, D3D11_MAP_WRITE_DISCARD, 0, &m))) {
     std::memcpy(m.pData, &cb, sizeof cb);
-    ctx->Unmap(g_cb, 0);
+    ctx->Unmap(o.cb, 0);
   }
-  ctx->PSSetConstantBuffers(0, 1, &g_cb);
-  ++g_counter;
+  ctx->PSSetConstantBuffers(0, 1, &o.cb);
+  ++o.counter;
   return 1;
 }
 
 void d3d8_combiner_shutdown() {
   release_all();
-  g_handle = 0;
-  g_dirty = true;
+  D3D8CombinerObjects& o = objects();
+  o.handle = 0;
+  o.dirty = true;
   std::fputs("NV2A combiners: Shut down\n", stderr);
 }

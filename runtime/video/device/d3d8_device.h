@@ -9,7 +9,11 @@
 #include "runtime/video/device/d3d8_record.h"
 #include "runtime/video/device/d3d8_types.h"
 
-// The process-wide factory with its count set to 1 (the argument is ignored).
+// The Windows services of a layer (d3d8_layer_create(d3d8_layer_host_ops())).
+D3D8LayerOps d3d8_layer_host_ops();
+
+// The current layer's factory with its count set to 1 (the argument is ignored); null without a
+// current layer.
 D3D8Factory* Direct3DCreate8(uint32_t sdk_version);
 
 D3D8Result d3d8_create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf,

@@ -1,7 +1,8 @@
 // The Direct3D-8-style factory and device on Direct3D 11: creation and release, scene, clear and
 // present, render targets and depth surfaces, state storage, stream and index binding and the four
-// draws. The device's state lives in the record of d3d8_record.h; the per-draw shader and state
-// preparation is in the ffp, combiner, vsh and states modules.
+// draws, and the layer's Windows services. The device's state lives in the current layer's record
+// (d3d8_record.h), its Direct3D 11 objects in the layer's host objects; the per-draw shader and
+// state preparation is in the ffp, combiner, vsh and states modules.
 #include <d3d11.h>
 #include <dxgi.h>
 #include <windows.h>
@@ -34,15 +35,9 @@ namespace {
 
 D3D8DeviceRecord& rec() { return d3d8_record(); }
 D3D8DeviceState& st() { return d3d8_record().s; }
-
-// The dynamic vertex ring of the immediate draws.
-ID3D11Buffer* g_ring = nullptr;
-uint32_t g_ring_cursor = 0;
+D3D8HostObjects& host() { return d3d8_host(); }
 
 // ---- factory ----
-
-std::atomic<uint32_t> g_factory_count{0};
-D3D8Factory g_factory{};
 
 D3D8Result create_device(D3D8Factory*, uint32_t, uint32_t, void* focus, uint32_t,
                          D3D8PresentParams* pp, D3D8DeviceObject** out);
@@ -52,8 +47,8 @@ const D3D8FactoryOps kFactoryOps = {
       if (out) *out = nullptr;
       return kD3D8NoInterface;
     },
-    [](D3D8Factory*) -> uint32_t { return ++g_factory_count; },
-    [](D3D8Factory*) -> uint32_t { return --g_factory_count; },
+    [](D3D8Factory*) -> uint32_t { return ++host().factory_count; },
+    [](D3D8Factory*) -> uint32_t { return --host().factory_count; },
     create_device,
 };
 
@@ -108,8 +103,8 @@ uint32_t op_add_ref(D3D8DeviceObject*) { return ++rec().refcount; }
 uint32_t op_release(D3D8DeviceObject*) {
   const uint32_t n = --rec().refcount;
   if (n != 0) return n;
-  com_release(g_ring);
-  g_ring_cursor = 0;
+  com_release(host().ring);
+  host().ring_cursor = 0;
   d3d8_gamma_shutdown();
   d3d8_vsh_shutdown();
   d3d8_combiner_shutdown();
@@ -334,26 +329,27 @@ D3D8Result op_draw_primitive_up(D3D8DeviceObject*, uint32_t type, uint32_t count
     d3d8_expand_primitives(type, count, block, stride, expanded.data());
     block = expanded.data();
   }
-  if (!g_ring) {
+  D3D8HostObjects& h = host();
+  if (!h.ring) {
     D3D11_BUFFER_DESC d{};
     d.ByteWidth = kD3D8RingBytes;
     d.Usage = D3D11_USAGE_DYNAMIC;
     d.BindFlags = D3D11_BIND_VERTEX_BUFFER;
     d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    if (FAILED(st().device->CreateBuffer(&d, nullptr, &g_ring))) return kD3D8OutOfMemory;
-    g_ring_cursor = 0;
+    if (FAILED(st().device->CreateBuffer(&d, nullptr, &h.ring))) return kD3D8OutOfMemory;
+    h.ring_cursor = 0;
   }
   uint32_t offset = 0;
   bool discard = false;
-  if (!d3d8_ring_place(&g_ring_cursor, size, &offset, &discard)) return kD3D8OutOfMemory;
+  if (!d3d8_ring_place(&h.ring_cursor, size, &offset, &discard)) return kD3D8OutOfMemory;
   D3D11_MAPPED_SUBRESOURCE m{};
-  if (FAILED(c->Map(g_ring, 0, discard ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE, 0,
+  if (FAILED(c->Map(h.ring, 0, discard ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE, 0,
                     &m)))
     return kD3D8OutOfMemory;
   std::memcpy(static_cast<uint8_t*>(m.pData) + offset, block, static_cast<size_t>(size));
-  c->Unmap(g_ring, 0);
+  c->Unmap(h.ring, 0);
   const UINT s = stride, o = offset;
-  c->IASetVertexBuffers(0, 1, &g_ring, &s, &o);
+  c->IASetVertexBuffers(0, 1, &h.ring, &s, &o);
   prepare_draw();
   c->IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(d3d8_primitive_topology(type)));
   c->Draw(n, 0);
@@ -771,10 +767,32 @@ D3D8Result create_device(D3D8Factory*, uint32_t, uint32_t, void* focus, uint32_t
   return 0;
 }
 
+D3D8HostObjects* host_create() { return new D3D8HostObjects(); }
+
+void host_destroy(D3D8HostObjects* objects) {
+  if (rec().live) {
+    rec().refcount = 1;
+    op_release(&rec().object);
+  }
+  delete objects;
+}
+
 }  // namespace
 
+D3D8HostObjects& d3d8_host() { return *d3d8_layer_current()->host; }
+
+D3D8LayerOps d3d8_layer_host_ops() {
+  D3D8LayerOps ops;
+  ops.host_create = host_create;
+  ops.host_destroy = host_destroy;
+  return ops;
+}
+
 D3D8Factory* Direct3DCreate8(uint32_t) {
-  g_factory.ops = &kFactoryOps;
-  g_factory_count = 1;
-  return &g_factory;
+  D3D8Layer* layer = d3d8_layer_current();
+  if (layer == nullptr || layer->host == nullptr) return nullptr;
+  D3D8HostObjects& h = *layer->host;
+  h.factory.ops = &kFactoryOps;
+  h.factory_count = 1;
+  return &h.factory;
 }

@@ -1,6 +1,6 @@
 // The Direct3D-8-style device on Direct3D 11 under a real display: creation, the movie player's
 // textured quad read back from the back buffer, texture locks and uploads, palettes, render
-// targets, gamma and release.
+// targets, gamma, release and the layer's lifetime.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +64,8 @@ struct Vertex {
 class D3D8Device : public testing::Test {
  protected:
   void SetUp() override {
+    layer_ = d3d8_layer_create(d3d8_layer_host_ops());
+    d3d8_layer_set_current(layer_);
     window_ = make_window();
     ASSERT_NE(window_, nullptr);
     factory_ = Direct3DCreate8(220);
@@ -90,6 +92,7 @@ class D3D8Device : public testing::Test {
       EXPECT_EQ(ops_->Release(dev_), 0u);
     }
     EXPECT_EQ(d3d8_device_get(), nullptr);
+    d3d8_layer_destroy(layer_);
     if (window_) DestroyWindow(window_);
   }
 
@@ -132,6 +135,7 @@ class D3D8Device : public testing::Test {
     ops_->SetTexture(dev_, 0, nullptr);
   }
 
+  D3D8Layer* layer_ = nullptr;
   HWND window_ = nullptr;
   D3D8Factory* factory_ = nullptr;
   D3D8DeviceObject* dev_ = nullptr;
@@ -526,6 +530,36 @@ TEST_F(D3D8Device, VertexProgramsDrawFromTheirBuffer) {
             std::string::npos);
   ops_->SetStreamSource(dev_, 0, nullptr, 0);
   EXPECT_EQ(vb->ops->Release(vb), 0u);
+}
+
+// Without a current layer there is no factory; destroying a layer whose device is still live
+// releases that device first, and a fresh layer then gives a device of its own.
+TEST(D3D8LayerWin32, NoFactoryWithoutALayerAndDestructionReleasesALiveDevice) {
+  EXPECT_EQ(Direct3DCreate8(220), nullptr);
+  HWND window = make_window();
+  ASSERT_NE(window, nullptr);
+  D3D8PresentParams pp{};
+  pp.device_window = window;
+  pp.windowed = 1;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    D3D8Layer* layer = d3d8_layer_create(d3d8_layer_host_ops());
+    d3d8_layer_set_current(layer);
+    D3D8Factory* factory = Direct3DCreate8(220);
+    ASSERT_NE(factory, nullptr);
+    D3D8DeviceObject* dev = nullptr;
+    testing::internal::CaptureStderr();
+    const D3D8Result hr = factory->ops->CreateDevice(factory, 0, 0, window, 0, &pp, &dev);
+    ASSERT_EQ(hr, 0) << testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d3d8_device_get(), dev);
+    EXPECT_EQ(dev->ops->AddRef(dev), 2u);  // two references left at destruction
+    d3d8_layer_destroy(layer);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("NV2A combiners: Shut down\n"), std::string::npos) << log;
+    EXPECT_EQ(d3d8_layer_current(), nullptr);
+    EXPECT_EQ(d3d8_device_get(), nullptr);
+  }
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The device record, primitive tables, fan and quad expansion, the vertex ring and statistics.
+// The device record, the layers, primitive tables, fan and quad expansion, the vertex ring and
+// statistics.
 #include "runtime/video/device/d3d8_draw.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/video/device/d3d8_test_layer.h"
+#include "runtime/video/device/d3d8_vsh.h"
+
 namespace {
 
-TEST(D3D8Record, DefaultsAndAccessors) {
+class D3D8Record : public D3D8LayerTest {};
+class D3D8Draw : public D3D8LayerTest {};
+
+TEST_F(D3D8Record, DefaultsAndAccessors) {
   d3d8_record().live = 0;
   EXPECT_EQ(d3d8_device_get(), nullptr);
   EXPECT_NE(d3d8_device_object(), nullptr);
@@ -37,7 +44,7 @@ TEST(D3D8Record, DefaultsAndAccessors) {
   d3d8_record().live = 0;
 }
 
-TEST(D3D8Draw, PrimitiveTable) {
+TEST_F(D3D8Draw, PrimitiveTable) {
   struct Case {
     uint32_t type, topology, vertices;
   };
@@ -66,12 +73,12 @@ std::vector<uint32_t> expand(uint32_t type, uint32_t count) {
   return order;
 }
 
-TEST(D3D8Draw, FanAndQuadExpansion) {
+TEST_F(D3D8Draw, FanAndQuadExpansion) {
   EXPECT_EQ(expand(6, 3), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
   EXPECT_EQ(expand(8, 2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
-TEST(D3D8Draw, RingPlacement) {
+TEST_F(D3D8Draw, RingPlacement) {
   uint32_t cursor = 0, offset = 0;
   bool discard = true;
   ASSERT_TRUE(d3d8_ring_place(&cursor, 100, &offset, &discard));
@@ -96,7 +103,7 @@ TEST(D3D8Draw, RingPlacement) {
   EXPECT_TRUE(d3d8_ring_place(&cursor, kD3D8RingBytes, &offset, &discard));
 }
 
-TEST(D3D8Draw, SampleCountsAndFallback) {
+TEST_F(D3D8Draw, SampleCountsAndFallback) {
   EXPECT_EQ(d3d8_sample_count(0x11), 1u);
   EXPECT_EQ(d3d8_sample_count(0x22), 4u);
   EXPECT_EQ(d3d8_sample_count(0x00), 1u);
@@ -110,7 +117,7 @@ TEST(D3D8Draw, SampleCountsAndFallback) {
   EXPECT_EQ(d3d8_msaa_choose(2, two_only, nullptr), 2u);
 }
 
-TEST(D3D8Draw, FvfPositions) {
+TEST_F(D3D8Draw, FvfPositions) {
   EXPECT_TRUE(d3d8_fvf_pretransformed(0x104));
   EXPECT_FALSE(d3d8_fvf_pretransformed(0x102));
   EXPECT_EQ(d3d8_fvf_position_size(0x000), 0u);
@@ -120,7 +127,7 @@ TEST(D3D8Draw, FvfPositions) {
   EXPECT_EQ(d3d8_fvf_position_size(0x00E), 32u);  // type 7
 }
 
-TEST(D3D8Draw, StatisticsEveryTwoSeconds) {
+TEST_F(D3D8Draw, StatisticsEveryTwoSeconds) {
   D3D8DeviceRecord& r = d3d8_record();
   r.report_tick_set = false;
   r.stats = {};
@@ -138,6 +145,54 @@ TEST(D3D8Draw, StatisticsEveryTwoSeconds) {
   EXPECT_FALSE(d3d8_stats_present(r, 4999, line, sizeof line));
   r.report_tick_set = false;
   r.stats = {};
+}
+
+// Each layer has its own state; without a current layer the device answers null.
+TEST(D3D8Layer, LayersKeepTheirOwnStateAndStartFromDefaults) {
+  D3D8Layer* first = d3d8_layer_create(D3D8LayerOps{});
+  D3D8Layer* second = d3d8_layer_create(D3D8LayerOps{});
+  EXPECT_EQ(d3d8_layer_current(), nullptr);  // a new layer is not current
+  EXPECT_EQ(d3d8_device_object(), nullptr);
+  EXPECT_EQ(d3d8_device_get(), nullptr);
+
+  d3d8_layer_set_current(first);
+  D3D8PaletteEntry red[256];
+  for (auto& e : red) e = {255, 0, 0, 255};
+  d3d8_stage_palette_set(1, red);
+  D3D8GammaRamp dark{};
+  d3d8_gamma_set(&dark);
+  const uint32_t one[4] = {0x3F800000u, 0, 0, 0};
+  uint32_t handle = 0;
+  ASSERT_EQ(d3d8_vsh_create_program(one, 1, &handle), 0);
+  d3d8_record_reset(320, 240);
+  d3d8_record().live = 1;
+  EXPECT_EQ(d3d8_device_get(), &first->device.object);
+
+  d3d8_layer_set_current(second);
+  EXPECT_EQ(d3d8_device_get(), nullptr);
+  EXPECT_EQ(d3d8_stage_palette(1)[7].red, 7);  // the grey ramp
+  EXPECT_EQ(d3d8_stage_palette(1)[7].alpha, 255);
+  EXPECT_FALSE(d3d8_gamma_non_identity());
+  D3D8GammaRamp ramp{};
+  d3d8_gamma_get(&ramp);
+  EXPECT_EQ(ramp.green[255], 65535);
+  EXPECT_EQ(d3d8_vsh_program(handle), nullptr);
+  EXPECT_EQ(d3d8_backbuffer_width(), 0u);
+
+  d3d8_layer_set_current(first);
+  EXPECT_EQ(d3d8_stage_palette(1)[7].red, 255);
+  EXPECT_TRUE(d3d8_gamma_non_identity());
+  EXPECT_NE(d3d8_vsh_program(handle), nullptr);
+  EXPECT_EQ(d3d8_backbuffer_width(), 320u);
+
+  // Destroying the current layer leaves none current; another layer stays current.
+  d3d8_layer_destroy(first);
+  EXPECT_EQ(d3d8_layer_current(), nullptr);
+  d3d8_layer_set_current(second);
+  d3d8_layer_destroy(nullptr);
+  EXPECT_EQ(d3d8_layer_current(), second);
+  d3d8_layer_destroy(second);
+  EXPECT_EQ(d3d8_layer_current(), nullptr);
 }
 
 }  // namespace

@@ -15,26 +15,7 @@
 
 namespace {
 
-ID3D11VertexShader* g_vs = nullptr;
-ID3DBlob* g_vs_code = nullptr;
-ID3D11Buffer* g_transform_cb = nullptr;
-ID3D11Buffer* g_lighting_cb = nullptr;
-ID3D11Buffer* g_pixel_cb = nullptr;
-
-struct PsEntry {
-  uint8_t signature;
-  ID3D11PixelShader* shader;  // null: the signature failed to compile and is not tried again
-};
-std::vector<PsEntry> g_ps_cache;  // insertion order, at most 16 compiled shaders
-
-struct LayoutEntry {
-  uint32_t fvf;
-  ID3D11InputLayout* layout;  // null: creation failed
-};
-std::vector<LayoutEntry> g_layouts;  // at most 32
-// Layouts of FVF codes beyond the 32 remembered ones: kept here, looked up too (so a draw does
-// not make a new one each time) and released at shutdown.
-std::vector<LayoutEntry> g_extra_layouts;
+D3D8FfpObjects& objects() { return d3d8_host().ffp; }
 
 HRESULT create_cb(UINT size, ID3D11Buffer** out) {
   D3D11_BUFFER_DESC d{};
@@ -79,7 +60,7 @@ long d3d8_compile(const char* source, size_t length, const char* name, const cha
                                      0, code, &retry_errors);
     if (retry_errors) retry_errors->Release();
     if (SUCCEEDED(retry)) {
-      static bool told = false;
+      bool& told = d3d8_host().told_no_discard;
       if (!told) {
         told = true;
         std::fputs("D3D8: the shader compiler takes no discard; alpha tests pass every pixel\n",
@@ -103,7 +84,8 @@ long d3d8_compile(const char* source, size_t length, const char* name, const cha
 }
 
 ID3D11PixelShader* d3d8_ffp_pixel_shader(uint8_t signature) {
-  for (const PsEntry& e : g_ps_cache) {
+  D3D8FfpObjects& o = objects();
+  for (const D3D8FfpPixelShader& e : o.ps_cache) {
     if (e.signature == signature) return e.shader;
   }
   std::vector<char> src(16384);
@@ -125,28 +107,29 @@ ID3D11PixelShader* d3d8_ffp_pixel_shader(uint8_t signature) {
   }
   // A failed signature is remembered too, so a draw does not compile and log it again.
   size_t compiled = 0;
-  for (const PsEntry& e : g_ps_cache) compiled += e.shader != nullptr;
+  for (const D3D8FfpPixelShader& e : o.ps_cache) compiled += e.shader != nullptr;
   if (ps && compiled >= 16) {
-    for (size_t i = 0; i < g_ps_cache.size(); ++i) {
-      if (g_ps_cache[i].shader) {
-        g_ps_cache[i].shader->Release();
-        g_ps_cache.erase(g_ps_cache.begin() + static_cast<long>(i));
+    for (size_t i = 0; i < o.ps_cache.size(); ++i) {
+      if (o.ps_cache[i].shader) {
+        o.ps_cache[i].shader->Release();
+        o.ps_cache.erase(o.ps_cache.begin() + static_cast<long>(i));
         break;
       }
     }
   }
-  g_ps_cache.push_back({signature, ps});
+  o.ps_cache.push_back({signature, ps});
   return ps;
 }
 
 ID3D11InputLayout* d3d8_ffp_input_layout(uint32_t fvf) {
-  for (const LayoutEntry& e : g_layouts) {
+  D3D8FfpObjects& o = objects();
+  for (const D3D8FfpLayout& e : o.layouts) {
     if (e.fvf == fvf) return e.layout;
   }
-  for (const LayoutEntry& e : g_extra_layouts) {
+  for (const D3D8FfpLayout& e : o.extra_layouts) {
     if (e.fvf == fvf) return e.layout;
   }
-  if (!g_vs_code) return nullptr;
+  if (!o.vs_code) return nullptr;
   D3D8InputElement el[8];
   d3d8_ffp_layout(fvf, el);
   D3D11_INPUT_ELEMENT_DESC desc[8];
@@ -160,37 +143,38 @@ ID3D11InputLayout* d3d8_ffp_input_layout(uint32_t fvf) {
                0};
   }
   ID3D11InputLayout* layout = nullptr;
-  const HRESULT hr = d3d8_d3d11_device()->CreateInputLayout(desc, 8, g_vs_code->GetBufferPointer(),
-                                                            g_vs_code->GetBufferSize(), &layout);
+  const HRESULT hr = d3d8_d3d11_device()->CreateInputLayout(desc, 8, o.vs_code->GetBufferPointer(),
+                                                            o.vs_code->GetBufferSize(), &layout);
   if (FAILED(hr)) {
     std::fprintf(stderr, "D3D8: CreateInputLayout failed for FVF 0x%lX: 0x%08lX\n",
                  static_cast<unsigned long>(fvf), static_cast<unsigned long>(hr));
     layout = nullptr;
   }
-  if (g_layouts.size() < 32) {
-    g_layouts.push_back({fvf, layout});
+  if (o.layouts.size() < 32) {
+    o.layouts.push_back({fvf, layout});
   } else {
-    g_extra_layouts.push_back({fvf, layout});
+    o.extra_layouts.push_back({fvf, layout});
   }
   return layout;
 }
 
 D3D8Result d3d8_ffp_init() {
   d3d8_ffp_shutdown();
+  D3D8FfpObjects& o = objects();
   char message[1024];
   HRESULT hr = d3d8_compile(kD3D8VsFfpSource, std::strlen(kD3D8VsFfpSource), "vs_ffp", "main",
-                            "vs_5_0", 0, &g_vs_code, message, sizeof message);
+                            "vs_5_0", 0, &o.vs_code, message, sizeof message);
   if (FAILED(hr)) {
     std::fprintf(stderr, "D3D8: VS compile failed: %s\n", message[0] ? message : "unknown");
     return hr;
   }
-  hr = d3d8_d3d11_device()->CreateVertexShader(g_vs_code->GetBufferPointer(),
-                                               g_vs_code->GetBufferSize(), nullptr, &g_vs);
+  hr = d3d8_d3d11_device()->CreateVertexShader(o.vs_code->GetBufferPointer(),
+                                               o.vs_code->GetBufferSize(), nullptr, &o.vs);
   if (FAILED(hr)) return hr;
   if (!d3d8_ffp_pixel_shader(0)) return E_FAIL;
-  hr = create_cb(sizeof(D3D8TransformCB), &g_transform_cb);
-  if (SUCCEEDED(hr)) hr = create_cb(sizeof(D3D8LightingCB), &g_lighting_cb);
-  if (SUCCEEDED(hr)) hr = create_cb(sizeof(D3D8PixelCB), &g_pixel_cb);
+  hr = create_cb(sizeof(D3D8TransformCB), &o.transform_cb);
+  if (SUCCEEDED(hr)) hr = create_cb(sizeof(D3D8LightingCB), &o.lighting_cb);
+  if (SUCCEEDED(hr)) hr = create_cb(sizeof(D3D8PixelCB), &o.pixel_cb);
   if (FAILED(hr)) return hr;
   std::fprintf(stderr,
                "D3D8: Fixed-function shaders compiled OK (multi-texture + lighting + fog)\n");
@@ -200,22 +184,23 @@ D3D8Result d3d8_ffp_init() {
 void d3d8_ffp_prepare(uint32_t vertex_shader) {
   ID3D11DeviceContext* ctx = d3d8_context();
   if (!ctx) return;
+  D3D8FfpObjects& o = objects();
   if (!(vertex_shader >= 0x10000 && vertex_shader <= 0x1007F && d3d8_vsh_prepare(vertex_shader))) {
     const uint32_t fvf = vertex_shader;
-    if (g_vs) ctx->VSSetShader(g_vs, nullptr, 0);
+    if (o.vs) ctx->VSSetShader(o.vs, nullptr, 0);
     if (ID3D11InputLayout* layout = d3d8_ffp_input_layout(fvf)) ctx->IASetInputLayout(layout);
-    if (g_transform_cb && g_lighting_cb) {
+    if (o.transform_cb && o.lighting_cb) {
       D3D8TransformCB t;
       d3d8_ffp_fill_transform(fvf, &t);
-      write_cb(g_transform_cb, &t, sizeof t);
+      write_cb(o.transform_cb, &t, sizeof t);
       D3D8LightingCB l;
       d3d8_ffp_fill_lighting(&l);
-      write_cb(g_lighting_cb, &l, sizeof l);
-      ID3D11Buffer* cbs[2] = {g_transform_cb, g_lighting_cb};
+      write_cb(o.lighting_cb, &l, sizeof l);
+      ID3D11Buffer* cbs[2] = {o.transform_cb, o.lighting_cb};
       ctx->VSSetConstantBuffers(0, 2, cbs);
     }
   }
-  if (!g_pixel_cb) return;
+  if (!o.pixel_cb) return;
   uint32_t kinds[4], alpha_only[4];
   for (uint32_t s = 0; s < 4; ++s) {
     kinds[s] = texture_kind(s);
@@ -227,20 +212,21 @@ void d3d8_ffp_prepare(uint32_t vertex_shader) {
   ctx->PSSetShader(ps, nullptr, 0);
   D3D8PixelCB p;
   d3d8_ffp_fill_pixel(alpha_only, &p);
-  write_cb(g_pixel_cb, &p, sizeof p);
-  ctx->PSSetConstantBuffers(0, 1, &g_pixel_cb);
+  write_cb(o.pixel_cb, &p, sizeof p);
+  ctx->PSSetConstantBuffers(0, 1, &o.pixel_cb);
 }
 
 void d3d8_ffp_shutdown() {
-  for (LayoutEntry& e : g_layouts) com_release(e.layout);
-  g_layouts.clear();
-  for (LayoutEntry& e : g_extra_layouts) com_release(e.layout);
-  g_extra_layouts.clear();
-  for (PsEntry& e : g_ps_cache) com_release(e.shader);
-  g_ps_cache.clear();
-  com_release(g_transform_cb);
-  com_release(g_lighting_cb);
-  com_release(g_pixel_cb);
-  com_release(g_vs);
-  com_release(g_vs_code);
+  D3D8FfpObjects& o = objects();
+  for (D3D8FfpLayout& e : o.layouts) com_release(e.layout);
+  o.layouts.clear();
+  for (D3D8FfpLayout& e : o.extra_layouts) com_release(e.layout);
+  o.extra_layouts.clear();
+  for (D3D8FfpPixelShader& e : o.ps_cache) com_release(e.shader);
+  o.ps_cache.clear();
+  com_release(o.transform_cb);
+  com_release(o.lighting_cb);
+  com_release(o.pixel_cb);
+  com_release(o.vs);
+  com_release(o.vs_code);
 }

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "runtime/video/device/d3d8_record.h"
+#include "runtime/video/device/d3d8_test_layer.h"
 
 namespace {
 
-TEST(D3D8Formats, TableRowsAndSizes) {
+class D3D8Formats : public D3D8LayerTest {};
+
+TEST_F(D3D8Formats, TableRowsAndSizes) {
   struct Case {
     uint32_t code, dxgi, bits, upload_bits;
     int compressed, depth, swizzled, converted;
@@ -48,21 +51,21 @@ TEST(D3D8Formats, TableRowsAndSizes) {
   }
 }
 
-TEST(D3D8Formats, UnknownCodeLogsAndFallsBack) {
+TEST_F(D3D8Formats, UnknownCodeLogsAndFallsBack) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(d3d8_format_to_dxgi(0x14), kDxgiR8G8B8A8Unorm);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "D3D8: Unknown format 0x14, using R8G8B8A8\n");
   EXPECT_EQ(d3d8_format_bits(0x14), 32u);
 }
 
-TEST(D3D8Formats, Pitch) {
+TEST_F(D3D8Formats, Pitch) {
   EXPECT_EQ(d3d8_format_pitch(0x0C, 5), 16u);
   EXPECT_EQ(d3d8_format_pitch(0x0E, 5), 32u);
   EXPECT_EQ(d3d8_format_pitch(0x12, 640), 2560u);
   EXPECT_EQ(d3d8_format_pitch(0x05, 3), 6u);
 }
 
-TEST(D3D8Formats, Conversions) {
+TEST_F(D3D8Formats, Conversions) {
   struct Case {
     uint32_t code, width;
     std::vector<uint8_t> src, want;
@@ -104,7 +107,7 @@ TEST(D3D8Formats, Conversions) {
   }
 }
 
-TEST(D3D8Formats, PalettisedTexelsUseTheStagePalette) {
+TEST_F(D3D8Formats, PalettisedTexelsUseTheStagePalette) {
   const uint8_t idx[2] = {7, 200};
   uint8_t out[8];
   d3d8_stage_palette_set(2, nullptr);
@@ -124,7 +127,7 @@ TEST(D3D8Formats, PalettisedTexelsUseTheStagePalette) {
   d3d8_stage_palette_set(2, nullptr);
 }
 
-TEST(D3D8Formats, Unswizzle2D) {
+TEST_F(D3D8Formats, Unswizzle2D) {
   uint32_t xm, ym;
   d3d8_swizzle_masks(4, 2, &xm, &ym);
   EXPECT_EQ(xm, 0b101u);
@@ -150,7 +153,7 @@ TEST(D3D8Formats, Unswizzle2D) {
   }
 }
 
-TEST(D3D8Formats, UnswizzleOfAnOddSizeStaysInsideTheSource) {
+TEST_F(D3D8Formats, UnswizzleOfAnOddSizeStaysInsideTheSource) {
   // 3x3 texels: swizzled places reach index 15, the source holds 9; nothing is read past it
   // (the sanitizers catch a read) and texels without a source are zero.
   std::vector<uint8_t> src(9, 0xAB), dst(9, 0xCD);
@@ -159,7 +162,7 @@ TEST(D3D8Formats, UnswizzleOfAnOddSizeStaysInsideTheSource) {
   EXPECT_EQ(dst[2 * 3 + 2], 0);  // index 12
 }
 
-TEST(D3D8Formats, Unswizzle3D) {
+TEST_F(D3D8Formats, Unswizzle3D) {
   // 2x2x2: x, y, z bits in that order.
   uint8_t src[8], dst[8];
   for (int i = 0; i < 8; ++i) src[i] = static_cast<uint8_t>(i);
@@ -171,7 +174,7 @@ TEST(D3D8Formats, Unswizzle3D) {
   EXPECT_EQ(d3d8_swizzle_index(3, 1, 0, 4, 2, 2), 11u);
 }
 
-TEST(D3D8Formats, LevelChains) {
+TEST_F(D3D8Formats, LevelChains) {
   EXPECT_EQ(d3d8_full_level_count(640, 480, 1), 10u);
   EXPECT_EQ(d3d8_full_level_count(4096, 4096, 1), 12u);
   EXPECT_EQ(d3d8_full_level_count(1, 1, 1), 1u);

@@ -7,6 +7,14 @@
 
 #include "runtime/video/device/d3d8_types.h"
 
+// The ramp of the current layer: its entries, whether it was set or read since the last release,
+// and whether it is not the identity.
+struct D3D8GammaState {
+  D3D8GammaRamp ramp;
+  bool ready = false;
+  bool non_identity = false;
+};
+
 // SetGammaRamp: copies the ramp in (none: nothing happens) and notes whether it is the identity.
 void d3d8_gamma_set(const D3D8GammaRamp* ramp);
 // GetGammaRamp: the identity before any set; copies out when `out` is given.

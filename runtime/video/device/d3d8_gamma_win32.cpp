@@ -31,33 +31,27 @@ const char kGammaSource[] =
     "  return float4(r, g, b, t.a);\n"
     "}\n";
 
-ID3D11DeviceContext* g_deferred = nullptr;
-ID3D11VertexShader* g_vs = nullptr;
-ID3D11PixelShader* g_ps = nullptr;
-ID3D11Texture2D* g_ramp = nullptr;
-ID3D11ShaderResourceView* g_ramp_srv = nullptr;
-ID3D11Texture2D* g_copy = nullptr;
-ID3D11ShaderResourceView* g_copy_srv = nullptr;
-ID3D11Texture2D* g_target = nullptr;  // the texture of the last applied target
-bool g_applied = false;
+D3D8GammaObjects& pass() { return d3d8_host().gamma; }
 
 void release_resources() {
-  com_release(g_copy_srv);
-  com_release(g_copy);
-  com_release(g_ramp_srv);
-  com_release(g_ramp);
-  com_release(g_ps);
-  com_release(g_vs);
-  com_release(g_deferred);
-  com_release(g_target);
+  D3D8GammaObjects& g = pass();
+  com_release(g.copy_srv);
+  com_release(g.copy);
+  com_release(g.ramp_srv);
+  com_release(g.ramp);
+  com_release(g.ps);
+  com_release(g.vs);
+  com_release(g.deferred);
+  com_release(g.target);
 }
 
 HRESULT create_pass(ID3D11Device* dev) {
+  D3D8GammaObjects& g = pass();
   ID3DBlob* code = nullptr;
   HRESULT hr = D3DCompile(kGammaSource, sizeof kGammaSource - 1, nullptr, nullptr, nullptr, "vs",
                           "vs_4_0", 0, 0, &code, nullptr);
   if (SUCCEEDED(hr)) {
-    hr = dev->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &g_vs);
+    hr = dev->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &g.vs);
     code->Release();
     code = nullptr;
   }
@@ -66,16 +60,16 @@ HRESULT create_pass(ID3D11Device* dev) {
                     "ps_4_0", 0, 0, &code, nullptr);
   }
   if (SUCCEEDED(hr)) {
-    hr = dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &g_ps);
+    hr = dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &g.ps);
     code->Release();
   }
   if (SUCCEEDED(hr)) {
     const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(256, 1, DXGI_FORMAT_R32G32B32A32_FLOAT,
                                                             1, D3D11_BIND_SHADER_RESOURCE);
-    hr = dev->CreateTexture2D(&d, nullptr, &g_ramp);
-    if (SUCCEEDED(hr)) hr = dev->CreateShaderResourceView(g_ramp, nullptr, &g_ramp_srv);
+    hr = dev->CreateTexture2D(&d, nullptr, &g.ramp);
+    if (SUCCEEDED(hr)) hr = dev->CreateShaderResourceView(g.ramp, nullptr, &g.ramp_srv);
   }
-  if (SUCCEEDED(hr)) hr = dev->CreateDeferredContext(0, &g_deferred);
+  if (SUCCEEDED(hr)) hr = dev->CreateDeferredContext(0, &g.deferred);
   if (FAILED(hr)) release_resources();
   return hr;
 }
@@ -83,13 +77,14 @@ HRESULT create_pass(ID3D11Device* dev) {
 }  // namespace
 
 D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
-  if (g_applied) return kD3D8Unexpected;
+  D3D8GammaObjects& g = pass();
+  if (g.applied) return kD3D8Unexpected;
   if (!d3d8_gamma_non_identity()) return 1;
   ID3D11Device* dev = d3d8_d3d11_device();
   ID3D11DeviceContext* ctx = d3d8_context();
   if (!dev || !ctx || !target) return kD3D8InvalidArg;
   HRESULT hr = S_OK;
-  if (!g_vs) {
+  if (!g.vs) {
     hr = create_pass(dev);
     if (FAILED(hr)) return hr;
   }
@@ -105,22 +100,22 @@ D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
     tex->Release();
     return kD3D8NotImpl;
   }
-  if (g_copy) {
+  if (g.copy) {
     D3D11_TEXTURE2D_DESC cd{};
-    g_copy->GetDesc(&cd);
+    g.copy->GetDesc(&cd);
     if (cd.Width != td.Width || cd.Height != td.Height || cd.Format != td.Format) {
-      com_release(g_copy_srv);
-      com_release(g_copy);
+      com_release(g.copy_srv);
+      com_release(g.copy);
     }
   }
-  if (!g_copy) {
+  if (!g.copy) {
     D3D11_TEXTURE2D_DESC cd = td;
     cd.Usage = D3D11_USAGE_DEFAULT;
     cd.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     cd.CPUAccessFlags = 0;
     cd.MiscFlags = 0;
-    hr = dev->CreateTexture2D(&cd, nullptr, &g_copy);
-    if (SUCCEEDED(hr)) hr = dev->CreateShaderResourceView(g_copy, nullptr, &g_copy_srv);
+    hr = dev->CreateTexture2D(&cd, nullptr, &g.copy);
+    if (SUCCEEDED(hr)) hr = dev->CreateShaderResourceView(g.copy, nullptr, &g.copy_srv);
     if (FAILED(hr)) {
       tex->Release();
       release_resources();
@@ -129,22 +124,22 @@ D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
   }
   float constants[256][4];
   d3d8_gamma_constants(constants);
-  ctx->UpdateSubresource(g_ramp, 0, nullptr, constants, 4096, 4096);
+  ctx->UpdateSubresource(g.ramp, 0, nullptr, constants, 4096, 4096);
 
-  g_deferred->CopyResource(g_copy, tex);
+  g.deferred->CopyResource(g.copy, tex);
   D3D11_VIEWPORT vp{0.0f, 0.0f, static_cast<float>(td.Width), static_cast<float>(td.Height),
                     0.0f, 1.0f};
-  g_deferred->RSSetViewports(1, &vp);
-  g_deferred->OMSetRenderTargets(1, &target, nullptr);
-  g_deferred->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  g_deferred->IASetInputLayout(nullptr);
-  g_deferred->VSSetShader(g_vs, nullptr, 0);
-  g_deferred->PSSetShader(g_ps, nullptr, 0);
-  ID3D11ShaderResourceView* views[2] = {g_copy_srv, g_ramp_srv};
-  g_deferred->PSSetShaderResources(0, 2, views);
-  g_deferred->Draw(3, 0);
+  g.deferred->RSSetViewports(1, &vp);
+  g.deferred->OMSetRenderTargets(1, &target, nullptr);
+  g.deferred->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  g.deferred->IASetInputLayout(nullptr);
+  g.deferred->VSSetShader(g.vs, nullptr, 0);
+  g.deferred->PSSetShader(g.ps, nullptr, 0);
+  ID3D11ShaderResourceView* views[2] = {g.copy_srv, g.ramp_srv};
+  g.deferred->PSSetShaderResources(0, 2, views);
+  g.deferred->Draw(3, 0);
   ID3D11CommandList* list = nullptr;
-  hr = g_deferred->FinishCommandList(FALSE, &list);
+  hr = g.deferred->FinishCommandList(FALSE, &list);
   if (FAILED(hr)) {
     tex->Release();
     release_resources();
@@ -152,22 +147,23 @@ D3D8Result d3d8_gamma_apply(ID3D11RenderTargetView* target) {
   }
   ctx->ExecuteCommandList(list, TRUE);
   list->Release();
-  com_release(g_target);
-  g_target = tex;  // keeps the reference until the restore
-  g_applied = true;
+  com_release(g.target);
+  g.target = tex;  // keeps the reference until the restore
+  g.applied = true;
   return 0;
 }
 
 void d3d8_gamma_restore() {
-  if (!g_applied) return;
+  D3D8GammaObjects& g = pass();
+  if (!g.applied) return;
   ID3D11DeviceContext* ctx = d3d8_context();
-  if (ctx && g_target && g_copy) ctx->CopyResource(g_target, g_copy);
-  com_release(g_target);
-  g_applied = false;
+  if (ctx && g.target && g.copy) ctx->CopyResource(g.target, g.copy);
+  com_release(g.target);
+  g.applied = false;
 }
 
 void d3d8_gamma_shutdown() {
   release_resources();
-  g_applied = false;
+  pass().applied = false;
   d3d8_gamma_reset_flags();
 }

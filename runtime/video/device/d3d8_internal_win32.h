@@ -1,15 +1,117 @@
-// What the Windows modules of the Direct3D-8-style layer share: the resource records behind the
-// public objects and the per-draw preparation steps the device calls.
+// What the Windows modules of the Direct3D-8-style layer share: the layer's Direct3D 11 objects,
+// the resource records behind the public objects and the per-draw preparation steps the device
+// calls.
 #pragma once
 
 #include <d3d11.h>
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/video/com_release_win32.h"
 #include "runtime/video/device/d3d11_texture_desc_win32.h"
+#include "runtime/video/device/d3d8_combiner.h"
 #include "runtime/video/device/d3d8_device.h"
+
+// The fixed-function shaders: the vertex shader compiled once per device, pixel shaders per
+// texture-kind signature (16 kept), input layouts per FVF (32 kept) and three constant buffers.
+struct D3D8FfpPixelShader {
+  uint8_t signature;
+  ID3D11PixelShader* shader;  // null: the signature failed to compile and is not tried again
+};
+struct D3D8FfpLayout {
+  uint32_t fvf;
+  ID3D11InputLayout* layout;  // null: creation failed
+};
+struct D3D8FfpObjects {
+  ID3D11VertexShader* vs = nullptr;
+  ID3D10Blob* vs_code = nullptr;
+  ID3D11Buffer* transform_cb = nullptr;
+  ID3D11Buffer* lighting_cb = nullptr;
+  ID3D11Buffer* pixel_cb = nullptr;
+  std::vector<D3D8FfpPixelShader> ps_cache;  // insertion order, at most 16 compiled shaders
+  std::vector<D3D8FfpLayout> layouts;        // at most 32
+  // Layouts of FVF codes beyond the 32 remembered ones: kept here, looked up too (so a draw does
+  // not make a new one each time) and released at shutdown.
+  std::vector<D3D8FfpLayout> extra_layouts;
+};
+
+// The state objects, rebuilt only when the states that feed them change (samplers every draw).
+struct D3D8StateObjects {
+  ID3D11BlendState* blend = nullptr;
+  uint32_t blend_key = 0;
+  ID3D11DepthStencilState* depth = nullptr;
+  D3D11_DEPTH_STENCIL_DESC depth_desc{};
+  ID3D11RasterizerState* raster = nullptr;
+  uint32_t raster_key = 0;
+  ID3D11SamplerState* samplers[4] = {};
+};
+
+// Register-combiner shaders: a 128-entry cache keyed by the configuration's hash and bytes.
+inline constexpr int kD3D8CombinerEntries = 128;
+struct D3D8CombinerEntry {
+  bool used;
+  uint32_t hash;
+  D3D8CombinerConfig config;
+  ID3D11PixelShader* shader;
+  uint32_t stamp;
+};
+struct D3D8CombinerObjects {
+  D3D8CombinerEntry cache[kD3D8CombinerEntries] = {};
+  D3D8CombinerConfig config{};
+  bool dirty = true;
+  uint32_t handle = 0;
+  uint32_t counter = 0;
+  ID3D11Buffer* cb = nullptr;
+};
+
+// Vertex programs: translated shaders cached by program hash (64 entries), each with up to 16
+// input layouts, and the constant buffer of the 192 constants.
+inline constexpr int kD3D8VshEntries = 64;
+struct D3D8VshEntry {
+  uint32_t hash;
+  bool used;
+  ID3D11VertexShader* shader;
+  ID3D10Blob* code;
+  ID3D11InputLayout* layouts[16];
+  uint32_t keys[16];
+  int layout_count;
+  uint32_t input_mask;
+};
+struct D3D8VshObjects {
+  D3D8VshEntry cache[kD3D8VshEntries] = {};
+  ID3D11Buffer* cb = nullptr;
+};
+
+// The gamma pass: its deferred context, shaders, ramp texture and the back buffer's copy.
+struct D3D8GammaObjects {
+  ID3D11DeviceContext* deferred = nullptr;
+  ID3D11VertexShader* vs = nullptr;
+  ID3D11PixelShader* ps = nullptr;
+  ID3D11Texture2D* ramp = nullptr;
+  ID3D11ShaderResourceView* ramp_srv = nullptr;
+  ID3D11Texture2D* copy = nullptr;
+  ID3D11ShaderResourceView* copy_srv = nullptr;
+  ID3D11Texture2D* target = nullptr;  // the texture of the last applied target
+  bool applied = false;
+};
+
+// A layer's Windows side (D3D8Layer::host); used by the layer's thread, as the layer is.
+struct D3D8HostObjects {
+  D3D8Factory factory{};
+  std::atomic<uint32_t> factory_count{0};
+  ID3D11Buffer* ring = nullptr;  // the dynamic vertex ring of the immediate draws
+  uint32_t ring_cursor = 0;
+  bool told_no_discard = false;  // the compile step said once that alpha tests pass every pixel
+  D3D8FfpObjects ffp;
+  D3D8StateObjects states;
+  D3D8CombinerObjects combiner;
+  D3D8VshObjects vsh;
+  D3D8GammaObjects gamma;
+};
+// The current layer's Windows side.
+D3D8HostObjects& d3d8_host();
 
 enum class D3D8TexKind : uint32_t { k2D = 3, kVolume = 4, kCube = 5 };  // their resource types
 

@@ -1,13 +1,16 @@
-// The one process-wide device record of the Direct3D-8-style layer, the accessors through which
-// the resource, format, shader, state and gamma modules read it, and the four stage palettes.
-// The device operations that fill it are in d3d8_device_win32.cpp. Used from the device's thread
-// only. No Windows header: the Direct3D 11 objects are held by their forward-declared types.
+// The Direct3D-8-style layer as one record: the device record, the accessors through which the
+// resource, format, shader, state and gamma modules read it, the four stage palettes, the gamma
+// ramp, the vertex-program store and the Windows side's objects. The functions below work on the
+// current layer. The device operations that fill it are in d3d8_device_win32.cpp. No Windows
+// header: the Direct3D 11 objects are held by their forward-declared types.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/video/device/d3d8_gamma.h"
 #include "runtime/video/device/d3d8_types.h"
+#include "runtime/video/device/d3d8_vsh.h"
 
 struct ID3D11Device;
 struct ID3D11DeviceContext;
@@ -59,7 +62,39 @@ struct D3D8DeviceRecord {
   bool report_tick_set = false;
 };
 
-// The record itself (not freed; a second CreateDevice reuses it).
+// The Windows side's objects of a layer: the factory, the vertex ring, shaders, caches, state
+// objects and the gamma pass (d3d8_internal_win32.h).
+struct D3D8HostObjects;
+
+// The host services of a layer: the Windows side makes and frees its objects (a device still live
+// when the layer is destroyed is released first, with the layer current). Null entries on the
+// host: the layer then holds the portable state only.
+struct D3D8LayerOps {
+  D3D8HostObjects* (*host_create)() = nullptr;
+  void (*host_destroy)(D3D8HostObjects* host) = nullptr;
+};
+
+// Who touches what: a layer is used by one thread at a time, the one that made it current and
+// created its device (the movie player's); only the reference counts are atomic. ops is set at
+// creation and only read after.
+struct D3D8Layer {
+  D3D8LayerOps ops;
+  D3D8DeviceRecord device;
+  D3D8PaletteEntry palettes[kD3D8Stages][256];  // each a grey ramp (i, i, i, 255) at first
+  D3D8GammaState gamma;
+  D3D8VshStore vsh;
+  D3D8HostObjects* host = nullptr;
+};
+
+// A new layer with its host services; not current.
+D3D8Layer* d3d8_layer_create(const D3D8LayerOps& ops);
+// Destroys a layer, releasing its device first if still live; it is not current afterwards.
+void d3d8_layer_destroy(D3D8Layer* layer);
+void d3d8_layer_set_current(D3D8Layer* layer);
+D3D8Layer* d3d8_layer_current();
+
+// The current layer's device record (a second CreateDevice reuses it). There must be a current
+// layer for this and the accessors below.
 D3D8DeviceRecord& d3d8_record();
 
 // Zeroes items 1 to 9 and writes the default states of a fresh device of width x height:
@@ -68,6 +103,7 @@ D3D8DeviceRecord& d3d8_record();
 // (0, 0, width, height, 0, 1); identity transforms.
 void d3d8_record_reset(uint32_t width, uint32_t height);
 
+// These two answer null without a current layer.
 D3D8DeviceObject* d3d8_device_get();     // the device object while live, else null
 D3D8DeviceObject* d3d8_device_object();  // the device object whether live or not
 uint32_t d3d8_backbuffer_width();
@@ -84,7 +120,7 @@ const D3D8Light* d3d8_light(uint32_t index);  // null above 7
 int d3d8_light_enabled(uint32_t index);
 inline constexpr uint32_t d3d8_light_count() { return kD3D8Lights; }
 
-// Stage palettes: 256 entries each; before first use every palette is a grey ramp (entry i is
+// Stage palettes: 256 entries each; in a new layer every palette is a grey ramp (entry i is
 // i, i, i, 255). Setting none resets a palette to the ramp.
 D3D8PaletteEntry* d3d8_stage_palette(uint32_t stage);
 void d3d8_stage_palette_set(uint32_t stage, const D3D8PaletteEntry* entries);

@@ -13,11 +13,18 @@
 #include "runtime/video/device/d3d8_gamma.h"
 #include "runtime/video/device/d3d8_record.h"
 #include "runtime/video/device/d3d8_states.h"
+#include "runtime/video/device/d3d8_test_layer.h"
 #include "runtime/video/device/d3d8_vsh.h"
 
 namespace {
 
-TEST(D3D8Ffp, InputLayoutOffsets) {
+class D3D8Ffp : public D3D8LayerTest {};
+class D3D8States : public D3D8LayerTest {};
+class D3D8Gamma : public D3D8LayerTest {};
+class D3D8Combiner : public D3D8LayerTest {};
+class D3D8Vsh : public D3D8LayerTest {};
+
+TEST_F(D3D8Ffp, InputLayoutOffsets) {
   D3D8InputElement e[8];
   d3d8_ffp_layout(0x104, e);  // XYZRHW, one two-float coordinate: the movie player's quad
   EXPECT_STREQ(e[0].semantic, "POSITION");
@@ -42,7 +49,7 @@ TEST(D3D8Ffp, InputLayoutOffsets) {
   EXPECT_EQ(e[2].offset, 20u);
 }
 
-TEST(D3D8Ffp, MatrixOperations) {
+TEST_F(D3D8Ffp, MatrixOperations) {
   D3D8Matrix a = {{{2, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 8, 0}, {1, 2, 3, 1}}};
   D3D8Matrix inv, prod;
   d3d8_matrix_inverse(&inv, a);
@@ -59,7 +66,7 @@ TEST(D3D8Ffp, MatrixOperations) {
   EXPECT_EQ(inv.m[3][0], 4.0f);
 }
 
-TEST(D3D8Ffp, ConstantBuffersFollowTheStates) {
+TEST_F(D3D8Ffp, ConstantBuffersFollowTheStates) {
   d3d8_record_reset(640, 480);
   D3D8DeviceState& s = d3d8_record().s;
   D3D8TransformCB t;
@@ -118,7 +125,7 @@ TEST(D3D8Ffp, ConstantBuffersFollowTheStates) {
   d3d8_record_reset(640, 480);
 }
 
-TEST(D3D8Ffp, PixelShaderTextPerSignature) {
+TEST_F(D3D8Ffp, PixelShaderTextPerSignature) {
   const uint32_t kinds[4] = {0, 1, 2, 0};
   const uint8_t sig = d3d8_ffp_signature(kinds);
   EXPECT_EQ(sig, 0x24);
@@ -137,7 +144,7 @@ TEST(D3D8Ffp, PixelShaderTextPerSignature) {
   EXPECT_EQ(small[0], '\0');
 }
 
-TEST(D3D8States, KeysMappingsAndDescriptions) {
+TEST_F(D3D8States, KeysMappingsAndDescriptions) {
   d3d8_record_reset(640, 480);
   uint32_t* rs = d3d8_record().s.render_states;
   const D3D8BlendDesc b = d3d8_blend_desc(rs);
@@ -195,7 +202,7 @@ TEST(D3D8States, KeysMappingsAndDescriptions) {
   d3d8_record_reset(640, 480);
 }
 
-TEST(D3D8Gamma, IdentityAndRamps) {
+TEST_F(D3D8Gamma, IdentityAndRamps) {
   D3D8GammaRamp r;
   d3d8_gamma_reset_flags();
   d3d8_gamma_get(&r);
@@ -217,7 +224,7 @@ TEST(D3D8Gamma, IdentityAndRamps) {
   EXPECT_FALSE(d3d8_gamma_non_identity());
 }
 
-TEST(D3D8Combiner, ConfigurationAndText) {
+TEST_F(D3D8Combiner, ConfigurationAndText) {
   uint32_t rs[256] = {};
   D3D8CombinerConfig c;
   d3d8_combiner_build(0x00000000, rs, &c);
@@ -256,7 +263,7 @@ TEST(D3D8Combiner, ConfigurationAndText) {
   EXPECT_NE(text.find("if (r_r0.a >= 0.5) sum_rgb = ab_rgb;"), std::string::npos) << text;
 }
 
-TEST(D3D8Vsh, ConstantsStoreAndTranslation) {
+TEST_F(D3D8Vsh, ConstantsStoreAndTranslation) {
   d3d8_vsh_store_clear();
   std::vector<float> data(5 * 4, 1.5f);
   d3d8_vsh_set_constants(190, data.data(), 5);

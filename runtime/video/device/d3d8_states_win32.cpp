@@ -16,13 +16,7 @@ static_assert(D3D11_CULL_BACK == 3 && D3D11_FILL_SOLID == 3);
 
 namespace {
 
-ID3D11BlendState* g_blend = nullptr;
-uint32_t g_blend_key = 0;
-ID3D11DepthStencilState* g_depth = nullptr;
-D3D11_DEPTH_STENCIL_DESC g_depth_desc{};
-ID3D11RasterizerState* g_raster = nullptr;
-uint32_t g_raster_key = 0;
-ID3D11SamplerState* g_samplers[4] = {};
+D3D8StateObjects& objects() { return d3d8_host().states; }
 
 }  // namespace
 
@@ -33,11 +27,12 @@ void d3d8_states_apply() {
   ID3D11Device* dev = d3d8_d3d11_device();
   ID3D11DeviceContext* ctx = d3d8_context();
   if (!rs || !dev || !ctx) return;
+  D3D8StateObjects& o = objects();
 
   const uint32_t bkey = d3d8_blend_key(rs);
-  if (bkey != g_blend_key || !g_blend) {
-    g_blend_key = bkey;
-    com_release(g_blend);
+  if (bkey != o.blend_key || !o.blend) {
+    o.blend_key = bkey;
+    com_release(o.blend);
     const D3D8BlendDesc b = d3d8_blend_desc(rs);
     D3D11_BLEND_DESC d{};
     d.RenderTarget[0].BlendEnable = b.enable;
@@ -48,9 +43,9 @@ void d3d8_states_apply() {
     d.RenderTarget[0].DestBlendAlpha = static_cast<D3D11_BLEND>(b.dest_alpha);
     d.RenderTarget[0].BlendOpAlpha = static_cast<D3D11_BLEND_OP>(b.op_alpha);
     d.RenderTarget[0].RenderTargetWriteMask = static_cast<UINT8>(b.write_mask);
-    const HRESULT hr = dev->CreateBlendState(&d, &g_blend);
+    const HRESULT hr = dev->CreateBlendState(&d, &o.blend);
     if (FAILED(hr)) {
-      g_blend = nullptr;
+      o.blend = nullptr;
       std::fprintf(stderr, "D3D8: CreateBlendState failed: 0x%08lX\n",
                    static_cast<unsigned long>(hr));
     }
@@ -69,45 +64,45 @@ void d3d8_states_apply() {
   dd.FrontFace.StencilPassOp = static_cast<D3D11_STENCIL_OP>(z.front.pass);
   dd.FrontFace.StencilFunc = static_cast<D3D11_COMPARISON_FUNC>(z.front.func);
   dd.BackFace = dd.FrontFace;
-  if (!g_depth || std::memcmp(&dd, &g_depth_desc, sizeof dd) != 0) {
-    com_release(g_depth);
-    const HRESULT hr = dev->CreateDepthStencilState(&dd, &g_depth);
+  if (!o.depth || std::memcmp(&dd, &o.depth_desc, sizeof dd) != 0) {
+    com_release(o.depth);
+    const HRESULT hr = dev->CreateDepthStencilState(&dd, &o.depth);
     if (FAILED(hr)) {
-      g_depth = nullptr;
+      o.depth = nullptr;
       std::fprintf(stderr, "D3D8: CreateDepthStencilState failed: 0x%08lX\n",
                    static_cast<unsigned long>(hr));
     } else {
-      g_depth_desc = dd;
+      o.depth_desc = dd;
     }
   }
 
   const uint32_t rkey = d3d8_raster_key(rs);
-  if (rkey != g_raster_key || !g_raster) {
-    g_raster_key = rkey;
-    com_release(g_raster);
+  if (rkey != o.raster_key || !o.raster) {
+    o.raster_key = rkey;
+    com_release(o.raster);
     const D3D8RasterDesc r = d3d8_raster_desc(rs);
     D3D11_RASTERIZER_DESC d{};
     d.FillMode = static_cast<D3D11_FILL_MODE>(r.fill);
     d.CullMode = static_cast<D3D11_CULL_MODE>(r.cull);
     d.FrontCounterClockwise = FALSE;
     d.DepthClipEnable = TRUE;
-    const HRESULT hr = dev->CreateRasterizerState(&d, &g_raster);
+    const HRESULT hr = dev->CreateRasterizerState(&d, &o.raster);
     if (FAILED(hr)) {
-      g_raster = nullptr;
+      o.raster = nullptr;
       std::fprintf(stderr, "D3D8: CreateRasterizerState failed: 0x%08lX\n",
                    static_cast<unsigned long>(hr));
     }
   }
 
-  if (g_blend) {
+  if (o.blend) {
     const float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    ctx->OMSetBlendState(g_blend, factor, 0xFFFFFFFFu);
+    ctx->OMSetBlendState(o.blend, factor, 0xFFFFFFFFu);
   }
-  if (g_depth) ctx->OMSetDepthStencilState(g_depth, rs[kRsStencilRef]);
-  if (g_raster) ctx->RSSetState(g_raster);
+  if (o.depth) ctx->OMSetDepthStencilState(o.depth, rs[kRsStencilRef]);
+  if (o.raster) ctx->RSSetState(o.raster);
 
   for (uint32_t stage = 0; stage < 4; ++stage) {
-    com_release(g_samplers[stage]);
+    com_release(o.samplers[stage]);
     const D3D8SamplerDesc s = d3d8_sampler_desc(d3d8_stage_states()[stage]);
     D3D11_SAMPLER_DESC d{};
     d.Filter = static_cast<D3D11_FILTER>(s.filter);
@@ -118,20 +113,21 @@ void d3d8_states_apply() {
     d.ComparisonFunc = D3D11_COMPARISON_NEVER;
     d.MinLOD = 0.0f;
     d.MaxLOD = FLT_MAX;
-    if (SUCCEEDED(dev->CreateSamplerState(&d, &g_samplers[stage]))) {
-      ctx->PSSetSamplers(stage, 1, &g_samplers[stage]);
+    if (SUCCEEDED(dev->CreateSamplerState(&d, &o.samplers[stage]))) {
+      ctx->PSSetSamplers(stage, 1, &o.samplers[stage]);
     } else {
-      g_samplers[stage] = nullptr;
+      o.samplers[stage] = nullptr;
     }
   }
 }
 
 void d3d8_states_shutdown() {
-  com_release(g_blend);
-  com_release(g_depth);
-  com_release(g_raster);
-  for (auto& s : g_samplers) com_release(s);
-  g_blend_key = 0;
-  g_raster_key = 0;
-  std::memset(&g_depth_desc, 0, sizeof g_depth_desc);
+  D3D8StateObjects& o = objects();
+  com_release(o.blend);
+  com_release(o.depth);
+  com_release(o.raster);
+  for (auto& s : o.samplers) com_release(s);
+  o.blend_key = 0;
+  o.raster_key = 0;
+  std::memset(&o.depth_desc, 0, sizeof o.depth_desc);
 }

@@ -6,14 +6,12 @@
 #include <cstring>
 
 #include "runtime/video/device/d3d8_formats.h"
+#include "runtime/video/device/d3d8_record.h"
 #include "runtime/video/device/hlsl_writer.h"
 
 namespace {
 
-D3D8VshProgram g_store[kD3D8VshSlots];
-float g_constants[kD3D8VshConstants][4];
-bool g_constants_dirty = true;
-
+D3D8VshStore& store() { return d3d8_layer_current()->vsh; }
 
 D3D8VshOperand operand(const uint32_t* w, uint32_t neg, uint32_t type, uint32_t temp, uint32_t sx,
                        uint32_t sy, uint32_t sz, uint32_t sw) {
@@ -324,14 +322,15 @@ uint32_t d3d8_vsh_input_format(uint32_t reg, uint32_t fvf, uint32_t* bytes) {
 
 D3D8VshProgram* d3d8_vsh_program(uint32_t handle) {
   if (handle < 0x10000 || handle > 0x1007F) return nullptr;
-  D3D8VshProgram& p = g_store[handle - 0x10000];
+  D3D8VshProgram& p = store().programs[handle - 0x10000];
   return p.used ? &p : nullptr;
 }
 
 D3D8Result d3d8_vsh_create_program(const uint32_t* instructions, int count, uint32_t* handle) {
   if (!instructions || count <= 0 || !handle) return kD3D8InvalidArg;
+  D3D8VshStore& v = store();
   for (int s = 0; s < kD3D8VshSlots; ++s) {
-    D3D8VshProgram& p = g_store[s];
+    D3D8VshProgram& p = v.programs[s];
     if (p.used) continue;
     p.count = count < kD3D8VshMaxInstructions ? count : kD3D8VshMaxInstructions;
     std::memcpy(p.words, instructions, static_cast<size_t>(p.count) * 16);
@@ -347,24 +346,26 @@ D3D8Result d3d8_vsh_create_program(const uint32_t* instructions, int count, uint
 
 D3D8Result d3d8_vsh_delete_program(uint32_t handle) {
   if (handle < 0x10000 || handle > 0x1007F) return kD3D8InvalidArg;
-  g_store[handle - 0x10000].used = false;
+  store().programs[handle - 0x10000].used = false;
   return 0;
 }
 
 void d3d8_vsh_store_clear() {
-  for (D3D8VshProgram& p : g_store) p.used = false;
-  std::memset(g_constants, 0, sizeof g_constants);
-  g_constants_dirty = true;
+  D3D8VshStore& v = store();
+  for (D3D8VshProgram& p : v.programs) p.used = false;
+  std::memset(v.constants, 0, sizeof v.constants);
+  v.constants_dirty = true;
 }
 
-float (*d3d8_vsh_constants())[4] { return g_constants; }
-bool& d3d8_vsh_constants_dirty() { return g_constants_dirty; }
+float (*d3d8_vsh_constants())[4] { return store().constants; }
+bool& d3d8_vsh_constants_dirty() { return store().constants_dirty; }
 
 void d3d8_vsh_set_constants(int32_t reg, const void* data, uint32_t count) {
+  D3D8VshStore& v = store();
   if (data && reg >= 0 && reg < kD3D8VshConstants) {
     uint64_t end = static_cast<uint64_t>(reg) + count;
     if (end > kD3D8VshConstants) end = kD3D8VshConstants;
-    std::memcpy(g_constants[reg], data, static_cast<size_t>(end - static_cast<uint64_t>(reg)) * 16);
+    std::memcpy(v.constants[reg], data, static_cast<size_t>(end - static_cast<uint64_t>(reg)) * 16);
   }
-  g_constants_dirty = true;
+  v.constants_dirty = true;
 }

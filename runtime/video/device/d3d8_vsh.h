@@ -34,11 +34,17 @@ size_t d3d8_vsh_hlsl(const uint32_t* words, int count, char* out, size_t size,
 // Bytes of the input-layout element of input register `reg` for an FVF (its DXGI format too).
 uint32_t d3d8_vsh_input_format(uint32_t reg, uint32_t fvf, uint32_t* bytes);
 
-// The program store and constants (portable state; the win32 side reads them).
+// The program store and constants (portable state of the current layer; the win32 side reads
+// them).
 struct D3D8VshProgram {
   uint32_t words[kD3D8VshMaxInstructions * 4];
   int count;
   bool used;
+};
+struct D3D8VshStore {
+  D3D8VshProgram programs[kD3D8VshSlots];
+  float constants[kD3D8VshConstants][4];
+  bool constants_dirty = true;
 };
 D3D8VshProgram* d3d8_vsh_program(uint32_t handle);  // null outside 0x10000-0x1007F or unused
 D3D8Result d3d8_vsh_create_program(const uint32_t* instructions, int count, uint32_t* handle);

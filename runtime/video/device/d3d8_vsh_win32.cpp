@@ -13,19 +13,10 @@
 
 namespace {
 
-struct Entry {
-  uint32_t hash;
-  bool used;
-  ID3D11VertexShader* shader;
-  ID3DBlob* code;
-  ID3D11InputLayout* layouts[16];
-  uint32_t keys[16];
-  int layout_count;
-  uint32_t input_mask;
-};
-constexpr int kEntries = 64;
-Entry g_cache[kEntries];
-ID3D11Buffer* g_cb = nullptr;
+using Entry = D3D8VshEntry;
+constexpr int kEntries = kD3D8VshEntries;
+
+D3D8VshObjects& objects() { return d3d8_host().vsh; }
 
 void release_entry(Entry& e) {
   if (e.shader) e.shader->Release();
@@ -109,14 +100,15 @@ ID3D11InputLayout* layout_for(Entry& e, uint32_t fvf) {
 
 D3D8Result d3d8_vsh_init() {
   d3d8_vsh_shutdown();
+  D3D8VshObjects& o = objects();
   D3D11_BUFFER_DESC d{};
   d.ByteWidth = kD3D8VshConstants * 16;
   d.Usage = D3D11_USAGE_DYNAMIC;
   d.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
   d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-  const HRESULT hr = d3d8_d3d11_device()->CreateBuffer(&d, nullptr, &g_cb);
+  const HRESULT hr = d3d8_d3d11_device()->CreateBuffer(&d, nullptr, &o.cb);
   if (FAILED(hr)) {
-    g_cb = nullptr;
+    o.cb = nullptr;
     std::fprintf(stderr, "D3D8 VSH: Failed to create constant buffer: 0x%08lX\n",
                  static_cast<unsigned long>(hr));
     return hr;
@@ -129,10 +121,11 @@ int d3d8_vsh_prepare(uint32_t handle) {
   ID3D11DeviceContext* ctx = d3d8_context();
   const D3D8VshProgram* p = d3d8_vsh_program(handle);
   if (!p || !ctx) return 0;
+  D3D8VshObjects& o = objects();
   const uint32_t hash = fnv1a32(p->words, static_cast<size_t>(p->count) * 16);
   Entry* hit = nullptr;
   for (int i = 0; i < kEntries; ++i) {
-    Entry& e = g_cache[(hash + i) & (kEntries - 1)];
+    Entry& e = o.cache[(hash + i) & (kEntries - 1)];
     if (!e.used) break;
     if (e.hash == hash) {
       hit = &e;
@@ -144,11 +137,11 @@ int d3d8_vsh_prepare(uint32_t handle) {
     if (!translate(*p, hash, &fresh)) return 0;
     Entry* slot = nullptr;
     for (int i = 0; i < kEntries && !slot; ++i) {
-      Entry& e = g_cache[(hash + i) & (kEntries - 1)];
+      Entry& e = o.cache[(hash + i) & (kEntries - 1)];
       if (!e.used) slot = &e;
     }
     if (!slot) {
-      slot = &g_cache[hash & (kEntries - 1)];
+      slot = &o.cache[hash & (kEntries - 1)];
       release_entry(*slot);
     }
     *slot = fresh;
@@ -157,25 +150,26 @@ int d3d8_vsh_prepare(uint32_t handle) {
   ctx->VSSetShader(hit->shader, nullptr, 0);
   if (ID3D11InputLayout* layout = layout_for(*hit, d3d8_stream0_fvf()))
     ctx->IASetInputLayout(layout);
-  if (g_cb) {
+  if (o.cb) {
     if (d3d8_vsh_constants_dirty()) {
       D3D11_MAPPED_SUBRESOURCE m{};
-      if (SUCCEEDED(ctx->Map(g_cb, 0, D3D11_MAP_WRITE_DISCARD, 0, &m))) {
+      if (SUCCEEDED(ctx->Map(o.cb, 0, D3D11_MAP_WRITE_DISCARD, 0, &m))) {
         std::memcpy(m.pData, d3d8_vsh_constants(), kD3D8VshConstants * 16);
-        ctx->Unmap(g_cb, 0);
+        ctx->Unmap(o.cb, 0);
         d3d8_vsh_constants_dirty() = false;
       }
     }
-    ctx->VSSetConstantBuffers(1, 1, &g_cb);
+    ctx->VSSetConstantBuffers(1, 1, &o.cb);
   }
   return 1;
 }
 
 void d3d8_vsh_shutdown() {
-  for (Entry& e : g_cache) release_entry(e);
-  if (g_cb) {
-    g_cb->Release();
-    g_cb = nullptr;
+  D3D8VshObjects& o = objects();
+  for (Entry& e : o.cache) release_entry(e);
+  if (o.cb) {
+    o.cb->Release();
+    o.cb = nullptr;
   }
   d3d8_vsh_store_clear();
 }
