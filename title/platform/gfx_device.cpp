@@ -124,6 +124,67 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   device_push(c, ret, Nv2aSurface::kDepthOffset, depth_data);
 }
 
+// The frame buffers presentation parameters ask for: the caller names swizzled formats, the
+// buffers are their linear kin.
+struct FrameLayout {
+  uint32_t width, height, colour_format, colour_pitch, colour_bytes;
+  bool with_depth;
+  uint32_t depth_format, depth_pitch, depth_bytes;
+};
+
+FrameLayout frame_layout(uint32_t params) {
+  FrameLayout f{};
+  f.width = ld32(params + GfxPresentParams::kBackBufferWidth);
+  f.height = ld32(params + GfxPresentParams::kBackBufferHeight);
+  uint32_t asked = ld32(params + GfxPresentParams::kBackBufferFormat);
+  f.colour_format = GfxFrameFormat::kLinearA8R8G8B8;
+  if (asked == GfxFrameFormat::kR5G6B5) f.colour_format = GfxFrameFormat::kLinearR5G6B5;
+  if (asked == GfxFrameFormat::kX8R8G8B8) f.colour_format = GfxFrameFormat::kLinearX8R8G8B8;
+  f.with_depth = ld32(params + GfxPresentParams::kAutoDepthStencil) != 0;
+  f.depth_format = ld32(params + GfxPresentParams::kDepthStencilFormat) == GfxFrameFormat::kD16
+                       ? GfxFrameFormat::kLinearD16
+                       : GfxFrameFormat::kLinearD24S8;
+  f.colour_pitch = gfx_level_pitch(f.colour_format, f.width);
+  f.colour_bytes = gfx_level_bytes(f.colour_format, f.height, f.colour_pitch);
+  f.depth_pitch = gfx_level_pitch(f.depth_format, f.width);
+  f.depth_bytes = gfx_level_bytes(f.depth_format, f.height, f.depth_pitch);
+  return f;
+}
+
+// Whether the device's buffers are those the layout asks for.
+bool frame_buffers_match(uint32_t device, const FrameLayout& f) {
+  uint32_t back = device + GfxDevice::kBackSurface;
+  GfxLevel level = gfx_texture_level(back, 0);
+  bool has_depth = ld32(device + GfxDevice::kDepthBlock) != 0;
+  if (level.width != f.width || level.height != f.height ||
+      surface_format_number(back) != f.colour_format || has_depth != f.with_depth)
+    return false;
+  return !has_depth || surface_format_number(device + GfxDevice::kDepthSurface) == f.depth_format;
+}
+
+// The device's buffer blocks and the records of its three frame surfaces over them (the back
+// buffer the first half of the colour block, the front buffer the second). The records keep their
+// reference counts.
+void frame_buffers_fill(uint32_t device, const FrameLayout& f, uint32_t colour, uint32_t depth) {
+  st32(device + GfxDevice::kColourBlock, colour);
+  st32(device + GfxDevice::kDepthBlock, depth);
+  const uint32_t records[3] = {device + GfxDevice::kBackSurface, device + GfxDevice::kFrontSurface,
+                               device + GfxDevice::kDepthSurface};
+  uint32_t refs[3];
+  for (int i = 0; i < 3; ++i) refs[i] = ld32(records[i] + GfxBufferHeader::kCommon) & GfxCommon::kRefMask;
+  frame_surface_fill(records[0], f.width, f.height, f.colour_format,
+                     colour & GfxBufferHeader::kPhysicalMask, f.colour_pitch);
+  frame_surface_fill(records[1], f.width, f.height, f.colour_format,
+                     (colour + f.colour_bytes) & GfxBufferHeader::kPhysicalMask, f.colour_pitch);
+  if (depth != 0)
+    frame_surface_fill(records[2], f.width, f.height, f.depth_format,
+                       depth & GfxBufferHeader::kPhysicalMask, f.depth_pitch);
+  for (int i = 0; i < 3; ++i)
+    if (refs[i] != 0)
+      st32(records[i] + GfxBufferHeader::kCommon,
+           (ld32(records[i] + GfxBufferHeader::kCommon) & ~GfxCommon::kRefMask) | refs[i]);
+}
+
 // Connects the vertical-blank routine to the GPU's interrupt once, through the kernel, and turns
 // the GPU's vertical-blank interrupt on.
 void connect_vertical_blank(GuestContext& c, GuestSite site) {
@@ -183,20 +244,7 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
     c.ret(24);
     return;
   }
-  uint32_t width = ld32(params + GfxPresentParams::kBackBufferWidth);
-  uint32_t height = ld32(params + GfxPresentParams::kBackBufferHeight);
-  uint32_t asked = ld32(params + GfxPresentParams::kBackBufferFormat);
-  uint32_t colour_format = GfxFrameFormat::kLinearA8R8G8B8;
-  if (asked == GfxFrameFormat::kR5G6B5) colour_format = GfxFrameFormat::kLinearR5G6B5;
-  if (asked == GfxFrameFormat::kX8R8G8B8) colour_format = GfxFrameFormat::kLinearX8R8G8B8;
-  bool with_depth = ld32(params + GfxPresentParams::kAutoDepthStencil) != 0;
-  uint32_t depth_format = ld32(params + GfxPresentParams::kDepthStencilFormat) == GfxFrameFormat::kD16
-                              ? GfxFrameFormat::kLinearD16
-                              : GfxFrameFormat::kLinearD24S8;
-  uint32_t colour_pitch = gfx_level_pitch(colour_format, width);
-  uint32_t colour_bytes = gfx_level_bytes(colour_format, height, colour_pitch);
-  uint32_t depth_pitch = gfx_level_pitch(depth_format, width);
-  uint32_t depth_bytes = gfx_level_bytes(depth_format, height, depth_pitch);
+  const FrameLayout f = frame_layout(params);
   uint32_t push_bytes =
       ld32(unplaced_datum(guest_unplaced_data::Gfx_PushBufferSize) + GfxPushBufferSize::kSize);
   if (push_bytes == 0) push_bytes = kDefaultPushBufferBytes;
@@ -205,13 +253,13 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
 
   uint32_t device = device_alloc(c, site(1), GfxDevice::kSize, kDeviceAlign);
   uint32_t push = device != 0 ? device_alloc(c, site(2), push_bytes, kPageAlign) : 0;
-  uint32_t colour = push != 0 && colour_bytes != 0
-                        ? device_alloc(c, site(3), 2 * colour_bytes, kPageAlign)
+  uint32_t colour = push != 0 && f.colour_bytes != 0
+                        ? device_alloc(c, site(3), 2 * f.colour_bytes, kPageAlign)
                         : 0;
-  uint32_t depth = colour != 0 && with_depth && depth_bytes != 0
-                       ? device_alloc(c, site(4), depth_bytes, kPageAlign)
+  uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
+                       ? device_alloc(c, site(4), f.depth_bytes, kPageAlign)
                        : 0;
-  if (colour == 0 || (with_depth && depth == 0)) {
+  if (colour == 0 || (f.with_depth && depth == 0)) {
     device_free(c, site(5), colour);
     device_free(c, site(5), push);
     device_free(c, site(5), device);
@@ -227,18 +275,9 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   st32(device + GfxDevice::kPushLimit, push + push_bytes - Nv2aPushbuffer::kOneWordMethodSize);
   st32(device + GfxDevice::kPushBytes, push_bytes);
   st32(device + GfxDevice::kPresentInterval, ld32(params + GfxPresentParams::kPresentationInterval));
-  st32(device + GfxDevice::kColourBlock, colour);
-  st32(device + GfxDevice::kDepthBlock, depth);
   uint32_t back = device + GfxDevice::kBackSurface;
-  uint32_t front = device + GfxDevice::kFrontSurface;
   uint32_t depth_surface = depth != 0 ? device + GfxDevice::kDepthSurface : 0;
-  frame_surface_fill(back, width, height, colour_format, colour & GfxBufferHeader::kPhysicalMask,
-                     colour_pitch);
-  frame_surface_fill(front, width, height, colour_format,
-                     (colour + colour_bytes) & GfxBufferHeader::kPhysicalMask, colour_pitch);
-  if (depth_surface != 0)
-    frame_surface_fill(depth_surface, width, height, depth_format,
-                       depth & GfxBufferHeader::kPhysicalMask, depth_pitch);
+  frame_buffers_fill(device, f, colour, depth);
   uint32_t frames = frame_surfaces();
   st32(frames + GfxFrameSurfaces::kBackBuffer, back);
   st32(frames + GfxFrameSurfaces::kRenderTarget, back);
@@ -260,10 +299,14 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   c.ret(24);
 }
 
-// (presentation parameters), stdcall -> 0, or 0x8876086C without a device. The device keeps its
-// buffers (the callers reset with the size it was made with) and takes the new presentation
-// interval.
+// (presentation parameters), stdcall -> 0, or 0x8876086C without a device. The device takes the
+// new presentation interval; when the parameters ask for other buffers (size, formats, depth or
+// none), it waits until the GPU is idle and changes them, the surface records staying the same
+// (so references the title holds stay good), and the back buffer with the depth buffer (if any)
+// become the targets again; when memory for them cannot be had it keeps the old ones and answers
+// 0x8007000E.
 GUEST_UNPLACED(Gfx_Reset) {
+  uint32_t params = c.arg(0);
   uint32_t device = ld32(guest_data::Gfx_DevicePointer);
   if (device == 0) {
     c.g_eax = kInvalidCall;
@@ -271,8 +314,29 @@ GUEST_UNPLACED(Gfx_Reset) {
     return;
   }
   st32(device + GfxDevice::kPresentInterval,
-       ld32(c.arg(0) + GfxPresentParams::kPresentationInterval));
-  c.g_eax = 0;
+       ld32(params + GfxPresentParams::kPresentationInterval));
+  const FrameLayout f = frame_layout(params);
+  uint32_t result = 0;
+  if (!frame_buffers_match(device, f)) {
+    c.icall_std(site(1), guest_addr::Gfx_BlockUntilNotBusy, 0u);
+    uint32_t colour = f.colour_bytes != 0
+                          ? device_alloc(c, site(2), 2 * f.colour_bytes, kPageAlign)
+                          : 0;
+    uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
+                         ? device_alloc(c, site(3), f.depth_bytes, kPageAlign)
+                         : 0;
+    if (colour == 0 || (f.with_depth && depth == 0)) {
+      device_free(c, site(4), colour);
+      result = kOutOfMemory;
+    } else {
+      device_free(c, site(4), ld32(device + GfxDevice::kDepthBlock));
+      device_free(c, site(4), ld32(device + GfxDevice::kColourBlock));
+      frame_buffers_fill(device, f, colour, depth);
+      c.call_std(site(5), Gfx_SetRenderTarget, device + GfxDevice::kBackSurface,
+                 depth != 0 ? device + GfxDevice::kDepthSurface : 0u);
+    }
+  }
+  c.g_eax = result;
   c.ret(4);
 }
 

@@ -389,3 +389,86 @@ TEST_F(GfxDeviceTest, BlankWaitWithoutADeviceReturnsAtOnce) {
 }
 
 }  // namespace gfx_device_test
+
+namespace gfx_device_test {
+
+TEST_F(GfxDeviceTest, ResetWithTheSameBuffersOnlyTakesTheInterval) {
+  params(640, 480, 6, 1, 0x2A, 1);
+  create();
+  allocations.clear();
+  pushed.clear();
+  st32(kParams + 48, 0x80000000u);
+  EXPECT_EQ(call_std(Gfx_Reset, kParams), 4);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_TRUE(allocations.empty());
+  EXPECT_TRUE(pushed.empty());
+  EXPECT_EQ(ld32(device() + GfxDevice::kPresentInterval), 0x80000000u);
+}
+
+// 640 x 480 with depth to 320 x 240 R5G6B5 without: new colour buffers, the old ones given back,
+// the same records over the new memory, and the back buffer alone as the target.
+TEST_F(GfxDeviceTest, ResetToOtherBuffersChangesThemUnderTheSameRecords) {
+  params(640, 480, 6, 1, 0x2A, 1);
+  create();
+  const uint32_t dev = device();
+  const uint32_t back = frame(GfxFrameSurfaces::kBackBuffer);
+  const uint32_t zs = frame(GfxFrameSurfaces::kDepthSurface);
+  const uint32_t old_colour = allocations[2].address, old_depth = allocations[3].address;
+  auto& wait = fake(guest_addr::Gfx_BlockUntilNotBusy, "Gfx_BlockUntilNotBusy").pops(4);
+  auto& release = fake(guest_addr::Gfx_Release, "Gfx_Release").pops(4);
+  allocations.clear();
+  pushed.clear();
+  params(320, 240, 5, 0, 0x2A, 2);
+  EXPECT_EQ(call_std(Gfx_Reset, kParams), 4);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(wait.count(), 1u);
+  ASSERT_EQ(allocations.size(), 1u);
+  EXPECT_EQ(allocations[0].size, 2u * 640u * 240u);
+  ASSERT_EQ(free_fn->count(), 2u);
+  EXPECT_EQ(free_fn->call(0).args[0], old_depth);
+  EXPECT_EQ(free_fn->call(1).args[0], old_colour);
+  EXPECT_EQ(device(), dev);
+  EXPECT_EQ(frame(GfxFrameSurfaces::kBackBuffer), back);
+  EXPECT_EQ(frame(GfxFrameSurfaces::kRenderTarget), back);
+  EXPECT_EQ(frame(GfxFrameSurfaces::kDepthSurface), 0u);
+  EXPECT_EQ(ld32(back + 4), allocations[0].address);
+  constexpr uint32_t kDesc = 0x520200;
+  call_std(Gfx_GetSurfaceDesc, back, kDesc);
+  EXPECT_EQ(ld32(kDesc + GfxLevelDesc::kFormat), 0x11u);
+  EXPECT_EQ(ld32(kDesc + GfxLevelDesc::kWidth), 320u);
+  EXPECT_EQ(ld32(kDesc + GfxLevelDesc::kHeight), 240u);
+  ASSERT_EQ(release.count(), 2u);  // the library's references on the old targets
+  EXPECT_EQ(release.call(0).args[0], back);
+  EXPECT_EQ(release.call(1).args[0], zs);
+  EXPECT_EQ(pushed, (Pushes{{kOneWord | 0x200u, 320u << 16},
+                            {kOneWord | 0x204u, 240u << 16},
+                            {kOneWord | 0x208u, 0x123u},
+                            {kOneWord | 0x20Cu, 640u},
+                            {kOneWord | 0x210u, allocations[0].address},
+                            {kOneWord | 0x214u, 0u}}));
+  EXPECT_EQ(ld32(dev + GfxDevice::kPresentInterval), 2u);
+  // The next presentation exchanges the new halves.
+  pushed.clear();
+  call_std(Gfx_Swap, 0u);
+  EXPECT_EQ(pushed.back(), std::make_pair(kOneWord | 0x210u, allocations[0].address + 640u * 240u));
+}
+
+TEST_F(GfxDeviceTest, ResetWithoutMemoryKeepsTheOldBuffers) {
+  params(640, 480, 6, 1, 0x2A, 1);
+  create();
+  const uint32_t back = frame(GfxFrameSurfaces::kBackBuffer);
+  const uint32_t old_colour = ld32(back + 4);
+  fake(guest_addr::Gfx_BlockUntilNotBusy, "Gfx_BlockUntilNotBusy").pops(4);
+  allocations.clear();
+  pushed.clear();
+  fail_allocation = 1;  // the depth buffer
+  params(800, 600, 6, 1, 0x2A, 1);
+  EXPECT_EQ(call_std(Gfx_Reset, kParams), 4);
+  EXPECT_EQ(c.g_eax, 0x8007000Eu);
+  ASSERT_EQ(free_fn->count(), 1u);
+  EXPECT_EQ(free_fn->call(0).args[0], allocations[0].address);  // the new colour buffers
+  EXPECT_EQ(ld32(back + 4), old_colour);
+  EXPECT_TRUE(pushed.empty());
+}
+
+}  // namespace gfx_device_test
