@@ -18,6 +18,7 @@ inline constexpr uint32_t kColourArgument2 = 15;
 inline constexpr uint32_t kAlphaOperation = 16;
 inline constexpr uint32_t kAlphaArgument1 = 18;
 inline constexpr uint32_t kAlphaArgument2 = 19;
+inline constexpr uint32_t kBorderColour = 29;
 }  // namespace GfxStageWord
 
 // The stage operations the library turns into combiner stages.

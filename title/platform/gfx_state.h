@@ -12,8 +12,11 @@ inline constexpr uint32_t kBlendDestination = 63;
 inline constexpr uint32_t kFogEnable = 92;
 inline constexpr uint32_t kDeferred103 = 103;
 inline constexpr uint32_t kFogColour = 138;
+inline constexpr uint32_t kFillMode = 139;
 inline constexpr uint32_t kDepthBufferMode = 143;  // 0 off, 1 on, 2 w-buffer
 inline constexpr uint32_t kCullMode = 147;         // 0 none, else the winding culled (0x900, 0x901)
+inline constexpr uint32_t kOcclusionCull = 161;
+inline constexpr uint32_t kControl = 165;
 inline constexpr uint32_t kCount = 166;
 }  // namespace GfxRenderState
 
@@ -50,6 +53,8 @@ inline constexpr uint32_t kDepthTestEnable = 0x030C;
 inline constexpr uint32_t kCullFace = 0x039C;
 inline constexpr uint32_t kFrontFace = 0x03A0;
 inline constexpr uint32_t kCullBack = 0x0405;
+inline constexpr uint32_t kFrontPolygonMode = 0x038C;  // 0x1B00 points, 0x1B01 lines, 0x1B02 solid
+inline constexpr uint32_t kBackPolygonMode = 0x0390;
 inline constexpr uint32_t kWindingFlip = 0x1;  // 0x900 clockwise, 0x901 counter-clockwise
 inline constexpr uint32_t kConstantLoad = 0x1EA4;   // the first constant register of an upload
 inline constexpr uint32_t kConstantUpload = 0x0B80;  // 16 methods, each the next constant word
@@ -68,10 +73,22 @@ inline constexpr uint32_t kSize = 16;
 // The library's device object (guest_data::Gfx_DevicePointer holds its address): the pushbuffer
 // the method writers fill. Put is the address the next word goes to; writes stop at the limit,
 // past which one word stays free for the jump back to the start.
+// The rest is the library's own bookkeeping of the device: the pushbuffer's size, the
+// presentation interval, the NV2A surface format word of the frame buffers, the memory blocks of
+// the colour and depth buffers, and the records of the three frame surfaces (GfxSurface::kSize
+// each): the back buffer, the front buffer (shown) and the depth-stencil surface.
 namespace GfxDevice {
 inline constexpr uint32_t kPushPut = 0x0;
 inline constexpr uint32_t kPushLimit = 0x4;
 inline constexpr uint32_t kPushStart = 0x8;
+inline constexpr uint32_t kPushBytes = 0xC;
+inline constexpr uint32_t kPresentInterval = 0x10;
+inline constexpr uint32_t kColourBlock = 0x14;
+inline constexpr uint32_t kDepthBlock = 0x18;
+inline constexpr uint32_t kBackSurface = 0x20;
+inline constexpr uint32_t kFrontSurface = 0x38;
+inline constexpr uint32_t kDepthSurface = 0x50;
+inline constexpr uint32_t kSize = 0x68;
 }  // namespace GfxDevice
 
 // The NV2A's pushbuffer registers in the register window, and the jump word of the pushbuffer.
