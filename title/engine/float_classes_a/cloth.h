@@ -166,10 +166,9 @@ inline constexpr uint32_t kContacts = 240;
 inline constexpr uint32_t kContactCount = 244;
 inline constexpr uint32_t kContactSpheres = 248;
 inline constexpr uint32_t kContactParticles = 252;
-inline constexpr uint32_t kWord256 = 256;  // node override (0 = the owner)
-inline constexpr uint32_t kNode = 256;
+inline constexpr uint32_t kNode = 256;  // node override (0 = the owner)
 inline constexpr uint32_t kContactRadius = 260;  // f32
-inline constexpr uint32_t kFlag264 = 264;        // byte
+inline constexpr uint32_t kRigContacts = 264;    // byte: rig contacts enabled
 inline constexpr uint32_t kSize = 268;
 inline constexpr uint32_t kAnchorSettleStart = 2;
 }  // namespace ClothCollider
