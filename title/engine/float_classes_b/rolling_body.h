@@ -99,7 +99,7 @@ inline constexpr uint32_t kWords = 10;
 // The fields of the node base that a body pair copies, and the scene object that carries a body.
 namespace RollingBodyPairFields {
 inline constexpr uint32_t kWord60 = 60;   // u16
-inline constexpr uint32_t kFlags62 = 62;  // u16
+inline constexpr uint32_t kFlags = 62;    // u16 flags word
 inline constexpr uint32_t kOwnerBody = 328;      // in the owning scene object: its RollingBody
 inline constexpr uint32_t kOwnerTransform = 136;  // in the owning scene node: its Matrix4
 inline constexpr uint32_t kSlotDescriptor = 2;
