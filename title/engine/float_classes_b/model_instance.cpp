@@ -32,7 +32,7 @@ GUEST_FUNCTION(0x212BB0, ModelInstance_ctor) {
   st8(self + ModelInstance::kReloadBits, 0);
   st8(self + ModelInstance::kFinishBits, 0);
   st8(self + ModelInstance::kPreparedBits, 0);
-  st8(self + ModelInstance::kFlags15, 0);
+  st8(self + ModelInstance::kPassBits, 0);
   st8(self + ModelInstance::kMatricesValid, 0);
   st8(self + ModelInstance::kRebuildOnDraw, 1);
   st8(self + ModelInstance::kLodLowestStep, 0);
