@@ -146,7 +146,7 @@ inline constexpr uint32_t kMirrorPassFlag = 8;
 inline constexpr uint32_t kNormalDraw = 3;      // VisitMode while the scene objects are drawn
 inline constexpr uint32_t kAlreadyDrawn = 2;    // ... for an object a pass drew this frame
 inline constexpr uint16_t kPortalCulled = 0x40;  // in the u16 at TreeNode::kFlags
-// Culling modes (SceneObject::kByte344) and the visibility state written (kByte345).
+// Culling modes (SceneObject::kCullMode) and the visibility state written (kVisibility).
 inline constexpr uint8_t kCullNone = 0;
 inline constexpr uint8_t kCullFrustum = 1;
 inline constexpr uint8_t kCullCells = 2;
