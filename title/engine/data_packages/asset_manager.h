@@ -116,7 +116,7 @@ inline constexpr uint32_t kObjectSegment = 14;   // scene object: (matrix, query
 
 // The owned object at AssetManager +128 (three growable arrays), as the group-0 pass reads it.
 namespace AssetManagerObjectLists {
-inline constexpr uint32_t kByte60 = 60;  // bit 0 set: no update this frame
+inline constexpr uint32_t kFlags = 60;  // flag word; bit 0 set: no update this frame
 }  // namespace AssetManagerObjectLists
 
 // The pool owner of the spawn calls: its pool of 68-byte records.

@@ -104,9 +104,9 @@ inline constexpr uint32_t kCompanion = (1u << 17) | (1u << 18);
 namespace ViewerMenuNode {
 inline constexpr uint32_t kSize = 28;
 inline constexpr uint32_t kVisible = 4;  // byte
-inline constexpr uint32_t kByte24 = 24;
-inline constexpr uint32_t kByte25 = 25;
-inline constexpr uint32_t kByte26 = 26;
+inline constexpr uint32_t kHasCloseButton = 24;  // byte
+inline constexpr uint32_t kHasPinButton = 25;    // byte
+inline constexpr uint32_t kPinned = 26;           // byte
 }  // namespace ViewerMenuNode
 
 // The debug settings table entries that the viewer's group marks.
