@@ -169,7 +169,7 @@ GUEST_FUNCTION(0x2036C0, EffectInstance_Init) {
   uint32_t id = c.arg(1);
   st32(self + EffectInstance::kDefId, id);
   st32(self + EffectInstance::kPackage, package);
-  st32(self + EffectInstance::kField24, 0xFFFFFFFFu);
+  st32(self + EffectInstance::kDefGeneration, 0xFFFFFFFFu);
   uint32_t root = package != 0 ? ld32(package + DataPackage::kRoot) : 0;
   auto fail = [&] {
     c.set_al(0);

@@ -171,7 +171,7 @@ TEST_F(EffectInstanceTest, InitFindsTheDefinitionAndFailsWithoutIt) {
   call_this(EffectInstance_Init, kInst, kPackage, 0x1000042u);
   EXPECT_EQ(c.al(), 0) << "package not loaded";
   EXPECT_EQ(ld32(kInst + EffectInstance::kDefId), 0x1000042u);
-  EXPECT_EQ(ld32(kInst + EffectInstance::kField24), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefGeneration), 0xFFFFFFFFu);
 }
 
 TEST_F(EffectInstanceTest, KindHandlerReplacesTheParticleBlock) {
