@@ -46,7 +46,7 @@ void put_render_params(uint32_t p, uint32_t one) {
   st8(p + PackageViewer::kParamsByte27, 0);
   st16(p + PackageViewer::kParamsValue, PackageViewer::kParamsValueInitial);
   guest_fill(p + PackageViewer::kParamsHalfs, 0, 8);
-  guest_fill(p + PackageViewer::kParamsBytes40, 0, 2);
+  guest_fill(p + PackageViewer::kParamsBlends, 0, 2);
 }
 
 }  // namespace
