@@ -73,12 +73,6 @@ inline constexpr uint32_t kWord56 = 56;      // f32, 0 at construction
 inline constexpr uint32_t kGrabbedFlag = 2;  // bit 1 of kFlags
 }  // namespace ClothParticle
 
-// The rest of ClothLink (16 bytes; particles A and B, stiffness and size in the cloth kernels'
-// header).
-namespace ClothLink {
-inline constexpr uint32_t kRestSq = 8;
-}  // namespace ClothLink
-
 // ClothLimitLink (32 bytes).
 namespace ClothLimitLink {
 inline constexpr uint32_t kA = 0;
