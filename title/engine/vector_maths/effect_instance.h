@@ -9,7 +9,7 @@ namespace EffectInstance {
 inline constexpr uint32_t kSize = 620;
 inline constexpr uint32_t kPackage = 16;
 inline constexpr uint32_t kDefId = 20;
-inline constexpr uint32_t kDefGeneration = 24;  // generation of the definition reference, -1 = resolve
+inline constexpr uint32_t kDefGeneration = 24;  // the definition reference's generation, -1
 inline constexpr uint32_t kRenderParams = 32;  // 48-byte render-parameter record
 inline constexpr uint32_t kOwner = 80;
 inline constexpr uint32_t kScreenMatrixPtr = 84;  // address of the screen matrix, set by every tick
