@@ -58,8 +58,8 @@ inline constexpr uint32_t kMatrix = 136;        // 64-byte world matrix
 inline constexpr uint32_t kAttachments = 316;   // List; item = node - 4
 inline constexpr uint32_t kRotation = 216;      // 16 bytes
 inline constexpr uint32_t kMatrixValid = 126;   // byte
-inline constexpr uint32_t kClothBuiltA = 344;
-inline constexpr uint32_t kClothBuiltB = 345;  // bit 1 holds the cloth's update
+inline constexpr uint32_t kCullMode = 344;      // byte; the cloth build sets it to 1
+inline constexpr uint32_t kVisibility = 345;    // byte, 0 when built; bit 1 holds the update
 inline constexpr uint8_t kHoldCloth = 0x02;
 }  // namespace ClothOwner
 
