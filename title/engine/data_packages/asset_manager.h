@@ -116,7 +116,7 @@ inline constexpr uint32_t kObjectSegment = 14;   // scene object: (matrix, query
 
 // The owned object at AssetManager +128 (three growable arrays), as the group-0 pass reads it.
 namespace AssetManagerObjectLists {
-inline constexpr uint32_t kByte60 = 60;  // bit 0 set: no update this frame
+inline constexpr uint32_t kFlags = 60;  // flag word; bit 0 set: no update this frame
 }  // namespace AssetManagerObjectLists
 
 // The pool owner of the spawn calls: its pool of 68-byte records.
@@ -146,7 +146,7 @@ inline constexpr uint32_t kMirrorPassFlag = 8;
 inline constexpr uint32_t kNormalDraw = 3;      // VisitMode while the scene objects are drawn
 inline constexpr uint32_t kAlreadyDrawn = 2;    // ... for an object a pass drew this frame
 inline constexpr uint16_t kPortalCulled = 0x40;  // in the u16 at TreeNode::kFlags
-// Culling modes (SceneObject::kByte344) and the visibility state written (kByte345).
+// Culling modes (SceneObject::kCullMode) and the visibility state written (kVisibility).
 inline constexpr uint8_t kCullNone = 0;
 inline constexpr uint8_t kCullFrustum = 1;
 inline constexpr uint8_t kCullCells = 2;

@@ -27,7 +27,7 @@ void draw_group(GuestContext& c, uint32_t ret_locate, uint32_t ret_draw, uint32_
   for (; node != 0; node = ld32(node + ListNode::kNext)) {
     uint32_t o = ld32(node + ListNode::kOwner);
     if ((ld8(o + TreeNode::kFlags) & NodeFlags::kDelete) != 0) continue;
-    uint32_t code = ld16(o + SceneObject::kWord340);
+    uint32_t code = ld16(o + SceneObject::kLocationCode);
     if (code == LocationCode::kNone) {
       c.icall_this(ret_locate, guest_addr::AssetManager_LocatePoint, self, code_at.addr(),
                    o + SceneNode::kPosition);

@@ -53,10 +53,10 @@ class GroupPassesTest : public GuestTest {
     // Objects: 0 in cell 1; 1 hidden; 2 located into cell 0 (level 0); 3 located into cell 1.
     for (uint32_t i = 0; i < 4; ++i) {
       put_object(object(i), kVtable);
-      st16(object(i) + SceneObject::kWord340, 0xFFFF);
+      st16(object(i) + SceneObject::kLocationCode, 0xFFFF);
     }
-    st16(object(0) + SceneObject::kWord340, 0x0001);
-    st16(object(1) + SceneObject::kWord340, 0x0001);
+    st16(object(0) + SceneObject::kLocationCode, 0x0001);
+    st16(object(1) + SceneObject::kLocationCode, 0x0001);
     st8(object(1) + TreeNode::kFlags, NodeFlags::kDelete);
     stf32(object(2) + SceneNode::kPosition, 0.0f);
     stf32(object(3) + SceneNode::kPosition, 1.0f);
@@ -93,7 +93,7 @@ TEST_F(GroupPassesTest, GroupTwoDrawsTheVisibleObjectsWithItsPassFlag) {
   EXPECT_EQ(ld32(guest_data::VisitMode), 0x3u);
   EXPECT_EQ(ld8(object(0) + SceneNode::kTransformFlags), SceneObjectDraw::kDrawnInPass);
   EXPECT_EQ(ld8(object(2) + SceneNode::kTransformFlags), 0);
-  EXPECT_EQ(ld16(object(3) + SceneObject::kWord340), 0xFFFF);  // the located code is not kept
+  EXPECT_EQ(ld16(object(3) + SceneObject::kLocationCode), 0xFFFF);  // the located code is not kept
 }
 
 TEST_F(GroupPassesTest, TheMirrorPassReflectsInThePlaneAndRestoresTheBase) {

@@ -46,7 +46,7 @@ void put_render_params(uint32_t p, uint32_t one) {
   st8(p + PackageViewer::kParamsByte27, 0);
   st16(p + PackageViewer::kParamsValue, PackageViewer::kParamsValueInitial);
   guest_fill(p + PackageViewer::kParamsHalfs, 0, 8);
-  guest_fill(p + PackageViewer::kParamsBytes40, 0, 2);
+  guest_fill(p + PackageViewer::kParamsBlends, 0, 2);
 }
 
 }  // namespace
@@ -191,9 +191,9 @@ GUEST_FUNCTION(0x1C49E0, PackageViewer_OpenMenu) {
       st8(menu + ViewerMenuNode::kVisible, 0);
     } else {
       st8(menu + ViewerMenuNode::kVisible, 1);
-      st8(menu + ViewerMenuNode::kByte25, 0);
-      st8(menu + ViewerMenuNode::kByte24, 0);
-      st8(menu + ViewerMenuNode::kByte26, 1);
+      st8(menu + ViewerMenuNode::kHasPinButton, 0);
+      st8(menu + ViewerMenuNode::kHasCloseButton, 0);
+      st8(menu + ViewerMenuNode::kPinned, 1);
       c.icall_this(site(1), guest_addr::NamedList_OpenPanel, menu, self, 0u, 0u);  // NamedList_Open
     }
   }

@@ -83,7 +83,7 @@ inline constexpr uint32_t kParamsMode = 26;     // byte
 inline constexpr uint32_t kParamsByte27 = 27;
 inline constexpr uint32_t kParamsValue = 28;    // u16
 inline constexpr uint32_t kParamsHalfs = 32;    // 4 u16
-inline constexpr uint32_t kParamsBytes40 = 40;  // 2 bytes
+inline constexpr uint32_t kParamsBlends = 40;   // 2 bytes: the layer blends
 inline constexpr uint16_t kParamsValueInitial = 0x7FFF;
 inline constexpr uint32_t kLightZeroBytes = 96;  // the directions and colours (ViewerFrame)
 
@@ -104,9 +104,9 @@ inline constexpr uint32_t kCompanion = (1u << 17) | (1u << 18);
 namespace ViewerMenuNode {
 inline constexpr uint32_t kSize = 28;
 inline constexpr uint32_t kVisible = 4;  // byte
-inline constexpr uint32_t kByte24 = 24;
-inline constexpr uint32_t kByte25 = 25;
-inline constexpr uint32_t kByte26 = 26;
+inline constexpr uint32_t kHasCloseButton = 24;  // byte
+inline constexpr uint32_t kHasPinButton = 25;    // byte
+inline constexpr uint32_t kPinned = 26;           // byte
 }  // namespace ViewerMenuNode
 
 // The debug settings table entries that the viewer's group marks.
@@ -224,7 +224,7 @@ inline constexpr uint32_t kViewArray = 92;
 inline constexpr uint32_t kViewRecordScale = 16;  // f32
 inline constexpr uint32_t kViewRecordWord60 = 60;
 // The preview's read-out sources on the model page.
-inline constexpr uint32_t kItemWord260 = 260;
+inline constexpr uint32_t kItemInstance = 260;  // the preview's ModelInstance
 inline constexpr uint32_t kItemWord288 = 288;
 inline constexpr uint32_t kObjectFloat40 = 40;
 // The image record (a PackageRecord) of the image page.
@@ -235,8 +235,8 @@ inline constexpr uint32_t kRecordImageObject = 20;  // u32, its byte +12 counts 
 inline constexpr uint32_t kImageObjectLevels = 12;
 inline constexpr uint32_t kRecordFlags = 30;        // byte
 inline constexpr uint32_t kImageColour = 0x70808080;  // bytes 0x80, 0x80, 0x80, 0x70
-inline constexpr uint32_t kPadFlags68 = 68;          // in the pad manager: bit 13 shows images
-inline constexpr uint32_t kPadImageBit = 1u << 13;
+inline constexpr uint32_t kPadNewlyPressed = 68;  // pad manager: port 0's new presses
+inline constexpr uint32_t kPadImageBit = 1u << 13;  // pressed: the image page calls the record
 }  // namespace ViewerPage
 
 // What the frame writes in the view member, the preview item and the light block.
@@ -258,7 +258,7 @@ inline constexpr uint32_t kItemPair2 = 112;      // ViewerHalfPair
 inline constexpr uint32_t kItemFraction1 = 116;  // byte
 inline constexpr uint32_t kItemFraction2 = 117;  // byte
 inline constexpr uint32_t kItemTransform = 124;  // byte, |= 3
-inline constexpr uint32_t kItemByte128 = 128;
+inline constexpr uint32_t kItemRotationMode = 128;  // byte
 inline constexpr uint32_t kItemScale = 232;      // 4 f32
 inline constexpr uint32_t kItemRate = 248;       // f32
 // The light block: three directions, three colours, the ambient colour.

@@ -238,7 +238,7 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
     st8(item + F::kItemTransform, ld8(item + F::kItemTransform) | 3);
     guest_fill32(item + F::kItemScale, ld32(guest_data::FloatOne), 4);
     st8(item + PreviewItem::kMatrixValid, 0);
-    st8(item + F::kItemByte128, 0);
+    st8(item + F::kItemRotationMode, 0);
     c.icall_this(site(29), guest_addr::SceneNode_RefreshBounds, item);  // Item_SetOrClearFlag8
     c.icall_this(site(30), guest_addr::SceneNode_QueryIfEnabled, item, self + PackageViewer::kViewMatrix,
                  params);  // SceneObject_DrawWithParams

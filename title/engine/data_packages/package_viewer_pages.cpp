@@ -202,7 +202,7 @@ GUEST_FUNCTION(0x1C83E0, PackageViewer_Page108) {
     c.icall_this(site(5), guest_addr::PackageViewer_ShowEntryInfo, self, s.dp, id);
     float value = 0.0f;
     uint32_t item = ld32(self + PackageViewer::kPreviewItem);
-    if (item != 0 && ld32(item + P::kItemWord260) != 0) {
+    if (item != 0 && ld32(item + P::kItemInstance) != 0) {
       uint32_t p = ld32(item + P::kItemWord288);
       if (p - 4 != 0) {
         uint32_t object = p - 4;
@@ -251,7 +251,7 @@ GUEST_FUNCTION(0x1C8690, PackageViewer_Page196) {
       st32(rect + ViewerRect::kHeight, static_cast<uint32_t>(sh));
       c.icall_this(site(6), guest_addr::PackageViewer_DrawImageQuad, self, P::kImageColour, rect.addr());
     }
-    if ((ld32(ld32(guest_data::PadManagerObject) + P::kPadFlags68) & P::kPadImageBit) != 0) {
+    if ((ld32(ld32(guest_data::PadManagerObject) + P::kPadNewlyPressed) & P::kPadImageBit) != 0) {
       c.icall_this(site(7), guest_addr::AssetBinding_SetFlag2, record + PackageRecord::kObject);  // PackageRecordObject_OnImagePage
     }
     c.icall_this(site(8), guest_addr::PackageViewer_ShowPreviewInfo, self, s.dp, id);

@@ -173,7 +173,7 @@ TEST_F(PagesTest, ModelPageBindsTheAnimationOnlyToANewPreview) {
   const FakeCall& none = printf_->call(printf_->count() - 1);
   EXPECT_EQ(double_at(none, 2), 0.0);
   static constexpr uint32_t kRate = 0x33A0000;
-  st32(kItem + P::kItemWord260, 1);
+  st32(kItem + P::kItemInstance, 1);
   st32(kItem + P::kItemWord288, kRate + 4);
   stf32(kRate + 40, 3.0f);
   fake(guest_addr::BlendTrack_GetSpanAndRate, "FloatPair").pops(8).does([](GuestContext&, const FakeCall& k) {

@@ -56,14 +56,14 @@ GUEST_FUNCTION(0x1D4B70, AssetManager_DrawSceneObjects) {
       node = ld32(node + ListNode::kNext);
       uint16_t flags = ld16(o + TreeNode::kFlags);
       if ((flags & (NodeFlags::kActive | NodeFlags::kDelete)) != NodeFlags::kActive) continue;
-      uint32_t code = ld16(o + SceneObject::kWord340);
+      uint32_t code = ld16(o + SceneObject::kLocationCode);
       if (code == LocationCode::kNone) {
         c.icall_this(site(2), guest_addr::AssetManager_LocatePoint, self, code_at,
                      o + SceneNode::kPosition);
         code = ld16(code_at);
         if (code == LocationCode::kNone) continue;
       }
-      uint8_t mode = ld8(o + SceneObject::kByte344);
+      uint8_t mode = ld8(o + SceneObject::kCullMode);
       uint8_t state = 0;
       bool visible = false, frustum = false;
       if (mode == SceneObjectDraw::kCullNone) {
@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x1D4B70, AssetManager_DrawSceneObjects) {
                   self + AssetManager::kRenderParams);
         }
       }
-      if (mode != SceneObjectDraw::kCullNone) st8(o + SceneObject::kByte345, state);
+      if (mode != SceneObjectDraw::kCullNone) st8(o + SceneObject::kVisibility, state);
     }
     st32(guest_data::VisitMode, saved);
   }

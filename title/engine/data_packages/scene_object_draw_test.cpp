@@ -64,9 +64,9 @@ class SceneObjectDrawTest : public GuestTest {
   void add(uint32_t i, uint16_t code, uint8_t mode = 0, uint16_t flags = NodeFlags::kActive) {
     uint32_t o = object(i);
     put_object(o, kVtable);
-    st16(o + SceneObject::kWord340, code);
-    st8(o + SceneObject::kByte344, mode);
-    st8(o + SceneObject::kByte345, 0x77);
+    st16(o + SceneObject::kLocationCode, code);
+    st8(o + SceneObject::kCullMode, mode);
+    st8(o + SceneObject::kVisibility, 0x77);
     st16(o + TreeNode::kFlags, flags);
     c.call_this(kTestReturn, List_Append, kHeads, o + TreeNode::kListNode);
   }
@@ -98,8 +98,8 @@ TEST_F(SceneObjectDrawTest, LightValuesLoadWhenTheCellChangesAndPassMarksSetTheF
   EXPECT_EQ(modes_, (std::vector<uint32_t>{3, 2, 3, 3}));
   EXPECT_EQ(ld8(object(1) + SceneNode::kTransformFlags), 0);
   EXPECT_EQ(ld32(guest_data::VisitMode), 0x55u);
-  EXPECT_EQ(ld8(object(0) + SceneObject::kByte345), 0x77);  // mode 0: never written
-  EXPECT_EQ(ld8(object(4) + SceneObject::kByte345), 0x77);
+  EXPECT_EQ(ld8(object(0) + SceneObject::kVisibility), 0x77);  // mode 0: never written
+  EXPECT_EQ(ld8(object(4) + SceneObject::kVisibility), 0x77);
 }
 
 TEST_F(SceneObjectDrawTest, CullingModesDecideAndRecordTheVisibility) {
@@ -118,11 +118,11 @@ TEST_F(SceneObjectDrawTest, CullingModesDecideAndRecordTheVisibility) {
       fake(guest_addr::AssetManager_PortalReachesCell107, "PortalReaches").pops(8).returns(0);
   draw_all();
   EXPECT_EQ(drawn(), std::vector<uint32_t>{object(1)});
-  EXPECT_EQ(ld8(object(0) + SceneObject::kByte345), SceneObjectDraw::kNotVisible);
-  EXPECT_EQ(ld8(object(1) + SceneObject::kByte345), 0);
-  EXPECT_EQ(ld8(object(2) + SceneObject::kByte345), SceneObjectDraw::kNotVisible);
-  EXPECT_EQ(ld8(object(3) + SceneObject::kByte345), 0);
-  EXPECT_EQ(ld8(object(4) + SceneObject::kByte345), 0);
+  EXPECT_EQ(ld8(object(0) + SceneObject::kVisibility), SceneObjectDraw::kNotVisible);
+  EXPECT_EQ(ld8(object(1) + SceneObject::kVisibility), 0);
+  EXPECT_EQ(ld8(object(2) + SceneObject::kVisibility), SceneObjectDraw::kNotVisible);
+  EXPECT_EQ(ld8(object(3) + SceneObject::kVisibility), 0);
+  EXPECT_EQ(ld8(object(4) + SceneObject::kVisibility), 0);
   EXPECT_EQ(collect.call(0).ecx, kSection);
   EXPECT_EQ(portal.call(0).args[0], 0x101u);
 }
@@ -135,7 +135,7 @@ TEST_F(SceneObjectDrawTest, AnObjectOutsideItsCellViewIsStillDrawnWhenInTheFrust
   EXPECT_EQ(on_screen.call(0).args[0], state(1) + CellState::kViewBounds);
   EXPECT_EQ(on_screen.call(0).args[1], object(0) + SceneNode::kBox);
   EXPECT_EQ(drawn(), std::vector<uint32_t>{object(0)});
-  EXPECT_EQ(ld8(object(0) + SceneObject::kByte345), SceneObjectDraw::kOutsideCellView);
+  EXPECT_EQ(ld8(object(0) + SceneObject::kVisibility), SceneObjectDraw::kOutsideCellView);
 }
 
 }  // namespace scene_object_draw_test

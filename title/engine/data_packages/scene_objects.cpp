@@ -125,7 +125,7 @@ GUEST_FUNCTION(0x1D3530, AssetManager_UpdateGroup0Links) {
     node = ld32(node + ListNode::kNext);
   }
   uint32_t lists = ld32(self + AssetManager::kObjectLists);
-  if (lists != 0 && (ld8(lists + AssetManagerObjectLists::kByte60) & 1) == 0) {
+  if (lists != 0 && (ld8(lists + AssetManagerObjectLists::kFlags) & 1) == 0) {
     c.icall_this(site(2), guest_addr::Sphere_GetBounds, lists,
                  ld32(guest_data::FramePeriod));  // ObjectLists_Update
   }

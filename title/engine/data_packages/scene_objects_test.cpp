@@ -127,7 +127,7 @@ TEST_F(SceneObjectsTest, GroupZeroUpdatesTheLinkedObjectsAndTheObjectLists) {
   EXPECT_EQ(link.call(0).ecx, object(0) + 0x180);
   EXPECT_EQ(update.call(0).ecx, kLists);
   EXPECT_EQ(update.call(0).args[0], 0x4242u);
-  st8(kLists + AssetManagerObjectLists::kByte60, 1);
+  st8(kLists + AssetManagerObjectLists::kFlags, 1);
   call_this(AssetManager_UpdateGroup0Links, kMgr);
   EXPECT_EQ(update.count(), 1u);
 }

@@ -61,7 +61,7 @@ inline constexpr uint32_t kRendererItemList = 28;  // the renderer's first item 
 inline constexpr uint32_t kItemNode = 4;           // item = node - 4
 inline constexpr uint32_t kNodeNext = 4;           // in the node
 inline constexpr uint32_t kItemChildren = 16;      // the item's first child node
-inline constexpr uint32_t kWord12 = 12;
+inline constexpr uint32_t kParent = 12;            // the parent item
 inline constexpr uint32_t kFlags = 112;
 inline constexpr uint32_t kWord116 = 116;
 inline constexpr uint32_t kWord220 = 220;

@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x1DBE70, InspectorPage_DescribeItem) {
     const uint32_t sprintf = guest_addr::Crt_sprintf;
     c.icall_cdecl(site(3), sprintf, buffer, guest_data::TextStringFormat, guest_data::TextEmpty);
     add(guest_data::ItemEntryTitle);
-    const uint32_t words[4] = {InspectorItems::kWord12, InspectorItems::kFlags,
+    const uint32_t words[4] = {InspectorItems::kParent, InspectorItems::kFlags,
                                InspectorItems::kWord116, InspectorItems::kWord220};
     const uint32_t names[4] = {guest_data::ItemEntryWord12, guest_data::ItemEntryFlags,
                                guest_data::ItemEntryWord116, guest_data::ItemEntryWord220};

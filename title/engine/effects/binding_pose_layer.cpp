@@ -56,9 +56,9 @@ GUEST_FUNCTION(0x257BE0, BindingPoseLayer_Create) {
   if (self != 0) {
     st32(self + BindingPoseLayer::kWord24, 0);
     st32(self + BindingPoseLayer::kWord20, 0xFFFFFFFFu);
-    st32(self + BindingPoseLayer::kWord32, 0);
-    st32(self + BindingPoseLayer::kList48, self + BindingPoseLayer::kList48 + 4);
-    st32(self + BindingPoseLayer::kList56, self + BindingPoseLayer::kList56 + 4);
+    st32(self + BindingPoseLayer::kFlags, 0);
+    st32(self + BindingPoseLayer::kWeightPtr, self + BindingPoseLayer::kWeightPtr + 4);
+    st32(self + BindingPoseLayer::kRatePtr, self + BindingPoseLayer::kRatePtr + 4);
     st32(self, guest_data::BindingPoseLayer_vtable);
     st32(self + BindingPoseLayer::kCapacity, 0);
     st32(self + BindingPoseLayer::kCount, 0);

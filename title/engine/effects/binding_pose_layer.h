@@ -10,9 +10,9 @@ namespace BindingPoseLayer {
 inline constexpr uint32_t kSize = 92;
 inline constexpr uint32_t kWord20 = 20;        // pose-layer start values the creator writes
 inline constexpr uint32_t kWord24 = 24;
-inline constexpr uint32_t kWord32 = 32;
-inline constexpr uint32_t kList48 = 48;        // points at +52
-inline constexpr uint32_t kList56 = 56;        // points at +60
+inline constexpr uint32_t kFlags = 32;         // pose-layer flags (bit 18: finished)
+inline constexpr uint32_t kWeightPtr = 48;     // pointer to the weight, at first +52
+inline constexpr uint32_t kRatePtr = 56;       // pointer to the weight rate, at first +60
 inline constexpr uint32_t kCapacity = 64;      // the record array {capacity, growth, count, data}
 inline constexpr uint32_t kGrowth = 68;
 inline constexpr uint32_t kCount = 72;

@@ -134,7 +134,7 @@ GUEST_FUNCTION(0x25F590, ClothLink_Relax) {
   float d[4];
   for (uint32_t i = 0; i < 4; ++i) d[i] = ldf32(b + ClothParticle::kPosition + 4 * i) - ldf32(a + ClothParticle::kPosition + 4 * i);
   float l2 = cloth_length2(d);
-  float rest2 = ldf32(link + ClothLink::kRest2);
+  float rest2 = ldf32(link + ClothLink::kRestSq);
   float k = ldf32(link + ClothLink::kStiffness) * (rest2 / (rest2 + l2) - ldf32(guest_data::FloatHalf));
   float corr[4];
   for (int i = 0; i < 4; ++i) corr[i] = d[i] * k;

@@ -18,7 +18,7 @@ namespace ClothLink {
 inline constexpr uint32_t kSize = 16;
 inline constexpr uint32_t kA = 0;          // particle pointers
 inline constexpr uint32_t kB = 4;
-inline constexpr uint32_t kRest2 = 8;      // float: squared rest length
+inline constexpr uint32_t kRestSq = 8;     // float: squared rest length
 inline constexpr uint32_t kStiffness = 12;
 }  // namespace ClothLink
 

@@ -138,7 +138,7 @@ class ClothLinkTest : public ClothKernelsTest {
  protected:
   void link(float rest2, float stiffness, uint32_t flags_a, uint32_t flags_b) {
     put_words(kLink, {kParticle, kOther});
-    stf32(kLink + ClothLink::kRest2, rest2);
+    stf32(kLink + ClothLink::kRestSq, rest2);
     stf32(kLink + ClothLink::kStiffness, stiffness);
     put_floats(kParticle, {0, 0, 0, 1});
     st32(kParticle + ClothParticle::kFlags, flags_a);

@@ -195,7 +195,7 @@ GUEST_FUNCTION(0x25E2E0, Emitter_BeginDraw) {
   trail_routine_state(c, site(7), guest_data::RenderStateShadowDepthMode, TrailGpu::kDepthMode,
                       guest_addr::Gfx_SetZEnable);
   trail_method_state(c, site(8), TrailShadow::kBlendEnable, 1, TrailGpu::kMethodBlendEnable, GfxState::kBlendEnable);
-  trail_dirty_state(TrailShadow::kState180, 0, GfxState::kDirty2000, GfxState::kCopy180);
+  trail_dirty_state(TrailShadow::kFogEnable, 0, GfxState::kDirty2000, GfxState::kFogEnable);
   trail_method_state(c, site(9), TrailShadow::kBlendSource, TrailGpu::kSrcAlpha, TrailGpu::kMethodBlendSource,
                      GfxState::kBlendSource);
   trail_routine_state(c, site(10), guest_data::RenderStateShadow + TrailShadow::kCull, 0, guest_addr::Gfx_SetCullMode);

@@ -58,8 +58,8 @@ inline constexpr uint32_t kMatrix = 136;        // 64-byte world matrix
 inline constexpr uint32_t kAttachments = 316;   // List; item = node - 4
 inline constexpr uint32_t kRotation = 216;      // 16 bytes
 inline constexpr uint32_t kMatrixValid = 126;   // byte
-inline constexpr uint32_t kClothBuiltA = 344;
-inline constexpr uint32_t kClothBuiltB = 345;  // bit 1 holds the cloth's update
+inline constexpr uint32_t kCullMode = 344;      // byte; the cloth build sets it to 1
+inline constexpr uint32_t kVisibility = 345;    // byte, 0 when built; bit 1 holds the update
 inline constexpr uint8_t kHoldCloth = 0x02;
 }  // namespace ClothOwner
 
@@ -72,12 +72,6 @@ inline constexpr uint32_t kDamping = 52;     // f32
 inline constexpr uint32_t kWord56 = 56;      // f32, 0 at construction
 inline constexpr uint32_t kGrabbedFlag = 2;  // bit 1 of kFlags
 }  // namespace ClothParticle
-
-// The rest of ClothLink (16 bytes; particles A and B, stiffness and size in the cloth kernels'
-// header).
-namespace ClothLink {
-inline constexpr uint32_t kRestSq = 8;
-}  // namespace ClothLink
 
 // ClothLimitLink (32 bytes).
 namespace ClothLimitLink {
@@ -166,10 +160,9 @@ inline constexpr uint32_t kContacts = 240;
 inline constexpr uint32_t kContactCount = 244;
 inline constexpr uint32_t kContactSpheres = 248;
 inline constexpr uint32_t kContactParticles = 252;
-inline constexpr uint32_t kWord256 = 256;  // node override (0 = the owner)
-inline constexpr uint32_t kNode = 256;
+inline constexpr uint32_t kNode = 256;  // node override (0 = the owner)
 inline constexpr uint32_t kContactRadius = 260;  // f32
-inline constexpr uint32_t kFlag264 = 264;        // byte
+inline constexpr uint32_t kRigContacts = 264;    // byte: rig contacts enabled
 inline constexpr uint32_t kSize = 268;
 inline constexpr uint32_t kAnchorSettleStart = 2;
 }  // namespace ClothCollider

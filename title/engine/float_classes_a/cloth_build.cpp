@@ -347,8 +347,8 @@ GUEST_FUNCTION(0x20B3D0, Cloth_BuildFromModel) {
     }
   }
   uint32_t owner = ld32(cloth + Cloth::kOwner);
-  st8(owner + ClothOwner::kClothBuiltA, 1);
-  st8(owner + ClothOwner::kClothBuiltB, 0);
+  st8(owner + ClothOwner::kCullMode, 1);
+  st8(owner + ClothOwner::kVisibility, 0);
   st8(cloth + Cloth::kBuilt, 1);
   if (scores != 0) c.icall_cdecl(site(12), guest_addr::MemFree, scores);
   c.g_eax = 1;

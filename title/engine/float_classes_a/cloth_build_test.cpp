@@ -114,8 +114,8 @@ TEST_F(ClothBuildTest, BuildsParticlesLinksAndLimits) {
   EXPECT_EQ(floats_at(limit + ClothLimitLink::kRestSq, 4), (std::vector<float>{4, 0.125f, 16, 1}));
   EXPECT_EQ(ld32(limit + ClothLimitLink::kKind), 0x77u);
   EXPECT_EQ(ld8(limit + ClothLimitLink::kEnabled), 1u);
-  EXPECT_EQ(ld8(kOwner + ClothOwner::kClothBuiltA), 1u);
-  EXPECT_EQ(ld8(kOwner + ClothOwner::kClothBuiltB), 0u);
+  EXPECT_EQ(ld8(kOwner + ClothOwner::kCullMode), 1u);
+  EXPECT_EQ(ld8(kOwner + ClothOwner::kVisibility), 0u);
   EXPECT_EQ(ld8(kCloth + Cloth::kBuilt), 1u);
   EXPECT_EQ(ld8(kCloth + Cloth::kFramesWanted), 0u);
   EXPECT_EQ(ld32(kCloth + Cloth::kFramePairs), 0u);

@@ -65,8 +65,8 @@ GUEST_FUNCTION(0x20D400, ClothCollider_ctor) {
   st32(cloth + ClothCollider::kContacts, 0);
   st32(cloth + ClothCollider::kContactParticles, 0);
   st32(cloth + ClothCollider::kContactSpheres, 0);
-  st8(cloth + ClothCollider::kFlag264, 0);
-  st32(cloth + ClothCollider::kWord256, 0);
+  st8(cloth + ClothCollider::kRigContacts, 0);
+  st32(cloth + ClothCollider::kNode, 0);
   st32(cloth + Cloth::kVtable, guest_data::ClothCollider_vtable);
   st32(cloth + Cloth::kAnchorSettle, ClothCollider::kAnchorSettleStart);
   st32(cloth + ClothCollider::kContactRadius, ld32(guest_data::Float_2F0AA0));

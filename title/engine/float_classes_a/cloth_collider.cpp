@@ -229,7 +229,7 @@ GUEST_FUNCTION(0x20CB20, ClothCollider_Update) {
         c.ret(0);
         return;
       }
-      if (ld8(cloth + ClothCollider::kFlag264) != 0)
+      if (ld8(cloth + ClothCollider::kRigContacts) != 0)
         c.call_this(site(2), ClothCollider_UpdateContacts, cloth);
       c.icall_this(site(3), guest_addr::SceneObject_QueryAttachments, node,
                    ld32(cloth + ClothCollider::kAnchorKey), t.addr(), 0u, 0u);

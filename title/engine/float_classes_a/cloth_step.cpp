@@ -136,7 +136,7 @@ GUEST_FUNCTION(0x209E90, Cloth_Update) {
   uint32_t cloth = c.g_ecx;
   uint32_t owner = ld32(cloth + Cloth::kOwner);
   if (ld8(cloth + Cloth::kBuilt) == 0 ||
-      (ld8(owner + ClothOwner::kClothBuiltB) & ClothOwner::kHoldCloth) != 0) {
+      (ld8(owner + ClothOwner::kVisibility) & ClothOwner::kHoldCloth) != 0) {
     c.set_al(0);
     c.ret(0);
     return;

@@ -224,7 +224,7 @@ TEST_F(ClothUpdateTest, SuspendedAndHeld) {
   EXPECT_EQ(integrate_->count(), 0u);
   EXPECT_EQ(write_->count(), 1u) << "the hand-off still runs";
   EXPECT_EQ(ldf32(kCloth + Cloth::kTime), 0.0f);
-  st8(kOwner + ClothOwner::kClothBuiltB, 2);
+  st8(kOwner + ClothOwner::kVisibility, 2);
   c.g_eax = 0xFFFFFFFFu;
   call_this(Cloth_Update, kCloth);
   EXPECT_EQ(c.al(), 0u);

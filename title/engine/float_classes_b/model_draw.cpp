@@ -21,7 +21,7 @@ void draw_own_instance(GuestContext& c, GuestSite site, uint32_t self, uint32_t 
   uint32_t kind = (pass & DrawPass::kKind1) != 0   ? 1
                   : (pass & DrawPass::kKind2) != 0 ? 2
                                                    : DrawPass::kKindOther;
-  if ((ld8(self + ModelInstance::kFlags15) & (1u << kind)) == 0) return;
+  if ((ld8(self + ModelInstance::kPassBits) & (1u << kind)) == 0) return;
   uint32_t n = ld8(self + ModelInstance::kPassSlots + kind);
   uint32_t r = model_instance_make_slot_current(c, site(3), site(4), self, n);
   if (r == 0) return;

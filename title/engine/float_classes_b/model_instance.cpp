@@ -32,7 +32,7 @@ GUEST_FUNCTION(0x212BB0, ModelInstance_ctor) {
   st8(self + ModelInstance::kReloadBits, 0);
   st8(self + ModelInstance::kFinishBits, 0);
   st8(self + ModelInstance::kPreparedBits, 0);
-  st8(self + ModelInstance::kFlags15, 0);
+  st8(self + ModelInstance::kPassBits, 0);
   st8(self + ModelInstance::kMatricesValid, 0);
   st8(self + ModelInstance::kRebuildOnDraw, 1);
   st8(self + ModelInstance::kLodLowestStep, 0);
@@ -69,7 +69,7 @@ GUEST_FUNCTION(0x212BB0, ModelInstance_ctor) {
   st16(rp + RenderParams::kFlags, 0);
   st8(rp + RenderParams::kPriority, 0);
   st8(rp + RenderParams::kByte27, 0);
-  st16(rp + RenderParams::kLevel, ModelInstance::kDefaultRenderWord28);
+  st16(rp + RenderParams::kLevel, ModelInstance::kDefaultRenderLevel);
   for (uint32_t i = 0; i < 4; ++i) st16(rp + RenderParams::kLayer0FrameA + 2 * i, 0);
   st8(rp + RenderParams::kLayer0Blend, 0);
   st8(rp + RenderParams::kLayer1Blend, 0);

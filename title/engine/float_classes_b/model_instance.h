@@ -7,7 +7,7 @@
 #include "title/engine/vector_maths/animated_model.h"
 
 // ModelInstance (332 bytes): the fields named with the animated model (owner +4, pass bits +15,
-// element count +44 as kMergeWord, element mask record +60, slot 3's chain start +132), and these.
+// element count +44, element mask record +60, slot 3's chain start +132), and these.
 namespace ModelInstance {
 inline constexpr uint32_t kCallback = 8;         // cdecl (1, instance) after every rebuild; 0 = none
 inline constexpr uint32_t kReloadBits = 12;      // byte, bit n = slot n
@@ -20,7 +20,6 @@ inline constexpr uint32_t kLodHighestStep = 19;  // byte
 inline constexpr uint32_t kPassSlots = 20;       // byte per draw-pass kind
 inline constexpr uint32_t kModelRef = 24;        // PackageRef
 inline constexpr uint32_t kElements = 40;        // 72-byte element records
-inline constexpr uint32_t kElementCount = 44;    // s32
 inline constexpr uint32_t kStartElement = 48;    // where the matrix computation starts
 inline constexpr uint32_t kCleared52 = 52;
 inline constexpr uint32_t kElementMatrices = 56;  // Matrix4 per element
@@ -42,7 +41,7 @@ inline constexpr uint32_t kSlots = 4;
 inline constexpr uint8_t kDefaultSlot = 3;
 inline constexpr uint8_t kDefaultHighestStep = 10;
 inline constexpr uint32_t kDefaultRenderWord304 = 8;
-inline constexpr uint16_t kDefaultRenderWord28 = 0x7FFF;
+inline constexpr uint16_t kDefaultRenderLevel = 0x7FFF;
 inline constexpr uint32_t kSlotDeleting = 1;  // virtual slot: the deleting destructor
 inline constexpr uint32_t kScratchBytes = 256;  // working block of the matrix computation
 inline constexpr uint32_t kVisitAfterActivate = 2;  // the renderer state word after activating a slot

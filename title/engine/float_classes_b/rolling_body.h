@@ -98,7 +98,7 @@ inline constexpr uint32_t kWords = 10;
 
 // The fields of the node base that a body pair copies, and the scene object that carries a body.
 namespace RollingBodyPairFields {
-inline constexpr uint32_t kWord60 = 60;   // u16
+inline constexpr uint32_t kCollisionGroup = 60;  // u16
 inline constexpr uint32_t kFlags62 = 62;  // u16
 inline constexpr uint32_t kOwnerBody = 328;      // in the owning scene object: its RollingBody
 inline constexpr uint32_t kOwnerTransform = 136;  // in the owning scene node: its Matrix4
@@ -118,7 +118,7 @@ inline constexpr uint32_t kTransform = 96;  // per side
 inline constexpr uint32_t kRadius = 168;  // per side
 inline constexpr uint32_t kFloat176 = 176;  // per side
 inline constexpr uint32_t kDepth = 216;
-inline constexpr uint32_t kWord220 = 220;  // u16 per side
+inline constexpr uint32_t kCollisionGroup = 220;  // u16 per side: the body's collision group
 inline constexpr uint32_t kFlags = 224;    // u16 per side
 inline constexpr uint32_t kFilled = 228;   // byte per side
 inline constexpr uint32_t kSide = 232;     // byte

@@ -21,7 +21,8 @@ GUEST_FUNCTION(0x21CEF0, RollingBody_FillPairSide) {
   guest_copy(pair + BodyPair::kPosition + Vec4::kSize * n, self + RollingBody::kPosition, Vec4::kSize);
   st32(pair + BodyPair::kRadius + 4 * n, ld32(self + RollingBody::kParams + RollingBodyParams::kRadius));
   st32(pair + BodyPair::kFloat176 + 4 * n, ld32(guest_data::Float_2F0D9C));
-  st16(pair + BodyPair::kWord220 + 2 * n, ld16(self + RollingBodyPairFields::kWord60));
+  st16(pair + BodyPair::kCollisionGroup + 2 * n,
+       ld16(self + RollingBodyPairFields::kCollisionGroup));
   st16(pair + BodyPair::kFlags + 2 * n, ld16(self + RollingBodyPairFields::kFlags62));
   c.set_al(1);
   c.ret(4);

@@ -120,7 +120,7 @@ inline constexpr uint32_t kTypedId = 0x20;
 inline constexpr uint32_t kGeneration = 0x24;
 inline constexpr uint32_t kTransformFlags = 0x7C;  // byte
 inline constexpr uint32_t kMatrixValid = 0x7E;     // byte
-inline constexpr uint32_t kByte128 = 0x80;
+inline constexpr uint32_t kRotationMode = 0x80;    // byte, RotationMode
 inline constexpr uint32_t kRate = 0xF8;            // f32
 inline constexpr uint32_t kListener = 0x11C;       // a child model item's listener
 inline constexpr uint32_t kFirstChannel = 0x11C;   // an animated model's first channel list head
@@ -183,10 +183,10 @@ inline constexpr uint32_t kClassListenerZone = 28;
 inline constexpr uint32_t kHostSlotPlay = 2;
 }  // namespace RecordEvent
 
-// The pooled item a host item node holds.
+// The pooled item a host item node holds (a light record of the asset manager's pool).
 namespace HostItem {
-inline constexpr uint32_t kHeld = 0x40;   // byte
-inline constexpr uint32_t kFlag66 = 0x42;  // byte
+inline constexpr uint32_t kChanged = 0x40;    // byte: its leaf assignment must be redone
+inline constexpr uint32_t kPointMode = 0x42;  // byte: assigned to the leaf holding its point
 }  // namespace HostItem
 
 // SequenceTrack: the track flags.

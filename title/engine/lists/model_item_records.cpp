@@ -286,8 +286,8 @@ GUEST_FUNCTION(0x1F72E0, ModelItem_MakeHostItemNode) {
           r = c.g_eax;
         }
         if (r != 0) {
-          st8(r + HostItem::kFlag66, ld8(params + RecordEvent::kHostFlags) & 2);
-          st8(r + HostItem::kHeld, 1);
+          st8(r + HostItem::kPointMode, ld8(params + RecordEvent::kHostFlags) & 2);
+          st8(r + HostItem::kChanged, 1);
           c.icall_this(site(4), guest_addr::LightNode_AttachLight, o, r);
         }
       }
@@ -335,7 +335,7 @@ GUEST_FUNCTION(0x1F6F60, ModelItem_BindRecordObject) {
   }
   st8(object + ModelRecordObject::kFlags,
       ld8(object + ModelRecordObject::kFlags) | ModelRecordObject::kBoundToRecord);
-  st8(object + ModelRecordObject::kByte128, 0);
+  st8(object + ModelRecordObject::kRotationMode, 0);
   st8(object + ModelRecordObject::kMatrixValid, 0);
   st8(record + ModelRecord::kParent, static_cast<uint8_t>(p));
   st32(record + ModelRecord::kObject, object);
@@ -422,7 +422,7 @@ GUEST_FUNCTION(0x1F7F30, ModelItem_StartMasterRecord) {
   uint32_t sequence = c.arg(0);
   uint32_t event = c.arg(1);
   uint32_t m = model_record_at(self, ld8(self + ModelItem::kRecordCount));
-  st8(self + ModelRecordObject::kByte128, 0);
+  st8(self + ModelRecordObject::kRotationMode, 0);
   st8(self + ModelRecordObject::kMatrixValid, 0);
   st32(m + ModelRecord::kObject, self);
   st8(m + ModelRecord::kParent, ModelRecord::kNone);

@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x1F9CC0, SoundNode_Update) {
           uint32_t entry = c.g_eax;
           float value = ldf32(self + SoundNode::kRange);
           if (value == ldf32(guest_data::FloatZero))
-            value = static_cast<float>(lds16(entry + SoundBankEntry::kRange));
+            value = static_cast<float>(lds16(entry + SoundBankEntry::kMaxDistance));
           bool audible = true;
           if (ld8(entry + SoundBankEntry::kTestListener) != 0) {
             c.icall_this(site(2), guest_addr::SoundQueue_IsNearListener, queue, position, value);

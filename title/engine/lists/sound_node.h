@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "title/engine/sound/queue/sound_tables.h"
+
 namespace SoundNode {
 // Fields of the scene-node base used here.
 inline constexpr uint32_t kVtable = 0x0;
@@ -32,12 +34,8 @@ inline constexpr uint32_t kVisitComputeWorld = 0x1;  // VisitMode bits
 inline constexpr uint32_t kVisitDraw = 0x2;
 }  // namespace SoundNode
 
-// The fields of a sound item and a sound-bank entry that the sound node reads or writes.
+// The field of a sound item that the sound node reads or writes (the bank entry: SoundBankEntry).
 namespace SoundNodeItem {
 inline constexpr uint32_t kTag = 0x18;
 }  // namespace SoundNodeItem
 
-namespace SoundBankEntry {
-inline constexpr uint32_t kRange = 0x2;        // s16 default audible range
-inline constexpr uint32_t kTestListener = 0xB;  // byte
-}  // namespace SoundBankEntry

@@ -170,7 +170,7 @@ TEST_F(SoundNodeTest, ListenerTestUsesTheBankRangeForRangeZeroButStartsWithTheRa
     st8(kNode + SoundNode::kFlags, 0);
     st8(kNode + SoundNode::kStarted, 0);
     stf32(kNode + SoundNode::kRange, k.range);
-    st16(kEntry + SoundBankEntry::kRange, static_cast<uint16_t>(-40));
+    st16(kEntry + SoundBankEntry::kMaxDistance, static_cast<uint16_t>(-40));
     st8(kEntry + SoundBankEntry::kTestListener, k.test);
     near_->returns(k.near ? 0x1234501u : 0x1234500u);
     call_this(SoundNode_Update, kNode, 0u);

@@ -74,8 +74,8 @@ inline constexpr int32_t kKindItem = 2;
 // the image: the project's own, the unnamed word between the position and the kind.
 namespace ParticleItem {
 inline constexpr uint32_t kEntryItem = 4;
-inline constexpr uint32_t kFirstMatrix = EffectInstance::kPtr84;
-inline constexpr uint32_t kSecondMatrix = EffectInstance::kPtr88;
+inline constexpr uint32_t kFirstMatrix = EffectInstance::kScreenMatrixPtr;
+inline constexpr uint32_t kSecondMatrix = EffectInstance::kViewMatrixPtr;
 inline constexpr uint32_t kPosition = EffectInstance::kPosition;  // 3 x f32
 inline constexpr uint32_t kSortBias = 316;                          // f32
 inline constexpr uint32_t kKind = 460;                              // s32

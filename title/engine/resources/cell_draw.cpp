@@ -156,14 +156,14 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
       const uint32_t bit = 1u << (idx & 31);
       if ((ld32(word) & bit) != 0) continue;
       const uint32_t obj = objects + PackageObject::kSize * idx;
-      if ((ld8(obj + PackageObject::kPlacement44) & kObjectNoTests) == 0) {
+      if ((ld8(obj + PackageObject::kFlags) & kObjectNoTests) == 0) {
         if (ld32(obj + PackageObject::kParts + Array104::kCount) != 0) {
           c.icall_cdecl(site(10), guest_addr::Box_IsOnScreen, state + CellState::kViewBounds,
                         obj + PackageObject::kBoxMin, screen);
           if (c.g_eax == 0) continue;
         }
         const uint32_t home = ld32(set + CellSet::kStateData) +
-                              CellState::kSize * ld16(obj + PackageObject::kPlacement46);
+                              CellState::kSize * ld16(obj + PackageObject::kHomeCell);
         if (ld8(home + CellState::kLoaded) == 0) continue;
       }
       c.icall_cdecl(site(11), guest_addr::IdTable_Find, ld32(obj + PackageObject::kEntry),
@@ -210,12 +210,12 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
             if (r == 0) {
               if (ld32(obj + PackageObject::kParts + Array104::kCount) == 0)
                 c.icall_this(site(18), guest_addr::PackageObject_BuildParts, obj, root);
-              float v = static_cast<float>(ld16(obj + PackageObject::kPlacement52));
-              const int32_t channel = lds16(obj + PackageObject::kPlacement54);
+              float v = static_cast<float>(ld16(obj + PackageObject::kLightBase));
+              const int32_t channel = lds16(obj + PackageObject::kLightChannel);
               if (channel >= 0) v = v + ldf32(lights + 4 * static_cast<uint32_t>(channel));
               light_blend(c, GuestSite{site.entry + 18}, v, guest_data::LightBlendPair,
                           guest_data::LightBlendPairNext, guest_data::LightBlendFactor);
-              if ((ld8(obj + PackageObject::kPlacement44) & kObjectAnimated) != 0) {
+              if ((ld8(obj + PackageObject::kFlags) & kObjectAnimated) != 0) {
                 const uint32_t placement =
                     guest_self_relative(self + Section::kPlacements) + PlacementRecord::kSize * idx;
                 c.icall_this(site(21), guest_addr::FrameKeys_SelectBlend, self, placement, time);

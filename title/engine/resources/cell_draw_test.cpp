@@ -99,10 +99,10 @@ class CellDrawTest : public GuestTest {
       st32(o + PackageObject::kEntry, 0x07000001 + i);
       put_words(o + PackageObject::kParts,
                 {0x600000 + 0x10 * i, 0, 0x700000 + 0x10 * i, 1, 0x800000, 1, 0, 0});
-      st16(o + PackageObject::kPlacement52, 5);
-      st16(o + PackageObject::kPlacement54, 0xFFFF);
+      st16(o + PackageObject::kLightBase, 5);
+      st16(o + PackageObject::kLightChannel, 0xFFFF);
     }
-    st16(object(0) + PackageObject::kPlacement54, 1);
+    st16(object(0) + PackageObject::kLightChannel, 1);
     st32(object(2) + PackageObject::kParts + Array104::kCount,
          1);  // built: the rectangle test runs
   }
@@ -153,7 +153,7 @@ TEST_F(CellDrawTest, EachListedObjectIsDrawnOnceInItsFrameWithItsLight) {
 
 TEST_F(CellDrawTest, TestsAndTheirExceptions) {
   st8(state(0) + CellState::kLoaded, 0);               // the home cell is not loaded
-  st8(object(1) + PackageObject::kPlacement44, 0x10);  // object 1 skips the tests
+  st8(object(1) + PackageObject::kFlags, 0x10);  // object 1 skips the tests
   run();
   ASSERT_EQ(drawn_.size(), 1u);
   EXPECT_EQ(drawn_[0].model, model(1));

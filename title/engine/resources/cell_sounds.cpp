@@ -230,7 +230,7 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
         if (sound_class(id) == SoundClass::kSound && radius == ldf32(guest_data::FloatZero)) {
           c.icall_this(site(2), guest_addr::SoundQueue_FindBankEntry,
                        ld32(guest_data::SoundQueueObject), id);
-          radius = static_cast<float>(lds16(c.g_eax + SoundBankEntry::kRadius));
+          radius = static_cast<float>(lds16(c.g_eax + SoundBankEntry::kMaxDistance));
         }
         if (d > static_cast<double>(radius)) continue;
         position = out.addr();

@@ -293,7 +293,7 @@ TEST_F(CellSoundPassTest, ThroughAPortalTheRadiusDecides) {
   auto& bank = fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry")
                    .pops(4)
                    .returns(0x570000);
-  st16(0x570000 + SoundBankEntry::kRadius, 6);
+  st16(0x570000 + SoundBankEntry::kMaxDistance, 6);
   stf32(emitter(0) + SoundEmitter::kRadius, 0.0f);  // the marker: the bank's default radius, 6
   stf32(emitter(1) + SoundEmitter::kRadius, 4.0f);
   trigger(kPortal, 3, 0x11, 0);

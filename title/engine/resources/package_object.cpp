@@ -32,7 +32,7 @@ GUEST_FUNCTION(0x1EF4E0, PackageObject_ctor) {
   guest_fill32(self + PackageObject::kParts, 0, 2 * PackageObject::kPartCount);
   st32(self + PackageObject::kEntry, static_cast<uint32_t>(PackageObject::kOff));
   st32(self + PackageObject::kId, static_cast<uint32_t>(PackageObject::kOff));
-  st16(self + PackageObject::kPlacement44, 0);
+  st16(self + PackageObject::kFlags, 0);
   package_object_reset_box(self);
   c.g_eax = self;
   c.ret(0);
@@ -62,10 +62,10 @@ GUEST_FUNCTION(0x1EF580, PackageObject_InitFromPlacement) {
   st32(self + PackageObject::kBaseEntry, entry);
   st32(self + PackageObject::kId, ld32(placement + PlacementRecord::kObjectId));
   st32(self + PackageObject::kOwnerWord, ld32(owner + PackageDataRoot::kFile));
-  st16(self + PackageObject::kPlacement44, ld16(placement + PlacementRecord::kWord44));
-  st16(self + PackageObject::kPlacement46, ld16(placement + PlacementRecord::kWord46));
-  st16(self + PackageObject::kPlacement52, ld16(placement + PlacementRecord::kWord52));
-  st16(self + PackageObject::kPlacement54, ld16(placement + PlacementRecord::kWord54));
+  st16(self + PackageObject::kFlags, ld16(placement + PlacementRecord::kFlags));
+  st16(self + PackageObject::kHomeCell, ld16(placement + PlacementRecord::kHomeCell));
+  st16(self + PackageObject::kLightBase, ld16(placement + PlacementRecord::kLightBase));
+  st16(self + PackageObject::kLightChannel, ld16(placement + PlacementRecord::kLightChannel));
   st16(self + PackageObject::kPlacementIndex, static_cast<uint16_t>(index));
   c.ret(12);
 }

@@ -79,8 +79,8 @@ TEST_F(PackageObjectTest, ConstructorSetsTheMarkedFields) {
   for (uint32_t i = 0; i < 32; i += 4) EXPECT_EQ(ld32(kObject + PackageObject::kParts + i), 0u);
   EXPECT_EQ(lds32(kObject + PackageObject::kEntry), -1);
   EXPECT_EQ(lds32(kObject + PackageObject::kId), -1);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement44), 0u);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement46), 0x7777u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kFlags), 0u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kHomeCell), 0x7777u);
   EXPECT_THAT(box(), ::testing::ElementsAre(1e30f, 1e30f, 1e30f, 0, -1e30f, -1e30f, -1e30f, 0));
   EXPECT_EQ(ld32(kObject + PackageObject::kTransform), 0x77777777u);
   EXPECT_EQ(ld32(kObject + PackageObject::kBaseEntry), 0x77777777u);
@@ -99,11 +99,11 @@ TEST_F(PackageObjectTest, InitFromAPlacement) {
         g.g_eax = k.args[0];
       });
   put_words(kPlacement, {0x0A000005});
-  st16(kPlacement + PlacementRecord::kWord44, 44);
-  st16(kPlacement + PlacementRecord::kWord46, 46);
+  st16(kPlacement + PlacementRecord::kFlags, 44);
+  st16(kPlacement + PlacementRecord::kHomeCell, 46);
   st32(kPlacement + PlacementRecord::kEntryId, 0x07000009);
-  st16(kPlacement + PlacementRecord::kWord52, 52);
-  st16(kPlacement + PlacementRecord::kWord54, 54);
+  st16(kPlacement + PlacementRecord::kLightBase, 52);
+  st16(kPlacement + PlacementRecord::kLightChannel, 54);
   st32(kRoot + PackageDataRoot::kFile, 0x5F0000);
   EXPECT_EQ(call_this(PackageObject_InitFromPlacement, kObject, kRoot, kPlacement, 0x10003u), 12);
   EXPECT_EQ(ldf32(kObject + 60), 15.0f);
@@ -111,10 +111,10 @@ TEST_F(PackageObjectTest, InitFromAPlacement) {
   EXPECT_EQ(ld32(kObject + PackageObject::kBaseEntry), 0x07000009u);
   EXPECT_EQ(ld32(kObject + PackageObject::kId), 0x0A000005u);
   EXPECT_EQ(ld32(kObject + PackageObject::kOwnerWord), 0x5F0000u);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement44), 44u);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement46), 46u);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement52), 52u);
-  EXPECT_EQ(ld16(kObject + PackageObject::kPlacement54), 54u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kFlags), 44u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kHomeCell), 46u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kLightBase), 52u);
+  EXPECT_EQ(ld16(kObject + PackageObject::kLightChannel), 54u);
   EXPECT_EQ(ld16(kObject + PackageObject::kPlacementIndex), 3u);
   EXPECT_EQ(ldf32(kObject + PackageObject::kBoxMin), 1e30f) << "the box is left";
 }

@@ -289,7 +289,7 @@ GUEST_FUNCTION(0x1F08F0, Package_VolumeQuery) {
         st32(q + kPosition, k);
         guest_copy(q + kFrame, o + PackageObject::kTransform, 64);
         uint32_t f = flags;
-        if ((ld8(o + PackageObject::kPlacement44) & kObjectVolumeFlagBit) != 0)
+        if ((ld8(o + PackageObject::kFlags) & kObjectVolumeFlagBit) != 0)
           f |= kVolumeObjectFlag;
         c.vcall(site(11), h, kHandlerVolumeSlot, q, 0u, 0u, f);
       }

@@ -291,7 +291,7 @@ TEST_F(QueryDispatchTest, VolumeQueryAsksTheCellsAndTheFirstCellsObjects) {
     seen.push_back({k.ecx, ld32(kQuery + VolumeQuery::kPosition),
                     ld32(kQuery + VolumeQuery::kFrame + 48), k.args[3]});
   });
-  st8(kObjects + PackageObject::kPlacement44, 0x4);
+  st8(kObjects + PackageObject::kFlags, 0x4);
   EXPECT_EQ(call_this(Package_VolumeQuery, kPackage, kFrame, kQuery, 0x10u), 12);
   EXPECT_EQ(leaf.count(), 1u);
   EXPECT_EQ(sphere.count(), 0u);

@@ -64,10 +64,10 @@ inline constexpr uint32_t kEntry = 0x80;           // s32 current entry ID, -1 =
 inline constexpr uint32_t kBaseEntry = 0x84;       // s32
 inline constexpr uint32_t kOwnerWord = 0x88;       // the owner's word at owner +64
 inline constexpr uint32_t kId = 0x8C;              // s32 object ID, -1 = none
-inline constexpr uint32_t kPlacement44 = 0x90;     // u16 placement +44
-inline constexpr uint32_t kPlacement46 = 0x92;     // u16 placement +46
-inline constexpr uint32_t kPlacement52 = 0x94;     // u16 placement +52
-inline constexpr uint32_t kPlacement54 = 0x96;     // u16 placement +54
+inline constexpr uint32_t kFlags = 0x90;           // u16 from the placement: flag bits
+inline constexpr uint32_t kHomeCell = 0x92;        // u16 home cell number
+inline constexpr uint32_t kLightBase = 0x94;       // u16 light base value
+inline constexpr uint32_t kLightChannel = 0x96;    // s16 light channel index, negative = none
 inline constexpr uint32_t kPlacementIndex = 0x98;  // u16
 inline constexpr uint32_t kSize = 156;
 inline constexpr int32_t kOff = -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/engine/sound/queue/sound_tables.h"
 
 // --- the loaded data root (a package file's +36), the parts read here --------------------------
 namespace PackageDataRoot {
@@ -102,13 +103,6 @@ inline constexpr uint32_t kFlagOff = 0x1;
 inline constexpr uint32_t kFlagAnyCell = 0x40;
 }  // namespace SoundEmitter
 
-// The sound-bank entry the sound queue answers for a sound ID.
-namespace SoundBankEntry {
-inline constexpr uint32_t kVolume = 0;  // s16
-inline constexpr uint32_t kRadius = 2;  // s16
-inline constexpr uint32_t kByte9 = 9;
-}  // namespace SoundBankEntry
-
 // A +92 entry of the data root: the index into the +84 table and the object with its
 // dependent-entry list.
 namespace CellEntry {
@@ -148,11 +142,11 @@ inline constexpr uint32_t kObjectId = 0;
 inline constexpr uint32_t kPosition = 4;  // x, y, z
 inline constexpr uint32_t kAngles = 20;   // x, y, z
 inline constexpr uint32_t kScale = 32;    // x, y, z
-inline constexpr uint32_t kWord44 = 44;   // u16
-inline constexpr uint32_t kWord46 = 46;   // u16
-inline constexpr uint32_t kEntryId = 48;  // model ID in the root's +100 table
-inline constexpr uint32_t kWord52 = 52;   // u16
-inline constexpr uint32_t kWord54 = 54;   // u16
+inline constexpr uint32_t kFlags = 44;         // u16: 0x10 no visibility tests, 0x20 animated
+inline constexpr uint32_t kHomeCell = 46;      // u16: the object's home cell
+inline constexpr uint32_t kEntryId = 48;       // model ID in the root's +100 table
+inline constexpr uint32_t kLightBase = 52;     // u16: light base value
+inline constexpr uint32_t kLightChannel = 54;  // s16: light channel index, negative = none
 inline constexpr uint32_t kSize = 60;
 }  // namespace PlacementRecord
 

@@ -61,10 +61,12 @@ GUEST_FUNCTION(0x1ED7B0, Section_Initialise) {
     c.icall_this(site(5), guest_addr::SoundQueue_FindBankEntry, ld32(guest_data::SoundQueueObject),
                  id);
     const uint32_t entry = c.g_eax;
-    st8(e + SoundEmitter::kBankByte, ld8(entry + SoundBankEntry::kByte9));
+    st8(e + SoundEmitter::kBankByte, ld8(entry + SoundBankEntry::kPositional));
     if (ldf32(e + SoundEmitter::kRadius) == ldf32(guest_data::FloatZero)) {
-      stf32(e + SoundEmitter::kVolume, static_cast<float>(lds16(entry + SoundBankEntry::kVolume)));
-      stf32(e + SoundEmitter::kRadius, static_cast<float>(lds16(entry + SoundBankEntry::kRadius)));
+      stf32(e + SoundEmitter::kVolume,
+            static_cast<float>(lds16(entry + SoundBankEntry::kMinDistance)));
+      stf32(e + SoundEmitter::kRadius,
+            static_cast<float>(lds16(entry + SoundBankEntry::kMaxDistance)));
     }
   }
   c.ret(8);

@@ -87,9 +87,9 @@ TEST_F(SectionInitTest, InitialiseBuildsPortalsResolvesCellsRefitsAndSetsEmitter
   put_floats(e0 + SoundEmitter::kVolume, {9, 0});
   put_floats(e1 + SoundEmitter::kVolume, {9, 0});
   put_floats(e2 + SoundEmitter::kVolume, {9, 12});
-  st16(kBank + SoundBankEntry::kVolume, static_cast<uint16_t>(-3));
-  st16(kBank + SoundBankEntry::kRadius, 40);
-  st8(kBank + SoundBankEntry::kByte9, 0x66);
+  st16(kBank + SoundBankEntry::kMinDistance, static_cast<uint16_t>(-3));
+  st16(kBank + SoundBankEntry::kMaxDistance, 40);
+  st8(kBank + SoundBankEntry::kPositional, 0x66);
   auto& bank =
       fake(guest_addr::SoundQueue_FindBankEntry, "SoundQueue_FindBankEntry").pops(4).returns(kBank);
 

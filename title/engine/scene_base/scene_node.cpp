@@ -80,10 +80,10 @@ GUEST_FUNCTION(0x1E5F00, SceneNode_ctor) {
   st16(self + SceneNode::kRenderFlags, 0);
   st8(self + SceneNode::kPriority, 0);
   st8(self + SceneNode::kByte103, 0);
-  st16(self + SceneNode::kWord104, SceneNode::kInitialWord104);
-  for (uint32_t k = 0; k < 4; ++k) st16(self + SceneNode::kWord108 + 2 * k, 0);
-  st8(self + SceneNode::kByte116, 0);
-  st8(self + SceneNode::kByte117, 0);
+  st16(self + SceneNode::kLevel, SceneNode::kInitialLevel);
+  for (uint32_t k = 0; k < 4; ++k) st16(self + SceneNode::kLayerFrames + 2 * k, 0);
+  st8(self + SceneNode::kLayer0Blend, 0);
+  st8(self + SceneNode::kLayer1Blend, 0);
   st8(self + SceneNode::kTransformFlags, SceneNode::kInitialTransformFlags);
   st8(self + SceneNode::kOwnership, 0);
   st8(self + SceneNode::kWorldValid, 0);

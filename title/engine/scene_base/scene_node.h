@@ -30,10 +30,10 @@ inline constexpr uint32_t kSubObject = 96;   // KeyedArray16 sub-object, made on
 inline constexpr uint32_t kRenderFlags = 100;  // u16
 inline constexpr uint32_t kPriority = 102;
 inline constexpr uint32_t kByte103 = 103;
-inline constexpr uint32_t kWord104 = 104;      // 0x7FFF after construction
-inline constexpr uint32_t kWord108 = 108;      // +108, +110, +112, +114: words, 0
-inline constexpr uint32_t kByte116 = 116;      // +116, +117: bytes, 0
-inline constexpr uint32_t kByte117 = 117;
+inline constexpr uint32_t kLevel = 104;        // s16, 0x7FFF after construction
+inline constexpr uint32_t kLayerFrames = 108;  // the layers' frames: +108, +110, +112, +114
+inline constexpr uint32_t kLayer0Blend = 116;  // byte
+inline constexpr uint32_t kLayer1Blend = 117;  // byte
 inline constexpr uint32_t kTransformFlags = 124;  // TransformFlags
 inline constexpr uint32_t kOwnership = 125;    // bit 0: +92 owned; bit 1: +96 owned
 inline constexpr uint32_t kWorldValid = 126;   // non-zero while +136 is current
@@ -54,7 +54,7 @@ inline constexpr uint8_t kStateWorldBuilt = 0x04;
 inline constexpr uint16_t kInitialFlags = 0x0B;        // active, updated, new
 inline constexpr uint8_t kInitialTransformFlags = 0x10;
 inline constexpr uint8_t kInitialRotationMode = 4;
-inline constexpr uint16_t kInitialWord104 = 0x7FFF;
+inline constexpr uint16_t kInitialLevel = 0x7FFF;
 inline constexpr uint32_t kKeyedArraySize = 20;  // the sub-object's block
 
 // Virtual slots of the scene-node family.

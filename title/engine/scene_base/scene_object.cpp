@@ -49,9 +49,9 @@ void scene_object_fields(GuestContext& c, GuestSite site, uint32_t self) {
   st16(self + TreeNode::kFlags, SceneNode::kInitialFlags);
   st8(self + SceneNode::kTransformFlags,
       ld8(self + SceneNode::kTransformFlags) | SceneObject::kTransformFlagsSet);
-  st16(self + SceneObject::kWord340, 0xFFFF);
-  st8(self + SceneObject::kByte344, 0);
-  st8(self + SceneObject::kByte345, 0);
+  st16(self + SceneObject::kLocationCode, 0xFFFF);
+  st8(self + SceneObject::kCullMode, 0);
+  st8(self + SceneObject::kVisibility, 0);
   st32(self + SceneObject::kGroupMask, 0);
   for (uint32_t d = 0; d < SceneObject::kInlineGroups; ++d) {
     scene_object_clear_group_node(self + SceneObject::kGroupNodes + SceneObject::kGroupNodeSize * d);

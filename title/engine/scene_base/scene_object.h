@@ -16,10 +16,10 @@ inline constexpr uint32_t kLinkA = 324;        // linked object; its +4 points b
 inline constexpr uint32_t kLinkB = 328;        // linked object; its +4 points back, +8 its flags
 inline constexpr uint32_t kWord332 = 332;
 inline constexpr uint32_t kWord336 = 336;
-inline constexpr uint32_t kWord340 = 340;      // u16, 0xFFFF after construction
+inline constexpr uint32_t kLocationCode = 340;  // u16 location code, 0xFFFF = none yet
 inline constexpr uint32_t kPortalIndex = 342;  // s16, the portal the draw pass tests
-inline constexpr uint32_t kByte344 = 344;
-inline constexpr uint32_t kByte345 = 345;
+inline constexpr uint32_t kCullMode = 344;      // byte: culling mode of the draw pass
+inline constexpr uint32_t kVisibility = 345;    // byte: visibility state the draw pass writes
 inline constexpr uint32_t kDrawPriority = 346;  // byte, the order of the asset manager's list 0
 
 inline constexpr uint32_t kGroupNodeSize = 12;

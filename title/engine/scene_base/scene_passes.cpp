@@ -117,7 +117,7 @@ GUEST_FUNCTION(0x1E6A10, SceneObject_DrawRoot) {
     st16(r + RenderParams::kFlags, 0);
     st8(r + RenderParams::kPriority, 0);
     st8(r + RenderParams::kByte27, 0);
-    st16(r + RenderParams::kLevel, SceneNode::kInitialWord104);
+    st16(r + RenderParams::kLevel, SceneNode::kInitialLevel);
     for (uint32_t k = 0; k < 4; ++k) st16(r + RenderParams::kLayer0FrameA + 2 * k, 0);
     st8(r + RenderParams::kLayer0Blend, 0);
     st8(r + RenderParams::kLayer1Blend, 0);

@@ -20,9 +20,9 @@ constexpr uint32_t kEntryObject = 12;        // a package entry's object word
 
 void object2f0a74_fields(uint32_t self, uint32_t vtable) {
   st32(self, vtable);
-  st16(self + Object2f0a74::kHalf8, 0);
+  st16(self + Object2f0a74::kFlags, 0);
   st16(self + Object2f0a74::kHalf10, 0);
-  st32(self + Object2f0a74::kWord4, 0);
+  st32(self + Object2f0a74::kOwner, 0);
 }
 
 void node339b18_fields(uint32_t self) {

@@ -5,8 +5,8 @@
 
 namespace Object2f0a74 {
 inline constexpr uint32_t kSize = 12;
-inline constexpr uint32_t kWord4 = 4;
-inline constexpr uint32_t kHalf8 = 8;    // u16
+inline constexpr uint32_t kOwner = 4;    // owner scene object
+inline constexpr uint32_t kFlags = 8;    // u16 flag word
 inline constexpr uint32_t kHalf10 = 10;  // u16
 }  // namespace Object2f0a74
 

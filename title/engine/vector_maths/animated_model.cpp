@@ -167,8 +167,8 @@ GUEST_FUNCTION(0x1FC600, AnimatedModel_Bind) {
       // The instance takes B as its source: its PackageRef at +132, bit 3 of byte +15, then the
       // instance's own update for a new source.
       c.icall_this(site(8), guest_addr::PackageRef_Init, p + ModelInstance::kSourceRef, b);
-      st8(p + ModelInstance::kFlags15,
-          ld8(p + ModelInstance::kFlags15) | ModelInstance::kFlagSourceSet);
+      st8(p + ModelInstance::kPassBits,
+          ld8(p + ModelInstance::kPassBits) | ModelInstance::kFlagSourceSet);
       c.icall_this(site(9), guest_addr::ModelRig_RefreshLayerSources, p);
       c.icall_this(site(10), guest_addr::PackageRef_Init, self + AnimatedModel::kPackageRef,
                    source);

@@ -51,8 +51,8 @@ inline constexpr uint32_t slot(uint32_t self, uint32_t i) {
 namespace ModelInstance {
 inline constexpr uint32_t kSize = 332;
 inline constexpr uint32_t kOwner = 4;
-inline constexpr uint32_t kFlags15 = 15;      // byte; bit 3 = a source is set
-inline constexpr uint32_t kMergeWord = 44;    // passed to the pose merge
+inline constexpr uint32_t kPassBits = 15;      // byte: draw-pass enable bits; bit 3: a source set
+inline constexpr uint32_t kElementCount = 44;  // s32, element records; passed to the pose merge
 inline constexpr uint32_t kStateRecord = 60;  // record whose byte +4 holds the state bits
 inline constexpr uint32_t kSourceRef = 132;   // PackageRef of the instance's source
 inline constexpr uint32_t kFlagSourceSet = 0x08;

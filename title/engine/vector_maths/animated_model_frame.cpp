@@ -137,7 +137,7 @@ GUEST_FUNCTION(0x1FCE30, AnimatedModel_EvaluatePose) {
           if (processed != 0 &&
               (ld32(guest_data::PoseUpdateFlags) & PoseScratch::kFlagMerge) != 0) {
             c.icall_this(site(3), guest_addr::AnimatedModel_BlendPoseBuffers, self, slot,
-                         ld32(model + ModelInstance::kMergeWord));
+                         ld32(model + ModelInstance::kElementCount));
           }
           ++processed;
           answered = 0;

@@ -34,7 +34,7 @@ class AnimatedModelFrameTest : public GuestTest {
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::FloatThousandth, 0.01f);
     st32(kModel + AnimatedModel::kInstance, kInstance);
-    st32(kInstance + ModelInstance::kMergeWord, 0xAB);
+    st32(kInstance + ModelInstance::kElementCount, 0xAB);
     st8(kModel + AnimatedModel::kSlotsInUse, 3);
     for (uint32_t s = 0; s < 3; ++s) stf32(slot(s) + AnimSlot::kWeight, 1.0f);
     std::vector<uint32_t> vt(13, 0);

@@ -239,7 +239,7 @@ TEST_F(AnimatedModelTest, BindLoadsTheModelThroughBothTablesAndStartsTheSource) 
   EXPECT_EQ(ld32(kModel + AnimatedModel::kInstance), kInstance);
   EXPECT_EQ(ld32(kInstance + ModelInstance::kOwner), kModel);
   EXPECT_EQ(ld32(kInstance + ModelInstance::kStateRecord), 0u);
-  EXPECT_EQ(ld8(kInstance + ModelInstance::kFlags15), 0x59u);
+  EXPECT_EQ(ld8(kInstance + ModelInstance::kPassBits), 0x59u);
   EXPECT_EQ(ld8(kModel + AnimatedModel::kLevelCount), 0u);
   EXPECT_EQ(ld32(kModel + AnimatedModel::kLevelTable), 0u);
   EXPECT_EQ(ld8(kModel + AnimatedModel::kLevel), 0u);

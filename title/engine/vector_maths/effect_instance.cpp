@@ -169,7 +169,7 @@ GUEST_FUNCTION(0x2036C0, EffectInstance_Init) {
   uint32_t id = c.arg(1);
   st32(self + EffectInstance::kDefId, id);
   st32(self + EffectInstance::kPackage, package);
-  st32(self + EffectInstance::kField24, 0xFFFFFFFFu);
+  st32(self + EffectInstance::kDefGeneration, 0xFFFFFFFFu);
   uint32_t root = package != 0 ? ld32(package + DataPackage::kRoot) : 0;
   auto fail = [&] {
     c.set_al(0);
@@ -200,8 +200,8 @@ GUEST_FUNCTION(0x2036C0, EffectInstance_Init) {
   st32(self + EffectInstance::kRefPackage, ref_id != 0 ? package : 0);
   st32(self + EffectInstance::kRefId, ref_id);
   st32(self + EffectInstance::kDef, def);
-  st32(self + EffectInstance::kPtr84, 0);
-  st32(self + EffectInstance::kPtr88, 0);
+  st32(self + EffectInstance::kScreenMatrixPtr, 0);
+  st32(self + EffectInstance::kViewMatrixPtr, 0);
   st8(self + EffectInstance::kSuspended, 0);
   c.call_this(site(3), EffectInstance_Setup, self, def);
   c.ret(8);
@@ -380,8 +380,8 @@ GUEST_FUNCTION(0x2021C0, EffectInstance_Setup) {
 GUEST_FUNCTION(0x2057E0, EffectInstance_Tick) {
   uint32_t self = c.g_ecx;
   uint32_t source = c.arg(0);
-  st32(self + EffectInstance::kPtr84, guest_data::AuxMatrixB);
-  st32(self + EffectInstance::kPtr88, guest_data::ViewMatrix);
+  st32(self + EffectInstance::kScreenMatrixPtr, guest_data::AuxMatrixB);
+  st32(self + EffectInstance::kViewMatrixPtr, guest_data::ViewMatrix);
   uint32_t package = ld32(self + EffectInstance::kPackage);
   uint32_t root = package != 0 ? ld32(package + DataPackage::kRoot) : 0;
   uint32_t def = 0;

@@ -9,11 +9,11 @@ namespace EffectInstance {
 inline constexpr uint32_t kSize = 620;
 inline constexpr uint32_t kPackage = 16;
 inline constexpr uint32_t kDefId = 20;
-inline constexpr uint32_t kField24 = 24;
+inline constexpr uint32_t kDefGeneration = 24;  // the definition reference's generation, -1
 inline constexpr uint32_t kRenderParams = 32;  // 48-byte render-parameter record
 inline constexpr uint32_t kOwner = 80;
-inline constexpr uint32_t kPtr84 = 84;
-inline constexpr uint32_t kPtr88 = 88;
+inline constexpr uint32_t kScreenMatrixPtr = 84;  // address of the screen matrix, set by every tick
+inline constexpr uint32_t kViewMatrixPtr = 88;    // address of the view matrix, set by every tick
 inline constexpr uint32_t kSpawnCallback = 92;
 inline constexpr uint32_t kArray104 = 96;
 inline constexpr uint32_t kAssetClass = 100;

@@ -171,7 +171,7 @@ TEST_F(EffectInstanceTest, InitFindsTheDefinitionAndFailsWithoutIt) {
   call_this(EffectInstance_Init, kInst, kPackage, 0x1000042u);
   EXPECT_EQ(c.al(), 0) << "package not loaded";
   EXPECT_EQ(ld32(kInst + EffectInstance::kDefId), 0x1000042u);
-  EXPECT_EQ(ld32(kInst + EffectInstance::kField24), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kDefGeneration), 0xFFFFFFFFu);
 }
 
 TEST_F(EffectInstanceTest, KindHandlerReplacesTheParticleBlock) {
@@ -261,8 +261,8 @@ TEST_F(EffectTickTest, WithoutAPackageASourcedTickAnswersZeroAndAnOrphanReleases
   EXPECT_EQ(tick(0x600000), 0);
   EXPECT_EQ(deleted_->count(), 0u);
   EXPECT_EQ(ld32(kInst + EffectInstance::kDef), 0x1234u) << "nothing stored";
-  EXPECT_EQ(ld32(kInst + EffectInstance::kPtr84), guest_data::AuxMatrixB);
-  EXPECT_EQ(ld32(kInst + EffectInstance::kPtr88), guest_data::ViewMatrix);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kScreenMatrixPtr), guest_data::AuxMatrixB);
+  EXPECT_EQ(ld32(kInst + EffectInstance::kViewMatrixPtr), guest_data::ViewMatrix);
   EXPECT_EQ(tick(0), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"owner forget", "delete self"}));
   EXPECT_EQ(forget_->call(0).args[0], kInst);

@@ -24,8 +24,8 @@ GUEST_FUNCTION(0x205EC0, PointGrid_ctor) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::EffectNode_ctor, self);
   st32(self + PointGrid::kCells, 0);
-  st32(self + PointGrid::kArray132, 0);
-  st32(self + PointGrid::kArray124, 0);
+  st32(self + PointGrid::kOffsets, 0);
+  st32(self + PointGrid::kColumnTable, 0);
   st32(self + PointGrid::kBlock, 0);
   st32(self, guest_data::PointGrid_vtable);
   c.g_eax = self;

@@ -67,13 +67,13 @@ TEST_F(PointGridTest, ConstructorDestructorAndClass) {
                         .does([](GuestContext&, const FakeCall& k) {
                           st32(k.ecx, guest_data::EffectNode_vtable);
                         });
-  put_words(kGrid + PointGrid::kArray124, {9, 9, 9, 9});
+  put_words(kGrid + PointGrid::kColumnTable, {9, 9, 9, 9});
   EXPECT_EQ(call_this(PointGrid_ctor, kGrid), 0);
   EXPECT_EQ(base_ctor.count(), 1u);
   EXPECT_EQ(c.g_eax, kGrid);
   EXPECT_EQ(ld32(kGrid), guest_data::PointGrid_vtable);
   for (uint32_t off :
-       {PointGrid::kArray124, PointGrid::kCells, PointGrid::kArray132, PointGrid::kBlock}) {
+       {PointGrid::kColumnTable, PointGrid::kCells, PointGrid::kOffsets, PointGrid::kBlock}) {
     EXPECT_EQ(ld32(kGrid + off), 0u) << off;
   }
   call_this(PointGrid_GetClass, kGrid);

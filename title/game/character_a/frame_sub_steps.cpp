@@ -200,7 +200,7 @@ GUEST_FUNCTION(0xE0EE0, CharacterA_ReducedFrameUpdate) {
     GuestLocal code(c, 4, 4);
     c.icall_this(site(1), guest_addr::AssetManager_LocatePoint, guest_data::AssetManager,
                  code.addr(), scene + SceneNode::kPosition);
-    st16(scene + SceneObject::kWord340, ld16(c.g_eax));
+    st16(scene + SceneObject::kLocationCode, ld16(c.g_eax));
   }
   c.icall_this(site(2), guest_addr::Character_UpdateActionMasks, self);
   c.icall_this(site(3), guest_addr::Character_RecordInputSample, self);

@@ -138,7 +138,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
     GuestLocal code(c, 4, 4);
     c.icall_this(site(5), guest_addr::AssetManager_LocatePoint, guest_data::AssetManager,
                  code.addr(), scene + SceneNode::kPosition);
-    st16(scene + SceneObject::kWord340, ld16(c.g_eax));
+    st16(scene + SceneObject::kLocationCode, ld16(c.g_eax));
   }
   c.vcall(site(6), self, 136);
   c.icall_this(site(7), guest_addr::Character_UpdateActionMasks, self);
@@ -365,7 +365,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
     }
   }
   frame_and32(self + CharacterA::kControlFlags, ~F::kClearAt200);
-  st8(scene + SceneObject::kByte345, 0);
+  st8(scene + SceneObject::kVisibility, 0);
   c.g_eax = kFrameResult;
   c.ret(0);
 }

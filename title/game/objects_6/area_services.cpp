@@ -77,7 +77,7 @@ GUEST_FUNCTION(0x85660, GameObject_TestPositionInArea) {
     uint32_t ch = ld32(guest_data::ActiveCharacter);
     uint32_t ch_scene = ch != 0 ? ld32(ch + RegisteredObject::kSceneObject) : 0;
     if (ch_scene != 0) {
-      uint8_t code = ld8(ch_scene + SceneObject::kWord340);
+      uint8_t code = ld8(ch_scene + SceneObject::kLocationCode);
       uint32_t node = ld32(self + AnimObj::kModelSet);
       answer = (node != 0 ? code == ld8(node + ResourceNode::kLocation) : code == kNoLocation) ? 1 : 0;
     }

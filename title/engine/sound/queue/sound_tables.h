@@ -24,6 +24,7 @@ inline constexpr uint32_t kMinDistance = 0x0;  // s16
 inline constexpr uint32_t kMaxDistance = 0x2;  // s16
 inline constexpr uint32_t kStopOnRelease = 0x8;
 inline constexpr uint32_t kPositional = 0x9;
+inline constexpr uint32_t kTestListener = 0xB;  // byte, non-zero: test the listener range first
 inline constexpr uint32_t kSize = 12;
 }  // namespace SoundBankEntry
 

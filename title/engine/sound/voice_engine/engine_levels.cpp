@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x265F10, SoundVoiceEngine_Init) {
   st32(self + e::kSecondaryLevel, kLevelsFull);
   st32(self + e::kDuckStart, 0);
   st32(self + e::kStartLoadMeter, 0);
-  st32(self + e::kNewVoiceWordA, 0);
+  st32(self + e::kKeepAliveHold, 0);
   c.call_this(site(6), SoundVoiceEngine_ResetFaders, self);
   st32(self + e::kMasterTarget, 0);
   st32(self + e::kMasterOutput, 0);

@@ -188,7 +188,7 @@ TEST_F(EngineLevelsTest, InitialisationRunsOnce) {
   EXPECT_EQ(ld32(kEngine + e::kDuckHoldMs), 1u);
   for (uint32_t off : {e::kDuckTarget, e::kMasterLevel, e::kSecondaryLevel})
     EXPECT_EQ(ld32(kEngine + off), 100u);
-  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kNewVoiceWordA, e::kMasterTarget,
+  for (uint32_t off : {e::kDuckStart, e::kStartLoadMeter, e::kKeepAliveHold, e::kMasterTarget,
                        e::kMasterOutput, e::kHalving})
     EXPECT_EQ(ld32(kEngine + off), 0u) << off;
   EXPECT_EQ(ld8(kEngine + e::kMusicFader + SoundFader::kMusicStreams), 1u) << "faders reset";

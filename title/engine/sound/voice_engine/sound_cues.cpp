@@ -211,7 +211,7 @@ GUEST_FUNCTION(0x2665C0, SoundVoice_StartLayers) {
   uint32_t engine = cue_engine();
   uint32_t def = ld32(self + SoundVoice::kDef);
   st32(self + SoundVoice::kEngineWordB, ld32(engine + e::kNewVoiceWordB));
-  st32(self + SoundVoice::kEngineWordA, ld32(engine + e::kNewVoiceWordA));
+  st32(self + SoundVoice::kEngineWordA, ld32(engine + e::kKeepAliveHold));
   for (uint32_t k = 0; k < SoundVoice::kLayerCount; ++k) {
     uint32_t cue = ld32(layer_slot(self, k) + SoundLayer::kCue);
     if (cue != 0 && ld32(cue + SoundCue::kNested) == 0)

@@ -175,9 +175,9 @@ GUEST_FUNCTION(0x266D60, SoundVoiceEngine_StartSound) {
 
   st32(v + SoundVoice::kDistanceGain, 100);
   st32(v + SoundVoice::kEngineWordB, ld32(self + e::kNewVoiceWordB));
-  st32(v + SoundVoice::kEngineWordA, ld32(self + e::kNewVoiceWordA));
+  st32(v + SoundVoice::kEngineWordA, ld32(self + e::kKeepAliveHold));
   st32(v + SoundVoice::kSecondLevel, 100);
-  st32(v + SoundVoice::kWord844, 0);
+  st32(v + SoundVoice::kFadeOut, 0);
   st32(v + SoundVoice::kOwnerHandle, handle);
   if (position != 0)
     start_clamped_vector(v + SoundVoice::kSourcePosition, position);

@@ -52,7 +52,7 @@ class StartSoundTest : public GuestTest {
     stf32(guest_data::ListenerClampLow, -1000.0f);
     stf32(guest_data::ListenerClampHigh, 1000.0f);
     put_floats(guest_data::SoundDefaultPosition, {7.0f, 8.0f, 9.0f});
-    st32(kEngine + e::kNewVoiceWordA, 0xA);
+    st32(kEngine + e::kKeepAliveHold, 0xA);
     st32(kEngine + e::kNewVoiceWordB, 0xB);
   }
   uint32_t start(uint32_t id, uint32_t pos = 0, uint32_t vec = 0, int32_t level = 50) {

@@ -94,8 +94,8 @@ GUEST_FUNCTION(0x2693A0, SoundVoiceEngine_Update) {
   c.icall_this(site(++n), guest_addr::SoundVoiceEngine_SwitchMusic, self);
   for (uint32_t v = head; v != 0; v = ld32(v + SoundVoice::kNext)) {
     if (ld32(self + e::kWord460) != 0 && ld32(v + SoundVoice::kEngineWordB) != 0)
-      st32(v + SoundVoice::kWord844, 1);
-    st32(v + SoundVoice::kFloat760, 0);
+      st32(v + SoundVoice::kFadeOut, 1);
+    st32(v + SoundVoice::kPassCount, 0);
   }
   c.icall_std(site(++n), guest_addr::Stream_Update);
   c.icall_this(site(++n), guest_addr::SoundVoiceEngine_StepBankQueue, self);

@@ -191,14 +191,14 @@ TEST_F(UpdateHubTest, VoiceFlagsAndPlayingPairs) {
   st32(voice(3) + SoundVoice::kEngineWordB, 1);
   const uint32_t ids[] = {0, 0x11, 0x22, 0x33};
   for (uint32_t i = 1; i < 4; ++i) {
-    st32(voice(i) + SoundVoice::kFloat760, 0x1234);
+    st32(voice(i) + SoundVoice::kPassCount, 0x1234);
     st32(voice(i) + SoundVoice::kSoundId, ids[i]);
     st32(voice(i) + SoundVoice::kOwnerHandle, 0x100 + i);
   }
   update();
-  EXPECT_EQ(ld32(voice(3) + SoundVoice::kWord844), 1u);
-  EXPECT_EQ(ld32(voice(1) + SoundVoice::kWord844), 0u);
-  for (uint32_t i = 1; i < 4; ++i) EXPECT_EQ(ld32(voice(i) + SoundVoice::kFloat760), 0u);
+  EXPECT_EQ(ld32(voice(3) + SoundVoice::kFadeOut), 1u);
+  EXPECT_EQ(ld32(voice(1) + SoundVoice::kFadeOut), 0u);
+  for (uint32_t i = 1; i < 4; ++i) EXPECT_EQ(ld32(voice(i) + SoundVoice::kPassCount), 0u);
   uint32_t status = kEngine + e::kStatus;
   EXPECT_EQ(ld32(status + SoundEngineStatus::kPlayingCount), 3u);
   const uint32_t order[] = {3, 1, 2};

@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x268A90, SoundVoice_StepRepeat) {
   bool nested = ld32(self + SoundVoice::kParent) != 0;
   if (nested) st32(engine + e::kChildStart, 1);
   c.call_this(site(1), SoundVoice_Launch, self);
-  if (c.g_eax != 0 && lds32(self + SoundVoice::kFloat760) < 2) st32(out, self);
+  if (c.g_eax != 0 && lds32(self + SoundVoice::kPassCount) < 2) st32(out, self);
   st32(engine + e::kChildStart, 0);
   c.ret(4);
 }

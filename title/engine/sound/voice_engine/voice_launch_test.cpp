@@ -220,7 +220,7 @@ TEST_F(VoiceLaunchTest, RepeatStep) {
   EXPECT_EQ(ld32(kVoice + SoundVoice::kCountdowns), 500u);
   // +760 at 2 or more: launched but not stored.
   st32(kOut, 0);
-  st32(kVoice + SoundVoice::kFloat760, 2);
+  st32(kVoice + SoundVoice::kPassCount, 2);
   st32(kVoice + SoundVoice::kCountdowns, 0);
   call_this(SoundVoice_StepRepeat, kVoice, kOut);
   EXPECT_EQ(play_->count(), 2u);

@@ -164,7 +164,7 @@ GUEST_FUNCTION(0x268BA0, SoundVoiceEngine_UpdateVoices) {
                    SoundVector3::kSize);
         guest_copy(v + SoundVoice::kSecondVector, root + SoundVoice::kSecondVector,
                    SoundVector3::kSize);
-        st32(v + SoundVoice::kWord844, ld32(root + SoundVoice::kWord844));
+        st32(v + SoundVoice::kFadeOut, ld32(root + SoundVoice::kFadeOut));
         guest_copy(v + SoundVoice::kPosition, root + SoundVoice::kPosition, SoundVector3::kSize);
         for (uint32_t f : {SoundVoice::kMinDistance, SoundVoice::kMaxDistance, SoundVoice::kLevel,
                            SoundVoice::kPitchOffset})
@@ -189,14 +189,14 @@ GUEST_FUNCTION(0x268BA0, SoundVoiceEngine_UpdateVoices) {
         continue;
       }
       pass_add(v + SoundVoice::kPlayLength, -lds32(self + e::kVoicePassElapsed));
-      if (ld32(v + SoundVoice::kWord844) != 0) {
+      if (ld32(v + SoundVoice::kFadeOut) != 0) {
         pass_add(v + SoundVoice::kSecondLevel, -kPassFadeStep);
         if (lds32(v + SoundVoice::kSecondLevel) < 0) {
           st32(v + SoundVoice::kSecondLevel, 0);
           st32(v + SoundVoice::kStopRequest, 1);
         }
       }
-      pass_add(v + SoundVoice::kFloat760, 1);
+      pass_add(v + SoundVoice::kPassCount, 1);
       pass_add(v + SoundVoice::kOrder, 1);
       if (ld32(v + SoundVoice::kKeepAlive) != 0 && ld32(self + e::kKeepAliveHold) == 0) {
         pass_add(v + SoundVoice::kKeepAlive, -1);

@@ -81,7 +81,7 @@ TEST_F(VoicePassTest, CountdownsFadeOutAndKeepAlive) {
   activate({v});
   st32(v + SoundVoice::kDone, 1);  // no entries
   st32(v + SoundVoice::kPlayLength, 100);
-  st32(v + SoundVoice::kWord844, 1);
+  st32(v + SoundVoice::kFadeOut, 1);
   st32(v + SoundVoice::kSecondLevel, 12);
   st32(v + SoundVoice::kKeepAlive, 2);
   st32(v + SoundVoice::kKeepAliveReload, 9);
@@ -94,7 +94,7 @@ TEST_F(VoicePassTest, CountdownsFadeOutAndKeepAlive) {
     EXPECT_EQ(ld32(v + SoundVoice::kStopRequest), i == 0 ? 0u : 1u) << i;
   }
   EXPECT_EQ(lds32(v + SoundVoice::kPlayLength), 10);
-  EXPECT_EQ(ld32(v + SoundVoice::kFloat760), 3u);
+  EXPECT_EQ(ld32(v + SoundVoice::kPassCount), 3u);
   EXPECT_EQ(ld32(v + SoundVoice::kOrder), 3u);
   EXPECT_EQ(ld32(v + SoundVoice::kKeepAlive), 0u) << "2, 1, 0: stopped in the second pass";
   ASSERT_EQ(log_->count(), 1u);
@@ -116,7 +116,7 @@ TEST_F(VoicePassTest, ANestedVoiceFollowsItsRoot) {
   activate({v});
   st32(v + SoundVoice::kDone, 1);
   for (uint32_t i = 0; i < 48; i += 4) st32(r + SoundVoice::kPosition + i, 0x1000 + i);
-  for (uint32_t f : {SoundVoice::kWord844, SoundVoice::kLevel, SoundVoice::kPitchOffset,
+  for (uint32_t f : {SoundVoice::kFadeOut, SoundVoice::kLevel, SoundVoice::kPitchOffset,
                      SoundVoice::kMaxDistance, SoundVoice::kMinDistance})
     st32(r + f, f);
   root_->returns(r);
