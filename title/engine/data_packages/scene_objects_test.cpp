@@ -18,6 +18,7 @@
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_lists.h"
 
 namespace scene_objects_test {
 

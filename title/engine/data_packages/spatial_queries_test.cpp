@@ -17,6 +17,7 @@
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/engine_lists.h"
 
 namespace spatial_queries_test {
 

@@ -18,6 +18,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/engine_lists.h"
 
 namespace streaming_test {
 

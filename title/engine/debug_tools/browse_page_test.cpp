@@ -11,6 +11,8 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer.h"
 
 namespace browse_page_test {
 

@@ -10,6 +10,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/engine/core/ref_string.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace particle_draw_test {
 

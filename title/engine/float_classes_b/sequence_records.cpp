@@ -15,6 +15,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/common/layouts.h"
 
 namespace {
 

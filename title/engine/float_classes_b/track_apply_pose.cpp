@@ -16,6 +16,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_lists.h"
 
 namespace {
 

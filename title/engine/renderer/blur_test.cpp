@@ -9,6 +9,7 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace blur_test {
 

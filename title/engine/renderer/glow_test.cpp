@@ -10,6 +10,7 @@
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace glow_test {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

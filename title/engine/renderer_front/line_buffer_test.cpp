@@ -8,6 +8,7 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_renderer.h"
 
 namespace line_buffer_test {
 

@@ -15,6 +15,7 @@
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_float_classes_a.h"
 
 namespace {
 

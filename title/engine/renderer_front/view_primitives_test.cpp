@@ -7,6 +7,8 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
 
 namespace view_primitives_test {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_scene_base.h"
 
 namespace {
 
