@@ -94,10 +94,9 @@ struct IcallCodeRange {
 extern IcallCodeRange icall_code_range;
 
 // Most recent indirect-call targets, for diagnostics. Written without locks: a lost increment or
-// a mixed ring only affects reports.
+// a mixed ring only affects reports. The next slot written is total modulo 16.
 struct IcallRecentRing {
   std::atomic<uint32_t> slot[16];
-  std::atomic<uint32_t> written;
   std::atomic<uint64_t> total;
 };
 extern IcallRecentRing icall_recent_ring;
@@ -114,11 +113,13 @@ extern GuestFn* dispatch_flat_table;
 // dispatch_index_base), at most about half full, so that the title's 14,000 entries take 256 KB and
 // stay in the processor's cache, where the flat table's 24 MB miss it on most spread-out calls; a
 // lookup compares a bucket's eight addresses at once and almost never goes on to the next bucket
-// (only past a full one). Address 0 marks a free slot (no function begins there). An address the
-// index does not hold is no entry when the index holds every entry (`complete`); otherwise the
-// flat table or the search answers for it. It answers as the search does, also for an entry
-// outside the flat table's range. Built with the flat table, before any second guest thread
-// exists; read-only once built.
+// (only past a full one). Address 0xFFFFFFFF (kDispatchIndexFree) marks a free slot: no function
+// begins there, and no target inside a code range can equal it. An address the index does not hold
+// is no entry when the index holds every entry (`complete`); otherwise the flat table or the search
+// answers for it. It answers as the search does, also for an entry outside the flat table's range.
+// Built with the flat table, before any second guest thread exists; read-only once built. Until
+// then, and after a table is installed, it is an empty index of two free buckets (never complete),
+// so that a lookup needs no test for its absence.
 struct alignas(64) DispatchBucket {
   uint32_t guest[8];
   int32_t distance[8];
@@ -129,32 +130,41 @@ struct DispatchIndex {
   uint32_t mask;   // bucket count - 1
   bool complete;
 };
+inline constexpr uint32_t kDispatchIndexFree = 0xFFFFFFFF;
 extern DispatchIndex dispatch_index;
 void dispatch_index_base();
 inline uint32_t dispatch_index_hash(uint32_t guest, uint32_t shift) {
   return (guest * 0x9E3779B1u) >> shift;
 }
 
+// The bit of each of a bucket's eight slots that holds `t`, in slot order.
+inline int dispatch_bucket_hits(const DispatchBucket& b, uint32_t t) {
+  const __m128i key = _mm_set1_epi32(static_cast<int>(t));
+  const auto* g = reinterpret_cast<const __m128i*>(b.guest);
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g), key))) |
+         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g + 1), key))) << 4;
+}
+
+// The function of the first slot in `hits`.
+inline GuestFn dispatch_bucket_fn(const DispatchBucket& b, int hits) {
+  return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) +
+                                   b.distance[__builtin_ctz(static_cast<unsigned>(hits))]);
+}
+
 // Translated host function for a guest entry address, or null; only entry points are found. With
 // the index this is one cache line, compared in two steps.
 inline GuestFn dispatch_lookup(uint32_t t) {
   const DispatchIndex index = dispatch_index;
-  if (index.buckets != nullptr && t != 0) {
-    const __m128i key = _mm_set1_epi32(static_cast<int>(t));
-    for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
-      const DispatchBucket& b = index.buckets[i];
-      const auto* g = reinterpret_cast<const __m128i*>(b.guest);
-      const int hits =
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g), key))) |
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g + 1), key))) << 4;
-      if (hits != 0) {
-        return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) +
-                                         b.distance[__builtin_ctz(static_cast<unsigned>(hits))]);
-      }
-      if (b.guest[7] == 0) break;  // a bucket with a free slot never overflowed
-    }
-    if (index.complete) return nullptr;
+  if (t == kDispatchIndexFree) [[unlikely]] {
+    return dispatch_search(t);  // never in the index
   }
+  for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
+    const DispatchBucket& b = index.buckets[i];
+    const int hits = dispatch_bucket_hits(b, t);
+    if (hits != 0) return dispatch_bucket_fn(b, hits);
+    if (b.guest[7] == kDispatchIndexFree) break;  // a bucket with a free slot never overflowed
+  }
+  if (index.complete) return nullptr;
   GuestFn* flat = dispatch_flat_table;
   if (flat != nullptr) {
     uint32_t i = t - kDispatchFirst;
@@ -164,11 +174,9 @@ inline GuestFn dispatch_lookup(uint32_t t) {
 }
 
 inline void icall_note_target(uint32_t t) {
-  // written is always the low half of total (both start at 0 and move together): one load.
   constexpr auto r = std::memory_order_relaxed;
   const uint64_t n = icall_recent_ring.total.load(r);
   icall_recent_ring.slot[n & 15].store(t, r);
-  icall_recent_ring.written.store(static_cast<uint32_t>(n + 1), r);
   icall_recent_ring.total.store(n + 1, r);
 }
 
@@ -185,32 +193,35 @@ inline GuestFn icall_resolve(uint32_t t) {
   return fn;
 }
 
+// The whole indirect-call sequence, out of line: every target the fast path below leaves to it.
+void icall_sequence_slow(GuestContext& c, uint32_t ret, uint32_t t);
+
 // The indirect-call sequence: push the return address, note the target, test it against the
 // code range and call what it resolves to. A wild or unresolved target is reported and skipped
 // with EAX = 0 and ESP as before the call.
+//
+// Expanded at every call site, so that each site's call into the target has a prediction of its
+// own: a target inside the known code range that the index holds in its first bucket (nearly
+// every entry) costs a hash, one cache line and the push; anything else (no code range known, a
+// wild target, an address the index does not hold, no index built, a kernel thunk or an unplaced
+// function) goes through the whole sequence out of line, which does every step itself. A target
+// inside the range is never the free-slot mark (the range ends at or below it).
 inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
-  // The target is looked up first: its cache line is on its way while the return address is
-  // pushed and the target noted (the order of these steps is invisible to the guest).
-  IcallCodeRange range = icall_code_range;
-  const bool wild = !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
-  GuestFn fn = wild ? nullptr : icall_resolve(t);
-  uint32_t esp = c.g_esp;
-  c.g_esp = esp - 4;
-  st32(c.g_esp, ret);
-  icall_note_target(t);
-  if (wild) {
-    icall_skip_wild_target(t);
-    c.g_eax = 0;
-    c.g_esp = esp;
-    return;
+  const IcallCodeRange range = icall_code_range;
+  if (t - range.lo < range.hi - range.lo) [[likely]] {
+    const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
+    const int hits = dispatch_bucket_hits(b, t);
+    if (hits != 0) [[likely]] {
+      const GuestFn fn = dispatch_bucket_fn(b, hits);
+      const uint32_t esp = c.g_esp - 4;
+      c.g_esp = esp;
+      st32(esp, ret);
+      icall_note_target(t);
+      fn();
+      return;
+    }
   }
-  if (fn == nullptr) {
-    icall_report_unresolved(t);
-    c.g_eax = 0;
-    c.g_esp = esp;
-    return;
-  }
-  fn();
+  icall_sequence_slow(c, ret, t);
 }
 
 // A call of an unplaced function of another library by name: push the return address and call
