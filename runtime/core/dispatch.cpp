@@ -195,7 +195,10 @@ GuestFn dispatch_search(uint32_t guest) {
   return nullptr;
 }
 
-void icall_sequence_slow(GuestContext& c, uint32_t ret, uint32_t t) {
+namespace {
+
+// Every step of the indirect-call sequence, for every kind of target.
+[[gnu::noinline]] void icall_sequence_whole(GuestContext& c, uint32_t ret, uint32_t t) {
   // The target is looked up first: its cache line is on its way while the return address is
   // pushed and the target noted (the order of these steps is invisible to the guest).
   const IcallCodeRange range = icall_code_range;
@@ -218,6 +221,28 @@ void icall_sequence_slow(GuestContext& c, uint32_t ret, uint32_t t) {
     return;
   }
   fn();
+}
+
+}  // namespace
+
+void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
+  // A target inside the range is never the index's free-slot mark (the range ends at or below it),
+  // and the index is never absent (an empty one stands in), so no further test comes first.
+  const IcallCodeRange range = icall_code_range;
+  if (t - range.lo < range.hi - range.lo) [[likely]] {
+    const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
+    const int hits = dispatch_bucket_hits(b, t);
+    if (hits != 0) [[likely]] {
+      const GuestFn fn = dispatch_bucket_fn(b, hits);
+      const uint32_t esp = c.g_esp - 4;
+      c.g_esp = esp;
+      st32(esp, ret);
+      icall_note_target(t);
+      fn();
+      return;
+    }
+  }
+  icall_sequence_whole(c, ret, t);
 }
 
 void kernel_call_entry_register(GuestFn entry) { s_kernel_entry = entry; }

@@ -193,36 +193,19 @@ inline GuestFn icall_resolve(uint32_t t) {
   return fn;
 }
 
-// The whole indirect-call sequence, out of line: every target the fast path below leaves to it.
-void icall_sequence_slow(GuestContext& c, uint32_t ret, uint32_t t);
-
 // The indirect-call sequence: push the return address, note the target, test it against the
 // code range and call what it resolves to. A wild or unresolved target is reported and skipped
 // with EAX = 0 and ESP as before the call.
 //
-// Expanded at every call site, so that each site's call into the target has a prediction of its
-// own: a target inside the known code range that the index holds in its first bucket (nearly
-// every entry) costs a hash, one cache line and the push; anything else (no code range known, a
-// wild target, an address the index does not hold, no index built, a kernel thunk or an unplaced
-// function) goes through the whole sequence out of line, which does every step itself. A target
-// inside the range is never the free-slot mark (the range ends at or below it).
-inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
-  const IcallCodeRange range = icall_code_range;
-  if (t - range.lo < range.hi - range.lo) [[likely]] {
-    const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
-    const int hits = dispatch_bucket_hits(b, t);
-    if (hits != 0) [[likely]] {
-      const GuestFn fn = dispatch_bucket_fn(b, hits);
-      const uint32_t esp = c.g_esp - 4;
-      c.g_esp = esp;
-      st32(esp, ret);
-      icall_note_target(t);
-      fn();
-      return;
-    }
-  }
-  icall_sequence_slow(c, ret, t);
-}
+// Out of line, one copy for every call site, and lean: a target inside the known code range that
+// the index holds in its first bucket (nearly every entry) costs the range test, a hash, one
+// cache line, the push, the note and a jump into the target, with no frame of its own; anything
+// else (no code range known, a wild target, an address the index does not hold, no index built, a
+// kernel thunk or an unplaced function) goes on to the whole sequence, which does every step
+// itself. A copy expanded at each call site measured slower where several sites call changing
+// targets (about 4 ns a call against 2.6 on the machine of docs/benchmarks.md): the stores of ESP
+// and the return address that the callee's RET then reads were spread over every site.
+void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t);
 
 // A call of an unplaced function of another library by name: push the return address and call
 // what the name resolves to. A name that nothing answers for is reported and skipped with EAX = 0
