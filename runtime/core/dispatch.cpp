@@ -231,7 +231,7 @@ void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   const IcallCodeRange range = icall_code_range;
   if (t - range.lo < range.hi - range.lo) [[likely]] {
     const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
-    const int hits = dispatch_bucket_hits(b, t);
+    const unsigned hits = dispatch_bucket_hits(b, t);
     if (hits != 0) [[likely]] {
       const GuestFn fn = dispatch_bucket_fn(b, hits);
       const uint32_t esp = c.g_esp - 4;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
@@ -137,18 +138,22 @@ inline uint32_t dispatch_index_hash(uint32_t guest, uint32_t shift) {
   return (guest * 0x9E3779B1u) >> shift;
 }
 
-// The bit of each of a bucket's eight slots that holds `t`, in slot order.
-inline int dispatch_bucket_hits(const DispatchBucket& b, uint32_t t) {
+// Where a bucket's eight slots hold `t`: two bits for each slot, slot k at bits 2k and 2k + 1.
+inline unsigned dispatch_bucket_hits(const DispatchBucket& b, uint32_t t) {
   const __m128i key = _mm_set1_epi32(static_cast<int>(t));
   const auto* g = reinterpret_cast<const __m128i*>(b.guest);
-  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g), key))) |
-         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g + 1), key))) << 4;
+  const __m128i low = _mm_cmpeq_epi32(_mm_load_si128(g), key);
+  const __m128i high = _mm_cmpeq_epi32(_mm_load_si128(g + 1), key);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
 }
 
 // The function of the first slot in `hits`.
-inline GuestFn dispatch_bucket_fn(const DispatchBucket& b, int hits) {
-  return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) +
-                                   b.distance[__builtin_ctz(static_cast<unsigned>(hits))]);
+inline GuestFn dispatch_bucket_fn(const DispatchBucket& b, unsigned hits) {
+  // Bit 2k of hits is slot k, whose distance lies 4k bytes into the distances.
+  const auto* distances = reinterpret_cast<const char*>(b.distance);
+  int32_t distance;
+  std::memcpy(&distance, distances + 2 * static_cast<size_t>(__builtin_ctz(hits)), 4);
+  return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) + distance);
 }
 
 // Translated host function for a guest entry address, or null; only entry points are found. With
@@ -160,7 +165,7 @@ inline GuestFn dispatch_lookup(uint32_t t) {
   }
   for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
     const DispatchBucket& b = index.buckets[i];
-    const int hits = dispatch_bucket_hits(b, t);
+    const unsigned hits = dispatch_bucket_hits(b, t);
     if (hits != 0) return dispatch_bucket_fn(b, hits);
     if (b.guest[7] == kDispatchIndexFree) break;  // a bucket with a free slot never overflowed
   }
