@@ -227,7 +227,9 @@ namespace {
 
 void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   // A target inside the range is never the index's free-slot mark (the range ends at or below it),
-  // and the index is never absent (an empty one stands in), so no further test comes first.
+  // and the index is never absent (an empty one stands in), so no further test comes first. The
+  // per-file local lookup that icall_resolve asks first answers nothing yet, so it is left out
+  // here; once it answers, it belongs in front of the index.
   const IcallCodeRange range = icall_code_range;
   if (t - range.lo < range.hi - range.lo) [[likely]] {
     const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
