@@ -25,6 +25,7 @@ uint32_t s_cursor = 0;               // next position in the visiting order
 // The call pattern of real code: a few call sites, each calling a handful of targets in turn.
 constexpr uint32_t kSites = 8, kSiteTargets = 4;
 uint32_t s_site_targets[kSites][kSiteTargets];
+GuestFn s_site_host[kSites][kSiteTargets];  // bench_host_a/b, as the sites' targets' functions
 
 // Fixed xorshift: every run builds the same table and visits it in the same order.
 struct Xorshift {
@@ -92,6 +93,23 @@ uint32_t run_site_icalls(uint32_t calls) {
   return c.g_eax;
 }
 
+// Host calls through pointers with the same pattern: eight call sites, each going round four
+// host functions, the function at each step being the one the guest target there runs.
+uint32_t run_site_host_calls(uint32_t calls) {
+  const auto& f = s_site_host;
+  for (uint32_t i = 0, j = 0; i < calls; i += kSites, j = (j + 1) & (kSiteTargets - 1)) {
+    opaque(f[0][j])();
+    opaque(f[1][j])();
+    opaque(f[2][j])();
+    opaque(f[3][j])();
+    opaque(f[4][j])();
+    opaque(f[5][j])();
+    opaque(f[6][j])();
+    opaque(f[7][j])();
+  }
+  return calls;
+}
+
 // Direct translated thiscall with one stack argument (case 4).
 uint32_t run_direct_calls(uint32_t calls) {
   GuestContext& c = guest_ctx();
@@ -132,6 +150,8 @@ const KitCase kCases[] = {
      run_icalls},
     {"guest_icall_sites", "GuestContext::icall from 8 call sites of 4 targets each, indexed",
      prepare_flat, run_site_icalls},
+    {"host_icall_sites", "plain host calls through pointers, the sites' pattern of functions",
+     prepare_nothing, run_site_host_calls},
     {"guest_call_this", "direct call_this with one stack argument, callee RET 4", prepare_nothing,
      run_direct_calls},
     {"guest_ctx_access", "host call through a pointer + one guest_ctx() access", prepare_nothing,
@@ -188,7 +208,11 @@ bool kit_cases_setup() {
     s_ctx_order[k] = second ? bench_ctx_b : bench_ctx_a;
   }
   for (uint32_t site = 0; site < kSites; ++site) {
-    for (uint32_t k = 0; k < kSiteTargets; ++k) s_site_targets[site][k] = addresses[rng.next() % kEntries];
+    for (uint32_t k = 0; k < kSiteTargets; ++k) {
+      const uint32_t entry = rng.next() % kEntries;
+      s_site_targets[site][k] = addresses[entry];
+      s_site_host[site][k] = s_table[entry].fn == Bench_AddEax ? bench_host_b : bench_host_a;
+    }
   }
   dispatch_set_table(s_table.data(), s_table.size());
   // The loaded program knows its code range; the indirect call tests every target against it.

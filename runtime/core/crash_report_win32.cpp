@@ -201,7 +201,8 @@ void crash_dump_stacks(uint64_t host_ip) {
 
   std::fprintf(stderr, "    (no return addresses in range)\n");
   std::fprintf(stderr, "  recent ICALL targets:");
-  const uint32_t written = icall_recent_ring.written.load(std::memory_order_relaxed);
+  const auto written =
+      static_cast<uint32_t>(icall_recent_ring.total.load(std::memory_order_relaxed));
   for (uint32_t k = 0; k < 16; ++k) {
     std::fprintf(stderr, " %08X",
                  icall_recent_ring.slot[(written + k) & 15].load(std::memory_order_relaxed));

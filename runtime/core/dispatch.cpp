@@ -16,7 +16,17 @@ IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
 
 GuestFn* dispatch_flat_table = nullptr;
-DispatchIndex dispatch_index = {nullptr, 0, 0, false};
+namespace {
+// The index without entries: two buckets of free slots.
+constexpr DispatchBucket kFreeBucket = {
+    {kDispatchIndexFree, kDispatchIndexFree, kDispatchIndexFree, kDispatchIndexFree,
+     kDispatchIndexFree, kDispatchIndexFree, kDispatchIndexFree, kDispatchIndexFree},
+    {}};
+constexpr DispatchBucket kNoBuckets[2] = {kFreeBucket, kFreeBucket};
+constexpr DispatchIndex kNoIndex = {kNoBuckets, 31, 1, false};
+}  // namespace
+
+DispatchIndex dispatch_index = kNoIndex;
 
 // The point the index's function distances are measured from.
 void dispatch_index_base() {}
@@ -55,8 +65,8 @@ bool is_power_of_ten(uint64_t n) {
 void dispatch_set_table(const DispatchEntry* entries, size_t count) {
   std::free(dispatch_flat_table);
   dispatch_flat_table = nullptr;
-  delete[] dispatch_index.buckets;
-  dispatch_index = {nullptr, 0, 0, false};
+  if (dispatch_index.buckets != kNoBuckets) delete[] dispatch_index.buckets;
+  dispatch_index = kNoIndex;
   s_entries = entries;
   s_count = count;
 }
@@ -117,7 +127,7 @@ GuestFn unplaced_target(uint32_t guest) {
 
 namespace {
 
-// The index of the installed table (see DispatchIndex). An entry at address 0, without a
+// The index of the installed table (see DispatchIndex). An entry at the free-slot mark, without a
 // function, or whose function lies more than 2 GB from the base is left out: the index is then
 // not complete and the flat table or the search answers for what it does not hold.
 void build_index() {
@@ -125,15 +135,17 @@ void build_index() {
   while ((size_t{8} << bits) < 2 * s_count) ++bits;
   if (bits > 27) return;
   const uint32_t count = 1u << bits;
-  auto* buckets = new (std::nothrow) DispatchBucket[count]();
+  auto* buckets = new (std::nothrow) DispatchBucket[count];
   if (buckets == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) buckets[i] = kFreeBucket;
   const intptr_t base = reinterpret_cast<intptr_t>(&dispatch_index_base);
   const uint32_t shift = 32 - bits;
   bool complete = true;
   for (size_t e = 0; e < s_count; ++e) {
     const uint32_t guest = s_entries[e].guest;
     const intptr_t distance = reinterpret_cast<intptr_t>(s_entries[e].fn) - base;
-    if (guest == 0 || s_entries[e].fn == nullptr || distance < INT32_MIN || distance > INT32_MAX) {
+    if (guest == kDispatchIndexFree || s_entries[e].fn == nullptr || distance < INT32_MIN ||
+        distance > INT32_MAX) {
       complete = false;
       continue;
     }
@@ -141,7 +153,7 @@ void build_index() {
     for (uint32_t i = dispatch_index_hash(guest, shift);; i = (i + 1) & (count - 1)) {
       DispatchBucket& b = buckets[i];
       int k = 0;
-      while (k < 8 && b.guest[k] != 0) ++k;
+      while (k < 8 && b.guest[k] != kDispatchIndexFree) ++k;
       if (k < 8) {
         b.guest[k] = guest;
         b.distance[k] = static_cast<int32_t>(distance);
@@ -156,7 +168,7 @@ void build_index() {
 
 bool dispatch_build_flat_table() {
   if (dispatch_flat_table != nullptr) return true;
-  if (dispatch_index.buckets == nullptr) build_index();
+  if (dispatch_index.buckets == kNoBuckets) build_index();
   auto* flat = static_cast<GuestFn*>(std::calloc(kDispatchFlatCount, sizeof(GuestFn)));
   if (flat == nullptr) return false;
   for (size_t i = 0; i < s_count; ++i) {
@@ -183,6 +195,58 @@ GuestFn dispatch_search(uint32_t guest) {
   return nullptr;
 }
 
+namespace {
+
+// Every step of the indirect-call sequence, for every kind of target.
+[[gnu::noinline]] void icall_sequence_whole(GuestContext& c, uint32_t ret, uint32_t t) {
+  // The target is looked up first: its cache line is on its way while the return address is
+  // pushed and the target noted (the order of these steps is invisible to the guest).
+  const IcallCodeRange range = icall_code_range;
+  const bool wild = !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
+  const GuestFn fn = wild ? nullptr : icall_resolve(t);
+  const uint32_t esp = c.g_esp;
+  c.g_esp = esp - 4;
+  st32(c.g_esp, ret);
+  icall_note_target(t);
+  if (wild) {
+    icall_skip_wild_target(t);
+    c.g_eax = 0;
+    c.g_esp = esp;
+    return;
+  }
+  if (fn == nullptr) {
+    icall_report_unresolved(t);
+    c.g_eax = 0;
+    c.g_esp = esp;
+    return;
+  }
+  fn();
+}
+
+}  // namespace
+
+void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
+  // A target inside the range is never the index's free-slot mark (the range ends at or below it),
+  // and the index is never absent (an empty one stands in), so no further test comes first. The
+  // per-file local lookup that icall_resolve asks first answers nothing yet, so it is left out
+  // here; once it answers, it belongs in front of the index.
+  const IcallCodeRange range = icall_code_range;
+  if (t - range.lo < range.hi - range.lo) [[likely]] {
+    const DispatchBucket& b = dispatch_index.buckets[dispatch_index_hash(t, dispatch_index.shift)];
+    const unsigned hits = dispatch_bucket_hits(b, t);
+    if (hits != 0) [[likely]] {
+      const GuestFn fn = dispatch_bucket_fn(b, hits);
+      const uint32_t esp = c.g_esp - 4;
+      c.g_esp = esp;
+      st32(esp, ret);
+      icall_note_target(t);
+      fn();
+      return;
+    }
+  }
+  icall_sequence_whole(c, ret, t);
+}
+
 void kernel_call_entry_register(GuestFn entry) { s_kernel_entry = entry; }
 
 GuestFn kernel_thunk_target(uint32_t guest) {
@@ -197,7 +261,7 @@ void icall_report_unresolved(uint32_t guest) {
   std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu)\n", guest,
                static_cast<unsigned long long>(icall_recent_ring.total.load(r)));
   std::fprintf(stderr, "  Recent ICALL targets:\n");
-  uint32_t written = icall_recent_ring.written.load(r);
+  const auto written = static_cast<uint32_t>(icall_recent_ring.total.load(r));
   for (uint32_t i = 0; i < 16; ++i) {
     uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
     if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
@@ -270,7 +334,6 @@ void title_precondition_stop(const char* routine, uint32_t guest) {
 
 void dispatch_reset_diagnostics() {
   for (auto& s : icall_recent_ring.slot) s.store(0, std::memory_order_relaxed);
-  icall_recent_ring.written.store(0, std::memory_order_relaxed);
   icall_recent_ring.total.store(0, std::memory_order_relaxed);
   s_wild_count.store(0, std::memory_order_relaxed);
   s_unimpl_count.store(0, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
@@ -94,10 +95,9 @@ struct IcallCodeRange {
 extern IcallCodeRange icall_code_range;
 
 // Most recent indirect-call targets, for diagnostics. Written without locks: a lost increment or
-// a mixed ring only affects reports.
+// a mixed ring only affects reports. The next slot written is total modulo 16.
 struct IcallRecentRing {
   std::atomic<uint32_t> slot[16];
-  std::atomic<uint32_t> written;
   std::atomic<uint64_t> total;
 };
 extern IcallRecentRing icall_recent_ring;
@@ -114,11 +114,13 @@ extern GuestFn* dispatch_flat_table;
 // dispatch_index_base), at most about half full, so that the title's 14,000 entries take 256 KB and
 // stay in the processor's cache, where the flat table's 24 MB miss it on most spread-out calls; a
 // lookup compares a bucket's eight addresses at once and almost never goes on to the next bucket
-// (only past a full one). Address 0 marks a free slot (no function begins there). An address the
-// index does not hold is no entry when the index holds every entry (`complete`); otherwise the
-// flat table or the search answers for it. It answers as the search does, also for an entry
-// outside the flat table's range. Built with the flat table, before any second guest thread
-// exists; read-only once built.
+// (only past a full one). Address 0xFFFFFFFF (kDispatchIndexFree) marks a free slot: no function
+// begins there, and no target inside a code range can equal it. An address the index does not hold
+// is no entry when the index holds every entry (`complete`); otherwise the flat table or the search
+// answers for it. It answers as the search does, also for an entry outside the flat table's range.
+// Built with the flat table, before any second guest thread exists; read-only once built. Until
+// then, and after a table is installed, it is an empty index of two free buckets (never complete),
+// so that a lookup needs no test for its absence.
 struct alignas(64) DispatchBucket {
   uint32_t guest[8];
   int32_t distance[8];
@@ -129,32 +131,45 @@ struct DispatchIndex {
   uint32_t mask;   // bucket count - 1
   bool complete;
 };
+inline constexpr uint32_t kDispatchIndexFree = 0xFFFFFFFF;
 extern DispatchIndex dispatch_index;
 void dispatch_index_base();
 inline uint32_t dispatch_index_hash(uint32_t guest, uint32_t shift) {
   return (guest * 0x9E3779B1u) >> shift;
 }
 
+// Where a bucket's eight slots hold `t`: two bits for each slot, slot k at bits 2k and 2k + 1.
+inline unsigned dispatch_bucket_hits(const DispatchBucket& b, uint32_t t) {
+  const __m128i key = _mm_set1_epi32(static_cast<int>(t));
+  const auto* g = reinterpret_cast<const __m128i*>(b.guest);
+  const __m128i low = _mm_cmpeq_epi32(_mm_load_si128(g), key);
+  const __m128i high = _mm_cmpeq_epi32(_mm_load_si128(g + 1), key);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+}
+
+// The function of the first slot in `hits`.
+inline GuestFn dispatch_bucket_fn(const DispatchBucket& b, unsigned hits) {
+  // Bit 2k of hits is slot k, whose distance lies 4k bytes into the distances.
+  const auto* distances = reinterpret_cast<const char*>(b.distance);
+  int32_t distance;
+  std::memcpy(&distance, distances + 2 * static_cast<size_t>(__builtin_ctz(hits)), 4);
+  return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) + distance);
+}
+
 // Translated host function for a guest entry address, or null; only entry points are found. With
 // the index this is one cache line, compared in two steps.
 inline GuestFn dispatch_lookup(uint32_t t) {
   const DispatchIndex index = dispatch_index;
-  if (index.buckets != nullptr && t != 0) {
-    const __m128i key = _mm_set1_epi32(static_cast<int>(t));
-    for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
-      const DispatchBucket& b = index.buckets[i];
-      const auto* g = reinterpret_cast<const __m128i*>(b.guest);
-      const int hits =
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g), key))) |
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(g + 1), key))) << 4;
-      if (hits != 0) {
-        return reinterpret_cast<GuestFn>(reinterpret_cast<intptr_t>(&dispatch_index_base) +
-                                         b.distance[__builtin_ctz(static_cast<unsigned>(hits))]);
-      }
-      if (b.guest[7] == 0) break;  // a bucket with a free slot never overflowed
-    }
-    if (index.complete) return nullptr;
+  if (t == kDispatchIndexFree) [[unlikely]] {
+    return dispatch_search(t);  // never in the index
   }
+  for (uint32_t i = dispatch_index_hash(t, index.shift);; i = (i + 1) & index.mask) {
+    const DispatchBucket& b = index.buckets[i];
+    const unsigned hits = dispatch_bucket_hits(b, t);
+    if (hits != 0) return dispatch_bucket_fn(b, hits);
+    if (b.guest[7] == kDispatchIndexFree) break;  // a bucket with a free slot never overflowed
+  }
+  if (index.complete) return nullptr;
   GuestFn* flat = dispatch_flat_table;
   if (flat != nullptr) {
     uint32_t i = t - kDispatchFirst;
@@ -164,11 +179,9 @@ inline GuestFn dispatch_lookup(uint32_t t) {
 }
 
 inline void icall_note_target(uint32_t t) {
-  // written is always the low half of total (both start at 0 and move together): one load.
   constexpr auto r = std::memory_order_relaxed;
   const uint64_t n = icall_recent_ring.total.load(r);
   icall_recent_ring.slot[n & 15].store(t, r);
-  icall_recent_ring.written.store(static_cast<uint32_t>(n + 1), r);
   icall_recent_ring.total.store(n + 1, r);
 }
 
@@ -188,30 +201,16 @@ inline GuestFn icall_resolve(uint32_t t) {
 // The indirect-call sequence: push the return address, note the target, test it against the
 // code range and call what it resolves to. A wild or unresolved target is reported and skipped
 // with EAX = 0 and ESP as before the call.
-inline void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
-  // The target is looked up first: its cache line is on its way while the return address is
-  // pushed and the target noted (the order of these steps is invisible to the guest).
-  IcallCodeRange range = icall_code_range;
-  const bool wild = !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
-  GuestFn fn = wild ? nullptr : icall_resolve(t);
-  uint32_t esp = c.g_esp;
-  c.g_esp = esp - 4;
-  st32(c.g_esp, ret);
-  icall_note_target(t);
-  if (wild) {
-    icall_skip_wild_target(t);
-    c.g_eax = 0;
-    c.g_esp = esp;
-    return;
-  }
-  if (fn == nullptr) {
-    icall_report_unresolved(t);
-    c.g_eax = 0;
-    c.g_esp = esp;
-    return;
-  }
-  fn();
-}
+//
+// Out of line, one copy for every call site, and lean: a target inside the known code range that
+// the index holds in its first bucket (nearly every entry) costs the range test, a hash, one
+// cache line, the push, the note and a jump into the target, with no frame of its own; anything
+// else (no code range known, a wild target, an address the index does not hold, no index built, a
+// kernel thunk or an unplaced function) goes on to the whole sequence, which does every step
+// itself. A copy expanded at each call site measured slower where several sites call changing
+// targets (about 4 ns a call against 2.6 on the machine of docs/benchmarks.md): the stores of ESP
+// and the return address that the callee's RET then reads were spread over every site.
+void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t);
 
 // A call of an unplaced function of another library by name: push the return address and call
 // what the name resolves to. A name that nothing answers for is reported and skipped with EAX = 0

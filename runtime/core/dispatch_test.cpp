@@ -97,8 +97,8 @@ TEST_F(DispatchTest, IndexAnswersAsTheSearchForATitleSizedTable) {
 // An entry the index cannot hold (here one without a function) leaves the answer to the flat
 // table for every address the index does not hold.
 TEST_F(DispatchTest, AnIncompleteIndexFallsBackToTheFlatTable) {
-  std::vector<DispatchEntry> table = {{0x100000, 0, first_fn}, {0x100010, 0, nullptr},
-                                      {0x100020, 0, last_fn}};
+  std::vector<DispatchEntry> table = {
+      {0x100000, 0, first_fn}, {0x100010, 0, nullptr}, {0x100020, 0, last_fn}};
   dispatch_set_table(table.data(), table.size());
   ASSERT_TRUE(dispatch_build_flat_table());
   EXPECT_FALSE(dispatch_index.complete);
@@ -106,6 +106,114 @@ TEST_F(DispatchTest, AnIncompleteIndexFallsBackToTheFlatTable) {
   EXPECT_EQ(dispatch_lookup(0x100010), nullptr);
   EXPECT_EQ(dispatch_lookup(0x100020), &last_fn);
   EXPECT_EQ(dispatch_lookup(0x100030), nullptr);
+}
+
+// With the index built, one call site whose target changes on every call reaches each target in
+// turn, with its arguments, and the recent-target ring and the stack stay exact.
+TEST_F(DispatchTest, IndexedCallsFromOneSiteFollowTheChangingTarget) {
+  FakeGuestFunction& f = fake(0x150000).pops(4).returns(6);
+  icall_code_range = {0x11000, 0x2EE0C6};
+  ASSERT_TRUE(dispatch_build_flat_table());
+  ASSERT_TRUE(dispatch_index.complete);
+  struct Step {
+    uint32_t target;
+    uint32_t hits;  // s_hits after the call (0: the fake ran)
+    int popped;
+  };
+  const Step steps[] = {{0x1CDDE0, 3, 0},      {kDispatchFirst, 1, 0}, {0x150000, 0, 4},
+                        {0x1CDDE0, 3, 0},      {kDispatchLast, 2, 0},  {0x150000, 0, 4},
+                        {kDispatchFirst, 1, 0}};
+  const uint32_t esp0 = c.g_esp;
+  for (const Step& step : steps) {
+    s_hits = 0;
+    EXPECT_EQ(icall_std(step.target, 0x77u), step.popped) << std::hex << step.target;
+    EXPECT_EQ(s_hits, step.hits) << std::hex << step.target;
+    EXPECT_EQ(c.g_esp, esp0);
+  }
+  ASSERT_EQ(f.count(), 2u);
+  EXPECT_EQ(f.call(1).args[0], 0x77u);
+  testing::internal::CaptureStderr();
+  icall_report_unresolved(0xABCDEF);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[ICALL] Failed to resolve VA 0x00ABCDEF (total calls: 7)\n"
+            "  Recent ICALL targets:\n"
+            "    [ 9] 0x001CDDE0\n"
+            "    [10] 0x00011000\n"
+            "    [11] 0x00150000\n"
+            "    [12] 0x001CDDE0\n"
+            "    [13] 0x002EE0C5\n"
+            "    [14] 0x00150000\n"
+            "    [15] 0x00011000\n");
+}
+
+// With the index built, every target the index does not settle still takes the whole sequence:
+// a table entry outside the code range is not code, an address inside it that no function
+// begins at is unresolved, and without a code range, kernel thunks and unplaced functions the
+// entries are still reached.
+TEST_F(DispatchTest, IndexedCallsKeepEveryCheckOfTheSequence) {
+  kernel_call_entry_register(kernel_entry);
+  FakeGuestFunction& unplaced = fake_unplaced("Dispatch_TestIndexedCallback");
+  std::vector<DispatchEntry> table = {{kDispatchFirst, 0, first_fn},
+                                      {0x1CDDE0, 0, middle_fn},
+                                      {0x00900000, 0, last_fn}};  // beyond the code range
+  dispatch_set_table(table.data(), table.size());
+  ASSERT_TRUE(dispatch_build_flat_table());
+  struct Case {
+    IcallCodeRange range;
+    uint32_t target;
+    uint32_t hits;         // s_hits after the call
+    const char* reported;  // what stderr holds, "" for nothing
+  };
+  const Case cases[] = {
+      {{0x11000, 0x2EE0C6}, 0x1CDDE0, 3, ""},
+      {{0x11000, 0x2EE0C6}, 0x00900000, 0, "target 0x00900000 is not code"},
+      {{0x11000, 0x2EE0C6}, 0x1CDDE4, 0, "Failed to resolve VA 0x001CDDE4"},
+      {{0x11000, 0x2EE0C6}, 0, 0, "target 0x00000000 is not code"},
+      {{0x11000, 0x2EE0C6}, 0xFE000004, 4, ""},
+      {{0, 0}, 0x00900000, 2, ""},
+      {{0, 0}, 0x1CDDE0, 3, ""},
+      {{0, 0}, 0x1CDDE4, 0, "Failed to resolve VA 0x001CDDE4"},
+      {{0, 0x1000000}, 0x00900000, 2, ""},
+      {{0, 0x1000000}, 0, 0, "Failed to resolve VA 0x00000000"},
+  };
+  for (const Case& k : cases) {
+    icall_code_range = k.range;
+    s_hits = 0;
+    c.g_eax = 5;
+    const uint32_t esp0 = c.g_esp;
+    testing::internal::CaptureStderr();
+    icall_std(k.target);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_hits, k.hits) << std::hex << k.target << " " << k.range.hi;
+    EXPECT_EQ(c.g_esp, esp0);
+    if (*k.reported != 0) {
+      EXPECT_THAT(err, HasSubstr(k.reported)) << std::hex << k.target << " " << k.range.hi;
+      EXPECT_EQ(c.g_eax, 0u);
+    } else {
+      EXPECT_EQ(err, "") << std::hex << k.target << " " << k.range.hi;
+    }
+  }
+  icall_code_range = {0x11000, 0x2EE0C6};
+  EXPECT_EQ(icall_std(unplaced_guest_address("Dispatch_TestIndexedCallback")), 0);
+  EXPECT_EQ(unplaced.count(), 1u);
+}
+
+// Address 0 is an entry like any other; 0xFFFFFFFF marks the index's free slots, so an entry
+// there is left out of the index and found by the search.
+TEST_F(DispatchTest, IndexHoldsAddressZeroAndLeavesOutTheFreeSlotMark) {
+  std::vector<DispatchEntry> table = {
+      {0, 0, first_fn}, {0x100000, 0, middle_fn}, {0xFFFFFFFF, 0, last_fn}};
+  dispatch_set_table(table.data(), table.size());
+  EXPECT_EQ(dispatch_lookup(0), &first_fn);
+  EXPECT_EQ(dispatch_lookup(0xFFFFFFFF), &last_fn);
+  ASSERT_TRUE(dispatch_build_flat_table());
+  EXPECT_FALSE(dispatch_index.complete);
+  EXPECT_EQ(dispatch_lookup(0), &first_fn);
+  EXPECT_EQ(dispatch_lookup(0x100000), &middle_fn);
+  EXPECT_EQ(dispatch_lookup(0xFFFFFFFF), &last_fn);
+  EXPECT_EQ(dispatch_lookup(0xFFFFFFFE), nullptr);
+  EXPECT_EQ(dispatch_lookup(1), nullptr);
 }
 
 TEST_F(DispatchTest, KernelThunkAddressesRecordTheSlot) {
@@ -377,7 +485,8 @@ TEST_F(UnplacedDataTest, AStartingValueFillsTheFirstWordOnEachFirstUse) {
   st32(a, 7);  // code may change it; a later use keeps what it wrote
   EXPECT_EQ(ld32(unplaced_datum(kTuning)), 7u);
   // A new allocator (the next test, or the program's heap) starts it again.
-  unplaced_data_set_allocator(+[](uint32_t) -> uint32_t { return GuestTest::kUnplacedDataBase + 0x100; });
+  unplaced_data_set_allocator(
+      +[](uint32_t) -> uint32_t { return GuestTest::kUnplacedDataBase + 0x100; });
   uint32_t b = unplaced_datum(kTuning);
   EXPECT_EQ(b, GuestTest::kUnplacedDataBase + 0x100);
   EXPECT_EQ(ld32(b), 0x3E800000u);

@@ -219,7 +219,7 @@ void watchdog_report(uint32_t seconds, const GuestContext& ctx) {
   std::fprintf(stderr, "  icalls so far: %llu\n",
                static_cast<unsigned long long>(icall_recent_ring.total.load(relaxed)));
   std::fputs("  recent ICALL targets:", stderr);
-  const uint32_t written = icall_recent_ring.written.load(relaxed);
+  const auto written = static_cast<uint32_t>(icall_recent_ring.total.load(relaxed));
   for (uint32_t i = 0; i < 16; ++i) {
     std::fprintf(stderr, " %08X", icall_recent_ring.slot[(written + i) & 15].load(relaxed));
   }
