@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "runtime/core/startup_hooks.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -110,6 +110,7 @@ TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
 
 TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
   test_setenv("RECOMP_POKE", "0x100:5,word,0x200:6");
+  use_device(gpu_config_from_switches());
   ::testing::internal::CaptureStderr();
   poke_hold();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -119,6 +120,8 @@ TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
   EXPECT_EQ(rd(0x100), 1u);  // below 0x10000: never written
 
   test_setenv("RECOMP_POKE", "0x30000:0xCCCCCC,0x30004");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_POKE", nullptr);
   ::testing::internal::CaptureStderr();
   poke_hold();
   ::testing::internal::GetCapturedStderr();
@@ -130,6 +133,8 @@ TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
 
 TEST_F(DeviceTest, ListedDspCommandWordsAreCompleted) {
   test_setenv("RECOMP_DSP_ACK", "0x31000,0,0x80001000,0x90000000");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_DSP_ACK", nullptr);
   ::testing::internal::CaptureStderr();
   dsp_ack_arm();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -146,6 +151,7 @@ uint32_t s_tick = 0;
 // The report runs when the put moved and the interval has passed; 50 ms reads as 100 ms.
 TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
   test_setenv("RECOMP_PB_REPORT_MS", "50");
+  use_device(gpu_config_from_switches());
   gpu_clocks().tick_ms = [] { return s_tick; };
   auto reports_at = [this](uint32_t tick, uint32_t put) {
     s_tick = tick;

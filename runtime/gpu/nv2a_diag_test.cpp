@@ -40,6 +40,8 @@ class DiagTest : public GpuTest {
 TEST_F(DiagTest, EachAppearanceOfTheTriggerFileTracesOneFrame) {
   const std::string trigger = temp("trigger");
   test_setenv("RECOMP_FRAME_TRACE", trigger.c_str());
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FRAME_TRACE", nullptr);
   ::testing::internal::CaptureStderr();
   m(0x12C, 0);  // no file: idle
   std::ofstream(trigger) << "x";
@@ -108,6 +110,8 @@ TEST_F(DiagTest, DumpsAtFlipsOnlyWhileTheirFileExists) {
   const std::string prefix = temp("flipdump");
   test_setenv("RECOMP_FB_DUMP", prefix.c_str());
   test_setenv("RECOMP_FB_DUMP_FLIPS", temp("missing").c_str());
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FB_DUMP_FLIPS", nullptr);
   m(0x208, 0x5);
   m(0x200, 2u << 16);
   m(0x204, 2u << 16);

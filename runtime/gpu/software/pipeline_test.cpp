@@ -66,6 +66,10 @@ class PipelineTest : public GpuTest {
     GpuTest::SetUp();
     for (const char* n : kSwitches) test_setenv(n, nullptr);
     test_setenv("RECOMP_RASTER_THREADS", "1");
+    prepare();
+  }
+  // The executor's defaults and a cleared 64 x 64 surface in the current device.
+  static void prepare() {
     nv2a_method_execute(0, 0x100, 0);
     g_draws.clear();
     g_prepare_answer = 1;
@@ -326,7 +330,10 @@ TEST_F(PipelineTest, AlphaTestAndFogThroughTheCombiners) {
 
 // The software clear's raster self-test draws its magenta triangle after the clear.
 TEST_F(PipelineTest, ClearRasterSelfTest) {
-  test_setenv("RECOMP_RASTER_TEST", "1");
+  GpuConfig config = default_config();
+  config.raster_test = true;
+  use_device(config);
+  prepare();
   Nv2aState& s = nv2a_state();
   s.clear_color = 0xFF102030;
   ::testing::internal::CaptureStderr();

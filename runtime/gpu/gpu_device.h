@@ -1,0 +1,44 @@
+// The GPU front end as one device: the device thread and its tables, the walkers, the executor,
+// the graphics-state record, flip pacing, the vertex-program store and the diagnostics keep their
+// state in one record, created with the front end's switches and destroyed by its owner. One
+// device is current; the functions of the front end work on it. The game program creates its
+// device from the switches when the device thread starts (after the environment defaults are
+// applied); tests create one with the switches they want. No Windows header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The switches of the front end, read once when the device is created.
+struct GpuConfig {
+  bool pb_exec = false;   // the walkers hand parameters to the executor
+  bool pb_scan = false;   // the walkers run (without executing) and report the method inventory
+  bool dma_walk = false;  // the DMA walker instead of the scan walker
+  // Flip pacing: 0 off, 1 on, 2 edge; the switch's text, for the line that reports the choice
+  // (flip_pacing_given: the switch was set with a value).
+  int flip_pacing = 0;
+  bool flip_pacing_given = false;
+  std::string flip_pacing_text;
+  int64_t report_ms = 0;       // the period of the pushbuffer report, in ms
+  bool poke_given = false;     // RECOMP_POKE was set
+  std::string poke;            // address[:value] entries held in guest memory
+  std::string dsp_ack;         // DSP command-word addresses completed at once
+  bool exec_verbose = false;   // per-method, draw and flip lines
+  bool trace_methods = false;  // the frame trace lists every method
+  std::string frame_trace;     // the frame trace's trigger file ("" off)
+  std::string fb_dump_flips;   // "1", or a trigger file: framebuffer dumps at flips ("" off)
+  bool raster_test = false;    // a self-test triangle after every clear
+  bool vsh_dump = false;       // vertex-program listings and constant lines
+};
+GpuConfig gpu_config_from_switches();
+
+struct GpuDevice;
+// Creates a device with every module in its starting state; it is not made current.
+GpuDevice* gpu_create(const GpuConfig& config);
+// Destroys a device: stops its thread (waiting up to a second) and frees its buffers; the
+// current device is first made none.
+void gpu_destroy(GpuDevice* device);
+void gpu_set_current(GpuDevice* device);
+GpuDevice* gpu_current();
+// The current device's switches (there must be one).
+const GpuConfig& gpu_config();
