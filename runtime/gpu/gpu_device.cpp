@@ -40,6 +40,16 @@ GpuConfig gpu_config_from_switches() {
   c.fb_dump_flips = text_of(EnvSwitch::kFbDumpFlips);
   c.raster_test = env_set(EnvSwitch::kRasterTest);
   c.vsh_dump = env_set(EnvSwitch::kVshDump);
+  if (env_set(EnvSwitch::kRasterThreads))
+    c.raster_threads = static_cast<int>(env_int(EnvSwitch::kRasterThreads));
+  c.clip_near_z = env_flag(EnvSwitch::kClipNearZ);
+  c.no_combiners = env_set(EnvSwitch::kNoCombiners);
+  c.swizzled_rt = env_flag(EnvSwitch::kSwizzledRt);
+  c.gpu_vsh = env_flag(EnvSwitch::kGpuVsh);
+  c.inline_cpu = env_set(EnvSwitch::kInlineCpu);
+  c.no_vsh = env_set(EnvSwitch::kNoVsh);
+  c.ffp_flip_normals = env_set(EnvSwitch::kFfpFlipNormals);
+  c.vsh_trace = env_int(EnvSwitch::kVshTrace);
   return c;
 }
 
@@ -53,6 +63,10 @@ GpuDevice* gpu_create(const GpuConfig& config) {
   d->flip = flip_pacing_state_make(config);
   d->vsh = vsh_state_make(config);
   d->diag = nv2a_diag_state_make(config);
+  d->raster = sw_raster_state_make(config);
+  d->fragment = sw_fragment_state_make(config);
+  d->pipeline = sw_pipeline_state_make(config);
+  d->sw_diag = sw_diag_state_make(config);
   return d;
 }
 
@@ -68,6 +82,10 @@ void gpu_destroy(GpuDevice* device) {
   flip_pacing_state_free(device->flip);
   vsh_state_free(device->vsh);
   nv2a_diag_state_free(device->diag);
+  sw_raster_state_free(device->raster);  // stops the raster workers
+  sw_fragment_state_free(device->fragment);
+  sw_pipeline_state_free(device->pipeline);
+  sw_diag_state_free(device->sw_diag);
   nv2a_state_free_buffers(device->state);
   delete device;
 }

@@ -1,15 +1,17 @@
 // The GPU front end as one device: the device thread and its tables, the walkers, the executor,
-// the graphics-state record, flip pacing, the vertex-program store and the diagnostics keep their
-// state in one record, created with the front end's switches and destroyed by its owner. One
-// device is current; the functions of the front end work on it. The game program creates its
-// device from the switches when the device thread starts (after the environment defaults are
-// applied); tests create one with the switches they want. No Windows header.
+// the graphics-state record, flip pacing, the vertex-program store, the diagnostics and the
+// software renderer keep their state in one record, created with the front end's switches and
+// destroyed by its owner. One device is current; the functions of the front end work on it. The
+// game program creates its device from the switches when the device thread starts (after the
+// environment defaults are applied); tests create one with the switches they want. No Windows
+// header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The switches of the front end, read once when the device is created.
+// The switches of the front end, read once when the device is created (the defaults are the
+// switches' own for an unset variable).
 struct GpuConfig {
   bool pb_exec = false;   // the walkers hand parameters to the executor
   bool pb_scan = false;   // the walkers run (without executing) and report the method inventory
@@ -19,7 +21,7 @@ struct GpuConfig {
   int flip_pacing = 0;
   bool flip_pacing_given = false;
   std::string flip_pacing_text;
-  int64_t report_ms = 0;       // the period of the pushbuffer report, in ms
+  int64_t report_ms = 10000;   // the period of the pushbuffer report, in ms
   bool poke_given = false;     // RECOMP_POKE was set
   std::string poke;            // address[:value] entries held in guest memory
   std::string dsp_ack;         // DSP command-word addresses completed at once
@@ -29,6 +31,16 @@ struct GpuConfig {
   std::string fb_dump_flips;   // "1", or a trigger file: framebuffer dumps at flips ("" off)
   bool raster_test = false;    // a self-test triangle after every clear
   bool vsh_dump = false;       // vertex-program listings and constant lines
+  // The software renderer.
+  int raster_threads = -1;        // raster threads asked for (-1: the processor's count less 4)
+  bool clip_near_z = true;        // clipping at the viewport's near depth
+  bool no_combiners = false;      // the register combiners are ignored
+  bool swizzled_rt = true;        // swizzled colour surfaces are drawn
+  bool gpu_vsh = true;            // vertex-program draws go to the back end
+  bool inline_cpu = false;        // inline-array draws are transformed on the processor
+  bool no_vsh = false;            // vertex programs are not run
+  bool ffp_flip_normals = false;  // normals facing away from the eye are flipped
+  int64_t vsh_trace = 0;          // vertex-program batches traced
 };
 GpuConfig gpu_config_from_switches();
 

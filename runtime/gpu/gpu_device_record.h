@@ -14,13 +14,19 @@ struct Nv2aExecState;
 struct FlipPacingState;
 struct VshState;
 struct Nv2aDiagState;
+struct SwRasterState;
+struct SwFragmentState;
+struct SwPipelineState;
+struct SwDiagState;
 
 // Who touches what: config is set at creation and only read after. The device thread (started by
 // nv2a_device_thread_start, ended by nv2a_device_thread_stop or gpu_destroy) is the only thread
 // that touches the graphics state and every module's part while it runs, with two exceptions
 // noted in the device part: the fence-mirror table (appended by the start-up thread, its count an
-// atomic) and the thread's stop flag (an atomic). Tests touch any part from the one test thread
-// while the device thread is not running; the clocks and test sources are set that way too.
+// atomic) and the thread's stop flag (an atomic). The raster workers read the graphics state and
+// the rasteriser's switches while they draw a flush the device thread has published and waits
+// for. Tests touch any part from the one test thread while the device thread is not running; the
+// clocks and test sources are set that way too.
 struct GpuDevice {
   GpuConfig config;
   Nv2aState state;  // the graphics-state record
@@ -31,6 +37,12 @@ struct GpuDevice {
   FlipPacingState* flip = nullptr;
   VshState* vsh = nullptr;
   Nv2aDiagState* diag = nullptr;
+  // The software renderer: the rasteriser (with its workers), the fragment stage, the draw
+  // pipeline and its diagnostics.
+  SwRasterState* raster = nullptr;
+  SwFragmentState* fragment = nullptr;
+  SwPipelineState* pipeline = nullptr;
+  SwDiagState* sw_diag = nullptr;
 };
 
 // Each module's part, made from the switches and freed with the device.
@@ -47,6 +59,14 @@ VshState* vsh_state_make(const GpuConfig& config);
 void vsh_state_free(VshState* s);
 Nv2aDiagState* nv2a_diag_state_make(const GpuConfig& config);
 void nv2a_diag_state_free(Nv2aDiagState* s);
+SwRasterState* sw_raster_state_make(const GpuConfig& config);
+void sw_raster_state_free(SwRasterState* s);
+SwFragmentState* sw_fragment_state_make(const GpuConfig& config);
+void sw_fragment_state_free(SwFragmentState* s);
+SwPipelineState* sw_pipeline_state_make(const GpuConfig& config);
+void sw_pipeline_state_free(SwPipelineState* s);
+SwDiagState* sw_diag_state_make(const GpuConfig& config);
+void sw_diag_state_free(SwDiagState* s);
 // Frees the graphics state's depth buffers.
 void nv2a_state_free_buffers(Nv2aState& s);
 

@@ -52,7 +52,6 @@ void GpuTest::SetUp() {
   test_setenv("RECOMP_WIN_PLACEHOLDER", "1");
   test_setenv("RECOMP_PB_EXEC", "1");
   forget_wiring();
-  sw_pipeline_reset_for_test();
   use_device(default_config());
   s_executed.clear();
   s_saved_fs = guest_ctx().g_fs_base;
@@ -76,7 +75,6 @@ void GpuTest::TearDown() {
   layout_hooks() = LayoutHooks{};
   gpu_destroy(gpu_current());
   forget_wiring();
-  sw_pipeline_reset_for_test();
   for (const char* name : kSwitches) test_setenv(name, nullptr);
   test_setenv("RECOMP_WIN_PLACEHOLDER", nullptr);
   guest_ctx().g_fs_base = s_saved_fs;

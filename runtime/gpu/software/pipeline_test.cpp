@@ -65,8 +65,14 @@ class PipelineTest : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     for (const char* n : kSwitches) test_setenv(n, nullptr);
-    test_setenv("RECOMP_RASTER_THREADS", "1");
+    use_device(pipeline_config());
     prepare();
+  }
+  // The fixture's device on one raster thread.
+  static GpuConfig pipeline_config() {
+    GpuConfig c = default_config();
+    c.raster_threads = 1;
+    return c;
   }
   // The executor's defaults and a cleared 64 x 64 surface in the current device.
   static void prepare() {
@@ -157,8 +163,8 @@ TEST_F(PipelineTest, VertexProgramBatchGoesToTheBackEnd) {
   indices(5, {0, 1, 2});
   sw_draw();
   EXPECT_EQ(sw_stats().cpu_transform_reasons[5][0], 1u);
-  sw_pipeline_reset_for_test();
-  test_setenv("RECOMP_GPU_VSH", "0");
+  sw_stats() = SwStats{};
+  sw_pipeline_gpu_vsh_for_test(false);
   const int prepares = g_prepares;
   sw_draw();
   EXPECT_EQ(g_prepares, prepares);
@@ -321,16 +327,14 @@ TEST_F(PipelineTest, AlphaTestAndFogThroughTheCombiners) {
   s.fog_color = 0x000000FF;  // red in the low byte
   tri(1.0f, 0.25f);
   EXPECT_EQ(px(1, 1), 0xFFFF4040u);
-  test_setenv("RECOMP_NO_COMBINERS", "1");
-  raster_reset_for_test();
+  raster_no_combiners_for_test(true);
   tri(1.0f, 0.25f);
   EXPECT_EQ(px(1, 1), 0xFFFFFFFFu);
-  test_setenv("RECOMP_NO_COMBINERS", nullptr);
 }
 
 // The software clear's raster self-test draws its magenta triangle after the clear.
 TEST_F(PipelineTest, ClearRasterSelfTest) {
-  GpuConfig config = default_config();
+  GpuConfig config = pipeline_config();
   config.raster_test = true;
   use_device(config);
   prepare();
