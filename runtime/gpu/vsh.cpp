@@ -567,13 +567,13 @@ const DecodedProgram& decoded_program(VshState& v) {
   return same_hash.back();
 }
 
-inline __m128 fetch_decoded(const VshStore& store, const DecodedOperand& op, const float (*file)[4],
-                            int32_t a0) {
+inline __m128 fetch_decoded(const float (*constants)[4], const DecodedOperand& op,
+                            const float (*file)[4], int32_t a0) {
   const float* src;
   if (op.constant) {
     int64_t index = op.index;
     if (op.relative) index += a0;
-    src = store.constants[index < 0 || index >= kVshConstants ? 0 : index];
+    src = constants[index < 0 || index >= kVshConstants ? 0 : index];
   } else {
     src = file[op.index];
   }
@@ -611,6 +611,8 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
     }
   }
   const DecodedProgram& program = decoded_program(v);
+  float (*const constants)[4] = store.constants;
+  const bool constant_writes = store.constant_write_enable != 0;
   alignas(16) float file[kFileVectors][4];
   std::memset(file, 0, sizeof(float) * 4 * kFileInputs);
   std::memcpy(file[kFileInputs], inputs, sizeof(float) * 16 * 4);
@@ -619,9 +621,9 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   const float arl_bias = bits_to_float(0x3A83126F);
   const __m128 one = _mm_set1_ps(1.0f);
   for (const DecodedStep& st : program.steps) {
-    const __m128 a = (st.reads & 1) ? fetch_decoded(store, st.a, file, a0) : _mm_setzero_ps();
-    const __m128 b = (st.reads & 2) ? fetch_decoded(store, st.b, file, a0) : _mm_setzero_ps();
-    const __m128 c = (st.reads & 4) ? fetch_decoded(store, st.c, file, a0) : _mm_setzero_ps();
+    const __m128 a = (st.reads & 1) ? fetch_decoded(constants, st.a, file, a0) : _mm_setzero_ps();
+    const __m128 b = (st.reads & 2) ? fetch_decoded(constants, st.b, file, a0) : _mm_setzero_ps();
+    const __m128 c = (st.reads & 4) ? fetch_decoded(constants, st.c, file, a0) : _mm_setzero_ps();
     __m128 mac = _mm_setzero_ps();
     switch (st.mac) {
       case 1:
@@ -682,8 +684,8 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
     const __m128 value = st.out_ilu ? ilu : mac;
     if (st.out_target >= 0) {
       write_vector(file[st.out_target], value, st.out_mask);
-    } else if (st.out_constant >= 0 && store.constant_write_enable) {
-      float* dst = store.constants[st.out_constant];
+    } else if (st.out_constant >= 0 && constant_writes) {
+      float* dst = constants[st.out_constant];
       alignas(16) float old[4];
       std::memcpy(old, dst, sizeof old);
       write_vector(old, value, st.out_mask);
