@@ -50,6 +50,7 @@ TEST_F(FlipPacingTest, TheModeAndItsLine) {
   for (const Case& c : cases) {
     test_setenv("RECOMP_FLIP_PACING", c.value);
     use_device(gpu_config_from_switches());
+    test_setenv("RECOMP_FLIP_PACING", nullptr);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(flip_pacing_mode(), c.mode);
     EXPECT_EQ(flip_pacing_mode(), c.mode);  // read once, logged once
@@ -88,6 +89,7 @@ TEST_F(FlipPacingTest, ImmediateFlipsAndUnknownParameters) {
 TEST_F(FlipPacingTest, EdgeModeWaitsForTheNextVblankAtLeast) {
   test_setenv("RECOMP_FLIP_PACING", "edge");
   use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FLIP_PACING", nullptr);
   install_fakes();
   ::testing::internal::CaptureStderr();
   ASSERT_EQ(flip_pacing_mode(), 2);

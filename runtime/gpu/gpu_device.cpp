@@ -39,6 +39,13 @@ GpuConfig gpu_config_from_switches() {
   c.frame_trace = text_of(EnvSwitch::kFrameTrace);
   c.fb_dump_flips = text_of(EnvSwitch::kFbDumpFlips);
   c.raster_test = env_set(EnvSwitch::kRasterTest);
+  c.fb_dump = text_of(EnvSwitch::kFbDump);
+  c.peek = text_of(EnvSwitch::kPeek);
+  c.peek_chain = text_of(EnvSwitch::kPeekChain);
+  c.unhandled_all = env_set(EnvSwitch::kPbUnhandledAll);
+  c.find_nan = env_set(EnvSwitch::kFindNan);
+  c.find_quad = env_set(EnvSwitch::kFindQuad);
+  c.tex_state = env_set(EnvSwitch::kTexState);
   c.vsh_dump = env_set(EnvSwitch::kVshDump);
   if (env_set(EnvSwitch::kRasterThreads))
     c.raster_threads = static_cast<int>(env_int(EnvSwitch::kRasterThreads));
@@ -50,6 +57,10 @@ GpuConfig gpu_config_from_switches() {
   c.no_vsh = env_set(EnvSwitch::kNoVsh);
   c.ffp_flip_normals = env_set(EnvSwitch::kFfpFlipNormals);
   c.vsh_trace = env_int(EnvSwitch::kVshTrace);
+  c.ffp_trace = env_set(EnvSwitch::kFfpTrace);
+  c.tex_dump = text_of(EnvSwitch::kTexDump);
+  c.tex_dump_every = env_int(EnvSwitch::kTexDumpEvery);
+  c.spike = env_set(EnvSwitch::kSpike);
   return c;
 }
 

@@ -30,6 +30,13 @@ struct GpuConfig {
   std::string frame_trace;     // the frame trace's trigger file ("" off)
   std::string fb_dump_flips;   // "1", or a trigger file: framebuffer dumps at flips ("" off)
   bool raster_test = false;    // a self-test triangle after every clear
+  std::string fb_dump;         // the prefix of framebuffer dumps ("" none)
+  std::string peek;            // guest words the report prints
+  std::string peek_chain;      // a pointer chain the report follows
+  bool unhandled_all = false;  // the report lists every unhandled method
+  bool find_nan = false;       // the report searches guest RAM for NaN matrices
+  bool find_quad = false;      // the first report searches guest RAM for a 640 x 480 quad
+  bool tex_state = false;      // the report prints the texture stage 0 methods
   bool vsh_dump = false;       // vertex-program listings and constant lines
   // The software renderer.
   int raster_threads = -1;        // raster threads asked for (-1: the processor's count less 4)
@@ -41,6 +48,10 @@ struct GpuConfig {
   bool no_vsh = false;            // vertex programs are not run
   bool ffp_flip_normals = false;  // normals facing away from the eye are flipped
   int64_t vsh_trace = 0;          // vertex-program batches traced
+  bool ffp_trace = false;         // fixed-function transforms traced
+  std::string tex_dump;           // the prefix of texture dumps ("" none)
+  int64_t tex_dump_every = 0;     // a texture is dumped again every this many uses (0 never)
+  bool spike = false;             // the spike detector looks at vertex-program batches
 };
 GpuConfig gpu_config_from_switches();
 

@@ -21,11 +21,9 @@ std::vector<ExecutedMethod> s_executed;
 uint32_t s_saved_fs = 0, s_saved_esp = 0;
 uint8_t* s_saved_base = nullptr;
 
-// Switches that are not the device's: the layout's executor flag, and the diagnostics read at
-// each report.
-constexpr const char* kSwitches[] = {"RECOMP_PB_EXEC",    "RECOMP_NV2A_TRACE",
-                                     "RECOMP_FB_DUMP",    "RECOMP_PEEK",
-                                     "RECOMP_PEEK_CHAIN", "RECOMP_PB_UNHANDLED_ALL"};
+// The layout's own switches (the device's come from its GpuConfig), cleared; RECOMP_PB_EXEC is set
+// for the layout as the game program sets it.
+constexpr const char* kLayoutSwitches[] = {"RECOMP_PB_SCAN", "RECOMP_NV2A_TRACE"};
 
 // The wiring the program makes at start-up, which tests make for themselves.
 void forget_wiring() {
@@ -48,7 +46,7 @@ void GpuTest::use_device(const GpuConfig& config) {
 }
 
 void GpuTest::SetUp() {
-  for (const char* name : kSwitches) test_setenv(name, nullptr);
+  for (const char* name : kLayoutSwitches) test_setenv(name, nullptr);
   test_setenv("RECOMP_WIN_PLACEHOLDER", "1");
   test_setenv("RECOMP_PB_EXEC", "1");
   forget_wiring();
@@ -75,7 +73,7 @@ void GpuTest::TearDown() {
   layout_hooks() = LayoutHooks{};
   gpu_destroy(gpu_current());
   forget_wiring();
-  for (const char* name : kSwitches) test_setenv(name, nullptr);
+  test_setenv("RECOMP_PB_EXEC", nullptr);
   test_setenv("RECOMP_WIN_PLACEHOLDER", nullptr);
   guest_ctx().g_fs_base = s_saved_fs;
   guest_ctx().g_esp = s_saved_esp;

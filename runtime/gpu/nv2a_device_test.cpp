@@ -111,6 +111,7 @@ TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
 TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
   test_setenv("RECOMP_POKE", "0x100:5,word,0x200:6");
   use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_POKE", nullptr);
   ::testing::internal::CaptureStderr();
   poke_hold();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -152,6 +153,7 @@ uint32_t s_tick = 0;
 TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
   test_setenv("RECOMP_PB_REPORT_MS", "50");
   use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_PB_REPORT_MS", nullptr);
   gpu_clocks().tick_ms = [] { return s_tick; };
   auto reports_at = [this](uint32_t tick, uint32_t put) {
     s_tick = tick;

@@ -184,7 +184,7 @@ void unhandled_report() {
   std::memset(s.unhandled_index, 0, sizeof s.unhandled_index);
   for (uint32_t i = 0; i < n; ++i)
     s.unhandled_index[(s.unhandled_methods[i].method >> 2) & 0x7FF] = static_cast<uint16_t>(i + 1);
-  const uint32_t shown = env_set(EnvSwitch::kPbUnhandledAll) ? n : (n < 10 ? n : 10);
+  const uint32_t shown = gpu_device().config.unhandled_all ? n : (n < 10 ? n : 10);
   for (uint32_t i = 0; i < shown; ++i) {
     const Nv2aUnhandled& u = s.unhandled_methods[i];
     std::fprintf(stderr, "  [GPU]   0x%04X x%-8u last=0x%08X (%.4f)\n", u.method, u.count, u.last,
@@ -357,8 +357,9 @@ bool fb_dump_flip_mode() { return dump_at_flip(); }
 
 void fb_dump_bmp() {
   Nv2aDiagState& dg = diag();
-  const char* prefix = env_text(EnvSwitch::kFbDump);
-  if (!prefix) return;
+  const std::string& dump = gpu_device().config.fb_dump;
+  if (dump.empty()) return;
+  const char* prefix = dump.c_str();
   const Nv2aState& s = nv2a_state();
   uint32_t address, pitch, x, y, w, h, bpp;
   if (s.draw_surface.address) {
@@ -421,8 +422,7 @@ void fb_dump_bmp() {
 }
 
 void peek_report() {
-  const char* list = env_text(EnvSwitch::kPeek);
-  if (!list) return;
+  const char* list = gpu_device().config.peek.c_str();
   for (const char* p = list; *p;) {
     const char* end = p;
     const uint32_t a = env_parse_u32(p, &end);
@@ -437,8 +437,9 @@ void peek_report() {
 }
 
 void peek_chain_report() {
-  const char* list = env_text(EnvSwitch::kPeekChain);
-  if (!list) return;
+  const std::string& chain = gpu_device().config.peek_chain;
+  if (chain.empty()) return;
+  const char* list = chain.c_str();
   const char* end = list;
   uint32_t a = env_parse_u32(list, &end);
   if (end == list) return;
@@ -468,8 +469,9 @@ void nv2a_report() {
   Nv2aState& s = nv2a_state();
   peek_report();
   peek_chain_report();
-  if (env_set(EnvSwitch::kFindNan)) find_nan_matrices();
-  if (env_set(EnvSwitch::kFindQuad) && !dg.quad_done) {
+  const GpuConfig& config = gpu_device().config;
+  if (config.find_nan) find_nan_matrices();
+  if (config.find_quad && !dg.quad_done) {
     dg.quad_done = true;
     find_quad_constants();
   }
@@ -495,7 +497,7 @@ void nv2a_report() {
                s.draw_y_min, s.draw_y_max);
   if (!dg.dump_at_last_flip) fb_dump_bmp();
   sw_summary();
-  if (env_set(EnvSwitch::kTexState))
+  if (config.tex_state)
     for (uint32_t i = 0; i < 16; ++i)
       if (s.texture0_shadow_set[i])
         std::fprintf(stderr, "  [TEX] 0x%04X = 0x%08X\n", 0x1B00 + 4 * i, s.texture0_shadow[i]);

@@ -92,9 +92,8 @@ class PipelineTest : public GpuTest {
     for (const char* n : kSwitches) test_setenv(n, nullptr);
     GpuTest::TearDown();
   }
-  static constexpr const char* kSwitches[] = {"RECOMP_RASTER_THREADS", "RECOMP_GPU_VSH",
-                                              "RECOMP_RASTER_TEST", "RECOMP_SPIKE",
-                                              "RECOMP_GPU_DUMP_DIR"};
+  // The dump folder, which the Direct3D 11 back end reads too, is read where a dump is written.
+  static constexpr const char* kSwitches[] = {"RECOMP_GPU_DUMP_DIR"};
   // A one-instruction program: the position is input 0.
   static void position_program() {
     vsh_program_load(0);
@@ -371,7 +370,10 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
 // vertex's inputs, the constants and the program into the dump folder.
 TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {
   const std::string folder = ::testing::TempDir();
-  test_setenv("RECOMP_SPIKE", "1");
+  GpuConfig config = pipeline_config();
+  config.spike = true;
+  use_device(config);
+  prepare();
   test_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
   std::remove(gpu_dump_path("spk0_hit.txt").c_str());
   GpuBackendOps ops;

@@ -74,9 +74,6 @@ class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
     GpuTest::SetUp();
-    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z",
-                          "RECOMP_NO_COMBINERS", "RECOMP_GPU_VSH", "RECOMP_NO_VSH"})
-      test_setenv(n, nullptr);
     use_renderer(renderer_config());
   }
   // The fixture's device on one raster thread.
@@ -89,11 +86,6 @@ class RendererTest : public GpuTest {
   static void use_renderer(const GpuConfig& config) {
     use_device(config);
     nv2a_method_execute(0, 0x100, 0);
-  }
-  void TearDown() override {
-    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z"})
-      test_setenv(n, nullptr);
-    GpuTest::TearDown();
   }
   // A linear 32-bit surface of w x h pixels.
   static void surface(uint32_t w, uint32_t h, uint32_t format = 0x108, uint32_t bpp = 4) {
@@ -549,9 +541,11 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   for (size_t i = 3; i < 15; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
   test_setenv("RECOMP_RASTER_THREADS", "40");
   use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_RASTER_THREADS", nullptr);
   EXPECT_EQ(raster_thread_count(), 16);
   test_setenv("RECOMP_RASTER_THREADS", "0");
   use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_RASTER_THREADS", nullptr);
   EXPECT_EQ(raster_thread_count(), 1);
 }
 

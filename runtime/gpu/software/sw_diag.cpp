@@ -56,7 +56,7 @@ void tex_use_track() {
     TexUse& e = dg.tex_use[i];
     if (e.address != st.address || e.format != st.format) continue;
     ++e.uses;
-    const int64_t every = env_int(EnvSwitch::kTexDumpEvery);
+    const int64_t every = gpu_device().config.tex_dump_every;
     if (every > 0) {
       ++dg.global_uses;
       if (dg.global_uses % every == 0 && dg.repeat_dumps < 40) {
@@ -72,9 +72,10 @@ void tex_use_track() {
 }
 
 void tex_dump(uint32_t index) {
-  const char* prefix = env_text(EnvSwitch::kTexDump);
+  const std::string& dump = gpu_device().config.tex_dump;
+  const char* prefix = dump.c_str();
   const Nv2aTextureStage& st = nv2a_state().texture_stages[0];
-  if (!prefix || st.width < 1 || st.width > 4096 || st.height < 1 || st.height > 4096) return;
+  if (dump.empty() || st.width < 1 || st.width > 4096 || st.height < 1 || st.height > 4096) return;
   char name[1024];
   std::snprintf(name, sizeof name, "%s%02u_%08X_fmt%02X.bmp", prefix, index, st.address, st.format);
   std::FILE* f = std::fopen(name, "wb");
@@ -134,7 +135,7 @@ void sw_diag_screen_primitive(uint32_t before) {
 }
 
 void ffp_trace(const float (*out)[32], uint32_t n) {
-  if (!env_set(EnvSwitch::kFfpTrace)) return;
+  if (!gpu_device().config.ffp_trace) return;
   const Nv2aState& s = nv2a_state();
   const uint32_t batch = sw_stats().ffp_batches;
   if (batch > 4) return;
@@ -264,7 +265,7 @@ void spike_dump(uint64_t program, uint32_t vertex_count, const char* kind, uint3
 void spike_check(const float* vertices, const uint32_t* indices, uint32_t index_count,
                  uint32_t first, uint32_t vertex_count, uint32_t input_mask,
                  uint32_t attribute_count, const float (*defaults)[4], uint64_t program) {
-  if (!env_set(EnvSwitch::kSpike)) return;
+  if (!gpu_device().config.spike) return;
   SpikeState*& spike = diag().spike;
   if (!spike) spike = new SpikeState();
   SpikeState& sp = *spike;
