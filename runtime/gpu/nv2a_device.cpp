@@ -363,10 +363,17 @@ void nv2a_device_pass() {
     gpu_write32(tick, gpu_host_tick_ms());
 }
 
+namespace {
+// The game program's device, made when it is first needed (the device thread's start, or the
+// fence mirror's start-up point) from the switches the start-up has settled by then.
+void program_device_ensure() {
+  if (gpu_current() == nullptr) gpu_set_current(gpu_create(gpu_config_from_switches()));
+}
+}  // namespace
+
 void nv2a_device_thread_start() {
   if (!layout_info().nv2a_aperture) return;
-  // The game program's device, made from the switches the start-up has settled.
-  if (gpu_current() == nullptr) gpu_set_current(gpu_create(gpu_config_from_switches()));
+  program_device_ensure();
   Nv2aDeviceState& t = dev();
   if (t.thread) return;
   dsp_ack_arm();
@@ -396,6 +403,7 @@ bool nv2a_device_thread_stop(uint32_t wait_ms) {
 
 namespace {
 void startup_fence_mirror_add(uint32_t pointer, uint32_t put_offset, uint32_t get_offset) {
+  program_device_ensure();
   fence_mirror_add(pointer, put_offset, get_offset);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_device.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/pb_walker.h"
@@ -77,6 +78,32 @@ TEST_F(DeviceTest, AWrappedPutWalksToTheJumpAndFromItsTarget) {
   nv2a_device_pass();
   EXPECT_EQ(executed(), (std::vector<ExecutedMethod>{{0, 0x300, 1}, {0, 0x304, 2}}));
   EXPECT_EQ(pb_stats().wraps, 1u);
+}
+
+// The game program has no device until the first start-up point that needs one makes it from the
+// switches as they stand then; the device thread's start point uses the one that exists.
+TEST_F(DeviceTest, TheProgramsDeviceIsMadeFromTheSwitchesWhenFirstNeeded) {
+  gpu_destroy(gpu_current());
+  ASSERT_EQ(gpu_current(), nullptr);
+  StartupHooks hooks;
+  gpu_register(hooks);
+  test_setenv("RECOMP_DSP_ACK", "0x31000");
+  ::testing::internal::CaptureStderr();
+  hooks.fence_mirror_add(0x293908, 0x2C, 0x30);
+  ::testing::internal::GetCapturedStderr();
+  test_setenv("RECOMP_DSP_ACK", nullptr);
+  GpuDevice* const made = gpu_current();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gpu_config().dsp_ack, "0x31000");
+  EXPECT_TRUE(gpu_config().pb_exec);  // the fixture's RECOMP_PB_EXEC
+  ::testing::internal::CaptureStderr();
+  layout_hooks().nv2a_start();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gpu_current(), made);
+  EXPECT_NE(log.find("DSP ack: 1 command word(s)"), std::string::npos) << log;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(layout_hooks().nv2a_stop(1000));
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
