@@ -80,7 +80,7 @@ BENCHMARK(BM_WalkExecute16MB)->Unit(benchmark::kMillisecond);
 // writing the position.
 void BM_VshRun(benchmark::State& state) {
   const uint32_t n = static_cast<uint32_t>(state.range(0));
-  vsh_reset_for_test();
+  gpu_bench_new_device();
   vsh_program_load(0);
   for (uint32_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n;

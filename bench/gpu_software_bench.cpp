@@ -56,8 +56,7 @@ TransformedVertex vertex(float x, float y, float r) {
 }
 
 void use_threads(int threads) {
-  raster_reset_for_test();
-  setenv("RECOMP_RASTER_THREADS", std::to_string(threads).c_str(), 1);
+  raster_threads_for_test(threads);
   raster_thread_count();
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// 0 off, 1 on, 2 edge (RECOMP_FLIP_PACING, read once; the first query logs the choice).
+// 0 off, 1 on, 2 edge (the device's RECOMP_FLIP_PACING; the first query logs the choice).
 int flip_pacing_mode();
 // Takes a NO_OPERATION flip parameter; 1 when it was one.
 int flip_param_parse(uint32_t v);
@@ -36,6 +36,6 @@ const FlipHoldRecord& flip_hold();
 
 // The vblank count as this part and the walkers see it.
 uint32_t flip_vblank_count();
-// Where the vblank count comes from (null: vblank_count); tests install a fake.
+// Where the vblank count comes from (null: vblank_count); tests install a fake in the current
+// device.
 void flip_pacing_set_vblank_source_for_test(uint32_t (*count)());
-void flip_pacing_reset_for_test();

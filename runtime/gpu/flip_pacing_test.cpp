@@ -18,6 +18,10 @@ class FlipPacingTest : public GpuTest {
     GpuTest::SetUp();
     s_now = 1000000000;
     s_vblank = 100;
+    install_fakes();
+  }
+  // The fake clock and vblank count, in the current device.
+  static void install_fakes() {
     gpu_clocks().now_ns = [] { return s_now; };
     flip_pacing_set_vblank_source_for_test([] { return s_vblank; });
   }
@@ -45,7 +49,8 @@ TEST_F(FlipPacingTest, TheModeAndItsLine) {
                {"edge", 2, "  [GPU] flip pacing edge (RECOMP_FLIP_PACING=edge)\n"}};
   for (const Case& c : cases) {
     test_setenv("RECOMP_FLIP_PACING", c.value);
-    flip_pacing_reset_for_test();
+    use_device(gpu_config_from_switches());
+    test_setenv("RECOMP_FLIP_PACING", nullptr);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(flip_pacing_mode(), c.mode);
     EXPECT_EQ(flip_pacing_mode(), c.mode);  // read once, logged once
@@ -83,6 +88,9 @@ TEST_F(FlipPacingTest, ImmediateFlipsAndUnknownParameters) {
 
 TEST_F(FlipPacingTest, EdgeModeWaitsForTheNextVblankAtLeast) {
   test_setenv("RECOMP_FLIP_PACING", "edge");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FLIP_PACING", nullptr);
+  install_fakes();
   ::testing::internal::CaptureStderr();
   ASSERT_EQ(flip_pacing_mode(), 2);
   ::testing::internal::GetCapturedStderr();

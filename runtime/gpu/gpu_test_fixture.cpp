@@ -7,15 +7,13 @@
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/xbe_test_writer.h"
-#include "runtime/gpu/flip_pacing.h"
+#include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_device.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_device.h"
-#include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_exec.h"
-#include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/pb_walker.h"
 #include "runtime/gpu/software/pipeline.h"
-#include "runtime/gpu/vsh.h"
 #include "runtime/kernel/console.h"
 
 namespace {
@@ -23,42 +21,36 @@ std::vector<ExecutedMethod> s_executed;
 uint32_t s_saved_fs = 0, s_saved_esp = 0;
 uint8_t* s_saved_base = nullptr;
 
-constexpr const char* kSwitches[] = {"RECOMP_PB_EXEC",
-                                     "RECOMP_PB_SCAN",
-                                     "RECOMP_NV2A_TRACE",
-                                     "RECOMP_PB_WALK",
-                                     "RECOMP_POKE",
-                                     "RECOMP_DSP_ACK",
-                                     "RECOMP_FLIP_PACING",
-                                     "RECOMP_PB_REPORT_MS",
-                                     "RECOMP_PB_EXEC_VERBOSE",
-                                     "RECOMP_FRAME_TRACE",
-                                     "RECOMP_FB_DUMP",
-                                     "RECOMP_FB_DUMP_FLIPS",
-                                     "RECOMP_PEEK",
-                                     "RECOMP_PEEK_CHAIN",
-                                     "RECOMP_VSH_DUMP",
-                                     "RECOMP_FRAME_TRACE_METHODS",
-                                     "RECOMP_PB_UNHANDLED_ALL"};
+// The layout's own switches (the device's come from its GpuConfig), cleared; RECOMP_PB_EXEC is set
+// for the layout as the game program sets it.
+constexpr const char* kLayoutSwitches[] = {"RECOMP_PB_SCAN", "RECOMP_NV2A_TRACE"};
 
-void forget_modules() {
-  nv2a_state_reset_for_test();
-  nv2a_device_reset_for_test();
-  pb_walker_reset_for_test();
-  nv2a_exec_reset_for_test();
-  flip_pacing_reset_for_test();
-  vsh_reset_for_test();
-  nv2a_diag_reset_for_test();
-  sw_pipeline_reset_for_test();
+// The wiring the program makes at start-up, which tests make for themselves.
+void forget_wiring() {
+  gpu_set_draw_pipeline(nullptr);
+  gpu_set_vertex_fetch(nullptr);
+  gpu_set_mirror_pass_counter(nullptr);
   console_hooks() = ConsoleHooks{};
 }
 }  // namespace
 
+GpuConfig GpuTest::default_config() {
+  GpuConfig c;
+  c.pb_exec = true;
+  return c;
+}
+
+void GpuTest::use_device(const GpuConfig& config) {
+  gpu_destroy(gpu_current());
+  gpu_set_current(gpu_create(config));
+}
+
 void GpuTest::SetUp() {
-  for (const char* name : kSwitches) test_setenv(name, nullptr);
+  for (const char* name : kLayoutSwitches) test_setenv(name, nullptr);
   test_setenv("RECOMP_WIN_PLACEHOLDER", "1");
   test_setenv("RECOMP_PB_EXEC", "1");
-  forget_modules();
+  forget_wiring();
+  use_device(default_config());
   s_executed.clear();
   s_saved_fs = guest_ctx().g_fs_base;
   s_saved_esp = guest_ctx().g_esp;
@@ -79,8 +71,9 @@ void GpuTest::TearDown() {
   if (mem_base_view()) xbox_MemoryLayoutShutdown();
   ::testing::internal::GetCapturedStderr();
   layout_hooks() = LayoutHooks{};
-  forget_modules();
-  for (const char* name : kSwitches) test_setenv(name, nullptr);
+  gpu_destroy(gpu_current());
+  forget_wiring();
+  test_setenv("RECOMP_PB_EXEC", nullptr);
   test_setenv("RECOMP_WIN_PLACEHOLDER", nullptr);
   guest_ctx().g_fs_base = s_saved_fs;
   guest_ctx().g_esp = s_saved_esp;

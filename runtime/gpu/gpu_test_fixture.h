@@ -1,6 +1,7 @@
 // The fixture of the GPU front end's tests: the real guest memory layout built from a small test
-// image (so the register window and the contiguous window exist on the host too), every module's
-// state forgotten, and a recording executor and draw pipeline.
+// image (so the register window and the contiguous window exist on the host too), a GPU device of
+// its own made current (the executor on, every other switch off) and destroyed afterwards, and a
+// recording executor and draw pipeline.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "runtime/gpu/gpu_device.h"
 
 struct ExecutedMethod {
   uint32_t subchannel, method, param;
@@ -19,6 +22,11 @@ class GpuTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // The switches of the fixture's device: the executor on, nothing else.
+  static GpuConfig default_config();
+  // Replaces the current device with a new one made with these switches.
+  static void use_device(const GpuConfig& config);
 
   // Guest words.
   static uint32_t rd(uint32_t a);

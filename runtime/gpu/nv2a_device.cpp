@@ -6,20 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/startup_hooks.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/pb_walker.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/threads/clock.h"
 #include "runtime/kernel/threads/vblank.h"
-#ifdef _WIN32
-#endif
 
 namespace {
 
@@ -34,19 +33,23 @@ constexpr RegisterMask kFifoStatus[2] = {{0x002400, 0x10}, {0x003214, 0x10}};
 struct FenceMirror {
   uint32_t device_pointer, put_offset, get_offset;
 };
-FenceMirror s_fences[kFenceMirrorMax];
-std::atomic<uint32_t> s_fence_count{0};
-
 struct PokeHold {
   uint32_t address, value;
 };
-PokeHold s_holds[kPokeHoldMax];
-uint32_t s_hold_count = 0;
 
-uint32_t s_dsp_ack[kDspAckMax];
-uint32_t s_dsp_ack_count = 0;
+}  // namespace
 
-struct ThreadState {
+// The device thread and its tables. The fence-mirror table is appended by the start-up thread
+// (fence_mirror_add) while the device thread reads it: an entry is whole before the count, an
+// atomic, includes it. The stop flag is written by the stopping thread. Everything else belongs
+// to the device thread while it runs.
+struct Nv2aDeviceState {
+  FenceMirror fences[kFenceMirrorMax] = {};
+  std::atomic<uint32_t> fence_count{0};
+  PokeHold holds[kPokeHoldMax] = {};
+  uint32_t hold_count = 0;
+  uint32_t dsp_ack[kDspAckMax] = {};
+  uint32_t dsp_ack_count = 0;
   void* thread = nullptr;
   std::atomic<uint32_t> stop{0};
   uint32_t last_put = 0;
@@ -55,14 +58,15 @@ struct ThreadState {
   uint32_t lowest_put = 0;
   uint32_t last_pcrtc_start = 0xFFFFFFFF;
   uint32_t last_report_ms = 0;
-  int64_t report_interval = -1;
   uint32_t last_fb_sum = 0;
   uint32_t last_fb_ms = 0;
   bool fb_checked = false;
+  int (*vblank_live)() = nullptr;  // tests: whether the vblank is live (null: vblank_is_live)
 };
-ThreadState s_thread;
 
-GpuClocks s_clocks;
+namespace {
+
+Nv2aDeviceState& dev() { return *gpu_device().device; }
 
 uint32_t* window_word(uint32_t offset) { return nv2a_register_ptr(offset); }
 
@@ -77,12 +81,13 @@ bool starts_number(const char* p) {
 }
 
 void fb_checksum_report(uint32_t now) {
+  Nv2aDeviceState& t = dev();
   uint32_t pitch = 0;
   const uint32_t a = fb_display_mode_get(&pitch);
   if (a == 0 || pitch == 0) return;
-  if (s_thread.fb_checked && now - s_thread.last_fb_ms < 1000) return;
-  s_thread.fb_checked = true;
-  s_thread.last_fb_ms = now;
+  if (t.fb_checked && now - t.last_fb_ms < 1000) return;
+  t.fb_checked = true;
+  t.last_fb_ms = now;
   const uint64_t size = 480ull * pitch;
   if (uint64_t{a} + size > mem_ram_size()) return;
   uint32_t sum = 0, nonzero = 0;
@@ -93,29 +98,57 @@ void fb_checksum_report(uint32_t now) {
     if (w) ++nonzero;
   }
   std::fprintf(stderr, "  [FB] 0x%08X sum=%08X nonzero=%u/%u %s\n", a, sum, nonzero, words,
-               sum == s_thread.last_fb_sum ? "same" : "CHANGED");
-  s_thread.last_fb_sum = sum;
+               sum == t.last_fb_sum ? "same" : "CHANGED");
+  t.last_fb_sum = sum;
 }
 
-void device_thread_main(void*) {
-  while (s_thread.stop.load(std::memory_order_acquire) == 0) {
+void device_thread_main(void* state) {
+  const auto* t = static_cast<const Nv2aDeviceState*>(state);
+  while (t->stop.load(std::memory_order_acquire) == 0) {
     nv2a_device_pass();
     gpu_yield();
   }
 }
 
+// Wired by the back end at start-up, before the device exists.
 void (*s_mirror_pass_counter)() = nullptr;
-int (*s_vblank_live)() = nullptr;
+
+// A list of numbers as dsp_ack_arm and poke_hold read it, copied into a bounded buffer.
+template <size_t N>
+void copy_text(char (&out)[N], const std::string& text) {
+  std::snprintf(out, N, "%s", text.c_str());
+}
 
 }  // namespace
 
-void nv2a_set_vblank_live_source_for_test(int (*live)()) { s_vblank_live = live; }
+Nv2aDeviceState* nv2a_device_state_make(const GpuConfig&) { return new Nv2aDeviceState; }
+
+bool nv2a_device_state_free(Nv2aDeviceState* s) {
+  if (s == nullptr) return true;
+  if (s->thread) {
+    s->stop.store(1, std::memory_order_release);
+    const bool ended = gpu_thread_wait(s->thread, 1000);
+    gpu_thread_close(s->thread);
+    s->thread = nullptr;
+    if (!ended) return false;
+  }
+  delete s;
+  return true;
+}
+
+void nv2a_set_vblank_live_source_for_test(int (*live)()) { dev().vblank_live = live; }
 
 void gpu_set_mirror_pass_counter(void (*note)()) { s_mirror_pass_counter = note; }
 
-GpuClocks& gpu_clocks() { return s_clocks; }
-uint32_t gpu_tick_ms() { return s_clocks.tick_ms ? s_clocks.tick_ms() : gpu_host_tick_ms(); }
-uint64_t gpu_now_ns() { return s_clocks.now_ns ? s_clocks.now_ns() : clock_ns(); }
+GpuClocks& gpu_clocks() { return gpu_device().clocks; }
+uint32_t gpu_tick_ms() {
+  const GpuClocks& c = gpu_device().clocks;
+  return c.tick_ms ? c.tick_ms() : gpu_host_tick_ms();
+}
+uint64_t gpu_now_ns() {
+  const GpuClocks& c = gpu_device().clocks;
+  return c.now_ns ? c.now_ns() : clock_ns();
+}
 
 bool guest_word_ok(uint32_t a) {
   if (!mem_guest_base() || a < 0x4000) return false;
@@ -139,7 +172,8 @@ uint32_t* nv2a_register_ptr(uint32_t offset) {
 }
 
 void nv2a_busy_ack(int flip_held) {
-  const bool live = (s_vblank_live ? s_vblank_live() : vblank_is_live()) != 0;
+  int (*const live_source)() = dev().vblank_live;
+  const bool live = (live_source ? live_source() : vblank_is_live()) != 0;
   for (const RegisterMask& r : kBusyAck) {
     if (flip_held && r.offset == kNv2aRegPfb410) continue;
     uint32_t mask = r.mask;
@@ -155,19 +189,21 @@ void nv2a_busy_ack(int flip_held) {
 void nv2a_busy_ack_all() { nv2a_busy_ack(0); }
 
 int fence_mirror_add(uint32_t device_pointer, uint32_t put_offset, uint32_t get_offset) {
-  const uint32_t n = s_fence_count.load(std::memory_order_relaxed);
+  Nv2aDeviceState& t = dev();
+  const uint32_t n = t.fence_count.load(std::memory_order_relaxed);
   if (n >= kFenceMirrorMax) return -1;
-  s_fences[n] = {device_pointer, put_offset, get_offset};
-  s_fence_count.store(n + 1, std::memory_order_release);  // the entry is whole before it counts
+  t.fences[n] = {device_pointer, put_offset, get_offset};
+  t.fence_count.store(n + 1, std::memory_order_release);  // the entry is whole before it counts
   std::fprintf(stderr, "  NV2A fence mirror: device at 0x%08X, PUT +0x%X -> *(GET +0x%X)\n",
                device_pointer, put_offset, get_offset);
   return 0;
 }
 
 uint32_t fence_mirror_probe() {
-  const uint32_t n = s_fence_count.load(std::memory_order_acquire);
+  const Nv2aDeviceState& t = dev();
+  const uint32_t n = t.fence_count.load(std::memory_order_acquire);
   for (uint32_t i = 0; i < n; ++i) {
-    const FenceMirror& f = s_fences[i];
+    const FenceMirror& f = t.fences[i];
     if (!guest_word_ok(f.device_pointer)) continue;
     const uint32_t v = gpu_read32(f.device_pointer);
     if (!guest_word_ok(v + f.get_offset)) continue;
@@ -179,14 +215,14 @@ uint32_t fence_mirror_probe() {
 }
 
 void poke_hold() {
-  if (!env_set(EnvSwitch::kPoke)) return;
-  const char* value = env_text(EnvSwitch::kPoke);
-  if (!value || !*value) return;
+  const GpuConfig& config = gpu_device().config;
+  if (!config.poke_given || config.poke.empty()) return;
+  Nv2aDeviceState& t = dev();
   char text[192];
-  std::snprintf(text, sizeof text, "%s", value);
-  s_hold_count = 0;
+  copy_text(text, config.poke);
+  t.hold_count = 0;
   const char* p = text;
-  while (*p && s_hold_count < kPokeHoldMax) {
+  while (*p && t.hold_count < kPokeHoldMax) {
     if (!starts_number(p)) break;
     const char* end = p;
     const uint32_t address = parse_number(p, &end);
@@ -198,38 +234,40 @@ void poke_hold() {
       v = parse_number(p, &end);
       p = end;
     }
-    s_holds[s_hold_count++] = {address, v};
+    t.holds[t.hold_count++] = {address, v};
     while (*p && *p != ',') ++p;
     if (*p == ',') ++p;
   }
-  if (s_hold_count)
+  if (t.hold_count)
     std::fprintf(stderr, "  POKE: holding %d guest global(s) -- bring-up probe, not a fix\n",
-                 static_cast<int>(s_hold_count));
+                 static_cast<int>(t.hold_count));
 }
 
 void dsp_ack_arm() {
-  s_dsp_ack_count = 0;
-  const char* value = env_text(EnvSwitch::kDspAck);
-  if (!value || !*value) return;
+  Nv2aDeviceState& t = dev();
+  t.dsp_ack_count = 0;
+  const std::string& value = gpu_device().config.dsp_ack;
+  if (value.empty()) return;
   char text[128];
-  std::snprintf(text, sizeof text, "%s", value);
+  copy_text(text, value);
   const char* p = text;
-  while (*p && s_dsp_ack_count < kDspAckMax) {
+  while (*p && t.dsp_ack_count < kDspAckMax) {
     if (!starts_number(p)) break;
     const char* end = p;
     const uint32_t a = parse_number(p, &end);
     if (end == p) break;
-    s_dsp_ack[s_dsp_ack_count++] = a;
+    t.dsp_ack[t.dsp_ack_count++] = a;
     p = end;
     if (*p != ',') break;
     ++p;
   }
-  if (s_dsp_ack_count)
+  if (t.dsp_ack_count)
     std::fprintf(stderr, "  DSP ack: %d command word(s) will be completed immediately\n",
-                 static_cast<int>(s_dsp_ack_count));
+                 static_cast<int>(t.dsp_ack_count));
 }
 
 void nv2a_device_pass() {
+  Nv2aDeviceState& t = dev();
   // 1-3. Flip hold, statistics, acknowledgement.
   const int held = flip_hold_poll();
   if (s_mirror_pass_counter) s_mirror_pass_counter();
@@ -241,9 +279,9 @@ void nv2a_device_pass() {
       __atomic_fetch_or(reg, r.mask, __ATOMIC_SEQ_CST);
   }
   // 5. Fence mirrors.
-  const uint32_t fences = s_fence_count.load(std::memory_order_acquire);
+  const uint32_t fences = t.fence_count.load(std::memory_order_acquire);
   for (uint32_t i = 0; i < fences; ++i) {
-    const FenceMirror& f = s_fences[i];
+    const FenceMirror& f = t.fences[i];
     if (!guest_word_ok(f.device_pointer)) continue;
     const uint32_t v = gpu_read32(f.device_pointer);
     if (!guest_word_ok(v + f.get_offset) || !guest_word_ok(v + f.put_offset)) continue;
@@ -253,12 +291,12 @@ void nv2a_device_pass() {
     if (gpu_read32(fence) != put) gpu_write32(fence, put);
   }
   // 6. DSP command words.
-  for (uint32_t i = 0; i < s_dsp_ack_count; ++i)
-    if (guest_word_ok(s_dsp_ack[i]) && gpu_read32(s_dsp_ack[i]) != 0) gpu_write32(s_dsp_ack[i], 0);
+  for (uint32_t i = 0; i < t.dsp_ack_count; ++i)
+    if (guest_word_ok(t.dsp_ack[i]) && gpu_read32(t.dsp_ack[i]) != 0) gpu_write32(t.dsp_ack[i], 0);
   // 7. Held words.
-  for (uint32_t i = 0; i < s_hold_count; ++i)
-    if (poke_address_ok(s_holds[i].address) && gpu_read32(s_holds[i].address) != s_holds[i].value)
-      gpu_write32(s_holds[i].address, s_holds[i].value);
+  for (uint32_t i = 0; i < t.hold_count; ++i)
+    if (poke_address_ok(t.holds[i].address) && gpu_read32(t.holds[i].address) != t.holds[i].value)
+      gpu_write32(t.holds[i].address, t.holds[i].value);
   const bool diag = layout_info().pb_exec;
   // 8. Framebuffer checksum.
   if (diag) fb_checksum_report(gpu_tick_ms());
@@ -270,15 +308,14 @@ void nv2a_device_pass() {
   // The title writes DMA_PUT after the pushbuffer words it covers and reads DMA_GET while the
   // thread writes it: both are atomic accesses here.
   const uint32_t put = __atomic_load_n(put_reg, __ATOMIC_ACQUIRE);
-  if (!held && (put != s_thread.last_put || now - s_thread.last_walk_ms > 2000)) {
+  if (!held && (put != t.last_put || now - t.last_walk_ms > 2000)) {
     if (pb_walk_mode() == 1) {
       const uint32_t get = __atomic_load_n(get_reg, __ATOMIC_RELAXED);
-      if (s_thread.last_get_written == 0xFFFFFFFF || get != s_thread.last_get_written)
-        pb_walk_reset(get);
-      if (put != s_thread.last_put) pb_walk(put);
+      if (t.last_get_written == 0xFFFFFFFF || get != t.last_get_written) pb_walk_reset(get);
+      if (put != t.last_put) pb_walk(put);
     } else {
-      if (s_thread.lowest_put == 0 || put < s_thread.lowest_put) s_thread.lowest_put = put;
-      const uint32_t last = s_thread.last_put;
+      if (t.lowest_put == 0 || put < t.lowest_put) t.lowest_put = put;
+      const uint32_t last = t.last_put;
       if (last != 0) {
         const uint32_t from = (last & 0x0FFFFFFF) | 0x80000000u;
         const uint32_t to = (put & 0x0FFFFFFF) | 0x80000000u;
@@ -286,20 +323,19 @@ void nv2a_device_pass() {
           pb_walk_segment(from, to);
         } else if (put < last) {
           uint32_t target = pb_walk_wrap(from, 0x100000);
-          if (target == 0) target = s_thread.lowest_put & 0x0FFFFFFF;
+          if (target == 0) target = t.lowest_put & 0x0FFFFFFF;
           if ((put & 0x0FFFFFFF) > target) pb_walk_segment(target | 0x80000000u, to);
         }
       }
     }
-    if (s_thread.report_interval < 0) s_thread.report_interval = env_int(EnvSwitch::kPbReportMs);
-    if (diag && now - s_thread.last_report_ms > s_thread.report_interval) {
-      s_thread.last_report_ms = now;
+    if (diag && now - t.last_report_ms > gpu_device().config.report_ms) {
+      t.last_report_ms = now;
       pb_report();
     }
     __atomic_store_n(get_reg, put, __ATOMIC_RELEASE);
-    s_thread.last_get_written = put;
-    s_thread.last_put = put;
-    s_thread.last_walk_ms = now;
+    t.last_get_written = put;
+    t.last_put = put;
+    t.last_walk_ms = now;
     if (layout_info().nv2a_trace) {
       const uint32_t back = __atomic_load_n(get_reg, __ATOMIC_RELAXED);
       std::fprintf(stderr, "  [NV2A] DMA_PUT = 0x%08X  DMA_GET = 0x%08X%s\n", put, back,
@@ -309,8 +345,8 @@ void nv2a_device_pass() {
   // 11. The displayed framebuffer.
   if (uint32_t* start = window_word(kNv2aRegPcrtcStart); diag && start) {
     const uint32_t v = __atomic_load_n(start, __ATOMIC_RELAXED);
-    if (v != s_thread.last_pcrtc_start) {
-      s_thread.last_pcrtc_start = v;
+    if (v != t.last_pcrtc_start) {
+      t.last_pcrtc_start = v;
       std::fprintf(stderr, "  [NV2A] PCRTC_START = 0x%08X\n", v);
     }
   }
@@ -327,23 +363,36 @@ void nv2a_device_pass() {
     gpu_write32(tick, gpu_host_tick_ms());
 }
 
+namespace {
+// The game program's device, made when it is first needed (the device thread's start, or the
+// fence mirror's start-up point) from the switches the start-up has settled by then.
+void program_device_ensure() {
+  if (gpu_current() == nullptr) gpu_set_current(gpu_create(gpu_config_from_switches()));
+}
+}  // namespace
+
 void nv2a_device_thread_start() {
-  if (!layout_info().nv2a_aperture || s_thread.thread) return;
+  if (!layout_info().nv2a_aperture) return;
+  program_device_ensure();
+  Nv2aDeviceState& t = dev();
+  if (t.thread) return;
   dsp_ack_arm();
   poke_hold();
-  s_thread.stop.store(0, std::memory_order_release);
-  s_thread.thread = gpu_thread_create(device_thread_main, layout_info().nv2a_aperture);
-  if (s_thread.thread)
+  t.stop.store(0, std::memory_order_release);
+  t.thread = gpu_thread_create(device_thread_main, &t);
+  if (t.thread)
     std::fprintf(stderr, "  NV2A busy-bit ack: %zu register(s) acknowledged\n",
                  static_cast<size_t>(kNv2aBusyAckCount));
 }
 
 bool nv2a_device_thread_stop(uint32_t wait_ms) {
-  if (!s_thread.thread) return true;
-  s_thread.stop.store(1, std::memory_order_release);
-  const bool ended = gpu_thread_wait(s_thread.thread, wait_ms);
-  gpu_thread_close(s_thread.thread);
-  s_thread.thread = nullptr;
+  GpuDevice* d = gpu_current();
+  if (d == nullptr || !d->device->thread) return true;
+  Nv2aDeviceState& t = *d->device;
+  t.stop.store(1, std::memory_order_release);
+  const bool ended = gpu_thread_wait(t.thread, wait_ms);
+  gpu_thread_close(t.thread);
+  t.thread = nullptr;
   if (!ended)
     std::fprintf(stderr,
                  "  NV2A device thread did not stop within %u ms; its register window stays "
@@ -354,6 +403,7 @@ bool nv2a_device_thread_stop(uint32_t wait_ms) {
 
 namespace {
 void startup_fence_mirror_add(uint32_t pointer, uint32_t put_offset, uint32_t get_offset) {
+  program_device_ensure();
   fence_mirror_add(pointer, put_offset, get_offset);
 }
 }  // namespace
@@ -367,22 +417,3 @@ void gpu_register(StartupHooks& startup) {
 
 bool nv2a_pvideo_read_overlay(Nv2aPvideoSnapshot*) { return false; }
 void nv2a_pvideo_buffer_done(int) {}
-
-void nv2a_device_reset_for_test() {
-  s_fence_count.store(0);
-  s_hold_count = 0;
-  s_dsp_ack_count = 0;
-  s_thread.last_put = 0;
-  s_thread.last_walk_ms = 0;
-  s_thread.last_get_written = 0xFFFFFFFF;
-  s_thread.lowest_put = 0;
-  s_thread.last_pcrtc_start = 0xFFFFFFFF;
-  s_thread.last_report_ms = 0;
-  s_thread.report_interval = -1;
-  s_thread.last_fb_sum = 0;
-  s_thread.last_fb_ms = 0;
-  s_thread.fb_checked = false;
-  s_clocks = {};
-  s_mirror_pass_counter = nullptr;
-  s_vblank_live = nullptr;
-}

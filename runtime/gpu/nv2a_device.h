@@ -37,16 +37,18 @@ int fence_mirror_add(uint32_t device_pointer, uint32_t put_offset, uint32_t get_
 // The first valid fence word address of the mirrors in [0x80000000, 0x83FFFFFC], or 0.
 uint32_t fence_mirror_probe();
 
-// Parses RECOMP_POKE into the hold table (up to 8 address[:value] entries).
+// Parses the device's RECOMP_POKE into the hold table (up to 8 address[:value] entries).
 void poke_hold();
-// Parses RECOMP_DSP_ACK into the device thread's acknowledgement list (up to 8 addresses).
+// Parses the device's RECOMP_DSP_ACK into the device thread's acknowledgement list (up to 8
+// addresses).
 void dsp_ack_arm();
 
 // One pass of the device thread (everything but the final yield).
 void nv2a_device_pass();
 
-// Starts the device thread (arming the DSP list and the holds first); called by the layout once
-// the window exists.
+// Starts the current device's thread (arming the DSP list and the holds first; with no current
+// device, one is made from the switches and made current); called by the layout once the window
+// exists.
 void nv2a_device_thread_start();
 // Stops it: sets the stop flag and waits up to wait_ms. True when the thread has ended (or never
 // ran); false when it is still running, so the window must stay mapped.
@@ -64,7 +66,7 @@ bool nv2a_pvideo_read_overlay(Nv2aPvideoSnapshot* out);
 void nv2a_pvideo_buffer_done(int buffer);
 
 // The clocks of the front end (null: the host's): the millisecond tick of the device thread and
-// the nanosecond clock of flip pacing. Tests install fakes.
+// the nanosecond clock of flip pacing. Part of the current device; tests install fakes.
 struct GpuClocks {
   uint32_t (*tick_ms)() = nullptr;
   uint64_t (*now_ns)() = nullptr;
@@ -75,5 +77,3 @@ uint64_t gpu_now_ns();
 
 // For tests: where the acknowledgement asks whether the vblank is live (null: vblank_is_live).
 void nv2a_set_vblank_live_source_for_test(int (*live)());
-// For tests: forgets the tables, the thread state and the cached switches.
-void nv2a_device_reset_for_test();

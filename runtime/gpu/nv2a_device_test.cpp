@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "runtime/core/startup_hooks.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/gpu_device.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/pb_walker.h"
@@ -79,6 +80,32 @@ TEST_F(DeviceTest, AWrappedPutWalksToTheJumpAndFromItsTarget) {
   EXPECT_EQ(pb_stats().wraps, 1u);
 }
 
+// The game program has no device until the first start-up point that needs one makes it from the
+// switches as they stand then; the device thread's start point uses the one that exists.
+TEST_F(DeviceTest, TheProgramsDeviceIsMadeFromTheSwitchesWhenFirstNeeded) {
+  gpu_destroy(gpu_current());
+  ASSERT_EQ(gpu_current(), nullptr);
+  StartupHooks hooks;
+  gpu_register(hooks);
+  test_setenv("RECOMP_DSP_ACK", "0x31000");
+  ::testing::internal::CaptureStderr();
+  hooks.fence_mirror_add(0x293908, 0x2C, 0x30);
+  ::testing::internal::GetCapturedStderr();
+  test_setenv("RECOMP_DSP_ACK", nullptr);
+  GpuDevice* const made = gpu_current();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gpu_config().dsp_ack, "0x31000");
+  EXPECT_TRUE(gpu_config().pb_exec);  // the fixture's RECOMP_PB_EXEC
+  ::testing::internal::CaptureStderr();
+  layout_hooks().nv2a_start();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gpu_current(), made);
+  EXPECT_NE(log.find("DSP ack: 1 command word(s)"), std::string::npos) << log;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(layout_hooks().nv2a_stop(1000));
+  ::testing::internal::GetCapturedStderr();
+}
+
 TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
   StartupHooks hooks;
   gpu_register(hooks);
@@ -110,6 +137,8 @@ TEST_F(DeviceTest, FenceMirrorCompletesFencesThroughStartupHooks) {
 
 TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
   test_setenv("RECOMP_POKE", "0x100:5,word,0x200:6");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_POKE", nullptr);
   ::testing::internal::CaptureStderr();
   poke_hold();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -119,6 +148,8 @@ TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
   EXPECT_EQ(rd(0x100), 1u);  // below 0x10000: never written
 
   test_setenv("RECOMP_POKE", "0x30000:0xCCCCCC,0x30004");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_POKE", nullptr);
   ::testing::internal::CaptureStderr();
   poke_hold();
   ::testing::internal::GetCapturedStderr();
@@ -130,6 +161,8 @@ TEST_F(DeviceTest, HoldsParseUpToTheFirstEntryThatIsNotANumber) {
 
 TEST_F(DeviceTest, ListedDspCommandWordsAreCompleted) {
   test_setenv("RECOMP_DSP_ACK", "0x31000,0,0x80001000,0x90000000");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_DSP_ACK", nullptr);
   ::testing::internal::CaptureStderr();
   dsp_ack_arm();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -146,6 +179,8 @@ uint32_t s_tick = 0;
 // The report runs when the put moved and the interval has passed; 50 ms reads as 100 ms.
 TEST_F(DeviceTest, ReportsComeAtTheirIntervalOfAtLeast100Ms) {
   test_setenv("RECOMP_PB_REPORT_MS", "50");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_PB_REPORT_MS", nullptr);
   gpu_clocks().tick_ms = [] { return s_tick; };
   auto reports_at = [this](uint32_t tick, uint32_t put) {
     s_tick = tick;

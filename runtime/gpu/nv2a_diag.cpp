@@ -7,6 +7,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/gpu/flip_pacing.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/nv2a_device.h"
@@ -18,53 +19,41 @@
 #include "runtime/gpu/software/vertex.h"
 #include "runtime/gpu/vsh.h"
 
+// The diagnostics' part of the device: the device thread's alone.
+struct Nv2aDiagState {
+  int trace_state = 0;  // 0 idle, 2 tracing, 3 waiting
+  uint32_t dump_counter = 0;
+  bool dumped_once = false;
+  bool dump_at_last_flip = false;
+  bool have_report_time = false;
+  uint64_t report_ms = 0;
+  uint32_t report_flips = 0;
+  bool quad_done = false;
+  uint32_t verbose_method_counts[7] = {};
+  uint32_t verbose_flips = 0, verbose_draws = 0;
+  uint32_t tris_at_last_draw = 0;
+  uint64_t pixels_at_last_draw = 0;
+};
+
+Nv2aDiagState* nv2a_diag_state_make(const GpuConfig&) { return new Nv2aDiagState; }
+void nv2a_diag_state_free(Nv2aDiagState* s) { delete s; }
+
 namespace {
 
-int s_verbose = -1, s_trace_methods = -1;
-int s_trace_file_read = 0;
-std::string s_trace_file;
-int s_dump_flips_read = 0;
-std::string s_dump_flips;
-int s_trace_state = 0;  // 0 idle, 2 tracing, 3 waiting
-uint32_t s_dump_counter = 0;
-bool s_dumped_once = false;
-bool s_dump_at_last_flip = false;
-bool s_have_report_time = false;
-uint64_t s_report_ms = 0;
-uint32_t s_report_flips = 0;
-bool s_quad_done = false;
-uint32_t s_verbose_method_counts[7];
-uint32_t s_verbose_flips = 0, s_verbose_draws = 0;
-uint32_t s_tris_at_last_draw = 0;
-uint64_t s_pixels_at_last_draw = 0;
+Nv2aDiagState& diag() { return *gpu_device().diag; }
 
-bool verbose() {
-  if (s_verbose < 0) s_verbose = env_set(EnvSwitch::kPbExecVerbose) ? 1 : 0;
-  return s_verbose == 1;
-}
-bool trace_methods() {
-  if (s_trace_methods < 0) s_trace_methods = env_set(EnvSwitch::kFrameTraceMethods) ? 1 : 0;
-  return s_trace_methods == 1;
-}
+bool verbose() { return gpu_device().config.exec_verbose; }
 const char* trace_file() {
-  if (!s_trace_file_read) {
-    s_trace_file_read = 1;
-    const char* v = env_text(EnvSwitch::kFrameTrace);
-    if (v && *v) s_trace_file = v;
-  }
-  return s_trace_file.empty() ? nullptr : s_trace_file.c_str();
+  const std::string& file = gpu_device().config.frame_trace;
+  return file.empty() ? nullptr : file.c_str();
 }
 bool dump_at_flip() {
-  if (!s_dump_flips_read) {
-    s_dump_flips_read = 1;
-    const char* v = env_text(EnvSwitch::kFbDumpFlips);
-    if (v) s_dump_flips = v;
-  }
-  if (s_dump_flips.empty()) return false;
-  return s_dump_flips == "1" || gpu_file_exists(s_dump_flips.c_str());
+  const std::string& flips = gpu_device().config.fb_dump_flips;
+  if (flips.empty()) return false;
+  return flips == "1" || gpu_file_exists(flips.c_str());
 }
 
-bool tracing() { return s_trace_state == 2; }
+bool tracing() { return diag().trace_state == 2; }
 
 // The texture coordinates of the first n indices of the draw, as the draw pipeline fetches them.
 void uv_lines(uint32_t n) {
@@ -195,7 +184,7 @@ void unhandled_report() {
   std::memset(s.unhandled_index, 0, sizeof s.unhandled_index);
   for (uint32_t i = 0; i < n; ++i)
     s.unhandled_index[(s.unhandled_methods[i].method >> 2) & 0x7FF] = static_cast<uint16_t>(i + 1);
-  const uint32_t shown = env_set(EnvSwitch::kPbUnhandledAll) ? n : (n < 10 ? n : 10);
+  const uint32_t shown = gpu_device().config.unhandled_all ? n : (n < 10 ? n : 10);
   for (uint32_t i = 0; i < shown; ++i) {
     const Nv2aUnhandled& u = s.unhandled_methods[i];
     std::fprintf(stderr, "  [GPU]   0x%04X x%-8u last=0x%08X (%.4f)\n", u.method, u.count, u.last,
@@ -208,31 +197,34 @@ void unhandled_report() {
 int frame_trace_active() { return tracing() ? 1 : 0; }
 
 void frame_trace_step() {
+  Nv2aDiagState& dg = diag();
   const char* file = trace_file();
   if (!file) return;
-  if (s_trace_state == 0) {
+  if (dg.trace_state == 0) {
     if (gpu_file_exists(file)) {
-      s_trace_state = 2;
+      dg.trace_state = 2;
       std::fprintf(stderr, "[FTRACE] frame begins (flip %u)\n", nv2a_state().flip_count);
     }
-  } else if (s_trace_state == 2) {
-    s_trace_state = 3;
+  } else if (dg.trace_state == 2) {
+    dg.trace_state = 3;
     std::fprintf(stderr, "[FTRACE] end of frame\n");
   } else if (!gpu_file_exists(file)) {
-    s_trace_state = 0;
+    dg.trace_state = 0;
   }
 }
 
 void nv2a_diag_method(uint32_t sub, uint32_t m, uint32_t v) {
-  if (verbose()) {
+  GpuDevice& g = gpu_device();
+  Nv2aDiagState& dg = *g.diag;
+  if (g.config.exec_verbose) {
     static constexpr uint32_t kMethods[7] = {0x200, 0x204, 0x208, 0x20C, 0x210, 0x1D90, 0x1D94};
     for (uint32_t i = 0; i < 7; ++i)
-      if (kMethods[i] == m && s_verbose_method_counts[i] < 4) {
-        ++s_verbose_method_counts[i];
+      if (kMethods[i] == m && dg.verbose_method_counts[i] < 4) {
+        ++dg.verbose_method_counts[i];
         std::fprintf(stderr, "  [GPU] subch %u method 0x%04X param 0x%08X\n", sub, m, v);
       }
   }
-  if (tracing() && trace_methods() && !(m >= 0x1800 && m <= 0x19FF) &&
+  if (dg.trace_state == 2 && g.config.trace_methods && !(m >= 0x1800 && m <= 0x19FF) &&
       !(m >= 0x0B00 && m <= 0x0BFF))
     std::fprintf(stderr, "[FTRACE]   m %u:%04X = %08X%c", sub, m, v, '\n');
 }
@@ -249,14 +241,15 @@ void nv2a_diag_trace_method(uint32_t m, uint32_t v) {
 }
 
 void nv2a_diag_draw() {
+  Nv2aDiagState& dg = diag();
   const Nv2aState& s = nv2a_state();
   const Nv2aTextureStage& t0 = s.texture_stages[0];
   // What this draw added to the software renderer's counters.
   const SwStats& sw = sw_stats();
-  const uint32_t tris = sw.triangles_rasterised - s_tris_at_last_draw;
-  const uint64_t pixels = sw.pixels_stored - s_pixels_at_last_draw;
-  s_tris_at_last_draw = sw.triangles_rasterised;
-  s_pixels_at_last_draw = sw.pixels_stored;
+  const uint32_t tris = sw.triangles_rasterised - dg.tris_at_last_draw;
+  const uint64_t pixels = sw.pixels_stored - dg.pixels_at_last_draw;
+  dg.tris_at_last_draw = sw.triangles_rasterised;
+  dg.pixels_at_last_draw = sw.pixels_stored;
   if (tracing()) {
     std::fprintf(stderr,
                  "[FTRACE] %s prim %u n %u surf %08X %ux%u+%u+%u pitch %u | tex %s %08X %ux%u fmt "
@@ -295,8 +288,8 @@ void nv2a_diag_draw() {
         std::fprintf(stderr, "[FTRACE]     c[%u] %g %g %g %g%c", i, k[0], k[1], k[2], k[3], '\n');
       }
   }
-  if (verbose() && s_verbose_draws < 6) {
-    ++s_verbose_draws;
+  if (verbose() && dg.verbose_draws < 6) {
+    ++dg.verbose_draws;
     const Nv2aVertexArray& a0 = s.vertex_arrays[0];
     std::fprintf(stderr,
                  "  [GPU] prim %u, %u indices, pos attr: off 0x%08X type %u size %u stride %u\n",
@@ -349,10 +342,11 @@ void nv2a_diag_flip_stall_trace() {
 }
 
 void nv2a_diag_flip_stall_after() {
-  s_dump_at_last_flip = dump_at_flip();
-  if (s_dump_at_last_flip) fb_dump_bmp();
-  if (verbose() && s_verbose_flips < 8) {
-    ++s_verbose_flips;
+  Nv2aDiagState& dg = diag();
+  dg.dump_at_last_flip = dump_at_flip();
+  if (dg.dump_at_last_flip) fb_dump_bmp();
+  if (verbose() && dg.verbose_flips < 8) {
+    ++dg.verbose_flips;
     const Nv2aState& s = nv2a_state();
     std::fprintf(stderr, "  [GPU] flip %u: read=%u write=%u\n", s.flip_count, s.flip_read_index,
                  s.flip_write_index);
@@ -362,8 +356,10 @@ void nv2a_diag_flip_stall_after() {
 bool fb_dump_flip_mode() { return dump_at_flip(); }
 
 void fb_dump_bmp() {
-  const char* prefix = env_text(EnvSwitch::kFbDump);
-  if (!prefix) return;
+  Nv2aDiagState& dg = diag();
+  const std::string& dump = gpu_device().config.fb_dump;
+  if (dump.empty()) return;
+  const char* prefix = dump.c_str();
   const Nv2aState& s = nv2a_state();
   uint32_t address, pitch, x, y, w, h, bpp;
   if (s.draw_surface.address) {
@@ -384,7 +380,7 @@ void fb_dump_bmp() {
                           static_cast<uint32_t>(last - first)))
     return;
   char name[1024];
-  std::snprintf(name, sizeof name, "%s%05d.bmp", prefix, static_cast<int>(s_dump_counter++));
+  std::snprintf(name, sizeof name, "%s%05d.bmp", prefix, static_cast<int>(dg.dump_counter++));
   FILE* f = std::fopen(name, "wb");
   if (!f) return;
   const uint32_t pad = (4 - (w * 3) % 4) % 4;
@@ -418,16 +414,15 @@ void fb_dump_bmp() {
     std::fwrite(zeros, 1, pad, f);
   }
   std::fclose(f);
-  if (!s_dumped_once) {
-    s_dumped_once = true;
+  if (!dg.dumped_once) {
+    dg.dumped_once = true;
     std::fprintf(stderr, "  [GPU] framebuffer dump: %s (%ux%u from 0x%08X %ubpp)\n", name, w, h,
                  s.surface_color_offset, bpp);
   }
 }
 
 void peek_report() {
-  const char* list = env_text(EnvSwitch::kPeek);
-  if (!list) return;
+  const char* list = gpu_device().config.peek.c_str();
   for (const char* p = list; *p;) {
     const char* end = p;
     const uint32_t a = env_parse_u32(p, &end);
@@ -442,8 +437,9 @@ void peek_report() {
 }
 
 void peek_chain_report() {
-  const char* list = env_text(EnvSwitch::kPeekChain);
-  if (!list) return;
+  const std::string& chain = gpu_device().config.peek_chain;
+  if (chain.empty()) return;
+  const char* list = chain.c_str();
   const char* end = list;
   uint32_t a = env_parse_u32(list, &end);
   if (end == list) return;
@@ -469,23 +465,25 @@ void peek_chain_report() {
 }
 
 void nv2a_report() {
+  Nv2aDiagState& dg = diag();
   Nv2aState& s = nv2a_state();
   peek_report();
   peek_chain_report();
-  if (env_set(EnvSwitch::kFindNan)) find_nan_matrices();
-  if (env_set(EnvSwitch::kFindQuad) && !s_quad_done) {
-    s_quad_done = true;
+  const GpuConfig& config = gpu_device().config;
+  if (config.find_nan) find_nan_matrices();
+  if (config.find_quad && !dg.quad_done) {
+    dg.quad_done = true;
     find_quad_constants();
   }
   const uint64_t now = gpu_now_ns() / 1000000;
-  if (s_have_report_time && now > s_report_ms)
+  if (dg.have_report_time && now > dg.report_ms)
     std::fprintf(stderr, "[GPU] %.2f fps (%u flips)%c",
-                 static_cast<double>(s.flip_count - s_report_flips) * 1000.0 /
-                     static_cast<double>(now - s_report_ms),
+                 static_cast<double>(s.flip_count - dg.report_flips) * 1000.0 /
+                     static_cast<double>(now - dg.report_ms),
                  s.flip_count, '\n');
-  s_have_report_time = true;
-  s_report_ms = now;
-  s_report_flips = s.flip_count;
+  dg.have_report_time = true;
+  dg.report_ms = now;
+  dg.report_flips = s.flip_count;
   if (flip_pacing_mode() != 0) flip_hold_report();
   std::fprintf(
       stderr,
@@ -497,31 +495,11 @@ void nv2a_report() {
                "[GPU] draws %u (%u with coordinates), %u indices; x %.1f..%.1f  y %.1f..%.1f\n",
                s.draw_count, s.draws_with_coordinates, s.index_total, s.draw_x_min, s.draw_x_max,
                s.draw_y_min, s.draw_y_max);
-  if (!s_dump_at_last_flip) fb_dump_bmp();
+  if (!dg.dump_at_last_flip) fb_dump_bmp();
   sw_summary();
-  if (env_set(EnvSwitch::kTexState))
+  if (config.tex_state)
     for (uint32_t i = 0; i < 16; ++i)
       if (s.texture0_shadow_set[i])
         std::fprintf(stderr, "  [TEX] 0x%04X = 0x%08X\n", 0x1B00 + 4 * i, s.texture0_shadow[i]);
   unhandled_report();
-}
-
-void nv2a_diag_reset_for_test() {
-  s_verbose = s_trace_methods = -1;
-  s_trace_file_read = 0;
-  s_trace_file.clear();
-  s_dump_flips_read = 0;
-  s_dump_flips.clear();
-  s_trace_state = 0;
-  s_dump_counter = 0;
-  s_dumped_once = false;
-  s_dump_at_last_flip = false;
-  s_have_report_time = false;
-  s_report_ms = 0;
-  s_report_flips = 0;
-  s_quad_done = false;
-  std::memset(s_verbose_method_counts, 0, sizeof s_verbose_method_counts);
-  s_verbose_flips = s_verbose_draws = 0;
-  s_tris_at_last_draw = 0;
-  s_pixels_at_last_draw = 0;
 }

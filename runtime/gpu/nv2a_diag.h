@@ -22,9 +22,7 @@ void nv2a_diag_flip_stall_trace();
 void nv2a_diag_flip_stall_after();
 // One framebuffer dump (when RECOMP_FB_DUMP is set).
 void fb_dump_bmp();
-// Whether framebuffer dumps are taken at flips (RECOMP_FB_DUMP_FLIPS).
+// Whether framebuffer dumps are taken at flips (the device's RECOMP_FB_DUMP_FLIPS).
 bool fb_dump_flip_mode();
 void peek_report();
 void peek_chain_report();
-
-void nv2a_diag_reset_for_test();

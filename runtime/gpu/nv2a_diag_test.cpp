@@ -40,6 +40,8 @@ class DiagTest : public GpuTest {
 TEST_F(DiagTest, EachAppearanceOfTheTriggerFileTracesOneFrame) {
   const std::string trigger = temp("trigger");
   test_setenv("RECOMP_FRAME_TRACE", trigger.c_str());
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FRAME_TRACE", nullptr);
   ::testing::internal::CaptureStderr();
   m(0x12C, 0);  // no file: idle
   std::ofstream(trigger) << "x";
@@ -63,6 +65,8 @@ TEST_F(DiagTest, AThreePixelTwoByteSurfaceDumpsPaddedRows) {
   const std::string prefix = temp("dump");
   cleanup_.push_back(prefix + "00000.bmp");
   test_setenv("RECOMP_FB_DUMP", prefix.c_str());
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FB_DUMP", nullptr);
   m(0x208, 0x3);  // R5G6B5
   m(0x200, 3u << 16);
   m(0x204, 2u << 16);
@@ -91,12 +95,15 @@ TEST_F(DiagTest, APointerChainEndsAtTheFinalWord) {
   wr(0x2000, 0x3000);
   wr(0x3008, 0xABCD);
   test_setenv("RECOMP_PEEK_CHAIN", "0x2000,8");
+  use_device(gpu_config_from_switches());
   ::testing::internal::CaptureStderr();
   peek_chain_report();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "  [CHAIN] start 0x00002000\n  [CHAIN] step 1: deref +0x8 -> 0x00003008\n"
             "  [CHAIN] final value at 0x00003008 = 0x0000ABCD\n");
   test_setenv("RECOMP_PEEK_CHAIN", "0x100,8");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_PEEK_CHAIN", nullptr);
   ::testing::internal::CaptureStderr();
   peek_chain_report();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -108,6 +115,9 @@ TEST_F(DiagTest, DumpsAtFlipsOnlyWhileTheirFileExists) {
   const std::string prefix = temp("flipdump");
   test_setenv("RECOMP_FB_DUMP", prefix.c_str());
   test_setenv("RECOMP_FB_DUMP_FLIPS", temp("missing").c_str());
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_FB_DUMP", nullptr);
+  test_setenv("RECOMP_FB_DUMP_FLIPS", nullptr);
   m(0x208, 0x5);
   m(0x200, 2u << 16);
   m(0x204, 2u << 16);

@@ -10,6 +10,7 @@
 #include "runtime/core/xbe.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/gpu/nv2a_diag.h"
@@ -20,16 +21,31 @@
 #include "runtime/gpu/vsh.h"
 #include "runtime/kernel/console.h"
 
+// The executor's part of the device: the device thread's alone.
+struct Nv2aExecState {
+  bool raster_test = false;  // a self-test triangle after every clear
+  bool guard_reported = false;
+  bool raster_test_logged = false;
+  uint32_t clear_colors[8] = {};
+  uint32_t clear_color_count = 0;
+  uint32_t bad_address_lines = 0;
+};
+
+Nv2aExecState* nv2a_exec_state_make(const GpuConfig& config) {
+  auto* e = new Nv2aExecState;
+  e->raster_test = config.raster_test;
+  return e;
+}
+
+void nv2a_exec_state_free(Nv2aExecState* s) { delete s; }
+
 namespace {
 
+// Wired by the draw pipeline at start-up, before the device exists.
 void (*s_draw_pipeline)() = nullptr;
 bool (*s_vertex_fetch)(uint32_t index, float out[4]) = nullptr;
-bool s_guard_reported = false;
-int s_raster_test = -1;
-bool s_raster_test_logged = false;
-uint32_t s_clear_colors[8];
-uint32_t s_clear_color_count = 0;
-uint32_t s_bad_address_lines = 0;
+
+Nv2aExecState& exec() { return *gpu_device().exec; }
 
 float as_float(uint32_t bits) {
   float f;
@@ -42,8 +58,9 @@ uint32_t row_factor(const Nv2aState& s) { return s.aa_scale_y > 1.5f ? 2 : 1; }
 // A guest range the title's methods named that lies outside guest memory: reported (a few times)
 // and skipped.
 void report_bad_range(const char* what, uint32_t address, uint64_t size) {
-  if (s_bad_address_lines >= 16) return;
-  ++s_bad_address_lines;
+  Nv2aExecState& e = exec();
+  if (e.bad_address_lines >= 16) return;
+  ++e.bad_address_lines;
   std::fprintf(stderr, "  [GPU] %s at 0x%08X (%llu bytes) lies outside guest memory; skipped\n",
                what, address, static_cast<unsigned long long>(size));
 }
@@ -64,8 +81,8 @@ bool surface_range_refused(uint32_t a, uint32_t n) {
 
 bool surface_guard_report(uint32_t a, uint32_t n, const char* operation) {
   if (!surface_range_refused(a, n)) return false;
-  if (!s_guard_reported) {
-    s_guard_reported = true;
+  if (Nv2aExecState& e = exec(); !e.guard_reported) {
+    e.guard_reported = true;
     std::fprintf(stderr,
                  "  [GPU] REFUSING to %s surface 0x%08X..0x%08X: that overlaps the loaded image "
                  "(0x%08X..0x%08X), a thread stack, or is outside guest memory.\n  [GPU]   "
@@ -649,19 +666,19 @@ void nv2a_clear(uint32_t flags) {
   }
   ++s.clear_count;
   if (s.clear_count % 100 == 0) std::fprintf(stderr, "  [GPU] clear #%u\n", s.clear_count);
+  Nv2aExecState& e = exec();
   bool known = false;
-  for (uint32_t i = 0; i < s_clear_color_count; ++i) known = known || s_clear_colors[i] == c;
-  if (!known && s_clear_color_count < 8) {
-    s_clear_colors[s_clear_color_count++] = c;
+  for (uint32_t i = 0; i < e.clear_color_count; ++i) known = known || e.clear_colors[i] == c;
+  if (!known && e.clear_color_count < 8) {
+    e.clear_colors[e.clear_color_count++] = c;
     std::fprintf(stderr, "  [GPU] clear colour 0x%08X -> surface 0x%08X (%ubpp)\n", c,
                  s.surface_color_offset, bpp);
   }
-  if (s_raster_test < 0) s_raster_test = env_set(EnvSwitch::kRasterTest) ? 1 : 0;
-  if (s_raster_test == 1 && s.clip_w != 0 && s.clip_h != 0) {
+  if (e.raster_test && s.clip_w != 0 && s.clip_h != 0) {
     const float w = static_cast<float>(s.clip_w), h = static_cast<float>(s.clip_h);
     const float xs[3] = {w * 0.5f, w * 0.85f, w * 0.15f}, ys[3] = {h * 0.15f, h * 0.85f, h * 0.85f};
-    if (!s_raster_test_logged) {
-      s_raster_test_logged = true;
+    if (!e.raster_test_logged) {
+      e.raster_test_logged = true;
       std::fprintf(stderr,
                    "  [GPU] raster self-test: triangle (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) into "
                    "0x%08X %ubpp\n",
@@ -876,14 +893,4 @@ void nv2a_unhandled_note(uint32_t m, uint32_t v) {
   if (s.unhandled_entries >= kNv2aUnhandledCapacity) return;
   s.unhandled_methods[s.unhandled_entries] = {m, 1, v};
   s.unhandled_index[key] = static_cast<uint16_t>(++s.unhandled_entries);
-}
-
-void nv2a_exec_reset_for_test() {
-  s_draw_pipeline = nullptr;
-  s_vertex_fetch = nullptr;
-  s_guard_reported = false;
-  s_raster_test = -1;
-  s_raster_test_logged = false;
-  s_clear_color_count = 0;
-  s_bad_address_lines = 0;
 }

@@ -37,6 +37,3 @@ void gpu_set_vertex_fetch(bool (*fetch)(uint32_t index, float out[4]));
 
 // Attribute 0 of a draw index through the registered fetch (or the executor's own).
 bool nv2a_fetch_position(uint32_t index, float out[4]);
-
-// For tests: forgets the executor's cached switches and counters.
-void nv2a_exec_reset_for_test();

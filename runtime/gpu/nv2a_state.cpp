@@ -3,14 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-Nv2aState s_state;
-}
+#include "runtime/gpu/gpu_device_record.h"
 
-Nv2aState& nv2a_state() { return s_state; }
+Nv2aState& nv2a_state() { return gpu_device().state; }
 
 float* soft_depth_buffer(bool create) {
-  Nv2aState& s = s_state;
+  Nv2aState& s = nv2a_state();
   for (uint32_t i = 0; i < kSoftDepthSlots; ++i)
     if (s.soft_depth_buffers[i] && s.soft_depth_key[i] == s.surface_zeta_offset)
       return s.soft_depth_buffers[i];
@@ -31,7 +29,7 @@ float* soft_depth_buffer(bool create) {
 }
 
 float depth_clear_value() {
-  const Nv2aState& s = s_state;
+  const Nv2aState& s = nv2a_state();
   if ((s.surface_format & 0xF0) == 0x10) return static_cast<float>(s.clear_depth_value & 0xFFFF);
   return static_cast<float>(s.clear_depth_value / 256);
 }
@@ -81,10 +79,9 @@ uint64_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, u
   return uint64_t{pitch} * height;
 }
 
-void nv2a_state_reset_for_test() {
-  for (float*& b : s_state.soft_depth_buffers) {
+void nv2a_state_free_buffers(Nv2aState& s) {
+  for (float*& b : s.soft_depth_buffers) {
     std::free(b);
     b = nullptr;
   }
-  std::memset(static_cast<void*>(&s_state), 0, sizeof s_state);
 }

@@ -1,8 +1,8 @@
 // The NV2A graphics-state record: everything the title's GPU methods have set (surfaces, clears,
 // blending, depth, alpha and fog state, register combiners, texture stages, vertex arrays, the
 // primitive being assembled, the flip counters), the per-method shadow of every parameter and the
-// executor's statistics. One process-wide record, written only by the method executor on the
-// NV2A device thread, so it needs no lock. No Windows header.
+// executor's statistics. Part of the current GPU device (gpu_device.h), written only by the
+// method executor on the NV2A device thread, so it needs no lock. No Windows header.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +141,3 @@ uint64_t texture_level0_bytes(uint32_t width, uint32_t height, uint32_t pitch, u
 bool texture_format_swizzled(uint32_t format);
 // Whether a texture format is block-compressed (12, 14, 15).
 bool texture_format_compressed(uint32_t format);
-
-// For tests: frees the depth buffers and zeroes the whole record.
-void nv2a_state_reset_for_test();

@@ -71,15 +71,15 @@ TEST_F(PushbufferFuzz, RandomPushbuffersStayInGuestMemory) {
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     fuzz_one(seed);
     if (seed % 50 == 0) {
-      for (const char* walk : {"dma", "scan"}) {
-        test_setenv("RECOMP_PB_WALK", walk);
-        pb_walker_reset_for_test();
+      for (const bool dma : {true, false}) {
+        GpuConfig walk = default_config();
+        walk.dma_walk = dma;
+        use_device(walk);
         fuzz_one(seed * 7);
       }
     }
   }
   ::testing::internal::GetCapturedStderr();
-  test_setenv("RECOMP_PB_WALK", nullptr);
   EXPECT_GT(pb_stats().words, 0u);
 }
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/gpu/flip_pacing.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/gpu/nv2a_diag.h"
@@ -19,48 +19,68 @@ constexpr uint32_t kScanWordBudget = 0x100000;
 constexpr uint32_t kDmaWordBudget = 0x400000;
 constexpr uint32_t kInventoryMax = 4096;
 
-int s_mode = -1, s_enabled = -1, s_exec = -1, s_scan_flag = -1;
-PbExecuteFn s_execute = nullptr;
-
-// Inventory.
-struct InventoryEntry {
-  uint32_t method, subchannel, count;
-};
-InventoryEntry s_inventory[kInventoryMax];
-uint16_t s_inventory_index[16384];
-uint32_t s_inventory_count = 0;
-bool s_inventory_full_logged = false;
-
-PbStats s_stats;
-uint32_t s_walk_vblank = 0;
-int s_in_call = 0;
-uint32_t s_found_target = 0;
-uint32_t s_cuts_at_last_wrap_line = 0;
-
 // A method whose parameters ran past the end of a scan segment: the next segment that begins
 // where it was cut takes its parameters first instead of decoding them as headers.
 struct PendingMethod {
   uint32_t remaining = 0, index = 0, method = 0, subchannel = 0, non_increasing = 0;
 };
-PendingMethod s_scan_pending;
-uint32_t s_scan_pending_at = 0;
-
-// DMA walker.
-uint32_t s_position = 0xFFFFFFFF;
-uint32_t s_get_written = 0;
-uint32_t s_return_address = 0;
-PendingMethod s_dma_pending;
-uint32_t s_word_counter = 0;
+struct InventoryEntry {
+  uint32_t method, subchannel, count;
+};
 struct WordRing {
   uint32_t position, word;
 };
 struct FlowRing {
   uint32_t from, word, target;
 };
-WordRing s_word_ring[8];
-uint32_t s_word_ring_n = 0;
-FlowRing s_flow_ring[8];
-uint32_t s_flow_ring_n = 0;
+
+}  // namespace
+
+// The walkers' part of the device: the device thread's alone.
+struct PbWalkerState {
+  int mode = 0;     // 1 for the DMA walker
+  int exec = 0;     // parameters are executed
+  int enabled = 0;  // the walkers run
+  int scan_flag = 0;
+  PbExecuteFn execute = nullptr;
+  // Inventory.
+  InventoryEntry inventory[kInventoryMax] = {};
+  uint16_t inventory_index[16384] = {};
+  uint32_t inventory_count = 0;
+  bool inventory_full_logged = false;
+  PbStats stats = {};
+  uint32_t walk_vblank = 0;
+  int in_call = 0;
+  uint32_t found_target = 0;
+  uint32_t cuts_at_last_wrap_line = 0;
+  PendingMethod scan_pending;
+  uint32_t scan_pending_at = 0;
+  // DMA walker.
+  uint32_t position = 0xFFFFFFFF;
+  uint32_t get_written = 0;
+  uint32_t return_address = 0;
+  PendingMethod dma_pending;
+  uint32_t word_counter = 0;
+  WordRing word_ring[8] = {};
+  uint32_t word_ring_n = 0;
+  FlowRing flow_ring[8] = {};
+  uint32_t flow_ring_n = 0;
+};
+
+PbWalkerState* pb_walker_state_make(const GpuConfig& config) {
+  auto* w = new PbWalkerState;
+  w->mode = config.dma_walk ? 1 : 0;
+  w->exec = config.pb_exec ? 1 : 0;
+  w->scan_flag = config.pb_scan ? 1 : 0;
+  w->enabled = w->exec || w->scan_flag ? 1 : 0;
+  return w;
+}
+
+void pb_walker_state_free(PbWalkerState* s) { delete s; }
+
+namespace {
+
+PbWalkerState& walker() { return *gpu_device().walker; }
 
 enum class Kind { kJumpNew, kJumpOld, kCall, kReturn, kUnknown, kMethod };
 Kind classify(uint32_t w) {
@@ -81,27 +101,27 @@ PendingMethod header_of(uint32_t w) {
   return p;
 }
 
-void inventory_add(uint32_t subchannel, uint32_t method) {
+void inventory_add(PbWalkerState& ws, uint32_t subchannel, uint32_t method) {
   const uint32_t key = ((subchannel << 11) & 0x3FFF) | ((method >> 2) & 0x7FF);
-  if (uint16_t e = s_inventory_index[key]) {
-    ++s_inventory[e - 1].count;
+  if (uint16_t e = ws.inventory_index[key]) {
+    ++ws.inventory[e - 1].count;
     return;
   }
-  if (s_inventory_count >= kInventoryMax) {
-    if (!s_inventory_full_logged) {
-      s_inventory_full_logged = true;
+  if (ws.inventory_count >= kInventoryMax) {
+    if (!ws.inventory_full_logged) {
+      ws.inventory_full_logged = true;
       std::fprintf(stderr, "[PB] method table full at %d -- inventory is truncated\n",
                    static_cast<int>(kInventoryMax));
     }
     return;
   }
-  s_inventory[s_inventory_count] = {method, subchannel, 1};
-  s_inventory_index[key] = static_cast<uint16_t>(++s_inventory_count);
+  ws.inventory[ws.inventory_count] = {method, subchannel, 1};
+  ws.inventory_index[key] = static_cast<uint16_t>(++ws.inventory_count);
 }
 
-void emit(uint32_t subchannel, uint32_t method, uint32_t param) {
-  inventory_add(subchannel, method);
-  if (pb_exec()) (s_execute ? s_execute : nv2a_method_execute)(subchannel, method, param);
+void emit(PbWalkerState& ws, uint32_t subchannel, uint32_t method, uint32_t param) {
+  inventory_add(ws, subchannel, method);
+  if (ws.exec) (ws.execute ? ws.execute : nv2a_method_execute)(subchannel, method, param);
 }
 
 // The word at a contiguous-window address can be read.
@@ -114,20 +134,20 @@ uint32_t method_of(const PendingMethod& p) {
   return p.non_increasing ? p.method : p.method + 4 * p.index;
 }
 
-void log_bad_target(uint32_t target, uint32_t word, uint32_t position, uint32_t put,
-                    bool histories) {
-  const uint32_t n = ++s_stats.bad_targets;
+void log_bad_target(PbWalkerState& ws, uint32_t target, uint32_t word, uint32_t position,
+                    uint32_t put, bool histories) {
+  const uint32_t n = ++ws.stats.bad_targets;
   if (n > 16 && n % 100 != 0) return;
   std::fprintf(stderr,
                "  [PB] bad target #%u 0x%08X from word 0x%08X at 0x%08X (PUT 0x%08X); resync\n", n,
                target, word, position, put);
   if (!histories || n > 4) return;
-  for (uint32_t i = 0; i < 8 && i < s_word_ring_n; ++i) {
-    const WordRing& r = s_word_ring[(s_word_ring_n - 1 - i) & 7];
+  for (uint32_t i = 0; i < 8 && i < ws.word_ring_n; ++i) {
+    const WordRing& r = ws.word_ring[(ws.word_ring_n - 1 - i) & 7];
     std::fprintf(stderr, "  [PB]   earlier header 0x%08X at 0x%08X\n", r.word, r.position);
   }
-  for (uint32_t i = 0; i < 8 && i < s_flow_ring_n; ++i) {
-    const FlowRing& r = s_flow_ring[(s_flow_ring_n - 1 - i) & 7];
+  for (uint32_t i = 0; i < 8 && i < ws.flow_ring_n; ++i) {
+    const FlowRing& r = ws.flow_ring[(ws.flow_ring_n - 1 - i) & 7];
     std::fprintf(stderr, "  [PB]   earlier flow 0x%08X at 0x%08X -> 0x%08X\n", r.word, r.from,
                  r.target);
   }
@@ -142,9 +162,10 @@ struct ScanWalk {
 };
 
 // Runs a method's parameters in [*from, to); leaves what is left in p.
-void scan_parameters(PendingMethod& p, uint32_t* from, uint32_t to, ScanWalk& walk) {
+void scan_parameters(PbWalkerState& ws, PendingMethod& p, uint32_t* from, uint32_t to,
+                     ScanWalk& walk) {
   while (p.remaining > 0 && *from < to && window_word_ok(*from)) {
-    emit(p.subchannel, method_of(p), gpu_read32(*from));
+    emit(ws, p.subchannel, method_of(p), gpu_read32(*from));
     *from += 4;
     ++walk.words;
     ++p.index;
@@ -152,7 +173,7 @@ void scan_parameters(PendingMethod& p, uint32_t* from, uint32_t to, ScanWalk& wa
   }
 }
 
-void pb_scan_range(uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
+void pb_scan_range(PbWalkerState& ws, uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
   if (to > kWindowEnd) to = kWindowEnd;
   while (from < to && walk.words < kScanWordBudget) {
     if (!window_word_ok(from)) return;
@@ -166,11 +187,11 @@ void pb_scan_range(uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
         const uint32_t target = w & 0x0FFFFFFC;
         ++walk.jumps;
         if (target >= kPhysLimit) {
-          log_bad_target(target, w, at, 0, false);
+          log_bad_target(ws, target, w, at, 0, false);
           return;
         }
         if (!in_call) {
-          s_found_target = target;
+          ws.found_target = target;
           return;
         }
         from = target | kLayoutContigBase;
@@ -184,14 +205,14 @@ void pb_scan_range(uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
         if (in_call) break;
         const uint32_t target = w & 0x0FFFFFFC;
         if (target >= kPhysLimit) {
-          log_bad_target(target, w, at, 0, false);
+          log_bad_target(ws, target, w, at, 0, false);
           return;
         }
-        ++s_stats.calls;
-        s_in_call = 1;
+        ++ws.stats.calls;
+        ws.in_call = 1;
         const uint32_t start = target | kLayoutContigBase;
-        pb_scan_range(start, start + 0x400000, true, walk);
-        s_in_call = 0;
+        pb_scan_range(ws, start, start + 0x400000, true, walk);
+        ws.in_call = 0;
         break;
       }
       case Kind::kUnknown:
@@ -201,12 +222,12 @@ void pb_scan_range(uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
         PendingMethod p = header_of(w);
         if (p.remaining == 0) break;
         const uint32_t n = p.remaining;
-        scan_parameters(p, &from, to, walk);
+        scan_parameters(ws, p, &from, to, walk);
         if (p.remaining > 0) {
-          if (p.remaining < n) s_stats.cuts += p.remaining;
+          if (p.remaining < n) ws.stats.cuts += p.remaining;
           if (!in_call) {
-            s_scan_pending = p;
-            s_scan_pending_at = from;
+            ws.scan_pending = p;
+            ws.scan_pending_at = from;
           }
           return;
         }
@@ -217,40 +238,40 @@ void pb_scan_range(uint32_t from, uint32_t to, bool in_call, ScanWalk& walk) {
 }
 
 // A walk that begins where the last one cut a method first finishes that method.
-void scan_resume(uint32_t* from, uint32_t to, ScanWalk& walk) {
-  PendingMethod p = s_scan_pending;
-  const bool resume = p.remaining > 0 && s_scan_pending_at == *from;
-  s_scan_pending = {};
+void scan_resume(PbWalkerState& ws, uint32_t* from, uint32_t to, ScanWalk& walk) {
+  PendingMethod p = ws.scan_pending;
+  const bool resume = p.remaining > 0 && ws.scan_pending_at == *from;
+  ws.scan_pending = {};
   if (!resume) return;
-  scan_parameters(p, from, to, walk);
+  scan_parameters(ws, p, from, to, walk);
   if (p.remaining > 0) {
-    s_scan_pending = p;
-    s_scan_pending_at = *from;
+    ws.scan_pending = p;
+    ws.scan_pending_at = *from;
   }
 }
 
-void add_stats(const ScanWalk& walk) {
-  s_stats.words += walk.words;
-  s_stats.jumps += walk.jumps;
-  s_stats.unrecognised += walk.unrecognised;
-  ++s_stats.segments;
+void add_stats(PbWalkerState& ws, const ScanWalk& walk) {
+  ws.stats.words += walk.words;
+  ws.stats.jumps += walk.jumps;
+  ws.stats.unrecognised += walk.unrecognised;
+  ++ws.stats.segments;
 }
 
 // --- DMA walker
 
-void flow(uint32_t from, uint32_t word, uint32_t target) {
-  s_flow_ring[s_flow_ring_n & 7] = {from, word, target};
-  ++s_flow_ring_n;
+void flow(PbWalkerState& ws, uint32_t from, uint32_t word, uint32_t target) {
+  ws.flow_ring[ws.flow_ring_n & 7] = {from, word, target};
+  ++ws.flow_ring_n;
 }
 
 // Runs the pending method's parameters up to put.
-void pb_continue_method(uint32_t put, uint32_t* words) {
-  PendingMethod& p = s_dma_pending;
-  while (p.remaining > 0 && s_position < kPhysLimit && s_position != put) {
-    const uint32_t a = s_position | kLayoutContigBase;
+void pb_continue_method(PbWalkerState& ws, uint32_t put, uint32_t* words) {
+  PendingMethod& p = ws.dma_pending;
+  while (p.remaining > 0 && ws.position < kPhysLimit && ws.position != put) {
+    const uint32_t a = ws.position | kLayoutContigBase;
     if (!window_word_ok(a)) return;
-    emit(p.subchannel, method_of(p), gpu_read32(a));
-    s_position += 4;
+    emit(ws, p.subchannel, method_of(p), gpu_read32(a));
+    ws.position += 4;
     ++*words;
     ++p.index;
     --p.remaining;
@@ -259,126 +280,115 @@ void pb_continue_method(uint32_t put, uint32_t* words) {
 
 }  // namespace
 
-int pb_walk_mode() {
-  if (s_mode < 0) {
-    const char* v = env_text(EnvSwitch::kPbWalk);
-    s_mode = v && std::strcmp(v, "dma") == 0 ? 1 : 0;
-  }
-  return s_mode;
-}
+int pb_walk_mode() { return walker().mode; }
+int pb_exec() { return walker().exec; }
+int pb_exec_enabled() { return walker().enabled; }
 
-int pb_exec() {
-  if (s_exec < 0) s_exec = env_set(EnvSwitch::kPbExec) ? 1 : 0;
-  return s_exec;
-}
-
-int pb_exec_enabled() {
-  if (s_enabled < 0) {
-    s_scan_flag = env_set(EnvSwitch::kPbScan) ? 1 : 0;
-    s_enabled = pb_exec() || s_scan_flag ? 1 : 0;
-  }
-  return s_enabled;
-}
-
-uint32_t walk_vblank() { return s_walk_vblank; }
-int pb_in_call() { return s_in_call; }
-uint32_t pb_dma_position() { return s_position; }
+uint32_t walk_vblank() { return walker().walk_vblank; }
+int pb_in_call() { return walker().in_call; }
+uint32_t pb_dma_position() { return walker().position; }
 
 PbStats pb_stats() {
-  PbStats s = s_stats;
-  s.inventory_entries = s_inventory_count;
+  PbWalkerState& ws = walker();
+  PbStats s = ws.stats;
+  s.inventory_entries = ws.inventory_count;
   return s;
 }
 
 uint32_t pb_inventory_count(uint32_t subchannel, uint32_t method) {
+  PbWalkerState& ws = walker();
   const uint32_t key = ((subchannel << 11) & 0x3FFF) | ((method >> 2) & 0x7FF);
-  const uint16_t e = s_inventory_index[key];
-  return e ? s_inventory[e - 1].count : 0;
+  const uint16_t e = ws.inventory_index[key];
+  return e ? ws.inventory[e - 1].count : 0;
 }
 
 void pb_walk_segment(uint32_t from, uint32_t to) {
-  if (!pb_exec_enabled() || from >= to) return;
+  PbWalkerState& ws = walker();
+  if (!ws.enabled || from >= to) return;
   if (to - from > 0x400000) to = from + 0x400000;
-  if (pb_exec()) s_walk_vblank = flip_vblank_count();
+  if (ws.exec) ws.walk_vblank = flip_vblank_count();
   ScanWalk walk;
-  scan_resume(&from, to, walk);
-  pb_scan_range(from, to, false, walk);
-  add_stats(walk);
+  scan_resume(ws, &from, to, walk);
+  pb_scan_range(ws, from, to, false, walk);
+  add_stats(ws, walk);
 }
 
 uint32_t pb_walk_wrap(uint32_t from, uint32_t length) {
-  if (!pb_exec_enabled()) return 0;
-  if (pb_exec()) s_walk_vblank = flip_vblank_count();
-  s_found_target = 0;
+  PbWalkerState& ws = walker();
+  if (!ws.enabled) return 0;
+  if (ws.exec) ws.walk_vblank = flip_vblank_count();
+  ws.found_target = 0;
   ScanWalk walk;
   const uint32_t to = uint64_t{from} + length > 0xFFFFFFFFu ? 0xFFFFFFFFu : from + length;
-  scan_resume(&from, to, walk);
-  pb_scan_range(from, to, false, walk);
-  add_stats(walk);
-  const uint32_t n = ++s_stats.wraps;
-  if (n <= 12 || n % 64 == 0 || s_stats.cuts != s_cuts_at_last_wrap_line) {
+  scan_resume(ws, &from, to, walk);
+  pb_scan_range(ws, from, to, false, walk);
+  add_stats(ws, walk);
+  const uint32_t n = ++ws.stats.wraps;
+  if (n <= 12 || n % 64 == 0 || ws.stats.cuts != ws.cuts_at_last_wrap_line) {
     std::fprintf(
         stderr,
         "[wrap] %u: %u words to the JUMP from %08X, target %08X, unknown %u, cut so far %u\n", n,
-        walk.words, from, s_found_target, walk.unrecognised, s_stats.cuts);
-    s_cuts_at_last_wrap_line = s_stats.cuts;
+        walk.words, from, ws.found_target, walk.unrecognised, ws.stats.cuts);
+    ws.cuts_at_last_wrap_line = ws.stats.cuts;
   }
-  return s_found_target;
+  return ws.found_target;
 }
 
 void pb_walk_reset(uint32_t get) {
-  if (!pb_exec_enabled()) return;
+  PbWalkerState& ws = walker();
+  if (!ws.enabled) return;
   const uint32_t to = get & 0x0FFFFFFC;
-  flow(s_position, 0xFFFFFFFF, to);
-  s_position = to;
-  s_in_call = 0;
-  s_dma_pending = {};
-  s_get_written = to;
+  flow(ws, ws.position, 0xFFFFFFFF, to);
+  ws.position = to;
+  ws.in_call = 0;
+  ws.dma_pending = {};
+  ws.get_written = to;
 }
 
 void pb_walk(uint32_t put_value) {
-  if (!pb_exec_enabled()) return;
+  PbWalkerState& ws = walker();
+  if (!ws.enabled) return;
   const uint32_t put = put_value & 0x0FFFFFFC;
-  if (s_position == 0xFFFFFFFF) {
-    s_position = put;
-    s_dma_pending = {};
+  if (ws.position == 0xFFFFFFFF) {
+    ws.position = put;
+    ws.dma_pending = {};
     return;
   }
-  uint32_t* get_reg = pb_exec() ? nv2a_register_ptr(kNv2aRegDmaGet) : nullptr;
+  uint32_t* get_reg = ws.exec ? nv2a_register_ptr(kNv2aRegDmaGet) : nullptr;
   uint32_t words = 0, unrecognised = 0, jumps = 0, unknown_run = 0;
   bool resync = false;
-  pb_continue_method(put, &words);
-  while (s_position != put) {
+  pb_continue_method(ws, put, &words);
+  while (ws.position != put) {
     if (get_reg) {
       const uint32_t get = *get_reg;
-      if (get != s_get_written) {
+      if (get != ws.get_written) {
         const uint32_t to = get & 0x0FFFFFFC;
-        flow(s_position, 0xFFFFFFFF, to);
-        s_position = to;
-        s_in_call = 0;
-        s_dma_pending = {};
-        s_get_written = to;
+        flow(ws, ws.position, 0xFFFFFFFF, to);
+        ws.position = to;
+        ws.in_call = 0;
+        ws.dma_pending = {};
+        ws.get_written = to;
         *get_reg = to;
         continue;
       }
-      *get_reg = s_position;
-      s_get_written = s_position;
+      *get_reg = ws.position;
+      ws.get_written = ws.position;
     }
-    if (pb_exec() && (++s_word_counter & 0xFF) == 0) nv2a_busy_ack_all();
-    if (s_position >= kPhysLimit || !window_word_ok(s_position | kLayoutContigBase)) {
+    if (ws.exec && (++ws.word_counter & 0xFF) == 0) nv2a_busy_ack_all();
+    if (ws.position >= kPhysLimit || !window_word_ok(ws.position | kLayoutContigBase)) {
       resync = true;
       break;
     }
     ++words;
-    const uint32_t at = s_position;
+    const uint32_t at = ws.position;
     const uint32_t w = gpu_read32(at | kLayoutContigBase);
-    s_word_ring[s_word_ring_n & 7] = {at, w};
-    ++s_word_ring_n;
+    ws.word_ring[ws.word_ring_n & 7] = {at, w};
+    ++ws.word_ring_n;
     if (words > kDmaWordBudget || unknown_run > 64) {
       resync = true;
       break;
     }
-    s_position += 4;
+    ws.position += 4;
     switch (classify(w)) {
       case Kind::kJumpNew:
       case Kind::kJumpOld:
@@ -386,31 +396,31 @@ void pb_walk(uint32_t put_value) {
         const Kind k = classify(w);
         const uint32_t target = k == Kind::kJumpNew ? (w & 0x1FFFFFFC) : (w & 0xFFFFFFFC);
         if (target >= kPhysLimit) {
-          log_bad_target(target, w, at, put, true);
+          log_bad_target(ws, target, w, at, put, true);
           resync = true;
           break;
         }
         if (k == Kind::kCall) {
-          if (s_in_call) {
-            s_in_call = 0;
+          if (ws.in_call) {
+            ws.in_call = 0;
             resync = true;
             break;
           }
-          ++s_stats.calls;
-          s_return_address = s_position;
-          s_in_call = 1;
+          ++ws.stats.calls;
+          ws.return_address = ws.position;
+          ws.in_call = 1;
         } else {
           ++jumps;
         }
-        flow(at, w, target);
-        s_position = target;
+        flow(ws, at, w, target);
+        ws.position = target;
         break;
       }
       case Kind::kReturn:
-        if (s_in_call) {
-          flow(at, w, s_return_address);
-          s_in_call = 0;
-          s_position = s_return_address;
+        if (ws.in_call) {
+          flow(ws, at, w, ws.return_address);
+          ws.in_call = 0;
+          ws.position = ws.return_address;
         }
         break;
       case Kind::kUnknown:
@@ -418,43 +428,43 @@ void pb_walk(uint32_t put_value) {
         ++unknown_run;
         break;
       case Kind::kMethod:
-        s_dma_pending = header_of(w);
-        pb_continue_method(put, &words);
+        ws.dma_pending = header_of(w);
+        pb_continue_method(ws, put, &words);
         unknown_run = 0;
         break;
     }
     if (resync) break;
   }
   if (resync) {
-    s_dma_pending = {};
-    s_position = put;
+    ws.dma_pending = {};
+    ws.position = put;
   }
   if (get_reg) {
-    *get_reg = s_position;
-    s_get_written = s_position;
+    *get_reg = ws.position;
+    ws.get_written = ws.position;
   }
-  s_stats.words += words;
-  s_stats.unrecognised += unrecognised;
-  s_stats.jumps += jumps;
-  ++s_stats.segments;
+  ws.stats.words += words;
+  ws.stats.unrecognised += unrecognised;
+  ws.stats.jumps += jumps;
+  ++ws.stats.segments;
 }
 
 void pb_report() {
-  if (pb_exec()) {
+  PbWalkerState& ws = walker();
+  if (ws.exec) {
     nv2a_report();
-    std::fprintf(stderr, "[PB] %u pushbuffer calls followed\n", s_stats.calls);
+    std::fprintf(stderr, "[PB] %u pushbuffer calls followed\n", ws.stats.calls);
   }
-  pb_exec_enabled();
-  if (s_inventory_count && s_scan_flag == 1) {
+  if (ws.inventory_count && ws.scan_flag == 1) {
     std::fprintf(stderr,
                  "[PB] %u segments, %u words, %u jumps, %u calls, %u unrecognised -- %d distinct "
                  "(subchannel, method) pairs\n",
-                 s_stats.segments, s_stats.words, s_stats.jumps, s_stats.calls,
-                 s_stats.unrecognised, static_cast<int>(s_inventory_count));
-    for (uint32_t i = 0; i < s_inventory_count; ++i)
+                 ws.stats.segments, ws.stats.words, ws.stats.jumps, ws.stats.calls,
+                 ws.stats.unrecognised, static_cast<int>(ws.inventory_count));
+    for (uint32_t i = 0; i < ws.inventory_count; ++i)
       std::fprintf(stderr, "  [PB]   subch %u  method 0x%04X  x%-6u %s\n",
-                   s_inventory[i].subchannel, s_inventory[i].method, s_inventory[i].count,
-                   nv2a_method_name(s_inventory[i].method));
+                   ws.inventory[i].subchannel, ws.inventory[i].method, ws.inventory[i].count,
+                   nv2a_method_name(ws.inventory[i].method));
   }
 }
 
@@ -506,26 +516,7 @@ const char* nv2a_method_name(uint32_t method) {
   return "";
 }
 
-void pb_set_execute_for_test(PbExecuteFn fn) { s_execute = fn; }
-
-void pb_walker_reset_for_test() {
-  s_mode = s_enabled = s_exec = s_scan_flag = -1;
-  s_execute = nullptr;
-  std::memset(s_inventory_index, 0, sizeof s_inventory_index);
-  s_inventory_count = 0;
-  s_inventory_full_logged = false;
-  s_stats = {};
-  s_walk_vblank = 0;
-  s_in_call = 0;
-  s_found_target = 0;
-  s_cuts_at_last_wrap_line = 0;
-  s_scan_pending = {};
-  s_scan_pending_at = 0;
-  s_position = 0xFFFFFFFF;
-  s_get_written = 0;
-  s_return_address = 0;
-  s_dma_pending = {};
-  s_word_counter = 0;
-  s_word_ring_n = 0;
-  s_flow_ring_n = 0;
+void pb_set_execute_for_test(PbExecuteFn fn) {
+  PbWalkerState& ws = walker();
+  ws.execute = fn;
 }

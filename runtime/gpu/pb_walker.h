@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
-// 1 for the DMA walker, 0 for the scan walker (RECOMP_PB_WALK, read once).
+// 1 for the DMA walker, 0 for the scan walker (the device's RECOMP_PB_WALK).
 int pb_walk_mode();
-// 1 when RECOMP_PB_EXEC or RECOMP_PB_SCAN is set (read once): otherwise the walkers do nothing.
+// 1 when the device was made with RECOMP_PB_EXEC or RECOMP_PB_SCAN: otherwise the walkers do
+// nothing.
 int pb_exec_enabled();
-// 1 when RECOMP_PB_EXEC is set (read once): only then are parameters executed.
+// 1 when the device was made with RECOMP_PB_EXEC: only then are parameters executed.
 int pb_exec();
 
 // Scan-walks [from, to) (guest addresses in the contiguous window).
@@ -46,8 +47,7 @@ uint32_t pb_inventory_count(uint32_t subchannel, uint32_t method);
 // The DMA walker's position (0xFFFFFFFF before it is placed).
 uint32_t pb_dma_position();
 
-// Where the executor's calls go; nv2a_method_execute unless a test installs another.
+// Where the executor's calls go; nv2a_method_execute unless a test installs another (in the
+// current device).
 using PbExecuteFn = void (*)(uint32_t subchannel, uint32_t method, uint32_t param);
 void pb_set_execute_for_test(PbExecuteFn fn);
-// For tests: forgets every state, statistic and cached switch.
-void pb_walker_reset_for_test();

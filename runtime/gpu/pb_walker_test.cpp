@@ -169,9 +169,9 @@ TEST_F(WalkerTest, TheDmaWalkerRestartsWhereTheTitleMovedGet) {
 }
 
 TEST_F(WalkerTest, ScanAloneOnlyInventories) {
-  test_setenv("RECOMP_PB_EXEC", nullptr);
-  test_setenv("RECOMP_PB_SCAN", "1");
-  pb_walker_reset_for_test();
+  GpuConfig scan_only;
+  scan_only.pb_scan = true;
+  use_device(scan_only);
   record_methods();
   pb(0x1000, {pb_header(2, 1, 0x200), 1, 2, 0x40080100, 3, 4});
   scan(0x1000, 0x1018);

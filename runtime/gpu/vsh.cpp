@@ -10,7 +10,7 @@
 
 #include <emmintrin.h>
 
-#include "runtime/core/env_switches.h"
+#include "runtime/gpu/gpu_device_record.h"
 
 VshInstruction vsh_decode(const uint32_t w[4]) {
   VshInstruction i;
@@ -54,12 +54,69 @@ struct VshStore {
   uint64_t generation;  // changes with every change of the slots or the start slot
   VshProgramInfo info;
 };
-VshStore s_store;
-bool s_info_ready = false;
-int s_dump = -1;
-uint32_t s_dropped_lines = 0, s_constant_lines = 0;
-uint32_t s_dumped[16];
-uint32_t s_dumped_count = 0;
+
+// The registers of one run as one file of vectors: r0-r11, the position (r12), o0-o12 and the
+// sixteen inputs.
+constexpr uint16_t kFilePos = 12, kFileOut = 13, kFileInputs = 26, kFileVectors = 42;
+
+struct DecodedOperand {
+  __m128 negate;     // the sign bits to flip
+  uint16_t index;    // the register-file vector, or the constant
+  uint8_t constant;  // 1: read from the constants (relative to a0 when relative is 1)
+  uint8_t relative;
+  uint8_t lane[4];   // the swizzle
+  uint8_t identity;  // the swizzle is x, y, z, w
+};
+
+// One instruction with every field resolved: which operands it reads, where each result goes.
+struct DecodedStep {
+  DecodedOperand a, b, c;
+  __m128 mac_mask, ilu_mask, out_mask;         // all-ones lanes where written
+  int16_t mac_target, ilu_target, out_target;  // register-file vector, or -1
+  int16_t out_constant;                        // constant written (with the enable), or -1
+  uint8_t mac, ilu, out_ilu, reads;            // reads: bit 0 A, bit 1 B, bit 2 C
+};
+
+struct DecodedProgram {
+  uint64_t hash = 0;
+  std::vector<uint32_t> words;  // the slots decoded, to tell programs of one hash apart
+  std::vector<DecodedStep> steps;
+  bool final = false;
+};
+
+// Programs decoded so far, by hash; the one the store holds now and the store's generation it
+// was looked up for.
+struct DecodedCache {
+  std::unordered_map<uint64_t, std::vector<DecodedProgram>> programs;
+  size_t count = 0;
+  const DecodedProgram* current = nullptr;
+  uint64_t current_generation = ~uint64_t{0};
+};
+}  // namespace
+
+// The store's part of the device: the device thread's alone.
+struct VshState {
+  VshStore store{};
+  bool info_ready = false;
+  bool dump = false;  // listings and constant lines
+  uint32_t dropped_lines = 0, constant_lines = 0;
+  uint32_t dumped[16] = {};  // hashes of the programs listed
+  uint32_t dumped_count = 0;
+  DecodedCache decoded;
+};
+
+VshState* vsh_state_make(const GpuConfig& config) {
+  auto* v = new VshState;
+  v->dump = config.vsh_dump;
+  v->store.generation = 1;
+  return v;
+}
+
+void vsh_state_free(VshState* s) { delete s; }
+
+namespace {
+
+VshState& vsh() { return *gpu_device().vsh; }
 
 constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3", "dph",   "dp4",
                                        "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
@@ -82,8 +139,9 @@ struct Vec {
   float v[4];
 };
 
-Vec fetch(const Registers& regs, const float inputs[16][4], const VshInstruction& in,
-          uint32_t source, uint32_t temp, uint32_t swizzle, uint32_t negate) {
+Vec fetch(const VshStore& store, const Registers& regs, const float inputs[16][4],
+          const VshInstruction& in, uint32_t source, uint32_t temp, uint32_t swizzle,
+          uint32_t negate) {
   const float* src;
   if (source == 1) {
     src = temp == 12 ? regs.pos : temp >= 13 ? regs.r[0] : regs.r[temp];
@@ -93,7 +151,7 @@ Vec fetch(const Registers& regs, const float inputs[16][4], const VshInstruction
     // An index outside 0..191 (a negative one after the address register included) reads c[0].
     int64_t index = in.constant;
     if (in.relative) index += regs.a0;
-    src = s_store.constants[index < 0 || index >= kVshConstants ? 0 : index];
+    src = store.constants[index < 0 || index >= kVshConstants ? 0 : index];
   }
   Vec out;
   for (int k = 0; k < 4; ++k) {
@@ -178,11 +236,11 @@ Vec ilu_result(uint32_t op, const Vec& c) {
   return ilu;
 }
 
-uint32_t hash32_from_start() {
+uint32_t hash32_from_start(const VshStore& store) {
   uint32_t h = 0x811C9DC5u;
-  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
-    for (int k = 0; k < 4; ++k) h = (h ^ s_store.slots[s][k]) * 0x01000193u;
-    if (s_store.slots[s][3] & 1) break;
+  for (uint32_t s = store.start_slot; s < kVshSlots; ++s) {
+    for (int k = 0; k < 4; ++k) h = (h ^ store.slots[s][k]) * 0x01000193u;
+    if (store.slots[s][3] & 1) break;
   }
   return h;
 }
@@ -206,88 +264,93 @@ void operand_text(char* out, size_t size, const VshInstruction& in, uint32_t sou
 
 }  // namespace
 
-int vsh_dump_enabled() {
-  if (s_dump < 0) s_dump = env_set(EnvSwitch::kVshDump) ? 1 : 0;
-  return s_dump;
-}
+int vsh_dump_enabled() { return vsh().dump ? 1 : 0; }
 
 void vsh_program_upload(uint32_t word) {
-  if (s_store.load_slot < kVshSlots) s_store.slots[s_store.load_slot][s_store.load_word] = word;
-  s_store.dirty = true;
-  ++s_store.generation;
-  if (++s_store.load_word == 4) {
-    s_store.load_word = 0;
-    ++s_store.load_slot;
+  VshStore& store = vsh().store;
+  if (store.load_slot < kVshSlots) store.slots[store.load_slot][store.load_word] = word;
+  store.dirty = true;
+  ++store.generation;
+  if (++store.load_word == 4) {
+    store.load_word = 0;
+    ++store.load_slot;
   }
 }
 
 void vsh_program_load(uint32_t slot) {
-  s_store.load_slot = slot;
-  s_store.load_word = 0;
-  s_store.dirty = true;
-  ++s_store.generation;
+  VshStore& store = vsh().store;
+  store.load_slot = slot;
+  store.load_word = 0;
+  store.dirty = true;
+  ++store.generation;
 }
 
 void vsh_program_start(uint32_t slot) {
-  s_store.start_slot = slot;
-  s_store.dirty = true;
-  ++s_store.generation;
+  VshStore& store = vsh().store;
+  store.start_slot = slot;
+  store.dirty = true;
+  ++store.generation;
 }
 
-void vsh_set_cxt_write(uint32_t value) { s_store.constant_write_enable = value; }
+void vsh_set_cxt_write(uint32_t value) { vsh().store.constant_write_enable = value; }
 
 void vsh_constant_load(uint32_t index) {
-  s_store.constant_index = index;
-  s_store.constant_component = 0;
+  VshStore& store = vsh().store;
+  store.constant_index = index;
+  store.constant_component = 0;
   if (vsh_dump_enabled()) std::fprintf(stderr, "  [VSH] constant load -> c[%u]\n", index);
 }
 
 void vsh_constant_upload(uint32_t word) {
-  const uint32_t index = s_store.constant_index;
-  const uint32_t component = s_store.constant_component;
+  VshState& v = vsh();
+  VshStore& store = v.store;
+  const uint32_t index = store.constant_index;
+  const uint32_t component = store.constant_component;
   if (index < kVshConstants) {
-    std::memcpy(&s_store.constants[index][component], &word, 4);
-  } else if (vsh_dump_enabled() && s_dropped_lines < 8) {
-    ++s_dropped_lines;
+    std::memcpy(&store.constants[index][component], &word, 4);
+  } else if (v.dump && v.dropped_lines < 8) {
+    ++v.dropped_lines;
     std::fprintf(stderr, "  [VSH] constant write DROPPED (c[%u] >= %u)\n", index, kVshConstants);
   }
-  if (vsh_dump_enabled() && component == 3 && index >= 64 && index < kVshConstants &&
-      s_constant_lines < 96) {
-    ++s_constant_lines;
-    const float* c = s_store.constants[index];
+  if (v.dump && component == 3 && index >= 64 && index < kVshConstants && v.constant_lines < 96) {
+    ++v.constant_lines;
+    const float* c = store.constants[index];
     std::fprintf(stderr, "  [VSH] c[%u] = %.6g %.6g %.6g %.6g\n", index, c[0], c[1], c[2], c[3]);
   }
-  if (++s_store.constant_component == 4) {
-    s_store.constant_component = 0;
-    ++s_store.constant_index;
+  if (++store.constant_component == 4) {
+    store.constant_component = 0;
+    ++store.constant_index;
   }
 }
 
 void vsh_constant_set_component(uint32_t index, uint32_t component, uint32_t word) {
+  VshStore& store = vsh().store;
   if (index < kVshConstants && component < 4)
-    std::memcpy(&s_store.constants[index][component], &word, 4);
+    std::memcpy(&store.constants[index][component], &word, 4);
 }
 
 float* vsh_constant_ptr(uint32_t index) {
-  return s_store.constants[index < kVshConstants ? index : 0];
+  return vsh().store.constants[index < kVshConstants ? index : 0];
 }
 
 const uint32_t* vsh_slot_words(uint32_t slot) {
-  return slot < kVshSlots ? s_store.slots[slot] : nullptr;
+  return slot < kVshSlots ? vsh().store.slots[slot] : nullptr;
 }
 
 const VshProgramInfo& vsh_program_info() {
-  if (!s_store.dirty && s_info_ready) return s_store.info;
-  s_store.dirty = false;
-  s_info_ready = true;
-  VshProgramInfo& info = s_store.info;
+  VshState& v = vsh();
+  VshStore& store = v.store;
+  if (!store.dirty && v.info_ready) return store.info;
+  store.dirty = false;
+  v.info_ready = true;
+  VshProgramInfo& info = store.info;
   info = {};
   info.first = -1;
-  if (s_store.start_slot >= kVshSlots) return info;
-  info.first = static_cast<int32_t>(s_store.start_slot);
+  if (store.start_slot >= kVshSlots) return info;
+  info.first = static_cast<int32_t>(store.start_slot);
   uint64_t hash = 0xCBF29CE484222325ull;
-  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
-    const uint32_t* w = s_store.slots[s];
+  for (uint32_t s = store.start_slot; s < kVshSlots; ++s) {
+    const uint32_t* w = store.slots[s];
     for (int k = 0; k < 4; ++k) hash = (hash ^ w[k]) * 0x100000001B3ull;
     const VshInstruction in = vsh_decode(w);
     if (in.a_source == 2 || in.b_source == 2 || in.c_source == 2) info.input_mask |= 1u << in.input;
@@ -303,16 +366,17 @@ const VshProgramInfo& vsh_program_info() {
 }
 
 int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
+  VshStore& store = vsh().store;
   // A start slot past the store has no program: refused rather than read beyond the slots.
-  if (s_store.start_slot >= kVshSlots) return 0;
+  if (store.start_slot >= kVshSlots) return 0;
   Registers regs{};
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) regs.o[o][3] = 1.0f;
   const float arl_bias = bits_to_float(0x3A83126F);
-  for (uint32_t s = s_store.start_slot; s < kVshSlots; ++s) {
-    const VshInstruction in = vsh_decode(s_store.slots[s]);
-    const Vec a = fetch(regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
-    const Vec b = fetch(regs, inputs, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
-    const Vec c = fetch(regs, inputs, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
+  for (uint32_t s = store.start_slot; s < kVshSlots; ++s) {
+    const VshInstruction in = vsh_decode(store.slots[s]);
+    const Vec a = fetch(store, regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
+    const Vec b = fetch(store, regs, inputs, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
+    const Vec c = fetch(store, regs, inputs, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate);
     Vec mac = splat(0.0f);
     switch (in.mac) {
       case 1:
@@ -380,8 +444,8 @@ int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
           write_masked(regs.pos, value, in.out_mask);
         else if (in.out_address <= 12)
           write_masked(regs.o[in.out_address], value, in.out_mask);
-      } else if (s_store.constant_write_enable && in.out_address < kVshConstants) {
-        write_masked(s_store.constants[in.out_address], value, in.out_mask);
+      } else if (store.constant_write_enable && in.out_address < kVshConstants) {
+        write_masked(store.constants[in.out_address], value, in.out_mask);
       }
     }
     if (in.final) {
@@ -398,48 +462,10 @@ int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
   return 0;
 }
 
-// --- the decoded programs -------------------------------------------------------------------------
+// --- the decoded programs
+// -------------------------------------------------------------------------
 
 namespace {
-
-// The registers of one run as one file of vectors: r0-r11, the position (r12), o0-o12 and the
-// sixteen inputs.
-constexpr uint16_t kFilePos = 12, kFileOut = 13, kFileInputs = 26, kFileVectors = 42;
-
-struct DecodedOperand {
-  __m128 negate;        // the sign bits to flip
-  uint16_t index;       // the register-file vector, or the constant
-  uint8_t constant;     // 1: read from the constants (relative to a0 when relative is 1)
-  uint8_t relative;
-  uint8_t lane[4];      // the swizzle
-  uint8_t identity;     // the swizzle is x, y, z, w
-};
-
-// One instruction with every field resolved: which operands it reads, where each result goes.
-struct DecodedStep {
-  DecodedOperand a, b, c;
-  __m128 mac_mask, ilu_mask, out_mask;  // all-ones lanes where written
-  int16_t mac_target, ilu_target, out_target;  // register-file vector, or -1
-  int16_t out_constant;                        // constant written (with the enable), or -1
-  uint8_t mac, ilu, out_ilu, reads;            // reads: bit 0 A, bit 1 B, bit 2 C
-};
-
-struct DecodedProgram {
-  uint64_t hash = 0;
-  std::vector<uint32_t> words;  // the slots decoded, to tell programs of one hash apart
-  std::vector<DecodedStep> steps;
-  bool final = false;
-};
-
-// Programs decoded so far, by hash; the one the store holds now and the store's generation it
-// was looked up for.
-struct DecodedCache {
-  std::unordered_map<uint64_t, std::vector<DecodedProgram>> programs;
-  size_t count = 0;
-  const DecodedProgram* current = nullptr;
-  uint64_t current_generation = ~uint64_t{0};
-};
-DecodedCache s_decoded;
 
 constexpr size_t kDecodedLimit = 4096;  // programs kept before the cache starts again
 
@@ -494,7 +520,8 @@ DecodedStep decode_step(const uint32_t w[4]) {
   if (in.out_mask != 0) {
     if (in.out_kind == 1) {
       if (in.out_address <= 12)
-        st.out_target = static_cast<int16_t>(in.out_address == 0 ? kFilePos : kFileOut + in.out_address);
+        st.out_target =
+            static_cast<int16_t>(in.out_address == 0 ? kFilePos : kFileOut + in.out_address);
     } else if (in.out_address < kVshConstants) {
       st.out_constant = static_cast<int16_t>(in.out_address);
     }
@@ -503,27 +530,29 @@ DecodedStep decode_step(const uint32_t w[4]) {
 }
 
 // The program from the start slot, decoded once per program and found again by its hash.
-const DecodedProgram& decoded_program() {
-  if (s_decoded.current != nullptr && s_decoded.current_generation == s_store.generation) {
-    return *s_decoded.current;
+const DecodedProgram& decoded_program(VshState& v) {
+  VshStore& store = v.store;
+  DecodedCache& decoded = v.decoded;
+  if (decoded.current != nullptr && decoded.current_generation == store.generation) {
+    return *decoded.current;
   }
   const VshProgramInfo& info = vsh_program_info();
-  const uint32_t first = s_store.start_slot;
-  const uint32_t* words = &s_store.slots[first][0];
+  const uint32_t first = store.start_slot;
+  const uint32_t* words = &store.slots[first][0];
   const size_t word_count = size_t{info.count} * 4;
-  std::vector<DecodedProgram>& same_hash = s_decoded.programs[info.hash];
+  std::vector<DecodedProgram>& same_hash = decoded.programs[info.hash];
   for (const DecodedProgram& p : same_hash) {
     if (p.words.size() == word_count && std::memcmp(p.words.data(), words, word_count * 4) == 0) {
-      s_decoded.current = &p;
-      s_decoded.current_generation = s_store.generation;
+      decoded.current = &p;
+      decoded.current_generation = store.generation;
       return p;
     }
   }
-  if (s_decoded.count >= kDecodedLimit) {
-    s_decoded.programs.clear();
-    s_decoded.count = 0;
-    s_decoded.current = nullptr;
-    return decoded_program();
+  if (decoded.count >= kDecodedLimit) {
+    decoded.programs.clear();
+    decoded.count = 0;
+    decoded.current = nullptr;
+    return decoded_program(v);
   }
   DecodedProgram p;
   p.hash = info.hash;
@@ -532,24 +561,25 @@ const DecodedProgram& decoded_program() {
   p.steps.reserve(info.count);
   for (uint32_t s = 0; s < info.count; ++s) p.steps.push_back(decode_step(&words[4 * s]));
   same_hash.push_back(std::move(p));
-  ++s_decoded.count;
-  s_decoded.current = &same_hash.back();
-  s_decoded.current_generation = s_store.generation;
+  ++decoded.count;
+  decoded.current = &same_hash.back();
+  decoded.current_generation = store.generation;
   return same_hash.back();
 }
 
-inline __m128 fetch_decoded(const DecodedOperand& op, const float (*file)[4], int32_t a0) {
+inline __m128 fetch_decoded(const float (*constants)[4], const DecodedOperand& op,
+                            const float (*file)[4], int32_t a0) {
   const float* src;
   if (op.constant) {
     int64_t index = op.index;
     if (op.relative) index += a0;
-    src = s_store.constants[index < 0 || index >= kVshConstants ? 0 : index];
+    src = constants[index < 0 || index >= kVshConstants ? 0 : index];
   } else {
     src = file[op.index];
   }
-  const __m128 v = op.identity ? _mm_loadu_ps(src)
-                              : _mm_setr_ps(src[op.lane[0]], src[op.lane[1]], src[op.lane[2]],
-                                            src[op.lane[3]]);
+  const __m128 v =
+      op.identity ? _mm_loadu_ps(src)
+                  : _mm_setr_ps(src[op.lane[0]], src[op.lane[1]], src[op.lane[2]], src[op.lane[3]]);
   return _mm_xor_ps(v, op.negate);
 }
 
@@ -567,18 +597,22 @@ inline float lane(__m128 v, int k) {
 }  // namespace
 
 int vsh_run(const float inputs[16][4], float out[8][4]) {
+  VshState& v = vsh();
+  VshStore& store = v.store;
   // A start slot past the store has no program: refused rather than read beyond the slots.
-  if (s_store.start_slot >= kVshSlots) return 0;
-  if (vsh_dump_enabled()) {
-    const uint32_t h = hash32_from_start();
+  if (store.start_slot >= kVshSlots) return 0;
+  if (v.dump) {
+    const uint32_t h = hash32_from_start(store);
     bool known = false;
-    for (uint32_t i = 0; i < s_dumped_count; ++i) known = known || s_dumped[i] == h;
-    if (!known && s_dumped_count < 16) {
-      s_dumped[s_dumped_count++] = h;
-      vsh_list_program(s_store.start_slot);
+    for (uint32_t i = 0; i < v.dumped_count; ++i) known = known || v.dumped[i] == h;
+    if (!known && v.dumped_count < 16) {
+      v.dumped[v.dumped_count++] = h;
+      vsh_list_program(store.start_slot);
     }
   }
-  const DecodedProgram& program = decoded_program();
+  const DecodedProgram& program = decoded_program(v);
+  float (*const constants)[4] = store.constants;
+  const bool constant_writes = store.constant_write_enable != 0;
   alignas(16) float file[kFileVectors][4];
   std::memset(file, 0, sizeof(float) * 4 * kFileInputs);
   std::memcpy(file[kFileInputs], inputs, sizeof(float) * 16 * 4);
@@ -587,9 +621,9 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   const float arl_bias = bits_to_float(0x3A83126F);
   const __m128 one = _mm_set1_ps(1.0f);
   for (const DecodedStep& st : program.steps) {
-    const __m128 a = (st.reads & 1) ? fetch_decoded(st.a, file, a0) : _mm_setzero_ps();
-    const __m128 b = (st.reads & 2) ? fetch_decoded(st.b, file, a0) : _mm_setzero_ps();
-    const __m128 c = (st.reads & 4) ? fetch_decoded(st.c, file, a0) : _mm_setzero_ps();
+    const __m128 a = (st.reads & 1) ? fetch_decoded(constants, st.a, file, a0) : _mm_setzero_ps();
+    const __m128 b = (st.reads & 2) ? fetch_decoded(constants, st.b, file, a0) : _mm_setzero_ps();
+    const __m128 c = (st.reads & 4) ? fetch_decoded(constants, st.c, file, a0) : _mm_setzero_ps();
     __m128 mac = _mm_setzero_ps();
     switch (st.mac) {
       case 1:
@@ -650,8 +684,8 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
     const __m128 value = st.out_ilu ? ilu : mac;
     if (st.out_target >= 0) {
       write_vector(file[st.out_target], value, st.out_mask);
-    } else if (st.out_constant >= 0 && s_store.constant_write_enable) {
-      float* dst = s_store.constants[st.out_constant];
+    } else if (st.out_constant >= 0 && constant_writes) {
+      float* dst = constants[st.out_constant];
       alignas(16) float old[4];
       std::memcpy(old, dst, sizeof old);
       write_vector(old, value, st.out_mask);
@@ -670,9 +704,10 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
 }
 
 void vsh_list_program(uint32_t slot) {
+  VshStore& store = vsh().store;
   std::fprintf(stderr, "  [VSH] program at slot %u:\n", slot);
   for (uint32_t s = slot; s < kVshSlots; ++s) {
-    const VshInstruction in = vsh_decode(s_store.slots[s]);
+    const VshInstruction in = vsh_decode(store.slots[s]);
     char a[48], b[48], c[48];
     operand_text(a, sizeof a, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
     operand_text(b, sizeof b, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate);
@@ -683,16 +718,4 @@ void vsh_list_program(uint32_t slot) {
                  in.out_ilu ? " ilu" : " mac", in.final ? " FINAL" : "");
     if (in.final) break;
   }
-}
-
-void vsh_reset_for_test() {
-  std::memset(static_cast<void*>(&s_store), 0, sizeof s_store);
-  s_info_ready = false;
-  s_dump = -1;
-  s_dropped_lines = s_constant_lines = 0;
-  s_dumped_count = 0;
-  s_decoded.programs.clear();
-  s_decoded.count = 0;
-  s_decoded.current = nullptr;
-  ++s_store.generation;
 }

@@ -52,7 +52,5 @@ int vsh_run(const float inputs[16][4], float out[8][4]);
 int vsh_run_interpreted(const float inputs[16][4], float out[8][4]);
 // Logs the listing from a slot up to its FINAL instruction.
 void vsh_list_program(uint32_t slot);
+// 1 when the device was made with RECOMP_VSH_DUMP.
 int vsh_dump_enabled();
-
-// For tests: zeroes the store and forgets the dump list.
-void vsh_reset_for_test();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/gpu/gpu_device.h"
+
 namespace {
 
 constexpr uint32_t kXyzw = 0x1B;
@@ -42,8 +44,8 @@ uint32_t bits(float f) {
 
 class VshTest : public ::testing::Test {
  protected:
-  void SetUp() override { vsh_reset_for_test(); }
-  void TearDown() override { vsh_reset_for_test(); }
+  void SetUp() override { gpu_set_current(gpu_create(GpuConfig{})); }
+  void TearDown() override { gpu_destroy(gpu_current()); }
 
   static void load(uint32_t slot, std::initializer_list<Ins> program) {
     vsh_program_load(slot);

@@ -2,19 +2,32 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_helpers.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/sw_render.h"
 #include "runtime/gpu/software/texture_decode.h"
 
+// The fragment stage's part of the GPU device: the device thread's.
+struct SwFragmentState {
+  SwStats stats = {};
+  BoundSurface bound = {};
+  bool swizzled_rt = false;  // swizzled colour surfaces are drawn
+};
+
+SwFragmentState* sw_fragment_state_make(const GpuConfig& config) {
+  auto* f = new SwFragmentState;
+  f->swizzled_rt = config.swizzled_rt;
+  return f;
+}
+
+void sw_fragment_state_free(SwFragmentState* s) { delete s; }
+
 namespace {
 
-SwStats s_stats;
-BoundSurface s_bound;
-int s_swizzled_rt = -1;
+SwFragmentState& fragment() { return *gpu_device().fragment; }
 
 float bits_float(uint32_t v) {
   float f;
@@ -55,16 +68,13 @@ void read_input(const float regs[16][4], uint32_t byte, bool alpha_input, float 
 
 }  // namespace
 
-SwStats& sw_stats() { return s_stats; }
+SwStats& sw_stats() { return fragment().stats; }
 
 // ---- colour surface -----------------------------------------------------------------------------
 
 uint32_t surface_bytes_per_pixel() { return nv2a_surface_bytes_per_pixel(); }
 
-bool swizzled_rt_enabled() {
-  if (s_swizzled_rt < 0) s_swizzled_rt = env_flag(EnvSwitch::kSwizzledRt) ? 1 : 0;
-  return s_swizzled_rt == 1;
-}
+bool swizzled_rt_enabled() { return fragment().swizzled_rt; }
 
 void swizzled_rt_setup(BoundSurface* out) {
   const uint32_t f = nv2a_state().surface_format;
@@ -105,11 +115,11 @@ bool surface_bind_colour() {
   b.clip_y = s.clip_y;
   b.clip_w = s.clip_w;
   b.clip_h = s.clip_h;
-  s_bound = b;
+  fragment().bound = b;
   return true;
 }
 
-const BoundSurface& bound_surface() { return s_bound; }
+const BoundSurface& bound_surface() { return fragment().bound; }
 
 // ---- colours ------------------------------------------------------------------------------------
 
@@ -369,8 +379,9 @@ void pixel_write(const BoundSurface& b, uint32_t x, uint32_t y, uint32_t c, Pixe
     ++counts->stored;
     if ((c & 0xFFFFFF) > (counts->brightest & 0xFFFFFF)) counts->brightest = c;
   } else {
-    ++s_stats.pixels_stored;
-    if ((c & 0xFFFFFF) > (s_stats.brightest & 0xFFFFFF)) s_stats.brightest = c;
+    SwStats& stats = fragment().stats;
+    ++stats.pixels_stored;
+    if ((c & 0xFFFFFF) > (stats.brightest & 0xFFFFFF)) stats.brightest = c;
   }
   const uint64_t element = b.swizzled ? uint64_t{bits_deposit(x, b.x_mask) | bits_deposit(y, b.y_mask)} * bpp
                                       : uint64_t{y} * b.pitch + uint64_t{x} * bpp;
@@ -533,10 +544,4 @@ bool texture_stage_sample(uint32_t stage, const float c[4], float out[4]) {
       out[0] = out[1] = out[2] = out[3] = 0.0f;
       return true;
   }
-}
-
-void sw_render_reset_for_test() {
-  s_stats = SwStats{};
-  s_bound = BoundSurface{};
-  s_swizzled_rt = -1;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/env_switches.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -15,19 +15,41 @@
 #include "runtime/gpu/software/vertex.h"
 #include "runtime/gpu/vsh.h"
 
+// The draw pipeline's part of the GPU device: the device thread's.
+struct SwPipelineState {
+  TransformedVertex* transformed = nullptr;  // 65,536
+  GpuVertex* pending = nullptr;              // kPendingVertexCapacity
+  uint32_t pending_count = 0;
+  const VertexProgramBatch* pending_batch = nullptr;
+  uint32_t* batch_indices = nullptr;
+  std::vector<float> batch_vertices;
+  std::vector<uint32_t> tris;         // the triangles of a draw transformed here
+  std::vector<uint32_t> screen_tris;  // the triangles of a screen-space draw
+  float viewport[3] = {};
+  bool gpu_vsh = true;      // vertex-program draws go to the back end
+  bool inline_cpu = false;  // inline-array draws are transformed here
+  bool have_last = false;
+  float last_positions[3][4] = {};
+};
+
+SwPipelineState* sw_pipeline_state_make(const GpuConfig& config) {
+  auto* p = new SwPipelineState;
+  p->gpu_vsh = config.gpu_vsh;
+  p->inline_cpu = config.inline_cpu;
+  return p;
+}
+
+void sw_pipeline_state_free(SwPipelineState* p) {
+  if (p == nullptr) return;
+  std::free(p->transformed);
+  std::free(p->pending);
+  std::free(p->batch_indices);
+  delete p;
+}
+
 namespace {
 
-TransformedVertex* s_transformed = nullptr;  // 65,536
-GpuVertex* s_pending = nullptr;              // kPendingVertexCapacity
-uint32_t s_pending_count = 0;
-const VertexProgramBatch* s_pending_batch = nullptr;
-uint32_t* s_batch_indices = nullptr;
-std::vector<float> s_batch_vertices;
-float s_viewport[3] = {};
-int s_gpu_vsh = -1;
-int s_inline_cpu = -1;
-bool s_have_last = false;
-float s_last_positions[3][4] = {};
+SwPipelineState& pipeline() { return *gpu_device().pipeline; }
 
 bool position_fetch(uint32_t index, float out[4]) {
   return vertex_attr_fetch(nv2a_state().vertex_arrays[0], index, out);
@@ -79,15 +101,14 @@ void note_blend_and_formats() {
 }
 
 bool vp_batch_draw(uint32_t n) {
+  SwPipelineState& pl = pipeline();
   Nv2aState& s = nv2a_state();
-  if (s_gpu_vsh < 0) s_gpu_vsh = env_flag(EnvSwitch::kGpuVsh) ? 1 : 0;
-  if (s_inline_cpu < 0) s_inline_cpu = env_set(EnvSwitch::kInlineCpu) ? 1 : 0;
-  if (s_gpu_vsh == 0 || !backend_can_draw() || !s.backend_ops->prepare_vertex_program ||
+  if (!pl.gpu_vsh || !backend_can_draw() || !s.backend_ops->prepare_vertex_program ||
       !vertex_program_active()) {
     count_reason(0, n);
     return false;
   }
-  if (s_inline_cpu == 1 && s.draw_from_inline) {
+  if (pl.inline_cpu && s.draw_from_inline) {
     count_reason(1, n);
     return false;
   }
@@ -109,9 +130,9 @@ bool vp_batch_draw(uint32_t n) {
     count_reason(5, n);
     return false;
   }
-  if (!s_batch_indices) {
-    s_batch_indices = static_cast<uint32_t*>(std::malloc(kBatchIndexCapacity * 4));
-    if (!s_batch_indices) return false;
+  if (!pl.batch_indices) {
+    pl.batch_indices = static_cast<uint32_t*>(std::malloc(kBatchIndexCapacity * 4));
+    if (!pl.batch_indices) return false;
   }
   uint32_t lo = 0xFFFFFFFFu, hi = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -139,15 +160,15 @@ bool vp_batch_draw(uint32_t n) {
   const uint32_t attributes = static_cast<uint32_t>(__builtin_popcount(info.input_mask));
   const uint64_t floats = range * attributes * 4;
   try {
-    if (s_batch_vertices.size() < floats) s_batch_vertices.resize(floats * 2);
+    if (pl.batch_vertices.size() < floats) pl.batch_vertices.resize(floats * 2);
   } catch (const std::bad_alloc&) {
-    std::vector<float>().swap(s_batch_vertices);
+    std::vector<float>().swap(pl.batch_vertices);
     return false;
   }
   uint32_t column = 0;
   for (uint32_t j = 0; j < 16; ++j) {
     if (!(info.input_mask & (1u << j))) continue;
-    float* col = s_batch_vertices.data() + 4 * column;
+    float* col = pl.batch_vertices.data() + 4 * column;
     const Nv2aVertexArray& a = s.vertex_arrays[j];
     if (a.size && a.stride) {
       vertex_attr_fetch_run(a, lo, static_cast<uint32_t>(range), col, attributes * 16);
@@ -157,22 +178,22 @@ bool vp_batch_draw(uint32_t n) {
     ++column;
   }
   const uint32_t index_count =
-      primitive_triangles(s.draw_primitive, n, true, s_batch_indices, kBatchIndexCapacity);
-  for (uint32_t i = 0; i < index_count; ++i) s_batch_indices[i] = s.draw_indices[s_batch_indices[i]] - lo;
-  spike_check(s_batch_vertices.data(), s_batch_indices, index_count, lo, static_cast<uint32_t>(range),
+      primitive_triangles(s.draw_primitive, n, true, pl.batch_indices, kBatchIndexCapacity);
+  for (uint32_t i = 0; i < index_count; ++i) pl.batch_indices[i] = s.draw_indices[pl.batch_indices[i]] - lo;
+  spike_check(pl.batch_vertices.data(), pl.batch_indices, index_count, lo, static_cast<uint32_t>(range),
               info.input_mask, attributes, batch.defaults, info.hash);
   viewport_offset_note();
   batch.program_hash = info.hash;
-  batch.vertices = s_batch_vertices.data();
+  batch.vertices = pl.batch_vertices.data();
   batch.vertex_count = static_cast<uint32_t>(range);
   batch.attribute_count = attributes;
   batch.input_mask = info.input_mask;
-  batch.indices = s_batch_indices;
+  batch.indices = pl.batch_indices;
   batch.index_count = index_count;
   batch.constants = vsh_constant_ptr(0);
   batch.x_factor = aa_factor_x();
   batch.y_factor = aa_factor_y();
-  batch.near_z = s_viewport[2];
+  batch.near_z = pl.viewport[2];
   float bias, scale;
   std::memcpy(&bias, &s.fog_bias, 4);
   std::memcpy(&scale, &s.fog_scale, 4);
@@ -188,22 +209,23 @@ bool vp_batch_draw(uint32_t n) {
   st.program_vertices += n;
   if (s.texture_stages[0].usable) tex_use_track();
   raster_set_untextured(false);
-  s_pending_batch = &batch;
-  s_pending_count = 0;
+  pl.pending_batch = &batch;
+  pl.pending_count = 0;
   sw_batch_flush(true);
-  s_pending_batch = nullptr;
+  pl.pending_batch = nullptr;
   return true;
 }
 
 void sw_draw_transformed(uint32_t n) {
+  SwPipelineState& pl = pipeline();
   Nv2aState& s = nv2a_state();
   if (vp_batch_draw(n)) return;
-  if (!s_transformed) {
-    s_transformed = static_cast<TransformedVertex*>(std::calloc(kNv2aIndexCapacity, sizeof(TransformedVertex)));
-    if (!s_transformed) return;
+  if (!pl.transformed) {
+    pl.transformed = static_cast<TransformedVertex*>(std::calloc(kNv2aIndexCapacity, sizeof(TransformedVertex)));
+    if (!pl.transformed) return;
   }
   for (uint32_t i = 0; i < n; ++i)
-    if (!sw_transform_vertex(s.draw_indices[i], &s_transformed[i])) return;
+    if (!sw_transform_vertex(s.draw_indices[i], &pl.transformed[i])) return;
   viewport_offset_note();
   const bool program = vertex_program_active();
   const Nv2aVertexArray& tc = texcoord0_array();
@@ -217,25 +239,26 @@ void sw_draw_transformed(uint32_t n) {
     ++st.ffp_batches;
   }
   note_blend_and_formats();
-  const auto* out = reinterpret_cast<const float(*)[32]>(s_transformed);
+  const auto* out = reinterpret_cast<const float(*)[32]>(pl.transformed);
   if (program)
     vsh_trace(out, n);
   else
     ffp_trace(out, n);
   if (s.texture_stages[0].usable) tex_use_track();
-  s_have_last = true;
-  for (uint32_t i = 0; i < 3; ++i) std::memcpy(s_last_positions[i], &s_transformed[i < n ? i : 0].x, 16);
-  static thread_local std::vector<uint32_t> tris;
+  pl.have_last = true;
+  for (uint32_t i = 0; i < 3; ++i) std::memcpy(pl.last_positions[i], &pl.transformed[i < n ? i : 0].x, 16);
+  std::vector<uint32_t>& tris = pl.tris;
   tris.resize(uint64_t{n} * 3 + 6);
   const uint32_t count = primitive_triangles(s.draw_primitive, n, false, tris.data(),
                                              static_cast<uint32_t>(tris.size()));
   for (uint32_t i = 0; i + 2 < count; i += 3)
-    clip_near_triangle(s_transformed[tris[i]], s_transformed[tris[i + 1]], s_transformed[tris[i + 2]]);
+    clip_near_triangle(pl.transformed[tris[i]], pl.transformed[tris[i + 1]], pl.transformed[tris[i + 2]]);
   raster_flush();
   if (backend_can_draw()) sw_batch_flush(!untextured);
 }
 
 void sw_screen_triangle(uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
+  SwPipelineState& pl = pipeline();
   const Nv2aState& s = nv2a_state();
   const uint32_t idx[3] = {s.draw_indices[a], s.draw_indices[b], s.draw_indices[c]};
   float p[3][4];
@@ -279,7 +302,7 @@ void sw_screen_triangle(uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
     v.tex[0][2] = 0.0f;
     v.tex[0][3] = 1.0f;
   }
-  s_pending_count += 3;
+  pl.pending_count += 3;
 }
 
 bool screen_batch_visible(uint32_t n) {
@@ -386,7 +409,7 @@ void sw_draw() {
     ++st.batches_no_usable_stage;
   }
   const uint32_t before = st.triangles_rasterised;
-  static thread_local std::vector<uint32_t> tris;
+  std::vector<uint32_t>& tris = pipeline().screen_tris;
   tris.resize(uint64_t{n} * 3 + 6);
   const uint32_t count =
       primitive_triangles(s.draw_primitive, n, false, tris.data(), static_cast<uint32_t>(tris.size()));
@@ -397,10 +420,11 @@ void sw_draw() {
 }
 
 void sw_batch_flush(bool textured) {
+  SwPipelineState& pl = pipeline();
   Nv2aState& s = nv2a_state();
-  if (s_pending_count == 0 && !s_pending_batch) return;
+  if (pl.pending_count == 0 && !pl.pending_batch) return;
   if (!backend_can_draw()) {
-    s_pending_count = 0;
+    pl.pending_count = 0;
     return;
   }
   GpuSurfaceDesc surface;
@@ -409,8 +433,8 @@ void sw_batch_flush(bool textured) {
   nv2a_state_snapshot(&state);
   GpuTextureDesc stages[4], simple;
   GpuDrawArgs args{};
-  args.vertices = s_pending;
-  args.vertex_count = s_pending_count;
+  args.vertices = pl.pending;
+  args.vertex_count = pl.pending_count;
   args.state = &state;
   if (textured && s.texture_stages[0].usable) {
     texture_desc_of(0, &simple);
@@ -433,10 +457,10 @@ void sw_batch_flush(bool textured) {
   args.fog_colour[1] = static_cast<float>((s.fog_color >> 8) & 0xFF) / 255.0f;
   args.fog_colour[2] = static_cast<float>((s.fog_color >> 16) & 0xFF) / 255.0f;
   args.clip_plane_modes = s.method_shadow[0x17F8 >> 2];
-  args.batch = s_pending_batch;
+  args.batch = pl.pending_batch;
   s.backend_ops->draw(&surface, &args);
-  sw_stats().triangles_rasterised += s_pending_batch ? s_pending_batch->index_count / 3 : s_pending_count / 3;
-  s_pending_count = 0;
+  sw_stats().triangles_rasterised += pl.pending_batch ? pl.pending_batch->index_count / 3 : pl.pending_count / 3;
+  pl.pending_count = 0;
   present_candidate_note();
 }
 
@@ -456,15 +480,16 @@ void gpu_vertex_from_transformed(const TransformedVertex& v, GpuVertex* out) {
 }
 
 GpuVertex* gpu_vertex_alloc() {
-  if (!s_pending) {
-    s_pending = static_cast<GpuVertex*>(std::calloc(kPendingVertexCapacity, sizeof(GpuVertex)));
-    if (!s_pending) return nullptr;
+  SwPipelineState& pl = pipeline();
+  if (!pl.pending) {
+    pl.pending = static_cast<GpuVertex*>(std::calloc(kPendingVertexCapacity, sizeof(GpuVertex)));
+    if (!pl.pending) return nullptr;
   }
-  if (s_pending_count + 3 > kPendingVertexCapacity) return nullptr;
-  return s_pending + s_pending_count;
+  if (pl.pending_count + 3 > kPendingVertexCapacity) return nullptr;
+  return pl.pending + pl.pending_count;
 }
 
-void gpu_vertex_pending_add(uint32_t n) { s_pending_count += n; }
+void gpu_vertex_pending_add(uint32_t n) { pipeline().pending_count += n; }
 
 void present_candidate_note() {
   Nv2aState& s = nv2a_state();
@@ -482,30 +507,21 @@ void present_candidate_note() {
 }
 
 void viewport_offset_note() {
+  SwPipelineState& pl = pipeline();
   const float* o = vsh_constant_ptr(59);
-  s_viewport[0] = o[0] * aa_factor_x();
-  s_viewport[1] = o[1] * aa_factor_y();
-  s_viewport[2] = o[2];
+  pl.viewport[0] = o[0] * aa_factor_x();
+  pl.viewport[1] = o[1] * aa_factor_y();
+  pl.viewport[2] = o[2];
   raster_set_near_z(o[2]);
 }
 
 void semaphore_address_set(uint32_t address) { gpu_set_semaphore(address); }
 
 bool sw_last_positions(float out[3][4]) {
-  if (!s_have_last) return false;
-  std::memcpy(out, s_last_positions, sizeof s_last_positions);
+  SwPipelineState& pl = pipeline();
+  if (!pl.have_last) return false;
+  std::memcpy(out, pl.last_positions, sizeof pl.last_positions);
   return true;
 }
 
-void sw_pipeline_reset_for_test() {
-  s_pending_count = 0;
-  s_pending_batch = nullptr;
-  s_gpu_vsh = -1;
-  s_inline_cpu = -1;
-  s_have_last = false;
-  std::memset(s_viewport, 0, sizeof s_viewport);
-  raster_reset_for_test();
-  vertex_reset_for_test();
-  sw_diag_reset_for_test();
-  sw_render_reset_for_test();
-}
+void sw_pipeline_gpu_vsh_for_test(bool on) { pipeline().gpu_vsh = on; }

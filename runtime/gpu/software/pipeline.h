@@ -38,5 +38,6 @@ uint32_t primitive_triangles(uint32_t primitive, uint32_t n, bool turn, uint32_t
 // there is one (for the frame trace).
 bool sw_last_positions(float out[3][4]);
 
-// For tests: forgets the pending vertices, the switches and the counters.
-void sw_pipeline_reset_for_test();
+// For tests: vertex-program draws go to the back end (as the device's RECOMP_GPU_VSH).
+void sw_pipeline_gpu_vsh_for_test(bool on);
+

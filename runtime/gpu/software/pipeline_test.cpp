@@ -65,7 +65,17 @@ class PipelineTest : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     for (const char* n : kSwitches) test_setenv(n, nullptr);
-    test_setenv("RECOMP_RASTER_THREADS", "1");
+    use_device(pipeline_config());
+    prepare();
+  }
+  // The fixture's device on one raster thread.
+  static GpuConfig pipeline_config() {
+    GpuConfig c = default_config();
+    c.raster_threads = 1;
+    return c;
+  }
+  // The executor's defaults and a cleared 64 x 64 surface in the current device.
+  static void prepare() {
     nv2a_method_execute(0, 0x100, 0);
     g_draws.clear();
     g_prepare_answer = 1;
@@ -82,9 +92,8 @@ class PipelineTest : public GpuTest {
     for (const char* n : kSwitches) test_setenv(n, nullptr);
     GpuTest::TearDown();
   }
-  static constexpr const char* kSwitches[] = {"RECOMP_RASTER_THREADS", "RECOMP_GPU_VSH",
-                                              "RECOMP_RASTER_TEST", "RECOMP_SPIKE",
-                                              "RECOMP_GPU_DUMP_DIR"};
+  // The dump folder, which the Direct3D 11 back end reads too, is read where a dump is written.
+  static constexpr const char* kSwitches[] = {"RECOMP_GPU_DUMP_DIR"};
   // A one-instruction program: the position is input 0.
   static void position_program() {
     vsh_program_load(0);
@@ -153,8 +162,8 @@ TEST_F(PipelineTest, VertexProgramBatchGoesToTheBackEnd) {
   indices(5, {0, 1, 2});
   sw_draw();
   EXPECT_EQ(sw_stats().cpu_transform_reasons[5][0], 1u);
-  sw_pipeline_reset_for_test();
-  test_setenv("RECOMP_GPU_VSH", "0");
+  sw_stats() = SwStats{};
+  sw_pipeline_gpu_vsh_for_test(false);
   const int prepares = g_prepares;
   sw_draw();
   EXPECT_EQ(g_prepares, prepares);
@@ -317,16 +326,17 @@ TEST_F(PipelineTest, AlphaTestAndFogThroughTheCombiners) {
   s.fog_color = 0x000000FF;  // red in the low byte
   tri(1.0f, 0.25f);
   EXPECT_EQ(px(1, 1), 0xFFFF4040u);
-  test_setenv("RECOMP_NO_COMBINERS", "1");
-  raster_reset_for_test();
+  raster_no_combiners_for_test(true);
   tri(1.0f, 0.25f);
   EXPECT_EQ(px(1, 1), 0xFFFFFFFFu);
-  test_setenv("RECOMP_NO_COMBINERS", nullptr);
 }
 
 // The software clear's raster self-test draws its magenta triangle after the clear.
 TEST_F(PipelineTest, ClearRasterSelfTest) {
-  test_setenv("RECOMP_RASTER_TEST", "1");
+  GpuConfig config = pipeline_config();
+  config.raster_test = true;
+  use_device(config);
+  prepare();
   Nv2aState& s = nv2a_state();
   s.clear_color = 0xFF102030;
   ::testing::internal::CaptureStderr();
@@ -360,7 +370,10 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
 // vertex's inputs, the constants and the program into the dump folder.
 TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {
   const std::string folder = ::testing::TempDir();
-  test_setenv("RECOMP_SPIKE", "1");
+  GpuConfig config = pipeline_config();
+  config.spike = true;
+  use_device(config);
+  prepare();
   test_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
   std::remove(gpu_dump_path("spk0_hit.txt").c_str());
   GpuBackendOps ops;

@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_helpers.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
@@ -74,27 +74,42 @@ struct Workers {
   PixelCounts band_counts[kDepthRows] = {};
 };
 
-Workers* s_workers = nullptr;
-std::vector<RasterJob>* s_queue = nullptr;
-uint64_t s_pixel_estimate = 0;
-bool s_untextured = false;
-float s_near_z = 0.0f;
-int s_clip_near = -1;
-int s_no_combiners = -1;
-int s_fail_after = -1;
-bool s_span_skip = true;
-bool s_fast_path = true;
-bool s_wide_path = true;
-bool s_textured_path = true;
+}  // namespace
 
+// The rasteriser's part of the GPU device: the device thread's (the workers read the path
+// switches while they draw a flush the device thread has published, and the test thread sets them
+// between flushes).
+struct SwRasterState {
+  Workers* workers = nullptr;  // made at the first flush that asks for the thread count
+  std::vector<RasterJob>* queue = nullptr;
+  uint64_t pixel_estimate = 0;
+  bool untextured = false;
+  float near_z = 0.0f;
+  bool clip_near = false;     // clipping at the near depth
+  bool no_combiners = false;  // the register combiners are ignored
+  int threads = -1;           // the thread count asked for (-1: the processor's count less 4)
+  int fail_after = -1;
+  bool span_skip = true;
+  bool fast_path = true;
+  bool wide_path = true;
+  bool textured_path = true;
+};
 
-bool clip_near_on() {
-  if (s_clip_near < 0) s_clip_near = env_flag(EnvSwitch::kClipNearZ) ? 1 : 0;
-  return s_clip_near == 1;
-}
-bool no_combiners() {
-  if (s_no_combiners < 0) s_no_combiners = env_set(EnvSwitch::kNoCombiners) ? 1 : 0;
-  return s_no_combiners == 1;
+namespace {
+
+SwRasterState& raster() { return *gpu_device().raster; }
+
+void workers_stop(SwRasterState& r) {
+  if (!r.workers) return;
+  Workers* w = r.workers;
+  w->quit.store(true);
+  {
+    std::lock_guard<std::mutex> lock(w->m);
+    w->cv.notify_all();
+  }
+  for (std::thread& t : w->threads) t.join();
+  delete w;
+  r.workers = nullptr;
 }
 
 // Set lanes of a four-lane mask (the processor's population count is not assumed).
@@ -343,11 +358,12 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const bool plain_store = !blending && (s.color_mask & 0x01010101) == 0x01010101 &&
                            !j.surface.swizzled && j.surface.bytes_per_pixel == 4;
   // The four-pixel path steps its pixel centres by 4, exact for columns within +-2^22.
-  const bool fast = s_fast_path && !j.combiners && !j.textured && !alpha_test && plain_store &&
+  const SwRasterState& paths = raster();
+  const bool fast = paths.fast_path && !j.combiners && !j.textured && !alpha_test && plain_store &&
                     j.x0 > -(1 << 22);
   // The same for a draw textured by stage 0 alone where its texture qualifies.
   TexturedConstants tq{};
-  const bool fast_textured = s_fast_path && s_textured_path && !j.combiners && j.textured &&
+  const bool fast_textured = paths.fast_path && paths.textured_path && !j.combiners && j.textured &&
                              !alpha_test && plain_store && j.x0 > -(1 << 22) &&
                              texel_view_of(s.texture_stages[0], &tq.view);
   RowTexture rt{};
@@ -376,7 +392,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     const uint64_t bytes = tv.low_bits < 0
                                ? uint64_t{tv.height - 1} * tv.pitch + uint64_t{tv.width} * 4
                                : uint64_t{tv.width} * tv.height * 4;
-    wide_textured = s_wide_path && cpu_has_avx2() && bytes < (uint64_t{1} << 31) &&
+    wide_textured = paths.wide_path && cpu_has_avx2() && bytes < (uint64_t{1} << 31) &&
                     (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
                     (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));
   }
@@ -403,7 +419,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     q.zpass = s.zpass_count_enable != 0;
     q.depth_func = depth_func;
   }
-  const bool wide = fast && s_wide_path && cpu_has_avx2();
+  const bool wide = fast && paths.wide_path && cpu_has_avx2();
   RowDraw rd{};
   if (wide || wide_textured) {
     rd.aby = b.y - a.y;
@@ -436,7 +452,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   // columns where it is >= 0 (or <= 0) form one run at an end of the row, found by bisection; the
   // covered columns lie in the union of two runs. Only for coordinates whose products cannot
   // overflow (no infinities, no NaN); otherwise every column is tested.
-  const bool spans = s_span_skip && std::fabs(a.x) < 1e15f && std::fabs(a.y) < 1e15f &&
+  const bool spans = paths.span_skip && std::fabs(a.x) < 1e15f && std::fabs(a.y) < 1e15f &&
                      std::fabs(b.x) < 1e15f && std::fabs(b.y) < 1e15f && std::fabs(c.x) < 1e15f &&
                      std::fabs(c.y) < 1e15f;
   // Where each edge value is zero along a row: column ax - 0.5 + row / slope (a guess only).
@@ -725,7 +741,7 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
     add_counts(pc);
     return;
   }
-  Workers* w = s_workers;
+  Workers* w = raster().workers;
   int top = jobs[0].y0, bottom = jobs[0].y1;
   for (uint32_t i = 1; i < count; ++i) {
     top = std::min(top, jobs[i].y0);
@@ -767,24 +783,26 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
 }
 
 void queue_job(const RasterJob& job) {
-  if (!s_queue) {
-    s_queue = new (std::nothrow) std::vector<RasterJob>();
-    if (s_queue) {
+  SwRasterState& r = raster();
+  std::vector<RasterJob>*& queue = r.queue;
+  if (!queue) {
+    queue = new (std::nothrow) std::vector<RasterJob>();
+    if (queue) {
       try {
-        s_queue->reserve(kRasterJobCapacity);
+        queue->reserve(kRasterJobCapacity);
       } catch (const std::bad_alloc&) {
-        delete s_queue;
-        s_queue = nullptr;
+        delete queue;
+        queue = nullptr;
       }
     }
-    if (!s_queue) {
+    if (!queue) {
       raster_dispatch(&job, 1, 0);
       return;
     }
   }
-  if (s_queue->size() >= kRasterJobCapacity) raster_flush();
-  s_queue->push_back(job);
-  s_pixel_estimate += uint64_t(job.y1 - job.y0) * uint64_t(job.x1 - job.x0);
+  if (queue->size() >= kRasterJobCapacity) raster_flush();
+  queue->push_back(job);
+  r.pixel_estimate += uint64_t(job.y1 - job.y0) * uint64_t(job.x1 - job.x0);
 }
 
 void note_range(const TransformedVertex& a) {
@@ -840,25 +858,36 @@ uint32_t clip_pass(const TransformedVertex* in, uint32_t n, TransformedVertex* o
 
 }  // namespace
 
-void raster_set_untextured(bool untextured) { s_untextured = untextured; }
-void raster_set_near_z(float nz) { s_near_z = nz; }
+SwRasterState* sw_raster_state_make(const GpuConfig& config) {
+  auto* r = new SwRasterState;
+  r->clip_near = config.clip_near_z;
+  r->no_combiners = config.no_combiners;
+  r->threads = config.raster_threads;
+  return r;
+}
+
+void sw_raster_state_free(SwRasterState* r) {
+  if (r == nullptr) return;
+  workers_stop(*r);
+  delete r->queue;
+  delete r;
+}
+
+void raster_set_untextured(bool untextured) { raster().untextured = untextured; }
+void raster_set_near_z(float nz) { raster().near_z = nz; }
 
 int raster_thread_count() {
-  if (s_workers && s_workers->count > 0) return s_workers->count;
-  int n;
-  if (env_set(EnvSwitch::kRasterThreads)) {
-    n = static_cast<int>(env_int(EnvSwitch::kRasterThreads));
-  } else {
-    n = static_cast<int>(std::thread::hardware_concurrency()) - 4;
-  }
+  SwRasterState& r = raster();
+  if (r.workers && r.workers->count > 0) return r.workers->count;
+  int n = r.threads >= 0 ? r.threads : static_cast<int>(std::thread::hardware_concurrency()) - 4;
   if (n < 1) n = 1;
   if (n > static_cast<int>(kRasterMaxThreads)) n = kRasterMaxThreads;
-  if (!s_workers) s_workers = new Workers();
-  Workers* w = s_workers;
+  if (!r.workers) r.workers = new Workers();
+  Workers* w = r.workers;
   if (n >= 2) {
     int started = 0;
     for (int k = 0; k < n - 1; ++k) {
-      if (s_fail_after >= 0 && started >= s_fail_after) break;
+      if (r.fail_after >= 0 && started >= r.fail_after) break;
       try {
         w->threads.emplace_back(worker_main, w, static_cast<uint32_t>(k + 1));
         ++started;
@@ -914,8 +943,9 @@ void raster_triangle_setup(const TransformedVertex& a, const TransformedVertex& 
     j.st0[i][0] = j.v[i].tex[0][0] * sx / j.v[i].w;
     j.st0[i][1] = j.v[i].tex[0][1] * sy / j.v[i].w;
   }
-  j.textured = t0.usable && !s_untextured;
-  j.combiners = s.combiner_control_set && !no_combiners();
+  const SwRasterState& r = raster();
+  j.textured = t0.usable && !r.untextured;
+  j.combiners = s.combiner_control_set && !r.no_combiners;
   if (j.combiners) {
     for (int i = 0; i < 3; ++i) {
       for (int k = 0; k < 16; ++k) j.coords[i][k] = (&j.v[i].tex[0][0])[k] / j.v[i].w;
@@ -965,8 +995,9 @@ void clip_near_triangle(const TransformedVertex& a, const TransformedVertex& b,
     poly[i].y *= poly[i].w;
     poly[i].z *= poly[i].w;
   }
-  const bool near_on = clip_near_on();
-  const float nz = s_near_z;
+  const SwRasterState& r = raster();
+  const bool near_on = r.clip_near;
+  const float nz = r.near_z;
   bool all_inside = true;
   for (int i = 0; i < 3; ++i)
     for (int plane = 0; plane < (near_on ? 2 : 1); ++plane) {
@@ -997,10 +1028,11 @@ void clip_near_triangle(const TransformedVertex& a, const TransformedVertex& b,
 }
 
 void raster_flush() {
-  if (!s_queue || s_queue->empty()) return;
-  raster_dispatch(s_queue->data(), static_cast<uint32_t>(s_queue->size()), s_pixel_estimate);
-  s_queue->clear();
-  s_pixel_estimate = 0;
+  SwRasterState& r = raster();
+  if (!r.queue || r.queue->empty()) return;
+  raster_dispatch(r.queue->data(), static_cast<uint32_t>(r.queue->size()), r.pixel_estimate);
+  r.queue->clear();
+  r.pixel_estimate = 0;
 }
 
 void raster_screen_triangle(const float xs[3], const float ys[3], uint32_t colour,
@@ -1060,34 +1092,15 @@ void raster_screen_triangle(const float xs[3], const float ys[3], uint32_t colou
   present_candidate_note();
 }
 
-void raster_reset_for_test() {
-  if (s_queue) s_queue->clear();
-  s_pixel_estimate = 0;
-  if (s_workers) {
-    Workers* w = s_workers;
-    w->quit.store(true);
-    {
-      std::lock_guard<std::mutex> lock(w->m);
-      w->cv.notify_all();
-    }
-    for (std::thread& t : w->threads) t.join();
-    delete w;
-    s_workers = nullptr;
-  }
-  s_untextured = false;
-  s_near_z = 0.0f;
-  s_clip_near = -1;
-  s_no_combiners = -1;
-  s_fail_after = -1;
-  s_span_skip = true;
-  s_fast_path = true;
-  s_wide_path = true;
-  s_textured_path = true;
+void raster_threads_for_test(int threads) {
+  SwRasterState& r = raster();
+  workers_stop(r);
+  r.threads = threads;
 }
-
-void raster_fail_workers_after_for_test(int started) { s_fail_after = started; }
-void raster_span_skip_for_test(bool on) { s_span_skip = on; }
-void raster_fast_path_for_test(bool on) { s_fast_path = on; }
-void raster_wide_path_for_test(bool on) { s_wide_path = on; }
-void raster_textured_path_for_test(bool on) { s_textured_path = on; }
+void raster_no_combiners_for_test(bool on) { raster().no_combiners = on; }
+void raster_fail_workers_after_for_test(int started) { raster().fail_after = started; }
+void raster_span_skip_for_test(bool on) { raster().span_skip = on; }
+void raster_fast_path_for_test(bool on) { raster().fast_path = on; }
+void raster_wide_path_for_test(bool on) { raster().wide_path = on; }
+void raster_textured_path_for_test(bool on) { raster().textured_path = on; }
 bool raster_wide_path_available() { return cpu_has_avx2(); }

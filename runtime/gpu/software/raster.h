@@ -35,8 +35,11 @@ void raster_set_untextured(bool untextured);
 // The depth of the viewport's near plane (the z of the viewport offset).
 void raster_set_near_z(float nz);
 
-// For tests: stops the workers and forgets the queue, the switches and the thread count.
-void raster_reset_for_test();
+// For tests: stops the workers; the next flush decides the thread count from this number (as the
+// device's RECOMP_RASTER_THREADS; -1: the processor's count less 4).
+void raster_threads_for_test(int threads);
+// For tests: the register combiners are ignored (as the device's RECOMP_NO_COMBINERS).
+void raster_no_combiners_for_test(bool on);
 // For tests: the next worker threads fail to start after this many were started (-1: never).
 void raster_fail_workers_after_for_test(int started);
 // For tests: every column of a job's rows is tested instead of the runs found by bisection.

@@ -74,16 +74,18 @@ class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
     GpuTest::SetUp();
-    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z",
-                          "RECOMP_NO_COMBINERS", "RECOMP_GPU_VSH", "RECOMP_NO_VSH"})
-      test_setenv(n, nullptr);
-    test_setenv("RECOMP_RASTER_THREADS", "1");
-    nv2a_method_execute(0, 0x100, 0);  // the executor's defaults
+    use_renderer(renderer_config());
   }
-  void TearDown() override {
-    for (const char* n : {"RECOMP_RASTER_THREADS", "RECOMP_SWIZZLED_RT", "RECOMP_CLIP_NEAR_Z"})
-      test_setenv(n, nullptr);
-    GpuTest::TearDown();
+  // The fixture's device on one raster thread.
+  static GpuConfig renderer_config() {
+    GpuConfig c = default_config();
+    c.raster_threads = 1;
+    return c;
+  }
+  // A new device with these switches, with the executor's defaults.
+  static void use_renderer(const GpuConfig& config) {
+    use_device(config);
+    nv2a_method_execute(0, 0x100, 0);
   }
   // A linear 32-bit surface of w x h pixels.
   static void surface(uint32_t w, uint32_t h, uint32_t format = 0x108, uint32_t bpp = 4) {
@@ -161,8 +163,10 @@ TEST_F(RendererTest, BoundsStopAtTheClipAndTheDepthBufferWidth) {
 // A vertex behind the eye clips the triangle to a quadrilateral drawn as two triangles; three
 // vertices at w <= 0.001 drop it.
 TEST_F(RendererTest, NearPlaneClipping) {
+  GpuConfig no_clip = renderer_config();
+  no_clip.clip_near_z = false;
+  use_renderer(no_clip);
   surface(64, 64);
-  test_setenv("RECOMP_CLIP_NEAR_Z", "0");
   SwStats& st = sw_stats();
   clip_near_triangle(tv(10, 10, 0, 2), tv(50, 10, 0, 2), tv(30, 50, 0, -1));
   raster_flush();
@@ -324,8 +328,10 @@ TEST_F(RendererTest, SurfaceGuardAndSwizzledSurfaces) {
     }
   }
   EXPECT_EQ(rd(kSurface + 256), 0u);
-  sw_render_reset_for_test();
-  test_setenv("RECOMP_SWIZZLED_RT", "0");
+  GpuConfig linear_only = renderer_config();
+  linear_only.swizzled_rt = false;
+  use_renderer(linear_only);
+  surface(16, 16, 0x03030208);
   ASSERT_TRUE(surface_bind_colour());
   pixel_write(bound_surface(), 1, 1, 0xFF000001, nullptr);
   EXPECT_EQ(rd(kSurface + 16 * 4 + 4), 0xFF000001u);
@@ -470,10 +476,10 @@ TEST_F(RendererTest, TriangleAssembly) {
 TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   std::vector<uint64_t> counts;
   bool wide = true;
-  auto draw = [&](const char* threads, int fail_after) {
-    raster_reset_for_test();
+  auto draw = [&](int threads, int fail_after) {
+    raster_threads_for_test(threads);
+    raster_fail_workers_after_for_test(-1);
     raster_wide_path_for_test(wide);
-    test_setenv("RECOMP_RASTER_THREADS", threads);
     if (fail_after >= 0) raster_fail_workers_after_for_test(fail_after);
     surface(320, 240);
     Nv2aState& s = nv2a_state();
@@ -511,33 +517,35 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
     counts.push_back(after.pixels_stored - before.pixels_stored);
     return std::vector<uint8_t>(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + 320 * 240 * 4);
   };
-  const std::vector<uint8_t> one = draw("1", -1);
+  const std::vector<uint8_t> one = draw(1, -1);
   EXPECT_EQ(raster_thread_count(), 1);
   EXPECT_EQ(sw_stats().tri_drawn, 24u);
   size_t lit = 0;
   for (size_t i = 0; i < one.size(); i += 4) lit += one[i + 3] != 0;
   EXPECT_GT(lit, 30000u);
-  const std::vector<uint8_t> sixteen = draw("16", -1);
+  const std::vector<uint8_t> sixteen = draw(16, -1);
   EXPECT_EQ(raster_thread_count(), 16);
   EXPECT_TRUE(one == sixteen);
-  const std::vector<uint8_t> fewer = draw("16", 3);
+  const std::vector<uint8_t> fewer = draw(16, 3);
   EXPECT_EQ(raster_thread_count(), 4);
   EXPECT_TRUE(one == fewer);
   // The pixels four at a time instead of eight at a time (where the processor has AVX2), on one
   // thread and on sixteen.
   wide = false;
-  const std::vector<uint8_t> four = draw("1", -1);
+  const std::vector<uint8_t> four = draw(1, -1);
   EXPECT_TRUE(one == four);
-  const std::vector<uint8_t> sixteen_four = draw("16", -1);
+  const std::vector<uint8_t> sixteen_four = draw(16, -1);
   EXPECT_TRUE(one == sixteen_four);
   ASSERT_EQ(counts.size(), 15u);
   EXPECT_GT(counts[1], 10000u);  // the depth test fails somewhere
   for (size_t i = 3; i < 15; ++i) EXPECT_EQ(counts[i], counts[i % 3]) << i;
-  raster_reset_for_test();
   test_setenv("RECOMP_RASTER_THREADS", "40");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_RASTER_THREADS", nullptr);
   EXPECT_EQ(raster_thread_count(), 16);
-  raster_reset_for_test();
   test_setenv("RECOMP_RASTER_THREADS", "0");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_RASTER_THREADS", nullptr);
   EXPECT_EQ(raster_thread_count(), 1);
 }
 
@@ -548,8 +556,7 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
   uint64_t written[2] = {};
   bool wide = false;
   auto draw = [&](bool runs) {
-    raster_reset_for_test();
-    sw_render_reset_for_test();
+    sw_stats() = SwStats{};
     raster_span_skip_for_test(runs);
     raster_wide_path_for_test(wide);
     surface(200, 150);
@@ -623,8 +630,7 @@ TEST_F(RendererTest, RowRunsMatchTestingEveryColumn) {
 // and NaN.
 TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
   auto draw = [&](bool fast, bool wide = false) {
-    raster_reset_for_test();
-    sw_render_reset_for_test();
+    sw_stats() = SwStats{};
     raster_fast_path_for_test(fast);
     raster_wide_path_for_test(wide);
     surface(200, 150);
@@ -692,8 +698,7 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
                                     << tex.height << " modes " << tex.address_u << ","
                                     << tex.address_v);
     auto draw = [&](bool fast, bool wide = false) {
-      raster_reset_for_test();
-      sw_render_reset_for_test();
+      sw_stats() = SwStats{};
       raster_textured_path_for_test(fast);
       raster_wide_path_for_test(wide);
       surface(200, 150);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/sw_render.h"
@@ -18,14 +19,24 @@ namespace {
 struct TexUse {
   uint32_t address, format, width, height, uses;
 };
-TexUse s_tex_use[64];
-uint32_t s_tex_use_count = 0;
-uint32_t s_global_uses = 0;
-uint32_t s_repeat_dumps = 0;
-uint32_t s_fb_dumps = 0;
-int s_vsh_trace_left = -1;
+struct SpikeState;
 
-void spike_reset();
+}  // namespace
+
+// The renderer diagnostics' part of the GPU device: the device thread's.
+struct SwDiagState {
+  TexUse tex_use[64] = {};
+  uint32_t tex_use_count = 0;
+  uint32_t global_uses = 0;
+  uint32_t repeat_dumps = 0;
+  uint32_t fb_dumps = 0;
+  int vsh_trace_left = 0;
+  SpikeState* spike = nullptr;  // made at the first batch the spike detector looks at
+};
+
+namespace {
+
+SwDiagState& diag() { return *gpu_device().sw_diag; }
 
 void put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -39,30 +50,32 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }  // namespace
 
 void tex_use_track() {
+  SwDiagState& dg = diag();
   const Nv2aTextureStage& st = nv2a_state().texture_stages[0];
-  for (uint32_t i = 0; i < s_tex_use_count; ++i) {
-    TexUse& e = s_tex_use[i];
+  for (uint32_t i = 0; i < dg.tex_use_count; ++i) {
+    TexUse& e = dg.tex_use[i];
     if (e.address != st.address || e.format != st.format) continue;
     ++e.uses;
-    const int64_t every = env_int(EnvSwitch::kTexDumpEvery);
+    const int64_t every = gpu_device().config.tex_dump_every;
     if (every > 0) {
-      ++s_global_uses;
-      if (s_global_uses % every == 0 && s_repeat_dumps < 40) {
-        const uint32_t n = s_repeat_dumps++;
+      ++dg.global_uses;
+      if (dg.global_uses % every == 0 && dg.repeat_dumps < 40) {
+        const uint32_t n = dg.repeat_dumps++;
         tex_dump(1000 + n);
       }
     }
     return;
   }
-  if (s_tex_use_count >= 64) return;
-  s_tex_use[s_tex_use_count] = {st.address, st.format, st.width, st.height, 1};
-  tex_dump(s_tex_use_count++);
+  if (dg.tex_use_count >= 64) return;
+  dg.tex_use[dg.tex_use_count] = {st.address, st.format, st.width, st.height, 1};
+  tex_dump(dg.tex_use_count++);
 }
 
 void tex_dump(uint32_t index) {
-  const char* prefix = env_text(EnvSwitch::kTexDump);
+  const std::string& dump = gpu_device().config.tex_dump;
+  const char* prefix = dump.c_str();
   const Nv2aTextureStage& st = nv2a_state().texture_stages[0];
-  if (!prefix || st.width < 1 || st.width > 4096 || st.height < 1 || st.height > 4096) return;
+  if (dump.empty() || st.width < 1 || st.width > 4096 || st.height < 1 || st.height > 4096) return;
   char name[1024];
   std::snprintf(name, sizeof name, "%s%02u_%08X_fmt%02X.bmp", prefix, index, st.address, st.format);
   std::FILE* f = std::fopen(name, "wb");
@@ -100,8 +113,9 @@ void tex_dump(uint32_t index) {
 }
 
 void tex_use_report() {
-  for (uint32_t i = 0; i < s_tex_use_count; ++i) {
-    const TexUse& e = s_tex_use[i];
+  SwDiagState& dg = diag();
+  for (uint32_t i = 0; i < dg.tex_use_count; ++i) {
+    const TexUse& e = dg.tex_use[i];
     const char* kind = tex_format_compressed(e.format) ? " dxt"
                        : tex_format_swizzled(e.format) ? " swz"
                                                        : " lin";
@@ -111,16 +125,17 @@ void tex_use_report() {
 }
 
 void sw_diag_screen_primitive(uint32_t before) {
+  SwDiagState& dg = diag();
   const uint32_t now = sw_stats().triangles_rasterised;
   if (now != 0 && now % 500 == 0) std::fprintf(stderr, "  [GPU] %u triangles rasterised\n", now);
-  if (now > before && s_fb_dumps < 8 && !fb_dump_flip_mode()) {
-    ++s_fb_dumps;
+  if (now > before && dg.fb_dumps < 8 && !fb_dump_flip_mode()) {
+    ++dg.fb_dumps;
     fb_dump_bmp();
   }
 }
 
 void ffp_trace(const float (*out)[32], uint32_t n) {
-  if (!env_set(EnvSwitch::kFfpTrace)) return;
+  if (!gpu_device().config.ffp_trace) return;
   const Nv2aState& s = nv2a_state();
   const uint32_t batch = sw_stats().ffp_batches;
   if (batch > 4) return;
@@ -142,13 +157,10 @@ void ffp_trace(const float (*out)[32], uint32_t n) {
 }
 
 void vsh_trace(const float (*out)[32], uint32_t n) {
-  if (s_vsh_trace_left < 0) {
-    const int64_t v = env_int(EnvSwitch::kVshTrace);
-    s_vsh_trace_left = v > 0 ? static_cast<int>(v < 1000000 ? v : 1000000) : 0;
-  }
+  SwDiagState& dg = diag();
   const Nv2aState& s = nv2a_state();
-  if (n < 3 || s_vsh_trace_left <= 0 || sw_stats().program_batches % 20000 != 0) return;
-  --s_vsh_trace_left;
+  if (n < 3 || dg.vsh_trace_left <= 0 || sw_stats().program_batches % 20000 != 0) return;
+  --dg.vsh_trace_left;
   std::fprintf(stderr, "[VTRACE] prim %u n %u idx %u %u %u\n", s.draw_primitive, n,
                s.draw_indices[0], s.draw_indices[1], s.draw_indices[2]);
   for (uint32_t i = 0; i < 16; ++i) {
@@ -166,15 +178,6 @@ void vsh_trace(const float (*out)[32], uint32_t n) {
   for (uint32_t i = 0; i < 3; ++i)
     std::fprintf(stderr, "[VTRACE]   out%u pos %g %g %g %g\n", i, out[i][0], out[i][1], out[i][2],
                  out[i][3]);
-}
-
-void sw_diag_reset_for_test() {
-  s_tex_use_count = 0;
-  s_global_uses = 0;
-  s_repeat_dumps = 0;
-  s_fb_dumps = 0;
-  s_vsh_trace_left = -1;
-  spike_reset();
 }
 
 // ---- spike detector ----------------------------------------------------------------------------
@@ -206,10 +209,10 @@ struct SpikeState {
   std::vector<float> positions;  // 8,001 x 4
   std::vector<float> inputs;     // 8,001 x 16 x 4
 };
-SpikeState* s_spike = nullptr;
 
 SpikeHistory* spike_history(uint64_t id, uint32_t vertex_count) {
-  for (SpikeHistory& h : s_spike->history)
+  SwDiagState& dg = diag();
+  for (SpikeHistory& h : dg.spike->history)
     if (h.used && h.id == id && h.vertex_count == vertex_count) return &h;
   return nullptr;
 }
@@ -230,7 +233,8 @@ std::string gpu_dump_path(const char* file_name) {
 void spike_dump(uint64_t program, uint32_t vertex_count, const char* kind, uint32_t vertex,
                 const float (*inputs)[4], uint32_t input_count) {
   char name[64];
-  std::snprintf(name, sizeof name, "spk%d_%s.txt", static_cast<int>(s_spike ? s_spike->dumps : 0), kind);
+  SpikeState* spike = diag().spike;
+  std::snprintf(name, sizeof name, "spk%d_%s.txt", static_cast<int>(spike ? spike->dumps : 0), kind);
   std::FILE* f = std::fopen(gpu_dump_path(name).c_str(), "w");
   if (!f) return;
   std::fprintf(f, "prog %016llX nverts %u vertex %u\n", static_cast<unsigned long long>(program),
@@ -239,7 +243,7 @@ void spike_dump(uint64_t program, uint32_t vertex_count, const char* kind, uint3
     for (uint32_t i = 0; i < input_count; ++i)
       std::fprintf(f, "in%d %g %g %g %g\n", static_cast<int>(i), inputs[i][0], inputs[i][1],
                    inputs[i][2], inputs[i][3]);
-  const SpikeHistory* h = s_spike ? spike_history(program, vertex_count) : nullptr;
+  const SpikeHistory* h = spike ? spike_history(program, vertex_count) : nullptr;
   for (uint32_t c = 0; c < 192; ++c) {
     const float* k = vsh_constant_ptr(c);
     std::fprintf(f, "c%d %g %g %g %g", static_cast<int>(c), k[0], k[1], k[2], k[3]);
@@ -261,9 +265,10 @@ void spike_dump(uint64_t program, uint32_t vertex_count, const char* kind, uint3
 void spike_check(const float* vertices, const uint32_t* indices, uint32_t index_count,
                  uint32_t first, uint32_t vertex_count, uint32_t input_mask,
                  uint32_t attribute_count, const float (*defaults)[4], uint64_t program) {
-  if (!env_set(EnvSwitch::kSpike)) return;
-  if (!s_spike) s_spike = new SpikeState();
-  SpikeState& sp = *s_spike;
+  if (!gpu_device().config.spike) return;
+  SpikeState*& spike = diag().spike;
+  if (!spike) spike = new SpikeState();
+  SpikeState& sp = *spike;
   if (sp.stopped || sp.reports >= 60 || vertex_count < 30 || vertex_count > kSpikeMaxVertices ||
       index_count < 30)
     return;
@@ -437,9 +442,15 @@ void spike_check(const float* vertices, const uint32_t* indices, uint32_t index_
   for (uint32_t c = 0; c < 192; ++c) std::memcpy(h->constants[c], vsh_constant_ptr(c), 16);
 }
 
-namespace {
-void spike_reset() {
-  delete s_spike;
-  s_spike = nullptr;
+SwDiagState* sw_diag_state_make(const GpuConfig& config) {
+  auto* d = new SwDiagState;
+  const int64_t v = config.vsh_trace;
+  d->vsh_trace_left = v > 0 ? static_cast<int>(v < 1000000 ? v : 1000000) : 0;
+  return d;
 }
-}  // namespace
+
+void sw_diag_state_free(SwDiagState* d) {
+  if (d == nullptr) return;
+  delete d->spike;
+  delete d;
+}

@@ -20,7 +20,6 @@ void ffp_trace(const float (*transformed)[32], uint32_t n);
 // After a vertex-program primitive was transformed on the processor.
 void vsh_trace(const float (*transformed)[32], uint32_t n);
 
-void sw_diag_reset_for_test();
 
 // The folder of the GPU diagnostics' dump files: RECOMP_GPU_DUMP_DIR, else the current folder.
 // Returns the path of a file name in it.

@@ -137,5 +137,3 @@ void texture_sample_2d(uint32_t stage, uint32_t face, float u, float v, float ou
 bool texel_fetch(uint32_t stage, uint32_t face, int x, int y, uint32_t* out);
 bool tex0_texel_fetch(int x, int y, uint32_t* out);
 
-// For tests: forgets the counters, the cached switches and the bound surface.
-void sw_render_reset_for_test();

@@ -3,16 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/core/guest_helpers.h"
+#include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
-
-int s_flip_normals = -1;
-int s_no_vsh = -1;
 
 float as_float(uint32_t v) {
   float f;
@@ -190,8 +187,7 @@ float aa_factor_y() {
 float method_last_float(uint32_t m) { return as_float(nv2a_state().method_shadow[(m >> 2) & 0x7FF]); }
 
 bool vertex_program_active() {
-  if (s_no_vsh < 0) s_no_vsh = env_set(EnvSwitch::kNoVsh) ? 1 : 0;
-  return (nv2a_state().transform_mode & 3) == 2 && s_no_vsh == 0;
+  return (nv2a_state().transform_mode & 3) == 2 && !gpu_device().config.no_vsh;
 }
 
 bool ffp_light_vertex(uint32_t index, float out[4]) {
@@ -213,8 +209,7 @@ bool ffp_light_vertex(uint32_t index, float out[4]) {
   const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
   if (len > 1e-8f)
     for (float& n : N) n /= len;
-  if (s_flip_normals < 0) s_flip_normals = env_set(EnvSwitch::kFfpFlipNormals) ? 1 : 0;
-  if (s_flip_normals == 1 && N[0] * P[0] + N[1] * P[1] + N[2] * P[2] > 0.0f)
+  if (gpu_device().config.ffp_flip_normals && N[0] * P[0] + N[1] * P[1] + N[2] * P[2] > 0.0f)
     for (float& n : N) n = -n;
   float col[3] = {method_last_float(0xA10), method_last_float(0xA14), method_last_float(0xA18)};
   const uint32_t material = s.method_shadow[0x298 >> 2];
@@ -299,9 +294,4 @@ bool sw_transform_vertex(uint32_t index, TransformedVertex* out) {
   out->x *= aa_factor_x();
   out->y *= aa_factor_y();
   return true;
-}
-
-void vertex_reset_for_test() {
-  s_flip_normals = -1;
-  s_no_vsh = -1;
 }

@@ -29,8 +29,5 @@ float method_last_float(uint32_t method);
 bool sw_transform_vertex(uint32_t index, TransformedVertex* out);
 bool ffp_transform_vertex(uint32_t index, TransformedVertex* out);
 bool ffp_light_vertex(uint32_t index, float out[4]);
-// Whether a vertex program runs the transform (mode bits 2, RECOMP_NO_VSH unset).
+// Whether a vertex program runs the transform (mode bits 2, the device's RECOMP_NO_VSH unset).
 bool vertex_program_active();
-
-// For tests: forgets the cached switches.
-void vertex_reset_for_test();
