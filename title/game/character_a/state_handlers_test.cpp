@@ -26,6 +26,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_character_b.h"
 
 namespace state_handlers_test {
 

@@ -20,6 +20,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_character_a.h"
 
 namespace air_hop_state_test {
 

@@ -17,6 +17,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 namespace air_plunge_state_test {
 

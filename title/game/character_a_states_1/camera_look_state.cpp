@@ -18,6 +18,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/game_character_b.h"
 
 namespace handler_ee9d0_test {
 

@@ -13,6 +13,8 @@
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_character_b.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 namespace move_step_states_test {
 

@@ -16,6 +16,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_class_factories.h"
 
 namespace {
 

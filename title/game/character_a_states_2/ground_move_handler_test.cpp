@@ -18,6 +18,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_character_g.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_class_factories.h"
 
 namespace ground_move_handler_test {
 

@@ -15,6 +15,7 @@
 #include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/game/character_base/character_object.h"
 
 namespace {
 namespace CA = CharacterAState;

@@ -15,6 +15,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_character_a.h"
 
 // thiscall (easeTime, fastTurn, slowTurn, noTurn), 16 bytes released.
 GUEST_FUNCTION(0x102570, CharacterB_StickMoveStep) {

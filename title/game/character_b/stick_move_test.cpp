@@ -14,6 +14,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/game_character_a.h"
 
 namespace stick_move_test {
 

@@ -19,6 +19,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/engine_float_routines.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "title/engine/sound/mixer/reverb_unit.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_core.h"
 
 namespace reverb_unit_test {
 
