@@ -68,6 +68,12 @@ std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32
   return t;
 }
 
+std::string dump_folder_path(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return folder + (last != '/' && last != '\\' ? "/" : "") + name;
+}
+
 std::string dump_trigger_path(const char* dump_folder) {
   std::string f = dump_folder ? dump_folder : "";
   while (!f.empty() && (f.back() == '/' || f.back() == '\\')) f.pop_back();

@@ -18,6 +18,10 @@ inline constexpr char kGpuDumpTrigger[] = "dump.now";
 // lies in the current folder too).
 std::string dump_trigger_path(const char* dump_folder);
 
+// A dump file's path in a dump folder: the name alone when the folder is empty, else the folder
+// with a "/" added unless it ends in one (or in "\\").
+std::string dump_folder_path(const std::string& folder, const char* name);
+
 // Where a sampled texture lies in a render target: its address, guest size and texel offset
 // (all 0 when none).
 struct TraceTargetHit {

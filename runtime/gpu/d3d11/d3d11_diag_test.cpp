@@ -56,6 +56,13 @@ TEST(D3d11Diag, TriggerLiesBesideTheDumpFolder) {
   EXPECT_EQ(dump_trigger_path("/tmp/gpu/dumps"), "/tmp/gpu/dump.now");
 }
 
+TEST(D3d11Diag, DumpFilesGoIntoTheDumpFolder) {
+  EXPECT_EQ(dump_folder_path("", "frame.txt"), "frame.txt");
+  EXPECT_EQ(dump_folder_path("dumps", "t0.txt"), "dumps/t0.txt");
+  EXPECT_EQ(dump_folder_path("C:\\work\\dumps\\", "00E00000.tga"), "C:\\work\\dumps\\00E00000.tga");
+  EXPECT_EQ(dump_folder_path("/tmp/gpu/", "b0_frame.txt"), "/tmp/gpu/b0_frame.txt");
+}
+
 TEST(D3d11Diag, TgaHeaderAndMeans) {
   uint8_t h[18];
   tga_header(h, 640, 480);

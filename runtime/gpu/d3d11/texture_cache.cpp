@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -102,16 +100,6 @@ bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels) {
 }
 
 namespace {
-// The texture dump's folder (read once) and the content hashes already written. Device thread.
-struct TextureDumps {
-  bool read = false;
-  const char* dir = nullptr;
-  std::unordered_set<uint64_t> written;
-};
-TextureDumps& texture_dumps() {
-  static TextureDumps d;
-  return d;
-}
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
 #else
@@ -119,19 +107,14 @@ constexpr char kPathSeparator = '/';
 #endif
 }  // namespace
 
-bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
-  TextureDumps& d = texture_dumps();
-  if (!d.read) {
-    d.read = true;
-    d.dir = env_text(EnvSwitch::kTexDumpDir);
-  }
-  if (!d.dir || t.cube || t.width < 16 || t.height < 16) return false;
+bool gpu_texture_dump(TextureDumps& d, const GpuTextureDesc& t, const uint32_t* texels) {
+  if (!d.on || t.cube || t.width < 16 || t.height < 16) return false;
   const uint64_t image = uint64_t{t.width} * t.height * 4;
   const uint64_t h = gpu_hash64(kTextureHashSeed, texels, static_cast<size_t>(image));
   if (d.written.count(h) != 0) return false;
   if (d.written.size() < 4096) d.written.insert(h);
   char name[1024];
-  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir, kPathSeparator,
+  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir.c_str(), kPathSeparator,
                 static_cast<unsigned long long>(h), t.width, t.height, t.format);
   FILE* f = std::fopen(name, "wb");
   if (!f) return false;
@@ -142,5 +125,3 @@ bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
   ok = std::fclose(f) == 0 && ok;
   return ok;
 }
-
-void gpu_texture_dump_reset_for_test() { texture_dumps() = TextureDumps{}; }

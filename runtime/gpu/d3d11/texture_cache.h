@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "runtime/gpu/gpu_backend.h"
 
@@ -35,12 +37,18 @@ struct SamplerSetup {
 };
 SamplerSetup sampler_setup(const SamplerKey& k);
 
-// With RECOMP_TEX_DUMP_DIR set (read once): writes face 0's decoded texels (width × height
-// 0xAARRGGBB words) as a top-down 32-bit BMP named "<hash>_<w>x<h>_<format>.bmp" in that folder,
-// once per content hash (up to 4,096 remembered). Cube maps and images under 16 × 16 are not
-// written. Answers whether a file was written.
-bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels);
-void gpu_texture_dump_reset_for_test();
+// The texture dump: its folder (RECOMP_TEX_DUMP_DIR, as the back end read it) and the content
+// hashes already written. The back end's record holds one; only its device thread uses it.
+struct TextureDumps {
+  bool on = false;  // the folder is set
+  std::string dir;
+  std::unordered_set<uint64_t> written;
+};
+// When on: writes face 0's decoded texels (width × height 0xAARRGGBB words) as a top-down 32-bit
+// BMP named "<hash>_<w>x<h>_<format>.bmp" in the folder, once per content hash (up to 4,096
+// remembered). Cube maps and images under 16 × 16 are not written. Answers whether a file was
+// written.
+bool gpu_texture_dump(TextureDumps& dumps, const GpuTextureDesc& t, const uint32_t* texels);
 
 // Whether 256 × 128 decoded texels are the title's button image.
 bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels);

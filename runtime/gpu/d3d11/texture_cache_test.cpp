@@ -153,23 +153,24 @@ TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   const std::filesystem::path dir = test_temp_path("texdump");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  test_setenv("RECOMP_TEX_DUMP_DIR", dir.string().c_str());
-  gpu_texture_dump_reset_for_test();
+  TextureDumps dumps;
+  dumps.on = true;
+  dumps.dir = dir.string();
   GpuTextureDesc t{};
   t.width = 16;
   t.height = 32;
   t.format = 0x12;
   std::vector<uint32_t> texels(16 * 32);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i);
-  EXPECT_TRUE(gpu_texture_dump(t, texels.data()));
-  EXPECT_FALSE(gpu_texture_dump(t, texels.data()));  // the same content again
+  EXPECT_TRUE(gpu_texture_dump(dumps, t, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, t, texels.data()));  // the same content again
   GpuTextureDesc cube = t;
   cube.cube = 1;
   texels[0] ^= 1;
-  EXPECT_FALSE(gpu_texture_dump(cube, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, cube, texels.data()));
   GpuTextureDesc small = t;
   small.height = 15;
-  EXPECT_FALSE(gpu_texture_dump(small, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, small, texels.data()));
   texels[0] ^= 1;
 
   std::vector<std::filesystem::path> files;
@@ -205,8 +206,6 @@ TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   EXPECT_EQ(word(34), texels.size() * 4);
   EXPECT_EQ(std::memcmp(bytes.data() + 54, texels.data(), texels.size() * 4), 0);
 
-  test_setenv("RECOMP_TEX_DUMP_DIR", nullptr);
-  gpu_texture_dump_reset_for_test();
   std::filesystem::remove_all(dir);
 }
 
