@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/gpu_backend.h"
 
 struct StartupHooks;

@@ -26,7 +26,7 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
-#include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 #include "runtime/gpu/gpu_mem.h"
