@@ -80,7 +80,6 @@ struct GpuD3d11Backend {
   ID3D11ShaderResourceView* white_cube;
 
   static constexpr uint32_t kVertexRing = 0x4000000;
-  static constexpr uint32_t kMaxSurfaceSide = 4096;
 
   using D3DCompileFn = HRESULT(WINAPI*)(LPCVOID, SIZE_T, LPCSTR, const D3D_SHADER_MACRO*,
                                         ID3DInclude*, LPCSTR, LPCSTR, UINT, UINT, ID3DBlob**,
@@ -490,9 +489,7 @@ struct GpuD3d11Backend {
   // A guest surface size the back end can hold: neither side 0 nor beyond the console's 4096, and
   // the scaled texture within Direct3D 11's limit. Others are skipped with a report.
   bool surface_size_ok(uint32_t address, uint32_t w, uint32_t h, const char* what) {
-    if (w != 0 && h != 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide &&
-        uint64_t{w} * scale <= kD3dMaxTextureSize && uint64_t{h} * scale <= kD3dMaxTextureSize)
-      return true;
+    if (surface_size_fits(w, h, scale)) return true;
     if (report_count(++skipped_surfaces))
       std::fprintf(stderr, "[gpu] %s %08X of %ux%u skipped (size out of range; %u so far)\n", what,
                    address, w, h, skipped_surfaces);
@@ -505,8 +502,7 @@ struct GpuD3d11Backend {
       if (targets[i].info.address == s.address) break;
     if (i < target_count) {
       GpuRenderTarget& t = targets[i];
-      if (uint64_t{s.width} * s.bytes_per_pixel > s.pitch ||
-          (s.width <= t.info.width && s.height <= t.info.height)) {
+      if (target_serves(t.info, s)) {
         t.info.pitch = s.pitch;
         t.info.bytes_per_pixel = s.bytes_per_pixel;
         return &t;
@@ -519,12 +515,7 @@ struct GpuD3d11Backend {
     ID3D11RenderTargetView* old_rtv = t.rtv;
     ID3D11ShaderResourceView* old_srv = t.srv;
     const uint32_t old_w = t.info.width, old_h = t.info.height;
-    t.info.address = s.address;
-    t.info.pitch = s.pitch;
-    t.info.bytes_per_pixel = s.bytes_per_pixel;
-    t.info.last_frame = frame;
-    t.info.width = std::max(s.width, old_w);
-    t.info.height = std::max(s.height, old_h);
+    t.info = target_grown(t.info, s, frame);
     t.texture = nullptr;
     t.rtv = nullptr;
     t.srv = nullptr;
@@ -570,7 +561,7 @@ struct GpuD3d11Backend {
     int i = 0;
     for (; i < depth_count; ++i)
       if (depths[i].address == zeta) break;
-    if (i < depth_count && depths[i].width >= w && depths[i].height >= h) {
+    if (i < depth_count && depth_serves(depths[i].width, depths[i].height, w, h)) {
       depths[i].last_frame = frame;
       return &depths[i];
     }
@@ -745,7 +736,7 @@ struct GpuD3d11Backend {
   // --- textures ----------------------------------------------------------------------------------
 
   struct GpuTextureEntry {
-    uint32_t address, width, height, pitch, format, palette, cube, levels;
+    TextureKey key;
     uint32_t hashed_frame;
     uint64_t hash;
     uint32_t is_button_image;
@@ -768,7 +759,7 @@ struct GpuD3d11Backend {
     if (decode_buf.size() < texels) decode_buf.resize(texels);
     const uint64_t face_bytes = texture_image_bytes_of(t);
     UINT mips = 1;
-    if (e.levels > 1) {
+    if (e.key.levels > 1) {
       D3D11_TEXTURE2D_DESC d;
       e.texture->GetDesc(&d);
       mips = d.MipLevels;
@@ -791,24 +782,22 @@ struct GpuD3d11Backend {
         if (e.is_button_image && button_pixels.empty())
           button_pixels.assign(decode_buf.begin(), decode_buf.begin() + 256 * 128);
       }
-      ctx->UpdateSubresource(e.texture, e.levels > 1 ? f * mips : f, nullptr, decode_buf.data(),
+      ctx->UpdateSubresource(e.texture, e.key.levels > 1 ? f * mips : f, nullptr, decode_buf.data(),
                                t.width * 4, 0);
     }
-    if (e.levels > 1) ctx->GenerateMips(e.srv);
+    if (e.key.levels > 1) ctx->GenerateMips(e.srv);
     ++uploads;
     upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
     return true;
   }
 
   GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
-    const uint32_t levels = std::max(1u, t.levels);
+    const TextureKey key = texture_key(t);
+    const uint32_t levels = key.levels;
     GpuTextureEntry*& bucket = tex_buckets[texture_bucket(t)];
     GpuTextureEntry* e = bucket;
     for (; e; e = e->next)
-      if (e->address == t.address && e->width == t.width && e->height == t.height &&
-          e->pitch == t.pitch && e->format == t.format && e->palette == t.palette &&
-          e->cube == t.cube && e->levels == levels)
-        break;
+      if (e->key == key) break;
     if (e && e->hashed_frame == frame) return e;
     const uint64_t h = gpu_texture_hash(t);
     ++tex_checks;
@@ -817,8 +806,7 @@ struct GpuD3d11Backend {
       if (h != e->hash && e->texture && gpu_texture_decode(*e, t)) e->hash = h;
       return e;
     }
-    e = new GpuTextureEntry{t.address, t.width, t.height, t.pitch, t.format, t.palette, t.cube,
-                            levels, frame, h, 0, nullptr, nullptr, bucket};
+    e = new GpuTextureEntry{key, frame, h, 0, nullptr, nullptr, bucket};
     bucket = e;
     // Sizes the decoder refuses (0, or beyond the console's 4096) get the white texture without a
     // Direct3D texture being made for them.
@@ -859,7 +847,7 @@ struct GpuD3d11Backend {
     for (GpuTextureEntry*& head : tex_buckets) {
       GpuTextureEntry** link = &head;
       while (GpuTextureEntry* e = *link) {
-        if (frame - e->hashed_frame > 3600) {
+        if (texture_stale(e->hashed_frame, frame)) {
           *link = e->next;
           com_release(e->srv);
           com_release(e->texture);
@@ -1406,36 +1394,22 @@ struct GpuD3d11Backend {
     ID3D11ShaderResourceView* views[4];
     ID3D11SamplerState* samplers[4];
     for (int i = 0; i < 4; ++i) {
-      const GpuTextureDesc* tex = nullptr;
-      uint32_t mode = 0;
-      if (a.combiners) {
-        tex = a.stages[i];
-        mode = (a.combiners->stage_program >> (5 * i)) & 31;
-      } else if (i == 0 && a.simple_texture) {
-        tex = a.simple_texture;
-        mode = 1;
-      }
+      const GpuTextureDesc* tex = draw_stage_texture(a, i);
       views[i] = white_tex;
       samplers[i] = blit_sampler;
-      if (!tex || mode < 1 || mode > 3) continue;
+      if (!tex) continue;
       if (!a.combiners) key.w[kCombinerFlags] |= kShaderPlainTexture;
       samplers[i] = gpu_sampler_for(*tex);
       float ox = 0, oy = 0;
       GpuRenderTarget* r = tex->cube ? nullptr : gpu_target_for_texture(*tex, &ox, &oy);
       if (r) {
-        const float sx = tex->normalized ? static_cast<float>(tex->width) : 1.0f;
-        const float sy = tex->normalized ? static_cast<float>(tex->height) : 1.0f;
         if (r == t) {
           gpu_target_make_copy(*r);
           views[i] = r->copy_srv;
         } else {
           views[i] = r->srv;
         }
-        const float rw = static_cast<float>(r->info.width), rh = static_cast<float>(r->info.height);
-        pc.st[i][0] = sx / rw;
-        pc.st[i][1] = sy / rh;
-        pc.st[i][2] = ox / rw;
-        pc.st[i][3] = oy / rh;
+        target_sample_transform(*tex, r->info.width, r->info.height, ox, oy, pc.st[i]);
       } else {
         views[i] = prompts_upload(*gpu_texture_for(*tex));
         if (tex->cube) key.w[kCombinerCubeMask] |= 1u << i;
@@ -1893,15 +1867,11 @@ struct GpuD3d11Backend {
     uint32_t pitch = 0;
     fb_display_mode_get(&pitch);
     if (pitch && present_source && present_source->info.pitch != pitch) {
-      GpuRenderTarget* best = nullptr;
-      for (int i = 0; i < target_count; ++i) {
-        GpuRenderTarget& t = targets[i];
-        if (t.info.last_frame != frame || t.info.pitch != pitch) continue;
-        if (!best || uint64_t{t.info.width} * t.info.height >
-                         uint64_t{best->info.width} * best->info.height)
-          best = &t;
-      }
-      if (best) present_source = best;
+      TargetInfo infos[kTableSize];
+      for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
+      const int current = static_cast<int>(present_source - targets);
+      present_source =
+          &targets[present_source_for_pitch(infos, target_count, frame, pitch, current)];
     }
     gpu_luma_monitor();
     gpu_bloom_probe();

@@ -120,6 +120,39 @@ int target_for_texture(const TargetInfo* targets, int count, uint32_t frame, uin
 int target_victim(const TargetInfo* targets, int count, uint32_t frame, int excluded_a,
                   int excluded_b);
 
+// The largest side of a guest surface the back end holds (the console's own limit).
+inline constexpr uint32_t kMaxSurfaceSide = 4096;
+// Whether a guest surface of width × height can be held at render scale `scale`: neither side 0
+// nor beyond kMaxSurfaceSide, and the scaled texture within Direct3D 11's limit.
+bool surface_size_fits(uint32_t width, uint32_t height, uint32_t scale);
+// Whether a surface draws into the target kept at its address as it is: the surface fits inside
+// it, or is swizzled (a row of its width takes more bytes than its pitch).
+bool target_serves(const TargetInfo& target, const GpuSurfaceDesc& surface);
+// The target made anew for a surface: the surface's address, pitch and bytes per pixel, used in
+// `frame`, each side the larger of the surface's and the old target's (zero when there was none).
+TargetInfo target_grown(const TargetInfo& old, const GpuSurfaceDesc& surface, uint32_t frame);
+// Whether the depth buffer kept at an address (its guest size) serves a target of width × height.
+inline bool depth_serves(uint32_t depth_w, uint32_t depth_h, uint32_t width, uint32_t height) {
+  return depth_w >= width && depth_h >= height;
+}
+// The present's source when the display's pitch is known (non-zero) and differs from the
+// current source's: the largest target used this frame with that pitch (the first of equals);
+// otherwise, and when there is none, `current` (-1: none).
+int present_source_for_pitch(const TargetInfo* targets, int count, uint32_t frame, uint32_t pitch,
+                             int current);
+
+// --- what a draw samples -----------------------------------------------------------------------
+
+// The texture stage `stage` of a draw samples: with combiners, the stage's texture when its mode
+// (5 bits of the stage program per stage) is 1 to 3; without, stage 0 samples the simple texture.
+// Null when the stage samples nothing.
+const GpuTextureDesc* draw_stage_texture(const GpuDrawArgs& a, int stage);
+// The scale and offset (x, y, then their offsets) of the coordinates of a render target sampled
+// as a texture: normalized coordinates are taken to texels first, then over the target's guest
+// size, offset to the texture's first texel in it (`ox`, `oy`).
+void target_sample_transform(const GpuTextureDesc& texture, uint32_t target_w, uint32_t target_h,
+                             float ox, float oy, float out[4]);
+
 // --- shader texts -----------------------------------------------------------------------------
 
 extern const char kFixedVertexShader[];

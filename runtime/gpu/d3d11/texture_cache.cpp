@@ -61,6 +61,11 @@ uint32_t texture_bucket(const GpuTextureDesc& t) {
   return ((t.address >> 4) ^ (t.address >> 15) ^ (t.width * 31) ^ t.format) & 0xFFF;
 }
 
+TextureKey texture_key(const GpuTextureDesc& t) {
+  return TextureKey{t.address, t.width,     t.height, t.pitch,
+                    t.format,  t.palette,   t.cube,   t.levels > 1 ? t.levels : 1u};
+}
+
 SamplerKey sampler_key(const GpuTextureDesc& t) {
   uint32_t u = t.address_u, v = t.address_v;
   if (!t.border_source) {

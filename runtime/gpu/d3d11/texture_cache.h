@@ -23,6 +23,18 @@ uint64_t gpu_texture_hash(const GpuTextureDesc& t);
 // The cache bucket of a texture (4,096 buckets).
 uint32_t texture_bucket(const GpuTextureDesc& t);
 
+// What a cached texture is kept by: its guest address and shape, levels at least 1.
+struct TextureKey {
+  uint32_t address, width, height, pitch, format, palette, cube, levels;
+  bool operator==(const TextureKey&) const = default;
+};
+TextureKey texture_key(const GpuTextureDesc& t);
+// Whether a cached texture last hashed in `hashed_frame` goes at the sweep of `frame`: unused for
+// more than 3,600 frames.
+inline bool texture_stale(uint32_t hashed_frame, uint32_t frame) {
+  return frame - hashed_frame > 3600;
+}
+
 // A sampler: the key words and Direct3D 11's description values.
 struct SamplerKey {
   uint32_t w[6];  // U mode, V mode, magnification, minification, mipmapped, border colour

@@ -147,6 +147,35 @@ TEST(TextureCacheKeys, BucketsAndButtonImage) {
 
 namespace {
 
+TEST(TextureCache, KeyAndAge) {
+  GpuTextureDesc t{};
+  t.address = 0x00C00000;
+  t.width = 64;
+  t.height = 32;
+  t.pitch = 256;
+  t.format = 0x06;
+  t.palette = 0x00D00000;
+  t.levels = 0;
+  const TextureKey k = texture_key(t);
+  EXPECT_EQ(k, (TextureKey{0x00C00000, 64, 32, 256, 0x06, 0x00D00000, 0, 1}));  // at least 1 level
+  t.levels = 5;
+  EXPECT_EQ(texture_key(t).levels, 5u);
+  GpuTextureDesc other = t;
+  other.palette = 0x00D00400;
+  EXPECT_FALSE(texture_key(other) == texture_key(t));
+  other = t;
+  other.cube = 1;
+  EXPECT_FALSE(texture_key(other) == texture_key(t));
+
+  EXPECT_FALSE(texture_stale(0, 3600));
+  EXPECT_TRUE(texture_stale(0, 3601));
+  EXPECT_FALSE(texture_stale(0xFFFFFFF0u, 10));  // the frame counter wrapped: 26 frames
+}
+
+}  // namespace
+
+namespace {
+
 // The back end's texture dump: one 32-bit top-down BMP per content, named by its hash, size and
 // format; cube maps, small images and contents already written are skipped.
 TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
