@@ -26,6 +26,7 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/d3d11/state_cache.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
@@ -613,42 +614,11 @@ struct GpuD3d11Backend {
 
   // --- state objects -----------------------------------------------------------------------------
 
-  template <typename Key, typename Object>
-  struct StateCache {
-    static constexpr int kCapacity = 512;
-    Key keys[kCapacity];
-    Object* objects[kCapacity];
-    int count = 0;
-    // An object made while the cache is full is kept in a small ring of its own and released
-    // when the ring comes round again, so that a full cache never leaks one object per draw.
-    Object* overflow[8] = {};
-    int overflow_next = 0;
-    Object* find(const Key& k) {
-      for (int i = 0; i < count; ++i)
-        if (std::memcmp(&keys[i], &k, sizeof k) == 0) return objects[i];
-      return nullptr;
-    }
-    void put_overflow(Object* o) {
-      com_release(overflow[overflow_next]);
-      overflow[overflow_next] = o;
-      overflow_next = (overflow_next + 1) % 8;
-    }
-    void release() {
-      for (int i = 0; i < count; ++i) com_release(objects[i]);
-      for (Object*& o : overflow) com_release(o);
-      count = 0;
-    }
-    void put(const Key& k, Object* o) {
-      if (count < kCapacity) {
-        keys[count] = k;
-        objects[count++] = o;
-        return;
-      }
-      com_release(overflow[overflow_next]);
-      overflow[overflow_next] = o;
-      overflow_next = (overflow_next + 1) % 8;
-    }
-  };
+  // Keeps a state object in its cache, releasing the one a full cache lets go.
+  template <typename Cache, typename Key, typename Object>
+  static void com_release_put(Cache& cache, const Key& k, Object* o) {
+    if (Object* out = cache.put(k, o)) out->Release();
+  }
   StateCache<BlendKey, ID3D11BlendState> blend_cache;
   StateCache<DepthStencilKey, ID3D11DepthStencilState> dss_cache;
   uint32_t state_objects_made;
@@ -668,7 +638,7 @@ struct GpuD3d11Backend {
     ID3D11BlendState* o = nullptr;
     GPU_CHECK(dev->CreateBlendState(&d, &o));
     ++state_objects_made;
-    blend_cache.put(k, o);
+    com_release_put(blend_cache, k, o);
     return o;
   }
 
@@ -690,7 +660,7 @@ struct GpuD3d11Backend {
     ID3D11DepthStencilState* o = nullptr;
     GPU_CHECK(dev->CreateDepthStencilState(&d, &o));
     ++state_objects_made;
-    dss_cache.put(k, o);
+    com_release_put(dss_cache, k, o);
     return o;
   }
 
@@ -877,7 +847,7 @@ struct GpuD3d11Backend {
     if (st.border_used)
       std::fprintf(stderr, "[gpu] border sampler: addr %u/%u border %08X (texture %08X %ux%u)\n",
                    k.w[0], k.w[1], k.w[5], t.address, t.width, t.height);
-    sampler_cache.put(k, o);
+    com_release_put(sampler_cache, k, o);
     return o;
   }
 
@@ -1245,7 +1215,7 @@ struct GpuD3d11Backend {
   struct PolygonOffsetKey {
     uint32_t factor, units;
   };
-  StateCache<PolygonOffsetKey, ID3D11RasterizerState> offset_cache;
+  StateCache<PolygonOffsetKey, ID3D11RasterizerState, 32> offset_cache;
 
   void gpu_program_pipeline_init() {
     D3D11_BUFFER_DESC bd{};
@@ -1296,10 +1266,7 @@ struct GpuD3d11Backend {
         rd.SlopeScaledDepthBias = static_cast<float>(scale) * factor;
         GPU_CHECK(dev->CreateRasterizerState(&rd, &want));
         std::fprintf(stderr, "[gpu] polygon offset state: factor %g units %g\n", factor, units);
-        if (offset_cache.count < 32)
-          offset_cache.put(k, want);
-        else
-          offset_cache.put_overflow(want);
+        com_release_put(offset_cache, k, want);
       }
     }
     if (want != cur_raster) {
@@ -1490,10 +1457,11 @@ struct GpuD3d11Backend {
       com_release(z.dsv);
       com_release(z.texture);
     }
-    blend_cache.release();
-    dss_cache.release();
-    sampler_cache.release();
-    offset_cache.release();
+    auto release = [](IUnknown* o) { o->Release(); };
+    blend_cache.clear(release);
+    dss_cache.clear(release);
+    sampler_cache.clear(release);
+    offset_cache.clear(release);
     for (PixelShaderEntry*& head : ps_chains)
       while (PixelShaderEntry* e = head) {
         head = e->next;
