@@ -1277,24 +1277,12 @@ struct GpuD3d11Backend {
 
   void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
     VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
+    if (!e || !e->vs || !program_batch_fits(b)) return;
     const uint64_t stride = 16ull * b.attribute_count;
     const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
-    if (!e || !e->vs || stride == 0 || vbytes == 0 || ibytes == 0 || vbytes > 0x2000000 ||
-        ibytes > 0x800000)
-      return;
     VertexProgramConstants& c = prog_cb_copy;
-    VertexProgramConstants v{};
-    const uint32_t depth_bits = 0x33800001;
-    v.vp[0] = 2.0f / static_cast<float>(t->info.width);
-    v.vp[1] = 2.0f / static_cast<float>(t->info.height);
-    std::memcpy(&v.vp[2], &depth_bits, 4);
-    v.vp[3] = b.near_z;
-    v.aa[0] = b.x_factor;
-    v.aa[1] = b.y_factor;
-    v.aa[3] = b.fog_absolute ? 1.0f : 0.0f;
-    std::memcpy(v.fg, b.fog, sizeof v.fg);
-    std::memcpy(v.imm, b.defaults, sizeof v.imm);
-    if (b.constants) std::memcpy(v.c, b.constants, sizeof v.c);
+    VertexProgramConstants v;
+    program_constants(b, t->info.width, t->info.height, &v);
     if (!prog_cb_valid || std::memcmp(&v, &c, sizeof v) != 0) {
       map_write(prog_cb, D3D11_MAP_WRITE_DISCARD, &v, sizeof v, 0,
                 "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_prog_cb, 0, "
@@ -1343,13 +1331,7 @@ struct GpuD3d11Backend {
     CombinerKey key;
     PixelConstants pc;
     pixel_key_build(a, &key, &pc);
-    if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !config.no_wbuf) {
-      key.w[kCombinerFlags] |= kShaderDepthFromW;
-      std::memcpy(&pc.wz[0], &s.v[16], 4);
-      std::memcpy(&pc.wz[1], &s.v[17], 4);
-      const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
-      std::memcpy(&pc.wz[2], &scale_bits, 4);
-      if (s.v[29]) std::memcpy(&pc.wz[3], &s.v[31], 4);
+    if (pixel_depth_from_w(a, z != nullptr, config.no_wbuf, &key, &pc)) {
       if (!wbuf_reported) {
         wbuf_reported = true;
         std::fprintf(stderr, "[gpu] w-buffer depth on (clip %g..%g, %u bits)\n", pc.wz[0], pc.wz[1],
