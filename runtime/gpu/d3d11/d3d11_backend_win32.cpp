@@ -26,6 +26,7 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/d3d11/keyed_chains.h"
 #include "runtime/gpu/d3d11/state_cache.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
@@ -666,24 +667,20 @@ struct GpuD3d11Backend {
 
   // --- pixel shaders -----------------------------------------------------------------------------
 
-  struct PixelShaderEntry {
-    CombinerKey key;
-    ID3D11PixelShader* ps;  // null: the text did not compile; its draws are skipped
-    PixelShaderEntry* next;
-  };
-  PixelShaderEntry* ps_chains[1024];
+  // Pixel shaders by combiner key; null: the text did not compile, and its draws are skipped.
+  using PixelShaders = KeyedChains<CombinerKey, ID3D11PixelShader*, 1024>;
+  using PixelShaderEntry = PixelShaders::Entry;
+  PixelShaders pixel_shaders;
   uint32_t ps_count;
   uint32_t ps_failures;
   std::vector<char> hlsl_text;
 
   PixelShaderEntry* combiner_to_hlsl(const CombinerKey& key) {
     const uint32_t chain = fnv1a32(&key, sizeof key) & 1023;
-    for (PixelShaderEntry* e = ps_chains[chain]; e; e = e->next)
-      if (std::memcmp(&e->key, &key, sizeof key) == 0) return e;
+    if (PixelShaderEntry* e = pixel_shaders.find(chain, key)) return e;
     if (hlsl_text.empty()) hlsl_text.resize(0x40000);
     const size_t n = combiner_to_hlsl_text(key, hlsl_text.data(), hlsl_text.size());
-    auto* e = new PixelShaderEntry{key, nullptr, ps_chains[chain]};
-    ps_chains[chain] = e;
+    PixelShaderEntry* e = pixel_shaders.add(chain, key, nullptr);
     ++ps_count;
     ++new_shaders;
     if (n >= hlsl_text.size()) {
@@ -694,7 +691,7 @@ struct GpuD3d11Backend {
     }
     if (ID3DBlob* code = gpu_compile_hlsl(hlsl_text.data(), n, "ps_5_0", false)) {
       GPU_CHECK(dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr,
-                                         &e->ps));
+                                         &e->value));
       code->Release();
     } else {
       ++ps_failures;
@@ -705,16 +702,17 @@ struct GpuD3d11Backend {
 
   // --- textures ----------------------------------------------------------------------------------
 
-  struct GpuTextureEntry {
-    TextureKey key;
+  struct GpuTexture {
     uint32_t hashed_frame;
     uint64_t hash;
     uint32_t is_button_image;
     ID3D11Texture2D* texture;
     ID3D11ShaderResourceView* srv;
-    GpuTextureEntry* next;
   };
-  GpuTextureEntry* tex_buckets[4096];
+  // Textures by address and shape, in the 4,096 chains of texture_bucket.
+  using Textures = KeyedChains<TextureKey, GpuTexture, 4096>;
+  using GpuTextureEntry = Textures::Entry;
+  Textures textures;
   std::vector<uint32_t> decode_buf;
   uint32_t decode_count;
   double decode_ms;
@@ -731,7 +729,7 @@ struct GpuD3d11Backend {
     UINT mips = 1;
     if (e.key.levels > 1) {
       D3D11_TEXTURE2D_DESC d;
-      e.texture->GetDesc(&d);
+      e.value.texture->GetDesc(&d);
       mips = d.MipLevels;
     }
     for (uint32_t f = 0; f < faces; ++f) {
@@ -748,14 +746,14 @@ struct GpuD3d11Backend {
       if (!ok) return false;
       if (f == 0) {
         gpu_texture_dump(tex_dumps, t, decode_buf.data());
-        e.is_button_image = is_button_image(t, decode_buf.data()) ? 1 : 0;
-        if (e.is_button_image && button_pixels.empty())
+        e.value.is_button_image = is_button_image(t, decode_buf.data()) ? 1 : 0;
+        if (e.value.is_button_image && button_pixels.empty())
           button_pixels.assign(decode_buf.begin(), decode_buf.begin() + 256 * 128);
       }
-      ctx->UpdateSubresource(e.texture, e.key.levels > 1 ? f * mips : f, nullptr, decode_buf.data(),
-                               t.width * 4, 0);
+      ctx->UpdateSubresource(e.value.texture, e.key.levels > 1 ? f * mips : f, nullptr,
+                             decode_buf.data(), t.width * 4, 0);
     }
-    if (e.key.levels > 1) ctx->GenerateMips(e.srv);
+    if (e.key.levels > 1) ctx->GenerateMips(e.value.srv);
     ++uploads;
     upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
     return true;
@@ -764,20 +762,17 @@ struct GpuD3d11Backend {
   GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
     const TextureKey key = texture_key(t);
     const uint32_t levels = key.levels;
-    GpuTextureEntry*& bucket = tex_buckets[texture_bucket(t)];
-    GpuTextureEntry* e = bucket;
-    for (; e; e = e->next)
-      if (e->key == key) break;
-    if (e && e->hashed_frame == frame) return e;
+    const uint32_t bucket = texture_bucket(t);
+    GpuTextureEntry* e = textures.find(bucket, key);
+    if (e && e->value.hashed_frame == frame) return e;
     const uint64_t h = gpu_texture_hash(t);
     ++tex_checks;
     if (e) {
-      e->hashed_frame = frame;
-      if (h != e->hash && e->texture && gpu_texture_decode(*e, t)) e->hash = h;
+      e->value.hashed_frame = frame;
+      if (h != e->value.hash && e->value.texture && gpu_texture_decode(*e, t)) e->value.hash = h;
       return e;
     }
-    e = new GpuTextureEntry{key, frame, h, 0, nullptr, nullptr, bucket};
-    bucket = e;
+    e = textures.add(bucket, key, GpuTexture{frame, h, 0, nullptr, nullptr});
     // Sizes the decoder refuses (0, or beyond the console's 4096) get the white texture without a
     // Direct3D texture being made for them.
     bool ok = t.width && t.height && t.width <= kTextureMaxSize && t.height <= kTextureMaxSize;
@@ -793,9 +788,9 @@ struct GpuD3d11Backend {
       d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (levels > 1 ? D3D11_BIND_RENDER_TARGET : 0);
       d.MiscFlags = (t.cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) |
                     (levels > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
-      const HRESULT hr = dev->CreateTexture2D(&d, nullptr, &e->texture);
+      const HRESULT hr = dev->CreateTexture2D(&d, nullptr, &e->value.texture);
       if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateTexture2D(s_dev, &d, NULL, &e->tex)", hr);
-      const HRESULT hv = dev->CreateShaderResourceView(e->texture, nullptr, &e->srv);
+      const HRESULT hv = dev->CreateShaderResourceView(e->value.texture, nullptr, &e->value.srv);
       if (FAILED(hv))
         gpu_check_fail(
             "ID3D11Device_CreateShaderResourceView(s_dev, (ID3D11Resource *)e->tex, NULL, &e->srv)",
@@ -805,28 +800,21 @@ struct GpuD3d11Backend {
     if (!ok) {
       if (++decode_failures <= 16)
         std::fprintf(stderr, "[gpu] cannot decode texture %08X fmt %02X\n", t.address, t.format);
-      com_release(e->srv);
-      com_release(e->texture);
-      e->srv = t.cube ? white_cube : white_tex;
-      e->srv->AddRef();
+      com_release(e->value.srv);
+      com_release(e->value.texture);
+      e->value.srv = t.cube ? white_cube : white_tex;
+      e->value.srv->AddRef();
     }
     return e;
   }
 
   void gpu_texture_sweep() {
-    for (GpuTextureEntry*& head : tex_buckets) {
-      GpuTextureEntry** link = &head;
-      while (GpuTextureEntry* e = *link) {
-        if (texture_stale(e->hashed_frame, frame)) {
-          *link = e->next;
-          com_release(e->srv);
-          com_release(e->texture);
-          delete e;
-        } else {
-          link = &e->next;
-        }
-      }
-    }
+    textures.remove_if(
+        [this](const GpuTextureEntry& e) { return texture_stale(e.value.hashed_frame, frame); },
+        [](GpuTexture& x) {
+          com_release(x.srv);
+          com_release(x.texture);
+        });
   }
 
   StateCache<SamplerKey, ID3D11SamplerState> sampler_cache;
@@ -852,16 +840,16 @@ struct GpuD3d11Backend {
   }
 
   ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
-    if (!e.is_button_image) return e.srv;
+    if (!e.value.is_button_image) return e.value.srv;
     const GpuInputHooks& in = input;
     const bool wanted = config.prompts == 1 ||
                         (config.prompts == -1 && in.mkb_start && in.mkb_start() == 1 &&
                          in.xinput_none_connected && in.xinput_none_connected());
-    if (!wanted) return e.srv;
+    if (!wanted) return e.value.srv;
     if (kb_buttons) return kb_buttons;
-    if (button_pixels.empty() || !in.prompts_render_keycaps) return e.srv;
+    if (button_pixels.empty() || !in.prompts_render_keycaps) return e.value.srv;
     uint32_t* image = in.prompts_render_keycaps(button_pixels.data(), static_cast<int>(scale));
-    if (!image) return e.srv;
+    if (!image) return e.value.srv;
     const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
         256 * scale, 128 * scale, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
     const D3D11_SUBRESOURCE_DATA sd{image, 1024 * scale, 0};
@@ -1155,31 +1143,22 @@ struct GpuD3d11Backend {
 
   // --- vertex programs ---------------------------------------------------------------------------
 
-  struct VertexShaderEntry {
-    uint64_t hash;
-    ID3D11VertexShader* vs;  // null: not translated or not compiled; the processor transforms
-    VertexShaderEntry* next;
-  };
-  VertexShaderEntry* vs_chains[256];
+  // Vertex shaders by program hash; null: not translated or not compiled, and the processor
+  // transforms the program's vertices.
+  using VertexShaders = KeyedChains<uint64_t, ID3D11VertexShader*, 256>;
+  using VertexShaderEntry = VertexShaders::Entry;
+  VertexShaders vertex_shaders;
   int vsh_dump_number;
 
   VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
-    for (VertexShaderEntry* e = vs_chains[hash & 0xFF]; e; e = e->next)
-      if (e->hash == hash) return e;
-    return nullptr;
+    return vertex_shaders.find(hash & 0xFF, hash);
   }
 
-  struct InputLayoutEntry {
-    uint32_t mask;
-    ID3D11InputLayout* layout;
-    InputLayoutEntry* next;
-  };
-  InputLayoutEntry* layout_chains[64];
+  // Input layouts of the program path by attribute mask.
+  KeyedChains<uint32_t, ID3D11InputLayout*, 64> input_layouts;
 
   ID3D11InputLayout* gpu_input_layout(uint32_t mask) {
-    InputLayoutEntry*& chain = layout_chains[mask & 63];
-    for (InputLayoutEntry* e = chain; e; e = e->next)
-      if (e->mask == mask) return e->layout;
+    if (auto* e = input_layouts.find(mask & 63, mask)) return e->value;
     D3D11_INPUT_ELEMENT_DESC el[16];
     UINT n = 0;
     for (uint32_t i = 0; i < 16; ++i)
@@ -1190,16 +1169,16 @@ struct GpuD3d11Backend {
     char text[1024];
     const size_t len = input_stub_hlsl(mask, text, sizeof text);
     ID3DBlob* b = gpu_compile_hlsl(text, len, "vs_5_0", true);
-    auto* e = new InputLayoutEntry{mask, nullptr, chain};
+    ID3D11InputLayout* layout = nullptr;
     const HRESULT hr = dev->CreateInputLayout(el, n, b->GetBufferPointer(), b->GetBufferSize(),
-                                                &e->layout);
+                                              &layout);
     if (FAILED(hr))
       gpu_check_fail("ID3D11Device_CreateInputLayout(s_dev, el, n, ID3D10Blob_GetBufferPointer(b), "
                      "ID3D10Blob_GetBufferSize(b), &e->layout)",
                      hr);
     b->Release();
-    chain = e;
-    return e->layout;
+    input_layouts.add(mask & 63, mask, layout);
+    return layout;
   }
 
   ID3D11Buffer* ib;
@@ -1277,7 +1256,7 @@ struct GpuD3d11Backend {
 
   void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
     VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
-    if (!e || !e->vs || !program_batch_fits(b)) return;
+    if (!e || !e->value || !program_batch_fits(b)) return;
     const uint64_t stride = 16ull * b.attribute_count;
     const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
     VertexProgramConstants& c = prog_cb_copy;
@@ -1305,7 +1284,7 @@ struct GpuD3d11Backend {
     const UINT first = ib_pos / 4;
     ib_pos += static_cast<uint32_t>(ibytes);
     if (e != cur_program) {
-      ctx->VSSetShader(e->vs, nullptr, 0);
+      ctx->VSSetShader(e->value, nullptr, 0);
       cur_program = e;
     }
     ctx->IASetInputLayout(gpu_input_layout(b.input_mask));
@@ -1382,10 +1361,11 @@ struct GpuD3d11Backend {
       ps_cb_valid = true;
     }
     PixelShaderEntry* e = combiner_to_hlsl(key);
-    if (!e->ps) return;  // remembered as failed
-    if (e->ps != cur_ps) {
-      ctx->PSSetShader(e->ps, nullptr, 0);
-      cur_ps = e->ps;
+    ID3D11PixelShader* ps = e->value;
+    if (!ps) return;  // remembered as failed
+    if (ps != cur_ps) {
+      ctx->PSSetShader(ps, nullptr, 0);
+      cur_ps = ps;
     }
     ID3D11BlendState* blend = gpu_blend_state(s);
     if (blend != cur_blend || s.v[4] != cur_blend_colour) {
@@ -1444,31 +1424,13 @@ struct GpuD3d11Backend {
     dss_cache.clear(release);
     sampler_cache.clear(release);
     offset_cache.clear(release);
-    for (PixelShaderEntry*& head : ps_chains)
-      while (PixelShaderEntry* e = head) {
-        head = e->next;
-        com_release(e->ps);
-        delete e;
-      }
-    for (GpuTextureEntry*& head : tex_buckets)
-      while (GpuTextureEntry* e = head) {
-        head = e->next;
-        com_release(e->srv);
-        com_release(e->texture);
-        delete e;
-      }
-    for (VertexShaderEntry*& head : vs_chains)
-      while (VertexShaderEntry* e = head) {
-        head = e->next;
-        com_release(e->vs);
-        delete e;
-      }
-    for (InputLayoutEntry*& head : layout_chains)
-      while (InputLayoutEntry* e = head) {
-        head = e->next;
-        com_release(e->layout);
-        delete e;
-      }
+    pixel_shaders.clear([](ID3D11PixelShader*& ps) { com_release(ps); });
+    textures.clear([](GpuTexture& x) {
+      com_release(x.srv);
+      com_release(x.texture);
+    });
+    vertex_shaders.clear([](ID3D11VertexShader*& vs) { com_release(vs); });
+    input_layouts.clear([](ID3D11InputLayout*& layout) { com_release(layout); });
     com_release(kb_buttons);
     com_release(luma_staging);
     com_release(ib);
@@ -1764,10 +1726,9 @@ struct GpuD3d11Backend {
 
   int prepare_vertex_program_op(uint64_t hash, const uint32_t* words, uint32_t count,
                                 uint32_t input_mask) {
-    if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->vs ? 1 : 0;
+    if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
     ensure_device();
-    auto* e = new VertexShaderEntry{hash, nullptr, vs_chains[hash & 0xFF]};
-    vs_chains[hash & 0xFF] = e;
+    VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
     const std::string text = vsh_to_hlsl(words, count, input_mask, config.pixel_shift);
     if (config.vsh_dump) {
       char path[MAX_PATH + 64];
@@ -1789,7 +1750,7 @@ struct GpuD3d11Backend {
       return 0;
     }
     const HRESULT hr = dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                                 &e->vs);
+                                               &e->value);
     if (FAILED(hr))
       gpu_check_fail("ID3D11Device_CreateVertexShader(s_dev, ID3D10Blob_GetBufferPointer(b), "
                      "ID3D10Blob_GetBufferSize(b), NULL, &e->vs)",
