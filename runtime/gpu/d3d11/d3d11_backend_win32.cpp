@@ -933,14 +933,7 @@ struct GpuD3d11Backend {
 
   // --- diagnostics -------------------------------------------------------------------------------
 
-  FILE* trace_file;
-  bool trace_active;
-  bool dump_this_frame;
-  char dump_prefix[16];
-  bool dump_pending;
-  char trace_name[32];
-  bool trap_pending;
-  uint32_t trap_hits;
+  FrameTrace trace;
   uint32_t bloom_triggers;
   uint32_t bloom_next_frame;
   double luma_prev;
@@ -1003,66 +996,20 @@ struct GpuD3d11Backend {
 
   void gpu_trace_draw(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
     const std::string text = trace_draw_text(t->info.address, z ? z->address : 0, a, trace_lookup);
-    std::fputs(text.c_str(), trace_file);
+    std::fputs(text.c_str(), trace.file);
   }
 
-  void gpu_trace_begin() {
-    const char* name = nullptr;
-    if (dump_pending) {
-      dump_pending = false;
-      dump_this_frame = true;
-      std::snprintf(trace_name, sizeof trace_name, "%sframe.txt", dump_prefix);
-      name = trace_name;
-    } else {
-      dump_this_frame = false;
-      if (trap_enabled()) {
-        name = (frame & 1) ? "t1.txt" : "t0.txt";
-      } else {
-        const std::string trigger = dump_trigger_path(config.dump_dir.c_str());
-        if (GetFileAttributesA(trigger.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-        DeleteFileA(trigger.c_str());
-        dump_this_frame = true;
-        dump_prefix[0] = '\0';
-        name = "frame.txt";
-      }
-    }
-    trace_file = std::fopen(dump_path(name).c_str(), "w");
-    trace_active = trace_file != nullptr;
+  static void dump_target(void* self, int index, const char* name) {
+    auto* b = static_cast<GpuD3d11Backend*>(self);
+    b->gpu_dump_target_tga(b->targets[index], name);
   }
 
   void gpu_trace_end() {
-    if (!trace_active) return;
-    std::fprintf(trace_file, "present %08X\n", present_source ? present_source->info.address : 0);
-    if (dump_this_frame) {
-      for (int i = 0; i < target_count; ++i) {
-        GpuRenderTarget& t = targets[i];
-        if (t.info.last_frame != frame) continue;
-        std::fprintf(trace_file, "target %08X %ux%u pitch %u bpp %u\n", t.info.address,
-                     t.info.width, t.info.height, t.info.pitch, t.info.bytes_per_pixel);
-        char name[48];
-        std::snprintf(name, sizeof name, "%s%08X.tga", dump_prefix, t.info.address);
-        gpu_dump_target_tga(t, name);
-      }
-      std::fclose(trace_file);
-      trace_file = nullptr;
-      trace_active = false;
-      return;
-    }
-    std::fclose(trace_file);
-    trace_file = nullptr;
-    trace_active = false;
-    if (trap_pending) {
-      trap_pending = false;
-      const char* cur = (frame & 1) ? "t1.txt" : "t0.txt";
-      const char* prev = (frame & 1) ? "t0.txt" : "t1.txt";
-      char name[32];
-      std::snprintf(name, sizeof name, "hit%u_cur.txt", trap_hits);
-      CopyFileA(dump_path(cur).c_str(), dump_path(name).c_str(), FALSE);
-      std::snprintf(name, sizeof name, "hit%u_prev.txt", trap_hits);
-      CopyFileA(dump_path(prev).c_str(), dump_path(name).c_str(), FALSE);
-      std::fprintf(stderr, "[trap] hit %u at frame %u\n", trap_hits, frame);
-      ++trap_hits;
-    }
+    if (!trace.file) return;
+    TargetInfo infos[kTableSize];
+    for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
+    frame_trace_end(trace, frame, present_source ? present_source->info.address : 0, infos,
+                    target_count, dump_target, this);
   }
 
   void gpu_bloom_probe() {
@@ -1090,8 +1037,8 @@ struct GpuD3d11Backend {
     }
     std::fprintf(stderr, "\n");
     if (bloom_triggers < 4 && m > 1 && frame >= bloom_next_frame) {
-      std::snprintf(dump_prefix, sizeof dump_prefix, "b%u_", bloom_triggers);
-      dump_pending = true;
+      std::snprintf(trace.dump_prefix, sizeof trace.dump_prefix, "b%u_", bloom_triggers);
+      trace.dump_pending = true;
       bloom_next_frame = frame + 90;
       ++bloom_triggers;
     }
@@ -1133,11 +1080,12 @@ struct GpuD3d11Backend {
       if (luma_dumps < 8) {
         ++luma_dumps;
         char name[48];
-        std::snprintf(name, sizeof name, "%s%08u.tga", dump_prefix, frame);
+        std::snprintf(name, sizeof name, "%s%08u.tga", trace.dump_prefix, frame);
         gpu_dump_target_tga(*src, name);
       }
     }
-    if (trap_enabled() && trap_hits < 6 && mean < 1 && luma_prev > 5) trap_pending = true;
+    if (trap_enabled() && trace.trap_hits < 6 && mean < 1 && luma_prev > 5)
+      trace.trap_pending = true;
     luma_prev = mean;
   }
 
@@ -1305,7 +1253,7 @@ struct GpuD3d11Backend {
     gpu_set_scissor(t, s);
     ++t->draws;
     t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
-    if (trace_active) gpu_trace_draw(t, z, a);
+    if (trace.file) gpu_trace_draw(t, z, a);
     note_present_source(t);
     CombinerKey key;
     PixelConstants pc;
@@ -1406,9 +1354,7 @@ struct GpuD3d11Backend {
   // Everything the back end made: the window (let go first, so that its closing does not end the
   // process), the caches' objects and entries, the device. On the thread that made the window.
   void release() {
-    if (trace_file) std::fclose(trace_file);
-    trace_file = nullptr;
-    trace_active = false;
+    frame_trace_close(trace);
     for (GpuRenderTarget& t : targets) {
       gpu_target_release_copy(t);
       com_release(t.srv);
@@ -1690,9 +1636,9 @@ struct GpuD3d11Backend {
                uint32_t colour, uint32_t zs) {
     fence_handover();
     ensure_device();
-    if (trace_active) {
+    if (trace.file) {
       const std::string line = trace_clear_text(surface->address, *state, flags, colour, zs);
-      std::fputs(line.c_str(), trace_file);
+      std::fputs(line.c_str(), trace.file);
     }
     GpuRenderTarget* t = gpu_target_for_surface(*surface);
     if (!t) return 0;
@@ -1787,7 +1733,7 @@ struct GpuD3d11Backend {
     gpu_luma_monitor();
     gpu_bloom_probe();
     gpu_trace_end();
-    gpu_trace_begin();
+    frame_trace_begin(trace, frame);
     present_blit();
     gpu_screenshot();
     const int64_t t = gpu_qpc_now();
@@ -1865,6 +1811,8 @@ GpuD3d11Backend* gpu_d3d11_create(const GpuD3d11Config& config, const GpuInputHo
   b->input = ops;
   b->tex_dumps.on = config.tex_dump;
   b->tex_dumps.dir = config.tex_dump_dir;
+  b->trace.folder = config.dump_dir;
+  b->trace.trap = config.trap;
   return b;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 
@@ -80,6 +82,73 @@ std::string dump_trigger_path(const char* dump_folder) {
   const size_t cut = f.find_last_of("/\\");
   if (cut == std::string::npos) return kGpuDumpTrigger;
   return f.substr(0, cut + 1) + kGpuDumpTrigger;
+}
+
+void frame_trace_begin(FrameTrace& t, uint32_t frame) {
+  const char* name = nullptr;
+  if (t.dump_pending) {
+    t.dump_pending = false;
+    t.dump_this_frame = true;
+    std::snprintf(t.name, sizeof t.name, "%sframe.txt", t.dump_prefix);
+    name = t.name;
+  } else {
+    t.dump_this_frame = false;
+    if (t.trap) {
+      name = (frame & 1) ? "t1.txt" : "t0.txt";
+    } else {
+      const std::string trigger = dump_trigger_path(t.folder.c_str());
+      std::error_code ec;
+      if (!std::filesystem::exists(trigger, ec)) return;
+      std::remove(trigger.c_str());
+      t.dump_this_frame = true;
+      t.dump_prefix[0] = '\0';
+      name = "frame.txt";
+    }
+  }
+  t.file = std::fopen(dump_folder_path(t.folder, name).c_str(), "w");
+}
+
+void frame_trace_close(FrameTrace& t) {
+  if (t.file) std::fclose(t.file);
+  t.file = nullptr;
+}
+
+void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
+                     const TargetInfo* targets, int count,
+                     void (*dump)(void* context, int index, const char* file_name), void* context) {
+  if (!t.file) return;
+  std::fprintf(t.file, "present %08X\n", present_address);
+  if (t.dump_this_frame) {
+    for (int i = 0; i < count; ++i) {
+      const TargetInfo& r = targets[i];
+      if (r.last_frame != frame) continue;
+      std::fprintf(t.file, "target %08X %ux%u pitch %u bpp %u\n", r.address, r.width, r.height,
+                   r.pitch, r.bytes_per_pixel);
+      char name[48];
+      std::snprintf(name, sizeof name, "%s%08X.tga", t.dump_prefix, r.address);
+      dump(context, i, name);
+    }
+    frame_trace_close(t);
+    return;
+  }
+  frame_trace_close(t);
+  if (t.trap_pending) {
+    t.trap_pending = false;
+    const char* cur = (frame & 1) ? "t1.txt" : "t0.txt";
+    const char* prev = (frame & 1) ? "t0.txt" : "t1.txt";
+    const auto copy = [&t](const char* from, const char* to) {
+      std::error_code ec;
+      std::filesystem::copy_file(dump_folder_path(t.folder, from), dump_folder_path(t.folder, to),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    };
+    char name[32];
+    std::snprintf(name, sizeof name, "hit%u_cur.txt", t.trap_hits);
+    copy(cur, name);
+    std::snprintf(name, sizeof name, "hit%u_prev.txt", t.trap_hits);
+    copy(prev, name);
+    std::fprintf(stderr, "[trap] hit %u at frame %u\n", t.trap_hits, frame);
+    ++t.trap_hits;
+  }
 }
 
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {

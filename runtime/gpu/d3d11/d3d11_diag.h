@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_backend.h"
 
 inline constexpr char kGpuDumpTrigger[] = "dump.now";
@@ -21,6 +23,33 @@ std::string dump_trigger_path(const char* dump_folder);
 // A dump file's path in a dump folder: the name alone when the folder is empty, else the folder
 // with a "/" added unless it ends in one (or in "\\").
 std::string dump_folder_path(const std::string& folder, const char* name);
+
+// The frame trace: which frames are traced into which file of the dump folder, with the targets
+// of a dumped frame and the trap's copies. A frame is traced when a dump is pending (the bloom
+// probe asked for one: "<prefix>frame.txt"), every frame with the trap on ("t0.txt" and "t1.txt"
+// by the frame's parity), or when the trigger file is there (it is consumed: "frame.txt"). The
+// back end's record holds one; only its device thread uses it.
+struct FrameTrace {
+  std::string folder;  // the dump folder; empty: the current folder
+  bool trap = false;   // RECOMP_GPU_TRAP
+  std::FILE* file = nullptr;  // the open trace of this frame; null: not traced
+  bool dump_this_frame = false;  // the frame's targets are dumped at its end
+  char dump_prefix[16] = {};     // of the dumped frame's files
+  bool dump_pending = false;     // the next frame is dumped
+  bool trap_pending = false;     // the trap went off: its traces are copied at the frame's end
+  uint32_t trap_hits = 0;
+  char name[32] = {};
+};
+// Opens the trace of a frame when one is wanted.
+void frame_trace_begin(FrameTrace& trace, uint32_t frame);
+// Ends a traced frame: the present line; for a dumped frame a line for each target used in the
+// frame and `dump(context, index, file name)` for it; otherwise, when the trap went off, the
+// frame's trace and the one before are copied as "hit<n>_cur.txt" and "hit<n>_prev.txt".
+void frame_trace_end(FrameTrace& trace, uint32_t frame, uint32_t present_address,
+                     const TargetInfo* targets, int count,
+                     void (*dump)(void* context, int index, const char* file_name), void* context);
+// Closes an open trace.
+void frame_trace_close(FrameTrace& trace);
 
 // Where a sampled texture lies in a render target: its address, guest size and texel offset
 // (all 0 when none).

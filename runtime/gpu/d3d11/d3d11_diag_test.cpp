@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -77,6 +84,87 @@ TEST(D3d11Diag, TgaHeaderAndMeans) {
   EXPECT_FALSE(luma_jump(60, 50));
   EXPECT_TRUE(luma_jump(10, 20));
   EXPECT_FALSE(luma_jump(0, 100));
+}
+
+// The frame trace in a dump folder: nothing without a reason to trace, one dumped frame for the
+// trigger file, the trap's two alternating traces and its copies, a pending dump by its prefix.
+class FrameTraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = test_temp_path("frame_trace");
+    std::filesystem::remove_all(parent_);
+    std::filesystem::create_directories(parent_ / "dumps");
+    trace_.folder = (parent_ / "dumps").string();
+  }
+  void TearDown() override {
+    frame_trace_close(trace_);
+    std::filesystem::remove_all(parent_);
+  }
+  std::string read(const char* name) const {
+    std::ifstream in(parent_ / "dumps" / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void record(void* context, int index, const char* name) {
+    static_cast<std::vector<std::pair<int, std::string>>*>(context)->emplace_back(index, name);
+  }
+
+  std::filesystem::path parent_;
+  FrameTrace trace_;
+  std::vector<std::pair<int, std::string>> dumped_;
+};
+
+TEST_F(FrameTraceTest, TriggerFileDumpsOneFrame) {
+  frame_trace_begin(trace_, 5);
+  EXPECT_EQ(trace_.file, nullptr) << "no trigger, no trap: not traced";
+  std::ofstream(parent_ / "dump.now") << "";
+  frame_trace_begin(trace_, 6);
+  ASSERT_NE(trace_.file, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(parent_ / "dump.now")) << "the trigger is consumed";
+  std::fputs("draw\n", trace_.file);
+  const TargetInfo targets[] = {{0x00E00000, 64, 4, 16, 8, 6},
+                                {0x00F00000, 64, 4, 16, 8, 5},  // not used this frame
+                                {0x01000000, 1280, 4, 320, 240, 6}};
+  frame_trace_end(trace_, 6, 0x01000000, targets, 3, record, &dumped_);
+  EXPECT_EQ(trace_.file, nullptr);
+  EXPECT_EQ(read("frame.txt"),
+            "draw\npresent 01000000\ntarget 00E00000 16x8 pitch 64 bpp 4\n"
+            "target 01000000 320x240 pitch 1280 bpp 4\n");
+  EXPECT_EQ(dumped_, (std::vector<std::pair<int, std::string>>{{0, "00E00000.tga"},
+                                                                {2, "01000000.tga"}}));
+  frame_trace_begin(trace_, 7);
+  EXPECT_EQ(trace_.file, nullptr) << "one frame only";
+}
+
+TEST_F(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
+  trace_.trap = true;
+  for (uint32_t frame = 10; frame < 12; ++frame) {
+    frame_trace_begin(trace_, frame);
+    ASSERT_NE(trace_.file, nullptr);
+    std::fprintf(trace_.file, "frame %u\n", frame);
+    if (frame == 11) trace_.trap_pending = true;
+    ::testing::internal::CaptureStderr();
+    frame_trace_end(trace_, frame, 0xA, nullptr, 0, record, &dumped_);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, frame == 11 ? "[trap] hit 0 at frame 11\n" : "");
+  }
+  EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n");
+  EXPECT_EQ(read("t1.txt"), "frame 11\npresent 0000000A\n");
+  EXPECT_EQ(read("hit0_cur.txt"), read("t1.txt"));
+  EXPECT_EQ(read("hit0_prev.txt"), read("t0.txt"));
+  EXPECT_FALSE(trace_.trap_pending);
+  EXPECT_EQ(trace_.trap_hits, 1u);
+  EXPECT_TRUE(dumped_.empty());
+  // A pending dump takes the next frame, by its prefix, over the trap's file.
+  std::snprintf(trace_.dump_prefix, sizeof trace_.dump_prefix, "b0_");
+  trace_.dump_pending = true;
+  frame_trace_begin(trace_, 12);
+  ASSERT_NE(trace_.file, nullptr);
+  EXPECT_FALSE(trace_.dump_pending);
+  const TargetInfo target{0x00E00000, 64, 4, 16, 8, 12};
+  frame_trace_end(trace_, 12, 0x00E00000, &target, 1, record, &dumped_);
+  EXPECT_EQ(read("b0_frame.txt"), "present 00E00000\ntarget 00E00000 16x8 pitch 64 bpp 4\n");
+  EXPECT_EQ(dumped_, (std::vector<std::pair<int, std::string>>{{0, "b0_00E00000.tga"}}));
+  EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n") << "the trap's trace is kept";
 }
 
 }  // namespace
