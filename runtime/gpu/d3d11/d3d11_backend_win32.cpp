@@ -1600,11 +1600,8 @@ struct GpuD3d11Backend {
   void fence_handover() {
     if (fence_done) return;
     if (config.fence_mirror) return;
-    if (!guest_word_ok(0x293908)) return;
-    const uint32_t device = gpu_read32(0x293908);
-    if (device < 0x10000 || !guest_word_ok(device + 48)) return;
-    const uint32_t sem = gpu_read32(device + 48);
-    if (sem < 0x80000000u || sem > 0x83FFFFFFu || (sem & 3) != 0) return;
+    const uint32_t sem = title_fence_semaphore();
+    if (sem == 0) return;
     gpu_set_semaphore(sem);
     std::fprintf(stderr, "[gpu] D3D semaphore at 0x%08X handed to the executor\n", sem);
     fence_done = true;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/gpu/gpu_mem.h"
+
 namespace {
 
 // Direct3D 11's numbers.
@@ -297,6 +299,15 @@ int target_victim(const TargetInfo* t, int count, uint32_t frame, int excluded_a
     }
   }
   return victim;
+}
+
+uint32_t title_fence_semaphore() {
+  if (!guest_word_ok(kTitleDevicePointer)) return 0;
+  const uint32_t device = gpu_read32(kTitleDevicePointer);
+  if (device < 0x10000 || !guest_word_ok(device + kDeviceSemaphoreOffset)) return 0;
+  const uint32_t sem = gpu_read32(device + kDeviceSemaphoreOffset);
+  if (sem < 0x80000000u || sem > 0x83FFFFFFu || (sem & 3) != 0) return 0;
+  return sem;
 }
 
 bool surface_size_fits(uint32_t w, uint32_t h, uint32_t scale) {

@@ -99,6 +99,17 @@ int64_t pace_next_deadline(int64_t deadline, int64_t now, int64_t period, bool n
 // Milliseconds to sleep before the deadline (0: spin).
 int64_t pace_sleep_ms(int64_t deadline, int64_t now, int64_t freq);
 
+// --- the title's fence ------------------------------------------------------------------------
+
+// The guest word holding the title's graphics device, and the offset of the device's semaphore
+// word in it.
+inline constexpr uint32_t kTitleDevicePointer = 0x293908;
+inline constexpr uint32_t kDeviceSemaphoreOffset = 48;
+// The semaphore of the title's graphics device once the device exists: the device pointer (at
+// least 0x10000) and its semaphore word readable, the semaphore a word-aligned address of the
+// contiguous window [0x80000000, 0x84000000). 0 while there is none.
+uint32_t title_fence_semaphore();
+
 // --- upload rings ----------------------------------------------------------------------------
 
 // Where an upload of `bytes` goes in a ring of `capacity` bytes whose next free byte is `pos`: the

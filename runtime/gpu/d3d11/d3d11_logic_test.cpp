@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/memory_layout.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+
 namespace {
 
 GpuStateSnapshot snapshot(std::initializer_list<std::pair<int, uint32_t>> words) {
@@ -376,6 +379,31 @@ TEST(D3d11Shaders, InputStubText) {
   EXPECT_STREQ(text,
                "struct I { float4 v0 : V0; float4 v2 : V2; }; float4 main(I i) : SV_Position { "
                "return 0; }");
+}
+
+// The title's semaphore is handed over once its graphics device exists and the word it holds is
+// an aligned address of the contiguous window.
+class D3d11Fence : public GpuTest {};
+
+TEST_F(D3d11Fence, SemaphoreOfTheTitlesDevice) {
+  EXPECT_EQ(title_fence_semaphore(), 0u) << "no device yet";
+  wr(kTitleDevicePointer, 0x8000);
+  wr(0x8000 + kDeviceSemaphoreOffset, 0x80012340);
+  EXPECT_EQ(title_fence_semaphore(), 0u) << "a device pointer below 0x10000";
+  wr(kTitleDevicePointer, 0x00100000);
+  const struct {
+    uint32_t word;
+    uint32_t semaphore;
+  } cases[] = {{0x80012340, 0x80012340}, {0x83FFFFFC, 0x83FFFFFC}, {0x80000000, 0x80000000},
+               {0x7FFFFFFC, 0},          {0x84000000, 0},          {0x80012342, 0},
+               {0, 0}};
+  for (const auto& c : cases) {
+    wr(0x00100000 + kDeviceSemaphoreOffset, c.word);
+    EXPECT_EQ(title_fence_semaphore(), c.semaphore) << std::hex << c.word;
+  }
+  // A device whose semaphore word lies past the end of RAM.
+  wr(kTitleDevicePointer, static_cast<uint32_t>(mem_ram_size()) - 8);
+  EXPECT_EQ(title_fence_semaphore(), 0u);
 }
 
 }  // namespace
