@@ -440,11 +440,10 @@ struct GpuD3d11Backend {
   Rect32 scissor_last;
   bool scissor_valid;
   uint32_t scissor_reports;
-  uint32_t draws, tris, new_shaders, uploads, tex_checks, upload_bytes;
+  FrameStats stats;
   uint64_t max_area;
   GpuRenderTarget* present_source;
   bool wbuf_reported;
-  int64_t draw_ticks;
   uint32_t skipped_surfaces;
 
   void gpu_unbind_textures() {
@@ -682,7 +681,7 @@ struct GpuD3d11Backend {
     const size_t n = combiner_to_hlsl_text(key, hlsl_text.data(), hlsl_text.size());
     PixelShaderEntry* e = pixel_shaders.add(chain, key, nullptr);
     ++ps_count;
-    ++new_shaders;
+    ++stats.new_shaders;
     if (n >= hlsl_text.size()) {
       ++ps_failures;
       std::fprintf(stderr, "[gpu] pixel shader text too long (%zu bytes); its draws are skipped\n",
@@ -754,8 +753,8 @@ struct GpuD3d11Backend {
                              decode_buf.data(), t.width * 4, 0);
     }
     if (e.key.levels > 1) ctx->GenerateMips(e.value.srv);
-    ++uploads;
-    upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
+    ++stats.uploads;
+    stats.upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
     return true;
   }
 
@@ -766,7 +765,7 @@ struct GpuD3d11Backend {
     GpuTextureEntry* e = textures.find(bucket, key);
     if (e && e->value.hashed_frame == frame) return e;
     const uint64_t h = gpu_texture_hash(t);
-    ++tex_checks;
+    ++stats.tex_checks;
     if (e) {
       e->value.hashed_frame = frame;
       if (h != e->value.hash && e->value.texture && gpu_texture_decode(*e, t)) e->value.hash = h;
@@ -1239,8 +1238,8 @@ struct GpuD3d11Backend {
     const UINT st = static_cast<UINT>(stride), offset = 0;
     ctx->IASetVertexBuffers(0, 1, &vb, &st, &offset);
     ctx->DrawIndexed(b.index_count, first, static_cast<INT>(base));
-    ++draws;
-    tris += b.index_count / 3;
+    ++stats.draws;
+    stats.tris += b.index_count / 3;
   }
 
   void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
@@ -1343,8 +1342,8 @@ struct GpuD3d11Backend {
               "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
     ctx->Draw(a.vertex_count, vb_pos / 100);
     vb_pos += static_cast<uint32_t>(size);
-    ++draws;
-    tris += a.vertex_count / 3;
+    ++stats.draws;
+    stats.tris += a.vertex_count / 3;
   }
 
   void ensure_device() {
@@ -1413,14 +1412,11 @@ struct GpuD3d11Backend {
 
   // --- present -----------------------------------------------------------------------------------
 
-  uint32_t frames_in_window;
-  int64_t outside_ticks, present_ticks, pace_ticks, last_present_end;
+  int64_t last_present_end;
   int64_t pace_freq, pace_deadline;
   int64_t stats_freq, stats_start;
   std::atomic<uint32_t> passes;
-  int64_t pass_mark, longest_pass_gap;
-  uint32_t kicks;
-  int64_t spin_ticks, longest_spin;
+  int64_t pass_mark;
   bool fence_done;
   uint32_t present_failures;
   int shot_next;
@@ -1506,7 +1502,7 @@ struct GpuD3d11Backend {
           begin(1);
     }
     const int64_t period = pace_period(pace_freq);
-    pace_ticks -= gpu_qpc_now();
+    stats.pace_ticks -= gpu_qpc_now();
     int64_t now = gpu_qpc_now();
     pace_deadline = pace_next_deadline(pace_deadline, now, period, config.no_pace);
     while (now < pace_deadline) {
@@ -1517,7 +1513,7 @@ struct GpuD3d11Backend {
         YieldProcessor();
       now = gpu_qpc_now();
     }
-    pace_ticks += now;
+    stats.pace_ticks += now;
     last_present_end = now;
   }
 
@@ -1529,33 +1525,10 @@ struct GpuD3d11Backend {
       return;
     }
     if (now - stats_start < 5 * stats_freq) return;
-    const uint32_t frames = frames_in_window;
-    const double n = frames ? frames : 1;
-    const double d = 1000.0 / static_cast<double>(stats_freq) / n;
-    std::fprintf(stderr, "[tm] ms/frame: outside-flip %.1f (draw %.1f) present %.1f pace %.1f\n",
-                 static_cast<double>(outside_ticks) * d, static_cast<double>(draw_ticks) * d,
-                 static_cast<double>(present_ticks) * d, static_cast<double>(pace_ticks) * d);
-    const uint32_t pass_count = passes.exchange(0);
-    std::fprintf(stderr,
-                 "[tk] kicks/frame %.1f spin ms/frame %.1f longest %.1f ms; passes/frame %.1f "
-                 "longest %.1f ms\n",
-                 kicks / n, static_cast<double>(spin_ticks) * d,
-                 static_cast<double>(longest_spin) * 1000.0 / static_cast<double>(stats_freq),
-                 pass_count / n,
-                 static_cast<double>(longest_pass_gap) * 1000.0 / static_cast<double>(stats_freq));
-    outside_ticks = draw_ticks = present_ticks = pace_ticks = 0;
-    kicks = 0;
-    spin_ticks = longest_spin = longest_pass_gap = 0;
+    std::fputs(frame_stats_timing(stats, passes.exchange(0), stats_freq).c_str(), stderr);
     std::fflush(stderr);
-    const double seconds = static_cast<double>(now - stats_start) / static_cast<double>(stats_freq);
-    const uint32_t nn = frames ? frames : 1;
-    std::fprintf(stderr,
-                 "[gpu] %.1f fps, per frame: %u draws %u tris %u tex-checks; uploads %u (%u MB) new "
-                 "shaders %u\n",
-                 frames / seconds, draws / nn, tris / nn, tex_checks / nn, uploads,
-                 upload_bytes >> 20, new_shaders);
-    draws = tris = uploads = tex_checks = upload_bytes = new_shaders = 0;
-    frames_in_window = 0;
+    std::fputs(frame_stats_totals(stats, now - stats_start, stats_freq).c_str(), stderr);
+    stats = FrameStats{};
     stats_start = now;
   }
 
@@ -1611,7 +1584,8 @@ struct GpuD3d11Backend {
     const uint32_t n = passes.fetch_add(1) + 1;
     if (n % 16 != 0) return;
     const int64_t t = gpu_qpc_now();
-    if (pass_mark && t - pass_mark > longest_pass_gap) longest_pass_gap = t - pass_mark;
+    if (pass_mark && t - pass_mark > stats.longest_pass_gap)
+      stats.longest_pass_gap = t - pass_mark;
     pass_mark = t;
   }
 
@@ -1625,7 +1599,7 @@ struct GpuD3d11Backend {
     GpuDepthBuffer* z = s.v[15] ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
                                 : nullptr;
     gpu_draw_submit(t, z, *args);
-    draw_ticks += gpu_qpc_now() - t0;
+    stats.draw_ticks += gpu_qpc_now() - t0;
     return 0;
   }
 
@@ -1706,7 +1680,7 @@ struct GpuD3d11Backend {
 
   void present_op() {
     ensure_device();
-    if (last_present_end) outside_ticks += gpu_qpc_now() - last_present_end;
+    if (last_present_end) stats.outside_ticks += gpu_qpc_now() - last_present_end;
     gpu_pump_messages();
     if (resize_pending) {
       resize_pending = 0;
@@ -1736,7 +1710,7 @@ struct GpuD3d11Backend {
     const int64_t t = gpu_qpc_now();
     const UINT flags = g_settings.vsync == 0 && tearing ? DXGI_PRESENT_ALLOW_TEARING : 0;
     const HRESULT hr = swap_chain->Present(g_settings.vsync ? 1 : 0, flags);
-    present_ticks += gpu_qpc_now() - t;
+    stats.present_ticks += gpu_qpc_now() - t;
     if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
       std::fprintf(stderr, "[gpu] device removed: 0x%08lX\n",
                    static_cast<unsigned long>(dev->GetDeviceRemovedReason()));
@@ -1758,7 +1732,7 @@ struct GpuD3d11Backend {
     }
     pipeline_mode = 0;
     gpu_forget_bindings();
-    ++frames_in_window;
+    ++stats.frames;
     ++frame;
     max_area = 0;
     if (frame % 4096 == 0) gpu_texture_sweep();

@@ -151,6 +151,35 @@ void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
   }
 }
 
+std::string frame_stats_timing(const FrameStats& s, uint32_t passes, int64_t freq) {
+  const double n = s.frames ? s.frames : 1;
+  const double d = 1000.0 / static_cast<double>(freq) / n;
+  std::string t;
+  append_format(t, "[tm] ms/frame: outside-flip %.1f (draw %.1f) present %.1f pace %.1f\n",
+                static_cast<double>(s.outside_ticks) * d, static_cast<double>(s.draw_ticks) * d,
+                static_cast<double>(s.present_ticks) * d, static_cast<double>(s.pace_ticks) * d);
+  append_format(t,
+                "[tk] kicks/frame %.1f spin ms/frame %.1f longest %.1f ms; passes/frame %.1f "
+                "longest %.1f ms\n",
+                s.kicks / n, static_cast<double>(s.spin_ticks) * d,
+                static_cast<double>(s.longest_spin) * 1000.0 / static_cast<double>(freq),
+                passes / n,
+                static_cast<double>(s.longest_pass_gap) * 1000.0 / static_cast<double>(freq));
+  return t;
+}
+
+std::string frame_stats_totals(const FrameStats& s, int64_t elapsed, int64_t freq) {
+  const double seconds = static_cast<double>(elapsed) / static_cast<double>(freq);
+  const uint32_t n = s.frames ? s.frames : 1;
+  std::string t;
+  append_format(t,
+                "[gpu] %.1f fps, per frame: %u draws %u tris %u tex-checks; uploads %u (%u MB) new "
+                "shaders %u\n",
+                s.frames / seconds, s.draws / n, s.tris / n, s.tex_checks / n, s.uploads,
+                s.upload_bytes >> 20, s.new_shaders);
+  return t;
+}
+
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {
   std::memset(h, 0, 18);
   h[2] = 2;

@@ -51,6 +51,22 @@ void frame_trace_end(FrameTrace& trace, uint32_t frame, uint32_t present_address
 // Closes an open trace.
 void frame_trace_close(FrameTrace& trace);
 
+// The back end's counters over a statistics window, and its report lines: milliseconds per frame
+// outside present (with the draws), in present and in pacing; kicks, spins and device-thread
+// passes per frame; frames per second and per-frame draws, triangles and texture checks, with the
+// window's uploads and new shaders. `freq` is the tick counter's frequency.
+struct FrameStats {
+  uint32_t frames = 0;
+  int64_t outside_ticks = 0, draw_ticks = 0, present_ticks = 0, pace_ticks = 0;
+  uint32_t kicks = 0;
+  int64_t spin_ticks = 0, longest_spin = 0, longest_pass_gap = 0;
+  uint32_t draws = 0, tris = 0, tex_checks = 0, uploads = 0, upload_bytes = 0, new_shaders = 0;
+};
+// The "[tm]" and "[tk]" lines.
+std::string frame_stats_timing(const FrameStats& s, uint32_t passes, int64_t freq);
+// The "[gpu]" line of a window of `elapsed` ticks.
+std::string frame_stats_totals(const FrameStats& s, int64_t elapsed, int64_t freq);
+
 // Where a sampled texture lies in a render target: its address, guest size and texel offset
 // (all 0 when none).
 struct TraceTargetHit {

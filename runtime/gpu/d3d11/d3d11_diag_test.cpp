@@ -86,6 +86,41 @@ TEST(D3d11Diag, TgaHeaderAndMeans) {
   EXPECT_FALSE(luma_jump(0, 100));
 }
 
+// The statistics lines of a five-second window at 1,000 ticks per second.
+TEST(D3d11Diag, StatisticsLines) {
+  FrameStats s;
+  s.frames = 300;
+  s.outside_ticks = 3000;
+  s.draw_ticks = 1500;
+  s.present_ticks = 600;
+  s.pace_ticks = 300;
+  s.longest_pass_gap = 25;
+  s.draws = 30000;
+  s.tris = 60000;
+  s.tex_checks = 900;
+  s.uploads = 12;
+  s.upload_bytes = 3u << 20;
+  s.new_shaders = 4;
+  EXPECT_EQ(frame_stats_timing(s, 600, 1000),
+            "[tm] ms/frame: outside-flip 10.0 (draw 5.0) present 2.0 pace 1.0\n"
+            "[tk] kicks/frame 0.0 spin ms/frame 0.0 longest 0.0 ms; passes/frame 2.0 longest "
+            "25.0 ms\n");
+  EXPECT_EQ(frame_stats_totals(s, 5000, 1000),
+            "[gpu] 60.0 fps, per frame: 100 draws 200 tris 3 tex-checks; uploads 12 (3 MB) new "
+            "shaders 4\n");
+  // A window without frames counts as one frame.
+  FrameStats none;
+  none.draws = 7;
+  none.outside_ticks = 2;
+  EXPECT_EQ(frame_stats_timing(none, 3, 1000),
+            "[tm] ms/frame: outside-flip 2.0 (draw 0.0) present 0.0 pace 0.0\n"
+            "[tk] kicks/frame 0.0 spin ms/frame 0.0 longest 0.0 ms; passes/frame 3.0 longest "
+            "0.0 ms\n");
+  EXPECT_EQ(frame_stats_totals(none, 5000, 1000),
+            "[gpu] 0.0 fps, per frame: 7 draws 0 tris 0 tex-checks; uploads 0 (0 MB) new shaders "
+            "0\n");
+}
+
 // The frame trace in a dump folder: nothing without a reason to trace, one dumped frame for the
 // trigger file, the trap's two alternating traces and its copies, a pending dump by its prefix.
 class FrameTraceTest : public ::testing::Test {
