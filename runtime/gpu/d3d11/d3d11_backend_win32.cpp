@@ -841,10 +841,7 @@ struct GpuD3d11Backend {
   ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
     if (!e.value.is_button_image) return e.value.srv;
     const GpuInputHooks& in = input;
-    const bool wanted = config.prompts == 1 ||
-                        (config.prompts == -1 && in.mkb_start && in.mkb_start() == 1 &&
-                         in.xinput_none_connected && in.xinput_none_connected());
-    if (!wanted) return e.value.srv;
+    if (!keycaps_wanted(config.prompts, in)) return e.value.srv;
     if (kb_buttons) return kb_buttons;
     if (button_pixels.empty() || !in.prompts_render_keycaps) return e.value.srv;
     uint32_t* image = in.prompts_render_keycaps(button_pixels.data(), static_cast<int>(scale));
@@ -971,24 +968,13 @@ struct GpuD3d11Backend {
     return staging;
   }
 
-  void write_tga(const std::string& path, const D3D11_MAPPED_SUBRESOURCE& m, uint32_t w,
-                 uint32_t h) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    uint8_t header[18];
-    tga_header(header, w, h);
-    std::fwrite(header, 1, 18, f);
-    for (uint32_t y = 0; y < h; ++y)
-      std::fwrite(static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, 1, size_t{w} * 4, f);
-    std::fclose(f);
-  }
-
   void gpu_dump_target_tga(GpuRenderTarget& t, const char* name) {
     D3D11_MAPPED_SUBRESOURCE m;
     D3D11_TEXTURE2D_DESC d;
     ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
     if (!staging) return;
-    write_tga(dump_path(name), m, d.Width, d.Height);
+    write_tga32(dump_path(name).c_str(), static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width,
+                d.Height);
     ctx->Unmap(staging, 0);
     staging->Release();
   }
@@ -1430,27 +1416,6 @@ struct GpuD3d11Backend {
     cur_dss = nullptr;
   }
 
-  bool write_bmp(const char* path, const uint8_t* pixels, uint32_t row_pitch, uint32_t w, uint32_t h,
-                 bool swap_red_blue) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    uint8_t hd[54];
-    bmp32_header(hd, w, h);
-    bool ok = std::fwrite(hd, 1, 54, f) == 54;
-    std::vector<uint8_t> row(w * 4);
-    for (uint32_t y = 0; y < h && ok; ++y) {
-      const uint8_t* src = pixels + size_t{y} * row_pitch;
-      for (uint32_t x = 0; x < w; ++x) {
-        row[x * 4 + 0] = src[x * 4 + (swap_red_blue ? 2 : 0)];
-        row[x * 4 + 1] = src[x * 4 + 1];
-        row[x * 4 + 2] = src[x * 4 + (swap_red_blue ? 0 : 2)];
-        row[x * 4 + 3] = 0xFF;
-      }
-      ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-    }
-    return std::fclose(f) == 0 && ok;
-  }
-
   // The back buffer as a BMP: 1 written, 0 failed after the back buffer was had, -1 no back buffer.
   int screenshot_to(const char* path) {
     ID3D11Texture2D* back = nullptr;
@@ -1463,7 +1428,7 @@ struct GpuD3d11Backend {
       const bool swap =
           d.Format == DXGI_FORMAT_R8G8B8A8_UNORM || d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
       result =
-          write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
+          write_bmp32(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
               ? 1
               : 0;
       ctx->Unmap(staging, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 
@@ -178,6 +179,38 @@ std::string frame_stats_totals(const FrameStats& s, int64_t elapsed, int64_t fre
                 s.frames / seconds, s.draws / n, s.tris / n, s.tex_checks / n, s.uploads,
                 s.upload_bytes >> 20, s.new_shaders);
   return t;
+}
+
+void write_tga32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t w,
+                 uint32_t h) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  uint8_t header[18];
+  tga_header(header, w, h);
+  std::fwrite(header, 1, 18, f);
+  for (uint32_t y = 0; y < h; ++y) std::fwrite(pixels + size_t{y} * row_pitch, 1, size_t{w} * 4, f);
+  std::fclose(f);
+}
+
+bool write_bmp32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t w, uint32_t h,
+                 bool swap_red_blue) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  uint8_t hd[54];
+  bmp32_header(hd, w, h);
+  bool ok = std::fwrite(hd, 1, 54, f) == 54;
+  std::vector<uint8_t> row(size_t{w} * 4);
+  for (uint32_t y = 0; y < h && ok; ++y) {
+    const uint8_t* src = pixels + size_t{y} * row_pitch;
+    for (uint32_t x = 0; x < w; ++x) {
+      row[x * 4 + 0] = src[x * 4 + (swap_red_blue ? 2 : 0)];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + (swap_red_blue ? 0 : 2)];
+      row[x * 4 + 3] = 0xFF;
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
 }
 
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {

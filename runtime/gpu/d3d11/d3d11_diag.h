@@ -87,6 +87,16 @@ void tga_header(uint8_t out[18], uint32_t width, uint32_t height);
 // The 54-byte header of a 32-bit top-down BMP (the screenshots and the texture dump).
 void bmp32_header(uint8_t out[54], uint32_t width, uint32_t height);
 
+// Writes rows of B8G8R8A8 pixels `row_pitch` bytes apart as a top-down 32-bit TGA (nothing when
+// the file cannot be made).
+void write_tga32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t width,
+                 uint32_t height);
+// Writes rows of 32-bit pixels `row_pitch` bytes apart as a top-down 32-bit BMP with opaque
+// alpha, blue first (red and blue swapped when `swap_red_blue`: R8G8B8A8 pixels). Answers
+// whether the whole file was written.
+bool write_bmp32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t width,
+                 uint32_t height, bool swap_red_blue);
+
 // Mean of (red + green + blue) / 3 over every `step`-th pixel of every `step`-th row of B8G8R8A8
 // pixels, divided by ⌈height/step⌉ × ⌈width/step⌉.
 double sampled_brightness(const uint8_t* pixels, size_t row_pitch, uint32_t width, uint32_t height,

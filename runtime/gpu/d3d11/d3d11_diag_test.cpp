@@ -86,6 +86,53 @@ TEST(D3d11Diag, TgaHeaderAndMeans) {
   EXPECT_FALSE(luma_jump(0, 100));
 }
 
+// Picture files from rows with padding: the TGA keeps the pixels as they are, the BMP makes alpha
+// opaque and swaps red and blue of R8G8B8A8 rows.
+TEST(D3d11Diag, PictureFiles) {
+  const std::filesystem::path dir = test_temp_path("pictures");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // Two rows of three pixels, 16 bytes apart; the padding word is 0xEE.
+  std::vector<uint8_t> rows(32, 0xEE);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 0; y < 2; ++y)
+      for (int c = 0; c < 4; ++c)
+        rows[y * 16 + i * 4 + c] = static_cast<uint8_t>(y * 0x40 + i * 0x10 + c);
+  auto bytes_of = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  };
+  const std::string tga = (dir / "t.tga").string();
+  write_tga32(tga.c_str(), rows.data(), 16, 3, 2);
+  std::vector<uint8_t> f = bytes_of(tga);
+  ASSERT_EQ(f.size(), 18u + 24);
+  uint8_t header[18];
+  tga_header(header, 3, 2);
+  EXPECT_EQ(std::memcmp(f.data(), header, 18), 0);
+  EXPECT_EQ(std::memcmp(f.data() + 18, rows.data(), 12), 0);
+  EXPECT_EQ(std::memcmp(f.data() + 30, rows.data() + 16, 12), 0);
+
+  const std::string bmp = (dir / "b.bmp").string();
+  for (const bool swap : {false, true}) {
+    ASSERT_TRUE(write_bmp32(bmp.c_str(), rows.data(), 16, 3, 2, swap));
+    f = bytes_of(bmp);
+    ASSERT_EQ(f.size(), 54u + 24);
+    uint8_t bh[54];
+    bmp32_header(bh, 3, 2);
+    EXPECT_EQ(std::memcmp(f.data(), bh, 54), 0);
+    // Row 1, pixel 2: bytes 0x60..0x63.
+    const uint8_t* p = f.data() + 54 + 12 + 8;
+    EXPECT_EQ(p[0], swap ? 0x62 : 0x60);
+    EXPECT_EQ(p[1], 0x61);
+    EXPECT_EQ(p[2], swap ? 0x60 : 0x62);
+    EXPECT_EQ(p[3], 0xFF);
+  }
+  const std::string missing = (dir / "none" / "b.bmp").string();
+  EXPECT_FALSE(write_bmp32(missing.c_str(), rows.data(), 16, 3, 2, false));
+  std::filesystem::remove_all(dir);
+}
+
 // The statistics lines of a five-second window at 1,000 ticks per second.
 TEST(D3d11Diag, StatisticsLines) {
   FrameStats s;

@@ -283,7 +283,8 @@ TEST(D3d11Targets, SurfaceSizesTheBackEndHolds) {
                {3277, 100, 5, false},  {3276, 100, 5, true},  {100, 3277, 5, false},
                {640, 480, 0xFFFF, false}};
   for (const auto& c : cases)
-    EXPECT_EQ(surface_size_fits(c.w, c.h, c.scale), c.fits) << c.w << "x" << c.h << " at " << c.scale;
+    EXPECT_EQ(surface_size_fits(c.w, c.h, c.scale), c.fits)
+        << c.w << "x" << c.h << " at " << c.scale;
 }
 
 TEST(D3d11Targets, SurfaceServedByItsTargetOrGrown) {

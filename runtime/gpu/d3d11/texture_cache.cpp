@@ -99,6 +99,11 @@ SamplerSetup sampler_setup(const SamplerKey& k) {
   return s;
 }
 
+bool keycaps_wanted(int mode, const GpuInputHooks& in) {
+  return mode == 1 || (mode == -1 && in.mkb_start && in.mkb_start() == 1 &&
+                       in.xinput_none_connected && in.xinput_none_connected());
+}
+
 bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels) {
   return t.width == 256 && t.height == 128 && !t.cube &&
          gpu_hash64(kTextureHashSeed, texels, 0x20000) == kButtonImageHash;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/gpu_backend.h"
 
 inline constexpr uint64_t kTextureHashSeed = 0xCBF29CE484222325ull;
@@ -61,6 +62,11 @@ struct TextureDumps {
 // remembered). Cube maps and images under 16 × 16 are not written. Answers whether a file was
 // written.
 bool gpu_texture_dump(TextureDumps& dumps, const GpuTextureDesc& t, const uint32_t* texels);
+
+// Whether the title's button image shows key caps: always with prompts mode 1 ("kb"), never with
+// 0 ("pad"); otherwise when mouse-and-keyboard input is on (asking starts it) and no XInput pad
+// answers. A service the input library has not filled answers no.
+bool keycaps_wanted(int prompts_mode, const GpuInputHooks& input);
 
 // Whether 256 × 128 decoded texels are the title's button image.
 bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels);

@@ -176,6 +176,42 @@ TEST(TextureCache, KeyAndAge) {
 
 namespace {
 
+int g_mkb_starts = 0;
+bool g_mkb_on = false, g_no_pad = false;
+
+TEST(TextureCache, KeyCapsWanted) {
+  GpuInputHooks in;
+  in.mkb_start = [] {
+    ++g_mkb_starts;
+    return g_mkb_on ? 1 : 0;
+  };
+  in.xinput_none_connected = [] { return g_no_pad; };
+  const struct {
+    int mode;
+    bool mkb_on, no_pad, wanted;
+    int starts;  // mouse-and-keyboard input asked for (and started)
+  } cases[] = {{1, false, false, true, 0},  {0, true, true, false, 0},
+               {-1, true, true, true, 1},   {-1, true, false, false, 1},
+               {-1, false, true, false, 1}, {-1, false, false, false, 1}};
+  for (const auto& c : cases) {
+    g_mkb_starts = 0;
+    g_mkb_on = c.mkb_on;
+    g_no_pad = c.no_pad;
+    EXPECT_EQ(keycaps_wanted(c.mode, in), c.wanted) << c.mode << c.mkb_on << c.no_pad;
+    EXPECT_EQ(g_mkb_starts, c.starts) << c.mode << c.mkb_on << c.no_pad;
+  }
+  // Services the input library did not fill: no key caps unless asked for.
+  EXPECT_FALSE(keycaps_wanted(-1, GpuInputHooks{}));
+  EXPECT_TRUE(keycaps_wanted(1, GpuInputHooks{}));
+  in.xinput_none_connected = nullptr;
+  g_mkb_on = true;
+  EXPECT_FALSE(keycaps_wanted(-1, in));
+}
+
+}  // namespace
+
+namespace {
+
 // The back end's texture dump: one 32-bit top-down BMP per content, named by its hash, size and
 // format; cube maps, small images and contents already written are skipped.
 TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
