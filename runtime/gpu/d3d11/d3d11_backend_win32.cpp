@@ -1583,7 +1583,7 @@ struct GpuD3d11Backend {
                             ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
                             : nullptr;
     const ClearPlan p = clear_plan(t->info.width, t->info.height, *surface, s, colour, zs);
-    if (p.whole && ((flags & 0xF0) == 0xF0 || (flags & 0xF0) == 0)) {
+    if (clear_by_views(p, flags)) {
       if ((flags & 0xF0) == 0xF0) {
         float c[4];
         argb_to_floats(p.colour, c);
@@ -1591,8 +1591,8 @@ struct GpuD3d11Backend {
         note_present_source(t);
       }
       if (z)
-        ctx->ClearDepthStencilView(z->dsv, flags & 3, static_cast<float>(p.depth / 16777215.0),
-                                     static_cast<UINT8>(p.stencil));
+        ctx->ClearDepthStencilView(z->dsv, flags & 3, clear_depth_value(p),
+                                   static_cast<UINT8>(p.stencil));
       return 0;
     }
     GpuVertex v[6];

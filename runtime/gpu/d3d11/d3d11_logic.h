@@ -84,6 +84,16 @@ struct ClearPlan {
 };
 ClearPlan clear_plan(uint32_t target_w, uint32_t target_h, const GpuSurfaceDesc& surface,
                      const GpuStateSnapshot& s, uint32_t colour, uint32_t zs);
+// Whether a clear is made with Direct3D's own clears: it covers the whole target and clears all
+// four colour channels or none (flags 0xF0); otherwise it is drawn as the made-up quad.
+inline bool clear_by_views(const ClearPlan& p, uint32_t flags) {
+  const uint32_t channels = flags & 0xF0;
+  return p.whole && (channels == 0xF0 || channels == 0);
+}
+// The depth of a clear as Direct3D's 0..1.
+inline float clear_depth_value(const ClearPlan& p) {
+  return static_cast<float>(p.depth / 16777215.0);
+}
 // The made-up draw of a partial clear: six vertices and the state words.
 void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
                 GpuVertex out[6], GpuStateSnapshot* state);

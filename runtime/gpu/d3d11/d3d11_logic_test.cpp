@@ -134,6 +134,23 @@ TEST(D3d11Clear, PlanOfRectangleDepthAndColour) {
   EXPECT_EQ(r5g6b5_to_argb(0x8410), 0xFF848284u);
 }
 
+TEST(D3d11Clear, WholeClearsOfAllOrNoColourChannelsUseTheViews) {
+  ClearPlan p{};
+  p.whole = true;
+  EXPECT_TRUE(clear_by_views(p, 0xF3));
+  EXPECT_TRUE(clear_by_views(p, 0xF0));
+  EXPECT_TRUE(clear_by_views(p, 0x03));  // depth and stencil only
+  EXPECT_FALSE(clear_by_views(p, 0x70));  // alpha kept: the quad
+  EXPECT_FALSE(clear_by_views(p, 0x83));
+  p.whole = false;
+  EXPECT_FALSE(clear_by_views(p, 0xF3));
+  EXPECT_FALSE(clear_by_views(p, 0x03));
+  p.depth = 0xFFFFFF;
+  EXPECT_EQ(clear_depth_value(p), 1.0f);
+  p.depth = 0;
+  EXPECT_EQ(clear_depth_value(p), 0.0f);
+}
+
 TEST(D3d11Clear, QuadStateWritesDepthAndReplacesStencil) {
   ClearPlan p{10, 10, 19, 19, false, 0x800000, 0x5A, 0x80FF0000};
   GpuVertex v[6];
