@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/env_switches.h"
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -28,11 +28,8 @@
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/keyed_chains.h"
 #include "runtime/gpu/d3d11/state_cache.h"
-#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
-#include "runtime/gpu/gpu_mem.h"
-#include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/video/com_release_win32.h"

@@ -136,6 +136,60 @@ TEST(D3d11Register, FillsTheStartupInstallPoint) {
   gpu_d3d11_destroy(gpu_d3d11_current());
 }
 
+// Without a current back end the operations do nothing and the queries answer nothing.
+TEST(D3d11Record, OperationsWithoutABackEnd) {
+  ASSERT_EQ(gpu_d3d11_current(), nullptr);
+  const GpuSurfaceDesc s{0x00100000, 16, 16, 64, 4, 1, 1, 0};
+  GpuStateSnapshot st{};
+  GpuDrawArgs a{};
+  a.state = &st;
+  EXPECT_EQ(gpu_backend_draw(&s, &a), 0);
+  EXPECT_EQ(gpu_backend_clear(&s, &st, 0xF3, 0, 0), 0);
+  gpu_backend_present();
+  EXPECT_EQ(gpu_backend_prepare_vertex_program(1, nullptr, 0, 0), 0);
+  EXPECT_EQ(gpu_backend_target_count(), 0);
+  EXPECT_EQ(gpu_backend_frame(), 0u);
+  EXPECT_EQ(gpu_backend_window(), nullptr);
+  std::vector<uint32_t> p;
+  uint32_t w = 1, h = 1;
+  EXPECT_FALSE(gpu_backend_read_target(s.address, &p, &w, &h));
+  gpu_backend_target_size(s.address, &w, &h);
+  EXPECT_EQ(w, 0u);
+  EXPECT_EQ(h, 0u);
+}
+
+// Each back end has its own window and targets; destroying the current one leaves none current.
+TEST(D3d11Record, TwoBackEndsOneAfterTheOther) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  g_settings.render_scale = 1;
+  g_settings.window_width = 320;
+  g_settings.window_height = 240;
+  GpuD3d11Backend* first = gpu_d3d11_create(GpuD3d11Config{}, GpuInputHooks{});
+  gpu_d3d11_set_current(first);
+  gpu_backend_device_init();
+  void* const first_window = gpu_backend_window();
+  ASSERT_NE(first_window, nullptr);
+  GpuStateSnapshot st{};
+  const GpuSurfaceDesc s{0x00100000, 16, 16, 64, 4, 1, 1, 0};
+  gpu_backend_clear(&s, &st, 0xF0, 0xFF112233, 0);
+  gpu_backend_present();
+  EXPECT_EQ(gpu_backend_target_count(), 1);
+  EXPECT_EQ(gpu_backend_frame(), 1u);
+  gpu_d3d11_destroy(first);
+  EXPECT_EQ(gpu_d3d11_current(), nullptr);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(first_window))) << "its window is gone";
+
+  GpuD3d11Config wide;
+  wide.scale = 2;  // the switch replaces the setting
+  GpuD3d11Backend* second = gpu_d3d11_create(wide, GpuInputHooks{});
+  gpu_d3d11_set_current(second);
+  gpu_backend_device_init();
+  EXPECT_EQ(gpu_backend_scale(), 2u);
+  EXPECT_EQ(gpu_backend_target_count(), 0) << "nothing of the first";
+  EXPECT_EQ(gpu_backend_frame(), 0u);
+  gpu_d3d11_destroy(second);
+}
+
 TEST_F(D3d11Backend, WholeAndPartialClears) {
   const GpuSurfaceDesc s = surface(0x00100000, 64, 48);
   clear(s, 0xF3, 0xFF102030);
