@@ -1446,13 +1446,9 @@ struct GpuD3d11Backend {
       shot_read = true;
       shot_start = GetTickCount();
     }
-    const std::vector<uint32_t>& times = config.shot_seconds;
-    if (config.shot_prefix.empty() || shot_next >= static_cast<int>(times.size())) return;
-    if (GetTickCount() - shot_start < uint64_t{times[shot_next]} * 1000) return;
-    char path[MAX_PATH + 32];
-    std::snprintf(path, sizeof path, "%s-%d.bmp", config.shot_prefix.c_str(),
-                  static_cast<int>(times[shot_next]));
-    if (screenshot_to(path) >= 0) ++shot_next;
+    const std::string path = timed_shot_path(config.shot_prefix, config.shot_seconds, shot_next,
+                                             GetTickCount() - shot_start);
+    if (!path.empty() && screenshot_to(path.c_str()) >= 0) ++shot_next;
   }
 
   void pace() {

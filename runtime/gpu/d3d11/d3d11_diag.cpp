@@ -152,6 +152,15 @@ void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
   }
 }
 
+std::string timed_shot_path(const std::string& prefix, const std::vector<uint32_t>& seconds,
+                            int next, uint32_t elapsed_ms) {
+  if (prefix.empty() || next >= static_cast<int>(seconds.size())) return {};
+  if (elapsed_ms < uint64_t{seconds[next]} * 1000) return {};
+  std::string path = prefix;
+  append_format(path, "-%d.bmp", static_cast<int>(seconds[next]));
+  return path;
+}
+
 std::string frame_stats_timing(const FrameStats& s, uint32_t passes, int64_t freq) {
   const double n = s.frames ? s.frames : 1;
   const double d = 1000.0 / static_cast<double>(freq) / n;

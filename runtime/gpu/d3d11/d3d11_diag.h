@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_backend.h"
@@ -50,6 +51,12 @@ void frame_trace_end(FrameTrace& trace, uint32_t frame, uint32_t present_address
                      void (*dump)(void* context, int index, const char* file_name), void* context);
 // Closes an open trace.
 void frame_trace_close(FrameTrace& trace);
+
+// The timed screenshot due `elapsed_ms` after the first present (the tick counter's 32-bit
+// difference), the `next` of the switches' seconds: its path "<prefix>-<second>.bmp", or empty
+// when none is due (no prefix, all taken, or not yet).
+std::string timed_shot_path(const std::string& prefix, const std::vector<uint32_t>& seconds,
+                            int next, uint32_t elapsed_ms);
 
 // The back end's counters over a statistics window, and its report lines: milliseconds per frame
 // outside present (with the draws), in present and in pacing; kicks, spins and device-thread

@@ -133,6 +133,18 @@ TEST(D3d11Diag, PictureFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// Timed screenshots: each second of the list once it has passed, in order.
+TEST(D3d11Diag, TimedScreenshots) {
+  const std::vector<uint32_t> seconds = {5, 10, 4294968};
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 0, 4999), "");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 0, 5000), "shots/f-5.bmp");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 1, 9999), "");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 1, 10000), "shots/f-10.bmp");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 2, 0xFFFFFFFFu), "") << "beyond the tick counter";
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 3, 0xFFFFFFFFu), "") << "all taken";
+  EXPECT_EQ(timed_shot_path("", seconds, 0, 60000), "") << "no prefix";
+}
+
 // The statistics lines of a five-second window at 1,000 ticks per second.
 TEST(D3d11Diag, StatisticsLines) {
   FrameStats s;
