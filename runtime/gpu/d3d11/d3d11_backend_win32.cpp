@@ -927,8 +927,6 @@ struct GpuD3d11Backend {
   // --- diagnostics -------------------------------------------------------------------------------
 
   FrameTrace trace;
-  uint32_t bloom_triggers;
-  uint32_t bloom_next_frame;
   double luma_prev;
   uint32_t luma_dumps;
   ID3D11Texture2D* luma_staging;
@@ -1018,12 +1016,7 @@ struct GpuD3d11Backend {
       if (k < 5) m = std::max(m, mean);
     }
     std::fprintf(stderr, "\n");
-    if (bloom_triggers < 4 && m > 1 && frame >= bloom_next_frame) {
-      std::snprintf(trace.dump_prefix, sizeof trace.dump_prefix, "b%u_", bloom_triggers);
-      trace.dump_pending = true;
-      bloom_next_frame = frame + 90;
-      ++bloom_triggers;
-    }
+    frame_trace_bloom(trace, frame, m);
   }
 
   void gpu_luma_monitor() {
@@ -1066,8 +1059,7 @@ struct GpuD3d11Backend {
         gpu_dump_target_tga(*src, name);
       }
     }
-    if (trap_enabled() && trace.trap_hits < 6 && mean < 1 && luma_prev > 5)
-      trace.trap_pending = true;
+    frame_trace_luma(trace, mean, luma_prev);
     luma_prev = mean;
   }
 

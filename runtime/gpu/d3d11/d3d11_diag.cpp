@@ -109,6 +109,19 @@ void frame_trace_begin(FrameTrace& t, uint32_t frame) {
   t.file = std::fopen(dump_folder_path(t.folder, name).c_str(), "w");
 }
 
+void frame_trace_bloom(FrameTrace& t, uint32_t frame, double brightest) {
+  if (t.bloom_triggers < 4 && brightest > 1 && frame >= t.bloom_next_frame) {
+    std::snprintf(t.dump_prefix, sizeof t.dump_prefix, "b%u_", t.bloom_triggers);
+    t.dump_pending = true;
+    t.bloom_next_frame = frame + 90;
+    ++t.bloom_triggers;
+  }
+}
+
+void frame_trace_luma(FrameTrace& t, double mean, double previous) {
+  if (t.trap && t.trap_hits < 6 && mean < 1 && previous > 5) t.trap_pending = true;
+}
+
 void frame_trace_close(FrameTrace& t) {
   if (t.file) std::fclose(t.file);
   t.file = nullptr;

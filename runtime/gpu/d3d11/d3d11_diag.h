@@ -39,8 +39,16 @@ struct FrameTrace {
   bool dump_pending = false;     // the next frame is dumped
   bool trap_pending = false;     // the trap went off: its traces are copied at the frame's end
   uint32_t trap_hits = 0;
+  uint32_t bloom_triggers = 0;    // dumps the bloom probe asked for (at most 4)
+  uint32_t bloom_next_frame = 0;  // the first frame it may ask again
   char name[32] = {};
 };
+// The bloom probe's finding in a frame: the brightest of its watched targets. Above 1 it asks
+// for the next frame to be dumped ("b<n>_" files), at most four times, 90 frames apart at least.
+void frame_trace_bloom(FrameTrace& trace, uint32_t frame, double brightest);
+// The luminance monitor's finding with the trap on: the picture went dark (mean below 1 after
+// above 5) sets the trap off, for the first six hits.
+void frame_trace_luma(FrameTrace& trace, double mean, double previous);
 // Opens the trace of a frame when one is wanted.
 void frame_trace_begin(FrameTrace& trace, uint32_t frame);
 // Ends a traced frame: the present line; for a dumped frame a line for each target used in the

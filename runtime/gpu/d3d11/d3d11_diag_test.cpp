@@ -261,4 +261,49 @@ TEST_F(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
   EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n") << "the trap's trace is kept";
 }
 
+// The bloom probe asks for at most four dumps, 90 frames apart, of bright frames.
+TEST(FrameTraceProbes, BloomDumps) {
+  FrameTrace t;
+  frame_trace_bloom(t, 30, 1.0);
+  EXPECT_FALSE(t.dump_pending) << "not brighter than 1";
+  frame_trace_bloom(t, 60, 1.5);
+  EXPECT_TRUE(t.dump_pending);
+  EXPECT_STREQ(t.dump_prefix, "b0_");
+  t.dump_pending = false;
+  frame_trace_bloom(t, 149, 9.0);
+  EXPECT_FALSE(t.dump_pending) << "within 90 frames";
+  uint32_t frame = 150;
+  for (const char* prefix : {"b1_", "b2_", "b3_"}) {
+    frame_trace_bloom(t, frame, 9.0);
+    EXPECT_TRUE(t.dump_pending) << prefix;
+    EXPECT_STREQ(t.dump_prefix, prefix);
+    t.dump_pending = false;
+    frame += 90;
+  }
+  frame_trace_bloom(t, frame + 1000, 9.0);
+  EXPECT_FALSE(t.dump_pending) << "four at most";
+  EXPECT_EQ(t.bloom_triggers, 4u);
+}
+
+// With the trap on, a picture that goes dark sets it off, for the first six hits.
+TEST(FrameTraceProbes, LumaTrap) {
+  FrameTrace t;
+  frame_trace_luma(t, 0.5, 10);
+  EXPECT_FALSE(t.trap_pending) << "the trap is off";
+  t.trap = true;
+  const struct {
+    double mean, previous;
+    bool pending;
+  } cases[] = {{0.5, 10, true}, {1.0, 10, false}, {0.5, 5, false}, {0.0, 5.5, true}};
+  for (const auto& c : cases) {
+    t.trap_pending = false;
+    frame_trace_luma(t, c.mean, c.previous);
+    EXPECT_EQ(t.trap_pending, c.pending) << c.mean << " after " << c.previous;
+  }
+  t.trap_pending = false;
+  t.trap_hits = 6;
+  frame_trace_luma(t, 0.5, 10);
+  EXPECT_FALSE(t.trap_pending);
+}
+
 }  // namespace
