@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   g_settings.window_width = 640;
   g_settings.window_height = 480;
   g_settings.vsync = 0;
+  GpuD3d11Backend* backend = gpu_d3d11_create(gpu_d3d11_config_from_switches(), GpuInputHooks{});
+  gpu_d3d11_set_current(backend);
   gpu_backend_device_init();
 
   const GpuSurfaceDesc s{0x00100000, 640, 480, 2560, 4, 1, 1, 0};
@@ -126,5 +128,6 @@ int main(int argc, char** argv) {
   std::printf("processor time of the presenting thread: %.3f ms per frame (50 draws, present and "
               "pacing)\n",
               cpu_ms);
+  gpu_d3d11_destroy(backend);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/device_traps.h"
-#include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/input/input.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/mkb_win32.h"

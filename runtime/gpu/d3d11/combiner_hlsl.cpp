@@ -225,3 +225,17 @@ void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* 
     c->st[i][0] = c->st[i][1] = 1.0f;
   }
 }
+
+bool pixel_depth_from_w(const GpuDrawArgs& a, bool has_depth, bool no_wbuf, CombinerKey* key,
+                        PixelConstants* pc) {
+  const GpuStateSnapshot& s = *a.state;
+  if (!a.batch || !has_depth || !(s.v[32] & 0x10000) || !(s.v[8] || s.v[10]) || no_wbuf)
+    return false;
+  key->w[kCombinerFlags] |= kShaderDepthFromW;
+  std::memcpy(&pc->wz[0], &s.v[16], 4);
+  std::memcpy(&pc->wz[1], &s.v[17], 4);
+  const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
+  std::memcpy(&pc->wz[2], &scale_bits, 4);
+  if (s.v[29]) std::memcpy(&pc->wz[3], &s.v[31], 4);
+  return true;
+}

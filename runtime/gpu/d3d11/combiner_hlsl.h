@@ -43,3 +43,10 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
 // mask and the plain-texture flag are the draw path's): the combiner words and constants, fog
 // colour, alpha reference and alpha-test function.
 void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* constants);
+// Depth from w, for a vertex-program draw onto a depth buffer while w-buffering is on (bit 16 of
+// state word 32) and depth is tested or written (words 8, 10), unless `no_wbuf`: sets the key's
+// flag and the constants wz (the clip range of words 16 and 17, the depth unit of 16 or 24 bits
+// by word 28, and the polygon offset units of word 31 while word 29 turns the offset on).
+// Answers whether it applies.
+bool pixel_depth_from_w(const GpuDrawArgs& args, bool has_depth, bool no_wbuf, CombinerKey* key,
+                        PixelConstants* constants);

@@ -197,4 +197,63 @@ TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
   EXPECT_EQ(k1.w[kCombinerAlphaFunc], 0u);
 }
 
+// Depth from w needs a vertex-program draw onto a depth buffer with w-buffering on and depth in
+// use; it then carries the clip range, the depth unit and the offset units.
+TEST(CombinerHlsl, DepthFromW) {
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  GpuStateSnapshot st{};
+  st.v[32] = 0x10000;
+  st.v[8] = 1;
+  st.v[16] = bits(1.0f);
+  st.v[17] = bits(1000.0f);
+  st.v[28] = 24;
+  st.v[31] = bits(-2.0f);
+  VertexProgramBatch batch{};
+  GpuDrawArgs a{};
+  a.state = &st;
+  a.batch = &batch;
+  CombinerKey key{};
+  PixelConstants pc{};
+  ASSERT_TRUE(pixel_depth_from_w(a, true, false, &key, &pc));
+  EXPECT_EQ(key.w[kCombinerFlags], kShaderDepthFromW);
+  EXPECT_EQ(pc.wz[0], 1.0f);
+  EXPECT_EQ(pc.wz[1], 1000.0f);
+  EXPECT_EQ(pc.wz[2], 1.0f / 16777216.0f + 1.0f / 16777216.0f / 8388608.0f);  // 0x33800001
+  EXPECT_EQ(pc.wz[3], 0.0f);  // the offset is off
+  st.v[28] = 16;
+  st.v[29] = 1;
+  st.v[8] = 0;
+  st.v[10] = 1;  // depth written, not tested
+  pc = PixelConstants{};
+  ASSERT_TRUE(pixel_depth_from_w(a, true, false, &key, &pc));
+  EXPECT_EQ(bits(pc.wz[2]), 0x37800080u);  // 16-bit units
+  EXPECT_EQ(pc.wz[3], -2.0f);
+
+  struct Case {
+    const char* what;
+    bool batch, depth, no_wbuf;
+    uint32_t v32, v8, v10;
+  };
+  const Case cases[] = {{"fixed path", false, true, false, 0x10000, 1, 0},
+                        {"no depth buffer", true, false, false, 0x10000, 1, 0},
+                        {"switched off", true, true, true, 0x10000, 1, 0},
+                        {"w-buffering off", true, true, false, 0xFFFEFFFF, 1, 0},
+                        {"depth unused", true, true, false, 0x10000, 0, 0}};
+  for (const Case& c : cases) {
+    st.v[32] = c.v32;
+    st.v[8] = c.v8;
+    st.v[10] = c.v10;
+    a.batch = c.batch ? &batch : nullptr;
+    CombinerKey k{};
+    PixelConstants p{};
+    EXPECT_FALSE(pixel_depth_from_w(a, c.depth, c.no_wbuf, &k, &p)) << c.what;
+    EXPECT_EQ(k.w[kCombinerFlags], 0u) << c.what;
+    EXPECT_EQ(p.wz[0], 0.0f) << c.what;
+  }
+}
+
 }  // namespace

@@ -4,16 +4,54 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/gpu/gpu_backend.h"
 
 struct StartupHooks;
 
+// The back end's switches as it reads them, once, when it is created.
+struct GpuD3d11Config {
+  bool no_wbuf = false;        // RECOMP_GPU_NOWBUF: never w-buffered depth
+  double pixel_shift = 0;      // RECOMP_GPU_PXSHIFT
+  bool widescreen = false;     // bit 0 of RECOMP_VIDEO_FLAGS, when set
+  int64_t scale = 0;           // RECOMP_GPU_SCALE; above 0 it replaces the RenderScale setting
+  bool no_stencil = false;     // RECOMP_GPU_NOSTENCIL
+  int prompts = -1;            // RECOMP_PROMPTS: 1 "kb", 0 "pad", -1 otherwise
+  bool trap = false;           // RECOMP_GPU_TRAP
+  bool luma = false;           // RECOMP_GPU_LUMA
+  std::string dump_dir;        // RECOMP_GPU_DUMP_DIR; empty: the current folder
+  std::string shot_prefix;     // RECOMP_SHOT (up to 259 characters); empty: no timed shots
+  std::vector<uint32_t> shot_seconds;  // RECOMP_SHOT_AT with RECOMP_SHOT: the first 16
+  bool no_pace = false;        // RECOMP_GPU_NOPACE
+  bool fence_mirror = false;   // RECOMP_FENCE_MIRROR: no semaphore hand-over
+  bool vsh_dump = false;       // RECOMP_VSH_DUMP_DIR is set
+  std::string vsh_dump_dir;
+  bool tex_dump = false;       // RECOMP_TEX_DUMP_DIR is set
+  std::string tex_dump_dir;
+};
+GpuD3d11Config gpu_d3d11_config_from_switches();
+
+// The back end: one record of the device, the window, the render targets, the caches, the
+// diagnostics and the statistics, with its switches and what it asks of the input library. The
+// operations below work on the current back end; with none they do nothing (and answer 0, null
+// or false). Its Direct3D device and window are made by its first operation, on the thread that
+// runs them (the NV2A device thread), and released by gpu_d3d11_destroy on that thread.
+struct GpuD3d11Backend;
+// A new back end with its switches and input services; not current.
+GpuD3d11Backend* gpu_d3d11_create(const GpuD3d11Config& config, const GpuInputHooks& ops);
+// Releases a back end's device, window and caches (the current one is first made none).
+void gpu_d3d11_destroy(GpuD3d11Backend* backend);
+void gpu_d3d11_set_current(GpuD3d11Backend* backend);
+GpuD3d11Backend* gpu_d3d11_current();
+
 // Puts gpu_backend_install into start-up's registration point (the program calls it from its
 // device registration; start-up installs the back end unless RECOMP_GPU is "0").
 void gpu_d3d11_register(StartupHooks& startup);
-// Hands the back end's four operations to the executor and its pass counter to the device thread.
+// Makes a back end from the switches and the input library's services current (unless one is),
+// and hands its four operations to the executor and its pass counter to the device thread.
 void gpu_backend_install();
 const GpuBackendOps* gpu_backend_ops();
 

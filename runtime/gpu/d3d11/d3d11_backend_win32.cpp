@@ -1,8 +1,7 @@
 // The Direct3D 11 back end: device and game window, draws with cached state objects and a vertex
 // ring, render targets and depth buffers by guest address, combiner pixel shaders compiled at run
 // time, clears, present with letterboxing and 59.94 Hz pacing, screenshots and statistics.
-// Only the NV2A device thread runs any of this (the window procedure included: present pumps the
-// window's messages), so nothing here is locked.
+// The state lives in one record, GpuD3d11Backend; the operations work on the current one.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -19,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/env_switches.h"
+#include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -27,11 +26,10 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
-#include "runtime/gpu/d3d11/gpu_input_hooks.h"
+#include "runtime/gpu/d3d11/keyed_chains.h"
+#include "runtime/gpu/d3d11/state_cache.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
-#include "runtime/gpu/gpu_mem.h"
-#include "runtime/gpu/software/sw_diag.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/video/com_release_win32.h"
@@ -39,47 +37,60 @@
 
 namespace {
 
-// --- device and window -------------------------------------------------------------------------
+// The current back end: set at installation (or by a test), read by the operations.
+std::atomic<GpuD3d11Backend*> s_current{nullptr};
 
-HWND s_hwnd;
-ID3D11Device* s_dev;
-ID3D11DeviceContext* s_ctx;
-IDXGISwapChain1* s_swap;
-ID3D11RenderTargetView* s_back_rtv;
-int s_tearing;
-uint32_t s_scale = 1;
-int s_widescreen;
-int s_fullscreen;
-// Switches read when the device is made (RECOMP_GPU_NOWBUF, RECOMP_GPU_PXSHIFT).
-bool s_no_wbuf;
-double s_pixel_shift;
-RECT s_saved_rect;
-int s_resize_pending;
-ID3D11Buffer* s_vb;
-ID3D11Buffer* s_vs_cb;
-ID3D11Buffer* s_ps_cb;
-ID3D11VertexShader* s_vs;
-ID3D11InputLayout* s_layout;
-ID3D11VertexShader* s_blit_vs;
-ID3D11PixelShader* s_blit_ps;
-ID3D11SamplerState* s_blit_sampler;
-ID3D11RasterizerState* s_raster;
-ID3D11ShaderResourceView* s_white_tex;
-ID3D11ShaderResourceView* s_white_cube;
+const GpuBackendOps kOps = {gpu_backend_clear, gpu_backend_draw, gpu_backend_present,
+                            gpu_backend_prepare_vertex_program};
 
-constexpr uint32_t kVertexRing = 0x4000000;
-constexpr uint32_t kMaxSurfaceSide = 4096;
+}  // namespace
 
-using D3DCompileFn = HRESULT(WINAPI*)(LPCVOID, SIZE_T, LPCSTR, const D3D_SHADER_MACRO*,
-                                      ID3DInclude*, LPCSTR, LPCSTR, UINT, UINT, ID3DBlob**,
-                                      ID3DBlob**);
-D3DCompileFn s_compile;
+// Who touches what: `config` and `input` are set at creation and only read after. Everything
+// else belongs to the thread that runs the operations, the NV2A device thread (the window
+// procedure included: present pumps the window's messages, and the window is made on that
+// thread), so nothing here is locked; `passes` is counted there too, by the pass counter.
+struct GpuD3d11Backend {
+  GpuD3d11Config config;
+  GpuInputHooks input;
 
-[[noreturn]] void gpu_check_fail(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "[gpu] %s failed: 0x%08lX\n", what, static_cast<unsigned long>(hr));
-  std::fflush(stderr);
-  ExitProcess(1);
-}
+  // --- device and window -------------------------------------------------------------------------
+
+  HWND hwnd;
+  ID3D11Device* dev;
+  ID3D11DeviceContext* ctx;
+  IDXGISwapChain1* swap_chain;
+  ID3D11RenderTargetView* back_rtv;
+  int tearing;
+  uint32_t scale = 1;
+  int widescreen;
+  int fullscreen;
+  RECT saved_rect;
+  int resize_pending;
+  ID3D11Buffer* vb;
+  ID3D11Buffer* vs_cb;
+  ID3D11Buffer* ps_cb;
+  ID3D11VertexShader* fixed_vs;
+  ID3D11InputLayout* fixed_layout;
+  ID3D11VertexShader* blit_vs;
+  ID3D11PixelShader* blit_ps;
+  ID3D11SamplerState* blit_sampler;
+  ID3D11RasterizerState* fixed_raster;
+  ID3D11ShaderResourceView* white_tex;
+  ID3D11ShaderResourceView* white_cube;
+
+  static constexpr uint32_t kVertexRing = 0x4000000;
+
+  using D3DCompileFn = HRESULT(WINAPI*)(LPCVOID, SIZE_T, LPCSTR, const D3D_SHADER_MACRO*,
+                                        ID3DInclude*, LPCSTR, LPCSTR, UINT, UINT, ID3DBlob**,
+                                        ID3DBlob**);
+  D3DCompileFn compile_fn;
+  HMODULE compiler;
+
+  [[noreturn]] static void gpu_check_fail(const char* what, HRESULT hr) {
+    std::fprintf(stderr, "[gpu] %s failed: 0x%08lX\n", what, static_cast<unsigned long>(hr));
+    std::fflush(stderr);
+    ExitProcess(1);
+  }
 
 #define GPU_CHECK(call)                         \
   do {                                          \
@@ -87,1833 +98,1748 @@ D3DCompileFn s_compile;
     if (FAILED(hr_)) gpu_check_fail(#call, hr_); \
   } while (0)
 
-// A power of ten: the counts at which a repeating report prints.
-bool report_count(uint32_t n) {
-  while (n >= 10 && n % 10 == 0) n /= 10;
-  return n == 1;
-}
-
-// Compiles HLSL text for "vs_5_0" or "ps_5_0". A fixed shader of the back end that fails ends
-// the process; a shader made from guest state (`fatal` false) is reported and null returned.
-ID3DBlob* gpu_compile_hlsl(const char* text, size_t length, const char* target, bool fatal) {
-  if (!s_compile) {
-    HMODULE m = LoadLibraryA("d3dcompiler_47.dll");
-    if (!m) gpu_check_fail("LoadLibraryA(\"d3dcompiler_47.dll\")", HRESULT_FROM_WIN32(GetLastError()));
-    s_compile = reinterpret_cast<D3DCompileFn>(reinterpret_cast<void*>(GetProcAddress(m, "D3DCompile")));
-    if (!s_compile)
-      gpu_check_fail("GetProcAddress(m, \"D3DCompile\")", HRESULT_FROM_WIN32(GetLastError()));
+  // A power of ten: the counts at which a repeating report prints.
+  static bool report_count(uint32_t n) {
+    while (n >= 10 && n % 10 == 0) n /= 10;
+    return n == 1;
   }
-  ID3DBlob* code = nullptr;
-  ID3DBlob* errors = nullptr;
-  const HRESULT hr =
-      s_compile(text, length, nullptr, nullptr, nullptr, "main", target, 0, 0, &code, &errors);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "[gpu] shader failed:\n%s\n--\n%s\n", text,
-                 errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?");
-    std::fflush(stderr);
-    if (fatal) ExitProcess(1);
-    if (errors) errors->Release();
-    if (code) code->Release();
-    return nullptr;
-  }
-  if (errors) errors->Release();
-  return code;
-}
 
-ID3D11ShaderResourceView* gpu_make_white_texture(bool cube) {
-  D3D11_TEXTURE2D_DESC d{};
-  d.Width = d.Height = 1;
-  d.MipLevels = 1;
-  d.ArraySize = cube ? 6 : 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_IMMUTABLE;
-  d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-  d.MiscFlags = cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0;
-  static const uint32_t kWhite = 0xFFFFFFFF;
-  D3D11_SUBRESOURCE_DATA sd[6];
-  for (auto& s : sd) s = {&kWhite, 4, 4};
-  ID3D11Texture2D* tex = nullptr;
-  GPU_CHECK(s_dev->CreateTexture2D(&d, sd, &tex));
-  ID3D11ShaderResourceView* srv = nullptr;
-  GPU_CHECK(s_dev->CreateShaderResourceView(tex, nullptr, &srv));
-  tex->Release();
-  return srv;
-}
-
-int64_t gpu_qpc_now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
-int64_t qpc_freq() {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return f.QuadPart;
-}
-
-void gpu_pump_messages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-void gpu_create_back_buffer_view() {
-  ID3D11Texture2D* back = nullptr;
-  GPU_CHECK(s_swap->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back)));
-  GPU_CHECK(s_dev->CreateRenderTargetView(back, nullptr, &s_back_rtv));
-  back->Release();
-}
-
-void gpu_toggle_fullscreen(HWND w) {
-  if (!s_fullscreen) {
-    GetWindowRect(w, &s_saved_rect);
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    RECT r{0, 0, 1920, 1080};
-    if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) r = mi.rcMonitor;
-    SetWindowLongA(w, GWL_STYLE, WS_POPUP | WS_VISIBLE);
-    SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_FRAMECHANGED);
-  } else {
-    SetWindowLongA(w, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    SetWindowPos(w, HWND_NOTOPMOST, s_saved_rect.left, s_saved_rect.top,
-                 s_saved_rect.right - s_saved_rect.left, s_saved_rect.bottom - s_saved_rect.top,
-                 SWP_FRAMECHANGED);
-  }
-  s_fullscreen = !s_fullscreen;
-}
-
-void gpu_remember_window_size(HWND w) {
-  if (s_fullscreen || IsIconic(w) || IsZoomed(w)) return;
-  RECT r;
-  if (!GetClientRect(w, &r)) return;
-  const int cw = r.right - r.left, ch = r.bottom - r.top;
-  if (cw == g_settings.window_width && ch == g_settings.window_height) return;
-  g_settings.window_width = cw;
-  g_settings.window_height = ch;
-  settings_write_int("WindowWidth", cw);
-  settings_write_int("WindowHeight", ch);
-}
-
-LRESULT CALLBACK gpu_backend_wndproc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_CLOSE:
-    case WM_DESTROY:
-      ShowWindow(w, SW_HIDE);
-      file_wait_writes_settled(1500, 8000);
-      std::fflush(stdout);
+  // Compiles HLSL text for "vs_5_0" or "ps_5_0". A fixed shader of the back end that fails ends
+  // the process; a shader made from guest state (`fatal` false) is reported and null returned.
+  ID3DBlob* gpu_compile_hlsl(const char* text, size_t length, const char* target, bool fatal) {
+    if (!compile_fn) {
+      HMODULE m = LoadLibraryA("d3dcompiler_47.dll");
+      if (!m) gpu_check_fail("LoadLibraryA(\"d3dcompiler_47.dll\")", HRESULT_FROM_WIN32(GetLastError()));
+      compiler = m;
+      compile_fn = reinterpret_cast<D3DCompileFn>(reinterpret_cast<void*>(GetProcAddress(m, "D3DCompile")));
+      if (!compile_fn)
+        gpu_check_fail("GetProcAddress(m, \"D3DCompile\")", HRESULT_FROM_WIN32(GetLastError()));
+    }
+    ID3DBlob* code = nullptr;
+    ID3DBlob* errors = nullptr;
+    const HRESULT hr =
+        compile_fn(text, length, nullptr, nullptr, nullptr, "main", target, 0, 0, &code, &errors);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "[gpu] shader failed:\n%s\n--\n%s\n", text,
+                   errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?");
       std::fflush(stderr);
-      ExitProcess(0);
-      return 0;
-    case WM_SIZE:
-      s_resize_pending = 1;
-      return 0;
-    case WM_SYSCHAR:
-      return 0;
-    case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT && gpu_input_hooks().mkb_capture_active &&
-          gpu_input_hooks().mkb_capture_active()) {
-        SetCursor(nullptr);
-        return 1;
-      }
-      break;
-    case WM_SYSKEYDOWN:
-      if (wp == VK_RETURN) {
-        gpu_toggle_fullscreen(w);
-        g_settings.fullscreen = s_fullscreen;
-        settings_write_int("Fullscreen", s_fullscreen);
-        return 0;
-      }
-      break;
-    case WM_EXITSIZEMOVE:
-      gpu_remember_window_size(w);
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcA(w, msg, wp, lp);
-}
-
-void gpu_device_init() {
-  // 1. Size, scale, widescreen.
-  int cw = g_settings.window_width, ch = g_settings.window_height;
-  s_no_wbuf = env_set(EnvSwitch::kGpuNoWbuf);
-  s_pixel_shift = env_real(EnvSwitch::kGpuPxShift);
-  s_scale = static_cast<uint32_t>(std::max(g_settings.render_scale, 0));
-  if (env_set(EnvSwitch::kVideoFlags) && (env_int(EnvSwitch::kVideoFlags) & 1)) s_widescreen = 1;
-  if (env_int(EnvSwitch::kGpuScale) > 0)
-    s_scale = static_cast<uint32_t>(std::min<int64_t>(env_int(EnvSwitch::kGpuScale), 0xFFFF));
-  // 2-3. The window.
-  HINSTANCE inst = GetModuleHandleA(nullptr);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = gpu_backend_wndproc;
-  wc.hInstance = inst;
-  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.lpszClassName = "TorvaleQevGpu";
-  RegisterClassA(&wc);
-  RECT r{0, 0, cw, ch};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  s_hwnd = CreateWindowExA(0, "TorvaleQevGpu", "Torvale: The Ember Road",
-                           WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, nullptr);
-  if (!s_hwnd) gpu_check_fail("CreateWindowExA(0, \"TorvaleQevGpu\", ...)", HRESULT_FROM_WIN32(GetLastError()));
-  if (g_settings.fullscreen) gpu_toggle_fullscreen(s_hwnd);
-  // 4. Automatic scale from the monitor.
-  if (s_scale == 0) {
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    int mw = 1920, mh = 1080;
-    if (GetMonitorInfoA(MonitorFromWindow(s_hwnd, MONITOR_DEFAULTTONEAREST), &mi)) {
-      mw = mi.rcMonitor.right - mi.rcMonitor.left;
-      mh = mi.rcMonitor.bottom - mi.rcMonitor.top;
+      if (fatal) ExitProcess(1);
+      if (errors) errors->Release();
+      if (code) code->Release();
+      return nullptr;
     }
-    s_scale = auto_render_scale(mw, mh, s_widescreen);
+    if (errors) errors->Release();
+    return code;
   }
-  // A scale the texture limit cannot hold for a standard-definition target is lowered.
-  const uint32_t bounded = bounded_render_scale(s_scale, 640, 480);
-  if (bounded != s_scale) {
-    std::fprintf(stderr, "[gpu] render scale %u lowered to %u (texture size limit)\n", s_scale,
-                 bounded);
-    s_scale = bounded;
-  }
-  // 5. Device.
-  D3D_FEATURE_LEVEL want = D3D_FEATURE_LEVEL_11_0;
-  GPU_CHECK(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
-                              D3D11_CREATE_DEVICE_BGRA_SUPPORT, &want, 1, D3D11_SDK_VERSION, &s_dev,
-                              nullptr, &s_ctx));
-  // 6. Factory and tearing support.
-  IDXGIDevice* dxgi = nullptr;
-  GPU_CHECK(s_dev->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi)));
-  IDXGIAdapter* adapter = nullptr;
-  GPU_CHECK(dxgi->GetAdapter(&adapter));
-  IDXGIFactory2* factory = nullptr;
-  GPU_CHECK(adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(&factory)));
-  IDXGIFactory5* f5 = nullptr;
-  if (SUCCEEDED(factory->QueryInterface(__uuidof(IDXGIFactory5), reinterpret_cast<void**>(&f5)))) {
-    BOOL allow = FALSE;
-    if (SUCCEEDED(f5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allow,
-                                          sizeof allow)))
-      s_tearing = allow ? 1 : 0;
-    f5->Release();
-  }
-  // 7. Swap chain.
-  DXGI_SWAP_CHAIN_DESC1 sc{};
-  sc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  sc.SampleDesc.Count = 1;
-  sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-  sc.BufferCount = 2;
-  sc.Scaling = DXGI_SCALING_STRETCH;
-  sc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
-  sc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
-  sc.Flags = s_tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0;
-  GPU_CHECK(factory->CreateSwapChainForHwnd(s_dev, s_hwnd, &sc, nullptr, nullptr, &s_swap));
-  factory->MakeWindowAssociation(s_hwnd, DXGI_MWA_NO_ALT_ENTER);
-  factory->Release();
-  adapter->Release();
-  dxgi->Release();
-  gpu_create_back_buffer_view();
-  // 8. Buffers.
-  auto dynamic_buffer = [](UINT size, UINT bind, ID3D11Buffer** out, const char* what) {
-    D3D11_BUFFER_DESC bd{};
-    bd.ByteWidth = size;
-    bd.Usage = D3D11_USAGE_DYNAMIC;
-    bd.BindFlags = bind;
-    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    const HRESULT hr = s_dev->CreateBuffer(&bd, nullptr, out);
-    if (FAILED(hr)) gpu_check_fail(what, hr);
-  };
-  dynamic_buffer(kVertexRing, D3D11_BIND_VERTEX_BUFFER, &s_vb,
-                 "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_vb)");
-  dynamic_buffer(16, D3D11_BIND_CONSTANT_BUFFER, &s_vs_cb,
-                 "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_vs_cb)");
-  dynamic_buffer(400, D3D11_BIND_CONSTANT_BUFFER, &s_ps_cb,
-                 "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_ps_cb)");
-  // 9. Fixed shaders.
-  ID3DBlob* b = gpu_compile_hlsl(kFixedVertexShader, std::strlen(kFixedVertexShader), "vs_5_0", true);
-  GPU_CHECK(s_dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &s_vs));
-  static const D3D11_INPUT_ELEMENT_DESC kLayout[8] = {
-      {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"COLOR", 1, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 28, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"FOGC", 0, DXGI_FORMAT_R32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 36, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 52, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 68, D3D11_INPUT_PER_VERTEX_DATA, 0},
-      {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 84, D3D11_INPUT_PER_VERTEX_DATA, 0},
-  };
-  GPU_CHECK(s_dev->CreateInputLayout(kLayout, 8, b->GetBufferPointer(), b->GetBufferSize(),
-                                     &s_layout));
-  b->Release();
-  b = gpu_compile_hlsl(kBlitVertexShader, std::strlen(kBlitVertexShader), "vs_5_0", true);
-  GPU_CHECK(s_dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                      &s_blit_vs));
-  b->Release();
-  b = gpu_compile_hlsl(kBlitPixelShader, std::strlen(kBlitPixelShader), "ps_5_0", true);
-  GPU_CHECK(s_dev->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                     &s_blit_ps));
-  b->Release();
-  // 10. Rasterizer.
-  D3D11_RASTERIZER_DESC rd{};
-  rd.FillMode = D3D11_FILL_SOLID;
-  rd.CullMode = D3D11_CULL_NONE;
-  rd.FrontCounterClockwise = FALSE;
-  rd.DepthClipEnable = FALSE;
-  rd.ScissorEnable = TRUE;
-  GPU_CHECK(s_dev->CreateRasterizerState(&rd, &s_raster));
-  // 11. Blit sampler.
-  D3D11_SAMPLER_DESC sd{};
-  sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-  sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-  sd.MaxLOD = FLT_MAX;
-  GPU_CHECK(s_dev->CreateSamplerState(&sd, &s_blit_sampler));
-  // 12. White textures.
-  s_white_tex = gpu_make_white_texture(false);
-  s_white_cube = gpu_make_white_texture(true);
-  std::fprintf(stderr, "[gpu] D3D11 up, scale %u, tearing %d\n", s_scale, s_tearing);
-}
 
-// --- render targets and depth buffers ----------------------------------------------------------
-
-struct GpuRenderTarget {
-  TargetInfo info;
-  uint32_t draws, tris;
-  ID3D11Texture2D* texture;
-  ID3D11Texture2D* copy_texture;
-  ID3D11RenderTargetView* rtv;
-  ID3D11ShaderResourceView* srv;
-  ID3D11ShaderResourceView* copy_srv;
-};
-struct GpuDepthBuffer {
-  uint32_t address, width, height, last_frame;
-  ID3D11Texture2D* texture;
-  ID3D11DepthStencilView* dsv;
-};
-constexpr int kTableSize = 64;
-GpuRenderTarget s_targets[kTableSize];
-int s_target_count;
-GpuDepthBuffer s_depths[kTableSize];
-int s_depth_count;
-
-uint32_t s_frame;
-
-// Draw-path bindings (forgotten by present and by the target code).
-int s_pipeline_mode;
-GpuRenderTarget* s_bound_target;
-GpuDepthBuffer* s_bound_depth;
-ID3D11ShaderResourceView* s_bound_srv[4];
-ID3D11PixelShader* s_cur_ps;
-ID3D11BlendState* s_cur_blend;
-uint32_t s_cur_blend_colour;
-ID3D11DepthStencilState* s_cur_dss;
-uint32_t s_cur_stencil_ref;
-uint8_t s_ps_cb_copy[400];
-bool s_ps_cb_valid;
-uint32_t s_vb_pos;
-Rect32 s_scissor_last;
-bool s_scissor_valid;
-uint32_t s_scissor_reports;
-uint32_t s_draws, s_tris, s_new_shaders, s_uploads, s_tex_checks, s_upload_bytes;
-uint64_t s_max_area;
-GpuRenderTarget* s_present_source;
-int64_t s_draw_ticks;
-uint32_t s_skipped_surfaces;
-
-void gpu_unbind_textures() {
-  ID3D11ShaderResourceView* none[4] = {};
-  if (s_ctx) s_ctx->PSSetShaderResources(0, 4, none);
-  for (auto& v : s_bound_srv) v = nullptr;
-}
-
-void gpu_make_target_texture(uint32_t w, uint32_t h, bool with_rtv, ID3D11Texture2D** tex,
-                             ID3D11RenderTargetView** rtv, ID3D11ShaderResourceView** srv) {
-  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
-      w, h, DXGI_FORMAT_B8G8R8A8_UNORM, 1,
-      D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0));
-  GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, tex));
-  if (with_rtv) GPU_CHECK(s_dev->CreateRenderTargetView(*tex, nullptr, rtv));
-  GPU_CHECK(s_dev->CreateShaderResourceView(*tex, nullptr, srv));
-}
-
-
-void gpu_target_release_copy(GpuRenderTarget& t) {
-  com_release(t.copy_srv);
-  com_release(t.copy_texture);
-}
-
-int gpu_target_alloc() {
-  if (s_target_count < kTableSize) return s_target_count++;
-  TargetInfo infos[kTableSize];
-  for (int i = 0; i < kTableSize; ++i) infos[i] = s_targets[i].info;
-  const int bound = s_bound_target ? static_cast<int>(s_bound_target - s_targets) : -1;
-  const int source = s_present_source ? static_cast<int>(s_present_source - s_targets) : -1;
-  const int v = target_victim(infos, kTableSize, s_frame, bound, source);
-  GpuRenderTarget& t = s_targets[v];
-  std::fprintf(stderr, "[gpu] evict target %08X %ux%u, unused for %u frames\n", t.info.address,
-               t.info.width, t.info.height, s_frame - t.info.last_frame);
-  gpu_unbind_textures();
-  gpu_target_release_copy(t);
-  com_release(t.srv);
-  com_release(t.rtv);
-  com_release(t.texture);
-  t = GpuRenderTarget{};
-  return v;
-}
-
-// A guest surface size the back end can hold: neither side 0 nor beyond the console's 4096, and
-// the scaled texture within Direct3D 11's limit. Others are skipped with a report.
-bool surface_size_ok(uint32_t address, uint32_t w, uint32_t h, const char* what) {
-  if (w != 0 && h != 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide &&
-      uint64_t{w} * s_scale <= kD3dMaxTextureSize && uint64_t{h} * s_scale <= kD3dMaxTextureSize)
-    return true;
-  if (report_count(++s_skipped_surfaces))
-    std::fprintf(stderr, "[gpu] %s %08X of %ux%u skipped (size out of range; %u so far)\n", what,
-                 address, w, h, s_skipped_surfaces);
-  return false;
-}
-
-GpuRenderTarget* gpu_target_for_surface(const GpuSurfaceDesc& s) {
-  int i = 0;
-  for (; i < s_target_count; ++i)
-    if (s_targets[i].info.address == s.address) break;
-  if (i < s_target_count) {
-    GpuRenderTarget& t = s_targets[i];
-    if (uint64_t{s.width} * s.bytes_per_pixel > s.pitch ||
-        (s.width <= t.info.width && s.height <= t.info.height)) {
-      t.info.pitch = s.pitch;
-      t.info.bytes_per_pixel = s.bytes_per_pixel;
-      return &t;
-    }
-  }
-  if (!surface_size_ok(s.address, s.width, s.height, "target")) return nullptr;
-  if (i == s_target_count) i = gpu_target_alloc();
-  GpuRenderTarget& t = s_targets[i];
-  ID3D11Texture2D* old_tex = t.texture;
-  ID3D11RenderTargetView* old_rtv = t.rtv;
-  ID3D11ShaderResourceView* old_srv = t.srv;
-  const uint32_t old_w = t.info.width, old_h = t.info.height;
-  t.info.address = s.address;
-  t.info.pitch = s.pitch;
-  t.info.bytes_per_pixel = s.bytes_per_pixel;
-  t.info.last_frame = s_frame;
-  t.info.width = std::max(s.width, old_w);
-  t.info.height = std::max(s.height, old_h);
-  t.texture = nullptr;
-  t.rtv = nullptr;
-  t.srv = nullptr;
-  gpu_make_target_texture(s_scale * t.info.width, s_scale * t.info.height, true, &t.texture,
-                          &t.rtv, &t.srv);
-  std::fprintf(stderr, "[gpu] target %08X %ux%u pitch %u bpp %u\n", t.info.address, t.info.width,
-               t.info.height, t.info.pitch, t.info.bytes_per_pixel);
-  const float black[4] = {0, 0, 0, 1};
-  s_ctx->ClearRenderTargetView(t.rtv, black);
-  if (old_tex) {
-    D3D11_BOX box{0, 0, 0, s_scale * old_w, s_scale * old_h, 1};
-    s_ctx->CopySubresourceRegion(t.texture, 0, 0, 0, 0, old_tex, 0, &box);
-    if (s_bound_target == &t) {
-      s_ctx->OMSetRenderTargets(0, nullptr, nullptr);
-      s_bound_target = nullptr;
-    }
-    gpu_unbind_textures();
-    gpu_target_release_copy(t);
-    com_release(old_srv);
-    com_release(old_rtv);
-    com_release(old_tex);
-  }
-  return &t;
-}
-
-int gpu_depth_alloc() {
-  if (s_depth_count < kTableSize) return s_depth_count++;
-  TargetInfo infos[kTableSize];
-  for (int i = 0; i < kTableSize; ++i)
-    infos[i] = TargetInfo{s_depths[i].address, 0, 0, 0, 0, s_depths[i].last_frame};
-  const int bound = s_bound_depth ? static_cast<int>(s_bound_depth - s_depths) : -1;
-  const int v = target_victim(infos, kTableSize, s_frame, bound, -1);
-  GpuDepthBuffer& z = s_depths[v];
-  std::fprintf(stderr, "[gpu] evict depth %08X %ux%u, unused for %u frames\n", z.address, z.width,
-               z.height, s_frame - z.last_frame);
-  com_release(z.dsv);
-  com_release(z.texture);
-  z = GpuDepthBuffer{};
-  return v;
-}
-
-GpuDepthBuffer* gpu_depth_for_surface(uint32_t zeta, uint32_t w, uint32_t h) {
-  int i = 0;
-  for (; i < s_depth_count; ++i)
-    if (s_depths[i].address == zeta) break;
-  if (i < s_depth_count && s_depths[i].width >= w && s_depths[i].height >= h) {
-    s_depths[i].last_frame = s_frame;
-    return &s_depths[i];
-  }
-  if (!surface_size_ok(zeta, std::max(w, i < s_depth_count ? s_depths[i].width : 0),
-                       std::max(h, i < s_depth_count ? s_depths[i].height : 0), "depth"))
-    return nullptr;
-  if (i < s_depth_count) {
-    GpuDepthBuffer& z = s_depths[i];
-    if (s_bound_depth == &z) {
-      s_ctx->OMSetRenderTargets(0, nullptr, nullptr);
-      s_bound_depth = nullptr;
-      s_bound_target = nullptr;
-    }
-    com_release(z.dsv);
-    com_release(z.texture);
-  } else {
-    i = gpu_depth_alloc();
-    s_depths[i] = GpuDepthBuffer{};
-  }
-  GpuDepthBuffer& z = s_depths[i];
-  z.address = zeta;
-  z.width = std::max(z.width, w);
-  z.height = std::max(z.height, h);
-  z.last_frame = s_frame;
-  const D3D11_TEXTURE2D_DESC d =
-      d3d11_plain_texture_desc(s_scale * z.width, s_scale * z.height, DXGI_FORMAT_D24_UNORM_S8_UINT,
-                               1, D3D11_BIND_DEPTH_STENCIL);
-  GPU_CHECK(s_dev->CreateTexture2D(&d, nullptr, &z.texture));
-  GPU_CHECK(s_dev->CreateDepthStencilView(z.texture, nullptr, &z.dsv));
-  s_ctx->ClearDepthStencilView(z.dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
-  std::fprintf(stderr, "[gpu] depth %08X %ux%u\n", z.address, z.width, z.height);
-  return &z;
-}
-
-GpuRenderTarget* gpu_target_for_texture(const GpuTextureDesc& t, float* ox, float* oy) {
-  TargetInfo infos[kTableSize];
-  for (int i = 0; i < s_target_count; ++i) infos[i] = s_targets[i].info;
-  const int i = target_for_texture(infos, s_target_count, s_frame, t.address, ox, oy);
-  return i < 0 ? nullptr : &s_targets[i];
-}
-
-void gpu_target_make_copy(GpuRenderTarget& t) {
-  if (!t.copy_texture)
-    gpu_make_target_texture(s_scale * t.info.width, s_scale * t.info.height, false,
-                            &t.copy_texture, nullptr, &t.copy_srv);
-  gpu_unbind_textures();
-  s_ctx->CopyResource(t.copy_texture, t.texture);
-}
-
-// --- state objects -----------------------------------------------------------------------------
-
-template <typename Key, typename Object>
-struct StateCache {
-  static constexpr int kCapacity = 512;
-  Key keys[kCapacity];
-  Object* objects[kCapacity];
-  int count = 0;
-  // An object made while the cache is full is kept in a small ring of its own and released
-  // when the ring comes round again, so that a full cache never leaks one object per draw.
-  Object* overflow[8] = {};
-  int overflow_next = 0;
-  Object* find(const Key& k) {
-    for (int i = 0; i < count; ++i)
-      if (std::memcmp(&keys[i], &k, sizeof k) == 0) return objects[i];
-    return nullptr;
-  }
-  void put_overflow(Object* o) {
-    com_release(overflow[overflow_next]);
-    overflow[overflow_next] = o;
-    overflow_next = (overflow_next + 1) % 8;
-  }
-  void put(const Key& k, Object* o) {
-    if (count < kCapacity) {
-      keys[count] = k;
-      objects[count++] = o;
-      return;
-    }
-    com_release(overflow[overflow_next]);
-    overflow[overflow_next] = o;
-    overflow_next = (overflow_next + 1) % 8;
-  }
-};
-StateCache<BlendKey, ID3D11BlendState> s_blend_cache;
-StateCache<DepthStencilKey, ID3D11DepthStencilState> s_dss_cache;
-uint32_t s_state_objects_made;
-
-ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s) {
-  const BlendKey k = blend_key(s);
-  if (ID3D11BlendState* o = s_blend_cache.find(k)) return o;
-  D3D11_BLEND_DESC d{};
-  auto& rt = d.RenderTarget[0];
-  rt.BlendEnable = s.v[0] != 0;
-  rt.SrcBlend = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], false));
-  rt.DestBlend = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], false));
-  rt.SrcBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], true));
-  rt.DestBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], true));
-  rt.BlendOp = rt.BlendOpAlpha = static_cast<D3D11_BLEND_OP>(d3d_blend_op(s.v[3]));
-  rt.RenderTargetWriteMask = static_cast<UINT8>(d3d_write_mask(s.v[11]));
-  ID3D11BlendState* o = nullptr;
-  GPU_CHECK(s_dev->CreateBlendState(&d, &o));
-  ++s_state_objects_made;
-  s_blend_cache.put(k, o);
-  return o;
-}
-
-ID3D11DepthStencilState* gpu_depth_stencil_state(const GpuStateSnapshot& s, bool has_depth) {
-  const DepthStencilKey k = depth_stencil_key(s, has_depth);
-  if (ID3D11DepthStencilState* o = s_dss_cache.find(k)) return o;
-  D3D11_DEPTH_STENCIL_DESC d{};
-  d.DepthEnable = k.w[0] & 1;
-  d.DepthWriteMask = (k.w[0] & 2) ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
-  d.DepthFunc = static_cast<D3D11_COMPARISON_FUNC>(d3d_comparison(k.w[1]));
-  d.StencilEnable = (k.w[0] & 4) && !env_set(EnvSwitch::kGpuNoStencil);
-  d.StencilReadMask = static_cast<UINT8>(s.v[21]);
-  d.StencilWriteMask = static_cast<UINT8>(s.v[22]);
-  d.FrontFace.StencilFailOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[23]));
-  d.FrontFace.StencilDepthFailOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[24]));
-  d.FrontFace.StencilPassOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[25]));
-  d.FrontFace.StencilFunc = static_cast<D3D11_COMPARISON_FUNC>(d3d_comparison(s.v[19]));
-  d.BackFace = d.FrontFace;
-  ID3D11DepthStencilState* o = nullptr;
-  GPU_CHECK(s_dev->CreateDepthStencilState(&d, &o));
-  ++s_state_objects_made;
-  s_dss_cache.put(k, o);
-  return o;
-}
-
-// --- pixel shaders -----------------------------------------------------------------------------
-
-struct PixelShaderEntry {
-  CombinerKey key;
-  ID3D11PixelShader* ps;  // null: the text did not compile; its draws are skipped
-  PixelShaderEntry* next;
-};
-PixelShaderEntry* s_ps_chains[1024];
-uint32_t s_ps_count;
-uint32_t s_ps_failures;
-std::vector<char> s_hlsl_text;
-
-PixelShaderEntry* combiner_to_hlsl(const CombinerKey& key) {
-  const uint32_t chain = fnv1a32(&key, sizeof key) & 1023;
-  for (PixelShaderEntry* e = s_ps_chains[chain]; e; e = e->next)
-    if (std::memcmp(&e->key, &key, sizeof key) == 0) return e;
-  if (s_hlsl_text.empty()) s_hlsl_text.resize(0x40000);
-  const size_t n = combiner_to_hlsl_text(key, s_hlsl_text.data(), s_hlsl_text.size());
-  auto* e = new PixelShaderEntry{key, nullptr, s_ps_chains[chain]};
-  s_ps_chains[chain] = e;
-  ++s_ps_count;
-  ++s_new_shaders;
-  if (n >= s_hlsl_text.size()) {
-    ++s_ps_failures;
-    std::fprintf(stderr, "[gpu] pixel shader text too long (%zu bytes); its draws are skipped\n",
-                 n);
-    return e;
-  }
-  if (ID3DBlob* code = gpu_compile_hlsl(s_hlsl_text.data(), n, "ps_5_0", false)) {
-    GPU_CHECK(s_dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr,
-                                       &e->ps));
-    code->Release();
-  } else {
-    ++s_ps_failures;
-    std::fprintf(stderr, "[gpu] that pixel shader is remembered as failed; its draws are skipped\n");
-  }
-  return e;
-}
-
-// --- textures ----------------------------------------------------------------------------------
-
-struct GpuTextureEntry {
-  uint32_t address, width, height, pitch, format, palette, cube, levels;
-  uint32_t hashed_frame;
-  uint64_t hash;
-  uint32_t is_button_image;
-  ID3D11Texture2D* texture;
-  ID3D11ShaderResourceView* srv;
-  GpuTextureEntry* next;
-};
-GpuTextureEntry* s_tex_buckets[4096];
-std::vector<uint32_t> s_decode_buf;
-uint32_t s_decode_count;
-double s_decode_ms;
-uint32_t s_decode_failures;
-std::vector<uint32_t> s_button_pixels;
-int s_prompts_mode = -2;  // unread
-ID3D11ShaderResourceView* s_kb_buttons;
-
-bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
-  const uint32_t faces = t.cube ? 6 : 1;
-  const size_t texels = size_t{t.width} * t.height;
-  if (s_decode_buf.size() < texels) s_decode_buf.resize(texels);
-  const uint64_t face_bytes = texture_image_bytes_of(t);
-  UINT mips = 1;
-  if (e.levels > 1) {
-    D3D11_TEXTURE2D_DESC d;
-    e.texture->GetDesc(&d);
-    mips = d.MipLevels;
-  }
-  for (uint32_t f = 0; f < faces; ++f) {
-    GpuTextureDesc face = t;
-    face.address = static_cast<uint32_t>(t.address + f * face_bytes);
-    const int64_t t0 = gpu_qpc_now();
-    const bool ok = texture_decode_image(face, s_decode_buf.data());
-    s_decode_ms += static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
-    if (++s_decode_count % 64 == 0) {
-      std::fprintf(stderr, "[gpu] decode avg %.2f ms (fmt %02X %ux%u pitch %u)\n", s_decode_ms / 64,
-                   t.format, t.width, t.height, t.pitch);
-      s_decode_ms = 0;
-    }
-    if (!ok) return false;
-    if (f == 0) {
-      gpu_texture_dump(t, s_decode_buf.data());
-      e.is_button_image = is_button_image(t, s_decode_buf.data()) ? 1 : 0;
-      if (e.is_button_image && s_button_pixels.empty())
-        s_button_pixels.assign(s_decode_buf.begin(), s_decode_buf.begin() + 256 * 128);
-    }
-    s_ctx->UpdateSubresource(e.texture, e.levels > 1 ? f * mips : f, nullptr, s_decode_buf.data(),
-                             t.width * 4, 0);
-  }
-  if (e.levels > 1) s_ctx->GenerateMips(e.srv);
-  ++s_uploads;
-  s_upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
-  return true;
-}
-
-GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
-  const uint32_t levels = std::max(1u, t.levels);
-  GpuTextureEntry*& bucket = s_tex_buckets[texture_bucket(t)];
-  GpuTextureEntry* e = bucket;
-  for (; e; e = e->next)
-    if (e->address == t.address && e->width == t.width && e->height == t.height &&
-        e->pitch == t.pitch && e->format == t.format && e->palette == t.palette &&
-        e->cube == t.cube && e->levels == levels)
-      break;
-  if (e && e->hashed_frame == s_frame) return e;
-  const uint64_t h = gpu_texture_hash(t);
-  ++s_tex_checks;
-  if (e) {
-    e->hashed_frame = s_frame;
-    if (h != e->hash && e->texture && gpu_texture_decode(*e, t)) e->hash = h;
-    return e;
-  }
-  e = new GpuTextureEntry{t.address, t.width, t.height, t.pitch, t.format, t.palette, t.cube,
-                          levels, s_frame, h, 0, nullptr, nullptr, bucket};
-  bucket = e;
-  // Sizes the decoder refuses (0, or beyond the console's 4096) get the white texture without a
-  // Direct3D texture being made for them.
-  bool ok = t.width && t.height && t.width <= kTextureMaxSize && t.height <= kTextureMaxSize;
-  if (ok) {
+  ID3D11ShaderResourceView* gpu_make_white_texture(bool cube) {
     D3D11_TEXTURE2D_DESC d{};
-    d.Width = t.width;
-    d.Height = t.height;
-    d.MipLevels = levels == 1 ? 1 : 0;
-    d.ArraySize = t.cube ? 6 : 1;
+    d.Width = d.Height = 1;
+    d.MipLevels = 1;
+    d.ArraySize = cube ? 6 : 1;
     d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
     d.SampleDesc.Count = 1;
-    d.Usage = D3D11_USAGE_DEFAULT;
-    d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (levels > 1 ? D3D11_BIND_RENDER_TARGET : 0);
-    d.MiscFlags = (t.cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) |
-                  (levels > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
-    const HRESULT hr = s_dev->CreateTexture2D(&d, nullptr, &e->texture);
-    if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateTexture2D(s_dev, &d, NULL, &e->tex)", hr);
-    const HRESULT hv = s_dev->CreateShaderResourceView(e->texture, nullptr, &e->srv);
-    if (FAILED(hv))
-      gpu_check_fail(
-          "ID3D11Device_CreateShaderResourceView(s_dev, (ID3D11Resource *)e->tex, NULL, &e->srv)",
-          hv);
-    ok = gpu_texture_decode(*e, t);
+    d.Usage = D3D11_USAGE_IMMUTABLE;
+    d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    d.MiscFlags = cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0;
+    static const uint32_t kWhite = 0xFFFFFFFF;
+    D3D11_SUBRESOURCE_DATA sd[6];
+    for (auto& s : sd) s = {&kWhite, 4, 4};
+    ID3D11Texture2D* tex = nullptr;
+    GPU_CHECK(dev->CreateTexture2D(&d, sd, &tex));
+    ID3D11ShaderResourceView* srv = nullptr;
+    GPU_CHECK(dev->CreateShaderResourceView(tex, nullptr, &srv));
+    tex->Release();
+    return srv;
   }
-  if (!ok) {
-    if (++s_decode_failures <= 16)
-      std::fprintf(stderr, "[gpu] cannot decode texture %08X fmt %02X\n", t.address, t.format);
-    com_release(e->srv);
-    com_release(e->texture);
-    e->srv = t.cube ? s_white_cube : s_white_tex;
-    e->srv->AddRef();
-  }
-  return e;
-}
 
-void gpu_texture_sweep() {
-  for (GpuTextureEntry*& head : s_tex_buckets) {
-    GpuTextureEntry** link = &head;
-    while (GpuTextureEntry* e = *link) {
-      if (s_frame - e->hashed_frame > 3600) {
-        *link = e->next;
-        com_release(e->srv);
-        com_release(e->texture);
-        delete e;
-      } else {
-        link = &e->next;
+  static int64_t gpu_qpc_now() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+  }
+  static int64_t qpc_freq() {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }
+
+  static void gpu_pump_messages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
+  void gpu_create_back_buffer_view() {
+    ID3D11Texture2D* back = nullptr;
+    GPU_CHECK(swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back)));
+    GPU_CHECK(dev->CreateRenderTargetView(back, nullptr, &back_rtv));
+    back->Release();
+  }
+
+  void gpu_toggle_fullscreen(HWND w) {
+    if (!fullscreen) {
+      GetWindowRect(w, &saved_rect);
+      MONITORINFO mi{};
+      mi.cbSize = sizeof mi;
+      RECT r{0, 0, 1920, 1080};
+      if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) r = mi.rcMonitor;
+      SetWindowLongA(w, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+      SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_FRAMECHANGED);
+    } else {
+      SetWindowLongA(w, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+      SetWindowPos(w, HWND_NOTOPMOST, saved_rect.left, saved_rect.top,
+                   saved_rect.right - saved_rect.left, saved_rect.bottom - saved_rect.top,
+                   SWP_FRAMECHANGED);
+    }
+    fullscreen = !fullscreen;
+  }
+
+  void gpu_remember_window_size(HWND w) {
+    if (fullscreen || IsIconic(w) || IsZoomed(w)) return;
+    RECT r;
+    if (!GetClientRect(w, &r)) return;
+    const int cw = r.right - r.left, ch = r.bottom - r.top;
+    if (cw == g_settings.window_width && ch == g_settings.window_height) return;
+    g_settings.window_width = cw;
+    g_settings.window_height = ch;
+    settings_write_int("WindowWidth", cw);
+    settings_write_int("WindowHeight", ch);
+  }
+
+  // The window's back end is in its user data from its first message on (the window is made with
+  // the record as its creation parameter); messages before that, and after the record has let the
+  // window go, get the default handling.
+  static LRESULT CALLBACK gpu_backend_wndproc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
+      SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* b = reinterpret_cast<GpuD3d11Backend*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (!b) return DefWindowProcA(w, msg, wp, lp);
+    return b->window_message(w, msg, wp, lp);
+  }
+
+  LRESULT window_message(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_CLOSE:
+      case WM_DESTROY:
+        ShowWindow(w, SW_HIDE);
+        file_wait_writes_settled(1500, 8000);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ExitProcess(0);
+        return 0;
+      case WM_SIZE:
+        resize_pending = 1;
+        return 0;
+      case WM_SYSCHAR:
+        return 0;
+      case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && input.mkb_capture_active && input.mkb_capture_active()) {
+          SetCursor(nullptr);
+          return 1;
+        }
+        break;
+      case WM_SYSKEYDOWN:
+        if (wp == VK_RETURN) {
+          gpu_toggle_fullscreen(w);
+          g_settings.fullscreen = fullscreen;
+          settings_write_int("Fullscreen", fullscreen);
+          return 0;
+        }
+        break;
+      case WM_EXITSIZEMOVE:
+        gpu_remember_window_size(w);
+        return 0;
+      default:
+        break;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+
+  void gpu_device_init() {
+    // 1. Size, scale, widescreen.
+    int cw = g_settings.window_width, ch = g_settings.window_height;
+    scale = static_cast<uint32_t>(std::max(g_settings.render_scale, 0));
+    if (config.widescreen) widescreen = 1;
+    if (config.scale > 0) scale = static_cast<uint32_t>(std::min<int64_t>(config.scale, 0xFFFF));
+    // 2-3. The window.
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = gpu_backend_wndproc;
+    wc.hInstance = inst;
+    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = "TorvaleQevGpu";
+    RegisterClassA(&wc);
+    RECT r{0, 0, cw, ch};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    hwnd = CreateWindowExA(0, "TorvaleQevGpu", "Torvale: The Ember Road",
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, this);
+    if (!hwnd) gpu_check_fail("CreateWindowExA(0, \"TorvaleQevGpu\", ...)", HRESULT_FROM_WIN32(GetLastError()));
+    if (g_settings.fullscreen) gpu_toggle_fullscreen(hwnd);
+    // 4. Automatic scale from the monitor.
+    if (scale == 0) {
+      MONITORINFO mi{};
+      mi.cbSize = sizeof mi;
+      int mw = 1920, mh = 1080;
+      if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) {
+        mw = mi.rcMonitor.right - mi.rcMonitor.left;
+        mh = mi.rcMonitor.bottom - mi.rcMonitor.top;
+      }
+      scale = auto_render_scale(mw, mh, widescreen);
+    }
+    // A scale the texture limit cannot hold for a standard-definition target is lowered.
+    const uint32_t bounded = bounded_render_scale(scale, 640, 480);
+    if (bounded != scale) {
+      std::fprintf(stderr, "[gpu] render scale %u lowered to %u (texture size limit)\n", scale,
+                   bounded);
+      scale = bounded;
+    }
+    // 5. Device.
+    D3D_FEATURE_LEVEL want = D3D_FEATURE_LEVEL_11_0;
+    GPU_CHECK(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+                                D3D11_CREATE_DEVICE_BGRA_SUPPORT, &want, 1, D3D11_SDK_VERSION, &dev,
+                                nullptr, &ctx));
+    // 6. Factory and tearing support.
+    IDXGIDevice* dxgi = nullptr;
+    GPU_CHECK(dev->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi)));
+    IDXGIAdapter* adapter = nullptr;
+    GPU_CHECK(dxgi->GetAdapter(&adapter));
+    IDXGIFactory2* factory = nullptr;
+    GPU_CHECK(adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(&factory)));
+    IDXGIFactory5* f5 = nullptr;
+    if (SUCCEEDED(factory->QueryInterface(__uuidof(IDXGIFactory5), reinterpret_cast<void**>(&f5)))) {
+      BOOL allow = FALSE;
+      if (SUCCEEDED(f5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allow,
+                                            sizeof allow)))
+        tearing = allow ? 1 : 0;
+      f5->Release();
+    }
+    // 7. Swap chain.
+    DXGI_SWAP_CHAIN_DESC1 sc{};
+    sc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    sc.SampleDesc.Count = 1;
+    sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sc.BufferCount = 2;
+    sc.Scaling = DXGI_SCALING_STRETCH;
+    sc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    sc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+    sc.Flags = tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0;
+    GPU_CHECK(factory->CreateSwapChainForHwnd(dev, hwnd, &sc, nullptr, nullptr, &swap_chain));
+    factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER);
+    factory->Release();
+    adapter->Release();
+    dxgi->Release();
+    gpu_create_back_buffer_view();
+    // 8. Buffers.
+    auto dynamic_buffer = [this](UINT size, UINT bind, ID3D11Buffer** out, const char* what) {
+      D3D11_BUFFER_DESC bd{};
+      bd.ByteWidth = size;
+      bd.Usage = D3D11_USAGE_DYNAMIC;
+      bd.BindFlags = bind;
+      bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+      const HRESULT hr = dev->CreateBuffer(&bd, nullptr, out);
+      if (FAILED(hr)) gpu_check_fail(what, hr);
+    };
+    dynamic_buffer(kVertexRing, D3D11_BIND_VERTEX_BUFFER, &vb,
+                   "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_vb)");
+    dynamic_buffer(16, D3D11_BIND_CONSTANT_BUFFER, &vs_cb,
+                   "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_vs_cb)");
+    dynamic_buffer(400, D3D11_BIND_CONSTANT_BUFFER, &ps_cb,
+                   "ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_ps_cb)");
+    // 9. Fixed shaders.
+    ID3DBlob* b = gpu_compile_hlsl(kFixedVertexShader, std::strlen(kFixedVertexShader), "vs_5_0", true);
+    GPU_CHECK(dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &fixed_vs));
+    static const D3D11_INPUT_ELEMENT_DESC kLayout[8] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 1, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 28, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"FOGC", 0, DXGI_FORMAT_R32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 36, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 52, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 68, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 84, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    GPU_CHECK(dev->CreateInputLayout(kLayout, 8, b->GetBufferPointer(), b->GetBufferSize(),
+                                       &fixed_layout));
+    b->Release();
+    b = gpu_compile_hlsl(kBlitVertexShader, std::strlen(kBlitVertexShader), "vs_5_0", true);
+    GPU_CHECK(dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                        &blit_vs));
+    b->Release();
+    b = gpu_compile_hlsl(kBlitPixelShader, std::strlen(kBlitPixelShader), "ps_5_0", true);
+    GPU_CHECK(dev->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                       &blit_ps));
+    b->Release();
+    // 10. Rasterizer.
+    D3D11_RASTERIZER_DESC rd{};
+    rd.FillMode = D3D11_FILL_SOLID;
+    rd.CullMode = D3D11_CULL_NONE;
+    rd.FrontCounterClockwise = FALSE;
+    rd.DepthClipEnable = FALSE;
+    rd.ScissorEnable = TRUE;
+    GPU_CHECK(dev->CreateRasterizerState(&rd, &fixed_raster));
+    // 11. Blit sampler.
+    D3D11_SAMPLER_DESC sd{};
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sd.MaxLOD = FLT_MAX;
+    GPU_CHECK(dev->CreateSamplerState(&sd, &blit_sampler));
+    // 12. White textures.
+    white_tex = gpu_make_white_texture(false);
+    white_cube = gpu_make_white_texture(true);
+    std::fprintf(stderr, "[gpu] D3D11 up, scale %u, tearing %d\n", scale, tearing);
+  }
+
+  // --- render targets and depth buffers ----------------------------------------------------------
+
+  struct GpuRenderTarget {
+    TargetInfo info;
+    uint32_t draws, tris;
+    ID3D11Texture2D* texture;
+    ID3D11Texture2D* copy_texture;
+    ID3D11RenderTargetView* rtv;
+    ID3D11ShaderResourceView* srv;
+    ID3D11ShaderResourceView* copy_srv;
+  };
+  struct GpuDepthBuffer {
+    uint32_t address, width, height, last_frame;
+    ID3D11Texture2D* texture;
+    ID3D11DepthStencilView* dsv;
+  };
+  static constexpr int kTableSize = 64;
+  GpuRenderTarget targets[kTableSize];
+  int target_count;
+  GpuDepthBuffer depths[kTableSize];
+  int depth_count;
+
+  uint32_t frame;
+
+  // Draw-path bindings (forgotten by present and by the target code).
+  int pipeline_mode;
+  GpuRenderTarget* bound_target;
+  GpuDepthBuffer* bound_depth;
+  ID3D11ShaderResourceView* bound_srv[4];
+  ID3D11PixelShader* cur_ps;
+  ID3D11BlendState* cur_blend;
+  uint32_t cur_blend_colour;
+  ID3D11DepthStencilState* cur_dss;
+  uint32_t cur_stencil_ref;
+  uint8_t ps_cb_copy[400];
+  bool ps_cb_valid;
+  uint32_t vb_pos;
+  Rect32 scissor_last;
+  bool scissor_valid;
+  uint32_t scissor_reports;
+  FrameStats stats;
+  uint64_t max_area;
+  GpuRenderTarget* present_source;
+  bool wbuf_reported;
+  uint32_t skipped_surfaces;
+
+  void gpu_unbind_textures() {
+    ID3D11ShaderResourceView* none[4] = {};
+    if (ctx) ctx->PSSetShaderResources(0, 4, none);
+    for (auto& v : bound_srv) v = nullptr;
+  }
+
+  void gpu_make_target_texture(uint32_t w, uint32_t h, bool with_rtv, ID3D11Texture2D** tex,
+                               ID3D11RenderTargetView** rtv, ID3D11ShaderResourceView** srv) {
+    const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+        w, h, DXGI_FORMAT_B8G8R8A8_UNORM, 1,
+        D3D11_BIND_SHADER_RESOURCE | (with_rtv ? D3D11_BIND_RENDER_TARGET : 0));
+    GPU_CHECK(dev->CreateTexture2D(&d, nullptr, tex));
+    if (with_rtv) GPU_CHECK(dev->CreateRenderTargetView(*tex, nullptr, rtv));
+    GPU_CHECK(dev->CreateShaderResourceView(*tex, nullptr, srv));
+  }
+
+
+  void gpu_target_release_copy(GpuRenderTarget& t) {
+    com_release(t.copy_srv);
+    com_release(t.copy_texture);
+  }
+
+  int gpu_target_alloc() {
+    if (target_count < kTableSize) return target_count++;
+    TargetInfo infos[kTableSize];
+    for (int i = 0; i < kTableSize; ++i) infos[i] = targets[i].info;
+    const int bound = bound_target ? static_cast<int>(bound_target - targets) : -1;
+    const int source = present_source ? static_cast<int>(present_source - targets) : -1;
+    const int v = target_victim(infos, kTableSize, frame, bound, source);
+    GpuRenderTarget& t = targets[v];
+    std::fprintf(stderr, "[gpu] evict target %08X %ux%u, unused for %u frames\n", t.info.address,
+                 t.info.width, t.info.height, frame - t.info.last_frame);
+    gpu_unbind_textures();
+    gpu_target_release_copy(t);
+    com_release(t.srv);
+    com_release(t.rtv);
+    com_release(t.texture);
+    t = GpuRenderTarget{};
+    return v;
+  }
+
+  // A guest surface size the back end can hold: neither side 0 nor beyond the console's 4096, and
+  // the scaled texture within Direct3D 11's limit. Others are skipped with a report.
+  bool surface_size_ok(uint32_t address, uint32_t w, uint32_t h, const char* what) {
+    if (surface_size_fits(w, h, scale)) return true;
+    if (report_count(++skipped_surfaces))
+      std::fprintf(stderr, "[gpu] %s %08X of %ux%u skipped (size out of range; %u so far)\n", what,
+                   address, w, h, skipped_surfaces);
+    return false;
+  }
+
+  GpuRenderTarget* gpu_target_for_surface(const GpuSurfaceDesc& s) {
+    int i = 0;
+    for (; i < target_count; ++i)
+      if (targets[i].info.address == s.address) break;
+    if (i < target_count) {
+      GpuRenderTarget& t = targets[i];
+      if (target_serves(t.info, s)) {
+        t.info.pitch = s.pitch;
+        t.info.bytes_per_pixel = s.bytes_per_pixel;
+        return &t;
       }
     }
+    if (!surface_size_ok(s.address, s.width, s.height, "target")) return nullptr;
+    if (i == target_count) i = gpu_target_alloc();
+    GpuRenderTarget& t = targets[i];
+    ID3D11Texture2D* old_tex = t.texture;
+    ID3D11RenderTargetView* old_rtv = t.rtv;
+    ID3D11ShaderResourceView* old_srv = t.srv;
+    const uint32_t old_w = t.info.width, old_h = t.info.height;
+    t.info = target_grown(t.info, s, frame);
+    t.texture = nullptr;
+    t.rtv = nullptr;
+    t.srv = nullptr;
+    gpu_make_target_texture(scale * t.info.width, scale * t.info.height, true, &t.texture,
+                            &t.rtv, &t.srv);
+    std::fprintf(stderr, "[gpu] target %08X %ux%u pitch %u bpp %u\n", t.info.address, t.info.width,
+                 t.info.height, t.info.pitch, t.info.bytes_per_pixel);
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(t.rtv, black);
+    if (old_tex) {
+      D3D11_BOX box{0, 0, 0, scale * old_w, scale * old_h, 1};
+      ctx->CopySubresourceRegion(t.texture, 0, 0, 0, 0, old_tex, 0, &box);
+      if (bound_target == &t) {
+        ctx->OMSetRenderTargets(0, nullptr, nullptr);
+        bound_target = nullptr;
+      }
+      gpu_unbind_textures();
+      gpu_target_release_copy(t);
+      com_release(old_srv);
+      com_release(old_rtv);
+      com_release(old_tex);
+    }
+    return &t;
   }
-}
 
-StateCache<SamplerKey, ID3D11SamplerState> s_sampler_cache;
-
-ID3D11SamplerState* gpu_sampler_for(const GpuTextureDesc& t) {
-  const SamplerKey k = sampler_key(t);
-  if (ID3D11SamplerState* o = s_sampler_cache.find(k)) return o;
-  const SamplerSetup st = sampler_setup(k);
-  D3D11_SAMPLER_DESC d{};
-  d.Filter = static_cast<D3D11_FILTER>(st.filter);
-  d.AddressU = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_u);
-  d.AddressV = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_v);
-  d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-  for (int i = 0; i < 4; ++i) d.BorderColor[i] = st.border[i];
-  d.MaxLOD = st.full_mip_range ? FLT_MAX : 0;
-  ID3D11SamplerState* o = nullptr;
-  GPU_CHECK(s_dev->CreateSamplerState(&d, &o));
-  if (st.border_used)
-    std::fprintf(stderr, "[gpu] border sampler: addr %u/%u border %08X (texture %08X %ux%u)\n",
-                 k.w[0], k.w[1], k.w[5], t.address, t.width, t.height);
-  s_sampler_cache.put(k, o);
-  return o;
-}
-
-ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
-  if (s_prompts_mode == -2) {
-    const char* p = env_text(EnvSwitch::kPrompts);
-    s_prompts_mode = p && std::strcmp(p, "kb") == 0 ? 1 : p && std::strcmp(p, "pad") == 0 ? 0 : -1;
+  int gpu_depth_alloc() {
+    if (depth_count < kTableSize) return depth_count++;
+    TargetInfo infos[kTableSize];
+    for (int i = 0; i < kTableSize; ++i)
+      infos[i] = TargetInfo{depths[i].address, 0, 0, 0, 0, depths[i].last_frame};
+    const int bound = bound_depth ? static_cast<int>(bound_depth - depths) : -1;
+    const int v = target_victim(infos, kTableSize, frame, bound, -1);
+    GpuDepthBuffer& z = depths[v];
+    std::fprintf(stderr, "[gpu] evict depth %08X %ux%u, unused for %u frames\n", z.address, z.width,
+                 z.height, frame - z.last_frame);
+    com_release(z.dsv);
+    com_release(z.texture);
+    z = GpuDepthBuffer{};
+    return v;
   }
-  if (!e.is_button_image) return e.srv;
-  const GpuInputHooks& in = gpu_input_hooks();
-  const bool wanted = s_prompts_mode == 1 ||
-                      (s_prompts_mode == -1 && in.mkb_start && in.mkb_start() == 1 &&
-                       in.xinput_none_connected && in.xinput_none_connected());
-  if (!wanted) return e.srv;
-  if (s_kb_buttons) return s_kb_buttons;
-  if (s_button_pixels.empty() || !in.prompts_render_keycaps) return e.srv;
-  uint32_t* image = in.prompts_render_keycaps(s_button_pixels.data(), static_cast<int>(s_scale));
-  if (!image) return e.srv;
-  const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
-      256 * s_scale, 128 * s_scale, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
-  const D3D11_SUBRESOURCE_DATA sd{image, 1024 * s_scale, 0};
-  ID3D11Texture2D* tex = nullptr;
-  GPU_CHECK(s_dev->CreateTexture2D(&d, &sd, &tex));
-  GPU_CHECK(s_dev->CreateShaderResourceView(tex, nullptr, &s_kb_buttons));
-  tex->Release();
-  std::free(image);
-  return s_kb_buttons;
-}
 
-// --- draws -------------------------------------------------------------------------------------
-
-void gpu_use_fixed_pipeline() {
-  if (s_pipeline_mode == 1) return;
-  s_ctx->IASetInputLayout(s_layout);
-  s_ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  const UINT stride = 100, offset = 0;
-  s_ctx->IASetVertexBuffers(0, 1, &s_vb, &stride, &offset);
-  s_ctx->VSSetShader(s_vs, nullptr, 0);
-  s_ctx->VSSetConstantBuffers(0, 1, &s_vs_cb);
-  s_ctx->PSSetConstantBuffers(1, 1, &s_ps_cb);
-  s_ctx->RSSetState(s_raster);
-  s_pipeline_mode = 1;
-}
-
-void map_write(ID3D11Buffer* b, D3D11_MAP how, const void* data, size_t bytes, size_t at,
-               const char* what) {
-  D3D11_MAPPED_SUBRESOURCE m;
-  const HRESULT hr = s_ctx->Map(b, 0, how, 0, &m);
-  if (FAILED(hr)) gpu_check_fail(what, hr);
-  std::memcpy(static_cast<uint8_t*>(m.pData) + at, data, bytes);
-  s_ctx->Unmap(b, 0);
-}
-
-void gpu_bind_target(GpuRenderTarget* t, GpuDepthBuffer* z) {
-  if (t == s_bound_target && z == s_bound_depth) return;
-  gpu_unbind_textures();
-  s_ctx->OMSetRenderTargets(1, &t->rtv, z ? z->dsv : nullptr);
-  if (t != s_bound_target) {
-    D3D11_VIEWPORT vp{0, 0, static_cast<float>(s_scale * t->info.width),
-                      static_cast<float>(s_scale * t->info.height), 0, 1};
-    s_ctx->RSSetViewports(1, &vp);
-  }
-  s_bound_target = t;
-  s_bound_depth = z;
-  uint32_t depth_bits = 0x33800001;
-  float vp[4] = {2.0f / static_cast<float>(t->info.width), 2.0f / static_cast<float>(t->info.height),
-                 0, 0};
-  std::memcpy(&vp[2], &depth_bits, 4);
-  map_write(s_vs_cb, D3D11_MAP_WRITE_DISCARD, vp, sizeof vp, 0,
-            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vs_cb, 0, D3D11_MAP_WRITE_DISCARD, "
-            "0, &m)");
-}
-
-void gpu_set_scissor(GpuRenderTarget* t, const GpuStateSnapshot& s) {
-  const Rect32 r = scissor_rect(s_scale, t->info.width, t->info.height, s);
-  if (s_scissor_valid && r == s_scissor_last) return;
-  const Rect32 whole{0, 0, static_cast<int32_t>(s_scale * t->info.width),
-                     static_cast<int32_t>(s_scale * t->info.height)};
-  if (!(r == whole) && s_scissor_reports < 16) {
-    ++s_scissor_reports;
-    std::fprintf(stderr, "[gpu] scissor %ld,%ld..%ld,%ld on %08X (%ux%u)\n",
-                 static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
-                 static_cast<long>(r.bottom), t->info.address, t->info.width, t->info.height);
-  }
-  const D3D11_RECT dr{r.left, r.top, r.right, r.bottom};
-  s_ctx->RSSetScissorRects(1, &dr);
-  s_scissor_last = r;
-  s_scissor_valid = true;
-}
-
-void note_present_source(GpuRenderTarget* t) {
-  t->info.last_frame = s_frame;
-  const uint64_t area = uint64_t{t->info.width} * t->info.height;
-  if (area >= s_max_area) {
-    s_max_area = area;
-    s_present_source = t;
-  }
-}
-
-// --- diagnostics ---------------------------------------------------------------------------------
-
-int s_trap_enabled = -1;
-FILE* s_trace_file;
-bool s_trace_active;
-bool s_dump_this_frame;
-char s_dump_prefix[16];
-bool s_dump_pending;
-bool s_trap_pending;
-uint32_t s_trap_hits;
-uint32_t s_bloom_triggers;
-uint32_t s_bloom_next_frame;
-int s_luma_enabled = -1;
-double s_luma_prev;
-uint32_t s_luma_dumps;
-ID3D11Texture2D* s_luma_staging;
-
-bool trap_enabled() {
-  if (s_trap_enabled < 0) s_trap_enabled = env_set(EnvSwitch::kGpuTrap) ? 1 : 0;
-  return s_trap_enabled == 1;
-}
-
-std::string dump_path(const char* name) { return gpu_dump_path(name); }
-
-TraceTargetHit trace_lookup(const GpuTextureDesc& t) {
-  float ox = 0, oy = 0;
-  if (GpuRenderTarget* r = gpu_target_for_texture(t, &ox, &oy))
-    return TraceTargetHit{r->info.address, r->info.width, r->info.height, ox, oy};
-  return TraceTargetHit{};
-}
-
-// Maps a staging copy of a texture; the caller unmaps and releases it. Null on failure.
-ID3D11Texture2D* staging_copy(ID3D11Texture2D* source, D3D11_MAPPED_SUBRESOURCE* m,
-                              D3D11_TEXTURE2D_DESC* d) {
-  source->GetDesc(d);
-  d->MipLevels = 1;
-  d->Usage = D3D11_USAGE_STAGING;
-  d->CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  d->BindFlags = 0;
-  d->MiscFlags = 0;
-  ID3D11Texture2D* staging = nullptr;
-  if (FAILED(s_dev->CreateTexture2D(d, nullptr, &staging))) return nullptr;
-  s_ctx->CopyResource(staging, source);
-  if (FAILED(s_ctx->Map(staging, 0, D3D11_MAP_READ, 0, m))) {
-    staging->Release();
-    return nullptr;
-  }
-  return staging;
-}
-
-void write_tga(const std::string& path, const D3D11_MAPPED_SUBRESOURCE& m, uint32_t w,
-               uint32_t h) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  uint8_t header[18];
-  tga_header(header, w, h);
-  std::fwrite(header, 1, 18, f);
-  for (uint32_t y = 0; y < h; ++y)
-    std::fwrite(static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, 1, size_t{w} * 4, f);
-  std::fclose(f);
-}
-
-void gpu_dump_target_tga(GpuRenderTarget& t, const char* name) {
-  D3D11_MAPPED_SUBRESOURCE m;
-  D3D11_TEXTURE2D_DESC d;
-  ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
-  if (!staging) return;
-  write_tga(dump_path(name), m, d.Width, d.Height);
-  s_ctx->Unmap(staging, 0);
-  staging->Release();
-}
-
-void gpu_trace_draw(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
-  const std::string text = trace_draw_text(t->info.address, z ? z->address : 0, a, trace_lookup);
-  std::fputs(text.c_str(), s_trace_file);
-}
-
-void gpu_trace_begin() {
-  const char* name = nullptr;
-  if (s_dump_pending) {
-    s_dump_pending = false;
-    s_dump_this_frame = true;
-    static char file[32];
-    std::snprintf(file, sizeof file, "%sframe.txt", s_dump_prefix);
-    name = file;
-  } else {
-    s_dump_this_frame = false;
-    if (trap_enabled()) {
-      name = (s_frame & 1) ? "t1.txt" : "t0.txt";
+  GpuDepthBuffer* gpu_depth_for_surface(uint32_t zeta, uint32_t w, uint32_t h) {
+    int i = 0;
+    for (; i < depth_count; ++i)
+      if (depths[i].address == zeta) break;
+    if (i < depth_count && depth_serves(depths[i].width, depths[i].height, w, h)) {
+      depths[i].last_frame = frame;
+      return &depths[i];
+    }
+    if (!surface_size_ok(zeta, std::max(w, i < depth_count ? depths[i].width : 0),
+                         std::max(h, i < depth_count ? depths[i].height : 0), "depth"))
+      return nullptr;
+    if (i < depth_count) {
+      GpuDepthBuffer& z = depths[i];
+      if (bound_depth == &z) {
+        ctx->OMSetRenderTargets(0, nullptr, nullptr);
+        bound_depth = nullptr;
+        bound_target = nullptr;
+      }
+      com_release(z.dsv);
+      com_release(z.texture);
     } else {
-      const std::string trigger = dump_trigger_path(env_text(EnvSwitch::kGpuDumpDir));
-      if (GetFileAttributesA(trigger.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-      DeleteFileA(trigger.c_str());
-      s_dump_this_frame = true;
-      s_dump_prefix[0] = '\0';
-      name = "frame.txt";
+      i = gpu_depth_alloc();
+      depths[i] = GpuDepthBuffer{};
+    }
+    GpuDepthBuffer& z = depths[i];
+    z.address = zeta;
+    z.width = std::max(z.width, w);
+    z.height = std::max(z.height, h);
+    z.last_frame = frame;
+    const D3D11_TEXTURE2D_DESC d =
+        d3d11_plain_texture_desc(scale * z.width, scale * z.height, DXGI_FORMAT_D24_UNORM_S8_UINT,
+                                 1, D3D11_BIND_DEPTH_STENCIL);
+    GPU_CHECK(dev->CreateTexture2D(&d, nullptr, &z.texture));
+    GPU_CHECK(dev->CreateDepthStencilView(z.texture, nullptr, &z.dsv));
+    ctx->ClearDepthStencilView(z.dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    std::fprintf(stderr, "[gpu] depth %08X %ux%u\n", z.address, z.width, z.height);
+    return &z;
+  }
+
+  GpuRenderTarget* gpu_target_for_texture(const GpuTextureDesc& t, float* ox, float* oy) {
+    TargetInfo infos[kTableSize];
+    for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
+    const int i = target_for_texture(infos, target_count, frame, t.address, ox, oy);
+    return i < 0 ? nullptr : &targets[i];
+  }
+
+  void gpu_target_make_copy(GpuRenderTarget& t) {
+    if (!t.copy_texture)
+      gpu_make_target_texture(scale * t.info.width, scale * t.info.height, false,
+                              &t.copy_texture, nullptr, &t.copy_srv);
+    gpu_unbind_textures();
+    ctx->CopyResource(t.copy_texture, t.texture);
+  }
+
+  // --- state objects -----------------------------------------------------------------------------
+
+  // Keeps a state object in its cache, releasing the one a full cache lets go.
+  template <typename Cache, typename Key, typename Object>
+  static void com_release_put(Cache& cache, const Key& k, Object* o) {
+    if (Object* out = cache.put(k, o)) out->Release();
+  }
+  StateCache<BlendKey, ID3D11BlendState> blend_cache;
+  StateCache<DepthStencilKey, ID3D11DepthStencilState> dss_cache;
+  uint32_t state_objects_made;
+
+  ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s) {
+    const BlendKey k = blend_key(s);
+    if (ID3D11BlendState* o = blend_cache.find(k)) return o;
+    D3D11_BLEND_DESC d{};
+    auto& rt = d.RenderTarget[0];
+    rt.BlendEnable = s.v[0] != 0;
+    rt.SrcBlend = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], false));
+    rt.DestBlend = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], false));
+    rt.SrcBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], true));
+    rt.DestBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], true));
+    rt.BlendOp = rt.BlendOpAlpha = static_cast<D3D11_BLEND_OP>(d3d_blend_op(s.v[3]));
+    rt.RenderTargetWriteMask = static_cast<UINT8>(d3d_write_mask(s.v[11]));
+    ID3D11BlendState* o = nullptr;
+    GPU_CHECK(dev->CreateBlendState(&d, &o));
+    ++state_objects_made;
+    com_release_put(blend_cache, k, o);
+    return o;
+  }
+
+  ID3D11DepthStencilState* gpu_depth_stencil_state(const GpuStateSnapshot& s, bool has_depth) {
+    const DepthStencilKey k = depth_stencil_key(s, has_depth);
+    if (ID3D11DepthStencilState* o = dss_cache.find(k)) return o;
+    D3D11_DEPTH_STENCIL_DESC d{};
+    d.DepthEnable = k.w[0] & 1;
+    d.DepthWriteMask = (k.w[0] & 2) ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
+    d.DepthFunc = static_cast<D3D11_COMPARISON_FUNC>(d3d_comparison(k.w[1]));
+    d.StencilEnable = (k.w[0] & 4) && !config.no_stencil;
+    d.StencilReadMask = static_cast<UINT8>(s.v[21]);
+    d.StencilWriteMask = static_cast<UINT8>(s.v[22]);
+    d.FrontFace.StencilFailOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[23]));
+    d.FrontFace.StencilDepthFailOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[24]));
+    d.FrontFace.StencilPassOp = static_cast<D3D11_STENCIL_OP>(d3d_stencil_op(s.v[25]));
+    d.FrontFace.StencilFunc = static_cast<D3D11_COMPARISON_FUNC>(d3d_comparison(s.v[19]));
+    d.BackFace = d.FrontFace;
+    ID3D11DepthStencilState* o = nullptr;
+    GPU_CHECK(dev->CreateDepthStencilState(&d, &o));
+    ++state_objects_made;
+    com_release_put(dss_cache, k, o);
+    return o;
+  }
+
+  // --- pixel shaders -----------------------------------------------------------------------------
+
+  // Pixel shaders by combiner key; null: the text did not compile, and its draws are skipped.
+  using PixelShaders = KeyedChains<CombinerKey, ID3D11PixelShader*, 1024>;
+  using PixelShaderEntry = PixelShaders::Entry;
+  PixelShaders pixel_shaders;
+  uint32_t ps_count;
+  uint32_t ps_failures;
+  std::vector<char> hlsl_text;
+
+  PixelShaderEntry* combiner_to_hlsl(const CombinerKey& key) {
+    const uint32_t chain = fnv1a32(&key, sizeof key) & 1023;
+    if (PixelShaderEntry* e = pixel_shaders.find(chain, key)) return e;
+    if (hlsl_text.empty()) hlsl_text.resize(0x40000);
+    const size_t n = combiner_to_hlsl_text(key, hlsl_text.data(), hlsl_text.size());
+    PixelShaderEntry* e = pixel_shaders.add(chain, key, nullptr);
+    ++ps_count;
+    ++stats.new_shaders;
+    if (n >= hlsl_text.size()) {
+      ++ps_failures;
+      std::fprintf(stderr, "[gpu] pixel shader text too long (%zu bytes); its draws are skipped\n",
+                   n);
+      return e;
+    }
+    if (ID3DBlob* code = gpu_compile_hlsl(hlsl_text.data(), n, "ps_5_0", false)) {
+      GPU_CHECK(dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr,
+                                         &e->value));
+      code->Release();
+    } else {
+      ++ps_failures;
+      std::fprintf(stderr, "[gpu] that pixel shader is remembered as failed; its draws are skipped\n");
+    }
+    return e;
+  }
+
+  // --- textures ----------------------------------------------------------------------------------
+
+  struct GpuTexture {
+    uint32_t hashed_frame;
+    uint64_t hash;
+    uint32_t is_button_image;
+    ID3D11Texture2D* texture;
+    ID3D11ShaderResourceView* srv;
+  };
+  // Textures by address and shape, in the 4,096 chains of texture_bucket.
+  using Textures = KeyedChains<TextureKey, GpuTexture, 4096>;
+  using GpuTextureEntry = Textures::Entry;
+  Textures textures;
+  std::vector<uint32_t> decode_buf;
+  uint32_t decode_count;
+  double decode_ms;
+  uint32_t decode_failures;
+  std::vector<uint32_t> button_pixels;
+  TextureDumps tex_dumps;
+  ID3D11ShaderResourceView* kb_buttons;
+
+  bool gpu_texture_decode(GpuTextureEntry& e, const GpuTextureDesc& t) {
+    const uint32_t faces = t.cube ? 6 : 1;
+    const size_t texels = size_t{t.width} * t.height;
+    if (decode_buf.size() < texels) decode_buf.resize(texels);
+    const uint64_t face_bytes = texture_image_bytes_of(t);
+    UINT mips = 1;
+    if (e.key.levels > 1) {
+      D3D11_TEXTURE2D_DESC d;
+      e.value.texture->GetDesc(&d);
+      mips = d.MipLevels;
+    }
+    for (uint32_t f = 0; f < faces; ++f) {
+      GpuTextureDesc face = t;
+      face.address = static_cast<uint32_t>(t.address + f * face_bytes);
+      const int64_t t0 = gpu_qpc_now();
+      const bool ok = texture_decode_image(face, decode_buf.data());
+      decode_ms += static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
+      if (++decode_count % 64 == 0) {
+        std::fprintf(stderr, "[gpu] decode avg %.2f ms (fmt %02X %ux%u pitch %u)\n", decode_ms / 64,
+                     t.format, t.width, t.height, t.pitch);
+        decode_ms = 0;
+      }
+      if (!ok) return false;
+      if (f == 0) {
+        gpu_texture_dump(tex_dumps, t, decode_buf.data());
+        e.value.is_button_image = is_button_image(t, decode_buf.data()) ? 1 : 0;
+        if (e.value.is_button_image && button_pixels.empty())
+          button_pixels.assign(decode_buf.begin(), decode_buf.begin() + 256 * 128);
+      }
+      ctx->UpdateSubresource(e.value.texture, e.key.levels > 1 ? f * mips : f, nullptr,
+                             decode_buf.data(), t.width * 4, 0);
+    }
+    if (e.key.levels > 1) ctx->GenerateMips(e.value.srv);
+    ++stats.uploads;
+    stats.upload_bytes += static_cast<uint32_t>(uint64_t{faces} * texels * 4);
+    return true;
+  }
+
+  GpuTextureEntry* gpu_texture_for(const GpuTextureDesc& t) {
+    const TextureKey key = texture_key(t);
+    const uint32_t levels = key.levels;
+    const uint32_t bucket = texture_bucket(t);
+    GpuTextureEntry* e = textures.find(bucket, key);
+    if (e && e->value.hashed_frame == frame) return e;
+    const uint64_t h = gpu_texture_hash(t);
+    ++stats.tex_checks;
+    if (e) {
+      e->value.hashed_frame = frame;
+      if (h != e->value.hash && e->value.texture && gpu_texture_decode(*e, t)) e->value.hash = h;
+      return e;
+    }
+    e = textures.add(bucket, key, GpuTexture{frame, h, 0, nullptr, nullptr});
+    // Sizes the decoder refuses (0, or beyond the console's 4096) get the white texture without a
+    // Direct3D texture being made for them.
+    bool ok = t.width && t.height && t.width <= kTextureMaxSize && t.height <= kTextureMaxSize;
+    if (ok) {
+      D3D11_TEXTURE2D_DESC d{};
+      d.Width = t.width;
+      d.Height = t.height;
+      d.MipLevels = levels == 1 ? 1 : 0;
+      d.ArraySize = t.cube ? 6 : 1;
+      d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+      d.SampleDesc.Count = 1;
+      d.Usage = D3D11_USAGE_DEFAULT;
+      d.BindFlags = D3D11_BIND_SHADER_RESOURCE | (levels > 1 ? D3D11_BIND_RENDER_TARGET : 0);
+      d.MiscFlags = (t.cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) |
+                    (levels > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
+      const HRESULT hr = dev->CreateTexture2D(&d, nullptr, &e->value.texture);
+      if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateTexture2D(s_dev, &d, NULL, &e->tex)", hr);
+      const HRESULT hv = dev->CreateShaderResourceView(e->value.texture, nullptr, &e->value.srv);
+      if (FAILED(hv))
+        gpu_check_fail(
+            "ID3D11Device_CreateShaderResourceView(s_dev, (ID3D11Resource *)e->tex, NULL, &e->srv)",
+            hv);
+      ok = gpu_texture_decode(*e, t);
+    }
+    if (!ok) {
+      if (++decode_failures <= 16)
+        std::fprintf(stderr, "[gpu] cannot decode texture %08X fmt %02X\n", t.address, t.format);
+      com_release(e->value.srv);
+      com_release(e->value.texture);
+      e->value.srv = t.cube ? white_cube : white_tex;
+      e->value.srv->AddRef();
+    }
+    return e;
+  }
+
+  void gpu_texture_sweep() {
+    textures.remove_if(
+        [this](const GpuTextureEntry& e) { return texture_stale(e.value.hashed_frame, frame); },
+        [](GpuTexture& x) {
+          com_release(x.srv);
+          com_release(x.texture);
+        });
+  }
+
+  StateCache<SamplerKey, ID3D11SamplerState> sampler_cache;
+
+  ID3D11SamplerState* gpu_sampler_for(const GpuTextureDesc& t) {
+    const SamplerKey k = sampler_key(t);
+    if (ID3D11SamplerState* o = sampler_cache.find(k)) return o;
+    const SamplerSetup st = sampler_setup(k);
+    D3D11_SAMPLER_DESC d{};
+    d.Filter = static_cast<D3D11_FILTER>(st.filter);
+    d.AddressU = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_u);
+    d.AddressV = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(st.address_v);
+    d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    for (int i = 0; i < 4; ++i) d.BorderColor[i] = st.border[i];
+    d.MaxLOD = st.full_mip_range ? FLT_MAX : 0;
+    ID3D11SamplerState* o = nullptr;
+    GPU_CHECK(dev->CreateSamplerState(&d, &o));
+    if (st.border_used)
+      std::fprintf(stderr, "[gpu] border sampler: addr %u/%u border %08X (texture %08X %ux%u)\n",
+                   k.w[0], k.w[1], k.w[5], t.address, t.width, t.height);
+    com_release_put(sampler_cache, k, o);
+    return o;
+  }
+
+  ID3D11ShaderResourceView* prompts_upload(GpuTextureEntry& e) {
+    if (!e.value.is_button_image) return e.value.srv;
+    const GpuInputHooks& in = input;
+    if (!keycaps_wanted(config.prompts, in)) return e.value.srv;
+    if (kb_buttons) return kb_buttons;
+    if (button_pixels.empty() || !in.prompts_render_keycaps) return e.value.srv;
+    uint32_t* image = in.prompts_render_keycaps(button_pixels.data(), static_cast<int>(scale));
+    if (!image) return e.value.srv;
+    const D3D11_TEXTURE2D_DESC d = d3d11_plain_texture_desc(
+        256 * scale, 128 * scale, DXGI_FORMAT_B8G8R8A8_UNORM, 1, D3D11_BIND_SHADER_RESOURCE);
+    const D3D11_SUBRESOURCE_DATA sd{image, 1024 * scale, 0};
+    ID3D11Texture2D* tex = nullptr;
+    GPU_CHECK(dev->CreateTexture2D(&d, &sd, &tex));
+    GPU_CHECK(dev->CreateShaderResourceView(tex, nullptr, &kb_buttons));
+    tex->Release();
+    std::free(image);
+    return kb_buttons;
+  }
+
+  // --- draws -------------------------------------------------------------------------------------
+
+  void gpu_use_fixed_pipeline() {
+    if (pipeline_mode == 1) return;
+    ctx->IASetInputLayout(fixed_layout);
+    ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const UINT stride = 100, offset = 0;
+    ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx->VSSetShader(fixed_vs, nullptr, 0);
+    ctx->VSSetConstantBuffers(0, 1, &vs_cb);
+    ctx->PSSetConstantBuffers(1, 1, &ps_cb);
+    ctx->RSSetState(fixed_raster);
+    pipeline_mode = 1;
+  }
+
+  void map_write(ID3D11Buffer* b, D3D11_MAP how, const void* data, size_t bytes, size_t at,
+                 const char* what) {
+    D3D11_MAPPED_SUBRESOURCE m;
+    const HRESULT hr = ctx->Map(b, 0, how, 0, &m);
+    if (FAILED(hr)) gpu_check_fail(what, hr);
+    std::memcpy(static_cast<uint8_t*>(m.pData) + at, data, bytes);
+    ctx->Unmap(b, 0);
+  }
+
+  void gpu_bind_target(GpuRenderTarget* t, GpuDepthBuffer* z) {
+    if (t == bound_target && z == bound_depth) return;
+    gpu_unbind_textures();
+    ctx->OMSetRenderTargets(1, &t->rtv, z ? z->dsv : nullptr);
+    if (t != bound_target) {
+      D3D11_VIEWPORT vp{0, 0, static_cast<float>(scale * t->info.width),
+                        static_cast<float>(scale * t->info.height), 0, 1};
+      ctx->RSSetViewports(1, &vp);
+    }
+    bound_target = t;
+    bound_depth = z;
+    uint32_t depth_bits = 0x33800001;
+    float vp[4] = {2.0f / static_cast<float>(t->info.width), 2.0f / static_cast<float>(t->info.height),
+                   0, 0};
+    std::memcpy(&vp[2], &depth_bits, 4);
+    map_write(vs_cb, D3D11_MAP_WRITE_DISCARD, vp, sizeof vp, 0,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vs_cb, 0, D3D11_MAP_WRITE_DISCARD, "
+              "0, &m)");
+  }
+
+  void gpu_set_scissor(GpuRenderTarget* t, const GpuStateSnapshot& s) {
+    const Rect32 r = scissor_rect(scale, t->info.width, t->info.height, s);
+    if (scissor_valid && r == scissor_last) return;
+    const Rect32 whole{0, 0, static_cast<int32_t>(scale * t->info.width),
+                       static_cast<int32_t>(scale * t->info.height)};
+    if (!(r == whole) && scissor_reports < 16) {
+      ++scissor_reports;
+      std::fprintf(stderr, "[gpu] scissor %ld,%ld..%ld,%ld on %08X (%ux%u)\n",
+                   static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                   static_cast<long>(r.bottom), t->info.address, t->info.width, t->info.height);
+    }
+    const D3D11_RECT dr{r.left, r.top, r.right, r.bottom};
+    ctx->RSSetScissorRects(1, &dr);
+    scissor_last = r;
+    scissor_valid = true;
+  }
+
+  void note_present_source(GpuRenderTarget* t) {
+    t->info.last_frame = frame;
+    const uint64_t area = uint64_t{t->info.width} * t->info.height;
+    if (area >= max_area) {
+      max_area = area;
+      present_source = t;
     }
   }
-  s_trace_file = std::fopen(dump_path(name).c_str(), "w");
-  s_trace_active = s_trace_file != nullptr;
-}
 
-void gpu_trace_end() {
-  if (!s_trace_active) return;
-  std::fprintf(s_trace_file, "present %08X\n", s_present_source ? s_present_source->info.address : 0);
-  if (s_dump_this_frame) {
-    for (int i = 0; i < s_target_count; ++i) {
-      GpuRenderTarget& t = s_targets[i];
-      if (t.info.last_frame != s_frame) continue;
-      std::fprintf(s_trace_file, "target %08X %ux%u pitch %u bpp %u\n", t.info.address,
-                   t.info.width, t.info.height, t.info.pitch, t.info.bytes_per_pixel);
-      char name[48];
-      std::snprintf(name, sizeof name, "%s%08X.tga", s_dump_prefix, t.info.address);
-      gpu_dump_target_tga(t, name);
-    }
-    std::fclose(s_trace_file);
-    s_trace_file = nullptr;
-    s_trace_active = false;
-    return;
-  }
-  std::fclose(s_trace_file);
-  s_trace_file = nullptr;
-  s_trace_active = false;
-  if (s_trap_pending) {
-    s_trap_pending = false;
-    const char* cur = (s_frame & 1) ? "t1.txt" : "t0.txt";
-    const char* prev = (s_frame & 1) ? "t0.txt" : "t1.txt";
-    char name[32];
-    std::snprintf(name, sizeof name, "hit%u_cur.txt", s_trap_hits);
-    CopyFileA(dump_path(cur).c_str(), dump_path(name).c_str(), FALSE);
-    std::snprintf(name, sizeof name, "hit%u_prev.txt", s_trap_hits);
-    CopyFileA(dump_path(prev).c_str(), dump_path(name).c_str(), FALSE);
-    std::fprintf(stderr, "[trap] hit %u at frame %u\n", s_trap_hits, s_frame);
-    ++s_trap_hits;
-  }
-}
+  // --- diagnostics -------------------------------------------------------------------------------
 
-void gpu_bloom_probe() {
-  if (!trap_enabled() || s_frame % 30 != 0) return;
-  static const uint32_t kAddresses[8] = {0x81069C00, 0x810BCA00, 0x810CF700, 0x810EF900,
-                                         0x810F3A00, 0x81B6D900, 0x81A01D00, 0x819C1C00};
-  std::fprintf(stderr, "[bloom] frame %u:", s_frame);
-  double m = 0;
-  for (int k = 0; k < 8; ++k) {
-    GpuRenderTarget* t = nullptr;
-    for (int i = 0; i < s_target_count; ++i)
-      if (s_targets[i].info.address == kAddresses[k]) t = &s_targets[i];
-    if (!t) continue;
-    D3D11_MAPPED_SUBRESOURCE map;
-    D3D11_TEXTURE2D_DESC d;
-    ID3D11Texture2D* staging = staging_copy(t->texture, &map, &d);
-    if (!staging) continue;
-    const double mean =
-        sampled_brightness(static_cast<const uint8_t*>(map.pData), map.RowPitch, d.Width, d.Height, 8);
-    s_ctx->Unmap(staging, 0);
-    staging->Release();
-    std::fprintf(stderr, " %08X=%.1f%s", kAddresses[k], mean,
-                 t->info.last_frame != s_frame ? "(old)" : "");
-    if (k < 5) m = std::max(m, mean);
-  }
-  std::fprintf(stderr, "\n");
-  if (s_bloom_triggers < 4 && m > 1 && s_frame >= s_bloom_next_frame) {
-    std::snprintf(s_dump_prefix, sizeof s_dump_prefix, "b%u_", s_bloom_triggers);
-    s_dump_pending = true;
-    s_bloom_next_frame = s_frame + 90;
-    ++s_bloom_triggers;
-  }
-}
+  FrameTrace trace;
+  double luma_prev;
+  uint32_t luma_dumps;
+  ID3D11Texture2D* luma_staging;
 
-void gpu_luma_monitor() {
-  if (s_luma_enabled < 0) s_luma_enabled = env_set(EnvSwitch::kGpuLuma) ? 1 : 0;
-  GpuRenderTarget* src = s_present_source;
-  if (s_luma_enabled != 1 || !src) return;
-  D3D11_TEXTURE2D_DESC sd;
-  src->texture->GetDesc(&sd);
-  const uint32_t w = std::min<uint32_t>(sd.Width, 1280);
-  if (!s_luma_staging) {
-    D3D11_TEXTURE2D_DESC d = sd;
-    d.Height = 16;
-    d.MipLevels = 1;
-    d.Usage = D3D11_USAGE_STAGING;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    d.BindFlags = 0;
-    d.MiscFlags = 0;
-    if (FAILED(s_dev->CreateTexture2D(&d, nullptr, &s_luma_staging))) return;
-  }
-  D3D11_TEXTURE2D_DESC ld;
-  s_luma_staging->GetDesc(&ld);
-  const uint32_t top = 2 * sd.Height / 3;
-  if (top + 16 > sd.Height || w > ld.Width) return;
-  const D3D11_BOX box{0, top, 0, w, top + 16, 1};
-  s_ctx->CopySubresourceRegion(s_luma_staging, 0, 0, 0, 0, src->texture, 0, &box);
-  D3D11_MAPPED_SUBRESOURCE m;
-  if (FAILED(s_ctx->Map(s_luma_staging, 0, D3D11_MAP_READ, 0, &m))) return;
-  const double mean = row_brightness(static_cast<const uint8_t*>(m.pData) + 8 * m.RowPitch, w);
-  s_ctx->Unmap(s_luma_staging, 0);
-  if (luma_jump(s_luma_prev, mean)) {
-    std::fprintf(stderr, "[luma] frame %u present %08X %ux%u mean %.1f prev %.1f:", s_frame,
-                 src->info.address, src->info.width, src->info.height, mean, s_luma_prev);
-    for (int i = 0; i < s_target_count; ++i)
-      if (s_targets[i].info.last_frame == s_frame)
-        std::fprintf(stderr, " %08X", s_targets[i].info.address);
-    std::fprintf(stderr, "\n");
-    if (s_luma_dumps < 8) {
-      ++s_luma_dumps;
-      char name[48];
-      std::snprintf(name, sizeof name, "%s%08u.tga", s_dump_prefix, s_frame);
-      gpu_dump_target_tga(*src, name);
-    }
-  }
-  if (trap_enabled() && s_trap_hits < 6 && mean < 1 && s_luma_prev > 5) s_trap_pending = true;
-  s_luma_prev = mean;
-}
+  bool trap_enabled() const { return config.trap; }
 
-// --- vertex programs -----------------------------------------------------------------------------
+  std::string dump_path(const char* name) const { return dump_folder_path(config.dump_dir, name); }
 
-struct VertexShaderEntry {
-  uint64_t hash;
-  ID3D11VertexShader* vs;  // null: not translated or not compiled; the processor transforms
-  VertexShaderEntry* next;
-};
-VertexShaderEntry* s_vs_chains[256];
-int s_vsh_dump_number;
-
-VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
-  for (VertexShaderEntry* e = s_vs_chains[hash & 0xFF]; e; e = e->next)
-    if (e->hash == hash) return e;
-  return nullptr;
-}
-
-struct InputLayoutEntry {
-  uint32_t mask;
-  ID3D11InputLayout* layout;
-  InputLayoutEntry* next;
-};
-InputLayoutEntry* s_layout_chains[64];
-
-ID3D11InputLayout* gpu_input_layout(uint32_t mask) {
-  InputLayoutEntry*& chain = s_layout_chains[mask & 63];
-  for (InputLayoutEntry* e = chain; e; e = e->next)
-    if (e->mask == mask) return e->layout;
-  D3D11_INPUT_ELEMENT_DESC el[16];
-  UINT n = 0;
-  for (uint32_t i = 0; i < 16; ++i)
-    if (mask & (1u << i)) {
-      el[n] = {"V", i, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16 * n, D3D11_INPUT_PER_VERTEX_DATA, 0};
-      ++n;
-    }
-  char text[1024];
-  const size_t len = input_stub_hlsl(mask, text, sizeof text);
-  ID3DBlob* b = gpu_compile_hlsl(text, len, "vs_5_0", true);
-  auto* e = new InputLayoutEntry{mask, nullptr, chain};
-  const HRESULT hr = s_dev->CreateInputLayout(el, n, b->GetBufferPointer(), b->GetBufferSize(),
-                                              &e->layout);
-  if (FAILED(hr))
-    gpu_check_fail("ID3D11Device_CreateInputLayout(s_dev, el, n, ID3D10Blob_GetBufferPointer(b), "
-                   "ID3D10Blob_GetBufferSize(b), &e->layout)",
-                   hr);
-  b->Release();
-  chain = e;
-  return e->layout;
-}
-
-ID3D11Buffer* s_ib;
-uint32_t s_ib_pos;
-ID3D11Buffer* s_prog_cb;
-VertexProgramConstants s_prog_cb_copy;
-bool s_prog_cb_valid;
-ID3D11RasterizerState* s_raster_prog;
-ID3D11RasterizerState* s_cur_raster;
-VertexShaderEntry* s_cur_program;
-constexpr uint32_t kIndexRing = 0x1000000;
-
-struct PolygonOffsetKey {
-  uint32_t factor, units;
-};
-StateCache<PolygonOffsetKey, ID3D11RasterizerState> s_offset_cache;
-
-void gpu_program_pipeline_init() {
-  D3D11_BUFFER_DESC bd{};
-  bd.Usage = D3D11_USAGE_DYNAMIC;
-  bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-  bd.ByteWidth = kIndexRing;
-  bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
-  HRESULT hr = s_dev->CreateBuffer(&bd, nullptr, &s_ib);
-  if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_ib)", hr);
-  bd.ByteWidth = sizeof(VertexProgramConstants);
-  bd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-  hr = s_dev->CreateBuffer(&bd, nullptr, &s_prog_cb);
-  if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_prog_cb)", hr);
-  D3D11_RASTERIZER_DESC rd;
-  s_raster->GetDesc(&rd);
-  rd.DepthClipEnable = FALSE;
-  hr = s_dev->CreateRasterizerState(&rd, &s_raster_prog);
-  if (FAILED(hr))
-    gpu_check_fail("ID3D11Device_CreateRasterizerState(s_dev, &rd, &s_raster_prog)", hr);
-}
-
-void gpu_use_program_pipeline() {
-  if (s_pipeline_mode == 2) return;
-  s_cur_raster = nullptr;
-  if (!s_ib) gpu_program_pipeline_init();
-  s_ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  s_ctx->IASetIndexBuffer(s_ib, DXGI_FORMAT_R32_UINT, 0);
-  s_ctx->VSSetConstantBuffers(0, 1, &s_prog_cb);
-  s_ctx->PSSetConstantBuffers(1, 1, &s_ps_cb);
-  s_ctx->RSSetState(s_raster_prog);
-  s_cur_program = nullptr;
-  s_pipeline_mode = 2;
-}
-
-void gpu_polygon_offset_state(const GpuStateSnapshot& s) {
-  float factor, units;
-  std::memcpy(&factor, &s.v[30], 4);
-  std::memcpy(&units, &s.v[31], 4);
-  ID3D11RasterizerState* want = s_raster_prog;
-  if (s.v[29] != 0 && (factor != 0.0f || units != 0.0f)) {
-    const PolygonOffsetKey k{s.v[30], s.v[31]};
-    want = s_offset_cache.find(k);
-    if (!want) {
-      D3D11_RASTERIZER_DESC rd;
-      s_raster_prog->GetDesc(&rd);
-      rd.DepthBias = polygon_offset_bias(units);
-      rd.DepthBiasClamp = 0;
-      rd.SlopeScaledDepthBias = static_cast<float>(s_scale) * factor;
-      GPU_CHECK(s_dev->CreateRasterizerState(&rd, &want));
-      std::fprintf(stderr, "[gpu] polygon offset state: factor %g units %g\n", factor, units);
-      if (s_offset_cache.count < 32)
-        s_offset_cache.put(k, want);
-      else
-        s_offset_cache.put_overflow(want);
-    }
-  }
-  if (want != s_cur_raster) {
-    s_ctx->RSSetState(want);
-    s_cur_raster = want;
-  }
-}
-
-void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
-  VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
-  const uint64_t stride = 16ull * b.attribute_count;
-  const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
-  if (!e || !e->vs || stride == 0 || vbytes == 0 || ibytes == 0 || vbytes > 0x2000000 ||
-      ibytes > 0x800000)
-    return;
-  VertexProgramConstants& c = s_prog_cb_copy;
-  VertexProgramConstants v{};
-  const uint32_t depth_bits = 0x33800001;
-  v.vp[0] = 2.0f / static_cast<float>(t->info.width);
-  v.vp[1] = 2.0f / static_cast<float>(t->info.height);
-  std::memcpy(&v.vp[2], &depth_bits, 4);
-  v.vp[3] = b.near_z;
-  v.aa[0] = b.x_factor;
-  v.aa[1] = b.y_factor;
-  v.aa[3] = b.fog_absolute ? 1.0f : 0.0f;
-  std::memcpy(v.fg, b.fog, sizeof v.fg);
-  std::memcpy(v.imm, b.defaults, sizeof v.imm);
-  if (b.constants) std::memcpy(v.c, b.constants, sizeof v.c);
-  if (!s_prog_cb_valid || std::memcmp(&v, &c, sizeof v) != 0) {
-    map_write(s_prog_cb, D3D11_MAP_WRITE_DISCARD, &v, sizeof v, 0,
-              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_prog_cb, 0, "
-              "D3D11_MAP_WRITE_DISCARD, 0, &m)");
-    c = v;
-    s_prog_cb_valid = true;
-  }
-  s_vb_pos = static_cast<uint32_t>(ring_place(s_vb_pos, vbytes, stride, kVertexRing));
-  map_write(s_vb, s_vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.vertices,
-            static_cast<size_t>(vbytes), s_vb_pos,
-            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
-            "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
-  const UINT base = static_cast<UINT>(s_vb_pos / stride);
-  s_vb_pos += static_cast<uint32_t>(vbytes);
-  s_ib_pos = static_cast<uint32_t>(ring_place(s_ib_pos, ibytes, 1, kIndexRing));
-  map_write(s_ib, s_ib_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.indices,
-            static_cast<size_t>(ibytes), s_ib_pos,
-            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ib, 0, s_ib_pos ? "
-            "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
-  const UINT first = s_ib_pos / 4;
-  s_ib_pos += static_cast<uint32_t>(ibytes);
-  if (e != s_cur_program) {
-    s_ctx->VSSetShader(e->vs, nullptr, 0);
-    s_cur_program = e;
-  }
-  s_ctx->IASetInputLayout(gpu_input_layout(b.input_mask));
-  const UINT st = static_cast<UINT>(stride), offset = 0;
-  s_ctx->IASetVertexBuffers(0, 1, &s_vb, &st, &offset);
-  s_ctx->DrawIndexed(b.index_count, first, static_cast<INT>(base));
-  ++s_draws;
-  s_tris += b.index_count / 3;
-}
-
-void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
-  const GpuStateSnapshot& s = *a.state;
-  if (a.batch)
-    gpu_use_program_pipeline();
-  else
-    gpu_use_fixed_pipeline();
-  gpu_bind_target(t, z);
-  gpu_set_scissor(t, s);
-  ++t->draws;
-  t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
-  if (s_trace_active) gpu_trace_draw(t, z, a);
-  note_present_source(t);
-  CombinerKey key;
-  PixelConstants pc;
-  pixel_key_build(a, &key, &pc);
-  if (a.batch && z && (s.v[32] & 0x10000) && (s.v[8] || s.v[10]) && !s_no_wbuf) {
-    key.w[kCombinerFlags] |= kShaderDepthFromW;
-    std::memcpy(&pc.wz[0], &s.v[16], 4);
-    std::memcpy(&pc.wz[1], &s.v[17], 4);
-    const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
-    std::memcpy(&pc.wz[2], &scale_bits, 4);
-    if (s.v[29]) std::memcpy(&pc.wz[3], &s.v[31], 4);
-    static bool reported;
-    if (!reported) {
-      reported = true;
-      std::fprintf(stderr, "[gpu] w-buffer depth on (clip %g..%g, %u bits)\n", pc.wz[0], pc.wz[1],
-                   s.v[28]);
-    }
-  }
-  // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
-  // sample white.
-  ID3D11ShaderResourceView* views[4];
-  ID3D11SamplerState* samplers[4];
-  for (int i = 0; i < 4; ++i) {
-    const GpuTextureDesc* tex = nullptr;
-    uint32_t mode = 0;
-    if (a.combiners) {
-      tex = a.stages[i];
-      mode = (a.combiners->stage_program >> (5 * i)) & 31;
-    } else if (i == 0 && a.simple_texture) {
-      tex = a.simple_texture;
-      mode = 1;
-    }
-    views[i] = s_white_tex;
-    samplers[i] = s_blit_sampler;
-    if (!tex || mode < 1 || mode > 3) continue;
-    if (!a.combiners) key.w[kCombinerFlags] |= kShaderPlainTexture;
-    samplers[i] = gpu_sampler_for(*tex);
+  // The trace asks the current back end, which is the one drawing.
+  static TraceTargetHit trace_lookup(const GpuTextureDesc& t) {
+    GpuD3d11Backend* b = s_current.load(std::memory_order_acquire);
     float ox = 0, oy = 0;
-    GpuRenderTarget* r = tex->cube ? nullptr : gpu_target_for_texture(*tex, &ox, &oy);
-    if (r) {
-      const float sx = tex->normalized ? static_cast<float>(tex->width) : 1.0f;
-      const float sy = tex->normalized ? static_cast<float>(tex->height) : 1.0f;
-      if (r == t) {
-        gpu_target_make_copy(*r);
-        views[i] = r->copy_srv;
-      } else {
-        views[i] = r->srv;
-      }
-      const float rw = static_cast<float>(r->info.width), rh = static_cast<float>(r->info.height);
-      pc.st[i][0] = sx / rw;
-      pc.st[i][1] = sy / rh;
-      pc.st[i][2] = ox / rw;
-      pc.st[i][3] = oy / rh;
-    } else {
-      views[i] = prompts_upload(*gpu_texture_for(*tex));
-      if (tex->cube) key.w[kCombinerCubeMask] |= 1u << i;
-      if (!tex->normalized && tex->width && tex->height) {
-        pc.st[i][0] = 1.0f / static_cast<float>(tex->width);
-        pc.st[i][1] = 1.0f / static_cast<float>(tex->height);
-      }
+    if (GpuRenderTarget* r = b ? b->gpu_target_for_texture(t, &ox, &oy) : nullptr)
+      return TraceTargetHit{r->info.address, r->info.width, r->info.height, ox, oy};
+    return TraceTargetHit{};
+  }
+
+  // Maps a staging copy of a texture; the caller unmaps and releases it. Null on failure.
+  ID3D11Texture2D* staging_copy(ID3D11Texture2D* source, D3D11_MAPPED_SUBRESOURCE* m,
+                                D3D11_TEXTURE2D_DESC* d) {
+    source->GetDesc(d);
+    d->MipLevels = 1;
+    d->Usage = D3D11_USAGE_STAGING;
+    d->CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    d->BindFlags = 0;
+    d->MiscFlags = 0;
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(dev->CreateTexture2D(d, nullptr, &staging))) return nullptr;
+    ctx->CopyResource(staging, source);
+    if (FAILED(ctx->Map(staging, 0, D3D11_MAP_READ, 0, m))) {
+      staging->Release();
+      return nullptr;
     }
+    return staging;
   }
-  for (int i = 0; i < 4; ++i)
-    if (views[i] != s_bound_srv[i]) {
-      s_ctx->PSSetShaderResources(i, 1, &views[i]);
-      s_bound_srv[i] = views[i];
-    }
-  s_ctx->PSSetSamplers(0, 4, samplers);
-  if (!s_ps_cb_valid || std::memcmp(&pc, s_ps_cb_copy, sizeof pc) != 0) {
-    map_write(s_ps_cb, D3D11_MAP_WRITE_DISCARD, &pc, sizeof pc, 0,
-              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ps_cb, 0, "
-              "D3D11_MAP_WRITE_DISCARD, 0, &m)");
-    std::memcpy(s_ps_cb_copy, &pc, sizeof pc);
-    s_ps_cb_valid = true;
-  }
-  PixelShaderEntry* e = combiner_to_hlsl(key);
-  if (!e->ps) return;  // remembered as failed
-  if (e->ps != s_cur_ps) {
-    s_ctx->PSSetShader(e->ps, nullptr, 0);
-    s_cur_ps = e->ps;
-  }
-  ID3D11BlendState* blend = gpu_blend_state(s);
-  if (blend != s_cur_blend || s.v[4] != s_cur_blend_colour) {
-    float f[4];
-    blend_factor_colour(s, f);
-    s_ctx->OMSetBlendState(blend, f, 0xFFFFFFFF);
-    s_cur_blend = blend;
-    s_cur_blend_colour = s.v[4];
-  }
-  ID3D11DepthStencilState* dss = gpu_depth_stencil_state(s, z != nullptr);
-  if (dss != s_cur_dss || s.v[20] != s_cur_stencil_ref) {
-    s_ctx->OMSetDepthStencilState(dss, s.v[20] & 0xFF);
-    s_cur_dss = dss;
-    s_cur_stencil_ref = s.v[20];
-  }
-  if (a.batch) {
-    gpu_polygon_offset_state(s);
-    gpu_draw_program(t, *a.batch);
-    return;
-  }
-  const uint64_t size = uint64_t{a.vertex_count} * 100;
-  if (size == 0 || size > kVertexRing) return;
-  s_vb_pos = static_cast<uint32_t>(ring_place(s_vb_pos, size, 100, kVertexRing));
-  map_write(s_vb, s_vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, a.vertices,
-            static_cast<size_t>(size), s_vb_pos,
-            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
-            "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
-  s_ctx->Draw(a.vertex_count, s_vb_pos / 100);
-  s_vb_pos += static_cast<uint32_t>(size);
-  ++s_draws;
-  s_tris += a.vertex_count / 3;
-}
 
-void ensure_device() {
-  if (!s_dev) gpu_device_init();
-}
-
-// --- present -----------------------------------------------------------------------------------
-
-uint32_t s_frames_in_window;
-int64_t s_outside_ticks, s_present_ticks, s_pace_ticks, s_last_present_end;
-int64_t s_pace_freq, s_pace_deadline;
-int64_t s_stats_freq, s_stats_start;
-std::atomic<uint32_t> s_passes;
-int64_t s_pass_mark, s_longest_pass_gap;
-uint32_t s_kicks;
-int64_t s_spin_ticks, s_longest_spin;
-bool s_fence_done;
-int s_fence_mirror = -1;
-int s_no_pace = -1;
-uint32_t s_present_failures;
-char s_shot_prefix[MAX_PATH];
-uint32_t s_shot_times[16];
-int s_shot_count, s_shot_next;
-DWORD s_shot_start;
-bool s_shot_read;
-
-void gpu_forget_bindings() {
-  s_ps_cb_valid = false;
-  s_cur_ps = nullptr;
-  s_cur_blend = nullptr;
-  s_cur_dss = nullptr;
-}
-
-bool write_bmp(const char* path, const uint8_t* pixels, uint32_t row_pitch, uint32_t w, uint32_t h,
-               bool swap_red_blue) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  uint8_t hd[54];
-  bmp32_header(hd, w, h);
-  bool ok = std::fwrite(hd, 1, 54, f) == 54;
-  std::vector<uint8_t> row(w * 4);
-  for (uint32_t y = 0; y < h && ok; ++y) {
-    const uint8_t* src = pixels + size_t{y} * row_pitch;
-    for (uint32_t x = 0; x < w; ++x) {
-      row[x * 4 + 0] = src[x * 4 + (swap_red_blue ? 2 : 0)];
-      row[x * 4 + 1] = src[x * 4 + 1];
-      row[x * 4 + 2] = src[x * 4 + (swap_red_blue ? 0 : 2)];
-      row[x * 4 + 3] = 0xFF;
-    }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  return std::fclose(f) == 0 && ok;
-}
-
-// The back buffer as a BMP: 1 written, 0 failed after the back buffer was had, -1 no back buffer.
-int screenshot_to(const char* path) {
-  ID3D11Texture2D* back = nullptr;
-  if (FAILED(s_swap->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back))))
-    return -1;
-  D3D11_TEXTURE2D_DESC d;
-  D3D11_MAPPED_SUBRESOURCE m;
-  int result = 0;
-  if (ID3D11Texture2D* staging = staging_copy(back, &m, &d)) {
-    const bool swap =
-        d.Format == DXGI_FORMAT_R8G8B8A8_UNORM || d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-    result =
-        write_bmp(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
-            ? 1
-            : 0;
-    s_ctx->Unmap(staging, 0);
+  void gpu_dump_target_tga(GpuRenderTarget& t, const char* name) {
+    D3D11_MAPPED_SUBRESOURCE m;
+    D3D11_TEXTURE2D_DESC d;
+    ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
+    if (!staging) return;
+    write_tga32(dump_path(name).c_str(), static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width,
+                d.Height);
+    ctx->Unmap(staging, 0);
     staging->Release();
   }
-  back->Release();
-  return result;
-}
 
-std::string s_next_shot;
-
-void gpu_screenshot() {
-  if (!s_next_shot.empty()) {
-    screenshot_to(s_next_shot.c_str());
-    s_next_shot.clear();
+  void gpu_trace_draw(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
+    const std::string text = trace_draw_text(t->info.address, z ? z->address : 0, a, trace_lookup);
+    std::fputs(text.c_str(), trace.file);
   }
-  if (!s_shot_read) {
-    s_shot_read = true;
-    s_shot_start = GetTickCount();
-    if (const char* p = env_text(EnvSwitch::kShot)) {
-      std::snprintf(s_shot_prefix, sizeof s_shot_prefix, "%s", p);
-      if (const char* at = env_text(EnvSwitch::kShotAt)) {
-        while (*at && s_shot_count < 16) {
-          s_shot_times[s_shot_count++] = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
-          const char* comma = std::strchr(at, ',');
-          if (!comma) break;
-          at = comma + 1;
+
+  static void dump_target(void* self, int index, const char* name) {
+    auto* b = static_cast<GpuD3d11Backend*>(self);
+    b->gpu_dump_target_tga(b->targets[index], name);
+  }
+
+  void gpu_trace_end() {
+    if (!trace.file) return;
+    TargetInfo infos[kTableSize];
+    for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
+    frame_trace_end(trace, frame, present_source ? present_source->info.address : 0, infos,
+                    target_count, dump_target, this);
+  }
+
+  void gpu_bloom_probe() {
+    if (!trap_enabled() || frame % 30 != 0) return;
+    static const uint32_t kAddresses[8] = {0x81069C00, 0x810BCA00, 0x810CF700, 0x810EF900,
+                                           0x810F3A00, 0x81B6D900, 0x81A01D00, 0x819C1C00};
+    std::fprintf(stderr, "[bloom] frame %u:", frame);
+    double m = 0;
+    for (int k = 0; k < 8; ++k) {
+      GpuRenderTarget* t = nullptr;
+      for (int i = 0; i < target_count; ++i)
+        if (targets[i].info.address == kAddresses[k]) t = &targets[i];
+      if (!t) continue;
+      D3D11_MAPPED_SUBRESOURCE map;
+      D3D11_TEXTURE2D_DESC d;
+      ID3D11Texture2D* staging = staging_copy(t->texture, &map, &d);
+      if (!staging) continue;
+      const double mean =
+          sampled_brightness(static_cast<const uint8_t*>(map.pData), map.RowPitch, d.Width, d.Height, 8);
+      ctx->Unmap(staging, 0);
+      staging->Release();
+      std::fprintf(stderr, " %08X=%.1f%s", kAddresses[k], mean,
+                   t->info.last_frame != frame ? "(old)" : "");
+      if (k < 5) m = std::max(m, mean);
+    }
+    std::fprintf(stderr, "\n");
+    frame_trace_bloom(trace, frame, m);
+  }
+
+  void gpu_luma_monitor() {
+    GpuRenderTarget* src = present_source;
+    if (!config.luma || !src) return;
+    D3D11_TEXTURE2D_DESC sd;
+    src->texture->GetDesc(&sd);
+    const uint32_t w = std::min<uint32_t>(sd.Width, 1280);
+    if (!luma_staging) {
+      D3D11_TEXTURE2D_DESC d = sd;
+      d.Height = 16;
+      d.MipLevels = 1;
+      d.Usage = D3D11_USAGE_STAGING;
+      d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+      d.BindFlags = 0;
+      d.MiscFlags = 0;
+      if (FAILED(dev->CreateTexture2D(&d, nullptr, &luma_staging))) return;
+    }
+    D3D11_TEXTURE2D_DESC ld;
+    luma_staging->GetDesc(&ld);
+    const uint32_t top = 2 * sd.Height / 3;
+    if (top + 16 > sd.Height || w > ld.Width) return;
+    const D3D11_BOX box{0, top, 0, w, top + 16, 1};
+    ctx->CopySubresourceRegion(luma_staging, 0, 0, 0, 0, src->texture, 0, &box);
+    D3D11_MAPPED_SUBRESOURCE m;
+    if (FAILED(ctx->Map(luma_staging, 0, D3D11_MAP_READ, 0, &m))) return;
+    const double mean = row_brightness(static_cast<const uint8_t*>(m.pData) + 8 * m.RowPitch, w);
+    ctx->Unmap(luma_staging, 0);
+    if (luma_jump(luma_prev, mean)) {
+      std::fprintf(stderr, "[luma] frame %u present %08X %ux%u mean %.1f prev %.1f:", frame,
+                   src->info.address, src->info.width, src->info.height, mean, luma_prev);
+      for (int i = 0; i < target_count; ++i)
+        if (targets[i].info.last_frame == frame)
+          std::fprintf(stderr, " %08X", targets[i].info.address);
+      std::fprintf(stderr, "\n");
+      if (luma_dumps < 8) {
+        ++luma_dumps;
+        char name[48];
+        std::snprintf(name, sizeof name, "%s%08u.tga", trace.dump_prefix, frame);
+        gpu_dump_target_tga(*src, name);
+      }
+    }
+    frame_trace_luma(trace, mean, luma_prev);
+    luma_prev = mean;
+  }
+
+  // --- vertex programs ---------------------------------------------------------------------------
+
+  // Vertex shaders by program hash; null: not translated or not compiled, and the processor
+  // transforms the program's vertices.
+  using VertexShaders = KeyedChains<uint64_t, ID3D11VertexShader*, 256>;
+  using VertexShaderEntry = VertexShaders::Entry;
+  VertexShaders vertex_shaders;
+  int vsh_dump_number;
+
+  VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
+    return vertex_shaders.find(hash & 0xFF, hash);
+  }
+
+  // Input layouts of the program path by attribute mask.
+  KeyedChains<uint32_t, ID3D11InputLayout*, 64> input_layouts;
+
+  ID3D11InputLayout* gpu_input_layout(uint32_t mask) {
+    if (auto* e = input_layouts.find(mask & 63, mask)) return e->value;
+    D3D11_INPUT_ELEMENT_DESC el[16];
+    UINT n = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+      if (mask & (1u << i)) {
+        el[n] = {"V", i, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16 * n, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        ++n;
+      }
+    char text[1024];
+    const size_t len = input_stub_hlsl(mask, text, sizeof text);
+    ID3DBlob* b = gpu_compile_hlsl(text, len, "vs_5_0", true);
+    ID3D11InputLayout* layout = nullptr;
+    const HRESULT hr = dev->CreateInputLayout(el, n, b->GetBufferPointer(), b->GetBufferSize(),
+                                              &layout);
+    if (FAILED(hr))
+      gpu_check_fail("ID3D11Device_CreateInputLayout(s_dev, el, n, ID3D10Blob_GetBufferPointer(b), "
+                     "ID3D10Blob_GetBufferSize(b), &e->layout)",
+                     hr);
+    b->Release();
+    input_layouts.add(mask & 63, mask, layout);
+    return layout;
+  }
+
+  ID3D11Buffer* ib;
+  uint32_t ib_pos;
+  ID3D11Buffer* prog_cb;
+  VertexProgramConstants prog_cb_copy;
+  bool prog_cb_valid;
+  ID3D11RasterizerState* raster_prog;
+  ID3D11RasterizerState* cur_raster;
+  VertexShaderEntry* cur_program;
+  static constexpr uint32_t kIndexRing = 0x1000000;
+
+  struct PolygonOffsetKey {
+    uint32_t factor, units;
+  };
+  StateCache<PolygonOffsetKey, ID3D11RasterizerState, 32> offset_cache;
+
+  void gpu_program_pipeline_init() {
+    D3D11_BUFFER_DESC bd{};
+    bd.Usage = D3D11_USAGE_DYNAMIC;
+    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    bd.ByteWidth = kIndexRing;
+    bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    HRESULT hr = dev->CreateBuffer(&bd, nullptr, &ib);
+    if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_ib)", hr);
+    bd.ByteWidth = sizeof(VertexProgramConstants);
+    bd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    hr = dev->CreateBuffer(&bd, nullptr, &prog_cb);
+    if (FAILED(hr)) gpu_check_fail("ID3D11Device_CreateBuffer(s_dev, &bd, NULL, &s_prog_cb)", hr);
+    D3D11_RASTERIZER_DESC rd;
+    fixed_raster->GetDesc(&rd);
+    rd.DepthClipEnable = FALSE;
+    hr = dev->CreateRasterizerState(&rd, &raster_prog);
+    if (FAILED(hr))
+      gpu_check_fail("ID3D11Device_CreateRasterizerState(s_dev, &rd, &s_raster_prog)", hr);
+  }
+
+  void gpu_use_program_pipeline() {
+    if (pipeline_mode == 2) return;
+    cur_raster = nullptr;
+    if (!ib) gpu_program_pipeline_init();
+    ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ctx->IASetIndexBuffer(ib, DXGI_FORMAT_R32_UINT, 0);
+    ctx->VSSetConstantBuffers(0, 1, &prog_cb);
+    ctx->PSSetConstantBuffers(1, 1, &ps_cb);
+    ctx->RSSetState(raster_prog);
+    cur_program = nullptr;
+    pipeline_mode = 2;
+  }
+
+  void gpu_polygon_offset_state(const GpuStateSnapshot& s) {
+    float factor, units;
+    std::memcpy(&factor, &s.v[30], 4);
+    std::memcpy(&units, &s.v[31], 4);
+    ID3D11RasterizerState* want = raster_prog;
+    if (s.v[29] != 0 && (factor != 0.0f || units != 0.0f)) {
+      const PolygonOffsetKey k{s.v[30], s.v[31]};
+      want = offset_cache.find(k);
+      if (!want) {
+        D3D11_RASTERIZER_DESC rd;
+        raster_prog->GetDesc(&rd);
+        rd.DepthBias = polygon_offset_bias(units);
+        rd.DepthBiasClamp = 0;
+        rd.SlopeScaledDepthBias = static_cast<float>(scale) * factor;
+        GPU_CHECK(dev->CreateRasterizerState(&rd, &want));
+        std::fprintf(stderr, "[gpu] polygon offset state: factor %g units %g\n", factor, units);
+        com_release_put(offset_cache, k, want);
+      }
+    }
+    if (want != cur_raster) {
+      ctx->RSSetState(want);
+      cur_raster = want;
+    }
+  }
+
+  void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
+    VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
+    if (!e || !e->value || !program_batch_fits(b)) return;
+    const uint64_t stride = 16ull * b.attribute_count;
+    const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
+    VertexProgramConstants& c = prog_cb_copy;
+    VertexProgramConstants v;
+    program_constants(b, t->info.width, t->info.height, &v);
+    if (!prog_cb_valid || std::memcmp(&v, &c, sizeof v) != 0) {
+      map_write(prog_cb, D3D11_MAP_WRITE_DISCARD, &v, sizeof v, 0,
+                "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_prog_cb, 0, "
+                "D3D11_MAP_WRITE_DISCARD, 0, &m)");
+      c = v;
+      prog_cb_valid = true;
+    }
+    vb_pos = static_cast<uint32_t>(ring_place(vb_pos, vbytes, stride, kVertexRing));
+    map_write(vb, vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.vertices,
+              static_cast<size_t>(vbytes), vb_pos,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
+              "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
+    const UINT base = static_cast<UINT>(vb_pos / stride);
+    vb_pos += static_cast<uint32_t>(vbytes);
+    ib_pos = static_cast<uint32_t>(ring_place(ib_pos, ibytes, 1, kIndexRing));
+    map_write(ib, ib_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, b.indices,
+              static_cast<size_t>(ibytes), ib_pos,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ib, 0, s_ib_pos ? "
+              "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
+    const UINT first = ib_pos / 4;
+    ib_pos += static_cast<uint32_t>(ibytes);
+    if (e != cur_program) {
+      ctx->VSSetShader(e->value, nullptr, 0);
+      cur_program = e;
+    }
+    ctx->IASetInputLayout(gpu_input_layout(b.input_mask));
+    const UINT st = static_cast<UINT>(stride), offset = 0;
+    ctx->IASetVertexBuffers(0, 1, &vb, &st, &offset);
+    ctx->DrawIndexed(b.index_count, first, static_cast<INT>(base));
+    ++stats.draws;
+    stats.tris += b.index_count / 3;
+  }
+
+  void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
+    const GpuStateSnapshot& s = *a.state;
+    if (a.batch)
+      gpu_use_program_pipeline();
+    else
+      gpu_use_fixed_pipeline();
+    gpu_bind_target(t, z);
+    gpu_set_scissor(t, s);
+    ++t->draws;
+    t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
+    if (trace.file) gpu_trace_draw(t, z, a);
+    note_present_source(t);
+    CombinerKey key;
+    PixelConstants pc;
+    pixel_key_build(a, &key, &pc);
+    if (pixel_depth_from_w(a, z != nullptr, config.no_wbuf, &key, &pc)) {
+      if (!wbuf_reported) {
+        wbuf_reported = true;
+        std::fprintf(stderr, "[gpu] w-buffer depth on (clip %g..%g, %u bits)\n", pc.wz[0], pc.wz[1],
+                     s.v[28]);
+      }
+    }
+    // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
+    // sample white.
+    ID3D11ShaderResourceView* views[4];
+    ID3D11SamplerState* samplers[4];
+    for (int i = 0; i < 4; ++i) {
+      const GpuTextureDesc* tex = draw_stage_texture(a, i);
+      views[i] = white_tex;
+      samplers[i] = blit_sampler;
+      if (!tex) continue;
+      if (!a.combiners) key.w[kCombinerFlags] |= kShaderPlainTexture;
+      samplers[i] = gpu_sampler_for(*tex);
+      float ox = 0, oy = 0;
+      GpuRenderTarget* r = tex->cube ? nullptr : gpu_target_for_texture(*tex, &ox, &oy);
+      if (r) {
+        if (r == t) {
+          gpu_target_make_copy(*r);
+          views[i] = r->copy_srv;
+        } else {
+          views[i] = r->srv;
+        }
+        target_sample_transform(*tex, r->info.width, r->info.height, ox, oy, pc.st[i]);
+      } else {
+        views[i] = prompts_upload(*gpu_texture_for(*tex));
+        if (tex->cube) key.w[kCombinerCubeMask] |= 1u << i;
+        if (!tex->normalized && tex->width && tex->height) {
+          pc.st[i][0] = 1.0f / static_cast<float>(tex->width);
+          pc.st[i][1] = 1.0f / static_cast<float>(tex->height);
         }
       }
     }
+    for (int i = 0; i < 4; ++i)
+      if (views[i] != bound_srv[i]) {
+        ctx->PSSetShaderResources(i, 1, &views[i]);
+        bound_srv[i] = views[i];
+      }
+    ctx->PSSetSamplers(0, 4, samplers);
+    if (!ps_cb_valid || std::memcmp(&pc, ps_cb_copy, sizeof pc) != 0) {
+      map_write(ps_cb, D3D11_MAP_WRITE_DISCARD, &pc, sizeof pc, 0,
+                "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ps_cb, 0, "
+                "D3D11_MAP_WRITE_DISCARD, 0, &m)");
+      std::memcpy(ps_cb_copy, &pc, sizeof pc);
+      ps_cb_valid = true;
+    }
+    PixelShaderEntry* e = combiner_to_hlsl(key);
+    ID3D11PixelShader* ps = e->value;
+    if (!ps) return;  // remembered as failed
+    if (ps != cur_ps) {
+      ctx->PSSetShader(ps, nullptr, 0);
+      cur_ps = ps;
+    }
+    ID3D11BlendState* blend = gpu_blend_state(s);
+    if (blend != cur_blend || s.v[4] != cur_blend_colour) {
+      float f[4];
+      blend_factor_colour(s, f);
+      ctx->OMSetBlendState(blend, f, 0xFFFFFFFF);
+      cur_blend = blend;
+      cur_blend_colour = s.v[4];
+    }
+    ID3D11DepthStencilState* dss = gpu_depth_stencil_state(s, z != nullptr);
+    if (dss != cur_dss || s.v[20] != cur_stencil_ref) {
+      ctx->OMSetDepthStencilState(dss, s.v[20] & 0xFF);
+      cur_dss = dss;
+      cur_stencil_ref = s.v[20];
+    }
+    if (a.batch) {
+      gpu_polygon_offset_state(s);
+      gpu_draw_program(t, *a.batch);
+      return;
+    }
+    const uint64_t size = uint64_t{a.vertex_count} * 100;
+    if (size == 0 || size > kVertexRing) return;
+    vb_pos = static_cast<uint32_t>(ring_place(vb_pos, size, 100, kVertexRing));
+    map_write(vb, vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, a.vertices,
+              static_cast<size_t>(size), vb_pos,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vb, 0, s_vb_pos ? "
+              "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
+    ctx->Draw(a.vertex_count, vb_pos / 100);
+    vb_pos += static_cast<uint32_t>(size);
+    ++stats.draws;
+    stats.tris += a.vertex_count / 3;
   }
-  if (!s_shot_prefix[0] || s_shot_next >= s_shot_count) return;
-  if (GetTickCount() - s_shot_start < uint64_t{s_shot_times[s_shot_next]} * 1000) return;
-  char path[MAX_PATH + 32];
-  std::snprintf(path, sizeof path, "%s-%d.bmp", s_shot_prefix,
-                static_cast<int>(s_shot_times[s_shot_next]));
-  if (screenshot_to(path) >= 0) ++s_shot_next;
+
+  void ensure_device() {
+    if (!dev) gpu_device_init();
+  }
+
+  // Everything the back end made: the window (let go first, so that its closing does not end the
+  // process), the caches' objects and entries, the device. On the thread that made the window.
+  void release() {
+    frame_trace_close(trace);
+    for (GpuRenderTarget& t : targets) {
+      gpu_target_release_copy(t);
+      com_release(t.srv);
+      com_release(t.rtv);
+      com_release(t.texture);
+    }
+    for (GpuDepthBuffer& z : depths) {
+      com_release(z.dsv);
+      com_release(z.texture);
+    }
+    auto release = [](IUnknown* o) { o->Release(); };
+    blend_cache.clear(release);
+    dss_cache.clear(release);
+    sampler_cache.clear(release);
+    offset_cache.clear(release);
+    pixel_shaders.clear([](ID3D11PixelShader*& ps) { com_release(ps); });
+    textures.clear([](GpuTexture& x) {
+      com_release(x.srv);
+      com_release(x.texture);
+    });
+    vertex_shaders.clear([](ID3D11VertexShader*& vs) { com_release(vs); });
+    input_layouts.clear([](ID3D11InputLayout*& layout) { com_release(layout); });
+    com_release(kb_buttons);
+    com_release(luma_staging);
+    com_release(ib);
+    com_release(prog_cb);
+    com_release(raster_prog);
+    com_release(white_cube);
+    com_release(white_tex);
+    com_release(fixed_raster);
+    com_release(blit_sampler);
+    com_release(blit_ps);
+    com_release(blit_vs);
+    com_release(fixed_layout);
+    com_release(fixed_vs);
+    com_release(ps_cb);
+    com_release(vs_cb);
+    com_release(vb);
+    com_release(back_rtv);
+    if (ctx) {
+      ctx->ClearState();
+      ctx->Flush();
+    }
+    com_release(swap_chain);
+    com_release(ctx);
+    com_release(dev);
+    if (hwnd) {
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      DestroyWindow(hwnd);
+      hwnd = nullptr;
+    }
+    if (compiler) FreeLibrary(compiler);
+    compiler = nullptr;
+    compile_fn = nullptr;
+  }
+
+  // --- present -----------------------------------------------------------------------------------
+
+  int64_t last_present_end;
+  int64_t pace_freq, pace_deadline;
+  int64_t stats_freq, stats_start;
+  std::atomic<uint32_t> passes;
+  int64_t pass_mark;
+  bool fence_done;
+  uint32_t present_failures;
+  int shot_next;
+  DWORD shot_start;
+  bool shot_read;
+
+  void gpu_forget_bindings() {
+    ps_cb_valid = false;
+    cur_ps = nullptr;
+    cur_blend = nullptr;
+    cur_dss = nullptr;
+  }
+
+  // The back buffer as a BMP: 1 written, 0 failed after the back buffer was had, -1 no back buffer.
+  int screenshot_to(const char* path) {
+    ID3D11Texture2D* back = nullptr;
+    if (FAILED(swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back))))
+      return -1;
+    D3D11_TEXTURE2D_DESC d;
+    D3D11_MAPPED_SUBRESOURCE m;
+    int result = 0;
+    if (ID3D11Texture2D* staging = staging_copy(back, &m, &d)) {
+      const bool swap =
+          d.Format == DXGI_FORMAT_R8G8B8A8_UNORM || d.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+      result =
+          write_bmp32(path, static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height, swap)
+              ? 1
+              : 0;
+      ctx->Unmap(staging, 0);
+      staging->Release();
+    }
+    back->Release();
+    return result;
+  }
+
+  std::string next_shot;
+
+  void gpu_screenshot() {
+    if (!next_shot.empty()) {
+      screenshot_to(next_shot.c_str());
+      next_shot.clear();
+    }
+    if (!shot_read) {
+      shot_read = true;
+      shot_start = GetTickCount();
+    }
+    const std::string path = timed_shot_path(config.shot_prefix, config.shot_seconds, shot_next,
+                                             GetTickCount() - shot_start);
+    if (!path.empty() && screenshot_to(path.c_str()) >= 0) ++shot_next;
+  }
+
+  void pace() {
+    if (!pace_freq) {
+      pace_freq = qpc_freq();
+      if (HMODULE w = LoadLibraryA("winmm.dll"))
+        if (auto begin = reinterpret_cast<UINT(WINAPI*)(UINT)>(
+                reinterpret_cast<void*>(GetProcAddress(w, "timeBeginPeriod"))))
+          begin(1);
+    }
+    const int64_t period = pace_period(pace_freq);
+    stats.pace_ticks -= gpu_qpc_now();
+    int64_t now = gpu_qpc_now();
+    pace_deadline = pace_next_deadline(pace_deadline, now, period, config.no_pace);
+    while (now < pace_deadline) {
+      const int64_t ms = pace_sleep_ms(pace_deadline, now, pace_freq);
+      if (ms > 0)
+        Sleep(static_cast<DWORD>(ms));
+      else
+        YieldProcessor();
+      now = gpu_qpc_now();
+    }
+    stats.pace_ticks += now;
+    last_present_end = now;
+  }
+
+  void statistics() {
+    const int64_t now = gpu_qpc_now();
+    if (!stats_freq) {
+      stats_freq = qpc_freq();
+      stats_start = now;
+      return;
+    }
+    if (now - stats_start < 5 * stats_freq) return;
+    std::fputs(frame_stats_timing(stats, passes.exchange(0), stats_freq).c_str(), stderr);
+    std::fflush(stderr);
+    std::fputs(frame_stats_totals(stats, now - stats_start, stats_freq).c_str(), stderr);
+    stats = FrameStats{};
+    stats_start = now;
+  }
+
+  void present_blit() {
+    RECT cr{};
+    GetClientRect(hwnd, &cr);
+    const int32_t cw = cr.right - cr.left, ch = cr.bottom - cr.top;
+    gpu_unbind_textures();
+    ctx->OMSetRenderTargets(1, &back_rtv, nullptr);
+    bound_target = nullptr;
+    bound_depth = nullptr;
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(back_rtv, black);
+    GpuRenderTarget* src = present_source;
+    if (!src || cw <= 0 || ch <= 0) return;
+    const Viewport v = letterbox(cw, ch, src->info.width, src->info.height, widescreen);
+    const D3D11_VIEWPORT vp{v.x, v.y, v.width, v.height, 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    const D3D11_RECT sr{0, 0, cw, ch};
+    ctx->RSSetScissorRects(1, &sr);
+    scissor_valid = false;
+    const float r[4] = {1.0f, 1.0f, 0, 0};
+    map_write(ps_cb, D3D11_MAP_WRITE_DISCARD, r, sizeof r, 0,
+              "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ps_cb, 0, D3D11_MAP_WRITE_DISCARD, "
+              "0, &m)");
+    ctx->IASetInputLayout(nullptr);
+    ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ctx->VSSetShader(blit_vs, nullptr, 0);
+    ctx->PSSetShader(blit_ps, nullptr, 0);
+    ctx->PSSetConstantBuffers(0, 1, &ps_cb);
+    ctx->PSSetShaderResources(0, 1, &src->srv);
+    ctx->PSSetSamplers(0, 1, &blit_sampler);
+    ctx->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+    ctx->OMSetDepthStencilState(nullptr, 0);
+    ctx->RSSetState(fixed_raster);
+    ctx->Draw(3, 0);
+    gpu_unbind_textures();
+  }
+
+  // --- the operations ----------------------------------------------------------------------------
+
+  void fence_handover() {
+    if (fence_done) return;
+    if (config.fence_mirror) return;
+    const uint32_t sem = title_fence_semaphore();
+    if (sem == 0) return;
+    gpu_set_semaphore(sem);
+    std::fprintf(stderr, "[gpu] D3D semaphore at 0x%08X handed to the executor\n", sem);
+    fence_done = true;
+  }
+
+  void note_mirror_pass() {
+    const uint32_t n = passes.fetch_add(1) + 1;
+    if (n % 16 != 0) return;
+    const int64_t t = gpu_qpc_now();
+    if (pass_mark && t - pass_mark > stats.longest_pass_gap)
+      stats.longest_pass_gap = t - pass_mark;
+    pass_mark = t;
+  }
+
+  int draw_op(const GpuSurfaceDesc* surface, const GpuDrawArgs* args) {
+    fence_handover();
+    const int64_t t0 = gpu_qpc_now();
+    ensure_device();
+    GpuRenderTarget* t = gpu_target_for_surface(*surface);
+    if (!t) return 0;
+    const GpuStateSnapshot& s = *args->state;
+    GpuDepthBuffer* z = s.v[15] ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
+                                : nullptr;
+    gpu_draw_submit(t, z, *args);
+    stats.draw_ticks += gpu_qpc_now() - t0;
+    return 0;
+  }
+
+  int clear_op(const GpuSurfaceDesc* surface, const GpuStateSnapshot* state, uint32_t flags,
+               uint32_t colour, uint32_t zs) {
+    fence_handover();
+    ensure_device();
+    if (trace.file) {
+      const std::string line = trace_clear_text(surface->address, *state, flags, colour, zs);
+      std::fputs(line.c_str(), trace.file);
+    }
+    GpuRenderTarget* t = gpu_target_for_surface(*surface);
+    if (!t) return 0;
+    const GpuStateSnapshot& s = *state;
+    GpuDepthBuffer* z = s.v[15] && (flags & 3)
+                            ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
+                            : nullptr;
+    const ClearPlan p = clear_plan(t->info.width, t->info.height, *surface, s, colour, zs);
+    if (clear_by_views(p, flags)) {
+      if ((flags & 0xF0) == 0xF0) {
+        float c[4];
+        argb_to_floats(p.colour, c);
+        ctx->ClearRenderTargetView(t->rtv, c);
+        note_present_source(t);
+      }
+      if (z)
+        ctx->ClearDepthStencilView(z->dsv, flags & 3, clear_depth_value(p),
+                                   static_cast<UINT8>(p.stencil));
+      return 0;
+    }
+    GpuVertex v[6];
+    GpuStateSnapshot qs;
+    clear_quad(p, flags, s.v[15], z != nullptr, v, &qs);
+    GpuDrawArgs a{};
+    a.vertices = v;
+    a.vertex_count = 6;
+    a.state = &qs;
+    gpu_draw_submit(t, z, a);
+    return 0;
+  }
+
+  int prepare_vertex_program_op(uint64_t hash, const uint32_t* words, uint32_t count,
+                                uint32_t input_mask) {
+    if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
+    ensure_device();
+    VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
+    const std::string text = vsh_to_hlsl(words, count, input_mask, config.pixel_shift);
+    if (config.vsh_dump) {
+      char path[MAX_PATH + 64];
+      std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
+                    vsh_dump_number++, count);
+      if (FILE* f = std::fopen(path, "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+    }
+    const int64_t t0 = gpu_qpc_now();
+    // A program whose text does not compile is reported once and remembered: its draws are
+    // transformed on the processor for the rest of the run.
+    ID3DBlob* b = gpu_compile_hlsl(text.c_str(), text.size(), "vs_5_0", false);
+    const double ms = static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
+    if (!b) {
+      std::fprintf(stderr, "[gpu] vertex program %016llX is transformed on the processor\n",
+                   static_cast<unsigned long long>(hash));
+      return 0;
+    }
+    const HRESULT hr = dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
+                                               &e->value);
+    if (FAILED(hr))
+      gpu_check_fail("ID3D11Device_CreateVertexShader(s_dev, ID3D10Blob_GetBufferPointer(b), "
+                     "ID3D10Blob_GetBufferSize(b), NULL, &e->vs)",
+                     hr);
+    b->Release();
+    std::fprintf(stderr, "[gpu] vertex program %016llX: %u ins, inputs %04X, %.1f ms\n",
+                 static_cast<unsigned long long>(hash), count, input_mask, ms);
+    return 1;
+  }
+
+  void present_op() {
+    ensure_device();
+    if (last_present_end) stats.outside_ticks += gpu_qpc_now() - last_present_end;
+    gpu_pump_messages();
+    if (resize_pending) {
+      resize_pending = 0;
+      com_release(back_rtv);
+      ctx->OMSetRenderTargets(0, nullptr, nullptr);
+      bound_target = nullptr;
+      ctx->Flush();
+      GPU_CHECK(swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN,
+                                      tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0));
+      gpu_create_back_buffer_view();
+    }
+    uint32_t pitch = 0;
+    fb_display_mode_get(&pitch);
+    if (pitch && present_source && present_source->info.pitch != pitch) {
+      TargetInfo infos[kTableSize];
+      for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
+      const int current = static_cast<int>(present_source - targets);
+      present_source =
+          &targets[present_source_for_pitch(infos, target_count, frame, pitch, current)];
+    }
+    gpu_luma_monitor();
+    gpu_bloom_probe();
+    gpu_trace_end();
+    frame_trace_begin(trace, frame);
+    present_blit();
+    gpu_screenshot();
+    const int64_t t = gpu_qpc_now();
+    const UINT flags = g_settings.vsync == 0 && tearing ? DXGI_PRESENT_ALLOW_TEARING : 0;
+    const HRESULT hr = swap_chain->Present(g_settings.vsync ? 1 : 0, flags);
+    stats.present_ticks += gpu_qpc_now() - t;
+    if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
+      std::fprintf(stderr, "[gpu] device removed: 0x%08lX\n",
+                   static_cast<unsigned long>(dev->GetDeviceRemovedReason()));
+      gpu_check_fail("IDXGISwapChain1_Present(s_swap, s_vsync, flags)", hr);
+    }
+    if (FAILED(hr) && report_count(++present_failures))
+      std::fprintf(stderr, "[gpu] Present failed: 0x%08lX (%u so far)\n",
+                   static_cast<unsigned long>(hr), present_failures);
+    pace();
+    if (frame % 300 == 0) {
+      std::fprintf(stderr, "[gpt] frame %u present %08X:", frame,
+                   present_source ? present_source->info.address : 0);
+      for (int i = 0; i < target_count; ++i) {
+        std::fprintf(stderr, " %08X=%ud/%ut", targets[i].info.address, targets[i].draws,
+                     targets[i].tris);
+        targets[i].draws = targets[i].tris = 0;
+      }
+      std::fprintf(stderr, "\n");
+    }
+    pipeline_mode = 0;
+    gpu_forget_bindings();
+    ++stats.frames;
+    ++frame;
+    max_area = 0;
+    if (frame % 4096 == 0) gpu_texture_sweep();
+    statistics();
+  }
+
+  // --- for tests and tools -----------------------------------------------------------------------
+
+  void target_size(uint32_t address, uint32_t* w, uint32_t* h) const {
+    *w = *h = 0;
+    for (int i = 0; i < target_count; ++i)
+      if (targets[i].info.address == address) {
+        *w = targets[i].info.width;
+        *h = targets[i].info.height;
+      }
+  }
+
+  bool read_target(uint32_t address, std::vector<uint32_t>* pixels, uint32_t* width,
+                   uint32_t* height) {
+    for (int i = 0; i < target_count; ++i) {
+      GpuRenderTarget& t = targets[i];
+      if (t.info.address != address) continue;
+      D3D11_TEXTURE2D_DESC d;
+      D3D11_MAPPED_SUBRESOURCE m;
+      ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
+      if (!staging) return false;
+      pixels->resize(size_t{d.Width} * d.Height);
+      for (uint32_t y = 0; y < d.Height; ++y)
+        std::memcpy(pixels->data() + size_t{y} * d.Width,
+                    static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
+      ctx->Unmap(staging, 0);
+      staging->Release();
+      *width = d.Width;
+      *height = d.Height;
+      return true;
+    }
+    return false;
+  }
+
+};
+
+// --- the back end as one record ----------------------------------------------------------------
+
+GpuD3d11Backend* gpu_d3d11_create(const GpuD3d11Config& config, const GpuInputHooks& ops) {
+  auto* b = new GpuD3d11Backend();
+  b->config = config;
+  b->input = ops;
+  b->tex_dumps.on = config.tex_dump;
+  b->tex_dumps.dir = config.tex_dump_dir;
+  b->trace.folder = config.dump_dir;
+  b->trace.trap = config.trap;
+  return b;
 }
 
-void pace() {
-  if (!s_pace_freq) {
-    s_pace_freq = qpc_freq();
-    if (HMODULE w = LoadLibraryA("winmm.dll"))
-      if (auto begin = reinterpret_cast<UINT(WINAPI*)(UINT)>(
-              reinterpret_cast<void*>(GetProcAddress(w, "timeBeginPeriod"))))
-        begin(1);
-  }
-  if (s_no_pace < 0) s_no_pace = env_set(EnvSwitch::kGpuNoPace) ? 1 : 0;
-  const int64_t period = pace_period(s_pace_freq);
-  s_pace_ticks -= gpu_qpc_now();
-  int64_t now = gpu_qpc_now();
-  s_pace_deadline = pace_next_deadline(s_pace_deadline, now, period, s_no_pace == 1);
-  while (now < s_pace_deadline) {
-    const int64_t ms = pace_sleep_ms(s_pace_deadline, now, s_pace_freq);
-    if (ms > 0)
-      Sleep(static_cast<DWORD>(ms));
-    else
-      YieldProcessor();
-    now = gpu_qpc_now();
-  }
-  s_pace_ticks += now;
-  s_last_present_end = now;
+void gpu_d3d11_destroy(GpuD3d11Backend* backend) {
+  if (backend == nullptr) return;
+  GpuD3d11Backend* expected = backend;
+  s_current.compare_exchange_strong(expected, nullptr);
+  backend->release();
+  delete backend;
 }
 
-void statistics() {
-  const int64_t now = gpu_qpc_now();
-  if (!s_stats_freq) {
-    s_stats_freq = qpc_freq();
-    s_stats_start = now;
-    return;
-  }
-  if (now - s_stats_start < 5 * s_stats_freq) return;
-  const uint32_t frames = s_frames_in_window;
-  const double n = frames ? frames : 1;
-  const double d = 1000.0 / static_cast<double>(s_stats_freq) / n;
-  std::fprintf(stderr, "[tm] ms/frame: outside-flip %.1f (draw %.1f) present %.1f pace %.1f\n",
-               static_cast<double>(s_outside_ticks) * d, static_cast<double>(s_draw_ticks) * d,
-               static_cast<double>(s_present_ticks) * d, static_cast<double>(s_pace_ticks) * d);
-  const uint32_t passes = s_passes.exchange(0);
-  std::fprintf(stderr,
-               "[tk] kicks/frame %.1f spin ms/frame %.1f longest %.1f ms; passes/frame %.1f "
-               "longest %.1f ms\n",
-               s_kicks / n, static_cast<double>(s_spin_ticks) * d,
-               static_cast<double>(s_longest_spin) * 1000.0 / static_cast<double>(s_stats_freq),
-               passes / n,
-               static_cast<double>(s_longest_pass_gap) * 1000.0 / static_cast<double>(s_stats_freq));
-  s_outside_ticks = s_draw_ticks = s_present_ticks = s_pace_ticks = 0;
-  s_kicks = 0;
-  s_spin_ticks = s_longest_spin = s_longest_pass_gap = 0;
-  std::fflush(stderr);
-  const double seconds = static_cast<double>(now - s_stats_start) / static_cast<double>(s_stats_freq);
-  const uint32_t nn = frames ? frames : 1;
-  std::fprintf(stderr,
-               "[gpu] %.1f fps, per frame: %u draws %u tris %u tex-checks; uploads %u (%u MB) new "
-               "shaders %u\n",
-               frames / seconds, s_draws / nn, s_tris / nn, s_tex_checks / nn, s_uploads,
-               s_upload_bytes >> 20, s_new_shaders);
-  s_draws = s_tris = s_uploads = s_tex_checks = s_upload_bytes = s_new_shaders = 0;
-  s_frames_in_window = 0;
-  s_stats_start = now;
+void gpu_d3d11_set_current(GpuD3d11Backend* backend) {
+  s_current.store(backend, std::memory_order_release);
 }
 
-void present_blit() {
-  RECT cr{};
-  GetClientRect(s_hwnd, &cr);
-  const int32_t cw = cr.right - cr.left, ch = cr.bottom - cr.top;
-  gpu_unbind_textures();
-  s_ctx->OMSetRenderTargets(1, &s_back_rtv, nullptr);
-  s_bound_target = nullptr;
-  s_bound_depth = nullptr;
-  const float black[4] = {0, 0, 0, 1};
-  s_ctx->ClearRenderTargetView(s_back_rtv, black);
-  GpuRenderTarget* src = s_present_source;
-  if (!src || cw <= 0 || ch <= 0) return;
-  const Viewport v = letterbox(cw, ch, src->info.width, src->info.height, s_widescreen);
-  const D3D11_VIEWPORT vp{v.x, v.y, v.width, v.height, 0, 1};
-  s_ctx->RSSetViewports(1, &vp);
-  const D3D11_RECT sr{0, 0, cw, ch};
-  s_ctx->RSSetScissorRects(1, &sr);
-  s_scissor_valid = false;
-  const float r[4] = {1.0f, 1.0f, 0, 0};
-  map_write(s_ps_cb, D3D11_MAP_WRITE_DISCARD, r, sizeof r, 0,
-            "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_ps_cb, 0, D3D11_MAP_WRITE_DISCARD, "
-            "0, &m)");
-  s_ctx->IASetInputLayout(nullptr);
-  s_ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  s_ctx->VSSetShader(s_blit_vs, nullptr, 0);
-  s_ctx->PSSetShader(s_blit_ps, nullptr, 0);
-  s_ctx->PSSetConstantBuffers(0, 1, &s_ps_cb);
-  s_ctx->PSSetShaderResources(0, 1, &src->srv);
-  s_ctx->PSSetSamplers(0, 1, &s_blit_sampler);
-  s_ctx->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
-  s_ctx->OMSetDepthStencilState(nullptr, 0);
-  s_ctx->RSSetState(s_raster);
-  s_ctx->Draw(3, 0);
-  gpu_unbind_textures();
-}
+GpuD3d11Backend* gpu_d3d11_current() { return s_current.load(std::memory_order_acquire); }
 
-const GpuBackendOps kOps = {gpu_backend_clear, gpu_backend_draw, gpu_backend_present,
-                            gpu_backend_prepare_vertex_program};
-
-}  // namespace
-
-// --- the operations ------------------------------------------------------------------------------
-
-void gpu_backend_device_init() { ensure_device(); }
+// --- the operations on the current back end ------------------------------------------------------
 
 void gpu_d3d11_register(StartupHooks& startup) {
   startup.gpu_backend_install = gpu_backend_install;
 }
 
 void gpu_backend_install() {
+  if (gpu_d3d11_current() == nullptr)
+    gpu_d3d11_set_current(gpu_d3d11_create(gpu_d3d11_config_from_switches(), gpu_input_hooks()));
   gpu_set_backend(&kOps);
   gpu_set_mirror_pass_counter(gpu_stats_note_mirror_pass);
 }
 const GpuBackendOps* gpu_backend_ops() { return &kOps; }
 
 void gpu_fence_handover() {
-  if (s_fence_done) return;
-  // Read once: this runs before every draw and clear until the handover.
-  if (s_fence_mirror < 0) s_fence_mirror = env_set(EnvSwitch::kFenceMirror) ? 1 : 0;
-  if (s_fence_mirror == 1) return;
-  if (!guest_word_ok(0x293908)) return;
-  const uint32_t device = gpu_read32(0x293908);
-  if (device < 0x10000 || !guest_word_ok(device + 48)) return;
-  const uint32_t sem = gpu_read32(device + 48);
-  if (sem < 0x80000000u || sem > 0x83FFFFFFu || (sem & 3) != 0) return;
-  gpu_set_semaphore(sem);
-  std::fprintf(stderr, "[gpu] D3D semaphore at 0x%08X handed to the executor\n", sem);
-  s_fence_done = true;
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->fence_handover();
 }
 
 void gpu_stats_note_mirror_pass() {
-  const uint32_t n = s_passes.fetch_add(1) + 1;
-  if (n % 16 != 0) return;
-  const int64_t t = gpu_qpc_now();
-  if (s_pass_mark && t - s_pass_mark > s_longest_pass_gap) s_longest_pass_gap = t - s_pass_mark;
-  s_pass_mark = t;
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->note_mirror_pass();
 }
 
 int gpu_backend_draw(const GpuSurfaceDesc* surface, const GpuDrawArgs* args) {
-  gpu_fence_handover();
-  const int64_t t0 = gpu_qpc_now();
-  ensure_device();
-  GpuRenderTarget* t = gpu_target_for_surface(*surface);
-  if (!t) return 0;
-  const GpuStateSnapshot& s = *args->state;
-  GpuDepthBuffer* z = s.v[15] ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
-                              : nullptr;
-  gpu_draw_submit(t, z, *args);
-  s_draw_ticks += gpu_qpc_now() - t0;
-  return 0;
+  GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->draw_op(surface, args) : 0;
 }
 
 int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* state, uint32_t flags,
                       uint32_t colour, uint32_t zs) {
-  gpu_fence_handover();
-  ensure_device();
-  if (s_trace_active) {
-    const std::string line = trace_clear_text(surface->address, *state, flags, colour, zs);
-    std::fputs(line.c_str(), s_trace_file);
-  }
-  GpuRenderTarget* t = gpu_target_for_surface(*surface);
-  if (!t) return 0;
-  const GpuStateSnapshot& s = *state;
-  GpuDepthBuffer* z = s.v[15] && (flags & 3)
-                          ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
-                          : nullptr;
-  const ClearPlan p = clear_plan(t->info.width, t->info.height, *surface, s, colour, zs);
-  if (p.whole && ((flags & 0xF0) == 0xF0 || (flags & 0xF0) == 0)) {
-    if ((flags & 0xF0) == 0xF0) {
-      float c[4];
-      argb_to_floats(p.colour, c);
-      s_ctx->ClearRenderTargetView(t->rtv, c);
-      note_present_source(t);
-    }
-    if (z)
-      s_ctx->ClearDepthStencilView(z->dsv, flags & 3, static_cast<float>(p.depth / 16777215.0),
-                                   static_cast<UINT8>(p.stencil));
-    return 0;
-  }
-  GpuVertex v[6];
-  GpuStateSnapshot qs;
-  clear_quad(p, flags, s.v[15], z != nullptr, v, &qs);
-  GpuDrawArgs a{};
-  a.vertices = v;
-  a.vertex_count = 6;
-  a.state = &qs;
-  gpu_draw_submit(t, z, a);
-  return 0;
+  GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->clear_op(surface, state, flags, colour, zs) : 0;
 }
 
 int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uint32_t count,
                                        uint32_t input_mask) {
-  if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->vs ? 1 : 0;
-  ensure_device();
-  auto* e = new VertexShaderEntry{hash, nullptr, s_vs_chains[hash & 0xFF]};
-  s_vs_chains[hash & 0xFF] = e;
-  const std::string text = vsh_to_hlsl(words, count, input_mask, s_pixel_shift);
-  if (const char* dir = env_text(EnvSwitch::kVshDumpDir)) {
-    char path[MAX_PATH + 64];
-    std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", dir, s_vsh_dump_number++, count);
-    if (FILE* f = std::fopen(path, "w")) {
-      std::fputs(text.c_str(), f);
-      std::fclose(f);
-    }
-  }
-  const int64_t t0 = gpu_qpc_now();
-  // A program whose text does not compile is reported once and remembered: its draws are
-  // transformed on the processor for the rest of the run.
-  ID3DBlob* b = gpu_compile_hlsl(text.c_str(), text.size(), "vs_5_0", false);
-  const double ms = static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
-  if (!b) {
-    std::fprintf(stderr, "[gpu] vertex program %016llX is transformed on the processor\n",
-                 static_cast<unsigned long long>(hash));
-    return 0;
-  }
-  const HRESULT hr = s_dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
-                                               &e->vs);
-  if (FAILED(hr))
-    gpu_check_fail("ID3D11Device_CreateVertexShader(s_dev, ID3D10Blob_GetBufferPointer(b), "
-                   "ID3D10Blob_GetBufferSize(b), NULL, &e->vs)",
-                   hr);
-  b->Release();
-  std::fprintf(stderr, "[gpu] vertex program %016llX: %u ins, inputs %04X, %.1f ms\n",
-               static_cast<unsigned long long>(hash), count, input_mask, ms);
-  return 1;
+  GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->prepare_vertex_program_op(hash, words, count, input_mask) : 0;
 }
 
 void gpu_backend_present() {
-  ensure_device();
-  if (s_last_present_end) s_outside_ticks += gpu_qpc_now() - s_last_present_end;
-  gpu_pump_messages();
-  if (s_resize_pending) {
-    s_resize_pending = 0;
-    com_release(s_back_rtv);
-    s_ctx->OMSetRenderTargets(0, nullptr, nullptr);
-    s_bound_target = nullptr;
-    s_ctx->Flush();
-    GPU_CHECK(s_swap->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN,
-                                    s_tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0));
-    gpu_create_back_buffer_view();
-  }
-  uint32_t pitch = 0;
-  fb_display_mode_get(&pitch);
-  if (pitch && s_present_source && s_present_source->info.pitch != pitch) {
-    GpuRenderTarget* best = nullptr;
-    for (int i = 0; i < s_target_count; ++i) {
-      GpuRenderTarget& t = s_targets[i];
-      if (t.info.last_frame != s_frame || t.info.pitch != pitch) continue;
-      if (!best || uint64_t{t.info.width} * t.info.height >
-                       uint64_t{best->info.width} * best->info.height)
-        best = &t;
-    }
-    if (best) s_present_source = best;
-  }
-  gpu_luma_monitor();
-  gpu_bloom_probe();
-  gpu_trace_end();
-  gpu_trace_begin();
-  present_blit();
-  gpu_screenshot();
-  const int64_t t = gpu_qpc_now();
-  const UINT flags = g_settings.vsync == 0 && s_tearing ? DXGI_PRESENT_ALLOW_TEARING : 0;
-  const HRESULT hr = s_swap->Present(g_settings.vsync ? 1 : 0, flags);
-  s_present_ticks += gpu_qpc_now() - t;
-  if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) {
-    std::fprintf(stderr, "[gpu] device removed: 0x%08lX\n",
-                 static_cast<unsigned long>(s_dev->GetDeviceRemovedReason()));
-    gpu_check_fail("IDXGISwapChain1_Present(s_swap, s_vsync, flags)", hr);
-  }
-  if (FAILED(hr) && report_count(++s_present_failures))
-    std::fprintf(stderr, "[gpu] Present failed: 0x%08lX (%u so far)\n",
-                 static_cast<unsigned long>(hr), s_present_failures);
-  pace();
-  if (s_frame % 300 == 0) {
-    std::fprintf(stderr, "[gpt] frame %u present %08X:", s_frame,
-                 s_present_source ? s_present_source->info.address : 0);
-    for (int i = 0; i < s_target_count; ++i) {
-      std::fprintf(stderr, " %08X=%ud/%ut", s_targets[i].info.address, s_targets[i].draws,
-                   s_targets[i].tris);
-      s_targets[i].draws = s_targets[i].tris = 0;
-    }
-    std::fprintf(stderr, "\n");
-  }
-  s_pipeline_mode = 0;
-  gpu_forget_bindings();
-  ++s_frames_in_window;
-  ++s_frame;
-  s_max_area = 0;
-  if (s_frame % 4096 == 0) gpu_texture_sweep();
-  statistics();
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->present_op();
 }
 
-// --- for tests and tools ---------------------------------------------------------------------------
+// --- for tests and tools -------------------------------------------------------------------------
 
-uint32_t gpu_backend_scale() { return s_scale; }
-int gpu_backend_target_count() { return s_target_count; }
-uint32_t gpu_backend_frame() { return s_frame; }
-void* gpu_backend_window() { return s_hwnd; }
-uint32_t gpu_backend_pixel_shader_count() { return s_ps_count; }
-uint32_t gpu_backend_state_objects_made() { return s_state_objects_made; }
+void gpu_backend_device_init() {
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->ensure_device();
+}
+
+uint32_t gpu_backend_scale() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->scale : 0;
+}
+int gpu_backend_target_count() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->target_count : 0;
+}
+uint32_t gpu_backend_frame() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->frame : 0;
+}
+void* gpu_backend_window() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->hwnd : nullptr;
+}
+uint32_t gpu_backend_pixel_shader_count() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->ps_count : 0;
+}
+uint32_t gpu_backend_state_objects_made() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->state_objects_made : 0;
+}
+uint32_t gpu_backend_pixel_shader_failures() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->ps_failures : 0;
+}
 
 void gpu_backend_target_size(uint32_t address, uint32_t* w, uint32_t* h) {
   *w = *h = 0;
-  for (int i = 0; i < s_target_count; ++i)
-    if (s_targets[i].info.address == address) {
-      *w = s_targets[i].info.width;
-      *h = s_targets[i].info.height;
-    }
+  if (const GpuD3d11Backend* b = gpu_d3d11_current()) b->target_size(address, w, h);
 }
 
 bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, uint32_t* width,
                              uint32_t* height) {
-  for (int i = 0; i < s_target_count; ++i) {
-    GpuRenderTarget& t = s_targets[i];
-    if (t.info.address != address) continue;
-    D3D11_TEXTURE2D_DESC d;
-    D3D11_MAPPED_SUBRESOURCE m;
-    ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
-    if (!staging) return false;
-    pixels->resize(size_t{d.Width} * d.Height);
-    for (uint32_t y = 0; y < d.Height; ++y)
-      std::memcpy(pixels->data() + size_t{y} * d.Width,
-                  static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch, d.Width * 4);
-    s_ctx->Unmap(staging, 0);
-    staging->Release();
-    *width = d.Width;
-    *height = d.Height;
-    return true;
-  }
-  return false;
+  GpuD3d11Backend* b = gpu_d3d11_current();
+  return b != nullptr && b->read_target(address, pixels, width, height);
 }
 
-void gpu_backend_screenshot_at_next_present(const char* path) { s_next_shot = path; }
-uint32_t gpu_backend_pixel_shader_failures() { return s_ps_failures; }
+void gpu_backend_screenshot_at_next_present(const char* path) {
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->next_shot = path;
+}

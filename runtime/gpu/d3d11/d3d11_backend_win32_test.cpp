@@ -39,6 +39,26 @@ void draw(const GpuSurfaceDesc& s, const std::vector<GpuVertex>& v, const GpuSta
   gpu_backend_draw(&s, &a);
 }
 
+// A back end of these switches, current, with its device and window made; destroyed with the
+// fixture.
+class BackendScope {
+ public:
+  void make(const GpuD3d11Config& config = GpuD3d11Config{}) {
+    end();
+    backend_ = gpu_d3d11_create(config, GpuInputHooks{});
+    gpu_d3d11_set_current(backend_);
+    gpu_backend_device_init();
+  }
+  void end() {
+    gpu_d3d11_destroy(backend_);
+    backend_ = nullptr;
+  }
+  ~BackendScope() { end(); }
+
+ private:
+  GpuD3d11Backend* backend_ = nullptr;
+};
+
 class D3d11Backend : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,9 +67,17 @@ class D3d11Backend : public ::testing::Test {
     g_settings.window_width = 640;
     g_settings.window_height = 480;
     g_settings.fullscreen = 0;
-    gpu_backend_device_init();
+    backend_.make();
     ASSERT_EQ(gpu_backend_scale(), kScale);
   }
+  void TearDown() override { backend_.end(); }
+  // A new back end of these switches in place of the test's.
+  void recreate(const GpuD3d11Config& config) {
+    backend_.make(config);
+    ASSERT_EQ(gpu_backend_scale(), kScale);
+  }
+
+  BackendScope backend_;
 
   static GpuSurfaceDesc surface(uint32_t address, uint32_t w, uint32_t h, uint32_t bpp = 4) {
     return GpuSurfaceDesc{address, w, h, w * bpp, bpp, 1, 1, 0};
@@ -105,6 +133,61 @@ TEST(D3d11Register, FillsTheStartupInstallPoint) {
   hooks.gpu_backend_install();
   EXPECT_EQ(nv2a_state().backend_ops, gpu_backend_ops());
   gpu_set_backend(nullptr);
+  gpu_d3d11_destroy(gpu_d3d11_current());
+}
+
+// Without a current back end the operations do nothing and the queries answer nothing.
+TEST(D3d11Record, OperationsWithoutABackEnd) {
+  ASSERT_EQ(gpu_d3d11_current(), nullptr);
+  const GpuSurfaceDesc s{0x00100000, 16, 16, 64, 4, 1, 1, 0};
+  GpuStateSnapshot st{};
+  GpuDrawArgs a{};
+  a.state = &st;
+  EXPECT_EQ(gpu_backend_draw(&s, &a), 0);
+  EXPECT_EQ(gpu_backend_clear(&s, &st, 0xF3, 0, 0), 0);
+  gpu_backend_present();
+  EXPECT_EQ(gpu_backend_prepare_vertex_program(1, nullptr, 0, 0), 0);
+  EXPECT_EQ(gpu_backend_target_count(), 0);
+  EXPECT_EQ(gpu_backend_frame(), 0u);
+  EXPECT_EQ(gpu_backend_window(), nullptr);
+  std::vector<uint32_t> p;
+  uint32_t w = 1, h = 1;
+  EXPECT_FALSE(gpu_backend_read_target(s.address, &p, &w, &h));
+  gpu_backend_target_size(s.address, &w, &h);
+  EXPECT_EQ(w, 0u);
+  EXPECT_EQ(h, 0u);
+}
+
+// Each back end has its own window and targets; destroying the current one leaves none current.
+TEST(D3d11Record, TwoBackEndsOneAfterTheOther) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  g_settings.render_scale = 1;
+  g_settings.window_width = 320;
+  g_settings.window_height = 240;
+  GpuD3d11Backend* first = gpu_d3d11_create(GpuD3d11Config{}, GpuInputHooks{});
+  gpu_d3d11_set_current(first);
+  gpu_backend_device_init();
+  void* const first_window = gpu_backend_window();
+  ASSERT_NE(first_window, nullptr);
+  GpuStateSnapshot st{};
+  const GpuSurfaceDesc s{0x00100000, 16, 16, 64, 4, 1, 1, 0};
+  gpu_backend_clear(&s, &st, 0xF0, 0xFF112233, 0);
+  gpu_backend_present();
+  EXPECT_EQ(gpu_backend_target_count(), 1);
+  EXPECT_EQ(gpu_backend_frame(), 1u);
+  gpu_d3d11_destroy(first);
+  EXPECT_EQ(gpu_d3d11_current(), nullptr);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(first_window))) << "its window is gone";
+
+  GpuD3d11Config wide;
+  wide.scale = 2;  // the switch replaces the setting
+  GpuD3d11Backend* second = gpu_d3d11_create(wide, GpuInputHooks{});
+  gpu_d3d11_set_current(second);
+  gpu_backend_device_init();
+  EXPECT_EQ(gpu_backend_scale(), 2u);
+  EXPECT_EQ(gpu_backend_target_count(), 0) << "nothing of the first";
+  EXPECT_EQ(gpu_backend_frame(), 0u);
+  gpu_d3d11_destroy(second);
 }
 
 TEST_F(D3d11Backend, WholeAndPartialClears) {
@@ -413,6 +496,7 @@ TEST(D3d11Window, DISABLED_CloseChild) {
   g_settings.render_scale = 1;
   g_settings.window_width = 320;
   g_settings.window_height = 240;
+  gpu_d3d11_set_current(gpu_d3d11_create(GpuD3d11Config{}, GpuInputHooks{}));
   gpu_backend_device_init();
   static std::string target;
   target = path;
@@ -480,11 +564,13 @@ class D3d11Textures : public GpuTest {
     g_settings.render_scale = 2;
     g_settings.window_width = 640;
     g_settings.window_height = 480;
-    gpu_backend_device_init();
+    backend_.make();
   }
   void TearDown() override {
+    backend_.end();
     if (have_display()) GpuTest::TearDown();
   }
+  BackendScope backend_;
   // Draws the 8 × 8 texture over an 8 × 8 target, one texel per guest pixel, point sampled,
   // and reads the guest pixels back.
   static std::vector<uint32_t> draw_texture(uint32_t target, const GpuTextureDesc& tex) {
@@ -628,7 +714,9 @@ TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
   const std::string trigger = parent + "\\dump.now";
   CreateDirectoryA(parent.c_str(), nullptr);
   CreateDirectoryA(dir.c_str(), nullptr);
-  test_setenv("RECOMP_GPU_DUMP_DIR", dir.c_str());
+  GpuD3d11Config config;
+  config.dump_dir = dir;
+  recreate(config);
   DeleteFileA((dir + "\\frame.txt").c_str());
   std::ofstream(trigger) << "";
   gpu_backend_present();  // sees the trigger: the next frame is traced
@@ -657,7 +745,6 @@ TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
   gpu_backend_present();
   gpu_backend_present();
   EXPECT_EQ(GetFileAttributesA((dir + "\\frame.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  test_setenv("RECOMP_GPU_DUMP_DIR", nullptr);
   DeleteFileA(tga.c_str());
   RemoveDirectoryA(dir.c_str());
   RemoveDirectoryA(parent.c_str());

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 
@@ -68,12 +71,168 @@ std::string trace_clear_text(uint32_t surface, const GpuStateSnapshot& s, uint32
   return t;
 }
 
+std::string dump_folder_path(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return folder + (last != '/' && last != '\\' ? "/" : "") + name;
+}
+
 std::string dump_trigger_path(const char* dump_folder) {
   std::string f = dump_folder ? dump_folder : "";
   while (!f.empty() && (f.back() == '/' || f.back() == '\\')) f.pop_back();
   const size_t cut = f.find_last_of("/\\");
   if (cut == std::string::npos) return kGpuDumpTrigger;
   return f.substr(0, cut + 1) + kGpuDumpTrigger;
+}
+
+void frame_trace_begin(FrameTrace& t, uint32_t frame) {
+  const char* name = nullptr;
+  if (t.dump_pending) {
+    t.dump_pending = false;
+    t.dump_this_frame = true;
+    std::snprintf(t.name, sizeof t.name, "%sframe.txt", t.dump_prefix);
+    name = t.name;
+  } else {
+    t.dump_this_frame = false;
+    if (t.trap) {
+      name = (frame & 1) ? "t1.txt" : "t0.txt";
+    } else {
+      const std::string trigger = dump_trigger_path(t.folder.c_str());
+      std::error_code ec;
+      if (!std::filesystem::exists(trigger, ec)) return;
+      std::remove(trigger.c_str());
+      t.dump_this_frame = true;
+      t.dump_prefix[0] = '\0';
+      name = "frame.txt";
+    }
+  }
+  t.file = std::fopen(dump_folder_path(t.folder, name).c_str(), "w");
+}
+
+void frame_trace_bloom(FrameTrace& t, uint32_t frame, double brightest) {
+  if (t.bloom_triggers < 4 && brightest > 1 && frame >= t.bloom_next_frame) {
+    std::snprintf(t.dump_prefix, sizeof t.dump_prefix, "b%u_", t.bloom_triggers);
+    t.dump_pending = true;
+    t.bloom_next_frame = frame + 90;
+    ++t.bloom_triggers;
+  }
+}
+
+void frame_trace_luma(FrameTrace& t, double mean, double previous) {
+  if (t.trap && t.trap_hits < 6 && mean < 1 && previous > 5) t.trap_pending = true;
+}
+
+void frame_trace_close(FrameTrace& t) {
+  if (t.file) std::fclose(t.file);
+  t.file = nullptr;
+}
+
+void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
+                     const TargetInfo* targets, int count,
+                     void (*dump)(void* context, int index, const char* file_name), void* context) {
+  if (!t.file) return;
+  std::fprintf(t.file, "present %08X\n", present_address);
+  if (t.dump_this_frame) {
+    for (int i = 0; i < count; ++i) {
+      const TargetInfo& r = targets[i];
+      if (r.last_frame != frame) continue;
+      std::fprintf(t.file, "target %08X %ux%u pitch %u bpp %u\n", r.address, r.width, r.height,
+                   r.pitch, r.bytes_per_pixel);
+      char name[48];
+      std::snprintf(name, sizeof name, "%s%08X.tga", t.dump_prefix, r.address);
+      dump(context, i, name);
+    }
+    frame_trace_close(t);
+    return;
+  }
+  frame_trace_close(t);
+  if (t.trap_pending) {
+    t.trap_pending = false;
+    const char* cur = (frame & 1) ? "t1.txt" : "t0.txt";
+    const char* prev = (frame & 1) ? "t0.txt" : "t1.txt";
+    const auto copy = [&t](const char* from, const char* to) {
+      std::error_code ec;
+      std::filesystem::copy_file(dump_folder_path(t.folder, from), dump_folder_path(t.folder, to),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    };
+    char name[32];
+    std::snprintf(name, sizeof name, "hit%u_cur.txt", t.trap_hits);
+    copy(cur, name);
+    std::snprintf(name, sizeof name, "hit%u_prev.txt", t.trap_hits);
+    copy(prev, name);
+    std::fprintf(stderr, "[trap] hit %u at frame %u\n", t.trap_hits, frame);
+    ++t.trap_hits;
+  }
+}
+
+std::string timed_shot_path(const std::string& prefix, const std::vector<uint32_t>& seconds,
+                            int next, uint32_t elapsed_ms) {
+  if (prefix.empty() || next >= static_cast<int>(seconds.size())) return {};
+  if (elapsed_ms < uint64_t{seconds[next]} * 1000) return {};
+  std::string path = prefix;
+  append_format(path, "-%d.bmp", static_cast<int>(seconds[next]));
+  return path;
+}
+
+std::string frame_stats_timing(const FrameStats& s, uint32_t passes, int64_t freq) {
+  const double n = s.frames ? s.frames : 1;
+  const double d = 1000.0 / static_cast<double>(freq) / n;
+  std::string t;
+  append_format(t, "[tm] ms/frame: outside-flip %.1f (draw %.1f) present %.1f pace %.1f\n",
+                static_cast<double>(s.outside_ticks) * d, static_cast<double>(s.draw_ticks) * d,
+                static_cast<double>(s.present_ticks) * d, static_cast<double>(s.pace_ticks) * d);
+  append_format(t,
+                "[tk] kicks/frame %.1f spin ms/frame %.1f longest %.1f ms; passes/frame %.1f "
+                "longest %.1f ms\n",
+                s.kicks / n, static_cast<double>(s.spin_ticks) * d,
+                static_cast<double>(s.longest_spin) * 1000.0 / static_cast<double>(freq),
+                passes / n,
+                static_cast<double>(s.longest_pass_gap) * 1000.0 / static_cast<double>(freq));
+  return t;
+}
+
+std::string frame_stats_totals(const FrameStats& s, int64_t elapsed, int64_t freq) {
+  const double seconds = static_cast<double>(elapsed) / static_cast<double>(freq);
+  const uint32_t n = s.frames ? s.frames : 1;
+  std::string t;
+  append_format(t,
+                "[gpu] %.1f fps, per frame: %u draws %u tris %u tex-checks; uploads %u (%u MB) new "
+                "shaders %u\n",
+                s.frames / seconds, s.draws / n, s.tris / n, s.tex_checks / n, s.uploads,
+                s.upload_bytes >> 20, s.new_shaders);
+  return t;
+}
+
+void write_tga32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t w,
+                 uint32_t h) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  uint8_t header[18];
+  tga_header(header, w, h);
+  std::fwrite(header, 1, 18, f);
+  for (uint32_t y = 0; y < h; ++y) std::fwrite(pixels + size_t{y} * row_pitch, 1, size_t{w} * 4, f);
+  std::fclose(f);
+}
+
+bool write_bmp32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t w, uint32_t h,
+                 bool swap_red_blue) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  uint8_t hd[54];
+  bmp32_header(hd, w, h);
+  bool ok = std::fwrite(hd, 1, 54, f) == 54;
+  std::vector<uint8_t> row(size_t{w} * 4);
+  for (uint32_t y = 0; y < h && ok; ++y) {
+    const uint8_t* src = pixels + size_t{y} * row_pitch;
+    for (uint32_t x = 0; x < w; ++x) {
+      row[x * 4 + 0] = src[x * 4 + (swap_red_blue ? 2 : 0)];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + (swap_red_blue ? 0 : 2)];
+      row[x * 4 + 3] = 0xFF;
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
 }
 
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {

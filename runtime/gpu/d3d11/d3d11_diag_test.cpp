@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -56,6 +63,13 @@ TEST(D3d11Diag, TriggerLiesBesideTheDumpFolder) {
   EXPECT_EQ(dump_trigger_path("/tmp/gpu/dumps"), "/tmp/gpu/dump.now");
 }
 
+TEST(D3d11Diag, DumpFilesGoIntoTheDumpFolder) {
+  EXPECT_EQ(dump_folder_path("", "frame.txt"), "frame.txt");
+  EXPECT_EQ(dump_folder_path("dumps", "t0.txt"), "dumps/t0.txt");
+  EXPECT_EQ(dump_folder_path("C:\\work\\dumps\\", "00E00000.tga"), "C:\\work\\dumps\\00E00000.tga");
+  EXPECT_EQ(dump_folder_path("/tmp/gpu/", "b0_frame.txt"), "/tmp/gpu/b0_frame.txt");
+}
+
 TEST(D3d11Diag, TgaHeaderAndMeans) {
   uint8_t h[18];
   tga_header(h, 640, 480);
@@ -70,6 +84,226 @@ TEST(D3d11Diag, TgaHeaderAndMeans) {
   EXPECT_FALSE(luma_jump(60, 50));
   EXPECT_TRUE(luma_jump(10, 20));
   EXPECT_FALSE(luma_jump(0, 100));
+}
+
+// Picture files from rows with padding: the TGA keeps the pixels as they are, the BMP makes alpha
+// opaque and swaps red and blue of R8G8B8A8 rows.
+TEST(D3d11Diag, PictureFiles) {
+  const std::filesystem::path dir = test_temp_path("pictures");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // Two rows of three pixels, 16 bytes apart; the padding word is 0xEE.
+  std::vector<uint8_t> rows(32, 0xEE);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 0; y < 2; ++y)
+      for (int c = 0; c < 4; ++c)
+        rows[y * 16 + i * 4 + c] = static_cast<uint8_t>(y * 0x40 + i * 0x10 + c);
+  auto bytes_of = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  };
+  const std::string tga = (dir / "t.tga").string();
+  write_tga32(tga.c_str(), rows.data(), 16, 3, 2);
+  std::vector<uint8_t> f = bytes_of(tga);
+  ASSERT_EQ(f.size(), 18u + 24);
+  uint8_t header[18];
+  tga_header(header, 3, 2);
+  EXPECT_EQ(std::memcmp(f.data(), header, 18), 0);
+  EXPECT_EQ(std::memcmp(f.data() + 18, rows.data(), 12), 0);
+  EXPECT_EQ(std::memcmp(f.data() + 30, rows.data() + 16, 12), 0);
+
+  const std::string bmp = (dir / "b.bmp").string();
+  for (const bool swap : {false, true}) {
+    ASSERT_TRUE(write_bmp32(bmp.c_str(), rows.data(), 16, 3, 2, swap));
+    f = bytes_of(bmp);
+    ASSERT_EQ(f.size(), 54u + 24);
+    uint8_t bh[54];
+    bmp32_header(bh, 3, 2);
+    EXPECT_EQ(std::memcmp(f.data(), bh, 54), 0);
+    // Row 1, pixel 2: bytes 0x60..0x63.
+    const uint8_t* p = f.data() + 54 + 12 + 8;
+    EXPECT_EQ(p[0], swap ? 0x62 : 0x60);
+    EXPECT_EQ(p[1], 0x61);
+    EXPECT_EQ(p[2], swap ? 0x60 : 0x62);
+    EXPECT_EQ(p[3], 0xFF);
+  }
+  const std::string missing = (dir / "none" / "b.bmp").string();
+  EXPECT_FALSE(write_bmp32(missing.c_str(), rows.data(), 16, 3, 2, false));
+  std::filesystem::remove_all(dir);
+}
+
+// Timed screenshots: each second of the list once it has passed, in order.
+TEST(D3d11Diag, TimedScreenshots) {
+  const std::vector<uint32_t> seconds = {5, 10, 4294968};
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 0, 4999), "");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 0, 5000), "shots/f-5.bmp");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 1, 9999), "");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 1, 10000), "shots/f-10.bmp");
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 2, 0xFFFFFFFFu), "") << "beyond the tick counter";
+  EXPECT_EQ(timed_shot_path("shots/f", seconds, 3, 0xFFFFFFFFu), "") << "all taken";
+  EXPECT_EQ(timed_shot_path("", seconds, 0, 60000), "") << "no prefix";
+}
+
+// The statistics lines of a five-second window at 1,000 ticks per second.
+TEST(D3d11Diag, StatisticsLines) {
+  FrameStats s;
+  s.frames = 300;
+  s.outside_ticks = 3000;
+  s.draw_ticks = 1500;
+  s.present_ticks = 600;
+  s.pace_ticks = 300;
+  s.longest_pass_gap = 25;
+  s.draws = 30000;
+  s.tris = 60000;
+  s.tex_checks = 900;
+  s.uploads = 12;
+  s.upload_bytes = 3u << 20;
+  s.new_shaders = 4;
+  EXPECT_EQ(frame_stats_timing(s, 600, 1000),
+            "[tm] ms/frame: outside-flip 10.0 (draw 5.0) present 2.0 pace 1.0\n"
+            "[tk] kicks/frame 0.0 spin ms/frame 0.0 longest 0.0 ms; passes/frame 2.0 longest "
+            "25.0 ms\n");
+  EXPECT_EQ(frame_stats_totals(s, 5000, 1000),
+            "[gpu] 60.0 fps, per frame: 100 draws 200 tris 3 tex-checks; uploads 12 (3 MB) new "
+            "shaders 4\n");
+  // A window without frames counts as one frame.
+  FrameStats none;
+  none.draws = 7;
+  none.outside_ticks = 2;
+  EXPECT_EQ(frame_stats_timing(none, 3, 1000),
+            "[tm] ms/frame: outside-flip 2.0 (draw 0.0) present 0.0 pace 0.0\n"
+            "[tk] kicks/frame 0.0 spin ms/frame 0.0 longest 0.0 ms; passes/frame 3.0 longest "
+            "0.0 ms\n");
+  EXPECT_EQ(frame_stats_totals(none, 5000, 1000),
+            "[gpu] 0.0 fps, per frame: 7 draws 0 tris 0 tex-checks; uploads 0 (0 MB) new shaders "
+            "0\n");
+}
+
+// The frame trace in a dump folder: nothing without a reason to trace, one dumped frame for the
+// trigger file, the trap's two alternating traces and its copies, a pending dump by its prefix.
+class FrameTraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = test_temp_path("frame_trace");
+    std::filesystem::remove_all(parent_);
+    std::filesystem::create_directories(parent_ / "dumps");
+    trace_.folder = (parent_ / "dumps").string();
+  }
+  void TearDown() override {
+    frame_trace_close(trace_);
+    std::filesystem::remove_all(parent_);
+  }
+  std::string read(const char* name) const {
+    std::ifstream in(parent_ / "dumps" / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void record(void* context, int index, const char* name) {
+    static_cast<std::vector<std::pair<int, std::string>>*>(context)->emplace_back(index, name);
+  }
+
+  std::filesystem::path parent_;
+  FrameTrace trace_;
+  std::vector<std::pair<int, std::string>> dumped_;
+};
+
+TEST_F(FrameTraceTest, TriggerFileDumpsOneFrame) {
+  frame_trace_begin(trace_, 5);
+  EXPECT_EQ(trace_.file, nullptr) << "no trigger, no trap: not traced";
+  std::ofstream(parent_ / "dump.now") << "";
+  frame_trace_begin(trace_, 6);
+  ASSERT_NE(trace_.file, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(parent_ / "dump.now")) << "the trigger is consumed";
+  std::fputs("draw\n", trace_.file);
+  const TargetInfo targets[] = {{0x00E00000, 64, 4, 16, 8, 6},
+                                {0x00F00000, 64, 4, 16, 8, 5},  // not used this frame
+                                {0x01000000, 1280, 4, 320, 240, 6}};
+  frame_trace_end(trace_, 6, 0x01000000, targets, 3, record, &dumped_);
+  EXPECT_EQ(trace_.file, nullptr);
+  EXPECT_EQ(read("frame.txt"),
+            "draw\npresent 01000000\ntarget 00E00000 16x8 pitch 64 bpp 4\n"
+            "target 01000000 320x240 pitch 1280 bpp 4\n");
+  EXPECT_EQ(dumped_, (std::vector<std::pair<int, std::string>>{{0, "00E00000.tga"},
+                                                                {2, "01000000.tga"}}));
+  frame_trace_begin(trace_, 7);
+  EXPECT_EQ(trace_.file, nullptr) << "one frame only";
+}
+
+TEST_F(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
+  trace_.trap = true;
+  for (uint32_t frame = 10; frame < 12; ++frame) {
+    frame_trace_begin(trace_, frame);
+    ASSERT_NE(trace_.file, nullptr);
+    std::fprintf(trace_.file, "frame %u\n", frame);
+    if (frame == 11) trace_.trap_pending = true;
+    ::testing::internal::CaptureStderr();
+    frame_trace_end(trace_, frame, 0xA, nullptr, 0, record, &dumped_);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, frame == 11 ? "[trap] hit 0 at frame 11\n" : "");
+  }
+  EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n");
+  EXPECT_EQ(read("t1.txt"), "frame 11\npresent 0000000A\n");
+  EXPECT_EQ(read("hit0_cur.txt"), read("t1.txt"));
+  EXPECT_EQ(read("hit0_prev.txt"), read("t0.txt"));
+  EXPECT_FALSE(trace_.trap_pending);
+  EXPECT_EQ(trace_.trap_hits, 1u);
+  EXPECT_TRUE(dumped_.empty());
+  // A pending dump takes the next frame, by its prefix, over the trap's file.
+  std::snprintf(trace_.dump_prefix, sizeof trace_.dump_prefix, "b0_");
+  trace_.dump_pending = true;
+  frame_trace_begin(trace_, 12);
+  ASSERT_NE(trace_.file, nullptr);
+  EXPECT_FALSE(trace_.dump_pending);
+  const TargetInfo target{0x00E00000, 64, 4, 16, 8, 12};
+  frame_trace_end(trace_, 12, 0x00E00000, &target, 1, record, &dumped_);
+  EXPECT_EQ(read("b0_frame.txt"), "present 00E00000\ntarget 00E00000 16x8 pitch 64 bpp 4\n");
+  EXPECT_EQ(dumped_, (std::vector<std::pair<int, std::string>>{{0, "b0_00E00000.tga"}}));
+  EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n") << "the trap's trace is kept";
+}
+
+// The bloom probe asks for at most four dumps, 90 frames apart, of bright frames.
+TEST(FrameTraceProbes, BloomDumps) {
+  FrameTrace t;
+  frame_trace_bloom(t, 30, 1.0);
+  EXPECT_FALSE(t.dump_pending) << "not brighter than 1";
+  frame_trace_bloom(t, 60, 1.5);
+  EXPECT_TRUE(t.dump_pending);
+  EXPECT_STREQ(t.dump_prefix, "b0_");
+  t.dump_pending = false;
+  frame_trace_bloom(t, 149, 9.0);
+  EXPECT_FALSE(t.dump_pending) << "within 90 frames";
+  uint32_t frame = 150;
+  for (const char* prefix : {"b1_", "b2_", "b3_"}) {
+    frame_trace_bloom(t, frame, 9.0);
+    EXPECT_TRUE(t.dump_pending) << prefix;
+    EXPECT_STREQ(t.dump_prefix, prefix);
+    t.dump_pending = false;
+    frame += 90;
+  }
+  frame_trace_bloom(t, frame + 1000, 9.0);
+  EXPECT_FALSE(t.dump_pending) << "four at most";
+  EXPECT_EQ(t.bloom_triggers, 4u);
+}
+
+// With the trap on, a picture that goes dark sets it off, for the first six hits.
+TEST(FrameTraceProbes, LumaTrap) {
+  FrameTrace t;
+  frame_trace_luma(t, 0.5, 10);
+  EXPECT_FALSE(t.trap_pending) << "the trap is off";
+  t.trap = true;
+  const struct {
+    double mean, previous;
+    bool pending;
+  } cases[] = {{0.5, 10, true}, {1.0, 10, false}, {0.5, 5, false}, {0.0, 5.5, true}};
+  for (const auto& c : cases) {
+    t.trap_pending = false;
+    frame_trace_luma(t, c.mean, c.previous);
+    EXPECT_EQ(t.trap_pending, c.pending) << c.mean << " after " << c.previous;
+  }
+  t.trap_pending = false;
+  t.trap_hits = 6;
+  frame_trace_luma(t, 0.5, 10);
+  EXPECT_FALSE(t.trap_pending);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/gpu/gpu_mem.h"
+
 namespace {
 
 // Direct3D 11's numbers.
@@ -297,6 +299,67 @@ int target_victim(const TargetInfo* t, int count, uint32_t frame, int excluded_a
     }
   }
   return victim;
+}
+
+uint32_t title_fence_semaphore() {
+  if (!guest_word_ok(kTitleDevicePointer)) return 0;
+  const uint32_t device = gpu_read32(kTitleDevicePointer);
+  if (device < 0x10000 || !guest_word_ok(device + kDeviceSemaphoreOffset)) return 0;
+  const uint32_t sem = gpu_read32(device + kDeviceSemaphoreOffset);
+  if (sem < 0x80000000u || sem > 0x83FFFFFFu || (sem & 3) != 0) return 0;
+  return sem;
+}
+
+bool surface_size_fits(uint32_t w, uint32_t h, uint32_t scale) {
+  return w != 0 && h != 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide &&
+         uint64_t{w} * scale <= kD3dMaxTextureSize && uint64_t{h} * scale <= kD3dMaxTextureSize;
+}
+
+bool target_serves(const TargetInfo& t, const GpuSurfaceDesc& s) {
+  return uint64_t{s.width} * s.bytes_per_pixel > s.pitch ||
+         (s.width <= t.width && s.height <= t.height);
+}
+
+TargetInfo target_grown(const TargetInfo& old, const GpuSurfaceDesc& s, uint32_t frame) {
+  return TargetInfo{s.address,           s.pitch, s.bytes_per_pixel, std::max(s.width, old.width),
+                    std::max(s.height, old.height), frame};
+}
+
+int present_source_for_pitch(const TargetInfo* t, int count, uint32_t frame, uint32_t pitch,
+                             int current) {
+  if (pitch == 0 || current < 0 || t[current].pitch == pitch) return current;
+  int best = -1;
+  for (int i = 0; i < count; ++i) {
+    if (t[i].last_frame != frame || t[i].pitch != pitch) continue;
+    if (best < 0 ||
+        uint64_t{t[i].width} * t[i].height > uint64_t{t[best].width} * t[best].height)
+      best = i;
+  }
+  return best < 0 ? current : best;
+}
+
+const GpuTextureDesc* draw_stage_texture(const GpuDrawArgs& a, int stage) {
+  const GpuTextureDesc* tex = nullptr;
+  uint32_t mode = 0;
+  if (a.combiners) {
+    tex = a.stages[stage];
+    mode = (a.combiners->stage_program >> (5 * stage)) & 31;
+  } else if (stage == 0 && a.simple_texture) {
+    tex = a.simple_texture;
+    mode = 1;
+  }
+  return tex && mode >= 1 && mode <= 3 ? tex : nullptr;
+}
+
+void target_sample_transform(const GpuTextureDesc& tex, uint32_t target_w, uint32_t target_h,
+                             float ox, float oy, float out[4]) {
+  const float sx = tex.normalized ? static_cast<float>(tex.width) : 1.0f;
+  const float sy = tex.normalized ? static_cast<float>(tex.height) : 1.0f;
+  const float rw = static_cast<float>(target_w), rh = static_cast<float>(target_h);
+  out[0] = sx / rw;
+  out[1] = sy / rh;
+  out[2] = ox / rw;
+  out[3] = oy / rh;
 }
 
 const char kFixedVertexShader[] =

@@ -84,6 +84,16 @@ struct ClearPlan {
 };
 ClearPlan clear_plan(uint32_t target_w, uint32_t target_h, const GpuSurfaceDesc& surface,
                      const GpuStateSnapshot& s, uint32_t colour, uint32_t zs);
+// Whether a clear is made with Direct3D's own clears: it covers the whole target and clears all
+// four colour channels or none (flags 0xF0); otherwise it is drawn as the made-up quad.
+inline bool clear_by_views(const ClearPlan& p, uint32_t flags) {
+  const uint32_t channels = flags & 0xF0;
+  return p.whole && (channels == 0xF0 || channels == 0);
+}
+// The depth of a clear as Direct3D's 0..1.
+inline float clear_depth_value(const ClearPlan& p) {
+  return static_cast<float>(p.depth / 16777215.0);
+}
 // The made-up draw of a partial clear: six vertices and the state words.
 void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
                 GpuVertex out[6], GpuStateSnapshot* state);
@@ -98,6 +108,17 @@ inline int64_t pace_period(int64_t freq) { return freq * 1001 / 60000; }
 int64_t pace_next_deadline(int64_t deadline, int64_t now, int64_t period, bool no_pace);
 // Milliseconds to sleep before the deadline (0: spin).
 int64_t pace_sleep_ms(int64_t deadline, int64_t now, int64_t freq);
+
+// --- the title's fence ------------------------------------------------------------------------
+
+// The guest word holding the title's graphics device, and the offset of the device's semaphore
+// word in it.
+inline constexpr uint32_t kTitleDevicePointer = 0x293908;
+inline constexpr uint32_t kDeviceSemaphoreOffset = 48;
+// The semaphore of the title's graphics device once the device exists: the device pointer (at
+// least 0x10000) and its semaphore word readable, the semaphore a word-aligned address of the
+// contiguous window [0x80000000, 0x84000000). 0 while there is none.
+uint32_t title_fence_semaphore();
 
 // --- upload rings ----------------------------------------------------------------------------
 
@@ -119,6 +140,39 @@ int target_for_texture(const TargetInfo* targets, int count, uint32_t frame, uin
 // ones, the lowest index among equals; -1 when every entry is excluded.
 int target_victim(const TargetInfo* targets, int count, uint32_t frame, int excluded_a,
                   int excluded_b);
+
+// The largest side of a guest surface the back end holds (the console's own limit).
+inline constexpr uint32_t kMaxSurfaceSide = 4096;
+// Whether a guest surface of width × height can be held at render scale `scale`: neither side 0
+// nor beyond kMaxSurfaceSide, and the scaled texture within Direct3D 11's limit.
+bool surface_size_fits(uint32_t width, uint32_t height, uint32_t scale);
+// Whether a surface draws into the target kept at its address as it is: the surface fits inside
+// it, or is swizzled (a row of its width takes more bytes than its pitch).
+bool target_serves(const TargetInfo& target, const GpuSurfaceDesc& surface);
+// The target made anew for a surface: the surface's address, pitch and bytes per pixel, used in
+// `frame`, each side the larger of the surface's and the old target's (zero when there was none).
+TargetInfo target_grown(const TargetInfo& old, const GpuSurfaceDesc& surface, uint32_t frame);
+// Whether the depth buffer kept at an address (its guest size) serves a target of width × height.
+inline bool depth_serves(uint32_t depth_w, uint32_t depth_h, uint32_t width, uint32_t height) {
+  return depth_w >= width && depth_h >= height;
+}
+// The present's source when the display's pitch is known (non-zero) and differs from the
+// current source's: the largest target used this frame with that pitch (the first of equals);
+// otherwise, and when there is none, `current` (-1: none).
+int present_source_for_pitch(const TargetInfo* targets, int count, uint32_t frame, uint32_t pitch,
+                             int current);
+
+// --- what a draw samples -----------------------------------------------------------------------
+
+// The texture stage `stage` of a draw samples: with combiners, the stage's texture when its mode
+// (5 bits of the stage program per stage) is 1 to 3; without, stage 0 samples the simple texture.
+// Null when the stage samples nothing.
+const GpuTextureDesc* draw_stage_texture(const GpuDrawArgs& a, int stage);
+// The scale and offset (x, y, then their offsets) of the coordinates of a render target sampled
+// as a texture: normalized coordinates are taken to texels first, then over the target's guest
+// size, offset to the texture's first texel in it (`ox`, `oy`).
+void target_sample_transform(const GpuTextureDesc& texture, uint32_t target_w, uint32_t target_h,
+                             float ox, float oy, float out[4]);
 
 // --- shader texts -----------------------------------------------------------------------------
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/memory_layout.h"
+#include "runtime/gpu/gpu_test_fixture.h"
+
 namespace {
 
 GpuStateSnapshot snapshot(std::initializer_list<std::pair<int, uint32_t>> words) {
@@ -129,6 +132,23 @@ TEST(D3d11Clear, PlanOfRectangleDepthAndColour) {
   EXPECT_EQ(p.colour, 0xFFFF0000u);
   EXPECT_EQ(r5g6b5_to_argb(0x07E0), 0xFF00FF00u);
   EXPECT_EQ(r5g6b5_to_argb(0x8410), 0xFF848284u);
+}
+
+TEST(D3d11Clear, WholeClearsOfAllOrNoColourChannelsUseTheViews) {
+  ClearPlan p{};
+  p.whole = true;
+  EXPECT_TRUE(clear_by_views(p, 0xF3));
+  EXPECT_TRUE(clear_by_views(p, 0xF0));
+  EXPECT_TRUE(clear_by_views(p, 0x03));  // depth and stencil only
+  EXPECT_FALSE(clear_by_views(p, 0x70));  // alpha kept: the quad
+  EXPECT_FALSE(clear_by_views(p, 0x83));
+  p.whole = false;
+  EXPECT_FALSE(clear_by_views(p, 0xF3));
+  EXPECT_FALSE(clear_by_views(p, 0x03));
+  p.depth = 0xFFFFFF;
+  EXPECT_EQ(clear_depth_value(p), 1.0f);
+  p.depth = 0;
+  EXPECT_EQ(clear_depth_value(p), 0.0f);
 }
 
 TEST(D3d11Clear, QuadStateWritesDepthAndReplacesStencil) {
@@ -271,12 +291,137 @@ TEST(D3d11Targets, VictimIsTheOldestUnprotected) {
   EXPECT_EQ(target_victim(w.data(), 1, 5, 0, -1), -1);
 }
 
+TEST(D3d11Targets, SurfaceSizesTheBackEndHolds) {
+  const struct {
+    uint32_t w, h, scale;
+    bool fits;
+  } cases[] = {{0, 10, 1, false},      {10, 0, 1, false},     {4096, 4096, 4, true},
+               {4096, 4096, 5, false}, {4097, 1, 1, false},   {1, 4097, 1, false},
+               {3277, 100, 5, false},  {3276, 100, 5, true},  {100, 3277, 5, false},
+               {640, 480, 0xFFFF, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(surface_size_fits(c.w, c.h, c.scale), c.fits)
+        << c.w << "x" << c.h << " at " << c.scale;
+}
+
+TEST(D3d11Targets, SurfaceServedByItsTargetOrGrown) {
+  const TargetInfo t{0x100000, 2560, 4, 640, 480, 7};
+  auto surface = [](uint32_t w, uint32_t h, uint32_t pitch) {
+    return GpuSurfaceDesc{0x100000, w, h, pitch, 4, 1, 1, 0};
+  };
+  EXPECT_TRUE(target_serves(t, surface(640, 480, 2560)));
+  EXPECT_TRUE(target_serves(t, surface(320, 240, 1280)));
+  EXPECT_FALSE(target_serves(t, surface(641, 480, 2564)));
+  EXPECT_FALSE(target_serves(t, surface(640, 481, 2560)));
+  // Swizzled: a row of its width is wider than its pitch; it never grows the target.
+  EXPECT_TRUE(target_serves(t, surface(1024, 1024, 64)));
+  EXPECT_TRUE(target_serves(t, surface(0x40000000, 1024, 0x1000)));  // no 32-bit wrap
+
+  const GpuSurfaceDesc wider{0x200000, 800, 200, 3200, 4, 1, 1, 0};
+  const TargetInfo g = target_grown(t, wider, 9);
+  EXPECT_EQ(g.address, 0x200000u);
+  EXPECT_EQ(g.pitch, 3200u);
+  EXPECT_EQ(g.bytes_per_pixel, 4u);
+  EXPECT_EQ(g.width, 800u);
+  EXPECT_EQ(g.height, 480u);  // the old target's taller side stays
+  EXPECT_EQ(g.last_frame, 9u);
+  const TargetInfo fresh = target_grown(TargetInfo{}, wider, 3);
+  EXPECT_EQ(fresh.width, 800u);
+  EXPECT_EQ(fresh.height, 200u);
+  EXPECT_TRUE(depth_serves(640, 480, 640, 480));
+  EXPECT_FALSE(depth_serves(640, 480, 641, 480));
+  EXPECT_FALSE(depth_serves(640, 480, 640, 481));
+}
+
+TEST(D3d11Present, SourceFollowsTheDisplayPitch) {
+  const std::vector<TargetInfo> t = {{0xA, 2560, 4, 640, 480, 10},
+                                     {0xB, 1280, 4, 320, 240, 10},
+                                     {0xC, 1280, 4, 320, 480, 10},
+                                     {0xD, 1280, 4, 640, 480, 9},  // not drawn this frame
+                                     {0xE, 1280, 4, 480, 320, 10}};
+  const int n = static_cast<int>(t.size());
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 10, 0, 0), 0);     // pitch unknown
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 10, 1280, -1), -1);  // no source yet
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 10, 2560, 0), 0);  // the source's own pitch
+  // The largest of this frame with the pitch; C and E are equal, C comes first.
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 10, 1280, 0), 2);
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 10, 999, 0), 0);   // none: kept
+  EXPECT_EQ(present_source_for_pitch(t.data(), n, 9, 1280, 0), 3);
+}
+
+TEST(D3d11Draw, StagesThatSample) {
+  GpuTextureDesc tex[4] = {};
+  CombinerState cs{};
+  cs.stage_program = 1u | (0u << 5) | (3u << 10) | (4u << 15);
+  GpuDrawArgs a{};
+  for (int i = 0; i < 4; ++i) a.stages[i] = &tex[i];
+  a.combiners = &cs;
+  EXPECT_EQ(draw_stage_texture(a, 0), &tex[0]);
+  EXPECT_EQ(draw_stage_texture(a, 1), nullptr);  // mode 0
+  EXPECT_EQ(draw_stage_texture(a, 2), &tex[2]);
+  EXPECT_EQ(draw_stage_texture(a, 3), nullptr);  // mode 4
+  cs.stage_program = 2u << 5;
+  a.stages[1] = nullptr;
+  EXPECT_EQ(draw_stage_texture(a, 1), nullptr);  // a mode but no texture
+  // Without combiners, stage 0 samples the simple texture and the others nothing.
+  GpuDrawArgs plain{};
+  plain.stages[0] = &tex[1];
+  EXPECT_EQ(draw_stage_texture(plain, 0), nullptr);
+  plain.simple_texture = &tex[3];
+  EXPECT_EQ(draw_stage_texture(plain, 0), &tex[3]);
+  EXPECT_EQ(draw_stage_texture(plain, 1), nullptr);
+}
+
+TEST(D3d11Draw, RenderTargetSampledAsATexture) {
+  GpuTextureDesc tex{};
+  tex.width = 256;
+  tex.height = 128;
+  tex.normalized = 1;
+  float st[4];
+  target_sample_transform(tex, 512, 256, 64, 32, st);
+  EXPECT_EQ(st[0], 0.5f);
+  EXPECT_EQ(st[1], 0.5f);
+  EXPECT_EQ(st[2], 0.125f);
+  EXPECT_EQ(st[3], 0.125f);
+  tex.normalized = 0;  // coordinates already in texels
+  target_sample_transform(tex, 512, 256, 0, 0, st);
+  EXPECT_EQ(st[0], 1.0f / 512);
+  EXPECT_EQ(st[1], 1.0f / 256);
+  EXPECT_EQ(st[2], 0.0f);
+  EXPECT_EQ(st[3], 0.0f);
+}
+
 TEST(D3d11Shaders, InputStubText) {
   char text[512];
   input_stub_hlsl(0x5, text, sizeof text);
   EXPECT_STREQ(text,
                "struct I { float4 v0 : V0; float4 v2 : V2; }; float4 main(I i) : SV_Position { "
                "return 0; }");
+}
+
+// The title's semaphore is handed over once its graphics device exists and the word it holds is
+// an aligned address of the contiguous window.
+class D3d11Fence : public GpuTest {};
+
+TEST_F(D3d11Fence, SemaphoreOfTheTitlesDevice) {
+  EXPECT_EQ(title_fence_semaphore(), 0u) << "no device yet";
+  wr(kTitleDevicePointer, 0x8000);
+  wr(0x8000 + kDeviceSemaphoreOffset, 0x80012340);
+  EXPECT_EQ(title_fence_semaphore(), 0u) << "a device pointer below 0x10000";
+  wr(kTitleDevicePointer, 0x00100000);
+  const struct {
+    uint32_t word;
+    uint32_t semaphore;
+  } cases[] = {{0x80012340, 0x80012340}, {0x83FFFFFC, 0x83FFFFFC}, {0x80000000, 0x80000000},
+               {0x7FFFFFFC, 0},          {0x84000000, 0},          {0x80012342, 0},
+               {0, 0}};
+  for (const auto& c : cases) {
+    wr(0x00100000 + kDeviceSemaphoreOffset, c.word);
+    EXPECT_EQ(title_fence_semaphore(), c.semaphore) << std::hex << c.word;
+  }
+  // A device whose semaphore word lies past the end of RAM.
+  wr(kTitleDevicePointer, static_cast<uint32_t>(mem_ram_size()) - 8);
+  EXPECT_EQ(title_fence_semaphore(), 0u);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
-#include "runtime/core/env_switches.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -63,6 +61,11 @@ uint32_t texture_bucket(const GpuTextureDesc& t) {
   return ((t.address >> 4) ^ (t.address >> 15) ^ (t.width * 31) ^ t.format) & 0xFFF;
 }
 
+TextureKey texture_key(const GpuTextureDesc& t) {
+  return TextureKey{t.address, t.width,     t.height, t.pitch,
+                    t.format,  t.palette,   t.cube,   t.levels > 1 ? t.levels : 1u};
+}
+
 SamplerKey sampler_key(const GpuTextureDesc& t) {
   uint32_t u = t.address_u, v = t.address_v;
   if (!t.border_source) {
@@ -96,22 +99,17 @@ SamplerSetup sampler_setup(const SamplerKey& k) {
   return s;
 }
 
+bool keycaps_wanted(int mode, const GpuInputHooks& in) {
+  return mode == 1 || (mode == -1 && in.mkb_start && in.mkb_start() == 1 &&
+                       in.xinput_none_connected && in.xinput_none_connected());
+}
+
 bool is_button_image(const GpuTextureDesc& t, const uint32_t* texels) {
   return t.width == 256 && t.height == 128 && !t.cube &&
          gpu_hash64(kTextureHashSeed, texels, 0x20000) == kButtonImageHash;
 }
 
 namespace {
-// The texture dump's folder (read once) and the content hashes already written. Device thread.
-struct TextureDumps {
-  bool read = false;
-  const char* dir = nullptr;
-  std::unordered_set<uint64_t> written;
-};
-TextureDumps& texture_dumps() {
-  static TextureDumps d;
-  return d;
-}
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
 #else
@@ -119,19 +117,14 @@ constexpr char kPathSeparator = '/';
 #endif
 }  // namespace
 
-bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
-  TextureDumps& d = texture_dumps();
-  if (!d.read) {
-    d.read = true;
-    d.dir = env_text(EnvSwitch::kTexDumpDir);
-  }
-  if (!d.dir || t.cube || t.width < 16 || t.height < 16) return false;
+bool gpu_texture_dump(TextureDumps& d, const GpuTextureDesc& t, const uint32_t* texels) {
+  if (!d.on || t.cube || t.width < 16 || t.height < 16) return false;
   const uint64_t image = uint64_t{t.width} * t.height * 4;
   const uint64_t h = gpu_hash64(kTextureHashSeed, texels, static_cast<size_t>(image));
   if (d.written.count(h) != 0) return false;
   if (d.written.size() < 4096) d.written.insert(h);
   char name[1024];
-  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir, kPathSeparator,
+  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir.c_str(), kPathSeparator,
                 static_cast<unsigned long long>(h), t.width, t.height, t.format);
   FILE* f = std::fopen(name, "wb");
   if (!f) return false;
@@ -142,5 +135,3 @@ bool gpu_texture_dump(const GpuTextureDesc& t, const uint32_t* texels) {
   ok = std::fclose(f) == 0 && ok;
   return ok;
 }
-
-void gpu_texture_dump_reset_for_test() { texture_dumps() = TextureDumps{}; }

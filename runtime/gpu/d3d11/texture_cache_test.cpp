@@ -147,29 +147,95 @@ TEST(TextureCacheKeys, BucketsAndButtonImage) {
 
 namespace {
 
+TEST(TextureCache, KeyAndAge) {
+  GpuTextureDesc t{};
+  t.address = 0x00C00000;
+  t.width = 64;
+  t.height = 32;
+  t.pitch = 256;
+  t.format = 0x06;
+  t.palette = 0x00D00000;
+  t.levels = 0;
+  const TextureKey k = texture_key(t);
+  EXPECT_EQ(k, (TextureKey{0x00C00000, 64, 32, 256, 0x06, 0x00D00000, 0, 1}));  // at least 1 level
+  t.levels = 5;
+  EXPECT_EQ(texture_key(t).levels, 5u);
+  GpuTextureDesc other = t;
+  other.palette = 0x00D00400;
+  EXPECT_FALSE(texture_key(other) == texture_key(t));
+  other = t;
+  other.cube = 1;
+  EXPECT_FALSE(texture_key(other) == texture_key(t));
+
+  EXPECT_FALSE(texture_stale(0, 3600));
+  EXPECT_TRUE(texture_stale(0, 3601));
+  EXPECT_FALSE(texture_stale(0xFFFFFFF0u, 10));  // the frame counter wrapped: 26 frames
+}
+
+}  // namespace
+
+namespace {
+
+int g_mkb_starts = 0;
+bool g_mkb_on = false, g_no_pad = false;
+
+TEST(TextureCache, KeyCapsWanted) {
+  GpuInputHooks in;
+  in.mkb_start = [] {
+    ++g_mkb_starts;
+    return g_mkb_on ? 1 : 0;
+  };
+  in.xinput_none_connected = [] { return g_no_pad; };
+  const struct {
+    int mode;
+    bool mkb_on, no_pad, wanted;
+    int starts;  // mouse-and-keyboard input asked for (and started)
+  } cases[] = {{1, false, false, true, 0},  {0, true, true, false, 0},
+               {-1, true, true, true, 1},   {-1, true, false, false, 1},
+               {-1, false, true, false, 1}, {-1, false, false, false, 1}};
+  for (const auto& c : cases) {
+    g_mkb_starts = 0;
+    g_mkb_on = c.mkb_on;
+    g_no_pad = c.no_pad;
+    EXPECT_EQ(keycaps_wanted(c.mode, in), c.wanted) << c.mode << c.mkb_on << c.no_pad;
+    EXPECT_EQ(g_mkb_starts, c.starts) << c.mode << c.mkb_on << c.no_pad;
+  }
+  // Services the input library did not fill: no key caps unless asked for.
+  EXPECT_FALSE(keycaps_wanted(-1, GpuInputHooks{}));
+  EXPECT_TRUE(keycaps_wanted(1, GpuInputHooks{}));
+  in.xinput_none_connected = nullptr;
+  g_mkb_on = true;
+  EXPECT_FALSE(keycaps_wanted(-1, in));
+}
+
+}  // namespace
+
+namespace {
+
 // The back end's texture dump: one 32-bit top-down BMP per content, named by its hash, size and
 // format; cube maps, small images and contents already written are skipped.
 TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   const std::filesystem::path dir = test_temp_path("texdump");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  test_setenv("RECOMP_TEX_DUMP_DIR", dir.string().c_str());
-  gpu_texture_dump_reset_for_test();
+  TextureDumps dumps;
+  dumps.on = true;
+  dumps.dir = dir.string();
   GpuTextureDesc t{};
   t.width = 16;
   t.height = 32;
   t.format = 0x12;
   std::vector<uint32_t> texels(16 * 32);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i);
-  EXPECT_TRUE(gpu_texture_dump(t, texels.data()));
-  EXPECT_FALSE(gpu_texture_dump(t, texels.data()));  // the same content again
+  EXPECT_TRUE(gpu_texture_dump(dumps, t, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, t, texels.data()));  // the same content again
   GpuTextureDesc cube = t;
   cube.cube = 1;
   texels[0] ^= 1;
-  EXPECT_FALSE(gpu_texture_dump(cube, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, cube, texels.data()));
   GpuTextureDesc small = t;
   small.height = 15;
-  EXPECT_FALSE(gpu_texture_dump(small, texels.data()));
+  EXPECT_FALSE(gpu_texture_dump(dumps, small, texels.data()));
   texels[0] ^= 1;
 
   std::vector<std::filesystem::path> files;
@@ -205,8 +271,6 @@ TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   EXPECT_EQ(word(34), texels.size() * 4);
   EXPECT_EQ(std::memcmp(bytes.data() + 54, texels.data(), texels.size() * 4), 0);
 
-  test_setenv("RECOMP_TEX_DUMP_DIR", nullptr);
-  gpu_texture_dump_reset_for_test();
   std::filesystem::remove_all(dir);
 }
 

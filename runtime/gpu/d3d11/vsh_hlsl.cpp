@@ -1,6 +1,7 @@
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/vsh.h"
@@ -151,4 +152,27 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += "o.wz = w;\no.cd = (r12.z - vp.w) * w;\no.d = saturate(od0); o.s = saturate(od1); o.f = "
        "fogf(ofog.x);\no.t0 = ot0; o.t1 = ot1; o.t2 = ot2; o.t3 = ot3;\nreturn o;\n}\n";
   return t;
+}
+
+bool program_batch_fits(const VertexProgramBatch& b) {
+  const uint64_t stride = 16ull * b.attribute_count;
+  const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
+  return stride != 0 && vbytes != 0 && ibytes != 0 && vbytes <= 0x2000000 && ibytes <= 0x800000;
+}
+
+void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
+                       VertexProgramConstants* out) {
+  VertexProgramConstants& v = *out;
+  v = VertexProgramConstants{};
+  const uint32_t depth_bits = 0x33800001;  // 2^-24: 24-bit depth units
+  v.vp[0] = 2.0f / static_cast<float>(target_w);
+  v.vp[1] = 2.0f / static_cast<float>(target_h);
+  std::memcpy(&v.vp[2], &depth_bits, 4);
+  v.vp[3] = b.near_z;
+  v.aa[0] = b.x_factor;
+  v.aa[1] = b.y_factor;
+  v.aa[3] = b.fog_absolute ? 1.0f : 0.0f;
+  std::memcpy(v.fg, b.fog, sizeof v.fg);
+  std::memcpy(v.imm, b.defaults, sizeof v.imm);
+  if (b.constants) std::memcpy(v.c, b.constants, sizeof v.c);
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/gpu/gpu_backend.h"
+
 // Constant buffer V of the translated programs: 211 four-float vectors, 3,376 bytes.
 struct VertexProgramConstants {
   float vp[4], aa[4], fg[4];
@@ -22,6 +24,15 @@ struct VertexProgramConstants {
   float c[192][4];
 };
 static_assert(sizeof(VertexProgramConstants) == 3376, "cbuffer V is 3,376 bytes");
+
+// Whether a vertex-program batch can be drawn: some attributes, vertices and indices, its vertices
+// (16 bytes per attribute) within 32 MB and its indices (4 bytes each) within 8 MB.
+bool program_batch_fits(const VertexProgramBatch& b);
+// The constant buffer of a batch drawn onto a target of guest width × height: the mapping onto
+// the target with the depth scale and the near plane, the anti-aliasing factors, fog, the
+// attributes' defaults and the 192 constants (zero when the batch has none).
+void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
+                       VertexProgramConstants* out);
 
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
 // shift is added to both screen coordinates before the mapping.

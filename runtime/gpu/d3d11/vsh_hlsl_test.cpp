@@ -297,4 +297,61 @@ TEST(VshHlsl, CasesWhereTheInterpreterDiffers) {
   EXPECT_NE(t.find("int ci(int i) { return i < 0 || i >= 192 ? 0 : i; }"), std::string::npos);
 }
 
+// A batch is drawn when it has attributes, vertices and indices within the rings' limits.
+TEST(VshHlsl, BatchLimits) {
+  const struct {
+    uint32_t attributes, vertices, indices;
+    bool fits;
+  } cases[] = {{1, 3, 3, true},         {0, 3, 3, false},        {1, 0, 3, false},
+               {1, 3, 0, false},        {2, 0x100000, 3, true},  {2, 0x100001, 3, false},
+               {1, 3, 0x200000, true},  {1, 3, 0x200001, false}, {16, 0x20000, 3, true},
+               {16, 0x20001, 3, false}};
+  for (const auto& c : cases) {
+    VertexProgramBatch b{};
+    b.attribute_count = c.attributes;
+    b.vertex_count = c.vertices;
+    b.index_count = c.indices;
+    EXPECT_EQ(program_batch_fits(b), c.fits)
+        << c.attributes << " attributes, " << c.vertices << " vertices, " << c.indices;
+  }
+}
+
+TEST(VshHlsl, BatchConstants) {
+  std::vector<float> constants(192 * 4);
+  for (size_t i = 0; i < constants.size(); ++i) constants[i] = static_cast<float>(i);
+  VertexProgramBatch b{};
+  b.near_z = -0.5f;
+  b.x_factor = 2;
+  b.y_factor = 1;
+  b.fog_absolute = 1;
+  b.fog[0] = 3;
+  b.fog[3] = 1;
+  b.defaults[15][3] = 7;
+  b.constants = constants.data();
+  VertexProgramConstants v;
+  std::memset(&v, 0xFF, sizeof v);
+  program_constants(b, 640, 480, &v);
+  EXPECT_EQ(v.vp[0], 2.0f / 640);
+  EXPECT_EQ(v.vp[1], 2.0f / 480);
+  uint32_t depth;
+  std::memcpy(&depth, &v.vp[2], 4);
+  EXPECT_EQ(depth, 0x33800001u);
+  EXPECT_EQ(v.vp[3], -0.5f);
+  EXPECT_EQ(v.aa[0], 2.0f);
+  EXPECT_EQ(v.aa[1], 1.0f);
+  EXPECT_EQ(v.aa[2], 0.0f);
+  EXPECT_EQ(v.aa[3], 1.0f);
+  EXPECT_EQ(v.fg[0], 3.0f);
+  EXPECT_EQ(v.fg[3], 1.0f);
+  EXPECT_EQ(v.imm[15][3], 7.0f);
+  EXPECT_EQ(v.c[191][3], 767.0f);
+  // Without constants (and with relative fog) they stay zero.
+  b.constants = nullptr;
+  b.fog_absolute = 0;
+  program_constants(b, 640, 480, &v);
+  EXPECT_EQ(v.c[0][1], 0.0f);
+  EXPECT_EQ(v.c[191][3], 0.0f);
+  EXPECT_EQ(v.aa[3], 0.0f);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// What the Direct3D 11 back end asks of the input library, as function pointers the input
-// library fills at its registration (so that neither library needs the other). While a point is
-// null: no key-cap prompts, and the cursor stays visible over the game window.
+// Registration point of what the Direct3D 11 back end asks of the input library: function
+// pointers the input library fills at its registration (so that neither library needs the
+// other), which the back end copies into its record when it is installed. While a point is null:
+// no key-cap prompts, and the cursor stays visible over the game window.
 #pragma once
 
 #include <cstdint>
