@@ -19,6 +19,8 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_object_properties.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace aim_camera_test {
 

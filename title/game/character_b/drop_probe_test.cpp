@@ -9,6 +9,7 @@
 #include "title/symbols/game_character_b.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace drop_probe_test {
 

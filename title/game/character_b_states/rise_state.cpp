@@ -17,6 +17,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_lists.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "title/symbols/game_character_b.h"
 #include "title/symbols/game_character_b_states.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_character_base.h"
+#include "title/symbols/game_scene_setters.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace companion_state_test {
 

@@ -11,6 +11,8 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_core.h"
 
 namespace frame_step_test {
 

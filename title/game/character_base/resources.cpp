@@ -16,6 +16,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_global_setup.h"
 
 namespace {
 

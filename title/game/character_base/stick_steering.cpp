@@ -10,6 +10,7 @@
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace ledge_grab_test {
 

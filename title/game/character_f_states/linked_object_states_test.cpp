@@ -19,6 +19,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_sound.h"
 
 namespace linked_object_states_test {
 

@@ -20,6 +20,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/engine_core.h"
 
 namespace overhead_and_steer_test {
 

@@ -21,6 +21,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_character_c.h"
+#include "title/symbols/game_object_interface.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_1.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

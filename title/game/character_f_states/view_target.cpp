@@ -13,6 +13,7 @@
 #include "title/symbols/game_character_f_states.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_2.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

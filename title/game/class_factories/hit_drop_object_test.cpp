@@ -14,6 +14,7 @@
 #include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_scene_base.h"
 
 namespace hit_drop_object_test {
 

@@ -14,6 +14,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_7.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/engine_sound.h"
 
 namespace sequence_release_test {
 

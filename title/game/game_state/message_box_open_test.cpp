@@ -10,6 +10,7 @@
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"
 #include "title/symbols/engine_global_initialisers.h"
+#include "title/symbols/game_object_core.h"
 
 namespace message_box_open_test {
 

@@ -21,6 +21,7 @@
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_4.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 

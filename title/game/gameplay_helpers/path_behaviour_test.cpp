@@ -20,6 +20,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_4.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace path_behaviour_test {
 

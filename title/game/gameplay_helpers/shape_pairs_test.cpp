@@ -11,6 +11,8 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/engine_sound.h"
+#include "title/symbols/engine_float_classes_a.h"
 
 namespace shape_pairs_test {
 

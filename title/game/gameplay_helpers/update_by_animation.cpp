@@ -21,6 +21,8 @@
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_1.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 

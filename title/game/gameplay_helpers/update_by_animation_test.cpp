@@ -16,6 +16,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace update_by_animation_test {
 

@@ -11,6 +11,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_objects_1.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "title/game/listeners/path_follower.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_objects_1.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace path_probe_test {
 

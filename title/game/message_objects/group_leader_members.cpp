@@ -24,6 +24,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_world_entities_8.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_state_object.h"
 
 namespace {
 namespace G = GroupLeaderObject;

@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_5.h"
+#include "title/symbols/game_float_objects.h"
 
 namespace group_leader_plan_test {
 

@@ -12,6 +12,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_7.h"
+#include "title/symbols/game_gameplay_helpers.h"
 
 using namespace family_steps;
 using family_fp::Vec;

@@ -10,6 +10,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_family.h"
 #include "title/symbols/game_objects_7.h"
+#include "title/common/layouts.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_7.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 using namespace family_steps;
 using family_fp::Vec;

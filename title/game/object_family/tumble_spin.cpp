@@ -6,6 +6,7 @@
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/game_character_a_states_3.h"
 
 using namespace family_steps;
 using family_fp::Vec;

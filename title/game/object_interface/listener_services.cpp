@@ -9,6 +9,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/engine_renderer_front.h"
 
 namespace {
 

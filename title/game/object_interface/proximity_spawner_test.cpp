@@ -19,6 +19,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_world_entities_6.h"
+#include "title/symbols/game_game_state.h"
 
 namespace proximity_spawner_test {
 

@@ -15,6 +15,11 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_objects_6.h"
+#include "title/symbols/game_listeners.h"
+#include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_scene_setters.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace {
 

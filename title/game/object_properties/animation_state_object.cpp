@@ -16,6 +16,8 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_objects_6.h"
+#include "title/common/layouts.h"
+#include "title/engine/scene_base/scene_node.h"
 
 namespace {
 
@@ -176,9 +178,10 @@ GUEST_FUNCTION(0x7E6C0, AnimationStateObject_SetUpFromRecord) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   // The guest lifts the scene object unchecked.
   if (scene != 0) {
-    st8(scene + kSceneWorldValid, 0);
-    stf32(scene + kSceneY,
-          static_cast<float>(c.fprec(as_f(scene + kSceneY) + as_f(guest_data::FloatThreeTenths))));
+    st8(scene + SceneNode::kWorldValid, 0);
+    stf32(scene + SceneNode::kPosition + Vec4::kY,
+          static_cast<float>(c.fprec(as_f(scene + SceneNode::kPosition + Vec4::kY) +
+                                     as_f(guest_data::FloatThreeTenths))));
   }
   c.g_eax = ld32(self + GameObject::kLifeWord);
   c.ret(8);

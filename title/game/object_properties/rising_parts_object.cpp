@@ -11,6 +11,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_properties.h"
+#include "title/engine/scene_base/scene_node.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ namespace Tp = TurnablePartsObject;
 namespace Rp = RisingPartsObject;
 
 constexpr float kInitialTarget = 20.0f;
-constexpr uint32_t kSceneY = 204;
-constexpr uint32_t kSceneWorldValid = 126;
 
 double rise_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
@@ -77,11 +76,12 @@ GUEST_FUNCTION(0x7E0B0, RisingPartsObject_Reset) {
   c.vcall(site(1), self, Rp::kSlotReset37, 1u, 0u);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   if (scene != 0) {
-    float h = static_cast<float>(c.fprec(rise_f(scene + kSceneY) + rise_f(guest_data::FloatTwenty)));
+    float h = static_cast<float>(
+        c.fprec(rise_f(scene + SceneNode::kPosition + Vec4::kY) + rise_f(guest_data::FloatTwenty)));
     stf32(self + Rp::kTargetHeight, h);
     if (ld32(self + Rp::kRiseState) == Rp::kRaised) {
-      stf32(scene + kSceneY, h);
-      st8(scene + kSceneWorldValid, 0);
+      stf32(scene + SceneNode::kPosition + Vec4::kY, h);
+      st8(scene + SceneNode::kWorldValid, 0);
     }
   }
   c.g_eax = 2;
@@ -95,11 +95,11 @@ GUEST_FUNCTION(0x7E160, RisingPartsObject_Update) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   // The guest steps the scene object unchecked; without one there is nothing to lift.
   if (ld32(self + Rp::kRiseState) == Rp::kRising && scene != 0) {
-    st8(scene + kSceneWorldValid, 0);
-    double y = c.fprec(rise_f(scene + kSceneY) + rise_f(guest_data::Float_2FCE58));
-    stf32(scene + kSceneY, static_cast<float>(y));
+    st8(scene + SceneNode::kWorldValid, 0);
+    double y = c.fprec(rise_f(scene + SceneNode::kPosition + Vec4::kY) + rise_f(guest_data::Float_2FCE58));
+    stf32(scene + SceneNode::kPosition + Vec4::kY, static_cast<float>(y));
     double target = rise_f(self + Rp::kTargetHeight);
-    double stored = rise_f(scene + kSceneY);
+    double stored = rise_f(scene + SceneNode::kPosition + Vec4::kY);
     if (!(stored < target) && stored == stored && target == target) {
       st32(self + Rp::kRiseState, Rp::kRaised);
     }
