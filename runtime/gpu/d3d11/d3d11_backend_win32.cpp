@@ -30,6 +30,7 @@
 #include "runtime/gpu/d3d11/state_cache.h"
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
+#include "runtime/gpu/d3d11/window_state.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/video/com_release_win32.h"
@@ -63,9 +64,7 @@ struct GpuD3d11Backend {
   int tearing;
   uint32_t scale = 1;
   int widescreen;
-  int fullscreen;
-  RECT saved_rect;
-  int resize_pending;
+  WindowState window;
   ID3D11Buffer* vb;
   ID3D11Buffer* vs_cb;
   ID3D11Buffer* ps_cb;
@@ -179,31 +178,37 @@ struct GpuD3d11Backend {
     back->Release();
   }
 
+  static Rect32 to_rect(const RECT& r) { return Rect32{r.left, r.top, r.right, r.bottom}; }
+
+  // The monitor the window is on; false when it cannot be asked.
+  static bool monitor_rect(HWND w, Rect32* out) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) return false;
+    *out = to_rect(mi.rcMonitor);
+    return true;
+  }
+
   void gpu_toggle_fullscreen(HWND w) {
-    if (!fullscreen) {
-      GetWindowRect(w, &saved_rect);
-      MONITORINFO mi{};
-      mi.cbSize = sizeof mi;
-      RECT r{0, 0, 1920, 1080};
-      if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) r = mi.rcMonitor;
-      SetWindowLongA(w, GWL_STYLE, WS_POPUP | WS_VISIBLE);
-      SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_FRAMECHANGED);
-    } else {
-      SetWindowLongA(w, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-      SetWindowPos(w, HWND_NOTOPMOST, saved_rect.left, saved_rect.top,
-                   saved_rect.right - saved_rect.left, saved_rect.bottom - saved_rect.top,
-                   SWP_FRAMECHANGED);
-    }
-    fullscreen = !fullscreen;
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    Rect32 monitor{};
+    const bool known = monitor_rect(w, &monitor);
+    const WindowMove m = window_toggle_fullscreen(window, to_rect(wr), known ? &monitor : nullptr);
+    const Rect32& r = m.rect;
+    SetWindowLongA(w, GWL_STYLE, (m.fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_VISIBLE);
+    SetWindowPos(w, m.fullscreen ? nullptr : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
+                 r.bottom - r.top, SWP_FRAMECHANGED);
   }
 
   void gpu_remember_window_size(HWND w) {
-    if (fullscreen || IsIconic(w) || IsZoomed(w)) return;
+    const bool minimized = IsIconic(w), maximized = IsZoomed(w);
     RECT r;
     if (!GetClientRect(w, &r)) return;
-    const int cw = r.right - r.left, ch = r.bottom - r.top;
-    if (cw == g_settings.window_width && ch == g_settings.window_height) return;
+    int32_t cw = 0, ch = 0;
+    if (!window_size_to_save(window, minimized, maximized, to_rect(r), g_settings.window_width,
+                             g_settings.window_height, &cw, &ch))
+      return;
     g_settings.window_width = cw;
     g_settings.window_height = ch;
     settings_write_int("WindowWidth", cw);
@@ -234,7 +239,7 @@ struct GpuD3d11Backend {
         ExitProcess(0);
         return 0;
       case WM_SIZE:
-        resize_pending = 1;
+        window_note_resize(window);
         return 0;
       case WM_SYSCHAR:
         return 0;
@@ -247,8 +252,8 @@ struct GpuD3d11Backend {
       case WM_SYSKEYDOWN:
         if (wp == VK_RETURN) {
           gpu_toggle_fullscreen(w);
-          g_settings.fullscreen = fullscreen;
-          settings_write_int("Fullscreen", fullscreen);
+          g_settings.fullscreen = window.fullscreen;
+          settings_write_int("Fullscreen", window.fullscreen);
           return 0;
         }
         break;
@@ -262,11 +267,9 @@ struct GpuD3d11Backend {
   }
 
   void gpu_device_init() {
-    // 1. Size, scale, widescreen.
+    // 1. Size and widescreen.
     int cw = g_settings.window_width, ch = g_settings.window_height;
-    scale = static_cast<uint32_t>(std::max(g_settings.render_scale, 0));
     if (config.widescreen) widescreen = 1;
-    if (config.scale > 0) scale = static_cast<uint32_t>(std::min<int64_t>(config.scale, 0xFFFF));
     // 2-3. The window.
     HINSTANCE inst = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};
@@ -283,24 +286,16 @@ struct GpuD3d11Backend {
                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, this);
     if (!hwnd) gpu_check_fail("CreateWindowExA(0, \"TorvaleQevGpu\", ...)", HRESULT_FROM_WIN32(GetLastError()));
     if (g_settings.fullscreen) gpu_toggle_fullscreen(hwnd);
-    // 4. Automatic scale from the monitor.
-    if (scale == 0) {
-      MONITORINFO mi{};
-      mi.cbSize = sizeof mi;
-      int mw = 1920, mh = 1080;
-      if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) {
-        mw = mi.rcMonitor.right - mi.rcMonitor.left;
-        mh = mi.rcMonitor.bottom - mi.rcMonitor.top;
-      }
-      scale = auto_render_scale(mw, mh, widescreen);
-    }
-    // A scale the texture limit cannot hold for a standard-definition target is lowered.
-    const uint32_t bounded = bounded_render_scale(scale, 640, 480);
-    if (bounded != scale) {
-      std::fprintf(stderr, "[gpu] render scale %u lowered to %u (texture size limit)\n", scale,
-                   bounded);
-      scale = bounded;
-    }
+    // 4. The render scale: the setting, the switch, the monitor, the texture limit.
+    Rect32 monitor{};
+    const bool monitor_known = monitor_rect(hwnd, &monitor);
+    const RenderScaleChoice choice = choose_render_scale(
+        g_settings.render_scale, config.scale, monitor_known ? monitor.right - monitor.left : 0,
+        monitor_known ? monitor.bottom - monitor.top : 0, widescreen);
+    if (choice.lowered)
+      std::fprintf(stderr, "[gpu] render scale %u lowered to %u (texture size limit)\n",
+                   choice.wanted, choice.scale);
+    scale = choice.scale;
     // 5. Device.
     D3D_FEATURE_LEVEL want = D3D_FEATURE_LEVEL_11_0;
     GPU_CHECK(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
@@ -438,8 +433,8 @@ struct GpuD3d11Backend {
   bool scissor_valid;
   uint32_t scissor_reports;
   FrameStats stats;
-  uint64_t max_area;
-  GpuRenderTarget* present_source;
+  PresentSource present;
+  GpuRenderTarget* present_target() { return present.index < 0 ? nullptr : &targets[present.index]; }
   bool wbuf_reported;
   uint32_t skipped_surfaces;
 
@@ -470,8 +465,7 @@ struct GpuD3d11Backend {
     TargetInfo infos[kTableSize];
     for (int i = 0; i < kTableSize; ++i) infos[i] = targets[i].info;
     const int bound = bound_target ? static_cast<int>(bound_target - targets) : -1;
-    const int source = present_source ? static_cast<int>(present_source - targets) : -1;
-    const int v = target_victim(infos, kTableSize, frame, bound, source);
+    const int v = target_victim(infos, kTableSize, frame, bound, present.index);
     GpuRenderTarget& t = targets[v];
     std::fprintf(stderr, "[gpu] evict target %08X %ux%u, unused for %u frames\n", t.info.address,
                  t.info.width, t.info.height, frame - t.info.last_frame);
@@ -916,12 +910,7 @@ struct GpuD3d11Backend {
   }
 
   void note_present_source(GpuRenderTarget* t) {
-    t->info.last_frame = frame;
-    const uint64_t area = uint64_t{t->info.width} * t->info.height;
-    if (area >= max_area) {
-      max_area = area;
-      present_source = t;
-    }
+    present_source_note(present, static_cast<int>(t - targets), t->info, frame);
   }
 
   // --- diagnostics -------------------------------------------------------------------------------
@@ -988,7 +977,7 @@ struct GpuD3d11Backend {
     if (!trace.file) return;
     TargetInfo infos[kTableSize];
     for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
-    frame_trace_end(trace, frame, present_source ? present_source->info.address : 0, infos,
+    frame_trace_end(trace, frame, present.index >= 0 ? targets[present.index].info.address : 0, infos,
                     target_count, dump_target, this);
   }
 
@@ -1020,7 +1009,7 @@ struct GpuD3d11Backend {
   }
 
   void gpu_luma_monitor() {
-    GpuRenderTarget* src = present_source;
+    GpuRenderTarget* src = present_target();
     if (!config.luma || !src) return;
     D3D11_TEXTURE2D_DESC sd;
     src->texture->GetDesc(&sd);
@@ -1492,7 +1481,7 @@ struct GpuD3d11Backend {
     bound_depth = nullptr;
     const float black[4] = {0, 0, 0, 1};
     ctx->ClearRenderTargetView(back_rtv, black);
-    GpuRenderTarget* src = present_source;
+    GpuRenderTarget* src = present_target();
     if (!src || cw <= 0 || ch <= 0) return;
     const Viewport v = letterbox(cw, ch, src->info.width, src->info.height, widescreen);
     const D3D11_VIEWPORT vp{v.x, v.y, v.width, v.height, 0, 1};
@@ -1632,8 +1621,7 @@ struct GpuD3d11Backend {
     ensure_device();
     if (last_present_end) stats.outside_ticks += gpu_qpc_now() - last_present_end;
     gpu_pump_messages();
-    if (resize_pending) {
-      resize_pending = 0;
+    if (window_take_resize(window)) {
       com_release(back_rtv);
       ctx->OMSetRenderTargets(0, nullptr, nullptr);
       bound_target = nullptr;
@@ -1644,12 +1632,10 @@ struct GpuD3d11Backend {
     }
     uint32_t pitch = 0;
     fb_display_mode_get(&pitch);
-    if (pitch && present_source && present_source->info.pitch != pitch) {
+    {
       TargetInfo infos[kTableSize];
       for (int i = 0; i < target_count; ++i) infos[i] = targets[i].info;
-      const int current = static_cast<int>(present_source - targets);
-      present_source =
-          &targets[present_source_for_pitch(infos, target_count, frame, pitch, current)];
+      present_source_follow_pitch(present, infos, target_count, frame, pitch);
     }
     gpu_luma_monitor();
     gpu_bloom_probe();
@@ -1672,7 +1658,7 @@ struct GpuD3d11Backend {
     pace();
     if (frame % 300 == 0) {
       std::fprintf(stderr, "[gpt] frame %u present %08X:", frame,
-                   present_source ? present_source->info.address : 0);
+                   present.index >= 0 ? targets[present.index].info.address : 0);
       for (int i = 0; i < target_count; ++i) {
         std::fprintf(stderr, " %08X=%ud/%ut", targets[i].info.address, targets[i].draws,
                      targets[i].tris);
@@ -1684,7 +1670,7 @@ struct GpuD3d11Backend {
     gpu_forget_bindings();
     ++stats.frames;
     ++frame;
-    max_area = 0;
+    present_source_frame_end(present);
     if (frame % 4096 == 0) gpu_texture_sweep();
     statistics();
   }

@@ -189,6 +189,15 @@ uint32_t bounded_render_scale(uint32_t wanted, uint32_t width, uint32_t height) 
   return std::clamp(wanted, 1u, limit);
 }
 
+RenderScaleChoice choose_render_scale(int settings_scale, int64_t switch_scale, int32_t monitor_w,
+                                      int32_t monitor_h, bool widescreen) {
+  uint32_t scale = static_cast<uint32_t>(std::max(settings_scale, 0));
+  if (switch_scale > 0) scale = static_cast<uint32_t>(std::min<int64_t>(switch_scale, 0xFFFF));
+  if (scale == 0) scale = auto_render_scale(monitor_w, monitor_h, widescreen);
+  const uint32_t bounded = bounded_render_scale(scale, 640, 480);
+  return RenderScaleChoice{bounded, scale, bounded != scale};
+}
+
 uint32_t r5g6b5_to_argb(uint32_t c) {
   const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
   return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
@@ -336,6 +345,21 @@ int present_source_for_pitch(const TargetInfo* t, int count, uint32_t frame, uin
       best = i;
   }
   return best < 0 ? current : best;
+}
+
+void present_source_note(PresentSource& p, int index, TargetInfo& target, uint32_t frame) {
+  target.last_frame = frame;
+  const uint64_t area = uint64_t{target.width} * target.height;
+  if (area >= p.max_area) {
+    p.max_area = area;
+    p.index = index;
+  }
+}
+
+void present_source_follow_pitch(PresentSource& p, const TargetInfo* targets, int count,
+                                 uint32_t frame, uint32_t pitch) {
+  if (pitch == 0 || p.index < 0 || targets[p.index].pitch == pitch) return;
+  p.index = present_source_for_pitch(targets, count, frame, pitch, p.index);
 }
 
 const GpuTextureDesc* draw_stage_texture(const GpuDrawArgs& a, int stage) {

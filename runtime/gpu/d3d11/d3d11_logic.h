@@ -70,6 +70,18 @@ uint32_t auto_render_scale(int32_t monitor_w, int32_t monitor_h, bool widescreen
 uint32_t bounded_render_scale(uint32_t wanted, uint32_t width, uint32_t height);
 inline constexpr uint32_t kD3dMaxTextureSize = 16384;
 
+struct RenderScaleChoice {
+  uint32_t scale;   // the scale in force
+  uint32_t wanted;  // the scale asked for, before the texture limit
+  bool lowered;     // the texture limit lowered it (scale < wanted)
+};
+// The render scale at device creation: the RenderScale setting (below 0 taken as 0); a switch
+// scale above 0 replaces it (at most 0xFFFF); 0 left then is the automatic scale of the monitor
+// (monitor_w × monitor_h, 0 or less when unknown: 1920 × 1080); the result bounded by the
+// texture limit for a standard-definition (640 × 480) target.
+RenderScaleChoice choose_render_scale(int settings_scale, int64_t switch_scale, int32_t monitor_w,
+                                      int32_t monitor_h, bool widescreen);
+
 // --- clears -----------------------------------------------------------------------------------
 
 // A 16-bit R5G6B5 clear colour widened to opaque ARGB.
@@ -161,6 +173,23 @@ inline bool depth_serves(uint32_t depth_w, uint32_t depth_h, uint32_t width, uin
 // otherwise, and when there is none, `current` (-1: none).
 int present_source_for_pitch(const TargetInfo* targets, int count, uint32_t frame, uint32_t pitch,
                              int current);
+
+// Which target is presented: the largest (by guest area) drawn into or wholly cleared this frame,
+// the last of equals; kept across frames until another is drawn into, and moved to a target of
+// the display's pitch at present (present_source_for_pitch).
+struct PresentSource {
+  int index = -1;         // the target's index in the table; -1: none yet
+  uint64_t max_area = 0;  // the largest area noted this frame
+};
+// A draw or whole clear into target `index`: the target is marked used in `frame`, and becomes
+// the source when its area is at least the largest noted this frame.
+void present_source_note(PresentSource& p, int index, TargetInfo& target, uint32_t frame);
+// At present: the source moved to the largest target of the display's pitch used this frame
+// when the display's pitch (0: unknown) differs from the source's.
+void present_source_follow_pitch(PresentSource& p, const TargetInfo* targets, int count,
+                                 uint32_t frame, uint32_t pitch);
+// After present: the next frame's areas start from 0; the source stays.
+inline void present_source_frame_end(PresentSource& p) { p.max_area = 0; }
 
 // --- what a draw samples -----------------------------------------------------------------------
 
