@@ -18,6 +18,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_6.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace animation_state_update_test {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/engine_sound.h"
 
 namespace push_wheel_test {
 

@@ -20,6 +20,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace {
 

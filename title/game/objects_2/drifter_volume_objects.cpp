@@ -14,6 +14,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_game_state.h"
+#include "title/symbols/engine_vector_maths.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_state_object.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/game_character_base.h"
 
 namespace reactive_mover_contacts_test {
 

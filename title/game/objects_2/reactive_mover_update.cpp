@@ -27,6 +27,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_state_object.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_lists.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/game_game_state.h"
 
 namespace spinner_test {
 

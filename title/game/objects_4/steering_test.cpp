@@ -17,6 +17,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_4.h"
+#include "title/symbols/game_scene_setters.h"
 
 namespace steering_test {
 

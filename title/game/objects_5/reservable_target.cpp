@@ -9,6 +9,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_5.h"
+#include "title/symbols/engine_scene_base.h"
 
 namespace {
 

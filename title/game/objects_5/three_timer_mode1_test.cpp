@@ -21,6 +21,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_objects_5.h"
+#include "title/symbols/game_float_objects.h"
 
 namespace three_timer_mode1_test {
 

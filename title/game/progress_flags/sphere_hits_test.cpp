@@ -9,6 +9,7 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_angle_maths.h"
 
 namespace sphere_hits_test {
 

@@ -10,6 +10,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace text_drawing_test {
 

@@ -6,6 +6,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/symbols/game_gameplay_helpers.h"
 
 namespace {
 

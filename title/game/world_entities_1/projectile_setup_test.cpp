@@ -10,6 +10,7 @@
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/symbols/game_gameplay_helpers.h"
 
 namespace projectile_setup_test {
 

@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_object_properties.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/common/layouts.h"
 
 namespace {
 
