@@ -12,6 +12,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_4.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace path_walker_motion_test {
 

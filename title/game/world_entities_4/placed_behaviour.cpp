@@ -11,6 +11,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_world_entities_4.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace {
 

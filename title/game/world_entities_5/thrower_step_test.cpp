@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_world_entities_5.h"
+#include "title/symbols/engine_core.h"
 
 namespace thrower_step_test {
 

@@ -12,6 +12,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_world_entities_4.h"
 #include "title/symbols/game_world_entities_6.h"
+#include "title/symbols/engine_core.h"
 
 namespace animated_entity_handlers_test {
 

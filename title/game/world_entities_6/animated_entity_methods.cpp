@@ -22,6 +22,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_6.h"
+#include "title/symbols/game_object_core.h"
 
 namespace {
 

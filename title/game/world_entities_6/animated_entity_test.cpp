@@ -17,6 +17,7 @@
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_objects_6.h"
 #include "title/symbols/game_world_entities_6.h"
+#include "title/symbols/game_object_core.h"
 
 namespace animated_entity_test {
 

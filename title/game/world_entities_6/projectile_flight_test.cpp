@@ -21,6 +21,7 @@
 #include "title/symbols/game_world_entities_6.h"
 #include "title/symbols/game_world_object_modes.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_core.h"
 
 namespace projectile_flight_test {
 

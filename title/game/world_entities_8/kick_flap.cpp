@@ -12,6 +12,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace {
 

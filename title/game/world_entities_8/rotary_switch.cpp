@@ -14,6 +14,7 @@
 #include "title/symbols/game_small_classes.h"
 #include "title/symbols/game_world_entities_8.h"
 #include "title/symbols/platform.h"
+#include "title/symbols/engine_data_packages.h"
 
 namespace {
 
