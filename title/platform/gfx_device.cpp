@@ -38,12 +38,6 @@ void device_register_store(uint32_t address, uint32_t value) {
   __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_RELEASE);
 }
 
-void device_push(GuestContext& c, uint32_t ret, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(ret, guest_addr::Gfx_PushMethod);
-}
-
 uint32_t device_alloc(GuestContext& c, uint32_t ret, uint32_t bytes, uint32_t align) {
   c.icall_std(ret, guest_addr::Xapi_AllocatePhysicalMemory, bytes, kGfxPhysicalHighestAddress,
               align, kGfxPhysicalPageReadWrite);
@@ -115,13 +109,13 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   else
     word |= Nv2aSurface::kLayoutSwizzle | log2_of(level.width) << Nv2aSurface::kLogWidthShift |
             log2_of(level.height) << Nv2aSurface::kLogHeightShift;
-  device_push(c, ret, Nv2aSurface::kClipHorizontal, level.width << Nv2aSurface::kClipSizeShift);
-  device_push(c, ret, Nv2aSurface::kClipVertical, level.height << Nv2aSurface::kClipSizeShift);
-  device_push(c, ret, Nv2aSurface::kFormat, word);
-  device_push(c, ret, Nv2aSurface::kPitch,
+  gfx_push_method(c, ret, Nv2aSurface::kClipHorizontal, level.width << Nv2aSurface::kClipSizeShift);
+  gfx_push_method(c, ret, Nv2aSurface::kClipVertical, level.height << Nv2aSurface::kClipSizeShift);
+  gfx_push_method(c, ret, Nv2aSurface::kFormat, word);
+  gfx_push_method(c, ret, Nv2aSurface::kPitch,
               level.pitch | depth_pitch << Nv2aSurface::kDepthPitchShift);
-  device_push(c, ret, Nv2aSurface::kColourOffset, ld32(colour + GfxBufferHeader::kData));
-  device_push(c, ret, Nv2aSurface::kDepthOffset, depth_data);
+  gfx_push_method(c, ret, Nv2aSurface::kColourOffset, ld32(colour + GfxBufferHeader::kData));
+  gfx_push_method(c, ret, Nv2aSurface::kDepthOffset, depth_data);
 }
 
 // The frame buffers presentation parameters ask for: the caller names swizzled formats, the
@@ -379,16 +373,16 @@ GUEST_UNPLACED(Gfx_Swap) {
     if (interval > Nv2aFlip::kIntervalMask) interval = Nv2aFlip::kIntervalMask;
     parameter |= interval << Nv2aFlip::kIntervalShift;
   }
-  device_push(c, site(1), Nv2aFlip::kNoOperation, parameter);
-  device_push(c, site(2), Nv2aFlip::kIncrementWrite, 0);
-  device_push(c, site(3), Nv2aFlip::kStall, 0);
+  gfx_push_method(c, site(1), Nv2aFlip::kNoOperation, parameter);
+  gfx_push_method(c, site(2), Nv2aFlip::kIncrementWrite, 0);
+  gfx_push_method(c, site(3), Nv2aFlip::kStall, 0);
   uint32_t back = device + GfxDevice::kBackSurface;
   uint32_t front = device + GfxDevice::kFrontSurface;
   uint32_t shown = ld32(back + GfxBufferHeader::kData);
   st32(back + GfxBufferHeader::kData, ld32(front + GfxBufferHeader::kData));
   st32(front + GfxBufferHeader::kData, shown);
   if (ld32(frame_surfaces() + GfxFrameSurfaces::kRenderTarget) == back)
-    device_push(c, site(4), Nv2aSurface::kColourOffset, ld32(back + GfxBufferHeader::kData));
+    gfx_push_method(c, site(4), Nv2aSurface::kColourOffset, ld32(back + GfxBufferHeader::kData));
   c.g_eax = 0;
   c.ret(4);
 }
