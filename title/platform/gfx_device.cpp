@@ -30,14 +30,6 @@ constexpr uint32_t kInvalidCall = 0x8876086C;
 constexpr uint32_t kGpuStartSleeps = 200;
 constexpr uint32_t kVerticalBlankSleeps = 100;
 
-uint32_t device_register(uint32_t address) {
-  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_ACQUIRE);
-}
-
-void device_register_store(uint32_t address, uint32_t value) {
-  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_RELEASE);
-}
-
 uint32_t device_alloc(GuestContext& c, uint32_t ret, uint32_t bytes, uint32_t align) {
   c.icall_std(ret, guest_addr::Xapi_AllocatePhysicalMemory, bytes, kGfxPhysicalHighestAddress,
               align, kGfxPhysicalPageReadWrite);
@@ -204,9 +196,9 @@ void connect_vertical_blank(GuestContext& c, GuestSite site) {
     c.icall_std(site(22), ld32(connect_slot), object);
     st32(record + GfxVerticalBlank::kConnected, 1);
   }
-  device_register_store(Nv2aInterrupt::kPcrtcEnable,
-                        device_register(Nv2aInterrupt::kPcrtcEnable) | Nv2aInterrupt::kVerticalBlank);
-  device_register_store(Nv2aInterrupt::kPmcEnable, Nv2aInterrupt::kPmcHardware);
+  gfx_register_store(Nv2aInterrupt::kPcrtcEnable,
+                     gfx_register_load(Nv2aInterrupt::kPcrtcEnable) | Nv2aInterrupt::kVerticalBlank);
+  gfx_register_store(Nv2aInterrupt::kPmcEnable, Nv2aInterrupt::kPmcHardware);
 }
 
 }  // namespace
@@ -280,9 +272,9 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   add_reference(depth_surface);
 
   uint32_t start = push & Nv2aPushbuffer::kPhysicalMask;
-  device_register_store(Nv2aPushbuffer::kDmaPutRegister, start);
+  gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, start);
   for (uint32_t i = 0; i < kGpuStartSleeps &&
-                       device_register(Nv2aPushbuffer::kDmaGetRegister) != start;
+                       gfx_register_load(Nv2aPushbuffer::kDmaGetRegister) != start;
        ++i)
     c.icall_std(site(6), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
   st32(guest_data::Gfx_DevicePointer, device);
@@ -439,13 +431,10 @@ GUEST_UNPLACED(Gfx_BlockUntilVerticalBlank) {
   uint32_t record = vertical_blank();
   if (ld32(guest_data::Gfx_DevicePointer) != 0 &&
       ld32(record + GfxVerticalBlank::kConnected) != 0) {
-    uint32_t seen = __atomic_load_n(
-        reinterpret_cast<uint32_t*>(guest_ptr(record + GfxVerticalBlank::kCount)), __ATOMIC_ACQUIRE);
+    uint32_t seen = gfx_register_load(record + GfxVerticalBlank::kCount);
     for (uint32_t i = 0; i < kVerticalBlankSleeps; ++i) {
       c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
-      if (__atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(record + GfxVerticalBlank::kCount)),
-                          __ATOMIC_ACQUIRE) != seen)
-        break;
+      if (gfx_register_load(record + GfxVerticalBlank::kCount) != seen) break;
     }
   }
   c.ret(0);
@@ -457,7 +446,7 @@ GUEST_UNPLACED(Gfx_BlockUntilVerticalBlank) {
 GUEST_UNPLACED(Gfx_VerticalBlankInterrupt) {
   uint32_t record = vertical_blank();
   if (ld32(guest_data::Gfx_DevicePointer) == 0 ||
-      (device_register(Nv2aInterrupt::kPcrtcStatus) & Nv2aInterrupt::kVerticalBlank) == 0) {
+      (gfx_register_load(Nv2aInterrupt::kPcrtcStatus) & Nv2aInterrupt::kVerticalBlank) == 0) {
     c.g_eax = 0;
     c.ret(8);
     return;
