@@ -30,33 +30,8 @@ constexpr uint32_t kInvalidCall = 0x8876086C;
 constexpr uint32_t kGpuStartSleeps = 200;
 constexpr uint32_t kVerticalBlankSleeps = 100;
 
-uint32_t device_alloc(GuestContext& c, uint32_t ret, uint32_t bytes, uint32_t align) {
-  c.icall_std(ret, guest_addr::Xapi_AllocatePhysicalMemory, bytes, kGfxPhysicalHighestAddress,
-              align, kGfxPhysicalPageReadWrite);
-  return c.g_eax;
-}
-
-void device_free(GuestContext& c, uint32_t ret, uint32_t block) {
-  uint32_t slot = kernel_import_slot(kGfxMmFreeContiguousMemory);
-  if (block != 0 && slot != 0) c.icall_std(ret, ld32(slot), block);
-}
-
 uint32_t frame_surfaces() { return unplaced_datum(guest_unplaced_data::Gfx_FrameSurfaces); }
 uint32_t vertical_blank() { return unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank); }
-
-uint32_t surface_format_number(uint32_t surface) {
-  return (ld32(surface + GfxTextureHeader::kFormat) >> Nv2aTextureFormat::kFormatShift) &
-         Nv2aTextureFormat::kFormatMask;
-}
-
-uint32_t log2_of(uint32_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
-}
 
 // A frame surface record over `data` (physical): one reference (the device's), kind surface,
 // memory not its own (the device gives the buffers back).
@@ -67,17 +42,11 @@ void frame_surface_fill(uint32_t surface, uint32_t width, uint32_t height, uint3
   st32(surface + GfxSurface::kParent, 0);
 }
 
-void add_reference(uint32_t object) {
-  if (object == 0) return;
-  uint32_t common = ld32(object + GfxBufferHeader::kCommon);
-  if ((common & GfxCommon::kRefMask) != GfxCommon::kRefMask) st32(object, common + 1);
-}
-
 // Points the GPU's colour and depth surfaces at these records (depth 0: none): the clip of the
 // colour surface's size, the format word, both pitches and both offsets.
 void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t depth) {
   GfxLevel level = gfx_texture_level(colour, 0);
-  uint32_t format = surface_format_number(colour);
+  uint32_t format = gfx_format_number(colour);
   uint32_t code = Nv2aSurface::kColourA8R8G8B8;
   if (format == GfxFrameFormat::kR5G6B5 || format == GfxFrameFormat::kLinearR5G6B5)
     code = Nv2aSurface::kColourR5G6B5;
@@ -89,7 +58,7 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   uint32_t depth_pitch = 0;
   uint32_t depth_data = 0;
   if (depth != 0) {
-    uint32_t depth_format = surface_format_number(depth);
+    uint32_t depth_format = gfx_format_number(depth);
     if (depth_format == GfxFrameFormat::kD16 || depth_format == GfxFrameFormat::kLinearD16)
       depth_code = Nv2aSurface::kDepthZ16;
     depth_pitch = gfx_texture_level(depth, 0).pitch;
@@ -99,8 +68,8 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   if (gfx_format_is_linear(format))
     word |= Nv2aSurface::kLayoutPitch;
   else
-    word |= Nv2aSurface::kLayoutSwizzle | log2_of(level.width) << Nv2aSurface::kLogWidthShift |
-            log2_of(level.height) << Nv2aSurface::kLogHeightShift;
+    word |= Nv2aSurface::kLayoutSwizzle | gfx_log2_floor(level.width) << Nv2aSurface::kLogWidthShift |
+            gfx_log2_floor(level.height) << Nv2aSurface::kLogHeightShift;
   gfx_push_method(c, ret, Nv2aSurface::kClipHorizontal, level.width << Nv2aSurface::kClipSizeShift);
   gfx_push_method(c, ret, Nv2aSurface::kClipVertical, level.height << Nv2aSurface::kClipSizeShift);
   gfx_push_method(c, ret, Nv2aSurface::kFormat, word);
@@ -143,9 +112,9 @@ bool frame_buffers_match(uint32_t device, const FrameLayout& f) {
   GfxLevel level = gfx_texture_level(back, 0);
   bool has_depth = ld32(device + GfxDevice::kDepthBlock) != 0;
   if (level.width != f.width || level.height != f.height ||
-      surface_format_number(back) != f.colour_format || has_depth != f.with_depth)
+      gfx_format_number(back) != f.colour_format || has_depth != f.with_depth)
     return false;
-  return !has_depth || surface_format_number(device + GfxDevice::kDepthSurface) == f.depth_format;
+  return !has_depth || gfx_format_number(device + GfxDevice::kDepthSurface) == f.depth_format;
 }
 
 // The device's buffer blocks and the records of its three frame surfaces over them (the back
@@ -237,18 +206,18 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   if (push_bytes < kSmallestPushBufferBytes) push_bytes = kSmallestPushBufferBytes;
   push_bytes &= ~(Nv2aPushbuffer::kOneWordMethodSize - 1);
 
-  uint32_t device = device_alloc(c, site(1), GfxDevice::kSize, kDeviceAlign);
-  uint32_t push = device != 0 ? device_alloc(c, site(2), push_bytes, kPageAlign) : 0;
+  uint32_t device = gfx_alloc_physical(c, site(1), GfxDevice::kSize, kDeviceAlign);
+  uint32_t push = device != 0 ? gfx_alloc_physical(c, site(2), push_bytes, kPageAlign) : 0;
   uint32_t colour = push != 0 && f.colour_bytes != 0
-                        ? device_alloc(c, site(3), 2 * f.colour_bytes, kPageAlign)
+                        ? gfx_alloc_physical(c, site(3), 2 * f.colour_bytes, kPageAlign)
                         : 0;
   uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
-                       ? device_alloc(c, site(4), f.depth_bytes, kPageAlign)
+                       ? gfx_alloc_physical(c, site(4), f.depth_bytes, kPageAlign)
                        : 0;
   if (colour == 0 || (f.with_depth && depth == 0)) {
-    device_free(c, site(5), colour);
-    device_free(c, site(5), push);
-    device_free(c, site(5), device);
+    gfx_free_physical(c, site(5), colour);
+    gfx_free_physical(c, site(5), push);
+    gfx_free_physical(c, site(5), device);
     st32(out, 0);
     c.g_eax = kOutOfMemory;
     c.ret(24);
@@ -268,8 +237,8 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   st32(frames + GfxFrameSurfaces::kBackBuffer, back);
   st32(frames + GfxFrameSurfaces::kRenderTarget, back);
   st32(frames + GfxFrameSurfaces::kDepthSurface, depth_surface);
-  add_reference(back);
-  add_reference(depth_surface);
+  gfx_add_reference(back);
+  gfx_add_reference(depth_surface);
 
   uint32_t start = push & Nv2aPushbuffer::kPhysicalMask;
   gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, start);
@@ -306,17 +275,17 @@ GUEST_UNPLACED(Gfx_Reset) {
   if (!frame_buffers_match(device, f)) {
     c.icall_std(site(1), guest_addr::Gfx_BlockUntilNotBusy, 0u);
     uint32_t colour = f.colour_bytes != 0
-                          ? device_alloc(c, site(2), 2 * f.colour_bytes, kPageAlign)
+                          ? gfx_alloc_physical(c, site(2), 2 * f.colour_bytes, kPageAlign)
                           : 0;
     uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
-                         ? device_alloc(c, site(3), f.depth_bytes, kPageAlign)
+                         ? gfx_alloc_physical(c, site(3), f.depth_bytes, kPageAlign)
                          : 0;
     if (colour == 0 || (f.with_depth && depth == 0)) {
-      device_free(c, site(4), colour);
+      gfx_free_physical(c, site(4), colour);
       result = kOutOfMemory;
     } else {
-      device_free(c, site(4), ld32(device + GfxDevice::kDepthBlock));
-      device_free(c, site(4), ld32(device + GfxDevice::kColourBlock));
+      gfx_free_physical(c, site(4), ld32(device + GfxDevice::kDepthBlock));
+      gfx_free_physical(c, site(4), ld32(device + GfxDevice::kColourBlock));
       frame_buffers_fill(device, f, colour, depth);
       c.call_std(site(5), Gfx_SetRenderTarget, device + GfxDevice::kBackSurface,
                  depth != 0 ? device + GfxDevice::kDepthSurface : 0u);
@@ -336,10 +305,10 @@ GUEST_UNPLACED(Gfx_ReleaseDevice) {
     st32(guest_data::Gfx_DevicePointer, 0);
     guest_fill32(frame_surfaces(), 0u, GfxFrameSurfaces::kSize / 4);
     st32(vertical_blank() + GfxVerticalBlank::kCallback, 0);
-    device_free(c, site(2), ld32(device + GfxDevice::kDepthBlock));
-    device_free(c, site(2), ld32(device + GfxDevice::kColourBlock));
-    device_free(c, site(2), ld32(device + GfxDevice::kPushStart));
-    device_free(c, site(2), device);
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kDepthBlock));
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kColourBlock));
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kPushStart));
+    gfx_free_physical(c, site(2), device);
   }
   c.g_eax = 0;
   c.ret(0);
@@ -389,8 +358,8 @@ GUEST_FUNCTION(0x286550, Gfx_SetRenderTarget) {
   uint32_t old_colour = ld32(frames + GfxFrameSurfaces::kRenderTarget);
   uint32_t old_depth = ld32(frames + GfxFrameSurfaces::kDepthSurface);
   if (colour == 0) colour = old_colour;
-  add_reference(colour);
-  add_reference(depth);
+  gfx_add_reference(colour);
+  gfx_add_reference(depth);
   st32(frames + GfxFrameSurfaces::kRenderTarget, colour);
   st32(frames + GfxFrameSurfaces::kDepthSurface, depth);
   if (old_colour != 0) c.icall_std(site(1), guest_addr::Gfx_Release, old_colour);
@@ -408,7 +377,7 @@ GUEST_FUNCTION(0x288F70, Gfx_GetSurfaceDesc) {
   guest_fill32(desc, 0u, GfxLevelDesc::kSize / 4);
   if (surface != 0) {
     GfxLevel level = gfx_texture_level(surface, 0);
-    uint32_t format = surface_format_number(surface);
+    uint32_t format = gfx_format_number(surface);
     st32(desc + GfxLevelDesc::kFormat, format);
     st32(desc + GfxLevelDesc::kType, GfxSurfaceType::kSurface);
     st32(desc + GfxLevelDesc::kBytes, gfx_level_bytes(format, level.height, level.pitch));
