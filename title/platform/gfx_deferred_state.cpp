@@ -14,8 +14,7 @@ namespace {
 namespace CP = Nv2aCombinerProgram;
 
 uint32_t stage_word(uint32_t stage, uint32_t word) {
-  return ld32(guest_data::Gfx_TextureStageStates +
-              4 * (stage * GfxStageState::kWordsPerStage + word));
+  return ld32(gfx_stage_state_address(stage, word));
 }
 
 // An operation word of 0 (never given) leaves the stage off, as disable does.

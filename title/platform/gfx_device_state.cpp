@@ -117,9 +117,7 @@ GUEST_UNPLACED(Gfx_SetTextureBorderColor) {
   uint32_t stage = c.arg(0);
   uint32_t colour = c.arg(1);
   if (stage < Nv2aTexture::kStages) {
-    st32(guest_data::Gfx_TextureStageStates +
-             4 * (stage * GfxStageState::kWordsPerStage + GfxStageWord::kBorderColour),
-         colour);
+    st32(gfx_stage_state_address(stage, GfxStageWord::kBorderColour), colour);
     gfx_push_method(c, site(1),
                Nv2aTexture::kStage + stage * Nv2aTexture::kStageStride + Nv2aTexture::kBorderColour,
                colour);

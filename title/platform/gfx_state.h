@@ -30,6 +30,11 @@ inline constexpr uint32_t kAlphaOperation = 16;
 inline constexpr uint32_t kWordsPerStage = 32;
 }  // namespace GfxStageState
 
+// Where the library keeps word `word` of stage `stage`'s texture-stage states.
+inline uint32_t gfx_stage_state_address(uint32_t stage, uint32_t word) {
+  return guest_data::Gfx_TextureStageStates + 4 * (stage * GfxStageState::kWordsPerStage + word);
+}
+
 // Bits of the library's dirty-flags word.
 namespace GfxDirty {
 inline constexpr uint32_t kCombiners = 0x800;
