@@ -34,15 +34,12 @@ GUEST_UNPLACED(Gfx_SetVertexInput) {
                                         GfxStreamInput::kSize;
         uint32_t buffer = ld32(stream + GfxStreamInput::kBuffer);
         uint32_t data = buffer != 0 ? ld32(buffer + GfxBufferHeader::kData) : 0;
-        c.g_ecx = Nv2aVertexArray::kOneWordHeader | (Nv2aVertexArray::kOffsetMethod + 4 * i);
-        c.g_edx = data + ld32(stream + GfxStreamInput::kOffset) +
-                  ld32(entry + VertexAttributeFormat::kOffset);
-        c.icall(site(1), guest_addr::Gfx_PushMethod);
+        gfx_push_method(c, site(1), Nv2aVertexArray::kOffsetMethod + 4 * i,
+                        data + ld32(stream + GfxStreamInput::kOffset) +
+                            ld32(entry + VertexAttributeFormat::kOffset));
         value = (ld32(stream + GfxStreamInput::kStride) << Nv2aVertexArray::kStrideShift) | format;
       }
-      c.g_ecx = Nv2aVertexArray::kOneWordHeader | (Nv2aVertexArray::kFormatMethod + 4 * i);
-      c.g_edx = value;
-      c.icall(site(2), guest_addr::Gfx_PushMethod);
+      gfx_push_method(c, site(2), Nv2aVertexArray::kFormatMethod + 4 * i, value);
     }
   }
   c.ret(12);

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
+
 // The graphics library's three-word buffer header.
 namespace GfxBufferHeader {
 inline constexpr uint32_t kCommon = 0;  // low 16 bits: reference count; 0x10000: index data
@@ -51,3 +54,11 @@ inline constexpr uint32_t kFormatMethod = 0x1760;  // stride << 8 | format
 inline constexpr int kStrideShift = 8;
 inline constexpr uint32_t kOneWordHeader = 1u << 18;  // count 1 << 18
 }  // namespace Nv2aVertexArray
+
+// Queues one NV2A method with its one data word through the library's single-method writer
+// (ECX = the header, EDX = the word), returning to `ret`.
+inline void gfx_push_method(GuestContext& c, uint32_t ret, uint32_t method, uint32_t value) {
+  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
+  c.g_edx = value;
+  c.icall(ret, guest_addr::Gfx_PushMethod);
+}

@@ -103,9 +103,7 @@ GUEST_FUNCTION(0x285650, Gfx_CreateVertexShader) {
   uint32_t out = c.arg(2);
   uint32_t count = microcode != 0 ? ld16(microcode + VertexMicrocodeBlock::kCount) : 0;
   uint32_t bytes = count * VertexMicrocodeBlock::kInstructionBytes;
-  c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, GfxVertexShader::kMicrocode + bytes,
-              kGfxPhysicalHighestAddress, kProgramAlign, kGfxPhysicalPageReadWrite);
-  uint32_t program = c.g_eax;
+  uint32_t program = gfx_alloc_physical(c, site(1), GfxVertexShader::kMicrocode + bytes, kProgramAlign);
   if (program == 0) {
     c.g_eax = kProgramOutOfMemory;
     c.ret(16);

@@ -56,7 +56,13 @@ TEST_F(GfxCreateVertexShaderTest, MakesTheProgramObjectAndItsInputMapping) {
   EXPECT_EQ(call_std(Gfx_CreateVertexShader, kDeclaration, kMicrocode, kSlot, 0u), 16);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld32(kSlot), kObject | 1u);
+  // Physical memory anywhere, 16-byte aligned, read-write, returning into the creator.
+  ASSERT_EQ(alloc->count(), 1u);
   EXPECT_EQ(alloc->call(0).args[0], GfxVertexShader::kMicrocode + 48);
+  EXPECT_EQ(alloc->call(0).args[1], 0xFFFFFFFFu);
+  EXPECT_EQ(alloc->call(0).args[2], 16u);
+  EXPECT_EQ(alloc->call(0).args[3], 4u);
+  EXPECT_EQ(alloc->call(0).ret, guest_addr::Gfx_CreateVertexShader + 1);
   EXPECT_EQ(ld32(kObject + GfxVertexShader::kInstructionCount), 3u);
   for (uint32_t i = 0; i < 12; ++i)
     EXPECT_EQ(ld32(kObject + GfxVertexShader::kMicrocode + 4 * i), 0xC0DE0000u + i) << i;
@@ -113,6 +119,18 @@ TEST_F(GfxCreateVertexShaderTest, EachCreationHasItsOwnObject) {
   EXPECT_NE(first, ld32(kSlot + 4));
   EXPECT_EQ(first & 1u, 1u);
   EXPECT_EQ(ld32(kSlot + 4) & 1u, 1u);
+}
+
+// A declaration without its end token is read no further than 1024 tokens: the stream tokens
+// after that are never taken, and the call comes back.
+TEST_F(GfxCreateVertexShaderTest, AnUnterminatedDeclarationStopsAtItsLongestLength) {
+  for (uint32_t i = 0; i < 1024; ++i) st32(kDeclaration + 4 * i, 0x20000001u);  // stream 1
+  st32(kDeclaration + 4 * 1024, 0x40420003u);  // v3 from the stream: beyond the longest length
+  st32(kDeclaration + 4 * 1025, 0xFFFFFFFFu);
+  put_words(kMicrocode, {0x00002078});
+  EXPECT_EQ(call_std(Gfx_CreateVertexShader, kDeclaration, kMicrocode, kSlot, 0u), 16);
+  EXPECT_EQ(c.g_eax, 0u);
+  expect_inputs({});
 }
 
 }  // namespace gfx_create_vertex_shader_test

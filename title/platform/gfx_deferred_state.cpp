@@ -14,8 +14,7 @@ namespace {
 namespace CP = Nv2aCombinerProgram;
 
 uint32_t stage_word(uint32_t stage, uint32_t word) {
-  return ld32(guest_data::Gfx_TextureStageStates +
-              4 * (stage * GfxStageState::kWordsPerStage + word));
+  return ld32(gfx_stage_state_address(stage, word));
 }
 
 // An operation word of 0 (never given) leaves the stage off, as disable does.
@@ -84,12 +83,6 @@ CombinerStage combine(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2,
   }
 }
 
-void deferred_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(site(n), guest_addr::Gfx_PushMethod);
-}
-
 // The library's minification filter with its mip filter folded in, as the NV2A codes it:
 // 1 point, 2 linear; + 2 with point mip levels, + 4 with linear ones.
 uint32_t min_filter(uint32_t min, uint32_t mip) {
@@ -124,23 +117,23 @@ GUEST_UNPLACED(Gfx_ApplyDeferredStates) {
   for (uint32_t s = 0; s < Nv2aTexture::kStages; ++s) {
     if ((dirty & (1u << s)) == 0) continue;
     uint32_t base = Nv2aTexture::kStage + s * Nv2aTexture::kStageStride;
-    deferred_push(c, site, 1, base + Nv2aDeferred::kTextureAddress,
+    gfx_push_method(c, site(1), base + Nv2aDeferred::kTextureAddress,
                   stage_word(s, GfxStageWord::kAddressU) |
                       stage_word(s, GfxStageWord::kAddressV) << Nv2aDeferred::kAddressVShift);
     uint32_t min = min_filter(stage_word(s, GfxStageWord::kMinFilter),
                               stage_word(s, GfxStageWord::kMipFilter));
     uint32_t mag = stage_word(s, GfxStageWord::kMagFilter) >= 2 ? 2u : 1u;
-    deferred_push(c, site, 2, base + Nv2aDeferred::kTextureFilter,
+    gfx_push_method(c, site(2), base + Nv2aDeferred::kTextureFilter,
                   min << Nv2aDeferred::kMinFilterShift | mag << Nv2aDeferred::kMagFilterShift);
     applied |= 1u << s;
   }
   bool fog = ld32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogEnable) != 0;
   if ((dirty & GfxDirty::kFog) != 0) {
-    deferred_push(c, site, 3, Nv2aDeferred::kFogEnable, fog ? 1u : 0u);
+    gfx_push_method(c, site(3), Nv2aDeferred::kFogEnable, fog ? 1u : 0u);
     if (fog) {
-      deferred_push(c, site, 4, Nv2aDeferred::kFogMode, Nv2aDeferred::kFogLinearAbsolute);
-      deferred_push(c, site, 5, Nv2aDeferred::kFogBias, Nv2aDeferred::kFloatOne);
-      deferred_push(c, site, 6, Nv2aDeferred::kFogScale, Nv2aDeferred::kFloatOne);
+      gfx_push_method(c, site(4), Nv2aDeferred::kFogMode, Nv2aDeferred::kFogLinearAbsolute);
+      gfx_push_method(c, site(5), Nv2aDeferred::kFogBias, Nv2aDeferred::kFloatOne);
+      gfx_push_method(c, site(6), Nv2aDeferred::kFogScale, Nv2aDeferred::kFloatOne);
     }
     applied |= GfxDirty::kFog;
   }
@@ -161,10 +154,10 @@ GUEST_UNPLACED(Gfx_ApplyDeferredStates) {
                 ? combine(s, GfxStageOp::kSelectArgument1, GfxStageArg::kCurrent, 0, true)
                 : combine(s, alpha_op, stage_word(s, GfxStageWord::kAlphaArgument1),
                           stage_word(s, GfxStageWord::kAlphaArgument2), true);
-        deferred_push(c, site, 7, CP::kColourInput + 4 * s, colour.input);
-        deferred_push(c, site, 8, CP::kAlphaInput + 4 * s, alpha.input);
-        deferred_push(c, site, 9, CP::kColourOutput + 4 * s, colour.output);
-        deferred_push(c, site, 10, CP::kAlphaOutput + 4 * s, alpha.output);
+        gfx_push_method(c, site(7), CP::kColourInput + 4 * s, colour.input);
+        gfx_push_method(c, site(8), CP::kAlphaInput + 4 * s, alpha.input);
+        gfx_push_method(c, site(9), CP::kColourOutput + 4 * s, colour.output);
+        gfx_push_method(c, site(10), CP::kAlphaOutput + 4 * s, alpha.output);
         ++stages;
       }
       uint32_t program = stage_program(stages);
@@ -173,20 +166,20 @@ GUEST_UNPLACED(Gfx_ApplyDeferredStates) {
                                        false);
         CombinerStage alpha = combine(0, GfxStageOp::kSelectArgument1, GfxStageArg::kDiffuse, 0,
                                       true);
-        deferred_push(c, site, 7, CP::kColourInput, colour.input);
-        deferred_push(c, site, 8, CP::kAlphaInput, alpha.input);
-        deferred_push(c, site, 9, CP::kColourOutput, colour.output);
-        deferred_push(c, site, 10, CP::kAlphaOutput, alpha.output);
+        gfx_push_method(c, site(7), CP::kColourInput, colour.input);
+        gfx_push_method(c, site(8), CP::kAlphaInput, alpha.input);
+        gfx_push_method(c, site(9), CP::kColourOutput, colour.output);
+        gfx_push_method(c, site(10), CP::kAlphaOutput, alpha.output);
         stages = 1;
       }
-      deferred_push(c, site, 11, CP::kControl, stages);
-      deferred_push(c, site, 12, CP::kStageProgram, program);
+      gfx_push_method(c, site(11), CP::kControl, stages);
+      gfx_push_method(c, site(12), CP::kStageProgram, program);
     }
     uint32_t spare0 = CP::kSpare0;
     uint32_t final0 = fog ? inputs(CP::kFog | CP::kAlphaComponent, spare0, CP::kFog, CP::kZero) : 0u;
     uint32_t final1 = fog ? inputs(0, 0, spare0 | CP::kAlphaComponent, 0) : 0u;
-    deferred_push(c, site, 13, CP::kFinal0, final0);
-    deferred_push(c, site, 14, CP::kFinal1, final1);
+    gfx_push_method(c, site(13), CP::kFinal0, final0);
+    gfx_push_method(c, site(14), CP::kFinal1, final1);
   }
   applied |= dirty & GfxDirty::kCombiners;
   st32(guest_data::Gfx_DirtyFlags, ld32(guest_data::Gfx_DirtyFlags) & ~applied);

@@ -30,47 +30,8 @@ constexpr uint32_t kInvalidCall = 0x8876086C;
 constexpr uint32_t kGpuStartSleeps = 200;
 constexpr uint32_t kVerticalBlankSleeps = 100;
 
-uint32_t device_register(uint32_t address) {
-  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_ACQUIRE);
-}
-
-void device_register_store(uint32_t address, uint32_t value) {
-  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_RELEASE);
-}
-
-void device_push(GuestContext& c, uint32_t ret, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(ret, guest_addr::Gfx_PushMethod);
-}
-
-uint32_t device_alloc(GuestContext& c, uint32_t ret, uint32_t bytes, uint32_t align) {
-  c.icall_std(ret, guest_addr::Xapi_AllocatePhysicalMemory, bytes, kGfxPhysicalHighestAddress,
-              align, kGfxPhysicalPageReadWrite);
-  return c.g_eax;
-}
-
-void device_free(GuestContext& c, uint32_t ret, uint32_t block) {
-  uint32_t slot = kernel_import_slot(kGfxMmFreeContiguousMemory);
-  if (block != 0 && slot != 0) c.icall_std(ret, ld32(slot), block);
-}
-
 uint32_t frame_surfaces() { return unplaced_datum(guest_unplaced_data::Gfx_FrameSurfaces); }
 uint32_t vertical_blank() { return unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank); }
-
-uint32_t surface_format_number(uint32_t surface) {
-  return (ld32(surface + GfxTextureHeader::kFormat) >> Nv2aTextureFormat::kFormatShift) &
-         Nv2aTextureFormat::kFormatMask;
-}
-
-uint32_t log2_of(uint32_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
-}
 
 // A frame surface record over `data` (physical): one reference (the device's), kind surface,
 // memory not its own (the device gives the buffers back).
@@ -81,17 +42,11 @@ void frame_surface_fill(uint32_t surface, uint32_t width, uint32_t height, uint3
   st32(surface + GfxSurface::kParent, 0);
 }
 
-void add_reference(uint32_t object) {
-  if (object == 0) return;
-  uint32_t common = ld32(object + GfxBufferHeader::kCommon);
-  if ((common & GfxCommon::kRefMask) != GfxCommon::kRefMask) st32(object, common + 1);
-}
-
 // Points the GPU's colour and depth surfaces at these records (depth 0: none): the clip of the
 // colour surface's size, the format word, both pitches and both offsets.
 void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t depth) {
   GfxLevel level = gfx_texture_level(colour, 0);
-  uint32_t format = surface_format_number(colour);
+  uint32_t format = gfx_format_number(colour);
   uint32_t code = Nv2aSurface::kColourA8R8G8B8;
   if (format == GfxFrameFormat::kR5G6B5 || format == GfxFrameFormat::kLinearR5G6B5)
     code = Nv2aSurface::kColourR5G6B5;
@@ -103,7 +58,7 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   uint32_t depth_pitch = 0;
   uint32_t depth_data = 0;
   if (depth != 0) {
-    uint32_t depth_format = surface_format_number(depth);
+    uint32_t depth_format = gfx_format_number(depth);
     if (depth_format == GfxFrameFormat::kD16 || depth_format == GfxFrameFormat::kLinearD16)
       depth_code = Nv2aSurface::kDepthZ16;
     depth_pitch = gfx_texture_level(depth, 0).pitch;
@@ -113,15 +68,15 @@ void bind_surfaces(GuestContext& c, uint32_t ret, uint32_t colour, uint32_t dept
   if (gfx_format_is_linear(format))
     word |= Nv2aSurface::kLayoutPitch;
   else
-    word |= Nv2aSurface::kLayoutSwizzle | log2_of(level.width) << Nv2aSurface::kLogWidthShift |
-            log2_of(level.height) << Nv2aSurface::kLogHeightShift;
-  device_push(c, ret, Nv2aSurface::kClipHorizontal, level.width << Nv2aSurface::kClipSizeShift);
-  device_push(c, ret, Nv2aSurface::kClipVertical, level.height << Nv2aSurface::kClipSizeShift);
-  device_push(c, ret, Nv2aSurface::kFormat, word);
-  device_push(c, ret, Nv2aSurface::kPitch,
+    word |= Nv2aSurface::kLayoutSwizzle | gfx_log2_floor(level.width) << Nv2aSurface::kLogWidthShift |
+            gfx_log2_floor(level.height) << Nv2aSurface::kLogHeightShift;
+  gfx_push_method(c, ret, Nv2aSurface::kClipHorizontal, level.width << Nv2aSurface::kClipSizeShift);
+  gfx_push_method(c, ret, Nv2aSurface::kClipVertical, level.height << Nv2aSurface::kClipSizeShift);
+  gfx_push_method(c, ret, Nv2aSurface::kFormat, word);
+  gfx_push_method(c, ret, Nv2aSurface::kPitch,
               level.pitch | depth_pitch << Nv2aSurface::kDepthPitchShift);
-  device_push(c, ret, Nv2aSurface::kColourOffset, ld32(colour + GfxBufferHeader::kData));
-  device_push(c, ret, Nv2aSurface::kDepthOffset, depth_data);
+  gfx_push_method(c, ret, Nv2aSurface::kColourOffset, ld32(colour + GfxBufferHeader::kData));
+  gfx_push_method(c, ret, Nv2aSurface::kDepthOffset, depth_data);
 }
 
 // The frame buffers presentation parameters ask for: the caller names swizzled formats, the
@@ -157,9 +112,9 @@ bool frame_buffers_match(uint32_t device, const FrameLayout& f) {
   GfxLevel level = gfx_texture_level(back, 0);
   bool has_depth = ld32(device + GfxDevice::kDepthBlock) != 0;
   if (level.width != f.width || level.height != f.height ||
-      surface_format_number(back) != f.colour_format || has_depth != f.with_depth)
+      gfx_format_number(back) != f.colour_format || has_depth != f.with_depth)
     return false;
-  return !has_depth || surface_format_number(device + GfxDevice::kDepthSurface) == f.depth_format;
+  return !has_depth || gfx_format_number(device + GfxDevice::kDepthSurface) == f.depth_format;
 }
 
 // The device's buffer blocks and the records of its three frame surfaces over them (the back
@@ -210,9 +165,9 @@ void connect_vertical_blank(GuestContext& c, GuestSite site) {
     c.icall_std(site(22), ld32(connect_slot), object);
     st32(record + GfxVerticalBlank::kConnected, 1);
   }
-  device_register_store(Nv2aInterrupt::kPcrtcEnable,
-                        device_register(Nv2aInterrupt::kPcrtcEnable) | Nv2aInterrupt::kVerticalBlank);
-  device_register_store(Nv2aInterrupt::kPmcEnable, Nv2aInterrupt::kPmcHardware);
+  gfx_register_store(Nv2aInterrupt::kPcrtcEnable,
+                     gfx_register_load(Nv2aInterrupt::kPcrtcEnable) | Nv2aInterrupt::kVerticalBlank);
+  gfx_register_store(Nv2aInterrupt::kPmcEnable, Nv2aInterrupt::kPmcHardware);
 }
 
 }  // namespace
@@ -251,18 +206,18 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   if (push_bytes < kSmallestPushBufferBytes) push_bytes = kSmallestPushBufferBytes;
   push_bytes &= ~(Nv2aPushbuffer::kOneWordMethodSize - 1);
 
-  uint32_t device = device_alloc(c, site(1), GfxDevice::kSize, kDeviceAlign);
-  uint32_t push = device != 0 ? device_alloc(c, site(2), push_bytes, kPageAlign) : 0;
+  uint32_t device = gfx_alloc_physical(c, site(1), GfxDevice::kSize, kDeviceAlign);
+  uint32_t push = device != 0 ? gfx_alloc_physical(c, site(2), push_bytes, kPageAlign) : 0;
   uint32_t colour = push != 0 && f.colour_bytes != 0
-                        ? device_alloc(c, site(3), 2 * f.colour_bytes, kPageAlign)
+                        ? gfx_alloc_physical(c, site(3), 2 * f.colour_bytes, kPageAlign)
                         : 0;
   uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
-                       ? device_alloc(c, site(4), f.depth_bytes, kPageAlign)
+                       ? gfx_alloc_physical(c, site(4), f.depth_bytes, kPageAlign)
                        : 0;
   if (colour == 0 || (f.with_depth && depth == 0)) {
-    device_free(c, site(5), colour);
-    device_free(c, site(5), push);
-    device_free(c, site(5), device);
+    gfx_free_physical(c, site(5), colour);
+    gfx_free_physical(c, site(5), push);
+    gfx_free_physical(c, site(5), device);
     st32(out, 0);
     c.g_eax = kOutOfMemory;
     c.ret(24);
@@ -282,13 +237,13 @@ GUEST_UNPLACED(Gfx_CreateDevice) {
   st32(frames + GfxFrameSurfaces::kBackBuffer, back);
   st32(frames + GfxFrameSurfaces::kRenderTarget, back);
   st32(frames + GfxFrameSurfaces::kDepthSurface, depth_surface);
-  add_reference(back);
-  add_reference(depth_surface);
+  gfx_add_reference(back);
+  gfx_add_reference(depth_surface);
 
   uint32_t start = push & Nv2aPushbuffer::kPhysicalMask;
-  device_register_store(Nv2aPushbuffer::kDmaPutRegister, start);
+  gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, start);
   for (uint32_t i = 0; i < kGpuStartSleeps &&
-                       device_register(Nv2aPushbuffer::kDmaGetRegister) != start;
+                       gfx_register_load(Nv2aPushbuffer::kDmaGetRegister) != start;
        ++i)
     c.icall_std(site(6), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
   st32(guest_data::Gfx_DevicePointer, device);
@@ -320,17 +275,17 @@ GUEST_UNPLACED(Gfx_Reset) {
   if (!frame_buffers_match(device, f)) {
     c.icall_std(site(1), guest_addr::Gfx_BlockUntilNotBusy, 0u);
     uint32_t colour = f.colour_bytes != 0
-                          ? device_alloc(c, site(2), 2 * f.colour_bytes, kPageAlign)
+                          ? gfx_alloc_physical(c, site(2), 2 * f.colour_bytes, kPageAlign)
                           : 0;
     uint32_t depth = colour != 0 && f.with_depth && f.depth_bytes != 0
-                         ? device_alloc(c, site(3), f.depth_bytes, kPageAlign)
+                         ? gfx_alloc_physical(c, site(3), f.depth_bytes, kPageAlign)
                          : 0;
     if (colour == 0 || (f.with_depth && depth == 0)) {
-      device_free(c, site(4), colour);
+      gfx_free_physical(c, site(4), colour);
       result = kOutOfMemory;
     } else {
-      device_free(c, site(4), ld32(device + GfxDevice::kDepthBlock));
-      device_free(c, site(4), ld32(device + GfxDevice::kColourBlock));
+      gfx_free_physical(c, site(4), ld32(device + GfxDevice::kDepthBlock));
+      gfx_free_physical(c, site(4), ld32(device + GfxDevice::kColourBlock));
       frame_buffers_fill(device, f, colour, depth);
       c.call_std(site(5), Gfx_SetRenderTarget, device + GfxDevice::kBackSurface,
                  depth != 0 ? device + GfxDevice::kDepthSurface : 0u);
@@ -350,10 +305,10 @@ GUEST_UNPLACED(Gfx_ReleaseDevice) {
     st32(guest_data::Gfx_DevicePointer, 0);
     guest_fill32(frame_surfaces(), 0u, GfxFrameSurfaces::kSize / 4);
     st32(vertical_blank() + GfxVerticalBlank::kCallback, 0);
-    device_free(c, site(2), ld32(device + GfxDevice::kDepthBlock));
-    device_free(c, site(2), ld32(device + GfxDevice::kColourBlock));
-    device_free(c, site(2), ld32(device + GfxDevice::kPushStart));
-    device_free(c, site(2), device);
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kDepthBlock));
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kColourBlock));
+    gfx_free_physical(c, site(2), ld32(device + GfxDevice::kPushStart));
+    gfx_free_physical(c, site(2), device);
   }
   c.g_eax = 0;
   c.ret(0);
@@ -379,16 +334,16 @@ GUEST_UNPLACED(Gfx_Swap) {
     if (interval > Nv2aFlip::kIntervalMask) interval = Nv2aFlip::kIntervalMask;
     parameter |= interval << Nv2aFlip::kIntervalShift;
   }
-  device_push(c, site(1), Nv2aFlip::kNoOperation, parameter);
-  device_push(c, site(2), Nv2aFlip::kIncrementWrite, 0);
-  device_push(c, site(3), Nv2aFlip::kStall, 0);
+  gfx_push_method(c, site(1), Nv2aFlip::kNoOperation, parameter);
+  gfx_push_method(c, site(2), Nv2aFlip::kIncrementWrite, 0);
+  gfx_push_method(c, site(3), Nv2aFlip::kStall, 0);
   uint32_t back = device + GfxDevice::kBackSurface;
   uint32_t front = device + GfxDevice::kFrontSurface;
   uint32_t shown = ld32(back + GfxBufferHeader::kData);
   st32(back + GfxBufferHeader::kData, ld32(front + GfxBufferHeader::kData));
   st32(front + GfxBufferHeader::kData, shown);
   if (ld32(frame_surfaces() + GfxFrameSurfaces::kRenderTarget) == back)
-    device_push(c, site(4), Nv2aSurface::kColourOffset, ld32(back + GfxBufferHeader::kData));
+    gfx_push_method(c, site(4), Nv2aSurface::kColourOffset, ld32(back + GfxBufferHeader::kData));
   c.g_eax = 0;
   c.ret(4);
 }
@@ -403,8 +358,8 @@ GUEST_FUNCTION(0x286550, Gfx_SetRenderTarget) {
   uint32_t old_colour = ld32(frames + GfxFrameSurfaces::kRenderTarget);
   uint32_t old_depth = ld32(frames + GfxFrameSurfaces::kDepthSurface);
   if (colour == 0) colour = old_colour;
-  add_reference(colour);
-  add_reference(depth);
+  gfx_add_reference(colour);
+  gfx_add_reference(depth);
   st32(frames + GfxFrameSurfaces::kRenderTarget, colour);
   st32(frames + GfxFrameSurfaces::kDepthSurface, depth);
   if (old_colour != 0) c.icall_std(site(1), guest_addr::Gfx_Release, old_colour);
@@ -422,7 +377,7 @@ GUEST_FUNCTION(0x288F70, Gfx_GetSurfaceDesc) {
   guest_fill32(desc, 0u, GfxLevelDesc::kSize / 4);
   if (surface != 0) {
     GfxLevel level = gfx_texture_level(surface, 0);
-    uint32_t format = surface_format_number(surface);
+    uint32_t format = gfx_format_number(surface);
     st32(desc + GfxLevelDesc::kFormat, format);
     st32(desc + GfxLevelDesc::kType, GfxSurfaceType::kSurface);
     st32(desc + GfxLevelDesc::kBytes, gfx_level_bytes(format, level.height, level.pitch));
@@ -445,13 +400,10 @@ GUEST_UNPLACED(Gfx_BlockUntilVerticalBlank) {
   uint32_t record = vertical_blank();
   if (ld32(guest_data::Gfx_DevicePointer) != 0 &&
       ld32(record + GfxVerticalBlank::kConnected) != 0) {
-    uint32_t seen = __atomic_load_n(
-        reinterpret_cast<uint32_t*>(guest_ptr(record + GfxVerticalBlank::kCount)), __ATOMIC_ACQUIRE);
+    uint32_t seen = gfx_register_load(record + GfxVerticalBlank::kCount);
     for (uint32_t i = 0; i < kVerticalBlankSleeps; ++i) {
       c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
-      if (__atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(record + GfxVerticalBlank::kCount)),
-                          __ATOMIC_ACQUIRE) != seen)
-        break;
+      if (gfx_register_load(record + GfxVerticalBlank::kCount) != seen) break;
     }
   }
   c.ret(0);
@@ -463,7 +415,7 @@ GUEST_UNPLACED(Gfx_BlockUntilVerticalBlank) {
 GUEST_UNPLACED(Gfx_VerticalBlankInterrupt) {
   uint32_t record = vertical_blank();
   if (ld32(guest_data::Gfx_DevicePointer) == 0 ||
-      (device_register(Nv2aInterrupt::kPcrtcStatus) & Nv2aInterrupt::kVerticalBlank) == 0) {
+      (gfx_register_load(Nv2aInterrupt::kPcrtcStatus) & Nv2aInterrupt::kVerticalBlank) == 0) {
     c.g_eax = 0;
     c.ret(8);
     return;

@@ -46,12 +46,6 @@ inline constexpr uint32_t kMarkerHeader = 12;
 inline constexpr uint32_t kMarkerValue = 16;
 }  // namespace Nv2aCallback
 
-void state_push(GuestContext& c, uint32_t ret, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(ret, guest_addr::Gfx_PushMethod);
-}
-
 void keep_render_state(uint32_t index, uint32_t value) {
   st32(guest_data::Gfx_RenderStates + 4 * index, value);
 }
@@ -100,8 +94,8 @@ GUEST_UNPLACED(Gfx_SetGammaRamp) {
 GUEST_UNPLACED(Gfx_SetFillMode) {
   uint32_t mode = c.arg(0);
   keep_render_state(GfxRenderState::kFillMode, mode);
-  state_push(c, site(1), Nv2aState::kFrontPolygonMode, mode);
-  state_push(c, site(2), Nv2aState::kBackPolygonMode, mode);
+  gfx_push_method(c, site(1), Nv2aState::kFrontPolygonMode, mode);
+  gfx_push_method(c, site(2), Nv2aState::kBackPolygonMode, mode);
   c.ret(4);
 }
 
@@ -123,10 +117,8 @@ GUEST_UNPLACED(Gfx_SetTextureBorderColor) {
   uint32_t stage = c.arg(0);
   uint32_t colour = c.arg(1);
   if (stage < Nv2aTexture::kStages) {
-    st32(guest_data::Gfx_TextureStageStates +
-             4 * (stage * GfxStageState::kWordsPerStage + GfxStageWord::kBorderColour),
-         colour);
-    state_push(c, site(1),
+    st32(gfx_stage_state_address(stage, GfxStageWord::kBorderColour), colour);
+    gfx_push_method(c, site(1),
                Nv2aTexture::kStage + stage * Nv2aTexture::kStageStride + Nv2aTexture::kBorderColour,
                colour);
   }
@@ -141,7 +133,7 @@ GUEST_FUNCTION(0x286C40, Gfx_SetPalette) {
   if (stage < Nv2aTexture::kStages) {
     st32(unplaced_datum(guest_unplaced_data::Gfx_StagePalettes) + 4 * stage, palette);
     if (palette != 0)
-      state_push(c, site(1),
+      gfx_push_method(c, site(1),
                  Nv2aTexture::kStage + stage * Nv2aTexture::kStageStride + Nv2aTexture::kPalette,
                  ld32(palette + GfxBufferHeader::kData));
   }

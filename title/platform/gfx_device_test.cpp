@@ -472,3 +472,75 @@ TEST_F(GfxDeviceTest, ResetWithoutMemoryKeepsTheOldBuffers) {
 }
 
 }  // namespace gfx_device_test
+
+namespace gfx_device_test {
+
+// Whichever request fails (the device, its pushbuffer, the colour or the depth buffers), the
+// blocks already taken go back, the latest first, and no device is made.
+TEST_F(GfxDeviceTest, EachFailedRequestGivesBackTheBlocksBeforeIt) {
+  for (size_t failing = 0; failing < 4; ++failing) {
+    SCOPED_TRACE(failing);
+    allocations.clear();
+    free_fn->clear();
+    pushed.clear();
+    fail_allocation = failing;
+    params(640, 480, 6, 1, 0x2A, 1);
+    st32(kOut, 0xDEAD);
+    EXPECT_EQ(create(), 0x8007000Eu);
+    EXPECT_EQ(ld32(kOut), 0u);
+    EXPECT_EQ(device(), 0u);
+    ASSERT_EQ(allocations.size(), failing + 1);
+    ASSERT_EQ(free_fn->count(), failing);
+    for (size_t i = 0; i < failing; ++i)
+      EXPECT_EQ(free_fn->call(i).args[0], allocations[failing - 1 - i].address) << i;
+    EXPECT_TRUE(pushed.empty());
+    EXPECT_EQ(init_fn->count(), 0u);
+  }
+}
+
+// The pushbuffer size asked for: 0 takes the library's 512 KB, less than a page takes a page, and
+// a size that is not whole methods is cut down to them; the limit keeps one method's room.
+TEST_F(GfxDeviceTest, PushBufferSizeAskedFor) {
+  const uint32_t cases[][2] = {{0, 512u << 10}, {100, 4096}, {0x10004, 0x10000}, {0x10008, 0x10008}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k[0]);
+    st32(guest_data::Gfx_DevicePointer, 0);
+    allocations.clear();
+    EXPECT_EQ(call_std(Gfx_SetPushBufferSize, k[0], 0u), 8);
+    params(320, 240, 6, 0, 0x2A, 1);
+    EXPECT_EQ(create(), 0u);
+    ASSERT_GE(allocations.size(), 2u);
+    EXPECT_EQ(allocations[1].size, k[1]);
+    EXPECT_EQ(ld32(device() + GfxDevice::kPushBytes), k[1]);
+    EXPECT_EQ(ld32(device() + GfxDevice::kPushLimit), allocations[1].address + k[1] - 8);
+  }
+}
+
+// Without the HAL's vector export the interrupt goes to the GPU's level as both vector and IRQL;
+// without the kernel's interrupt exports nothing is connected (and a blank wait returns at once).
+TEST_F(GfxDeviceTest, InterruptConnectionFollowsTheImportedExports) {
+  kernel_import_slots_reset();
+  free_fn = &export_fn(kGfxMmFreeContiguousMemory, 4);
+  init_fn = &export_fn(GfxKernelInterrupt::kKeInitializeInterrupt, 28);
+  connect_fn = &export_fn(GfxKernelInterrupt::kKeConnectInterrupt, 4).returns(1);
+  params(640, 480, 6, 1, 0x2A, 1);
+  EXPECT_EQ(create(), 0u);
+  ASSERT_EQ(init_fn->count(), 1u);
+  EXPECT_EQ(init_fn->call(0).args[3], 3u);
+  EXPECT_EQ(init_fn->call(0).args[4], 3u);
+  EXPECT_EQ(connect_fn->count(), 1u);
+  EXPECT_EQ(vblank(GfxVerticalBlank::kConnected), 1u);
+}
+
+TEST_F(GfxDeviceTest, WithoutTheInterruptExportsNothingIsConnected) {
+  kernel_import_slots_reset();
+  params(640, 480, 6, 1, 0x2A, 1);
+  EXPECT_EQ(create(), 0u);
+  EXPECT_EQ(vblank(GfxVerticalBlank::kConnected), 0u);
+  int sleeps = 0;
+  sleep_fn->does([&](GuestContext&, const FakeCall&) { ++sleeps; });
+  EXPECT_EQ(call_std(Gfx_BlockUntilVerticalBlank), 0);
+  EXPECT_EQ(sleeps, 0);
+}
+
+}  // namespace gfx_device_test

@@ -5,16 +5,6 @@
 #include "title/platform/gfx_vertex_shader.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-void draw_up_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(site(n), guest_addr::Gfx_PushMethod);
-}
-
-}  // namespace
-
 // (primitive type, vertex count, vertices, stride), stdcall. The primitive type is the NV2A's
 // (2 lines, 4 line strip, 6 triangle strip, 7 fan, 8 quads). With a program current, its inputs
 // read from stream 0 get their formats with this stride and every other input is turned off, so
@@ -41,13 +31,13 @@ GUEST_FUNCTION(0x2874E0, Gfx_DrawVerticesUP) {
       if (format != VertexAttributeFormat::kFormatNone &&
           ld32(entry + VertexAttributeFormat::kStream) == 0)
         value = (stride << Nv2aVertexArray::kStrideShift) | format;
-      draw_up_push(c, site, 1, Nv2aVertexArray::kFormatMethod + 4 * i, value);
+      gfx_push_method(c, site(1), Nv2aVertexArray::kFormatMethod + 4 * i, value);
     }
   }
-  draw_up_push(c, site, 2, Nv2aInlineDraw::kBeginEnd, primitive);
+  gfx_push_method(c, site(2), Nv2aInlineDraw::kBeginEnd, primitive);
   uint32_t words = count * stride / 4;
   for (uint32_t i = 0; i < words; ++i)
-    draw_up_push(c, site, 3, Nv2aInlineDraw::kInlineArray, ld32(vertices + 4 * i));
-  draw_up_push(c, site, 4, Nv2aInlineDraw::kBeginEnd, Nv2aInlineDraw::kEnd);
+    gfx_push_method(c, site(3), Nv2aInlineDraw::kInlineArray, ld32(vertices + 4 * i));
+  gfx_push_method(c, site(4), Nv2aInlineDraw::kBeginEnd, Nv2aInlineDraw::kEnd);
   c.ret(16);
 }

@@ -2,14 +2,13 @@
 // the 240-byte definition in memory the library takes from the system library's physical
 // allocator (the memory the graphics processor can reach).
 #include "runtime/core/guest.h"
+#include "title/platform/gfx_resources.h"
 #include "title/symbols/platform.h"
 
 namespace {
 
 constexpr uint32_t kGfxDefinitionSize = 240;  // a definition is copied whole
 constexpr uint32_t kGfxObjectAlign = 16;
-constexpr uint32_t kGfxHighestAddress = 0xFFFFFFFFu;  // anywhere in physical memory
-constexpr uint32_t kGfxPageReadWrite = 0x04;
 
 }  // namespace
 
@@ -18,9 +17,7 @@ constexpr uint32_t kGfxPageReadWrite = 0x04;
 GUEST_FUNCTION(0x289080, Gfx_CreateObjectFromDefinition) {
   uint32_t def = c.arg(0);
   uint32_t out = c.arg(1);
-  c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, kGfxDefinitionSize,
-              kGfxHighestAddress, kGfxObjectAlign, kGfxPageReadWrite);
-  uint32_t object = c.g_eax;
+  uint32_t object = gfx_alloc_physical(c, site(1), kGfxDefinitionSize, kGfxObjectAlign);
   if (object != 0) {
     guest_copy(object, def, kGfxDefinitionSize);
     st32(out, object);

@@ -5,21 +5,6 @@
 #include "title/platform/gfx_state.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-// DMA_PUT is published after the words it covers (the GPU's device thread follows it).
-void publish_block_put(uint32_t physical) {
-  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaPutRegister)), physical,
-                   __ATOMIC_RELEASE);
-}
-
-uint32_t read_block_get() {
-  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaGetRegister)),
-                         __ATOMIC_ACQUIRE);
-}
-
-}  // namespace
-
 // (word count), stdcall; EAX = where the block's words go, with room for count + 1 words before
 // the limit. A block that would pass the limit starts over at the start of the buffer: a jump to
 // the start is written at the put position and the library waits until the GPU has read up to the
@@ -37,13 +22,7 @@ GUEST_FUNCTION(0x283390, Gfx_BeginPush) {
   uint32_t put = ld32(device + GfxDevice::kPushPut);
   uint32_t room = 4 * (count + 1);
   if (put + room > ld32(device + GfxDevice::kPushLimit)) {
-    uint32_t start = ld32(device + GfxDevice::kPushStart);
-    uint32_t start_physical = start & Nv2aPushbuffer::kPhysicalMask;
-    st32(put, Nv2aPushbuffer::kJump | (start_physical & Nv2aPushbuffer::kJumpTargetMask));
-    publish_block_put(start_physical);
-    while (read_block_get() != start_physical)
-      c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
-    put = start;
+    put = gfx_push_wrap(c, site(1), device, put);
     st32(device + GfxDevice::kPushPut, put);
   }
   c.g_eax = put;
@@ -57,7 +36,7 @@ GUEST_FUNCTION(0x2833B0, Gfx_EndPush) {
   uint32_t device = ld32(guest_data::Gfx_DevicePointer);
   if (device != 0) {
     st32(device + GfxDevice::kPushPut, end);
-    publish_block_put(end & Nv2aPushbuffer::kPhysicalMask);
+    gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, end & Nv2aPushbuffer::kPhysicalMask);
   }
   c.ret(4);
 }

@@ -4,22 +4,6 @@
 #include "title/platform/gfx_state.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-// The GPU's device thread reads DMA_PUT and writes DMA_GET while the title runs: DMA_PUT is
-// published after the words it covers, and DMA_GET is read afresh each time.
-void publish_put(uint32_t physical) {
-  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaPutRegister)), physical,
-                   __ATOMIC_RELEASE);
-}
-
-uint32_t read_get() {
-  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(Nv2aPushbuffer::kDmaGetRegister)),
-                         __ATOMIC_ACQUIRE);
-}
-
-}  // namespace
-
 // ECX = method header (1 << 18 | method: one data word), EDX = the data word. The two words go to
 // the put position and DMA_PUT moves past them, so the GPU runs the method next. When the put
 // position has reached the limit, a jump to the start is written there and the writer waits until
@@ -34,19 +18,11 @@ GUEST_FUNCTION(0x2839D0, Gfx_PushMethod) {
     return;
   }
   uint32_t put = ld32(device + GfxDevice::kPushPut);
-  if (put >= ld32(device + GfxDevice::kPushLimit)) {
-    uint32_t start = ld32(device + GfxDevice::kPushStart);
-    uint32_t start_physical = start & Nv2aPushbuffer::kPhysicalMask;
-    st32(put, Nv2aPushbuffer::kJump | (start_physical & Nv2aPushbuffer::kJumpTargetMask));
-    publish_put(start_physical);
-    while (read_get() != start_physical)
-      c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
-    put = start;
-  }
+  if (put >= ld32(device + GfxDevice::kPushLimit)) put = gfx_push_wrap(c, site(1), device, put);
   st32(put + Nv2aPushbuffer::kHeader, header);
   st32(put + Nv2aPushbuffer::kValue, value);
   put += Nv2aPushbuffer::kOneWordMethodSize;
   st32(device + GfxDevice::kPushPut, put);
-  publish_put(put & Nv2aPushbuffer::kPhysicalMask);
+  gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, put & Nv2aPushbuffer::kPhysicalMask);
   c.ret(0);
 }

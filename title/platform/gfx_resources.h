@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "runtime/core/kernel_imports.h"
+#include "title/platform/gfx_buffers.h"
+#include "title/platform/gfx_texture_stage.h"
+#include "title/symbols/platform.h"
+
 // The common word of a resource: reference count in bits 0-15, kind in bits 16-18, the stage bind
 // count in bits 19-22 (GfxTextureHeader), and bit 23 set on records this library allocated
 // itself (their memory goes back at the last release).
@@ -107,3 +113,42 @@ inline constexpr uint32_t kGfxMmFreeContiguousMemory = 171;
 // highest address, readable and writable.
 inline constexpr uint32_t kGfxPhysicalHighestAddress = 0xFFFFFFFFu;
 inline constexpr uint32_t kGfxPhysicalPageReadWrite = 0x04;
+
+// The format number a texture or surface record's format word carries.
+inline uint32_t gfx_format_number(uint32_t record) {
+  return (ld32(record + GfxTextureHeader::kFormat) >> Nv2aTextureFormat::kFormatShift) &
+         Nv2aTextureFormat::kFormatMask;
+}
+
+// One more reference on a record (none on 0); the count stays within its sixteen bits.
+inline void gfx_add_reference(uint32_t object) {
+  if (object == 0) return;
+  uint32_t common = ld32(object + GfxBufferHeader::kCommon);
+  if ((common & GfxCommon::kRefMask) != GfxCommon::kRefMask)
+    st32(object + GfxBufferHeader::kCommon, common + 1);
+}
+
+// The base-2 logarithm of v, rounded down (0 for 0 and 1).
+inline uint32_t gfx_log2_floor(uint32_t v) {
+  uint32_t n = 0;
+  while (v > 1) {
+    v >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+// Physical memory of the library's own, asked of the system library (returning to `ret`): the
+// block, or 0 when none can be had.
+inline uint32_t gfx_alloc_physical(GuestContext& c, uint32_t ret, uint32_t bytes, uint32_t align) {
+  c.icall_std(ret, guest_addr::Xapi_AllocatePhysicalMemory, bytes, kGfxPhysicalHighestAddress,
+              align, kGfxPhysicalPageReadWrite);
+  return c.g_eax;
+}
+
+// A block of the library's own given back to the kernel (returning to `ret`); nothing for 0 or
+// when the title does not import the export.
+inline void gfx_free_physical(GuestContext& c, uint32_t ret, uint32_t block) {
+  uint32_t slot = kernel_import_slot(kGfxMmFreeContiguousMemory);
+  if (block != 0 && slot != 0) c.icall_std(ret, ld32(slot), block);
+}

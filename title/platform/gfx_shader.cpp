@@ -50,9 +50,7 @@ GUEST_FUNCTION(0x2892D0, Gfx_SetPixelShaderConstant) {
     uint32_t method = r < Nv2aCombiner::kStages
                           ? Nv2aCombiner::kFactor0 + 4 * r
                           : Nv2aCombiner::kFactor1 + 4 * (r - Nv2aCombiner::kStages);
-    c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-    c.g_edx = argb;
-    c.icall(site(1), guest_addr::Gfx_PushMethod);
+    gfx_push_method(c, site(1), method, argb);
   }
   c.ret(12);
 }

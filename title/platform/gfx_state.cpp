@@ -11,21 +11,9 @@ GUEST_UNPLACED(Gfx_SetFogColor) {
   uint32_t argb = c.arg(0);
   st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kFogColour, argb);
   uint32_t abgr = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | Nv2aState::kFogColour;
-  c.g_edx = abgr;
-  c.icall(site(1), guest_addr::Gfx_PushMethod);
+  gfx_push_method(c, site(1), Nv2aState::kFogColour, abgr);
   c.ret(4);
 }
-
-namespace {
-
-void gfx_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(site(n), guest_addr::Gfx_PushMethod);
-}
-
-}  // namespace
 
 // (rectangle count, rectangles or 0, flags, colour, z, stencil), stdcall: the clear values and
 // one clear of the surface per rectangle (the whole surface without rectangles). The depth value
@@ -37,20 +25,20 @@ GUEST_UNPLACED(Gfx_Clear) {
   float z = c.arg_f32(4);
   double depth = z > 1.0f ? 1.0 : (z > 0.0f ? static_cast<double>(z) : 0.0);
   uint32_t zstencil = (static_cast<uint32_t>(depth * 16777215.0) << 8) | (c.arg(5) & 0xFFu);
-  gfx_push(c, site, 1, Nv2aState::kZStencilClearValue, zstencil);
-  gfx_push(c, site, 1, Nv2aState::kColourClearValue, c.arg(3));
+  gfx_push_method(c, site(1), Nv2aState::kZStencilClearValue, zstencil);
+  gfx_push_method(c, site(1), Nv2aState::kColourClearValue, c.arg(3));
   if (count == 0 || rects == 0) {
-    gfx_push(c, site, 1, Nv2aState::kClearRectHorizontal, Nv2aState::kClearWholeSurface);
-    gfx_push(c, site, 1, Nv2aState::kClearRectVertical, Nv2aState::kClearWholeSurface);
-    gfx_push(c, site, 1, Nv2aState::kClearSurface, flags);
+    gfx_push_method(c, site(1), Nv2aState::kClearRectHorizontal, Nv2aState::kClearWholeSurface);
+    gfx_push_method(c, site(1), Nv2aState::kClearRectVertical, Nv2aState::kClearWholeSurface);
+    gfx_push_method(c, site(1), Nv2aState::kClearSurface, flags);
   } else {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t r = rects + i * GfxClearRect::kSize;
-      gfx_push(c, site, 1, Nv2aState::kClearRectHorizontal,
+      gfx_push_method(c, site(1), Nv2aState::kClearRectHorizontal,
                ((ld32(r + GfxClearRect::kX2) - 1) << 16) | (ld32(r + GfxClearRect::kX1) & 0xFFFFu));
-      gfx_push(c, site, 1, Nv2aState::kClearRectVertical,
+      gfx_push_method(c, site(1), Nv2aState::kClearRectVertical,
                ((ld32(r + GfxClearRect::kY2) - 1) << 16) | (ld32(r + GfxClearRect::kY1) & 0xFFFFu));
-      gfx_push(c, site, 1, Nv2aState::kClearSurface, flags);
+      gfx_push_method(c, site(1), Nv2aState::kClearSurface, flags);
     }
   }
   c.ret(24);
@@ -62,10 +50,10 @@ GUEST_FUNCTION(0x283DA0, Gfx_SetCullMode) {
   uint32_t mode = c.arg(0);
   st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kCullMode, mode);
   if (mode != 0) {
-    gfx_push(c, site, 1, Nv2aState::kFrontFace, mode ^ Nv2aState::kWindingFlip);
-    gfx_push(c, site, 2, Nv2aState::kCullFace, Nv2aState::kCullBack);
+    gfx_push_method(c, site(1), Nv2aState::kFrontFace, mode ^ Nv2aState::kWindingFlip);
+    gfx_push_method(c, site(2), Nv2aState::kCullFace, Nv2aState::kCullBack);
   }
-  gfx_push(c, site, 3, Nv2aState::kCullFaceEnable, mode != 0 ? 1u : 0u);
+  gfx_push_method(c, site(3), Nv2aState::kCullFaceEnable, mode != 0 ? 1u : 0u);
   c.ret(4);
 }
 
@@ -74,7 +62,7 @@ GUEST_FUNCTION(0x283DA0, Gfx_SetCullMode) {
 GUEST_FUNCTION(0x284CC0, Gfx_SetZEnable) {
   uint32_t mode = c.arg(0);
   st32(guest_data::Gfx_RenderStates + 4 * GfxRenderState::kDepthBufferMode, mode);
-  gfx_push(c, site, 1, Nv2aState::kDepthTestEnable, mode != 0 ? 1u : 0u);
+  gfx_push_method(c, site(1), Nv2aState::kDepthTestEnable, mode != 0 ? 1u : 0u);
   c.ret(4);
 }
 
@@ -84,9 +72,9 @@ GUEST_FUNCTION(0x2857E0, Gfx_SetVertexShaderConstants) {
   uint32_t first = c.g_ecx;
   uint32_t data = c.g_edx;
   uint32_t count = c.arg(0);
-  gfx_push(c, site, 1, Nv2aState::kConstantLoad, first);
+  gfx_push_method(c, site(1), Nv2aState::kConstantLoad, first);
   for (uint32_t i = 0; i < count; ++i)
-    gfx_push(c, site, 2, Nv2aState::kConstantUpload + 4 * (i % Nv2aState::kConstantUploadMethods),
+    gfx_push_method(c, site(2), Nv2aState::kConstantUpload + 4 * (i % Nv2aState::kConstantUploadMethods),
              ld32(data + 4 * i));
   c.ret(4);
 }

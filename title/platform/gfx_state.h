@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/platform.h"
+
 namespace GfxRenderState {
 inline constexpr uint32_t kAlphaTestEnable = 60;
 inline constexpr uint32_t kBlendEnable = 59;
@@ -26,6 +29,11 @@ inline constexpr uint32_t kColourOperation = 12;
 inline constexpr uint32_t kAlphaOperation = 16;
 inline constexpr uint32_t kWordsPerStage = 32;
 }  // namespace GfxStageState
+
+// Where the library keeps word `word` of stage `stage`'s texture-stage states.
+inline uint32_t gfx_stage_state_address(uint32_t stage, uint32_t word) {
+  return guest_data::Gfx_TextureStageStates + 4 * (stage * GfxStageState::kWordsPerStage + word);
+}
 
 // Bits of the library's dirty-flags word.
 namespace GfxDirty {
@@ -98,9 +106,33 @@ inline constexpr uint32_t kDmaGetRegister = 0xFD800044;  // how far the GPU has 
 inline constexpr uint32_t kPhysicalMask = 0x7FFFFFFF;
 inline constexpr uint32_t kJump = 0x20000000;  // | physical target
 inline constexpr uint32_t kJumpTargetMask = 0x1FFFFFFC;
-inline constexpr uint32_t kWaitMs = 1;
+inline constexpr uint32_t kWaitMs = 1;  // the sleep between looks at the GPU's progress
 // One method of one data word in the pushbuffer: its header, then the word.
 inline constexpr uint32_t kHeader = 0;
 inline constexpr uint32_t kValue = 4;
-inline constexpr uint32_t kOneWordMethodSize = 8;  // the sleep between looks at the GPU's progress
+inline constexpr uint32_t kOneWordMethodSize = 8;
 }  // namespace Nv2aPushbuffer
+
+// A GPU register (or another word another thread changes, such as the count of vertical blanks
+// the interrupt routine keeps), shared with the GPU's device thread while the title runs: read
+// afresh each time, and written after the memory it covers (DMA_PUT after the words it publishes).
+inline uint32_t gfx_register_load(uint32_t address) {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_ACQUIRE);
+}
+
+inline void gfx_register_store(uint32_t address, uint32_t value) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), value, __ATOMIC_RELEASE);
+}
+
+// The pushbuffer starting over: a jump to the start of the device's pushbuffer is written at
+// `put`, DMA_PUT is pointed at the start, and the writer sleeps (each sleep returning to `ret`)
+// until the GPU has read up to it. Returns the start, the next put position.
+inline uint32_t gfx_push_wrap(GuestContext& c, uint32_t ret, uint32_t device, uint32_t put) {
+  uint32_t start = ld32(device + GfxDevice::kPushStart);
+  uint32_t start_physical = start & Nv2aPushbuffer::kPhysicalMask;
+  st32(put, Nv2aPushbuffer::kJump | (start_physical & Nv2aPushbuffer::kJumpTargetMask));
+  gfx_register_store(Nv2aPushbuffer::kDmaPutRegister, start_physical);
+  while (gfx_register_load(Nv2aPushbuffer::kDmaGetRegister) != start_physical)
+    c.icall_std(ret, guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
+  return start;
+}

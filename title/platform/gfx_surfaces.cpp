@@ -2,7 +2,6 @@
 // texture level, the lock of a level for the CPU and the release of a reference. Surfaces and
 // textures are records in contiguous memory, made and locked without methods.
 #include "runtime/core/guest.h"
-#include "runtime/core/kernel_imports.h"
 #include "title/platform/gfx_buffers.h"
 #include "title/platform/gfx_resources.h"
 #include "title/platform/gfx_texture_stage.h"
@@ -17,16 +16,10 @@ uint32_t frame_surface(uint32_t which) {
   return ld32(unplaced_datum(guest_unplaced_data::Gfx_FrameSurfaces) + which);
 }
 
-// One more reference; the count stays within its sixteen bits.
-void add_ref(uint32_t object) {
-  uint32_t common = ld32(object + GfxBufferHeader::kCommon);
-  if ((common & GfxCommon::kRefMask) != GfxCommon::kRefMask) st32(object, common + 1);
-}
-
 // The frame query's answer: the surface with a reference added, or 0 when there is none.
 void answer_frame_surface(GuestContext& c, uint32_t which) {
   uint32_t surface = frame_surface(which);
-  if (surface != 0) add_ref(surface);
+  if (surface != 0) gfx_add_reference(surface);
   c.g_eax = surface;
 }
 
@@ -46,8 +39,7 @@ uint32_t release(GuestContext& c, GuestSite site, uint32_t object) {
     uint32_t parent = ld32(object + GfxSurface::kParent);
     if (parent != 0) release(c, site, parent);
   }
-  uint32_t slot = kernel_import_slot(kGfxMmFreeContiguousMemory);
-  if (slot != 0) c.icall_std(site(1), ld32(slot), object);
+  gfx_free_physical(c, site(1), object);
   return 0;
 }
 
@@ -80,19 +72,16 @@ GUEST_FUNCTION(0x287E40, Gfx_GetSurfaceLevel) {
   GfxLevel level{false, 0, 0, 0, 0};
   if (texture != 0) level = gfx_texture_level(texture, c.arg(1));
   if (level.exists) {
-    c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory, GfxSurface::kSize,
-                kGfxPhysicalHighestAddress, kSurfaceAlign, kGfxPhysicalPageReadWrite);
-    surface = c.g_eax;
+    surface = gfx_alloc_physical(c, site(1), GfxSurface::kSize, kSurfaceAlign);
   }
   if (surface != 0) {
-    uint32_t word = ld32(texture + GfxTextureHeader::kFormat);
-    uint32_t format = (word >> Nv2aTextureFormat::kFormatShift) & Nv2aTextureFormat::kFormatMask;
+    uint32_t format = gfx_format_number(texture);
     gfx_fill_texture_header(surface, level.width, level.height, 1, format,
                             ld32(texture + GfxBufferHeader::kData) + level.offset, level.pitch);
     st32(surface + GfxBufferHeader::kCommon, (GfxCommon::kKindSurface << GfxCommon::kKindShift) |
                                                  GfxCommon::kOwnMemory | 1);
     st32(surface + GfxSurface::kParent, texture);
-    add_ref(texture);
+    gfx_add_reference(texture);
   }
   c.g_eax = surface;
   c.ret(8);
@@ -108,8 +97,7 @@ GUEST_FUNCTION(0x287E30, Gfx_GetLevelDesc) {
   if (texture != 0) level = gfx_texture_level(texture, c.arg(1));
   guest_fill32(desc, 0u, GfxLevelDesc::kSize / 4);
   if (level.exists) {
-    uint32_t word = ld32(texture + GfxTextureHeader::kFormat);
-    uint32_t format = (word >> Nv2aTextureFormat::kFormatShift) & Nv2aTextureFormat::kFormatMask;
+    uint32_t format = gfx_format_number(texture);
     st32(desc + GfxLevelDesc::kFormat, format);
     st32(desc + GfxLevelDesc::kBytes, gfx_level_bytes(format, level.height, level.pitch));
     st32(desc + GfxLevelDesc::kWidth, level.width);

@@ -12,10 +12,8 @@ namespace {
 
 void texture_stage_push(GuestContext& c, GuestSite site, int n, uint32_t stage, uint32_t method,
                         uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader |
-            (Nv2aTexture::kStage + stage * Nv2aTexture::kStageStride + method);
-  c.g_edx = value;
-  c.icall(site(n), guest_addr::Gfx_PushMethod);
+  gfx_push_method(c, site(n), Nv2aTexture::kStage + stage * Nv2aTexture::kStageStride + method,
+                  value);
 }
 
 // The bind count lives between the resource kind and the library's flags: it saturates at both

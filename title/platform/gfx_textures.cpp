@@ -31,15 +31,6 @@ bool listed(const uint32_t (&list)[N], uint32_t format) {
   return false;
 }
 
-uint32_t log2_floor(uint32_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
-}
-
 uint32_t at_least_one(uint32_t v) { return v != 0 ? v : 1; }
 
 }  // namespace
@@ -117,8 +108,8 @@ void gfx_fill_texture_header(uint32_t header, uint32_t width, uint32_t height, u
            (((height - 1) & GfxTextureSizeWord::kHeightMask) << GfxTextureSizeWord::kHeightShift) |
            ((pitch / GfxTextureSizeWord::kPitchUnit - 1) << GfxTextureSizeWord::kPitchShift);
   } else {
-    uint32_t log_w = log2_floor(width);
-    uint32_t log_h = log2_floor(height);
+    uint32_t log_w = gfx_log2_floor(width);
+    uint32_t log_h = gfx_log2_floor(height);
     uint32_t chain = (log_w > log_h ? log_w : log_h) + 1;
     if (levels == 0 || levels > chain) levels = chain;
     if (levels > kMaxLevels) levels = kMaxLevels;
@@ -158,7 +149,7 @@ GUEST_FUNCTION(0x287D70, Gfx_CreateTexture) {
       bytes = uint64_t{gfx_level_pitch(format, width)} * height;
     } else {
       uint32_t w = width, h = height;
-      uint32_t chain = log2_floor(width > height ? width : height) + 1;
+      uint32_t chain = gfx_log2_floor(width > height ? width : height) + 1;
       uint32_t n = levels == 0 || levels > chain ? chain : levels;
       if (n > kMaxLevels) n = kMaxLevels;
       for (uint32_t i = 0; i < n; ++i) {
@@ -168,10 +159,9 @@ GUEST_FUNCTION(0x287D70, Gfx_CreateTexture) {
       }
     }
     if (bytes <= kMaxTexels) {
-      c.icall_std(site(1), guest_addr::Xapi_AllocatePhysicalMemory,
-                  static_cast<uint32_t>(GfxTextureBlock::kTexelOffset + bytes), kGfxPhysicalHighestAddress,
-                  GfxTextureBlock::kAlign, kGfxPhysicalPageReadWrite);
-      texture = c.g_eax;
+      texture = gfx_alloc_physical(c, site(1),
+                                   static_cast<uint32_t>(GfxTextureBlock::kTexelOffset + bytes),
+                                   GfxTextureBlock::kAlign);
     }
     if (texture != 0) {
       gfx_fill_texture_header(

@@ -9,32 +9,26 @@
 
 namespace {
 
-void vertex_shader_push(GuestContext& c, GuestSite site, int n, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(site(n), guest_addr::Gfx_PushMethod);
-}
-
 // Makes the handle current. A program object's instructions are loaded from `slot` (as many as
 // the store holds from there) and run from it; any other handle switches to the fixed-function
 // transform.
 void vertex_shader_make_current(GuestContext& c, GuestSite site, uint32_t handle, uint32_t slot) {
   st32(unplaced_datum(guest_unplaced_data::Gfx_CurrentVertexShader), handle);
   if ((handle & GfxVertexShader::kProgramHandle) == 0) {
-    vertex_shader_push(c, site, 1, Nv2aProgram::kExecutionMode, Nv2aProgram::kModeFixed);
+    gfx_push_method(c, site(1), Nv2aProgram::kExecutionMode, Nv2aProgram::kModeFixed);
     return;
   }
   uint32_t program = handle & ~GfxVertexShader::kProgramHandle;
   uint32_t count = ld32(program + GfxVertexShader::kInstructionCount);
   uint32_t room = slot < GfxVertexShader::kProgramSlots ? GfxVertexShader::kProgramSlots - slot : 0;
   if (count > room) count = room;  // the store ends there: the rest would be dropped anyway
-  vertex_shader_push(c, site, 2, Nv2aProgram::kLoadSlot, slot);
+  gfx_push_method(c, site(2), Nv2aProgram::kLoadSlot, slot);
   uint32_t words = count * GfxVertexShader::kWordsPerInstruction;
   for (uint32_t i = 0; i < words; ++i)
-    vertex_shader_push(c, site, 3, Nv2aProgram::kUpload + 4 * (i % Nv2aProgram::kUploadMethods),
+    gfx_push_method(c, site(3), Nv2aProgram::kUpload + 4 * (i % Nv2aProgram::kUploadMethods),
                        ld32(program + GfxVertexShader::kMicrocode + 4 * i));
-  vertex_shader_push(c, site, 4, Nv2aProgram::kStartSlot, slot);
-  vertex_shader_push(c, site, 5, Nv2aProgram::kExecutionMode, Nv2aProgram::kModeProgram);
+  gfx_push_method(c, site(4), Nv2aProgram::kStartSlot, slot);
+  gfx_push_method(c, site(5), Nv2aProgram::kExecutionMode, Nv2aProgram::kModeProgram);
 }
 
 }  // namespace

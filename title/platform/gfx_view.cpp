@@ -7,21 +7,11 @@
 #include "title/platform/gfx_state.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-void gfx_view_push(GuestContext& c, uint32_t ret, uint32_t method, uint32_t value) {
-  c.g_ecx = Nv2aVertexArray::kOneWordHeader | method;
-  c.g_edx = value;
-  c.icall(ret, guest_addr::Gfx_PushMethod);
-}
-
-}  // namespace
-
 // (near, far, mode), stdcall: the depth clip range, near then far, as the two clip methods. The
 // mode (which planes the values feed) changes nothing here.
 GUEST_FUNCTION(0x284C20, Gfx_SetDepthClipPlanes) {
-  gfx_view_push(c, site(1), Nv2aView::kClipMin, c.arg(0));
-  gfx_view_push(c, site(2), Nv2aView::kClipMax, c.arg(1));
+  gfx_push_method(c, site(1), Nv2aView::kClipMin, c.arg(0));
+  gfx_push_method(c, site(2), Nv2aView::kClipMax, c.arg(1));
   c.ret(12);
 }
 
@@ -30,9 +20,9 @@ GUEST_FUNCTION(0x284C20, Gfx_SetDepthClipPlanes) {
 GUEST_FUNCTION(0x285790, Gfx_SetVertexShaderConstant4) {
   const uint32_t reg = c.g_ecx;
   const uint32_t data = c.g_edx;
-  gfx_view_push(c, site(1), Nv2aState::kConstantLoad, reg);
+  gfx_push_method(c, site(1), Nv2aState::kConstantLoad, reg);
   for (uint32_t i = 0; i < Nv2aView::kConstantWords; ++i) {
-    gfx_view_push(c, site(2), Nv2aState::kConstantUpload + 4 * i, ld32(data + 4 * i));
+    gfx_push_method(c, site(2), Nv2aState::kConstantUpload + 4 * i, ld32(data + 4 * i));
   }
   c.ret(0);
 }

@@ -4,20 +4,12 @@
 #include "title/platform/gfx_state.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-uint32_t read_register(uint32_t address) {
-  return __atomic_load_n(reinterpret_cast<uint32_t*>(guest_ptr(address)), __ATOMIC_ACQUIRE);
-}
-
-}  // namespace
-
 // (resource), stdcall: returns once DMA_GET has reached DMA_PUT, sleeping between looks. Without
 // a device nothing was queued and it returns at once.
 GUEST_FUNCTION(0x288E60, Gfx_BlockUntilNotBusy) {
   if (ld32(guest_data::Gfx_DevicePointer) != 0) {
-    while (read_register(Nv2aPushbuffer::kDmaGetRegister) !=
-           read_register(Nv2aPushbuffer::kDmaPutRegister))
+    while (gfx_register_load(Nv2aPushbuffer::kDmaGetRegister) !=
+           gfx_register_load(Nv2aPushbuffer::kDmaPutRegister))
       c.icall_std(site(1), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
   }
   c.ret(4);

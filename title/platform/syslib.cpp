@@ -3,8 +3,6 @@
 // the library would use, through the title's import slot of that export.
 #include "title/platform/syslib.h"
 
-#include <cstdio>
-
 #include "runtime/core/guest.h"
 #include "runtime/core/kernel_imports.h"
 #include "title/symbols/platform.h"
