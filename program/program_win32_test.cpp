@@ -269,10 +269,10 @@ TEST_F(ProgramTest, UsImageStartsTheGame) {
   // window on screen its wait ended; the first thread returned through the kernel before the
   // entry point did.
   const size_t idle = r.err.find("[TITLE] the application has run; waiting while a window is open\n");
-  EXPECT_NE(idle, std::string::npos) << r.err;
-  EXPECT_GT(r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned"), idle) << r.err;
-  EXPECT_NE(r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned"), std::string::npos)
-      << r.err;
+  const size_t returned = r.err.find("  [KERNEL] PsCreateSystemThreadEx: main thread returned");
+  ASSERT_NE(idle, std::string::npos) << r.err;
+  ASSERT_NE(returned, std::string::npos) << r.err;
+  EXPECT_GT(returned, idle) << r.err;
 }
 
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {

@@ -73,8 +73,15 @@ class ApplicationTest : public GuestTest {
                          });
     put_path_fakes();
     s_idle_calls = 0;
+    saved_wait_ = TitleMainIdle::wait;
     TitleMainIdle::wait = idle_for_test;
   }
+  // The idle wait is process-wide: give the next test program the one it had.
+  void TearDown() override {
+    TitleMainIdle::wait = saved_wait_;
+    GuestTest::TearDown();
+  }
+  TitleMainIdle::WaitFn saved_wait_ = nullptr;
 
   // RefString stand-ins that build the path as host text and keep its characters at kPathText
   // (the string's pointer is 0 while the text is empty, as for a real RefString).
