@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/hud_element_state.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/screen_items.h"
@@ -49,12 +50,7 @@ uint32_t update_table_word(uint32_t table, uint32_t index, uint32_t last) {
 double upd_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // The frame-rate integer read as unsigned.
-double update_rate(GuestContext& c) {
-  uint32_t rate = ld32(guest_data::BaseRate);
-  double v = static_cast<double>(static_cast<int32_t>(rate));
-  if (static_cast<int32_t>(rate) < 0) v = c.fprec_add(v, upd_f(guest_data::FloatTwoPow32));
-  return v;
-}
+double update_rate(GuestContext& c) { return x87_step::fild_unsigned(c, ld32(guest_data::BaseRate)); }
 
 // One frame's locals.
 struct HudFrame {
