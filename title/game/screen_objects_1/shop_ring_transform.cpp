@@ -22,14 +22,14 @@ namespace SRM = ShopRingModel;
 constexpr uint32_t kShopRingGuardBit = 1u << 0;
 constexpr float kShopRingDistance = 5.5f;
 constexpr float kShopRingDepthScale = 0.6f;
-constexpr uint32_t kShopMatrixBytes = 64;
-constexpr uint32_t kShopVectorBytes16 = 16;
+constexpr uint32_t kShopMatrixBytes = Matrix4::kSize;
+constexpr uint32_t kShopVectorBytes16 = Vec4::kSize;
 
+// The identity written inline: sixteen zero words, then 1.0f on the diagonal.
 void shop_identity(uint32_t m) {
+  guest_fill32(m, 0u, Matrix4::kSize / 4);
   GuestMat4 mat{m};
-  for (int r = 0; r < 4; ++r) {
-    for (int col = 0; col < 4; ++col) mat.set(r, col, r == col ? 1.0f : 0.0f);
-  }
+  for (int k = 0; k < 4; ++k) mat.set(k, k, 1.0f);
 }
 
 }  // namespace
