@@ -196,10 +196,7 @@ GUEST_FUNCTION(0x19E730, HudElement_Draw) {
             f = c.fprec(1.0 - c.fprec_div(hud_u32(c, ld32(display + ScreenGroup::kCounterShown)),
                                           hud_u32(c, ld32(display + ScreenGroup::kCounterTotal))));
           }
-          double lo = static_cast<double>(ldf32(guest_data::FloatZero));
-          double hi = static_cast<double>(ldf32(guest_data::FloatOne));
-          if (f < lo) f = lo;
-          if (f > hi) f = hi;
+          f = hud_clamp_unit(f);
           double full = static_cast<double>(ldf32(ch + IV::kFullWidth));
           double target = c.fprec(full * f);
           double width = static_cast<double>(ldf32(ch + IV::kWidth));

@@ -576,14 +576,6 @@ int32_t update_step_towards(int32_t s, int32_t v, uint32_t down_shift, int32_t& 
   return s;
 }
 
-double update_clamp01(double v) {
-  double lo = upd_f(guest_data::FloatZero);
-  double hi = upd_f(guest_data::FloatOne);
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 // A bar length eased towards its target, at least the smallest bar length.
 float update_bar_length(double length) {
   float v = static_cast<float>(length);
@@ -699,7 +691,7 @@ bool step_meter_bars(GuestContext& c, const GuestSite& site, HudFrame& f) {
       }
     }
   }
-  stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(self + ST::kBar))));
+  stf32(self + ST::kBar, static_cast<float>(hud_clamp_unit(upd_f(self + ST::kBar))));
   double bar = upd_f(self + ST::kBar);
   double full = upd_f(child + IV::kFullHeight);
   double h = upd_f(child + IV::kHeight);
@@ -735,7 +727,7 @@ void step_group_picture(GuestContext& c, const GuestSite& site, HudFrame& f) {
   c.icall_this(site(51), guest_addr::ScreenItemA_FindChildByKey, self, HU::kGroupBarChild);
   child = c.g_eax;
   if (child != 0) {
-    stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(f.display + ScreenGroup::kBarValue))));
+    stf32(self + ST::kBar, static_cast<float>(hud_clamp_unit(upd_f(f.display + ScreenGroup::kBarValue))));
     double w = upd_f(child + IV::kWidth);
     double target = c.fprec(upd_f(self + ST::kBar) * upd_f(child + IV::kFullWidth));
     stf32(child + IV::kWidth,
