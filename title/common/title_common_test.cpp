@@ -6,6 +6,7 @@
 #include "title/common/case_rank.h"
 #include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/diagonal_matrix.h"
 #include "title/common/random_step.h"
 #include "title/symbols/engine_core.h"
 
@@ -107,6 +108,19 @@ TEST_F(TitleCommonTest, DeletingDtorWithVtableStoresItThenFreesAtSiteOne) {
       EXPECT_EQ(mem_free.call(0).ret, kDeleting + 1);
     }
   });
+}
+
+// Every one of the sixteen words is written: stale values off the diagonal are cleared.
+TEST_F(TitleCommonTest, DiagonalMatrixWritesAllSixteenWords) {
+  constexpr uint32_t kM = 0x520000;
+  for (uint32_t i = 0; i < 18; ++i) st32(kM - 4 + 4 * i, 0xDEADBEEFu);
+  put_diagonal_matrix(kM, 0.25f, 2.0f, -3.0f, 1.0f);
+  const float want[16] = {0.25f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, -3.0f, 0, 0, 0, 0, 1.0f};
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ldf32(kM + 4 * i), want[i]) << i;
+  EXPECT_EQ(ld32(kM - 4), 0xDEADBEEFu);  // the words either side are left alone
+  EXPECT_EQ(ld32(kM + 64), 0xDEADBEEFu);
+  put_identity_matrix(kM);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ldf32(kM + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << i;
 }
 
 }  // namespace title_common_test

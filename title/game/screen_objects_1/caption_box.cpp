@@ -18,11 +18,6 @@ namespace {
 
 namespace CB = CaptionBox;
 
-uint32_t caption_resolve(GuestContext& c, uint32_t ret, uint32_t id) {
-  c.icall_this(ret, guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, 0u, 0u);
-  return c.g_eax;
-}
-
 }  // namespace
 
 GUEST_FUNCTION(0x1A3290, CaptionBox_Construct) {
@@ -53,7 +48,7 @@ GUEST_FUNCTION(0x1A3430, CaptionBox_Show) {
     sh = lds32(screen + ViewRect::kHeight);
   }
   st32(self + CB::kText, id);
-  st32(self + CB::kRecord, caption_resolve(c, site(2), id));
+  st32(self + CB::kRecord, screen_text_resolve(c, site(2), id));
   st32(self + CB::kSeconds, seconds);
   c.icall_this(site(3), guest_addr::TextPanel_SetRect, self, static_cast<uint32_t>(CB::kX),
                static_cast<uint32_t>(sy + sh - CB::kAboveBottom), static_cast<uint32_t>(CB::kWidth),
@@ -98,7 +93,7 @@ GUEST_FUNCTION(0x1A3380, CaptionBox_Draw) {
     return;
   }
   c.icall_this(site(1), guest_addr::TextPanel_DrawPanel, self, CB::kColour);
-  uint32_t record = caption_resolve(c, site(2), ld32(self + CB::kText));
+  uint32_t record = screen_text_resolve(c, site(2), ld32(self + CB::kText));
   st32(self + CB::kRecord, record);
   if (record == 0) {
     c.ret(0);

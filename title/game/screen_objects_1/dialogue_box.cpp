@@ -18,11 +18,6 @@ namespace {
 namespace DB = DialogueBox;
 namespace DC = DialogueConsole;
 
-uint32_t dialogue_resolve(GuestContext& c, uint32_t ret, uint32_t id, uint32_t out1, uint32_t out2) {
-  c.icall_this(ret, guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, out1, out2);
-  return c.g_eax;
-}
-
 // Selects the box font on the console and measures the text record into the record at `meas`.
 void dialogue_measure(GuestContext& c, uint32_t font_ret, uint32_t measure_ret, uint32_t self, uint32_t meas) {
   uint32_t console = ld32(self + TextPanel::kConsole);
@@ -76,7 +71,7 @@ GUEST_FUNCTION(0x1A28F0, DialogueBox_Open) {
     c.ret(12);
     return;
   }
-  st32(self + DB::kTextRecord, dialogue_resolve(c, site(2), text, kind == 0 ? c.arg_addr(0) : 0u,
+  st32(self + DB::kTextRecord, screen_text_resolve(c, site(2), text, kind == 0 ? c.arg_addr(0) : 0u,
                                                 self + DB::kTextStyle));
   kind = c.arg(0);
   st32(self + DB::kState, static_cast<uint32_t>(DialogueState::kLine));
@@ -84,7 +79,7 @@ GUEST_FUNCTION(0x1A28F0, DialogueBox_Open) {
   st32(self + DB::kKind, kind);
   c.icall_cdecl(site(3), guest_addr::LookupKindNameId, kind);
   st32(self + DB::kNameText, c.g_eax);
-  st32(self + DB::kNameRecord, dialogue_resolve(c, site(4), ld32(self + DB::kNameText), 0u, 0u));
+  st32(self + DB::kNameRecord, screen_text_resolve(c, site(4), ld32(self + DB::kNameText), 0u, 0u));
   st32(self + DB::kTimeLimit, seconds);
   stf32(self + DB::kElapsed, 0.0f);
   stf32(self + DB::kUnused88, 0.0f);

@@ -159,7 +159,6 @@ inline constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 
 // The pad: buttons and sounds of the box.
 namespace DialoguePad {
-inline constexpr uint32_t kPressed = 68;       // PadManager: newly pressed word of port 0
 inline constexpr uint32_t kFirstOption = 0x44;
 inline constexpr uint32_t kSecondOption = 0x88;
 inline constexpr uint32_t kConfirm = 1u << 13;

@@ -21,11 +21,6 @@ namespace DD = DialogueDraw;
 
 uint32_t draw_console(uint32_t self) { return ld32(self + TextPanel::kConsole); }
 
-uint32_t draw_resolve(GuestContext& c, uint32_t ret, uint32_t id) {
-  c.icall_this(ret, guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, 0u, 0u);
-  return c.g_eax;
-}
-
 void draw_select_font(GuestContext& c, uint32_t ret, uint32_t self) {
   c.icall_this(ret, guest_addr::Object_ResolvePackageEntry180, draw_console(self), ld32(guest_data::TextIconPackage),
                DC::kFontId);
@@ -54,12 +49,12 @@ void draw_prompt(GuestContext& c, uint32_t first_site, uint32_t self, uint32_t t
   int32_t h = 0;
   {
     GuestLocal size(c, DialogueTextSize::kSize, 4);
-    uint32_t record = draw_resolve(c, first_site, text);
+    uint32_t record = screen_text_resolve(c, first_site, text);
     c.vcall(first_site + 1, console, DC::kSlotMeasureText, size.addr(), record, 1.0f);
     w = lds32(c.g_eax + DialogueTextSize::kWidth);
     h = lds32(c.g_eax + DialogueTextSize::kHeight);
   }
-  uint32_t record = draw_resolve(c, first_site + 2, text);
+  uint32_t record = screen_text_resolve(c, first_site + 2, text);
   int32_t x = x_left >= 0 ? x_left : DD::kPromptRight - w;
   c.vcall(first_site + 3, console, DC::kSlotDrawAt, static_cast<uint32_t>(x), draw_bottom_less(self, h), record, 1.0f,
           DD::kAlignLeft, 0u);
@@ -81,7 +76,7 @@ void draw_option(GuestContext& c, uint32_t first_site, uint32_t self, uint32_t t
   int32_t h = 0;
   {
     GuestLocal size(c, DialogueTextSize::kSize, 4);
-    uint32_t record = draw_resolve(c, first_site, text);
+    uint32_t record = screen_text_resolve(c, first_site, text);
     c.vcall(first_site + 1, console, DC::kSlotMeasureInRect, size.addr(), record, rect.addr(), 1.0f);
     w = lds32(c.g_eax + DialogueTextSize::kWidth);
     h = lds32(c.g_eax + DialogueTextSize::kHeight);
@@ -95,7 +90,7 @@ void draw_option(GuestContext& c, uint32_t first_site, uint32_t self, uint32_t t
     c.icall_cdecl(first_site + 2, guest_addr::PictureQuad_BuildGlow, built.addr(), rect.addr(), DD::kHighlightColour);
     guest_copy(q, c.g_eax, DialogueQuad::kSize);
   }
-  uint32_t record = draw_resolve(c, first_site + 3, text);
+  uint32_t record = screen_text_resolve(c, first_site + 3, text);
   c.vcall(first_site + 4, console, DC::kSlotDrawInRect, record, rect.addr(), 1.0f, DD::kAlignQuestion, 0u);
 }
 
@@ -210,8 +205,8 @@ GUEST_FUNCTION(0x1A2F70, DialogueBox_Draw) {
     colour = draw_state_colour(c, site(1), self);
   }
   c.icall_this(site(2), guest_addr::TextPanel_DrawPanel, self, colour);
-  st32(self + DB::kTextRecord, draw_resolve(c, site(3), ld32(self + DB::kText)));
-  st32(self + DB::kNameRecord, draw_resolve(c, site(4), ld32(self + DB::kNameText)));
+  st32(self + DB::kTextRecord, screen_text_resolve(c, site(3), ld32(self + DB::kText)));
+  st32(self + DB::kNameRecord, screen_text_resolve(c, site(4), ld32(self + DB::kNameText)));
   float limit = ldf32(self + DB::kTimeLimit);
   if (ld32(self + DB::kTextRecord) != 0 && !(limit == ldf32(guest_data::FloatZero))) {
     c.call_this(site(5), DialogueBox_DrawNamePlate, self);

@@ -1,6 +1,7 @@
 // The dialogue box's per-frame step and its pad input: the timed line, the revealed text waiting
 // for the confirm button, the fade-out and the yes/no question.
 #include "runtime/core/guest.h"
+#include "title/engine/core/pad_manager.h"
 #include "title/game/screen_objects_1/dialogue_box.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/symbols/engine_core.h"
@@ -27,7 +28,7 @@ bool update_group_hidden() {
 uint32_t update_pressed() {
   uint32_t pads = ld32(guest_data::PadManagerObject);
   if (pads == 0) return 0;
-  return ld32(pads + DPad::kPressed + 4 * ld8(guest_data::ActivePadIndex));
+  return ld32(pads + PadManagerBase::kPressed + 4 * ld8(guest_data::ActivePadIndex));
 }
 
 float update_add_step(GuestContext& c, float value) {
@@ -125,7 +126,7 @@ GUEST_FUNCTION(0x1A3160, DialogueBox_HandleQuestionInput) {
   uint32_t pads = ld32(guest_data::PadManagerObject);
   if (!update_group_hidden() && static_cast<int32_t>(ld32(self + DB::kState)) == DialogueState::kQuestion &&
       pads != 0) {
-    uint32_t w = ld32(pads + DPad::kPressed + 4 * ld8(guest_data::ActivePadIndex));
+    uint32_t w = update_pressed();
     if ((w & DPad::kFirstOption) != 0 && ld32(self + DB::kAnswer) == 0) {
       c.icall_cdecl(site(1), guest_addr::Sound_Start, DPad::kMoveSound);
       st32(self + DB::kAnswer, 1);

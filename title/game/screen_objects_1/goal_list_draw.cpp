@@ -6,6 +6,7 @@
 #include "title/game/screen_objects_1/goal_list.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/screen_items.h"
+#include "title/game/screen_objects_1/text_panel.h"
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/game_game_state.h"
@@ -51,11 +52,6 @@ void goal_list_rect(uint32_t at, int32_t x, int32_t y, int32_t w, int32_t h) {
   st32(at + ViewRect::kHeight, static_cast<uint32_t>(h));
 }
 
-uint32_t goal_list_resolve(GuestContext& c, uint32_t ret, uint32_t id) {
-  c.icall_this(ret, guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, 0u, 0u);
-  return c.g_eax;
-}
-
 // The locals of the draw: the element's box and the records handed to the context.
 struct GoalListFrame {
   uint32_t box;
@@ -72,7 +68,7 @@ int32_t goal_list_box(const GoalListFrame& f, uint32_t field) { return lds32(f.b
 // The widest of the names measured in the measuring box.
 int32_t goal_list_measure(GuestContext& c, uint32_t first_site, const GoalListFrame& f, uint32_t ctx, uint32_t name,
                           int32_t widest) {
-  uint32_t t = goal_list_resolve(c, first_site, name);
+  uint32_t t = screen_text_resolve(c, first_site, name);
   c.vcall(first_site + 1, ctx, GL::kSlotMeasureText, f.measured, t, f.measure_box, 1.0f);
   int32_t w = lds32(c.g_eax);
   return w > widest ? w : widest;
@@ -248,7 +244,7 @@ GUEST_FUNCTION(0x1A3580, GoalList_Draw) {
       }
       goal_list_shadowed(c, site(15), f, ctx, GL::kSlotDrawString, f.text, GL::kNumberAlignment,
                          icon_x + GL::kIconSize, y, row_w - GL::kIconSize, GL::kRowHeight);
-      uint32_t t = goal_list_resolve(c, site(17), name);
+      uint32_t t = screen_text_resolve(c, site(17), name);
       goal_list_shadowed(c, site(18), f, ctx, GL::kSlotDrawText, t, GL::kNameAlignment, bx, y, bw - row_w,
                          GL::kRowHeight);
     }
@@ -257,7 +253,7 @@ GUEST_FUNCTION(0x1A3580, GoalList_Draw) {
     uint32_t row = fixed.rows + static_cast<uint32_t>(r) * GoalFixedRow::kSize;
     int32_t y = by + offset;
     goal_list_icon(c, site(20), f, ctx, package, ld32(row + GoalFixedRow::kIcon), icon_x, y);
-    uint32_t t = goal_list_resolve(c, site(22), ld32(row + GoalFixedRow::kName));
+    uint32_t t = screen_text_resolve(c, site(22), ld32(row + GoalFixedRow::kName));
     goal_list_shadowed(c, site(23), f, ctx, GL::kSlotDrawText, t, GL::kNameAlignment, bx, y, bw - row_w,
                        GL::kRowHeight);
   }

@@ -5,6 +5,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/hud_element_state.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/screen_items.h"
@@ -64,7 +65,8 @@ HudRect hud_item_rect(GuestContext& c, uint32_t ret, uint32_t item) {
   return r;
 }
 
-double hud_u32(uint32_t v) { return static_cast<double>(v); }
+// A count the title treats as unsigned, loaded onto the x87 stack.
+double hud_u32(const GuestContext& c, uint32_t v) { return x87_step::fild_unsigned(c, v); }
 
 }  // namespace
 
@@ -169,33 +171,32 @@ GUEST_FUNCTION(0x19E730, HudElement_Draw) {
           if (b == 0) {
             if ((bar_flags & HudGoalView::kBar10) != 0) {
               int32_t base = lds32(g + HudGoalView::kBaseCount);
-              f = c.fprec(1.0 - c.fprec_div(hud_u32(static_cast<uint32_t>(e2 - base + 1)),
-                                            hud_u32(static_cast<uint32_t>(e0 - base + 1))));
+              f = c.fprec(1.0 - c.fprec_div(hud_u32(c, static_cast<uint32_t>(e2 - base + 1)),
+                                            hud_u32(c, static_cast<uint32_t>(e0 - base + 1))));
             } else if ((bar_flags & HudGoalView::kBar20) != 0) {
               int32_t base = lds32(g + HudGoalView::kBaseCount);
-              f = c.fprec_div(hud_u32(static_cast<uint32_t>(e4)), hud_u32(static_cast<uint32_t>(e0 - base)));
+              f = c.fprec_div(hud_u32(c, static_cast<uint32_t>(e4)),
+                              hud_u32(c, static_cast<uint32_t>(e0 - base)));
             } else if ((bar_flags & HudGoalView::kBar40) != 0) {
               int32_t base = lds32(g + HudGoalView::kBaseCount);
-              f = c.fprec(1.0 - c.fprec_div(hud_u32(static_cast<uint32_t>(e4 - base)),
-                                            hud_u32(static_cast<uint32_t>(e6 - base))));
+              f = c.fprec(1.0 - c.fprec_div(hud_u32(c, static_cast<uint32_t>(e4 - base)),
+                                            hud_u32(c, static_cast<uint32_t>(e6 - base))));
             } else {
               f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) -
                           static_cast<double>(ldf32(display + ScreenGroup::kGoalFraction)));
             }
           } else if ((bar_flags & HudGoalView::kBar10) != 0) {
-            f = c.fprec_div(hud_u32(static_cast<uint32_t>(e4)), hud_u32(ld32(g + HudGoalView::kBaseCount)));
+            f = c.fprec_div(hud_u32(c, static_cast<uint32_t>(e4)),
+                            hud_u32(c, ld32(g + HudGoalView::kBaseCount)));
           } else if ((bar_flags & HudGoalView::kBar20) != 0) {
             int32_t base = lds32(g + HudGoalView::kBaseCount);
-            f = c.fprec(1.0 - c.fprec_div(hud_u32(static_cast<uint32_t>(e2 - e0 + base)),
-                                          hud_u32(static_cast<uint32_t>(base))));
+            f = c.fprec(1.0 - c.fprec_div(hud_u32(c, static_cast<uint32_t>(e2 - e0 + base)),
+                                          hud_u32(c, static_cast<uint32_t>(base))));
           } else {
-            f = c.fprec(1.0 - c.fprec_div(hud_u32(ld32(display + ScreenGroup::kCounterShown)),
-                                          hud_u32(ld32(display + ScreenGroup::kCounterTotal))));
+            f = c.fprec(1.0 - c.fprec_div(hud_u32(c, ld32(display + ScreenGroup::kCounterShown)),
+                                          hud_u32(c, ld32(display + ScreenGroup::kCounterTotal))));
           }
-          double lo = static_cast<double>(ldf32(guest_data::FloatZero));
-          double hi = static_cast<double>(ldf32(guest_data::FloatOne));
-          if (f < lo) f = lo;
-          if (f > hi) f = hi;
+          f = hud_clamp_unit(f);
           double full = static_cast<double>(ldf32(ch + IV::kFullWidth));
           double target = c.fprec(full * f);
           double width = static_cast<double>(ldf32(ch + IV::kWidth));

@@ -285,6 +285,7 @@ class GoalListDrawTest : public HudElementDrawTest {
  protected:
   void SetUp() override {
     HudElementDrawTest::SetUp();
+    put_floats(guest_data::FloatTwoPow32, {4294967296.0f});  // makes a negative count read as unsigned
     st32(kRecord + 28, 0x6100001D);
     put_words(kEl + 896, {kCounts, 2, 1});
     st32(kGoals + 24 + 8, 0x06000123);

@@ -1,5 +1,6 @@
 // The goal queries of the display's goal elements and the start of the currency count-up.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -51,9 +52,7 @@ GUEST_FUNCTION(0x19F2E0, HudElement_StartCount) {
   uint16_t amount = static_cast<uint16_t>(c.arg(0));
   st32(self + HudElementValue::kValue, ld32(guest_data::CurrencyBalance));
   st16(self + HudElementValue::kPending, amount);
-  uint32_t rate = ld32(guest_data::BaseRate);
-  double frames = static_cast<double>(static_cast<int32_t>(rate));
-  if (static_cast<int32_t>(rate) < 0) frames = c.fprec_add(frames, ldf32(guest_data::FloatTwoPow32));
+  double frames = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
   c.fpush(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_30B7E0)), frames));
   c.icall(site(1), guest_addr::Crt_ftol);
   st16(self + HudElementValue::kSteps, static_cast<uint16_t>(c.g_eax));

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_vector_maths.h"
+
 // HudElement (912 bytes): the fields of the derived part that binding and stepping keep.
 namespace HudElementState {
 inline constexpr uint32_t kWidth = 216;          // float (ScreenObject)
@@ -235,3 +239,12 @@ inline constexpr uint8_t kPaused = 0x01;
 inline constexpr uint32_t kTimerFont = 0x01000028;
 inline constexpr uint32_t kTimerTextKind = 0x07000002;
 }  // namespace HudUpdate
+
+// A fraction held to the title's 0.0 and 1.0 constants.
+inline double hud_clamp_unit(double v) {
+  const double lo = static_cast<double>(ldf32(guest_data::FloatZero));
+  const double hi = static_cast<double>(ldf32(guest_data::FloatOne));
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}

@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/hud_element_state.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/screen_items.h"
@@ -49,12 +50,7 @@ uint32_t update_table_word(uint32_t table, uint32_t index, uint32_t last) {
 double upd_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // The frame-rate integer read as unsigned.
-double update_rate(GuestContext& c) {
-  uint32_t rate = ld32(guest_data::BaseRate);
-  double v = static_cast<double>(static_cast<int32_t>(rate));
-  if (static_cast<int32_t>(rate) < 0) v = c.fprec_add(v, upd_f(guest_data::FloatTwoPow32));
-  return v;
-}
+double update_rate(GuestContext& c) { return x87_step::fild_unsigned(c, ld32(guest_data::BaseRate)); }
 
 // One frame's locals.
 struct HudFrame {
@@ -580,14 +576,6 @@ int32_t update_step_towards(int32_t s, int32_t v, uint32_t down_shift, int32_t& 
   return s;
 }
 
-double update_clamp01(double v) {
-  double lo = upd_f(guest_data::FloatZero);
-  double hi = upd_f(guest_data::FloatOne);
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 // A bar length eased towards its target, at least the smallest bar length.
 float update_bar_length(double length) {
   float v = static_cast<float>(length);
@@ -703,7 +691,7 @@ bool step_meter_bars(GuestContext& c, const GuestSite& site, HudFrame& f) {
       }
     }
   }
-  stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(self + ST::kBar))));
+  stf32(self + ST::kBar, static_cast<float>(hud_clamp_unit(upd_f(self + ST::kBar))));
   double bar = upd_f(self + ST::kBar);
   double full = upd_f(child + IV::kFullHeight);
   double h = upd_f(child + IV::kHeight);
@@ -739,7 +727,7 @@ void step_group_picture(GuestContext& c, const GuestSite& site, HudFrame& f) {
   c.icall_this(site(51), guest_addr::ScreenItemA_FindChildByKey, self, HU::kGroupBarChild);
   child = c.g_eax;
   if (child != 0) {
-    stf32(self + ST::kBar, static_cast<float>(update_clamp01(upd_f(f.display + ScreenGroup::kBarValue))));
+    stf32(self + ST::kBar, static_cast<float>(hud_clamp_unit(upd_f(f.display + ScreenGroup::kBarValue))));
     double w = upd_f(child + IV::kWidth);
     double target = c.fprec(upd_f(self + ST::kBar) * upd_f(child + IV::kFullWidth));
     stf32(child + IV::kWidth,

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
+#include "title/common/diagonal_matrix.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/typed_id.h"
 #include "title/game/screen_objects_1/model_screen_anim.h"
@@ -112,17 +113,12 @@ GUEST_FUNCTION(0x1A60D0, ModelScreenItem_SetUpMatrix) {
   namespace MP = ModelPlacement;
   uint32_t self = c.g_ecx;
   GuestMat4 m{self + MP::kMatrix};
-  for (uint32_t r = 0; r < 4; ++r) {
-    for (uint32_t col = 0; col < 4; ++col) m.set(r, col, r == col ? 1.0f : 0.0f);
-  }
+  put_identity_matrix(m.addr);
   m.set(3, 1, MP::kOffsetY);
   m.set(3, 2, MP::kOffsetZ);
   {
     GuestLocal s(c, Matrix4::kSize, 4);
-    GuestMat4 scale{s.addr()};
-    for (uint32_t r = 0; r < 4; ++r) {
-      for (uint32_t col = 0; col < 4; ++col) scale.set(r, col, r == col ? (r == 3 ? 1.0f : MP::kScale) : 0.0f);
-    }
+    put_diagonal_matrix(s.addr(), MP::kScale, MP::kScale, MP::kScale, 1.0f);
     c.icall_std(site(1), guest_addr::Xgx_MatrixMultiply, self + MP::kMatrix, s.addr(), self + MP::kMatrix);
   }
   c.ret(4);

@@ -24,9 +24,7 @@ namespace PLD = ProgressListDraw;
 
 // A colour modulated by the screen's own colour block.
 uint32_t progress_draw_modulate(GuestContext& c, uint32_t ret, uint32_t self, uint32_t colour) {
-  GuestLocal out(c, 4, 4);
-  c.icall_this(ret, guest_addr::TintRamp_ModulateColour, self + ScreenItemAView::kColour, out.addr(), colour);
-  return ld32(out.addr());
+  return screen_modulated_colour(c, ret, self + ScreenItemAView::kColour, colour);
 }
 
 }  // namespace

@@ -21,12 +21,6 @@ namespace {
 
 namespace RLD = RewardListDraw;
 
-uint32_t reward_modulate(GuestContext& c, uint32_t ret, uint32_t block, uint32_t colour) {
-  GuestLocal out(c, 4, 4);
-  c.icall_this(ret, guest_addr::TintRamp_ModulateColour, block, out.addr(), colour);
-  return ld32(out.addr());
-}
-
 }  // namespace
 
 // (draw context, rectangle, place keys, colour block by value): EAX = the selected row's value, or
@@ -60,10 +54,10 @@ GUEST_FUNCTION(0x1A8080, RewardTable_DrawList) {
     stf32(sprite + RewardIconSprite::kV0, 0.0f);
     stf32(sprite + RewardIconSprite::kU1, 1.0f);
     stf32(sprite + RewardIconSprite::kV1, 1.0f);
-    st32(sprite + RewardIconSprite::kColour, reward_modulate(c, site(2), block, RLD::kIconColour));
+    st32(sprite + RewardIconSprite::kColour, screen_modulated_colour(c, site(2), block, RLD::kIconColour));
     c.icall_this(site(3), guest_addr::Object_ResolvePackageEntry180, ctx, ld32(guest_data::TextIconPackage),
                  DrawContextView::kFontId);
-    st32(ctx + DrawContextView::kTextColour, reward_modulate(c, site(4), block, ProgressListDraw::kTextColour));
+    st32(ctx + DrawContextView::kTextColour, screen_modulated_colour(c, site(4), block, ProgressListDraw::kTextColour));
     stf32(ctx + DrawContextView::kTextScale, 1.0f);
 
     uint32_t key1 = ld32(keys + WordPair::kFirst);
@@ -121,7 +115,7 @@ GUEST_FUNCTION(0x1A8080, RewardTable_DrawList) {
           c.vcall(site(9), ctx, DrawContextView::kSlotDrawText, c.g_eax, box.addr(), 1.0f,
                   ProgressListDraw::kTextAlignment, 0.0f);
           if (j == static_cast<int32_t>(ld16(self + RT::kSelected))) {
-            uint32_t colour = reward_modulate(c, site(10), block, ProgressListDraw::kHighlightColour);
+            uint32_t colour = screen_modulated_colour(c, site(10), block, ProgressListDraw::kHighlightColour);
             GuestLocal quad(c, SolidQuad::kSize, 4);
             GuestLocal area(c, ViewRect::kSize, 4);
             st32(area + ViewRect::kX, static_cast<uint32_t>(x));

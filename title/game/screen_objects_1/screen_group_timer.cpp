@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/class_chain.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -19,11 +20,7 @@ namespace {
 namespace SG = ScreenGroup;
 
 // A 32-bit value the title treats as unsigned, loaded onto the x87 stack.
-double timer_unsigned(const GuestContext& c, uint32_t v) {
-  double d = static_cast<double>(static_cast<int32_t>(v));
-  if (static_cast<int32_t>(v) < 0) d = c.fprec_add(d, ldf32(guest_data::FloatTwoPow32));
-  return d;
-}
+double timer_unsigned(const GuestContext& c, uint32_t v) { return x87_step::fild_unsigned(c, v); }
 
 double timer_rate(const GuestContext& c) { return timer_unsigned(c, ld32(guest_data::BaseRate)); }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/game_screen_objects_2.h"
+
 // The parts of a ScreenItemA (and its ScreenObject base) used here.
 namespace ScreenItemAView {
 inline constexpr uint32_t kTaskWord = 112;     // u32, cleared by the open steps
@@ -187,3 +190,11 @@ inline constexpr uint32_t kSize = 816;
 namespace TimerPopupSlots {
 inline constexpr uint32_t kHalt = 4;
 }  // namespace TimerPopupSlots
+
+// The colour as the colour block at `block` modulates it (the routine's result word). Calls
+// return to ret.
+inline uint32_t screen_modulated_colour(GuestContext& c, uint32_t ret, uint32_t block, uint32_t colour) {
+  GuestLocal out(c, 4, 4);
+  c.icall_this(ret, guest_addr::TintRamp_ModulateColour, block, out.addr(), colour);
+  return ld32(out.addr());
+}

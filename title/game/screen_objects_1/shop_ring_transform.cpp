@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/core/guest.h"
+#include "title/common/diagonal_matrix.h"
 #include "title/common/layouts.h"
 #include "title/game/screen_objects_1/shop_offer.h"
 #include "title/game/screen_objects_1/shop_ring.h"
@@ -22,15 +23,8 @@ namespace SRM = ShopRingModel;
 constexpr uint32_t kShopRingGuardBit = 1u << 0;
 constexpr float kShopRingDistance = 5.5f;
 constexpr float kShopRingDepthScale = 0.6f;
-constexpr uint32_t kShopMatrixBytes = 64;
-constexpr uint32_t kShopVectorBytes16 = 16;
-
-void shop_identity(uint32_t m) {
-  GuestMat4 mat{m};
-  for (int r = 0; r < 4; ++r) {
-    for (int col = 0; col < 4; ++col) mat.set(r, col, r == col ? 1.0f : 0.0f);
-  }
-}
+constexpr uint32_t kShopMatrixBytes = Matrix4::kSize;
+constexpr uint32_t kShopVectorBytes16 = Vec4::kSize;
 
 }  // namespace
 
@@ -56,9 +50,9 @@ GUEST_FUNCTION(0x1A7740, ShopScreen_UpdateRingTransform) {
     bm.set(3, 3, 1.0f);
     guest_copy(matrix, b.addr(), kShopMatrixBytes);
     // The depth of the ring is flattened: (S x identity) x matrix.
-    shop_identity(s.addr());
+    put_identity_matrix(s.addr());
     GuestMat4{s.addr()}.set(2, 2, kShopRingDepthScale);
-    shop_identity(id.addr());
+    put_identity_matrix(id.addr());
     c.icall_std(site(2), guest_addr::Xgx_MatrixMultiply, s.addr(), s.addr(), id.addr());
     c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, matrix, s.addr(), matrix);
   }
@@ -75,7 +69,7 @@ GUEST_FUNCTION(0x1A7740, ShopScreen_UpdateRingTransform) {
   st8(model + SRM::kVectorFresh, 0);
   {
     GuestLocal rot(c, kShopMatrixBytes, 4);
-    shop_identity(rot.addr());
+    put_identity_matrix(rot.addr());
     c.icall_this(site(5), guest_addr::BuildRotationMatrix, rot.addr(), model + SRM::kRotation, SRM::kRotationMode);
     c.icall_std(site(6), guest_addr::Xgx_MatrixMultiply, matrix, rot.addr(), matrix);
   }

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/game_global_setup.h"
+
 // TextPanel (48 bytes; derived classes extend it from +48).
 namespace TextPanel {
 inline constexpr uint32_t kX = 4;           // s32 outer rectangle
@@ -38,3 +41,10 @@ inline constexpr int32_t kAboveBottom = 64;
 inline constexpr uint32_t kColour = 0x80326480;
 inline constexpr uint32_t kAlignCentre = 4;
 }  // namespace CaptionBox
+
+// The text record of a typed text ID, looked up in the title's text container (the two out
+// words as the caller passes them; 0 when unused).
+inline uint32_t screen_text_resolve(GuestContext& c, uint32_t ret, uint32_t id, uint32_t out1 = 0u, uint32_t out2 = 0u) {
+  c.icall_this(ret, guest_addr::IdContainer_Resolve, guest_data::TextIdContainer, id, out1, out2);
+  return c.g_eax;
+}

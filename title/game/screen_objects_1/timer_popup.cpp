@@ -1,6 +1,7 @@
 // The timer pop-up: construction, the single instance, the close override and the control
 // functions that game code calls to start, announce, dismiss and destroy it.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/timer_popup.h"
 #include "title/symbols/engine_core.h"
@@ -29,8 +30,7 @@ void popup_start(GuestContext& c, uint32_t ret, uint32_t mode) {
   uint32_t p = popup_active();
   if (p == 0) return;
   uint32_t product = c.arg(0) * ld32(guest_data::BaseRate);
-  double frames = static_cast<double>(static_cast<int32_t>(product));
-  if (static_cast<int32_t>(product) < 0) frames = c.fprec_add(frames, ldf32(guest_data::FloatTwoPow32));
+  double frames = x87_step::fild_unsigned(c, product);
   stf32(p + TPU::kModeTime, static_cast<float>(frames));
   st8(p + TPU::kFinished, 0);
   st32(p + TPU::kMode, mode);

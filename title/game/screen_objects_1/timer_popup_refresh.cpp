@@ -2,6 +2,7 @@
 // the elements of the mode, formats the timer and count texts, sets the icon and re-arms the
 // count run-down.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/text_panel.h"
 #include "title/game/screen_objects_1/timer_popup.h"
@@ -200,9 +201,7 @@ GUEST_FUNCTION(0x1A3EB0, TimerPopup_Refresh) {
   }
   stf32(self + TPU::kTick, 0.0f);
   if (obj != 0 && ld8(obj + PPO::kRunDown) != 0) {
-    uint32_t rate = ld32(guest_data::BaseRate);
-    double frames = static_cast<double>(static_cast<int32_t>(rate));
-    if (static_cast<int32_t>(rate) < 0) frames = c.fprec_add(frames, ldf32(guest_data::FloatTwoPow32));
+    double frames = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
     stf32(self + TPU::kTick, static_cast<float>(frames));
     st8(self + TPU::kRunDownStarted, 0);
   }

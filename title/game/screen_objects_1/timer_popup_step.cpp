@@ -1,6 +1,7 @@
 // The timer pop-up's per-frame step: out of sight while the companion screen is not running, the
 // count run-down with its animations, and the close and confirmation buttons.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/core/pad_manager.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/timer_popup.h"
@@ -89,9 +90,7 @@ GUEST_FUNCTION(0x1A4770, TimerPopup_Step) {
       c.icall_this(site(9), guest_addr::ScreenItemB_PlayElements, self, 1u, 0u);
       st8(self + TPU::kRunDown, 1);
       st8(self + TPU::kRunDownStarted, 1);
-      uint32_t rate = ld32(guest_data::BaseRate);
-      double second = static_cast<double>(static_cast<int32_t>(rate));
-      if (static_cast<int32_t>(rate) < 0) second = c.fprec_add(second, ldf32(guest_data::FloatTwoPow32));
+      double second = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
       stf32(self + TPU::kTick, static_cast<float>(c.fprec_mul(second, ldf32(guest_data::Float_2F61A0))));
     }
     if (ld8(self + TPU::kRunDown) != 0) {
