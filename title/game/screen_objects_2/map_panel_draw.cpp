@@ -9,6 +9,7 @@
 #include "title/engine/core/pad_manager.h"
 #include "title/game/scene_setters/resource_handle.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-uint32_t draw_sheet_record(int32_t i) {
-  return guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;
-}
-
 // Whether the sheet belongs to the current area (key B -1 stands for any).
 bool draw_sheet_is_current(uint32_t sheet) {
   if (ld32(sheet + MapSheet::kKeyA) != ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyA)) return false;
@@ -38,7 +35,7 @@ bool draw_sheet_is_current(uint32_t sheet) {
 // The first base-picture sheet of the current area, or 0.
 uint32_t draw_base_sheet() {
   for (int32_t i = 0; i < lds32(guest_data::MapSheetTableCount); ++i) {
-    uint32_t sheet = draw_sheet_record(i);
+    uint32_t sheet = map_sheet_entry(i);
     if (draw_sheet_is_current(sheet) && lds32(sheet + MapSheet::kKind) == MapSheet::kKindBase) return sheet;
   }
   return 0;
@@ -249,7 +246,7 @@ GUEST_FUNCTION(0x1B0830, MapPanel_Draw) {
 
     int32_t drawn = 0;
     for (int32_t i = 0; i < lds32(guest_data::MapSheetTableCount); ++i) {
-      uint32_t sheet = draw_sheet_record(i);
+      uint32_t sheet = map_sheet_entry(i);
       if (!draw_sheet_is_current(sheet)) continue;
       c.call_this(site(7), MapPanel_DrawSheet, self, sheet, target, static_cast<uint32_t>(x),
                   static_cast<uint32_t>(y), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
