@@ -1,5 +1,6 @@
 // The record table item: creator, initialiser and per-frame step.
 #include "runtime/core/guest.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_classes/record_table.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -32,11 +33,6 @@ void record_move_entry(uint32_t self, int32_t delta) {
       return;
     }
   }
-}
-
-bool record_pressed(GuestContext& c, uint32_t ret, uint32_t mask) {
-  c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-  return c.g_eax != 0;
 }
 
 }  // namespace
@@ -82,29 +78,29 @@ GUEST_FUNCTION(0x1B7260, RecordTableItem_Step) {
   uint32_t self = c.g_ecx;
   uint32_t group = ld32(self + RecordTableItem::kGroup);
   uint32_t e0 = ld8(self + RecordTableItem::kEntryIndex);
-  if (record_pressed(c, site(1), RecordTableItem::kPrevEntry)) record_move_entry(self, -1);
-  if (record_pressed(c, site(2), RecordTableItem::kNextEntry)) record_move_entry(self, 1);
+  if (take_pressed_once(c, site(1), RecordTableItem::kPrevEntry)) record_move_entry(self, -1);
+  if (take_pressed_once(c, site(2), RecordTableItem::kNextEntry)) record_move_entry(self, 1);
   if (ld8(self + RecordTableItem::kEntryIndex) != e0) {
     c.icall_cdecl(site(3), guest_addr::Sound_Start, RecordTableItem::kClickSound);
   }
-  if (record_pressed(c, site(4), RecordTableItem::kRowUp)) {
+  if (take_pressed_once(c, site(4), RecordTableItem::kRowUp)) {
     c.icall_cdecl(site(5), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kRowIndex, (ld8(self + RecordTableItem::kRowIndex) + 3) % RecordTableItem::kRows);
   }
-  if (record_pressed(c, site(6), RecordTableItem::kRowDown)) {
+  if (take_pressed_once(c, site(6), RecordTableItem::kRowDown)) {
     c.icall_cdecl(site(7), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kRowIndex, (ld8(self + RecordTableItem::kRowIndex) + 1) % RecordTableItem::kRows);
   }
-  if (record_pressed(c, site(8), RecordTableItem::kColumnButtons)) {
+  if (take_pressed_once(c, site(8), RecordTableItem::kColumnButtons)) {
     c.icall_cdecl(site(9), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kColumnFlag, ld8(self + RecordTableItem::kColumnFlag) == 0 ? 1u : 0u);
   }
-  if (record_pressed(c, site(10), RecordTableItem::kBackButton)) {
+  if (take_pressed_once(c, site(10), RecordTableItem::kBackButton)) {
     c.icall_cdecl(site(11), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     c.vcall(site(12), group, RecordTableItem::kSlotClose, 0u);
   }
   int32_t entry_index = static_cast<int8_t>(ld8(self + RecordTableItem::kEntryIndex));
-  if (record_pressed(c, site(13), RecordTableItem::kStartButton)) {
+  if (take_pressed_once(c, site(13), RecordTableItem::kStartButton)) {
     c.icall_cdecl(site(14), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     uint32_t task = ld32(guest_data::FrontEndGameStartTask);
     c.icall_this(site(15), guest_addr::GameProgress_Reset, task + RecordTableItem::kStartTaskProgress);

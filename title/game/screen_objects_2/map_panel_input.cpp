@@ -6,7 +6,7 @@
 #include "title/game/game_state/small_object.h"
 #include "title/game/screen_objects_2/map_panel.h"
 #include "title/game/screen_objects_2/map_tables.h"
-#include "title/game/screen_objects_2/pad_input.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"

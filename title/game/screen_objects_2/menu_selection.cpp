@@ -3,7 +3,7 @@
 // item forwarders that pass an item's events to its owner.
 #include "runtime/core/guest.h"
 #include "title/game/screen_objects_2/menu_selection.h"
-#include "title/game/screen_objects_2/pad_input.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"

@@ -1,4 +1,4 @@
-// The pad test the screen objects share: whether any masked button was newly pressed on the
+// The pad test the screens share: whether any masked button was newly pressed on the
 // active pad, taking the press so that no other object sees it again this frame.
 #pragma once
 
