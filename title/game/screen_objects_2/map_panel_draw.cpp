@@ -80,17 +80,6 @@ PictureWorldRect draw_picture_world_rect(GuestContext& c, uint32_t sheet, uint32
   return r;
 }
 
-// The view transform about the centre (cx, cy) of a rectangle.
-float draw_screen_x(GuestContext& c, uint32_t self, int32_t cx, double wx) {
-  double d = c.fprec(wx - ldf32(self + MapPanel::kViewX));
-  return static_cast<float>(c.fprec(static_cast<double>(cx) + c.fprec(ldf32(self + MapPanel::kZoom) * d)));
-}
-
-float draw_screen_y(GuestContext& c, uint32_t self, int32_t cy, double wz) {
-  double d = c.fprec(wz - ldf32(self + MapPanel::kViewZ));
-  return static_cast<float>(c.fprec(static_cast<double>(cy) - c.fprec(ldf32(self + MapPanel::kZoom) * d)));
-}
-
 // A colour of the panel's tint.
 uint32_t draw_modulate(GuestContext& c, uint32_t ret, uint32_t self, uint32_t colour) {
   GuestLocal word(c, 4);
@@ -159,10 +148,10 @@ GUEST_FUNCTION(0x1B03E0, MapPanel_DrawSheetPicture) {
   PictureWorldRect w = draw_picture_world_rect(c, sheet, record);
   int32_t cx = lds32(rect + ViewRect::kX) + (lds32(rect + ViewRect::kWidth) >> 1);
   int32_t cy = lds32(rect + ViewRect::kY) + (lds32(rect + ViewRect::kHeight) >> 1);
-  float s_left = draw_screen_x(c, self, cx, w.left);
-  float s_right = draw_screen_x(c, self, cx, w.right);
-  float s_top = draw_screen_y(c, self, cy, w.top);
-  float s_bottom = draw_screen_y(c, self, cy, w.bottom);
+  float s_left = static_cast<float>(map_screen_x(c, self, cx, w.left));
+  float s_right = static_cast<float>(map_screen_x(c, self, cx, w.right));
+  float s_top = static_cast<float>(map_screen_y(c, self, cy, w.top));
+  float s_bottom = static_cast<float>(map_screen_y(c, self, cy, w.bottom));
   uint32_t quad = self + FrontQuad::kObjectQuad;
   c.icall_cdecl(site(5), guest_addr::ScreenSpriteRect_Clip, rect, quad, s_left, s_right, s_top, s_bottom);
   if (c.g_eax == 0) {
