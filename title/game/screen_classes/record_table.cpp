@@ -13,10 +13,8 @@
 
 namespace {
 
-uint32_t record_entry(uint32_t index) { return guest_data::RecordTableEntries + index * RecordTableEntry::kSize; }
-
 bool record_available(uint32_t index) {
-  return (ld16(guest_data::MenuUnlockBits) & ld32(record_entry(index) + RecordTableEntry::kMask)) != 0;
+  return (ld16(guest_data::MenuUnlockBits) & ld32(record_table_entry(index) + RecordTableEntry::kMask)) != 0;
 }
 
 // Steps the entry index by delta (+1 or -1, wrapping over the four entries) until an available
@@ -107,7 +105,7 @@ GUEST_FUNCTION(0x1B7260, RecordTableItem_Step) {
     // With no entry available there is no row to start from, and without its object there is
     // no word to hand on.
     if (entry_index >= 0) {
-      uint32_t rows = ld32(record_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kRows);
+      uint32_t rows = ld32(record_table_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kRows);
       uint32_t key = ld32(rows + ld8(self + RecordTableItem::kRowIndex) * RecordTableEntry::kRowSize +
                           RecordTableEntry::kRowKey);
       c.icall_this(site(16), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, key, 0u);
@@ -129,7 +127,7 @@ GUEST_FUNCTION(0x1B7260, RecordTableItem_Step) {
   uint32_t text = c.g_eax;
   if (text != 0 && entry_index >= 0) {
     c.icall_this(site(19), guest_addr::ScreenObject_SetWord652, text,
-                 ld32(record_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kTextId));
+                 ld32(record_table_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kTextId));
   }
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenItem_Animate);
