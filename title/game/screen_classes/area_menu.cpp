@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/core/guest.h"
+#include "title/common/pad_input.h"
 #include "title/common/class_chain.h"
 #include "title/game/screen_classes/area_menu.h"
 #include "title/game/screen_classes/switch_tables.h"
@@ -87,26 +88,22 @@ GUEST_FUNCTION(0x1B5070, AreaMenuScreen_LayoutInput) {
                                           AMI::kHandlers, "AreaMenuScreen_LayoutInput", area_menu_input_reported);
     if (rank >= 0) handler = rank;
   }
-  auto pressed = [&](uint32_t ret, uint32_t mask) {
-    c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-    return c.g_eax != 0;
-  };
   auto request = [&](uint32_t sound_site, uint32_t sound, uint32_t flag_site, uint32_t flag, uint32_t layout_id) {
     c.icall_cdecl(sound_site, guest_addr::Sound_Start, sound);
     if (flag != 0) c.icall_this(flag_site, guest_addr::SetProgressFlag, guest_data::ProgressFlags, flag);
     st32(self + AMS::kRequested, layout_id);
   };
-  if (handler == 0 && pressed(site(1), AMI::kPageForward)) {
+  if (handler == 0 && take_pressed_once(c, site(1), AMI::kPageForward)) {
     request(site(2), AMI::kPageSound, 0, 0, AMS::kLayoutC);
-  } else if (handler == 1 && pressed(site(3), AMI::kPageBack)) {
+  } else if (handler == 1 && take_pressed_once(c, site(3), AMI::kPageBack)) {
     request(site(4), AMI::kPageSound, 0, 0, AMS::kLayoutB);
   } else if (handler <= 2) {
-    if (pressed(site(5), AMI::kBack)) request(site(6), AMI::kChooseSound, 0, 0, AMS::kMainLayout);
-  } else if (pressed(site(7), AMI::kListButton)) {
+    if (take_pressed_once(c, site(5), AMI::kBack)) request(site(6), AMI::kChooseSound, 0, 0, AMS::kMainLayout);
+  } else if (take_pressed_once(c, site(7), AMI::kListButton)) {
     request(site(8), AMI::kChooseSound, site(9), AMI::kListFlag, AMS::kListLayout);
-  } else if (pressed(site(10), AMI::kLayoutBButton)) {
+  } else if (take_pressed_once(c, site(10), AMI::kLayoutBButton)) {
     request(site(11), AMI::kChooseSound, 0, 0, AMS::kLayoutB);
-  } else if (pressed(site(12), AMI::kReturnButton)) {
+  } else if (take_pressed_once(c, site(12), AMI::kReturnButton)) {
     request(site(13), AMI::kChooseSound, site(14), AMI::kReturnFlag, AMS::kReturnLayout);
   }
   c.ret(0);

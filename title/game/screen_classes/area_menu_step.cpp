@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "runtime/core/guest.h"
+#include "title/common/pad_input.h"
 #include "title/common/case_rank.h"
 #include "title/game/screen_classes/area_menu.h"
 #include "title/symbols/engine_sound.h"
@@ -32,10 +33,6 @@ struct AreaStep {
   uint32_t self;
   int32_t mode;
 
-  bool pressed(uint32_t ret, uint32_t mask) {
-    c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-    return c.g_eax != 0;
-  }
   uint32_t find(uint32_t ret, uint32_t key) {
     c.icall_this(ret, guest_addr::ScreenItemB_FindElementByKey, self, key);
     return c.g_eax;
@@ -113,9 +110,12 @@ GUEST_FUNCTION(0x1B5200, AreaMenuScreen_Step) {
   }
 
   // Closing by button; the rest of the step still runs.
-  const bool by_menu_button = s.pressed(site(5), AST::kCloseMenu);
+  const bool by_menu_button = take_pressed_once(c, site(5), AST::kCloseMenu);
   bool close = by_menu_button;
-  if ((s.layout() == AMS::kMainLayout || mode == AMS::kModeReturn) && s.pressed(site(6), AST::kCloseBack)) close = true;
+  if ((s.layout() == AMS::kMainLayout || mode == AMS::kModeReturn) &&
+      take_pressed_once(c, site(6), AST::kCloseBack)) {
+    close = true;
+  }
   if (close) {
     const uint32_t character = ld32(guest_data::ActiveCharacter);
     if (character != 0) c.icall_this(site(7), guest_addr::Character_SuppressAllActions, character);
@@ -174,10 +174,10 @@ GUEST_FUNCTION(0x1B5200, AreaMenuScreen_Step) {
       if (s.layout() == AMS::kListLayout) {
         GuestLocal pair(c, AreaKeyPair::kSize, 4);
         uint32_t p = 0;
-        if (s.pressed(site(62), AST::kNextArea)) {
+        if (take_pressed_once(c, site(62), AST::kNextArea)) {
           c.icall_this(site(63), guest_addr::AreaFlags_StepNext, guest_data::AreaFlagTable, pair.addr(), 0u);
           p = c.g_eax;
-        } else if (s.pressed(site(64), AST::kPrevArea)) {
+        } else if (take_pressed_once(c, site(64), AST::kPrevArea)) {
           c.icall_this(site(65), guest_addr::AreaFlags_StepPrevious, guest_data::AreaFlagTable, pair.addr(), 0u);
           p = c.g_eax;
         }
@@ -208,7 +208,7 @@ GUEST_FUNCTION(0x1B5200, AreaMenuScreen_Step) {
       }
     } else if (mode == AMS::kModeChoose || mode == AMS::kModeTravel) {
       s.markers(1, kAreaMarkersSettled);
-      if (s.pressed(site(71), AST::kConfirm)) {
+      if (take_pressed_once(c, site(71), AST::kConfirm)) {
         c.icall_this(site(72), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry,
                      ld32(self + AMS::kAreaKeyA), ld32(self + AMS::kAreaKeyB));
         const uint32_t o = c.g_eax;

@@ -95,6 +95,13 @@ TEST_F(AreaMenuTest, CreatorsAllocate428BytesAndAnswerZeroWithoutMemory) {
   EXPECT_EQ(ld32(guest_data::AreaMenuScreenObject), 0u);
 }
 
+TEST_F(AreaMenuTest, CreateSharedStopsWhenTheSharedMenuExists) {
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  st32(guest_data::AreaMenuScreenObject, kMenu);
+  EXPECT_DEATH(call_std(AreaMenuScreen_CreateShared), "exists already");
+  EXPECT_EQ(ld32(guest_data::AreaMenuScreenObject), kMenu);
+}
+
 TEST_F(AreaMenuTest, GetTypeAnswersTheDescriptor) {
   EXPECT_EQ(call_this(AreaMenuScreen_GetType, kMenu), 0);
   EXPECT_EQ(c.g_eax, guest_data::AreaMenuScreen_TypeDescriptor);

@@ -1,5 +1,6 @@
 // The record table item: creator, initialiser and per-frame step.
 #include "runtime/core/guest.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_classes/record_table.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -12,10 +13,8 @@
 
 namespace {
 
-uint32_t record_entry(uint32_t index) { return guest_data::RecordTableEntries + index * RecordTableEntry::kSize; }
-
 bool record_available(uint32_t index) {
-  return (ld16(guest_data::MenuUnlockBits) & ld32(record_entry(index) + RecordTableEntry::kMask)) != 0;
+  return (ld16(guest_data::MenuUnlockBits) & ld32(record_table_entry(index) + RecordTableEntry::kMask)) != 0;
 }
 
 // Steps the entry index by delta (+1 or -1, wrapping over the four entries) until an available
@@ -32,11 +31,6 @@ void record_move_entry(uint32_t self, int32_t delta) {
       return;
     }
   }
-}
-
-bool record_pressed(GuestContext& c, uint32_t ret, uint32_t mask) {
-  c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-  return c.g_eax != 0;
 }
 
 }  // namespace
@@ -82,36 +76,36 @@ GUEST_FUNCTION(0x1B7260, RecordTableItem_Step) {
   uint32_t self = c.g_ecx;
   uint32_t group = ld32(self + RecordTableItem::kGroup);
   uint32_t e0 = ld8(self + RecordTableItem::kEntryIndex);
-  if (record_pressed(c, site(1), RecordTableItem::kPrevEntry)) record_move_entry(self, -1);
-  if (record_pressed(c, site(2), RecordTableItem::kNextEntry)) record_move_entry(self, 1);
+  if (take_pressed_once(c, site(1), RecordTableItem::kPrevEntry)) record_move_entry(self, -1);
+  if (take_pressed_once(c, site(2), RecordTableItem::kNextEntry)) record_move_entry(self, 1);
   if (ld8(self + RecordTableItem::kEntryIndex) != e0) {
     c.icall_cdecl(site(3), guest_addr::Sound_Start, RecordTableItem::kClickSound);
   }
-  if (record_pressed(c, site(4), RecordTableItem::kRowUp)) {
+  if (take_pressed_once(c, site(4), RecordTableItem::kRowUp)) {
     c.icall_cdecl(site(5), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kRowIndex, (ld8(self + RecordTableItem::kRowIndex) + 3) % RecordTableItem::kRows);
   }
-  if (record_pressed(c, site(6), RecordTableItem::kRowDown)) {
+  if (take_pressed_once(c, site(6), RecordTableItem::kRowDown)) {
     c.icall_cdecl(site(7), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kRowIndex, (ld8(self + RecordTableItem::kRowIndex) + 1) % RecordTableItem::kRows);
   }
-  if (record_pressed(c, site(8), RecordTableItem::kColumnButtons)) {
+  if (take_pressed_once(c, site(8), RecordTableItem::kColumnButtons)) {
     c.icall_cdecl(site(9), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     st8(self + RecordTableItem::kColumnFlag, ld8(self + RecordTableItem::kColumnFlag) == 0 ? 1u : 0u);
   }
-  if (record_pressed(c, site(10), RecordTableItem::kBackButton)) {
+  if (take_pressed_once(c, site(10), RecordTableItem::kBackButton)) {
     c.icall_cdecl(site(11), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     c.vcall(site(12), group, RecordTableItem::kSlotClose, 0u);
   }
   int32_t entry_index = static_cast<int8_t>(ld8(self + RecordTableItem::kEntryIndex));
-  if (record_pressed(c, site(13), RecordTableItem::kStartButton)) {
+  if (take_pressed_once(c, site(13), RecordTableItem::kStartButton)) {
     c.icall_cdecl(site(14), guest_addr::Sound_Start, RecordTableItem::kClickSound);
     uint32_t task = ld32(guest_data::FrontEndGameStartTask);
     c.icall_this(site(15), guest_addr::GameProgress_Reset, task + RecordTableItem::kStartTaskProgress);
     // With no entry available there is no row to start from, and without its object there is
     // no word to hand on.
     if (entry_index >= 0) {
-      uint32_t rows = ld32(record_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kRows);
+      uint32_t rows = ld32(record_table_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kRows);
       uint32_t key = ld32(rows + ld8(self + RecordTableItem::kRowIndex) * RecordTableEntry::kRowSize +
                           RecordTableEntry::kRowKey);
       c.icall_this(site(16), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, key, 0u);
@@ -133,7 +127,7 @@ GUEST_FUNCTION(0x1B7260, RecordTableItem_Step) {
   uint32_t text = c.g_eax;
   if (text != 0 && entry_index >= 0) {
     c.icall_this(site(19), guest_addr::ScreenObject_SetWord652, text,
-                 ld32(record_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kTextId));
+                 ld32(record_table_entry(static_cast<uint32_t>(entry_index)) + RecordTableEntry::kTextId));
   }
   c.g_ecx = self;
   c.ijump(guest_addr::ScreenItem_Animate);

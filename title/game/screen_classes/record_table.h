@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/symbols/game_screen_classes.h"
+
 namespace RecordTableItem {
 inline constexpr uint32_t kEntryIndex = 816;  // signed byte, -1: none available
 inline constexpr uint32_t kUnused = 817;
@@ -46,6 +49,11 @@ inline constexpr uint32_t kRowName = 0;
 inline constexpr uint32_t kRowKey = 4;
 inline constexpr uint32_t kRowSize = 8;
 }  // namespace RecordTableEntry
+
+// Entry index of the title's record table.
+inline uint32_t record_table_entry(uint32_t index) {
+  return guest_data::RecordTableEntries + index * RecordTableEntry::kSize;
+}
 
 // The record table's drawing: a row's name and its two recorded times as minutes and seconds.
 namespace RecordTableDraw {

@@ -82,8 +82,7 @@ GUEST_FUNCTION(0x1B7530, RecordTableItem_Draw) {
     result = c.g_eax;
     const int32_t entry = static_cast<int8_t>(ld8(self + RecordTableItem::kEntryIndex));
     if (entry >= 0 && entry < static_cast<int32_t>(RecordTableItem::kEntries)) {
-      const uint32_t rows = ld32(guest_data::RecordTableEntries +
-                                 static_cast<uint32_t>(entry) * RecordTableEntry::kSize + RecordTableEntry::kRows);
+      const uint32_t rows = ld32(record_table_entry(static_cast<uint32_t>(entry)) + RecordTableEntry::kRows);
       const RecordTimeSites first{site(6), site(7), site(8), site(9), site(10), site(11), site(12), site(13), site(14)};
       const RecordTimeSites second{site(15), site(16), site(17), site(18), site(19), site(20), site(21), site(22), site(23)};
       for (uint32_t k = 0; k < RecordTableItem::kRows; ++k) {

@@ -1,5 +1,6 @@
 // The two viewer browse items: creators, initialisers and per-frame steps.
 #include "runtime/core/guest.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_classes/viewer_browse.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -109,25 +110,20 @@ void browse_init(GuestContext& c, GuestSite site, const BrowseKind& kind) {
   c.ret(0);
 }
 
-bool browse_pressed(GuestContext& c, uint32_t ret, uint32_t mask) {
-  c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-  return c.g_eax != 0;
-}
-
 void browse_step(GuestContext& c, GuestSite site, const BrowseKind& kind) {
   uint32_t self = c.g_ecx;
-  if (browse_pressed(c, site(1), ViewerBrowseItem::kBackButton)) {
+  if (take_pressed_once(c, site(1), ViewerBrowseItem::kBackButton)) {
     c.icall_cdecl(site(2), guest_addr::Sound_Start, ViewerBrowseItem::kClickSound);
     c.vcall(site(3), ld32(self + ViewerBrowseItem::kGroup), ViewerBrowseItem::kSlotClose, 0u);
   }
   int32_t count = lds32(self + ViewerBrowseItem::kEntryCount);
   int32_t cursor = lds32(self + ViewerBrowseItem::kEntryCursor);
   bool apply = true;
-  if (browse_pressed(c, site(4), ViewerBrowseItem::kPrevButtons)) {
+  if (take_pressed_once(c, site(4), ViewerBrowseItem::kPrevButtons)) {
     c.icall_cdecl(site(5), guest_addr::Sound_Start, ViewerBrowseItem::kClickSound);
     if (--cursor < 0) cursor += count;
     st32(self + ViewerBrowseItem::kEntryCursor, static_cast<uint32_t>(cursor));
-  } else if (browse_pressed(c, site(6), ViewerBrowseItem::kNextButtons)) {
+  } else if (take_pressed_once(c, site(6), ViewerBrowseItem::kNextButtons)) {
     c.icall_cdecl(site(7), guest_addr::Sound_Start, ViewerBrowseItem::kClickSound);
     if (++cursor >= count) cursor -= count;
     st32(self + ViewerBrowseItem::kEntryCursor, static_cast<uint32_t>(cursor));

@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_2.h"
@@ -12,18 +13,14 @@ namespace {
 
 int32_t areas_count() { return lds32(guest_data::AreaTableCount); }
 
-uint32_t areas_entry(int32_t i) {
-  return guest_data::AreaTable + static_cast<uint32_t>(i) * AreaTable::kEntrySize;
-}
-
 // out = entry i of the table, or {-1, -1} for a negative index.
 void areas_store_entry(uint32_t out, int32_t i) {
   if (i < 0) {
     st32(out + AreaTable::kKeyA, 0xFFFFFFFFu);
     st32(out + AreaTable::kKeyB, 0xFFFFFFFFu);
   } else {
-    st32(out + AreaTable::kKeyA, ld32(areas_entry(i) + AreaTable::kKeyA));
-    st32(out + AreaTable::kKeyB, ld32(areas_entry(i) + AreaTable::kKeyB));
+    st32(out + AreaTable::kKeyA, ld32(map_area_entry(i) + AreaTable::kKeyA));
+    st32(out + AreaTable::kKeyB, ld32(map_area_entry(i) + AreaTable::kKeyB));
   }
 }
 
@@ -146,8 +143,8 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
     index = -1;  // not needed going backwards
   }
   if (forward && index >= 0) {
-    cand_a = ld32(areas_entry(index) + AreaTable::kKeyA);
-    cand_b = ld32(areas_entry(index) + AreaTable::kKeyB);
+    cand_a = ld32(map_area_entry(index) + AreaTable::kKeyA);
+    cand_b = ld32(map_area_entry(index) + AreaTable::kKeyB);
   }
   for (;;) {
     if (static_cast<int32_t>(cand_a) == AreaTable::kNoArea) {
@@ -189,8 +186,8 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
     }
     index = next;
     if (next >= 0) {
-      cand_a = ld32(areas_entry(next) + AreaTable::kKeyA);
-      cand_b = ld32(areas_entry(next) + AreaTable::kKeyB);
+      cand_a = ld32(map_area_entry(next) + AreaTable::kKeyA);
+      cand_b = ld32(map_area_entry(next) + AreaTable::kKeyB);
     } else {
       cand_a = 0xFFFFFFFFu;
       cand_b = 0xFFFFFFFFu;

@@ -5,6 +5,7 @@
 #include "title/common/layouts.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -24,11 +25,7 @@ struct MarkerPoint {
 MarkerPoint markers_screen_point(GuestContext& c, uint32_t self, uint32_t rect, double x, double z) {
   int32_t cx = lds32(rect + ViewRect::kX) + (lds32(rect + ViewRect::kWidth) >> 1);
   int32_t cy = lds32(rect + ViewRect::kY) + (lds32(rect + ViewRect::kHeight) >> 1);
-  double zoom = ldf32(self + MapPanel::kZoom);
-  MarkerPoint p;
-  p.sx = c.fprec(static_cast<double>(cx) + c.fprec(zoom * c.fprec(x - ldf32(self + MapPanel::kViewX))));
-  p.sy = c.fprec(static_cast<double>(cy) - c.fprec(zoom * c.fprec(z - ldf32(self + MapPanel::kViewZ))));
-  return p;
+  return {map_screen_x(c, self, cx, x), map_screen_y(c, self, cy, z)};
 }
 
 // The picture width of a picture record (0 without an image header).

@@ -9,6 +9,7 @@
 #include "title/engine/core/pad_manager.h"
 #include "title/game/scene_setters/resource_handle.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-uint32_t draw_sheet_record(int32_t i) {
-  return guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;
-}
-
 // Whether the sheet belongs to the current area (key B -1 stands for any).
 bool draw_sheet_is_current(uint32_t sheet) {
   if (ld32(sheet + MapSheet::kKeyA) != ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyA)) return false;
@@ -38,7 +35,7 @@ bool draw_sheet_is_current(uint32_t sheet) {
 // The first base-picture sheet of the current area, or 0.
 uint32_t draw_base_sheet() {
   for (int32_t i = 0; i < lds32(guest_data::MapSheetTableCount); ++i) {
-    uint32_t sheet = draw_sheet_record(i);
+    uint32_t sheet = map_sheet_entry(i);
     if (draw_sheet_is_current(sheet) && lds32(sheet + MapSheet::kKind) == MapSheet::kKindBase) return sheet;
   }
   return 0;
@@ -81,17 +78,6 @@ PictureWorldRect draw_picture_world_rect(GuestContext& c, uint32_t sheet, uint32
   r.top = static_cast<float>(c.fprec(z_top + c.fprec(v_top * ratio_z)));
   r.bottom = static_cast<float>(c.fprec(z_bottom - c.fprec(c.fprec(tex_h - v_bottom) * ratio_z)));
   return r;
-}
-
-// The view transform about the centre (cx, cy) of a rectangle.
-float draw_screen_x(GuestContext& c, uint32_t self, int32_t cx, double wx) {
-  double d = c.fprec(wx - ldf32(self + MapPanel::kViewX));
-  return static_cast<float>(c.fprec(static_cast<double>(cx) + c.fprec(ldf32(self + MapPanel::kZoom) * d)));
-}
-
-float draw_screen_y(GuestContext& c, uint32_t self, int32_t cy, double wz) {
-  double d = c.fprec(wz - ldf32(self + MapPanel::kViewZ));
-  return static_cast<float>(c.fprec(static_cast<double>(cy) - c.fprec(ldf32(self + MapPanel::kZoom) * d)));
 }
 
 // A colour of the panel's tint.
@@ -162,10 +148,10 @@ GUEST_FUNCTION(0x1B03E0, MapPanel_DrawSheetPicture) {
   PictureWorldRect w = draw_picture_world_rect(c, sheet, record);
   int32_t cx = lds32(rect + ViewRect::kX) + (lds32(rect + ViewRect::kWidth) >> 1);
   int32_t cy = lds32(rect + ViewRect::kY) + (lds32(rect + ViewRect::kHeight) >> 1);
-  float s_left = draw_screen_x(c, self, cx, w.left);
-  float s_right = draw_screen_x(c, self, cx, w.right);
-  float s_top = draw_screen_y(c, self, cy, w.top);
-  float s_bottom = draw_screen_y(c, self, cy, w.bottom);
+  float s_left = static_cast<float>(map_screen_x(c, self, cx, w.left));
+  float s_right = static_cast<float>(map_screen_x(c, self, cx, w.right));
+  float s_top = static_cast<float>(map_screen_y(c, self, cy, w.top));
+  float s_bottom = static_cast<float>(map_screen_y(c, self, cy, w.bottom));
   uint32_t quad = self + FrontQuad::kObjectQuad;
   c.icall_cdecl(site(5), guest_addr::ScreenSpriteRect_Clip, rect, quad, s_left, s_right, s_top, s_bottom);
   if (c.g_eax == 0) {
@@ -249,7 +235,7 @@ GUEST_FUNCTION(0x1B0830, MapPanel_Draw) {
 
     int32_t drawn = 0;
     for (int32_t i = 0; i < lds32(guest_data::MapSheetTableCount); ++i) {
-      uint32_t sheet = draw_sheet_record(i);
+      uint32_t sheet = map_sheet_entry(i);
       if (!draw_sheet_is_current(sheet)) continue;
       c.call_this(site(7), MapPanel_DrawSheet, self, sheet, target, static_cast<uint32_t>(x),
                   static_cast<uint32_t>(y), static_cast<uint32_t>(w), static_cast<uint32_t>(h));

@@ -165,6 +165,30 @@ TEST_F(MapPanelDrawTest, AFramedPanelDrawsItsAreasSheetsAndMarkers) {
   EXPECT_EQ(assign_->call(0).args[1], 0x06000088u);
 }
 
+TEST_F(MapPanelDrawTest, BasePictureSkipsOtherKindsAndFallsBackToTheDefault) {
+  struct Case {
+    std::vector<std::pair<int32_t, int32_t>> sheets;  // (key B, kind) of the current area's sheets
+    uint32_t package, picture;
+  };
+  const Case cases[] = {
+      {{{2, 1}, {2, 2}}, 0x010000BCu, 0x0600006Du},          // only cell and picture sheets: default
+      {{{2, 2}, {-1, 1}, {2, 0}}, 0x01000102u, 0x06000102u},  // the kind-0 sheet after the others
+      {{{7, 0}, {2, 0}}, 0x01000101u, 0x06000101u},          // another key B is passed over
+  };
+  for (const Case& k : cases) {
+    st32(guest_data::MapSheetTableCount, 0);
+    for (uint32_t i = 0; i < k.sheets.size(); ++i) {
+      put_sheet(i, kKeyA, k.sheets[i].first, k.sheets[i].second, {0, 0, 1, 1}, 0x01000100 + i, 0x06000100 + i);
+    }
+    assign_->clear();
+    EXPECT_EQ(call_this(MapPanel_SelectBasePicture, kPanel), 0);
+    ASSERT_EQ(assign_->count(), 1u);
+    EXPECT_EQ(assign_->call(0).ecx, kPanel + 768);
+    EXPECT_EQ(assign_->call(0).args[0], k.package);
+    EXPECT_EQ(assign_->call(0).args[1], k.picture);
+  }
+}
+
 TEST_F(MapPanelDrawTest, SheetsDrawByKindOnceTheBasePictureIsBound) {
   put_sheet(0, kKeyA, 2, 1, {0, 0, 1, 1});
   put_sheet(1, kKeyA, 2, 2, {0, 10, 10, 0, 0, 0, 10, 10});

@@ -5,6 +5,8 @@
 #include "title/engine/core/pad_manager.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -20,10 +22,6 @@ constexpr uint32_t kInputStepBack = 1u << 20;
 constexpr uint32_t kInputPreviousMarker = 0x44;
 constexpr uint32_t kInputNextMarker = 0x88;
 constexpr uint32_t kInputNotice = 0x1000;
-
-uint32_t input_entry(int32_t i) {
-  return guest_data::AreaTable + static_cast<uint32_t>(i) * AreaTable::kEntrySize;
-}
 
 uint32_t input_world_of(GuestContext& c, uint32_t ret, uint32_t key_a, uint32_t key_b) {
   c.icall_this(ret, guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, key_a, key_b);
@@ -70,7 +68,7 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
         }
       }
     }
-    if (j < 0 || lds32(input_entry(j) + AreaTable::kKeyA) == AreaTable::kNoArea) {
+    if (j < 0 || lds32(map_area_entry(j) + AreaTable::kKeyA) == AreaTable::kNoArea) {
       st32(self + AreaFlagTable::kCurrentKeyA, start_a);
       st32(self + AreaFlagTable::kCurrentKeyB, start_b);
       st32(out + AreaTable::kKeyA, 0xFFFFFFFFu);
@@ -78,8 +76,8 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
       break;
     }
     last = j;
-    uint32_t cand_a = ld32(input_entry(j) + AreaTable::kKeyA);
-    uint32_t cand_b = ld32(input_entry(j) + AreaTable::kKeyB);
+    uint32_t cand_a = ld32(map_area_entry(j) + AreaTable::kKeyA);
+    uint32_t cand_b = ld32(map_area_entry(j) + AreaTable::kKeyB);
     st32(self + AreaFlagTable::kCurrentKeyA, cand_a);
     st32(self + AreaFlagTable::kCurrentKeyB, cand_b);
     c.icall_this(site(4), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, cand_a, cand_b);
@@ -112,11 +110,6 @@ GUEST_FUNCTION(0x1B1220, AreaFlags_PreviousAreaWithMarkers) { input_area_with_ma
 
 namespace {
 
-bool input_take(GuestContext& c, uint32_t ret, uint32_t mask) {
-  c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, 1u);
-  return c.g_eax != 0;
-}
-
 // Makes p the current area and shows it, when p names one.
 void input_change_area(GuestContext& c, uint32_t ret_select, uint32_t ret_sound, uint32_t self, uint32_t p) {
   uint32_t a = ld32(p + AreaTable::kKeyA);
@@ -136,7 +129,7 @@ GUEST_FUNCTION(0x1B1770, MapPanel_HandleInput) {
   {
     GuestLocal p(c, AreaTable::kEntrySize);
     if ((ld32(self + ScreenRecord::kScreenFlags) & MapPanel::kStepsAreas) != 0) {
-      if (input_take(c, site(1), kInputStepForward)) {
+      if (take_pressed_once(c, site(1), kInputStepForward)) {
         if ((ld32(self + ScreenRecord::kScreenFlags) & MapPanel::kAreaMode) != 0) {
           c.call_this(site(2), AreaFlags_NextAreaWithMarkers, table, p.addr());
         } else {
@@ -145,12 +138,12 @@ GUEST_FUNCTION(0x1B1770, MapPanel_HandleInput) {
           c.icall_this(site(4), guest_addr::AreaFlags_ScanForward, table,
                        static_cast<uint32_t>(AreaFlagTable::kEntered), c.g_eax, 0u);
           int32_t j = static_cast<int32_t>(c.g_eax);
-          st32(p + AreaTable::kKeyA, j < 0 ? 0xFFFFFFFFu : ld32(input_entry(j) + AreaTable::kKeyA));
-          st32(p + AreaTable::kKeyB, j < 0 ? 0xFFFFFFFFu : ld32(input_entry(j) + AreaTable::kKeyB));
+          st32(p + AreaTable::kKeyA, j < 0 ? 0xFFFFFFFFu : ld32(map_area_entry(j) + AreaTable::kKeyA));
+          st32(p + AreaTable::kKeyB, j < 0 ? 0xFFFFFFFFu : ld32(map_area_entry(j) + AreaTable::kKeyB));
         }
         input_change_area(c, site(5), site(6), self, p.addr());
       }
-      if (input_take(c, site(7), kInputStepBack)) {
+      if (take_pressed_once(c, site(7), kInputStepBack)) {
         if ((ld32(self + ScreenRecord::kScreenFlags) & MapPanel::kAreaMode) != 0) {
           c.call_this(site(8), AreaFlags_PreviousAreaWithMarkers, table, p.addr());
         } else {
@@ -161,11 +154,11 @@ GUEST_FUNCTION(0x1B1770, MapPanel_HandleInput) {
       }
     }
     if ((ld32(self + ScreenRecord::kScreenFlags) & MapPanel::kFixedViews) != 0) {
-      if (input_take(c, site(12), kInputStepForward)) {
+      if (take_pressed_once(c, site(12), kInputStepForward)) {
         c.icall_this(site(13), guest_addr::AreaFlags_NextOpenArea, table, p.addr());
         input_change_area(c, site(14), site(15), self, p.addr());
       }
-      if (input_take(c, site(16), kInputStepBack)) {
+      if (take_pressed_once(c, site(16), kInputStepBack)) {
         c.icall_this(site(17), guest_addr::AreaFlags_PreviousOpenArea, table, p.addr());
         input_change_area(c, site(18), site(19), self, p.addr());
       }

@@ -141,6 +141,8 @@ TEST_F(MapPanelTest, CreatorsAllocateThePanel) {
   EXPECT_EQ(ld32(kPanel), guest_data::MapPanel_vtable);
   EXPECT_EQ(base.count(), 2u);
   alloc.returns(0);
+  EXPECT_EQ(call_std(MapPanel_Create), 0);
+  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_std(MapPanel_CreateShared), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld32(guest_data::MapPanelObject), 0u);

@@ -6,16 +6,13 @@
 #include "title/common/layouts.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_2.h"
 
 namespace {
-
-uint32_t sheets_record(int32_t i) {
-  return guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;
-}
 
 int32_t sheets_count() { return lds32(guest_data::MapSheetTableCount); }
 
@@ -86,7 +83,7 @@ GUEST_FUNCTION(0x1AFF10, MapSheet_FirstCellBit) {
   uint32_t sum = 0;
   uint32_t result = 0xFFFFFFFFu;
   for (int32_t i = 0; i < sheets_count(); ++i) {
-    uint32_t record = sheets_record(i);
+    uint32_t record = map_sheet_entry(i);
     if (record == sheet) {
       result = sum;
       break;
@@ -100,7 +97,7 @@ GUEST_FUNCTION(0x1AFF10, MapSheet_FirstCellBit) {
 GUEST_FUNCTION(0x1B0B80, MapSheets_CellCount) {
   uint32_t sum = 0;
   for (int32_t i = 0; i < sheets_count(); ++i) {
-    uint32_t record = sheets_record(i);
+    uint32_t record = map_sheet_entry(i);
     if (lds32(record + MapSheet::kKind) == MapSheet::kKindCells) sum += sheets_cells(c, site(1), record);
   }
   c.g_eax = sum;
@@ -123,7 +120,7 @@ GUEST_FUNCTION(0x1B07A0, MapPanel_RevealCellAt) {
     return;
   }
   for (int32_t i = 0; i < sheets_count(); ++i) {
-    uint32_t record = sheets_record(i);
+    uint32_t record = map_sheet_entry(i);
     if (lds32(record + MapSheet::kKind) != MapSheet::kKindCells) continue;
     if (ld32(record + MapSheet::kKeyA) != key_a) continue;
     int32_t sheet_b = lds32(record + MapSheet::kKeyB);

@@ -5,6 +5,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/screen_objects_2/map_panel.h"
+#include "title/game/screen_objects_2/map_tables.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -68,8 +69,7 @@ GUEST_FUNCTION(0x1AF090, AreaTable_Find) {
   int32_t n = lds32(guest_data::AreaTableCount);
   int32_t found = -1;
   for (int32_t i = 0; i < n; ++i) {
-    if (support_entry_matches(guest_data::AreaTable + static_cast<uint32_t>(i) * AreaTable::kEntrySize,
-                          key_a, key_b)) {
+    if (support_entry_matches(map_area_entry(i), key_a, key_b)) {
       found = i;
       break;
     }
@@ -104,7 +104,7 @@ GUEST_FUNCTION(0x1AEEB0, MapSheets_FindBase) {
   int32_t n = lds32(guest_data::MapSheetTableCount);
   uint32_t found = 0;
   for (int32_t i = 0; i < n; ++i) {
-    uint32_t sheet = guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;
+    uint32_t sheet = map_sheet_entry(i);
     int32_t sheet_b = lds32(sheet + MapSheet::kKeyB);
     if (ld32(sheet + MapSheet::kKeyA) == key_a &&
         (sheet_b == MapSheet::kAnyKeyB || sheet_b == key_b) &&

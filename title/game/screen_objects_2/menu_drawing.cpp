@@ -14,19 +14,6 @@
 #include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-// The parent as the base notification finds it: list head -> owner reference -> owner word.
-uint32_t glow_parent_of(uint32_t object) {
-  uint32_t list = ld32(object + ScreenRecord::kSiblingList);
-  if (list == 0) return 0;
-  uint32_t owner_ref = ld32(list + ScreenListLink::kHeadOwnerRef);
-  if (owner_ref == 0) return 0;
-  return ld32(owner_ref);
-}
-
-}  // namespace
-
 GUEST_FUNCTION(0x1AE3D0, PictureQuad_Build) {
   uint32_t out = c.arg(0);
   uint32_t rect = c.arg(1);
@@ -87,7 +74,7 @@ GUEST_FUNCTION(0x1AE9A0, MenuScreen_DrawGlow) {
       c.icall_this(site(3), guest_addr::SpriteQuad_Draw, quad.addr(), target);
     }
   }
-  uint32_t parent = glow_parent_of(self);
+  uint32_t parent = screen_parent_of(self);
   if (parent == 0) {
     c.g_eax = 0;
   } else {

@@ -3,6 +3,7 @@
 // item forwarders that pass an item's events to its owner.
 #include "runtime/core/guest.h"
 #include "title/game/screen_objects_2/menu_selection.h"
+#include "title/common/pad_input.h"
 #include "title/game/screen_objects_2/screen_record.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -38,12 +39,6 @@ void menu_full_layout(uint32_t box) {
   stf32(box + ScreenBox::kWidth, ScreenBox::kFullWidth);
   stf32(box + ScreenBox::kHeight, ScreenBox::kFullHeight);
   st32(box + ScreenBox::kFlags, 0u);
-}
-
-// Input_TakeNewlyPressed(mask, 1): the masked buttons newly pressed on the active pad.
-uint32_t menu_take_pressed(GuestContext& c, uint32_t ret, uint32_t mask) {
-  c.icall_cdecl(ret, guest_addr::Input_TakeNewlyPressed, mask, MenuSelection::kTakeOnce);
-  return c.g_eax;
 }
 
 // The object an item reports to: its owner, else its TaskNode parent.
@@ -133,11 +128,11 @@ GUEST_FUNCTION(0x1AE870, MenuScreen_SelectPrevious) {
 // own navigation (slot 43) continues with the menu's return.
 GUEST_FUNCTION(0x1AE8C0, MenuScreen_Navigate) {
   uint32_t self = c.g_ecx;
-  if (menu_take_pressed(c, site(1), MenuSelection::kButtonsPrevious) != 0) {
+  if (take_pressed_once(c, site(1), MenuSelection::kButtonsPrevious)) {
     c.call_this(site(2), MenuScreen_SelectPrevious, self);
     if (c.g_eax == 1) c.icall_cdecl(site(3), guest_addr::Sound_Start, MenuSelection::kSoundMoved);
   }
-  if (menu_take_pressed(c, site(4), MenuSelection::kButtonsNext) != 0) {
+  if (take_pressed_once(c, site(4), MenuSelection::kButtonsNext)) {
     c.call_this(site(5), MenuScreen_SelectNext, self);
     if (c.g_eax == 1) c.icall_cdecl(site(6), guest_addr::Sound_Start, MenuSelection::kSoundMoved);
   }
@@ -155,7 +150,7 @@ GUEST_FUNCTION(0x1AE950, MenuScreen_HandleInput) {
   uint32_t self = c.g_ecx;
   uint32_t item = c.arg(0);
   c.call_this(site(1), MenuScreen_Navigate, self);
-  if (menu_take_pressed(c, site(2), MenuSelection::kButtonChoose) != 0 && item != 0) {
+  if (take_pressed_once(c, site(2), MenuSelection::kButtonChoose) && item != 0) {
     c.vcall(site(3), self, MenuSelection::kSlotChooseItem, item);
     if (c.g_eax != 0) c.icall_cdecl(site(4), guest_addr::Sound_Start, MenuSelection::kSoundChosen);
   }
@@ -191,7 +186,7 @@ GUEST_FUNCTION(0x1AE640, MenuScreen_Step) {
   constexpr uint32_t kActiveBack = MenuBlock::kActive | MenuSelection::kBackActive;
   bool handled = false;
   if ((ld32(self + MenuBlock::kMenuFlags) & kActiveBack) == kActiveBack &&
-      menu_take_pressed(c, site(3), ld32(self + MenuSelection::kBackButtons)) != 0) {
+      take_pressed_once(c, site(3), ld32(self + MenuSelection::kBackButtons))) {
     c.vcall(site(4), self, MenuSelection::kSlotBack);
     handled = true;
   }
@@ -212,7 +207,7 @@ GUEST_FUNCTION(0x1AE640, MenuScreen_Step) {
 GUEST_FUNCTION(0x1AEB40, MenuScreen_Show) {
   uint32_t self = c.g_ecx;
   // Every button held now is taken, so none of them counts as newly pressed later.
-  menu_take_pressed(c, site(1), MenuSelection::kAllButtons);
+  take_pressed_once(c, site(1), MenuSelection::kAllButtons);
   uint32_t id = ld32(self + MenuSelection::kInitialId);
   bool found = true;
   if (static_cast<int32_t>(id) == -1) {

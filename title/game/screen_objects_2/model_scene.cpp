@@ -151,9 +151,7 @@ GUEST_FUNCTION(0x1AD630, ScreenObject_PrepareItem) {
   uint32_t params = c.arg(3);
   uint32_t colour = c.arg(4);
   st32(item + ScreenModelItem::kColour, colour);
-  uint32_t list = ld32(self + ScreenRecord::kSiblingList);
-  uint32_t owner_ref = list != 0 ? ld32(list + ScreenListLink::kHeadOwnerRef) : 0;
-  uint32_t parent = owner_ref != 0 ? ld32(owner_ref) : 0;
+  uint32_t parent = screen_parent_of(self);
   if (parent != 0) {
     c.vcall(site(1), parent, ScreenRecord::kSlotChildNotify, self, item, seq_a, seq_b, colour);
   }

@@ -172,12 +172,7 @@ GUEST_FUNCTION(0x1AB100, ScreenObject_GetRect) {
 
 GUEST_FUNCTION(0x1AB200, ScreenObject_NotifyParent) {
   uint32_t self = c.g_ecx;
-  uint32_t parent = 0;
-  uint32_t list = ld32(self + ScreenRecord::kSiblingList);
-  if (list != 0) {
-    uint32_t owner_ref = ld32(list + ScreenListLink::kHeadOwnerRef);
-    if (owner_ref != 0) parent = ld32(owner_ref);
-  }
+  uint32_t parent = screen_parent_of(self);
   if (parent == 0) {
     c.g_eax = 0;
     c.ret(24);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+
 // ScreenRecord: the 348-byte screen-object record (a TaskNode of 120 bytes, then the screen
 // part): two screen lists, two layout boxes, a tint, a fade ramp and an optional own surface.
 namespace ScreenRecord {
@@ -462,3 +464,12 @@ namespace MenuItemBlock {
 inline constexpr uint32_t kNode = 728;  // {next, previous, list, owner}
 inline constexpr uint32_t kSize = 752;
 }  // namespace MenuItemBlock
+
+// The parent of a screen object as its sibling list names it (list head -> owner reference ->
+// owner word), or 0 when it is in no list or the list has no owner.
+inline uint32_t screen_parent_of(uint32_t object) {
+  uint32_t list = ld32(object + ScreenRecord::kSiblingList);
+  if (list == 0) return 0;
+  uint32_t owner_ref = ld32(list + ScreenListLink::kHeadOwnerRef);
+  return owner_ref != 0 ? ld32(owner_ref) : 0;
+}

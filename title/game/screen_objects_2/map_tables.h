@@ -1,0 +1,32 @@
+// What the map's files share: addresses in the fixed tables (the area table's entries, the sheet
+// table's records) and the panel's view transform from world to screen.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/guest.h"
+#include "title/game/screen_objects_2/map_panel.h"
+#include "title/symbols/game_screen_objects_2.h"
+
+// Entry i of the area table.
+inline uint32_t map_area_entry(int32_t i) {
+  return guest_data::AreaTable + static_cast<uint32_t>(i) * AreaTable::kEntrySize;
+}
+
+// Record i of the map sheet table.
+inline uint32_t map_sheet_entry(int32_t i) {
+  return guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;
+}
+
+// The screen x of world x: the panel's centre column cx plus the zoomed distance from the view,
+// each step at the x87's single precision.
+inline double map_screen_x(GuestContext& c, uint32_t panel, int32_t cx, double wx) {
+  double d = c.fprec(wx - ldf32(panel + MapPanel::kViewX));
+  return c.fprec(static_cast<double>(cx) + c.fprec(ldf32(panel + MapPanel::kZoom) * d));
+}
+
+// The screen y of world z: the screen's y grows where the world's z falls.
+inline double map_screen_y(GuestContext& c, uint32_t panel, int32_t cy, double wz) {
+  double d = c.fprec(wz - ldf32(panel + MapPanel::kViewZ));
+  return c.fprec(static_cast<double>(cy) - c.fprec(ldf32(panel + MapPanel::kZoom) * d));
+}
