@@ -20,7 +20,6 @@ inline constexpr uint32_t kButtonsPrevious = 0x11;
 inline constexpr uint32_t kButtonsNext = 0x22;
 inline constexpr uint32_t kButtonChoose = 0x2000;
 inline constexpr uint32_t kAllButtons = 0xFFFFFFFFu;
-inline constexpr uint32_t kTakeOnce = 1;  // Input_TakeNewlyPressed flag
 
 // Sounds.
 inline constexpr uint32_t kSoundMoved = 0x1AF00010u;
