@@ -12,7 +12,7 @@
 
 #include "runtime/core/fnv1a.h"
 #include "runtime/gpu/gpu_backend.h"
-#include "runtime/gpu/gpu_colour.h"
+#include "runtime/gpu/gpu_words.h"
 
 // --- state objects ---------------------------------------------------------------------------
 

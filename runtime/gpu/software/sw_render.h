@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "runtime/gpu/gpu_backend.h"
-#include "runtime/gpu/gpu_colour.h"
+#include "runtime/gpu/gpu_words.h"
 
 // One vertex after the transform: screen x, y (anti-alias factors applied), z in depth-buffer
 // units, clip w, diffuse, specular, fog (word 12 the coordinate), four coordinate sets.

@@ -1,7 +1,12 @@
-// Colour words of the graphics state as the back ends and the software renderer use them.
+// Words of the graphics state (method parameters, shadowed registers) as the front end, the
+// software renderer and the back ends read them: as floats and as colours.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+// A 32-bit word taken as the float with those bits.
+inline float word_as_float(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // An ARGB word as four floats red, green, blue, alpha in 0..1 (each byte over 255).
 inline void argb_to_floats(uint32_t argb, float out[4]) {
