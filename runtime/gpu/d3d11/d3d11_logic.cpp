@@ -351,7 +351,6 @@ void present_source_note(PresentSource& p, int index, TargetInfo& target, uint32
 
 void present_source_follow_pitch(PresentSource& p, const TargetInfo* targets, int count,
                                  uint32_t frame, uint32_t pitch) {
-  if (pitch == 0 || p.index < 0 || targets[p.index].pitch == pitch) return;
   p.index = present_source_for_pitch(targets, count, frame, pitch, p.index);
 }
 
